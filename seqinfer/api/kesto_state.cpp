@@ -20,8 +20,6 @@ namespace {
 
 // The syllable block's cells before the two states.
 constexpr int64_t kSyllableHeader = 5;
-// A stream longer than this many frames is not a syllable stream.
-constexpr int32_t kMaxSyllableFrames = 1 << 24;
 
 int64_t state_elements(const Graph& g) {
   int64_t n = 0;
@@ -166,7 +164,6 @@ KestoStatus kesto_syllable2word_load_state(void* handle, const float* state,
       KESTO_FAIL(
           "error in state, cur_frames smaller than 0, wrong state_ptr || state has been "
           "edited");
-    if (frames > kMaxSyllableFrames) KESTO_FAIL("error in state, data format is wrong");
     const int32_t f = cell_int(state, 1), w = cell_int(state, 2);
     const int32_t h = cell_int(state, 3), l = cell_int(state, 4);
     if (f < 0 || w < 0 || h < 0 || l < 0) KESTO_FAIL("error in state, data format is wrong");
@@ -240,7 +237,8 @@ KestoStatus kesto_syllable2word_inference_stream(void* handle, int32_t pos, cons
       KESTO_FAIL("error in inference\n");
     if (g->_model->outputs.size() != 1) KESTO_FAIL("not only one output");
     if (copy_single_output(handle, *g, output, rows)) KESTO_FAIL("error in get output");
-    if (frames > kMaxSyllableFrames - g->_stream_frames) KESTO_FAIL("stream too long");
+    // The frame count is an int32.
+    if (frames > INT32_MAX - g->_stream_frames) KESTO_FAIL("stream too long");
     g->_stream_frames += frames;
     if (!set_operators_frames(*g, g->_stream_frames)) return KESTO_FAILURE;
     return KESTO_SUCCESS;

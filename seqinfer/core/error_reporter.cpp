@@ -35,6 +35,35 @@ int ErrorReporter::report(const char* file, int line, const char* format, ...) {
   return r;
 }
 
+int ErrorReporter::report_source(const char* source, int line, const char* format, ...) {
+  if (const char* name = ScopedReportName::name_for(source)) source = name;
+  const char* base = base_name(source);
+  const char* dot = std::strrchr(base, '.');
+  const std::string path = dot ? std::string(source, dot) : std::string(source);
+  va_list args;
+  va_start(args, format);
+  const int r = report_args(path.c_str(), line, format, args);
+  va_end(args);
+  return r;
+}
+
+namespace {
+thread_local const ScopedReportName* g_report_names = nullptr;
+}  // namespace
+
+ScopedReportName::ScopedReportName(const char* source, const char* name)
+    : _source(source), _name(name), _previous(g_report_names) {
+  g_report_names = this;
+}
+
+ScopedReportName::~ScopedReportName() { g_report_names = _previous; }
+
+const char* ScopedReportName::name_for(const char* source) {
+  for (const ScopedReportName* s = g_report_names; s; s = s->_previous)
+    if (std::strcmp(s->_source, source) == 0) return s->_name;
+  return nullptr;
+}
+
 int ErrorReporter::report_args(const char* file, int line, const char* format, va_list args) {
   const char* name = base_name(file);
   KestoLogHook hook = g_log_hook.load();

@@ -23,6 +23,33 @@ class ErrorReporter {
   int report(const char* file, int line, const char* format, ...)
       __attribute__((format(printf, 4, 5)));
   int report_args(const char* file, int line, const char* format, va_list args);
+  // As report, for the engine's own sources: `source` is a source file's
+  // path, reported as callers' logs know it, without the extension of its
+  // file name ("mobile/operators/clip_op" for ".../clip_op.cpp"), or under
+  // the name a ScopedReportName gives that path.
+  int report_source(const char* source, int line, const char* format, ...)
+      __attribute__((format(printf, 4, 5)));
+};
+
+// While it lives, reports from the source file `source` (a __FILE__ path,
+// compared as text) carry `name` instead: a class that serves several type
+// keys reports under the name of the key it was created for. Scopes nest;
+// the innermost one for a path wins. Thread-local: an engine instance runs
+// on one thread at a time.
+class ScopedReportName {
+ public:
+  ScopedReportName(const char* source, const char* name);
+  ~ScopedReportName();
+  ScopedReportName(const ScopedReportName&) = delete;
+  ScopedReportName& operator=(const ScopedReportName&) = delete;
+
+  // The name in force for `source`, or null.
+  static const char* name_for(const char* source);
+
+ private:
+  const char* _source;
+  const char* _name;
+  const ScopedReportName* _previous;
 };
 
 }  // namespace mobile
@@ -35,11 +62,11 @@ class ErrorReporter {
 #endif
 
 #define KESTO_REPORT(...) \
-  ::zur_eredi::mobile::ErrorReporter::get()->report(KESTO_REPORT_FILE, __LINE__, __VA_ARGS__)
+  ::zur_eredi::mobile::ErrorReporter::get()->report_source(KESTO_REPORT_FILE, __LINE__, __VA_ARGS__)
 
 // As KESTO_REPORT, at a fixed line that callers' logs know for the report.
 #define KESTO_REPORT_AT(line, ...) \
-  ::zur_eredi::mobile::ErrorReporter::get()->report(KESTO_REPORT_FILE, line, __VA_ARGS__)
+  ::zur_eredi::mobile::ErrorReporter::get()->report_source(KESTO_REPORT_FILE, line, __VA_ARGS__)
 
 // Reports the condition's text and returns `ret` from the enclosing function.
 #define KESTO_CHECK(cond, ret)                 \

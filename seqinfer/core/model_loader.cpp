@@ -290,25 +290,32 @@ int kesto_load_model_from_stream(Stream* stream, KestoDevice device, int, void**
   (void)stream->fread(reserved, 1, 8);
   // The description and its checksum must fit in what the source still
   // holds: one that does not is refused before it is allocated, with the
-  // report its read would give. A source of unknown length (a pipe) takes
-  // descriptions up to a bound, as an allocation that fails would end there.
+  // report its read would give. From a source of unknown length (a pipe)
+  // the description grows only as its bytes arrive, so a size that no
+  // bytes follow cannot take the memory it names.
   const uint64_t left = stream->bytes_left();
-  if (left == std::numeric_limits<uint64_t>::max()) {
-    if (n > mobile::kMaxUnboundedDescription) return fail();
-  } else if (left < 4 || n > left - 4) {
+  const bool bounded = left != std::numeric_limits<uint64_t>::max();
+  if (bounded && (left < 4 || n > left - 4)) {
     KESTO_REPORT("%s was not true.", stream->short_read_text());
     return fail();
   }
+  constexpr uint64_t kUnboundedStep = uint64_t{1} << 24;
+  const uint64_t step_max = bounded ? n : kUnboundedStep;
   std::vector<uint8_t> description;
-  try {
-    // A byte at least, so that even an empty description is read into memory.
-    description.resize(std::max<uint64_t>(n, 1));
-  } catch (const std::bad_alloc&) {
-    return fail();
-  }
+  uint64_t got = 0;
+  do {
+    const uint64_t step = std::min(step_max, n - got);
+    try {
+      // A byte at least, so that even an empty description is read into memory.
+      description.resize(std::max<uint64_t>(got + step, 1));
+    } catch (const std::bad_alloc&) {
+      return fail();
+    }
+    if (!stream->fread(description.data() + got, 1, step)) return fail();
+    got += step;
+  } while (got < n);
   uint32_t description_sum;
-  if (!stream->fread(description.data(), 1, n) || !stream->fread(&description_sum, 4, 1))
-    return fail();
+  if (!stream->fread(&description_sum, 4, 1)) return fail();
   if (description_sum != mobile::byte_sum(description.data(), n)) return fail();
   // Fewer bytes than the root's offset are no description.
   if (n < 4) {

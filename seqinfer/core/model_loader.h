@@ -58,9 +58,6 @@ class BufferStream : public Stream {
   const uint8_t* _end;
 };
 
-// Largest description accepted from a source that cannot tell its length.
-constexpr uint64_t kMaxUnboundedDescription = 1ull << 30;
-
 }  // namespace mobile
 
 // 0 on success, 1 after a report; the out handle (a Model) is set only on success.

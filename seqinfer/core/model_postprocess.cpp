@@ -74,8 +74,9 @@ bool postprocess_model(Model* model) {
       stride_product *= stride;
       KESTO_CHECK(kernel_h > 0 && kernel_h % 2 == 1, false);
       conv_lookahead = stride * conv_lookahead + (kernel_h - 1) / 2;
-      // Bounded so that the record below stays within its 32-bit fields.
-      KESTO_CHECK(conv_lookahead < (1 << 24) && stride_product < (1 << 24), false);
+      // Kept within the 32-bit fields of the record below (and the 64-bit
+      // products of the next layer).
+      KESTO_CHECK(conv_lookahead <= INT32_MAX && stride_product <= INT32_MAX, false);
     } else if (op.type == "subband_analyse" && mode == "stream") {
       const int32_t delay = a.get_single_attribute<int32_t>("delay", 0);
       KESTO_CHECK(delay > 0, false);
@@ -96,6 +97,12 @@ bool postprocess_model(Model* model) {
   }
   if ((subband_lookahead > 0 || conv_lookahead > 0) && !model->input_configs.empty()) {
     InputConfig& in = model->input_configs[0];
+    const auto fits = [](int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
+    KESTO_CHECK(fits(int64_t{in.left_context} + subband_lookahead + conv_lookahead) &&
+                    fits(int64_t{in.right_context} + conv_lookahead) &&
+                    fits(int64_t{in.context} + subband_lookahead + 2 * conv_lookahead) &&
+                    fits(int64_t{in.skip} * stride_product),
+                false);
     in.left_context += static_cast<int32_t>(subband_lookahead + conv_lookahead);
     in.right_context += static_cast<int32_t>(conv_lookahead);
     in.context += static_cast<int32_t>(subband_lookahead + 2 * conv_lookahead);

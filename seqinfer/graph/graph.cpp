@@ -47,15 +47,15 @@ std::unique_ptr<Operator> make_operator(Graph* graph, const OperatorConfig& conf
   const char* file = source ? source : KESTO_REPORT_FILE;
   std::unique_ptr<Operator> op(Operator::create_operator(config));
   if (!op) {
-    reporter.report(file, 234, "%s", create_failed);
+    reporter.report_source(file, 234, "%s", create_failed);
     return nullptr;
   }
   if (!op->init(graph, config)) {
-    reporter.report(file, 239, "op %s init failed", config.name.c_str());
+    reporter.report_source(file, 239, "op %s init failed", config.name.c_str());
     return nullptr;
   }
   if (optimise && !op->optimizatize()) {
-    reporter.report(file, 247, "op %s optimizatize failed", config.name.c_str());
+    reporter.report_source(file, 247, "op %s optimizatize failed", config.name.c_str());
     return nullptr;
   }
   return op;

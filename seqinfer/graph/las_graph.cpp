@@ -5,6 +5,10 @@
 #include "seqinfer/core/error_reporter.h"
 #include "seqinfer/kernels/array_ops.h"
 
+// The graph's reports carry the source name that callers' logs know.
+#undef KESTO_REPORT_FILE
+#define KESTO_REPORT_FILE "kesto-score-new/kesto/mobile/las_graph"
+
 namespace zur_eredi::mobile {
 namespace {
 
@@ -41,7 +45,8 @@ bool LasGraph::create_las_graph(const Model& model, bool option, int32_t unused,
     const bool is_prior = config.attributes->get_single_attribute("is_prior_layer", true);
     if (config.type == "add_bias" && is_prior) g->_prior = graph_tensor(*g, config.outputs, 0);
     if (!is_las_decoder(config.type)) continue;
-    std::unique_ptr<Operator> op = make_operator(g, config, !model.instance_created);
+    std::unique_ptr<Operator> op = make_operator(g, config, !model.instance_created,
+                                                 "create operator failed", KESTO_REPORT_FILE);
     if (!op) return fail();
     g->_decoder = std::move(op);
     g->_decoder_output = graph_tensor(*g, config.outputs, 0);

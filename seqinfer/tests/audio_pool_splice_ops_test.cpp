@@ -31,8 +31,8 @@ OpModel pool_model(int groups, const char* type, const char* mode = "normal") {
 
 TEST(AudioRoiPoolOpTest, RegionsShareTheRowsOfFractionalBounds) {
   // H 10, G 3: rows 0-3, 3-6 and 6-9, four each.
-  for (const auto& [type, firsts] :
-       {std::pair{"avg", std::vector<float>{15, 45, 75}}, {"max", std::vector<float>{30, 60, 90}}}) {
+  for (const auto& [type, firsts] : {std::pair{"avg", std::vector<float>{15, 45, 75}},
+                                     {"max", std::vector<float>{30, 60, 90}}}) {
     OpGraph g(pool_model(3, type));
     ASSERT_NE(g.graph, nullptr);
     ASSERT_TRUE(g.run({{ramp(10, 4), {10, 4}}}));
@@ -102,8 +102,9 @@ TEST(AudioRoiPoolOpTest, RefusedModelsAndCalls) {
     OpGraph g4(pool_model(1, "avg", "stream"));
     ASSERT_NE(g4.graph, nullptr);
     EXPECT_FALSE(g4.run({{ramp(2, 3), {1, 1, 2, 3}}}, pos));
-    EXPECT_TRUE(log4.reported(pos == KestoStreamPos::NONE ? "pos != KestoStreamPos::NONE was not true."
-                                                          : "x->ndim() == 2 was not true."))
+    EXPECT_TRUE(log4.reported(pos == KestoStreamPos::NONE
+                                  ? "pos != KestoStreamPos::NONE was not true."
+                                  : "x->ndim() == 2 was not true."))
         << log4.all();
   }
 }
@@ -149,7 +150,8 @@ TEST(AudioSpliceOpTest, StreamedCallsSpliceAsOneCallOverAllFrames) {
     EXPECT_TRUE(g.graph->_is_stream_model);
     std::vector<float> all;
     int at = 0;
-    for (const auto& [n, pos] : {std::pair{12, KestoStreamPos::START}, {4, KestoStreamPos::MIDDLE},
+    for (const auto& [n, pos] : {std::pair{12, KestoStreamPos::START},
+                                 {4, KestoStreamPos::MIDDLE},
                                  {3, KestoStreamPos::END}}) {
       ASSERT_TRUE(g.run({{rows(at, n), {n, 3}}}, pos)) << K;
       EXPECT_EQ(g.dims()[0], pos == KestoStreamPos::START ? n - K : n) << K;
@@ -168,12 +170,24 @@ TEST(AudioSpliceOpTest, StreamedCallsSpliceAsOneCallOverAllFrames) {
   }
 }
 
+// Contexts have no cap: 5000 frames each side splice 10001 frames into one
+// row that holds them all.
+TEST(AudioSpliceOpTest, LongContextsSplice) {
+  OpGraph g(splice_model(5000, 5000, 1, false));
+  ASSERT_NE(g.graph, nullptr);
+  const std::vector<float> x = ramp(10002, 1);
+  ASSERT_TRUE(g.run({{x, {10002, 1}}}));
+  EXPECT_EQ(g.dims(), (std::vector<int32_t>{2, 10001}));
+  EXPECT_EQ(g.y(), spliced(x, 1, 10000));
+}
+
 TEST(AudioSpliceOpTest, AMiddleCallAfterClearingSplicesTheFillValue) {
   OpGraph g(splice_model(1, 1, 2));
   ASSERT_NE(g.graph, nullptr);
   ASSERT_TRUE(g.run({{ramp(3, 2), {3, 2}}}, KestoStreamPos::MIDDLE));
   // Two zero frames, then frames 0, 1, 2.
-  EXPECT_EQ(g.y(), (std::vector<float>{0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 10, 11, 0, 1, 10, 11, 20, 21}));
+  EXPECT_EQ(g.y(),
+            (std::vector<float>{0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 10, 11, 0, 1, 10, 11, 20, 21}));
 }
 
 TEST(AudioSpliceOpTest, RefusedModelsAndCalls) {
@@ -182,9 +196,11 @@ TEST(AudioSpliceOpTest, RefusedModelsAndCalls) {
   OpModel two = splice_model(1, 1, 2);
   two.inputs.push_back(OpInput::Fed("z"));
   expect_fed_refused(two, {}, "_inputs.size() == 1u was not true.");
+  // An input declared without a frame width gives a state of empty frames,
+  // which frames of width 2 do not fit.
   OpModel flat = splice_model(1, 1, 2);
   flat.inputs[0].dims = {4};
-  expect_fed_refused(flat, {}, "x->ndim() == 2 && x->size(1) >= 1");
+  expect_fed_refused(flat, {{ramp(4, 2), {4, 2}}}, "x->ndim() == 2 && x->size(1) == _width");
   // Frames of another width than the state's, and a START shorter than K.
   expect_fed_refused(splice_model(1, 1, 2), {{ramp(4, 3), {4, 3}}},
                      "x->ndim() == 2 && x->size(1) == _width");

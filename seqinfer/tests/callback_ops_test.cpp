@@ -34,8 +34,9 @@ TEST(CallbackOpsTest, DurationCallbackEditsInPlace) {
   ReportCapture log;
   g.graph->_duration_call_back = refuse;
   EXPECT_FALSE(g.run({{{1, 2}, {1, 2}}}));
-  EXPECT_TRUE(log.contains("_graph->_duration_call_back(ptr, height, width, "
-                           "_graph->_duration_call_back_arg) was not true."));
+  EXPECT_TRUE(
+      log.contains("_graph->_duration_call_back(ptr, height, width, "
+                   "_graph->_duration_call_back_arg) was not true."));
   g.graph->_duration_call_back = nullptr;
   EXPECT_FALSE(g.run({{{1, 2}, {1, 2}}}));
   EXPECT_TRUE(log.contains("_graph->_duration_call_back != nullptr was not true."));
@@ -102,18 +103,33 @@ TEST(CallbackOpsTest, CommonCallbackRefusals) {
     bool register_args;
     const char* report;
   } cases[] = {
-      {"no argument entry", [](Answer&) {}, false,
-       "iter_args != _graph->_call_back_args.end()"},
+      {"no argument entry", [](Answer&) {}, false, "iter_args != _graph->_call_back_args.end()"},
       {"callback fails", [](Answer& a) { a.ok = false; }, true, "p_func(input_num, p_input_shape"},
       {"count left at -1", [](Answer& a) { a.num = -1; }, true,
        "output_num == (int)(_outputs.size())"},
       {"no shapes", [](Answer& a) { a.null_shape = true; }, true, "output_shape != NULL"},
-      {"rank 0", [](Answer& a) { a.ranks = {0, 3}; }, true, "rank >= 1 && rank <= 5"},
-      {"rank 6", [](Answer& a) { a.ranks = {6, 3}; a.dims.resize(9, 1); }, true,
-       "rank >= 1 && rank <= 5"},
-      {"negative dimension", [](Answer& a) { a.dims = {1, -2, 2, 1, 2}; }, true, "dim >= 0"},
-      {"huge output", [](Answer& a) { a.dims = {65536, 65536, 2, 1, 2}; }, true,
-       "shapes[i].count() <= kMaxOutputElements"},
+      {"rank 0",
+       [](Answer& a) {
+         a.ranks = {0, 3};
+       },
+       true, "rank >= 1 && rank <= 5"},
+      {"rank 6",
+       [](Answer& a) {
+         a.ranks = {6, 3};
+         a.dims.resize(9, 1);
+       },
+       true, "rank >= 1 && rank <= 5"},
+      {"negative dimension",
+       [](Answer& a) {
+         a.dims = {1, -2, 2, 1, 2};
+       },
+       true, "dim >= 0"},
+      {"a shape past 64 bits",
+       [](Answer& a) {
+         a.ranks = {5, 3};
+         a.dims = {65536, 65536, 65536, 65536, 65536, 1, 1, 2};
+       },
+       true, "shapes[i].count() >= 0"},
       {"null data", [](Answer& a) { a.null_first = true; }, true,
        "shapes[i].count() == 0 || output_data[i] != nullptr"},
   };

@@ -36,7 +36,7 @@ TEST(ClassFullOpTest, ComputesOnlyEachFramesClassColumns) {
   // Indices outside the row are refused before anything is written.
   ReportCapture log;
   EXPECT_FALSE(g.run({{{1, 2, 3, 4}, {2, 2}}, {{1, 3}, {2}}, {{5, 3}, {2}}}));
-  EXPECT_TRUE(log.contains("class_full_op.cpp:")) << log.all();
+  EXPECT_TRUE(log.contains("class_full_op:")) << log.all();
   EXPECT_TRUE(log.contains("0 <= ed[t] <= out_dim")) << log.all();
   // Three frames against two class ranges.
   expect_fed_refused_exactly(m, {{{1, 2, 3, 4, 5, 6}, {3, 2}}, {{1, 3}, {2}}, {{3, 3}, {2}}},
@@ -97,7 +97,7 @@ TEST(ClassSoftmaxOutTwoOpTest, TheLastFrameKeepsItsBestClassWords) {
   act.activation = 1;
   expect_fed_refused(act, {}, "_activation == KestoActivationType::NO_ACTIVATION_TYPE");
   // Each layer reports from its own source.
-  expect_fed_refused(act, {}, "class_softmax_out_two_op.cpp:");
+  expect_fed_refused(act, {}, "class_softmax_out_two_op:");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // "dsp_mock", direct and GEMM convolutions, two and three microphones),
 // the roundings the Parts fix, the refusals, and a two-microphone model
 // streamed through the function interface with its direction set.
+#include "seqinfer/mobile/operators/complex_ops.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -118,6 +120,46 @@ TEST(ComplexFullOpTest, InputLevelsRoundHalfAwayFromZero) {
   ASSERT_NE(g.graph, nullptr);
   // 3·(1 + 0i) + (−3)·(0 + 1i) = 3 − 3i.
   EXPECT_EQ(g.run({2.5f, 0, -2.5f, 0, 127, 0}, 1, 3), (std::vector<float>{3, -3}));
+}
+
+// An 8-bit product returns to float either times the row factor and then
+// the column scale, or times the product of the two formed first; the
+// filter-bank projection takes the latter. One row (m, 0) quantises to
+// level 127 with factor 1 / (127 / m); a weight of level 1 with scale s
+// gives 127 · factor · s in the order asked for. The cases include some
+// where the two orders round apart.
+TEST(ComplexFullOpTest, EightBitSumsReturnToFloatInTheOrderAsked) {
+  using zur_eredi::mobile::Buffer;
+  using zur_eredi::mobile::complex64;
+  using zur_eredi::mobile::Int8Rescale;
+  using zur_eredi::mobile::KestoDataType;
+  using zur_eredi::mobile::Shape;
+  using zur_eredi::mobile::Tensor;
+  int apart = 0;
+  for (float m : {0.3f, 1.7f, 3.1f, 5.9f, 11.3f})
+    for (float scale : {0.013f, 0.0071f, 0.37f, 1.9f}) {
+      // Planar, transposed: real plane [1, 1], imaginary plane, then the scale.
+      std::vector<uint8_t> bytes = {1, 0};
+      const auto sb = float_bytes({scale});
+      bytes.insert(bytes.end(), sb.begin(), sb.end());
+      auto buffer = std::make_shared<Buffer>(bytes.size());
+      std::memcpy(buffer->ptr(), bytes.data(), bytes.size());
+      Tensor w(buffer, Shape{1, 1}, KestoDataType::COMPLEX_INT8);
+      w._is_transpose = true;
+      const float factor = 1.0f / (127.0f / m);
+      const float by_row = 127.0f * factor * scale, joint = 127.0f * (factor * scale);
+      apart += by_row != joint;
+      const complex64 x(m, 0.0f);
+      for (const auto& [order, want] : {std::pair{Int8Rescale::row_then_column, by_row},
+                                        std::pair{Int8Rescale::joint, joint}}) {
+        Buffer ws;
+        complex64 y;
+        ASSERT_TRUE(zur_eredi::mobile::kesto_complex_product(&ws, &x, 1, 1, &w, &y, order));
+        EXPECT_EQ(y.real(), want) << m << " " << scale;
+        EXPECT_EQ(y.imag(), 0.0f);
+      }
+    }
+  EXPECT_GT(apart, 0);
 }
 
 TEST(ComplexFullOpTest, EightBitWeightsRefused) {
@@ -321,7 +363,8 @@ TEST(ComplexImageConvOpTest, RefusedModelsAndInputs) {
        "image_conv width too small in_w:2, out_w:0"},
   };
   for (const auto& k : cases) expect_fed_refused(k.m, k.fed, k.report);
-  expect_fed_refused_exactly(float_w, {}, "w->data_type() == KestoDataType::COMPLEX64 was not true.");
+  expect_fed_refused_exactly(float_w, {},
+                             "w->data_type() == KestoDataType::COMPLEX64 was not true.");
   expect_fed_refused_exactly(long_bias, {}, "bias.size() == _kernel_num was not true.");
   // H 2 with kernel 3 and no padding: (2 − 2 − 1) / 1 = −1.
   OpModel unpadded = image_conv_model(c);

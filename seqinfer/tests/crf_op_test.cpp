@@ -2,8 +2,6 @@
 // its tie rules, the domain suppression of the four-input form, scores no
 // finite sum reaches; the threshold adjustment of language-model scores;
 // the refused models and calls.
-#include "seqinfer/mobile/operators/label_ops.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "op_model.h"
+#include "seqinfer/mobile/operators/label_ops.h"
 
 namespace seqinfer_test {
 namespace {
@@ -30,8 +29,9 @@ OpModel crf_model(int L, const std::vector<float>& w) {
 }
 
 OpModel domain_model(int L, const std::vector<float>& w, const std::vector<int32_t>& s) {
-  return OpModel{"crf", {OpInput::Fed("x0"), OpInput::Fed("x1"), OpInput::Const("w", {L, L}, w),
-                         ints("s", s)}};
+  return OpModel{
+      "crf",
+      {OpInput::Fed("x0"), OpInput::Fed("x1"), OpInput::Const("w", {L, L}, w), ints("s", s)}};
 }
 
 // The best sequence by trying all of them; w[i][j] scores i -> j; the
@@ -78,16 +78,16 @@ TEST(CrfOpTest, EqualSumsKeepTheSmallerPreviousLabel) {
   std::vector<float> x = {1, 1, 0, 0}, w(4, 0.0f), scores(4), labels(2);
   std::vector<int32_t> back(4);
   const auto m = [](float* p, int r, int c) { return zur_eredi::mobile::make_matrix(p, r, c); };
-  zur_eredi::mobile::kesto_crf(m(x.data(), 2, 2), m(w.data(), 2, 2), m(scores.data(), 2, 2),
-                               zur_eredi::mobile::make_matrix(back.data(), 2, 2),
-                               m(labels.data(), 2, 1));
+  zur_eredi::mobile::CrfOp::kesto_crf(m(x.data(), 2, 2), m(w.data(), 2, 2), m(scores.data(), 2, 2),
+                                      zur_eredi::mobile::make_matrix(back.data(), 2, 2),
+                                      m(labels.data(), 2, 1));
   EXPECT_EQ(back[2], 0);
   EXPECT_EQ(back[3], 0);
   // A label that nothing finite reaches still points at a label.
   x = {lowest, std::nanf(""), 0, 0};
-  zur_eredi::mobile::kesto_crf(m(x.data(), 2, 2), m(w.data(), 2, 2), m(scores.data(), 2, 2),
-                               zur_eredi::mobile::make_matrix(back.data(), 2, 2),
-                               m(labels.data(), 2, 1));
+  zur_eredi::mobile::CrfOp::kesto_crf(m(x.data(), 2, 2), m(w.data(), 2, 2), m(scores.data(), 2, 2),
+                                      zur_eredi::mobile::make_matrix(back.data(), 2, 2),
+                                      m(labels.data(), 2, 1));
   EXPECT_EQ(back[2], 0);
   EXPECT_EQ(back[3], 0);
   EXPECT_GE(labels[0], 0.0f);
@@ -99,7 +99,7 @@ TEST(CrfOpTest, TheBestDomainSuppressesTheOtherLabels) {
   OpGraph g(domain_model(L, std::vector<float>(L * L, 0.0f), {2, 4, 6, 9}));
   ASSERT_NE(g.graph, nullptr);
   // Labels 8 and then 3 score best, but only 0, 1, 4 and 5 are allowed.
-  const std::vector<float> x = {0, 1, 2, 3, 4, 5, 6, 7, 9,   //
+  const std::vector<float> x = {0, 1, 2, 3, 4, 5, 6, 7, 9,  //
                                 0, 1, 2, 9, 3, 2, 6, 7, 8};
   ASSERT_TRUE(g.run({{x, {2, L}}, {{0.1f, 0.7f, 0.7f}, {1, 3}}}));
   EXPECT_EQ(g.y(), (std::vector<float>{5, 4}));
@@ -119,15 +119,23 @@ TEST(CrfOpTest, RefusedModelsAndCalls) {
   OpModel three = crf_model(3, w);
   three.inputs.push_back(OpInput::Fed("z"));
   expect_fed_refused(three, {}, "_inputs.size() == 4u || _inputs.size() == 2u");
-  expect_fed_refused(OpModel{"crf", {OpInput::Fed("x"), OpInput::Const("w", {2, 3}, std::vector<float>(6, 0))}},
-                     {}, "w->size(0) == w->size(1)");
+  expect_fed_refused(
+      OpModel{"crf", {OpInput::Fed("x"), OpInput::Const("w", {2, 3}, std::vector<float>(6, 0))}},
+      {}, "w->size(0) == w->size(1)");
   expect_fed_refused(crf_model(3, w), {{std::vector<float>(8, 0.1f), {2, 4}}},
                      "x->size(1) == w->size(1)");
+  // One row of labels has no second dimension to match w.
+  expect_fed_refused_exactly(crf_model(3, w), {{std::vector<float>(3, 0.1f), {3}}},
+                             "x->size(1) == w->size(1) was not true.");
+  // Rows of the view narrower than w would be decoded against w's labels.
+  expect_fed_refused_exactly(crf_model(3, w), {{std::vector<float>(6, 0.1f), {1, 3, 2}}},
+                             "x->view_cols() == w->size(1) was not true.");
   const OpModel domains = domain_model(3, w, {0, 1, 3});
-  expect_fed_refused_exactly(domains,
-                             {{std::vector<float>(6, 0.1f), {2, 3}}, {std::vector<float>(6, 0.1f), {2, 3}}},
-                             "x1->size(0) == 1u was not true.");
-  expect_fed_refused(domains, {{std::vector<float>(6, 0.1f), {2, 3}}, {std::vector<float>(3, 0.1f), {1, 3}}},
+  expect_fed_refused_exactly(
+      domains, {{std::vector<float>(6, 0.1f), {2, 3}}, {std::vector<float>(6, 0.1f), {2, 3}}},
+      "x1->size(0) == 1u was not true.");
+  expect_fed_refused(domains,
+                     {{std::vector<float>(6, 0.1f), {2, 3}}, {std::vector<float>(3, 0.1f), {1, 3}}},
                      "x1->size() + 1 == s->size()");
   const float lowest = std::numeric_limits<float>::lowest();
   expect_fed_refused(domains, {{std::vector<float>(6, 0.1f), {2, 3}}, {{lowest, lowest}, {1, 2}}},
@@ -152,22 +160,25 @@ OpModel poi_model(int V, int x1_width, std::vector<AttrSpec> attrs) {
 
 TEST(PoiLmThresholdCombineOpTest, FactorsFollowTheThreshold) {
   // Row 0 compares 0.6 (< 0.7: factor 2), row 1 compares 0.9 (0.5).
-  OpGraph mul(poi_model(6, 2, {AttrSpec::Str("op_type", "mul"), AttrSpec::Int("start_index", 5),
-                               AttrSpec::Int("end_index", 5)}));
+  OpGraph mul(poi_model(6, 2,
+                        {AttrSpec::Str("op_type", "mul"), AttrSpec::Int("start_index", 5),
+                         AttrSpec::Int("end_index", 5)}));
   ASSERT_NE(mul.graph, nullptr);
   const std::vector<float> x0 = {1, 2, 3, 4, 5, 6, 1, 2, 3, 4, 5, 6};
   ASSERT_TRUE(mul.run({{x0, {2, 6}}, {{0.6f, 0.4f, 0.9f, 0.1f}, {2, 2}}}));
   EXPECT_EQ(mul.y(), (std::vector<float>{1, 2, 3, 4, 5, 12, 1, 2, 3, 4, 5, 3}));
   // Every column; NaN takes the lower factor; an activation applies.
-  OpModel all = poi_model(3, 2, {AttrSpec::Str("op_type", "add"), AttrSpec::Int("start_index", -1)});
+  OpModel all =
+      poi_model(3, 2, {AttrSpec::Str("op_type", "add"), AttrSpec::Int("start_index", -1)});
   all.activation = 2;  // relu in the model's codes
   OpGraph add(all);
   ASSERT_NE(add.graph, nullptr);
   ASSERT_TRUE(add.run({{{-5, 1, 2, -5, 1, 2}, {2, 3}}, {{0.1f, 0, std::nanf(""), 0}, {2, 2}}}));
   EXPECT_EQ(add.y(), (std::vector<float>{0, 3, 4, 0, 1.5f, 2.5f}));
   // One factor per element of the range; no activation in this mode.
-  OpModel v2 = poi_model(5, 3, {AttrSpec::Str("op_type", "minus"), AttrSpec::Int("start_index", 1),
-                                AttrSpec::Int("end_index", 3), AttrSpec::Str("mode_type", "version2")});
+  OpModel v2 = poi_model(5, 3,
+                         {AttrSpec::Str("op_type", "minus"), AttrSpec::Int("start_index", 1),
+                          AttrSpec::Int("end_index", 3), AttrSpec::Str("mode_type", "version2")});
   v2.activation = 2;
   OpGraph minus(v2);
   ASSERT_NE(minus.graph, nullptr);
@@ -179,19 +190,22 @@ TEST(PoiLmThresholdCombineOpTest, RefusedModelsAndCalls) {
   expect_fed_refused(poi_model(6, 2, {}), {},
                      "_op_type == \"add\" || _op_type == \"minus\" || _op_type == \"mul\" || "
                      "_op_type == \"div\"");
-  expect_fed_refused(poi_model(6, 2, {AttrSpec::Str("op_type", "div"),
-                                      AttrSpec::Float("lower_alpha", 0.0f)}),
-                     {}, "fabs(_higher_alpha) && fabs(_lower_alpha) > 0");
-  expect_fed_refused(poi_model(6, 2, {AttrSpec::Str("op_type", "mul"), AttrSpec::Int("start_index", 2),
-                                      AttrSpec::Int("end_index", 6)}),
+  expect_fed_refused(
+      poi_model(6, 2, {AttrSpec::Str("op_type", "div"), AttrSpec::Float("lower_alpha", 0.0f)}), {},
+      "fabs(_higher_alpha) && fabs(_lower_alpha) > 0");
+  expect_fed_refused(poi_model(6, 2,
+                               {AttrSpec::Str("op_type", "mul"), AttrSpec::Int("start_index", 2),
+                                AttrSpec::Int("end_index", 6)}),
                      {}, "_index_end >= 0 && _index_end < _inputs[0]->size(1)");
-  expect_fed_refused(poi_model(6, 4, {AttrSpec::Str("op_type", "mul"), AttrSpec::Int("start_index", 1),
-                                      AttrSpec::Int("end_index", 3),
-                                      AttrSpec::Str("mode_type", "version2")}),
-                     {}, "_inputs[1]->size(1) == _index_end - _index_start + 1");
+  expect_fed_refused(
+      poi_model(6, 4,
+                {AttrSpec::Str("op_type", "mul"), AttrSpec::Int("start_index", 1),
+                 AttrSpec::Int("end_index", 3), AttrSpec::Str("mode_type", "version2")}),
+      {}, "_inputs[1]->size(1) == _index_end - _index_start + 1");
   // Scores narrower than the range, and rows that do not pair up.
-  const OpModel m = poi_model(6, 2, {AttrSpec::Str("op_type", "mul"), AttrSpec::Int("start_index", 2),
-                                     AttrSpec::Int("end_index", 5)});
+  const OpModel m = poi_model(6, 2,
+                              {AttrSpec::Str("op_type", "mul"), AttrSpec::Int("start_index", 2),
+                               AttrSpec::Int("end_index", 5)});
   expect_fed_refused(m, {{std::vector<float>(4, 1.0f), {1, 4}}, {{0.1f, 0.2f}, {1, 2}}},
                      "_index_end < x0->size(1)");
   expect_fed_refused(m, {{std::vector<float>(6, 1.0f), {1, 6}}, {{0.1f, 0.2f, 0.1f, 0.2f}, {2, 2}}},

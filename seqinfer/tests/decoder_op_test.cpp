@@ -5,6 +5,7 @@
 // state-growth kernels; and the refused models.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -94,6 +95,44 @@ TEST(DecoderOpTest, EveryHundredRowsAllowSixSteps) {
   }
 }
 
+// The workspace of a whole utterance: the areas (keys and values per block,
+// the block-output cache, the token history, the log-probabilities and the
+// parents) and the scratch of a step at the longest history, with one token
+// position more than the other areas for the last step's token.
+TEST(DecoderOpTest, TheWholeUtteranceWorkspaceHoldsTheAreasAndTheStepScratch) {
+  const NamedCase c = layer_case("beam_decoder", "beam3");
+  OpGraph g(decoder_model(c));
+  ASSERT_NE(g.graph, nullptr);
+  ASSERT_TRUE(g.run({{c.f("enc"), {c.i("T"), c.i("D")}}}));
+  const int64_t N = c.i("N"), B = c.i("B"), H = c.i("H"), M = c.i("M"), V = c.i("V"), T = c.i("T"),
+                S = 100, d = H / M;
+  const int64_t X = std::max({std::max({2 * T * H, B * S, N * B * S * H}),
+                              3 * B * S * H + B * H + std::max(S + B * H + S * d, B * S * H),
+                              B * H + std::max(9 * B * H, 3 * B * H + T * B * M)});
+  const int64_t W = 2 * N * T * H + N * B * S * H + 2 * B * S + B * V + X;
+  EXPECT_EQ(g.graph->_workspace->size(), static_cast<uint64_t>(4 * (W + B)));
+}
+
+// 1700 rows allow 102 steps: the first run raises the step capacity from
+// 100 to 102 at step 99 and keeps every position decoded before; a second
+// run, which starts at 102, gives the same rows.
+TEST(DecoderOpTest, RaisingTheStepCapacityMidRunKeepsTheDecodedRows) {
+  const NamedCase c = layer_case("beam_decoder", "beam3");
+  for (int32_t beams : {1, 2}) {
+    OpModel m = decoder_model(c);
+    m.attrs[1] = AttrSpec::Int("beam_size", beams);
+    OpGraph g(m);
+    ASSERT_NE(g.graph, nullptr);
+    std::vector<float> x(static_cast<size_t>(1700) * c.i("D"));
+    for (size_t k = 0; k < x.size(); ++k) x[k] = std::sin(0.3f * static_cast<float>(k));
+    ASSERT_TRUE(g.run({{x, {1700, c.i("D")}}})) << beams;
+    const std::vector<float> grown = g.y();
+    if (beams == 1) EXPECT_EQ(g.dims()[0], 102);
+    ASSERT_TRUE(g.run({{x, {1700, c.i("D")}}})) << beams;
+    EXPECT_EQ(g.y(), grown) << beams;
+  }
+}
+
 struct StreamApi : KestoInstance {
   explicit StreamApi(const OpModel& m) : KestoInstance(m.build()) {}
   // One call on `frames` rows of D values; the delivered rows.
@@ -177,12 +216,12 @@ TEST(DecoderOpTest, StreamStatesGrowByDoublingAndKeepTheirRows) {
     return std::vector<int32_t>(s._dims, s._dims + s._ndim);
   };
   a.call(0, x.data(), 99, D);
-  EXPECT_EQ(dims(0), (std::vector<int32_t>{1, 101}));  // history: one position more
+  EXPECT_EQ(dims(0), (std::vector<int32_t>{1, 100}));
   EXPECT_EQ(dims(2), (std::vector<int32_t>{512, H}));
   const std::vector<float> keys(a.state(2).data<const float>(),
                                 a.state(2).data<const float>() + 99 * H);
   a.call(1, x.data() + 99 * D, 1, D);  // 100 frames: the step capacity doubles
-  EXPECT_EQ(dims(0), (std::vector<int32_t>{1, 201}));
+  EXPECT_EQ(dims(0), (std::vector<int32_t>{1, 200}));
   EXPECT_EQ(dims(1), (std::vector<int32_t>{N * 200, H}));
   EXPECT_EQ(dims(2 + 2 * N), (std::vector<int32_t>{200, c.i("V")}));
   a.call(1, x.data() + 100 * D, 500, D);  // 600 frames: the memory doubles
@@ -230,6 +269,27 @@ TEST(TransformerMathTest, GrowingStatesKeepTheirContents) {
   EXPECT_TRUE(log.contains("new_shape.size() > old_shape.size()")) << log.all();
 }
 
+// A state too large to save a copy of: the copy's lack of memory is
+// reported and the state keeps its shape and data. The state's block is
+// never read (the copy fails first), so a borrowed stand-in serves.
+TEST(TransformerMathTest, AStateTooLargeToSaveIsReported) {
+  float stand_in[1] = {7.0f};
+  const mobile::Shape huge{INT32_MAX, 1024};
+  mobile::Tensor state(std::make_shared<mobile::Buffer>(stand_in, sizeof(stand_in)), huge,
+                       mobile::KestoDataType::FLOAT32);
+  ReportCapture log;
+  EXPECT_FALSE(mobile::kesto_resize_states_row(&state, {INT32_MAX, 1025}));
+  EXPECT_TRUE(log.reported("tmp_buffer.ptr() != nullptr was not true.")) << log.all();
+  EXPECT_EQ(state._shape, huge);
+  EXPECT_EQ(state.ptr(), stand_in);
+  // Growing a small state to a size that cannot be allocated is the
+  // buffer's own failure, reported as such.
+  auto small = std::make_unique<mobile::Tensor>(
+      std::make_shared<mobile::Buffer>(16), mobile::Shape{2, 2}, mobile::KestoDataType::FLOAT32);
+  EXPECT_FALSE(mobile::kesto_resize_states_row(small.get(), huge));
+  EXPECT_TRUE(log.contains("kesto out of memory")) << log.all();
+}
+
 // Strided views throughout (query, key and output rows padded): only Tk
 // key rows and value columns are read, only the heads' output columns are
 // written, and the query stays scaled.
@@ -250,9 +310,11 @@ TEST(TransformerMathTest, MaskedAttentionMatchesTheReference) {
     std::vector<float> scores(static_cast<size_t>(Tq) * Tk);
     std::vector<float> out(static_cast<size_t>(Tq) * (D + 2), 9.0f);
     mobile::kesto_multihead_attention<true, true>(
-        mobile::make_matrix(q.data(), Tq, D, D + 1), mobile::make_matrix<const float>(k.data(), Tk + 2, D, D + 3),
-        mobile::make_matrix<const float>(vt.data(), D, Tk + 3), mobile::make_matrix(scores.data(), Tq, Tk),
-        c.i("H"), mobile::make_matrix(out.data(), Tq, D, D + 2), c.i("off"), c.i("la"));
+        mobile::make_matrix(q.data(), Tq, D, D + 1),
+        mobile::make_matrix<const float>(k.data(), Tk + 2, D, D + 3),
+        mobile::make_matrix<const float>(vt.data(), D, Tk + 3),
+        mobile::make_matrix(scores.data(), Tq, Tk), c.i("H"),
+        mobile::make_matrix(out.data(), Tq, D, D + 2), c.i("off"), c.i("la"));
     std::vector<float> got_q, got_out;
     for (int32_t r = 0; r < Tq; ++r) {
       got_q.insert(got_q.end(), q.begin() + r * (D + 1), q.begin() + r * (D + 1) + D);
@@ -273,16 +335,16 @@ TEST(TransformerMathTest, AttentionWithoutQueriesOrKeys) {
   std::vector<float> out(4, 9.0f), scores(4, 7.0f);
   mobile::kesto_multihead_attention<true, true>(
       mobile::make_matrix(q.data(), 1, 4), mobile::make_matrix<const float>(k.data(), 1, 4),
-      mobile::make_matrix<const float>(vt.data(), 4, 1), mobile::make_matrix(scores.data(), 0, 1), 2,
-      mobile::make_matrix(out.data(), 0, 4), 0, 0);
+      mobile::make_matrix<const float>(vt.data(), 4, 1), mobile::make_matrix(scores.data(), 0, 1),
+      2, mobile::make_matrix(out.data(), 0, 4), 0, 0);
   EXPECT_FLOAT_EQ(q[0], 2.0f / std::sqrt(2.0f));
   EXPECT_EQ(out, std::vector<float>(4, 9.0f));
   // No keys: the weighted sum over nothing is zero, and the empty scores are
   // never handed to the products.
   mobile::kesto_multihead_attention<true, true>(
       mobile::make_matrix(q.data(), 1, 4), mobile::make_matrix<const float>(k.data(), 0, 4),
-      mobile::make_matrix<const float>(vt.data(), 4, 0, 1), mobile::make_matrix(scores.data(), 1, 0, 1), 2,
-      mobile::make_matrix(out.data(), 1, 4), 0, 0);
+      mobile::make_matrix<const float>(vt.data(), 4, 0, 1),
+      mobile::make_matrix(scores.data(), 1, 0, 1), 2, mobile::make_matrix(out.data(), 1, 4), 0, 0);
   EXPECT_EQ(out, std::vector<float>(4, 0.0f));
   EXPECT_EQ(scores, std::vector<float>(4, 7.0f));
 }
@@ -318,10 +380,10 @@ TEST(DecoderOpTest, RefusedModels) {
        "_hidden_units > 0 && _num_heads > 0 && _hidden_units % _num_heads == 0"},
       {"no heads", with([](OpModel& m) { m.model_attrs.pop_back(); }),
        "_hidden_units > 0 && _num_heads > 0 && _hidden_units % _num_heads == 0"},
-      {"qkv", with([](OpModel& m) {
+      {"qkv of rank 3", with([](OpModel& m) {
          m.inputs[2].dims = {8, 3, 8};
        }),
-       "w_query_self->_is_transpose"},
+       "w_query_self->size(1) == bias_query_self->size()"},
       {"self bias", with([](OpModel& m) {
          m.inputs[3] = OpInput::Const("b", {20}, std::vector<float>(20, 0.1f));
        }),
@@ -344,13 +406,34 @@ TEST(DecoderOpTest, RefusedModels) {
          m.inputs.back() = OpInput::Const("bo", {4}, std::vector<float>(4, 0.1f));
        }),
        "invalid mode value : beam"},
-      {"fed vector", with([](OpModel& m) {
+      {"vector of ints", with([](OpModel& m) {
          m.inputs[6] = OpInput{"s", {8}};
+         m.inputs[6].data_type = 2;
        }),
-       "block 0 input 4: a FLOAT32 constant was not true."},
+       "block 0 input 4: FLOAT32 was not true."},
   };
   for (const Case& k : cases) expect_fed_refused(k.m, {}, k.report);
 }
 
+// A vector the caller feeds (here the gain after self-attention) is read
+// like a stored one: fed with the stored values, the run gives the rows of
+// the model that stores them.
+TEST(DecoderOpTest, AFedVectorDecodesLikeAStoredOne) {
+  const NamedCase c = layer_case("beam_decoder", "beam3");
+  OpModel m = decoder_model(c);
+  const std::vector<float> gain = c.f("in6");
+  m.inputs[6] = OpInput{"gain", {static_cast<int32_t>(gain.size())}};
+  OpGraph g(m);
+  ASSERT_NE(g.graph, nullptr);
+  ASSERT_TRUE(
+      g.run({{c.f("enc"), {c.i("T"), c.i("D")}}, {gain, {static_cast<int32_t>(gain.size())}}}));
+  expect_rows(g.y(), c);
+}
+
 }  // namespace
 }  // namespace seqinfer_test
+
+// Under AddressSanitizer an allocation the machine cannot serve comes back
+// empty, as it does without the sanitizer, instead of ending the process:
+// the engine reports such a failure itself, and the tests check that it does.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }

@@ -79,41 +79,14 @@ TEST(EmbedBertOpTest, RefusedIdsAndSequences) {
 // 8-bit rows with their scales, and the float table they stand for: the
 // word table with one scale per vocabulary entry, the position table with
 // one per column.
-struct Int8Table {
-  OpInput bytes, floats;
-};
-
-Int8Table int8_table(const char* name, int32_t rows, int32_t cols, bool per_row) {
-  std::vector<float> scale(per_row ? rows : cols), values;
-  for (size_t k = 0; k < scale.size(); ++k) scale[k] = 0.01f * static_cast<float>(k + 1);
-  OpInput bytes{name, {rows, cols}, {}};
-  for (int32_t r = 0; r < rows; ++r)
-    for (int32_t j = 0; j < cols; ++j) {
-      const int q = (r * 37 + j * 11) % 255 - 127;
-      bytes.bytes.push_back(static_cast<uint8_t>(static_cast<int8_t>(q)));
-      values.push_back(static_cast<float>(q) * scale[per_row ? r : j]);
-    }
-  while (bytes.bytes.size() % 4) bytes.bytes.push_back(0);
-  const std::vector<uint8_t> s = float_bytes(scale);
-  bytes.bytes.insert(bytes.bytes.end(), s.begin(), s.end());
-  bytes.data_type = 3;
-  bytes.stored_type = 3;  // writes the quantisation record
-  bytes.quant_type = per_row ? 1 : 2;
-  return {bytes, OpInput::Const(name, {rows, cols}, values)};
-}
-
 // The second form looks its rows up through the shared embedding kernel,
 // which converts 8-bit tables: the result is the float tables' result.
 TEST(EmbedBertOpTest, TheSecondFormTakesInt8Tables) {
   const NamedCase v2 = layer_case("embed_bert", "v2_tanh");
   const int32_t D = v2.i("D");
-  const Int8Table word = int8_table("w0", v2.i("V0"), D, true);
-  const Int8Table position = int8_table("w1", v2.i("V1"), D, false);
-  OpModel from_bytes = bert_model(v2), from_floats = bert_model(v2);
-  from_bytes.inputs[1] = word.bytes;
-  from_bytes.inputs[2] = position.bytes;
-  from_floats.inputs[1] = word.floats;
-  from_floats.inputs[2] = position.floats;
+  const auto [from_bytes, from_floats] = int8_and_float_models(
+      bert_model(v2),
+      {{1, int8_table("w0", v2.i("V0"), D, true)}, {2, int8_table("w1", v2.i("V1"), D, false)}});
   OpGraph a(from_bytes), b(from_floats);
   ASSERT_NE(a.graph, nullptr);
   ASSERT_NE(b.graph, nullptr);
@@ -139,27 +112,34 @@ TEST(EmbedBertOpTest, RefusedModels) {
     return m;
   };
   for (float eps : {0.0f, 1.0f}) {
-    expect_fed_refused(with(seven, [&](OpModel& m) { m.attrs = {AttrSpec::Float("epsilon", eps)}; }),
-                       {}, "_epsilon > 0 && _epsilon < 1 was not true.");
+    expect_fed_refused(
+        with(seven, [&](OpModel& m) { m.attrs = {AttrSpec::Float("epsilon", eps)}; }), {},
+        "_epsilon > 0 && _epsilon < 1 was not true.");
     expect_fed_refused(with(v2, [&](OpModel& m) { m.attrs = {AttrSpec::Float("epsilon", eps)}; }),
                        {}, "_epsilon > 0 && _epsilon < 1 was not true.");
   }
-  expect_fed_refused(with(seven, [](OpModel& m) { m.inputs.pop_back(); m.inputs.pop_back(); }), {},
-                     "input_num == 6u || input_num == 7u was not true.");
+  expect_fed_refused(with(seven,
+                          [](OpModel& m) {
+                            m.inputs.pop_back();
+                            m.inputs.pop_back();
+                          }),
+                     {}, "input_num == 6u || input_num == 7u was not true.");
   expect_fed_refused(with(v2, [](OpModel& m) { m.inputs.push_back(m.inputs.back()); }), {},
                      "input_num == 5 was not true.");
   // Tables of another width than the word table's; gains of another length.
-  expect_fed_refused(with(seven, [&](OpModel& m) {
-                       m.inputs[4] = OpInput::Const("w2", {2, 10}, std::vector<float>(20, 1.0f));
-                     }),
-                     {}, "w2->size(1) == output_dim was not true.");
-  expect_fed_refused(with(v2, [&](OpModel& m) {
-                       m.inputs[3] = OpInput::Const("s", {3}, std::vector<float>(3, 1.0f));
-                     }),
+  expect_fed_refused(
+      with(seven,
+           [&](OpModel& m) {
+             m.inputs[4] = OpInput::Const("w2", {2, 10}, std::vector<float>(20, 1.0f));
+           }),
+      {}, "w2->size(1) == output_dim was not true.");
+  expect_fed_refused(with(v2,
+                          [&](OpModel& m) {
+                            m.inputs[3] = OpInput::Const("s", {3}, std::vector<float>(3, 1.0f));
+                          }),
                      {}, "scale.size() == output_dim was not true.");
   // The first form takes no activation; an integer table is no float row.
-  expect_fed_refused(with(seven, [](OpModel& m) { m.activation = 2; }),
-                     bert_inputs(seven, {0, 1}),
+  expect_fed_refused(with(seven, [](OpModel& m) { m.activation = 2; }), bert_inputs(seven, {0, 1}),
                      "_activation == KestoActivationType::NO_ACTIVATION_TYPE was not true.");
   expect_fed_refused(with(seven, [](OpModel& m) { m.inputs[2].data_type = 2; }), {},
                      "bert_tables_are_rows(*this) was not true.");

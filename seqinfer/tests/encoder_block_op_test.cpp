@@ -26,7 +26,8 @@ OpModel encoder_block_model(const NamedCase& c, const char* mode) {
                                       c.ints("in" + std::to_string(i) + "_dims"),
                                       c.f("in" + std::to_string(i))));
   m.attrs = {AttrSpec::Str("mode", mode)};
-  m.model_attrs = {AttrSpec::Int("hidden_units", c.i("D")), AttrSpec::Int("num_heads", c.i("heads"))};
+  m.model_attrs = {AttrSpec::Int("hidden_units", c.i("D")),
+                   AttrSpec::Int("num_heads", c.i("heads"))};
   return m;
 }
 
@@ -68,7 +69,7 @@ TEST(EncoderBlockOpTest, StreamedFramesSeeTheStreamUpToThemselves) {
       int32_t at = 0;
       for (size_t k = 0; k < chunks.size(); ++k) {
         // END and NONE continue the stream like MIDDLE.
-        const KestoStreamPos pos = k == 0 ? KestoStreamPos::START
+        const KestoStreamPos pos = k == 0   ? KestoStreamPos::START
                                    : k == 1 ? KestoStreamPos::MIDDLE
                                             : KestoStreamPos::NONE;
         ASSERT_TRUE(g.run({{rows_of(c, "x", at, chunks[k]), {chunks[k], c.i("D")}}}, pos));
@@ -89,8 +90,8 @@ TEST(EncoderBlockOpTest, AStartForgetsTheStreamWhenItRuns) {
   const int32_t D = c.i("D");
   OpGraph h(encoder_block_model(c, "stream"));
   ASSERT_NE(h.graph, nullptr);
-  ASSERT_TRUE(h.run({{std::vector<float>(size_t{510} * D, 0.25f), {510, D}}},
-                    KestoStreamPos::START));
+  ASSERT_TRUE(
+      h.run({{std::vector<float>(size_t{510} * D, 0.25f), {510, D}}}, KestoStreamPos::START));
   EXPECT_EQ(h.graph->_operators[0]->_states[0]->size(0), 512);
   // 510 + 4 > 512, though the new stream holds only 4 frames.
   ASSERT_TRUE(h.run({{rows_of(c, "x", 0, 4), {4, D}}}, KestoStreamPos::START));
@@ -157,9 +158,8 @@ TEST(EncoderBlockOpTest, RefusedModelsAndCalls) {
          m.inputs[9] = floats({6, 24}, 144);
        }),
        "w_glu->_shape == v_glu->_shape"},
-      {"weights of another width than the graph's", with([](OpModel& m) {
-         m.model_attrs[0] = AttrSpec::Int("hidden_units", 4);
-       }),
+      {"weights of another width than the graph's",
+       with([](OpModel& m) { m.model_attrs[0] = AttrSpec::Int("hidden_units", 4); }),
        "w_query is [D, 3D]"},
       {"mode before the graph's width", with([](OpModel& m) {
          m.model_attrs[0] = AttrSpec::Int("hidden_units", 4);
@@ -168,21 +168,24 @@ TEST(EncoderBlockOpTest, RefusedModelsAndCalls) {
        "invalid mode value : Normal"},
       {"a flat output projection", with([&](OpModel& m) { m.inputs[3] = floats({64}, 64); }),
        "w_linear->size(1) == b_linear->size()"},
-      {"fed gain", with([](OpModel& m) { m.inputs[5] = OpInput{"s", {8}}; }),
+      {"fed gain", with([](OpModel& m) {
+         m.inputs[5] = OpInput{"s", {8}};
+       }),
        "input 5: a FLOAT32 constant was not true."},
   };
   for (const Case& k : cases) expect_fed_refused(k.m, {}, k.report);
   // Also the weight check the decoders share reports from this layer's file.
-  for (const Case& k : cases) expect_refused_in(k.m, "encoder_block_op.cpp");
+  for (const Case& k : cases) expect_refused_in(k.m, "encoder_block_op");
   expect_fed_refused(encoder_block_model(c, "normal"), {{std::vector<float>(12, 0.1f), {2, 6}}},
                      "x->size(1) == w_query->size(1)");
 }
 
 OpModel sentence_model(const NamedCase& c) {
   const int r = c.i("r"), u = c.i("u"), a = c.i("a"), O = c.i("O");
-  OpModel m{"sentence_embedding",
-            {OpInput::Fed("x"), OpInput::Const("w_s1", {a, u}, c.f("w_s1")),
-             OpInput::Const("w_s2", {r, a}, c.f("w_s2")), OpInput::Const("w", {r * u, O}, c.f("w"))}};
+  OpModel m{
+      "sentence_embedding",
+      {OpInput::Fed("x"), OpInput::Const("w_s1", {a, u}, c.f("w_s1")),
+       OpInput::Const("w_s2", {r, a}, c.f("w_s2")), OpInput::Const("w", {r * u, O}, c.f("w"))}};
   if (c.i("bias")) m.inputs.push_back(OpInput::Const("b", {O}, c.f("b")));
   m.attrs = {AttrSpec::Int("r_dim", r), AttrSpec::Int("a_dim", a)};
   return m;
@@ -211,6 +214,35 @@ TEST(SentenceEmbeddingOpTest, TheLastRowPoolsTheFrames) {
   ASSERT_NE(g.graph, nullptr);
   ASSERT_TRUE(g.run({{c.f("x"), {c.i("N"), c.i("u")}}}));
   EXPECT_NEAR(g.y()[0], 0.5f, 1e-6);
+}
+
+// INT8 scoring layers with one scale per row scale each score column by
+// its own row's scale: the result is the float layers' within the 8-bit
+// quantisation of the frames and scores. Column scales would scale the
+// score columns by the wrong factors and are refused.
+TEST(SentenceEmbeddingOpTest, RowScaledInt8ScoringLayersRun) {
+  const NamedCase c = layer_case("sentence_embedding", "three_hops");  // r 3, u 5, a 4, O 7
+  const int r = c.i("r"), u = c.i("u"), a = c.i("a"), N = c.i("N");
+  const auto [from_bytes, from_floats] = int8_and_float_models(
+      sentence_model(c),
+      {{1, int8_table("w_s1", a, u, true)}, {2, int8_table("w_s2", r, a, true)}});
+  OpGraph q(from_bytes), f(from_floats);
+  ASSERT_NE(q.graph, nullptr);
+  ASSERT_NE(f.graph, nullptr);
+  ASSERT_TRUE(q.run({{c.f("x"), {N, u}}}));
+  ASSERT_TRUE(f.run({{c.f("x"), {N, u}}}));
+  const std::vector<float> yq = q.y(), yf = f.y();
+  ASSERT_EQ(yq.size(), yf.size());
+  float top = 0;
+  for (float v : yf) top = std::max(top, std::fabs(v));
+  ASSERT_GT(top, 0.0f);
+  for (size_t k = 0; k < yq.size(); ++k) EXPECT_NEAR(yq[k], yf[k], 0.03f * top) << k;
+  for (int layer : {1, 2}) {
+    OpModel cols = sentence_model(c);
+    cols.inputs[layer] =
+        layer == 1 ? int8_table("w_s1", a, u, false).bytes : int8_table("w_s2", r, a, false).bytes;
+    expect_fed_refused(cols, {}, "the scoring layers are FLOAT32, or INT8 with one scale per row");
+  }
 }
 
 TEST(SentenceEmbeddingOpTest, RefusedModelsAndCalls) {

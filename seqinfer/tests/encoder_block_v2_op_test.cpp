@@ -86,7 +86,7 @@ TEST(EncoderBlockV2OpTest, StreamedChunksGiveTheWholeStream) {
       g.graph->clear_state();
       int32_t in = 0, out = 0;
       for (size_t i = 0; i < k.chunks.size(); ++i) {
-        const KestoStreamPos pos = i == 0                       ? KestoStreamPos::START
+        const KestoStreamPos pos = i == 0                     ? KestoStreamPos::START
                                    : i + 1 == k.chunks.size() ? KestoStreamPos::END
                                                               : KestoStreamPos::MIDDLE;
         const std::string what = std::string(k.name) + " chunk " + std::to_string(i);
@@ -124,6 +124,26 @@ TEST(EncoderBlockV2OpTest, AChunkAloneAttendsWithinItselfAndKeepsNoHistory) {
   expect_layer_near(g.y(), c.f("y"), "alone after clearing");
 }
 
+// The histories have no cap: 5000 frames of history and 100 of future
+// give states of 5100 rows, and a chunk runs against them.
+TEST(EncoderBlockV2OpTest, LongHistoriesRun) {
+  const NamedCase c = layer_case("encoder_block_v2", "chunk_alone");
+  OpModel m = block_model(c, "stream");
+  for (AttrSpec& a : m.attrs) {
+    if (a.name == "history_num") a = AttrSpec::Int("history_num", 5000);
+    if (a.name == "future_num") a = AttrSpec::Int("future_num", 100);
+  }
+  OpGraph g(m);
+  ASSERT_NE(g.graph, nullptr);
+  const int32_t D0 = c.i("D0");
+  EXPECT_EQ(g.graph->_state_tensors[2]->size(0), 5100);
+  std::vector<float> x(static_cast<size_t>(101) * D0);
+  for (size_t k = 0; k < x.size(); ++k) x[k] = std::sin(0.1f * static_cast<float>(k));
+  ASSERT_TRUE(g.run({{x, {101, D0}}}, KestoStreamPos::START));
+  EXPECT_EQ(g.dims(), (std::vector<int32_t>{1, c.i("Do")}));
+  EXPECT_EQ(g.state(0)[0], 1.0f);
+}
+
 TEST(EncoderBlockV2OpTest, RefusedCallsChangeNothing) {
   const NamedCase c = layer_case("encoder_block_v2", "stream_h2_f1");  // h 2, f 1, D0 8
   OpGraph g(block_model(c, "stream"));
@@ -139,7 +159,8 @@ TEST(EncoderBlockV2OpTest, RefusedCallsChangeNothing) {
     const char* report;
   } cases[] = {
       {"no position", 2, 8, KestoStreamPos::NONE, "pos is none"},
-      {"a first chunk of f frames", 1, 8, KestoStreamPos::START, "height > _future_num was not true."},
+      {"a first chunk of f frames", 1, 8, KestoStreamPos::START,
+       "height > _future_num was not true."},
       {"a chunk of h + f frames", 3, 8, KestoStreamPos::MIDDLE,
        "state_height > cur_height was not true."},
       {"a wider frame", 2, 6, KestoStreamPos::MIDDLE, "x->size(1) == scale_0.size()"},
@@ -164,9 +185,9 @@ TEST(EncoderBlockV2OpTest, RefusedCallsChangeNothing) {
 }
 
 TEST(EncoderBlockV2OpTest, RefusedModels) {
-  const NamedCase glu = layer_case("encoder_block_v2", "whole");          // 33 inputs
+  const NamedCase glu = layer_case("encoder_block_v2", "whole");             // 33 inputs
   const NamedCase swish = layer_case("encoder_block_v2", "whole_swish_k1");  // 29 inputs
-  const NamedCase down = layer_case("encoder_block_v2", "down_q");        // 37 inputs
+  const NamedCase down = layer_case("encoder_block_v2", "down_q");           // 37 inputs
   const auto with = [](const NamedCase& c, const std::function<void(OpModel&)>& edit,
                        const char* mode = nullptr) {
     OpModel m = block_model(c, mode);
@@ -192,9 +213,13 @@ TEST(EncoderBlockV2OpTest, RefusedModels) {
        "i_is_glu == 0 || i_is_glu == 1"},
       {"mode", with(glu, [](OpModel& m) { m.attrs.push_back(AttrSpec::Str("mode", "Stream")); }),
        "mode == \"stream\" || mode == \"normal\""},
-      {"stream and halving", with(down, [](OpModel&) {}, "stream"), "!_is_downsample was not true."},
+      {"stream and halving",
+       with(
+           down, [](OpModel&) {}, "stream"),
+       "!_is_downsample was not true."},
       {"negative history",
-       with(glu, [](OpModel& m) { m.attrs[5] = AttrSpec::Int("history_num", -1); }, "stream"),
+       with(
+           glu, [](OpModel& m) { m.attrs[5] = AttrSpec::Int("history_num", -1); }, "stream"),
        "_history_num >= 0 && _future_num >= 0"},
       {"swish short of an input", with(swish, [](OpModel& m) { m.inputs.pop_back(); }),
        "input_num == 29 was not true."},
@@ -207,22 +232,35 @@ TEST(EncoderBlockV2OpTest, RefusedModels) {
        with(glu, [](OpModel& m) { m.attrs[0] = AttrSpec::Int("num_heads", 3); }),
        "w_linear->raw_height() % _num_heads == 0"},
       // x is 8 wide; a first feed-forward reading 6 would mix widths.
-      {"feed-forward of another width", with(glu, [&](OpModel& m) {
-         m.inputs[1] = floats({6, 12}, 72);
-         m.inputs[3] = floats({6, 12}, 72);
-       }),
+      {"feed-forward of another width",
+       with(glu,
+            [&](OpModel& m) {
+              m.inputs[1] = floats({6, 12}, 72);
+              m.inputs[3] = floats({6, 12}, 72);
+            }),
        "w_glu_0 is [D0, G0]"},
-      {"conv taps of other channels", with(glu, [&](OpModel& m) { m.inputs[19] = floats({5, 4}, 20); }),
+      {"conv taps of other channels",
+       with(glu,
+            [&](OpModel& m) {
+              m.inputs[19] = floats({5, 4}, 20);
+            }),
        "bias_conv1.size() == w_conv2->raw_height()"},
       {"conv bias of other channels", with(glu, [&](OpModel& m) { m.inputs[20] = floats({5}, 5); }),
        "bias_conv2.size() == w_conv2->raw_height()"},
-      {"no taps", with(glu, [&](OpModel& m) { m.inputs[19] = floats({6, 0}, 0); }),
+      {"no taps",
+       with(glu,
+            [&](OpModel& m) {
+              m.inputs[19] = floats({6, 0}, 0);
+            }),
        "_kernel > 0 was not true."},
-      {"fed gain", with(glu, [](OpModel& m) { m.inputs[7] = OpInput{"s", {8}}; }),
+      {"fed gain",
+       with(glu,
+            [](OpModel& m) {
+              m.inputs[7] = OpInput{"s", {8}};
+            }),
        "scale_0 is a FLOAT32 constant"},
-      {"second norm of another width", with(glu, [&](OpModel& m) {
-         m.inputs[13] = floats({7}, 7);
-       }),
+      {"second norm of another width",
+       with(glu, [&](OpModel& m) { m.inputs[13] = floats({7}, 7); }),
        "scale_1.size() == bias_1.size()"},
       {"a flat output projection", with(glu, [&](OpModel& m) { m.inputs[11] = floats({64}, 64); }),
        "w_qkv->raw_width() / 3 == w_linear->raw_height()"},

@@ -1513,7 +1513,8 @@ def conformer_cases(rng):
     for name, T, P, D, E, heads, lpad, rpad, scale, eps, act in (
             ("one_frame", 1, 1, 4, 3, 1, 0, 0, 1.0, 1e-6, "none"),
             ("two_heads_pads", 5, 7, 6, 4, 2, 2, 1, 0.4, 1e-5, "none"),
-            ("three_heads_relu", 4, 4, 6, 6, 3, 0, 2, 0.7, 1e-6, "relu")):
+            ("three_heads_relu", 4, 4, 6, 6, 3, 0, 2, 0.7, 1e-6, "relu"),
+            ("pads_past_4096", 3, 3, 2, 2, 1, 4100, 4097, 0.5, 1e-6, "none")):
         p = conformer_params(rng, D, E, lpad + rpad + 1)
         x = rand32(rng, (T, D))
         pos = rand32(rng, (P, E))
@@ -1652,7 +1653,9 @@ def conformer_v5_cases(rng):
             ("conv_only_uneven_pads", 5, 7, 3, 6, 0, 1, 3, False, "batch_norm", 1, 0.5, 11, 0,
              (4, 5, 2)),
             ("attention_streamed", 6, 8, 4, 7, 4, 1, 1, True, "batch_norm", 2, 0.5, 10, 19,
-             (4, 3, 3))):
+             (4, 3, 3)),
+            ("conv_only_pads_past_4096", 2, 3, 2, 3, 0, 4100, 4097, False, "batch_norm", 1, 0.5,
+             3, 0, None)):
         m = ConformerV5(rng, D, F0, C, F1, Hd, lpad, rpad, mha, norm, heads, scale)
         x = rand32(rng, (T, D))
         pos = rand32(rng, (P, Hd)) if mha else np.zeros((0, 0))
@@ -2525,7 +2528,8 @@ def second_order_diff_cases(rng):
     over N rows each side, summed in ascending k and divided once."""
     lines = []
     for name, version, T, D, N, L, R in (("v1", "v1", 7, 3, 2, 2, 3), ("v2", "v2", 6, 2, 2, 5, 5),
-                                         ("v2_one_frame", "v2", 1, 2, 2, 5, 6)):
+                                         ("v2_one_frame", "v2", 1, 2, 2, 5, 6),
+                                         ("v1_100_windows", "v1", 4, 1, 100, 100, 101)):
         x = rand32(rng, (T, D))
         W = D * (N + 1)
         y = np.zeros((L + T + R, W), dtype=F)

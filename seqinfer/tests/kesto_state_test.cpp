@@ -162,6 +162,14 @@ TEST(KestoStateTest, SyllableBlockParksAStream) {
       kesto_syllable2word_inference_stream(other.handle, 3, ten.data(), 2, 1, y.data(), &rows),
       KESTO_SUCCESS);
   EXPECT_EQ(other.graph()._stream_frames, 2);
+  // A parked stream of any length comes back: 2^25 + 1 frames counted.
+  set_cell(block, 0, (1 << 25) + 1);
+  ASSERT_EQ(kesto_syllable2word_load_state(other.handle, block.data(), 7), KESTO_SUCCESS);
+  EXPECT_EQ(other.graph()._stream_frames, (1 << 25) + 1);
+  ASSERT_EQ(
+      kesto_syllable2word_inference_stream(other.handle, 1, ten.data(), 1, 1, y.data(), &rows),
+      KESTO_SUCCESS);
+  EXPECT_EQ(other.graph()._stream_frames, (1 << 25) + 2);
 }
 
 TEST(KestoStateTest, RefusedSyllableBlocks) {

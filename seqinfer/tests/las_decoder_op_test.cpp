@@ -518,6 +518,28 @@ TEST(LasDecoderOpTest, RefusedStepsChangeNothing) {
   for (float v : state_of()) ASSERT_EQ(v, 0.0f);
 }
 
+// Every version reports under the source of its own type key, and the
+// graph reports the failed decoder under its own.
+TEST(LasDecoderOpTest, EveryVersionReportsUnderItsOwnSource) {
+  const NamedCase c = layer_case("las_model", "tiny");
+  for (const char* key :
+       {"las_decoder", "las_decoder_v2", "las_decoder_v3", "las_decoder_v4", "las_decoder_v5"}) {
+    LasModelParts p = reference_parts(c);
+    p.decoder = key;
+    // No version has 20 inputs.
+    p.inputs.resize(20);
+    p.dims.resize(20);
+    ReportCapture log;
+    KestoInstance m;
+    m.load(las_decoder_model(p));
+    EXPECT_NE(kesto_create(m.model, &m.handle), KESTO_SUCCESS) << key;
+    EXPECT_TRUE(log.contains("[FATAL] kesto_score " + std::string(key) + "_op:")) << log.all();
+    EXPECT_TRUE(log.contains("input_num == L.count was not true.")) << log.all();
+    EXPECT_TRUE(log.contains("[FATAL] kesto_score las_graph:")) << log.all();
+    EXPECT_TRUE(log.contains(" init failed")) << log.all();
+  }
+}
+
 TEST(LasDecoderOpTest, RefusedModels) {
   const NamedCase c = layer_case("las_model", "tiny");
   const auto with = [&](const std::function<void(LasModelParts&)>& edit) {

@@ -84,8 +84,27 @@ TEST(MelOpsTest, ValuesKeepTheirSignificantDigits) {
   for (size_t i = 0; i < y.size(); ++i) EXPECT_NEAR(y[i], want[i], 1e-6f * std::fabs(want[i])) << i;
 }
 
+// The default minimum level of 0 loads; the division by it is IEEE's and
+// the clip settles it: a level above the reference gives -S / 0 = -inf,
+// clipped to 0, one below gives +inf, clipped to the ceiling, and the
+// reference itself 0 / 0, a NaN that fails "y > 0" and gives 0.
+TEST(MelOpsTest, DefaultMinimumLevelLoadsAndClips) {
+  OpGraph g(mel_model(0.0f, 20.0f, 4.0f));
+  ASSERT_NE(g.graph, nullptr);
+  ASSERT_TRUE(g.run({{{1000, 1, 10}, {1, 3}}}));
+  const std::vector<float> y = g.y();
+  ASSERT_EQ(y.size(), 3u);
+  EXPECT_EQ(y[0], 0.0f);  // 40 dB above the reference
+  EXPECT_EQ(y[1], 4.0f);  // the floor of 1, 20 dB below it
+  EXPECT_EQ(y[2], 0.0f);  // the reference
+  OpModel none{"tts_mel_normalize", {OpInput::Fed("x")}};
+  OpGraph d(none);
+  ASSERT_NE(d.graph, nullptr);
+  ASSERT_TRUE(d.run({{{5}, {1, 1}}}));
+  EXPECT_EQ(d.y(), std::vector<float>{0.0f});
+}
+
 TEST(MelOpsTest, RefusedAttributes) {
-  expect_refused(mel_model(0.0f, 20.0f, 4.0f), {}, "_min_level_db != 0.0f");
   OpModel m{"round_significant_layer", {OpInput::Fed("x")}};
   m.attrs = {AttrSpec::Int("significant_digits", 9)};
   expect_refused(m, {}, "_significant_digits <= 8");

@@ -1,12 +1,16 @@
 #include "seqinfer/core/model_loader.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine_fixture.h"
@@ -178,8 +182,7 @@ std::vector<LoadCase> load_cases() {
          b.finish();
          return b.w.build();
        },
-       nullptr,
-       [](const Model& m) { EXPECT_EQ(find(m, "w")->tensor->data<const float>()[3], 4); }},
+       nullptr, [](const Model& m) { EXPECT_EQ(find(m, "w")->tensor->data<const float>()[3], 4); }},
       {"two weights share one buffer",
        [] {
          Base b;
@@ -500,10 +503,14 @@ std::vector<LoadCase> load_cases() {
       // would leave the weight short of its shape, whether the stream codes
       // the rows' values or every value of the shape.
       {"Huffman weight of dims 3 5 7 coding its rows' 15 values",
-       [] { return huffman_of_two_codes({3, 5, 7}, 15); },
+       [] {
+         return huffman_of_two_codes({3, 5, 7}, 15);
+       },
        "weight rows hold every value was not true.", nullptr},
       {"Huffman weight of dims 3 5 7 coding all 105 values",
-       [] { return huffman_of_two_codes({3, 5, 7}, 105); },
+       [] {
+         return huffman_of_two_codes({3, 5, 7}, 105);
+       },
        "weight rows hold every value was not true.", nullptr},
       {"single-leaf Huffman weight of dims 1 1 9",
        [] {
@@ -959,6 +966,62 @@ TEST(ModelLoaderTest, EveryPrefixOfAModelFails) {
         << n;
     EXPECT_EQ(h, nullptr);
   }
+}
+
+// Loads `bytes` through a pipe, a source that cannot tell its length; the
+// writer runs beside the load, so the bytes may pass the pipe's buffer.
+int load_through_pipe(const std::vector<uint8_t>& bytes, void** h) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  std::thread writer([&bytes, fd = fds[1]] {
+    size_t at = 0;
+    while (at < bytes.size()) {
+      const ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
+      if (n <= 0) break;
+      at += static_cast<size_t>(n);
+    }
+    close(fd);
+  });
+  FILE* fp = fdopen(fds[0], "rb");
+  std::unique_ptr<zur_eredi::mobile::Stream> stream(zur_eredi::mobile::Stream::create_stream(fp));
+  const int rc =
+      zur_eredi::kesto_load_model_from_stream(stream.get(), zur_eredi::KestoDevice::CPU, 0, h);
+  // Whatever the load left unread drains, so the writer ends.
+  char sink[4096];
+  while (std::fread(sink, 1, sizeof sink, fp) > 0) {
+  }
+  writer.join();
+  std::fclose(fp);
+  return rc;
+}
+
+// From a pipe the description takes no more memory than the bytes that
+// arrive: a model whose weights and description pass 2^24 bytes loads,
+// and a header that names 2^40 bytes with none behind it is a short read.
+TEST(ModelLoaderTest, APipeDeliversADescriptionOfAnySize) {
+  Base b;
+  b.w.add_inline_buffer(float_bytes(std::vector<float>(5 << 20, 0.25f)));
+  b.kept = 1;
+  b.w.add_tensor("w", {5 << 20}, 1, 0);
+  b.finish();
+  const auto whole = b.w.build();
+  ASSERT_GT(b.w.description().size(), size_t{1} << 24);
+  void* h = nullptr;
+  ASSERT_EQ(load_through_pipe(whole, &h), 0);
+  ASSERT_NE(h, nullptr);
+  ModelPtr model(static_cast<zur_eredi::mobile::Model*>(h));
+
+  std::vector<uint8_t> header(whole.begin(), whole.begin() + 24);
+  const uint64_t huge = uint64_t{1} << 40;
+  std::memcpy(header.data() + 4, &huge, 8);
+  uint32_t sum = 0;
+  for (int i = 4; i < 12; ++i) sum += header[i];
+  std::memcpy(header.data() + 12, &sum, 4);
+  ReportCapture log;
+  h = nullptr;
+  EXPECT_EQ(load_through_pipe(header, &h), 1);
+  EXPECT_EQ(h, nullptr);
+  EXPECT_TRUE(log.contains("c == count was not true.")) << log.all();
 }
 
 // A model cut short reports the read each source would fail, under its own

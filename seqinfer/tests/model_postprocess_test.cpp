@@ -59,6 +59,35 @@ TEST(ModelPostprocessTest, StreamingLookAheadGoesToTheFirstInput) {
   EXPECT_EQ(s.m.input_configs[0].skip, 2);
 }
 
+// Look-ahead has no cap short of the record's 32-bit fields: a kernel of
+// 2^25 + 1 rows looks 2^24 ahead, doubled by a stride of 2 after it.
+TEST(ModelPostprocessTest, LongLookAheadsAreRecorded) {
+  Ops o;
+  auto& a = o.add("image_conv");
+  a.add_attribute<std::string>("mode", "stream");
+  a.add_attribute<int32_t>("filter_height", (1 << 25) + 1);
+  auto& b = o.add("image_conv");
+  b.add_attribute<std::string>("mode", "stream");
+  b.add_attribute<int32_t>("stride_height", 2);
+  b.add_attribute<int32_t>("filter_height", 1);
+  ASSERT_TRUE(postprocess_model(&o.m));
+  const InputConfig& in = o.m.input_configs[0];
+  EXPECT_EQ(in.left_context, 1 << 25);
+  EXPECT_EQ(in.right_context, 1 << 25);
+  EXPECT_EQ(in.context, (1 << 26) + 1);
+  // Look-ahead past the 32-bit fields is refused.
+  Ops far;
+  for (int i = 0; i < 2; ++i) {
+    auto& c = far.add("image_conv");
+    c.add_attribute<std::string>("mode", "stream");
+    c.add_attribute<int32_t>("stride_height", 1 << 16);
+    c.add_attribute<int32_t>("filter_height", (1 << 20) + 1);
+  }
+  ReportCapture log;
+  EXPECT_FALSE(postprocess_model(&far.m));
+  EXPECT_TRUE(log.contains("was not true.")) << log.all();
+}
+
 TEST(ModelPostprocessTest, CmvnContexts) {
   Ops lr;
   auto& a = lr.add("cmvn", {1});

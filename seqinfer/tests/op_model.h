@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine_fixture.h"
@@ -190,6 +191,43 @@ inline void expect_refused_in(const OpModel& m, const std::string& file) {
   OpGraph g(m);
   EXPECT_EQ(g.graph, nullptr) << file;
   EXPECT_TRUE(log.contains(" " + file + ":")) << file << ": " << log.all();
+}
+
+// An INT8 weight of [rows, cols] codes with one scale per row (`per_row`) or
+// per column behind them, and the float weight those codes and scales mean.
+struct Int8Table {
+  OpInput bytes, floats;
+};
+
+inline Int8Table int8_table(const char* name, int32_t rows, int32_t cols, bool per_row) {
+  std::vector<float> scale(per_row ? rows : cols), values;
+  for (size_t k = 0; k < scale.size(); ++k) scale[k] = 0.01f * static_cast<float>(k + 1);
+  OpInput bytes{name, {rows, cols}, {}};
+  for (int32_t r = 0; r < rows; ++r)
+    for (int32_t j = 0; j < cols; ++j) {
+      const int q = (r * 37 + j * 11) % 255 - 127;
+      bytes.bytes.push_back(static_cast<uint8_t>(static_cast<int8_t>(q)));
+      values.push_back(static_cast<float>(q) * scale[per_row ? r : j]);
+    }
+  while (bytes.bytes.size() % 4) bytes.bytes.push_back(0);
+  const std::vector<uint8_t> s = float_bytes(scale);
+  bytes.bytes.insert(bytes.bytes.end(), s.begin(), s.end());
+  bytes.data_type = 3;
+  bytes.stored_type = 3;  // writes the quantisation record
+  bytes.quant_type = per_row ? 1 : 2;
+  return {bytes, OpInput::Const(name, {rows, cols}, values)};
+}
+
+// `m` with the inputs at the given indices replaced by their INT8 codes
+// (first) and by the floats those codes mean (second).
+inline std::pair<OpModel, OpModel> int8_and_float_models(
+    const OpModel& m, const std::vector<std::pair<size_t, Int8Table>>& tables) {
+  std::pair<OpModel, OpModel> both{m, m};
+  for (const auto& [index, table] : tables) {
+    both.first.inputs[index] = table.bytes;
+    both.second.inputs[index] = table.floats;
+  }
+  return both;
 }
 
 // As expect_fed_refused, where `message` must be a whole report's message.

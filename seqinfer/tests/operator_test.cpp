@@ -93,6 +93,47 @@ TEST(OperatorFactoryTest, ScopedFactoryWinsAndNestedScopesRestore) {
   EXPECT_EQ(made_by("tp_ar_decoder_v2"), 0);
 }
 
+// A refused set-up reports under the source of the operator's type key,
+// also where one class or one file serves several keys, and from the
+// helpers those operators share.
+TEST(OperatorTest, ReportsNameTheSourceOfTheTypeKey) {
+  const auto inputs = [](int n) {
+    std::vector<OpInput> in;
+    for (int i = 0; i < n; ++i) in.push_back(OpInput::Fed("x" + std::to_string(i)));
+    return in;
+  };
+  struct Case {
+    const char* type;
+    int inputs;
+  } cases[] = {
+      {"period_sum", 5},
+      {"period_avg", 5},
+      {"tts_mel_normalize", 3},
+      {"tacotron_label", 5},
+      {"tacotron_switch", 5},
+      {"duration_to_score", 5},
+      {"duration_to_se", 5},
+      {"upsample_by_phone_duration", 5},
+      {"tacotron_decoder", 1},
+      {"tacotron_decoder_v2", 1},
+      {"tacotron_decoder_v3", 1},
+      {"tacotron_decoder_v3_stream", 1},
+      {"tacotron_decoder_v4_stream", 1},
+      {"tacotron_decoder_v5_stream", 1},
+      {"tp_ar_decoder", 1},
+      {"tp_ar_decoder_v2", 1},
+      {"clip", 5},
+  };
+  for (const Case& k : cases) {
+    ReportCapture log;
+    OpGraph g(OpModel{k.type, inputs(k.inputs)});
+    EXPECT_EQ(g.graph, nullptr) << k.type;
+    ASSERT_FALSE(log.reports().empty()) << k.type;
+    const std::string head = "[FATAL] kesto_score " + std::string(k.type) + "_op:";
+    EXPECT_EQ(log.reports()[0].rfind(head, 0), 0u) << log.all();
+  }
+}
+
 TEST(OperatorTest, AccessorsAndFrames) {
   ActivationOp op;
   Tensor t;
@@ -116,7 +157,6 @@ TEST(OperatorTest, StrToAct) {
   for (const char* n : {"", "Sigmoid", "relu6", "softsign", "softmax"})
     EXPECT_EQ(kesto_str_to_act(n), KestoActivationType::NO_ACTIVATION_TYPE) << n;
 }
-
 
 OpModel fed_op(const std::string& type, int inputs, std::vector<AttrSpec> attrs = {}) {
   OpModel m{type, {}, std::move(attrs)};

@@ -282,7 +282,7 @@ TEST(PuncTransformerDecoderOpTest, RefusedModels) {
     EXPECT_FALSE(builds(spec.build())) << k.name;
     EXPECT_TRUE(log.contains(std::string(k.report) + " was not true.")) << k.name << ": " << log.all();
     // Each layer reports from its own source, also for the checks they share.
-    const char* file = k.c == &v2 ? " punc_transformer_decoder_v2_op.cpp:" : " punc_transformer_decoder_op.cpp:";
+    const char* file = k.c == &v2 ? " punc_transformer_decoder_v2_op:" : " punc_transformer_decoder_op:";
     EXPECT_TRUE(log.contains(file)) << k.name << ": " << log.all();
   }
   // The layer reads the punctuation graph's caches and counters.

@@ -57,6 +57,31 @@ TEST(SecondOrderDiffOpTest, WholeUtterancesMatchTheReference) {
     EXPECT_TRUE(near(y[k], std::max(0.0, c.a.at("y")[k]), 64, 2e-5)) << k;
 }
 
+// Neither the contexts nor the windows have a cap: v1 pads with zero rows,
+// so with 5000 rows each side the frames' rows equal those of the reference
+// case padded with 2 and 3 (whose rows before L - N are never read), and
+// every other row is zero.
+TEST(SecondOrderDiffOpTest, LongContextsAndWideFramesRun) {
+  const NamedCase c = layer_case("second_order_diff", "v1");
+  const int T = c.i("T"), D = c.i("D"), W = 3 * D, L = c.i("L");
+  OpGraph g(diff_model("v1", 2, 5000, 5000, D, false));
+  ASSERT_NE(g.graph, nullptr);
+  ASSERT_TRUE(g.run({{c.f("x"), {T, D}}}));
+  ASSERT_EQ(g.dims(), (std::vector<int32_t>{10000 + T, W}));
+  const std::vector<float> y = g.y();
+  std::vector<float> want(y.size(), 0.0f);
+  const std::vector<double>& ref = c.a.at("y");
+  for (int t = 0; t < T; ++t)
+    for (int j = 0; j < W; ++j) want[(5000 + t) * W + j] = static_cast<float>(ref[(L + t) * W + j]);
+  expect_all_near(y, std::vector<double>(want.begin(), want.end()), "5000 rows each side");
+  // Frames of another width than the model declares: a whole call takes the
+  // width of the frames it is given.
+  OpGraph wide(diff_model("v1", 2, 5, 5, 1, false));
+  ASSERT_NE(wide.graph, nullptr);
+  ASSERT_TRUE(wide.run({{ramp_frames(4, 3), {4, 3}}}));
+  EXPECT_EQ(wide.dims(), (std::vector<int32_t>{14, 9}));
+}
+
 struct Chunk {
   int from, n;
   KestoStreamPos pos;
@@ -101,12 +126,10 @@ TEST(SecondOrderDiffOpTest, StreamsGiveTheRowsOfOneWholeCall) {
                                     {6, 5, KestoStreamPos::MIDDLE},
                                     {11, 7, KestoStreamPos::MIDDLE},
                                     {18, 5, KestoStreamPos::END}};
-  const std::vector<Chunk> sixes = {{0, 6, KestoStreamPos::START},
-                                    {6, 6, KestoStreamPos::MIDDLE},
-                                    {12, 11, KestoStreamPos::END}};
-  const std::vector<Chunk> eights = {{0, 8, KestoStreamPos::START},
-                                     {8, 8, KestoStreamPos::MIDDLE},
-                                     {16, 7, KestoStreamPos::END}};
+  const std::vector<Chunk> sixes = {
+      {0, 6, KestoStreamPos::START}, {6, 6, KestoStreamPos::MIDDLE}, {12, 11, KestoStreamPos::END}};
+  const std::vector<Chunk> eights = {
+      {0, 8, KestoStreamPos::START}, {8, 8, KestoStreamPos::MIDDLE}, {16, 7, KestoStreamPos::END}};
   for (const auto& [N, C, chunks] : {std::tuple{2, 5, fives}, {2, 6, sixes}, {3, 8, eights}}) {
     std::vector<Chunk> twice = chunks;
     twice.insert(twice.end(), chunks.begin(), chunks.end());
@@ -131,11 +154,11 @@ TEST(SecondOrderDiffOpTest, RefusedModelsAndCalls) {
   expect_fed_refused(diff_model("v1", 2, 1, 5, 2, true), {}, "L >= N && R >= N was not true.");
   expect_fed_refused(diff_model("v2", 2, 5, 4, 2, true), {},
                      "L >= 3 * N - 1 && R >= 3 * N - 1 was not true.");
-  // Frames of another width; a v1 middle chunk shorter than 4N; v2 at a
-  // position outside a stream, which leaves the state alone.
+  // A v2 stream fed frames wider than its state; a v1 middle chunk shorter
+  // than 4N; v2 at a position outside a stream, which leaves the state alone.
   const std::vector<float> x = ramp_frames(9, 2);
-  expect_fed_refused(diff_model("v1", 2, 5, 5, 2, false), {{ramp_frames(4, 3), {4, 3}}},
-                     "x->ndim() == 2 && x->size(1) == _width was not true.");
+  expect_fed_refused(diff_model("v2", 2, 5, 5, 2, true), {{ramp_frames(6, 3), {6, 3}}},
+                     "x->size(1) == _states[0]->size(1) was not true.");
   ReportCapture log;
   OpGraph v1(diff_model("v1", 2, 5, 5, 2, true));
   ASSERT_NE(v1.graph, nullptr);
@@ -149,8 +172,9 @@ TEST(SecondOrderDiffOpTest, RefusedModelsAndCalls) {
   ASSERT_TRUE(v2.run({{x, {9, 2}}}, KestoStreamPos::START));
   const std::vector<float> held = v2.state(0);
   EXPECT_FALSE(v2.run({{x, {9, 2}}}, KestoStreamPos::NONE));
-  EXPECT_TRUE(log.contains("pos == KestoStreamPos::START || pos == KestoStreamPos::MIDDLE || "
-                           "pos == KestoStreamPos::END"))
+  EXPECT_TRUE(
+      log.contains("pos == KestoStreamPos::START || pos == KestoStreamPos::MIDDLE || "
+                   "pos == KestoStreamPos::END"))
       << log.all();
   EXPECT_EQ(v2.state(0), held);
   // The refused call cleared the rows the START call left in y.

@@ -132,7 +132,7 @@ TEST(TacotronDecoderOpTest, RefusedModelsAndMemories) {
   for (const Case& k : cases) {
     expect_fed_refused(k.m, {}, k.report);
     // Also the checks the synthesis decoders share report from this file.
-    expect_refused_in(k.m, "tacotron_decoder_op.cpp");
+    expect_refused_in(k.m, "tacotron_decoder_op");
   }
   expect_fed_refused(decoder_model(c), {{std::vector<float>(20, 0.1f), {5, 4}}}, "encoder memory is [T >= 1, E]");
 }
@@ -216,7 +216,7 @@ TEST(TacotronDecoderStreamOpTest, RefusedModels) {
                            "_attention_conv1d_num * 2 + 9 ||"))
       << log.all();
   // Each type key's class reports from its own source.
-  EXPECT_TRUE(log.contains(" tacotron_decoder_stream_op.cpp:")) << log.all();
+  EXPECT_TRUE(log.contains(" tacotron_decoder_stream_op:")) << log.all();
   {
     ReportCapture tf_log;
     KestoInstance tf;
@@ -224,7 +224,7 @@ TEST(TacotronDecoderStreamOpTest, RefusedModels) {
     EXPECT_NE(zur_eredi::kesto_create(tf.model, &tf.handle), zur_eredi::KESTO_SUCCESS);
     EXPECT_TRUE(tf_log.contains("_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 3 + 11 was not true."))
         << tf_log.all();
-    EXPECT_TRUE(tf_log.contains(" tacotron_decoder_tf_stream_op.cpp:")) << tf_log.all();
+    EXPECT_TRUE(tf_log.contains(" tacotron_decoder_tf_stream_op:")) << tf_log.all();
   }
   // The kernel list against the convolution count, and the input count
   // before what the kernels hold.

@@ -16,6 +16,7 @@
 #include "report_capture.h"
 #include "seqinfer/api/kesto_score.h"
 #include "seqinfer/graph/graph.h"
+#include "seqinfer/mobile/operators/tacotron_steps.h"
 #include "vectors.h"
 
 namespace seqinfer_test {
@@ -30,40 +31,47 @@ AttrSpec names(std::string n, std::vector<std::string> v) {
 // The attributes the generator gave each case.
 std::vector<AttrSpec> case_attrs(const std::string& name) {
   if (name == "random_tanh")
-    return {AttrSpec::Int("prenet_layer_num", 2), names("prenet_act_type", {"tanh", "elu"}),
+    return {AttrSpec::Int("prenet_layer_num", 2),        names("prenet_act_type", {"tanh", "elu"}),
             AttrSpec::Floats("elu_alpha", {1.0f, 0.5f}), AttrSpec::Int("f_lstm_layer_num", 2),
-            AttrSpec::Int("s_lstm_layer_num", 1), AttrSpec::Float("dropout_rate", 0.5f),
-            AttrSpec::Int("attention_kernel", 3), AttrSpec::Float("inv_temperature", 2.0f),
-            AttrSpec::Int("norm_e_weights", 1), AttrSpec::Int("use_random", 1),
+            AttrSpec::Int("s_lstm_layer_num", 1),        AttrSpec::Float("dropout_rate", 0.5f),
+            AttrSpec::Int("attention_kernel", 3),        AttrSpec::Float("inv_temperature", 2.0f),
+            AttrSpec::Int("norm_e_weights", 1),          AttrSpec::Int("use_random", 1),
             AttrSpec::Str("attention_act_type", "tanh"), AttrSpec::Float("zoneout_cell", 0.1f),
-            AttrSpec::Float("zoneout_outputs", 0.3f), AttrSpec::Int("unfold_factor", 2)};
+            AttrSpec::Float("zoneout_outputs", 0.3f),    AttrSpec::Int("unfold_factor", 2)};
   if (name == "append_style")
-    return {AttrSpec::Int("prenet_layer_num", 1),  names("prenet_act_type", {"relu"}),
-            AttrSpec::Floats("elu_alpha", {1.0f}), AttrSpec::Int("f_lstm_layer_num", 1),
-            AttrSpec::Int("s_lstm_layer_num", 2),  AttrSpec::Float("dropout_rate", 0.5f),
-            AttrSpec::Int("attention_kernel", 4),  AttrSpec::Int("has_append_gemm", 0),
-            AttrSpec::Int("is_append_style", 1),   AttrSpec::Str("attention_act_type", "relu"),
+    return {AttrSpec::Int("prenet_layer_num", 1),     names("prenet_act_type", {"relu"}),
+            AttrSpec::Floats("elu_alpha", {1.0f}),    AttrSpec::Int("f_lstm_layer_num", 1),
+            AttrSpec::Int("s_lstm_layer_num", 2),     AttrSpec::Float("dropout_rate", 0.5f),
+            AttrSpec::Int("attention_kernel", 4),     AttrSpec::Int("has_append_gemm", 0),
+            AttrSpec::Int("is_append_style", 1),      AttrSpec::Str("attention_act_type", "relu"),
             AttrSpec::Float("zoneout_outputs", 0.2f), AttrSpec::Int("unfold_factor", 3)};
   if (name == "double_frame")  // the default rate of 1: no dropout
-    return {AttrSpec::Int("prenet_layer_num", 1),   names("prenet_act_type", {"sigmoid"}),
-            AttrSpec::Floats("elu_alpha", {1.0f}),  AttrSpec::Int("f_lstm_layer_num", 1),
-            AttrSpec::Int("attention_kernel", 1),   AttrSpec::Float("inv_temperature", 0.5f),
-            AttrSpec::Int("use_random", 1),         AttrSpec::Float("zoneout_cell", 0.3f),
+    return {AttrSpec::Int("prenet_layer_num", 1),    names("prenet_act_type", {"sigmoid"}),
+            AttrSpec::Floats("elu_alpha", {1.0f}),   AttrSpec::Int("f_lstm_layer_num", 1),
+            AttrSpec::Int("attention_kernel", 1),    AttrSpec::Float("inv_temperature", 0.5f),
+            AttrSpec::Int("use_random", 1),          AttrSpec::Float("zoneout_cell", 0.3f),
             AttrSpec::Float("zoneout_outputs", 0.1f)};
   if (name == "fixed_length")
-    return {AttrSpec::Int("prenet_layer_num", 3), names("prenet_act_type", {"relu", "softsign", "none"}),
-            AttrSpec::Floats("elu_alpha", {1.0f, 1.0f, 1.0f}), AttrSpec::Int("f_lstm_layer_num", 1),
-            AttrSpec::Int("s_lstm_layer_num", 1), AttrSpec::Float("dropout_rate", 0.3f),
-            AttrSpec::Int("attention_kernel", 2), AttrSpec::Float("inv_temperature", 1.5f),
-            AttrSpec::Int("norm_e_weights", 1), AttrSpec::Int("use_random", 1),
-            AttrSpec::Int("is_fixed_length", 1), AttrSpec::Str("attention_act_type", "sigmoid"),
-            AttrSpec::Float("zoneout_cell", 0.2f), AttrSpec::Float("zoneout_outputs", 0.2f),
+    return {AttrSpec::Int("prenet_layer_num", 3),
+            names("prenet_act_type", {"relu", "softsign", "none"}),
+            AttrSpec::Floats("elu_alpha", {1.0f, 1.0f, 1.0f}),
+            AttrSpec::Int("f_lstm_layer_num", 1),
+            AttrSpec::Int("s_lstm_layer_num", 1),
+            AttrSpec::Float("dropout_rate", 0.3f),
+            AttrSpec::Int("attention_kernel", 2),
+            AttrSpec::Float("inv_temperature", 1.5f),
+            AttrSpec::Int("norm_e_weights", 1),
+            AttrSpec::Int("use_random", 1),
+            AttrSpec::Int("is_fixed_length", 1),
+            AttrSpec::Str("attention_act_type", "sigmoid"),
+            AttrSpec::Float("zoneout_cell", 0.2f),
+            AttrSpec::Float("zoneout_outputs", 0.2f),
             AttrSpec::Int("unfold_factor", 2)};
   // wrap
-  return {AttrSpec::Int("prenet_layer_num", 2), names("prenet_act_type", {"relu", "relu"}),
+  return {AttrSpec::Int("prenet_layer_num", 2),        names("prenet_act_type", {"relu", "relu"}),
           AttrSpec::Floats("elu_alpha", {1.0f, 1.0f}), AttrSpec::Int("f_lstm_layer_num", 1),
-          AttrSpec::Int("has_append_gemm", 0), AttrSpec::Float("dropout_rate", 0.5f),
-          AttrSpec::Int("attention_kernel", 3), AttrSpec::Int("use_random", 1)};
+          AttrSpec::Int("has_append_gemm", 0),         AttrSpec::Float("dropout_rate", 0.5f),
+          AttrSpec::Int("attention_kernel", 3),        AttrSpec::Int("use_random", 1)};
 }
 
 bool has_extra(const std::string& name) { return name == "append_style" || name == "fixed_length"; }
@@ -75,7 +83,8 @@ OpModel decoder_model(const NamedCase& c, const std::string& name, std::vector<f
   if (has_extra(name)) m.inputs.push_back(OpInput::Fed("extra"));
   const int n = c.i("inputs");
   for (int i = 1; i <= n; ++i)
-    m.inputs.push_back(OpInput::Const("w" + std::to_string(i), c.ints("in" + std::to_string(i) + "_dims"),
+    m.inputs.push_back(OpInput::Const("w" + std::to_string(i),
+                                      c.ints("in" + std::to_string(i) + "_dims"),
                                       c.f("in" + std::to_string(i))));
   if (name != "fixed_length") {
     if (stop.empty()) stop.assign(c.i("Z"), -60.0f);
@@ -100,6 +109,37 @@ std::vector<float> alignment_of(const OpGraph& g) {
 std::vector<int32_t> alignment_dims(const OpGraph& g) {
   const auto& s = g.graph->_alignment_out->shape();
   return std::vector<int32_t>(s._dims, s._dims + s._ndim);
+}
+
+// With "norm_e_weights" every tanh value is multiplied by 1/sqrt(A) before
+// the product with v_attention and the sum, not the sum afterwards. Rows
+// are chosen where the two orders round apart.
+TEST(TacotronDecoderV3OpTest, NormalisedEnergiesScaleEveryValueBeforeTheSum) {
+  using zur_eredi::mobile::make_matrix;
+  namespace tacotron = zur_eredi::mobile::tacotron;
+  const int32_t T = 4, A = 3;
+  const float v[A] = {0.731f, -1.377f, 2.113f};
+  const float n = static_cast<float>(1.0 / std::sqrt(3.0));
+  std::vector<float> e = {0.31f, -0.77f, 1.9f, 0.05f, 0.61f, -1.3f,
+                          2.7f,  -0.2f,  0.9f, -0.4f, 0.13f, 0.66f};
+  const std::vector<float> zeros(T * A, 0.0f), q(A, 0.0f);
+  std::vector<float> alignment(T);
+  auto energies = make_matrix(e.data(), T, A);
+  tacotron::score_scaled_values(energies, make_matrix(zeros.data(), T, A),
+                                make_matrix(const_cast<float*>(q.data()), 1, A), v, n,
+                                make_matrix(alignment.data(), 1, T));
+  int apart = 0;
+  for (int32_t t = 0; t < T; ++t) {
+    // e now holds the tanh values the sums read.
+    float want = 0.0f, after = 0.0f;
+    for (int32_t a = 0; a < A; ++a) {
+      want += e[t * A + a] * n * v[a];
+      after += e[t * A + a] * v[a];
+    }
+    EXPECT_EQ(alignment[t], want) << t;
+    apart += after * n != want;
+  }
+  EXPECT_GT(apart, 0);
 }
 
 TEST(TacotronDecoderV3OpTest, CallsFollowTheReferenceFromTheStatesLeft) {
@@ -186,12 +226,14 @@ TEST(TacotronDecoderV3OpTest, AnUtteranceThroughTheFunctionInterface) {
   const char* in_names[] = {"memory"};
   const void* in_datas[] = {x.data()};
   const int32_t in_types[] = {kKestoFloat32}, in_ranks[] = {2}, in_dims[] = {T, D};
-  ASSERT_EQ(kesto_inference(k.handle, 1, in_names, in_datas, in_types, in_ranks, in_dims), KESTO_SUCCESS);
+  ASSERT_EQ(kesto_inference(k.handle, 1, in_names, in_datas, in_types, in_ranks, in_dims),
+            KESTO_SUCCESS);
   std::vector<float> y(static_cast<size_t>(steps * U * N));
   const char* out_names[] = {"y0"};
   void* out_datas[] = {y.data()};
   const int32_t out_dims[] = {steps * U, N};
-  ASSERT_EQ(kesto_get_output_data(k.handle, 1, out_names, out_datas, in_types, in_ranks, out_dims), KESTO_SUCCESS);
+  ASSERT_EQ(kesto_get_output_data(k.handle, 1, out_names, out_datas, in_types, in_ranks, out_dims),
+            KESTO_SUCCESS);
   expect_layer_near(y, c.f("y1"), "frames");
   std::vector<float> a(static_cast<size_t>(steps * T));
   ASSERT_EQ(kesto_velmont_get_alignment_out(k.handle, steps, T, a.data()), KESTO_SUCCESS);
@@ -206,16 +248,20 @@ TEST(TacotronDecoderV3OpTest, TheFuzzModelsDecode) {
     seqinfer_test::KestoInstance k(seqinfer_test::tacotron_v3_model(fixed));
     ASSERT_NE(k.handle, nullptr) << fixed;
     ASSERT_EQ(kesto_velmont_set_max_frame(k.handle, 7), KESTO_SUCCESS);  // 3 steps of 2 frames
-    const std::vector<float> x = {0.1f, -0.2f, 0.3f, 0.4f, 0.0f, -0.5f, 0.2f, 0.2f, 0.1f, -0.3f, 0.6f, 0.0f};
+    const std::vector<float> x = {0.1f, -0.2f, 0.3f, 0.4f,  0.0f, -0.5f,
+                                  0.2f, 0.2f,  0.1f, -0.3f, 0.6f, 0.0f};
     const std::vector<float> d(12, 0.5f);
     const char* names[] = {"x", "d"};
     const void* datas[] = {x.data(), d.data()};
     const int32_t types[] = {kKestoFloat32, kKestoFloat32}, ranks[] = {2, 2}, dims[] = {4, 3, 3, 4};
-    ASSERT_EQ(kesto_inference(k.handle, fixed ? 2 : 1, names, datas, types, ranks, dims), KESTO_SUCCESS) << fixed;
+    ASSERT_EQ(kesto_inference(k.handle, fixed ? 2 : 1, names, datas, types, ranks, dims),
+              KESTO_SUCCESS)
+        << fixed;
     std::vector<float> a(12);
     ASSERT_EQ(kesto_velmont_get_alignment_out(k.handle, 3, 4, a.data()), KESTO_SUCCESS) << fixed;
     for (int r = 0; r < 3; ++r)
-      EXPECT_NEAR(a[4 * r] + a[4 * r + 1] + a[4 * r + 2] + a[4 * r + 3], 1.0f, 1e-5f) << fixed << " " << r;
+      EXPECT_NEAR(a[4 * r] + a[4 * r + 1] + a[4 * r + 2] + a[4 * r + 3], 1.0f, 1e-5f)
+          << fixed << " " << r;
   }
 }
 
@@ -256,10 +302,12 @@ TEST(TacotronDecoderV3OpTest, RefusedModelsAndInputs) {
   } cases[] = {
       {"no prenet", attr(AttrSpec::Int("prenet_layer_num", 0)), "_prenet_layer_num > 0"},
       {"no first stack", attr(AttrSpec::Int("f_lstm_layer_num", 0)), "_f_lstm_layer_num > 0"},
-      {"negative second stack", attr(AttrSpec::Int("s_lstm_layer_num", -1)), "_s_lstm_layer_num >= 0"},
+      {"negative second stack", attr(AttrSpec::Int("s_lstm_layer_num", -1)),
+       "_s_lstm_layer_num >= 0"},
       {"dropout 0", attr(AttrSpec::Float("dropout_rate", 0.0f)), "fabs(_dropout_rate) > 1e-6"},
       {"no kernel", attr(AttrSpec::Int("attention_kernel", 0)), "_kernel > 0"},
-      {"norm 2", attr(AttrSpec::Int("norm_e_weights", 2)), "_norm_e_weights == 0 || _norm_e_weights == 1"},
+      {"norm 2", attr(AttrSpec::Int("norm_e_weights", 2)),
+       "_norm_e_weights == 0 || _norm_e_weights == 1"},
       {"random 2", attr(AttrSpec::Int("use_random", 2)), "_use_random == 0 || _use_random == 1"},
       {"append gemm 2", attr(AttrSpec::Int("has_append_gemm", 2)),
        "_has_append_gemm == 0 || _has_append_gemm == 1"},
@@ -274,7 +322,8 @@ TEST(TacotronDecoderV3OpTest, RefusedModelsAndInputs) {
       {"two inputs short", with([](OpModel& m) { m.inputs.resize(m.inputs.size() - 2); }),
        "_inputs.size() == num_of_inputs || _inputs.size() == num_of_inputs + 1"},
       {"no output", with([](OpModel& m) { m.outputs = 0; }), "!_outputs.empty() was not true."},
-      {"zoneout 1", attr(AttrSpec::Float("zoneout_cell", 1.0f)), "_zoneout_cell >= 0.f && _zoneout_cell < 1.f"},
+      {"zoneout 1", attr(AttrSpec::Float("zoneout_cell", 1.0f)),
+       "_zoneout_cell >= 0.f && _zoneout_cell < 1.f"},
       {"negative zoneout", attr(AttrSpec::Float("zoneout_outputs", -0.1f)),
        "_zoneout_outputs >= 0.f && _zoneout_outputs < 1.f"},
       {"unfold 0", attr(AttrSpec::Int("unfold_factor", 0)), "_unfold_factor >= 1"},
@@ -290,9 +339,11 @@ TEST(TacotronDecoderV3OpTest, RefusedModelsAndInputs) {
       {"recurrent width 18", weight(7, {5, 18}), "w_width % 4 == 0"},
       {"prenet bias", weight(2, {5}), "w_prenet_vec[i]->raw_width() == b_prenet_vec[i]->size()"},
       {"gate bias", weight(6, {16}), "f_wx_cifo_vec[i]->raw_width() == f_b_cifo_vec[i]->size()"},
-      {"recurrent gates", weight(7, {5, 24}), "f_wx_cifo_vec[i]->raw_width() == f_wr_cifo_vec[i]->raw_width()"},
+      {"recurrent gates", weight(7, {5, 24}),
+       "f_wx_cifo_vec[i]->raw_width() == f_wr_cifo_vec[i]->raw_width()"},
       {"conv bias", weight(13, {3}), "w_k_conv1d->raw_width() == b_k_conv1d->size()"},
-      {"second gate bias", weight(21, {12}), "s_wx_cifo_vec[i]->raw_width() == s_b_cifo_vec[i]->size()"},
+      {"second gate bias", weight(21, {12}),
+       "s_wx_cifo_vec[i]->raw_width() == s_b_cifo_vec[i]->size()"},
       {"frame bias", weight(24, {5}), "w_frame->raw_width() == b_frame->size()"},
       {"stop bias", weight(26, {3}), "w_stop->raw_width() == b_stop->size()"},
       // Past the relations above, each product's widths.
@@ -300,9 +351,11 @@ TEST(TacotronDecoderV3OpTest, RefusedModelsAndInputs) {
        "_prenet_act_types holds _prenet_layer_num names"},
       {"fewer alphas than layers", attr(AttrSpec::Floats("elu_alpha", {1.0f})),
        "_elu_alphas holds _prenet_layer_num values"},
-      {"prenet reads 4 of a 3-wide frame", weight(1, {4, 4}), "w_prenet_vec[0] reads the frame width"},
+      {"prenet reads 4 of a 3-wide frame", weight(1, {4, 4}),
+       "w_prenet_vec[0] reads the frame width"},
       {"second prenet rows", weight(3, {3, 3}), "w_prenet_vec[i] is [in_i, out_i]"},
-      {"no context columns", weight(5, {3, 20}), "f_wx_cifo_vec[0] reads the prenet output and a context"},
+      {"no context columns", weight(5, {3, 20}),
+       "f_wx_cifo_vec[0] reads the prenet output and a context"},
       {"second layer rows", weight(8, {6, 24}), "f_wx_cifo_vec[i] is [in, 4H]"},
       {"key rows", weight(15, {4, 4}), "w_v is [D, A]"},
       {"query rows", weight(11, {5, 4}), "w_q is [H, A]"},
@@ -316,7 +369,12 @@ TEST(TacotronDecoderV3OpTest, RefusedModelsAndInputs) {
        }),
        "s_wr_cifo_vec[i] is as wide as its input"},
       {"frame rows", weight(23, {5, 6}), "w_frame is [Z, fw]"},
-      {"appended vector wider than memory", edit(decoder_model(a, "append_style"), [&](OpModel& m) { weight_in(m, 2, {6, 5}); }), "the appended vector fits in a memory row"},
+      {"appended vector wider than memory",
+       edit(decoder_model(a, "append_style"),
+            [&](OpModel& m) {
+              weight_in(m, 2, {6, 5});
+            }),
+       "the appended vector fits in a memory row"},
   };
   for (const Case& k : cases) expect_fed_refused(k.m, {}, k.report);
   // A further output is left alone: the frames go to output 0.
@@ -326,12 +384,15 @@ TEST(TacotronDecoderV3OpTest, RefusedModelsAndInputs) {
   // Without the conv bias the count is one less and still accepted.
   OpGraph g(with([](OpModel& m) { m.inputs.erase(m.inputs.begin() + 13); }));
   EXPECT_NE(g.graph, nullptr);
-  expect_fed_refused(base, {{std::vector<float>(20, 0.1f), {5, 4}}}, "encoder memory is [T >= 1, D]");
+  expect_fed_refused(base, {{std::vector<float>(20, 0.1f), {5, 4}}},
+                     "encoder memory is [T >= 1, D]");
   const std::vector<float> memory = a.f("memory");
-  expect_fed_refused(decoder_model(a, "append_style"), {{memory, {5, 3}}, {std::vector<float>(20, 0.1f), {4, 5}}},
+  expect_fed_refused(decoder_model(a, "append_style"),
+                     {{memory, {5, 3}}, {std::vector<float>(20, 0.1f), {4, 5}}},
                      "key_memory is [T, w_v rows]");
   const NamedCase f = layer_case("tacotron_v3", "fixed_length");
-  expect_fed_refused(decoder_model(f, "fixed_length"), {{f.f("memory"), {5, 3}}, {std::vector<float>(16, 0.1f), {4, 4}}},
+  expect_fed_refused(decoder_model(f, "fixed_length"),
+                     {{f.f("memory"), {5, 3}}, {std::vector<float>(16, 0.1f), {4, 4}}},
                      "duration_score.size(1) == input_height was not true.");
 }
 
@@ -347,18 +408,19 @@ std::vector<uint8_t> stream_model(const NamedCase& c, const std::string& name) {
     p.dims.push_back(c.ints("in" + std::to_string(i) + "_dims"));
   }
   if (name == "random")
-    p.attrs = {AttrSpec::Int("prenet_layer_num", 2), names("prenet_act_type", {"tanh", "relu"}),
-               AttrSpec::Floats("elu_alpha", {1.0f, 1.0f}), AttrSpec::Int("f_lstm_layer_num", 1),
-               AttrSpec::Int("s_lstm_layer_num", 1), AttrSpec::Float("dropout_rate", 0.5f),
-               AttrSpec::Int("attention_kernel", 3), AttrSpec::Float("inv_temperature", 2.0f),
-               AttrSpec::Int("norm_e_weights", 1), AttrSpec::Int("use_random", 1),
-               AttrSpec::Str("attention_act_type", "tanh"), AttrSpec::Float("zoneout_cell", 0.1f),
-               AttrSpec::Float("zoneout_outputs", 0.3f), AttrSpec::Int("unfold_factor", 2)};
+    p.attrs = {
+        AttrSpec::Int("prenet_layer_num", 2),        names("prenet_act_type", {"tanh", "relu"}),
+        AttrSpec::Floats("elu_alpha", {1.0f, 1.0f}), AttrSpec::Int("f_lstm_layer_num", 1),
+        AttrSpec::Int("s_lstm_layer_num", 1),        AttrSpec::Float("dropout_rate", 0.5f),
+        AttrSpec::Int("attention_kernel", 3),        AttrSpec::Float("inv_temperature", 2.0f),
+        AttrSpec::Int("norm_e_weights", 1),          AttrSpec::Int("use_random", 1),
+        AttrSpec::Str("attention_act_type", "tanh"), AttrSpec::Float("zoneout_cell", 0.1f),
+        AttrSpec::Float("zoneout_outputs", 0.3f),    AttrSpec::Int("unfold_factor", 2)};
   else  // double_scaled
-    p.attrs = {AttrSpec::Int("prenet_layer_num", 1), names("prenet_act_type", {"sigmoid"}),
+    p.attrs = {AttrSpec::Int("prenet_layer_num", 1),  names("prenet_act_type", {"sigmoid"}),
                AttrSpec::Floats("elu_alpha", {1.0f}), AttrSpec::Int("f_lstm_layer_num", 2),
                AttrSpec::Float("dropout_rate", 0.5f), AttrSpec::Int("attention_kernel", 2),
-               AttrSpec::Int("has_append_gemm", 0), AttrSpec::Float("zoneout_cell", 0.2f)};
+               AttrSpec::Int("has_append_gemm", 0),   AttrSpec::Float("zoneout_cell", 0.2f)};
   return tacotron_stream_model(p);
 }
 
@@ -373,7 +435,8 @@ TEST(TacotronDecoderV3StreamOpTest, StepsFollowTheCallersStateAndRates) {
     const char* keys[] = {"x"};
     const float* data[] = {memory.data()};
     const int32_t heights[] = {T}, widths[] = {D};
-    ASSERT_EQ(kesto_tacotron_encode(k.handle, 1, keys, data, heights, widths), KESTO_SUCCESS) << name;
+    ASSERT_EQ(kesto_tacotron_encode(k.handle, 1, keys, data, heights, widths), KESTO_SUCCESS)
+        << name;
     int32_t dim = 0;
     ASSERT_EQ(kesto_tacotron_decode_get_state_dim(k.handle, &dim), KESTO_SUCCESS);
     ASSERT_EQ(dim, c.i("dim")) << name;
@@ -382,14 +445,16 @@ TEST(TacotronDecoderV3StreamOpTest, StepsFollowTheCallersStateAndRates) {
     const std::vector<float> rates = c.f("rates");
     for (size_t s = 0; s < pos.size(); ++s) {
       const std::string what = std::string(name) + " step " + std::to_string(s);
-      ASSERT_EQ(kesto_tacotron_decode(k.handle, pos[s], state.data(), rates[s], next.data(), align.data(),
-                                      stop.data(), out.data()),
+      ASSERT_EQ(kesto_tacotron_decode(k.handle, pos[s], state.data(), rates[s], next.data(),
+                                      align.data(), stop.data(), out.data()),
                 KESTO_SUCCESS)
           << what;
       expect_layer_near(out, rows_of(c.f("outs"), W, static_cast<int32_t>(s), 1), what + " frames");
-      expect_layer_near(align, rows_of(c.f("aligns"), T, static_cast<int32_t>(s), 1), what + " alignment");
+      expect_layer_near(align, rows_of(c.f("aligns"), T, static_cast<int32_t>(s), 1),
+                        what + " alignment");
       expect_layer_near(stop, rows_of(c.f("stops"), Z, static_cast<int32_t>(s), 1), what + " stop");
-      expect_layer_near(next, rows_of(c.f("states"), dim, static_cast<int32_t>(s), 1), what + " state");
+      expect_layer_near(next, rows_of(c.f("states"), dim, static_cast<int32_t>(s), 1),
+                        what + " state");
       state = next;
     }
   }
@@ -402,7 +467,8 @@ TEST(TacotronDecoderV3StreamOpTest, RefusedModelsAndMemories) {
     // Outside a Tacotron graph nothing caches the keys.
     OpModel m{"tacotron_decoder_v3_stream", {OpInput::Fed("memory"), OpInput::Fed("keys")}};
     for (int i = 1; i <= c.i("inputs"); ++i)
-      m.inputs.push_back(OpInput::Const("w" + std::to_string(i), c.ints("in" + std::to_string(i) + "_dims"),
+      m.inputs.push_back(OpInput::Const("w" + std::to_string(i),
+                                        c.ints("in" + std::to_string(i) + "_dims"),
                                         c.f("in" + std::to_string(i))));
     expect_fed_refused(m, {}, "_graph is a TacotronGraph");
   }
@@ -416,8 +482,8 @@ TEST(TacotronDecoderV3StreamOpTest, RefusedModelsAndMemories) {
   const int32_t heights[] = {5}, widths[] = {4};
   kesto_tacotron_encode(k.handle, 1, keys, data, heights, widths);
   std::vector<float> state(64, 0.0f), next(64), align(64), out(8), stop(3);
-  EXPECT_NE(kesto_tacotron_decode(k.handle, 0, state.data(), 0.5f, next.data(), align.data(), stop.data(),
-                                  out.data()),
+  EXPECT_NE(kesto_tacotron_decode(k.handle, 0, state.data(), 0.5f, next.data(), align.data(),
+                                  stop.data(), out.data()),
             KESTO_SUCCESS);
 }
 

@@ -49,23 +49,44 @@ TEST(BufferTest, BorrowedBufferRefusesEveryReallocation) {
 TEST(ErrorReporterTest, FormatsThroughHookAndStderr) {
   {
     ReportCapture log;
-    KESTO_REPORT("x");
+    ErrorReporter::get()->report("a/b/c.ext", 7, "x");
     ASSERT_EQ(log.reports().size(), 1u);
-    // The hook text carries no blank between the line and the message.
-    const std::string& r = log.reports()[0];
-    EXPECT_EQ(r.rfind("[FATAL] kesto_score tensor_test.cpp:", 0), 0u) << r;
-    EXPECT_EQ(r.substr(r.size() - 2), "x\n");
+    // The file after its last '/', and no blank between the line and the
+    // message on the hook's path.
+    EXPECT_EQ(log.reports()[0], "[FATAL] kesto_score c.ext:7x\n");
     std::string long_message(5000, 'm');
     KESTO_REPORT("%s", long_message.c_str());
     const std::string& r2 = log.reports()[1];
     EXPECT_EQ(std::count(r2.begin(), r2.end(), 'm'), 4094);
   }
   testing::internal::CaptureStderr();
+  ErrorReporter::get()->report("a/b/c.ext", 7, "x");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[FATAL] kesto_score c.ext:7 x\n");
+  testing::internal::CaptureStderr();
   const int n = KESTO_REPORT("%s", std::string(5000, 'e').c_str());
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(n, 5000);
-  EXPECT_NE(err.find("[FATAL] kesto_score tensor_test.cpp:"), std::string::npos);
   EXPECT_NE(err.find(" " + std::string(5000, 'e') + "\n"), std::string::npos);
+}
+
+// The engine's own reports name their source as callers' logs know it: the
+// path without the file name's extension, or the name a scope gives it.
+TEST(ErrorReporterTest, EngineSourcesReportWithoutTheirExtension) {
+  ReportCapture log;
+  KESTO_REPORT("x");
+  ErrorReporter::get()->report_source("kesto/mobile/operators/crf_op", 3, "y");
+  {
+    const ScopedReportName outer(__FILE__, "mobile/operators/period_sum_op");
+    const ScopedReportName inner(__FILE__, "mobile/operators/period_avg_op");
+    const ScopedReportName other("elsewhere.cpp", "mobile/operators/clip_op");
+    KESTO_REPORT("z");
+  }
+  KESTO_REPORT("w");
+  ASSERT_EQ(log.reports().size(), 4u);
+  EXPECT_EQ(log.reports()[0].rfind("[FATAL] kesto_score tensor_test:", 0), 0u) << log.reports()[0];
+  EXPECT_EQ(log.reports()[1], "[FATAL] kesto_score crf_op:3y\n");
+  EXPECT_EQ(log.reports()[2].rfind("[FATAL] kesto_score period_avg_op:", 0), 0u) << log.all();
+  EXPECT_EQ(log.reports()[3].rfind("[FATAL] kesto_score tensor_test:", 0), 0u) << log.all();
 }
 
 TEST(TensorTest, SizeofTable) {
@@ -199,7 +220,7 @@ TEST(ShapeTest, CountRefusesProductsThatOverflow) {
       {Shape{3, 0, INT32_MAX}, 0},
       {Shape{2, 3, 4}, 24},
       {Shape{INT32_MAX, 1 << 27}, int64_t{INT32_MAX} << 27},
-      {Shape{INT32_MAX, INT32_MAX}, -1},  // 2^62: no room for its bytes
+      {Shape{INT32_MAX, INT32_MAX}, -1},           // 2^62: no room for its bytes
       {Shape{20, 5581, 8681, 49477, 384773}, -1},  // 2^64 + 4
       {Shape{65536, 65536, 65536, 65536}, -1},     // 2^64
       {Shape{INT32_MAX, INT32_MAX, INT32_MAX}, -1},

@@ -105,6 +105,39 @@ TEST(TimeManipulateOpTest, ComplexChannelsEachHaveTheirDelayLine) {
         << c;
 }
 
+// A 3-D input is not delayed: the call succeeds and leaves the output and
+// the held frames alone.
+TEST(TimeManipulateOpTest, AThreeDimensionalInputPassesWithoutWork) {
+  OpGraph g(delay_model(2, 3, 1));
+  ASSERT_NE(g.graph, nullptr);
+  ASSERT_TRUE(g.run({{frames(7, 5, 3), {5, 3}}}, KestoStreamPos::START));
+  const std::vector<float> y = g.y(), held = g.state(0);
+  ASSERT_TRUE(g.run({{frames(0, 5, 3), {1, 5, 3}}}, KestoStreamPos::MIDDLE));
+  EXPECT_EQ(g.y(), y);
+  EXPECT_EQ(g.state(0), held);
+}
+
+// Neither the delay nor the channel count has a cap: 70000 frames held
+// back, and 5000 channels each with its own line.
+TEST(TimeManipulateOpTest, LongDelaysAndManyChannelsRun) {
+  const int C = 70000;
+  OpGraph g(delay_model(C, 1, 1));
+  ASSERT_NE(g.graph, nullptr);
+  ASSERT_TRUE(g.run({{frames(0, C + 1, 1), {C + 1, 1}}}, KestoStreamPos::START));
+  EXPECT_EQ(g.y(), frames(0, 1, 1));
+  ASSERT_TRUE(g.run({{frames(C + 1, 1, 1), {1, 1}}}, KestoStreamPos::END));
+  EXPECT_EQ(g.y(), frames(1, C + 1, 1));
+  const int channels = 5000;
+  OpGraph wide(delay_model(1, 1, channels));
+  ASSERT_NE(wide.graph, nullptr);
+  // Channel i holds frames 2i and 2i + 1: the first comes out, the second is held.
+  ASSERT_TRUE(wide.run({{frames(0, 2 * channels, 1), {1, channels, 2, 1}}}, KestoStreamPos::START));
+  const std::vector<float> y = wide.y();
+  ASSERT_EQ(y.size(), static_cast<size_t>(channels));
+  for (int i = 0; i < channels; i += 997) EXPECT_EQ(y[i], 200.0f * i) << i;
+  EXPECT_EQ(wide.state(channels - 1), frames(2 * channels - 1, 1, 1));
+}
+
 TEST(TimeManipulateOpTest, RefusedModelsAndCalls) {
   expect_fed_refused(delay_model(-1, 3, 1), {}, "_right_context >= 0 was not true.");
   expect_fed_refused(delay_model(2, 3, 0), {}, "_channel_num > 0 was not true.");
@@ -123,11 +156,9 @@ TEST(TimeManipulateOpTest, RefusedModelsAndCalls) {
   expect_fed_refused(mixed, {}, "_inputs[0]->data_type() == _dtype");
 
   const auto start = [](int n, int width) { return Fed{frames(0, n, width), {n, width}}; };
-  // Frames of another width, a 3-D input, a 4-D batch of two and too few channels.
+  // Frames of another width, a 4-D batch of two and too few channels.
   expect_fed_refused(delay_model(2, 3, 1), {start(5, 4)},
                      "x->size(x->ndim() - 1) == _out_dim was not true.");
-  expect_fed_refused(delay_model(2, 3, 1), {{frames(0, 5, 3), {1, 5, 3}}},
-                     "x->ndim() == 2 || x->ndim() == 4 was not true.");
   expect_fed_refused(delay_model(2, 3, 1), {{frames(0, 10, 3), {2, 1, 5, 3}}},
                      "x->size(0) == 1 && x->size(1) >= _channel_num was not true.");
   expect_fed_refused(delay_model(2, 3, 2), {{frames(0, 5, 3), {1, 1, 5, 3}}},

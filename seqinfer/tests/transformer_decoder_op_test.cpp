@@ -268,8 +268,8 @@ TEST(TransformerDecoderV3OpTest, RefusedEncoderOutputs) {
   Translation refused(transformer_decoder_model(parts), true);
   EXPECT_TRUE(log.reported("_inputs.size() == 2 + 22 * _num_blocks was not true.")) << log.all();
   // Each type key's class reports from its own source.
-  EXPECT_TRUE(log.contains(" transformer_decoder_v3_op.cpp:")) << log.all();
-  EXPECT_FALSE(log.contains(" transformer_decoder_op.cpp:")) << log.all();
+  EXPECT_TRUE(log.contains(" transformer_decoder_v3_op:")) << log.all();
+  EXPECT_FALSE(log.contains(" transformer_decoder_op:")) << log.all();
 }
 
 TransformerDecoderParts stream_spec_of(const NamedCase& c) {
@@ -367,7 +367,7 @@ TEST(TransformerDecoderV2StreamOpTest, RefusedModels) {
       EXPECT_TRUE(log.contains(k.report)) << k.name << ": " << log.all();
       // The step form reports from its own source, also the checks it
       // shares with the whole-sequence form.
-      EXPECT_TRUE(log.contains(" transformer_decoder_v2_stream_op.cpp:")) << k.name << ": " << log.all();
+      EXPECT_TRUE(log.contains(" transformer_decoder_v2_stream_op:")) << k.name << ": " << log.all();
       continue;
     }
     // The frames' width is the model's, checked when a step reads them.
@@ -449,7 +449,7 @@ TEST(TransformerDecoderOpTest, RefusedModels) {
     Translation t(transformer_decoder_model(k.s), true);
     EXPECT_EQ(t.handle, nullptr) << k.name;
     EXPECT_TRUE(log.reported(std::string(k.report) + " was not true.")) << k.name << ": " << log.all();
-    EXPECT_TRUE(log.contains(" transformer_decoder_op.cpp:")) << k.name << ": " << log.all();
+    EXPECT_TRUE(log.contains(" transformer_decoder_op:")) << k.name << ": " << log.all();
   }
   // Frames of another width than the projection reads.
   TransformerDecoderParts s = spec_of(c);

@@ -143,7 +143,7 @@ TEST(TransformerDecoderV1OpTest, RefusedModelsAndLabels) {
   for (const Case& k : cases) {
     expect_fed_refused_exactly(k.m, {}, std::string(k.report) + " was not true.");
     // Also the checks the step decoders share report from this layer's file.
-    expect_refused_in(k.m, "transformer_decoder_v1_op.cpp");
+    expect_refused_in(k.m, "transformer_decoder_v1_op");
   }
   // Labels outside the vocabulary, and frames of another width.
   for (float bad : {7.0f, -1.0f, std::nanf("")})

@@ -62,10 +62,11 @@ TEST(UpsampleOpTest, TheKernelInterpolatesOnHalfSampleCentres) {
   const std::vector<float> x = ramp(9, 2.0f, 0.7f);
   for (int32_t s : {2, 3, 4}) {
     std::vector<float> y(9 * s);
-    zur_eredi::mobile::kesto_upsample_linear(make_matrix<const float>(x.data(), 1, 9), make_matrix(y.data(), 1, 9 * s),
-                                             s);
+    zur_eredi::mobile::kesto_upsample_linear(make_matrix<const float>(x.data(), 1, 9),
+                                             make_matrix(y.data(), 1, 9 * s), s);
     const std::vector<float> want = interpolated(x, 9, 1, s);
-    for (size_t i = 0; i < y.size(); ++i) EXPECT_NEAR(y[i], want[i], 1e-5f) << "s " << s << " at " << i;
+    for (size_t i = 0; i < y.size(); ++i)
+      EXPECT_NEAR(y[i], want[i], 1e-5f) << "s " << s << " at " << i;
   }
 }
 
@@ -84,7 +85,8 @@ TEST(UpsampleOpTest, WholeUtterancesInterpolateEveryFeature) {
     ASSERT_TRUE(g.run({{x, {T, D}}}));
     EXPECT_EQ(g.dims(), (std::vector<int32_t>{T * s, D}));
     const std::vector<float> want = interpolated(x, T, D, s), got = g.y();
-    for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-5f) << "s " << s << " at " << i;
+    for (size_t i = 0; i < got.size(); ++i)
+      EXPECT_NEAR(got[i], want[i], 1e-5f) << "s " << s << " at " << i;
   }
   // One frame is repeated s times.
   OpGraph one(linear_model(3));
@@ -108,8 +110,8 @@ std::vector<uint8_t> stream_model(int32_t s, int32_t D) {
 }
 
 // One chunk at `pos`; the rows it gives.
-std::vector<float> chunk(void* h, int32_t pos, const std::vector<float>& x, int32_t T, int32_t D, int32_t s,
-                         zur_eredi::KestoStatus want = zur_eredi::KESTO_SUCCESS) {
+std::vector<float> chunk(void* h, int32_t pos, const std::vector<float>& x, int32_t T, int32_t D,
+                         int32_t s, zur_eredi::KestoStatus want = zur_eredi::KESTO_SUCCESS) {
   using namespace zur_eredi;
   const char* names[] = {"x"};
   const void* datas[] = {x.data()};
@@ -121,7 +123,8 @@ std::vector<float> chunk(void* h, int32_t pos, const std::vector<float>& x, int3
   const char* out_names[] = {"y"};
   void* out_datas[] = {y.data()};
   const int32_t out_dims[] = {rows, D};
-  EXPECT_EQ(kesto_get_output_data(h, 1, out_names, out_datas, types, ranks, out_dims), KESTO_SUCCESS);
+  EXPECT_EQ(kesto_get_output_data(h, 1, out_names, out_datas, types, ranks, out_dims),
+            KESTO_SUCCESS);
   y.pop_back();
   return y;
 }
@@ -156,7 +159,8 @@ TEST(UpsampleOpTest, ChunkedStreamsEqualTheWholeUtterance) {
     }
     const std::vector<float> want = interpolated(x, T, k.D, k.s);
     ASSERT_EQ(joined.size(), want.size()) << "s " << k.s;
-    for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(joined[i], want[i], 1e-5f) << "s " << k.s << " at " << i;
+    for (size_t i = 0; i < want.size(); ++i)
+      EXPECT_NEAR(joined[i], want[i], 1e-5f) << "s " << k.s << " at " << i;
   }
   // Without a position the stream cannot place the chunk.
   KestoInstance inst(stream_model(2, 1));
@@ -167,21 +171,24 @@ TEST(UpsampleOpTest, ChunkedStreamsEqualTheWholeUtterance) {
 
 TEST(UpsampleOpTest, ScoresRepeatTheProjectionAndDurationsTheFrames) {
   // w [2, 3]; x [2, 2]; each projected frame three times, through relu.
-  OpModel score{"upsample", {OpInput::Fed("x"), OpInput::Const("w", {2, 3}, {1, -1, 2, 0.5f, 1, -3})}};
+  OpModel score{"upsample",
+                {OpInput::Fed("x"), OpInput::Const("w", {2, 3}, {1, -1, 2, 0.5f, 1, -3})}};
   score.attrs = {AttrSpec::Str("upsample_type", "score"), AttrSpec::Int("upsample", 3)};
   score.activation = 2;  // relu
   OpGraph g(score);
   ASSERT_NE(g.graph, nullptr);
   ASSERT_TRUE(g.run({{{1, 2, -1, 4}, {2, 2}}}));
   EXPECT_EQ(g.dims(), (std::vector<int32_t>{6, 3}));
-  const std::vector<float> p0 = {2, 1, 0}, p1 = {1, 5, 0};  // (2, 1, −4) and (1, 5, −14) through relu
+  const std::vector<float> p0 = {2, 1, 0},
+                           p1 = {1, 5, 0};  // (2, 1, −4) and (1, 5, −14) through relu
   std::vector<float> want;
   for (int i = 0; i < 3; ++i) want.insert(want.end(), p0.begin(), p0.end());
   for (int i = 0; i < 3; ++i) want.insert(want.end(), p1.begin(), p1.end());
   EXPECT_EQ(g.y(), want);
 
   OpModel v1{"upsample", {OpInput::Fed("x"), OpInput::Fed("d")}};
-  v1.attrs = {AttrSpec::Str("upsample_type", "version1"), AttrSpec::Int("version1_duration_times", 2),
+  v1.attrs = {AttrSpec::Str("upsample_type", "version1"),
+              AttrSpec::Int("version1_duration_times", 2),
               AttrSpec::Int("version1_duration_dim", 1)};
   OpGraph r(v1);
   ASSERT_NE(r.graph, nullptr);
@@ -197,7 +204,8 @@ TEST(UpsampleOpTest, ScoresRepeatTheProjectionAndDurationsTheFrames) {
 
 TEST(UpsampleOpTest, RefusedPairingsAttributesAndShapes) {
   const std::string pairing =
-      "(input_num == 2u && _upsample_type == \"score\") || (input_num == 1u && _upsample_type == \"linear\") || "
+      "(input_num == 2u && _upsample_type == \"score\") || (input_num == 1u && _upsample_type == "
+      "\"linear\") || "
       "(input_num == 2u && _upsample_type == \"version1\")";
   const auto op = [](std::vector<OpInput> inputs, std::vector<AttrSpec> attrs) {
     OpModel m{"upsample", std::move(inputs)};
@@ -210,7 +218,8 @@ TEST(UpsampleOpTest, RefusedPairingsAttributesAndShapes) {
     std::string report;
   } cases[] = {
       {op({OpInput::Fed("x")}, {AttrSpec::Int("upsample", 2)}), pairing},
-      {op({OpInput::Fed("x"), OpInput::Fed("y")}, {AttrSpec::Str("upsample_type", "linear")}), pairing},
+      {op({OpInput::Fed("x"), OpInput::Fed("y")}, {AttrSpec::Str("upsample_type", "linear")}),
+       pairing},
       {op({OpInput::Fed("x"), w}, {AttrSpec::Str("upsample_type", "other")}), pairing},
       {op({OpInput::Fed("x"), w}, {AttrSpec::Int("upsample", 0)}), "_upsample > 0"},
       {op({OpInput::Fed("x")}, {AttrSpec::Str("upsample_type", "linear")}), "_scale_factor > 0"},
@@ -222,19 +231,35 @@ TEST(UpsampleOpTest, RefusedPairingsAttributesAndShapes) {
     // The state takes the width of an output the model declares as one value:
     // the report holds that condition alone, right after its line number.
     ReportCapture log;
-    OpGraph g(op({OpInput::Fed("x")}, {AttrSpec::Str("upsample_type", "linear"), AttrSpec::Int("scale_factor", 2),
-                                       AttrSpec::Int("is_stream", 1)}));
+    OpGraph g(
+        op({OpInput::Fed("x")}, {AttrSpec::Str("upsample_type", "linear"),
+                                 AttrSpec::Int("scale_factor", 2), AttrSpec::Int("is_stream", 1)}));
     EXPECT_EQ(g.graph, nullptr);
-    EXPECT_TRUE(std::regex_search(log.all(), std::regex(R"(:\d+_outputs\[0\]->size\(1\) > 0 was not true\.)")))
+    EXPECT_TRUE(std::regex_search(log.all(),
+                                  std::regex(R"(:\d+_outputs\[0\]->size\(1\) > 0 was not true\.)")))
         << log.all();
   }
-  expect_refused(op({OpInput::Fed("x"), w}, {AttrSpec::Int("upsample", 2)}), {2, 3}, "w->size(1) == x->size(1)");
-  const OpModel v1 = op({OpInput::Fed("x"), OpInput::Fed("d")},
-                        {AttrSpec::Str("upsample_type", "version1"), AttrSpec::Int("version1_duration_times", 1),
-                         AttrSpec::Int("version1_duration_dim", 2)});
-  expect_fed_refused(v1, {{{1, 2, 3, 4}, {2, 2}}, {{1, 1, 1}, {1, 3}}}, "x->size(0) == d->size(0) was not true.");
-  expect_fed_refused(v1, {{{1, 2, 3, 4}, {2, 2}}, {{1, 1, 1, 1}, {2, 2}}},
-                     "_version1_duration_dim >= 0 && _version1_duration_dim < _inputs[1]->size(1) was not true.");
+  expect_refused(op({OpInput::Fed("x"), w}, {AttrSpec::Int("upsample", 2)}), {2, 3},
+                 "w->size(1) == x->size(1)");
+  const OpModel v1 =
+      op({OpInput::Fed("x"), OpInput::Fed("d")},
+         {AttrSpec::Str("upsample_type", "version1"), AttrSpec::Int("version1_duration_times", 1),
+          AttrSpec::Int("version1_duration_dim", 2)});
+  expect_fed_refused(v1, {{{1, 2, 3, 4}, {2, 2}}, {{1, 1, 1}, {1, 3}}},
+                     "x->size(0) == d->size(0) was not true.");
+  expect_fed_refused(
+      v1, {{{1, 2, 3, 4}, {2, 2}}, {{1, 1, 1, 1}, {2, 2}}},
+      "_version1_duration_dim >= 0 && _version1_duration_dim < _inputs[1]->size(1) was not true.");
+  // Durations of rank 3 would give more rows than x has frames: 2 x 2 rows
+  // for the 2 frames of x.
+  expect_fed_refused(v1, {{{1, 2, 3, 4}, {2, 2}}, {std::vector<float>(12, 1.0f), {2, 2, 3}}},
+                     "d is [T, K] was not true.");
+  // Repeats past int32 rows are refused before any output is sized.
+  expect_fed_refused(op({OpInput::Fed("x"), w}, {AttrSpec::Int("upsample", 1 << 30)}),
+                     {{{1, 2, 3, 4}, {2, 2}}}, "T * _upsample fits in int32 was not true.");
+  expect_fed_refused(op({OpInput::Fed("x")}, {AttrSpec::Str("upsample_type", "linear"),
+                                              AttrSpec::Int("scale_factor", 1 << 30)}),
+                     {{{1, 2, 3, 4}, {2, 2}}}, "T * _scale_factor fits in int32 was not true.");
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ constexpr size_t complex_bytes(int64_t count) {
 }
 
 void* allocate_block(size_t bytes) {
-  return ::operator new(bytes, std::align_val_t{16}, std::nothrow);
+  return ::operator new (bytes, std::align_val_t{16}, std::nothrow);
 }
 
 // Fills the factor array and the twiddle tables of a complex transform of
@@ -397,20 +397,20 @@ void irfft(IFftPlan& plan, const complex64* X, float* y, bool vector) {
 void FftPlanDeleter::operator()(FftPlan* plan) const noexcept {
   if (!plan) return;
   plan->~FftPlan();
-  ::operator delete(plan, std::align_val_t{16});
+  ::operator delete (plan, std::align_val_t{16});
 }
 
 void FftPlanDeleter::operator()(IFftPlan* plan) const noexcept {
   if (!plan) return;
   plan->~IFftPlan();
-  ::operator delete(plan, std::align_val_t{16});
+  ::operator delete (plan, std::align_val_t{16});
 }
 
 bool is_power_of_two(int64_t n) { return n >= 1 && (n & (n - 1)) == 0; }
 
 FftPlanPtr make_fft_plan(int32_t n) {
   // Only powers of two factor into the radices the passes implement.
-  KESTO_CHECK_AS(is_power_of_two(n) && n <= (1 << 24), "_nfft is a power of two", nullptr);
+  KESTO_CHECK_AS(is_power_of_two(n), "_nfft is a power of two", nullptr);
   const size_t head = aligned16(sizeof(FftPlan));
   const size_t factors = aligned16(sizeof(int32_t) * kFactorSlots);
   const size_t table = complex_bytes(n);
@@ -429,8 +429,7 @@ FftPlanPtr make_fft_plan(int32_t n) {
 }
 
 IFftPlanPtr make_ifft_plan(int32_t n) {
-  KESTO_CHECK_AS(is_power_of_two(n) && n >= 2 && n <= (1 << 24), "_nfft is a power of two",
-                 nullptr);
+  KESTO_CHECK_AS(is_power_of_two(n) && n >= 2, "_nfft is a power of two", nullptr);
   const int32_t c = n / 2;
   const size_t head = aligned16(sizeof(IFftPlan));
   const size_t factors = aligned16(sizeof(int32_t) * kFactorSlots);

@@ -99,7 +99,8 @@ void kesto_multihead_attention(const Array<2, float>& query, const Array<2, cons
       for (int32_t j = 0; j < Tq; ++j) {
         const uint32_t first = static_cast<uint32_t>(j) + m;
         if (first < static_cast<uint32_t>(Tk))
-          std::fill(scores.row(j) + first, scores.row(j) + Tk, std::numeric_limits<float>::lowest());
+          std::fill(scores.row(j) + first, scores.row(j) + Tk,
+                    std::numeric_limits<float>::lowest());
       }
     }
     kesto_softmax(scores, scores);
@@ -108,36 +109,38 @@ void kesto_multihead_attention(const Array<2, float>& query, const Array<2, cons
 }
 
 template void kesto_multihead_attention<true, true>(const Array<2, float>&,
+                                                    const Array<2, const float>&,
+                                                    const Array<2, const float>&,
+                                                    const Array<2, float>&, int,
+                                                    const Array<2, float>&, int, int);
+template void kesto_multihead_attention<true, false>(const Array<2, float>&,
                                                      const Array<2, const float>&,
                                                      const Array<2, const float>&,
                                                      const Array<2, float>&, int,
                                                      const Array<2, float>&, int, int);
-template void kesto_multihead_attention<true, false>(const Array<2, float>&,
-                                                      const Array<2, const float>&,
-                                                      const Array<2, const float>&,
-                                                      const Array<2, float>&, int,
-                                                      const Array<2, float>&, int, int);
 
 namespace {
 
-// Saves the state's floats, gives it the new shape and memory, and hands
-// both to `place`, which puts the old contents where they belong.
+// Saves the state's floats in a buffer of the engine's own (its lack of
+// memory reported, not thrown), gives the state the new shape and memory,
+// and hands both to `place`, which puts the old contents where they belong.
 template <class Place>
 bool grow_state(Tensor* state, const Shape& shape, Place place) {
   const Shape old = state->_shape;
-  KESTO_CHECK(old._ndim == 2 && shape._ndim == 2, false);
-  const int64_t old_size = state->size();
-  KESTO_CHECK_AS(shape.count() > old.count(), "new_shape.size() > old_shape.size()", false);
-  std::vector<float> tmp_buffer;
-  if (old_size > 0)
-    tmp_buffer.assign(state->data<const float>(), state->data<const float>() + old_size);
+  const int64_t old_size = old.count();
+  KESTO_CHECK_AS(shape.count() > old_size, "new_shape.size() > old_shape.size()", false);
+  Buffer tmp_buffer(sizeof(float) * static_cast<uint64_t>(old_size));
+  // An empty state has nothing to save.
+  KESTO_CHECK_AS(old_size == 0 || tmp_buffer.ptr() != nullptr, "tmp_buffer.ptr() != nullptr",
+                 false);
+  if (old_size > 0) std::memcpy(tmp_buffer.ptr(), state->ptr(), sizeof(float) * old_size);
   state->_shape = shape;
   if (!state->_buffer->resize(sizeof(float) * static_cast<uint64_t>(shape.count()))) return false;
   state->_buffer->commit();
   KESTO_CHECK(state->ptr() != nullptr, false);
   float* data = state->data<float>();
   std::fill(data, data + shape.count(), 0.0f);
-  place(tmp_buffer.data(), old, data);
+  place(static_cast<const float*>(tmp_buffer.ptr()), old, data);
   return true;
 }
 

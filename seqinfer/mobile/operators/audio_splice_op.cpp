@@ -23,15 +23,14 @@ class AudioSpliceOp : public Operator {
     _right_context = _attributes->get_single_attribute<int32_t>("right_context", 5);
     KESTO_CHECK(_left_context >= 0, false);
     KESTO_CHECK(_right_context >= 0, false);
-    KESTO_CHECK_AS(_left_context <= 4096 && _right_context <= 4096,
-                   "contexts of at most 4096 frames", false);
+    // The spliced frames are counted in int32.
+    KESTO_CHECK(int64_t{_left_context} + _right_context < INT32_MAX, false);
     _total_context = _left_context + _right_context;
     const Tensor* x = _inputs[0];
-    // The state holds whole frames of the width the model declares.
-    KESTO_CHECK(x->ndim() == 2 && x->size(1) >= 1, false);
     KESTO_CHECK(x->data_type() == KestoDataType::FLOAT32 &&
                     _outputs[0]->data_type() == KestoDataType::FLOAT32,
                 false);
+    // The state holds whole frames of the width the model declares.
     _width = x->size(1);
     KESTO_CHECK_AS(int64_t{_total_context + 1} * _width <= INT32_MAX, "spliced width fits", false);
     if (!add_state(Shape{_total_context, _width}, false, KestoDataType::FLOAT32)) return false;

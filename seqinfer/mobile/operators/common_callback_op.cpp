@@ -12,7 +12,6 @@ namespace zur_eredi::mobile {
 namespace {
 
 // Every element a callback may return for one output.
-constexpr int64_t kMaxOutputElements = int64_t{1} << 28;
 
 // All inputs go to the callback registered under the operator's name; every
 // output, shape and data, comes back from it and is checked before the
@@ -73,7 +72,8 @@ class CommonCallbackOp : public Operator {
         KESTO_CHECK(dim >= 0, false);
         shapes[i]._dims[shapes[i]._ndim++] = dim;
       }
-      KESTO_CHECK(shapes[i].count() <= kMaxOutputElements, false);
+      // A count past what 64 bits of bytes hold is refused.
+      KESTO_CHECK(shapes[i].count() >= 0, false);
       KESTO_CHECK(shapes[i].count() == 0 || output_data[i] != nullptr, false);
     }
     for (int32_t i = 0; i < output_num; ++i) {

@@ -36,7 +36,8 @@ class ComplexFullConnectedOp : public Operator {
     KESTO_CHECK(_w->ndim() == 2 && _w->ptr() != nullptr, false);
     if (_w->data_type() == KestoDataType::COMPLEX_INT8) {
       // Two bytes an element, then a float scale per output column.
-      const uint64_t need = 2 * static_cast<uint64_t>(_w->size()) + 4 * static_cast<uint64_t>(_w->raw_width());
+      const uint64_t need =
+          2 * static_cast<uint64_t>(_w->size()) + 4 * static_cast<uint64_t>(_w->raw_width());
       KESTO_CHECK(_w->_buffer->size() >= need, false);
     }
     _has_bias = input_num == 3u;
@@ -100,9 +101,10 @@ class ComplexFullConnectedOp : public Operator {
     if (_has_bias) {
       const Mat yf = make_matrix(reinterpret_cast<float*>(yc), static_cast<int32_t>(M),
                                  static_cast<int32_t>(2 * out));
-      kesto_add_bias(yf, make_vector(reinterpret_cast<const float*>(_bias.data()),
-                                     static_cast<int32_t>(2 * out)),
-                     yf);
+      kesto_add_bias(
+          yf,
+          make_vector(reinterpret_cast<const float*>(_bias.data()), static_cast<int32_t>(2 * out)),
+          yf);
     }
     return true;
   }
@@ -117,7 +119,7 @@ class ComplexFullConnectedOp : public Operator {
 }  // namespace
 
 bool kesto_complex_product(Buffer* ws, const complex64* xc, int64_t M, int64_t n, const Tensor* w,
-                           complex64* yc) {
+                           complex64* yc, Int8Rescale rescale) {
   const int64_t out = w->raw_width();
   if (w->data_type() == KestoDataType::COMPLEX_INT8) {
     const uint64_t planes = (2 * static_cast<uint64_t>(M * n) + 7) & ~uint64_t{7};
@@ -153,7 +155,12 @@ bool kesto_complex_product(Buffer* ws, const complex64* xc, int64_t M, int64_t n
         const int32_t* bottom = c + (M + i) * 2 * out;
         const auto re = static_cast<float>(int64_t{top[o]} - bottom[out + o]);
         const auto im = static_cast<float>(int64_t{top[out + o]} + bottom[o]);
-        yc[i * out + o] = complex64(re * factor[i] * so, im * factor[i] * so);
+        if (rescale == Int8Rescale::joint) {
+          const float sigma = factor[i] * so;
+          yc[i * out + o] = complex64(re * sigma, im * sigma);
+        } else {
+          yc[i * out + o] = complex64(re * factor[i] * so, im * factor[i] * so);
+        }
       }
     }
   } else {
@@ -169,8 +176,7 @@ bool kesto_complex_product(Buffer* ws, const complex64* xc, int64_t M, int64_t n
     if (M > 0 && out > 0)
       cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, static_cast<int>(2 * M),
                   static_cast<int>(2 * out), static_cast<int>(n), 1.0f, a, static_cast<int>(n),
-                  w->data<const float>(), static_cast<int>(n), 0.0f, c,
-                  static_cast<int>(2 * out));
+                  w->data<const float>(), static_cast<int>(n), 0.0f, c, static_cast<int>(2 * out));
     for (int64_t i = 0; i < M; ++i)
       for (int64_t o = 0; o < out; ++o)
         yc[i * out + o] = complex64(c[i * 2 * out + o] - c[(M + i) * 2 * out + out + o],

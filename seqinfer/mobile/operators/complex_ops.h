@@ -27,8 +27,11 @@ void kesto_dsp_mock_round(complex64* first, int64_t count, int64_t stride, float
 // weights that tensor_complex_optimize leaves (COMPLEX64, or COMPLEX_INT8
 // with each row of x quantised to 8 bits first): one real GEMM over the
 // stacked real and imaginary planes, with ws as its scratch. False when ws
-// cannot grow.
+// cannot grow. An 8-bit integer sum returns to float times the row factor
+// and then the column scale (`row_then_column`), or times their product,
+// formed first (`joint`).
+enum class Int8Rescale { row_then_column, joint };
 bool kesto_complex_product(Buffer* ws, const complex64* x, int64_t M, int64_t n, const Tensor* w,
-                           complex64* y);
+                           complex64* y, Int8Rescale rescale = Int8Rescale::row_then_column);
 
 }  // namespace zur_eredi::mobile

@@ -76,8 +76,8 @@ class ConformerEncoderOp : public Operator {
     KESTO_CHECK(_epsilon > 0 && _epsilon < 1, false);
     KESTO_CHECK(_head_num >= 1, false);
     KESTO_CHECK(_left_pad >= 0 && _right_pad >= 0, false);
-    // The depthwise taps stay far from int overflow.
-    KESTO_CHECK_AS(_left_pad <= 4096 && _right_pad <= 4096, "pads of at most 4096 frames", false);
+    // The taps of the depthwise convolution are counted in int32.
+    KESTO_CHECK(int64_t{_left_pad} + _right_pad < INT32_MAX, false);
     _out_dim = static_cast<int32_t>(_inputs[kFf0LnS]->size());
     const int64_t D = _out_dim;
     const int64_t K = int64_t{_left_pad} + _right_pad + 1;
@@ -172,10 +172,11 @@ class ConformerEncoderOp : public Operator {
                 false);
     for (int32_t i : kMatrices)
       KESTO_CHECK_AS(_inputs[i]->_is_transpose, "weights are re-laid", false);
-    KESTO_CHECK(T <= (int64_t{1} << 20), false);
+    // Frames, with the pads around them, are counted in int32.
+    KESTO_CHECK(T + _left_pad + _right_pad <= INT32_MAX, false);
     Shape shape = x->_shape;
     if (!resize_to(_outputs[0], shape)) return false;
-    return grow_scratch(_graph, scratch_floats(T));
+    return grow_scratch_wide(_graph, scratch_floats(T));
   }
 
   bool run() override {
@@ -283,8 +284,8 @@ class ConformerEncoderOp : public Operator {
  private:
   Array<1, const float> vec(int32_t i) const { return as_vector(_inputs[i]); }
 
-  int64_t scratch_floats(int64_t T) const {
-    const int64_t D = _out_dim;
+  __int128 scratch_floats(__int128 T) const {
+    const __int128 D = _out_dim;
     return T * D + 2 * T * 4 * D + T * D + T * 3 * D + 4 * T * D + 2 * T * T + T * D + T * 2 * D +
            (T + _left_pad + _right_pad) * D + 3 * T * D;
   }

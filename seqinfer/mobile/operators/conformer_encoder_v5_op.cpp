@@ -39,7 +39,8 @@ class ConformerEncoderV5Op : public Operator {
     _right_pad = _attributes->get_single_attribute<int32_t>("right_pad", 0);
     _conv_norm_type =
         _attributes->get_single_attribute<std::string>("conv_norm_type", "batch_norm");
-    _conv_pointwise1 = _attributes->get_single_attribute<std::string>("conv_pointwise1", "version1");
+    _conv_pointwise1 =
+        _attributes->get_single_attribute<std::string>("conv_pointwise1", "version1");
     _attention_type = _attributes->get_single_attribute<std::string>("attention_type", "version1");
     _with_rel_shift = _attributes->get_single_attribute("with_rel_shift", true);
     _with_MHA = _attributes->get_single_attribute("with_MHA", true);
@@ -51,7 +52,8 @@ class ConformerEncoderV5Op : public Operator {
     if (_with_MHA) KESTO_CHECK(_attention_type == "version1" && _with_rel_shift, false);
     KESTO_CHECK(_head_num >= 1, false);
     KESTO_CHECK(_left_pad >= 0 && _right_pad >= 0, false);
-    KESTO_CHECK_AS(_left_pad <= 4096 && _right_pad <= 4096, "pads of at most 4096 frames", false);
+    // The taps of the depthwise convolution are counted in int32.
+    KESTO_CHECK(int64_t{_left_pad} + _right_pad < INT32_MAX, false);
     const size_t input_num = _inputs.size();
     if (_with_MHA) {
       KESTO_CHECK(input_num == 35u, false);
@@ -71,8 +73,9 @@ class ConformerEncoderV5Op : public Operator {
         return false;
       }
     }
-    return check_widths() && add_state(Shape{_left_pad + _right_pad, _conv_dim_dconv}, false,
-                                       KestoDataType::FLOAT32) &&
+    return check_widths() &&
+           add_state(Shape{_left_pad + _right_pad, _conv_dim_dconv}, false,
+                     KestoDataType::FLOAT32) &&
            add_state(Shape{_right_pad, _ff0_dim2}, false, KestoDataType::FLOAT32);
   }
 
@@ -90,10 +93,11 @@ class ConformerEncoderV5Op : public Operator {
     for (int32_t i : matrices())
       if (i >= 0) KESTO_CHECK_AS(_inputs[i]->_is_transpose, "weights are re-laid", false);
     const int64_t T = x->view_rows();
-    KESTO_CHECK(T <= (int64_t{1} << 20), false);
+    // Frames, with the pads around them, are counted in int32.
+    KESTO_CHECK(T + _left_pad + _right_pad <= INT32_MAX, false);
     const KestoStreamPos pos = _graph->_stream_pos;
-    _stream_block = pos == KestoStreamPos::START || pos == KestoStreamPos::MIDDLE ||
-                    pos == KestoStreamPos::END;
+    _stream_block =
+        pos == KestoStreamPos::START || pos == KestoStreamPos::MIDDLE || pos == KestoStreamPos::END;
     int64_t R = T;
     if (pos == KestoStreamPos::START) {
       // The first block's last right_pad frames wait for the next block.
@@ -110,11 +114,11 @@ class ConformerEncoderV5Op : public Operator {
       KESTO_CHECK(p->data_type() == KestoDataType::FLOAT32 && p->ndim() >= 2 &&
                       p->view_cols() == _hidden_dim && p->view_rows() >= R,
                   false);
-      KESTO_CHECK(p->view_rows() <= (int64_t{1} << 20), false);
+      KESTO_CHECK(p->view_rows() <= INT32_MAX, false);
       _positions = static_cast<int32_t>(p->view_rows());
     }
     if (!resize_to(_outputs[0], Shape{_rows, _ff1_dim2})) return false;
-    return grow_scratch(_graph, scratch_floats(T));
+    return grow_scratch_wide(_graph, scratch_floats(T));
   }
 
   bool run() override {
@@ -212,9 +216,15 @@ class ConformerEncoderV5Op : public Operator {
   // Inputs that are weight matrices; -1 for those the layout lacks.
   std::array<int32_t, 9> matrices() const {
     const bool a = _with_MHA;
-    return {_ff0 + kW0,           _ff0 + kW1, _conv + kCW0, _conv + kCW2,
-            a ? _self + kSWQkv : -1, a ? _self + kSWLinear : -1, a ? _self + kSW : -1,
-            _ff1 + kW0,           _ff1 + kW1};
+    return {_ff0 + kW0,
+            _ff0 + kW1,
+            _conv + kCW0,
+            _conv + kCW2,
+            a ? _self + kSWQkv : -1,
+            a ? _self + kSWLinear : -1,
+            a ? _self + kSW : -1,
+            _ff1 + kW0,
+            _ff1 + kW1};
   }
   bool is_matrix(int32_t i) const {
     for (int32_t m : matrices())
@@ -279,7 +289,8 @@ class ConformerEncoderV5Op : public Operator {
           !holds(size(_self + kSBQv) == _hidden_dim, "self_b_qv.size() == _hidden_dim"))
         return false;
       _self_dim_output = static_cast<int32_t>(size(_self + kSBLinear));
-      if (!holds(rh(_self + kSWLinear) == _hidden_dim, "self_w_linear->raw_height() == _hidden_dim"))
+      if (!holds(rh(_self + kSWLinear) == _hidden_dim,
+                 "self_w_linear->raw_height() == _hidden_dim"))
         return false;
     }
     if (!holds(size(_ff1 + kLnS) == size(_ff1 + kLnB), "ff1_ln_s0.size() == ff1_ln_b0.size()"))
@@ -306,15 +317,18 @@ class ConformerEncoderV5Op : public Operator {
         !holds(_conv_dim_input == D, "_conv_dim_input == _ff0_dim2") ||
         !holds(_conv_dim_dconv > 0 && _conv_dim_pconv1 == 2 * _conv_dim_dconv,
                "_conv_dim_pconv1 == 2 * _conv_dim_dconv") ||
-        !check_weight(w(_conv + kCW0), D, _conv_dim_pconv1, "conv_w0 is [conv_dim_input, pconv1]") ||
+        !check_weight(w(_conv + kCW0), D, _conv_dim_pconv1,
+                      "conv_w0 is [conv_dim_input, pconv1]") ||
         !holds(_conv_dim_pconv2 == D, "_conv_dim_pconv2 == _ff0_dim2") ||
         !check_weight(w(_conv + kCW2), _conv_dim_dconv, D, "conv_w2 is [dconv, pconv2]"))
       return false;
     if (_with_MHA) {
       const int32_t Hd = _hidden_dim;
-      if (!holds(Hd > 0 && size(_self + kSBQkv) == 3 * int64_t{Hd}, "self_b_qkv.size() == 3 * _hidden_dim") ||
+      if (!holds(Hd > 0 && size(_self + kSBQkv) == 3 * int64_t{Hd},
+                 "self_b_qkv.size() == 3 * _hidden_dim") ||
           !holds(Hd % _head_num == 0, "_hidden_dim % _head_num == 0") ||
-          !check_weight(w(_self + kSWQkv), D, 3 * Hd, "self_w_qkv is [self_dim_input, 3 * hidden]") ||
+          !check_weight(w(_self + kSWQkv), D, 3 * Hd,
+                        "self_w_qkv is [self_dim_input, 3 * hidden]") ||
           !check_weight(w(_self + kSW), Hd, Hd, "self_w is [hidden, hidden]") ||
           !holds(_self_dim_output == D, "_self_dim_output == _conv_dim_pconv2") ||
           !check_weight(w(_self + kSWLinear), Hd, D, "self_w_linear is [hidden, self_dim_output]"))
@@ -325,13 +339,14 @@ class ConformerEncoderV5Op : public Operator {
            check_weight(w(_ff1 + kW1), _ff1_dim1, D, "ff1_w1 is [ff1_dim1, ff1_dim2]");
   }
 
-  int64_t scratch_floats(int64_t T) const {
-    const int64_t R = _rows, D = _ff0_dim2, C = _conv_dim_dconv, K = _left_pad + _right_pad + 1;
-    const int64_t rows = std::max(T, R);
-    int64_t n = rows * D + rows * std::max(_ff0_dim1, _ff1_dim1) + (_right_pad + T) * D +
-                T * 2 * C + (R + K - 1) * C + 2 * R * C + R * D + R * D;
+  __int128 scratch_floats(int64_t T) const {
+    const __int128 R = _rows, D = _ff0_dim2, C = _conv_dim_dconv,
+                   K = int64_t{_left_pad} + _right_pad + 1;
+    const __int128 rows = std::max<__int128>(T, R);
+    __int128 n = rows * D + rows * std::max(_ff0_dim1, _ff1_dim1) + (_right_pad + T) * D +
+                 T * 2 * C + (R + K - 1) * C + 2 * R * C + R * D + R * D;
     if (_with_MHA) {
-      const int64_t Hd = _hidden_dim, P = _positions;
+      const __int128 Hd = _hidden_dim, P = _positions;
       n += R * 3 * Hd + P * Hd + 3 * R * Hd + R * R + R * (P + 1) + R * D;
     }
     return n;
@@ -388,8 +403,7 @@ class ConformerEncoderV5Op : public Operator {
     const Mat shift = take(R, P + 1);
     norm(x2, _self + kSLnS, _self + kSLnB, ln);
     if (!linear(ln, _self + kSWQkv, _self + kSBQkv, qkv) ||
-        !product(make_matrix<const float>(_inputs[1]->data<const float>(), P, Hd), _self + kSW,
-                 pe))
+        !product(make_matrix<const float>(_inputs[1]->data<const float>(), P, Hd), _self + kSW, pe))
       return false;
     const CMat q = make_matrix<const float>(qkv.data(), R, Hd, 3 * Hd);
     kesto_add_bias(q, vec(_self + kSBQu), qu);
@@ -401,8 +415,8 @@ class ConformerEncoderV5Op : public Operator {
       const int64_t c = int64_t{h} * dk;
       const CMat k = make_matrix<const float>(qkv.data() + Hd + c, R, dk, 3 * Hd);
       const CMat v = make_matrix<const float>(qkv.data() + 2 * Hd + c, R, dk, 3 * Hd);
-      kesto_gemm(make_matrix<const float>(qu.data() + c, R, dk, Hd), false, k, true, cs, 1.0f,
-                 0.0f, nullptr);
+      kesto_gemm(make_matrix<const float>(qu.data() + c, R, dk, Hd), false, k, true, cs, 1.0f, 0.0f,
+                 nullptr);
       kesto_gemm(make_matrix<const float>(qv.data() + c, R, dk, Hd), false,
                  make_matrix<const float>(pe.data() + c, P, dk, Hd), true,
                  make_matrix(shift.data() + 1, R, P, P + 1), 1.0f, 0.0f, nullptr);

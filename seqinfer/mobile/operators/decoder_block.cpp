@@ -20,12 +20,13 @@ int32_t DecoderBlock::inner_width() const {
 }
 
 bool bind_decoder_block(const std::vector<Tensor*>& inputs, int32_t base, int32_t H, int32_t E,
-                        bool is_glu, DecoderBlock* block, std::vector<const Tensor*>* matrices) {
+                        bool is_glu, DecoderBlock* block, std::vector<const Tensor*>* matrices,
+                        const char* report_file) {
   DecoderBlock& k = *block;
   // Without gated linear units the two v_glu inputs of each module are absent.
   const auto index = [&](int32_t glu_offset) {
-    return base + (is_glu ? glu_offset
-                   : glu_offset < 2 ? glu_offset
+    return base + (is_glu            ? glu_offset
+                   : glu_offset < 2  ? glu_offset
                    : glu_offset < 24 ? glu_offset - 2
                                      : glu_offset - 4);
   };
@@ -35,8 +36,8 @@ bool bind_decoder_block(const std::vector<Tensor*>& inputs, int32_t base, int32_
   const auto vec = [&](int32_t glu_offset, int64_t size, Array<1, const float>* out) {
     const Tensor* t = at(glu_offset);
     if (t->data_type() != KestoDataType::FLOAT32 || t->size() != size || !t->ptr()) {
-      KESTO_REPORT("input %d: %s was not true.", index(glu_offset),
-                   "FLOAT32 of its layer's width");
+      ErrorReporter::get()->report_source(report_file, __LINE__, "input %d: %s was not true.",
+                                          index(glu_offset), "FLOAT32 of its layer's width");
       return false;
     }
     *out = as_vector(t);
@@ -62,10 +63,10 @@ bool bind_decoder_block(const std::vector<Tensor*>& inputs, int32_t base, int32_
   const int32_t f0 = k.w_glu_0->raw_width();
   if (!check_weight(k.w_glu_1, H, -1, "w_glu_1 is (H, F1)")) return false;
   const int32_t f1 = k.w_glu_1->raw_width();
-  const bool glu0 = !is_glu || (check_weight(k.v_glu_0, H, f0, "v_glu_0 is (H, F0)") &&
-                                vec(3, f0, &k.bv_glu_0));
-  const bool glu1 = !is_glu || (check_weight(k.v_glu_1, H, f1, "v_glu_1 is (H, F1)") &&
-                                vec(25, f1, &k.bv_glu_1));
+  const bool glu0 =
+      !is_glu || (check_weight(k.v_glu_0, H, f0, "v_glu_0 is (H, F0)") && vec(3, f0, &k.bv_glu_0));
+  const bool glu1 =
+      !is_glu || (check_weight(k.v_glu_1, H, f1, "v_glu_1 is (H, F1)") && vec(25, f1, &k.bv_glu_1));
   return vec(1, f0, &k.b_glu_0) && glu0 && check_weight(k.w_ff_0, f0, H, "w_ff_0 is (F0, H)") &&
          vec(5, H, &k.b_ff_0) && vec(6, H, &k.ln_ff_0_scale) && vec(7, H, &k.ln_ff_0_shift) &&
          check_weight(k.w_qkv, H, 3 * H, "w_qkv is (H, 3H)") && vec(9, 3 * H, &k.b_qkv) &&
@@ -73,15 +74,14 @@ bool bind_decoder_block(const std::vector<Tensor*>& inputs, int32_t base, int32_
          vec(11, H, &k.b_linear_self) && vec(12, H, &k.ln_self_scale) &&
          vec(13, H, &k.ln_self_shift) && check_weight(k.w_q, H, H, "w_q is (H, H)") &&
          vec(15, H, &k.b_q) && check_weight(k.w_kv, E, 2 * H, "w_kv is (E, 2H)") &&
-         vec(17, 2 * H, &k.b_kv) &&
-         check_weight(k.w_linear_van, H, H, "w_linear_van is (H, H)") &&
+         vec(17, 2 * H, &k.b_kv) && check_weight(k.w_linear_van, H, H, "w_linear_van is (H, H)") &&
          vec(19, H, &k.b_linear_van) && vec(20, H, &k.ln_van_scale) &&
          vec(21, H, &k.ln_van_shift) && vec(23, f1, &k.b_glu_1) && glu1 &&
          check_weight(k.w_ff_1, f1, H, "w_ff_1 is (F1, H)") && vec(27, H, &k.b_ff_1) &&
          vec(28, H, &k.ln_ff_1_scale) && vec(29, H, &k.ln_ff_1_shift);
 }
 
-int64_t decoder_block_scratch_floats(int64_t n, int64_t H, int64_t F, int64_t S, int64_t T) {
+__int128 decoder_block_scratch_floats(__int128 n, __int128 H, __int128 F, __int128 S, __int128 T) {
   return 2 * n * F + n * H + 3 * n * H + n * H + n * S + n * H + n * H + n * H + n * H + n * T;
 }
 
@@ -163,16 +163,16 @@ void attend(const float* q, const float* keys, const float* values, int64_t ld, 
   kesto_gemm(make_matrix(q, 1, d), false, make_matrix(keys, rows, d, ld), true, sc, 1.0f, 0.0f,
              nullptr);
   kesto_softmax(sc, sc);
-  kesto_gemm(sc, false, make_matrix(values, rows, d, ld), false, make_matrix(out, 1, d), 1.0f,
-             0.0f, nullptr);
+  kesto_gemm(sc, false, make_matrix(values, rows, d, ld), false, make_matrix(out, 1, d), 1.0f, 0.0f,
+             nullptr);
 }
 
 }  // namespace
 
-bool decoder_block_step(const DecoderBlock& k, const DecoderBlockRun& how, const Mat& x,
-                        int32_t s, const Mat& key_cache, const Mat& value_cache,
-                        const float* cross_keys, const float* cross_values, int64_t cross_ld,
-                        int32_t T, const DecoderBlockScratch& w) {
+bool decoder_block_step(const DecoderBlock& k, const DecoderBlockRun& how, const Mat& x, int32_t s,
+                        const Mat& key_cache, const Mat& value_cache, const float* cross_keys,
+                        const float* cross_values, int64_t cross_ld, int32_t T,
+                        const DecoderBlockScratch& w) {
   const auto n = static_cast<int32_t>(x.rows());
   const int32_t H = x.cols();
   const int32_t d = H / how.heads;
@@ -199,8 +199,7 @@ bool decoder_block_step(const DecoderBlock& k, const DecoderBlockRun& how, const
       attend(q.row(j) + h * d, key_cache.data() + col, value_cache.data() + col, ld, s + 1, d,
              w.self_scores, ctx.row(j) + h * d);
     }
-  if (!residual(x, ctx, k.w_linear_self, k.b_linear_self, k.ln_self_scale, k.ln_self_shift, how,
-                w))
+  if (!residual(x, ctx, k.w_linear_self, k.b_linear_self, k.ln_self_scale, k.ln_self_shift, how, w))
     return false;
   // Encoder attention over keys and values every hypothesis shares.
   const Mat cq = make_matrix(w.cross_q, n, H);

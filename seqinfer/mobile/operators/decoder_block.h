@@ -46,14 +46,15 @@ constexpr int32_t decoder_block_inputs(bool is_glu) { return is_glu ? 30 : 26; }
 // layer's width. The matrices are appended to `matrices` in input order.
 // False after a report naming the first fault.
 bool bind_decoder_block(const std::vector<Tensor*>& inputs, int32_t base, int32_t H, int32_t E,
-                        bool is_glu, DecoderBlock* block, std::vector<const Tensor*>* matrices);
+                        bool is_glu, DecoderBlock* block, std::vector<const Tensor*>* matrices,
+                        const char* report_file = __builtin_FILE());
 
 // Step scratch; float counts for n hypotheses, inner width F, S cached steps
 // and T encoder rows are given by decoder_block_scratch_floats.
 struct DecoderBlockScratch {
   float *t1, *t2, *ff, *qkv, *q, *self_scores, *ctx, *sub, *cross_q, *cross_ctx, *cross_scores;
 };
-int64_t decoder_block_scratch_floats(int64_t n, int64_t H, int64_t F, int64_t S, int64_t T);
+__int128 decoder_block_scratch_floats(__int128 n, __int128 H, __int128 F, __int128 S, __int128 T);
 // Carves the scratch from p on; p moves past it.
 DecoderBlockScratch carve_decoder_block_scratch(float*& p, int64_t n, int64_t H, int64_t F,
                                                 int64_t S, int64_t T);

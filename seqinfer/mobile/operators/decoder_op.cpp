@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -152,11 +153,8 @@ class DecoderOp : public Operator {
     KESTO_CHECK(enc->data_type() == KestoDataType::FLOAT32 && enc->ndim() >= 1 &&
                     enc->view_cols() == block(0, kWMemory)->raw_height(),
                 false);
-    KESTO_CHECK_AS(_inputs[1]->_is_transpose, "weights are re-laid", false);
-    for (int32_t i = 0; i < _num_blocks; ++i)
-      for (const auto& m : kBlockMatrices)
-        KESTO_CHECK_AS(block(i, m.offset)->_is_transpose, "weights are re-laid", false);
-    KESTO_CHECK(enc->view_rows() <= (int64_t{1} << 20), false);
+    // Frames are indexed in int32 rows and columns.
+    KESTO_CHECK(enc->view_rows() <= INT32_MAX, false);
     return _is_stream ? resize_stream() : resize_normal();
   }
 
@@ -171,7 +169,7 @@ class DecoderOp : public Operator {
   bool check_block(int32_t i) {
     const bool transposed = _inputs[1]->_is_transpose;
     for (const auto& m : kBlockMatrices)
-      if (block(i, m.offset)->ndim() != 2 || block(i, m.offset)->_is_transpose != transposed) {
+      if (block(i, m.offset)->_is_transpose != transposed) {
         const std::string t = std::string(transposed ? "" : "!") + m.name + "->_is_transpose";
         KESTO_REPORT("%s was not true.", t.c_str());
         return false;
@@ -225,12 +223,11 @@ class DecoderOp : public Operator {
   bool check_widths() const {
     const int32_t H = _hidden_units;
     const Tensor* e = _inputs[1];
-    KESTO_CHECK_AS((e->data_type() == KestoDataType::FLOAT32 ||
-                    (e->data_type() == KestoDataType::INT8 &&
-                     (e->_quantization_type == KestoQuantizationType::KESTO_COL ||
-                      e->_quantization_type == KestoQuantizationType::KESTO_ROW))) &&
-                       e->ptr() != nullptr,
-                   "w_embedding is a FLOAT32 or INT8 constant", false);
+    KESTO_CHECK_AS(e->data_type() == KestoDataType::FLOAT32 ||
+                       (e->data_type() == KestoDataType::INT8 &&
+                        (e->_quantization_type == KestoQuantizationType::KESTO_COL ||
+                         e->_quantization_type == KestoQuantizationType::KESTO_ROW)),
+                   "w_embedding is FLOAT32 or INT8", false);
     const int32_t V = vocab();
     KESTO_CHECK(V >= _beam_size && e->raw_height() == H, false);
     const int32_t D = block(0, kWMemory)->raw_height();
@@ -248,15 +245,14 @@ class DecoderOp : public Operator {
         bool matrix = false;
         for (const auto& m : kBlockMatrices) matrix = matrix || m.offset == k;
         const Tensor* v = block(i, k);
-        if (!matrix && (v->data_type() != KestoDataType::FLOAT32 || v->ptr() == nullptr)) {
-          KESTO_REPORT("block %d input %d: %s was not true.", i, k, "a FLOAT32 constant");
+        if (!matrix && v->data_type() != KestoDataType::FLOAT32) {
+          KESTO_REPORT("block %d input %d: %s was not true.", i, k, "FLOAT32");
           return false;
         }
       }
     }
     const Tensor* bias_output = _inputs[2 + kBlockInputs * _num_blocks];
-    KESTO_CHECK(bias_output->data_type() == KestoDataType::FLOAT32 &&
-                    bias_output->ptr() != nullptr && bias_output->size() == V,
+    KESTO_CHECK(bias_output->data_type() == KestoDataType::FLOAT32 && bias_output->size() == V,
                 false);
     return true;
   }
@@ -269,8 +265,9 @@ class DecoderOp : public Operator {
     _graph->_back_off = _back_off;
     const int32_t B = _beam_size, N = _num_blocks, H = _hidden_units, S = _step_capacity;
     const int32_t C = _memory_capacity, V = vocab();
-    // The token history holds one position more than the rows it leads to.
-    if (!add_state(Shape{B, S + 1}, false, KestoDataType::FLOAT32) ||
+    // resize_stream keeps the capacity above the step limit, so the newest
+    // token position, at most that limit, lies inside S positions.
+    if (!add_state(Shape{B, S}, false, KestoDataType::FLOAT32) ||
         !add_state(Shape{B * N * S, H}, false, KestoDataType::FLOAT32))
       return false;
     for (int32_t i = 0; i < N; ++i)
@@ -287,42 +284,47 @@ class DecoderOp : public Operator {
     _scores[0] = 0.0f;
   }
 
-  // Per-step scratch, sized for `n_max` positions and `memory` frames.
-  struct Scratch {
-    Mat x, qkv, residual, query, self_out, x1, proj, query_van, mem_scores, mem_out, x2, linear,
-        gate, x3, self_scores;
-    Mat candidates_tmp;
+  // The views of one decoding step over n positions and a memory of
+  // `memory` frames, at their offsets from the scratch start; later views
+  // reuse the room of earlier ones once those are no longer read.
+  struct StepViews {
+    Mat qkv, residual, x, self_scores, self_out, x2, x1, gate, query_van, mem_scores, mem_out,
+        linear, x3;
   };
 
-  int64_t scratch_floats(int64_t n_max, int64_t memory) const {
-    const int64_t B = _beam_size, H = _hidden_units, M = _num_heads;
-    return B * n_max * H + B * n_max * 3 * H + 7 * B * H + B * M * memory + 2 * B * 4 * H + n_max;
+  StepViews step_views(float* s, int32_t n, int32_t memory) const {
+    const int64_t B = _beam_size, H = _hidden_units, M = _num_heads, d = H / M;
+    const int64_t x_at = 3 * B * n * H + B * H;
+    const auto at = [s](int64_t offset, int64_t rows, int64_t cols) {
+      return make_matrix(s + offset, static_cast<int32_t>(rows), static_cast<int32_t>(cols));
+    };
+    StepViews v;
+    v.qkv = at(0, B * n, 3 * H);
+    v.residual = at(3 * B * n * H, B, H);
+    v.x = at(x_at, B * n, H);
+    v.self_scores = at(x_at, 1, n);           // over x, which is no longer read
+    v.self_out = at(x_at + n + d * n, B, H);  // behind the value temporary [d, n]
+    v.x2 = at(0, B, H);                       // the memory attention projected, then x2
+    v.x1 = at(B * H, B, H);                   // the self-attention projected, then x1
+    v.gate = at(B * H, B, 4 * H);             // later the gate half
+    v.query_van = at(2 * B * H, B, H);
+    v.mem_scores = at(3 * B * H, B, M * memory);
+    v.mem_out = at(3 * B * H + B * M * memory, B, H);
+    v.linear = at(5 * B * H, B, 4 * H);
+    v.x3 = at(9 * B * H, B, H);  // the feed-forward result, then x3
+    return v;
   }
 
-  Scratch carve_scratch(float*& p, int32_t n_max, int32_t memory) const {
-    const int32_t B = _beam_size, H = _hidden_units, M = _num_heads;
-    const auto take = [&p](int64_t rows, int64_t cols) {
-      Mat m = make_matrix(p, static_cast<int32_t>(rows), static_cast<int32_t>(cols));
-      p += rows * cols;
-      return m;
-    };
-    Scratch s;
-    s.x = take(int64_t{B} * n_max, H);
-    s.qkv = take(int64_t{B} * n_max, 3 * H);
-    s.residual = take(B, H);
-    s.query = take(B, H);
-    s.self_out = take(B, H);
-    s.x1 = take(B, H);
-    s.proj = take(B, H);
-    s.query_van = take(B, H);
-    s.mem_out = take(B, H);
-    s.mem_scores = take(B, int64_t{M} * memory);
-    s.linear = take(B, 4 * H);
-    s.gate = take(B, 4 * H);
-    s.self_scores = take(1, n_max);
-    s.x2 = s.residual;  // the residual is no longer read once x1 is made
-    s.x3 = s.query;
-    return s;
+  // Floats of the scratch for S positions and a memory of `memory` frames:
+  // the memory projection and the reorders' temporaries, a step up to its
+  // self-attention at the longest history, and the memory attention with
+  // the feed-forward layer.
+  __int128 scratch_floats(int64_t S, int64_t memory) const {
+    const __int128 B = _beam_size, N = _num_blocks, H = _hidden_units, M = _num_heads, d = H / M;
+    const __int128 before = std::max({2 * memory * H, B * S, N * B * S * H});
+    const __int128 self = 3 * B * S * H + B * H + std::max(S + B * H + S * d, B * S * H);
+    const __int128 rest = B * H + std::max(9 * B * H, 3 * B * H + memory * B * M);
+    return std::max({before, self, rest});
   }
 
   // y = LN(x + a · Wᵀ + bias) with the block's scale and shift.
@@ -351,11 +353,12 @@ class DecoderOp : public Operator {
   // One decoding step for every beam: positions 0 .. t of the token history
   // through the blocks, the newest position's log-probabilities into logp.
   bool step(int32_t t, int32_t memory, const std::vector<Mat>& k_van, const std::vector<Mat>& v_van,
-            const Mat& history, const Mat& cache, int32_t S, const Scratch& w,
+            const Mat& history, const Mat& cache, int32_t S, float* scratch,
             const Mat& logp) const {
     const int32_t B = _beam_size, H = _hidden_units, M = _num_heads, N = _num_blocks;
     const int32_t n = t + 1;
-    const Mat x = make_matrix(w.x.data(), B * n, H);
+    const StepViews w = step_views(scratch, n, memory);
+    const Mat& x = w.x;
     if (!kesto_embedding(make_matrix<const float>(history.data(), B, n, history.ld()), _inputs[1],
                          make_matrix(x.data(), B, n * H))) {
       KESTO_REPORT("%s was not true.", "kesto_embedding(tokens, w_embedding)");
@@ -380,37 +383,37 @@ class DecoderOp : public Operator {
           }
         }
     }
-    Mat x3;
     for (int32_t i = 0; i < N; ++i) {
       for (int32_t b = 0; b < B; ++b)
         std::memcpy(w.residual.row(b), x.row(b * n + t), sizeof(float) * H);
-      const Mat qkv = make_matrix(w.qkv.data(), B * n, 3 * H);
-      if (!linear(x, i, kWQuerySelf, kBiasQuerySelf, qkv)) return false;
+      if (!linear(x, i, kWQuerySelf, kBiasQuerySelf, w.qkv)) return false;
+      // The newest position of every beam: row b takes row b·n + t, whose
+      // index is never below b, so no source is overwritten before it is read.
       for (int32_t b = 0; b < B; ++b)
-        std::memcpy(w.query.row(b), qkv.row(b * n + t), sizeof(float) * H);
-      const Mat vtmp = make_matrix(w.self_scores.data(), 1, n);
+        if (b * n + t != b) std::memcpy(w.qkv.row(b), w.qkv.row(b * n + t), sizeof(float) * H);
+      const Mat query = make_matrix(w.qkv.data(), B, H, 3 * H);
+      const Mat vtmp = make_matrix(w.self_scores.data() + n, H / M, n);
       kesto_multihead_attention_func(
-          w.query, make_matrix<const float>(qkv.data() + H, B * n, H, 3 * H),
-          make_matrix<const float>(qkv.data() + 2 * H, B * n, H, 3 * H),
-          make_matrix(w.self_scores.data(), 1, n), &vtmp, H, M, B, w.self_out);
+          query, make_matrix<const float>(w.qkv.data() + H, B * n, H, 3 * H),
+          make_matrix<const float>(w.qkv.data() + 2 * H, B * n, H, 3 * H), w.self_scores, &vtmp, H,
+          M, B, w.self_out);
       if (!residual_norm(w.residual, w.self_out, i, kWLinearSelf, kBiasLinearSelf, kScaleSelf,
-                         kBiasSelf, w.proj, w.x1))
+                         kBiasSelf, w.x1, w.x1))
         return false;
       if (!linear(w.x1, i, kWQueryVan, kBiasQueryVan, w.query_van)) return false;
-      const Mat scores = make_matrix(w.mem_scores.data(), B, M * memory);
       kesto_multihead_attention_func(
           w.query_van, make_matrix<const float>(k_van[i].data(), memory, H, k_van[i].ld()),
-          make_matrix<const float>(v_van[i].data(), H, memory, v_van[i].ld()), scores, nullptr, H,
-          M, B, w.mem_out);
-      if (!residual_norm(w.x1, w.mem_out, i, kWLinearVan, kBiasLinearVan, kScaleVan, kBiasVan,
-                         w.proj, w.x2))
+          make_matrix<const float>(v_van[i].data(), H, memory, v_van[i].ld()), w.mem_scores,
+          nullptr, H, M, B, w.mem_out);
+      if (!residual_norm(w.x1, w.mem_out, i, kWLinearVan, kBiasLinearVan, kScaleVan, kBiasVan, w.x2,
+                         w.x2))
         return false;
       if (!linear(w.x2, i, kWGlu, kBiasWGlu, w.linear) ||
           !linear(w.x2, i, kVGlu, kBiasVGlu, w.gate))
         return false;
       kesto_activation_fwd(KestoActivationType::SIGMOID, w.gate, w.gate);
       kesto_mul(w.linear, w.gate, w.linear);
-      if (!residual_norm(w.x2, w.linear, i, kWFf, kBiasWFf, kScaleFf, kBiasFf, w.proj, w.x3))
+      if (!residual_norm(w.x2, w.linear, i, kWFf, kBiasWFf, kScaleFf, kBiasFf, w.x3, w.x3))
         return false;
       for (int32_t b = 0; b < B; ++b) {
         const int64_t base = (int64_t{b} * N + i) * S;
@@ -419,9 +422,8 @@ class DecoderOp : public Operator {
           std::memcpy(x.row(b * n + p), cache.row(static_cast<int32_t>(base + p)),
                       sizeof(float) * H);
       }
-      x3 = w.x3;
     }
-    if (!kesto_gemm_wrapper(Array<2, const float>(x3), false, _inputs[1], true, logp, 1.0f, 0.0f,
+    if (!kesto_gemm_wrapper(Array<2, const float>(w.x3), false, _inputs[1], true, logp, 1.0f, 0.0f,
                             _graph->_gemm_context, nullptr))
       return false;
     kesto_softmax(logp, logp);
@@ -469,43 +471,133 @@ class DecoderOp : public Operator {
     const Tensor* first = _graph->_tensors[_graph->_model->inputs.at(0)].get();
     const int64_t F = first->ndim() >= 1 ? first->size(0) : 0;
     _max_len = static_cast<int32_t>(std::ceil(static_cast<double>(F) / 100.0) * 6.0);
-    // The areas hold every position the run may reach, so they never move
-    // while it decodes.
-    _step_capacity = std::max(_step_capacity, _max_len);
     const int64_t B = _beam_size, N = _num_blocks, H = _hidden_units, S = _step_capacity;
     const int64_t T = _inputs[0]->view_rows(), V = vocab();
+    KESTO_CHECK_AS(S * B <= INT32_MAX && T * _num_heads <= INT32_MAX,
+                   "the rows and scores of a step fit in int32", false);
     if (!resize_to(_outputs[0], Shape{static_cast<int32_t>(S * B), static_cast<int32_t>(V)}))
       return false;
-    const int64_t areas = 2 * N * T * H + N * B * S * H + B * (S + 1) + B * V + B * S;
-    const int64_t tmp = std::max({2 * T * H, B * N * S * H, B * (S + 1)});
-    return grow_scratch(_graph, areas + tmp + scratch_floats(S, T));
+    return grow_scratch_wide(_graph, areas_floats(S, T) + scratch_floats(S, T));
   }
 
-  bool run_normal() {
-    const int32_t B = _beam_size, N = _num_blocks, H = _hidden_units, S = _step_capacity;
-    const CMat enc = _inputs[0]->view<const float>();
-    const int32_t T = enc.rows(), V = vocab();
+  // Floats of the areas before the scratch: memory keys and values, the
+  // block-output cache, the token history (one position more than the
+  // other areas: the last step writes position _max_len), the
+  // log-probabilities and the parents.
+  __int128 areas_floats(int64_t S, int64_t T) const {
+    const __int128 B = _beam_size, N = _num_blocks, H = _hidden_units, V = vocab();
+    return 2 * N * T * H + N * B * S * H + B * (S + 1) + B * V + B * S;
+  }
+
+  // The whole-utterance areas over the workspace for S positions; the
+  // scratch begins behind them.
+  struct Areas {
+    std::vector<Mat> k_van, v_van;
+    Mat cache, history, logp, parents;
+    float* scratch = nullptr;
+  };
+
+  Areas lay_out(int32_t S, int32_t T) const {
+    const int32_t B = _beam_size, N = _num_blocks, H = _hidden_units, V = vocab();
     float* p = static_cast<float*>(_graph->_workspace->ptr());
     const auto take = [&p](int64_t rows, int64_t cols) {
       Mat m = make_matrix(p, static_cast<int32_t>(rows), static_cast<int32_t>(cols));
       p += rows * cols;
       return m;
     };
-    std::vector<Mat> k_van(N), v_van(N);
+    Areas a;
+    a.k_van.resize(N);
+    a.v_van.resize(N);
     for (int32_t i = 0; i < N; ++i) {
-      k_van[i] = take(T, H);
-      v_van[i] = take(H, T);
+      a.k_van[i] = take(T, H);
+      a.v_van[i] = take(H, T);
     }
-    const Mat cache = take(int64_t{B} * N * S, H);
-    const Mat history = take(B, S + 1);
-    const Mat logp = take(B, V);
-    const Mat parents = take(B, S);
-    float* tmp = p;
-    p += std::max({2 * int64_t{T} * H, int64_t{B} * N * S * H, int64_t{B} * (S + 1)});
-    const Scratch w = carve_scratch(p, S, T);
-    const Mat out = make_matrix(_outputs[0]->data<float>(), S * B, V);
+    a.cache = take(int64_t{B} * N * S, H);
+    a.history = take(B, S + 1);
+    a.logp = take(B, V);
+    a.parents = take(B, S);
+    a.scratch = p;
+    return a;
+  }
 
-    if (!memory(enc, k_van, v_van, 0, tmp)) return false;
+  // After _step_capacity was raised from `old_capacity`: saves the areas
+  // and output 0's rows, sizes output 0 and the workspace anew, lays the
+  // areas out over it and puts every beam's rows back at the start of its
+  // longer ones. The log-probabilities are not kept.
+  bool resize_output_and_tmpbuffer(std::vector<Mat>& k_van, std::vector<Mat>& v_van, Mat& cache,
+                                   Mat& history, Mat& logp, Mat& parents, Mat& out, float** scratch,
+                                   int32_t old_capacity) {
+    const int32_t B = _beam_size, N = _num_blocks, H = _hidden_units, V = vocab();
+    const int32_t T = N > 0 ? k_van[0].rows() : 0, S = old_capacity;
+    const auto save = [](const Mat& m, int64_t floats, Buffer& into) {
+      if (floats > 0) std::memcpy(into.ptr(), m.data(), sizeof(float) * floats);
+    };
+    const auto bytes = [](int64_t floats) { return sizeof(float) * static_cast<uint64_t>(floats); };
+    std::vector<std::unique_ptr<Buffer>> k_van_tmp(N), v_van_tmp(N);
+    for (int32_t i = 0; i < N; ++i) {
+      k_van_tmp[i] = std::make_unique<Buffer>(bytes(int64_t{T} * H));
+      KESTO_CHECK(T == 0 || k_van_tmp[i]->ptr() != nullptr, false);
+      v_van_tmp[i] = std::make_unique<Buffer>(bytes(int64_t{T} * H));
+      KESTO_CHECK(T == 0 || v_van_tmp[i]->ptr() != nullptr, false);
+      save(k_van[i], int64_t{T} * H, *k_van_tmp[i]);
+      save(v_van[i], int64_t{T} * H, *v_van_tmp[i]);
+    }
+    const int64_t cache_floats = int64_t{B} * N * S * H, out_floats = int64_t{S} * B * V;
+    Buffer cache_tmp(bytes(cache_floats)), history_tmp(bytes(int64_t{B} * (S + 1))),
+        parents_tmp(bytes(int64_t{B} * S)), out_tmp(bytes(out_floats));
+    KESTO_CHECK_AS((cache_floats == 0 || cache_tmp.ptr() != nullptr) &&
+                       history_tmp.ptr() != nullptr && parents_tmp.ptr() != nullptr &&
+                       (out_floats == 0 || out_tmp.ptr() != nullptr),
+                   "tmp_buffer.ptr() != nullptr", false);
+    save(cache, cache_floats, cache_tmp);
+    save(history, int64_t{B} * (S + 1), history_tmp);
+    save(parents, int64_t{B} * S, parents_tmp);
+    save(out, out_floats, out_tmp);
+    if (!resize_normal()) return false;
+    _outputs[0]->_buffer->commit();
+    KESTO_CHECK(_outputs[0]->_buffer->ptr() != nullptr, false);
+    _graph->_workspace->commit();
+    KESTO_CHECK(_graph->_workspace->ptr() != nullptr, false);
+    const int32_t S2 = _step_capacity;
+    Areas a = lay_out(S2, T);
+    k_van = a.k_van;
+    v_van = a.v_van;
+    cache = a.cache;
+    history = a.history;
+    logp = a.logp;
+    parents = a.parents;
+    out = make_matrix(_outputs[0]->data<float>(), S2 * B, V);
+    *scratch = a.scratch;
+    for (int32_t i = 0; i < N; ++i) {
+      if (T == 0) break;
+      std::memcpy(k_van[i].data(), k_van_tmp[i]->ptr(), bytes(int64_t{T} * H));
+      std::memcpy(v_van[i].data(), v_van_tmp[i]->ptr(), bytes(int64_t{T} * H));
+    }
+    const auto* c = static_cast<const float*>(cache_tmp.ptr());
+    const auto* h = static_cast<const float*>(history_tmp.ptr());
+    const auto* q = static_cast<const float*>(parents_tmp.ptr());
+    const auto* o = static_cast<const float*>(out_tmp.ptr());
+    for (int32_t b = 0; b < B; ++b) {
+      for (int32_t i = 0; i < N; ++i)
+        std::memcpy(cache.row((b * N + i) * S2), c + (int64_t{b} * N + i) * S * H,
+                    bytes(int64_t{S} * H));
+      std::memcpy(history.row(b), h + int64_t{b} * (S + 1), bytes(S + 1));
+      std::memcpy(parents.row(b), q + int64_t{b} * S, bytes(S));
+      std::memcpy(out.row(b * S2), o + int64_t{b} * S * V, bytes(int64_t{S} * V));
+    }
+    return true;
+  }
+
+  bool run_normal() {
+    const int32_t B = _beam_size, V = vocab();
+    const CMat enc = _inputs[0]->view<const float>();
+    const int32_t T = enc.rows();
+    Areas a = lay_out(_step_capacity, T);
+    std::vector<Mat>&k_van = a.k_van, &v_van = a.v_van;
+    Mat &cache = a.cache, &history = a.history, &logp = a.logp, &parents = a.parents;
+    Mat out = make_matrix(_outputs[0]->data<float>(), _step_capacity * B, V);
+
+    if (!memory(enc, k_van, v_van, 0, a.scratch)) return false;
     std::vector<bool> finished(B, false);
     initial_scores();
     kesto_zero(history);
@@ -514,13 +606,24 @@ class DecoderOp : public Operator {
     int32_t t = 0;
     for (; t < _max_len; ++t) {
       if (std::all_of(finished.begin(), finished.end(), [](bool f) { return f; })) break;
-      if (!step(t, T, k_van, v_van, history, cache, S, w, logp)) {
+      if (_step_capacity <= t + 1) {
+        const int32_t old = _step_capacity;
+        _step_capacity = _max_len;
+        if (!resize_output_and_tmpbuffer(k_van, v_van, cache, history, logp, parents, out,
+                                         &a.scratch, old)) {
+          KESTO_REPORT("%s was not true.", "ret");
+          return false;
+        }
+      }
+      const int32_t S = _step_capacity, N = _num_blocks, H = _hidden_units;
+      float* tmp = a.scratch;
+      if (!step(t, T, k_van, v_van, history, cache, S, a.scratch, logp)) {
         KESTO_REPORT("%s was not true.", "ret");
         return false;
       }
       select(logp, finished, ids, selected);
-      kesto_gather(make_matrix(history.data(), B, t + 1, history.ld()),
-                   make_matrix(tmp, B, t + 1, S + 1), selected, 1, 1, 1);
+      kesto_gather(make_matrix(history.data(), B, t + 1, history.ld()), make_matrix(tmp, B, t + 1),
+                   selected, 1, 1, 1);
       for (int32_t i = 0; i < B; ++i) {
         const int32_t token = ids[selected[i]];
         history.row(i)[t + 1] = static_cast<float>(token);
@@ -533,6 +636,7 @@ class DecoderOp : public Operator {
         parents.row(i)[t] = static_cast<float>(selected[i] / B);
       }
     }
+    const int32_t S = _step_capacity;
     int32_t L = 0;
     const int32_t best = best_of(history, t, &L);
     for (int32_t q = 0; q < L; ++q) {
@@ -594,7 +698,8 @@ class DecoderOp : public Operator {
     // The limit counts the frames of this utterance only: a call that starts
     // one forgets the frames of the last.
     const int64_t received = int64_t{resets() ? 0 : _consumed_frames} + T;
-    KESTO_CHECK(received <= (int64_t{1} << 20), false);
+    // The frames are counted, and the capacities doubled past them, in int32.
+    KESTO_CHECK_AS(received <= INT32_MAX / 2, "the frames received fit in int32", false);
     _max_len = static_cast<int32_t>(received);
     const int32_t B = _beam_size, N = _num_blocks, H = _hidden_units, V = vocab();
     if (_max_len > _memory_capacity) {
@@ -616,16 +721,19 @@ class DecoderOp : public Operator {
       Tensor* preds_max_s = preds_max();
       Tensor* out_cache_s = out_cache();
       Tensor* output_s = output_state();
-      const Shape p_new_shape{B, S + 1}, o_new_shape{B * S * N, H}, output_new_shape{B * S, V};
+      KESTO_CHECK_AS(int64_t{B} * S * N <= INT32_MAX && int64_t{B} * S <= INT32_MAX,
+                     "the grown states fit in int32 rows", false);
+      const Shape p_new_shape{B, S}, o_new_shape{B * S * N, H}, output_new_shape{B * S, V};
       KESTO_CHECK(kesto_resize_states_col(preds_max_s, p_new_shape), false);
       KESTO_CHECK(kesto_resize_states_skip(out_cache_s, o_new_shape, _beam_size, _num_blocks),
                   false);
       KESTO_CHECK(kesto_resize_states_skip(output_s, output_new_shape, _beam_size, 1), false);
     }
     const int64_t S = _step_capacity;
+    KESTO_CHECK_AS(int64_t{_memory_capacity} * _num_heads <= INT32_MAX,
+                   "the rows and scores of a step fit in int32", false);
     if (!resize_to(_outputs[0], Shape{static_cast<int32_t>(S * B), V})) return false;
-    const int64_t tmp = std::max({2 * int64_t{T} * H, int64_t{B} * N * S * H, B * (S + 1)});
-    return grow_scratch(_graph, int64_t{B} * V + tmp + scratch_floats(S, _max_len));
+    return grow_scratch_wide(_graph, __int128{B} * V + scratch_floats(S, _memory_capacity));
   }
 
   bool run_stream() {
@@ -635,10 +743,7 @@ class DecoderOp : public Operator {
     const int32_t T = enc.rows();
     float* p = static_cast<float*>(_graph->_workspace->ptr());
     const Mat logp = make_matrix(p, B, V);
-    p += int64_t{B} * V;
-    float* tmp = p;
-    p += std::max({2 * int64_t{T} * H, int64_t{B} * N * S * H, int64_t{B} * (S + 1)});
-    const Scratch w = carve_scratch(p, S, _max_len);
+    float* tmp = p + int64_t{B} * V;
     const Mat history = preds_max()->view<float>();
     const Mat cache = out_cache()->view<float>();
     const Mat spare = output_state()->view<float>();
@@ -665,13 +770,13 @@ class DecoderOp : public Operator {
            !std::all_of(finished.begin(), finished.end(), [](bool f) { return f; })) {
       _step += 1;
       const int32_t t = _step - 1;
-      if (!step(t, frames, k_van, v_van, history, cache, S, w, logp)) {
+      if (!step(t, frames, k_van, v_van, history, cache, S, tmp, logp)) {
         KESTO_REPORT("%s was not true.", "ret");
         return false;
       }
       select(logp, finished, ids, selected);
-      kesto_gather(make_matrix(history.data(), B, t + 1, history.ld()),
-                   make_matrix(tmp, B, t + 1, S + 1), selected, 1, 1, 1);
+      kesto_gather(make_matrix(history.data(), B, t + 1, history.ld()), make_matrix(tmp, B, t + 1),
+                   selected, 1, 1, 1);
       for (int32_t i = 0; i < B; ++i) {
         const int32_t token = ids[selected[i]];
         history.row(i)[_step] = static_cast<float>(token);

@@ -43,14 +43,13 @@ class DecoderV2Op : public Operator {
     _is_glu = i_is_glu == 1;
     const int64_t input_num = static_cast<int64_t>(_inputs.size());
     if (_is_glu) {
-      KESTO_CHECK_AS(input_num == 2 + 30 * int64_t{_num_blocks}, "input_num == 2 + 30 * _num_blocks",
-                     false);
+      KESTO_CHECK_AS(input_num == 2 + 30 * int64_t{_num_blocks},
+                     "input_num == 2 + 30 * _num_blocks", false);
     } else {
-      KESTO_CHECK_AS(input_num == 2 + 26 * int64_t{_num_blocks}, "input_num == 2 + 26 * _num_blocks",
-                     false);
+      KESTO_CHECK_AS(input_num == 2 + 26 * int64_t{_num_blocks},
+                     "input_num == 2 + 26 * _num_blocks", false);
     }
-    KESTO_CHECK(_outputs.size() == 1u && _outputs[0]->data_type() == KestoDataType::FLOAT32,
-                false);
+    KESTO_CHECK(_outputs.size() == 1u && _outputs[0]->data_type() == KestoDataType::FLOAT32, false);
     w_embedding = _inputs[1];
     KESTO_CHECK_AS(w_embedding->ndim() == 2, "w_embedding is (H, V)", false);
     _hidden_units = w_embedding->_is_transpose ? w_embedding->size(1) : w_embedding->size(0);
@@ -118,17 +117,19 @@ class DecoderV2Op : public Operator {
                 false);
     // Products take the weights as re-laid; a model that skipped the
     // re-layout must bring them so.
-    for (const Tensor* t : _matrices) KESTO_CHECK_AS(t->_is_transpose, "weights are re-laid", false);
+    for (const Tensor* t : _matrices)
+      KESTO_CHECK_AS(t->_is_transpose, "weights are re-laid", false);
     const int64_t T = enc->view_rows();
     const int64_t max_len = T * _max_scale;
-    KESTO_CHECK(max_len <= (int64_t{1} << 20), false);
+    // Steps are counted in int32.
+    KESTO_CHECK(max_len <= INT32_MAX, false);
     KESTO_CHECK(T == 0 || enc->ptr() != nullptr, false);
     _max_len = static_cast<int32_t>(max_len);
     const int32_t H = _hidden_units, B = _beam_size;
     if (!resize_to(_outputs[0], Shape{_max_len, 1})) return false;
     for (Tensor* s : _states)
       if (!resize_to(s, Shape{_max_len, H * B})) return false;
-    return grow_scratch(_graph, workspace_floats(T));
+    return grow_scratch_wide(_graph, workspace_floats(T));
   }
 
   bool run() override {
@@ -166,21 +167,20 @@ class DecoderV2Op : public Operator {
       if (std::all_of(a.tokens, a.tokens + B, [](int32_t t) { return t == kEndSymbol; })) break;
       // Every id comes from the table's own columns, so the lookup cannot
       // miss.
-      if (!kesto_embedding_v2(make_matrix<const int32_t>(a.tokens, 1, B), w_embedding,
-                              std::sqrt(static_cast<float>(H)), B, x,
-                              {KestoQuantizationType::KESTO_COL,
-                               KestoQuantizationType::NO_QUANTIZATION_TYPE}))
+      if (!kesto_embedding_v2(
+              make_matrix<const int32_t>(a.tokens, 1, B), w_embedding,
+              std::sqrt(static_cast<float>(H)), B, x,
+              {KestoQuantizationType::KESTO_COL, KestoQuantizationType::NO_QUANTIZATION_TYPE}))
         return false;
       add_decoder_position(x, s, _min_timescale, _max_timescale);
       for (int32_t b = 0; b < N; ++b) {
         const float* kv = a.kv + int64_t{b} * T * 2 * H;
         if (!decoder_block_step(_blocks[b], how, x, s, _states[2 * b]->view<float>(),
-                                _states[2 * b + 1]->view<float>(), kv, kv + H, 2 * H, T,
-                                a.block))
+                                _states[2 * b + 1]->view<float>(), kv, kv + H, 2 * H, T, a.block))
           return false;
       }
-      if (!kesto_gemm_wrapper(Array<2, const float>(x), false, w_embedding, true, logp, 1.0f,
-                              0.0f, _graph->_gemm_context, nullptr))
+      if (!kesto_gemm_wrapper(Array<2, const float>(x), false, w_embedding, true, logp, 1.0f, 0.0f,
+                              _graph->_gemm_context, nullptr))
         return false;
       kesto_softmax(logp, logp);
       kesto_log(logp, logp);
@@ -207,8 +207,8 @@ class DecoderV2Op : public Operator {
     return m;
   }
 
-  int64_t workspace_floats(int64_t T) const {
-    const int64_t B = _beam_size, H = _hidden_units, S = _max_len, V = vocab();
+  __int128 workspace_floats(__int128 T) const {
+    const __int128 B = _beam_size, H = _hidden_units, S = _max_len, V = vocab();
     return 3 * B + 2 * S * B + _num_blocks * T * 2 * H + B * H + B * V + S * B * H +
            decoder_block_scratch_floats(B, H, inner_width(), S, T);
   }
@@ -277,9 +277,9 @@ class DecoderV2Op : public Operator {
       kesto_copy(copy, Array<2, const float>(rows));
       for (int32_t j = 0; j < B; ++j)
         if (parents[j] != j)
-          kesto_copy(make_matrix(rows.data() + int64_t{j} * H, s + 1, H, rows.ld()),
-                     make_matrix<const float>(copy.data() + int64_t{parents[j]} * H, s + 1, H,
-                                              copy.ld()));
+          kesto_copy(
+              make_matrix(rows.data() + int64_t{j} * H, s + 1, H, rows.ld()),
+              make_matrix<const float>(copy.data() + int64_t{parents[j]} * H, s + 1, H, copy.ld()));
     }
   }
 
@@ -294,7 +294,9 @@ class DecoderV2Op : public Operator {
     kesto_top_k(a.scores, B, 1, &best, &top);
     const int32_t L = std::min(*std::max_element(a.lengths, a.lengths + B), S - 1);
     float* out = _outputs[0]->data<float>();
-    const auto token = [&](int32_t u, int32_t slot) { return a.token_history[int64_t{u} * B + slot]; };
+    const auto token = [&](int32_t u, int32_t slot) {
+      return a.token_history[int64_t{u} * B + slot];
+    };
     const auto parent = [&](int32_t u, int32_t slot) {
       return a.parent_history[int64_t{u} * B + slot];
     };

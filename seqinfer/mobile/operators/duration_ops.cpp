@@ -36,7 +36,8 @@ bool run_duration_callback(Graph* graph, Tensor* d) {
   float* ptr = d->data<float>();
   const auto height = static_cast<int32_t>(d->size());
   const int32_t width = 1;
-  KESTO_CHECK(graph->_duration_call_back(ptr, height, width, graph->_duration_call_back_arg), false);
+  KESTO_CHECK(graph->_duration_call_back(ptr, height, width, graph->_duration_call_back_arg),
+              false);
   return true;
 }
 
@@ -57,6 +58,7 @@ bool frame_count(float sum, float (*cut)(float), int32_t* frames) {
 class DurationToScoreOp : public Operator {
  public:
   bool inner_init() override {
+    const ScopedReportName named(__FILE__, kReportFile);
     KESTO_CHECK(_inputs.size() == 1u, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
     KESTO_CHECK(all_float32(*this), false);
@@ -66,6 +68,7 @@ class DurationToScoreOp : public Operator {
   }
 
   bool resize() override {
+    const ScopedReportName named(__FILE__, kReportFile);
     if (!outputs_apart_from_inputs()) return false;
     Tensor* d = _inputs[0];
     if (!run_duration_callback(_graph, d)) return false;
@@ -77,6 +80,7 @@ class DurationToScoreOp : public Operator {
   }
 
   bool run() override {
+    const ScopedReportName named(__FILE__, kReportFile);
     const Tensor* d = _inputs[0];
     const float* delta = d->data<const float>();
     const int64_t N = d->size();
@@ -120,6 +124,7 @@ class DurationToScoreOp : public Operator {
   }
 
  private:
+  static constexpr const char* kReportFile = "mobile/operators/duration_to_score_op";
   float _scale = 0.0f;
   std::string _version = "v1";
 };
@@ -128,6 +133,7 @@ class DurationToScoreOp : public Operator {
 class DurationToSEOp : public Operator {
  public:
   bool inner_init() override {
+    const ScopedReportName named(__FILE__, kReportFile);
     KESTO_CHECK(_inputs.size() == 1u, false);
     KESTO_CHECK(_outputs.size() == 2u, false);
     KESTO_CHECK(all_float32(*this), false);
@@ -135,6 +141,7 @@ class DurationToSEOp : public Operator {
   }
 
   bool resize() override {
+    const ScopedReportName named(__FILE__, kReportFile);
     if (!outputs_apart_from_inputs()) return false;
     Tensor* d = _inputs[0];
     if (!run_duration_callback(_graph, d)) return false;
@@ -146,6 +153,7 @@ class DurationToSEOp : public Operator {
   }
 
   bool run() override {
+    const ScopedReportName named(__FILE__, kReportFile);
     const Tensor* d = _inputs[0];
     const int64_t N = d->size();
     const int32_t R = _outputs[0]->size(0);
@@ -162,12 +170,16 @@ class DurationToSEOp : public Operator {
     }
     return true;
   }
+
+ private:
+  static constexpr const char* kReportFile = "mobile/operators/duration_to_se_op";
 };
 
 // Each phone's embedding row repeated over the frames its duration covers.
 class UpsampleByPhoneDurationOp : public Operator {
  public:
   bool inner_init() override {
+    const ScopedReportName named(__FILE__, kReportFile);
     KESTO_CHECK(_inputs.size() == 2u, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
     KESTO_CHECK(all_float32(*this), false);
@@ -175,11 +187,12 @@ class UpsampleByPhoneDurationOp : public Operator {
   }
 
   bool resize() override {
+    const ScopedReportName named(__FILE__, kReportFile);
     if (!outputs_apart_from_inputs()) return false;
     const Tensor& duration = *_inputs[0];
     const Tensor& phone_embedding = *_inputs[1];
-    KESTO_CHECK_AS(duration.view_rows() == phone_embedding.view_rows(), "duration.size(0) == phone_embedding.size(0)",
-                   false);
+    KESTO_CHECK_AS(duration.view_rows() == phone_embedding.view_rows(),
+                   "duration.size(0) == phone_embedding.size(0)", false);
     KESTO_CHECK_AS(duration.view_cols() == 1, "duration.size(1) == 1", false);
     int32_t R = 0;
     if (!frame_count(total_of(&duration), roundf, &R)) return false;
@@ -188,6 +201,7 @@ class UpsampleByPhoneDurationOp : public Operator {
   }
 
   bool run() override {
+    const ScopedReportName named(__FILE__, kReportFile);
     const Tensor* d = _inputs[0];
     const int64_t N = d->size();
     const CMat emb = _inputs[1]->view<const float>();
@@ -206,12 +220,17 @@ class UpsampleByPhoneDurationOp : public Operator {
     kesto_activation_fwd(_activation, CMat(y), y);
     return true;
   }
+
+ private:
+  static constexpr const char* kReportFile = "mobile/operators/upsample_by_phone_duration_op";
 };
 
 }  // namespace
 
 Operator* create_duration_to_score_op(const OperatorConfig&) { return new DurationToScoreOp; }
 Operator* create_duration_to_se_op(const OperatorConfig&) { return new DurationToSEOp; }
-Operator* create_upsample_by_phone_duration_op(const OperatorConfig&) { return new UpsampleByPhoneDurationOp; }
+Operator* create_upsample_by_phone_duration_op(const OperatorConfig&) {
+  return new UpsampleByPhoneDurationOp;
+}
 
 }  // namespace zur_eredi::mobile

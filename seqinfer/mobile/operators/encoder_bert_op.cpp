@@ -21,8 +21,19 @@ namespace {
 
 // Weights from the first weight input on.
 enum Weight : int32_t {
-  kWQkv = 0, kBiasQkv, kWLinear, kBiasLinear, kScale1, kBias1, kWFull1, kBiasFull1, kWFull2,
-  kBiasFull2, kScale2, kBias2, kWeights,
+  kWQkv = 0,
+  kBiasQkv,
+  kWLinear,
+  kBiasLinear,
+  kScale1,
+  kBias1,
+  kWFull1,
+  kBiasFull1,
+  kWFull2,
+  kBiasFull2,
+  kScale2,
+  kBias2,
+  kWeights,
 };
 
 // One post-norm BERT encoder layer: fused query/key/value projection,
@@ -65,11 +76,13 @@ class EncoderBertOp : public Operator {
     const int32_t D = _hidden_units;
     KESTO_CHECK_AS(w_qkv->raw_width() == 3 * D, "w_qkv->raw_width() == 3 * _hidden_units", false);
     KESTO_CHECK_AS(size(kBiasQkv) == 3 * D, "bias_qkv.size() == 3 * _hidden_units", false);
-    KESTO_CHECK_AS(weight(kWLinear)->raw_width() == D, "w_linear->raw_width() == _hidden_units", false);
+    KESTO_CHECK_AS(weight(kWLinear)->raw_width() == D, "w_linear->raw_width() == _hidden_units",
+                   false);
     KESTO_CHECK_AS(size(kBiasLinear) == D, "bias_linear.size() == _hidden_units", false);
     KESTO_CHECK_AS(size(kScale1) == D, "scale1.size() == _hidden_units", false);
     KESTO_CHECK_AS(size(kBias1) == D, "bias1.size() == _hidden_units", false);
-    KESTO_CHECK_AS(weight(kWFull2)->raw_width() == D, "w_full2->raw_width() == _hidden_units", false);
+    KESTO_CHECK_AS(weight(kWFull2)->raw_width() == D, "w_full2->raw_width() == _hidden_units",
+                   false);
     KESTO_CHECK_AS(size(kBiasFull2) == D, "bias_full2.size() == _hidden_units", false);
     KESTO_CHECK_AS(size(kScale2) == D, "scale2.size() == _hidden_units", false);
     KESTO_CHECK_AS(size(kBias2) == D, "bias2.size() == _hidden_units", false);
@@ -83,9 +96,11 @@ class EncoderBertOp : public Operator {
         !check_weight(weight(kWFull2), F, D, "w_full2 is [F, D]"))
       return false;
     KESTO_CHECK_AS(size(kBiasFull1) == F, "w_full1->raw_width() == bias_full1.size()", false);
-    for (Weight v : {kBiasQkv, kBiasLinear, kScale1, kBias1, kBiasFull1, kBiasFull2, kScale2, kBias2})
-      KESTO_CHECK_AS(weight(v)->data_type() == KestoDataType::FLOAT32 && weight(v)->ptr() != nullptr,
-                     "vectors are FLOAT32 constants", false);
+    for (Weight v :
+         {kBiasQkv, kBiasLinear, kScale1, kBias1, kBiasFull1, kBiasFull2, kScale2, kBias2})
+      KESTO_CHECK_AS(
+          weight(v)->data_type() == KestoDataType::FLOAT32 && weight(v)->ptr() != nullptr,
+          "vectors are FLOAT32 constants", false);
     KESTO_CHECK_AS(add_state(Shape{_max_frame, D}, false, KestoDataType::FLOAT32),
                    "add_state(Shape{_max_frame, _hidden_units})", false);
     KESTO_CHECK_AS(add_state(Shape{D, _max_frame}, false, KestoDataType::FLOAT32),
@@ -110,8 +125,9 @@ class EncoderBertOp : public Operator {
     const int32_t D = _hidden_units, W = weight(kWQkv)->raw_height();
     for (Weight w : {kWQkv, kWLinear, kWFull1, kWFull2})
       KESTO_CHECK_AS(weight(w)->_is_transpose, "weights are re-laid", false);
-    KESTO_CHECK_AS(x->data_type() == KestoDataType::FLOAT32 && x->ndim() >= 1 && x->view_cols() == W,
-                   "x->size(1) == w_qkv->raw_height()", false);
+    KESTO_CHECK_AS(
+        x->data_type() == KestoDataType::FLOAT32 && x->ndim() >= 1 && x->view_cols() == W,
+        "x->size(1) == w_qkv->raw_height()", false);
     const KestoStreamPos pos = _graph->_stream_pos;
     if (!_thirteen) {
       const Tensor* x1 = _inputs[1];
@@ -120,7 +136,8 @@ class EncoderBertOp : public Operator {
                      "x->size(0) == x1->size(0)", false);
       KESTO_CHECK(_graph->_stream_pos == KestoStreamPos::NONE, false);
     }
-    KESTO_CHECK(x->view_rows() <= (int64_t{1} << 20), false);
+    // Rows, with the held-back ones, are counted in int32.
+    KESTO_CHECK(x->view_rows() + _time_delay <= INT32_MAX, false);
     const int32_t in_rows = static_cast<int32_t>(x->view_rows()), T_d = _time_delay;
     const int32_t p = static_cast<int32_t>(pos);
     if (T_d > 0 && p > 4) {
@@ -148,10 +165,11 @@ class EncoderBertOp : public Operator {
     }
     if (!resize_to(_outputs[0], Shape{_out_rows, D})) return false;
     if (T_d > 0 && _states[2]->size(1) == 1 && !resize_to(_states[2], Shape{T_d, W})) return false;
-    KESTO_CHECK_AS(T_d == 0 || _states[2]->size(1) == W, "held-back rows of the input's width", false);
+    KESTO_CHECK_AS(T_d == 0 || _states[2]->size(1) == W, "held-back rows of the input's width",
+                   false);
     const int64_t F = weight(kWFull1)->raw_width();
-    return grow_scratch(_graph, int64_t{in_rows} * 3 * D + int64_t{_attn_rows} * (D + W) +
-                                    int64_t{_out_rows} * (3 * D + F + _k_max));
+    return grow_scratch_wide(_graph, __int128{in_rows} * 3 * D + __int128{_attn_rows} * (D + W) +
+                                         __int128{_out_rows} * (3 * D + F + _k_max));
   }
 
   bool run() override {
@@ -181,8 +199,8 @@ class EncoderBertOp : public Operator {
                     make_matrix(values.data() + _cur_frames, D, in_rows, values.ld()));
     // The queries and residual rows: held-back rows first.
     const CMat q = make_matrix<const float>(qkv.data(), in_rows, D, qkv.ld());
-    const bool delayed = T_d > 0 && (pos == KestoStreamPos::START || pos == KestoStreamPos::MIDDLE ||
-                                     pos == KestoStreamPos::END);
+    const bool delayed = T_d > 0 && (pos == KestoStreamPos::START ||
+                                     pos == KestoStreamPos::MIDDLE || pos == KestoStreamPos::END);
     const int32_t lead = delayed && pos != KestoStreamPos::START ? T_d : 0;
     if (lead > 0) {
       kesto_copy(make_matrix(queries.data(), T_d, D), CMat(_states[3]->view<float>()));
@@ -191,8 +209,10 @@ class EncoderBertOp : public Operator {
     kesto_copy(make_matrix(queries.row(lead), in_rows, D), q);
     kesto_copy(make_matrix(inputs.row(lead), in_rows, W), x);
     if (delayed && pos != KestoStreamPos::END) {
-      kesto_copy(_states[3]->view<float>(), make_matrix<const float>(queries.row(attn_rows - T_d), T_d, D));
-      kesto_copy(_states[2]->view<float>(), make_matrix<const float>(inputs.row(attn_rows - T_d), T_d, W));
+      kesto_copy(_states[3]->view<float>(),
+                 make_matrix<const float>(queries.row(attn_rows - T_d), T_d, D));
+      kesto_copy(_states[2]->view<float>(),
+                 make_matrix<const float>(inputs.row(attn_rows - T_d), T_d, W));
     }
     const Mat Q = make_matrix(queries.data(), out_rows, D);
     const Mat scores = take(out_rows, end_frame);
@@ -217,8 +237,9 @@ class EncoderBertOp : public Operator {
       else
         kesto_gelu(hidden, hidden);
     } else {
-      kesto_activation_fwd(_act_full == "relu" ? KestoActivationType::RELU : KestoActivationType::SIGMOID,
-                           hidden, hidden);
+      kesto_activation_fwd(
+          _act_full == "relu" ? KestoActivationType::RELU : KestoActivationType::SIGMOID, hidden,
+          hidden);
     }
     if (!linear(CMat(hidden), kWFull2, kBiasFull2, ff)) return false;
     kesto_scale(ff, ff, _scalar);
@@ -239,7 +260,8 @@ class EncoderBertOp : public Operator {
     const int32_t T_d = _time_delay;
     out = attn = in_rows;
     offset = 0;
-    if (pos == KestoStreamPos::START || pos == KestoStreamPos::MIDDLE || pos == KestoStreamPos::END) {
+    if (pos == KestoStreamPos::START || pos == KestoStreamPos::MIDDLE ||
+        pos == KestoStreamPos::END) {
       if (pos != KestoStreamPos::START) offset = _cur_frames - T_d;
       if (T_d == 0) return;
       if (pos == KestoStreamPos::START) out = in_rows - T_d;
@@ -249,7 +271,8 @@ class EncoderBertOp : public Operator {
   }
 
   bool linear(const CMat& a, int32_t w, int32_t b, const Mat& out) const {
-    if (!kesto_gemm_wrapper(a, false, weight(w), true, out, 1.0f, 0.0f, _graph->_gemm_context, nullptr))
+    if (!kesto_gemm_wrapper(a, false, weight(w), true, out, 1.0f, 0.0f, _graph->_gemm_context,
+                            nullptr))
       return false;
     kesto_add_bias(out, as_vector(weight(b)), out);
     return true;
@@ -258,7 +281,8 @@ class EncoderBertOp : public Operator {
   void norm(const Mat& y, int32_t scale, int32_t shift) const {
     const float* s = weight(scale)->data<const float>();
     const float* b = weight(shift)->data<const float>();
-    for (int32_t r = 0; r < y.rows(); ++r) layer_norm_row(y.row(r), y.row(r), y.cols(), _epsilon, s, b);
+    for (int32_t r = 0; r < y.rows(); ++r)
+      layer_norm_row(y.row(r), y.row(r), y.cols(), _epsilon, s, b);
   }
 
   int32_t _num_heads = 0;

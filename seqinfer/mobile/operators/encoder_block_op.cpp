@@ -20,8 +20,21 @@ namespace zur_eredi::mobile {
 namespace {
 
 enum Input : int32_t {
-  kX = 0, kWQuery, kBQuery, kWLinear, kBLinear, kSSelf, kBSelf, kWGlu, kBWGlu, kVGlu, kBVGlu,
-  kWFf, kBFf, kSNormFf, kBNormFf,
+  kX = 0,
+  kWQuery,
+  kBQuery,
+  kWLinear,
+  kBLinear,
+  kSSelf,
+  kBSelf,
+  kWGlu,
+  kBWGlu,
+  kVGlu,
+  kBVGlu,
+  kWFf,
+  kBFf,
+  kSNormFf,
+  kBNormFf,
 };
 constexpr int32_t kWeights[] = {kWQuery, kWLinear, kWGlu, kVGlu, kWFf};
 constexpr float kMasked = -1e9f;
@@ -97,16 +110,19 @@ class EncoderBlockOp : public Operator {
     KESTO_CHECK_AS(x->data_type() == KestoDataType::FLOAT32 && x->ndim() >= 1 &&
                        x->view_cols() == _inputs[kWQuery]->raw_height(),
                    "x->size(1) == w_query->size(1)", false);
-    for (int32_t i : kWeights) KESTO_CHECK_AS(_inputs[i]->_is_transpose, "weights are re-laid", false);
+    for (int32_t i : kWeights)
+      KESTO_CHECK_AS(_inputs[i]->_is_transpose, "weights are re-laid", false);
     const int64_t T = x->view_rows();
-    KESTO_CHECK(T <= (int64_t{1} << 20), false);
+    // Frames are indexed in int32.
+    KESTO_CHECK(T <= INT32_MAX, false);
     if (!resize_to(_outputs[0], x->_shape)) return false;
-    const int64_t D = _hidden_units, F = ff_width();
-    if (!_stream) return grow_scratch(_graph, 3 * T * D + T * T + 2 * T * D + 2 * T * F);
+    const __int128 D = _hidden_units, F = ff_width();
+    if (!_stream) return grow_scratch_wide(_graph, 3 * T * D + T * T + 2 * T * D + 2 * T * F);
     // The capacity is tested against the count before the call: a START only
     // forgets the stream in run, so a new stream may grow the caches too.
     const int64_t needed = int64_t{_kv_frames} + T;
-    KESTO_CHECK(needed <= (int64_t{1} << 24), false);
+    // The capacity doubles in int32.
+    KESTO_CHECK(needed <= (int64_t{1} << 30), false);
     if (_kv_capacity < needed) {
       while (_kv_capacity < needed) _kv_capacity *= 2;
       const Shape new_shape{_kv_capacity, _hidden_units};
@@ -116,7 +132,7 @@ class EncoderBlockOp : public Operator {
                      "kesto_resize_states_row(v_s, new_shape)", false);
     }
     const int64_t frames = int64_t{starts() ? 0 : _kv_frames} + T;
-    return grow_scratch(_graph, 3 * T * D + T * frames + 2 * T * D + 2 * T * F);
+    return grow_scratch_wide(_graph, 3 * T * D + T * frames + 2 * T * D + 2 * T * F);
   }
 
   bool run() override {
@@ -163,8 +179,9 @@ class EncoderBlockOp : public Operator {
         for (int32_t i = 0; i < T; ++i)
           for (int32_t j = n + i + 1; j < N; ++j) scores.row(i)[j] += kMasked;
       kesto_softmax(scores, scores);
-      kesto_gemm(CMat(scores), false, make_matrix<const float>(values.data() + c, N, d, values.ld()),
-                 false, make_matrix(attention.data() + c, T, d, D), 1.0f, 0.0f, nullptr);
+      kesto_gemm(CMat(scores), false,
+                 make_matrix<const float>(values.data() + c, N, d, values.ld()), false,
+                 make_matrix(attention.data() + c, T, d, D), 1.0f, 0.0f, nullptr);
     }
     if (!linear(CMat(attention), kWLinear, kBLinear, x1)) return false;
     kesto_add(x1, x, x1);
@@ -206,8 +223,10 @@ class EncoderBlockOp : public Operator {
         return false;
     const auto sz = [&](int32_t i, int d) { return in(i)->size(d); };
     const auto n = [&](int32_t i) { return in(i)->size(); };
-    return holds(sz(kWQuery, a) == n(kBQuery), "w_query->size(" + dim(a) + ") == b_query->size()") &&
-           holds(sz(kWLinear, a) == n(kBLinear), "w_linear->size(" + dim(a) + ") == b_linear->size()") &&
+    return holds(sz(kWQuery, a) == n(kBQuery),
+                 "w_query->size(" + dim(a) + ") == b_query->size()") &&
+           holds(sz(kWLinear, a) == n(kBLinear),
+                 "w_linear->size(" + dim(a) + ") == b_linear->size()") &&
            holds(n(kBQuery) == 3 * n(kBLinear), "b_query->size() == 3 * b_linear->size()") &&
            holds(n(kSSelf) == n(kBSelf), "s_self->size() == b_self->size()") &&
            holds(n(kSSelf) == n(kBLinear), "s_self->size() == b_linear->size()") &&
@@ -240,7 +259,8 @@ class EncoderBlockOp : public Operator {
   void norm(const Mat& x, int32_t scale, int32_t shift) const {
     const float* s = _inputs[scale]->data<const float>();
     const float* b = _inputs[shift]->data<const float>();
-    for (int32_t r = 0; r < x.rows(); ++r) layer_norm_row(x.row(r), x.row(r), x.cols(), _epsilon, s, b);
+    for (int32_t r = 0; r < x.rows(); ++r)
+      layer_norm_row(x.row(r), x.row(r), x.cols(), _epsilon, s, b);
   }
 
   float _epsilon = 1e-6f;

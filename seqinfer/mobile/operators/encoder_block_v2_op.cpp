@@ -21,23 +21,59 @@ namespace {
 // Every input the layer can take, in model order; which of them a model
 // supplies depends on its options (see `present`).
 enum Role : int32_t {
-  kX, kWGlu0, kBWGlu0, kVGlu0, kBVGlu0, kWFf0, kBWFf0, kScale0, kBias0, kWChange, kBChange, kWQ,
-  kBQ, kWKv, kBKv, kWQkv, kBQkv, kWLinear, kBLinear, kScale1, kBias1, kWConv0, kBConv0, kWConv1,
-  kBConv1, kWConv2, kBConv2, kWConv3, kBConv3, kScale2, kBias2, kWGlu1, kBWGlu1, kVGlu1, kBVGlu1,
-  kWFf1, kBWFf1, kScale3, kBias3, kRoles,
+  kX,
+  kWGlu0,
+  kBWGlu0,
+  kVGlu0,
+  kBVGlu0,
+  kWFf0,
+  kBWFf0,
+  kScale0,
+  kBias0,
+  kWChange,
+  kBChange,
+  kWQ,
+  kBQ,
+  kWKv,
+  kBKv,
+  kWQkv,
+  kBQkv,
+  kWLinear,
+  kBLinear,
+  kScale1,
+  kBias1,
+  kWConv0,
+  kBConv0,
+  kWConv1,
+  kBConv1,
+  kWConv2,
+  kBConv2,
+  kWConv3,
+  kBConv3,
+  kScale2,
+  kBias2,
+  kWGlu1,
+  kBWGlu1,
+  kVGlu1,
+  kBVGlu1,
+  kWFf1,
+  kBWFf1,
+  kScale3,
+  kBias3,
+  kRoles,
 };
 constexpr const char* kNames[kRoles] = {
-    "x", "w_glu_0", "bias_w_glu_0", "v_glu_0", "bias_v_glu_0", "w_ff_0", "bias_w_ff_0", "scale_0",
-    "bias_0", "w_change", "bias_change", "w_q", "bias_q", "w_kv", "bias_kv", "w_qkv", "bias_qkv",
-    "w_linear", "bias_linear", "scale_1", "bias_1", "w_conv0", "bias_conv0", "w_conv1",
-    "bias_conv1", "w_conv2", "bias_conv2", "w_conv3", "bias_conv3", "scale_2", "bias_2", "w_glu_1",
-    "bias_w_glu_1", "v_glu_1", "bias_v_glu_1", "w_ff_1", "bias_w_ff_1", "scale_3", "bias_3"};
+    "x",           "w_glu_0", "bias_w_glu_0", "v_glu_0",  "bias_v_glu_0", "w_ff_0",
+    "bias_w_ff_0", "scale_0", "bias_0",       "w_change", "bias_change",  "w_q",
+    "bias_q",      "w_kv",    "bias_kv",      "w_qkv",    "bias_qkv",     "w_linear",
+    "bias_linear", "scale_1", "bias_1",       "w_conv0",  "bias_conv0",   "w_conv1",
+    "bias_conv1",  "w_conv2", "bias_conv2",   "w_conv3",  "bias_conv3",   "scale_2",
+    "bias_2",      "w_glu_1", "bias_w_glu_1", "v_glu_1",  "bias_v_glu_1", "w_ff_1",
+    "bias_w_ff_1", "scale_3", "bias_3"};
 // The matrices re-laid once, in this order; w_conv2 is read as stored.
-constexpr Role kMatrices[] = {kWGlu0, kVGlu0, kWFf0,    kWChange, kWQ,      kWKv,    kWQkv,
-                              kWLinear, kWConv0, kWConv1, kWConv3, kWGlu1, kVGlu1, kWFf1};
+constexpr Role kMatrices[] = {kWGlu0,   kVGlu0,  kWFf0,   kWChange, kWQ,    kWKv,   kWQkv,
+                              kWLinear, kWConv0, kWConv1, kWConv3,  kWGlu1, kVGlu1, kWFf1};
 constexpr float kMasked = -1e30f;
-constexpr int32_t kMaxFrames = 1 << 20;
-constexpr int32_t kMaxContext = 4096;
 
 bool starts_alone(KestoStreamPos pos) { return pos == KestoStreamPos::START_END; }
 
@@ -62,14 +98,14 @@ void kesto_multihead_attention_func_on_server(const Mat& q, const CMat& k, const
 // The views one streamed attention call works in: the block's scratch and
 // its stream states.
 struct StreamViews {
-  CMat qkv;          // c × 3D, this chunk's projections
-  Mat context;       // r × D
-  Mat scores;        // r × (h + f + c)
-  Mat queries;       // (f + c) × D
-  Mat keys, values;  // (h + f + c) × D
-  Mat held_queries;  // f × D
+  CMat qkv;                        // c × 3D, this chunk's projections
+  Mat context;                     // r × D
+  Mat scores;                      // r × (h + f + c)
+  Mat queries;                     // (f + c) × D
+  Mat keys, values;                // (h + f + c) × D
+  Mat held_queries;                // f × D
   Mat key_history, value_history;  // (h + f) × D
-  int32_t frames = 0;  // the stream's frame counter at the call's start
+  int32_t frames = 0;              // the stream's frame counter at the call's start
   int32_t history = 0, future = 0, heads = 0;
 };
 
@@ -127,10 +163,12 @@ bool kesto_multihead_attention_stream(KestoStreamPos pos, const StreamViews& s,
       queries = make_matrix(s.queries.data(), r, D, s.queries.ld());
       kesto_copy(queries, make_matrix<const float>(Q.data(), r, D, Q.ld()));
     } else {
-      if (f > 0) kesto_copy(make_matrix(s.queries.data(), f, D, s.queries.ld()), CMat(s.held_queries));
+      if (f > 0)
+        kesto_copy(make_matrix(s.queries.data(), f, D, s.queries.ld()), CMat(s.held_queries));
       kesto_copy(make_matrix(s.queries.row(f), c, D, s.queries.ld()), Q);
       if (pos == KestoStreamPos::MIDDLE && f > 0)
-        kesto_copy(s.held_queries, make_matrix<const float>(s.queries.row(c), f, D, s.queries.ld()));
+        kesto_copy(s.held_queries,
+                   make_matrix<const float>(s.queries.row(c), f, D, s.queries.ld()));
       queries = make_matrix(s.queries.data(), r, D, s.queries.ld());
     }
   }
@@ -162,9 +200,9 @@ bool kesto_multihead_attention_stream(KestoStreamPos pos, const StreamViews& s,
       for (int32_t j = std::max(last + 1, 0); j <= L; ++j) row[j] = kMasked;
     }
     kesto_softmax(scores, scores);
-    kesto_gemm(CMat(scores), false, make_matrix<const float>(values.data() + off, columns, d, values.ld()),
-               false, make_matrix(s.context.data() + off, r, d, s.context.ld()), 1.0f, 0.0f,
-               nullptr);
+    kesto_gemm(CMat(scores), false,
+               make_matrix<const float>(values.data() + off, columns, d, values.ld()), false,
+               make_matrix(s.context.data() + off, r, d, s.context.ld()), 1.0f, 0.0f, nullptr);
   }
   return true;
 }
@@ -195,7 +233,8 @@ class EncoderBlockV2Op : public Operator {
       _history_num = _attributes->get_single_attribute<int32_t>("history_num", 0);
       _future_num = _attributes->get_single_attribute<int32_t>("future_num", 0);
       KESTO_CHECK(_history_num >= 0 && _future_num >= 0, false);
-      KESTO_CHECK(_history_num + _future_num <= kMaxContext, false);
+      // The histories' rows are counted in int32.
+      KESTO_CHECK(int64_t{_history_num} + _future_num <= INT32_MAX, false);
     }
     // Every model's inputs are the table's rows its options keep.
     const int32_t input_num = static_cast<int32_t>(_inputs.size());
@@ -210,7 +249,8 @@ class EncoderBlockV2Op : public Operator {
       if (!present(role) || is_matrix(static_cast<Role>(role))) continue;
       const Tensor* t = in(role);
       if (t->data_type() != KestoDataType::FLOAT32 || t->ptr() == nullptr) {
-        KESTO_REPORT("%s was not true.", (std::string(kNames[role]) + " is a FLOAT32 constant").c_str());
+        KESTO_REPORT("%s was not true.",
+                     (std::string(kNames[role]) + " is a FLOAT32 constant").c_str());
         return false;
       }
     }
@@ -221,7 +261,6 @@ class EncoderBlockV2Op : public Operator {
     KESTO_CHECK(_kernel > 0, false);
     KESTO_CHECK_AS(conv2->data_type() == KestoDataType::FLOAT32 && conv2->ptr() != nullptr,
                    "w_conv2 is a FLOAT32 constant", false);
-    KESTO_CHECK(_kernel <= kMaxContext, false);
     if (!check_sizes() || !check_widths()) return false;
     if (!_stream) return true;
     KESTO_CHECK_AS(size(kBQkv) % 3 == 0, "bias_qkv.size() % 3 == 0", false);
@@ -236,7 +275,8 @@ class EncoderBlockV2Op : public Operator {
   bool optimizatize() override {
     for (Role role : kMatrices) {
       if (!present(role) || transpose_tensor(in(role), false)) continue;
-      KESTO_REPORT("%s was not true.", (std::string("transpose_tensor(") + kNames[role] + ")").c_str());
+      KESTO_REPORT("%s was not true.",
+                   (std::string("transpose_tensor(") + kNames[role] + ")").c_str());
       return false;
     }
     return true;
@@ -249,7 +289,9 @@ class EncoderBlockV2Op : public Operator {
                    "x->size(1) == scale_0.size()", false);
     for (Role role : kMatrices)
       KESTO_CHECK_AS(!present(role) || in(role)->_is_transpose, "weights are re-laid", false);
-    KESTO_CHECK(x->view_rows() <= kMaxFrames, false);
+    // Rows, with the future frames or the kernel's taps added, are counted
+    // in int32.
+    KESTO_CHECK(x->view_rows() + _future_num + _kernel <= INT32_MAX, false);
     const int32_t c = static_cast<int32_t>(x->view_rows());
     int32_t r = c;
     if (_stream) {
@@ -260,8 +302,8 @@ class EncoderBlockV2Op : public Operator {
       }
       // The counter comes back with the stream's stored states.
       const float n = _states[0]->data<const float>()[0];
-      KESTO_CHECK_AS(n >= 0.0f && n <= static_cast<float>(kMaxFrames), "a frame counter in range",
-                     false);
+      KESTO_CHECK_AS(n >= 0.0f && n + static_cast<float>(c) + _future_num < 2147483648.0f,
+                     "a frame counter in range", false);
       const int32_t height = c;
       if (pos == KestoStreamPos::START) KESTO_CHECK(height > _future_num, false);
       // A chunk the histories cannot hold is refused before anything changes.
@@ -275,7 +317,7 @@ class EncoderBlockV2Op : public Operator {
     }
     const int32_t Do = in(kWFf1)->raw_width();
     if (!resize_to(_outputs[0], Shape{r, Do})) return false;
-    return grow_scratch(_graph, scratch_floats(c, r));
+    return grow_scratch_wide(_graph, scratch_floats(c, r));
   }
 
   bool run() override {
@@ -309,7 +351,8 @@ class EncoderBlockV2Op : public Operator {
     kesto_zero(padded);
     // Streamed: causal, after the last chunk's K - 1 rows; whole: centred.
     const int32_t lead = _stream ? K - 1 : (K - 1) / 2;
-    if (_stream && K > 1) kesto_copy(make_matrix(padded.data(), K - 1, C), CMat(_states[5]->view<float>()));
+    if (_stream && K > 1)
+      kesto_copy(make_matrix(padded.data(), K - 1, C), CMat(_states[5]->view<float>()));
     kesto_mul(conv_a, conv_g, make_matrix(padded.row(lead), r, C));
     if (_stream && K > 1)
       kesto_copy(_states[5]->view<float>(), make_matrix<const float>(padded.row(r), K - 1, C));
@@ -338,11 +381,24 @@ class EncoderBlockV2Op : public Operator {
   bool present(int32_t role) const {
     const bool down_q = _is_downsample && _encoder_downsample_option == "q";
     switch (role) {
-      case kVGlu0: case kBVGlu0: case kVGlu1: case kBVGlu1: return _is_glu;
-      case kWChange: case kBChange: return _is_downsample != 0;
-      case kWQ: case kBQ: case kWKv: case kBKv: return down_q;
-      case kWQkv: case kBQkv: return !down_q;
-      default: return true;
+      case kVGlu0:
+      case kBVGlu0:
+      case kVGlu1:
+      case kBVGlu1:
+        return _is_glu;
+      case kWChange:
+      case kBChange:
+        return _is_downsample != 0;
+      case kWQ:
+      case kBQ:
+      case kWKv:
+      case kBKv:
+        return down_q;
+      case kWQkv:
+      case kBQkv:
+        return !down_q;
+      default:
+        return true;
     }
   }
   static bool is_matrix(Role role) {
@@ -360,8 +416,10 @@ class EncoderBlockV2Op : public Operator {
       return ok;
     };
     if (!holds(rw(kWGlu0) == size(kBWGlu0), "w_glu_0->raw_width() == bias_w_glu_0.size()") ||
-        (_is_glu && !holds(rw(kVGlu0) == size(kBVGlu0), "v_glu_0->raw_width() == bias_v_glu_0.size()")) ||
-        (_is_glu && !holds(size(kBWGlu0) == size(kBVGlu0), "bias_w_glu_0.size() == bias_v_glu_0.size()")) ||
+        (_is_glu &&
+         !holds(rw(kVGlu0) == size(kBVGlu0), "v_glu_0->raw_width() == bias_v_glu_0.size()")) ||
+        (_is_glu &&
+         !holds(size(kBWGlu0) == size(kBVGlu0), "bias_w_glu_0.size() == bias_v_glu_0.size()")) ||
         !holds(rh(kWFf0) == size(kBWGlu0), "w_ff_0->raw_height() == bias_w_glu_0.size()") ||
         !holds(rw(kWFf0) == size(kBWFf0), "w_ff_0->raw_width() == bias_w_ff_0.size()") ||
         !holds(rw(kWFf0) == size(kScale0), "w_ff_0->raw_width() == scale_0.size()") ||
@@ -376,7 +434,8 @@ class EncoderBlockV2Op : public Operator {
         return false;
     } else if (!holds(rw(kWQkv) == size(kBQkv), "w_qkv->raw_width() == bias_qkv.size()") ||
                !holds(rw(kWQkv) % 3 == 0, "w_qkv->raw_width() % 3 == 0") ||
-               !holds(rw(kWQkv) / 3 == rh(kWLinear), "w_qkv->raw_width() / 3 == w_linear->raw_height()")) {
+               !holds(rw(kWQkv) / 3 == rh(kWLinear),
+                      "w_qkv->raw_width() / 3 == w_linear->raw_height()")) {
       return false;
     }
     return holds(rw(kWLinear) == size(kBLinear), "w_linear->raw_width() == bias_linear.size()") &&
@@ -389,8 +448,10 @@ class EncoderBlockV2Op : public Operator {
            holds(size(kScale2) == size(kBias2), "scale_2.size() == bias_2.size()") &&
            holds(size(kScale2) == size(kBConv3), "scale_2.size() == bias_conv3.size()") &&
            holds(rw(kWGlu1) == size(kBWGlu1), "w_glu_1->raw_width() == bias_w_glu_1.size()") &&
-           (!_is_glu || holds(rw(kVGlu1) == size(kBVGlu1), "v_glu_1->raw_width() == bias_v_glu_1.size()")) &&
-           (!_is_glu || holds(size(kBWGlu1) == size(kBVGlu1), "bias_w_glu_1.size() == bias_v_glu_1.size()")) &&
+           (!_is_glu ||
+            holds(rw(kVGlu1) == size(kBVGlu1), "v_glu_1->raw_width() == bias_v_glu_1.size()")) &&
+           (!_is_glu ||
+            holds(size(kBWGlu1) == size(kBVGlu1), "bias_w_glu_1.size() == bias_v_glu_1.size()")) &&
            holds(rh(kWFf1) == size(kBWGlu1), "w_ff_1->raw_height() == bias_w_glu_1.size()") &&
            holds(rw(kWFf1) == size(kBWFf1), "w_ff_1->raw_width() == bias_w_ff_1.size()") &&
            holds(rw(kWFf1) == size(kScale3), "w_ff_1->raw_width() == scale_3.size()") &&
@@ -438,14 +499,14 @@ class EncoderBlockV2Op : public Operator {
 
   // The layer's scratch in floats: the fixed regions, then the attention
   // path's own.
-  int64_t scratch_floats(int64_t c, int64_t r) const {
-    const int64_t D0 = size(kBias0), Dl = size(kBias1), C = size(kBConv2), K = _kernel;
-    const int64_t G0 = size(kBWGlu0), G1 = size(kBWGlu1), D = rh(kWLinear);
-    const int64_t base = 2 * c * G0 + c * D0 + r * Dl + r * C + (r + K - 1) * C + 3 * r * C +
-                         r * Dl + 2 * r * G1;
-    int64_t path;
+  __int128 scratch_floats(__int128 c, __int128 r) const {
+    const __int128 D0 = size(kBias0), Dl = size(kBias1), C = size(kBConv2), K = _kernel;
+    const __int128 G0 = size(kBWGlu0), G1 = size(kBWGlu1), D = rh(kWLinear);
+    const __int128 base =
+        2 * c * G0 + c * D0 + r * Dl + r * C + (r + K - 1) * C + 3 * r * C + r * Dl + 2 * r * G1;
+    __int128 path;
     if (_stream) {
-      const int64_t h = _history_num, f = _future_num;
+      const __int128 h = _history_num, f = _future_num;
       path = c * 3 * D + r * D + r * (h + f + c) + (c + f) * D + 2 * (h + f + c) * D + (c + f) * D0;
     } else if (_is_downsample && _encoder_downsample_option == "q") {
       path = r * D0 + r * Dl + 2 * r * D + c * 2 * D + r * c;
@@ -464,7 +525,8 @@ class EncoderBlockV2Op : public Operator {
     return true;
   }
 
-  bool feed_forward(const CMat& x, int which, const Mat& lin, const Mat& sig, const Mat& out) const {
+  bool feed_forward(const CMat& x, int which, const Mat& lin, const Mat& sig,
+                    const Mat& out) const {
     const int32_t w = which == 0 ? kWGlu0 : kWGlu1;
     const int32_t v = which == 0 ? kVGlu0 : kVGlu1;
     const int32_t w2 = which == 0 ? kWFf0 : kWFf1;
@@ -501,8 +563,10 @@ class EncoderBlockV2Op : public Operator {
       const Mat qkv = take(c, 3 * D), scores = take(c, c), context = take(c, D);
       if (!linear(y0, kWQkv, kBQkv, qkv)) return false;
       kesto_multihead_attention_func_on_server(
-          make_matrix(qkv.data(), c, D, qkv.ld()), make_matrix<const float>(qkv.data() + D, c, D, qkv.ld()),
-          make_matrix<const float>(qkv.data() + 2 * D, c, D, qkv.ld()), scores, _num_heads, context);
+          make_matrix(qkv.data(), c, D, qkv.ld()),
+          make_matrix<const float>(qkv.data() + D, c, D, qkv.ld()),
+          make_matrix<const float>(qkv.data() + 2 * D, c, D, qkv.ld()), scores, _num_heads,
+          context);
       if (!linear(CMat(context), kWLinear, kBLinear, y1)) return false;
       close_module(y1, y0, 1.0f, kScale1, kBias1);
       return true;
@@ -524,8 +588,10 @@ class EncoderBlockV2Op : public Operator {
       const Mat qkv = take(r, 3 * D), scores = take(r, r), context = take(r, D);
       if (!linear(CMat(kept), kWQkv, kBQkv, qkv)) return false;
       kesto_multihead_attention_func_on_server(
-          make_matrix(qkv.data(), r, D, qkv.ld()), make_matrix<const float>(qkv.data() + D, r, D, qkv.ld()),
-          make_matrix<const float>(qkv.data() + 2 * D, r, D, qkv.ld()), scores, _num_heads, context);
+          make_matrix(qkv.data(), r, D, qkv.ld()),
+          make_matrix<const float>(qkv.data() + D, r, D, qkv.ld()),
+          make_matrix<const float>(qkv.data() + 2 * D, r, D, qkv.ld()), scores, _num_heads,
+          context);
       if (!linear(CMat(context), kWLinear, kBLinear, y1)) return false;
     }
     close_module(y1, CMat(residual), 1.0f, kScale1, kBias1);

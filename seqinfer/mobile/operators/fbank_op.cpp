@@ -38,13 +38,14 @@ class FbankOp : public Operator {
     KESTO_CHECK(_low_freq >= 0 && _hi_freq > _low_freq, false);
     KESTO_CHECK(_sample_freq > 0, false);
     KESTO_CHECK(_mel_filter_type == "score" || _mel_filter_type == "tts", false);
-    KESTO_CHECK_AS(int64_t{_num_filters} * _num_fft_bins <= (int64_t{1} << 28),
-                   "filter bank fits", false);
     KESTO_CHECK(!_inputs.empty() && !_outputs.empty() &&
                     _inputs[0]->data_type() == KestoDataType::COMPLEX64 &&
                     _outputs[0]->data_type() == KestoDataType::FLOAT32,
                 false);
-    _bank.assign(static_cast<size_t>(_num_filters) * _num_fft_bins, 0.0f);
+    // The bank's lack of memory is the buffer's own report.
+    if (!_bank.resize(sizeof(float) * static_cast<uint64_t>(_num_filters) * _num_fft_bins))
+      return false;
+    _bank.zero();
     return _mel_filter_type == "score" ? build_score() : build_tts();
   }
 
@@ -57,7 +58,7 @@ class FbankOp : public Operator {
     KESTO_CHECK(x->size(1) % _num_fft_bins == 0, false);
     const int32_t T = x->size(0), k = x->size(1) / B;
     const int64_t frames = int64_t{T} * k;
-    KESTO_CHECK(frames * F <= INT32_MAX && int64_t{k} * F <= INT32_MAX, false);
+    KESTO_CHECK(frames <= INT32_MAX && int64_t{k} * F <= INT32_MAX, false);
     if (!resize_to(_outputs[0], Shape{T, k * F})) return false;
     if (frames == 0) return true;
     KESTO_CHECK(grow_scratch(_graph, frames * B), false);
@@ -75,7 +76,7 @@ class FbankOp : public Operator {
     }
     const Mat y = make_matrix(_outputs[0]->data<float>(), static_cast<int32_t>(frames), F);
     kesto_gemm(make_matrix<const float>(spectrum, static_cast<int32_t>(frames), B), false,
-               make_matrix<const float>(_bank.data(), F, B), true, y, 1.0f, 0.0f, nullptr);
+               make_matrix<const float>(bank(), F, B), true, y, 1.0f, 0.0f, nullptr);
     constexpr float kMax = 3.4028235e38f;
     if (_use_log) {
       kesto_limit(CMat(y), y, _htk_mode ? 1.0f : 1.1920929e-07f, kMax);
@@ -89,7 +90,8 @@ class FbankOp : public Operator {
   }
 
  private:
-  float* row(int32_t m) { return _bank.data() + static_cast<int64_t>(m) * _num_fft_bins; }
+  float* bank() const { return static_cast<float*>(_bank.ptr()); }
+  float* row(int32_t m) { return bank() + static_cast<int64_t>(m) * _num_fft_bins; }
 
   bool build_score() {
     const int32_t B = _num_fft_bins, F = _num_filters;
@@ -152,7 +154,7 @@ class FbankOp : public Operator {
   bool _htk_mode = true;
   std::string _mel_filter_type = "score";
   // [F, B]: row f holds filter f's weights over the bins.
-  std::vector<float> _bank;
+  Buffer _bank;
 };
 
 }  // namespace

@@ -16,13 +16,27 @@ namespace zur_eredi::mobile {
 namespace {
 
 enum Input : int32_t {
-  kMemory = 0, kQuery, kWVanQ, kBVanQ, kWVanKv, kBVanKv, kWVanLinear, kBVanLinear, kS1, kB1,
-  kWFull1, kBFull1, kWFull2, kBFull2, kS2, kB2,
+  kMemory = 0,
+  kQuery,
+  kWVanQ,
+  kBVanQ,
+  kWVanKv,
+  kBVanKv,
+  kWVanLinear,
+  kBVanLinear,
+  kS1,
+  kB1,
+  kWFull1,
+  kBFull1,
+  kWFull2,
+  kBFull2,
+  kS2,
+  kB2,
 };
 constexpr int32_t kWeights[] = {kWVanQ, kWVanKv, kWVanLinear, kWFull1, kWFull2};
-constexpr const char* kTransposeTexts[] = {"transpose_tensor(w_van_q)", "transpose_tensor(w_van_kv)",
-                                           "transpose_tensor(w_van_linear)",
-                                           "transpose_tensor(w_full1)", "transpose_tensor(w_full2)"};
+constexpr const char* kTransposeTexts[] = {
+    "transpose_tensor(w_van_q)", "transpose_tensor(w_van_kv)", "transpose_tensor(w_van_linear)",
+    "transpose_tensor(w_full1)", "transpose_tensor(w_full2)"};
 
 // A decoder layer without self-attention: every query row attends to all
 // memory rows, then a scaled residual and layer norm, a feed-forward block
@@ -53,17 +67,23 @@ class FclassifyTransformerDecoderOp : public Operator {
                    "w_van_q->_is_transpose == w_full2->_is_transpose", false);
     const auto size = [this](int32_t i) { return static_cast<int64_t>(_inputs[i]->size()); };
     const int64_t van_units = size(kBVanQ);
-    KESTO_CHECK_AS(w_van_q->raw_width() == van_units, "w_van_q->raw_width() == b_van_q->size()", false);
-    KESTO_CHECK_AS(_inputs[kWVanKv]->raw_width() == 2 * van_units, "w_van_kv->raw_width() == 2 * van_units", false);
+    KESTO_CHECK_AS(w_van_q->raw_width() == van_units, "w_van_q->raw_width() == b_van_q->size()",
+                   false);
+    KESTO_CHECK_AS(_inputs[kWVanKv]->raw_width() == 2 * van_units,
+                   "w_van_kv->raw_width() == 2 * van_units", false);
     KESTO_CHECK_AS(size(kBVanKv) == 2 * van_units, "b_van_kv->size() == 2 * van_units", false);
-    KESTO_CHECK_AS(_inputs[kWVanLinear]->raw_width() == van_units, "w_van_linear->raw_width() == van_units", false);
+    KESTO_CHECK_AS(_inputs[kWVanLinear]->raw_width() == van_units,
+                   "w_van_linear->raw_width() == van_units", false);
     KESTO_CHECK_AS(size(kBVanLinear) == van_units, "b_van_linear->size() == van_units", false);
     KESTO_CHECK_AS(size(kS1) == van_units, "s1->size() == van_units", false);
     KESTO_CHECK_AS(size(kB1) == van_units, "b1->size() == van_units", false);
-    KESTO_CHECK_AS(_inputs[kWFull1]->raw_width() == size(kBFull1), "w_full1->raw_width() == b_full1->size()", false);
-    KESTO_CHECK_AS(_inputs[kWFull2]->raw_width() == size(kBFull2), "w_full2->raw_width() == b_full2->size()", false);
+    KESTO_CHECK_AS(_inputs[kWFull1]->raw_width() == size(kBFull1),
+                   "w_full1->raw_width() == b_full1->size()", false);
+    KESTO_CHECK_AS(_inputs[kWFull2]->raw_width() == size(kBFull2),
+                   "w_full2->raw_width() == b_full2->size()", false);
     KESTO_CHECK_AS(size(kS2) == size(kB2), "s2->size() == b2->size()", false);
-    KESTO_CHECK_AS(_inputs[kWFull2]->raw_width() == size(kS2), "w_full2->raw_width() == s2->size()", false);
+    KESTO_CHECK_AS(_inputs[kWFull2]->raw_width() == size(kS2), "w_full2->raw_width() == s2->size()",
+                   false);
     for (int32_t w : kWeights) KESTO_CHECK_AS(_inputs[w]->ndim() == 2, "weights are 2-D", false);
     // The residual sums and the products read every weight at width C, and
     // the heads cover all C columns.
@@ -77,8 +97,9 @@ class FclassifyTransformerDecoderOp : public Operator {
         !check_weight(_inputs[kWFull2], F, C, "w_full2 is [F, C]"))
       return false;
     for (int32_t v : {kBVanQ, kBVanKv, kBVanLinear, kS1, kB1, kBFull1, kBFull2, kS2, kB2})
-      KESTO_CHECK_AS(_inputs[v]->data_type() == KestoDataType::FLOAT32 && _inputs[v]->ptr() != nullptr,
-                     "vectors are FLOAT32 constants", false);
+      KESTO_CHECK_AS(
+          _inputs[v]->data_type() == KestoDataType::FLOAT32 && _inputs[v]->ptr() != nullptr,
+          "vectors are FLOAT32 constants", false);
     const bool ret = add_state(Shape{_max_frames, C}, false, KestoDataType::FLOAT32) &&
                      add_state(Shape{_max_frames, C}, false, KestoDataType::FLOAT32);
     KESTO_CHECK(ret, false);
@@ -95,7 +116,8 @@ class FclassifyTransformerDecoderOp : public Operator {
   }
 
   bool resize() override {
-    for (int32_t w : kWeights) KESTO_CHECK_AS(_inputs[w]->_is_transpose, "weights are re-laid", false);
+    for (int32_t w : kWeights)
+      KESTO_CHECK_AS(_inputs[w]->_is_transpose, "weights are re-laid", false);
     const Tensor* memory = _inputs[kMemory];
     const Tensor* query = _inputs[kQuery];
     const int32_t C = static_cast<int32_t>(_inputs[kBVanQ]->size());
@@ -108,16 +130,18 @@ class FclassifyTransformerDecoderOp : public Operator {
     // The key and value stores hold the graph's frame limit of rows.
     const int64_t M = memory->view_rows(), Q = query->view_rows();
     KESTO_CHECK_AS(M <= _max_frames, "memory rows <= _max_frames", false);
-    KESTO_CHECK(Q <= (int64_t{1} << 20), false);
+    // Rows are counted in int32.
+    KESTO_CHECK(Q <= INT32_MAX, false);
     if (!resize_to(_outputs[0], Shape{static_cast<int32_t>(Q), C})) return false;
     const int64_t F = _inputs[kWFull1]->raw_width();
-    return grow_scratch(_graph, M * 2 * C + Q * (M + C + C + C + F + C));
+    return grow_scratch_wide(_graph, __int128{M} * 2 * C + __int128{Q} * (M + C + C + C + F + C));
   }
 
   bool run() override {
     const CMat memory = _inputs[kMemory]->view<const float>();
     const CMat x = _inputs[kQuery]->view<const float>();
-    const int32_t M = memory.rows(), Q = x.rows(), C = static_cast<int32_t>(_inputs[kBVanQ]->size());
+    const int32_t M = memory.rows(), Q = x.rows(),
+                  C = static_cast<int32_t>(_inputs[kBVanQ]->size());
     const int32_t F = _inputs[kWFull1]->raw_width(), k = C / _num_heads;
     if (Q == 0) return true;
     float* p = static_cast<float*>(_graph->_workspace->ptr());
@@ -130,7 +154,8 @@ class FclassifyTransformerDecoderOp : public Operator {
     const Mat y = take(Q, C), f = take(Q, F);
     if (!linear(x, kWVanQ, kBVanQ, q) || !linear(memory, kWVanKv, kBVanKv, kv)) return false;
     const Mat keys = _states[0]->view<float>(), values = _states[1]->view<float>();
-    kesto_copy(make_matrix(keys.data(), M, C, keys.ld()), make_matrix<const float>(kv.data(), M, C, kv.ld()));
+    kesto_copy(make_matrix(keys.data(), M, C, keys.ld()),
+               make_matrix<const float>(kv.data(), M, C, kv.ld()));
     kesto_copy(make_matrix(values.data(), M, C, values.ld()),
                make_matrix<const float>(kv.data() + C, M, C, kv.ld()));
     kesto_scale(q, q, 1.0f / std::sqrt(static_cast<float>(k)));
@@ -144,8 +169,9 @@ class FclassifyTransformerDecoderOp : public Operator {
                  make_matrix<const float>(keys.data() + c, M, k, keys.ld()), true, scores, 1.0f,
                  0.0f, nullptr);
       kesto_softmax(scores, scores);
-      kesto_gemm(CMat(scores), false, make_matrix<const float>(values.data() + c, M, k, values.ld()),
-                 false, make_matrix(att.data() + c, Q, k, att.ld()), 1.0f, 0.0f, nullptr);
+      kesto_gemm(CMat(scores), false,
+                 make_matrix<const float>(values.data() + c, M, k, values.ld()), false,
+                 make_matrix(att.data() + c, Q, k, att.ld()), 1.0f, 0.0f, nullptr);
     }
     if (!linear(CMat(att), kWVanLinear, kBVanLinear, y)) return false;
     kesto_scale(y, y, _scale);
@@ -166,7 +192,8 @@ class FclassifyTransformerDecoderOp : public Operator {
 
  private:
   bool linear(const CMat& a, int32_t w, int32_t b, const Mat& out) const {
-    if (!kesto_gemm_wrapper(a, false, _inputs[w], true, out, 1.0f, 0.0f, _graph->_gemm_context, nullptr))
+    if (!kesto_gemm_wrapper(a, false, _inputs[w], true, out, 1.0f, 0.0f, _graph->_gemm_context,
+                            nullptr))
       return false;
     kesto_add_bias(out, as_vector(_inputs[b]), out);
     return true;
@@ -175,7 +202,8 @@ class FclassifyTransformerDecoderOp : public Operator {
   void norm(const Mat& y, int32_t scale, int32_t shift) const {
     const float* s = _inputs[scale]->data<const float>();
     const float* b = _inputs[shift]->data<const float>();
-    for (int32_t r = 0; r < y.rows(); ++r) layer_norm_row(y.row(r), y.row(r), y.cols(), _epsilon, s, b);
+    for (int32_t r = 0; r < y.rows(); ++r)
+      layer_norm_row(y.row(r), y.row(r), y.cols(), _epsilon, s, b);
   }
 
   int32_t _num_heads = 0;

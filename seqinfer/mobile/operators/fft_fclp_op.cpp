@@ -52,17 +52,17 @@ class FftFclpOp : public Operator {
     KESTO_CHECK(_nfft % 2 == 0, false);
     // hc is read as complex rows of C·B values; anything else would be read
     // past its end.
-    KESTO_CHECK(_hc->data_type() == KestoDataType::COMPLEX64 && _hc->ndim() >= 2 &&
-                    _hc->ptr() != nullptr,
-                false);
+    KESTO_CHECK(
+        _hc->data_type() == KestoDataType::COMPLEX64 && _hc->ndim() >= 2 && _hc->ptr() != nullptr,
+        false);
     KESTO_CHECK_AS(hc_columns() == int64_t{_channels} * (_nfft / 2 + 1),
                    "hc.size(1) == _channels * (_nfft / 2 + 1)", false);
     KESTO_CHECK(_gc->ndim() == 2 && _gc->ptr() != nullptr, false);
     KESTO_CHECK_AS(_gc->raw_height() == _nfft / 2 + 1, "gc->raw_height() == _nfft / 2 + 1", false);
     if (_gc->data_type() == KestoDataType::COMPLEX_INT8) {
       // Two bytes an element, then a float scale per filter.
-      const uint64_t need = 2 * static_cast<uint64_t>(_gc->size()) +
-                            4 * static_cast<uint64_t>(_gc->raw_width());
+      const uint64_t need =
+          2 * static_cast<uint64_t>(_gc->size()) + 4 * static_cast<uint64_t>(_gc->raw_width());
       KESTO_CHECK(_gc->_buffer->size() >= need, false);
     }
     KESTO_CHECK(_outputs[0]->data_type() == KestoDataType::FLOAT32, false);
@@ -148,7 +148,7 @@ class FftFclpOp : public Operator {
       }
 
     if (!kesto_complex_product(_graph->_gemm_context->_gemm_workspace.get(), mixed, T * M, B, _gc,
-                               projected))
+                               projected, Int8Rescale::joint))
       return false;
 
     // Each frame's row goes in groups of four, its rest through hypot.

@@ -183,6 +183,7 @@ class LasDecoderOp : public Operator {
   explicit LasDecoderOp(int32_t version) : L(las_inputs(version)) {}
 
   bool inner_init() override {
+    const ScopedReportName named(__FILE__, report_file());
     _las = dynamic_cast<LasGraph*>(_graph);
     KESTO_CHECK(_las != nullptr, false);
     // Every input is read by its position.
@@ -265,11 +266,12 @@ class LasDecoderOp : public Operator {
   }
 
   bool optimizatize() override {
+    const ScopedReportName named(__FILE__, report_file());
     // Version 5 names each matrix of its failed re-layout, in input order.
     static const char* const kV5Names[] = {
-        "wx_ifoc_lstm0",     "wr_ifoc_lstm0",     "wy_lstm0",    "w_s",
+        "wx_ifoc_lstm0",     "wr_ifoc_lstm0",     "wy_lstm0",          "w_s",
         "w_sub_attention_0", "w_sub_attention_1", "w_sub_attention_2", "w_attention",
-        "wx_cifo_lstm1",     "wr_cifo_lstm1",     "wy_lstm1",    "w_full_softmax"};
+        "wx_cifo_lstm1",     "wr_cifo_lstm1",     "wy_lstm1",          "w_full_softmax"};
     for (size_t k = 0; k < L.matrices.size(); ++k)
       if (!transpose_tensor(_inputs[L.matrices[k]], L.version == 5)) {
         if (L.version == 5 && k < std::size(kV5Names))
@@ -280,6 +282,7 @@ class LasDecoderOp : public Operator {
   }
 
   bool resize() override {
+    const ScopedReportName named(__FILE__, report_file());
     if (!feature_type_ok(_las->_feat_type)) {
       KESTO_REPORT("%s was not true.",
                    L.version == 1   ? "graph->_feat_type == LasGraph::InnerFeatType::V1 || "
@@ -310,6 +313,7 @@ class LasDecoderOp : public Operator {
   }
 
   bool run() override {
+    const ScopedReportName named(__FILE__, report_file());
     const int32_t n = _las->_beam_size;
     const int32_t t = _las->_decode_step;
     const int32_t F = _las->_cur_frames;
@@ -441,6 +445,15 @@ class LasDecoderOp : public Operator {
       h.value += 1;
     }
     return true;
+  }
+
+  // Every version reports under its own type key's source.
+  const char* report_file() const {
+    static const char* const kFiles[] = {
+        "mobile/operators/las_decoder_op", "mobile/operators/las_decoder_v2_op",
+        "mobile/operators/las_decoder_v3_op", "mobile/operators/las_decoder_v4_op",
+        "mobile/operators/las_decoder_v5_op"};
+    return kFiles[L.version - 1];
   }
 
  private:

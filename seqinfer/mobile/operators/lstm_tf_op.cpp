@@ -83,6 +83,15 @@ bool grow_scratch(Graph* graph, int64_t floats) {
   return floats >= 0 && graph->_workspace->resize(sizeof(float) * static_cast<uint64_t>(floats));
 }
 
+bool grow_scratch_wide(Graph* graph, __int128 floats, const char* file, int line) {
+  if (floats > INT64_MAX / 4) {
+    ErrorReporter::get()->report_source(file, line, "%s was not true.",
+                                        "the workspace fits in 64 bits");
+    return false;
+  }
+  return grow_scratch(graph, static_cast<int64_t>(floats));
+}
+
 namespace {
 
 // The cell over gate pre-activations that an earlier operator projected

@@ -17,20 +17,25 @@ namespace {
 class TtsMelNormalizeOp : public Operator {
  public:
   bool inner_init() override {
+    const ScopedReportName named(__FILE__, kReportFile);
     KESTO_CHECK(_inputs.size() == 1u, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
     KESTO_CHECK(all_float32(*this), false);
     _min_level_db = _attributes->get_single_attribute<float>("min_level_db", 0.0f);
     _ref_level_db = _attributes->get_single_attribute<float>("ref_level_db", 0.0f);
     _max_abs_value = _attributes->get_single_attribute<float>("max_abs_value", 0.0f);
-    // The mapping divides by the minimum level.
-    KESTO_CHECK(_min_level_db != 0.0f, false);
+    // A minimum level of 0 (the default) divides by zero in IEEE arithmetic,
+    // and the clip to [0, max_abs_value] settles what that gives.
     return true;
   }
 
-  bool resize() override { return resize_to(_outputs[0], _inputs[0]->shape()); }
+  bool resize() override {
+    const ScopedReportName named(__FILE__, kReportFile);
+    return resize_to(_outputs[0], _inputs[0]->shape());
+  }
 
   bool run() override {
+    const ScopedReportName named(__FILE__, kReportFile);
     // Any rank is taken as rows of its last dimension.
     const CMat x = _inputs[0]->view<const float>();
     const Mat y = _outputs[0]->view<float>();
@@ -52,6 +57,7 @@ class TtsMelNormalizeOp : public Operator {
   }
 
  private:
+  static constexpr const char* kReportFile = "mobile/operators/tts_mel_normalize_op";
   float _min_level_db = 0.0f;
   float _ref_level_db = 0.0f;
   float _max_abs_value = 0.0f;
@@ -62,23 +68,31 @@ class TtsMelNormalizeOp : public Operator {
 class RoundSignificantLayerOp : public Operator {
  public:
   bool inner_init() override {
+    const ScopedReportName named(__FILE__, kReportFile);
     _significant_digits = _attributes->get_single_attribute<int32_t>("significant_digits", 0);
     KESTO_CHECK(_significant_digits <= 8, false);
-    KESTO_CHECK_AS(_inputs.size() >= 1u && _outputs.size() >= 1u, "one input and one output", false);
+    KESTO_CHECK_AS(_inputs.size() >= 1u && _outputs.size() >= 1u, "one input and one output",
+                   false);
     KESTO_CHECK(all_float32(*this), false);
     return true;
   }
 
-  bool resize() override { return resize_to(_outputs[0], _inputs[0]->shape()); }
+  bool resize() override {
+    const ScopedReportName named(__FILE__, kReportFile);
+    return resize_to(_outputs[0], _inputs[0]->shape());
+  }
 
   bool run() override {
+    const ScopedReportName named(__FILE__, kReportFile);
     const float* x = _inputs[0]->data<const float>();
     float* y = _outputs[0]->data<float>();
-    for (int64_t i = 0; i < _inputs[0]->size(); ++i) y[i] = kesto_round_significant(x[i], _significant_digits);
+    for (int64_t i = 0; i < _inputs[0]->size(); ++i)
+      y[i] = kesto_round_significant(x[i], _significant_digits);
     return true;
   }
 
  private:
+  static constexpr const char* kReportFile = "mobile/operators/round_significant_layer_op";
   int32_t _significant_digits = 0;
 };
 
@@ -122,6 +136,8 @@ float kesto_round_significant(float x, int32_t digits) {
 }
 
 Operator* create_tts_mel_normalize_op(const OperatorConfig&) { return new TtsMelNormalizeOp; }
-Operator* create_round_significant_layer_op(const OperatorConfig&) { return new RoundSignificantLayerOp; }
+Operator* create_round_significant_layer_op(const OperatorConfig&) {
+  return new RoundSignificantLayerOp;
+}
 
 }  // namespace zur_eredi::mobile

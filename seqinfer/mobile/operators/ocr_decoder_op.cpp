@@ -30,7 +30,7 @@ bool check_weight(const Tensor* w, int32_t in, int32_t out, const char* what, co
   const bool scales = w->data_type() != KestoDataType::INT8 ||
                       (w->raw_width() >= 0 && w->scale().size(0) == w->raw_width());
   if (kind && sizes && scales) return true;
-  ErrorReporter::get()->report(file, line, "%s was not true.", what);
+  ErrorReporter::get()->report_source(file, line, "%s was not true.", what);
   return false;
 }
 
@@ -90,8 +90,7 @@ class OcrDecoderOp : public Operator {
       return false;
     _blocks.resize(_num_blocks);
     for (int32_t b = 0; b < _num_blocks; ++b)
-      if (!bind_decoder_block(_inputs, 5 + kBlockInputs * b, H, H, false, &_blocks[b],
-                              &_matrices))
+      if (!bind_decoder_block(_inputs, 5 + kBlockInputs * b, H, H, false, &_blocks[b], &_matrices))
         return false;
     if (_is_split_line) {
       _w_split_line = _inputs.back();
@@ -152,11 +151,10 @@ class OcrDecoderOp : public Operator {
     if (_is_split_line && !resize_to(_outputs[1], Shape{n, _w_split_line->raw_width()}))
       return false;
     const int64_t inner = max_inner_width();
-    const int64_t floats =
-        2 * int64_t{n} + 2 * n * H +
-        decoder_block_scratch_floats(n, H, inner, _graph_rpc->_max_step, T) +
-        int64_t{_num_blocks} * T * 2 * H;
-    KESTO_CHECK(grow_scratch(_graph, floats), false);
+    const __int128 floats = 2 * __int128{n} + 2 * __int128{n} * H +
+                            decoder_block_scratch_floats(n, H, inner, _graph_rpc->_max_step, T) +
+                            __int128{_num_blocks} * T * 2 * H;
+    KESTO_CHECK(grow_scratch_wide(_graph, floats), false);
     return true;
   }
 
@@ -174,13 +172,12 @@ class OcrDecoderOp : public Operator {
     const float root = std::sqrt(static_cast<float>(H));
     // A label or tag outside its table fails the step rather than decode
     // from stale rows.
-    if (!kesto_embedding_v2(make_matrix<const int32_t>(w.ids, 1, n), _w_embedding, root, n, x,
-                            {KestoQuantizationType::KESTO_COL,
-                             KestoQuantizationType::NO_QUANTIZATION_TYPE}) ||
-        !kesto_embedding_v2(make_matrix<const int32_t>(w.tags, 1, n), _w_tag_embedding, root, n,
-                            tag_x,
-                            {KestoQuantizationType::KESTO_COL,
-                             KestoQuantizationType::NO_QUANTIZATION_TYPE}))
+    if (!kesto_embedding_v2(
+            make_matrix<const int32_t>(w.ids, 1, n), _w_embedding, root, n, x,
+            {KestoQuantizationType::KESTO_COL, KestoQuantizationType::NO_QUANTIZATION_TYPE}) ||
+        !kesto_embedding_v2(
+            make_matrix<const int32_t>(w.tags, 1, n), _w_tag_embedding, root, n, tag_x,
+            {KestoQuantizationType::KESTO_COL, KestoQuantizationType::NO_QUANTIZATION_TYPE}))
       return false;
     kesto_add(x, tag_x, x);
     layer_norm_rows(x, _ln_embedding_scale, _ln_embedding_shift);
@@ -198,13 +195,13 @@ class OcrDecoderOp : public Operator {
                               static_cast<int32_t>(T), w.block))
         return false;
     const Mat probs = _outputs[0]->view<float>();
-    if (!kesto_gemm_wrapper(x, false, _w_embedding, true, probs, 1.0f, 0.0f,
-                            _graph->_gemm_context, nullptr))
+    if (!kesto_gemm_wrapper(x, false, _w_embedding, true, probs, 1.0f, 0.0f, _graph->_gemm_context,
+                            nullptr))
       return false;
     kesto_softmax(probs, probs);
     if (_is_split_line &&
-        !kesto_gemm_wrapper(x, false, _w_split_line, true, _outputs[1]->view<float>(), 1.0f,
-                            0.0f, _graph->_gemm_context, nullptr))
+        !kesto_gemm_wrapper(x, false, _w_split_line, true, _outputs[1]->view<float>(), 1.0f, 0.0f,
+                            _graph->_gemm_context, nullptr))
       return false;
     return true;
   }

@@ -11,7 +11,7 @@ namespace zur_eredi::mobile {
 inline bool has_output_zero(const Operator& op, const char* file = __builtin_FILE(),
                             int line = __builtin_LINE()) {
   if (!op._outputs.empty()) return true;
-  ErrorReporter::get()->report(file, line, "%s was not true.", "!_outputs.empty()");
+  ErrorReporter::get()->report_source(file, line, "%s was not true.", "!_outputs.empty()");
   return false;
 }
 

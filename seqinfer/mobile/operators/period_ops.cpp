@@ -17,6 +17,7 @@ class PeriodPoolOp : public Operator {
   explicit PeriodPoolOp(bool mean) : _mean(mean) {}
 
   bool inner_init() override {
+    const ScopedReportName named(__FILE__, report_file());
     KESTO_CHECK(_inputs.size() == 2u, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
     KESTO_CHECK(all_float32(*this), false);
@@ -24,11 +25,13 @@ class PeriodPoolOp : public Operator {
   }
 
   bool resize() override {
+    const ScopedReportName named(__FILE__, report_file());
     KESTO_CHECK(_inputs[0]->_shape == _inputs[1]->_shape, false);
     return resize_to(_outputs[0], _inputs[0]->shape());
   }
 
   bool run() override {
+    const ScopedReportName named(__FILE__, report_file());
     const float* marker = _inputs[0]->data<const float>();
     const float* value = _inputs[1]->data<const float>();
     float* y = _outputs[0]->data<float>();
@@ -47,6 +50,11 @@ class PeriodPoolOp : public Operator {
     // An unclosed tail has no result: it holds 0, not a previous call's values.
     std::fill(y + s, y + n, 0.0f);
     return true;
+  }
+
+  // Each key reports under its own source.
+  const char* report_file() const {
+    return _mean ? "mobile/operators/period_avg_op" : "mobile/operators/period_sum_op";
   }
 
  private:

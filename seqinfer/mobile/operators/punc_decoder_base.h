@@ -93,7 +93,7 @@ class PuncDecoderBase : public Operator {
 
   // A check whose report names the calling layer's file and line.
   static bool holds(bool ok, const char* text, const char* file, int line) {
-    if (!ok) ErrorReporter::get()->report(file, line, "%s was not true.", text);
+    if (!ok) ErrorReporter::get()->report_source(file, line, "%s was not true.", text);
     return ok;
   }
 

@@ -71,5 +71,10 @@ void copy_rows_reversed(const float* src, float* dst, int64_t rows, int64_t cols
 
 // Grows the graph's scratch to at least `floats` floats; false when it cannot.
 bool grow_scratch(Graph* graph, int64_t floats);
+// As grow_scratch, for a request that multiplies frame counts and so is
+// summed in 128 bits: one whose bytes pass what 64 bits count is refused,
+// reported from the caller's source, before anything is allocated.
+bool grow_scratch_wide(Graph* graph, __int128 floats, const char* file = __builtin_FILE(),
+                       int line = __builtin_LINE());
 
 }  // namespace zur_eredi::mobile

@@ -32,28 +32,26 @@ class SecondOrderDiffOp : public Operator {
     KESTO_CHECK(_left_context >= 0, false);
     KESTO_CHECK(_right_context >= 0, false);
     KESTO_CHECK(_version == "v1" || _version == "v2", false);
-    const int32_t N = _windows, L = _left_context, R = _right_context;
+    KESTO_CHECK(all_float32(*this), false);
+    const int64_t N = _windows, L = _left_context, R = _right_context;
     // The second difference needs its own block, and every row the
     // regressions read must lie inside the padded sequence.
     KESTO_CHECK(_windows >= 2, false);
-    KESTO_CHECK_AS(_windows <= 64 && L <= 4096 && R <= 4096, "contexts of at most 4096 rows",
-                   false);
     if (_version == "v1")
       KESTO_CHECK(L >= N && R >= N, false);
     else
       KESTO_CHECK(L >= 3 * N - 1 && R >= 3 * N - 1, false);
-    const Tensor* x = _inputs[0];
-    KESTO_CHECK(x->ndim() == 2 && x->size(1) >= 1, false);
-    KESTO_CHECK(all_float32(*this), false);
-    _width = x->size(1);
-    KESTO_CHECK(int64_t{_width} * (N + 1) <= INT32_MAX, false);
+    // The padded sequence and the state count rows in 32 bits.
+    KESTO_CHECK(L + R <= INT32_MAX, false);
+    _width = _inputs[0]->size(1);
     _norm = 0.0f;
-    for (int32_t k = 1; k <= N; ++k) _norm += static_cast<float>(k * k);
+    for (int64_t k = 1; k <= N; ++k) _norm += static_cast<float>(k * k);
     _norm *= 2.0f;
     _is_stream = _attributes->get_single_attribute("is_stream", true);
     if (_is_stream) {
       _graph->_is_stream_model = true;
-      if (_version == "v2" && !add_state(Shape{L + R, _width}, false, KestoDataType::FLOAT32))
+      if (_version == "v2" &&
+          !add_state(Shape{static_cast<int32_t>(L + R), _width}, false, KestoDataType::FLOAT32))
         return false;
     }
     return true;
@@ -61,9 +59,16 @@ class SecondOrderDiffOp : public Operator {
 
   bool resize() override {
     const Tensor* x = _inputs[0];
-    KESTO_CHECK(x->ndim() == 2 && x->size(1) == _width, false);
-    const int64_t T = x->size(0), N = _windows, L = _left_context, R = _right_context;
     const bool v1 = _version == "v1";
+    // The frames' width is the input's at every call, except where a "v2"
+    // stream carries rows of the width its state was laid out for.
+    if (_graph->_is_stream_model && !v1 && !_states.empty())
+      KESTO_CHECK_AS(x->size(1) == _states[0]->size(1), "x->size(1) == _states[0]->size(1)", false);
+    else
+      _width = x->size(1);
+    // Rows of (N + 1) blocks are indexed in 32 bits.
+    KESTO_CHECK(int64_t{_width} * (_windows + 1) <= INT32_MAX, false);
+    const int64_t T = x->size(0), N = _windows, L = _left_context, R = _right_context;
     int64_t rows = L + T + R, M = 0;
     if (_graph->_is_stream_model) {
       // A "v2" stream needs the state its own "is_stream" registers.
@@ -203,14 +208,15 @@ class SecondOrderDiffOp : public Operator {
     // Cleared first: a refused call leaves no rows of an earlier one behind.
     const Mat y = _outputs[0]->view<float>();
     fill(y, 0, y.rows());
-    KESTO_CHECK_AS(p == KestoStreamPos::START || p == KestoStreamPos::MIDDLE ||
-                       p == KestoStreamPos::END,
-                   "pos == KestoStreamPos::START || pos == KestoStreamPos::MIDDLE || "
-                   "pos == KestoStreamPos::END",
-                   false);
+    KESTO_CHECK_AS(
+        p == KestoStreamPos::START || p == KestoStreamPos::MIDDLE || p == KestoStreamPos::END,
+        "pos == KestoStreamPos::START || pos == KestoStreamPos::MIDDLE || "
+        "pos == KestoStreamPos::END",
+        false);
     const int64_t T = _inputs[0]->size(0), N = _windows, L = _left_context, R = _right_context;
-    const int64_t M = p == KestoStreamPos::START ? L + T : p == KestoStreamPos::MIDDLE ? L + R + T
-                                                                                       : L + T + 2 * R;
+    const int64_t M = p == KestoStreamPos::START    ? L + T
+                      : p == KestoStreamPos::MIDDLE ? L + R + T
+                                                    : L + T + 2 * R;
     const Mat w = work(M);
     fill(w, 0, M);
     if (p == KestoStreamPos::START) {
@@ -236,9 +242,12 @@ class SecondOrderDiffOp : public Operator {
     if (p == KestoStreamPos::START) clear_first(0, L + 1 - N);
     if (p == KestoStreamPos::END) clear_first(M - L - 1 + N, L + 1 - N);
     if (n > 0) regression(w, 2, from, n);
-    if (p == KestoStreamPos::START) emit(w, 0, M - R);
-    else if (p == KestoStreamPos::MIDDLE) emit(w, L, T);
-    else emit(w, L, M - L);
+    if (p == KestoStreamPos::START)
+      emit(w, 0, M - R);
+    else if (p == KestoStreamPos::MIDDLE)
+      emit(w, L, T);
+    else
+      emit(w, L, M - L);
     return true;
   }
 

@@ -19,28 +19,33 @@ class SentenceEmbeddingOp : public Operator {
  public:
   bool inner_init() override {
     KESTO_CHECK(_inputs.size() == 4u || _inputs.size() == 5u, false);
-    KESTO_CHECK(_outputs.size() == 1u && _outputs[0]->data_type() == KestoDataType::FLOAT32,
-                false);
+    KESTO_CHECK(_outputs.size() == 1u && _outputs[0]->data_type() == KestoDataType::FLOAT32, false);
     _r_dim = _attributes->get_single_attribute<int32_t>("r_dim", 0);
     KESTO_CHECK(_r_dim > 0, false);
     _a_dim = _attributes->get_single_attribute<int32_t>("a_dim", 0);
     KESTO_CHECK(_a_dim > 0, false);
     const Tensor* w_s1 = _inputs[1];
     const Tensor* w_s2 = _inputs[2];
-    // The scoring layers are multiplied as stored: FLOAT32 constants.
+    // The scoring layers are multiplied as stored, as the right operand of
+    // rows of frames: an INT8 layer scales output column j by its scale j,
+    // which only one scale per stored row gives.
     for (const Tensor* t : {w_s1, w_s2})
-      KESTO_CHECK_AS(t->ndim() == 2 && t->data_type() == KestoDataType::FLOAT32 &&
-                         t->ptr() != nullptr && !t->_is_transpose,
-                     "the scoring layers are FLOAT32 constants as stored", false);
+      KESTO_CHECK_AS(
+          t->ndim() == 2 && (t->data_type() == KestoDataType::FLOAT32 ||
+                             (t->data_type() == KestoDataType::INT8 &&
+                              t->_quantization_type == KestoQuantizationType::KESTO_ROW)),
+          "the scoring layers are FLOAT32, or INT8 with one scale per row", false);
     KESTO_CHECK(w_s1->size(0) == _a_dim, false);
     KESTO_CHECK(w_s2->size(0) == _r_dim && w_s2->size(1) == _a_dim, false);
     // The projection reads the r pooled rows of u values as one row.
     const int64_t ru = int64_t{_r_dim} * w_s1->size(1);
     KESTO_CHECK_AS(ru <= INT32_MAX, "r_dim * u fits", false);
-    if (!check_weight(_inputs[3], static_cast<int32_t>(ru), -1, "w is [r_dim * u, O]")) return false;
+    if (!check_weight(_inputs[3], static_cast<int32_t>(ru), -1, "w is [r_dim * u, O]"))
+      return false;
     if (_inputs.size() == 5u)
-      KESTO_CHECK_AS(_inputs[4]->data_type() == KestoDataType::FLOAT32 && _inputs[4]->ptr() != nullptr,
-                     "b is a FLOAT32 constant", false);
+      KESTO_CHECK_AS(
+          _inputs[4]->data_type() == KestoDataType::FLOAT32 && _inputs[4]->ptr() != nullptr,
+          "b is a FLOAT32 constant", false);
     return true;
   }
 
@@ -72,8 +77,8 @@ class SentenceEmbeddingOp : public Operator {
       const Mat at = make_matrix(p + int64_t{N} * a, N, r);
       const Mat attention = make_matrix(at.data() + int64_t{N} * r, r, N);
       const Mat pooled = make_matrix(attention.data() + int64_t{r} * N, r, u);
-      if (!kesto_gemm_wrapper(x, false, _inputs[1], true, scores, 1.0f, 0.0f,
-                              _graph->_gemm_context, nullptr)) {
+      if (!kesto_gemm_wrapper(x, false, _inputs[1], true, scores, 1.0f, 0.0f, _graph->_gemm_context,
+                              nullptr)) {
         KESTO_REPORT("%s was not true.", "ret");
         return false;
       }
@@ -87,9 +92,8 @@ class SentenceEmbeddingOp : public Operator {
       kesto_softmax(attention, attention);
       kesto_gemm(CMat(attention), false, x, false, pooled, 1.0f, 0.0f, nullptr);
       const Mat last = make_matrix(y.row(N - 1), 1, y.cols());
-      if (!kesto_gemm_wrapper(make_matrix<const float>(pooled.data(), 1, r * u), false,
-                              _inputs[3], true, last, 1.0f, 0.0f, _graph->_gemm_context,
-                              nullptr)) {
+      if (!kesto_gemm_wrapper(make_matrix<const float>(pooled.data(), 1, r * u), false, _inputs[3],
+                              true, last, 1.0f, 0.0f, _graph->_gemm_context, nullptr)) {
         KESTO_REPORT("%s was not true.", "ret");
         return false;
       }

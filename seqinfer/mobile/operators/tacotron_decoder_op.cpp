@@ -44,6 +44,7 @@ class TacotronDecoderOp : public Operator {
   explicit TacotronDecoderOp(bool v2) : _v2(v2), _max_step(v2 ? 2000 : 3000) {}
 
   bool inner_init() override {
+    const ScopedReportName named(__FILE__, report_file());
     _prenet_layer_num = _attributes->get_single_attribute<int32_t>("prenet_layer_num", 0);
     KESTO_CHECK(_prenet_layer_num > 0, false);
     _lstm_layer_num = _attributes->get_single_attribute<int32_t>("lstm_layer_num", 0);
@@ -91,12 +92,14 @@ class TacotronDecoderOp : public Operator {
     if (_dropout) {
       std::mt19937 gen(0);
       for (int32_t i = 0; i < P; ++i)
-        _dropout_masks.push_back(dropout_mask_table(gen, kMaskRows, b_prenet(i)->size(), _dropout_rate));
+        _dropout_masks.push_back(
+            dropout_mask_table(gen, kMaskRows, b_prenet(i)->size(), _dropout_rate));
     }
     return true;
   }
 
   bool optimizatize() override {
+    const ScopedReportName named(__FILE__, report_file());
     const int32_t P = _prenet_layer_num, L = _lstm_layer_num;
     for (int32_t i = 0; i < P; ++i)
       if (!relay(w_prenet(i), "transpose_tensor(w_prenet_vec[i])")) return false;
@@ -106,14 +109,18 @@ class TacotronDecoderOp : public Operator {
         return false;
     if (!relay(w_q(), "transpose_tensor(w_q)")) return false;
     for (int32_t i = 0; i < _attention_conv1d_num; ++i)
-      if (!relay(conv_w(i), _v2 ? "transpose_tensor(w_k_conv1d_vec[i])" : "transpose_tensor(w_k_conv1d)"))
+      if (!relay(conv_w(i),
+                 _v2 ? "transpose_tensor(w_k_conv1d_vec[i])" : "transpose_tensor(w_k_conv1d)"))
         return false;
     return relay(in(kWK), "transpose_tensor(w_k)") && relay(w_v(), "transpose_tensor(w_v)") &&
-           relay(in(kWFrame), "transpose_tensor(w_frame)") && relay(in(kWStop), "transpose_tensor(w_stop)");
+           relay(in(kWFrame), "transpose_tensor(w_frame)") &&
+           relay(in(kWStop), "transpose_tensor(w_stop)");
   }
 
   bool resize() override {
-    for (const Tensor* w : matrices()) KESTO_CHECK_AS(w->_is_transpose, "weights are re-laid", false);
+    const ScopedReportName named(__FILE__, report_file());
+    for (const Tensor* w : matrices())
+      KESTO_CHECK_AS(w->_is_transpose, "weights are re-laid", false);
     const Tensor* memory = _inputs[0];
     // Attention needs encoder frames of the width the weights read.
     KESTO_CHECK_AS(memory->data_type() == KestoDataType::FLOAT32 && memory->ndim() == 2 &&
@@ -132,6 +139,7 @@ class TacotronDecoderOp : public Operator {
   }
 
   bool run() override {
+    const ScopedReportName named(__FILE__, report_file());
     const int32_t P = _prenet_layer_num, L = _lstm_layer_num, U = _unfold_factor;
     const CMat memory = _inputs[0]->view<const float>();
     const int32_t T = memory.rows(), E = memory.cols();
@@ -172,7 +180,8 @@ class TacotronDecoderOp : public Operator {
         kesto_activation_fwd(KestoActivationType::RELU, CMat(prenet[i]), prenet[i]);
         if (_dropout) {
           const float* mask = _dropout_masks[i].data() + static_cast<int64_t>(t) * prenet[i].cols();
-          for (int32_t j = 0; j < prenet[i].cols(); ++j) prenet[i].row(0)[j] *= mask[j] * keep_scale;
+          for (int32_t j = 0; j < prenet[i].cols(); ++j)
+            prenet[i].row(0)[j] *= mask[j] * keep_scale;
         }
         x = prenet[i];
       }
@@ -180,11 +189,13 @@ class TacotronDecoderOp : public Operator {
       std::memcpy(lstm_in.data() + prenet_out, context.data(), sizeof(float) * E);
       x = lstm_in;
       for (int32_t i = 0; i < L; ++i) {
-        const Mat h_state = _states[2 * i]->view<float>(), c_state = _states[2 * i + 1]->view<float>();
+        const Mat h_state = _states[2 * i]->view<float>(),
+                  c_state = _states[2 * i + 1]->view<float>();
         if (!linear(_graph, x, wx_cifo(i), b_cifo(i), gates[i]) ||
             !product(_graph, CMat(h_state), wr_cifo(i), gates[i], 1.0f))
           return false;
-        kesto_lstm_tf_unit(CMat(gates[i]), c_state, h_state, hidden[i], 1, _zoneout_cell, _zoneout_outputs);
+        kesto_lstm_tf_unit(CMat(gates[i]), c_state, h_state, hidden[i], 1, _zoneout_cell,
+                           _zoneout_outputs);
         x = hidden[i];
       }
       if (!linear(_graph, x, w_q(), in(kBQ), q)) return false;
@@ -196,11 +207,13 @@ class TacotronDecoderOp : public Operator {
         col += Fi;
       }
       if (!product(_graph, CMat(features), in(kWK), energies_in)) return false;
-      attend(energies_in, CMat(processed), q, in(kVA)->data<const float>(), _inv_temperature, alignment);
+      attend(energies_in, CMat(processed), q, in(kVA)->data<const float>(), _inv_temperature,
+             alignment);
       take_context(memory, alignment.data(), cumulative.data(), context.data());
       std::memcpy(projection.data(), x.data(), sizeof(float) * H);
       std::memcpy(projection.data() + H, context.data(), sizeof(float) * E);
-      if (!linear(_graph, CMat(projection), in(kWFrame), in(kBFrame), make_matrix(out.row(t), 1, W)) ||
+      if (!linear(_graph, CMat(projection), in(kWFrame), in(kBFrame),
+                  make_matrix(out.row(t), 1, W)) ||
           !linear(_graph, CMat(projection), in(kWStop), in(kBStop), stop))
         return false;
       kesto_activation_fwd(KestoActivationType::SIGMOID, CMat(stop), stop);
@@ -214,13 +227,19 @@ class TacotronDecoderOp : public Operator {
     return true;
   }
 
+  // Each key reports under its own source.
+  const char* report_file() const {
+    return _v2 ? "mobile/operators/tacotron_decoder_v2_op" : "mobile/operators/tacotron_decoder_op";
+  }
+
  private:
   // The inputs after the location convolutions.
   enum Tail : int32_t { kWK = 0, kVA, kBQ, kWFrame, kBFrame, kWStop, kBStop };
 
   bool read_attributes() {
     _dropout_rate = _attributes->get_single_attribute<float>("dropout_rate", 0.0f);
-    KESTO_CHECK_AS(std::fabs(static_cast<double>(_dropout_rate)) > 1e-6, "fabs(_dropout_rate) > 1e-6", false);
+    KESTO_CHECK_AS(std::fabs(static_cast<double>(_dropout_rate)) > 1e-6,
+                   "fabs(_dropout_rate) > 1e-6", false);
     // A rate of 1 or more keeps nothing and scales by an infinite or
     // negative factor.
     KESTO_CHECK_AS(_dropout_rate < 1.0f, "_dropout_rate < 1.f", false);
@@ -250,7 +269,8 @@ class TacotronDecoderOp : public Operator {
                    "_kernels.size() == _attention_conv1d_num", false);
     const size_t P = _prenet_layer_num, L = _lstm_layer_num, C = _attention_conv1d_num;
     KESTO_CHECK_AS(_inputs.size() == 1 + P * 2 + L * 3 + C * 2 + 9,
-                   "_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 3 + + _attention_conv1d_num * 2 + 9",
+                   "_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 3 + + "
+                   "_attention_conv1d_num * 2 + 9",
                    false);
     if (!has_output_zero(*this)) return false;
     for (int32_t k : _kernels) KESTO_CHECK_AS(k > 0, "attention kernels > 0", false);
@@ -304,8 +324,9 @@ class TacotronDecoderOp : public Operator {
     const int32_t E = _memory_width, A = _attention_width;
     if (!check_weight(wv, E, A, "w_v is [E, A]")) return false;
     const Tensor* w_frame = in(kWFrame);
-    KESTO_CHECK_AS(w_frame->ndim() == 2 && w_frame->raw_width() % U == 0 && w_frame->raw_width() >= U,
-                   "w_frame width is a multiple of _unfold_factor", false);
+    KESTO_CHECK_AS(
+        w_frame->ndim() == 2 && w_frame->raw_width() % U == 0 && w_frame->raw_width() >= U,
+        "w_frame width is a multiple of _unfold_factor", false);
     int32_t width = _v2 ? w_frame->raw_width() : w_frame->raw_width() / U;
     for (int32_t i = 0; i < P; ++i) {
       if (!check_weight(w_prenet(i), width, -1, "w_prenet_vec[i] is [in_i, out_i]") ||
@@ -328,16 +349,18 @@ class TacotronDecoderOp : public Operator {
     for (int32_t i = 0; i < _attention_conv1d_num; ++i) {
       const Tensor* conv = conv_w(i);
       const int32_t F = conv->ndim() == 2 ? conv->raw_width() : -1;
-      if (!check_weight(conv, _kernels[i], F,
-                        _v2 ? "w_k_conv1d_vec[i] is [K_i, C_i]" : "w_k_conv1d is [attention_kernel, F]") ||
+      if (!check_weight(
+              conv, _kernels[i], F,
+              _v2 ? "w_k_conv1d_vec[i] is [K_i, C_i]" : "w_k_conv1d is [attention_kernel, F]") ||
           !vector_of(conv_b(i), F, _v2 ? "b_k_conv1d_vec[i] holds C_i" : "b_k_conv1d holds F"))
         return false;
       _location_dim += F;
     }
     const Tensor* stop = in(kWStop);
     if (!check_weight(w_q(), H, A, "w_q is [H, A]") ||
-        !check_weight(in(kWK), _location_dim, A, "w_k is [F, A]") || !vector_of(in(kVA), A, "v_a holds A") ||
-        !vector_of(in(kBQ), A, "b_q holds A") || !check_weight(w_frame, H + E, W, "w_frame is [H + E, W]") ||
+        !check_weight(in(kWK), _location_dim, A, "w_k is [F, A]") ||
+        !vector_of(in(kVA), A, "v_a holds A") || !vector_of(in(kBQ), A, "b_q holds A") ||
+        !check_weight(w_frame, H + E, W, "w_frame is [H + E, W]") ||
         !vector_of(in(kBFrame), W, "b_frame holds W") ||
         !check_weight(stop, H + E, -1, "w_stop is [H + E, S]"))
       return false;
@@ -350,10 +373,12 @@ class TacotronDecoderOp : public Operator {
     int64_t n = w_prenet(0)->raw_height();
     for (int32_t i = 0; i < _prenet_layer_num; ++i) n += b_prenet(i)->size();
     n += b_prenet(_prenet_layer_num - 1)->size() + E;
-    for (int32_t i = 0; i < _lstm_layer_num; ++i) n += wx_cifo(i)->raw_width() + wx_cifo(i)->raw_width() / 4;
+    for (int32_t i = 0; i < _lstm_layer_num; ++i)
+      n += wx_cifo(i)->raw_width() + wx_cifo(i)->raw_width() / 4;
     const int64_t S = in(kWStop)->raw_width(), H = last_hidden();
     n += A + T + T * _location_dim;
-    for (size_t i = 0; i < _kernels.size(); ++i) n += T + _pad_left[i] + _pad_right[i] + T * _kernels[i];
+    for (size_t i = 0; i < _kernels.size(); ++i)
+      n += T + _pad_left[i] + _pad_right[i] + T * _kernels[i];
     n += T * A + T * A + T + E + (H + E) + S;
     return n;
   }
@@ -381,10 +406,11 @@ class TacotronDecoderOp : public Operator {
   std::vector<std::vector<float>> _dropout_masks;
 };
 
-
 }  // namespace
 
 Operator* create_tacotron_decoder_op(const OperatorConfig&) { return new TacotronDecoderOp(false); }
-Operator* create_tacotron_decoder_v2_op(const OperatorConfig&) { return new TacotronDecoderOp(true); }
+Operator* create_tacotron_decoder_v2_op(const OperatorConfig&) {
+  return new TacotronDecoderOp(true);
+}
 
 }  // namespace zur_eredi::mobile

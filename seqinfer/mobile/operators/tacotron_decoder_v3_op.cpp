@@ -35,8 +35,8 @@ struct LstmLayer {
 
 // The rows a decoder step works in, carved from the graph's workspace.
 struct StepRows {
-  Mat go, f_in, q, cumulative, padded, patches, features, energies, keys, alignment, context, joined, appended,
-      stop;
+  Mat go, f_in, q, cumulative, padded, patches, features, energies, keys, alignment, context,
+      joined, appended, stop;
   std::vector<Mat> prenet, f_gates, f_out, s_gates, s_out;
 };
 
@@ -57,20 +57,23 @@ class TacotronDecoderV3Op : public Operator {
   explicit TacotronDecoderV3Op(bool stream) : _stream(stream) {}
 
   bool inner_init() override {
+    const ScopedReportName named(__FILE__, report_file());
     if (_stream) {
       _taco = dynamic_cast<TacotronGraph*>(_graph);
       KESTO_CHECK_AS(_taco != nullptr, "_graph is a TacotronGraph", false);
     }
     _prenet_layer_num = _attributes->get_single_attribute<int32_t>("prenet_layer_num", 0);
     KESTO_CHECK(_prenet_layer_num > 0, false);
-    _prenet_act_types = _attributes->get_single_attribute<std::vector<std::string>>("prenet_act_type", {});
+    _prenet_act_types =
+        _attributes->get_single_attribute<std::vector<std::string>>("prenet_act_type", {});
     _elu_alphas = _attributes->get_single_attribute<std::vector<float>>("elu_alpha", {});
     _f_lstm_layer_num = _attributes->get_single_attribute<int32_t>("f_lstm_layer_num", 0);
     KESTO_CHECK(_f_lstm_layer_num > 0, false);
     _s_lstm_layer_num = _attributes->get_single_attribute<int32_t>("s_lstm_layer_num", 0);
     KESTO_CHECK(_s_lstm_layer_num >= 0, false);
     _dropout_rate = _attributes->get_single_attribute<float>("dropout_rate", 1.0f);
-    KESTO_CHECK_AS(std::fabs(static_cast<double>(_dropout_rate)) > 1e-6, "fabs(_dropout_rate) > 1e-6", false);
+    KESTO_CHECK_AS(std::fabs(static_cast<double>(_dropout_rate)) > 1e-6,
+                   "fabs(_dropout_rate) > 1e-6", false);
     _kernel = _attributes->get_single_attribute<int32_t>("attention_kernel", 0);
     KESTO_CHECK(_kernel > 0, false);
     _inv_temperature = _attributes->get_single_attribute<float>("inv_temperature", 1.0f);
@@ -85,11 +88,12 @@ class TacotronDecoderV3Op : public Operator {
     _is_fixed_length = _attributes->get_single_attribute<int32_t>("is_fixed_length", 0);
     KESTO_CHECK(_is_fixed_length == 0 || _is_fixed_length == 1, false);
     if (_is_append_style == 1) KESTO_CHECK(_is_fixed_length == 0, false);
-    _attention_act = kesto_str_to_act(_attributes->get_single_attribute("attention_act_type", "linear"));
+    _attention_act =
+        kesto_str_to_act(_attributes->get_single_attribute("attention_act_type", "linear"));
     const int32_t P = _prenet_layer_num, F = _f_lstm_layer_num, S = _s_lstm_layer_num;
     // The stream form always has its keys input and never w_v.
-    const size_t num_of_inputs =
-        2 * P + 3 * (F + S) + (_stream ? 0 : _is_append_style) + (_has_append_gemm == 1 ? 13 : 11) - _is_fixed_length;
+    const size_t num_of_inputs = 2 * P + 3 * (F + S) + (_stream ? 0 : _is_append_style) +
+                                 (_has_append_gemm == 1 ? 13 : 11) - _is_fixed_length;
     KESTO_CHECK_AS(_inputs.size() == num_of_inputs || _inputs.size() == num_of_inputs + 1,
                    "_inputs.size() == num_of_inputs || _inputs.size() == num_of_inputs + 1", false);
     if (!has_output_zero(*this)) return false;
@@ -101,7 +105,8 @@ class TacotronDecoderV3Op : public Operator {
     _unfold_factor = _attributes->get_single_attribute<int32_t>("unfold_factor", 1);
     KESTO_CHECK(_unfold_factor >= 1, false);
     bind();
-    if (_stream && _is_fixed_length == 0 && b_stop->size() != 1) _taco->_stop_values.resize(b_stop->size());
+    if (_stream && _is_fixed_length == 0 && b_stop->size() != 1)
+      _taco->_stop_values.resize(b_stop->size());
     KESTO_CHECK_AS(w_frame->ndim() == 2 && w_frame->raw_width() % _unfold_factor == 0,
                    "w_frame->raw_width() % _unfold_factor == 0", false);
     KESTO_CHECK_AS(w_prenet_vec[0]->ndim() == 2, "w_prenet_vec[i] is [in_i, out_i]", false);
@@ -122,13 +127,16 @@ class TacotronDecoderV3Op : public Operator {
           const int32_t w_width = l.wr->raw_width();
           KESTO_CHECK(w_width % 4 == 0, false);
           const Shape h_shape{_rnn_batch, l.wr->raw_height()}, c_shape{_rnn_batch, w_width / 4};
-          KESTO_CHECK_AS(add_state(h_shape, false, KestoDataType::FLOAT32), "add_state(h_shape)", false);
-          KESTO_CHECK_AS(add_state(c_shape, false, KestoDataType::FLOAT32), "add_state(c_shape)", false);
+          KESTO_CHECK_AS(add_state(h_shape, false, KestoDataType::FLOAT32), "add_state(h_shape)",
+                         false);
+          KESTO_CHECK_AS(add_state(c_shape, false, KestoDataType::FLOAT32), "add_state(c_shape)",
+                         false);
         }
     }
     for (int32_t i = 0; i < P; ++i)
-      KESTO_CHECK_AS(w_prenet_vec[i]->ndim() == 2 && w_prenet_vec[i]->raw_width() == b_prenet_vec[i]->size(),
-                     "w_prenet_vec[i]->raw_width() == b_prenet_vec[i]->size()", false);
+      KESTO_CHECK_AS(
+          w_prenet_vec[i]->ndim() == 2 && w_prenet_vec[i]->raw_width() == b_prenet_vec[i]->size(),
+          "w_prenet_vec[i]->raw_width() == b_prenet_vec[i]->size()", false);
     for (const LstmLayer& l : _first) {
       KESTO_CHECK_AS(l.wx->ndim() == 2 && l.wx->raw_width() == l.b->size(),
                      "f_wx_cifo_vec[i]->raw_width() == f_b_cifo_vec[i]->size()", false);
@@ -174,13 +182,15 @@ class TacotronDecoderV3Op : public Operator {
   }
 
   bool optimizatize() override {
+    const ScopedReportName named(__FILE__, report_file());
     for (Tensor* w : w_prenet_vec)
       if (!relay(w, "transpose_tensor(w_prenet_vec[i])")) return false;
     for (const LstmLayer& l : _first)
       if (!relay(l.wx, "transpose_tensor(f_wx_cifo_vec[i], true)") ||
           !relay(l.wr, "transpose_tensor(f_wr_cifo_vec[i], true)"))
         return false;
-    if (!relay(w_q, "transpose_tensor(w_q)") || !relay(w_k_conv1d, "transpose_tensor(w_k_conv1d)") ||
+    if (!relay(w_q, "transpose_tensor(w_q)") ||
+        !relay(w_k_conv1d, "transpose_tensor(w_k_conv1d)") ||
         !relay(w_k, "transpose_tensor(w_k)") || (!_stream && !relay(w_v, "transpose_tensor(w_v)")))
       return false;
     if (_has_append_gemm == 1 && !relay(w_append, "transpose_tensor(w_append)")) return false;
@@ -193,6 +203,7 @@ class TacotronDecoderV3Op : public Operator {
   }
 
   bool resize() override {
+    const ScopedReportName named(__FILE__, report_file());
     if (_stream) return resize_stream();
     const Tensor* memory = _inputs[0];
     // The context is summed from memory rows of the width the stacks read.
@@ -202,8 +213,8 @@ class TacotronDecoderV3Op : public Operator {
     const int32_t T = memory->size(0);
     if (_is_append_style == 1) {
       const Tensor* keys = _inputs[1];
-      KESTO_CHECK_AS(keys->data_type() == KestoDataType::FLOAT32 && keys->ndim() == 2 && keys->size(0) == T &&
-                         keys->size(1) == w_v->raw_height(),
+      KESTO_CHECK_AS(keys->data_type() == KestoDataType::FLOAT32 && keys->ndim() == 2 &&
+                         keys->size(0) == T && keys->size(1) == w_v->raw_height(),
                      "key_memory is [T, w_v rows]", false);
     }
     _max_step = std::max(0, _graph->_max_frame / _unfold_factor);
@@ -215,6 +226,7 @@ class TacotronDecoderV3Op : public Operator {
   }
 
   bool run() override {
+    const ScopedReportName named(__FILE__, report_file());
     if (_stream) return run_stream();
     const int32_t r = _unfold_factor;
     const CMat memory = _inputs[0]->view<const float>();
@@ -227,7 +239,8 @@ class TacotronDecoderV3Op : public Operator {
       KESTO_CHECK_AS(score->data_type() == KestoDataType::FLOAT32 && score->ndim() == 2,
                      "duration_score is [N, T]", false);
       const int32_t input_height = T;
-      KESTO_CHECK_AS(score->size(1) == input_height, "duration_score.size(1) == input_height", false);
+      KESTO_CHECK_AS(score->size(1) == input_height, "duration_score.size(1) == input_height",
+                     false);
       // Without a row there is no last step and every step would read past
       // the score.
       KESTO_CHECK_AS(score->size(0) >= 1, "duration_score has a row", false);
@@ -258,8 +271,9 @@ class TacotronDecoderV3Op : public Operator {
     // A stop value that is not a number ends decoding too.
     for (; i < _max_step && s < _stop_threshold; ++i) {
       float* row = out + int64_t{i} * fw;
-      if (!step(x, _dropout_rate, memory, CMat(w.keys), duration ? duration + int64_t{i} * T : nullptr,
-                w.context.data(), w.cumulative.data(), row, w))
+      if (!step(x, _dropout_rate, memory, CMat(w.keys),
+                duration ? duration + int64_t{i} * T : nullptr, w.context.data(),
+                w.cumulative.data(), row, w))
         return false;
       std::memcpy(aligned + int64_t{i} * T, w.alignment.data(), sizeof(float) * T);
       s = _is_fixed_length == 1 ? (i == last_step ? 1.0f : 0.0f) : w.stop.data()[0];
@@ -272,15 +286,21 @@ class TacotronDecoderV3Op : public Operator {
     return true;
   }
 
+  // Each key reports under its own source.
+  const char* report_file() const {
+    return _stream ? "mobile/operators/tacotron_decoder_v3_stream_op"
+                   : "mobile/operators/tacotron_decoder_v3_op";
+  }
+
  private:
   // The step attends to the graph's caches: input 0 must describe them.
   bool resize_stream() {
     const Tensor* memory = _inputs[0];
     const Array<2, float>& cached = _taco->_input0_view;
     const Array<2, float>& keys = _taco->_input1_view;
-    KESTO_CHECK_AS(memory->ndim() == 2 && memory->size(0) >= 1 && memory->size(0) == cached.rows() &&
-                       memory->size(1) == cached.cols() && memory->size(1) == _context_dim &&
-                       cached.data() != nullptr,
+    KESTO_CHECK_AS(memory->ndim() == 2 && memory->size(0) >= 1 &&
+                       memory->size(0) == cached.rows() && memory->size(1) == cached.cols() &&
+                       memory->size(1) == _context_dim && cached.data() != nullptr,
                    "input 0 is the cached memory [T, D]", false);
     const int32_t T = memory->size(0);
     KESTO_CHECK_AS(keys.data() != nullptr && keys.rows() == T && keys.cols() == w_k->raw_width(),
@@ -305,7 +325,8 @@ class TacotronDecoderV3Op : public Operator {
     const float* duration = nullptr;
     if (_is_fixed_length == 1) {
       // Past the last row there is no energy bias to add.
-      KESTO_CHECK_AS(_step_index < _taco->_input2_view.rows(), "_step_index < duration_score rows", false);
+      KESTO_CHECK_AS(_step_index < _taco->_input2_view.rows(), "_step_index < duration_score rows",
+                     false);
       duration = _taco->_input2_view.row(_step_index);
     }
     StepRows& w = carve(T);
@@ -332,14 +353,16 @@ class TacotronDecoderV3Op : public Operator {
       x = w.go;
     }
     float* out = _outputs[0]->data<float>();
-    if (!step(x, _taco->_dropout_rate, memory, CMat(_taco->_input1_view), duration, context, cumulative, out, w))
+    if (!step(x, _taco->_dropout_rate, memory, CMat(_taco->_input1_view), duration, context,
+              cumulative, out, w))
       return false;
     if (_is_fixed_length == 1) {
       _taco->_stop_value = _step_index == _taco->_input2_view.rows() - 1 ? 1.0f : 0.0f;
     } else if (_taco->_stop_values.empty()) {
       _taco->_stop_value = w.stop.data()[0];
     } else {
-      std::memcpy(_taco->_stop_values.data(), w.stop.data(), sizeof(float) * _taco->_stop_values.size());
+      std::memcpy(_taco->_stop_values.data(), w.stop.data(),
+                  sizeof(float) * _taco->_stop_values.size());
     }
     std::memcpy(frame, out + (fw - m), sizeof(float) * m);
     _taco->_alignment = w.alignment;
@@ -376,7 +399,8 @@ class TacotronDecoderV3Op : public Operator {
     Carve c{static_cast<float*>(_graph->_workspace->ptr())};
     StepRows& w = _rows;
     w.go = c.take(1, w_prenet_vec[0]->raw_height());
-    for (int32_t i = 0; i < _prenet_layer_num; ++i) w.prenet[i] = c.take(1, b_prenet_vec[i]->size());
+    for (int32_t i = 0; i < _prenet_layer_num; ++i)
+      w.prenet[i] = c.take(1, b_prenet_vec[i]->size());
     w.f_in = c.take(1, w.prenet.back().cols() + C);
     for (size_t l = 0; l < _first.size(); ++l) {
       w.f_gates[l] = c.take(1, 4 * _first[l].width());
@@ -405,8 +429,8 @@ class TacotronDecoderV3Op : public Operator {
   // context and the cumulative weights move on; the step's frames go to
   // `row`, its weights to w.alignment and, unless the length is fixed, its
   // stop values to w.stop.
-  bool step(CMat x, float rate, const CMat& memory, const CMat& keys, const float* duration, float* context,
-            float* cumulative, float* row, StepRows& w) {
+  bool step(CMat x, float rate, const CMat& memory, const CMat& keys, const float* duration,
+            float* context, float* cumulative, float* row, StepRows& w) {
     const int32_t P = _prenet_layer_num, T = memory.rows(), C = _context_dim;
     const int32_t fw = w_frame->raw_width(), top = _first.back().width();
     if (_dropout_mask_index > kMaskRows - P) _dropout_mask_index = 0;
@@ -418,7 +442,8 @@ class TacotronDecoderV3Op : public Operator {
       if (dropout) {
         if (_use_random == 1) {
           // The row keeps the mask in place of its draws.
-          float* mask = _dropout_masks[l].data() + static_cast<int64_t>(_dropout_mask_index++) * y.cols();
+          float* mask =
+              _dropout_masks[l].data() + static_cast<int64_t>(_dropout_mask_index++) * y.cols();
           for (int32_t j = 0; j < y.cols(); ++j) {
             mask[j] = mask[j] < rate ? 0.0f : 1.0f;
             y.row(0)[j] *= mask[j];
@@ -448,11 +473,15 @@ class TacotronDecoderV3Op : public Operator {
     if (!product(_graph, CMat(w.features), w_k, w.energies)) return false;
     kesto_activation_fwd(_attention_act, CMat(w.energies), w.energies);
     const int32_t A = w_k->raw_width();
-    const float norm = _norm_e_weights == 1 ? static_cast<float>(1.0 / std::sqrt(static_cast<double>(A))) : 1.0f;
-    score(w.energies, keys, w.q, v_attention->data<const float>(), norm, w.alignment);
+    if (_norm_e_weights == 1)
+      score_scaled_values(w.energies, keys, w.q, v_attention->data<const float>(),
+                          static_cast<float>(1.0 / std::sqrt(static_cast<double>(A))), w.alignment);
+    else
+      score(w.energies, keys, w.q, v_attention->data<const float>(), 1.0f, w.alignment);
     if (duration != nullptr)
       for (int32_t t = 0; t < T; ++t) w.alignment.data()[t] += duration[t];
-    if (std::fabs(_inv_temperature - 1.0f) > kEpsilon) kesto_scale(CMat(w.alignment), w.alignment, _inv_temperature);
+    if (std::fabs(_inv_temperature - 1.0f) > kEpsilon)
+      kesto_scale(CMat(w.alignment), w.alignment, _inv_temperature);
     kesto_softmax(CMat(w.alignment), w.alignment);
     take_context(memory, w.alignment.data(), cumulative, context);
     std::memcpy(w.joined.data(), e.data(), sizeof(float) * top);
@@ -477,14 +506,16 @@ class TacotronDecoderV3Op : public Operator {
 
   void bind() {
     const int32_t P = _prenet_layer_num;
-    size_t k = _stream ? (_is_fixed_length == 1 ? 3 : 2) : (_is_append_style == 1 || _is_fixed_length == 1 ? 2 : 1);
+    size_t k = _stream ? (_is_fixed_length == 1 ? 3 : 2)
+                       : (_is_append_style == 1 || _is_fixed_length == 1 ? 2 : 1);
     for (int32_t i = 0; i < P; ++i) {
       w_prenet_vec.push_back(_inputs[k++]);
       b_prenet_vec.push_back(_inputs[k++]);
     }
     const auto stack = [&](int32_t n) {
       std::vector<LstmLayer> v;
-      for (int32_t l = 0; l < n; ++l, k += 3) v.push_back({_inputs[k], _inputs[k + 1], _inputs[k + 2]});
+      for (int32_t l = 0; l < n; ++l, k += 3)
+        v.push_back({_inputs[k], _inputs[k + 1], _inputs[k + 2]});
       return v;
     };
     _first = stack(_f_lstm_layer_num);
@@ -509,10 +540,11 @@ class TacotronDecoderV3Op : public Operator {
   }
 
   // gates = e · wx + b + h · wr, then the zoneout cell on the layer's states.
-  bool lstm_step(const LstmLayer& l, float* h_state, float* c_state, const CMat& e, const Mat& gates,
-                 const Mat& out) {
+  bool lstm_step(const LstmLayer& l, float* h_state, float* c_state, const CMat& e,
+                 const Mat& gates, const Mat& out) {
     const Mat h = make_matrix(h_state, 1, l.width()), c = make_matrix(c_state, 1, l.width());
-    if (!linear(_graph, e, l.wx, l.b, gates) || !product(_graph, CMat(h), l.wr, gates, 1.0f)) return false;
+    if (!linear(_graph, e, l.wx, l.b, gates) || !product(_graph, CMat(h), l.wr, gates, 1.0f))
+      return false;
     kesto_lstm_tf_unit(CMat(gates), c, h, out, 1, _zoneout_cell, _zoneout_outputs);
     return true;
   }
@@ -528,13 +560,14 @@ class TacotronDecoderV3Op : public Operator {
     const int32_t P = _prenet_layer_num;
     KESTO_CHECK_AS(_prenet_act_types.size() >= static_cast<size_t>(P),
                    "_prenet_act_types holds _prenet_layer_num names", false);
-    KESTO_CHECK_AS(_elu_alphas.size() >= static_cast<size_t>(P), "_elu_alphas holds _prenet_layer_num values",
-                   false);
+    KESTO_CHECK_AS(_elu_alphas.size() >= static_cast<size_t>(P),
+                   "_elu_alphas holds _prenet_layer_num values", false);
     const int32_t fw = w_frame->raw_width(), m = fw / _unfold_factor;
     KESTO_CHECK_AS(m >= 1, "w_frame holds a frame", false);
     int32_t width = w_prenet_vec[0]->raw_height();
     // The prenet reads one frame, two, or one and the appended vector.
-    const bool frame_input = width == m || _prenet_double_frame || (_is_append_style == 1 && width >= m);
+    const bool frame_input =
+        width == m || _prenet_double_frame || (_is_append_style == 1 && width >= m);
     KESTO_CHECK_AS(frame_input, "w_prenet_vec[0] reads the frame width", false);
     for (int32_t i = 0; i < P; ++i) {
       if (!check_weight(w_prenet_vec[i], width, -1, "w_prenet_vec[i] is [in_i, out_i]") ||
@@ -556,11 +589,13 @@ class TacotronDecoderV3Op : public Operator {
     const int32_t A = wide->raw_width();
     const int32_t Fc = w_k_conv1d->ndim() == 2 ? w_k_conv1d->raw_width() : -1;
     // Without a key memory the keys come from the memory itself.
-    if ((!_stream && !check_weight(w_v, _is_append_style == 1 ? w_v->raw_height() : C, A, "w_v is [D, A]")) ||
+    if ((!_stream &&
+         !check_weight(w_v, _is_append_style == 1 ? w_v->raw_height() : C, A, "w_v is [D, A]")) ||
         !check_weight(w_q, top, A, "w_q is [H, A]") ||
         !check_weight(w_k_conv1d, _kernel, Fc, "w_k_conv1d is [attention_kernel, Fc]") ||
         (_has_conv_bias && !vector_of(b_k_conv1d, Fc, "b_k_conv1d holds Fc")) ||
-        !check_weight(w_k, Fc, A, "w_k is [Fc, A]") || !vector_of(v_attention, A, "v_attention holds A") ||
+        !check_weight(w_k, Fc, A, "w_k is [Fc, A]") ||
+        !vector_of(v_attention, A, "v_attention holds A") ||
         !vector_of(b_attention, A, "b_attention holds A"))
       return false;
     width = top + C;
@@ -574,7 +609,8 @@ class TacotronDecoderV3Op : public Operator {
     for (const LstmLayer& l : _second)
       if (l.width() != width) return report("s_wr_cifo_vec[i] is as wide as its input");
     if (!widths_of(_second, width, "s")) return false;
-    if (!check_weight(w_frame, width, fw, "w_frame is [Z, fw]") || !vector_of(b_frame, fw, "b_frame holds fw"))
+    if (!check_weight(w_frame, width, fw, "w_frame is [Z, fw]") ||
+        !vector_of(b_frame, fw, "b_frame holds fw"))
       return false;
     if (_is_fixed_length == 1) return true;
     if (!check_weight(w_stop, width, -1, "w_stop is [Z, Ws]")) return false;
@@ -638,7 +674,8 @@ class TacotronDecoderV3Op : public Operator {
   std::vector<float> _elu_alphas;
   std::vector<Tensor*> w_prenet_vec, b_prenet_vec;
   std::vector<LstmLayer> _first, _second;
-  Tensor *w_q = nullptr, *w_k_conv1d = nullptr, *b_k_conv1d = nullptr, *w_k = nullptr, *w_v = nullptr;
+  Tensor *w_q = nullptr, *w_k_conv1d = nullptr, *b_k_conv1d = nullptr, *w_k = nullptr,
+         *w_v = nullptr;
   Tensor *v_attention = nullptr, *b_attention = nullptr, *w_append = nullptr, *b_append = nullptr;
   Tensor *w_frame = nullptr, *b_frame = nullptr, *w_stop = nullptr, *b_stop = nullptr;
   int32_t _decoder_state_dim = 0;
@@ -655,7 +692,11 @@ class TacotronDecoderV3Op : public Operator {
 
 }  // namespace
 
-Operator* create_tacotron_decoder_v3_op(const OperatorConfig&) { return new TacotronDecoderV3Op(false); }
-Operator* create_tacotron_decoder_v3_stream_op(const OperatorConfig&) { return new TacotronDecoderV3Op(true); }
+Operator* create_tacotron_decoder_v3_op(const OperatorConfig&) {
+  return new TacotronDecoderV3Op(false);
+}
+Operator* create_tacotron_decoder_v3_stream_op(const OperatorConfig&) {
+  return new TacotronDecoderV3Op(true);
+}
 
 }  // namespace zur_eredi::mobile

@@ -46,6 +46,7 @@ class TacotronDecoderV4StreamOp : public Operator {
   explicit TacotronDecoderV4StreamOp(bool v5) : _v5(v5) {}
 
   bool inner_init() override {
+    const ScopedReportName named(__FILE__, report_file());
     _taco = dynamic_cast<TacotronGraph*>(_graph);
     KESTO_CHECK_AS(_taco != nullptr, "_graph is a TacotronGraph", false);
     _prenet_layer_num = _attributes->get_single_attribute<int32_t>("prenet_layer_num", 0);
@@ -59,13 +60,15 @@ class TacotronDecoderV4StreamOp : public Operator {
     const size_t P = _prenet_layer_num, Q = _lstm_layer_num;
     if (_v5) {
       KESTO_CHECK_AS(_inputs.size() == 2 + P * 2 + Q * 2 + 6,
-                     "_inputs.size() == 2 + _prenet_layer_num * 2 + _lstm_layer_num * 2 + 6", false);
+                     "_inputs.size() == 2 + _prenet_layer_num * 2 + _lstm_layer_num * 2 + 6",
+                     false);
       if (!has_output_zero(*this)) return false;
       _sigma_eps = _attributes->get_single_attribute<float>("sigma_eps", 0.0f);
       KESTO_CHECK(_sigma_eps > 0, false);
     } else {
       KESTO_CHECK_AS(_inputs.size() == 2 + P * 2 + Q * 2 + 8,
-                     "_inputs.size() == 2 + _prenet_layer_num * 2 + _lstm_layer_num * 2 + 8", false);
+                     "_inputs.size() == 2 + _prenet_layer_num * 2 + _lstm_layer_num * 2 + 8",
+                     false);
       if (!has_output_zero(*this)) return false;
     }
     for (size_t l = 0; l < Q; ++l) {
@@ -104,38 +107,45 @@ class TacotronDecoderV4StreamOp : public Operator {
     KESTO_CHECK_AS(tail(kWQ)->ndim() == 2 && tail(kWQ)->raw_width() == tail(kBQ)->size(),
                    "w_q->raw_width() == bias_q.size()", false);
     KESTO_CHECK_AS(tail(kBQ)->size() == 3, "bias_q.size() == 3", false);
-    KESTO_CHECK_AS(tail(kWFrame)->ndim() == 2 && tail(kWFrame)->raw_width() == tail(kBFrame)->size(),
-                   "w_frame->raw_width() == bias_frame.size()", false);
+    KESTO_CHECK_AS(
+        tail(kWFrame)->ndim() == 2 && tail(kWFrame)->raw_width() == tail(kBFrame)->size(),
+        "w_frame->raw_width() == bias_frame.size()", false);
     KESTO_CHECK_AS(tail(kWStop)->ndim() == 2 && tail(kWStop)->raw_width() == tail(kBStop)->size(),
                    "w_stop->raw_width() == bias_stop.size()", false);
     return check_widths();
   }
 
   bool optimizatize() override {
+    const ScopedReportName named(__FILE__, report_file());
     for (int32_t i = 0; i < _prenet_layer_num; ++i)
       if (!relay(w_prenet(i), "transpose_tensor(w_prenet_vec[i])")) return false;
     for (int32_t l = 0; l < _lstm_layer_num; ++l)
       if (!relay(lstm_w(l), "transpose_tensor(wx_wr_icfo_vec[i])")) return false;
     if (_v5)
-      return relay(g5(kWG1), "transpose_tensor(w_g1)") && relay(g5(kWG2), "transpose_tensor(w_g2)") &&
+      return relay(g5(kWG1), "transpose_tensor(w_g1)") &&
+             relay(g5(kWG2), "transpose_tensor(w_g2)") &&
              relay(g5(kWOut), "transpose_tensor(w_out)");
-    return relay(tail(kWQ), "transpose_tensor(w_q)") && relay(tail(kWFrame), "transpose_tensor(w_frame)") &&
+    return relay(tail(kWQ), "transpose_tensor(w_q)") &&
+           relay(tail(kWFrame), "transpose_tensor(w_frame)") &&
            relay(tail(kWStop), "transpose_tensor(w_stop)");
   }
 
   bool resize() override {
+    const ScopedReportName named(__FILE__, report_file());
     // The step reads the graph's cached memory: input 0 must describe it.
     const Tensor* memory = _inputs[0];
     const Array<2, float>& cached = _taco->_input0_view;
-    KESTO_CHECK_AS(memory->ndim() == 2 && memory->size(0) == cached.rows() && memory->size(1) == cached.cols() &&
-                       memory->size(1) == _memory_width && (cached.rows() == 0 || cached.data() != nullptr),
+    KESTO_CHECK_AS(memory->ndim() == 2 && memory->size(0) == cached.rows() &&
+                       memory->size(1) == cached.cols() && memory->size(1) == _memory_width &&
+                       (cached.rows() == 0 || cached.data() != nullptr),
                    "input 0 is the cached memory [T, D]", false);
     const int32_t T = memory->size(0), D = _memory_width;
     if (!resize_to(_outputs[0], Shape{1, frame_weight()->raw_width()})) return false;
     int64_t n = 0;
     for (int32_t i = 0; i < _prenet_layer_num; ++i) n += 2 * b_prenet(i)->size();
     n += b_prenet(_prenet_layer_num - 1)->size() + D;
-    for (int32_t l = 0; l < _lstm_layer_num; ++l) n += _lstm_input_dims[l] + 6 * int64_t{_lstm_cell_dims[l]};
+    for (int32_t l = 0; l < _lstm_layer_num; ++l)
+      n += _lstm_input_dims[l] + 6 * int64_t{_lstm_cell_dims[l]};
     n += _v5 ? g5(kWG1)->raw_width() + g5(kWG2)->raw_width() + T + _lstm_cell_dims.back() + D
              : 3 + T + int64_t{T} * D + _lstm_cell_dims.back() + D + tail(kWStop)->raw_width();
     if (!grow_scratch(_graph, n)) return false;
@@ -146,6 +156,7 @@ class TacotronDecoderV4StreamOp : public Operator {
   }
 
   bool run() override {
+    const ScopedReportName named(__FILE__, report_file());
     const int32_t P = _prenet_layer_num, Q = _lstm_layer_num;
     const CMat memory = _taco->_input0_view;
     const int32_t T = memory.rows(), D = _memory_width, H = _lstm_cell_dims.back();
@@ -163,7 +174,8 @@ class TacotronDecoderV4StreamOp : public Operator {
       const Mat y = w.take(1, b_prenet(i)->size()), mask = w.take(1, y.cols());
       if (!linear(_graph, x, w_prenet(i), b_prenet(i), y)) return false;
       kesto_activation_fwd(KestoActivationType::RELU, CMat(y), y);
-      const float* row = _dropout_masks[i].data() + static_cast<int64_t>(_dropout_mask_index) * y.cols();
+      const float* row =
+          _dropout_masks[i].data() + static_cast<int64_t>(_dropout_mask_index) * y.cols();
       for (int32_t j = 0; j < y.cols(); ++j) {
         mask.data()[j] = row[j] < rate ? 0.0f : 1.0f;
         y.data()[j] = y.data()[j] * mask.data()[j] * scale;
@@ -200,7 +212,8 @@ class TacotronDecoderV4StreamOp : public Operator {
     *mean += delta;
     const float mu = *mean;
     const Mat alignment = w.take(1, T), weighted = w.take(T, D);
-    const float norm = 1.0f / static_cast<float>(std::sqrt(kTwoPi * static_cast<double>(sigma * sigma)) + 1e-5);
+    const float norm =
+        1.0f / static_cast<float>(std::sqrt(kTwoPi * static_cast<double>(sigma * sigma)) + 1e-5);
     const double den = static_cast<double>(2.0f * sigma * sigma) + 1e-5;
     for (int32_t k = 0; k < T; ++k) {
       const float d = static_cast<float>(k) - mu;
@@ -230,6 +243,12 @@ class TacotronDecoderV4StreamOp : public Operator {
     std::memcpy(frame, out.data(), sizeof(float) * _frame_in);
     _taco->_alignment = make_matrix(alignment.data(), 1, T, T);
     return true;
+  }
+
+  // Each key reports under its own source.
+  const char* report_file() const {
+    return _v5 ? "mobile/operators/tacotron_decoder_v5_stream_op"
+               : "mobile/operators/tacotron_decoder_v4_stream_op";
   }
 
  private:
@@ -282,7 +301,9 @@ class TacotronDecoderV4StreamOp : public Operator {
   Tensor* b_prenet(size_t i) const { return _inputs[3 + 2 * i]; }
   Tensor* lstm_w(size_t l) const { return _inputs[2 + 2 * _prenet_layer_num + 2 * l]; }
   Tensor* lstm_b(size_t l) const { return _inputs[3 + 2 * _prenet_layer_num + 2 * l]; }
-  Tensor* tail(Tail k) const { return _inputs[2 + 2 * _prenet_layer_num + 2 * _lstm_layer_num + k]; }
+  Tensor* tail(Tail k) const {
+    return _inputs[2 + 2 * _prenet_layer_num + 2 * _lstm_layer_num + k];
+  }
 
   // The relations the step relies on: each product reads the width its
   // input row has, the query has its three values and the stop at least one.
@@ -311,7 +332,8 @@ class TacotronDecoderV4StreamOp : public Operator {
     }
     if (_v5) {
       const int32_t G1 = g5(kWG1)->raw_width(), G2 = g5(kWG2)->raw_width();
-      if (!check_weight(g5(kWG1), H, G1, "w_g1 is [C_last, G1]") || !check_weight(g5(kWG2), G1, G2, "w_g2 is [G1, G2]") ||
+      if (!check_weight(g5(kWG1), H, G1, "w_g1 is [C_last, G1]") ||
+          !check_weight(g5(kWG2), G1, G2, "w_g2 is [G1, G2]") ||
           !check_weight(w_frame, H + D, F, "w_out is [C_last + D, F]"))
         return false;
       KESTO_CHECK_AS(G2 >= 2, "w_g2 gives a mean step and a width", false);
@@ -319,15 +341,18 @@ class TacotronDecoderV4StreamOp : public Operator {
       return true;
     }
     const Tensor* stop = tail(kWStop);
-    if (!check_weight(tail(kWQ), H, 3, "w_q is [C_last, 3]") || !vector_of(tail(kBQ), 3, "bias_q holds 3") ||
+    if (!check_weight(tail(kWQ), H, 3, "w_q is [C_last, 3]") ||
+        !vector_of(tail(kBQ), 3, "bias_q holds 3") ||
         !check_weight(w_frame, H + D, F, "w_frame is [C_last + D, F]") ||
         !vector_of(tail(kBFrame), F, "bias_frame holds F") ||
         !check_weight(stop, H + D, -1, "w_stop is [C_last + D, S]"))
       return false;
-    KESTO_CHECK_AS(tail(kScaleQ)->data_type() == KestoDataType::FLOAT32 && tail(kScaleQ)->size() >= 3,
-                   "scale_q holds 3 values", false);
-    KESTO_CHECK_AS(tail(kShiftQ)->data_type() == KestoDataType::FLOAT32 && tail(kShiftQ)->size() >= 3,
-                   "shift_q holds 3 values", false);
+    KESTO_CHECK_AS(
+        tail(kScaleQ)->data_type() == KestoDataType::FLOAT32 && tail(kScaleQ)->size() >= 3,
+        "scale_q holds 3 values", false);
+    KESTO_CHECK_AS(
+        tail(kShiftQ)->data_type() == KestoDataType::FLOAT32 && tail(kShiftQ)->size() >= 3,
+        "shift_q holds 3 values", false);
     KESTO_CHECK_AS(_frame_in <= F, "the fed-back frame fits in the output", false);
     KESTO_CHECK_AS(stop->raw_width() >= 1, "w_stop has a stop value", false);
     return vector_of(tail(kBStop), stop->raw_width(), "bias_stop holds S");
@@ -346,7 +371,11 @@ class TacotronDecoderV4StreamOp : public Operator {
 
 }  // namespace
 
-Operator* create_tacotron_decoder_v4_stream_op(const OperatorConfig&) { return new TacotronDecoderV4StreamOp(false); }
-Operator* create_tacotron_decoder_v5_stream_op(const OperatorConfig&) { return new TacotronDecoderV4StreamOp(true); }
+Operator* create_tacotron_decoder_v4_stream_op(const OperatorConfig&) {
+  return new TacotronDecoderV4StreamOp(false);
+}
+Operator* create_tacotron_decoder_v5_stream_op(const OperatorConfig&) {
+  return new TacotronDecoderV4StreamOp(true);
+}
 
 }  // namespace zur_eredi::mobile

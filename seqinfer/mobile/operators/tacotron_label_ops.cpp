@@ -16,6 +16,7 @@ namespace {
 class TacotronLabelOp : public Operator {
  public:
   bool inner_init() override {
+    const ScopedReportName named(__FILE__, kReportFile);
     KESTO_CHECK(_inputs.size() == 1u, false);
     KESTO_CHECK(_outputs.size() == 2u, false);
     KESTO_CHECK(_activation == KestoActivationType::NO_ACTIVATION_TYPE, false);
@@ -25,6 +26,7 @@ class TacotronLabelOp : public Operator {
   }
 
   bool resize() override {
+    const ScopedReportName named(__FILE__, kReportFile);
     const Tensor* x = _inputs[0];
     KESTO_CHECK_AS(x->ndim() == 2 && x->size(1) == 1, "x->size(1) == 1", false);
     // The mode is read from the first label: an empty column has none.
@@ -33,6 +35,7 @@ class TacotronLabelOp : public Operator {
   }
 
   bool run() override {
+    const ScopedReportName named(__FILE__, kReportFile);
     const Tensor* x = _inputs[0];
     const float* in = x->data<const float>();
     float* out = _outputs[0]->data<float>();
@@ -46,6 +49,9 @@ class TacotronLabelOp : public Operator {
     _outputs[1]->data<float>()[0] = plain ? 0.0f : 1.0f;
     return true;
   }
+
+ private:
+  static constexpr const char* kReportFile = "mobile/operators/tacotron_label_op";
 };
 
 // Copies x1 (selector 0) or x2 (selector 1), the selector truncated toward
@@ -53,6 +59,7 @@ class TacotronLabelOp : public Operator {
 class TacotronSwitchOp : public Operator {
  public:
   bool inner_init() override {
+    const ScopedReportName named(__FILE__, kReportFile);
     KESTO_CHECK(_inputs.size() == 3u, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
     KESTO_CHECK(_activation == KestoActivationType::NO_ACTIVATION_TYPE, false);
@@ -61,6 +68,7 @@ class TacotronSwitchOp : public Operator {
   }
 
   bool resize() override {
+    const ScopedReportName named(__FILE__, kReportFile);
     const Tensor *x0 = _inputs[0], *x1 = _inputs[1], *x2 = _inputs[2];
     KESTO_CHECK(x0->size() == 1, false);
     KESTO_CHECK(x1->shape() == x2->shape(), false);
@@ -68,6 +76,7 @@ class TacotronSwitchOp : public Operator {
   }
 
   bool run() override {
+    const ScopedReportName named(__FILE__, kReportFile);
     const float s = _inputs[0]->data<const float>()[0];
     // Range first: truncating NaN or a huge value to int is undefined.
     const int which = s > -1.0f && s < 2.0f ? static_cast<int>(s) : -1;
@@ -77,6 +86,9 @@ class TacotronSwitchOp : public Operator {
     std::copy(in, in + chosen->size(), _outputs[0]->data<float>());
     return true;
   }
+
+ private:
+  static constexpr const char* kReportFile = "mobile/operators/tacotron_switch_op";
 };
 
 }  // namespace

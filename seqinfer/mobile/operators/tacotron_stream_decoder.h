@@ -313,7 +313,7 @@ class TacotronStreamDecoder : public Operator {
 
  private:
   bool holds(bool ok, const char* text) const {
-    if (!ok) ErrorReporter::get()->report(_file, _line, "%s was not true.", text);
+    if (!ok) ErrorReporter::get()->report_source(_file, _line, "%s was not true.", text);
     return ok;
   }
 

@@ -62,9 +62,6 @@ class TimeManipulateOp : public Operator {
     KESTO_CHECK(_data_type == "float32" || _data_type == "complex64", false);
     // The states are frames of "out_dim" values, which the input must match.
     KESTO_CHECK(_out_dim > 0, false);
-    KESTO_CHECK_AS(_right_context <= 65536 && _channel_num <= 4096 &&
-                       int64_t{_right_context} * _out_dim <= INT32_MAX,
-                   "delay states of at most 2^31 values", false);
     _dtype = _data_type == "float32" ? KestoDataType::FLOAT32 : KestoDataType::COMPLEX64;
     KESTO_CHECK(_inputs[0]->data_type() == _dtype && _outputs[0]->data_type() == _dtype, false);
     for (int32_t i = 0; i < _channel_num; ++i)
@@ -74,16 +71,21 @@ class TimeManipulateOp : public Operator {
 
   bool resize() override {
     const Tensor* x = _inputs[0];
-    KESTO_CHECK(x->ndim() == 2 || x->ndim() == 4, false);
+    // Other ranks are not delayed: run leaves them alone.
+    if (x->ndim() != 2 && x->ndim() != 4) return true;
     KESTO_CHECK(x->size(x->ndim() - 1) == _out_dim, false);
     if (x->ndim() == 4) KESTO_CHECK(x->size(0) == 1 && x->size(1) >= _channel_num, false);
     const int32_t T = x->ndim() == 2 ? x->size(0) : x->size(2);
+    // The work area's rows are counted in int32.
+    KESTO_CHECK(int64_t{T} + _right_context <= INT32_MAX, false);
     const int64_t elements = (int64_t{T} + _right_context) * _out_dim;
     // Complex elements are two floats.
     return grow_scratch(_graph, _dtype == KestoDataType::FLOAT32 ? elements : 2 * elements);
   }
 
   bool run() override {
+    const int ndim = _inputs[0]->ndim();
+    if (ndim != 2 && ndim != 4) return true;
     return _dtype == KestoDataType::FLOAT32 ? run_typed<float>() : run_typed<complex64>();
   }
 
@@ -96,9 +98,12 @@ class TimeManipulateOp : public Operator {
     const auto pos = static_cast<KestoStreamPos>(stream_pos());
     KESTO_CHECK(pos != KestoStreamPos::NONE, false);
     int64_t H = 0;
-    if (pos == KestoStreamPos::START) H = int64_t{T} - C;
-    else if (pos == KestoStreamPos::MIDDLE) H = T;
-    else if (pos == KestoStreamPos::END) H = int64_t{T} + C;
+    if (pos == KestoStreamPos::START)
+      H = int64_t{T} - C;
+    else if (pos == KestoStreamPos::MIDDLE)
+      H = T;
+    else if (pos == KestoStreamPos::END)
+      H = int64_t{T} + C;
     const int64_t out_h = H;
     KESTO_CHECK(out_h > 0, false);
     const auto h = static_cast<int32_t>(H);
@@ -108,10 +113,10 @@ class TimeManipulateOp : public Operator {
     E* work = static_cast<E*>(_graph->_workspace->ptr());
     const int32_t channels = is_4d ? _channel_num : 1;
     for (int32_t i = 0; i < channels; ++i)
-      kesto_2d_manipulate<E>(
-          pos, C, make_matrix(x->data<const E>() + int64_t{i} * T * D, T, D),
-          make_matrix(_states[i]->data<E>(), C, D),
-          make_matrix(y->data<E>() + int64_t{i} * h * D, h, D), make_matrix(work, T + C, D));
+      kesto_2d_manipulate<E>(pos, C, make_matrix(x->data<const E>() + int64_t{i} * T * D, T, D),
+                             make_matrix(_states[i]->data<E>(), C, D),
+                             make_matrix(y->data<E>() + int64_t{i} * h * D, h, D),
+                             make_matrix(work, T + C, D));
     return true;
   }
 

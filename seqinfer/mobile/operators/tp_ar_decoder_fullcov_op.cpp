@@ -52,6 +52,8 @@ bool kesto_mlp_part(int32_t a, int32_t k, const CMat& in, const std::vector<Tens
 // drawn once at set-up, a column per step, carried on across calls.
 class TpArDecoderFullcovOp : public TpArStack {
  public:
+  TpArDecoderFullcovOp() : TpArStack(__FILE__) {}
+
   bool inner_init() override {
     if (!read_layer_counts()) return false;
     _dropout_rate = _attributes->get_single_attribute<float>("dropout_rate", 0.0f);

@@ -22,6 +22,8 @@ namespace {
 // back.
 class TpArDecoderInfullresOp : public TpArStack {
  public:
+  TpArDecoderInfullresOp() : TpArStack(__FILE__) {}
+
   bool inner_init() override {
     if (!read_layer_counts()) return false;
     _dropout_rate = _attributes->get_single_attribute<float>("dropout_rate", 0.0f);

@@ -26,6 +26,8 @@ namespace {
 // LSTM states carry over from call to call.
 class TpArDecoderOp : public TpArStack {
  public:
+  TpArDecoderOp() : TpArStack(__FILE__) {}
+
   bool inner_init() override {
     if (!read_layer_counts()) return false;
     _dropout_rate = _attributes->get_single_attribute<float>("dropout_rate", 0.0f);

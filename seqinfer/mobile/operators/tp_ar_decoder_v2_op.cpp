@@ -27,6 +27,8 @@ namespace {
 // tables) carries on from call to call unless "with_gauss_reset" restarts it.
 class TpArDecoderV2Op : public TpArStack {
  public:
+  TpArDecoderV2Op() : TpArStack(__FILE__) {}
+
   bool inner_init() override {
     if (!read_layer_counts()) return false;
     _reference_latent_dim = _attributes->get_single_attribute<int32_t>("reference_latent_dim", 0);

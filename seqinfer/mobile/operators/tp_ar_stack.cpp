@@ -12,6 +12,10 @@
 #include "seqinfer/mobile/operators/recurrent_ops.h"
 #include "seqinfer/mobile/operators/tacotron_tables.h"
 
+// The stack's members report as the decoder they serve.
+#undef KESTO_REPORT_FILE
+#define KESTO_REPORT_FILE _report_file
+
 namespace zur_eredi::mobile {
 
 bool TpArStack::read_layer_counts() {

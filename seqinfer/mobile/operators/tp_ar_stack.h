@@ -20,6 +20,10 @@ namespace zur_eredi::mobile {
 
 class TpArStack : public Operator {
  protected:
+  // The stack's reports name the decoder's own source: `report_file` is
+  // the source path of the class that builds on the stack (its __FILE__).
+  explicit TpArStack(const char* report_file) : _report_file(report_file) {}
+
   // The stack's scratch vectors of one step, carved from the graph's workspace.
   struct Scratch {
     std::vector<Array<2, float>> pre;    // one per prenet layer
@@ -89,6 +93,7 @@ class TpArStack : public Operator {
   std::vector<Array<2, float>> _dropout_masks;
   int32_t _dropout_mask_num = 1000;
   int32_t _dropout_mask_index = 0;
+  const char* _report_file;
 };
 
 // A standard normal from Marsaglia's polar method on float(r) · 2^-32

@@ -60,7 +60,7 @@ bool check_transformer_block_shapes(Tensor* const* block, int32_t H, bool ff_at_
   };
   for (const auto& c : checks)
     if (!c.ok) {
-      ErrorReporter::get()->report(file, line, "%s was not true.", c.text);
+      ErrorReporter::get()->report_source(file, line, "%s was not true.", c.text);
       return false;
     }
   return true;
@@ -89,7 +89,7 @@ bool check_transformer_block_vectors(Tensor* const* block, int32_t H, int32_t G,
   for (const auto& v : vectors) {
     const Tensor* t = block[v.offset];
     if (t->data_type() != KestoDataType::FLOAT32 || t->ptr() == nullptr || t->size() != v.size) {
-      ErrorReporter::get()->report(file, line, "%s was not true.", v.text);
+      ErrorReporter::get()->report_source(file, line, "%s was not true.", v.text);
       return false;
     }
   }

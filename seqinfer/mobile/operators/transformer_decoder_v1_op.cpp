@@ -18,7 +18,6 @@ namespace zur_eredi::mobile {
 namespace {
 
 constexpr int32_t kBlockInputs = kTransformerBlockInputs;
-constexpr int32_t kMaxRows = 1 << 16;
 constexpr const auto& kMatrices = kTransformerBlockMatrices;
 
 // Unmasked multi-head attention of every query over every key: q is scaled
@@ -65,12 +64,13 @@ class TransformerDecoderV1Op : public Operator {
     if (!check_weight(_w_embedding, _hidden_units, -1, "_w_embedding is [H, V]")) return false;
     // An 8-bit table has one scale per vocabulary entry (a raw column),
     // with or without a record that says so; scales by row are not.
-    KESTO_CHECK_AS(_w_embedding->data_type() == KestoDataType::FLOAT32 ||
-                       _w_embedding->_quantization_type == KestoQuantizationType::KESTO_COL ||
-                       _w_embedding->_quantization_type == KestoQuantizationType::NO_QUANTIZATION_TYPE,
-                   "quan_type == KestoQuantizationType::KESTO_COL || "
-                   "quan_type == KestoQuantizationType::NO_QUANTIZATION_TYPE",
-                   false);
+    KESTO_CHECK_AS(
+        _w_embedding->data_type() == KestoDataType::FLOAT32 ||
+            _w_embedding->_quantization_type == KestoQuantizationType::KESTO_COL ||
+            _w_embedding->_quantization_type == KestoQuantizationType::NO_QUANTIZATION_TYPE,
+        "quan_type == KestoQuantizationType::KESTO_COL || "
+        "quan_type == KestoQuantizationType::NO_QUANTIZATION_TYPE",
+        false);
     for (int32_t i = 0; i < _num_blocks; ++i)
       if (!check_block(i)) return false;
     return true;
@@ -106,11 +106,14 @@ class TransformerDecoderV1Op : public Operator {
                        labels->size() == labels->size(0),
                    "labels hold T values", false);
     const int64_t T = labels->size(0), S = enc->size(0), H = _hidden_units;
-    KESTO_CHECK(T <= kMaxRows && S <= kMaxRows, false);
+    // Rows are counted in int32.
+    KESTO_CHECK(T <= INT32_MAX && S <= INT32_MAX, false);
     const int32_t out_width = _use_embedding_gemm ? _w_embedding->raw_width() : _hidden_units;
     if (!resize_to(_outputs[0], Shape{static_cast<int32_t>(T), out_width})) return false;
     const int64_t G = block(0, kWGlu)->raw_width();
-    return grow_scratch(_graph, T * T + 10 * T * H + _num_heads * T * S + 4 * S * H + 2 * G * T);
+    return grow_scratch_wide(_graph, __int128{T} * T + 10 * __int128{T} * H +
+                                         __int128{_num_heads} * T * S + 4 * __int128{S} * H +
+                                         2 * __int128{G} * T);
   }
 
   bool run() override {
@@ -137,16 +140,16 @@ class TransformerDecoderV1Op : public Operator {
       tokens[r] = static_cast<int32_t>(v);
     }
     if (T == 0) return true;
-    if (!kesto_embedding_v2(make_matrix<const int32_t>(tokens.data(), 1, T), _w_embedding,
-                            _embedding_scale, T, x,
-                            {KestoQuantizationType::KESTO_COL,
-                             KestoQuantizationType::NO_QUANTIZATION_TYPE}))
+    if (!kesto_embedding_v2(
+            make_matrix<const int32_t>(tokens.data(), 1, T), _w_embedding, _embedding_scale, T, x,
+            {KestoQuantizationType::KESTO_COL, KestoQuantizationType::NO_QUANTIZATION_TYPE}))
       return false;
     const int32_t half = H / 2;
     if (half >= 1) {
       // Widths of 2 or 3 have one timescale: its increment is 0.
-      const float c =
-          half > 1 ? std::log(_max_timescale / _min_timescale) / static_cast<float>(half - 1) : 0.0f;
+      const float c = half > 1
+                          ? std::log(_max_timescale / _min_timescale) / static_cast<float>(half - 1)
+                          : 0.0f;
       for (int32_t r = 0; r < T; ++r) {
         const float pos = static_cast<float>(r) * _min_timescale;
         for (int32_t i = 0; i < half; ++i) {
@@ -245,6 +248,8 @@ class TransformerDecoderV1Op : public Operator {
 
 }  // namespace
 
-Operator* create_transformer_decoder_v1_op(const OperatorConfig&) { return new TransformerDecoderV1Op; }
+Operator* create_transformer_decoder_v1_op(const OperatorConfig&) {
+  return new TransformerDecoderV1Op;
+}
 
 }  // namespace zur_eredi::mobile

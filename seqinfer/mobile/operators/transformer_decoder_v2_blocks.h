@@ -121,11 +121,11 @@ class DecoderV2Blocks : public Operator {
     for (int32_t i = 0; i < _num_blocks; ++i)
       for (const auto& m : kMatrices)
         if (!transpose_tensor(block(i, m.offset), flag)) {
-          ErrorReporter::get()->report(file, line, "%s was not true.", flag ? m.flagged : m.text);
+          ErrorReporter::get()->report_source(file, line, "%s was not true.", flag ? m.flagged : m.text);
           return false;
         }
     if (!transpose_tensor(_w_full_out, false)) {
-      ErrorReporter::get()->report(file, line, "%s was not true.", "transpose_tensor(_w_full_out)");
+      ErrorReporter::get()->report_source(file, line, "%s was not true.", "transpose_tensor(_w_full_out)");
       return false;
     }
     return true;
@@ -158,7 +158,7 @@ class DecoderV2Blocks : public Operator {
                            int line) {
     if (t->data_type() == KestoDataType::FLOAT32 && t->ptr() != nullptr && t->size() == size)
       return true;
-    ErrorReporter::get()->report(file, line, "%s was not true.", text);
+    ErrorReporter::get()->report_source(file, line, "%s was not true.", text);
     return false;
   }
 
@@ -169,7 +169,7 @@ class DecoderV2Blocks : public Operator {
 
   // A check whose report names the calling decoder's file and line.
   static bool holds(bool ok, const char* text, const char* file, int line) {
-    if (!ok) ErrorReporter::get()->report(file, line, "%s was not true.", text);
+    if (!ok) ErrorReporter::get()->report_source(file, line, "%s was not true.", text);
     return ok;
   }
 
@@ -217,7 +217,7 @@ inline bool DecoderV2Blocks::check_shapes(int32_t H, const char* file, int line)
   const auto all_hold = [file, line](std::initializer_list<Check> checks) {
     for (const Check& c : checks)
       if (!c.ok) {
-        ErrorReporter::get()->report(file, line, "%s was not true.", c.text);
+        ErrorReporter::get()->report_source(file, line, "%s was not true.", c.text);
         return false;
       }
     return true;
@@ -307,7 +307,7 @@ inline bool DecoderV2Blocks::embed(int32_t id, float* x, const char* text, const
                                    int line) const {
   const Tensor* e = _w_embedding;
   if (id < 0 || id >= e->size(0)) {
-    ErrorReporter::get()->report(file, line, "%s was not true.", text);
+    ErrorReporter::get()->report_source(file, line, "%s was not true.", text);
     return false;
   }
   const int32_t H = _hidden_units;

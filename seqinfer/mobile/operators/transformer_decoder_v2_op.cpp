@@ -22,7 +22,6 @@ namespace {
 using namespace decoder_v2;
 
 constexpr int32_t kExtraSteps = 50;
-constexpr int32_t kMaxFrames = 1 << 16;
 // The smallest positive normal float: a distribution value must pass it.
 constexpr float kLeast = 1.1754944e-38f;
 
@@ -40,18 +39,19 @@ class TransformerDecoderV2 : public DecoderV2Blocks {
     const int32_t H = _hidden_units, V = _w_full_out->raw_width();
     if (!weights_relaid()) return false;
     // The cross projection reads frames of the model's width.
-    KESTO_CHECK_AS(enc->data_type() == KestoDataType::FLOAT32 && enc->ndim() >= 1 &&
-                       enc->view_cols() == H,
-                   "encoder output width == hidden_units", false);
-    KESTO_CHECK(enc->view_rows() <= kMaxFrames, false);
+    KESTO_CHECK_AS(
+        enc->data_type() == KestoDataType::FLOAT32 && enc->ndim() >= 1 && enc->view_cols() == H,
+        "encoder output width == hidden_units", false);
+    // Rows, with the extra steps, are counted in int32.
+    KESTO_CHECK(enc->view_rows() <= INT32_MAX - kExtraSteps, false);
     const int64_t T = enc->view_rows(), L = T + kExtraSteps, N = _num_blocks;
     _history.assign(1, _sos);
     if (!resize_to(_outputs[0], Shape{static_cast<int32_t>(L), V})) return false;
     // Rows x, positions, qkv, contexts and rows after each sublayer; the
     // self caches; scores; the cross caches and the frames' projection.
-    const int64_t h = H;
-    return grow_scratch(_graph, 12 * h + 2 * L * h * N + L * _num_heads + T * _num_heads +
-                                    2 * N * T * h + 2 * h * T);
+    const __int128 h = H;
+    return grow_scratch_wide(_graph, 12 * h + 2 * L * h * N + __int128{L} * _num_heads +
+                                         __int128{T} * _num_heads + 2 * N * T * h + 2 * h * T);
   }
 
   bool run() override {
@@ -156,6 +156,8 @@ class TransformerDecoderV2 : public DecoderV2Blocks {
 
 }  // namespace
 
-Operator* create_transformer_decoder_v2_op(const OperatorConfig&) { return new TransformerDecoderV2; }
+Operator* create_transformer_decoder_v2_op(const OperatorConfig&) {
+  return new TransformerDecoderV2;
+}
 
 }  // namespace zur_eredi::mobile

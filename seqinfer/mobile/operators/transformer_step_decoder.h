@@ -30,8 +30,6 @@ namespace zur_eredi::mobile::translation {
 
 constexpr int32_t kMaxSteps = 1000;
 constexpr int32_t kMaxFrames = 1000;
-// Frames a decoder that takes the whole encoder output as its input reads.
-constexpr int32_t kMaxInputFrames = 1 << 20;
 constexpr float kMasked = -1e9f;
 
 constexpr int32_t kBlockInputs = kTransformerBlockInputs;
@@ -111,14 +109,14 @@ class TransformerStepDecoder : public Operator {
 
   bool optimizatize() override {
     if (!transpose_tensor(_w_embedding, false)) {
-      ErrorReporter::get()->report(_file, _line, "%s was not true.",
-                                   "transpose_tensor(_w_embedding)");
+      ErrorReporter::get()->report_source(_file, _line, "%s was not true.",
+                                          "transpose_tensor(_w_embedding)");
       return false;
     }
     for (int32_t i = 0; i < _num_blocks; ++i)
       for (const auto& m : kMatrices)
         if (!transpose_tensor(block(i, m.offset), false)) {
-          ErrorReporter::get()->report(_file, _line, "%s was not true.", m.text);
+          ErrorReporter::get()->report_source(_file, _line, "%s was not true.", m.text);
           return false;
         }
     return true;
@@ -198,8 +196,8 @@ class TransformerStepDecoder : public Operator {
             make_matrix<const int32_t>(tok, 1, n), _w_embedding, std::sqrt(static_cast<float>(H)),
             n, x,
             {KestoQuantizationType::KESTO_COL, KestoQuantizationType::NO_QUANTIZATION_TYPE})) {
-      ErrorReporter::get()->report(_file, _line, "%s was not true.",
-                                   "kesto_embedding(_w_embedding, embedding_out, label)");
+      ErrorReporter::get()->report_source(_file, _line, "%s was not true.",
+                                          "kesto_embedding(_w_embedding, embedding_out, label)");
       return false;
     }
     add_positions(x, position);
@@ -218,7 +216,7 @@ class TransformerStepDecoder : public Operator {
 
  private:
   bool holds(bool ok, const char* text) const {
-    if (!ok) ErrorReporter::get()->report(_file, _line, "%s was not true.", text);
+    if (!ok) ErrorReporter::get()->report_source(_file, _line, "%s was not true.", text);
     return ok;
   }
 
@@ -248,7 +246,7 @@ class TransformerStepDecoder : public Operator {
                "encoder output is [T, _w_van_kv rows]"))
       return false;
     const int32_t T = in->size(0), H = _hidden_units;
-    if (!holds(T > 0 && T <= kMaxInputFrames, "encoder frames cached")) return false;
+    if (!holds(T > 0, "encoder frames cached")) return false;
     // The decode call runs without the graph's input checks: before any
     // encode call the encoder output has a shape but no rows behind it.
     if (!holds(in->ptr() != nullptr && in->_buffer->size() >= tensor_bytes(*in),

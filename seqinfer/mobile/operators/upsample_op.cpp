@@ -7,8 +7,8 @@
 #include "seqinfer/core/error_reporter.h"
 #include "seqinfer/graph/graph.h"
 #include "seqinfer/kernels/activation.h"
-#include "seqinfer/kernels/elementwise.h"
 #include "seqinfer/kernels/array_ops.h"
+#include "seqinfer/kernels/elementwise.h"
 #include "seqinfer/kernels/gemm.h"
 #include "seqinfer/mobile/operators/elementwise_ops.h"
 #include "seqinfer/mobile/operators/recurrent_ops.h"
@@ -16,7 +16,8 @@
 
 namespace zur_eredi::mobile {
 
-void kesto_upsample_linear(const Array<2, const float>& in, const Array<2, float>& out, int32_t step) {
+void kesto_upsample_linear(const Array<2, const float>& in, const Array<2, float>& out,
+                           int32_t step) {
   const int32_t L = in.cols();
   const float s = static_cast<float>(step), centre = static_cast<float>(step - 1) * 0.5f;
   for (int32_t r = 0; r < in.rows(); ++r) {
@@ -44,12 +45,13 @@ class UpsampleOp : public Operator {
   bool inner_init() override {
     _upsample_type = _attributes->get_single_attribute("upsample_type", "score");
     const size_t input_num = _inputs.size();
-    KESTO_CHECK_AS((input_num == 2u && _upsample_type == "score") ||
-                       (input_num == 1u && _upsample_type == "linear") ||
-                       (input_num == 2u && _upsample_type == "version1"),
-                   "(input_num == 2u && _upsample_type == \"score\") || (input_num == 1u && _upsample_type == "
-                   "\"linear\") || (input_num == 2u && _upsample_type == \"version1\")",
-                   false);
+    KESTO_CHECK_AS(
+        (input_num == 2u && _upsample_type == "score") ||
+            (input_num == 1u && _upsample_type == "linear") ||
+            (input_num == 2u && _upsample_type == "version1"),
+        "(input_num == 2u && _upsample_type == \"score\") || (input_num == 1u && _upsample_type == "
+        "\"linear\") || (input_num == 2u && _upsample_type == \"version1\")",
+        false);
     KESTO_CHECK(_outputs.size() == 1u, false);
     KESTO_CHECK_AS(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
                        _outputs[0]->data_type() == KestoDataType::FLOAT32,
@@ -65,18 +67,23 @@ class UpsampleOp : public Operator {
         KESTO_CHECK_AS(_outputs[0]->ndim() >= 2 && _outputs[0]->size(1) > 0,
                        "_outputs[0]->size(1) > 0", false);
         KESTO_CHECK_AS(add_state(Shape{2, _outputs[0]->size(1)}, false, KestoDataType::FLOAT32),
-                       "add_state(Shape{2, _outputs[0]->size(1)}, false, KestoDataType::FLOAT32)", false);
+                       "add_state(Shape{2, _outputs[0]->size(1)}, false, KestoDataType::FLOAT32)",
+                       false);
       }
     } else {
-      _version1_duration_times = _attributes->get_single_attribute<int32_t>("version1_duration_times", -1);
-      _version1_duration_dim = _attributes->get_single_attribute<int32_t>("version1_duration_dim", -1);
+      _version1_duration_times =
+          _attributes->get_single_attribute<int32_t>("version1_duration_times", -1);
+      _version1_duration_dim =
+          _attributes->get_single_attribute<int32_t>("version1_duration_dim", -1);
       KESTO_CHECK(_version1_duration_times > 0, false);
       KESTO_CHECK_AS(_inputs[1]->data_type() == KestoDataType::FLOAT32, "d is FLOAT32", false);
     }
     return true;
   }
 
-  bool optimizatize() override { return _upsample_type != "score" || transpose_tensor(_inputs[1], false); }
+  bool optimizatize() override {
+    return _upsample_type != "score" || transpose_tensor(_inputs[1], false);
+  }
 
   bool resize() override {
     const Tensor* x = _inputs[0];
@@ -84,8 +91,10 @@ class UpsampleOp : public Operator {
     const int32_t T = x->size(0), D = x->size(1);
     if (_upsample_type == "score") {
       const Tensor* w = _inputs[1];
-      KESTO_CHECK_AS(w->_is_transpose && w->ndim() == 2, "w is a re-laid matrix", false);
-      if (!resize_to(_outputs[0], Shape{rows_times(T, _upsample), w->size(0)})) return false;
+      // The int8 product takes its extents from w's two-dimensional view.
+      KESTO_CHECK_AS(w->ndim() == 2, "w is a matrix", false);
+      KESTO_CHECK_AS(int64_t{T} * _upsample <= INT32_MAX, "T * _upsample fits in int32", false);
+      if (!resize_to(_outputs[0], Shape{T * _upsample, w->size(0)})) return false;
       if (!grow_scratch(_graph, int64_t{T} * w->size(0))) return false;
       KESTO_CHECK(w->size(1) == x->size(1), false);
       return true;
@@ -93,11 +102,15 @@ class UpsampleOp : public Operator {
     if (_upsample_type == "linear") {
       if (_is_stream) KESTO_CHECK_AS(D == _states[0]->size(1), "x->size(1) == state width", false);
       const int64_t L = _is_stream ? int64_t{T} + 2 : T;
-      if (!resize_to(_outputs[0], Shape{rows_times(T, _scale_factor), D})) return false;
+      // Streams size their output by position in `run`, from at most T + 1
+      // frames; both counts index rows in int32.
+      KESTO_CHECK_AS(L * _scale_factor <= INT32_MAX, "T * _scale_factor fits in int32", false);
+      if (!resize_to(_outputs[0], Shape{T * _scale_factor, D})) return false;
       return grow_scratch(_graph, int64_t{D} * L * (int64_t{_scale_factor} + 1));
     }
     const Tensor* d = _inputs[1];
-    // Each duration row repeats the x row of its index.
+    // Each duration row repeats the x row of its index: a d of another rank
+    // has more rows in its two-dimensional view than x has frames.
     KESTO_CHECK_AS(d->ndim() == 2, "d is [T, K]", false);
     KESTO_CHECK(x->size(0) == d->size(0), false);
     KESTO_CHECK(_version1_duration_dim >= 0 && _version1_duration_dim < _inputs[1]->size(1), false);
@@ -114,7 +127,8 @@ class UpsampleOp : public Operator {
     const CMat x = _inputs[0]->view<const float>();
     const Tensor* w = _inputs[1];
     const Mat p = make_matrix(static_cast<float*>(_graph->_workspace->ptr()), x.rows(), w->size(0));
-    const bool ret = kesto_gemm_wrapper(x, false, w, true, p, 1.0f, 0.0f, _graph->_gemm_context, nullptr);
+    const bool ret =
+        kesto_gemm_wrapper(x, false, w, true, p, 1.0f, 0.0f, _graph->_gemm_context, nullptr);
     KESTO_CHECK(ret, false);
     const Mat y = _outputs[0]->view<float>();
     for (int32_t m = 0; m < x.rows(); ++m)
@@ -142,7 +156,8 @@ class UpsampleOp : public Operator {
 
   bool run_linear_stream() {
     const auto pos = static_cast<KestoStreamPos>(stream_pos());
-    if (pos != KestoStreamPos::START && pos != KestoStreamPos::MIDDLE && pos != KestoStreamPos::END) {
+    if (pos != KestoStreamPos::START && pos != KestoStreamPos::MIDDLE &&
+        pos != KestoStreamPos::END) {
       KESTO_REPORT("Stream pos should be one of [START|MID|END]!");
       return false;
     }
@@ -198,10 +213,6 @@ class UpsampleOp : public Operator {
   }
 
  private:
-  static int32_t rows_times(int32_t T, int32_t s) {
-    return static_cast<int32_t>(std::min<int64_t>(int64_t{T} * s, INT32_MAX));
-  }
-
   int32_t duration_rows() const { return _inputs[1]->size(0); }
 
   // Row i's rounded duration; none for 0, negative or NaN, and past int32

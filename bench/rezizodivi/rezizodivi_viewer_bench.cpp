@@ -216,9 +216,7 @@ void BM_FrameDuringAZoomOfTenThousandElements(benchmark::State& state) {
     b.viewer.onMouseWheel({kWidth / 2, kHeight / 2, 0, (step++ / 4) % 2 ? -1 : 1}, rodezi::kNone);
     b.paint();
   }
-  state.counters["mapped"] = b.viewer.slideLayer()->mapped() ? 1 : 0;
   b.viewer.setToolKind(Viewer::kInactive);
-  for (int i = 0; i < 10; ++i) b.paint();  // settled: the page is rendered again
 }
 BENCHMARK(BM_FrameDuringAZoomOfTenThousandElements)->Unit(benchmark::kMillisecond);
 

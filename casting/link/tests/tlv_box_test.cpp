@@ -146,7 +146,8 @@ TEST(TlvBoxTest, NestedBoxes) {
 }
 
 TEST(KeyListTest, HeadIsTheNewestAndDeletesRelease) {
-  static int released = 0;
+  static int released;
+  released = 0;  // the test may run more than once in a process
   key_list* list = key_list_create([](void*) { ++released; });
   int a, b, c;
   ASSERT_EQ(key_list_add(list, 1, &a), 0);

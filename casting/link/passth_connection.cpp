@@ -176,10 +176,10 @@ void MVTolmPassthPositiveSocket::passthEventReverseControl() {
 }
 
 bool MVTolmPassthPositiveSocket::parseSingleData(const MVWriteSingleData& item) {
-  if (!MVTolmBaseSocket::parseSingleData(item)) return false;
+  const bool passed = MVTolmBaseSocket::parseSingleData(item);
   if (waitReplyTag() == kTagPassthConnect && passthDelegate)
     passthDelegate->tolmPassthPositiveSocketConnectReply(*this);
-  return true;
+  return passed;
 }
 
 MVTolmPassthReverseSocket::MVTolmPassthReverseSocket(dispatch::Queue* queue)
@@ -193,7 +193,7 @@ void MVTolmPassthReverseSocket::tolmPassthReverse() {
 }
 
 bool MVTolmPassthReverseSocket::parseSingleData(const MVWriteSingleData& item) {
-  if (!MVTolmBaseSocket::parseSingleData(item)) return false;
+  const bool passed = MVTolmBaseSocket::parseSingleData(item);
   if (waitReplyTag() == kTagPassthReverse) {
     if (passthDelegate) passthDelegate->tolmPassthReverseSocketReverseReply(*this);
   } else if (waitReplyTag() == 0) {
@@ -206,7 +206,7 @@ bool MVTolmPassthReverseSocket::parseSingleData(const MVWriteSingleData& item) {
     }
     tolmCommandReply();
   }
-  return true;
+  return passed;
 }
 
 void MVTolmPassthReverseSocket::analysisPassthHarassInfo(int64_t st, int64_t std) {
@@ -256,7 +256,7 @@ uint64_t MVTolmReverseSocket::playStateOf(const std::string& state, const std::s
 }
 
 bool MVTolmReverseSocket::parseSingleData(const MVWriteSingleData& item) {
-  if (!MVTolmBaseSocket::parseSingleData(item)) return false;
+  const bool passed = MVTolmBaseSocket::parseSingleData(item);
   auto body = MVNSDataFactory::getBodyObjInHttpCompletePackage(item.data);
   if (waitReplyTag() == kTagTolmReverse) {
     if (reverseDelegate) reverseDelegate->tolmReverseSocketReverseReply(*this, body.value_or(V()));
@@ -270,7 +270,7 @@ bool MVTolmReverseSocket::parseSingleData(const MVWriteSingleData& item) {
     }
     tolmCommandReply();
   }
-  return true;
+  return passed;
 }
 
 MVTolmPassthConnection::MVTolmPassthConnection(std::shared_ptr<MVInnerTolmDeviceModel> device,

@@ -182,11 +182,11 @@ void MVTolmPositiveSocket::tolmDisconnectAudio() {
 }
 
 bool MVTolmPositiveSocket::parseSingleData(const MVWriteSingleData& item) {
-  if (!MVTolmBaseSocket::parseSingleData(item)) return false;
+  const bool passed = MVTolmBaseSocket::parseSingleData(item);
   int64_t tag = waitReplyTag();
   if (tag < kTagPlayerInfo || (tag > kTagVolumeInfo && tag < kTagSetupVideo) ||
       tag > kTagTeardownAudio)
-    return true;
+    return passed;
   V body = MVNSDataFactory::getBodyObjInHttpCompletePackage(item.data).value_or(V());
   switch (tag) {
     case kTagPlayerInfo:
@@ -227,7 +227,7 @@ bool MVTolmPositiveSocket::parseSingleData(const MVWriteSingleData& item) {
     default:
       break;
   }
-  return true;
+  return passed;
 }
 
 MediaConnectCheck checkMediaDevice(const std::shared_ptr<MVInnerTolmDeviceModel>& device) {

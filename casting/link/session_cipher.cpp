@@ -1,11 +1,10 @@
 #include "casting/link/session_cipher.h"
 
+#include <mbedtls/md5.h>
 #include <sodium.h>
 
 #include <cstdlib>
 #include <cstring>
-
-#include <mbedtls/md5.h>
 
 #include "casting/link/link_settings.h"
 
@@ -106,7 +105,8 @@ void chacha20_xor_from_block(uint8_t* out, const uint8_t* in, size_t length, con
 }
 
 ssl_chacha_ctx* ssl_chacha_setup(const uint8_t* key, int key_length, const uint8_t* nonce) {
-  if (!key || !nonce || key_length != 32) return nullptr;
+  // The context takes the key's first 32 bytes; a shorter key would be read past its end.
+  if (!key || !nonce || key_length < 32) return nullptr;
   auto* ctx = static_cast<ssl_chacha_ctx*>(std::calloc(1, sizeof(ssl_chacha_ctx)));
   if (!ctx) return nullptr;
   static const uint8_t sigma[] = "expand 32-byte k";
@@ -150,8 +150,8 @@ void ssl_chacha_cleanup(ssl_chacha_ctx* ctx) {
   std::free(ctx);
 }
 
-int generate_hash_key_with_mask(uint8_t* output, int capacity, const char* input,
-                                int input_length, uint8_t mask) {
+int generate_hash_key_with_mask(uint8_t* output, int capacity, const char* input, int input_length,
+                                uint8_t mask) {
   if (!output || capacity < 16 || !input || input_length < 1) return 0;
   uint8_t d[16];
   mbedtls_md5_ret(reinterpret_cast<const unsigned char*>(input), static_cast<size_t>(input_length),

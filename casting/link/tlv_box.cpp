@@ -145,15 +145,16 @@ static int addItem(tlv_box* box, int32_t type, const void* value, int32_t length
 }
 
 tlv_box* tlv_box_parse_mv(const uint8_t* bytes, int32_t length) {
-  if (!bytes || length < 8) return nullptr;
+  // No bytes make an empty box; only a buffer that is not there or a negative length is none.
+  if (length < 0 || (!bytes && length > 0)) return nullptr;
   tlv_box* box = tlv_box_create();
   if (!box) return nullptr;
-  auto* copy = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(length)));
+  auto* copy = static_cast<uint8_t*>(std::malloc(length > 0 ? static_cast<size_t>(length) : 1));
   if (!copy) {
     tlv_box_destroy_mv(box);
     return nullptr;
   }
-  std::memcpy(copy, bytes, static_cast<size_t>(length));
+  if (length > 0) std::memcpy(copy, bytes, static_cast<size_t>(length));
   int64_t offset = 0;
   while (offset < length) {
     if (length - offset < 8) goto refuse;
@@ -162,8 +163,7 @@ tlv_box* tlv_box_parse_mv(const uint8_t* bytes, int32_t length) {
       int32_t len = readInt32(copy + offset + 4);
       if (len < 1 || len > length || offset + 8 + len > length) goto refuse;
       // The first occurrence of a type wins; a repeat is skipped.
-      if (!key_list_find_key(box->items, type) &&
-          addItem(box, type, copy + offset + 8, len) != 0)
+      if (!key_list_find_key(box->items, type) && addItem(box, type, copy + offset + 8, len) != 0)
         goto refuse;
       offset += 8 + len;
     }

@@ -92,10 +92,12 @@ class MVTolmBaseSocket : public net::TcpSocketDelegate {
 
   // Receiving.
   void takeApartForPacketFromData(const Bytes& data);
-  // Checks the status of a reply and handles the pairing tags. Returns true
-  // when the message may be dispatched further: a reply with status 200 or
-  // 101, or a request of the box (which has no status). Overrides call this
-  // first and handle their own tags only when it returns true.
+  // Checks the status of a reply, reporting a failing one, and handles the
+  // pairing tags when it passed. Returns whether it passed: a reply with
+  // status 200 or 101, or a request of the box (which has no status).
+  // Overrides call this first and then handle their own tags whatever the
+  // status was, by the tag still awaited (an owner that closed the socket on
+  // the error has cleared it).
   virtual bool parseSingleData(const MVWriteSingleData& item);
   bool responseTolmHttpStatus(int64_t code, const std::string& text);
 

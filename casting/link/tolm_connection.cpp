@@ -73,10 +73,9 @@ void MVTolmConnectSocket::tolmDisconnect() {
 }
 
 bool MVTolmConnectSocket::parseSingleData(const MVWriteSingleData& item) {
-  int64_t tag = waitReplyTag();
-  if (tag == kTagTolmFeedback) missedHeartbeats_ = 0;
-  if (!MVTolmBaseSocket::parseSingleData(item)) return false;
-  switch (tag) {
+  if (waitReplyTag() == kTagTolmFeedback) missedHeartbeats_ = 0;
+  const bool passed = MVTolmBaseSocket::parseSingleData(item);
+  switch (waitReplyTag()) {
     case kTagTolmConnect:
       if (connectDelegate) connectDelegate->tolmConnectSocketConnectSucceedReply(*this);
       stopHeartbeat();
@@ -90,7 +89,7 @@ bool MVTolmConnectSocket::parseSingleData(const MVWriteSingleData& item) {
     default:
       break;
   }
-  return true;
+  return passed;
 }
 
 void MVTolmConnectSocket::heartBeatTimerSelector() {

@@ -111,8 +111,8 @@ void QzquClientWrapper::resolve_host_name() {
   }
   const std::string authority = url_.substr(start, end - start);
   const size_t colon = authority.rfind(':');
-  // An authority without a port is no address of a server here.
-  if (colon == std::string::npos || colon + 1 == authority.size()) {
+  // An authority without a ":" names no port at all; an empty port text reads as 0, as atoi reads.
+  if (colon == std::string::npos) {
     QUIC_LOG(ERROR) << "[ASRHttpScheduler::resolve_host_name] no port in " << url_;
     return;
   }

@@ -339,10 +339,6 @@ void QuicBlockStream::on_block_stream_frame(const QuicBlockStreamFrame& frame) {
   if (frame.block_type != BLOCK_TYPE_FEC) SetBytesConsumed(end);
   if (frame.block_type == BLOCK_TYPE_WINDOW_REQUEST) return;
   _received_block_manager.on_block_stream_frame(frame);
-  if (_received_block_manager.overflowed()) {
-    CloseConnectionWithDetails(QUIC_FLOW_CONTROL_RECEIVED_TOO_MUCH_DATA,
-                               "Too much block data waiting behind a missing block");
-  }
 }
 
 void QuicBlockStream::on_block_data_available(uint32_t block_id, base::StringPiece data,

@@ -8,26 +8,11 @@ namespace net {
 
 void QuicConnectionStats::RecordReceivedPacketNumber(QuicPacketNumber packet_number) {
   received_packet_numbers.Add(packet_number, packet_number + 1);
-  if (received_packet_numbers.Size() <= kMaxReceivedPacketIntervals) return;
-  // Fold the oldest runs into one from packet 1: the numbers missing before
-  // them stay counted. One of those arriving later still counts as missing.
-  auto first = received_packet_numbers.begin();
-  auto second = std::next(first);
-  const QuicPacketNumber to = second->max();
-  uint64_t missing = second->min() - first->max();
-  uint64_t longest = missing;
-  if (first->min() > 1) {
-    missing += first->min() - 1;
-    longest = std::max<uint64_t>(longest, first->min() - 1);
-  }
-  folded_missing_packets += missing;
-  folded_longest_missing_run = std::max(folded_longest_missing_run, longest);
-  received_packet_numbers.Add(1, to);
 }
 
 std::pair<uint64_t, uint64_t> QuicConnectionStats::down_loss_runs() const {
-  uint64_t missing = folded_missing_packets;
-  uint64_t longest = folded_longest_missing_run;
+  uint64_t missing = 0;
+  uint64_t longest = 0;
   QuicPacketNumber next_expected = 1;
   for (const auto& interval : received_packet_numbers) {
     if (interval.min() >= largest_received_packet_number) break;

@@ -33,10 +33,6 @@ struct ConnectionSample {
 
 std::ostream& operator<<(std::ostream& os, const ConnectionSample& s);
 
-// Runs of received packet numbers kept apart; older gaps are folded into
-// counts so that a peer skipping every other number cannot grow the set.
-constexpr size_t kMaxReceivedPacketIntervals = 1000;
-
 struct QuicConnectionStats {
   // Packet numbers from 1 below the largest received that never arrived.
   uint64_t down_loss_packet_count() const;
@@ -60,9 +56,6 @@ struct QuicConnectionStats {
   uint64_t up_packets_lost = 0;
   IntervalSet<QuicPacketNumber> lost_packet_intervals;
   IntervalSet<QuicPacketNumber> received_packet_numbers;
-  // Missing numbers below the folded-away oldest runs, and the longest of them.
-  uint64_t folded_missing_packets = 0;
-  uint64_t folded_longest_missing_run = 0;
   uint64_t largest_received_packet_number = 0;
   uint64_t packets_dropped = 0;
   size_t crypto_retransmit_count = 0;

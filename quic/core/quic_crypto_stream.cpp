@@ -63,7 +63,6 @@ void QuicCryptoStream::OnDataAvailable() {
     }
     if (reject_origin_ == kGatewayReject && crypto_framer_.InputBytesRemaining() == 0) {
       sequencer()->ResetBuffer();
-      SyncBufferedBytes();
       reject_origin_ = kNoReject;
     }
   }

@@ -100,7 +100,6 @@ void QuicReceivedBlockManager::clear() {
   _fec_blocks.clear();
   _data_blocks.clear();
   _pending_received_blocks.clear();
-  _pending_bytes = 0;
 }
 
 void QuicReceivedBlockManager::on_block_stream_frame(const QuicBlockStreamFrame& frame) {
@@ -186,17 +185,10 @@ void QuicReceivedBlockManager::mark_block_handled(uint32_t block_id, uint32_t bl
     _data_blocks.clear();
     _fec_blocks.clear();
     _pending_received_blocks.clear();
-    _pending_bytes = 0;
     return;
   }
   _data_blocks.erase(_data_blocks.begin(), _data_blocks.lower_bound(_next_block_id));
   _fec_blocks.erase(_fec_blocks.begin(), _fec_blocks.lower_bound(_next_block_id));
-}
-
-void QuicReceivedBlockManager::erase_pending(
-    std::map<uint32_t, PendingReceivedBlockData>::iterator it) {
-  _pending_bytes -= it->second.data.size();
-  _pending_received_blocks.erase(it);
 }
 
 void QuicReceivedBlockManager::pend_block(PendingReceivedBlockData entry) {
@@ -205,19 +197,11 @@ void QuicReceivedBlockManager::pend_block(PendingReceivedBlockData entry) {
                             entry.block_type == BLOCK_TYPE_P0 &&
                             existing->second.block_type == BLOCK_TYPE_FEC;
   if (existing != _pending_received_blocks.end() && !replaces_fec) return;
-  const uint64_t freed = replaces_fec ? existing->second.data.size() : 0;
-  if (_pending_bytes - freed + entry.data.size() > kMaxPendingBytes) {
-    QUIC_LOG(ERROR) << "block " << entry.block_id << " dropped: " << _pending_bytes
-                    << " bytes of complete blocks already wait";
-    _overflowed = true;
-    return;
-  }
   if (replaces_fec) {
     // The data block replaces its FEC copy and keeps its place in the wait.
     entry.complete_time = existing->second.complete_time;
-    erase_pending(existing);
+    _pending_received_blocks.erase(existing);
   }
-  _pending_bytes += entry.data.size();
   auto inserted = _pending_received_blocks.emplace(entry.block_id, std::move(entry)).first;
   auto next = std::next(inserted);
   // A block waits at least since the block behind it completed.
@@ -232,7 +216,6 @@ void QuicReceivedBlockManager::process_pending_blocks() {
     auto first = _pending_received_blocks.begin();
     if (!can_be_handled(first->second)) return;
     // Out of the list before delivery: marking it handled may empty the list.
-    _pending_bytes -= first->second.data.size();
     PendingReceivedBlockData entry = std::move(first->second);
     _pending_received_blocks.erase(first);
     handle_block(entry);

@@ -61,10 +61,6 @@ class QuicReceivedBlock {
 
 class QuicReceivedBlockManager : public QuicReceivedBlock::Visitor {
  public:
-  // Complete blocks that may wait at once, per stream: what the reassembly pool holds. A peer
-  // that withholds one P0 block cannot make the receiver keep more.
-  static constexpr uint64_t kMaxPendingBytes = QuicBlockSequencerBuffer::kBlockModeCapacity;
-
   struct PendingReceivedBlockData {
     uint32_t block_id;
     uint32_t block_sequence;
@@ -98,8 +94,6 @@ class QuicReceivedBlockManager : public QuicReceivedBlock::Visitor {
   uint32_t alarm_block_id() const { return _alarm_block_id; }
   size_t pending_block_count() const { return _pending_received_blocks.size(); }
   size_t reassembling_block_count() const { return _data_blocks.size() + _fec_blocks.size(); }
-  // A complete block was dropped because the waiting ones already held kMaxPendingBytes.
-  bool overflowed() const { return _overflowed; }
 
  private:
   void process_block_frame(const QuicBlockStreamFrame& frame,
@@ -114,7 +108,6 @@ class QuicReceivedBlockManager : public QuicReceivedBlock::Visitor {
   bool can_set_alarm(const PendingReceivedBlockData& entry) const;
   void maybe_set_next_alarm();
   void maybe_update_heading_block_waiting_time(QuicTime complete_time);
-  void erase_pending(std::map<uint32_t, PendingReceivedBlockData>::iterator it);
 
   uint32_t _next_block_id = 1;
   uint32_t _next_block_sequence = 1;
@@ -132,8 +125,6 @@ class QuicReceivedBlockManager : public QuicReceivedBlock::Visitor {
   QuicTime::Delta _max_heading_waiting_time = QuicTime::Delta::Zero();
   QuicTime::Delta _latest_heading_waiting_time = QuicTime::Delta::Zero();
   QuicTime::Delta _smoothed_heading_waiting_time = QuicTime::Delta::Zero();
-  uint64_t _pending_bytes = 0;
-  bool _overflowed = false;
   // Block 4294967295 was delivered: no id is left to take.
   bool _last_id_delivered = false;
 };

@@ -524,20 +524,6 @@ bool QuicSession::IsStreamFlowControlBlocked() {
   return false;
 }
 
-bool QuicSession::UpdateBufferedBytes(int64_t delta) {
-  if (delta < 0) {
-    buffered_bytes_ -= std::min(buffered_bytes_, static_cast<size_t>(-delta));
-    return true;
-  }
-  buffered_bytes_ += static_cast<size_t>(delta);
-  if (buffered_bytes_ <= kMaxBufferedBytesPerSession) return true;
-  if (connection_->connected()) {
-    connection_->CloseConnection(QUIC_FLOW_CONTROL_RECEIVED_TOO_MUCH_DATA,
-                                 "Too much unread stream data buffered", CLOSE_WITH_PACKET);
-  }
-  return false;
-}
-
 QuicStreamId QuicSession::GetNextOutgoingStreamId() {
   const QuicStreamId id = next_outgoing_stream_id_;
   next_outgoing_stream_id_ += 2;

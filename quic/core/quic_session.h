@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "quic/base/small_map.h"
-
 #include "quic/core/frames/quic_block_stream_frame.h"
 #include "quic/core/quic_config.h"
 #include "quic/core/quic_connection.h"
@@ -49,10 +48,6 @@ class QuicSession : public QuicConnectionVisitorInterface, public SessionNotifie
     // Forward-secure keys are in place and the configuration processed.
     HANDSHAKE_COMPLETE = 2,
   };
-
-  // Bytes received but not yet read, over all streams of the session. A peer that has us buffer
-  // more (each stream's own bound is its sequencer's capacity) closes the connection.
-  static constexpr size_t kMaxBufferedBytesPerSession = 32 * 1024 * 1024;
 
   QuicSession(QuicConnection* connection, const QuicConfig& config);
   QuicSession(const QuicSession&) = delete;
@@ -132,9 +127,6 @@ class QuicSession : public QuicConnectionVisitorInterface, public SessionNotifie
   bool HasDataToWrite() const;
   bool IsConnectionFlowControlBlocked() const;
   bool IsStreamFlowControlBlocked();
-  // Counts bytes a stream buffered (positive) or gave up (negative); false, closing the
-  // connection, when the session's bound is passed.
-  bool UpdateBufferedBytes(int64_t delta);
 
   QuicStreamId GetNextOutgoingStreamId();
   bool IsIncomingStream(QuicStreamId id) const;
@@ -174,7 +166,6 @@ class QuicSession : public QuicConnectionVisitorInterface, public SessionNotifie
   Perspective perspective() const { return connection_->perspective(); }
   bool goaway_sent() const { return connection_->goaway_sent(); }
   bool goaway_received() const { return connection_->goaway_received(); }
-  size_t buffered_bytes() const { return buffered_bytes_; }
   size_t num_streams_pending_deletion() const { return closed_streams_.size(); }
 
   // The creation path taken instead of the limit check in GetOrCreateDynamicStream when
@@ -238,7 +229,6 @@ class QuicSession : public QuicConnectionVisitorInterface, public SessionNotifie
   std::string error_details_;
   QuicFlowController flow_controller_;
   QuicStreamId currently_writing_stream_id_ = 0;
-  size_t buffered_bytes_ = 0;
 };
 
 }  // namespace net

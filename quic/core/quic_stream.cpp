@@ -38,30 +38,16 @@ QuicStream::QuicStream(QuicStreamId id, QuicSession* session)
       id_(id),
       session_(session),
       perspective_(session->connection()->perspective()),
-      flow_controller_(
-          session->connection(), id_, perspective_, GetReceivedFlowControlWindow(session),
-          GetInitialStreamFlowControlWindowToSend(session),
-          session->flow_controller()->auto_tune_enabled(), session->flow_controller()),
+      flow_controller_(session->connection(), id_, perspective_,
+                       GetReceivedFlowControlWindow(session),
+                       GetInitialStreamFlowControlWindowToSend(session),
+                       session->flow_controller()->auto_tune_enabled(), session->flow_controller()),
       connection_flow_controller_(session->flow_controller()) {}
 
-QuicStream::~QuicStream() {
-  // Whatever is still buffered leaves the session's count with the stream.
-  if (reported_buffered_bytes_ > 0) {
-    session_->UpdateBufferedBytes(-static_cast<int64_t>(reported_buffered_bytes_));
-  }
-}
+QuicStream::~QuicStream() = default;
 
 const char* QuicStream::Endpoint() const {
   return perspective_ == Perspective::IS_CLIENT ? "Client: " : "Server: ";
-}
-
-bool QuicStream::SyncBufferedBytes() {
-  const size_t now_buffered = sequencer_.NumBytesBuffered();
-  if (now_buffered == reported_buffered_bytes_) return true;
-  const int64_t delta =
-      static_cast<int64_t>(now_buffered) - static_cast<int64_t>(reported_buffered_bytes_);
-  reported_buffered_bytes_ = now_buffered;
-  return session_->UpdateBufferedBytes(delta);
 }
 
 void QuicStream::OnStreamFrame(const QuicStreamFrame& frame) {
@@ -90,7 +76,6 @@ void QuicStream::OnStreamFrame(const QuicStreamFrame& frame) {
     }
   }
   sequencer_.OnStreamFrame(frame);
-  SyncBufferedBytes();
 }
 
 void QuicStream::on_block_stream_frame(const QuicBlockStreamFrame&) {
@@ -108,9 +93,7 @@ bool QuicStream::retransmit_block_stream_data(uint32_t) {
   return false;
 }
 
-void QuicStream::set_delay_processing_alarm(QuicTime) {
-  QUIC_LOG(FATAL) << "should be overrided";
-}
+void QuicStream::set_delay_processing_alarm(QuicTime) { QUIC_LOG(FATAL) << "should be overrided"; }
 
 void QuicStream::cancel_delay_processing_alarm() { QUIC_LOG(FATAL) << "should be overrided"; }
 
@@ -157,7 +140,6 @@ void QuicStream::CloseConnectionWithDetails(QuicErrorCode error, const std::stri
 void QuicStream::StopReading() {
   QUIC_LOG(INFO) << "Stop reading from stream " << id_;
   sequencer_.StopReading();
-  SyncBufferedBytes();
 }
 
 QuicSocketAddress QuicStream::PeerAddressOfLatestPacket() const {
@@ -291,9 +273,8 @@ QuicConsumedData QuicStream::WritevData(const struct iovec* iov, int iov_count, 
     entries[entry_count++] = QuicIOVectorEntry{iov[i].iov_base, len};
     left -= len;
   }
-  const QuicConsumedData consumed_data =
-      WritevDataInner(QuicIOVector(entries, entry_count, write_length), stream_bytes_written_, fin,
-                      ack_listener);
+  const QuicConsumedData consumed_data = WritevDataInner(
+      QuicIOVector(entries, entry_count, write_length), stream_bytes_written_, fin, ack_listener);
   stream_bytes_written_ += consumed_data.bytes_consumed;
   AddBytesSent(consumed_data.bytes_consumed);
   // A write error may have closed the stream meanwhile.
@@ -325,7 +306,6 @@ void QuicStream::CloseReadSide() {
   QUIC_VLOG(1) << Endpoint() << "Done reading from stream " << id();
   read_side_closed_ = true;
   sequencer_.ReleaseBuffer();
-  SyncBufferedBytes();
   if (write_side_closed_) {
     QUIC_VLOG(1) << Endpoint() << "Closing stream " << id();
     session_->CloseStream(id());
@@ -383,8 +363,6 @@ void QuicStream::AddBytesSent(QuicByteCount bytes) {
 }
 
 void QuicStream::AddBytesConsumed(QuicByteCount bytes) {
-  // Every read, consume and flush credits here: the session's count of unread bytes follows.
-  SyncBufferedBytes();
   // Only the connection level is credited once the read side closed.
   if (!read_side_closed_) flow_controller_.AddBytesConsumed(bytes);
   if (stream_contributes_to_connection_flow_control_) {

@@ -143,9 +143,6 @@ class QuicStream {
   void ResetStreamBytesWritten() { stream_bytes_written_ = 0; }
   void ResetStreamBytesRead() { stream_bytes_read_ = 0; }
   const char* Endpoint() const;
-  // Tells the session how the sequencer's unread bytes changed; false when the connection was
-  // closed for buffering too much.
-  bool SyncBufferedBytes();
 
  private:
   void WriteOrBufferData(base::StringPiece data, std::string* owned, bool fin,
@@ -181,8 +178,6 @@ class QuicStream {
   bool stream_contributes_to_connection_flow_control_ = true;
   uint64_t busy_counter_ = 0;
   bool add_random_padding_after_fin_ = false;
-  // The sequencer's unread bytes as last reported to the session.
-  size_t reported_buffered_bytes_ = 0;
 };
 
 }  // namespace net

@@ -105,14 +105,14 @@ bool ParseCertificateChain(base::StringPiece encoded, std::vector<std::string>* 
   certs->clear();
   size_t pos = 0;
   while (pos < encoded.size()) {
-    if (certs->size() == kMaxCertificateChainLength || encoded.size() - pos < 3) {
+    if (encoded.size() - pos < 3) {
       certs->clear();
       return false;
     }
     const auto* p = reinterpret_cast<const uint8_t*>(encoded.data() + pos);
     const size_t length = (size_t{p[0]} << 16) | (size_t{p[1]} << 8) | p[2];
     pos += 3;
-    if (length == 0 || length > kMaxCertificateSize || length > encoded.size() - pos) {
+    if (length == 0 || length > encoded.size() - pos) {
       certs->clear();
       return false;
     }
@@ -222,7 +222,7 @@ std::unique_ptr<X509ProofVerifier> X509ProofVerifier::WithSystemRoots(std::strin
 bool X509ProofVerifier::VerifyProof(const std::string& hostname, base::StringPiece server_config,
                                     const std::vector<std::string>& certs,
                                     base::StringPiece signature, std::string* error_details) {
-  if (certs.empty() || certs.size() > kMaxCertificateChainLength) {
+  if (certs.empty()) {
     *error_details = "certificate chain missing";
     return false;
   }

@@ -15,11 +15,8 @@
 
 namespace net {
 
-inline constexpr size_t kMaxCertificateChainLength = 8;
-inline constexpr size_t kMaxCertificateSize = 8192;
-
-// Splits an encoded chain. False (and `certs` empty) on an empty chain, a truncated entry, an
-// empty or oversized certificate or more than kMaxCertificateChainLength entries.
+// Splits an encoded chain of any length. False (and `certs` empty) on an empty chain, a
+// truncated entry or an empty certificate.
 bool ParseCertificateChain(base::StringPiece encoded, std::vector<std::string>* certs);
 std::string EncodeCertificateChain(const std::vector<std::string>& certs);
 

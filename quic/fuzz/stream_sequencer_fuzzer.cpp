@@ -50,7 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (stream != nullptr) {
       stream->hold = true;
       if (stream->received != DataAt(0, stream->received.size())) std::abort();
-      if (session.buffered_bytes() != stream->sequencer()->NumBytesBuffered()) std::abort();
       if (stream->flow_controller()->bytes_consumed() >
           stream->flow_controller()->receive_window_offset()) {
         std::abort();

@@ -153,15 +153,32 @@ std::string TestCertificateAuthority::root_pem() const {
 
 std::unique_ptr<TestProofSource> TestCertificateAuthority::Issue(
     const TestCertificateOptions& options) const {
+  std::vector<UniquePkey> ca_keys;
+  std::vector<UniqueX509> cas;
+  X509* issuer = state_->root.get();
+  EVP_PKEY* issuer_key = state_->key.get();
+  for (int i = 0; i < options.intermediates; ++i) {
+    ca_keys.push_back(NewKey());
+    cas.push_back(MakeCertificate("Velacord test intermediate " + std::to_string(i + 1),
+                                  ca_keys.back().get(), issuer, issuer_key, -3600, 86400));
+    X509* ca = cas.back().get();
+    AddExtension(ca, issuer, NID_basic_constraints, "critical,CA:TRUE");
+    AddExtension(ca, issuer, NID_key_usage, "critical,keyCertSign,cRLSign");
+    Require(X509_sign(ca, issuer_key, EVP_sha256()) > 0, "intermediate signing");
+    issuer = ca;
+    issuer_key = ca_keys.back().get();
+  }
   auto key = std::make_unique<TestProofSource::Key>();
   key->pkey = NewKey();
-  UniqueX509 leaf = MakeCertificate("Velacord test server", key->pkey.get(), state_->root.get(),
-                                    state_->key.get(), options.valid_from, options.valid_until);
-  AddExtension(leaf.get(), state_->root.get(), NID_basic_constraints, "critical,CA:FALSE");
-  AddExtension(leaf.get(), state_->root.get(), NID_ext_key_usage, "serverAuth");
-  AddExtension(leaf.get(), state_->root.get(), NID_subject_alt_name, options.subject_alt_names);
-  Require(X509_sign(leaf.get(), state_->key.get(), EVP_sha256()) > 0, "leaf signing");
-  std::vector<std::string> chain = {ToDer(leaf.get()), ToDer(state_->root.get())};
+  UniqueX509 leaf = MakeCertificate("Velacord test server", key->pkey.get(), issuer, issuer_key,
+                                    options.valid_from, options.valid_until);
+  AddExtension(leaf.get(), issuer, NID_basic_constraints, "critical,CA:FALSE");
+  AddExtension(leaf.get(), issuer, NID_ext_key_usage, "serverAuth");
+  AddExtension(leaf.get(), issuer, NID_subject_alt_name, options.subject_alt_names);
+  Require(X509_sign(leaf.get(), issuer_key, EVP_sha256()) > 0, "leaf signing");
+  std::vector<std::string> chain = {ToDer(leaf.get())};
+  for (auto it = cas.rbegin(); it != cas.rend(); ++it) chain.push_back(ToDer(it->get()));
+  chain.push_back(ToDer(state_->root.get()));
   return std::unique_ptr<TestProofSource>(new TestProofSource(std::move(key), std::move(chain)));
 }
 

@@ -20,6 +20,9 @@ struct TestCertificateOptions {
   // Validity, in seconds from now.
   long valid_from = -3600;
   long valid_until = 86400;
+  // Authorities between the root and the leaf, each issued by the one before; the chain lists
+  // them after the leaf, nearest first.
+  int intermediates = 0;
 };
 
 // A leaf key and the chain (leaf first, DER) that certifies it.

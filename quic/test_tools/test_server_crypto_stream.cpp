@@ -132,7 +132,6 @@ void TestServerCryptoStream::OnDataAvailable() {
   if (!restart_stream_) return;
   restart_stream_ = false;
   sequencer()->ResetBuffer();
-  SyncBufferedBytes();
   ResetStreamBytesWritten();
 }
 

@@ -15,14 +15,20 @@ using testing::LinkFixture;
 using V = defaults::Value;
 
 struct PlayerEvents : MVTolmPositiveSocketConnectionDelegate, MVTolmPositiveSocketControlDelegate {
-  void tolmBaseSocketConnectSucceedToHost(MVTolmBaseSocket&, const std::string&, uint16_t) override {
+  void tolmBaseSocketConnectSucceedToHost(MVTolmBaseSocket&, const std::string&,
+                                          uint16_t) override {
     ++connects;
   }
-  void tolmBaseSocketOnError(MVTolmBaseSocket&, const LinkError& e) override { errors.push_back(e); }
+  void tolmBaseSocketOnError(MVTolmBaseSocket&, const LinkError& e) override {
+    errors.push_back(e);
+  }
   void tolmPositiveSocketPlayerInfoReply(MVTolmPositiveSocket&, const V& b) override {
     playerInfo.push_back(b);
   }
-  void tolmPositiveSocketSetupVideoReply(MVTolmPositiveSocket&, const V&) override { ++setups; }
+  void tolmPositiveSocketSetupVideoReply(MVTolmPositiveSocket&, const V&) override {
+    ++setups;
+    errorsAtSetup.push_back(errors.size());
+  }
   void tolmPositiveSocketReplyDisconnectAudio(MVTolmPositiveSocket&) override { ++teardowns; }
   void tolmPositiveSocketProgress(MVTolmPositiveSocket&, const MVTolmProgressInfo& p) override {
     progress.push_back(p);
@@ -30,6 +36,7 @@ struct PlayerEvents : MVTolmPositiveSocketConnectionDelegate, MVTolmPositiveSock
   void tolmPositiveSocketPlayResponse(MVTolmPositiveSocket&) override { ++plays; }
   int connects = 0, setups = 0, teardowns = 0, plays = 0;
   std::vector<LinkError> errors;
+  std::vector<size_t> errorsAtSetup;
   std::vector<V> playerInfo;
   std::vector<MVTolmProgressInfo> progress;
 };
@@ -52,7 +59,9 @@ class PositiveSocketTest : public LinkFixture {
     auto sent = box_.messagesTo(path);
     return defaults::parsePropertyList(sent.back().body).value_or(V());
   }
-  bool idle() { return pump([&] { return socket_.waitReplyTag() == 0 && socket_.queuedCount() == 0; }); }
+  bool idle() {
+    return pump([&] { return socket_.waitReplyTag() == 0 && socket_.queuedCount() == 0; });
+  }
 
   PlayerEvents events_;
   MVTolmPositiveSocket socket_;
@@ -128,15 +137,20 @@ TEST_F(PositiveSocketTest, StreamSetupKeepsItsSessionSegment) {
   EXPECT_EQ(stream.find("max-latency")->intValue(), 3750);
   auto teardown = box_.messages().back();
   EXPECT_EQ(teardown.method, "TEARDOWN");
-  EXPECT_EQ(defaults::parsePropertyList(teardown.body)->find("streams")->array()->at(0).find("type")->intValue(), 96);
+  EXPECT_EQ(defaults::parsePropertyList(teardown.body)
+                ->find("streams")
+                ->array()
+                ->at(0)
+                .find("type")
+                ->intValue(),
+            96);
 }
 
 TEST_F(PositiveSocketTest, ProgressReplies) {
-  box_.setReplyBody("/tolm-playinfo", "application/x-apple-plist+xml",
-                    [] {
-                      auto x = *defaults::toXmlPropertyList(V(V::Dict{{"position", V("42")}}));
-                      return Bytes(x.begin(), x.end());
-                    }());
+  box_.setReplyBody("/tolm-playinfo", "application/x-apple-plist+xml", [] {
+    auto x = *defaults::toXmlPropertyList(V(V::Dict{{"position", V("42")}}));
+    return Bytes(x.begin(), x.end());
+  }());
   socket_.tolmPlayInfo();
   ASSERT_TRUE(pump([&] { return events_.progress.size() == 1; }));
   EXPECT_EQ(events_.progress[0].currentTime, 42);
@@ -145,7 +159,8 @@ TEST_F(PositiveSocketTest, ProgressReplies) {
   socket_.tolmPlayInfo();
   ASSERT_TRUE(pump([&] { return events_.progress.size() == 2; }));
   EXPECT_EQ(events_.progress[1].currentTime, 0);
-  EXPECT_NE(events_.progress[1].description().find("{currentTime = 0; duration = 0}"), std::string::npos);
+  EXPECT_NE(events_.progress[1].description().find("{currentTime = 0; duration = 0}"),
+            std::string::npos);
 }
 
 TEST_F(PositiveSocketTest, RepliesAreLoggedWithTheirBodyAndTheStopWithItsHead) {
@@ -174,15 +189,18 @@ TEST_F(PositiveSocketTest, RepliesAreLoggedWithTheirBodyAndTheStopWithItsHead) {
       has("POST /tolm-stop HTTP/1.1 tag:306 head:POST /tolm-stop HTTP/1.1\r\nTolm-Platform:"));
 }
 
-TEST_F(PositiveSocketTest, AFailedSetupOnlyReportsTheError) {
+// The status check reports a failing reply; its handler runs after it all the same.
+TEST_F(PositiveSocketTest, AFailedSetupReportsTheErrorThenTheSetup) {
   socket_.tolmSetupRtspVideoEventPort(1, "t");
   ASSERT_TRUE(pump([&] { return events_.setups == 1; }));
   box_.answerStatus("rtsp://127.0.0.1/" + socket_.sid, 500, "Busy");
   socket_.tolmSetupRtspVideoEventPort(1, "t");
-  ASSERT_TRUE(pump([&] { return !events_.errors.empty(); }));
+  ASSERT_TRUE(pump([&] { return events_.setups == 2; }));
   settle();
+  ASSERT_EQ(events_.errors.size(), 1u);
   EXPECT_EQ(events_.errors[0].code, -2500);
-  EXPECT_EQ(events_.setups, 1);
+  EXPECT_EQ(events_.errorsAtSetup, (std::vector<size_t>{0, 1}));
+  EXPECT_EQ(socket_.waitReplyTag(), 0);
 }
 
 TEST_F(PositiveSocketTest, ControlRequestsAndTheirBodies) {
@@ -198,7 +216,8 @@ TEST_F(PositiveSocketTest, ControlRequestsAndTheirBodies) {
   EXPECT_EQ(seek.find("type")->text(), "position");
   auto props = box_.messagesTo("/tolm-set-property");
   ASSERT_EQ(props.size(), 2u);
-  EXPECT_EQ(defaults::parsePropertyList(props[1].body)->find("prop-type")->text(), "background-play");
+  EXPECT_EQ(defaults::parsePropertyList(props[1].body)->find("prop-type")->text(),
+            "background-play");
   EXPECT_EQ(lastBody("/tolm-volume").find("event")->text(), "increase");
   auto info = box_.messagesTo("/tolm-player-info").at(0);
   EXPECT_EQ(info.method, "GET");

@@ -1,7 +1,6 @@
 #include "casting/link/session_cipher.h"
 
 #include <gtest/gtest.h>
-
 #include <sodium.h>
 
 #include <cstring>
@@ -96,7 +95,18 @@ TEST(SessionCipherTest, TwoSealsUseBlocksZeroToThreeAndOpenOnlyInOrder) {
 TEST(SessionCipherTest, RefusesBadArguments) {
   Bytes key = seq(1, 32), nonce = seq(0, 8);
   EXPECT_FALSE(ssl_chacha_setup(key.data(), 16, nonce.data()));
+  // A longer key is used by its first 32 bytes.
+  Bytes longKey = key;
+  longKey.resize(64, 0xEE);
+  ChachaContext fromLong(ssl_chacha_setup(longKey.data(), 64, nonce.data()));
+  ASSERT_TRUE(fromLong);
   ChachaContext ctx(ssl_chacha_setup(key.data(), 32, nonce.data()));
+  Bytes a(8, 'm'), b(8, 'm'), ta(16), tb(16);
+  ASSERT_EQ(ssl_chacha_encrypt(fromLong.get(), a.data(), 8, ta.data(), 16), 0);
+  ChachaContext same(ssl_chacha_setup(key.data(), 32, nonce.data()));
+  ASSERT_EQ(ssl_chacha_encrypt(same.get(), b.data(), 8, tb.data(), 16), 0);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(ta, tb);
   Bytes d(4), tag(16);
   EXPECT_EQ(ssl_chacha_encrypt(ctx.get(), d.data(), 0, tag.data(), 16), -1);
   EXPECT_EQ(ssl_chacha_encrypt(ctx.get(), d.data(), 4, tag.data(), 15), -1);
@@ -108,17 +118,25 @@ TEST(SessionCipherTest, DerivationsHashInOppositeOrders) {
   Bytes in = seq(0, 32);
   const char* label = "TOLM-IDENTITY-KEY";
   Bytes a(32), b(32), full(64);
-  ASSERT_EQ(hdkf_sha512(in.data(), 32, reinterpret_cast<const uint8_t*>(label), 17, a.data(), 32), 1);
-  ASSERT_EQ(derive_shared_key(in.data(), 32, reinterpret_cast<const uint8_t*>(label), 17, b.data(), 32), 1);
+  ASSERT_EQ(hdkf_sha512(in.data(), 32, reinterpret_cast<const uint8_t*>(label), 17, a.data(), 32),
+            1);
+  ASSERT_EQ(
+      derive_shared_key(in.data(), 32, reinterpret_cast<const uint8_t*>(label), 17, b.data(), 32),
+      1);
   EXPECT_NE(a, b);
   Bytes cat = in;
   cat.insert(cat.end(), label, label + 17);
   crypto_hash_sha512(full.data(), cat.data(), cat.size());
   EXPECT_EQ(a, Bytes(full.begin(), full.begin() + 32));
-  EXPECT_EQ(hdkf_sha512(in.data(), 32, reinterpret_cast<const uint8_t*>(label), 17, a.data(), 65), 0);
+  EXPECT_EQ(hdkf_sha512(in.data(), 32, reinterpret_cast<const uint8_t*>(label), 17, a.data(), 65),
+            0);
   EXPECT_EQ(hdkf_sha512(nullptr, 32, reinterpret_cast<const uint8_t*>(label), 17, a.data(), 32), 0);
-  EXPECT_EQ(derive_shared_key(in.data(), -1, reinterpret_cast<const uint8_t*>(label), 17, a.data(), 32), 0);
-  EXPECT_EQ(derive_shared_key(in.data(), 32, reinterpret_cast<const uint8_t*>(label), 17, nullptr, 32), 0);
+  EXPECT_EQ(
+      derive_shared_key(in.data(), -1, reinterpret_cast<const uint8_t*>(label), 17, a.data(), 32),
+      0);
+  EXPECT_EQ(
+      derive_shared_key(in.data(), 32, reinterpret_cast<const uint8_t*>(label), 17, nullptr, 32),
+      0);
 }
 
 TEST(SessionCipherTest, MediaKeyIsMaskedMd5) {

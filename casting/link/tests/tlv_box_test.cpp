@@ -37,7 +37,8 @@ TEST(TlvBoxTest, LaysOutNewestFirst) {
   ASSERT_EQ(tlv_box_serialize(box.get()), 0);
   EXPECT_EQ(tlv_box_get_size(box.get()), 90);
   Bytes expected = item(5, sig);
-  for (auto& part : {item(2, {3}), item(1, {1})}) expected.insert(expected.end(), part.begin(), part.end());
+  for (auto& part : {item(2, {3}), item(1, {1})})
+    expected.insert(expected.end(), part.begin(), part.end());
   EXPECT_EQ(serialized(box.get()), expected);
   // Once laid out the box takes nothing more.
   EXPECT_EQ(tlv_box_put_char(box.get(), 9, 1), -1);
@@ -76,7 +77,8 @@ TEST(TlvBoxTest, ParsesWellFormedBuffersOnly) {
     const char* what;
     Bytes bytes;
   } bad[] = {
-      {"second item claims more than remains", [] {
+      {"second item claims more than remains",
+       [] {
          Bytes b = item(1, {1});
          auto c = item(2, {1, 2}, 40);
          b.insert(b.end(), c.begin(), c.end());
@@ -84,7 +86,8 @@ TEST(TlvBoxTest, ParsesWellFormedBuffersOnly) {
        }()},
       {"zero length", item(1, {}, 0)},
       {"negative length", item(1, {1}, -1)},
-      {"header cut off", [] {
+      {"header cut off",
+       [] {
          Bytes b = item(1, {1});
          b.insert(b.end(), {2, 0, 0});
          return b;
@@ -93,6 +96,13 @@ TEST(TlvBoxTest, ParsesWellFormedBuffersOnly) {
   };
   for (auto& c : bad)
     EXPECT_FALSE(tlv_box_parse_mv(c.bytes.data(), static_cast<int32_t>(c.bytes.size()))) << c.what;
+
+  // No bytes hold no item: an empty box, whose lookups all fail.
+  const uint8_t none[1] = {};
+  Box empty(tlv_box_parse_mv(none, 0));
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(tlv_box_get_size(empty.get()), 0);
+  EXPECT_EQ(tlv_box_get_char(empty.get(), 1, &c), -1);
 }
 
 TEST(TlvBoxTest, ReadsAreBoundedByTheValue) {
@@ -136,7 +146,8 @@ TEST(TlvBoxTest, NestedBoxes) {
 }
 
 TEST(KeyListTest, HeadIsTheNewestAndDeletesRelease) {
-  static int released = 0;
+  static int released;
+  released = 0;  // the test may run more than once in a process
   key_list* list = key_list_create([](void*) { ++released; });
   int a, b, c;
   ASSERT_EQ(key_list_add(list, 1, &a), 0);

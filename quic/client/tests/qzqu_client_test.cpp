@@ -356,6 +356,7 @@ TEST(QzquUrlTest, ServerUrlsAreParsedOrRefused) {
       {"qzqu:192.0.2.1:8443/x", "", 0, ""},
       {"qzqu:///x", "", 0, ""},
       {"qzqu://192.0.2.1/x", "", 0, ""},
+      {"qzqu://192.0.2.1:/x", "192.0.2.1", 0, "x"},
       {"qzqu://192.0.2.1:1234567890123/x", "", 0, ""},
   };
   for (const Case& c : cases) {
@@ -384,6 +385,7 @@ TEST(QzquUrlTest, APortBeyondSixteenBitsIsRefusedByName) {
       {"qzqu://127.0.0.1:65535/x", true, nullptr},
       {"qzqu://127.0.0.1:0/x", true, nullptr},
       {"qzqu://127.0.0.1:none/x", true, nullptr},  // read as atoi reads: 0
+      {"qzqu://127.0.0.1:/x", true, nullptr},      // so is an empty port text
       {"qzqu://127.0.0.1:65536/x", false,
        "server port 65536 out of range in qzqu://127.0.0.1:65536/x"},
       {"qzqu://127.0.0.1:-1/x", false, "server port -1 out of range in qzqu://127.0.0.1:-1/x"},

@@ -1,5 +1,10 @@
 #include "quic/core/crypto/crypto_framer.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+
 #include "quic/base/logging.h"
 #include "quic/core/crypto/crypto_protocol.h"
 #include "quic/core/quic_data_reader.h"
@@ -150,8 +155,20 @@ void CryptoFramer::Clear() {
 }
 
 QuicErrorCode CryptoFramer::Process(base::StringPiece input, Perspective perspective) {
-  input.AppendToString(&buffer_);
-  QuicDataReader reader(buffer_.data(), buffer_.length(), perspective, HOST_BYTE_ORDER);
+  // A message is as long as its index says, so its bytes may be more than the machine holds.
+  if (!buffer_.Append(input.data(), input.size())) {
+    return OutOfMemory(buffer_.size() + input.size());
+  }
+  return ParsePending(perspective);
+}
+
+QuicErrorCode CryptoFramer::OutOfMemory(size_t bytes) {
+  error_detail_ = "Out of memory for " + std::to_string(bytes) + " bytes of a handshake message";
+  return QUIC_INTERNAL_ERROR;
+}
+
+QuicErrorCode CryptoFramer::ParsePending(Perspective perspective) {
+  QuicDataReader reader(buffer_.data(), buffer_.size(), perspective, HOST_BYTE_ORDER);
   switch (state_) {
     case STATE_READING_TAG: {
       if (reader.BytesRemaining() < kQuicTagSize) break;
@@ -200,26 +217,20 @@ QuicErrorCode CryptoFramer::Process(base::StringPiece input, Perspective perspec
             std::make_pair(tag, static_cast<size_t>(end_offset - last_end_offset)));
         last_end_offset = end_offset;
       }
-      // The peer's index says how much to wait for; a message past the cap would let it make us
-      // buffer up to 4 GiB.
-      const size_t message_size = kQuicTagSize + kNumEntriesSize + sizeof(uint16_t) +
-                                  num_entries_ * (kQuicTagSize + kCryptoEndOffsetSize) +
-                                  static_cast<size_t>(last_end_offset);
-      if (message_size > kMaxHandshakeMessageSize) {
-        error_detail_ = "Message of " + std::to_string(message_size) + " bytes exceeds " +
-                        std::to_string(kMaxHandshakeMessageSize);
-        return QUIC_CRYPTO_INVALID_VALUE_LENGTH;
-      }
       values_len_ = last_end_offset;
       state_ = STATE_READING_VALUES;
     }
       [[fallthrough]];
     case STATE_READING_VALUES: {
       if (reader.BytesRemaining() < values_len_) break;
-      for (const auto& item : tags_and_lengths_) {
-        base::StringPiece value;
-        reader.ReadStringPiece(&value, item.second);
-        message_.SetStringPiece(item.first, value);
+      try {
+        for (const auto& item : tags_and_lengths_) {
+          base::StringPiece value;
+          reader.ReadStringPiece(&value, item.second);
+          message_.SetStringPiece(item.first, value);
+        }
+      } catch (const std::bad_alloc&) {
+        return OutOfMemory(values_len_);
       }
       if (visitor_) visitor_->OnHandshakeMessage(message_);
       Clear();
@@ -227,9 +238,39 @@ QuicErrorCode CryptoFramer::Process(base::StringPiece input, Perspective perspec
       break;
     }
   }
-  // Keep only the bytes not yet consumed.
-  buffer_ = reader.PeekRemainingPayload().as_string();
+  // Only what was parsed leaves the buffer: while the values of a long message arrive, nothing
+  // is read, so nothing is moved either.
+  buffer_.Consume(buffer_.size() - reader.BytesRemaining());
   return QUIC_NO_ERROR;
+}
+
+CryptoFramer::PendingInput::~PendingInput() { std::free(data_); }
+
+bool CryptoFramer::PendingInput::Append(const char* bytes, size_t n) {
+  if (n == 0) return true;
+  if (n > std::numeric_limits<size_t>::max() - size_) return false;
+  const size_t needed = size_ + n;
+  if (needed > capacity_) {
+    // Doubling keeps a long message's many small appends linear in its length.
+    const size_t grown =
+        capacity_ > needed / 2 && capacity_ <= std::numeric_limits<size_t>::max() / 2
+            ? capacity_ * 2
+            : needed;
+    void* more = std::realloc(data_, grown);
+    if (more == nullptr) return false;
+    data_ = static_cast<char*>(more);
+    capacity_ = grown;
+  }
+  std::memcpy(data_ + size_, bytes, n);
+  size_ = needed;
+  return true;
+}
+
+void CryptoFramer::PendingInput::Consume(size_t n) {
+  if (n == 0) return;
+  // A call parses at most the four parts of one message, so a byte moves a few times at most.
+  std::memmove(data_, data_ + n, size_ - n);
+  size_ -= n;
 }
 
 bool CryptoFramer::WritePadTag(QuicDataWriter* writer, size_t pad_length, uint32_t* end_offset) {

@@ -42,9 +42,30 @@ class CryptoFramer {
   const std::string& error_detail() const { return error_detail_; }
   // At most one message completes per call; the first error is final.
   bool ProcessInput(base::StringPiece input, Perspective perspective);
-  size_t InputBytesRemaining() const { return buffer_.length(); }
+  size_t InputBytesRemaining() const { return buffer_.size(); }
 
  private:
+  // Bytes received and not yet parsed. It grows through realloc, so that input the machine
+  // cannot hold is a failed append rather than a thrown error.
+  class PendingInput {
+   public:
+    PendingInput() = default;
+    PendingInput(const PendingInput&) = delete;
+    PendingInput& operator=(const PendingInput&) = delete;
+    ~PendingInput();
+    // False, leaving the bytes as they were, when there is no memory for `n` more.
+    bool Append(const char* bytes, size_t n);
+    // Drops the first `n` bytes.
+    void Consume(size_t n);
+    const char* data() const { return data_; }
+    size_t size() const { return size_; }
+
+   private:
+    char* data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+  };
+
   enum CryptoFramerState {
     STATE_READING_TAG = 0,
     STATE_READING_NUM_ENTRIES = 1,
@@ -54,11 +75,15 @@ class CryptoFramer {
 
   void Clear();
   QuicErrorCode Process(base::StringPiece input, Perspective perspective);
+  // Parses what `buffer_` holds, from the current state on.
+  QuicErrorCode ParsePending(Perspective perspective);
+  // QUIC_INTERNAL_ERROR with a detail naming the bytes that did not fit.
+  QuicErrorCode OutOfMemory(size_t bytes);
   static bool WritePadTag(QuicDataWriter* writer, size_t pad_length, uint32_t* end_offset);
 
   CryptoFramerVisitorInterface* visitor_;
   QuicErrorCode error_;
-  std::string buffer_;
+  PendingInput buffer_;
   CryptoFramerState state_;
   CryptoHandshakeMessage message_;
   std::string error_detail_;

@@ -98,8 +98,6 @@ constexpr QuicTag k3RTO = MakeQuicTag('3', 'R', 'T', 'O');
 constexpr QuicTag kNSTP = MakeQuicTag('N', 'S', 'T', 'P');
 
 constexpr size_t kMaxEntries = 128;
-// Largest handshake message accepted from a peer, index and values included.
-constexpr size_t kMaxHandshakeMessageSize = 16 * 1024;
 // The tag and end offset of one index entry.
 constexpr size_t kQuicEntrySize = 8;
 

@@ -216,20 +216,22 @@ TEST_F(ReceivedBlockManagerTest, HeadingWaitingTimesAreSmoothedWithRounding) {
   EXPECT_EQ(maximum.ToMicroseconds(), 1000);
 }
 
-TEST_F(ReceivedBlockManagerTest, BlocksBehindAWithheldP0BlockAreBounded) {
-  // 17 blocks of 1 MiB behind a missing block 1: the 17th would pass 16 MiB and is dropped.
+TEST_F(ReceivedBlockManagerTest, AllBlocksBehindAWithheldP0BlockWaitForIt) {
+  // 20 blocks of 1 MiB behind a missing block 1, more than the reassembly pool holds at once.
   const size_t mib = 1024 * 1024;
-  for (uint32_t id = 2; id <= 18; ++id) {
+  for (uint32_t id = 2; id <= 21; ++id) {
     for (size_t offset = 0; offset < mib; offset += 60000) {
       const size_t length = std::min<size_t>(60000, mib - offset);
       Frame(id, BLOCK_TYPE_P0, id, offset, length, offset + length == mib, false, mib);
     }
   }
-  EXPECT_EQ(manager_.pending_block_count(), 16u);
-  EXPECT_TRUE(manager_.overflowed());
+  EXPECT_EQ(manager_.pending_block_count(), 20u);
+  EXPECT_TRUE(DeliveredIds().empty());
   Block(1, BLOCK_TYPE_P0, 1);
-  EXPECT_EQ(DeliveredIds().size(), 17u);
-  EXPECT_EQ(DeliveredIds().back(), 17u);
+  std::vector<uint32_t> expected;
+  for (uint32_t id = 1; id <= 21; ++id) expected.push_back(id);
+  EXPECT_EQ(DeliveredIds(), expected);
+  EXPECT_EQ(manager_.pending_block_count(), 0u);
 }
 
 TEST_F(ReceivedBlockManagerTest, AnEmptyBlockWithTheFinIsDelivered) {
@@ -275,23 +277,20 @@ TEST(ReceivedBlockTest, AMovedRecordStartsEmptyOnTheSamePool) {
     QuicReceivedBlock original(4, 1, BLOCK_TYPE_P0, &pool, &sink);
     const std::string body = Body(4, 10);
     if (c.data_before_move) {
-      original.on_block_stream_frame(
-          QuicBlockStreamFrame(4, BLOCK_TYPE_P0, 5, 1, false, false, 0, 0,
-                               base::StringPiece(body.data(), 5)),
-          QuicTime::Zero());
+      original.on_block_stream_frame(QuicBlockStreamFrame(4, BLOCK_TYPE_P0, 5, 1, false, false, 0,
+                                                          0, base::StringPiece(body.data(), 5)),
+                                     QuicTime::Zero());
     }
     crypto_test::LogCapture log;
     QuicReceivedBlock moved(std::move(original));
     EXPECT_EQ(c.reported, log.Contains("Check failed: other._block_buffer.Empty(). "));
     EXPECT_EQ(moved.bytes_buffered(), 0u);
-    moved.on_block_stream_frame(
-        QuicBlockStreamFrame(4, BLOCK_TYPE_P0, 5, 1, false, false, 0, 0,
-                             base::StringPiece(body.data(), 5)),
-        QuicTime::Zero());
-    moved.on_block_stream_frame(
-        QuicBlockStreamFrame(4, BLOCK_TYPE_P0, 5, 1, true, false, 5, 0,
-                             base::StringPiece(body.data() + 5, 5)),
-        QuicTime::Zero());
+    moved.on_block_stream_frame(QuicBlockStreamFrame(4, BLOCK_TYPE_P0, 5, 1, false, false, 0, 0,
+                                                     base::StringPiece(body.data(), 5)),
+                                QuicTime::Zero());
+    moved.on_block_stream_frame(QuicBlockStreamFrame(4, BLOCK_TYPE_P0, 5, 1, true, false, 5, 0,
+                                                     base::StringPiece(body.data() + 5, 5)),
+                                QuicTime::Zero());
     ASSERT_EQ(sink.delivered.size(), 1u);
     EXPECT_EQ(sink.delivered[0].first, 4u);
     EXPECT_EQ(sink.delivered[0].second, body);

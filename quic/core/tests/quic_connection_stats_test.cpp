@@ -33,34 +33,35 @@ TEST(QuicConnectionStatsTest, DownLossCountsGapsBelowTheLargest) {
   }
 }
 
-TEST(QuicConnectionStatsTest, ReceivedRunsStayBoundedAndTheCountsExact) {
+// Every received number is kept, however scattered: one that fills an old gap later is no
+// longer counted as lost.
+TEST(QuicConnectionStatsTest, EveryReceivedRunIsKeptAndLateArrivalsFillTheirGaps) {
   struct Case {
     const char* name;
     QuicPacketNumber first;
     QuicPacketNumber step;
     int count;
   };
-  // Every other number, every third, and a start past 1; each far beyond the
-  // number of runs kept.
   const Case cases[] = {
-      {"odd numbers", 1, 2, 5000}, {"every third", 1, 3, 4000}, {"late start", 10, 2, 3000},
+      {"odd numbers", 1, 2, 5000},
+      {"every third", 1, 3, 4000},
+      {"late start", 10, 2, 3000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QuicConnectionStats stats;
-    QuicConnectionStats unbounded;
     for (int i = 0; i < c.count; ++i) {
       const QuicPacketNumber n = c.first + i * c.step;
       stats.RecordReceivedPacketNumber(n);
       stats.largest_received_packet_number = n;
-      unbounded.received_packet_numbers.Add(n, n + 1);
-      unbounded.largest_received_packet_number = n;
     }
-    EXPECT_LE(stats.received_packet_numbers.Size(), kMaxReceivedPacketIntervals);
-    EXPECT_GT(unbounded.received_packet_numbers.Size(), kMaxReceivedPacketIntervals);
-    EXPECT_EQ(unbounded.down_loss_runs(), stats.down_loss_runs());
+    EXPECT_EQ(stats.received_packet_numbers.Size(), static_cast<size_t>(c.count));
     const QuicPacketNumber largest = c.first + (c.count - 1) * c.step;
-    EXPECT_EQ(largest - c.count, stats.down_loss_packet_count());
+    EXPECT_EQ(stats.down_loss_packet_count(), largest - c.count);
+    EXPECT_EQ(stats.down_loss_runs().second, std::max<uint64_t>(c.step - 1, c.first - 1));
+    // The number right after the first one received, long after.
+    stats.RecordReceivedPacketNumber(c.first + 1);
+    EXPECT_EQ(stats.down_loss_packet_count(), largest - c.count - 1);
   }
 }
 

@@ -202,6 +202,34 @@ TEST_F(HandshakeTest, AServerWhoseProofFailsIsRefused) {
   EXPECT_TRUE(good.Connect()) << good.client().error();
 }
 
+// A rejection is as large as the server's chain makes it: a large leaf, and a chain through
+// many authorities, both take the client through to the server hello.
+TEST_F(HandshakeTest, ServersWithLargeOrLongChainsAreAccepted) {
+  TestCertificateOptions wide;
+  for (int i = 0; i < 1200; ++i)
+    wide.subject_alt_names += ",DNS:name" + std::to_string(i) + ".example";
+  TestCertificateOptions deep;
+  deep.intermediates = 10;
+  const std::unique_ptr<TestProofSource> wide_leaf = DefaultTestAuthority().Issue(wide);
+  const std::unique_ptr<TestProofSource> deep_leaf = DefaultTestAuthority().Issue(deep);
+  const TestServerConfig wide_config(QuicRandom::GetInstance(), wide_leaf.get());
+  const TestServerConfig deep_config(QuicRandom::GetInstance(), deep_leaf.get());
+  ASSERT_GT(wide_config.encoded_chain().size(), 16384u);
+  const struct {
+    const char* name;
+    const TestServerConfig* config;
+  } cases[] = {{"a large leaf", &wide_config}, {"ten intermediates", &deep_config}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QuicCachedStateStorage::Destroy();
+    Handshake h(Unencrypted(), QuicConfig(), c.config);
+    ASSERT_TRUE(h.Connect()) << h.client().error_details();
+    EXPECT_EQ(h.server().crypto()->num_server_hellos_sent(), 1);
+    EXPECT_TRUE(h.crypto_config().LookupOrCreate(kServer)->proof_valid());
+    EXPECT_EQ(h.Request("past the chain"), "past the chain");
+  }
+}
+
 TEST_F(HandshakeTest, AClientWithoutAVerifierAcceptsNoServer) {
   QuicCryptoClientConfig crypto_config(nullptr);
   QuicConnectionSimulator sim(Unencrypted());

@@ -54,22 +54,28 @@ TEST_F(CryptoStreamTest, SplitMessageIsDeliveredWithItsLastByte) {
   EXPECT_EQ(value.size(), 500u);
 }
 
-TEST_F(CryptoStreamTest, MalformedOrOversizedMessagesCloseWithTheFramersError) {
-  struct Case {
-    std::string bytes;
-    QuicErrorCode error;
-  };
+TEST_F(CryptoStreamTest, MalformedMessagesCloseWithTheFramersError) {
   std::string duplicate("REJ\0\x02\0\0\0ABCD\x01\0\0\0ABCD\x02\0\0\0xy", 26);
-  std::string oversized("REJ\0\x01\0\0\0ABCD\xff\xff\0\0", 16);
-  const Case cases[] = {{duplicate, QUIC_CRYPTO_DUPLICATE_TAG},
-                        {oversized, QUIC_CRYPTO_INVALID_VALUE_LENGTH}};
-  for (const Case& c : cases) {
-    SessionPair pair;
-    QuicStreamFrame frame(kCryptoStreamId, false, 0, c.bytes);
-    pair.client().OnStreamFrame(frame);
-    EXPECT_FALSE(pair.sim().client()->connected());
-    EXPECT_EQ(pair.client().error(), c.error);
+  SessionPair pair;
+  QuicStreamFrame frame(kCryptoStreamId, false, 0, duplicate);
+  pair.client().OnStreamFrame(frame);
+  EXPECT_FALSE(pair.sim().client()->connected());
+  EXPECT_EQ(pair.client().error(), QUIC_CRYPTO_DUPLICATE_TAG);
+}
+
+// A message far larger than any handshake needs is still only a message: it arrives in pieces
+// and is delivered once whole.
+TEST_F(CryptoStreamTest, ALargeMessageIsDeliveredOnceWhole) {
+  const std::string m = Serialized(kREJ, std::string(100000, 'r'));
+  for (size_t pos = 0; pos < m.size(); pos += 8000) {
+    ASSERT_TRUE(crypto()->messages.empty()) << pos;
+    Frame(pos, m.substr(pos, 8000));
+    ASSERT_TRUE(pair_.sim().client()->connected()) << pos;
   }
+  ASSERT_EQ(crypto()->messages.size(), 1u);
+  base::StringPiece value;
+  ASSERT_TRUE(crypto()->messages[0].GetStringPiece(kPAD + 1, &value));
+  EXPECT_EQ(value.size(), 100000u);
 }
 
 TEST_F(CryptoStreamTest, SentMessagesGoOutOnStreamOne) {

@@ -287,28 +287,37 @@ TEST(SessionWriteTest, FirstCloseErrorWins) {
   EXPECT_EQ(pair.client().error(), QUIC_PEER_GOING_AWAY);
 }
 
-TEST(SessionBufferTest, UnreadDataIsBoundedPerSession) {
+// Unread data is bounded by the windows alone: three streams each hold 16 MiB at once, and all
+// of it is read afterwards.
+TEST(SessionBufferTest, UnreadDataIsBoundedByTheWindowsAlone) {
+  const QuicStreamOffset stream_window = 16 * 1024 * 1024;
   QuicConfig config;
-  config.SetInitialStreamFlowControlWindowToSend(16 * 1024 * 1024);
+  config.SetInitialStreamFlowControlWindowToSend(stream_window);
   config.SetInitialSessionFlowControlWindowToSend(64 * 1024 * 1024);
   SessionPair pair(QuicConnectionSimulator::Options(), config);
   pair.server().hold_incoming = true;
   const std::string chunk(60000, 'z');
-  QuicStreamId id = 3;
-  QuicStreamOffset offset = 0;
-  while (pair.sim().server()->connected() &&
-         pair.server().buffered_bytes() <= QuicSession::kMaxBufferedBytesPerSession) {
-    if (offset + chunk.size() > 16 * 1024 * 1024) {
-      id += 2;
-      offset = 0;
+  const QuicStreamId ids[] = {3, 5, 7};
+  for (QuicStreamId id : ids) {
+    for (QuicStreamOffset offset = 0; offset < stream_window; offset += chunk.size()) {
+      const size_t n = std::min<QuicStreamOffset>(chunk.size(), stream_window - offset);
+      QuicStreamFrame frame(id, false, offset, base::StringPiece(chunk.data(), n));
+      pair.server().OnStreamFrame(frame);
     }
-    QuicStreamFrame frame(id, false, offset, chunk);
-    pair.server().OnStreamFrame(frame);
-    offset += chunk.size();
   }
-  EXPECT_FALSE(pair.sim().server()->connected());
-  EXPECT_EQ(pair.server().error(), QUIC_FLOW_CONTROL_RECEIVED_TOO_MUCH_DATA);
-  EXPECT_EQ(id, 7u) << "each stream stayed within its own window";
+  ASSERT_TRUE(pair.sim().server()->connected()) << pair.server().error_details();
+  for (QuicStreamId id : ids) {
+    CollectingStream* in = pair.server().stream(id);
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(in->sequencer()->NumBytesBuffered(), stream_window) << id;
+  }
+  pair.server().hold_incoming = false;
+  for (QuicStreamId id : ids) {
+    CollectingStream* in = pair.server().stream(id);
+    in->Release();
+    EXPECT_EQ(in->received.size(), stream_window) << id;
+  }
+  EXPECT_TRUE(pair.sim().server()->connected());
 }
 
 }  // namespace

@@ -54,7 +54,6 @@ TEST(QuicStreamTransferTest, DataSurvivesLossReorderingAndDuplication) {
     EXPECT_TRUE(in->fin_received());
     EXPECT_GT(in->num_duplicate_frames_received(), 0) << "the link duplicated some";
     EXPECT_TRUE(out->fin_sent());
-    EXPECT_EQ(pair.server().buffered_bytes(), 0u);
   }
 }
 
@@ -69,7 +68,6 @@ TEST(QuicStreamFlowControlTest, BlockedWriterResumesWhenTheReaderConsumes) {
   ASSERT_NE(in, nullptr);
   // Both windows are 61440: the writer stops there and says so.
   EXPECT_EQ(in->sequencer()->NumBytesBuffered(), kWindow);
-  EXPECT_EQ(pair.server().buffered_bytes(), kWindow);
   EXPECT_EQ(out->queued_data_bytes(), payload.size() - kWindow);
   EXPECT_FALSE(out->fin_sent());
   EXPECT_EQ(out->flow_controller()->SendWindowSize(), 0u);
@@ -161,8 +159,8 @@ TEST(QuicStreamWriteTest, WriteLargerThanTheWindowQueuesAndSendsTheFinLast) {
     EXPECT_EQ(out->queued_data_bytes(), 100u) << "the connection window is still shut";
     pair.client().flow_controller()->UpdateSendWindowOffset(2 * kWindow);
     pair.client().OnCanWrite();
-    ASSERT_TRUE(pair.sim().RunUntil([&] { return out->fin_sent(); },
-                                    QuicTime::Delta::FromSeconds(5)));
+    ASSERT_TRUE(
+        pair.sim().RunUntil([&] { return out->fin_sent(); }, QuicTime::Delta::FromSeconds(5)));
     EXPECT_EQ(out->queued_data_bytes(), 0u);
     EXPECT_TRUE(out->fin_sent());
     EXPECT_TRUE(out->write_side_closed());

@@ -211,6 +211,44 @@ TEST(X509ProofVerifierTest, RootsArePickedFromAmongOtherPemBlocks) {
   EXPECT_EQ(error, "no trusted root certificate");
 }
 
+// A chain is trusted for what it proves, not for its length or its certificates' sizes.
+TEST(X509ProofVerifierTest, LongChainsAndLargeCertificatesVerify) {
+  TestCertificateOptions deep;
+  deep.intermediates = 10;
+  TestCertificateOptions wide;
+  for (int i = 0; i < 1200; ++i)
+    wide.subject_alt_names += ",DNS:name" + std::to_string(i) + ".example";
+  const std::unique_ptr<TestProofSource> deep_leaf = DefaultTestAuthority().Issue(deep);
+  const std::unique_ptr<TestProofSource> wide_leaf = DefaultTestAuthority().Issue(wide);
+  ASSERT_EQ(deep_leaf->chain().size(), 12u);
+  ASSERT_GT(wide_leaf->chain()[0].size(), 16384u);
+  std::vector<std::string> padded = DefaultTestProofSource().chain();
+  for (int i = 0; i < 10; ++i) padded.push_back(padded.back());
+  const struct {
+    const char* name;
+    std::vector<std::string> chain;
+    std::string signature;
+  } cases[] = {
+      {"ten intermediates", deep_leaf->chain(), deep_leaf->SignServerConfig(kConfig)},
+      {"a large leaf", wide_leaf->chain(), wide_leaf->SignServerConfig(kConfig)},
+      {"extra copies of the root", padded, DefaultTestProofSource().SignServerConfig(kConfig)},
+  };
+  std::unique_ptr<ProofVerifier> verifier = NewTestProofVerifier();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> parsed;
+    ASSERT_TRUE(ParseCertificateChain(EncodeCertificateChain(c.chain), &parsed));
+    std::string detail;
+    EXPECT_TRUE(verifier->VerifyProof("server.example", kConfig, parsed, c.signature, &detail))
+        << detail;
+  }
+  // Without its intermediates the deep leaf leads nowhere.
+  std::string detail;
+  EXPECT_FALSE(verifier->VerifyProof("server.example", kConfig, {deep_leaf->chain()[0]},
+                                     deep_leaf->SignServerConfig(kConfig), &detail));
+  EXPECT_EQ(detail.rfind("certificate chain not trusted", 0), 0u) << detail;
+}
+
 TEST(CertificateChainTest, EncodesAndRefusesMalformedLists) {
   const std::vector<std::string> chain = {"leaf", std::string(300, 'i')};
   const std::string encoded = EncodeCertificateChain(chain);
@@ -219,9 +257,12 @@ TEST(CertificateChainTest, EncodesAndRefusesMalformedLists) {
   ASSERT_TRUE(ParseCertificateChain(encoded, &parsed));
   EXPECT_EQ(parsed, chain);
 
-  std::string too_many;
-  for (size_t i = 0; i <= kMaxCertificateChainLength; ++i)
-    too_many += EncodeCertificateChain({"c"});
+  // Any number of entries, of any length the three bytes can give.
+  std::vector<std::string> long_chain(40, "c");
+  long_chain.push_back(std::string(0xffffff, 'L'));
+  ASSERT_TRUE(ParseCertificateChain(EncodeCertificateChain(long_chain), &parsed));
+  EXPECT_EQ(parsed, long_chain);
+
   const struct {
     const char* name;
     std::string encoded;
@@ -230,8 +271,6 @@ TEST(CertificateChainTest, EncodesAndRefusesMalformedLists) {
       {"short length", std::string("\0\0", 2)},
       {"empty entry", std::string("\0\0\0", 3)},
       {"entry past the end", std::string("\0\0\x05leaf", 7)},
-      {"oversized entry", EncodeCertificateChain({std::string(kMaxCertificateSize + 1, 'c')})},
-      {"too many entries", too_many},
   };
   for (const auto& c : bad) {
     SCOPED_TRACE(c.name);

@@ -1,4 +1,5 @@
 #include <openssl/asn1.h>
+#include <openssl/bn.h>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/objects.h>
@@ -9,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "security/crypto/certs/certs.h"
 #include "security/crypto/certs/cert_internal.h"
+#include "security/crypto/certs/certs.h"
 #include "security/crypto/key_encoding.h"
 #include "security/crypto/sm2_split.h"
 #include "security/qzca_codes.h"
@@ -33,18 +34,21 @@ Bytes firstElement(const Bytes& der) {
   return Bytes(inner, p + len);
 }
 
-// X and Y of an EC key on 32 bytes each; false for any other key.
+// One coordinate of an EC key on 32 bytes; false when it is not there or needs more.
+bool coordinate(EVP_PKEY* key, const char* name, unsigned char out[32]) {
+  BIGNUM* bn = nullptr;
+  const bool ok = EVP_PKEY_get_bn_param(key, name, &bn) == 1 && BN_num_bytes(bn) <= 32 &&
+                  BN_bn2binpad(bn, out, 32) == 32;
+  BN_free(bn);
+  return ok;
+}
+
+// X and Y of an EC key on 32 bytes each, however its point was encoded; false for any other key.
 bool ecCoordinates(X509* cert, unsigned char x[32], unsigned char y[32]) {
   EVP_PKEY* key = X509_get0_pubkey(cert);
   if (!key || (!EVP_PKEY_is_a(key, "EC") && !EVP_PKEY_is_a(key, "SM2"))) return false;
-  unsigned char point[65];
-  size_t n = 0;
-  if (!EVP_PKEY_get_octet_string_param(key, OSSL_PKEY_PARAM_PUB_KEY, point, sizeof point, &n) ||
-      n != 65 || point[0] != 0x04)
-    return false;
-  std::memcpy(x, point + 1, 32);
-  std::memcpy(y, point + 33, 32);
-  return true;
+  return coordinate(key, OSSL_PKEY_PARAM_EC_PUB_X, x) &&
+         coordinate(key, OSSL_PKEY_PARAM_EC_PUB_Y, y);
 }
 
 }  // namespace
@@ -87,7 +91,7 @@ struct StoreDeleter {
   void operator()(X509_STORE_CTX* c) const { X509_STORE_CTX_free(c); }
 };
 
-int verifyWithStore(X509_STORE* store, STACK_OF(X509_CRL)* crls, X509* end) {
+int verifyWithStore(X509_STORE* store, STACK_OF(X509_CRL) * crls, X509* end) {
   std::unique_ptr<X509_STORE_CTX, StoreDeleter> ctx(X509_STORE_CTX_new());
   if (!ctx || !X509_STORE_CTX_init(ctx.get(), store, end, nullptr)) return -1;
   if (crls && sk_X509_CRL_num(crls) > 0) {
@@ -130,7 +134,7 @@ int crl_check_signature(X509* issuer, X509_CRL* crl) {
   return sm2VerifySignedPart(issuer, sig, derOf<X509_CRL, i2d_X509_CRL>(crl));
 }
 
-int certs_check_gm(X509* root, X509* sub, STACK_OF(X509_CRL)* crls, X509* end) {
+int certs_check_gm(X509* root, X509* sub, STACK_OF(X509_CRL) * crls, X509* end) {
   if (!root) return -1;
   if (cert_check_time(root) != 1) return 0;
   if (sub && cert_check_time(sub) != 1) return 0;
@@ -162,14 +166,14 @@ int certs_check_gm(X509* root, X509* sub, STACK_OF(X509_CRL)* crls, X509* end) {
   return 1;
 }
 
-int certs_check_normal(X509* root, X509* sub, STACK_OF(X509_CRL)* crls, X509* end) {
+int certs_check_normal(X509* root, X509* sub, STACK_OF(X509_CRL) * crls, X509* end) {
   std::unique_ptr<X509_STORE, StoreDeleter> store(X509_STORE_new());
   if (!store || !root || !X509_STORE_add_cert(store.get(), root)) return -1;
   if (sub && !X509_STORE_add_cert(store.get(), sub)) return -1;
   return verifyWithStore(store.get(), crls, end);
 }
 
-int certs_check_inter_alg(STACK_OF(X509)* trusted, STACK_OF(X509_CRL)* crls, X509* end) {
+int certs_check_inter_alg(STACK_OF(X509) * trusted, STACK_OF(X509_CRL) * crls, X509* end) {
   if (!trusted || sk_X509_num(trusted) == 0 || !end) return -1;
   std::unique_ptr<X509_STORE, StoreDeleter> store(X509_STORE_new());
   if (!store) return -1;
@@ -180,7 +184,7 @@ int certs_check_inter_alg(STACK_OF(X509)* trusted, STACK_OF(X509_CRL)* crls, X50
   return verifyWithStore(store.get(), crls, end);
 }
 
-int certs_check_with_crls(X509* root, X509* sub, STACK_OF(X509_CRL)* crls, X509* end) {
+int certs_check_with_crls(X509* root, X509* sub, STACK_OF(X509_CRL) * crls, X509* end) {
   if (!root || !end) return QZCA_CHAIN_MISSING;
   const X509_ALGOR* alg = nullptr;
   X509_get0_signature(nullptr, &alg, end);

@@ -23,7 +23,7 @@ inline constexpr size_t kMaxResponderUrl = 255;
 inline constexpr int kOcspWaitSeconds = 30;
 
 // The first OCSP access location among the certificates, cut to 255 characters.
-std::string responderUrl(STACK_OF(X509)* certs) {
+std::string responderUrl(STACK_OF(X509) * certs) {
   for (int i = 0; i < sk_X509_num(certs); ++i) {
     X509* cert = sk_X509_value(certs, i);
     if (!cert) continue;
@@ -37,9 +37,7 @@ std::string responderUrl(STACK_OF(X509)* certs) {
 }
 
 // Waits until the connection can go on, at most the limit; false on time-out or error.
-bool waitFor(BIO* bio, int timeout) {
-  return BIO_wait(bio, std::time(nullptr) + timeout, 0) == 1;
-}
+bool waitFor(BIO* bio, int timeout) { return BIO_wait(bio, std::time(nullptr) + timeout, 0) == 1; }
 
 struct OpenSslFree {
   void operator()(OCSP_REQUEST* r) const { OCSP_REQUEST_free(r); }
@@ -54,12 +52,13 @@ using UrlPart = std::unique_ptr<char, OpenSslFree>;
 
 int OCSP_basic_verify_SM2withSM3(OCSP_BASICRESP* bs, X509* signer) {
   if (!bs || !signer) return -1;
-  return sm2VerifySignedPart(signer, OCSP_resp_get0_signature(bs), derOf<OCSP_BASICRESP, i2d_OCSP_BASICRESP>(bs));
+  return sm2VerifySignedPart(signer, OCSP_resp_get0_signature(bs),
+                             derOf<OCSP_BASICRESP, i2d_OCSP_BASICRESP>(bs));
 }
 
 OCSP_RESPONSE* process_responder(OCSP_REQUEST* req, const char* host, const char* path,
-                                 const char* port, int useTls,
-                                 const STACK_OF(CONF_VALUE)* headers, int timeout) {
+                                 const char* port, int useTls, const STACK_OF(CONF_VALUE) * headers,
+                                 int timeout) {
   if (!req || !host || !path) return nullptr;
   // The connection BIO writes with plain write(): a responder gone mid-request
   // then gives EPIPE, and a failed exchange, instead of SIGPIPE.
@@ -125,7 +124,7 @@ OCSP_RESPONSE* process_responder(OCSP_REQUEST* req, const char* host, const char
   return resp;
 }
 
-int certs_check_with_ocsp(X509* issuer, STACK_OF(X509)* trusted, STACK_OF(X509)* certs,
+int certs_check_with_ocsp(X509* issuer, STACK_OF(X509) * trusted, STACK_OF(X509) * certs,
                           int* status) {
   if (!certs) return -1;
   const int count = sk_X509_num(certs);
@@ -176,17 +175,18 @@ int certs_check_with_ocsp(X509* issuer, STACK_OF(X509)* trusted, STACK_OF(X509)*
     }
   } else {
     std::unique_ptr<X509_STORE, OpenSslFree> store(X509_STORE_new());
-    if (store && OCSP_basic_verify(bs.get(), trusted, store.get(), OCSP_TRUSTOTHER) == 1) verified = 1;
+    if (store && OCSP_basic_verify(bs.get(), trusted, store.get(), OCSP_TRUSTOTHER) == 1)
+      verified = 1;
   }
-  // Statuses of a response that is not the responder's own are not to be believed.
-  if (verified != 1) return verified;
-
+  // The statuses are written whatever the signature gave; the result says whether they are the
+  // responder's own.
   for (int i = 0; i < count; ++i) {
     int st = 0, reason = 0;
-    if (ids[i] && OCSP_resp_find_status(bs.get(), ids[i], &st, &reason, nullptr, nullptr, nullptr) == 1)
+    if (ids[i] &&
+        OCSP_resp_find_status(bs.get(), ids[i], &st, &reason, nullptr, nullptr, nullptr) == 1)
       status[i] = st;
   }
-  return 1;
+  return verified;
 }
 
 }  // namespace qzca

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "quic/core/crypto/crypto_protocol.h"
@@ -137,6 +139,73 @@ TEST(CryptoFramerTest, MessageOfTheLargestSizeIsAccepted) {
   EXPECT_EQ(v.size(), 16384u - 16);
 }
 
+// A message is as long as its index says: its values are waited for however many they are.
+TEST(CryptoFramerTest, AMessageOfAnyLengthIsWaitedForAndDeliveredWhole) {
+  {
+    CryptoFramer framer;
+    Collector visitor;
+    framer.set_visitor(&visitor);
+    const std::string index =
+        Bytes({'C', 'H', 'L', 'O', 1, 0, 0, 0, 'A', 'B', 'C', 'D', 0xff, 0xff, 0xff, 0xff});
+    EXPECT_TRUE(framer.ProcessInput(index, Perspective::IS_SERVER));
+    EXPECT_TRUE(framer.ProcessInput(std::string(100000, 'v'), Perspective::IS_SERVER));
+    EXPECT_EQ(framer.error(), QUIC_NO_ERROR);
+    EXPECT_EQ(visitor.errors, 0);
+    EXPECT_TRUE(visitor.messages.empty());
+    EXPECT_EQ(framer.InputBytesRemaining(), 100000u);
+  }
+  // 3 MiB of values in 1000-byte pieces, then the next message behind it.
+  const size_t length = 3 * 1024 * 1024;
+  std::string message = Bytes({'S', 'C', 'U', 'P', 2, 0, 0, 0, 'A', 'B', 'C', 'D'});
+  for (int shift = 0; shift < 32; shift += 8) message.push_back(static_cast<char>(1 >> shift));
+  message += "EFGH";
+  for (int shift = 0; shift < 32; shift += 8)
+    message.push_back(static_cast<char>(((length + 1) >> shift) & 0xff));
+  message += "a";
+  for (size_t i = 0; i < length; ++i) message.push_back(static_cast<char>('a' + i % 26));
+  const std::string input = message + kTwoEntries;
+  CryptoFramer framer;
+  Collector visitor;
+  framer.set_visitor(&visitor);
+  for (size_t pos = 0; pos < message.size(); pos += 1000) {
+    const size_t n = std::min<size_t>(1000, message.size() - pos);
+    ASSERT_TRUE(
+        framer.ProcessInput(base::StringPiece(input.data() + pos, n), Perspective::IS_SERVER));
+    ASSERT_EQ(visitor.messages.size(), pos + n == message.size() ? 1u : 0u) << pos;
+  }
+  ASSERT_TRUE(framer.ProcessInput(kTwoEntries, Perspective::IS_SERVER));
+  ASSERT_EQ(visitor.messages.size(), 2u);
+  EXPECT_EQ(visitor.messages[0].tag(), kSCUP);
+  base::StringPiece v;
+  ASSERT_TRUE(visitor.messages[0].GetStringPiece(kEFGH, &v));
+  EXPECT_EQ(v.as_string(), message.substr(message.size() - length));
+  EXPECT_EQ(visitor.messages[1].tag(), kCHLO);
+  EXPECT_EQ(framer.InputBytesRemaining(), 0u);
+  std::unique_ptr<CryptoHandshakeMessage> parsed =
+      CryptoFramer::ParseMessage(message, Perspective::IS_SERVER);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->size(), message.size());
+}
+
+// Input the machine cannot hold fails the framer for good; nothing is delivered.
+TEST(CryptoFramerTest, InputThatCannotBeHeldIsAnInternalError) {
+  CryptoFramer framer;
+  Collector visitor;
+  framer.set_visitor(&visitor);
+  ASSERT_TRUE(framer.ProcessInput(kTwoEntries.substr(0, 12), Perspective::IS_SERVER));
+  // Never read: holding it fails first.
+  const size_t huge = size_t{1} << 46;
+  EXPECT_FALSE(
+      framer.ProcessInput(base::StringPiece(kTwoEntries.data(), huge), Perspective::IS_SERVER));
+  EXPECT_EQ(framer.error(), QUIC_INTERNAL_ERROR);
+  EXPECT_EQ(framer.error_detail(),
+            "Out of memory for " + std::to_string(huge + 4) + " bytes of a handshake message");
+  EXPECT_EQ(visitor.errors, 1);
+  EXPECT_TRUE(visitor.messages.empty());
+  EXPECT_FALSE(framer.ProcessInput(kTwoEntries.substr(12), Perspective::IS_SERVER));
+  EXPECT_TRUE(visitor.messages.empty());
+}
+
 TEST(CryptoFramerTest, ErrorTable) {
   struct Case {
     std::string input;
@@ -154,12 +223,6 @@ TEST(CryptoFramerTest, ErrorTable) {
       {Bytes({'C', 'H', 'L', 'O', 2,   0,   0,   0,   'A', 'B', 'C', 'D',
               3,   0,   0,   0,   'E', 'F', 'G', 'H', 2,   0,   0,   0}),
        QUIC_CRYPTO_TAGS_OUT_OF_ORDER, "End offset: 2 vs 3"},
-      // The index may not announce more than a handshake message can hold.
-      {Bytes({'C', 'H', 'L', 'O', 1, 0, 0, 0, 'A', 'B', 'C', 'D', 0xff, 0xff, 0xff, 0xff}),
-       QUIC_CRYPTO_INVALID_VALUE_LENGTH,
-       "Message of " + std::to_string(16ull + 0xffffffffull) + " bytes exceeds 16384"},
-      {Bytes({'C', 'H', 'L', 'O', 1, 0, 0, 0, 'A', 'B', 'C', 'D', 0xf1, 0x3f, 0, 0}),
-       QUIC_CRYPTO_INVALID_VALUE_LENGTH, "Message of 16385 bytes exceeds 16384"},
   };
   for (const Case& c : cases) {
     CryptoFramer framer;
@@ -237,3 +300,11 @@ TEST(CryptoHandshakeMessageTest, DebugString) {
 
 }  // namespace
 }  // namespace net
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+// A size no machine can allocate is answered by the allocation's failure, which the tests check,
+// not by the sanitizer's report.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+#endif
+#endif

@@ -1,14 +1,15 @@
-#include "security/crypto/certs/certs.h"
-
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/base64/base64.h"
+#include "security/crypto/certs/certs.h"
 #include "security/qzca_codes.h"
 #include "security/tests/cli_reference.h"
 
@@ -53,7 +54,7 @@ class CertCheckTest : public ::testing::Test {
   // A stack that does not own its entries (the fixture frees them).
   using CrlStack = std::unique_ptr<STACK_OF(X509_CRL), void (*)(STACK_OF(X509_CRL)*)>;
   CrlStack crlStack(const std::vector<std::string>& names) {
-    CrlStack stack(sk_X509_CRL_new_null(), [](STACK_OF(X509_CRL)* s) { sk_X509_CRL_free(s); });
+    CrlStack stack(sk_X509_CRL_new_null(), [](STACK_OF(X509_CRL) * s) { sk_X509_CRL_free(s); });
     for (const auto& n : names) sk_X509_CRL_push(stack.get(), crl(n));
     return stack;
   }
@@ -97,18 +98,24 @@ TEST_F(CertCheckTest, GmChainCases) {
               c.expected)
         << c.root << " " << (c.sub ? c.sub : "-") << " " << c.end;
   }
-  EXPECT_EQ(certs_check_with_crls(nullptr, nullptr, nullptr, cert("gm_leaf.pem")), QZCA_CHAIN_MISSING);
-  EXPECT_EQ(certs_check_with_crls(cert("gm_root.pem"), nullptr, nullptr, nullptr), QZCA_CHAIN_MISSING);
+  EXPECT_EQ(certs_check_with_crls(nullptr, nullptr, nullptr, cert("gm_leaf.pem")),
+            QZCA_CHAIN_MISSING);
+  EXPECT_EQ(certs_check_with_crls(cert("gm_root.pem"), nullptr, nullptr, nullptr),
+            QZCA_CHAIN_MISSING);
 }
 
 TEST_F(CertCheckTest, RsaChainsGoToOpenSsl) {
   auto none = crlStack({});
   auto crls = crlStack({"rsa_root_crl.pem"});
   EXPECT_EQ(certs_check_with_crls(cert("rsa_root.pem"), nullptr, nullptr, cert("rsa_leaf.pem")), 1);
-  EXPECT_EQ(certs_check_with_crls(cert("rsa_other.pem"), nullptr, nullptr, cert("rsa_leaf.pem")), 0);
-  EXPECT_EQ(certs_check_with_crls(cert("rsa_root.pem"), nullptr, none.get(), cert("rsa_revoked.pem")), 1);
-  EXPECT_EQ(certs_check_with_crls(cert("rsa_root.pem"), nullptr, crls.get(), cert("rsa_revoked.pem")), 0);
-  EXPECT_EQ(certs_check_with_crls(cert("rsa_root.pem"), nullptr, crls.get(), cert("rsa_leaf.pem")), 1);
+  EXPECT_EQ(certs_check_with_crls(cert("rsa_other.pem"), nullptr, nullptr, cert("rsa_leaf.pem")),
+            0);
+  EXPECT_EQ(
+      certs_check_with_crls(cert("rsa_root.pem"), nullptr, none.get(), cert("rsa_revoked.pem")), 1);
+  EXPECT_EQ(
+      certs_check_with_crls(cert("rsa_root.pem"), nullptr, crls.get(), cert("rsa_revoked.pem")), 0);
+  EXPECT_EQ(certs_check_with_crls(cert("rsa_root.pem"), nullptr, crls.get(), cert("rsa_leaf.pem")),
+            1);
 
   STACK_OF(X509)* trusted = sk_X509_new_null();
   EXPECT_EQ(certs_check_inter_alg(trusted, nullptr, cert("rsa_leaf.pem")), -1);
@@ -124,9 +131,11 @@ TEST_F(CertCheckTest, RsaChainsGoToOpenSsl) {
 TEST_F(CertCheckTest, ServerCertificatesTakeTheirRolesByCount) {
   // Two certificates: the second is checked against the first as root.
   EXPECT_EQ(ocsp_check_server_certs(cert("gm_root.pem"), cert("gm_direct.pem"), nullptr), 1);
-  EXPECT_EQ(ocsp_check_server_certs(cert("gm_root.pem"), cert("gm_leaf.pem"), nullptr), QZCA_CERT_SIGNATURE);
+  EXPECT_EQ(ocsp_check_server_certs(cert("gm_root.pem"), cert("gm_leaf.pem"), nullptr),
+            QZCA_CERT_SIGNATURE);
   // Three: the second is the sub-CA of the third.
-  EXPECT_EQ(ocsp_check_server_certs(cert("gm_root.pem"), cert("gm_sub.pem"), cert("gm_leaf.pem")), 1);
+  EXPECT_EQ(ocsp_check_server_certs(cert("gm_root.pem"), cert("gm_sub.pem"), cert("gm_leaf.pem")),
+            1);
   EXPECT_EQ(ocsp_check_server_certs(cert("gm_root.pem"), cert("gm_sub.pem"), cert("gm_direct.pem")),
             QZCA_CERT_SIGNATURE);
   EXPECT_EQ(ocsp_check_server_certs(cert("gm_root.pem"), nullptr, nullptr), QZCA_CHAIN_MISSING);
@@ -147,6 +156,71 @@ TEST_F(CertCheckTest, SignatureAndTimeChecks) {
   EXPECT_EQ(cert_check_time(cert("gm_expired.pem")), 0);
   EXPECT_EQ(cert_check_time(nullptr), 0);
   EXPECT_EQ(crl_check_time(nullptr, crl("gm_sub_crl.der")), 1);
+}
+
+// The issuer's key counts by its point, not by how the certificate wrote it: a compressed point
+// verifies what the uncompressed one does.
+TEST_F(CertCheckTest, AnIssuerKeyWithACompressedPointVerifies) {
+  X509* sub = cert("gm_sub.pem");
+  // Its key's SubjectPublicKeyInfo with the point written compressed: the same algorithm
+  // identifier, then 03 22 00, the sign byte of y and x.
+  unsigned char* spki = nullptr;
+  const int spkiLength = i2d_X509_PUBKEY(X509_get_X509_PUBKEY(sub), &spki);
+  ASSERT_EQ(spkiLength, 91);
+  const Bytes full(spki, spki + spkiLength);
+  OPENSSL_free(spki);
+  ASSERT_EQ(full[23], 0x03);
+  ASSERT_EQ(full[26], 0x04);
+  Bytes packed = {0x30, 0x39};
+  packed.insert(packed.end(), full.begin() + 2, full.begin() + 23);
+  packed.insert(packed.end(),
+                {0x03, 0x22, 0x00, static_cast<unsigned char>(0x02 | (full[90] & 1))});
+  packed.insert(packed.end(), full.begin() + 27, full.begin() + 59);
+  // The certificate with that key info in place of its own; only its key matters here, so its
+  // own signature need not hold. Both outer SEQUENCEs have two-byte lengths that shrink by 32.
+  unsigned char* der = nullptr;
+  const int n = i2d_X509(sub, &der);
+  ASSERT_GT(n, 0);
+  const Bytes original(der, der + n);
+  OPENSSL_free(der);
+  const auto at = std::search(original.begin(), original.end(), full.begin(), full.end());
+  ASSERT_NE(at, original.end());
+  Bytes bytes(original.begin(), at);
+  bytes.insert(bytes.end(), packed.begin(), packed.end());
+  bytes.insert(bytes.end(), at + spkiLength, original.end());
+  // The key info was 32 bytes longer: the TBS and the certificate SEQUENCEs get their new
+  // lengths, each in the shortest DER form.
+  auto sequence = [](const Bytes& content) {
+    Bytes out = {0x30};
+    const size_t n = content.size();
+    if (n >= 256)
+      out.insert(out.end(), {0x82, static_cast<unsigned char>(n >> 8)});
+    else if (n >= 128)
+      out.push_back(0x81);
+    out.push_back(static_cast<unsigned char>(n & 0xFF));
+    out.insert(out.end(), content.begin(), content.end());
+    return out;
+  };
+  ASSERT_EQ(bytes[0], 0x30);
+  ASSERT_EQ(bytes[1], 0x82);
+  ASSERT_EQ(bytes[4], 0x30);
+  ASSERT_EQ(bytes[5], 0x82);
+  const size_t tbsLength = (size_t{bytes[6]} << 8 | bytes[7]) - 32;
+  Bytes tbs = sequence(Bytes(bytes.begin() + 8, bytes.begin() + 8 + static_cast<long>(tbsLength)));
+  tbs.insert(tbs.end(), bytes.begin() + 8 + static_cast<long>(tbsLength), bytes.end());
+  bytes = sequence(tbs);
+  const unsigned char* p = bytes.data();
+  std::unique_ptr<X509, decltype(&X509_free)> read(
+      d2i_X509(nullptr, &p, static_cast<long>(bytes.size())), X509_free);
+  ASSERT_TRUE(read);
+  const unsigned char* point = nullptr;
+  int pointLength = 0;
+  ASSERT_EQ(X509_PUBKEY_get0_param(nullptr, &point, &pointLength, nullptr,
+                                   X509_get_X509_PUBKEY(read.get())),
+            1);
+  ASSERT_EQ(pointLength, 33);
+  EXPECT_EQ(cert_check_signature(read.get(), cert("gm_leaf.pem")), 1);
+  EXPECT_EQ(cert_check_signature(read.get(), cert("gm_root.pem")), 5);
 }
 
 TEST_F(CertCheckTest, UnreadableCrlTimesAreRefused) {
@@ -205,7 +279,8 @@ TEST_F(CertCheckTest, LoadsFilesAndTextsInEitherEncoding) {
 }
 
 TEST_F(CertCheckTest, ListsKeepPlacesOrSkip) {
-  const std::string good = path("gm_leaf.pem"), bad = path("gm_leaf.key"), crlFile = path("gm_sub_crl.der");
+  const std::string good = path("gm_leaf.pem"), bad = path("gm_leaf.key"),
+                    crlFile = path("gm_sub_crl.der");
   const char* texts[] = {good.c_str(), bad.c_str(), good.c_str()};
   STACK_OF(X509)* certs = sk_X509_new_null();
   EXPECT_EQ(load_certs(texts, 3, 0, nullptr, certs), 1);

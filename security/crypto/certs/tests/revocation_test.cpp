@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <openssl/conf.h>
 #include <openssl/ocsp.h>
-#include <sys/socket.h>
 #include <openssl/x509.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,20 +17,20 @@
 #include <vector>
 
 #include "security/crypto/certs/certs.h"
+#include "security/crypto/certs/tests/spawned_server.h"
 #include "security/device/skf/sdk_state.h"
 #include "security/device/skf/skf_store.h"
 #include "security/qzca_codes.h"
-#include "security/crypto/certs/tests/spawned_server.h"
 #include "security/tests/cli_reference.h"
 
 namespace qzca {
 namespace {
 
 using testing::Bytes;
-using testing::run;
 using testing::freeLoopbackPorts;
-using testing::SpawnedServer;
+using testing::run;
 using testing::ScratchDir;
+using testing::SpawnedServer;
 
 std::vector<std::string> ocspCommand(std::vector<std::string> args, int port) {
   std::vector<std::string> all{"openssl", "ocsp", "-port", std::to_string(port)};
@@ -67,19 +67,23 @@ class RevocationTest : public ::testing::Test {
     sk_X509_push(stacks_.back(), c);
     return c;
   }
-  STACK_OF(X509)* stack(const std::vector<std::string>& names) {
+  STACK_OF(X509) * stack(const std::vector<std::string>& names) {
     STACK_OF(X509)* s = sk_X509_new_null();
     for (const auto& n : names) sk_X509_push(s, X509_dup(cert(n)));
     stacks_.push_back(s);
     return s;
   }
   std::vector<std::string> gmResponder() const {
-    return {"-index", path("gm_sub.db"), "-CA", path("gm_sub.pem"), "-rsigner", path("gm_sub.pem"),
-            "-rkey", path("gm_sub.key"), "-rmd", "sm3", "-rsigopt", "distid:1234567812345678"};
+    return {"-index",   path("gm_sub.db"),
+            "-CA",      path("gm_sub.pem"),
+            "-rsigner", path("gm_sub.pem"),
+            "-rkey",    path("gm_sub.key"),
+            "-rmd",     "sm3",
+            "-rsigopt", "distid:1234567812345678"};
   }
   std::vector<std::string> rsaResponder() const {
-    return {"-index", path("rsa_root.db"), "-CA", path("rsa_root.pem"), "-rsigner",
-            path("rsa_root.pem"), "-rkey", path("rsa_root.key")};
+    return {"-index",   path("rsa_root.db"),  "-CA",   path("rsa_root.pem"),
+            "-rsigner", path("rsa_root.pem"), "-rkey", path("rsa_root.key")};
   }
 
   static ScratchDir* dir_;
@@ -99,17 +103,25 @@ TEST_F(RevocationTest, GmResponderStatusesAfterItsSignatureVerifies) {
   // good, revoked, and one the responder does not know (another CA's serial).
   auto* certs = stack({"gm_leaf.pem", "gm_revoked.pem", "gm_direct.pem"});
   int status[3] = {-7, -7, -7};
-  EXPECT_EQ(certs_check_with_ocsp(cert("gm_sub.pem"), stack({"gm_root.pem", "gm_sub.pem"}), certs, status), 1);
+  EXPECT_EQ(certs_check_with_ocsp(cert("gm_sub.pem"), stack({"gm_root.pem", "gm_sub.pem"}), certs,
+                                  status),
+            1);
   EXPECT_EQ(status[0], 0);
   EXPECT_EQ(status[1], 1);
   EXPECT_EQ(status[2], 2);
 
-  // Signed by a key no trusted certificate holds: nothing is written.
-  int untouched[3] = {-7, -7, -7};
-  EXPECT_EQ(certs_check_with_ocsp(cert("gm_sub.pem"), stack({"gm_root.pem", "rsa_root.pem"}), certs, untouched),
-            QZCA_OCSP_SIGNATURE);
-  EXPECT_EQ(certs_check_with_ocsp(cert("gm_sub.pem"), stack({}), certs, untouched), QZCA_OCSP_SIGNATURE);
-  for (int s : untouched) EXPECT_EQ(s, -7);
+  // Signed by a key no trusted certificate holds: the result says so, and the statuses are the
+  // response's all the same.
+  for (bool none : {false, true}) {
+    int unverified[3] = {-7, -7, -7};
+    EXPECT_EQ(certs_check_with_ocsp(cert("gm_sub.pem"),
+                                    none ? stack({}) : stack({"gm_root.pem", "rsa_root.pem"}),
+                                    certs, unverified),
+              QZCA_OCSP_SIGNATURE);
+    EXPECT_EQ(unverified[0], 0);
+    EXPECT_EQ(unverified[1], 1);
+    EXPECT_EQ(unverified[2], 2);
+  }
 }
 
 TEST_F(RevocationTest, RsaResponderGoesThroughOpenSslVerification) {
@@ -121,13 +133,17 @@ TEST_F(RevocationTest, RsaResponderGoesThroughOpenSslVerification) {
   EXPECT_EQ(certs_check_with_ocsp(cert("rsa_root.pem"), stack({"rsa_root.pem"}), certs, status), 1);
   EXPECT_EQ(status[0], 0);
   EXPECT_EQ(status[1], 1);
+  int unverified[2] = {-7, -7};
+  EXPECT_EQ(
+      certs_check_with_ocsp(cert("rsa_root.pem"), stack({"rsa_other.pem"}), certs, unverified),
+      QZCA_OCSP_SIGNATURE);
+  EXPECT_EQ(unverified[0], 0);
+  EXPECT_EQ(unverified[1], 1);
   int untouched[2] = {-7, -7};
-  EXPECT_EQ(certs_check_with_ocsp(cert("rsa_root.pem"), stack({"rsa_other.pem"}), certs, untouched),
-            QZCA_OCSP_SIGNATURE);
-  EXPECT_EQ(untouched[0], -7);
   // Nobody answering at the location: no response.
   responder.stop();
-  EXPECT_EQ(certs_check_with_ocsp(cert("rsa_root.pem"), stack({"rsa_root.pem"}), certs, untouched), -1);
+  EXPECT_EQ(certs_check_with_ocsp(cert("rsa_root.pem"), stack({"rsa_root.pem"}), certs, untouched),
+            -1);
 }
 
 TEST_F(RevocationTest, RefusedBeforeAnyTraffic) {
@@ -136,7 +152,9 @@ TEST_F(RevocationTest, RefusedBeforeAnyTraffic) {
   EXPECT_EQ(certs_check_with_ocsp(nullptr, stack({"gm_sub.pem"}), stack(many), status.data()),
             QZCA_OCSP_TOO_MANY);
   int one = -7;
-  EXPECT_EQ(certs_check_with_ocsp(cert("gm_sub.pem"), stack({"gm_sub.pem"}), stack({"gm_plain.pem"}), &one), -1);
+  EXPECT_EQ(certs_check_with_ocsp(cert("gm_sub.pem"), stack({"gm_sub.pem"}),
+                                  stack({"gm_plain.pem"}), &one),
+            -1);
   EXPECT_EQ(one, -7);
   EXPECT_EQ(OCSP_basic_verify_SM2withSM3(nullptr, cert("gm_sub.pem")), -1);
   EXPECT_EQ(process_responder(nullptr, "127.0.0.1", "/", "1", 0, nullptr, 1), nullptr);
@@ -225,8 +243,9 @@ TEST_F(CrlFetchTest, DistributionPointsOfACertificate) {
   EXPECT_EQ(load_crls_http_cb(cert("gm_revoked.pem"), nullptr, crls), 1);
   ASSERT_EQ(sk_X509_CRL_num(crls), 1);
   EXPECT_EQ(der(sk_X509_CRL_value(crls, 0)), testing::readFile(path("gm_sub_crl.der")));
-  EXPECT_EQ(certs_check_with_crls(cert("gm_root.pem"), cert("gm_sub.pem"), crls, cert("gm_revoked.pem")),
-            QZCA_CERT_REVOKED);
+  EXPECT_EQ(
+      certs_check_with_crls(cert("gm_root.pem"), cert("gm_sub.pem"), crls, cert("gm_revoked.pem")),
+      QZCA_CERT_REVOKED);
   // No distribution points: nothing added.
   EXPECT_EQ(load_crls_http_cb(cert("gm_sub.pem"), nullptr, crls), 1);
   EXPECT_EQ(sk_X509_CRL_num(crls), 1);
@@ -307,7 +326,8 @@ const DroppedExchange kDroppedExchanges[] = {
     {"a revocation list with a long path",
      [](const std::string& port) {
        X509_CRL* crl = nullptr;
-       const std::string url = "http://127.0.0.1:" + port + "/" + std::string(3 << 20, 'c') + ".crl";
+       const std::string url =
+           "http://127.0.0.1:" + port + "/" + std::string(3 << 20, 'c') + ".crl";
        load_crl_url(url.c_str(), &crl);
        return crl ? 1 : 0;
      }},

@@ -70,9 +70,10 @@ TEST(MirrorVideoSocketTest, RepliesAreReassembledAndRoutedByTheLastRequest) {
   ASSERT_EQ(d.got.size(), 2u);
   EXPECT_FALSE(d.got[1]);             // another type: announced all the same, without a description
   EXPECT_EQ(socket.buffered(), 10u);  // the start of the next message waits
-  // A length beyond the bound: the buffer is dropped rather than grown.
-  socket.takeApartForPacketFromData(bytes("00 OK\r\nContent-Length: 99999999\r\n\r\n"));
-  EXPECT_EQ(socket.buffered(), 0u);
+  // A long announced body: the reply waits for it, however long, and is kept whole meanwhile.
+  const std::string longHead = "00 OK\r\nContent-Length: 99999999\r\n\r\n";
+  socket.takeApartForPacketFromData(bytes(longHead));
+  EXPECT_EQ(socket.buffered(), 10u + longHead.size());
   EXPECT_EQ(d.got.size(), 2u);
 }
 

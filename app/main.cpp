@@ -180,10 +180,17 @@ int main(int argc, char** argv) {
       std::printf("%s\n", path.c_str());
     return 0;
   }
-  // The pages the float panel shows, for the host's --float check.
+  // The pages the float panel shows, for the host's --float check and help:
+  // a name a line, and for a page that cannot be shown without parameters,
+  // after a tab each, their form and an example.
   if (argc == 2 && std::string(argv[1]) == "--list-float-pages") {
-    for (const std::string& name : GlobalFloatingPanelRouter::routes().names())
-      std::printf("%s\n", name.c_str());
+    for (const auto* route : GlobalFloatingPanelRouter::routes().all()) {
+      if (route->needs.form.empty())
+        std::printf("%s\n", route->name.c_str());
+      else
+        std::printf("%s\t%s\t%s\n", route->name.c_str(), route->needs.form.c_str(),
+                    route->needs.example.c_str());
+    }
     return 0;
   }
   nav::GuardedApplication app(argc, argv);

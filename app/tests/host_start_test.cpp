@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <csignal>
+#include <map>
 #include <string>
 #include <utility>
 
@@ -117,6 +118,14 @@ TEST(HostStartTest, HelpListsTheAppsPagesBeforeAnythingStarts) {
   for (const char* part : {"--page <NAME>", "/IMMainWindow by default", "DynamicCard",
                            "/ConfMainWindow", "zh and en", "hello_card.json", "--data-dir"})
     EXPECT_TRUE(has(run.out, part)) << part << "\n" << run.out;
+  // The float pages, and which --param those that need one take.
+  for (const char* part :
+       {"Float pages (--float PAGE [--param JSON]); these show without --param:",
+        "conf_member_rename",
+        "conf_audio_menu, conf_speaker_menu: \"mic\", \"speaker\": true or false",
+        R"(--float conf_audio_menu --param '{"mic":true,"speaker":true}')", "conf_share_detail: ",
+        "--float conf_share_detail --param '{\"detail\":", "--float conf_white_board_menu --param"})
+    EXPECT_TRUE(has(run.out, part)) << part << "\n" << run.out;
   EXPECT_FALSE(has(run.err, "starting engine")) << run.err;
 }
 
@@ -169,6 +178,112 @@ TEST(HostStartTest, WrongStartsEndWithAMessageAndTheirStatus) {
     EXPECT_EQ(run.exitCode, c.status) << name << "\n" << run.err;
     for (const char* part : c.says) EXPECT_TRUE(has(run.err, part)) << name << "\n" << run.err;
     EXPECT_FALSE(has(run.err, "starting engine")) << name << ": refused before any window";
+  }
+}
+
+// A float page that its openers always give parameters, started without
+// --param, is refused before any window, saying what it takes with an example.
+TEST(HostStartTest, AFloatPageThatNeedsParametersIsRefusedWithoutThem) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("float.png");
+  for (const char* page :
+       {"conf_audio_menu", "conf_speaker_menu", "conf_aigc_more", "conf_aigc_detail",
+        "conf_more_share_menu_window", "conf_share_detail", "conf_white_board_menu",
+        "common_conf_menu", "conf_title_bar_more", "conf_template_timer"}) {
+    const HostRun run =
+        runHost({"--data-dir", dir.filePath("data"), "--float", page, "--screenshot", file}, 30000);
+    EXPECT_EQ(run.exitCode, 2) << page << "\n" << run.err;
+    for (const std::string& part :
+         {std::string("velacord-host: the float page '") + page + "' needs --param JSON, ",
+          std::string("for example: --float ") + page + " --param '{"})
+      EXPECT_TRUE(has(run.err, part)) << page << "\n" << run.err;
+    EXPECT_FALSE(has(run.err, "starting engine")) << page << ": refused before any window";
+    EXPECT_FALSE(QFile::exists(file)) << page;
+  }
+  const HostRun audio = runHost({"--data-dir", dir.filePath("data"), "--float", "conf_audio_menu"});
+  EXPECT_TRUE(has(audio.err,
+                  R"(for example: --float conf_audio_menu --param '{"mic":true,"speaker":true}')"))
+      << audio.err;
+}
+
+// Parameters its float page cannot take fail the start, naming the float
+// page and why, with a picture asked for or not.
+TEST(HostStartTest, AFloatPageWhoseParametersAreWrongFailsNamingIt) {
+  QTemporaryDir dir;
+  const struct {
+    const char* page;
+    const char* param;
+    const char* why;
+  } cases[] = {
+      {"conf_audio_menu", "{}", "audio menu: \"mic\" is not a truth value"},
+      {"conf_speaker_menu", R"({"mic":true,"speaker":1})",
+       "audio menu: \"speaker\" is not a truth value"},
+      {"conf_share_detail", R"({"detail":{}})", "\"is_anonymous\" is not a truth value"},
+      {"conf_aigc_detail", R"({"independent":true})", "\"type\" is missing"},
+      {"conf_more_share_menu_window", R"({"originY":1})", "\"originX\" is no number"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    for (const bool picture : {true, false}) {
+      const QString file = dir.filePath(QString("float-%1.png").arg(++n));
+      QStringList arguments{"--data-dir", dir.filePath("data"), "--float", c.page, "--param",
+                            c.param};
+      if (picture) arguments << "--screenshot" << file;
+      const HostRun run = runHost(arguments, 60000);
+      const std::string name = std::string(c.page) + (picture ? " with a picture" : "");
+      EXPECT_EQ(run.exitCode, 1) << name << "\n" << run.err;
+      EXPECT_EQ(countOf(run.err, "could not be shown"), 1u) << name << "\n" << run.err;
+      EXPECT_TRUE(has(run.err, std::string("velacord-host: window 1: float page ") + c.page +
+                                   " could not be shown: "))
+          << name << "\n"
+          << run.err;
+      EXPECT_TRUE(has(run.err, c.why)) << name << "\n" << run.err;
+      EXPECT_FALSE(has(run.out, "wrote")) << name << "\n" << run.out;
+    }
+  }
+}
+
+// Every float page shown alone draws what its opener would show: those that
+// need parameters with the example the help gives, the others without; the
+// pages that do not size themselves at the sizes their openers give them.
+TEST(HostStartTest, EveryFloatPageDrawsAloneWithTheParametersTheHelpGives) {
+  engine::testing::qtApp();
+  QProcess list;
+  list.start(VELACORD_APP_ENGINE, {"--list-float-pages"});
+  ASSERT_TRUE(list.waitForFinished(30000));
+  const QStringList lines =
+      QString::fromUtf8(list.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+  ASSERT_GE(lines.size(), 21);
+  const std::map<QString, QSize> sizes = {{"conf_emoji_selector", {346, 262}},
+                                          {"conf_setup_timer_page", {216, 270}},
+                                          {"conf_template_timer", {216, 134}}};
+  QTemporaryDir dir;
+  int n = 0;
+  for (const QString& line : lines) {
+    const QStringList fields = line.split('\t');
+    const QString page = fields[0];
+    // Both languages across the pages.
+    const char* lang = n % 2 ? "en" : "zh";
+    const QString file = dir.filePath(QString("float-%1.png").arg(++n));
+    QStringList arguments{"--data-dir", dir.filePath("data"), "--float", page, "--lang",
+                          lang,         "--screenshot",       file};
+    if (fields.size() == 3) arguments << "--param" << fields[2];
+    const HostRun run = runHost(arguments);
+    const std::string name = page.toStdString() + " " + lang;
+    EXPECT_EQ(run.exitCode, 0) << name << "\n" << run.err;
+    EXPECT_FALSE(has(run.err, "unhandled error")) << name << "\n" << run.err;
+    const QImage picture = QImage(file).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(picture.isNull()) << name;
+    if (const auto size = sizes.find(page); size != sizes.end())
+      EXPECT_EQ(picture.size(), size->second) << name;
+    EXPECT_GE(picture.width(), 80) << name;
+    EXPECT_GE(picture.height(), 40) << name;
+    EXPECT_FALSE(oneColour(picture)) << name;
+    // A pop-up on a see-through panel: its own shape is opaque.
+    int opaque = 0;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x) opaque += qAlpha(picture.pixel(x, y)) == 255;
+    EXPECT_GE(opaque * 4, picture.width() * picture.height()) << name << ": a quarter opaque";
   }
 }
 

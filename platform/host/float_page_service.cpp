@@ -34,9 +34,12 @@ std::optional<std::pair<std::string, Json>> relayOf(const std::optional<std::str
 }  // namespace
 
 WindowFrame FloatPageService::standaloneFrame(const std::string& page) {
-  // The rectangles the meeting window's title bar and screen-share bar open
-  // these pages at; the other pages size and place themselves.
+  // The rectangles the meeting window's title bar, screen-share bar, chat
+  // and AI bar open these pages at; the other pages size and place themselves.
   static const std::map<std::string, WindowFrame> kFixed = {
+      {"conf_emoji_selector", {100, 100, 346, 262}},
+      {"conf_setup_timer_page", {100, 100, 216, 270}},
+      {"conf_template_timer", {100, 100, 216, 134}},
       {"conf_share_detail", {100, 100, 360, 350}},
       {"conf_net_info", {100, 100, 170, 151}},
       {"conf_top_net_info", {100, 100, 120, 112}},

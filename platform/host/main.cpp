@@ -188,14 +188,16 @@ int main(int argc, char** argv) {
     // The pages are the engine's: it lists them itself.
     const std::string program = setting(parser, engine, "VELACORD_ENGINE", VELACORD_DEFAULT_ENGINE);
     std::vector<std::string> pages;
+    std::vector<devhost::FloatPage> floatPages;
     std::string why;
     try {
       pages = devhost::enginePages(program);
+      floatPages = devhost::engineFloatPages(program);
     } catch (const devhost::StartError& e) {
       why = e.what() + std::string(" (build the App target, or give --engine PATH)");
     }
     std::printf("%s\n%s", qPrintable(parser.helpText()),
-                devhost::moreHelp(pages, why, kDefaultPage).c_str());
+                devhost::moreHelp(pages, why, kDefaultPage, floatPages).c_str());
     return 0;
   }
 
@@ -263,7 +265,7 @@ int main(int argc, char** argv) {
     devhost::checkPage(firstPage, devhost::enginePages(settings.engineProgram));
     if (startState) devhost::checkScenarioPage(startState->name, startState->pages(), firstPage);
     if (parser.isSet(floatPage)) {
-      devhost::checkFloatPage(parser.value(floatPage).toStdString(),
+      devhost::checkFloatPage(parser.value(floatPage).toStdString(), parser.isSet(floatParam),
                               devhost::engineFloatPages(settings.engineProgram));
       devhost::checkFloatPanelPage(parser.value(floatPage).toStdString(),
                                    devhost::FloatPageService::kPanelPage, firstPage);
@@ -547,13 +549,23 @@ int main(int argc, char** argv) {
     // A window whose page failed before it was ready (its data could not be
     // read, say) shows the error; the start fails with it.
     bool pageFailed = false;
-    QObject::connect(&windows, &devhost::WindowEvents::crashReported, &app,
-                     [&](qint64 id, const QString& report) {
-                       if (windows.readyPages().count(id)) return;
-                       pageFailed = true;
-                       std::fprintf(stderr, "velacord-host: %s\n",
-                                    devhost::pageFailureLine(id, report.toStdString()).c_str());
-                     });
+    QObject::connect(
+        &windows, &devhost::WindowEvents::crashReported, &app,
+        [&](qint64 id, const QString& report) {
+          // The float panel is ready before the page --float shows in it: that
+          // page's failure is the start's, and the panel is left with nothing.
+          const auto& shown = floatPages.current();
+          if (id == floatPages.panel() && shown && shown->opener == 0) {
+            std::fprintf(stderr, "velacord-host: %s\n",
+                         devhost::pageFailureLine(id, report.toStdString(), shown->page).c_str());
+            QCoreApplication::exit(1);
+            return;
+          }
+          if (windows.readyPages().count(id)) return;
+          pageFailed = true;
+          std::fprintf(stderr, "velacord-host: %s\n",
+                       devhost::pageFailureLine(id, report.toStdString()).c_str());
+        });
     // A card window is its card: a card that could not be built is a page that
     // could not be shown, though the window was ready before its card.
     reportHeard = [&](devhost::EngineId id, const std::string& report) {

@@ -55,6 +55,59 @@ std::string pageList(const std::vector<std::string>& pages, const std::string& i
   return line.empty() ? out : out + line + "\n";
 }
 
+// `text` in lines of at most about 90 columns, broken at blanks, each line
+// after `indent`.
+std::string wrapped(const std::string& text, const std::string& indent) {
+  constexpr size_t kWidth = 90;
+  std::string out, line;
+  size_t from = 0;
+  while (from < text.size()) {
+    size_t to = text.find(' ', from);
+    if (to == std::string::npos) to = text.size();
+    const std::string word = text.substr(from, to - from);
+    from = to + 1;
+    if (word.empty()) continue;
+    if (!line.empty() && line.size() + 1 + word.size() > kWidth) {
+      out += line + "\n";
+      line.clear();
+    }
+    line += line.empty() ? indent + word : " " + word;
+  }
+  return line.empty() ? out : out + line + "\n";
+}
+
+// `text` as one argument of a POSIX shell.
+std::string shellQuoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// The float pages that need parameters: each group of pages that take the
+// same, with their form and example.
+std::string floatPageParams(const std::vector<FloatPage>& floatPages) {
+  std::vector<std::pair<std::vector<std::string>, const FloatPage*>> groups;
+  for (const FloatPage& page : floatPages) {
+    if (page.paramForm.empty()) continue;
+    auto same = std::find_if(groups.begin(), groups.end(), [&](const auto& group) {
+      return group.second->paramForm == page.paramForm &&
+             group.second->paramExample == page.paramExample;
+    });
+    if (same == groups.end())
+      groups.push_back({{page.name}, &page});
+    else
+      same->first.push_back(page.name);
+  }
+  std::string out;
+  for (const auto& [names, page] : groups) {
+    std::string title;
+    for (const auto& name : names) title += (title.empty() ? "" : ", ") + name;
+    out += wrapped(title + ": " + page->paramForm, "  ");
+    out += "    --float " + names.front() + " --param " + shellQuoted(page->paramExample) + "\n";
+  }
+  return out;
+}
+
 // "$VARIABLE/velacord", or "~/FALLBACK/velacord" while the variable is unset.
 std::string userFolder(const char* variable, const char* fallbackUnderHome) {
   const std::string v = env(variable);
@@ -113,14 +166,38 @@ void checkPage(const std::string& route, const std::vector<std::string>& pages) 
                    2);
 }
 
-std::vector<std::string> engineFloatPages(const std::string& program) {
-  return engineList(program, "--list-float-pages", "the float panel's pages");
+std::vector<FloatPage> engineFloatPages(const std::string& program) {
+  std::vector<FloatPage> pages;
+  for (const std::string& line :
+       engineList(program, "--list-float-pages", "the float panel's pages")) {
+    FloatPage page;
+    const size_t form = line.find('\t');
+    page.name = line.substr(0, form);
+    if (form != std::string::npos) {
+      const size_t example = line.find('\t', form + 1);
+      page.paramForm = line.substr(form + 1, example - form - 1);
+      if (example != std::string::npos) page.paramExample = line.substr(example + 1);
+    }
+    pages.push_back(std::move(page));
+  }
+  return pages;
 }
 
-void checkFloatPage(const std::string& page, const std::vector<std::string>& floatPages) {
-  if (std::find(floatPages.begin(), floatPages.end(), page) != floatPages.end()) return;
-  throw StartError("no float page '" + page + "'; the float pages (--float PAGE) are:\n" +
-                       pageList(floatPages, "  "),
+void checkFloatPage(const std::string& page, bool paramGiven,
+                    const std::vector<FloatPage>& floatPages) {
+  const auto known = std::find_if(floatPages.begin(), floatPages.end(),
+                                  [&](const FloatPage& p) { return p.name == page; });
+  if (known == floatPages.end()) {
+    std::vector<std::string> names;
+    for (const FloatPage& p : floatPages) names.push_back(p.name);
+    throw StartError("no float page '" + page + "'; the float pages (--float PAGE) are:\n" +
+                         pageList(names, "  "),
+                     2);
+  }
+  if (paramGiven || known->paramForm.empty()) return;
+  throw StartError("the float page '" + page + "' needs --param JSON, the object its opener " +
+                       "gives it: " + known->paramForm + "\nfor example: --float " + page +
+                       " --param " + shellQuoted(known->paramExample),
                    2);
 }
 
@@ -207,7 +284,8 @@ std::string unreadableStoreAdvice(const std::string& file) {
          "data folder with --data-dir DIR";
 }
 
-std::string pageFailureLine(long long engine, const std::string& crashReport) {
+std::string pageFailureLine(long long engine, const std::string& crashReport,
+                            const std::string& floatPage) {
   const QJsonObject report =
       QJsonDocument::fromJson(QByteArray::fromStdString(crashReport)).object();
   QString page = report.value(QStringLiteral("page")).toString();
@@ -215,7 +293,9 @@ std::string pageFailureLine(long long engine, const std::string& crashReport) {
   if (page.isEmpty()) page = QStringLiteral("unknown");
   if (message.isEmpty()) message = QStringLiteral("no message");
   if (message.size() > kMaxFailureMessage) message = message.left(kMaxFailureMessage) + "…";
-  return "window " + std::to_string(engine) + ": page " + page.simplified().toStdString() +
+  const std::string what =
+      floatPage.empty() ? "page " + page.simplified().toStdString() : "float page " + floatPage;
+  return "window " + std::to_string(engine) + ": " + what +
          " could not be shown: " + message.toStdString();
 }
 
@@ -284,7 +364,7 @@ bool startNoticeOutlivesScenario(const std::string& page) {
 }
 
 std::string moreHelp(const std::vector<std::string>& pages, const std::string& pagesUnknownWhy,
-                     const std::string& defaultPage) {
+                     const std::string& defaultPage, const std::vector<FloatPage>& floatPages) {
   std::string out = "Pages (--page NAME), " + defaultPage + " by default:\n";
   out += pages.empty() ? "  not known: " + pagesUnknownWhy + "\n" : pageList(pages, "  ");
   out += "\nLanguages (--lang CODE): " + languageList() +
@@ -321,7 +401,8 @@ std::string moreHelp(const std::vector<std::string>& pages, const std::string& p
       "  /GlobalFloatingPanel is empty until an opener shows a page in it: --float PAGE\n"
       "  [--param JSON] shows one in it, the only window, such as --float\n"
       "  conf_desktop_dial_page (the dial pad) or --float conf_member_rename (the rename\n"
-      "  dialog); a page it does not know is refused, and so is another --page.\n"
+      "  dialog); a page it does not know is refused, and so is another --page. The float\n"
+      "  pages are below.\n"
       "  /WirelessFeMainPage is drawn by the host, which shows its casting state there\n"
       "  (--page /WirelessFeMainPage --scenario casting-window-cast); /PromptPanel is an\n"
       "  empty page by design: the prompt panel keeps no prompts yet.\n"
@@ -329,6 +410,16 @@ std::string moreHelp(const std::vector<std::string>& pages, const std::string& p
       "  the state the scenario names (the log says which never came), then\n"
       "  VELACORD_SCREENSHOT_SETTLE_MS (whole milliseconds, 300 by default, at most 60000)\n"
       "  for what they draw next.\n";
+  if (!floatPages.empty()) {
+    std::vector<std::string> plain;
+    for (const FloatPage& page : floatPages)
+      if (page.paramForm.empty()) plain.push_back(page.name);
+    out += "\nFloat pages (--float PAGE [--param JSON]); these show without --param:\n" +
+           pageList(plain, "  ") +
+           "These need --param, the JSON object their opener gives them, and are refused\n"
+           "without it (with wrong parameters the start fails, naming the page):\n" +
+           floatPageParams(floatPages);
+  }
   out +=
       "\nData: the data folder holds the shared store (store.sqlite) and the windows' files:\n"
       "  " +

@@ -41,13 +41,27 @@ std::vector<std::string> enginePages(const std::string& program);
 // them (the path: the route up to "?" or "#", percent escapes decoded).
 void checkPage(const std::string& route, const std::vector<std::string>& pages);
 
-// The pages of the float panel the engine program knows, as
-// `program --list-float-pages` prints them. Throws StartError (1) when it
-// gives none.
-std::vector<std::string> engineFloatPages(const std::string& program);
+// A page of the float panel: its name and, for one that its openers always
+// give parameters and that cannot be shown without them, their form in short
+// and a whole parameter object that shows it (both empty for the others).
+struct FloatPage {
+  std::string name;
+  std::string paramForm;
+  std::string paramExample;
+  bool operator==(const FloatPage&) const = default;
+};
 
-// Throws StartError (2), naming the float pages, when `page` is none of them.
-void checkFloatPage(const std::string& page, const std::vector<std::string>& floatPages);
+// The pages of the float panel the engine program knows, as
+// `program --list-float-pages` prints them: a name a line, then for a page
+// that needs parameters a tab, their form, a tab and the example. Throws
+// StartError (1) when it gives none.
+std::vector<FloatPage> engineFloatPages(const std::string& program);
+
+// Throws StartError (2) when `page` is none of the float pages, naming them,
+// or when it needs parameters and `paramGiven` is false, saying what it
+// takes with its example.
+void checkFloatPage(const std::string& page, bool paramGiven,
+                    const std::vector<FloatPage>& floatPages);
 
 // Throws StartError (2), saying how to start it, when the route's path is not
 // the float panel's page `panelPage`, where --float shows `floatPage`.
@@ -88,8 +102,10 @@ std::string unreadableStoreAdvice(const std::string& file);
 
 // One line for a window whose page failed before it was ready: its engine and
 // the page and message of the crash report it sent (the report's JSON text),
-// on one line and at most a few hundred characters.
-std::string pageFailureLine(long long engine, const std::string& crashReport);
+// on one line and at most a few hundred characters. With `floatPage` the
+// failure is that float page's, shown in the window's float panel.
+std::string pageFailureLine(long long engine, const std::string& crashReport,
+                            const std::string& floatPage = {});
 
 // The reason a card gave for failing to be built, when `report` (the text of
 // an engine's "local_report_others") is its "dynamic_card_exception"; none
@@ -111,9 +127,9 @@ WindowNotice::Area startNoticeArea(const std::string& page);
 bool startNoticeOutlivesScenario(const std::string& page);
 
 // The help beyond the options: the pages (or why they are not known), the
-// languages and defaults, how route data is passed, where data is kept and
-// how to stop.
+// languages and defaults, how route data is passed, the float pages and the
+// parameters they take, where data is kept and how to stop.
 std::string moreHelp(const std::vector<std::string>& pages, const std::string& pagesUnknownWhy,
-                     const std::string& defaultPage);
+                     const std::string& defaultPage, const std::vector<FloatPage>& floatPages = {});
 
 }  // namespace devhost

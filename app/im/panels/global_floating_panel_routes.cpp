@@ -1,9 +1,10 @@
 #include "app/im/panels/global_floating_panel_routes.h"
 
-void GlobalFloatingPanelRoutes::add(std::string name, Arguments arguments, Builder builder) {
+void GlobalFloatingPanelRoutes::add(std::string name, Arguments arguments, Builder builder,
+                                    Needs needs) {
   if (!builder) throw FloatingPanelRegistrationError("route " + name + " has no builder");
   if (byName_.count(name)) throw FloatingPanelRegistrationError("route " + name + " is taken");
-  Route route{name, arguments, std::move(builder)};
+  Route route{name, arguments, std::move(builder), std::move(needs)};
   byName_.emplace(std::move(name), std::move(route));
 }
 
@@ -16,6 +17,12 @@ const GlobalFloatingPanelRoutes::Route* GlobalFloatingPanelRoutes::find(
 std::vector<std::string> GlobalFloatingPanelRoutes::names() const {
   std::vector<std::string> out;
   for (const auto& [name, route] : byName_) out.push_back(name);
+  return out;
+}
+
+std::vector<const GlobalFloatingPanelRoutes::Route*> GlobalFloatingPanelRoutes::all() const {
+  std::vector<const Route*> out;
+  for (const auto& [name, route] : byName_) out.push_back(&route);
   return out;
 }
 

@@ -32,16 +32,28 @@ class GlobalFloatingPanelRoutes {
   // Builds the page from the arguments; raises for arguments it cannot take.
   using Builder = std::function<QWidget*(const nlohmann::ordered_json& arguments)>;
 
+  // What a page cannot be shown without, for a page that an opener always
+  // gives its parameters: their keys and kinds in short, and a whole
+  // parameter object that shows the page. Empty for a page that shows
+  // without any.
+  struct Needs {
+    std::string form;
+    std::string example;
+  };
+
   struct Route {
     std::string name;
     Arguments arguments = Arguments::object;
     Builder builder;
+    Needs needs;
   };
 
-  void add(std::string name, Arguments arguments, Builder builder);
+  void add(std::string name, Arguments arguments, Builder builder, Needs needs = {});
   // Null for a route no area registered.
   const Route* find(const std::string& name) const;
   std::vector<std::string> names() const;
+  // Every route, by name.
+  std::vector<const Route*> all() const;
 
   // The page of a route; FloatingPanelRouteError when the arguments are of
   // the wrong kind, null for an unknown route.

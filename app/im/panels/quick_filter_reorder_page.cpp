@@ -181,6 +181,9 @@ QuickFilterReorderPage::QuickFilterReorderPage(std::vector<MessageFilterEntity> 
     : QWidget(parent),
       model_(std::make_unique<MessageFilterModel>(std::move(filters), Api2FrontImpl::getEventBus())) {
   setObjectName(QStringLiteral("QuickFilterReorderPage"));
+  // A small float window: only the card and its shadow show, the margin
+  // around them is see-through.
+  setAttribute(Qt::WA_TranslucentBackground);
   card_ = new FilterCard();
   card_->setObjectName(QStringLiteral("QuickFilterCard"));
   card_->setFixedWidth(kCardWidth + 2 * kMargin);

@@ -83,10 +83,12 @@ TEST(StartChecksTest, ThePagesAreAskedOfTheEngine) {
 TEST(StartChecksTest, TheFloatPagesAreAskedOfTheEngineAndAnotherIsRefused) {
   engine::testing::qtApp();
   QTemporaryDir dir;
-  const QString lister = script(
-      dir, "lister", "[ \"$1\" = --list-float-pages ] || exit 9\nprintf 'conf_a\\n\\nconf_b\\n'");
-  const std::vector<std::string> pages = engineFloatPages(lister.toStdString());
-  EXPECT_EQ(pages, (std::vector<std::string>{"conf_a", "conf_b"}));
+  const QString lister = script(dir, "lister",
+                                "[ \"$1\" = --list-float-pages ] || exit 9\n"
+                                "printf 'conf_a\\n\\nconf_b\\t\"k\": a number\\t{\"k\":1}\\n'");
+  const std::vector<FloatPage> pages = engineFloatPages(lister.toStdString());
+  EXPECT_EQ(pages, (std::vector<FloatPage>{{"conf_a", "", ""},
+                                           {"conf_b", "\"k\": a number", "{\"k\":1}"}}));
   const auto [unknown, status] =
       refusal([&] { engineFloatPages(script(dir, "none", "exit 0").toStdString()); });
   EXPECT_EQ(status, 1);
@@ -94,13 +96,28 @@ TEST(StartChecksTest, TheFloatPagesAreAskedOfTheEngineAndAnotherIsRefused) {
             std::string::npos)
       << unknown;
 
-  EXPECT_EQ(refusal([&] { checkFloatPage("conf_b", pages); }).second, 0);
-  for (const char* page : {"no_such_float", "", "conf_a?x", "CONF_A"}) {
-    const auto [message, refused] = refusal([&] { checkFloatPage(page, pages); });
-    EXPECT_EQ(refused, 2) << page;
-    EXPECT_EQ(message, std::string("no float page '") + page +
-                           "'; the float pages (--float PAGE) are:\n  conf_a  conf_b\n");
+  for (const bool param : {false, true}) {
+    EXPECT_EQ(refusal([&] { checkFloatPage("conf_a", param, pages); }).second, 0);
+    for (const char* page : {"no_such_float", "", "conf_a?x", "CONF_A"}) {
+      const auto [message, refused] = refusal([&] { checkFloatPage(page, param, pages); });
+      EXPECT_EQ(refused, 2) << page;
+      EXPECT_EQ(message, std::string("no float page '") + page +
+                             "'; the float pages (--float PAGE) are:\n  conf_a  conf_b\n");
+    }
   }
+  // A page that cannot be shown without parameters, started without them.
+  EXPECT_EQ(refusal([&] { checkFloatPage("conf_b", true, pages); }).second, 0);
+  const auto [message, refused] = refusal([&] { checkFloatPage("conf_b", false, pages); });
+  EXPECT_EQ(refused, 2);
+  EXPECT_EQ(message,
+            "the float page 'conf_b' needs --param JSON, the object its opener gives it: \"k\": a "
+            "number\nfor example: --float conf_b --param '{\"k\":1}'");
+  // An example is quoted for the shell whatever it holds.
+  const auto [quoted, status2] = refusal([] {
+    checkFloatPage("p", false, {{"p", "\"name\": text", R"({"name":"it's"})"}});
+  });
+  EXPECT_EQ(status2, 2);
+  EXPECT_NE(quoted.find(R"(--float p --param '{"name":"it'\''s"}')"), std::string::npos) << quoted;
 }
 
 TEST(StartChecksTest, AFloatPageShowsInTheFloatPanelOnly) {
@@ -204,6 +221,30 @@ TEST(StartChecksTest, HelpNamesThePagesLanguagesAnExampleAndTheFolders) {
   EXPECT_NE(moreHelp({}, "no App here", "/X").find("not known: no App here"), std::string::npos);
 }
 
+// The float pages in the help: those that show alone, and for those that
+// need parameters their form and an example, once for pages that share them.
+TEST(StartChecksTest, HelpSaysWhichFloatPagesTakeWhichParameters) {
+  const std::string form =
+      std::string("\"mic\", \"speaker\": true or false ") + std::string(80, 'w');
+  const std::vector<FloatPage> pages = {{"conf_a", "", ""},
+                                        {"conf_audio", form, R"({"mic":true,"speaker":true})"},
+                                        {"conf_b", "", ""},
+                                        {"conf_c", "\"k\": a number", R"({"k":1})"},
+                                        {"conf_speaker", form, R"({"mic":true,"speaker":true})"}};
+  const std::string help = moreHelp({"/IMMainWindow"}, "", "/IMMainWindow", pages);
+  for (const std::string& part :
+       {std::string("Float pages (--float PAGE [--param JSON]); these show without --param:\n"
+                    "  conf_a  conf_b\n"),
+        std::string("  conf_audio, conf_speaker: \"mic\", \"speaker\": true or false\n  ") +
+            std::string(80, 'w') +
+            "\n    --float conf_audio --param '{\"mic\":true,\"speaker\":true}'\n",
+        std::string("  conf_c: \"k\": a number\n    --float conf_c --param '{\"k\":1}'\n")})
+    EXPECT_NE(help.find(part), std::string::npos) << part << "\n" << help;
+  EXPECT_EQ(help.find("--float conf_speaker"), std::string::npos) << help;
+  EXPECT_EQ(moreHelp({"/IMMainWindow"}, "", "/IMMainWindow").find("Float pages"),
+            std::string::npos);
+}
+
 // The pages that show nothing without a scenario's meeting or call say in
 // the window what to start, and the help names them with the same example.
 TEST(StartChecksTest, PagesWithoutTheirMeetingOrCallSayWhatToStart) {
@@ -295,6 +336,10 @@ TEST(StartChecksTest, AFailedPageIsOneLineNamingWindowPageAndMessage) {
        "window 3: page P could not be shown: " + longMessage.substr(0, 300) + "…"},
   };
   for (const auto& [report, line] : cases) EXPECT_EQ(pageFailureLine(3, report), line) << report;
+  // The page that --float showed in the float panel is the one that failed.
+  EXPECT_EQ(pageFailureLine(1, R"({"page":"/GlobalFloatingPanel","message":"no \"mic\""})",
+                            "conf_audio_menu"),
+            "window 1: float page conf_audio_menu could not be shown: no \"mic\"");
 }
 
 }  // namespace

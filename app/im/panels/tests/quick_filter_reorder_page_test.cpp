@@ -199,6 +199,15 @@ TEST_F(QuickFilterReorderTest, ThePageShowsTheRowsDragsThemAndFitsItsWindow) {
   EXPECT_EQ(frames.back()["height"], card.height());
   EXPECT_EQ(frames.back()["page"], "QuickFilterReorderPage");
   EXPECT_EQ(frames.back()["animate"], true);
+  // The window shows the white card inside a see-through 10-px margin, where
+  // only its soft shadow falls.
+  const QImage picture =
+      page->grab(QRect(QPoint(), card)).toImage().convertToFormat(QImage::Format_ARGB32);
+  EXPECT_EQ(picture.pixelColor(card.width() / 2, QuickFilterReorderPage::kMargin + 1),
+            QColor(Qt::white));
+  for (const QPoint at : {QPoint(0, 0), QPoint(card.width() - 1, 0), QPoint(4, card.height() / 2),
+                          QPoint(card.width() / 2, 1)})
+    EXPECT_LT(qAlpha(picture.pixel(at)), 32) << at.x() << "," << at.y();
 
   // Gaps are counted before removal: the first row dropped past the end
   // reports gap 4 and lands at index 3.

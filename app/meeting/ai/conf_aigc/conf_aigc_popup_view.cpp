@@ -426,8 +426,21 @@ void addAigcFloatPages(GlobalFloatingPanelRoutes& routes) {
       throw FloatingPanelRouteError(e.what());
     }
   };
+  // An item of the minutes as the opener sends it, JSON in a JSON text.
+  constexpr char kItem[] =
+      R"({\"type\":\"todo\",\"content\":\"Send the revised plan by Friday\",\"segId\":\"a_1\",)"
+      R"(\"sortTime\":65000,\"deleted\":false})";
   routes.add(ConfAigcPopup::kPage, object,
-             [param](const Json& a) -> QWidget* { return new ConfAigcPopupView(param(a)); });
-  routes.add(ConfAigcMorePopup::kPage, object,
-             [param](const Json& a) -> QWidget* { return new ConfAigcPopupMoreView(param(a)); });
+             [param](const Json& a) -> QWidget* { return new ConfAigcPopupView(param(a)); },
+             {R"("independent": true or false, "type": the item's kind, "jsonContent": the item as)"
+              R"( JSON text, "confBeginTime": the meeting's start (ms))",
+              std::string(R"({"independent":true,"type":"todo","jsonContent":")") + kItem +
+                  R"(","confBeginTime":0})"});
+  routes.add(
+      ConfAigcMorePopup::kPage, object,
+      [param](const Json& a) -> QWidget* { return new ConfAigcPopupMoreView(param(a)); },
+      {R"("independent": true or false, "type": "0", "jsonContent": the folded groups, lists)"
+       R"( of items, as JSON text, "confBeginTime": the meeting's start (ms))",
+       std::string(R"({"independent":true,"type":"0","jsonContent":"[[)") + kItem + "],[" + kItem +
+           "],[" + kItem + R"(]]","confBeginTime":0})"});
 }

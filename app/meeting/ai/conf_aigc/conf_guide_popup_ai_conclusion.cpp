@@ -1,12 +1,13 @@
 #include "app/meeting/ai/conf_aigc/conf_guide_popup_ai_conclusion.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
-#include <QFontMetricsF>
+#include <algorithm>
 #include <cmath>
-#include <vector>
 #include <memory>
+#include <vector>
 
 #include "app/l10n/message_service.h"
 #include "app/l10n/s.h"
@@ -30,23 +31,45 @@ constexpr int kPanelInset = 6;
 
 bool english() { return MessageService::instance().currentLocale().rfind("en", 0) == 0; }
 
-int lineCount(const QString& text, const QFont& font, double width, int maxLines) {
+// The message laid out in lines `width` wide, at most `maxLines` of them:
+// each line's text and place, each as high as its glyphs need (a line that
+// falls back to a taller font for some of its characters is taller).
+struct MessageLines {
+  struct Line {
+    int start = 0, length = 0;
+    double top = 0, height = 0;
+  };
+  std::vector<Line> lines;
+  bool more = false;  // text is left after the last line
+
+  double height() const { return lines.empty() ? 0 : lines.back().top + lines.back().height; }
+};
+
+MessageLines layMessage(const QString& text, const QFont& font, double width, int maxLines) {
   QString body = text;
   body.replace('\n', QChar::LineSeparator);
   QTextLayout layout(body, font);
   QTextOption option;
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   layout.setTextOption(option);
+  const double spacing = QFontMetricsF(font).lineSpacing();
+  MessageLines out;
+  double top = 0;
   layout.beginLayout();
-  int lines = 0;
-  while (lines < maxLines) {
+  for (;;) {
     QTextLine line = layout.createLine();
     if (!line.isValid()) break;
     line.setLineWidth(width);
-    ++lines;
+    if (static_cast<int>(out.lines.size()) == maxLines) {
+      out.more = true;
+      break;
+    }
+    const double height = std::max(spacing, line.height());
+    out.lines.push_back({line.textStart(), line.textLength(), top, height});
+    top += height;
   }
   layout.endLayout();
-  return lines;
+  return out;
 }
 
 // The pop-up's body: title with close icon, the message, the View button.
@@ -116,33 +139,15 @@ class ConclusionContent : public QWidget {
   void paintMessage(QPainter& p, const QRectF& body) const {
     QString text = message_;
     text.replace('\n', QChar::LineSeparator);
-    QTextLayout layout(text, style_.font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    const double spacing = QFontMetricsF(style_.font).lineSpacing();
-    struct Shown { int start, length; };
-    std::vector<Shown> lines;
-    bool more = false;
-    layout.beginLayout();
-    for (;;) {
-      QTextLine line = layout.createLine();
-      if (!line.isValid()) break;
-      line.setLineWidth(body.width());
-      if (static_cast<int>(lines.size()) == ConfGuidePopupAiConclusion::kMaxLines) {
-        more = true;
-        break;
-      }
-      lines.push_back({line.textStart(), line.textLength()});
-    }
-    layout.endLayout();
+    const MessageLines laid =
+        layMessage(message_, style_.font, body.width(), ConfGuidePopupAiConclusion::kMaxLines);
     const QFontMetricsF metrics(style_.font);
-    for (size_t i = 0; i < lines.size(); ++i) {
-      QString shown = text.mid(lines[i].start, lines[i].length);
-      if (more && i + 1 == lines.size())
-        shown = metrics.elidedText(text.mid(lines[i].start).simplified(), Qt::ElideRight,
-                                   body.width());
-      const QRectF row(body.x(), body.y() + i * spacing, body.width(), spacing);
+    for (size_t i = 0; i < laid.lines.size(); ++i) {
+      const MessageLines::Line& line = laid.lines[i];
+      QString shown = text.mid(line.start, line.length);
+      if (laid.more && i + 1 == laid.lines.size())
+        shown = metrics.elidedText(text.mid(line.start).simplified(), Qt::ElideRight, body.width());
+      const QRectF row(body.x(), body.y() + line.top, body.width(), line.height);
       p.drawText(row, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown.trimmed());
     }
   }
@@ -200,8 +205,7 @@ QString ConfGuidePopupAiConclusion::titleOf(ConfSubtitleType type) {
 
 double ConfGuidePopupAiConclusion::calculateTextHeight(const QString& text) const {
   if (text.isEmpty()) return 0;
-  const int lines = lineCount(text, textStyle.font, popupWidth - 24, kMaxLines);
-  return std::ceil(lines * QFontMetricsF(textStyle.font).lineSpacing());
+  return std::ceil(layMessage(text, textStyle.font, popupWidth - 24, kMaxLines).height());
 }
 
 QWidget* ConfGuidePopupAiConclusion::buildCustomContent(QWidget*) {

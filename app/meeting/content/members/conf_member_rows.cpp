@@ -146,6 +146,10 @@ class ElidedLabel : public ShapedLabel {
     QPalette p = palette();
     p.setColor(QPalette::WindowText, color);
     setPalette(p);
+    // Drawn in its own colour inside a list too: a label's role otherwise
+    // follows its parents' ground, and in a list's viewport that is the Base
+    // ground, whose text colour is the palette's dark Text.
+    setForegroundRole(QPalette::WindowText);
     setMinimumWidth(1);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -13,8 +13,8 @@ const char* timerColorName(TimerColor color) {
     case TimerColor::Default:
       break;
   }
-  // White digits go with the default's white dots.
-  return "white";
+  // The default set's digits are white, like its dots.
+  return "default";
 }
 
 uint32_t timerDotColor(TimerColor color) {

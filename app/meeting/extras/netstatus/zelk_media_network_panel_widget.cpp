@@ -225,9 +225,12 @@ QWidget* _ZelkMediaNetworkPanelWidgetState::_buildNetStatusWidget() {
 QWidget* _ZelkMediaNetworkPanelWidgetState::_buildTopNetStatusWidget() {
   auto* box = new PointerBox(120, nullptr);
   auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(10, 7 + 10, 10, 10);
+  // Narrow sides, so that the box's 120 hold "Unknown network" in full.
+  column->setContentsMargins(8, 7 + 10, 8, 10);
   column->setSpacing(8);
-  column->addWidget(tipText(_getTextWithStatus(), 13, Qt::white, box));
+  QWidget* status = tipText(_getTextWithStatus(), 13, Qt::white, box);
+  status->setObjectName(QStringLiteral("NetworkStatusLine"));
+  column->addWidget(status);
 
   auto* latency = new QHBoxLayout;
   latency->setSpacing(9);

@@ -3,6 +3,9 @@
 // "update" event.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFontMetricsF>
+#include <cmath>
 #include <memory>
 
 #include "app/l10n/s.h"
@@ -11,6 +14,7 @@
 #include "app/meeting/extras/netstatus/zelk_media_network_panel_widget.h"
 #include "app/services/key_value_preferences.h"
 #include "app/shell/controls/pointer_region.h"
+#include "app/shell/window_fonts.h"
 
 namespace {
 
@@ -158,6 +162,25 @@ TEST_F(NetworkPanelTest, AnUpdateRedrawsAndABadOneIsNotApplied) {
   // Gone with the panel: nobody listens any more.
   view.reset();
   EXPECT_FALSE(DesktopEventBroadcast::isNativeEventExist("update"));
+}
+
+// The screen-share bar's panel is 120 wide; its status line holds the
+// unknown network's text whole, in the windows' own fonts.
+TEST_F(NetworkPanelTest, TheCompactPanelShowsTheUnknownStatusWhole) {
+  const QFont before = QGuiApplication::font();
+  window_fonts::pin();
+  std::unique_ptr<QWidget> view(ZelkMediaTopNetworkPanelWidget{Json{{"data", ""}}}.build());
+  view->show();
+  QApplication::processEvents();
+  EXPECT_EQ(view->width(), 120);
+  auto* status = view->findChild<QWidget*>("NetworkStatusLine");
+  ASSERT_NE(status, nullptr);
+  const QString text = QString::fromStdString(S().voip_network_status_unknow());
+  EXPECT_EQ(text, "Unknown network");
+  EXPECT_GE(status->width(),
+            std::ceil(QFontMetricsF(baseTextStyle(13).font).horizontalAdvance(text)));
+  view.reset();
+  QGuiApplication::setFont(before);
 }
 
 TEST_F(NetworkPanelTest, TheCheckButtonAsksForTheFullNetworkCheck) {

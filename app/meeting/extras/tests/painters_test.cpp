@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "app/meeting/extras/asset_picture.h"
 #include "app/meeting/extras/bottom_arrow_clipper.h"
 #include "app/meeting/extras/double_ring_slider_thumb_shape.h"
 #include "app/meeting/extras/meeting_timer/timer_colors.h"
@@ -101,7 +102,7 @@ TEST(TimerColorsTest, EachDigitColourNamesItsPicturesAndDots) {
     const char* name;
     uint32_t dot;
   };
-  const Case cases[] = {{TimerColor::Default, "white", 0xFFFFFFFF},
+  const Case cases[] = {{TimerColor::Default, "default", 0xFFFFFFFF},
                         {TimerColor::Red, "red", 0xFFFF3F4F},
                         {TimerColor::Green, "green", 0xFF41DA4C},
                         {TimerColor::Orange, "orange", 0xFFFFBA26},
@@ -109,6 +110,12 @@ TEST(TimerColorsTest, EachDigitColourNamesItsPicturesAndDots) {
   for (const Case& c : cases) {
     EXPECT_STREQ(timerColorName(c.color), c.name);
     EXPECT_EQ(timerDotColor(c.color), c.dot);
+    // The name is that of a set of digit pictures the app has.
+    for (int digit = 0; digit < 10; ++digit) {
+      const QString path =
+          QString("images/meeting/titlebar/num/num_%1_%2.svg").arg(c.name).arg(digit);
+      EXPECT_FALSE(assetPicture(path, QSizeF(26, 34)).isNull()) << path.toStdString();
+    }
   }
 }
 

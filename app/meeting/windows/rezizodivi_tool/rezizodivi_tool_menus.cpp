@@ -267,5 +267,8 @@ std::unique_ptr<QWidget> rezizodiviMenu(const Json& arguments) {
 
 void addRezizOdiviMenuFloatPage(GlobalFloatingPanelRoutes& routes) {
   routes.add(RezizOdiviToolBarMenu::kPage, GlobalFloatingPanelRoutes::Arguments::object,
-             [](const Json& arguments) { return rezizodiviMenu(arguments).release(); });
+             [](const Json& arguments) { return rezizodiviMenu(arguments).release(); },
+             {R"("selectItemType": the tool (3 pen, 4 highlighter, 6 shapes, 9 text, 10 clear,)"
+              R"( 11 permissions, 12 save), with its "selectColor", "selectLinesType", ...)",
+              R"({"selectItemType":6})"});
 }

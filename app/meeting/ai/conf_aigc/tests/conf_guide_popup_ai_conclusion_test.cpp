@@ -5,10 +5,11 @@
 
 #include <QFont>
 #include <QFontMetricsF>
-#include <QImage>
-#include <cmath>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QTest>
+#include <cmath>
 
 #include "app/l10n/message_service.h"
 #include "app/meeting/ai/conf_aigc/lottie_asset_view.h"
@@ -56,7 +57,9 @@ TEST_F(ConfGuidePopupAiConclusionTest, TitleByKind) {
 }
 
 TEST_F(ConfGuidePopupAiConclusionTest, SizeByLanguageAndMessage) {
-  const QString line = "Li Na：ship on Monday";
+  const QString line = "Li Na: ship on Monday";
+  // A full-width colon comes from a taller fallback font.
+  const QString fallback = "Li Na：ship on Monday";
   const QString fourLines = QString("word ").repeated(200);
   for (const char* code : {"en", "zh"}) {
     SCOPED_TRACE(code);
@@ -72,6 +75,10 @@ TEST_F(ConfGuidePopupAiConclusionTest, SizeByLanguageAndMessage) {
     const double oneLine = one.popupHeight - 85;
     EXPECT_GT(oneLine, 0);
     EXPECT_NEAR(many.popupHeight - 85, 3 * oneLine, 2);
+    ConfGuidePopupAiConclusion taller(root.get(), {}, ConfSubtitleType::confAIGCInsightBoss,
+                                      fallback, {});
+    EXPECT_GE(taller.popupHeight, one.popupHeight);
+    EXPECT_LT(taller.popupHeight - 85, 2 * oneLine);
   }
 }
 
@@ -115,6 +122,52 @@ TEST_F(ConfGuidePopupAiConclusionTest, BodyLiesOnATintedPanelUnderTheTitleLine) 
   // Left of the title line's animation, and the panel's own margin.
   EXPECT_EQ(drawn.pixelColor(1, 20).alpha(), 0);
   EXPECT_EQ(drawn.pixelColor(2, h / 2).alpha(), 0);
+}
+
+// A message line is drawn whole, its descenders too, also where some of its
+// characters come from a taller fallback font (a full-width colon, Chinese).
+TEST_F(ConfGuidePopupAiConclusionTest, AMessageLineIsDrawnWhole) {
+  for (const char* code : {"en", "zh"}) {
+    language(code);
+    const QString message = std::string(code) == "en"
+                                ? QString::fromUtf8("At me：Send the revised plan by Friday")
+                                : QString::fromUtf8("@我的：周五前发出修订计划 gjpqy");
+    SCOPED_TRACE(message.toStdString());
+    ConfGuidePopupAiConclusion popup(
+        root.get(), [] {}, ConfSubtitleType::confAIGCInsightTODO, message, [] {});
+    QWidget* content = shownContent(popup);
+    ASSERT_NE(content, nullptr);
+    const QImage drawn = drawnOf(content);
+    const int h = content->height();
+    const int panelAlpha = drawn.pixelColor(10, h - 10).alpha();
+    // The rows the message inks, above the View button.
+    int top = -1, bottom = -1;
+    for (int y = 34; y < h - 12 - 20; ++y)
+      for (int x = 12; x < content->width() - 12; ++x)
+        if (drawn.pixelColor(x, y).alpha() > panelAlpha + 60) {
+          if (top < 0) top = y;
+          bottom = y;
+        }
+    // The same text drawn free of any box.
+    QImage free(800, 200, QImage::Format_ARGB32);
+    free.fill(Qt::transparent);
+    {
+      QPainter painter(&free);
+      painter.setFont(popup.textStyle.font);
+      painter.setPen(Qt::white);
+      painter.drawText(QPointF(10, 100), message);
+    }
+    int freeTop = -1, freeBottom = -1;
+    for (int y = 0; y < free.height(); ++y)
+      for (int x = 0; x < free.width(); ++x)
+        if (free.pixelColor(x, y).alpha() > 60) {
+          if (freeTop < 0) freeTop = y;
+          freeBottom = y;
+        }
+    ASSERT_GE(top, 0);
+    ASSERT_GE(freeTop, 0);
+    EXPECT_NEAR(bottom - top, freeBottom - freeTop, 1);
+  }
 }
 
 // A message longer than three lines shows three, the third ending in an

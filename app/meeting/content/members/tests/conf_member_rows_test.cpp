@@ -3,6 +3,7 @@
 // what the row shows at rest, and the name card's timing.
 #include "app/meeting/content/members/conf_member_rows.h"
 
+#include <QAbstractScrollArea>
 #include <QLabel>
 #include <QPushButton>
 
@@ -236,6 +237,40 @@ TEST_F(ConfMemberRowTest, TheRowsTextsDrawAsAPlainLabelWould) {
     }
   }
   EXPECT_GE(compared, 5) << "names, the state text and the location line";
+}
+
+// In a list, as the member panel holds its rows, a name is light while its
+// member is in the call and grey otherwise, on the panel's dark ground.
+TEST_F(ConfMemberRowTest, NamesInAListAreLightInTheCallAndGreyOtherwise) {
+  // The panel's lists are scroll areas with their rows in the viewport.
+  QAbstractScrollArea list;
+  QWidget* rows = list.viewport();
+  auto* inCall = new ZelkConferenceMemberCell(member(kAlice), {}, QColor(), panel(), 0, rows);
+  auto* declined = new ZelkConferenceMemberCell(waitingMember(10010, ConfMemberStatus::reject), {},
+                                                QColor(), panel(), 0, rows);
+  inCall->resize(320, inCall->height());
+  declined->setGeometry(0, ZelkConferenceMemberCell::kTallRow, 320, declined->height());
+  list.resize(340, 3 * ZelkConferenceMemberCell::kTallRow);
+  list.show();
+  QApplication::processEvents();
+  // The lightest ink of each name, drawn on the panel's ground.
+  auto lightest = [](QWidget* row) {
+    QWidget* name = row->findChild<QWidget*>("memberName");
+    EXPECT_NE(name, nullptr);
+    if (!name) return QColor();
+    QImage image(name->size(), QImage::Format_RGB32);
+    image.fill(QColor(0x2B, 0x2B, 0x2E));
+    name->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    QColor best(0x2B, 0x2B, 0x2E);
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (image.pixelColor(x, y).lightness() > best.lightness()) best = image.pixelColor(x, y);
+    return best;
+  };
+  EXPECT_EQ(lightest(inCall), QColor(0xFF, 0xFF, 0xFF));
+  const QColor grey = lightest(declined);
+  EXPECT_GT(grey.lightness(), 0x70) << grey.name().toStdString();
+  EXPECT_LT(grey.lightness(), 0xC0) << grey.name().toStdString();
 }
 
 TEST_F(ConfMemberRowTest, TheMicrophoneFollowsTheSpeakerAndARoomGetsItsLocationLine) {

@@ -89,9 +89,9 @@ int FaceBoxesDetect::_predict(INNPredictor* predictor, const cv::Mat& image,
   if (dims.empty() || out.count() < 6 || out.data == nullptr) return -1;
   const int64_t rows = dims[0];
   const int64_t row_len = dims.size() > 1 ? dims[1] : 0;
-  // Rows that cannot hold all six values, or more rows than the tensor holds,
-  // are no usable output.
-  if (row_len < 6 || rows <= 0 || rows * row_len > out.count()) return -1;
+  // Row r is the six values from r x row_len; the last row's must be in the
+  // tensor. A one-dimensional output has rows of length 0, all one row.
+  if (rows <= 0 || row_len < 0 || (rows - 1) * row_len + 6 > out.count()) return -1;
   std::vector<std::vector<DetectedBBox>> classes(std::max(class_num, 1));
   const float w = static_cast<float>(continuous.cols);
   const float h = static_cast<float>(continuous.rows);

@@ -14,9 +14,8 @@ namespace qzface {
 
 namespace {
 
-const cv::Point2f kReference[7] = {{41.4761f, 43.4211f}, {54.9705f, 44.161f},
-                                   {72.0294f, 43.9156f}, {85.4776f, 42.8209f},
-                                   {63.6055f, 59.7836f}, {51.848f, 76.3486f},
+const cv::Point2f kReference[7] = {{41.4761f, 43.4211f}, {54.9705f, 44.161f},  {72.0294f, 43.9156f},
+                                   {85.4776f, 42.8209f}, {63.6055f, 59.7836f}, {51.848f, 76.3486f},
                                    {76.1561f, 75.7728f}};
 
 cv::Mat frame_of(const QZFaceImageInstance* image) {
@@ -88,9 +87,18 @@ int FaceAbilityCropFace::run(const void* input, void** result) {
   SimilarityTrans trans;
   trans.set_trans_matrix(key, target);
   cv::Mat crop;
-  cv::warpAffine(frame_of(in.image), crop, trans.inverse, cv::Size(s, s), cv::INTER_LINEAR,
-                 cv::BORDER_CONSTANT, cv::Scalar::all(0));
-  if (output_ != nullptr && output_->height == s && output_->width == s && output_->data != nullptr) {
+  // The warp's refusals (a frame wider than it samples, a crop the memory
+  // cannot hold) fail the run; nothing leaves the library.
+  try {
+    cv::warpAffine(frame_of(in.image), crop, trans.inverse, cv::Size(s, s), cv::INTER_LINEAR,
+                   cv::BORDER_CONSTANT, cv::Scalar::all(0));
+  } catch (const cv::Exception&) {
+    return -14;
+  } catch (const std::bad_alloc&) {
+    return -14;
+  }
+  if (output_ != nullptr && output_->height == s && output_->width == s &&
+      output_->data != nullptr) {
     std::memcpy(output_->data, crop.data, static_cast<size_t>(s) * s * 3);
   } else {
     QZFaceImageInstance* made = nullptr;
@@ -130,24 +138,31 @@ int FaceAbilityCropImage::run(const void* input, void** result) {
   }
   const double rows_f = static_cast<double>(rect.size.height) * in.enlarge_ratio;
   const double cols_f = static_cast<double>(rect.size.width) * in.enlarge_ratio;
-  // Below one pixel, or beyond what an image instance can hold, there is no crop.
-  if (!(rows_f >= 1 && cols_f >= 1 && rows_f * cols_f * 3 < 2147483647.0)) return -14;
+  // Below one pixel there is no crop, and a side beyond int has no size.
+  if (!(rows_f >= 1 && cols_f >= 1 && rows_f < 2147483648.0 && cols_f < 2147483648.0)) return -14;
   const int rows = static_cast<int>(rows_f);
   const int cols = static_cast<int>(cols_f);
   const float a = static_cast<float>(rect.angle * 0.017453292519943295);
   const float c = std::cos(a), s = std::sin(a);
-  const cv::Mat_<float> map = (cv::Mat_<float>(2, 3) << c, s,
-                               static_cast<float>(cols / 2) - (c * rect.center.x + s * rect.center.y),
-                               -s, c,
-                               static_cast<float>(rows / 2) - (-s * rect.center.x + c * rect.center.y));
+  const cv::Mat_<float> map =
+      (cv::Mat_<float>(2, 3) << c, s,
+       static_cast<float>(cols / 2) - (c * rect.center.x + s * rect.center.y), -s, c,
+       static_cast<float>(rows / 2) - (-s * rect.center.x + c * rect.center.y));
   const cv::Mat_<float> back = FaceUtil::inverse_matrix(map);
   cv::Mat crop;
-  cv::warpAffine(frame_of(in.image), crop, map, cv::Size(cols, rows), cv::INTER_LINEAR,
-                 cv::BORDER_CONSTANT, cv::Scalar::all(0));
+  try {
+    cv::warpAffine(frame_of(in.image), crop, map, cv::Size(cols, rows), cv::INTER_LINEAR,
+                   cv::BORDER_CONSTANT, cv::Scalar::all(0));
+  } catch (const cv::Exception&) {
+    return -14;
+  } catch (const std::bad_alloc&) {
+    return -14;
+  }
   const float x = back(0, 2), y = back(1, 2);
   *in.out_of_bounds = (x < 0 || x > in.image->width || y > in.image->height || y < 0) ? 1 : 0;
   QZFaceImageInstance* made = nullptr;
-  if (qzface_create_img_instance(rows, cols, QZFACE_IMAGE_TYPE_BGR, crop.data, &made) != 0) return -2;
+  if (qzface_create_img_instance(rows, cols, QZFACE_IMAGE_TYPE_BGR, crop.data, &made) != 0)
+    return -2;
   *result = made;
   return 0;
 }
@@ -171,9 +186,8 @@ extern "C" int qzface_load_crop_face(QZFaceHandle instance, const QZFaceCropFace
     if (conf->crop_size <= 0 || !(conf->enlarge_ratio > 0)) return QZFACE_ERR_ARGUMENT;
     used = *conf;
   }
-  return qzface::load_base_ability<FaceAbilityCropFace>(qzface::instance_of(instance),
-                                                        FaceAbilityCropFace::name, &used, 0,
-                                                        nullptr);
+  return qzface::load_base_ability<FaceAbilityCropFace>(
+      qzface::instance_of(instance), FaceAbilityCropFace::name, &used, 0, nullptr);
 }
 
 extern "C" int qzface_unload_crop_face(QZFaceHandle instance) {
@@ -219,10 +233,10 @@ namespace {
 int crop_image(QZFaceHandle instance, const QZFaceImageInstance* image,
                const QZFaceLandmark* landmark, const QZFaceBBox* box, QZFaceImageInstance** out,
                int* out_of_bounds, bool use_rotation, float enlarge_ratio) {
-  const qzface::FaceCropImageInput input{image, landmark, box, out_of_bounds, enlarge_ratio,
-                                         use_rotation};
-  return qzface::run_base_ability(qzface::instance_of(instance), FaceAbilityCropImage::name,
-                                  &input, reinterpret_cast<void**>(out));
+  const qzface::FaceCropImageInput input{image,         landmark,      box,
+                                         out_of_bounds, enlarge_ratio, use_rotation};
+  return qzface::run_base_ability(qzface::instance_of(instance), FaceAbilityCropImage::name, &input,
+                                  reinterpret_cast<void**>(out));
 }
 
 }  // namespace

@@ -88,8 +88,6 @@ bool parse_acv_curves(const unsigned char* data, size_t length,
     std::vector<Point2f> curve;
     for (int k = 0; k < points; ++k) {
       const int output = read16(data + at), input = read16(data + at + 2);
-      // Levels are bytes; anything larger is no curve of this format.
-      if (output > 255 || input > 255) return false;
       curve.push_back({input * 0.003921569f, output * 0.003921569f});
       at += 4;
     }

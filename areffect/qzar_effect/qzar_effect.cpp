@@ -137,8 +137,10 @@ QZAR_EXPORT qzar_time_cost_t qzar_get_time_cost(qzar_handle_t handle) {
 
 QZAR_EXPORT qzar_image_t* create_image_t(int32_t format, uint8_t* data, uint8_t copy, int32_t width,
                                          int32_t height, int32_t stride, double timestamp) {
-  if (data == nullptr || width < 0 || height < 0 || stride < 0) return nullptr;
+  if (data == nullptr) return nullptr;
   if (copy != 0) {
+    // A negative size would count the bytes to copy below zero.
+    if (width < 0 || height < 0 || stride < 0) return nullptr;
     qzar_image_t source{};
     source.format = format;
     source.data = data;

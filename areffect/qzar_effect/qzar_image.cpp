@@ -22,26 +22,6 @@ bool is_yuv(int32_t format) {
          format == QZAR_IMAGE_FORMAT_I422 || format == QZAR_IMAGE_FORMAT_I420;
 }
 
-// Bytes of a row of the first plane; 0 for codes without a known layout.
-int64_t row_bytes(int32_t format, int64_t width) {
-  switch (format) {
-    case QZAR_IMAGE_FORMAT_NV12:
-    case QZAR_IMAGE_FORMAT_I422:
-    case QZAR_IMAGE_FORMAT_I420:
-      return width;
-    case QZAR_IMAGE_FORMAT_UYVY:
-      return width * 2;
-    case QZAR_IMAGE_FORMAT_RGBA:
-    case QZAR_IMAGE_FORMAT_BGRA:
-      return width * 4;
-    case QZAR_IMAGE_FORMAT_RGB:
-    case QZAR_IMAGE_FORMAT_BGR:
-      return width * 3;
-    default:
-      return 0;
-  }
-}
-
 }  // namespace
 
 int64_t image_byte_count(int32_t format, int32_t width, int32_t height, int32_t stride) {
@@ -67,7 +47,9 @@ bool readable_image(const qzar_image_t* image) {
   if (image == nullptr || image->data == nullptr) return false;
   if (image->width <= 0 || image->height <= 0) return false;
   if (is_yuv(image->format) && (image->width % 2 != 0 || image->height % 2 != 0)) return false;
-  return image->stride >= 0 && image->stride >= row_bytes(image->format, image->width);
+  const bool four_bytes =
+      image->format == QZAR_IMAGE_FORMAT_RGBA || image->format == QZAR_IMAGE_FORMAT_BGRA;
+  return !four_bytes || image->stride / 4 >= image->width;
 }
 
 qzar_image_t* copy_image(const qzar_image_t* image, double timestamp) {

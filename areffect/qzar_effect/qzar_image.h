@@ -61,8 +61,9 @@ qzar_image_t* new_owned_image(int32_t format, int32_t width, int32_t height, int
 void free_image(qzar_image_t* image);
 
 // Whether a record may be read as it declares: pixels present, sizes above 0
-// (even for the YUV codes), and a stride of at least one row of the first
-// plane (not negative for codes without a known layout).
+// (even for the YUV codes, whose chroma is half the luma), and for RGBA and
+// BGRA, whose bytes the stride counts, a stride of at least a packed row.
+// Frames are read as packed rows; the other codes' strides are not read.
 bool readable_image(const qzar_image_t* image);
 
 // An owning copy of the image (the format's byte count) carrying `timestamp`;

@@ -30,16 +30,16 @@ typedef struct {
       uint8_t* data; /* rows x cols x 3 bytes, blue green red */
       int32_t rows;
       int32_t cols;
-    } bgr;                /* format 0 */
-    EnhancePlanes i420;   /* format 1 */
+    } bgr;              /* format 0 */
+    EnhancePlanes i420; /* format 1 */
   } head;
   uint8_t reserved[48];
-  EnhancePlanes luma;     /* formats 2, 3, 4 */
+  EnhancePlanes luma; /* formats 2, 3, 4 */
 } EnhanceFrame;
 
 #define OCU_EXPORT __attribute__((visibility("default")))
 
-/* config must not be null (it is not read); null when no processor is made. */
+/* config is not read; null when no processor is made. */
 OCU_EXPORT void* ocu_velacord_enhance_init(const char* config);
 OCU_EXPORT int ocu_velacord_enhance_process_frame_ptr(void* handle, EnhanceFrame* in, int count,
                                                       int format, EnhanceFrame* out);

@@ -1,12 +1,12 @@
 #include "mediautil/enhancer/processor.h"
 
-#include <opencv2/imgproc.hpp>
-
 #include <cstddef>
 #include <cstring>
 #include <new>
+#include <opencv2/imgproc.hpp>
 
-static_assert(offsetof(EnhanceFrame, head.bgr.rows) == 8 && offsetof(EnhanceFrame, head.bgr.cols) == 12);
+static_assert(offsetof(EnhanceFrame, head.bgr.rows) == 8 &&
+              offsetof(EnhanceFrame, head.bgr.cols) == 12);
 static_assert(offsetof(EnhanceFrame, head.i420.height) == 24 &&
               offsetof(EnhanceFrame, head.i420.width) == 28);
 static_assert(offsetof(EnhanceFrame, luma) == 80 && offsetof(EnhanceFrame, luma.height) == 104 &&
@@ -16,12 +16,9 @@ namespace ocu {
 
 namespace {
 
-// Sizes a frame can have: positive, and small enough that every plane's byte
-// count fits OpenCV's int sizes.
-bool sizesValid(int32_t rows, int32_t cols, int channels) {
-  return rows > 0 && cols > 0 &&
-         static_cast<int64_t>(rows) * cols * channels * 3 / 2 <= (int64_t{1} << 31) - 1;
-}
+// Sizes a frame can have: positive. A frame too large for the machine fails
+// in its own allocation, which the export reports.
+bool sizesValid(int32_t rows, int32_t cols) { return rows > 0 && cols > 0; }
 
 bool planesPresent(const EnhancePlanes& p) { return p.y && p.u && p.v; }
 
@@ -45,18 +42,22 @@ int Processor::process_frame_ptr(EnhanceFrame* in, int count, int format, Enhanc
   if (count != 1) return -2;
   if (!in || !out) return -1;
   switch (format) {
-    case 0: return process_frame_ptr_BGR(in, out);
-    case 1: return process_frame_ptr_YUV(in, out);
+    case 0:
+      return process_frame_ptr_BGR(in, out);
+    case 1:
+      return process_frame_ptr_YUV(in, out);
     case 2:
     case 3:
-    case 4: return process_frame_ptr_YUV_255(in, out);
-    default: return -1;
+    case 4:
+      return process_frame_ptr_YUV_255(in, out);
+    default:
+      return -1;
   }
 }
 
 int Processor::process_frame_ptr_BGR(const EnhanceFrame* in, EnhanceFrame* out) const {
   const int rows = in->head.bgr.rows, cols = in->head.bgr.cols;
-  if (!sizesValid(rows, cols, 3) || !in->head.bgr.data || !out->head.bgr.data) return -1;
+  if (!sizesValid(rows, cols) || !in->head.bgr.data || !out->head.bgr.data) return -1;
   // Straight from the host's buffer into the host's buffer: the filter copies
   // the source itself when the two are one.
   const cv::Mat source(rows, cols, CV_8UC3, in->head.bgr.data);
@@ -68,9 +69,10 @@ int Processor::process_frame_ptr_BGR(const EnhanceFrame* in, EnhanceFrame* out) 
 int Processor::process_frame_ptr_YUV(const EnhanceFrame* in, EnhanceFrame* out) const {
   const EnhancePlanes& p = in->head.i420;
   const EnhancePlanes& o = out->head.i420;
-  // The colour conversion needs even sizes.
-  if (!sizesValid(p.height, p.width, 1) || p.height % 2 || p.width % 2 || !planesPresent(p) ||
-      !planesPresent(o))
+  // The colour conversion needs even sizes, and the three planes stacked
+  // are one picture of an int count of rows.
+  if (!sizesValid(p.height, p.width) || p.height % 2 || p.width % 2 || !planesPresent(p) ||
+      !planesPresent(o) || int64_t{p.height} * 3 / 2 > INT32_MAX)
     return -1;
   const size_t luma = static_cast<size_t>(p.width) * p.height, chroma = luma / 4;
   cv::Mat yuv(p.height * 3 / 2, p.width, CV_8UC1);
@@ -90,7 +92,7 @@ int Processor::process_frame_ptr_YUV(const EnhanceFrame* in, EnhanceFrame* out) 
 int Processor::process_frame_ptr_YUV_255(const EnhanceFrame* in, EnhanceFrame* out) const {
   const EnhancePlanes& p = in->luma;
   const EnhancePlanes& o = out->luma;
-  if (!sizesValid(p.height, p.width, 1) || !planesPresent(p) || !planesPresent(o)) return -1;
+  if (!sizesValid(p.height, p.width) || !planesPresent(p) || !planesPresent(o)) return -1;
   const size_t luma = static_cast<size_t>(p.width) * p.height, chroma = luma / 4;
   const cv::Mat y(p.height, p.width, CV_8UC1, p.y);
   cv::Mat result(p.height, p.width, CV_8UC1, o.y);
@@ -105,7 +107,6 @@ int Processor::process_frame_ptr_YUV_255(const EnhanceFrame* in, EnhanceFrame* o
 extern "C" {
 
 void* ocu_velacord_enhance_init(const char* config) {
-  if (!config) return nullptr;
   try {
     auto* p = new ocu::Processor;
     if (p->init(config) != 0) {

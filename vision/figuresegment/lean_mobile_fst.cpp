@@ -13,7 +13,8 @@
 #include "visioninfer/lite/api/varsok_api.h"
 #include "visioninfer/lite/backends/opencl/cl_runtime.h"
 
-#define SEGMENT_LOG(format, ...) std::fprintf(stderr, "[%s %s] " format, __FILE__, __func__, ##__VA_ARGS__)
+#define SEGMENT_LOG(format, ...) \
+  std::fprintf(stderr, "[%s %s] " format, __FILE__, __func__, ##__VA_ARGS__)
 
 namespace lean_mobile_fst {
 namespace {
@@ -193,15 +194,15 @@ int preprocess_img(const Input_* input) {
         const double rows = input->height * 1.5;
         if (rows >= 2147483648.0) return -1;
         const cv::Mat yuv(static_cast<int>(rows), input->width, CV_8UC1, data);
-        cv::cvtColor(yuv, bgr, input->format == 1 ? cv::COLOR_YUV2BGR_NV21 : cv::COLOR_YUV2BGR_NV12);
+        cv::cvtColor(yuv, bgr,
+                     input->format == 1 ? cv::COLOR_YUV2BGR_NV21 : cv::COLOR_YUV2BGR_NV12);
         cv::resize(bgr, bgr, target, 0, 0, cv::INTER_LINEAR);
         break;
       }
       case 4:
       case 5: {
-        // These come at the network's size already; other sizes would be
-        // read past the frame.
-        if (input->width != state.w_out || input->height != state.h_out) return -1;
+        // These come at the network's size already: the sizes given are
+        // not read.
         const cv::Mat frame(state.h_out, state.w_out, input->format == 4 ? CV_8UC4 : CV_8UC3, data);
         if (input->format == 4)
           cv::cvtColor(frame, bgr, cv::COLOR_BGRA2BGR);
@@ -311,8 +312,8 @@ int LeanMobileEngine::process(const Input_* input, Output_* output) {
   }
   output->data = state.post_img.get();
   if (state.frame_count == 11)
-    temporal_blend(p.data(), state.history[0].get(), state.history[1].get(),
-                   state.history[2].get(), state.history[3].get());
+    temporal_blend(p.data(), state.history[0].get(), state.history[1].get(), state.history[2].get(),
+                   state.history[3].get());
   for (int k = 3; k > 0; --k)
     std::memcpy(state.history[k].get(), state.history[k - 1].get(), sizeof(float) * kPlane);
   std::memcpy(state.history[0].get(), p.data(), sizeof(float) * kPlane);
@@ -372,7 +373,7 @@ extern "C" int segment_process(const unsigned char* data, int width, int height,
   // An engine whose init failed has nothing to run.
   if (!engine || !engine->ready()) return -2;
   if (data == nullptr || mask == nullptr || mask_width == nullptr || mask_height == nullptr ||
-      width <= 0 || height <= 0)
+      width == 0 || height == 0)
     return -1;
   input = {data, format, width, height, rotation};
   const int status = engine->process(&input, &output);

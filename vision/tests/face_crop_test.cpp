@@ -11,9 +11,8 @@ struct InstanceDeleter {
   void operator()(FaceInstanceHandle* h) const { qzface_destroy_instance(h); }
 };
 
-const cv::Point2f kReference[7] = {{41.4761f, 43.4211f}, {54.9705f, 44.161f},
-                                   {72.0294f, 43.9156f}, {85.4776f, 42.8209f},
-                                   {63.6055f, 59.7836f}, {51.848f, 76.3486f},
+const cv::Point2f kReference[7] = {{41.4761f, 43.4211f}, {54.9705f, 44.161f},  {72.0294f, 43.9156f},
+                                   {85.4776f, 42.8209f}, {63.6055f, 59.7836f}, {51.848f, 76.3486f},
                                    {76.1561f, 75.7728f}};
 
 class FaceCropEntriesTest : public ::testing::Test {
@@ -26,9 +25,9 @@ class FaceCropEntriesTest : public ::testing::Test {
   }
   QZFaceImageInstance* image() {
     QZFaceImageInstance* out = nullptr;
-    EXPECT_EQ(qzface_create_img_instance(frame.rows, frame.cols, QZFACE_IMAGE_TYPE_BGR, frame.data,
-                                         &out),
-              0);
+    EXPECT_EQ(
+        qzface_create_img_instance(frame.rows, frame.cols, QZFACE_IMAGE_TYPE_BGR, frame.data, &out),
+        0);
     images.emplace_back(out);
     return out;
   }
@@ -118,9 +117,9 @@ TEST_F(FaceCropEntriesTest, CropImage) {
       {{1, 200, 150, 60, 60, 90, 1}, 1.0f, 60, 60, 0},
   };
   for (const auto& c : cases) {
-    ASSERT_EQ(qzface_crop_image_with_box(instance.get(), image(), &c.box, &out, &out_of_bounds,
-                                         c.ratio),
-              0);
+    ASSERT_EQ(
+        qzface_crop_image_with_box(instance.get(), image(), &c.box, &out, &out_of_bounds, c.ratio),
+        0);
     EXPECT_EQ(out->width, c.width);
     EXPECT_EQ(out->height, c.height);
     EXPECT_EQ(out_of_bounds, c.out_of_bounds);
@@ -152,17 +151,58 @@ TEST_F(FaceCropEntriesTest, CropImage) {
     int status;
   };
   const std::pair<Refusal, int> refusals[] = {
-      {{"rgb frame", -1}, qzface_crop_image_with_box(instance.get(), &rgb, &box, &out, &out_of_bounds, 1)},
-      {{"no flag", -1}, qzface_crop_image_with_box(instance.get(), image(), &box, &out, nullptr, 1)},
-      {{"no box", -14}, qzface_crop_image_with_box(instance.get(), image(), nullptr, &out, &out_of_bounds, 1)},
-      {{"below a pixel", -14}, qzface_crop_image_with_box(instance.get(), image(), &tiny, &out, &out_of_bounds, 1)},
-      {{"no ratio", -14}, qzface_crop_image_with_box(instance.get(), image(), &box, &out, &out_of_bounds, 0)},
-      {{"no image", -9}, qzface_crop_image_with_box(instance.get(), nullptr, &box, &out, &out_of_bounds, 1)},
-      {{"rotated, three points", -14}, qzface_crop_image_with_landmark(instance.get(), image(), &landmark, &out, &out_of_bounds, true, 1)},
-      {{"null points", -1}, qzface_crop_image_with_landmark(instance.get(), image(), &nothing, &out, &out_of_bounds, false, 1)},
+      {{"rgb frame", -1},
+       qzface_crop_image_with_box(instance.get(), &rgb, &box, &out, &out_of_bounds, 1)},
+      {{"no flag", -1},
+       qzface_crop_image_with_box(instance.get(), image(), &box, &out, nullptr, 1)},
+      {{"no box", -14},
+       qzface_crop_image_with_box(instance.get(), image(), nullptr, &out, &out_of_bounds, 1)},
+      {{"below a pixel", -14},
+       qzface_crop_image_with_box(instance.get(), image(), &tiny, &out, &out_of_bounds, 1)},
+      {{"no ratio", -14},
+       qzface_crop_image_with_box(instance.get(), image(), &box, &out, &out_of_bounds, 0)},
+      {{"no image", -9},
+       qzface_crop_image_with_box(instance.get(), nullptr, &box, &out, &out_of_bounds, 1)},
+      {{"rotated, three points", -14},
+       qzface_crop_image_with_landmark(instance.get(), image(), &landmark, &out, &out_of_bounds,
+                                       true, 1)},
+      {{"null points", -1},
+       qzface_crop_image_with_landmark(instance.get(), image(), &nothing, &out, &out_of_bounds,
+                                       false, 1)},
   };
   for (const auto& [want, got] : refusals) EXPECT_EQ(got, want.status) << want.what;
   EXPECT_EQ(qzface_unload_crop_image(instance.get()), 0);
+}
+
+TEST_F(FaceCropEntriesTest, CropsTheWarpOrTheMemoryRefuseAreFailedRuns) {
+  ASSERT_EQ(qzface_load_crop_image(instance.get()), 0);
+  int out_of_bounds = -1;
+  QZFaceImageInstance* out = nullptr;
+  // Beyond int a side has no size; 4 GB and more of crop is no fixed limit,
+  // it fails only where the memory cannot hold it (100000 x 100000 x 3).
+  const QZFaceBBox beyond{1, 200, 150, 3e9f, 10, 0, 1};
+  EXPECT_EQ(qzface_crop_image_with_box(instance.get(), image(), &beyond, &out, &out_of_bounds, 1),
+            -14);
+  const QZFaceBBox huge{1, 200, 150, 100000, 100000, 0, 1};
+  EXPECT_EQ(qzface_crop_image_with_box(instance.get(), image(), &huge, &out, &out_of_bounds, 1),
+            -14);
+  EXPECT_EQ(out, nullptr);
+  // A frame wider than the warp samples is refused by the warp itself.
+  frame = cv::Mat(2, 40000, CV_8UC3, cv::Scalar::all(20));
+  const QZFaceBBox box{1, 100, 1, 10, 2, 0, 1};
+  EXPECT_EQ(qzface_crop_image_with_box(instance.get(), image(), &box, &out, &out_of_bounds, 1),
+            -14);
+  EXPECT_EQ(out, nullptr);
+
+  QZFaceCropFaceConf conf{0, 100000, 2.0f};
+  ASSERT_EQ(qzface_load_crop_face(instance.get(), &conf), 0);
+  std::vector<float> xy;
+  for (const cv::Point2f& p : kReference) xy.insert(xy.end(), {p.x, p.y});
+  QZFaceLandmark face{0, 14, xy.data(), 1, nullptr, 0};
+  QZFaceLandmarkList list{1, &face};
+  QZFaceImageInstance* crop = nullptr;
+  EXPECT_EQ(qzface_crop_face(instance.get(), image(), &list, &crop), -14);
+  EXPECT_EQ(crop, nullptr);
 }
 
 }  // namespace

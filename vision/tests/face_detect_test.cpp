@@ -57,7 +57,7 @@ TEST(FaceBoxesDetectTest, ScalesTheFrame) {
       {720, 1280, -1.0f, {1, 3, 180, 320}, 320},  // s = 0.25
       {150, 200, -1.0f, {1, 3, 150, 200}, 50},    // never enlarged
       {100, 100, 0.0f, {1, 3, 100, 100}, 25},
-      {100, 100, 1.5f, {1, 3, 150, 150}, 25},     // a chosen scale may enlarge
+      {100, 100, 1.5f, {1, 3, 150, 150}, 25},               // a chosen scale may enlarge
       {101, 333, 0.3f, {1, 3, 30, 99}, 0.25f * 99 / 0.3f},  // mapped back by s
   };
   for (const auto& c : cases) {
@@ -94,10 +94,10 @@ TEST(FaceBoxesDetectTest, ScalesBeyondIntGiveNoBoxes) {
 TEST(FaceBoxesDetectTest, LargeImagesAreCutIntoCrops) {
   std::vector<cv::Rect> rects = {cv::Rect(0, 0, 2000, 2000)};
   FaceBoxesDetect::_get_crop_rois(1800000, 24, rects);
-  EXPECT_EQ(rects, (std::vector<cv::Rect>{{0, 0, 1024, 1024},
-                                          {976, 0, 1024, 1024},
-                                          {0, 976, 1024, 1024},
-                                          {976, 976, 1024, 1024}}));
+  EXPECT_EQ(
+      rects,
+      (std::vector<cv::Rect>{
+          {0, 0, 1024, 1024}, {976, 0, 1024, 1024}, {0, 976, 1024, 1024}, {976, 976, 1024, 1024}}));
   rects = {cv::Rect(0, 0, 1000, 1000)};
   FaceBoxesDetect::_get_crop_rois(1800000, 24, rects);
   EXPECT_EQ(rects.size(), 1u);
@@ -128,11 +128,13 @@ TEST(FaceBoxesDetectTest, UnusableOutputGivesNoBoxes) {
     size_t boxes;
   };
   const Case cases[] = {
-      {{}, {}, 0},                                      // no output tensor
-      {{5}, {0, 1, 0, 0, 1}, 0},                        // fewer than six values
-      {{6}, {0, 1, 0, 0, 1, 1}, 0},                     // one dimension: rows of length 0
-      {{2, 3}, {0, 1, 0, 0, 1, 1}, 0},                  // rows too short for six values
-      {{1, 7}, {0, 1, 0, 0, 0.5f, 0.5f, 9}, 1},         // longer rows are fine
+      {{}, {}, 0},                      // no output tensor
+      {{5}, {0, 1, 0, 0, 1}, 0},        // fewer than six values
+      {{6}, {0, 1, 0, 0, 1, 1}, 1},     // one dimension: six rows of length 0, one box
+      {{2, 3}, {0, 1, 0, 0, 1, 1}, 0},  // the second row's six values pass the end
+      // Rows of three that overlap: row 1 is values 3 to 8, all in the tensor.
+      {{2, 3, 2}, {0, 0.9f, 0, 0, 0.5f, 0.5f, 0.5f, 1, 1, 0, 0, 0}, 2},
+      {{1, 7}, {0, 1, 0, 0, 0.5f, 0.5f, 9}, 1},  // longer rows are fine
       {{2, 6}, {0, 0.9f, 0, 0, 0.5f, 0.5f, 0, 0.8f, 0.5f, 0.5f, 1, 1}, 2},
   };
   for (const auto& c : cases) {
@@ -170,8 +172,8 @@ struct InstanceDeleter {
 class FaceDetectEntriesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("QZFACE_MODEL_KEY",
-             "0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c4b5a69788796a5b4c3d2e1f0", 1);
+    ::setenv("QZFACE_MODEL_KEY", "0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c4b5a69788796a5b4c3d2e1f0",
+             1);
     QZFaceHandle raw = nullptr;
     ASSERT_EQ(qzface_create_instance(&raw), 0);
     instance.reset(raw);
@@ -257,9 +259,9 @@ TEST_F(FaceDetectEntriesTest, LoadAndRunStatusCodes) {
 
 TEST_F(FaceDetectEntriesTest, FiltersSortsAndNumbers) {
   // Far apart, so that none suppresses another.
-  const std::string model = detector({row(0, 0, 50, 0.7f), row(100, 0, 80, 0.6f),
-                                      row(0, 150, 60, 0.95f), row(200, 200, 39.5f, 0.8f),
-                                      row(200, 0, 38.9f, 0.9f), row(100, 150, 70, 0.4f)});
+  const std::string model =
+      detector({row(0, 0, 50, 0.7f), row(100, 0, 80, 0.6f), row(0, 150, 60, 0.95f),
+                row(200, 200, 39.5f, 0.8f), row(200, 0, 38.9f, 0.9f), row(100, 150, 70, 0.4f)});
   struct Case {
     int max_detect_num;
     float min_face_size;
@@ -275,7 +277,9 @@ TEST_F(FaceDetectEntriesTest, FiltersSortsAndNumbers) {
       // Sizes with no int of whole pixels keep their side of every box.
       {-1, 1e20f, {}, {}},
       {-1, -1e20f, {80, 60, 50, 39.5f, 38.9f}, {0.6f, 0.95f, 0.7f, 0.8f, 0.9f}},
-      {-1, std::numeric_limits<float>::quiet_NaN(), {80, 60, 50, 39.5f, 38.9f},
+      {-1,
+       std::numeric_limits<float>::quiet_NaN(),
+       {80, 60, 50, 39.5f, 38.9f},
        {0.6f, 0.95f, 0.7f, 0.8f, 0.9f}},
   };
   for (const auto& c : cases) {

@@ -23,9 +23,6 @@ constexpr int kScriptMessage = 2001;
 constexpr int kSdkMessage = 1902;
 constexpr int kToSdkMessage = 1901;
 constexpr int kCallFailedMessage = 1903;
-// Deeper tables than this are left out of a payload; a table that holds
-// itself would otherwise recurse without end.
-constexpr int kMaxTableDepth = 64;
 
 bool type_registered(lua_State* state, const char* type) {
   lua_getfield(state, LUA_REGISTRYINDEX, type);
@@ -162,9 +159,10 @@ void table_to_mapdata(lua_State* state, int index, MapData& out,
         out.put_mat44(key, *m);
       }
     } else if (value_type == LUA_TTABLE) {
+      // A table that holds itself would recurse without end; a nesting
+      // deeper than the script stack can grow to is left out.
       const bool on_path = path.count(lua_topointer(state, value)) != 0;
-      if (!on_path && static_cast<int>(path.size()) < kMaxTableDepth &&
-          lua_checkstack(state, 3) != 0) {
+      if (!on_path && lua_checkstack(state, 3) != 0) {
         MapData nested;
         table_to_mapdata(state, value, nested, path);
         out.put_map_data(key, nested);

@@ -165,13 +165,30 @@ TEST(ToneCurveTest, CurveFilesAreReadWholeOrNotAtAll) {
   for (const Case& c :
        {Case{"three curves", acv(3, {kIdentity, kIdentity, kIdentity})},
         Case{"shorter than declared", cut}, Case{"count 0 reads as one curve", acv(0, {kIdentity})},
-        Case{"header only", {0, 4}},
-        Case{"a level above 255",
-             acv(4, {{{0, 0}, {7680, 300}}, kIdentity, kIdentity, kIdentity})}}) {
+        Case{"header only", {0, 4}}}) {
     std::vector<std::vector<Point2f>> kept{{{0.1f, 0.2f}}};
     EXPECT_FALSE(ae::parse_acv_curves(c.bytes.data(), c.bytes.size(), &kept)) << c.what;
     EXPECT_EQ(kept.size(), 1u) << c.what;
   }
+}
+
+TEST(ToneCurveTest, LevelsAboveAByteAreReadAsGiven) {
+  // A point at input 300, output 7680 lies beyond the levels a curve names;
+  // it is kept as (300 / 255, 7680 / 255), and the curve's table still
+  // starts from level 0.
+  const auto file = acv(4, {{{0, 0}, {7680, 300}}, kIdentity, kIdentity, kIdentity});
+  std::vector<std::vector<Point2f>> curves;
+  ASSERT_TRUE(ae::parse_acv_curves(file.data(), file.size(), &curves));
+  ASSERT_EQ(curves.size(), 4u);
+  ASSERT_EQ(curves[0].size(), 2u);
+  EXPECT_FLOAT_EQ(curves[0][1].x, 300 * 0.003921569f);
+  EXPECT_FLOAT_EQ(curves[0][1].y, 7680 * 0.003921569f);
+  std::vector<float> table;
+  ae::get_prepared_spline_curve(curves[0], &table);
+  ASSERT_GE(table.size(), 256u);
+  EXPECT_FLOAT_EQ(table[0], 0.0f);
+  // Two points make a straight line, clamped to 255: level 10 reads 255.
+  EXPECT_FLOAT_EQ(table[10], 255.0f - 10.0f);
 }
 
 TEST_F(TuneColorTest, ValuesAreConvertedForTheShader) {

@@ -570,12 +570,11 @@ TEST_F(EffectInterfaceTest, UnsupportedCodesAndUnreadableRecordsGiveNoOutput) {
       {"width 0", with([](qzar_image_t& i) { i.width = 0; })},
       {"negative height", with([](qzar_image_t& i) { i.height = -18; })},
       {"short stride", with([](qzar_image_t& i) { i.stride = 127; })},
+      {"negative stride", with([](qzar_image_t& i) { i.stride = -128; })},
       {"odd NV12 width", with([](qzar_image_t& i) { i.format = 0, i.width = 31, i.stride = 31; })},
       {"odd I420 height",
        with([](qzar_image_t& i) { i.format = 6, i.height = 17, i.stride = 32; })},
       {"odd UYVY width", with([](qzar_image_t& i) { i.format = 4, i.width = 31, i.stride = 62; })},
-      {"short RGB stride", with([](qzar_image_t& i) { i.format = 7, i.stride = 95; })},
-      {"short I422 stride", with([](qzar_image_t& i) { i.format = 5, i.stride = 31; })},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -590,10 +589,30 @@ TEST_F(EffectInterfaceTest, UnsupportedCodesAndUnreadableRecordsGiveNoOutput) {
   EXPECT_EQ(qzar_process(nullptr, &good, &out), 0);
   EXPECT_EQ(out, nullptr);
   EXPECT_EQ(controller()->frame_count(), std::size(cases) + 2);
-  // The good record still renders.
+  // The good record still renders, and so do records of the codes whose
+  // bytes the stride does not count, whatever it holds: frames come as
+  // packed rows.
   Image fine;
   ASSERT_EQ(process(good, fine), 0);
   EXPECT_NE(fine, nullptr);
+  const struct {
+    const char* what;
+    qzar_image_t image;
+  } strides[] = {
+      {"short RGB stride", with([](qzar_image_t& i) { i.format = 7, i.stride = 95; })},
+      {"BGR stride 0", with([](qzar_image_t& i) { i.format = 8, i.stride = 0; })},
+      {"negative NV12 stride", with([](qzar_image_t& i) { i.format = 0, i.stride = -1; })},
+      {"short I422 stride", with([](qzar_image_t& i) { i.format = 5, i.stride = 31; })},
+  };
+  for (const auto& c : strides) {
+    SCOPED_TRACE(c.what);
+    Image rendered;
+    ASSERT_EQ(process(c.image, rendered), 0);
+    ASSERT_NE(rendered, nullptr);
+    EXPECT_EQ(rendered->format, c.image.format);
+    EXPECT_EQ(rendered->width, 32);
+    EXPECT_EQ(rendered->height, 18);
+  }
 }
 
 TEST_F(EffectInterfaceTest, PrintLogLineAndStageCosts) {
@@ -806,9 +825,16 @@ TEST(EffectImageTest, CreateImageCopiesTheFormatsByteCount) {
   }
   uint8_t byte = 0;
   EXPECT_EQ(create_image_t(QZAR_IMAGE_FORMAT_BGRA, nullptr, 1, 4, 4, 16, 0), nullptr);
-  EXPECT_EQ(create_image_t(QZAR_IMAGE_FORMAT_BGRA, &byte, 0, -1, 4, 16, 0), nullptr);
+  // A negative size counts no bytes to copy; a record that only points at
+  // the pixels holds whatever sizes it is given.
+  EXPECT_EQ(create_image_t(QZAR_IMAGE_FORMAT_BGRA, &byte, 1, -1, 4, 16, 0), nullptr);
   EXPECT_EQ(create_image_t(QZAR_IMAGE_FORMAT_BGRA, &byte, 1, 4, -4, 16, 0), nullptr);
   EXPECT_EQ(create_image_t(QZAR_IMAGE_FORMAT_BGRA, &byte, 1, 4, 4, -16, 0), nullptr);
+  Image negative(create_image_t(QZAR_IMAGE_FORMAT_BGRA, &byte, 0, -1, 4, -16, 0));
+  ASSERT_NE(negative, nullptr);
+  EXPECT_EQ(negative->data, &byte);
+  EXPECT_EQ(negative->width, -1);
+  EXPECT_EQ(negative->stride, -16);
   destroy_image_t(nullptr);
   // Counts beyond 32 bits, and beyond 63.
   EXPECT_EQ(image_byte_count(QZAR_IMAGE_FORMAT_BGR, 50000, 50000, 0), 7500000000LL);

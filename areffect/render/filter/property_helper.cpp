@@ -252,7 +252,8 @@ bool PropertyHelper::take_picture(const std::string& name, int width, int height
                                   int channel_type, const unsigned char* pixels) {
   auto it = _texture_properties.find(name);
   if (it == _texture_properties.end()) return false;
-  if (pixels == nullptr || width < 1 || height < 1) return false;
+  // A picture of no pixels is a texture of no pixels; nothing is uploaded.
+  if (pixels == nullptr) return false;
   update_pixel(it->second, width, height, get_format_from_type(channel_type), pixels);
   return true;
 }

@@ -30,7 +30,8 @@ const char* kFragment =
     "uniform sampler2D b_mask; uniform sampler2D a_mask; uniform sampler2D lut;\n"
     "void main() { gl_FragColor = texture2D(a_mask, v_tex_coord) + texture2D(b_mask, v_tex_coord)\n"
     "  + texture2D(lut, v_tex_coord) + texture2D(color_map, v_tex_coord)\n"
-    "  + texture2D(color_map1, v_tex_coord) + weights[0] * tex_scale_x * gain + vec4(shift, 0, 0);\n"
+    "  + texture2D(color_map1, v_tex_coord) + weights[0] * tex_scale_x * gain + vec4(shift, 0, "
+    "0);\n"
     "}\n";
 
 class PropertyHelperTest : public GLTest {
@@ -214,6 +215,15 @@ TEST_F(PropertyHelperTest, HandlesResolveOnlyToLiveRecordsOfTheirKind) {
   }
   auto empty = std::make_unique<ae::ImageHandle>();
   EXPECT_FALSE(helper_->set_property_texture("lut", ae::handle_text(empty.get())));  // no pixels
+  // A record with pixels but no width still replaces the texture.
+  auto narrow = std::make_unique<ae::ImageHandle>();
+  narrow->width = 0;
+  narrow->height = 2;
+  narrow->pixels = px.data();
+  ASSERT_TRUE(helper_->set_property_texture("lut", ae::handle_text(narrow.get())));
+  EXPECT_EQ(helper_->texture_properties().at("lut").width, 0);
+  EXPECT_EQ(helper_->texture_properties().at("lut").height, 2);
+  EXPECT_FALSE(helper_->texture_properties().at("lut").value->has_pending_pixels());
 
   float values[4] = {1, 2, 3, 4};
   auto data = std::make_unique<QzArHandleData::FloatDataHandle>();
@@ -230,8 +240,8 @@ TEST_F(PropertyHelperTest, HandlesResolveOnlyToLiveRecordsOfTheirKind) {
   EXPECT_EQ(got, values);
   EXPECT_FALSE(helper_->set_property_matrix("lut", ae::handle_text(data.get())));  // a texture
 
-  const int expected[][2] = {{0, GL_LUMINANCE}, {1, GL_ALPHA}, {2, GL_RGBA},
-                             {3, GL_LUMINANCE_ALPHA}, {4, GL_LUMINANCE}};
+  const int expected[][2] = {
+      {0, GL_LUMINANCE}, {1, GL_ALPHA}, {2, GL_RGBA}, {3, GL_LUMINANCE_ALPHA}, {4, GL_LUMINANCE}};
   for (const auto& e : expected) EXPECT_EQ(PropertyHelper::get_format_from_type(e[0]), e[1]);
 }
 
@@ -248,8 +258,8 @@ TEST_F(PropertyHelperTest, CustomGeometryBuffersFollowTheirCounts) {
   helper_->handle_attribute();
   EXPECT_TRUE(helper_->has_attribute());
   GLint buffer = 0;
-  glGetVertexAttribiv(program_->get_attrib_location("offset"), GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING,
-                      &buffer);
+  glGetVertexAttribiv(program_->get_attrib_location("offset"),
+                      GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer);
   ASSERT_NE(buffer, 0);
   glBindBuffer(GL_ARRAY_BUFFER, buffer);
   GLint size = 0;

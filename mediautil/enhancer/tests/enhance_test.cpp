@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cmath>
 #include <cstdint>
@@ -36,8 +37,10 @@ Plane naive(const Plane& src, int rows, int cols, int channels) {
         for (int dr = -1; dr <= 1; ++dr)
           for (int dc = -1; dc <= 1; ++dc) {
             const double w = dr == 0 && dc == 0 ? 21.0 / 13.0 : -1.0 / 13.0;
-            sum += w * src[(static_cast<size_t>(reflect(r + dr, rows)) * cols + reflect(c + dc, cols)) *
-                               channels + k];
+            sum += w *
+                   src[(static_cast<size_t>(reflect(r + dr, rows)) * cols + reflect(c + dc, cols)) *
+                           channels +
+                       k];
           }
         out[(static_cast<size_t>(r) * cols + c) * channels + k] =
             static_cast<uint8_t>(std::lround(std::min(255.0, std::max(0.0, sum))));
@@ -169,8 +172,10 @@ TEST(EnhanceTest, RefusalsLeaveTheOutputUntouched) {
   Handle p;
   Plane y(16, 50), u(4, 1), v(4, 1), oy(16, 7), ou(4, 7), ov(4, 7);
   EnhanceFrame in = lumaFrame(y, u, v, 4, 4), o = lumaFrame(oy, ou, ov, 0, 0);
-  for (int count : {0, 2}) EXPECT_EQ(ocu_velacord_enhance_process_frame_ptr(p.h, &in, count, 2, &o), -2);
-  for (int format : {5, -1}) EXPECT_EQ(ocu_velacord_enhance_process_frame_ptr(p.h, &in, 1, format, &o), -1);
+  for (int count : {0, 2})
+    EXPECT_EQ(ocu_velacord_enhance_process_frame_ptr(p.h, &in, count, 2, &o), -2);
+  for (int format : {5, -1})
+    EXPECT_EQ(ocu_velacord_enhance_process_frame_ptr(p.h, &in, 1, format, &o), -1);
   // Sizes the frame cannot have, odd I420 sizes and missing planes.
   for (const auto [hh, ww] : {std::pair{0, 4}, std::pair{4, -2}}) {
     EnhanceFrame bad = lumaFrame(y, u, v, hh, ww);
@@ -181,6 +186,11 @@ TEST(EnhanceTest, RefusalsLeaveTheOutputUntouched) {
   EnhanceFrame o420{};
   o420.head.i420 = {oy.data(), ou.data(), ov.data(), 0, 0};
   EXPECT_EQ(ocu_velacord_enhance_process_frame_ptr(p.h, &odd, 1, 1, &o420), -1);
+  // Stacked, the planes of an I420 frame this tall would count more rows
+  // than an int holds.
+  EnhanceFrame tall{};
+  tall.head.i420 = {y.data(), u.data(), v.data(), 1431655766, 2};
+  EXPECT_EQ(ocu_velacord_enhance_process_frame_ptr(p.h, &tall, 1, 1, &o420), -1);
   EnhanceFrame noU = lumaFrame(y, u, v, 4, 4);
   noU.luma.u = nullptr;
   EXPECT_EQ(ocu_velacord_enhance_process_frame_ptr(p.h, &noU, 1, 2, &o), -1);
@@ -191,13 +201,48 @@ TEST(EnhanceTest, RefusalsLeaveTheOutputUntouched) {
   EXPECT_EQ(ocu_velacord_enhance_process_frame_ptr(nullptr, &in, 1, 2, &o), -1);
   EXPECT_EQ(oy, Plane(16, 7));
   EXPECT_EQ(ou, Plane(4, 7));
-  EXPECT_EQ(ocu_velacord_enhance_init(nullptr), nullptr);
   EXPECT_EQ(ocu_velacord_enhance_close(nullptr), 0);
   EXPECT_FLOAT_EQ(static_cast<ocu::Processor*>(p.h)->amount(), 2.0f);
 }
 
+TEST(EnhanceTest, TheConfigurationIsNotRead) {
+  void* h = ocu_velacord_enhance_init(nullptr);
+  ASSERT_NE(h, nullptr);
+  EXPECT_FLOAT_EQ(static_cast<ocu::Processor*>(h)->amount(), 2.0f);
+  EXPECT_EQ(ocu_velacord_enhance_close(h), 0);
+}
+
+// A BGR frame of 21846 x 21846 pixels, 1.43 GB, is sharpened whole. The
+// input is untouched zero pages but for one dot near each end; each dot
+// stays 255 (21/13 x 255, clamped) in the output.
+TEST(EnhanceTest, LargeFramesAreSharpenedWhole) {
+  const int side = 21846;
+  const size_t bytes = size_t{side} * side * 3;
+  const auto map = [bytes] {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
+  };
+  uint8_t* in = map();
+  uint8_t* out = map();
+  if (in == nullptr || out == nullptr) GTEST_SKIP() << "no address space for the frame";
+  const auto at = [side](int r, int c) { return (size_t{static_cast<size_t>(r)} * side + c) * 3; };
+  in[at(1, 1)] = 255;
+  in[at(side - 2, side - 2)] = 255;
+  Handle p;
+  EnhanceFrame f{}, o{};
+  f.head.bgr = {in, side, side};
+  o.head.bgr.data = out;
+  EXPECT_EQ(ocu_velacord_enhance_process_frame_ptr(p.h, &f, 1, 0, &o), 0);
+  EXPECT_EQ(out[at(1, 1)], 255);
+  EXPECT_EQ(out[at(side - 2, side - 2)], 255);
+  munmap(in, bytes);
+  munmap(out, bytes);
+}
+
 TEST(EnhanceTest, TheLibraryExportsItsThreeFunctions) {
-  FILE* f = popen(("nm -D --defined-only --format=posix " + std::string(ENHANCE_LIBRARY)).c_str(), "r");
+  FILE* f =
+      popen(("nm -D --defined-only --format=posix " + std::string(ENHANCE_LIBRARY)).c_str(), "r");
   ASSERT_NE(f, nullptr);
   std::set<std::string> names;
   char line[512];

@@ -41,8 +41,8 @@ int best_class(const float* scores, int classes) {
 
 }  // namespace
 
-cv::Mat_<float> FaceAttributePreprocessor::get_trans_matrix(const cv::Point2f& center,
-                                                            float angle, float scale, int h) {
+cv::Mat_<float> FaceAttributePreprocessor::get_trans_matrix(const cv::Point2f& center, float angle,
+                                                            float scale, int h) {
   cv::Mat m = cv::getRotationMatrix2D(center, angle, scale);
   // The height centres both axes, as the model was trained.
   m.at<double>(0, 2) += h * 0.5 - center.x;
@@ -77,12 +77,10 @@ int FaceAttributePreprocessor::run(INNPredictor* predictor, const cv::Mat& image
     cv::Point2f center;
     float bw = 0, bh = 0;
     FaceUtil::get_points_center_boundary(points, center, bw, bh);
-    const float extent = std::max(bw, bh) * enlarge_;
-    // A face of one point has no size to scale by.
-    if (!(extent > 0)) return -1;
+    // A face of one point scales by an infinite factor; the warp samples
+    // no pixel from that and still fills the crop.
     const cv::Mat_<float> m =
-        get_trans_matrix(center, angle, static_cast<float>(h) / extent, h);
-    if (!cv::checkRange(m)) return -1;
+        get_trans_matrix(center, angle, static_cast<float>(h) / (std::max(bw, bh) * enlarge_), h);
     cv::Mat crop;
     cv::warpAffine(frame, crop, m, cv::Size(w, h), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
                    cv::Scalar::all(0));

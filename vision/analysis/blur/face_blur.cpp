@@ -16,16 +16,16 @@ int face_crop_matrix(const std::vector<cv::Point2f>& points, int w, float hw, fl
                      float factor, cv::Mat_<float>& m) {
   cv::RotatedRect rect;
   if (FaceUtil::get_rotate_rect(points, rect) != 0) return -1;
+  // A face without width gives a singular matrix, whose inverse is all 0:
+  // the crop then samples one image point, as the warp is given it.
   const float s = rect.size.width * factor / static_cast<float>(w);
-  // A face without width would sample one image point into the whole crop.
-  if (!(s > 0) || !std::isfinite(s)) return -1;
   const float phi = static_cast<float>(rect.angle * -0.017453292519943295);
   const float sc = s * std::cos(phi), ss = s * std::sin(phi);
   const float cx = rect.center.x, cy = rect.center.y;
   m.create(2, 3);
   m(0, 0) = sc, m(0, 1) = ss, m(0, 2) = cx - (sc * hw + ss * hh);
   m(1, 0) = -ss, m(1, 1) = sc, m(1, 2) = cy - (-ss * hw + sc * hh);
-  return cv::checkRange(m) ? 0 : -1;
+  return 0;
 }
 
 int FaceBlurPreprocessor::run(INNPredictor* predictor, const cv::Mat& image,

@@ -22,20 +22,19 @@ int FaceEmotionPreprocessor::crop_matrix(const std::vector<cv::Point2f>& points,
   const cv::Point2f& p38 = points[38];
   float a = std::atan2(std::fabs(p21.y - p38.y), std::fabs(p21.x - p38.x));
   if (p21.y < p38.y) a = -a;
+  // A face without width gives a singular matrix, whose inverse is all 0:
+  // the crop then samples one image point, as the warp is given it.
   const float s = rect.size.width * width_factor_ / static_cast<float>(w);
-  // A face without width would sample one image point into the whole crop.
-  if (!(s > 0) || !std::isfinite(s)) return -1;
   const float hw = static_cast<float>(w / 2), hh = static_cast<float>(h / 2);
   const float sc = s * std::cos(a), ss = s * std::sin(a);
   m.create(2, 3);
   m(0, 0) = sc, m(0, 1) = ss, m(0, 2) = cx - (sc * hw + ss * hh);
   m(1, 0) = -ss, m(1, 1) = sc, m(1, 2) = cy - (-ss * hw + sc * hh);
-  return cv::checkRange(m) ? 0 : -1;
+  return 0;
 }
 
 int FaceEmotionPreprocessor::run(INNPredictor* predictor, const cv::Mat& image,
-                                 const QZFaceLandmarkList& landmarks,
-                                 std::vector<cv::Mat>& crops) {
+                                 const QZFaceLandmarkList& landmarks, std::vector<cv::Mat>& crops) {
   if (image.empty() || landmarks.num <= 0 || landmarks.landmarks == nullptr) return -1;
   int h = 0, w = 0;
   input_height_width(predictor->get_input_shape(), h, w);

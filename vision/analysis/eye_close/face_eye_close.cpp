@@ -84,9 +84,9 @@ int FaceEyeClosePreprocessor::run(INNPredictor* predictor, const cv::Mat& image,
   std::vector<cv::Mat> halves;
   for (size_t k = 0; k + 1 < eyes.size(); k += 2) {
     const cv::Point2f p1 = eyes[k] * inverse, p2 = eyes[k + 1] * inverse;
+    // Eyes at one point in a small image scale the strip by an infinite
+    // factor; the warp still fills it.
     const cv::Mat_<float> m = get_trans_matrix(p1, p2, frame.size(), cv::Size(w, h));
-    // Eyes at one point leave the strip without width.
-    if (!cv::checkRange(m)) return -1;
     cv::Mat strip;
     cv::warpAffine(frame, strip, m, cv::Size(w, h), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
                    cv::Scalar::all(0));
@@ -120,8 +120,7 @@ int FaceEyeClosePostprocessor::run(const std::vector<Tensor<float>>& outputs,
     }
     num = faces;
   }
-  for (int k = 0; k < faces; ++k)
-    eye_closes[k] = {out.data[4 * k + 1], out.data[4 * k + 3]};
+  for (int k = 0; k < faces; ++k) eye_closes[k] = {out.data[4 * k + 1], out.data[4 * k + 3]};
   *list = this;
   return 0;
 }

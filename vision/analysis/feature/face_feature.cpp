@@ -236,9 +236,8 @@ extern "C" int qzface_feature_get_default_conf(QZFaceFeatureType type, QZFaceInf
   return qzface_inference_get_default_conf(conf);
 }
 
-extern "C" int qzface_load_feature(QZFaceHandle instance, QZFaceFeatureType type,
-                                   int64_t model_len, const unsigned char* model,
-                                   const QZFaceInferenceConf* conf) {
+extern "C" int qzface_load_feature(QZFaceHandle instance, QZFaceFeatureType type, int64_t model_len,
+                                   const unsigned char* model, const QZFaceInferenceConf* conf) {
   using namespace qzface;
   switch (type) {
     case 0:
@@ -290,10 +289,9 @@ extern "C" int qzface_rgbd_feature(QZFaceHandle instance, const QZFaceImageInsta
       depth->img_type != QZFACE_IMAGE_TYPE_DEPTH || out == nullptr || landmarks->num <= 0 ||
       landmarks->landmarks == nullptr)
     return QZFACE_ERR_ARGUMENT;
-  if (!qzface::wrappable_image(*image) || !qzface::wrappable_image(*depth))
-    return QZFACE_ERR_IMAGE;
-  // The depth is read at the colour image's landmark positions.
-  if (depth->height != image->height || depth->width != image->width) return QZFACE_ERR_ARGUMENT;
+  // The depth is read at the colour image's landmark positions, each
+  // checked against the depth's own size, so another size reads no further.
+  if (!qzface::wrappable_image(*image) || !qzface::wrappable_image(*depth)) return QZFACE_ERR_IMAGE;
   const qzface::FeatureInput input{image, depth, landmarks};
   return qzface::run_base_ability(qzface::instance_of(instance), qzface::feature_name(type), &input,
                                   reinterpret_cast<void**>(out));

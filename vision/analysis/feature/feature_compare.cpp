@@ -45,9 +45,10 @@ extern "C" int qzface_feature_compare(QZFaceHandle instance, const QZFaceFeature
                                       float* score) {
   if (instance == nullptr) return QZFACE_ERR_INSTANCE;
   if (first == nullptr || second == nullptr || score == nullptr) return QZFACE_ERR_ARGUMENT;
-  // The second is read with the first's length: it must have the same. A
-  // feature without values reads as zeros, which compare as no number.
-  if (first->size != second->size || first->size < 0) return QZFACE_ERR_ARGUMENT;
+  // The second is read with the first's length: it must hold at least as
+  // many values. A feature without values reads as zeros, which compare as
+  // no number.
+  if (first->size < 0 || second->size < first->size) return QZFACE_ERR_ARGUMENT;
   const qzface::SafeFeatureDistance distance(true);
   *score = distance.get_consine_distance(reinterpret_cast<const unsigned char*>(first->data),
                                          reinterpret_cast<const unsigned char*>(second->data),

@@ -61,7 +61,6 @@ int FaceGazePreprocessor::_get_pre_img(const cv::Mat& image, const cv::Point2f* 
   const float scale = static_cast<float>(2 * w) / (2 * width);
   const cv::Mat_<float> m = shifted_rotation(center, angle, scale, static_cast<float>(w) - center.x,
                                              static_cast<float>(h) - center.y);
-  if (!cv::checkRange(m)) return -1;
   cv::warpAffine(image, crop, m, cv::Size(2 * w, 2 * h), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
                  cv::Scalar::all(0));
   return 0;
@@ -159,8 +158,8 @@ extern "C" int qzface_gaze_get_default_conf(QZFaceInferenceConf* conf) {
 extern "C" int qzface_load_gaze(QZFaceHandle instance, int64_t model_len,
                                 const unsigned char* model, const QZFaceInferenceConf* conf) {
   using qzface::FaceAbilityGaze;
-  return qzface::load_analysis_ability<FaceAbilityGaze>(instance, FaceAbilityGaze::name,
-                                                        model_len, model, conf);
+  return qzface::load_analysis_ability<FaceAbilityGaze>(instance, FaceAbilityGaze::name, model_len,
+                                                        model, conf);
 }
 
 extern "C" int qzface_unload_gaze(QZFaceHandle instance) {
@@ -171,6 +170,5 @@ extern "C" int qzface_gaze(QZFaceHandle instance, const QZFaceImageInstance* ima
                            const QZFaceLandmarkList* landmarks, QZFaceGazeInfoList** out) {
   const bool image_ok = image == nullptr || image->img_type == QZFACE_IMAGE_TYPE_BGR;
   return qzface::run_analysis_ability(instance, image, landmarks, image_ok,
-                                      qzface::FaceAbilityGaze::name,
-                                      reinterpret_cast<void**>(out));
+                                      qzface::FaceAbilityGaze::name, reinterpret_cast<void**>(out));
 }

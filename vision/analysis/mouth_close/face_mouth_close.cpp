@@ -19,8 +19,9 @@ int seed_coordinate(float v, int extent) {
 }
 
 // Rounded to the nearest, ties to even. Points a million pixels out are
-// held there: the outline is clipped to the image either way, and a
-// coordinate beyond int would not convert.
+// held there: beyond int a coordinate would not convert, and the drawing
+// walks every row between an outline's ends, which near int's ends takes
+// seconds.
 int outline_coordinate(float v) {
   constexpr float kFar = 1 << 20;
   return static_cast<int>(std::nearbyint(std::min(std::max(v, -kFar), kFar)));
@@ -38,10 +39,8 @@ void FaceMouthClosePreprocessor::mask_mouth(const float* points, cv::Mat& region
     outline.emplace_back(outline_coordinate(points[2 * k]), outline_coordinate(points[2 * k + 1]));
   cv::polylines(region, outline, true, cv::Scalar(255), 2, cv::LINE_8);
   for (int k = 68; k <= 71; ++k) {
-    const cv::Point seed(std::min(std::max(seed_coordinate(points[2 * k], region.cols), 0),
-                                  region.cols - 1),
-                         std::min(std::max(seed_coordinate(points[2 * k + 1], region.rows), 0),
-                                  region.rows - 1));
+    const cv::Point seed(seed_coordinate(points[2 * k], region.cols),
+                         seed_coordinate(points[2 * k + 1], region.rows));
     cv::floodFill(region, fill, seed, cv::Scalar(255), nullptr, cv::Scalar(0), cv::Scalar(0), 4);
   }
 }
@@ -72,8 +71,11 @@ int FaceMouthClosePreprocessor::run(INNPredictor* predictor, const cv::Mat& imag
   for (int32_t i = 0; i < landmarks.num; ++i) {
     const QZFaceLandmark& face = landmarks.landmarks[i];
     if (face.data == nullptr || face.size < 144) return -1;
-    for (int k = 2 * 58; k < 2 * 72; ++k)
-      if (!std::isfinite(face.data[k])) return -1;
+    // The outline and the seeds are drawn at whole pixels; a coordinate
+    // that is no number has none.
+    for (int k = 58; k < 72; ++k)
+      if ((k < 66 || k > 67) && (std::isnan(face.data[2 * k]) || std::isnan(face.data[2 * k + 1])))
+        return -1;
     if (face.data[2 * 62] == face.data[2 * 58]) return -1;  // no width to scale by
 
     mask_mouth(face.data, region, fill);
@@ -87,7 +89,6 @@ int FaceMouthClosePreprocessor::run(INNPredictor* predictor, const cv::Mat& imag
     const cv::Point2f p1(face.data[2 * 58] * inverse, face.data[2 * 58 + 1] * inverse);
     const cv::Point2f p2(face.data[2 * 62] * inverse, face.data[2 * 62 + 1] * inverse);
     const cv::Mat_<float> m = get_trans_matrix(p1, p2, w);
-    if (!cv::checkRange(m)) return -1;
     cv::Mat crop;
     cv::warpAffine(frame, crop, m, cv::Size(w, h), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
                    cv::Scalar::all(0));
@@ -162,8 +163,7 @@ extern "C" int qzface_unload_mouth_close(QZFaceHandle instance) {
 }
 
 extern "C" int qzface_mouth_close(QZFaceHandle instance, const QZFaceImageInstance* image,
-                                  const QZFaceLandmarkList* landmarks,
-                                  QZFaceMouthCloseList** out) {
+                                  const QZFaceLandmarkList* landmarks, QZFaceMouthCloseList** out) {
   const bool image_ok = image == nullptr || image->img_type == QZFACE_IMAGE_TYPE_BGR;
   return qzface::run_analysis_ability(instance, image, landmarks, image_ok,
                                       qzface::FaceAbilityMouthCloseRGB::name,

@@ -16,22 +16,25 @@ const char* const FaceAbilityOcclusionRGB::name = "face_ability_occlusion_rgb";
 namespace {
 
 // The part polygons, in drawing order, in the order of QZFaceOcclusion.
-const std::vector<int> kParts[7] = {
-    {22, 23, 24, 25, 26, 17, 18, 19, 20, 13}, {39, 40, 41, 42, 43, 34, 35, 36, 37, 30},
-    {47, 48, 49, 50, 51, 52, 53, 54, 55, 56}, {58, 59, 60, 61, 62, 63, 64, 65},
-    {0, 1, 2, 3, 4, 50},                      {8, 9, 10, 11, 12, 53},
-    {4, 5, 6, 7, 8, 62, 63, 64, 65, 58}};
+const std::vector<int> kParts[7] = {{22, 23, 24, 25, 26, 17, 18, 19, 20, 13},
+                                    {39, 40, 41, 42, 43, 34, 35, 36, 37, 30},
+                                    {47, 48, 49, 50, 51, 52, 53, 54, 55, 56},
+                                    {58, 59, 60, 61, 62, 63, 64, 65},
+                                    {0, 1, 2, 3, 4, 50},
+                                    {8, 9, 10, 11, 12, 53},
+                                    {4, 5, 6, 7, 8, 62, 63, 64, 65, 58}};
 // The polygons reach landmark 65.
 constexpr int kPoints = 66;
 // Crop coordinates are held within this many pixels before their integer
-// parts are taken; no polygon that touches the mask lies further out.
+// parts are taken: beyond int they would not convert, and the fill walks
+// every row between a polygon's ends, which near int's ends takes seconds.
 constexpr float kFar = 1 << 20;
 
 }  // namespace
 
 int FaceOcclusionPreprocessor::run(INNPredictor* predictor, const cv::Mat& image,
-                                   const QZFaceLandmarkList& landmarks,
-                                   std::vector<cv::Mat>& crops, CropLandmarks& crop_landmarks) {
+                                   const QZFaceLandmarkList& landmarks, std::vector<cv::Mat>& crops,
+                                   CropLandmarks& crop_landmarks) {
   if (image.empty() || landmarks.num <= 0 || landmarks.landmarks == nullptr) return -1;
   int h = 0, w = 0;
   input_height_width(predictor->get_input_shape(), h, w);
@@ -73,8 +76,9 @@ int FaceOcclusionPostprocessor::_get_mask(const Tensor<float>& output,
   const int n = dims[0], k = dims[1], ho = dims[2], wo = dims[3];
   if (n <= 0 || k <= 0 || ho <= 0 || wo <= 0) return -1;
   const int64_t plane = static_cast<int64_t>(ho) * wo;
-  // Trailing dimensions of 1 leave the planes as they are; others do not.
-  if (output.count() != plane * k * n) return -1;
+  // The planes are read from the start; an output that holds fewer values
+  // than they need has no masks to give.
+  if (output.count() < plane * k * n) return -1;
   masks.assign(n, {});
   for (int f = 0; f < n; ++f) {
     for (int c = 0; c < k; ++c) masks[f].push_back(cv::Mat::zeros(ho, wo, CV_8U));
@@ -112,7 +116,7 @@ int FaceOcclusionPostprocessor::_parse_result(const std::vector<Tensor<float>>& 
       std::vector<cv::Point> polygon;
       for (const int k : indices) {
         const cv::Point2f& p = points[k];
-        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return -1;
+        if (std::isnan(p.x) || std::isnan(p.y)) return -1;
         polygon.emplace_back(static_cast<int>(std::clamp(p.x, -kFar, kFar)),
                              static_cast<int>(std::clamp(p.y, -kFar, kFar)));
       }
@@ -164,8 +168,7 @@ int FaceOcclusionPostprocessor::uninit() {
   return 0;
 }
 
-int FaceAbilityOcclusionRGB::init(const void* conf, int64_t model_len,
-                                  const unsigned char* model) {
+int FaceAbilityOcclusionRGB::init(const void* conf, int64_t model_len, const unsigned char* model) {
   conf_ = *static_cast<const QZFaceInferenceConf*>(conf);
   return create_predictor_from_container(conf_, model_len, model, predictor_);
 }

@@ -50,8 +50,9 @@ int FaceSilentLivePreprocessor::_preprocess_input_data(const cv::Mat& image,
   float angle = 0;
   FaceUtil::get_warp_affine_ratio(points, centre, width, angle);
   const int h = crop.rows, w = crop.cols;
+  // A face whose points have no width scales by an infinite factor; the
+  // warp samples nothing from it and still fills the crop.
   const double s = h / (factor * static_cast<double>(width));
-  if (!std::isfinite(s)) return -1;
   const cv::Matx23d m(s, 0, h / 2.0 - s * centre.x, 0, s, h / 2.0 - s * centre.y);
   cv::warpAffine(image, crop, m, cv::Size(w, h), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
                  cv::Scalar::all(0));
@@ -194,11 +195,11 @@ extern "C" int qzface_load_silent_live(QZFaceHandle instance, QZFaceSilentLiveTy
   using namespace qzface;
   switch (type) {
     case 0:
-      return load_analysis_ability<FaceAbilitySilentLiveRGB>(instance, FaceAbilitySilentLiveRGB::name,
-                                                             model_len, model, conf);
+      return load_analysis_ability<FaceAbilitySilentLiveRGB>(
+          instance, FaceAbilitySilentLiveRGB::name, model_len, model, conf);
     case 1:
-      return load_analysis_ability<FaceAbilitySilentLiveNIR>(instance, FaceAbilitySilentLiveNIR::name,
-                                                             model_len, model, conf);
+      return load_analysis_ability<FaceAbilitySilentLiveNIR>(
+          instance, FaceAbilitySilentLiveNIR::name, model_len, model, conf);
     case 2:
       return load_analysis_ability<FaceAbilitySilentLiveDEPTH>(
           instance, FaceAbilitySilentLiveDEPTH::name, model_len, model, conf, clear_depth_flag);

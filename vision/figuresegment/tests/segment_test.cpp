@@ -1,8 +1,6 @@
 // The segmentation engine through its C functions, with a network that hands
 // its input back: the second plane, green, is the foreground probability, so
 // a person drawn in the key green gives a known mask.
-#include "vision/figuresegment/lean_mobile_fst.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +8,7 @@
 #include <fstream>
 #include <opencv2/imgproc.hpp>
 
+#include "vision/figuresegment/lean_mobile_fst.h"
 #include "vision/model_cipher.h"
 #include "vision/tests/face_test_models.h"
 #include "visioninfer/lite/backends/opencl/cl_runtime.h"
@@ -55,7 +54,8 @@ cv::Mat expected_mask(const cv::Mat& picture, int rotation) {
   cv::GaussianBlur(p, p, cv::Size(5, 5), 0, 0);
   cv::Mat mask(160, 320, CV_8UC1);
   for (int i = 0; i < 160 * 320; ++i)
-    mask.data[i] = static_cast<unsigned char>(std::min(std::max(p.ptr<float>()[i], 0.0f), 1.0f) * 255);
+    mask.data[i] =
+        static_cast<unsigned char>(std::min(std::max(p.ptr<float>()[i], 0.0f), 1.0f) * 255);
   return mask;
 }
 
@@ -80,7 +80,8 @@ class SegmentTest : public ::testing::Test {
               ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(folder);
     model_path = (folder / "segment.model").string();
-    std::ofstream(model_path, std::ios::binary) << enciphered(qzface::testing::write_engine_model({}));
+    std::ofstream(model_path, std::ios::binary)
+        << enciphered(qzface::testing::write_engine_model({}));
   }
   void TearDown() override {
     segment_uninit();
@@ -131,13 +132,23 @@ TEST_F(SegmentTest, CodesBeforeAndAfterInit) {
   ASSERT_EQ(init(), 0);
   EXPECT_EQ(segment_process(nullptr, 320, 160, 5, 0, &mask, &w, &h), -1);
   EXPECT_EQ(segment_process(frame.data, 0, 160, 5, 0, &mask, &w, &h), -1);
-  EXPECT_EQ(segment_process(frame.data, -320, 160, 5, 0, &mask, &w, &h), -1);
   EXPECT_EQ(segment_process(frame.data, 320, 160, 5, 0, nullptr, &w, &h), -1);
   EXPECT_EQ(segment_process(frame.data, 320, 160, 5, 0, &mask, nullptr, &h), -1);
-  // BGR and BGRA frames come at the network's size; other sizes would be
-  // read past them.
-  EXPECT_EQ(segment_process(frame.data, 640, 480, 5, 0, &mask, &w, &h), -1);
-  EXPECT_EQ(segment_process(frame.data, 320, 160, 5, 1, &mask, &w, &h), -1);
+  // BGR and BGRA frames come at the network's size: the sizes given only
+  // have to be other than 0, and the frame is read as 320 x 160 (160 x 320
+  // when turned) whatever they say.
+  const cv::Mat own = process(frame.data, 320, 160, 5, 0);
+  ASSERT_FALSE(own.empty());
+  for (const auto& [given_w, given_h] :
+       {std::pair{640, 480}, std::pair{-320, 160}, std::pair{1, -1}}) {
+    int status = -99;
+    const cv::Mat same = process(frame.data, given_w, given_h, 5, 0, &status);
+    ASSERT_EQ(status, 0) << given_w << " x " << given_h;
+    EXPECT_EQ(cv::countNonZero(same != own), 0) << given_w << " x " << given_h;
+  }
+  int turned = -99;
+  process(frame.data, 320, 160, 5, 1, &turned);
+  EXPECT_EQ(turned, 0) << "a turned frame is read as 160 x 320";
   // An unknown format is refused, not run on the last frame's input.
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(segment_process(frame.data, 320, 160, 3, 0, &mask, &w, &h), -1);
@@ -190,7 +201,9 @@ TEST_F(SegmentTest, MaskOfADrawnPerson) {
 
 TEST_F(SegmentTest, FramesFromTheEleventhAreBlended) {
   ASSERT_EQ(init(), 0);
-  const auto uniform = [](int green) { return cv::Mat(160, 320, CV_8UC3, cv::Scalar(0, green, 0)); };
+  const auto uniform = [](int green) {
+    return cv::Mat(160, 320, CV_8UC3, cv::Scalar(0, green, 0));
+  };
   const cv::Mat settled = uniform(191);
   const double h = (191 - 127.5f) / 127.5f;
   for (int frame = 1; frame <= 10; ++frame)
@@ -203,7 +216,8 @@ TEST_F(SegmentTest, FramesFromTheEleventhAreBlended) {
   EXPECT_EQ(process(changed.data, 320, 160, 5, 0).at<uint8_t>(80, 160),
             static_cast<int>(blended * 255));
   // From then on every frame is blended with the last four.
-  const auto next = static_cast<float>(((0.4 * v + 0.3 * blended) + (0.2 * h + 0.1 * h)) + 0.05 * h);
+  const auto next =
+      static_cast<float>(((0.4 * v + 0.3 * blended) + (0.2 * h + 0.1 * h)) + 0.05 * h);
   EXPECT_EQ(process(changed.data, 320, 160, 5, 0).at<uint8_t>(80, 160),
             static_cast<int>(next * 255));
   // Certain values stay as they are.

@@ -49,6 +49,19 @@ TEST(LuaHandlerTest, TablesBecomePayloads) {
   EXPECT_EQ(*cyclic->get_int("k"), 1);
   EXPECT_EQ(cyclic->get_map_data("self"), nullptr);
   EXPECT_EQ(*table_of(f, "{ huge = 1e30 }")->get_float("huge"), 1e30f);
+  // Nesting has no depth of its own: 1000 tables deep come through whole.
+  auto deep = table_of(f,
+                       "(function() local t = { leaf = 5 }; for i = 1, 999 do t = { t = t } end;"
+                       " return t end)()");
+  const MapData* level = deep.get();
+  int depth = 1;
+  while (level->get_map_data("t") != nullptr) {
+    level = level->get_map_data("t");
+    ++depth;
+  }
+  EXPECT_EQ(depth, 1000);
+  ASSERT_NE(level->get_int("leaf"), nullptr);
+  EXPECT_EQ(*level->get_int("leaf"), 5);
 
   lua_pushnumber(f.state(), 1);
   EXPECT_EQ(LuaHandler::lua_table_to_mapdata(f.state(), -1), nullptr);

@@ -23,9 +23,9 @@ std::vector<testing::ConstantOutput> two_faces() {
   bins[10] = 0.5f, bins[11] = 0.5f;
   return {{{2, 2}, {0, 0, 0, 0}},
           {{2, 10}, bins},
-          {{2, 3}, {0.2f, 0.7f, 0.7f, -1, -2, -3}},   // class_b: first of equal maxima; all < 0
-          {{2, 2}, {0.1f, 0.9f, 0, 0}},               // class_d: 1; all 0
-          {{2, 3}, {0.5f, 0.1f, 0.9f, 0, 0.4f, 0}},   // class_c: 2; 1
+          {{2, 3}, {0.2f, 0.7f, 0.7f, -1, -2, -3}},      // class_b: first of equal maxima; all < 0
+          {{2, 2}, {0.1f, 0.9f, 0, 0}},                  // class_d: 1; all 0
+          {{2, 3}, {0.5f, 0.1f, 0.9f, 0, 0.4f, 0}},      // class_c: 2; 1
           {{2, 4}, {0, 0, 0, 0.3f, 0.9f, 0.9f, 0, 0}}};  // class_a: 3; 0
 }
 
@@ -103,13 +103,16 @@ TEST_F(AttributeTest, StatusTablesAgesAndClassTies) {
   QZFaceLandmark short_face{0, 68, xy.data(), 1, nullptr, 0};
   QZFaceLandmarkList short_list{1, &short_face};
   EXPECT_EQ(qzface_attribute(instance.get(), image.get(), &short_list, &out), -14);
+  EXPECT_EQ(out->num, 2);
+  EXPECT_EQ(out->attributes[0].age, 23);
+  // A face of one point is cut at an infinite scale and still judged.
   std::vector<float> dot(144, 50.0f);
   QZFaceLandmark dot_face{0, 144, dot.data(), 1, nullptr, 0};
   QZFaceLandmarkList dot_list{1, &dot_face};
-  EXPECT_EQ(qzface_attribute(instance.get(), image.get(), &dot_list, &out), -14)
-      << "a face of one point has no size";
-  EXPECT_EQ(out->num, 2);
-  EXPECT_EQ(out->attributes[0].age, 23);
+  out = nullptr;
+  EXPECT_EQ(qzface_attribute(instance.get(), image.get(), &dot_list, &out), 0);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(out->num, 2) << "the model's face count";
 
   EXPECT_EQ(qzface_unload_attribute(instance.get()), 0);
   EXPECT_EQ(qzface_attribute(instance.get(), image.get(), &list, &out), -11);
@@ -257,6 +260,15 @@ TEST(AttributeStagesTest, CropsAreLevelledOnTheEyeLineAndBatchedOnce) {
   QZFaceLandmarkList empty{0, faces};
   EXPECT_EQ(pre.run(&net, pixels, empty, crops), -1);
   EXPECT_EQ(pre.run(&net, cv::Mat(), list, crops), -1);
+
+  // A face of one point is warped at an infinite scale: still one crop.
+  std::vector<float> dot(144, 50.0f);
+  QZFaceLandmark dot_face{0, 144, dot.data(), 1, nullptr, 0};
+  QZFaceLandmarkList dot_list{1, &dot_face};
+  crops.clear();
+  ASSERT_EQ(pre.run(&net, pixels, dot_list, crops), 0);
+  ASSERT_EQ(crops.size(), 1u);
+  EXPECT_EQ(crops[0].size(), cv::Size(kSide, kSide));
 }
 
 }  // namespace

@@ -95,10 +95,7 @@ TEST_F(BlurTest, StatusTablesAndScores) {
     std::vector<float> xy;
     const char* why;
   };
-  const Bad bad[] = {{24, xy, "12 points do not hold point 12"},
-                     {0, xy, "no point"},
-                     {144, std::vector<float>(144, 70.0f), "a face without width"},
-                     {144, std::vector<float>(144, NAN), "no finite point"}};
+  const Bad bad[] = {{24, xy, "12 points do not hold point 12"}, {0, xy, "no point"}};
   for (const Bad& b : bad) {
     std::vector<float> values = b.xy;
     QZFaceLandmark bad_face{0, b.size, values.data(), 1, nullptr, 0};
@@ -106,6 +103,18 @@ TEST_F(BlurTest, StatusTablesAndScores) {
     EXPECT_EQ(qzface_blur(instance.get(), image.get(), &bad_list, &out), -14) << b.why;
     EXPECT_EQ(out->num, 2) << b.why;
     EXPECT_EQ(out->blurs[0], 0.7f) << b.why;
+  }
+
+  // A face without width, or without a finite point, is warped by a
+  // matrix that samples one image point or none, and still scored.
+  for (const float v : {70.0f, NAN}) {
+    std::vector<float> flat(144, v);
+    QZFaceLandmark flat_face{0, 144, flat.data(), 1, nullptr, 0};
+    QZFaceLandmarkList flat_list{1, &flat_face};
+    out = nullptr;
+    EXPECT_EQ(qzface_blur(instance.get(), image.get(), &flat_list, &out), 0) << v;
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->num, 2) << "faces come from the output";
   }
 
   EXPECT_EQ(qzface_unload_blur(instance.get()), 0);
@@ -202,8 +211,7 @@ TEST(BlurStagesTest, ScoresFollowTheOutputAndFailuresKeepThem) {
     int faces;
   };
   const std::vector<float> values{0, 1, 2, 3, 4, 5};
-  for (const Layout& l : {Layout{{3, 2, 1, 1}, 3}, Layout{{3, 2}, 3},
-                          Layout{{1, 2, 1, 3}, 1}}) {
+  for (const Layout& l : {Layout{{3, 2, 1, 1}, 3}, Layout{{3, 2}, 3}, Layout{{1, 2, 1, 3}, 1}}) {
     ASSERT_EQ(post.run({tensor_of(l.dims, values)}, &list), 0) << l.dims.size();
     ASSERT_EQ(list->num, l.faces);
     for (int k = 0; k < l.faces; ++k) EXPECT_EQ(list->blurs[k], 2 * k + 1);

@@ -77,14 +77,17 @@ TEST_F(EyeCloseTest, StatusTables) {
   EXPECT_EQ(qzface_eye_close(instance.get(), rgb, &list, &out), -1) << "only BGR";
   qzface_destroy_img_instance(rgb);
 
-  // Eyes at one point in an image smaller than the strip's margin leave
-  // it without width.
+  // Eyes at one point in an image smaller than the strip's margin give the
+  // strip no width: it is scaled by an infinite factor and still judged.
   cv::Mat tiny(8, 8, CV_8UC3, cv::Scalar(1, 2, 3));
   auto small = bgr_record(tiny);
   std::vector<float> same = eyes_face({4, 4}, {4, 4});
   QZFaceLandmark point_face{0, 144, same.data(), 1, nullptr, 0};
   QZFaceLandmarkList point_list{1, &point_face};
-  EXPECT_EQ(qzface_eye_close(instance.get(), small.get(), &point_list, &out), -14);
+  out = nullptr;
+  EXPECT_EQ(qzface_eye_close(instance.get(), small.get(), &point_list, &out), 0);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(out->num, 1);
 
   // An empty picture wraps and has no face to cut (a failed run); a record
   // that claims pixels it lacks, or a negative size, is no image.
@@ -94,8 +97,8 @@ TEST_F(EyeCloseTest, StatusTables) {
     unsigned char* data;
     int expected;
   };
-  const Record records[] = {{0, 0, &byte, -14}, {0, 5, nullptr, -14}, {3, 0, nullptr, -14},
-                            {4, 4, nullptr, -9},  {-1, 4, &byte, -9},  {4, -1, &byte, -9}};
+  const Record records[] = {{0, 0, &byte, -14},  {0, 5, nullptr, -14}, {3, 0, nullptr, -14},
+                            {4, 4, nullptr, -9}, {-1, 4, &byte, -9},   {4, -1, &byte, -9}};
   for (const Record& r : records) {
     QZFaceImageInstance record{r.height, r.width, QZFACE_IMAGE_TYPE_BGR, r.data};
     out = nullptr;
@@ -158,8 +161,7 @@ TEST(EyeCloseStagesTest, CropsAreGrayShiftedAndBatchedOnce) {
   // changes the gray value.
   cv::Mat frame(120, 200, CV_8UC3, cv::Scalar(200, 100, 50));
   std::vector<float> a = eyes_face({38, 40}, {82, 40}), b = eyes_face({118, 80}, {162, 80});
-  QZFaceLandmark faces[2] = {{0, 144, a.data(), 1, nullptr, 0},
-                             {1, 144, b.data(), 1, nullptr, 0}};
+  QZFaceLandmark faces[2] = {{0, 144, a.data(), 1, nullptr, 0}, {1, 144, b.data(), 1, nullptr, 0}};
   QZFaceLandmarkList list{2, faces};
   testing::RecordingPredictor predictor(kH, kW);
   FaceEyeClosePreprocessor pre;
@@ -243,7 +245,8 @@ TEST(EyeCloseStagesTest, RowsMakeFacesAndFailuresKeepTheRecords) {
   shape.add_dims(4, 1);
   short_rows[0].reshape(shape);
   std::vector<Tensor<float>> no_dims(1);
-  for (const auto& bad : {std::vector<Tensor<float>>{}, testing::rows_output(0), short_rows, no_dims})
+  for (const auto& bad :
+       {std::vector<Tensor<float>>{}, testing::rows_output(0), short_rows, no_dims})
     EXPECT_EQ(post.run(bad, &list), -1);
   EXPECT_EQ(post.num, 2);
   EXPECT_EQ(post.eye_closes[1].second_eye_close_score, 7) << "the last records survive";

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -39,8 +39,8 @@ struct ImageDeleter {
 class FeatureTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("QZFACE_MODEL_KEY",
-             "6b6c6d6e6f707172737475767778797a7b7c7d7e7f808182838485868788898a", 1);
+    ::setenv("QZFACE_MODEL_KEY", "6b6c6d6e6f707172737475767778797a7b7c7d7e7f808182838485868788898a",
+             1);
     QZFaceHandle raw = nullptr;
     ASSERT_EQ(qzface_create_instance(&raw), 0);
     instance.reset(raw);
@@ -108,8 +108,14 @@ TEST_F(FeatureTest, StatusTables) {
   EXPECT_EQ(qzface_feature(instance.get(), &empty, 0, &list, &out), -14);
   EXPECT_EQ(qzface_feature(instance.get(), &hollow, 0, &list, &out), -9);
   EXPECT_EQ(qzface_rgbd_feature(instance.get(), &empty, &empty_depth, 3, &list, &out), -14);
-  EXPECT_EQ(qzface_rgbd_feature(instance.get(), image.get(), &empty_depth, 3, &list, &out), -1)
-      << "depth of another geometry";
+  EXPECT_EQ(qzface_rgbd_feature(instance.get(), image.get(), &empty_depth, 3, &list, &out), -14)
+      << "an empty depth has no depth under the faces";
+  // A depth of another size is read at the faces' points where it has them.
+  cv::Mat wider(320, 400, CV_16UC1, cv::Scalar(900));
+  QZFaceImageInstance wider_depth{320, 400, QZFACE_IMAGE_TYPE_DEPTH, wider.data};
+  out = nullptr;
+  ASSERT_EQ(qzface_rgbd_feature(instance.get(), image.get(), &wider_depth, 3, &list, &out), 0);
+  EXPECT_EQ(out->num, 3);
   ASSERT_EQ(qzface_rgbd_feature(instance.get(), image.get(), depth_image.get(), 3, &list, &out), 0);
   EXPECT_EQ(out->num, 3);
   // A face mostly off the depth image has no depth to normalise.
@@ -117,7 +123,8 @@ TEST_F(FeatureTest, StatusTables) {
   for (int i = 13; i < 72; ++i) off[2 * i] = -1;
   QZFaceLandmark off_record{0, 144, off.data(), 1, nullptr, 0};
   QZFaceLandmarkList off_list{1, &off_record};
-  EXPECT_EQ(qzface_rgbd_feature(instance.get(), image.get(), depth_image.get(), 3, &off_list, &out), -14);
+  EXPECT_EQ(qzface_rgbd_feature(instance.get(), image.get(), depth_image.get(), 3, &off_list, &out),
+            -14);
   // A face of another layout cannot be aligned.
   QZFaceLandmark short_record{0, 136, face.data(), 1, nullptr, 0};
   QZFaceLandmarkList short_list{1, &short_record};
@@ -216,8 +223,11 @@ TEST_F(FeatureTest, CompareAndPercentMap) {
   EXPECT_EQ(qzface_feature_compare(nullptr, &a.feature, &a.feature, 0, 0, &score), -3);
   EXPECT_EQ(qzface_feature_compare(instance.get(), nullptr, &a.feature, 0, 0, &score), -1);
   EXPECT_EQ(qzface_feature_compare(instance.get(), &a.feature, &a.feature, 0, 0, nullptr), -1);
-  EXPECT_EQ(qzface_feature_compare(instance.get(), &a.feature, &longer.feature, 0, 0, &score), -1)
-      << "the second would be read with the first's length";
+  EXPECT_EQ(qzface_feature_compare(instance.get(), &longer.feature, &a.feature, 0, 0, &score), -1)
+      << "the second would be read past its end with the first's length";
+  // A longer second feature is read with the first's length.
+  ASSERT_EQ(qzface_feature_compare(instance.get(), &a.feature, &longer.feature, 0, 0, &score), 0);
+  EXPECT_NEAR(score, 1, 1e-6);
   ASSERT_EQ(qzface_feature_compare(instance.get(), &a.feature, &a.feature, 0, 0, &score), 0);
   EXPECT_NEAR(score, 1, 1e-6);
   ASSERT_EQ(qzface_feature_compare(instance.get(), &a.feature, &negated.feature, 0, 0, &score), 0);

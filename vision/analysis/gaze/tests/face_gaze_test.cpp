@@ -50,7 +50,7 @@ TEST_F(GazeTest, StatusTablesAndTieRules) {
   // Rows: class 0 at exactly 0 beside negatives; equal maxima at 1 and 3;
   // all negative; a plain best at 4.
   const std::string model = testing::constant_network(
-      {4, 6}, {0, -1, -1, -1, -1, -1, 0.2f, 0.7f, 0.1f, 0.7f, 0.3f, 0,  //
+      {4, 6}, {0,  -1, -1, -1, -1, -1, 0.2f, 0.7f, 0.1f, 0.7f, 0.3f, 0,  //
                -3, -2, -1, -4, -5, -6, 0.1f, 0.2f, 0.3f, 0.4f, 0.9f, 0.5f});
   const auto* bytes = reinterpret_cast<const unsigned char*>(model.data());
   EXPECT_EQ(qzface_load_gaze(nullptr, 10, bytes, nullptr), -3);
@@ -96,6 +96,16 @@ TEST_F(GazeTest, StatusTablesAndTieRules) {
       << "an eye without width";
   EXPECT_EQ(out->num, 2);
   EXPECT_EQ(out->gaze_infos[1].second_eye_class, 4);
+  // An eye corner that is no number turns the eye by no number: the warp
+  // still fills the crop and the face is judged.
+  std::vector<float> unknown = xy;
+  unknown[2 * 13] = NAN;
+  QZFaceLandmark unknown_face{0, 144, unknown.data(), 1, nullptr, 0};
+  QZFaceLandmarkList unknown_list{1, &unknown_face};
+  out = nullptr;
+  EXPECT_EQ(qzface_gaze(instance.get(), image.get(), &unknown_list, &out), 0);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(out->num, 2) << "the model's rows";
 
   EXPECT_EQ(qzface_unload_gaze(instance.get()), 0);
   EXPECT_EQ(qzface_gaze(instance.get(), image.get(), &list, &out), -11);

@@ -100,6 +100,30 @@ TEST_F(MouthCloseTest, StatusTablesAndFacesThatCannotBeCut) {
   QZFaceLandmark far_face{0, 144, far_out.data(), 1, nullptr, 0};
   QZFaceLandmarkList far_list{1, &far_face};
   EXPECT_EQ(qzface_mouth_close(instance.get(), image.get(), &far_list, &out), 0);
+  // Landmarks 66 and 67 are not read, so they may be anything; a corner
+  // at no finite place scales the crop by no number, and the warp still
+  // fills it.
+  std::vector<float> unread = xy;
+  unread[2 * 66] = NAN;
+  unread[2 * 67 + 1] = NAN;
+  std::vector<float> corner_far = xy;
+  corner_far[2 * 58] = -INFINITY;
+  for (std::vector<float>* judged : {&unread, &corner_far}) {
+    QZFaceLandmark judged_face{0, 144, judged->data(), 1, nullptr, 0};
+    QZFaceLandmarkList judged_list{1, &judged_face};
+    out = nullptr;
+    EXPECT_EQ(qzface_mouth_close(instance.get(), image.get(), &judged_list, &out), 0);
+    EXPECT_NE(out, nullptr);
+  }
+  // In a picture one pixel wide a seed left of it goes to column 1, which
+  // the picture does not have: the fill is refused.
+  cv::Mat column(40, 1, CV_8UC3, cv::Scalar::all(90));
+  auto narrow = bgr_record(column);
+  std::vector<float> left = xy;
+  for (int k = 68; k <= 71; ++k) left[2 * k] = -4;
+  QZFaceLandmark left_face{0, 144, left.data(), 1, nullptr, 0};
+  QZFaceLandmarkList left_list{1, &left_face};
+  EXPECT_EQ(qzface_mouth_close(instance.get(), narrow.get(), &left_list, &out), -14);
   EXPECT_EQ(qzface_unload_mouth_close(instance.get()), 0);
   EXPECT_EQ(qzface_mouth_close(instance.get(), image.get(), &list, &out), -11);
 }

@@ -79,7 +79,8 @@ TEST(OcclusionStagesTest, PartSharesFollowTheWinningClass) {
     ASSERT_EQ(list->num, 1);
     const QZFaceOcclusion& o = list->occlusions[0];
     EXPECT_FLOAT_EQ(o.nose, c.nose) << c.what;
-    for (const float v : {o.first_eye, o.second_eye, o.mouth, o.first_cheek, o.second_cheek, o.chin})
+    for (const float v :
+         {o.first_eye, o.second_eye, o.mouth, o.first_cheek, o.second_cheek, o.chin})
       if (c.others >= 0) EXPECT_FLOAT_EQ(v, c.others) << c.what;
   }
 
@@ -100,6 +101,17 @@ TEST(OcclusionStagesTest, PartSharesFollowTheWinningClass) {
   const QZFaceOcclusion* records = list->occlusions;
   ASSERT_EQ(post.run({nose_square(), nose_square()}, {three}, &list), 0);
   EXPECT_EQ(list->occlusions, records) << "an unchanged count keeps the array";
+
+  // An output of more values than the planes read, here a fifth dimension,
+  // is read from its start: class 1 wins everywhere in face 0's planes.
+  std::vector<float> longer(2 * 2 * 16 * 16, 0.0f);
+  for (int i = 256; i < 512; ++i) longer[i] = 1;
+  QZFaceOcclusionList* five = nullptr;
+  ASSERT_EQ(post.run({nose_square()}, {tensor_of({1, 2, 16, 16, 2}, longer)}, &five), 0);
+  ASSERT_EQ(five->num, 1);
+  EXPECT_EQ(five->occlusions[0].nose, 0);
+  EXPECT_EQ(five->occlusions[0].mouth, 0);
+  ASSERT_EQ(post.run({nose_square(), nose_square()}, {three}, &list), 0);
 
   // Layouts and faces that cannot be scored fail; the records stay.
   std::vector<cv::Point2f> outside(66, {-50, -50});

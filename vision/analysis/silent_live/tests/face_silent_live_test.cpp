@@ -48,8 +48,8 @@ struct InstanceDeleter {
 class SilentLiveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("QZFACE_MODEL_KEY",
-             "3c3d3e3f404142434445464748494a4b4c4d4e4f505152535455565758595a5b", 1);
+    ::setenv("QZFACE_MODEL_KEY", "3c3d3e3f404142434445464748494a4b4c4d4e4f505152535455565758595a5b",
+             1);
     QZFaceHandle raw = nullptr;
     ASSERT_EQ(qzface_create_instance(&raw), 0);
     instance.reset(raw);
@@ -103,7 +103,8 @@ TEST_F(SilentLiveTest, StatusTables) {
   ASSERT_EQ(load(0), 0);
   EXPECT_EQ(load(0), -12);
   IFaceBaseAbility* ability = nullptr;
-  ASSERT_EQ(instance_of(instance.get())->get_base_ability("face_ability_silent_live_rgb", ability), 0);
+  ASSERT_EQ(instance_of(instance.get())->get_base_ability("face_ability_silent_live_rgb", ability),
+            0);
   EXPECT_EQ(static_cast<const QZFaceInferenceConf*>(ability->get_conf())->type, 3);
   EXPECT_EQ(qzface_silent_live(nullptr, image, 0, &list, &out), -3);
   EXPECT_EQ(qzface_silent_live(instance.get(), nullptr, 0, &list, &out), -9);
@@ -121,9 +122,18 @@ TEST_F(SilentLiveTest, StatusTables) {
   QZFaceLandmark no_points{0, 144, nullptr, 1, nullptr, 0};
   QZFaceLandmarkList pointless{1, &no_points};
   EXPECT_EQ(qzface_silent_live(instance.get(), image, 0, &pointless, &out), -14);
+  // A face whose 72 points lie on one spot has no width and is still scored.
+  std::vector<float> spot(144, 40.0f);
+  QZFaceLandmark spot_face{0, 144, spot.data(), 1, nullptr, 0};
+  QZFaceLandmarkList spot_list{1, &spot_face};
+  out = nullptr;
+  EXPECT_EQ(qzface_silent_live(instance.get(), image, 0, &spot_list, &out), 0);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(out->num, 1);
   qzface_destroy_img_instance(image);
   ability = nullptr;
-  ASSERT_EQ(instance_of(instance.get())->get_base_ability("face_ability_silent_live_depth", ability), 0);
+  ASSERT_EQ(
+      instance_of(instance.get())->get_base_ability("face_ability_silent_live_depth", ability), 0);
   EXPECT_FALSE(static_cast<const QZFaceInferenceConf*>(ability->get_conf())->reserved2)
       << "the depth kind clears engine flag A";
 }
@@ -192,7 +202,8 @@ TEST_F(SilentLiveTest, DepthFacesNeedEnoughUsablePoints) {
   // Twenty unusable points (outside or on zero depth) from point 14 on are
   // allowed; twenty-one are not.
   for (int i = 13; i < 23; ++i) xy[2 * i] = -1;
-  for (int i = 23; i < 33; ++i) depth.at<uint16_t>(static_cast<int>(xy[2 * i + 1]), static_cast<int>(xy[2 * i])) = 0;
+  for (int i = 23; i < 33; ++i)
+    depth.at<uint16_t>(static_cast<int>(xy[2 * i + 1]), static_cast<int>(xy[2 * i])) = 0;
   qzface_destroy_img_instance(image);
   ASSERT_EQ(qzface_create_img_instance(96, 144, QZFACE_IMAGE_TYPE_DEPTH, depth.data, &image), 0);
   EXPECT_EQ(qzface_silent_live(instance.get(), image, 2, &list, &out), 0);

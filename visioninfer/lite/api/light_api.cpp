@@ -594,8 +594,8 @@ void Dequantize(const std::string& op_type, const TensorLite& quantized,
       }
     }
   } else {
-    Check(dims.size() == 2 && dims[0] >= 0 && dims[1] > 0 &&
-          scales.size() == static_cast<size_t>(dims[1]));
+    // Rows and columns are the first two extents, whatever follows them.
+    Check(dims.size() >= 2 && scales.size() == static_cast<size_t>(dims[1]));
     const int64_t rows = dims[0];
     const int64_t cols = dims[1];
     float* out = weight->mutable_data<float>();

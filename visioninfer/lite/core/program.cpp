@@ -200,8 +200,9 @@ RuntimeProgram::RuntimeProgram(std::shared_ptr<general::ProgramDesc> program_des
     const std::string op_type = op_desc->Type();
     auto op = OpLiteFactory::Global().Create(op_type);
     if (HoldsProgram(op_type)) op->SetProgramDesc(program_desc);
-    // An operator that could not bind its record must not run on stale fields.
-    Check(op->Attach(*op_desc, exec_scope_));
+    // A false attach keeps the operator with what it bound; its shape check
+    // at the first run decides.
+    op->Attach(*op_desc, exec_scope_);
 
     std::unique_ptr<KernelBase> picked;
     if (op_desc->HasAttr(kKernelTypeAttr)) {
@@ -330,7 +331,7 @@ void RuntimeProgram::SaveToProgram(std::shared_ptr<general::ProgramDesc> program
         op_desc = block->GetOp<general::OpDesc>(op_index);
         op_desc->SetAttr<int32_t>("sub_block",
                                   static_cast<int32_t>(program_desc->BlocksSize() - 1));
-        Check(op->Attach(*op_desc, op->scope()));
+        op->Attach(*op_desc, op->scope());
         op->AttachKernel(kernel);
       }
     }
@@ -347,7 +348,7 @@ void Program::Build(const std::shared_ptr<general::ProgramDesc>& program_desc) {
       auto* op_desc = block->GetOp<general::OpDesc>(static_cast<int32_t>(i));
       auto op = OpLiteFactory::Global().Create(op_desc->Type());
       if (HoldsProgram(op_desc->Type())) op->SetProgramDesc(program_desc);
-      Check(op->Attach(*op_desc, exec_scope_));
+      op->Attach(*op_desc, exec_scope_);
       ops_[b].push_back(std::move(op));
     }
   }

@@ -54,12 +54,24 @@ size_t TensorLite::CheckedBytes(size_t element_size) const {
 
 void TensorLite::ResetLazyWithOffset(TargetType target, size_t size) {
   Check(size <= std::numeric_limits<size_t>::max() - offset_);
-  buffer_->ResetLazy(target, offset_ + size);
+  ResizeBuffer(target, offset_ + size, offset_);
+}
+
+void TensorLite::ResizeBuffer(TargetType target, size_t size, size_t offset) {
+  try {
+    buffer_->ResetLazy(target, size);
+  } catch (...) {
+    // The old block may be gone and the new one never came: a memory size
+    // the buffer does not hold would have later reads run past it.
+    const size_t held = buffer_->space() > offset ? buffer_->space() - offset : 0;
+    memory_size_ = std::min(memory_size_, held);
+    throw;
+  }
 }
 
 void* TensorLite::mutable_data(size_t memory_size) {
   memory_size_ = memory_size;
-  buffer_->ResetLazy(target_, memory_size_);
+  ResizeBuffer(target_, memory_size_, 0);
   return buffer_->data();
 }
 

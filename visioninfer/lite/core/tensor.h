@@ -81,8 +81,9 @@ class TensorLite {
   TensorLite& operator=(const TensorLite&) = default;
 
   // Typed writable access, sized to the shape. Throws for a negative dimension
-  // or a byte size that does not fit in 64 bits. R views the result as
-  // another type (OpenCL handles).
+  // or a byte size that does not fit in 64 bits, and for a block that cannot
+  // be had; the memory size then claims no more than the buffer still holds.
+  // R views the result as another type (OpenCL handles).
   template <typename T, typename R = T>
   R* mutable_data() {
     precision_ = PrecisionOf<T>();
@@ -144,6 +145,9 @@ class TensorLite {
   size_t CheckedBytes(size_t element_size) const;
   // Typed access returns data + offset, so the block must hold offset + size.
   void ResetLazyWithOffset(TargetType target, size_t size);
+  // Lazily resets the buffer to `size` bytes; when that fails, the memory size
+  // is cut to what the buffer still holds past `offset`.
+  void ResizeBuffer(TargetType target, size_t size, size_t offset);
 
   TargetType target_{TargetType::kHost};
   PrecisionType precision_{PrecisionType::kUnk};

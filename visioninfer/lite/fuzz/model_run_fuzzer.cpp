@@ -42,9 +42,10 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // The engine's own bound lets a tensor hold 1 GiB, and a few such tensors are more
-  // than the fuzzer's 2 GB: a model that asks for them must fail as it would beyond
-  // the bound, not end the run for memory. Fed inputs have at most 4096 elements.
+  // The engine bounds no shape, and a few large tensors are more than the
+  // fuzzer's 2 GB: a model that asks for them must fail as an allocation the
+  // machine refuses would, not end the run for memory. Fed inputs have at
+  // most 4096 elements.
   static const bool bounded = [] {
     SetMaxShapeElements(int64_t{1} << 22);
     return true;

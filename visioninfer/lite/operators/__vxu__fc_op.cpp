@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "visioninfer/lite/operators/anchors.h"
+#include "visioninfer/lite/operators/attach_helpers.h"
 #include "visioninfer/lite/operators/vxu_op.h"
 
 namespace varsok::lite {
@@ -40,7 +41,7 @@ class VXUFcOp : public OpLite {
   void AttachKernel(KernelBase* kernel) override { kernel->SetParam<VXUFcParam>(record_); }
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
     auto& r = record_;
-    const std::string out = desc.Output("Out").at(0);
+    const std::string out = FirstName(desc.Output("Out"));
     r.Input = FirstInput(desc, scope, "Input");
     r.W = FirstInput(desc, scope, "W");
     const auto inputs = desc.InputArgumentNames();

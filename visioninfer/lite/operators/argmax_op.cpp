@@ -2,6 +2,7 @@
 #include "visioninfer/lite/core/op_lite.h"
 #include "visioninfer/lite/core/op_registry.h"
 #include "visioninfer/lite/operators/anchors.h"
+#include "visioninfer/lite/operators/attach_helpers.h"
 #include "visioninfer/lite/operators/op_params.h"
 
 namespace varsok::lite {
@@ -31,8 +32,8 @@ class ArgmaxOpLite : public OpLite {
   std::string DebugString() const override { return "argmax"; }
   void AttachKernel(KernelBase* kernel) override { kernel->SetParam<ArgmaxParam>(record_); }
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
-    const std::string x = desc.Input("X").at(0);
-    const std::string out = desc.Output("Out").at(0);
+    const std::string x = FirstName(desc.Input("X"));
+    const std::string out = FirstName(desc.Output("Out"));
     if (desc.HasAttr("keepdims")) record_.keepdims = desc.GetAttr<bool>("keepdims");
     if (desc.HasAttr("dtype")) record_.dtype = desc.GetAttr<int32_t>("dtype");
     record_.x = GetMutableVar<TensorLite>(scope, x);

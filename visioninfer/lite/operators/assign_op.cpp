@@ -35,7 +35,7 @@ class AssignOpLite : public OpLite {
   // bound); an array's needs one that is empty or holds an array.
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
     Variable* x = FirstVariable(scope, desc.Input("X"));
-    const std::string out = desc.Output("Out").at(0);
+    const std::string out = FirstName(desc.Output("Out"));
     if (x->IsType<TensorLite>()) {
       record_.X = x->GetMutable<TensorLite>();
       Variable* target = scope->FindVar(out);

@@ -23,8 +23,7 @@ inline std::string FirstName(const std::vector<std::string>& names) {
 // an empty list or a name the scope lacks.
 inline Variable* FirstVariable(Scope* scope, const std::vector<std::string>& names) {
   Check(scope != nullptr);
-  Check(!names.empty());
-  Variable* var = scope->FindVar(names.at(0));
+  Variable* var = scope->FindVar(FirstName(names));
   Check(var != nullptr);
   return var;
 }
@@ -66,16 +65,14 @@ inline const TensorLite* OptionalReadOnlyInput(const general::OpDesc& desc, Scop
 // of its first name. Taken for writing.
 inline TensorLite* LenientWritable(Scope* scope, const std::vector<std::string>& names) {
   Check(scope != nullptr);
-  Check(!names.empty());
-  Variable* var = scope->FindVar(names.at(0));
+  Variable* var = scope->FindVar(FirstName(names));
   return var == nullptr ? nullptr : var->GetMutable<TensorLite>();
 }
 
 // As LenientWritable, but a variable that exists must already hold a tensor.
 inline const TensorLite* LenientReadOnly(Scope* scope, const std::vector<std::string>& names) {
   Check(scope != nullptr);
-  Check(!names.empty());
-  Variable* var = scope->FindVar(names.at(0));
+  Variable* var = scope->FindVar(FirstName(names));
   return var == nullptr ? nullptr : &var->Get<TensorLite>();
 }
 

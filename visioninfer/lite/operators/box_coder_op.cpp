@@ -46,9 +46,9 @@ class BoxCoderOpLite : public OpLite {
   void AttachKernel(KernelBase* kernel) override { kernel->SetParam<BoxCoderParam>(record_); }
 
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
-    const std::string prior = desc.Input("PriorBox").at(0);
-    const std::string target = desc.Input("TargetBox").at(0);
-    const std::string output = desc.Output("OutputBox").at(0);
+    const std::string prior = FirstName(desc.Input("PriorBox"));
+    const std::string target = FirstName(desc.Input("TargetBox"));
+    const std::string output = FirstName(desc.Output("OutputBox"));
     record_.prior_box = GetVar<TensorLite>(scope, prior);
     record_.target_box = GetVar<TensorLite>(scope, target);
     record_.output_box = GetMutableVar<TensorLite>(scope, output);

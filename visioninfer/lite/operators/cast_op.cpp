@@ -2,6 +2,7 @@
 #include "visioninfer/lite/core/op_lite.h"
 #include "visioninfer/lite/core/op_registry.h"
 #include "visioninfer/lite/operators/anchors.h"
+#include "visioninfer/lite/operators/attach_helpers.h"
 #include "visioninfer/lite/operators/op_params.h"
 
 namespace varsok::lite {
@@ -20,8 +21,8 @@ class CastOp : public OpLite {
   std::string DebugString() const override { return "cast"; }
   void AttachKernel(KernelBase* kernel) override { kernel->SetParam<CastParam>(record_); }
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
-    record_.x = GetMutableVar<TensorLite>(scope, desc.Input("X").at(0));
-    record_.output = GetMutableVar<TensorLite>(scope, desc.Output("Out").at(0));
+    record_.x = GetMutableVar<TensorLite>(scope, FirstName(desc.Input("X")));
+    record_.output = GetMutableVar<TensorLite>(scope, FirstName(desc.Output("Out")));
     record_.in_dtype = desc.GetAttr<int32_t>("in_dtype");
     record_.out_dtype = desc.GetAttr<int32_t>("out_dtype");
     return true;

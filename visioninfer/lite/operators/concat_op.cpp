@@ -3,6 +3,7 @@
 #include "visioninfer/lite/core/op_lite.h"
 #include "visioninfer/lite/core/op_registry.h"
 #include "visioninfer/lite/operators/anchors.h"
+#include "visioninfer/lite/operators/attach_helpers.h"
 #include "visioninfer/lite/operators/op_params.h"
 #include "visioninfer/lite/operators/shape_tensors.h"
 
@@ -43,7 +44,7 @@ class ConcatOpLite : public OpLite {
     param_ = &record_;
     record_.x.clear();
     for (const auto& name : desc.Input("X")) record_.x.push_back(GetMutableTensor(scope, name));
-    record_.output = GetMutableTensor(scope, desc.Output("Out").at(0));
+    record_.output = GetMutableTensor(scope, FirstName(desc.Output("Out")));
     record_.axis = desc.GetAttr<int32_t>("axis");
     if (InputPresent(desc, "AxisTensor")) {
       const std::string name = desc.Input("AxisTensor").front();

@@ -26,12 +26,12 @@ class DropoutOp : public OpLite {
   void AttachKernel(KernelBase* kernel) override { kernel->SetParam<DropoutParam>(record_); }
 
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
-    record_.x = GetVar<TensorLite>(scope, desc.Input("X").at(0));
-    record_.output = GetMutableVar<TensorLite>(scope, desc.Output("Out").at(0));
+    record_.x = GetVar<TensorLite>(scope, FirstName(desc.Input("X")));
+    record_.output = GetMutableVar<TensorLite>(scope, FirstName(desc.Output("Out")));
     record_.dropout_prob = desc.GetAttr<float>("dropout_prob");
     record_.is_test = IsTestAttr(desc);
     if (!record_.is_test) {
-      record_.mask = GetMutableVar<TensorLite>(scope, desc.Output("Mask").at(0));
+      record_.mask = GetMutableVar<TensorLite>(scope, FirstName(desc.Output("Mask")));
     }
     record_.fix_seed = desc.GetAttr<bool>("fix_seed");
     record_.seed = desc.GetAttr<int32_t>("seed");

@@ -40,9 +40,9 @@ std::optional<std::vector<int64_t>> BroadcastDims(const DDimLite& x, const DDimL
 }
 
 void AttachElementwise(const general::OpDesc& desc, Scope* scope, ElementwiseParam* record) {
-  const std::string x = desc.Input("X").at(0);
-  const std::string y = desc.Input("Y").at(0);
-  const std::string out = desc.Output("Out").at(0);
+  const std::string x = FirstName(desc.Input("X"));
+  const std::string y = FirstName(desc.Input("Y"));
+  const std::string out = FirstName(desc.Output("Out"));
   Variable* x_var = FirstVariable(scope, {x});
   Variable* y_var = FirstVariable(scope, {y});
   record->x = &x_var->Get<TensorLite>();

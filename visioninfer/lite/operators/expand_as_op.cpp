@@ -1,6 +1,7 @@
 #include "visioninfer/lite/core/op_lite.h"
 #include "visioninfer/lite/core/op_registry.h"
 #include "visioninfer/lite/operators/anchors.h"
+#include "visioninfer/lite/operators/attach_helpers.h"
 #include "visioninfer/lite/operators/expand_op.h"
 
 namespace varsok::lite {
@@ -23,9 +24,9 @@ class ExpandAsOpLite : public OpLite {
   std::string DebugString() const override { return "expand_as"; }
   void AttachKernel(KernelBase* kernel) override { kernel->SetParam<ExpandAsParam>(record_); }
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
-    record_.x = GetVar<TensorLite>(scope, desc.Input("X").at(0));
-    record_.output = GetMutableVar<TensorLite>(scope, desc.Output("Out").at(0));
-    record_.target = GetVar<TensorLite>(scope, desc.Input("Target").at(0));
+    record_.x = GetVar<TensorLite>(scope, FirstName(desc.Input("X")));
+    record_.output = GetMutableVar<TensorLite>(scope, FirstName(desc.Output("Out")));
+    record_.target = GetVar<TensorLite>(scope, FirstName(desc.Input("Target")));
     return true;
   }
 

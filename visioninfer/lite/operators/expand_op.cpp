@@ -5,6 +5,7 @@
 #include "visioninfer/lite/core/op_lite.h"
 #include "visioninfer/lite/core/op_registry.h"
 #include "visioninfer/lite/operators/anchors.h"
+#include "visioninfer/lite/operators/attach_helpers.h"
 #include "visioninfer/lite/operators/shape_tensors.h"
 
 namespace varsok::lite {
@@ -76,8 +77,8 @@ class ExpandOpLite : public OpLite {
   std::string DebugString() const override { return "expand"; }
   void AttachKernel(KernelBase* kernel) override { kernel->SetParam<ExpandParam>(record_); }
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
-    record_.x = GetVar<TensorLite>(scope, desc.Input("X").at(0));
-    record_.output = GetMutableVar<TensorLite>(scope, desc.Output("Out").at(0));
+    record_.x = GetVar<TensorLite>(scope, FirstName(desc.Input("X")));
+    record_.output = GetMutableVar<TensorLite>(scope, FirstName(desc.Output("Out")));
     if (InputPresent(desc, "ExpandTimes")) {
       record_.times_tensor = GetMutableVar<TensorLite>(scope, desc.Input("ExpandTimes").front());
     }

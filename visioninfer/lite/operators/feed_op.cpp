@@ -2,6 +2,7 @@
 #include "visioninfer/lite/core/op_lite.h"
 #include "visioninfer/lite/core/op_registry.h"
 #include "visioninfer/lite/operators/anchors.h"
+#include "visioninfer/lite/operators/attach_helpers.h"
 #include "visioninfer/lite/operators/op_params.h"
 
 namespace varsok::lite {
@@ -16,10 +17,10 @@ class FeedOp : public OpLite {
   void AttachKernel(KernelBase* kernel) override { kernel->SetParam<FeedParam>(param_); }
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
     Check(scope != nullptr);
-    Variable* list = scope->FindVar(desc.Input("X").at(0));
+    Variable* list = scope->FindVar(FirstName(desc.Input("X")));
     Check(list != nullptr);
     param_.feed_list = list->GetMutable<std::vector<TensorLite>>();
-    param_.output = GetMutableTensor(scope, desc.Output("Out").at(0));
+    param_.output = GetMutableTensor(scope, FirstName(desc.Output("Out")));
     param_.col = desc.GetAttr<int32_t>("col");
     return true;
   }

@@ -2,6 +2,7 @@
 #include "visioninfer/lite/core/op_lite.h"
 #include "visioninfer/lite/core/op_registry.h"
 #include "visioninfer/lite/operators/anchors.h"
+#include "visioninfer/lite/operators/attach_helpers.h"
 #include "visioninfer/lite/operators/op_params.h"
 
 namespace varsok::lite {
@@ -16,8 +17,8 @@ class FetchOp : public OpLite {
   void AttachKernel(KernelBase* kernel) override { kernel->SetParam<FetchParam>(param_); }
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
     Check(scope != nullptr);
-    param_.input = GetTensor(scope, desc.Input("X").at(0));
-    Variable* list = scope->FindVar(desc.Output("Out").at(0));
+    param_.input = GetTensor(scope, FirstName(desc.Input("X")));
+    Variable* list = scope->FindVar(FirstName(desc.Output("Out")));
     Check(list != nullptr);
     param_.fetch_list = list->GetMutable<std::vector<TensorLite>>();
     param_.col = desc.GetAttr<int32_t>("col");

@@ -3,6 +3,7 @@
 #include "visioninfer/lite/core/op_lite.h"
 #include "visioninfer/lite/core/op_registry.h"
 #include "visioninfer/lite/operators/anchors.h"
+#include "visioninfer/lite/operators/attach_helpers.h"
 #include "visioninfer/lite/operators/op_params.h"
 
 namespace varsok::lite {
@@ -42,8 +43,8 @@ class FillConstantBatchSizeLikeOp : public OpLite {
     kernel->SetParam<FillConstantBatchSizeLikeParam>(record_);
   }
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
-    record_.output = GetMutableVar<TensorLite>(scope, desc.Output("Out").at(0));
-    record_.input = GetMutableVar<TensorLite>(scope, desc.Input("Input").at(0));
+    record_.output = GetMutableVar<TensorLite>(scope, FirstName(desc.Output("Out")));
+    record_.input = GetMutableVar<TensorLite>(scope, FirstName(desc.Input("Input")));
     record_.dtype = desc.GetAttr<int32_t>("dtype");
     record_.shape = desc.GetAttr<std::vector<int32_t>>("shape");
     if (desc.HasAttr("value")) record_.value = desc.GetAttr<float>("value");

@@ -3,6 +3,7 @@
 #include "visioninfer/lite/core/op_lite.h"
 #include "visioninfer/lite/core/op_registry.h"
 #include "visioninfer/lite/operators/anchors.h"
+#include "visioninfer/lite/operators/attach_helpers.h"
 #include "visioninfer/lite/operators/op_params.h"
 #include "visioninfer/lite/operators/shape_tensors.h"
 
@@ -35,7 +36,7 @@ class FillConstantOp : public OpLite {
   std::string DebugString() const override { return "fill_constant"; }
   void AttachKernel(KernelBase* kernel) override { kernel->SetParam<FillConstantParam>(record_); }
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
-    record_.output = GetMutableVar<TensorLite>(scope, desc.Output("Out").at(0));
+    record_.output = GetMutableVar<TensorLite>(scope, FirstName(desc.Output("Out")));
     record_.dtype = desc.GetAttr<int32_t>("dtype");
     if (desc.HasAttr("shape")) record_.shape = desc.GetAttr<std::vector<int64_t>>("shape");
     record_.value = desc.GetAttr<float>("value");

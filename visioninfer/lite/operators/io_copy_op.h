@@ -6,6 +6,7 @@
 #include <string>
 
 #include "visioninfer/lite/core/op_lite.h"
+#include "visioninfer/lite/operators/attach_helpers.h"
 #include "visioninfer/lite/operators/op_params.h"
 
 namespace varsok::lite::operators {
@@ -20,8 +21,8 @@ class CopyOpBase : public OpLite {
   void AttachKernel(KernelBase* kernel) override { kernel->SetParam<Param>(param_); }
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
     Check(scope != nullptr);
-    param_.x = GetTensor(scope, desc.Input("Input").at(0));
-    param_.y = GetMutableTensor(scope, desc.Output("Out").at(0));
+    param_.x = GetTensor(scope, FirstName(desc.Input("Input")));
+    param_.y = GetMutableTensor(scope, FirstName(desc.Output("Out")));
     if (desc.HasAttr("process_type")) param_.process_type = desc.GetAttr<int32_t>("process_type");
     return true;
   }

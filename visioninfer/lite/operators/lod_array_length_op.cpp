@@ -20,7 +20,7 @@ class LoDArrayLengthOp : public OpLite {
   // An empty X becomes an empty array; anything but an array fails.
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
     Variable* x = FirstVariable(scope, desc.Input("X"));
-    const std::string out = desc.Output("Out").at(0);
+    const std::string out = FirstName(desc.Output("Out"));
     record_.X = x->GetMutable<TensorArray>();
     record_.Out = GetMutableTensor(scope, out);
     return true;

@@ -6,6 +6,7 @@
 #include "visioninfer/lite/core/op_lite.h"
 #include "visioninfer/lite/core/op_registry.h"
 #include "visioninfer/lite/operators/anchors.h"
+#include "visioninfer/lite/operators/attach_helpers.h"
 #include "visioninfer/lite/operators/op_params.h"
 
 namespace varsok::lite {
@@ -36,12 +37,12 @@ class MulticlassNmsOpLite : public OpLite {
   std::string DebugString() const override { return "multiclass_nms"; }
   void AttachKernel(KernelBase* kernel) override { kernel->SetParam<MulticlassNmsParam>(record_); }
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
-    const std::string bboxes = desc.Input("BBoxes").at(0);
-    const std::string scores = desc.Input("Scores").at(0);
-    const std::string out = desc.Output("Out").at(0);
+    const std::string bboxes = FirstName(desc.Input("BBoxes"));
+    const std::string scores = FirstName(desc.Input("Scores"));
+    const std::string out = FirstName(desc.Output("Out"));
     const auto outputs = desc.OutputArgumentNames();
     if (Lists(outputs, "Index")) {
-      record_.index = GetMutableVar<TensorLite>(scope, desc.Output("Index").at(0));
+      record_.index = GetMutableVar<TensorLite>(scope, FirstName(desc.Output("Index")));
     }
     record_.bboxes = GetVar<TensorLite>(scope, bboxes);
     record_.scores = GetVar<TensorLite>(scope, scores);
@@ -55,10 +56,10 @@ class MulticlassNmsOpLite : public OpLite {
     if (desc.HasAttr("normalized")) record_.normalized = desc.GetAttr<bool>("normalized");
     const auto inputs = desc.InputArgumentNames();
     if (Lists(inputs, "RoisNum") && !desc.Input("RoisNum").empty()) {
-      record_.rois_num = GetVar<TensorLite>(scope, desc.Input("RoisNum").at(0));
+      record_.rois_num = GetVar<TensorLite>(scope, FirstName(desc.Input("RoisNum")));
     }
     if (Lists(outputs, "NmsRoisNum")) {
-      record_.nms_rois_num = GetMutableVar<TensorLite>(scope, desc.Output("NmsRoisNum").at(0));
+      record_.nms_rois_num = GetMutableVar<TensorLite>(scope, FirstName(desc.Output("NmsRoisNum")));
     }
     return true;
   }

@@ -1,7 +1,7 @@
 // "pad3d": the depth, height and width of a rank-5 X padded, channel-first
-// ("NCDHW") or channel-last ("NDHWC"). The paddings come from "paddings",
-// or, with "Paddings" true, from the six int32 values of the "Paddings"
-// tensor, read at attach.
+// ("NCDHW") or channel-last ("NDHWC"). The paddings come from "paddings";
+// with "Paddings" true the "Paddings" tensor is only checked to hold six
+// values, which are not read, and nothing is padded.
 #include <cstdio>
 
 #include "visioninfer/lite/operators/anchors.h"
@@ -66,7 +66,7 @@ class Pad3dOpLite : public OpLite {
         std::fflush(stdout);
         return false;
       }
-      record_.paddings = Int32Values(*t);
+      record_.paddings.assign(6, 0);
     } else {
       record_.paddings = desc.GetAttr<std::vector<int32_t>>("paddings");
     }

@@ -28,7 +28,7 @@ class PrintOp : public OpLite {
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
     auto& r = record_;
     param_ = &record_;
-    r.name = desc.Input("In").at(0);
+    r.name = FirstName(desc.Input("In"));
     r.In = LenientReadOnlyInput(desc, scope, "In");
     r.Out = LenientOutput(desc, scope, "Out");
     r.first_n = desc.GetAttr<int32_t>("first_n");

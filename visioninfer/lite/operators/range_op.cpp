@@ -6,6 +6,7 @@
 #include "visioninfer/lite/core/op_lite.h"
 #include "visioninfer/lite/core/op_registry.h"
 #include "visioninfer/lite/operators/anchors.h"
+#include "visioninfer/lite/operators/attach_helpers.h"
 #include "visioninfer/lite/operators/op_params.h"
 
 namespace varsok::lite {
@@ -68,13 +69,13 @@ class RangeOpLite : public OpLite {
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
     Check(scope != nullptr);
     const auto bind = [&](const std::string& param) -> const TensorLite* {
-      Variable* v = scope->FindVar(desc.Input(param).at(0));
+      Variable* v = scope->FindVar(FirstName(desc.Input(param)));
       return v == nullptr ? nullptr : &v->Get<TensorLite>();
     };
     record_.start = bind("Start");
     record_.end = bind("End");
     record_.step = bind("Step");
-    Variable* out = scope->FindVar(desc.Output("Out").at(0));
+    Variable* out = scope->FindVar(FirstName(desc.Output("Out")));
     record_.output = out == nullptr ? nullptr : out->GetMutable<TensorLite>();
     return true;
   }

@@ -2,6 +2,7 @@
 #include "visioninfer/lite/core/op_lite.h"
 #include "visioninfer/lite/core/op_registry.h"
 #include "visioninfer/lite/operators/anchors.h"
+#include "visioninfer/lite/operators/attach_helpers.h"
 #include "visioninfer/lite/operators/op_params.h"
 #include "visioninfer/lite/operators/reduce_rules.h"
 
@@ -18,8 +19,8 @@ class ReduceMeanOp : public OpLite {
   std::string DebugString() const override { return "reduce_mean"; }
   void AttachKernel(KernelBase* kernel) override { kernel->SetParam<ReduceParam>(record_); }
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
-    record_.X = GetVar<TensorLite>(scope, desc.Input("X").at(0));
-    record_.Out = GetMutableVar<TensorLite>(scope, desc.Output("Out").at(0));
+    record_.X = GetVar<TensorLite>(scope, FirstName(desc.Input("X")));
+    record_.Out = GetMutableVar<TensorLite>(scope, FirstName(desc.Output("Out")));
     record_.dim = desc.GetAttr<std::vector<int32_t>>("dim");
     record_.keep_dim = desc.HasAttr("keep_dim") ? desc.GetAttr<bool>("keep_dim") : false;
     return true;

@@ -2,6 +2,7 @@
 
 #include "visioninfer/lite/core/op_registry.h"
 #include "visioninfer/lite/operators/anchors.h"
+#include "visioninfer/lite/operators/attach_helpers.h"
 #include "visioninfer/lite/operators/shape_tensors.h"
 
 namespace varsok::lite {
@@ -66,8 +67,8 @@ bool ReshapeOp::InferShapeImpl() const {
 
 bool ReshapeOp::AttachImpl(const general::OpDesc& desc, Scope* scope) {
   Check(scope != nullptr);
-  record_.x = GetMutableTensor(scope, desc.Input("X").at(0));
-  record_.output = GetMutableTensor(scope, desc.Output("Out").at(0));
+  record_.x = GetMutableTensor(scope, FirstName(desc.Input("X")));
+  record_.output = GetMutableTensor(scope, FirstName(desc.Output("Out")));
   record_.shape_tensor_list.clear();
   if (InputPresent(desc, "ShapeTensor")) {
     for (const auto& name : desc.Input("ShapeTensor")) {
@@ -96,7 +97,7 @@ bool Reshape2Op::InferShapeImpl() const {
 
 bool Reshape2Op::AttachImpl(const general::OpDesc& desc, Scope* scope) {
   ReshapeOp::AttachImpl(desc, scope);
-  record_.xshape = GetMutableTensor(scope, desc.Output("XShape").at(0));
+  record_.xshape = GetMutableTensor(scope, FirstName(desc.Output("XShape")));
   return true;
 }
 

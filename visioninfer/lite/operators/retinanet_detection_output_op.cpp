@@ -1,7 +1,8 @@
 // "retinanet_detection_output": boxes, scores and anchors per pyramid level
 // and the image information; Out is sized for one row of six values per box
-// of the first level. Only the first level is checked here; the kernel
-// checks every level against it before it writes anything.
+// of the first level, b[1] rows of b[2] + 2. Only the first level is checked
+// here, once, at the first run; the kernel checks every level against it
+// before it writes anything.
 #include "visioninfer/lite/operators/anchors.h"
 #include "visioninfer/lite/operators/attach_helpers.h"
 #include "visioninfer/lite/operators/extra_op_params.h"
@@ -32,9 +33,12 @@ class RetinanetDetectionOutputOpLite : public OpLite {
     return LevelFits(r.BBoxes.front(), r.Scores.front(), r.Anchors.front());
   }
 
+  // Only the check of the first run looks at the levels; a box tensor that
+  // has since lost its third dimension has no extent to read.
   bool InferShapeImpl() const override {
-    if (!CheckShape()) return false;
+    Check(!record_.BBoxes.empty() && record_.Out != nullptr);
     const DDimLite& b = record_.BBoxes.front()->dims();
+    Check(b.size() >= 3);
     record_.Out->Resize({b[1], b[2] + 2});
     return true;
   }

@@ -22,7 +22,7 @@ class ScaleOp : public OpLite {
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
     param_ = &record_;
     record_.x = FirstInput(desc, scope, "X");
-    Variable* out = scope->FindVar(desc.Output("Out").at(0));
+    Variable* out = scope->FindVar(FirstName(desc.Output("Out")));
     record_.output = out == nullptr ? nullptr : out->GetMutable<TensorLite>();
     record_.scale = desc.GetAttr<float>("scale");
     record_.bias = desc.GetAttr<float>("bias");

@@ -3,6 +3,7 @@
 #include "visioninfer/lite/core/op_lite.h"
 #include "visioninfer/lite/core/op_registry.h"
 #include "visioninfer/lite/operators/anchors.h"
+#include "visioninfer/lite/operators/attach_helpers.h"
 #include "visioninfer/lite/operators/op_params.h"
 #include "visioninfer/lite/operators/shape_tensors.h"
 
@@ -54,7 +55,7 @@ class SplitOp : public OpLite {
     record_.axis = desc.GetAttr<int32_t>("axis");
     record_.num = desc.GetAttr<int32_t>("num");
     record_.sections = desc.GetAttr<std::vector<int32_t>>("sections");
-    record_.x = GetMutableTensor(scope, desc.Input("X").at(0));
+    record_.x = GetMutableTensor(scope, FirstName(desc.Input("X")));
     record_.output.clear();
     for (const auto& name : desc.Output("Out")) {
       record_.output.push_back(GetMutableTensor(scope, name));

@@ -2,6 +2,7 @@
 
 #include "visioninfer/lite/core/op_registry.h"
 #include "visioninfer/lite/operators/anchors.h"
+#include "visioninfer/lite/operators/attach_helpers.h"
 #include "visioninfer/lite/operators/shape_tensors.h"
 
 namespace varsok::lite {
@@ -9,18 +10,17 @@ namespace operators {
 
 void BindSqueezeArgs(const general::OpDesc& desc, Scope* scope, SqueezeParam* record) {
   Check(scope != nullptr);
-  Variable* x = scope->FindVar(desc.Input("X").at(0));
-  Variable* out = scope->FindVar(desc.Output("Out").at(0));
-  Check(x != nullptr && x->IsType<TensorLite>() && out != nullptr);
-  record->x = &x->Get<TensorLite>();
-  record->output = out->GetMutable<TensorLite>();
+  Variable* x = scope->FindVar(FirstName(desc.Input("X")));
+  record->x = x == nullptr ? nullptr : &x->Get<TensorLite>();
+  Variable* out = scope->FindVar(FirstName(desc.Output("Out")));
+  record->output = out == nullptr ? nullptr : out->GetMutable<TensorLite>();
   if (desc.HasAttr("axes")) record->axes = desc.GetAttr<std::vector<int32_t>>("axes");
 }
 
 void BindXShape(const general::OpDesc& desc, Scope* scope, SqueezeParam* record) {
-  Variable* xshape = scope->FindVar(desc.Output("XShape").at(0));
-  Check(xshape != nullptr);
-  record->xshape = xshape->GetMutable<TensorLite>();
+  Variable* xshape = scope->FindVar(FirstName(desc.Output("XShape")));
+  record->xshape = xshape == nullptr ? nullptr : xshape->GetMutable<TensorLite>();
+  Check(record->xshape != nullptr);
 }
 
 bool SqueezeOp::CheckShape() const {
@@ -54,6 +54,7 @@ bool SqueezeOp::InferShapeImpl() const {
 
 bool SqueezeOp::AttachImpl(const general::OpDesc& desc, Scope* scope) {
   BindSqueezeArgs(desc, scope, &record_);
+  Check(record_.x && record_.output);
   return true;
 }
 

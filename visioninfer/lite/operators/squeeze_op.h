@@ -11,7 +11,9 @@
 
 namespace varsok::lite::operators {
 
-// Shared by both families' attach: X must hold a tensor, Out is made one.
+// Shared by both families' attach. X, when the scope has it, must hold a
+// tensor and Out is made one; either left null when its variable is missing,
+// for the attach to refuse once the rest is bound.
 void BindSqueezeArgs(const general::OpDesc& desc, Scope* scope, SqueezeParam* record);
 void BindXShape(const general::OpDesc& desc, Scope* scope, SqueezeParam* record);
 

@@ -2,6 +2,7 @@
 #include "visioninfer/lite/core/op_lite.h"
 #include "visioninfer/lite/core/op_registry.h"
 #include "visioninfer/lite/operators/anchors.h"
+#include "visioninfer/lite/operators/attach_helpers.h"
 #include "visioninfer/lite/operators/op_params.h"
 
 namespace varsok::lite {
@@ -33,7 +34,7 @@ class StackOp : public OpLite {
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
     record_.x.clear();
     for (const auto& name : desc.Input("X")) record_.x.push_back(GetMutableTensor(scope, name));
-    record_.y = GetMutableTensor(scope, desc.Output("Y").at(0));
+    record_.y = GetMutableTensor(scope, FirstName(desc.Output("Y")));
     record_.axis = desc.GetAttr<int32_t>("axis");
     return true;
   }

@@ -20,8 +20,8 @@ bool IsPermutation(const std::vector<int32_t>& axis, size_t rank) {
 }
 
 void AttachTranspose(const general::OpDesc& desc, Scope* scope, TransposeParam* record) {
-  const std::string x = desc.Input("X").at(0);
-  const std::string out = desc.Output("Out").at(0);
+  const std::string x = FirstName(desc.Input("X"));
+  const std::string out = FirstName(desc.Output("Out"));
   Check(scope->FindVar(x) != nullptr && scope->FindVar(out) != nullptr);
   record->x = &scope->FindVar(x)->Get<TensorLite>();
   record->output = scope->FindVar(out)->GetMutable<TensorLite>();

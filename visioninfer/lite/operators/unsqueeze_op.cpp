@@ -58,6 +58,7 @@ bool UnsqueezeOp::AttachImpl(const general::OpDesc& desc, Scope* scope) {
       if (Variable* v = scope->FindVar(name)) record_.axes_tensor_list.push_back(v->GetMutable<TensorLite>());
     }
   }
+  Check(record_.x && record_.output);
   return true;
 }
 

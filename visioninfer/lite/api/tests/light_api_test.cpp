@@ -171,6 +171,9 @@ TEST(LightPredictorTest, DequantizesWeightsAsTheReferenceLoops) {
     for (int j = 0; j < 7; ++j) fc_expected[i * 7 + j] = float(fc[i * 7 + j]) * fc_scales[j];
   }
   EXPECT_EQ(LoadDequantized<int16_t>("mul", 16, {5, 7}, fc, fc_scales), fc_expected);
+  // Rows and columns are the first two extents of a weight of higher rank.
+  EXPECT_EQ(LoadDequantized<int16_t>("fc", 16, {2, 3, 1}, {1, 2, 3, 4, 5, 6}, {1, 2, 3}),
+            (std::vector<float>{1, 4, 9, 4, 10, 18}));
 }
 
 TEST(LightPredictorTest, QuantizationAttributesDecideWhatIsExpanded) {

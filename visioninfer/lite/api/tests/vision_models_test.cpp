@@ -697,64 +697,63 @@ TEST(VisionModelsTest, KernellessTypesAttachButFailTheBuild) {
   }
 }
 
-// Padding data is not supported: the attach answers false and the build
-// stops, though the type has a kernel (a stand-in of this test's).
-TEST(VisionModelsTest, SequenceConvWithPaddingDataFailsTheBuild) {
-  const Place probe_place(TargetType::kHost, PrecisionType::kAny, DataLayoutType::kAny);
-  KernelFactory::Global().RegisterCreator(
-      "sequence_conv", probe_place.target, probe_place.precision, probe_place.layout, [] {
-        auto kernel = std::make_unique<operators::testing::Probe>();
-        kernel->set_op_type("sequence_conv");
-        kernel->set_alias("probe");
-        return std::unique_ptr<KernelBase>(std::move(kernel));
-      });
+// Padding data makes the attach answer false, which the build does not act
+// on: the operator keeps what it bound and convolves with zeros beyond each
+// sequence, as without padding data.
+TEST(VisionModelsTest, SequenceConvWithPaddingDataRunsAsBound) {
   for (bool padded : {false, true}) {
+    SCOPED_TRACE(padded ? "padding data" : "none");
     Model m;
     m.Input("x");
     m.Temp("y");
-    m.Weight<float>("filter", {6, 2}, std::vector<float>(12, 1));
-    m.Weight<float>("pad", {1, 2}, {0, 0});
-    Desc conv = Desc("sequence_conv")
-                    .In("X", {"filter"})
-                    .In("Filter", {"filter"})
-                    .In("PaddingData",
-                        padded ? std::vector<std::string>{"pad"} : std::vector<std::string>{})
-                    .Out("Out", {"y"})
-                    .Attr<int32_t>("contextStart", -1)
-                    .Attr<int32_t>("contextStride", 1)
-                    .Attr<int32_t>("contextLength", 3)
-                    .Text(kKernelTypeAttr,
-                          KernelBase::SerializeKernelType("sequence_conv", "probe", probe_place));
-    m.Op(conv, false);
+    m.Weight<float>("filter", {6, 1}, {1, 1, 10, 10, 100, 100});
+    m.Weight<float>("pad", {1, 2}, {50, 50});
+    m.Op(Desc("sequence_conv")
+             .In("X", {"x"})
+             .In("Filter", {"filter"})
+             .In("PaddingData",
+                 padded ? std::vector<std::string>{"pad"} : std::vector<std::string>{})
+             .Out("Out", {"y"})
+             .Attr<int32_t>("contextStart", -1)
+             .Attr<int32_t>("contextStride", 1)
+             .Attr<int32_t>("contextLength", 3),
+         false);
     m.Output("y");
-    if (padded) {
-      EXPECT_THROW(m.Build(), std::exception);
-    } else {
-      EXPECT_NE(m.Build(), nullptr);
-    }
+    auto predictor = m.Build();
+    ASSERT_NE(predictor, nullptr);
+    // Two sequences of two rows; row i gathers rows i - 1, i and i + 1 of its
+    // own sequence, weighted 1, 10 and 100.
+    Feed(*predictor, 0, {4, 2}, {1, 2, 3, 4, 5, 6, 7, 8}, {{0, 2, 4}});
+    predictor->Run();
+    ExpectOutput(*predictor, 0, {4, 1}, {730, 73, 1610, 161});
   }
 }
 
-// Attach refusing its description stops the build too.
-TEST(VisionModelsTest, RefusedAttachFailsTheBuild) {
+// A false attach leaves the operator in the program with what it bound: the
+// build succeeds and its first run fails, the record's "data_format" never
+// having been read.
+TEST(VisionModelsTest, RefusedAttachFailsTheFirstRun) {
   Model m;
   m.Input("x");
   m.Temp("y");
   m.Weight<int32_t>("p", {4}, {1, 1, 1, 1});
-  m.Op(Desc("pad2d")
+  m.Op(Desc("pad3d")
            .In("X", {"x"})
            .In("Paddings", {"p"})
            .Out("Out", {"y"})
-           .Attr("variable_paddings", true)
+           .Attr("Paddings", true)
            .Text("mode", "constant")
-           .Attr<float>("pad_value", 0.0f)
-           .Text("data_format", "NCHW"));
+           .Attr<float>("value", 0.0f)
+           .Text("data_format", "NCDHW"),
+       false);
   m.Output("y");
   ::testing::internal::CaptureStdout();
-  EXPECT_THROW(m.Build(), std::exception);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Paddings size must be four: 1 \n");
+  auto predictor = m.Build();
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Paddings->dims()[0] must be six: 4 \n");
+  ASSERT_NE(predictor, nullptr);
+  Feed(*predictor, 0, {1, 1, 1, 2, 2}, {1, 2, 3, 4});
+  EXPECT_THROW(predictor->Run(), std::exception);
 }
-
 
 TEST(VisionModelsTest, UnstackAlongTheLastAxisAndIsEmptyOnHostKernels) {
   Model m;

@@ -144,14 +144,20 @@ TEST(ParamTypeRegistryTest, KeysPrintAndCompareByHashThenFields) {
 }
 
 TEST(OpKernelInfoCollectorTest, RecordsFileNamesOnce) {
+  // The collector lives for the process: each pass of this case records
+  // names no earlier pass did.
+  static int pass = 0;
+  const std::string op = "k" + std::to_string(pass++);
+  const std::string kernel = op + ",host,float,NCHW,def";
   auto& collector = OpKernelInfoCollector::Global();
-  collector.AddKernel2path("k,host,float,NCHW,def", "no_slash.cc");
-  EXPECT_EQ(collector.kernel2path().count("k,host,float,NCHW,def"), 0u);
-  collector.AddKernel2path("k,host,float,NCHW,def", "lite/kernels/host/k_compute.cc");
-  collector.AddKernel2path("k,host,float,NCHW,def", "lite/kernels/x86/other.cc");
-  EXPECT_EQ(collector.kernel2path().at("k,host,float,NCHW,def"), "k_compute.cc");
-  collector.AddOp2path("k", "lite/operators/k_op.cc");
-  EXPECT_EQ(collector.op2path().at("k"), "k_op.cc");
+  collector.AddKernel2path(kernel, "no_slash.cc");
+  EXPECT_EQ(collector.kernel2path().count(kernel), 0u);
+  collector.AddKernel2path(kernel, "lite/kernels/host/k_compute.cc");
+  collector.AddKernel2path(kernel, "lite/kernels/x86/other.cc");
+  EXPECT_EQ(collector.kernel2path().at(kernel), "k_compute.cc");
+  collector.AddOp2path(op, "lite/operators/k_op.cc");
+  collector.AddOp2path(op, "lite/operators/other_op.cc");
+  EXPECT_EQ(collector.op2path().at(op), "k_op.cc");
 }
 
 }  // namespace

@@ -106,11 +106,20 @@ TEST_F(RuntimeProgramTest, BuildFailures) {
   EXPECT_THROW(RuntimeProgram(MakeProgram({{"unknown_op", "x", "y", ""}}), exec_), std::exception);
   // An operator for which no kernel exists cannot become an instruction.
   EXPECT_THROW(RuntimeProgram(MakeProgram({{"kernelless", "x", "y", ""}}), exec_), std::exception);
-  // Nor one whose attach refused its description.
+}
+
+// An attach that answers false is not acted on: the operator stays in the
+// program with what it bound and runs like any other.
+TEST_F(RuntimeProgramTest, ARefusedAttachKeepsTheOperator) {
   auto refused = MakeProgram({{"copy", "x", "y", ""}});
   refused->GetBlock<general::BlockDesc>(0)->GetOp<general::OpDesc>(0)->SetAttr<bool>(
       "refuse_attach", true);
-  EXPECT_THROW(RuntimeProgram(refused, exec_), std::exception);
+  RuntimeProgram runtime(refused, exec_);
+  ASSERT_EQ(runtime.instructions()[0].size(), 1u);
+  runtime.Run();
+  EXPECT_EQ(exec_->FindVar("y")->Get<TensorLite>().dims(),
+            exec_->FindVar("x")->Get<TensorLite>().dims());
+
   for (const char* name : {"x", "y"}) {
     auto* var = refused->GetBlock<general::BlockDesc>(0)->AddVar<general::VarDesc>();
     var->SetName(name);
@@ -118,16 +127,9 @@ TEST_F(RuntimeProgramTest, BuildFailures) {
   }
   Program prog(std::make_shared<Scope>());
   prog.PrepareWorkspace(refused);
-  EXPECT_THROW(prog.Build(refused), std::exception);
-  auto accepted = std::make_shared<general::ProgramDesc>(*refused);
-  auto* op = accepted->GetBlock<general::BlockDesc>(0)->GetOp<general::OpDesc>(0);
-  *op = general::OpDesc();
-  op->SetType("copy");
-  op->SetInput("X", {"x"});
-  op->SetOutput("Out", {"y"});
-  Program fine(std::make_shared<Scope>());
-  fine.PrepareWorkspace(accepted);
-  EXPECT_NO_THROW(fine.Build(accepted));
+  prog.Build(refused);
+  ASSERT_EQ(prog.ops().size(), 1u);
+  EXPECT_EQ(prog.ops()[0].size(), 1u);
 }
 
 TEST_F(RuntimeProgramTest, RunSkipsFeedAndFetchAndRunOnceOperators) {

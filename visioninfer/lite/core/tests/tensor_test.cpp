@@ -6,6 +6,10 @@
 #include <exception>
 #include <limits>
 
+// An allocation the machine cannot give answers null here, as it does
+// outside the sanitizer.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+
 namespace varsok::lite {
 namespace {
 
@@ -131,6 +135,25 @@ TEST(TensorLiteTest, ByteSizesThatCannotBeRepresentedFail) {
     EXPECT_THROW(t.mutable_data<float>(), std::exception) << DDimLite(c.dims).repr();
     EXPECT_EQ(t.buffer()->data(), nullptr);
   }
+}
+
+// A block the machine cannot give fails the access; the tensor then holds
+// no bytes and claims none, its old block having gone first.
+TEST(TensorLiteTest, AnAllocationThatFailsLeavesNoBytesClaimed) {
+  TensorLite t;
+  t.Resize({8});
+  t.mutable_data<float>();
+  ASSERT_EQ(t.memory_size(), 32u);
+  t.Resize({int64_t{1} << 40, int64_t{1} << 10});
+  EXPECT_THROW(t.mutable_data<float>(), std::exception);
+  EXPECT_EQ(t.memory_size(), 0u);
+  EXPECT_FALSE(t.IsInitialized());
+  EXPECT_THROW(t.mutable_data(size_t{1} << 52), std::exception);
+  EXPECT_EQ(t.memory_size(), 0u);
+  // It can be given a block again.
+  t.Resize({2});
+  EXPECT_NE(t.mutable_data<float>(), nullptr);
+  EXPECT_EQ(t.memory_size(), 8u);
 }
 
 TEST(TensorLiteTest, SliceSharesTheBufferAtAnOffset) {
@@ -280,7 +303,9 @@ TEST(TensorLiteTest, LentMemoryIsNeverReplaced) {
   t.Resize({5});
   EXPECT_THROW(t.mutable_data<float>(), std::exception);
   EXPECT_EQ(t.precision(), PrecisionType::kFloat);  // set before the failing step
-  EXPECT_EQ(t.memory_size(), 20u);
+  // It claims no more than the lent block it still holds.
+  EXPECT_EQ(t.memory_size(), 16u);
+  EXPECT_EQ(t.data<float>(), lent);
 
   TensorLite source;
   source.Resize({8});

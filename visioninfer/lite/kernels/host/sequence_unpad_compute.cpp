@@ -25,8 +25,9 @@ class SequenceUnpadCompute
     const std::vector<int64_t> x = p.X->dims().data();
     Check(x.size() >= 2 && p.Length->dims().size() == 1 && p.Length->dims()[0] == x[0]);
     const int64_t batch = x[0];
-    Check(batch == 0 || (p.Length->precision() == PrecisionType::kInt64 &&
-                         p.Length->memory_size() >= static_cast<size_t>(batch) * 8));
+    // Length is read as 64-bit integers whatever it was declared; its bytes
+    // must hold them.
+    Check(batch == 0 || p.Length->memory_size() >= static_cast<size_t>(batch) * 8);
     const int64_t* lengths = batch > 0 ? p.Length->template data<int64_t>() : nullptr;
     std::vector<uint64_t> offsets = {0};
     for (int64_t i = 0; i < batch; ++i) {

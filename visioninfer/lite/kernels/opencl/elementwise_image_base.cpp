@@ -18,6 +18,8 @@ YPattern ChooseYPattern(const DDimLite& x, const DDimLite& y, int axis, bool all
     return YPattern::kBroadcastX;
   }
   Check(y.size() == 1);
+  // -1 aligns Y with X's trailing dimensions, as the operator reads it: for a
+  // one-dimensional Y that is the last one, so the width pattern.
   if (axis == -1) axis = rank - 1;
   if (axis == rank - 1) {
     Check(y[0] == x[rank - 1]);

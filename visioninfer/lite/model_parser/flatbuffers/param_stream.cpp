@@ -30,10 +30,9 @@ void WriteValue(const model_parser::ByteWriter& writer, T value) {
   writer.Write(&value, sizeof value);
 }
 
-// The tensor of a parameter not read before in this load: a second record of
-// one name would silently replace the first one's values.
-TensorLite* TensorOfNewName(Scope* scope, const std::string& name, std::set<std::string>* seen) {
-  Check(seen->insert(name).second);
+// The tensor of a parameter's variable, made when missing; a later record of
+// the same name fills it again.
+TensorLite* TensorOfName(Scope* scope, const std::string& name) {
   return scope->Var(name)->GetMutable<TensorLite>();
 }
 
@@ -84,11 +83,10 @@ void SetCombinedParamsWithScope(const Scope& scope, const std::set<std::string>&
 
 void SetScopeWithCombinedParams(Scope* scope, const CombinedParamsDescReadAPI& params) {
   Check(scope != nullptr);
-  std::set<std::string> seen;
   for (size_t i = 0; i < params.GetParamsSize(); ++i) {
     const ParamDescReadAPI* param = params.GetParamDesc(i);
     Check(param != nullptr);
-    FillTensor(TensorOfNewName(scope, param->Name(), &seen), *param);
+    FillTensor(TensorOfName(scope, param->Name()), *param);
   }
 }
 
@@ -155,7 +153,6 @@ void ParamDeserializer::ForwardRead(Scope* scope) {
   std::memcpy(&largest, static_cast<const char*>(buf_->data()) + 2, sizeof largest);
   // The summary's size is only a hint; what the stream holds bounds it.
   buf_->ResetLazy(std::min<uint64_t>(largest, BytesLeft(*reader_)));
-  std::set<std::string> seen;
   for (uint16_t i = 0; i < count; ++i) {
     const auto record = ReadValue<uint32_t>(*reader_);
     const auto header = ReadValue<uint32_t>(*reader_);
@@ -166,7 +163,7 @@ void ParamDeserializer::ForwardRead(Scope* scope) {
     buf_->ResetLazy(record - header);
     reader_->Read(buf_->data(), record - header);
     const ParamDescView view(buf_.get());
-    FillTensor(TensorOfNewName(scope, view.Name(), &seen), view);
+    FillTensor(TensorOfName(scope, view.Name()), view);
   }
 }
 

@@ -120,6 +120,21 @@ TEST_F(RetinanetOpTest, OnlyTheFirstLevelIsChecked) {
   EXPECT_EQ(Infer(retina({"b5"}, {"s0"}, {"a0"}), {"out"}), refused);
   EXPECT_EQ(Infer(retina({}, {}, {}), {"out"}), refused);
   EXPECT_ANY_THROW(Attach(Desc(retina({"b0"}, {"s0"}, {"a0"})).In("ImInfo", {})));
+
+  // The inference does not check again: with the scores grown apart from the
+  // boxes it still gives b[1] rows of b[2] + 2 values.
+  auto op = Attach(retina({"b0"}, {"s0"}, {"a0"}));
+  ASSERT_EQ(CheckOf(*op), Verdict::kTrue);
+  Shape("s0", {1, 50, 80});
+  EXPECT_EQ(CheckOf(*op), Verdict::kFalse);
+  EXPECT_TRUE(op->InferShape());
+  EXPECT_EQ(Get("out")->dims(), DDimLite({100, 6}));
+  Shape("b0", {1, 40, 5});
+  EXPECT_TRUE(op->InferShape());
+  EXPECT_EQ(Get("out")->dims(), DDimLite({40, 7}));
+  // Boxes without a third dimension have no extent to read.
+  Shape("b0", {40, 4});
+  EXPECT_ANY_THROW(op->InferShape());
 }
 
 }  // namespace

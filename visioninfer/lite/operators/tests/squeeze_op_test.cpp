@@ -110,5 +110,31 @@ TEST_F(SqueezeOpTest, AttachNeedsXToHoldATensor) {
   EXPECT_THROW(OpLiteFactory::Global().Create("squeeze2")->Attach(desc, &scope), std::exception);
 }
 
+// X, then Out, then "axes" are bound before a missing X refuses the attach,
+// so Out's empty variable has become a tensor by then.
+TEST_F(SqueezeOpTest, AttachBindsOutBeforeRefusingAMissingX) {
+  for (const char* type : {"squeeze", "unsqueeze"}) {
+    SCOPED_TRACE(type);
+    Scope scope;
+    scope.Var("out");
+    general::OpDesc desc;
+    desc.SetType(type);
+    desc.SetInput("X", {"nowhere"});
+    desc.SetOutput("Out", {"out"});
+    EXPECT_THROW(OpLiteFactory::Global().Create(type)->Attach(desc, &scope), std::exception);
+    EXPECT_TRUE(scope.FindVar("out")->IsType<TensorLite>());
+
+    // Out missing as well: nothing to bind, the attach still refuses.
+    desc.SetOutput("Out", {"nowhere"});
+    EXPECT_THROW(OpLiteFactory::Global().Create(type)->Attach(desc, &scope), std::exception);
+    // With both present the same description attaches.
+    scope.Var("x")->GetMutable<TensorLite>();
+    desc.SetInput("X", {"x"});
+    desc.SetOutput("Out", {"out"});
+    desc.SetAttr<std::vector<int32_t>>("axes", {0});
+    EXPECT_TRUE(OpLiteFactory::Global().Create(type)->Attach(desc, &scope));
+  }
+}
+
 }  // namespace
 }  // namespace varsok::lite::operators

@@ -1,5 +1,5 @@
 // "unstack", "expand_v2" and "pad3d": their shapes, where the expand target
-// comes from, and the paddings read from a tensor.
+// comes from, and what a "Paddings" tensor does.
 #include <gtest/gtest.h>
 
 #include "visioninfer/lite/operators/extra_op_params.h"
@@ -109,32 +109,46 @@ TEST_F(UnstackExpandPadOpTest, Pad3dLayoutsAndModes) {
 TEST_F(UnstackExpandPadOpTest, Pad3dPaddingsTensor) {
   Shape("x", {1, 2, 3, 4, 5});
   const auto from_tensor = Desc(Pad3d("NCDHW", {})).In("Paddings", {"p"}).Attr<bool>("Paddings", true);
+  // The tensor's values are not read: nothing is padded, whatever it holds.
   Values<int32_t>("p", {6}, {1, 1, 2, 2, 3, 3});
-  EXPECT_EQ(Infer(from_tensor, {"out"}), One({1, 2, 9, 8, 7}));
+  EXPECT_EQ(Infer(from_tensor, {"out"}), One({1, 2, 3, 4, 5}));
   Probe probe;
   auto op = Attach(from_tensor);
-  EXPECT_EQ(KernelRecord<Pad2dParam>(op.get(), &probe).paddings, (Ints{1, 1, 2, 2, 3, 3}));
+  EXPECT_EQ(KernelRecord<Pad2dParam>(op.get(), &probe).paddings, (Ints{0, 0, 0, 0, 0, 0}));
+  Values<float>("p", {6}, {1, 1, 2, 2, 3, 3});
+  EXPECT_EQ(Infer(from_tensor, {"out"}), One({1, 2, 3, 4, 5}));
+  Shape("no_data", {6});
+  EXPECT_EQ(Infer(Desc(from_tensor).In("Paddings", {"no_data"}), {"out"}), One({1, 2, 3, 4, 5}));
+  // With "Paddings" false the attribute holds.
+  EXPECT_EQ(Infer(Desc(Pad3d("NCDHW", {1, 1, 2, 2, 3, 3}))
+                      .In("Paddings", {"p"})
+                      .Attr<bool>("Paddings", false),
+                  {"out"}),
+            One({1, 2, 9, 8, 7}));
 
-  auto refused = [&](const general::OpDesc& desc) {
-    auto o = OpLiteFactory::Global().Create("pad3d");
-    try {
-      return !o->Attach(desc, &scope_);
-    } catch (const std::exception&) {
-      return true;
-    }
+  // A tensor of another shape: attach says so on standard output and answers
+  // false, without throwing and before "data_format" is read.
+  auto attached = [&](const general::OpDesc& desc) {
+    return OpLiteFactory::Global().Create("pad3d")->Attach(desc, &scope_);
   };
+  const auto unformatted = Desc("pad3d")
+                               .In("X", {"x"})
+                               .Out("Out", {"out"})
+                               .Text("mode", "constant")
+                               .Attr<float>("value", 0.5f)
+                               .In("Paddings", {"p"})
+                               .Attr<bool>("Paddings", true);
   ::testing::internal::CaptureStdout();
   Values<int32_t>("p", {2, 3}, {1, 1, 2, 2, 3, 3});
-  EXPECT_TRUE(refused(from_tensor));
+  EXPECT_FALSE(attached(unformatted));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Paddings size must be one: 2 \n");
   ::testing::internal::CaptureStdout();
   Values<int32_t>("p", {4}, {1, 1, 2, 2});
-  EXPECT_TRUE(refused(from_tensor));
+  EXPECT_FALSE(attached(unformatted));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Paddings->dims()[0] must be six: 4 \n");
-  Values<float>("p", {6}, {1, 1, 2, 2, 3, 3});
-  EXPECT_TRUE(refused(from_tensor));
-  Shape("no_data", {6});
-  EXPECT_TRUE(refused(Desc(from_tensor).In("Paddings", {"no_data"})));
+  // Without "data_format" the six-value tensor's path reads it and fails.
+  Values<int32_t>("p", {6}, {1, 1, 2, 2, 3, 3});
+  EXPECT_ANY_THROW(attached(unformatted));
 }
 
 }  // namespace

@@ -121,8 +121,9 @@ TEST(ExpandV2ComputeTest, TargetTensorsOfAnyDeclaredPrecision) {
 TEST(ExpandV2ComputeTest, RefusesTargetsThatDoNotFitOut) {
   // The tensor changed after the op shaped Out [2, 3].
   EXPECT_EQ(ExpandFloat({1, 3}, {1, 2, 3}, {2, 3}, {{}, Ints{4, 3}, {}}), std::nullopt);
-  // A target far past the engine's bound fails before Out is allocated.
-  EXPECT_EQ(ExpandFloat({1, 3}, {1, 2, 3}, {int64_t{1} << 30, 3}, {{1 << 30, 3}, {}, {}}),
+  // A target of 2^62 bytes fails at Out's allocation.
+  EXPECT_EQ(ExpandFloat({1, 1, 3}, {1, 2, 3}, {int64_t{1} << 30, int64_t{1} << 30, 3},
+                        {{1 << 30, 1 << 30, 3}, {}, {}}),
             std::nullopt);
   // Fewer target entries than X's rank, 0, a new leading −1, a mismatch.
   for (const Ints& target : {Ints{3}, Ints{0, 3}, Ints{-1, 1, 3}, Ints{2, 4}, Ints{2, -2}}) {

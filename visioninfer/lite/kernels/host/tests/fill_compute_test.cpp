@@ -9,6 +9,10 @@
 #include "visioninfer/lite/core/op_registry.h"
 #include "visioninfer/lite/operators/op_params.h"
 
+// An allocation the machine cannot give answers null here, as it does
+// outside the sanitizer, so the engine reports it as the failed run it is.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+
 namespace varsok::lite::kernels::host {
 namespace {
 
@@ -108,35 +112,52 @@ TEST(FillConstantComputeTest, ConvertsTheValuePerType) {
   for (int dtype : {6, 1, 4, 20}) EXPECT_THROW(Fill<float>(dtype, 1), std::exception) << dtype;
 }
 
-// The model's shape is bounded before Out is allocated: past the engine's
-// limit, or with a product that overflows, the run fails and Out stays empty.
-TEST(FillConstantComputeTest, ShapesBeyondTheEngineLimitFailBeforeAllocating) {
-  SetMaxShapeElements(100);
-  EXPECT_EQ(Fill<float>(5, 1, nullptr, {10, 10}).size(), 100u);
-  for (const std::vector<int64_t>& dims :
-       {std::vector<int64_t>{101}, {11, 10}, {int64_t{1} << 40, int64_t{1} << 40}, {-1, 4}}) {
-    TensorLite out;
-    out.Resize(dims);
+// Nothing bounds a model's shape by default: a tensor that fits in memory is
+// filled, one the machine cannot hold fails at its allocation and Out stays
+// empty. A harness's bound, once set, refuses before allocating.
+TEST(FillConstantComputeTest, ShapesFailOnlyWhereTheyCannotBeHeld) {
+  auto run = [](int dtype, const std::vector<int64_t>& dims, TensorLite* out) {
+    out->Resize(dims);
     operators::FillConstantParam param;
-    param.dtype = 5;
-    param.output = &out;
+    param.dtype = dtype;
+    param.value = 3;
+    param.output = out;
     auto kernel = Create("fill_constant", PrecisionType::kAny, DataLayoutType::kNCHW);
     kernel->SetParam(param);
-    EXPECT_THROW(kernel->Run(), std::exception) << dims[0];
+    kernel->Run();
+  };
+  EXPECT_EQ(MaxShapeElements(), kDefaultMaxShapeElements);
+  {
+    // 2^28 + 1 int8 values, one more than a bound of 2^28 elements let through.
+    TensorLite out;
+    const int64_t count = (int64_t{1} << 28) + 1;
+    run(21, {count}, &out);
+    ASSERT_EQ(out.numel(), count);
+    EXPECT_EQ(out.data<int8_t>()[0], 3);
+    EXPECT_EQ(out.data<int8_t>()[count - 1], 3);
+  }
+  // 2^50 bytes, as one changed byte of a seed model asked for; and extents
+  // whose product overflows, or a negative one.
+  for (const std::vector<int64_t>& dims :
+       {std::vector<int64_t>{int64_t{1} << 24, int64_t{1} << 24},
+        {int64_t{1} << 40, int64_t{1} << 40},
+        {-1, 4}}) {
+    TensorLite out;
+    EXPECT_THROW(run(5, dims, &out), std::exception) << dims[0];
     EXPECT_FALSE(out.IsInitialized()) << dims[0];
+  }
+
+  SetMaxShapeElements(100);
+  TensorLite out;
+  run(5, {10, 10}, &out);
+  EXPECT_EQ(out.numel(), 100);
+  for (const std::vector<int64_t>& dims : {std::vector<int64_t>{101}, {11, 10}}) {
+    TensorLite refused;
+    EXPECT_THROW(run(5, dims, &refused), std::exception) << dims[0];
+    EXPECT_FALSE(refused.IsInitialized()) << dims[0];
   }
   SetMaxShapeElements(0);
   EXPECT_EQ(MaxShapeElements(), kDefaultMaxShapeElements);
-  // 2^50 bytes, as one changed byte of a seed model asked for.
-  TensorLite out;
-  out.Resize(std::vector<int64_t>{int64_t{1} << 24, int64_t{1} << 24});
-  operators::FillConstantParam param;
-  param.dtype = 5;
-  param.output = &out;
-  auto kernel = Create("fill_constant", PrecisionType::kAny, DataLayoutType::kNCHW);
-  kernel->SetParam(param);
-  EXPECT_THROW(kernel->Run(), std::exception);
-  EXPECT_FALSE(out.IsInitialized());
 }
 
 TEST(FillConstantComputeTest, ValueTensorWinsAndKeepsItsPrecision) {

@@ -78,9 +78,9 @@ TEST(Pad3dComputeTest, RefusesModesLayoutsAndPadsOutOfRange) {
   // Circular on an empty axis.
   EXPECT_EQ(Pad({1, 1, 1, 1, 0}, {}, {1, 1, 1, 1, 2}, {1, 1, 0, 0, 0, 0}, "circular"),
             std::nullopt);
-  // Pads far past the engine's bound fail before Out is allocated.
-  EXPECT_EQ(Pad(x, v, {1, 1, 1, 1, (int64_t{1} << 30) + 3}, {1 << 29, 1 << 29, 0, 0, 0, 0},
-                "constant"),
+  // Pads that ask for 2^52 bytes fail at Out's allocation.
+  EXPECT_EQ(Pad(x, v, {1, 1, (1 << 20) + 1, (1 << 20) + 1, (1 << 10) + 3},
+                {1 << 9, 1 << 9, 1 << 19, 1 << 19, 1 << 19, 1 << 19}, "constant"),
             std::nullopt);
   // An Out that is not X plus its pads, and other ranks.
   EXPECT_EQ(Pad(x, v, {1, 1, 1, 1, 6}, {2, 2, 0, 0, 0, 0}, "constant"), std::nullopt);

@@ -25,13 +25,20 @@ struct Unpadded {
 enum class Ctx { kHost, kNone, kEmpty, kX86 };
 
 std::optional<Unpadded> Unpad(const Dims& x_dims, const std::vector<int64_t>& lengths,
-                              Ctx context = Ctx::kHost) {
+                              Ctx context = Ctx::kHost,
+                              PrecisionType declared = PrecisionType::kInt64,
+                              bool int32_storage = false) {
   TensorLite x, length, out;
   x.Resize(x_dims);
   float* v = x.mutable_data<float>();
   for (int64_t i = 0; i < x.numel(); ++i) v[i] = static_cast<float>(i);
   length.Resize(Dims{static_cast<int64_t>(lengths.size())});
-  std::copy(lengths.begin(), lengths.end(), length.mutable_data<int64_t>());
+  if (int32_storage) {
+    std::copy(lengths.begin(), lengths.end(), length.mutable_data<int32_t>());
+  } else {
+    std::copy(lengths.begin(), lengths.end(), length.mutable_data<int64_t>());
+  }
+  length.set_precision(declared);
   out.Resize(Dims{7});
   out.mutable_data<float>()[0] = -1;
   operators::SequenceUnpadParam param;
@@ -83,6 +90,18 @@ TEST(SequenceUnpadComputeTest, RowsOfEachSlab) {
   r = Unpad({0, 5, 3}, {});
   ASSERT_TRUE(r);
   EXPECT_EQ(r->dims, (Dims{0, 3}));
+}
+
+// The lengths are read as 64-bit integers whatever precision Length declares.
+TEST(SequenceUnpadComputeTest, ReadsLengthsAsInt64WhateverTheirDeclaredPrecision) {
+  for (const PrecisionType declared : {PrecisionType::kInt32, PrecisionType::kUnk}) {
+    const auto r = Unpad({2, 5, 3}, {2, 4}, Ctx::kHost, declared);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->dims, (Dims{6, 3}));
+    EXPECT_EQ(r->lod, (LoD{{0, 2, 6}}));
+  }
+  // Two int32 lengths are 8 bytes, not the 16 that two int64 reads take.
+  EXPECT_EQ(Unpad({2, 5, 3}, {2, 4}, Ctx::kHost, PrecisionType::kInt32, true), std::nullopt);
 }
 
 TEST(SequenceUnpadComputeTest, RefusesLengthsOutsideThePadding) {

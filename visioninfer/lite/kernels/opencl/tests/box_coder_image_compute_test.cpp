@@ -97,6 +97,32 @@ TEST_F(BoxCoderImageTest, DecodesLikeTheX86Kernel) {
   }
 }
 
+// cx = q0 t0 pw + pcx, rounded product by product in that order: priors
+// centred on 0, zero size offsets, and values where (q0 pw) t0 would round to
+// another float whose corner leaves as another half float.
+TEST_F(BoxCoderImageTest, RoundsVarianceTimesOffsetBeforeThePriorSize) {
+  const float ax = 0.398872971534729f, ay = 0.323338121175766f;
+  TensorLite prior_img, var_img, target_img, out_img;
+  UploadImage(&prior_img, {1, 4}, {-ax, -ay, ax, ay});
+  UploadImage(&var_img, {1, 4}, {0.28080153465270996f, 0.24570544064044952f, 0.2f, 0.2f});
+  UploadImage(&target_img, {1, 1, 4}, {1.7521696090698242f, 1.6950979232788086f, 0, 0});
+  out_img.Resize({1, 1, 4});
+  operators::BoxCoderParam p;
+  p.code_type = "decode_center_size";
+  p.box_normalized = true;
+  p.prior_box = &prior_img;
+  p.prior_box_var = &var_img;
+  p.target_box = &target_img;
+  p.output_box = &out_img;
+  auto k = Make(p);
+  ASSERT_NE(k, nullptr);
+  k->Launch();
+  // In single precision, then to the nearest half float; the other order
+  // gives xmin -0.00637054443359375 and ymin -0.05401611328125.
+  EXPECT_EQ(DownloadImage(out_img), (std::vector<float>{-0.006374359130859375f, -0.053985595703125f,
+                                                        0.79150390625f, 0.5927734375f}));
+}
+
 TEST_F(BoxCoderImageTest, RefusesEncodingAndUnnormalisedBoxes) {
   TensorLite prior, target, out;
   UploadImage(&prior, {1, 4}, {0, 0, 1, 1});

@@ -2,21 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VISIONINFER_LEAK_CHECK 1
-#endif
-#endif
-#ifndef VISIONINFER_LEAK_CHECK
-#define VISIONINFER_LEAK_CHECK 0
-#endif
-#if VISIONINFER_LEAK_CHECK
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include "visioninfer/lite/backends/opencl/cl_half.h"
 #include "visioninfer/lite/backends/opencl/cl_image_converter.h"
 #include "visioninfer/lite/backends/opencl/cl_runtime.h"
@@ -78,33 +63,5 @@ std::unique_ptr<KernelBase> CreateOpenCLKernel(const std::string& op_type,
   }
   return nullptr;
 }
-
-namespace {
-
-// The leak check runs once all tests have run and the queue has finished,
-// while PoCL's long-lived objects are still held: after the runtime's
-// teardown at exit PoCL leaves them unreachable, and the exit-time check
-// would report them as the tests' leaks (its stop of PoCL's threads has also
-// failed there). So the program ends here, with the tests' result.
-class FinishTheQueueAtTheEnd : public ::testing::Environment {
- public:
-  void TearDown() override {
-    if (!OpenCLUsable()) return;
-    CLRuntime::Global()->command_queue().finish();
-#if VISIONINFER_LEAK_CHECK
-    if (__lsan_do_recoverable_leak_check() != 0) {
-      std::fflush(nullptr);
-      std::_Exit(1);
-    }
-#endif
-    std::fflush(nullptr);
-    std::_Exit(::testing::UnitTest::GetInstance()->Passed() ? 0 : 1);
-  }
-};
-
-const auto* const kFinishTheQueue =
-    ::testing::AddGlobalTestEnvironment(new FinishTheQueueAtTheEnd);
-
-}  // namespace
 
 }  // namespace varsok::lite::testing

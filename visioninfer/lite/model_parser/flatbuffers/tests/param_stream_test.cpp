@@ -205,9 +205,9 @@ void ReadCombined(const std::string& bytes, Scope* scope) {
   deprecated::SetScopeWithCombinedParams(scope, view);
 }
 
-// A NUL inside a name is part of it, as our writer stores it; two parameters
-// of one name are refused instead of the second replacing the first.
-TEST(FbsParamTest, NamesKeepTheirNulBytesAndMustDiffer) {
+// A NUL inside a name is part of it, as our writer stores it; of two
+// parameters of one name the later one's values stay.
+TEST(FbsParamTest, NamesKeepTheirNulBytesAndALaterRecordReplaces) {
   const std::string a = "a";
   const std::string a_nul_x("a\0x", 3);
   using Read = void (*)(const std::string&, Scope*);
@@ -235,11 +235,14 @@ TEST(FbsParamTest, NamesKeepTheirNulBytesAndMustDiffer) {
     EXPECT_EQ(Values<int8_t>(scope.FindVar(a_nul_x)->Get<TensorLite>()),
               (std::vector<int8_t>{2}))
         << form.what;
-    for (const auto& twice : {std::vector<std::string>{a, a}, {a_nul_x, a, a_nul_x}}) {
-      Scope refused;
-      EXPECT_THROW(form.read(form.bytes(twice), &refused), std::exception)
-          << form.what << " with " << twice.size() << " names";
-    }
+    Scope twice;
+    ASSERT_NO_THROW(form.read(form.bytes({a_nul_x, a, a_nul_x}), &twice)) << form.what;
+    EXPECT_EQ(twice.LocalVarNames().size(), 2u) << form.what;
+    EXPECT_EQ(Values<int8_t>(twice.FindVar(a)->Get<TensorLite>()), (std::vector<int8_t>{2}))
+        << form.what;
+    EXPECT_EQ(Values<int8_t>(twice.FindVar(a_nul_x)->Get<TensorLite>()),
+              (std::vector<int8_t>{3}))
+        << form.what;
   }
 }
 

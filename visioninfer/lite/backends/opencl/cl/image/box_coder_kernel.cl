@@ -24,10 +24,12 @@ __kernel void decode_center_size(__read_only image2d_t prior_box_image,
   const CL_DTYPE ph = p[3] - p[1];
   const CL_DTYPE pcx = (p[2] + p[0]) / (CL_DTYPE)2;
   const CL_DTYPE pcy = (p[3] + p[1]) / (CL_DTYPE)2;
-  const CL_DTYPE4 cx = (CL_DTYPE4)(q[0] * pw) * t[0] + (CL_DTYPE4)pcx;
-  const CL_DTYPE4 cy = (CL_DTYPE4)(q[1] * ph) * t[1] + (CL_DTYPE4)pcy;
-  const CL_DTYPE4 hw = exp((CL_DTYPE4)q[2] * t[2]) * (CL_DTYPE4)(pw / (CL_DTYPE)2);
-  const CL_DTYPE4 hh = exp((CL_DTYPE4)q[3] * t[3]) * (CL_DTYPE4)(ph / (CL_DTYPE)2);
+  // Variance times offset, then times the prior's size: each product rounds
+  // in that order.
+  const CL_DTYPE4 cx = (CL_DTYPE4)q[0] * t[0] * (CL_DTYPE4)pw + (CL_DTYPE4)pcx;
+  const CL_DTYPE4 cy = (CL_DTYPE4)q[1] * t[1] * (CL_DTYPE4)ph + (CL_DTYPE4)pcy;
+  const CL_DTYPE4 hw = exp((CL_DTYPE4)q[2] * t[2]) * (CL_DTYPE4)pw / (CL_DTYPE4)2;
+  const CL_DTYPE4 hh = exp((CL_DTYPE4)q[3] * t[3]) * (CL_DTYPE4)ph / (CL_DTYPE4)2;
   // Lanes past the last target row stay 0.
   const int rows = out_C - 4 * g;
   const CL_DTYPE4 keep = (CL_DTYPE4)(1, rows >= 2 ? 1 : 0, rows >= 3 ? 1 : 0, rows >= 4 ? 1 : 0);

@@ -2,7 +2,9 @@
 
 #include <nmmintrin.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "seqinfer/core/buffer.h"
@@ -75,25 +77,30 @@ struct QuantSides {
 bool prepare(const Array<2, const float>& X, const Tensor* W, Buffer* workspace,
              const InQuantParam* param, QuantSides* s) {
   KESTO_CHECK(param != nullptr, false);
-  s->PX = param->in_quant_bit;
-  KESTO_CHECK(s->PX >= 1 && s->PX <= kMaxInQuantBit, false);
+  // Activations with no planes (a count of 0 or below) add nothing to the
+  // product.
+  s->PX = std::max(param->in_quant_bit, 0);
   s->PW = planes_of(W->data_type());
   KESTO_CHECK(s->PW >= 2 && s->PW <= 4, false);
-  KESTO_CHECK(W->ndim() == 2, false);
+  // The weight's rows are its first dimension; its K is the activations'.
+  KESTO_CHECK(W->ndim() >= 1, false);
   const int32_t rows_x = static_cast<int32_t>(X.rows());
   s->K = X.cols();
-  KESTO_CHECK(s->K == W->size(1), false);
   KESTO_CHECK(X.contiguous() || rows_x <= 1, false);
   s->R = bitplane_row_bytes(s->K);
   const int32_t w_rows = W->size(0);
   const uint64_t w_need =
       static_cast<uint64_t>(s->PW) * w_rows * s->R + 4ull * static_cast<uint64_t>(s->PW) * w_rows;
   KESTO_CHECK(W->ptr() != nullptr && W->_buffer->size() >= w_need, false);
-  const uint64_t x_bits = static_cast<uint64_t>(s->R) * s->PX * rows_x;
-  KESTO_CHECK(workspace->resize(x_bits + 4ull * s->PX * rows_x), false);
+  // Any number of planes is taken; only a block whose bytes pass 64 bits,
+  // which no memory holds, is refused.
+  const unsigned __int128 x_bits = static_cast<unsigned __int128>(s->R) * s->PX * rows_x;
+  const unsigned __int128 x_need = x_bits + static_cast<unsigned __int128>(4) * s->PX * rows_x;
+  KESTO_CHECK_AS(x_need <= UINT64_MAX, "the activation planes' bytes fit in 64 bits", false);
+  KESTO_CHECK(workspace->resize(static_cast<uint64_t>(x_need)), false);
   KESTO_CHECK(workspace->ptr() != nullptr || x_bits == 0, false);
   s->x_bits = static_cast<uint8_t*>(workspace->ptr());
-  s->x_scales = reinterpret_cast<float*>(s->x_bits + x_bits);
+  s->x_scales = reinterpret_cast<float*>(s->x_bits + static_cast<uint64_t>(x_bits));
   xblas_quantization(rows_x, s->K, s->PX, X.data(),
                      static_cast<int32_t>(param->in_quant_alpha.size()),
                      param->in_quant_alpha.data(), s->x_bits, s->x_scales);
@@ -115,7 +122,9 @@ void xblas_quantization(int32_t M, int32_t K, int32_t P, const float* data, int3
     if (fixed_count != P) {
       float m = K > 0 ? std::fabs(row[0]) : 0.0f;
       for (int32_t k = 1; k < K; ++k) m = std::fmax(m, std::fabs(row[k]));
-      float scale = m / static_cast<float>((1 << P) - 1);
+      // 2^P - 1 as a float for any P (exact in double up to 53 planes,
+      // where the float rounding is the integer's).
+      float scale = m / static_cast<float>(std::ldexp(1.0, P) - 1.0);
       for (int32_t p = P - 1; p >= 0; --p) {
         out_scales[static_cast<int64_t>(p) * M + r] = scale;
         scale *= 2.0f;

@@ -25,9 +25,6 @@ inline int32_t bitplane_row_bytes(int32_t K) {
   return static_cast<int32_t>((static_cast<int64_t>(K) + 127) / 128 * 16);
 }
 
-// Plane counts accepted for run-time quantisation of activations.
-constexpr int32_t kMaxInQuantBit = 8;
-
 void xblas_quantization(int32_t M, int32_t K, int32_t P, const float* data, int32_t fixed_count,
                         const float* fixed_scales, uint8_t* out_bits, float* out_scales);
 
@@ -47,9 +44,11 @@ void xblas_quantization_gemm_bitb_4(int32_t M, int32_t N, int32_t K, float alpha
                                     const uint8_t* b_bits, const float* b_scales, float beta,
                                     float* C, int32_t ldc);
 
-// C (M x N, N = rows of W) = beta * C + alpha * X * W^T. False (reported) when
-// the plane count, the weight's K or its byte size do not fit, or when the
-// workspace cannot be grown; C is then unchanged. Transpose flags are ignored.
+// C (M x N, N = rows of W) = beta * C + alpha * X * W^T, with X quantised to
+// the parameter's plane count (none for a count of 0 or below: C = beta * C).
+// False (reported) when W's bytes are too few for its rows and X's K, or when
+// the workspace cannot be grown; C is then unchanged. Transpose flags are
+// ignored.
 bool kesto_gemm_quant(const Array<2, const float>& X, bool trans_x, const Tensor* W, bool trans_w,
                       const Array<2, float>& C, float alpha, float beta, Buffer* workspace,
                       const InQuantParam* param);

@@ -154,19 +154,74 @@ TEST(BitplaneTest, TensorEntriesRunBothOrdersAndRefuseMisfits) {
   for (int i = 0; i < 2; ++i)
     for (int j = 0; j < 2; ++j) EXPECT_NEAR(CT[j * 2 + i], C[i * 2 + j], 1e-4);
 
+  // The weight's K is the activations': its padding bits, all clear, stand
+  // for -1 each, and the weight's declared second dimension is not read.
+  std::vector<float> x4(8, 1.0f), C4(4, NAN);
+  ASSERT_TRUE(kesto_gemm_quant(make_matrix<const float>(x4.data(), 2, 4), false, &W, false,
+                               make_matrix(C4.data(), 2, 2), 1.0f, 0.0f, &ws, &param));
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 2; ++j) {
+      double want = 0;
+      for (int k = 0; k < 4; ++k) want += w.value(j, k);  // x quantises to exactly 1
+      EXPECT_NEAR(C4[i * 2 + j], want, 1e-4);
+    }
+  // Activations without planes add nothing: C = beta * C.
+  std::vector<float> none_c = {7, 7, 7, 7};
+  for (int bits : {0, -3}) {
+    InQuantParam none{bits, {}};
+    ASSERT_TRUE(kesto_gemm_quant(make_matrix<const float>(xv.data(), 2, 3), false, &W, false,
+                                 make_matrix(none_c.data(), 2, 2), 1.0f, 0.5f, &ws, &none));
+  }
+  for (float v : none_c) EXPECT_EQ(v, 1.75f);
+
   ReportCapture log;
   std::vector<float> keep(4, 7.0f);
-  InQuantParam none{0, {}};
-  EXPECT_FALSE(kesto_gemm_quant(make_matrix<const float>(xv.data(), 2, 3), false, &W, false,
-                                make_matrix(keep.data(), 2, 2), 1.0f, 0.0f, &ws, &none));
-  std::vector<float> x4(8, 1.0f);
-  EXPECT_FALSE(kesto_gemm_quant(make_matrix<const float>(x4.data(), 2, 4), false, &W, false,
-                                make_matrix(keep.data(), 2, 2), 1.0f, 0.0f, &ws, &param));
   Tensor shortw(std::make_shared<Buffer>(10), Shape{2, 3}, KestoDataType::BITPLANE3);
   EXPECT_FALSE(kesto_gemm_quant(make_matrix<const float>(xv.data(), 2, 3), false, &shortw, false,
                                 make_matrix(keep.data(), 2, 2), 1.0f, 0.0f, &ws, &param));
+  // A weight's bytes are held against the activations' K: 129 columns take
+  // two 128-bit pieces per plane row, which the 3-column weight lacks.
+  std::vector<float> wide(2 * 129, 1.0f);
+  EXPECT_FALSE(kesto_gemm_quant(make_matrix<const float>(wide.data(), 2, 129), false, &W, false,
+                                make_matrix(keep.data(), 2, 2), 1.0f, 0.0f, &ws, &param));
   for (float k : keep) EXPECT_EQ(k, 7.0f);
-  EXPECT_EQ(log.reports().size(), 3u) << log.all();
+  EXPECT_EQ(log.reports().size(), 2u) << log.all();
+}
+
+// Activations take any number of planes: with 12 the product of a row with
+// the weight's decoded values is within the 12-plane step 2m / (2^12 - 1)
+// per element, and 40 planes (past any shift of 32-bit integers) quantise
+// a row to within float precision.
+TEST(BitplaneTest, ActivationsTakeAnyNumberOfPlanes) {
+  std::vector<float> wv = {1, -2, 3, -4, 5, -6}, xv = {0.5f, 1, -1, 2, 0, -3};
+  Block w = quantize(wv, 2, 3, 3);
+  Tensor W = weight_tensor(w);
+  Buffer ws;
+  for (int bits : {12, 40}) {
+    InQuantParam param{bits, {}};
+    std::vector<float> C(4, NAN);
+    ASSERT_TRUE(kesto_gemm_quant(make_matrix<const float>(xv.data(), 2, 3), false, &W, false,
+                                 make_matrix(C.data(), 2, 2), 1.0f, 0.0f, &ws, &param))
+        << bits;
+    EXPECT_EQ(ws.size(), 2u * 16 * bits + 4u * 2 * bits) << bits;
+    for (int i = 0; i < 2; ++i) {
+      float m = 0;
+      for (int k = 0; k < 3; ++k) m = std::max(m, std::fabs(xv[i * 3 + k]));
+      const double step = 2.0 * m / (std::ldexp(1.0, bits) - 1.0) + 1e-6 * m;
+      for (int j = 0; j < 2; ++j) {
+        double want = 0, bound = 0;
+        for (int k = 0; k < 3; ++k) {
+          want += xv[i * 3 + k] * w.value(j, k);
+          bound += step * std::fabs(w.value(j, k));
+        }
+        EXPECT_NEAR(C[i * 2 + j], want, bound + 1e-4) << bits << " " << i << "," << j;
+      }
+    }
+  }
+  const Block x = quantize({0.3f, -0.7f, 1.0f}, 1, 3, 40);
+  EXPECT_NEAR(x.value(0, 0), 0.3, 1e-6);
+  EXPECT_NEAR(x.value(0, 1), -0.7, 1e-6);
+  EXPECT_NEAR(x.value(0, 2), 1.0, 1e-6);
 }
 
 }  // namespace

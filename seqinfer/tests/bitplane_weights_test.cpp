@@ -33,13 +33,15 @@ Planes make_planes(int P, int in, int out, unsigned seed) {
     return (s >> 16) & 0x7fff;
   };
   for (int p = 0; p < P; ++p)
-    for (int j = 0; j < out; ++j) scales[size_t(p) * out + j] = 0.05f * static_cast<float>(1 << p) + 0.001f * j;
+    for (int j = 0; j < out; ++j)
+      scales[size_t(p) * out + j] = 0.05f * static_cast<float>(1 << p) + 0.001f * j;
   for (int p = 0; p < P; ++p)
     for (int j = 0; j < out; ++j)
       for (int k = 0; k < in; ++k) {
         const bool bit = next() & 1;
         if (bit) pl.bytes[(size_t(p) * out + j) * R + k / 8] |= uint8_t(1u << (k % 8));
-        pl.values[size_t(k) * out + j] += bit ? scales[size_t(p) * out + j] : -scales[size_t(p) * out + j];
+        pl.values[size_t(k) * out + j] +=
+            bit ? scales[size_t(p) * out + j] : -scales[size_t(p) * out + j];
       }
   const auto sb = float_bytes(scales);
   pl.bytes.insert(pl.bytes.end(), sb.begin(), sb.end());
@@ -70,7 +72,8 @@ TEST(BitplaneWeightsTest, FullMatchesItsDecodedWeights) {
     const Planes pl = make_planes(P, in, out, 11u + P);
     std::vector<float> x(rows * in);
     for (size_t i = 0; i < x.size(); ++i) x[i] = std::sin(0.37f * static_cast<float>(i)) * 2.0f;
-    OpModel planes{"full", {OpInput::Fed("x"), planes_input(pl)}, {AttrSpec::Int("in_quant_bit", 8)}};
+    OpModel planes{
+        "full", {OpInput::Fed("x"), planes_input(pl)}, {AttrSpec::Int("in_quant_bit", 8)}};
     OpModel floats{"full", {OpInput::Fed("x"), OpInput::Const("w", {in, out}, pl.values)}};
     OpGraph a(planes), b(floats);
     ASSERT_NE(a.graph, nullptr) << P;
@@ -96,7 +99,8 @@ TEST(BitplaneWeightsTest, LstmTfMatchesItsDecodedWeights) {
   const Planes pl = make_planes(2, H, 4 * H, 5u);
   std::vector<float> x(N * 4 * H);
   for (size_t i = 0; i < x.size(); ++i) x[i] = std::cos(0.61f * static_cast<float>(i));
-  OpModel planes{"lstm_tf", {OpInput::Fed("x"), planes_input(pl)}, {AttrSpec::Int("in_quant_bit", 8)}};
+  OpModel planes{
+      "lstm_tf", {OpInput::Fed("x"), planes_input(pl)}, {AttrSpec::Int("in_quant_bit", 8)}};
   OpModel floats{"lstm_tf", {OpInput::Fed("x"), OpInput::Const("w", {H, 4 * H}, pl.values)}};
   OpGraph a(planes), b(floats);
   ASSERT_NE(a.graph, nullptr);
@@ -112,15 +116,14 @@ TEST(BitplaneWeightsTest, LstmTfMatchesItsDecodedWeights) {
       EXPECT_NEAR(ya[t * H + u], yb[t * H + u], 2.0 * per_step * (t + 1) + 1e-5) << t << "," << u;
 }
 
-// Without activation planes ("in_quant_bit" 0) the product fails the run.
-TEST(BitplaneWeightsTest, NeedActivationPlanes) {
+// Without activation planes ("in_quant_bit" 0, its default) the product
+// adds nothing: the layer gives zeros.
+TEST(BitplaneWeightsTest, WithoutActivationPlanesTheProductIsZero) {
   const Planes pl = make_planes(2, 8, 3, 3u);
-  ReportCapture log;
   OpGraph g({"full", {OpInput::Fed("x"), planes_input(pl)}});
   ASSERT_NE(g.graph, nullptr);
-  EXPECT_FALSE(g.run({{std::vector<float>(16, 0.5f), {2, 8}}}));
-  EXPECT_TRUE(log.contains("s->PX >= 1 && s->PX <= kMaxInQuantBit was not true.")) << log.all();
-  EXPECT_TRUE(log.contains("ret was not true.")) << log.all();
+  ASSERT_TRUE(g.run({{std::vector<float>(16, 0.5f), {2, 8}}}));
+  EXPECT_EQ(g.y(), std::vector<float>(6, 0.0f));
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ OpModel conformer_v5_model(const NamedCase& c) {
     m.inputs.push_back(OpInput::Const("p" + std::to_string(i),
                                       c.ints("in" + std::to_string(i) + "_dims"),
                                       c.f("in" + std::to_string(i))));
-  m.attrs = {AttrSpec::Int("head_num", c.i("heads")), AttrSpec::Int("left_pad", c.i("lpad")),
+  m.attrs = {AttrSpec::Int("head_num", c.i("heads")),
+             AttrSpec::Int("left_pad", c.i("lpad")),
              AttrSpec::Int("right_pad", c.i("rpad")),
              AttrSpec::Float("scale", static_cast<float>(c.d("scale"))),
              AttrSpec::Int("with_MHA", c.i("mha")),
@@ -37,9 +38,9 @@ OpModel conformer_v5_model(const NamedCase& c) {
 std::vector<Fed> frames(const NamedCase& c, int32_t from, int32_t n) {
   const int32_t D = c.i("D");
   const std::vector<float> x = c.f("x");
-  std::vector<Fed> fed{{std::vector<float>(x.begin() + int64_t{from} * D,
-                                           x.begin() + int64_t{from + n} * D),
-                        {n, D}}};
+  std::vector<Fed> fed{
+      {std::vector<float>(x.begin() + int64_t{from} * D, x.begin() + int64_t{from + n} * D),
+       {n, D}}};
   if (c.i("mha")) fed.push_back({c.f("pos"), {c.i("P"), c.i("Hd")}});
   return fed;
 }
@@ -83,8 +84,7 @@ TEST(ConformerEncoderV5OpTest, StreamedBlocksLagByTheRightPad) {
         const int32_t R = c.i("R" + std::to_string(k));
         EXPECT_EQ(g.dims(), (std::vector<int32_t>{R, D})) << name << " " << k;
         const std::string what = std::string(name) + " block " + std::to_string(k);
-        expect_rows(g.y(), c.a.at("rows" + std::to_string(k)), 0, static_cast<size_t>(R) * D,
-                    what);
+        expect_rows(g.y(), c.a.at("rows" + std::to_string(k)), 0, static_cast<size_t>(R) * D, what);
         // Without attention the blocks together are the whole run.
         if (!c.i("mha"))
           expect_rows(g.y(), c.a.at("whole"), static_cast<size_t>(rows) * D,
@@ -107,6 +107,20 @@ TEST(ConformerEncoderV5OpTest, AFirstBlockOfRightPadFramesDeliversNothing) {
   expect_rows(g.y(), c.a.at("whole"), 0, 7u * c.i("D"), "middle");
   ASSERT_TRUE(g.run(frames(c, 9, 3), KestoStreamPos::END));
   expect_rows(g.y(), c.a.at("whole"), 7u * c.i("D"), 5u * c.i("D"), "end");
+}
+
+// Without attention the heads are not read, so any count of them loads;
+// inputs past the layout's are not read either.
+TEST(ConformerEncoderV5OpTest, WithoutAttentionTheHeadsAreNotRead) {
+  const NamedCase c = layer_case("conformer_v5", "conv_only_streamed");
+  OpModel m = conformer_v5_model(c);
+  for (auto& a : m.attrs)
+    if (a.name == "head_num") a = AttrSpec::Int("head_num", 0);
+  m.inputs.push_back(OpInput::Const("unread", {2}, {1.0f, 2.0f}));
+  OpGraph g(m);
+  ASSERT_NE(g.graph, nullptr);
+  ASSERT_TRUE(g.run(frames(c, 0, c.i("T"))));
+  expect_rows(g.y(), c.a.at("whole"), 0, static_cast<size_t>(c.i("T")) * c.i("D"), c.name);
 }
 
 TEST(ConformerEncoderV5OpTest, RefusedModelsAndCalls) {
@@ -144,9 +158,12 @@ TEST(ConformerEncoderV5OpTest, RefusedModelsAndCalls) {
        "_head_num >= 1 was not true."},
       {"negative pad", with([&](OpModel& m) { attr(m, AttrSpec::Int("left_pad", -1)); }),
        "_left_pad >= 0 && _right_pad >= 0 was not true."},
-      {"input count", with([](OpModel& m) { m.inputs.pop_back(); }), "input_num == 35u"},
-      {"without attention", with([&](OpModel& m) { attr(m, AttrSpec::Int("with_MHA", 0)); }),
-       "input_num == 25u"},
+      {"input count", with([](OpModel& m) { m.inputs.pop_back(); }), "input_num >= 35u"},
+      {"without attention", with([&](OpModel& m) {
+         attr(m, AttrSpec::Int("with_MHA", 0));
+         m.inputs.resize(24);
+       }),
+       "input_num >= 25u"},
       {"heads not dividing", with([&](OpModel& m) { attr(m, AttrSpec::Int("head_num", 3)); }),
        "_hidden_dim % _head_num == 0 was not true."},
       {"ff0 output width", with([&](OpModel& m) {
@@ -154,7 +171,9 @@ TEST(ConformerEncoderV5OpTest, RefusedModelsAndCalls) {
          m.inputs[1 + 6] = floats({5}, 5);
        }),
        "self_ln_s0.size() == _ff0_dim2 was not true."},
-      {"ff0 rows", with([&](OpModel& m) { m.inputs[1 + 3] = floats({5, 10}, 50); }),
+      {"ff0 rows", with([&](OpModel& m) {
+         m.inputs[1 + 3] = floats({5, 10}, 50);
+       }),
        "ff0_w0 is [W0, ff0_dim1] was not true."},
       {"pointwise not twice the taps", with([&](OpModel& m) {
          m.inputs[1 + 9] = floats({6, 6}, 36);
@@ -168,11 +187,17 @@ TEST(ConformerEncoderV5OpTest, RefusedModelsAndCalls) {
          m.inputs[1 + 16] = floats({5}, 5);
        }),
        "_ff1_dim_input == _conv_dim_pconv2 was not true."},
-      {"qkv width", with([&](OpModel& m) { m.inputs[1 + 19] = floats({6, 10}, 60); }),
+      {"qkv width", with([&](OpModel& m) {
+         m.inputs[1 + 19] = floats({6, 10}, 60);
+       }),
        "self_w_qkv is [self_dim_input, 3 * hidden] was not true."},
-      {"position projection", with([&](OpModel& m) { m.inputs[1 + 21] = floats({4, 6}, 24); }),
+      {"position projection", with([&](OpModel& m) {
+         m.inputs[1 + 21] = floats({4, 6}, 24);
+       }),
        "self_w is [hidden, hidden] was not true."},
-      {"fed bias", with([&](OpModel& m) { m.inputs[1 + 2] = OpInput{"b", {6}}; }),
+      {"fed bias", with([&](OpModel& m) {
+         m.inputs[1 + 2] = OpInput{"b", {6}};
+       }),
        "input 3: a FLOAT32 constant was not true."},
   };
   for (const Case& k : cases) expect_fed_refused(k.m, {}, k.report);
@@ -211,7 +236,7 @@ TEST(ConformerEncoderV5OpTest, RefusedModelsAndCalls) {
                      {}, "self_ln_s0.size() == _ff0_dim2 was not true.");
 
   const auto refused_call = [](const NamedCase& k, std::vector<Fed> fed, KestoStreamPos pos,
-                                const char* report) {
+                               const char* report) {
     ReportCapture log;
     OpGraph g(conformer_v5_model(k));
     ASSERT_NE(g.graph, nullptr);

@@ -61,6 +61,17 @@ TEST(DecoderOpTest, WholeUtterancesMatchTheReferenceBeamSearch) {
   }
 }
 
+// A further output is not written: output 0 holds the same rows.
+TEST(DecoderOpTest, FurtherOutputsAreLeftAlone) {
+  const NamedCase c = layer_cases("beam_decoder").front();
+  OpModel m = decoder_model(c);
+  m.outputs = 2;
+  OpGraph g(m);
+  ASSERT_NE(g.graph, nullptr);
+  ASSERT_TRUE(g.run({{c.f("enc"), {c.i("T"), c.i("D")}}}));
+  expect_rows(g.y(), c);
+}
+
 TEST(DecoderOpTest, RunsThroughTheInterface) {
   const NamedCase c = layer_case("beam_decoder", "beam3");
   KestoInstance k(decoder_model(c).build());

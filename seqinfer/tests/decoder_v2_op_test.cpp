@@ -64,6 +64,17 @@ TEST(DecoderV2OpTest, WholeUtterancesMatchTheReferenceBeamSearch) {
   }
 }
 
+// A further output is not written: output 0 holds the same tokens.
+TEST(DecoderV2OpTest, FurtherOutputsAreLeftAlone) {
+  const NamedCase c = layer_cases("decoder_v2").front();
+  OpModel m = decoder_v2_model(c);
+  m.outputs = 2;
+  OpGraph g(m);
+  ASSERT_NE(g.graph, nullptr);
+  ASSERT_TRUE(g.run({{c.f("enc"), {c.i("T"), c.i("E")}}}));
+  EXPECT_EQ(g.y(), ids_of(c));
+}
+
 TEST(DecoderV2OpTest, RunsThroughTheInterface) {
   const NamedCase c = layer_case("decoder_v2", "glu_beam3");
   KestoInstance k(decoder_v2_model(c).build());
@@ -77,8 +88,7 @@ TEST(DecoderV2OpTest, RunsThroughTheInterface) {
   ASSERT_EQ(kesto_inference(k.handle, 1, names, datas, types, ranks, dims), KESTO_SUCCESS);
   auto* g = static_cast<mobile::Graph*>(k.handle);
   const auto& y = *g->_tensors[g->_model->outputs[0]];
-  EXPECT_EQ(std::vector<float>(y.data<const float>(), y.data<const float>() + y.size()),
-            ids_of(c));
+  EXPECT_EQ(std::vector<float>(y.data<const float>(), y.data<const float>() + y.size()), ids_of(c));
 }
 
 TEST(DecoderV2OpTest, RefusedModelsAndInputs) {
@@ -106,12 +116,10 @@ TEST(DecoderV2OpTest, RefusedModelsAndInputs) {
   } cases[] = {
       {"no blocks", with([&](OpModel& m) { attr(m, AttrSpec::Int("num_blocks", 0)); }),
        "_num_blocks > 0 was not true."},
-      {"no heads", with([&](OpModel& m) { drop(m, "num_heads"); }),
-       "_num_heads > 0 was not true."},
+      {"no heads", with([&](OpModel& m) { drop(m, "num_heads"); }), "_num_heads > 0 was not true."},
       {"beam of one", with([&](OpModel& m) { attr(m, AttrSpec::Int("beam_size", 1)); }),
        "_beam_size > 1 was not true."},
-      {"no beam", with([&](OpModel& m) { drop(m, "beam_size"); }),
-       "_beam_size > 1 was not true."},
+      {"no beam", with([&](OpModel& m) { drop(m, "beam_size"); }), "_beam_size > 1 was not true."},
       {"scale", with([&](OpModel& m) { attr(m, AttrSpec::Int("max_scale", 0)); }),
        "_max_scale >= 1 was not true."},
       {"glu 2", with([&](OpModel& m) { attr(m, AttrSpec::Int("is_glu", 2)); }),
@@ -122,13 +130,16 @@ TEST(DecoderV2OpTest, RefusedModelsAndInputs) {
        "input_num == 2 + 30 * _num_blocks was not true."},
       {"heads not dividing H", with([&](OpModel& m) { attr(m, AttrSpec::Int("num_heads", 3)); }),
        "H > 0 && H % _num_heads == 0 was not true."},
-      {"vocabulary below the beam", with([&](OpModel& m) {
-         attr(m, AttrSpec::Int("beam_size", 10));
-       }),
+      {"vocabulary below the beam",
+       with([&](OpModel& m) { attr(m, AttrSpec::Int("beam_size", 10)); }),
        "vocab() >= _beam_size && vocab() > kEndSymbol was not true."},
-      {"qkv width", with([&](OpModel& m) { m.inputs[2 + 8] = floats("q", {8, 16}, 128); }),
+      {"qkv width", with([&](OpModel& m) {
+         m.inputs[2 + 8] = floats("q", {8, 16}, 128);
+       }),
        "w_qkv is (H, 3H) was not true."},
-      {"gate width", with([&](OpModel& m) { m.inputs[2 + 2] = floats("v", {8, 10}, 80); }),
+      {"gate width", with([&](OpModel& m) {
+         m.inputs[2 + 2] = floats("v", {8, 10}, 80);
+       }),
        "v_glu_0 is (H, F0) was not true."},
       {"gate bias", with([&](OpModel& m) { m.inputs[2 + 3] = floats("bv", {10}, 10); }),
        "input 5: FLOAT32 of its layer's width was not true."},
@@ -136,9 +147,13 @@ TEST(DecoderV2OpTest, RefusedModelsAndInputs) {
          m.inputs[2 + 30 + 16] = floats("kv", {5, 16}, 80);
        }),
        "w_kv is (E, 2H) was not true."},
-      {"ff rows", with([&](OpModel& m) { m.inputs[2 + 26] = floats("f", {8, 8}, 64); }),
+      {"ff rows", with([&](OpModel& m) {
+         m.inputs[2 + 26] = floats("f", {8, 8}, 64);
+       }),
        "w_ff_1 is (F1, H) was not true."},
-      {"fed layer norm", with([&](OpModel& m) { m.inputs[2 + 6] = OpInput{"s", {8}}; }),
+      {"fed layer norm", with([&](OpModel& m) {
+         m.inputs[2 + 6] = OpInput{"s", {8}};
+       }),
        "input 8: FLOAT32 of its layer's width was not true."},
   };
   for (const Case& k : cases) expect_fed_refused(k.m, {}, k.report);

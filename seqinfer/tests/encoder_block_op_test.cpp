@@ -245,6 +245,29 @@ TEST(SentenceEmbeddingOpTest, RowScaledInt8ScoringLayersRun) {
   }
 }
 
+// Only a fifth input is a bias: with six inputs none is added, and neither
+// the sixth input nor a second output is read. A fed bias is added like a
+// stored one.
+TEST(SentenceEmbeddingOpTest, OnlyAFifthInputIsABias) {
+  const NamedCase c = layer_case("sentence_embedding", "one_frame");  // no bias, O 5
+  OpModel six = sentence_model(c);
+  six.inputs.push_back(OpInput::Const("b", {3}, std::vector<float>(3, 9.0f)));
+  six.inputs.push_back(OpInput::Const("extra", {2}, std::vector<float>(2, 9.0f)));
+  six.outputs = 2;
+  OpGraph g(six);
+  ASSERT_NE(g.graph, nullptr);
+  ASSERT_TRUE(g.run({{c.f("x"), {c.i("N"), c.i("u")}}}));
+  expect_near(g.y(), c.f("y"), "six inputs");
+
+  const NamedCase b = layer_case("sentence_embedding", "three_hops");
+  OpModel fed = sentence_model(b);
+  fed.inputs[4] = OpInput::Fed("b");
+  OpGraph f(fed);
+  ASSERT_NE(f.graph, nullptr);
+  ASSERT_TRUE(f.run({{b.f("x"), {b.i("N"), b.i("u")}}, {b.f("b"), {b.i("O")}}}));
+  expect_near(f.y(), b.f("y"), "fed bias");
+}
+
 TEST(SentenceEmbeddingOpTest, RefusedModelsAndCalls) {
   const NamedCase c = layer_case("sentence_embedding", "three_hops");  // r 3, u 5, a 4, O 7
   OpModel no_r = sentence_model(c);
@@ -261,6 +284,9 @@ TEST(SentenceEmbeddingOpTest, RefusedModelsAndCalls) {
   expect_fed_refused(bias, {{c.f("x"), {c.i("N"), c.i("u")}}}, "w->size(0) == b->size()");
   expect_fed_refused(sentence_model(c), {{std::vector<float>(8, 0.1f), {2, 4}}},
                      "x->size(1) == w_s1->size(1)");
+  OpModel three = sentence_model(c);
+  three.inputs.resize(3);
+  expect_fed_refused(three, {}, "_inputs.size() >= 4u was not true.");
 }
 
 }  // namespace

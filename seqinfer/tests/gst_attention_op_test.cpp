@@ -42,12 +42,14 @@ Weights weights(float gain, int32_t Aq = 6) {
 
 OpModel gst_model(const Weights& w, int32_t heads) {
   const int32_t h = w.A / w.H;
-  OpModel m{"gst_attention",
-            {OpInput::Fed("x"), OpInput::Const("tokens", {w.N, w.E}, w.tokens),
-             OpInput::Const("wq", {w.Dq, w.Aq}, w.wq), OpInput::Const("wk", {w.E, w.A}, w.wk),
-             OpInput::Const("bias_q", {int32_t(w.bq.size())}, w.bq), OpInput::Const("bias_k", {w.A}, w.bk),
-             OpInput::Const("weight_v", {int32_t(w.v.size())}, w.v), OpInput::Const("weight_g", {1}, w.g),
-             OpInput::Const("bias_e", {int32_t(w.be.size())}, w.be)}};
+  OpModel m{
+      "gst_attention",
+      {OpInput::Fed("x"), OpInput::Const("tokens", {w.N, w.E}, w.tokens),
+       OpInput::Const("wq", {w.Dq, w.Aq}, w.wq), OpInput::Const("wk", {w.E, w.A}, w.wk),
+       OpInput::Const("bias_q", {int32_t(w.bq.size())}, w.bq),
+       OpInput::Const("bias_k", {w.A}, w.bk),
+       OpInput::Const("weight_v", {int32_t(w.v.size())}, w.v), OpInput::Const("weight_g", {1}, w.g),
+       OpInput::Const("bias_e", {int32_t(w.be.size())}, w.be)}};
   (void)h;
   m.attrs = {AttrSpec::Int("head_num", heads)};
   return m;
@@ -75,7 +77,8 @@ std::vector<double> reference(const Weights& w, const std::vector<float>& x) {
     for (int32_t t = 0; t < w.N; ++t) {
       s[t] = 0.0;
       for (int32_t j = 0; j < h; ++j)
-        s[t] += std::tanh(K[t * w.A + i * h + j] + q[i * (w.Aq / w.H) + j] + w.be[j]) * (w.g[0] * w.v[j] / norm);
+        s[t] += std::tanh(K[t * w.A + i * h + j] + q[i * (w.Aq / w.H) + j] + w.be[j]) *
+                (w.g[0] * w.v[j] / norm);
       top = std::max(top, s[t]);
     }
     for (double& v : s) sum += v = std::exp(v - top);
@@ -103,7 +106,8 @@ TEST(GstAttentionOpTest, HeadsMixTheTokensByTheirScores) {
     const std::vector<double> want = reference(w, x);
     const std::vector<float> got = g.y();
     ASSERT_EQ(got.size(), want.size());
-    for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 2e-5) << "gain " << gain << " at " << i;
+    for (size_t i = 0; i < got.size(); ++i)
+      EXPECT_NEAR(got[i], want[i], 2e-5) << "gain " << gain << " at " << i;
     if (gain != 0.0f) continue;
     // No gain: every token weighs 1/N, each head the mean tanh token.
     for (int32_t e = 0; e < w.E; ++e) {
@@ -130,6 +134,40 @@ TEST(GstAttentionOpTest, AWiderQueryGivesEachHeadItsSliceFromItsOwnOffset) {
   expect_refused(gst_model(weights(1.3f, 4), 2), {}, "A_q >= A_k");
 }
 
+// A score vector of zeros has no length: the scores are not a number, which
+// the softmax's floor at -64 turns into equal weights, so each head gives
+// the mean tanh token. Inputs past the ninth are not read.
+TEST(GstAttentionOpTest, AZeroScoreVectorWeighsEveryTokenAlike) {
+  const std::vector<float> x = {0.5f, -1.0f, 0.25f};
+  Weights w = weights(1.0f);
+  w.v.assign(w.v.size(), 0.0f);
+  OpModel m = gst_model(w, 2);
+  m.inputs.push_back(OpInput::Const("unread", {2}, {1.0f, 2.0f}));
+  OpGraph g(m);
+  ASSERT_NE(g.graph, nullptr);
+  ASSERT_TRUE(g.run({{x, {1, w.Dq}}}));
+  const std::vector<float> y = g.y();
+  ASSERT_EQ(y.size(), size_t(w.H * w.E));
+  for (int32_t e = 0; e < w.E; ++e) {
+    double mean = 0.0;
+    for (int32_t t = 0; t < w.N; ++t) mean += std::tanh(double{w.tokens[t * w.E + e]}) / w.N;
+    EXPECT_NEAR(y[e], mean, 1e-6);
+    EXPECT_NEAR(y[w.E + e], mean, 1e-6);
+  }
+}
+
+// The model's own checks report before the sizes the heads rest on.
+TEST(GstAttentionOpTest, TheModelsOwnChecksComeFirst) {
+  const Weights w = weights(1.0f);
+  OpModel m = gst_model(w, 0);
+  m.inputs[2].dims = {w.Dq, w.Aq, 1};  // a query projection of rank 3
+  ReportCapture log;
+  OpGraph g(m);
+  EXPECT_EQ(g.graph, nullptr);
+  EXPECT_TRUE(log.reported("_head_num >= 1 was not true.")) << log.all();
+  EXPECT_FALSE(log.contains("matrices")) << log.all();
+}
+
 TEST(GstAttentionOpTest, RefusedSizesAndScoreVectors) {
   const Weights w = weights(1.0f);
   struct Case {
@@ -139,15 +177,32 @@ TEST(GstAttentionOpTest, RefusedSizesAndScoreVectors) {
   } cases[] = {
       {"_head_num >= 1", w, 0},
       {"wq->raw_width() % _head_num == 0", w, 4},
-      {"wq->raw_width() == bias_q.size()", [&] { Weights k = w; k.bq.pop_back(); return k; }(), 2},
-      {"weight_v.size() >= h", [&] { Weights k = w; k.v.pop_back(); return k; }(), 2},
-      {"bias_e.size() >= h", [&] { Weights k = w; k.be.pop_back(); return k; }(), 2},
-      {"weight_v is not all zero", [&] { Weights k = w; k.v.assign(k.v.size(), 0.0f); return k; }(), 2},
+      {"wq->raw_width() == bias_q.size()",
+       [&] {
+         Weights k = w;
+         k.bq.pop_back();
+         return k;
+       }(),
+       2},
+      {"weight_v.size() >= h",
+       [&] {
+         Weights k = w;
+         k.v.pop_back();
+         return k;
+       }(),
+       2},
+      {"bias_e.size() >= h",
+       [&] {
+         Weights k = w;
+         k.be.pop_back();
+         return k;
+       }(),
+       2},
   };
   for (const Case& k : cases) expect_refused(gst_model(k.w, k.heads), {}, k.report);
   OpModel eight = gst_model(w, 2);
   eight.inputs.pop_back();
-  expect_refused(eight, {}, "input_num == 9u");
+  expect_refused(eight, {}, "input_num >= 9u");
   OpModel none = gst_model(w, 2);
   none.outputs = 0;
   expect_refused(none, {}, "!_outputs.empty()");

@@ -55,6 +55,17 @@ TEST(HistoryOpsTest, DropoutMasksFromTheGraphsGenerator) {
   again.graph->_random_engine.seed(5489u);
   ASSERT_TRUE(again.run({{ones, {20, 10}}}));
   EXPECT_EQ(again.y(), first);  // the same seed starts over
+
+  // Rates of 1 and more are taken: every value is dropped, then scaled by
+  // 1 / 0 (not a number) or by a negative factor (zero).
+  OpGraph all(dropout(1.0f));
+  ASSERT_NE(all.graph, nullptr);
+  ASSERT_TRUE(all.run({{ones, {20, 10}}}));
+  for (float v : all.y()) EXPECT_TRUE(std::isnan(v)) << v;
+  OpGraph past(dropout(3.0f));
+  ASSERT_NE(past.graph, nullptr);
+  ASSERT_TRUE(past.run({{ones, {20, 10}}}));
+  EXPECT_EQ(past.y(), std::vector<float>(200, 0.0f));
 }
 
 // Context 4 on chunks of 10 frames: offsets 7, so frames 7–9 of a chunk and
@@ -81,9 +92,10 @@ TEST(HistoryOpsTest, StreamDropoutReplaysSharedFrames) {
 }
 
 OpModel cusum(int left, int right, int dim = 1) {
-  return {"cusum",
-          {OpInput::Fed("x")},
-          {A::Int("left_context", left), A::Int("right_context", right), A::Int("dim_context", dim)}};
+  return {
+      "cusum",
+      {OpInput::Fed("x")},
+      {A::Int("left_context", left), A::Int("right_context", right), A::Int("dim_context", dim)}};
 }
 
 TEST(HistoryOpsTest, RunningSumCarriesAcrossChunks) {
@@ -114,8 +126,8 @@ TEST(HistoryOpsTest, RefusedModelsAndInputs) {
   ctx0.model_attrs = {A::Int("context", 0)};
   OpModel ctx12 = dropout(0.1f, {A::Str("mode", "stream")});
   ctx12.model_attrs = {A::Int("context", 12)};
-  const OpModel offsets =
-      dropout(0.1f, {A::Str("mode", "stream"), A::Int("first_offset", 10), A::Int("mid_offset", 10)});
+  const OpModel offsets = dropout(
+      0.1f, {A::Str("mode", "stream"), A::Int("first_offset", 10), A::Int("mid_offset", 10)});
   const Fed ten{std::vector<float>(20, 1.0f), {10, 2}};
   struct Case {
     OpModel m;
@@ -123,17 +135,22 @@ TEST(HistoryOpsTest, RefusedModelsAndInputs) {
     KestoStreamPos pos;
     std::string report;
   } cases[] = {
-      {{"dropout", {OpInput::Fed("a"), OpInput::Fed("b")}}, {}, KestoStreamPos::NONE,
+      {{"dropout", {OpInput::Fed("a"), OpInput::Fed("b")}},
+       {},
+       KestoStreamPos::NONE,
        "_inputs.size() == 1u"},
       {dropout(-0.1f), {}, KestoStreamPos::NONE, "_dropout_rate >= 0"},
       {dropout(std::nanf("")), {}, KestoStreamPos::NONE, "_dropout_rate >= 0"},
-      {dropout(1.0f), {}, KestoStreamPos::NONE, "_dropout_rate < 1"},
-      {dropout(0.1f, {A::Str("mode", "train")}), {}, KestoStreamPos::NONE,
+      {dropout(0.1f, {A::Str("mode", "train")}),
+       {},
+       KestoStreamPos::NONE,
        "_mode == \"normal\" || _mode == \"stream\""},
       {ctx0, {}, KestoStreamPos::NONE, "_context > 0"},
       {dropout(0.1f, {A::Str("mode", "stream")}), {}, KestoStreamPos::NONE, "_first_offset > 0"},
-      {dropout(0.1f, {A::Str("mode", "stream"), A::Int("first_offset", 2)}), {},
-       KestoStreamPos::NONE, "_mid_offset > 0"},
+      {dropout(0.1f, {A::Str("mode", "stream"), A::Int("first_offset", 2)}),
+       {},
+       KestoStreamPos::NONE,
+       "_mid_offset > 0"},
       {offsets, {ten}, KestoStreamPos::NONE, "pos != KestoStreamPos::NONE"},
       {offsets, {ten}, KestoStreamPos::START, "input.size(0) > _first_offset"},
       {offsets, {ten}, KestoStreamPos::MIDDLE, "input.size(0) > _mid_offset"},

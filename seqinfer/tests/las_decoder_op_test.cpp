@@ -334,6 +334,24 @@ TEST(LasDecoderOpTest, StreamedChunksDecodeTheReferenceGreedily) {
   for (bool ptqra : {false, true}) decode_greedily(c, reference_parts(c), ptqra);
 }
 
+// Inputs past the version's layout load: the steps read the layout's
+// inputs by position, and the prior is the decoder's last input, so it is
+// the further one.
+TEST(LasDecoderOpTest, InputsPastTheLayoutLoadAndTheLastIsThePrior) {
+  const NamedCase c = layer_case("las_model", "tiny");
+  LasModelParts p = reference_parts(c);
+  p.inputs.push_back({7.0f, 8.0f});
+  p.dims.push_back({2});
+  LasApi a(p);
+  ASSERT_NE(a.handle, nullptr);
+  int32_t prior_size = 0;
+  ASSERT_EQ(kesto_get_decode_prior_size(a.handle, &prior_size), KESTO_SUCCESS);
+  ASSERT_EQ(prior_size, 2);
+  std::vector<float> prior(2);
+  ASSERT_EQ(kesto_get_decode_prior(a.handle, prior.data()), KESTO_SUCCESS);
+  EXPECT_EQ(prior, (std::vector<float>{7.0f, 8.0f}));
+}
+
 // Version 1's attention, then one full layer (relu by "full_act0") in place
 // of the two LSTMs.
 TEST(LasDecoderOpTest, VersionThreeReadsOneFullLayerAfterTheAttention) {
@@ -534,7 +552,7 @@ TEST(LasDecoderOpTest, EveryVersionReportsUnderItsOwnSource) {
     m.load(las_decoder_model(p));
     EXPECT_NE(kesto_create(m.model, &m.handle), KESTO_SUCCESS) << key;
     EXPECT_TRUE(log.contains("[FATAL] kesto_score " + std::string(key) + "_op:")) << log.all();
-    EXPECT_TRUE(log.contains("input_num == L.count was not true.")) << log.all();
+    EXPECT_TRUE(log.contains("input_num >= L.count was not true.")) << log.all();
     EXPECT_TRUE(log.contains("[FATAL] kesto_score las_graph:")) << log.all();
     EXPECT_TRUE(log.contains(" init failed")) << log.all();
   }
@@ -571,7 +589,7 @@ TEST(LasDecoderOpTest, RefusedModels) {
          p.inputs.pop_back();
          p.dims.pop_back();
        }),
-       "input_num == L.count"},
+       "input_num >= L.count"},
       {"embedding", with([&](LasModelParts& p) { drop_vector(p, 2, 2); }),
        "w_embedding->size(1) == s_embedding->size()"},
       {"gates", with([](LasModelParts& p) {

@@ -111,10 +111,12 @@ struct Edits {
   std::function<void(Model*)> model;
 };
 
-Model vocoder_model(const NamedCase& c, int32_t N, std::vector<AttrSpec> attrs = {}, int outputs = 2,
-                    const Edits& e = {}) {
-  const int32_t D = c.i("D"), Na = c.i("Na"), Nb = c.i("Nb"), C = c.i("C"), P = c.i("P"), H = 3 * Na;
-  Sparse w4 = sparse_of(c, "w4"), w6 = sparse_of(c, "w6"), w8 = sparse_of(c, "w8"), w10 = sparse_of(c, "w10");
+Model vocoder_model(const NamedCase& c, int32_t N, std::vector<AttrSpec> attrs = {},
+                    int outputs = 2, const Edits& e = {}) {
+  const int32_t D = c.i("D"), Na = c.i("Na"), Nb = c.i("Nb"), C = c.i("C"), P = c.i("P"),
+                H = 3 * Na;
+  Sparse w4 = sparse_of(c, "w4"), w6 = sparse_of(c, "w6"), w8 = sparse_of(c, "w8"),
+         w10 = sparse_of(c, "w10");
   if (e.sparse) e.sparse(&w4, &w6, &w8, &w10);
   Model m{{Input{"x", {1, D}},
            plain("emb", {8 * P, H}, c.f("emb")),
@@ -148,29 +150,34 @@ Frames frames(void* handle, const NamedCase& c, int32_t N, int32_t first, int32_
   using namespace zur_eredi;
   const int32_t D = c.i("D");
   const std::vector<float> all = c.f("x");
-  const std::vector<float> x(all.begin() + int64_t{first} * D, all.begin() + int64_t{first + count} * D);
+  const std::vector<float> x(all.begin() + int64_t{first} * D,
+                             all.begin() + int64_t{first + count} * D);
   const char* names[] = {"x"};
   const void* datas[] = {x.data()};
   const int32_t types[] = {kKestoFloat32}, ranks[] = {2}, dims[] = {count, D};
   EXPECT_EQ(kesto_inference(handle, 1, names, datas, types, ranks, dims), want);
-  Frames f{std::vector<float>(static_cast<size_t>(count) * N), std::vector<float>(static_cast<size_t>(count) * N)};
+  Frames f{std::vector<float>(static_cast<size_t>(count) * N),
+           std::vector<float>(static_cast<size_t>(count) * N)};
   if (want != KESTO_SUCCESS) return f;
   const char* out_names[] = {"y0", "y1"};
   void* out_datas[] = {f.y.data(), f.bands.data()};
   const int32_t out_types[] = {kKestoFloat32, kKestoFloat32}, out_ranks[] = {2, 2};
   const int32_t out_dims[] = {count, N, count, N};
-  EXPECT_EQ(kesto_get_output_data(handle, outputs, out_names, out_datas, out_types, out_ranks, out_dims),
-            KESTO_SUCCESS);
+  EXPECT_EQ(
+      kesto_get_output_data(handle, outputs, out_names, out_datas, out_types, out_ranks, out_dims),
+      KESTO_SUCCESS);
   return f;
 }
 
-std::vector<float> rows(const NamedCase& c, const std::string& key, int32_t first, int32_t count, int32_t N) {
+std::vector<float> rows(const NamedCase& c, const std::string& key, int32_t first, int32_t count,
+                        int32_t N) {
   const std::vector<float> v = c.f(key);
   return std::vector<float>(v.begin() + int64_t{first} * N, v.begin() + int64_t{first + count} * N);
 }
 
 // The synthesis is a sum of 1024 products per sample in single precision.
-void expect_signal_near(const std::vector<float>& got, const std::vector<float>& want, const std::string& what) {
+void expect_signal_near(const std::vector<float>& got, const std::vector<float>& want,
+                        const std::string& what) {
   ASSERT_EQ(got.size(), want.size()) << what;
   float peak = 0.0f;
   for (float v : want) peak = std::max(peak, std::fabs(v));
@@ -185,7 +192,8 @@ std::vector<double> band_energies(const std::vector<float>& s) {
   std::vector<double> power(half);
   for (size_t k = 0; k < half; ++k) {
     std::complex<double> acc;
-    for (size_t t = 0; t < n; ++t) acc += double{s[t]} * std::polar(1.0, -2.0 * M_PI * double(k * t % n) / n);
+    for (size_t t = 0; t < n; ++t)
+      acc += double{s[t]} * std::polar(1.0, -2.0 * M_PI * double(k * t % n) / n);
     power[k] = std::norm(acc);
   }
   std::vector<double> e(8, 0.0);
@@ -212,13 +220,15 @@ TEST(LpcnetSampleOpTest, SeededDrawsFollowTheReferenceWholeAndChunked) {
     const std::string what = "N " + std::to_string(k.N);
     std::vector<AttrSpec> attrs;
     if (k.ranged)
-      attrs = {AttrSpec::Floats("threshold", {0.1f}), AttrSpec::Floats("random_low", c.f("random_low")),
+      attrs = {AttrSpec::Floats("threshold", {0.1f}),
+               AttrSpec::Floats("random_low", c.f("random_low")),
                AttrSpec::Floats("random_hi", c.f("random_hi"))};
     KestoInstance inst(vocoder_model(c, k.N, attrs).build());
     ASSERT_NE(inst.handle, nullptr) << what;
     const std::vector<float> graph_t = c.f("graph_threshold");
     if (k.ranged)
-      ASSERT_EQ(zur_eredi::kesto_subrnn_set_threshold(inst.handle, 8, graph_t.data()), zur_eredi::KESTO_SUCCESS);
+      ASSERT_EQ(zur_eredi::kesto_subrnn_set_threshold(inst.handle, 8, graph_t.data()),
+                zur_eredi::KESTO_SUCCESS);
     const std::string key = std::to_string(k.N);
     ASSERT_EQ(zur_eredi::kesto_set_random_seed(inst.handle, seed), zur_eredi::KESTO_SUCCESS);
     const Frames whole = frames(inst.handle, c, k.N, 0, F);
@@ -238,11 +248,14 @@ TEST(LpcnetSampleOpTest, SeededDrawsFollowTheReferenceWholeAndChunked) {
     // Four graph thresholds fail every call; none restores the attribute's.
     {
       ReportCapture log;
-      ASSERT_EQ(zur_eredi::kesto_subrnn_set_threshold(inst.handle, 4, graph_t.data()), zur_eredi::KESTO_SUCCESS);
+      ASSERT_EQ(zur_eredi::kesto_subrnn_set_threshold(inst.handle, 4, graph_t.data()),
+                zur_eredi::KESTO_SUCCESS);
       frames(inst.handle, c, k.N, 0, 1, zur_eredi::KESTO_FAILURE);
-      EXPECT_TRUE(log.contains("static_cast<int>(threshold.size()) == channel was not true.")) << log.all();
+      EXPECT_TRUE(log.contains("static_cast<int>(threshold.size()) == channel was not true."))
+          << log.all();
     }
-    ASSERT_EQ(zur_eredi::kesto_subrnn_set_threshold(inst.handle, 0, nullptr), zur_eredi::KESTO_SUCCESS);
+    ASSERT_EQ(zur_eredi::kesto_subrnn_set_threshold(inst.handle, 0, nullptr),
+              zur_eredi::KESTO_SUCCESS);
     ASSERT_EQ(zur_eredi::kesto_clear_state(inst.handle), zur_eredi::KESTO_SUCCESS);
     ASSERT_EQ(zur_eredi::kesto_set_random_seed(inst.handle, seed), zur_eredi::KESTO_SUCCESS);
     const Frames attr = frames(inst.handle, c, k.N, 0, F);
@@ -260,7 +273,8 @@ struct Picker {
     ++self->calls;
     for (int32_t k = 0; k < bands; ++k) {
       EXPECT_EQ(classes[k], 0);
-      classes[k] = static_cast<int32_t>(std::max_element(probs + k * C, probs + (k + 1) * C) - (probs + k * C));
+      classes[k] = static_cast<int32_t>(std::max_element(probs + k * C, probs + (k + 1) * C) -
+                                        (probs + k * C));
     }
     if (self->bad) classes[bands - 1] = -1;
   }
@@ -273,7 +287,8 @@ TEST(LpcnetSampleOpTest, ACallbackPicksTheClassesAndDrawsNothing) {
     KestoInstance inst(vocoder_model(c, 80).build());
     ASSERT_NE(inst.handle, nullptr);
     Picker picker;
-    ASSERT_EQ(zur_eredi::kesto_subrnn_set_callback(inst.handle, &Picker::pick, &picker), zur_eredi::KESTO_SUCCESS);
+    ASSERT_EQ(zur_eredi::kesto_subrnn_set_callback(inst.handle, &Picker::pick, &picker),
+              zur_eredi::KESTO_SUCCESS);
     const Frames got = frames(inst.handle, c, 80, 0, F);
     EXPECT_EQ(picker.calls, F * 10);
     EXPECT_EQ(got.bands, c.f("bands_callback"));
@@ -285,7 +300,8 @@ TEST(LpcnetSampleOpTest, ACallbackPicksTheClassesAndDrawsNothing) {
   ASSERT_NE(inst.handle, nullptr);
   auto* graph = static_cast<zur_eredi::mobile::Graph*>(inst.handle);
   Picker picker;
-  ASSERT_EQ(zur_eredi::kesto_subrnn_set_callback(inst.handle, &Picker::pick, &picker), zur_eredi::KESTO_SUCCESS);
+  ASSERT_EQ(zur_eredi::kesto_subrnn_set_callback(inst.handle, &Picker::pick, &picker),
+            zur_eredi::KESTO_SUCCESS);
   ASSERT_EQ(zur_eredi::kesto_set_random_seed(inst.handle, 5u), zur_eredi::KESTO_SUCCESS);
   frames(inst.handle, c, 80, 0, 1);
   std::mt19937 fresh(5u);
@@ -313,14 +329,16 @@ TEST(LpcnetSampleOpTest, TheExpansionCoversTheSixteenBitRange) {
   struct Case {
     float x, divisor, want;
   } cases[] = {
-      {128.0f, 1.0f, 0.0f},      // the μ-law zero
-      {0.0f, 1.0f, -32768.0f},   // 255 · 32768 / 255
+      {128.0f, 1.0f, 0.0f},     // the μ-law zero
+      {0.0f, 1.0f, -32768.0f},  // 255 · 32768 / 255
       {0.0f, 2.0f, -16384.0f},
-      {129.0f, 1.0f, 6.0f},      // the smallest step: 128.5 · (256^(1/128) − 1) = 5.69
+      {129.0f, 1.0f, 6.0f},  // the smallest step: 128.5 · (256^(1/128) − 1) = 5.69
       {127.0f, 1.0f, -6.0f},
-      {200.0f, 3.0f, std::round(float(32768.0 / 255.0 * (std::pow(256.0, 72.0 / 128.0) - 1.0) / 3.0))},
+      {200.0f, 3.0f,
+       std::round(float(32768.0 / 255.0 * (std::pow(256.0, 72.0 / 128.0) - 1.0) / 3.0))},
   };
-  for (const Case& k : cases) EXPECT_EQ(kesto_mulaw_expand(k.x, k.divisor), k.want) << k.x << " / " << k.divisor;
+  for (const Case& k : cases)
+    EXPECT_EQ(kesto_mulaw_expand(k.x, k.divisor), k.want) << k.x << " / " << k.divisor;
 }
 
 // The product against its definition written out, with a K that makes the
@@ -350,7 +368,8 @@ TEST(LpcnetSampleOpTest, TheSparseProductWrapsTheDiagonalAndAddsTheBlocks) {
   for (int g = 0; g < 3; ++g)
     for (int32_t j : groups[g]) {
       if (j < 0) continue;
-      for (int t16 = 0; t16 < 16; ++t16) want[16 * g + t16] += double{s.values[16 * entry + t16]} * x[j];
+      for (int t16 = 0; t16 < 16; ++t16)
+        want[16 * g + t16] += double{s.values[16 * entry + t16]} * x[j];
       ++entry;
     }
   for (int32_t i = 0; i < M; ++i) EXPECT_NEAR(y[i], want[i], 1e-5) << i;
@@ -379,6 +398,53 @@ TEST(LpcnetSampleOpTest, TheSparseProductWrapsTheDiagonalAndAddsTheBlocks) {
   }
 }
 
+// The model's own checks report before those its steps rest on: the
+// activation before the output count, the sample count before the feature
+// width. A projection of a type the product does not take loads, and the
+// first call fails in the product, before the graph thresholds are looked at.
+TEST(LpcnetSampleOpTest, TheModelsOwnChecksComeFirst) {
+  const NamedCase c = layer_case("lpcnet_sample", "small");
+  {
+    ReportCapture log;
+    Model m = vocoder_model(c, 80, {}, 0);
+    m.activation = 1;
+    KestoInstance inst;
+    inst.load(m.build());
+    ASSERT_NE(inst.model, nullptr);
+    EXPECT_NE(zur_eredi::kesto_create(inst.model, &inst.handle), zur_eredi::KESTO_SUCCESS);
+    EXPECT_TRUE(
+        log.reported("_activation == KestoActivationType::NO_ACTIVATION_TYPE was not true."))
+        << log.all();
+    EXPECT_FALSE(log.contains("output_num")) << log.all();
+  }
+  {
+    ReportCapture log;
+    KestoInstance inst(vocoder_model(c, 40).build());
+    ASSERT_NE(inst.handle, nullptr);
+    const int32_t D = c.i("D");
+    const std::vector<float> x(D + 1, 0.5f);
+    const char* names[] = {"x"};
+    const void* datas[] = {x.data()};
+    const int32_t types[] = {zur_eredi::kKestoFloat32}, ranks[] = {2}, dims[] = {1, D + 1};
+    EXPECT_EQ(zur_eredi::kesto_inference(inst.handle, 1, names, datas, types, ranks, dims),
+              zur_eredi::KESTO_FAILURE);
+    EXPECT_TRUE(log.contains("upsample == 160 || upsample == 80 was not true.")) << log.all();
+    EXPECT_FALSE(log.contains("input 0 is [F, D]")) << log.all();
+  }
+  ReportCapture log;
+  Model m = vocoder_model(c, 80);
+  const int32_t D = c.i("D"), H = 3 * c.i("Na");
+  m.inputs[2].type = 8;  // three bit planes of H groups of D signs, and their scales
+  m.inputs[2].bytes.assign(size_t(3) * H * 16 * ((D + 127) / 128) + 4 * 3 * size_t(H), 0);
+  KestoInstance inst(m.build());
+  ASSERT_NE(inst.handle, nullptr) << log.all();
+  const std::vector<float> four(4, 0.1f);
+  ASSERT_EQ(zur_eredi::kesto_subrnn_set_threshold(inst.handle, 4, four.data()),
+            zur_eredi::KESTO_SUCCESS);
+  frames(inst.handle, c, 80, 0, 1, zur_eredi::KESTO_FAILURE);
+  EXPECT_TRUE(log.contains("in_quant_param != nullptr was not true.")) << log.all();
+}
+
 TEST(LpcnetSampleOpTest, RefusedModelsAttributesAndSizes) {
   const NamedCase c = layer_case("lpcnet_sample", "small");
   const int32_t K6 = c.i("Na") + c.i("D");
@@ -389,13 +455,16 @@ TEST(LpcnetSampleOpTest, RefusedModelsAttributesAndSizes) {
     int32_t N = 80;
   } cases[] = {
       {"input_num == 15u", {}, {nullptr, [](Model* m) { m->inputs.pop_back(); }}},
-      {"_activation == KestoActivationType::NO_ACTIVATION_TYPE", {}, {nullptr, [](Model* m) { m->activation = 1; }}},
+      {"_activation == KestoActivationType::NO_ACTIVATION_TYPE",
+       {},
+       {nullptr, [](Model* m) { m->activation = 1; }}},
       {"_inputs[6]->data_type() == KestoDataType::SPARSE32",
        {},
        {nullptr,
         [](Model* m) {
           m->inputs[6].type = 1;
-          m->inputs[6].bytes.resize(4 * size_t(m->inputs[6].dims[0]) * size_t(m->inputs[6].dims[1]));
+          m->inputs[6].bytes.resize(4 * size_t(m->inputs[6].dims[0]) *
+                                    size_t(m->inputs[6].dims[1]));
         }}},
       {"input 6 is a sparse [Na + D, 3 * Nb]",
        {},
@@ -405,7 +474,9 @@ TEST(LpcnetSampleOpTest, RefusedModelsAttributesAndSizes) {
        {[](Sparse*, Sparse*, Sparse*, Sparse* w10) { w10->index[0] += 1; }, nullptr}},
       // A sparse matrix's sizes cost no memory: 3 * Nb past 32 bits is refused
       // before any product is taken.
-      {"Na + D and 3 * Nb fit in 32 bits", {}, {nullptr, [](Model* m) { m->inputs[8].dims[0] = 1000000000; }}},
+      {"Na + D and 3 * Nb fit in 32 bits",
+       {},
+       {nullptr, [](Model* m) { m->inputs[8].dims[0] = 1000000000; }}},
       {"input 4 is a sparse [Na, 3 * Na]",
        {},
        {[](Sparse* w4, Sparse*, Sparse*, Sparse*) { w4->index[1] = -3; }, nullptr}},
@@ -429,7 +500,9 @@ TEST(LpcnetSampleOpTest, RefusedModelsAttributesAndSizes) {
       {"threshold >= 0.f && threshold < 1.f", {AttrSpec::Floats("threshold", {1.0f})}, {}},
       {"threshold >= 0.f && threshold < 1.f", {AttrSpec::Floats("threshold", {-0.01f})}, {}},
       {"threshold >= 0.f && threshold < 1.f", {AttrSpec::Floats("threshold", {NAN})}, {}},
-      {"_random_low.size() == _random_hi.size()", {AttrSpec::Floats("random_low", std::vector<float>(8, 0.0f))}, {}},
+      {"_random_low.size() == _random_hi.size()",
+       {AttrSpec::Floats("random_low", std::vector<float>(8, 0.0f))},
+       {}},
       {"static_cast<int>(_random_low.size()) == channel",
        {AttrSpec::Floats("random_low", {0.0f, 0.0f}), AttrSpec::Floats("random_hi", {1.0f, 1.0f})},
        {}},
@@ -443,8 +516,10 @@ TEST(LpcnetSampleOpTest, RefusedModelsAttributesAndSizes) {
     KestoInstance inst;
     inst.load(vocoder_model(c, k.N, k.attrs, 2, k.edits).build());
     ASSERT_NE(inst.model, nullptr) << k.report;
-    EXPECT_NE(zur_eredi::kesto_create(inst.model, &inst.handle), zur_eredi::KESTO_SUCCESS) << k.report;
-    EXPECT_TRUE(log.contains(std::string(k.report) + " was not true.")) << k.report << ": " << log.all();
+    EXPECT_NE(zur_eredi::kesto_create(inst.model, &inst.handle), zur_eredi::KESTO_SUCCESS)
+        << k.report;
+    EXPECT_TRUE(log.contains(std::string(k.report) + " was not true."))
+        << k.report << ": " << log.all();
   }
   // A sample count other than 80 or 160 fails the first call.
   ReportCapture log;

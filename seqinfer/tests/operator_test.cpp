@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -232,6 +233,118 @@ TEST(OperatorTest, OutputOverAnInputIsRefusedUnlessTheOperatorWorksInPlace) {
   ReportCapture reports;
   EXPECT_TRUE(g.run({{ramp(24), {2, 3, 4}}}));
   EXPECT_FALSE(reports.contains("cannot write its input in place"));
+}
+
+// Operators whose inputs and outputs the model does not count read only the
+// ones they use: with a further input and a further output each gives the
+// output 0 it gives without them, and with fewer than it reads each is
+// refused at set-up.
+TEST(OperatorTest, InputsAndOutputsPastThoseReadAreLeftAlone) {
+  const auto ints = [](std::vector<int32_t> v) {
+    std::vector<uint8_t> b(4 * v.size());
+    std::memcpy(b.data(), v.data(), b.size());
+    return b;
+  };
+  struct Case {
+    const char* name;
+    OpModel m;
+    std::vector<Fed> fed;
+    size_t used_inputs;
+    int used_outputs = 1;
+    // The inputs added; none where the model's own check counts them.
+    std::vector<OpInput> extra = {OpInput::Const("unread", {3}, {7, 8, 9})};
+  } cases[] = {
+      {"sru",
+       {"sru", {OpInput::Fed("x")}, {AttrSpec::Int("output_dim", 2)}},
+       {{{0.1f, 0.2f, -0.3f, 0.4f, 0.5f, -0.6f, 0.7f, 0.8f, 0.9f, -1.0f, 1.1f, 1.2f, 0.3f, 0.2f,
+          0.1f, 0.0f},
+         {2, 8}}},
+       1},
+      {"transpose",
+       {"transpose", {OpInput::Fed("x")}, {AttrSpec::Ints("transpose", {1, 0})}},
+       {{{1, 2, 3, 4, 5, 6}, {2, 3}}},
+       1},
+      {"onehot_splice",
+       {"onehot_splice", {OpInput::Fed("x")}, {AttrSpec::Ints("range", {3, 5})}},
+       {{{2, 4, 0, 1}, {2, 2}}},
+       1},
+      {"cusum",
+       {"cusum",
+        {OpInput::Fed("x")},
+        {AttrSpec::Int("left_context", 0), AttrSpec::Int("right_context", 0),
+         AttrSpec::Int("dim_context", 1)}},
+       {{{1, 2, 3, 4}, {4, 1}}},
+       1},
+      {"image_pool",
+       {"image_pool",
+        {OpInput::Fed("x")},
+        {AttrSpec::Int("win_width", 2), AttrSpec::Int("stride_width", 2),
+         AttrSpec::Str("pool_type", "maxPooling")}},
+       {{{1, 5, 2, 3, 7, 0, 4, 4}, {1, 1, 2, 4}}},
+       1},
+      {"arange",
+       {"arange", {OpInput::Fed("x")}, {AttrSpec::Int("start", 1), AttrSpec::Int("end", 4)}},
+       {{{0, 0}, {2, 1}}},
+       1},
+      {"broadcast_concat",
+       {"broadcast_concat", {OpInput::Fed("x0"), OpInput::Fed("x1")}},
+       {{{1, 2, 3, 4, 5, 6, 7, 8}, {4, 2}}, {{9, 10}, {2, 1}}},
+       2},
+      {"switch_slice",
+       {"switch_slice",
+        {OpInput::Fed("x"), OpInput::Fed("id")},
+        {AttrSpec::Int("step", 2), AttrSpec::Int("class_num", 2)}},
+       {{{1, 2, 3, 4, 5, 6, 7, 8}, {2, 4}}, {{1}, {1}}},
+       2,
+       1,
+       {}},
+      {"rnn",
+       {"rnn", {OpInput::Fed("x"), OpInput::Const("w", {2, 2}, {0.5f, -0.25f, 0.75f, 0.1f})}},
+       {{{0.1f, 0.2f, 0.3f, -0.4f, 0.5f, 0.6f}, {3, 2}}},
+       2,
+       1,
+       // Only a third of three inputs is a bias: with four none is added.
+       {OpInput::Const("b", {2}, {5, 6}), OpInput::Const("unread", {3}, {7, 8, 9})}},
+      {"class_softmax_out_two",
+       {"class_softmax_out_two",
+        {OpInput::Fed("x0"), OpInput::Fed("x1"), OpInput{"ends", {2}, ints({1, 3}), 2}}},
+       {{{0, 1, 2, 0}, {2, 2}}, {{1, 2, 3, 4, 4, 3, 2, 1}, {2, 4}}},
+       3,
+       2,
+       {}},
+  };
+  for (Case& k : cases) {
+    k.m.outputs = k.used_outputs;
+    OpGraph plain(k.m);
+    ASSERT_NE(plain.graph, nullptr) << k.name;
+    ASSERT_TRUE(plain.run(k.fed)) << k.name;
+    OpModel more = k.m;
+    more.inputs.insert(more.inputs.end(), k.extra.begin(), k.extra.end());
+    more.outputs = k.used_outputs + 1;
+    OpGraph g(more);
+    if (!g.graph || !g.run(k.fed)) {
+      ADD_FAILURE() << k.name << " with a further input and output";
+      continue;
+    }
+    for (int i = 0; i < k.used_outputs; ++i) {
+      EXPECT_EQ(g.dims(i), plain.dims(i)) << k.name;
+      EXPECT_EQ(g.y(i), plain.y(i)) << k.name;
+    }
+    OpModel fewer = k.m;
+    if (k.used_outputs > 1) {
+      fewer.outputs = k.used_outputs - 1;
+    } else {
+      fewer.outputs = 0;
+    }
+    ReportCapture log;
+    OpGraph none(fewer);
+    EXPECT_EQ(none.graph, nullptr) << k.name;
+    OpModel short_of = k.m;
+    short_of.inputs.resize(k.used_inputs - 1);
+    OpGraph without(short_of);
+    EXPECT_EQ(without.graph, nullptr) << k.name;
+    EXPECT_TRUE(log.contains("was not true.")) << k.name << ": " << log.all();
+  }
 }
 
 }  // namespace

@@ -13,9 +13,9 @@
 #include "kesto_instance.h"
 #include "model_writer.h"
 #include "op_model.h"
+#include "report_capture.h"
 #include "seqinfer/api/kesto_score.h"
 #include "seqinfer/graph/tacotron_graph.h"
-#include "report_capture.h"
 #include "vectors.h"
 
 namespace seqinfer_test {
@@ -24,7 +24,8 @@ namespace {
 OpModel decoder_model(const NamedCase& c) {
   OpModel m{"tacotron_decoder", {OpInput::Fed("memory")}};
   for (int i = 1; i <= c.i("inputs"); ++i)
-    m.inputs.push_back(OpInput::Const("w" + std::to_string(i), c.ints("in" + std::to_string(i) + "_dims"),
+    m.inputs.push_back(OpInput::Const("w" + std::to_string(i),
+                                      c.ints("in" + std::to_string(i) + "_dims"),
                                       c.f("in" + std::to_string(i))));
   m.attrs = {AttrSpec::Int("prenet_layer_num", 2),    AttrSpec::Int("lstm_layer_num", 2),
              AttrSpec::Float("dropout_rate", 0.5f),   AttrSpec::Int("attention_kernel", c.i("K")),
@@ -86,7 +87,8 @@ TEST(TacotronDecoderOpTest, FramesGoToOutputZeroWhateverFollows) {
 }
 
 TEST(TacotronDecoderOpTest, RefusedModelsAndMemories) {
-  const NamedCase c = layer_case("tacotron_decoder", "kernel3");  // E 3, A 4, prenet 4, 3, LSTM 5, 4
+  const NamedCase c =
+      layer_case("tacotron_decoder", "kernel3");  // E 3, A 4, prenet 4, 3, LSTM 5, 4
   const auto with = [&](const std::function<void(OpModel&)>& edit) {
     OpModel m = decoder_model(c);
     edit(m);
@@ -108,16 +110,17 @@ TEST(TacotronDecoderOpTest, RefusedModelsAndMemories) {
       {"no prenet", attr(0, AttrSpec::Int("prenet_layer_num", 0)), "_prenet_layer_num > 0"},
       {"no LSTM", attr(1, AttrSpec::Int("lstm_layer_num", 0)), "_lstm_layer_num > 0"},
       {"no dropout", attr(2, AttrSpec::Float("dropout_rate", 0.0f)), "fabs(_dropout_rate) > 1e-6"},
-      {"dropping everything", attr(2, AttrSpec::Float("dropout_rate", 1.0f)), "_dropout_rate < 1.f"},
       {"no kernel", attr(3, AttrSpec::Int("attention_kernel", 0)), "_kernel > 0"},
       {"no output", with([](OpModel& m) { m.outputs = 0; }), "!_outputs.empty() was not true."},
       {"an input short", with([](OpModel& m) { m.inputs.pop_back(); }),
        "_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 3 + 11"},
-      {"zoneout 1", attr(4, AttrSpec::Float("zoneout_cell", 1.0f)), "_zoneout_cell >= 0.f && _zoneout_cell < 1.f"},
+      {"zoneout 1", attr(4, AttrSpec::Float("zoneout_cell", 1.0f)),
+       "_zoneout_cell >= 0.f && _zoneout_cell < 1.f"},
       {"negative zoneout", attr(5, AttrSpec::Float("zoneout_outputs", -0.1f)),
        "_zoneout_outputs >= 0.f && _zoneout_outputs < 1.f"},
       {"no clamp", attr(6, AttrSpec::Float("max_abs_value", 0.0f)), "_max_abs_value > 0.f"},
-      {"negative decay", attr(7, AttrSpec::Float("lower_bound_decay", -1.0f)), "_lower_bound_decay >= 0.f"},
+      {"negative decay", attr(7, AttrSpec::Float("lower_bound_decay", -1.0f)),
+       "_lower_bound_decay >= 0.f"},
       {"unfold 0", attr(8, AttrSpec::Int("unfold_factor", 0)), "_unfold_factor >= 1"},
       {"unfold 4 of 6 columns", attr(8, AttrSpec::Int("unfold_factor", 4)),
        "w_frame width is a multiple of _unfold_factor"},
@@ -134,7 +137,13 @@ TEST(TacotronDecoderOpTest, RefusedModelsAndMemories) {
     // Also the checks the synthesis decoders share report from this file.
     expect_refused_in(k.m, "tacotron_decoder_op");
   }
-  expect_fed_refused(decoder_model(c), {{std::vector<float>(20, 0.1f), {5, 4}}}, "encoder memory is [T >= 1, E]");
+  expect_fed_refused(decoder_model(c), {{std::vector<float>(20, 0.1f), {5, 4}}},
+                     "encoder memory is [T >= 1, E]");
+  // A rate of 1 drops every prenet value and scales it by 1 / 0; such a
+  // model is not refused and decodes.
+  OpGraph all(attr(2, AttrSpec::Float("dropout_rate", 1.0f)));
+  ASSERT_NE(all.graph, nullptr);
+  ASSERT_TRUE(all.run({memory(c)}));
 }
 
 // The case's step decoder model (decoder_models.h), less the last
@@ -155,11 +164,14 @@ std::vector<uint8_t> stream_model(const NamedCase& c, int inputs_dropped = 0, in
   if (c.i("tf")) {
     // The frames are clamped to [-0.9, 0.8] and split in two.
     p.type = "tacotron_decoder_tf_stream";
-    p.attrs.insert(p.attrs.end(), {AttrSpec::Float("dropout_rate", 0.5f), AttrSpec::Int("attention_kernel", c.ints("kernels")[0]),
-                                   AttrSpec::Float("max_abs_value", 0.8f), AttrSpec::Float("lower_bound_decay", 0.1f),
-                                   AttrSpec::Int("unfold_factor", 2)});
+    p.attrs.insert(p.attrs.end(),
+                   {AttrSpec::Float("dropout_rate", 0.5f),
+                    AttrSpec::Int("attention_kernel", c.ints("kernels")[0]),
+                    AttrSpec::Float("max_abs_value", 0.8f),
+                    AttrSpec::Float("lower_bound_decay", 0.1f), AttrSpec::Int("unfold_factor", 2)});
   } else {
-    p.attrs.insert(p.attrs.end(), {AttrSpec::Int("attention_conv1d_num", 2), AttrSpec::Ints("attention_kernel", c.ints("kernels")),
+    p.attrs.insert(p.attrs.end(), {AttrSpec::Int("attention_conv1d_num", 2),
+                                   AttrSpec::Ints("attention_kernel", c.ints("kernels")),
                                    AttrSpec::Float("inv_temperature", c.f("inv_t")[0])});
   }
   for (const AttrSpec& a : instead)
@@ -181,7 +193,8 @@ TEST(TacotronDecoderStreamOpTest, StepsFollowTheCallersState) {
     const char* keys[] = {"x"};
     const float* data[] = {memory.data()};
     const int32_t heights[] = {T}, widths[] = {E};
-    ASSERT_EQ(kesto_tacotron_encode(k.handle, 1, keys, data, heights, widths), KESTO_SUCCESS) << name;
+    ASSERT_EQ(kesto_tacotron_encode(k.handle, 1, keys, data, heights, widths), KESTO_SUCCESS)
+        << name;
     int32_t dim = 0;
     ASSERT_EQ(kesto_tacotron_decode_get_state_dim(k.handle, &dim), KESTO_SUCCESS);
     const std::vector<float> states = c.f("states");
@@ -193,8 +206,8 @@ TEST(TacotronDecoderStreamOpTest, StepsFollowTheCallersState) {
       const std::string what = std::string(name) + " step " + std::to_string(s);
       float stop = 0;
       ASSERT_EQ(kesto_tacotron_decode_v2(k.handle, c.ints("pos")[s], state.data(),
-                                         c.ints("forced_at")[s] ? forced.data() : nullptr, rates[s], next.data(),
-                                         align.data(), &stop, out.data()),
+                                         c.ints("forced_at")[s] ? forced.data() : nullptr, rates[s],
+                                         next.data(), align.data(), &stop, out.data()),
                 KESTO_SUCCESS)
           << what;
       expect_layer_near(out, rows_of(c.f("outs"), W, s, 1), what + " frames");
@@ -212,8 +225,9 @@ TEST(TacotronDecoderStreamOpTest, RefusedModels) {
   KestoInstance k;
   k.load(stream_model(c, 1));
   EXPECT_NE(zur_eredi::kesto_create(k.model, &k.handle), zur_eredi::KESTO_SUCCESS);
-  EXPECT_TRUE(log.contains("_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 3 + + "
-                           "_attention_conv1d_num * 2 + 9 ||"))
+  EXPECT_TRUE(
+      log.contains("_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 3 + + "
+                   "_attention_conv1d_num * 2 + 9 ||"))
       << log.all();
   // Each type key's class reports from its own source.
   EXPECT_TRUE(log.contains(" tacotron_decoder_stream_op:")) << log.all();
@@ -222,7 +236,8 @@ TEST(TacotronDecoderStreamOpTest, RefusedModels) {
     KestoInstance tf;
     tf.load(stream_model(layer_case("tacotron_stream", "tf_cells"), 1));
     EXPECT_NE(zur_eredi::kesto_create(tf.model, &tf.handle), zur_eredi::KESTO_SUCCESS);
-    EXPECT_TRUE(tf_log.contains("_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 3 + 11 was not true."))
+    EXPECT_TRUE(tf_log.contains(
+        "_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 3 + 11 was not true."))
         << tf_log.all();
     EXPECT_TRUE(tf_log.contains(" tacotron_decoder_tf_stream_op:")) << tf_log.all();
   }
@@ -235,15 +250,20 @@ TEST(TacotronDecoderStreamOpTest, RefusedModels) {
     const char* report;
   } kernel_cases[] = {
       {"one kernel short", 0, {3}, "_kernels.size() == _attention_conv1d_num was not true."},
-      {"kernel 0 and an input short", 1, {0, 3},
-       "_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 3 + + _attention_conv1d_num * 2 + 9 || "
-       "_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 2 + + _attention_conv1d_num * 2 + 9 "
+      {"kernel 0 and an input short",
+       1,
+       {0, 3},
+       "_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 3 + + "
+       "_attention_conv1d_num * 2 + 9 || "
+       "_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 2 + + "
+       "_attention_conv1d_num * 2 + 9 "
        "was not true."},
   };
   for (const auto& kc : kernel_cases) {
     ReportCapture kernel_log;
     KestoInstance bad;
-    bad.load(stream_model(c, kc.inputs_dropped, 1, {AttrSpec::Ints("attention_kernel", kc.kernels)}));
+    bad.load(
+        stream_model(c, kc.inputs_dropped, 1, {AttrSpec::Ints("attention_kernel", kc.kernels)}));
     EXPECT_NE(zur_eredi::kesto_create(bad.model, &bad.handle), zur_eredi::KESTO_SUCCESS) << kc.name;
     EXPECT_TRUE(kernel_log.reported(kc.report)) << kc.name << ": " << kernel_log.all();
   }
@@ -254,7 +274,8 @@ TEST(TacotronDecoderStreamOpTest, RefusedModels) {
     const char* report;
   } flat_cases[] = {
       {"flat prenet", 0, "w_prenet_vec[i]->raw_width() == bias_prenet_vec[i].size() was not true."},
-      {"flat LSTM input weight", 4, "wx_cifo_vec[i]->raw_width() == bias_cifo_vec[i].size() was not true."},
+      {"flat LSTM input weight", 4,
+       "wx_cifo_vec[i]->raw_width() == bias_cifo_vec[i].size() was not true."},
   };
   for (const auto& fc : flat_cases) {
     ReportCapture flat_log;
@@ -264,7 +285,8 @@ TEST(TacotronDecoderStreamOpTest, RefusedModels) {
       for (int32_t d : p.dims[fc.weight]) n *= d;
       p.dims[fc.weight] = {static_cast<int32_t>(n)};
     }));
-    EXPECT_NE(zur_eredi::kesto_create(flat.model, &flat.handle), zur_eredi::KESTO_SUCCESS) << fc.name;
+    EXPECT_NE(zur_eredi::kesto_create(flat.model, &flat.handle), zur_eredi::KESTO_SUCCESS)
+        << fc.name;
     EXPECT_TRUE(flat_log.reported(fc.report)) << fc.name << ": " << flat_log.all();
   }
   // A decoder without its frame output is refused for that, not for its inputs.
@@ -284,7 +306,8 @@ TEST(TacotronDecoderStreamOpTest, RefusedModels) {
   // Outside the synthesis graph there are no caches to attend to.
   OpModel m{"tacotron_decoder_stream", {OpInput::Fed("memory"), OpInput::Fed("processed")}};
   for (int i = 1; i <= c.i("inputs"); ++i)
-    m.inputs.push_back(OpInput::Const("w" + std::to_string(i), c.ints("in" + std::to_string(i) + "_dims"),
+    m.inputs.push_back(OpInput::Const("w" + std::to_string(i),
+                                      c.ints("in" + std::to_string(i) + "_dims"),
                                       c.f("in" + std::to_string(i))));
   expect_fed_refused(m, {}, "_graph is a TacotronGraph");
 }

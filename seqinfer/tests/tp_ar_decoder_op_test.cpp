@@ -109,6 +109,41 @@ TEST(TpArDecoderOpTest, TwoInstancesDrawTheSameTables) {
   EXPECT_EQ(a.y(), b.y());
 }
 
+// Equal values, where NaN equals NaN.
+bool same_values(const std::vector<float>& a, const std::vector<float>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (!(a[i] == b[i] || (std::isnan(a[i]) && std::isnan(b[i])))) return false;
+  return true;
+}
+
+// The dropout rate is taken as given. At 1 every unit is dropped and then
+// scaled by 1 / 0, and at NaN none is dropped and all are scaled by NaN:
+// either way every prenet value is not a number, so both give the same
+// frames. Past 1 every unit is dropped and the scale is finite, so the
+// prenet gives zeros whatever the rate.
+TEST(TpArDecoderOpTest, AnyDropoutRateIsTaken) {
+  const NamedCase c = layer_case("tp_ar_decoder", "plain_wrap");
+  const int32_t Dx = c.i("Dx");
+  const std::vector<float> x = rows(c.f("x"), 0, 6, Dx);
+  const auto frames = [&](float rate) {
+    OpModel m = TpArModel{c}.build();
+    for (auto& attr : m.attrs)
+      if (attr.name == "dropout_rate") attr = AttrSpec::Float("dropout_rate", rate);
+    OpGraph g(m);
+    EXPECT_NE(g.graph, nullptr) << rate;
+    if (!g.graph) return std::vector<float>{};
+    EXPECT_TRUE(g.run({{x, {6, Dx}}})) << rate;
+    return g.y();
+  };
+  const std::vector<float> one = frames(1.0f), past = frames(1.5f);
+  ASSERT_EQ(one.size(), size_t(6) * c.i("D"));
+  EXPECT_TRUE(same_values(one, frames(std::numeric_limits<float>::quiet_NaN())));
+  EXPECT_TRUE(same_values(past, frames(4.0f)));
+  EXPECT_FALSE(same_values(one, past));
+  EXPECT_FALSE(same_values(past, frames(0.0f)));
+}
+
 TEST(TpArDecoderOpTest, RefusedModels) {
   const NamedCase c = layer_case("tp_ar_decoder", "softplus_concat");
   const auto with = [&](const char* name, AttrSpec a) {
@@ -117,7 +152,6 @@ TEST(TpArDecoderOpTest, RefusedModels) {
       if (attr.name == name) attr = a;
     return m;
   };
-  const float nan = std::numeric_limits<float>::quiet_NaN();
   struct Case {
     OpModel model;
     std::string report;
@@ -128,16 +162,22 @@ TEST(TpArDecoderOpTest, RefusedModels) {
        "_zoneout_cell >= 0.f && _zoneout_cell < 1.f"},
       {with("zoneout_outputs", AttrSpec::Float("zoneout_outputs", -0.1f)),
        "_zoneout_outputs >= 0.f && _zoneout_outputs < 1.f"},
-      {with("dropout_rate", AttrSpec::Float("dropout_rate", 1.0f)),
-       "_dropout_rate >= 0.f && _dropout_rate < 1.f"},
-      {with("dropout_rate", AttrSpec::Float("dropout_rate", nan)),
-       "_dropout_rate >= 0.f && _dropout_rate < 1.f"},
       {with("lstm_layer_num", AttrSpec::Int("lstm_layer_num", 1)),
        "_inputs.size() == 3 + _prenet_layer_num * 2 + _lstm_layer_num * 2"},
       {with("act_in_loop", AttrSpec::Str("act_in_loop", "relu")),
        "_act_in_loop == \"none\" || _act_in_loop == \"softplus\""},
   };
   for (const Case& k : cases) expect_refused(k.model, {}, k.report);
+  // The model's own checks come before the test of the types it is read as.
+  OpModel typed = with("act_in_loop", AttrSpec::Str("act_in_loop", "relu"));
+  typed.output_type = 3;  // INT8 frames
+  ReportCapture log;
+  OpGraph g(typed);
+  EXPECT_EQ(g.graph, nullptr);
+  EXPECT_TRUE(
+      log.reported("_act_in_loop == \"none\" || _act_in_loop == \"softplus\" was not true."))
+      << log.all();
+  EXPECT_FALSE(log.contains("FLOAT32")) << log.all();
 
   const int32_t D = c.i("D"), Dx = c.i("Dx");
   struct Edit {
@@ -173,7 +213,8 @@ TEST(TpArDecoderOpTest, RefusedModels) {
   const NamedCase one = layer_case("tp_ar_decoder", "plain_wrap");
   OpModel single = TpArModel{one, "none", true}.build();
   const int32_t H = 4, oneDx = one.i("Dx"), oneD = one.i("D");
-  single.inputs[5] = OpInput::Const("w_proj", {H + oneDx, oneD}, std::vector<float>((H + oneDx) * oneD, 0.1f));
+  single.inputs[5] =
+      OpInput::Const("w_proj", {H + oneDx, oneD}, std::vector<float>((H + oneDx) * oneD, 0.1f));
   expect_refused(single, {2, oneDx + 1},
                  "_w_projection->raw_height() == _wx_wr_icfo[0]->raw_width() / 4 + x->size(1)");
 }

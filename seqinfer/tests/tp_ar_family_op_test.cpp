@@ -190,11 +190,6 @@ TEST(TpArDecoderV2OpTest, RefusedModels) {
       {"no latent value",
        with([](OpModel& m) { set_attr(m, AttrSpec::Int("reference_latent_dim", 0)); }),
        "_reference_latent_dim > 0"},
-      {"rate 1", with([](OpModel& m) { set_attr(m, AttrSpec::Float("dropout_rate", 1.0f)); }),
-       "_dropout_rate < 1.f"},
-      {"rate NaN",
-       with([](OpModel& m) { set_attr(m, AttrSpec::Float("dropout_rate", std::nanf(""))); }),
-       "_dropout_rate < 1.f"},
       {"zoneout 1", with([](OpModel& m) { set_attr(m, AttrSpec::Float("zoneout_cell", 1.0f)); }),
        "_zoneout_cell >= 0.f && _zoneout_cell < 1.f"},
       {"two values, inputs for one",
@@ -276,8 +271,6 @@ TEST(TpArDecoderInfullresOpTest, RefusedModelsAndRows) {
       {"rate NaN",
        with([](OpModel& m) { set_attr(m, AttrSpec::Float("dropout_rate", std::nanf(""))); }),
        "fabs(_dropout_rate) >= 0"},
-      {"rate 1", with([](OpModel& m) { set_attr(m, AttrSpec::Float("dropout_rate", 1.0f)); }),
-       "_dropout_rate < 1.f"},
       {"an input short", with([](OpModel& m) { m.inputs.pop_back(); }),
        "_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 2 + 4"},
       {"input bias", with([&](OpModel& m) { replace_input(m, 2 + 2 * P, {E + 1}); }),
@@ -447,7 +440,6 @@ TEST(TpArDecoderFullcovOpTest, RefusedModels) {
       {"no weight layer", attr(AttrSpec::Int("mlp_pi_layer_num", 0)), "_mlp_pi_layer_num > 0"},
       {"no latent value", attr(AttrSpec::Int("latent_dim", 0)), "_latent_dim > 0"},
       {"no component", attr(AttrSpec::Int("gauss_mix", 0)), "_gauss_mix > 0"},
-      {"rate 1", attr(AttrSpec::Float("dropout_rate", 1.0f)), "_dropout_rate < 1.f"},
       {"three layers, inputs for two", attr(AttrSpec::Int("mlp_cov_layer_num", 3)),
        "_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 2 + _mlp_pi_layer_num * 2 "
        "+ "
@@ -466,6 +458,54 @@ TEST(TpArDecoderFullcovOpTest, RefusedModels) {
        "the mean network gives G h values"},
   };
   for (const Case& k : cases) expect_refused(k.m, {}, k.report);
+}
+
+// Every member of the family takes a dropout rate of 1, and all but the
+// in-full-res one a NaN rate, whose prenet values are not numbers. The
+// in-full-res decoder refuses NaN by its own check.
+TEST(TpArFamilyTest, AnyDropoutRateIsTaken) {
+  const NamedCase v2 = layer_case("tp_ar_decoder_v2", "one_value_reset");
+  const NamedCase full = layer_case("tp_ar_decoder_infullres", "two_layers");
+  const NamedCase cov = layer_case("tp_ar_decoder_fullcov", "h2_three_components");
+  const float nan = std::nanf("");
+  struct Case {
+    const char* name;
+    OpModel m;
+    int32_t T, Dx;
+  } cases[] = {
+      {"v2 rate 1", v2_model(v2, false, 0), v2.i("T"), v2.i("Dx")},
+      {"v2 rate NaN", v2_model(v2, false, 0), v2.i("T"), v2.i("Dx")},
+      {"in-full-res rate 1", infullres_model(full), full.i("T"), full.i("Dx")},
+      {"full covariance rate 1", fullcov_model(cov), cov.i("T"), cov.i("Dx")},
+      {"full covariance rate NaN", fullcov_model(cov), cov.i("T"), cov.i("Dx")},
+  };
+  for (Case& k : cases) {
+    set_attr(k.m,
+             AttrSpec::Float("dropout_rate",
+                             std::string(k.name).find("NaN") != std::string::npos ? nan : 1.0f));
+    OpGraph g(k.m);
+    ASSERT_NE(g.graph, nullptr) << k.name;
+    ASSERT_TRUE(g.run({{std::vector<float>(size_t(k.T) * k.Dx, 0.3f), {k.T, k.Dx}}})) << k.name;
+    EXPECT_EQ(g.dims()[0], k.T) << k.name;
+  }
+  OpModel m = infullres_model(full);
+  set_attr(m, AttrSpec::Float("dropout_rate", nan));
+  expect_refused(m, {}, "fabs(_dropout_rate) >= 0");
+}
+
+// The latent width is held against its inputs only after the zoneout
+// rates, as the decoder's own checks come in that order.
+TEST(TpArDecoderV2OpTest, TheZoneoutIsCheckedBeforeTheLatentWidth) {
+  const NamedCase c = layer_case("tp_ar_decoder_v2", "one_value_reset");
+  OpModel m = v2_model(c, false, 0);
+  set_attr(m, AttrSpec::Int("reference_latent_dim", 0));
+  set_attr(m, AttrSpec::Float("zoneout_cell", 1.0f));
+  ReportCapture log;
+  OpGraph g(m);
+  EXPECT_EQ(g.graph, nullptr);
+  EXPECT_TRUE(log.reported("_zoneout_cell >= 0.f && _zoneout_cell < 1.f was not true."))
+      << log.all();
+  EXPECT_FALSE(log.contains("_reference_latent_dim > 0")) << log.all();
 }
 
 }  // namespace

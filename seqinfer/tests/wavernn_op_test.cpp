@@ -48,8 +48,9 @@ OpModel vocoder_model(const NamedCase& c, const std::string& mode, bool int8 = f
   OpModel m{"wavernn", {OpInput::Fed("x")}};
   for (int k = 0; k < 5; ++k) {
     const std::string key = "w" + std::to_string(k);
-    m.inputs.push_back(int8 ? int8_input(names[k], shapes[k], c.f(key), c.f("s" + std::to_string(k)))
-                            : OpInput::Const(names[k], shapes[k], c.f(key)));
+    m.inputs.push_back(int8
+                           ? int8_input(names[k], shapes[k], c.f(key), c.f("s" + std::to_string(k)))
+                           : OpInput::Const(names[k], shapes[k], c.f(key)));
   }
   m.inputs.push_back(OpInput::Const("w", {2, 6 * H}, c.f("w")));
   m.inputs.push_back(OpInput::Const("bias", {6 * H}, c.f("bias")));
@@ -63,7 +64,8 @@ std::vector<float> samples(void* handle, const NamedCase& c, int32_t first, int3
   using namespace zur_eredi;
   const int32_t W = 6 * c.i("H");
   const std::vector<float> all = c.f("x");
-  const std::vector<float> x(all.begin() + int64_t{first} * W, all.begin() + int64_t{first + rows} * W);
+  const std::vector<float> x(all.begin() + int64_t{first} * W,
+                             all.begin() + int64_t{first + rows} * W);
   const char* names[] = {"x"};
   const void* datas[] = {x.data()};
   const int32_t types[] = {kKestoFloat32}, ranks[] = {2}, dims[] = {rows, W};
@@ -72,7 +74,8 @@ std::vector<float> samples(void* handle, const NamedCase& c, int32_t first, int3
   const char* out_names[] = {"y0"};
   void* out_datas[] = {y.data()};
   const int32_t out_dims[] = {rows, 1};
-  EXPECT_EQ(kesto_get_output_data(handle, 1, out_names, out_datas, types, ranks, out_dims), KESTO_SUCCESS);
+  EXPECT_EQ(kesto_get_output_data(handle, 1, out_names, out_datas, types, ranks, out_dims),
+            KESTO_SUCCESS);
   y.resize(static_cast<size_t>(rows));
   return y;
 }
@@ -126,16 +129,18 @@ TEST(WavernnOpTest, TheOneShotRestartZeroesThePairAlone) {
 
 // An int8 weight of `n` rows of `k` values, one scale a row.
 struct Int8Weight {
-  Int8Weight(int32_t n, int32_t k, const std::function<int8_t(int32_t, int32_t)>& value, float scale)
-      : t(std::make_shared<Buffer>(zur_eredi::mobile::int8_scale_offset(int64_t{n} * k) + 4 * n), Shape{n, k},
-          KestoDataType::INT8, KestoQuantizationType::KESTO_COL) {
+  Int8Weight(int32_t n, int32_t k, const std::function<int8_t(int32_t, int32_t)>& value,
+             float scale)
+      : t(std::make_shared<Buffer>(zur_eredi::mobile::int8_scale_offset(int64_t{n} * k) + 4 * n),
+          Shape{n, k}, KestoDataType::INT8, KestoQuantizationType::KESTO_COL) {
     for (int32_t r = 0; r < n; ++r)
       for (int32_t j = 0; j < k; ++j) {
         t.data<int8_t>()[r * k + j] = value(r, j);
         q.push_back(value(r, j));
       }
     std::vector<float> s(static_cast<size_t>(n), scale);
-    std::memcpy(t.data<uint8_t>() + zur_eredi::mobile::int8_scale_offset(int64_t{n} * k), s.data(), 4 * n);
+    std::memcpy(t.data<uint8_t>() + zur_eredi::mobile::int8_scale_offset(int64_t{n} * k), s.data(),
+                4 * n);
   }
   Tensor t;
   std::vector<int32_t> q;
@@ -150,11 +155,13 @@ TEST(WavernnOpTest, TheFastProductClipsPairsOnlyWhereWidthsAreMultiplesOf16) {
     std::function<float(int32_t)> a;
     bool must_clip;
   } cases[] = {
-      {"pairs of 127 at full activations clip", 5, 16, [](int32_t r, int32_t) { return int8_t(127 - 40 * r); },
-       [](int32_t) { return 1.0f; }, true},
-      {"mixed signs, 32 wide", 6, 32, [](int32_t r, int32_t j) { return int8_t((j * 37 + r * 11) % 255 - 127); },
+      {"pairs of 127 at full activations clip", 5, 16,
+       [](int32_t r, int32_t) { return int8_t(127 - 40 * r); }, [](int32_t) { return 1.0f; }, true},
+      {"mixed signs, 32 wide", 6, 32,
+       [](int32_t r, int32_t j) { return int8_t((j * 37 + r * 11) % 255 - 127); },
        [](int32_t j) { return 0.1f * static_cast<float>((j * 7) % 13) - 0.6f; }, false},
-      {"width 8 is exact", 3, 8, [](int32_t, int32_t) { return int8_t(127); }, [](int32_t) { return 1.0f; }, false},
+      {"width 8 is exact", 3, 8, [](int32_t, int32_t) { return int8_t(127); },
+       [](int32_t) { return 1.0f; }, false},
   };
   for (const Case& c : cases) {
     Int8Weight w(c.n, c.k, c.w, 0.01f);
@@ -163,9 +170,9 @@ TEST(WavernnOpTest, TheFastProductClipsPairsOnlyWhereWidthsAreMultiplesOf16) {
     auto ctx = std::make_unique<GemmContext>();
     std::vector<int32_t> bias;
     zur_eredi::mobile::kesto_collect_bias(&w.t, bias);
-    ASSERT_TRUE(zur_eredi::mobile::kesto_gemm_fast(zur_eredi::mobile::make_matrix<const float>(a.data(), 1, c.k),
-                                                   &w.t, zur_eredi::mobile::make_matrix(out.data(), 1, c.n), ctx,
-                                                   bias))
+    ASSERT_TRUE(zur_eredi::mobile::kesto_gemm_fast(
+        zur_eredi::mobile::make_matrix<const float>(a.data(), 1, c.k), &w.t,
+        zur_eredi::mobile::make_matrix(out.data(), 1, c.n), ctx, bias))
         << c.what;
     // The rule written out: quantise, offset, pair, clip, undo the offset.
     float m = 0.0f;
@@ -194,7 +201,8 @@ TEST(WavernnOpTest, TheFastProductClipsPairsOnlyWhereWidthsAreMultiplesOf16) {
 
 TEST(WavernnOpTest, RowSumsAndTheSplitLayout) {
   // 3 rows of 5: halves of 2 (columns 0-1 and 2-3; the odd one is in none).
-  Int8Weight w(3, 5, [](int32_t r, int32_t j) { return int8_t(r * 10 + j - 7); }, 1.0f);
+  Int8Weight w(
+      3, 5, [](int32_t r, int32_t j) { return int8_t(r * 10 + j - 7); }, 1.0f);
   std::vector<int32_t> all, first, second;
   zur_eredi::mobile::kesto_collect_bias(&w.t, all);
   zur_eredi::mobile::kesto_collect_half_bias(&w.t, first, true);
@@ -207,7 +215,8 @@ TEST(WavernnOpTest, RowSumsAndTheSplitLayout) {
   }
   EXPECT_FALSE(zur_eredi::mobile::kesto_reorder_for_async(&w.t));  // odd width: untouched
   EXPECT_EQ(w.t.data<int8_t>()[1], w.q[1]);
-  Int8Weight e(3, 4, [](int32_t r, int32_t j) { return int8_t(r * 4 + j); }, 1.0f);
+  Int8Weight e(
+      3, 4, [](int32_t r, int32_t j) { return int8_t(r * 4 + j); }, 1.0f);
   ASSERT_TRUE(zur_eredi::mobile::kesto_reorder_for_async(&e.t));
   const std::vector<int8_t> want = {0, 1, 4, 5, 8, 9, 2, 3, 6, 7, 10, 11};
   EXPECT_EQ(std::vector<int8_t>(e.t.data<int8_t>(), e.t.data<int8_t>() + 12), want);
@@ -235,6 +244,25 @@ TEST(WavernnOpTest, TheFuzzModelsSampleInRange) {
   }
 }
 
+// The previous values' weights are read as two rows of 6H whatever their
+// rank: [2, 6H, 1] samples as [2, 6H] does. The mode is read before the
+// output layers' shapes are held against H and C.
+TEST(WavernnOpTest, TheInputWeightsTakeAnyRank) {
+  const NamedCase c = layer_case("wavernn", "float");
+  const int32_t H = c.i("H"), T = c.i("T");
+  OpModel m = vocoder_model(c, "fast");
+  m.inputs[6].dims = {2, 6 * H, 1};
+  KestoInstance inst(m.build());
+  ASSERT_NE(inst.handle, nullptr);
+  ASSERT_EQ(zur_eredi::kesto_set_random_seed(inst.handle, static_cast<uint32_t>(c.i("seed"))),
+            zur_eredi::KESTO_SUCCESS);
+  EXPECT_EQ(samples(inst.handle, c, 0, T), c.f("y"));
+
+  OpModel layers = vocoder_model(c, "slow");
+  for (size_t k : {3u, 5u}) layers.inputs[k].dims = {H, c.i("C"), 1};
+  expect_fed_refused_exactly(layers, {}, "invalid mode slow");
+}
+
 TEST(WavernnOpTest, RefusedModelsAndInputs) {
   const NamedCase c = layer_case("wavernn", "float");  // H 5, C 12
   const int32_t H = c.i("H");
@@ -256,13 +284,16 @@ TEST(WavernnOpTest, RefusedModelsAndInputs) {
     OpModel m;
     const char* report;
   } cases[] = {
-      {"eight inputs", with([](OpModel& m) { m.inputs.pop_back(); }), "_inputs.size() == 9u was not true."},
+      {"eight inputs", with([](OpModel& m) { m.inputs.pop_back(); }),
+       "_inputs.size() == 9u was not true."},
       {"gate width 32", weight(6, {2, 32}), "w_width % 6 == 0 was not true."},
       {"three input rows", weight(6, {3, 6 * H}), "w->size(0) == 2 was not true."},
       {"bias", weight(7, {6 * H - 1}), "bias->size() == w_width was not true."},
       {"fine bias", weight(8, {6 * H}), "fine_bias->size() == w_width / 2 was not true."},
-      {"recurrent size", weight(1, {H, 6 * H}), "w_r->size() == w_width * w_width / 3 was not true."},
-      {"first layers differ", weight(4, {H, H + 1}), "w_o1->shape() == w_o3->shape() was not true."},
+      {"recurrent size", weight(1, {H, 6 * H}),
+       "w_r->size() == w_width * w_width / 3 was not true."},
+      {"first layers differ", weight(4, {H, H + 1}),
+       "w_o1->shape() == w_o3->shape() was not true."},
       {"second layers differ", weight(5, {H, 13}), "w_o2->shape() == w_o4->shape() was not true."},
       {"mode in capitals", with([](OpModel& m) { m.attrs = {AttrSpec::Str("mode", "FAST")}; }),
        "invalid mode FAST"},
@@ -279,7 +310,8 @@ TEST(WavernnOpTest, RefusedModelsAndInputs) {
        "w_o1 is [H, H]"},
   };
   for (const Case& k : cases) expect_fed_refused(k.m, {}, k.report);
-  expect_fed_refused(base, {{std::vector<float>(12, 0.1f), {2, 6}}}, "x->size(1) == w->size(1) was not true.");
+  expect_fed_refused(base, {{std::vector<float>(12, 0.1f), {2, 6}}},
+                     "x->size(1) == w->size(1) was not true.");
   // Fast mode wants every layer in int8, at every call.
   const NamedCase q = layer_case("wavernn", "int8");
   OpModel mixed = vocoder_model(q, "fast", true);
@@ -292,7 +324,8 @@ TEST(WavernnOpTest, RefusedModelsAndInputs) {
   EXPECT_FALSE(g.run({{x, {1, 96}}}));
   int32_t refusals = 0;
   for (const std::string& l : log.reports())
-    refusals += l.find("w_o1->data_type() == KestoDataType::INT8 was not true.") != std::string::npos;
+    refusals +=
+        l.find("w_o1->data_type() == KestoDataType::INT8 was not true.") != std::string::npos;
   EXPECT_EQ(refusals, 2) << log.all();
 }
 

@@ -10,16 +10,20 @@ namespace {
 class ArangeOp : public Operator {
  public:
   bool inner_init() override {
-    KESTO_CHECK(!_inputs.empty() && _outputs.size() == 1u, false);
-    KESTO_CHECK(_outputs[0]->data_type() == KestoDataType::FLOAT32, false);
     _start = _attributes->get_single_attribute<int32_t>("start", 0);
     _end = _attributes->get_single_attribute<int32_t>("end", 0);
     KESTO_CHECK(_start >= 0, false);
     KESTO_CHECK(_end > _start, false);
+    // Input 0 gives the rows and output 0 is written as floats; further ones
+    // are not read.
+    KESTO_CHECK(!_inputs.empty() && !_outputs.empty(), false);
+    KESTO_CHECK(_outputs[0]->data_type() == KestoDataType::FLOAT32, false);
     return true;
   }
 
-  bool resize() override { return resize_to(_outputs[0], Shape{_inputs[0]->size(0), _end - _start}); }
+  bool resize() override {
+    return resize_to(_outputs[0], Shape{_inputs[0]->size(0), _end - _start});
+  }
 
   bool run() override {
     const Mat y = _outputs[0]->view<float>();

@@ -24,7 +24,8 @@ class BroadcastConcatOp : public Operator {
  public:
   bool inner_init() override {
     KESTO_CHECK(_activation == KestoActivationType::NO_ACTIVATION_TYPE, false);
-    KESTO_CHECK(_inputs.size() == 2u && _outputs.size() == 1u, false);
+    // Inputs 0 and 1 and output 0 are read; further ones are not.
+    KESTO_CHECK(_inputs.size() >= 2u && !_outputs.empty(), false);
     KESTO_CHECK(all_float32(*this), false);
     return true;
   }

@@ -20,7 +20,8 @@ class ClassSoftmaxOutTwoOp : public Operator {
   bool inner_init() override {
     KESTO_CHECK(_inputs.size() == 3u, false);
     KESTO_CHECK(_activation == KestoActivationType::NO_ACTIVATION_TYPE, false);
-    KESTO_CHECK(_outputs.size() == 2u, false);
+    // Both outputs are written; further ones are not.
+    KESTO_CHECK(_outputs.size() >= 2u, false);
     return true;
   }
   bool resize() override {

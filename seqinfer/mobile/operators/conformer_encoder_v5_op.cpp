@@ -50,15 +50,17 @@ class ConformerEncoderV5Op : public Operator {
     // only relative-position attention computes a context.
     KESTO_CHECK(_conv_pointwise1 == "version1", false);
     if (_with_MHA) KESTO_CHECK(_attention_type == "version1" && _with_rel_shift, false);
-    KESTO_CHECK(_head_num >= 1, false);
+    // The heads divide the attention's width; without attention they are not used.
+    if (_with_MHA) KESTO_CHECK(_head_num >= 1, false);
     KESTO_CHECK(_left_pad >= 0 && _right_pad >= 0, false);
     // The taps of the depthwise convolution are counted in int32.
     KESTO_CHECK(int64_t{_left_pad} + _right_pad < INT32_MAX, false);
     const size_t input_num = _inputs.size();
+    // The layout binds 35 inputs (25 without attention); further ones are not read.
     if (_with_MHA) {
-      KESTO_CHECK(input_num == 35u, false);
+      KESTO_CHECK(input_num >= 35u, false);
     } else {
-      KESTO_CHECK(input_num == 25u, false);
+      KESTO_CHECK(input_num >= 25u, false);
     }
     _ff0 = _with_MHA ? 2 : 1;
     _conv = _ff0 + 6;

@@ -15,8 +15,6 @@ namespace {
 class CuSumOp : public Operator {
  public:
   bool inner_init() override {
-    KESTO_CHECK(_inputs.size() == 1u && _outputs.size() == 1u, false);
-    KESTO_CHECK(all_float32(*this), false);
     _left_context = _attributes->get_single_attribute<int32_t>("left_context", 0);
     _right_context = _attributes->get_single_attribute<int32_t>("right_context", 0);
     _dim_context = _attributes->get_single_attribute<int32_t>("dim_context", 0);
@@ -26,6 +24,9 @@ class CuSumOp : public Operator {
     // Without its state the carried sum has nowhere to live.
     const bool ret = add_state(Shape{1, 1}, false, KestoDataType::FLOAT32);
     KESTO_CHECK(ret, false);
+    // Input 0 and output 0 are read, as floats; further ones are not.
+    KESTO_CHECK(!_inputs.empty() && !_outputs.empty(), false);
+    KESTO_CHECK(all_float32(*this), false);
     return true;
   }
 

@@ -103,7 +103,6 @@ class DecoderOp : public Operator {
     const int64_t input_num = static_cast<int64_t>(_inputs.size());
     KESTO_CHECK_AS(input_num == 22 * int64_t{_num_blocks} + 3, "input_num == 22 * _num_blocks + 3",
                    false);
-    KESTO_CHECK(_outputs.size() == 1u && _outputs[0]->data_type() == KestoDataType::FLOAT32, false);
     KESTO_CHECK(_activation == KestoActivationType::NO_ACTIVATION_TYPE, false);
     _beam_size = _attributes->get_single_attribute<int32_t>("beam_size", 0);
     KESTO_CHECK(_beam_size > 0, false);
@@ -133,7 +132,9 @@ class DecoderOp : public Operator {
       return false;
     }
     // The widths the runs read beyond the named checks come after those,
-    // and before the stream states are sized by them.
+    // and before the stream states are sized by them; output 0 is written
+    // as floats, further ones are not.
+    KESTO_CHECK(!_outputs.empty() && _outputs[0]->data_type() == KestoDataType::FLOAT32, false);
     if (!check_widths()) return false;
     if (_is_stream && !init_stream()) return false;
     if (_graph->_transformer_uni == 0) _graph->_transformer_uni = _graph->_is_stream_model ? 1 : 2;

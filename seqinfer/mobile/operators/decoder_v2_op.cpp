@@ -49,7 +49,8 @@ class DecoderV2Op : public Operator {
       KESTO_CHECK_AS(input_num == 2 + 26 * int64_t{_num_blocks},
                      "input_num == 2 + 26 * _num_blocks", false);
     }
-    KESTO_CHECK(_outputs.size() == 1u && _outputs[0]->data_type() == KestoDataType::FLOAT32, false);
+    // Output 0 is written as floats; further ones are not.
+    KESTO_CHECK(!_outputs.empty() && _outputs[0]->data_type() == KestoDataType::FLOAT32, false);
     w_embedding = _inputs[1];
     KESTO_CHECK_AS(w_embedding->ndim() == 2, "w_embedding is (H, V)", false);
     _hidden_units = w_embedding->_is_transpose ? w_embedding->size(1) : w_embedding->size(0);

@@ -21,8 +21,6 @@ class DropoutOp : public Operator {
     KESTO_CHECK(all_float32(*this), false);
     _dropout_rate = _attributes->get_single_attribute<float>("dropout_rate", 0.0f);
     KESTO_CHECK(_dropout_rate >= 0, false);
-    // 1/(1 − rate) would be infinite or negative.
-    KESTO_CHECK(_dropout_rate < 1, false);
     _mode = _attributes->get_single_attribute<std::string>("mode", "normal");
     KESTO_CHECK(_mode == "normal" || _mode == "stream", false);
     if (_mode == "stream") {

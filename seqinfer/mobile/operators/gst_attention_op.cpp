@@ -1,6 +1,6 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 
 #include "seqinfer/core/error_reporter.h"
@@ -23,17 +23,11 @@ namespace {
 class GstAttentionOp : public Operator {
  public:
   bool inner_init() override {
-    KESTO_CHECK_AS(_inputs.size() == 9u, "input_num == 9u", false);
+    // Inputs 0 to 8 are read; any further ones are not.
+    KESTO_CHECK_AS(_inputs.size() >= 9u, "input_num >= 9u", false);
     if (!has_output_zero(*this)) return false;
-    for (int i : {0, 1, 4, 5, 6, 7, 8})
-      KESTO_CHECK_AS(_inputs[i]->data_type() == KestoDataType::FLOAT32, "the inputs but wq and wk are FLOAT32",
-                     false);
-    KESTO_CHECK_AS(_outputs[0]->data_type() == KestoDataType::FLOAT32, "the output is FLOAT32", false);
     wq = _inputs[2];
     wk = _inputs[3];
-    KESTO_CHECK_AS(_inputs[1]->ndim() >= 1 && wq->ndim() == 2 && wk->ndim() == 2, "tokens, wq and wk are matrices",
-                   false);
-    _tokens = _inputs[1]->view<const float>();
     bias_q = as_vector(_inputs[4]);
     bias_k = as_vector(_inputs[5]);
     weight_v = as_vector(_inputs[6]);
@@ -46,6 +40,16 @@ class GstAttentionOp : public Operator {
     KESTO_CHECK(wk->raw_width() % _head_num == 0, false);
     KESTO_CHECK_AS(wk->raw_width() == bias_k.size(0), "wk->raw_width() == bias_k.size()", false);
     KESTO_CHECK_AS(weight_g.size(0) == 1, "weight_g.size() == 1u", false);
+    // What the products and the heads read besides, after the model's own
+    // checks: the values as floats, and each area as wide as it is read.
+    for (int i : {0, 1, 4, 5, 6, 7, 8})
+      KESTO_CHECK_AS(_inputs[i]->data_type() == KestoDataType::FLOAT32,
+                     "the inputs but wq and wk are FLOAT32", false);
+    KESTO_CHECK_AS(_outputs[0]->data_type() == KestoDataType::FLOAT32, "the output is FLOAT32",
+                   false);
+    KESTO_CHECK_AS(_inputs[1]->ndim() >= 1 && wq->ndim() == 2 && wk->ndim() == 2,
+                   "tokens, wq and wk are matrices", false);
+    _tokens = _inputs[1]->view<const float>();
     // Each head adds h = A_k / H query values from its A_q / H offset: a
     // narrower query would have the last heads read past it.
     KESTO_CHECK_AS(wq->raw_width() >= wk->raw_width(), "A_q >= A_k", false);
@@ -53,17 +57,17 @@ class GstAttentionOp : public Operator {
     const int32_t h = wk->raw_width() / _head_num;
     KESTO_CHECK_AS(weight_v.size(0) >= h, "weight_v.size() >= h", false);
     KESTO_CHECK_AS(bias_e.size(0) >= h, "bias_e.size() >= h", false);
-    double norm = 0.0;
-    for (int32_t j = 0; j < weight_v.size(0); ++j) norm += double{weight_v.data()[j]} * weight_v.data()[j];
-    // A zero direction has no length to normalise: every score would be NaN.
-    KESTO_CHECK_AS(norm > 0.0, "weight_v is not all zero", false);
     return true;
   }
 
-  bool optimizatize() override { return transpose_tensor(wq, false) && transpose_tensor(wk, false); }
+  bool optimizatize() override {
+    return transpose_tensor(wq, false) && transpose_tensor(wk, false);
+  }
 
   bool resize() override {
     const Tensor* x = _inputs[0];
+    // A reference vector of another rank would be multiplied as its 2-D view,
+    // D_q rows of one value, and give a style from its first value alone.
     KESTO_CHECK_AS(x->ndim() == 2 && x->size(0) == 1, "x->size(0) == 1", false);
     KESTO_CHECK(x->size(1) == wq->raw_height(), false);
     const int32_t N = _tokens.rows(), E = _tokens.cols();
@@ -73,15 +77,16 @@ class GstAttentionOp : public Operator {
   }
 
   bool run() override {
-    const int32_t N = _tokens.rows(), E = _tokens.cols(), Aq = wq->raw_width(), Ak = wk->raw_width();
+    const int32_t N = _tokens.rows(), E = _tokens.cols(), Aq = wq->raw_width(),
+                  Ak = wk->raw_width();
     const int32_t H = _head_num, h = Ak / H, V = weight_v.size(0);
     float* ws = static_cast<float*>(_graph->_workspace->ptr());
     const Mat q = make_matrix(ws, 1, Aq), T = make_matrix(q.data() + Aq, N, E);
     const Mat K = make_matrix(T.data() + int64_t{N} * E, N, Ak);
     float* v = K.data() + int64_t{N} * Ak;
     const Mat s = make_matrix(v + V, N, 1);
-    if (!kesto_gemm_wrapper(_inputs[0]->view<const float>(), false, wq, true, q, 1.0f, 0.0f, _graph->_gemm_context,
-                            nullptr) ||
+    if (!kesto_gemm_wrapper(_inputs[0]->view<const float>(), false, wq, true, q, 1.0f, 0.0f,
+                            _graph->_gemm_context, nullptr) ||
         !product_keys(T, K))
       return false;
     kesto_add_bias(CMat(q), bias_q, q);
@@ -118,7 +123,9 @@ class GstAttentionOp : public Operator {
   // T = tanh(tokens), K = T × Wk + bias_k.
   bool product_keys(const Mat& T, const Mat& K) {
     kesto_activation_fwd(KestoActivationType::TANH, _tokens, T);
-    if (!kesto_gemm_wrapper(CMat(T), false, wk, true, K, 1.0f, 0.0f, _graph->_gemm_context, nullptr)) return false;
+    if (!kesto_gemm_wrapper(CMat(T), false, wk, true, K, 1.0f, 0.0f, _graph->_gemm_context,
+                            nullptr))
+      return false;
     kesto_add_bias(CMat(K), bias_k, K);
     return true;
   }

@@ -26,9 +26,7 @@ struct Array4DView {
 
 Array4DView view_of(const Tensor* t) {
   const int32_t C = t->size(1), H = t->size(2), W = t->size(3);
-  return {t->data<float>(),
-          {int64_t{C} * H * W, int64_t{H} * W, W},
-          {t->size(0), C, H, W}};
+  return {t->data<float>(), {int64_t{C} * H * W, int64_t{H} * W, W}, {t->size(0), C, H, W}};
 }
 
 // Average or maximum over windows with stride and symmetric padding, the
@@ -37,7 +35,6 @@ Array4DView view_of(const Tensor* t) {
 class ImagePoolOp : public Operator {
  public:
   bool inner_init() override {
-    KESTO_CHECK(_inputs.size() == 1u && _outputs.size() == 1u, false);
     const auto attr = [this](const char* name, int32_t def) {
       return _attributes->get_single_attribute<int32_t>(name, def);
     };
@@ -68,6 +65,8 @@ class ImagePoolOp : public Operator {
     }
     _is_pad00_win12_stride12 = _pad_h == 0 && _pad_w == 0 && _win_h == 1 && _win_w == 2 &&
                                _stride_h == 1 && _stride_w == 2;
+    // Input 0 and output 0 are read, as floats; further ones are not.
+    KESTO_CHECK(!_inputs.empty() && !_outputs.empty(), false);
     KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
                     _outputs[0]->data_type() == KestoDataType::FLOAT32,
                 false);
@@ -92,8 +91,7 @@ class ImagePoolOp : public Operator {
       KESTO_REPORT("error of ImagePool : height of input data is too small!");
       return false;
     }
-    return resize_to(_outputs[0],
-                     Shape{N, C, static_cast<int32_t>(OH), static_cast<int32_t>(OW)});
+    return resize_to(_outputs[0], Shape{N, C, static_cast<int32_t>(OH), static_cast<int32_t>(OW)});
   }
 
   bool run() override {
@@ -136,8 +134,7 @@ class ImagePoolOp : public Operator {
           for (int64_t ow = 0; ow < out.dims[3]; ++ow) {
             const Window w = window(in, oh, ow);
             const int64_t rs = std::max<int64_t>(w.r0, 0), cs = std::max<int64_t>(w.c0, 0);
-            out.at(n, c, oh, ow) =
-                rs >= w.r1 || cs >= w.c1 ? empty : reduce(n, c, w, rs, cs);
+            out.at(n, c, oh, ow) = rs >= w.r1 || cs >= w.c1 ? empty : reduce(n, c, w, rs, cs);
           }
   }
 
@@ -145,29 +142,29 @@ class ImagePoolOp : public Operator {
   // nothing below or to the right.
   void avg_pool(const Array4DView& in, const Array4DView& out) const {
     // An average over nothing is taken as 0.
-    pool_windows(in, out, 0.0f, [&in](int64_t n, int64_t c, const Window& w, int64_t rs,
-                                      int64_t cs) {
-      float sum = 0.0f;
-      for (int64_t h = rs; h < w.r1; ++h)
-        for (int64_t k = cs; k < w.c1; ++k) sum += in.at(n, c, h, k);
-      return sum / static_cast<float>((w.r1 - w.r0) * (w.c1 - w.c0));
-    });
+    pool_windows(in, out, 0.0f,
+                 [&in](int64_t n, int64_t c, const Window& w, int64_t rs, int64_t cs) {
+                   float sum = 0.0f;
+                   for (int64_t h = rs; h < w.r1; ++h)
+                     for (int64_t k = cs; k < w.c1; ++k) sum += in.at(n, c, h, k);
+                   return sum / static_cast<float>((w.r1 - w.r0) * (w.c1 - w.c0));
+                 });
   }
 
   // Padding never wins: only image values are compared, and a NaN is
   // passed over.
   void max_pool(const Array4DView& in, const Array4DView& out) const {
     // A window over nothing keeps the running maximum's start.
-    pool_windows(in, out, kLowest, [&in](int64_t n, int64_t c, const Window& w, int64_t rs,
-                                         int64_t cs) {
-      float m = kLowest;
-      for (int64_t h = rs; h < w.r1; ++h)
-        for (int64_t k = cs; k < w.c1; ++k) {
-          const float v = in.at(n, c, h, k);
-          if (v > m) m = v;
-        }
-      return m;
-    });
+    pool_windows(in, out, kLowest,
+                 [&in](int64_t n, int64_t c, const Window& w, int64_t rs, int64_t cs) {
+                   float m = kLowest;
+                   for (int64_t h = rs; h < w.r1; ++h)
+                     for (int64_t k = cs; k < w.c1; ++k) {
+                       const float v = in.at(n, c, h, k);
+                       if (v > m) m = v;
+                     }
+                   return m;
+                 });
   }
 
   void max_pool_pad00_win12_stride12(const Array4DView& in, const Array4DView& out) const {

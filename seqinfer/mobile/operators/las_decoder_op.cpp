@@ -186,10 +186,11 @@ class LasDecoderOp : public Operator {
     const ScopedReportName named(__FILE__, report_file());
     _las = dynamic_cast<LasGraph*>(_graph);
     KESTO_CHECK(_las != nullptr, false);
-    // Every input is read by its position.
+    // Every input of the version's layout is read by its position; further
+    // ones are not. Output 0 is written as floats.
     const size_t input_num = _inputs.size();
-    KESTO_CHECK(input_num == L.count, false);
-    KESTO_CHECK(_outputs.size() == 1u && _outputs[0]->data_type() == KestoDataType::FLOAT32, false);
+    KESTO_CHECK(input_num >= L.count, false);
+    KESTO_CHECK(!_outputs.empty() && _outputs[0]->data_type() == KestoDataType::FLOAT32, false);
     if (sub()) {
       // Each sub-attention has its own window numbers, checked together.
       for (int i = 0; i < 3; ++i) {

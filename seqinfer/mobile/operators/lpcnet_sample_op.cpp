@@ -83,12 +83,9 @@ class LpcnetSampleOp : public Operator {
  public:
   bool inner_init() override {
     KESTO_CHECK_AS(_inputs.size() == 15u, "input_num == 15u", false);
-    KESTO_CHECK_AS(!_outputs.empty(), "output_num >= 1u", false);
     KESTO_CHECK(_activation == KestoActivationType::NO_ACTIVATION_TYPE, false);
     KESTO_CHECK(_inputs[4]->data_type() == KestoDataType::SPARSE32, false);
-    KESTO_CHECK(_inputs[6]->data_type() == KestoDataType::SPARSE32, false);
-    KESTO_CHECK(_inputs[8]->data_type() == KestoDataType::SPARSE32, false);
-    KESTO_CHECK(_inputs[10]->data_type() == KestoDataType::SPARSE32, false);
+    // The states are sized, and every step reads, by what these hold.
     if (!check_shapes()) return false;
     add_state(Shape{1, _na}, false, KestoDataType::FLOAT32);
     add_state(Shape{1, _nb}, false, KestoDataType::FLOAT32);
@@ -110,7 +107,8 @@ class LpcnetSampleOp : public Operator {
       _random_hi.assign(channel, 1.0f);
     }
     KESTO_CHECK(static_cast<int>(_random_low.size()) == channel, false);
-    for (size_t i = 0; i < _random_low.size(); ++i) KESTO_CHECK(_random_hi[i] > _random_low[i], false);
+    for (size_t i = 0; i < _random_low.size(); ++i)
+      KESTO_CHECK(_random_hi[i] > _random_low[i], false);
     return true;
   }
 
@@ -122,24 +120,23 @@ class LpcnetSampleOp : public Operator {
 
   bool resize() override {
     const Tensor* x = _inputs[0];
-    KESTO_CHECK_AS(x->data_type() == KestoDataType::FLOAT32 && x->ndim() >= 1 && x->size(x->ndim() - 1) == _d,
-                   "input 0 is [F, D]", false);
-    KESTO_CHECK_AS(_outputs[0]->ndim() >= 2, "upsample == 160 || upsample == 80", false);
     const int32_t upsample = _outputs[0]->size(1);
     KESTO_CHECK(upsample == 160 || upsample == 80, false);
+    // The projection and the steps read D features a frame.
+    KESTO_CHECK_AS(
+        x->data_type() == KestoDataType::FLOAT32 && x->ndim() >= 1 && x->size(x->ndim() - 1) == _d,
+        "input 0 is [F, D]", false);
     const int32_t F = static_cast<int32_t>(x->view_rows());
     if (!resize_to(_outputs[0], Shape{F, upsample})) return false;
     if (_outputs.size() == 2u && !resize_to(_outputs[1], Shape{F, upsample})) return false;
     const int64_t H = 3 * int64_t{_na};
-    return grow_scratch(_graph, (int64_t{F} + 1) * H + 3 * _na + (_na + _d) + 6 * int64_t{_nb} + 16 * _c);
+    return grow_scratch(_graph,
+                        (int64_t{F} + 1) * H + 3 * _na + (_na + _d) + 6 * int64_t{_nb} + 16 * _c);
   }
 
   bool run() override {
     const int32_t upsample = _outputs[0]->size(1);
     KESTO_CHECK(upsample == 160 || upsample == 80, false);
-    std::vector<float> threshold = _threshold;
-    if (!_graph->_subrnn_thresholds.empty()) threshold = _graph->_subrnn_thresholds;
-    KESTO_CHECK(static_cast<int>(threshold.size()) == channel, false);
 
     const Tensor* x = _inputs[0];
     const int32_t F = static_cast<int32_t>(x->view_rows()), D = _d, H = 3 * _na, Na = _na, Nb = _nb,
@@ -153,14 +150,19 @@ class LpcnetSampleOp : public Operator {
     float* xB = v + Na + D;
     float* rB = xB + 3 * Nb;
     float* o = rB + 3 * Nb;
-    if (!kesto_gemm_wrapper(feats, false, _inputs[2], true, proj, 1.0f, 0.0f, _graph->_gemm_context, nullptr))
+    if (!kesto_gemm_wrapper(feats, false, _inputs[2], true, proj, 1.0f, 0.0f, _graph->_gemm_context,
+                            nullptr))
       return false;
     kesto_add_bias(CMat(proj), as_vector(_inputs[3]), proj);
+    std::vector<float> threshold = _threshold;
+    if (!_graph->_subrnn_thresholds.empty()) threshold = _graph->_subrnn_thresholds;
+    KESTO_CHECK(static_cast<int>(threshold.size()) == channel, false);
 
     const float* emb = _inputs[1]->data<const float>();
     const float *b5 = _inputs[5]->data<const float>(), *b7 = _inputs[7]->data<const float>(),
                 *b9 = _inputs[9]->data<const float>(), *b11 = _inputs[11]->data<const float>(),
-                *f12 = _inputs[12]->data<const float>(), *filters = _inputs[13]->data<const float>(),
+                *f12 = _inputs[12]->data<const float>(),
+                *filters = _inputs[13]->data<const float>(),
                 *divisors = _inputs[14]->data<const float>();
     const Sparse32View w4 = _inputs[4]->as_sparse32(), w6 = _inputs[6]->as_sparse32(),
                        w8 = _inputs[8]->as_sparse32(), w10 = _inputs[10]->as_sparse32();
@@ -176,9 +178,11 @@ class LpcnetSampleOp : public Operator {
       if (idx[k] < 0 || idx[k] >= P) idx[k] = 128;
     }
     std::vector<float> logits(static_cast<size_t>(channel) * C), probs(logits.size());
-    std::vector<float> block(static_cast<size_t>(upsample) + kHistory), synth(static_cast<size_t>(upsample));
+    std::vector<float> block(static_cast<size_t>(upsample) + kHistory),
+        synth(static_cast<size_t>(upsample));
     std::vector<float> expanded(static_cast<size_t>(upsample));
-    const Mat logit_rows = make_matrix(logits.data(), channel, C), prob_rows = make_matrix(probs.data(), channel, C);
+    const Mat logit_rows = make_matrix(logits.data(), channel, C),
+              prob_rows = make_matrix(probs.data(), channel, C);
     float* out = _outputs[0]->data<float>();
     float* bands = _outputs.size() == 2u ? _outputs[1]->data<float>() : nullptr;
     const int32_t steps = upsample / channel;
@@ -212,7 +216,8 @@ class LpcnetSampleOp : public Operator {
         if (!choose(prob_rows, threshold, idx)) return false;
         for (int k = 0; k < channel; ++k) row[channel * s + k] = static_cast<float>(idx[k]);
       }
-      for (int32_t c = 0; c < upsample; ++c) row[c] = kesto_mulaw_expand(row[c], divisors[c % channel]);
+      for (int32_t c = 0; c < upsample; ++c)
+        row[c] = kesto_mulaw_expand(row[c], divisors[c % channel]);
       if (bands) std::memcpy(bands + int64_t{f} * upsample, row, sizeof(float) * upsample);
       synthesise(row, filters, history, block.data(), synth.data(), upsample);
       for (int32_t n = 0; n < upsample; ++n) row[n] = synth[n] * 32767.0f * 8.0f;
@@ -225,9 +230,13 @@ class LpcnetSampleOp : public Operator {
   // The set-up checks every product and table lookup of a step rests on.
   bool check_shapes() {
     const Tensor *emb = _inputs[1], *proj = _inputs[2];
-    KESTO_CHECK_AS(proj->ndim() == 2 && (proj->data_type() == KestoDataType::FLOAT32 ||
-                                         proj->data_type() == KestoDataType::INT8),
-                   "input 2 is [D, H]", false);
+    KESTO_CHECK_AS(!_outputs.empty(), "output_num >= 1u", false);
+    // Read in the sparse layout: bytes of another type are not taken as one.
+    KESTO_CHECK(_inputs[6]->data_type() == KestoDataType::SPARSE32, false);
+    KESTO_CHECK(_inputs[8]->data_type() == KestoDataType::SPARSE32, false);
+    KESTO_CHECK(_inputs[10]->data_type() == KestoDataType::SPARSE32, false);
+    // Its type is the product wrapper's to take or refuse, on the first call.
+    KESTO_CHECK_AS(proj->ndim() == 2, "input 2 is [D, H]", false);
     _d = proj->raw_height();
     const int32_t H = proj->raw_width();
     KESTO_CHECK_AS(_inputs[4]->ndim() == 2 && _inputs[8]->ndim() == 2 && _inputs[10]->ndim() == 2,
@@ -238,19 +247,19 @@ class LpcnetSampleOp : public Operator {
     // The products below are 32-bit: a model's sizes must keep them so.
     KESTO_CHECK_AS(_nb >= 0 && _nb <= INT32_MAX / 3 && int64_t{_na} + _d <= INT32_MAX,
                    "Na + D and 3 * Nb fit in 32 bits", false);
-    KESTO_CHECK_AS(_inputs[10]->size(1) % 16 == 0 && _inputs[10]->size(1) >= 16, "input 10 is [Nb, 16 * C]",
-                   false);
+    KESTO_CHECK_AS(_inputs[10]->size(1) % 16 == 0 && _inputs[10]->size(1) >= 16,
+                   "input 10 is [Nb, 16 * C]", false);
     _c = _inputs[10]->size(1) / 16;
-    KESTO_CHECK_AS(kesto_sparse32_valid(_inputs[4]->as_sparse32(), _na, 3 * _na), "input 4 is a sparse [Na, 3 * Na]",
-                   false);
+    KESTO_CHECK_AS(kesto_sparse32_valid(_inputs[4]->as_sparse32(), _na, 3 * _na),
+                   "input 4 is a sparse [Na, 3 * Na]", false);
     KESTO_CHECK_AS(kesto_sparse32_valid(_inputs[6]->as_sparse32(), _na + _d, 3 * _nb),
                    "input 6 is a sparse [Na + D, 3 * Nb]", false);
-    KESTO_CHECK_AS(kesto_sparse32_valid(_inputs[8]->as_sparse32(), _nb, 3 * _nb), "input 8 is a sparse [Nb, 3 * Nb]",
-                   false);
+    KESTO_CHECK_AS(kesto_sparse32_valid(_inputs[8]->as_sparse32(), _nb, 3 * _nb),
+                   "input 8 is a sparse [Nb, 3 * Nb]", false);
     KESTO_CHECK_AS(kesto_sparse32_valid(_inputs[10]->as_sparse32(), _nb, 16 * _c),
                    "input 10 is a sparse [Nb, 16 * C]", false);
-    KESTO_CHECK_AS(emb->ndim() == 2 && emb->size(1) == H && emb->size(0) % channel == 0, "input 1 is [8 * P, H]",
-                   false);
+    KESTO_CHECK_AS(emb->ndim() == 2 && emb->size(1) == H && emb->size(0) % channel == 0,
+                   "input 1 is [8 * P, H]", false);
     _p = emb->size(0) / channel;
     // The cleared previous class, 128, must be a row of every band's table.
     KESTO_CHECK_AS(_p >= _c && _p > 128, "P >= C && P > 128", false);
@@ -268,10 +277,11 @@ class LpcnetSampleOp : public Operator {
                  {13, int64_t{channel} * kTaps, "input 13 is [8, 128]"},
                  {14, channel, "input 14 holds 8 values"}};
     for (const auto& p : plain)
-      KESTO_CHECK_AS(_inputs[p.input]->data_type() == KestoDataType::FLOAT32 && _inputs[p.input]->size() == p.count,
+      KESTO_CHECK_AS(_inputs[p.input]->data_type() == KestoDataType::FLOAT32 &&
+                         _inputs[p.input]->size() == p.count,
                      p.what, false);
-    for (const Tensor* y : _outputs) KESTO_CHECK_AS(y->data_type() == KestoDataType::FLOAT32, "the outputs are FLOAT32",
-                                                    false);
+    for (const Tensor* y : _outputs)
+      KESTO_CHECK_AS(y->data_type() == KestoDataType::FLOAT32, "the outputs are FLOAT32", false);
     return true;
   }
 
@@ -285,7 +295,8 @@ class LpcnetSampleOp : public Operator {
       _graph->_subrnn_call_back(copy.data(), classes, channel, C, _graph->_subrnn_call_back_arg);
       for (int k = 0; k < channel; ++k) {
         // The class indexes the band's embedding table.
-        KESTO_CHECK_AS(classes[k] >= 0 && classes[k] < _p, "callback classes lie in 0 .. P - 1", false);
+        KESTO_CHECK_AS(classes[k] >= 0 && classes[k] < _p, "callback classes lie in 0 .. P - 1",
+                       false);
         idx[k] = classes[k];
       }
       return true;
@@ -312,14 +323,15 @@ class LpcnetSampleOp : public Operator {
   }
 
   // Each band zero-stuffed by 8 behind its history and filtered into y.
-  static void synthesise(const float* row, const float* filters, float* history, float* block, float* y,
-                         int32_t N) {
+  static void synthesise(const float* row, const float* filters, float* history, float* block,
+                         float* y, int32_t N) {
     std::fill(y, y + N, 0.0f);
     for (int k = 0; k < channel; ++k) {
       float* hist = history + k * kHistory;
       std::memcpy(block, hist, sizeof(float) * kHistory);
       std::fill(block + kHistory, block + kHistory + N, 0.0f);
-      for (int32_t l = 0; l < N / channel; ++l) block[kHistory + channel * l] = row[channel * l + k] / 32767.0f;
+      for (int32_t l = 0; l < N / channel; ++l)
+        block[kHistory + channel * l] = row[channel * l + k] / 32767.0f;
       std::memcpy(hist, block + N, sizeof(float) * kHistory);
       const float* tap = filters + k * kTaps;
       for (int32_t n = 0; n < N; ++n) {

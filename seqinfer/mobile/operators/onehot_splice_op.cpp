@@ -13,8 +13,6 @@ namespace {
 class OnehotSpliceOp : public Operator {
  public:
   bool inner_init() override {
-    KESTO_CHECK(_inputs.size() == 1u && _outputs.size() == 1u, false);
-    KESTO_CHECK(all_float32(*this), false);
     _range = _attributes->get_repeated_attribute<int32_t>("range", {});
     KESTO_CHECK(_range.size() > 0u, false);
     KESTO_CHECK(_activation == KestoActivationType::NO_ACTIVATION_TYPE, false);
@@ -30,6 +28,9 @@ class OnehotSpliceOp : public Operator {
     _offsets.clear();
     for (size_t i = 0; i + 1 < _range.size(); ++i)
       _offsets.push_back((i == 0 ? 0 : _offsets.back()) + _range[i]);
+    // Input 0 and output 0 are read, as floats; further ones are not.
+    KESTO_CHECK(!_inputs.empty() && !_outputs.empty(), false);
+    KESTO_CHECK(all_float32(*this), false);
     return true;
   }
 

@@ -16,8 +16,8 @@ namespace {
 class RnnOP : public Operator {
  public:
   bool inner_init() override {
-    KESTO_CHECK(_inputs.size() == 2u || _inputs.size() == 3u, false);
-    KESTO_CHECK(_outputs.size() == 1u, false);
+    // Inputs 0 and 1 (2 when there are exactly three) and output 0 are read.
+    KESTO_CHECK(_inputs.size() >= 2u && !_outputs.empty(), false);
     KESTO_CHECK(all_float32(*this), false);
     const Tensor* w = _inputs[1];
     KESTO_CHECK(w->ndim() == 2, false);

@@ -18,8 +18,10 @@ namespace {
 class SentenceEmbeddingOp : public Operator {
  public:
   bool inner_init() override {
-    KESTO_CHECK(_inputs.size() == 4u || _inputs.size() == 5u, false);
-    KESTO_CHECK(_outputs.size() == 1u && _outputs[0]->data_type() == KestoDataType::FLOAT32, false);
+    // The layers are inputs 1 to 3, and output 0 is written as floats; a
+    // bias is read only from a fifth input, further inputs are not read.
+    KESTO_CHECK(_inputs.size() >= 4u, false);
+    KESTO_CHECK(!_outputs.empty() && _outputs[0]->data_type() == KestoDataType::FLOAT32, false);
     _r_dim = _attributes->get_single_attribute<int32_t>("r_dim", 0);
     KESTO_CHECK(_r_dim > 0, false);
     _a_dim = _attributes->get_single_attribute<int32_t>("a_dim", 0);
@@ -43,9 +45,7 @@ class SentenceEmbeddingOp : public Operator {
     if (!check_weight(_inputs[3], static_cast<int32_t>(ru), -1, "w is [r_dim * u, O]"))
       return false;
     if (_inputs.size() == 5u)
-      KESTO_CHECK_AS(
-          _inputs[4]->data_type() == KestoDataType::FLOAT32 && _inputs[4]->ptr() != nullptr,
-          "b is a FLOAT32 constant", false);
+      KESTO_CHECK_AS(_inputs[4]->data_type() == KestoDataType::FLOAT32, "b is FLOAT32", false);
     return true;
   }
 

@@ -48,14 +48,15 @@ namespace {
 class SruOp : public Operator {
  public:
   bool inner_init() override {
-    KESTO_CHECK(_inputs.size() == 1u && _outputs.size() == 1u, false);
-    KESTO_CHECK(all_float32(*this), false);
     _output_dim = _attributes->get_single_attribute<int32_t>("output_dim", 0);
     KESTO_CHECK(_output_dim > 0, false);
     const int32_t rnn_batch = _graph->_rnn_batch;
     KESTO_CHECK(rnn_batch == 1, false);
     const bool ret = add_state(Shape{1, _output_dim}, false, KestoDataType::FLOAT32);
     KESTO_CHECK(ret, false);
+    // Input 0 and output 0 are read, as floats; further ones are not.
+    KESTO_CHECK(!_inputs.empty() && !_outputs.empty(), false);
+    KESTO_CHECK(all_float32(*this), false);
     return true;
   }
 

@@ -15,11 +15,12 @@ class SwitchSliceOp : public Operator {
  public:
   bool inner_init() override {
     KESTO_CHECK(_inputs.size() == 2u, false);
-    KESTO_CHECK(_outputs.size() == 1u, false);
     _step = _attributes->get_single_attribute<int32_t>("step", -1);
     _class_num = _attributes->get_single_attribute<int32_t>("class_num", 0);
     KESTO_CHECK(_step > 0, false);
     KESTO_CHECK(_class_num > 0, false);
+    // Output 0 is written; further ones are not.
+    KESTO_CHECK(!_outputs.empty(), false);
     return true;
   }
 
@@ -41,9 +42,8 @@ class SwitchSliceOp : public Operator {
     }
     const auto c = static_cast<int32_t>(raw);
     if (!resize_to(_outputs[0], Shape{x->size(0), _step})) return false;
-    kesto_copy(_outputs[0]->view<float>(),
-               make_matrix(x->data<const float>() + int64_t{c} * _step, x->size(0), _step,
-                           x->size(1)));
+    kesto_copy(_outputs[0]->view<float>(), make_matrix(x->data<const float>() + int64_t{c} * _step,
+                                                       x->size(0), _step, x->size(1)));
     const Mat out = _outputs[0]->view<float>();
     kesto_activation_fwd(_activation, out, out);
     return true;

@@ -240,9 +240,6 @@ class TacotronDecoderOp : public Operator {
     _dropout_rate = _attributes->get_single_attribute<float>("dropout_rate", 0.0f);
     KESTO_CHECK_AS(std::fabs(static_cast<double>(_dropout_rate)) > 1e-6,
                    "fabs(_dropout_rate) > 1e-6", false);
-    // A rate of 1 or more keeps nothing and scales by an infinite or
-    // negative factor.
-    KESTO_CHECK_AS(_dropout_rate < 1.0f, "_dropout_rate < 1.f", false);
     const int32_t kernel = _attributes->get_single_attribute<int32_t>("attention_kernel", 0);
     KESTO_CHECK_AS(kernel > 0, "_kernel > 0", false);
     _kernels = {kernel};

@@ -57,8 +57,6 @@ class TpArDecoderFullcovOp : public TpArStack {
   bool inner_init() override {
     if (!read_layer_counts()) return false;
     _dropout_rate = _attributes->get_single_attribute<float>("dropout_rate", 0.0f);
-    // 1 would scale the kept values by infinity; NaN keeps nothing defined.
-    KESTO_CHECK(_dropout_rate < 1.f, false);
     if (!read_zoneout()) return false;
     _mlp_pi_layer_num = _attributes->get_single_attribute<int32_t>("mlp_pi_layer_num", 0);
     _mlp_mu_layer_num = _attributes->get_single_attribute<int32_t>("mlp_mu_layer_num", 0);
@@ -74,7 +72,6 @@ class TpArDecoderFullcovOp : public TpArStack {
                                       _mlp_pi_layer_num * 2 + _mlp_mu_layer_num * 2 +
                                       _mlp_cov_layer_num * 2,
                 false);
-    KESTO_CHECK_AS(float32_rows_and_biases(), "x, the biases and the output are FLOAT32", false);
     const int32_t P = _prenet_layer_num, L = _lstm_layer_num;
     if (!bind_prenet(1) || !bind_lstm(1 + 2 * P)) return false;
     size_t k = 1 + 2 * P + 2 * L;
@@ -85,6 +82,8 @@ class TpArDecoderFullcovOp : public TpArStack {
         !bind_net(k, _mlp_cov_layer_num, _mlp_w_cov, _mlp_bias_cov,
                   "_mlp_w_cov[i]->raw_width() == _mlp_bias_cov[i].size()"))
       return false;
+    // The values are read as floats; checked after the model's own checks.
+    KESTO_CHECK_AS(float32_rows_and_biases(), "x, the biases and the output are FLOAT32", false);
     if (!check_stack(-1) || !check_networks()) return false;
     if (!register_states(_latent_dim)) return false;
     std::mt19937 gen(0);

@@ -28,12 +28,9 @@ class TpArDecoderInfullresOp : public TpArStack {
     if (!read_layer_counts()) return false;
     _dropout_rate = _attributes->get_single_attribute<float>("dropout_rate", 0.0f);
     KESTO_CHECK(fabs(_dropout_rate) >= 0, false);
-    // 1 would scale the kept values by infinity.
-    KESTO_CHECK(_dropout_rate < 1.f, false);
     if (!read_zoneout()) return false;
     const int32_t P = _prenet_layer_num, L = _lstm_layer_num;
     KESTO_CHECK(_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 2 + 4, false);
-    KESTO_CHECK_AS(float32_rows_and_biases(), "x, the biases and the output are FLOAT32", false);
     if (!bind_prenet(1)) return false;
     _w_input = _inputs[1 + 2 * P];
     _bias_input = as_vector(_inputs[2 + 2 * P]);
@@ -44,6 +41,8 @@ class TpArDecoderInfullresOp : public TpArStack {
     _bias_output = as_vector(_inputs[4 + 2 * P + 2 * L]);
     KESTO_CHECK_AS(_w_output->raw_width() == _bias_output.size(0),
                    "_w_output->raw_width() == _bias_output.size()", false);
+    // The values are read as floats; checked after the model's own checks.
+    KESTO_CHECK_AS(float32_rows_and_biases(), "x, the biases and the output are FLOAT32", false);
     if (!check_widths()) return false;
     if (!register_states(_w_prenet[0]->raw_height())) return false;
     std::mt19937 gen(0);

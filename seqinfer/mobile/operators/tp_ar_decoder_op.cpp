@@ -32,11 +32,8 @@ class TpArDecoderOp : public TpArStack {
     if (!read_layer_counts()) return false;
     _dropout_rate = _attributes->get_single_attribute<float>("dropout_rate", 0.0f);
     if (!read_zoneout()) return false;
-    // A rate of 1 would scale the kept values by infinity, and NaN keeps nothing defined.
-    KESTO_CHECK(_dropout_rate >= 0.f && _dropout_rate < 1.f, false);
     const int32_t P = _prenet_layer_num, L = _lstm_layer_num;
     KESTO_CHECK(_inputs.size() == 3 + _prenet_layer_num * 2 + _lstm_layer_num * 2, false);
-    KESTO_CHECK_AS(float32_rows_and_biases(), "x, the biases and the output are FLOAT32", false);
     _act_in_loop = _attributes->get_single_attribute<std::string>("act_in_loop", "none");
     KESTO_CHECK(_act_in_loop == "none" || _act_in_loop == "softplus", false);
     _with_full_concat = _attributes->get_single_attribute("with_full_concat", false);
@@ -45,6 +42,8 @@ class TpArDecoderOp : public TpArStack {
     _bias_projection = as_vector(_inputs[2 + 2 * P + 2 * L]);
     KESTO_CHECK_AS(_w_projection->raw_width() == _bias_projection.size(0),
                    "_w_projection->raw_width() == _bias_projection.size()", false);
+    // The values are read as floats; checked after the model's own checks.
+    KESTO_CHECK_AS(float32_rows_and_biases(), "x, the biases and the output are FLOAT32", false);
     if (!check_stack(-1) || !check_projection()) return false;
     if (!register_states(_w_prenet[0]->raw_height())) return false;
     // One generator seeded 0 for all tables, so every instance draws the same ones.

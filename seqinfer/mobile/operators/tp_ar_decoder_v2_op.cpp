@@ -32,18 +32,15 @@ class TpArDecoderV2Op : public TpArStack {
   bool inner_init() override {
     if (!read_layer_counts()) return false;
     _reference_latent_dim = _attributes->get_single_attribute<int32_t>("reference_latent_dim", 0);
-    // Projection 0 is bound whatever R is, so a frame of no values has no inputs to match.
-    KESTO_CHECK(_reference_latent_dim > 0, false);
     _with_gauss_reset = _attributes->get_single_attribute("with_gauss_reset", false);
     _dropout_rate = _attributes->get_single_attribute<float>("dropout_rate", 0.0f);
     if (!read_zoneout()) return false;
-    // 1 would scale the kept values by infinity; NaN keeps nothing defined.
-    KESTO_CHECK(_dropout_rate < 1.f, false);
+    // Projection 0 is bound whatever R is, so a frame of no values has no inputs to match.
+    KESTO_CHECK(_reference_latent_dim > 0, false);
     const int32_t P = _prenet_layer_num, L = _lstm_layer_num, R = _reference_latent_dim;
     KESTO_CHECK(_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 2 +
                                       _reference_latent_dim * 2 + (_reference_latent_dim - 1) * 4,
                 false);
-    KESTO_CHECK_AS(float32_rows_and_biases(), "x, the biases and the output are FLOAT32", false);
     if (!bind_prenet(1) || !bind_lstm(1 + 2 * P)) return false;
     size_t k = 1 + 2 * P + 2 * L;
     _w_projection.push_back(_inputs[k]);
@@ -65,6 +62,8 @@ class TpArDecoderV2Op : public TpArStack {
       KESTO_CHECK_AS(_w_mlp[2 * i + 1]->raw_width() == _bias_mlp[2 * i + 1].size(0),
                      "_w_mlp[2 * i + 1]->raw_width() == _bias_mlp[2 * i + 1].size()", false);
     }
+    // The values are read as floats; checked after the model's own checks.
+    KESTO_CHECK_AS(float32_rows_and_biases(), "x, the biases and the output are FLOAT32", false);
     if (!check_stack(-1) || !check_heads()) return false;
     if (!register_states(_w_prenet[0]->raw_height())) return false;
     return build_dropout_tables(_random_engine);

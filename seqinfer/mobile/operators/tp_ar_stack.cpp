@@ -130,7 +130,10 @@ bool TpArStack::prenet(Scratch& s) {
     kesto_activation_fwd(KestoActivationType::RELU, Array<2, const float>(s.pre[i]), s.pre[i]);
     const float* u = _dropout_masks[i].row(r);
     float* p = s.pre[i].data();
-    for (int32_t k = 0; k < s.pre[i].cols(); ++k) p[k] = u[k] < _dropout_rate ? 0.0f : p[k] * keep;
+    // The mask multiplies, then the scale: at a rate of 1 the dropped units
+    // are 0 times infinity, not a number.
+    for (int32_t k = 0; k < s.pre[i].cols(); ++k)
+      p[k] = p[k] * (u[k] < _dropout_rate ? 0.0f : 1.0f) * keep;
     v = s.pre[i];
   }
   ++_dropout_mask_index;

@@ -12,13 +12,13 @@ namespace {
 class TransposeOp : public Operator {
  public:
   bool inner_init() override {
-    KESTO_CHECK(_inputs.size() == 1u && _outputs.size() == 1u, false);
-    const std::vector<int32_t> order = _attributes->get_repeated_attribute<int32_t>("transpose", {});
+    const std::vector<int32_t> order =
+        _attributes->get_repeated_attribute<int32_t>("transpose", {});
     KESTO_CHECK(order.size() == 4u || order.size() == 2u, false);
     if (order.size() == 2u) {
       KESTO_CHECK(order[0] == 1, false);
       KESTO_CHECK(order[1] == 0, false);
-      return true;
+      return has_input_and_output();
     }
     // Each axis exactly once, or the permutation reads outside the input.
     bool seen[4] = {false, false, false, false};
@@ -28,7 +28,7 @@ class TransposeOp : public Operator {
     }
     for (int k = 0; k < 4; ++k) _order[k] = order[k];
     _has_order = true;
-    return true;
+    return has_input_and_output();
   }
 
   bool resize() override {
@@ -37,8 +37,8 @@ class TransposeOp : public Operator {
     if (x->ndim() == 2) return resize_to(_outputs[0], Shape{x->size(1), x->size(0)});
     // A two-entry order says nothing about four axes.
     KESTO_CHECK(_has_order, false);
-    return resize_to(_outputs[0], Shape{x->size(_order[0]), x->size(_order[1]),
-                                        x->size(_order[2]), x->size(_order[3])});
+    return resize_to(_outputs[0], Shape{x->size(_order[0]), x->size(_order[1]), x->size(_order[2]),
+                                        x->size(_order[3])});
   }
 
   bool run() override {
@@ -65,6 +65,12 @@ class TransposeOp : public Operator {
   }
 
  private:
+  // Input 0 and output 0 are read; further ones are not.
+  bool has_input_and_output() const {
+    KESTO_CHECK(!_inputs.empty() && !_outputs.empty(), false);
+    return true;
+  }
+
   Dim<4> _order{0, 0, 0, 0};
   bool _has_order = false;
 };

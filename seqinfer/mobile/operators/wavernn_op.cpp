@@ -55,7 +55,8 @@ bool kesto_gemm_fast(const Array<2, const float>& a, const Tensor* w, const Arra
     for (int32_t i = 0; i < m; ++i)
       for (int32_t n = 0; n < N; ++n) {
         int32_t s = 0;
-        for (int32_t k = 0; k < K; ++k) s += int32_t{q[int64_t{i} * K + k]} * wq[int64_t{n} * K + k];
+        for (int32_t k = 0; k < K; ++k)
+          s += int32_t{q[int64_t{i} * K + k]} * wq[int64_t{n} * K + k];
         p[int64_t{i} * N + n] = s;
       }
   } else {
@@ -95,13 +96,14 @@ bool kesto_gemm_fast(const Array<2, const float>& a, const Tensor* w, const Arra
         const int8_t* wn = wq + int64_t{n} * K;
         __m128i s = _mm_setzero_si128();
         for (int32_t k = 0; k < K; k += 16)
-          s = offset_pass(s, _mm_loadu_si128(reinterpret_cast<const __m128i*>(au + k)), wn + k, ones);
+          s = offset_pass(s, _mm_loadu_si128(reinterpret_cast<const __m128i*>(au + k)), wn + k,
+                          ones);
         out[n] = lanes_sum(s) - bias[n];
       }
     }
   }
-  kesto_int_to_float(make_matrix<const int32_t>(p, m, N), c, w->scale(), make_vector<const float>(row_scales, m),
-                     1.0f, 0.0f);
+  kesto_int_to_float(make_matrix<const int32_t>(p, m, N), c, w->scale(),
+                     make_vector<const float>(row_scales, m), 1.0f, 0.0f);
   return true;
 }
 
@@ -145,9 +147,9 @@ bool kesto_reorder_for_async(Tensor* w) {
   return true;
 }
 
-void kesto_wavernn_unit(const float* cond, const float* rec, float c_prev, const float* w_c, float f_prev,
-                        const float* w_f, const float* bias, float c_cur, const float* w_cur, float* gates,
-                        float* h, int32_t n) {
+void kesto_wavernn_unit(const float* cond, const float* rec, float c_prev, const float* w_c,
+                        float f_prev, const float* w_f, const float* bias, float c_cur,
+                        const float* w_cur, float* gates, float* h, int32_t n) {
   const int32_t G = 3 * n;
   int32_t j = 0;
   const __m128 cp = _mm_set1_ps(c_prev), fp = _mm_set1_ps(f_prev), cc = _mm_set1_ps(c_cur);
@@ -158,15 +160,18 @@ void kesto_wavernn_unit(const float* cond, const float* rec, float c_prev, const
     g = _mm_add_ps(g, _mm_mul_ps(cc, _mm_loadu_ps(w_cur + j)));
     _mm_storeu_ps(gates + j, g);
   }
-  for (; j < G; ++j) gates[j] = cond[j] + bias[j] + c_prev * w_c[j] + f_prev * w_f[j] + c_cur * w_cur[j];
+  for (; j < G; ++j)
+    gates[j] = cond[j] + bias[j] + c_prev * w_c[j] + f_prev * w_f[j] + c_cur * w_cur[j];
   const __m128 one = _mm_set1_ps(1.0f);
   int32_t k = 0;
   for (; k + 4 <= n; k += 4) {
     const __m128 u = vec::sigmoid4(_mm_add_ps(_mm_loadu_ps(gates + k), _mm_loadu_ps(rec + k)));
-    const __m128 r = vec::sigmoid4(_mm_add_ps(_mm_loadu_ps(gates + n + k), _mm_loadu_ps(rec + n + k)));
-    const __m128 e =
-        vec::tanh4(_mm_add_ps(_mm_mul_ps(r, _mm_loadu_ps(rec + 2 * n + k)), _mm_loadu_ps(gates + 2 * n + k)));
-    const __m128 hv = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, u), e), _mm_mul_ps(u, _mm_loadu_ps(h + k)));
+    const __m128 r =
+        vec::sigmoid4(_mm_add_ps(_mm_loadu_ps(gates + n + k), _mm_loadu_ps(rec + n + k)));
+    const __m128 e = vec::tanh4(
+        _mm_add_ps(_mm_mul_ps(r, _mm_loadu_ps(rec + 2 * n + k)), _mm_loadu_ps(gates + 2 * n + k)));
+    const __m128 hv =
+        _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, u), e), _mm_mul_ps(u, _mm_loadu_ps(h + k)));
     _mm_storeu_ps(h + k, hv);
   }
   for (; k < n; ++k) {
@@ -194,7 +199,6 @@ class WavernnOp : public Operator {
     const Tensor* bias = _inputs[7];
     const Tensor* fine_bias = _inputs[8];
     const Tensor* w_r = _inputs[1];
-    KESTO_CHECK_AS(w->ndim() == 2, "w is [2, w_width]", false);
     const int32_t w_width = w->size(1);
     KESTO_CHECK(w_width % 6 == 0, false);
     KESTO_CHECK(w->size(0) == 2, false);
@@ -207,7 +211,6 @@ class WavernnOp : public Operator {
     KESTO_CHECK(w_o1->shape() == w_o3->shape(), false);
     KESTO_CHECK(w_o2->shape() == w_o4->shape(), false);
     _half_hidden_size = w_width / 6;
-    KESTO_CHECK_AS(w_o2->ndim() == 2, "w_o2 is [H, C]", false);
     _num_classes = w_o2->raw_width();
     const std::string mode = _attributes->get_single_attribute("mode", "fast");
     if (mode == "fast") {
@@ -241,26 +244,29 @@ class WavernnOp : public Operator {
   bool resize() override {
     const Tensor *x = _inputs[0], *w = _inputs[6];
     // Each row is one sample's gate inputs.
-    KESTO_CHECK_AS(x->data_type() == KestoDataType::FLOAT32 && x->ndim() == 2 && x->size(1) == w->size(1),
-                   "x->size(1) == w->size(1)", false);
-    for (int i = 1; i <= 5; ++i) KESTO_CHECK_AS(_inputs[i]->_is_transpose, "weights are re-laid", false);
+    KESTO_CHECK_AS(
+        x->data_type() == KestoDataType::FLOAT32 && x->ndim() == 2 && x->size(1) == w->size(1),
+        "x->size(1) == w->size(1)", false);
+    for (int i = 1; i <= 5; ++i)
+      KESTO_CHECK_AS(_inputs[i]->_is_transpose, "weights are re-laid", false);
     if (!resize_to(_outputs[0], Shape{x->size(0), 1})) return false;
-    if (!grow_scratch(_graph, 10 * int64_t{_half_hidden_size} + 2 * int64_t{_num_classes})) return false;
+    if (!grow_scratch(_graph, 10 * int64_t{_half_hidden_size} + 2 * int64_t{_num_classes}))
+      return false;
     if (_bias_collected) return true;
     if (_mode != FAST && _mode != ASYNC) {
       _bias_collected = true;
       return true;
     }
-    KESTO_CHECK_AS(_inputs[1]->data_type() == KestoDataType::INT8, "w_r->data_type() == KestoDataType::INT8",
-                   false);
-    KESTO_CHECK_AS(_inputs[2]->data_type() == KestoDataType::INT8, "w_o1->data_type() == KestoDataType::INT8",
-                   false);
-    KESTO_CHECK_AS(_inputs[3]->data_type() == KestoDataType::INT8, "w_o2->data_type() == KestoDataType::INT8",
-                   false);
-    KESTO_CHECK_AS(_inputs[4]->data_type() == KestoDataType::INT8, "w_o3->data_type() == KestoDataType::INT8",
-                   false);
-    KESTO_CHECK_AS(_inputs[5]->data_type() == KestoDataType::INT8, "w_o4->data_type() == KestoDataType::INT8",
-                   false);
+    KESTO_CHECK_AS(_inputs[1]->data_type() == KestoDataType::INT8,
+                   "w_r->data_type() == KestoDataType::INT8", false);
+    KESTO_CHECK_AS(_inputs[2]->data_type() == KestoDataType::INT8,
+                   "w_o1->data_type() == KestoDataType::INT8", false);
+    KESTO_CHECK_AS(_inputs[3]->data_type() == KestoDataType::INT8,
+                   "w_o2->data_type() == KestoDataType::INT8", false);
+    KESTO_CHECK_AS(_inputs[4]->data_type() == KestoDataType::INT8,
+                   "w_o3->data_type() == KestoDataType::INT8", false);
+    KESTO_CHECK_AS(_inputs[5]->data_type() == KestoDataType::INT8,
+                   "w_o4->data_type() == KestoDataType::INT8", false);
     kesto_collect_bias(_inputs[1], _w_r_bias);
     kesto_collect_bias(_inputs[2], _w_o1_bias);
     kesto_collect_bias(_inputs[3], _w_o2_bias);
@@ -277,10 +283,14 @@ class WavernnOp : public Operator {
 
   bool run() override {
     switch (_mode) {
-      case NORMAL: return run_normal_mode();
-      case FAST: return run_fast_mode();
-      case ASYNC: return run_async_mode();
-      default: return true;
+      case NORMAL:
+        return run_normal_mode();
+      case FAST:
+        return run_fast_mode();
+      case ASYNC:
+        return run_async_mode();
+      default:
+        return true;
     }
   }
 
@@ -296,8 +306,10 @@ class WavernnOp : public Operator {
     KESTO_CHECK_AS(H >= 1, "w_width >= 6", false);
     KESTO_CHECK_AS(C >= 2, "_num_classes >= 2", false);
     return check_weight(_inputs[1], 2 * H, 6 * H, "w_r is [2H, 6H]") &&
-           check_weight(_inputs[2], H, H, "w_o1 is [H, H]") && check_weight(_inputs[3], H, C, "w_o2 is [H, C]") &&
-           check_weight(_inputs[4], H, H, "w_o3 is [H, H]") && check_weight(_inputs[5], H, C, "w_o4 is [H, C]") &&
+           check_weight(_inputs[2], H, H, "w_o1 is [H, H]") &&
+           check_weight(_inputs[3], H, C, "w_o2 is [H, C]") &&
+           check_weight(_inputs[4], H, H, "w_o3 is [H, H]") &&
+           check_weight(_inputs[5], H, C, "w_o4 is [H, C]") &&
            check_float(_inputs[6], "w is FLOAT32") && check_float(_inputs[7], "bias is FLOAT32") &&
            check_float(_inputs[8], "fine_bias is FLOAT32") &&
            check_float(_outputs[0], "the output is FLOAT32");
@@ -308,10 +320,11 @@ class WavernnOp : public Operator {
     return true;
   }
 
-  bool product(bool fast, const Mat& v, const Tensor* w, const Mat& out, const std::vector<int32_t>& bias) {
+  bool product(bool fast, const Mat& v, const Tensor* w, const Mat& out,
+               const std::vector<int32_t>& bias) {
     const bool ok = fast ? kesto_gemm_fast(CMat(v), w, out, _graph->_gemm_context, bias)
-                         : kesto_gemm_wrapper(CMat(v), false, w, true, out, 1.0f, 0.0f, _graph->_gemm_context,
-                                              nullptr);
+                         : kesto_gemm_wrapper(CMat(v), false, w, true, out, 1.0f, 0.0f,
+                                              _graph->_gemm_context, nullptr);
     if (!ok) KESTO_REPORT("%s was not true.", "ret");
     return ok;
   }
@@ -347,11 +360,13 @@ class WavernnOp : public Operator {
     const Mat rec = make_matrix(ws, 1, 6 * H), gates = make_matrix(ws + 6 * H, 1, 3 * H);
     const Mat hidden = make_matrix(ws + 9 * H, 1, H), logits = make_matrix(ws + 10 * H, 1, C);
     const Mat probs = make_matrix(ws + 10 * H + C, 1, C);
-    const Mat hc = make_matrix(h, 1, H), hf = make_matrix(h + H, 1, H), state = make_matrix(h, 1, 2 * H);
+    const Mat hc = make_matrix(h, 1, H), hf = make_matrix(h + H, 1, H),
+              state = make_matrix(h, 1, 2 * H);
     float* out = _outputs[0]->data<float>();
     const float span = static_cast<float>(C - 1);
     const auto classes = [&](const Mat& half, const Tensor* first, const Tensor* second,
-                             const std::vector<int32_t>& b1, const std::vector<int32_t>& b2, int* drawn) {
+                             const std::vector<int32_t>& b1, const std::vector<int32_t>& b2,
+                             int* drawn) {
       if (!product(fast, half, first, hidden, b1)) return false;
       kesto_activation_fwd(KestoActivationType::RELU, CMat(hidden), hidden);
       if (!product(fast, hidden, second, logits, b2)) return false;
@@ -362,13 +377,14 @@ class WavernnOp : public Operator {
     for (int32_t t = 0; t < T; ++t) {
       if (!product(fast, state, _inputs[1], rec, _w_r_bias)) return false;
       const float* row = x.row(t);
-      kesto_wavernn_unit(row, rec.data(), c_prev, w, f_prev, w + 6 * H, bias, 0.0f, fine_bias, gates.data(), h, H);
+      kesto_wavernn_unit(row, rec.data(), c_prev, w, f_prev, w + 6 * H, bias, 0.0f, fine_bias,
+                         gates.data(), h, H);
       int coarse = 0, fine = 0;
       if (!classes(hc, _inputs[2], _inputs[3], _w_o1_bias, _w_o2_bias, &coarse)) return false;
       out[t] = static_cast<float>(coarse) * 256.0f;
       const float c = static_cast<float>(coarse + coarse) / span + -1.0f;
-      kesto_wavernn_unit(row + 3 * H, rec.data() + 3 * H, c_prev, w + 3 * H, f_prev, w + 9 * H, bias + 3 * H, c,
-                         fine_bias, gates.data(), h + H, H);
+      kesto_wavernn_unit(row + 3 * H, rec.data() + 3 * H, c_prev, w + 3 * H, f_prev, w + 9 * H,
+                         bias + 3 * H, c, fine_bias, gates.data(), h + H, H);
       if (!classes(hf, _inputs[4], _inputs[5], _w_o3_bias, _w_o4_bias, &fine)) return false;
       out[t] += static_cast<float>(fine);
       c_prev = c;

@@ -200,7 +200,8 @@ WindowEvents::WindowEvents(DevHost& host, HostApiService& api, User currentUser)
     EncodableValue decoded;
     try {
       decoded = host_api::codec().decode(m, n);
-    } catch (const channels::DecodeError& e) {
+    } catch (const std::exception& e) {
+      // Bytes that do not decode, or need more memory than there is.
       replyError(r, "bad_args", e.what());
       return;
     }
@@ -249,7 +250,8 @@ WindowEvents::WindowEvents(DevHost& host, HostApiService& api, User currentUser)
     EncodableValue decoded;
     try {
       decoded = host_api::codec().decode(m, n);
-    } catch (const channels::DecodeError& e) {
+    } catch (const std::exception& e) {
+      // Bytes that do not decode, or need more memory than there is.
       replyError(r, "bad_args", e.what());
       return;
     }

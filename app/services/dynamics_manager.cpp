@@ -138,8 +138,12 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> dynamics_manager::getJsonConf
   if (const auto* text = answer.getIf<std::string>(); text && text->empty()) co_return std::nullopt;
   if (usableText(answer)) {
     auto parsed = bounded_json::parse<nlohmann::ordered_json>(answer.as<std::string>());
-    if (!parsed.is_discarded() && parsed.is_object()) {
-      cache()[key] = toEncodable(parsed);
+    if (!parsed.is_discarded()) {
+      // Whatever JSON it holds is kept; only a map is this getter's answer, so
+      // other JSON is a type error for the caller, now and from the cache.
+      channels::EncodableValue value = toEncodable(parsed);
+      cache()[key] = value;
+      if (!parsed.is_object()) cachedTypeError(key, value, "Map");
       co_return parsed;
     }
   }

@@ -10,6 +10,7 @@
 #include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/future.h"
 #include "platform/engine/scheduler.h"
+#include "platform/engine/uncaught_errors.h"
 
 namespace {
 // The engine's one client of the shared preferences; it outlives every write.
@@ -17,7 +18,6 @@ const KeyValuePreferences& preferences() {
   static const KeyValuePreferences store;
   return store;
 }
-
 
 using OJson = nlohmann::ordered_json;
 
@@ -220,18 +220,19 @@ void EmotionsManager::loadGroup(EmotionType type) {
       group.namePattern += "\\[" + escapedForPattern(item->name) + "\\]";
       if (i + 1 < list->size()) group.namePattern += "|";
     }
-    std::stable_sort(group.items.begin(), group.items.end(),
-                     [](const EmotionItemRef& a, const EmotionItemRef& b) {
-                       return a->order < b->order;
-                     });
+    std::stable_sort(
+        group.items.begin(), group.items.end(),
+        [](const EmotionItemRef& a, const EmotionItemRef& b) { return a->order < b->order; });
     groups_.emplace_back(key, std::move(group));
   } catch (const std::exception& e) {
-    LogUtil::error("ResourcesManager", std::string("读取表情配置失败 error:") + e.what() +
-                                           " stack: loading " + asset);
+    LogUtil::error("ResourcesManager",
+                   std::string("读取表情配置失败 error:") + e.what() + " stack: loading " + asset);
   }
 }
 
 QCoro::Task<void> EmotionsManager::loadRecent() {
+  // A recent list that cannot be read or decoded gives the defaults: failing here would leave
+  // the catalogue loading for the engine's life, its listeners never told.
   std::optional<std::string> stored;
   try {
     stored = co_await preferences().getString(recentKey());
@@ -317,13 +318,6 @@ void EmotionsManager::save() {
   for (const auto& [key, group] : groups_) {
     for (const auto& item : group.recentItems) ids.push_back(item->id);
   }
-  auto done = engine::toFuture(preferences().set(recentKey(), bounded_json::dump(ids)));
-  done.onComplete([done] {
-    if (!done.hasError()) return;
-    try {
-      done.get();
-    } catch (const std::exception& e) {
-      LogUtil::waring("ResourcesManager", std::string("recent emoticons not saved: ") + e.what());
-    }
-  });
+  // Not awaited: a write the store refuses is the engine's uncaught error.
+  engine::detach(preferences().set(recentKey(), bounded_json::dump(ids)));
 }

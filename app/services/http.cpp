@@ -30,20 +30,17 @@ std::string withQuery(const std::string& url, const std::optional<nlohmann::orde
 
 const std::string kProxyKey = "http_proxy:common";
 
-QCoro::Task<void> registerProxyKey() {
-  try {
-    std::vector<std::string> keys;
-    keys.push_back(kProxyKey);
-    co_await TcpChannel::registerReceiver(std::move(keys));
-  } catch (...) {
-    LogUtil::error("Http", "register http_proxy:common failed " +
-                               engine::describeError(std::current_exception()));
-  }
+// Nobody waits for it: a refused registration is the engine's uncaught error.
+void registerProxyKey() {
+  std::vector<std::string> keys;
+  keys.push_back(kProxyKey);
+  engine::detach(TcpChannel::registerReceiver(std::move(keys)));
 }
 
 }  // namespace
 
-QCoro::Task<std::optional<HttpResponse>> RequestInterceptor::onRequest(HttpRequestOptions& options) {
+QCoro::Task<std::optional<HttpResponse>> RequestInterceptor::onRequest(
+    HttpRequestOptions& options) {
   const auto hostHeads = co_await CookieUtils::getHeader(options.url);
   HttpHeaders heads;
   for (const auto& [name, value] : hostHeads) heads.emplace_back(name, value);

@@ -1,5 +1,8 @@
 #include "app/services/http_client.h"
 
+#include <zlib.h>
+
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHttpMultiPart>
@@ -11,6 +14,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 #include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/future.h"
@@ -38,13 +42,145 @@ std::string percentEncoded(const std::string& text) {
   return QUrl::toPercentEncoding(QString::fromStdString(text)).toStdString();
 }
 
+// The body as it was before its content coding: gzip (RFC 1952, members one after another) or
+// deflate (the zlib format of RFC 1950). A stream is whole only once inflate has checked its
+// trailer; bytes after the end, or a stream that stops before it, fail the transfer.
+class ContentDecoder {
+ public:
+  // Takes the decoded bytes in pieces; false stops the decoding.
+  using Sink = std::function<bool(std::string_view)>;
+
+  explicit ContentDecoder(bool gzip) : gzip_(gzip) {
+    if (inflateInit2(&z_, gzip ? 15 + 16 : 15) != Z_OK) fail("cannot start inflating");
+  }
+  ~ContentDecoder() { inflateEnd(&z_); }
+  ContentDecoder(const ContentDecoder&) = delete;
+  ContentDecoder& operator=(const ContentDecoder&) = delete;
+
+  // False when the bytes are not of the coding (error() says why) or the sink stopped.
+  bool feed(const char* data, size_t size, const Sink& sink) {
+    if (failed()) return false;
+    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    z_.avail_in = static_cast<uInt>(size);
+    while (true) {
+      if (ended_) {
+        if (z_.avail_in == 0) return true;
+        // Another gzip member may follow; anything else is garbage after the end.
+        if (!gzip_ || inflateReset(&z_) != Z_OK) return fail("data after the end of the stream");
+        ended_ = false;
+      }
+      z_.next_out = reinterpret_cast<Bytef*>(out_);
+      z_.avail_out = sizeof(out_);
+      const int status = inflate(&z_, Z_NO_FLUSH);
+      if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
+        return fail(z_.msg ? z_.msg : "not of its coding");
+      }
+      const size_t produced = sizeof(out_) - z_.avail_out;
+      if (produced > 0 && !sink(std::string_view(out_, produced))) return false;
+      if (status == Z_STREAM_END) {
+        ended_ = true;
+        continue;
+      }
+      // Room left in the buffer: the input is used up and no output is waiting.
+      if (z_.avail_out != 0) return true;
+    }
+  }
+
+  // True once the stream has ended with its trailer checked.
+  bool complete() const { return ended_ && !failed(); }
+  bool failed() const { return !error_.empty(); }
+  const std::string& error() const { return error_; }
+
+ private:
+  bool fail(std::string why) {
+    error_ = std::move(why);
+    return false;
+  }
+
+  z_stream z_{};
+  const bool gzip_;
+  bool ended_ = false;
+  std::string error_;
+  char out_[64 * 1024];
+};
+
+// How the body is coded, from its Content-Encoding head: nullopt for none (identity), else
+// true for gzip and false for deflate; an error text for a coding this client did not ask for.
+std::variant<std::monostate, bool, std::string> codingOf(const QByteArray& head) {
+  std::optional<bool> gzip;
+  for (const QByteArray& item : head.split(',')) {
+    const QByteArray coding = item.trimmed().toLower();
+    if (coding.isEmpty() || coding == "identity") continue;
+    if (gzip) return std::string("more than one content coding: ") + head.toStdString();
+    if (coding == "gzip" || coding == "x-gzip") {
+      gzip = true;
+    } else if (coding == "deflate") {
+      gzip = false;
+    } else {
+      return "a content coding that was not asked for: " + coding.toStdString();
+    }
+  }
+  if (!gzip) return std::monostate();
+  return *gzip;
+}
+
 // What the timer saw of the request when it ran out of time.
 struct Progress {
   bool requestSent = false;
   bool uploading = false;
   bool timedOut = false;
   bool tooLarge = false;
+  // The body's content coding, chosen at its first bytes (when this client decodes it).
+  bool codingChosen = false;
+  std::unique_ptr<ContentDecoder> decoder;
+  std::string decodingError;
 };
+
+// Takes the body's bytes as they arrive: decoded when the body has a content coding this client
+// asked for, then handed to the stream's sink or kept within the bound. False once no more are
+// wanted: the kept body passed the bound (progress.tooLarge) or cannot be decoded
+// (progress.decodingError).
+bool takeBody(const QNetworkReply& reply, const QByteArray& piece, bool decodes, Progress& progress,
+              std::string& body, const HttpClient::PieceSink& onPiece) {
+  if (piece.isEmpty()) return true;
+  auto keep = [&](std::string_view bytes) {
+    if (onPiece) {
+      onPiece(std::string(bytes));
+      return true;
+    }
+    if (body.size() + bytes.size() > HttpClient::kMaxBodyBytes) {
+      progress.tooLarge = true;
+      return false;
+    }
+    body.append(bytes);
+    return true;
+  };
+  if (!progress.codingChosen) {
+    progress.codingChosen = true;
+    if (decodes) {
+      const auto coding = codingOf(reply.rawHeader("Content-Encoding"));
+      if (const auto* why = std::get_if<std::string>(&coding)) {
+        progress.decodingError = *why;
+        return false;
+      }
+      if (const auto* gzip = std::get_if<bool>(&coding)) {
+        progress.decoder = std::make_unique<ContentDecoder>(*gzip);
+      }
+    }
+  }
+  if (!progress.decodingError.empty()) return false;
+  if (!progress.decoder) return keep(std::string_view(piece.constData(), piece.size()));
+  if (progress.decoder->feed(piece.constData(), static_cast<size_t>(piece.size()), keep))
+    return true;
+  if (progress.decoder->failed()) progress.decodingError = progress.decoder->error();
+  return false;
+}
+
+HttpClientError contentDecodingFailed(const std::string& why) {
+  const std::string message = "the body cannot be decoded: " + why;
+  return HttpClientError(HttpErrorType::other, message, std::nullopt,
+                         std::make_shared<HttpContentDecodingError>(message));
+}
 
 HttpClientError bodyTooLarge() {
   const std::string message =
@@ -174,7 +310,16 @@ std::string formUrlEncode(const nlohmann::ordered_json& map) {
 HttpClient::HttpClient(int64_t timeoutMs, std::string defaultContentType)
     : timeoutMs_(timeoutMs),
       defaultContentType_(std::move(defaultContentType)),
-      manager_(std::make_unique<QNetworkAccessManager>()) {
+      // The last request that holds the manager may let it go inside a reply's own signal,
+      // where deleting the reply with it would pull it from under the library: it goes from
+      // the event loop.
+      manager_(new QNetworkAccessManager(), [](QNetworkAccessManager* manager) {
+        if (QCoreApplication::instance()) {
+          manager->deleteLater();
+        } else {
+          delete manager;
+        }
+      }) {
   // Redirects reach the caller as answers of their own.
   manager_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
   manager_->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
@@ -206,17 +351,32 @@ void HttpClient::setProxy(const std::optional<std::string>& hostPort) {
                                    static_cast<quint16>(port)));
 }
 
+struct HttpClient::Use {
+  std::shared_ptr<QNetworkAccessManager> manager;
+  std::vector<std::shared_ptr<HttpInterceptor>> interceptors;
+  int64_t timeoutMs;
+  std::string defaultContentType;
+  std::function<bool(int)> validateStatus;
+  std::shared_ptr<int> inFlight;
+};
+
+HttpClient::Use HttpClient::use() const {
+  return Use{manager_, interceptors_, timeoutMs_, defaultContentType_, validateStatus_, inFlight_};
+}
+
+// Not coroutines themselves: what the request uses is taken now, and the client may go while the
+// request is under way.
 QCoro::Task<HttpResponse> HttpClient::request(HttpRequestOptions options) {
-  co_return co_await run(std::move(options), nullptr);
+  return run(use(), std::move(options), nullptr);
 }
 
 QCoro::Task<HttpResponse> HttpClient::stream(HttpRequestOptions options, PieceSink onPiece) {
-  co_return co_await run(std::move(options), std::move(onPiece));
+  return run(use(), std::move(options), std::move(onPiece));
 }
 
-QCoro::Task<HttpResponse> HttpClient::run(HttpRequestOptions options, PieceSink onPiece) {
+QCoro::Task<HttpResponse> HttpClient::run(Use use, HttpRequestOptions options, PieceSink onPiece) {
   std::optional<HttpResponse> resolved;
-  for (auto& interceptor : interceptors_) {
+  for (auto& interceptor : use.interceptors) {
     resolved = co_await interceptor->onRequest(options);
     if (resolved) break;
   }
@@ -226,7 +386,7 @@ QCoro::Task<HttpResponse> HttpClient::run(HttpRequestOptions options, PieceSink 
     response = std::move(*resolved);
   } else {
     try {
-      response = co_await send(options, std::move(onPiece));
+      response = co_await send(use, options, std::move(onPiece));
     } catch (const HttpClientError& e) {
       failure = e;
     } catch (const std::exception& e) {
@@ -235,16 +395,18 @@ QCoro::Task<HttpResponse> HttpClient::run(HttpRequestOptions options, PieceSink 
     }
   }
   if (failure) {
-    for (auto& interceptor : interceptors_) interceptor->onError(*failure);
+    for (auto& interceptor : use.interceptors) interceptor->onError(*failure);
     throw *failure;
   }
-  for (auto& interceptor : interceptors_) interceptor->onResponse(response);
+  for (auto& interceptor : use.interceptors) interceptor->onResponse(response);
   co_return response;
 }
 
-QCoro::Task<HttpResponse> HttpClient::send(const HttpRequestOptions& options, PieceSink onPiece) {
+QCoro::Task<HttpResponse> HttpClient::send(const Use& use, const HttpRequestOptions& options,
+                                           PieceSink onPiece) {
   const QUrl url = qurl(options.url);
-  if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
+  if (!url.isValid() ||
+      (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
     throw HttpClientError(HttpErrorType::other, "not an HTTP URL: " + options.url, std::nullopt,
                           std::make_shared<std::invalid_argument>("not an HTTP URL"));
   }
@@ -253,12 +415,16 @@ QCoro::Task<HttpResponse> HttpClient::send(const HttpRequestOptions& options, Pi
   for (const auto& [name, value] : options.headers) {
     request.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
   }
-  const std::string contentType = options.header("content-type").value_or(defaultContentType_);
+  // The library inflates only what it asked to be compressed, and takes a compressed body that
+  // ends short for a whole one: asking here keeps the body as it came, decoded below.
+  const bool decodes = !options.header("accept-encoding");
+  if (decodes) request.setRawHeader("Accept-Encoding", "gzip, deflate");
+  const std::string contentType = options.header("content-type").value_or(use.defaultContentType);
   const QByteArray verb = QByteArray::fromStdString(options.method);
   QNetworkReply* reply = nullptr;
   if (const auto* form = std::get_if<FormData>(&options.data)) {
     QHttpMultiPart* multi = multipartOf(*form);
-    reply = manager_->sendCustomRequest(request, verb, multi);
+    reply = use.manager->sendCustomRequest(request, verb, multi);
     multi->setParent(reply);
   } else {
     QByteArray body;
@@ -275,18 +441,19 @@ QCoro::Task<HttpResponse> HttpClient::send(const HttpRequestOptions& options, Pi
     if (hasBody && !options.header("content-type")) {
       request.setRawHeader("Content-Type", QByteArray::fromStdString(contentType));
     }
-    reply = hasBody ? manager_->sendCustomRequest(request, verb, body)
-                    : manager_->sendCustomRequest(request, verb);
+    reply = hasBody ? use.manager->sendCustomRequest(request, verb, body)
+                    : use.manager->sendCustomRequest(request, verb);
   }
 
   engine::Completer<HttpResponse> done;
-  std::shared_ptr<int> inFlight = inFlight_;
+  std::shared_ptr<int> inFlight = use.inFlight;
   ++*inFlight;
   auto progress = std::make_shared<Progress>();
-  QObject::connect(reply, &QNetworkReply::requestSent, reply, [progress] { progress->requestSent = true; });
+  QObject::connect(reply, &QNetworkReply::requestSent, reply,
+                   [progress] { progress->requestSent = true; });
   QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
                    [progress](qint64 sent, qint64) { progress->uploading |= sent > 0; });
-  const int64_t limit = options.timeoutMs > 0 ? options.timeoutMs : timeoutMs_;
+  const int64_t limit = options.timeoutMs > 0 ? options.timeoutMs : use.timeoutMs;
   engine::TimerId timer = 0;
   if (limit > 0) {
     QPointer<QNetworkReply> guarded(reply);
@@ -296,50 +463,40 @@ QCoro::Task<HttpResponse> HttpClient::send(const HttpRequestOptions& options, Pi
       // the client and its replies with it, which must not happen inside the
       // reply's abort, whose own code goes on after the finished signal.
       const HttpErrorType kind = timeoutKind(*progress);
-      done.completeError(HttpClientError(kind, std::string(timeoutText(kind)) + " after " +
-                                                   std::to_string(limit) + " ms"));
+      done.completeError(HttpClientError(
+          kind, std::string(timeoutText(kind)) + " after " + std::to_string(limit) + " ms"));
       if (guarded) guarded->abort();
     });
   }
   auto body = std::make_shared<std::string>();
-  const std::function<bool(int)> validate = validateStatus_;
-  QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, body, onPiece, progress, done] {
-    const QByteArray piece = reply->readAll();
-    if (onPiece) {
-      onPiece(piece.toStdString());
-      return;
-    }
-    if (progress->tooLarge) return;
-    if (body->size() + static_cast<size_t>(piece.size()) > kMaxBodyBytes) {
-      progress->tooLarge = true;
-      body->clear();
-      body->shrink_to_fit();
-      // Failed and aborted from the loop, never inside the reply's own signal: the waiter
-      // may drop the client, and an abort finishes the reply at once.
-      QPointer<QNetworkReply> guarded(reply);
-      engine::Scheduler::current().singleShot(0, [guarded, done] {
-        done.completeError(bodyTooLarge());
-        if (guarded) guarded->abort();
-      });
-      return;
-    }
-    body->append(piece.constData(), static_cast<size_t>(piece.size()));
-  });
+  const std::function<bool(int)> validate = use.validateStatus;
+  QObject::connect(reply, &QNetworkReply::readyRead, reply,
+                   [reply, body, onPiece, progress, done, decodes] {
+                     const QByteArray piece = reply->readAll();
+                     if (progress->tooLarge || !progress->decodingError.empty()) return;
+                     if (takeBody(*reply, piece, decodes, *progress, *body, onPiece)) return;
+                     if (progress->tooLarge) {
+                       body->clear();
+                       body->shrink_to_fit();
+                       // Failed and aborted from the loop, never inside the reply's own signal: the
+                       // waiter may drop the client, and an abort finishes the reply at once.
+                       QPointer<QNetworkReply> guarded(reply);
+                       engine::Scheduler::current().singleShot(0, [guarded, done] {
+                         done.completeError(bodyTooLarge());
+                         if (guarded) guarded->abort();
+                       });
+                     }
+                   });
   QObject::connect(reply, &QNetworkReply::finished, reply, [=] {
     --*inFlight;
     engine::Scheduler::current().cancel(timer);
     reply->deleteLater();
     const QByteArray rest = reply->isOpen() ? reply->readAll() : QByteArray();
     if (progress->tooLarge) return;  // failed already
-    if (!rest.isEmpty()) {
-      if (onPiece) {
-        onPiece(rest.toStdString());
-      } else if (body->size() + static_cast<size_t>(rest.size()) > kMaxBodyBytes) {
-        done.completeError(bodyTooLarge());
-        return;
-      } else {
-        body->append(rest.constData(), static_cast<size_t>(rest.size()));
-      }
+    if (progress->decodingError.empty() &&
+        !takeBody(*reply, rest, decodes, *progress, *body, onPiece) && progress->tooLarge) {
+      done.completeError(bodyTooLarge());
+      return;
     }
     HttpResponse response;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -364,6 +521,18 @@ QCoro::Task<HttpResponse> HttpClient::send(const HttpRequestOptions& options, Pi
                                            std::make_shared<std::runtime_error>(message)));
       }
       return;
+    }
+    // A body whose coded stream cannot be decoded, or ends before its trailer, is cut as surely
+    // as one shorter than its length. From 400 up the status is still the answer.
+    if (status.toInt() < 400) {
+      if (!progress->decodingError.empty()) {
+        done.completeError(contentDecodingFailed(progress->decodingError));
+        return;
+      }
+      if (progress->decoder && !progress->decoder->complete()) {
+        done.completeError(contentDecodingFailed("the body ends before its coded stream does"));
+        return;
+      }
     }
     response.statusCode = status.toInt();
     response.statusMessage =

@@ -1,20 +1,23 @@
 #pragma once
 // The HTTP client under the app's two clients: Qt's network access, awaited
 // as coroutines, with interceptors, a client-wide proxy, multipart forms,
-// streamed bodies and a time-out on the engine scheduler.
+// streamed bodies and a time-out on the engine scheduler. Compressed bodies
+// are decoded here rather than by the library, which takes one that ends
+// short for a whole one. A request holds what it uses: the client may go while
+// it is under way.
+#include <qcoro/qcorotask.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
-
-#include <nlohmann/json.hpp>
-#include <qcoro/qcorotask.h>
 
 class QNetworkAccessManager;
 
@@ -92,6 +95,13 @@ class HttpBodyTooLargeError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A body whose content coding ("gzip", "deflate") cannot be decoded, or whose coded stream
+// ends before its end (for gzip: before the trailer's CRC-32 and length): the transfer failed.
+class HttpContentDecodingError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // The client's error: what went wrong, the response when there was one, and
 // its cause (which interceptors may replace).
 class HttpClientError : public std::runtime_error {
@@ -154,13 +164,17 @@ class HttpClient {
   QCoro::Task<HttpResponse> stream(HttpRequestOptions options, PieceSink onPiece);
 
  private:
-  QCoro::Task<HttpResponse> run(HttpRequestOptions options, PieceSink onPiece);
-  QCoro::Task<HttpResponse> send(const HttpRequestOptions& options, PieceSink onPiece);
+  // What one request uses of its client, taken when it starts.
+  struct Use;
+  Use use() const;
+  static QCoro::Task<HttpResponse> run(Use use, HttpRequestOptions options, PieceSink onPiece);
+  static QCoro::Task<HttpResponse> send(const Use& use, const HttpRequestOptions& options,
+                                        PieceSink onPiece);
 
   int64_t timeoutMs_;
   std::string defaultContentType_;
-  std::unique_ptr<QNetworkAccessManager> manager_;
-  std::vector<std::unique_ptr<HttpInterceptor>> interceptors_;
+  std::shared_ptr<QNetworkAccessManager> manager_;
+  std::vector<std::shared_ptr<HttpInterceptor>> interceptors_;
   std::optional<std::string> proxy_;
   std::function<bool(int)> validateStatus_;
   // Shared with the replies, which may finish after the client is gone.

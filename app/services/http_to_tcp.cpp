@@ -37,11 +37,8 @@ const nlohmann::ordered_json* HttpToTcp::entryFor(const std::string& path) const
     if (!entry.is_object()) continue;
     auto uri = entry.find("uri");
     if (uri == entry.end() || !uri->is_string() || uri->get<std::string>().empty()) continue;
-    try {
-      if (std::regex_search(path, std::regex(uri->get<std::string>()))) return &entry;
-    } catch (const std::regex_error& e) {
-      LogUtil::waring("HttpToTcp", "switch uri is no regular expression: " + std::string(e.what()));
-    }
+    // A uri that is no regular expression fails the lookup, and with it the request.
+    if (std::regex_search(path, std::regex(uri->get<std::string>()))) return &entry;
   }
   return nullptr;
 }

@@ -10,16 +10,14 @@
 #include "app/services/log_util.h"
 #include "app/shell/app_runtime.h"
 #include "platform/bounded_json/bounded_json.h"
+#include "platform/engine/uncaught_errors.h"
 
 namespace {
 
-QCoro::Task<void> sendRequest(Front2NAMessage message) {
-  try {
-    co_await AppRuntime::instance().api2Host.toHostMessage(std::move(message));
-  } catch (const std::exception& e) {
-    // The time-out retries or fails the download; the answer itself is not used.
-    LogUtil::waring("ImageLoader", std::string("download_image not sent: ") + e.what());
-  }
+// Nobody waits for the answer: the picture comes as a host event, and a host that refuses the
+// request fails it as the engine's uncaught error while the time-out asks again.
+void sendRequest(Front2NAMessage message) {
+  engine::detach(AppRuntime::instance().api2Host.toHostMessage(std::move(message)));
 }
 
 }  // namespace

@@ -56,15 +56,6 @@ std::pair<std::string, std::string> failureOf(std::exception_ptr error) {
   }
 }
 
-QCoro::Task<void> sendQuietly(Front2NAMessage message) {
-  try {
-    co_await AppRuntime::instance().api2Host.toHostMessage(std::move(message));
-  } catch (...) {
-    LogUtil::error(kTag, "request_llm answer not delivered " +
-                             engine::describeError(std::current_exception()));
-  }
-}
-
 nlohmann::ordered_json parseObject(const std::string& text, const char* what) {
   auto parsed = bounded_json::parse<nlohmann::ordered_json>(text);
   if (parsed.is_discarded() || !parsed.is_object()) {
@@ -110,8 +101,9 @@ void LLM_request::sendMessageToNA(const std::string& code, const std::string& re
                                   bool isEnd, const std::string& uniqueId) {
   const nlohmann::ordered_json params = {
       {"code", code}, {"resultString", resultString}, {"isEnd", isEnd}, {"uniqueId", uniqueId}};
-  engine::detach(
-      sendQuietly(Front2NAMessage{"front_msg_type_normal", "request_llm", toJsonText(params)}));
+  // Nobody waits for the host to take an answer: its refusal is the engine's uncaught error.
+  engine::detach(AppRuntime::instance().api2Host.toHostMessage(
+      Front2NAMessage{"front_msg_type_normal", "request_llm", toJsonText(params)}));
 }
 
 QCoro::Task<void> LLM_request::naRequest(nlohmann::ordered_json params) {

@@ -28,13 +28,10 @@ ZelkNetworkConnection& ZelkNetworkConnection::instance() {
 
 ZelkNetworkConnection::ZelkNetworkConnection() { engine::detach(askHost()); }
 
+// Detached: a host that fails to answer, or answers no number, is the
+// engine's uncaught error, and the state stays unknown.
 QCoro::Task<void> ZelkNetworkConnection::askHost() {
-  try {
-    state_ = stateOfReachability(co_await Reachability::networkStatus());
-  } catch (...) {
-    LogUtil::error("ZelkNetworkConnection",
-                   "network_reachability_status " + engine::describeError(std::current_exception()));
-  }
+  state_ = stateOfReachability(co_await Reachability::networkStatus());
 }
 
 QEIMSNetworkState ZelkNetworkConnection::stateOfReachability(int64_t status) {

@@ -76,12 +76,9 @@ UserManager::UserManager() {
   engine::detach(fetchCurrentUser());
 }
 
+// Detached: a host that fails to answer is the engine's uncaught error.
 QCoro::Task<void> UserManager::fetchCurrentUser() {
-  try {
-    if (auto user = co_await askCurrentUser()) setCurrent(*user);
-  } catch (...) {
-    LogUtil::error(kTag, "event_get_cur_user " + engine::describeError(std::current_exception()));
-  }
+  if (auto user = co_await askCurrentUser()) setCurrent(*user);
 }
 
 void UserManager::setCurrent(const User& user) {

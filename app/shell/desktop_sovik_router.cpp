@@ -30,14 +30,6 @@ std::string percentDecoded(std::string text, bool plusIsBlank) {
 }
 
 // The AI bar is a child window: its parent closes it.
-QCoro::Task<> closeByParent() {
-  try {
-    co_await MultiWindowManager::invokeParentWindowMethod("window_close");
-  } catch (const std::exception& e) {
-    LogUtil::waring("DesktopSovikRouter", std::string("window_close failed: ") + e.what());
-  }
-}
-
 std::optional<std::string> param(const RouteUri& uri, const char* key) {
   auto it = uri.query.find(key);
   if (it == uri.query.end()) return std::nullopt;
@@ -203,7 +195,10 @@ const Route kRoutes[] = {
      [](const std::string& name, const RouteUri&) -> std::unique_ptr<QWidget> {
        auto page = pending("ConfAigcBar", name, Json{{"flag", true}});
        if (auto* placeholder = dynamic_cast<PendingPage*>(page.get()))
-         placeholder->onClose = [] { engine::detach(closeByParent()); };
+         // Not awaited: the parent's refusal is the engine's uncaught error.
+         placeholder->onClose = [] {
+           engine::detach(MultiWindowManager::invokeParentWindowMethod("window_close"));
+         };
        return page;
      }},
     {"/AtSelectorPage",

@@ -33,9 +33,11 @@ QCoro::Task<> announcePageReady(QPointer<MyHomePage> page) {
   bool delivered = true;
   try {
     co_await DesktopChannelManager::instance().sendPageReady();
-  } catch (const std::exception& e) {
+  } catch (...) {
+    // Nobody waits for the announcement: the host's refusal is the engine's uncaught error,
+    // and the page says it was not announced.
     delivered = false;
-    LogUtil::error("MyHomePage", std::string("page_ready failed: ") + e.what());
+    engine::reportUncaught(std::current_exception());
   }
   if (page) emit page->pageReady(delivered);
 }

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace bounded_json {
 
@@ -40,6 +41,12 @@ size_t elementCount(std::string_view text, size_t limit);
 bool withinBounds(std::string_view text, size_t max_bytes, int max_depth = kDefaultMaxDepth,
                   size_t max_elements = kAnyCount);
 
+// The document nlohmann's own parser builds of `text`, in time linear in its size: that parser's
+// ordered object looks up every new member among those before it, so an object of n members
+// costs it n^2 / 2 comparisons. A discarded value when the text is not JSON, or with
+// `allowExceptions` the library's own exception. Checks no bound: for text that passed them.
+nlohmann::ordered_json parseOrderedUnchecked(std::string_view text, bool allowExceptions = false);
+
 // The text as one JSON value (nlohmann::json or nlohmann::ordered_json), or a discarded value
 // (is_discarded()) when it is not JSON or passes a bound. Never throws on the text.
 template <class Json = nlohmann::json>
@@ -47,7 +54,11 @@ Json parse(std::string_view text, size_t max_bytes, int max_depth = kDefaultMaxD
            size_t max_elements = kAnyCount) {
   if (!withinBounds(text, max_bytes, max_depth, max_elements))
     return Json(Json::value_t::discarded);
-  return Json::parse(text.begin(), text.end(), nullptr, false);
+  if constexpr (std::is_same_v<Json, nlohmann::ordered_json>) {
+    return parseOrderedUnchecked(text);
+  } else {
+    return Json::parse(text.begin(), text.end(), nullptr, false);
+  }
 }
 
 // As above, bounded in depth only.
@@ -67,7 +78,11 @@ Json parseOrThrow(std::string_view text) {
         "syntax error: JSON nested deeper than " + std::to_string(kDefaultMaxDepth) + " levels",
         nullptr);
   }
-  return Json::parse(text.begin(), text.end());
+  if constexpr (std::is_same_v<Json, nlohmann::ordered_json>) {
+    return parseOrderedUnchecked(text, true);
+  } else {
+    return Json::parse(text.begin(), text.end());
+  }
 }
 
 // The JSON text of `value` (compact, or indented by `indent` spaces), never throwing: each byte

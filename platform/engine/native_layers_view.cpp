@@ -112,16 +112,18 @@ class NativeLayersView : public QWidget {
 void showNativeLayers(channels::BinaryMessenger& messenger, QWidget& root) {
   TextureFrames::instance().serve(messenger);
   QPointer<NativeLayersView> view(new NativeLayersView(root));
-  messenger.setMessageHandler(kNativeLayerChannel, [view](const uint8_t* data, size_t size,
-                                                          channels::BinaryReply reply) {
-    try {
-      const auto message = decodeNativeLayer(channels::StandardMessageCodec().decode(data, size));
-      // A placement that does not read is dropped; the host sends the next.
-      if (message && view) view->take(*message);
-    } catch (const channels::DecodeError&) {
-    }
-    if (reply) reply(nullptr, 0);
-  });
+  messenger.setMessageHandler(
+      kNativeLayerChannel, [view](const uint8_t* data, size_t size, channels::BinaryReply reply) {
+        std::optional<NativeLayerMessage> message;
+        try {
+          message = decodeNativeLayer(channels::StandardMessageCodec().decode(data, size));
+        } catch (const std::exception&) {
+          // A placement that does not read, for whatever reason, is dropped; the host sends the
+          // next.
+        }
+        if (message && view) view->take(*message);
+        if (reply) reply(nullptr, 0);
+      });
 }
 
 }  // namespace engine

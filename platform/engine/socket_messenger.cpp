@@ -9,6 +9,8 @@
 #include <exception>
 #include <memory>
 
+#include "platform/engine/uncaught_errors.h"
+
 Q_LOGGING_CATEGORY(lcSocketMessenger, "velacord.hostlink")
 
 namespace engine {
@@ -170,8 +172,10 @@ void SocketMessenger::dispatch(hostlink::Frame& frame) {
     } else {
       reply(nullptr, 0);
     }
-  } catch (const std::exception& e) {
-    qCWarning(lcSocketMessenger) << "handler of" << frame.channel.c_str() << "failed:" << e.what();
+  } catch (...) {
+    // What the handler did not handle goes where every unhandled error of the process goes
+    // (in an engine, its catcher's report to the host); the sender gets no answer.
+    engine::reportUncaught(std::current_exception());
     reply(nullptr, 0);
   }
 }

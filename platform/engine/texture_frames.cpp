@@ -67,12 +67,14 @@ std::shared_ptr<TextureFrames::Listener> TextureFrames::listen(Listener listener
 void TextureFrames::serve(channels::BinaryMessenger& messenger) {
   messenger.setMessageHandler(
       kTextureFrameChannel, [this](const uint8_t* data, size_t size, channels::BinaryReply reply) {
+        std::optional<TextureFrame> frame;
         try {
-          const auto value = channels::StandardMessageCodec().decode(data, size);
-          if (auto frame = decodeTextureFrame(value)) publish(frame->textureId, frame->image);
-        } catch (const channels::DecodeError&) {
-          // A frame that does not decode is dropped; the next one replaces it.
+          frame = decodeTextureFrame(channels::StandardMessageCodec().decode(data, size));
+        } catch (const std::exception&) {
+          // A frame that does not decode, for whatever reason, is dropped; the next one
+          // replaces it.
         }
+        if (frame) publish(frame->textureId, frame->image);
         if (reply) reply(nullptr, 0);
       });
 }

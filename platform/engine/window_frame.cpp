@@ -27,7 +27,8 @@ std::optional<WindowSize> windowSizeFrom(const uint8_t* message, size_t size) {
   channels::EncodableValue value;
   try {
     value = channels::StandardMessageCodec().decode(message, size);
-  } catch (const channels::DecodeError&) {
+  } catch (const std::exception&) {
+    // Bytes that do not decode, or need more memory than there is, give no size.
     return std::nullopt;
   }
   const auto* map = value.getIf<channels::EncodableMap>();

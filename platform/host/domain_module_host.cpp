@@ -108,8 +108,13 @@ bool forwardToRegistry(DevHost& host, EngineId engine, const char* channel, Enco
   serve(engine, bytes.data(), bytes.size(),
         [answer = std::move(answer), channel](const uint8_t* data, size_t size) {
           if (size == 0) return answer(std::nullopt, notSupported(channel));
+          EncodableValue envelope;
           try {
-            EncodableValue envelope = host_api::codec().decode(data, size);
+            envelope = host_api::codec().decode(data, size);
+          } catch (const std::exception&) {
+            // Bytes that do not decode, or need more memory than there is: answered below
+            // like any other envelope that cannot be read.
+          }
             const auto* list = envelope.getIf<EncodableList>();
             if (list && list->size() == 1) return answer((*list)[0], std::nullopt);
             if (list && list->size() == 3 && (*list)[0].is<std::string>()) {
@@ -119,9 +124,6 @@ bool forwardToRegistry(DevHost& host, EngineId engine, const char* channel, Enco
                   MethodError{(*list)[0].as<std::string>(),
                               message ? std::optional(*message) : std::nullopt, (*list)[2]});
             }
-          } catch (const channels::DecodeError&) {
-            // Answered below like any other envelope that cannot be read.
-          }
           answer(std::nullopt, MethodError{"host-error", "a host service answered garbage", {}});
         });
   return true;

@@ -7,14 +7,20 @@ HostChannelHandler methodHandler(HostMethod method) {
                                       channels::BinaryReply reply) {
     const channels::StandardMethodCodec codec;
     channels::ByteBuffer envelope;
+    channels::MethodCall call;
     try {
-      channels::MethodCall call = codec.decodeMethodCall(message, size);
+      call = codec.decodeMethodCall(message, size);
+    } catch (const std::exception& e) {
+      // Bytes that do not decode, or need more memory than there is.
+      envelope = codec.encodeErrorEnvelope({"bad_call", e.what(), {}});
+      reply(envelope.data(), envelope.size());
+      return;
+    }
+    try {
       std::optional<channels::EncodableValue> result = method(engine, call);
       if (result) envelope = codec.encodeSuccessEnvelope(*result);
     } catch (const HostMethodError& e) {
       envelope = codec.encodeErrorEnvelope({e.code(), e.what(), {}});
-    } catch (const channels::DecodeError& e) {
-      envelope = codec.encodeErrorEnvelope({"bad_call", e.what(), {}});
     }
     reply(envelope.data(), envelope.size());
   };

@@ -21,7 +21,7 @@ std::string optionalPrefix(const EncodableValue& args) {
 EncodableValue decodeStored(const std::string& key, const KeyValueStore::Bytes& bytes) {
   try {
     return channels::StandardMessageCodec().decode(bytes);
-  } catch (const channels::DecodeError& e) {
+  } catch (const std::exception& e) {
     throw HostMethodError("store_error",
                           "stored value of '" + key + "' is unreadable: " + e.what());
   }

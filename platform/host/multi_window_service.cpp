@@ -245,7 +245,7 @@ MultiWindowService::MultiWindowService(DevHost& host, HostApiService* api, size_
     channels::MethodCall call;
     try {
       call = codec.decodeMethodCall(message, size);
-    } catch (const channels::DecodeError& e) {
+    } catch (const std::exception& e) {
       replyEnvelope(reply, errorEnvelope("bad_call", e.what()));
       return;
     }

@@ -134,6 +134,9 @@ WindowEvents::WindowEvents(DevHost& host, HostApiService& api, User currentUser)
          return EncodableValue(channels::EncodableMap{{"x", mouse_.first}, {"y", mouse_.second}});
        }},
       {"app_online_status", [](EngineId, const QJsonObject&) { return EncodableValue(true); }},
+      // Online, as the loopback service always is: 1 to 4 are the reachable kinds.
+      {"network_reachability_status",
+       [](EngineId, const QJsonObject&) { return EncodableValue(int64_t{1}); }},
   };
   for (const auto& [event, answer] : windowRequests) {
     api_.setEventHandler(event, [answer = answer](EngineId engine, const Front2NAMessage& message,
@@ -200,7 +203,8 @@ WindowEvents::WindowEvents(DevHost& host, HostApiService& api, User currentUser)
     EncodableValue decoded;
     try {
       decoded = host_api::codec().decode(m, n);
-    } catch (const channels::DecodeError& e) {
+    } catch (const std::exception& e) {
+      // Bytes that do not decode, or need more memory than there is.
       replyError(r, "bad_args", e.what());
       return;
     }
@@ -249,7 +253,8 @@ WindowEvents::WindowEvents(DevHost& host, HostApiService& api, User currentUser)
     EncodableValue decoded;
     try {
       decoded = host_api::codec().decode(m, n);
-    } catch (const channels::DecodeError& e) {
+    } catch (const std::exception& e) {
+      // Bytes that do not decode, or need more memory than there is.
       replyError(r, "bad_args", e.what());
       return;
     }

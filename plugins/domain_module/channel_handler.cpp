@@ -47,7 +47,8 @@ void installHandler(channels::BinaryMessenger& messenger, const std::string& cha
         EncodableValue message;
         try {
           if (!withoutArguments) message = codec.decode(data, size);
-        } catch (const channels::DecodeError& e) {
+        } catch (const std::exception& e) {
+          // Bytes that do not decode, or need more memory than there is: an error answer.
           responder->reply({}, MethodError{kMalformedMessage, e.what(), {}});
           return;
         }

@@ -15,12 +15,9 @@ using Json = nlohmann::ordered_json;
 
 std::string textOf(const Json& json) { return bounded_json::dump(json); }
 
+// Nobody waits for it: a host that refuses it fails it as the engine's uncaught error.
 QCoro::Task<void> sendIgnoringAnswer(WirelessEventBuilder builder) {
-  try {
-    co_await WirelessEvent::sendMessage(std::move(builder));
-  } catch (const std::exception& e) {
-    LogUtil::error("QZWirelessEvent", std::string("sendMessage failed: ") + e.what());
-  }
+  co_await WirelessEvent::sendMessage(std::move(builder));
 }
 
 // The host's answer to `cmd` as a JSON object; a text that is no JSON object

@@ -10,12 +10,9 @@
 namespace device_link {
 namespace {
 
+// Nobody waits for it: a host that refuses it fails it as the engine's uncaught error.
 QCoro::Task<void> send(Front2NAMessage message) {
-  try {
-    co_await Api2HostProxy::getInstance().toHostMessage(std::move(message));
-  } catch (const std::exception& e) {
-    LogUtils::e("SmartDeviceEvent", std::string("sendMessage failed: ") + e.what());
-  }
+  co_await Api2HostProxy::getInstance().toHostMessage(std::move(message));
 }
 
 }  // namespace

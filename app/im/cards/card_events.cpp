@@ -12,8 +12,6 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr char kTag[] = "DynamicCardReceiver";
-
 // A message the receiver cannot read.
 class CardMessageFormatError : public std::runtime_error {
  public:
@@ -123,13 +121,7 @@ std::vector<json> MultiDynamicCardUtil::changeMultiToSingleDataList(const json& 
   return out;
 }
 
-void DynamicCardReceiver::onReceiveMsg(const NA2FrontMessage& message) {
-  try {
-    handle(message);
-  } catch (const std::exception& e) {
-    LogUtil::error(kTag, message.event.value_or("") + " dropped: " + e.what());
-  }
-}
+void DynamicCardReceiver::onReceiveMsg(const NA2FrontMessage& message) { handle(message); }
 
 void DynamicCardReceiver::handle(NA2FrontMessage message) {
   const std::string name = message.event.value_or("");

@@ -67,7 +67,8 @@ class MultiDynamicCardUtil {
       const nlohmann::ordered_json& map);
 };
 
-// A message it cannot read is dropped with a log line; nothing escapes.
+// A message it cannot read fails its handling (the host-message dispatch
+// reports it as the engine's uncaught error); events fired before stay fired.
 class DynamicCardReceiver : public HostMessageReceiver {
  public:
   explicit DynamicCardReceiver(EventBus& bus) : bus_(bus) {}

@@ -27,14 +27,15 @@ const Json* entry(const Json& map, const char* key) {
 
 QCoro::Task<> closePage() { co_await DesktopChannelManager::instance().closeGlobalFloatPage(); }
 
+// Nobody waits for the click to reach the opener: a host that refuses it is the engine's
+// uncaught error, and the menu closes all the same.
 QCoro::Task<> sendBack(Json param) {
   try {
     std::string method = "conf_menu_item_click";
     co_await DesktopChannelManager::instance().callFloatPageParentMethod(std::move(method),
                                                                          std::move(param));
-  } catch (const std::exception& e) {
-    LogUtil::error(CommonConfMenuWindow::kLogTag,
-                   std::string("conf_menu_item_click failed: ") + e.what());
+  } catch (...) {
+    engine::reportUncaught(std::current_exception());
   }
   co_await closePage();
 }

@@ -8,15 +8,12 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// Nobody waits for it: a host that refuses it fails it as the engine's uncaught error.
 QCoro::Task<> tellOpener(bool inside) {
-  try {
-    std::string method = "float_page_mouse_inout";
-    Json param{{"inside", inside}};
-    co_await DesktopChannelManager::instance().callFloatPageParentMethod(std::move(method),
-                                                                         std::move(param));
-  } catch (const std::exception& e) {
-    LogUtil::waring("ConfIndependentMenu", std::string("float_page_mouse_inout failed: ") + e.what());
-  }
+  std::string method = "float_page_mouse_inout";
+  Json param{{"inside", inside}};
+  co_await DesktopChannelManager::instance().callFloatPageParentMethod(std::move(method),
+                                                                       std::move(param));
 }
 
 }  // namespace

@@ -20,13 +20,15 @@ using Json = nlohmann::ordered_json;
 const QColor kSelectedBlue(0xFF5991FF);
 constexpr char kIcons[] = "images/meeting/titlebar/";
 
+// Nobody waits for the choice to reach the opener: a host that refuses it is the engine's
+// uncaught error, and the menu closes all the same.
 QCoro::Task<> answer(std::string method, int index) {
   auto& channel = DesktopChannelManager::instance();
   try {
     Json param{{"index", index}};
     co_await channel.callFloatPageParentMethod(method, std::move(param));
-  } catch (const std::exception& e) {
-    LogUtil::error("ConfTitleBarMenus", method + " failed: " + e.what());
+  } catch (...) {
+    engine::reportUncaught(std::current_exception());
   }
   co_await channel.closeGlobalFloatPage();
 }

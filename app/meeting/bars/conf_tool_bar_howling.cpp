@@ -118,14 +118,8 @@ QCoro::Task<void> ConfToolBar::howlingSuppressing() {
     if (volume < kQuiet) ZelkMeetingCommonReport::reportHowlingSupessing(kOutcome, cid, 2);
   }
   if (volume > kLoud) {
-    engine::detach([]() -> QCoro::Task<void> {
-      try {
-        auto sent = DesktopChannelManager::instance().sendMessage("setHowlingVloume");
-        co_await std::move(sent);
-      } catch (const std::exception& e) {
-        LogUtil::waring(ConfToolBar::kTag, std::string("setHowlingVloume failed: ") + e.what());
-      }
-    }());
+    // Not awaited: a host that refuses it is the engine's uncaught error.
+    engine::detach(DesktopChannelManager::instance().sendMessage("setHowlingVloume"));
     record.isMuteSuccess = true;
     if (!micOn) ZelkMeetingCommonReport::reportHowlingSupessing(kOutcome, cid, 3);
   }

@@ -51,19 +51,10 @@ QCoro::Task<void> answerLater(ZelkMeetingChannel& channel, std::optional<std::st
   replyWith(reply, answer);
 }
 
-QCoro::Task<void> logFailure(QCoro::Task<void> task, std::string command) {
-  try {
-    co_await task;
-  } catch (...) {
-    LogUtil::error(kTag, "toHostCommand:" + command + " failed: " +
-                             engine::describeError(std::current_exception()));
-  }
-}
-
 }  // namespace
 
-QCoro::Task<EncodableValue> ZelkMeetingChannelListener::toFrontCommandWithResponse(
-    std::string, EncodableValue) {
+QCoro::Task<EncodableValue> ZelkMeetingChannelListener::toFrontCommandWithResponse(std::string,
+                                                                                   EncodableValue) {
   co_return EncodableValue();
 }
 
@@ -168,8 +159,7 @@ QCoro::Task<void> ZelkMeetingChannel::toHostCommand(std::string command, Encodab
 }
 
 void ZelkMeetingChannel::sendToHostCommand(std::string command, EncodableValue params) {
-  std::string name = command;
-  engine::detach(logFailure(toHostCommand(std::move(command), std::move(params)), std::move(name)));
+  engine::detach(toHostCommand(std::move(command), std::move(params)));
 }
 
 QCoro::Task<EncodableValue> ZelkMeetingChannel::toHostWithResponse(std::string command,

@@ -55,11 +55,11 @@ class ZelkMeetingChannel {
   // Completes when the host has replied; its error triple (or no reply)
   // raises HostChannelError.
   static QCoro::Task<void> toHostCommand(std::string command, channels::EncodableValue params);
-  // For callers that do not wait: a failure is logged, never lost or thrown.
+  // For callers that do not wait: a failure is the engine's uncaught error.
   static void sendToHostCommand(std::string command, channels::EncodableValue params);
   // The host's answer map, or null.
-  static QCoro::Task<channels::EncodableValue> toHostWithResponse(
-      std::string command, channels::EncodableValue params);
+  static QCoro::Task<channels::EncodableValue> toHostWithResponse(std::string command,
+                                                                  channels::EncodableValue params);
 
   // Serves the meeting app API on the engine's current messenger; creation
   // does this once.

@@ -30,13 +30,10 @@ const QColor kCard(0xFF2F3035);
 const QColor kDimText(0xFFB4B5B8);
 constexpr int kArrow = 7;
 
+// Nobody waits for it: a host that refuses it fails it as the engine's uncaught error.
 QCoro::Task<> sendToOpener(std::string method, Json detail) {
-  try {
-    co_await DesktopChannelManager::instance().callFloatPageParentMethod(std::move(method),
-                                                                         std::move(detail));
-  } catch (const std::exception& e) {
-    LogUtil::error("ZelkMeetingDetailWidget", std::string("sending the detail failed: ") + e.what());
-  }
+  co_await DesktopChannelManager::instance().callFloatPageParentMethod(std::move(method),
+                                                                       std::move(detail));
 }
 
 QString q(const std::string& s) { return QString::fromStdString(s); }

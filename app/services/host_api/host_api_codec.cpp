@@ -1,5 +1,6 @@
 #include "app/services/host_api/host_api_codec.h"
 
+#include <algorithm>
 #include <any>
 #include <cstddef>
 #include <limits>
@@ -218,6 +219,11 @@ void readField(Record& record, const Field<Record, T>& field, size_t index,
     if (n > reader.remaining() / 2)
       throw DecodeError("map of " + std::to_string(n) +
                         " entries runs past the end of the message");
+    // What is reserved up front is never more memory than the bytes still to read: a count
+    // the entries do not follow costs nothing, and real entries grow the storage as they come.
+    auto reservable = [&reader, n](size_t entryBytes) {
+      return std::min(n, reader.remaining() / entryBytes);
+    };
     auto readEntry = [&]() {
       uint8_t keyType = reader.readByte();
       if (keyType != standard_type::kString) wrongKind(field, index, "a map of strings", keyType);
@@ -230,7 +236,7 @@ void readField(Record& record, const Field<Record, T>& field, size_t index,
     // A repeated key keeps its first place and its last value, as HeadMap::set
     // gives; large maps find repeats through an index instead of a scan.
     HeadMap& heads = out.emplace();
-    heads.reserve(n);
+    heads.reserve(reservable(sizeof(HeadMap::Entry)));
     if (n <= kLinearHeads) {
       for (size_t i = 0; i < n; ++i) {
         auto [key, value] = readEntry();
@@ -239,7 +245,7 @@ void readField(Record& record, const Field<Record, T>& field, size_t index,
       return;
     }
     std::vector<std::pair<std::string_view, std::string_view>> entries;
-    entries.reserve(n);
+    entries.reserve(reservable(sizeof(entries[0])));
     std::unordered_map<std::string_view, size_t> positions;
     for (size_t i = 0; i < n; ++i) {
       auto entry = readEntry();

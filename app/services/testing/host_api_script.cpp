@@ -8,6 +8,7 @@
 
 #include "app/services/api2_host.h"
 #include "app/services/host_api/host_api_codec.h"
+#include "app/services/key_value_preferences.h"
 #include "platform/engine/default_messenger.h"
 
 namespace app_testing {
@@ -59,6 +60,10 @@ HostApiScript::HostApiScript() : ScriptedHost(host_api::codec()) {
   answer(kApi2HostToHostMessage, success({}));
   answer(kApi2HostSendCommand, success({}));
   answer(kApi2HostRegisterReceiver, success({}));
+  // The meeting host API: the host takes every command, and answers a request
+  // it serves no map for with null.
+  answer("dev.front.hostapi.ZelkMeetingMainHostApi.toHostCommand", success({}));
+  answer("dev.front.hostapi.ZelkMeetingMainHostApi.toHostWithResponse", success({}));
   answerEvent(kApi2HostToHostMessage, "log_event", [](const Value& message) {
     mirrorLogLine(message);
     return std::optional<Value>(EncodableList{Value()});
@@ -66,6 +71,11 @@ HostApiScript::HostApiScript() : ScriptedHost(host_api::codec()) {
   answerEvent(kApi2HostToHostMessage, "event_get_command_seq", [this](const Value&) {
     return std::optional<Value>(EncodableList{Value(nextSeq_++)});
   });
+  // The key-value store all engines share, kept in memory as the host keeps it on disk.
+  answerMethods(kKeyValueChannel,
+                [this](const channels::MethodCall& call) { return keyValue(call); });
+  // Online, as the dev host answers.
+  answerEvent(kApi2HostToHostMessage, "network_reachability_status", success(Value(int64_t{1})));
   engine::setDefaultMessenger(this);
 }
 
@@ -76,6 +86,44 @@ HostApiScript::~HostApiScript() {
   if (engine::hasDefaultMessenger() && &engine::defaultMessenger() == this) {
     engine::setDefaultMessenger(nullptr);
   }
+}
+
+engine::testing::ScriptedHost::MethodReply HostApiScript::keyValue(
+    const channels::MethodCall& call) {
+  const auto* list = call.arguments.getIf<EncodableList>();
+  const auto* key = call.arguments.getIf<std::string>();
+  auto prefix = [&call]() {
+    const auto* text = call.arguments.getIf<std::string>();
+    return text ? *text : std::string();
+  };
+  if (call.method == "get") {
+    if (!key) return MethodReply::failure("bad_args", "get takes a key");
+    const auto it = stored_.find(*key);
+    return MethodReply::success(it == stored_.end() ? Value() : it->second);
+  }
+  if (call.method == "set") {
+    if (!list || list->size() != 2 || !(*list)[0].is<std::string>())
+      return MethodReply::failure("bad_args", "set takes [key, value]");
+    stored_[(*list)[0].as<std::string>()] = (*list)[1];
+    return MethodReply::success();
+  }
+  if (call.method == "remove") {
+    if (!key) return MethodReply::failure("bad_args", "remove takes a key");
+    return MethodReply::success(Value(stored_.erase(*key) > 0));
+  }
+  if (call.method == "getAll") {
+    channels::EncodableMap out;
+    for (const auto& [k, v] : stored_) {
+      if (k.rfind(prefix(), 0) == 0) out.append(Value(k), v);
+    }
+    return MethodReply::success(Value(std::move(out)));
+  }
+  if (call.method == "clear") {
+    const std::string p = prefix();
+    std::erase_if(stored_, [&p](const auto& entry) { return entry.first.rfind(p, 0) == 0; });
+    return MethodReply::success();
+  }
+  return MethodReply::notImplemented();
 }
 
 void HostApiScript::answerHostEvent(const std::string& event, EventAnswer answer) {

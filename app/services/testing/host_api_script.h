@@ -2,10 +2,12 @@
 // A scripted host that speaks the host-API records, for tests of the app's
 // services: it installs itself as the engine's messenger, accepts every
 // app-to-host call with an empty success by default, numbers commands
-// ("event_get_command_seq" gives 1, 2, 3, ...), and lets a test answer single
+// ("event_get_command_seq" gives 1, 2, 3, ...), keeps the shared key-value
+// store in memory, and lets a test answer single
 // events, read what the app sent as records, and push host-to-app messages.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,8 +45,13 @@ class HostApiScript : public engine::testing::ScriptedHost {
   engine::Future<std::optional<Value>> toFrontMessage(NA2FrontMessage message);
   engine::Future<std::optional<Value>> onTCPResponse(BaseResponse response);
 
+  // What the shared key-value store holds, by key.
+  const std::map<std::string, Value>& stored() const { return stored_; }
+
  private:
+  MethodReply keyValue(const channels::MethodCall& call);
   int64_t nextSeq_ = 1;
+  std::map<std::string, Value> stored_;
 };
 
 }  // namespace app_testing

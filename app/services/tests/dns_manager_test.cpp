@@ -45,15 +45,29 @@ TEST_F(DNSManagerTest, AsksTheHostOnceAndTellsListeners) {
 
   dns.unregisterListener(a);
   b.reset();  // gone listeners are skipped
+  auto c = std::make_shared<Recorder>();
+  dns.registerListener(c);
+  // Nothing new: nobody is told, so a listener that fetches on every change
+  // cannot ask the host without end.
   host.answerHostEvent("fetch_dns_service_hosts", Value(R"({"bizType":3,"hosts":[],"ports":[]})"));
   auto none = engine::toFuture(dns.fetchServcieWith(DNSBizType::voice));
   clock.flush();
   EXPECT_FALSE(none.get());
-  EXPECT_EQ(a->heard.size(), 1u);
+  EXPECT_TRUE(c->heard.empty());
   host.answerHostEvent("fetch_dns_service_hosts", Value(int64_t{5}));
   auto notText = engine::toFuture(dns.fetchServcieWith(DNSBizType::voice));
   clock.flush();
   EXPECT_FALSE(notText.get());
+  EXPECT_TRUE(c->heard.empty());
+  // News reaches the listener still registered, not the one that left.
+  host.answerHostEvent("fetch_dns_service_hosts",
+                       Value(R"({"bizType":3,"hosts":["v.test"],"ports":[["80"]]})"));
+  auto voice = engine::toFuture(dns.fetchServcieWith(DNSBizType::voice));
+  clock.flush();
+  ASSERT_TRUE(voice.get());
+  EXPECT_EQ(c->heard, std::vector<DNSBizType>{DNSBizType::voice});
+  EXPECT_EQ(a->heard, std::vector<DNSBizType>{DNSBizType::file});
+  dns.unregisterListener(c);
 }
 
 TEST_F(DNSManagerTest, PushedDataReplacesTheStoredAndTellsListeners) {

@@ -119,7 +119,9 @@ TEST_F(DynamicsManagerTest, TypedGettersAcceptTheirKindAndFallBack) {
       {"json", Value(""), "null", false, false},
       {"json", Value("n/a"), "null", false, true},
       {"json", Value("{broken"), "null", false, true},
-      {"json", Value("[1]"), "null", false, true},
+      // Kept, but no map: a type error for the caller, from the cache too.
+      {"json", Value("[1]"), R"("type error")", true, false},
+      {"json", Value("7"), R"("type error")", true, false},
       {"map", Value(EncodableMap{{Value("k"), Value(int64_t{1})}}), R"({"k":1})", true, false},
       {"map", Value(EncodableMap{}), "{}", false, true},
       {"map", Value("text"), "{}", false, true},
@@ -140,7 +142,11 @@ TEST_F(DynamicsManagerTest, TypedGettersAcceptTheirKindAndFallBack) {
       if (c.getter == "json") {
         auto f = engine::toFuture(dynamics_manager::getJsonConfig("k"));
         clock.flush();
-        return f.get().value_or(nullptr);
+        try {
+          return f.get().value_or(nullptr);
+        } catch (const HostAnswerTypeError&) {
+          return "type error";
+        }
       }
       auto f = engine::toFuture(dynamics_manager::getMapConfig("k"));
       clock.flush();

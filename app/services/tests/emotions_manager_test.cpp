@@ -29,6 +29,13 @@ class PreferencesHost : public channels::BinaryMessenger {
       auto it = values.find(call.arguments.as<std::string>());
       if (it != values.end()) result = channels::EncodableValue(it->second);
     } else if (call.method == "set") {
+      if (refuseWrites) {
+        auto refused = codec_.encodeErrorEnvelope({"store_error", "disk full", {}});
+        engine::post([reply, refused] {
+          if (reply) reply(refused.data(), refused.size());
+        });
+        return;
+      }
       const auto& args = call.arguments.as<channels::EncodableList>();
       values[args[0].as<std::string>()] = args[1].as<std::string>();
       ++writes;
@@ -45,6 +52,7 @@ class PreferencesHost : public channels::BinaryMessenger {
 
   mutable std::map<std::string, std::string> values;
   mutable int writes = 0;
+  bool refuseWrites = false;
 
  private:
   channels::BinaryMessenger& rest_;
@@ -212,6 +220,19 @@ TEST_F(EmotionsTest, RecentListChangesAndIsSaved) {
   EXPECT_EQ(ids.front(), "n2");
   EXPECT_EQ(m.fetchEmotionGroupWith(EmotionType::normal)->recentItems.front(),
             m.fetchEmotionItemWithId("n2"));
+}
+
+// The save is not awaited: a store that refuses it reaches the engine's report of uncaught
+// errors; the list in memory has changed all the same.
+TEST_F(EmotionsTest, ARefusedSaveOfTheRecentListIsTheEnginesUncaughtError) {
+  auto& m = load();
+  prefs.refuseWrites = true;
+  m.updateRecentEmotion(*m.fetchEmotionItemWithId("n3"));
+  clock.runUntilIdle();
+  EXPECT_EQ(recentIds(EmotionType::normal).front(), "n3");
+  EXPECT_EQ(prefs.writes, 0);
+  ASSERT_EQ(uncaught.size(), 1u);
+  EXPECT_NE(uncaught[0].find("disk full"), std::string::npos) << uncaught[0];
 }
 
 TEST_F(EmotionsTest, StoredRecentListsAreReadUntilAnUnknownId) {

@@ -56,6 +56,28 @@ std::string gzipped(const std::string& data) {
   return out;
 }
 
+// The zlib format (RFC 1950), as HTTP's "deflate" coding carries it.
+std::string zlibbed(const std::string& data) {
+  uLongf size = compressBound(data.size());
+  std::string out(size, '\0');
+  EXPECT_EQ(compress(reinterpret_cast<Bytef*>(out.data()), &size,
+                     reinterpret_cast<const Bytef*>(data.data()), data.size()),
+            Z_OK);
+  out.resize(size);
+  return out;
+}
+
+// `n` letters that do not repeat in a way deflate could fold away much of.
+std::string letters(size_t n) {
+  std::string out(n, 'a');
+  uint32_t state = 12345;
+  for (char& c : out) {
+    state = state * 1103515245u + 12345u;
+    c = static_cast<char>('a' + (state >> 16) % 26);
+  }
+  return out;
+}
+
 std::string withLength(const std::string& head, const std::string& body) {
   return "HTTP/1.1 200 OK\r\n" + head + "Content-Length: " + std::to_string(body.size()) +
          "\r\n\r\n" + body;
@@ -69,10 +91,25 @@ TEST_F(HttpClientTest, ACutOrUndecodableBodyFailsTheRequest) {
     const char* name;
     std::string answer;
     Outcome outcome;
+    std::string body = "hello";  // of a whole answer
   };
   const std::string gzipHead = "Content-Type: text/plain\r\nContent-Encoding: gzip\r\n";
   // A gzip header whose deflate data opens with a block of the reserved type 3.
   const std::string damaged = std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03\x07garbage", 18);
+  const std::string long_gzip = gzipped(letters(200000));
+  const std::string half = long_gzip.substr(0, long_gzip.size() / 2);
+  const std::string hello = gzipped("hello world");
+  auto chunked = [](const std::string& head, const std::string& body, bool last) {
+    std::string out = "HTTP/1.1 200 OK\r\n" + head + "Transfer-Encoding: chunked\r\n\r\n";
+    constexpr size_t kChunk = 4096;
+    for (size_t at = 0; at < body.size(); at += kChunk) {
+      const std::string piece = body.substr(at, kChunk);
+      char size[16];
+      std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+      out += size + piece + "\r\n";
+    }
+    return out + (last ? "0\r\n\r\n" : "");
+  };
   const Case cases[] = {
       {"announced length, whole", withLength("", "hello"), Outcome::whole},
       {"announced length, cut at half",
@@ -85,9 +122,40 @@ TEST_F(HttpClientTest, ACutOrUndecodableBodyFailsTheRequest) {
        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n", Outcome::cut},
       {"gzip, whole", withLength(gzipHead, gzipped("hello")), Outcome::whole},
       {"gzip, damaged stream", withLength(gzipHead, damaged), Outcome::undecodable},
-      // 20 MiB of zeros from about 20 KB: past what the network library agrees to inflate.
-      {"gzip the library refuses to inflate",
-       withLength(gzipHead, gzipped(std::string(20u << 20, '\0'))), Outcome::undecodable},
+      {"gzip, chunked, whole", chunked(gzipHead, gzipped("hello"), true), Outcome::whole},
+      {"deflate, whole", withLength("Content-Encoding: deflate\r\n", zlibbed("hello")),
+       Outcome::whole},
+      {"two gzip members, whole", withLength(gzipHead, gzipped("hel") + gzipped("lo")),
+       Outcome::whole},
+      // 20 MiB of zeros from about 20 KB: within the bound once inflated.
+      {"gzip of 20 MiB", withLength(gzipHead, gzipped(std::string(20u << 20, '\0'))),
+       Outcome::whole, std::string(20u << 20, '\0')},
+      // Half of the gzip of 200,000 letters, then the connection closes.
+      {"gzip, half sent, length announced",
+       "HTTP/1.1 200 OK\r\n" + gzipHead + "Content-Length: " + std::to_string(long_gzip.size()) +
+           "\r\n\r\n" + half,
+       Outcome::cut},
+      {"gzip, half sent, chunked", chunked(gzipHead, half, false), Outcome::cut},
+      {"gzip, half sent, up to the close",
+       "HTTP/1.1 200 OK\r\n" + gzipHead + "Connection: close\r\n\r\n" + half, Outcome::undecodable},
+      {"gzip, half sent as a whole chunked body", chunked(gzipHead, half, true),
+       Outcome::undecodable},
+      {"gzip, its first 14 bytes as the whole body", withLength(gzipHead, hello.substr(0, 14)),
+       Outcome::undecodable},
+      {"gzip without its trailer", withLength(gzipHead, hello.substr(0, hello.size() - 8)),
+       Outcome::undecodable},
+      {"gzip with a wrong CRC-32",
+       withLength(gzipHead, hello.substr(0, hello.size() - 8) + std::string(4, '\0') +
+                                hello.substr(hello.size() - 4)),
+       Outcome::undecodable},
+      {"gzip with bytes after its end", withLength(gzipHead, gzipped("hello") + "xyz"),
+       Outcome::undecodable},
+      {"a coding not asked for", withLength("Content-Encoding: br\r\n", "hello"),
+       Outcome::undecodable},
+      // The network library ends a chunked body at a chunk size that is no number, such as "zz",
+      // and says nothing of it; a compressed body cut so still shows as cut.
+      {"gzip, half sent, then a chunk size zz", chunked(gzipHead, half, false) + "zz\r\n\r\n",
+       Outcome::undecodable},
   };
   for (const Case& c : cases) {
     for (const bool streamed : {false, true}) {
@@ -105,7 +173,9 @@ TEST_F(HttpClientTest, ACutOrUndecodableBodyFailsTheRequest) {
         ASSERT_FALSE(future.hasError());
         const HttpResponse response = future.get();
         EXPECT_EQ(response.statusCode, 200);
-        EXPECT_EQ(streamed ? pieces : response.body, "hello");
+        const std::string& got = streamed ? pieces : response.body;
+        EXPECT_EQ(got.size(), c.body.size());
+        EXPECT_TRUE(got == c.body);
         continue;
       }
       const auto error = errorOf<HttpClientError>(future);
@@ -134,17 +204,25 @@ TEST_F(HttpClientTest, BodiesAreKeptWholeUpToTheBoundAndRefusedPastIt) {
     size_t size;
     bool chunked;
     bool kept;
+    bool gzip = false;  // the bound holds for the body as inflated
   };
   const Case cases[] = {
       {"at the bound", kMax, false, true},
       {"one byte past it", kMax + 1, false, false},
       {"streamed at the bound", kMax, true, true},
       {"streamed past it", kMax + 1, true, false},
+      {"gzip, at the bound once inflated", kMax, false, true, true},
+      {"gzip, one byte past it once inflated", kMax + 1, false, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     server.route("/big", [&c](auto ex) {
       const std::string body(c.size, 'b');
+      if (c.gzip) {
+        ex->respond(200, gzipped(body),
+                    {{"Content-Type", "application/octet-stream"}, {"Content-Encoding", "gzip"}});
+        return;
+      }
       if (!c.chunked) {
         ex->respond(200, body, {{"Content-Type", "application/octet-stream"}});
         return;
@@ -174,6 +252,106 @@ TEST_F(HttpClientTest, BodiesAreKeptWholeUpToTheBoundAndRefusedPastIt) {
     EXPECT_FALSE(error->response);
     EXPECT_TRUE(std::dynamic_pointer_cast<const HttpBodyTooLargeError>(error->cause));
     EXPECT_TRUE(until([&] { return client.inFlight() == 0; }));
+  }
+}
+
+// Counts what reaches it, into a record that outlives the client.
+class CountingInterceptor : public HttpInterceptor {
+ public:
+  struct Counts {
+    int requests = 0, responses = 0, errors = 0;
+  };
+  CountingInterceptor(std::shared_ptr<Counts> counts, int64_t waitMs)
+      : counts_(std::move(counts)), waitMs_(waitMs) {}
+  QCoro::Task<std::optional<HttpResponse>> onRequest(HttpRequestOptions&) override {
+    ++counts_->requests;
+    if (waitMs_ > 0) co_await engine::Scheduler::current().delay(waitMs_);
+    co_return std::nullopt;
+  }
+  void onResponse(HttpResponse&) override { ++counts_->responses; }
+  void onError(HttpClientError&) override { ++counts_->errors; }
+
+ private:
+  std::shared_ptr<Counts> counts_;
+  int64_t waitMs_;
+};
+
+// A request under way when its client goes holds what it uses: it still ends as it would have,
+// through the client's interceptors, whether the answer comes, the time runs out or the client
+// went while an interceptor was still deciding.
+TEST_F(HttpClientTest, ARequestOutlivesItsClient) {
+  std::shared_ptr<service::HttpExchange> held;
+  server.route("/slow", [&held](auto ex) { held = ex; });
+  enum class End { answered, timedOut };
+  struct Case {
+    const char* name;
+    int64_t interceptorWaitMs;
+    End end;
+  };
+  const Case cases[] = {
+      {"answered after the client went", 0, End::answered},
+      {"timed out after the client went", 0, End::timedOut},
+      {"client gone while an interceptor waits", 50, End::answered},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    held.reset();
+    auto counts = std::make_shared<CountingInterceptor::Counts>();
+    auto client = std::make_unique<HttpClient>(c.end == End::timedOut ? 2000 : 0);
+    client->addInterceptor(std::make_unique<CountingInterceptor>(counts, c.interceptorWaitMs));
+    HttpRequestOptions options;
+    options.url = server.baseUrl() + "/slow";
+    auto future = start(client->request(std::move(options)));
+    if (c.interceptorWaitMs == 0) ASSERT_TRUE(until([&] { return held != nullptr; }));
+    client.reset();
+    if (c.interceptorWaitMs > 0) {
+      clock.advance(c.interceptorWaitMs);
+      ASSERT_TRUE(until([&] { return held != nullptr; }));
+    }
+    if (c.end == End::answered) {
+      held->respond(200, "late", {{"Content-Type", "text/plain"}});
+    } else {
+      clock.advance(2000);
+    }
+    ASSERT_TRUE(settle(future));
+    EXPECT_EQ(counts->requests, 1);
+    if (c.end == End::answered) {
+      ASSERT_FALSE(future.hasError());
+      EXPECT_EQ(future.get().body, "late");
+      EXPECT_EQ(counts->responses, 1);
+      EXPECT_EQ(counts->errors, 0);
+    } else {
+      const auto error = errorOf<HttpClientError>(future);
+      ASSERT_TRUE(error);
+      EXPECT_EQ(error->type, HttpErrorType::receiveTimeout);
+      EXPECT_EQ(counts->errors, 1);
+    }
+  }
+}
+
+// A JSON answer of 40,000 members arrives whole, each member in its place.
+TEST_F(HttpClientTest, AJsonAnswerOfManyMembersKeepsThemAllInOrder) {
+  constexpr int kMembers = 40000;
+  std::string text = "{";
+  for (int i = 0; i < kMembers; ++i) {
+    if (i) text += ',';
+    text += "\"k" + std::to_string(kMembers - i) + "\":" + std::to_string(i);
+  }
+  text += "}";
+  server.route("/many", [&text](auto ex) { ex->respondJson(200, text); });
+  HttpClient client(0);
+  HttpRequestOptions options;
+  options.url = server.baseUrl() + "/many";
+  auto future = start(client.request(std::move(options)));
+  ASSERT_TRUE(settle(future, 60000));
+  ASSERT_FALSE(future.hasError());
+  const auto& data = future.get().data;
+  ASSERT_TRUE(data.is_object());
+  ASSERT_EQ(data.size(), static_cast<size_t>(kMembers));
+  int i = 0;
+  for (auto it = data.begin(); it != data.end(); ++it, ++i) {
+    ASSERT_EQ(it.key(), "k" + std::to_string(kMembers - i));
+    ASSERT_EQ(it.value(), i);
   }
 }
 

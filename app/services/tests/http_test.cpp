@@ -74,6 +74,19 @@ TEST_F(HttpTest, MapsFailuresToHttpExceptions) {
   }
 }
 
+// The client registers the HTTP-over-TCP key when it is made, and nobody waits for that: a
+// host that refuses it fails the registration as the engine's uncaught error.
+TEST_F(HttpTest, ARefusedProxyKeyRegistrationIsTheEnginesUncaughtError) {
+  host.answer(kApi2HostRegisterReceiver, [](const Value&) {
+    return std::optional<Value>(channels::EncodableList{Value("E"), Value("refused"), Value()});
+  });
+  host.clearSent();
+  Http http;
+  clock.flush();
+  ASSERT_EQ(host.registeredKeys(), std::vector<std::vector<std::string>>{{"http_proxy:common"}});
+  EXPECT_EQ(uncaught, std::vector<std::string>{"E: refused"});
+}
+
 TEST_F(HttpTest, TimesOutASilentServerAfterTheSetting) {
   std::shared_ptr<service::HttpExchange> held;
   server.route("/slow", [&](auto ex) { held = ex; });

@@ -1,5 +1,7 @@
 #include "app/services/http_to_tcp.h"
 
+#include <regex>
+
 #include "app/services/http.h"
 #include "app/services/tests/http_fixture.h"
 
@@ -28,7 +30,8 @@ TEST_F(HttpToTcpTest, WritesRequestsAsHttpText) {
        "GET /a/b?x=1&y=2 http/1.1\nA:1\nB:two\nHost:h.test"},
       {options("post", "http://h.test/form", {}, nlohmann::ordered_json{{"k", "v w"}, {"n", 3}}),
        "post /form http/1.1\nHost:h.test\n"
-       "Content-Type:application/x-www-form-urlencoded;charset=utf-8\nContent-Length:11\n\nk=v%20w&n=3"},
+       "Content-Type:application/"
+       "x-www-form-urlencoded;charset=utf-8\nContent-Length:11\n\nk=v%20w&n=3"},
       {options("POST", "http://h.test/j", {{"content-type", "application/json"}},
                nlohmann::ordered_json{{"名", 1}}),
        "POST /j http/1.1\ncontent-type:application/json\nHost:h.test\n"
@@ -117,6 +120,9 @@ TEST_F(HttpToTcpTest, LooksUpSwitchesAndTimeouts) {
     EXPECT_EQ(tcp.isTcpFirst(c.path), c.sw == 2) << c.path;
     EXPECT_EQ(tcp.getTimeout(c.path), c.timeout) << c.path;
   }
+  // Ahead of every match: no regular expression, no decision.
+  tcp.switches.insert(tcp.switches.begin(), nlohmann::ordered_json{{"uri", "(["}, {"switch", 2}});
+  EXPECT_THROW(tcp.getHttpOverTcpSwitch("/api/meeting/list"), std::regex_error);
 }
 
 TEST_F(HttpToTcpTest, DivertsMatchingRequestsAndFallsBackToHttp) {

@@ -96,6 +96,20 @@ TEST_F(ImageLoaderModuleTest, AnUnansweredDownloadIsAskedAgainThenFailsAndTheNex
   EXPECT_EQ(clock.pendingCount(), 0u);
 }
 
+// The request is not waited for: the host's refusal is the engine's uncaught error, and the
+// download still ends by its time-out.
+TEST_F(ImageLoaderModuleTest, ARefusedRequestIsTheEnginesUncaughtError) {
+  host.failHostEvent("download_image", "E", "no disk");
+  auto refused = module.downloadImage("head", "r1", 1, 1);
+  clock.flush();
+  EXPECT_EQ(uncaught, std::vector<std::string>{"E: no disk"});
+  EXPECT_FALSE(refused.isCompleted());
+  clock.advance(2 * ImageLoaderModule::kTimeoutMs);
+  ASSERT_TRUE(refused.hasError());
+  EXPECT_THROW(refused.get(), ImageDownloadTimeoutError);
+  EXPECT_EQ(uncaught.size(), 2u);
+}
+
 TEST_F(ImageLoaderModuleTest, AnUnrequestedEventFillsTheCacheAndLetsTheQueueGoOn) {
   answer("head", "x", 9, 9, "/x");
   EXPECT_EQ(module.getPathFromCache("x:9:9"), "/x");

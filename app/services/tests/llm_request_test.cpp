@@ -186,6 +186,16 @@ TEST_F(LLMRequestTest, FailuresAnswerTheHostWithTheirCode) {
   }
 }
 
+// An answer goes to the host without waiting: a host that refuses it reaches the engine's
+// report of uncaught errors.
+TEST_F(LLMRequestTest, AnAnswerTheHostRefusesIsTheEnginesUncaughtError) {
+  host.failHostEvent("request_llm", "E", "gone");
+  LLM_request::sendMessageToNA("200", "text", true, "u1");
+  clock.flush();
+  ASSERT_EQ(host.sentMessages("request_llm").size(), 1u);
+  EXPECT_EQ(uncaught, std::vector<std::string>{"E: gone"});
+}
+
 TEST_F(LLMRequestTest, PlainRequestWithTemplateHistoryAndCachedToken) {
   server.route("/rest/2.0/kolvaworks/api/v1/template/info", [](auto ex) {
     ex->respondJson(200, R"({"result":{"content":"summarise: )" +

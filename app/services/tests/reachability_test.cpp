@@ -41,6 +41,39 @@ TEST_F(ReachabilityTest, StatesFromTheHostsNumbers) {
   }
 }
 
+// The state asked at creation is nobody's awaited answer: a failed ask reaches the engine's
+// report of uncaught errors and leaves the state unknown.
+TEST_F(ReachabilityTest, AFailedAskAtCreationIsTheEnginesUncaughtError) {
+  struct Case {
+    bool fail;
+    Value answer;
+    std::string uncaught;
+  };
+  const Case cases[] = {
+      {true, Value(), "E: down"},
+      {false, Value("up"), "network_reachability_status answered a String, not a num"},
+      {false, Value(int64_t{3}), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.uncaught);
+    uncaught.clear();
+    if (c.fail) {
+      host.failHostEvent("network_reachability_status", "E", "down");
+    } else {
+      host.answerHostEvent("network_reachability_status", c.answer);
+    }
+    ZelkNetworkConnection connection;
+    clock.flush();
+    if (c.uncaught.empty()) {
+      EXPECT_TRUE(uncaught.empty());
+      EXPECT_EQ(connection.state(), QEIMSNetworkState::connected);
+    } else {
+      EXPECT_EQ(uncaught, std::vector<std::string>{c.uncaught});
+      EXPECT_EQ(connection.state(), QEIMSNetworkState::unknown);
+    }
+  }
+}
+
 TEST_F(ReachabilityTest, UpdatesAreSentOnlyWhenSomethingChanged) {
   host.answerHostEvent("network_reachability_status", Value(int64_t{0}));
   auto& connection = ZelkNetworkConnection::instance();

@@ -48,6 +48,19 @@ TEST_F(UserManagerTest, CurrentUserIsAskedWhileUnknown) {
   EXPECT_EQ(host.sentMessages("event_get_cur_user").size(), 2u);
 }
 
+// Nobody waits for the asks of the current user: a host that fails them reaches the engine's
+// report of uncaught errors, and the user stays unknown.
+TEST_F(UserManagerTest, AFailedAskForTheCurrentUserIsTheEnginesUncaughtError) {
+  host.failHostEvent("event_get_cur_user", "E", "no session");
+  EXPECT_EQ(m.currentUid(), 0);
+  clock.flush();
+  EXPECT_EQ(uncaught, std::vector<std::string>{"E: no session"});
+  UserManager fresh;
+  clock.flush();
+  EXPECT_EQ(uncaught.size(), 2u);
+  EXPECT_FALSE(m.current);
+}
+
 TEST_F(UserManagerTest, LooksUpCachedUsersFirstAndAsksForTheRest) {
   auto heard = std::make_shared<Heard>();
   UserManager::registerListener(heard);

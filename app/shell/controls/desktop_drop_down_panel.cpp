@@ -46,12 +46,9 @@ class Card : public QWidget {
   }
 };
 
-QCoro::Task<void> sendChoice(Front2NAMessage message) {
-  try {
-    co_await Api2Host().toHostMessage(std::move(message));
-  } catch (const std::exception& e) {
-    LogUtil::error(kTag, std::string("drop_down_call_back failed: ") + e.what());
-  }
+// Not awaited: a host that refuses the choice fails it as the engine's uncaught error.
+QCoro::Task<> sendChoice(Front2NAMessage message) {
+  co_await Api2Host().toHostMessage(std::move(message));
 }
 
 }  // namespace

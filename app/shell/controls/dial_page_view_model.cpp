@@ -8,15 +8,12 @@
 
 namespace {
 
-QCoro::Task<void> sendToOpener(std::string key) {
-  try {
-    std::string method = "on_dial_key_selected";
-    nlohmann::ordered_json param = {{"key", key}};
-    co_await DesktopChannelManager::instance().callFloatPageParentMethod(std::move(method),
-                                                                         std::move(param));
-  } catch (const std::exception& e) {
-    LogUtil::error("DialPageViewModel", std::string("dial key not sent: ") + e.what());
-  }
+// Not awaited: a key the host cannot hand to the opener fails as the engine's uncaught error.
+QCoro::Task<> sendToOpener(std::string key) {
+  std::string method = "on_dial_key_selected";
+  nlohmann::ordered_json param = {{"key", key}};
+  co_await DesktopChannelManager::instance().callFloatPageParentMethod(std::move(method),
+                                                                       std::move(param));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/services/log_util.h"
+#include "app/services/json_params.h"
 #include "app/shell/controls/emoji_popup.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/desktop_event_broadcast.h"
@@ -30,17 +30,10 @@ QCoro::Task<void> DialPopup::show(QRectF anchor, std::string inputKeyNum,
           const std::string& name,
           const std::optional<std::string>& params) -> channels::EncodableValue {
         if (name != kKeySelected) return {};
-        Json map;
-        try {
-          map = bounded_json::parseOrThrow<Json>(params.value_or(""));
-        } catch (const Json::exception& e) {
-          LogUtil::error("DialPopup", std::string("dial key is not JSON: ") + e.what());
-          return {};
-        }
-        if (!map.is_object()) {
-          LogUtil::error("DialPopup", "dial key is not a map");
-          return {};
-        }
+        // Parameters that are no JSON map fail the handler: the host's message dispatch
+        // reports it as the engine's uncaught error.
+        const Json map = bounded_json::parseOrThrow<Json>(params.value_or(""));
+        if (!map.is_object()) throw HostMessageFormatError("dial key is not a map");
         std::string key;
         if (auto it = map.find("key"); it != map.end() && !it->is_null()) {
           key = it->is_string() ? it->get<std::string>() : bounded_json::dump(*it);

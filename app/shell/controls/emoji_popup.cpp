@@ -39,17 +39,10 @@ QCoro::Task<void> EmojiPopup::show(QRectF anchor, ArrowEdge arrowEdge,
           const std::optional<std::string>& params) -> channels::EncodableValue {
         if (name != kSelected) return {};
         ZelkMeetingIMReport::reportMsgSend(true);
-        EmotionItem item;
-        try {
-          item = EmotionItem::fromJson(
-              bounded_json::parseOrThrow<nlohmann::json>(params.value_or("")));
-        } catch (const nlohmann::json::exception& e) {
-          LogUtil::error("EmojiPopup", std::string("emoji is not JSON: ") + e.what());
-          return {};
-        } catch (const EmotionItemFormatError& e) {
-          LogUtil::error("EmojiPopup", std::string("emoji unreadable: ") + e.what());
-          return {};
-        }
+        // Parameters that are no emoji fail the handler: the host's message dispatch reports
+        // it as the engine's uncaught error.
+        const EmotionItem item =
+            EmotionItem::fromJson(bounded_json::parseOrThrow<nlohmann::json>(params.value_or("")));
         // One opening delivers one emoji.
         DesktopEventBroadcast::clearNativeEvent(kSelected);
         if (onSelected) onSelected(item);

@@ -329,7 +329,7 @@ TEST(Base64DecodeTest, WhitespaceReadsAsTheSixtySecondDigit) {
 TEST_F(RouterTest, TheAiBarAsksItsParentWindowToCloseIt) {
   struct Case {
     engine::testing::ScriptedHost::MethodReply reply;
-    bool logsFailure;
+    bool fails;  // the close action does not wait: a failure is the engine's uncaught error
   } cases[] = {
       {engine::testing::ScriptedHost::MethodReply::success(), false},
       {engine::testing::ScriptedHost::MethodReply::failure("no_parent", "gone"), true},
@@ -347,11 +347,9 @@ TEST_F(RouterTest, TheAiBarAsksItsParentWindowToCloseIt) {
     EXPECT_EQ(calls.back().method, "invoke_parent_window_method");
     EXPECT_EQ(fromEncodable(calls.back().arguments).dump(),
               R"({"method":"window_close","args":null})");
-    bool logged = false;
-    for (const auto& line : logLines())
-      logged |= line.find("window_close failed") != std::string::npos;
-    EXPECT_EQ(logged, c.logsFailure);
-    EXPECT_TRUE(uncaught.empty());
+    EXPECT_EQ(uncaught.size(), c.fails ? 1u : 0u);
+    if (c.fails && !uncaught.empty()) EXPECT_NE(uncaught[0].find("gone"), std::string::npos);
+    uncaught.clear();
   }
 }
 

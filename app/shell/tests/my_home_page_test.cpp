@@ -10,6 +10,7 @@
 #include "app/l10n/s.h"
 #include "app/services/api2_front_impl.h"
 #include "app/services/user_manager.h"
+#include "app/shell/desktop_channel_manager.h"
 #include "app/shell/desktop_sovik_router.h"
 #include "app/shell/pending_page.h"
 #include "app/shell/tests/shell_test_support.h"
@@ -100,6 +101,20 @@ TEST_F(HomePageTest, ShowingThePageTellsTheHostItIsReady) {
   home.show();
   clock.runUntilIdle();
   EXPECT_EQ(host.sentMessages("page_ready").size(), 1u);
+}
+
+// Nobody waits for the announcement: a host that refuses it reaches the engine's report of
+// uncaught errors, and the page says it was not announced.
+TEST_F(HomePageTest, ARefusedReadyAnnouncementIsTheEnginesUncaughtError) {
+  host.failHostEvent("page_ready", "E", "not now");
+  DesktopChannelManager::instance().pageReadySent = false;
+  MyHomePage home(std::string("ConfMemberList?data=x"), std::string("en"));
+  std::vector<bool> ready;
+  QObject::connect(&home, &MyHomePage::pageReady, [&](bool ok) { ready.push_back(ok); });
+  home.show();
+  clock.runUntilIdle();
+  EXPECT_EQ(ready, std::vector<bool>{false});
+  EXPECT_EQ(uncaught, std::vector<std::string>{"E: not now"});
 }
 
 TEST_F(HomePageTest, APageThatCannotTakeItsDataSaysWhyInTheWindow) {

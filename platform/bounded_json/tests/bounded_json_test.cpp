@@ -185,5 +185,73 @@ TEST(BoundedJsonTest, WritesValidTextAsTheLibraryDoes) {
   }
 }
 
+// Ordered documents are built as the library's own parser builds them: members in the order
+// they came, a repeated member in its first place with its last value, numbers of their kinds;
+// text that is no JSON is refused alike, with the library's own error where it throws.
+TEST(BoundedJsonTest, OrderedDocumentsAreTheLibrarysOwn) {
+  using Ordered = nlohmann::ordered_json;
+  const char* const texts[] = {
+      R"({"z":1,"a":2,"m":{"y":[1,2.5,-3,18446744073709551615],"b":null}})",
+      R"({"k":1,"j":2,"k":3})",
+      R"([{"b":1,"a":{"d":true,"c":false}},"café",""])",
+      R"(  "text"  )",
+      "12",
+      R"({})",
+      R"([[],{}])",
+      R"({"a":1,)",
+      R"({"a":1} x)",
+      "",
+      "1e400",
+      "[1,]",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    const Ordered reference = Ordered::parse(text, nullptr, false);
+    const Ordered parsed = parse<Ordered>(text);
+    ASSERT_EQ(parsed.is_discarded(), reference.is_discarded());
+    if (reference.is_discarded()) {
+      int expected = 0, got = 0;
+      try {
+        (void)Ordered::parse(text);
+      } catch (const Ordered::exception& e) {
+        expected = e.id;
+      }
+      try {
+        (void)parseOrThrow<Ordered>(text);
+      } catch (const Ordered::exception& e) {
+        got = e.id;
+      }
+      EXPECT_NE(expected, 0);
+      EXPECT_EQ(got, expected);
+      continue;
+    }
+    EXPECT_EQ(parsed.dump(), reference.dump());
+    EXPECT_EQ(parseOrThrow<Ordered>(text).dump(), reference.dump());
+  }
+}
+
+// An object of 40,000 members keeps every one, in order, and its repeats as the library would.
+TEST(BoundedJsonTest, AnObjectOfManyMembersKeepsThemAllInOrder) {
+  constexpr int kMembers = 40000;
+  std::string text = "{";
+  for (int i = 0; i < kMembers; ++i) {
+    if (i) text += ',';
+    text += "\"m" + std::to_string(kMembers - i) + "\":" + std::to_string(i);
+  }
+  text += ",\"m1\":\"last\"}";
+  const auto parsed = parse<nlohmann::ordered_json>(text);
+  ASSERT_TRUE(parsed.is_object());
+  ASSERT_EQ(parsed.size(), static_cast<size_t>(kMembers));
+  int i = 0;
+  for (auto it = parsed.begin(); it != parsed.end(); ++it, ++i) {
+    ASSERT_EQ(it.key(), "m" + std::to_string(kMembers - i));
+    if (i == kMembers - 1) {
+      EXPECT_EQ(it.value(), "last");
+    } else {
+      ASSERT_EQ(it.value(), i);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace bounded_json

@@ -167,8 +167,14 @@ void ScriptedHost::send(const std::string& channel, const uint8_t* message, size
   if (auto method = methodResponders_.find(channel); method != methodResponders_.end()) {
     const channels::StandardMethodCodec codec(codec_.serializer());
     channels::ByteBuffer envelope;
+    channels::MethodCall call;
     try {
-      const channels::MethodCall call = codec.decodeMethodCall(message, size);
+      call = codec.decodeMethodCall(message, size);
+    } catch (const std::exception& e) {
+      // A call that does not decode, or needs more memory than there is.
+      deliver(std::move(reply), codec.encodeErrorEnvelope({"malformed-call", e.what(), Value()}));
+      return;
+    }
       calls_.emplace_back(channel, call);
       const MethodReply answer = method->second(call);
       if (answer.kind == MethodReply::Kind::success) {
@@ -176,9 +182,6 @@ void ScriptedHost::send(const std::string& channel, const uint8_t* message, size
       } else if (answer.kind == MethodReply::Kind::error) {
         envelope = codec.encodeErrorEnvelope(answer.error);
       }
-    } catch (const channels::DecodeError& e) {
-      envelope = codec.encodeErrorEnvelope({"malformed-call", e.what(), Value()});
-    }
     deliver(std::move(reply), std::move(envelope));
     return;
   }

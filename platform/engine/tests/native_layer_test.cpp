@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "platform/channels/standard_codec.h"
+#include "platform/channels/testing/allocation_limit.h"
 #include "platform/channels/testing/loopback_messenger.h"
 #include "platform/engine/texture_frames.h"
 
@@ -148,6 +149,31 @@ TEST_F(NativeLayersViewTest, TheHostsLayerIsDrawnAboveThePageUntilRemoved) {
   send(engine::kNativeLayerChannel, engine::encodeNativeLayer({NativeLayer{7}, true}));
   QCoreApplication::processEvents();
   EXPECT_NE(root.grab().toImage().pixelColor(60, 105), QColor(Qt::red));
+}
+
+// A placement whose decode runs out of memory is dropped like one that does not decode; the
+// host still gets its reply.
+TEST_F(NativeLayersViewTest, APlacementWhoseDecodeRunsOutOfMemoryIsDropped) {
+  struct Capture : channels::BinaryMessenger {
+    void send(const std::string&, const uint8_t*, size_t, channels::BinaryReply) const override {}
+    void setMessageHandler(const std::string& channel,
+                           channels::BinaryMessageHandler handler) override {
+      if (channel == engine::kNativeLayerChannel) layers = std::move(handler);
+    }
+    channels::BinaryMessageHandler layers;
+  } capture;
+  engine::showNativeLayers(capture, root);
+  ASSERT_TRUE(capture.layers);
+  const auto bytes = channels::StandardMessageCodec().encode(
+      with(placement(), "padding", std::string(1 << 20, 'p')));
+  bool replied = false;
+  {
+    channels::testing::ScopedAllocationLimit limit(64 << 10);
+    EXPECT_NO_THROW(capture.layers(bytes.data(), bytes.size(),
+                                   [&replied](const uint8_t*, size_t) { replied = true; }));
+    EXPECT_GE(limit.refused(), 1u);
+  }
+  EXPECT_TRUE(replied);
 }
 
 // The window holds a view of each name of a layer, over the layer, once the

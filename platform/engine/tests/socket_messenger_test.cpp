@@ -17,6 +17,7 @@
 
 #include "platform/engine/host_connection.h"
 #include "platform/engine/tests/qt_test_support.h"
+#include "platform/engine/uncaught_errors.h"
 #include "platform/hostlink/frame_codec.h"
 
 namespace engine {
@@ -128,7 +129,12 @@ TEST_F(SocketMessengerTest, FallbackServesChannelsWithoutHandler) {
   EXPECT_EQ(again.data, bytes("f"));
 }
 
-TEST_F(SocketMessengerTest, ThrowingHandlerGivesNoAnswer) {
+// What a handler throws is the process's uncaught error (an engine's catcher reports it to the
+// host); the sender gets no answer and the connection stays.
+TEST_F(SocketMessengerTest, ThrowingHandlerGivesNoAnswerAndIsReported) {
+  std::vector<std::string> uncaught;
+  const auto previous = engine::setUncaughtErrorHandler(
+      [&uncaught](std::exception_ptr e) { uncaught.push_back(engine::describeError(e)); });
   host_->setMessageHandler("boom", [](const uint8_t*, size_t, channels::BinaryReply) {
     throw std::runtime_error("bad input");
   });
@@ -137,6 +143,8 @@ TEST_F(SocketMessengerTest, ThrowingHandlerGivesNoAnswer) {
   ASSERT_TRUE(waitUntil([&] { return a.arrived; }));
   EXPECT_TRUE(a.data.empty());
   EXPECT_TRUE(host_->isOpen());
+  engine::setUncaughtErrorHandler(previous);
+  EXPECT_EQ(uncaught, std::vector<std::string>{"bad input"});
 }
 
 TEST_F(SocketMessengerTest, LostConnectionCompletesPendingRepliesEmpty) {

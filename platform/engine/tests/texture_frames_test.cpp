@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "platform/channels/standard_codec.h"
+#include "platform/channels/testing/allocation_limit.h"
 #include "platform/channels/testing/loopback_messenger.h"
 
 namespace {
@@ -52,6 +56,42 @@ TEST(TextureFramesTest, ANewFrameReplacesTheOldAndListenersHear) {
   EXPECT_EQ(heard, (std::vector<int64_t>{3, 3}));
   EXPECT_EQ(frames.frame(3).size(), QSize(2, 2));
   EXPECT_TRUE(frames.frame(4).isNull());
+  frames.clear();
+}
+
+// Keeps the handlers the engine side installs, to call them with bytes of the test's choosing.
+struct HandlerCapture : channels::BinaryMessenger {
+  void send(const std::string&, const uint8_t*, size_t, channels::BinaryReply) const override {}
+  void setMessageHandler(const std::string& channel,
+                         channels::BinaryMessageHandler handler) override {
+    handlers[channel] = std::move(handler);
+  }
+  std::map<std::string, channels::BinaryMessageHandler> handlers;
+};
+
+// A frame whose decode runs out of memory is dropped like one that does not decode: the host
+// gets its reply and the frame before stays.
+TEST(TextureFramesTest, AFrameWhoseDecodeRunsOutOfMemoryIsDropped) {
+  HandlerCapture capture;
+  auto& frames = engine::TextureFrames::instance();
+  frames.clear();
+  frames.serve(capture);
+  const auto& handler = capture.handlers.at(engine::kTextureFrameChannel);
+  const channels::StandardMessageCodec codec;
+  const auto small = codec.encode(frame(3, 1, 1, 4));
+  handler(small.data(), small.size(), nullptr);
+  ASSERT_EQ(frames.frame(3).size(), QSize(1, 1));
+
+  const auto large = codec.encode(frame(3, 512, 512, 4 * 512 * 512));
+  bool replied = false;
+  {
+    channels::testing::ScopedAllocationLimit limit(64 << 10);
+    EXPECT_NO_THROW(handler(large.data(), large.size(),
+                            [&replied](const uint8_t*, size_t) { replied = true; }));
+    EXPECT_GE(limit.refused(), 1u);
+  }
+  EXPECT_TRUE(replied);
+  EXPECT_EQ(frames.frame(3).size(), QSize(1, 1));
   frames.clear();
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/channels/standard_codec.h"
+#include "platform/channels/testing/allocation_limit.h"
 
 namespace {
 
@@ -50,6 +51,20 @@ TEST(WindowFrameTest, TakesTwoSidesInRange) {
       EXPECT_EQ(size->height, c.size->second);
     }
   }
+}
+
+// Bytes whose decode runs out of memory give no size, as bytes that do not decode do.
+TEST(WindowFrameTest, ADecodeThatRunsOutOfMemoryGivesNoSize) {
+  const auto bytes = channels::StandardMessageCodec().encode(
+      EncodableMap{{"width", 100.0}, {"height", 100.0}, {"title", std::string(1 << 20, 't')}});
+  std::optional<engine::WindowSize> size;
+  {
+    channels::testing::ScopedAllocationLimit limit(64 << 10);
+    EXPECT_NO_THROW(size = engine::windowSizeFrom(bytes.data(), bytes.size()));
+    EXPECT_GE(limit.refused(), 1u);
+  }
+  EXPECT_FALSE(size);
+  EXPECT_TRUE(engine::windowSizeFrom(bytes.data(), bytes.size()));
 }
 
 TEST(WindowFrameTest, TakesWhetherTheWindowIsTransparent) {

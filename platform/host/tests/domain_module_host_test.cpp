@@ -9,6 +9,7 @@
 
 #include "app/services/host_api/host_api_codec.h"
 #include "platform/channels/method_channel.h"
+#include "platform/channels/testing/allocation_limit.h"
 #include "platform/engine/host_connection.h"
 #include "platform/engine/tests/qt_test_support.h"
 #include "platform/host/dev_host.h"
@@ -182,6 +183,34 @@ TEST_F(DomainModuleHostTest, MeetingAndARCallsNothingServesAreNotSupportedAndPic
       request(*engine, meeting + "toHostCommand", encodeArgs({7, EncodableMap{}}));
   ASSERT_TRUE(badKind);
   EXPECT_EQ(errorCode(*badKind), "invalid-argument");
+}
+
+// A host service's answer that cannot be decoded for want of memory is answered as garbage is.
+TEST_F(DomainModuleHostTest, AServiceAnswerWhoseDecodeRunsOutOfMemoryIsAnError) {
+  EngineId id = 0;
+  auto engine = connect(id);
+  // Small on the wire, large once decoded: every null becomes a value of its own.
+  const ByteBuffer answer = host_api::codec().encode(
+      EncodableValue(EncodableList{EncodableValue(EncodableList(200000))}));
+  bool limited = false;
+  size_t refused = 0;
+  host_->channels().setHandler(kMeetingToHostWithResponseChannel,
+                               [&](EngineId, const uint8_t*, size_t, channels::BinaryReply reply) {
+                                 if (!limited) return reply(answer.data(), answer.size());
+                                 channels::testing::ScopedAllocationLimit limit(1 << 20);
+                                 reply(answer.data(), answer.size());
+                                 refused = limit.refused();
+                               });
+  const std::string channel = "dev.front.hostapi.ZelkMeetingMainHostApi.toHostWithResponse";
+  for (const bool limit : {false, true}) {
+    SCOPED_TRACE(limit ? "limited" : "unlimited");
+    limited = limit;
+    std::optional<EncodableValue> reply =
+        request(*engine, channel, encodeArgs({"anything", EncodableValue()}));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(errorCode(*reply), limit ? "host-error" : "");
+  }
+  EXPECT_GE(refused, 1u);
 }
 
 TEST_F(DomainModuleHostTest, RegistersThePluginObjectAndUnwiresEnginesThatGo) {

@@ -7,6 +7,7 @@
 
 #include "app/services/host_api/host_api_codec.h"
 #include "app/services/host_api/tests/host_api_fixtures.h"
+#include "platform/channels/testing/allocation_limit.h"
 #include "platform/channels/testing/loopback_messenger.h"
 #include "plugins/domain_module/api2_front.h"
 #include "plugins/domain_module/record_list.h"
@@ -274,6 +275,28 @@ TEST_F(HostApiChannelsTest, MalformedMessagesAnswerAnErrorAndReachNoHost) {
     EXPECT_TRUE(list[1].is<std::string>()) << c.channel;
     EXPECT_TRUE(list[2].isNull()) << c.channel;
     EXPECT_TRUE(host->calls.empty()) << c.channel;
+  }
+}
+
+// A message whose decode runs out of memory is answered as one that does not decode.
+TEST_F(HostApiChannelsTest, AMessageWhoseDecodeRunsOutOfMemoryAnswersAnError) {
+  // Small on the wire, large once decoded: every null becomes a value of its own.
+  const EncodableValue manyNulls(EncodableList(200000));
+  for (const std::string channel : {"dev.front.hostapi.Api2Host.toHostMessage",
+                                    "dev.front.hostapi.ZelkMeetingMainHostApi.toHostCommand"}) {
+    SCOPED_TRACE(channel);
+    host->calls.clear();
+    const Bytes bytes = appCodecFor(channel).encode(EncodableList{manyNulls});
+    {
+      channels::testing::ScopedAllocationLimit limit(1 << 20);
+      EXPECT_NO_THROW(send(channel, bytes));
+      EXPECT_GE(limit.refused(), 1u);
+    }
+    ASSERT_TRUE(reply);
+    const auto& list = reply->as<EncodableList>();
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0], EncodableValue("malformed-message"));
+    EXPECT_TRUE(host->calls.empty());
   }
 }
 

@@ -43,11 +43,13 @@ TEST_F(WirelessEventTest, CommandsTravelAsCmdAndDataTheirAnswersAsTheHostGivesTh
     EXPECT_THROW(engine::testing::awaitTask(clock, WirelessNativeInfo::getClientInfo()), std::runtime_error);
   }
   EXPECT_EQ(sent().back(), R"({"cmd":"get_client_info"})");
-  // A host that fails a command without an answer only logs it.
+  // Nobody waits for a command: a host that fails it reaches the engine's report of uncaught
+  // errors.
   host.failHostEvent("wireless_event", "boom");
   WirelessNativeInfo::noShareScreenPermission();
   clock.runUntilIdle();
-  EXPECT_TRUE(uncaught.empty());
+  ASSERT_EQ(uncaught.size(), 1u);
+  EXPECT_NE(uncaught[0].find("boom"), std::string::npos) << uncaught[0];
 }
 
 TEST_F(WirelessEventTest, AddedBoxStatesBecomeDeviceStatusChanges) {

@@ -8,6 +8,7 @@
 
 #include "app/devices/link/device_linkage_logic.h"
 #include "app/devices/link/link_errors.h"
+#include "app/devices/link/smart_device_event.h"
 #include "app/devices/link/tests/device_link_fixture.h"
 
 namespace {
@@ -223,6 +224,16 @@ TEST_F(LinkChannelTest, WithoutAChannelEachOperationTakesItsNoChannelCourse) {
   EXPECT_EQ(traceId, "t-1");
   EXPECT_TRUE(sent.empty());
   EXPECT_TRUE(server.requests().empty());
+}
+
+// Nobody waits for a device event to reach the host: a host that refuses it reaches the
+// engine's report of uncaught errors.
+TEST_F(LinkChannelTest, ADeviceEventTheHostRefusesIsTheEnginesUncaughtError) {
+  host.failHostEvent("smart_device_event", "E", "no window");
+  device_link::SmartDeviceEvent::sendMessage(device_link::SmartEventBuilder().setCmd("go_back"));
+  clock.runUntilIdle();
+  ASSERT_EQ(host.sentMessages("smart_device_event").size(), 1u);
+  EXPECT_EQ(uncaught, std::vector<std::string>{"E: no window"});
 }
 
 TEST_F(LinkChannelTest, TheUnprovidedHooksFailAtOnceAndDecodingAndToastsFollowTheirRules) {

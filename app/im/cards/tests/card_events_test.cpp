@@ -2,7 +2,11 @@
 
 #include <QByteArray>
 
+#include "app/im/cards/card_app_sources.h"
 #include "app/im/cards/tests/card_fixture.h"
+#include "app/services/api2_front.h"
+#include "app/services/api2_front_impl.h"
+#include "app/shell/app_runtime.h"
 
 namespace {
 
@@ -78,28 +82,54 @@ TEST_F(CardEventsTest, HostMessagesBecomeCardEvents) {
   }
 }
 
-TEST_F(CardEventsTest, MalformedMessagesAreDroppedWithoutThrowing) {
+// Parameters that cannot be read are an error of the message's handling: it fails, fires
+// nothing, and through the host's dispatch reaches the engine's report of uncaught errors.
+TEST_F(CardEventsTest, MalformedMessagesFailTheirHandling) {
   struct Case {
     std::string event;
     std::optional<std::string> params;
+    std::string reason;  // part of the error's text
   };
   const Case cases[] = {
-      {"dc_content_changed", std::nullopt},
-      {"dc_content_changed", "not*base64!"},
-      {"dc_content_changed", base64("\xff\xfe{}")},
-      {"dc_content_changed", base64("[1,2]")},
-      {"dc_content_changed", base64("{broken")},
-      {"dc_card_max_width", base64(R"({"width":"wide"})")},
-      {"dc_card_max_width", std::nullopt},
-      {"dc_browser_event", base64(R"({"event":5})")},
-      {"dc_textfield_request_focus", std::nullopt},
-      {"drop_down_visible_change", R"({"popoverId":"p","visible":"yes"})"},
-      {"drop_down_visible_change", base64(R"({"popoverId":"p"})")},
+      {"dc_content_changed", std::nullopt, "without parameters"},
+      {"dc_content_changed", "not*base64!", "Base64"},
+      {"dc_content_changed", base64("\xff\xfe{}"), "UTF-8"},
+      {"dc_content_changed", base64("[1,2]"), "object"},
+      {"dc_content_changed", base64("{broken"), "JSON"},
+      {"dc_card_max_width", base64(R"({"width":"wide"})"), "width"},
+      {"dc_card_max_width", std::nullopt, "without parameters"},
+      {"dc_browser_event", base64(R"({"event":5})"), "event"},
+      {"dc_textfield_request_focus", std::nullopt, "without parameters"},
+      {"drop_down_visible_change", R"({"popoverId":"p","visible":"yes"})", "visible"},
+      {"drop_down_visible_change", base64(R"({"popoverId":"p"})"), "JSON"},
   };
   for (const auto& c : cases) {
-    EXPECT_NO_THROW(EXPECT_TRUE(receive(c.event, c.params).empty()))
-        << c.event << " " << c.params.value_or("-");
+    SCOPED_TRACE(c.event + " " + c.params.value_or("-"));
+    heard.clear();
+    try {
+      receiver.onReceiveMsg(NA2FrontMessage{c.event, c.params});
+      ADD_FAILURE() << "handled";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+    }
+    clock.flush();
+    EXPECT_TRUE(heard.empty());
   }
+
+  // The host's road: its channel, then the dispatch that the channel manager falls back to.
+  auto& front = AppRuntime::api2FrontImpl();
+  Api2Front::setup(&front);
+  installCardAppSources(front);
+  const auto savedReceiver = front.deskEventReceiver;
+  front.deskEventReceiver = [&front](const NA2FrontMessage& m) {
+    return front.toFrontMessageProc(m);
+  };
+  auto answered = host.toFrontMessage(NA2FrontMessage{"dc_textfield_request_focus", std::nullopt});
+  clock.flush();
+  ASSERT_EQ(uncaught.size(), 1u);
+  EXPECT_NE(uncaught[0].find("without parameters"), std::string::npos) << uncaught[0];
+  front.deskEventReceiver = savedReceiver;
+  Api2Front::setup(nullptr);
 }
 
 TEST_F(CardEventsTest, ContentUpdateReadingsAndTwoCardSplit) {

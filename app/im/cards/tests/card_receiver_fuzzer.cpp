@@ -2,6 +2,7 @@
 // its parameter text (Base64, then JSON, then an event).
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <string>
 
 #include "app/im/cards/card_events.h"
@@ -15,7 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static EventBus bus;
   DynamicCardReceiver receiver(bus);
   const std::string event = kEvents[data[0] % 7];
-  receiver.onReceiveMsg(
-      NA2FrontMessage{event, std::string(reinterpret_cast<const char*>(data) + 1, size - 1)});
+  try {
+    receiver.onReceiveMsg(
+        NA2FrontMessage{event, std::string(reinterpret_cast<const char*>(data) + 1, size - 1)});
+  } catch (const std::exception&) {
+    // A message that cannot be read fails its handling; the engine reports it.
+  }
   return 0;
 }

@@ -25,15 +25,6 @@ namespace {
 
 constexpr char kCloseImage[] = "images/meeting/member_window_switch/conf_aigc_guide_close.svg";
 
-QCoro::Task<> closeByParent() {
-  try {
-    auto asked = MultiWindowManager::invokeParentWindowMethod("window_close");
-    co_await std::move(asked);
-  } catch (const std::exception& e) {
-    LogUtil::waring(ConfAigcBar::kTag, std::string("window_close failed: ") + e.what());
-  }
-}
-
 }  // namespace
 
 // ---- the guide pill -------------------------------------------------------------------
@@ -154,7 +145,10 @@ void ConfAigcBar::registerPage() {
   DesktopSovikRouter::setPageBuilder("ConfAigcBar", [](const nlohmann::ordered_json& arguments) {
     const bool independent = arguments.is_object() && arguments.value("flag", false);
     return std::unique_ptr<QWidget>(
-        new ConfAigcBar([] { engine::detach(closeByParent()); }, independent));
+        // Not awaited: the parent's refusal is the engine's uncaught error.
+        new ConfAigcBar(
+            [] { engine::detach(MultiWindowManager::invokeParentWindowMethod("window_close")); },
+            independent));
   });
 }
 

@@ -176,12 +176,8 @@ QCoro::Task<void> ConfAigcViewModel::_hookMethodEvent() {
         if (!self) co_return EncodableValue();
         co_return co_await self->_onParentWndMessage(std::move(method), std::move(args));
       });
-  try {
-    auto ready = MultiWindowManager::invokeParentWindowMethod("window_ready");
-    co_await std::move(ready);
-  } catch (const std::exception& e) {
-    LogUtil::waring(kTag, std::string("window_ready failed: ") + e.what());
-  }
+  // Not awaited: the set-up goes on, and a parent that refuses is the engine's uncaught error.
+  engine::detach(MultiWindowManager::invokeParentWindowMethod("window_ready"));
   auto asked = DesktopChannelManager::instance().sendMessage("get_window_id");
   const EncodableValue id = co_await std::move(asked);
   auto self = weak.lock();

@@ -174,6 +174,22 @@ TEST_F(CommonConfMenuWindowTest, OtherRowsGoBackToTheOpenerThenTheMenuCloses) {
   EXPECT_EQ(sent("close_global_float_page").size(), 1u);
 }
 
+// Nobody waits for the opener to take a click: a host that refuses it reaches the engine's
+// report of uncaught errors, and the menu still closes.
+TEST_F(CommonConfMenuWindowTest, WhatTheHostRefusesToPassOnIsTheEnginesUncaughtError) {
+  host.failHostEvent("call_float_page_parent_method", "no_opener");
+  auto menu = open(params(1, 600, 100, Json::array({item("Record", "ConfButton.record")})));
+  uncaught.clear();
+  click(BarsTest::row(menu.get(), "Record"));
+  settle();
+  EXPECT_EQ(sent("close_global_float_page").size(), 1u);
+  // The click's failure; the pointer leaving as the menu closes is a request of the channel
+  // manager that does not wait, whose failure is lost.
+  EXPECT_EQ(parentCalls().size(), 2u);
+  ASSERT_EQ(uncaught.size(), 1u);
+  EXPECT_NE(uncaught[0].find("no_opener"), std::string::npos) << uncaught[0];
+}
+
 TEST_F(CommonConfMenuWindowTest, ThePointerInAndOutReachesTheOpener) {
   auto menu = open(params(1, 600, 100));
   QWidget* body = menu->body()->parentWidget();

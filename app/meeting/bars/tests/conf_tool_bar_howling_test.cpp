@@ -107,6 +107,31 @@ TEST_F(ConfToolBarHowlingTest, EachMicrophoneAndVolumeCaseQuietsWhatIsOnAndRepor
   }
 }
 
+// Nobody waits for the host to lower the volume or to keep the record: a host that refuses
+// them reaches the engine's report of uncaught errors, and the suppression stands.
+TEST_F(ConfToolBarHowlingTest, WhatTheHostRefusesIsTheEnginesUncaughtError) {
+  HowlingState::resetForTest();
+  auto conference = current(ConfClientStatus::onGoing);
+  auto view = makeBar();
+  bar->setShowHowlingToast(false);
+  conference->currentMember()->micState = DeviceState::closeBySelf;
+  bar->refreshMicAndCameraState();
+  host.failHostEvent("setHowlingVloume", "E", "no speaker");
+  host.failHostEvent("event_howling_state", "E", "no record");
+  uncaught.clear();
+  volume = 0.5;
+  view->onHowlingSuppressing();
+  clock.runUntilIdle();
+  EXPECT_EQ(host.sentMessages("setHowlingVloume").size(), 1u);
+  EXPECT_TRUE(HowlingState::current().succeededFor(conference->cid));
+  EXPECT_EQ(uncaught, std::vector<std::string>{"E: no speaker"});
+  uncaught.clear();
+  HowlingState::sendToHost();
+  clock.runUntilIdle();
+  EXPECT_EQ(host.sentMessages("event_howling_state").size(), 1u);
+  EXPECT_EQ(uncaught, std::vector<std::string>{"E: no record"});
+}
+
 TEST_F(ConfToolBarHowlingTest, TheHostsRecordDecidesWhetherTheBarRegisters) {
   auto conference = current(ConfClientStatus::onGoing);
   // An answer that is no map with a truth value under "initState" ends the

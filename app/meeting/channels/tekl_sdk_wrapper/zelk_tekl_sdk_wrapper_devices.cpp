@@ -37,16 +37,10 @@ std::string lastCameraKey() {
 
 QCoro::Task<void> ignoreAnswer(ZKRtcEngine::IntOrNull task) { co_await std::move(task); }
 
-// The choice is remembered without holding up the switch; a store that
-// fails is logged.
+// The choice is remembered without holding up the switch; a store that fails is the engine's
+// uncaught error.
 QCoro::Task<void> rememberCamera(std::string id) {
-  try {
-    auto store = KeyValuePreferences().set(lastCameraKey(), id);
-    co_await std::move(store);
-  } catch (...) {
-    LogUtil::error(kTag, "switchCamera cannot keep " + id + ": " +
-                             engine::describeError(std::current_exception()));
-  }
+  co_await KeyValuePreferences().set(lastCameraKey(), id);
 }
 
 // A status value of the expected kind, else a type error that stops the update.

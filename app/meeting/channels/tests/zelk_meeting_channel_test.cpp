@@ -122,20 +122,36 @@ TEST_F(ZelkMeetingChannelTest, HostRepliesAreUnpackedOrFail) {
   }
 }
 
-TEST_F(ZelkMeetingChannelTest, AnUnawaitedCommandThatFailsIsLoggedNotThrown) {
-  host.answer(kMeetingToHostCommand, [](const Value&) -> std::optional<Value> {
-    return EncodableValue(EncodableList{"busy", "later", EncodableValue()});
-  });
+// Nobody waits for a plain command: its failure is the engine's uncaught error, which the
+// guarded zone reports to the host; a command the host takes ends quietly.
+TEST_F(ZelkMeetingChannelTest, AnUnawaitedCommandThatFailsIsTheEnginesUncaughtError) {
   ZelkMeetingChannel::sendToHostCommand("change_mic_state", EncodableMap{});
   clock.flush();
   EXPECT_TRUE(uncaught.empty());
+  ASSERT_EQ(host.sentOn(kMeetingToHostCommand).size(), 1u);
+
+  struct Case {
+    std::optional<EncodableValue> reply;
+    std::string uncaught;
+  };
+  const Case cases[] = {
+      {EncodableValue(EncodableList{"busy", "later", EncodableValue()}), "busy: later"},
+      {std::nullopt, "channel-error: Unable to establish connection on channel."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.uncaught);
+    uncaught.clear();
+    host.answer(kMeetingToHostCommand,
+                [&c](const Value&) -> std::optional<Value> { return c.reply; });
+    ZelkMeetingChannel::sendToHostCommand("change_mic_state", EncodableMap{});
+    clock.flush();
+    EXPECT_EQ(uncaught, std::vector<std::string>{c.uncaught});
+  }
   const auto lines = logLines();
-  EXPECT_NE(std::find_if(lines.begin(), lines.end(),
-                         [](const std::string& l) {
-                           return l.find("toHostCommand:change_mic_state failed: ") !=
-                                  std::string::npos;
-                         }),
-            lines.end());
+  EXPECT_EQ(
+      std::count_if(lines.begin(), lines.end(),
+                    [](const std::string& l) { return l.find(" failed: ") != std::string::npos; }),
+      0);
 }
 
 TEST_F(ZelkMeetingChannelTest, TheConferenceStateMapHasItsDefaults) {

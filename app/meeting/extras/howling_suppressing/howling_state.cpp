@@ -43,13 +43,11 @@ bool flag(const Json& map, const char* key) {
   return it != map.end() && it->is_boolean() && it->get<bool>();
 }
 
+// Nobody waits for it: a host that refuses it fails it as the engine's uncaught error.
 QCoro::Task<void> sendRecord(Json record) {
-  try {
-    auto sent = DesktopChannelManager::instance().sendMessage("event_howling_state", std::move(record));
-    co_await std::move(sent);
-  } catch (const std::exception& e) {
-    LogUtil::waring(kTag, std::string("event_howling_state failed: ") + e.what());
-  }
+  auto sent =
+      DesktopChannelManager::instance().sendMessage("event_howling_state", std::move(record));
+  co_await std::move(sent);
 }
 
 }  // namespace

@@ -297,25 +297,23 @@ QCoro::Task<void> CalledViewModel::acceptConference() {
   me->camState = cameraState ? DeviceState::open : DeviceState::closeBySelf;
   conf.addConfAllMember(me);
   conf.engineJsonInfo = ConfEngineStateUtil::_currentEngineInfo().toJson();
-  LogUtil::info(kTag, "acceptConference conference:" + conf.toString() +
-                          ", micState:" + wireValue(me->micState) +
-                          ", cameraState:" + wireValue(me->camState));
+  LogUtil::info(kTag, "acceptConference conference:" + conf.toString() + ", micState:" +
+                          wireValue(me->micState) + ", cameraState:" + wireValue(me->camState));
   Json members = Json::array();
   for (const auto& [uid, m] : conf.allMembersMap) members.push_back(m->toJson());
   const Json params = {
       {"conf_info", conf.toJson()}, {"members", members}, {"engineJsonInfo", *conf.engineJsonInfo}};
-  try {
-    co_await ZelkMeetingChannel::toHostCommand("conf_called_accept_conf", toEncodable(params));
-  } catch (const std::exception& e) {
-    LogUtil::error(kTag, std::string("acceptConference: ") + e.what());
-  }
+  // Sent at once; listeners learn of the accept while the host's answer is on its way, and a
+  // refusal is this accept's failure.
+  auto sent = ZelkMeetingChannel::toHostCommand("conf_called_accept_conf", toEncodable(params));
   notify();
+  co_await std::move(sent);
 }
 
 void CalledViewModel::rejectConference(int64_t reason) {
   cancelCallerTimer();
-  LogUtil::info(kTag, "rejectConference:" + conference->toString() +
-                          ",reason:" + std::to_string(reason));
+  LogUtil::info(kTag,
+                "rejectConference:" + conference->toString() + ",reason:" + std::to_string(reason));
   conference->engineJsonInfo = ConfEngineStateUtil::_currentEngineInfo().toJson();
   ConfEngineStateUtil::instance().voipMain->rejectConference(*conference, reason);
   notify();

@@ -81,6 +81,18 @@ TEST_F(ZelkMeetingDetailWidgetTest, AnAnonymousUserOnlyCopies) {
   EXPECT_EQ(calls[1]["param"], MeetingDetailEntity::fromJson(detail()).toJson());
 }
 
+// Nobody waits for the opener to take the detail: a host that refuses it reaches the engine's
+// report of uncaught errors.
+TEST_F(ZelkMeetingDetailWidgetTest, ADetailTheHostRefusesIsTheEnginesUncaughtError) {
+  host.failHostEvent("call_float_page_parent_method", "no_opener");
+  auto member = card(detail(), false);
+  uncaught.clear();
+  click(member->findChild<QWidget*>("DetailCopyButton"));
+  settle();
+  ASSERT_EQ(uncaught.size(), 1u);
+  EXPECT_NE(uncaught[0].find("no_opener"), std::string::npos) << uncaught[0];
+}
+
 TEST_F(ZelkMeetingDetailWidgetTest, ARowsTextIsSelectedAndCopiedOnTheCard) {
   auto view = card(detail(), false);
   view->adjustSize();

@@ -1,7 +1,11 @@
 #include "app/services/host_api/host_api_codec.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -247,6 +251,52 @@ TEST(HostApiCodecTest, EveryTruncationOfAFixtureIsRejected) {
     for (size_t n = 1; n < full.size(); ++n)
       EXPECT_THROW(codec().decode(full.data(), n), DecodeError) << name << " first " << n;
   }
+}
+
+// The address space this process holds, from /proc/self/status ("VmSize: N kB").
+size_t addressSpaceBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
+  }
+  return 0;
+}
+
+// A head map that announces as many entries as the bytes after it could hold, and holds none:
+// its decode fails at the first entry and asks for no more memory than the message's size,
+// even where the address space has room for little more than that.
+TEST(HostApiCodecTest, AnAnnouncedHeadCountReservesNoMoreThanTheMessageHolds) {
+  constexpr uint32_t kFill = 64u << 20;
+  constexpr uint32_t kAnnounced = kFill / 2;
+  Bytes message = {128, 12, 3, 0, 0, 13, 255};
+  for (int shift = 0; shift < 32; shift += 8) message.push_back((kAnnounced >> shift) & 0xff);
+  message.resize(message.size() + kFill, 0);
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Room for the decode's bookkeeping, not for a reservation of every announced entry.
+    const rlim_t limit = addressSpaceBytes() + (1200u << 20);
+    const rlimit space{limit, limit};
+    if (setrlimit(RLIMIT_AS, &space) != 0) _exit(3);
+    int code = 2;
+    try {
+      codec().decode(message);
+    } catch (const DecodeError& e) {
+      code = std::string(e.what()).find("must be a map of strings, not null") != std::string::npos
+                 ? 0
+                 : 4;
+    } catch (...) {
+      code = 1;
+    }
+    _exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the decode ended with signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: another failure than the decode's, 2: decoded, "
+                                       "3: no limit set, 4: another decode error";
 }
 
 TEST(HostApiCodecTest, OtherCustomValuesAreNotWritten) {

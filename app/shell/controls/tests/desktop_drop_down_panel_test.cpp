@@ -203,12 +203,12 @@ TEST_F(DropDownPanelTest, ATapReportsTheChoiceUnderTheTextKey) {
   bare->onTapCallback(0);
   clock.runUntilIdle();
   EXPECT_EQ(sentParams("drop_down_call_back").at(0).at("text"), "");
-  // A failed report is logged, not lost silently.
+  // Nobody waits for the report: the host's refusal is the engine's uncaught error.
   host.failHostEvent("drop_down_call_back", "boom");
   bare->onTapCallback(1);
   clock.runUntilIdle();
-  EXPECT_TRUE(uncaught.empty());
-  EXPECT_NE(dropDownLogs().back().find("drop_down_call_back failed"), std::string::npos);
+  ASSERT_EQ(uncaught.size(), 1u);
+  EXPECT_NE(uncaught[0].find("boom"), std::string::npos) << uncaught[0];
 }
 
 TEST_F(DropDownPanelTest, TheWheelScrollsTheChoicesAndATapReportsTheRowUnderThePointer) {

@@ -63,15 +63,15 @@ TEST_F(DialPageViewModelTest, ReplacingTheNumberAndThePressedKeyNotify) {
   EXPECT_EQ(notified, expected);
 }
 
-TEST_F(DialPageViewModelTest, AKeyTheHostRefusesIsStillDialledAndLogged) {
+// Nobody waits for the key to reach the opener: the host's refusal is the engine's uncaught
+// error, and the key stays dialled.
+TEST_F(DialPageViewModelTest, AKeyTheHostRefusesIsStillDialledAndReported) {
   host.failHostEvent("call_float_page_parent_method", "no_parent");
   model.addKeyNum("3");
   clock.runUntilIdle();
   EXPECT_EQ(model.inputKeyNum, "3");
-  EXPECT_TRUE(uncaught.empty());
-  bool logged = false;
-  for (const auto& line : logLines()) logged |= line.find("dial key not sent") != std::string::npos;
-  EXPECT_TRUE(logged);
+  ASSERT_EQ(uncaught.size(), 1u);
+  EXPECT_NE(uncaught[0].find("no_parent"), std::string::npos) << uncaught[0];
 }
 
 }  // namespace

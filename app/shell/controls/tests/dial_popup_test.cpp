@@ -42,24 +42,28 @@ TEST_F(DialPopupTest, EveryKeyArrivesUntilTheNextOpening) {
   engine::testing::awaitTask(clock,
                              DialPopup::show(QRectF(0, 300, 40, 24), "",
                                              [&](const std::string& key) { keys.push_back(key); }));
+  // Parameters that are no JSON map fail the handler, as the engine's uncaught error.
   struct Case {
     std::optional<std::string> params;
     std::vector<std::string> after;
+    bool fails;
   } cases[] = {
-      {R"({"key":"1"})", {"1"}},
-      {R"({"key":"#"})", {"1", "#"}},
-      {R"({})", {"1", "#", ""}},
-      {R"({"key":null})", {"1", "#", "", ""}},
-      {R"({"key":5})", {"1", "#", "", "", "5"}},
-      {"not json", {"1", "#", "", "", "5"}},
-      {R"(["key"])", {"1", "#", "", "", "5"}},
-      {std::nullopt, {"1", "#", "", "", "5"}},
+      {R"({"key":"1"})", {"1"}, false},
+      {R"({"key":"#"})", {"1", "#"}, false},
+      {R"({})", {"1", "#", ""}, false},
+      {R"({"key":null})", {"1", "#", "", ""}, false},
+      {R"({"key":5})", {"1", "#", "", "", "5"}, false},
+      {"not json", {"1", "#", "", "", "5"}, true},
+      {R"(["key"])", {"1", "#", "", "", "5"}, true},
+      {std::nullopt, {"1", "#", "", "", "5"}, true},
   };
   for (const Case& c : cases) {
-    receive(c.params);
+    uncaught.clear();
+    fromHost("on_dial_key_selected", c.params);
     EXPECT_EQ(keys, c.after) << c.params.value_or("(none)");
+    EXPECT_EQ(uncaught.size(), c.fails ? 1u : 0u) << c.params.value_or("(none)");
   }
-  EXPECT_TRUE(uncaught.empty());
+  uncaught.clear();
   // A new opening replaces the handler of the first.
   std::vector<std::string> second;
   engine::testing::awaitTask(

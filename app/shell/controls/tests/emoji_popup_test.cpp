@@ -93,10 +93,13 @@ TEST_F(FloatPageTest, OneOpeningDeliversOneEmoji) {
   engine::testing::awaitTask(
       clock, EmojiPopup::show(QRectF(0, 300, 20, 20), ArrowEdge::bottom,
                               [&](const EmotionItem& item) { chosen.push_back(item.id); }));
-  // Unreadable selections deliver nothing and keep the opening alive.
-  receive("on_emoji_selected", "{broken");
-  receive("on_emoji_selected", Json{{"id", "x"}}.dump());
+  // Unreadable selections fail their handling, as the engine's uncaught error: they deliver
+  // nothing and keep the opening alive.
+  fromHost("on_emoji_selected", "{broken");
+  fromHost("on_emoji_selected", Json{{"id", "x"}}.dump());
   EXPECT_TRUE(chosen.empty());
+  EXPECT_EQ(uncaught.size(), 2u);
+  uncaught.clear();
   EXPECT_TRUE(DesktopEventBroadcast::isNativeEventExist("on_emoji_selected"));
   receive("on_emoji_selected", emojiJson("smile"));
   receive("on_emoji_selected", emojiJson("wink"));
@@ -107,10 +110,6 @@ TEST_F(FloatPageTest, OneOpeningDeliversOneEmoji) {
   EXPECT_EQ(reports(host, "20003.7.4"), 1);
   EXPECT_EQ(reports(host, "20003.7.5"), 3);
   EXPECT_TRUE(uncaught.empty());
-  clock.runUntilIdle();
-  int errors = 0;
-  for (const std::string& line : logLines()) errors += line.rfind("[EmojiPopup]", 0) == 0;
-  EXPECT_EQ(errors, 2);
 }
 
 TEST_F(FloatPageTest, NoFrameNoEmojiSelector) {

@@ -10,9 +10,11 @@
 #include "app/meeting/extras/aigc_markers/circle_animation.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
 #include "app/services/json_params.h"
+#include "app/shell/desktop_sovik_router.h"
 #include "app/shell/multi_window_channel.h"
 #include "app/shell/multi_window_manager.h"
 #include "platform/engine/uncaught_errors.h"
+#include "platform/navigator/navigator.h"
 
 namespace {
 
@@ -108,6 +110,35 @@ TEST_F(ConfAigcBarTest, SweepRunsOnceAndCloseCloses) {
   settle();
   EXPECT_EQ(closed, 1);
   EXPECT_EQ(panelClicks(), std::vector<std::string>{"4"});
+}
+
+// The AI-minutes window's own bar asks its parent to close it without waiting: a parent that
+// refuses reaches the engine's report of uncaught errors.
+TEST_F(ConfAigcBarTest, TheWindowsCloseThatItsParentRefusesIsTheEnginesUncaughtError) {
+  host.answerMethods(kMultiWindowChannel, [this](const channels::MethodCall& call) {
+    windowCalls.push_back(call.method);
+    return engine::testing::ScriptedHost::MethodReply::failure("no_parent", "gone");
+  });
+  ConfAigcBar::registerPage();
+  nav::Navigator navigator(nav::NavigatorKey(), nullptr);
+  navigator.push(DesktopSovikRouter::generateRoute(nav::RouteSettings{"ConfAigcWindow", {}}));
+  auto* view = dynamic_cast<ConfAigcBar*>(navigator.topRoute()->view());
+  ASSERT_NE(view, nullptr);
+  view->window()->resize(900, 40);
+  view->setGeometry(0, 0, 900, 40);
+  view->window()->show();
+  view->show();
+  settle(ConfAigcBar::kIntroMs);
+  windowCalls.clear();
+  uncaught.clear();
+  QWidget* close = view->childAt(QPoint(view->width() - 8, 20));
+  ASSERT_NE(close, nullptr);
+  QTest::mouseClick(close, Qt::LeftButton);
+  settle();
+  EXPECT_EQ(windowCalls, std::vector<std::string>{"invoke_parent_window_method"});
+  ASSERT_EQ(uncaught.size(), 1u);
+  EXPECT_NE(uncaught[0].find("gone"), std::string::npos) << uncaught[0];
+  DesktopSovikRouter::setPageBuilder("ConfAigcBar", nullptr);
 }
 
 // The main window hides its screenshot button when the window's size

@@ -140,6 +140,23 @@ TEST_F(ConfAigcViewModelTest, SeparateWindowTakesWhatItsParentPushes) {
   EXPECT_FALSE(MultiWindowManager::multiWndEventMap().count(-1));
 }
 
+// The separate window does not wait for its parent to take "window_ready": a refusal reaches
+// the engine's report of uncaught errors, and the window's set-up goes on.
+TEST_F(ConfAigcViewModelTest, AParentThatRefusesTheReadyCallIsTheEnginesUncaughtError) {
+  host.answerMethods(kMultiWindowChannel, [this](const channels::MethodCall& call) {
+    windowCalls.push_back(call.method);
+    return engine::testing::ScriptedHost::MethodReply::failure("no_parent", "gone");
+  });
+  auto model = ConfAigcViewModel::create(true);
+  settle();
+  EXPECT_EQ(windowCalls, (std::vector<std::string>{"invoke_parent_window_method"}));
+  ASSERT_EQ(uncaught.size(), 1u);
+  EXPECT_NE(uncaught[0].find("gone"), std::string::npos) << uncaught[0];
+  EXPECT_EQ(host.sentMessages("get_window_id").size(), 1u);
+  EXPECT_TRUE(MultiWindowManager::multiWndEventMap().count(42));
+  model->dispose();
+}
+
 TEST_F(ConfAigcViewModelTest, MainWindowFollowsTheService) {
   auto service = std::make_shared<ZelkMeetingAigcService>();
   ZelkMeetingModuleCenter::shared().registerService<ZelkMeetingAigcService>(service);

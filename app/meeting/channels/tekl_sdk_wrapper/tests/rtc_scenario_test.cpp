@@ -11,6 +11,7 @@
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zk_rtc_engine.h"
 #include "app/meeting/channels/zelk_meeting_channel.h"
+#include "app/services/host_api/host_api_codec.h"
 #include "app/services/velacord_state_change_util.h"
 #include "platform/channels/standard_codec.h"
 #include "platform/channels/testing/loopback_messenger.h"
@@ -48,14 +49,18 @@ class RtcScenarioTest : public ::testing::Test {
         [this](std::exception_ptr e) { uncaught.push_back(engine::describeError(e)); });
     engine::setDefaultMessenger(&loop.first());
     // The host answers its own API with a folder of this test (the record
-    // folder asks for one; logs and service look-ups take any answer).
+    // folder asks for one; logs and service look-ups take any answer), and
+    // knows no current user yet.
     char pattern[] = "/tmp/rtc_scenario_XXXXXX";
     folder = mkdtemp(pattern);
     loop.second().setMessageHandler(
         "dev.front.hostapi.Api2Host.toHostMessage",
-        [this](const uint8_t*, size_t, channels::BinaryReply reply) {
-          const auto bytes =
-              channels::StandardMessageCodec().encode(EncodableList{EncodableValue(folder)});
+        [this](const uint8_t* m, size_t n, channels::BinaryReply reply) {
+          const EncodableValue message = host_api::codec().decode(m, n);
+          const auto* asked = host_api::unwrap<Front2NAMessage>(message.as<EncodableList>().at(0));
+          const bool user = asked && asked->event == "event_get_cur_user";
+          const auto bytes = channels::StandardMessageCodec().encode(
+              EncodableList{user ? EncodableValue() : EncodableValue(folder)});
           reply(bytes.data(), bytes.size());
         });
     for (const char* channel : {devhost::kRtcEngineChannel, devhost::kRezizOdiviChannel}) {

@@ -369,19 +369,21 @@ class CameraTest : public WrapperTest {
         auto it = store.find(call.arguments.as<std::string>());
         return Reply::success(it == store.end() ? Value() : Value(it->second));
       }
+      if (refuseWrites) return Reply::failure("store_error", "disk full");
       const auto& args = call.arguments.as<channels::EncodableList>();
       store[args.at(0).as<std::string>()] = args.at(1).as<std::string>();
       return Reply::success();
     });
   }
   std::map<std::string, std::string> store;
+  bool refuseWrites = false;
 
   Reply answerRtc(const channels::MethodCall& call) override {
     if (call.method == "videoGetCameraDevNum") return Reply::success(int64_t(cameras.size()));
     if (call.method == "videoGetCameraDevInfo") {
       const auto i = call.arguments.as<EncodableMap>().find(Value("devIndex"))->longValue();
-      return Reply::success(EncodableMap{{"devName", cameras[i].first},
-                                         {"devUniqueId", cameras[i].second}});
+      return Reply::success(
+          EncodableMap{{"devName", cameras[i].first}, {"devUniqueId", cameras[i].second}});
     }
     if (call.method == "videoGetCurrentCameraDevId") return Reply::success(currentId);
     return RtcTest::answerRtc(call);
@@ -418,6 +420,20 @@ TEST_F(CameraTest, SwitchingWithoutAChoiceTogglesBetweenTwoCameras) {
   run(wrapper().switchCamera(std::nullopt, std::string("b")));
   EXPECT_EQ(wrapper().currentCamera->devUniqueId, "a");
   EXPECT_EQ(std::count(listener->lines.begin(), listener->lines.end(), "cameraChanged"), 2);
+}
+
+// The switch does not wait for the store: one that refuses the camera reaches the engine's
+// report of uncaught errors, and the switch stands.
+TEST_F(CameraTest, ACameraTheStoreRefusesIsTheEnginesUncaughtError) {
+  cameras = {{"A", "a"}, {"B", "b"}};
+  wrapper().currentCamera = CameraDeviceInfo{"A", "a", 0};
+  refuseWrites = true;
+  run(wrapper().switchCamera(std::nullopt, std::nullopt));
+  clock.runUntilIdle();
+  EXPECT_EQ(wrapper().currentCamera->devUniqueId, "b");
+  EXPECT_FALSE(store.count("0_key_last_camera_state"));
+  ASSERT_EQ(uncaught.size(), 1u);
+  EXPECT_NE(uncaught[0].find("disk full"), std::string::npos) << uncaught[0];
 }
 
 TEST_F(CameraTest, LocalPreviewStartsOnceAndStopsOnce) {

@@ -253,12 +253,32 @@ TEST_F(CalledViewModelTest, AnAcceptNeedsTheNetworkAndCarriesTheChosenDevices) {
   EXPECT_FALSE(model->ringTimerPending());
 }
 
+// The host's refusal of the accept is no answer the window handles: it reaches the engine's
+// report of uncaught errors, after the accept went out and the listeners heard of it.
+TEST_F(CalledViewModelTest, AnAcceptTheHostRefusesIsTheEnginesUncaughtError) {
+  hostEvent("conf_called_change", callMessage({member(21, "", true), member(7, "")}));
+  host.answerHostEvent("app_online_status", Value(true));
+  host.answer(kMeetingToHostCommand, [](const Value& message) -> std::optional<Value> {
+    const auto& args = message.as<channels::EncodableList>();
+    if (args.at(0) == Value("conf_called_accept_conf"))
+      return Value(channels::EncodableList{Value("accept_refused"), Value("no seat"), Value()});
+    return Value(channels::EncodableList{Value()});
+  });
+  int heard = 0;
+  model->addListener([&heard] { ++heard; });
+  engine::detach(model->acceptConference());
+  EXPECT_EQ(accepts().size(), 1u);
+  EXPECT_GE(heard, 1);
+  EXPECT_EQ(uncaught, std::vector<std::string>{"accept_refused: no seat"});
+}
+
 TEST_F(CalledViewModelTest, CommandsActOnlyWhenTheyNameThisWindowOrItsConference) {
   hostEvent("conf_called_change", callMessage({member(21, "", true), member(7, "")}));
   const std::string mine = ConfEngineStateUtil::currentEngineId();
   command("close_window", addressed("calledWindow_someone-else"));
   EXPECT_EQ(sentCount("close_window"), 0u);
-  command("called_engine_close_page", addressed(QString::fromStdString(mine).toUpper().toStdString()));
+  command("called_engine_close_page",
+          addressed(QString::fromStdString(mine).toUpper().toStdString()));
   EXPECT_EQ(sentCount("close_window"), 1u);
   host.clearSent();
   hostEvent("close_window", addressed(mine));

@@ -85,9 +85,11 @@ class TensorLite {
   // another type (OpenCL handles).
   template <typename T, typename R = T>
   R* mutable_data() {
+    const size_t bytes = CheckedBytes(sizeof(T));
+    // Allocated first: a block that cannot be had leaves the tensor as it was.
+    ResetLazyWithOffset(target_, bytes);
     precision_ = PrecisionOf<T>();
-    memory_size_ = CheckedBytes(sizeof(T));
-    ResetLazyWithOffset(target_, memory_size_);
+    memory_size_ = bytes;
     return reinterpret_cast<R*>(static_cast<char*>(buffer_->data()) + offset_);
   }
   template <typename T, typename R = T>

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "visioninfer/lite/core/element_limit.h"
 #include "visioninfer/lite/core/op_registry.h"
 #include "visioninfer/lite/operators/op_params.h"
 
@@ -108,13 +108,15 @@ TEST(FillConstantComputeTest, ConvertsTheValuePerType) {
   for (int dtype : {6, 1, 4, 20}) EXPECT_THROW(Fill<float>(dtype, 1), std::exception) << dtype;
 }
 
-// The model's shape is bounded before Out is allocated: past the engine's
-// limit, or with a product that overflows, the run fails and Out stays empty.
-TEST(FillConstantComputeTest, ShapesBeyondTheEngineLimitFailBeforeAllocating) {
-  SetMaxShapeElements(100);
-  EXPECT_EQ(Fill<float>(5, 1, nullptr, {10, 10}).size(), 100u);
+// Out is as large as its shape: a shape whose byte count overflows, or a
+// negative one, fails, and so does one whose block cannot be allocated; Out
+// then claims no memory.
+TEST(FillConstantComputeTest, ShapesThatCannotBeAllocatedFailWithOutEmpty) {
   for (const std::vector<int64_t>& dims :
-       {std::vector<int64_t>{101}, {11, 10}, {int64_t{1} << 40, int64_t{1} << 40}, {-1, 4}}) {
+       {std::vector<int64_t>{int64_t{1} << 40, int64_t{1} << 40},
+        {-1, 4},
+        // 2^50 bytes, as one changed byte of a seed model asked for.
+        {int64_t{1} << 24, int64_t{1} << 24}}) {
     TensorLite out;
     out.Resize(dims);
     operators::FillConstantParam param;
@@ -124,19 +126,25 @@ TEST(FillConstantComputeTest, ShapesBeyondTheEngineLimitFailBeforeAllocating) {
     kernel->SetParam(param);
     EXPECT_THROW(kernel->Run(), std::exception) << dims[0];
     EXPECT_FALSE(out.IsInitialized()) << dims[0];
+    EXPECT_EQ(out.memory_size(), 0u) << dims[0];
   }
-  SetMaxShapeElements(0);
-  EXPECT_EQ(MaxShapeElements(), kDefaultMaxShapeElements);
-  // 2^50 bytes, as one changed byte of a seed model asked for.
+}
+
+// A tensor larger than any real vision model's, but one that fits in memory,
+// is filled whole.
+TEST(FillConstantComputeTest, LargeShapesThatFitAreFilled) {
+  const int64_t count = (int64_t{1} << 28) + 3;
   TensorLite out;
-  out.Resize(std::vector<int64_t>{int64_t{1} << 24, int64_t{1} << 24});
+  out.Resize(std::vector<int64_t>{count});
   operators::FillConstantParam param;
-  param.dtype = 5;
+  param.dtype = 21;
+  param.value = 5;
   param.output = &out;
   auto kernel = Create("fill_constant", PrecisionType::kAny, DataLayoutType::kNCHW);
   kernel->SetParam(param);
-  EXPECT_THROW(kernel->Run(), std::exception);
-  EXPECT_FALSE(out.IsInitialized());
+  kernel->Run();
+  const int8_t* filled = out.data<int8_t>();
+  EXPECT_EQ(std::count(filled, filled + count, int8_t{5}), count);
 }
 
 TEST(FillConstantComputeTest, ValueTensorWinsAndKeepsItsPrecision) {
@@ -218,3 +226,9 @@ TEST(FillConstantComputeTest, BatchSizeLikeFills) {
 
 }  // namespace
 }  // namespace varsok::lite::kernels::host
+
+// Under AddressSanitizer a block too large for the machine makes malloc
+// return null, as it does without the sanitizer, instead of ending the
+// process: the engine then reports the failed allocation, which these tests
+// check.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }

@@ -6,9 +6,7 @@
 namespace varsok::lite {
 namespace {
 
-// An owned block that must grow or move is freed before the new one is
-// taken: should the new one not be had, the tensor claims no memory rather
-// than what was freed.
+// An owned block that must grow or move is freed before the new one is taken.
 bool Reallocates(const Buffer& buffer, TargetType target, size_t size) {
   return buffer.own_data() && (target != buffer.target() || buffer.space() < size);
 }
@@ -64,14 +62,23 @@ size_t TensorLite::CheckedBytes(size_t element_size) const {
 
 void TensorLite::ResetLazyWithOffset(TargetType target, size_t size) {
   Check(size <= std::numeric_limits<size_t>::max() - offset_);
-  if (Reallocates(*buffer_, target, offset_ + size)) memory_size_ = 0;
-  buffer_->ResetLazy(target, offset_ + size);
+  ResetClaimed(target, offset_ + size);
+}
+
+void TensorLite::ResetClaimed(TargetType target, size_t size) {
+  if (!Reallocates(*buffer_, target, size)) {
+    buffer_->ResetLazy(target, size);
+    return;
+  }
+  const size_t claimed = memory_size_;
+  memory_size_ = 0;
+  buffer_->ResetLazy(target, size);
+  memory_size_ = claimed;
 }
 
 void* TensorLite::mutable_data(size_t memory_size) {
-  if (Reallocates(*buffer_, target_, memory_size)) memory_size_ = 0;
-  buffer_->ResetLazy(target_, memory_size);
   memory_size_ = memory_size;
+  ResetClaimed(target_, memory_size_);
   return buffer_->data();
 }
 

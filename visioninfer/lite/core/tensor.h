@@ -85,11 +85,9 @@ class TensorLite {
   // another type (OpenCL handles).
   template <typename T, typename R = T>
   R* mutable_data() {
-    const size_t bytes = CheckedBytes(sizeof(T));
-    // Allocated first: a block that cannot be had leaves the tensor as it was.
-    ResetLazyWithOffset(target_, bytes);
     precision_ = PrecisionOf<T>();
-    memory_size_ = bytes;
+    memory_size_ = CheckedBytes(sizeof(T));
+    ResetLazyWithOffset(target_, memory_size_);
     return reinterpret_cast<R*>(static_cast<char*>(buffer_->data()) + offset_);
   }
   template <typename T, typename R = T>
@@ -146,6 +144,9 @@ class TensorLite {
   size_t CheckedBytes(size_t element_size) const;
   // Typed access returns data + offset, so the block must hold offset + size.
   void ResetLazyWithOffset(TargetType target, size_t size);
+  // Gives the buffer `size` bytes on `target`; when that frees an owned block
+  // and the new one cannot be had, the tensor is left claiming no memory.
+  void ResetClaimed(TargetType target, size_t size);
 
   TargetType target_{TargetType::kHost};
   PrecisionType precision_{PrecisionType::kUnk};

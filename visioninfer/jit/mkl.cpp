@@ -129,19 +129,21 @@ void SeqPool(const T* x, T* y, const seq_pool_attr_s* attr) {
   }
 }
 
-// Like the reference, every index is checked before out is written.
+// As in the reference, each index is checked as it is used: a refused one
+// ends the call with the slots already summed left in out.
 template <typename T>
 void EmbSeqPool(const T* table, const int64_t* idx, T* out, const emb_seq_pool_attr_s* attr) {
   const int64_t rows = attr->index_rows, cols = attr->index_width, width = attr->table_width;
   if (cols * width != attr->out_width) throw refer::ReferRefused();
-  for (int64_t i = 0; i < rows * cols; ++i) {
+  const auto row_of = [&](int64_t i) {
     if (idx[i] < 0 || idx[i] >= attr->table_rows) throw refer::ReferRefused();
-  }
+    return table + idx[i] * width;
+  };
   const auto w32 = static_cast<int32_t>(width);
-  for (int64_t w = 0; w < cols; ++w) Copy(w32, table + idx[w] * width, out + w * width);
+  for (int64_t w = 0; w < cols; ++w) Copy(w32, row_of(w), out + w * width);
   for (int64_t r = 1; r < rows; ++r) {
     for (int64_t w = 0; w < cols; ++w) {
-      Axpy(w32, static_cast<T>(1), table + idx[r * cols + w] * width, out + w * width);
+      Axpy(w32, static_cast<T>(1), row_of(r * cols + w), out + w * width);
     }
   }
 }
@@ -174,20 +176,18 @@ void Softmax(const T* x, T* y, int n, int bs, int remain) {
   }
 }
 
-// Every selected row is checked before any is updated, as the reference
-// does, so a refused row leaves out as it was.
+// Rows are updated in the order listed, as in the reference: a refused row
+// number ends the call with the rows before it already updated.
 template <typename T>
 void Sgd(const T* lr, const T* param, const T* grad, const int64_t* rows, T* out,
          const sgd_attr_s* attr) {
   if (attr->param_width != attr->grad_width || attr->selected_rows > attr->grad_rows) {
     throw refer::ReferRefused();
   }
-  for (int64_t i = 0; i < attr->selected_rows; ++i) {
-    if (rows[i] < 0 || rows[i] >= attr->param_rows) throw refer::ReferRefused();
-  }
   const T a = -lr[0];
   const auto w = static_cast<int32_t>(attr->param_width);
   for (int64_t i = 0; i < attr->selected_rows; ++i) {
+    if (rows[i] < 0 || rows[i] >= attr->param_rows) throw refer::ReferRefused();
     const T* g = grad + i * w;
     T* o = out + rows[i] * w;
     if (out == param) {

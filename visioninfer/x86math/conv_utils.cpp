@@ -3,7 +3,6 @@
 #include <cstring>
 #include <limits>
 
-#include "visioninfer/lite/core/element_limit.h"
 #include "visioninfer/x86math/tensor_checks.h"
 
 namespace varsok::lite::x86::math {
@@ -110,7 +109,6 @@ void Pack(const TensorLite* input, TensorLite* output, int channel_num, bool is_
   const int64_t plane = h * w;
   const float* src = ElementsHolding<float>(*input, input->numel());
   output->Resize({n, channel_num, h, w, L});
-  CheckedShapeElements(output->dims());
   float* dst = output->mutable_data<float>();
   for (int64_t i = 0; i < n; ++i) {
     for (int64_t b = 0; b < channel_num; ++b) {
@@ -181,8 +179,6 @@ void PadBlocked(const TensorLite* input, TensorLite* output, const std::vector<i
   } else {
     output->Resize({n, b, hp, wp});
   }
-  // The model's paddings decide the padded size: bound it first.
-  CheckedShapeElements(output->dims());
   PadPlanes(src, n * b, h, w, lanes, paddings, output->mutable_data<float>());
 }
 
@@ -221,7 +217,6 @@ void pack_padding8_m256(const TensorLite* input, TensorLite* output, int channel
   const int64_t hp = h + paddings[0] + paddings[1], wp = w + paddings[2] + paddings[3];
   const float* src = ElementsHolding<float>(*input, input->numel());
   output->Resize({n, channel_num, hp, wp, 8});
-  CheckedShapeElements(output->dims());
   float* dst = output->mutable_data<float>();
   const int64_t top = paddings[0] * wp * 8, bottom = paddings[1] * wp * 8;
   for (int64_t block = 0; block < n * channel_num; ++block) {
@@ -291,7 +286,6 @@ BlockedConv CheckBlockedConv(const TensorLite* input, TensorLite* output, const 
   c.filter = ElementsHolding<float>(*filter, c.blocks * c.kh * c.kw * lanes);
   if (bias != nullptr) Check(bias->numel() >= c.blocks * lanes);
   c.bias = bias == nullptr ? nullptr : ElementsHolding<float>(*bias, c.blocks * lanes);
-  CheckedShapeElements(output->dims());
   c.output = output->mutable_data<float>();
   return c;
 }

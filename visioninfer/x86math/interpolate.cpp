@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <limits>
 
-#include "visioninfer/lite/core/element_limit.h"
 #include "visioninfer/x86math/tensor_checks.h"
 
 namespace varsok::lite::x86::math {
@@ -152,7 +151,6 @@ void interpolate(const TensorLite* X, const TensorLite* OutSize,
   // A plane of nothing has no element to resample from.
   Check(int64_t{n} * c == 0 || (in_h > 0 && in_w > 0));
   const DDimLite out_dims(std::vector<int64_t>{n, c, out_h, out_w});
-  CheckedShapeElements(out_dims);
   Out->Resize(out_dims);
   float* dst = Out->mutable_data<float>();
   // An unknown method fails with Out shaped and its storage obtained.

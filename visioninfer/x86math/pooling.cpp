@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <limits>
 
-#include "visioninfer/lite/core/element_limit.h"
 #include "visioninfer/x86math/tensor_checks.h"
 
 namespace varsok::lite::x86::math {
@@ -104,7 +103,6 @@ void ForEachWindow(const Geometry& g, F&& f) {
 template <typename T>
 T* Written(TensorLite* t) {
   Check(t != nullptr);
-  CheckedShapeElements(t->dims());
   t->set_target(TargetType::kX86);
   return t->mutable_data<T>();
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "visioninfer/lite/core/element_limit.h"
 #include "visioninfer/x86math/lod_checks.h"
 #include "visioninfer/x86math/tensor_checks.h"
 
@@ -69,7 +68,6 @@ void SequenceTopkAvgPoolingFunctor<Target, T>::operator()(const TensorLite& X,
   Check(Out->numel() >= out_count);
   ElementsHolding<T>(X);
   pos->Resize(std::vector<int64_t>{Int32Size(rows_total, channel_num, k_max)});
-  CheckedShapeElements(pos->dims());
   int* positions = pos->mutable_data<int>(TargetType::kX86);
   Out->set_lod({row_lod});
   T* out = Out->mutable_data<T>(TargetType::kX86);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -213,18 +214,35 @@ void PoolingKernels() {
   refer::EmbSeqPool(table.data(), idx.data(), ref.data(), &attr);
   ExpectNear(out, ref, "EmbSeqPool");
 
-  // A refused index or width leaves out as it was.
+  // A refused width leaves out as it was; a refused index ends the call
+  // where it is used, with the slots summed before it in out, as the
+  // reference leaves them.
   const struct {
     std::vector<int64_t> idx;
     int64_t out_width;
-  } refused[] = {{{4, 0, 1, -1, 2, 2}, 6}, {{4, 0, 1, 5, 2, 2}, 6}, {idx, 5}};
+  } refused[] = {
+      {{4, 0, 1, -1, 2, 2}, 6}, {{4, 0, 1, 5, 2, 2}, 6}, {{7, 0, 1, 4, 2, 2}, 6}, {idx, 5}};
   for (const auto& r : refused) {
     emb_seq_pool_attr_s bad = attr;
     bad.out_width = r.out_width;
-    std::vector<T> keep(6, T(3));
+    std::vector<T> keep(6, T(3)), ref_keep(6, T(3));
     EXPECT_THROW(more::mkl::EmbSeqPool(table.data(), r.idx.data(), keep.data(), &bad),
                  std::exception);
-    EXPECT_EQ(keep, std::vector<T>(6, T(3)));
+    EXPECT_THROW(refer::EmbSeqPool(table.data(), r.idx.data(), ref_keep.data(), &bad),
+                 std::exception);
+    EXPECT_EQ(keep, ref_keep);
+  }
+  {
+    // Index 3 (row 1, column 1) is refused: column 0 holds rows 4 and 1
+    // summed, column 1 row 0 alone.
+    std::vector<T> keep(6, T(3));
+    const std::vector<int64_t> late = {4, 0, 1, -1, 2, 2};
+    EXPECT_THROW(more::mkl::EmbSeqPool(table.data(), late.data(), keep.data(), &attr),
+                 std::exception);
+    for (int j = 0; j < 3; ++j) {
+      EXPECT_NEAR(keep[j], table[12 + j] + table[3 + j], 1e-6) << j;
+      EXPECT_EQ(keep[3 + j], table[j]) << j;
+    }
   }
 }
 
@@ -264,12 +282,19 @@ void SgdUpdates() {
       {{3, 2, 2, 2, 2}, {1, 3}},   // row past the table
       {{3, 2, 2, 2, 2}, {1, -1}},  // negative row
   };
-  for (const auto& r : refused) {
+  // Widths and counts are refused before any row; a row number where it is
+  // met, with the rows before it updated.
+  const std::vector<std::vector<T>> left = {std::vector<T>(6, T(9)),
+                                            std::vector<T>(6, T(9)),
+                                            {9, 9, 3 - 1, 4 - 2, 9, 9},
+                                            {9, 9, 3 - 1, 4 - 2, 9, 9}};
+  for (size_t i = 0; i < std::size(refused); ++i) {
+    const auto& r = refused[i];
     std::vector<T> keep(6, T(9));
     EXPECT_THROW(more::mkl::Sgd(&lr, param.data(), grad.data(), r.rows.data(), keep.data(),
                                 &r.attr),
                  std::exception);
-    EXPECT_EQ(keep, std::vector<T>(6, T(9)));
+    EXPECT_EQ(keep, left[i]) << i;
   }
 }
 

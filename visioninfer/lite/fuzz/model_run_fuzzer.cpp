@@ -11,7 +11,6 @@
 #include <string>
 
 #include "visioninfer/lite/api/light_api.h"
-#include "visioninfer/lite/core/element_limit.h"
 #include "visioninfer/lite/core/program.h"
 #include "visioninfer/lite/core/scope.h"
 #include "visioninfer/lite/core/tensor.h"
@@ -41,16 +40,15 @@ extern "C" const char* __lsan_default_suppressions() {
   return "leak:libpocl\nleak:libOpenCL\nleak:pocl_\n";
 }
 
+// A model may ask for a tensor of any size; one that does not fit must fail
+// the run as a failed allocation, not end it for memory. Blocks past 256 MiB
+// stand for the machine's limit here (fed inputs have at most 4096
+// elements), so a few large tensors stay within the fuzzer's 2 GB.
+extern "C" const char* __asan_default_options() {
+  return "allocator_may_return_null=1:max_allocation_size_mb=256";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // The engine bounds no shape, and a few large tensors are more than the
-  // fuzzer's 2 GB: a model that asks for them must fail as an allocation the
-  // machine refuses would, not end the run for memory. Fed inputs have at
-  // most 4096 elements.
-  static const bool bounded = [] {
-    SetMaxShapeElements(int64_t{1} << 22);
-    return true;
-  }();
-  (void)bounded;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   try {
     general::ProgramDesc program;

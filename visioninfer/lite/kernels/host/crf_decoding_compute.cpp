@@ -62,10 +62,11 @@ const T* Elements(const TensorLite& t, PrecisionType precision, int64_t count) {
 class CrfDecodingCompute
     : public KernelLite<TargetType::kHost, PrecisionType::kFloat, DataLayoutType::kNCHW> {
  public:
-  // Every sequence, length and label is checked before the path is touched:
-  // lengths within the padded width and no more of them than sequences, a
-  // LoD level that stays within the rows, at least one tag, and labels that
-  // fit the path.
+  // The path is zeroed first; a sequence whose rows leave the batch, or a
+  // LoD the form cannot use, fails where it is met, after the sequences
+  // before it are decoded. A padded length past the width but within the
+  // batch decodes on into the next slot's rows. Transition, lengths and
+  // labels must hold what is read of them.
   void Run() override {
     auto& p = Param<operators::CrfDecodingParam>();
     Check(p.Emission && p.Transition && p.ViterbiPath);
@@ -73,58 +74,52 @@ class CrfDecodingCompute
     const std::vector<int64_t> w_dims = p.Transition->dims().data();
     Check(!e.empty());
     const int64_t d = e.back();
+    // No tag to trace back without one.
     Check(d >= 1 && w_dims == std::vector<int64_t>{d + 2, d});
     const float* w = Elements<float>(*p.Transition, PrecisionType::kFloat, (d + 2) * d);
     const float* x = Elements<float>(*p.Emission, PrecisionType::kFloat, p.Emission->numel());
 
-    // Rows [begin, end) of each sequence; in the padded form, its slot too.
-    std::vector<std::pair<int64_t, int64_t>> sequences;
+    const bool padded = p.Length != nullptr;
     std::vector<int64_t> lengths;
     int64_t width = 0;
-    const bool padded = p.Length != nullptr;
     if (padded) {
       Check(e.size() == 3);
-      const int64_t n = e[0];
       width = e[1];
+      // Lengths beyond the sequences have no rows.
       const int64_t m = p.Length->numel();
-      Check(m <= n);
+      Check(m <= e[0]);
       const int64_t* len = Elements<int64_t>(*p.Length, PrecisionType::kInt64, m);
-      for (int64_t i = 0; i < m; ++i) {
-        Check(len[i] >= 0 && len[i] <= width);
-        lengths.push_back(len[i]);
-        sequences.emplace_back(i * width, i * width + len[i]);
-      }
-      p.ViterbiPath->Resize(std::vector<int64_t>{n * width, 1});
+      lengths.assign(len, len + m);
+      p.ViterbiPath->Resize(std::vector<int64_t>{e[0] * width, 1});
     } else {
-      Check(e.size() == 2 && p.Emission->lod().size() == 1);
-      const auto& level = p.Emission->lod()[0];
-      Check(!level.empty() && level.back() <= static_cast<uint64_t>(e[0]));
-      for (size_t i = 0; i + 1 < level.size(); ++i) {
-        Check(level[i] <= level[i + 1]);
-        sequences.emplace_back(static_cast<int64_t>(level[i]), static_cast<int64_t>(level[i + 1]));
-      }
+      Check(e.size() == 2);
     }
-    const int64_t rows = padded ? e[0] * e[1] : e[0];
-    Check(p.ViterbiPath->numel() >= rows);
-    const int64_t* label = nullptr;
-    int64_t label_count = 0;
-    if (p.Label != nullptr) {
-      label_count = p.Label->numel();
-      if (padded) {
-        Check(label_count >= static_cast<int64_t>(lengths.size()) * width);
-      } else {
-        Check(p.Label->lod().size() == 1 && label_count <= p.ViterbiPath->numel());
-      }
-      label = Elements<int64_t>(*p.Label, PrecisionType::kInt64, label_count);
-    }
-
+    const int64_t rows = padded ? e[0] * width : e[0];
     int64_t* path = p.ViterbiPath->mutable_data<int64_t>();
     std::fill(path, path + p.ViterbiPath->numel(), 0);
-    for (const auto& [begin, end] : sequences) {
-      if (end > begin) Decode(x + begin * d, end - begin, d, w, path + begin);
-    }
-    if (label == nullptr) return;
+    Check(p.ViterbiPath->numel() >= rows);
+
     if (padded) {
+      for (size_t i = 0; i < lengths.size(); ++i) {
+        const int64_t begin = static_cast<int64_t>(i) * width, len = lengths[i];
+        Check(len >= 0 && len <= rows - begin);
+        if (len > 0) Decode(x + begin * d, len, d, w, path + begin);
+      }
+    } else {
+      Check(p.Emission->lod().size() == 1);
+      const auto& level = p.Emission->lod()[0];
+      Check(!level.empty());
+      for (size_t i = 0; i + 1 < level.size(); ++i) {
+        Check(level[i] <= level[i + 1] && level[i + 1] <= static_cast<uint64_t>(rows));
+        const auto begin = static_cast<int64_t>(level[i]), end = static_cast<int64_t>(level[i + 1]);
+        if (end > begin) Decode(x + begin * d, end - begin, d, w, path + begin);
+      }
+    }
+    if (p.Label == nullptr) return;
+    const int64_t label_count = p.Label->numel();
+    if (padded) {
+      Check(label_count >= static_cast<int64_t>(lengths.size()) * width);
+      const int64_t* label = Elements<int64_t>(*p.Label, PrecisionType::kInt64, label_count);
       for (size_t i = 0; i < lengths.size(); ++i) {
         for (int64_t j = 0; j < width; ++j) {
           const int64_t at = static_cast<int64_t>(i) * width + j;
@@ -132,6 +127,8 @@ class CrfDecodingCompute
         }
       }
     } else {
+      Check(p.Label->lod().size() == 1 && label_count <= p.ViterbiPath->numel());
+      const int64_t* label = Elements<int64_t>(*p.Label, PrecisionType::kInt64, label_count);
       for (int64_t at = 0; at < label_count; ++at) path[at] = label[at] == path[at] ? 1 : 0;
     }
   }

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <limits>
 
-#include "visioninfer/lite/core/element_limit.h"
 #include "visioninfer/lite/kernels/host/anchors.h"
 #include "visioninfer/lite/kernels/host/host_kernel.h"
 #include "visioninfer/lite/operators/extra_op_params.h"
@@ -164,10 +163,6 @@ class DeformableConvComputeHost
           p.Output->numel(), c * taps * images * plane_col, cout * images * plane_col}) {
       Check(FitsInt32(count));
     }
-    // Paddings from the model size the output and the column buffer: both
-    // are bounded before they are allocated.
-    CheckedShapeElements(DDimLite(std::vector<int64_t>{n, cout, oh, ow}));
-    CheckedShapeElements(DDimLite(std::vector<int64_t>{c, taps, images, plane_col}));
     Check(HoldsFloats(*p.Input) && HoldsFloats(*p.Offset) && HoldsFloats(*p.Mask) &&
           HoldsFloats(*conv.filter));
     const float* bias = nullptr;

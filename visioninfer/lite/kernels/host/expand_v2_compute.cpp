@@ -2,7 +2,6 @@
 // new leading ones added, by block copies inside Out.
 #include <vector>
 
-#include "visioninfer/lite/core/element_limit.h"
 #include "visioninfer/lite/kernels/host/anchors.h"
 #include "visioninfer/lite/kernels/host/expand_compute.h"
 #include "visioninfer/lite/kernels/host/host_kernel.h"
@@ -55,11 +54,15 @@ class ExpandV2Compute : public KernelLite<TargetType::kHost, P, DataLayoutType::
         factors.push_back(e > 0 && padded[i] == 1 ? e : 1);
       }
     }
-    // Out is sized from the model's target: bound it before allocating, and
-    // it must hold exactly what the factors give.
+    // Out must hold exactly what the factors give (a product that overflows
+    // fails).
     std::vector<int64_t> expanded;
-    for (size_t i = 0; i < padded.size(); ++i) expanded.push_back(padded[i] * factors[i]);
-    Check(p.Out->numel() == CheckedShapeElements(DDimLite(expanded)));
+    for (size_t i = 0; i < padded.size(); ++i) {
+      int64_t extent = 0;
+      Check(!__builtin_mul_overflow(padded[i], int64_t{factors[i]}, &extent));
+      expanded.push_back(extent);
+    }
+    Check(p.Out->numel() == DDimLite(expanded).production());
     TensorLite view = *p.X;
     view.Resize(padded);
     char* dst = reinterpret_cast<char*>(p.Out->template mutable_data<T>());

@@ -1,7 +1,6 @@
 #include <cstring>
 #include <type_traits>
 
-#include "visioninfer/lite/core/element_limit.h"
 #include "visioninfer/lite/kernels/host/anchors.h"
 #include "visioninfer/lite/kernels/host/fill_compute.h"
 #include "visioninfer/lite/kernels/host/host_kernel.h"
@@ -73,9 +72,9 @@ void FillConstantCompute::FillConstData() {
   } else {
     value = ConvertFillValue<T>(vt != nullptr ? FirstValue(*vt) : param.value);
   }
-  // The shape is the model's: bounded before anything is allocated.
-  const int64_t n = CheckedShapeElements(param.output->dims());
+  // A shape that does not fit in memory fails in the allocation, Out unwritten.
   T* out = param.output->mutable_data<T>();
+  const int64_t n = param.output->numel();
   for (int64_t i = 0; i < n; ++i) out[i] = value;
 }
 

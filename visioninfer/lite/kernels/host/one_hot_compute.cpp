@@ -10,13 +10,14 @@
 namespace varsok::lite {
 namespace kernels::host {
 
-// Out must hold a row of `depth` values for every index; a smaller Out, a
-// depth below 1 or positions beyond 32 bits are refused before it is written.
+// Out must hold a row of `depth` values for every index; a smaller Out or
+// positions beyond 32 bits are refused before it is written. A depth below 1
+// leaves every index out of range.
 template <typename Index, typename Out>
 void OneHotKernelFunctor(const TensorLite& in, TensorLite* out, int32_t depth,
                          bool allow_out_of_range) {
   const int64_t count = in.numel();
-  Check(depth >= 1 && count >= 0);
+  Check(count >= 0);
   Check(count == 0 || in.memory_size() >= static_cast<size_t>(count) * sizeof(Index));
   Check(out->numel() >= count * depth && count * depth <= std::numeric_limits<int32_t>::max());
   Out* values = out->mutable_data<Out>();

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "visioninfer/lite/backends/host/math/pad3d.h"
-#include "visioninfer/lite/core/element_limit.h"
 #include "visioninfer/lite/kernels/host/anchors.h"
 #include "visioninfer/lite/kernels/host/host_kernel.h"
 #include "visioninfer/lite/operators/op_params.h"
@@ -38,8 +37,6 @@ class Pad3dCompute
     const std::vector<int64_t> x = p.x->dims().data();
     const std::vector<int64_t> o = p.output->dims().data();
     Check(x.size() == 5 && o.size() == 5);
-    // The pads come from the model: Out is bounded before it is allocated.
-    CheckedShapeElements(p.output->dims());
     for (size_t i = 0; i < 5; ++i) {
       Check(x[i] <= std::numeric_limits<int32_t>::max() &&
             o[i] <= std::numeric_limits<int32_t>::max());

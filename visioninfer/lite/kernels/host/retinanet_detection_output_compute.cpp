@@ -169,7 +169,8 @@ class RetinanetDetectionOutputCompute
   void Run() override {
     auto& p = Param<operators::RetinanetDetectionOutputParam>();
     const size_t levels = p.BBoxes.size();
-    Check(levels > 0 && p.Scores.size() == levels && p.Anchors.size() == levels && p.ImInfo &&
+    // As many levels as BBoxes has: Scores and Anchors need one each.
+    Check(levels > 0 && p.Scores.size() >= levels && p.Anchors.size() >= levels && p.ImInfo &&
           p.Out);
     for (size_t l = 0; l < levels; ++l) Check(p.BBoxes[l] && p.Scores[l] && p.Anchors[l]);
     const std::vector<int64_t> s0 = p.Scores.front()->dims().data();

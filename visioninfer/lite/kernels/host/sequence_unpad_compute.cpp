@@ -15,9 +15,9 @@ template <typename T>
 class SequenceUnpadCompute
     : public KernelLite<TargetType::kHost, PrecisionType::kFloat, DataLayoutType::kNCHW> {
  public:
-  // The lengths are checked before Out changes, so a length beyond the
-  // padding leaves Out as it was. All lengths 0 give Out [0, ...] and no
-  // copy, since there is no row width to divide by.
+  // A length beyond the padding fails in the unpadding, once Out has its
+  // shape, LoD and buffer. All lengths 0 give Out [0, ...] and no copy,
+  // since there is no row width to divide by.
   void Run() override {
     auto& p = Param<operators::SequenceUnpadParam>();
     HostContext& context = HostContextOf(this);
@@ -31,7 +31,8 @@ class SequenceUnpadCompute
     const int64_t* lengths = batch > 0 ? p.Length->template data<int64_t>() : nullptr;
     std::vector<uint64_t> offsets = {0};
     for (int64_t i = 0; i < batch; ++i) {
-      Check(lengths[i] >= 0 && lengths[i] <= x[1]);
+      // A negative length would move the offsets backwards.
+      Check(lengths[i] >= 0);
       offsets.push_back(offsets.back() + static_cast<uint64_t>(lengths[i]));
     }
     std::vector<int64_t> out = {static_cast<int64_t>(offsets.back())};

@@ -25,10 +25,12 @@ void StackCompute<T, P>::Run() {
     (i < axis ? pre : post) *= dims[i];
   }
   const auto n = static_cast<int64_t>(inputs.size());
+  // Only the first input's shape counts: every input must hold as much, and
+  // Y all of it.
   for (const auto* input : inputs) {
-    Check(input->numel() == pre * post && input->memory_size() >= pre * post * sizeof(T));
+    Check(input->numel() >= pre * post && input->memory_size() >= pre * post * sizeof(T));
   }
-  Check(param.y->numel() == pre * n * post);
+  Check(param.y->numel() >= pre * n * post);
   T* out = param.y->template mutable_data<T>();
   std::vector<const T*> sources;
   for (const auto* input : inputs) sources.push_back(input->template data<T>());

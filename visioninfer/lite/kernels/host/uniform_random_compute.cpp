@@ -4,7 +4,6 @@
 #include <cstring>
 #include <random>
 
-#include "visioninfer/lite/core/element_limit.h"
 #include "visioninfer/lite/kernels/host/anchors.h"
 #include "visioninfer/lite/kernels/host/host_kernel.h"
 #include "visioninfer/lite/operators/op_params.h"
@@ -51,10 +50,9 @@ double UnitValue(MinimalStandardGenerator& g, double) {
 
 template <typename T>
 void UniformRandomKernelFunctor(TensorLite* out, float min, float max, int32_t seed) {
-  // The shape comes from the model; a negative or huge one fails before it
-  // is allocated.
-  const int64_t count = CheckedShapeElements(out->dims());
+  // A shape that does not fit in memory fails in the allocation.
   T* values = out->mutable_data<T>();
+  const int64_t count = out->numel();
   if (count > 0) std::memset(values, 0, static_cast<size_t>(count) * sizeof(T));
   uint32_t start = static_cast<uint32_t>(seed);
   if (seed == 0) {

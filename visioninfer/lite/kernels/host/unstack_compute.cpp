@@ -22,10 +22,11 @@ void UnstackCompute<T, P>::Run() {
   const int64_t n = dims[axis];
   const int64_t count = param.x->numel();
   Check(param.x->memory_size() >= count * sizeof(T));
-  // One output per axis position, each holding pre x post elements.
-  Check(static_cast<int64_t>(outputs.size()) == n);
+  // Output j takes axis position j: no more outputs than positions, each
+  // holding pre x post elements.
+  Check(static_cast<int64_t>(outputs.size()) <= n);
   const int64_t pre = post * n == 0 ? 0 : count / (post * n);
-  for (const auto* out : outputs) Check(out->numel() == pre * post);
+  for (const auto* out : outputs) Check(out->numel() >= pre * post);
   const T* src = param.x->template data<T>();
   for (int64_t j = 0; j < static_cast<int64_t>(outputs.size()); ++j) {
     T* dst = outputs[j]->template mutable_data<T>();

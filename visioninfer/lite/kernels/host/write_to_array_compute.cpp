@@ -10,14 +10,11 @@
 namespace varsok::lite {
 namespace kernels::host {
 
-// Far beyond any loop a model runs; an index from a damaged model must not
-// make the array allocate billions of elements.
-constexpr int32_t kMaxArrayIndex = 1 << 20;
-
 class WriteToArrayCompute
     : public KernelLite<TargetType::kHost, PrecisionType::kAny, DataLayoutType::kAny> {
  public:
-  // A negative or runaway index leaves the array as it was.
+  // A negative index, or one whose growth cannot be allocated, leaves the
+  // array as it was.
   void Run() override {
     auto& p = Param<operators::WriteToArrayParam>();
     Check(p.X && p.Out);
@@ -25,7 +22,6 @@ class WriteToArrayCompute
     // No element lies before the array's start: a range error, as the
     // array's own element access gives it.
     if (i < 0) throw std::out_of_range("write_to_array");
-    Check(i <= kMaxArrayIndex);
     const auto at = static_cast<size_t>(i);
     if (p.Out->size() < at + 1) p.Out->resize(at + 1);
     (*p.Out)[at].CopyDataFrom(*p.X);

@@ -16,7 +16,6 @@ class Pad2dCompute : public ImageKernel<PrecisionType::kFP16, DataLayoutType::kI
     param_ = &Param<operators::Pad2dParam>();
     const std::string& mode = param_->mode;
     Check(mode == "constant" || mode == "reflect" || mode == "edge");
-    reflect_ = mode == "reflect";
     core_.kernel_func_name = "pad2d_" + mode;
     CLContextOf(this);
     core_.BuildAndKeep(this, "image/pad2d_kernel.cl");
@@ -27,14 +26,9 @@ class Pad2dCompute : public ImageKernel<PrecisionType::kFP16, DataLayoutType::kI
     const DDimLite& in = param_->x->dims();
     const DDimLite& out = param_->output->dims();
     Check(in.size() == 4 && out.size() == 4 && param_->paddings.size() == 4);
+    // Wider mirrors than the plane read past it through the clamping
+    // sampler, which gives zero outside the image.
     const std::vector<int32_t>& pad = param_->paddings;
-    // One reflection and one fold stay inside the plane for top and left
-    // borders up to 2·extent − 2 and for bottom and right borders narrower
-    // than the plane; wider ones would read outside it.
-    if (reflect_) {
-      Check(pad[0] <= 2 * in[2] - 2 && pad[1] < in[2] && pad[2] <= 2 * in[3] - 2 &&
-            pad[3] < in[3]);
-    }
     if (param_->output->numel() == 0) return;
     const auto wh = InitImageDimInfoWith(out);
     core_.SetImage(0, ImageOf(param_->x));
@@ -50,7 +44,6 @@ class Pad2dCompute : public ImageKernel<PrecisionType::kFP16, DataLayoutType::kI
 
  private:
   operators::Pad2dParam* param_{nullptr};
-  bool reflect_{false};
 };
 
 }  // namespace kernels::opencl

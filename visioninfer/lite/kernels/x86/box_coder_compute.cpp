@@ -2,7 +2,6 @@
 // log size ratios, or such offsets decoded back into boxes.
 #include <algorithm>
 
-#include "visioninfer/lite/core/element_limit.h"
 #include "visioninfer/lite/kernels/x86/anchors.h"
 #include "visioninfer/lite/kernels/x86/x86_kernel.h"
 #include "visioninfer/lite/operators/op_params.h"
@@ -46,7 +45,6 @@ class BoxCoderCompute
       Check(static_cast<int64_t>(p.variance.size()) >= (encode ? len : 4));
     }
     const DDimLite out_dims(std::vector<int64_t>{row, col, len});
-    CheckedShapeElements(out_dims);
     p.output_box->Resize(out_dims);
     float* out = p.output_box->mutable_data<float>();
     Check(!encode || p.code_type == "encode_center_size");

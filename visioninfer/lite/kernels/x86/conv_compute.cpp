@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "visioninfer/lite/core/context.h"
-#include "visioninfer/lite/core/element_limit.h"
 #include "visioninfer/lite/kernels/x86/anchors.h"
 #include "visioninfer/lite/kernels/x86/x86_kernel.h"
 #include "visioninfer/lite/operators/op_params.h"
@@ -108,7 +107,6 @@ class Conv2dCompute
     // Groups that do not divide the channels would leave output channels
     // unwritten.
     Check(p.groups >= 1 && c % p.groups == 0 && m % p.groups == 0 && out[1] == m);
-    CheckedShapeElements(out);
     p.output->template mutable_data<T>();
     CheckHolds<T>(*p.input);
     CheckHolds<T>(*p.filter);
@@ -126,8 +124,6 @@ class Conv2dCompute
 
     TensorLite col, col_matrix;
     if (!direct) {
-      // The model's sizes decide the unfolded buffer: bound it first.
-      CheckedShapeElements(DDimLite(col_shape));
       col.Resize(col_shape);
       col.mutable_data<T>();
       col_matrix = View(col, col_matrix_shape);

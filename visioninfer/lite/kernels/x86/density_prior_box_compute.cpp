@@ -3,7 +3,6 @@
 #include <cmath>
 #include <limits>
 
-#include "visioninfer/lite/core/element_limit.h"
 #include "visioninfer/lite/kernels/x86/anchors.h"
 #include "visioninfer/lite/kernels/x86/x86_kernel.h"
 #include "visioninfer/lite/operators/op_params.h"
@@ -38,9 +37,8 @@ class DensityPriorBoxCompute
       num_priors = std::trunc(double(d) * d * static_cast<double>(p.fixed_ratios.size()) + num_priors);
       Check(num_priors <= std::numeric_limits<int>::max());
     }
-    const DDimLite dims(std::vector<int64_t>{feature_height, feature_width,
-                                             static_cast<int64_t>(num_priors), 4});
-    CheckedShapeElements(dims);
+    const DDimLite dims(
+        std::vector<int64_t>{feature_height, feature_width, static_cast<int64_t>(num_priors), 4});
     p.boxes->Resize(dims);
     p.box_variances->Resize(dims);
     float* boxes = p.boxes->mutable_data<float>();

@@ -1,6 +1,5 @@
 // "fill_constant_batch_size_like" on x86: Out filled with one float; with a
 // LoD on Input its batch follows the current sequences.
-#include "visioninfer/lite/core/element_limit.h"
 #include "visioninfer/lite/kernels/x86/anchors.h"
 #include "visioninfer/lite/kernels/x86/x86_kernel.h"
 #include "visioninfer/lite/operators/op_params.h"
@@ -26,7 +25,6 @@ class FillConstantBatchSizeLikeCompute
       shape[p.output_dim_idx] = static_cast<int64_t>(last.size()) - 1;
       p.output->Resize(shape);
     }
-    CheckedShapeElements(p.output->dims());
     p.output->template mutable_data<T>();
     ::varsok::lite::x86::math::SetConstant<TargetType::kX86, T>()(context, p.output,
                                                                    static_cast<T>(p.value));

@@ -30,8 +30,9 @@ class MulCompute
     Check(p.x != nullptr && p.y != nullptr && p.output != nullptr);
     const TensorLite x = MatrixOf(*p.x, p.x_num_col_dims);
     const TensorLite y = MatrixOf(*p.y, p.y_num_col_dims);
-    // Both must be matrices whose inner sizes agree, and Out must hold M × N,
-    // before anything is allocated or written.
+    // Out takes its storage as the op shaped it; then both must be matrices
+    // whose inner sizes agree, and Out must hold M × N, before it is written.
+    p.output->template mutable_data<T>();
     Check(x.dims().size() == 2 && y.dims().size() == 2 && x.dims()[1] == y.dims()[0]);
     const DDimLite saved = p.output->dims();
     const DDimLite product(std::vector<int64_t>{x.dims()[0], y.dims()[1]});

@@ -6,7 +6,6 @@
 #include <numeric>
 
 #include "platform/mkl/mkl_cblas.h"
-#include "visioninfer/lite/core/element_limit.h"
 #include "visioninfer/lite/kernels/x86/anchors.h"
 #include "visioninfer/lite/kernels/x86/x86_kernel.h"
 #include "visioninfer/lite/operators/op_params.h"
@@ -102,7 +101,6 @@ void SearchGrnnCompute<T>::Run() {
   math::ElementsHolding<T>(*p.Wi);
   math::ElementsHolding<T>(*p.Wh);
   p.tmp_buffer->Resize(std::vector<int64_t>{kSlots, rows, hidden});
-  CheckedShapeElements(p.tmp_buffer->dims());
 
   if (p.Out != p.X) p.Out->set_lod({lod0});
   p.Out->Resize(std::vector<int64_t>{rows, hidden});

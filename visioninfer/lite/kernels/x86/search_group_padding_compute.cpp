@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "visioninfer/lite/core/element_limit.h"
 #include "visioninfer/lite/kernels/x86/anchors.h"
 #include "visioninfer/lite/kernels/x86/x86_kernel.h"
 #include "visioninfer/lite/operators/op_params.h"
@@ -32,7 +31,6 @@ class SearchGroupPaddingCompute
       longest = std::max(longest, static_cast<int32_t>(off[i + 1] - off[i]));
     }
     const int32_t padded = math::Int32Size(batch, longest);
-    CheckedShapeElements(DDimLite(std::vector<int64_t>{padded, width}));
     std::vector<uint64_t> steps(batch + 1);
     for (int32_t i = 0; i <= batch; ++i) steps[i] = static_cast<uint64_t>(i) * longest;
 

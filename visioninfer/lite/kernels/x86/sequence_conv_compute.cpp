@@ -1,7 +1,6 @@
 // "sequence_conv" on x86: each sequence of X's one LoD level convolved along
 // time as one context projection of all rows followed by one product with
 // Filter.
-#include "visioninfer/lite/core/element_limit.h"
 #include "visioninfer/lite/kernels/x86/anchors.h"
 #include "visioninfer/lite/kernels/x86/x86_kernel.h"
 #include "visioninfer/lite/operators/op_params.h"
@@ -32,7 +31,6 @@ class SequenceConvCompute
     const int down_pad = start + length - 1 > 0 ? start + length - 1 : 0;
     TensorLite col;
     col.Resize(std::vector<int64_t>{p.X->dims()[0], int64_t{length} * p.X->dims()[1]});
-    CheckedShapeElements(col.dims());
     col.mutable_data<T>();
     math::SetConstant<kX86, T>()(context, &col, T(0));
     math::ContextProjectFunctor<kX86, T>()(context, *p.X, nullptr, false, start, length,

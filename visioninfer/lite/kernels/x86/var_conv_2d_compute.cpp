@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "platform/mkl/mkl_cblas.h"
-#include "visioninfer/lite/core/element_limit.h"
 #include "visioninfer/lite/kernels/x86/anchors.h"
 #include "visioninfer/lite/kernels/x86/x86_kernel.h"
 #include "visioninfer/lite/operators/op_params.h"
@@ -43,7 +42,6 @@ class VarConv2DCompute
     math::ElementsHolding<T>(*p.W);
     p.Out->set_lod({top_offset});
     p.Out->Resize(std::vector<int64_t>{static_cast<int64_t>(top_offset.back()), 1});
-    CheckedShapeElements(p.Out->dims());
     T* out = p.Out->template mutable_data<T>();
     // Read after Out is allocated, which may move a tensor it aliases.
     const T* w = math::ElementsHolding<T>(*p.W);
@@ -83,7 +81,6 @@ class VarConv2DCompute
     math::ElementsHolding<T>(input);
     col->set_lod({col_offset});
     col->Resize(std::vector<int64_t>{static_cast<int64_t>(col_offset.back()), 1});
-    CheckedShapeElements(col->dims());
     T* dst = col->template mutable_data<T>();
     const T* in = math::ElementsHolding<T>(input);
     for (size_t i = 0; i < sequences; ++i) {

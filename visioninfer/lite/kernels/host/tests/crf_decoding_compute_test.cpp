@@ -1,8 +1,9 @@
 // The CRF decoding kernel: Viterbi paths against a brute force over every
 // tag path, both input forms, the label comparison, and the inputs it refuses
-// before it decodes anything.
+// where it meets them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <random>
 
@@ -158,7 +159,9 @@ TEST(CrfDecodingComputeTest, RefusesWhatWouldReadPastItsInputs) {
     return crf.Run();
   };
   EXPECT_TRUE(padded({2}, {3, 1}));
-  EXPECT_FALSE(padded({2}, {4, 0}));       // past the padded width
+  EXPECT_TRUE(padded({2}, {6, 0}));   // past the width, within the batch
+  EXPECT_FALSE(padded({2}, {7, 0}));  // past the batch
+  EXPECT_FALSE(padded({2}, {0, 4}));
   EXPECT_FALSE(padded({2}, {-1, 0}));
   EXPECT_FALSE(padded({3}, {1, 1, 1}));    // more lengths than sequences
   EXPECT_FALSE(padded({2}, {1, 1}, PrecisionType::kInt32));
@@ -171,8 +174,11 @@ TEST(CrfDecodingComputeTest, RefusesWhatWouldReadPastItsInputs) {
   EXPECT_FALSE(crf.Run());  // an empty level
   crf.emission.set_lod({{0, 4}});
   EXPECT_FALSE(crf.Run());  // past the rows
+  // Two levels fail once the path is zeroed.
+  std::fill(crf.path.mutable_data<int64_t>(), crf.path.mutable_data<int64_t>() + 3, 7);
   crf.emission.set_lod({{0, 1}, {0, 1}});
   EXPECT_FALSE(crf.Run());
+  EXPECT_EQ(Path(crf.path.data<int64_t>(), crf.path.data<int64_t>() + 3), Path(3, 0));
   crf.emission.set_lod({{0, 3}});
   ASSERT_TRUE(crf.Run());
   Fill<int64_t>(&crf.label, {4}, {0, 0, 0, 0})->set_lod({{0, 4}});
@@ -182,6 +188,31 @@ TEST(CrfDecodingComputeTest, RefusesWhatWouldReadPastItsInputs) {
   Fill<float>(&crf.emission, {3, 0}, {})->set_lod({{0, 3}});
   Fill<float>(&crf.transition, {2, 0}, {});
   EXPECT_FALSE(crf.Run());  // no tags
+}
+
+// A padded length past the width decodes on into the next slot's rows; a
+// sequence past the batch fails once the sequences before it are decoded.
+TEST(CrfDecodingComputeTest, PaddedLengthsRunAcrossSlotsUntilTheBatchEnds) {
+  const int64_t d = 2;
+  std::vector<float> x(2 * 3 * d);
+  for (size_t i = 0; i < x.size(); ++i) x[i] = static_cast<float>((i * 7) % 5) - 2.0f;
+  const std::vector<float> w = {0.5f, -1.0f, 0.25f, 0.0f, 1.0f, -0.5f, -0.75f, 0.5f};
+  Crf crf;
+  Fill(&crf.emission, {2, 3, d}, x);
+  Fill(&crf.transition, {d + 2, d}, w);
+  crf.param.Length = &crf.length;
+  crf.path.Resize(Dims{2, 3});
+
+  Fill<int64_t>(&crf.length, {2}, {4, 0});
+  Path expected = BruteForce(std::vector<float>(x.begin(), x.begin() + 4 * d), 4, d, w);
+  expected.resize(6, 0);
+  EXPECT_EQ(crf.Run(), expected);
+
+  Fill<int64_t>(&crf.length, {2}, {2, 4});
+  EXPECT_EQ(crf.Run(), std::nullopt);
+  Path first = BruteForce(std::vector<float>(x.begin(), x.begin() + 2 * d), 2, d, w);
+  first.resize(6, 0);
+  EXPECT_EQ(Path(crf.path.data<int64_t>(), crf.path.data<int64_t>() + 6), first);
 }
 
 }  // namespace

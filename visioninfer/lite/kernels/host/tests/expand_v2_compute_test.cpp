@@ -2,6 +2,7 @@
 // three element types, and targets that no longer fit Out, refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "visioninfer/lite/core/op_registry.h"
@@ -130,6 +131,29 @@ TEST(ExpandV2ComputeTest, RefusesTargetsThatDoNotFitOut) {
     EXPECT_EQ(ExpandFloat({1, 3}, {1, 2, 3}, {2, 3}, {target, {}, {}}), std::nullopt)
         << target.size();
   }
+}
+
+// A target larger than any real model's, but one that fits in memory, is
+// expanded whole.
+TEST(ExpandV2ComputeTest, LargeTargetsThatFitAreExpanded) {
+  const int32_t rows = (1 << 27) + 1;
+  TensorLite x, out;
+  x.Resize(Dims{1, 2});
+  x.mutable_data<int32_t>()[0] = 7;
+  x.mutable_data<int32_t>()[1] = 9;
+  out.Resize(Dims{rows, 2});
+  operators::ExpandV2Param p;
+  p.X = &x;
+  p.Out = &out;
+  p.shape = {rows, 2};
+  auto kernels = KernelFactory::Global().Create("expand_v2", TargetType::kHost,
+                                                PrecisionType::kInt32, DataLayoutType::kAny);
+  ASSERT_EQ(kernels.size(), 1u);
+  kernels.front()->SetParam(p);
+  kernels.front()->Run();
+  const int32_t* o = out.data<int32_t>();
+  EXPECT_EQ(std::count(o, o + 2 * int64_t{rows}, 7), rows);
+  EXPECT_EQ(std::count(o, o + 2 * int64_t{rows}, 9), rows);
 }
 
 }  // namespace

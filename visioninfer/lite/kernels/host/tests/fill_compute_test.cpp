@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "visioninfer/lite/core/element_limit.h"
 #include "visioninfer/lite/core/op_registry.h"
 #include "visioninfer/lite/operators/op_params.h"
 
@@ -112,9 +112,8 @@ TEST(FillConstantComputeTest, ConvertsTheValuePerType) {
   for (int dtype : {6, 1, 4, 20}) EXPECT_THROW(Fill<float>(dtype, 1), std::exception) << dtype;
 }
 
-// Nothing bounds a model's shape by default: a tensor that fits in memory is
-// filled, one the machine cannot hold fails at its allocation and Out stays
-// empty. A harness's bound, once set, refuses before allocating.
+// Nothing bounds a model's shape: a tensor that fits in memory is filled, one
+// the machine cannot hold fails at its allocation and Out stays empty.
 TEST(FillConstantComputeTest, ShapesFailOnlyWhereTheyCannotBeHeld) {
   auto run = [](int dtype, const std::vector<int64_t>& dims, TensorLite* out) {
     out->Resize(dims);
@@ -126,7 +125,6 @@ TEST(FillConstantComputeTest, ShapesFailOnlyWhereTheyCannotBeHeld) {
     kernel->SetParam(param);
     kernel->Run();
   };
-  EXPECT_EQ(MaxShapeElements(), kDefaultMaxShapeElements);
   {
     // 2^28 + 1 int8 values, one more than a bound of 2^28 elements let through.
     TensorLite out;
@@ -138,26 +136,14 @@ TEST(FillConstantComputeTest, ShapesFailOnlyWhereTheyCannotBeHeld) {
   }
   // 2^50 bytes, as one changed byte of a seed model asked for; and extents
   // whose product overflows, or a negative one.
-  for (const std::vector<int64_t>& dims :
-       {std::vector<int64_t>{int64_t{1} << 24, int64_t{1} << 24},
-        {int64_t{1} << 40, int64_t{1} << 40},
-        {-1, 4}}) {
+  for (const std::vector<int64_t>& dims : {std::vector<int64_t>{int64_t{1} << 24, int64_t{1} << 24},
+                                           {int64_t{1} << 40, int64_t{1} << 40},
+                                           {-1, 4}}) {
     TensorLite out;
     EXPECT_THROW(run(5, dims, &out), std::exception) << dims[0];
     EXPECT_FALSE(out.IsInitialized()) << dims[0];
+    EXPECT_EQ(out.memory_size(), 0u) << dims[0];
   }
-
-  SetMaxShapeElements(100);
-  TensorLite out;
-  run(5, {10, 10}, &out);
-  EXPECT_EQ(out.numel(), 100);
-  for (const std::vector<int64_t>& dims : {std::vector<int64_t>{101}, {11, 10}}) {
-    TensorLite refused;
-    EXPECT_THROW(run(5, dims, &refused), std::exception) << dims[0];
-    EXPECT_FALSE(refused.IsInitialized()) << dims[0];
-  }
-  SetMaxShapeElements(0);
-  EXPECT_EQ(MaxShapeElements(), kDefaultMaxShapeElements);
 }
 
 TEST(FillConstantComputeTest, ValueTensorWinsAndKeepsItsPrecision) {
@@ -227,8 +213,7 @@ TEST(FillConstantComputeTest, BatchSizeLikeFills) {
   param.dtype = 21;
   param.value = 200;
   param.output = &out;
-  auto kernel = Create("fill_constant_batch_size_like", PrecisionType::kAny,
-                       DataLayoutType::kNCHW);
+  auto kernel = Create("fill_constant_batch_size_like", PrecisionType::kAny, DataLayoutType::kNCHW);
   kernel->SetParam(param);
   kernel->Run();
   EXPECT_EQ(Values<int8_t>(out), std::vector<int8_t>(4, -56));

@@ -2,6 +2,7 @@
 // layouts and pads it refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "visioninfer/lite/core/op_registry.h"
@@ -86,6 +87,32 @@ TEST(Pad3dComputeTest, RefusesModesLayoutsAndPadsOutOfRange) {
   EXPECT_EQ(Pad(x, v, {1, 1, 1, 1, 6}, {2, 2, 0, 0, 0, 0}, "constant"), std::nullopt);
   EXPECT_EQ(Pad({1, 1, 3}, v, {1, 1, 7}, {2, 2, 0, 0, 0, 0}, "constant"), std::nullopt);
   EXPECT_EQ(Pad(x, v, out, {2, 2, 0, 0}, "constant"), std::nullopt);
+}
+
+// Pads that make Out larger than any real model's, but that fit in memory,
+// are padded whole.
+TEST(Pad3dComputeTest, LargeOutputsThatFitArePadded) {
+  TensorLite x, out;
+  x.Resize(Dims{1, 1, 1, 1, 3});
+  std::copy_n(Values{1, 2, 3}.begin(), 3, x.mutable_data<float>());
+  const int32_t before = 1 << 27;
+  const int64_t width = (int64_t{1} << 28) + 3;
+  out.Resize(Dims{1, 1, 1, 1, width});
+  operators::Pad2dParam p;
+  p.x = &x;
+  p.output = &out;
+  p.paddings = {before, before, 0, 0, 0, 0};
+  p.mode = "constant";
+  p.pad_value = 5;
+  p.data_format = "NCDHW";
+  auto kernels = KernelFactory::Global().Create("pad3d", TargetType::kHost, PrecisionType::kFloat,
+                                                DataLayoutType::kNCHW);
+  ASSERT_EQ(kernels.size(), 1u);
+  kernels.front()->SetParam(p);
+  kernels.front()->Run();
+  const float* o = out.data<float>();
+  EXPECT_EQ(std::count(o, o + width, 5.0f), width - 3);
+  EXPECT_EQ(Values(o + before, o + before + 3), (Values{1, 2, 3}));
 }
 
 }  // namespace

@@ -100,10 +100,13 @@ TEST(OneHotComputeTest, TypesRangeAndShapes) {
   EXPECT_EQ((OneHot<int64_t, float>("one_hot", "def", {1, 1}, {-1}, 3, 5, false)), std::nullopt);
   EXPECT_EQ((OneHot<int64_t, float>("one_hot", "def", {1, 1}, {int64_t{1} << 40}, 3, 5, false)),
             std::nullopt);
-  // An Out with fewer rows than indices, a depth of 0, and ids of the other width.
+  // A depth of 0 has every index out of range: nothing written when that is
+  // allowed, a failure otherwise.
+  EXPECT_EQ((OneHot<int64_t, float>("one_hot", "def", {2, 1}, {0, 1}, 0, 5, true)), F{});
+  EXPECT_EQ((OneHot<int64_t, float>("one_hot", "def", {1, 1}, {0}, 0, 5, false)), std::nullopt);
+  // An Out with fewer rows than indices, and ids of the other width.
   EXPECT_EQ((OneHot<int64_t, float>("one_hot", "def", {3, 1}, {0, 1, 2}, 3, 5, false, 2)),
             std::nullopt);
-  EXPECT_EQ((OneHot<int64_t, float>("one_hot", "def", {1, 1}, {0}, 0, 5, true)), std::nullopt);
   EXPECT_EQ((OneHot<int32_t, float>("one_hot", "def", {1, 1}, {0}, 2, 5, true)), std::nullopt);
 }
 

@@ -56,8 +56,10 @@ TensorLite Filled(const Dims& dims, const std::vector<float>& v) {
   return t;
 }
 
+// `unpaired` Scores and Anchors tensors follow the levels, with no BBoxes.
 std::optional<Result> Detect(const std::vector<Level>& levels, const Dims& info_dims,
-                             const std::vector<float>& info, const Settings& s = {}) {
+                             const std::vector<float>& info, const Settings& s = {},
+                             int unpaired = 0) {
   std::vector<TensorLite> boxes, scores, anchors;
   for (const Level& l : levels) {
     boxes.push_back(Filled(l.bbox_dims, l.deltas));
@@ -70,6 +72,11 @@ std::optional<Result> Detect(const std::vector<Level>& levels, const Dims& info_
     param.BBoxes.push_back(&boxes[i]);
     param.Scores.push_back(&scores[i]);
     param.Anchors.push_back(&anchors[i]);
+  }
+  TensorLite stray = Filled({1, 7, 3}, {});
+  for (int i = 0; i < unpaired; ++i) {
+    param.Scores.push_back(&stray);
+    param.Anchors.push_back(&stray);
   }
   param.ImInfo = &im_info;
   param.Out = &out;
@@ -210,6 +217,13 @@ TEST(RetinanetDetectionOutputComputeTest, RefusesLevelsThatBreakLevelZero) {
   const Level good = Anchored(1, 1, anchors, {0.5f, 0.6f});
   const std::vector<float> info = {100, 100, 1};
   ASSERT_TRUE(Detect({good, good}, {1, 3}, info));
+  // The levels are BBoxes': Scores and Anchors past them are not read.
+  const auto one = Detect({good}, {1, 3}, info);
+  ASSERT_TRUE(one);
+  const auto stray = Detect({good}, {1, 3}, info, {}, 2);
+  ASSERT_TRUE(stray);
+  EXPECT_EQ(stray->rows, one->rows);
+  EXPECT_EQ(stray->lod, one->lod);
   Settings negative;
   negative.keep_top_k = -1;
   EXPECT_EQ(Detect({good}, {1, 3}, info, negative), std::nullopt);

@@ -2,6 +2,7 @@
 // output shape and LoD, an all-empty batch, and the lengths it refuses.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -104,8 +105,31 @@ TEST(SequenceUnpadComputeTest, ReadsLengthsAsInt64WhateverTheirDeclaredPrecision
   EXPECT_EQ(Unpad({2, 5, 3}, {2, 4}, Ctx::kHost, PrecisionType::kInt32, true), std::nullopt);
 }
 
+// A length past the padding fails in the unpadding, after Out has been
+// shaped [total, ...], given the lengths as its LoD and its buffer.
+TEST(SequenceUnpadComputeTest, ALengthPastThePaddingFailsOnceOutIsShaped) {
+  TensorLite x, length, out;
+  x.Resize(Dims{2, 5, 3});
+  x.mutable_data<float>();
+  length.Resize(Dims{2});
+  length.mutable_data<int64_t>()[0] = 2;
+  length.mutable_data<int64_t>()[1] = 6;
+  operators::SequenceUnpadParam param;
+  param.X = &x;
+  param.Length = &length;
+  param.Out = &out;
+  auto kernels = KernelFactory::Global().Create("sequence_unpad", TargetType::kHost,
+                                                PrecisionType::kFloat, DataLayoutType::kNCHW);
+  ASSERT_EQ(kernels.size(), 1u);
+  kernels.front()->SetParam(param);
+  kernels.front()->SetContext(ContextScheduler::Global().NewContext(TargetType::kHost));
+  EXPECT_THROW(kernels.front()->Run(), std::exception);
+  EXPECT_EQ(out.dims(), DDimLite(Dims{8, 3}));
+  EXPECT_EQ(out.lod(), (LoD{{0, 2, 8}}));
+  EXPECT_GE(out.memory_size(), 8 * 3 * sizeof(float));
+}
+
 TEST(SequenceUnpadComputeTest, RefusesLengthsOutsideThePadding) {
-  EXPECT_EQ(Unpad({2, 5, 3}, {2, 6}), std::nullopt);
   EXPECT_EQ(Unpad({2, 5, 3}, {-1, 2}), std::nullopt);
   EXPECT_EQ(Unpad({2, 5, 3}, {2}), std::nullopt) << "one length per sequence";
   EXPECT_EQ(Unpad({2}, {2, 2}), std::nullopt);

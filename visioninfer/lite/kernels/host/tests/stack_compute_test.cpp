@@ -60,6 +60,9 @@ TEST(StackComputeTest, LaysInputsOutAroundTheAxis) {
   EXPECT_THROW(Stack(&none, 0, {0}), std::exception);
   std::vector<TensorLite> uneven = {Make<float>({2, 3}, 0), Make<float>({2, 2}, 0)};
   EXPECT_THROW(Stack(&uneven, 0, {2, 2, 3}), std::exception);
+  // Only the first input's shape is used: a longer one gives its first elements.
+  std::vector<TensorLite> longer = {Make<float>({2}, 0), Make<float>({3}, 10)};
+  EXPECT_EQ(Stack(&longer, 0, {2, 2}), (std::vector<float>{0, 1, 10, 11}));
   EXPECT_THROW(Stack(&inputs, 3, {2, 3, 2}), std::exception);
   EXPECT_THROW(Stack(&inputs, -4, {2, 3, 2}), std::exception);
 }
@@ -92,7 +95,10 @@ TEST(StackComputeTest, UnstackTakesAxisPositions) {
   EXPECT_EQ(Unstack(x, -1, 4, {3}),
             (std::vector<std::vector<int32_t>>{{0, 4, 8}, {1, 5, 9}, {2, 6, 10}, {3, 7, 11}}));
   EXPECT_THROW(Unstack(x, 2, 3, {4}), std::exception);
-  EXPECT_THROW(Unstack(x, 0, 2, {4}), std::exception);  // one output per position
+  // Fewer outputs than positions take the first ones; more would read past X.
+  EXPECT_EQ(Unstack(x, 0, 2, {4}), (std::vector<std::vector<int32_t>>{{0, 1, 2, 3}, {4, 5, 6, 7}}));
+  EXPECT_THROW(Unstack(x, 0, 4, {4}), std::exception);
+  EXPECT_THROW(Unstack(x, 0, 3, {3}), std::exception) << "an output too small";
   const TensorLite empty = Make<int32_t>({3, 0}, 0);
   EXPECT_EQ(Unstack(empty, 0, 3, {0}), (std::vector<std::vector<int32_t>>(3)));
 }

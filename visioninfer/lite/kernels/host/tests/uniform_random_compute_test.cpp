@@ -3,6 +3,7 @@
 // dtypes it leaves alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -118,13 +119,24 @@ TEST(UniformRandomComputeTest, DegenerateRangesAndOtherDtypes) {
     EXPECT_EQ(out.numel(), 0);
   }
 
-  // A shape from a changed model byte fails before anything is allocated.
+  // A negative shape, or one whose block cannot be allocated, fails with Out
+  // claiming no memory.
   for (const std::vector<int64_t>& dims :
-       {std::vector<int64_t>{-1, 4}, std::vector<int64_t>{int64_t{1} << 40}}) {
+       {std::vector<int64_t>{-1, 4}, std::vector<int64_t>{int64_t{1} << 46}}) {
     TensorLite out;
     out.Resize(dims);
     EXPECT_THROW(RunKernel({0.0f, 1.0f, 7, 5}, &out), std::exception);
     EXPECT_EQ(out.memory_size(), 0u);
+  }
+
+  // Past 2^28 elements, where a fixed cap once stood, Out is filled whole.
+  {
+    const int64_t count = (int64_t{1} << 28) + 1;
+    TensorLite out;
+    out.Resize({count});
+    RunKernel({2.0f, 2.0f, 7, 5}, &out);
+    const float* values = out.data<float>();
+    EXPECT_EQ(std::count(values, values + count, 2.0f), count);
   }
 
   // The kernel keeps nothing: a second, separate kernel repeats the first.

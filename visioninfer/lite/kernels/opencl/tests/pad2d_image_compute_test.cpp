@@ -118,14 +118,27 @@ TEST_F(Pad2dImageTest, TheConstantFillsEveryLaneOfTheBorder) {
   EXPECT_EQ(pixels[3 * 4], 5.0f);
 }
 
-TEST_F(Pad2dImageTest, RefusesOtherModesAndMirrorsWiderThanThePlane) {
+TEST_F(Pad2dImageTest, RefusesOtherModes) {
   UploadImage(&x_, {1, 1, 3, 4}, Ramp(12, 0, 1));
   auto other = Make({"circular", {1, 1, 3, 4}, {1, 1, 1, 1}}, 0);
   EXPECT_ANY_THROW(other->Launch());
+}
+
+// Mirrors wider than the plane keep the one reflection and one fold; a
+// source that then lies before the plane's first row or column reads the
+// image's zero border.
+TEST_F(Pad2dImageTest, MirrorsWiderThanThePlaneFoldOnce) {
   for (const std::vector<int32_t>& pads :
        std::vector<std::vector<int32_t>>{{5, 0, 0, 0}, {0, 3, 0, 0}, {0, 0, 7, 0}, {0, 0, 0, 4}}) {
-    auto wide = Make({"reflect", {1, 1, 3, 4}, pads}, 0);
-    EXPECT_ANY_THROW(wide->Launch()) << pads[0] << pads[1] << pads[2] << pads[3];
+    const PadCase c{"reflect", {1, 1, 3, 4}, pads};
+    const auto x = Ramp(12, 1, 1);
+    UploadImage(&x_, c.in, x);
+    auto wide = Make(c, 0);
+    ASSERT_NE(wide, nullptr);
+    wide->Launch();
+    ExpectNear(DownloadImage(out_), Reference(c, x, 0),
+               std::to_string(pads[0]) + std::to_string(pads[1]) + std::to_string(pads[2]) +
+                   std::to_string(pads[3]));
   }
 }
 

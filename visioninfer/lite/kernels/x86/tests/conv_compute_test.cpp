@@ -195,18 +195,27 @@ TEST(X86ConvTest, RefusesWhatItCannotCompute) {
     EXPECT_THROW(run.kernel->Run(), std::exception);
   }
   {
-    // Sizes a model can ask for that no buffer should be given: an output
-    // of 2^30 elements, and depthwise paddings that blow the padded input up.
+    // Sizes that no machine can allocate fail in the allocation: an output
+    // of 2^50 elements, and depthwise paddings that make the padded input and
+    // the output 2^49 elements.
     Conv huge = leaky;
     huge.act = false;
     ConvRun run(huge);
-    run.out.Resize({1, 4, 32768, 32768});
+    run.out.Resize({1, 4, int64_t{1} << 24, int64_t{1} << 24});
     run.kernel->SetParam(run.p);
     run.kernel->PrepareForRun();
     EXPECT_THROW(run.kernel->Run(), std::exception);
-    const Conv padded{"", "depthwise_conv2d", 1, 8, 4, 4, 8, 3, 3, 8, {1, 1},
-                      {20000, 20000, 20000, 20000}, {1, 1}, false, false,
-                      ActivationType::kIdentity, true};
+    EXPECT_EQ(run.out.memory_size(), 0u);
+    const int wide = 1 << 22;
+    const Conv padded{"",     "depthwise_conv2d",
+                      1,      8,
+                      4,      4,
+                      8,      3,
+                      3,      8,
+                      {1, 1}, {wide, wide, wide, wide},
+                      {1, 1}, false,
+                      false,  ActivationType::kIdentity,
+                      true};
     ConvRun deep(padded);
     deep.kernel->PrepareForRun();
     EXPECT_THROW(deep.kernel->Run(), std::exception);

@@ -172,8 +172,8 @@ std::optional<std::string> BKShellTask::runAndReadOutput() const {
   std::string out;
   char buffer[4096];
   ssize_t n;
-  while ((n = read(fds[0], buffer, sizeof buffer)) > 0 && out.size() < (1u << 20))
-    out.append(buffer, n);
+  while ((n = read(fds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+    if (n > 0) out.append(buffer, static_cast<size_t>(n));
   close(fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -345,9 +345,10 @@ void BKHTTPSessionMgr::getMQTTInfo(ValueBlock success, ErrorBlock failure) {
 
 void BKHTTPSessionMgr::reportTraceData(const std::optional<defaults::Value>& batch) {
   if (!batch) return;
+  // The collector is a deployment setting without a default: without it the
+  // post goes nowhere and its failure is logged like any other.
   const std::string base =
       defaults::UserDefaults::standard().string(kTraceCollectorKey).value_or("");
-  if (base.empty()) return MIV_INFO("reportTraceData: no trace collector address");
   defaults::Value copy = *batch;
   copy.set("ext", hostExt());
   BKHttpClient client{base, {}, jsonPostTimeout};

@@ -14,11 +14,11 @@ namespace {
 
 using V = defaults::Value;
 
-// An integer member, or one given as decimal text; 0 when absent or of
-// another kind.
+// A number member read as an integer (3.0 is 3), or one given as decimal
+// text; 0 when absent or of another kind.
 int64_t integerOf(const V* v) {
   if (!v) return 0;
-  if (v->isInt()) return v->intValue();
+  if (v->isNumber()) return v->intValue();
   if (v->isString()) return std::strtoll(v->string()->c_str(), nullptr, 10);
   return 0;
 }
@@ -43,9 +43,12 @@ Reading readPresentation(bool logged) {
   }
   r.state = 2;
   auto counts = c.countOfSlides();
-  if (logged) MIV_INFO(formatText("sendPPTState:count = %ld", static_cast<long>(counts ? counts->size() : 0)));
+  if (logged)
+    MIV_INFO(
+        formatText("sendPPTState:count = %ld", static_cast<long>(counts ? counts->size() : 0)));
   if (counts && counts->size() == 2)
-    r.pages = {std::strtoll((*counts)[0].c_str(), nullptr, 10), std::strtoll((*counts)[1].c_str(), nullptr, 10)};
+    r.pages = {std::strtoll((*counts)[0].c_str(), nullptr, 10),
+               std::strtoll((*counts)[1].c_str(), nullptr, 10)};
   return r;
 }
 
@@ -88,11 +91,13 @@ struct BKMQTTManager::Connection {
   }
   static void onMessage(mosquitto*, void* data, const mosquitto_message* m) {
     Connection& c = of(data);
-    std::string payload(static_cast<const char*>(m->payload), m->payload ? static_cast<size_t>(m->payloadlen) : 0);
+    std::string payload(static_cast<const char*>(m->payload),
+                        m->payload ? static_cast<size_t>(m->payloadlen) : 0);
     std::string topic = m->topic ? m->topic : "";
-    dispatch::mainQueue().async([weak = c.self, payload = std::move(payload), topic = std::move(topic)] {
-      if (auto conn = weak.lock()) conn->owner->handleMessage(payload, topic);
-    });
+    dispatch::mainQueue().async(
+        [weak = c.self, payload = std::move(payload), topic = std::move(topic)] {
+          if (auto conn = weak.lock()) conn->owner->handleMessage(payload, topic);
+        });
   }
 };
 
@@ -150,8 +155,8 @@ void BKMQTTManager::disconnect() {
   if (auto goodbye = stateMessage(3, std::nullopt)) {
     int mid = 0;
     net::ScopedSigpipeBlock quiet;
-    mosquitto_publish(manager_->mosq, &mid, mobileTopic.c_str(), static_cast<int>(goodbye->size()), goodbye->data(), 0,
-                      false);
+    mosquitto_publish(manager_->mosq, &mid, mobileTopic.c_str(), static_cast<int>(goodbye->size()),
+                      goodbye->data(), 0, false);
     MIV_INFO(formatText("send msg res = %d", mid));
   }
   // Dropped after the queued publications, which hold it too.
@@ -161,8 +166,8 @@ void BKMQTTManager::disconnect() {
 
 bool BKMQTTManager::isConnected() const { return manager_ && manager_->connected; }
 
-std::optional<std::string> BKMQTTManager::stateMessage(int64_t state,
-                                                       std::optional<std::pair<int64_t, int64_t>> pages) const {
+std::optional<std::string> BKMQTTManager::stateMessage(
+    int64_t state, std::optional<std::pair<int64_t, int64_t>> pages) const {
   V data = V::dict();
   data.set("msgType", int64_t{1});
   data.set("msg", state);
@@ -185,7 +190,8 @@ void BKMQTTManager::sendMsg(const std::optional<std::string>& bytes, const std::
     if (!conn) return;
     int mid = 0;
     net::ScopedSigpipeBlock quiet;
-    mosquitto_publish(conn->mosq, &mid, to.c_str(), static_cast<int>(bytes.size()), bytes.data(), 0, false);
+    mosquitto_publish(conn->mosq, &mid, to.c_str(), static_cast<int>(bytes.size()), bytes.data(), 0,
+                      false);
     MIV_INFO(formatText("send msg res = %d", mid));
   });
 }
@@ -259,7 +265,8 @@ void BKMQTTManager::carryOut(const std::string& command) {
       if (c.isDocumentExist() && !c.isPlaying()) c.runSlide();
       sendPPTState();
     } else if (command == "next" || command == "prev" || command == "stop") {
-      if (c.isPlaying()) command == "next" ? c.nextSlide() : command == "prev" ? c.prevSlide() : c.exitSlide();
+      if (c.isPlaying())
+        command == "next" ? c.nextSlide() : command == "prev" ? c.prevSlide() : c.exitSlide();
       sendPPTState();
     } else {
       sendPPTState();

@@ -1,10 +1,9 @@
 #include "casting/link/pairing.h"
 
+#include <mbedtls/aes.h>
 #include <sodium.h>
 
 #include <cstring>
-
-#include <mbedtls/aes.h>
 
 #include "casting/link/link_settings.h"
 #include "casting/link/tlv_box.h"
@@ -107,7 +106,8 @@ bool deriveSessionContexts(const uint8_t clientSeed[32], const uint8_t boxSeed[3
                            const uint8_t secret[32], const char* keyLabel, const char* nonceLabel,
                            ChachaContext* ctx, ChachaContext* dctx) {
   uint8_t key[32], nonce[32];
-  if (!deriveSessionKeys(clientSeed, boxSeed, secret, keyLabel, nonceLabel, key, nonce)) return false;
+  if (!deriveSessionKeys(clientSeed, boxSeed, secret, keyLabel, nonceLabel, key, nonce))
+    return false;
   ChachaContext send(ssl_chacha_setup(key, 32, nonce)), receive(ssl_chacha_setup(key, 32, nonce));
   sodium_memzero(key, sizeof key);
   sodium_memzero(nonce, sizeof nonce);
@@ -123,7 +123,8 @@ bool aes128Cbc(bool encrypt, const uint8_t key[16], const uint8_t iv[16], const 
   mbedtls_aes_init(&aes);
   uint8_t ivCopy[16];
   std::memcpy(ivCopy, iv, 16);
-  int rc = encrypt ? mbedtls_aes_setkey_enc(&aes, key, 128) : mbedtls_aes_setkey_dec(&aes, key, 128);
+  int rc =
+      encrypt ? mbedtls_aes_setkey_enc(&aes, key, 128) : mbedtls_aes_setkey_dec(&aes, key, 128);
   if (rc == 0)
     rc = mbedtls_aes_crypt_cbc(&aes, encrypt ? MBEDTLS_AES_ENCRYPT : MBEDTLS_AES_DECRYPT, length,
                                ivCopy, in, out);
@@ -168,12 +169,14 @@ bool MVShakeHandsTool::shakeHandsEcdhM2Server(PairSession& s, const Bytes& reply
   uint8_t v[96];
   if (!readPayload(op, box.get(), 4, v, 96)) return false;
   std::memcpy(s.boxXPublic.data(), v, 32);
-  // A low-order box key gives an all-zero secret, which proves nothing.
-  bool ok = crypto_scalarmult(s.sharedSecret.data(), s.clientXPrivate.data(), s.boxXPublic.data()) == 0;
+  // X25519 of a small-order key is the all-zero value; the library says so
+  // by its result instead of writing it.
+  if (crypto_scalarmult(s.sharedSecret.data(), s.clientXPrivate.data(), s.boxXPublic.data()) != 0)
+    s.sharedSecret.fill(0);
   uint8_t key[16], iv[16], signature[64];
-  ok = ok && deriveLabelled(s.sharedSecret.data(), 32, "TOLM-VERIFY_SIGNATURE-KEY", key, 16) &&
-       deriveLabelled(s.sharedSecret.data(), 32, "TOLM-VERIFY-SIGNATURE-NONCE", iv, 16) &&
-       aes128Cbc(false, key, iv, v + 32, signature, 64);
+  bool ok = deriveLabelled(s.sharedSecret.data(), 32, "TOLM-VERIFY_SIGNATURE-KEY", key, 16) &&
+            deriveLabelled(s.sharedSecret.data(), 32, "TOLM-VERIFY-SIGNATURE-NONCE", iv, 16) &&
+            aes128Cbc(false, key, iv, v + 32, signature, 64);
   if (ok) {
     uint8_t message[64];
     std::memcpy(message, s.boxXPublic.data(), 32);

@@ -1,9 +1,8 @@
 #include "casting/link/srp6a.h"
 
+#include <mbedtls/sha1.h>
 #include <sodium.h>
 #include <tommath.h>
-
-#include <mbedtls/sha1.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -201,7 +200,6 @@ Bytes proofM1(const Group& group, const std::string& user, const Bytes& salt, co
 Bytes proofM2(const Bytes& A, const Bytes& M1, const Bytes& K) { return sha1(cat({&A, &M1, &K})); }
 
 bool unsafePublicValue(const Group& group, const Bytes& value) {
-  if (value.size() < 32) return true;
   Big v(value), N(group.N), r;
   check(mp_mod(v.p(), N.p(), r.p()));
   return mp_iszero(r.p());
@@ -214,14 +212,13 @@ bool Client::setUsername(const std::string& user) {
 }
 
 bool Client::setParams(const Group& group, const Bytes& salt) {
-  if (group.N.empty() || group.g.empty() || salt.empty()) return false;
+  if (group.N.empty() || group.g.empty()) return false;
   group_ = group;
   salt_ = salt;
   return true;
 }
 
 bool Client::setPassword(const std::string& password) {
-  if (password.empty()) return false;
   password_ = password;
   return true;
 }

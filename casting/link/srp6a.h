@@ -26,11 +26,11 @@ Bytes fromHex(const std::string& hex);  // spaces ignored
 std::string toHex(const Bytes& bytes);  // upper case
 
 // The computations, public so the box and the vectors can use them.
-Bytes computeK(const Group& group);                                // k = H(N | PAD(g))
+Bytes computeK(const Group& group);                                  // k = H(N | PAD(g))
 Bytes computeU(const Group& group, const Bytes& A, const Bytes& B);  // u = H(PAD(A) | PAD(B))
 Bytes computeX(const Bytes& salt, const std::string& user, const std::string& password);
-Bytes computeVerifier(const Group& group, const Bytes& x);              // v = g^x
-Bytes computePublicA(const Group& group, const Bytes& a);               // A = g^a
+Bytes computeVerifier(const Group& group, const Bytes& x);                 // v = g^x
+Bytes computePublicA(const Group& group, const Bytes& a);                  // A = g^a
 Bytes computePublicB(const Group& group, const Bytes& v, const Bytes& b);  // B = kv + g^b
 // Client: S = (B - k g^x)^(a + u x); server: S = (A v^u)^b.
 Bytes clientPremaster(const Group& group, const Bytes& B, const Bytes& x, const Bytes& a,
@@ -41,8 +41,7 @@ Bytes interleaveKey(const Bytes& S);  // RFC 2945 SHA_Interleave, 40 bytes
 Bytes proofM1(const Group& group, const std::string& user, const Bytes& salt, const Bytes& A,
               const Bytes& B, const Bytes& K);
 Bytes proofM2(const Bytes& A, const Bytes& M1, const Bytes& K);
-// A peer's public value that SRP must refuse: shorter than 32 bytes or a
-// multiple of N.
+// A peer's public value that SRP must refuse: a multiple of N.
 bool unsafePublicValue(const Group& group, const Bytes& value);
 
 // The client side of one exchange, step by step.

@@ -18,7 +18,6 @@ namespace casting {
 namespace {
 
 // A sound file longer than this is not a loop to keep in memory.
-constexpr size_t kMaxFrames = size_t{AudioPlayer::kRate} * 600;
 constexpr size_t kChunkFrames = AudioPlayer::kRate / 100;
 
 std::string averror(int code) {
@@ -84,7 +83,6 @@ std::string decodeFile(const std::string& path, std::vector<int16_t>& out) {
     while ((code = avcodec_receive_frame(d.codec, d.frame)) >= 0) {
       resample(d, d.frame, out);
       av_frame_unref(d.frame);
-      if (out.size() / 2 > kMaxFrames) return path + ": longer than ten minutes";
     }
     return code == AVERROR(EAGAIN) || code == AVERROR_EOF ? "" : averror(code);
   };

@@ -69,9 +69,11 @@ MirrorBytes MirrorFrame::videoFrame(const MirrorBytes& payload, MirrorFrameTime 
 
 std::optional<MirrorBytes> MirrorFrame::avcDecoderConfiguration(const MirrorBytes& sps,
                                                                 const MirrorBytes& pps) {
-  // A start code, a NAL header and the three profile and level bytes.
-  if (sps.size() < 8 || pps.size() < 5) return std::nullopt;
+  // The profile and level bytes are read at 5 to 7, and both lengths are
+  // taken past a start code.
+  if (sps.size() < 8 || pps.size() < 4) return std::nullopt;
   const size_t s = sps.size() - 4, p = pps.size() - 4;
+  // The record writes each length in 16 bits; a longer set would be cut.
   if (s > 0xFFFF || p > 0xFFFF) return std::nullopt;
   MirrorBytes out;
   out.reserve(11 + s + p);

@@ -17,9 +17,11 @@ MVPixelBuffer MVPixelBuffer::filled(int width, int height, uint8_t b, uint8_t g,
   return out;
 }
 
+// Sizes are counted in 64 bits, so a picture of any side is judged by
+// whether its rows are really there.
 bool MVPixelBuffer::valid() const {
-  return width > 0 && height > 0 && width <= 16384 && height <= 16384 && stride >= width * 4 &&
-         bgra.size() >= static_cast<size_t>(stride) * height;
+  return width > 0 && height > 0 && int64_t{stride} >= int64_t{width} * 4 &&
+         bgra.size() >= static_cast<size_t>(stride) * static_cast<size_t>(height);
 }
 
 MVYuvBuffer MVYuvBuffer::filled(int width, int height, uint8_t y, uint8_t u, uint8_t v) {
@@ -35,11 +37,13 @@ MVYuvBuffer MVYuvBuffer::filled(int width, int height, uint8_t y, uint8_t u, uin
 }
 
 bool MVYuvBuffer::valid() const {
-  const size_t ch = static_cast<size_t>((height + 1) / 2);
-  return width > 0 && height > 0 && width <= 16384 && height <= 16384 && strideY >= width &&
-         strideU >= (width + 1) / 2 && strideV >= (width + 1) / 2 &&
-         y.size() >= static_cast<size_t>(strideY) * height && u.size() >= strideU * ch &&
-         v.size() >= strideV * ch;
+  if (width <= 0 || height <= 0) return false;
+  const size_t ch = static_cast<size_t>(height / 2 + height % 2);
+  const int64_t cw = int64_t{width} / 2 + width % 2;
+  return strideY >= width && strideU >= cw && strideV >= cw &&
+         y.size() >= static_cast<size_t>(strideY) * static_cast<size_t>(height) &&
+         u.size() >= static_cast<size_t>(strideU) * ch &&
+         v.size() >= static_cast<size_t>(strideV) * ch;
 }
 
 }  // namespace casting

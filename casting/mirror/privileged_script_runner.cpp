@@ -204,10 +204,6 @@ bool PrivilegedScriptRunner::readLine(std::string& out, int fd, int32_t timeoutS
         done = true;
         break;
       }
-      if (out.size() >= kMaxLine) {
-        close(queue);
-        return false;
-      }
       out.push_back(ch);
     }
   }

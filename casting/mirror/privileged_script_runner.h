@@ -49,9 +49,8 @@ class PrivilegedScriptRunner {
   // (the job is then stopped).
   bool wait();
   // Reads one line (up to a newline or a NUL, not kept) from `fd` within
-  // `timeoutSeconds` plus one second; false on time-out, on a descriptor
-  // that cannot be watched, or on a line longer than kMaxLine.
-  static constexpr size_t kMaxLine = 65536;
+  // `timeoutSeconds` plus one second; false on time-out or on a descriptor
+  // that cannot be watched.
   static bool readLine(std::string& out, int fd, int32_t timeoutSeconds);
 
   const std::string& label() const { return m_scriptLabel; }

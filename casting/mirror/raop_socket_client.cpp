@@ -41,13 +41,9 @@ std::optional<defaults::Value> propertyList(const std::string& body) {
   return defaults::parsePropertyList(reinterpret_cast<const uint8_t*>(body.data()), body.size());
 }
 
-// A port from a peer's text: digits only, 0 to 65535, else 0.
-int64_t portValue(const std::string& text) {
-  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
-    return 0;
-  const long v = std::strtol(text.c_str(), nullptr, 10);
-  return v <= 65535 ? v : 0;
-}
+// The integer a text begins with (blanks, a sign, digits; "6010-6011" is
+// 6010), 0 without one; the delegate gets the box's number as it stands.
+int64_t integerValue(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
 
 }  // namespace
 
@@ -300,9 +296,8 @@ void RaopSocketClient::responseInfo(const std::vector<uint8_t>& reply) {
   const std::pair<const char*, const char*> keys[] = {{"width", "recorderWidth"},
                                                       {"height", "recorderHeight"}};
   for (const auto& [key, name] : keys) {
-    // Only a number is kept: a box's other values have no place in the defaults.
     const defaults::Value* v = first ? first->find(key) : nullptr;
-    if (v && v->isNumber())
+    if (v)
       store.set(name, *v);
     else
       store.remove(name);
@@ -321,7 +316,7 @@ std::optional<defaults::Value> RaopSocketClient::audioPorts(const std::vector<ui
     const std::string part = transport->substr(from, end - from);
     const size_t eq = part.find('=');
     if (eq != std::string::npos) {
-      const int64_t v = portValue(part.substr(eq + 1));
+      const int64_t v = integerValue(part.substr(eq + 1));
       if (part.rfind("server_port", 0) == 0) server = v;
       if (part.rfind("timing_port", 0) == 0) timing = v;
       if (part.rfind("control_port", 0) == 0) control = v;

@@ -170,7 +170,8 @@ std::vector<std::vector<uint8_t>> NXGetTVDevicePorts::takeApartForPacketFromData
   const bool text = isValidUtf8(buffered.data(), buffered.size());
   MIV_INFO(formatText("RiravaDoru Method: %s, Line: %d 收到的内容 ", __func__, __LINE__) +
            (text ? std::string(buffered.begin(), buffered.end()) : std::string("(null)")));
-  return MessageReassembly::cut(buffer, data, {kHttp, kRtsp});
+  // The probe reads its length from the ten characters after the colon.
+  return MessageReassembly::cut(buffer, data, {kHttp, kRtsp}, 10);
 }
 
 std::pair<int64_t, std::optional<defaults::Value>> NXGetTVDevicePorts::parseOnePacket(

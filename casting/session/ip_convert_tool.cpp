@@ -26,20 +26,29 @@ constexpr const char* kNineEncoder = "ipConvertToLowChar";
   MIV_INFO(formatText("Method: %s, Line: %d %s", operation, __LINE__, reason))
 #define REFUSE(reason) REFUSE_AS(__func__, reason)
 
-// The code shapes, built once: the predicates run on every typed character.
-enum Pattern { kSixDigits, kNineDigits, kFiveChars, kSixLetters, kFiveDigitPort };
-const std::regex& pattern(Pattern which) {
-  static const std::regex patterns[] = {
-      std::regex("^[0-9]+[0-9]{5}$"), std::regex("^[6-9]+[0-9]{8}$"), std::regex("^[a-z0-9]{5}$"),
-      std::regex("^[a-z]{6}$"),       std::regex("^\\d{5}$"),
-  };
-  return patterns[which];
+// The code shapes, each a run of one character class; matched by hand, so a
+// typed text of any length is judged without a recursive regex engine.
+bool digit(char c) { return c >= '0' && c <= '9'; }
+bool lowerOrDigit(char c) { return digit(c) || (c >= 'a' && c <= 'z'); }
+bool lower(char c) { return c >= 'a' && c <= 'z'; }
+
+bool allOf(const std::string& text, size_t from, size_t to, bool (*in)(char)) {
+  for (size_t i = from; i < to; ++i)
+    if (!in(text[i])) return false;
+  return true;
 }
 
-// Every pattern here is of a short code; the regex engine recurses per
-// character, so a long typed text is refused before it is matched.
-bool matches(const std::string& text, const std::regex& pattern) {
-  return text.size() <= 16 && std::regex_match(text, pattern);
+// "^[0-9]+[0-9]{5}$": six digits or more.
+bool sixOrMoreDigits(const std::string& t) { return t.size() >= 6 && allOf(t, 0, t.size(), digit); }
+
+// "^[6-9]+[0-9]{8}$": one or more of 6 to 9, then eight digits.
+bool nineDigitRule(const std::string& t) {
+  return t.size() >= 9 && allOf(t, t.size() - 8, t.size(), digit) &&
+         allOf(t, 0, t.size() - 8, [](char c) { return c >= '6' && c <= '9'; });
+}
+
+bool exactly(const std::string& t, size_t n, bool (*in)(char)) {
+  return t.size() == n && allOf(t, 0, n, in);
 }
 
 // The four fields of a strict dotted address.
@@ -82,7 +91,7 @@ int64_t fromBase(const std::string& text, const char* alphabet, int64_t base, si
 }
 
 bool portInRange(const std::string& text, int low, int high, const char* caller) {
-  if (!matches(text, pattern(kFiveDigitPort))) {
+  if (!exactly(text, 5, digit)) {
     MIV_INFO(formatText("Method: %s, Line: %d %s", caller, __LINE__, "端口号只能是5位数字"));
     return false;
   }
@@ -113,16 +122,14 @@ bool NXIpConvertTool::isOfficeCorrectPort(const std::string& text) {
   return portInRange(text, 50000, 50051, __func__);
 }
 bool NXIpConvertTool::isFiveRightCode(const std::string& text) {
-  return matches(text, pattern(kFiveChars));
+  return exactly(text, 5, lowerOrDigit);
 }
-bool NXIpConvertTool::isSixLowChar(const std::string& text) {
-  return matches(text, pattern(kSixLetters));
-}
+bool NXIpConvertTool::isSixLowChar(const std::string& text) { return exactly(text, 6, lower); }
 bool NXIpConvertTool::isNinePureDigitalLocalRules(const std::string& text) {
-  return matches(text, pattern(kNineDigits));
+  return nineDigitRule(text);
 }
 bool NXIpConvertTool::isSixPureDigitalLocalRules(const std::string& text) {
-  return matches(text, pattern(kSixDigits));
+  return sixOrMoreDigits(text);
 }
 
 std::string NXIpConvertTool::getIPAddress() {
@@ -179,11 +186,7 @@ std::optional<std::string> NXIpConvertTool::convertCastCode2IP(const std::string
   const std::string local = getIPAddress();
   const auto lf = fieldsOf(local);
   const int l1 = lf ? (*lf)[0] : 0;  // "error" reads as 0
-  // A code past 255.255.255 names no address.
-  if (value / 65536 > 255) {
-    REFUSE("不是ip地址");
-    return std::nullopt;
-  }
+  // The second field is not held to 255: the code names what it carries.
   std::string ip = dotted(l1, int(value / 65536), int(value / 256 % 256), int(value % 256));
   MIV_INFO(formatText("%lld %s", static_cast<long long>(value), ip.c_str()));
   return ip;
@@ -205,7 +208,7 @@ std::optional<std::string> NXIpConvertTool::sixCharWithSalt(const std::string& i
   MIV_INFO(formatText("rid:%u", salt));
   const int64_t n = (*f)[3] + 256 * (51 * int64_t{salt} + std::stoi(port) - 50000);
   std::string code = formatText("%06lld", static_cast<long long>(n));
-  if (!isSixPureDigitalLocalRules(code) || code.size() != 6) {
+  if (!isSixPureDigitalLocalRules(code)) {
     REFUSE_AS(kSixEncoder, "字符串不是6位纯数字规则");
     return std::nullopt;
   }

@@ -19,19 +19,22 @@ bool startsWith(const std::vector<uint8_t>& b, std::string_view what) {
   return b.size() >= what.size() && std::equal(what.begin(), what.end(), b.begin());
 }
 
-// The Content-Length of a head: the digits within ten characters of the colon.
-std::optional<size_t> contentLength(const std::vector<uint8_t>& b, size_t headEnd) {
+// The Content-Length of a head: its leading digits after the blanks, within
+// `window` characters of the colon. A value past what a size holds stays at
+// the largest, which no buffer reaches.
+std::optional<size_t> contentLength(const std::vector<uint8_t>& b, size_t headEnd, size_t window) {
   const size_t at = find(b, "Content-Length:", 0, headEnd);
   if (at == std::string_view::npos) return std::nullopt;
-  size_t i = at + 15, digits = 0;
-  const size_t stop = std::min(headEnd, i + 10);
+  size_t i = at + 15;
+  const size_t stop = window < headEnd - i ? i + window : headEnd;
   while (i < stop && (b[i] == ' ' || b[i] == '\t')) ++i;
-  uint64_t value = 0;
-  while (i < stop && std::isdigit(b[i])) {
-    value = value * 10 + (b[i] - '0');
-    ++i, ++digits;
+  constexpr size_t kLargest = static_cast<size_t>(-1);
+  size_t value = 0;
+  for (; i < stop && std::isdigit(b[i]); ++i) {
+    const size_t d = static_cast<size_t>(b[i] - '0');
+    value = value > (kLargest - d) / 10 ? kLargest : value * 10 + d;
   }
-  return digits ? static_cast<size_t>(value) : 0;
+  return value;
 }
 
 // The length of the longest end of `b` that begins one of the start words.
@@ -50,7 +53,7 @@ size_t startTail(const std::vector<uint8_t>& b, std::initializer_list<std::strin
 
 std::vector<std::vector<uint8_t>> MessageReassembly::cut(
     std::vector<uint8_t>& buffer, const std::vector<uint8_t>& data,
-    std::initializer_list<std::string_view> starts) {
+    std::initializer_list<std::string_view> starts, size_t lengthWindow) {
   std::vector<std::vector<uint8_t>> out;
   buffer.insert(buffer.end(), data.begin(), data.end());
   while (!buffer.empty()) {
@@ -60,8 +63,8 @@ std::vector<std::vector<uint8_t>> MessageReassembly::cut(
       const size_t end = find(buffer, kEnd);
       if (end == std::string_view::npos) break;
       const size_t h = end + kEnd.size();
-      const std::optional<size_t> length = contentLength(buffer, h);
-      const size_t total = h + length.value_or(0);
+      const size_t length = contentLength(buffer, h, lengthWindow).value_or(0);
+      const size_t total = length > static_cast<size_t>(-1) - h ? length : h + length;
       if (buffer.size() < total) break;
       out.emplace_back(buffer.begin(), buffer.begin() + static_cast<long>(total));
       buffer.erase(buffer.begin(), buffer.begin() + static_cast<long>(total));

@@ -2,7 +2,8 @@
 // Whole text-protocol messages (a head up to its empty line, then as many
 // body bytes as the head's Content-Length says) cut off the front of a byte
 // stream from a peer. Bytes in front of a message's first word are skipped;
-// the length is read from the head only, as at most ten digits.
+// the length is read from the head only: the digits after the colon and its
+// blanks, within `lengthWindow` characters of the colon when one is given.
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -16,9 +17,11 @@ class MessageReassembly {
   // Appends `data` to `buffer` and returns the whole messages at its front;
   // what is left waits for more. `starts` are the words a message may begin
   // with.
+  static constexpr size_t kWholeLine = static_cast<size_t>(-1);
   static std::vector<std::vector<uint8_t>> cut(std::vector<uint8_t>& buffer,
                                                const std::vector<uint8_t>& data,
-                                               std::initializer_list<std::string_view> starts);
+                                               std::initializer_list<std::string_view> starts,
+                                               size_t lengthWindow = kWholeLine);
 };
 
 }  // namespace casting

@@ -12,11 +12,6 @@ namespace {
 
 constexpr const char* kDomain = "local.";
 
-bool isIPv4Text(const std::string& text) {
-  in_addr a{};
-  return inet_pton(AF_INET, text.c_str(), &a) == 1;
-}
-
 }  // namespace
 
 NXSearchServiceTool::~NXSearchServiceTool() {
@@ -66,9 +61,8 @@ void NXSearchServiceTool::serviceDidResolve(const dnssd::ServiceHandle& service,
                                             const dnssd::Resolution& resolution) {
   for (const auto& address : resolution.addresses) {
     if ((address.family != AF_INET && address.family != AF_INET6) || address.port == 0) continue;
-    // Boxes are reached by IPv4 alone, and the cast road takes their address
-    // as dotted text; an IPv6 address of any length is no box address.
-    if (address.address.size() > 15 || !isIPv4Text(address.address)) continue;
+    // No longer than the longest IPv4 text: nearly every IPv6 text is left out.
+    if (address.address.size() > 15) continue;
     netServiceGetRecordDic(resolution.txt, address.address, resolution.port, service.name, service);
   }
   if (serviceBrowser_) serviceBrowser_->stopResolve(service);

@@ -366,10 +366,12 @@ bool VUVezidoCast::installAudioDriver() { return DOVoziInstaller::doInstall(); }
 bool VUVezidoCast::uninstallAudioDriver() { return DOVoziInstaller::doRemove(); }
 
 bool VUVezidoCast::inTheSameWifi(const std::string& a, const std::string& b) {
+  // The first three components; a text with fewer has none to compare.
   auto prefix = [](const std::string& ip) -> std::optional<std::string> {
     size_t dots = 0;
     for (size_t i = 0; i < ip.size(); ++i)
       if (ip[i] == '.' && ++dots == 3) return ip.substr(0, i);
+    if (dots == 2) return ip;
     return std::nullopt;
   };
   auto pa = prefix(a), pb = prefix(b);

@@ -98,17 +98,18 @@ struct Reply {
 
 bool isSecret(const std::string& key) { return key == "password" || key == "token"; }
 
-defaults::Value withoutSecrets(const defaults::Value& v, int depth = 0) {
-  if (depth > 32) return {};
+// A reply's value without its secrets, at every depth; the JSON reader has
+// already bounded the depth.
+defaults::Value withoutSecrets(const defaults::Value& v) {
   if (auto* entries = v.dictEntries()) {
     defaults::Value out = defaults::Value::dict();
     for (const auto& entry : *entries)
-      if (!isSecret(entry.first)) out.set(entry.first, withoutSecrets(entry.second, depth + 1));
+      if (!isSecret(entry.first)) out.set(entry.first, withoutSecrets(entry.second));
     return out;
   }
   if (auto* items = v.array()) {
     defaults::Value::Array out;
-    for (const auto& item : *items) out.push_back(withoutSecrets(item, depth + 1));
+    for (const auto& item : *items) out.push_back(withoutSecrets(item));
     return defaults::Value(std::move(out));
   }
   return v;

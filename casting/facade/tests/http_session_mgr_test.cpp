@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -266,7 +267,21 @@ TEST_F(HttpSessionMgrTest, BoxReportsGoToPort50102OfAPlainIPv4Address) {
 }
 
 TEST_F(HttpSessionMgrTest, TraceBatchesGoToTheCollectorWithTheHostFacts) {
-  mgr_.reportTraceData(defaults::Value::dict());  // no collector set: nothing leaves
+  {
+    // Without a collector address the post is made all the same and fails.
+    std::vector<std::string> lines;
+    MIVLog::redirectMIVLogToTarget([&](const std::string& l, unsigned) { lines.push_back(l); });
+    mgr_.reportTraceData(defaults::Value::dict());
+    mgr_.waitForRequests();
+    MIVLog::redirectMIVLogToTarget(nullptr);
+    auto logged = [&](const std::string& text) {
+      return std::any_of(lines.begin(), lines.end(),
+                         [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(logged("reportTraceData traceData=")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(logged("reportTraceData error:")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(server_.requests().empty());
+  }
   defaults::UserDefaults::standard().set(BKHTTPSessionMgr::kTraceCollectorKey,
                                          "http://127.0.0.1:" + std::to_string(server_.port()));
   defaults::UserDefaults::standard().set(BKHTTPSessionMgr::kHardwareListingKey,
@@ -316,6 +331,17 @@ TEST(HardwareListingTest, ReadsTheThreeLabelsAndRunsOnce) {
   std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(all, "run\n");
   std::filesystem::remove(count);
+}
+
+// The listing is read to its end, however long the lines before the labels.
+TEST(HardwareListingTest, ALongListingIsReadToItsEnd) {
+  testing::DefaultsDirectory defaults;
+  defaults::UserDefaults::standard().set(
+      BKHTTPSessionMgr::kHardwareListingKey,
+      "head -c 3000000 /dev/zero | tr '\\0' x; "
+      "printf '\\nProcessor Name: Late\\nProcessor Speed: 1 GHz\\n'");
+  BKHTTPSessionMgr mgr;
+  EXPECT_EQ(mgr.getProcessorName(), "1 GHz Late");
 }
 
 TEST(HardwareListingTest, TheSystemsHardwareListingIsReadWhereItExists) {

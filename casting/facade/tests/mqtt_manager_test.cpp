@@ -3,14 +3,14 @@
 // application played by the scripting stand-in.
 #include "casting/facade/mqtt_manager.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <mosquitto.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <spawn.h>
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,8 +69,9 @@ class Broker {
     int status = 0;
     if (p > 0) waitpid(p, &status, 0);
     port = freePort();
-    std::ofstream(dir_ / "broker.conf") << "listener " << port << " 127.0.0.1\nallow_anonymous false\n"
-                                        << "password_file " << passwd << "\npersistence false\nlog_dest none\n";
+    std::ofstream(dir_ / "broker.conf")
+        << "listener " << port << " 127.0.0.1\nallow_anonymous false\n"
+        << "password_file " << passwd << "\npersistence false\nlog_dest none\n";
     // The broker ends with the test process, however that ends.
     const std::string conf = (dir_ / "broker.conf").string();
     pid_ = ::fork();
@@ -138,14 +139,18 @@ class Phone {
     mosquitto_destroy(mosq_);
   }
   void send(const std::string& text) {
-    mosquitto_publish(mosq_, nullptr, "computer/commands", static_cast<int>(text.size()), text.data(), 0, false);
+    mosquitto_publish(mosq_, nullptr, "computer/commands", static_cast<int>(text.size()),
+                      text.data(), 0, false);
   }
-  void command(const std::string& c) { send(R"({"tpType":3,"data":{"msgType":2,"msg":")" + c + R"("}})"); }
+  void command(const std::string& c) {
+    send(R"({"tpType":3,"data":{"msgType":2,"msg":")" + c + R"("}})");
+  }
   std::vector<V> states() {
     std::lock_guard guard(mutex_);
     std::vector<V> out;
     for (const auto& r : received_)
-      out.push_back(parseJsonValue(reinterpret_cast<const uint8_t*>(r.data()), r.size()).value_or(V()));
+      out.push_back(
+          parseJsonValue(reinterpret_cast<const uint8_t*>(r.data()), r.size()).value_or(V()));
     return out;
   }
   std::atomic<bool> connected{false};
@@ -180,7 +185,9 @@ class MQTTManagerTest : public ::testing::Test {
     mqtt_.drain();
     scripting::setScriptService(previous_);
   }
-  bool pump(const std::function<bool()>& done) { return queue_.runUntil(done, dispatch::Millis(5000)); }
+  bool pump(const std::function<bool()>& done) {
+    return queue_.runUntil(done, dispatch::Millis(5000));
+  }
   // Waits for the n-th state message and gives it.
   V state(Phone& phone, size_t n) {
     EXPECT_TRUE(pump([&] {
@@ -294,13 +301,34 @@ TEST_F(MQTTManagerTest, AStateReportLogsTheCountAndThePages) {
   mqtt_.sendPPTState();
   MIVLog::redirectMIVLogToTarget(nullptr);
   auto logged = [&](const std::string& text) {
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const std::string& l) { return l.find("{ " + text + " }") != std::string::npos; });
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+      return l.find("{ " + text + " }") != std::string::npos;
+    });
   };
   EXPECT_TRUE(logged("sendPPTState:count = 2"));
   EXPECT_TRUE(logged(R"(sendPPTState:data = {"curPage":3,"totalPage":10})"));
   EXPECT_EQ(mqtt_.getPPTCurrentPage(), 3);
   EXPECT_EQ(mqtt_.getPPTState(), 2);
+}
+
+// "tpType" and "msgType" are read as integers from any JSON number or from
+// decimal text; another JSON type counts as absent.
+TEST(MQTTCommandTest, TypesAreReadAsIntegers) {
+  struct Case {
+    const char* payload;
+    std::optional<std::string> command;
+  } cases[] = {
+      {R"({"tpType":3.0,"data":{"msgType":2.0,"msg":"next"}})", "next"},
+      {R"({"tpType":4.7,"data":{"msgType":2,"msg":"prev"}})", "prev"},
+      {R"({"tpType":"3","data":{"msgType":"2","msg":"play"}})", "play"},
+      {R"({"tpType":true,"data":{"msgType":2,"msg":"next"}})", std::nullopt},
+      {R"({"tpType":3,"data":{"msgType":[2],"msg":"next"}})", std::nullopt},
+      {R"({"tpType":2.9,"data":{"msgType":2,"msg":"next"}})", std::nullopt},
+  };
+  MIVLog::redirectMIVLogToTarget([](const std::string&, unsigned) {});
+  for (const auto& c : cases)
+    EXPECT_EQ(BKMQTTManager::commandOf(c.payload), c.command) << c.payload;
+  MIVLog::redirectMIVLogToTarget(nullptr);
 }
 
 TEST_F(MQTTManagerTest, ConnectNeedsTheCredentials) {
@@ -357,7 +385,8 @@ class DroppingBroker {
     if (fd < 0) return;
     uint8_t connect[2];
     // CONNECT: its type, a one-byte length (short names), its body.
-    if (::recv(fd, connect, 2, MSG_WAITALL) == 2 && connect[0] >> 4 == 1 && readBytes(fd, connect[1])) {
+    if (::recv(fd, connect, 2, MSG_WAITALL) == 2 && connect[0] >> 4 == 1 &&
+        readBytes(fd, connect[1])) {
       const uint8_t connack[] = {0x20, 0x02, 0x00, 0x00};
       (void)!::send(fd, connack, sizeof connack, MSG_NOSIGNAL);
       if (readBytes(fd, 1 << 20)) {
@@ -434,7 +463,8 @@ class MQTTManagerDeathTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(MQTTManagerDeathTest, ABrokerThatDropsThePublishingClientDoesNotRaiseSigpipe) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(publishThroughADroppingBroker(GetParam())), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(std::_Exit(publishThroughADroppingBroker(GetParam())), ::testing::ExitedWithCode(0),
+              "");
 }
 
 INSTANTIATE_TEST_SUITE_P(ClosesOrResets, MQTTManagerDeathTest, ::testing::Values(false, true),

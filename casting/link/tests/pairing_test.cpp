@@ -1,6 +1,7 @@
 #include "casting/link/pairing.h"
 
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 #include <cstring>
 
@@ -135,6 +136,35 @@ TEST_F(PairingTest, EcdhFaultsFailTheirStep) {
   }
 }
 
+// A box whose X25519 key is of small order gives the all-zero shared secret;
+// the check passes on the box's signature alone, as there is no identity to
+// hold the box to.
+TEST_F(PairingTest, EcdhTakesASmallOrderBoxKeyWithAnAllZeroSecret) {
+  PairSession s;
+  ASSERT_TRUE(MVShakeHandsTool::shakeHandsEcdhM1Client(s));
+  uint8_t boxPublic[32], boxPrivate[64], seed[32];
+  randombytes_buf(seed, sizeof seed);
+  crypto_sign_seed_keypair(boxPublic, boxPrivate, seed);
+  Bytes setup(boxPublic, boxPublic + 32);
+  setup.insert(setup.end(), 32, 7);  // the box seed
+  ASSERT_TRUE(
+      MVShakeHandsTool::shakeHandsEcdhM1Server(s, *buildTlv({{1, {1}}, {2, {2}}, {3, setup}})));
+  ASSERT_TRUE(MVShakeHandsTool::shakeHandsEcdhM2Client(s));
+  const uint8_t zero[32] = {};  // the point of order 1 in its plain encoding
+  uint8_t message[64], signature[64], key[16], iv[16], sealed[64];
+  std::memcpy(message, zero, 32);
+  std::memcpy(message + 32, s.clientXPublic.data(), 32);
+  crypto_sign_detached(signature, nullptr, message, 64, boxPrivate);
+  ASSERT_TRUE(deriveLabelled(zero, 32, "TOLM-VERIFY_SIGNATURE-KEY", key, 16));
+  ASSERT_TRUE(deriveLabelled(zero, 32, "TOLM-VERIFY-SIGNATURE-NONCE", iv, 16));
+  ASSERT_TRUE(aes128Cbc(true, key, iv, signature, sealed, 64));
+  Bytes verify(zero, zero + 32);
+  verify.insert(verify.end(), sealed, sealed + 64);
+  EXPECT_TRUE(
+      MVShakeHandsTool::shakeHandsEcdhM2Server(s, *buildTlv({{1, {1}}, {2, {4}}, {4, verify}})));
+  EXPECT_EQ(s.sharedSecret, decltype(s.sharedSecret){});
+}
+
 TEST_F(PairingTest, SrpPairsWithTheScreenCodeOrTheDefaultPassword) {
   for (int64_t mode : {1, 0}) {
     SrpAuthSession s;
@@ -168,11 +198,27 @@ TEST_F(PairingTest, ReplyChecksRefuseMalformedBodies) {
     SrpAuthSession a;
     EXPECT_FALSE(MVAuthHandsTool::shakeHandsSrpM1Server(a, body));
   }
-  // A short B is refused before any SRP computation uses it.
+  // A short B passes the setup check; the key confirmation, which takes its
+  // first 32 bytes, then has no body to send.
   SrpAuthSession a;
   MVAuthHandsTool::shakeHandsSrpM1Client(a);
-  EXPECT_FALSE(MVAuthHandsTool::shakeHandsSrpM1Server(
+  EXPECT_TRUE(MVAuthHandsTool::shakeHandsSrpM1Server(
       a, *buildTlv({{1, {2}}, {2, {2}}, {5, Bytes(16, 9)}, {6, Bytes(16, 1)}})));
+  EXPECT_EQ(a.B, Bytes(16, 9));
+  EXPECT_TRUE(MVAuthHandsTool::shakeHandsSrpM2Client(a));
+  EXPECT_FALSE(MVAuthHandsTool::shakeHandsSrpM3Client(a));
+}
+
+// With a code mode but no screen code the password is empty, and the
+// exchange goes on with it.
+TEST_F(PairingTest, SrpPairsWithAnEmptyScreenCode) {
+  SrpAuthSession s;
+  s.passwordMode = 2;
+  box::BoxPairing box("", defaultPassword_);
+  ChachaContext ctx, dctx;
+  ASSERT_EQ(pairSrp(s, box, &ctx, &dctx), 0);
+  EXPECT_EQ(box.password(), "");
+  expectSameChannel(ctx, box);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "casting/link/srp6a.h"
 
 #include <gtest/gtest.h>
-
 #include <tommath.h>
 
 namespace casting::srp {
@@ -89,9 +88,8 @@ TEST(Srp6aTest, RefusesUnsafeBoxValues) {
   client.setParams(g, Bytes(16, 1));
   client.setPassword("123456");
   ASSERT_TRUE(client.genPub());
-  EXPECT_FALSE(client.computeKey(Bytes(31, 7)));  // shorter than 32 bytes
-  EXPECT_FALSE(client.computeKey(g.N));           // N itself: 0 mod N
-  Bytes twoN(g.N.size() + 1, 0);                  // 2N
+  EXPECT_FALSE(client.computeKey(g.N));  // N itself: 0 mod N
+  Bytes twoN(g.N.size() + 1, 0);         // 2N
   int carry = 0;
   for (size_t i = g.N.size(); i-- > 0;) {
     int v = g.N[i] * 2 + carry;
@@ -101,6 +99,31 @@ TEST(Srp6aTest, RefusesUnsafeBoxValues) {
   twoN[0] = static_cast<uint8_t>(carry);
   EXPECT_FALSE(client.computeKey(twoN));
   EXPECT_FALSE(client.respond());
+}
+
+// The salt, the password and the box's value may be of any length, empty
+// salt and password included: both sides still agree on the key.
+TEST(Srp6aTest, ShortValuesEmptySaltAndEmptyPasswordAgree) {
+  const Group& g = group2048();
+  Client client;
+  ASSERT_TRUE(client.setUsername("TOLM_USER"));
+  ASSERT_TRUE(client.setParams(g, {}));
+  ASSERT_TRUE(client.setPassword(""));
+  const Bytes b(1, 3);  // the box's secret
+  const Bytes v = computeVerifier(g, computeX({}, "TOLM_USER", ""));
+  const Bytes B = computePublicB(g, v, b);
+  ASSERT_TRUE(client.genPub());
+  ASSERT_TRUE(client.computeKey(B));
+  const Bytes u = computeU(g, client.A(), B);
+  EXPECT_EQ(client.K(), interleaveKey(serverPremaster(g, client.A(), v, u, b)));
+  // A value of a few bytes is no multiple of N either.
+  Client small;
+  small.setUsername("TOLM_USER");
+  small.setParams(g, Bytes(16, 1));
+  small.setPassword("123456");
+  ASSERT_TRUE(small.genPub());
+  EXPECT_TRUE(small.computeKey(Bytes(31, 7)));
+  EXPECT_TRUE(small.respond());
 }
 
 }  // namespace

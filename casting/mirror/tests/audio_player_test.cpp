@@ -50,6 +50,33 @@ TEST(AudioPlayerTest, AFileThatIsNoSoundIsRefusedWithItsPath) {
   std::remove(text.c_str());
 }
 
+// A sound of any length is decoded whole; here ten minutes and one second
+// of 8 kHz silence, kept small on disk.
+TEST(AudioPlayerTest, ALongSoundIsDecodedWhole) {
+  const std::string path = ::testing::TempDir() + "/audio_player_long.wav";
+  const uint32_t rate = 8000, seconds = 601, bytes = rate * seconds;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_TRUE(f);
+  auto le = [&](uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) std::fputc(static_cast<int>((v >> (8 * i)) & 0xFF), f);
+  };
+  std::fputs("RIFF", f);
+  le(36 + bytes, 4);
+  std::fputs("WAVEfmt ", f);
+  le(16, 4), le(1, 2), le(1, 2), le(rate, 4), le(rate, 4), le(1, 2), le(8, 2);
+  std::fputs("data", f);
+  le(bytes, 4);
+  const std::vector<unsigned char> silence(rate, 128);
+  for (uint32_t s = 0; s < seconds; ++s) std::fwrite(silence.data(), 1, silence.size(), f);
+  std::fclose(f);
+  std::string error;
+  const auto player = AudioPlayer::initWithContentsOfFile(path, &error);
+  std::remove(path.c_str());
+  ASSERT_TRUE(player) << error;
+  const double expected = double{seconds} * AudioPlayer::kRate;
+  EXPECT_NEAR(static_cast<double>(player->frameCount()), expected, AudioPlayer::kRate / 100.0);
+}
+
 TEST(AudioPlayerTest, PlaysOnceOrLoopsWithoutEnd) {
   testing::PulseServer server;
   ASSERT_TRUE(server.backend);

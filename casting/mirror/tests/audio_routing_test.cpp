@@ -181,8 +181,8 @@ TEST(OutputSwitcherTest, NamesAreReadAsTheSystemGivesThemOut) {
   };
   const Case cases[] = {
       {"Relay Audio", "Relay Audio"},
-      {std::string(300, 'a'), a255},              // cut to the buffer
-      {std::string(254, 'a') + "\xC3\xA9", ""},    // cut inside a character
+      {std::string(300, 'a'), a255},             // cut to the buffer
+      {std::string(254, 'a') + "\xC3\xA9", ""},  // cut inside a character
       {std::string(253, 'a') + "\xC3\xA9", std::string(253, 'a') + "\xC3\xA9"},
       {"bad\xFF", ""},
       {std::string("ab\0cd", 5), "ab"},
@@ -250,7 +250,7 @@ TEST(ReadLineTest, ALineEndsAtANewlineOrANulAndMayArriveInParts) {
   close(fds[1]);
 }
 
-TEST(ReadLineTest, DescriptorsThatCannotBeWatchedAndOverlongLinesFail) {
+TEST(ReadLineTest, DescriptorsThatCannotBeWatchedFail) {
   std::string line = "old";
   EXPECT_FALSE(PrivilegedScriptRunner::readLine(line, -1, 1));
   EXPECT_EQ(line, "");
@@ -260,21 +260,26 @@ TEST(ReadLineTest, DescriptorsThatCannotBeWatchedAndOverlongLinesFail) {
   EXPECT_FALSE(PrivilegedScriptRunner::readLine(line, file, 1));  // epoll takes no files
   close(file);
   fs::remove_all(dir);
+}
 
+TEST(ReadLineTest, ALongLineIsReadWhole) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
+  const std::string longLine(200000, 'x');
   std::thread writer([&] {
-    const std::string flood(PrivilegedScriptRunner::kMaxLine + 10, 'x');
+    const std::string text = longLine + "\n";
     size_t done = 0;
-    while (done < flood.size()) {
-      const ssize_t n = write(fds[1], flood.data() + done, flood.size() - done);
+    while (done < text.size()) {
+      const ssize_t n = write(fds[1], text.data() + done, text.size() - done);
       if (n <= 0) break;
       done += static_cast<size_t>(n);
     }
   });
-  EXPECT_FALSE(PrivilegedScriptRunner::readLine(line, fds[0], 1));
-  // What is left of the flood fits in the pipe: the writer is done.
+  std::string line;
+  EXPECT_TRUE(PrivilegedScriptRunner::readLine(line, fds[0], 5));
   writer.join();
+  EXPECT_EQ(line.size(), longLine.size());
+  EXPECT_EQ(line, longLine);
   close(fds[0]);
   close(fds[1]);
 }

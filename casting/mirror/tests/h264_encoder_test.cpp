@@ -93,6 +93,21 @@ TEST(H264EncoderTest, FramesBecomeParameterSetsAndUnitsAndTheSessionFollowsTheAs
   EXPECT_FALSE(encoder.hasSession());
 }
 
+// A picture is judged by its rows alone, whatever its side.
+TEST(PixelBufferTest, WidePicturesAreValidWhenTheirRowsAreThere) {
+  MVPixelBuffer wide = MVPixelBuffer::filled(16400, 2, 1, 2, 3);
+  EXPECT_TRUE(wide.valid());
+  wide.bgra.pop_back();
+  EXPECT_FALSE(wide.valid());
+  MVYuvBuffer tall = MVYuvBuffer::filled(3, 16401, 16, 128, 128);
+  EXPECT_TRUE(tall.valid());
+  tall.v.resize(tall.v.size() - 1);
+  EXPECT_FALSE(tall.valid());
+  MVPixelBuffer narrowRows = MVPixelBuffer::filled(8, 8, 0, 0, 0);
+  narrowRows.stride = 8 * 4 - 1;
+  EXPECT_FALSE(narrowRows.valid());
+}
+
 TEST(H264EncoderTest, ABrokenBufferIsSkipped) {
   H264Encoder encoder;
   Units got;

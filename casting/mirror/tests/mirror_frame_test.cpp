@@ -54,10 +54,18 @@ TEST(MirrorFrameTest, CodecDataOfA17ByteSpsAndAn8BytePpsIs28Bytes) {
 }
 
 TEST(MirrorFrameTest, ParameterSetsTooShortForTheRecordAreRefused) {
+  // The profile and level bytes are sps[5] to sps[7].
   EXPECT_FALSE(
       MirrorFrame::codecDataFrame(parameterSet(3, 0x67), parameterSet(4, 0x68), 10, 10, {}));
+  // A picture parameter set of its start code alone is carried with length 0;
+  // one shorter than the start code has no length to give.
+  const auto bare =
+      MirrorFrame::avcDecoderConfiguration(parameterSet(13, 0x67), parameterSet(0, 0x68));
+  ASSERT_TRUE(bare);
+  EXPECT_EQ(bare->size(), 17u + 4u + 3u);
+  EXPECT_EQ((MirrorBytes(bare->end() - 3, bare->end())), (MirrorBytes{1, 0, 0}));
   EXPECT_FALSE(
-      MirrorFrame::codecDataFrame(parameterSet(13, 0x67), parameterSet(0, 0x68), 10, 10, {}));
+      MirrorFrame::codecDataFrame(parameterSet(13, 0x67), MirrorBytes{0, 0, 1}, 10, 10, {}));
   EXPECT_FALSE(
       MirrorFrame::codecDataFrame(parameterSet(70000, 0x67), parameterSet(4, 0x68), 10, 10, {}));
 }

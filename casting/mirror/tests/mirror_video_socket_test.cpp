@@ -77,6 +77,30 @@ TEST(MirrorVideoSocketTest, RepliesAreReassembledAndRoutedByTheLastRequest) {
   EXPECT_EQ(d.got.size(), 2u);
 }
 
+// The length is the number after the colon and its blanks, however many
+// blanks and digits there are.
+TEST(MirrorVideoSocketTest, ALengthAfterManyBlanksIsReadWhole) {
+  MirrorVideoSocket socket;
+  Described d;
+  socket.delegate = &d;
+  socket.getStreamXml();
+  const std::string head =
+      "HTTP/1.1 200 OK\r\nContent-Type: text/x-apple-plist+xml\r\nContent-Length:" +
+      std::string(12, ' ') + std::to_string(kDescription.size()) + "\r\n\r\n";
+  socket.takeApartForPacketFromData(bytes(head));
+  EXPECT_TRUE(d.got.empty());  // the body is waited for
+  socket.takeApartForPacketFromData(bytes(kDescription));
+  ASSERT_EQ(d.got.size(), 1u);
+  ASSERT_TRUE(d.got[0]);
+  EXPECT_EQ(d.got[0]->find("width")->intValue(), 1280);
+  // Twenty digits: more than a size holds, so the reply waits.
+  socket.getStreamXml();
+  const std::string huge = "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\nx";
+  socket.takeApartForPacketFromData(bytes(huge));
+  EXPECT_EQ(d.got.size(), 1u);
+  EXPECT_EQ(socket.buffered(), huge.size());
+}
+
 struct Box : net::TcpSocketDelegate, net::UdpSocketDelegate {
   explicit Box(dispatch::Queue& q) : server(this, q), udp(this, q) {}
   void socketDidAccept(net::TcpSocket&, std::unique_ptr<net::TcpSocket> s) override {

@@ -165,7 +165,7 @@ TEST_F(RaopClientTest, TheCallersRequestsGoOutAsWritten) {
   ASSERT_TRUE(pump([&] { return events_.disconnects == 1; }));
 }
 
-TEST_F(RaopClientTest, TheDisplaySizeIsKeptOnlyAsNumbers) {
+TEST_F(RaopClientTest, TheDisplaySizeIsStoredAsTheBoxGivesIt) {
   auto& store = defaults::UserDefaults::standard();
   store.set("recorderWidth", int64_t{5});
   store.set("recorderHeight", int64_t{6});
@@ -176,8 +176,17 @@ TEST_F(RaopClientTest, TheDisplaySizeIsKeptOnlyAsNumbers) {
   const std::string reply = box::ScriptedRtspPeer::ok({}, binaryPlist(info));
   client_.takeApartForPacketFromData(std::vector<uint8_t>(reply.begin(), reply.end()));
   EXPECT_EQ(store.integer("recorderWidth"), 1280);
-  EXPECT_FALSE(store.object("recorderHeight"));
+  EXPECT_EQ(store.string("recorderHeight"), "tall");
   EXPECT_EQ(client_.sendCommand(), "ANNOUNCE");  // the sequence goes on
+  // A value the first display lacks removes its key.
+  client_.getInfo();
+  const auto widthOnly = defaults::Value(defaults::Value::Dict{
+      {"displays",
+       defaults::Value::Array{defaults::Value(defaults::Value::Dict{{"width", 800}})}}});
+  const std::string second = box::ScriptedRtspPeer::ok({}, binaryPlist(widthOnly));
+  client_.takeApartForPacketFromData(std::vector<uint8_t>(second.begin(), second.end()));
+  EXPECT_EQ(store.integer("recorderWidth"), 800);
+  EXPECT_FALSE(store.object("recorderHeight"));
 }
 
 TEST(RaopAudioPortsTest, TransportPortsAndTheirAbsence) {
@@ -194,8 +203,15 @@ TEST(RaopAudioPortsTest, TransportPortsAndTheirAbsence) {
   ASSERT_TRUE(one);
   EXPECT_EQ(one->find("serverPort")->intValue(), 0);
   EXPECT_FALSE(RaopSocketClient::audioPorts(reply("RTP/AVP/UDP;unicast;mode=screen")));
-  // A port no socket can have, or no number at all, counts as none.
-  EXPECT_FALSE(RaopSocketClient::audioPorts(reply("server_port=99999999999;timing_port=x")));
+  // Each value is the integer its text begins with, as large as the box
+  // writes it; no number at all counts as 0.
+  const auto read = RaopSocketClient::audioPorts(
+      reply("RTP/AVP/UDP;server_port=6010-6011;timing_port= 6011;control_port=99999999999"));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->find("serverPort")->intValue(), 6010);
+  EXPECT_EQ(read->find("timingPort")->intValue(), 6011);
+  EXPECT_EQ(read->find("controlPort")->intValue(), 99999999999);
+  EXPECT_FALSE(RaopSocketClient::audioPorts(reply("server_port=x;timing_port=")));
   const std::string noEnd = "RTSP/1.0 200 OK\r\nTransport: server_port=1\r\n";
   EXPECT_FALSE(RaopSocketClient::audioPorts(std::vector<uint8_t>(noEnd.begin(), noEnd.end())));
 }

@@ -88,6 +88,12 @@ TEST(ProbeReplyTest, LengthComesFromTheHeadOnlyAndAnyLengthIsWaitedFor) {
                   .empty());
   EXPECT_FALSE(buffer.empty()) << "waits for the body";
   buffer.clear();
+  // Blanks count among the ten characters: a number behind twelve of them
+  // reads as no length, and the head alone is the reply.
+  replies = NXGetTVDevicePorts::takeApartForPacketFromData(
+      buffer, bytes("RTSP/1.0 200 OK\r\nContent-Length:" + std::string(12, ' ') + "5\r\n\r\n"));
+  EXPECT_EQ(replies.size(), 1u);
+  EXPECT_TRUE(buffer.empty());
 }
 
 TEST(ProbeReplyTest, Results) {

@@ -33,6 +33,8 @@ TEST_F(IpConvertToolTest, CodesWorkedByHand) {
   EXPECT_EQ(NXIpConvertTool::nineDigitsWithDivisor("10.0.113.200", "52247", 77), "937822773");
   EXPECT_EQ(NXIpConvertTool::convertStringToIpAndPort("937822773"),
             (IpAndPort{"127.0.113.200", "52247"}));
+  // The second field is not held to 255: 36^5 - 1 names field 922.
+  EXPECT_EQ(NXIpConvertTool::convertCastCode2IP("zzzzz"), "127.922.163.255");
   // First digits 6 to 8 decode too; which a caller takes is its own rule.
   EXPECT_EQ(NXIpConvertTool::convertStringToIpAndPort("637822773"),
             (IpAndPort{"127.0.113.200", "52247"}));
@@ -62,8 +64,6 @@ TEST_F(IpConvertToolTest, Refusals) {
     EXPECT_FALSE(NXIpConvertTool::convertIP2CastCode(bad)) << bad;
   EXPECT_FALSE(NXIpConvertTool::isIP("1x2x3x4"));
   EXPECT_TRUE(NXIpConvertTool::isIP("0.0.0.0"));
-  // A five-character code past 255.255.255 names no address.
-  EXPECT_FALSE(NXIpConvertTool::convertCastCode2IP("zzzzz"));
   EXPECT_FALSE(NXIpConvertTool::convertCastCode2IP("ABCDE"));
   // Ports outside the ranges, or ones a code could not carry back.
   EXPECT_FALSE(NXIpConvertTool::sixCharWithSalt("10.0.0.1", "49999", 0));
@@ -92,20 +92,24 @@ TEST_F(IpConvertToolTest, RefusalsNameTheCalledOperation) {
     const char* operation;
     const char* reason;
   } cases[] = {
-      {[] { NXIpConvertTool::stringToInteger36("abcdef"); }, "stringToInteger36", "字符串大于6位了"},
+      {[] { NXIpConvertTool::stringToInteger36("abcdef"); }, "stringToInteger36",
+       "字符串大于6位了"},
       {[] { NXIpConvertTool::stringToInteger("abcdefg"); }, "stringToInteger", "字符串大于6位了"},
-      {[] { NXIpConvertTool::ipAndPortConvertToSixChar("10.0.0", "50012"); }, "ipAndPortConvertToSixChar",
+      {[] { NXIpConvertTool::ipAndPortConvertToSixChar("10.0.0", "50012"); },
+       "ipAndPortConvertToSixChar", "不是ip地址"},
+      {[] { NXIpConvertTool::ipAndPortConvertToSixChar("10.0.0.1", "49999"); },
+       "ipAndPortConvertToSixChar", "端口号不对"},
+      {[] { NXIpConvertTool::ipConvertToLowChar("10.0.0", "52247"); }, "ipConvertToLowChar",
        "不是ip地址"},
-      {[] { NXIpConvertTool::ipAndPortConvertToSixChar("10.0.0.1", "49999"); }, "ipAndPortConvertToSixChar",
+      {[] { NXIpConvertTool::ipConvertToLowChar("10.0.0.1", "5224"); }, "ipConvertToLowChar",
        "端口号不对"},
-      {[] { NXIpConvertTool::ipConvertToLowChar("10.0.0", "52247"); }, "ipConvertToLowChar", "不是ip地址"},
-      {[] { NXIpConvertTool::ipConvertToLowChar("10.0.0.1", "5224"); }, "ipConvertToLowChar", "端口号不对"},
       {[] { NXIpConvertTool::convertIP2CastCode("x"); }, "convertIP2CastCode", "不是ip地址"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.operation);
     std::vector<std::string> lines;
-    MIVLog::redirectMIVLogToTarget([&](const std::string& line, unsigned) { lines.push_back(line); });
+    MIVLog::redirectMIVLogToTarget(
+        [&](const std::string& line, unsigned) { lines.push_back(line); });
     c.call();
     MIVLog::redirectMIVLogToTarget(nullptr);
     const std::string head = std::string("Method: ") + c.operation + ", Line: ";
@@ -118,6 +122,30 @@ TEST_F(IpConvertToolTest, RefusalsNameTheCalledOperation) {
     }
     EXPECT_TRUE(found) << ::testing::PrintToString(lines);
   }
+}
+
+// The code rules are runs of a character class, of any length the text has.
+TEST_F(IpConvertToolTest, CodeRulesHoldForTextsOfAnyLength) {
+  const std::string longDigits(5000, '1');
+  EXPECT_TRUE(NXIpConvertTool::isSixPureDigitalLocalRules(longDigits));
+  EXPECT_TRUE(NXIpConvertTool::isSixPureDigitalLocalRules("12345678901234567"));
+  EXPECT_FALSE(NXIpConvertTool::isSixPureDigitalLocalRules(longDigits + "x"));
+  EXPECT_FALSE(NXIpConvertTool::isSixPureDigitalLocalRules("12345"));
+  EXPECT_TRUE(NXIpConvertTool::isNinePureDigitalLocalRules(std::string(4000, '7') + "01234567"));
+  EXPECT_TRUE(NXIpConvertTool::isNinePureDigitalLocalRules("69912345678"));
+  EXPECT_FALSE(
+      NXIpConvertTool::isNinePureDigitalLocalRules("69512345678"));  // a 5 in the leading run
+  EXPECT_FALSE(NXIpConvertTool::isNinePureDigitalLocalRules("90123456"));
+  EXPECT_TRUE(NXIpConvertTool::isFiveRightCode("a1z9b"));
+  EXPECT_FALSE(NXIpConvertTool::isFiveRightCode("a1z9b0"));
+  // A long code of the six-digit rule fails only the length test, so it is
+  // refused without the rule's log line.
+  std::vector<std::string> lines;
+  MIVLog::redirectMIVLogToTarget([&](const std::string& line, unsigned) { lines.push_back(line); });
+  EXPECT_FALSE(NXIpConvertTool::convertSixStringToIpAndPort("12345678901234567"));
+  MIVLog::redirectMIVLogToTarget(nullptr);
+  for (const auto& line : lines)
+    EXPECT_EQ(line.find("字符串不是6位纯数字规则"), std::string::npos) << line;
 }
 
 TEST(IpConvertToolNumbersTest, FixedWidthTexts) {

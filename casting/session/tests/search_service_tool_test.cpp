@@ -86,8 +86,11 @@ TEST_F(SearchServiceToolTest, FoundServicesResolveToRecords) {
        {"001122AABBCC|Room 1|10.0.0.5:7000", "001122AABBCC|Room 1|192.168.1.5:7000"}},
       {"Plain Room", at({{AF_INET, "10.0.0.6", 5000}}, 5000), {"-|Plain Room|10.0.0.6:5000"}},
       {"aa@bb@cc", at({{AF_INET, "10.0.0.7", 7000}}), {"aa|bb@cc|10.0.0.7:7000"}},
-      // IPv6, long or short, and addresses without a port give nothing.
-      {"Six", at({{AF_INET6, "fe80::1c2d:3e4f:5a6b:7c8d", 7000}, {AF_INET6, "::1", 7000}}), {}},
+      // An IPv6 text longer than 15 characters gives nothing; a short one is
+      // taken like an IPv4 address. Addresses without a port give nothing.
+      {"Six",
+       at({{AF_INET6, "fe80::1c2d:3e4f:5a6b:7c8d", 7000}, {AF_INET6, "::1", 7000}}),
+       {"-|Six|::1:7000"}},
       {"NoPort", at({{AF_INET, "10.0.0.8", 0}}), {}},
       {"Other", at({{0, "10.0.0.9", 7000}}), {}},
   };
@@ -103,7 +106,7 @@ TEST_F(SearchServiceToolTest, FoundServicesResolveToRecords) {
   }
   // Resolved again: another record, no de-duplication.
   reports().serviceDidResolve(handle("Plain Room"), at({{AF_INET, "10.0.0.6", 5000}}, 5000));
-  EXPECT_EQ(tool_.devices().size(), 5u);
+  EXPECT_EQ(tool_.devices().size(), 6u);
   EXPECT_EQ(*tool_.devices()[0]->service, handle("001122AABBCC@Room 1"));
 }
 

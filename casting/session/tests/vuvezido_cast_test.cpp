@@ -240,7 +240,9 @@ TEST(VUVezidoCastToolsTest, DeviceIdsAndNetworks) {
   };
   for (const auto& c : std::vector<Case>{{"192.168.1.5", "192.168.1.200", true},
                                          {"192.168.1.5", "192.168.2.5", false},
-                                         {"10.0.0.1", "10.0.0", false},
+                                         {"10.0.0.1", "10.0.0", true},
+                                         {"10.0.0", "10.0.1.4", false},
+                                         {"10.0", "10.0", false},
                                          {"", "", false}})
     EXPECT_EQ(VUVezidoCast::inTheSameWifi(c.a, c.b), c.same) << c.a << " " << c.b;
 }

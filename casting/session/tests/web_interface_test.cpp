@@ -20,7 +20,8 @@ class WebInterfaceTest : public SessionCoreFixture {
     ASSERT_TRUE(server_.listen());
     core_.setServiceIp("127.0.0.1", server_.port(), "u-7", "dept", false);
     core_.setUserId("u-7");
-    MIVLog::redirectMIVLogToTarget([this](const std::string& line, unsigned) { log_.push_back(line); });
+    MIVLog::redirectMIVLogToTarget(
+        [this](const std::string& line, unsigned) { log_.push_back(line); });
   }
   void TearDown() override {
     MIVLog::redirectMIVLogToTarget(nullptr);
@@ -43,7 +44,8 @@ TEST_F(WebInterfaceTest, ServerBaseFollowsSchemeAndPort) {
     int64_t port;
     bool https;
     const char* base;
-  } cases[] = {{0, false, "http://mgr.example"}, {8443, true, "https://mgr.example:8443"},
+  } cases[] = {{0, false, "http://mgr.example"},
+               {8443, true, "https://mgr.example:8443"},
                {80, false, "http://mgr.example:80"}};
   for (auto& c : cases) {
     core_.setServiceIp("mgr.example", c.port, "u", "d", c.https);
@@ -94,9 +96,11 @@ TEST_F(WebInterfaceTest, CastCodeLookupSignsTheRequestAndReadsEachReply) {
     int64_t error;  // 0: none
     const char* text;
   } cases[] = {
-      {"complete", json(R"({"status":200,"data":{"ip":"10.0.0.9","airplayPort":7000,"raopPort":7100}})"), 200,
+      {"complete",
+       json(R"({"status":200,"data":{"ip":"10.0.0.9","airplayPort":7000,"raopPort":7100}})"), 200,
        true, 0, ""},
-      {"no raop port", json(R"({"status":200,"data":{"hostName":"box","airplayPort":7000}})"), 222, true, 0, ""},
+      {"no raop port", json(R"({"status":200,"data":{"hostName":"box","airplayPort":7000}})"), 222,
+       true, 0, ""},
       {"unknown code", json(R"({"status":201,"msg":"none"})"), 221, false, 0, ""},
       {"other status", json(R"({"status":404})"), 404, false, 4046, "后台返回未知错误码"},
       {"other status with msg", json(R"({"status":500,"msg":"busy"})"), 500, false, 4046, "busy"},
@@ -122,8 +126,8 @@ TEST_F(WebInterfaceTest, CastCodeLookupSignsTheRequestAndReadsEachReply) {
   // The code survives with its "&", "#" and "+".
   EXPECT_EQ(q.query.at("code"), "a&b#c+d");
   EXPECT_EQ(q.query.at("v"), "1.1");
-  EXPECT_EQ(q.query.at("token"), md5Hex(std::string(NXWebInterface::kDefaultTokenPrefix) + "_a&b#c+d_" +
-                                        q.query.at("t")));
+  EXPECT_EQ(q.query.at("token"), md5Hex(std::string(NXWebInterface::kDefaultTokenPrefix) +
+                                        "_a&b#c+d_" + q.query.at("t")));
   EXPECT_EQ(logText().find(q.query.at("token")), std::string::npos);
 }
 
@@ -147,8 +151,8 @@ TEST_F(WebInterfaceTest, KeywordSearchChecksItsArgumentsAndReadsPages) {
   } pre[] = {{"", 0, 10, 4100}, {"room", 0, 10, 4101}, {"room", 1, 0, 4102}};
   for (auto& p : pre) {
     int64_t code = 0;
-    NXWebInterface::matchDeviceServiceModelWith(p.keyword, p.page, p.size,
-                                                [&](bool, int64_t, auto, auto e) { code = e->code; });
+    NXWebInterface::matchDeviceServiceModelWith(
+        p.keyword, p.page, p.size, [&](bool, int64_t, auto, auto e) { code = e->code; });
     EXPECT_EQ(code, p.code);
   }
   settle();
@@ -163,11 +167,14 @@ TEST_F(WebInterfaceTest, KeywordSearchChecksItsArgumentsAndReadsPages) {
     size_t rows;
     int64_t error;
   } cases[] = {
-      {"two rows", json(R"({"status":200,"data":{"total":12,"pages":2,"rows":[{"ip":"10.0.0.1"},{"ip":"10.0.0.2"}]}})"),
+      {"two rows",
+       json(
+           R"({"status":200,"data":{"total":12,"pages":2,"rows":[{"ip":"10.0.0.1"},{"ip":"10.0.0.2"}]}})"),
        1, true, 12, 2, 0},
-      {"beyond the last page", json(R"({"status":200,"data":{"total":12,"pages":2,"rows":[]}})"), 3, false, 12, 0,
-       4103},
-      {"empty result", json(R"({"status":200,"data":{"total":0,"pages":0,"rows":[]}})"), 1, true, 0, 0, 0},
+      {"beyond the last page", json(R"({"status":200,"data":{"total":12,"pages":2,"rows":[]}})"), 3,
+       false, 12, 0, 4103},
+      {"empty result", json(R"({"status":200,"data":{"total":0,"pages":0,"rows":[]}})"), 1, true, 0,
+       0, 0},
       {"other status", json(R"({"status":500,"msg":"down"})"), 1, false, 0, 0, 4104},
       {"no reply", {502, "<html>", "text/html"}, 1, false, 0, 0, 4044},
   };
@@ -175,15 +182,16 @@ TEST_F(WebInterfaceTest, KeywordSearchChecksItsArgumentsAndReadsPages) {
     SCOPED_TRACE(c.name);
     server_.route("/apicode/likeEQdata", [&](const ScriptedHttpRequest&) { return c.reply; });
     bool called = false;
-    NXWebInterface::matchDeviceServiceModelWith("R&D #2+", c.page, 5, [&](bool ok, int64_t total, auto list, auto e) {
-      called = true;
-      EXPECT_EQ(ok, c.ok);
-      EXPECT_EQ(total, c.total);
-      EXPECT_EQ(list ? list->size() : 0u, c.rows);
-      if (list) EXPECT_EQ((*list)[1]->ipAddress, "10.0.0.2");
-      EXPECT_EQ(e ? e->code : 0, c.error);
-      if (c.error == 4104) EXPECT_EQ(e->errorInfo, "请求结果异常status:500,down");
-    });
+    NXWebInterface::matchDeviceServiceModelWith(
+        "R&D #2+", c.page, 5, [&](bool ok, int64_t total, auto list, auto e) {
+          called = true;
+          EXPECT_EQ(ok, c.ok);
+          EXPECT_EQ(total, c.total);
+          EXPECT_EQ(list ? list->size() : 0u, c.rows);
+          if (list) EXPECT_EQ((*list)[1]->ipAddress, "10.0.0.2");
+          EXPECT_EQ(e ? e->code : 0, c.error);
+          if (c.error == 4104) EXPECT_EQ(e->errorInfo, "请求结果异常status:500,down");
+        });
     ASSERT_TRUE(pump([&] { return called; }));
     EXPECT_EQ(server_.requests().back().query.at("vals"), "R&D #2+");
     EXPECT_EQ(server_.requests().back().query.at("pageNum"), std::to_string(c.page));
@@ -191,9 +199,24 @@ TEST_F(WebInterfaceTest, KeywordSearchChecksItsArgumentsAndReadsPages) {
   }
 }
 
+// The logged reply is whole at any depth the reader takes, its secrets left out.
+TEST_F(WebInterfaceTest, ADeepReplyIsLoggedWholeWithoutItsSecrets) {
+  std::string nested = R"({"leaf":"deep-leaf","token":"deep-SECRET"})";
+  for (int i = 0; i < 40; ++i) nested = R"({"n":)" + nested + "}";
+  server_.route("/apicode/visitorAuth", [&](const ScriptedHttpRequest&) {
+    return json(R"({"status":200,"data":{"token":"t"},"more":)" + nested + "}");
+  });
+  bool called = false;
+  NXWebInterface::adminAuthWithName("visitor", "pw", [&](bool, auto, auto) { called = true; });
+  ASSERT_TRUE(pump([&] { return called; }));
+  EXPECT_NE(logText().find("deep-leaf"), std::string::npos) << logText();
+  EXPECT_EQ(logText().find("deep-SECRET"), std::string::npos);
+}
+
 TEST_F(WebInterfaceTest, SignInAndGuestModeThroughTheServerKeepSecretsOutOfTheLog) {
   server_.route("/apicode/visitorAuth", [](const ScriptedHttpRequest& r) {
-    if (r.query.at("password") != "p&ss#w+rd") return json(R"({"status":401,"msg":"wrong password"})");
+    if (r.query.at("password") != "p&ss#w+rd")
+      return json(R"({"status":401,"msg":"wrong password"})");
     return json(R"({"status":200,"data":{"token":"tok-SECRET-1"}})");
   });
   server_.route("/apicode/setGuestMode", [](const ScriptedHttpRequest& r) {
@@ -226,7 +249,8 @@ TEST_F(WebInterfaceTest, SignInAndGuestModeThroughTheServerKeepSecretsOutOfTheLo
   NXWebInterface::setGuestModeWithServiceModel(box, *token, [&](bool, auto e) { code = e->code; });
   EXPECT_EQ(code, 4053);  // no agent port
   box->agentPort = 30002;
-  for (auto [t, ok, err] : {std::tuple{*token, true, int64_t{0}}, std::tuple{std::string("other"), false, int64_t{403}}}) {
+  for (auto [t, ok, err] : {std::tuple{*token, true, int64_t{0}},
+                            std::tuple{std::string("other"), false, int64_t{403}}}) {
     called = false;
     NXWebInterface::setGuestModeWithServiceModel(box, t, [&, ok = ok, err = err](bool o, auto e) {
       called = true;
@@ -263,8 +287,9 @@ class WebInterfaceBoxTest : public WebInterfaceTest {
   void SetUp() override {
     WebInterfaceTest::SetUp();
     defaults::UserDefaults::standard().set(NXIpConvertTool::kInterfaceNameKey, "lo");
-    NXWebInterface::setTransport([this](const std::string& method, const std::string& url, const auto& headers,
-                                        dispatch::Millis timeout, HttpClient::Completion done) {
+    NXWebInterface::setTransport([this](const std::string& method, const std::string& url,
+                                        const auto& headers, dispatch::Millis timeout,
+                                        HttpClient::Completion done) {
       sent_.push_back(url);
       headers_ = headers;
       method_ = method;
@@ -373,7 +398,8 @@ TEST_F(WebInterfaceBoxTest, ClientReportTellsTheBoxTheRealEventPort) {
       sent_.push_back(url);
       EXPECT_EQ(method, "GET");
       EXPECT_EQ(timeout, dispatch::Millis(10000));
-      EXPECT_EQ(headers, (std::vector<std::pair<std::string, std::string>>{{"Accept-Encoding", "deflate"}}));
+      EXPECT_EQ(headers,
+                (std::vector<std::pair<std::string, std::string>>{{"Accept-Encoding", "deflate"}}));
       queue_.async([done, body] { done(HttpResponse{200, {body.begin(), body.end()}}, ""); });
     });
     result = 0;
@@ -384,10 +410,12 @@ TEST_F(WebInterfaceBoxTest, ClientReportTellsTheBoxTheRealEventPort) {
     EXPECT_NE(logText().find("请求结果" + body + "-error:(null)"), std::string::npos) << logText();
   }
   const std::string version = NXCastFoundationTool::getSystemVersion().value_or("");
-  EXPECT_EQ(sent_.back(), formatText("https://127.0.0.1:8443%s/tv/app/reportclientinfo?UserId=u-7&DeviceType=macOS-%s"
-                                     "&eventPort=%d",
-                                     NXWebInterface::kDefaultReportSite, version.c_str(),
-                                     static_cast<int>(core_.receiveService().onPort())));
+  EXPECT_EQ(
+      sent_.back(),
+      formatText("https://127.0.0.1:8443%s/tv/app/reportclientinfo?UserId=u-7&DeviceType=macOS-%s"
+                 "&eventPort=%d",
+                 NXWebInterface::kDefaultReportSite, version.c_str(),
+                 static_cast<int>(core_.receiveService().onPort())));
   core_.stopGlimmerCompleteBlock(nullptr);
   settle();
 }
@@ -470,7 +498,8 @@ TEST_F(CastCodeStartTest, ServerCodesFollowTheLookupsResult) {
     const char* text;
   } cases[] = {
       {"unknown code", json(R"({"status":201})"), 4045, "投屏码错误,服务器查找不存在"},
-      {"incomplete record", json(R"({"status":200,"data":{"ip":"127.0.0.1"}})"), 4046, "服务器响应信息不完整"},
+      {"incomplete record", json(R"({"status":200,"data":{"ip":"127.0.0.1"}})"), 4046,
+       "服务器响应信息不完整"},
       {"no reply", {500, "down", "text/plain"}, 4044, "向后台服务器请求失败"},
       // The lookup's own error goes on unchanged.
       {"other status", json(R"({"status":404,"msg":"gone"})"), 4046, "gone"},
@@ -495,8 +524,9 @@ TEST_F(CastCodeStartTest, ServerCodesFollowTheLookupsResult) {
 
   auto box = quietBox();
   server_.route("/apicode/codeAuth", [&](const ScriptedHttpRequest&) {
-    return json(formatText(R"({"status":200,"data":{"ip":"127.0.0.1","airplayPort":%d,"raopPort":%d,"linkPort":%d}})",
-                           int(box->raopPort), int(box->raopPort), int(box->tolmPort)));
+    return json(formatText(
+        R"({"status":200,"data":{"ip":"127.0.0.1","airplayPort":%d,"raopPort":%d,"linkPort":%d}})",
+        int(box->raopPort), int(box->raopPort), int(box->tolmPort)));
   });
   core_.startGlimmerWithCastCode("R00M", nullptr);
   ASSERT_TRUE(pump([&] { return core_.serviceModel() != nullptr; }));

@@ -389,7 +389,10 @@ void place(const DCViewNode& n, const QRectF& box, int depth, std::vector<DCPlac
     for (const auto* c : children) {
       QSizeF s = measureOuter(*c, box.width(), depth + 1);
       if (stretches(*c)) s.setWidth(box.width());
-      const double x = n.crossAxis == "center" ? box.x() + (box.width() - s.width()) / 2 : box.x();
+      const double free = box.width() - s.width();
+      const double x = n.crossAxis == "center" ? box.x() + free / 2
+                       : n.crossAxis == "end"  ? box.x() + std::max(0.0, free)
+                                               : box.x();
       placeOuter(*c, QRectF(x, y, std::min(s.width(), box.width()), s.height()));
       y += s.height();
     }

@@ -53,7 +53,7 @@ struct DCViewNode {
 
   // Layout of a container.
   std::string mainAxis = "start";   // start, center, end, between
-  std::string crossAxis = "start";  // start, center
+  std::string crossAxis = "start";  // start, center, end (end: columns only)
   double rowGap = 0, columnGap = 0;
   bool fillsWidth = false;
 

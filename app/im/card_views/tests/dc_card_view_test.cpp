@@ -161,6 +161,34 @@ TEST_F(DCCardViewTest, LaysTheCardOutWithMarginsSharesAndWrapping) {
   EXPECT_EQ(view.height(), static_cast<int>(std::ceil(chip3->rect.bottom() + 12)));
 }
 
+// A column places each child at its cross alignment: the start, the middle
+// or the end of its width.
+TEST(DCCardViewLayoutTest, AColumnHoldsItsChildrenAtItsCrossAlignment) {
+  widgetsApp();
+  for (const auto& [cross, x] : {std::pair{"start", 0.0}, {"center", 70.0}, {"end", 140.0}}) {
+    auto column = std::make_shared<DCViewNode>();
+    column->kind = "column";
+    column->key = "column";
+    column->width = 200;
+    column->crossAxis = cross;
+    auto child = std::make_shared<DCViewNode>();
+    child->kind = "column";
+    child->key = "child";
+    child->width = 60;
+    child->height = 10;
+    column->children.push_back(child);
+    DCCardView view;
+    view.setRoot(column);
+    view.resize(200, view.heightForWidth(200));
+    const DCPlacedView* placed = nullptr;
+    for (const auto& v : view.placedViews())
+      if (v.node->key == "child") placed = &v;
+    ASSERT_NE(placed, nullptr) << cross;
+    EXPECT_EQ(placed->rect.x(), x) << cross;
+    EXPECT_EQ(placed->rect.width(), 60) << cross;
+  }
+}
+
 TEST_F(DCCardViewTest, PaintsDecorationsLinesAndProgress) {
   const QImage image = picture();
   ASSERT_EQ(image.width(), kCardWidth);

@@ -1077,6 +1077,7 @@ void DCCardView::updateHover(const QPointF& point) {
     hoveredPiece_ = piece;
     if (piece && piece->onHoverEnter) piece->onHoverEnter();
   }
+  if (piece && piece->onHoverMove) piece->onHoverMove();
   if (piece && piece->onTap) pointer = piece->clickCursor;
   setCursor(pointer ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }

@@ -248,8 +248,7 @@ DCViewPtr DCLabel::generateView(const LayoutParams& params, const DCMargins& mar
       node->kind = "richtext";
       node->key = elementId;
       const std::string addedKey = forwarderId.value_or("");
-      const bool cardPrints = (args.logic && args.logic->needFlowPrint == 1) ||
-                              TypewriterText::printUnderWay(*chat, elementId, addedKey);
+      const bool cardPrints = args.logic && args.logic->needFlowPrint == 1;
       if (!args.nested && (cardPrints || print == 1) && flowPrint) {
         const std::string key = IDCAbilityRichText::printKey(*chat, elementId);
         DynamicEngineLogic::getInstance().savePrintingFlag(key, false);

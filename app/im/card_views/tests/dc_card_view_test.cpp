@@ -307,6 +307,31 @@ TEST_F(DCCardViewTest, HoverEnterAndExitFollowThePointer) {
   EXPECT_EQ(heard, (std::vector<std::string>{"enter", "exit", "enter", "exit"}));
 }
 
+// A text piece hears every movement of the pointer over it, besides its
+// entry and exit.
+TEST_F(DCCardViewTest, APieceHearsEveryMovementOverIt) {
+  auto node = std::make_shared<DCViewNode>();
+  node->kind = "richtext";
+  node->key = "moved";
+  node->richText = std::make_shared<DCRichText>();
+  std::vector<std::string> heard;
+  DCInlinePiece run{"a long enough run", {}};
+  run.onHoverEnter = [&] { heard.push_back("enter"); };
+  run.onHoverMove = [&] { heard.push_back("move"); };
+  run.onHoverExit = [&] { heard.push_back("exit"); };
+  node->richText->pieces = {run};
+  view.setRoot(column(node));
+  view.resize(kCardWidth, view.heightForWidth(kCardWidth));
+  const auto* text = placed("moved");
+  ASSERT_TRUE(text);
+  const QPointF at = text->rect.topLeft() + QPointF(4, text->rect.height() / 2);
+  move(at);
+  move(at + QPointF(2, 0));
+  move(at + QPointF(4, 0));
+  move(QPointF(kCardWidth - 1, text->rect.bottom() + 30));
+  EXPECT_EQ(heard, (std::vector<std::string>{"enter", "move", "move", "move", "exit"}));
+}
+
 // A view wrapped in the shared hover frame: over it, the card asks the host
 // for the frame's tooltip at the view's rectangle in the window and draws the
 // frame's colour; leaving, it asks the host to hide the tooltip and the

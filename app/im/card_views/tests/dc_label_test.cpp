@@ -5,6 +5,7 @@
 #include "app/im/cards/dynamic_card_engine.h"
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/dynamic_engine_logic.h"
+#include "app/im/cards/idc_ability_rich_text.h"
 #include "app/im/cards/tests/card_fixture.h"
 #include "app/im/cards/text_link_util.h"
 #include "app/im/richtext/typewriter_text.h"
@@ -150,6 +151,17 @@ TEST_F(DCLabelTest, StreamingLabelsPrintUnlessInsideAWorkflowCard) {
   ASSERT_FALSE(shown.pieces.empty());
   EXPECT_TRUE(shown.pieces.back().view) << "the animated image trails the printed text";
   EXPECT_EQ(shown.pieces.back().view->imageUrl, "https://img.example/wait.gif");
+}
+
+// Whether a label prints is the card's and the label's choice alone: a print
+// left under way by an earlier build does not make a label print.
+TEST_F(DCLabelTest, APrintUnderWayDoesNotMakeALabelPrint) {
+  logic.needFlowPrint = 0;
+  for (const char* id : {"plain", "richplain"}) {
+    DynamicEngineLogic::getInstance().saveKeyValue(IDCAbilityRichText::printKey(chat, id),
+                                                   json{{"isPrinting", true}});
+    EXPECT_FALSE(std::dynamic_pointer_cast<TypewriterText>(textOf(build(id)).live)) << id;
+  }
 }
 
 TEST_F(DCLabelTest, RichTextIsCutAtTables) {

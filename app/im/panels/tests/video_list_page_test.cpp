@@ -212,7 +212,11 @@ TEST_F(VideoListPageTest, TheFadingBandCoversAScrollingListUntilItsEnd) {
 }
 
 // The bar is always there while the list has more than it shows, and only then.
-TEST_F(VideoListPageTest, AListThatFitsHasNoScrollBar) {
+// The list's scroll bar always shows, a thin handle, also when everything
+// fits; each row's size is followed by the separator, with or without a
+// duration after it; the card is white to its rounded corners, with a
+// shadow round it.
+TEST_F(VideoListPageTest, TheScrollBarAlwaysShowsAndEveryRowHasItsSeparator) {
   for (int count : {1, 5, 6}) {
     SCOPED_TRACE(count);
     VideoListPage* page = open(data(videos(count)));
@@ -220,10 +224,40 @@ TEST_F(VideoListPageTest, AListThatFitsHasNoScrollBar) {
     page->show();
     settle(VideoListPage::kBottomDelayMs);
     QScrollBar* bar = page->list()->verticalScrollBar();
-    EXPECT_EQ(bar->isVisibleTo(page->list()), count > 5);
-    if (count > 5) EXPECT_LE(bar->width(), 6);
+    EXPECT_TRUE(bar->isVisibleTo(page->list()));
+    EXPECT_LE(bar->width(), 6);
     delete page;
   }
+
+  VideoListPage* page = open(data(Json::array({video("a.mp4", 1536, 0)})));
+  page->show();
+  settle();
+  VideoRow* row = page->rows().at(0);
+  ASSERT_EQ(row->durationText(), "");
+  ASSERT_EQ(row->limitText(), "");
+  QFont small;
+  small.setPixelSize(12);
+  const int spacer = 56 + 12 + QFontMetrics(small).horizontalAdvance(row->sizeText()) + 6;
+  QImage drawn(row->size(), QImage::Format_ARGB32);
+  drawn.fill(Qt::transparent);
+  row->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+  int ink = 0;
+  for (int y = 36; y < 46; ++y) ink += qAlpha(drawn.pixel(spacer, y)) > 0;
+  EXPECT_GT(ink, 5) << "the separator after the size";
+
+  QImage card(page->card()->size(), QImage::Format_ARGB32);
+  card.fill(Qt::transparent);
+  page->card()->render(&card, QPoint(), QRegion(), {});
+  EXPECT_EQ(card.pixelColor(0, card.height() / 2), QColor(Qt::white)) << "no border";
+  EXPECT_EQ(card.pixelColor(0, 0).alpha(), 0) << "a rounded corner";
+  // Round the card, on a page with room for it, the shadow darkens.
+  page->setFixedSize(page->card()->width() + 40, page->card()->height() + 40);
+  page->card()->parentWidget()->move(20, 20);
+  QImage around(page->size(), QImage::Format_ARGB32);
+  around.fill(Qt::white);
+  page->render(&around, QPoint(), QRegion(), {});
+  EXPECT_LT(around.pixelColor(page->width() / 2, 20 + page->card()->height() + 3).red(), 250);
+  EXPECT_EQ(around.pixelColor(2, 2), QColor(Qt::white)) << "far from the card";
 }
 
 TEST_F(VideoListPageTest, TheWindowIsFittedOnlyWhenTheCardsHeightChanges) {

@@ -308,15 +308,18 @@ QSizeF computeBox(const DCViewNode& n, double maxWidth, int depth) {
 }
 
 void place(const DCViewNode& n, const QRectF& box, int depth, std::vector<DCPlacedView>& out,
-           const std::optional<QRectF>& clip = std::nullopt) {
+           const std::optional<QRectF>& clip = std::nullopt,
+           const std::shared_ptr<const QPainterPath>& roundClip = nullptr) {
   const size_t self = out.size();
   out.push_back({&n, box, depth, false});
   out.back().clip = clip;
+  out.back().roundClip = roundClip;
   if (n.kind == "richtext")
     out.back().text = std::make_shared<const DCRichText>(n.textAt(box.width()));
   if (n.background) {
     out.push_back({n.background.get(), box, depth + 1, true});
     out.back().clip = clip;
+    out.back().roundClip = roundClip;
   }
   if (depth >= kMaxDepth) return;
   if (n.overlayChild) {
@@ -325,15 +328,23 @@ void place(const DCViewNode& n, const QRectF& box, int depth, std::vector<DCPlac
     out.push_back(
         {&o, QRectF(box.right() - o.margins.right - w, box.top(), w, h), depth + 1, false});
     out.back().clip = clip;
+    out.back().roundClip = roundClip;
   }
   const auto children = shown(n);
   std::optional<QRectF> childClip = clip;
+  std::shared_ptr<const QPainterPath> childRound = roundClip;
+  if (n.clipRadius) {
+    QPainterPath rounded;
+    rounded.addRoundedRect(box.adjusted(0, 0, 0, -n.clipBottomInset), *n.clipRadius, *n.clipRadius);
+    childRound =
+        std::make_shared<const QPainterPath>(roundClip ? roundClip->intersected(rounded) : rounded);
+  }
   auto placeOuter = [&](const DCViewNode& c, const QRectF& outer) {
     place(c,
           QRectF(outer.x() + c.margins.left, outer.y() + c.margins.top,
                  std::max(0.0, outer.width() - horizontalMargins(c)),
                  std::max(0.0, outer.height() - verticalMargins(c))),
-          depth + 1, out, childClip);
+          depth + 1, out, childClip, childRound);
   };
   // Offsets of the free space along a main axis, as justify_content asks.
   auto mainOffsets = [&](double free, size_t count) {
@@ -999,10 +1010,11 @@ void DCCardView::paintEvent(QPaintEvent*) {
   for (size_t i = 0; i < placed_.size(); ++i) {
     const bool hovered = std::find(hovered_.begin(), hovered_.end(), i) != hovered_.end();
     const DCPlacedView& v = placed_[i];
-    if (v.clip) {
-      if (!v.clip->intersects(v.rect)) continue;
+    if (v.clip || v.roundClip) {
+      if (v.clip && !v.clip->intersects(v.rect)) continue;
       p.save();
-      p.setClipRect(*v.clip, Qt::IntersectClip);
+      if (v.clip) p.setClipRect(*v.clip, Qt::IntersectClip);
+      if (v.roundClip) p.setClipPath(*v.roundClip, Qt::IntersectClip);
       paintView(p, v, hovered);
       p.restore();
     } else {

@@ -150,6 +150,11 @@ struct DCViewNode {
   // right margin from the right edge.
   std::shared_ptr<DCViewNode> overlayChild;
 
+  // The children show only inside the view's box, less `clipBottomInset`
+  // at its bottom, with corners of this radius.
+  std::optional<double> clipRadius;
+  double clipBottomInset = 0;
+
   // A scrolled area ("scroll"): its one child is laid out free along the
   // axes that have a position (it should bring its own size there), shown
   // moved by the positions and clipped to the area's box inside its border.

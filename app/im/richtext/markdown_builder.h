@@ -81,6 +81,12 @@ std::string mdFreshIdentity();
 
 // Neighbouring spans of equal recogniser, semantics label and style joined.
 MdSpan mergeSimilarTextSpans(std::vector<MdSpan> spans);
+// The children of a sticky-table cell, neighbouring texts joined: two plain
+// texts into one, their runs wrapped into text runs; two selectable texts
+// into one plain text of their runs as they are. Joined views are left
+// aligned, with `style` under their runs.
+std::vector<MdView> mergeInlineChildren(std::vector<MdView> children,
+                                        const std::optional<MdTextStyle>& style, double scale);
 // Each run of neighbouring text views joined into one text view with
 // `align`; with `richSelection`, text views become selectable views that
 // carry {"type": "text"}.
@@ -101,8 +107,7 @@ class MarkdownElementBuilder {
       const std::optional<MdTextStyle>& parent) {
     return visitElementAfter(element, preferred, parent);
   }
-  virtual std::optional<MdView> visitElementAfter(const MdNode&,
-                                                  const std::optional<MdTextStyle>&,
+  virtual std::optional<MdView> visitElementAfter(const MdNode&, const std::optional<MdTextStyle>&,
                                                   const std::optional<MdTextStyle>&) {
     return std::nullopt;
   }
@@ -117,9 +122,9 @@ class MarkdownBuilderDelegate {
                                      const std::string& title) = 0;
 };
 
-using MdImageBuilder = std::function<DCViewPtr(const std::string& uri,
-                                               const std::optional<std::string>& title,
-                                               const std::optional<std::string>& alt)>;
+using MdImageBuilder =
+    std::function<DCViewPtr(const std::string& uri, const std::optional<std::string>& title,
+                            const std::optional<std::string>& alt)>;
 using MdBulletBuilder =
     std::function<DCViewPtr(int index, BulletStyle style, const std::optional<MdTextStyle>& text,
                             const std::optional<MdTextStyle>& bulletColor)>;
@@ -132,9 +137,9 @@ struct MdTableCell {
 using MdTableRows = std::vector<std::vector<MdTableCell>>;
 
 // Makes the view of a table at its end.
-using MdTableViewBuilder = std::function<DCViewPtr(const std::string& key, const MdNode& table,
-                                                   const MarkdownStyleSheet& sheet,
-                                                   MdTableRows rows)>;
+using MdTableViewBuilder =
+    std::function<DCViewPtr(const std::string& key, const MdNode& table,
+                            const MarkdownStyleSheet& sheet, MdTableRows rows)>;
 
 struct MarkdownBuilderSettings {
   MarkdownBuilderDelegate* delegate = nullptr;

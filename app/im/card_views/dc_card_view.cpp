@@ -233,6 +233,52 @@ QSizeF measureBox(const DCViewNode& n, double maxWidth, int depth) {
   return size;
 }
 
+// From the top of a view laid out `width` wide (margins included) to its
+// first alphabetic baseline: a text's first line, or the first child's of a
+// container; none for a view without text.
+std::optional<double> baselineOf(const DCViewNode& n, double width, int depth) {
+  if (depth >= kMaxDepth) return std::nullopt;
+  const double inner = std::max(0.0, n.width.value_or(width) - horizontalMargins(n));
+  if (n.kind == "richtext") {
+    return n.margins.top + DCRichTextLayout::measure(n.textAt(inner), inner).firstBaseline;
+  }
+  if (n.kind != "column" && n.kind != "row" && n.kind != "stack" && n.kind != "wrap")
+    return std::nullopt;
+  const auto children = shown(n);
+  if (children.empty()) return std::nullopt;
+  double offset = 0;
+  if (n.kind == "wrap") {
+    // The first item sits in its line as the wrap places it.
+    std::vector<QSizeF> sizes;
+    const auto lines = wrapLines(children, inner, n.rowGap, depth + 1, sizes);
+    if (lines.empty() || lines.front().items.empty()) return std::nullopt;
+    const size_t first = lines.front().items.front();
+    if (n.crossAxis != "start") offset = (lines.front().height - sizes[first].height()) / 2;
+    const auto below = baselineOf(*children[first], sizes[first].width(), depth + 1);
+    if (!below) return std::nullopt;
+    return n.margins.top + offset + *below;
+  }
+  const auto below = baselineOf(*children.front(), inner, depth + 1);
+  if (!below) return std::nullopt;
+  return n.margins.top + *below;
+}
+
+// Where each child of a row that aligns on baselines sits below the row's
+// top: those with a baseline share the lowest one, the others stay at the
+// top.
+std::vector<double> baselineOffsets(const std::vector<const DCViewNode*>& children,
+                                    const std::vector<double>& widths, int depth) {
+  std::vector<std::optional<double>> baselines;
+  double lowest = 0;
+  for (size_t i = 0; i < children.size(); ++i) {
+    baselines.push_back(baselineOf(*children[i], widths[i], depth));
+    if (baselines.back()) lowest = std::max(lowest, *baselines.back());
+  }
+  std::vector<double> out;
+  for (const auto& b : baselines) out.push_back(b ? lowest - *b : 0);
+  return out;
+}
+
 QSizeF computeBox(const DCViewNode& n, double maxWidth, int depth) {
   double available = n.width.value_or(maxWidth);
   // A scrolled area never takes more than its parent offers: it scrolls instead.
@@ -248,11 +294,13 @@ QSizeF computeBox(const DCViewNode& n, double maxWidth, int depth) {
     }
   } else if (n.kind == "row") {
     const auto widths = rowWidths(children, available, depth + 1);
+    const auto shifts = n.crossAxis == "baseline" ? baselineOffsets(children, widths, depth + 1)
+                                                  : std::vector<double>(children.size(), 0.0);
     double total = 0;
     for (size_t i = 0; i < children.size(); ++i) {
       total += widths[i];
       const QSizeF s = measureOuter(*children[i], widths[i], depth + 1);
-      content.setHeight(std::max(content.height(), s.height()));
+      content.setHeight(std::max(content.height(), shifts[i] + s.height()));
     }
     content.setWidth(n.fillsWidth ? available : total);
   } else if (n.kind == "wrap") {
@@ -412,11 +460,13 @@ void place(const DCViewNode& n, const QRectF& box, int depth, std::vector<DCPlac
     double total = 0;
     for (double w : widths) total += w;
     const auto [start, between] = mainOffsets(box.width() - total, children.size());
+    const auto shifts = n.crossAxis == "baseline" ? baselineOffsets(children, widths, depth + 1)
+                                                  : std::vector<double>(children.size(), 0.0);
     double x = box.x() + start;
     for (size_t i = 0; i < children.size(); ++i) {
       const QSizeF s = measureOuter(*children[i], widths[i], depth + 1);
       const double y =
-          n.crossAxis == "center" ? box.y() + (box.height() - s.height()) / 2 : box.y();
+          n.crossAxis == "center" ? box.y() + (box.height() - s.height()) / 2 : box.y() + shifts[i];
       const double h = children[i]->stretchCross ? box.height() : s.height();
       placeOuter(*children[i], QRectF(x, children[i]->stretchCross ? box.y() : y, widths[i], h));
       x += widths[i] + between;

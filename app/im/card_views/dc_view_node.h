@@ -52,8 +52,10 @@ struct DCViewNode {
   std::vector<std::shared_ptr<DCViewNode>> children;
 
   // Layout of a container.
-  std::string mainAxis = "start";   // start, center, end, between
-  std::string crossAxis = "start";  // start, center, end (end: columns only)
+  std::string mainAxis = "start";  // start, center, end, between
+  // start, center, end (columns only), baseline (rows only: the children's
+  // first alphabetic baselines in line)
+  std::string crossAxis = "start";
   double rowGap = 0, columnGap = 0;
   bool fillsWidth = false;
 

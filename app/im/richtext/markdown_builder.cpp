@@ -189,6 +189,9 @@ DCViewPtr MdView::node() const {
     }
   }
   rt->align = align;
+  // Every line at least the strut's height (the base style's line height).
+  if (strutHeight > 0 && rt->style.fontSize > 0)
+    rt->style.lineHeight = strutHeight / rt->style.fontSize;
   n->richText = std::move(rt);
   return n;
 }
@@ -554,6 +557,7 @@ DCViewPtr MarkdownBuilder::listItem(const MdNode& element, DCViewPtr content) {
   box->children.push_back(marker);
   auto row = node("row");
   row->fillsWidth = true;
+  row->crossAxis = "baseline";
   content->flexFit = DCFlexFit::tight;
   content->flexShare = 1;
   row->children = {box, content};
@@ -759,8 +763,9 @@ MdView MarkdownBuilder::backGroundText(const std::optional<MdTextStyle>& style,
   const DCTextStyle resolved = code.style->resolve();
   const uint32_t cap = style && style->backgroundColor ? *style->backgroundColor : kDefaultCodeCap;
   const double height = lineHeightOf(resolved);
-  // An empty text with 4 of space on each side.
+  // An empty text with 4 of space on each side and 1 below it.
   constexpr double kCapWidth = 8;
+  constexpr double kCapMarginBelow = 1;
   auto capPiece = [&](bool left) {
     auto box = node("column");
     box->width = kCapWidth;
@@ -769,10 +774,14 @@ MdView MarkdownBuilder::backGroundText(const std::optional<MdTextStyle>& style,
     box->decoration->fill = cap;
     box->decoration->radius =
         left ? IDCAbilityImageLoader::Radii{4, 0, 0, 4} : IDCAbilityImageLoader::Radii{0, 4, 4, 0};
+    auto withMargin = node("column");
+    withMargin->width = kCapWidth;
+    withMargin->height = height + kCapMarginBelow;
+    withMargin->children.push_back(box);
     DCInlinePiece piece;
-    piece.view = box;
+    piece.view = withMargin;
     piece.viewWidth = kCapWidth;
-    piece.viewHeight = height;
+    piece.viewHeight = height + kCapMarginBelow;
     MdSpan s;
     s.inlineView = piece;
     return s;
@@ -780,5 +789,10 @@ MdView MarkdownBuilder::backGroundText(const std::optional<MdTextStyle>& style,
   MdSpan holder;
   holder.children = {capPiece(true), code, capPiece(false)};
   MdView v = MdView::text(std::move(holder));
+  // The line is a strut of the code's size: the font's height in the
+  // face the code is set in, and 0.3 of the size as leading.
+  QFont face = resolved.font();
+  face.setFamily(QStringLiteral("PingFang SC"));
+  v.strutHeight = QFontMetricsF(face).height() + 0.3 * resolved.fontSize;
   return v;
 }

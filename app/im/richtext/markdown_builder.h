@@ -58,6 +58,8 @@ struct MdView {
   nlohmann::ordered_json extendedData;
   DCViewPtr view;
   std::string identity;
+  // A text view's least line height (0: its runs' own).
+  double strutHeight = 0;
 
   bool isTextView() const { return span.has_value(); }
   static MdView text(MdSpan span, std::string align = "left", double scale = 1);

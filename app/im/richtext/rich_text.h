@@ -116,6 +116,8 @@ struct DCTextLayoutResult {
   // The text needs more than `maxLines` lines.
   bool exceeded = false;
   double lastLineWidth = 0;
+  // From the top to the first line's alphabetic baseline.
+  double firstBaseline = 0;
 };
 
 class DCRichTextLayout {

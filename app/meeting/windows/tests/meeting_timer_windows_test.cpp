@@ -341,9 +341,15 @@ TEST_F(TimerWindowsTest, ThePanelsSitWhereTheyShould) {
   EXPECT_EQ(asked["width"], 480.0);
   EXPECT_EQ(asked["height"], 150.0);
 
+  // Centred in its area of 272, and at the left edge of a window narrower
+  // than the panel.
   ZelkMeetingSetupTimerWindow setup;
+  setup.show();
+  EXPECT_EQ(setup.width(), 272);
   EXPECT_EQ(setup.panel()->x(), (272 - setup.panel()->width()) / 2);
   EXPECT_EQ(setup.panel()->y(), 0);
+  setup.resize(216, 270);
+  EXPECT_EQ(setup.panel()->x(), 0);
 
   // The ink's centre of the operator row against the same text drawn
   // centred in its box as outlines, at whole pixels.

@@ -10,6 +10,7 @@
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/l10n/message_service.h"
 #include "app/l10n/s.h"
@@ -405,7 +406,7 @@ void ZelkMeetingSetupTimerWidget::paintEvent(QPaintEvent*) {
 
 ZelkMeetingSetupTimerWindow::ZelkMeetingSetupTimerWindow(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("ZelkMeetingSetupTimerWindow"));
-  setFixedSize(kWidth, kHeight);
+  resize(kWidth, kHeight);
   setAttribute(Qt::WA_TranslucentBackground);
   panel_ = new ZelkMeetingSetupTimerWidget(
       [](int minutes, bool playVoice) {
@@ -416,8 +417,11 @@ ZelkMeetingSetupTimerWindow::ZelkMeetingSetupTimerWindow(QWidget* parent) : QWid
         }());
       },
       [] {}, this);
-  // At the top, centred (on whole pixels).
-  panel_->move((kWidth - panel_->width()) / 2, 0);
+  panel_->move(std::max(0, (width() - panel_->width()) / 2), 0);
+}
+
+void ZelkMeetingSetupTimerWindow::resizeEvent(QResizeEvent*) {
+  panel_->move(std::max(0, (width() - panel_->width()) / 2), 0);
 }
 
 void ZelkMeetingSetupTimerWindow::mousePressEvent(QMouseEvent* event) {

@@ -109,7 +109,9 @@ function(velacord_test_whole binary)
   add_test(NAME ${binary}_whole COMMAND ${binary})
   add_test(NAME ${binary}_whole_shuffled
            COMMAND ${binary} --gtest_shuffle --gtest_repeat=2 --gtest_random_seed=1)
-  set_tests_properties(${binary}_whole ${binary}_whole_shuffled PROPERTIES TIMEOUT 300)
+  # As each case alone: windows without a display.
+  set_tests_properties(${binary}_whole ${binary}_whole_shuffled PROPERTIES TIMEOUT 300
+                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # velacord_test_variant(<binary> SUFFIX <suffix> FILTER <gtest filter> ENV VAR=value

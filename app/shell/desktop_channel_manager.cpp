@@ -427,8 +427,6 @@ QCoro::Task<void> DesktopChannelManager::openURL(std::string url) {
 }
 
 QCoro::Task<void> DesktopChannelManager::sendPageReady() {
-  if (pageReadySent) co_return;
-  pageReadySent = true;
   const auto& page = currentPagePath();
   Json p{{"pageName", page ? Json(*page) : Json(nullptr)}};
   co_await sendMessage("page_ready", std::move(p));

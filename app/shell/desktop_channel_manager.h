@@ -84,10 +84,8 @@ class DesktopChannelManager {
   void activeCurrentApp();
   void closeWindow();
   QCoro::Task<void> openURL(std::string url);
-  // "page_ready" once per engine: the start page and the routed page both
-  // announce it, and the host must hear it once. Later calls send nothing.
+  // "page_ready" with the current page path; every call sends one.
   QCoro::Task<void> sendPageReady();
-  bool pageReadySent = false;
   QCoro::Task<QPointF> getMouseLocation();
   QCoro::Task<int64_t> getWindowScreenId();
   QCoro::Task<bool> isAppOnline();

@@ -24,8 +24,11 @@ WorkStatusDurationPtr duration(std::string id, std::string order, std::string cn
       WorkStatusDurationItem{std::move(id), std::move(order), std::move(cn), std::move(en)});
 }
 
+// An order that is no integer fails the sort, and with it the configuration.
 int64_t orderOf(const WorkStatusDurationPtr& item) {
-  return decimalInteger(item->order).value_or(0);
+  const auto order = decimalInteger(item->order);
+  if (!order) throw WorkStatusDataError("duration order \"" + item->order + "\" is not an integer");
+  return *order;
 }
 
 // The host's answer as a text: none and "" alike give "".
@@ -51,10 +54,11 @@ Json parsedJson(const std::string& text, const std::string& key) {
   }
 }
 
-// A listed key of a configured entry: "" when missing, a text otherwise.
+// A listed key of a configured entry: "" when missing, a text otherwise; a
+// present value that is no text (null too) fails the load.
 std::string entryText(const Json& entry, const char* key, const std::string& configKey) {
   auto it = entry.find(key);
-  if (it == entry.end() || it->is_null()) return "";
+  if (it == entry.end()) return "";
   if (!it->is_string())
     throw WorkStatusDataError("configuration " + configKey + ": \"" + key + "\" is not a text");
   return it->get<std::string>();

@@ -104,7 +104,7 @@ void WSTitleWidget::paintEvent(QPaintEvent*) {
 
 WSSaveButtonWidget::WSSaveButtonWidget(std::function<void()> tapAction, bool saving,
                                        QWidget* parent)
-    : WSPressable(parent), saving_(false) {
+    : WSPressable(parent), saving_(false), clock_(&ControlClock::current()) {
   setObjectName(QStringLiteral("WSSaveButtonWidget"));
   onTap = std::move(tapAction);
   setFixedHeight(28);
@@ -113,24 +113,24 @@ WSSaveButtonWidget::WSSaveButtonWidget(std::function<void()> tapAction, bool sav
 }
 
 WSSaveButtonWidget::~WSSaveButtonWidget() {
-  if (timer_) ControlClock::current().cancelTimer(timer_);
+  if (timer_) clock_->cancelTimer(timer_);
 }
 
 void WSSaveButtonWidget::setSaving(bool saving) {
   if (saving == saving_) return;
   saving_ = saving;
   if (saving_) {
-    start_ = ControlClock::current().now();
+    start_ = clock_->now();
     turn();
   } else if (timer_) {
-    ControlClock::current().cancelTimer(timer_);
+    clock_->cancelTimer(timer_);
     timer_ = 0;
   }
   update();
 }
 
 void WSSaveButtonWidget::turn() {
-  timer_ = ControlClock::current().startTimer(kFrameMs, [this] {
+  timer_ = clock_->startTimer(kFrameMs, [this] {
     timer_ = 0;
     if (!saving_) return;
     update();
@@ -140,7 +140,7 @@ void WSSaveButtonWidget::turn() {
 
 double WSSaveButtonWidget::angle() const {
   if (!saving_) return 0;
-  return std::fmod(ControlClock::current().now() - start_, kTurnMs) / kTurnMs * 360;
+  return std::fmod(clock_->now() - start_, kTurnMs) / kTurnMs * 360;
 }
 
 QSize WSSaveButtonWidget::sizeHint() const {

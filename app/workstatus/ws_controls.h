@@ -17,6 +17,8 @@
 
 #include "app/workstatus/ws_look.h"
 
+class ControlClock;
+
 namespace nav {
 class Navigator;
 }
@@ -65,6 +67,9 @@ class WSSaveButtonWidget : public WSPressable {
   void turn();
   bool saving_;
   double start_ = 0;
+  // The clock the turning runs on, kept so that its timer is cancelled on
+  // the same clock even after another one became current.
+  ControlClock* clock_;
   uint64_t timer_ = 0;
 };
 

@@ -16,8 +16,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr const char* kEvents[] = {"show_global_float_page",       "close_global_float_page",
-                                   "active_global_float_page",     "call_float_page_parent_method",
+constexpr const char* kEvents[] = {"show_global_float_page", "close_global_float_page",
+                                   "active_global_float_page", "call_float_page_parent_method",
                                    "call_global_float_page_method"};
 
 // {method, param} of a relay request; none when it has no text "method".
@@ -50,6 +50,8 @@ WindowFrame FloatPageService::standaloneFrame(const std::string& page) {
       {"conf_member_rename", {100, 100, 360, 140}},
       {"conf_aigc_detail", {100, 100, 247, 112}},
       {"conf_aigc_more", {100, 100, 280, 140}},
+      {"conf_template_timer", {100, 100, 216, 134}},
+      {"conf_setup_timer_page", {100, 100, 216, 270}},
   };
   auto it = kFixed.find(page);
   return it == kFixed.end() ? WindowFrame{100, 100, 200, 1} : it->second;
@@ -115,9 +117,8 @@ FloatPageService::FloatPageService(DevHost& host, HostApiService& api, WindowEve
   connect(&windows, &WindowEvents::pageReady, this, [this](qint64 engine, const QString&) {
     if (engine == panel_ && panel_ != 0 && !panelReady_) onPanelReady();
   });
-  connect(&host_, &DevHost::engineGone, this, [this](qint64 engine, const QString&) {
-    onGone(engine);
-  });
+  connect(&host_, &DevHost::engineGone, this,
+          [this](qint64 engine, const QString&) { onGone(engine); });
 }
 
 FloatPageService::~FloatPageService() {
@@ -182,10 +183,9 @@ void FloatPageService::sendPanelSize() {
   if (!window || !link || !link->isConnected()) return;
   // The pop-ups draw their own shapes and arrows: the panel is see-through
   // around them.
-  const channels::ByteBuffer message = channels::StandardMessageCodec().encode(
-      channels::EncodableMap{{"width", window->frame.width},
-                             {"height", window->frame.height},
-                             {"transparent", true}});
+  const channels::ByteBuffer message =
+      channels::StandardMessageCodec().encode(channels::EncodableMap{
+          {"width", window->frame.width}, {"height", window->frame.height}, {"transparent", true}});
   link->send(engine::kWindowFrameChannel, message.data(), message.size(), nullptr);
 }
 

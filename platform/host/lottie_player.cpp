@@ -130,7 +130,8 @@ std::variant<int64_t, std::string> LottiePlayer::startNative(EngineId engine,
 void LottiePlayer::stopNative(EngineId engine, int64_t viewId) {
   const bool playing = playing_.count(std::make_pair(engine, viewId)) != 0;
   stop(engine, viewId);
-  if (playing && layers_) layers_(engine, engine::NativeLayerMessage{engine::NativeLayer{viewId}, true});
+  if (playing && layers_)
+    layers_(engine, engine::NativeLayerMessage{engine::NativeLayer{viewId}, true});
 }
 
 void LottiePlayer::engineGone(EngineId engine) {
@@ -206,12 +207,18 @@ std::unique_ptr<LottiePlayer> LottiePlayer::install(DevHost& host, HostApiServic
   const auto params = [](const Front2NAMessage& m) {
     return QJsonDocument::fromJson(QByteArray::fromStdString(m.params.value_or(""))).object();
   };
-  api.setEventHandler("start_texture_lottie", [p, params](EngineId engine, const Front2NAMessage& m,
-                                                          HostApiService::Completion done) {
+  // The engine names its view in decimal text; anything else names none.
+  const auto viewId = [](const QJsonObject& args) -> int64_t {
+    bool ok = false;
+    const qlonglong id = args.value("id").toString().toLongLong(&ok);
+    return ok ? id : -1;
+  };
+  api.setEventHandler("start_texture_lottie", [p, params, viewId](EngineId engine,
+                                                                  const Front2NAMessage& m,
+                                                                  HostApiService::Completion done) {
     const QJsonObject args = params(m);
-    const auto started =
-        p->start(engine, args.value("id").toInteger(-1), args.value("path").toString().toStdString(),
-                 args.value("width").toDouble(), args.value("height").toDouble());
+    const auto started = p->start(engine, viewId(args), args.value("path").toString().toStdString(),
+                                  args.value("width").toDouble(), args.value("height").toDouble());
     if (const auto* texture = std::get_if<int64_t>(&started)) {
       done(channels::EncodableValue(*texture), std::nullopt);
     } else {
@@ -219,49 +226,52 @@ std::unique_ptr<LottiePlayer> LottiePlayer::install(DevHost& host, HostApiServic
       done({}, HostApiError{"lottie_unplayable", std::get<std::string>(started), {}});
     }
   });
-  api.setEventHandler("stop_texture_lottie", [p, params](EngineId engine, const Front2NAMessage& m,
-                                                         HostApiService::Completion done) {
-    p->stop(engine, params(m).value("id").toInteger(-1));
-    done({}, std::nullopt);
-  });
-  api.setEventHandler("start_native_lottie", [p, params](EngineId engine, const Front2NAMessage& m,
-                                                         HostApiService::Completion done) {
-    const QJsonObject args = params(m);
-    const QJsonObject rect = args.value("rect").toObject();
-    const QJsonObject view = args.value("viewSize").toObject();
-    engine::NativeLayer layer;
-    layer.id = args.value("id").toInteger(-1);
-    layer.left = rect.value("left").toDouble(std::nan(""));
-    layer.top = rect.value("top").toDouble(std::nan(""));
-    layer.width = rect.value("width").toDouble(std::nan(""));
-    layer.height = rect.value("height").toDouble(std::nan(""));
-    layer.viewWidth = view.value("width").toDouble(0);
-    layer.viewHeight = view.value("height").toDouble(0);
-    for (const QJsonValue edge : args.value("anchor").toArray()) {
-      const QString name = edge.toString();
-      if (name == "left" || name == "top" || name == "right" || name == "bottom")
-        layer.anchor.push_back(name.toStdString());
-    }
-    if (!std::isfinite(layer.left) || !std::isfinite(layer.top) ||
-        !std::isfinite(layer.viewWidth) || !std::isfinite(layer.viewHeight)) {
-      done({}, HostApiError{"bad_args", "start_native_lottie: no place in the window", {}});
-      return;
-    }
-    // The size is checked with the animation, as for a texture.
-    const auto started =
-        p->startNative(engine, args.value("path").toString().toStdString(), std::move(layer));
-    if (const auto* why = std::get_if<std::string>(&started)) {
-      std::fprintf(stderr, "velacord-host: lottie: %s\n", why->c_str());
-      done({}, HostApiError{"lottie_unplayable", *why, {}});
-      return;
-    }
-    done({}, std::nullopt);
-  });
-  api.setEventHandler("stop_native_lottie", [p, params](EngineId engine, const Front2NAMessage& m,
-                                                        HostApiService::Completion done) {
-    p->stopNative(engine, params(m).value("id").toInteger(-1));
-    done({}, std::nullopt);
-  });
+  api.setEventHandler("stop_texture_lottie",
+                      [p, params, viewId](EngineId engine, const Front2NAMessage& m,
+                                          HostApiService::Completion done) {
+                        p->stop(engine, viewId(params(m)));
+                        done({}, std::nullopt);
+                      });
+  api.setEventHandler(
+      "start_native_lottie", [p, params, viewId](EngineId engine, const Front2NAMessage& m,
+                                                 HostApiService::Completion done) {
+        const QJsonObject args = params(m);
+        const QJsonObject rect = args.value("rect").toObject();
+        const QJsonObject view = args.value("viewSize").toObject();
+        engine::NativeLayer layer;
+        layer.id = viewId(args);
+        layer.left = rect.value("left").toDouble(std::nan(""));
+        layer.top = rect.value("top").toDouble(std::nan(""));
+        layer.width = rect.value("width").toDouble(std::nan(""));
+        layer.height = rect.value("height").toDouble(std::nan(""));
+        layer.viewWidth = view.value("width").toDouble(0);
+        layer.viewHeight = view.value("height").toDouble(0);
+        for (const QJsonValue edge : args.value("anchor").toArray()) {
+          const QString name = edge.toString();
+          if (name == "left" || name == "top" || name == "right" || name == "bottom")
+            layer.anchor.push_back(name.toStdString());
+        }
+        if (!std::isfinite(layer.left) || !std::isfinite(layer.top) ||
+            !std::isfinite(layer.viewWidth) || !std::isfinite(layer.viewHeight)) {
+          done({}, HostApiError{"bad_args", "start_native_lottie: no place in the window", {}});
+          return;
+        }
+        // The size is checked with the animation, as for a texture.
+        const auto started =
+            p->startNative(engine, args.value("path").toString().toStdString(), std::move(layer));
+        if (const auto* why = std::get_if<std::string>(&started)) {
+          std::fprintf(stderr, "velacord-host: lottie: %s\n", why->c_str());
+          done({}, HostApiError{"lottie_unplayable", *why, {}});
+          return;
+        }
+        done({}, std::nullopt);
+      });
+  api.setEventHandler("stop_native_lottie",
+                      [p, params, viewId](EngineId engine, const Front2NAMessage& m,
+                                          HostApiService::Completion done) {
+                        p->stopNative(engine, viewId(params(m)));
+                        done({}, std::nullopt);
+                      });
   QObject::connect(&host, &DevHost::engineGone, &p->timer_,
                    [p](qint64 id, const QString&) { p->engineGone(id); });
   return player;

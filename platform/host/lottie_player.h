@@ -9,6 +9,7 @@
 // one the host draws itself above the window: the same frames, and the
 // texture's place over the window on the native-layer channel; a repeated
 // start of a playing view only moves it. "stop_native_lottie" {"id"} ends it.
+// A view's "id" is its identity written in decimal text.
 #include <QString>
 #include <QTimer>
 #include <cstdint>
@@ -58,8 +59,8 @@ class LottiePlayer {
 
   // The texture of the animation, with its first frame sent; or why it cannot play.
   // A view that starts again keeps its texture.
-  std::variant<int64_t, std::string> start(EngineId engine, int64_t viewId,
-                                           const std::string& path, double width, double height);
+  std::variant<int64_t, std::string> start(EngineId engine, int64_t viewId, const std::string& path,
+                                           double width, double height);
   void stop(EngineId engine, int64_t viewId);
   // The same for an animation the host draws above the window at `layer`'s
   // place (its texture id is the player's); a view already playing the path

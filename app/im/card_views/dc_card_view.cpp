@@ -233,6 +233,52 @@ QSizeF measureBox(const DCViewNode& n, double maxWidth, int depth) {
   return size;
 }
 
+// From the top of a view laid out `width` wide (margins included) to its
+// first alphabetic baseline: a text's first line, or the first child's of a
+// container; none for a view without text.
+std::optional<double> baselineOf(const DCViewNode& n, double width, int depth) {
+  if (depth >= kMaxDepth) return std::nullopt;
+  const double inner = std::max(0.0, n.width.value_or(width) - horizontalMargins(n));
+  if (n.kind == "richtext") {
+    return n.margins.top + DCRichTextLayout::measure(n.textAt(inner), inner).firstBaseline;
+  }
+  if (n.kind != "column" && n.kind != "row" && n.kind != "stack" && n.kind != "wrap")
+    return std::nullopt;
+  const auto children = shown(n);
+  if (children.empty()) return std::nullopt;
+  double offset = 0;
+  if (n.kind == "wrap") {
+    // The first item sits in its line as the wrap places it.
+    std::vector<QSizeF> sizes;
+    const auto lines = wrapLines(children, inner, n.rowGap, depth + 1, sizes);
+    if (lines.empty() || lines.front().items.empty()) return std::nullopt;
+    const size_t first = lines.front().items.front();
+    if (n.crossAxis != "start") offset = (lines.front().height - sizes[first].height()) / 2;
+    const auto below = baselineOf(*children[first], sizes[first].width(), depth + 1);
+    if (!below) return std::nullopt;
+    return n.margins.top + offset + *below;
+  }
+  const auto below = baselineOf(*children.front(), inner, depth + 1);
+  if (!below) return std::nullopt;
+  return n.margins.top + *below;
+}
+
+// Where each child of a row that aligns on baselines sits below the row's
+// top: those with a baseline share the lowest one, the others stay at the
+// top.
+std::vector<double> baselineOffsets(const std::vector<const DCViewNode*>& children,
+                                    const std::vector<double>& widths, int depth) {
+  std::vector<std::optional<double>> baselines;
+  double lowest = 0;
+  for (size_t i = 0; i < children.size(); ++i) {
+    baselines.push_back(baselineOf(*children[i], widths[i], depth));
+    if (baselines.back()) lowest = std::max(lowest, *baselines.back());
+  }
+  std::vector<double> out;
+  for (const auto& b : baselines) out.push_back(b ? lowest - *b : 0);
+  return out;
+}
+
 QSizeF computeBox(const DCViewNode& n, double maxWidth, int depth) {
   double available = n.width.value_or(maxWidth);
   // A scrolled area never takes more than its parent offers: it scrolls instead.
@@ -248,11 +294,13 @@ QSizeF computeBox(const DCViewNode& n, double maxWidth, int depth) {
     }
   } else if (n.kind == "row") {
     const auto widths = rowWidths(children, available, depth + 1);
+    const auto shifts = n.crossAxis == "baseline" ? baselineOffsets(children, widths, depth + 1)
+                                                  : std::vector<double>(children.size(), 0.0);
     double total = 0;
     for (size_t i = 0; i < children.size(); ++i) {
       total += widths[i];
       const QSizeF s = measureOuter(*children[i], widths[i], depth + 1);
-      content.setHeight(std::max(content.height(), s.height()));
+      content.setHeight(std::max(content.height(), shifts[i] + s.height()));
     }
     content.setWidth(n.fillsWidth ? available : total);
   } else if (n.kind == "wrap") {
@@ -308,15 +356,18 @@ QSizeF computeBox(const DCViewNode& n, double maxWidth, int depth) {
 }
 
 void place(const DCViewNode& n, const QRectF& box, int depth, std::vector<DCPlacedView>& out,
-           const std::optional<QRectF>& clip = std::nullopt) {
+           const std::optional<QRectF>& clip = std::nullopt,
+           const std::shared_ptr<const QPainterPath>& roundClip = nullptr) {
   const size_t self = out.size();
   out.push_back({&n, box, depth, false});
   out.back().clip = clip;
+  out.back().roundClip = roundClip;
   if (n.kind == "richtext")
     out.back().text = std::make_shared<const DCRichText>(n.textAt(box.width()));
   if (n.background) {
     out.push_back({n.background.get(), box, depth + 1, true});
     out.back().clip = clip;
+    out.back().roundClip = roundClip;
   }
   if (depth >= kMaxDepth) return;
   if (n.overlayChild) {
@@ -325,15 +376,23 @@ void place(const DCViewNode& n, const QRectF& box, int depth, std::vector<DCPlac
     out.push_back(
         {&o, QRectF(box.right() - o.margins.right - w, box.top(), w, h), depth + 1, false});
     out.back().clip = clip;
+    out.back().roundClip = roundClip;
   }
   const auto children = shown(n);
   std::optional<QRectF> childClip = clip;
+  std::shared_ptr<const QPainterPath> childRound = roundClip;
+  if (n.clipRadius) {
+    QPainterPath rounded;
+    rounded.addRoundedRect(box.adjusted(0, 0, 0, -n.clipBottomInset), *n.clipRadius, *n.clipRadius);
+    childRound =
+        std::make_shared<const QPainterPath>(roundClip ? roundClip->intersected(rounded) : rounded);
+  }
   auto placeOuter = [&](const DCViewNode& c, const QRectF& outer) {
     place(c,
           QRectF(outer.x() + c.margins.left, outer.y() + c.margins.top,
                  std::max(0.0, outer.width() - horizontalMargins(c)),
                  std::max(0.0, outer.height() - verticalMargins(c))),
-          depth + 1, out, childClip);
+          depth + 1, out, childClip, childRound);
   };
   // Offsets of the free space along a main axis, as justify_content asks.
   auto mainOffsets = [&](double free, size_t count) {
@@ -389,7 +448,10 @@ void place(const DCViewNode& n, const QRectF& box, int depth, std::vector<DCPlac
     for (const auto* c : children) {
       QSizeF s = measureOuter(*c, box.width(), depth + 1);
       if (stretches(*c)) s.setWidth(box.width());
-      const double x = n.crossAxis == "center" ? box.x() + (box.width() - s.width()) / 2 : box.x();
+      const double free = box.width() - s.width();
+      const double x = n.crossAxis == "center" ? box.x() + free / 2
+                       : n.crossAxis == "end"  ? box.x() + std::max(0.0, free)
+                                               : box.x();
       placeOuter(*c, QRectF(x, y, std::min(s.width(), box.width()), s.height()));
       y += s.height();
     }
@@ -398,11 +460,13 @@ void place(const DCViewNode& n, const QRectF& box, int depth, std::vector<DCPlac
     double total = 0;
     for (double w : widths) total += w;
     const auto [start, between] = mainOffsets(box.width() - total, children.size());
+    const auto shifts = n.crossAxis == "baseline" ? baselineOffsets(children, widths, depth + 1)
+                                                  : std::vector<double>(children.size(), 0.0);
     double x = box.x() + start;
     for (size_t i = 0; i < children.size(); ++i) {
       const QSizeF s = measureOuter(*children[i], widths[i], depth + 1);
       const double y =
-          n.crossAxis == "center" ? box.y() + (box.height() - s.height()) / 2 : box.y();
+          n.crossAxis == "center" ? box.y() + (box.height() - s.height()) / 2 : box.y() + shifts[i];
       const double h = children[i]->stretchCross ? box.height() : s.height();
       placeOuter(*children[i], QRectF(x, children[i]->stretchCross ? box.y() : y, widths[i], h));
       x += widths[i] + between;
@@ -996,10 +1060,11 @@ void DCCardView::paintEvent(QPaintEvent*) {
   for (size_t i = 0; i < placed_.size(); ++i) {
     const bool hovered = std::find(hovered_.begin(), hovered_.end(), i) != hovered_.end();
     const DCPlacedView& v = placed_[i];
-    if (v.clip) {
-      if (!v.clip->intersects(v.rect)) continue;
+    if (v.clip || v.roundClip) {
+      if (v.clip && !v.clip->intersects(v.rect)) continue;
       p.save();
-      p.setClipRect(*v.clip, Qt::IntersectClip);
+      if (v.clip) p.setClipRect(*v.clip, Qt::IntersectClip);
+      if (v.roundClip) p.setClipPath(*v.roundClip, Qt::IntersectClip);
       paintView(p, v, hovered);
       p.restore();
     } else {
@@ -1074,6 +1139,7 @@ void DCCardView::updateHover(const QPointF& point) {
     hoveredPiece_ = piece;
     if (piece && piece->onHoverEnter) piece->onHoverEnter();
   }
+  if (piece && piece->onHoverMove) piece->onHoverMove();
   if (piece && piece->onTap) pointer = piece->clickCursor;
   setCursor(pointer ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }

@@ -4,6 +4,7 @@
 // paints it with its decorations; taps, hover events and the pointer cursor
 // go to the views that asked for them. Each keyed view's screen rectangle is
 // kept for the selectors and overlays that open next to it.
+#include <QPainterPath>
 #include <QPointer>
 #include <QRectF>
 #include <QWidget>
@@ -30,8 +31,10 @@ struct DCPlacedView {
   bool isBackground = false;
   // A text view's content as it was laid out.
   std::shared_ptr<const DCRichText> text;
-  // Where the view shows: the scrolled areas round it (none: everywhere).
+  // Where the view shows: the scrolled areas round it (none: everywhere),
+  // and the rounded box of a view round it that clips its children.
   std::optional<QRectF> clip;
+  std::shared_ptr<const QPainterPath> roundClip;
   // A scrolled area's box inside its border, and its content's size.
   QRectF viewport;
   QSizeF content;

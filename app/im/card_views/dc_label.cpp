@@ -1,10 +1,10 @@
 #include "app/im/card_views/dc_label.h"
 
 #include <QString>
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <QStringList>
 
 #include "app/im/card_views/drop_down_item.h"
 #include "app/im/cards/card_events.h"
@@ -126,14 +126,14 @@ void HoverTipLabel::attach(DCViewNode& frame, Args args) {
     state->hovered = true;
     if (!state->tipCondition(key)) return;
     const auto rect = DCUtils::getRect(key).value_or(QRectF());
-    DCFront2NativeCaller::sendNormal(
+    DCFront2NativeCaller::sendUntyped(
         "show_tooltip",
         json{{"tips", state->args.hoverTip.empty() ? state->args.plainText : state->args.hoverTip},
              {"rect", rectMap(rect)}});
   };
   frame.onHoverExit = [state, key] {
     state->hovered = false;
-    if (state->tipCondition(key)) DCFront2NativeCaller::sendNormal("hide_tooltip", json());
+    if (state->tipCondition(key)) DCFront2NativeCaller::sendUntyped("hide_tooltip", std::nullopt);
   };
 }
 
@@ -199,7 +199,8 @@ DCViewPtr DCLabel::generateView(const LayoutParams& params, const DCMargins& mar
   style.lineHeight = getDoubleAttrWithDiffKey("line_height", diff, contents, 0);
   int64_t lines = getIntAttrWithDefault("lines", diff, 0, contents);
   const int maxLines =
-      lines < 1 ? 10000 : static_cast<int>(std::min<int64_t>(lines, std::numeric_limits<int>::max()));
+      lines < 1 ? 10000
+                : static_cast<int>(std::min<int64_t>(lines, std::numeric_limits<int>::max()));
   const std::string alignAttr = text("align", "left");
   const std::string align = alignAttr == "left" || alignAttr == "right" ? alignAttr : "center";
   const bool clip = text("text_over_flow", "ellipsis") == "clip";
@@ -247,8 +248,7 @@ DCViewPtr DCLabel::generateView(const LayoutParams& params, const DCMargins& mar
       node->kind = "richtext";
       node->key = elementId;
       const std::string addedKey = forwarderId.value_or("");
-      const bool cardPrints = (args.logic && args.logic->needFlowPrint == 1) ||
-                              TypewriterText::printUnderWay(*chat, elementId, addedKey);
+      const bool cardPrints = args.logic && args.logic->needFlowPrint == 1;
       if (!args.nested && (cardPrints || print == 1) && flowPrint) {
         const std::string key = IDCAbilityRichText::printKey(*chat, elementId);
         DynamicEngineLogic::getInstance().savePrintingFlag(key, false);
@@ -296,7 +296,8 @@ DCViewPtr DCLabel::generateView(const LayoutParams& params, const DCMargins& mar
   if (getIntAttrWithDefault("custom_wrap_content", diff, 0, contents) == 1 || textMaxWidth > 0) {
     auto limit = std::make_shared<WidthLimit>();
     limit->node = textView;
-    limit->marginLeft = static_cast<double>(getIntAttrWithDefault("margin_left", diff, 0, contents));
+    limit->marginLeft =
+        static_cast<double>(getIntAttrWithDefault("margin_left", diff, 0, contents));
     limit->marginRight =
         static_cast<double>(getIntAttrWithDefault("margin_right", diff, 0, contents));
     limit->textMaxWidth = textMaxWidth;
@@ -313,7 +314,9 @@ DCViewPtr DCLabel::generateView(const LayoutParams& params, const DCMargins& mar
   frame->kind = "column";
   frame->key = "label_" + cardId.value_or("null") + "_" + elementId;
   const bool flexible = getBooleanAttr("flexible", diff, false, contents);
-  if (!flexible) frame->crossAxis = align == "center" ? "center" : "start";
+  // The frame holds its content at the label's alignment.
+  if (!flexible)
+    frame->crossAxis = align == "center" ? "center" : align == "right" ? "end" : "start";
   auto pad = [&](const char* name) {
     return std::max<double>(0, static_cast<double>(getIntAttrWithDefault(name, diff, 0, contents)));
   };

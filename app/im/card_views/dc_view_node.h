@@ -52,8 +52,10 @@ struct DCViewNode {
   std::vector<std::shared_ptr<DCViewNode>> children;
 
   // Layout of a container.
-  std::string mainAxis = "start";   // start, center, end, between
-  std::string crossAxis = "start";  // start, center
+  std::string mainAxis = "start";  // start, center, end, between
+  // start, center, end (columns only), baseline (rows only: the children's
+  // first alphabetic baselines in line)
+  std::string crossAxis = "start";
   double rowGap = 0, columnGap = 0;
   bool fillsWidth = false;
 
@@ -149,6 +151,11 @@ struct DCViewNode {
   // A view laid over the top right corner of this one (a red dot), its
   // right margin from the right edge.
   std::shared_ptr<DCViewNode> overlayChild;
+
+  // The children show only inside the view's box, less `clipBottomInset`
+  // at its bottom, with corners of this radius.
+  std::optional<double> clipRadius;
+  double clipBottomInset = 0;
 
   // A scrolled area ("scroll"): its one child is laid out free along the
   // axes that have a position (it should bring its own size there), shown

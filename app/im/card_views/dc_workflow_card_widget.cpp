@@ -2,11 +2,14 @@
 
 #include <map>
 
+#include "app/im/card_views/dc_embedded_view.h"
 #include "app/im/cards/dc_workflow_card_item.h"
 #include "app/im/cards/dynamic_card_cache.h"
 #include "app/im/cards/dynamic_card_engine.h"
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/services/log_util.h"
+#include "app/shell/controls/animation_controller.h"
+#include "app/shell/controls/lottie_asset_view.h"
 #include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
@@ -27,6 +30,47 @@ DCViewPtr emptyView() {
 }
 
 std::string idText(const std::optional<int64_t>& id) { return id ? std::to_string(*id) : "null"; }
+
+constexpr char kLoadingAnimation[] = "images/dynamic_card/dc_loading.json";
+constexpr double kLoadingSize = 96;
+
+// The packaged loading animation, played round and round for as long as it
+// shows.
+class LoadingAnimationWidget : public QWidget {
+ public:
+  LoadingAnimationWidget() : controller_(1000) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFixedSize(static_cast<int>(kLoadingSize), static_cast<int>(kLoadingSize));
+    view_ = new LottieAssetView(QString::fromLatin1(kLoadingAnimation), kLoadingSize, kLoadingSize,
+                                controller_, this);
+    if (view_->durationMs() > 0) controller_.setDuration(view_->durationMs());
+    listener_ = controller_.addStatusListener([this](AnimationStatus status) {
+      if (status != AnimationStatus::completed) return;
+      controller_.setValue(0);
+      controller_.forward();
+    });
+    controller_.forward();
+  }
+  ~LoadingAnimationWidget() override { controller_.removeStatusListener(listener_); }
+  LottieAssetView* animation() const { return view_; }
+
+ private:
+  AnimationController controller_;
+  LottieAssetView* view_;
+  int listener_;
+};
+
+class LoadingAnimation : public DCEmbeddedView {
+ public:
+  QSizeF sizeFor(double) override { return {kLoadingSize, kLoadingSize}; }
+
+ protected:
+  QWidget* createWidget() override {
+    auto* widget = new LoadingAnimationWidget;
+    widget->setObjectName(QStringLiteral("DCLoadingAnimation"));
+    return widget;
+  }
+};
 
 // Tells the card view that a view replaced its subtree.
 class SubtreeChange : public DCLiveText {
@@ -114,8 +158,9 @@ DCViewPtr DCWorkflowCardWidget::generateView(const LayoutParams&, const DCMargin
   std::weak_ptr<DCViewNode> weak = holder;
   auto self = std::static_pointer_cast<DCWorkflowCardWidget>(shared_from_this());
   ViewBuildArgs kept = args;
-  engine::detach([](std::shared_ptr<DCWorkflowCardWidget> widget, std::shared_ptr<DCWorkflowCardItem> item,
-                    ViewBuildArgs args, DCMargins margins, std::weak_ptr<DCViewNode> weak,
+  engine::detach([](std::shared_ptr<DCWorkflowCardWidget> widget,
+                    std::shared_ptr<DCWorkflowCardItem> item, ViewBuildArgs args, DCMargins margins,
+                    std::weak_ptr<DCViewNode> weak,
                     std::shared_ptr<SubtreeChange> change) -> QCoro::Task<void> {
     const auto templateXml = co_await item->queryEngineTemplate(args.logic->msgUniqueKey);
     auto view = weak.lock();
@@ -179,8 +224,9 @@ DCViewPtr DCWorkflowCardWidget::_buildWidgetByTemplate(const ViewBuildArgs& args
   keeper->kind = "column";
   keeper->children.push_back(framed);
   keeper->margins = margins;
-  auto hold = std::make_shared<std::pair<std::shared_ptr<DynamicCardEngine>, std::shared_ptr<ChatInfo>>>(
-      nested, chat);
+  auto hold =
+      std::make_shared<std::pair<std::shared_ptr<DynamicCardEngine>, std::shared_ptr<ChatInfo>>>(
+          nested, chat);
   keeper->onLaidOut = [hold](const QRectF&) { return false; };
   return keeper;
 }
@@ -195,10 +241,10 @@ DCViewPtr DCWorkflowCardWidget::_buildLoadingWidget() {
   overlay->mainAxis = "center";
   overlay->crossAxis = "center";
   auto spinner = std::make_shared<DCViewNode>();
-  spinner->kind = "image";
-  spinner->imagePath = cardAssetPath("images/dynamic_card/dc_loading.svg");
-  spinner->imageFit = "contain";
-  spinner->width = spinner->height = 96;
+  spinner->kind = "embedded";
+  spinner->key = cardId_ + "_loading";
+  spinner->embedded = std::make_shared<LoadingAnimation>();
+  spinner->width = spinner->height = kLoadingSize;
   overlay->children.push_back(spinner);
   overlay->live = std::make_shared<SubtreeChange>();
   const auto& value = DynamicEngineLogic::getInstance().loadingNotifier.value();
@@ -307,7 +353,8 @@ class DCFlowGenerateWidgetState : public DCLiveText,
   }
 
   bool hidden(const DCWidget& w) const {
-    const std::string install = w.getStringAttrWithDiffkey("install", args_.chatKind, "1", contents());
+    const std::string install =
+        w.getStringAttrWithDiffkey("install", args_.chatKind, "1", contents());
     return install == "0";
   }
 
@@ -392,7 +439,8 @@ class DCFlowGenerateWidgetState : public DCLiveText,
       return;
     }
     stopTimer();
-    LogUtil::info(kFlowTag, std::string("serverPrintEnd: ") + (args_.serverPrintEnd ? "true" : "false"));
+    LogUtil::info(kFlowTag,
+                  std::string("serverPrintEnd: ") + (args_.serverPrintEnd ? "true" : "false"));
     if (!args_.serverPrintEnd) return;
     current_ = root_;
     storedTrees()[treeKey()] = current_;

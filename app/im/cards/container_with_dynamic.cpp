@@ -64,15 +64,8 @@ void toastAtLimit(int length, int64_t limit) {
   if (length == limit) ToastUtil::showToast(S().number_reached_limit());
 }
 
-// Tooltip requests go to the host as they are, with no message type.
-void sendTooltipRequest(const char* event, std::optional<std::string> params) {
-  engine::detach([](Front2NAMessage m) -> QCoro::Task<void> {
-    co_await Api2Host().toHostMessage(std::move(m));
-  }(Front2NAMessage{std::nullopt, std::string(event), std::move(params)}));
-}
-
 void showTooltip(const std::string& tips, const QRectF& rect) {
-  sendTooltipRequest("show_tooltip", bounded_json::dump(dc_input::tooltipParams(tips, rect)));
+  DCFront2NativeCaller::sendUntyped("show_tooltip", dc_input::tooltipParams(tips, rect));
 }
 
 // The whole placeholder in a host tooltip while the pointer is over the input.
@@ -80,7 +73,7 @@ void placeholderTip(bool in, const std::string& placeholder, const QWidget* inpu
   if (in) {
     showTooltip(placeholder, rectInWindow(input));
   } else {
-    sendTooltipRequest("hide_tooltip", std::nullopt);
+    DCFront2NativeCaller::sendUntyped("hide_tooltip", std::nullopt);
   }
 }
 
@@ -179,8 +172,8 @@ void styleEditor(QWidget* editor, double fontSize, std::optional<uint32_t> textC
                  bool enabled) {
   editor->setFont(fontOfSize(fontSize));
   QPalette pal = editor->palette();
-  const QColor text = enabled ? argb(textColor.value_or(dc_input::kText))
-                              : argb(dc_input::kDisabledText);
+  const QColor text =
+      enabled ? argb(textColor.value_or(dc_input::kText)) : argb(dc_input::kDisabledText);
   pal.setColor(QPalette::Text, text);
   pal.setColor(QPalette::PlaceholderText, argb(dc_input::kDisabledText));
   pal.setColor(QPalette::Base, Qt::transparent);
@@ -194,7 +187,8 @@ void styleEditor(QWidget* editor, double fontSize, std::optional<uint32_t> textC
 class OptionRowDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
-  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+  void paint(QPainter* p, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
     if (option.state & QStyle::State_MouseOver) p->fillRect(option.rect, QColor(0xF2, 0xF4, 0xF7));
     p->setFont(option.font);
     p->setPen(QColor(0x1F, 0x23, 0x29));
@@ -282,11 +276,16 @@ QWidget* ContainerWithDynamicHeight::createWidget() {
   edit->setPlaceholderText(QString::fromStdString(s_.placeholder));
   edit->setPlainText(QString::fromStdString(s_.controller->text));
   QTextCursor c = edit->textCursor();
-  c.setPosition(std::clamp(s_.controller->selection, 0, static_cast<int>(edit->toPlainText().size())));
+  c.setPosition(
+      std::clamp(s_.controller->selection, 0, static_cast<int>(edit->toPlainText().size())));
   edit->setTextCursor(c);
   std::weak_ptr<bool> alive = alive_;
   auto* filter = new EditorFilter(
-      edit, [this, alive] { if (alive.lock()) reportTouch(); }, box, oneLine);
+      edit,
+      [this, alive] {
+        if (alive.lock()) reportTouch();
+      },
+      box, oneLine);
   edit->installEventFilter(filter);
   edit->viewport()->installEventFilter(filter);
   QObject::connect(edit, &QPlainTextEdit::textChanged, box, [this, alive] {
@@ -316,13 +315,13 @@ QSizeF ContainerWithDynamicHeight::sizeFor(double width) {
     if (kv.key == s_.elementId && kv.value == json(true)) kv.setKeyValue(s_.elementId, false);
     if (text().empty() && s_.loadInput) {
       std::weak_ptr<bool> alive = alive_;
-      engine::detach([](ContainerWithDynamicHeight* self, std::weak_ptr<bool> alive,
-                        std::function<QCoro::Task<std::optional<std::string>>()> load)
-                         -> QCoro::Task<void> {
-        const auto loaded = co_await load();
-        if (!alive.lock() || !loaded || loaded->empty() || !self->text().empty()) co_return;
-        self->setText(*loaded);
-      }(this, alive, s_.loadInput));
+      engine::detach(
+          [](ContainerWithDynamicHeight* self, std::weak_ptr<bool> alive,
+             std::function<QCoro::Task<std::optional<std::string>>()> load) -> QCoro::Task<void> {
+            const auto loaded = co_await load();
+            if (!alive.lock() || !loaded || loaded->empty() || !self->text().empty()) co_return;
+            self->setText(*loaded);
+          }(this, alive, s_.loadInput));
     }
   }
   // After the layout: the height the text needs now, and where the input is.
@@ -559,7 +558,11 @@ QWidget* ContainerWithDynamic::createWidget() {
                  s_.enabled);
   std::weak_ptr<bool> alive = alive_;
   edit->installEventFilter(new EditorFilter(
-      edit, [this, alive] { if (alive.lock()) tap(); }, box, false));
+      edit,
+      [this, alive] {
+        if (alive.lock()) tap();
+      },
+      box, false));
   QObject::connect(edit, &QLineEdit::textChanged, box, [this, alive] {
     if (alive.lock() && !settingText_) onTextChanged();
   });
@@ -579,13 +582,13 @@ QSizeF ContainerWithDynamic::sizeFor(double width) {
     started_ = true;
     if (text().empty() && s_.loadInput) {
       std::weak_ptr<bool> alive = alive_;
-      engine::detach([](ContainerWithDynamic* self, std::weak_ptr<bool> alive,
-                        std::function<QCoro::Task<std::optional<SearchOption>>()> load)
-                         -> QCoro::Task<void> {
-        const auto loaded = co_await load();
-        if (!alive.lock() || !loaded) co_return;
-        self->setBoxText(loaded->name);
-      }(this, alive, s_.loadInput));
+      engine::detach(
+          [](ContainerWithDynamic* self, std::weak_ptr<bool> alive,
+             std::function<QCoro::Task<std::optional<SearchOption>>()> load) -> QCoro::Task<void> {
+            const auto loaded = co_await load();
+            if (!alive.lock() || !loaded) co_return;
+            self->setBoxText(loaded->name);
+          }(this, alive, s_.loadInput));
     }
   }
   return {width, s_.height};
@@ -696,9 +699,10 @@ void ContainerWithDynamic::_showOverlay(const std::vector<SearchOption>& default
       item->setSizeHint(QSize(0, static_cast<int>(DCPanelPlacement::kRowHeight)));
       if (fm.horizontalAdvance(desc) > textWidth) item->setData(Qt::UserRole, desc);
     }
-    QObject::connect(list, &QListWidget::itemClicked, list, [this, alive, list](QListWidgetItem* i) {
-      if (alive.lock()) pick(static_cast<size_t>(list->row(i)));
-    });
+    QObject::connect(list, &QListWidget::itemClicked, list,
+                     [this, alive, list](QListWidgetItem* i) {
+                       if (alive.lock()) pick(static_cast<size_t>(list->row(i)));
+                     });
     QObject::connect(list, &QListWidget::itemEntered, list, [list](QListWidgetItem* i) {
       const QString whole = i->data(Qt::UserRole).toString();
       if (whole.isEmpty()) return;
@@ -718,7 +722,8 @@ void ContainerWithDynamic::_showOverlay(const std::vector<SearchOption>& default
     if (alive.lock()) _removeOverlay(std::nullopt, true);
   });
   overlay_->setBox(QRect(static_cast<int>(at.left()), static_cast<int>(std::lround(place.top)),
-                         static_cast<int>(at.width()), static_cast<int>(std::lround(place.height))));
+                         static_cast<int>(at.width()),
+                         static_cast<int>(std::lround(place.height))));
   auto& engineLogic = DynamicEngineLogic::getInstance();
   engineLogic.removeOverlayCallback = [this, alive] {
     if (alive.lock()) _removeOverlay(std::nullopt, true);
@@ -779,5 +784,6 @@ std::string ContainerWithDynamic::_createDraftData() const {
 }
 
 bool ContainerWithDynamic::isEllipsis() const {
-  return overflowsOneLine(s_.placeholder, s_.fontSize, maxWidth_ - ContainerWithDynamicHeight::kSidePadding);
+  return overflowsOneLine(s_.placeholder, s_.fontSize,
+                          maxWidth_ - ContainerWithDynamicHeight::kSidePadding);
 }

@@ -22,9 +22,10 @@ QCoro::Task<channels::EncodableValue> send(const char* type, const char* event,
   co_return co_await host.toHostMessage(std::move(message));
 }
 
-QCoro::Task<void> sendQuietly(const char* type, std::string event, std::string params) {
+QCoro::Task<void> sendQuietly(std::optional<std::string> type, std::string event,
+                              std::optional<std::string> params) {
   Api2Host host;
-  Front2NAMessage message{std::string(type), std::move(event), std::move(params)};
+  Front2NAMessage message{std::move(type), std::move(event), std::move(params)};
   co_await host.toHostMessage(std::move(message));
 }
 
@@ -141,6 +142,12 @@ void DCFront2NativeCaller::sendCustom(const std::string& event, const json& para
 
 void DCFront2NativeCaller::sendNormal(const std::string& event, const json& params) {
   engine::detach(sendQuietly("front_msg_type_normal", event, dumped(params)));
+}
+
+void DCFront2NativeCaller::sendUntyped(const std::string& event,
+                                       const std::optional<json>& params) {
+  engine::detach(sendQuietly(std::nullopt, event,
+                             params ? std::optional<std::string>(dumped(*params)) : std::nullopt));
 }
 
 json DCReport::build(

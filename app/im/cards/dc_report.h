@@ -30,6 +30,10 @@ class DCFront2NativeCaller {
   // Sends a host message of the custom type without awaiting it.
   static void sendCustom(const std::string& event, const nlohmann::ordered_json& params);
   static void sendNormal(const std::string& event, const nlohmann::ordered_json& params);
+  // Without a message type, and without parameters when none are given (the
+  // host's tooltip requests).
+  static void sendUntyped(const std::string& event,
+                          const std::optional<nlohmann::ordered_json>& params);
 };
 
 // The text of a host answer: a text stays; none for any other kind.

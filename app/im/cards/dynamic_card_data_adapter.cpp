@@ -10,7 +10,6 @@
 #include "app/im/cards/card_xml.h"
 #include "app/im/cards/dc_report.h"
 #include "app/im/cards/dynamic_card_logic.h"
-#include "app/l10n/label_text.h"
 #include "app/l10n/s.h"
 #include "app/services/log_util.h"
 #include "app/services/xml_builder.h"
@@ -253,8 +252,7 @@ std::optional<std::string> meetingReminderContent(const json& data) {
     group(x, "custom", "card_subject",
           [&] { text(x, "0", subject.empty() ? s.meeting_reminder_no_theme() : subject); });
     text(x, "detail_time", timeStr);
-    text(x, "detail_location",
-         label_text::labelled(s.voip_conf_location(), location.empty() ? "--" : location));
+    text(x, "detail_location", s.voip_conf_location() + (location.empty() ? "--" : location));
     if (doc) {
       group(x, "custom", "detail_doc", [&] {
         for (const auto& child : doc->children) copyNode(x, *child);

@@ -21,8 +21,8 @@
 #include "app/im/richtext/typewriter_text.h"
 #include "app/im/richtext/updatable_rich_text.h"
 #include "app/meeting/model/report/zelk_meeting_common_report.h"
-#include "app/shell/controls/json_info_extend_text.h"
 #include "app/services/log_util.h"
+#include "app/shell/controls/json_info_extend_text.h"
 #include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/scheduler.h"
 
@@ -274,7 +274,8 @@ DCInlinePiece MoreSpan::buildSpan() {
   auto self = shared_from_this();
   p.onTap = [self] { self->onClick(); };
   p.clickCursor = true;
-  p.onHoverEnter = [] { LogUtil::waring("MoreSpan", "onEnter"); };
+  // Every movement over the link is logged, under the name "onEnter".
+  p.onHoverMove = [] { LogUtil::waring("MoreSpan", "onEnter"); };
   p.onHoverExit = [] { LogUtil::waring("MoreSpan", "onExit"); };
   return p;
 }
@@ -473,10 +474,7 @@ std::string IDCAbilityRichText::printKey(const ChatInfo& chatInfo, const std::st
 }
 
 bool IDCAbilityRichText::printsAsStream(const RichTextArgs& args) {
-  const bool cardPrints =
-      (args.logic && args.logic->needFlowPrint == 1) ||
-      (args.chatInfo &&
-       TypewriterText::printUnderWay(*args.chatInfo, args.labelKey, args.labelText));
+  const bool cardPrints = args.logic && args.logic->needFlowPrint == 1;
   return !args.workflow && (cardPrints || args.printMode == 1) && args.flowPrint;
 }
 

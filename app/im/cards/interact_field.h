@@ -11,9 +11,9 @@ struct InteractField {
   std::optional<std::string> placeholder;
   int64_t index = -1;  // row inside a list view; -1 outside lists
 
-  // {"name", "value", then "convertFunc" and "placeholder" when non-empty
-  // and "index" (as a decimal text) when 0 or more}, from a JSON encoder, so
-  // every member is escaped as JSON requires.
+  // {"name": …, "value": …, then "convertFunc" and "placeholder" when
+  // non-empty and "index" (as a decimal text) when 0 or more}, members as
+  // "key": "value" separated by ", ", each text escaped as JSON requires.
   std::string toJSONString() const;
   std::string toString() const;
   // The text with every double quote preceded by a backslash.

@@ -19,17 +19,28 @@ bool mounted() { return IMAppRouter::navigatorKey().currentState() != nullptr; }
 
 }  // namespace
 
-IMAppRouter::Providers& IMAppRouter::providers() {
-  static Providers list = [] {
-    Providers p;
-    EventBus& bus = Api2FrontImpl::getEventBus();
-    p.mainWindow = std::make_unique<IMMainWindowViewModel>(bus);
-    p.topConversations = std::make_unique<TopConversationListModule>(bus);
-    p.commonDC = std::make_unique<IMCommonDCViewModel>(bus);
-    return p;
-  }();
-  return list;
+namespace {
+
+std::unique_ptr<IMAppRouter::Providers>& providerSlot() {
+  static std::unique_ptr<IMAppRouter::Providers> slot;
+  return slot;
 }
+
+}  // namespace
+
+IMAppRouter::Providers& IMAppRouter::providers() {
+  auto& slot = providerSlot();
+  if (!slot) {
+    slot = std::make_unique<Providers>();
+    EventBus& bus = Api2FrontImpl::getEventBus();
+    slot->mainWindow = std::make_unique<IMMainWindowViewModel>(bus);
+    slot->topConversations = std::make_unique<TopConversationListModule>(bus);
+    slot->commonDC = std::make_unique<IMCommonDCViewModel>(bus);
+  }
+  return *slot;
+}
+
+void IMAppRouter::resetProvidersForTest() { providerSlot().reset(); }
 
 template <>
 IMMainWindowViewModel* IMAppRouter::read<IMMainWindowViewModel>() {
@@ -70,7 +81,8 @@ std::unique_ptr<nav::Route> IMAppRouter::_generateRoute(const nav::RouteSettings
   const std::string name = settings.name.value_or("");
   const std::string path = RouteUri::parse(name).path;
   LogUtil::info(kLogTag, "generateRoute " + path);
-  if (path == kPath) return std::make_unique<DesktopRouter>(settings, std::make_unique<IMMainWindow>());
+  if (path == kPath)
+    return std::make_unique<DesktopRouter>(settings, std::make_unique<IMMainWindow>());
   auto label = std::make_unique<QLabel>(QString::fromStdString("No route defined for " + name));
   label->setObjectName(QStringLiteral("UnknownRoute"));
   label->setAlignment(Qt::AlignCenter);

@@ -33,6 +33,9 @@ class IMAppRouter : public QWidget {
     std::unique_ptr<IMCommonDCViewModel> commonDC;
   };
   static Providers& providers();
+  // Ends the view models, as the engine's end does; the next use makes new
+  // ones (tests: each case is an engine of its own).
+  static void resetProvidersForTest();
 
   // The provider of type T while this router's navigator is mounted, else
   // null (another engine, or not built yet).

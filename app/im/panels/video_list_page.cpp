@@ -11,8 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/im/panels/file_helper.h"
-#include "app/im/panels/window_fitting.h"
 #include "app/im/panels/interface_language.h"
+#include "app/im/panels/window_fitting.h"
 #include "app/l10n/localization_scope.h"
 #include "app/l10n/s.h"
 #include "app/shell/controls/hover_image_button.h"
@@ -33,7 +33,6 @@ namespace {
 const QColor kText(0x1F, 0x23, 0x29);
 const QColor kGrey(0x86, 0x90, 0x9C);
 const QColor kRed(0xF5, 0x4A, 0x45);
-const QColor kBorder(0xDE, 0xE0, 0xE3);
 constexpr int kPadding = 20;
 constexpr int kThumb = 56;
 constexpr int kTypeIcon = 40;
@@ -45,6 +44,9 @@ constexpr int kButtonWidth = 60;
 constexpr int kButtonHeight = 28;
 constexpr int kBottomBarHeight = 60;
 constexpr int kScrollBarWidth = 6;
+constexpr int kShadowBlur = 8;
+constexpr int kShadowOffset = 2;
+constexpr int kShadowAlpha = 40;
 const QString kImages = QStringLiteral("images/video_list/");
 
 QFont pixelFont(int px, int weight = QFont::Normal) {
@@ -55,8 +57,8 @@ QFont pixelFont(int px, int weight = QFont::Normal) {
 }
 
 void drawAsset(QPainter& painter, const QRectF& where, const QString& name) {
-  painter.drawImage(where, renderImageFile(resolveImagePath(kImages + name),
-                                           (where.size() * 2).toSize()));
+  painter.drawImage(where,
+                    renderImageFile(resolveImagePath(kImages + name), (where.size() * 2).toSize()));
 }
 
 class Card : public QWidget {
@@ -72,12 +74,23 @@ class Card : public QWidget {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+    path.addRoundedRect(QRectF(rect()), kRadius, kRadius);
     painter.fillPath(path, Qt::white);
-    painter.setPen(kBorder);
-    painter.drawPath(path);
   }
 };
+
+// The card's shadow, a soft dark edge round it (drawn under the card, as far
+// as the window around the card leaves room for it).
+void paintCardShadow(QPainter& painter, const QRectF& card) {
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  for (int i = kShadowBlur; i >= 1; --i) {
+    QPainterPath ring;
+    ring.addRoundedRect(card.adjusted(-i, -i + kShadowOffset, i, i + kShadowOffset), kRadius + i,
+                        kRadius + i);
+    painter.fillPath(ring, QColor(0, 0, 0, kShadowAlpha / kShadowBlur));
+  }
+}
 
 class TitleBar : public QWidget {
  public:
@@ -156,16 +169,18 @@ VideoRow::VideoRow(const VideoItem& item, int index, bool deletable, VideoListPa
   else if (item_.duration > 0)
     duration_ = QString::fromStdString(item_.formatDuration());
   if (!item_.imagePath.empty())
-    thumbnail_ = renderImageFile(QString::fromStdString(item_.imagePath), QSize(kThumb * 2, kThumb * 2));
+    thumbnail_ =
+        renderImageFile(QString::fromStdString(item_.imagePath), QSize(kThumb * 2, kThumb * 2));
 
   const int deleteRoom = deletable ? kDelete + 8 : 0;
   TextStyle style;
   style.font = pixelFont(14);
   style.color = tooLarge_ ? QColor(kText.red(), kText.green(), kText.blue(), 102) : kText;
-  QWidget* name = HoverTipText{nameText(), QString::fromStdString(item_.getFileName()), style}.build(this);
+  QWidget* name =
+      HoverTipText{nameText(), QString::fromStdString(item_.getFileName()), style}.build(this);
   name->setObjectName(QStringLiteral("VideoRowName"));
-  name->setGeometry(kThumb + 12, 6, VideoListPage::kCardWidth - 2 * kPadding - 12 - kThumb - 12 - deleteRoom,
-                    22);
+  name->setGeometry(kThumb + 12, 6,
+                    VideoListPage::kCardWidth - 2 * kPadding - 12 - kThumb - 12 - deleteRoom, 22);
 
   if (deletable) {
     HoverTipImage button;
@@ -207,8 +222,10 @@ void VideoRow::paintEvent(QPaintEvent*) {
     painter.restore();
   } else {
     const QString icon = QString::fromStdString(FileHelper::getFileImage(item_.filePath));
-    const QRectF where((kThumb - kTypeIcon) / 2.0, (kThumb - kTypeIcon) / 2.0, kTypeIcon, kTypeIcon);
-    painter.drawImage(where, renderImageFile(resolveImagePath(icon), QSize(kTypeIcon * 2, kTypeIcon * 2)));
+    const QRectF where((kThumb - kTypeIcon) / 2.0, (kThumb - kTypeIcon) / 2.0, kTypeIcon,
+                       kTypeIcon);
+    painter.drawImage(where,
+                      renderImageFile(resolveImagePath(icon), QSize(kTypeIcon * 2, kTypeIcon * 2)));
   }
   if (delete_) delete_->move(width() - kDelete, (height() - kDelete) / 2);
 
@@ -224,7 +241,6 @@ void VideoRow::paintEvent(QPaintEvent*) {
   painter.drawText(QRect(x, lineTop, metrics.horizontalAdvance(size) + 1, lineHeight),
                    Qt::AlignVCenter | Qt::AlignLeft, size);
   x += metrics.horizontalAdvance(size) + 6;
-  if (duration_.isEmpty() && limit_.isEmpty()) return;
   drawAsset(painter, QRectF(x, lineTop + 4, 1, 10), QStringLiteral("video_tip_spacer.svg"));
   x += 7;
   if (!limit_.isEmpty()) {
@@ -260,11 +276,9 @@ VideoListPage::VideoListPage(const Json& data, QWidget* parent) : QWidget(parent
   list_->setObjectName(QStringLiteral("VideoList"));
   list_->setFrameShape(QFrame::NoFrame);
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  // Always shown while the list has more than it shows, as a thin handle:
-  // a list that fits (a single video) has no bar beside it.
-  list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  list_->verticalScrollBar()->setStyleSheet(
-      thinScrollBarStyle(kScrollBarWidth, darkHandle()));
+  // Always shown, as a thin handle.
+  list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  list_->verticalScrollBar()->setStyleSheet(thinScrollBarStyle(kScrollBarWidth, darkHandle()));
   list_->setWidgetResizable(true);
   QPalette white = list_->palette();
   white.setColor(QPalette::Window, Qt::white);
@@ -295,7 +309,8 @@ VideoListPage::VideoListPage(const Json& data, QWidget* parent) : QWidget(parent
 
   rebuildList();
   rebuildBottomBar();
-  measure_ = new MeasureSize(card_, [this](const QSize& size) { fitWindow(size); }, false, this);
+  measure_ = new MeasureSize(
+      card_, [this](const QSize& size) { fitWindow(size); }, false, this);
   measure_->move(0, 0);
   measure_->adjustSize();
   setProperty(engine::kLayoutPendingProperty, true);
@@ -308,6 +323,11 @@ VideoListPage::VideoListPage(const Json& data, QWidget* parent) : QWidget(parent
 }
 
 VideoListPage::~VideoListPage() = default;
+
+void VideoListPage::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  paintCardShadow(painter, QRectF(card_->mapTo(this, QPoint(0, 0)), card_->size()));
+}
 
 QString VideoListPage::title() const {
   const S s = S::maybeOf(this).value_or(S());
@@ -380,7 +400,8 @@ void VideoListPage::rebuildBottomBar() {
   bottom->addWidget(checkText_, 0, Qt::AlignVCenter);
   bottom->addStretch(1);
 
-  const QString suffix = isEnglishInterface(this) ? QStringLiteral("_en.svg") : QStringLiteral(".svg");
+  const QString suffix =
+      isEnglishInterface(this) ? QStringLiteral("_en.svg") : QStringLiteral(".svg");
   auto button = [&](const char* stem, std::function<void()> onTap) {
     HoverImageButton b;
     b.normalImage = kImages + stem + "_n" + suffix;
@@ -419,8 +440,8 @@ void VideoListPage::removeRow(int index) {
 }
 
 void VideoListPage::updateBand() {
-  const bool show = !model_.isAtBottom() &&
-                    static_cast<int>(model_.items().size()) >= kBandFromCount;
+  const bool show =
+      !model_.isAtBottom() && static_cast<int>(model_.items().size()) >= kBandFromCount;
   if (show) {
     const QWidget* viewport = list_->viewport();
     band_->setGeometry(0, viewport->height() - kBandHeight, viewport->width(), kBandHeight);

@@ -76,6 +76,10 @@ class VideoListPage : public QWidget {
   void removeRow(int index);
   static void registerPage();
 
+ protected:
+  // The card's shadow.
+  void paintEvent(QPaintEvent* event) override;
+
  private:
   void rebuildList();
   void rebuildBottomBar();

@@ -130,9 +130,9 @@ class MdSelectableRuns : public ExtendedSpanWidget {
 }  // namespace
 
 bool mdIsBlockTag(const std::string& tag) {
-  static const char* const tags[] = {"p",  "h1", "h2",         "h3",  "h4", "h5",
-                                     "h6", "li", "blockquote", "pre", "ol", "ul",
-                                     "hr", "table", "thead",   "tbody", "tr", "section"};
+  static const char* const tags[] = {"p",  "h1",    "h2",         "h3",    "h4", "h5",
+                                     "h6", "li",    "blockquote", "pre",   "ol", "ul",
+                                     "hr", "table", "thead",      "tbody", "tr", "section"};
   return std::any_of(std::begin(tags), std::end(tags), [&](const char* t) { return tag == t; });
 }
 
@@ -152,8 +152,7 @@ std::string MdSpan::plainText() const {
   return out;
 }
 
-void MdSpan::flatten(const DCTextStyle& base, double scale,
-                     std::vector<DCInlinePiece>& out) const {
+void MdSpan::flatten(const DCTextStyle& base, double scale, std::vector<DCInlinePiece>& out) const {
   flattenInto(*this, MdTextStyle{}, base, scale, out, 0);
 }
 
@@ -177,9 +176,8 @@ DCViewPtr MdView::node() const {
   auto n = std::make_shared<DCViewNode>();
   n->kind = "richtext";
   if (extended) {
-    n->live = std::make_shared<MdSelectableRuns>(extendedData, identity,
-                                                   rawSpan(*span, MdTextStyle{}), align,
-                                                   textScaleFactor);
+    n->live = std::make_shared<MdSelectableRuns>(
+        extendedData, identity, rawSpan(*span, MdTextStyle{}), align, textScaleFactor);
     return n;
   }
   auto rt = std::make_shared<DCRichText>();
@@ -191,6 +189,9 @@ DCViewPtr MdView::node() const {
     }
   }
   rt->align = align;
+  // Every line at least the strut's height (the base style's line height).
+  if (strutHeight > 0 && rt->style.fontSize > 0)
+    rt->style.lineHeight = strutHeight / rt->style.fontSize;
   n->richText = std::move(rt);
   return n;
 }
@@ -226,8 +227,9 @@ DCViewPtr mdPadded(DCViewPtr child, const MdInsets& in) {
 DCDecoration mdDecoration(const MdBoxDecoration& d) {
   DCDecoration out;
   out.fill = d.fill;
-  if (d.radius) out.radius = IDCAbilityImageLoader::Radii{(*d.radius)[0], (*d.radius)[1],
-                                                           (*d.radius)[2], (*d.radius)[3]};
+  if (d.radius)
+    out.radius = IDCAbilityImageLoader::Radii{(*d.radius)[0], (*d.radius)[1], (*d.radius)[2],
+                                              (*d.radius)[3]};
   if (d.top && d.right && d.bottom && d.left) {
     out.borderColor = d.top->color;
     out.borderWidth = d.top->width;
@@ -264,33 +266,66 @@ MdSpan mergeSimilarTextSpans(std::vector<MdSpan> spans) {
   return holder;
 }
 
+namespace {
+
+// One plain text view of two neighbouring text views: the first one's runs
+// (each that is no text run wrapped in one, unless `asTheyAre`), then the
+// second one's span, similar runs joined, `style` under them.
+MdView joinTextViews(MdView last, MdView child, bool asTheyAre, const std::string& align,
+                     double scale, const std::optional<MdTextStyle>& style) {
+  std::vector<MdSpan> spans;
+  if (!last.span->children.empty()) {
+    for (auto& c : last.span->children) {
+      if (asTheyAre || c.isText()) {
+        spans.push_back(std::move(c));
+      } else {
+        MdSpan wrapper;
+        wrapper.children.push_back(std::move(c));
+        spans.push_back(std::move(wrapper));
+      }
+    }
+  } else {
+    spans.push_back(std::move(*last.span));
+  }
+  spans.push_back(std::move(*child.span));
+  MdSpan merged = mergeSimilarTextSpans(std::move(spans));
+  if (style) merged.style = merged.style ? style->merge(*merged.style) : *style;
+  return MdView::text(std::move(merged), align, scale);
+}
+
+bool plainTextView(const MdView& v) { return v.isTextView() && !v.extended; }
+bool selectableTextView(const MdView& v) { return v.isTextView() && v.extended; }
+
+}  // namespace
+
+std::vector<MdView> mergeInlineChildren(std::vector<MdView> children,
+                                        const std::optional<MdTextStyle>& style, double scale) {
+  std::vector<MdView> out;
+  for (auto& child : children) {
+    const bool plain = !out.empty() && plainTextView(out.back()) && plainTextView(child);
+    const bool selectable =
+        !out.empty() && selectableTextView(out.back()) && selectableTextView(child);
+    if (!plain && !selectable) {
+      out.push_back(std::move(child));
+      continue;
+    }
+    MdView last = std::move(out.back());
+    out.pop_back();
+    out.push_back(
+        joinTextViews(std::move(last), std::move(child), selectable, "left", scale, style));
+  }
+  return out;
+}
+
 std::vector<MdView> mergeInlineViews(std::vector<MdView> children, const std::string& align,
                                      bool richSelection, double scale,
                                      const std::optional<MdTextStyle>& style) {
   std::vector<MdView> out;
   for (auto& child : children) {
-    if (!out.empty() && out.back().isTextView() && !out.back().extended && child.isTextView() &&
-        !child.extended) {
+    if (!out.empty() && plainTextView(out.back()) && plainTextView(child)) {
       MdView last = std::move(out.back());
       out.pop_back();
-      std::vector<MdSpan> spans;
-      if (!last.span->children.empty()) {
-        for (auto& c : last.span->children) {
-          if (c.isText()) {
-            spans.push_back(std::move(c));
-          } else {
-            MdSpan wrapper;
-            wrapper.children.push_back(std::move(c));
-            spans.push_back(std::move(wrapper));
-          }
-        }
-      } else {
-        spans.push_back(std::move(*last.span));
-      }
-      spans.push_back(std::move(*child.span));
-      MdSpan merged = mergeSimilarTextSpans(std::move(spans));
-      if (style) merged.style = merged.style ? style->merge(*merged.style) : *style;
-      out.push_back(MdView::text(std::move(merged), align, scale));
+      out.push_back(joinTextViews(std::move(last), std::move(child), false, align, scale, style));
     } else {
       out.push_back(std::move(child));
     }
@@ -372,9 +407,9 @@ bool MarkdownBuilder::visitElementBefore(const MdNode& element) {
     if (!text) return false;
     const std::string* href = element.attribute("href");
     const std::string* title = element.attribute("title");
-    MdRecognizerPtr link = s_.delegate ? s_.delegate->createLink(*text, href ? *href : "",
-                                                                 title ? *title : "")
-                                       : std::make_shared<MdTapRecognizer>();
+    MdRecognizerPtr link =
+        s_.delegate ? s_.delegate->createLink(*text, href ? *href : "", title ? *title : "")
+                    : std::make_shared<MdTapRecognizer>();
     links_.push_back(link);
   }
   addParentInlineIfNeeded(blocks_.back().tag);
@@ -488,9 +523,8 @@ void MarkdownBuilder::blockAfter(const MdNode& element) {
 }
 
 DCViewPtr MarkdownBuilder::listItem(const MdNode& element, DCViewPtr content) {
-  const MdNode* first = element.children && !element.children->empty()
-                            ? element.children->front().get()
-                            : nullptr;
+  const MdNode* first =
+      element.children && !element.children->empty() ? element.children->front().get() : nullptr;
   const std::optional<int> explicitIndex = parseInt(element.attribute("i"));
   const std::optional<int> depthAttr = parseInt(element.attribute("d"));
   // Lists the converter made carry their depth; parsed ones are nested instead.
@@ -518,10 +552,12 @@ DCViewPtr MarkdownBuilder::listItem(const MdNode& element, DCViewPtr content) {
   const double indent = s_.styleSheet.listIndent;
   auto box = node("column");
   // At least this wide; a wider marker widens it.
-  box->minWidth = indent + s_.styleSheet.listBulletPadding.value_or(MdInsets{}).right + indent * indentDepth;
+  box->minWidth =
+      indent + s_.styleSheet.listBulletPadding.value_or(MdInsets{}).right + indent * indentDepth;
   box->children.push_back(marker);
   auto row = node("row");
   row->fillsWidth = true;
+  row->crossAxis = "baseline";
   content->flexFit = DCFlexFit::tight;
   content->flexShare = 1;
   row->children = {box, content};
@@ -565,8 +601,8 @@ DCViewPtr MarkdownBuilder::buildCheckbox(bool checked) const {
   box->width = size;
   box->height = size;
   if (style.color) box->tint = style.color;
-  box->margins.top = std::max(0.0, (lineHeightOf(s_.styleSheet.p.value_or(MdTextStyle{}).resolve()) -
-                                    size) / 2);
+  box->margins.top =
+      std::max(0.0, (lineHeightOf(s_.styleSheet.p.value_or(MdTextStyle{}).resolve()) - size) / 2);
   box->margins.right = kCheckboxGap;
   return mdPadded(box, s_.styleSheet.listBulletPadding.value_or(MdInsets{}));
 }
@@ -623,8 +659,8 @@ void MarkdownBuilder::inlineAfter(const MdNode& element) {
   Inline& parent = inlines_.back();
   auto b = s_.builders.find(tag);
   if (b != s_.builders.end() && b->second) {
-    if (auto view = b->second->visitElementAfterWithContext(element, s_.styleSheet.getStyle(element),
-                                                           parent.style)) {
+    if (auto view = b->second->visitElementAfterWithContext(
+            element, s_.styleSheet.getStyle(element), parent.style)) {
       if (current.children.empty()) {
         current.children.push_back(std::move(*view));
       } else {
@@ -646,11 +682,10 @@ void MarkdownBuilder::inlineAfter(const MdNode& element) {
     if (const std::string* a = element.attribute("align")) {
       if (*a == "left" || *a == "center" || *a == "right") align = *a;
     } else {
-      const auto sheetAlign =
-          tag == "th" ? std::optional<MdTextAlign>(s_.styleSheet.tableHeadAlign)
-                      : s_.styleSheet.tableBodyAlign;
+      const auto sheetAlign = tag == "th" ? std::optional<MdTextAlign>(s_.styleSheet.tableHeadAlign)
+                                          : s_.styleSheet.tableBodyAlign;
       const MdTextAlign chosen = sheetAlign.value_or(MdTextAlign::left);
-      align = chosen == MdTextAlign::center ? "center"
+      align = chosen == MdTextAlign::center  ? "center"
               : chosen == MdTextAlign::right ? "right"
                                              : "left";
     }
@@ -728,20 +763,25 @@ MdView MarkdownBuilder::backGroundText(const std::optional<MdTextStyle>& style,
   const DCTextStyle resolved = code.style->resolve();
   const uint32_t cap = style && style->backgroundColor ? *style->backgroundColor : kDefaultCodeCap;
   const double height = lineHeightOf(resolved);
-  // An empty text with 4 of space on each side.
+  // An empty text with 4 of space on each side and 1 below it.
   constexpr double kCapWidth = 8;
+  constexpr double kCapMarginBelow = 1;
   auto capPiece = [&](bool left) {
     auto box = node("column");
     box->width = kCapWidth;
     box->height = height;
     box->decoration = DCDecoration{};
     box->decoration->fill = cap;
-    box->decoration->radius = left ? IDCAbilityImageLoader::Radii{4, 0, 0, 4}
-                                   : IDCAbilityImageLoader::Radii{0, 4, 4, 0};
+    box->decoration->radius =
+        left ? IDCAbilityImageLoader::Radii{4, 0, 0, 4} : IDCAbilityImageLoader::Radii{0, 4, 4, 0};
+    auto withMargin = node("column");
+    withMargin->width = kCapWidth;
+    withMargin->height = height + kCapMarginBelow;
+    withMargin->children.push_back(box);
     DCInlinePiece piece;
-    piece.view = box;
+    piece.view = withMargin;
     piece.viewWidth = kCapWidth;
-    piece.viewHeight = height;
+    piece.viewHeight = height + kCapMarginBelow;
     MdSpan s;
     s.inlineView = piece;
     return s;
@@ -749,5 +789,10 @@ MdView MarkdownBuilder::backGroundText(const std::optional<MdTextStyle>& style,
   MdSpan holder;
   holder.children = {capPiece(true), code, capPiece(false)};
   MdView v = MdView::text(std::move(holder));
+  // The line is a strut of the code's size: the font's height in the
+  // face the code is set in, and 0.3 of the size as leading.
+  QFont face = resolved.font();
+  face.setFamily(QStringLiteral("PingFang SC"));
+  v.strutHeight = QFontMetricsF(face).height() + 0.3 * resolved.fontSize;
   return v;
 }

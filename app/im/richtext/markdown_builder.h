@@ -58,6 +58,8 @@ struct MdView {
   nlohmann::ordered_json extendedData;
   DCViewPtr view;
   std::string identity;
+  // A text view's least line height (0: its runs' own).
+  double strutHeight = 0;
 
   bool isTextView() const { return span.has_value(); }
   static MdView text(MdSpan span, std::string align = "left", double scale = 1);
@@ -81,6 +83,12 @@ std::string mdFreshIdentity();
 
 // Neighbouring spans of equal recogniser, semantics label and style joined.
 MdSpan mergeSimilarTextSpans(std::vector<MdSpan> spans);
+// The children of a sticky-table cell, neighbouring texts joined: two plain
+// texts into one, their runs wrapped into text runs; two selectable texts
+// into one plain text of their runs as they are. Joined views are left
+// aligned, with `style` under their runs.
+std::vector<MdView> mergeInlineChildren(std::vector<MdView> children,
+                                        const std::optional<MdTextStyle>& style, double scale);
 // Each run of neighbouring text views joined into one text view with
 // `align`; with `richSelection`, text views become selectable views that
 // carry {"type": "text"}.
@@ -101,8 +109,7 @@ class MarkdownElementBuilder {
       const std::optional<MdTextStyle>& parent) {
     return visitElementAfter(element, preferred, parent);
   }
-  virtual std::optional<MdView> visitElementAfter(const MdNode&,
-                                                  const std::optional<MdTextStyle>&,
+  virtual std::optional<MdView> visitElementAfter(const MdNode&, const std::optional<MdTextStyle>&,
                                                   const std::optional<MdTextStyle>&) {
     return std::nullopt;
   }
@@ -117,9 +124,9 @@ class MarkdownBuilderDelegate {
                                      const std::string& title) = 0;
 };
 
-using MdImageBuilder = std::function<DCViewPtr(const std::string& uri,
-                                               const std::optional<std::string>& title,
-                                               const std::optional<std::string>& alt)>;
+using MdImageBuilder =
+    std::function<DCViewPtr(const std::string& uri, const std::optional<std::string>& title,
+                            const std::optional<std::string>& alt)>;
 using MdBulletBuilder =
     std::function<DCViewPtr(int index, BulletStyle style, const std::optional<MdTextStyle>& text,
                             const std::optional<MdTextStyle>& bulletColor)>;
@@ -132,9 +139,9 @@ struct MdTableCell {
 using MdTableRows = std::vector<std::vector<MdTableCell>>;
 
 // Makes the view of a table at its end.
-using MdTableViewBuilder = std::function<DCViewPtr(const std::string& key, const MdNode& table,
-                                                   const MarkdownStyleSheet& sheet,
-                                                   MdTableRows rows)>;
+using MdTableViewBuilder =
+    std::function<DCViewPtr(const std::string& key, const MdNode& table,
+                            const MarkdownStyleSheet& sheet, MdTableRows rows)>;
 
 struct MarkdownBuilderSettings {
   MarkdownBuilderDelegate* delegate = nullptr;

@@ -79,7 +79,7 @@ void StickyTableState::refresh() {
     return;
   }
   const double offset = position_->offset();
-  const bool left = offset > 0, right = offset < *extent, bar = *extent > 0;
+  const bool left = offset > 0, right = offset<*extent, bar = *extent> 0;
   if (left == left_ && right == right_ && bar == bar_) return;
   left_ = left;
   right_ = right;
@@ -148,8 +148,12 @@ DCViewPtr StickyTable::build() {
   auto state = std::make_shared<StickyTableState>();
   auto scroll = node("scroll");
   scroll->scrollX = state->position();
-  scroll->fixedThumb = DCViewNode::FixedThumb{StickyTableState::kThumbLength, kThumbThickness,
-                                              kThumbRadius, kThumbColor, kBarStrip, kBarBottomGap,
+  scroll->fixedThumb = DCViewNode::FixedThumb{StickyTableState::kThumbLength,
+                                              kThumbThickness,
+                                              kThumbRadius,
+                                              kThumbColor,
+                                              kBarStrip,
+                                              kBarBottomGap,
                                               false};
   scroll->children.push_back(renderTable(state));
   auto left = s_.leftShadow ? s_.leftShadow : shadow(true);
@@ -163,6 +167,10 @@ DCViewPtr StickyTable::build() {
   state->scrollView = scroll;
   auto group = node("stack");
   group->children = {scroll, left, right};
+  // The table shows inside rounded corners; the thumb's strip under it is
+  // the scrolled area's own and stays whole.
+  group->clipRadius = kTableRadius;
+  group->clipBottomInset = kBarStrip;
   group->live = state;
   std::weak_ptr<StickyTableState> weak = state;
   auto onFirst = s_.onFirstLayout;
@@ -220,20 +228,19 @@ DCViewPtr MdStickyTableWidget::build() {
   all.insert(all.end(), body.begin(), body.end());
   const MdTableRows& rendered = rows_;
   const MarkdownStyleSheet& sheet = sheet_;
-  const bool rich = logic_ && logic_->isRichTextMsg;
   StickyTable::Settings settings;
   for (size_t c = 0; c < head.front().cells.size(); ++c) {
     StickyTableColumn column;
-    column.cellBuilder = [&rendered, &sheet, rich](const StickyTableColumn&, const TableRowData& row,
-                                                   int r, int ci) -> DCViewPtr {
+    column.cellBuilder = [&rendered, &sheet](const StickyTableColumn&, const TableRowData& row,
+                                             int r, int ci) -> DCViewPtr {
       const std::optional<MdTextStyle> style = r == 0 ? sheet.tableHead : sheet.tableBody;
       if (ci < 0 || static_cast<size_t>(ci) >= row.cells.size() ||
           static_cast<size_t>(r) >= rendered.size() ||
           static_cast<size_t>(ci) >= rendered[r].size()) {
         return errorText(r, ci, style);
       }
-      const auto merged = mergeInlineViews(tableDataToWidget(rendered[r][ci]), "left", rich,
-                                           sheet.textScaleFactor.value_or(1), style);
+      const auto merged = mergeInlineChildren(tableDataToWidget(rendered[r][ci]), style,
+                                              sheet.textScaleFactor.value_or(1));
       auto run = std::make_shared<DCViewNode>();
       run->kind = "wrap";
       run->crossAxis = "center";

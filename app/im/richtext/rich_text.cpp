@@ -230,8 +230,13 @@ DCTextLayoutResult DCRichTextLayout::measure(const DCRichText& text, double maxW
   r.height = laid.height();
   r.lineCount = laid.lines().empty() ? 0 : laid.shownLines();
   r.exceeded = laid.exceeded();
-  if (!laid.lines().empty())
+  if (!laid.lines().empty()) {
     r.lastLineWidth = laid.lines()[laid.shownLines() - 1].line.naturalTextWidth();
+    const auto& first = laid.lines().front();
+    r.firstBaseline = first.line.y() + first.line.ascent();
+  } else {
+    r.firstBaseline = QFontMetricsF(text.style.font()).ascent();
+  }
   if (text.below) {
     const auto below = measure(*text.below, maxWidth);
     r.width = std::max(r.width, below.width);
@@ -306,8 +311,8 @@ std::vector<DCRichTextLayout::PlacedInline> DCRichTextLayout::inlineViews(const 
   return out;
 }
 
-std::vector<DCRichTextLayout::PlacedInline> DCRichTextLayout::paintedPieces(
-    const DCRichText& text, double maxWidth) {
+std::vector<DCRichTextLayout::PlacedInline> DCRichTextLayout::paintedPieces(const DCRichText& text,
+                                                                            double maxWidth) {
   std::vector<PlacedInline> out;
   bool wanted = false;
   for (const auto& piece : text.pieces) wanted = wanted || static_cast<bool>(piece.onPainted);

@@ -56,6 +56,8 @@ struct DCInlinePiece {
   std::function<void()> onTap;
   bool clickCursor = false;
   std::function<void()> onHoverEnter, onHoverExit;
+  // Every movement of the pointer over the piece, its first included.
+  std::function<void()> onHoverMove;
   // A press with the secondary mouse button (the menu target of a card).
   std::function<void()> onSecondaryPress;
   // After every frame that drew the piece: the view that drew it and the
@@ -114,6 +116,8 @@ struct DCTextLayoutResult {
   // The text needs more than `maxLines` lines.
   bool exceeded = false;
   double lastLineWidth = 0;
+  // From the top to the first line's alphabetic baseline.
+  double firstBaseline = 0;
 };
 
 class DCRichTextLayout {

@@ -53,18 +53,6 @@ std::string TypewriterText::stateKey() const {
   return IDCAbilityRichText::printKey(*a_.chatInfo, a_.id);
 }
 
-bool TypewriterText::printUnderWay(const ChatInfo& chat, const std::string& id,
-                                   const std::string& addedKey) {
-  const auto saved =
-      DynamicEngineLogic::getInstance().getKeyValue(IDCAbilityRichText::printKey(chat, id));
-  if (!saved || !saved->is_object() || saved->empty()) {
-    return revealedSetMarksPrinting(
-        "dc_added_" + number(chat.chatId) + "_" + number(chat.sBasemsgid), addedKey);
-  }
-  const auto printing = saved->find("isPrinting");
-  return printing != saved->end() && printing->is_boolean() && printing->get<bool>();
-}
-
 std::string TypewriterText::addedSetKey() const {
   return "dc_added_" + number(a_.chatInfo->chatId) + "_" + number(a_.chatInfo->sBasemsgid);
 }
@@ -122,8 +110,7 @@ void TypewriterText::_loadNormalData() {
 void TypewriterText::_loadRichTextData() {
   auto& engineLogic = DynamicEngineLogic::getInstance();
   log(std::string("periodic updateMode:") + (engineLogic.updateMode ? "true" : "false"));
-  if ((!a_.logic || a_.logic->needFlowPrint == 0) && !engineLogic.updateMode &&
-      !printUnderWay(*a_.chatInfo, a_.id, a_.addedKey)) {
+  if ((!a_.logic || a_.logic->needFlowPrint == 0) && !engineLogic.updateMode) {
     moveToLast();
     _saveData();
     interval_ = 0;

@@ -46,13 +46,6 @@ class TypewriterText : public DCLiveText {
 
   std::string stateKey() const;
   std::string addedSetKey() const;
-  // Whether the typewriter of element `id` in `chat` (listed as `addedKey`
-  // in its message's revealed set) started a print and has not finished it:
-  // its saved state says so, or, before its first tick saved one, the
-  // revealed set. A rebuild after the card's own print ended lets such a
-  // print go on rather than jump to its end.
-  static bool printUnderWay(const ChatInfo& chat, const std::string& id,
-                            const std::string& addedKey);
   int64_t interval() const { return interval_; }
   int64_t everyPrintLength() const { return everyPrintLength_; }
   bool printComplete() const { return printComplete_; }

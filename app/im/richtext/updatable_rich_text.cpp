@@ -156,7 +156,10 @@ std::vector<DCInlinePiece> UpdatableRichText::_getTruncatedTextSpans(
         DCInlinePiece head = p;
         const int keep = std::max(0, cut - length - 1);
         head.text = QString::fromStdString(p.text).left(keep).toStdString();
-        if (keep == 0) head.onHoverEnter = head.onHoverExit = nullptr;
+        if (keep == 0) {
+          head.onHoverEnter = head.onHoverExit = nullptr;
+          head.onHoverMove = nullptr;
+        }
         out.push_back(std::move(head));
         return out;
       }

@@ -10,10 +10,10 @@
 
 #include "app/l10n/message_service.h"
 #include "app/l10n/s.h"
-#include "app/meeting/ai/conf_aigc/lottie_asset_view.h"
 #include "app/meeting/extras/asset_picture.h"
 #include "app/shell/controls/animation_controller.h"
 #include "app/shell/controls/desktop_hover_button.h"
+#include "app/shell/controls/lottie_asset_view.h"
 #include "app/shell/controls/pointer_region.h"
 
 namespace {
@@ -155,7 +155,7 @@ ConfGuidePopupJoinMidWay::ConfGuidePopupJoinMidWay(QWidget* context, std::functi
 }
 
 LottieAssetView* ConfGuidePopupJoinMidWay::_getAnimation(QWidget* parent,
-                                                        AnimationController& played) {
+                                                         AnimationController& played) {
   auto* view = new LottieAssetView(kAnimation, kAnimationSide, kAnimationSide, played, parent);
   played.setDuration(view->durationMs());
   played.forward();
@@ -191,8 +191,9 @@ QWidget* ConfGuidePopupJoinMidWay::buildCustomContent(QWidget*) {
   panel->setGeometry(kPanelInset, kPanelTop, size.width() - 2 * kPanelInset,
                      size.height() - kPanelTop - kPanelInset);
   int y = 12;
-  for (const auto& [label, value] : {std::pair{currentTip_, topic_}, std::pair{recentTip_, recentText_},
-                                     std::pair{mentionTip_, mentionText_}}) {
+  for (const auto& [label, value] :
+       {std::pair{currentTip_, topic_}, std::pair{recentTip_, recentText_},
+        std::pair{mentionTip_, mentionText_}}) {
     QWidget* row = _buildRowContent(panel, label, value);
     if (!row) continue;
     row->move(0, y);
@@ -217,7 +218,8 @@ QWidget* ConfGuidePopupJoinMidWay::_buildRowContent(QWidget* parent, const QStri
   const int left = 8 + 4 + 3;
   const int room = row->width() - left - 3 - 8;
   const int box = english() ? 200 : 142;
-  int labelWidth = static_cast<int>(std::ceil(QFontMetricsF(labelStyle.font).horizontalAdvance(label)));
+  int labelWidth =
+      static_cast<int>(std::ceil(QFontMetricsF(labelStyle.font).horizontalAdvance(label)));
   int valueWidth = std::min(box, room - labelWidth);
   // A long label leaves the value a readable part of the row.
   if (valueWidth < kMinValueWidth) {

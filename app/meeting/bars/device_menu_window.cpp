@@ -27,7 +27,8 @@ FloatMenuAnchor FloatMenuAnchor::fromArgs(const nlohmann::ordered_json& args,
                                           const std::string& logTag) {
   namespace a = float_menu_args;
   FloatMenuAnchor anchor;
-  anchor.origin = QPointF(a::number(args, "originX", 0, logTag), a::number(args, "originY", 0, logTag));
+  anchor.origin =
+      QPointF(a::number(args, "originX", 0, logTag), a::number(args, "originY", 0, logTag));
   anchor.arrowEdge = a::arrowEdge(args);
   return anchor;
 }
@@ -51,7 +52,9 @@ double deviceMenuWidth(ConfMenuData& data) {
 
 DeviceMenuPage::DeviceMenuPage(const nlohmann::ordered_json& args, const char* logTag,
                                QWidget* parent)
-    : FloatMenuPage(nullptr, parent), logTag_(logTag), anchor_(FloatMenuAnchor::fromArgs(args, logTag)) {
+    : FloatMenuPage(nullptr, parent),
+      logTag_(logTag),
+      anchor_(FloatMenuAnchor::fromArgs(args, logTag)) {
   setPlacement(centredOn(anchor_.origin, anchor_.arrowEdge));
   if (args.is_object()) {
     auto it = args.find("params");
@@ -62,10 +65,8 @@ DeviceMenuPage::DeviceMenuPage(const nlohmann::ordered_json& args, const char* l
 void DeviceMenuPage::showMenu(std::optional<ConfMenuData> data) {
   menuData_ = std::move(data);
   if (!menuData_) {
+    // Without data the menu is an empty box that asks for no frame.
     setBody(nullptr);
-    // Hidden and empty, the page would stay open with its opener's arrow
-    // marked; closing it tells the opener.
-    closeFloatMenu();
     return;
   }
   ConfSubTitleMenuWidget menu;

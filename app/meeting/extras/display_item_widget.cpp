@@ -55,12 +55,14 @@ class SpacedText {
   // above the first line reads as the first, below the last as the last.
   int positionAt(QPointF point, double width) const {
     const Laid& laid = laidOut(width);
-    const int row = std::max(0, static_cast<int>(std::floor(point.y() / (font_.pixelSize() * kLineHeight))));
+    const int row =
+        std::max(0, static_cast<int>(std::floor(point.y() / (font_.pixelSize() * kLineHeight))));
     int seen = 0;
     int position = 0;
     for (const Paragraph& p : laid.paragraphs)
       for (int i = 0; i < p.layout->lineCount(); ++i) {
-        position = p.offset + p.layout->lineAt(i).xToCursor(point.x(), QTextLine::CursorBetweenCharacters);
+        position =
+            p.offset + p.layout->lineAt(i).xToCursor(point.x(), QTextLine::CursorBetweenCharacters);
         if (seen++ == row) return position;
       }
     return position;
@@ -73,7 +75,8 @@ class SpacedText {
   void selectWordAt(int position) {
     QTextBoundaryFinder words(QTextBoundaryFinder::Word, text_);
     words.setPosition(std::clamp(position, 0, static_cast<int>(text_.size())));
-    const int start = words.isAtBoundary() ? words.position() : static_cast<int>(words.toPreviousBoundary());
+    const int start =
+        words.isAtBoundary() ? words.position() : static_cast<int>(words.toPreviousBoundary());
     words.setPosition(std::max(0, start));
     const int end = static_cast<int>(words.toNextBoundary());
     select(start, end < 0 ? static_cast<int>(text_.size()) : end);
@@ -138,6 +141,7 @@ class DisplayItemView : public QWidget {
         value_(item.value, itemStyle().font) {
     setObjectName(QStringLiteral("DisplayItemWidget"));
     setAccessibleName(item.label + item.value);
+    setProperty("labelWidth", labelWidth_);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -228,11 +232,6 @@ class DisplayItemView : public QWidget {
 
 }  // namespace
 
-double DisplayItemWidget::labelColumnFor(const std::vector<QString>& labels) {
-  const QFontMetricsF metrics(itemStyle().font);
-  double widest = kDefaultLabelWidth;
-  for (const QString& label : labels) widest = std::max(widest, std::ceil(metrics.horizontalAdvance(label)));
-  return widest;
+QWidget* DisplayItemWidget::build(QWidget* parent) const {
+  return new DisplayItemView(*this, parent);
 }
-
-QWidget* DisplayItemWidget::build(QWidget* parent) const { return new DisplayItemView(*this, parent); }

@@ -54,17 +54,12 @@ std::shared_ptr<ZelkMeetingManageService> manageService() {
   return ZelkMeetingModuleCenter::shared().read<ZelkMeetingManageService>();
 }
 
-// The user shares a screen in this conference.
-bool sharesScreen(const Conference& c) {
-  const auto& me = c.currentMember();
-  return me && c.shareData.shareMember && c.shareData.shareMember->uid == me->uid &&
-         c.shareData.shareType == ZelkMeetingShareType::screen;
-}
-
-void stopOwnScreenShare(const Conference& c) {
-  if (!sharesScreen(c)) return;
+// A phone call leaves a desktop share running: the content service's
+// phone-share stop is the screen-recording extension's, which this platform
+// has not got.
+void stopOwnScreenShare() {
   if (auto content = ZelkMeetingModuleCenter::shared().read<ZelkMeetingContentService>())
-    content->stopAllShare();
+    content->stopMobileScreenShare();
 }
 
 }  // namespace
@@ -218,13 +213,8 @@ QCoro::Task<void> ZelkConferenceService::sendBackgroundStatus(BackgroundStatus s
   options.askUid = std::to_string(selfUid());
   options.selfAction = MultimediaStatusSelfAction::background_change;
   options.backgroundData = conference->backgroundData;
-  auto retry = std::make_shared<CommonRetryInfo>();
-  retry->command = "status";
-  retry->retryTag = kBackgroundRetryTag;
-  retry->retryCount = kStatusRetryCount;
-  retry->initalRetryCount = kStatusRetryCount;
-  retry->retryInterval = kStatusRetryIntervalSeconds * 1000;
-  options.timeoutRetryInfo = retry;
+  auto retry = conference->netTips.statusRetryInfo(kBackgroundRetryTag);
+  options.timeoutRetryInfo = co_await std::move(retry);
   std::optional<MultimediaStatusResponse> reply;
   try {
     auto request = BaseWrapperCommand::create<MultimediaStatusRequest>(conference->cid, options);
@@ -253,7 +243,7 @@ void ZelkConferenceService::_systemPstnCallStateEvent(const Json& params) {
   auto& rtc = ZelkTeklSdkWrapper::instance();
   switch (pstnCallState) {
     case SystemPstnCallState::incoming:
-      stopOwnScreenShare(*currentConf);
+      stopOwnScreenShare();
       ZelkMeetingToastManager::show(S().call_state_in_call_tip());
       break;
     case SystemPstnCallState::connected:
@@ -316,7 +306,7 @@ QCoro::Task<void> ZelkConferenceService::startLeaveTemporary() {
       notifyConferenceMemberChanged(*conference, me);
     }
   }
-  stopOwnScreenShare(*conference);
+  stopOwnScreenShare();
   // The microphone goes quiet either way; the camera only when it is on.
   const MemberPtr me = conference->currentMember();
   auto manage = manageService();

@@ -2,8 +2,8 @@
 // annotation lies over the current screen share. A board opens on the plugin
 // once the signalling and the RTC engine have both announced it.
 #include "app/l10n/s.h"
-#include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
 #include "app/meeting/channels/multimedia_requests.h"
+#include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_conference_service.h"
@@ -52,13 +52,10 @@ void ZelkMeetingContentService::_startRezizodivi(const std::optional<std::string
   auto board = std::make_shared<ZelkRezizOdiviData>();
   try {
     board->updateWhiteBase64(*shareData);
-  } catch (const std::exception& e) {
-    board->type = ZelkRezizOdiviType::none;
-  }
-  // A text that names no board would unpin the user and cache under "".
-  if (board->type == ZelkRezizOdiviType::none || board->rezizOdiviId.empty()) {
-    MeetingLog::error(kTag, MeetingContext::rezizodivi, "start_rezizodivi share data malformed");
-    return;
+  } catch (const base64_text::Base64FormatError&) {
+    // A text that names no board leaves an empty record, which the start
+    // goes on with.
+    board = std::make_shared<ZelkRezizOdiviData>();
   }
   auto& share = conf->shareData;
   auto& conferences = conferenceService();
@@ -81,7 +78,7 @@ void ZelkMeetingContentService::_startRezizodivi(const std::optional<std::string
     conferences.autoSwitchToSpeakerMode();
   }
   const std::string id = board->rezizOdiviId;
-  share.signalledRezizodivis[id] = board;
+  share.signalledRezizodivis.put(id, board);
   conf->isMeeting = true;
   _allRezizodiviDataArrived("_startRezizodivi from server ");
   notifyShareTypeStateChanged();
@@ -108,8 +105,7 @@ void ZelkMeetingContentService::_allRezizodiviDataArrived(const std::string& sou
   auto& share = conf->shareData;
   for (const auto& [id, board] : share.signalledRezizodivis) {
     auto rtc = share.rtcRezizodivis.find(id);
-    if (rtc == share.rtcRezizodivis.end() || openedBoards_.count(id)) continue;
-    openedBoards_.insert(id);
+    if (rtc == share.rtcRezizodivis.end()) continue;
     share.rezizOdiviData = board;
     const bool annotation = board->type == ZelkRezizOdiviType::annotate;
     LocalReport::uploadReport(
@@ -135,13 +131,7 @@ void ZelkMeetingContentService::_startRezizodiviSuccess() {
     sponsor = std::stoll(board.sponsorId);
   } catch (const std::exception&) {
   }
-  if (auto member = conf->getMemberById(sponsor)) {
-    share.shareMember = member;
-  } else {
-    // Keep who is shown rather than pin nobody.
-    MeetingLog::waring(kTag, MeetingContext::rezizodivi,
-                       "_startRezizodiviSuccess no member for sponsor " + board.sponsorId);
-  }
+  share.shareMember = conf->getMemberById(sponsor);
   if (share.shareMember) share.shareMember->sharing = true;
   if (board.type == ZelkRezizOdiviType::rezizOdivi) {
     if (share.shareMember)
@@ -179,7 +169,8 @@ void ZelkMeetingContentService::_updateRezizodivi(const std::optional<std::strin
   try {
     board.updateWhiteBase64(*shareData);
   } catch (const std::exception& e) {
-    MeetingLog::error(kTag, MeetingContext::rezizodivi, std::string("update_rezizodivi ") + e.what());
+    MeetingLog::error(kTag, MeetingContext::rezizodivi,
+                      std::string("update_rezizodivi ") + e.what());
     return;
   }
   if (board.state == ZelkRezizOdiviState::drawing && !board.allowAdd) {
@@ -232,14 +223,12 @@ void ZelkMeetingContentService::_cancelRezizodivi(const MemberPtr& member,
     MeetingLog::info(kTag, MeetingContext::rezizodivi, "clear all notify cache");
     share.signalledRezizodivis.clear();
     share.rtcRezizodivis.clear();
-    openedBoards_.clear();
   } else {
     const std::string& id = parts[0];
     if (share.signalledRezizodivis.erase(id))
       MeetingLog::info(kTag, MeetingContext::rezizodivi, "remove zelkNotifyCache cache " + id);
     if (share.rtcRezizodivis.erase(id))
       MeetingLog::info(kTag, MeetingContext::rezizodivi, "remove teklNotifyCache cache " + id);
-    openedBoards_.erase(id);
   }
   notifyRezizodiviStateChanged(MultimediaStatusSelfAction::cancel_rezizodivi,
                                member ? std::optional<int64_t>(member->uid) : std::nullopt);
@@ -276,10 +265,12 @@ void ZelkMeetingContentService::teklSDKRezizodiviStartEvent(int64_t, const std::
   try {
     record = ZelkTeklRezizOdiviData::fromJson(ccInfo);
   } catch (const std::exception& e) {
-    MeetingLog::error(kTag, MeetingContext::rezizodivi, std::string("rezizodivi start ") + e.what());
+    MeetingLog::error(kTag, MeetingContext::rezizodivi,
+                      std::string("rezizodivi start ") + e.what());
     return;
   }
-  if (record.code != ZelkTeklRezizodiviCode::ok && record.code != ZelkTeklRezizodiviCode::dupStart) {
+  if (record.code != ZelkTeklRezizodiviCode::ok &&
+      record.code != ZelkTeklRezizodiviCode::dupStart) {
     ZelkMeetingToastManager::show(record.errorDesc);
     return;
   }
@@ -314,7 +305,8 @@ void ZelkMeetingContentService::teklSDKQueryState(ZelkTeklQueryType type, bool e
   try {
     record = ZelkTeklRezizOdiviData::fromJson(cc);
   } catch (const std::exception& e) {
-    MeetingLog::error(kTag, MeetingContext::rezizodivi, std::string("rezizodivi query ") + e.what());
+    MeetingLog::error(kTag, MeetingContext::rezizodivi,
+                      std::string("rezizodivi query ") + e.what());
     return;
   }
   auto conf = currentConf();

@@ -54,8 +54,7 @@ int64_t ConfAigcDataConvert::stringToInt(const std::optional<std::string>& text)
   int64_t value = 0;
   const char* end = text->data() + text->size();
   const auto [stop, ec] = std::from_chars(text->data(), end, value);
-  if (ec != std::errc() || stop != end)
-    throw MeetingFormatError("not a decimal integer: " + *text);
+  if (ec != std::errc() || stop != end) throw MeetingFormatError("not a decimal integer: " + *text);
   return value;
 }
 
@@ -64,11 +63,6 @@ AigcContentList ConfAigcDataConvert::convertAigcItem(const AigcItem& item) {
   if (!item.content || item.content->empty()) return result;
   const int64_t self = MeetingUserDirectory::current().currentUid();
   auto conference = ZelkMeetingBaseService::currentConf();
-  auto skipped = [&](const std::string& why) {
-    MeetingLog::error(kTag, MeetingContext::aigc,
-                      "convertAigcItem skips an entry of " + item.aigcId.value_or("") + "_" +
-                          item.segmentId.value_or("") + ": " + why);
-  };
   for (const AigcContentItemPtr& element : *item.content) {
     if (auto* topic = dynamic_cast<const AigcContentTopicItem*>(element.get())) {
       if (topic->type == std::optional<std::string>("topic")) {
@@ -93,13 +87,8 @@ AigcContentList ConfAigcDataConvert::convertAigcItem(const AigcItem& item) {
       for (const auto& value : todos->value.value_or(std::vector<AigcContentTodoValueItem>{})) {
         const std::string uidText = value.uid.value_or("");
         if (uidText.empty()) continue;
-        int64_t uid = 0;
-        try {
-          uid = stringToInt(uidText);
-        } catch (const MeetingFormatError& e) {
-          skipped(e.what());
-          continue;
-        }
+        // A uid that is no decimal integer fails the whole conversion.
+        const int64_t uid = stringToInt(uidText);
         if (uid != self) continue;
         auto out = fresh<QeBMConfAIGCTodo>();
         out->processAigcItem(item);
@@ -114,13 +103,7 @@ AigcContentList ConfAigcDataConvert::convertAigcItem(const AigcItem& item) {
     } else if (auto* points = dynamic_cast<const AigcContentPointItem*>(element.get())) {
       for (const auto& value : points->value.value_or(std::vector<AigcContentPointValueItem>{})) {
         if (!value.isBoss.value_or(false) && !value.isFollower.value_or(false)) continue;
-        int64_t uid = 0;
-        try {
-          uid = stringToInt(value.uid);
-        } catch (const MeetingFormatError& e) {
-          skipped(e.what());
-          continue;
-        }
+        const int64_t uid = stringToInt(value.uid);
         auto out = fresh<QeBMConfAIGCPoint>();
         out->processAigcItem(item);
         out->type = "point";
@@ -142,15 +125,8 @@ AigcContentList ConfAigcDataConvert::convertAigcItem(const AigcItem& item) {
       }
     } else if (auto* qas = dynamic_cast<const AigcContentQaItem*>(element.get())) {
       for (const auto& value : qas->value.value_or(std::vector<AigcContentQaValueItem>{})) {
-        int64_t questioner = 0;
-        int64_t answerer = 0;
-        try {
-          questioner = stringToInt(value.questionerUid);
-          answerer = stringToInt(value.answererUid);
-        } catch (const MeetingFormatError& e) {
-          skipped(e.what());
-          continue;
-        }
+        const int64_t questioner = stringToInt(value.questionerUid);
+        const int64_t answerer = stringToInt(value.answererUid);
         auto out = fresh<QeBMConfAIGCQa>();
         out->processAigcItem(item);
         out->type = "qa";
@@ -201,8 +177,8 @@ std::shared_ptr<QeBMConfAIGCJoinMidWay> ConfAigcDataConvert::convertJoinMidWayIt
     item->mentions = listAt("mentions");
     if (item->mentions)
       for (const Json& mention : *item->mentions) {
-        const Json* users = mention.is_object() ? model_json::setValue(mention, "relatedUserList")
-                                                : nullptr;
+        const Json* users =
+            mention.is_object() ? model_json::setValue(mention, "relatedUserList") : nullptr;
         item->relatedUserList = users ? std::optional<Json>(*users) : std::nullopt;
       }
     return item;
@@ -354,9 +330,8 @@ AigcContentList ConfAigcDataConvert::sortAigcData(const AigcContentList& current
     }
   }
   if (inputs.recordList) {
-    std::erase_if(list, [](const AigcContentPtr& x) {
-      return as<QeBMConfAIGCRecordMessage>(x) != nullptr;
-    });
+    std::erase_if(
+        list, [](const AigcContentPtr& x) { return as<QeBMConfAIGCRecordMessage>(x) != nullptr; });
     list.insert(list.end(), inputs.recordList->begin(), inputs.recordList->end());
   }
   // Absent times and weights count as 0 on both sides; equal keys keep the

@@ -128,8 +128,8 @@ class ZelkConferenceService : public ZelkMeetingBaseService, public HostMessageR
   void notifyQueryOfflineAliveConfFinished(const std::vector<ServerConference>& conferences);
 
   // ---- joining and leaving --------------------------------------------------
-  QCoro::Task<void> joinConference(std::shared_ptr<Conference> conference,
-                                   bool checkJoining = true, bool keepAlive = false);
+  QCoro::Task<void> joinConference(std::shared_ptr<Conference> conference, bool checkJoining = true,
+                                   bool keepAlive = false);
   QCoro::Task<void> leaveConference(std::shared_ptr<Conference> conference, int64_t reason = 1,
                                     bool isFromMySide = true,
                                     std::optional<std::string> errorMsg = std::nullopt);
@@ -216,9 +216,6 @@ class ZelkConferenceService : public ZelkMeetingBaseService, public HostMessageR
   // Posts a live broadcast's link to the chats the host names.
   QCoro::Task<void> _startLiveShare(Json params);
   engine::TimerId backgroundReportTimer = 0;
-  // The network-tips configuration's built-in resend rule of status reports.
-  static constexpr int64_t kStatusRetryCount = 3;
-  static constexpr int64_t kStatusRetryIntervalSeconds = 5;
 
   // ---- member lists ------------------------------------------------------------
   QCoro::Task<void> refreshMembersOfConference(std::shared_ptr<Conference> conference,
@@ -231,8 +228,7 @@ class ZelkConferenceService : public ZelkMeetingBaseService, public HostMessageR
   // reply is handled later; no reply shows "Action failed".
   void updateOfflineMember(int64_t uid);
   QCoro::Task<void> updateConfMembers(std::shared_ptr<Conference> conference,
-                                      std::vector<int64_t> imidList,
-                                      std::vector<MemberPtr> members,
+                                      std::vector<int64_t> imidList, std::vector<MemberPtr> members,
                                       std::vector<std::string> phoneList);
   QCoro::Task<MemberPtr> getConferenceMember(int64_t uid);
   void _addJoinedMember(const MemberPtr& member);
@@ -313,8 +309,7 @@ class ZelkConferenceService : public ZelkMeetingBaseService, public HostMessageR
   void setConfJoinFailCause(Conference* conference, int64_t code);
   void setConfCancelNotifyCause(Conference* conference, const MultimediaCancelNotify& notify);
   void setConfRejectNotifyMultiCause(Conference* conference, const MultimediaRejectNotify& notify);
-  void setConfRejectNotifyDoubleCause(Conference& conference,
-                                      const MultimediaRejectNotify& notify);
+  void setConfRejectNotifyDoubleCause(Conference& conference, const MultimediaRejectNotify& notify);
   void setConfRejectCauseFromMyOtherClient(Conference* conference);
   void setConfCallStateErrorCause(Conference* conference, ZelkTeklCallStateReasonType reason);
   static bool isPstnError(const std::optional<std::string>& plat, std::optional<int64_t> code);

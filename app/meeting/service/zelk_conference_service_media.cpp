@@ -48,11 +48,16 @@ void appendSample(Json& lists, const std::string& key, const Json& value) {
 int64_t statusCode(std::optional<MemberNetworkStatus> s) {
   if (!s) return -1;
   switch (*s) {
-    case MemberNetworkStatus::good: return 0;
-    case MemberNetworkStatus::medium: return 1;
-    case MemberNetworkStatus::bad: return 2;
-    case MemberNetworkStatus::disconnect: return 3;
-    default: return -1;
+    case MemberNetworkStatus::good:
+      return 0;
+    case MemberNetworkStatus::medium:
+      return 1;
+    case MemberNetworkStatus::bad:
+      return 2;
+    case MemberNetworkStatus::disconnect:
+      return 3;
+    default:
+      return -1;
   }
 }
 
@@ -186,17 +191,19 @@ void ZelkConferenceService::teklSDKAudioMediaStateChanged(int64_t eventType, int
     notifySdkAudioDeviceError();
     MeetingLog::info(kMediaTag, MeetingContext::audio,
                      "[SDK Callback] onAudioMediaState, mediaEventType:deviceInfo, media value:" +
-                         std::to_string(value) + ", lastAudioMediaStatus:" +
-                         std::to_string(currentConf->audioMediaStatus));
+                         std::to_string(value) +
+                         ", lastAudioMediaStatus:" + std::to_string(currentConf->audioMediaStatus));
     refreshAudioMediaStatus(value, eventType);
     if (VoipABTestConfig::auto_restart_coreaudio()) {
-      if (value == 18) notifyAudioDeviceException("ZKRtcAudioMediaCbType.deviceInfo", "CAP_NO_DATA");
+      if (value == 18)
+        notifyAudioDeviceException("ZKRtcAudioMediaCbType.deviceInfo", "CAP_NO_DATA");
       if (value == 19) notifyAudioDeviceRecoverd();
     }
   } else if (eventType == 5) {
-    MeetingLog::waring(kMediaTag, MeetingContext::audio,
-                       "[SDK Callback] onAudioMediaState mediastatus." + std::to_string(value) +
-                           ", lastAudioMediaStatus:" + std::to_string(currentConf->audioMediaStatus));
+    MeetingLog::waring(
+        kMediaTag, MeetingContext::audio,
+        "[SDK Callback] onAudioMediaState mediastatus." + std::to_string(value) +
+            ", lastAudioMediaStatus:" + std::to_string(currentConf->audioMediaStatus));
     currentConf->disconnectCause = 75;
   }
 }
@@ -247,14 +254,13 @@ void ZelkConferenceService::notifyAudioDeviceException(const std::string& scene,
   const std::string text = it == kTexts.end() ? "" : it->second;
   MeetingLog::info(kMediaTag, MeetingContext::audioDeviceError,
                    "scene = " + scene + ", reason = " + reason + ", errorMsg=" + text);
-  sendMessageToHost("audio_device_exception",
-                    Json{{"scene", scene},
-                         {"reason", reason},
-                         {"audio_media_status", status},
-                         {"err_msg", text},
-                         {"cid", currentConf ? currentConf->cid : 0},
-                         {"restart_audio", true},
-                         {"tip_msg", tipMsg}});
+  sendMessageToHost("audio_device_exception", Json{{"scene", scene},
+                                                   {"reason", reason},
+                                                   {"audio_media_status", status},
+                                                   {"err_msg", text},
+                                                   {"cid", currentConf ? currentConf->cid : 0},
+                                                   {"restart_audio", true},
+                                                   {"tip_msg", tipMsg}});
 }
 
 void ZelkConferenceService::notifyAudioDeviceRecoverd(const std::string& reason) {
@@ -287,9 +293,9 @@ QCoro::Task<void> ZelkConferenceService::audioSetEnhaceDenoise() {
                        std::string("User has previously set the denoise mode: ") + truth(enable));
     } else {
       enable = VoipABTestConfig::advance_reduction_mode();
-      MeetingLog::info(kMediaTag, MeetingContext::audio,
-                       std::string("User has not set denoise mode, take the default value: ") +
-                           truth(enable));
+      MeetingLog::info(
+          kMediaTag, MeetingContext::audio,
+          std::string("User has not set denoise mode, take the default value: ") + truth(enable));
     }
   }
   auto set = ZelkTeklSdkWrapper::instance().audioSetEnhaceDenoiseStatus(enable);
@@ -320,14 +326,15 @@ void ZelkConferenceService::updateAIState() {
   notifyConfGetMembersComplete();
 }
 
-void ZelkConferenceService::_startSmartRecordForAuto(const std::shared_ptr<Conference>& conference) {
+void ZelkConferenceService::_startSmartRecordForAuto(
+    const std::shared_ptr<Conference>& conference) {
   const bool aiRecord =
       conference && conference->businessExtra && conference->businessExtra->aiRecord == 1;
   if (!smartRecordForSDKConnect || !(smartRecordForGetMember || aiRecord)) {
     MeetingLog::info(kMediaTag, MeetingContext::smartRecord,
                      std::string("_startSmartRecordForAuto : smartRecordForGetMember : ") +
-                         truth(smartRecordForGetMember) + " , smartRecordForSDKConnect : " +
-                         truth(smartRecordForSDKConnect));
+                         truth(smartRecordForGetMember) +
+                         " , smartRecordForSDKConnect : " + truth(smartRecordForSDKConnect));
     return;
   }
   if (!conference || conference->encrypt || conference->smartRecord.isRecording) return;
@@ -349,9 +356,8 @@ void ZelkConferenceService::_startSmartRecordForAuto(const std::shared_ptr<Confe
   }
   const User user = MeetingUserDirectory::current().currentUser();
   const MemberPtr& self = conference->currentMember();
-  if (conference->meetingSource == MeetingSource::interview &&
-      user.corpId == kAutoRecordCorpId && user.corpAuthed == true && self && self->isHost &&
-      !conference->interviewAutoRecord) {
+  if (conference->meetingSource == MeetingSource::interview && user.corpId == kAutoRecordCorpId &&
+      user.corpAuthed == true && self && self->isHost && !conference->interviewAutoRecord) {
     conference->interviewAutoRecord = true;
     engine::detach(record->smartRecordAction(true));
     MeetingLog::info(kMediaTag, MeetingContext::smartRecord,
@@ -416,12 +422,10 @@ QCoro::Task<void> ZelkConferenceService::_networkQualityReport(MemberPtr member,
   auto request = BaseWrapperCommand::create<MultimediaStatusRequest>(conference->cid, options);
   auto send = protocolProcessor().sendStatusRequest(std::move(request));
   const auto reply = co_await std::move(send);
-  if (reply && reply->code == 200) {
+  if (!reply) {
+    MeetingLog::error(kMediaTag, MeetingContext::net, "网络信号上报失败");
+  } else if (reply->code == 200) {
     MeetingLog::info(kMediaTag, MeetingContext::net, "网络信号上报成功");
-  } else {
-    MeetingLog::error(kMediaTag, MeetingContext::net,
-                      std::string("网络信号上报失败") +
-                          (reply ? ", code = " + std::to_string(reply->code.value_or(0)) : ""));
   }
 }
 
@@ -456,7 +460,8 @@ void ZelkConferenceService::teklVideoFrameStart(const RenderViewRef& view) {
       FeedBackExtensions::screenShareTimeCostReport(currentConf, LogShareScreenReasonType::Normal));
 }
 
-void ZelkConferenceService::changeDisplayMode(ZelkVideoDisplayMode mode, const std::string& reason) {
+void ZelkConferenceService::changeDisplayMode(ZelkVideoDisplayMode mode,
+                                              const std::string& reason) {
   const bool shared = currentConf && currentConf->shareData.shareType != ZelkMeetingShareType::none;
   if (!currentConf || (reason == "manual" && shared)) {
     MeetingLog::info(kMediaTag, MeetingContext::video, "当前处于共享中，不能切换视频显示模式");
@@ -497,10 +502,10 @@ void ZelkConferenceService::updateAutoMember(const MemberPtr& member) {
 void ZelkConferenceService::updateMemberLocalForceMasterType(const MemberPtr& member,
                                                              ZelkMeetingForceMasterType type,
                                                              const std::string& source) {
-  MeetingLog::waring(kMediaTag, MeetingContext::video,
-                     "updateMemberLocalForceMasterType uid:" +
-                         std::to_string(member ? member->uid : 0) +
-                         " name:" + (member ? member->account.value_or("") : "") +
-                         " type:" + enumText(type) + " source:" + source);
+  MeetingLog::waring(
+      kMediaTag, MeetingContext::video,
+      "updateMemberLocalForceMasterType uid:" + std::to_string(member ? member->uid : 0) +
+          " name:" + (member ? member->account.value_or("") : "") + " type:" + enumText(type) +
+          " source:" + source);
   if (member) member->localForceMasterType = type;
 }

@@ -3,9 +3,9 @@
 #include <QByteArray>
 #include <sstream>
 
+#include "app/l10n/s.h"
 #include "app/meeting/channels/multimedia_requests.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
-#include "app/l10n/s.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/data/zelk_meeting_share_data.h"
 #include "app/meeting/model/report/meeting_log.h"
@@ -150,9 +150,8 @@ std::string ZelkMeetingContentService::_createRezizodiviShareData(const std::str
   const std::string time = std::to_string(engine::now());
   const auto& board = conf ? *conf->shareData.rezizOdiviData : ZelkRezizOdiviData();
   auto flag = [](bool b) { return b ? std::string("1") : std::string("0"); };
-  return std::to_string(cid) + "@" + uid + "@" + time + "|" + kind + "|" + uid + "|" + time +
-         "|" + flag(board.allowAdd) + "," + flag(board.allowModify) + "," +
-         flag(board.allowDisplay);
+  return std::to_string(cid) + "@" + uid + "@" + time + "|" + kind + "|" + uid + "|" + time + "|" +
+         flag(board.allowAdd) + "," + flag(board.allowModify) + "," + flag(board.allowDisplay);
 }
 
 int64_t ZelkMeetingContentService::setAudioShareStatus(bool share) {
@@ -170,6 +169,14 @@ void ZelkMeetingContentService::clearLocalShareState() {
 
 void ZelkMeetingContentService::registerExtension() { ZelkShareScreenExtensionManager::shared(); }
 
+void ZelkMeetingContentService::stopMobileScreenShare() {
+  auto conf = currentConf();
+  const bool sharing = conf && conf->shareData.shareType == ZelkMeetingShareType::screen &&
+                       isSelf(*conf, conf->shareData.shareMember);
+  if (sharing || recordStatus == ZelkShareScreenRecordingStatus::inRecording)
+    ZelkShareScreenExtensionManager::shared();
+}
+
 void ZelkMeetingContentService::onConferenceEnded(Conference&) {
   engine::detach(ZelkRezizOdiviWrapper::instance().closeRezizOdivi());
 }
@@ -180,15 +187,16 @@ void ZelkMeetingContentService::wbSDKCosedSuccess() {
 
 void ZelkMeetingContentService::_stopCurrentContent(const MemberPtr& member) {
   auto conf = currentConf();
-  MeetingLog::info(kTag, MeetingContext::normal,
-                   "_stopCurrentContent: curShareMember = " +
-                       (conf && conf->shareData.shareMember
-                            ? std::to_string(conf->shareData.shareMember->uid)
-                            : std::string("null")) +
-                       ", member=" + (member ? std::to_string(member->uid) : "null"));
+  MeetingLog::info(
+      kTag, MeetingContext::normal,
+      "_stopCurrentContent: curShareMember = " +
+          (conf && conf->shareData.shareMember ? std::to_string(conf->shareData.shareMember->uid)
+                                               : std::string("null")) +
+          ", member=" + (member ? std::to_string(member->uid) : "null"));
   _cancelScreenShare(member);
-  _cancelRezizodivi(member, conf ? std::optional<std::string>(conf->shareData.rezizOdiviData->base64Str())
-                                 : std::nullopt);
+  _cancelRezizodivi(member,
+                    conf ? std::optional<std::string>(conf->shareData.rezizOdiviData->base64Str())
+                         : std::nullopt);
   _cancelLumShare(member);
 }
 
@@ -256,9 +264,8 @@ void ZelkMeetingContentService::releaseLocalShare(const Conference& conf,
 }
 
 void ZelkMeetingContentService::showKickedToastLater() {
-  engine::Scheduler::current().singleShot(kKickedToastDelayMs, [] {
-    ToastUtil::show(S().conf_share_kicked_by_other());
-  });
+  engine::Scheduler::current().singleShot(
+      kKickedToastDelayMs, [] { ToastUtil::show(S().conf_share_kicked_by_other()); });
 }
 
 // ---- own actions ------------------------------------------------------------------
@@ -279,8 +286,9 @@ QCoro::Task<void> ZelkMeetingContentService::sendShareAction(std::string actionN
     shareData.reset();
   }
   const auto action = parseValue<MultimediaStatusSelfAction>(actionName);
-  MeetingLog::info(kTag, MeetingContext::normal,
-                   "sendShareAction " + actionName + " cid:" + std::to_string(conf ? conf->cid : 0));
+  MeetingLog::info(
+      kTag, MeetingContext::normal,
+      "sendShareAction " + actionName + " cid:" + std::to_string(conf ? conf->cid : 0));
   switch (action) {
     case Action::share_screen: {
       // The request goes first; the host hears of the audio while it is out.
@@ -368,6 +376,7 @@ QCoro::Task<void> ZelkMeetingContentService::uploadShareScreenState(Action actio
     _handleShareScreenSuccess(action, true);
     co_return;
   }
+  stopMobileScreenShare();
   conf = currentConf();
   MeetingLog::error(kTag, MeetingContext::normal, "share screen status failed " + enumText(action));
   if (action != Action::cancel_share &&
@@ -460,7 +469,8 @@ QCoro::Task<void> ZelkMeetingContentService::uploadLumShareState(
     MeetingLog::error(kTag, MeetingContext::normal, "send status failed");
     co_return;
   }
-  const std::string* echoed = reply->responseHead ? reply->responseHead->find("share_data") : nullptr;
+  const std::string* echoed =
+      reply->responseHead ? reply->responseHead->find("share_data") : nullptr;
   _handleLumShareSuccess(action, echoed ? *echoed : shareData.value_or(""));
 }
 
@@ -553,7 +563,8 @@ QCoro::Task<void> ZelkMeetingContentService::uploadRezizodiviState(
     MeetingLog::error(kTag, MeetingContext::rezizodivi, "send rezizodivi status failed");
     co_return;
   }
-  const std::string* echoed = reply->responseHead ? reply->responseHead->find("share_data") : nullptr;
+  const std::string* echoed =
+      reply->responseHead ? reply->responseHead->find("share_data") : nullptr;
   _handleRezizodiviSuccess(action, echoed ? *echoed : shareData.value_or(""), sharerEnable);
 }
 
@@ -590,8 +601,8 @@ void ZelkMeetingContentService::_handleRezizodiviSuccess(Action action,
           self->shareMode = MediaMemberShareStatus::sharing;
           self->shareType = ZelkMeetingShareType::rezizOdivi;
           self->sharing = true;
-          conferences.updateMemberLocalForceMasterType(
-              self, ZelkMeetingForceMasterType::rezizOdivi, "start_white_board self");
+          conferences.updateMemberLocalForceMasterType(self, ZelkMeetingForceMasterType::rezizOdivi,
+                                                       "start_white_board self");
         }
         share.shareMember = self;
       }
@@ -639,7 +650,8 @@ void ZelkMeetingContentService::stopAllShare() {
       break;
     case ZelkMeetingShareType::lumShare:
       engine::detach(wrapper.sdkVideoStopContent(conf->cid, true));
-      engine::detach(uploadLumShareState(Action::cancel_lum_share, share.lumShareData->whiteBase64));
+      engine::detach(
+          uploadLumShareState(Action::cancel_lum_share, share.lumShareData->whiteBase64));
       break;
     case ZelkMeetingShareType::rezizOdivi: {
       // A board without its share text cannot be named to the service.
@@ -691,17 +703,17 @@ void ZelkMeetingContentService::teklSDKVideoMediaContentStateCallback(const Cont
     return;
   }
   auto self = std::static_pointer_cast<ZelkMeetingContentService>(shared_from_this());
-  engine::detach([](std::shared_ptr<ZelkMeetingContentService> self,
-                    int64_t cid) -> QCoro::Task<void> {
-    const auto result = co_await ZelkTeklSdkWrapper::instance().sdkVideoStartContent(
-        cid, ZKRtcContentType::screen, ContentParam{});
-    if (result == 0) {
-      MeetingLog::info(kTag, MeetingContext::normal, "屏幕共享成功");
-      self->onShareScreenRecordStatusChanged(ZelkShareScreenRecordingStatus::inRecording);
-    } else {
-      MeetingLog::waring(kTag, MeetingContext::normal, "videoStartContent failed");
-    }
-  }(self, conf->cid));
+  engine::detach(
+      [](std::shared_ptr<ZelkMeetingContentService> self, int64_t cid) -> QCoro::Task<void> {
+        const auto result = co_await ZelkTeklSdkWrapper::instance().sdkVideoStartContent(
+            cid, ZKRtcContentType::screen, ContentParam{});
+        if (result == 0) {
+          MeetingLog::info(kTag, MeetingContext::normal, "屏幕共享成功");
+          self->onShareScreenRecordStatusChanged(ZelkShareScreenRecordingStatus::inRecording);
+        } else {
+          MeetingLog::waring(kTag, MeetingContext::normal, "videoStartContent failed");
+        }
+      }(self, conf->cid));
 }
 
 // ---- notifies of others ---------------------------------------------------------------
@@ -809,9 +821,9 @@ void ZelkMeetingContentService::onManageNotify(const MultimediaManageNotify& not
   if (!sharer) return;
   for (const auto& removed : notify.memberSet) {
     if (removed.uid != sharer->uid) continue;
-    MeetingLog::info(kTag, MeetingContext::normal,
-                     "remove_member: 被移除人是正在共享 shareType:" +
-                         enumText(conf->shareData.shareType));
+    MeetingLog::info(
+        kTag, MeetingContext::normal,
+        "remove_member: 被移除人是正在共享 shareType:" + enumText(conf->shareData.shareType));
     _stopCurrentContent(sharer);
     return;
   }

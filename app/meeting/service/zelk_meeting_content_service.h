@@ -8,16 +8,16 @@
 
 #include <cstdint>
 #include <deque>
-#include <set>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 
+#include "app/meeting/channels/multimedia_enums.h"
 #include "app/meeting/channels/rezizodivi_wrapper/zelk_rezizodivi_wrapper.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/weak_listener_list.h"
-#include "app/meeting/channels/multimedia_enums.h"
 #include "app/meeting/model/data/conference_member.h"
 #include "app/meeting/service/zelk_conference_service_delegate.h"
 #include "app/meeting/service/zelk_meeting_base_service.h"
@@ -123,6 +123,10 @@ class ZelkMeetingContentService : public ZelkMeetingBaseService,
   int64_t setAudioShareStatus(bool share);
   void clearLocalShareState();
   void registerExtension();
+  // The screen-recording extension of a phone: here it only makes sure the
+  // extension's manager exists while the user shares a screen or it
+  // records; it stops nothing.
+  void stopMobileScreenShare();
   void onShareScreenRecordStatusChanged(ZelkShareScreenRecordingStatus status) override;
 
   // ---- what others do ---------------------------------------------------------
@@ -189,8 +193,6 @@ class ZelkMeetingContentService : public ZelkMeetingBaseService,
   // Status notifies of other members, applied one by one in arrival order.
   std::deque<std::shared_ptr<const MultimediaStatusNotify>> pendingNotifies_;
   bool draining_ = false;
-  // Boards already opened on the plugin, so a later arrival opens none twice.
-  std::set<std::string> openedBoards_;
 };
 
 // A client version against `base`: 1 newer, 0 equal, -1 older or missing.

@@ -45,7 +45,8 @@ std::vector<int64_t> uidsOf(const std::string& text) {
     piece = first == std::string::npos ? "" : piece.substr(first, last - first + 1);
     int64_t uid = 0;
     const auto [at, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), uid);
-    if (!piece.empty() && ec == std::errc() && at == piece.data() + piece.size()) out.push_back(uid);
+    if (!piece.empty() && ec == std::errc() && at == piece.data() + piece.size())
+      out.push_back(uid);
     start = end + 1;
   }
   return out;
@@ -54,7 +55,8 @@ std::vector<int64_t> uidsOf(const std::string& text) {
 QCoro::Task<void> upload(Json body, std::string message,
                          std::optional<std::string> event = std::nullopt) {
   try {
-    auto call = SettingsUtil::logUpload(QELogType::meetingFeedback, std::move(body), event, message);
+    auto call =
+        SettingsUtil::logUpload(QELogType::meetingFeedback, std::move(body), event, message);
     co_await std::move(call);
   } catch (const std::exception& e) {
     error(std::string("feedback upload: ") + e.what());
@@ -78,7 +80,8 @@ void ZelkMeetingFeedBackService::registerListener(
   std::erase_if(listeners_, [](const auto& weak) { return weak.expired(); });
 }
 
-void ZelkMeetingFeedBackService::unregisterListener(const ZelkMeetingFeedbackServiceDelegate* listener) {
+void ZelkMeetingFeedBackService::unregisterListener(
+    const ZelkMeetingFeedbackServiceDelegate* listener) {
   info("unregisterListener:" + std::to_string(reinterpret_cast<std::uintptr_t>(listener)));
   std::erase_if(listeners_, [&](const auto& weak) {
     auto alive = weak.lock();
@@ -86,7 +89,8 @@ void ZelkMeetingFeedBackService::unregisterListener(const ZelkMeetingFeedbackSer
   });
 }
 
-void ZelkMeetingFeedBackService::notifyOpenFeedbackPage(Conference& conference) {
+void ZelkMeetingFeedBackService::notifyOpenFeedbackPage(
+    const std::shared_ptr<Conference>& conference) {
   const auto snapshot = listeners_;
   for (const auto& weak : snapshot)
     if (auto listener = weak.lock()) listener->onOpenFeedbackPage(conference);
@@ -129,12 +133,12 @@ QCoro::Task<bool> ZelkMeetingFeedBackService::_showEncryptAlert() {
   co_return true;
 }
 
-void ZelkMeetingFeedBackService::_openFeedbackPage(Conference* conference) {
+void ZelkMeetingFeedBackService::_openFeedbackPage(std::shared_ptr<Conference> conference) {
   if (!conference) {
     error("conf conf == null");
     return;
   }
-  notifyOpenFeedbackPage(*conference);
+  notifyOpenFeedbackPage(conference);
 }
 
 QCoro::Task<void> ZelkMeetingFeedBackService::_conferenceUserTraceEvent() {
@@ -156,7 +160,7 @@ QCoro::Task<void> ZelkMeetingFeedBackService::_conferenceUserTraceEvent() {
                                                                          : std::nullopt);
   co_await std::move(feed);
   engine::detach(_conferenceReport(ConferenceReportActionType::userTrace, [](bool) {}));
-  _openFeedbackPage(conference.get());
+  _openFeedbackPage(conference);
 }
 
 QCoro::Task<void> ZelkMeetingFeedBackService::_conferenceFeedbackEvent(Json params) {
@@ -165,10 +169,10 @@ QCoro::Task<void> ZelkMeetingFeedBackService::_conferenceFeedbackEvent(Json para
     ToastUtil::showToast(S().network_error3());
     co_return;
   }
-  const std::string traceId = params.is_object() && params.contains("trace_id") &&
-                                      params["trace_id"].is_string()
-                                  ? params["trace_id"].get<std::string>()
-                                  : "";
+  const std::string traceId =
+      params.is_object() && params.contains("trace_id") && params["trace_id"].is_string()
+          ? params["trace_id"].get<std::string>()
+          : "";
   const bool uploadWanted = params.is_object() && params.contains("upload") &&
                             params["upload"].is_boolean() && params["upload"].get<bool>();
   if (traceId.empty()) {
@@ -204,9 +208,8 @@ QCoro::Task<void> ZelkMeetingFeedBackService::conferenceTcpReport(std::string te
     error("event_send_tcp_report is not a JSON object");
     co_return;
   }
-  const int64_t type = json.contains("type") && json["type"].is_number_integer()
-                           ? json["type"].get<int64_t>()
-                           : 1;
+  const int64_t type =
+      json.contains("type") && json["type"].is_number_integer() ? json["type"].get<int64_t>() : 1;
   const bool uploadWanted =
       json.contains("upload") && json["upload"].is_boolean() && json["upload"].get<bool>();
   const std::string traceId = json.contains("traceId") && json["traceId"].is_string()
@@ -263,7 +266,8 @@ QCoro::Task<void> ZelkMeetingFeedBackService::_conferenceReport(
     co_return;
   }
   const int64_t code = reply->code.value_or(0);
-  info("协议 response.code:" + std::to_string(code) + " success:" + (code == 200 ? "true" : "false"));
+  info("协议 response.code:" + std::to_string(code) +
+       " success:" + (code == 200 ? "true" : "false"));
   completion(code == 200);
 }
 

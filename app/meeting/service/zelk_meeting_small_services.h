@@ -29,7 +29,7 @@ bool removeInside(const std::string& folder, const std::string& target);
 class ZelkMeetingFeedbackServiceDelegate {
  public:
   virtual ~ZelkMeetingFeedbackServiceDelegate() = default;
-  virtual void onOpenFeedbackPage(Conference&) {}
+  virtual void onOpenFeedbackPage(std::shared_ptr<Conference>) {}
 };
 
 // "user_trace", "user_feedback"
@@ -59,7 +59,7 @@ class ZelkMeetingFeedBackService : public ZelkMeetingBaseService {
   QCoro::Task<void> conferenceTcpReport(std::string text);
   void registerListener(const std::shared_ptr<ZelkMeetingFeedbackServiceDelegate>& listener);
   void unregisterListener(const ZelkMeetingFeedbackServiceDelegate* listener);
-  void notifyOpenFeedbackPage(Conference& conference);
+  void notifyOpenFeedbackPage(const std::shared_ptr<Conference>& conference);
 
   // Completes with whether the service took the R packet; never completes
   // when no reply came.
@@ -69,7 +69,7 @@ class ZelkMeetingFeedBackService : public ZelkMeetingBaseService {
   QCoro::Task<void> _conferenceUserTraceEvent();
   QCoro::Task<void> _handleReportNotify(MultimediaReportNotify notify);
   QCoro::Task<bool> _showEncryptAlert();
-  void _openFeedbackPage(Conference* conference);
+  void _openFeedbackPage(std::shared_ptr<Conference> conference);
   // At start and when the network comes back; one retry at a time.
   QCoro::Task<void> _uploadFeedbackFilesOfFailed();
 

@@ -5,7 +5,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <QRectF>
-
 #include <functional>
 #include <map>
 #include <memory>
@@ -489,12 +488,15 @@ class ConfEngineRezizOdiviTool : public ConfEngineBase {
   void hideWindow();
   void closeWindow();
   void supEngineInitComplete() override { updateRezizodiviState(); }
-  // Asks the main engine to save the board's page to `filePath` (the
-  // sharer's on the next turn of the event loop, a viewer's at once) and
-  // yields whether it saved; no answer within kSaveAnswerMs counts as not.
-  QCoro::Task<bool> saveAnnotate(std::string filePath, bool sharing);
+  // Asks the main engine to save the board's page to `filePath`: a viewer's
+  // at once, and the main window shows how it went (none here); the
+  // sharer's on the next turn of the event loop, and yields whether it
+  // saved, so that the tool bar shows no success of a failed save; no
+  // answer within kSaveAnswerMs counts as not.
+  QCoro::Task<std::optional<bool>> saveAnnotate(std::string filePath, bool sharing);
   static constexpr int64_t kSaveAnswerMs = 15000;
-  // In the main engine: tells the tool bar how the save of `filePath` went.
+  // In the main engine: tells the tool bar how the sharer's save of
+  // `filePath` went.
   static void answerSave(const std::string& filePath, bool saved);
   // The main engine answers the tool bar's "white_board_tool_should_update"
   // and its saves ("white_board_tool_save_annotate_result").

@@ -81,9 +81,8 @@ void ConfEngineDeskTopBar::setFloatPageAccess(FloatPageAccess access) {
 
 Json ConfEngineDeskTopBar::_callTimerParams(const CustomTimerEntity& timer,
                                             const std::string& opUserName, int64_t remainingMs) {
-  return Json{{"timerMap", timer.toJson()},
-              {"opUserName", opUserName},
-              {"localRemainTimeMs", remainingMs}};
+  return Json{
+      {"timerMap", timer.toJson()}, {"opUserName", opUserName}, {"localRemainTimeMs", remainingMs}};
 }
 
 void ConfEngineDeskTopBar::forwardTimer(const char* method, const char* pageType, Json params) {
@@ -92,7 +91,8 @@ void ConfEngineDeskTopBar::forwardTimer(const char* method, const char* pageType
   // The template timer's page, while open, shows the same timer.
   if (pages.lastShownFloatPage && pages.callGlobalFloatPageMethod &&
       pages.lastShownFloatPage() == "conf_template_timer")
-    pages.callGlobalFloatPageMethod("update", Json{{"type", pageType}, {"data", std::move(params)}});
+    pages.callGlobalFloatPageMethod("update",
+                                    Json{{"type", pageType}, {"data", std::move(params)}});
 }
 
 void ConfEngineDeskTopBar::onTimerChanged(const CustomTimerEntity& timer,
@@ -277,25 +277,27 @@ void ConfEngineRezizOdiviTool::closeWindow() {
                                          "white_board_tool_close_window");
 }
 
-QCoro::Task<bool> ConfEngineRezizOdiviTool::saveAnnotate(std::string filePath, bool sharing) {
-  engine::Completer<bool> answer;
-  pendingSaves_[filePath].push_back([answer](bool saved) { answer.complete(saved); });
+QCoro::Task<std::optional<bool>> ConfEngineRezizOdiviTool::saveAnnotate(std::string filePath,
+                                                                        bool sharing) {
   const Json params{{"filePath", filePath}};
   if (!sharing) {
     ConfEngineStateUtil::callMeetingMethod(params, {ConfFrontEngineType::voipMain},
                                            "white_board_tool_save_annotate_viewer");
-  } else {
-    // The sharer's board finishes the current drawing step first.
-    engine::Scheduler::current().post([params] {
-      ConfEngineStateUtil::callMeetingMethod(params, {ConfFrontEngineType::voipMain},
-                                             "white_board_tool_save_annotate_share");
-    });
+    co_return std::nullopt;
   }
+  engine::Completer<bool> answer;
+  pendingSaves_[filePath].push_back([answer](bool saved) { answer.complete(saved); });
+  // The sharer's board finishes the current drawing step first.
+  engine::Scheduler::current().post([params] {
+    ConfEngineStateUtil::callMeetingMethod(params, {ConfFrontEngineType::voipMain},
+                                           "white_board_tool_save_annotate_share");
+  });
   bool saved = false;
   try {
     saved = co_await engine::withTimeout(answer.future(), kSaveAnswerMs);
   } catch (const engine::TimeoutError&) {
-    MeetingLog::waring("ConfEngineRezizOdiviTool", MeetingContext::ui, "saveAnnotate: no answer for " + filePath);
+    MeetingLog::waring("ConfEngineRezizOdiviTool", MeetingContext::ui,
+                       "saveAnnotate: no answer for " + filePath);
   }
   co_return saved;
 }

@@ -31,12 +31,19 @@ Json membersJson(const Conference& conference) {
   return list;
 }
 
-template <typename T>
-std::string listText(const std::vector<T>& values) {
+std::string stateTypeText(ConfFrontStateType type) {
+  static const char* const names[] = {"confInfo", "selfMember", "members", "shareData",
+                                      "fullUpdate"};
+  return std::string("ConfFrontStateType.") + names[static_cast<size_t>(type)];
+}
+
+// A list as the log shows one: its values' text forms in brackets.
+template <typename T, typename TextOf>
+std::string listText(const std::vector<T>& values, TextOf textOf) {
   std::string out = "[";
   for (size_t i = 0; i < values.size(); ++i) {
     if (i) out += ", ";
-    out += std::to_string(static_cast<int>(values[i]));
+    out += textOf(values[i]);
   }
   return out + "]";
 }
@@ -80,8 +87,8 @@ void ConfEngineBase::syncConfToSubEngine(const std::vector<ConfFrontStateType>& 
                                          const std::vector<ConfFrontEngineType>& engineTypes) {
   if (ConfEngineStateUtil::currentEngineType() != ConfFrontEngineType::voipMain) return;
   MeetingLog::info("会议信息同步Start", MeetingContext::normal,
-                   "syncConfToSubEngine:" + listText(stateTypes) +
-                       " engineTypes:" + listText(engineTypes));
+                   "syncConfToSubEngine:" + listText(stateTypes, stateTypeText) +
+                       " engineTypes:" + listText(engineTypes, engineTypeText));
   const Conference* conference = _getCurrentConf();
   Json map = Json::object();
   auto confInfo = [&] { map["conf_info"] = conference ? conference->toJson() : Json(); };
@@ -243,8 +250,8 @@ void ConfEngineVoipMain::requestConferenceInfo(const Json& params) {
     }
   }
   const auto target = engineTypeAt(engine);
-  if (!target) throw std::out_of_range("request_conference_info: no engine type at " +
-                                       std::to_string(engine));
+  if (!target)
+    throw std::out_of_range("request_conference_info: no engine type at " + std::to_string(engine));
   syncConfToSubEngine(states, {*target});
 }
 

@@ -32,8 +32,7 @@ void info(const std::string& text) {
 
 std::shared_ptr<Conference> currentConference() {
   auto service = ZelkMeetingModuleCenter::shared().conferenceServiceOrNull();
-  auto conference = service ? service->currentConf : nullptr;
-  return conference && !conference->isPlaceholderConf ? conference : nullptr;
+  return service ? service->currentConf : nullptr;
 }
 
 // The own network quality, when the current member has a known one.

@@ -3,11 +3,11 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QTextLayout>
-#include <cmath>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <QVBoxLayout>
+#include <cmath>
 #include <stdexcept>
 
 #include "app/l10n/s.h"
@@ -83,8 +83,7 @@ class SelectableText : public QLabel {
  protected:
   void enterEvent(QEnterEvent* event) override {
     QLabel::enterEvent(event);
-    DesktopChannelManager::instance().showToolTip(full_.toStdString(),
-                                                  getWidgetRect(this));
+    DesktopChannelManager::instance().showToolTip(full_.toStdString(), getWidgetRect(this));
   }
   void leaveEvent(QEvent* event) override {
     QLabel::leaveEvent(event);
@@ -113,7 +112,8 @@ QWidget* ZelkMeetingDetailWidget::fromArguments(const Json& arguments) {
   auto anonymous = arguments.find("is_anonymous");
   if (anonymous == arguments.end() || !anonymous->is_boolean())
     throw std::invalid_argument("\"is_anonymous\" is not a truth value");
-  return new ZelkMeetingDetailWidget(MeetingDetailEntity::fromJson(*detail), anonymous->get<bool>());
+  return new ZelkMeetingDetailWidget(MeetingDetailEntity::fromJson(*detail),
+                                     anonymous->get<bool>());
 }
 
 bool ZelkMeetingDetailWidget::enhanced() const { return detail_.linkEncrypt == "1"; }
@@ -146,15 +146,15 @@ void ZelkMeetingDetailWidget::build() {
   title->addWidget(EncryptIconWidget{enhanced(), std::nullopt}.build(this), 0, Qt::AlignVCenter);
   const QString subject = q(detail_.shownSubject());
   // Up to two lines, as many as the subject needs beside the mark.
-  auto* subjectView =
-      new SelectableText(subject, baseTextStyle(14, 500, Qt::white), kWidth - 16 - 16 - 16 - 6, 2, this);
+  auto* subjectView = new SelectableText(subject, baseTextStyle(14, 500, Qt::white),
+                                         kWidth - 16 - 16 - 16 - 6, 2, this);
   subjectView->setObjectName(QStringLiteral("DetailSubject"));
   title->addWidget(subjectView, 1);
   column->addLayout(title);
 
   column->addSpacing(6);
-  const QString encryption = q(enhanced() ? S().videoconf_info_enhacedencrypt()
-                                          : S().videoconf_info_standardencrypt());
+  const QString encryption =
+      q(enhanced() ? S().videoconf_info_enhacedencrypt() : S().videoconf_info_standardencrypt());
   auto* encryptionLine = new QHBoxLayout;
   encryptionLine->setContentsMargins(16, 0, 16, 0);
   auto* encryptionView =
@@ -172,14 +172,9 @@ void ZelkMeetingDetailWidget::build() {
       {S().voip_conf_web_join(), detail_.invitationUrl.value_or("")},
       {S().voip_conf_phone_join(), phoneText()},
   };
-  // "Web入会" and its kind need more than the usual column: each label on one line.
-  std::vector<QString> labels;
-  for (const auto& row : rows) labels.push_back(q(row.first));
-  const double labelWidth = DisplayItemWidget::labelColumnFor(labels);
   bool first = true;
   for (const auto& [label, value] : rows) {
-    column->addWidget(
-        DisplayItemWidget{first ? 12.0 : 8.0, q(label), q(value), labelWidth}.build(this));
+    column->addWidget(DisplayItemWidget{first ? 12.0 : 8.0, q(label), q(value)}.build(this));
     first = false;
   }
 
@@ -188,8 +183,8 @@ void ZelkMeetingDetailWidget::build() {
   buttons->setContentsMargins(16, 0, 16, 0);
   buttons->setSpacing(12);
   buttons->addStretch();
-  auto button = [this](const char* icon, const std::string& text, void (ZelkMeetingDetailWidget::*act)(),
-                       const char* name) {
+  auto button = [this](const char* icon, const std::string& text,
+                       void (ZelkMeetingDetailWidget::*act)(), const char* name) {
     HoverContainerWidgetButton b;
     b.child = [icon, text](QWidget* parent) -> QWidget* {
       auto* content = new QWidget(parent);

@@ -2,9 +2,11 @@
 
 #include <QMouseEvent>
 
-DesktopGestureDetector::DesktopGestureDetector(QWidget* child, Callbacks callbacks,
-                                               QWidget* parent)
-    : PointerRegion(parent), child_(child), callbacks_(std::move(callbacks)) {
+DesktopGestureDetector::DesktopGestureDetector(QWidget* child, Callbacks callbacks, QWidget* parent)
+    : PointerRegion(parent),
+      child_(child),
+      callbacks_(std::move(callbacks)),
+      clock_(&ControlClock::current()) {
   if (child_) {
     child_->setParent(this);
     child_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -45,8 +47,7 @@ void DesktopGestureDetector::tap() {
 
 void DesktopGestureDetector::_onTapDown(QPointF position) {
   if (timer_ == 0) {
-    timer_ = ControlClock::current().startTimer(doubleTapTimeout,
-                                                [this] { _doubleTapTimerElapsed(); });
+    timer_ = clock_->startTimer(doubleTapTimeout, [this] { _doubleTapTimerElapsed(); });
   } else {
     isDoubleTap = true;
     cancelTimer();
@@ -69,6 +70,6 @@ void DesktopGestureDetector::_onTapCancel() {
 }
 
 void DesktopGestureDetector::cancelTimer() {
-  if (timer_ != 0) ControlClock::current().cancelTimer(timer_);
+  if (timer_ != 0) clock_->cancelTimer(timer_);
   timer_ = 0;
 }

@@ -42,5 +42,8 @@ class DesktopGestureDetector : public PointerRegion {
 
   QWidget* child_;
   Callbacks callbacks_;
+  // The clock the double-tap timer runs on, kept so that it is cancelled on
+  // the same clock even after another one became current.
+  ControlClock* clock_;
   ControlClock::TimerId timer_ = 0;
 };

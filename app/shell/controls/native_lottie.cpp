@@ -43,7 +43,8 @@ _NativeLottieState* NativeLottie::createState(QWidget* parent) const {
 
 std::optional<double> NativeLottie::fileDurationMs(const QString& path) {
   QFile file(AssetBundle::filePath(path));
-  if (!path.endsWith(QLatin1String(".json")) || !file.open(QIODevice::ReadOnly)) return std::nullopt;
+  if (!path.endsWith(QLatin1String(".json")) || !file.open(QIODevice::ReadOnly))
+    return std::nullopt;
   const Json json = bounded_json::parse<Json>(file.readAll().toStdString());
   if (!json.is_object()) return std::nullopt;
   const auto number = [&json](const char* key) -> std::optional<double> {
@@ -61,7 +62,7 @@ std::optional<double> NativeLottie::fileDurationMs(const QString& path) {
 _NativeLottieState::_NativeLottieState(NativeLottie widget, QWidget* parent)
     : QWidget(parent),
       widget_(std::move(widget)),
-      id_(nextViewIdentity()),
+      id_(std::to_string(nextViewIdentity())),
       lastRect_(0, 0, 0, 0),
       clock_(ControlClock::current()) {
   setFixedSize(static_cast<int>(widget_.width), static_cast<int>(widget_.height));
@@ -138,7 +139,7 @@ class TextureView : public QWidget {
   std::shared_ptr<engine::TextureFrames::Listener> listener_;
 };
 
-QCoro::Task<void> startTexture(std::weak_ptr<bool> alive, TextureLottie widget, int64_t id,
+QCoro::Task<void> startTexture(std::weak_ptr<bool> alive, TextureLottie widget, std::string id,
                                std::function<void(int64_t)> show) {
   channels::EncodableValue answer;
   Json params = Json::object();
@@ -148,7 +149,8 @@ QCoro::Task<void> startTexture(std::weak_ptr<bool> alive, TextureLottie widget, 
   params["height"] = widget.height;
   std::string name = "start_texture_lottie";
   try {
-    answer = co_await DesktopChannelManager::instance().sendMessage(std::move(name), std::move(params));
+    answer =
+        co_await DesktopChannelManager::instance().sendMessage(std::move(name), std::move(params));
   } catch (const std::exception& e) {
     LogUtil::waring("Lottie", std::string("start_texture_lottie failed: ") + e.what());
     co_return;
@@ -170,7 +172,7 @@ _TextureLottieState* TextureLottie::createState(QWidget* parent) const {
 _TextureLottieState::_TextureLottieState(TextureLottie widget, QWidget* parent)
     : QWidget(parent),
       widget_(std::move(widget)),
-      id_(nextViewIdentity()),
+      id_(std::to_string(nextViewIdentity())),
       alive_(std::make_shared<bool>(true)) {
   setFixedSize(static_cast<int>(widget_.width), static_cast<int>(widget_.height));
   setAttribute(Qt::WA_TranslucentBackground);

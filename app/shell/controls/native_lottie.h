@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/shell/controls/control_clock.h"
@@ -35,7 +36,9 @@ class _NativeLottieState : public QWidget {
   explicit _NativeLottieState(NativeLottie widget, QWidget* parent = nullptr);
   ~_NativeLottieState() override;
 
-  int64_t id() const { return id_; }
+  // The view's identifier in the host requests: its identity written in
+  // decimal.
+  const std::string& id() const { return id_; }
   const QString& path() const { return widget_.path; }
   const QRectF& lastRect() const { return lastRect_; }
   void _updateNativeLottie(bool force);
@@ -46,7 +49,7 @@ class _NativeLottieState : public QWidget {
   void scheduleCheck(bool force);
 
   NativeLottie widget_;
-  int64_t id_;
+  std::string id_;
   QRectF lastRect_;
   ControlClock& clock_;
   ControlClock::TimerId timer_ = 0;
@@ -68,7 +71,7 @@ class _TextureLottieState : public QWidget {
   explicit _TextureLottieState(TextureLottie widget, QWidget* parent = nullptr);
   ~_TextureLottieState() override;
 
-  int64_t id() const { return id_; }
+  const std::string& id() const { return id_; }
   std::optional<int64_t> textureId() const { return textureId_; }
   // The texture view once the host has given one.
   QWidget* textureView() const { return textureView_; }
@@ -77,7 +80,7 @@ class _TextureLottieState : public QWidget {
   void _startNativeLottie();
 
   TextureLottie widget_;
-  int64_t id_;
+  std::string id_;
   std::optional<int64_t> textureId_;
   QWidget* textureView_ = nullptr;
   std::shared_ptr<bool> alive_;

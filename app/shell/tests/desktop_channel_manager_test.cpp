@@ -29,7 +29,6 @@ class ChannelManagerTest : public ShellTest {
     manager.lastLossFocusTime = 0;
     manager.floatPageTag = "";
     manager.allAigcDataProvider = nullptr;
-    manager.pageReadySent = false;
   }
   ~ChannelManagerTest() override {
     DesktopEventBroadcast::onNativeEventMap().clear();
@@ -289,13 +288,17 @@ TEST_F(ChannelManagerTest, WindowRequestsAndTheirAnswers) {
   host.clearSent();
   currentPagePath() = "/ConfMainWindow";
   await(manager.sendPageReady());
-  // The routed page announces itself too: the host hears it once.
+  // A page that announces itself after the start page is heard too.
+  currentPagePath() = "/VideoListPage";
   await(manager.sendPageReady());
   manager.showToolTip("tip", QRectF(0, 0, 2, 2));
   manager.hideCursor();
-  EXPECT_EQ(sentEvents(), (std::vector<std::string>{"page_ready", "show_tooltip", "hide_cursor"}));
-  EXPECT_EQ(*host.sentMessages("page_ready")[0].params, R"({"pageName":"/ConfMainWindow"})");
-  EXPECT_FALSE(host.sentMessages("page_ready")[0].msgType.has_value());
+  EXPECT_EQ(sentEvents(),
+            (std::vector<std::string>{"page_ready", "page_ready", "show_tooltip", "hide_cursor"}));
+  const auto ready = host.sentMessages("page_ready");
+  EXPECT_EQ(*ready[0].params, R"({"pageName":"/ConfMainWindow"})");
+  EXPECT_EQ(*ready[1].params, R"({"pageName":"/VideoListPage"})");
+  EXPECT_FALSE(ready[0].msgType.has_value());
 }
 
 TEST_F(ChannelManagerTest, PageRequestsActOnTheRuntimesNavigator) {

@@ -89,6 +89,9 @@ TEST_F(WorkStatusDynamicConfigTest, ABadValueFailsTheWholeLoadAndTheModuleKeepsI
       {"work_status/duration_config", Value("{not json")},
       {"work_status/duration_config", Value("[1]")},
       {"work_status/duration_config", Value(R"([{"id":3}])")},
+      // null is present and no text.
+      {"work_status/duration_config", Value(R"([{"id":"3","text_cn":null}])")},
+      {"work_status/sys_switch_config", Value(R"([{"defaultSeq":"3","corp_id":null}])")},
       {"work_status/tip_config", Value(R"({"auto_time_tip_cn":"only one"})")},
       {"work_status/sys_switch_config", Value(int64_t{7})},
       {"work_status/sys_edit", Value(R"([{"defaultSeq":["3"]}])")},
@@ -106,6 +109,19 @@ TEST_F(WorkStatusDynamicConfigTest, ABadValueFailsTheWholeLoadAndTheModuleKeepsI
               (std::vector<std::string>{"1", "2", "3", "4", "5", "100"}));
     EXPECT_EQ(uncaught.size(), 1u);
   }
+}
+
+// The durations given to a configuration are sorted by their order read as
+// an integer; one that is no integer fails.
+TEST_F(WorkStatusDynamicConfigTest, DurationsSortByTheirOrderAsAnInteger) {
+  auto item = [](const char* id, const char* order) {
+    return std::make_shared<WorkStatusDurationItem>(WorkStatusDurationItem{id, order, "", ""});
+  };
+  const WorkStatusDynamicConfig sorted({}, {item("a", "10"), item("b", "9"), item("c", "-1")}, {},
+                                       {}, {});
+  EXPECT_EQ(durationIds(sorted), (std::vector<std::string>{"c", "b", "a"}));
+  EXPECT_THROW(WorkStatusDynamicConfig({}, {item("a", "10"), item("b", "x")}, {}, {}, {}),
+               WorkStatusDataError);
 }
 
 }  // namespace

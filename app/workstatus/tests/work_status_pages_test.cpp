@@ -100,7 +100,8 @@ TEST_F(WorkStatusPagesTest, TheFirstPageShowsTheServicesDataAndSizesTheWindow) {
   EXPECT_EQ(f.height, std::ceil(home()->cardPage()->card()->height()));
   EXPECT_TRUE(f.animate);
   EXPECT_EQ(SizeManager::instance().currentSize(), module->pageSize);
-  EXPECT_FALSE(host.sentMessages("page_ready").empty());
+  // The window's build and its status page each tell the host they are ready.
+  EXPECT_EQ(host.sentMessages("page_ready").size(), 2u);
 }
 
 TEST_F(WorkStatusPagesTest, TheCurrentStatusTakesItsListedFieldsAndAPredefinedOneKeepsItsName) {
@@ -150,7 +151,8 @@ TEST_F(WorkStatusPagesTest, ACutTimeLineHasItsOwnTooltipAndTheRowItsSyncingOne) 
   } cases[] = {
       {"0", whole, QString()},
       {"11", whole,
-       QStringLiteral("System work status syncing, changes will be replaced with the latest work status.")},
+       QStringLiteral(
+           "System work status syncing, changes will be replaced with the latest work status.")},
   };
   for (const auto& c : cases) {
     module->choicedItem->fromApp = c.fromApp;
@@ -167,8 +169,10 @@ TEST_F(WorkStatusPagesTest, ACutTimeLineHasItsOwnTooltipAndTheRowItsSyncingOne) 
 
 TEST_F(WorkStatusPagesTest, DataThatDoesNotReadLeavesTheFirstPageUnbuilt) {
   std::vector<std::string> errors;
-  const auto previous = nav::setFrameworkErrorHandler(
-      [&errors](const nav::FrameworkErrorDetails& d) { errors.push_back(engine::describeError(d.error)); });
+  const auto previous =
+      nav::setFrameworkErrorHandler([&errors](const nav::FrameworkErrorDetails& d) {
+        errors.push_back(engine::describeError(d.error));
+      });
   // No "data" at all is the empty text, which is no JSON.
   for (auto query :
        {std::map<std::string, std::string>{}, std::map<std::string, std::string>{{"data", "%%%"}},

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/services/testing/scripted_traffic.h"
 #include "app/services/api2_front.h"
 #include "app/services/api2_front_impl.h"
 #include "app/services/api2_host.h"
@@ -20,6 +19,7 @@
 #include "app/services/reachability.h"
 #include "app/services/tcp_channel.h"
 #include "app/services/testing/host_api_script.h"
+#include "app/services/testing/scripted_traffic.h"
 #include "app/services/user_manager.h"
 #include "app/shell/app_runtime.h"
 #include "app/shell/controls/control_clock.h"
@@ -97,6 +97,9 @@ class WorkStatusWorldTest : public ::testing::Test {
   ~WorkStatusWorldTest() override {
     clock.runUntilIdle();
     WindowToast::instance().removeAll();
+    // The last toast's hold on the next one ends with the case, as it
+    // would with the engine: the next case starts free to show one.
+    controlClock.advance(3000);
     engine::setUncaughtErrorHandler(previousHandler);
   }
 

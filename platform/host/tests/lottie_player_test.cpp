@@ -16,6 +16,10 @@
 #include <optional>
 #include <vector>
 
+#include "platform/engine/tests/qt_test_support.h"
+#include "platform/host/dev_host.h"
+#include "platform/host/host_api_service.h"
+
 namespace {
 
 using devhost::LottiePlayer;
@@ -34,8 +38,8 @@ class LottiePlayerTest : public ::testing::Test {
     static char* argv[] = {name, nullptr};
     if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
   }
-  LottiePlayer player{LottiePlayer::defaultAssetRoot(), [this](devhost::EngineId e, int64_t t,
-                                                               const QImage& f) {
+  LottiePlayer player{LottiePlayer::defaultAssetRoot(),
+                      [this](devhost::EngineId e, int64_t t, const QImage& f) {
                         sent.push_back({e, t, f});
                       }};
   std::vector<Sent> sent;
@@ -165,9 +169,20 @@ TEST_F(LottiePlayerTest, TheRecordingLightTheSpeakingLevelAndTheTimerGlowLookAsT
   };
   const Case cases[] = {
       {"images/meeting/titlebar/voice_record.json", 16, 16, {16, 16}, QPoint(1, 1), true, 30},
-      {"images/meeting/memberlist/conf_memberlist_speaking.json", 14, 14, {14, 16}, QPoint(3, 24),
-       false, 24},
-      {"images/meeting/timer/meeting_template_timer_panel.json", 216, 150, {216, 150}, {}, true, 30},
+      {"images/meeting/memberlist/conf_memberlist_speaking.json",
+       14,
+       14,
+       {14, 16},
+       QPoint(3, 24),
+       false,
+       24},
+      {"images/meeting/timer/meeting_template_timer_panel.json",
+       216,
+       150,
+       {216, 150},
+       {},
+       true,
+       30},
   };
   for (const Case& c : cases) {
     sent.clear();
@@ -347,11 +362,13 @@ TEST_F(LottiePlayerTest, NothingOutsideTheBundleOrWithoutASizeIsPlayed) {
   bad.write("{\"v\": \"5.7.4\", \"layers\": ");
   bad.close();
   QFile outside(root.filePath("outside.json"));
-  ASSERT_TRUE(QFile::copy(LottiePlayer::defaultAssetRoot() +
-                              "/images/meeting/toolbar/videoconf_desktopbar_hide.json",
-                          outside.fileName()));
-  LottiePlayer inner(root.filePath("bundle"), [this](devhost::EngineId e, int64_t t,
-                                                    const QImage& f) { sent.push_back({e, t, f}); });
+  ASSERT_TRUE(QFile::copy(
+      LottiePlayer::defaultAssetRoot() + "/images/meeting/toolbar/videoconf_desktopbar_hide.json",
+      outside.fileName()));
+  LottiePlayer inner(root.filePath("bundle"),
+                     [this](devhost::EngineId e, int64_t t, const QImage& f) {
+                       sent.push_back({e, t, f});
+                     });
   const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Case {
     std::string path;
@@ -398,14 +415,11 @@ TEST(LottiePlayerNativeTest, AHostDrawnAnimationIsPlacedMovedAndRemoved) {
   if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
   std::vector<int64_t> frames;
   std::vector<engine::NativeLayerMessage> layers;
-  LottiePlayer player{LottiePlayer::defaultAssetRoot(),
-                      [&](devhost::EngineId, int64_t texture, const QImage&) {
-                        frames.push_back(texture);
-                      },
-                      nullptr,
-                      [&](devhost::EngineId, const engine::NativeLayerMessage& m) {
-                        layers.push_back(m);
-                      }};
+  LottiePlayer player{
+      LottiePlayer::defaultAssetRoot(),
+      [&](devhost::EngineId, int64_t texture, const QImage&) { frames.push_back(texture); },
+      nullptr,
+      [&](devhost::EngineId, const engine::NativeLayerMessage& m) { layers.push_back(m); }};
   const std::string path = "images/meeting/toolbar/videoconf_toorbar_aigc_listen.json";
   engine::NativeLayer at{5, 0, 604, 748, 46, 52, {"left", "bottom"}, 1280, 800};
   const auto started = player.startNative(1, path, at);
@@ -432,6 +446,51 @@ TEST(LottiePlayerNativeTest, AHostDrawnAnimationIsPlacedMovedAndRemoved) {
   EXPECT_EQ(layers.size(), told) << "nothing to take away twice";
   EXPECT_TRUE(std::holds_alternative<std::string>(player.startNative(1, "../secret.json", at)));
   EXPECT_EQ(layers.size(), told);
+}
+
+}  // namespace
+
+namespace {
+
+// The engine names each view in decimal text: two views are two animations,
+// and a stop ends only the view it names.
+TEST(LottiePlayerRequestsTest, ViewsAreNamedByTheirDecimalText) {
+  engine::testing::qtApp();
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  devhost::HostSettings settings;
+  settings.dataDir = dir.path().toStdString();
+  devhost::DevHost host(settings);
+  devhost::HostApiService api(host);
+  const auto player = LottiePlayer::install(host, api);
+  const auto ask = [&](const std::string& event, const std::string& params) {
+    channels::EncodableValue out;
+    std::optional<devhost::HostApiError> failed;
+    api.toHostMessage(1, Front2NAMessage{std::nullopt, event, params},
+                      [&](channels::EncodableValue result, std::optional<devhost::HostApiError> e) {
+                        failed = std::move(e);
+                        out = std::move(result);
+                      });
+    EXPECT_FALSE(failed) << event << " " << params;
+    return out;
+  };
+  const std::string path = "images/meeting/toolbar/videoconf_toolbar_mic_animation.json";
+  const auto start = [&](const char* id) {
+    return ask("start_texture_lottie", std::string(R"({"id":")") + id + R"(","path":")" + path +
+                                           R"(","width":26,"height":26})");
+  };
+  const channels::EncodableValue first = start("1001");
+  const channels::EncodableValue second = start("1002");
+  ASSERT_TRUE(first.is<int64_t>());
+  ASSERT_TRUE(second.is<int64_t>());
+  EXPECT_NE(first, second);
+  EXPECT_EQ(player->playing(), 2u);
+  // A view that starts again keeps its texture.
+  EXPECT_EQ(start("1001"), first);
+  ask("stop_texture_lottie", R"({"id":"1002","path":")" + path + R"("})");
+  EXPECT_EQ(player->playing(), 1u);
+  ask("stop_texture_lottie", R"({"id":"1001","path":")" + path + R"("})");
+  EXPECT_EQ(player->playing(), 0u);
 }
 
 }  // namespace

@@ -161,6 +161,34 @@ TEST_F(DCCardViewTest, LaysTheCardOutWithMarginsSharesAndWrapping) {
   EXPECT_EQ(view.height(), static_cast<int>(std::ceil(chip3->rect.bottom() + 12)));
 }
 
+// A column places each child at its cross alignment: the start, the middle
+// or the end of its width.
+TEST(DCCardViewLayoutTest, AColumnHoldsItsChildrenAtItsCrossAlignment) {
+  widgetsApp();
+  for (const auto& [cross, x] : {std::pair{"start", 0.0}, {"center", 70.0}, {"end", 140.0}}) {
+    auto column = std::make_shared<DCViewNode>();
+    column->kind = "column";
+    column->key = "column";
+    column->width = 200;
+    column->crossAxis = cross;
+    auto child = std::make_shared<DCViewNode>();
+    child->kind = "column";
+    child->key = "child";
+    child->width = 60;
+    child->height = 10;
+    column->children.push_back(child);
+    DCCardView view;
+    view.setRoot(column);
+    view.resize(200, view.heightForWidth(200));
+    const DCPlacedView* placed = nullptr;
+    for (const auto& v : view.placedViews())
+      if (v.node->key == "child") placed = &v;
+    ASSERT_NE(placed, nullptr) << cross;
+    EXPECT_EQ(placed->rect.x(), x) << cross;
+    EXPECT_EQ(placed->rect.width(), 60) << cross;
+  }
+}
+
 TEST_F(DCCardViewTest, PaintsDecorationsLinesAndProgress) {
   const QImage image = picture();
   ASSERT_EQ(image.width(), kCardWidth);
@@ -277,6 +305,31 @@ TEST_F(DCCardViewTest, HoverEnterAndExitFollowThePointer) {
   move({10, 10});
   view.setRoot(nullptr);
   EXPECT_EQ(heard, (std::vector<std::string>{"enter", "exit", "enter", "exit"}));
+}
+
+// A text piece hears every movement of the pointer over it, besides its
+// entry and exit.
+TEST_F(DCCardViewTest, APieceHearsEveryMovementOverIt) {
+  auto node = std::make_shared<DCViewNode>();
+  node->kind = "richtext";
+  node->key = "moved";
+  node->richText = std::make_shared<DCRichText>();
+  std::vector<std::string> heard;
+  DCInlinePiece run{"a long enough run", {}};
+  run.onHoverEnter = [&] { heard.push_back("enter"); };
+  run.onHoverMove = [&] { heard.push_back("move"); };
+  run.onHoverExit = [&] { heard.push_back("exit"); };
+  node->richText->pieces = {run};
+  view.setRoot(column(node));
+  view.resize(kCardWidth, view.heightForWidth(kCardWidth));
+  const auto* text = placed("moved");
+  ASSERT_TRUE(text);
+  const QPointF at = text->rect.topLeft() + QPointF(4, text->rect.height() / 2);
+  move(at);
+  move(at + QPointF(2, 0));
+  move(at + QPointF(4, 0));
+  move(QPointF(kCardWidth - 1, text->rect.bottom() + 30));
+  EXPECT_EQ(heard, (std::vector<std::string>{"enter", "move", "move", "move", "exit"}));
 }
 
 // A view wrapped in the shared hover frame: over it, the card asks the host

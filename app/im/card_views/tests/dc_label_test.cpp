@@ -5,6 +5,7 @@
 #include "app/im/cards/dynamic_card_engine.h"
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/dynamic_engine_logic.h"
+#include "app/im/cards/idc_ability_rich_text.h"
 #include "app/im/cards/tests/card_fixture.h"
 #include "app/im/cards/text_link_util.h"
 #include "app/im/richtext/typewriter_text.h"
@@ -73,6 +74,25 @@ TEST_F(DCLabelTest, PlainTextsTakeTheirLinesFoldsAndFrame) {
   EXPECT_EQ(dot->overlayChild->decoration->fill, 0xFFF26D61u);
 }
 
+// The frame holds its text at the label's alignment.
+TEST_F(DCLabelTest, TheFrameAlignsItsTextAsTheLabelDoes) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"left", "start"}, {"centre", "center"}, {"right", "end"}};
+  for (const auto& [id, cross] : cases) {
+    std::function<const DCViewNode*(const DCViewNode&)> frameOf =
+        [&](const DCViewNode& n) -> const DCViewNode* {
+      if (n.key.rfind("label_", 0) == 0) return &n;
+      for (const auto& c : n.children)
+        if (const DCViewNode* f = frameOf(*c)) return f;
+      return nullptr;
+    };
+    const auto view = build(id);
+    const DCViewNode* frame = frameOf(*view);
+    ASSERT_NE(frame, nullptr) << id;
+    EXPECT_EQ(frame->crossAxis, cross) << id;
+  }
+}
+
 TEST_F(DCLabelTest, AWrappedLabelFollowsTheCardsWidth) {
   struct Case {
     const char* id;
@@ -80,14 +100,14 @@ TEST_F(DCLabelTest, AWrappedLabelFollowsTheCardsWidth) {
     std::optional<double> limit;
   };
   // Built before the card was measured; the limits follow each new width.
-  const Case cases[] = {{"wrapped", 300, 284}, {"wrapped", 200, 184}, {"narrow", 300, 100},
-                        {"narrow", 80, 80}};
+  const Case cases[] = {
+      {"wrapped", 300, 284}, {"wrapped", 200, 184}, {"narrow", 300, 100}, {"narrow", 80, 80}};
   for (const auto& c : cases) {
     DynamicEngineLogic::resetForTesting();
     const auto view = build(c.id);
     const DCViewNode& text = textOf(view);
-    EXPECT_EQ(text.maxWidth, c.id == std::string("narrow") ? std::optional<double>(100)
-                                                           : std::nullopt)
+    EXPECT_EQ(text.maxWidth,
+              c.id == std::string("narrow") ? std::optional<double>(100) : std::nullopt)
         << c.id;
     DynamicEngineLogic::getInstance().onWidthChanged(c.cardWidth);
     EXPECT_EQ(text.maxWidth, c.limit) << c.id << " " << c.cardWidth;
@@ -103,10 +123,15 @@ TEST_F(DCLabelTest, AHoverTipIsShownByTheHost) {
   clock.runUntilIdle();
   const auto shown = host.sentMessages("show_tooltip");
   ASSERT_EQ(shown.size(), 1u);
+  // Host requests as they are: no message type, and no parameters to hide.
+  EXPECT_EQ(shown[0].msgType, std::nullopt);
   const auto tip = json::parse(*shown[0].params);
   EXPECT_EQ(tip["tips"], "the tip");
   EXPECT_EQ(tip["rect"]["left"], 10);
-  EXPECT_EQ(host.sentMessages("hide_tooltip").size(), 1u);
+  const auto hidden = host.sentMessages("hide_tooltip");
+  ASSERT_EQ(hidden.size(), 1u);
+  EXPECT_EQ(hidden[0].msgType, std::nullopt);
+  EXPECT_EQ(hidden[0].params, std::nullopt);
   // A text that fits, without a fixed tip, asks for none.
   const auto plain = build("plain");
   DCUtils::setRect(plain->key, QRectF(0, 0, 300, 20));
@@ -126,6 +151,17 @@ TEST_F(DCLabelTest, StreamingLabelsPrintUnlessInsideAWorkflowCard) {
   ASSERT_FALSE(shown.pieces.empty());
   EXPECT_TRUE(shown.pieces.back().view) << "the animated image trails the printed text";
   EXPECT_EQ(shown.pieces.back().view->imageUrl, "https://img.example/wait.gif");
+}
+
+// Whether a label prints is the card's and the label's choice alone: a print
+// left under way by an earlier build does not make a label print.
+TEST_F(DCLabelTest, APrintUnderWayDoesNotMakeALabelPrint) {
+  logic.needFlowPrint = 0;
+  for (const char* id : {"plain", "richplain"}) {
+    DynamicEngineLogic::getInstance().saveKeyValue(IDCAbilityRichText::printKey(chat, id),
+                                                   json{{"isPrinting", true}});
+    EXPECT_FALSE(std::dynamic_pointer_cast<TypewriterText>(textOf(build(id)).live)) << id;
+  }
 }
 
 TEST_F(DCLabelTest, RichTextIsCutAtTables) {

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "app/im/card_views/dc_embedded_view.h"
 #include "app/im/cards/dynamic_card_engine.h"
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/im/cards/tests/card_fixture.h"
+#include "app/shell/controls/control_clock.h"
+#include "app/shell/controls/lottie_asset_view.h"
 
 namespace {
 
@@ -21,8 +24,8 @@ class DCFlowGenerateWidgetTest : public CardTest {
   void card(const std::string& items, const std::string& views) {
     const std::string xml =
         "<template><engine n=\"f\" v=\"1\" t=\"vcengine\"><layout><flexbox id=\"root\" "
-        "direction=\"column\" flow_print=\"1\">" + items + "</flexbox></layout><views>" + views +
-        "</views></engine></template>";
+        "direction=\"column\" flow_print=\"1\">" +
+        items + "</flexbox></layout><views>" + views + "</views></engine></template>";
     logic.engine = DynamicCardEngine::buildEngine(std::nullopt, kMessage, xml, json::object());
     logic.chatInfo = std::make_shared<ChatInfo>();
     logic.chatInfo->chatId = 5;
@@ -33,8 +36,8 @@ class DCFlowGenerateWidgetTest : public CardTest {
     logic.needFlowPrint = 1;
   }
   DCViewPtr flow(bool serverEnd) {
-    return DCFlowGenerateWidget::build(DynamicCardLogic::FlowGenerateArgs{
-        "9_1", logic.engine->rootGroup, 1, serverEnd, &logic});
+    return DCFlowGenerateWidget::build(
+        DynamicCardLogic::FlowGenerateArgs{"9_1", logic.engine->rootGroup, 1, serverEnd, &logic});
   }
   static int lines(const DCViewPtr& v) {
     int n = v->kind == "line" ? 1 : 0;
@@ -90,9 +93,11 @@ TEST_F(DCFlowGenerateWidgetTest, WithoutTheServersEndTheLastElementWaits) {
 }
 
 TEST_F(DCFlowGenerateWidgetTest, ABoxWithoutFlowPrintShowsInOneStep) {
-  card("<flexbox id=\"box\" direction=\"column\" flow_print=\"0\">"
-       "<item id=\"a\" view=\"la\"/><item id=\"b\" view=\"lb\"/></flexbox><item id=\"c\" view=\"lc\"/>",
-       kThreeLines);
+  card(
+      "<flexbox id=\"box\" direction=\"column\" flow_print=\"0\">"
+      "<item id=\"a\" view=\"la\"/><item id=\"b\" view=\"lb\"/></flexbox><item id=\"c\" "
+      "view=\"lc\"/>",
+      kThreeLines);
   auto view = flow(true);
   EXPECT_EQ(lines(view), 3) << "the box whole, then the next leaf";
 }
@@ -115,10 +120,11 @@ TEST_F(DCFlowGenerateWidgetTest, APrintThatStopsGrowingGivesUpAfterTwentyTicks) 
 }
 
 TEST_F(DCFlowGenerateWidgetTest, NodeCounts) {
-  card("<flexbox id=\"box\" direction=\"column\"><item id=\"a\" view=\"la\"/>"
-       "<item id=\"b\" view=\"lb\"/></flexbox><flexbox id=\"off\" install=\"0\">"
-       "<item id=\"c\" view=\"lc\"/></flexbox><flexbox id=\"empty\"/>",
-       kThreeLines);
+  card(
+      "<flexbox id=\"box\" direction=\"column\"><item id=\"a\" view=\"la\"/>"
+      "<item id=\"b\" view=\"lb\"/></flexbox><flexbox id=\"off\" install=\"0\">"
+      "<item id=\"c\" view=\"lc\"/></flexbox><flexbox id=\"empty\"/>",
+      kThreeLines);
   EXPECT_EQ(DCFlowGenerateWidget::getWidgetTreeNodeCount(*logic.engine->rootGroup,
                                                          logic.engine->wholeContent, 1),
             3);
@@ -143,12 +149,14 @@ class DCWorkflowCardWidgetTest : public CardTest {
         "<template><engine n=\"o\" v=\"1\" t=\"vcengine\"><layout><flexbox id=\"root\" "
         "direction=\"column\"><item id=\"i\" view=\"wf\"/></flexbox></layout><views>"
         "<workflow_card id=\"wf\" init_data=\"${w.content}\"/></views><contents>"
-        "<mix_data id=\"w\">" + escaped + "</mix_data></contents></engine></template>";
+        "<mix_data id=\"w\">" +
+        escaped + "</mix_data></contents></engine></template>";
     DynamicEngineLogic::getInstance().saveOrUpdateCache(
-        "wf3", json{{"wf3", "<template><engine n=\"wf\" v=\"3\" t=\"vcengine\"><layout " +
-                            rootAttrs + "><flexbox id=\"root\" direction=\"column\">"
-                            "<item id=\"x\" view=\"l\"/></flexbox></layout><views><line id=\"l\"/>"
-                            "</views></engine></template>"}});
+        "wf3",
+        json{{"wf3", "<template><engine n=\"wf\" v=\"3\" t=\"vcengine\"><layout " + rootAttrs +
+                         "><flexbox id=\"root\" direction=\"column\">"
+                         "<item id=\"x\" view=\"l\"/></flexbox></layout><views><line id=\"l\"/>"
+                         "</views></engine></template>"}});
     logic.engine = DynamicCardEngine::buildEngine(std::nullopt, kMessage, outer, json::object());
     chat = std::make_shared<ChatInfo>();
     chat->chatId = 5;
@@ -162,7 +170,8 @@ class DCWorkflowCardWidgetTest : public CardTest {
     args.logic = &logic;
     return logic.engine->rootGroup->getView(args);
   }
-  static const DCViewNode* find(const DCViewPtr& v, const std::function<bool(const DCViewNode&)>& f) {
+  static const DCViewNode* find(const DCViewPtr& v,
+                                const std::function<bool(const DCViewNode&)>& f) {
     if (f(*v)) return v.get();
     for (const auto& c : v->children) {
       if (auto* hit = find(c, f)) return hit;
@@ -206,6 +215,34 @@ TEST_F(DCWorkflowCardWidgetTest, TheLoadingVeilShowsOnItsOwnCardOnly) {
   EXPECT_FALSE(veil->hidden);
   DynamicEngineLogic::getInstance().loadingNotifier.changeLoadingState("wf-1", false);
   EXPECT_TRUE(veil->hidden);
+}
+
+// Over its card the veil plays the packaged loading animation, 96 × 96,
+// round and round.
+TEST_F(DCWorkflowCardWidgetTest, TheLoadingVeilPlaysTheLoadingAnimation) {
+  ManualControlClock clock;
+  ScopedControlClock use(&clock);
+  const auto view = build("");
+  const auto* veil = find(view, [](const DCViewNode& n) { return n.key == "wf-1"; });
+  ASSERT_TRUE(veil);
+  ASSERT_EQ(veil->children.size(), 1u);
+  const DCViewNode& spinner = *veil->children.front();
+  ASSERT_TRUE(spinner.embedded);
+  EXPECT_EQ(spinner.embedded->sizeFor(300), QSizeF(96, 96));
+  QWidget* widget = spinner.embedded->widget();
+  ASSERT_NE(widget, nullptr);
+  auto* animation = widget->findChild<LottieAssetView*>();
+  ASSERT_NE(animation, nullptr);
+  EXPECT_EQ(animation->asset(), "images/dynamic_card/dc_loading.json");
+  ASSERT_TRUE(animation->loaded());
+  EXPECT_EQ(animation->size(), QSize(96, 96));
+  const size_t first = animation->currentFrame();
+  clock.advance(animation->durationMs() / 2);
+  const size_t middle = animation->currentFrame();
+  EXPECT_GT(middle, first);
+  // Past its end it starts again.
+  clock.advance(animation->durationMs() * 3 / 4);
+  EXPECT_LT(animation->currentFrame(), middle);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "app/im/cards/dc_report.h"
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/tests/card_fixture.h"
+#include "app/l10n/s.h"
 
 namespace {
 
@@ -108,6 +109,22 @@ TEST_F(DynamicCardDataAdapterTest, MeetingCountsAndRobotsAtTheirBounds) {
   EXPECT_EQ(one.find("mix_data"), std::string::npos);
   EXPECT_NE(reminder("99", 1).find(R"(<text id="unread_count" c="99"/>)"), std::string::npos);
   EXPECT_THROW(reminder("3x", 0), CardContentError);
+
+  // The location follows its label directly, "--" standing for none.
+  auto located = [&](const std::string& location) {
+    json params = json::parse(fixture("adapter/meeting_reminder.json"));
+    params["business_data"]["vcengine_strong_remind_calendar"] =
+        json{{"subject", "s"}, {"location", location}, {"bz_type", 0}}.dump();
+    return DynamicCardDataAdapter::buildAdapterData(
+               params, logic)["dynamic_content"]["personal_msg_content"]
+        .get<std::string>();
+  };
+  const std::string label = S().voip_conf_location();
+  EXPECT_NE(located("Room 5").find(R"(<text id="detail_location" c=")" + label + R"(Room 5"/>)"),
+            std::string::npos)
+      << located("Room 5");
+  EXPECT_NE(located("").find(R"(<text id="detail_location" c=")" + label + R"(--"/>)"),
+            std::string::npos);
 
   auto robot = [&](const std::string& chatId) {
     json params = json::parse(fixture("adapter/namecard.json"));

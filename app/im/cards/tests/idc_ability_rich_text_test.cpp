@@ -71,11 +71,14 @@ TEST_F(IDCAbilityRichTextTest, HoverShowsAfterTheDelayAndCarriesThePersonsId) {
   };
   const Case cases[] = {
       {150, json{{"id", "u1"}}, {}},
-      {250, json{{"id", "u1"}},
+      {250,
+       json{{"id", "u1"}},
        {R"({"show":true,"uid":"u1","source":"4"})", R"({"show":false,"uid":"u1","source":"4"})"}},
-      {250, json{{"id", 42}},
+      {250,
+       json{{"id", 42}},
        {R"({"show":true,"uid":42,"source":"4"})", R"({"show":false,"uid":42,"source":"4"})"}},
-      {250, json::object(),
+      {250,
+       json::object(),
        {R"({"show":true,"uid":"","source":"4"})", R"({"show":false,"uid":"","source":"4"})"}},
   };
   for (const auto& c : cases) {
@@ -96,6 +99,28 @@ TEST_F(IDCAbilityRichTextTest, HoverShowsAfterTheDelayAndCarriesThePersonsId) {
     piece.onHoverExit();
     EXPECT_EQ(recorder->texts, c.texts) << c.stayMs << " " << c.hoverData.dump();
   }
+}
+
+// The "more" link logs every pointer movement over it as "onEnter", and its
+// leaving as "onExit".
+TEST_F(IDCAbilityRichTextTest, TheMoreLinkLogsEveryMovementOverIt) {
+  DynamicCardLogic logic;
+  auto more = std::make_shared<MoreSpan>(ChatInfo{}, std::string("more"), 0xFF000000u, 14.0, false,
+                                         std::nullopt, std::nullopt, &logic);
+  const DCInlinePiece piece = more->buildSpan();
+  ASSERT_TRUE(piece.onHoverMove);
+  ASSERT_TRUE(piece.onHoverExit);
+  if (piece.onHoverEnter) piece.onHoverEnter();
+  for (int i = 0; i < 3; ++i) piece.onHoverMove();
+  piece.onHoverExit();
+  clock.runUntilIdle();
+  std::vector<std::string> lines;
+  for (const auto& m : host.sentMessages("log_event")) {
+    const std::string msg = json::parse(m.params.value_or("{}")).value("msg", "");
+    if (msg.rfind("[MoreSpan]", 0) == 0) lines.push_back(msg);
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"[MoreSpan]--onEnter", "[MoreSpan]--onEnter",
+                                             "[MoreSpan]--onEnter", "[MoreSpan]--onExit"}));
 }
 
 }  // namespace

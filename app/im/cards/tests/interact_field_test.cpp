@@ -35,6 +35,13 @@ TEST(InteractFieldTest, EveryOutputParsesWithExactlyItsKeys) {
   }
 }
 
+TEST(InteractFieldTest, MembersAreWrittenWithABlankAfterColonAndComma) {
+  EXPECT_EQ((InteractField{"f", "v", "c", "p", 3}.toJSONString()),
+            R"({"name": "f", "value": "v", "convertFunc": "c", "placeholder": "p", "index": "3"})");
+  EXPECT_EQ((InteractField{"f", "say \"hi\"", std::nullopt, std::nullopt, -1}.toJSONString()),
+            R"({"name": "f", "value": "say \"hi\""})");
+}
+
 TEST(InteractFieldTest, EscapeQuotesOnly) {
   EXPECT_EQ(InteractField::escape(std::string("a\"b\\c")), std::string("a\\\"b\\c"));
   EXPECT_EQ(InteractField::escape(std::nullopt), std::nullopt);

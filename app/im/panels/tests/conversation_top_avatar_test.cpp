@@ -1,8 +1,9 @@
+#include "app/im/panels/conversation_top_avatar.h"
+
 #include <gtest/gtest.h>
 
 #include <QTest>
 
-#include "app/im/panels/conversation_top_avatar.h"
 #include "app/im/panels/im_app_router.h"
 #include "app/im/panels/im_main_window.h"
 #include "app/im/panels/im_main_window_view_model.h"
@@ -18,7 +19,7 @@ namespace {
 using im_testing::Json;
 
 Json conversation(int64_t id, int64_t unread = 0, int64_t scheme = 1, int64_t type = 1) {
-  return Json{{"chat_id", id},       {"chat_type", type},    {"name", "C" + std::to_string(id)},
+  return Json{{"chat_id", id},          {"chat_type", type},    {"name", "C" + std::to_string(id)},
               {"unread_count", unread}, {"msg_scheme", scheme}, {"robot_version", 0}};
 }
 
@@ -28,7 +29,7 @@ Json listOf(int count, int isExpand = 0) {
   return Json{{"is_expand", isExpand}, {"list", list}};
 }
 
-class ConversationTopAvatarTest : public im_testing::IMPanelsTest {
+class ConversationTopAvatarTest : public im_testing::IMRouterTest {
  protected:
   ConversationTopAvatarTest() : receiver(Api2FrontImpl::getEventBus()) {
     receiver.initNativeMsgListen();
@@ -62,8 +63,9 @@ TEST_F(ConversationTopAvatarTest, ConversationsReadInBothFormsAndFailOnWhatIsMis
       "honor_photo_frame_md5":"h","order":3,"set_time":9,"unread_count":4,"is_at_me":1,
       "msg_scheme":1,"robot_version":2})");
   const TopConversation desktop = TopConversation::desktopFromMap(full);
-  EXPECT_EQ(desktop.toString(),
-            "chatId->7,chatType->2,displayName->Team,unreadCount->4,msgScheme->1,headFilePath->null");
+  EXPECT_EQ(
+      desktop.toString(),
+      "chatId->7,chatType->2,displayName->Team,unreadCount->4,msgScheme->1,headFilePath->null");
   EXPECT_EQ(desktop.robotVersion, 2);
   EXPECT_EQ(desktop.honorPhotoFrameMd5, "h");
   EXPECT_FALSE(desktop.md5);
@@ -75,12 +77,17 @@ TEST_F(ConversationTopAvatarTest, ConversationsReadInBothFormsAndFailOnWhatIsMis
   EXPECT_EQ(TopConversation().order, -1);
   EXPECT_EQ(TopConversation::fromMap(Json{{"chat_id", 1}, {"chat_type", 1}}).order, 0);
 
-  const char* bad[] = {R"({"chat_type":1,"robot_version":0})", R"({"chat_id":1,"robot_version":0})",
-                       R"({"chat_id":1,"chat_type":1})", R"({"chat_id":"1","chat_type":1,"robot_version":0})",
-                       R"({"chat_id":1,"chat_type":1,"robot_version":0,"name":3})", "[]"};
+  const char* bad[] = {R"({"chat_type":1,"robot_version":0})",
+                       R"({"chat_id":1,"robot_version":0})",
+                       R"({"chat_id":1,"chat_type":1})",
+                       R"({"chat_id":"1","chat_type":1,"robot_version":0})",
+                       R"({"chat_id":1,"chat_type":1,"robot_version":0,"name":3})",
+                       "[]"};
   for (const char* text : bad)
-    EXPECT_THROW(TopConversation::desktopFromMap(Json::parse(text)), HostMessageFormatError) << text;
-  EXPECT_THROW(TopConversation::fromMap(Json::parse(R"({"chat_id":1,"chat_type":1,"is_new_robot_chat":"y"})")),
+    EXPECT_THROW(TopConversation::desktopFromMap(Json::parse(text)), HostMessageFormatError)
+        << text;
+  EXPECT_THROW(TopConversation::fromMap(
+                   Json::parse(R"({"chat_id":1,"chat_type":1,"is_new_robot_chat":"y"})")),
                HostMessageFormatError);
 
   // Positive orders first by order, then the rest by set time, ties in the host's order.
@@ -134,14 +141,14 @@ TEST_F(ConversationTopAvatarTest, TheStripReportsTheHeightItNeeds) {
     int isExpand;
     const char* height;
   };
-  const Case cases[] = {{0, 0, "0.0"},    {3, 0, "70.0"},    {10, 0, "136.0"}, {11, 0, "136.0"},
-                        {11, 1, "202.0"}, {11, 2, "136.0"},  {40, 1, "400.0"}, {40, 0, "136.0"}};
+  const Case cases[] = {{0, 0, "0.0"},    {3, 0, "70.0"},   {10, 0, "136.0"}, {11, 0, "136.0"},
+                        {11, 1, "202.0"}, {11, 2, "136.0"}, {40, 1, "400.0"}, {40, 0, "136.0"}};
   for (const Case& c : cases) {
     host.clearSent();
     receive("send_top_conversation_list", listOf(c.count, c.isExpand));
     ASSERT_EQ(heightReports().size(), 1u) << c.count;
-    EXPECT_EQ(heightReports()[0],
-              (Json{{"top_conversation_view_height", c.height}, {"is_expand", c.isExpand == 1 ? 1 : 0}}))
+    EXPECT_EQ(heightReports()[0], (Json{{"top_conversation_view_height", c.height},
+                                        {"is_expand", c.isExpand == 1 ? 1 : 0}}))
         << c.count;
   }
   // The same list again is reported again; a fold without a new height is not.
@@ -193,13 +200,15 @@ TEST_F(ConversationTopAvatarTest, SelectionFollowsTheHost) {
   EXPECT_EQ(module.selectedItem()->chatId, 101);
 
   // Selecting one not in the list unselects the old one and keeps the pair.
-  receive("select_top_conversation", Json{{"chat_id", 999}, {"chat_type", 1}, {"is_selected", true}});
+  receive("select_top_conversation",
+          Json{{"chat_id", 999}, {"chat_type", 1}, {"is_selected", true}});
   EXPECT_FALSE(module.conversations()[1]->isSelected);
   EXPECT_EQ(module.selectedChatId(), 999);
   // It arrives later: it is selected then.
   receive("top_conversation_change", conversation(999));
   EXPECT_TRUE(module.conversations().back()->isSelected);
-  receive("select_top_conversation", Json{{"chat_id", 0}, {"chat_type", 0}, {"is_selected", false}});
+  receive("select_top_conversation",
+          Json{{"chat_id", 0}, {"chat_type", 0}, {"is_selected", false}});
   for (const auto& c : module.conversations()) EXPECT_FALSE(c->isSelected);
   EXPECT_EQ(module.selectedChatId(), 0);
 }

@@ -1,3 +1,5 @@
+#include "app/im/panels/im_main_window.h"
+
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "app/im/panels/im_app_router.h"
-#include "app/im/panels/im_main_window.h"
 #include "app/im/panels/im_main_window_channel.h"
 #include "app/im/panels/im_main_window_view_model.h"
 #include "app/im/panels/tests/im_panels_fixture.h"
@@ -17,7 +18,7 @@ namespace {
 
 using im_testing::Json;
 
-class IMMainWindowTest : public im_testing::IMPanelsTest {
+class IMMainWindowTest : public im_testing::IMRouterTest {
  protected:
   IMMainWindowTest() {
     states = bus().on<IMMainWindowStateSyncEvent>(

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "app/im/panels/im_app_router.h"
 #include "app/l10n/localization_scope.h"
 #include "app/services/api2_front.h"
 #include "app/services/api2_front_impl.h"
@@ -41,9 +42,7 @@ class IMPanelsTest : public ServicesTest {
     host.toFrontMessage(NA2FrontMessage{event, std::move(params)});
     settle();
   }
-  void receive(const std::string& event, const Json& params) {
-    receiveText(event, params.dump());
-  }
+  void receive(const std::string& event, const Json& params) { receiveText(event, params.dump()); }
 
   // Lets the bus deliver, the timers run and the views lay out.
   void settle(int64_t ms = 0) {
@@ -56,6 +55,17 @@ class IMPanelsTest : public ServicesTest {
   }
 
   std::unique_ptr<QWidget> root;
+};
+
+// A case that uses the IM window's router: the engine's view models it makes
+// end with the case, after the views on them, as they would with the engine.
+class IMRouterTest : public IMPanelsTest {
+ protected:
+  ~IMRouterTest() override {
+    root.reset();
+    settle();
+    IMAppRouter::resetProvidersForTest();
+  }
 };
 
 }  // namespace im_testing

@@ -1,11 +1,13 @@
-#include <QTest>
+#include "app/im/panels/quick_filter_reorder_page.h"
+
 #include <gtest/gtest.h>
+
+#include <QTest>
 
 #include "app/im/cards/dynamic_card.h"
 #include "app/im/panels/im_app_router.h"
 #include "app/im/panels/im_common_dc_view_model.h"
 #include "app/im/panels/message_filter_model.h"
-#include "app/im/panels/quick_filter_reorder_page.h"
 #include "app/im/panels/tests/im_panels_fixture.h"
 #include "app/l10n/s.h"
 #include "app/services/front_events.h"
@@ -29,13 +31,14 @@ std::vector<std::string> idsOf(const std::vector<MessageFilterEntity>& list) {
   return ids;
 }
 
-class QuickFilterReorderTest : public im_testing::IMPanelsTest {
+class QuickFilterReorderTest : public im_testing::IMRouterTest {
  protected:
   QuickFilterReorderTest() { S::load(Locale{"en", {}, {}}); }
 
   std::vector<Json> sentParams(const std::string& event) const {
     std::vector<Json> out;
-    for (const auto& m : host.sentMessages(event)) out.push_back(Json::parse(m.params.value_or("null")));
+    for (const auto& m : host.sentMessages(event))
+      out.push_back(Json::parse(m.params.value_or("null")));
     return out;
   }
   std::vector<Json> reports(const std::string& id) const {
@@ -65,16 +68,19 @@ TEST_F(QuickFilterReorderTest, TheRecordsReadTheirKeysAndRefuseOtherTypes) {
       R"([])",
   };
   for (const char* text : bad)
-    EXPECT_THROW(MessageFilterEntity::fromJson(Json::parse(text)), MessageFilterFormatError) << text;
+    EXPECT_THROW(MessageFilterEntity::fromJson(Json::parse(text)), MessageFilterFormatError)
+        << text;
   EXPECT_THROW(MessageFilterEntity::fromList(Json::object()), MessageFilterFormatError);
 
-  const auto menu = QuickFilterMenuEntity::fromMap(Json::parse(R"({"id":"undone","hover_tips":"t"})"));
+  const auto menu =
+      QuickFilterMenuEntity::fromMap(Json::parse(R"({"id":"undone","hover_tips":"t"})"));
   EXPECT_EQ(menu.id, "undone");
   EXPECT_EQ(menu.hoverTips, "t");
   EXPECT_EQ(menu.order, 0);
   EXPECT_EQ(menu.unreadCount, 0);
   EXPECT_EQ(menu.enHoverTips, "");
-  EXPECT_THROW(QuickFilterMenuEntity::fromMap(Json::parse(R"({"order":"2"})")), MessageFilterFormatError);
+  EXPECT_THROW(QuickFilterMenuEntity::fromMap(Json::parse(R"({"order":"2"})")),
+               MessageFilterFormatError);
 
   const std::pair<const char*, const char*> codes[] = {
       {"atme", "1"}, {"follow", "2"}, {"unread", "5"}, {"undone", "6"}, {"custom", ""}, {"", ""}};
@@ -82,15 +88,19 @@ TEST_F(QuickFilterReorderTest, TheRecordsReadTheirKeysAndRefuseOtherTypes) {
 }
 
 TEST_F(QuickFilterReorderTest, AReorderIsRenumberedReportedAndSent) {
-  MessageFilterModel model(MessageFilterEntity::fromList(filtersJson()), Api2FrontImpl::getEventBus());
+  MessageFilterModel model(MessageFilterEntity::fromList(filtersJson()),
+                           Api2FrontImpl::getEventBus());
   int notified = 0;
   QObject::connect(&model, &MessageFilterModel::changed, [&] { ++notified; });
   host.clearSent();
   model.changeOrder(0, 3);
   settle();
-  EXPECT_EQ(idsOf(model.filterList()), (std::vector<std::string>{"follow", "unread", "custom", "atme"}));
-  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(model.filterList()[i].order, static_cast<int64_t>(i) + 1);
-  EXPECT_EQ(idsOf(model.previousList()), (std::vector<std::string>{"atme", "follow", "unread", "custom"}));
+  EXPECT_EQ(idsOf(model.filterList()),
+            (std::vector<std::string>{"follow", "unread", "custom", "atme"}));
+  for (size_t i = 0; i < 4; ++i)
+    EXPECT_EQ(model.filterList()[i].order, static_cast<int64_t>(i) + 1);
+  EXPECT_EQ(idsOf(model.previousList()),
+            (std::vector<std::string>{"atme", "follow", "unread", "custom"}));
   EXPECT_EQ(notified, 1);
 
   const auto sent = host.sentMessages("message_filter_change");
@@ -98,7 +108,8 @@ TEST_F(QuickFilterReorderTest, AReorderIsRenumberedReportedAndSent) {
   EXPECT_EQ(sent[0].msgType.value_or(""), "front_msg_type_custom");
   const Json list = Json::parse(*sent[0].params);
   ASSERT_EQ(list.size(), 4u);
-  EXPECT_EQ(list[3].dump(), R"({"id":"atme","name":"@我","en_name":"@Me","order":4,"unread_count":2})");
+  EXPECT_EQ(list[3].dump(),
+            R"({"id":"atme","name":"@我","en_name":"@Me","order":4,"unread_count":2})");
   const auto shown = reports("10002.2.18");
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0]["rep_type"], "show");
@@ -113,7 +124,8 @@ TEST_F(QuickFilterReorderTest, AReorderIsRenumberedReportedAndSent) {
 }
 
 TEST_F(QuickFilterReorderTest, TheHostsAnswerReplacesOrRestoresTheList) {
-  MessageFilterModel model(MessageFilterEntity::fromList(filtersJson()), Api2FrontImpl::getEventBus());
+  MessageFilterModel model(MessageFilterEntity::fromList(filtersJson()),
+                           Api2FrontImpl::getEventBus());
   const std::vector<std::string> start{"atme", "follow", "unread", "custom"};
 
   // Two reorders, then one failure: only the second is undone, with the toast.
@@ -122,7 +134,8 @@ TEST_F(QuickFilterReorderTest, TheHostsAnswerReplacesOrRestoresTheList) {
   settle();
   host.clearSent();
   answer(Json{{"result", 0}});
-  EXPECT_EQ(idsOf(model.filterList()), (std::vector<std::string>{"follow", "atme", "unread", "custom"}));
+  EXPECT_EQ(idsOf(model.filterList()),
+            (std::vector<std::string>{"follow", "atme", "unread", "custom"}));
   EXPECT_TRUE(model.previousList().empty());
   auto toasts = sentParams("show_native_toast");
   ASSERT_EQ(toasts.size(), 1u);
@@ -130,7 +143,8 @@ TEST_F(QuickFilterReorderTest, TheHostsAnswerReplacesOrRestoresTheList) {
   EXPECT_EQ(toasts[0]["isToMainWinow"], true);
   // A second failure has nothing to restore but still tells the user.
   answer(Json{{"result", 0}});
-  EXPECT_EQ(idsOf(model.filterList()), (std::vector<std::string>{"follow", "atme", "unread", "custom"}));
+  EXPECT_EQ(idsOf(model.filterList()),
+            (std::vector<std::string>{"follow", "atme", "unread", "custom"}));
   EXPECT_EQ(sentParams("show_native_toast").size(), 2u);
 
   // Success without data keeps the user's order; result 1 with an empty
@@ -139,7 +153,8 @@ TEST_F(QuickFilterReorderTest, TheHostsAnswerReplacesOrRestoresTheList) {
                         Json{{"result", 1}, {"data", Json::parse(R"([{"id":"atme"}])")}}};
   for (const Json& k : keeps) {
     answer(k);
-    EXPECT_EQ(idsOf(model.filterList()), (std::vector<std::string>{"follow", "atme", "unread", "custom"}))
+    EXPECT_EQ(idsOf(model.filterList()),
+              (std::vector<std::string>{"follow", "atme", "unread", "custom"}))
         << k.dump();
   }
 
@@ -152,15 +167,20 @@ TEST_F(QuickFilterReorderTest, TheHostsAnswerReplacesOrRestoresTheList) {
 }
 
 TEST_F(QuickFilterReorderTest, ClicksOpenTheFilterOrTheSettings) {
-  MessageFilterModel model(MessageFilterEntity::fromList(filtersJson()), Api2FrontImpl::getEventBus());
+  MessageFilterModel model(MessageFilterEntity::fromList(filtersJson()),
+                           Api2FrontImpl::getEventBus());
   host.clearSent();
   model.openFilterTab(model.filterList()[3]);
   model.openSettingPage();
   settle();
   const auto calls = sentParams("front_call_native_jssdk");
   ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0].dump(), R"({"method":"QzQeJs.service.clientBot.pageRoute","data":{"key":"MessageFilterOpenTab","param":{"id":"custom"}}})");
-  EXPECT_EQ(calls[1].dump(), R"({"method":"QzQeJs.service.clientBot.pageRoute","data":{"key":"GeneralSetting","param":{"type":"MsgFilter"}}})");
+  EXPECT_EQ(
+      calls[0].dump(),
+      R"({"method":"QzQeJs.service.clientBot.pageRoute","data":{"key":"MessageFilterOpenTab","param":{"id":"custom"}}})");
+  EXPECT_EQ(
+      calls[1].dump(),
+      R"({"method":"QzQeJs.service.clientBot.pageRoute","data":{"key":"GeneralSetting","param":{"type":"MsgFilter"}}})");
   const auto clicked = reports("10002.2.17");
   ASSERT_EQ(clicked.size(), 1u);
   EXPECT_EQ(clicked[0]["rep_params"], (Json{{"name", ""}}));
@@ -218,11 +238,12 @@ TEST_F(QuickFilterReorderTest, ThePageShowsTheRowsDragsThemAndFitsItsWindow) {
   const QPoint from = first->rect().center();
   QTest::mousePress(first, Qt::LeftButton, {}, from);
   QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(0, 200)),
-                   QPointF(first->mapToGlobal(from + QPoint(0, 200))), Qt::NoButton,
-                   Qt::LeftButton, {});
+                   QPointF(first->mapToGlobal(from + QPoint(0, 200))), Qt::NoButton, Qt::LeftButton,
+                   {});
   QCoreApplication::sendEvent(first, &move);
   EXPECT_TRUE(first->dragging());
-  QTest::mouseRelease(first, Qt::LeftButton, {}, first->mapFromGlobal(move.globalPosition().toPoint()));
+  QTest::mouseRelease(first, Qt::LeftButton, {},
+                      first->mapFromGlobal(move.globalPosition().toPoint()));
   settle();
   EXPECT_EQ(idsOf(page->model().filterList()),
             (std::vector<std::string>{"follow", "unread", "custom", "atme"}));

@@ -1,12 +1,14 @@
+#include "app/im/panels/video_list_page.h"
+
+#include <gtest/gtest.h>
+
 #include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "app/im/panels/tests/im_panels_fixture.h"
-#include "app/im/panels/video_list_page.h"
 #include "app/l10n/s.h"
 #include "app/shell/desktop_sovik_router.h"
 
@@ -17,7 +19,10 @@ using im_testing::Json;
 constexpr int64_t kLimit = 2147483648;
 
 Json video(const std::string& file, int64_t size, int64_t duration, const std::string& thumb = "") {
-  return Json{{"name", file}, {"duration", duration}, {"size", size}, {"imagePath", thumb},
+  return Json{{"name", file},
+              {"duration", duration},
+              {"size", size},
+              {"imagePath", thumb},
               {"filePath", "/videos/" + file}};
 }
 
@@ -25,12 +30,15 @@ class VideoListPageTest : public im_testing::IMPanelsTest {
  protected:
   VideoListPageTest() {
     S::load(Locale{"en", {}, {}});
-    host.answerHostEvent("get_view_frame_on_screen",
-                         channels::EncodableValue(R"({"left":300,"top":200,"width":10,"height":10})"));
+    host.answerHostEvent(
+        "get_view_frame_on_screen",
+        channels::EncodableValue(R"({"left":300,"top":200,"width":10,"height":10})"));
   }
 
   Json data(Json items, std::optional<int> originVideo = std::nullopt) const {
-    Json out{{"displayName", "Design group"}, {"largeFileSize", kLimit}, {"chatType", 2},
+    Json out{{"displayName", "Design group"},
+             {"largeFileSize", kLimit},
+             {"chatType", 2},
              {"chatId", 30001}};
     if (originVideo) out["originVideo"] = *originVideo;
     out["items"] = std::move(items);
@@ -39,7 +47,8 @@ class VideoListPageTest : public im_testing::IMPanelsTest {
 
   Json videos(int count) const {
     Json items = Json::array();
-    for (int i = 0; i < count; ++i) items.push_back(video("clip" + std::to_string(i) + ".mp4", 1024 * (i + 1), 10));
+    for (int i = 0; i < count; ++i)
+      items.push_back(video("clip" + std::to_string(i) + ".mp4", 1024 * (i + 1), 10));
     return items;
   }
 
@@ -52,7 +61,8 @@ class VideoListPageTest : public im_testing::IMPanelsTest {
 
   std::vector<Json> sent(const std::string& event) const {
     std::vector<Json> out;
-    for (const auto& m : host.sentMessages(event)) out.push_back(Json::parse(m.params.value_or("null")));
+    for (const auto& m : host.sentMessages(event))
+      out.push_back(Json::parse(m.params.value_or("null")));
     return out;
   }
 
@@ -79,12 +89,13 @@ TEST_F(VideoListPageTest, TheRouteBuildsThePageWithItsRowsTextsAndWarnings) {
     routed = arguments;
     return std::unique_ptr<QWidget>(new VideoListPage(arguments));
   });
-  const Json routeData = data(Json::array({video("a.mp4", 1536, 59, thumb.toStdString()),
-                                           video("b.mov", kLimit, 3600),
-                                           video("c.mkv", kLimit - 1, 0),
-                                           video("d.mp4", 10, 75, dir.filePath("missing.png").toStdString())}));
+  const Json routeData =
+      data(Json::array({video("a.mp4", 1536, 59, thumb.toStdString()), video("b.mov", kLimit, 3600),
+                        video("c.mkv", kLimit - 1, 0),
+                        video("d.mp4", 10, 75, dir.filePath("missing.png").toStdString())}));
   auto built = DesktopSovikRouter::generateRoute(nav::RouteSettings{
-      "/VideoListPage?data=" + QByteArray::fromStdString(routeData.dump()).toBase64().toStdString(), {}});
+      "/VideoListPage?data=" + QByteArray::fromStdString(routeData.dump()).toBase64().toStdString(),
+      {}});
   DesktopSovikRouter::setPageBuilder("VideoListPage", nullptr);
   ASSERT_NE(built, nullptr);
   EXPECT_EQ(routed, routeData);
@@ -114,20 +125,20 @@ TEST_F(VideoListPageTest, TheRouteBuildsThePageWithItsRowsTextsAndWarnings) {
   EXPECT_EQ(c.durationText(), "");
   EXPECT_EQ(c.limitText(), "");
   for (VideoRow* row : page->rows()) EXPECT_NE(row->deleteButton(), nullptr);
-  EXPECT_EQ(page->rows()[1]->y() - page->rows()[0]->y(), VideoRow::kHeight + VideoListPage::kRowSpacing);
+  EXPECT_EQ(page->rows()[1]->y() - page->rows()[0]->y(),
+            VideoRow::kHeight + VideoListPage::kRowSpacing);
   EXPECT_EQ(page->card()->width(), VideoListPage::kCardWidth);
   // The measuring wrapper holds the whole card, or the card would be cut.
   EXPECT_EQ(page->card()->parentWidget()->size(), page->card()->size());
 
-  // The home page that holds a routed page announces "page_ready", once; the page
-  // itself sends none, or the host would hear it twice.
-  EXPECT_TRUE(sent("page_ready").empty());
+  // The page announces itself after its first frame, once.
+  EXPECT_EQ(sent("page_ready").size(), 1u);
 }
 
 TEST_F(VideoListPageTest, ButtonsRemoveSendCancelAndToggleTheOriginalVideo) {
-  VideoListPage* page = open(data(Json::array({video("a.mp4", 100, 5), video("b.mp4", kLimit + 1, 6),
-                                               video("c.mp4", 300, 7)}),
-                                  0));
+  VideoListPage* page = open(data(
+      Json::array({video("a.mp4", 100, 5), video("b.mp4", kLimit + 1, 6), video("c.mp4", 300, 7)}),
+      0));
   EXPECT_FALSE(page->model().isChecked());
   EXPECT_FALSE(page->checkBox()->property("checked").toBool());
   host.clearSent();
@@ -161,9 +172,10 @@ TEST_F(VideoListPageTest, ButtonsRemoveSendCancelAndToggleTheOriginalVideo) {
   settle();
   const auto sends = sent("send_video_list");
   ASSERT_EQ(sends.size(), 1u);
-  EXPECT_EQ(sends[0].dump(),
-            R"({"originVideo":true,"chatType":2,"chatId":30001,"items":[{"name":"b.mp4","size":2147483649,)"
-            R"("duration":6,"imagePath":"","filePath":"/videos/b.mp4"}]})");
+  EXPECT_EQ(
+      sends[0].dump(),
+      R"({"originVideo":true,"chatType":2,"chatId":30001,"items":[{"name":"b.mp4","size":2147483649,)"
+      R"("duration":6,"imagePath":"","filePath":"/videos/b.mp4"}]})");
   EXPECT_EQ(host.sentMessages("cancel_send_video").size(), 1u);
   EXPECT_EQ(reportCodes(), (std::vector<std::string>{"4", "4", "3", "3", "1", "2"}));
 }
@@ -200,7 +212,11 @@ TEST_F(VideoListPageTest, TheFadingBandCoversAScrollingListUntilItsEnd) {
 }
 
 // The bar is always there while the list has more than it shows, and only then.
-TEST_F(VideoListPageTest, AListThatFitsHasNoScrollBar) {
+// The list's scroll bar always shows, a thin handle, also when everything
+// fits; each row's size is followed by the separator, with or without a
+// duration after it; the card is white to its rounded corners, with a
+// shadow round it.
+TEST_F(VideoListPageTest, TheScrollBarAlwaysShowsAndEveryRowHasItsSeparator) {
   for (int count : {1, 5, 6}) {
     SCOPED_TRACE(count);
     VideoListPage* page = open(data(videos(count)));
@@ -208,10 +224,40 @@ TEST_F(VideoListPageTest, AListThatFitsHasNoScrollBar) {
     page->show();
     settle(VideoListPage::kBottomDelayMs);
     QScrollBar* bar = page->list()->verticalScrollBar();
-    EXPECT_EQ(bar->isVisibleTo(page->list()), count > 5);
-    if (count > 5) EXPECT_LE(bar->width(), 6);
+    EXPECT_TRUE(bar->isVisibleTo(page->list()));
+    EXPECT_LE(bar->width(), 6);
     delete page;
   }
+
+  VideoListPage* page = open(data(Json::array({video("a.mp4", 1536, 0)})));
+  page->show();
+  settle();
+  VideoRow* row = page->rows().at(0);
+  ASSERT_EQ(row->durationText(), "");
+  ASSERT_EQ(row->limitText(), "");
+  QFont small;
+  small.setPixelSize(12);
+  const int spacer = 56 + 12 + QFontMetrics(small).horizontalAdvance(row->sizeText()) + 6;
+  QImage drawn(row->size(), QImage::Format_ARGB32);
+  drawn.fill(Qt::transparent);
+  row->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+  int ink = 0;
+  for (int y = 36; y < 46; ++y) ink += qAlpha(drawn.pixel(spacer, y)) > 0;
+  EXPECT_GT(ink, 5) << "the separator after the size";
+
+  QImage card(page->card()->size(), QImage::Format_ARGB32);
+  card.fill(Qt::transparent);
+  page->card()->render(&card, QPoint(), QRegion(), {});
+  EXPECT_EQ(card.pixelColor(0, card.height() / 2), QColor(Qt::white)) << "no border";
+  EXPECT_EQ(card.pixelColor(0, 0).alpha(), 0) << "a rounded corner";
+  // Round the card, on a page with room for it, the shadow darkens.
+  page->setFixedSize(page->card()->width() + 40, page->card()->height() + 40);
+  page->card()->parentWidget()->move(20, 20);
+  QImage around(page->size(), QImage::Format_ARGB32);
+  around.fill(Qt::white);
+  page->render(&around, QPoint(), QRegion(), {});
+  EXPECT_LT(around.pixelColor(page->width() / 2, 20 + page->card()->height() + 3).red(), 250);
+  EXPECT_EQ(around.pixelColor(2, 2), QColor(Qt::white)) << "far from the card";
 }
 
 TEST_F(VideoListPageTest, TheWindowIsFittedOnlyWhenTheCardsHeightChanges) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
+
+#include "app/im/card_views/dc_card_view.h"
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/richtext/markdown_parser.h"
 #include "card_fixture.h"
@@ -93,6 +96,54 @@ TEST_F(MarkdownBuilderTest, ListMarkersByStartDepthAndFont) {
   EXPECT_EQ(bullets[1].color, MarkdownStyleSheet::fromTheme().p->color) << "text came first";
 }
 
+// A list row holds its marker and its content on one alphabetic baseline,
+// however their sizes differ.
+TEST_F(MarkdownBuilderTest, AListRowAlignsItsMarkerOnTheTextsBaseline) {
+  MarkdownStyleSheet sheet = MarkdownStyleSheet::fromTheme();
+  MdTextStyle large = *sheet.p;
+  large.fontSize = 28;
+  sheet.p = large;
+  MarkdownBuilderSettings s;
+  s.styleSheet = sheet;
+  s.logic = &logic;
+  s.bulletBuilder = [](int, BulletStyle, const std::optional<MdTextStyle>&,
+                       const std::optional<MdTextStyle>&) {
+    auto marker = std::make_shared<DCViewNode>();
+    marker->kind = "richtext";
+    marker->key = "marker";
+    marker->richText = std::make_shared<DCRichText>();
+    DCTextStyle small;
+    small.fontSize = 10;
+    marker->richText->style = small;
+    marker->richText->pieces = {{"1.", small}};
+    return marker;
+  };
+  MarkdownBuilder builder(std::move(s));
+  const auto views = builder.build(parseMarkdown("1. Hello", CardExtensionSet::create()));
+  DCCardView card;
+  card.resize(400, 200);
+  card.setRoot(mdColumn(views));
+  const DCPlacedView* marker = nullptr;
+  const DCPlacedView* text = nullptr;
+  for (const auto& v : card.placedViews()) {
+    if (!v.text) continue;
+    if (v.node->key == "marker") {
+      marker = &v;
+    } else if (!text) {
+      text = &v;
+    }
+  }
+  ASSERT_NE(marker, nullptr);
+  ASSERT_NE(text, nullptr);
+  const double markerBaseline =
+      marker->rect.y() +
+      DCRichTextLayout::measure(*marker->text, marker->rect.width()).firstBaseline;
+  const double textBaseline =
+      text->rect.y() + DCRichTextLayout::measure(*text->text, text->rect.width()).firstBaseline;
+  EXPECT_NEAR(markerBaseline, textBaseline, 0.5);
+  EXPECT_GT(marker->rect.y(), text->rect.y()) << "the small marker sits lower";
+}
+
 TEST_F(MarkdownBuilderTest, ARuleIsTheTopBorderOfItsDecoration) {
   struct Case {
     MdBorderSide top;
@@ -124,13 +175,14 @@ TEST_F(MarkdownBuilderTest, TaskItemsShowBoxesInsteadOfMarkers) {
 }
 
 TEST_F(MarkdownBuilderTest, BlocksAreSpacedByKind) {
-  MarkdownStyleSheet sheet = MarkdownStyleSheet::fromTheme().copyWith(
-      [](MarkdownStyleSheetFields& f) {
+  MarkdownStyleSheet sheet =
+      MarkdownStyleSheet::fromTheme().copyWith([](MarkdownStyleSheetFields& f) {
         f.blockSpacing = 6;
         f.listSpacing = 4;
       });
   auto b = makeBuilder(sheet);
-  const auto views = b.build(parseMarkdown("p1\n\np2\n\n- a\n- b\n\n1. c", CardExtensionSet::create()));
+  const auto views =
+      b.build(parseMarkdown("p1\n\np2\n\n- a\n- b\n\n1. c", CardExtensionSet::create()));
   std::vector<double> spacers;
   for (const auto& v : views) {
     if (v->kind == "column" && v->children.empty() && v->height) spacers.push_back(*v->height);
@@ -166,24 +218,43 @@ TEST_F(MarkdownBuilderTest, InlineCodeHasRoundCaps) {
   const auto views = b.build(parseMarkdown("a `x` b", CardExtensionSet::create()));
   std::vector<uint32_t> caps;
   std::vector<const DCInlinePiece*> pieces;
+  std::vector<const DCViewNode*> boxes;
   for (const auto* t : mdViewsOf(views, "richtext")) {
     for (const auto& p : t->richText->pieces) {
-      if (p.view && p.view->decoration && p.view->decoration->fill) {
-        caps.push_back(*p.view->decoration->fill);
+      if (!p.view || p.view->children.empty()) continue;
+      const DCViewNode* box = p.view->children.front().get();
+      if (box->decoration && box->decoration->fill) {
+        caps.push_back(*box->decoration->fill);
         pieces.push_back(&p);
+        boxes.push_back(box);
       }
     }
   }
   EXPECT_EQ(caps, (std::vector<uint32_t>{0x1A684BFA, 0x1A684BFA}));
   ASSERT_EQ(pieces.size(), 2u);
-  // Each cap is an empty text with 4 of space on each side, round on its outer side.
-  for (const auto* p : pieces) {
-    EXPECT_EQ(p->viewWidth, 8);
-    EXPECT_EQ(p->view->width, 8);
+  // Each cap is an empty text with 4 of space on each side and 1 below,
+  // round on its outer side.
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    EXPECT_EQ(pieces[i]->viewWidth, 8);
+    EXPECT_EQ(boxes[i]->width, 8);
+    ASSERT_TRUE(boxes[i]->height);
+    EXPECT_EQ(pieces[i]->viewHeight, *boxes[i]->height + 1);
   }
   using Radii = IDCAbilityImageLoader::Radii;  // top left, top right, bottom right, bottom left
-  EXPECT_EQ(pieces[0]->view->decoration->radius, (Radii{4, 0, 0, 4}));
-  EXPECT_EQ(pieces[1]->view->decoration->radius, (Radii{0, 4, 4, 0}));
+  EXPECT_EQ(boxes[0]->decoration->radius, (Radii{4, 0, 0, 4}));
+  EXPECT_EQ(boxes[1]->decoration->radius, (Radii{0, 4, 4, 0}));
+
+  // A code span on its own line: its line is a strut of the code's size, the
+  // font's height plus 0.3 of the size.
+  const auto alone = b.build(parseMarkdown("`x`", CardExtensionSet::create()));
+  const auto codes = mdViewsOf(alone, "richtext");
+  ASSERT_EQ(codes.size(), 1u);
+  const DCRichText& rt = *codes[0]->richText;
+  QFont face = rt.style.font();
+  face.setFamily("PingFang SC");
+  const double strut = QFontMetricsF(face).height() + 0.3 * rt.style.fontSize;
+  EXPECT_NEAR(rt.style.lineHeight * rt.style.fontSize, strut, 0.01);
+  EXPECT_GE(DCRichTextLayout::measure(rt, 400).height, strut);
 }
 
 TEST_F(MarkdownBuilderTest, LinksTapOnlyWhereTheyStartAndEmptyLinksVanish) {
@@ -205,9 +276,10 @@ TEST_F(MarkdownBuilderTest, LeadingSpacesGoExceptInQuotes) {
   auto b = makeBuilder();
   EXPECT_EQ(mdTexts(b.build({MdNode::element("p", MdNodeList{MdNode::textNode("  x")})})),
             (std::vector<std::string>{"x"}));
-  EXPECT_EQ(mdTexts(b.build({MdNode::element(
-                "blockquote", MdNodeList{MdNode::element("p", MdNodeList{MdNode::textNode("  x")})})})),
-            (std::vector<std::string>{"  x"}));
+  EXPECT_EQ(
+      mdTexts(b.build({MdNode::element(
+          "blockquote", MdNodeList{MdNode::element("p", MdNodeList{MdNode::textNode("  x")})})})),
+      (std::vector<std::string>{"  x"}));
 }
 
 TEST_F(MarkdownBuilderTest, RichSelectionMakesSelectableRuns) {

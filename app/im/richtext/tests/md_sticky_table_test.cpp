@@ -16,9 +16,10 @@ using json = nlohmann::ordered_json;
 class MdStickyTableTest : public CardTest {
  protected:
   // The table view as the builder makes it for `markdown`.
-  DCViewPtr table(const std::string& markdown) {
+  DCViewPtr table(const std::string& markdown, std::optional<MdBoxDecoration> head = std::nullopt) {
     MarkdownBuilderSettings s;
     s.styleSheet = MarkdownStyleSheet::fromTheme();
+    if (head) s.styleSheet.tableHeadDecoration = *head;
     s.tableKeyPrefix = "md";
     s.logic = &logic;
     MarkdownBuilder builder(std::move(s));
@@ -69,6 +70,66 @@ TEST_F(MdStickyTableTest, ShadowsAndThumbFollowTheScroll) {
   clock.advance(StickyTableState::kRefreshDelayMs);
   EXPECT_TRUE(state.leftShadow());
   EXPECT_FALSE(state.rightShadow());
+}
+
+// The table shows inside corners of radius 4: the head's corner pixel is
+// cut, a few pixels in it is the head's colour.
+TEST_F(MdStickyTableTest, TheTableIsClippedToRoundedCorners) {
+  auto view = table("| a | b |\n|---|---|\n| 1 | 2 |", MdBoxDecoration::filled(0xFF3070F0));
+  ASSERT_TRUE(view);
+  auto card = show(view, 320);
+  card->show();
+  const DCPlacedView* group = nullptr;
+  for (const auto& v : card->placedViews())
+    if (v.node == view.get()) group = &v;
+  ASSERT_NE(group, nullptr);
+  QImage picture(card->size(), QImage::Format_ARGB32);
+  picture.fill(Qt::transparent);
+  card->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+  const QPoint corner = group->rect.topLeft().toPoint();
+  // The head starts a line in: the rounding takes part of its first pixel.
+  EXPECT_LT(qAlpha(picture.pixel(corner + QPoint(1, 1))), 250) << "the corner is cut";
+  EXPECT_GT(qAlpha(picture.pixel(corner + QPoint(4, 4))), 200);
+  EXPECT_GT(qAlpha(picture.pixel(corner + QPoint(12, 1))), 200)
+      << "the top edge between the corners is whole";
+}
+
+// A cell's neighbouring texts are joined: plain ones, and selectable ones
+// into one plain text of their runs as they are; a view between two texts
+// keeps them apart.
+TEST_F(MdStickyTableTest, ACellJoinsNeighbouringTextsOfOneKind) {
+  auto textView = [](std::vector<std::string> runs, bool selectable) {
+    MdSpan span;
+    for (auto& r : runs) {
+      MdSpan run;
+      run.text = r;
+      MdTextStyle bold;
+      bold.fontWeight = 700;
+      if (r == "B") run.style = bold;  // a run unlike its neighbours
+      span.children.push_back(run);
+    }
+    MdView v = MdView::text(span);
+    v.extended = selectable;
+    return v;
+  };
+  const std::vector<MdView> selectable =
+      mergeInlineChildren({textView({"a", "B"}, true), textView({"c"}, true)}, std::nullopt, 1);
+  ASSERT_EQ(selectable.size(), 1u);
+  EXPECT_FALSE(selectable[0].extended) << "a plain text view";
+  EXPECT_EQ(selectable[0].span->plainText(), "aBc");
+  EXPECT_EQ(selectable[0].align, "left");
+
+  const std::vector<MdView> plain =
+      mergeInlineChildren({textView({"x"}, false), textView({"y"}, false)}, std::nullopt, 1);
+  ASSERT_EQ(plain.size(), 1u);
+  EXPECT_EQ(plain[0].span->plainText(), "xy");
+
+  const std::vector<MdView> mixed =
+      mergeInlineChildren({textView({"x"}, false), textView({"y"}, true), MdView::of(mdColumn({})),
+                           textView({"z"}, true)},
+                          std::nullopt, 1);
+  EXPECT_EQ(mixed.size(), 4u)
+      << "a plain and a selectable text stay apart, and so do texts round a view";
 }
 
 TEST_F(MdStickyTableTest, ANarrowTableHasNoShadowsNorThumb) {

@@ -4,6 +4,7 @@
 
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/dynamic_engine_logic.h"
+#include "app/im/cards/idc_ability_rich_text.h"
 #include "card_fixture.h"
 
 namespace {
@@ -228,6 +229,17 @@ TEST_F(TypewriterTextTest, ACardThatDoesNotStreamShowsRichPiecesWhole) {
   TypewriterText t(std::move(a));
   EXPECT_TRUE(t.printComplete());
   EXPECT_EQ(t.content(1000).plainText(), "one two");
+  // A print that an earlier view left under way is shown whole too.
+  DynamicEngineLogic::getInstance().saveKeyValue(IDCAbilityRichText::printKey(*chat, "r2"),
+                                                 nlohmann::ordered_json{{"isPrinting", true}});
+  TypewriterArgs b;
+  b.chatInfo = chat;
+  b.logic = &logic;
+  b.id = "r2";
+  b.spans = {{"three ", {}}, {"four", {}}};
+  TypewriterText later(std::move(b));
+  EXPECT_TRUE(later.printComplete());
+  EXPECT_EQ(later.content(1000).plainText(), "three four");
 }
 
 }  // namespace

@@ -11,10 +11,10 @@
 
 #include "app/l10n/message_service.h"
 #include "app/l10n/s.h"
-#include "app/meeting/ai/conf_aigc/lottie_asset_view.h"
 #include "app/meeting/extras/asset_picture.h"
 #include "app/shell/controls/animation_controller.h"
 #include "app/shell/controls/desktop_hover_button.h"
+#include "app/shell/controls/lottie_asset_view.h"
 #include "app/shell/controls/pointer_region.h"
 
 namespace {
@@ -77,14 +77,18 @@ class ConclusionContent : public QWidget {
  public:
   ConclusionContent(QSize size, QString title, QString message, TextStyle style, double radius,
                     std::function<void()> close, std::function<void()> view)
-      : title_(std::move(title)), message_(std::move(message)), style_(std::move(style)),
+      : title_(std::move(title)),
+        message_(std::move(message)),
+        style_(std::move(style)),
         radius_(radius),
-        close_(std::move(close)), view_(std::move(view)),
+        close_(std::move(close)),
+        view_(std::move(view)),
         played_(std::make_unique<AnimationController>(0)) {
     setFixedSize(size);
     setObjectName(QStringLiteral("ConfGuidePopupAiConclusion"));
     // Played once as the pop-up opens; it rests on its last frame.
-    animation_ = new LottieAssetView(kGuideAnimation, kAnimationSide, kAnimationSide, *played_, this);
+    animation_ =
+        new LottieAssetView(kGuideAnimation, kAnimationSide, kAnimationSide, *played_, this);
     animation_->move(kHeaderInset, kHeaderTop);
     played_->setDuration(animation_->durationMs());
     played_->forward();
@@ -100,8 +104,8 @@ class ConclusionContent : public QWidget {
   ~ConclusionContent() override { delete animation_; }
   LottieAssetView* animation() const { return animation_; }
   QRect closeRect() const {
-    return QRect(width() - kCloseRight - kCloseSide,
-                 kHeaderTop + (kAnimationSide - kCloseSide) / 2, kCloseSide, kCloseSide);
+    return QRect(width() - kCloseRight - kCloseSide, kHeaderTop + (kAnimationSide - kCloseSide) / 2,
+                 kCloseSide, kCloseSide);
   }
   QRect viewRect() const { return QRect(width() - 12 - 64, height() - 12 - 20, 64, 20); }
   // Under the title line: the message and the View button.
@@ -130,8 +134,10 @@ class ConclusionContent : public QWidget {
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
     const QPoint at = event->position().toPoint();
-    if (closeRect().contains(at) && close_) close_();
-    else if (viewRect().contains(at) && view_) view_();
+    if (closeRect().contains(at) && close_)
+      close_();
+    else if (viewRect().contains(at) && view_)
+      view_();
   }
 
  private:
@@ -172,8 +178,8 @@ ConfGuidePopupAiConclusion::ConfGuidePopupAiConclusion(QWidget* context,
                        ConfGuidePopupOptions o;
                        o.forceCloseButtonDismiss = true;
                        o.closeCallback = close;
-                       o.gradientColors = std::vector<QColor>{QColor(0x33, 0x77, 0xFF),
-                                                              QColor(0x8C, 0x66, 0xFF)};
+                       o.gradientColors =
+                           std::vector<QColor>{QColor(0x33, 0x77, 0xFF), QColor(0x8C, 0x66, 0xFF)};
                        return o;
                      }()),
       insightType_(insightType),

@@ -3,8 +3,8 @@
 #include <QMouseEvent>
 
 #include "app/meeting/ai/conf_aigc/conf_aigc_normal_view.h"
-#include "app/meeting/ai/conf_aigc/lottie_asset_view.h"
 #include "app/shell/controls/animation_controller.h"
+#include "app/shell/controls/lottie_asset_view.h"
 #include "app/shell/controls/native_lottie.h"
 
 _ConfToolBarAIGCBtnState* ConfToolBarAIGCBtn::createState(QWidget* parent) const {
@@ -12,7 +12,9 @@ _ConfToolBarAIGCBtnState* ConfToolBarAIGCBtn::createState(QWidget* parent) const
 }
 
 _ConfToolBarAIGCBtnState::_ConfToolBarAIGCBtnState(ConfToolBarAIGCBtn widget, QWidget* parent)
-    : QWidget(parent), widget_(std::move(widget)), controller_(std::make_unique<AnimationController>(0)) {
+    : QWidget(parent),
+      widget_(std::move(widget)),
+      controller_(std::make_unique<AnimationController>(0)) {
   setObjectName(QStringLiteral("ConfToolBarAIGCBtn"));
   setFixedSize(kWidth, kHeight);
   setAttribute(Qt::WA_Hover);
@@ -61,7 +63,9 @@ void _ConfToolBarAIGCBtnState::build() {
                                       kHeight, this);
     shownAsset_ = ConfAigcNormalView::kImage;
   } else if (widget_.useNativePlayer) {
-    content_ = NativeLottie{widget_.normalAsset, kPictureWidth, kHeight, widget_.nativeAnchor}.createState(this);
+    content_ =
+        NativeLottie{widget_.normalAsset, kPictureWidth, kHeight, widget_.nativeAnchor}.createState(
+            this);
     shownAsset_ = widget_.normalAsset;
   } else {
     playOnce(widget_.normalAsset, AnimationState::normal);
@@ -135,7 +139,8 @@ void _ConfToolBarAIGCBtnState::onStatus(AnimationStatus status) {
 
 void _ConfToolBarAIGCBtnState::mousePressEvent(QMouseEvent* event) {
   if (widget_.onMouseDown) widget_.onMouseDown();
-  pressedOnPicture_ = event->button() == Qt::LeftButton && pictureRect().contains(event->position());
+  pressedOnPicture_ =
+      event->button() == Qt::LeftButton && pictureRect().contains(event->position());
   event->accept();
 }
 

@@ -4,14 +4,12 @@
 // them leave behind. The notes they open are looked up on loopback.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include <QFile>
+#include <cstdlib>
 
 #include "app/meeting/ai/conf_aigc/conf_aigc_normal_view.h"
 #include "app/meeting/ai/conf_aigc/conf_guide_popup_ai_conclusion.h"
 #include "app/meeting/ai/conf_aigc/conf_tool_bar_aigc_btn.h"
-#include "app/meeting/ai/conf_aigc/lottie_asset_view.h"
 #include "app/meeting/ai/conf_aigc/tests/scheduler_control_clock.h"
 #include "app/meeting/bars/conf_guide_popup_join_mid_way.h"
 #include "app/meeting/bars/tests/conf_tool_bar_fixture.h"
@@ -19,6 +17,7 @@
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/service/tests/meeting_web_fixture.h"
 #include "app/services/asset_bundle.h"
+#include "app/shell/controls/lottie_asset_view.h"
 #include "app/shell/controls/pointer_region.h"
 
 namespace toolbar_testing {
@@ -163,8 +162,7 @@ TEST_F(ConfToolBarNoteGuidesTest, AfterAClosedInsightOnlyTheNewBadgeComesAndNotW
   view->resize(1200, ConfToolBar::kHeight);
   clock.runUntilIdle();
   ASSERT_EQ(view->summaryMiniGuide(), badge);
-  EXPECT_EQ(badge->showRect(),
-            windowRect(view->buttonView(ConfButton::note)).translated(50, 0));
+  EXPECT_EQ(badge->showRect(), windowRect(view->buttonView(ConfButton::note)).translated(50, 0));
 
   // Opening the notes closes it; while they are open a new insight brings none.
   bar->setSelectNote(true);
@@ -200,7 +198,8 @@ TEST_F(ConfToolBarNoteGuidesTest, TheJoinMidWayGuideAndTheInsightNeverStandToget
 
   // Its close icon drops the pending guide; the insight may come again.
   ASSERT_TRUE(shown(view->midWayGuide()));
-  QWidget* close = view->midWayGuide()->entry()->findChild<QWidget*>("ConfGuidePopupJoinMidWayClose");
+  QWidget* close =
+      view->midWayGuide()->entry()->findChild<QWidget*>("ConfGuidePopupJoinMidWayClose");
   ASSERT_NE(close, nullptr);
   pointer_events::click(close);
   clock.runUntilIdle();
@@ -223,7 +222,8 @@ TEST_F(ConfToolBarNoteGuidesTest, ViewingTheJoinMidWayGuideOpensTheNotesAndRepor
     clock.runUntilIdle();
     ASSERT_TRUE(shown(view->midWayGuide()));
     host.clearSent();
-    QWidget* open = view->midWayGuide()->entry()->findChild<QWidget*>("ConfGuidePopupJoinMidWayView");
+    QWidget* open =
+        view->midWayGuide()->entry()->findChild<QWidget*>("ConfGuidePopupJoinMidWayView");
     ASSERT_NE(open, nullptr);
     pointer_events::click(open);
     clock.flush();
@@ -370,8 +370,8 @@ TEST_F(ConfToolBarNoteGuidesTest, EachNoteGuideStandsAboveAiNotesInsideTheWindow
       EXPECT_LE(box.left(), note.left());
       EXPECT_GE(box.right(), note.right());
       if (const char* dir = std::getenv("VELACORD_TOAST_SCREENSHOT"))
-        renderWidget(&frame).save(
-            QString("%1/tool-bar-%2-guide-%3.png").arg(dir, step.name, lang), "PNG");
+        renderWidget(&frame).save(QString("%1/tool-bar-%2-guide-%3.png").arg(dir, step.name, lang),
+                                  "PNG");
       delete view;
       bar->setConfJoinMidWayGuide(std::nullopt);
       bar->resetConfAIInsightGuideType();
@@ -416,8 +416,8 @@ TEST_F(ConfToolBarViewTest, TheOneShotAiAnimationsEndClearsItAfterThePlayedFile)
     QFile file(AssetBundle::filePath(c.file));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const Json json = Json::parse(file.readAll().toStdString());
-    const double length = (json["op"].get<double>() - json["ip"].get<double>()) /
-                          json["fr"].get<double>() * 1000;
+    const double length =
+        (json["op"].get<double>() - json["ip"].get<double>()) / json["fr"].get<double>() * 1000;
     EXPECT_NEAR(player->durationMs(), length, 1);
     ASSERT_GT(length, 40);
     clock.advance(static_cast<int64_t>(length) - 20);
@@ -466,8 +466,10 @@ TEST_F(ConfGuidePopupJoinMidWayTest, ItsSizeAndRowsFollowItsTextsAndLanguage) {
     EXPECT_EQ(static_cast<int>(rows.size()), c.rows);
     for (QWidget* value : guide.entry()->findChildren<QWidget*>("ConfGuidePopupJoinMidWayValue")) {
       // Each row stays inside the guide's panel.
-      EXPECT_LE(value->mapTo(guide.entry()->findChild<QWidget*>("ConfGuidePopupJoinMidWay"),
-                             QPoint(value->width(), 0)).x(),
+      EXPECT_LE(value
+                    ->mapTo(guide.entry()->findChild<QWidget*>("ConfGuidePopupJoinMidWay"),
+                            QPoint(value->width(), 0))
+                    .x(),
                 c.width - 4);
     }
   }
@@ -477,8 +479,9 @@ TEST_F(ConfGuidePopupJoinMidWayTest, CloseRunsItsCallbackThenGoesAndViewOnlyCall
   QWidget frame;
   frame.resize(800, 400);
   int closes = 0, views = 0, dismissals = 0;
-  ConfGuidePopupJoinMidWay guide(&frame, [&] { ++closes; }, QString("Plan"), [&] { ++views; },
-                                 QString("2 other topics"), QString("Alice"));
+  ConfGuidePopupJoinMidWay guide(
+      &frame, [&] { ++closes; }, QString("Plan"), [&] { ++views; }, QString("2 other topics"),
+      QString("Alice"));
   guide.dismissCallback = [&] { ++dismissals; };
   guide.show(QRectF(300, 300, 66, 52));
   // It waits for the user: no timer takes it.

@@ -10,7 +10,6 @@
 #include "app/meeting/bars/audio_device_menu_window.h"
 #include "app/meeting/bars/camera_device_menu_window.h"
 #include "app/meeting/bars/conf_embedded_pop_menu.h"
-#include "platform/navigator/navigator.h"
 #include "app/meeting/bars/meeting_manage_menu.h"
 #include "app/meeting/bars/share_menu_window.h"
 #include "app/meeting/bars/tests/bars_test_support.h"
@@ -19,6 +18,7 @@
 #include "app/services/key_value_preferences.h"
 #include "app/shell/controls/custom_switch.h"
 #include "app/shell/controls/pointer_region.h"
+#include "platform/navigator/navigator.h"
 
 namespace {
 
@@ -41,18 +41,20 @@ class DeviceMenusTest : public BarsTest {
   DeviceMenusTest() {
     S::load(Locale{"en", std::nullopt, std::nullopt});
     host.answerHostEvent("getDefaultOutputAudioDeviceID", Value("spk-2"));
-    host.answerHostEvent("getAllAudioOutputList",
-                         Value(EncodableList{device("Speakers", "spk-1"), device("Headset", "spk-2")}));
+    host.answerHostEvent("getAllAudioOutputList", Value(EncodableList{device("Speakers", "spk-1"),
+                                                                      device("Headset", "spk-2")}));
     host.answerHostEvent("getDefaultInputAudioDeviceID", Value("mic-1"));
-    host.answerHostEvent("getAllAudioInputList", Value(EncodableList{device("Microphone", "mic-1")}));
+    host.answerHostEvent("getAllAudioInputList",
+                         Value(EncodableList{device("Microphone", "mic-1")}));
     host.answerHostEvent("is_support_beauty", Value(true));
     host.answerMethods(kZKRtcEngineChannel, [](const channels::MethodCall& call) {
       if (call.method == "videoGetCurrentCameraDevId") return Reply::success(Value("cam-b"));
       if (call.method == "videoGetCameraDevNum") return Reply::success(Value(int64_t{2}));
       if (call.method == "videoGetCameraDevInfo") {
         const int64_t i = call.arguments.as<EncodableMap>().find(Value("devIndex"))->longValue();
-        return Reply::success(Value(EncodableMap{{Value("devName"), Value(i ? "Cam B" : "Cam A")},
-                                                 {Value("devUniqueId"), Value(i ? "cam-b" : "cam-a")}}));
+        return Reply::success(
+            Value(EncodableMap{{Value("devName"), Value(i ? "Cam B" : "Cam A")},
+                               {Value("devUniqueId"), Value(i ? "cam-b" : "cam-a")}}));
       }
       return Reply::notImplemented();
     });
@@ -83,7 +85,8 @@ class DeviceMenusTest : public BarsTest {
     std::vector<std::string> out;
     for (const auto& g : data.groups) {
       out.push_back("[" + g.title + (g.divider ? "]-" : "]"));
-      for (const auto& i : g.items) out.push_back(i.desc + (i.check ? " *" : "") + (i.showDot ? " ." : ""));
+      for (const auto& i : g.items)
+        out.push_back(i.desc + (i.check ? " *" : "") + (i.showDot ? " ." : ""));
     }
     return out;
   }
@@ -95,8 +98,9 @@ TEST_F(DeviceMenusTest, TheAudioMenuListsSpeakersThenMicrophonesAndTheirCurrentO
       Json{{"originX", 700}, {"originY", "900"}, {"mic", true}, {"speaker", true}});
   ASSERT_TRUE(menu->menuData());
   EXPECT_EQ(rowTexts(*menu->menuData()),
-            (std::vector<std::string>{"[" + S().conf_tool_bar_menu_select_speaker() + "]-", "Speakers", "Headset *",
-                                      "[" + S().conf_tool_bar_menu_select_microphone() + "]-", "Microphone *"}));
+            (std::vector<std::string>{
+                "[" + S().conf_tool_bar_menu_select_speaker() + "]-", "Speakers", "Headset *",
+                "[" + S().conf_tool_bar_menu_select_microphone() + "]-", "Microphone *"}));
   EXPECT_EQ(menu->menuData()->title, S().videoconf_setting_audio_options());
   EXPECT_EQ(menu->menuData()->tag, "");
   // Only the speakers for the prepare window's speaker arrow.
@@ -130,8 +134,8 @@ TEST_F(DeviceMenusTest, WidthsFollowTheTextsAndCutLongRowsAt280) {
   shortRow.desc = "Mic";
   longRow.desc = std::string(60, 'W');
   data.groups.push_back({"Select speaker", {shortRow}, true});
-  EXPECT_DOUBLE_EQ(deviceMenuWidth(data), std::max({60.0, width13("Audio options") + 56,
-                                                    width13("Mic") + 56}));
+  EXPECT_DOUBLE_EQ(deviceMenuWidth(data),
+                   std::max({60.0, width13("Audio options") + 56, width13("Mic") + 56}));
   data.tag = "New";
   EXPECT_DOUBLE_EQ(deviceMenuWidth(data), width13("Audio options") + 56 + 30);
   data.groups[0].items.push_back(longRow);
@@ -160,8 +164,8 @@ TEST_F(DeviceMenusTest, AChosenDeviceIsSetReportedAndTheMenuCloses) {
 }
 
 TEST_F(DeviceMenusTest, TheAudioOptionsOpenTheSettingsAudioTab) {
-  auto menu = open<AudioDeviceMenuWindow>(
-      Json{{"mic", true}, {"speaker", true}, {"params", {{"cid", 3}}}});
+  auto menu =
+      open<AudioDeviceMenuWindow>(Json{{"mic", true}, {"speaker", true}, {"params", {{"cid", 3}}}});
   click(menu->findChild<QWidget*>("ConfSubTitleMenuTitle"));
   settle();
   const auto opened = sent("openSettingPanel");
@@ -172,7 +176,7 @@ TEST_F(DeviceMenusTest, TheAudioOptionsOpenTheSettingsAudioTab) {
   EXPECT_EQ(sent("close_global_float_page").size(), 1u);
 }
 
-TEST_F(DeviceMenusTest, ALoadFailureAsksForNoFrameAndClosesThePage) {
+TEST_F(DeviceMenusTest, ALoadFailureLeavesAnEmptyPageThatAsksForNoFrame) {
   for (const char* event : {"getAllAudioOutputList", "getDefaultInputAudioDeviceID"}) {
     host.clearSent();
     host.failHostEvent(event, "E", "no audio service");
@@ -181,8 +185,8 @@ TEST_F(DeviceMenusTest, ALoadFailureAsksForNoFrameAndClosesThePage) {
     EXPECT_EQ(menu->body(), nullptr) << event;
     EXPECT_TRUE(sent("set_window_frame_on_screen").empty()) << event;
     EXPECT_FALSE(menu->property(FloatMenuPage::kLayoutPendingProperty).toBool()) << event;
-    // Hidden pages are not left open: the opener hears it closed.
-    EXPECT_EQ(sent("close_global_float_page").size(), 1u) << event;
+    // The empty page stays as it is: nothing closes it but a choice.
+    EXPECT_TRUE(sent("close_global_float_page").empty()) << event;
     host.answerHostEvent(event, Value(channels::EncodableList{}));
   }
 }
@@ -191,8 +195,9 @@ TEST_F(DeviceMenusTest, TheCameraMenuDotsBeautyUntilItWasChosen) {
   auto menu = open<CameraDeviceMenuWindow>(Json{{"originX", 100}, {"originY", 100}});
   ASSERT_TRUE(menu->menuData());
   EXPECT_EQ(rowTexts(*menu->menuData()),
-            (std::vector<std::string>{"[" + S().conf_tool_bar_menu_select_camera() + "]-", "Cam A", "Cam B *", "[]",
-                                      S().videoconf_setting_beauty() + " .", S().conf_setting_video_options()}));
+            (std::vector<std::string>{"[" + S().conf_tool_bar_menu_select_camera() + "]-", "Cam A",
+                                      "Cam B *", "[]", S().videoconf_setting_beauty() + " .",
+                                      S().conf_setting_video_options()}));
   EXPECT_GE(menu->body()->width(), 60);
   click(BarsTest::row(menu.get(), QString::fromStdString(S().videoconf_setting_beauty())));
   settle();
@@ -229,9 +234,11 @@ TEST_F(DeviceMenusTest, TheShareMenuKeepsRoomForTheWatermarkRow) {
   for (bool admin : {true, false}) {
     auto menu = open<ShareMenuWindow>(Json{{"isAdmin", admin}, {"shareAudioNextTime", true}});
     const double text = std::max({50.0, width13(S().conf_tool_bar_menu_set_watermark()),
-                                 width13(S().conf_share_audio_tips())});
+                                  width13(S().conf_share_audio_tips())});
     EXPECT_EQ(menu->body()->width(), static_cast<int>(std::ceil(text + 62))) << admin;
-    EXPECT_EQ(BarsTest::row(menu.get(), QString::fromStdString(S().conf_tool_bar_menu_set_watermark())) != nullptr, admin);
+    EXPECT_EQ(BarsTest::row(menu.get(), QString::fromStdString(
+                                            S().conf_tool_bar_menu_set_watermark())) != nullptr,
+              admin);
   }
   auto menu = open<ShareMenuWindow>(Json{{"isAdmin", true}});
   click(BarsTest::row(menu.get(), QString::fromStdString(S().conf_share_audio_tips())));
@@ -247,13 +254,16 @@ TEST_F(DeviceMenusTest, TheManageMenusRowsFollowTheUsersRole) {
     std::vector<std::string> rows;
   };
   const Case cases[] = {
-      {"a host in a video meeting", Json{{"isAdmin", true}},
+      {"a host in a video meeting",
+       Json{{"isAdmin", true}},
        {"admin_operation", "mute_all", "unmute_all", "lock", "divider", "invite_member",
         "share_to_chat", "copy_conf_info"}},
       {"a participant", Json::object(), {"invite_member", "share_to_chat", "copy_conf_info"}},
-      {"an anonymous one in a voice meeting", Json{{"isAnonymous", true}, {"isVideoConf", false}},
+      {"an anonymous one in a voice meeting",
+       Json{{"isAnonymous", true}, {"isVideoConf", false}},
        {}},
-      {"an anonymous host", Json{{"isAdmin", true}, {"isAnonymous", true}},
+      {"an anonymous host",
+       Json{{"isAdmin", true}, {"isAnonymous", true}},
        {"admin_operation", "mute_all", "unmute_all", "lock", "divider", "copy_conf_info"}},
   };
   for (const Case& c : cases) {
@@ -285,8 +295,8 @@ TEST_F(DeviceMenusTest, InvitationsStopAtALockAndAtTheMembersLimit) {
     const auto sentRelays = relayed();
     EXPECT_EQ(std::count(sentRelays.begin(), sentRelays.end(), "invite_member"), c.allowed ? 1 : 0)
         << c.args.dump();
-    EXPECT_EQ(reports("20003.9.9"), c.allowed ? std::vector<std::string>{"3"}
-                                              : std::vector<std::string>{})
+    EXPECT_EQ(reports("20003.9.9"),
+              c.allowed ? std::vector<std::string>{"3"} : std::vector<std::string>{})
         << c.args.dump();
     const auto toasts = sent("show_native_toast");
     if (c.allowed) {

@@ -14,6 +14,7 @@
 #include "app/shell/controls/desktop_hover_button.h"
 #include "app/shell/controls/hover_tip_widget.h"
 #include "app/shell/controls/image_loader.h"
+#include "app/shell/controls/image_source.h"
 #include "platform/bounded_json/bounded_json.h"
 
 namespace {
@@ -65,6 +66,62 @@ QWidget* tipText(const std::string& text, double size, QColor color, QWidget* pa
   if (natural) view->setFixedWidth(static_cast<int>(std::ceil(metrics.horizontalAdvance(shown))));
   return view;
 }
+
+// The loss row's figures: the uplink icon, 2, its value, 16.5, the downlink
+// icon, 2, its value, each centred on the row. Their places fall between
+// whole pixels, so the row paints them itself rather than lay out widgets.
+class LossFigures : public QWidget {
+ public:
+  static constexpr double kIconWidth = 6.5;
+  static constexpr double kIconHeight = 8.8;
+  static constexpr double kIconGap = 2;
+  static constexpr double kGap = 16.5;
+
+  LossFigures(QString up, QString down, QWidget* parent)
+      : QWidget(parent),
+        up_(std::move(up)),
+        down_(std::move(down)),
+        style_(baseTextStyle(13, 400, kLight)) {
+    setObjectName(QStringLiteral("ZelkMediaNetworkLossFigures"));
+    const QFontMetricsF metrics(style_.font);
+    setFixedHeight(static_cast<int>(std::ceil(std::max(metrics.height(), kIconHeight))));
+    setMinimumWidth(static_cast<int>(std::ceil(downTextLeft() + metrics.horizontalAdvance(down_))));
+  }
+
+  double upTextLeft() const { return kIconWidth + kIconGap; }
+  double downIconLeft() const {
+    return upTextLeft() + QFontMetricsF(style_.font).horizontalAdvance(up_) + kGap;
+  }
+  double downTextLeft() const { return downIconLeft() + kIconWidth + kIconGap; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const double iconTop = (height() - kIconHeight) / 2;
+    // Drawn at four times the icon's size, then scaled into its box.
+    const QSize drawn(static_cast<int>(std::ceil(kIconWidth * 4)),
+                      static_cast<int>(std::ceil(kIconHeight * 4)));
+    for (const auto& [path, left] : {std::pair{kUp, 0.0}, std::pair{kDown, downIconLeft()}}) {
+      const QImage icon = renderImageFile(resolveImagePath(QString::fromLatin1(path)), drawn);
+      if (!icon.isNull())
+        drawFitted(painter, icon, QRectF(left, iconTop, kIconWidth, kIconHeight), BoxFit::fill);
+    }
+    painter.setFont(style_.font);
+    painter.setPen(style_.color);
+    painter.drawText(QRectF(upTextLeft(), 0, downIconLeft() - upTextLeft(), height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, up_);
+    const QString down =
+        QFontMetricsF(style_.font).elidedText(down_, Qt::ElideRight, width() - downTextLeft());
+    painter.drawText(QRectF(downTextLeft(), 0, width() - downTextLeft(), height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, down);
+  }
+
+ private:
+  QString up_;
+  QString down_;
+  TextStyle style_;
+};
 
 QWidget* plainText(const std::string& text, double size, QColor color, QWidget* parent) {
   return new OneLineText(QString::fromStdString(text), baseTextStyle(size, 400, color), parent);
@@ -209,13 +266,9 @@ QWidget* _ZelkMediaNetworkPanelWidgetState::_buildNetStatusWidget() {
   QWidget* lossLabel = tipText(S().voip_network_lost_rate(), 12, kGrey, box);
   lossLabel->setFixedWidth(50);
   loss->addWidget(lossLabel);
-  loss->addWidget(icon(kUp, 6.5, 8.8, box));
-  loss->addSpacing(2);
-  loss->addWidget(plainText(_getUpLostRate(), 13, kLight, box));
-  loss->addSpacing(16);
-  loss->addWidget(icon(kDown, 6.5, 8.8, box));
-  loss->addSpacing(2);
-  loss->addWidget(plainText(_getDownLostRate(), 13, kLight, box), 1);
+  loss->addWidget(new LossFigures(QString::fromStdString(_getUpLostRate()),
+                                  QString::fromStdString(_getDownLostRate()), box),
+                  1);
   column->addLayout(loss);
   column->addSpacing(16 - 8);
   column->addWidget(_buildNetCheckButton(box), 0, Qt::AlignHCenter);
@@ -245,7 +298,8 @@ QWidget* _ZelkMediaNetworkPanelWidgetState::_buildTopNetStatusWidget() {
   loss->addWidget(label, 0, Qt::AlignTop);
   auto* values = new QVBoxLayout;
   values->setSpacing(4);
-  for (const auto& [path, text] : {std::pair{kUp, _getUpLostRate()}, std::pair{kDown, _getDownLostRate()}}) {
+  for (const auto& [path, text] :
+       {std::pair{kUp, _getUpLostRate()}, std::pair{kDown, _getDownLostRate()}}) {
     auto* line = new QHBoxLayout;
     line->setSpacing(2);
     line->addWidget(icon(path, 12, 12, box));

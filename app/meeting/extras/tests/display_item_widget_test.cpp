@@ -20,7 +20,8 @@ namespace {
 TEST(DisplayItemWidgetTest, TheValueWrapsAndEachLineAddsItsHeight) {
   ensureTestApplication();
   std::unique_ptr<QWidget> one(DisplayItemWidget{8, "Time:", "2025-05-28 10:00-11:00"}.build());
-  std::unique_ptr<QWidget> three(DisplayItemWidget{8, "Phone Join:", "+86 1\n+86 2\n+86 3"}.build());
+  std::unique_ptr<QWidget> three(
+      DisplayItemWidget{8, "Phone Join:", "+86 1\n+86 2\n+86 3"}.build());
   const int line = one->heightForWidth(360) - 8;
   EXPECT_NEAR(line, 12 * 1.4, 1.5);
   EXPECT_NEAR(three->heightForWidth(360) - 8, 3 * 12 * 1.4, 2);
@@ -33,20 +34,14 @@ TEST(DisplayItemWidgetTest, TheValueWrapsAndEachLineAddsItsHeight) {
   EXPECT_GT(url->heightForWidth(200), url->heightForWidth(2000));
 }
 
-TEST(DisplayItemWidgetTest, TheLabelColumnFitsTheWidestLabelOnOneLine) {
+TEST(DisplayItemWidgetTest, ALabelWiderThanItsColumnWrapsInIt) {
   ensureTestApplication();
-  EXPECT_EQ(DisplayItemWidget::labelColumnFor({"Time:", "ID:"}),
-            DisplayItemWidget::kDefaultLabelWidth);
   const QString wide = QString::fromUtf8("Web入会：");
-  const double column = DisplayItemWidget::labelColumnFor({"Time:", wide});
-  ASSERT_GT(column, DisplayItemWidget::kDefaultLabelWidth);
-  // In its own column the label takes one line, in the default one two.
-  DisplayItemWidget item{0, wide, "x", column};
-  std::unique_ptr<QWidget> fitted(item.build());
-  item.labelWidth = DisplayItemWidget::kDefaultLabelWidth;
-  std::unique_ptr<QWidget> cramped(item.build());
-  EXPECT_NEAR(fitted->heightForWidth(360), 12 * 1.4, 1.5);
-  EXPECT_GT(cramped->heightForWidth(360), fitted->heightForWidth(360));
+  std::unique_ptr<QWidget> narrow(DisplayItemWidget{0, "ID:", "x"}.build());
+  std::unique_ptr<QWidget> wrapped(DisplayItemWidget{0, wide, "x"}.build());
+  EXPECT_EQ(wrapped->property("labelWidth").toDouble(), 62);
+  EXPECT_NEAR(narrow->heightForWidth(360), 12 * 1.4, 1.5);
+  EXPECT_GT(wrapped->heightForWidth(360), narrow->heightForWidth(360));
 }
 
 void mouse(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButtons held = Qt::LeftButton) {
@@ -100,7 +95,8 @@ TEST(DisplayItemWidgetTest, TheTextsAreSelectedWithThePointerAndCopiedWithoutACo
   EXPECT_EQ(copied(row), "Phone Join:");
 
   // A right click opens no menu, neither the row's nor the card's.
-  QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(100, 5), row->mapToGlobal(QPoint(100, 5)));
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(100, 5),
+                         row->mapToGlobal(QPoint(100, 5)));
   QApplication::sendEvent(row, &menu);
   EXPECT_EQ(menus, 0);
   EXPECT_EQ(copied(row), "Phone Join:");

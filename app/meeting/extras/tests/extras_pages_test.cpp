@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
 #include <cmath>
 #include <memory>
 
@@ -13,6 +15,7 @@
 #include "app/meeting/extras/annotate/annotate_menu_window.h"
 #include "app/meeting/extras/netstatus/zelk_media_network_panel_widget.h"
 #include "app/services/key_value_preferences.h"
+#include "app/shell/controls/image_source.h"
 #include "app/shell/controls/pointer_region.h"
 #include "app/shell/window_fonts.h"
 
@@ -60,9 +63,9 @@ class AnnotateMenuWindowTest : public BarsTest {
 
 TEST_F(AnnotateMenuWindowTest, TheSharerSeesThePermissionsAndAViewerOnlyRecognition) {
   auto sharer = open(Json{{"originX", 700}, {"originY", 60}, {"arrowEdge", 1}, {"allowAdd", true}});
-  EXPECT_EQ(rows(*sharer),
-            (std::vector<std::string>{"annotate_allowAdd *", "annotate_allowModify",
-                                      "annotate_allowDisplay *", "-", "annotate_allowRecognize *"}));
+  EXPECT_EQ(rows(*sharer), (std::vector<std::string>{"annotate_allowAdd *", "annotate_allowModify",
+                                                     "annotate_allowDisplay *", "-",
+                                                     "annotate_allowRecognize *"}));
   // The first opening stores recognition as on.
   ASSERT_TRUE(store.count(AnnotateMenuWindow::kRecognizeKey));
   EXPECT_EQ(store[AnnotateMenuWindow::kRecognizeKey], Value(true));
@@ -70,9 +73,9 @@ TEST_F(AnnotateMenuWindowTest, TheSharerSeesThePermissionsAndAViewerOnlyRecognit
   auto viewer = open(Json{{"originX", 700}, {"originY", 60}, {"isSharer", false}});
   EXPECT_EQ(rows(*viewer), std::vector<std::string>{"annotate_allowRecognize"});
   const QFontMetricsF metrics(baseTextStyle(13).font);
-  EXPECT_DOUBLE_EQ(viewer->menuWidth(),
-                   metrics.horizontalAdvance(QString::fromStdString(
-                       S().white_board_enable_image_recognition())) + 62);
+  EXPECT_DOUBLE_EQ(viewer->menuWidth(), metrics.horizontalAdvance(QString::fromStdString(
+                                            S().white_board_enable_image_recognition())) +
+                                            62);
   EXPECT_GT(sharer->menuWidth(), viewer->menuWidth());
 }
 
@@ -99,7 +102,8 @@ TEST_F(AnnotateMenuWindowTest, AChoiceGoesToTheMainEngineAndClosesTheMenu) {
   EXPECT_EQ(sent("close_global_float_page").size(), 1u);
   // Recognition on: off is stored and sent.
   auto again = open(Json{{"originX", 700}, {"originY", 60}, {"arrowEdge", 1}});
-  click(BarsTest::row(again.get(), QString::fromStdString(S().white_board_enable_image_recognition())));
+  click(BarsTest::row(again.get(),
+                      QString::fromStdString(S().white_board_enable_image_recognition())));
   settle();
   EXPECT_EQ(store[AnnotateMenuWindow::kRecognizeKey], Value(false));
   const auto r = relays();
@@ -147,6 +151,57 @@ TEST_F(NetworkPanelTest, TheFiguresFollowTheQualityText) {
     EXPECT_EQ(panel->_getUpLostRate(), c.up) << c.text;
     EXPECT_EQ(panel->_getDownLostRate(), c.down) << c.text;
   }
+}
+
+// The downlink figure starts 16.5 after the uplink value: after the 6.5
+// wide icon, its gap of 2 and the value's own width.
+TEST_F(NetworkPanelTest, TheDownlinkFigureSits16AndAHalfAfterTheUplinkValue) {
+  std::unique_ptr<QWidget> view(
+      ZelkMediaNetworkPanelWidget{Json{{"data", "1,0.057,0.999,86"}}}.build());
+  view->show();
+  auto* figures = view->findChild<QWidget*>("ZelkMediaNetworkLossFigures");
+  ASSERT_NE(figures, nullptr);
+  const double up = QFontMetricsF(baseTextStyle(13).font).horizontalAdvance("5%");
+  const double downIcon = 6.5 + 2 + up + 16.5;
+  QImage image(figures->size(), QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  figures->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  auto inked = [&](int x) {
+    for (int y = 0; y < image.height(); ++y)
+      if (qAlpha(image.pixel(x, y)) > 40) return true;
+    return false;
+  };
+  // Nothing in the gap, then the downlink icon from where it should start.
+  int first = -1;
+  for (int x = static_cast<int>(std::ceil(6.5 + 2 + up)) + 1; x < image.width(); ++x)
+    if (inked(x)) {
+      first = x;
+      break;
+    }
+  ASSERT_GE(first, 0);
+  // The icon drawn alone at the same fraction of a pixel: where its own ink
+  // starts in its box.
+  const QImage drawn = renderImageFile(
+      resolveImagePath("images/meeting/netstatus/voip_lost_rate_down.svg"), QSize(26, 36));
+  ASSERT_FALSE(drawn.isNull());
+  QImage alone(12, image.height(), QImage::Format_ARGB32);
+  alone.fill(Qt::transparent);
+  {
+    QPainter painter(&alone);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    drawFitted(painter, drawn,
+               QRectF(downIcon - std::floor(downIcon), (image.height() - 8.8) / 2, 6.5, 8.8),
+               BoxFit::fill);
+  }
+  int own = -1;
+  for (int x = 0; x < alone.width() && own < 0; ++x)
+    for (int y = 0; y < alone.height(); ++y)
+      if (qAlpha(alone.pixel(x, y)) > 40) {
+        own = x;
+        break;
+      }
+  ASSERT_GE(own, 0);
+  EXPECT_EQ(first, static_cast<int>(std::floor(downIcon)) + own);
 }
 
 TEST_F(NetworkPanelTest, AnUpdateRedrawsAndABadOneIsNotApplied) {

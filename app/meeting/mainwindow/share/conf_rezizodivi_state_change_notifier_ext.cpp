@@ -1,12 +1,14 @@
 #include <QDir>
 #include <QSaveFile>
 
+#include "app/l10n/s.h"
 #include "app/meeting/mainwindow/share/conf_rezizodivi_state_change_notifier.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/meeting/state/conf_engine_state_util.h"
 #include "app/services/key_value_preferences.h"
+#include "app/services/toast_util.h"
 #include "app/shell/view_capture.h"
 #include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
@@ -114,10 +116,10 @@ QCoro::Task<void> ConfRezizOdiviStateChangeNotifier::_saveRezizOdiviImage(Json p
   auto self = shared_from_this();
   auto path = params.is_object() ? params.find("filePath") : params.end();
   if (!params.is_object() || path == params.end() || !path->is_string()) co_return;
-  // The tool bar that asked shows the outcome.
-  const bool saved = rezizOdiviType() == ZelkRezizOdiviType::annotate &&
-                     saveAnnotationPicture(path->get<std::string>(), "_saveRezizOdiviImage");
-  ConfEngineRezizOdiviTool::answerSave(path->get<std::string>(), saved);
+  if (rezizOdiviType() != ZelkRezizOdiviType::annotate) co_return;
+  // A viewer's save: the main window shows how it went.
+  const bool saved = saveAnnotationPicture(path->get<std::string>(), "_saveRezizOdiviImage");
+  ToastUtil::showNativeToast(saved ? S().save_succeed() : S().Save_failed(), true);
 }
 
 QCoro::Task<void> ConfRezizOdiviStateChangeNotifier::saveAnnotateShare(Json params) {

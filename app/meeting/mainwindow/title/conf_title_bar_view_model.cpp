@@ -14,6 +14,7 @@
 #include "app/meeting/service/zelk_meeting_detail_logic.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/meeting/state/conf_engine_state_util.h"
+#include "app/services/log_util.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -29,10 +30,6 @@ std::shared_ptr<ZelkMeetingSmartRecordService> smartRecord() {
 
 std::shared_ptr<ZelkMeetingFeedBackService> feedback() {
   return ZelkMeetingModuleCenter::shared().feedbackService();
-}
-
-void info(const std::string& text) {
-  MeetingLog::info(ConfTitleBarViewModel::kTag, MeetingContext::ui, text);
 }
 
 std::string titleOf(const Conference& conference) {
@@ -56,6 +53,7 @@ std::shared_ptr<ConfTitleBarViewModel> ConfTitleBarViewModel::create() {
   self->_updateConferenceInfo();
   // Made afresh while a meeting runs (the page reopened): the clock goes on.
   self->onConferenceStateChanged();
+  self->makeCountDownPlayer();
   self->setShowFeedbackToast(true);
   return self;
 }
@@ -68,15 +66,18 @@ void ConfTitleBarViewModel::playTimerCountDownAudio() {
   playCountDownOnce();
 }
 
+void ConfTitleBarViewModel::makeCountDownPlayer() {
+  auto& factory = ringBackendFactory();
+  countDownPlayer_ = factory ? factory() : makeQtRingPlayerBackend();
+  std::weak_ptr<ConfTitleBarViewModel> weak = weak_from_this();
+  countDownPlayer_->complete = [weak](const std::string&) {
+    if (auto self = weak.lock()) self->onCountDownComplete();
+  };
+}
+
 void ConfTitleBarViewModel::playCountDownOnce() {
-  if (!countDownPlayer_) {
-    auto& factory = ringBackendFactory();
-    countDownPlayer_ = factory ? factory() : makeQtRingPlayerBackend();
-    std::weak_ptr<ConfTitleBarViewModel> weak = weak_from_this();
-    countDownPlayer_->complete = [weak](const std::string&) {
-      if (auto self = weak.lock()) self->onCountDownComplete();
-    };
-  }
+  // None once disposed.
+  if (!countDownPlayer_) return;
   countDownPlayer_->play(countDownCounter == 5 ? "assets/mt/mt_countdown_ding.wav"
                                                : "assets/mt/mt_countdown_second.wav",
                          1.0);
@@ -335,22 +336,13 @@ QCoro::Task<std::optional<MeetingDetailEntity>> ConfTitleBarViewModel::getMeetin
 }
 
 void ConfTitleBarViewModel::openFeedbackPage() {
-  info("openFeedbackPage");
+  LogUtil::info(kTag, "openFeedbackPage");
   if (auto service = feedback()) engine::detach(service->conferenceUserTraceEvent());
   ZelkMeetingCommonReport::reportFeedback(MediaType::video);
 }
 
-void ConfTitleBarViewModel::onOpenFeedbackPage(Conference& conference) {
+void ConfTitleBarViewModel::onOpenFeedbackPage(std::shared_ptr<Conference> conference) {
   setShowFeedbackToast(false);
-  // The feedback service opens the page for its current conference; the body
-  // is built on that shared record.
-  auto service = ZelkMeetingModuleCenter::shared().conferenceServiceOrNull();
-  std::shared_ptr<Conference> held = service ? service->currentConf : nullptr;
-  if (held.get() != &conference) {
-    MeetingLog::waring(kTag, MeetingContext::ui,
-                       "feedback page for a conference no longer current");
-    return;
-  }
   engine::detach([](std::shared_ptr<Conference> conference) -> QCoro::Task<void> {
     const Json info = conference->toFeedbackJson();
     auto build =
@@ -360,5 +352,5 @@ void ConfTitleBarViewModel::onOpenFeedbackPage(Conference& conference) {
     params["feedback_info"] = info;
     params["task_info"] = std::move(body);
     co_await DesktopChannelManager::instance().sendMessage("feedback", std::move(params));
-  }(std::move(held)));
+  }(std::move(conference)));
 }

@@ -118,7 +118,7 @@ class ConfTitleBarViewModel : public ZelkMeetingBaseViewModel,
   // ---- feedback-service listener ---------------------------------------------------------
   // Hands the conference's feedback data and the questionnaire body to the
   // host, which opens the page.
-  void onOpenFeedbackPage(Conference& conference) override;
+  void onOpenFeedbackPage(std::shared_ptr<Conference> conference) override;
 
  private:
   ConfTitleBarViewModel() = default;
@@ -133,6 +133,8 @@ class ConfTitleBarViewModel : public ZelkMeetingBaseViewModel,
   bool showFeedbackToast_ = false;
   // "" without an operator or when the operator is not in the conference.
   static std::string timerOperatorName(const Conference& conference);
+  // The count-down player, made once at construction.
+  void makeCountDownPlayer();
   void playCountDownOnce();
   void onCountDownComplete();
   // Made on the first count-down, so a window that never rings opens no

@@ -17,8 +17,8 @@
 #include "app/meeting/content/conf_master_view.h"
 #include "app/meeting/content/conf_messages_widget.h"
 #include "app/meeting/content/conf_scale_container_widget.h"
-#include "app/meeting/content/share_screen_zoom_widget.h"
 #include "app/meeting/content/conf_waiting_room_widget.h"
+#include "app/meeting/content/share_screen_zoom_widget.h"
 #include "app/meeting/content/shared_content_widgets.h"
 #include "app/meeting/extras/gallery/desktop_gallery_page.h"
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
@@ -104,10 +104,10 @@ class WaitingBackground : public Filler {
         toolBar_(holders.toolBar) {
     setObjectName(QStringLiteral("ConfWaitingRoomBackground"));
     if (toolBar_)
-      toolBar_->addListener([alive = std::weak_ptr<bool>(alive_),
-                             view = QPointer<WaitingBackground>(this)] {
-        if (!alive.expired() && live(view)) view->follow();
-      });
+      toolBar_->addListener(
+          [alive = std::weak_ptr<bool>(alive_), view = QPointer<WaitingBackground>(this)] {
+            if (!alive.expired() && live(view)) view->follow();
+          });
     card_ = new ConfWaitingRoomWidget(holders.window, holders.title, this);
     follow();
   }
@@ -161,10 +161,10 @@ class MasterContent : public Filler {
         holders_(holders) {
     setObjectName(QStringLiteral("ConfMasterContent"));
     if (holders_.content)
-      holders_.content->addListener([alive = std::weak_ptr<bool>(alive_),
-                                     view = QPointer<MasterContent>(this)] {
-        if (!alive.expired() && live(view)) view->follow();
-      });
+      holders_.content->addListener(
+          [alive = std::weak_ptr<bool>(alive_), view = QPointer<MasterContent>(this)] {
+            if (!alive.expired() && live(view)) view->follow();
+          });
     follow();
   }
 
@@ -206,10 +206,10 @@ class ShareColumn : public Filler {
     setObjectName(board ? QStringLiteral("ConfRezizodiviColumn")
                         : QStringLiteral("ConfScreenShareColumn"));
     if (holders_.content)
-      holders_.content->addListener([alive = std::weak_ptr<bool>(alive_),
-                                     view = QPointer<ShareColumn>(this)] {
-        if (!alive.expired() && live(view)) view->follow();
-      });
+      holders_.content->addListener(
+          [alive = std::weak_ptr<bool>(alive_), view = QPointer<ShareColumn>(this)] {
+            if (!alive.expired() && live(view)) view->follow();
+          });
     follow();
   }
   QWidget* bar() const { return bar_; }
@@ -290,10 +290,10 @@ class SpeakerContent : public Filler {
       : Filler(parent), holders_(holders) {
     setObjectName(QStringLiteral("ConfSpeakerContent"));
     if (holders_.content)
-      holders_.content->addListener([alive = std::weak_ptr<bool>(alive_),
-                                     view = QPointer<SpeakerContent>(this)] {
-        if (!alive.expired() && live(view)) view->follow();
-      });
+      holders_.content->addListener(
+          [alive = std::weak_ptr<bool>(alive_), view = QPointer<SpeakerContent>(this)] {
+            if (!alive.expired() && live(view)) view->follow();
+          });
     follow();
   }
 
@@ -314,14 +314,23 @@ class SpeakerContent : public Filler {
                      "speaker content type:" + std::string(enumName(key.type)) +
                          " interviewSpace:" + (key.space ? "true" : "false") +
                          " codeAssessment:" + (key.coding ? "true" : "false"));
-    if (holders_.window) engine::detach(holders_.window->showLumshareWebView(key.type == FM::lumShare));
+    if (holders_.window)
+      engine::detach(holders_.window->showLumshareWebView(key.type == FM::lumShare));
     dropLater(child);
     switch (key.type) {
-      case FM::lumShare: child = new LumShareContent(this, holders_); break;
-      case FM::rezizOdivi: child = new ShareColumn(this, holders_, true); break;
-      case FM::shareScreen: child = new ShareColumn(this, holders_, false); break;
+      case FM::lumShare:
+        child = new LumShareContent(this, holders_);
+        break;
+      case FM::rezizOdivi:
+        child = new ShareColumn(this, holders_, true);
+        break;
+      case FM::shareScreen:
+        child = new ShareColumn(this, holders_, false);
+        break;
       case FM::speaker:
-      case FM::all: child = new MasterContent(this, holders_); break;
+      case FM::all:
+        child = new MasterContent(this, holders_);
+        break;
       case FM::none:
         if (!key.space && !key.coding) child = new MasterContent(this, holders_);
         break;
@@ -350,22 +359,22 @@ ConfMainContent::ConfMainContent(ConfMainContentHolders holders, QWidget* parent
   setAttribute(Qt::WA_Hover);
   MeetingLog::info(kTag, MeetingContext::audio, "ConfMainContent created");
   deviceListener_ = makeListener<void(const std::string&)>(
-      [alive = std::weak_ptr<bool>(alive_), view = QPointer<ConfMainContent>(this)](
-          const std::string& name) {
+      [alive = std::weak_ptr<bool>(alive_),
+       view = QPointer<ConfMainContent>(this)](const std::string& name) {
         if (!alive.expired() && live(view)) view->deviceChangeHandler(name);
       });
   DeviceChangeEventUtil::inputAudioDeviceChangeListener().add(deviceListener_);
   DeviceChangeEventUtil::outputAudioDeviceChangeListener().add(deviceListener_);
   if (holders_.window)
-    holders_.window->addListener([alive = std::weak_ptr<bool>(alive_),
-                                  view = QPointer<ConfMainContent>(this)] {
-      if (!alive.expired() && live(view)) view->followWaiting();
-    });
+    holders_.window->addListener(
+        [alive = std::weak_ptr<bool>(alive_), view = QPointer<ConfMainContent>(this)] {
+          if (!alive.expired() && live(view)) view->followWaiting();
+        });
   if (holders_.content)
-    holders_.content->addListener([alive = std::weak_ptr<bool>(alive_),
-                                   view = QPointer<ConfMainContent>(this)] {
-      if (!alive.expired() && live(view)) view->followDisplay();
-    });
+    holders_.content->addListener(
+        [alive = std::weak_ptr<bool>(alive_), view = QPointer<ConfMainContent>(this)] {
+          if (!alive.expired() && live(view)) view->followDisplay();
+        });
   followWaiting();
 }
 
@@ -376,7 +385,8 @@ ConfMainContent::~ConfMainContent() {
 }
 
 ConfWaitingRoomWidget* ConfMainContent::waitingCard() const {
-  auto* background = shown_ == Shown::waitingRoom ? dynamic_cast<WaitingBackground*>(body_) : nullptr;
+  auto* background =
+      shown_ == Shown::waitingRoom ? dynamic_cast<WaitingBackground*>(body_) : nullptr;
   return background ? background->card() : nullptr;
 }
 
@@ -390,8 +400,8 @@ QWidget* ConfMainContent::speakerChild() const {
 }
 
 void ConfMainContent::followWaiting() {
-  const auto status = holders_.window ? holders_.window->waitingRoomStatus()
-                                      : ZelkMeetingWaitingRoomStatus::normal;
+  const auto status =
+      holders_.window ? holders_.window->waitingRoomStatus() : ZelkMeetingWaitingRoomStatus::normal;
   const bool waiting = status == ZelkMeetingWaitingRoomStatus::linking ||
                        status == ZelkMeetingWaitingRoomStatus::calleeWaiting;
   if (waiting_ == waiting) return;
@@ -426,7 +436,8 @@ void ConfMainContent::buildMain() {
   toasts_ = new ConfMainContentToasts(
       this, {holders_.content, holders_.toolBar, holders_.members, holders_.title});
   if (holders_.messages) {
-    auto* overlay = new ConfMessagesWidget(holders_.messages, holders_.content, holders_.toolBar, this);
+    auto* overlay =
+        new ConfMessagesWidget(holders_.messages, holders_.content, holders_.toolBar, this);
     overlay->setConstraints(size());
     messages_ = overlay;
     messages_->show();
@@ -440,8 +451,8 @@ void ConfMainContent::buildMain() {
 void ConfMainContent::followDisplay() {
   if (waiting_.value_or(true)) return;
   const auto& c = holders_.content;
-  DisplayKey key{c ? c->displayMode : ZelkVideoDisplayMode::speaker, c ? c->forceMasterType : FM::none,
-                 c ? c->masterHead : std::nullopt};
+  DisplayKey key{c ? c->displayMode : ZelkVideoDisplayMode::speaker,
+                 c ? c->forceMasterType : FM::none, c ? c->masterHead : std::nullopt};
   if (display_ && *display_ == key) return;
   display_ = std::make_unique<DisplayKey>(key);
   buildStack();
@@ -484,7 +495,8 @@ void ConfMainContent::placeOverlays() {
     speakingBar_->setGeometry(width() - 3 - hint.width(), 3, hint.width(), hint.height());
   }
   if (messages_) static_cast<ConfMessagesWidget*>(messages_)->setConstraints(size());
-  if (pagesBar_) pagesBar_->setGeometry(static_cast<RezizOdiviPagesBar*>(pagesBar_)->placement(size()));
+  if (pagesBar_)
+    pagesBar_->setGeometry(static_cast<RezizOdiviPagesBar*>(pagesBar_)->placement(size()));
   followSubtitle();
 }
 
@@ -544,12 +556,6 @@ void ConfMainContent::resizeEvent(QResizeEvent* event) {
   ConfSubtitleManager::instance().contentLaidOut(width());
 }
 
-void ConfMainContent::paintEvent(QPaintEvent*) {
-  // An area with nothing to show (no master yet, a share not started) stays
-  // as dark as the video views, not the window's light default.
-  if (!waiting_.value_or(true)) QPainter(this).fillRect(rect(), QColor::fromRgba(0xFF121214));
-}
-
 bool ConfMainContent::eventFilter(QObject* watched, QEvent* event) {
   if (watched == hrPrivacy_ && event->type() == QEvent::ZOrderChange)
     for (QWidget* overlay : {speakingBar_, messages_, pagesBar_})
@@ -584,10 +590,15 @@ void ConfMainContent::pointerMoved() {
     case A::show:
     case A::click:
     case A::showAndClick:
-    case A::shortcut: return;
-    case A::hidden: holders_.window->setAnimationType(A::show); return;
+    case A::shortcut:
+      return;
+    case A::hidden:
+      holders_.window->setAnimationType(A::show);
+      return;
     case A::normal:
-    case A::hover: holders_.window->startShotBtnDisappearTimer(); return;
+    case A::hover:
+      holders_.window->startShotBtnDisappearTimer();
+      return;
   }
 }
 
@@ -596,7 +607,9 @@ void ConfMainContent::deviceChangeHandler(const std::string& deviceName) {
   const bool input = type == AudioDeviceChangeType::inputAudio;
   MeetingLog::info(kTag, MeetingContext::audio,
                    std::string("device changed type:") +
-                       (!type ? "none" : input ? "inputAudio" : "outputAudio") +
+                       (!type   ? "none"
+                        : input ? "inputAudio"
+                                : "outputAudio") +
                        " name:" + deviceName);
   if (!type) return;
   std::string text;

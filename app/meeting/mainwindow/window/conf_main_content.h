@@ -81,7 +81,6 @@ class ConfMainContent : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
   bool event(QEvent* event) override;
   // The privacy card raises itself when it shows; the overlays stay above it.
   bool eventFilter(QObject* watched, QEvent* event) override;

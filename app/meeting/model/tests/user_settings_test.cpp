@@ -1,15 +1,15 @@
-#include "app/meeting/model/config/net_tips_entity.h"
-
 #include <algorithm>
+
+#include "app/l10n/message_service.h"
+#include "app/l10n/s.h"
+#include "app/meeting/model/config/net_tips_entity.h"
 #include "app/meeting/model/config/reject_config.h"
 #include "app/meeting/model/config/tips_config.h"
 #include "app/meeting/model/config/zelk_app_config_storage.h"
 #include "app/meeting/model/data/audio_device_info.h"
 #include "app/meeting/model/data/conference.h"
-#include "app/services/base_wrapper_command.h"
 #include "app/meeting/model/tests/config_test_support.h"
-#include "app/l10n/message_service.h"
-#include "app/l10n/s.h"
+#include "app/services/base_wrapper_command.h"
 
 namespace {
 
@@ -103,10 +103,14 @@ TEST_F(UserSettingsTest, AudioDevicesFromTheHostsDescription) {
   AudioDeviceInfo other = AudioDeviceInfo::fromPortType(ZelkAudioSessionPort::bluetooth);
   other.portType = ZelkAudioSessionPort::headphones;
   EXPECT_FALSE(other == AudioDeviceInfo::fromPortType(ZelkAudioSessionPort::bluetooth));
+  // An integer volume is not a decimal number: it stays as the host wrote
+  // it, an integer; a decimal one is set as a decimal.
   const Json volumes = {{"inputVolume", 1}, {"ouputVolume", 0.5}};
   const AudioDeviceInfo v = AudioDeviceInfo::fromJson(&volumes);
-  EXPECT_EQ(v.deviceInfo->at("inputVolume"), 1);
-  EXPECT_EQ(v.deviceInfo->at("ouputVolume"), 0.5);
+  EXPECT_TRUE(v.deviceInfo->at("inputVolume").is_number_integer());
+  EXPECT_EQ(v.deviceInfo->at("inputVolume").get<int64_t>(), 1);
+  EXPECT_TRUE(v.deviceInfo->at("ouputVolume").is_number_float());
+  EXPECT_EQ(v.deviceInfo->at("ouputVolume").get<double>(), 0.5);
 }
 
 TEST_F(UserSettingsTest, AudioDevicesNameTheirPortKindInEnglish) {
@@ -208,8 +212,9 @@ TEST_F(UserSettingsTest, TheNetworkTipsOfAConferenceAndTheStatusResendRule) {
       {"no switch", R"({"retry_send_status_count":2})", true, false, 2, 5},
       {"kept for interviews", R"({"enable":1,"show_weak_network_toast_only_for_interview":1})",
        false, false, 3, 5},
-      {"own resend rule", R"({"enable":1,"retry_send_status_count":2,"retry_send_status_interval":7})",
-       false, true, 2, 7},
+      {"own resend rule",
+       R"({"enable":1,"retry_send_status_count":2,"retry_send_status_interval":7})", false, true, 2,
+       7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

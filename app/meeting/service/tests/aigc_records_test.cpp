@@ -8,9 +8,9 @@
 #include <unordered_set>
 
 #include "app/meeting/model/data/meeting_user_directory.h"
+#include "app/meeting/model/data/zelk_smart_record_desk_json.h"
 #include "app/meeting/service/conf_aigc_data_convert.h"
 #include "app/meeting/service/tests/meeting_world_fixture.h"
-#include "app/meeting/model/data/zelk_smart_record_desk_json.h"
 #include "app/meeting/service/zelk_meeting_aigc_service.h"
 #include "app/meeting/service/zelk_meeting_smart_record_service.h"
 
@@ -120,19 +120,22 @@ TEST_F(AigcRecordsTest, RepliesReadStrictlyAndWriteWithoutNulls) {
   const AigcResponseData data = AigcResponseData::fromMap(text);
   EXPECT_EQ(data.lastSegIdToInt(), 1200);
   ASSERT_EQ(data.aigcList->front().content->size(), 2u);  // the unknown element is skipped
-  EXPECT_EQ(data.aigcList->front().toJson().dump(),
-            R"({"aigc_id":"a","segment_id":"1","content":[{"id":3,"type":"topic","value":"T"},{"type":"qa","value":[{"id":1,"questioner":"Q?","answerer":"A!","question":"Q?","answer":"A!"}]}]})");
-  EXPECT_EQ(data.toJson().dump(),
-            R"({"more":"1","max_segment_id":"1200","event_time":5,"user_list":[{"uid":"7","name":"A"}],"aigc_pic_list":[],"aigc_list":[{"aigc_id":"a","segment_id":"1","content":[{"id":3,"type":"topic","value":"T"},{"type":"qa","value":[{"id":1,"questioner":"Q?","answerer":"A!","question":"Q?","answer":"A!"}]}]}],"sharing_event":[]})");
+  EXPECT_EQ(
+      data.aigcList->front().toJson().dump(),
+      R"({"aigc_id":"a","segment_id":"1","content":[{"id":3,"type":"topic","value":"T"},{"type":"qa","value":[{"id":1,"questioner":"Q?","answerer":"A!","question":"Q?","answer":"A!"}]}]})");
+  EXPECT_EQ(
+      data.toJson().dump(),
+      R"({"more":"1","max_segment_id":"1200","event_time":5,"user_list":[{"uid":"7","name":"A"}],"aigc_pic_list":[],"aigc_list":[{"aigc_id":"a","segment_id":"1","content":[{"id":3,"type":"topic","value":"T"},{"type":"qa","value":[{"id":1,"questioner":"Q?","answerer":"A!","question":"Q?","answer":"A!"}]}]}],"sharing_event":[]})");
   EXPECT_EQ(AigcResponseData{}.lastSegIdToInt(), 0);
   AigcResponseData badCursor;
   badCursor.maxSegmentId = "12a";
   EXPECT_THROW(badCursor.lastSegIdToInt(), MeetingFormatError);
-  for (const char* bad : {
-           R"({"user_list":[],"aigc_pic_list":[],"aigc_list":[]})",  // no sharing_event
-           R"({"user_list":[],"aigc_pic_list":[],"aigc_list":[{"content":[{"value":"x"}]}],"sharing_event":[]})",
-           R"({"user_list":[{"uid":7}],"aigc_pic_list":[],"aigc_list":[],"sharing_event":[]})",
-       })
+  for (
+      const char* bad : {
+          R"({"user_list":[],"aigc_pic_list":[],"aigc_list":[]})",  // no sharing_event
+          R"({"user_list":[],"aigc_pic_list":[],"aigc_list":[{"content":[{"value":"x"}]}],"sharing_event":[]})",
+          R"({"user_list":[{"uid":7}],"aigc_pic_list":[],"aigc_list":[],"sharing_event":[]})",
+      })
     EXPECT_THROW(AigcResponseData::fromMap(parse(bad)), MeetingTypeError) << bad;
   EXPECT_THROW(ScreenShotSingleResData::fromMap(parse(R"({"file":"f"})")), MeetingTypeError);
   EXPECT_EQ(ScreenShotSingleResData::fromMap(
@@ -157,17 +160,18 @@ TEST_F(AigcRecordsTest, TheRelatedReplyPublishesItsIdsOnlyWhenReadWhole) {
   EXPECT_EQ(*AigcRelatedIds::relatedScreenshotIds, (std::set<std::string>{"s1"}));
   EXPECT_TRUE(data.midwaySummaryList.empty());
   // A reply that fails half-way leaves the last whole one's ids in place.
-  EXPECT_THROW(AigcRelatedResponseData::fromMap(parse(
-                   R"({"todos":[{"resultId":13,"aigcNo":"n","aigcSegNo":1}],"points":[],"aigcScreenshots":[{}]})")),
-               MeetingTypeError);
+  EXPECT_THROW(
+      AigcRelatedResponseData::fromMap(parse(
+          R"({"todos":[{"resultId":13,"aigcNo":"n","aigcSegNo":1}],"points":[],"aigcScreenshots":[{}]})")),
+      MeetingTypeError);
   EXPECT_EQ(*AigcRelatedIds::relatedTodoIds, (std::set<std::string>{"11"}));
   // A point that names no member makes the whole reply unreadable.
   for (const char* users : {R"("relatedUserList":[],)", ""}) {
     SCOPED_TRACE(users);
-    const std::string reply = std::string(R"({"todos":[],"points":[{"resultId":22,"aigcNo":"n2",)") +
-                              users + R"("value":"nobody"}],"aigcScreenshots":[]})";
-    EXPECT_THROW(AigcRelatedResponseData::fromMap(parse(reply.c_str())),
-                 MeetingTypeError);
+    const std::string reply =
+        std::string(R"({"todos":[],"points":[{"resultId":22,"aigcNo":"n2",)") + users +
+        R"("value":"nobody"}],"aigcScreenshots":[]})";
+    EXPECT_THROW(AigcRelatedResponseData::fromMap(parse(reply.c_str())), MeetingTypeError);
     EXPECT_EQ(*AigcRelatedIds::relatedPointIds, (std::set<std::string>{"21"}));
   }
   // The next whole reply replaces the sets.
@@ -201,17 +205,18 @@ std::vector<std::string> kinds(const AigcContentList& list) {
 }
 
 TEST_F(AigcRecordsTest, ASegmentGivesTopicsOwnTodosAndFollowedPoints) {
-  const auto items = ConfAigcDataConvert::convertAigcItem(segment(R"({"aigc_id":"a","segment_id":"1",
+  const auto items =
+      ConfAigcDataConvert::convertAigcItem(segment(R"({"aigc_id":"a","segment_id":"1",
     "seg_start_time":100,"content":[
       {"type":"topic","id":1,"value":"first"},{"type":"summary","id":2,"value":"S"},
       {"type":"topic","id":3,"value":"second"},
       {"type":"todo","value":[{"id":4,"uid":"10001","text":"mine"},{"id":5,"uid":"10002"},
-                             {"id":6,"uid":"x1"},{"id":7,"uid":"10001","text":"again"}]},
+                             {"id":6,"uid":""},{"id":7,"uid":"10001","text":"again"}]},
       {"type":"point","value":[{"id":8,"text":"no flags"},{"id":9,"uid":"","isBoss":true,"is_boss":true}]}]})"));
   EXPECT_EQ(kinds(items), (std::vector<std::string>{"topic", "topic", "todo", "todo", "point"}));
   auto* first = dynamic_cast<QeBMConfAIGCTopic*>(items[0].get());
   auto* second = dynamic_cast<QeBMConfAIGCTopic*>(items[1].get());
-  EXPECT_TRUE(first->summary);   // the summary reaches the topics before it
+  EXPECT_TRUE(first->summary);  // the summary reaches the topics before it
   EXPECT_FALSE(second->summary);
   EXPECT_EQ(items[2]->relatedId, "4");
   EXPECT_EQ(dynamic_cast<QeBMConfAIGCPoint&>(*items[4]).uid, 0);
@@ -221,12 +226,28 @@ TEST_F(AigcRecordsTest, ASegmentGivesTopicsOwnTodosAndFollowedPoints) {
     EXPECT_TRUE(item->uuid);
   }
   // Items of one kind and segment merge into the later one: two topics, two to-dos.
-  const auto merged =
-      ConfAigcDataConvert::sortAigcData({}, AigcSortInputs{.aigcList = items});
+  const auto merged = ConfAigcDataConvert::sortAigcData({}, AigcSortInputs{.aigcList = items});
   EXPECT_EQ(kinds(merged), (std::vector<std::string>{"topic", "todo", "point"}));
   EXPECT_EQ(merged[0]->content, "second");
   EXPECT_EQ(merged[1]->content, "again");
   EXPECT_TRUE(merged[0]->isLatest.value_or(false));
+}
+
+// A uid text that is no decimal integer fails the whole segment, in each
+// kind that reads one.
+TEST_F(AigcRecordsTest, AUidThatIsNoNumberFailsTheSegment) {
+  const char* const contents[] = {
+      R"({"type":"todo","value":[{"id":4,"uid":"10001"},{"id":6,"uid":"x1"}]})",
+      R"({"type":"point","value":[{"id":9,"uid":"10x","is_boss":true}]})",
+      R"({"type":"qa","value":[{"id":3,"questioner_uid":"q","answerer_uid":"10001"}]})",
+      R"({"type":"qa","value":[{"id":3,"questioner_uid":"10001","answerer_uid":"1.5"}]})",
+  };
+  for (const char* content : contents) {
+    SCOPED_TRACE(content);
+    const std::string json =
+        std::string(R"({"aigc_id":"a","segment_id":"1","content":[)") + content + "]}";
+    EXPECT_THROW(ConfAigcDataConvert::convertAigcItem(segment(json.c_str())), MeetingFormatError);
+  }
 }
 
 TEST_F(AigcRecordsTest, EqualTimesOrderByKindAndLatestMarksFollowTheTopic) {
@@ -243,10 +264,10 @@ TEST_F(AigcRecordsTest, EqualTimesOrderByKindAndLatestMarksFollowTheTopic) {
     return item;
   };
   AigcContentList items = {make("midwaySummary", 15, 50), make("screenShot", 13, 50),
-                           make("upvote", 11, 50),       make("flag", 9, 50),
-                           make("screen_share", 7, 50),  make("qa", 6, 50),
-                           make("point", 5, 50),         make("todo", 3, 50),
-                           make("topic", 1, 50),         make("none", 0, std::nullopt)};
+                           make("upvote", 11, 50),        make("flag", 9, 50),
+                           make("screen_share", 7, 50),   make("qa", 6, 50),
+                           make("point", 5, 50),          make("todo", 3, 50),
+                           make("topic", 1, 50),          make("none", 0, std::nullopt)};
   const auto sorted = ConfAigcDataConvert::sortAigcData({}, AigcSortInputs{.aigcList = items});
   EXPECT_EQ(kinds(sorted),
             (std::vector<std::string>{"none", "topic", "todo", "point", "qa", "screen_share",
@@ -255,8 +276,8 @@ TEST_F(AigcRecordsTest, EqualTimesOrderByKindAndLatestMarksFollowTheTopic) {
   EXPECT_TRUE(sorted.back()->isLatest.value_or(false));  // not earlier than the topic
   // An empty record list removes every record message.
   AigcContentList withRecords = {std::make_shared<QeBMConfAIGCRecordMessage>(), make("qa", 6, 1)};
-  EXPECT_EQ(kinds(ConfAigcDataConvert::sortAigcData(withRecords,
-                                                    AigcSortInputs{.recordList = AigcContentList{}})),
+  EXPECT_EQ(kinds(ConfAigcDataConvert::sortAigcData(
+                withRecords, AigcSortInputs{.recordList = AigcContentList{}})),
             (std::vector<std::string>{"qa"}));
 }
 
@@ -270,10 +291,11 @@ TEST_F(AigcRecordsTest, RelatedCheckedItemsStayUnlessTheRelatedQueryBringsThem) 
   fresh->type = "todo";
   fresh->segId = "a_1";
   fresh->content = "new";
-  EXPECT_EQ(ConfAigcDataConvert::sortAigcData({old}, AigcSortInputs{.aigcList = AigcContentList{fresh}})
-                .front()
-                ->content,
-            "old");
+  EXPECT_EQ(
+      ConfAigcDataConvert::sortAigcData({old}, AigcSortInputs{.aigcList = AigcContentList{fresh}})
+          .front()
+          ->content,
+      "old");
   EXPECT_EQ(ConfAigcDataConvert::sortAigcData(
                 {old}, AigcSortInputs{.fromNew = true, .aigcList = AigcContentList{fresh}})
                 .front()
@@ -284,8 +306,8 @@ TEST_F(AigcRecordsTest, RelatedCheckedItemsStayUnlessTheRelatedQueryBringsThem) 
 TEST_F(AigcRecordsTest, MarksOfOneLineBecomeOneRecordMessage) {
   const auto flagged = ZelkMeetingTagItem::fromMap(Json::parse(
       R"({"text_id":"5","start_timestamp":70,"text":"t","infos":[{"uid":"1"},{"uid":"2"},{"uid":"3"}]})"));
-  const auto liked = ZelkMeetingTagItem::fromMap(
-      Json::parse(R"({"text_id":"5","start_timestamp":70,"text":"t","refined_text":"T","infos":[{"uid":"4"}]})"));
+  const auto liked = ZelkMeetingTagItem::fromMap(Json::parse(
+      R"({"text_id":"5","start_timestamp":70,"text":"t","refined_text":"T","infos":[{"uid":"4"}]})"));
   AigcContentList records;
   records.push_back(ConfAigcDataConvert::convertRecordItem(flagged, 2, records));
   records.push_back(ConfAigcDataConvert::convertRecordItem(liked, 1, records));

@@ -208,12 +208,13 @@ TEST_F(ConferenceEventsTest, AScreenshotIsReportedWithTheShareType) {
     const Json report = Json::parse(*reports[0].params);
     EXPECT_EQ(report["rep_id"], "10008.1.44");
     EXPECT_EQ(report["rep_type"], "click");
-    EXPECT_EQ(report["rep_params"],
-              (Json{{"screenKey", "Meeting"},
-                    {"class", "ZelkConferenceService"},
-                    {"params",
-                     {{"cid", std::to_string(kMeetingCid)}, {"title", "Weekly"},
-                      {"shareType", c.text}}}}));
+    EXPECT_EQ(
+        report["rep_params"],
+        (Json{
+            {"screenKey", "Meeting"},
+            {"class", "ZelkConferenceService"},
+            {"params",
+             {{"cid", std::to_string(kMeetingCid)}, {"title", "Weekly"}, {"shareType", c.text}}}}));
   }
   // A conference the service never numbered reports nothing.
   host.clearSent();
@@ -226,9 +227,8 @@ TEST_F(ConferenceEventsTest, DialTonesGoToTheEngine) {
   joinMeeting();
   run(service().sendDTMF("5"));
   EXPECT_TRUE(logged("sendDTMF 5"));
-  EXPECT_EQ(std::count(host.rtcCalls.begin(), host.rtcCalls.end(),
-                       "audioSendDtmf {\"dtmfCode\":53}"),
-            1);
+  EXPECT_EQ(
+      std::count(host.rtcCalls.begin(), host.rtcCalls.end(), "audioSendDtmf {\"dtmfCode\":53}"), 1);
 }
 
 TEST_F(ConferenceEventsTest, ANativelyReceivedCallStaysOnlyWhileTheServerListsItWaiting) {
@@ -328,6 +328,29 @@ TEST_F(BackgroundReportTest, AfterTheGraceTimeOneReportEachWay) {
   EXPECT_TRUE(logged("send background success"));
 }
 
+// The report's resend rule is the conference's network-tips settings: a
+// report reads them, loading them first when the conference has none yet.
+TEST_F(BackgroundReportTest, AReportTakesItsResendRuleFromTheNetworkTips) {
+  auto& tips = service().currentConf->netTips;
+  tips.tipsConfig.reset();
+  const auto asked = [&] {
+    size_t n = 0;
+    for (const auto& m : host.sentMessages("front_call_native_ABTest"))
+      n += m.params && m.params->find("meeting_weak_network_toast_config") != std::string::npos;
+    return n;
+  };
+  const size_t before = asked();
+  background(1);
+  step(3100);
+  ASSERT_EQ(statusReports("background_change").size(), 1u);
+  EXPECT_EQ(asked(), before + 1);
+  EXPECT_TRUE(tips.tipsConfig.has_value());
+  background(2);
+  step(3000);
+  ASSERT_EQ(statusReports("background_change").size(), 2u);
+  EXPECT_EQ(asked(), before + 1) << "loaded once";
+}
+
 TEST_F(ConferenceEventsTest, APhoneCallDuringTheMeetingIsATemporaryLeave) {
   // Outside a running meeting the state is only stored.
   service().handleHostMessage("system_pstn_call_state_event", Json{{"pstnCallState", 2}});
@@ -337,13 +360,23 @@ TEST_F(ConferenceEventsTest, APhoneCallDuringTheMeetingIsATemporaryLeave) {
 
   joinMeeting();
   auto& me = *service().currentConf->currentMember();
+  // The user shares the screen: the call leaves the desktop share running.
+  auto& share = service().currentConf->shareData;
+  share.shareType = ZelkMeetingShareType::screen;
+  share.shareMember = service().currentConf->currentMember();
+  share.screenShareData->shareState = ZelkShareState::sharing;
   service().handleHostMessage("system_pstn_call_state_event", Json{{"pstnCallState", 1}});
   step();
   EXPECT_EQ(toasts().back(), S().call_state_in_call_tip());
+  EXPECT_EQ(share.shareType, ZelkMeetingShareType::screen);
+  EXPECT_EQ(share.screenShareData->shareState, ZelkShareState::sharing);
+  EXPECT_TRUE(statusReports("cancel_share").empty());
   service().handleHostMessage("system_pstn_call_state_event", Json{{"pstnCallState", 2}});
   step();
   EXPECT_EQ(statusReports("start_leave_temporary").size(), 1u);
   EXPECT_TRUE(me.isTempLeave);
+  EXPECT_EQ(share.shareType, ZelkMeetingShareType::screen);
+  EXPECT_TRUE(statusReports("cancel_share").empty());
   EXPECT_EQ(service().currentConf->traceReport.isSpeakerMute, 1);
   const auto& calls = host.rtcCalls;
   EXPECT_NE(std::find(calls.begin(), calls.end(), "audioSetSpeakerMute {\"muteFlag\":1}"),

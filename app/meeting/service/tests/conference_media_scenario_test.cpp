@@ -55,8 +55,7 @@ class MediaFixture : public Base {
       }
       return Reply::success();
     });
-    this->world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber,
-                                {kSelf, kBob});
+    this->world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf, kBob});
     this->world.join(kMeetingCid, kAlice);
     step();
     this->service().registerListener(heard);
@@ -108,7 +107,7 @@ using ConferenceMediaTest = MediaFixture<MeetingWorldTest>;
 TEST_F(ConferenceMediaTest, TheEnginesDisconnectReasonsEndTheMeetingByTheirKind) {
   struct Case {
     const char* name;
-    int64_t code;                      // the engine's reason code
+    int64_t code;                        // the engine's reason code
     std::optional<int64_t> leaveReason;  // none: no leave goes out
     bool ends;
     int64_t audioMediaStatus;
@@ -191,13 +190,31 @@ TEST_F(ConferenceMediaTest, AudioMediaEventsAndTheAudioDeviceMessages) {
       {"media servers blocked", 2, 3, 0, 0, 1, {}, 0},
       {"device information 0 only refreshes", 6, 0, 0, 0, 1, {}, 0},
       {"device failed to open", 6, 4, 4, 1, 1, {}, 0},
-      {"no captured data while broken keeps the status", 6, 18, 4, 2, 1,
-       {"failed to open device"}, 0},
+      {"no captured data while broken keeps the status",
+       6,
+       18,
+       4,
+       2,
+       1,
+       {"failed to open device"},
+       0},
       {"capture works again", 6, 19, 0, 3, 1, {"failed to open device"}, 1},
-      {"no captured data", 6, 18, 18, 4, 1,
-       {"failed to open device", "TEKL_SDK_AUDIO_MEDIA_CAP_NO_DATA"}, 1},
-      {"engine start failed is only logged", 0, 1, 18, 4, 1,
-       {"failed to open device", "TEKL_SDK_AUDIO_MEDIA_CAP_NO_DATA"}, 1},
+      {"no captured data",
+       6,
+       18,
+       18,
+       4,
+       1,
+       {"failed to open device", "TEKL_SDK_AUDIO_MEDIA_CAP_NO_DATA"},
+       1},
+      {"engine start failed is only logged",
+       0,
+       1,
+       18,
+       4,
+       1,
+       {"failed to open device", "TEKL_SDK_AUDIO_MEDIA_CAP_NO_DATA"},
+       1},
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(s.name);
@@ -333,6 +350,19 @@ TEST_F(ConferenceMediaTest, AnUnansweredNetworkReportIsLoggedAsFailed) {
   EXPECT_EQ(sentOf("multimedia:status").size(), 1u);
 }
 
+TEST_F(ConferenceMediaTest, ARefusedNetworkReportIsNeitherSuccessNorFailure) {
+  VoipNetworkConfig::enableBroadcast = true;
+  joinMeeting();
+  world.setReplyCode("multimedia:status", 403);
+  standin.audioStatistics(0.6, 0.0, 10);
+  step();
+  ASSERT_EQ(sentOf("multimedia:status").size(), 1u);
+  step(5000);
+  EXPECT_FALSE(logged("网络信号上报失败"));
+  EXPECT_FALSE(logged("网络信号上报成功"));
+  world.setReplyCode("multimedia:status", std::nullopt);
+}
+
 TEST_F(ConferenceMediaTest, MediaTracesGoUpWithTheirTraceType) {
   joinMeeting();
   standin.mediaStatics(false, R"({"audio":1})");
@@ -346,7 +376,7 @@ TEST_F(ConferenceMediaTest, MediaTracesGoUpWithTheirTraceType) {
                         u["info"]["json_info"].get<std::string>());
   }
   EXPECT_EQ(traces, (std::vector<std::pair<int64_t, std::string>>{{1, R"({"audio":1})"},
-                                                                   {2, R"({"video":2})"}}));
+                                                                  {2, R"({"video":2})"}}));
 }
 
 TEST_F(ConferenceMediaTest, TheBackgroundStatusIsReportedOnlyWhileOnGoing) {
@@ -385,8 +415,8 @@ TEST_F(ConferenceMediaTest, TheNoiseReductionFollowsTheUsersStoredChoice) {
        Value(false), false, "User has previously set the denoise mode: false"},
       {"nothing stored: the default", Json{{"enable", 1}, {"advance_reduction_mode", 1}},
        std::nullopt, true, "User has not set denoise mode, take the default value: true"},
-      {"a stored value of another kind: the default", Json{{"enable", 1}},
-       Value(std::string("on")), false, "stored denoise mode unreadable: "},
+      {"a stored value of another kind: the default", Json{{"enable", 1}}, Value(std::string("on")),
+       false, "stored denoise mode unreadable: "},
   };
   joinMeeting();
   for (const auto& c : cases) {
@@ -496,6 +526,7 @@ class AutoSmartRecordTest : public MediaFixture<WithMeetingWeb<MeetingWorldTest>
       if (r.dump().find("20003.9.45") != std::string::npos) ++n;
     return n;
   }
+
  public:
   // The user of organisation `corp`, verified or not.
   void userOf(int64_t corp, bool verified) {
@@ -544,13 +575,14 @@ TEST_F(AutoSmartRecordTest, AMeetingRecordsItselfOnlyThroughItsGate) {
     Conference& conf = *conference;
     if (!c.memberFetchStands) {
       // Bob's leave clears what the member fetch had set.
-      pushNotify("leave_notify", {{"cid", std::to_string(kMeetingCid)},
-                                  {"uid", std::to_string(kBob)},
-                                  {"plat", "mac"},
-                                  {"type", "0"},
-                                  {"media_type", "2"},
-                                  {"alive_num", "2"},
-                                  {"reason", "1"}},
+      pushNotify("leave_notify",
+                 {{"cid", std::to_string(kMeetingCid)},
+                  {"uid", std::to_string(kBob)},
+                  {"plat", "mac"},
+                  {"type", "0"},
+                  {"media_type", "2"},
+                  {"alive_num", "2"},
+                  {"reason", "1"}},
                  {}, false);
     }
     if (c.aiRecord) {
@@ -569,14 +601,14 @@ TEST_F(AutoSmartRecordTest, AMeetingRecordsItselfOnlyThroughItsGate) {
     const bool byAiRecord = c.starts && c.aiRecord == 1;
     EXPECT_EQ(conf.smartRecordAutoStarted, byAiRecord);
     EXPECT_EQ(autoStartReports(), byAiRecord ? 1u : 0u);
-    EXPECT_EQ(logged("_startSmartRecordForAuto: MultimediaAutoAIRecord.needAutoStart"),
-              byAiRecord);
+    EXPECT_EQ(logged("_startSmartRecordForAuto: MultimediaAutoAIRecord.needAutoStart"), byAiRecord);
     const bool byInterview = c.starts && !byAiRecord;
     EXPECT_EQ(conf.interviewAutoRecord, byInterview);
     EXPECT_EQ(logged("_startSmartRecordForAuto: MeetingSource.interview"), byInterview);
     if (!c.memberFetchStands && !c.aiRecord)
-      EXPECT_TRUE(logged("_startSmartRecordForAuto : smartRecordForGetMember : false , "
-                         "smartRecordForSDKConnect : true"));
+      EXPECT_TRUE(
+          logged("_startSmartRecordForAuto : smartRecordForGetMember : false , "
+                 "smartRecordForSDKConnect : true"));
     if (c.starts) {
       // A second connect of the same meeting starts nothing more.
       sent.clear();

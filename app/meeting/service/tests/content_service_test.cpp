@@ -1,12 +1,11 @@
 // The content service in a meeting of the scenario world: the user's own
 // screen and knowledge shares, other members' shares from status notifies,
 // the annotation handshake, the RTC content callback and the sharer leaving.
-#include "app/meeting/service/zelk_meeting_content_service.h"
-
 #include <QByteArray>
 
 #include "app/l10n/s.h"
 #include "app/meeting/service/tests/meeting_world_fixture.h"
+#include "app/meeting/service/zelk_meeting_content_service.h"
 
 namespace {
 
@@ -306,9 +305,15 @@ TEST_F(ContentServiceTest, KnowledgePauseAndContinueFollowTheSharerByUidAlone) {
   };
   const std::vector<Step> steps = {
       {kBob, "pause_lum_share", ZelkShareState::none, MediaMemberShareStatus::sharing, {}},
-      {kAlice, "pause_lum_share", ZelkShareState::pause, MediaMemberShareStatus::paused,
+      {kAlice,
+       "pause_lum_share",
+       ZelkShareState::pause,
+       MediaMemberShareStatus::paused,
        {"lum pause_lum_share 10002"}},
-      {kAlice, "continue_lum_share", ZelkShareState::sharing, MediaMemberShareStatus::sharing,
+      {kAlice,
+       "continue_lum_share",
+       ZelkShareState::sharing,
+       MediaMemberShareStatus::sharing,
        {"lum continue_lum_share 10002"}},
   };
   for (const auto& st : steps) {
@@ -402,7 +407,9 @@ TEST_F(ContentServiceTest, CompatibilityCheckShowsTheFirstToastThatApplies) {
       {"web only", {{"webim", "9.1"}}, S().conf_lumshare_not_support_web()},
       {"one-part version 8", {{"mac", "8"}}, S().conf_lumshare_not_support_old_version()},
       {"one-part version 9 is old", {{"mac", "9"}}, S().conf_lumshare_not_support_old_version()},
-      {"a three-part version is not old", {{"mac", "2024.12.1"}}, S().conf_lumshare_not_support_tarvoer()},
+      {"a three-part version is not old",
+       {{"mac", "2024.12.1"}},
+       S().conf_lumshare_not_support_tarvoer()},
       {"outside the company", {{"mac", "8.8"}}, S().conf_lumshare_not_support_tarvoer()},
       {"all fine", {}, ""},
   };
@@ -419,8 +426,8 @@ TEST_F(ContentServiceTest, CompatibilityCheckShowsTheFirstToastThatApplies) {
     host.clearSent();
     content().checkLumShareCompatibility();
     clock.runUntilIdle();
-    EXPECT_EQ(toasts(), c.toast.empty() ? std::vector<std::string>{}
-                                        : std::vector<std::string>{c.toast})
+    EXPECT_EQ(toasts(),
+              c.toast.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.toast})
         << c.name;
     EXPECT_EQ(toastOffsets(), c.toast.empty() ? std::vector<int64_t>{} : std::vector<int64_t>{-1})
         << c.name;
@@ -432,16 +439,18 @@ std::string boardText(const std::string& id, const char* kind, int64_t sponsor,
   return base64(id + "|" + kind + "|" + std::to_string(sponsor) + "|1767225600000|" + perms);
 }
 std::string engineBoard(const std::string& id, int64_t sponsor, int code = 0) {
-  return Json{{"rezizodiviId", id}, {"error_code", code}, {"error_desc", "board failed"},
+  return Json{{"rezizodiviId", id},
+              {"error_code", code},
+              {"error_desc", "board failed"},
               {"sponsorUserName", std::to_string(sponsor)}}
       .dump();
 }
 
 TEST_F(ContentServiceTest, ABoardOpensOnceBothSourcesHoldItsIdInEitherOrder) {
   const std::string id = "770001@10002@1767225600000";
-  world.reportStatus(kMeetingCid, kAlice,
-                     {{"self_action", "start_rezizodivi"},
-                      {"share_data", boardText(id, "rezizodivi", kAlice)}});
+  world.reportStatus(
+      kMeetingCid, kAlice,
+      {{"self_action", "start_rezizodivi"}, {"share_data", boardText(id, "rezizodivi", kAlice)}});
   clock.advance(100);
   EXPECT_EQ(conf->shareData.shareType, ZelkMeetingShareType::rezizOdivi);
   EXPECT_EQ(sharer()->uid, kAlice);
@@ -450,27 +459,49 @@ TEST_F(ContentServiceTest, ABoardOpensOnceBothSourcesHoldItsIdInEitherOrder) {
   clock.runUntilIdle();
   EXPECT_EQ(opened(), 1);
   EXPECT_EQ(reports(), std::vector<std::string>{R"(20003.13.2 {"id":"770001","source":"0"})"});
-  // A repeated announcement opens nothing again.
+  // Every arrival opens every board that both sources hold, this one again.
   content().teklSDKRezizodiviStartEvent(kMeetingCid, engineBoard(id, kAlice, -4));
   clock.runUntilIdle();
-  EXPECT_EQ(opened(), 1);
+  EXPECT_EQ(opened(), 2);
   EXPECT_EQ(rtcCount("querySdkState"), 0) << "the engine answered in time";
 
-  // The other order: the engine first, then the signalling.
+  // The other order: the engine first, then the signalling. Bob's board
+  // ends Alice's, which leaves both caches.
   const std::string second = "770001@10003@1767225609999";
   content().teklSDKRezizodiviStartEvent(kMeetingCid, engineBoard(second, kBob));
   clock.runUntilIdle();
-  EXPECT_EQ(opened(), 1);
+  EXPECT_EQ(opened(), 3) << "only the first board is known to both";
   remote(kBob, "start_rezizodivi", boardText(second, "rezizodivi", kBob));
-  EXPECT_EQ(opened(), 2);
+  EXPECT_EQ(opened(), 4);
+  EXPECT_EQ(conf->shareData.signalledRezizodivis.count(id), 0u);
   EXPECT_EQ(sharer()->uid, kBob);
+  EXPECT_EQ(conf->shareData.rezizOdiviData->rezizOdiviId, second);
+}
+
+// Annotations stay side by side: the boards are walked in the order they
+// were announced, so the newer one, though its id sorts first, is the
+// conference's board afterwards.
+TEST_F(ContentServiceTest, BoardsAreWalkedInTheOrderTheyWereAnnounced) {
+  remote(kAlice, "share_screen");
+  const std::string older = "770001@10002@2", newer = "770001@10002@1";
+  remote(kAlice, "start_rezizodivi", boardText(older, "annotation", kAlice));
+  remote(kAlice, "start_rezizodivi", boardText(newer, "annotation", kAlice));
+  content().teklSDKRezizodiviStartEvent(kMeetingCid, engineBoard(older, kAlice));
+  clock.runUntilIdle();
+  EXPECT_EQ(opened(), 1);
+  EXPECT_EQ(conf->shareData.rezizOdiviData->rezizOdiviId, older);
+  content().teklSDKRezizodiviStartEvent(kMeetingCid, engineBoard(newer, kAlice));
+  clock.runUntilIdle();
+  EXPECT_EQ(opened(), 3) << "both boards open on the second arrival";
+  EXPECT_EQ(conf->shareData.rezizOdiviData->rezizOdiviId, newer);
+  EXPECT_EQ(conf->shareData.shareType, ZelkMeetingShareType::screen);
 }
 
 TEST_F(ContentServiceTest, AnUnannouncedBoardIsQueriedOnceAfterFiveSeconds) {
   const std::string id = "770001@10002@1767225600000";
-  world.reportStatus(kMeetingCid, kAlice,
-                     {{"self_action", "start_rezizodivi"},
-                      {"share_data", boardText(id, "rezizodivi", kAlice)}});
+  world.reportStatus(
+      kMeetingCid, kAlice,
+      {{"self_action", "start_rezizodivi"}, {"share_data", boardText(id, "rezizodivi", kAlice)}});
   clock.advance(100);
   const int64_t start = clock.now();
   clock.advance(ZelkMeetingContentService::kBoardQueryDelayMs - 200);
@@ -484,11 +515,15 @@ TEST_F(ContentServiceTest, AnUnannouncedBoardIsQueriedOnceAfterFiveSeconds) {
   EXPECT_EQ(opened(), 1);
 }
 
-TEST_F(ContentServiceTest, MalformedBoardsAreRefusedAndAnnotationsKeepTheScreenShare) {
+TEST_F(ContentServiceTest, MalformedBoardsStartEmptyAndAnnotationsKeepTheScreenShare) {
   remote(kAlice, "share_screen");
+  // A text of fewer than five fields is an empty board of no kind: the start
+  // goes on, but as no rezizodivi it replaces nothing shown.
   remote(kAlice, "start_rezizodivi", base64("no board here"));
   EXPECT_EQ(conf->shareData.shareType, ZelkMeetingShareType::screen);
-  EXPECT_TRUE(conf->shareData.signalledRezizodivis.empty());
+  EXPECT_EQ(sharer()->uid, kAlice);
+  EXPECT_EQ(conf->getMemberById(kAlice)->shareType, ZelkMeetingShareType::rezizOdivi);
+  EXPECT_EQ(conf->shareData.signalledRezizodivis.count(""), 1u);
   EXPECT_EQ(conf->getMemberById(kAlice)->localForceMasterType,
             ZelkMeetingForceMasterType::shareScreen);
   // An annotation over Alice's screen keeps her share and her pin.
@@ -496,7 +531,7 @@ TEST_F(ContentServiceTest, MalformedBoardsAreRefusedAndAnnotationsKeepTheScreenS
   EXPECT_EQ(conf->shareData.shareType, ZelkMeetingShareType::screen);
   EXPECT_EQ(sharer()->uid, kAlice);
   EXPECT_EQ(conf->forceMasterMember, sharer());
-  EXPECT_EQ(conf->shareData.signalledRezizodivis.size(), 1u);
+  EXPECT_EQ(conf->shareData.signalledRezizodivis.size(), 2u);
   host.clearSent();
   content().teklSDKRezizodiviStartEvent(kMeetingCid, engineBoard("770001@10002@1", kAlice));
   clock.runUntilIdle();
@@ -521,14 +556,15 @@ TEST_F(ContentServiceTest, CancelCleansTheCachesByTheTextItCarries) {
   EXPECT_TRUE(share.rtcRezizodivis.empty());
 }
 
-TEST_F(ContentServiceTest, BoardOnScreenWithoutTheSponsorKeepsTheSharer) {
+TEST_F(ContentServiceTest, BoardOnScreenWithoutTheSponsorHasNoSharer) {
   const std::string id = "770001@10002@1";
   remote(kAlice, "start_rezizodivi", boardText(id, "rezizodivi", 55555));
-  content().wbSDKStartSuccess();
   ASSERT_NE(sharer(), nullptr);
-  EXPECT_EQ(sharer()->uid, kAlice);
+  content().wbSDKStartSuccess();
+  EXPECT_EQ(sharer(), nullptr) << "no member has the sponsor's uid";
+  EXPECT_EQ(conf->forceMasterMember, nullptr);
+  EXPECT_EQ(conf->shareData.shareType, ZelkMeetingShareType::rezizOdivi);
   EXPECT_EQ(conf->shareData.rezizOdiviData->state, ZelkRezizOdiviState::normal);
-  EXPECT_TRUE(logged("_startRezizodiviSuccess no member for sponsor 55555"));
 }
 
 TEST_F(ContentServiceTest, AskingForAnnotationOfAWebSharerSendsNothing) {
@@ -550,9 +586,8 @@ TEST_F(ContentServiceTest, AskingForAnnotationOfAWebSharerSendsNothing) {
 TEST(CompareVersionTest, AgainstTheKnowledgeShareVersionThePartCountDecidesFirst) {
   // Two parts compare as numbers; any other count gives the count minus 2.
   const std::vector<std::pair<std::optional<std::string>, int>> cases = {
-      {"8.8", 0},   {"8.7", -1},  {"8.10", 1}, {"10.0", 1},        {"9", -1},
-      {"8", -1},    {"", -1},     {"8.8.0", 1}, {"8.7.9", 1},      {"1.2.3.4", 2},
-      {"x.y", -1},  {std::nullopt, -1},
+      {"8.8", 0}, {"8.7", -1},  {"8.10", 1},  {"10.0", 1},    {"9", -1},   {"8", -1},
+      {"", -1},   {"8.8.0", 1}, {"8.7.9", 1}, {"1.2.3.4", 2}, {"x.y", -1}, {std::nullopt, -1},
   };
   for (const auto& [version, expected] : cases)
     EXPECT_EQ(compareVersion(version), expected) << version.value_or("<none>");
@@ -561,7 +596,7 @@ TEST(CompareVersionTest, AgainstTheKnowledgeShareVersionThePartCountDecidesFirst
 TEST(CompareVersionTest, AnyBaseComparesByParts) {
   const std::vector<std::tuple<std::string, std::string, int>> cases = {
       {"8.10", "8.9", 1}, {"8.9", "8.10", -1}, {"9.2.1", "9", 1}, {"8.95", "9", -1},
-      {"8.95", "8.9", 1}, {"", "9", -1},      {"9", "9.0", 0},
+      {"8.95", "8.9", 1}, {"", "9", -1},       {"9", "9.0", 0},
   };
   for (const auto& [version, base, expected] : cases)
     EXPECT_EQ(compareVersion(version, base), expected) << version << " vs " << base;
@@ -571,12 +606,14 @@ TEST_F(ContentServiceTest, ARemovedOrLeavingSharerEndsTheShare) {
   remote(kAlice, "share_screen");
   ASSERT_NE(sharer(), nullptr);
   pushNotify("manage_notify",
-             {{"cid", std::to_string(kMeetingCid)}, {"action", "remove_member"},
+             {{"cid", std::to_string(kMeetingCid)},
+              {"action", "remove_member"},
               {"uid", std::to_string(kSelf)}},
              "<manage_notify><member_set><member imid=\"10003\"/></member_set></manage_notify>");
   EXPECT_NE(sharer(), nullptr) << "another member removed";
   pushNotify("manage_notify",
-             {{"cid", std::to_string(kMeetingCid)}, {"action", "remove_member"},
+             {{"cid", std::to_string(kMeetingCid)},
+              {"action", "remove_member"},
               {"uid", std::to_string(kSelf)}},
              "<manage_notify><member_set><member imid=\"10002\"/></member_set></manage_notify>");
   EXPECT_EQ(sharer(), nullptr);
@@ -713,14 +750,14 @@ TEST_F(ContentServiceTest, AnAskedAnnotationDrawsUntilAddingIsForbidden) {
   remote(kAlice, "update_rezizodivi", boardText(id, "annotation", kAlice, "0,0,1"));
   EXPECT_EQ(conf->shareData.rezizOdiviData->state, ZelkRezizOdiviState::normal);
   EXPECT_FALSE(wrapper.render.allowDrawing());
-  EXPECT_EQ(std::count(delegate->events.begin(), delegate->events.end(),
-                       "board update_rezizodivi 10002"),
-            0);
+  EXPECT_EQ(
+      std::count(delegate->events.begin(), delegate->events.end(), "board update_rezizodivi 10002"),
+      0);
   // The same change while viewing is told as an update.
   remote(kAlice, "update_rezizodivi", boardText(id, "annotation", kAlice, "0,1,1"));
-  EXPECT_EQ(std::count(delegate->events.begin(), delegate->events.end(),
-                       "board update_rezizodivi 10002"),
-            1);
+  EXPECT_EQ(
+      std::count(delegate->events.begin(), delegate->events.end(), "board update_rezizodivi 10002"),
+      1);
 }
 
 }  // namespace
@@ -763,7 +800,8 @@ TEST_F(ContentServiceTest, StoppingAllSharesNamesTheOwnBoardOrSendsNothing) {
   clock.runUntilIdle();
   EXPECT_TRUE(statusRequests().empty());
   ASSERT_FALSE(delegate->events.empty());
-  EXPECT_EQ(delegate->events.back().rfind("board cancel_rezizodivi", 0), 0u) << delegate->events.back();
+  EXPECT_EQ(delegate->events.back().rfind("board cancel_rezizodivi", 0), 0u)
+      << delegate->events.back();
 
   share.rezizOdiviData->type = ZelkRezizOdiviType::rezizOdivi;
   share.rezizOdiviData->rezizOdiviId = "770001@10001@1";

@@ -133,9 +133,12 @@ TEST_F(MinutesHttpTest, UploadSendsTheJpegAsAMultipartForm) {
   ASSERT_EQ(type.rfind("multipart/form-data; boundary=", 0), 0u) << type;
   const std::string boundary = type.substr(type.find('=') + 1);
   EXPECT_EQ(request.body,
-            "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"42.jpg\"\r\n"
-            "Content-Type: image/jpg\r\n\r\n" + jpeg + "\r\n--" + boundary +
-            "\r\nContent-Disposition: form-data; name=\"isOcr\"\r\n\r\nfalse\r\n--" + boundary + "--\r\n");
+            "--" + boundary +
+                "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"42.jpg\"\r\n"
+                "Content-Type: image/jpg\r\n\r\n" +
+                jpeg + "\r\n--" + boundary +
+                "\r\nContent-Disposition: form-data; name=\"isOcr\"\r\n\r\nfalse\r\n--" + boundary +
+                "--\r\n");
   // The upload carries the key and its time, and no signature.
   EXPECT_EQ(request.header("App-Key"), "key-1");
   EXPECT_EQ(request.header("Timestamp"), "42");
@@ -152,11 +155,12 @@ TEST_F(MinutesHttpTest, ShareBodyBytesAndOutcomes) {
   ASSERT_EQ(event.shareTo.size(), 1u);
   ZelkMeetingShareService share;
   const int64_t now = clock.now();
-  EXPECT_EQ(share.body(event, now).dump(),
-            R"({"type":3,"url":"","corpOnly":1,"timestamp":)" + std::to_string(now) +
-                R"(,"meetingInfo":{},"calendarInfo":{"id":31,"masterId":30,"recurrenceId":0,"uuid":"u-1","eventId":""},)"
-                R"("shareFrom":{"uid":10001,"name":"","nick":"Me","platform":"mac"},)"
-                R"("shareTo":[{"chatId":5,"chatType":1,"chatName":"Team"}]})");
+  EXPECT_EQ(
+      share.body(event, now).dump(),
+      R"({"type":3,"url":"","corpOnly":1,"timestamp":)" + std::to_string(now) +
+          R"(,"meetingInfo":{},"calendarInfo":{"id":31,"masterId":30,"recurrenceId":0,"uuid":"u-1","eventId":""},)"
+          R"("shareFrom":{"uid":10001,"name":"","nick":"Me","platform":"mac"},)"
+          R"("shareTo":[{"chatId":5,"chatType":1,"chatName":"Team"}]})");
 
   // With the booked meeting's query answer: its link, invitation and subject.
   auto query = std::make_shared<MeetingQueryInfo>();
@@ -166,12 +170,13 @@ TEST_F(MinutesHttpTest, ShareBodyBytesAndOutcomes) {
   query->id = 40;
   query->eventId = "E1";
   conference->bookingInfo.queryInfo = query;
-  EXPECT_EQ(share.body(event, now).dump(),
-            R"({"type":3,"url":"https://meet.velacord.test/i/9","corpOnly":1,"timestamp":)" +
-                std::to_string(now) +
-                R"(,"meetingInfo":{"inviteId":"S9"},"calendarInfo":{"id":31,"masterId":30,"recurrenceId":0,"uuid":"u-1","eventId":"E1","subject":"Weekly"},)"
-                R"("shareFrom":{"uid":10001,"name":"","nick":"Me","platform":"mac"},)"
-                R"("shareTo":[{"chatId":5,"chatType":1,"chatName":"Team"}]})");
+  EXPECT_EQ(
+      share.body(event, now).dump(),
+      R"({"type":3,"url":"https://meet.velacord.test/i/9","corpOnly":1,"timestamp":)" +
+          std::to_string(now) +
+          R"(,"meetingInfo":{"inviteId":"S9"},"calendarInfo":{"id":31,"masterId":30,"recurrenceId":0,"uuid":"u-1","eventId":"E1","subject":"Weekly"},)"
+          R"("shareFrom":{"uid":10001,"name":"","nick":"Me","platform":"mac"},)"
+          R"("shareTo":[{"chatId":5,"chatType":1,"chatName":"Team"}]})");
   conference->bookingInfo.queryInfo = nullptr;
 
   // A refusal inside a 200 reply shows nothing; an error status shows its
@@ -181,6 +186,9 @@ TEST_F(MinutesHttpTest, ShareBodyBytesAndOutcomes) {
       {200, R"({"code":500,"msg":"denied"})", false, {}},
       {200, R"({"code":500})", false, {}},
       {500, R"({"msg":"down"})", false, {"down"}},
+      // A "data" map in an error reply is no delivered card.
+      {500, R"({"msg":"down","data":{"status":1}})", false, {"down"}},
+      {403, R"({"data":{"status":1}})", false, {"share failed"}},
       {403, R"(oops)", false, {"share failed"}},
   };
   for (const auto& [status, body, ok, shown] : cases) {
@@ -197,8 +205,8 @@ TEST_F(MinutesHttpTest, ShareBodyBytesAndOutcomes) {
   const size_t before = server.requests().size();
   answer(kShare, 200, R"({"code":200,"data":{}})");
   host.clearSent();
-  EXPECT_TRUE(settle(share.p_meetingLinkShareToChat(
-      ZelkMeetingShareReceiver::parseEvent(std::string("{}")))));
+  EXPECT_TRUE(settle(
+      share.p_meetingLinkShareToChat(ZelkMeetingShareReceiver::parseEvent(std::string("{}")))));
   ASSERT_EQ(server.requests().size(), before + 1);
   EXPECT_EQ(Json::parse(server.requests().back().body)["shareTo"], Json::array());
 }
@@ -243,14 +251,16 @@ TEST_F(MinutesHttpTest, SuggestedRoomsComeFromTheSearchOnLoopbackOnce) {
   EXPECT_EQ(first.queryValue("pageSize"), "5");
   EXPECT_EQ(urlAsks.front()["configKey"], "search_url");
   const size_t asked = server.requests().size();
-  settle(ZelkMeetingRoomConferenceService::refreshBookingSmartRoomOfConference(conference, "Annex Hall"));
+  settle(ZelkMeetingRoomConferenceService::refreshBookingSmartRoomOfConference(conference,
+                                                                               "Annex Hall"));
   EXPECT_EQ(server.requests().size(), asked);  // once per conference
 
   // Another organisation never searches.
   auto other = meetingRecord(5);
   me.corpId = 2;
   directory.current_ = me;
-  settle(ZelkMeetingRoomConferenceService::refreshBookingSmartRoomOfConference(other, "Annex Hall"));
+  settle(
+      ZelkMeetingRoomConferenceService::refreshBookingSmartRoomOfConference(other, "Annex Hall"));
   EXPECT_EQ(server.requests().size(), asked);
   EXPECT_FALSE(other->meetingRoomRefreshed);
 }
@@ -272,7 +282,7 @@ TEST_F(MinutesHttpTest, ARoomSearchReplyWithAFieldOfTheWrongKindSuggestsNothing)
     server.route("/search/meetings", [body = body](auto ex) { ex->respondJson(200, body); });
     auto target = meetingRecord(++cid);
     settle(ZelkMeetingRoomConferenceService::refreshBookingSmartRoomOfConference(target,
-                                                                               "Annex Hall"));
+                                                                                 "Annex Hall"));
     EXPECT_EQ(target->suggestMeetingRooms.size(), rooms);
   }
 }
@@ -281,8 +291,9 @@ TEST_F(MinutesHttpTest, TheHostsShareMessageReachesTheService) {
   service::MeetingWebRoutes routes(server);
   conference->bookingInfo.appointmentId = 3;
   // As the desktop channel manager passes the host's message on.
-  AppRuntime::api2FrontImpl().toFrontMessageProc(NA2FrontMessage{
-      "share_meeting_config_info_to_chat", R"({"shareTo":[{"chatId":9,"chatType":2,"chatName":"Ops"}]})"});
+  AppRuntime::api2FrontImpl().toFrontMessageProc(
+      NA2FrontMessage{"share_meeting_config_info_to_chat",
+                      R"({"shareTo":[{"chatId":9,"chatType":2,"chatName":"Ops"}]})"});
   QDeadlineTimer deadline(5000);
   while (routes.shares().empty() && !deadline.hasExpired()) {
     clock.flush();

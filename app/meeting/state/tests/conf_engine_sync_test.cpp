@@ -74,8 +74,11 @@ TEST_F(EngineSyncTest, PushesCarryTheAskedKeysToTheListedEnginesInOrder) {
        {Engine::videoSetting, Engine::enterPrepare},
        {"conf_info", "shareData", "members", "selfMember"},
        Json::array({5, 4})},
-      {"repeated key written once", {State::members, State::members}, {Engine::chatIM},
-       {"members"}, Json::array({6})},
+      {"repeated key written once",
+       {State::members, State::members},
+       {Engine::chatIM},
+       {"members"},
+       Json::array({6})},
   };
   for (const auto& c : cases) {
     host.clearSent();
@@ -94,14 +97,21 @@ TEST_F(EngineSyncTest, PushesCarryTheAskedKeysToTheListedEnginesInOrder) {
   ASSERT_EQ(params["members"].size(), 2u);
   EXPECT_EQ(params["members"][1]["uid"], 10002);
   EXPECT_EQ(params["selfMember"]["uid"], 10001);
+  // The log names the types by their text forms.
+  const std::string line =
+      "syncConfToSubEngine:[ConfFrontStateType.fullUpdate, "
+      "ConfFrontStateType.selfMember] engineTypes:[ConfFrontEngineType.chatIM]";
+  bool logged = false;
+  for (const std::string& l : logLines()) logged |= l.find(line) != std::string::npos;
+  EXPECT_TRUE(logged) << line;
 }
 
 TEST_F(EngineSyncTest, WithoutAConferenceTheMainEngineSendsNulls) {
   become(Engine::voipMain);
   util().voipMain->syncConfToSubEngine({State::fullUpdate, State::selfMember}, {Engine::chatIM});
   const Json params = hostCommands().at(0).second["callParams"];
-  EXPECT_EQ(keysOf(params), (std::vector<std::string>{"conf_info", "shareData", "members",
-                                                      "selfMember"}));
+  EXPECT_EQ(keysOf(params),
+            (std::vector<std::string>{"conf_info", "shareData", "members", "selfMember"}));
   for (const auto& [key, value] : params.items()) EXPECT_TRUE(value.is_null()) << key;
 }
 
@@ -210,22 +220,41 @@ TEST_F(EngineSyncTest, WindowNoticesAreRelayedFromTheMainEngineToTheirWindow) {
     int64_t target;
     std::vector<std::string> keys;
   } cases[] = {
-      {"request status", [&] { util().enterPrepare->notifyConfRequestStatus(conference, true); },
-       "notify_conf_request_status", 4,
+      {"request status",
+       [&] { util().enterPrepare->notifyConfRequestStatus(conference, true); },
+       "notify_conf_request_status",
+       4,
        {"conf_info", "engineJsonInfo", "errorTips", "isRequesting"}},
-      {"close prepare", [&] { util().enterPrepare->closePreparePage(conference); },
-       "prepare_engine_close_page", 4, {"conf_info", "engineJsonInfo"}},
-      {"close called", [&] { util().calledWindow->closeCalledPage(conference); },
-       "called_engine_close_page", 7, {"conf_info", "engineJsonInfo"}},
+      {"close prepare",
+       [&] { util().enterPrepare->closePreparePage(conference); },
+       "prepare_engine_close_page",
+       4,
+       {"conf_info", "engineJsonInfo"}},
+      {"close called",
+       [&] { util().calledWindow->closeCalledPage(conference); },
+       "called_engine_close_page",
+       7,
+       {"conf_info", "engineJsonInfo"}},
       {"accept with confirm",
        [&] { util().calledWindow->notifyAcceptWithConfirm(conference, remote); },
-       "notify_accept_with_confirm", 7, {"conf_info", "engineJsonInfo", "server_conf"}},
-      {"switch remote", [&] { util().calledWindow->confirmSwitchRemoteConferenceToLocal(conference); },
-       "notify_switch_remote_to_Local", 7, {"conf_info", "engineJsonInfo"}},
-      {"start new", [&] { util().enterPrepare->confirmSwitchToConference(conference); },
-       "notify_start_new_with_confirm", 4, {"conf_info", "engineJsonInfo"}},
-      {"ended", [&] { util().enterPrepare->notifyConferenceEnded(conference); },
-       "notfiy_conf_ended", 4, {"conf_info", "engineJsonInfo"}},
+       "notify_accept_with_confirm",
+       7,
+       {"conf_info", "engineJsonInfo", "server_conf"}},
+      {"switch remote",
+       [&] { util().calledWindow->confirmSwitchRemoteConferenceToLocal(conference); },
+       "notify_switch_remote_to_Local",
+       7,
+       {"conf_info", "engineJsonInfo"}},
+      {"start new",
+       [&] { util().enterPrepare->confirmSwitchToConference(conference); },
+       "notify_start_new_with_confirm",
+       4,
+       {"conf_info", "engineJsonInfo"}},
+      {"ended",
+       [&] { util().enterPrepare->notifyConferenceEnded(conference); },
+       "notfiy_conf_ended",
+       4,
+       {"conf_info", "engineJsonInfo"}},
   };
   for (const auto& c : cases) {
     host.clearSent();
@@ -292,7 +321,9 @@ TEST_F(EngineSyncTest, TheMainEngineAnswersRequestsForConferenceInfo) {
     Json codes;
     std::vector<std::string> keys;
   } cases[] = {
-      {"share bar asks", Json{{"stateTypeList", {0, 3}}, {"engineType", 1}}, Json::array({1}),
+      {"share bar asks",
+       Json{{"stateTypeList", {0, 3}}, {"engineType", 1}},
+       Json::array({1}),
        {"conf_info", "shareData"}},
       {"no params", Json(), Json::array({0}), {}},
       {"no list", Json{{"engineType", 5}}, Json::array({5}), {}},
@@ -353,8 +384,8 @@ TEST_F(EngineSyncTest, OtherWindowsRelayTheirRequestsToTheMainEngine) {
     if (c.method == "select_emoji") {
       EXPECT_EQ(params, (Json{{"itemName", "[smile]"}}));
     } else if (c.method != "conf_stop_share") {
-      EXPECT_EQ(keysOf(params), (std::vector<std::string>{"conf_info", "engineJsonInfo",
-                                                          "members"}));
+      EXPECT_EQ(keysOf(params),
+                (std::vector<std::string>{"conf_info", "engineJsonInfo", "members"}));
       EXPECT_EQ(params["engineJsonInfo"]["engineType"], 1);
     }
   }
@@ -379,8 +410,8 @@ TEST_F(EngineSyncTest, ARequestsParametersBuildItsConference) {
             {"members", Json::array({Json{{"uid", 10002}, {"name", "peer"}}})},
             {"engineJsonInfo", asking}},
        31, 2, asking},
-      {"identity under its other key",
-       Json{{"engineJsonInfo", nullptr}, {"engineInfo", asking}}, 0, 1, asking},
+      {"identity under its other key", Json{{"engineJsonInfo", nullptr}, {"engineInfo", asking}}, 0,
+       1, asking},
       {"no params", Json(), 0, 1, Json()},
       {"members not a list", Json{{"members", "x"}, {"engineJsonInfo", "y"}}, 0, 1, Json()},
   };

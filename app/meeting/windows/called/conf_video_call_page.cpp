@@ -102,9 +102,12 @@ ConfVideoCallPage::ConfVideoCallPage(std::shared_ptr<Conference> conference,
 CalledPersonAvatar* ConfVideoCallPage::avatar(const MemberPtr& member, double size,
                                               QWidget* parent) {
   std::weak_ptr<CalledViewModel> weak = model_;
-  auto* view = new CalledPersonAvatar(member, size, size, [weak](const MemberPtr& m) {
-    if (auto model = weak.lock()) model->showMenuForMember(m);
-  }, parent);
+  auto* view = new CalledPersonAvatar(
+      member, size, size,
+      [weak](const MemberPtr& m) {
+        if (auto model = weak.lock()) model->showMenuForMember(m);
+      },
+      parent);
   avatars_.push_back(view);
   return view;
 }
@@ -114,7 +117,7 @@ QWidget* ConfVideoCallPage::personColumn(const MemberPtr& member, double width, 
   column->setFixedWidth(static_cast<int>(width));
   auto* layout = new QVBoxLayout(column);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(4);
+  layout->setSpacing(0);
   layout->addWidget(avatar(member, 42, column), 0, Qt::AlignHCenter);
   layout->addWidget(nameLabel(member, static_cast<int>(width), column), 0, Qt::AlignHCenter);
   return column;
@@ -143,8 +146,7 @@ QWidget* ConfVideoCallPage::arrangement(const std::vector<MemberPtr>& members, Q
   }
   auto* area = new QWidget(holder);
   area->setFixedSize(shape.area.toSize());
-  const double cell =
-      (shape.area.width() - (shape.columns - 1) * shape.columnGap) / shape.columns;
+  const double cell = (shape.area.width() - (shape.columns - 1) * shape.columnGap) / shape.columns;
   for (size_t i = 0; i < shape.shown; ++i) {
     const int row = static_cast<int>(i) / shape.columns;
     const int col = static_cast<int>(i) % shape.columns;

@@ -44,8 +44,8 @@ E enumAt(const Json& map, const char* key, int count) {
 bool truthAt(const Json& map, const char* key) {
   const auto& v = RezizOdiviToolStateChangeNotifier::valueAt(map, key);
   if (v.is_boolean()) return v.get<bool>();
-  throw ToolUpdateError(std::string("tool update: \"") + key + "\" is no truth value: " +
-                        bounded_json::dump(v));
+  throw ToolUpdateError(std::string("tool update: \"") + key +
+                        "\" is no truth value: " + bounded_json::dump(v));
 }
 
 bool contains(const std::vector<Item>& list, Item item) {
@@ -71,13 +71,15 @@ std::shared_ptr<RezizOdiviToolStateChangeNotifier> RezizOdiviToolStateChangeNoti
 }
 
 RezizOdiviToolStateChangeNotifier::~RezizOdiviToolStateChangeNotifier() {
-  if (stateSyncHandler_) DesktopEventBroadcast::unRegisterNativeEvent(kStateSyncEvent, stateSyncHandler_);
+  if (stateSyncHandler_)
+    DesktopEventBroadcast::unRegisterNativeEvent(kStateSyncEvent, stateSyncHandler_);
 }
 
 void RezizOdiviToolStateChangeNotifier::start() {
   // The board runs in the main engine; this engine reaches the same plugin.
   board().ongoingElsewhere = true;
-  if (auto& tool = ConfEngineStateUtil::instance().rezizOdiviTool) tool->registerListener(shared_from_this());
+  if (auto& tool = ConfEngineStateUtil::instance().rezizOdiviTool)
+    tool->registerListener(shared_from_this());
   ZelkMeetingChannel::instance().registerListener(weak_from_this());
   std::weak_ptr<RezizOdiviToolStateChangeNotifier> weak = weak_from_this();
   stateSyncHandler_ = makeListener<NativeEventSignature>(
@@ -94,7 +96,8 @@ void RezizOdiviToolStateChangeNotifier::dispose() {
   if (ZelkMeetingChannel::exists()) ZelkMeetingChannel::instance().unregisterListener(this);
   if (auto& tool = ConfEngineStateUtil::instance().rezizOdiviTool)
     tool->unregisterListener(shared_from_this());
-  if (stateSyncHandler_) DesktopEventBroadcast::unRegisterNativeEvent(kStateSyncEvent, stateSyncHandler_);
+  if (stateSyncHandler_)
+    DesktopEventBroadcast::unRegisterNativeEvent(kStateSyncEvent, stateSyncHandler_);
   stateSyncHandler_.reset();
   ZelkMeetingBaseViewModel::dispose();
 }
@@ -122,8 +125,8 @@ void RezizOdiviToolStateChangeNotifier::confEngineStateSyncEvent() {
 // ---- the model -----------------------------------------------------------------------
 
 void RezizOdiviToolStateChangeNotifier::_updateItemList() {
-  leftList = {Item::mouse,  Item::laser, Item::select, Item::pen,
-              Item::highlight, Item::eraser, Item::graph, Item::text};
+  leftList = {Item::mouse,     Item::laser,  Item::select, Item::pen,
+              Item::highlight, Item::eraser, Item::graph,  Item::text};
   rightList = {Item::undo, Item::redo, Item::clear, Item::permission, Item::save};
   auto drop = [](std::vector<Item>& list, Item item) { std::erase(list, item); };
   switch (viewType) {
@@ -166,8 +169,10 @@ void RezizOdiviToolStateChangeNotifier::updateWithMap(const Json& map) {
     selectFillType = enumAt<RezizOdiviFillType>(map, "selectFillType", 3);
   if (map.contains("selectTextType"))
     selectTextType = enumAt<RezizOdiviTextType>(map, "selectTextType", 4);
-  for (auto [key, field] : {std::pair{"allowAdd", &allowAdd}, {"allowModify", &allowModify},
-                            {"allowDisplay", &allowDisplay}, {"recognize", &recognize}})
+  for (auto [key, field] : {std::pair{"allowAdd", &allowAdd},
+                            {"allowModify", &allowModify},
+                            {"allowDisplay", &allowDisplay},
+                            {"recognize", &recognize}})
     if (map.contains(key)) *field = truthAt(map, key);
   updateSelectItemState(selectItemType);
 }
@@ -234,8 +239,8 @@ Json RezizOdiviToolStateChangeNotifier::convertToMap(RezizOdiviItemType item) co
 
 uint32_t RezizOdiviToolStateChangeNotifier::_selectColor() const {
   if (auto it = colorByItem.find(selectItemType); it != colorByItem.end()) return it->second;
-  const bool screen = viewType == RezizOdiviViewType::screenShare ||
-                      viewType == RezizOdiviViewType::screenViewer;
+  const bool screen =
+      viewType == RezizOdiviViewType::screenShare || viewType == RezizOdiviViewType::screenViewer;
   return screen ? kScreenPenColor : kBoardPenColor;
 }
 
@@ -280,12 +285,24 @@ std::string RezizOdiviToolStateChangeNotifier::highlightAttributes() const {
 std::string RezizOdiviToolStateChangeNotifier::graphAttributes() const {
   ZKRtcRezizOdiviGraphBuilder builder;
   switch (selectGraphType) {
-    case RezizOdiviGraphType::squaare: builder.setGraph("rectangle"); break;
-    case RezizOdiviGraphType::circle: builder.setGraph("ellipse"); break;
-    case RezizOdiviGraphType::triangle: builder.setGraph("polygon").setPolygonSideCount(3); break;
-    case RezizOdiviGraphType::hexagon: builder.setGraph("polygon").setPolygonSideCount(6); break;
-    case RezizOdiviGraphType::line: builder.setGraph("line"); break;
-    case RezizOdiviGraphType::arrow: builder.setGraph("arrow"); break;
+    case RezizOdiviGraphType::squaare:
+      builder.setGraph("rectangle");
+      break;
+    case RezizOdiviGraphType::circle:
+      builder.setGraph("ellipse");
+      break;
+    case RezizOdiviGraphType::triangle:
+      builder.setGraph("polygon").setPolygonSideCount(3);
+      break;
+    case RezizOdiviGraphType::hexagon:
+      builder.setGraph("polygon").setPolygonSideCount(6);
+      break;
+    case RezizOdiviGraphType::line:
+      builder.setGraph("line");
+      break;
+    case RezizOdiviGraphType::arrow:
+      builder.setGraph("arrow");
+      break;
   }
   static constexpr double kFillOpacity[] = {0, 0.5, 1};
   const std::string color = rgbText(_selectColor());
@@ -328,13 +345,27 @@ void RezizOdiviToolStateChangeNotifier::_updatePermissionConfig() {
 void RezizOdiviToolStateChangeNotifier::selectBarItemAction(RezizOdiviItemType item) {
   updateSelectItemState(item);
   switch (item) {
-    case Item::pen: engine::detach(showPenMenu()); break;
-    case Item::highlight: engine::detach(showHighlightMenu()); break;
-    case Item::graph: engine::detach(showGrapMenu()); break;
-    case Item::text: engine::detach(showTextMenu()); break;
-    case Item::clear: engine::detach(showClearMenu()); break;
-    case Item::permission: engine::detach(showPermissionMenu()); break;
-    case Item::save: engine::detach(showSaveMenu()); break;
+    case Item::pen:
+      engine::detach(showPenMenu());
+      break;
+    case Item::highlight:
+      engine::detach(showHighlightMenu());
+      break;
+    case Item::graph:
+      engine::detach(showGrapMenu());
+      break;
+    case Item::text:
+      engine::detach(showTextMenu());
+      break;
+    case Item::clear:
+      engine::detach(showClearMenu());
+      break;
+    case Item::permission:
+      engine::detach(showPermissionMenu());
+      break;
+    case Item::save:
+      engine::detach(showSaveMenu());
+      break;
     case Item::undo:
       run(board().undo());
       RezizOdiviReport::reportRezizodiviUndo(reportSource());
@@ -360,9 +391,9 @@ QCoro::Task<void> RezizOdiviToolStateChangeNotifier::_showMenu(RezizOdiviItemTyp
   const QSizeF size = RezizOdiviToolBarMenu::menuSize(item, viewType, isEnglish);
   FloatPageOptions options;
   options.keyWindow = true;
-  auto shown = channel.showGlobalFloatPage(RezizOdiviToolBarMenu::kPage, convertToMap(item),
-                                           RezizOdiviToolBarMenu::menuFrame(size, bar, mouse, screen),
-                                           options);
+  auto shown = channel.showGlobalFloatPage(
+      RezizOdiviToolBarMenu::kPage, convertToMap(item),
+      RezizOdiviToolBarMenu::menuFrame(size, bar, mouse, screen), options);
   co_await std::move(shown);
 }
 
@@ -423,12 +454,15 @@ void RezizOdiviToolStateChangeNotifier::upddateFloalPanelData(const Json& messag
       if (main && a == A::allowModify) main->menuActionalllowModify();
       if (main && a == A::allowDisplay) main->menuActionAlllowDisplay();
       const int64_t type = static_cast<int64_t>(a) - static_cast<int64_t>(A::allowAdd);
-      const bool value = a == A::allowAdd ? allowAdd : a == A::allowModify ? allowModify : allowDisplay;
+      const bool value = a == A::allowAdd      ? allowAdd
+                         : a == A::allowModify ? allowModify
+                                               : allowDisplay;
       RezizOdiviReport::reportRezizodiviPermission(source, type, value);
       break;
     }
     case A::recognize:
-      if (auto& main = ConfEngineStateUtil::instance().voipMain) main->menuActionAllowRecognize(recognize);
+      if (auto& main = ConfEngineStateUtil::instance().voipMain)
+        main->menuActionAllowRecognize(recognize);
       RezizOdiviReport::reportRezizodiviPermission(source, 3, recognize);
       break;
     case A::color:
@@ -444,15 +478,16 @@ void RezizOdiviToolStateChangeNotifier::upddateFloalPanelData(const Json& messag
   }
 }
 
-const nlohmann::ordered_json& RezizOdiviToolStateChangeNotifier::valueAt(const Json& map, const char* key) {
+const nlohmann::ordered_json& RezizOdiviToolStateChangeNotifier::valueAt(const Json& map,
+                                                                         const char* key) {
   static const Json kNone;
   if (!map.is_object()) return kNone;
   auto it = map.find(key);
   return it == map.end() ? kNone : *it;
 }
 
-std::optional<std::string> RezizOdiviToolStateChangeNotifier::pageImagePath(const std::string& folder,
-                                                                          int64_t page) {
+std::optional<std::string> RezizOdiviToolStateChangeNotifier::pageImagePath(
+    const std::string& folder, int64_t page) {
   const QString dir = QString::fromStdString(folder);
   if (dir.isEmpty() || !QDir::isAbsolutePath(dir)) return std::nullopt;
   const QString name = QString::fromLatin1(kPageImagePrefix) + QString::number(page) + ".png";
@@ -468,12 +503,12 @@ QCoro::Task<void> RezizOdiviToolStateChangeNotifier::saveThisPageActin() {
     co_await saveCurrentRezizOdivi(*path);
     co_return;
   }
-  // The main engine saves the annotation and answers how it went.
+  // The main engine saves the annotation; the sharer's save is answered here.
   auto& tool = ConfEngineStateUtil::instance().rezizOdiviTool;
   if (!tool) co_return;
   auto saving = tool->saveAnnotate(*path, viewType == RezizOdiviViewType::screenShare);
-  const bool saved = co_await std::move(saving);
-  ToastUtil::showNativeToast(saved ? S().save_succeed() : S().Save_failed(), true);
+  if (const auto saved = co_await std::move(saving))
+    ToastUtil::show(*saved ? S().save_succeed() : S().Save_failed());
 }
 
 QCoro::Task<void> RezizOdiviToolStateChangeNotifier::saveCurrentRezizOdivi(std::string path) {

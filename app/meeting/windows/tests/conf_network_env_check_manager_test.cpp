@@ -184,6 +184,18 @@ TEST_F(ConfNetworkEnvCheckManagerTest, TheDataFollowsASecondAfterOpening) {
   VelacordStateChangeUtil::currentUserState() = ZelkUserState::noChanged;
 }
 
+// The service's current conference is the window's, a placeholder one too.
+TEST_F(ConfNetworkEnvCheckManagerTest, APlaceholderConferenceIsTheCurrentOne) {
+  auto conference = current(ConfClientStatus::onGoing);
+  conference->cid = 4343;
+  conference->isPlaceholderConf = true;
+  deliver("network_check", Json{{"simpleMode", true}});
+  clock.advance(1000);
+  clock.runUntilIdle();
+  ASSERT_FALSE(data().empty());
+  EXPECT_EQ(data().front().rfind(R"(conf_info {"cid":"4343",)", 0), 0u) << data().front();
+}
+
 TEST_F(ConfNetworkEnvCheckManagerTest, WithoutAConferenceTheFactsAreTheirDefaults) {
   service().currentConf = nullptr;
   ZelkTeklSdkWrapper::instance().sdkRegisterState = 3;

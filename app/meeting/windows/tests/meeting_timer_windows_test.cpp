@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
 
 #include "app/meeting/extras/tests/pointer_events.h"
 #include "app/meeting/mainwindow/title/tests/main_window_states_fixture.h"
@@ -88,7 +93,8 @@ TEST_F(TimerWindowsTest, TheMainEnginesStateFollowsTheSecondsLeft) {
     TimerColor color;
   };
   const std::vector<Case> cases = {
-      {"61 s", 61000, true, TimerState::Running, AnimationType::Dismiss, "01:01", TimerColor::Green},
+      {"61 s", 61000, true, TimerState::Running, AnimationType::Dismiss, "01:01",
+       TimerColor::Green},
       {"59 s", 59000, true, TimerState::Ending, AnimationType::Dismiss, "00:59", TimerColor::Red},
       {"5 s", 5000, true, TimerState::Ending, AnimationType::Red, "00:05", TimerColor::Red},
       {"0 s", 0, true, TimerState::Ending, AnimationType::Red, "00:00", TimerColor::Red},
@@ -182,7 +188,8 @@ TEST_F(TimerWindowsTest, ThePanelDisplayShowsTheCapAndTheOvertimesSize) {
 
 TEST_F(TimerWindowsTest, WithoutATimerThePanelIsToldToGoButATickChangesNothing) {
   setTimer(30000, true);
-  auto model = ZelkMeetingTemplateViewModel::create(Json::object(), std::make_shared<TimerController>());
+  auto model =
+      ZelkMeetingTemplateViewModel::create(Json::object(), std::make_shared<TimerController>());
   int gone = 0;
   model->noTimerCallback = [&] { ++gone; };
   conference->customTimerEntity.expiry = 0;
@@ -286,8 +293,9 @@ TEST_F(TimerWindowsTest, TheFloatPagesAskTheMainEngine) {
   settle();
   setup.panel()->start();
   settle();
-  EXPECT_EQ(relayed(), std::vector<std::string>{
-                           R"(timer_status_page_action {"action":"setTimer","duration":3,"playVoice":true})"});
+  EXPECT_EQ(relayed(),
+            std::vector<std::string>{
+                R"(timer_status_page_action {"action":"setTimer","duration":3,"playVoice":true})"});
   EXPECT_EQ(host.sentMessages("close_global_float_page").size(), 1u);
   // A duration below 1 cannot start.
   setup.panel()->durationMinutes = 0;
@@ -303,17 +311,85 @@ TEST_F(TimerWindowsTest, TheFloatPagesAskTheMainEngine) {
   display.stopAction();
   display.pauseAction();
   display.startAction();
-  EXPECT_EQ(relayed(),
-            (std::vector<std::string>{
-                R"(timer_status_page_action {"action":"stopTimer","timer_id":""})",
-                R"(timer_status_page_action {"action":"pauseTimer","timer_id":""})",
-                R"(timer_status_page_action {"action":"startTimer","timer_id":""})"}));
+  EXPECT_EQ(relayed(), (std::vector<std::string>{
+                           R"(timer_status_page_action {"action":"stopTimer","timer_id":""})",
+                           R"(timer_status_page_action {"action":"pauseTimer","timer_id":""})",
+                           R"(timer_status_page_action {"action":"startTimer","timer_id":""})"}));
   EXPECT_EQ(ZelkMeetingTimerWidget::shortName("Abcdef"), "Abcdef");
   // Its timer gone, the float page closes its window.
   DesktopEventBroadcast::fireNativeEvent(
       "update", Json{{"type", "onTimerChanged"}, {"data", {{"timerMap", nullptr}}}}.dump());
   settle();
   EXPECT_EQ(host.sentMessages("close_global_float_page").size(), 1u);
+}
+
+// The red glow spans the window the panel shows in; the set-up panel sits
+// centred at the top of its float page; the operator row is drawn half a
+// pixel under its whole-pixel box (4.5 under the timer row).
+TEST_F(TimerWindowsTest, ThePanelsSitWhereTheyShould) {
+  QWidget window;
+  window.resize(480, 300);
+  host.clearSent();
+  ZelkMeetingTimerWidget display(
+      Json{{"floatPage", true}, {"timerMap", timerMap(4000, true)}, {"opUserName", "Ann"}},
+      &window);
+  settle();
+  const auto red = host.sentMessages("start_texture_lottie");
+  ASSERT_EQ(red.size(), 1u);
+  const Json asked = Json::parse(red[0].params.value_or("{}"));
+  EXPECT_EQ(asked["path"], "images/meeting/timer/meeting_template_timer_panel.json");
+  EXPECT_EQ(asked["width"], 480.0);
+  EXPECT_EQ(asked["height"], 150.0);
+
+  // Centred in its area of 272, and at the left edge of a window narrower
+  // than the panel.
+  ZelkMeetingSetupTimerWindow setup;
+  setup.show();
+  EXPECT_EQ(setup.width(), 272);
+  EXPECT_EQ(setup.panel()->x(), (272 - setup.panel()->width()) / 2);
+  EXPECT_EQ(setup.panel()->y(), 0);
+  setup.resize(216, 270);
+  EXPECT_EQ(setup.panel()->x(), 0);
+
+  // The ink's centre of the operator row against the same text drawn
+  // centred in its box as outlines, at whole pixels.
+  auto* row = display.findChild<QLabel*>("TimerOperator");
+  ASSERT_NE(row, nullptr);
+  QWidget holder;  // not a window, which would paint a background
+  class Plain : public QLabel {
+   public:
+    using QLabel::QLabel;
+    void paintEvent(QPaintEvent*) override {
+      QPainter p(this);
+      p.setRenderHint(QPainter::Antialiasing);
+      const QFontMetricsF m(font());
+      QPainterPath outline;
+      outline.addText(QPointF((width() - m.horizontalAdvance(text())) / 2,
+                              (height() - m.height()) / 2 + m.ascent()),
+                      font(), text());
+      p.fillPath(outline, Qt::black);
+    }
+  } plain(&holder);
+  plain.setFont(row->font());
+  plain.setText(row->text());
+  auto centre = [](QWidget& w) {
+    QImage image(w.size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    w.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    double sum = 0, weight = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const double a = qAlpha(image.pixel(x, y));
+        sum += a * y;
+        weight += a;
+      }
+    return weight > 0 ? sum / weight : -1;
+  };
+  const double shifted = centre(*row);
+  plain.setFixedSize(row->size());
+  const double whole = centre(plain);
+  ASSERT_GT(whole, 0);
+  EXPECT_NEAR(shifted - whole, 0.5, 0.2);
 }
 
 TEST_F(TimerWindowsTest, TheDialogFormClosesOnce200MsAfterItsTimerWent) {

@@ -23,7 +23,9 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 Json detail(Json extra = Json::object()) {
-  Json d{{"subject", "Design review"}, {"location", "Room 5"}, {"pin", "3391 2045"},
+  Json d{{"subject", "Design review"},
+         {"location", "Room 5"},
+         {"pin", "3391 2045"},
          {"invitation_url", "https://meet.example/j/1"},
          {"invitation_pstn", {"+86 1", "+86 2", "+86 3"}}};
   for (auto it = extra.begin(); it != extra.end(); ++it) d[it.key()] = it.value();
@@ -33,7 +35,8 @@ Json detail(Json extra = Json::object()) {
 class ZelkMeetingDetailWidgetTest : public BarsTest {
  protected:
   std::unique_ptr<ZelkMeetingDetailWidget> card(Json d, bool anonymous) {
-    auto* view = ZelkMeetingDetailWidget::fromArguments(Json{{"detail", d}, {"is_anonymous", anonymous}});
+    auto* view =
+        ZelkMeetingDetailWidget::fromArguments(Json{{"detail", d}, {"is_anonymous", anonymous}});
     auto* widget = dynamic_cast<ZelkMeetingDetailWidget*>(view);
     widget->show();
     return std::unique_ptr<ZelkMeetingDetailWidget>(widget);
@@ -41,8 +44,8 @@ class ZelkMeetingDetailWidgetTest : public BarsTest {
 };
 
 TEST_F(ZelkMeetingDetailWidgetTest, EnhancedEncryptionOnlyForTheText1) {
-  for (auto [value, enhanced] : {std::pair<Json, bool>{"1", true}, {"0", false}, {nullptr, false},
-                                 {"2", false}}) {
+  for (auto [value, enhanced] :
+       {std::pair<Json, bool>{"1", true}, {"0", false}, {nullptr, false}, {"2", false}}) {
     Json d = detail();
     if (!value.is_null()) d["link_encrypt"] = value;
     auto view = card(d, false);
@@ -62,8 +65,20 @@ TEST_F(ZelkMeetingDetailWidgetTest, RowsShowTheDetailAndItsFallbacks) {
   EXPECT_EQ(bare->detail().shownSubject(), "视频会议");
   EXPECT_EQ(bare->phoneText(), "");
   QStringList shown;
-  for (auto* row : bare->findChildren<QWidget*>("DisplayItemWidget")) shown << row->accessibleName();
+  for (auto* row : bare->findChildren<QWidget*>("DisplayItemWidget"))
+    shown << row->accessibleName();
   EXPECT_TRUE(shown[1].endsWith("-")) << shown[1].toStdString();
+}
+
+// Every label has the column of 62; "Web入会：", wider than that, wraps in it.
+TEST_F(ZelkMeetingDetailWidgetTest, TheLabelsKeepTheirColumnOf62) {
+  S::load(Locale{"zh", std::nullopt, std::nullopt});
+  auto view = card(detail(), false);
+  const auto rows = view->findChildren<QWidget*>("DisplayItemWidget");
+  ASSERT_EQ(rows.size(), 5);
+  for (auto* row : rows)
+    EXPECT_EQ(row->property("labelWidth").toDouble(), 62) << row->accessibleName().toStdString();
+  S::resetForTest();
 }
 
 TEST_F(ZelkMeetingDetailWidgetTest, AnAnonymousUserOnlyCopies) {
@@ -129,14 +144,16 @@ TEST_F(ZelkMeetingDetailWidgetTest, TheSubjectAndTheEncryptionLineAreSelectable)
     QString full;
     int maxLines;
   };
-  for (const Case& c : {Case{"DetailSubject", longSubject, 2},
-                        Case{"DetailEncryption", QString::fromStdString(S().videoconf_info_enhacedencrypt()), 1}}) {
+  for (const Case& c :
+       {Case{"DetailSubject", longSubject, 2},
+        Case{"DetailEncryption", QString::fromStdString(S().videoconf_info_enhacedencrypt()), 1}}) {
     auto* label = view->findChild<QLabel*>(c.name);
     ASSERT_NE(label, nullptr) << c.name;
     EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse) << c.name;
     EXPECT_EQ(label->contextMenuPolicy(), Qt::PreventContextMenu) << c.name;
     EXPECT_LE(label->text().count('\n') + 1, c.maxLines) << c.name;
-    EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << c.name << ": " << label->text().toStdString();
+    EXPECT_TRUE(label->text().endsWith(QChar(0x2026)))
+        << c.name << ": " << label->text().toStdString();
   }
 }
 

@@ -10,6 +10,7 @@
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/l10n/message_service.h"
 #include "app/l10n/s.h"
@@ -154,9 +155,10 @@ std::vector<int> ZelkMeetingTimerSelectorWidget::itemMinutes() {
   return minutes;
 }
 
-ZelkMeetingTimerSelectorWidget::ZelkMeetingTimerSelectorWidget(
-    int currentMinutes, std::function<void(int)> onSelected, std::function<void()> onClose,
-    QWidget* parent)
+ZelkMeetingTimerSelectorWidget::ZelkMeetingTimerSelectorWidget(int currentMinutes,
+                                                               std::function<void(int)> onSelected,
+                                                               std::function<void()> onClose,
+                                                               QWidget* parent)
     : QWidget(parent), onSelected_(std::move(onSelected)), onClose_(std::move(onClose)) {
   setObjectName(QStringLiteral("ZelkMeetingTimerSelectorWidget"));
   setFixedSize(kWidth, kHeight);
@@ -203,7 +205,8 @@ ZelkMeetingTimerSelectorWidget::ZelkMeetingTimerSelectorWidget(
 }
 
 ZelkMeetingTimerSelectorWidget::~ZelkMeetingTimerSelectorWidget() {
-  if (!pickedFromList && input_ && !input_->text().isEmpty()) selectedMinutes = input_->text().toInt();
+  if (!pickedFromList && input_ && !input_->text().isEmpty())
+    selectedMinutes = input_->text().toInt();
   if ((pickedFromList || selectedMinutes > 0) && onSelected_) onSelected_(selectedMinutes);
   if (onClose_) onClose_();
 }
@@ -235,7 +238,8 @@ bool ZelkMeetingTimerSelectorWidget::eventFilter(QObject* watched, QEvent* event
         break;
       case QEvent::FocusIn:
       case QEvent::FocusOut:
-        QMetaObject::invokeMethod(this, [this] { updateInputBorder(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { updateInputBorder(); }, Qt::QueuedConnection);
         break;
       default:
         break;
@@ -292,7 +296,8 @@ void ZelkMeetingSetupTimerWidget::rebuild() {
   const int chimeTop = 16 + kEntryHeight + 11;
 
   HoverImageButton check;
-  check.normalImage = setupImage(playVoice ? "setup_timer_checkbox_select.svg" : "setup_timer_checkbox.svg");
+  check.normalImage =
+      setupImage(playVoice ? "setup_timer_checkbox_select.svg" : "setup_timer_checkbox.svg");
   check.hoverImage =
       setupImage(playVoice ? "setup_timer_checkbox_select_h.svg" : "setup_timer_checkbox_h.svg");
   check.downImage = check.hoverImage;
@@ -319,7 +324,8 @@ void ZelkMeetingSetupTimerWidget::rebuild() {
     g.setColorAt(1, QColor::fromRgba(to));
     return g;
   };
-  button.normalGradient = enabled ? gradient(0xFF4F8BFF, 0xFF3377FF) : gradient(0xFF2A4675, 0xFF233B63);
+  button.normalGradient =
+      enabled ? gradient(0xFF4F8BFF, 0xFF3377FF) : gradient(0xFF2A4675, 0xFF233B63);
   button.hoverGradient = enabled ? gradient(0xFF6A9CFF, 0xFF4A87FF) : button.normalGradient;
   button.downGradient = enabled ? gradient(0xFF3F73D9, 0xFF2A62D0) : button.normalGradient;
   button.size = QSizeF(84, 28);
@@ -400,7 +406,7 @@ void ZelkMeetingSetupTimerWidget::paintEvent(QPaintEvent*) {
 
 ZelkMeetingSetupTimerWindow::ZelkMeetingSetupTimerWindow(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("ZelkMeetingSetupTimerWindow"));
-  setFixedSize(kWidth, kHeight);
+  resize(kWidth, kHeight);
   setAttribute(Qt::WA_TranslucentBackground);
   panel_ = new ZelkMeetingSetupTimerWidget(
       [](int minutes, bool playVoice) {
@@ -411,7 +417,11 @@ ZelkMeetingSetupTimerWindow::ZelkMeetingSetupTimerWindow(QWidget* parent) : QWid
         }());
       },
       [] {}, this);
-  panel_->move(0, 0);
+  panel_->move(std::max(0, (width() - panel_->width()) / 2), 0);
+}
+
+void ZelkMeetingSetupTimerWindow::resizeEvent(QResizeEvent*) {
+  panel_->move(std::max(0, (width() - panel_->width()) / 2), 0);
 }
 
 void ZelkMeetingSetupTimerWindow::mousePressEvent(QMouseEvent* event) {

@@ -123,9 +123,13 @@ class ZelkMeetingSetupTimerWindow : public QWidget {
 
   explicit ZelkMeetingSetupTimerWindow(QWidget* parent = nullptr);
   ZelkMeetingSetupTimerWidget* panel() const { return panel_; }
+  QSize sizeHint() const override { return {kWidth, kHeight}; }
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  // The panel at the top, centred in the width the window gives the area
+  // (a window narrower than the panel has it at its left edge).
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   ZelkMeetingSetupTimerWidget* panel_;

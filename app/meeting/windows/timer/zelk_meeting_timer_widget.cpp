@@ -1,5 +1,6 @@
 #include "app/meeting/windows/timer/zelk_meeting_timer_widget.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -30,7 +31,9 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 // The panel's rounded box under its rows.
 class PanelFrame : public QWidget {
  public:
-  explicit PanelFrame(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TranslucentBackground); }
+  explicit PanelFrame(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TranslucentBackground);
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -39,6 +42,27 @@ class PanelFrame : public QWidget {
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 4, 4);
     p.fillPath(path, QColor::fromRgba(kPanel));
+  }
+};
+
+// The operator row's text, centred and drawn half a pixel lower than its
+// box, which the column can only place on whole pixels: the row sits 4.5
+// under the timer. Drawn as outlines, since glyphs land on whole pixels.
+class OperatorText : public QLabel {
+ public:
+  explicit OperatorText(QWidget* parent) : QLabel(parent) {}
+  static constexpr double kHalfPixel = 0.5;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QFontMetricsF metrics(font());
+    const double left = (width() - metrics.horizontalAdvance(text())) / 2;
+    const double baseline = (height() - metrics.height()) / 2 + metrics.ascent() + kHalfPixel;
+    QPainterPath outline;
+    outline.addText(QPointF(left, baseline), font(), text());
+    p.fillPath(outline, palette().color(QPalette::WindowText));
   }
 };
 
@@ -69,10 +93,9 @@ ZelkMeetingTimerWidget::ZelkMeetingTimerWidget(Json params, QWidget* parent)
   setFixedSize(kWidth, kHeight);
   setAttribute(Qt::WA_TranslucentBackground);
   const bool floatPage = params.is_object() && params.contains("floatPage");
-  viewModel_ = floatPage
-                   ? std::static_pointer_cast<ZelkMeetingTemplateViewModel>(
-                         ZelkMeetingFloatPageViewModel::create(params, timerController_))
-                   : ZelkMeetingTemplateViewModel::create(params, timerController_);
+  viewModel_ = floatPage ? std::static_pointer_cast<ZelkMeetingTemplateViewModel>(
+                               ZelkMeetingFloatPageViewModel::create(params, timerController_))
+                         : ZelkMeetingTemplateViewModel::create(params, timerController_);
   std::weak_ptr<bool> alive = alive_;
   viewModel_->noTimerCallback = [this, alive] {
     if (!alive.expired()) onNoTimer();
@@ -101,11 +124,13 @@ ZelkMeetingTimerWidget::ZelkMeetingTimerWidget(Json params, QWidget* parent)
   column->addLayout(timerRow);
   column->addSpacing(4);
 
-  operator_ = new QLabel(frame);
+  operator_ = new OperatorText(frame);
   operator_->setObjectName(QStringLiteral("TimerOperator"));
   operator_->setAlignment(Qt::AlignCenter);
   operator_->setFont(baseTextStyle(12).font);
-  operator_->setStyleSheet(QStringLiteral("color: #B4B5B8;"));
+  QPalette ink = operator_->palette();
+  ink.setColor(QPalette::WindowText, QColor(0xB4, 0xB5, 0xB8));
+  operator_->setPalette(ink);
   operator_->setFixedWidth(kWidth - 24);
   column->addWidget(operator_, 0, Qt::AlignHCenter);
   column->addSpacing(14);
@@ -113,8 +138,8 @@ ZelkMeetingTimerWidget::ZelkMeetingTimerWidget(Json params, QWidget* parent)
   auto* controls = new QHBoxLayout;
   controls->setSpacing(16);
   controls->addStretch();
-  controls->addWidget(control("TimerStopButton", "stop", S().meeting_timer_stop_tips(),
-                              [this] { stopAction(); }, frame));
+  controls->addWidget(control(
+      "TimerStopButton", "stop", S().meeting_timer_stop_tips(), [this] { stopAction(); }, frame));
   toggle_ = new FadeSwitcher(frame);
   toggle_->setFixedSize(kControl, kControl);
   controls->addWidget(toggle_);
@@ -153,19 +178,24 @@ void ZelkMeetingTimerWidget::rebuild() {
   overtime_->setVisible(model.timerState == TimerState::Overtime);
   const QString text = operatorText();
   operator_->setText(operator_->fontMetrics().elidedText(text, Qt::ElideRight, operator_->width()));
-  operator_->setToolTip(q(model.running ? S().meeting_template_timer_start_op_tips(model.opUserName)
-                                        : S().meeting_template_timer_pause_op_tips(model.opUserName)));
+  operator_->setToolTip(q(model.running
+                              ? S().meeting_template_timer_start_op_tips(model.opUserName)
+                              : S().meeting_template_timer_pause_op_tips(model.opUserName)));
   if (!toggle_->child() || model.running != lastRunning_) {
     lastRunning_ = model.running;
     toggle_->setChild(model.running
-                          ? control("TimerPauseButton", "pause", S().meeting_timer_pause_tips(),
-                                    [this] { pauseAction(); }, nullptr)
-                          : control("TimerStartButton", "start", S().meeting_timer_start_tips(),
-                                    [this] { startAction(); }, nullptr));
+                          ? control(
+                                "TimerPauseButton", "pause", S().meeting_timer_pause_tips(),
+                                [this] { pauseAction(); }, nullptr)
+                          : control(
+                                "TimerStartButton", "start", S().meeting_timer_start_tips(),
+                                [this] { startAction(); }, nullptr));
   }
   const bool red = model.animation == AnimationType::Red;
   if (red && !animation_) {
-    animation_ = TextureLottie{kRedAnimation, static_cast<double>(kWidth), 150}.createState(this);
+    // As wide as the window the panel shows in, behind the panel.
+    animation_ =
+        TextureLottie{kRedAnimation, static_cast<double>(window()->width()), 150}.createState(this);
     animation_->setObjectName(QStringLiteral("TimerRedAnimation"));
     animation_->move(0, 0);
     animation_->lower();

@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-
 #include <memory>
 #include <optional>
 
@@ -75,13 +74,13 @@ TEST_F(LottieTest, FileDurationComesFromTheFilesFramesAndRate) {
 }
 
 TEST_F(LottieTest, NativeLottieFollowsItsPlaceAndStops) {
-  auto* view = NativeLottie{"images/lottie/wave.json", 40, 20, {"left", "top"}}.createState(
-      window.get());
+  auto* view =
+      NativeLottie{"images/lottie/wave.json", 40, 20, {"left", "top"}}.createState(window.get());
   view->move(30, 50);
   frames(5);
   auto starts = sent("start_native_lottie");
   ASSERT_EQ(starts.size(), 1u);
-  const int64_t id = view->id();
+  const std::string id = view->id();
   EXPECT_EQ(starts[0].dump(),
             Json({{"path", "images/lottie/wave.json"},
                   {"id", id},
@@ -111,6 +110,11 @@ TEST_F(LottieTest, TwoLiveViewsHaveDifferentIds) {
   std::unique_ptr<_NativeLottieState> a(NativeLottie{"a.json", 1, 1, {}}.createState(window.get()));
   std::unique_ptr<_NativeLottieState> b(NativeLottie{"a.json", 1, 1, {}}.createState(window.get()));
   EXPECT_NE(a->id(), b->id());
+  // The host is told the identity as a decimal text.
+  for (const std::string& id : {a->id(), b->id()}) {
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(id.find_first_not_of("0123456789"), std::string::npos) << id;
+  }
 }
 
 TEST_F(LottieTest, TextureLottieShowsTheHostsTexture) {
@@ -171,7 +175,7 @@ TEST_F(LottieTest, TheTextureViewDrawsTheHostsLatestFrameOverItsPlace) {
 TEST_F(LottieTest, TextureLottieRemovedBeforeTheAnswerStopsAndNeverShows) {
   host.answerHostEvent("start_texture_lottie", Value(int32_t{7}));
   auto* view = TextureLottie{"images/lottie/ring.json", 48, 32}.createState(window.get());
-  const int64_t id = view->id();
+  const std::string id = view->id();
   delete view;
   clock.runUntilIdle();
   const auto stops = sent("stop_texture_lottie");

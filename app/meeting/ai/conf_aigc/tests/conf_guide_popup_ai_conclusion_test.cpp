@@ -12,9 +12,9 @@
 #include <cmath>
 
 #include "app/l10n/message_service.h"
-#include "app/meeting/ai/conf_aigc/lottie_asset_view.h"
 #include "app/meeting/ai/conf_aigc/tests/aigc_fixture.h"
 #include "app/shell/controls/desktop_hover_button.h"
+#include "app/shell/controls/lottie_asset_view.h"
 #include "app/shell/window_fonts.h"
 
 namespace {
@@ -23,9 +23,7 @@ using namespace aigc_testing;
 
 class ConfGuidePopupAiConclusionTest : public AigcViewsTest {
  protected:
-  void language(const char* code) {
-    S::load(Locale{code, {}, {}});
-  }
+  void language(const char* code) { S::load(Locale{code, {}, {}}); }
   ~ConfGuidePopupAiConclusionTest() override { S::load(Locale{"en", {}, {}}); }
   // Shows the pop-up and gives its content view, none when it is missing.
   QWidget* shownContent(ConfGuidePopupAiConclusion& popup) {
@@ -84,9 +82,9 @@ TEST_F(ConfGuidePopupAiConclusionTest, SizeByLanguageAndMessage) {
 
 TEST_F(ConfGuidePopupAiConclusionTest, CloseIconClosesAndViewViews) {
   int closed = 0, viewed = 0;
-  ConfGuidePopupAiConclusion popup(root.get(), [&] { ++closed; },
-                                   ConfSubtitleType::confAIGCInsightTODO, "At me：send it",
-                                   [&] { ++viewed; });
+  ConfGuidePopupAiConclusion popup(
+      root.get(), [&] { ++closed; }, ConfSubtitleType::confAIGCInsightTODO, "At me：send it",
+      [&] { ++viewed; });
   root->show();
   popup.show(QRectF(500, 600, 46, 52));
   settle();
@@ -109,8 +107,8 @@ TEST_F(ConfGuidePopupAiConclusionTest, CloseIconClosesAndViewViews) {
 // The message and the View button sit on a lightly tinted panel under the
 // title line; the title line itself lies on the bare gradient.
 TEST_F(ConfGuidePopupAiConclusionTest, BodyLiesOnATintedPanelUnderTheTitleLine) {
-  ConfGuidePopupAiConclusion popup(root.get(), [] {}, ConfSubtitleType::confAIGCInsightBoss,
-                                   "Plan", [] {});
+  ConfGuidePopupAiConclusion popup(
+      root.get(), [] {}, ConfSubtitleType::confAIGCInsightBoss, "Plan", [] {});
   QWidget* content = shownContent(popup);
   ASSERT_NE(content, nullptr);
   const QImage drawn = drawnOf(content);
@@ -174,8 +172,9 @@ TEST_F(ConfGuidePopupAiConclusionTest, AMessageLineIsDrawnWhole) {
 // ellipsis; nothing of a fourth line shows above the View button.
 TEST_F(ConfGuidePopupAiConclusionTest, LongMessageShowsThreeLines) {
   language("zh");
-  ConfGuidePopupAiConclusion popup(root.get(), [] {}, ConfSubtitleType::confAIGCInsightBoss,
-                                   QString("word ").repeated(200), [] {});
+  ConfGuidePopupAiConclusion popup(
+      root.get(), [] {}, ConfSubtitleType::confAIGCInsightBoss, QString("word ").repeated(200),
+      [] {});
   QWidget* content = shownContent(popup);
   ASSERT_NE(content, nullptr);
   const QImage drawn = drawnOf(content);
@@ -207,7 +206,8 @@ TEST_F(ConfGuidePopupAiConclusionTest, TitleShowsWhole) {
           ConfSubtitleType::confAIGCInsightTODO}) {
       const QString whole = ConfGuidePopupAiConclusion::titleOf(type);
       SCOPED_TRACE(std::string(code) + " " + whole.toStdString());
-      ConfGuidePopupAiConclusion popup(root.get(), [] {}, type, "At me：send it", [] {});
+      ConfGuidePopupAiConclusion popup(
+          root.get(), [] {}, type, "At me：send it", [] {});
       popup.show(QRectF(500, 600, 46, 52));
       settle();
       OneLineText* title = nullptr;
@@ -224,8 +224,8 @@ TEST_F(ConfGuidePopupAiConclusionTest, TitleShowsWhole) {
 }
 
 TEST_F(ConfGuidePopupAiConclusionTest, TitleLinePlaysTheGuideAnimationOnce) {
-  ConfGuidePopupAiConclusion popup(root.get(), [] {}, ConfSubtitleType::confAIGCInsightBoss, "Plan",
-                                   [] {});
+  ConfGuidePopupAiConclusion popup(
+      root.get(), [] {}, ConfSubtitleType::confAIGCInsightBoss, "Plan", [] {});
   root->show();
   popup.show(QRectF(500, 600, 46, 52));
   settle();

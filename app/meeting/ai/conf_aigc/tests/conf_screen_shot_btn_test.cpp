@@ -95,7 +95,7 @@ TEST_F(ConfScreenShotBtnTest, AnimationsEndOnRestOrOnTheShortcut) {
   // The host draws the animation where the button stands, kept off the
   // window's bottom right, for the file's own length (15 frames at 30).
   ASSERT_TRUE(animation(button));
-  const int64_t id = animation(button)->id();
+  const std::string id = animation(button)->id();
   EXPECT_EQ(NativeLottie::fileDurationMs(ConfScreenShotBtn::assetFor(A::show, false)), 500.0);
   clock.advance(20);
   const auto starts = messages("start_native_lottie");

@@ -8,10 +8,10 @@
 #include <QtTest/QTest>
 
 #include "app/meeting/ai/conf_aigc/conf_aigc_normal_view.h"
-#include "app/meeting/ai/conf_aigc/lottie_asset_view.h"
 #include "app/meeting/ai/conf_aigc/tests/aigc_fixture.h"
 #include "app/services/asset_bundle.h"
 #include "app/shell/controls/animation_controller.h"
+#include "app/shell/controls/lottie_asset_view.h"
 #include "app/shell/controls/native_lottie.h"
 
 namespace {
@@ -96,8 +96,8 @@ TEST_F(ConfToolBarAIGCBtnTest, PlayerKnowsItsLengthAndDrawsTheFrameOfTheValue) {
   EXPECT_EQ(qAlpha(picture.pixel(1, 50)), 0);
 
   // Nothing outside the bundle, and nothing that is not an animation.
-  for (const QString& bad : {QString("images/meeting/toolbar/missing.json"), QString("../../etc/passwd.json"),
-                             QString("/etc/hostname"), kOffSvg}) {
+  for (const QString& bad : {QString("images/meeting/toolbar/missing.json"),
+                             QString("../../etc/passwd.json"), QString("/etc/hostname"), kOffSvg}) {
     LottieAssetView none(bad, 46, 52, progress);
     EXPECT_FALSE(none.loaded()) << bad.toStdString();
     EXPECT_EQ(none.durationMs(), 0);

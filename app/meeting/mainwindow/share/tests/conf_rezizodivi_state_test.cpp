@@ -232,11 +232,21 @@ class ConfRezizOdiviSaveTest : public ConfRezizOdiviStateTest {
     host.clearSent();
     command("white_board_tool_save_annotate_viewer", {{"filePath", path.toStdString()}});
   }
-  // The answers to the tool bar, which shows them: (file path, saved).
+  // The toasts over the main window.
+  std::vector<std::string> mainWindowToasts() const {
+    std::vector<std::string> out;
+    for (const auto& m : host.sentMessages("show_native_toast")) {
+      const Json params = Json::parse(*m.params);
+      if (params.value("isToMainWinow", false)) out.push_back(params.at("message"));
+    }
+    return out;
+  }
+  // The answers to the sharer's tool bar, which shows them: (file path, saved).
   std::vector<std::pair<std::string, bool>> answers() const {
     std::vector<std::pair<std::string, bool>> out;
     for (const Json& sync : relayed("white_board_tool_save_annotate_result")) {
-      EXPECT_EQ(sync["engineTypes"], Json::array({typeCodeOf(ConfFrontEngineType::rezizOdiviTool)}));
+      EXPECT_EQ(sync["engineTypes"],
+                Json::array({typeCodeOf(ConfFrontEngineType::rezizOdiviTool)}));
       out.emplace_back(sync["callParams"]["filePath"], sync["callParams"]["succeed"]);
     }
     return out;
@@ -249,9 +259,9 @@ class ConfRezizOdiviSaveTest : public ConfRezizOdiviStateTest {
 TEST_F(ConfRezizOdiviSaveTest, TheAnnotationIsSavedAtTwiceItsSize) {
   const QString path = dir.filePath("note.png");
   save(path);
-  EXPECT_EQ(answers(), (std::vector<std::pair<std::string, bool>>{{path.toStdString(), true}}));
-  // The tool bar shows the outcome, not this engine.
-  EXPECT_TRUE(toasts().empty());
+  // A viewer's save: the main window shows the outcome; the tool bar hears none.
+  EXPECT_EQ(mainWindowToasts(), std::vector<std::string>{S().save_succeed()});
+  EXPECT_TRUE(answers().empty());
   QImage saved;
   ASSERT_TRUE(saved.load(path, "PNG"));
   EXPECT_EQ(saved.size(), QSize(120, 60));
@@ -264,8 +274,9 @@ TEST_F(ConfRezizOdiviSaveTest, TheAnnotationIsSavedAtTwiceItsSize) {
 TEST_F(ConfRezizOdiviSaveTest, OnlyAnAnnotationWithATextPathIsSaved) {
   data().type = ZelkRezizOdiviType::rezizOdivi;
   save(dir.filePath("board.png"));
-  // Not an annotation: the tool bar hears that nothing was saved.
-  EXPECT_EQ(answers(), (std::vector<std::pair<std::string, bool>>{{dir.filePath("board.png").toStdString(), false}}));
+  // Not an annotation: nothing is saved, nothing shown, nobody answered.
+  EXPECT_TRUE(toasts().empty());
+  EXPECT_TRUE(answers().empty());
   host.clearSent();
   data().type = ZelkRezizOdiviType::annotate;
   command("white_board_tool_save_annotate_viewer", {{"filePath", 7}});
@@ -298,7 +309,7 @@ TEST_F(ConfRezizOdiviSaveTest, EveryFailureIsReportedAndLeavesNothingBehind) {
     SCOPED_TRACE(c.what);
     logs.clear();
     save(c.path);
-    EXPECT_EQ(answers(), (std::vector<std::pair<std::string, bool>>{{c.path.toStdString(), false}}));
+    EXPECT_EQ(mainWindowToasts(), std::vector<std::string>{S().Save_failed()});
     EXPECT_TRUE(logged(c.log));
   }
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
@@ -308,7 +319,7 @@ TEST_F(ConfRezizOdiviSaveTest, EveryFailureIsReportedAndLeavesNothingBehind) {
   // No annotation view: no picture to save; the earlier file stays as it was.
   board->annotateViewerKey = ViewKey();
   save(dir.filePath("kept.png"));
-  EXPECT_EQ(answers(), (std::vector<std::pair<std::string, bool>>{{dir.filePath("kept.png").toStdString(), false}}));
+  EXPECT_EQ(mainWindowToasts(), std::vector<std::string>{S().Save_failed()});
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
   EXPECT_EQ(kept.readAll(), "old");
 }

@@ -51,7 +51,15 @@ TEST_F(ConfTitleFeedbackTest, TheButtonOpensThePageWithTheConferencesFeedbackDat
   make();
   title->openFeedbackPage();
   clock.runUntilIdle();
-  EXPECT_TRUE(logged("i [ConfTitleBar] [VideoConf][ui]openFeedbackPage"));
+  // A plain info line under the title bar's tag, not the meeting-log form.
+  bool plain = false;
+  for (const auto& m : host.sentMessages("log_event")) {
+    const Json line = Json::parse(m.params.value_or("{}"));
+    plain |= line.value("msg", "") == "[ConfTitleBar]--openFeedbackPage" &&
+             line.value("log_level", "") == "i";
+  }
+  EXPECT_TRUE(plain);
+  EXPECT_FALSE(logged("[VideoConf][ui]openFeedbackPage"));
   const auto pages = host.sentMessages("feedback");
   ASSERT_EQ(pages.size(), 1u);
   const Json params = Json::parse(pages[0].params.value_or("{}"));
@@ -74,12 +82,16 @@ TEST_F(ConfTitleFeedbackTest, TheButtonOpensThePageWithTheConferencesFeedbackDat
   EXPECT_TRUE(video);
 }
 
-TEST_F(ConfTitleFeedbackTest, APageForAnotherConferenceSendsNothing) {
+TEST_F(ConfTitleFeedbackTest, APageForAnotherConferenceCarriesThatConference) {
   make();
   auto other = meetingRecord(4242);
-  title->onOpenFeedbackPage(*other);
+  title->onOpenFeedbackPage(other);
+  other.reset();  // the body is built on the record the page was opened for
   clock.runUntilIdle();
-  EXPECT_TRUE(host.sentMessages("feedback").empty());
+  const auto pages = host.sentMessages("feedback");
+  ASSERT_EQ(pages.size(), 1u);
+  const Json params = Json::parse(pages[0].params.value_or("{}"));
+  EXPECT_EQ(params["task_info"]["conf_info"]["cid"], 4242);
   EXPECT_FALSE(title->showFeedbackToast());
 }
 
@@ -106,7 +118,7 @@ TEST_F(ConfTitleFeedbackTest, ADisposedModelHearsNoMoreFeedback) {
   make();
   title->dispose();
   auto feedback = ZelkMeetingModuleCenter::shared().feedbackService();
-  feedback->notifyOpenFeedbackPage(*conference);
+  feedback->notifyOpenFeedbackPage(conference);
   clock.runUntilIdle();
   EXPECT_TRUE(host.sentMessages("feedback").empty());
   title.reset();

@@ -229,6 +229,11 @@ TEST_F(ConfTitleTimerTest, CountDownTicksFiveTimesThenDings) {
     player = made.get();
     return made;
   };
+  // The player is made with the model, before any sound.
+  title->dispose();
+  title = ConfTitleBarViewModel::create();
+  ASSERT_NE(player, nullptr);
+  CountDownPlayer* const made = player;
   title->playTimerCountDownAudio();  // ringing off
   EXPECT_TRUE(played.empty());
 
@@ -237,7 +242,7 @@ TEST_F(ConfTitleTimerTest, CountDownTicksFiveTimesThenDings) {
   t.flag = ConfTimerFlag::lessFiveSecond;
   title->setTemplateTimer(t);
   title->playTimerCountDownAudio();
-  ASSERT_NE(player, nullptr);
+  EXPECT_EQ(player, made) << "the one player of the model";
   for (int i = 0; i < 6; ++i) player->complete("completed");
   const std::string tick = "assets/mt/mt_countdown_second.wav@1";
   const std::string ding = "assets/mt/mt_countdown_ding.wav@1";

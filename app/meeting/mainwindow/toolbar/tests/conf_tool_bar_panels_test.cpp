@@ -239,13 +239,16 @@ TEST_F(ToolBarPanelsTest, NotesOpenAtAnItem) {
   EXPECT_TRUE(logged("openNoteAndLocate contentItem is null"));
 }
 
-TEST_F(ToolBarPanelsTest, NotesAtAnItemOnlyLogAFailedCheck) {
+// The failed document check shows its own service-exception toast, as for
+// every caller; the notes at an item add only their log line.
+TEST_F(ToolBarPanelsTest, NotesAtAnItemStopAfterAFailedCheck) {
   auto conference = current(ConfClientStatus::onGoing, false, false, {kAlice});
   conference->cid = kUnknownCid;
   runLive(bar->openNoteAndLocate(Json{{"textId", 7}}));
   EXPECT_FALSE(bar->selectNote());
   EXPECT_TRUE(messages("conf_open_note_and_locate").empty());
   EXPECT_TRUE(logged("openNoteAndLocate queryResult== false"));
+  EXPECT_EQ(toasts(), std::vector<std::string>{"Service exception, please try again"});
 }
 
 TEST_F(ToolBarPanelsTest, ABarDisposedDuringTheCheckSendsNothing) {

@@ -3,6 +3,7 @@
 // subtitles go by width, the pointer over it and device changes.
 #include <QApplication>
 #include <QHoverEvent>
+#include <QImage>
 
 #include "app/meeting/ai/conf_subtitle_manager.h"
 #include "app/meeting/bars/conf_share_control_bar.h"
@@ -14,10 +15,10 @@
 #include "app/meeting/content/conf_waiting_room_widget.h"
 #include "app/meeting/extras/gallery/desktop_gallery_page.h"
 #include "app/meeting/extras/gallery/zelk_gallery_page_view_model.h"
+#include "app/meeting/extras/howling_suppressing/howling_toast_page.h"
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
 #include "app/meeting/mainwindow/share/conf_messages_state_change_notifier.h"
 #include "app/meeting/mainwindow/share/conf_rezizodivi_state_change_notifier.h"
-#include "app/meeting/extras/howling_suppressing/howling_toast_page.h"
 #include "app/meeting/mainwindow/window/conf_main_content.h"
 #include "app/meeting/mainwindow/window/conf_main_window_ai_views.h"
 #include "app/meeting/mainwindow/window/tests/main_window_fixture.h"
@@ -48,8 +49,8 @@ class ConfMainContentViewTest : public MainWindowTest {
   ~ConfMainContentViewTest() override {
     // Views go before the holders they listen to.
     area.reset();
-    for (auto* holder : std::initializer_list<ZelkMeetingBaseViewModel*>{
-             members.get(), board.get(), chat.get(), gallery.get()})
+    for (auto* holder : std::initializer_list<ZelkMeetingBaseViewModel*>{members.get(), board.get(),
+                                                                         chat.get(), gallery.get()})
       holder->dispose();
     clock.runUntilIdle();
   }
@@ -61,9 +62,7 @@ class ConfMainContentViewTest : public MainWindowTest {
     clock.runUntilIdle();
     return *area;
   }
-  MemberPtr memberOf(int64_t uid) {
-    return conf().getMemberById(uid);
-  }
+  MemberPtr memberOf(int64_t uid) { return conf().getMemberById(uid); }
   void show(FM type, MemberPtr master, MemberPtr share = nullptr) {
     content->forceMasterType = type;
     content->masterMember = std::move(master);
@@ -143,6 +142,21 @@ TEST_F(ConfMainContentViewTest, SpeakerContentFollowsTheForceMasterType) {
   content->interviewSpaceInfo.show = false;
 }
 
+// An area with nothing to show paints nothing of its own: what lies under
+// it shows through.
+TEST_F(ConfMainContentViewTest, AnEmptyAreaPaintsNothing) {
+  joinMeeting();
+  auto& view = make();
+  content->interviewSpaceInfo.show = true;
+  show(FM::none, memberOf(kBob));
+  ASSERT_EQ(view.speakerChild(), nullptr);
+  QImage under(view.size(), QImage::Format_ARGB32);
+  under.fill(QColor(200, 30, 30));
+  view.render(&under, QPoint(), QRegion(), QWidget::DrawChildren);
+  EXPECT_EQ(under.pixelColor(view.width() / 2, view.height() / 2), QColor(200, 30, 30));
+  content->interviewSpaceInfo.show = false;
+}
+
 TEST_F(ConfMainContentViewTest, MasterViewShowsTheMasterAndItsPinOnlyWhenPinned) {
   joinMeeting();
   auto& view = make();
@@ -163,8 +177,7 @@ TEST_F(ConfMainContentViewTest, MasterViewShowsTheMasterAndItsPinOnlyWhenPinned)
   show(FM::speaker, bob);
   shown = view.speakerChild()->findChild<ConfMasterView*>();
   ASSERT_TRUE(shown && shown->stickButton());
-  EXPECT_EQ(shown->stickButton()->geometry(),
-            QRect(16, shown->height() - 37 - 28, 28, 28));
+  EXPECT_EQ(shown->stickButton()->geometry(), QRect(16, shown->height() - 37 - 28, 28, 28));
   const int builds = shown->stickBuilds();
   // The same type again builds nothing anew.
   content->notifyListeners();
@@ -376,7 +389,8 @@ TEST_F(ConfMainContentViewTest, DeviceChangesToastTheNewDeviceAndReportTheMicrop
     std::optional<ZelkAudioDeviceReportSource> report;
   } cases[] = {
       {true, "", "Microphone device is ", ZelkAudioDeviceReportSource::inMeeting},
-      {true, "USB Mic", "Microphone device is USB Mic", ZelkAudioDeviceReportSource::inChangeDevice},
+      {true, "USB Mic", "Microphone device is USB Mic",
+       ZelkAudioDeviceReportSource::inChangeDevice},
       {false, "Desk Speaker", "Speaker device is Desk Speaker", std::nullopt},
   };
   for (const auto& c : cases) {
@@ -426,8 +440,8 @@ TEST_F(ConfMainContentViewTest, TheCaptionsOverlayIsMadeOutsideTheServicesNotifi
   // page does.
   auto overlayListener = std::make_shared<MasterRecorder>();
   int made = 0;
-  ConfMainWindowAiViews::installed().subtitleOverlay =
-      [&](const ConfMainWindowAiHolders&, QWidget* parent) -> QWidget* {
+  ConfMainWindowAiViews::installed().subtitleOverlay = [&](const ConfMainWindowAiHolders&,
+                                                           QWidget* parent) -> QWidget* {
     ++made;
     service().registerListener(overlayListener);
     return new QWidget(parent);
@@ -466,7 +480,8 @@ TEST_F(ConfMainContentViewTest, TheCaptionsOverlayIsMadeOutsideTheServicesNotifi
   const auto stack = area->children();
   for (QWidget* above : {area->speakingBar(), area->messages(), area->pagesBar()}) {
     if (!above) continue;
-    EXPECT_GT(stack.indexOf(above), stack.indexOf(area->subtitle())) << above->metaObject()->className();
+    EXPECT_GT(stack.indexOf(above), stack.indexOf(area->subtitle()))
+        << above->metaObject()->className();
   }
   ASSERT_TRUE(area->messages());
   ASSERT_TRUE(area->pagesBar());

@@ -5,12 +5,12 @@
 
 #include <QApplication>
 #include <QDir>
-#include <algorithm>
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "app/l10n/s.h"
 #include "app/meeting/ai/conf_aigc/conf_aigc_bar.h"
@@ -20,24 +20,19 @@
 #include "app/meeting/content/conf_main_small_content.h"
 #include "app/meeting/content/conf_right_panel.h"
 #include "app/meeting/content/conf_video_list_widgets.h"
-#include "app/meeting/content/zelk_conf_net_status_widget.h"
 #include "app/meeting/content/members/conf_member_entry_page.h"
+#include "app/meeting/content/zelk_conf_net_status_widget.h"
 #include "app/meeting/extras/gallery/zelk_gallery_page_view_model.h"
-#include "app/meeting/mainwindow/window/conf_main_content.h"
-#include "app/shell/app_runtime.h"
-#include "app/shell/desktop_channel_manager.h"
-#include "app/shell/pending_page.h"
-#include "platform/navigator/navigator.h"
-
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
 #include "app/meeting/mainwindow/share/conf_messages_state_change_notifier.h"
+#include "app/meeting/mainwindow/title/conf_in_mute_toast_manager.h"
 #include "app/meeting/mainwindow/title/conf_title_bar_view_model.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
-#include "app/meeting/mainwindow/title/conf_in_mute_toast_manager.h"
+#include "app/meeting/mainwindow/window/conf_main_content.h"
 #include "app/meeting/mainwindow/window/conf_main_window_ai_views.h"
 #include "app/meeting/mainwindow/window/conf_main_window_aigc_bar.h"
-#include "app/meeting/mainwindow/window/conf_main_window_screen_shot.h"
 #include "app/meeting/mainwindow/window/conf_main_window_channel.h"
+#include "app/meeting/mainwindow/window/conf_main_window_screen_shot.h"
 #include "app/meeting/mainwindow/window/conf_main_window_seams.h"
 #include "app/meeting/mainwindow/window/conf_main_window_smart_record.h"
 #include "app/meeting/mainwindow/window/tests/window_state_fixture.h"
@@ -45,6 +40,10 @@
 #include "app/meeting/service/zelk_conference_service_delegate.h"
 #include "app/services/api2_front_impl.h"
 #include "app/services/event_bus.h"
+#include "app/shell/app_runtime.h"
+#include "app/shell/desktop_channel_manager.h"
+#include "app/shell/pending_page.h"
+#include "platform/navigator/navigator.h"
 
 namespace {
 
@@ -61,8 +60,6 @@ class ConferenceMainAppTest : public WindowStateTest {
     world.join(kMeetingCid, kAlice);
     for (const char* event : {"page_ready", "local_report"}) host.answerHostEvent(event, Value());
     clock.runUntilIdle();
-    // The process's channel sends "page_ready" once; each test is a new engine.
-    DesktopChannelManager::instance().pageReadySent = false;
     page = std::make_unique<ConferenceMainApp>();
     clock.runUntilIdle();
   }
@@ -260,10 +257,10 @@ TEST_F(ConferenceMainAppTest, TheHoldersAreMadeAndDisposedInOneOrder) {
   run(service().leaveConference(service().currentConf));
   clock.runUntilIdle();
   const std::vector<std::string> holders{
-      "ConfWindowStateChangeNotifier",     "ConfToolBarStateChangeNotifier",
-      "ConfLumShareStateChangeNotifier",   "ConfTitleBarViewModel",
-      "ConfMemberListViewModel",           "ConfMainContentStateChangeNotifier",
-      "ConfMessagesStateChangeNotifier",   "ConfRezizOdiviStateChangeNotifier",
+      "ConfWindowStateChangeNotifier",   "ConfToolBarStateChangeNotifier",
+      "ConfLumShareStateChangeNotifier", "ConfTitleBarViewModel",
+      "ConfMemberListViewModel",         "ConfMainContentStateChangeNotifier",
+      "ConfMessagesStateChangeNotifier", "ConfRezizOdiviStateChangeNotifier",
       "ZelkGalleryPageViewModel"};
   std::vector<std::string> disposed;
   const std::string mark = "viewmodel dispose:";
@@ -461,8 +458,8 @@ TEST_F(ConferenceMainAppTest, TheIdleCountdownEndsTheMeetingThroughThePagesToolB
   EXPECT_TRUE(page->mainContent()->idleShouldCancel());
   EXPECT_FALSE(page->read<ConfMemberListViewModel>()->buttonEnable());
   // Meanwhile the tool bar's clicks only end the reminder: its window peer says so.
-  EXPECT_TRUE(ConfToolBarWindowPeerAdapter(page->windowState(), page->mainContent())
-                  .idleShouldCancel());
+  EXPECT_TRUE(
+      ConfToolBarWindowPeerAdapter(page->windowState(), page->mainContent()).idleShouldCancel());
   for (int i = 0; i < 3; ++i) {
     idleMs += 1000;
     clock.advance(1000);
@@ -533,8 +530,8 @@ TEST_F(ConferenceMainAppTest, TheSmallStylesShowTheSmallContentEvenWhileLinking)
 TEST_F(ConferenceMainAppTest, WithoutAShownConferenceThePageIsEmpty) {
   showAt(1000, 700);
   ASSERT_FALSE(page->windowState()->displayedConference());
-  for (QWidget* view : {page->titleBarView(), page->toolBarView(),
-                        static_cast<QWidget*>(page->contentArea())})
+  for (QWidget* view :
+       {page->titleBarView(), page->toolBarView(), static_cast<QWidget*>(page->contentArea())})
     EXPECT_FALSE(view->isVisibleTo(page.get())) << view->objectName().toStdString();
   page->windowState()->setStyle(ConfMainWndStyle::small);
   clock.runUntilIdle();
@@ -671,9 +668,9 @@ TEST_F(ConferenceMainAppOverlaysTest, TheAiViewsAndNoticesStandWhereThePanelsLea
   EXPECT_EQ(page->screenShotButton()->geometry(), QRect(1000 - 340 - 40, 700 - 103 - 40, 40, 40));
   ASSERT_TRUE(page->screenShotHoverTip());
   // Chinese: 235 wide, its right edge 332 - (235 / 2 - 28 - 8) from the window's.
-  EXPECT_EQ(page->screenShotHoverTip()->geometry(),
-            QRect(static_cast<int>(1000 - (332 - (235 / 2.0 - 28 - 8)) - 235), 700 - 177 - 53,
-                  235, 53));
+  EXPECT_EQ(
+      page->screenShotHoverTip()->geometry(),
+      QRect(static_cast<int>(1000 - (332 - (235 / 2.0 - 28 - 8)) - 235), 700 - 177 - 53, 235, 53));
   EXPECT_EQ(page->statusNotices()->geometry(), QRect(0, 80, 1000 - 332, 32));
 
   // The bar's close turns it off, and the views come down with it.

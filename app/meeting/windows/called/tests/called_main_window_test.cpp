@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLabel>
+#include <QLayout>
 #include <QTest>
 
 #include "app/l10n/localization_scope.h"
@@ -81,7 +83,15 @@ TEST_F(CalledMainWindowTest, ACallShowsItsPeopleAndAMeetingItsCard) {
 
   change({member(21, true), member(7)});
   EXPECT_EQ(page->titleText(), "inviting you join the call...");
-  EXPECT_NE(dynamic_cast<ConfVideoCallPage*>(page->mainContent()), nullptr);
+  auto* call = dynamic_cast<ConfVideoCallPage*>(page->mainContent());
+  ASSERT_NE(call, nullptr);
+  // The inviter's name sits right under the avatar, with no gap.
+  ASSERT_FALSE(call->avatars().empty());
+  QWidget* inviter = call->avatars().front();
+  inviter->parentWidget()->layout()->activate();
+  QLabel* name = inviter->parentWidget()->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->y(), inviter->y() + inviter->height());
 
   change({member(21, true), member(7), member(22)}, true);
   EXPECT_EQ(page->titleText(), "");

@@ -1,8 +1,6 @@
 // The rezizodivi tool bar's model in its engine: the item lists per view,
 // the drawing attributes sent to the board plugin, the menus' messages,
 // undo and redo from the synced sizes, and saving pages.
-#include "app/meeting/windows/rezizodivi_tool/rezizodivi_tool_state_change_notifier.h"
-
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -15,6 +13,7 @@
 #include "app/meeting/model/data/zelk_rezizodivi_data.h"
 #include "app/meeting/model/report/zelk_base_report.h"
 #include "app/meeting/state/tests/engine_state_fixture.h"
+#include "app/meeting/windows/rezizodivi_tool/rezizodivi_tool_state_change_notifier.h"
 #include "app/shell/desktop_channel_manager.h"
 
 namespace {
@@ -30,7 +29,8 @@ class RezizOdiviToolStateTest : public EngineStateFixture {
     S::load(Locale{"en", std::nullopt, std::nullopt});
     ZelkRezizOdiviWrapper::resetInstance();
     host.answerMethods(kRezizOdiviChannel, [this](const channels::MethodCall& call) {
-      if (auto it = answers.find(call.method); it != answers.end()) return Reply::success(it->second);
+      if (auto it = answers.find(call.method); it != answers.end())
+        return Reply::success(it->second);
       return Reply::success(Value(int64_t{0}));
     });
     for (const char* event : {"show_native_toast", "engine_state_sync_register"})
@@ -55,8 +55,9 @@ class RezizOdiviToolStateTest : public EngineStateFixture {
     std::vector<std::string> out;
     const auto calls = host.callsOn(kRezizOdiviChannel);
     for (size_t i = boardSeen; i < calls.size(); ++i)
-      out.push_back(calls[i].method +
-                    (calls[i].arguments.isNull() ? "" : " " + fromEncodable(calls[i].arguments).dump()));
+      out.push_back(calls[i].method + (calls[i].arguments.isNull()
+                                           ? ""
+                                           : " " + fromEncodable(calls[i].arguments).dump()));
     boardSeen = calls.size();
     return out;
   }
@@ -65,8 +66,9 @@ class RezizOdiviToolStateTest : public EngineStateFixture {
     Json last;
     for (const auto& call : host.callsOn(kRezizOdiviChannel))
       if (call.method == "drawing") last = fromEncodable(call.arguments);
-    return last.is_object() && last["json"].is_string() ? Json::parse(last["json"].get<std::string>())
-                                                        : Json();
+    return last.is_object() && last["json"].is_string()
+               ? Json::parse(last["json"].get<std::string>())
+               : Json();
   }
   // Engine-sync commands to the main engine, as "method {params}".
   std::vector<std::string> relayed() {
@@ -95,7 +97,8 @@ class RezizOdiviToolStateTest : public EngineStateFixture {
     return out;
   }
   void message(const Json& map) {
-    DesktopEventBroadcast::fireNativeEvent(RezizOdiviToolStateChangeNotifier::kStateSyncEvent, map.dump());
+    DesktopEventBroadcast::fireNativeEvent(RezizOdiviToolStateChangeNotifier::kStateSyncEvent,
+                                           map.dump());
     clock.runUntilIdle();
   }
   void update(const Json& map) {
@@ -180,13 +183,16 @@ TEST_F(RezizOdiviToolStateTest, EachToolsAttributesAndColours) {
   EXPECT_EQ(pen["stroke-opacity"], 1.0);
   EXPECT_EQ(pen["stroke"], "#10A0FF");
 
-  update({{"selectItemType", static_cast<int>(Item::graph)}, {"selectGraphType", 3}, {"selectFillType", 1}});
+  update({{"selectItemType", static_cast<int>(Item::graph)},
+          {"selectGraphType", 3},
+          {"selectFillType", 1}});
   const Json hexagon = lastDrawing();
   EXPECT_EQ(hexagon["graph"], "polygon");
   EXPECT_EQ(hexagon["polygon-side-count"], 6);
   EXPECT_EQ(hexagon["fill-opacity"], 0.5);
   EXPECT_EQ(hexagon["stroke"], hexagon["fill"]);
-  for (auto [shape, graph] : {std::pair{0, "rectangle"}, {1, "ellipse"}, {4, "line"}, {5, "arrow"}}) {
+  for (auto [shape, graph] :
+       {std::pair{0, "rectangle"}, {1, "ellipse"}, {4, "line"}, {5, "arrow"}}) {
     tool->selectGraphType = static_cast<RezizOdiviGraphType>(shape);
     EXPECT_EQ(Json::parse(tool->graphAttributes())["graph"], graph);
   }
@@ -202,15 +208,18 @@ TEST_F(RezizOdiviToolStateTest, EachToolsAttributesAndColours) {
   host.clearSent();
   tool->selectBarItemAction(Item::graph);
   clock.runUntilIdle();
-  EXPECT_EQ(reports(), std::vector<std::string>{
-                           R"(20003.13.7 {"id":"4242","source":"0","shape":"3","transparency":"2","width":"3"})"});
+  EXPECT_EQ(
+      reports(),
+      std::vector<std::string>{
+          R"(20003.13.7 {"id":"4242","source":"0","shape":"3","transparency":"2","width":"3"})"});
 }
 
 TEST_F(RezizOdiviToolStateTest, ClicksSelectToolsAndRunCommands) {
   host.answerHostEvent("get_view_frame_on_screen",
                        Value(R"({"left":300,"top":900,"width":800,"height":66})"));
   host.answerHostEvent("get_mouse_location", Value(R"({"x":500,"y":920})"));
-  host.answerHostEvent("get_frame_of_screen", Value(R"({"left":0,"top":0,"width":1920,"height":1080})"));
+  host.answerHostEvent("get_frame_of_screen",
+                       Value(R"({"left":0,"top":0,"width":1920,"height":1080})"));
   host.answerHostEvent("show_global_float_page", Value());
   // The menus opened, as (selected item of their map, frame).
   auto menus = [this] {
@@ -237,8 +246,9 @@ TEST_F(RezizOdiviToolStateTest, ClicksSelectToolsAndRunCommands) {
   // The eraser selects and sets the board's mode, the main engine hears it.
   tool->selectBarItemAction(Item::eraser);
   EXPECT_EQ(tool->selectItemType, Item::eraser);
-  EXPECT_EQ(relayed(), (std::vector<std::string>{R"(white_board_tool_select_item {"selectItemType":5})",
-                                                 R"(white_board_tool_select_item_to_main {"selectItemType":5})"}));
+  EXPECT_EQ(relayed(), (std::vector<std::string>{
+                           R"(white_board_tool_select_item {"selectItemType":5})",
+                           R"(white_board_tool_select_item_to_main {"selectItemType":5})"}));
   // The pen selects and opens its menu; clear only opens its menu.
   tool->selectBarItemAction(Item::pen);
   clock.runUntilIdle();
@@ -250,7 +260,8 @@ TEST_F(RezizOdiviToolStateTest, ClicksSelectToolsAndRunCommands) {
   const auto opened = menus();
   ASSERT_EQ(opened.size(), 2u);
   EXPECT_EQ(opened[0].first, static_cast<int>(Item::pen));
-  EXPECT_EQ(opened[0].second, (Json{{"left", 358.0}, {"top", 790.0}, {"width", 284.0}, {"height", 110.0}}));
+  EXPECT_EQ(opened[0].second,
+            (Json{{"left", 358.0}, {"top", 790.0}, {"width", 284.0}, {"height", 110.0}}));
   EXPECT_EQ(opened[1].first, static_cast<int>(Item::clear));
   EXPECT_EQ(opened[1].second["height"], 48.0);
 
@@ -284,16 +295,25 @@ TEST_F(RezizOdiviToolStateTest, TheMenusMessagesClearAndChangePermissions) {
         last = Json::parse(Json::parse(c.substr(14))["permission"].get<std::string>());
     return last;
   };
-  message({{"action", 6}, {"allowAdd", false}, {"allowModify", true}, {"allowDisplay", false},
+  message({{"action", 6},
+           {"allowAdd", false},
+           {"allowModify", true},
+           {"allowDisplay", false},
            {"recognize", false}});
   EXPECT_EQ(permission(), (Json{{"CanManipulateOthersElement", true},
                                 {"ShowNickNameWhenIDrawing", false},
                                 {"ShowNickNameWhenOthersDrawing", false}}));
-  message({{"action", 5}, {"allowAdd", true}, {"allowModify", false}, {"allowDisplay", true},
+  message({{"action", 5},
+           {"allowAdd", true},
+           {"allowModify", false},
+           {"allowDisplay", true},
            {"recognize", false}});
   EXPECT_EQ(permission()["CanManipulateOthersElement"], false);
   // Recognition goes to the main engine only.
-  message({{"action", 13}, {"allowAdd", true}, {"allowModify", false}, {"allowDisplay", true},
+  message({{"action", 13},
+           {"allowAdd", true},
+           {"allowModify", false},
+           {"allowDisplay", true},
            {"recognize", true}});
   for (const auto& c : boardCalls()) EXPECT_NE(c.rfind("setPermission", 0), 0u) << c;
   const auto sentReports = reports();
@@ -333,7 +353,8 @@ TEST_F(RezizOdiviToolStateTest, ABadKeyStopsTheUpdateThereAndBadMessagesChangeNo
   EXPECT_EQ(tool->selectTextType, textBefore);
   EXPECT_EQ(uncaught.size(), 2u);
   // Text that is no JSON reaches the error report; the state stays.
-  DesktopEventBroadcast::fireNativeEvent(RezizOdiviToolStateChangeNotifier::kStateSyncEvent, "{oops");
+  DesktopEventBroadcast::fireNativeEvent(RezizOdiviToolStateChangeNotifier::kStateSyncEvent,
+                                         "{oops");
   EXPECT_EQ(uncaught.size(), 3u);
   // Another engine command is not this model's.
   tool->toFrontCommand("white_board_other", toEncodable(Json{{"selectTextType", 3}}));
@@ -370,7 +391,8 @@ TEST_F(RezizOdiviToolStateTest, PagesAreSavedIntoTheChosenFolder) {
   ASSERT_TRUE(dir.isValid());
   update({{"viewType", static_cast<int>(View::rezizodiviShare)}});
   answers["getPages"] = Value(R"({"pages":[1,2]})");
-  host.answerHostEvent("open_files_select_panel", Value(channels::EncodableList{Value(dir.path().toStdString())}));
+  host.answerHostEvent("open_files_select_panel",
+                       Value(channels::EncodableList{Value(dir.path().toStdString())}));
   boardCalls();
   host.clearSent();
   message({{"action", 4}, {"value", 1}});
@@ -379,15 +401,20 @@ TEST_F(RezizOdiviToolStateTest, PagesAreSavedIntoTheChosenFolder) {
     if (c.rfind("exportPageImage", 0) == 0) exports.push_back(c);
   const std::string folder = QDir::cleanPath(dir.path()).toStdString();
   ASSERT_EQ(exports.size(), 2u);
-  EXPECT_NE(exports[0].find("\"filename\":\"" + folder + "/Velacord-RezizOdivi-1.png\""), std::string::npos) << exports[0];
-  EXPECT_NE(exports[1].find("\"filename\":\"" + folder + "/Velacord-RezizOdivi-2.png\""), std::string::npos) << exports[1];
+  EXPECT_NE(exports[0].find("\"filename\":\"" + folder + "/Velacord-RezizOdivi-1.png\""),
+            std::string::npos)
+      << exports[0];
+  EXPECT_NE(exports[1].find("\"filename\":\"" + folder + "/Velacord-RezizOdivi-2.png\""),
+            std::string::npos)
+      << exports[1];
   EXPECT_EQ(toasts(), std::vector<std::string>{S().save_succeed()});
 
   // One failed export fails the whole save, even when the last succeeds.
   int exported = 0;
   host.answerMethods(kRezizOdiviChannel, [&](const channels::MethodCall& call) {
     if (call.method == "getPages") return Reply::success(Value(R"({"pages":[1,2]})"));
-    if (call.method == "exportPageImage") return Reply::success(Value(int64_t{exported++ == 0 ? -1 : 0}));
+    if (call.method == "exportPageImage")
+      return Reply::success(Value(int64_t{exported++ == 0 ? -1 : 0}));
     return Reply::success(Value(int64_t{0}));
   });
   host.clearSent();
@@ -398,11 +425,13 @@ TEST_F(RezizOdiviToolStateTest, PagesAreSavedIntoTheChosenFolder) {
   for (const char* folderText : {"", "relative/folder"}) {
     host.answerMethods(kRezizOdiviChannel, [&](const channels::MethodCall& call) {
       if (call.method == "getPages")
-        return Reply::success(Value(std::string(*folderText ? R"({"pages":[1]})" : R"({"pages":[]})")));
+        return Reply::success(
+            Value(std::string(*folderText ? R"({"pages":[1]})" : R"({"pages":[]})")));
       return Reply::success(Value(int64_t{0}));
     });
-    host.answerHostEvent("open_files_select_panel",
-                         Value(channels::EncodableList{Value(std::string(*folderText ? folderText : "/tmp"))}));
+    host.answerHostEvent(
+        "open_files_select_panel",
+        Value(channels::EncodableList{Value(std::string(*folderText ? folderText : "/tmp"))}));
     boardCalls();
     host.clearSent();
     message({{"action", 4}, {"value", 1}});
@@ -425,8 +454,25 @@ TEST_F(RezizOdiviToolStateTest, ThisPageOnABoardOrAnAnnotation) {
   message({{"action", 3}, {"value", 1}});
   const auto calls = boardCalls();
   ASSERT_FALSE(calls.empty());
-  EXPECT_EQ(calls.back(), R"(exportPageImage {"index":3,"filename":"/tmp/board.png","keepViewSize":true,"keepPanZoom":false})");
+  EXPECT_EQ(
+      calls.back(),
+      R"(exportPageImage {"index":3,"filename":"/tmp/board.png","keepViewSize":true,"keepPanZoom":false})");
   EXPECT_EQ(toasts(), std::vector<std::string>{S().save_succeed()});
+
+  // A viewer's annotation: the main engine saves it and shows how it went
+  // over the main window; the tool bar sends the save at once and shows
+  // nothing.
+  update({{"viewType", static_cast<int>(View::screenViewer)}});
+  relayed();
+  host.clearSent();
+  message({{"action", 3}, {"value", 1}});
+  EXPECT_TRUE(toasts().empty());
+  const auto viewer = relayed();
+  EXPECT_NE(std::find(viewer.begin(), viewer.end(),
+                      R"(white_board_tool_save_annotate_viewer {"filePath":"/tmp/board.png"})"),
+            viewer.end());
+  clock.advance(ConfEngineRezizOdiviTool::kSaveAnswerMs + 1000);
+  EXPECT_TRUE(toasts().empty()) << "no wait for an answer";
 
   // A shared screen's annotation: the main engine saves it and answers how
   // it went, and the tool bar shows that.
@@ -440,7 +486,8 @@ TEST_F(RezizOdiviToolStateTest, ThisPageOnABoardOrAnAnnotation) {
     const Json sync = fromEncodable(args.at(1));
     if (args.at(0).as<std::string>() == "engine_state_sync" && mainAnswer &&
         sync.value("callMethod", "") == "white_board_tool_save_annotate_share") {
-      for (const Json& reply : {Json{{"filePath", "/tmp/other.png"}, {"succeed", true}}, *mainAnswer})
+      for (const Json& reply :
+           {Json{{"filePath", "/tmp/other.png"}, {"succeed", true}}, *mainAnswer})
         engine::Scheduler::current().post([reply] {
           ConfEngineStateUtil::instance().rezizOdiviTool->toFrontCommand(
               "white_board_tool_save_annotate_result", toEncodable(reply));
@@ -470,7 +517,8 @@ TEST_F(RezizOdiviToolStateTest, ThisPageOnABoardOrAnAnnotation) {
     // Read before relayed(), which forgets what was sent.
     EXPECT_EQ(toasts(), std::vector<std::string>{c.toast});
     const auto sent = relayed();
-    EXPECT_NE(std::find(sent.begin(), sent.end(), R"(white_board_tool_save_annotate_share {"filePath":"/tmp/board.png"})"),
+    EXPECT_NE(std::find(sent.begin(), sent.end(),
+                        R"(white_board_tool_save_annotate_share {"filePath":"/tmp/board.png"})"),
               sent.end());
   }
 }

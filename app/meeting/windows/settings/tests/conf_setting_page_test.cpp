@@ -58,7 +58,6 @@ class SettingPageTest : public SettingsEngineTest {
 TEST_F(SettingPageTest, ThePageTellsTheHostItIsReadyOnce) {
   const auto before = currentPagePath();
   currentPagePath() = "/ConfSettingPage";
-  DesktopChannelManager::instance().pageReadySent = false;
   host.clearSent();
   auto again = std::make_unique<ConfSettingPage>();
   again->show();
@@ -282,8 +281,8 @@ TEST_F(AudioPageTest, TheBeautyThumbShowsWholeAtTheTracksEnds) {
   };
   const QColor offRing(0x47, 0x47, 0x4A), offCentre(0x6A, 0x6A, 0x6B), blue(0x4D, 0x88, 0xFF);
   const Case cases[] = {
-      {false, 0, 1, offRing},  {false, 0, 4, offCentre}, {false, 0, 12, offCentre},
-      {true, 100, 430, blue},  {true, 100, 428, Qt::white}, {true, 100, 420, Qt::white},
+      {false, 0, 1, offRing}, {false, 0, 4, offCentre},    {false, 0, 12, offCentre},
+      {true, 100, 430, blue}, {true, 100, 428, Qt::white}, {true, 100, 420, Qt::white},
       {true, 0, 1, blue},
   };
   for (const Case& c : cases) {
@@ -300,10 +299,11 @@ TEST_F(AudioPageTest, TheBeautyThumbShowsWholeAtTheTracksEnds) {
     const QPoint at = row->mapTo(&beauty, QPoint(c.x, 15));
     const QColor got(shot.pixel(at));
     // Anti-aliasing may shade a ring's pixel a little.
-    const int off = std::max({std::abs(got.red() - c.colour.red()),
-                              std::abs(got.green() - c.colour.green()),
-                              std::abs(got.blue() - c.colour.blue())});
-    EXPECT_LE(off, 6) << c.on << " " << c.value << " at " << c.x << ": " << got.name().toStdString();
+    const int off =
+        std::max({std::abs(got.red() - c.colour.red()), std::abs(got.green() - c.colour.green()),
+                  std::abs(got.blue() - c.colour.blue())});
+    EXPECT_LE(off, 6) << c.on << " " << c.value << " at " << c.x << ": "
+                      << got.name().toStdString();
   }
 }
 

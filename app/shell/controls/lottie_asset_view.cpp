@@ -1,4 +1,4 @@
-#include "app/meeting/ai/conf_aigc/lottie_asset_view.h"
+#include "app/shell/controls/lottie_asset_view.h"
 
 #include <rlottie.h>
 
@@ -18,15 +18,13 @@ constexpr double kScale = 2;
 
 LottieAssetView::LottieAssetView(const QString& asset, double width, double height,
                                  Animation& progress, QWidget* parent)
-    : QWidget(parent),
-      asset_(asset),
-      progress_(progress),
-      listener_(progress.addListener([this] {
+    : QWidget(parent), asset_(asset), progress_(progress), listener_(progress.addListener([this] {
         if (loaded() && currentFrame() != imageFrame_) update();
       })) {
   setFixedSize(static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height)));
   setAttribute(Qt::WA_TransparentForMouseEvents);
-  const QString file = asset.endsWith(QLatin1String(".json")) ? AssetBundle::filePath(asset) : QString();
+  const QString file =
+      asset.endsWith(QLatin1String(".json")) ? AssetBundle::filePath(asset) : QString();
   if (file.isEmpty() || !QFileInfo(file).isFile()) {
     LogUtil::waring("Lottie", "no such animation: " + asset.toStdString());
     return;
@@ -48,7 +46,8 @@ LottieAssetView::~LottieAssetView() { progress_.removeListener(listener_); }
 size_t LottieAssetView::currentFrame() const {
   if (frames_ == 0) return 0;
   const double t = std::clamp(progress_.value(), 0.0, 1.0);
-  return std::min(frames_ - 1, static_cast<size_t>(std::floor(t * static_cast<double>(frames_ - 1) + 0.5)));
+  return std::min(frames_ - 1,
+                  static_cast<size_t>(std::floor(t * static_cast<double>(frames_ - 1) + 0.5)));
 }
 
 void LottieAssetView::paintEvent(QPaintEvent*) {
@@ -58,9 +57,9 @@ void LottieAssetView::paintEvent(QPaintEvent*) {
   if (frame != imageFrame_ || image_.size() != pixels) {
     image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     image_.fill(Qt::transparent);
-    rlottie::Surface surface(reinterpret_cast<uint32_t*>(image_.bits()),
-                             static_cast<size_t>(image_.width()), static_cast<size_t>(image_.height()),
-                             static_cast<size_t>(image_.bytesPerLine()));
+    rlottie::Surface surface(
+        reinterpret_cast<uint32_t*>(image_.bits()), static_cast<size_t>(image_.width()),
+        static_cast<size_t>(image_.height()), static_cast<size_t>(image_.bytesPerLine()));
     animation_->renderSync(frame, surface);
     imageFrame_ = frame;
   }

@@ -243,8 +243,9 @@ TEST_F(ClientServerTest, SignaturesAreCheckedByTheService) {
 }
 
 TEST_F(ClientServerTest, ArgumentsThatWouldRedirectOrSplitARequestAreRefused) {
-  EXPECT_EQ(client.put_object("x@evil/", "k", "x"), RET_ILLEGAL_ARGUMENT);
-  EXPECT_EQ(client.put_object("Upper", "k", "x"), RET_ILLEGAL_ARGUMENT);
+  for (const char* bucket : {"x@evil/", "a:8080", "q?x", "..", "sp ace"}) {
+    EXPECT_EQ(client.put_object(bucket, "k", "x"), RET_ILLEGAL_ARGUMENT) << bucket;
+  }
   PutObjectRequest put("bk1", "k");
   ObjectMetaData meta;
   meta.set_user_meta("note", "a\r\nAuthorization: forged");
@@ -259,6 +260,12 @@ TEST_F(ClientServerTest, ArgumentsThatWouldRedirectOrSplitARequestAreRefused) {
   EXPECT_EQ(split_token.put_object("bk1", "k", "x"), RET_ILLEGAL_ARGUMENT);
   EXPECT_TRUE(requests().empty()) << "nothing was sent";
   EXPECT_EQ(client.put_object("bk1", "a/", "x"), 0) << "a letter and a slash is a key";
+  // Names the service may not take are still the service's to refuse.
+  for (const char* bucket : {"Upper", "ab", "a_b"}) {
+    const size_t sent = requests().size();
+    client.put_object(bucket, "k", "x");
+    EXPECT_GT(requests().size(), sent) << bucket;
+  }
 }
 
 TEST_F(ClientServerTest, ACopyByNamesThatIsNeverSentIsRefused) {
@@ -270,7 +277,7 @@ TEST_F(ClientServerTest, ACopyByNamesThatIsNeverSentIsRefused) {
     const char* bucket;
     ObjectMetaData* meta;
   } cases[] = {
-      {"bucket name that is no host name", "Upper", nullptr},
+      {"bucket name that would move the request", "x@evil", nullptr},
       {"metadata that would split the request", "bk1", &split},
   };
   for (const Case& c : cases) {

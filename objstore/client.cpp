@@ -32,13 +32,13 @@ bool retryable(int32_t status) { return status >= 500 && status != 501; }
 }  // namespace
 
 bool bucket_name_valid(const std::string& name) {
-  if (name.size() < 3 || name.size() > 63) return false;
-  auto alnum = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
-  if (!alnum(name.front()) || !alnum(name.back())) return false;
-  for (size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    if (!alnum(c) && c != '-' && c != '.') return false;
-    if (c == '.' && i > 0 && name[i - 1] == '.') return false;
+  // It goes into the host name or the path as it is: nothing in it may end the host, start a
+  // port, user, query or fragment, or climb out of the path.
+  if (name == "." || name == "..") return false;
+  for (char c : name) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '.' || c == '_';
+    if (!plain) return false;
   }
   return true;
 }

@@ -233,8 +233,9 @@ class OBX_API Client {
   ClientImpl* _impl;
 };
 
-// True for a DNS-style bucket name: 3 to 63 lower-case letters, digits, "-" and
-// ".", starting and ending with a letter or digit, no ".." .
+// True for a bucket name that can stand in a host name or a path without changing where the
+// request goes: letters, digits, "-", "_" and ".", and neither "." nor "..". The service
+// judges the rest.
 OBX_API bool bucket_name_valid(const std::string& name);
 
 // True for a key that names an object: not empty and not made of "/" alone. Anything else

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <errno.h>
 
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -338,9 +339,9 @@ int32_t HttpResponse::parse_status_line(const std::string& line) {
   std::vector<std::string> pieces;
   StringUtil::split(line, pieces, " ", 3);
   int64_t code = 0;
-  if (pieces.size() == 3 && parse_int64(StringUtil::trim(pieces[1]), &code) &&
-      StringUtil::trim(pieces[1]).find_first_of("+-") == std::string::npos && code >= 0 &&
-      code < 1000) {
+  // A negative code would read as a success below 400; one past 32 bits would not fit.
+  if (pieces.size() == 3 && parse_int64(StringUtil::trim(pieces[1]), &code) && code >= 0 &&
+      code <= INT32_MAX) {
     http_version = StringUtil::trim(pieces[0]);
     status_code = int32_t(code);
     reason_phrase = StringUtil::trim(pieces[2]);

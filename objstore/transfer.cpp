@@ -1,7 +1,11 @@
 // Whole-file operations: single uploads and ranged downloads, and the parallel
 // forms that hand all part requests to one batch send.
 
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -35,6 +39,31 @@ PartPlan plan_upload(const ClientOptions& options, int64_t total) {
   if ((total + size - 1) / size > kMaxParts) size = (total + kMaxParts - 1) / kMaxParts;
   size = (size + kPartAlign - 1) / kPartAlign * kPartAlign;
   return {size, (total + size - 1) / size};
+}
+
+// Lists as long as a request asks for: their storage comes from malloc, whose failure is a
+// bad_alloc to report (a sanitizer's operator new would end the process instead).
+template <typename T>
+struct MallocAllocator {
+  using value_type = T;
+  MallocAllocator() = default;
+  template <typename U>
+  MallocAllocator(const MallocAllocator<U>&) {}
+  T* allocate(size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    void* p = std::malloc(n * sizeof(T));
+    if (p == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t) { std::free(p); }
+  bool operator==(const MallocAllocator&) const { return true; }
+  bool operator!=(const MallocAllocator&) const { return false; }
+};
+
+// Whether the bytes from `start` on, `size` of them, end at a position that 64 bits hold.
+bool range_end_fits(int64_t start, int64_t size) {
+  int64_t end = 0;
+  return !__builtin_add_overflow(start, size, &end);
 }
 
 // First and last byte of a "bytes a-b/c" range; false when it has no "/".
@@ -173,10 +202,12 @@ int32_t Client::download_file(const std::string& bucket, const std::string& key,
                               FileOutputStream& stream, int64_t start, int64_t size,
                               ObjectMetaData* meta, std::string* etag, int64_t* content_length,
                               std::string* content_range) {
-  if (start < 0 || size < 0) return RET_ILLEGAL_ARGUMENT;
-  if (stream.fd() < 0) return RET_FILE_INVALID;
-  // An empty range holds nothing to fetch.
+  // An unset start or size is refused unsent. So is any other negative size, and an empty
+  // range: the range would reach from `start` to the end of the object (from its first byte for
+  // a start of 0), writing what was never asked for.
+  if (start == -1 || size < 0) return RET_ILLEGAL_ARGUMENT;
   if (size == 0) return RET_OK;
+  if (!range_end_fits(start, size)) return RET_ILLEGAL_ARGUMENT;
   GetObjectRequest request(bucket, key);
   GetObjectResponse response(&stream, false);
   request.set_range(start, start + size - 1);
@@ -197,7 +228,6 @@ int32_t Client::download_file(const std::string& bucket, const std::string& key,
                               const std::string& path, int64_t start, int64_t size,
                               ObjectMetaData* meta, std::string* etag, int64_t* content_length,
                               std::string* content_range) {
-  if (start < 0 || size < 0) return RET_ILLEGAL_ARGUMENT;
   FileOutputStream stream(path, start);
   return download_file(bucket, key, stream, start, size, meta, etag, content_length, content_range);
 }
@@ -205,7 +235,6 @@ int32_t Client::download_file(const std::string& bucket, const std::string& key,
 int32_t Client::download_file(const std::string& bucket, const std::string& key, int fd,
                               int64_t start, int64_t size, ObjectMetaData* meta, std::string* etag,
                               int64_t* content_length, std::string* content_range) {
-  if (start < 0 || size < 0) return RET_ILLEGAL_ARGUMENT;
   FileOutputStream stream(fd, start);
   return download_file(bucket, key, stream, start, size, meta, etag, content_length, content_range);
 }
@@ -221,8 +250,6 @@ int32_t Client::parallel_download(const std::string& bucket, const std::string& 
                                   PartCallback on_failure) {
   OBX_LOG(LOG_DEBUG) << "parallel_download, fd: " << stream.fd() << ", start: " << start
                      << ", size: " << size;
-  if (start < 0) return RET_ILLEGAL_ARGUMENT;
-  if (stream.fd() < 0) return RET_FILE_INVALID;
   if (size < 0) {
     HeadObjectRequest head(bucket, key);
     HeadObjectResponse response;
@@ -233,25 +260,41 @@ int32_t Client::parallel_download(const std::string& bucket, const std::string& 
       return RET_SERVICE_ERROR;
     }
     // The rest of the object from `start`, not its whole length.
-    size = response.meta.content_length - start;
-    if (size < 0) return RET_ILLEGAL_ARGUMENT;
+    if (__builtin_sub_overflow(response.meta.content_length, start, &size) || size < 0) {
+      return RET_ILLEGAL_ARGUMENT;
+    }
   }
   if (size < kDefaultPartSize) return download_file(bucket, key, stream, start, size, meta);
+  // The part arithmetic below runs up to `start` + `size`.
+  if (!range_end_fits(start, size)) return RET_ILLEGAL_ARGUMENT;
   int64_t part_size = configured_part_size(options());
-  int64_t count = (size + part_size - 1) / part_size;
-  std::vector<VkcRequestContext> contexts;
-  contexts.reserve(size_t(count));
-  std::vector<std::pair<int64_t, int64_t>> ranges;
-  for (int64_t i = 0; i < count; ++i) {
-    int64_t first = start + i * part_size;
-    int64_t last = std::min(first + part_size, start + size) - 1;
-    auto* request = new GetObjectRequest(bucket, key);
-    request->set_range(first, last);
-    auto* part_stream = new FileOutputStream(stream.fd(), stream.start() + (first - start));
-    auto* response = new GetObjectResponse(part_stream, true);
-    response->http_response.expect_range(first, last);
-    contexts.emplace_back(request, response, true);
-    ranges.emplace_back(first, last);
+  int64_t count = size / part_size + (size % part_size != 0 ? 1 : 0);
+  std::vector<VkcRequestContext, MallocAllocator<VkcRequestContext>> contexts;
+  std::vector<std::pair<int64_t, int64_t>, MallocAllocator<std::pair<int64_t, int64_t>>> ranges;
+  try {
+    contexts.reserve(size_t(count));
+    ranges.reserve(size_t(count));
+    for (int64_t i = 0; i < count; ++i) {
+      int64_t first = start + i * part_size;
+      int64_t last = (i == count - 1 ? start + size : first + part_size) - 1;
+      std::unique_ptr<GetObjectRequest> request(new GetObjectRequest(bucket, key));
+      request->set_range(first, last);
+      std::unique_ptr<FileOutputStream> part_stream(
+          new FileOutputStream(stream.fd(), stream.start() + (first - start)));
+      std::unique_ptr<GetObjectResponse> response(new GetObjectResponse(part_stream.get(), true));
+      part_stream.release();
+      response->http_response.expect_range(first, last);
+      contexts.emplace_back(request.get(), response.get(), true);
+      request.release();
+      response.release();
+      ranges.emplace_back(first, last);
+    }
+  } catch (const std::exception&) {
+    // More parts than the machine can plan (a failed allocation, or a list longer than a vector
+    // holds): nothing has been sent.
+    OBX_LOG(LOG_ERROR) << "parallel download obx:/" << bucket << "/" << key << " of " << size
+                       << " bytes: out of memory for " << count << " parts";
+    return RET_CLIENT_ERROR;
   }
   int32_t result = send_request(int32_t(contexts.size()), contexts.data(), 0);
   if (result != 0) return result;
@@ -281,7 +324,6 @@ int32_t Client::parallel_download(const std::string& bucket, const std::string& 
 int32_t Client::parallel_download(const std::string& bucket, const std::string& key, int fd,
                                   int64_t start, int64_t size, ObjectMetaData* meta,
                                   PartCallback on_success, PartCallback on_failure) {
-  if (start < 0) return RET_ILLEGAL_ARGUMENT;
   FileOutputStream stream(fd, start);
   return parallel_download(bucket, key, stream, start, size, meta, on_success, on_failure);
 }

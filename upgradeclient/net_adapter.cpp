@@ -112,7 +112,7 @@ void CBranskAdapter::post(int32_t event, const void* data, int32_t length) {
     }
     return;
   }
-  std::memcpy(block, data, static_cast<size_t>(length));
+  if (length > 0) std::memcpy(block, data, static_cast<size_t>(length));
   WorkerMessage message(MSG_TRANSPORT);
   message.put_int(8, event);
   message.put_int(12, NETADAPTER_QUIC);
@@ -139,7 +139,8 @@ void CBranskAdapter::on_connect_event(int32_t error) {
 void CBranskAdapter::on_data_received(const char* data, int32_t length) {
   LOGI(kAdapterTag, "Upgrade client BranskAdapter OnDataReceived, len:%d, connection_id:%llu",
        length, static_cast<unsigned long long>(connection_id_.load()));
-  if (data == nullptr || length <= 0) {
+  // An empty answer goes on like any other; a negative length or missing bytes cannot be copied.
+  if (length < 0 || (data == nullptr && length > 0)) {
     LOGE(kAdapterTag, "BranskAdapter OnDataReceived len:%d dropped", length);
     return;
   }

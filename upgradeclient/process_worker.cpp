@@ -367,11 +367,7 @@ bool CUpgradeClientProcessWorker::handle_transport(const WorkerMessage& message)
     return false;
   }
   if (event == TRANSPORT_DATA) {
-    if (!block || length <= 0) {
-      LOGE(kTag, "process_transport_message failed, event:%d", event);
-    } else {
-      handle_received(reinterpret_cast<const char*>(block.get()), length);
-    }
+    handle_received(reinterpret_cast<const char*>(block.get()), length);
     return true;
   }
   if (event == TRANSPORT_CONNECTED || event == TRANSPORT_CLOSED) {

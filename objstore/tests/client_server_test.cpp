@@ -243,8 +243,9 @@ TEST_F(ClientServerTest, SignaturesAreCheckedByTheService) {
 }
 
 TEST_F(ClientServerTest, ArgumentsThatWouldRedirectOrSplitARequestAreRefused) {
-  EXPECT_EQ(client.put_object("x@evil/", "k", "x"), RET_ILLEGAL_ARGUMENT);
-  EXPECT_EQ(client.put_object("Upper", "k", "x"), RET_ILLEGAL_ARGUMENT);
+  for (const char* bucket : {"x@evil/", "a:8080", "q?x", "..", "sp ace"}) {
+    EXPECT_EQ(client.put_object(bucket, "k", "x"), RET_ILLEGAL_ARGUMENT) << bucket;
+  }
   PutObjectRequest put("bk1", "k");
   ObjectMetaData meta;
   meta.set_user_meta("note", "a\r\nAuthorization: forged");
@@ -259,6 +260,12 @@ TEST_F(ClientServerTest, ArgumentsThatWouldRedirectOrSplitARequestAreRefused) {
   EXPECT_EQ(split_token.put_object("bk1", "k", "x"), RET_ILLEGAL_ARGUMENT);
   EXPECT_TRUE(requests().empty()) << "nothing was sent";
   EXPECT_EQ(client.put_object("bk1", "a/", "x"), 0) << "a letter and a slash is a key";
+  // Names the service may not take are still the service's to refuse.
+  for (const char* bucket : {"Upper", "ab", "a_b"}) {
+    const size_t sent = requests().size();
+    client.put_object(bucket, "k", "x");
+    EXPECT_GT(requests().size(), sent) << bucket;
+  }
 }
 
 TEST_F(ClientServerTest, ACopyByNamesThatIsNeverSentIsRefused) {
@@ -270,7 +277,7 @@ TEST_F(ClientServerTest, ACopyByNamesThatIsNeverSentIsRefused) {
     const char* bucket;
     ObjectMetaData* meta;
   } cases[] = {
-      {"bucket name that is no host name", "Upper", nullptr},
+      {"bucket name that would move the request", "x@evil", nullptr},
       {"metadata that would split the request", "bk1", &split},
   };
   for (const Case& c : cases) {
@@ -410,9 +417,56 @@ TEST_F(ClientServerTest, RangedReadsRefuseAWholeObjectAnswer) {
   EXPECT_EQ(etag, md5_hex(data));
   EXPECT_EQ(length, 1000);
   EXPECT_EQ(range, "bytes 40000-40999/100000");
-  EXPECT_EQ(client.download_file("bk1", "obj", path, -1, 10), RET_ILLEGAL_ARGUMENT);
-  EXPECT_EQ(client.download_file("bk1", "obj", path, -5, 10), RET_ILLEGAL_ARGUMENT);
-  EXPECT_EQ(client.download_file("bk1", "obj", path, 0, -1), RET_ILLEGAL_ARGUMENT);
+}
+
+TEST_F(ClientServerTest, DownloadArgumentsAreCheckedWhereTheFileIsOpen) {
+  TempDir dir;
+  ASSERT_EQ(client.put_object("bk1", "obj", random_bytes(100000, 6)), 0);
+  const std::string existing(1000, '#');
+  const std::string path = dir.file("out.bin", existing);
+  const size_t gets = requests("/bk1/obj").size();
+  struct Case {
+    const char* name;
+    int64_t start, size;
+    int32_t result;
+  };
+  const Case unsent[] = {
+      {"unset start", -1, 10, RET_ILLEGAL_ARGUMENT},
+      {"unset size", 0, -1, RET_ILLEGAL_ARGUMENT},
+      // Would ask for everything from the start on.
+      {"other negative size", 0, -5, RET_ILLEGAL_ARGUMENT},
+      {"empty range", 0, 0, RET_OK},
+      {"range end past 64 bits", INT64_MAX, 2, RET_ILLEGAL_ARGUMENT},
+  };
+  for (const Case& c : unsent) {
+    EXPECT_EQ(client.download_file("bk1", "obj", path, c.start, c.size), c.result) << c.name;
+  }
+  EXPECT_EQ(requests("/bk1/obj").size(), gets) << "none of these is sent";
+  EXPECT_EQ(dir.read("out.bin"), existing);
+  // The path is opened before the arguments are looked at.
+  EXPECT_EQ(client.download_file("bk1", "obj", dir.path("fresh.bin"), -1, 10),
+            RET_ILLEGAL_ARGUMENT);
+  EXPECT_EQ(access(dir.path("fresh.bin").c_str(), F_OK), 0);
+  // Sent, and failing where the bytes cannot be written: at a negative file offset, or into
+  // a descriptor that is not open.
+  EXPECT_EQ(client.download_file("bk1", "obj", path, -5, 10), RET_CLIENT_ERROR);
+  EXPECT_EQ(client.download_file("bk1", "obj", -1, 0, 10), RET_CLIENT_ERROR);
+  EXPECT_GT(requests("/bk1/obj").size(), gets);
+  EXPECT_EQ(dir.read("out.bin"), existing);
+}
+
+TEST_F(ClientServerTest, AParallelDownloadTooLargeToPlanFailsUnsent) {
+  TempDir dir;
+  ASSERT_EQ(client.put_object("bk1", "obj", "x"), 0);
+  const size_t gets = requests("/bk1/obj").size();
+  int fd = open(dir.path("down.bin").c_str(), O_RDWR | O_CREAT, 0600);
+  // Past 64 bits at its end.
+  EXPECT_EQ(client.parallel_download("bk1", "obj", fd, INT64_MAX - 5, 20971520),
+            RET_ILLEGAL_ARGUMENT);
+  // Nearly 9 * 10^11 parts: more than the machine can hold.
+  EXPECT_EQ(client.parallel_download("bk1", "obj", fd, 0, INT64_MAX), RET_CLIENT_ERROR);
+  close(fd);
+  EXPECT_EQ(requests("/bk1/obj").size(), gets);
 }
 
 TEST_F(ClientServerTest, BucketsAndAccessControl) {
@@ -538,3 +592,6 @@ TEST_F(ClientServerTest, DebugLogsMaskCredentials) {
 
 }  // namespace
 }  // namespace tarvo::obx::cppsdk
+
+// A part list the machine cannot hold is an allocation failure to report, not an abort.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }

@@ -22,6 +22,11 @@ TEST(HttpResponseTest, StatusLines) {
                         {"HTTP/2 200 ", 0, 200, ""},
                         {"HTTP/1.1 200", RET_SERVICE_ERROR, 0, ""},
                         {"HTTP/1.1 2x0 OK", RET_SERVICE_ERROR, 0, ""},
+                        {"HTTP/1.1 +200 OK", 0, 200, "OK"},
+                        {"HTTP/1.1 1000 Unusual", 0, 1000, "Unusual"},
+                        {"HTTP/1.1 2147483647 Last", 0, 2147483647, "Last"},
+                        // Past 32 bits, or negative (which would count as a success).
+                        {"HTTP/1.1 2147483648 Wide", RET_SERVICE_ERROR, 0, ""},
                         {"HTTP/1.1 -20 OK", RET_SERVICE_ERROR, 0, ""}};
   for (const Case& c : cases) {
     HttpResponse response;

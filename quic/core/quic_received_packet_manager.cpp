@@ -45,10 +45,6 @@ void QuicReceivedPacketManager::RecordPacketReceived(const QuicPacketHeader& hea
   // Packets that never call for an ack would let both lists grow until the
   // next ack; what the next ack would drop anyway goes now.
   if (times.size() > 2 * kMaxPacketGap) RemoveOldReceiptTimes();
-
-  if (max_ack_ranges_ > 0 && ack_frame_.packets.NumIntervals() > max_ack_ranges_) {
-    ack_frame_.packets.RemoveSmallestInterval();
-  }
 }
 
 bool QuicReceivedPacketManager::IsMissing(QuicPacketNumber packet_number) {

@@ -343,15 +343,6 @@ QuicByteCount QuicSentPacketManager::cancel_retransmissions_for_block(QuicStream
 void QuicSentPacketManager::OnIncomingAck(const QuicAckFrame& ack_frame,
                                           QuicTime ack_receive_time) {
   QUIC_DCHECK_LE(ack_frame.largest_observed, unacked_packets_.largest_sent_packet());
-  if (ack_frame.largest_observed > unacked_packets_.largest_sent_packet() ||
-      (!ack_frame.packets.Empty() &&
-       ack_frame.packets.Max() > unacked_packets_.largest_sent_packet())) {
-    QUIC_LOG(ERROR) << ENDPOINT << "Refusing an acknowledgement up to packet "
-                    << std::max(ack_frame.largest_observed,
-                                ack_frame.packets.Empty() ? 0 : ack_frame.packets.Max())
-                    << " above the largest sent " << unacked_packets_.largest_sent_packet();
-    return;
-  }
   const QuicByteCount prior_in_flight = unacked_packets_.bytes_in_flight();
   least_packet_awaited_by_peer_ =
       ack_frame.packets.Empty() ? ack_frame.largest_observed + 1 : ack_frame.packets.Min();

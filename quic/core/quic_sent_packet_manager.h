@@ -137,8 +137,8 @@ class QuicSentPacketManager {
   void CancelRetransmissionsForStream(QuicStreamId stream_id);
   QuicByteCount cancel_retransmissions_for_block(QuicStreamId stream_id, QuicBlockId block_id);
 
-  // An acknowledgement of a packet number never sent is refused (logged) and
-  // changes nothing; the connection closes on it before calling.
+  // The connection has validated the frame; numbers above the largest sent
+  // are logged and acknowledge nothing of their own.
   void OnIncomingAck(const QuicAckFrame& ack_frame, QuicTime ack_receive_time);
 
   // The retransmission timer; the zero time for none.

@@ -104,6 +104,22 @@ TEST_F(NetAdapterManagerTest, ALargeReceivedMessageReachesTheWorker) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.get()), data.size()), data);
 }
 
+// An empty answer reaches the worker too, which finds no envelope in it.
+TEST_F(NetAdapterManagerTest, AnEmptyReceivedMessageReachesTheWorker) {
+  CBranskAdapter adapter(&queue_);
+  const char none = 0;
+  adapter.on_data_received(&none, 0);
+  WorkerMessage message;
+  ASSERT_TRUE(queue_.get_thread_message(kMessageSize, message.bytes, 0));
+  EXPECT_EQ(message.get_int(8), TRANSPORT_DATA);
+  EXPECT_EQ(message.get_int(24), 0);
+  delete[] static_cast<unsigned char*>(message.get_pointer(16));
+  // Bytes that cannot be copied are not passed on.
+  adapter.on_data_received(nullptr, 5);
+  adapter.on_data_received(&none, -1);
+  EXPECT_FALSE(queue_.get_thread_message(kMessageSize, message.bytes, 0));
+}
+
 TEST_F(NetAdapterManagerTest, EnvelopesTravelBothWays) {
   CNetAdapterManager manager(R"({"quic_url":[")" + Url() + R"("]})", &queue_);
   EXPECT_FALSE(manager.send_packet_by_net_adapter("x", 1, 0, "u", "n", "m", "d", 1, 0, 1))

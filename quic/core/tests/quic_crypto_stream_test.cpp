@@ -41,6 +41,16 @@ TEST_F(CryptoStreamTest, MessagesInOneRegionAreAllHandledAtOnce) {
   EXPECT_EQ(crypto()->sequencer()->NumBytesConsumed(), two.size());
 }
 
+// A message that closes the connection is the last one handled: a confirmed handshake after it
+// would be reported on a connection that is gone.
+TEST_F(CryptoStreamTest, NoMessageIsHandledAfterOneClosedTheConnection) {
+  crypto()->close_on_tag = kREJ;
+  Frame(0, Serialized(kREJ, "first") + Serialized(kSHLO, "second"));
+  EXPECT_FALSE(pair_.sim().client()->connected());
+  ASSERT_EQ(crypto()->messages.size(), 1u);
+  EXPECT_EQ(crypto()->messages[0].tag(), kREJ);
+}
+
 TEST_F(CryptoStreamTest, SplitMessageIsDeliveredWithItsLastByte) {
   const std::string m = Serialized(kREJ, std::string(500, 'r'));
   Frame(200, m.substr(200, 200));

@@ -79,6 +79,20 @@ TEST_F(ReceivedPacketManagerTest, RangeLimitKeepsTheHighestIntervals) {
   EXPECT_EQ(599u - 2 * 254, frame.ack_frame->packets.Min());
 }
 
+TEST_F(ReceivedPacketManagerTest, IntervalsBeyondTheRangeLimitGoOnlyWhenTheAckIsFetched) {
+  manager_.set_max_ack_ranges(2);
+  Receive(1);
+  Receive(3);
+  Receive(5);
+  // Until an ack is built every arrival is remembered: 1 is no longer awaited.
+  EXPECT_FALSE(manager_.IsAwaitingPacket(1));
+  EXPECT_EQ(3u, manager_.ack_frame().packets.NumIntervals());
+  QuicFrame frame = manager_.GetUpdatedAckFrame(AtMs(0));
+  EXPECT_EQ(2u, frame.ack_frame->packets.NumIntervals());
+  EXPECT_EQ(3u, frame.ack_frame->packets.Min());
+  EXPECT_TRUE(manager_.IsAwaitingPacket(1));
+}
+
 TEST_F(ReceivedPacketManagerTest, TimestampsOlderThan255BelowTheLargestAreDropped) {
   Receive(1000, 5);
   manager_.GetUpdatedAckFrame(AtMs(5));
@@ -144,7 +158,7 @@ TEST(ReceivedPacketManagerBoundsTest, ManyPacketsWithoutAnAckStayBounded) {
   struct Case {
     const char* name;
     size_t max_ack_ranges;
-    size_t range_limit;
+    size_t ranges_in_the_ack;
   };
   const Case cases[] = {
       {"default ranges", 0, 10000},
@@ -163,11 +177,13 @@ TEST(ReceivedPacketManagerBoundsTest, ManyPacketsWithoutAnAckStayBounded) {
       manager.RecordPacketReceived(header, AtMs(static_cast<int64_t>(n)));
       largest = n;
       ASSERT_LE(manager.ack_frame().received_packet_times.size(), 2 * 255u) << n;
-      ASSERT_LE(manager.ack_frame().packets.NumIntervals(), c.range_limit) << n;
+      // The range limit applies to the ack when it is built, not before.
+      ASSERT_EQ(manager.ack_frame().packets.NumIntervals(), (n + 1) / 2) << n;
     }
     // The ack carries the same receipt times as if nothing had been dropped
     // early: those of the packets less than 255 below the largest.
     const QuicFrame frame = manager.GetUpdatedAckFrame(AtMs(30000));
+    EXPECT_EQ(c.ranges_in_the_ack, frame.ack_frame->packets.NumIntervals());
     const auto& times = frame.ack_frame->received_packet_times;
     ASSERT_EQ(128u, times.size());
     EXPECT_EQ(largest - 254, times.front().first);

@@ -294,18 +294,28 @@ TEST_F(SentPacketManagerTest, InvalidFecEntryStopsTheWalkAndStays) {
   EXPECT_EQ(2u, manager_.cached_inband_fec_frame_entries());
 }
 
-TEST_F(SentPacketManagerTest, HostileAcknowledgementsAreRefused) {
+TEST_F(SentPacketManagerTest, AcknowledgementsBeyondTheLargestSentTakeWhatWasSent) {
+  // Validating the frame is the connection's job; the manager acknowledges
+  // what it sent and moves its largest observed number as told.
   SendRange(1, 3);
   QuicAckFrame beyond = MakeAck({{1, 4}});
   beyond.largest_observed = 1000000;
   manager_.OnIncomingAck(beyond, clock_.Now());
+  EXPECT_EQ(0u, manager_.GetBytesInFlight());
+  EXPECT_EQ(1000000u, manager_.GetLargestObserved());
+  EXPECT_EQ((std::vector<QuicPacketNumber>{1, 2, 3}), delegate_.acked);
+  EXPECT_EQ(std::vector<bool>{false}, delegate_.rtt_updates);
+  EXPECT_FALSE(sender_->events.empty());
+
+  // A range reaching far past everything sent costs no walk over its numbers.
+  Send(4);
   QuicAckFrame huge;
   huge.packets.Add(1, QuicPacketNumber{1} << 62);
-  huge.largest_observed = 3;
+  huge.largest_observed = (QuicPacketNumber{1} << 62) - 1;
   manager_.OnIncomingAck(huge, clock_.Now());
-  EXPECT_EQ(3000u, manager_.GetBytesInFlight());
-  EXPECT_EQ(0u, manager_.GetLargestObserved());
-  EXPECT_TRUE(sender_->events.empty());
+  EXPECT_EQ(0u, manager_.GetBytesInFlight());
+  EXPECT_EQ((std::vector<QuicPacketNumber>{1, 2, 3, 4}), delegate_.acked);
+  EXPECT_FALSE(manager_.HasUnackedPackets());
 }
 
 TEST_F(SentPacketManagerTest, MissingPacketsShrinkAsTheWindowMovesButStillCount) {
@@ -455,8 +465,7 @@ TEST_F(SentPacketManagerTest, PccIsAskedForByATagEndingInAZeroByte) {
     test::ScriptedConfig config;
     config.requested_options.insert(c.tag);
     ep.manager.SetFromConfig(config);
-    EXPECT_EQ(c.asks_for_pcc, capture.Contains("No sender for congestion control type 5"))
-        << c.tag;
+    EXPECT_EQ(c.asks_for_pcc, capture.Contains("No sender for congestion control type 5")) << c.tag;
     // There is no PCC sender here: BBR stays, and so does pacing.
     EXPECT_EQ(kBBR, ep.manager.GetSendAlgorithm()->GetCongestionControlType());
     EXPECT_TRUE(ep.manager.using_pacing());

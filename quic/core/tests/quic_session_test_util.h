@@ -28,9 +28,14 @@ class EstablishedCryptoStream : public QuicCryptoStream {
   void OnHandshakeMessage(const CryptoHandshakeMessage& message) override {
     QuicCryptoStream::OnHandshakeMessage(message);
     messages.push_back(message);
+    if (message.tag() == close_on_tag) {
+      CloseConnectionWithDetails(QUIC_INVALID_CRYPTO_MESSAGE_TYPE, "closed by the test");
+    }
   }
   void set_encryption_established(bool established) { encryption_established_ = established; }
   std::vector<CryptoHandshakeMessage> messages;
+  // A message with this tag closes the connection as it is handled.
+  QuicTag close_on_tag = 0;
 };
 
 class TestSession : public QuicSession {

@@ -107,7 +107,6 @@ TEST_F(HomePageTest, ShowingThePageTellsTheHostItIsReady) {
 // uncaught errors, and the page says it was not announced.
 TEST_F(HomePageTest, ARefusedReadyAnnouncementIsTheEnginesUncaughtError) {
   host.failHostEvent("page_ready", "E", "not now");
-  DesktopChannelManager::instance().pageReadySent = false;
   MyHomePage home(std::string("ConfMemberList?data=x"), std::string("en"));
   std::vector<bool> ready;
   QObject::connect(&home, &MyHomePage::pageReady, [&](bool ok) { ready.push_back(ok); });

@@ -225,7 +225,7 @@ void FaceAlignCascadedCNN::detect(const cv::Mat& image, const cv::RotatedRect& r
     const cv::RotatedRect region = is_full_shape(shape) ? region_from_eyes(shape) : cv::RotatedRect();
     landmark_detect(predictor.get(), image, region, factor, shape, scores, confidence);
   }
-  if (refine_predictor && !shape.empty()) {
+  if (refine_predictor) {
     cv::RotatedRect second;
     to_shape_vec(shape).getRotRect({0, 12}, second);
     landmark_detect(refine_predictor.get(), image, second, 1.5f, shape, scores, confidence);

@@ -30,6 +30,9 @@ TEST(FaceCropTest, Geometry) {
   EXPECT_EQ(crop.type(), CV_8UC3);
   make_face_crop(image, cv::RotatedRect({50, 40}, {0, 0}, 0), 1.0f, 20, 20, crop, trans);
   EXPECT_EQ(cv::countNonZero(trans.second.reshape(1)), 0);
+  // A rectangle whose size is no number has an inverse of no number.
+  make_face_crop(image, cv::RotatedRect({50, 40}, {NAN, NAN}, 0), 1.0f, 20, 20, crop, trans);
+  EXPECT_TRUE(std::isnan(trans.second(0, 0)));
 }
 
 TEST(FaceAlignTest, DecodesOutputs) {

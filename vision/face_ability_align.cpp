@@ -20,7 +20,9 @@ void input_dims(INNPredictor* predictor, int& c, int& h, int& w) {
 
 }  // namespace
 
-std::string align_key(int type) { return std::string(FaceAbilityAlign::name) + std::to_string(type); }
+std::string align_key(int type) {
+  return std::string(FaceAbilityAlign::name) + std::to_string(type);
+}
 
 int FaceAlignPreprocessor::init(int type) {
   align_type = type;
@@ -41,7 +43,8 @@ int FaceAlignPreprocessor::run(INNPredictor* predictor, const cv::Mat* frame,
     f = std::max(1.0f, static_cast<float>(std::max(frame->rows, frame->cols)) * 0.003125f);
     if (f > 1) {
       cv::resize(*frame, working,
-                 cv::Size(static_cast<int>(frame->cols * (1 / f)), static_cast<int>(frame->rows * (1 / f))),
+                 cv::Size(static_cast<int>(frame->cols * (1 / f)),
+                          static_cast<int>(frame->rows * (1 / f))),
                  0, 0, cv::INTER_LINEAR);
     }
   }
@@ -231,8 +234,8 @@ extern "C" int qzface_align(QZFaceHandle instance, QZFaceAlignType type,
   if (boxes == nullptr || image->img_type != QZFACE_IMAGE_TYPE_BGR || out == nullptr ||
       boxes->num <= 0 || boxes->bboxes == nullptr)
     return QZFACE_ERR_ARGUMENT;
-  // A record without pixels cannot be wrapped as a frame.
-  if (image->data == nullptr || image->height <= 0 || image->width <= 0) return QZFACE_ERR_IMAGE;
+  // A record claiming pixels it does not have cannot be wrapped as a frame.
+  if (!qzface::wrappable_image(*image)) return QZFACE_ERR_IMAGE;
   const qzface::FaceAlignInput input{image, boxes};
   return qzface::run_base_ability(qzface::instance_of(instance), qzface::align_key(type), &input,
                                   reinterpret_cast<void**>(out));

@@ -187,8 +187,8 @@ extern "C" int qzface_strategy_align(QZFaceHandle instance, const QZFaceImageIns
   if (instance == nullptr) return QZFACE_ERR_INSTANCE;
   if (image == nullptr) return QZFACE_ERR_IMAGE;
   if (out == nullptr || image->img_type != QZFACE_IMAGE_TYPE_BGR) return QZFACE_ERR_ARGUMENT;
-  // The tracker would read pixels that are not there.
-  if (image->data == nullptr || image->height <= 0 || image->width <= 0) return QZFACE_ERR_IMAGE;
+  // A record claiming pixels it does not have cannot be wrapped as a frame.
+  if (!qzface::wrappable_image(*image)) return QZFACE_ERR_IMAGE;
   qzface::IFaceCompoundAbility* ability = nullptr;
   if (qzface::instance_of(instance)->get_compound_ability(FaceAbilityStrategyAlign::name,
                                                           ability) != 0)

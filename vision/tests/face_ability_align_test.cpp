@@ -7,7 +7,6 @@
 #include <cstdlib>
 
 #include "vision/face_instance.h"
-
 #include "vision/tests/face_container_writer.h"
 #include "vision/tests/face_test_models.h"
 
@@ -21,8 +20,8 @@ struct InstanceDeleter {
 class FaceAlignEntriesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("QZFACE_MODEL_KEY",
-             "a0a1a2a3a4a5a6a7a8a9aaabacadaeafb0b1b2b3b4b5b6b7b8b9babbbcbdbebf", 1);
+    ::setenv("QZFACE_MODEL_KEY", "a0a1a2a3a4a5a6a7a8a9aaabacadaeafb0b1b2b3b4b5b6b7b8b9babbbcbdbebf",
+             1);
     QZFaceHandle raw = nullptr;
     ASSERT_EQ(qzface_create_instance(&raw), 0);
     instance.reset(raw);
@@ -97,6 +96,17 @@ TEST_F(FaceAlignEntriesTest, RunCodes) {
   EXPECT_EQ(qzface_align(instance.get(), 0, image, &none, &out), -1);
   EXPECT_EQ(qzface_align(instance.get(), 0, image, nullptr, &out), -1);
   EXPECT_EQ(qzface_align(instance.get(), 0, image, &boxes, nullptr), -1);
+  // A record without the pixels it counts, or with a negative side, cannot be
+  // wrapped; an empty one wraps, and the crop warp refuses it (a failed run).
+  QZFaceImageInstance hollow = *image, negative = *image, empty = *image;
+  hollow.data = nullptr;
+  negative.width = -400;
+  empty.height = 0;
+  EXPECT_EQ(qzface_align(instance.get(), 0, &hollow, &boxes, &out), -9);
+  EXPECT_EQ(qzface_align(instance.get(), 0, &negative, &boxes, &out), -9);
+  EXPECT_EQ(qzface_align(instance.get(), 0, &empty, &boxes, &out), -14);
+  empty.data = nullptr;
+  EXPECT_EQ(qzface_align(instance.get(), 0, &empty, &boxes, &out), -14);
   // Two boxes, but the network answers for one: no result.
   QZFaceBBox two[2] = {box, box};
   QZFaceBBoxList pair{2, two};
@@ -125,8 +135,9 @@ TEST_F(FaceAlignEntriesTest, EachStageReportsItsOwnFailure) {
     spec.model_height = 112;
     spec.model_width = 112;
     spec.output_tensor_num = 1;
-    ASSERT_EQ(load(type, testing::write_face_container(testing::write_engine_model({c.answer}), spec)),
-              0);
+    ASSERT_EQ(
+        load(type, testing::write_face_container(testing::write_engine_model({c.answer}), spec)),
+        0);
     IFaceBaseAbility* ability = nullptr;
     ASSERT_EQ(instance_of(instance.get())->get_base_ability(align_key(type), ability), 0);
     QZFaceBBoxList boxes{c.faces, two};
@@ -147,9 +158,9 @@ TEST_F(FaceAlignEntriesTest, PointsComeBackInFramePixels) {
   };
   const Case cases[] = {
       {0, 300, 400, 200, 150, 0},
-      {3, 720, 1280, 640, 360, 0},   // worked on a 320 x 180 copy
-      {3, 200, 300, 150, 100, 0},    // small frames stay as they are
-      {1, 300, 400, 200, 150, 90},   // turned: the left is now up
+      {3, 720, 1280, 640, 360, 0},  // worked on a 320 x 180 copy
+      {3, 200, 300, 150, 100, 0},   // small frames stay as they are
+      {1, 300, 400, 200, 150, 90},  // turned: the left is now up
   };
   for (const auto& c : cases) {
     ASSERT_EQ(load(c.type, aligner(1, points)), 0);
@@ -174,8 +185,8 @@ TEST_F(FaceAlignEntriesTest, PointsComeBackInFramePixels) {
 
 TEST_F(FaceAlignEntriesTest, ScoresAndRecordReuse) {
   ASSERT_EQ(load(0, aligner(3, {1, 2, 3, 4, 5, 6}, {0.1f, 0.7f, 0.2f, 0.8f, 0.3f, 0.9f})), 0);
-  QZFaceBBox three[3] = {{1, 100, 100, 50, 50, 0, 1}, {2, 200, 100, 50, 50, 0, 1},
-                         {3, 300, 100, 50, 50, 0, 1}};
+  QZFaceBBox three[3] = {
+      {1, 100, 100, 50, 50, 0, 1}, {2, 200, 100, 50, 50, 0, 1}, {3, 300, 100, 50, 50, 0, 1}};
   QZFaceBBoxList boxes{3, three};
   QZFaceLandmarkList* out = nullptr;
   ASSERT_EQ(qzface_align(instance.get(), 0, frame(300, 400), &boxes, &out), 0);

@@ -125,6 +125,20 @@ TEST_F(StrategyAlignTest, EntriesCheckInOrder) {
   ASSERT_EQ(face_strategy_align(instance.get(), image, nullptr, nullptr, &out), 0);
   ASSERT_NE(out, nullptr);
   EXPECT_EQ(out->num, 0);
+
+  // A record without the pixels it counts, or with a negative side, cannot be
+  // wrapped; in an empty frame the cascade finds no face.
+  QZFaceImageInstance hollow = *image, negative = *image, empty = *image;
+  hollow.data = nullptr;
+  negative.width = -640;
+  empty.height = 0;
+  QZFaceBBoxList boxes_again{1, &one};
+  EXPECT_EQ(face_strategy_align(instance.get(), &hollow, &boxes_again, nullptr, &out), -9);
+  EXPECT_EQ(face_strategy_align(instance.get(), &negative, &boxes_again, nullptr, &out), -9);
+  out = nullptr;
+  ASSERT_EQ(face_strategy_align(instance.get(), &empty, &boxes_again, nullptr, &out), 0);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(out->num, 0);
 }
 
 TEST_F(StrategyAlignTest, ListsGoRoundTheCaller) {

@@ -121,18 +121,22 @@ TEST_F(FaceAlignEntriesTest, EachStageReportsItsOwnFailure) {
     testing::ConstantOutput answer;
     int faces;
     int code;
+    int input_height = 112;
   } cases[] = {
       // An answer without faces is the postprocessor's to refuse.
       {"no faces in the answer", {{0, 2}, {}}, 1, -10},
       // Fewer values than the crops need cannot be mapped back.
       {"one face's values for two crops", {{1, 2}, {56, 56}}, 2, -9},
+      // A crop of no rows is cut at the frame's size, which the network's
+      // input does not hold.
+      {"an input of no rows", {{1, 2}, {56, 56}}, 1, -9, 0},
   };
   // Each case loads under an align type of its own.
-  for (int type = 0; type < 2; ++type) {
+  for (int type = 0; type < 3; ++type) {
     const Case& c = cases[type];
     SCOPED_TRACE(c.name);
     testing::ContainerSpec spec;
-    spec.model_height = 112;
+    spec.model_height = c.input_height;
     spec.model_width = 112;
     spec.output_tensor_num = 1;
     ASSERT_EQ(
@@ -201,6 +205,39 @@ TEST_F(FaceAlignEntriesTest, ScoresAndRecordReuse) {
   EXPECT_EQ(again, out);
   EXPECT_EQ(again->landmarks, records);
   EXPECT_EQ(again->landmarks[1].data, data);
+}
+
+Tensor<float> answer(int n, int v, float first) {
+  Tensor<float> t;
+  Shape shape;
+  shape.add_dims(n, v);
+  EXPECT_TRUE(t.reshape(shape));
+  for (int64_t i = 0; i < t.count(); ++i) t.data[i] = first + static_cast<float>(i);
+  return t;
+}
+
+// Records take the answer's shape: faces of no values are records of no
+// points, and a longer answer for as many faces gets arrays of its length.
+TEST(FaceAlignPostprocessorTest, RecordsTakeTheAnswersShape) {
+  FaceAlignPostprocessor post;
+  QZFaceLandmarkList* out = nullptr;
+  std::vector<Tensor<float>> outputs;
+  outputs.push_back(answer(2, 0, 0));
+  ASSERT_EQ(post.run(outputs, &out), 0);
+  ASSERT_EQ(out->num, 2);
+  EXPECT_EQ(out->landmarks[1].size, 0);
+  EXPECT_EQ(out->landmarks[1].data, nullptr);
+
+  outputs[0] = answer(2, 4, 0);
+  ASSERT_EQ(post.run(outputs, &out), 0);
+  ASSERT_EQ(out->landmarks[1].size, 4);
+  EXPECT_EQ(std::vector<float>(out->landmarks[1].data, out->landmarks[1].data + 4),
+            (std::vector<float>{4, 5, 6, 7}));
+  outputs[0] = answer(2, 6, 10);
+  ASSERT_EQ(post.run(outputs, &out), 0);
+  ASSERT_EQ(out->landmarks[1].size, 6);
+  EXPECT_EQ(std::vector<float>(out->landmarks[1].data, out->landmarks[1].data + 6),
+            (std::vector<float>{16, 17, 18, 19, 20, 21}));
 }
 
 }  // namespace

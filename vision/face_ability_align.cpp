@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <opencv2/imgproc.hpp>
 
 #include "vision/face_ability_entry.h"
@@ -20,7 +21,9 @@ void input_dims(INNPredictor* predictor, int& c, int& h, int& w) {
 
 }  // namespace
 
-std::string align_key(int type) { return std::string(FaceAbilityAlign::name) + std::to_string(type); }
+std::string align_key(int type) {
+  return std::string(FaceAbilityAlign::name) + std::to_string(type);
+}
 
 int FaceAlignPreprocessor::init(int type) {
   align_type = type;
@@ -34,14 +37,14 @@ int FaceAlignPreprocessor::run(INNPredictor* predictor, const cv::Mat* frame,
   if (frame == nullptr || boxes == nullptr || boxes->num < 1 || boxes->bboxes == nullptr) return -1;
   int c = 0, h = 0, w = 0;
   input_dims(predictor, c, h, w);
-  if (h <= 0 || w <= 0) return -1;
   cv::Mat working = *frame;
   float f = 1;
   if (align_type == 3) {
     f = std::max(1.0f, static_cast<float>(std::max(frame->rows, frame->cols)) * 0.003125f);
     if (f > 1) {
       cv::resize(*frame, working,
-                 cv::Size(static_cast<int>(frame->cols * (1 / f)), static_cast<int>(frame->rows * (1 / f))),
+                 cv::Size(static_cast<int>(frame->cols * (1 / f)),
+                          static_cast<int>(frame->rows * (1 / f))),
                  0, 0, cv::INTER_LINEAR);
     }
   }
@@ -124,12 +127,14 @@ int FaceAlignPostprocessor::run(const std::vector<Tensor<float>>& outputs,
   if (outputs.empty()) return -1;
   const Tensor<float>& points = outputs[0];
   const auto& dims = points.shape.dims;
-  if (dims.empty() || dims[0] <= 0 || points.data == nullptr) return -2;
+  if (dims.empty() || dims[0] <= 0) return -2;
   const int n = dims[0];
   const int v = dims.size() >= 2 ? dims[1] : 0;
   const int64_t e = points.count();
-  if (e < static_cast<int64_t>(n) * v) return -2;
-  if (n != num) {
+  // Each record reads V values of its own.
+  if (e < static_cast<int64_t>(n) * v || (v > 0 && points.data == nullptr)) return -2;
+  // Arrays of another length would be written past their end.
+  if (n != num || (n > 0 && landmarks[0].size != v)) {
     uninit();
     landmarks = static_cast<QZFaceLandmark*>(std::calloc(n, sizeof(QZFaceLandmark)));
     if (landmarks == nullptr) return -2;
@@ -175,11 +180,20 @@ int FaceAbilityAlign::run(const void* input, void** result) {
   std::vector<SimilarityTrans> transforms;
   std::vector<cv::Mat> crops;
   std::vector<Tensor<float>> outputs;
+  // The warp's refusals and an allocation the memory refuses fail their stage.
   try {
     if (preprocessor_.run(predictor_.get(), &frame, in.boxes, transforms, crops) != 0) return -8;
-    if (processor_.run(predictor_.get(), crops, transforms, outputs) != 0) return -9;
   } catch (const cv::Exception&) {
     return -8;
+  } catch (const std::bad_alloc&) {
+    return -8;
+  }
+  try {
+    if (processor_.run(predictor_.get(), crops, transforms, outputs) != 0) return -9;
+  } catch (const cv::Exception&) {
+    return -9;
+  } catch (const std::bad_alloc&) {
+    return -9;
   }
   QZFaceLandmarkList* list = nullptr;
   if (postprocessor_.run(outputs, &list) != 0) return -10;
@@ -231,8 +245,8 @@ extern "C" int qzface_align(QZFaceHandle instance, QZFaceAlignType type,
   if (boxes == nullptr || image->img_type != QZFACE_IMAGE_TYPE_BGR || out == nullptr ||
       boxes->num <= 0 || boxes->bboxes == nullptr)
     return QZFACE_ERR_ARGUMENT;
-  // A record without pixels cannot be wrapped as a frame.
-  if (image->data == nullptr || image->height <= 0 || image->width <= 0) return QZFACE_ERR_IMAGE;
+  // A record claiming pixels it does not have cannot be wrapped as a frame.
+  if (!qzface::wrappable_image(*image)) return QZFACE_ERR_IMAGE;
   const qzface::FaceAlignInput input{image, boxes};
   return qzface::run_base_ability(qzface::instance_of(instance), qzface::align_key(type), &input,
                                   reinterpret_cast<void**>(out));

@@ -11,6 +11,14 @@
 
 namespace qzface {
 
+// Whether the record can be wrapped as a frame: sizes not negative, and
+// pixels behind it unless it is empty. An empty frame wraps; the abilities
+// then do with it what they do with any frame they find no face in.
+inline bool wrappable_image(const QZFaceImageInstance& image) {
+  if (image.height < 0 || image.width < 0) return false;
+  return image.data != nullptr || image.height == 0 || image.width == 0;
+}
+
 // Registers a new Ability under `key` before initialising it; a failed init
 // removes it again (-10). `conf` is the record to copy (defaults already
 // applied by the caller).

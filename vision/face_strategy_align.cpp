@@ -75,27 +75,36 @@ int FaceAbilityStrategyAlign::run(const void* record, void** result) {
   const cv::Mat frame(image.height, image.width, CV_8UC3, image.data,
                       static_cast<size_t>(image.width) * 3);
   std::vector<cv::RotatedRect> rects;
-  if (input.boxes != nullptr && input.boxes->num > 0 && input.boxes->bboxes != nullptr) {
-    for (int32_t i = 0; i < input.boxes->num; ++i) {
-      const QZFaceBBox& b = input.boxes->bboxes[i];
-      rects.emplace_back(cv::Point2f(b.center_x, b.center_y), cv::Size2f(b.width, b.height),
-                         b.angle);
-    }
-  }
   std::vector<LandMarkInfo> faces;
-  if (input.landmarks != nullptr && input.landmarks->num > 0 &&
-      input.landmarks->landmarks != nullptr) {
-    for (int32_t i = 0; i < input.landmarks->num; ++i) {
-      const QZFaceLandmark& r = input.landmarks->landmarks[i];
-      if (!usable(r)) continue;
-      LandMarkInfo face;
-      face.landmarks = points_of(r.data, r.size);
-      if (r.size2 > 0) face.stable_landmarks = points_of(r.data2, r.size2);
-      face.point_scores = {r.score};
-      faces.push_back(std::move(face));
+  // The warp's refusals (a frame wider than it samples) and an allocation the
+  // memory refuses fail the run before the previous list is released: the
+  // caller may be handing it back.
+  try {
+    if (input.boxes != nullptr && input.boxes->num > 0 && input.boxes->bboxes != nullptr) {
+      for (int32_t i = 0; i < input.boxes->num; ++i) {
+        const QZFaceBBox& b = input.boxes->bboxes[i];
+        rects.emplace_back(cv::Point2f(b.center_x, b.center_y), cv::Size2f(b.width, b.height),
+                           b.angle);
+      }
     }
+    if (input.landmarks != nullptr && input.landmarks->num > 0 &&
+        input.landmarks->landmarks != nullptr) {
+      for (int32_t i = 0; i < input.landmarks->num; ++i) {
+        const QZFaceLandmark& r = input.landmarks->landmarks[i];
+        if (!usable(r)) continue;
+        LandMarkInfo face;
+        face.landmarks = points_of(r.data, r.size);
+        if (r.size2 > 0) face.stable_landmarks = points_of(r.data2, r.size2);
+        face.point_scores = {r.score};
+        faces.push_back(std::move(face));
+      }
+    }
+    tracker.track(frame, faces, rects, kScreenOrient0, 1.3f, true, true, true);
+  } catch (const cv::Exception&) {
+    return QZFACE_ERR_RUN;
+  } catch (const std::bad_alloc&) {
+    return QZFACE_ERR_RUN;
   }
-  tracker.track(frame, faces, rects, kScreenOrient0, 1.3f, true, true, true);
   uninit();
   std::vector<const LandMarkInfo*> kept;
   for (const auto& face : faces)
@@ -178,14 +187,15 @@ extern "C" int qzface_strategy_align(QZFaceHandle instance, const QZFaceImageIns
   if (instance == nullptr) return QZFACE_ERR_INSTANCE;
   if (image == nullptr) return QZFACE_ERR_IMAGE;
   if (out == nullptr || image->img_type != QZFACE_IMAGE_TYPE_BGR) return QZFACE_ERR_ARGUMENT;
-  // The tracker would read pixels that are not there.
-  if (image->data == nullptr || image->height <= 0 || image->width <= 0) return QZFACE_ERR_IMAGE;
+  // A record claiming pixels it does not have cannot be wrapped as a frame.
+  if (!qzface::wrappable_image(*image)) return QZFACE_ERR_IMAGE;
   qzface::IFaceCompoundAbility* ability = nullptr;
   if (qzface::instance_of(instance)->get_compound_ability(FaceAbilityStrategyAlign::name,
                                                           ability) != 0)
     return QZFACE_ERR_NOT_LOADED;
   const qzface::StrategyAlignInput input{instance, image, boxes, landmarks};
-  // The tracker's own failures leave a shorter list; only a list that could
-  // not be allocated is an error, and then *out is left as it was.
+  // The tracker's own failures leave a shorter list; a list that could not be
+  // allocated (-2) or a frame the tracker could not process (-14) is an
+  // error, and then *out is left as it was.
   return ability->run(&input, reinterpret_cast<void**>(out));
 }

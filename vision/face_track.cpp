@@ -22,8 +22,10 @@ float* copy_points(const float* data, int32_t size) {
   return out;
 }
 
-bool has_points(const QZFaceLandmark& landmark) {
-  return landmark.data != nullptr && landmark.size >= 2;
+// A set that counts points it has no array for cannot be read; a set of no
+// points is a set like any other.
+bool readable(const QZFaceLandmark& landmark) {
+  return landmark.data != nullptr || landmark.size <= 0;
 }
 
 std::string track_key(int detect_type, int align_type) {
@@ -39,14 +41,11 @@ FaceAbilityTrack* find_tracker(QZFaceHandle instance, int detect_type, int align
 
 }  // namespace
 
-FaceAbilityTrack::FaceAbilityTrack()
-    : clock_([] { return std::chrono::steady_clock::now(); }) {
+FaceAbilityTrack::FaceAbilityTrack() : clock_([] { return std::chrono::steady_clock::now(); }) {
   last_detect_time = clock_();
 }
 
-FaceAbilityTrack::~FaceAbilityTrack() {
-  clear_tracked_faces();
-}
+FaceAbilityTrack::~FaceAbilityTrack() { clear_tracked_faces(); }
 
 void FaceAbilityTrack::set_clock(Clock clock) {
   clock_ = std::move(clock);
@@ -193,7 +192,8 @@ QZFaceBBox FaceAbilityTrack::rot_box(const QZFaceTrackInfo& face) const {
   QZFaceBBox box = face.box;
   if (face.landmark.data == nullptr || face.landmark.size < 26) return box;
   ShapeVec shape;
-  shape.from_float_vec(std::vector<float>(face.landmark.data, face.landmark.data + face.landmark.size));
+  shape.from_float_vec(
+      std::vector<float>(face.landmark.data, face.landmark.data + face.landmark.size));
   cv::RotatedRect rect;
   shape.get_rot_rect({0, 12}, rect);
   box.center_x = rect.center.x;
@@ -213,7 +213,7 @@ void FaceAbilityTrack::_track_max_face(const QZFaceImageInstance* image, QZFaceB
     if (!aside) {
       const QZFaceBBoxList one{1, &box};
       aside = _run_align(image, &one, &landmarks) != 0 || landmarks->num < 1 ||
-              landmarks->landmarks == nullptr || !has_points(landmarks->landmarks[0]) ||
+              landmarks->landmarks == nullptr || !readable(landmarks->landmarks[0]) ||
               landmarks->landmarks[0].score < landmark_score_thresh;
     }
     if (!aside) {
@@ -228,7 +228,8 @@ void FaceAbilityTrack::_track_max_face(const QZFaceImageInstance* image, QZFaceB
         face.landmark.score = fresh.score;
         face.landmark.data = copy_points(fresh.data, fresh.size);
         face.landmark.size = face.landmark.data != nullptr ? fresh.size : 0;
-        if (face.landmark.data == nullptr) return;
+        // A copy the memory refuses leaves no face to follow.
+        if (face.landmark.data == nullptr && fresh.size > 0) return;
         face.face_id = next_face_id();
         tracked_faces.push_back(face);
       } else {
@@ -249,7 +250,7 @@ void FaceAbilityTrack::_track_max_face(const QZFaceImageInstance* image, QZFaceB
   QZFaceLandmarkList* landmarks = nullptr;
   // A face the aligner cannot place any more is lost.
   if (_run_align(image, &one, &landmarks) != 0 || landmarks->num < 1 ||
-      landmarks->landmarks == nullptr || !has_points(landmarks->landmarks[0])) {
+      landmarks->landmarks == nullptr || !readable(landmarks->landmarks[0])) {
     clear_tracked_faces();
     return;
   }
@@ -313,7 +314,7 @@ void FaceAbilityTrack::_fill_tracked_faces(const QZFaceBBoxList& boxes,
   for (size_t i = 0; i < tracked_faces.size(); ++i) {
     QZFaceTrackInfo& face = tracked_faces[i];
     const bool has_set = static_cast<int>(i) < landmarks.num && landmarks.landmarks != nullptr &&
-                         has_points(landmarks.landmarks[i]);
+                         readable(landmarks.landmarks[i]);
     if (!has_set) {
       // Nothing placed this face: it stops being followed.
       lost[i] = true;
@@ -329,7 +330,8 @@ void FaceAbilityTrack::_fill_tracked_faces(const QZFaceBBoxList& boxes,
     face.landmark.index = fresh.index;
     face.landmark.score = fresh.score;
     _landmark_smoothing(face, fresh, old_width);
-    if (face.landmark.data == nullptr) {
+    // A copy the memory refuses leaves the face without its points.
+    if (face.landmark.data == nullptr && fresh.size > 0) {
       lost[i] = true;
       continue;
     }
@@ -360,9 +362,9 @@ void FaceAbilityTrack::_merge_similar_faces() {
         const int points = std::min(a.landmark.size, b.landmark.size) / 2;
         float nearest = 1e11f;
         for (int l = 0; l < points; ++l)
-          nearest = std::min(nearest, std::hypot(a.landmark.data[2 * l] - b.landmark.data[2 * l],
-                                                 a.landmark.data[2 * l + 1] -
-                                                     b.landmark.data[2 * l + 1]));
+          nearest = std::min(nearest,
+                             std::hypot(a.landmark.data[2 * l] - b.landmark.data[2 * l],
+                                        a.landmark.data[2 * l + 1] - b.landmark.data[2 * l + 1]));
         similar = nearest < 20.0f;
       }
       if (!similar) similar = _calculate_box_distance(a.box, b.box) < 1.0f;
@@ -436,12 +438,14 @@ extern "C" int qzface_load_track(QZFaceHandle instance, QZFaceDetectType detect_
   qzface::FaceTrackInit record{};
   qzface_track_get_default_conf(&record.conf);
   if (conf != nullptr) record.conf = *conf;
-  const char* detect_name = detect_type == QZFACE_DETECT_TYPE_RGB   ? qzface::FaceAbilityDetectRGB::name
-                            : detect_type == QZFACE_DETECT_TYPE_NIR ? qzface::FaceAbilityDetectNIR::name
-                                                                    : nullptr;
+  const char* detect_name =
+      detect_type == QZFACE_DETECT_TYPE_RGB   ? qzface::FaceAbilityDetectRGB::name
+      : detect_type == QZFACE_DETECT_TYPE_NIR ? qzface::FaceAbilityDetectNIR::name
+                                              : nullptr;
   if (detect_name == nullptr) return QZFACE_ERR_TYPE;
   qzface::FaceInstance* owner = qzface::instance_of(instance);
-  if (owner->get_base_ability(detect_name, record.detect_ability) != 0) return QZFACE_ERR_NOT_LOADED;
+  if (owner->get_base_ability(detect_name, record.detect_ability) != 0)
+    return QZFACE_ERR_NOT_LOADED;
   if (owner->get_base_ability(qzface::align_key(align_type), record.align_ability) != 0)
     return QZFACE_ERR_NOT_LOADED;
   return qzface::load_compound_ability<FaceAbilityTrack>(
@@ -462,7 +466,7 @@ extern "C" int qzface_track(QZFaceHandle instance, QZFaceDetectType detect_type,
   if (instance == nullptr) return QZFACE_ERR_INSTANCE;
   if (image == nullptr) return QZFACE_ERR_IMAGE;
   if (out == nullptr || image->img_type != QZFACE_IMAGE_TYPE_BGR) return QZFACE_ERR_ARGUMENT;
-  if (image->data == nullptr || image->height <= 0 || image->width <= 0) return QZFACE_ERR_IMAGE;
+  if (!qzface::wrappable_image(*image)) return QZFACE_ERR_IMAGE;
   FaceAbilityTrack* tracker = qzface::find_tracker(instance, detect_type, align_type);
   if (tracker == nullptr) return QZFACE_ERR_NOT_LOADED;
   const qzface::FaceTrackInput input{instance, image, detect_type, align_type};

@@ -40,8 +40,10 @@ void StrHelper::split(char separator, const std::string& text, bool drop_tail,
 template <typename T>
 void StrHelper::convert(const std::string& text, T& value) {
   std::istringstream stream(text);
+  // Stream input itself gives 0 for no number and holds a value beyond T at
+  // T's largest.
   T read{};
-  if (!(stream >> read)) read = T{};
+  stream >> read;
   value = read;
 }
 

@@ -234,10 +234,10 @@ void EyeBallMakeUp::update_uniform(const std::string& key, float value) {
 void EyeBallMakeUp::update_eye_open_angle(const std::vector<float>& v) {
   if (v.size() < 2 * 111) return;
   const float s = distance(v, 109, 110);
-  // Coinciding reference points leave nothing to measure against: the eye
-  // counts as closed rather than dividing by zero.
-  _left_open = s > 0 ? std::min(1.0f, distance(v, 15, 19) / s) : 0.0f;
-  _right_open = s > 0 ? std::min(1.0f, distance(v, 32, 36) / s) : 0.0f;
+  // Coinciding reference points divide by zero: an opening that is no
+  // number or infinite is held at the fully open 1.
+  _left_open = std::min(1.0f, distance(v, 15, 19) / s);
+  _right_open = std::min(1.0f, distance(v, 32, 36) / s);
 }
 
 void EyeBallMakeUp::draw_eye_only() { _eye_only->draw_eye(0); }

@@ -690,7 +690,8 @@ void faceThinFilter::makeMoonMouth() {
   for (int p : all_mouth()) {
     float* q = m + 2 * p;
     const float r = std::hypot(q[0] - ox, q[1] - oy);
-    if (r < 1e-9f) continue;  // no direction to push along
+    // A point on the centre divides by zero (0 x infinity): it stays.
+    if (r == 0) continue;
     const float f = (radius - r) / r * k;
     q[0] += (q[0] - ox) * f;
     q[1] += (q[1] - oy) * f;

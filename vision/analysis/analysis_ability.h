@@ -39,14 +39,6 @@ inline int unload_analysis_ability(QZFaceHandle instance, const std::string& nam
   return QZFACE_OK;
 }
 
-// Whether the record can be wrapped as a picture: sizes not negative, and
-// pixels behind it unless it is empty. An empty picture wraps; the ability
-// then refuses it as it refuses any picture it cannot cut a face from.
-inline bool wrappable_image(const QZFaceImageInstance& image) {
-  if (image.height < 0 || image.width < 0) return false;
-  return image.data != nullptr || image.height == 0 || image.width == 0;
-}
-
 // -3, -9, -1 (no list, no output, no faces, or `image_ok` false), -11, -14.
 // A list that counts faces but holds no records reaches the ability, whose
 // pre-processor refuses it, so the caller sees -14 as for any failed run.

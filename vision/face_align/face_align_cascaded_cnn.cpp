@@ -5,7 +5,6 @@
 
 #include "vision/face_align/landmark_layout.h"
 #include "vision/face_align/tarvo_face_sdk.h"
-#include "vision/face_util.h"
 
 namespace {
 
@@ -77,7 +76,8 @@ bool decode(const std::vector<std::vector<float>>& outputs, LandmarkShape& shape
   }
   if (score_output != nullptr) {
     if (score_output->size() == 2 * n) {
-      for (size_t i = 0; i < n; ++i) scores[i] = ((*score_output)[2 * i] + (*score_output)[2 * i + 1]) * 0.5f;
+      for (size_t i = 0; i < n; ++i)
+        scores[i] = ((*score_output)[2 * i] + (*score_output)[2 * i + 1]) * 0.5f;
     } else if (score_output->size() == n && n >= 1) {
       for (size_t i = 0; i < n; ++i) scores[i] = (*score_output)[i];
     }
@@ -104,7 +104,7 @@ void make_face_crop(const cv::Mat& image, const cv::RotatedRect& rect, float fac
   m(0, 2) = rect.center.x - (m(0, 0) * hx + m(0, 1) * hy);
   m(1, 2) = rect.center.y - (m(1, 0) * hx + m(1, 1) * hy);
   trans.first = m;
-  trans.second = qzface::FaceUtil::inverse_matrix(m);
+  trans.second = inverse_of(m);
   crop = cv::Mat::zeros(std::max(height, 1), std::max(width, 1), CV_8UC3);
   trans.transImage(image, crop, cv::INTER_LINEAR, 0);
 }
@@ -222,10 +222,11 @@ void FaceAlignCascadedCNN::detect(const cv::Mat& image, const cv::RotatedRect& r
   } else {
     // A previous shape of another size has no eyes to follow: its region is
     // empty, as the tracker never passes one.
-    const cv::RotatedRect region = is_full_shape(shape) ? region_from_eyes(shape) : cv::RotatedRect();
+    const cv::RotatedRect region =
+        is_full_shape(shape) ? region_from_eyes(shape) : cv::RotatedRect();
     landmark_detect(predictor.get(), image, region, factor, shape, scores, confidence);
   }
-  if (refine_predictor && !shape.empty()) {
+  if (refine_predictor) {
     cv::RotatedRect second;
     to_shape_vec(shape).getRotRect({0, 12}, second);
     landmark_detect(refine_predictor.get(), image, second, 1.5f, shape, scores, confidence);

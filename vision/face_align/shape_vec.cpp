@@ -3,8 +3,6 @@
 #include <cmath>
 #include <opencv2/imgproc.hpp>
 
-#include "vision/face_util.h"
-
 namespace {
 
 float mean_of(const cv::Mat_<float>& m, int first_row, int count) {
@@ -34,10 +32,7 @@ void ShapeVec::doTranslate(float dx, float dy) {
 float ShapeVec::getXMean() const { return mean_of(*this, 0, points()); }
 float ShapeVec::getYMean() const { return mean_of(*this, points(), points()); }
 
-void ShapeVec::scaleToOne() {
-  const double norm = cv::norm(*this, cv::NORM_L2);
-  if (norm > 0) doScale(static_cast<float>(1.0 / norm));
-}
+void ShapeVec::scaleToOne() { *this /= cv::norm(*this, cv::NORM_L2); }
 
 void ShapeVec::doScale(float s) { *this *= s; }
 
@@ -45,8 +40,7 @@ void ShapeVec::alignTo(const ShapeVec& reference) {
   static SimilarityTrans shared;
   shared.setTransformByAlign(*this, reference);
   shared.transform(*this, *this);
-  const double d = dot_of(*this, reference);
-  if (d != 0) doScale(static_cast<float>(1.0 / d));
+  doScale(static_cast<float>(1.0 / dot_of(*this, reference)));
 }
 
 void ShapeVec::getRotRect(const std::vector<int>& pair, cv::RotatedRect& rect) const {
@@ -77,7 +71,8 @@ void ShapeVec::getRotRect(const std::vector<int>& pair, cv::RotatedRect& rect) c
   const cv::Point2d c0 = to_image(min_x, min_y);
   const cv::Point2d c1 = to_image(max_x, min_y);
   const cv::Point2d c2 = to_image(max_x, max_y);
-  rect.center = cv::Point2f(static_cast<float>((c0.x + c2.x) / 2), static_cast<float>((c0.y + c2.y) / 2));
+  rect.center =
+      cv::Point2f(static_cast<float>((c0.x + c2.x) / 2), static_cast<float>((c0.y + c2.y) / 2));
   rect.size = cv::Size2f(static_cast<float>(std::trunc(cv::norm(c1 - c0))),
                          static_cast<float>(std::trunc(cv::norm(c2 - c1))));
   rect.angle = static_cast<float>(std::atan2(c1.y - c0.y, c1.x - c0.x) * 180 * 0.3183098861837907);
@@ -87,16 +82,12 @@ SimilarityTrans::SimilarityTrans() : first(2, 3), second(2, 3) {}
 
 void SimilarityTrans::setTransformByAlign(const ShapeVec& source, const ShapeVec& reference) {
   const double ss = dot_of(source, source);
-  if (ss == 0) {
-    a = 1, b = 0, tx = 0, ty = 0;
-    return;
-  }
   const int n = std::min(source.points(), reference.points());
   a = static_cast<float>(dot_of(reference, source) / ss);
   float cross = 0;
   for (int k = 0; k < n; ++k)
-    cross += reference(k + reference.points()) * source(k) -
-             reference(k) * source(k + source.points());
+    cross +=
+        reference(k + reference.points()) * source(k) - reference(k) * source(k + source.points());
   b = static_cast<float>(cross / ss);
   tx = reference.getXMean() + (b * source.getYMean() - a * source.getXMean());
   ty = reference.getYMean() - (a * source.getYMean() + b * source.getXMean());
@@ -119,9 +110,9 @@ void SimilarityTrans::backTransform(const ShapeVec& source, ShapeVec& destinatio
   if (destination.rows != 2 * n || destination.cols != 1) destination = cv::Mat_<float>(2 * n, 1);
   const float m = a * a + b * b;
   for (int k = 0; k < n; ++k) {
-    const float x = in(k) - tx, y = in(k + n) - ty;
-    destination(k) = m != 0 ? (a * x + b * y) / m : 0;
-    destination(k + n) = m != 0 ? (a * y - b * x) / m : 0;
+    const float x = in(k)-tx, y = in(k + n) - ty;
+    destination(k) = (a * x + b * y) / m;
+    destination(k + n) = (a * y - b * x) / m;
   }
 }
 
@@ -136,14 +127,13 @@ void SimilarityTrans::setTransMatrix(const ShapeVec& source, const ShapeVec& ref
     w += static_cast<double>(reference(k + reference.points())) * centred(k) -
          static_cast<double>(reference(k)) * centred(k + centred.points());
   cv::Mat_<float> f(2, 3);
-  f(0, 0) = v != 0 ? static_cast<float>(u / v) : 0;
-  f(0, 1) = v != 0 ? static_cast<float>(-w / v) : 0;
-  f(1, 0) = v != 0 ? static_cast<float>(w / v) : 0;
+  f(0, 0) = static_cast<float>(u / v);
+  f(0, 1) = static_cast<float>(-w / v);
+  f(1, 0) = static_cast<float>(w / v);
   f(1, 1) = f(0, 0);
   f(0, 2) = reference.getXMean() - (f(0, 1) * source.getYMean() + f(0, 0) * source.getXMean());
   f(1, 2) = reference.getYMean() - (f(1, 1) * source.getYMean() + f(1, 0) * source.getXMean());
-  const cv::Mat_<float> inv = qzface::FaceUtil::inverse_matrix(f);
-  first = inv;
+  first = inverse_of(f);
   second = f;
 }
 
@@ -190,4 +180,17 @@ std::vector<cv::Point2f> from_shape_vec(const ShapeVec& s) {
   std::vector<cv::Point2f> points(n);
   for (int i = 0; i < n; ++i) points[i] = {s(i), s(i + n)};
   return points;
+}
+
+cv::Mat_<float> inverse_of(const cv::Mat_<float>& m) {
+  const float d = m(0, 0) * m(1, 1) - m(0, 1) * m(1, 0);
+  const float r = d == 0 ? 0 : 1 / d;
+  cv::Mat_<float> i(2, 3);
+  i(0, 0) = r * m(1, 1);
+  i(0, 1) = -r * m(0, 1);
+  i(1, 0) = -r * m(1, 0);
+  i(1, 1) = r * m(0, 0);
+  i(0, 2) = -(i(0, 0) * m(0, 2) + i(0, 1) * m(1, 2));
+  i(1, 2) = -(i(1, 0) * m(0, 2) + i(1, 1) * m(1, 2));
+  return i;
 }

@@ -35,6 +35,10 @@ class ShapeVec : public cv::Mat_<float> {
 ShapeVec to_shape_vec(const std::vector<cv::Point2f>& points);
 std::vector<cv::Point2f> from_shape_vec(const ShapeVec& s);
 
+// The inverse of a 2x3 affine matrix; all zero when its determinant is 0
+// (a determinant that is no number gives an inverse of no number).
+cv::Mat_<float> inverse_of(const cv::Mat_<float>& m);
+
 class SimilarityTrans {
  public:
   SimilarityTrans();

@@ -11,8 +11,8 @@
 
 const std::vector<int> left_eye_idx = {13, 88, 14, 89, 15, 90, 16, 91, 17, 92,
                                        18, 93, 19, 94, 20, 95, 96, 21, 97};
-const std::vector<int> right_eye_idx = {30, 98,  31, 99,  32, 100, 33, 101, 34, 102,
-                                        35, 103, 36, 104, 37, 105, 106, 38, 107};
+const std::vector<int> right_eye_idx = {30, 98,  31, 99,  32, 100, 33,  101, 34, 102,
+                                        35, 103, 36, 104, 37, 105, 106, 38,  107};
 
 namespace {
 
@@ -112,12 +112,14 @@ int TarvoFaceSDK::init_angle_model(const std::string& path, int mode, const unsi
   return 0;
 }
 
-int TarvoFaceSDK::init_track_multi_model(
-    const std::vector<std::string>& paths, const std::string& eye_path,
-    const std::string& mouth_path, const std::string& iris_path, int mode,
-    const std::vector<const unsigned char*>& models, const std::vector<uint32_t>& counts, int n,
-    const unsigned char* eye_bytes, uint32_t eye_count, const unsigned char* mouth_bytes,
-    uint32_t mouth_count, const unsigned char* iris_bytes, uint32_t iris_count) {
+int TarvoFaceSDK::init_track_multi_model(const std::vector<std::string>& paths,
+                                         const std::string& eye_path, const std::string& mouth_path,
+                                         const std::string& iris_path, int mode,
+                                         const std::vector<const unsigned char*>& models,
+                                         const std::vector<uint32_t>& counts, int n,
+                                         const unsigned char* eye_bytes, uint32_t eye_count,
+                                         const unsigned char* mouth_bytes, uint32_t mouth_count,
+                                         const unsigned char* iris_bytes, uint32_t iris_count) {
   landmark_net = nullptr;
   landmark_nets.clear();
   const auto missing = [](const std::string& path) {
@@ -147,18 +149,18 @@ int TarvoFaceSDK::init_track_multi_model(
   bool from_path = false;
   if (wanted(eye_path, eye_count, from_path)) {
     if (from_path && !is_exist(eye_path)) return missing(eye_path);
-    eye_refiner = std::make_unique<FaceAlignEye>(from_path ? eye_path : "", mode, eye_bytes,
-                                                 eye_count);
+    eye_refiner =
+        std::make_unique<FaceAlignEye>(from_path ? eye_path : "", mode, eye_bytes, eye_count);
   }
   if (wanted(mouth_path, mouth_count, from_path)) {
     if (from_path && !is_exist(mouth_path)) return missing(mouth_path);
-    mouth_refiner = std::make_unique<FaceAlignMouth>(from_path ? mouth_path : "", mode,
-                                                     mouth_bytes, mouth_count);
+    mouth_refiner = std::make_unique<FaceAlignMouth>(from_path ? mouth_path : "", mode, mouth_bytes,
+                                                     mouth_count);
   }
   if (wanted(iris_path, iris_count, from_path)) {
     if (from_path && !is_exist(iris_path)) return missing(iris_path);
-    iris_refiner = std::make_unique<FaceAlignIris>(from_path ? iris_path : "", mode, iris_bytes,
-                                                   iris_count);
+    iris_refiner =
+        std::make_unique<FaceAlignIris>(from_path ? iris_path : "", mode, iris_bytes, iris_count);
   }
   name = "track";
   return 0;
@@ -183,8 +185,8 @@ void TarvoFaceSDK::set_networks(std::unique_ptr<FaceAlignCascadedCNN> landmark,
 }
 
 int TarvoFaceSDK::track(const cv::Mat& image, std::vector<LandMarkInfo>& faces,
-                        std::vector<cv::RotatedRect>& rects, ScreenOrient orientation,
-                        float factor, bool eye, bool mouth, bool iris) {
+                        std::vector<cv::RotatedRect>& rects, ScreenOrient orientation, float factor,
+                        bool eye, bool mouth, bool iris) {
   if (faces.empty() && rects.empty()) return 0;
   eye_enabled = eye;
   mouth_enabled = mouth;
@@ -218,14 +220,15 @@ void TarvoFaceSDK::refine(const cv::Mat& image, LandMarkInfo& face) {
     if (iris_refiner && iris_enabled)
       iris_refiner->detect(image, face.landmarks, face.point_scores, iris_crop_scale);
   }
-  if (mouth_refiner && mouth_enabled) mouth_refiner->detect(image, face.landmarks, mouth_crop_scale);
+  if (mouth_refiner && mouth_enabled)
+    mouth_refiner->detect(image, face.landmarks, mouth_crop_scale);
   if (mouth_close_ratio >= 0) mouth_thresolding(face.landmarks, mouth_close_ratio);
 }
 
 int TarvoFaceSDK::track(const cv::Mat& image, std::vector<LandMarkInfo>& faces, float factor) {
   if (faces.empty()) return 0;
   cv::Mat grey = image;
-  if (key_frame_mode && !image.empty()) cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
+  if (key_frame_mode) cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
   if (landmark_net == nullptr) return -1;
   for (auto& face : faces) {
     const LandmarkShape prev = face.landmarks;
@@ -259,8 +262,7 @@ int TarvoFaceSDK::track(const cv::Mat& image, std::vector<LandMarkInfo>& faces, 
 }
 
 int TarvoFaceSDK::align(const cv::Mat& image, std::vector<cv::RotatedRect>& rects,
-                        std::vector<LandMarkInfo>& faces, ScreenOrient orientation,
-                        float factor) {
+                        std::vector<LandMarkInfo>& faces, ScreenOrient orientation, float factor) {
   if (rects.empty()) return 0;
   faces.clear();
   if (landmark_net == nullptr) return -1;
@@ -330,7 +332,8 @@ int TarvoFaceSDK::remove_overlap_face(std::vector<LandMarkInfo>& faces) {
         if (oh >= 0) area = static_cast<double>(ow) * static_cast<double>(oh);
       }
       // Products of two int extents fit 64 bits only in double.
-      const double smaller = std::min(static_cast<double>(a.w) * a.h, static_cast<double>(b.w) * b.h);
+      const double smaller =
+          std::min(static_cast<double>(a.w) * a.h, static_cast<double>(b.w) * b.h);
       // An empty box covers nothing.
       const float ratio = smaller > 0 ? static_cast<float>(area / smaller) : 0;
       largest = std::max(largest, ratio);
@@ -353,12 +356,10 @@ int TarvoFaceSDK::prepare_flow_key_frame(const cv::Mat& grey, const LandMarkInfo
   TrackInfo& entry = key_frames[face.track_id];
   entry.face = face;
   entry.patch = cv::Mat::zeros(40, 40, CV_8UC1);
-  if (!grey.empty()) {
-    cv::Mat unused;
-    SimilarityTrans trans;
-    make_face_crop(grey, region, 1.5f, 40, 40, unused, trans);
-    trans.transImage(grey, entry.patch, cv::INTER_NEAREST, 0);
-  }
+  cv::Mat unused;
+  SimilarityTrans trans;
+  make_face_crop(grey, region, 1.5f, 40, 40, unused, trans);
+  trans.transImage(grey, entry.patch, cv::INTER_NEAREST, 0);
   entry.patch_weight = 0;
   entry.touched = true;
   return 0;
@@ -402,9 +403,11 @@ void landmark_smoothing(const LandmarkShape& prev, LandmarkShape& cur, float dec
     double sum = 0;
     for (int i : part) sum += distance(cur[i], prev[i]);
     const double m = sum / (static_cast<double>(part.size()) * width);
-    // A face without width gives no finite motion: the new points stand.
+    // An unmoved part of a face without width divides 0 by 0: its points
+    // stand instead of becoming no number.
     double w = 0;
-    if (std::isfinite(m) && m < cutoff) w = g == 8 || g == 9 ? std::exp(-200 * m) : std::exp(-m / decay);
+    if (!(m >= cutoff) && !std::isnan(m))
+      w = g == 8 || g == 9 ? std::exp(-200 * m) : std::exp(-m / decay);
     for (int i : part) {
       cur[i].x = static_cast<float>(cur[i].x * (1 - w) + prev[i].x * w);
       cur[i].y = static_cast<float>(cur[i].y * (1 - w) + prev[i].y * w);
@@ -423,16 +426,24 @@ void landmark_smoothing(const std::vector<int32_t>& prev, const std::vector<int3
   for (size_t i = 0; i < n; ++i) {
     const double d = static_cast<double>(cur[i]) - prev[i];
     const double w = std::exp(-d * d / (c * static_cast<double>(b2)));
-    // Without a finite weight (b or c zero, no motion) the value stands.
-    out[i] = std::isfinite(w) ? static_cast<int32_t>(cur[i] + (static_cast<double>(prev[i]) - cur[i]) * w)
-                              : cur[i];
+    const double v = cur[i] + (static_cast<double>(prev[i]) - cur[i]) * w;
+    // No motion over a zero b or c divides 0 by 0: the value stands. A
+    // negative c grows the weight past what an int holds: held at its ends.
+    if (std::isnan(v))
+      out[i] = cur[i];
+    else if (v >= 2147483647.0)
+      out[i] = std::numeric_limits<int32_t>::max();
+    else if (v <= -2147483648.0)
+      out[i] = std::numeric_limits<int32_t>::min();
+    else
+      out[i] = static_cast<int32_t>(v);
   }
 }
 
 void mouth_thresolding(LandmarkShape& points, float threshold) {
   if (points.size() < 150) return;
-  const float ratio = static_cast<float>(cv::norm(points[67] - points[70]) /
-                                         cv::norm(points[60] - points[64]));
+  const float ratio =
+      static_cast<float>(cv::norm(points[67] - points[70]) / cv::norm(points[60] - points[64]));
   if (ratio - threshold > 0) return;
   static const int kPairs[11][2] = {{66, 71},   {67, 70},   {68, 69},   {134, 149},
                                     {135, 148}, {136, 147}, {137, 146}, {138, 145},

@@ -7,7 +7,6 @@
 #include <cstdlib>
 
 #include "vision/face_instance.h"
-
 #include "vision/tests/face_container_writer.h"
 #include "vision/tests/face_test_models.h"
 
@@ -21,8 +20,8 @@ struct InstanceDeleter {
 class FaceAlignEntriesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("QZFACE_MODEL_KEY",
-             "a0a1a2a3a4a5a6a7a8a9aaabacadaeafb0b1b2b3b4b5b6b7b8b9babbbcbdbebf", 1);
+    ::setenv("QZFACE_MODEL_KEY", "a0a1a2a3a4a5a6a7a8a9aaabacadaeafb0b1b2b3b4b5b6b7b8b9babbbcbdbebf",
+             1);
     QZFaceHandle raw = nullptr;
     ASSERT_EQ(qzface_create_instance(&raw), 0);
     instance.reset(raw);
@@ -97,6 +96,17 @@ TEST_F(FaceAlignEntriesTest, RunCodes) {
   EXPECT_EQ(qzface_align(instance.get(), 0, image, &none, &out), -1);
   EXPECT_EQ(qzface_align(instance.get(), 0, image, nullptr, &out), -1);
   EXPECT_EQ(qzface_align(instance.get(), 0, image, &boxes, nullptr), -1);
+  // A record without the pixels it counts, or with a negative side, cannot be
+  // wrapped; an empty one wraps, and the crop warp refuses it (a failed run).
+  QZFaceImageInstance hollow = *image, negative = *image, empty = *image;
+  hollow.data = nullptr;
+  negative.width = -400;
+  empty.height = 0;
+  EXPECT_EQ(qzface_align(instance.get(), 0, &hollow, &boxes, &out), -9);
+  EXPECT_EQ(qzface_align(instance.get(), 0, &negative, &boxes, &out), -9);
+  EXPECT_EQ(qzface_align(instance.get(), 0, &empty, &boxes, &out), -14);
+  empty.data = nullptr;
+  EXPECT_EQ(qzface_align(instance.get(), 0, &empty, &boxes, &out), -14);
   // Two boxes, but the network answers for one: no result.
   QZFaceBBox two[2] = {box, box};
   QZFaceBBoxList pair{2, two};
@@ -111,22 +121,27 @@ TEST_F(FaceAlignEntriesTest, EachStageReportsItsOwnFailure) {
     testing::ConstantOutput answer;
     int faces;
     int code;
+    int input_height = 112;
   } cases[] = {
       // An answer without faces is the postprocessor's to refuse.
       {"no faces in the answer", {{0, 2}, {}}, 1, -10},
       // Fewer values than the crops need cannot be mapped back.
       {"one face's values for two crops", {{1, 2}, {56, 56}}, 2, -9},
+      // A crop of no rows is cut at the frame's size, which the network's
+      // input does not hold.
+      {"an input of no rows", {{1, 2}, {56, 56}}, 1, -9, 0},
   };
   // Each case loads under an align type of its own.
-  for (int type = 0; type < 2; ++type) {
+  for (int type = 0; type < 3; ++type) {
     const Case& c = cases[type];
     SCOPED_TRACE(c.name);
     testing::ContainerSpec spec;
-    spec.model_height = 112;
+    spec.model_height = c.input_height;
     spec.model_width = 112;
     spec.output_tensor_num = 1;
-    ASSERT_EQ(load(type, testing::write_face_container(testing::write_engine_model({c.answer}), spec)),
-              0);
+    ASSERT_EQ(
+        load(type, testing::write_face_container(testing::write_engine_model({c.answer}), spec)),
+        0);
     IFaceBaseAbility* ability = nullptr;
     ASSERT_EQ(instance_of(instance.get())->get_base_ability(align_key(type), ability), 0);
     QZFaceBBoxList boxes{c.faces, two};
@@ -147,9 +162,9 @@ TEST_F(FaceAlignEntriesTest, PointsComeBackInFramePixels) {
   };
   const Case cases[] = {
       {0, 300, 400, 200, 150, 0},
-      {3, 720, 1280, 640, 360, 0},   // worked on a 320 x 180 copy
-      {3, 200, 300, 150, 100, 0},    // small frames stay as they are
-      {1, 300, 400, 200, 150, 90},   // turned: the left is now up
+      {3, 720, 1280, 640, 360, 0},  // worked on a 320 x 180 copy
+      {3, 200, 300, 150, 100, 0},   // small frames stay as they are
+      {1, 300, 400, 200, 150, 90},  // turned: the left is now up
   };
   for (const auto& c : cases) {
     ASSERT_EQ(load(c.type, aligner(1, points)), 0);
@@ -174,8 +189,8 @@ TEST_F(FaceAlignEntriesTest, PointsComeBackInFramePixels) {
 
 TEST_F(FaceAlignEntriesTest, ScoresAndRecordReuse) {
   ASSERT_EQ(load(0, aligner(3, {1, 2, 3, 4, 5, 6}, {0.1f, 0.7f, 0.2f, 0.8f, 0.3f, 0.9f})), 0);
-  QZFaceBBox three[3] = {{1, 100, 100, 50, 50, 0, 1}, {2, 200, 100, 50, 50, 0, 1},
-                         {3, 300, 100, 50, 50, 0, 1}};
+  QZFaceBBox three[3] = {
+      {1, 100, 100, 50, 50, 0, 1}, {2, 200, 100, 50, 50, 0, 1}, {3, 300, 100, 50, 50, 0, 1}};
   QZFaceBBoxList boxes{3, three};
   QZFaceLandmarkList* out = nullptr;
   ASSERT_EQ(qzface_align(instance.get(), 0, frame(300, 400), &boxes, &out), 0);
@@ -190,6 +205,39 @@ TEST_F(FaceAlignEntriesTest, ScoresAndRecordReuse) {
   EXPECT_EQ(again, out);
   EXPECT_EQ(again->landmarks, records);
   EXPECT_EQ(again->landmarks[1].data, data);
+}
+
+Tensor<float> answer(int n, int v, float first) {
+  Tensor<float> t;
+  Shape shape;
+  shape.add_dims(n, v);
+  EXPECT_TRUE(t.reshape(shape));
+  for (int64_t i = 0; i < t.count(); ++i) t.data[i] = first + static_cast<float>(i);
+  return t;
+}
+
+// Records take the answer's shape: faces of no values are records of no
+// points, and a longer answer for as many faces gets arrays of its length.
+TEST(FaceAlignPostprocessorTest, RecordsTakeTheAnswersShape) {
+  FaceAlignPostprocessor post;
+  QZFaceLandmarkList* out = nullptr;
+  std::vector<Tensor<float>> outputs;
+  outputs.push_back(answer(2, 0, 0));
+  ASSERT_EQ(post.run(outputs, &out), 0);
+  ASSERT_EQ(out->num, 2);
+  EXPECT_EQ(out->landmarks[1].size, 0);
+  EXPECT_EQ(out->landmarks[1].data, nullptr);
+
+  outputs[0] = answer(2, 4, 0);
+  ASSERT_EQ(post.run(outputs, &out), 0);
+  ASSERT_EQ(out->landmarks[1].size, 4);
+  EXPECT_EQ(std::vector<float>(out->landmarks[1].data, out->landmarks[1].data + 4),
+            (std::vector<float>{4, 5, 6, 7}));
+  outputs[0] = answer(2, 6, 10);
+  ASSERT_EQ(post.run(outputs, &out), 0);
+  ASSERT_EQ(out->landmarks[1].size, 6);
+  EXPECT_EQ(std::vector<float>(out->landmarks[1].data, out->landmarks[1].data + 6),
+            (std::vector<float>{16, 17, 18, 19, 20, 21}));
 }
 
 }  // namespace

@@ -125,6 +125,20 @@ TEST_F(StrategyAlignTest, EntriesCheckInOrder) {
   ASSERT_EQ(face_strategy_align(instance.get(), image, nullptr, nullptr, &out), 0);
   ASSERT_NE(out, nullptr);
   EXPECT_EQ(out->num, 0);
+
+  // A record without the pixels it counts, or with a negative side, cannot be
+  // wrapped; in an empty frame the cascade finds no face.
+  QZFaceImageInstance hollow = *image, negative = *image, empty = *image;
+  hollow.data = nullptr;
+  negative.width = -640;
+  empty.height = 0;
+  QZFaceBBoxList boxes_again{1, &one};
+  EXPECT_EQ(face_strategy_align(instance.get(), &hollow, &boxes_again, nullptr, &out), -9);
+  EXPECT_EQ(face_strategy_align(instance.get(), &negative, &boxes_again, nullptr, &out), -9);
+  out = nullptr;
+  ASSERT_EQ(face_strategy_align(instance.get(), &empty, &boxes_again, nullptr, &out), 0);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(out->num, 0);
 }
 
 TEST_F(StrategyAlignTest, ListsGoRoundTheCaller) {
@@ -227,6 +241,39 @@ TEST_F(StrategyAlignTest, AListThatCannotBeAllocatedIsAnError) {
     EXPECT_EQ(out->landmarks[0].size2, 300);
     ASSERT_NE(out->landmarks[0].data2, nullptr);
   }
+}
+
+// The crop warp samples frames below 32767 pixels a side only. A wider frame
+// fails the run and leaves the previous list, which the caller may be
+// handing back, as it was.
+TEST_F(StrategyAlignTest, AFrameTheWarpRefusesFailsTheRun) {
+  ASSERT_EQ(load(landmark_model(0.9f)), 0);
+  QZFaceLandmarkList* first = align({box(200, 220, 100)}, nullptr);
+  ASSERT_EQ(first->num, 1);
+  const std::vector<float> points(first->landmarks[0].data, first->landmarks[0].data + 300);
+
+  cv::Mat wide(4, 40000, CV_8UC3, cv::Scalar(90, 100, 110));
+  QZFaceImageInstance* wide_image = nullptr;
+  ASSERT_EQ(face_create_img_instance(4, 40000, QZFACE_IMAGE_TYPE_BGR, wide.data, &wide_image), 0);
+  const struct {
+    const char* name;
+    bool with_box, with_face;
+  } cases[] = {{"a new face", true, false}, {"a followed face", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QZFaceBBox one = box(200, 2, 100);
+    QZFaceBBoxList boxes{c.with_box ? 1 : 0, &one};
+    QZFaceLandmarkList* out = first;
+    EXPECT_EQ(face_strategy_align(instance.get(), wide_image, &boxes, c.with_face ? first : nullptr,
+                                  &out),
+              -14);
+    EXPECT_EQ(out, first);
+    ASSERT_EQ(first->num, 1);
+    EXPECT_EQ(std::vector<float>(first->landmarks[0].data, first->landmarks[0].data + 300), points);
+  }
+  face_destroy_img_instance(wide_image);
+  // The next frame of a size the warp takes runs as before.
+  EXPECT_EQ(align({box(200, 220, 100)}, nullptr)->num, 1);
 }
 
 TEST_F(StrategyAlignTest, WrappersReturnWhatTheirEntriesReturn) {

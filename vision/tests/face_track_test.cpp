@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <deque>
 
 #include "vision/face_ability_align.h"
@@ -63,8 +63,9 @@ class ScriptedAlign : public IFaceBaseAbility {
       } else {
         points[i] = face_points(b.center_x + drift, b.center_y, b.width);
       }
-      marks[i] = {b.index, static_cast<int32_t>(points[i].size()), points[i].data(),
-                  i < static_cast<int>(scores.size()) ? scores[i] : score, nullptr, 0};
+      marks[i] = {b.index,          static_cast<int32_t>(points[i].size()),
+                  points[i].data(), i < static_cast<int>(scores.size()) ? scores[i] : score,
+                  nullptr,          0};
     }
     const int sets = max_sets >= 0 ? std::min<int>(max_sets, static_cast<int>(marks.size()))
                                    : static_cast<int>(marks.size());
@@ -163,6 +164,18 @@ TEST_F(FaceTrackTest, EntriesCheckInOrder) {
   ASSERT_EQ(qzface_track(handle, QZFACE_DETECT_TYPE_RGB, 0, frame, &out), 0);
   EXPECT_EQ(out->num, 0);
   EXPECT_EQ(d->runs, 1);
+  // A record without the pixels it counts, or with a negative side, cannot be
+  // wrapped; an empty one is a frame like any other.
+  QZFaceImageInstance hollow = *frame, negative = *frame, empty = *frame;
+  hollow.data = nullptr;
+  negative.height = -240;
+  empty.width = 0;
+  empty.data = nullptr;
+  EXPECT_EQ(qzface_track(handle, QZFACE_DETECT_TYPE_RGB, 0, &hollow, &out), -9);
+  EXPECT_EQ(qzface_track(handle, QZFACE_DETECT_TYPE_RGB, 0, &negative, &out), -9);
+  ASSERT_EQ(qzface_track(handle, QZFACE_DETECT_TYPE_RGB, 0, &empty, &out), 0);
+  EXPECT_EQ(out->num, 0);
+  EXPECT_EQ(d->runs, 2);
   EXPECT_EQ(qzface_unload_track(handle, QZFACE_DETECT_TYPE_RGB, 0), 0);
   EXPECT_EQ(qzface_track(handle, QZFACE_DETECT_TYPE_RGB, 0, frame, &out), -11);
   EXPECT_EQ(qzface_unload_track(nullptr, QZFACE_DETECT_TYPE_RGB, 0), -3);
@@ -306,6 +319,42 @@ TEST_F(FaceTrackTest, FacesWithoutLandmarksStopBeingFollowed) {
   ASSERT_EQ(step()->num, 1);
   align->fail = true;
   EXPECT_EQ(step()->num, 0);
+}
+
+// A set of no points is a set: the face it places is followed without
+// points, its box that of no points (the starting bounds, 2000000 across
+// the wrong way round, centred on the origin).
+TEST_F(FaceTrackTest, SetsWithoutPointsAreFollowed) {
+  struct Case {
+    const char* name;
+    int max_detect_num;
+    bool followed_first;
+  } cases[] = {{"a detected face", 1, false},
+               {"a followed face", 1, true},
+               {"one of several faces", 3, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();  // a fresh instance for each case
+    SetUp();
+    load(c.max_detect_num);
+    detect->boxes = {box_at(100, 100, 60)};
+    if (c.followed_first) {
+      ASSERT_EQ(step()->num, 1);
+      detect->boxes.clear();
+    }
+    align->queued = {{}};
+    QZFaceTrackInfoList* out = step();
+    ASSERT_EQ(out->num, 1);
+    const QZFaceTrackInfo& face = out->track_infos[0];
+    EXPECT_EQ(face.face_id, 1);
+    EXPECT_EQ(face.landmark.size, 0);
+    EXPECT_EQ(face.landmark.data, nullptr);
+    EXPECT_FLOAT_EQ(face.landmark.score, 0.95f);
+    EXPECT_FLOAT_EQ(face.box.width, -2000000);
+    EXPECT_FLOAT_EQ(face.box.height, -2000000);
+    EXPECT_FLOAT_EQ(face.box.center_x, 0);
+    EXPECT_FLOAT_EQ(face.box.center_y, 0);
+  }
 }
 
 }  // namespace

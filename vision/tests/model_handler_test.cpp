@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cstdlib>
 
 #include "vision/str_helper.h"
@@ -54,7 +55,9 @@ TEST(StrHelperTest, Split) {
 
 TEST(StrHelperTest, ConvertReadsLikeStreamInput) {
   const std::pair<std::string, float> cases[] = {
-      {"  1.5", 1.5f}, {"12abc", 12.0f}, {"abc", 0.0f}, {"-2e1,3", -20.0f}, {"", 0.0f}};
+      {"  1.5", 1.5f}, {"12abc", 12.0f}, {"abc", 0.0f}, {"-2e1,3", -20.0f}, {"", 0.0f},
+      // Beyond a float, stream input holds the value at the largest one.
+      {"1e999", FLT_MAX}, {"-1e999", -FLT_MAX}};
   for (const auto& [text, want] : cases) {
     float value = 99.0f;
     StrHelper::convert(text, value);

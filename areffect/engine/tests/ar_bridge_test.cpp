@@ -240,6 +240,10 @@ struct Counted {
 };
 
 TEST(SingletonTest, OneInstanceForRacingFirstUsersAndANewOneAfterDestroy) {
+  // A repeated run starts without the instance the last one left.
+  ae::Singleton<Counted>::destroy_instance();
+  Counted::made = 0;
+  Counted::gone = 0;
   std::vector<std::thread> threads;
   std::vector<Counted*> got(8);
   for (int i = 0; i < 8; ++i) {

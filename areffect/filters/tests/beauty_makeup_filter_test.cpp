@@ -525,6 +525,13 @@ TEST_F(BeautyMakeupFilterTest, TheEyeballIsCutToTheEyeOpening) {
   eyeball->update_eye_open_angle(closed);
   EXPECT_FLOAT_EQ(eyeball->left_eye_open(), 0.0f);
   EXPECT_GT(eyeball->right_eye_open(), 0.2f);
+  // Reference points that coincide divide by zero: min(1, d / 0) is 1 for
+  // an open eye (d / 0 infinite) and for a closed one (0 / 0 no number).
+  std::vector<float> flat = closed;
+  flat[2 * 110] = flat[2 * 109], flat[2 * 110 + 1] = flat[2 * 109 + 1];
+  eyeball->update_eye_open_angle(flat);
+  EXPECT_FLOAT_EQ(eyeball->left_eye_open(), 1.0f);
+  EXPECT_FLOAT_EQ(eyeball->right_eye_open(), 1.0f);
 }
 
 TEST_F(BeautyMakeupFilterTest, NothingIsDrawnWithoutFaceDataOrLayers) {

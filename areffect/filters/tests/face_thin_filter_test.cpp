@@ -113,6 +113,30 @@ TEST_F(FaceThinFilterTest, IntensitiesInsideTheBandMoveNothing) {
   }
 }
 
+// The moon mouth pushes every mouth point radially from P115 by
+// (radius - r) / r x m: a point the least way off the centre travels out to
+// about radius x m, and one on the centre, where that divides by zero, stays.
+TEST_F(FaceThinFilterTest, TheMoonMouthPushesEveryPointOffItsCentre) {
+  faceThinFilter* f = make<faceThinFilter>();
+  ASSERT_NE(f, nullptr);
+  face_[2 * 115] = 0, face_[2 * 115 + 1] = 0;
+  face_[2 * 67] = 5e-10f, face_[2 * 67 + 1] = 0;
+  face_[2 * 68] = 0, face_[2 * 68 + 1] = 0;
+  feed_directly(f);
+  f->clearParState();
+  f->setIntensityEqualThreeLen(0.5f), f->setIntensityNoseEnd(0.5f);
+  f->setIntensityEyeEndRotate(0.5f), f->setIntensityMoonMouth(0.9f);
+  draw();
+  const double radius = (std::hypot(face_[2 * 58], face_[2 * 58 + 1]) +
+                         std::hypot(face_[2 * 62], face_[2 * 62 + 1])) /
+                        2;
+  const double m = -0.18 * 0.9 + 0.09;
+  EXPECT_NEAR(f->faceVertexArray()[2 * 67], 5e-10 + (radius - 5e-10) * m, 1e-6);
+  EXPECT_EQ(f->faceVertexArray()[2 * 67 + 1], 0);
+  EXPECT_EQ(f->faceVertexArray()[2 * 68], 0);
+  EXPECT_EQ(f->faceVertexArray()[2 * 68 + 1], 0);
+}
+
 // In a running effect the face comes from the landmark store: its mesh is
 // mapped onto the model (face_model.h), thinned and drawn.
 TEST_F(FaceThinFilterTest, TheStoresFaceIsMappedOntoTheModelAndThinned) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <unordered_set>
 
 namespace ae {
 
@@ -67,12 +68,15 @@ bool FilterGroup::has_filter(const Filter* filter) const {
 
 Filter* FilterGroup::_predict_terminal_filter(Filter* filter) {
   Filter* current = filter;
-  // A chain that loops back stops where it started.
-  for (size_t steps = 0; current != nullptr && steps < 4096; ++steps) {
+  // A chain that comes back onto itself has no end: it stops at the last
+  // filter before the repeat.
+  std::unordered_set<const Filter*> seen;
+  while (current != nullptr) {
+    seen.insert(current);
     const auto& targets = current->get_targets();
     if (targets.empty()) return current;
     auto* next = dynamic_cast<Filter*>(targets.begin()->first);
-    if (next == nullptr || next == filter) return current;
+    if (next == nullptr || seen.count(next) != 0) return current;
     current = next;
   }
   return current;

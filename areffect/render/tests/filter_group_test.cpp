@@ -174,4 +174,21 @@ TEST_F(FilterGroupTest, AnEmptyGroupIsAlwaysPreparedAndForwardsNothing) {
   capture->release();
 }
 
+// The terminal is the end of the chain however long it is; a chain that
+// comes back onto itself ends at the last filter before the repeat.
+TEST_F(FilterGroupTest, TheTerminalEndsAChainOfAnyLength) {
+  std::vector<Filter*> chain;
+  for (int i = 0; i < 5000; ++i) chain.push_back(new Filter());
+  for (size_t i = 0; i + 1 < chain.size(); ++i) chain[i]->add_target(chain[i + 1]);
+  FilterGroup* group = FilterGroup::create();
+  group->add_filter(chain[0]);
+  EXPECT_EQ(group->terminal_filter(), chain.back());
+  chain.back()->add_target(chain[2500]);
+  group->add_filter(chain[1]);
+  EXPECT_EQ(group->terminal_filter(), chain.back());
+  group->release();
+  for (Filter* f : chain) f->remove_all_targets();
+  for (Filter* f : chain) f->release();
+}
+
 }  // namespace

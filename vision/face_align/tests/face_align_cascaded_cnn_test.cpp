@@ -30,6 +30,9 @@ TEST(FaceCropTest, Geometry) {
   EXPECT_EQ(crop.type(), CV_8UC3);
   make_face_crop(image, cv::RotatedRect({50, 40}, {0, 0}, 0), 1.0f, 20, 20, crop, trans);
   EXPECT_EQ(cv::countNonZero(trans.second.reshape(1)), 0);
+  // A rectangle whose size is no number has an inverse of no number.
+  make_face_crop(image, cv::RotatedRect({50, 40}, {NAN, NAN}, 0), 1.0f, 20, 20, crop, trans);
+  EXPECT_TRUE(std::isnan(trans.second(0, 0)));
 }
 
 TEST(FaceAlignTest, DecodesOutputs) {
@@ -46,7 +49,10 @@ TEST(FaceAlignTest, DecodesOutputs) {
       {"scores as they are", {{1, 2, 3, 4}, {0.25f, 0.75f}}, 2, {0.25f, 0.75f}, 0.75f},
       {"other size keeps 1", {{1, 2, 3, 4}, {0.1f, 0.2f, 0.3f}}, 2, {1, 1}, -1},
       {"later two-value output is the confidence",
-       {{1, 2, 3, 4, 5, 6}, {0, 0.6f}, {0, 0.9f}, {0.5f, 0.5f, 0.5f}}, 3, {0.5f, 0.5f, 0.5f}, 0.9f},
+       {{1, 2, 3, 4, 5, 6}, {0, 0.6f}, {0, 0.9f}, {0.5f, 0.5f, 0.5f}},
+       3,
+       {0.5f, 0.5f, 0.5f},
+       0.9f},
       {"no outputs", {}, 0, {}, -1},
   };
   for (const auto& c : cases) {
@@ -147,6 +153,24 @@ TEST(FaceAlignCascadedCNNTest, RefineStageCropsAroundTheFirstResult) {
   EXPECT_NEAR(shape[1].x - shape[0].x, 10 * 38 * 1.5 / 20, 1.0);
 }
 
+// A first stage that finds no points still hands over to the second, whose
+// region is then the all-zero rectangle: every point lands on the origin.
+TEST(FaceAlignCascadedCNNTest, RefineStageRunsAfterAnEmptyFirstResult) {
+  auto refine = std::make_unique<ScriptedNetwork>([](size_t) { return centre_point(); });
+  ScriptedNetwork* second = refine.get();
+  FaceAlignCascadedCNN cascade(
+      std::make_unique<ScriptedNetwork>([](size_t) { return Outputs{{}}; }), std::move(refine));
+  const cv::Mat image(200, 200, CV_8UC3, cv::Scalar(0));
+  LandmarkShape shape;
+  std::vector<float> scores;
+  float confidence = 0.5f;
+  cascade.detect(image, cv::RotatedRect({100, 100}, {40, 40}, 0), shape, scores, confidence, 1.0f);
+  EXPECT_EQ(second->crops.size(), 1u);
+  EXPECT_EQ(shape, (LandmarkShape{{0, 0}, {0, 0}}));
+  EXPECT_EQ(scores, (std::vector<float>{1.0f, 1.0f}));
+  EXPECT_EQ(confidence, -1);
+}
+
 TEST(FaceAlignCascadedCNNTest, ManyFaces) {
   auto owned = std::make_unique<ScriptedNetwork>([](size_t) { return centre_point(); });
   ScriptedNetwork* network = owned.get();
@@ -161,8 +185,7 @@ TEST(FaceAlignCascadedCNNTest, ManyFaces) {
     std::vector<float> angles;
     size_t kept;
   };
-  const Case cases[] = {
-      {2, {10, 90}, 1}, {0, {-150, -144}, 1}, {1, {90, 0}, 1}, {7, {10, 170}, 2}};
+  const Case cases[] = {{2, {10, 90}, 1}, {0, {-150, -144}, 1}, {1, {90, 0}, 1}, {7, {10, 170}, 2}};
   for (const auto& c : cases) {
     std::vector<cv::RotatedRect> rects;
     std::vector<LandmarkShape> shapes;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <opencv2/imgproc.hpp>
 
 namespace {
@@ -62,7 +63,8 @@ TEST(ShapeVecTest, RotatedBoxOfASet) {
     EXPECT_NEAR(rect.angle, c.angle, 1e-4);
   }
   cv::RotatedRect kept(cv::Point2f(1, 2), cv::Size2f(3, 4), 5);
-  for (const auto& pair : {std::vector<int>{0}, std::vector<int>{0, 1, 2}, std::vector<int>{0, 9}}) {
+  for (const auto& pair :
+       {std::vector<int>{0}, std::vector<int>{0, 1, 2}, std::vector<int>{0, 9}}) {
     shape_of({{0, 0}, {1, 1}}).getRotRect(pair, kept);
     EXPECT_EQ(kept.size.width, 3);
   }
@@ -112,6 +114,43 @@ TEST(SimilarityTransTest, FitsAndInverts) {
   cv::Mat other;
   m.transImage(image, other, cv::INTER_NEAREST, 1);
   EXPECT_EQ(other.at<unsigned char>(13, 5), 200);
+}
+
+// Sets without extent divide by zero as floats do: the results are no
+// numbers, not a transform that stands still.
+TEST(SimilarityTransTest, SetsWithoutExtentGiveNoNumbers) {
+  const ShapeVec point = shape_of({{2, 3}, {2, 3}});
+  const ShapeVec zeros = shape_of({{0, 0}, {0, 0}});
+  ShapeVec scaled = zeros.clone();
+  scaled.scaleToOne();
+  EXPECT_TRUE(std::isnan(scaled(0)));
+
+  // Onto a reference at the origin the fit is zero, and so is its dot
+  // product with the reference.
+  ShapeVec aligned = shape_of({{1, 0}, {-1, 0}});
+  aligned.alignTo(zeros);
+  EXPECT_TRUE(std::isnan(aligned(0)));
+
+  SimilarityTrans fit;
+  fit.setTransformByAlign(zeros, point);
+  EXPECT_TRUE(std::isnan(fit.a));
+  EXPECT_TRUE(std::isnan(fit.b));
+
+  SimilarityTrans flat;
+  flat.a = 0, flat.b = 0;
+  ShapeVec back;
+  flat.backTransform(point, back);
+  EXPECT_TRUE(std::isnan(back(0)));
+  EXPECT_TRUE(std::isnan(back(2)));
+
+  SimilarityTrans m;
+  m.setTransMatrix(point, shape_of({{0, 0}, {4, 0}}));
+  EXPECT_TRUE(std::isnan(m.second(0, 0)));
+  EXPECT_TRUE(std::isnan(m.first(0, 0))) << "the inverse of no number";
+
+  // A zero determinant still inverts to zero.
+  const cv::Mat_<float> singular = (cv::Mat_<float>(2, 3) << 1, 2, 3, 2, 4, 5);
+  EXPECT_EQ(cv::countNonZero(inverse_of(singular)), 0);
 }
 
 }  // namespace

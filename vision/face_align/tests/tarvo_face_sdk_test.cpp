@@ -84,9 +84,12 @@ TEST(TarvoFaceSDKTest, RectanglesOnKnownFacesAreDropped) {
   };
   const Case cases[] = {
       {"on the face", cv::RotatedRect(region.center, {w, w}, 0), false},
-      {"closer than the smaller width", cv::RotatedRect(region.center + cv::Point2f(w * 0.9f, 0), {2 * w, 2 * w}, 0), false},
-      {"closer than the larger width only", cv::RotatedRect(region.center + cv::Point2f(w * 1.5f, 0), {2 * w, 2 * w}, 0), true},
-      {"beyond both widths", cv::RotatedRect(region.center + cv::Point2f(w * 2.5f, 0), {2 * w, 2 * w}, 0), true},
+      {"closer than the smaller width",
+       cv::RotatedRect(region.center + cv::Point2f(w * 0.9f, 0), {2 * w, 2 * w}, 0), false},
+      {"closer than the larger width only",
+       cv::RotatedRect(region.center + cv::Point2f(w * 1.5f, 0), {2 * w, 2 * w}, 0), true},
+      {"beyond both widths",
+       cv::RotatedRect(region.center + cv::Point2f(w * 2.5f, 0), {2 * w, 2 * w}, 0), true},
   };
   for (const auto& c : cases) {
     std::vector<cv::RotatedRect> rects = {c.rect};
@@ -285,6 +288,15 @@ TEST(TarvoFaceSDKTest, SmoothingWeighsEachComponentByItsMotion) {
   LandmarkShape moved(150, cv::Point2f(6, 5));
   landmark_smoothing(point_face, moved, decay, 1.0f);
   EXPECT_EQ(moved[0], cv::Point2f(6, 5));
+  // Unmoved, such a face divides 0 by 0: its points stand as numbers.
+  LandmarkShape still = point_face;
+  landmark_smoothing(point_face, still, decay, 1.0f);
+  EXPECT_EQ(still, point_face);
+  // A cut-off that is no number stops nothing: every moving part is weighed.
+  smoothed = cur;
+  landmark_smoothing(prev, smoothed, decay, std::nanf(""));
+  EXPECT_NEAR(smoothed[c0].x, cur[c0].x * (1 - w0) + prev[c0].x * w0, 1e-3);
+  EXPECT_NEAR(smoothed[c8].x, cur[c8].x * (1 - w8) + prev[c8].x * w8, 1e-3);
 
   std::vector<int32_t> out;
   landmark_smoothing({1, 2}, {3, 4}, out, 2, 1);
@@ -293,6 +305,12 @@ TEST(TarvoFaceSDKTest, SmoothingWeighsEachComponentByItsMotion) {
   EXPECT_EQ(out, (std::vector<int32_t>{11, 0}));
   landmark_smoothing({10, 0}, {12, 0}, out, 0, 1);  // no weight: the new values
   EXPECT_EQ(out, (std::vector<int32_t>{12, 0}));
+  // A negative c: 10 - 10 e^100 and 10 + 10 e^100 lie beyond an int.
+  landmark_smoothing({0, 20, 7}, {10, 10, 7}, out, 1, -1);
+  EXPECT_EQ(out, (std::vector<int32_t>{INT32_MIN, INT32_MAX}));
+  out = {0, 0, 0};
+  landmark_smoothing({0, 20, 7}, {10, 10, 7}, out, 1, -1);
+  EXPECT_EQ(out, (std::vector<int32_t>{INT32_MIN, INT32_MAX, 7}));
 }
 
 TEST(TarvoFaceSDKTest, MouthClosesAtOrBelowTheRatio) {
@@ -341,7 +359,8 @@ TEST(TarvoFaceSDKTest, ModelsAndSmallOperations) {
   EXPECT_FLOAT_EQ(deviation[0], 1.0f);
 
   EXPECT_DOUBLE_EQ(lmkdist({0, 0}, {3, 4}), 5);
-  EXPECT_DOUBLE_EQ(box_dist(cv::RotatedRect({0, 0}, {10, 10}, 0), cv::RotatedRect({6, 8}, {20, 4}, 0)), 1);
+  EXPECT_DOUBLE_EQ(
+      box_dist(cv::RotatedRect({0, 0}, {10, 10}, 0), cv::RotatedRect({6, 8}, {20, 4}, 0)), 1);
   EXPECT_EQ(calPLProjection({0, 0}, {10, 0}, {3, 7}), cv::Point2f(3, 0));
 
   // Self-occlusion: the nose point far to one side zeroes one eye's scores.
@@ -378,6 +397,11 @@ TEST(TarvoFaceSDKTest, KeyFramesFollowTheFacesOfTheStep) {
   EXPECT_EQ(entry.patch.type(), CV_8UC1);
   EXPECT_EQ(entry.patch.at<uint8_t>(20, 20), 102) << "grey of the frame";
   EXPECT_FALSE(entry.touched) << "cleared at the end of the step";
+  // The grey conversion takes no empty frame; its refusal leaves the step.
+  std::vector<LandMarkInfo> more = {face_at({200, 200}, 100, 5)};
+  EXPECT_THROW(tracker.track(cv::Mat(), more, 1.3f), cv::Exception);
+  EXPECT_EQ(tracker.key_frames.count(5), 0u);
+  EXPECT_THROW(tracker.prepare_flow_key_frame(cv::Mat(), more[0]), cv::Exception);
 }
 
 }  // namespace

@@ -44,12 +44,8 @@ std::pair<std::string, int> Asset::seq_pre_process() {
   const size_t dot = path_.rfind('.');
   if (dot == std::string::npos) return {path_, 0};
   const size_t underscore = path_.rfind('_', dot);
-  const size_t slash = path_.rfind('/', dot);
-  // The number belongs to the file name: a '_' only in a folder (or none at
-  // all) leaves the path as it is, frame 0.
-  if (underscore == std::string::npos || (slash != std::string::npos && underscore < slash)) {
-    return {path_, 0};
-  }
+  // Without a '_' there is no number to erase: the path stays, frame 0.
+  if (underscore == std::string::npos) return {path_, 0};
   const int frame = std::atoi(path_.substr(underscore + 1, dot - underscore - 1).c_str());
   path_.erase(underscore, dot - underscore);
   return {path_, frame};

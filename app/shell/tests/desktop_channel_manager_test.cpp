@@ -375,6 +375,7 @@ TEST_F(ChannelHandOffTest, RequestLlmGoesToTheModelPlatformAndItsAnswerToTheHost
 TEST_F(ChannelHandOffTest, NetworkChangedUpdatesTheConnectionState) {
   auto& connection = ZelkNetworkConnection::instance();
   clock.flush();
+  EXPECT_EQ(connection.state(), QEIMSNetworkState::connected);
   std::vector<QEIMSNetworkState> heard;
   auto subscription = connection.listen([&](QEIMSNetworkState s) { heard.push_back(s); });
   using S = QEIMSNetworkState;
@@ -383,6 +384,8 @@ TEST_F(ChannelHandOffTest, NetworkChangedUpdatesTheConnectionState) {
     S state;
     bool told;  // a change of state, or a change of network, is told
   } cases[] = {
+      // The host answered the start-up ask as online: the state is connected already.
+      {R"({"networkStatus":1})", S::disconnected, true},
       {R"({"networkStatus":0})", S::connected, true},
       {"{}", S::unknown, true},  // status 2 by default
       {R"({"networkStatus":1,"netType":3})", S::disconnected, true},

@@ -1,5 +1,8 @@
 #include "quic/core/quic_crypto_client_stream.h"
 
+#include <string>
+#include <vector>
+
 #include "quic/base/logging.h"
 #include "quic/core/crypto/crypto_protocol.h"
 #include "quic/core/quic_connection.h"
@@ -7,6 +10,7 @@
 #include "quic/core/quic_session.h"
 #include "quic/crypto/crypto_utils.h"
 #include "quic/crypto/keyed_hashes.h"
+#include "quic/crypto/x509_proof_verifier.h"
 
 namespace net {
 namespace {
@@ -121,7 +125,7 @@ void QuicCryptoClientStream::DoHandshakeLoop(const CryptoHandshakeMessage* in) {
         QUIC_LOG(FATAL) << "Check failed: false. ";
         return;
     }
-  } while (next_state_ != STATE_NONE && next_state_ != STATE_IDLE);
+  } while (next_state_ != STATE_NONE);
 }
 
 void QuicCryptoClientStream::DoInitialize(QuicCryptoClientConfig::CachedState* cached) {
@@ -291,9 +295,15 @@ void QuicCryptoClientStream::DoVerifyProof(QuicCryptoClientConfig::CachedState* 
     verify_error_details_ = "no proof verifier";
     return;
   }
-  verify_ok_ =
-      verifier->VerifyProof(server_id_.host(), cached->server_config(), cached->cert_chain(),
-                            cached->config_signature(), &verify_error_details_);
+  std::vector<std::string> chain;
+  if (!cached->encoded_cert_chain().empty() &&
+      !ParseCertificateChain(cached->encoded_cert_chain(), &chain)) {
+    verify_ok_ = false;
+    verify_error_details_ = "certificate chain invalid";
+    return;
+  }
+  verify_ok_ = verifier->VerifyProof(server_id_.host(), cached->server_config(), chain,
+                                     cached->config_signature(), &verify_error_details_);
 }
 
 void QuicCryptoClientStream::DoVerifyProofComplete(QuicCryptoClientConfig::CachedState* cached) {

@@ -281,13 +281,13 @@ int QuicCryptoClientStream::check_proof_cookie(base::StringPiece server_config, 
 }
 
 void QuicCryptoClientStream::DoVerifyProof(QuicCryptoClientConfig::CachedState* cached) {
+  ProofVerifier* verifier = crypto_config_->proof_verifier();
+  QUIC_DCHECK(verifier);
   next_state_ = STATE_VERIFY_PROOF_COMPLETE;
   generation_counter_ = cached->generation_counter();
   verify_ok_ =
       check_proof_cookie(cached->server_config(), session()->connection()->version(),
                          cached->signature(), cached->client_nonp(), &verify_error_details_) == 0;
-  ProofVerifier* verifier = crypto_config_->proof_verifier();
-  QUIC_DCHECK(verifier);
   if (!verify_ok_) return;
   // The cookie only shows the rejection answers our hello; the certificate shows who sent it.
   if (verifier == nullptr) {

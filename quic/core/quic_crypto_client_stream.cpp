@@ -1,5 +1,8 @@
 #include "quic/core/quic_crypto_client_stream.h"
 
+#include <string>
+#include <vector>
+
 #include "quic/base/logging.h"
 #include "quic/core/crypto/crypto_protocol.h"
 #include "quic/core/quic_connection.h"
@@ -7,6 +10,7 @@
 #include "quic/core/quic_session.h"
 #include "quic/crypto/crypto_utils.h"
 #include "quic/crypto/keyed_hashes.h"
+#include "quic/crypto/x509_proof_verifier.h"
 
 namespace net {
 namespace {
@@ -121,7 +125,7 @@ void QuicCryptoClientStream::DoHandshakeLoop(const CryptoHandshakeMessage* in) {
         QUIC_LOG(FATAL) << "Check failed: false. ";
         return;
     }
-  } while (next_state_ != STATE_NONE && next_state_ != STATE_IDLE);
+  } while (next_state_ != STATE_NONE);
 }
 
 void QuicCryptoClientStream::DoInitialize(QuicCryptoClientConfig::CachedState* cached) {
@@ -277,13 +281,13 @@ int QuicCryptoClientStream::check_proof_cookie(base::StringPiece server_config, 
 }
 
 void QuicCryptoClientStream::DoVerifyProof(QuicCryptoClientConfig::CachedState* cached) {
+  ProofVerifier* verifier = crypto_config_->proof_verifier();
+  QUIC_DCHECK(verifier);
   next_state_ = STATE_VERIFY_PROOF_COMPLETE;
   generation_counter_ = cached->generation_counter();
   verify_ok_ =
       check_proof_cookie(cached->server_config(), session()->connection()->version(),
                          cached->signature(), cached->client_nonp(), &verify_error_details_) == 0;
-  ProofVerifier* verifier = crypto_config_->proof_verifier();
-  QUIC_DCHECK(verifier);
   if (!verify_ok_) return;
   // The cookie only shows the rejection answers our hello; the certificate shows who sent it.
   if (verifier == nullptr) {
@@ -291,9 +295,15 @@ void QuicCryptoClientStream::DoVerifyProof(QuicCryptoClientConfig::CachedState* 
     verify_error_details_ = "no proof verifier";
     return;
   }
-  verify_ok_ =
-      verifier->VerifyProof(server_id_.host(), cached->server_config(), cached->cert_chain(),
-                            cached->config_signature(), &verify_error_details_);
+  std::vector<std::string> chain;
+  if (!cached->encoded_cert_chain().empty() &&
+      !ParseCertificateChain(cached->encoded_cert_chain(), &chain)) {
+    verify_ok_ = false;
+    verify_error_details_ = "certificate chain invalid";
+    return;
+  }
+  verify_ok_ = verifier->VerifyProof(server_id_.host(), cached->server_config(), chain,
+                                     cached->config_signature(), &verify_error_details_);
 }
 
 void QuicCryptoClientStream::DoVerifyProofComplete(QuicCryptoClientConfig::CachedState* cached) {

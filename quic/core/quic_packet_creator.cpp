@@ -551,8 +551,9 @@ void QuicPacketCreator::SerializePacket(char* encrypted_buffer, size_t encrypted
   FillPacketHeader(&header);
   MaybeAddPadding();
   QUIC_DCHECK_GE(max_plaintext_size_, packet_size_);
-  // The framer writes up to packet_size_ bytes and the sealer adds its tag.
-  if (encrypted_buffer_len < max_packet_length_ || packet_size_ > max_plaintext_size_) {
+  // The framer writes up to packet_size_ bytes into the buffer; the sealer checks the room for
+  // its tag itself.
+  if (packet_size_ > encrypted_buffer_len) {
     QUIC_LOG(ERROR) << "Serialization buffer of " << encrypted_buffer_len
                     << " bytes cannot hold a packet of " << packet_size_ << " bytes";
     return;

@@ -25,8 +25,9 @@ class TestServerConfig {
   const std::string& serialized() const { return serialized_; }
   const std::string& encoded_chain() const { return encoded_chain_; }
   const std::string& config_signature() const { return config_signature_; }
-  // For tests of a server that signs wrongly.
+  // For tests of a server that signs wrongly, or sends a chain that does not parse.
   void set_config_signature(std::string signature) { config_signature_ = std::move(signature); }
+  void set_encoded_chain(std::string chain) { encoded_chain_ = std::move(chain); }
   const std::string& scid() const { return scid_; }
   const Curve25519KeyExchange& key() const { return *key_; }
   const std::string& orbit() const { return orbit_; }

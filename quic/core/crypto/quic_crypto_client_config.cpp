@@ -11,7 +11,6 @@
 #include "quic/crypto/crypto_utils.h"
 #include "quic/crypto/curve25519_key_exchange.h"
 #include "quic/crypto/keyed_hashes.h"
-#include "quic/crypto/x509_proof_verifier.h"
 
 namespace net {
 namespace {
@@ -124,11 +123,14 @@ void QuicCryptoClientConfig::CachedState::SetProof(const std::vector<std::string
   signature_ = signature.as_string();
 }
 
-void QuicCryptoClientConfig::CachedState::SetServerCertificateProof(std::vector<std::string> chain,
+void QuicCryptoClientConfig::CachedState::SetServerCertificateProof(base::StringPiece encoded_chain,
                                                                     base::StringPiece signature) {
-  if (chain == cert_chain_ && signature == base::StringPiece(config_signature_)) return;
+  if (encoded_chain == base::StringPiece(encoded_cert_chain_) &&
+      signature == base::StringPiece(config_signature_)) {
+    return;
+  }
   SetProofInvalid();
-  cert_chain_ = std::move(chain);
+  encoded_cert_chain_ = encoded_chain.as_string();
   config_signature_ = signature.as_string();
 }
 
@@ -136,7 +138,7 @@ void QuicCryptoClientConfig::CachedState::Clear() {
   server_config_.clear();
   source_address_token_.clear();
   certs_.clear();
-  cert_chain_.clear();
+  encoded_cert_chain_.clear();
   config_signature_.clear();
   cert_sct_.clear();
   chlo_hash_.clear();
@@ -150,7 +152,7 @@ void QuicCryptoClientConfig::CachedState::Clear() {
 void QuicCryptoClientConfig::CachedState::ClearProof() {
   SetProofInvalid();
   certs_.clear();
-  cert_chain_.clear();
+  encoded_cert_chain_.clear();
   config_signature_.clear();
   cert_sct_.clear();
   chlo_hash_.clear();
@@ -198,7 +200,7 @@ void QuicCryptoClientConfig::CachedState::InitializeFrom(const CachedState& othe
   cert_sct_ = other.cert_sct_;
   chlo_hash_ = other.chlo_hash_;
   signature_ = other.signature_;
-  cert_chain_ = other.cert_chain_;
+  encoded_cert_chain_ = other.encoded_cert_chain_;
   config_signature_ = other.config_signature_;
   server_config_valid_ = other.server_config_valid_;
   server_designated_connection_ids_ = other.server_designated_connection_ids_;
@@ -522,17 +524,11 @@ QuicErrorCode QuicCryptoClientConfig::CacheNewServerConfig(const CryptoHandshake
   if (has_proof && has_cert) {
     // The key derivation takes the placeholder certificate; the real chain and the signature
     // are verified by the stream together with the proof cookie.
-    std::vector<std::string> chain;
-    if (!ParseCertificateChain(cert_bytes, &chain)) {
-      cached->ClearProof();
-      *error_details = "Certificate chain invalid";
-      return QUIC_INVALID_CRYPTO_MESSAGE_PARAMETER;
-    }
     base::StringPiece config_signature;
     message.GetStringPiece(kCSIG, &config_signature);
     message.GetStringPiece(kCSCT, &cert_sct);
     cached->SetProof({kDummyCert}, cert_sct, chlo_hash, proof);
-    cached->SetServerCertificateProof(std::move(chain), config_signature);
+    cached->SetServerCertificateProof(cert_bytes, config_signature);
     return QUIC_NO_ERROR;
   }
   cached->ClearProof();

@@ -73,9 +73,10 @@ class QuicCryptoClientConfig {
     void InvalidateServerConfig();
     void SetProof(const std::vector<std::string>& certs, base::StringPiece cert_sct,
                   base::StringPiece chlo_hash, base::StringPiece signature);
-    // The server's certificate chain (DER, leaf first) and its signature over the config; a
-    // change makes the proof invalid until it is verified again.
-    void SetServerCertificateProof(std::vector<std::string> chain, base::StringPiece signature);
+    // The server's certificate chain as it came (entries of DER, leaf first) and its signature
+    // over the config; a change makes the proof invalid until it is verified again. The chain
+    // is read only when the proof is verified.
+    void SetServerCertificateProof(base::StringPiece encoded_chain, base::StringPiece signature);
     void Clear();
     void ClearProof();
     void SetProofValid() { server_config_valid_ = true; }
@@ -101,7 +102,7 @@ class QuicCryptoClientConfig {
     const std::string& cert_sct() const { return cert_sct_; }
     const std::string& chlo_hash() const { return chlo_hash_; }
     const std::string& signature() const { return signature_; }
-    const std::vector<std::string>& cert_chain() const { return cert_chain_; }
+    const std::string& encoded_cert_chain() const { return encoded_cert_chain_; }
     const std::string& config_signature() const { return config_signature_; }
     bool proof_valid() const { return server_config_valid_; }
     uint64_t generation_counter() const { return generation_counter_; }
@@ -138,7 +139,7 @@ class QuicCryptoClientConfig {
     std::string chlo_hash_;
     std::string signature_;
     // `certs_` holds the placeholder the key derivation uses; the real chain is kept here.
-    std::vector<std::string> cert_chain_;
+    std::string encoded_cert_chain_;
     std::string config_signature_;
     bool server_config_valid_ = false;
     QuicWallTime expiration_time_ = QuicWallTime::Zero();

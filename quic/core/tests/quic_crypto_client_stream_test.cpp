@@ -173,6 +173,8 @@ TEST_F(HandshakeTest, AServerWhoseProofFailsIsRefused) {
   std::string signature = bad_signature.config_signature();
   signature[signature.size() / 2] ^= 0x01;
   bad_signature.set_config_signature(signature);
+  TestServerConfig unreadable_chain(QuicRandom::GetInstance());
+  unreadable_chain.set_encoded_chain(unreadable_chain.encoded_chain() + std::string("\x00\x00", 2));
   const TestServerConfig untrusted_config(QuicRandom::GetInstance(), untrusted.get());
   const TestServerConfig expired_config(QuicRandom::GetInstance(), expired_leaf.get());
   const TestServerConfig wrong_host_config(QuicRandom::GetInstance(), wrong_host.get());
@@ -185,6 +187,7 @@ TEST_F(HandshakeTest, AServerWhoseProofFailsIsRefused) {
       {"untrusted chain", &untrusted_config, "Proof invalid: certificate chain not trusted"},
       {"expired", &expired_config, "Proof invalid: certificate expired or not yet valid"},
       {"wrong host", &wrong_host_config, "Proof invalid: certificate does not match"},
+      {"unreadable chain", &unreadable_chain, "Proof invalid: certificate chain invalid"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -333,8 +333,8 @@ TEST_F(QuicPacketCreatorTest, ReserializeCountsRetransmittedBlocks) {
   QuicFrames frames;
   frames.push_back(
       QuicFrame(new QuicBlockStreamFrame(4, BLOCK_TYPE_P0, 5, 1, false, false, 0, 0, block)));
-  frames.push_back(QuicFrame(new QuicBlockStreamFrame(5, BLOCK_TYPE_WINDOW_REQUEST, 5, 1, true,
-                                                      false, 0, 30, request)));
+  frames.push_back(QuicFrame(
+      new QuicBlockStreamFrame(5, BLOCK_TYPE_WINDOW_REQUEST, 5, 1, true, false, 0, 30, request)));
   QuicPendingRetransmission retransmission(3, RTO_RETRANSMISSION, frames, false, 0,
                                            ENCRYPTION_FORWARD_SECURE, PACKET_1BYTE_PACKET_NUMBER);
   char buffer[kMaxPacketSize];
@@ -357,6 +357,36 @@ TEST_F(QuicPacketCreatorTest, ReserializeIntoTooSmallBufferFailsWithoutWriting) 
   EXPECT_EQ(QUIC_FAILED_TO_SERIALIZE_PACKET, delegate_.errors[0]);
   for (char ch : buffer) ASSERT_EQ('\x5a', ch);
   DeleteFrames(&frames);
+}
+
+// A caller's buffer needs to hold the packet, not the largest packet: a retransmission that fits
+// is built in it, and one whose tag would not fit fails without writing past the buffer.
+TEST_F(QuicPacketCreatorTest, ReserializeIntoABufferThatHoldsThePacket) {
+  const std::string data(500, 'r');  // outlives the frames, which do not own it
+  auto reserialize = [&](char* buffer, size_t length) {
+    QuicFrames frames;
+    frames.push_back(QuicFrame(new QuicStreamFrame(5, false, 0, data)));
+    QuicPendingRetransmission retransmission(3, LOSS_RETRANSMISSION, frames, false, 0,
+                                             ENCRYPTION_FORWARD_SECURE, PACKET_1BYTE_PACKET_NUMBER);
+    creator_.ReserializeAllFrames(retransmission, buffer, length);
+    DeleteFrames(&frames);
+  };
+  std::vector<char> buffer(800, '\x5a');
+  reserialize(buffer.data(), 700);
+  ASSERT_EQ(1u, delegate_.packets.size());
+  EXPECT_TRUE(delegate_.errors.empty());
+  const size_t length = delegate_.packets[0].bytes.size();
+  EXPECT_GT(length, data.size());
+  EXPECT_LT(length, 700u);
+  EXPECT_EQ(std::string(buffer.data(), length), delegate_.packets[0].bytes);
+  for (size_t i = 700; i < buffer.size(); ++i) ASSERT_EQ('\x5a', buffer[i]);
+
+  std::fill(buffer.begin(), buffer.end(), '\x5a');
+  reserialize(buffer.data(), length - 1);
+  EXPECT_EQ(1u, delegate_.packets.size());
+  ASSERT_EQ(1u, delegate_.errors.size());
+  EXPECT_EQ(QUIC_FAILED_TO_SERIALIZE_PACKET, delegate_.errors[0]);
+  for (size_t i = length - 1; i < buffer.size(); ++i) ASSERT_EQ('\x5a', buffer[i]);
 }
 
 TEST_F(QuicPacketCreatorTest, MaxPacketLengthIsBoundedByTheBuffer) {

@@ -28,6 +28,14 @@ TEST(QuicBandwidthTest, Conversions) {
             QuicBandwidth::FromBitsPerSecond(1168000).TransferTime(1460));
 }
 
+// Every caller measures over a positive span; an empty one is not divided by.
+TEST(QuicBandwidthTest, AnEmptySpanIsNotDividedBy) {
+  EXPECT_EQ(QuicBandwidth::Infinite(),
+            QuicBandwidth::FromBytesAndTimeDelta(1000, QuicTime::Delta::Zero()));
+  EXPECT_EQ(QuicBandwidth::Infinite(),
+            QuicBandwidth::FromBytesAndTimeDelta(1000, QuicTime::Delta::FromMicroseconds(-1)));
+}
+
 TEST(QuicBandwidthTest, DebugValue) {
   struct Case {
     int64_t bits;

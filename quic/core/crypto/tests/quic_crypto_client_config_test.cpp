@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,90 @@ TEST_F(CryptoClientConfigTest, ProcessingWithoutADetailsPlaceIsReported) {
     EXPECT_EQ(c.run(), c.result);
     EXPECT_TRUE(log.Contains("Check failed: error_details != nullptr. "));
   }
+}
+
+// A rejection's proof and chain are cached as they come: the chain is not read here (the proof
+// check reads it), and a proof or chain alone caches the config but no proof.
+TEST_F(CryptoClientConfigTest, ARejectionCachesItsProofWithoutReadingTheChain) {
+  struct Case {
+    const char* name;
+    const char* proof;  // null: absent
+    std::optional<std::string> chain;
+    QuicErrorCode result;
+    const char* details;
+  };
+  const Case cases[] = {
+      {"proof and chain", "proof",
+       std::string("\x00\x00\x03"
+                   "der",
+                   6),
+       QUIC_NO_ERROR, ""},
+      {"proof and a chain that is no chain", "proof",
+       std::string("\x00\x00\x09"
+                   "der",
+                   6),
+       QUIC_NO_ERROR, ""},
+      {"proof and an empty chain", "proof", std::string(), QUIC_NO_ERROR, ""},
+      {"proof alone", "proof", std::nullopt, QUIC_INVALID_CRYPTO_MESSAGE_PARAMETER,
+       "Certificate missing"},
+      {"chain alone", nullptr,
+       std::string("\x00\x00\x03"
+                   "der",
+                   6),
+       QUIC_INVALID_CRYPTO_MESSAGE_PARAMETER, "Proof missing"},
+      {"neither", nullptr, std::nullopt, QUIC_NO_ERROR, ""},
+  };
+  const std::string server_config = ServerConfig();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QuicCryptoClientConfig config(NewTestProofVerifier());
+    CachedState* cached = config.LookupOrCreate(QuicServerId("a.example", 443));
+    FillComplete(cached, ServerConfig());
+    CryptoHandshakeMessage rej;
+    rej.set_tag(kREJ);
+    rej.SetStringPiece(kSCFG, server_config);
+    if (c.proof != nullptr) rej.SetStringPiece(kPROF, c.proof);
+    if (c.chain) rej.SetStringPiece(kCertificateTag, *c.chain);
+    rej.SetStringPiece(kCSCT, "sct");
+    QuicCryptoNegotiatedParameters params;
+    std::string details;
+    EXPECT_EQ(
+        config.ProcessRejection(rej, kNow, QUIC_VERSION_39, "chlo", cached, &params, &details),
+        c.result);
+    EXPECT_EQ(details, c.details);
+    EXPECT_EQ(cached->server_config(), server_config) << "the config stays cached";
+    EXPECT_FALSE(cached->proof_valid());
+    if (c.proof != nullptr && c.chain) {
+      EXPECT_EQ(cached->certs(), std::vector<std::string>{"Dummy cert"});
+      EXPECT_EQ(cached->signature(), c.proof);
+      EXPECT_EQ(cached->chlo_hash(), "chlo");
+      EXPECT_EQ(cached->cert_sct(), "sct");
+      EXPECT_EQ(cached->encoded_cert_chain(), *c.chain);
+    } else {
+      EXPECT_TRUE(cached->certs().empty());
+      EXPECT_TRUE(cached->signature().empty());
+      EXPECT_TRUE(cached->chlo_hash().empty());
+      EXPECT_TRUE(cached->cert_sct().empty());
+    }
+  }
+}
+
+// A second gateway rejection leaves the stream waiting for a server hello when no full hello was
+// sent on this connection, so there is no key pair to meet the server's value with.
+TEST_F(CryptoClientConfigTest, AServerHelloWithoutAKeyPairOfOursIsAKeyExchangeFailure) {
+  CryptoHandshakeMessage shlo;
+  shlo.set_tag(kSHLO);
+  shlo.SetVector(kVER, QuicTagVector{QuicVersionToQuicTag(QUIC_VERSION_39)});
+  shlo.SetStringPiece(kSNO, "server nonce");
+  shlo.SetStringPiece(kPUBS, std::string(32, '\x09'));
+  CachedState* cached = config_.LookupOrCreate(QuicServerId("a.example", 443));
+  QuicCryptoNegotiatedParameters params;
+  std::string details;
+  EXPECT_EQ(config_.ProcessServerHello(shlo, 1, QUIC_VERSION_39, {QUIC_VERSION_39}, cached, &params,
+                                       &details),
+            QUIC_INVALID_CRYPTO_MESSAGE_PARAMETER);
+  EXPECT_EQ(details, "Key exchange failure");
+  EXPECT_EQ(params.forward_secure_crypters.encrypter, nullptr);
 }
 
 TEST_F(CryptoClientConfigTest, InitializeTakesOnlyAnAcceptableConfig) {
@@ -350,10 +435,14 @@ TEST_F(CryptoClientConfigTest, AFullHelloTakesOnlyAServerConfigItCanUse) {
        },
        QUIC_NO_ERROR, ""},
       {"C255 then P256",
-       [](CryptoHandshakeMessage& m) { m.SetVector(kKEXS, QuicTagVector{kC255, kP256}); },
+       [](CryptoHandshakeMessage& m) {
+         m.SetVector(kKEXS, QuicTagVector{kC255, kP256});
+       },
        QUIC_NO_ERROR, ""},
       {"no value at the chosen position",
-       [](CryptoHandshakeMessage& m) { m.SetVector(kKEXS, QuicTagVector{kP256, kC255}); },
+       [](CryptoHandshakeMessage& m) {
+         m.SetVector(kKEXS, QuicTagVector{kP256, kC255});
+       },
        QUIC_INVALID_CRYPTO_MESSAGE_PARAMETER, "Missing public value"},
       {"OBIT of 7 bytes", [](CryptoHandshakeMessage& m) { m.SetStringPiece(kOBIT, "orbit12"); },
        QUIC_CRYPTO_MESSAGE_PARAMETER_NOT_FOUND, "SCFG missing OBIT"},
@@ -361,7 +450,8 @@ TEST_F(CryptoClientConfigTest, AFullHelloTakesOnlyAServerConfigItCanUse) {
        QUIC_INVALID_CRYPTO_MESSAGE_PARAMETER, "SCFG missing SCID"},
       {"no AEAD", [](CryptoHandshakeMessage& m) { m.Erase(kAEAD); },
        QUIC_INVALID_CRYPTO_MESSAGE_PARAMETER, "Missing AEAD or KEXS"},
-      {"no common AEAD", [](CryptoHandshakeMessage& m) { m.SetVector(kAEAD, QuicTagVector{kAESG}); },
+      {"no common AEAD",
+       [](CryptoHandshakeMessage& m) { m.SetVector(kAEAD, QuicTagVector{kAESG}); },
        QUIC_CRYPTO_NO_SUPPORT, "Unsupported AEAD or KEXS"},
   };
   for (const Case& c : cases) {

@@ -137,7 +137,7 @@ bool Graph::create_graph(const Model& model, bool, int32_t, std::unique_ptr<Grap
 bool Graph::set_input_data(int32_t count, const char* const* names, const void* const* datas,
                            const int32_t*, const int32_t* ranks, const int32_t* dims) {
   if (count <= 0) return true;
-  if (!_model || static_cast<size_t>(count) > _model->inputs.size()) return false;
+  if (!_model) return false;
   struct Pending {
     Tensor* tensor;
     Shape given;

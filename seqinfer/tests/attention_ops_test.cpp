@@ -104,6 +104,10 @@ TEST(AttentionOpsTest, MultiheadPoolingTakesItsOwnOrTheModelsHeads) {
     EXPECT_EQ(g.dims(), (std::vector<int32_t>{1, c.i("O")}));
     expect_all_near(g.y(), c.a.at("y"), "pooled");
   }
+  // Of three dimensions the first two give the T rows of D.
+  OpGraph three(mh_pooling_model(c, true));
+  ASSERT_TRUE(three.run({{c.f("x"), {c.i("T"), c.i("heads") * c.i("d"), 1}}}));
+  expect_all_near(three.y(), c.a.at("y"), "pooled 3-D");
 }
 
 OpModel self_attention_model(const NamedCase& c) {

@@ -163,6 +163,18 @@ TEST(GraphTest, InputsPastTheModelsAreSetByName) {
   EXPECT_EQ(g->_tensors[1]->_shape, (Shape{1, 2}));
   EXPECT_EQ(g->_tensors[1]->data<const float>()[1], 6.0f);
   EXPECT_EQ(g->_tensors[0]->data<const float>()[3], 4.0f);
+  // A name given twice keeps the later shape, and the earlier block no
+  // longer fits it; with the model's context rows as well.
+  m->input_configs[0].context = 3;
+  auto c = make_graph(*m);
+  ASSERT_NE(c, nullptr);
+  ReportCapture log;
+  const std::vector<float> big(16, 1.0f);
+  const char* twice[] = {"x", "x"};
+  const void* blocks[] = {big.data(), x.data()};
+  const int32_t twice_dims[] = {4, 4, 1, 4};
+  EXPECT_FALSE(c->set_input_data(2, twice, blocks, types, ranks, twice_dims));
+  EXPECT_TRUE(log.contains("shape == tensor->_shape was not true.")) << log.all();
 }
 
 TEST(GraphTest, ContextFramesEnlargeTheInputButOnlyTheCallersRowsAreCopied) {

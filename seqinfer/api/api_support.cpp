@@ -25,17 +25,30 @@ bool feed_frames(void* handle, mobile::Graph& g, int32_t pos, const float* feat,
   const float doa = g._doa;
   const char* names[] = {input_name(g, 0).c_str(), nullptr};
   const void* datas[] = {feat, &doa};
-  const int32_t types[] = {kKestoFloat32, kKestoFloat32}, ranks[] = {2, 2};
-  const int32_t dims[] = {frames, width, 1, 1};
+  const int32_t types[] = {kKestoFloat32, kKestoFloat32};
+  int32_t ranks[] = {2, 0};
+  // The feature's two dimensions, then the direction's as the model declares
+  // them with one row.
+  int32_t dims[2 + 5] = {frames, width};
   if (inputs.size() == 2) {
     const mobile::Shape& s1 = declared(g, inputs[1]).shape;
-    if (s1._ndim != 2 || s1._dims[1] != 1) {
+    if (s1._dims[1] != 1) {
       KESTO_REPORT("invalid doa model");
       return false;
     }
     if (g._doa == mobile::kUnsetDoa) {
       KESTO_REPORT("doa info not set");
       return false;
+    }
+    ranks[1] = s1._ndim;
+    dims[2] = 1;
+    for (int32_t k = 1; k < s1._ndim; ++k) {
+      // The direction is a single float: a longer row would be read past it.
+      if (s1._dims[k] > 1) {
+        KESTO_REPORT("doa input dimension %d is %d, not 1", k, s1._dims[k]);
+        return false;
+      }
+      dims[2 + k] = s1._dims[k];
     }
     names[1] = input_name(g, 1).c_str();
   }

@@ -1,6 +1,7 @@
 // Listen-attend-spell recognition: streamed encoding with CTC peaks, beam
 // decoding steps, priors, dimensions, decoder features and the direction of
 // arrival.
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,10 +28,18 @@ namespace {
 constexpr int32_t kLasType = 1;
 constexpr int32_t kTransformerType = 2;
 
-KestoStatus las_peaks_and_output(void* handle, LasGraph& g, int32_t* peak_positions,
+KestoStatus las_peaks_and_output(void* handle, LasGraph& g, int32_t frames, int32_t* peak_positions,
                                  int32_t* peak_value, int32_t* peak_num, float* output) {
-  if (!g.cache_peak_and_encoder_output()) KESTO_FAIL("cache encoder output error");
-  g._cur_frames += static_cast<int32_t>(g.chunk_rows());
+  // A chunk is cached while its input frames stay below the cache's end;
+  // later chunks are only counted, and their peaks still returned.
+  if (int64_t{g._cur_frames} + frames < g._max_cache_frames && !g.cache_peak_and_encoder_output())
+    KESTO_FAIL("cache encoder output error");
+  const int64_t rows = g.chunk_rows();
+  // The count is the decoder's int32 frame index.
+  if (rows > INT32_MAX - int64_t{g._cur_frames})
+    KESTO_FAIL("encoder frames %d + %lld pass the int32 range", g._cur_frames,
+               static_cast<long long>(rows));
+  g._cur_frames += static_cast<int32_t>(rows);
   const auto& outs = g._model->outputs;
   if (outs.size() != 3) KESTO_FAIL("not support 3 outputs Las model");
   const Tensor* t0 = g._tensors[outs[0]].get();
@@ -119,8 +128,8 @@ KestoStatus kesto_encode(void* handle, int32_t pos, const float* feat, int32_t f
     if (type != kLasType) return KESTO_SUCCESS;
     if (!feat || !peak_value || !peak_num || !output)
       KESTO_FAIL("feat or peak_value or peak_num or output is nullptr");
-    return las_peaks_and_output(handle, *static_cast<LasGraph*>(g), peak_positions, peak_value,
-                                peak_num, output);
+    return las_peaks_and_output(handle, *static_cast<LasGraph*>(g), frames, peak_positions,
+                                peak_value, peak_num, output);
   });
 }
 

@@ -132,9 +132,7 @@ KestoStatus kesto_rnnlm_inference_v3(void* handle, const float* const* in_histor
     if (!labels || !in_history || !output_history || beam < 1 || height < 1)
       KESTO_FAIL("invalid input data");
     if (beam != 1) KESTO_FAIL("only support beam_size = 1 now");
-    // Every label of the hypothesis is looked up, not only the first.
-    for (int32_t i = 0; i < height; ++i)
-      if (labels[i] < 0) KESTO_FAIL("error label");
+    if (labels[0] < 0) KESTO_FAIL("error label");
     RnnLmGraph* lm = lm_of(*g);
     if (!lm) return KESTO_FAILURE;
     return lm->run_with_height(labels, in_history, output_history, scores, 1, height)

@@ -27,8 +27,9 @@ int64_t state_elements(const Graph& g) {
   return n;
 }
 
-// A and B of the syllable block: the last two states, both float matrices.
-bool syllable_states(const Graph& g, Tensor*& a, Tensor*& b) {
+// A and B of the syllable block: the last two states. Their cells are
+// copied as floats, so `floats` also demands that type of both.
+bool syllable_states(const Graph& g, Tensor*& a, Tensor*& b, bool floats) {
   const auto& s = g._state_tensors;
   if (s.size() < 2) {
     KESTO_REPORT("syllable model needs two states, has %zu", s.size());
@@ -36,9 +37,9 @@ bool syllable_states(const Graph& g, Tensor*& a, Tensor*& b) {
   }
   a = s[s.size() - 2].get();
   b = s[s.size() - 1].get();
-  if (a->ndim() != 2 || b->ndim() != 2 || a->_dtype != mobile::KestoDataType::FLOAT32 ||
-      b->_dtype != mobile::KestoDataType::FLOAT32) {
-    KESTO_REPORT("syllable states must be float matrices");
+  if (floats && (a->_dtype != mobile::KestoDataType::FLOAT32 ||
+                 b->_dtype != mobile::KestoDataType::FLOAT32)) {
+    KESTO_REPORT("syllable states must be float");
     return false;
   }
   return true;
@@ -124,7 +125,7 @@ KestoStatus kesto_syllable2word_get_state_dim(void* handle, int32_t* size) noexc
   if (!g) KESTO_FAIL("handle is nullptr");
   if (!size) KESTO_FAIL("state_dim is nullptr");
   Tensor *a, *b;
-  if (!syllable_states(*g, a, b)) return KESTO_FAILURE;
+  if (!syllable_states(*g, a, b, false)) return KESTO_FAILURE;
   const int64_t n = kSyllableHeader + a->size() + b->size();
   if (n > INT32_MAX) KESTO_FAIL("state_dim %lld too large", static_cast<long long>(n));
   *size = static_cast<int32_t>(n);
@@ -136,7 +137,7 @@ KestoStatus kesto_syllable2word_store_state(void* handle, float* state, int32_t 
   if (!g) KESTO_FAIL("handle is nullptr");
   if (!state) KESTO_FAIL("state is nullptr");
   Tensor *a, *b;
-  if (!syllable_states(*g, a, b)) return KESTO_FAILURE;
+  if (!syllable_states(*g, a, b, true)) return KESTO_FAILURE;
   const int64_t need = kSyllableHeader + a->size() + b->size();
   if (size < need)
     KESTO_FAIL("state block of %d cells, need %lld", size, static_cast<long long>(need));
@@ -172,7 +173,7 @@ KestoStatus kesto_syllable2word_load_state(void* handle, const float* state,
     if (fa + hb + kSyllableHeader != size) KESTO_FAIL("error in state, data format is wrong");
     if (f != h) KESTO_FAIL("error in state, two time_delay is not same");
     Tensor *a, *b;
-    if (!syllable_states(*g, a, b)) return KESTO_FAILURE;
+    if (!syllable_states(*g, a, b, true)) return KESTO_FAILURE;
     // Grow both before anything changes, so a failure leaves the state.
     const auto fit = [](Tensor& t, int32_t rows, int32_t cols) {
       if (t._shape == Shape{rows, cols}) return true;

@@ -152,7 +152,7 @@ KestoStatus kesto_velmont_get_alignment_out(void* handle, int32_t height, int32_
   if (!g) return KESTO_FAILURE;
   if (!out) KESTO_FAIL("out is nullptr");
   const mobile::Tensor& t = *g->_alignment_out;
-  if (t.ndim() < 2 || height != t.size(0)) KESTO_FAIL("height is error");
+  if (height != t.size(0)) KESTO_FAIL("height is error");
   if (width != t.size(1)) KESTO_FAIL("width is error");
   const int64_t n = int64_t{height} * width;
   if (n > 0 && t.ptr()) std::memcpy(out, t.ptr(), sizeof(float) * n);

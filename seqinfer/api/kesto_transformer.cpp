@@ -22,7 +22,6 @@ namespace {
 
 constexpr int32_t kTranslateType = 2;
 constexpr int32_t kPuncType = 3;
-constexpr int32_t kCacheFrames = 512;
 
 bool starts(int32_t pos) {
   return pos == static_cast<int32_t>(KestoStreamPos::START) ||
@@ -121,12 +120,14 @@ KestoStatus kesto_punc_transformer_encode_v1(void* handle, int32_t pos, const fl
     const auto& c0 = api::declared(*g, g->_model->inputs[0]);
     const auto& c1 = api::declared(*g, g->_model->inputs[1]);
     if (c0.shape._ndim != 2 || c1.shape._ndim != 2) KESTO_FAIL("input is not 2d");
-    // One frame of another width would be read past its end as well.
-    if (c0.shape._dims[1] != width)
-      KESTO_FAIL("feat_width is error %d vs %d", c0.shape._dims[1], width);
+    // A single frame is read in the model's width whatever the caller's; a
+    // narrower one would be read past its end.
+    const int32_t model_width = c0.shape._dims[1];
+    if (frames != 1 ? model_width != width : width < model_width)
+      KESTO_FAIL("feat_width is error %d vs %d", model_width, width);
     const char* names[] = {c0.name.c_str(), c1.name.c_str()};
     const void* datas[] = {feat, second};
-    const int32_t dims[] = {frames, width, frames, c1.shape._dims[1]};
+    const int32_t dims[] = {frames, model_width, frames, c1.shape._dims[1]};
     return encode_inputs(*static_cast<PuncTransformerGraph*>(g), 2, names, datas, dims);
   });
 }
@@ -174,9 +175,10 @@ KestoStatus kesto_punc_transformer_load_state(void* handle, const int32_t* state
                                               int32_t size) noexcept {
   auto* g = state_graph<PuncTransformerGraph>(handle, kPuncType);
   if (!g || !state_args(state, size, 4)) return KESTO_FAILURE;
-  // Frame counts index the 512-row cache; counters cannot be negative.
-  if (state[0] < 0 || state[0] > kCacheFrames || state[1] < 0 || state[2] < 0 ||
-      state[2] > kCacheFrames || state[3] < 0 || state[3] > state[1])
+  // The stream's frames are the cache rows read and written from, and the
+  // decoded frames the rows of the decoder's own caches; the other two
+  // counters only count.
+  if (state[0] < 0 || state[0] > g->_max_stream_frames || state[1] < 0)
     KESTO_FAIL("state values are out of range");
   g->_stream_frames = state[0];
   g->_decoded_frames = state[1];
@@ -223,8 +225,9 @@ KestoStatus kesto_translate_transformer_load_state(void* handle, const int32_t* 
                                                    int32_t size) noexcept {
   auto* g = state_graph<TransformerGraph>(handle, kTranslateType);
   if (!g || !state_args(state, size, 3)) return KESTO_FAILURE;
-  if (state[0] < 0 || state[0] > kCacheFrames || state[1] < 0 || state[2] < 0 ||
-      state[2] > kCacheFrames)
+  // The stream's frames are the cache rows read and written from, and the
+  // step indexes the decoder's step tables; the encoder frames only count.
+  if (state[0] < 0 || state[0] > g->_max_cache_frames || state[1] < 0)
     KESTO_FAIL("state values are out of range");
   g->_stream_frames = state[0];
   g->_decode_step = state[1];

@@ -122,7 +122,9 @@ bool complex_planes(Tensor* tensor) {
 
 bool tensor_complex_optimize(Tensor* tensor) {
   if (tensor->_is_transpose) return true;
-  if (tensor->ndim() < 2 || !tensor->ptr()) return false;
+  // Planes are split from the first two dimensions; only those with values
+  // need storage behind them.
+  if (int64_t{tensor->size(0)} * tensor->size(1) > 0 && !tensor->ptr()) return false;
   bool ok = false;
   if (tensor->_dtype == KestoDataType::COMPLEX64) {
     ok = complex_planes<float>(tensor);

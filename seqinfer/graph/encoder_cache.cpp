@@ -107,25 +107,30 @@ bool cache_encoder_rows(Graph& g, Tensor& cache, int32_t capacity, const char* s
   const Tensor* out = g._operators.back()->get_output_tensor(0);
   KESTO_CHECK(out != nullptr && out->_dtype == KestoDataType::FLOAT32, false);
   const int32_t width = cache.size(1);
-  // Each cached row takes the cache's width from its source row.
-  KESTO_CHECK(out->view_cols() == width, false);
+  // Each cached row takes the cache's width from its source row, which must
+  // hold that many values.
+  const int32_t cols = out->view_cols();
+  KESTO_CHECK(cols >= width, false);
   const int64_t rows = out->view_rows();
   const int32_t f = g._stream_frames;
   if (f + rows > capacity) {
     KESTO_REPORT("more than 512");
     return false;
   }
-  if (rows > 0)
+  if (rows > 0 && width > 0)
     kesto_copy(make_matrix(cache.data<float>() + static_cast<int64_t>(f) * width,
                            static_cast<int32_t>(rows), width, width),
-               Array<2, const float>(out->view<float>()));
+               make_matrix<const float>(out->data<const float>(), static_cast<int32_t>(rows), width,
+                                        cols));
   g._stream_frames = f + static_cast<int32_t>(rows);
   return true;
 }
 
 std::shared_ptr<Tensor> make_encoder_cache(int32_t rows, int32_t width) {
-  if (rows <= 0 || width <= 0) return nullptr;
+  if (rows < 0 || width < 0) return nullptr;
   auto buffer = std::make_shared<Buffer>(sizeof(float) * static_cast<uint64_t>(rows) * width);
+  if (buffer->size() == 0)
+    return std::make_shared<Tensor>(buffer, Shape{rows, width}, KestoDataType::FLOAT32);
   if (!buffer->ptr()) return nullptr;
   buffer->zero();
   return std::make_shared<Tensor>(buffer, Shape{rows, width}, KestoDataType::FLOAT32);

@@ -26,12 +26,13 @@ bool set_operators_cur_frames(const std::vector<std::unique_ptr<Operator>>& ops,
                               const char* source);
 
 // Appends output 0 of the last encoder operator to `cache` from row
-// `_stream_frames` and advances it. Refuses ("more than 512") rows past
-// `capacity` and a width other than the cache's; then nothing changes.
+// `_stream_frames` and advances it, each row's first values filling the
+// cache's width. Refuses ("more than 512") rows past `capacity` and rows
+// narrower than the cache; then nothing changes.
 bool cache_encoder_rows(Graph& g, Tensor& cache, int32_t capacity, const char* source);
 
-// A committed [rows, width] float cache, or null when either is not
-// positive or the memory is not there.
+// A committed, zeroed [rows, width] float cache (empty when either is 0),
+// or null when either is negative or the memory is not there.
 std::shared_ptr<Tensor> make_encoder_cache(int32_t rows, int32_t width);
 // Dimension 1 of output 0 of the graph's last operator; 0 when there is none.
 int32_t encoder_width(const Graph& g);

@@ -137,10 +137,10 @@ bool Graph::create_graph(const Model& model, bool, int32_t, std::unique_ptr<Grap
 bool Graph::set_input_data(int32_t count, const char* const* names, const void* const* datas,
                            const int32_t*, const int32_t* ranks, const int32_t* dims) {
   if (count <= 0) return true;
-  if (!_model || static_cast<size_t>(count) > _model->inputs.size()) return false;
+  if (!_model) return false;
   struct Pending {
     Tensor* tensor;
-    Shape given;
+    Shape given, set;
   };
   std::vector<Pending> pending;
   size_t p = 0;
@@ -177,12 +177,14 @@ bool Graph::set_input_data(int32_t count, const char* const* names, const void* 
     Tensor* t = _tensors[it->second].get();
     t->_shape = shape;
     if (!t->_buffer->resize(tensor_bytes(*t))) return false;
-    pending.push_back({t, given});
+    pending.push_back({t, given, shape});
   }
   for (size_t i = 0; i < pending.size(); ++i) {
     Tensor* t = pending[i].tensor;
-    if (pending[i].given == t->_shape) {
-      if (!copy_to_tensor(datas[i], t, t->_shape)) return false;
+    // A tensor named again later in the call took that later shape: the
+    // copy refuses the earlier one, as it does any shape the tensor lacks.
+    if (pending[i].given == pending[i].set || pending[i].set != t->_shape) {
+      if (!copy_to_tensor(datas[i], t, pending[i].given)) return false;
       continue;
     }
     // The context rows the model consumes are not the caller's: copy what

@@ -38,8 +38,9 @@ class LasGraph : public Graph {
   // Appends the decoder's input 0 (the last chunk's encoder rows) to the
   // cache from row `_cur_frames` and the chunk's peaks to the running lists;
   // skipped while a snapshot is held. False after a report when the chunk's
-  // width is not the cache's or its rows do not fit. `_cur_frames` is the
-  // caller's to advance.
+  // width is not the cache's or its rows do not fit (the caller tests only
+  // its input frames against the cache). `_cur_frames` is the caller's to
+  // advance.
   bool cache_peak_and_encoder_output();
   // Rows of the decoder's input 0 as the last chunk left it.
   int64_t chunk_rows() const;

@@ -29,10 +29,11 @@ bool RnnLmGraph::create_gru_lm_graph(const Model& model, bool option, int32_t un
     return false;
   }
   if (!Graph::create_graph(model, option, unused, graph)) return false;
-  // Histories are float blocks laid out by rows and columns.
+  // Histories are float blocks: a state of another element size would be
+  // copied past its buffer.
   for (const auto& s : graph->_state_tensors) {
-    if (s->_dtype != KestoDataType::FLOAT32 || s->ndim() != 2) {
-      KESTO_REPORT("%s was not true.", "state is a float32 matrix");
+    if (s->_dtype != KestoDataType::FLOAT32) {
+      KESTO_REPORT("%s was not true.", "state is float32");
       graph.reset();
       return false;
     }
@@ -84,7 +85,8 @@ bool RnnLmGraph::run_step_operators() {
 bool RnnLmGraph::set_labels(const int32_t* labels, int32_t rows) {
   KESTO_CHECK(_model && !_model->inputs.empty() && labels != nullptr, false);
   Tensor* in = _tensors[_model->inputs[0]].get();
-  KESTO_CHECK(in->ndim() == 2 && in->_dtype == KestoDataType::FLOAT32, false);
+  // The labels are written as floats.
+  KESTO_CHECK(in->_dtype == KestoDataType::FLOAT32, false);
   if (!reshape(*in, Shape{rows, in->size(1)})) return false;
   KESTO_CHECK(in->size(1) == 1, false);
   for (int32_t i = 0; i < rows; ++i) in->data<float>()[i] = static_cast<float>(labels[i]);

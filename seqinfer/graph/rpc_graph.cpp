@@ -85,7 +85,6 @@ bool RpcGraph::create_rpc_graph(const Model& model, bool option, int32_t unused,
     KESTO_REPORT_AT(69, "num_blocks must > 0");
     return fail();
   }
-  KESTO_CHECK(g->_output_softmax != nullptr, fail());
   for (int32_t i = 0; i < num_blocks; ++i) {
     g->_key_caches.push_back(small_float_tensor());
     g->_value_caches.push_back(small_float_tensor());
@@ -111,31 +110,26 @@ bool RpcGraph::decode(const int32_t* labels, void* const* in_refs, void** out_re
     return false;
   }
   KESTO_CHECK(labels != nullptr && out_refs != nullptr && outputs != nullptr, false);
+  _beam_size = beam;
+  std::memcpy(_labels, labels, sizeof(int32_t) * beam);
   const auto& states = _decoder->_states;
   if (_step > 0) {
-    // A reference must name a hypothesis of the step before; anything else
-    // would move blocks from outside the state rows.
+    // A reference must name one of the blocks of a state row; anything else
+    // would move floats from outside the row.
     KESTO_CHECK(in_refs != nullptr, false);
-    int32_t parents[kMaxBeams];
     for (int32_t i = 0; i < beam; ++i) {
       KESTO_CHECK(in_refs[i] != nullptr, false);
-      parents[i] = *static_cast<const int32_t*>(in_refs[i]);
-      KESTO_CHECK(parents[i] >= 0 && parents[i] < _beam_size, false);
+      _prev_beams[i] = *static_cast<const int32_t*>(in_refs[i]);
+      KESTO_CHECK(_prev_beams[i] >= 0 && _prev_beams[i] < _max_beam_size, false);
     }
     const size_t state_num = states.size();
     if (state_num % 2 != 0) {
       KESTO_REPORT_AT(122, "%s was not true.", "state_num % 2 == 0");
       return false;
     }
-    for (const Tensor* s : states) {
-      KESTO_CHECK(s->_dtype == KestoDataType::FLOAT32 && s->ndim() >= 2, false);
-      KESTO_CHECK(s->view_rows() >= _step && s->view_cols() % _max_beam_size == 0, false);
-    }
-    std::memcpy(_prev_beams, parents, sizeof(int32_t) * beam);
-  }
-  _beam_size = beam;
-  std::memcpy(_labels, labels, sizeof(int32_t) * beam);
-  if (_step > 0) {
+    // The history rows are moved as floats.
+    for (const Tensor* s : states)
+      KESTO_CHECK(s->_dtype == KestoDataType::FLOAT32 && s->view_rows() >= _step, false);
     for (Tensor* s : states) {
       _scratch->_shape = s->_shape;
       _scratch->_dtype = s->_dtype;
@@ -161,7 +155,8 @@ bool RpcGraph::decode(const int32_t* labels, void* const* in_refs, void** out_re
       }
     }
   }
-  if (!outputs[0] || !copy_from_tensor(outputs[0], _output_softmax, _output_softmax->_shape)) {
+  if (!outputs[0] || !_output_softmax ||
+      !copy_from_tensor(outputs[0], _output_softmax, _output_softmax->_shape)) {
     KESTO_REPORT_AT(144, "%s was not true.",
                     "copy_from_tensor(output[0], _output_softmax, _output_softmax->_shape)");
     return false;

@@ -80,9 +80,6 @@ bool TacotronGraph::create_tacotron_graph(const Model& model, bool option, int32
   if (!op) return fail();
   g->_decoder = std::move(op);
   g->_is_fixed_length = config.attributes->get_single_attribute<int32_t>("is_fixed_length", 0);
-  // A step moves the decoder's last state; without one there is nothing to
-  // carry between steps.
-  KESTO_CHECK(!g->_state_tensors.empty(), fail());
   KESTO_CHECK(g->_decoder->get_inputs_size() >= (g->_is_fixed_length == 1 ? 3u : 2u), fail());
   const int32_t f0 = input_width(*g->_decoder, 0), f1 = input_width(*g->_decoder, 1);
   KESTO_CHECK(f0 >= 0 && f1 >= 0, fail());
@@ -126,6 +123,9 @@ bool TacotronGraph::tacotron_decode(const float* state_in, const float* alignmen
     KESTO_REPORT("tacotron resize error");
     return false;
   }
+  // A step moves the decoder's last state; without one there is nothing to
+  // carry between steps.
+  KESTO_CHECK(!_state_tensors.empty(), false);
   Tensor& s = *_state_tensors.back();
   KESTO_CHECK(s._dtype == KestoDataType::FLOAT32, false);
   KESTO_CHECK(state_in != nullptr && state_out != nullptr && stop_out != nullptr, false);

@@ -75,6 +75,11 @@ TEST(AttentionOpsTest, AttentionPoolingMatchesReference) {
     OpGraph one(pooling_model(c, 1));
     ASSERT_TRUE(one.run({{c.f("x"), x_dims}})) << c.name;
     EXPECT_EQ(one.y(0), both.y(0)) << c.name;
+    if (B != 1) continue;
+    // Other ranks than 4 are T rows of W from their first two dimensions.
+    OpGraph three(pooling_model(c, 1));
+    ASSERT_TRUE(three.run({{c.f("x"), {T, W, 1}}})) << c.name;
+    expect_all_near(three.y(0), c.a.at("y"), c.name + " 3-D");
   }
 }
 
@@ -99,6 +104,10 @@ TEST(AttentionOpsTest, MultiheadPoolingTakesItsOwnOrTheModelsHeads) {
     EXPECT_EQ(g.dims(), (std::vector<int32_t>{1, c.i("O")}));
     expect_all_near(g.y(), c.a.at("y"), "pooled");
   }
+  // Of three dimensions the first two give the T rows of D.
+  OpGraph three(mh_pooling_model(c, true));
+  ASSERT_TRUE(three.run({{c.f("x"), {c.i("T"), c.i("heads") * c.i("d"), 1}}}));
+  expect_all_near(three.y(), c.a.at("y"), "pooled 3-D");
 }
 
 OpModel self_attention_model(const NamedCase& c) {
@@ -223,25 +232,33 @@ TEST(AttentionOpsTest, RefusedInputs) {
     std::vector<Fed> fed;
     std::string report;
   } cases[] = {
-      {attention_model(v1), {{vals(6), {2, 3}}, {vals(16), {4, 4}}},
+      {attention_model(v1),
+       {{vals(6), {2, 3}}, {vals(16), {4, 4}}},
        "in1(2 3), in2(4 4) not match"},
-      {attention_model(named_cases("attention").at(1)), {{vals(6), {2, 3}}, {vals(8), {2, 4}}},
+      {attention_model(named_cases("attention").at(1)),
+       {{vals(6), {2, 3}}, {vals(8), {2, 4}}},
        "in1(2 3), in2(2 4) not match"},
-      {attention_model(v1), {{vals(12), {2, 2, 3}}, {vals(12), {3, 4}}},
+      {attention_model(v1),
+       {{vals(12), {2, 2, 3}}, {vals(12), {3, 4}}},
        "in0->ndim() == 2 && in1->ndim() == 2 was not true."},
-      {attention_model(v3), {{vals(32), {4, 8}}, {vals(48), {6, 8}}, {vals(40), {5, 8}}},
+      {attention_model(v3),
+       {{vals(32), {4, 8}}, {vals(48), {6, 8}}, {vals(40), {5, 8}}},
        "v->ndim() == 2 && v->size(0) == b0 was not true."},
-      {attention_model(v3), {{vals(32), {4, 8}}, {vals(48), {6, 8}}, {vals(36), {6, 6}}},
+      {attention_model(v3),
+       {{vals(32), {4, 8}}, {vals(48), {6, 8}}, {vals(36), {6, 6}}},
        "_hidden_dim <= a1 && _hidden_dim <= v->size(1) was not true."},
-      {v3_wide, {{vals(32), {4, 8}}, {vals(48), {6, 8}}, {vals(48), {6, 8}}},
+      {v3_wide,
+       {{vals(32), {4, 8}}, {vals(48), {6, 8}}, {vals(48), {6, 8}}},
        "_hidden_dim <= a1 && _hidden_dim <= v->size(1) was not true."},
       {pooling_model(pool, 1), {{vals(40), {2, 2, 2, 5}}}, "channel == 1 was not true."},
       {pooling_model(pool, 1), {{vals(24), {4, 6}}}, "w1->size(1) == width was not true."},
-      {pooling_model(pool, 1), {{vals(20), {1, 4, 5}}},
-       "x->ndim() == 2 || x->ndim() == 4 was not true."},
-      {mh_pooling_model(mh, true), {{vals(20), {2, 10}}},
+      // Three dimensions are T rows of W from the first two: 4 is not 6.
+      {pooling_model(pool, 1), {{vals(20), {1, 4, 5}}}, "w1->size(1) == width was not true."},
+      {mh_pooling_model(mh, true),
+       {{vals(20), {2, 10}}},
        "x->size(1) % _num_heads == 0 was not true."},
-      {mh_pooling_model(mh, true), {{vals(30), {2, 15}}},
+      {mh_pooling_model(mh, true),
+       {{vals(30), {2, 15}}},
        "x->size(1) == _w->raw_height() was not true."},
       {self, {{vals(20), {2, 10}}}, "input_width % 3 == 0 was not true."},
       {self, {{vals(24), {2, 2, 2, 3}}}, "x->size(0) == 3 was not true."},

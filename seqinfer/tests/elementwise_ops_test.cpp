@@ -107,6 +107,10 @@ TEST(ElementwiseOpsTest, MulBroadcastsFourDimensionalInputs) {
           const int i = ((n * 3 + c) * 4 + h) * 5 + w;
           EXPECT_EQ(r.y[i], a[i] * b[c * 5 + w]) << i;
         }
+  // The first four sizes of x1 decide, whatever its rank.
+  r = run_op("mul", {{{2, 3, 4, 5}, a}, {{1, 3, 1, 5, 1}, b}});
+  ASSERT_TRUE(r.ok);
+  for (int i = 0; i < 120; ++i) EXPECT_EQ(r.y[i], a[i] * b[(i / 20) % 3 * 5 + i % 5]) << i;
   // Equal shapes broadcast trivially: the element-wise product.
   const auto c = iota(120, 2.0f, -0.5f);
   r = run_op("mul", {{{2, 3, 4, 5}, a}, {{2, 3, 4, 5}, c}});
@@ -132,6 +136,11 @@ TEST(ElementwiseOpsTest, MulBroadcastIsRecheckedOnLaterCalls) {
   ReportCapture log;
   EXPECT_FALSE(feed(g.get(), {{{1, 2, 1, 3}, iota(6)}, {{1, 2, 1, 2}, iota(4)}}));
   EXPECT_TRUE(log.contains("broadcasts_4d(x0, _inputs[i]) was not true.")) << log.all();
+  // A fifth size of 0 leaves x1 no elements for its first four to index.
+  ASSERT_TRUE(feed(g.get(), {{{1, 2, 1, 3}, iota(6)}, {{1, 2, 1, 3}, iota(6)}}));
+  g->_tensors[1]->_shape = zur_eredi::mobile::Shape{1, 2, 1, 3, 0};
+  EXPECT_FALSE(g->run());
+  EXPECT_TRUE(log.contains("holds_first_four(_inputs[i]) was not true.")) << log.all();
 }
 
 TEST(ElementwiseOpsTest, MulModes) {
@@ -351,8 +360,8 @@ TEST(ElementwiseOpsTest, AddIsRightWhenItsOutputIsAnInput) {
       m.same_tensor = same_tensor;
       OpGraph g(m);
       ASSERT_NE(g.graph, nullptr);
-      ASSERT_TRUE(g.run({{{1, 2, 3, 4}, {2, 2}}, {{10, 20, 30, 40}, {2, 2}},
-                         {{100, 200, 300, 400}, {2, 2}}}));
+      ASSERT_TRUE(g.run(
+          {{{1, 2, 3, 4}, {2, 2}}, {{10, 20, 30, 40}, {2, 2}}, {{100, 200, 300, 400}, {2, 2}}}));
       EXPECT_EQ(tensor_values(*g.graph, over), (std::vector<float>{111, 222, 333, 444}));
     }
   }

@@ -6,16 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <complex>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine_fixture.h"
 #include "kesto_instance.h"
 #include "op_model.h"
-#include "seqinfer/api/kesto_score.h"
 #include "report_capture.h"
+#include "seqinfer/api/kesto_score.h"
 
 namespace seqinfer_test {
 namespace {
@@ -32,7 +32,8 @@ struct Fclp {
 
 std::vector<float> wave(size_t n, float a, float b) {
   std::vector<float> v(n);
-  for (size_t k = 0; k < n; ++k) v[k] = std::sin(a * static_cast<float>(k) + b) * (0.5f + 0.1f * (k % 3));
+  for (size_t k = 0; k < n; ++k)
+    v[k] = std::sin(a * static_cast<float>(k) + b) * (0.5f + 0.1f * (k % 3));
   return v;
 }
 
@@ -46,12 +47,14 @@ Fclp make_case(int T, int C, int W, int N, int M, int F) {
 
 OpModel fclp_model(const Fclp& c, std::vector<AttrSpec> more = {}) {
   OpModel m{"fft_fclp",
-            {OpInput::Fed("x"),
-             OpInput{"hc", {c.M, c.C * c.B()}, float_bytes(c.hc), kComplex},
+            {OpInput::Fed("x"), OpInput{"hc", {c.M, c.C * c.B()}, float_bytes(c.hc), kComplex},
              OpInput{"gc", {c.B(), c.F}, float_bytes(c.gc), kComplex}}};
-  m.attrs = {AttrSpec::Int("channels", c.C), AttrSpec::Int("shift", 1),
-             AttrSpec::Int("window", c.W), AttrSpec::Int("nfft", c.N),
-             AttrSpec::Int("use_hamming", c.hamming), AttrSpec::Int("skip_log", c.skip_log)};
+  m.attrs = {AttrSpec::Int("channels", c.C),
+             AttrSpec::Int("shift", 1),
+             AttrSpec::Int("window", c.W),
+             AttrSpec::Int("nfft", c.N),
+             AttrSpec::Int("use_hamming", c.hamming),
+             AttrSpec::Int("skip_log", c.skip_log)};
   if (c.dsp) m.attrs.push_back(AttrSpec::Int("dsp_mock", 1));
   m.attrs.insert(m.attrs.end(), more.begin(), more.end());
   return m;
@@ -72,7 +75,8 @@ std::vector<double> reference(const Fclp& c) {
   const double pi2 = 6.283185307179586;
   std::vector<std::vector<cd>> gc(c.F, std::vector<cd>(B));  // by filter
   for (int f = 0; f < B; ++f)
-    for (int k = 0; k < c.F; ++k) gc[k][f] = cd(c.gc[2 * (f * c.F + k)], c.gc[2 * (f * c.F + k) + 1]);
+    for (int k = 0; k < c.F; ++k)
+      gc[k][f] = cd(c.gc[2 * (f * c.F + k)], c.gc[2 * (f * c.F + k) + 1]);
   if (c.dsp)
     for (auto& column : gc) {
       // The weights are rounded once, in single precision, when loaded.
@@ -142,6 +146,14 @@ TEST(FftFclpOpTest, FeaturesMatchTheReference) {
   OpModel none = fclp_model(plain);
   none.outputs = 0;
   expect_fed_refused(none, {}, "!_outputs.empty() was not true.");
+  // Inputs past the three read are left alone; fewer are refused.
+  OpModel four = fclp_model(plain);
+  four.inputs.push_back(OpInput::Const("unread", {2}, {7, 8}));
+  OpGraph g4(four);
+  expect_matches(g4, plain, "four inputs");
+  OpModel short_of = fclp_model(plain);
+  short_of.inputs.pop_back();
+  expect_fed_refused(short_of, {}, "_inputs.size() >= 3u was not true.");
 }
 
 TEST(FftFclpOpTest, DspModeRoundsWeightsAndMixes) {
@@ -320,15 +332,18 @@ TEST(FftFclpOpTest, FramingQueriesReadTheLayer) {
   int32_t channels = 0, shift = 0, window = 0, nfft = 0, input_channels = 0;
   ASSERT_EQ(zur_eredi::kesto_get_fft_fclp_param(k.handle, &channels, &shift, &window, &nfft),
             zur_eredi::KESTO_SUCCESS);
-  EXPECT_EQ(std::vector<int32_t>({channels, shift, window, nfft}), std::vector<int32_t>({2, 3, 6, 8}));
-  ASSERT_EQ(zur_eredi::kesto_get_fft_fclp_param_v2(k.handle, &channels, &shift, &window, &nfft, &input_channels),
+  EXPECT_EQ(std::vector<int32_t>({channels, shift, window, nfft}),
+            std::vector<int32_t>({2, 3, 6, 8}));
+  ASSERT_EQ(zur_eredi::kesto_get_fft_fclp_param_v2(k.handle, &channels, &shift, &window, &nfft,
+                                                   &input_channels),
             zur_eredi::KESTO_SUCCESS);
   EXPECT_EQ(input_channels, 2);
   // The instance runs the layer it reported on.
   const char* names[] = {"x"};
   const void* datas[] = {c.x.data()};
   const int32_t types[] = {0}, ranks[] = {2}, dims[] = {c.T, c.C * c.W};
-  EXPECT_EQ(zur_eredi::kesto_inference(k.handle, 1, names, datas, types, ranks, dims), zur_eredi::KESTO_SUCCESS);
+  EXPECT_EQ(zur_eredi::kesto_inference(k.handle, 1, names, datas, types, ranks, dims),
+            zur_eredi::KESTO_SUCCESS);
 }
 
 }  // namespace

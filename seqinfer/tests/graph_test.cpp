@@ -150,6 +150,33 @@ TEST(GraphTest, SetInputDataChecksRanksDimsAndNames) {
   EXPECT_EQ(g->_run_count, 0u);
 }
 
+TEST(GraphTest, InputsPastTheModelsAreSetByName) {
+  ModelPtr m = load(two_step_model());
+  auto g = make_graph(*m);
+  ASSERT_NE(g, nullptr);
+  const std::vector<float> x = {-1, 2, -3, 4}, h = {5, 6};
+  const char* names[] = {"x", "h"};
+  const void* datas[] = {x.data(), h.data()};
+  const int32_t types[] = {0, 0}, ranks[] = {2, 2}, dims[] = {1, 4, 1, 2};
+  ASSERT_TRUE(g->set_input_data(2, names, datas, types, ranks, dims));
+  // Beyond the model's inputs there is no context: the shape is the caller's.
+  EXPECT_EQ(g->_tensors[1]->_shape, (Shape{1, 2}));
+  EXPECT_EQ(g->_tensors[1]->data<const float>()[1], 6.0f);
+  EXPECT_EQ(g->_tensors[0]->data<const float>()[3], 4.0f);
+  // A name given twice keeps the later shape, and the earlier block no
+  // longer fits it; with the model's context rows as well.
+  m->input_configs[0].context = 3;
+  auto c = make_graph(*m);
+  ASSERT_NE(c, nullptr);
+  ReportCapture log;
+  const std::vector<float> big(16, 1.0f);
+  const char* twice[] = {"x", "x"};
+  const void* blocks[] = {big.data(), x.data()};
+  const int32_t twice_dims[] = {4, 4, 1, 4};
+  EXPECT_FALSE(c->set_input_data(2, twice, blocks, types, ranks, twice_dims));
+  EXPECT_TRUE(log.contains("shape == tensor->_shape was not true.")) << log.all();
+}
+
 TEST(GraphTest, ContextFramesEnlargeTheInputButOnlyTheCallersRowsAreCopied) {
   ModelPtr m = load(two_step_model());
   m->input_configs[0].context = 5;

@@ -104,6 +104,11 @@ TEST(HistoryOpsTest, RunningSumCarriesAcrossChunks) {
   EXPECT_EQ(whole.y(), (std::vector<float>{1, 3, 6, 10, 15}));
   EXPECT_EQ(whole.state(0), (std::vector<float>{0}));  // outside a stream: untouched
 
+  // Frames are the rows of the 2-D view, in any rank.
+  OpGraph three(cusum(0, 0));
+  ASSERT_TRUE(three.run({{{1, 2, 3, 4, 5}, {5, 1, 1}}}));
+  EXPECT_EQ(three.y(), (std::vector<float>{1, 3, 6, 10, 15}));
+
   OpGraph plain(cusum(0, 0));
   ASSERT_TRUE(plain.run({{{1, 2, 3}, {3, 1}}}, KestoStreamPos::START));
   EXPECT_EQ(plain.y(), (std::vector<float>{1, 3, 6}));

@@ -2,6 +2,7 @@
 // stand-in decoder and peak alignment.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -56,15 +57,16 @@ std::vector<uint8_t> las_api_model(Outputs o, bool prior_layer = true) {
   return w.build();
 }
 
-// x [T, 2] (and doa [1, 1]) -> scale -> y: a plain model.
-std::vector<uint8_t> plain_model(bool doa) {
+// x [T, 2] (and a direction of arrival declared `doa_dims`) -> scale -> y: a
+// plain model.
+std::vector<uint8_t> plain_model(bool doa, std::vector<int32_t> doa_dims = {1, 1}) {
   ModelWriter w;
   for (int i = 0; i < 3; ++i) w.add_empty_buffer();
   const int x = w.add_tensor("x", {1, 2}, 1, 0);
   const int y = w.add_tensor("y", {1, 2}, 1, 1);
   w.add_operator("enc", "scale", {x}, {y}, 0, {AttrSpec::Float("scalar", 1.0f)});
   std::vector<int32_t> inputs = {x};
-  if (doa) inputs.push_back(w.add_tensor("doa", {1, 1}, 1, 2));
+  if (doa) inputs.push_back(w.add_tensor("doa", doa_dims, 1, 2));
   w.set_inputs(inputs);
   w.set_outputs({y});
   return w.build();
@@ -137,18 +139,40 @@ TEST(KestoLasTest, EncodeReturnsPeaksAndDecodeSteps) {
   }
 }
 
-TEST(KestoLasTest, AFullCacheFailsTheChunk) {
+TEST(KestoLasTest, ChunksThatReachTheCacheEndAreCountedButNotCached) {
+  Api a(las_api_model(Outputs::kCountFirst));
+  a.las()._cur_frames = 2198;
+  // 2198 + 1 input frame stays below 2200: the chunk is cached.
+  ASSERT_EQ(a.encode({0.9f, 1}), KESTO_SUCCESS);
+  EXPECT_EQ(a.las()._cur_frames, 2199);
+  EXPECT_EQ(a.las()._peak_positions, (std::vector<int32_t>{2198}));
+  const float* cache = a.las()._encoder_cache->data<float>();
+  EXPECT_EQ(cache[2 * 2198], 0.9f);
+  // 2199 + 1 reaches 2200: neither cached nor added to the running peaks,
+  // but counted, and its peaks are still returned.
+  ASSERT_EQ(a.encode({0.8f, 3}), KESTO_SUCCESS);
+  EXPECT_EQ(a.peak_num, 1);
+  EXPECT_EQ(a.peaks[0], 2199);
+  EXPECT_EQ(a.labels[0], 3);
+  EXPECT_EQ(a.las()._cur_frames, 2200);
+  EXPECT_EQ(a.las()._peak_positions, (std::vector<int32_t>{2198}));
+  EXPECT_EQ(cache[2 * 2199], 0.0f);
+  // Past the end every chunk only counts.
+  ASSERT_EQ(a.encode({0.9f, 1, 0.9f, 1}), KESTO_SUCCESS);
+  EXPECT_EQ(a.las()._cur_frames, 2202);
+  EXPECT_EQ(a.peak_num, 2);
+  EXPECT_EQ(a.las()._peak_positions, (std::vector<int32_t>{2198}));
+}
+
+TEST(KestoLasTest, TheFrameCountStaysAnInt32) {
   ReportCapture log;
   Api a(las_api_model(Outputs::kCountFirst));
-  a.las()._cur_frames = 2199;
-  EXPECT_EQ(a.encode({0.9f, 1, 0.9f, 1}), KESTO_FAILURE);
-  EXPECT_TRUE(log.contains("encoder cache is full: 2199 cached + 2 rows > 2200")) << log.all();
-  EXPECT_TRUE(log.contains("cache encoder output error"));
-  EXPECT_EQ(a.las()._cur_frames, 2199);
-  EXPECT_TRUE(a.las()._peak_positions.empty());
-  // One row still fits: the cache ends at its last row.
-  EXPECT_EQ(a.encode({0.9f, 1}), KESTO_SUCCESS);
-  EXPECT_EQ(a.las()._cur_frames, 2200);
+  a.las()._cur_frames = INT32_MAX - 1;
+  EXPECT_EQ(a.encode({0.1f, 1, 0.1f, 1}), KESTO_FAILURE);
+  EXPECT_TRUE(log.contains("encoder frames 2147483646 + 2 pass the int32 range")) << log.all();
+  EXPECT_EQ(a.las()._cur_frames, INT32_MAX - 1);
+  ASSERT_EQ(a.encode({0.1f, 1}), KESTO_SUCCESS);
+  EXPECT_EQ(a.las()._cur_frames, INT32_MAX);
 }
 
 TEST(KestoLasTest, DirectionOfArrival) {
@@ -177,6 +201,33 @@ TEST(KestoLasTest, DirectionOfArrival) {
   Api las(las_api_model(Outputs::kCountFirst));
   EXPECT_EQ(kesto_asr_set_doa(las.handle, 1.0f), KESTO_FAILURE);
   EXPECT_TRUE(log.contains("ptqra model not need doa info"));
+}
+
+TEST(KestoLasTest, TheDirectionTakesTheRankTheModelDeclares) {
+  float x[2] = {1, 2}, y[2];
+  int32_t p[1], v[1], n;
+  for (const std::vector<int32_t>& dims :
+       {std::vector<int32_t>{1, 1, 1}, std::vector<int32_t>{4, 1, 1, 1}}) {
+    Api a(plain_model(true, dims));
+    ASSERT_EQ(kesto_asr_set_doa(a.handle, 0.5f), KESTO_SUCCESS);
+    ASSERT_EQ(kesto_encode(a.handle, 0, x, 1, 2, p, v, &n, y), KESTO_SUCCESS) << dims.size();
+    const mobile::Tensor& doa = *static_cast<mobile::Graph*>(a.handle)->_tensors[2];
+    EXPECT_EQ(doa.ndim(), static_cast<int32_t>(dims.size()));
+    EXPECT_EQ(doa.size(0), 1);
+    EXPECT_EQ(doa.data<float>()[0], 0.5f);
+    // A plain model's output stays in the graph.
+    EXPECT_EQ(static_cast<mobile::Graph*>(a.handle)->_tensors[1]->data<float>()[1], 2.0f);
+  }
+  // A shape of more than the one value the direction is.
+  ReportCapture log;
+  Api wide(plain_model(true, {1, 1, 3}));
+  ASSERT_EQ(kesto_asr_set_doa(wide.handle, 0.5f), KESTO_SUCCESS);
+  EXPECT_EQ(kesto_encode(wide.handle, 0, x, 1, 2, p, v, &n, y), KESTO_FAILURE);
+  EXPECT_TRUE(log.contains("doa input dimension 2 is 3, not 1")) << log.all();
+  Api row(plain_model(true, {1, 2}));
+  ASSERT_EQ(kesto_asr_set_doa(row.handle, 0.5f), KESTO_SUCCESS);
+  EXPECT_EQ(kesto_encode(row.handle, 0, x, 1, 2, p, v, &n, y), KESTO_FAILURE);
+  EXPECT_TRUE(log.contains("invalid doa model")) << log.all();
 }
 
 TEST(KestoLasTest, RefusedCalls) {

@@ -117,6 +117,17 @@ TEST(KestoLmTest, BeamStepEqualsSingleSteps) {
   ASSERT_EQ(kesto_rnnlm_inference_v3(lm.handle, one.in_p.data(), labels, one.out_p.data(),
                                      scores.data(), 1, 3),
             KESTO_SUCCESS);
+  // Only the first of the height labels is held against 0: the others are
+  // this model's input values like any.
+  kesto_clear_state(lm.handle);
+  const int32_t later_negative[] = {3, -2, 5};
+  std::vector<float> again(6, -9);
+  ASSERT_EQ(kesto_rnnlm_inference_v3(lm.handle, one.in_p.data(), later_negative, one.out_p.data(),
+                                     again.data(), 1, 3),
+            KESTO_SUCCESS);
+  EXPECT_EQ(again[0], scores[0]);
+  EXPECT_EQ(again[1], scores[1]);
+  EXPECT_NE(again[2], scores[2]);
 }
 
 TEST(KestoLmTest, RefusedLanguageModelCalls) {

@@ -172,6 +172,52 @@ TEST(KestoStateTest, SyllableBlockParksAStream) {
   EXPECT_EQ(other.graph()._stream_frames, (1 << 25) + 2);
 }
 
+TEST(KestoStateTest, SyllableStatesOfAnyRank) {
+  Sums s;
+  auto& g = s.graph();
+  const auto set_states = [&](std::initializer_list<Shape> shapes, KestoDataType type) {
+    g._state_tensors.clear();
+    for (const Shape& shape : shapes) {
+      auto t = std::make_unique<mobile::Tensor>(std::make_shared<mobile::Buffer>(), shape, type);
+      t->_buffer->resize(4 * shape.count());
+      g._state_tensors.push_back(std::move(t));
+    }
+  };
+  set_states({Shape{3}, Shape{1, 2, 2}}, KestoDataType::FLOAT32);
+  std::iota(g._state_tensors[0]->data<float>(), g._state_tensors[0]->data<float>() + 3, 1.0f);
+  std::iota(g._state_tensors[1]->data<float>(), g._state_tensors[1]->data<float>() + 4, 4.0f);
+  int32_t n = 0;
+  ASSERT_EQ(kesto_syllable2word_get_state_dim(s.handle, &n), KESTO_SUCCESS);
+  EXPECT_EQ(n, 5 + 3 + 4);
+  std::vector<float> block(12, -1);
+  ASSERT_EQ(kesto_syllable2word_store_state(s.handle, block.data(), 12), KESTO_SUCCESS);
+  // The first two dimensions of each, a vector's second being none.
+  EXPECT_EQ(cell(block, 1), 3);
+  EXPECT_EQ(cell(block, 2), 0);
+  EXPECT_EQ(cell(block, 3), 1);
+  EXPECT_EQ(cell(block, 4), 2);
+  EXPECT_EQ(std::vector<float>(block.begin() + 5, block.end()),
+            (std::vector<float>{1, 2, 3, 4, 5, 6, 7}));
+  // Loading gives both states the block's two-dimensional shapes.
+  std::vector<float> two(5 + 4 + 2, 0.5f);
+  set_cell(two, 0, 3);
+  set_cell(two, 1, 2);
+  set_cell(two, 2, 2);
+  set_cell(two, 3, 2);
+  set_cell(two, 4, 1);
+  ASSERT_EQ(kesto_syllable2word_load_state(s.handle, two.data(), 11), KESTO_SUCCESS);
+  EXPECT_EQ(g._state_tensors[0]->_shape, (Shape{2, 2}));
+  EXPECT_EQ(g._state_tensors[1]->_shape, (Shape{2, 1}));
+  EXPECT_EQ(g._state_tensors[1]->data<float>()[1], 0.5f);
+  // Cells are copied as floats: other types are refused, but still counted.
+  set_states({Shape{3}, Shape{1, 2, 2}}, KestoDataType::INT8);
+  ASSERT_EQ(kesto_syllable2word_get_state_dim(s.handle, &n), KESTO_SUCCESS);
+  EXPECT_EQ(n, 12);
+  ReportCapture log;
+  EXPECT_EQ(kesto_syllable2word_store_state(s.handle, block.data(), 12), KESTO_FAILURE);
+  EXPECT_TRUE(log.contains("syllable states must be float")) << log.all();
+}
+
 TEST(KestoStateTest, RefusedSyllableBlocks) {
   Sums s;
   std::vector<float> good(7, 0.0f);

@@ -2,6 +2,7 @@
 // streaming Tacotron decoder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -113,6 +114,15 @@ TEST(KestoSynthesisTest, SettingsAndCallbacks) {
   EXPECT_EQ(kesto_velmont_get_alignment_out(s.handle, 3, 2, out), KESTO_FAILURE);
   EXPECT_TRUE(log.contains("height is error"));
   EXPECT_EQ(kesto_velmont_get_alignment_out(s.handle, 2, 3, out), KESTO_SUCCESS);
+  // Of an alignment of another rank the first two dimensions are read.
+  g._alignment_out->_shape = mobile::Shape{1, 2, 3};
+  for (int i = 0; i < 6; ++i) g._alignment_out->data<float>()[i] = static_cast<float>(i);
+  std::fill(out, out + 6, -1.0f);
+  ASSERT_EQ(kesto_velmont_get_alignment_out(s.handle, 1, 2, out), KESTO_SUCCESS);
+  EXPECT_EQ(std::vector<float>(out, out + 3), (std::vector<float>{0, 1, -1}));
+  g._alignment_out->_shape = mobile::Shape{4};
+  EXPECT_EQ(kesto_velmont_get_alignment_out(s.handle, 4, 0, out), KESTO_SUCCESS);
+  EXPECT_EQ(out[0], 0.0f);
   int marker = 0;
   EXPECT_EQ(kesto_tacotron_set_callback(plain.handle, count_calls, &marker), KESTO_FAILURE);
   EXPECT_TRUE(log.contains("not tacotron model!"));

@@ -121,6 +121,7 @@ TEST(KestoTransformerTest, RefusedCalls) {
   int32_t state[4] = {0, 0, 0, 0}, dim;
   const int32_t too_many_frames[] = {600, 0, 0, 0};
   const int32_t negative[] = {0, -1, 0};
+  const int32_t negative_decoded[] = {0, -1, 0, 0};
   void* in[4] = {};
   void* refs[4];
   const int32_t labels[] = {0, 0, 0, 0};
@@ -141,9 +142,15 @@ TEST(KestoTransformerTest, RefusedCalls) {
        "input_stream_pos is invalid"},
       {"width", [&] { return kesto_punc_transformer_encode(punc.handle, 0, x.data(), 1, 3); },
        "feat_width is error 2 vs 3"},
-      {"one frame of another width",
-       [&] { return kesto_punc_transformer_encode_v1(punc.handle, 0, x.data(), 1, 3, x.data()); },
+      {"two frames of another width",
+       [&] { return kesto_punc_transformer_encode_v1(punc.handle, 0, x.data(), 2, 3, x.data()); },
        "feat_width is error 2 vs 3"},
+      {"one frame narrower than the model's",
+       [&] { return kesto_punc_transformer_encode_v1(punc.handle, 0, x.data(), 1, 1, x.data()); },
+       "feat_width is error 2 vs 1"},
+      {"load negative decoded frames",
+       [&] { return kesto_punc_transformer_load_state(punc.handle, negative_decoded, 4); },
+       "state values are out of range"},
       {"decode width 2",
        [&] { return kesto_punc_transformer_decode(punc.handle, 0, x.data(), 1, 2, out); },
        "invalid input data"},
@@ -188,6 +195,22 @@ TEST(KestoTransformerTest, RefusedCalls) {
     EXPECT_EQ(c.call(), KESTO_FAILURE) << c.name;
     EXPECT_TRUE(log.contains(c.report)) << c.name << ": " << log.all();
   }
+  // One frame wider than the model's is read in the model's width.
+  ASSERT_EQ(kesto_punc_transformer_encode_v1(punc.handle, 0, x.data(), 1, 3, x.data()),
+            KESTO_SUCCESS);
+  auto& p = *static_cast<PuncTransformerGraph*>(punc.handle);
+  EXPECT_EQ(p._tensors[0]->_shape, (mobile::Shape{1, 2}));
+  EXPECT_EQ(p._encoder_cache->data<float>()[1], 2.0f);
+  // Counters that only count are taken back as they come; the stream's
+  // frames up to the cache's end.
+  const int32_t counts[] = {512, 3, 600, 9};
+  ASSERT_EQ(kesto_punc_transformer_load_state(punc.handle, counts, 4), KESTO_SUCCESS);
+  EXPECT_EQ(p._stream_frames, 512);
+  EXPECT_EQ(p._encoder_frames, 600);
+  EXPECT_EQ(p._punc_count, 9);
+  const int32_t steps[] = {512, 7, -4};
+  ASSERT_EQ(kesto_translate_transformer_load_state(translate.handle, steps, 3), KESTO_SUCCESS);
+  EXPECT_EQ(static_cast<TransformerGraph*>(translate.handle)->_encoder_frames, -4);
   auto* g = static_cast<mobile::Graph*>(translate.handle);
   g->_transformer_uni = 1;
   g->_fixed_step = 8;

@@ -347,4 +347,58 @@ TEST(OperatorTest, InputsAndOutputsPastThoseReadAreLeftAlone) {
   }
 }
 
+// Layers that read their input as dimension 0 rows of dimension 1 values
+// read a three-dimensional one the same way: a trailing 1 changes nothing.
+TEST(OperatorTest, InputsOfThreeDimensionsAreReadByTheirFirstTwo) {
+  const std::vector<float> x = {0.1f, 0.2f,  -0.3f, 0.4f, 0.5f, -0.6f, 0.7f, 0.8f,
+                                0.9f, -1.0f, 1.1f,  1.2f, 0.3f, 0.2f,  0.1f, 0.0f};
+  const struct {
+    const char* name;
+    OpModel m;
+    int32_t rows, cols;
+    KestoStreamPos pos = KestoStreamPos::NONE;
+  } cases[] = {
+      {"conv1d",
+       {"conv1d",
+        {OpInput::Fed("x"), OpInput::Const("w", {4, 1}, {0.5f, -1.0f, 0.25f, 2.0f})},
+        {AttrSpec::Int("kernel", 2), AttrSpec::Int("stride", 1)}},
+       8,
+       2},
+      {"conv1d_stream",
+       {"conv1d_stream",
+        {OpInput::Fed("x"), OpInput::Const("w", {4, 1}, {0.5f, -1.0f, 0.25f, 2.0f}),
+         OpInput::Const("b", {1}, {0.1f})},
+        {AttrSpec::Int("kernel", 2), AttrSpec::Int("stride", 1)}},
+       8,
+       2},
+      {"conv1d_transpose_stream",
+       {"conv1d_transpose_stream",
+        {OpInput::Fed("x"), OpInput::Const("w", {2, 2}, {0.5f, -1.0f, 0.25f, 2.0f}),
+         OpInput::Const("b", {1}, {0.1f})},
+        {AttrSpec::Int("kernel", 2), AttrSpec::Int("stride", 2), AttrSpec::Str("version", "v2")}},
+       8,
+       2,
+       KestoStreamPos::START},
+      {"pool1d",
+       {"pool1d", {OpInput::Fed("x")}, {AttrSpec::Int("kernel", 2), AttrSpec::Int("stride", 2)}},
+       4,
+       4},
+      {"sru", {"sru", {OpInput::Fed("x")}, {AttrSpec::Int("output_dim", 2)}}, 2, 8},
+      {"rnn",
+       {"rnn", {OpInput::Fed("x"), OpInput::Const("w", {2, 2}, {0.5f, -0.25f, 0.75f, 0.1f})}},
+       8,
+       2},
+  };
+  for (const auto& c : cases) {
+    OpGraph two(c.m), three(c.m);
+    ASSERT_NE(two.graph, nullptr) << c.name;
+    ASSERT_NE(three.graph, nullptr) << c.name;
+    ReportCapture log;
+    ASSERT_TRUE(two.run({{x, {c.rows, c.cols}}}, c.pos)) << c.name << ": " << log.all();
+    ASSERT_TRUE(three.run({{x, {c.rows, c.cols, 1}}}, c.pos)) << c.name << ": " << log.all();
+    EXPECT_EQ(three.dims(), two.dims()) << c.name;
+    EXPECT_EQ(three.y(), two.y()) << c.name;
+  }
+}
+
 }  // namespace

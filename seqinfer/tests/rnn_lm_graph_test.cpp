@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine_fixture.h"
 #include "report_capture.h"
+#include "seqinfer/core/operator.h"
 #include "vectors.h"
 
 namespace seqinfer_test {
@@ -214,6 +216,69 @@ TEST(RnnLmGraphTest, LabelInputMustBeOneWide) {
   float y[4];
   EXPECT_FALSE(lm.graph->run(labels, one.in_p.data(), one.out_p.data(), y, 1));
   EXPECT_TRUE(log.contains("in->size(1) == 1 was not true."));
+}
+
+// Stands in for a recurrent layer: registers one state of the shape and
+// type the test sets, and copies its input through.
+Shape g_state_shape;
+zur_eredi::mobile::KestoDataType g_state_type = zur_eredi::mobile::KestoDataType::FLOAT32;
+
+class OneStateOp : public zur_eredi::mobile::Operator {
+ public:
+  bool inner_init() override { return add_state(g_state_shape, false, g_state_type); }
+  bool resize() override {
+    _outputs[0]->_shape = _inputs[0]->_shape;
+    return _outputs[0]->_buffer->resize(4 * _inputs[0]->size());
+  }
+  bool run() override {
+    std::copy(_inputs[0]->data<float>(), _inputs[0]->data<float>() + _inputs[0]->size(),
+              _outputs[0]->data<float>());
+    return true;
+  }
+};
+zur_eredi::mobile::Operator* make_one_state(const zur_eredi::mobile::OperatorConfig&) {
+  return new OneStateOp;
+}
+
+std::unique_ptr<RnnLmGraph> one_state_graph(const ModelPtr& model) {
+  std::unique_ptr<Graph> g = std::make_unique<RnnLmGraph>();
+  if (!RnnLmGraph::create_gru_lm_graph(*model, false, 0, g)) return nullptr;
+  return std::unique_ptr<RnnLmGraph>(static_cast<RnnLmGraph*>(g.release()));
+}
+
+TEST(RnnLmGraphTest, StatesAndLabelsOfAnyRankRun) {
+  zur_eredi::mobile::ScopedOperatorFactory factory("gru_tf", make_one_state);
+  ModelWriter w;
+  w.add_empty_buffer();
+  w.add_empty_buffer();
+  // A label input of three dimensions, its second being the one label.
+  const int x = w.add_tensor("label", {1, 1, 1}, 1, 0);
+  const int y = w.add_tensor("y", {1, 1}, 1, 1);
+  w.add_operator("s", "gru_tf", {x}, {y});
+  w.add_model_attribute(AttrSpec::Str("model_type", "rnnlm"));
+  w.set_inputs({x});
+  w.set_outputs({y});
+  Loaded l = load_both(w.build());
+  ASSERT_NE(l.from_memory, nullptr);
+  // A state of three dimensions: one row of two values a hypothesis.
+  g_state_shape = Shape{1, 2, 3};
+  g_state_type = zur_eredi::mobile::KestoDataType::FLOAT32;
+  auto lm = one_state_graph(l.from_memory);
+  ASSERT_NE(lm, nullptr);
+  Beam two({1, 2, 3, 4}, 2, 2);
+  const int32_t labels[] = {7, 9};
+  float scores[2] = {-1, -1};
+  ASSERT_TRUE(lm->run(labels, two.in_p.data(), two.out_p.data(), scores, 2));
+  EXPECT_EQ(scores[0], 7.0f);
+  EXPECT_EQ(scores[1], 9.0f);
+  EXPECT_EQ(lm->_state_tensors[0]->_shape, (Shape{2, 2}));
+  EXPECT_EQ(two.out, (std::vector<float>{1, 2, 3, 4}));
+  // Histories are copied as floats: a state of bytes is refused.
+  ReportCapture log;
+  g_state_type = zur_eredi::mobile::KestoDataType::INT8;
+  EXPECT_EQ(one_state_graph(l.from_memory), nullptr);
+  EXPECT_TRUE(log.contains("state is float32 was not true.")) << log.all();
+  g_state_type = zur_eredi::mobile::KestoDataType::FLOAT32;
 }
 
 }  // namespace

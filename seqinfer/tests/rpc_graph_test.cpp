@@ -247,28 +247,60 @@ TEST_F(RpcGraphTest, RefusedStepsChangeNothing) {
   }
 }
 
-TEST_F(RpcGraphTest, ReferencesMustNameAPreviousHypothesis) {
+TEST_F(RpcGraphTest, ReferencesMustNameABlockOfTheStateRows) {
   ReportCapture log;
   OcrGraph g(OcrOptions{});
   ASSERT_TRUE(g.encode({1, 2}));
   ASSERT_TRUE(g.step({0, 0}, {}));
   const auto before = g.state(0);
-  // Slot 2 holds a hypothesis of an earlier, wider step, not of this one.
-  int32_t stale = 2, negative = -1;
-  for (int32_t* bad : {&stale, &negative}) {
+  void* out[2];
+  float scores[6];
+  float* outs[] = {scores};
+  const int32_t labels[] = {0, 0};
+  // Rows hold three blocks: a reference past them, or before them, is refused.
+  int32_t past = 3, negative = -1;
+  for (int32_t* bad : {&past, &negative}) {
     void* in[] = {g.refs[0], bad};
-    void* out[2];
-    float scores[6];
-    float* outs[] = {scores};
-    const int32_t labels[] = {0, 0};
     EXPECT_FALSE(g.graph->decode(labels, in, out, 1, outs, 2));
-    EXPECT_TRUE(log.contains("parents[i] >= 0 && parents[i] < _beam_size was not true."));
+    EXPECT_TRUE(
+        log.contains("_prev_beams[i] >= 0 && _prev_beams[i] < _max_beam_size was not true."));
     void* missing[] = {g.refs[0], nullptr};
     EXPECT_FALSE(g.graph->decode(labels, missing, out, 1, outs, 2));
     EXPECT_TRUE(log.contains("in_refs[i] != nullptr was not true."));
   }
   EXPECT_EQ(g.graph->_step, 1);
   EXPECT_EQ(g.state(0), before);
+  // Block 2 belongs to no hypothesis of the last step, but it is in the row:
+  // the second hypothesis continues it.
+  int32_t unused_block = 2;
+  void* in[] = {g.refs[0], &unused_block};
+  ASSERT_TRUE(g.graph->decode(labels, in, out, 1, outs, 2)) << log.all();
+  EXPECT_EQ(g.graph->_step, 2);
+  const auto after = g.state(0);
+  EXPECT_EQ(std::vector<float>(after.begin(), after.begin() + 6),
+            (std::vector<float>{before[0], before[1], before[4], before[5], before[4], before[5]}));
+}
+
+TEST_F(RpcGraphTest, StateRowsWiderThanTheirBlocksAreReorderedByBlock) {
+  OcrGraph g(OcrOptions{});
+  ASSERT_TRUE(g.encode({1, 2}));
+  ASSERT_TRUE(g.step({0, 0}, {}));
+  // Rows of 7 floats hold three blocks of 2 and one float past them.
+  for (auto* s : g.graph->_decoder->_states) {
+    s->_shape = zur_eredi::mobile::Shape{6, 7};
+    ASSERT_TRUE(s->_buffer->resize(4 * 6 * 7));
+    for (int i = 0; i < 7; ++i) s->data<float>()[i] = static_cast<float>(i);
+  }
+  int32_t two = 2, one = 1;
+  void* in[] = {&two, &one};
+  void* out[2];
+  float scores[6];
+  float* outs[] = {scores};
+  const int32_t labels[] = {0, 0};
+  ASSERT_TRUE(g.graph->decode(labels, in, out, 1, outs, 2));
+  const auto row = g.state(0);
+  EXPECT_EQ(std::vector<float>(row.begin(), row.begin() + 7),
+            (std::vector<float>{4, 5, 2, 3, 4, 5, 6}));
 }
 
 TEST_F(RpcGraphTest, MaxStepEndsTheInputAndClearStateStartsAgain) {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "op_model.h"
-#include "seqinfer/mobile/operators/recurrent_ops.h"
 #include "report_capture.h"
+#include "seqinfer/mobile/operators/recurrent_ops.h"
 #include "vectors.h"
 
 namespace {
@@ -165,7 +165,8 @@ TEST(SimpleRnnOpsTest, RefusedModelsAndInputs) {
       {sru_model(3, 2), {}, "rnn_batch == 1"},
       {sru_model(3), {2, 13}, "x->size(1) % _output_dim == 0"},
       {sru_model(3), {2, 24}, "x->size(1) / _output_dim == 4"},
-      {sru_model(3), {2, 3, 12}, "x->ndim() == 2"},
+      // Of three dimensions the first two count: 3 columns are one unit of 3.
+      {sru_model(3), {2, 3, 12}, "x->size(1) / _output_dim == 4"},
   };
   for (const auto& k : cases) expect_refused(k.m, k.x_dims, k.report);
 }

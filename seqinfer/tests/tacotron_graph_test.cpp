@@ -89,10 +89,6 @@ TEST(TacotronGraphTest, CreationNeedsOneListedDecoderWithState) {
        {"tacotron_decoder_stream", 4, false, {}, true},
        false,
        "new TacotronGraph wrong"},
-      {"no state",
-       {"tacotron_decoder_stream", 4, false, {AttrSpec::Int("no_state", 1)}},
-       false,
-       "!g->_state_tensors.empty() was not true."},
   };
   for (const auto& c : cases) {
     ReportCapture log;
@@ -101,6 +97,18 @@ TEST(TacotronGraphTest, CreationNeedsOneListedDecoderWithState) {
     EXPECT_EQ(t.graph, nullptr) << c.name;
     EXPECT_TRUE(log.contains(c.report)) << c.name << ": " << log.all();
     EXPECT_TRUE(log.contains("[FATAL] kesto_score tacotron_graph:")) << c.name << ": " << log.all();
+  }
+  // A decoder without a state is created and encodes; only a step, which
+  // carries the state, is refused.
+  {
+    ReportCapture log;
+    Taco stateless({"tacotron_decoder_stream", 4, false, {AttrSpec::Int("no_state", 1)}});
+    ASSERT_TRUE(stateless.ok) << log.all();
+    ASSERT_TRUE(stateless.encode(2));
+    std::vector<float> state(16), out(16), stop(4), y(8);
+    EXPECT_FALSE(stateless.graph->tacotron_decode(state.data(), nullptr, out.data(), nullptr,
+                                                  stop.data(), y.data()));
+    EXPECT_TRUE(log.contains("!_state_tensors.empty() was not true.")) << log.all();
   }
   Taco plain;
   ASSERT_TRUE(plain.ok);

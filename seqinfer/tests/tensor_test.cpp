@@ -177,6 +177,16 @@ TEST(TensorTest, ComplexOptimizeOfAnEmptyWeightOnlyTurnsTheShape) {
   EXPECT_TRUE(t._is_transpose);
 }
 
+TEST(TensorTest, ComplexOptimizeOfAVectorOnlyTurnsTheShape) {
+  // One dimension: no second to split planes by, so no values move.
+  Tensor t(std::make_shared<Buffer>(8 * 3), Shape{3}, KestoDataType::COMPLEX64);
+  for (int k = 0; k < 6; ++k) t.data<float>()[k] = static_cast<float>(k);
+  ASSERT_TRUE(tensor_complex_optimize(&t));
+  EXPECT_TRUE(t._is_transpose);
+  EXPECT_EQ(t.size(0), 0);
+  EXPECT_EQ(t.data<float>()[1], 1.0f);
+}
+
 TEST(TensorTest, TransposeRefusesAShapeWithoutStorage) {
   Tensor t(nullptr, Shape{2, 3}, KestoDataType::FLOAT32);
   EXPECT_FALSE(transpose_tensor(&t, true));

@@ -105,6 +105,19 @@ TEST(TimeManipulateOpTest, ComplexChannelsEachHaveTheirDelayLine) {
         << c;
 }
 
+// A model of frames without values loads; a 4-D batch of two delays the
+// channels of its first entry, the T·D values of each channel in turn.
+TEST(TimeManipulateOpTest, EmptyFramesLoadAndABatchDelaysItsFirstEntry) {
+  OpGraph empty(delay_model(2, 0, 1));
+  EXPECT_NE(empty.graph, nullptr);
+  OpGraph g(delay_model(2, 3, 1));
+  ASSERT_NE(g.graph, nullptr);
+  ASSERT_TRUE(g.run({{frames(0, 10, 3), {2, 1, 5, 3}}}, KestoStreamPos::START));
+  EXPECT_EQ(g.dims(), (std::vector<int32_t>{1, 1, 3, 3}));
+  EXPECT_EQ(g.y(), frames(0, 3, 3));
+  EXPECT_EQ(g.state(0), frames(3, 2, 3));
+}
+
 // A 3-D input is not delayed: the call succeeds and leaves the output and
 // the held frames alone.
 TEST(TimeManipulateOpTest, AThreeDimensionalInputPassesWithoutWork) {
@@ -143,7 +156,7 @@ TEST(TimeManipulateOpTest, RefusedModelsAndCalls) {
   expect_fed_refused(delay_model(2, 3, 0), {}, "_channel_num > 0 was not true.");
   expect_fed_refused(delay_model(2, 3, 1, "int8"), {},
                      "_data_type == \"float32\" || _data_type == \"complex64\" was not true.");
-  expect_fed_refused(delay_model(2, -1, 1), {}, "_out_dim > 0 was not true.");
+  expect_fed_refused(delay_model(2, -1, 1), {}, "_out_dim >= 0 was not true.");
   OpModel two = delay_model(2, 3, 1);
   two.inputs.push_back(OpInput::Fed("z"));
   expect_fed_refused(two, {}, "input_num == 1u was not true.");
@@ -156,13 +169,11 @@ TEST(TimeManipulateOpTest, RefusedModelsAndCalls) {
   expect_fed_refused(mixed, {}, "_inputs[0]->data_type() == _dtype");
 
   const auto start = [](int n, int width) { return Fed{frames(0, n, width), {n, width}}; };
-  // Frames of another width, a 4-D batch of two and too few channels.
+  // Frames of another width and too few channels.
   expect_fed_refused(delay_model(2, 3, 1), {start(5, 4)},
                      "x->size(x->ndim() - 1) == _out_dim was not true.");
-  expect_fed_refused(delay_model(2, 3, 1), {{frames(0, 10, 3), {2, 1, 5, 3}}},
-                     "x->size(0) == 1 && x->size(1) >= _channel_num was not true.");
   expect_fed_refused(delay_model(2, 3, 2), {{frames(0, 5, 3), {1, 1, 5, 3}}},
-                     "x->size(0) == 1 && x->size(1) >= _channel_num was not true.");
+                     "x->size(1) >= _channel_num was not true.");
 
   // Refused positions and chunks leave the held frames as they were.
   for (const auto& [fed, pos, report] :

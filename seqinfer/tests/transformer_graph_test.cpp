@@ -101,6 +101,55 @@ TEST(TransformerGraphTest, CacheTakesChunksUpTo512Frames) {
   EXPECT_EQ(cache[999], 0.0f);
 }
 
+TEST(TransformerGraphTest, RowsWiderThanTheCacheFillItsWidth) {
+  Tg g;
+  ASSERT_TRUE(g.ok);
+  // Three values a row against a cache two wide: the first two are cached.
+  ASSERT_TRUE(g.set({1, 2, 3, 4, 5, 6}, {2, 3}));
+  ASSERT_TRUE(g.graph->run());
+  ASSERT_TRUE(g.graph->cache_encoder_output());
+  const float* cache = g.graph->_encoder_cache->data<float>();
+  EXPECT_EQ(std::vector<float>(cache, cache + 4), (std::vector<float>{1, 2, 4, 5}));
+  EXPECT_EQ(g.graph->_stream_frames, 2);
+  // A narrower row has no values for the cache's second column.
+  ReportCapture log;
+  ASSERT_TRUE(g.set({7}, {1, 1}));
+  ASSERT_TRUE(g.graph->run());
+  EXPECT_FALSE(g.graph->cache_encoder_output());
+  EXPECT_TRUE(log.contains("cols >= width was not true.")) << log.all();
+  EXPECT_EQ(g.graph->_stream_frames, 2);
+}
+
+TEST(TransformerGraphTest, AnEncoderDeclaredWithoutWidthHasAnEmptyCache) {
+  register_stand_in_decoders();
+  ScopedStandIn stand_in{"transformer_decoder"};
+  ModelWriter w;
+  for (int i = 0; i < 3; ++i) w.add_empty_buffer();
+  const int x = w.add_tensor("x", {1, 2}, 1, 0);
+  const int e = w.add_tensor("e", {1, 0}, 1, 1);
+  const int scores = w.add_tensor("scores", {1, 3}, 1, 2);
+  w.add_operator("enc", "scale", {x}, {e}, 0, {AttrSpec::Float("scalar", 1.0f)});
+  w.add_operator("dec", "transformer_decoder", {e}, {scores});
+  w.set_inputs({x});
+  w.set_outputs({e});
+  Loaded l = load_both(w.build());
+  ASSERT_NE(l.from_memory, nullptr);
+  std::unique_ptr<Graph> g = std::make_unique<TransformerGraph>();
+  ReportCapture log;
+  ASSERT_TRUE(TransformerGraph::create_transformer_graph(*l.from_memory, false, 0, g)) << log.all();
+  auto* t = static_cast<TransformerGraph*>(g.get());
+  EXPECT_EQ(t->_encoder_cache->shape(), (Shape{512, 0}));
+  // Rows are counted, with no values to cache.
+  const float x2[] = {1, 2};
+  const char* names[] = {"x"};
+  const void* datas[] = {x2};
+  const int32_t types[] = {0}, ranks[] = {2}, dims[] = {1, 2};
+  ASSERT_TRUE(t->set_input_data(1, names, datas, types, ranks, dims));
+  ASSERT_TRUE(t->run());
+  ASSERT_TRUE(t->cache_encoder_output()) << log.all();
+  EXPECT_EQ(t->_stream_frames, 1);
+}
+
 TEST(TransformerGraphTest, StepsReadSlotsBeforeOverwritingThem) {
   Tg g;
   ASSERT_TRUE(g.ok);

@@ -200,6 +200,13 @@ TEST(UpsampleOpTest, ScoresRepeatTheProjectionAndDurationsTheFrames) {
   ReportCapture log;
   EXPECT_FALSE(r.run({{x, {3, 2}}, {{0, 1e10f, 0, 1, 0, 1}, {3, 2}}}));
   EXPECT_TRUE(log.contains("the repeated frames fit in int32 was not true.")) << log.all();
+  // Durations of any rank are the rows of their 2-D view: [3, 1, 2] is three
+  // rows of two, column 0 read.
+  v1.attrs.back() = AttrSpec::Int("version1_duration_dim", 0);
+  OpGraph three(v1);
+  ASSERT_NE(three.graph, nullptr);
+  ASSERT_TRUE(three.run({{x, {3, 2}}, {{1.25f, 9, 0, 9, -1, 9}, {3, 1, 2}}})) << log.all();
+  EXPECT_EQ(three.y(), (std::vector<float>{1, 2, 1, 2, 1, 2}));
 }
 
 TEST(UpsampleOpTest, RefusedPairingsAttributesAndShapes) {
@@ -250,10 +257,10 @@ TEST(UpsampleOpTest, RefusedPairingsAttributesAndShapes) {
   expect_fed_refused(
       v1, {{{1, 2, 3, 4}, {2, 2}}, {{1, 1, 1, 1}, {2, 2}}},
       "_version1_duration_dim >= 0 && _version1_duration_dim < _inputs[1]->size(1) was not true.");
-  // Durations of rank 3 would give more rows than x has frames: 2 x 2 rows
-  // for the 2 frames of x.
-  expect_fed_refused(v1, {{{1, 2, 3, 4}, {2, 2}}, {std::vector<float>(12, 1.0f), {2, 2, 3}}},
-                     "d is [T, K] was not true.");
+  // Durations whose view has 2 x 3 rows for the 2 frames of x would be read
+  // past x.
+  expect_fed_refused(v1, {{{1, 2, 3, 4}, {2, 2}}, {std::vector<float>(18, 1.0f), {2, 3, 3}}},
+                     "d has no more rows than x was not true.");
   // Repeats past int32 rows are refused before any output is sized.
   expect_fed_refused(op({OpInput::Fed("x"), w}, {AttrSpec::Int("upsample", 1 << 30)}),
                      {{{1, 2, 3, 4}, {2, 2}}}, "T * _upsample fits in int32 was not true.");

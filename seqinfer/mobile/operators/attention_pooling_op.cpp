@@ -35,7 +35,8 @@ class AttentionPoolingOp : public Operator {
 
   bool resize() override {
     const Tensor* x = _inputs[0];
-    KESTO_CHECK(x->ndim() == 2 || x->ndim() == 4, false);
+    // A 4-D input is (B, 1, T, W); any other is T rows of W from its first
+    // two dimensions, read as one block.
     if (x->ndim() == 4) {
       const int32_t channel = x->size(1);
       KESTO_CHECK(channel == 1, false);

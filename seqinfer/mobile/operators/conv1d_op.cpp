@@ -89,7 +89,7 @@ class Conv1dOp : public Operator {
   bool resize() override {
     const Tensor* x = _inputs[0];
     const Tensor* w = _inputs[1];
-    KESTO_CHECK(x->ndim() == 2, false);
+    // Frames are dimension 0 and features dimension 1, read as one block.
     const int32_t T = x->size(0), C = x->size(1);
     const int64_t extent = int64_t{_kernel - 1} * _dilation;
     int64_t y_height = 0;
@@ -109,8 +109,9 @@ class Conv1dOp : public Operator {
     KESTO_CHECK(y_height > 0, false);
     if (!resize_to(_outputs[0], Shape{static_cast<int32_t>(y_height), w->raw_width()}))
       return false;
-    KESTO_CHECK(grow_scratch(_graph, int64_t{C} * (_kernel * y_height + _pad_top + T + _pad_bottom)),
-                false);
+    KESTO_CHECK(
+        grow_scratch(_graph, int64_t{C} * (_kernel * y_height + _pad_top + T + _pad_bottom)),
+        false);
     KESTO_CHECK(x->size(1) * _kernel == w->raw_height() * _group_num, false);
     // Reflection mirrors rows inside x, without its edge row.
     if (_padding_mode == "reflection") KESTO_CHECK(_pad_top < T && _pad_bottom < T, false);
@@ -159,8 +160,7 @@ class Conv1dOp : public Operator {
       for (int32_t g = 0; g < G; ++g)
         kesto_gemm(make_matrix<const float>(xc + int64_t{g} * K * Cg, Ty, K * Cg, width), false,
                    make_matrix(wd + int64_t{g} * Og * K * Cg, Og, K * Cg), true,
-                   make_matrix(y->data<float>() + int64_t{g} * Og, Ty, Og, O), 1.0f, 0.0f,
-                   nullptr);
+                   make_matrix(y->data<float>() + int64_t{g} * Og, Ty, Og, O), 1.0f, 0.0f, nullptr);
     }
     finish_conv(*this, y);
     return true;

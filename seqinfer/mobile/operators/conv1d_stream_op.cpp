@@ -53,7 +53,7 @@ class Conv1dStreamOp : public Operator {
   bool resize() override {
     const Tensor* x = _inputs[0];
     const Tensor* w = _inputs[1];
-    KESTO_CHECK(x->ndim() == 2, false);
+    // Frames are dimension 0 and features dimension 1, read as one block.
     KESTO_CHECK(w->_is_transpose || is_bitplane(w->data_type()), false);
     const int32_t T = x->size(0), C = x->size(1);
     _padded_rows = _cached_rows + T;
@@ -85,9 +85,9 @@ class Conv1dStreamOp : public Operator {
       copy_rows(p + int64_t{_padded_rows - (K - 1)} * C, state, K - 1, C);
     }
     im2col_rows(p, C, Ty, K, 1, 1, xc);
-    const bool ret = kesto_gemm_wrapper(make_matrix<const float>(xc, Ty, K * C), false, _inputs[1],
-                                        true, y->view<float>(), 1.0f, 0.0f, _graph->_gemm_context,
-                                        nullptr);
+    const bool ret =
+        kesto_gemm_wrapper(make_matrix<const float>(xc, Ty, K * C), false, _inputs[1], true,
+                           y->view<float>(), 1.0f, 0.0f, _graph->_gemm_context, nullptr);
     KESTO_CHECK(ret, false);
     finish_conv(*this, y);
     return true;

@@ -43,9 +43,10 @@ class Conv1dTransposeStreamOp : public Operator {
       const std::span<const float> _bias(b->data<const float>(), static_cast<size_t>(b->size()));
       KESTO_CHECK(_bias.size() == w->raw_width() / _kernel, false);
     }
-    _cache_len = _version == "v1" ? _a.kernel / 2
-                                  : static_cast<int32_t>(std::floor(
-                                        static_cast<double>(_a.kernel - 1) / _a.stride));
+    _cache_len =
+        _version == "v1"
+            ? _a.kernel / 2
+            : static_cast<int32_t>(std::floor(static_cast<double>(_a.kernel - 1) / _a.stride));
     const bool ret =
         add_state(Shape{1, _cache_len * w->raw_height()}, false, KestoDataType::FLOAT32);
     KESTO_CHECK(ret, false);
@@ -58,7 +59,7 @@ class Conv1dTransposeStreamOp : public Operator {
     const Tensor* x = _inputs[0];
     const Tensor* w = _inputs[1];
     // The product and the cached rows need x to be rows of w's C channels.
-    KESTO_CHECK(x->ndim() == 2, false);
+    // Frames are dimension 0 and features dimension 1, read as one block.
     KESTO_CHECK(x->size(1) == w->raw_height(), false);
     if (_has_bias) KESTO_CHECK(_inputs[2]->size() == w->raw_width() / _a.kernel, false);
     const int64_t N = x->size(0), C = x->size(1), c = _cache_len, K = _a.kernel;
@@ -120,7 +121,8 @@ class Conv1dTransposeStreamOp : public Operator {
     finish_conv(*this, y);
     // The last c rows of cache and chunk together, also for a chunk shorter
     // than the cache.
-    if (pos != static_cast<int32_t>(KestoStreamPos::END)) copy_rows(xp + int64_t{N} * C, state, c, C);
+    if (pos != static_cast<int32_t>(KestoStreamPos::END))
+      copy_rows(xp + int64_t{N} * C, state, c, C);
     return true;
   }
 

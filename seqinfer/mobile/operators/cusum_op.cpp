@@ -33,7 +33,6 @@ class CuSumOp : public Operator {
   bool resize() override {
     const Tensor* x = _inputs[0];
     if (!resize_to(_outputs[0], x->shape())) return false;
-    KESTO_CHECK(x->ndim() == 2, false);
     KESTO_CHECK(x->size(1) == 1, false);
     return true;
   }
@@ -41,7 +40,8 @@ class CuSumOp : public Operator {
   bool run() override {
     const Tensor* xt = _inputs[0];
     Tensor* yt = _outputs[0];
-    const int64_t height = xt->size(0);
+    // Frames are the rows of the 2-D view, one value each.
+    const int64_t height = xt->view_rows();
     const int64_t left_context = int64_t{_left_context} * _dim_context;
     const int64_t right_context = int64_t{_right_context} * _dim_context;
     const float* x = xt->data<const float>();

@@ -26,7 +26,8 @@ namespace {
 class FftFclpOp : public Operator {
  public:
   bool inner_init() override {
-    KESTO_CHECK(_inputs.size() == 3u, false);
+    // x, hc and gc are read; further inputs are left alone.
+    KESTO_CHECK(_inputs.size() >= 3u, false);
     if (!has_output_zero(*this)) return false;
     _hc = _inputs[1];
     _gc = _inputs[2];

@@ -8,12 +8,21 @@
 namespace zur_eredi::mobile {
 namespace {
 
-// Each of x's first four sizes is 1 or the size of x0 in that dimension.
+// x0 is 4-D and each of x's first four sizes, whatever x's rank, is 1 or the
+// size of x0 in that dimension.
 bool broadcasts_4d(const Tensor* x0, const Tensor* x) {
-  if (x0->ndim() != 4 || x->ndim() != 4) return false;
+  if (x0->ndim() != 4) return false;
   for (int d = 0; d < 4; ++d)
     if (x->size(d) != 1 && x->size(d) != x0->size(d)) return false;
   return true;
+}
+
+// The broadcast indexes x by its first four sizes: further ones must not
+// leave it fewer elements than those span.
+bool holds_first_four(const Tensor* x) {
+  int64_t n = 1;
+  for (int d = 0; d < 4; ++d) n *= x->size(d);
+  return x->size() >= n;
 }
 
 // y[i] *= x[k], k the flat index of y's coordinates with x's unit
@@ -56,11 +65,13 @@ class MulOp : public Operator {
   bool resize() override {
     const Tensor* x0 = _inputs[0];
     const Tensor* x1 = _inputs[1];
-    if (x0->ndim() == 4 && _mul_type != "1c11" && _mul_type != "bcast" && broadcasts_4d(x0, x1))
-      _mul_type = "bcast";
+    if (_mul_type != "1c11" && _mul_type != "bcast" && broadcasts_4d(x0, x1)) _mul_type = "bcast";
     if (_mul_type == "bcast") {
       // Checked on every call: the mode stays, but later shapes may not fit it.
-      for (size_t i = 1; i < _inputs.size(); ++i) KESTO_CHECK(broadcasts_4d(x0, _inputs[i]), false);
+      for (size_t i = 1; i < _inputs.size(); ++i) {
+        KESTO_CHECK(broadcasts_4d(x0, _inputs[i]), false);
+        KESTO_CHECK(holds_first_four(_inputs[i]), false);
+      }
     } else if (_mul_type == "normal") {
       for (size_t i = 1; i < _inputs.size(); ++i)
         KESTO_CHECK(x0->shape() == _inputs[i]->shape(), false);

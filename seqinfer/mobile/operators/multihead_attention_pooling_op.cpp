@@ -46,7 +46,7 @@ class MultiheadAttentionPoolingOp : public Operator {
 
   bool resize() override {
     const Tensor* x = _inputs[0];
-    KESTO_CHECK(x->ndim() == 2, false);
+    // x is T rows of D from its first two dimensions, read as one block.
     if (!resize_to(_outputs[0], Shape{1, _w->raw_width()})) return false;
     KESTO_CHECK(x->size(1) % _num_heads == 0, false);
     // The pooled row meets the projection's D inputs.

@@ -78,7 +78,7 @@ class Pool1dOp : public Operator {
 
   bool resize() override {
     const Tensor* x = _inputs[0];
-    KESTO_CHECK(x->ndim() == 2, false);
+    // Frames are dimension 0 and features dimension 1, read as one block.
     const int32_t T = x->size(0), C = x->size(1), k = _pool_size;
     int64_t ty = 0;
     if (_padding == "same") {

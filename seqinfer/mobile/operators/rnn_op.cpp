@@ -40,7 +40,7 @@ class RnnOP : public Operator {
   bool resize() override {
     const Tensor* x = _inputs[0];
     const Tensor* w = _inputs[1];
-    KESTO_CHECK(x->ndim() == 2, false);
+    // Frames are dimension 0 and features dimension 1, read as one block.
     const int32_t H = w->raw_width();
     // Each row reads its first H columns.
     KESTO_CHECK(x->size(1) >= H, false);

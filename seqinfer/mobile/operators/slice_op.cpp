@@ -68,8 +68,9 @@ class SliceOp : public Operator {
   bool run_v2() {
     const Tensor& input1 = *_inputs[0];
     const Tensor& input2 = *_inputs[1];
-    // Both are read as matrices from their first two dimensions.
-    KESTO_CHECK(input1.ndim() == 2 && input2.ndim() == 2, false);
+    // Both are read as matrices from their first two dimensions, input 2's
+    // rows a last dimension apart (so the rows read lie within it).
+    const int32_t stride = input2.view_cols();
     const int64_t start_index = _starts[0];
     // The start is bounded from below too: a negative one reads before input 2.
     KESTO_CHECK(start_index >= 0, false);
@@ -81,14 +82,14 @@ class SliceOp : public Operator {
                      "start_index + input1.size(0) <= input2.size(0)", false);
       if (!resize_to(_outputs[0], Shape{input1.size(0), input2.size(1)})) return false;
       kesto_copy(_outputs[0]->view<float>(),
-                 make_matrix(src + start_index * input2.size(1), input1.size(0), input2.size(1)));
+                 make_matrix(src + start_index * stride, input1.size(0), input2.size(1), stride));
     } else {
       KESTO_CHECK_AS(static_cast<uint64_t>(start_index + input1.size(1)) <=
                          static_cast<uint64_t>(input2.size(1)),
                      "start_index + input1.size(1) <= input2.size(1)", false);
       if (!resize_to(_outputs[0], Shape{input2.size(0), input1.size(1)})) return false;
       kesto_copy(_outputs[0]->view<float>(),
-                 make_matrix(src + start_index, input2.size(0), input1.size(1), input2.size(1)));
+                 make_matrix(src + start_index, input2.size(0), input1.size(1), stride));
     }
     return true;
   }

@@ -62,7 +62,7 @@ class SruOp : public Operator {
 
   bool resize() override {
     const Tensor* x = _inputs[0];
-    KESTO_CHECK(x->ndim() == 2, false);
+    // Frames are dimension 0 and features dimension 1, read as one block.
     KESTO_CHECK(x->size(1) % _output_dim == 0, false);
     KESTO_CHECK(x->size(1) / _output_dim == 4, false);
     return resize_to(_outputs[0], Shape{x->size(0), _output_dim});

@@ -60,8 +60,9 @@ class TimeManipulateOp : public Operator {
     KESTO_CHECK(_right_context >= 0, false);
     KESTO_CHECK(_channel_num > 0, false);
     KESTO_CHECK(_data_type == "float32" || _data_type == "complex64", false);
-    // The states are frames of "out_dim" values, which the input must match.
-    KESTO_CHECK(_out_dim > 0, false);
+    // The states are frames of "out_dim" values, which the input must match;
+    // a negative count sizes no state.
+    KESTO_CHECK(_out_dim >= 0, false);
     _dtype = _data_type == "float32" ? KestoDataType::FLOAT32 : KestoDataType::COMPLEX64;
     KESTO_CHECK(_inputs[0]->data_type() == _dtype && _outputs[0]->data_type() == _dtype, false);
     for (int32_t i = 0; i < _channel_num; ++i)
@@ -74,7 +75,8 @@ class TimeManipulateOp : public Operator {
     // Other ranks are not delayed: run leaves them alone.
     if (x->ndim() != 2 && x->ndim() != 4) return true;
     KESTO_CHECK(x->size(x->ndim() - 1) == _out_dim, false);
-    if (x->ndim() == 4) KESTO_CHECK(x->size(0) == 1 && x->size(1) >= _channel_num, false);
+    // Channel i is read from element i·T·D: the input must hold every channel.
+    if (x->ndim() == 4) KESTO_CHECK(x->size(1) >= _channel_num, false);
     const int32_t T = x->ndim() == 2 ? x->size(0) : x->size(2);
     // The work area's rows are counted in int32.
     KESTO_CHECK(int64_t{T} + _right_context <= INT32_MAX, false);

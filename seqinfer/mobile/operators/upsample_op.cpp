@@ -109,11 +109,11 @@ class UpsampleOp : public Operator {
       return grow_scratch(_graph, int64_t{D} * L * (int64_t{_scale_factor} + 1));
     }
     const Tensor* d = _inputs[1];
-    // Each duration row repeats the x row of its index: a d of another rank
-    // has more rows in its two-dimensional view than x has frames.
-    KESTO_CHECK_AS(d->ndim() == 2, "d is [T, K]", false);
     KESTO_CHECK(x->size(0) == d->size(0), false);
     KESTO_CHECK(_version1_duration_dim >= 0 && _version1_duration_dim < _inputs[1]->size(1), false);
+    // Each row of d's two-dimensional view repeats the x row of its index:
+    // a view of more rows than x has frames would be read past x.
+    KESTO_CHECK_AS(d->view_rows() <= x->size(0), "d has no more rows than x", false);
     int64_t frames = 0;
     for (int32_t i = 0; i < duration_rows(); ++i) frames += repeats(i);
     // A sum past int32 gives no shape; huge or NaN durations are refused.
@@ -213,13 +213,13 @@ class UpsampleOp : public Operator {
   }
 
  private:
-  int32_t duration_rows() const { return _inputs[1]->size(0); }
+  int32_t duration_rows() const { return static_cast<int32_t>(_inputs[1]->view_rows()); }
 
   // Row i's rounded duration; none for 0, negative or NaN, and past int32
   // for anything too large to count.
   int64_t repeats(int32_t i) const {
     const Tensor* d = _inputs[1];
-    const float v = d->data<const float>()[int64_t{i} * d->size(1) + _version1_duration_dim] *
+    const float v = d->data<const float>()[int64_t{i} * d->view_cols() + _version1_duration_dim] *
                     static_cast<float>(_version1_duration_times);
     const float n = std::round(v);
     if (!(n > 0.0f)) return 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 
 namespace tarvo::obx::cppsdk {
@@ -103,6 +104,27 @@ TEST(StreamTest, FileInputStreamSizesAndFailures) {
   EXPECT_NE(missing.last_error(), 0);
   char buffer[4];
   EXPECT_EQ(missing.read(buffer, 4), -1);
+}
+
+// A stream over a descriptor that never opened fails each read and write with the system's
+// error for it, also where nothing is left to read; it never reads as an empty file.
+TEST(StreamTest, ADescriptorThatNeverOpenedFailsWithItsError) {
+  char buffer[4];
+  FileInputStream whole(-1);
+  EXPECT_EQ(whole.read(buffer, 4), -1);
+  EXPECT_EQ(whole.last_error(), EBADF);
+  FileInputStream range(-1, 0, 10);
+  EXPECT_EQ(range.read(buffer, 4), -1);
+  EXPECT_EQ(range.last_error(), EBADF);
+  FileInputStream missing("/nonexistent/obx/file");
+  EXPECT_EQ(missing.read(buffer, 4), -1) << "nothing is left of its size 0, yet it fails";
+  EXPECT_EQ(missing.last_error(), EBADF);
+  std::string text = "keep";
+  EXPECT_EQ(missing.read(4, &text), -1);
+  EXPECT_EQ(text, "keep");
+  FileOutputStream out(-1, 0);
+  EXPECT_EQ(out.write("ab", 2), -1);
+  EXPECT_EQ(out.last_error(), EBADF);
 }
 
 TEST(StreamTest, FileOutputStreamWritesAtItsStart) {

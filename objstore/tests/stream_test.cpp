@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <limits>
 
 namespace tarvo::obx::cppsdk {
 namespace {
@@ -73,6 +74,7 @@ TEST(StreamTest, FileInputStreamReadsOnlyItsRange) {
   EXPECT_EQ(lseek(file.fd(), 0, SEEK_CUR), 1000);
   // A negative position is refused; one past the end is kept, and reads there give nothing.
   EXPECT_EQ(stream.seek(-1), -1);
+  EXPECT_EQ(stream.seek(std::numeric_limits<int64_t>::max()), -1) << "past what the offset holds";
   EXPECT_EQ(stream.seek(500), 0);
   EXPECT_EQ(stream.tell(), 500);
   EXPECT_EQ(stream.read(buffer, 80), 0);
@@ -131,6 +133,9 @@ TEST(StreamTest, FileOutputStreamWritesAtItsStart) {
   TempFile file("");
   FileOutputStream stream(file.fd(), 4096);
   EXPECT_EQ(stream.write("abcdefghij", 10), 10);
+  EXPECT_EQ(stream.tell(), 10);
+  // Before its start lies another range's bytes: a negative position is refused.
+  EXPECT_EQ(stream.seek(-1), -1);
   EXPECT_EQ(stream.tell(), 10);
   std::string all = file.read_all();
   ASSERT_EQ(all.size(), 4106u);

@@ -57,10 +57,11 @@ int64_t FileInputStream::seek(int64_t position) {
 }
 
 int64_t FileInputStream::read(char* buffer, int64_t length) {
-  if (length < 0 || _fd < 0) return -1;
+  if (length < 0) return -1;
   int64_t left = _start + _size - _offset;
   int64_t n = std::min(length, std::max<int64_t>(0, left));
-  if (n == 0) return 0;
+  // Also for nothing left: a descriptor that never opened fails here with its error, rather
+  // than reading as an empty file.
   ssize_t got = pread(_fd, buffer, size_t(n), off_t(_offset));
   if (got < 0) {
     _error = errno;
@@ -124,9 +125,9 @@ int64_t FileOutputStream::seek(int64_t position) {
 }
 
 int64_t FileOutputStream::write(const char* data, int64_t length) {
-  if (length < 0 || _fd < 0) return -1;
+  if (length < 0) return -1;
   int64_t done = 0;
-  while (done < length) {
+  do {
     ssize_t n = pwrite(_fd, data + done, size_t(length - done), off_t(_offset));
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -135,7 +136,7 @@ int64_t FileOutputStream::write(const char* data, int64_t length) {
     }
     done += n;
     _offset += n;
-  }
+  } while (done < length);
   return done;
 }
 

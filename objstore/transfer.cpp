@@ -60,6 +60,12 @@ struct MallocAllocator {
   bool operator!=(const MallocAllocator&) const { return false; }
 };
 
+// A file that could not be opened or measured has no size to send: its stream would go out as an
+// empty object and be reported stored. Such an upload fails here, unsent, as a local failure.
+bool unreadable(const FileInputStream& stream) {
+  return stream.fd() < 0 || stream.last_error() != 0;
+}
+
 // Whether the bytes from `start` on, `size` of them, end at a position that 64 bits hold.
 bool range_end_fits(int64_t start, int64_t size) {
   int64_t end = 0;
@@ -105,7 +111,7 @@ int32_t complete_parts(std::vector<VkcRequestContext>& contexts, MultipleUploadH
 int32_t upload_in_parts(Client& client, const std::string& bucket, const std::string& key,
                         FileInputStream& stream, ObjectMetaData* meta,
                         const std::string* record_file) {
-  if (stream.fd() < 0 || stream.last_error() != 0) return RET_FILE_INVALID;
+  if (unreadable(stream)) return RET_CLIENT_ERROR;
   MultipleUploadHelper helper(client);
   int32_t result = helper.init(bucket, key, meta);
   if (result != 0) return result;
@@ -154,7 +160,7 @@ int32_t upload_in_parts(Client& client, const std::string& bucket, const std::st
 
 int32_t Client::upload_file(const std::string& bucket, const std::string& key,
                             FileInputStream& stream, ObjectMetaData* meta) {
-  if (stream.fd() < 0 || stream.last_error() != 0) return RET_FILE_INVALID;
+  if (unreadable(stream)) return RET_CLIENT_ERROR;
   PutObjectRequest request(bucket, key);
   request.stream = &stream;
   request.set_meta(meta);
@@ -188,7 +194,7 @@ int32_t Client::upload_super_file(const std::string& bucket, const std::string& 
                                   const std::string& path, ObjectMetaData* meta) {
   FileInputStream stream(path);
   // What earlier runs of this file left open is aborted first.
-  if (stream.fd() >= 0 && stream.last_error() == 0) abort_left_uploads(*this, path);
+  if (!unreadable(stream)) abort_left_uploads(*this, path);
   return upload_in_parts(*this, bucket, key, stream, meta, &path);
 }
 

@@ -12,12 +12,6 @@ namespace tarvo::obx::cppsdk {
 
 namespace {
 
-// Bodies from the service can be large; a log line shows their start.
-std::string log_excerpt(const std::string& text) {
-  constexpr size_t kMax = 1024;
-  return text.size() <= kMax ? text : text.substr(0, kMax) + "...";
-}
-
 // False for text that is not JSON. The reader throws instead of failing for
 // some input (nesting past its depth limit): that is a parse failure too.
 bool parse_json(Json::CharReader& reader, const std::string& text, Json::Value* root) {
@@ -98,7 +92,7 @@ void VkcResponse::set_error_by_json(int32_t next_status, const std::string& text
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value root;
   if (!parse_json(*reader, text, &root)) {
-    OBX_LOG(LOG_ERROR) << "malformed json: '" << log_excerpt(text) << "'";
+    OBX_LOG(LOG_ERROR) << "malformed json: '" << text << "'";
     set_sdk_error(RET_SERVICE_ERROR, "MalformedJson");
     return;
   }
@@ -110,7 +104,7 @@ void VkcResponse::set_error_by_json(int32_t next_status, const std::string& text
     error->message = message.asString();
     error->request_id = id.asString();
   } catch (const Json::Exception&) {
-    OBX_LOG(LOG_ERROR) << "invalid response json content: " << log_excerpt(text);
+    OBX_LOG(LOG_ERROR) << "invalid response json content: " << text;
     set_sdk_error(RET_SERVICE_ERROR, "MalformedJson");
   }
 }
@@ -122,7 +116,7 @@ JsonResponse::JsonResponse() : _body_stream(std::make_unique<StringOutputStream>
 JsonResponse::~JsonResponse() = default;
 
 void JsonResponse::do_handle_chain(HttpResponse&) {
-  OBX_LOG(LOG_DEBUG) << "response body: " << log_excerpt(body);
+  OBX_LOG(LOG_DEBUG) << "response body: " << body;
   Json::CharReaderBuilder builder;
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value root;
@@ -139,7 +133,7 @@ void JsonResponse::do_handle_chain(HttpResponse&) {
   }
   // A body whose reading failed is reported, not taken as a partial success.
   if (result != 0) {
-    OBX_LOG(LOG_ERROR) << "invalid response json content: " << log_excerpt(body);
+    OBX_LOG(LOG_ERROR) << "invalid response json content: " << body;
     set_sdk_error(RET_SERVICE_ERROR, "InvalidContent");
   }
 }

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <regex>
 
 #include "objstore/client.h"
 #include "objstore/object_request.h"
@@ -33,11 +32,6 @@ bool statvfs_free_space(const std::string& directory, uint64_t* free_bytes) {
   if (::statvfs(directory.c_str(), &st) != 0) return false;
   *free_bytes = static_cast<uint64_t>(st.f_bsize) * static_cast<uint64_t>(st.f_bavail);
   return true;
-}
-
-bool is_md5_text(const std::string& md5) {
-  static const std::regex kHex("[0-9a-f]{32}");
-  return std::regex_match(md5, kHex);
 }
 
 }  // namespace
@@ -93,8 +87,9 @@ bool DownloadTask::execute() {
 
 bool DownloadTask::check_download_file_md5() {
   std::string local = md5_comm::FileDigest(tmp_path_);
-  // An empty or malformed expected digest never counts as a match, even for a missing file.
-  if (is_md5_text(file_md5_) && local == file_md5_) {
+  // A file that cannot be read has no digest: it is never complete, not even against an empty
+  // expected digest, or a download that never happened would be reported done.
+  if (!local.empty() && local == file_md5_) {
     LOGI(kTag, "download file md5 is equal target md5, file md5:%s", local.c_str());
     return true;
   }
@@ -117,11 +112,10 @@ void DownloadTask::report(uint32_t result) {
 
 void DownloadTask::attempt() {
   // A name that is not a plain file name never becomes a path in the configuration directory.
-  if (!is_valid_resource_name(file_name_) || !is_md5_text(file_md5_)) {
-    LOGE(kTag, "download task refused, file name:%s, target md5:%s", file_name_.c_str(),
-         file_md5_.c_str());
+  if (!is_valid_resource_name(file_name_)) {
+    LOGE(kTag, "download task refused, file name:%s", file_name_.c_str());
     setTaskStatus(TASK_STATUS_FAILED);
-    report(!is_md5_text(file_md5_) ? DOWNLOAD_MD5_MISMATCH : DOWNLOAD_FAILED);
+    report(DOWNLOAD_FAILED);
     return;
   }
   if (check_download_file_md5()) {
@@ -189,10 +183,7 @@ void DownloadTask::attempt() {
       return;
     }
     LOGE(kTag, "download execute failed, retry times:%d", left);
-    // A service that answers a resumed read with the whole object (200, not 206) cannot be
-    // appended to: the next attempt starts over.
-    bool range_ignored = resume > 0 && response.http_response.status_code == 200;
-    if (left == 1 || range_ignored) {
+    if (left == 1) {
       LOGE(kTag, "download execute delete tmp file");
       delete_tmp_file();
     }

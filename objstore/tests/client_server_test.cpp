@@ -9,6 +9,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include "objstore/bucket.h"
@@ -359,9 +360,32 @@ TEST_F(ClientServerTest, PartsAreCutFromTheStreamStart) {
   TempDir empty_dir;
   ASSERT_EQ(small_parts.upload_super_file("bk1", "empty", empty_dir.file("e", "")), 0);
   EXPECT_EQ(server.control("object?bucket=bk1&key=empty")["size"].asInt(), 0);
-  EXPECT_EQ(small_parts.upload_super_file("bk1", "none", "/nonexistent/file"), RET_FILE_INVALID);
-  EXPECT_EQ(small_parts.upload_file("bk1", "none", std::string("/nonexistent/file")),
-            RET_FILE_INVALID);
+}
+
+// A file that cannot be opened has no size to send: its upload fails as a local failure before
+// anything goes out, instead of storing an empty object.
+TEST_F(ClientServerTest, AnUploadOfAFileThatCannotBeOpenedIsAClientErrorUnsent) {
+  const std::string missing = "/nonexistent/obx/file";
+  const struct {
+    const char* name;
+    std::function<int32_t()> upload;
+  } cases[] = {
+      {"upload_file by path", [&] { return client.upload_file("bk1", "k", missing); }},
+      {"upload_file by descriptor", [&] { return client.upload_file("bk1", "k", -1); }},
+      {"upload_super_file by path", [&] { return client.upload_super_file("bk1", "k", missing); }},
+      {"upload_super_file by descriptor", [&] { return client.upload_super_file("bk1", "k", -1); }},
+      {"parallel_upload",
+       [&] {
+         FileInputStream stream(missing);
+         return client.parallel_upload("bk1", "k", stream);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.control("clear");
+    EXPECT_EQ(c.upload(), RET_CLIENT_ERROR);
+    EXPECT_TRUE(requests().empty()) << "nothing was sent";
+  }
 }
 
 // A multipart upload needs a key that names an object: without one it would run on the bucket

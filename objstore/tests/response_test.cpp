@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "objstore/bucket.h"
+#include "objstore/log_util.h"
 #include "objstore/multipart.h"
 #include "objstore/object_request.h"
 #include "objstore/ret_code.h"
@@ -17,7 +19,8 @@ namespace {
 
 std::vector<std::string> header_lines(const HttpRequest& request) {
   std::vector<std::string> lines;
-  for (curl_slist* item = request.header_list(); item != nullptr; item = item->next) lines.push_back(item->data);
+  for (curl_slist* item = request.header_list(); item != nullptr; item = item->next)
+    lines.push_back(item->data);
   return lines;
 }
 
@@ -38,7 +41,8 @@ TEST(ResponseTest, ErrorBodies) {
     const char* request_id;
   };
   const Case cases[] = {
-      {R"({"code":"AccessDenied","message":"no","requestId":"r-1"})", 403, "AccessDenied", "no", "r-1"},
+      {R"({"code":"AccessDenied","message":"no","requestId":"r-1"})", 403, "AccessDenied", "no",
+       "r-1"},
       {"", 403, "UnknownError", "", ""},
       {"<html>oops</html>", 1000, "MalformedJson", "", "mine"},
       {R"({"code":{"nested":1}})", 1000, "MalformedJson", "", "mine"},
@@ -59,6 +63,29 @@ TEST(ResponseTest, ErrorBodies) {
     EXPECT_EQ(response.error->message, c.message) << c.body;
     EXPECT_EQ(response.error->request_id, c.request_id) << c.body;
   }
+}
+
+// A body that cannot be read is logged whole, however long.
+TEST(ResponseTest, UnreadableBodiesAreLoggedWhole) {
+  FILE* log = tmpfile();
+  ASSERT_NE(log, nullptr);
+  sdk_set_log_stream(log);
+  const std::string error_body = "<html>" + std::string(3000, 'e') + "</html>";
+  PutObjectResponse failed;
+  failed.set_error_by_json(500, error_body);
+  const std::string success_body = R"({"bucket":[")" + std::string(3000, 's') + R"("]})";
+  InitMultiUploadResponse invalid;
+  invalid.http_response.write_header("HTTP/1.1 200 OK");
+  invalid.http_response.write_body(success_body.data(), int64_t(success_body.size()));
+  invalid.handle_response(invalid.http_response);
+  sdk_set_log_stream(stderr);
+  std::string text(size_t(ftell(log)), '\0');
+  rewind(log);
+  ASSERT_EQ(fread(text.data(), 1, text.size(), log), text.size());
+  fclose(log);
+  EXPECT_NE(text.find("malformed json: '" + error_body + "'\n"), std::string::npos);
+  EXPECT_NE(text.find("response body: " + success_body + "\n"), std::string::npos);
+  EXPECT_NE(text.find("invalid response json content: " + success_body + "\n"), std::string::npos);
 }
 
 TEST(ResponseTest, JsonBodiesThatCannotBeReadAreServiceErrors) {
@@ -96,13 +123,14 @@ TEST(ResponseTest, JsonBodiesThatCannotBeReadAreServiceErrors) {
 TEST(ResponseTest, ObjectHeadersIntoMetadata) {
   ObjectMetaData meta;
   meta.set_user_meta("kept", 7);
-  meta.set_by_header({{"content-length", "100"},
-                      {"content-range", "bytes 0-99/1000"},
-                      {"etag", "\"abc\""},
-                      {"last-modified", "Tue, 14 Nov 2023 22:13:20 GMT"},
-                      {"x-vkc-next-append-offset", "12a"},
-                      {"x-vkc-meta-owner", "me"},
-                      {"x-vkc-restore", "ongoing-request=\"false\", expiry-date=\"Fri, 01 Dec 2023\""}});
+  meta.set_by_header(
+      {{"content-length", "100"},
+       {"content-range", "bytes 0-99/1000"},
+       {"etag", "\"abc\""},
+       {"last-modified", "Tue, 14 Nov 2023 22:13:20 GMT"},
+       {"x-vkc-next-append-offset", "12a"},
+       {"x-vkc-meta-owner", "me"},
+       {"x-vkc-restore", "ongoing-request=\"false\", expiry-date=\"Fri, 01 Dec 2023\""}});
   EXPECT_EQ(meta.content_length, 100);
   EXPECT_EQ(meta.instance_length, 1000);
   EXPECT_EQ(ObjectMetaData::get(meta.etag), "abc");
@@ -145,7 +173,9 @@ TEST(ResponseTest, ObjectRequestsBuildTheirHeaders) {
     int64_t start, end;
     const char* header;
   };
-  const RangeCase ranges[] = {{100, -1, "Range:bytes=100-"}, {-1, 499, "Range:bytes=-499"}, {0, -1, "Range:bytes=0-"},
+  const RangeCase ranges[] = {{100, -1, "Range:bytes=100-"},
+                              {-1, 499, "Range:bytes=-499"},
+                              {0, -1, "Range:bytes=0-"},
                               {-1, -1, nullptr}};
   for (const RangeCase& c : ranges) {
     GetObjectRequest get("bucket", "k");
@@ -179,8 +209,9 @@ TEST(ResponseTest, CompleteBodyAndPartNumbers) {
   EXPECT_EQ(complete.add_part(10000, "t"), 0);
   HttpRequest r2;
   ASSERT_EQ(complete.build_http_request(r2, false), 0);
-  EXPECT_EQ(complete.body,
-            R"({"parts":[{"eTag":"t2","partNumber":2},{"eTag":"t","partNumber":1},{"eTag":"t","partNumber":10000}]})");
+  EXPECT_EQ(
+      complete.body,
+      R"({"parts":[{"eTag":"t2","partNumber":2},{"eTag":"t","partNumber":1},{"eTag":"t","partNumber":10000}]})");
   EXPECT_EQ(r2.input_stream->get_size(), int64_t(complete.body.size()));
   EXPECT_EQ(r2.parameters.at("uploadId"), "u");
 
@@ -209,11 +240,12 @@ TEST(ResponseTest, AccessControlListsBothWays) {
   grant.condition.secure_transport = true;
   grant.effect = "Allow";
   ASSERT_EQ(Grant::serialize_to_json({grant}, &text, true), 0);
-  EXPECT_EQ(text,
-            R"({"accessControlList":[{"condition":{"currentTime":{"dateLessThan":"2030-01-01T00:00:00Z"},)"
-            R"("ipAddress":["10.0.0.0/8"],"referer":{"stringLike":["*.example"]},"secureTransport":true},)"
-            R"("effect":"Allow","grantee":[{"id":"u1"},{"id":"u2"}],"permission":["READ"],"resource":["bucket/*"]}]})"
-            "\n");
+  EXPECT_EQ(
+      text,
+      R"({"accessControlList":[{"condition":{"currentTime":{"dateLessThan":"2030-01-01T00:00:00Z"},)"
+      R"("ipAddress":["10.0.0.0/8"],"referer":{"stringLike":["*.example"]},"secureTransport":true},)"
+      R"("effect":"Allow","grantee":[{"id":"u1"},{"id":"u2"}],"permission":["READ"],"resource":["bucket/*"]}]})"
+      "\n");
   std::vector<Grant> back;
   ASSERT_EQ(Grant::deserialize_to_grants(parse(text), &back, true), 0);
   ASSERT_EQ(back.size(), 1u);
@@ -224,16 +256,21 @@ TEST(ResponseTest, AccessControlListsBothWays) {
 
   // Without the policy fields nothing of them is written or read.
   ASSERT_EQ(Grant::serialize_to_json({grant}, &text, false), 0);
-  EXPECT_EQ(text, R"({"accessControlList":[{"grantee":[{"id":"u1"},{"id":"u2"}],"permission":["READ"]}]})" "\n");
+  EXPECT_EQ(text,
+            R"({"accessControlList":[{"grantee":[{"id":"u1"},{"id":"u2"}],"permission":["READ"]}]})"
+            "\n");
   Grant plain;
   plain.condition.secure_transport = false;
   ASSERT_EQ(Grant::serialize_to_json({plain}, &text, true), 0);
   EXPECT_EQ(text.find("condition"), std::string::npos);
 
-  ASSERT_EQ(Grant::deserialize_to_grants(parse(R"({"accessControlList":[{"grantee":[{}]}]})"), &back, false), 0);
+  ASSERT_EQ(Grant::deserialize_to_grants(parse(R"({"accessControlList":[{"grantee":[{}]}]})"),
+                                         &back, false),
+            0);
   EXPECT_EQ(back[0].grantee[0].id, "");
   EXPECT_EQ(Grant::deserialize_to_grants(
-                parse(R"({"accessControlList":[{"permission":["R"]},{"permission":[{"x":1}]}]})"), &back, false),
+                parse(R"({"accessControlList":[{"permission":["R"]},{"permission":[{"x":1}]}]})"),
+                &back, false),
             RET_ILLEGAL_OPERATION);
   EXPECT_EQ(back.size(), 1u) << "the grants read before the error stay";
 }
@@ -314,7 +351,8 @@ TEST(ResponseTest, DatesAndListings) {
   EXPECT_EQ(DateUtil::parse_iso8601_date("2023-11-14T22:13:20Z"), 1700000000);
   EXPECT_EQ(DateUtil::format_rfc822_date(1700000000), "Tue, 14 Nov 2023 22:13:20 GMT");
   ListBucketsResponse list;
-  list.body = R"({"owner":{"id":"o","displayName":"d"},"buckets":[{"name":"b","creationDate":"2023-11-14T22:13:20Z"}]})";
+  list.body =
+      R"({"owner":{"id":"o","displayName":"d"},"buckets":[{"name":"b","creationDate":"2023-11-14T22:13:20Z"}]})";
   list.do_handle_chain(list.http_response);
   ASSERT_FALSE(list.error);
   ASSERT_EQ(list.buckets.size(), 1u);

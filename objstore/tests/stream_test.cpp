@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <limits>
 
 namespace tarvo::obx::cppsdk {
 namespace {
@@ -72,6 +74,7 @@ TEST(StreamTest, FileInputStreamReadsOnlyItsRange) {
   EXPECT_EQ(lseek(file.fd(), 0, SEEK_CUR), 1000);
   // A negative position is refused; one past the end is kept, and reads there give nothing.
   EXPECT_EQ(stream.seek(-1), -1);
+  EXPECT_EQ(stream.seek(std::numeric_limits<int64_t>::max()), -1) << "past what the offset holds";
   EXPECT_EQ(stream.seek(500), 0);
   EXPECT_EQ(stream.tell(), 500);
   EXPECT_EQ(stream.read(buffer, 80), 0);
@@ -105,10 +108,34 @@ TEST(StreamTest, FileInputStreamSizesAndFailures) {
   EXPECT_EQ(missing.read(buffer, 4), -1);
 }
 
+// A stream over a descriptor that never opened fails each read and write with the system's
+// error for it, also where nothing is left to read; it never reads as an empty file.
+TEST(StreamTest, ADescriptorThatNeverOpenedFailsWithItsError) {
+  char buffer[4];
+  FileInputStream whole(-1);
+  EXPECT_EQ(whole.read(buffer, 4), -1);
+  EXPECT_EQ(whole.last_error(), EBADF);
+  FileInputStream range(-1, 0, 10);
+  EXPECT_EQ(range.read(buffer, 4), -1);
+  EXPECT_EQ(range.last_error(), EBADF);
+  FileInputStream missing("/nonexistent/obx/file");
+  EXPECT_EQ(missing.read(buffer, 4), -1) << "nothing is left of its size 0, yet it fails";
+  EXPECT_EQ(missing.last_error(), EBADF);
+  std::string text = "keep";
+  EXPECT_EQ(missing.read(4, &text), -1);
+  EXPECT_EQ(text, "keep");
+  FileOutputStream out(-1, 0);
+  EXPECT_EQ(out.write("ab", 2), -1);
+  EXPECT_EQ(out.last_error(), EBADF);
+}
+
 TEST(StreamTest, FileOutputStreamWritesAtItsStart) {
   TempFile file("");
   FileOutputStream stream(file.fd(), 4096);
   EXPECT_EQ(stream.write("abcdefghij", 10), 10);
+  EXPECT_EQ(stream.tell(), 10);
+  // Before its start lies another range's bytes: a negative position is refused.
+  EXPECT_EQ(stream.seek(-1), -1);
   EXPECT_EQ(stream.tell(), 10);
   std::string all = file.read_all();
   ASSERT_EQ(all.size(), 4106u);

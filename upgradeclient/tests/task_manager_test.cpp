@@ -111,6 +111,8 @@ TEST_F(DownloadRun, FailuresAndTheirResults) {
     fs::remove(Tmp("b.bin"));
     EXPECT_EQ(Run(url, c.md5), c.result) << c.name;
     EXPECT_EQ(fs::exists(Tmp("b.bin")), c.tmp_remains) << c.name;
+    // Whatever the expected digest looks like, it is held against the file once fetched.
+    EXPECT_FALSE(service_.Gets().empty()) << c.name;
   }
 }
 
@@ -141,6 +143,22 @@ TEST_F(DownloadRun, AWholeAnswerToAResumeStartsOver) {
             gets.end())
       << "a resume was asked for";
   EXPECT_EQ(gets.back(), "") << "the next attempt fetches the whole object";
+}
+
+// A resume that the service answers with the whole object fails like any other attempt: the
+// partial file is kept for the second attempt and goes only before the last one.
+TEST_F(DownloadRun, AResumeAnsweredWhollyIsTriedAgainBeforeTheLastAttemptStartsOver) {
+  std::string body = Body(400000, 'g');
+  std::string url = service_.Put("res/g.bin", body);
+  std::ofstream(Tmp("g.bin"), std::ios::binary) << body.substr(0, 1000);
+  service_.server().control("clear");
+  service_.server().fault("ignore_range", 1000);
+  EXPECT_EQ(Run(url, Md5Of(body)), DOWNLOAD_OK);
+  EXPECT_EQ(test::ReadFile(Tmp("g.bin")), body);
+  // Two attempts resume, each with the storage client's three tries; the third fetches all.
+  std::vector<std::string> expected(6, "bytes=1000-");
+  expected.push_back("");
+  EXPECT_EQ(service_.Gets(), expected);
 }
 
 TEST_F(DownloadRun, ACompleteTmpFileNeedsNoRequest) {

@@ -93,8 +93,8 @@ TEST(FeedbackFrameTest, DeltaRounding) {
     int64_t offsetUs;
     int16_t ticks;
   };
-  const Case cases[] = {{124, 0}, {125, 1}, {-125, -1}, {-124, 0}, {32767 * kTick, 32767},
-                        {-32768 * kTick, -32768}};
+  const Case cases[] = {
+      {124, 0}, {125, 1}, {-125, -1}, {-124, 0}, {32767 * kTick, 32767}, {-32768 * kTick, -32768}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.offsetUs);
     Built frame(0, true);
@@ -114,11 +114,11 @@ TEST(FeedbackFrameTest, Refusals) {
   const Bytes before = pack(frame);
   // 8.2 s later is 32,800 ticks.
   EXPECT_FALSE(frame.add_received_packet(1, FeedbackFrame::kWrapPeriodUs + 8200000));
-  EXPECT_TRUE(logs.has(rtc::LS_WARNING, "[packet_number:1][last_timestamp:" +
-                                            std::to_string(FeedbackFrame::kWrapPeriodUs) +
-                                            "][timestamp:" +
-                                            std::to_string(FeedbackFrame::kWrapPeriodUs + 8200000) +
-                                            "][Delta value too large ( >= 2^16 ticks )]"));
+  EXPECT_TRUE(
+      logs.has(rtc::LS_WARNING,
+               "[packet_number:1][last_timestamp:" + std::to_string(FeedbackFrame::kWrapPeriodUs) +
+                   "][timestamp:" + std::to_string(FeedbackFrame::kWrapPeriodUs + 8200000) +
+                   "][Delta value too large ( >= 2^16 ticks )]"));
   EXPECT_EQ(frame.status_count, 1);
   EXPECT_EQ(pack(frame), before);
   // Not newer than what is covered.
@@ -149,6 +149,19 @@ TEST(FeedbackFrameTest, Refusals) {
   EXPECT_EQ(one.frame_pack(out, 11), -1);
 }
 
+// A parsed frame whose two-byte delta holds a small value writes it back in one byte: its
+// counted size would take in a byte never written, so packing it fails rather than sending it.
+TEST(FeedbackFrameTest, AFrameThatWouldPackShortOfItsCountFails) {
+  Bytes body = {0, 0, 0, 7, 0, 1, 0, 0, 1, 9, 0xE0, 0x00, 0x00, 0x05};
+  FeedbackFrame frame(true, true);
+  ASSERT_TRUE(frame.frame_parse(body.data(), body.size()));
+  ASSERT_EQ(frame.frame_bytes, body.size());
+  ASSERT_EQ(frame.received_packets.size(), 1u);
+  EXPECT_EQ(frame.received_packets[0].delta, 5);
+  Bytes out(64, 0xAA);
+  EXPECT_EQ(frame.frame_pack(out.data(), out.size()), -1);
+}
+
 TEST(FeedbackFrameTest, ParseCases) {
   struct Case {
     const char* name;
@@ -165,21 +178,56 @@ TEST(FeedbackFrameTest, ParseCases) {
     return a;
   };
   const Case cases[] = {
-      {"five with deltas", with(header5, {0x20, 0x05, 1, 2, 3, 4, 5}), true, true,
-       {1, 2, 3, 4, 5}, 5, nullptr},
-      {"five without deltas", with(header5, {0x20, 0x05}), true, false, {0, 0, 0, 0, 0}, 5,
+      {"five with deltas",
+       with(header5, {0x20, 0x05, 1, 2, 3, 4, 5}),
+       true,
+       true,
+       {1, 2, 3, 4, 5},
+       5,
        nullptr},
-      {"run longer than the count", {0, 0, 0, 7, 0, 3, 0, 0, 1, 9, 0x20, 0x64}, true, false,
-       {0, 0, 0}, 3, nullptr},
-      {"two chunks of runs", with(header5, {0x20, 0x02, 0x00, 0x03, 4, 6}), true, true, {4, 6}, 5,
+      {"five without deltas",
+       with(header5, {0x20, 0x05}),
+       true,
+       false,
+       {0, 0, 0, 0, 0},
+       5,
+       nullptr},
+      {"run longer than the count",
+       {0, 0, 0, 7, 0, 3, 0, 0, 1, 9, 0x20, 0x64},
+       true,
+       false,
+       {0, 0, 0},
+       3,
+       nullptr},
+      {"two chunks of runs",
+       with(header5, {0x20, 0x02, 0x00, 0x03, 4, 6}),
+       true,
+       true,
+       {4, 6},
+       5,
        nullptr},
       {"9 bytes", Bytes(header5.begin(), header5.end() - 1), false, false, {}, 0, nullptr},
-      {"no statuses", {0, 0, 0, 7, 0, 0, 0, 0, 1, 9, 0x20, 0x05}, false, false, {}, 0,
+      {"no statuses",
+       {0, 0, 0, 7, 0, 0, 0, 0, 1, 9, 0x20, 0x05},
+       false,
+       false,
+       {},
+       0,
        "Empty feedback messages not allowed."},
-      {"chunks missing", with(header5, {0x20}), false, false, {}, 0,
+      {"chunks missing",
+       with(header5, {0x20}),
+       false,
+       false,
+       {},
+       0,
        "Buffer overflow while parsing packet."},
-      {"symbol 3 with deltas", with(header5, {0x60, 0x05, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
-       false, false, {}, 0, "Invalid delta_size for sn 7"},
+      {"symbol 3 with deltas",
+       with(header5, {0x60, 0x05, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
+       false,
+       false,
+       {},
+       0,
+       "Invalid delta_size for sn 7"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

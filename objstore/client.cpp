@@ -90,7 +90,8 @@ ClientImpl::ClientImpl(const Credential& credential, const ClientOptions& option
 ClientImpl::~ClientImpl() = default;
 
 int32_t ClientImpl::build_http_request(VkcRequest& request, HttpRequest& http_request) {
-  // The bucket becomes part of the host name: only DNS-style names may.
+  // The bucket becomes part of the host or the path: a name that would move
+  // the request elsewhere is refused.
   if (!request.bucket_name.empty() && !bucket_name_valid(request.bucket_name)) {
     OBX_LOG(LOG_ERROR) << "illegal bucket name";
     return RET_ILLEGAL_ARGUMENT;

@@ -129,8 +129,8 @@ void QuicAsrClientStream::OnStreamFrame(const QuicStreamFrame& frame) {
                  << "Aborting request.";
     CloseWriteSide();
   }
-  // A request stream reads nothing: closing its write side closed it, and the bytes are dropped.
-  if (read_side_closed() && write_side_closed()) return;
+  // A request stream's read side is closed, so the stream drops the bytes; the stream itself
+  // lives on until the session has processed the packet.
   QuicStream::OnStreamFrame(frame);
 }
 

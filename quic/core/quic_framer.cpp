@@ -347,17 +347,15 @@ bool QuicFramer::DecryptPayload(QuicDataReader* encrypted_reader, const QuicPack
                                 const QuicEncryptedPacket& packet, char* decrypted_buffer,
                                 size_t buffer_length, size_t* decrypted_length) {
   base::StringPiece encrypted = encrypted_reader->ReadRemainingPayload();
-  if (!decrypter_) {
-    // Without a decrypter there is nothing to open the packet with.
-    QUIC_DCHECK(decrypter_.get() != nullptr);
-    return false;
-  }
+  QUIC_DCHECK(decrypter_.get() != nullptr);
   base::StringPiece associated_data = GetAssociatedDataFromEncryptedPacket(
       quic_version_, packet, header.public_header.connection_id_length,
       header.public_header.version_flag, header.public_header.nonce != nullptr,
       header.public_header.packet_number_length);
 
+  // A missing primary decrypter opens nothing; the alternative still gets its try.
   bool success =
+      decrypter_ != nullptr &&
       decrypter_->DecryptPacket(quic_version_, header.packet_number, associated_data, encrypted,
                                 decrypted_buffer, decrypted_length, buffer_length);
   if (success) {
@@ -892,11 +890,6 @@ void QuicFramer::SetEncrypter(EncryptionLevel level, QuicEncrypter* encrypter) {
 void QuicFramer::SetDecrypter(EncryptionLevel level, QuicDecrypter* decrypter) {
   QUIC_DCHECK(alternative_decrypter_.get() == nullptr);
   QUIC_DCHECK_GE(level, decrypter_level_);
-  if (decrypter == nullptr) {
-    // Dropping the only decrypter would leave packets with nothing to open them.
-    QUIC_DCHECK(decrypter != nullptr);
-    return;
-  }
   decrypter_.reset(decrypter);
   decrypter_level_ = level;
 }

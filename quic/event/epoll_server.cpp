@@ -202,8 +202,7 @@ void EpollServer::DelFD(int fd) const {
   }
   epoll_event ee;
   std::memset(&ee, 0, sizeof(ee));
-  // A descriptor already out of the set (end of file, or closed) is fine.
-  if (epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, fd, &ee) < 0 && errno != ENOENT && errno != EBADF) {
+  if (epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, fd, &ee) < 0) {
     QUIC_LOG(FATAL) << "Epoll set removal error for fd " << fd << ": " << std::strerror(errno);
   }
 }

@@ -7,6 +7,7 @@
 
 #include "quic/core/crypto/quic_cached_state_storage.h"
 #include "quic/core/tests/handshake_pair.h"
+#include "quic/crypto/tests/log_capture.h"
 #include "quic/test_tools/quic_connection_simulator.h"
 #include "quic/test_tools/test_sessions.h"
 
@@ -105,7 +106,15 @@ TEST_F(AsrSessionTest, ServerBytesOnARequestStreamEndTheRequest) {
   ASSERT_TRUE(stream->HasBufferedData());
   const uint64_t written = stream->stream_bytes_written();
   QuicStreamFrame frame(id, false, 0, base::StringPiece("early"));
-  pair.client().OnStreamFrame(frame);
+  {
+    // The frame still reaches the stream's own receive path, which notes that it came to a
+    // stream closed both ways and drops it as one closed for reading.
+    crypto_test::LogCapture log;
+    pair.client().OnStreamFrame(frame);
+    EXPECT_TRUE(log.Contains("Check failed: !(read_side_closed_ && write_side_closed_). "));
+    EXPECT_TRUE(log.Contains("Stream " + std::to_string(id) +
+                             " is closed for reading. Ignoring newly received stream data."));
+  }
   EXPECT_EQ(nullptr, pair.client().GetStream(id)) << "closed both ways";
   pair.sim().RunFor(QuicTime::Delta::FromSeconds(1));
   EXPECT_TRUE(pair.client().answers.empty());

@@ -7,6 +7,7 @@
 
 #include "quic/core/quic_buffer_allocator.h"
 #include "quic/core/quic_packets.h"
+#include "quic/crypto/tests/log_capture.h"
 
 namespace net {
 namespace {
@@ -185,6 +186,24 @@ TEST(QuicFrameTest, OwnershipHelpersAndPrinting) {
     os << c.frame;
     EXPECT_EQ(os.str(), c.text);
   }
+}
+
+// The owning form given no storage says so and carries no data: a length with nothing behind
+// it would send bytes read from nowhere.
+TEST(QuicFrameTest, AnOwningFrameWithoutStorageCarriesNoData) {
+  crypto_test::LogCapture log;
+  QuicStreamFrame stream(9, true, 40, 10, UniqueStreamBuffer());
+  EXPECT_TRUE(log.Contains("Check failed: this->buffer != nullptr. "));
+  EXPECT_EQ(stream.data_buffer, nullptr);
+  EXPECT_EQ(stream.data_length, 0u);
+  EXPECT_EQ(stream.offset, 40u);
+  EXPECT_TRUE(stream.fin);
+  crypto_test::LogCapture::Lines().clear();
+  QuicBlockStreamFrame block(4, BLOCK_TYPE_P1, 5, 1, true, false, 100, 0, 30, UniqueStreamBuffer());
+  EXPECT_TRUE(log.Contains("Check failed: this->buffer != nullptr. "));
+  EXPECT_EQ(block.data_buffer, nullptr);
+  EXPECT_EQ(block.data_length, 0u);
+  EXPECT_EQ(block.offset_in_block, 100u);
 }
 
 class CountingAllocator : public ApplicationBuffAllocatorInterface {

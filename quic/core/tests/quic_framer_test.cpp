@@ -902,9 +902,25 @@ TEST(QuicFramerTest, DecryptionFailureAndAlternativeDecrypter) {
   EXPECT_EQ(swapped.decrypter_level(), ENCRYPTION_FORWARD_SECURE);
   EXPECT_NE(swapped.alternative_decrypter(), nullptr);
 
-  // A null decrypter is refused: the framer keeps one that can open packets.
-  swapped.SetDecrypter(ENCRYPTION_FORWARD_SECURE, nullptr);
-  EXPECT_EQ(swapped.decrypter(), good);
+  // Without a primary decrypter the check is logged and nothing is opened with it; the
+  // alternative still gets its try and, latching, becomes the primary.
+  {
+    QuicFramer missing({QUIC_VERSION_39}, QuicTime::Zero(), Perspective::IS_SERVER);
+    RecordingVisitor v3;
+    missing.set_visitor(&v3);
+    missing.SetDecrypter(ENCRYPTION_NONE, nullptr);
+    EXPECT_EQ(missing.decrypter(), nullptr);
+    crypto_test::LogCapture log;
+    EXPECT_FALSE(missing.ProcessPacket(QuicEncryptedPacket(datagram.data(), datagram.size())));
+    EXPECT_TRUE(log.Contains("Check failed: decrypter_.get() != nullptr. "));
+    EXPECT_EQ(missing.error(), QUIC_DECRYPTION_FAILURE);
+    auto* latched = new NullDecrypter(Perspective::IS_SERVER);
+    missing.SetAlternativeDecrypter(ENCRYPTION_FORWARD_SECURE, latched, true);
+    ASSERT_TRUE(missing.ProcessPacket(QuicEncryptedPacket(datagram.data(), datagram.size())));
+    EXPECT_EQ(v3.levels, std::vector<EncryptionLevel>{ENCRYPTION_FORWARD_SECURE});
+    EXPECT_EQ(missing.decrypter(), latched);
+    EXPECT_EQ(missing.alternative_decrypter(), nullptr);
+  }
 
   // In-place sealing refuses lengths past the buffer.
   char in_place[64] = {};

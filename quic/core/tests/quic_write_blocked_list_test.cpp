@@ -74,5 +74,25 @@ TEST(QuicWriteBlockedListTest, RegistrationAndPriorities) {
   EXPECT_EQ(list.BlockedStreamCount(), 0u) << "unregistering takes it out of its queue";
 }
 
+// There are eight levels: a priority past the lowest is kept at the lowest, so no level
+// outside them is ever indexed.
+TEST(QuicWriteBlockedListTest, PrioritiesPastTheLowestTakeTheLowestLevel) {
+  QuicWriteBlockedList list;
+  list.RegisterStream(5, 200);
+  EXPECT_EQ(list.GetStreamPriority(5), kLowestPriority);
+  list.RegisterStream(7, 2);
+  list.UpdateStreamPriority(7, 9);
+  EXPECT_EQ(list.GetStreamPriority(7), kLowestPriority);
+  list.RegisterStream(9, 6);
+  list.AddStream(5);
+  list.AddStream(7);
+  list.AddStream(9);
+  EXPECT_TRUE(list.ShouldYield(5)) << "a higher level is ready";
+  EXPECT_EQ(list.PopFront(), 9u);
+  EXPECT_EQ(list.PopFront(), 5u);
+  EXPECT_EQ(list.PopFront(), 7u);
+  EXPECT_EQ(list.BlockedStreamCount(), 0u);
+}
+
 }  // namespace
 }  // namespace net

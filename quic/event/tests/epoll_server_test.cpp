@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "quic/base/logging.h"
+#include "quic/crypto/tests/log_capture.h"
 #include "quic/event/local_socket.h"
 
 namespace net {
@@ -193,7 +196,14 @@ TEST_F(EpollServerTest, EndOfFileDeliversExceptOnceAndKeepsTheRecord) {
   loop.WaitForEventsAndExecuteCallbacks();
   EXPECT_EQ(log_, (std::vector<std::string>{"p reg 1", "p event 4"}));
   EXPECT_EQ(loop.NumFDsRegistered(), 0) << "the record stays";
-  loop.UnregisterFD(fds[0]);
+  {
+    // Its kernel interest went with the end of file, so removing it again fails, and says so.
+    crypto_test::LogCapture log;
+    loop.UnregisterFD(fds[0]);
+    EXPECT_TRUE(log.Contains("Epoll set removal error for fd " + std::to_string(fds[0]) + ": " +
+                             std::strerror(ENOENT)));
+  }
+  EXPECT_EQ(log_, (std::vector<std::string>{"p reg 1", "p event 4", "p unreg removed"}));
   close(fds[0]);
 }
 

@@ -111,6 +111,22 @@ TEST(GeneralLossPredictionAlgorithmTest, NotYetDuePacketsStay) {
   EXPECT_EQ(1u, predictor.policy_packet_count(2));
 }
 
+// A peer may acknowledge nothing (a first block of length 0): there is no top range to read,
+// so the figures stay as they were.
+TEST(GeneralLossPredictionAlgorithmTest, AnAckWithoutRangesChangesNothing) {
+  GeneralLossPredictionAlgorithm predictor;
+  for (QuicPacketNumber n = 1; n <= 12; ++n) predictor.on_packet_sent(n, AtMs(0));
+  predictor.on_ack_received(MakeAck({{1, 5}, {7, 10}}));
+  QuicAckFrame empty;
+  empty.largest_observed = 12;
+  predictor.on_ack_received(empty);
+  EXPECT_EQ(2, predictor.ack_based_order());
+  EXPECT_EQ(3u, predictor.length_success_burst());
+  EXPECT_EQ(2u, predictor.length_loss_burst());
+  EXPECT_EQ(5u, predictor.recorded_unacked_packet_count()) << "5, 6, 10, 11 and 12";
+  EXPECT_EQ(2u, predictor.max_real_loss_burst());
+}
+
 TEST(GeneralLossPredictionAlgorithmTest, RealLossFiguresAndPattern) {
   GeneralLossPredictionAlgorithm predictor;
   for (QuicPacketNumber n = 1; n <= 20; ++n) predictor.on_packet_sent(n, AtMs(0));

@@ -185,25 +185,35 @@ void LogErrorNotReached(const char* file, int line) {
   LogMessage(file, line, LOG_ERROR).stream() << "NOTREACHED() hit.";
 }
 
+namespace {
+
+// A write to standard error, retried when a signal interrupts it, at most
+// 100 times: a signal that keeps arriving must not hold the caller forever.
+ssize_t WriteRetryingInterrupts(const char* data, size_t size) {
+  ssize_t rv = -1;
+  for (int retries = 0; retries <= 100; ++retries) {
+    rv = write(STDERR_FILENO, data, size);
+    if (rv >= 0 || errno != EINTR) break;
+  }
+  return rv;
+}
+
+}  // namespace
+
 void RawLog(int level, const char* message) {
   if (!message || level < g_min_log_level) return;
   size_t len = std::strlen(message);
   if (len == 0) return;
   size_t written = 0;
   while (written < len) {
-    ssize_t rv = -1;
-    for (int retries = 0; retries <= 100; ++retries) {
-      rv = write(STDERR_FILENO, message + written, len - written);
-      if (rv >= 0 || errno != EINTR) break;
-    }
+    ssize_t rv = WriteRetryingInterrupts(message + written, len - written);
     if (rv < 0) return;
     written += static_cast<size_t>(rv);
   }
   if (message[len - 1] != '\n') {
     for (;;) {
-      ssize_t rv = write(STDERR_FILENO, "\n", 1);
-      if (rv == 1) break;
-      if (rv < 0 && errno != EINTR) break;
+      ssize_t rv = WriteRetryingInterrupts("\n", 1);
+      if (rv != 0) break;
     }
   }
 }

@@ -1,6 +1,10 @@
 #include "quic/base/logging.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -211,6 +215,47 @@ TEST(RawLogTest, WritesMessageAndNewlineOnlyWhenMissing) {
     close(fds[0]);
     EXPECT_EQ(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0), c.expected);
   }
+}
+
+// A signal that interrupts every write: the newline after a message that
+// filled the pipe would wait forever, so the raw path gives up after its
+// retries instead of holding the caller.
+TEST(RawLogTest, ANewlineThatSignalsKeepInterruptingIsGivenUp) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(fcntl(fds[1], F_SETPIPE_SZ, 4096), 4096);
+  std::string fill(4095, 'f');
+  ASSERT_EQ(write(fds[1], fill.data(), fill.size()), 4095);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(fds[1], 2);
+    struct sigaction action = {};
+    action.sa_handler = [](int) {};
+    sigaction(SIGALRM, &action, nullptr);  // no SA_RESTART: writes see EINTR
+    itimerval every = {{0, 2000}, {0, 2000}};
+    setitimer(ITIMER_REAL, &every, nullptr);
+    logging::RawLog(logging::LOG_ERROR, "x");
+    _exit(0);
+  }
+  close(fds[1]);
+  int status = 0;
+  pid_t ended = 0;
+  for (int i = 0; i < 2000 && ended == 0; ++i) {
+    ended = waitpid(child, &status, WNOHANG);
+    if (ended == 0) usleep(10000);
+  }
+  if (ended == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  EXPECT_EQ(ended, child) << "the raw path kept retrying the newline";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::string out;
+  char buf[8192];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof(buf))) > 0;) out.append(buf, size_t(n));
+  close(fds[0]);
+  EXPECT_EQ(out, fill + "x");
 }
 
 }  // namespace

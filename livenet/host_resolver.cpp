@@ -38,23 +38,35 @@ std::string HostResolver::Entry::toString() const {
 
 const char* HostResolver::trigger_name(int trigger) {
   switch (trigger) {
-    case TRIGGER_FIRST: return "first";
-    case TRIGGER_TTL: return "ttl";
-    case TRIGGER_APP_ONLINE: return "app_online";
-    case TRIGGER_SERVER_UNREACHABLE: return "server_unreachable";
-    case TRIGGER_NETWORK_CHANGED: return "network_changed";
-    default: return "unknown";
+    case TRIGGER_FIRST:
+      return "first";
+    case TRIGGER_TTL:
+      return "ttl";
+    case TRIGGER_APP_ONLINE:
+      return "app_online";
+    case TRIGGER_SERVER_UNREACHABLE:
+      return "server_unreachable";
+    case TRIGGER_NETWORK_CHANGED:
+      return "network_changed";
+    default:
+      return "unknown";
   }
 }
 
 const char* HostResolver::state_name(int state) {
   switch (state) {
-    case STATE_IDLE: return "idle";
-    case STATE_RESOLVING: return "resolving";
-    case STATE_RESOLVE_TIMEOUT: return "resolve_timeout";
-    case STATE_RESOLVE_FAILED: return "resolve_failed";
-    case STATE_RESOLVED: return "resolved";
-    default: return "unknown";
+    case STATE_IDLE:
+      return "idle";
+    case STATE_RESOLVING:
+      return "resolving";
+    case STATE_RESOLVE_TIMEOUT:
+      return "resolve_timeout";
+    case STATE_RESOLVE_FAILED:
+      return "resolve_failed";
+    case STATE_RESOLVED:
+      return "resolved";
+    default:
+      return "unknown";
   }
 }
 
@@ -98,12 +110,12 @@ void HostResolver::resolve(Trigger trigger) {
   std::erase_if(timers_, [](const auto& weak) { return weak.expired(); });
   timers_.push_back(timer);
 
-  lookup_->async_lookup(
-      uri_->get_host(), uri_->get_port_str(),
-      [this, alive, trigger, timer](const boost::system::error_code& error,
-                                    HostLookup::Endpoints results) {
-        if (alive.lock()) handle_resolve(trigger, timer, error, std::move(results));
-      });
+  lookup_->async_lookup(uri_->get_host(), uri_->get_port_str(),
+                        [this, alive, trigger, timer](const boost::system::error_code& error,
+                                                      HostLookup::Endpoints results) {
+                          if (alive.lock())
+                            handle_resolve(trigger, timer, error, std::move(results));
+                        });
 }
 
 void HostResolver::set_state(State state) {
@@ -116,9 +128,8 @@ void HostResolver::set_state(State state) {
 void HostResolver::handle_resolve(Trigger trigger, const std::shared_ptr<steady_timer>& timer,
                                   const boost::system::error_code& error,
                                   std::vector<boost::asio::ip::tcp::endpoint> results) {
-  // An answer that comes when the time-out is due is dropped: the time-out wins.
-  if (error == boost::asio::error::operation_aborted ||
-      timer->expiry() <= RtcSteadyClock::now()) {
+  // An answer that comes after its time-out has passed is dropped.
+  if (error == boost::asio::error::operation_aborted || timer->expiry() < RtcSteadyClock::now()) {
     RTC_LOG(LS_ERROR) << "asio async_resolve cancelled " << error_text(error);
     return;
   }
@@ -203,8 +214,8 @@ void HostResolver::on_nic_changed(const std::string& address) {
     return;
   }
   if (*default_address_ == address) return;
-  RTC_LOG(LS_WARNING) << "default network changed from " << *default_address_ << " to "
-                      << address << ", restart resolve";
+  RTC_LOG(LS_WARNING) << "default network changed from " << *default_address_ << " to " << address
+                      << ", restart resolve";
   network_changed_pending_ = true;
   default_address_ = address;
 }

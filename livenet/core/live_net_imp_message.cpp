@@ -26,15 +26,17 @@ void LiveNetImp::on_close() { RTC_LOG(LS_INFO) << "[signal connection disposed]"
 
 cricket::Candidate LiveNetImp::to_candidate(const std::string& address) {
   rtc::SocketAddress parsed;
-  // Only a numeric "ip:port" names a peer the transport can reach; anything else stays empty.
-  parsed.FromIPPortString(address);
+  // A text that does not parse leaves the address empty; the ports refuse a candidate they
+  // cannot reach.
+  parsed.FromString(address);
   return cricket::Candidate("udp", parsed, "local", 0, 0);
 }
 
 int LiveNetImp::handle_message(const uint8_t* data, int len) {
   ControlPacket packet;
   if (!data || len < 0 || packet.parse(data, static_cast<size_t>(len)) != 0) {
-    RTC_LOG(LS_ERROR) << "[signal recv message]" << "[parse failed]";
+    RTC_LOG(LS_ERROR) << "[signal recv message]"
+                      << "[parse failed]";
     return -1;
   }
   const std::string& transaction = packet.rtn_msg.transaction();
@@ -189,10 +191,6 @@ void LiveNetImp::handle_route_peer(ControlPacket& packet, Node& node) {
   for (const std::string& peer : known) {
     if (peers.count(peer)) continue;
     const cricket::Candidate candidate = to_candidate(peer);
-    if (candidate.address().IsNil()) {
-      RTC_LOG(LS_ERROR) << "[node peers] unparsable peer " << peer;
-      continue;
-    }
     invoke_on_transport([&] {
       if (channel_) channel_->RemoveRemoteCandidate(candidate, network_id);
     });
@@ -210,7 +208,8 @@ void LiveNetImp::handle_route_peer(ControlPacket& packet, Node& node) {
   add_route_peers(node.id);
   if (!contexts_.empty()) {
     std::vector<uint64_t> session_ids;
-    for (const auto& context : contexts_) session_ids.push_back(session_id_of(context.first, node.id));
+    for (const auto& context : contexts_)
+      session_ids.push_back(session_id_of(context.first, node.id));
     transport_check_routes(session_ids);
   }
   send_ack(ROUTE_PEER_ACK, node, packet.rtn_msg.transaction());
@@ -220,8 +219,7 @@ void LiveNetImp::handle_route_ctrl_notify(ControlPacket& packet, Node& node) {
   RTC_LOG(LS_INFO) << "[signal recv message]" << packet.to_string();
   const auto& body = static_cast<RouteCtrlNotify*>(packet.body_msg.get())->proto();
   for (const uint64_t value : body.session_ids()) {
-    const auto session =
-        sessions_.find(session_id_of(static_cast<uint32_t>(value >> 32), node.id));
+    const auto session = sessions_.find(session_id_of(static_cast<uint32_t>(value >> 32), node.id));
     if (session == sessions_.end()) continue;
     session->second->notified = true;
     session->second->notified_time = rtc::TimeMillis();

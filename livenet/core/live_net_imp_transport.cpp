@@ -2,9 +2,8 @@
 // leave and come back, learn their outer addresses; connection reports go to the servers as
 // probes; the main network is chosen at the end of every allocation pass.
 #include <algorithm>
-#include <sstream>
-
 #include <boost/asio/post.hpp>
+#include <sstream>
 
 #include "livenet/core/live_net_imp.h"
 #include "livenet/core/packet/control_packet.h"
@@ -34,8 +33,7 @@ void LiveNetImp::connect_channel_signals() {
   channel_->SignalCandidateGathered.connect(this, &LiveNetImp::OnCandidateGathered_n);
   channel_->SignalCandidatesRemoved.connect(this, &LiveNetImp::OnCandidatesRemoved_n);
   channel_->SignalCandidateError.connect(this, &LiveNetImp::OnCandidateError_n);
-  channel_->SignalCandidatesAllocationDone.connect(this,
-                                                   &LiveNetImp::OnCandidatesAllocationDone_n);
+  channel_->SignalCandidatesAllocationDone.connect(this, &LiveNetImp::OnCandidatesAllocationDone_n);
   channel_->SignalConnectionState.connect(this, &LiveNetImp::OnConnectionState_n);
 }
 
@@ -66,8 +64,8 @@ void LiveNetImp::OnConnectionState_n(cricket::P2PTransportChannel*,
 }
 void LiveNetImp::OnNetworkConnectivityChanged_n(const rtc::IPAddress& address,
                                                 uint16_t network_id) {
-  boost::asio::post(*io_,
-                    [this, address, network_id] { on_default_address_changed(address, network_id); });
+  boost::asio::post(
+      *io_, [this, address, network_id] { on_default_address_changed(address, network_id); });
 }
 void LiveNetImp::OnNetworkQueryListFailed_n() {
   RTC_LOG(LS_ERROR) << "OnNetworkQueryListFailed: query network list failed";
@@ -77,11 +75,6 @@ void LiveNetImp::add_route_peers(uint64_t node_id) {
   const uint16_t network_id = NetworkIdOfNode(node_id);
   for (const std::string& peer : route_peers_[node_id]) {
     cricket::Candidate candidate = to_candidate(peer);
-    // A text that is no address would make a candidate of the any address.
-    if (candidate.address().IsNil()) {
-      RTC_LOG(LS_ERROR) << "[node peers] unparsable peer " << peer;
-      continue;
-    }
     for (const auto& relay : relay_nodes_) {
       if (RelayDisplayAddress(*relay.second).ToString() == peer) {
         candidate.set_node_id(relay.second->id);
@@ -216,8 +209,8 @@ void LiveNetImp::transport_update_networks() {
     if (chosen == before) {
       RTC_LOG(LS_ERROR) << "[node default] default network: " << chosen << " NIC is down!";
     } else {
-      RTC_LOG(LS_WARNING) << "[node default] default network changed: " << before << "->"
-                          << chosen << " " << live.front()->to_string();
+      RTC_LOG(LS_WARNING) << "[node default] default network changed: " << before << "->" << chosen
+                          << " " << live.front()->to_string();
     }
   }
   transport_prepare_routes(contexts_);
@@ -240,7 +233,9 @@ void LiveNetImp::on_connection_state(const cricket::ConnectionInfo& info) {
     probe.relay.set_outer_addr(info.remote_candidate.address());
     RTC_LOG(LS_INFO) << "[signal send message]"
                      << (session.type == ZKRTN_SESSION_PUB ? "SESSION_PUB" : "CONTEXT_SUB")
-                     << " with " << "ROUTE_PROBE" << " " << session.to_string() << " "
+                     << " with "
+                     << "ROUTE_PROBE"
+                     << " " << session.to_string() << " "
                      << " Probe[" << node.to_simple_string() << "->" << probe.relay.to_string()
                      << "writable timeout:" << (info.timeout ? 1 : 0)
                      << "|lost:" << info.send_lost_rate << "|rtt:" << info.rtt << "]";

@@ -64,23 +64,24 @@ TEST_F(HostResolverTest, FirstLookupFillsRecordAndCaches) {
   EXPECT_EQ(lookup->pending[0].host, "signal.example");
   EXPECT_EQ(lookup->pending[0].service, "443");
   EXPECT_EQ(resolver->state(), HostResolver::STATE_RESOLVING);
-  EXPECT_TRUE(logs.has(rtc::LS_INFO,
-                       "starting async DNS resolve for wss://signal.example/ws on first"));
+  EXPECT_TRUE(
+      logs.has(rtc::LS_INFO, "starting async DNS resolve for wss://signal.example/ws on first"));
   answer({"10.1.2.3", "10.1.2.4"});
   EXPECT_EQ(resolver->state(), HostResolver::STATE_RESOLVED);
   EXPECT_EQ(addresses(), (std::vector<std::string>{"10.1.2.3:443", "10.1.2.4:443"}));
   EXPECT_EQ(listener.triggers, (std::vector<int>{HostResolver::TRIGGER_FIRST}));
-  EXPECT_TRUE(logs.has(rtc::LS_INFO,
-                       "Async DNS resolve successful. Results: 10.1.2.3:443 10.1.2.4:443 "));
+  EXPECT_TRUE(
+      logs.has(rtc::LS_INFO, "Async DNS resolve successful. Results: 10.1.2.3:443 10.1.2.4:443 "));
   EXPECT_TRUE(logs.has(rtc::LS_INFO, "state resolving -> resolved DNS[0.0.0.0|resolving|"));
   // The answer came first: the time-out only logs its cancellation.
   EXPECT_TRUE(logs.has(rtc::LS_INFO, "asio handle_resolve_timeout timer cancelled "));
   ASSERT_EQ(HostResolver::caches().count("0.0.0.0"), 1u);
   EXPECT_EQ(HostResolver::caches().size(), 1u);
   const int64_t wall = rtc::TimeUTCMillis();
-  EXPECT_EQ(resolver->toString(), "DNS[0.0.0.0|resolved|wss://signal.example/ws|0s|history<0.0.0.0 "
-                                  "resolve 10.1.2.3:443 10.1.2.4:443 at " +
-                                      std::to_string(wall) + ">]");
+  EXPECT_EQ(resolver->toString(),
+            "DNS[0.0.0.0|resolved|wss://signal.example/ws|0s|history<0.0.0.0 "
+            "resolve 10.1.2.3:443 10.1.2.4:443 at " +
+                std::to_string(wall) + ">]");
 }
 
 TEST_F(HostResolverTest, SameListTwiceRefreshesCachesOnly) {
@@ -105,7 +106,8 @@ TEST_F(HostResolverTest, SameListTwiceRefreshesCachesOnly) {
 
 TEST_F(HostResolverTest, TimeOutWithoutListUsesCache) {
   HostResolver::caches()["0.0.0.0"] = HostResolver::Entry{"0.0.0.0", 1, {}};
-  HostResolver::caches()["0.0.0.0"].addresses.emplace_back(boost::asio::ip::make_address("10.9.9.9"), 443);
+  HostResolver::caches()["0.0.0.0"].addresses.emplace_back(
+      boost::asio::ip::make_address("10.9.9.9"), 443);
   LogCapture logs;
   make();
   advance(2999);
@@ -117,8 +119,9 @@ TEST_F(HostResolverTest, TimeOutWithoutListUsesCache) {
   EXPECT_TRUE(lookup->pending.empty());
   resolver->on_periodic_check();
   EXPECT_EQ(addresses(), (std::vector<std::string>{"10.9.9.9:443"}));
-  EXPECT_TRUE(logs.has(rtc::LS_WARNING, "resolve DNS timeout, use cache result: "
-                                        "wss://signal.example/ws 10.9.9.9:443"));
+  EXPECT_TRUE(logs.has(rtc::LS_WARNING,
+                       "resolve DNS timeout, use cache result: "
+                       "wss://signal.example/ws 10.9.9.9:443"));
   EXPECT_EQ(listener.triggers, (std::vector<int>{HostResolver::TRIGGER_FIRST}));
   EXPECT_EQ(lookup->started, 2);
   // The repeated lookup gives the same list: no second signal.
@@ -129,7 +132,8 @@ TEST_F(HostResolverTest, TimeOutWithoutListUsesCache) {
 
 TEST_F(HostResolverTest, TimeOutWithListOnlyRepeats) {
   HostResolver::caches()["0.0.0.0"] = HostResolver::Entry{"0.0.0.0", 1, {}};
-  HostResolver::caches()["0.0.0.0"].addresses.emplace_back(boost::asio::ip::make_address("10.9.9.9"), 443);
+  HostResolver::caches()["0.0.0.0"].addresses.emplace_back(
+      boost::asio::ip::make_address("10.9.9.9"), 443);
   make();
   answer({"10.1.2.3"});
   resolver->request_resolve(HostResolver::TRIGGER_SERVER_UNREACHABLE);
@@ -150,15 +154,30 @@ TEST_F(HostResolverTest, TimeOutWithoutAnyCache) {
   EXPECT_TRUE(addresses().empty());
   EXPECT_TRUE(listener.triggers.empty());
   EXPECT_EQ(lookup->started, 2);
-  // An answer that arrives when its time-out is due is dropped.
+  // An answer that arrives after its time-out has passed is dropped, in whichever order the
+  // two handlers run.
   LogCapture logs;
   advance(2999);
   lookup->answer({"10.1.2.3"});
-  advance(1);
+  clock.Advance(std::chrono::milliseconds(2));
+  settle();
   EXPECT_EQ(resolver->state(), HostResolver::STATE_RESOLVE_TIMEOUT);
   EXPECT_TRUE(addresses().empty());
   EXPECT_TRUE(logs.has(rtc::LS_ERROR, "asio async_resolve cancelled Success"));
   EXPECT_TRUE(listener.triggers.empty());
+}
+
+TEST_F(HostResolverTest, AnAnswerHandledAtTheTimeOutsOwnInstantIsTaken) {
+  make();
+  advance(2999);
+  lookup->answer({"10.1.2.3"});
+  // Both handlers are ready at 3000 ms; the time-out has not passed, so the answer counts.
+  clock.Advance(std::chrono::milliseconds(1));
+  settle();
+  EXPECT_EQ(addresses(), (std::vector<std::string>{"10.1.2.3:443"}));
+  EXPECT_EQ(listener.triggers, (std::vector<int>{HostResolver::TRIGGER_FIRST}));
+  ASSERT_EQ(HostResolver::caches().count("0.0.0.0"), 1u);
+  EXPECT_EQ(HostResolver::caches()["0.0.0.0"].addresses.size(), 1u);
 }
 
 TEST_F(HostResolverTest, CacheOfTheDefaultAddressFirst) {
@@ -231,7 +250,8 @@ TEST_F(HostResolverTest, FailureRetriedAfterOneSecond) {
   advance(1);
   resolver->on_periodic_check();
   EXPECT_EQ(lookup->started, 2);
-  EXPECT_TRUE(logs.has(rtc::LS_INFO, "starting async DNS resolve for wss://signal.example/ws on first"));
+  EXPECT_TRUE(
+      logs.has(rtc::LS_INFO, "starting async DNS resolve for wss://signal.example/ws on first"));
   EXPECT_EQ(logs.count("on first"), 2u);
 }
 

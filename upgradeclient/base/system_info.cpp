@@ -16,14 +16,11 @@ namespace comm_base {
 
 namespace {
 
-constexpr size_t kMaxSourceText = 4096;
-
 // The first line of a small system file, without its line end; empty when unreadable.
 std::string first_line(const std::string& path) {
   std::ifstream in(path);
   std::string line;
   if (!in || !std::getline(in, line)) return std::string();
-  if (line.size() > kMaxSourceText) line.resize(kMaxSourceText);
   return line;
 }
 
@@ -36,8 +33,7 @@ std::string version_from_release(const std::string& release) {
   for (; found < 3; ++found) {
     if (at >= release.size() || release[at] < '0' || release[at] > '9') break;
     size_t end = at;
-    while (end < release.size() && release[end] >= '0' && release[end] <= '9' && end - at < 9)
-      ++end;
+    while (end < release.size() && release[end] >= '0' && release[end] <= '9') ++end;
     parts[found] = std::strtoul(release.substr(at, end - at).c_str(), nullptr, 10);
     at = end;
     if (at < release.size() && release[at] == '.') {
@@ -106,33 +102,40 @@ std::string get_hardware_name() {
   return model;
 }
 
-std::string get_cpu_manufacture() {
-  std::ifstream in("/proc/cpuinfo");
+std::string cpu_manufacture_from_cpuinfo(std::istream& in) {
   std::string line;
-  size_t lines = 0;
-  while (in && std::getline(in, line) && ++lines < 64) {
+  while (std::getline(in, line)) {
     if (line.rfind("model name", 0) == 0 || line.rfind("vendor_id", 0) == 0) {
-      return manufacture_from_text(line.substr(0, kMaxSourceText));
+      return manufacture_from_text(line);
     }
   }
   return "unknown";
 }
 
-std::string get_gpu_manufacture() {
-  // Display controllers are PCI class 0x03.
-  DIR* dir = opendir("/sys/bus/pci/devices");
-  if (dir == nullptr) return std::string();
+std::optional<std::string> display_vendor_ids(const std::string& devices) {
+  DIR* dir = opendir(devices.c_str());
+  if (dir == nullptr) return std::nullopt;
   std::string vendors;
-  int seen = 0;
   while (dirent* entry = readdir(dir)) {
-    if (entry->d_name[0] == '.' || ++seen > 1024) continue;
-    std::string base = std::string("/sys/bus/pci/devices/") + entry->d_name;
-    std::string cls = first_line(base + "/class");
-    if (cls.rfind("0x03", 0) != 0) continue;
+    if (entry->d_name[0] == '.') continue;
+    const std::string base = devices + "/" + entry->d_name;
+    // Display controllers are PCI class 0x03.
+    if (first_line(base + "/class").rfind("0x03", 0) != 0) continue;
     vendors += first_line(base + "/vendor") + "\n";
   }
   closedir(dir);
-  return manufacture_from_text(chipset_names_from_vendors(vendors));
+  return vendors;
+}
+
+std::string get_cpu_manufacture() {
+  std::ifstream in("/proc/cpuinfo");
+  return cpu_manufacture_from_cpuinfo(in);
+}
+
+std::string get_gpu_manufacture() {
+  const std::optional<std::string> vendors = display_vendor_ids("/sys/bus/pci/devices");
+  if (!vendors) return std::string();
+  return manufacture_from_text(chipset_names_from_vendors(*vendors));
 }
 
 }  // namespace comm_base

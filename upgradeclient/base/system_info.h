@@ -4,6 +4,8 @@
 #ifndef UPGRADECLIENT_BASE_SYSTEM_INFO_H_
 #define UPGRADECLIENT_BASE_SYSTEM_INFO_H_
 
+#include <istream>
+#include <optional>
 #include <string>
 
 namespace rodezi_tekl {
@@ -28,6 +30,12 @@ std::string architecture_from_machine(const std::string& machine);
 std::string manufacture_from_text(std::string text);
 // Chipset names, one a line, for the display adapters' PCI vendor ids.
 std::string chipset_names_from_vendors(const std::string& vendor_ids);
+// The maker of the first "model name" or "vendor_id" line of a /proc/cpuinfo text; "unknown"
+// when there is none.
+std::string cpu_manufacture_from_cpuinfo(std::istream& in);
+// The vendor ids, one a line, of the display controllers (class 0x03...) among the PCI device
+// folders in `devices`, each holding "class" and "vendor"; none when it cannot be listed.
+std::optional<std::string> display_vendor_ids(const std::string& devices);
 
 }  // namespace comm_base
 }  // namespace rodezi_tekl

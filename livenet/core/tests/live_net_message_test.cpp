@@ -33,8 +33,7 @@ TEST_F(SignalMessageTest, UndecodableChangesNothing) {
   const std::string n = raw_node.SerializeAsString();
   // Type 30 and the node's pending transaction, by hand: the schema cannot write it.
   const std::string unknown_type = std::string("\x0a") + static_cast<char>(n.size()) + n +
-                                   "\x10\x1e\x1a" + static_cast<char>(Key(node).size()) +
-                                   Key(node);
+                                   "\x10\x1e\x1a" + static_cast<char>(Key(node).size()) + Key(node);
   for (const std::string& bytes : {std::string("\xff\x01garbage"), unknown_type,
                                    server_message(ROUTE_PEER, node.id, Key(node))}) {
     EXPECT_EQ(deliver(bytes), -1);
@@ -88,10 +87,9 @@ TEST_F(SignalMessageTest, RegisterAndKeepaliveAnswersSetTheNodeState) {
   // Only changes reach the host.
   std::vector<ZkrtnNodeState> states;
   for (const auto& r : host.nodes) states.push_back(r.state);
-  EXPECT_EQ(states, (std::vector<ZkrtnNodeState>{ZKRTN_NODE_REGISTERED,
-                                                 ZKRTN_NODE_REGISTER_REJECTED,
-                                                 ZKRTN_NODE_REGISTERED,
-                                                 ZKRTN_NODE_REGISTER_REJECTED}));
+  EXPECT_EQ(states,
+            (std::vector<ZkrtnNodeState>{ZKRTN_NODE_REGISTERED, ZKRTN_NODE_REGISTER_REJECTED,
+                                         ZKRTN_NODE_REGISTERED, ZKRTN_NODE_REGISTER_REJECTED}));
 }
 
 TEST_F(SignalMessageTest, PublishAndSubscribeResults) {
@@ -158,7 +156,7 @@ TEST_F(SignalMessageTest, RoutePeerListsAreAcknowledgedOnlyWhenChanged) {
   EXPECT_TRUE(take_sent().empty());
 
   // A dropped peer is reported lost, then the list is acknowledged with an empty
-  // transaction; a text that is no address is kept out of the transport.
+  // transaction.
   EXPECT_EQ(deliver(server_message(ROUTE_PEER, node.id, "", -1, peers({"10.0.0.9:7000", "bogus"}))),
             0);
   sent = take_sent();
@@ -171,7 +169,16 @@ TEST_F(SignalMessageTest, RoutePeerListsAreAcknowledgedOnlyWhenChanged) {
   EXPECT_EQ(probe.proto().lost(), 100u);
   EXPECT_EQ(sent[1].type, ROUTE_PEER_ACK);
   EXPECT_EQ(sent[1].transaction, "");
-  EXPECT_TRUE(logs.has(rtc::LS_ERROR, "unparsable peer bogus"));
+
+  // A peer text that is no numeric address is reported lost like any other, by the address
+  // its text gives.
+  EXPECT_EQ(deliver(server_message(ROUTE_PEER, node.id, "r3", -1, peers({"10.0.0.9:7000"}))), 0);
+  sent = take_sent();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].type, ROUTE_PROBE);
+  EXPECT_EQ(sent[0].transaction, "probe" + std::to_string(node.id) + "->bogus:0");
+  EXPECT_EQ(sent[1].type, ROUTE_PEER_ACK);
+  EXPECT_EQ(sent[1].transaction, "r3");
 }
 
 TEST_F(SignalMessageTest, ProbeAcknowledgementsAndNotifications) {
@@ -207,18 +214,20 @@ TEST_F(SignalMessageTest, ProbeAcknowledgementsAndNotifications) {
   EXPECT_EQ(sent[0].transaction, "n1");
 }
 
-TEST(ToCandidateTest, OnlyNumericAddressesWithAPortBecomeCandidates) {
+TEST(ToCandidateTest, ThePeerTextIsParsedAsASocketAddressAndLeftEmptyWhenItDoesNotParse) {
   struct Case {
     const char* text;
     const char* address;  // "" for none
   };
   for (const Case& c : std::vector<Case>{{"10.0.0.1:7000", "10.0.0.1:7000"},
                                          {"[fd00::1]:7000", "[fd00::1]:7000"},
-                                         {"bogus", ""},
-                                         {"relay.example:7000", ""},
-                                         {"10.0.0.1", ""},
-                                         {"10.0.0.1:0", ""},
+                                         {"bogus", "bogus:0"},
+                                         {"relay.example:7000", "relay.example:7000"},
+                                         {"10.0.0.1", "10.0.0.1:0"},
+                                         {"10.0.0.1:0", "10.0.0.1:0"},
                                          {"10.0.0.1:70000", ""},
+                                         {"10.0.0.1:", ""},
+                                         {"[fd00::1", ""},
                                          {"", ""}}) {
     SCOPED_TRACE(c.text);
     const cricket::Candidate candidate = LiveNetImp::to_candidate(c.text);

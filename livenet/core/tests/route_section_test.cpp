@@ -301,6 +301,24 @@ TEST_F(LiveRoutesTest, ThePlanReachesTheRelayConnectionOnlyWhileTrafficIsCarried
   EXPECT_EQ(carried.sessions.count(session.session_id), 0u);
 }
 
+TEST_F(LiveRoutesTest, EveryRoutePeerReachesTheTransportAsTheCandidateItsTextGives) {
+  connect();
+  ASSERT_TRUE(imp->create_transport_channel());
+  Node* node = AnyAddressNode();
+  ASSERT_NE(node, nullptr);
+  // A peer text without a port names port 0 of its address; the port takes it as any other.
+  auto body = std::make_unique<RoutePeer>();
+  body->proto().add_peers("127.0.0.1");
+  EXPECT_EQ(deliver(server_message(ROUTE_PEER, node->id, "r1", -1, std::move(body))), 0);
+  std::string remote = "none";
+  imp->transport_thread()->Invoke([&] {
+    if (cricket::Connection* c = imp->channel_for_testing()->FindConnection(0, 0)) {
+      remote = c->remote_candidate().address().ToString();
+    }
+  });
+  EXPECT_EQ(remote, "127.0.0.1:0");
+}
+
 TEST_F(LiveRoutesTest, NoContextsLeftEndsMultipathAndItsClock) {
   connect();
   ASSERT_TRUE(imp->create_transport_channel());

@@ -21,6 +21,20 @@ class NetworkToolTest : public ::testing::Test {
       list.array()->push_back(V(V::Dict{{"name", V(name)}, {"url", V(url)}}));
     defaults::UserDefaults::standard().set("MVTolmKit_serviceList", V(V::Dict{{"url_list", list}}));
   }
+  // Sends a monitoring report and waits up to `wait` for its answer: whether
+  // it came, and the error it carried.
+  std::pair<bool, std::optional<LinkError>> report(dispatch::Millis wait) {
+    bool called = false;
+    std::optional<LinkError> result;
+    NXCastNetworkTool::setMonitorActionWithU(std::string("u"), 5, std::string("http://m"),
+                                             std::nullopt, std::nullopt, {},
+                                             [&](std::optional<LinkError> e) {
+                                               called = true;
+                                               result = e;
+                                             });
+    queue_.runUntil([&] { return called; }, wait);
+    return {called, result};
+  }
   testing::DefaultsDirectory defaults_;
   dispatch::VirtualClock clock_;
   dispatch::Queue queue_{"main", &clock_};
@@ -97,15 +111,7 @@ TEST_F(NetworkToolTest, MonitorReportBodyAndStatuses) {
       return testing::ScriptedHttpReply{200, c.reply};
     });
     storeList({{"gslb", "127.0.0.1:" + std::to_string(monitor.port())}});
-    bool called = false;
-    std::optional<LinkError> result;
-    NXCastNetworkTool::setMonitorActionWithU(std::string("u"), 5, std::string("http://m"),
-                                             std::nullopt, std::nullopt, {},
-                                             [&](std::optional<LinkError> e) {
-                                               called = true;
-                                               result = e;
-                                             });
-    queue_.runUntil([&] { return called; }, dispatch::Millis(c.called ? 5000 : 300));
+    const auto [called, result] = report(dispatch::Millis(c.called ? 5000 : 300));
     EXPECT_EQ(called, c.called) << c.reply;
     ASSERT_EQ(monitor.requests().size(), 1u);
     EXPECT_EQ(monitor.requests()[0].method, "POST");
@@ -124,15 +130,8 @@ TEST_F(NetworkToolTest, AMonitorReportWithoutAServiceListAddressReportsATranspor
   storeList({{"im", "http://im.example"}});
   ASSERT_FALSE(NXCastNetworkTool::gslb_interface());
   dispatch::ScopedMainQueue main(queue_);
-  bool called = false;
-  std::optional<LinkError> result;
-  NXCastNetworkTool::setMonitorActionWithU(std::string("u"), 5, std::string("http://m"),
-                                           std::nullopt, std::nullopt, {},
-                                           [&](std::optional<LinkError> e) {
-                                             called = true;
-                                             result = e;
-                                           });
-  ASSERT_TRUE(queue_.runUntil([&] { return called; }, dispatch::Millis(5000)));
+  const auto [called, result] = report(dispatch::Millis(5000));
+  ASSERT_TRUE(called);
   ASSERT_TRUE(result);
   EXPECT_NE(result->domain, "MVTolmPlayerErrorDomain");
 }

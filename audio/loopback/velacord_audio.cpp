@@ -73,13 +73,13 @@ void report(AudioObjectID object, std::vector<AudioObjectPropertyAddress> addres
 }
 
 Float32 scalarToDB(Float32 s) {
-  if (!(s > 0.0f)) return -96.0f;
+  if (s <= 0.0f) return -96.0f;
   if (s >= 1.0f) return 0.0f;
   return s * s * 96.0f - 96.0f;
 }
 
 Float32 dBToScalar(Float32 d) {
-  if (!(d > -96.0f)) return 0.0f;
+  if (d <= -96.0f) return 0.0f;
   if (d >= 0.0f) return 1.0f;
   return std::sqrt((d + 96.0f) / 96.0f);
 }
@@ -227,6 +227,12 @@ UInt32 streamChannelCount() {
   return gDevice.format.mChannelsPerFrame;
 }
 
+// The preferred layout's size, one description per channel, counted in 64
+// bits: a format the server hands back may carry any channel count.
+uint64_t layoutBytes(UInt32 channels) {
+  return audioChannelLayoutSize(0) + uint64_t(channels) * sizeof(AudioChannelDescription);
+}
+
 // The size of a property's value; lists report their full length.
 UInt32 dataSize(AudioObjectID object, const AudioObjectPropertyAddress& a) {
   switch (a.mSelector) {
@@ -265,7 +271,7 @@ UInt32 dataSize(AudioObjectID object, const AudioObjectPropertyAddress& a) {
     case kAudioDevicePropertyNominalSampleRate:
       return 8;
     case kAudioDevicePropertyPreferredChannelLayout:
-      return audioChannelLayoutSize(streamChannelCount());
+      return UInt32(std::min<uint64_t>(layoutBytes(streamChannelCount()), UINT32_MAX));
     case kAudioDevicePropertyAvailableNominalSampleRates:
     case kAudioLevelControlPropertyDecibelRange:
       return 16;
@@ -321,9 +327,10 @@ OSStatus getPlugInProperty(const AudioObjectPropertyAddress& a, UInt32 qualifier
         return kAudioHardwareBadPropertySizeError;
       CFStringRef uid;
       std::memcpy(&uid, qualifier, sizeof uid);
-      bool match =
-          uid && CFGetTypeID(uid) == CFStringGetTypeID() && CFEqual(uid, CFSTR(kDeviceUID));
-      return put(room, outSize, out, match ? AudioObjectID(kObjectID_Device) : kAudioObjectUnknown);
+      // Anything but a text, or none, is not equal to the UID.
+      return put(
+          room, outSize, out,
+          CFEqual(uid, CFSTR(kDeviceUID)) ? AudioObjectID(kObjectID_Device) : kAudioObjectUnknown);
     }
     default:
       return kAudioHardwareUnknownPropertyError;
@@ -384,17 +391,20 @@ OSStatus getDeviceProperty(const AudioObjectPropertyAddress& a, UInt32 room, UIn
       return put(room, outSize, out, channels);
     }
     case kAudioDevicePropertyPreferredChannelLayout: {
-      UInt32 channels = std::min<UInt32>(streamChannelCount(), 2);
-      UInt32 size = audioChannelLayoutSize(channels);
-      if (room < size) return kAudioHardwareBadPropertySizeError;
+      UInt32 channels = streamChannelCount();
+      if (room < layoutBytes(channels)) return kAudioHardwareBadPropertySizeError;
+      const UInt32 size = UInt32(layoutBytes(channels));
       std::memset(out, 0, size);
       auto* layout = static_cast<AudioChannelLayout*>(out);
       layout->mChannelLayoutTag = kAudioChannelLayoutTag_UseChannelDescriptions;
       layout->mNumberChannelDescriptions = channels;
-      for (UInt32 i = 0; i < channels; ++i) {
+      // Only mono and stereo have labels; any other count's descriptions stay 0.
+      const UInt32 labels[2][2] = {{kAudioChannelLabel_Mono, 0},
+                                   {kAudioChannelLabel_Left, kAudioChannelLabel_Right}};
+      for (UInt32 i = 0; i < channels && channels <= 2; ++i) {
         AudioChannelDescription d{};
-        d.mChannelLabel = channels == 1 ? kAudioChannelLabel_Mono : kAudioChannelLabel_Left + i;
-        std::memcpy(static_cast<uint8_t*>(out) + audioChannelLayoutSize(i), &d, sizeof d);
+        d.mChannelLabel = labels[channels - 1][i];
+        std::memcpy(static_cast<uint8_t*>(out) + layoutBytes(i), &d, sizeof d);
       }
       *outSize = size;
       return 0;
@@ -776,10 +786,9 @@ OSStatus VelacordAudio_SetPropertyData(AudioServerPlugInDriverRef driver, AudioO
       if (size != sizeof(Float32)) return kAudioHardwareBadPropertySizeError;
       Float32 v;
       std::memcpy(&v, data, sizeof v);
-      // NaN reads as the bottom of the range.
       Float32 scalar = a->mSelector == kAudioLevelControlPropertyScalarValue
-                           ? (std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f))
-                           : dBToScalar(std::isnan(v) ? -96.0f : std::clamp(v, -96.0f, 0.0f));
+                           ? std::clamp(v, 0.0f, 1.0f)
+                           : dBToScalar(std::clamp(v, -96.0f, 0.0f));
       bool changed;
       {
         std::lock_guard<std::mutex> l(gDevice.stateMutex);

@@ -92,7 +92,12 @@ void KAV_AbstractDevice::GetPropertyData(AudioObjectID objectID, pid_t clientPID
   };
   switch (address.mSelector) {
     case kAudioDevicePropertyRelatedDevices:
-      word(mObjectID);
+      // A list: with no room for the one ID it is empty, not an error.
+      if (dataSize >= sizeof(AudioObjectID)) {
+        KAV_Write(outData, outDataSize, mObjectID);
+      } else {
+        outDataSize = 0;
+      }
       break;
     case kAudioDevicePropertyClockDomain:
     case kAudioDevicePropertyIsHidden:

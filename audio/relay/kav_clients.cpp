@@ -59,16 +59,17 @@ bool KAV_Clients::StartIONonRT(UInt32 clientID) {
   KAV_ThrowIf(mStartCount.load() == std::numeric_limits<UInt64>::max(),
               kAudioHardwareIllegalOperationError,
               "KAV_Clients::StartIO: failed to start because the ref count was maxxed out already");
-  bool isKAVApp = IsKAVApp(clientID);
-  KAV_ThrowIf(!isKAVApp && mStartCountExcludingKAVApp.load() == std::numeric_limits<UInt64>::max(),
-              kAudioHardwareIllegalOperationError,
-              "KAV_Clients::StartIO: failed to start because mStartCountExcludingKAVApp was maxxed "
-              "out already");
   DebugMsg("KAV_Clients::StartIO: Client %u (%s, %d) starting IO", clientID, client.BundleIDText(),
            client.mProcessID);
   mClientMap.StartIONonRT(clientID);
   UInt64 count = ++mStartCount;
-  if (!isKAVApp) runningElsewhereChanged = ++mStartCountExcludingKAVApp == 1;
+  if (!IsKAVApp(clientID)) {
+    KAV_ThrowIf(mStartCountExcludingKAVApp.load() == std::numeric_limits<UInt64>::max(),
+                kAudioHardwareIllegalOperationError,
+                "KAV_Clients::StartIO: failed to start because mStartCountExcludingKAVApp was "
+                "maxxed out already");
+    runningElsewhereChanged = ++mStartCountExcludingKAVApp == 1;
+  }
   bool result = count == 1;
   UInt64 other = mStartCountExcludingKAVApp.load();
   if (other != count && other + 1 != count)
@@ -85,18 +86,19 @@ bool KAV_Clients::StopIONonRT(UInt32 clientID) {
     throw KAV_InvalidClientException();
   }
   if (!client.mDoingIO) return false;
-  bool isKAVApp = IsKAVApp(clientID);
-  KAV_ThrowIf(mStartCount.load() == 0, kAudioHardwareIllegalOperationError,
-              "KAV_Clients::StopIO: Underflowed mStartCount");
-  KAV_ThrowIf(!isKAVApp && mStartCountExcludingKAVApp.load() == 0,
-              kAudioHardwareIllegalOperationError,
-              "KAV_Clients::StopIO: Underflowed mStartCountExcludingKAVApp");
   DebugMsg("KAV_Clients::StopIO: Client %u (%s, %d) stopping IO", clientID, client.BundleIDText(),
            client.mProcessID);
+  // The client stops first; the counts are checked only as each goes down.
   mClientMap.StopIONonRT(clientID);
+  KAV_ThrowIf(mStartCount.load() == 0, kAudioHardwareIllegalOperationError,
+              "KAV_Clients::StopIO: Underflowed mStartCount");
   UInt64 count = --mStartCount;
   bool runningElsewhereChanged = false;
-  if (!isKAVApp) runningElsewhereChanged = --mStartCountExcludingKAVApp == 0;
+  if (!IsKAVApp(clientID)) {
+    KAV_ThrowIf(mStartCountExcludingKAVApp.load() == 0, kAudioHardwareIllegalOperationError,
+                "KAV_Clients::StopIO: Underflowed mStartCountExcludingKAVApp");
+    runningElsewhereChanged = --mStartCountExcludingKAVApp == 0;
+  }
   bool result = count == 0;
   UInt64 other = mStartCountExcludingKAVApp.load();
   if (other != count && other + 1 != count)

@@ -165,16 +165,14 @@ void KAV_VolumeControl::GetPropertyData(AudioObjectID objectID, pid_t clientPID,
       KAV_ThrowIfNoRoom(dataSize, 4, kWhere, address.mSelector, kFor);
       Float32 v;
       __builtin_memcpy(&v, outData, sizeof v);
-      v = std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
-      KAV_Write(outData, outDataSize, mVolumeCurve.ConvertScalarToDB(v));
+      KAV_Write(outData, outDataSize, mVolumeCurve.ConvertScalarToDB(std::clamp(v, 0.0f, 1.0f)));
       break;
     }
     case kAudioLevelControlPropertyConvertDecibelsToScalar: {
       KAV_ThrowIfNoRoom(dataSize, 4, kWhere, address.mSelector, kFor);
       Float32 v;
       __builtin_memcpy(&v, outData, sizeof v);
-      v = std::isnan(v) ? mVolumeCurve.GetMinimumDB()
-                        : std::clamp(v, mVolumeCurve.GetMinimumDB(), mVolumeCurve.GetMaximumDB());
+      v = std::clamp(v, mVolumeCurve.GetMinimumDB(), mVolumeCurve.GetMaximumDB());
       KAV_Write(outData, outDataSize, mVolumeCurve.ConvertDBToScalar(v));
       break;
     }
@@ -215,14 +213,12 @@ void KAV_VolumeControl::SetPropertyData(AudioObjectID objectID, pid_t clientPID,
 }
 
 void KAV_VolumeControl::SetVolumeScalar(Float32 scalar) {
-  // NaN from a client counts as silence rather than an undefined raw value.
-  scalar = std::isnan(scalar) ? 0.0f : std::clamp(scalar, 0.0f, 1.0f);
-  SetVolumeRaw(mVolumeCurve.ConvertScalarToRaw(scalar));
+  // A NaN passes the limits; the curve gives it the bottom raw value.
+  SetVolumeRaw(mVolumeCurve.ConvertScalarToRaw(std::clamp(scalar, 0.0f, 1.0f)));
 }
 
 void KAV_VolumeControl::SetVolumeDb(Float32 dB) {
-  dB = std::isnan(dB) ? mMinVolumeDb : std::clamp(dB, mMinVolumeDb, mMaxVolumeDb);
-  SetVolumeRaw(mVolumeCurve.ConvertDBToRaw(dB));
+  SetVolumeRaw(mVolumeCurve.ConvertDBToRaw(std::clamp(dB, mMinVolumeDb, mMaxVolumeDb)));
 }
 
 void KAV_VolumeControl::SetVolumeRaw(SInt32 raw) {

@@ -98,10 +98,9 @@ Float64 KAV_Device::GetSampleRate() const {
 }
 
 namespace {
-// Any rate the advertised range holds; NaN and infinities are not rates.
-bool supportedRate(Float64 rate) {
-  return std::isfinite(rate) && rate >= 1.0 && rate <= 1000000000.0;
-}
+// Any rate of at least 1.0. NaN is refused too: it would make the clock's
+// period NaN, which has no integer form for the zero time stamps.
+bool supportedRate(Float64 rate) { return rate >= 1.0; }
 }  // namespace
 
 void KAV_Device::SetSampleRate(Float64 sampleRate, bool force) {

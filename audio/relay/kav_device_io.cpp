@@ -11,11 +11,12 @@
 
 namespace {
 
-// The ring slot of a sample time: floor(t) modulo the ring, never negative,
-// whatever the server's clock says.
+// The ring slot of a sample time: the time truncated to a whole frame, modulo
+// the ring. A time before 0 wraps as its unsigned 64-bit form would, and one
+// that is not finite has no integer form, so it takes slot 0.
 UInt32 ringSlot(Float64 sampleTime) {
   if (!std::isfinite(sampleTime)) return 0;
-  Float64 slot = std::fmod(std::floor(sampleTime), Float64(kLoopbackRingBufferFrameSize));
+  Float64 slot = std::fmod(std::trunc(sampleTime), Float64(kLoopbackRingBufferFrameSize));
   if (slot < 0) slot += kLoopbackRingBufferFrameSize;
   return UInt32(slot) % kLoopbackRingBufferFrameSize;
 }
@@ -122,8 +123,12 @@ void KAV_Device::DoIOOperation(AudioObjectID, UInt32 clientID, UInt32 operationI
                     operationID == kAudioServerPlugInIOOperationReadInput;
   if (usesBuffer) {
     // The ring holds at most one period: a longer cycle would overrun it.
+    // The other operations touch only the server's own buffer.
+    bool usesRing = operationID == kAudioServerPlugInIOOperationWriteMix ||
+                    operationID == kAudioServerPlugInIOOperationReadInput;
     KAV_ThrowIf(
-        ioBufferFrameSize > kLoopbackRingBufferFrameSize, kAudioHardwareIllegalOperationError,
+        usesRing && ioBufferFrameSize > kLoopbackRingBufferFrameSize,
+        kAudioHardwareIllegalOperationError,
         "KAV_Device::DoIOOperation: IO buffer frame size is larger than the loopback ring buffer");
     if (!buffer) {
       if (operationID == kAudioServerPlugInIOOperationProcessMix) {

@@ -175,23 +175,22 @@ void KAV_PlugIn::GetPropertyData(AudioObjectID objectID, pid_t clientPID,
                         address.mSelector, "");
       CFStringRef uid = nullptr;
       if (qualifierData) __builtin_memcpy(&uid, qualifierData, sizeof uid);
-      // The qualifier comes from a client: anything but a text matches nothing.
-      bool isText = uid && CFGetTypeID(uid) == CFStringGetTypeID();
+      // Equality with a UID text: anything but a text, or none, matches nothing.
       AudioObjectID found = kAudioObjectUnknown;
       KAV_Device* main = KAV_Device::GetInstance();
       KAV_Device* ui = KAV_Device::GetUISoundsInstance();
       KAV_NullDevice* null = KAV_NullDevice::GetInstance();
-      if (isText && main && CFEqual(uid, main->CopyDeviceUID())) {
+      if (main && CFEqual(uid, main->CopyDeviceUID())) {
         DebugMsg(
             "KAV_PlugIn::GetPropertyData: Returning KAVDevice for "
             "kAudioPlugInPropertyTranslateUIDToDevice");
         found = kObjectID_Device;
-      } else if (isText && ui && CFEqual(uid, ui->CopyDeviceUID())) {
+      } else if (ui && CFEqual(uid, ui->CopyDeviceUID())) {
         DebugMsg(
             "KAV_PlugIn::GetPropertyData: Returning KAVUISoundsDevice for "
             "kAudioPlugInPropertyTranslateUIDToDevice");
         found = kObjectID_Device_UI_Sounds;
-      } else if (isText && null && null->IsActive() && CFEqual(uid, null->CopyDeviceUID())) {
+      } else if (null && null->IsActive() && CFEqual(uid, null->CopyDeviceUID())) {
         DebugMsg(
             "KAV_PlugIn::GetPropertyData: Returning null device for "
             "kAudioPlugInPropertyTranslateUIDToDevice");

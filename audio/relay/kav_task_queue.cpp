@@ -88,9 +88,8 @@ bool KAV_TaskQueue::Queue_UpdateClientIOState(bool sync, KAV_Clients* clients, U
            sync ? "synchronously" : "asynchronously");
   KAV_TaskID id = doingIO ? kKAVTaskStartClientIO : kKAVTaskStopClientIO;
   if (sync) {
-    UInt64 v = QueueSync(id, false, reinterpret_cast<UInt64>(clients), clientID);
-    // A refused change (unknown client) leaves no value: nothing started.
-    return v != 0 && v != kNoReturnValue;
+    // A refused change (unknown client) leaves the no-value marker, which reads as true.
+    return QueueSync(id, false, reinterpret_cast<UInt64>(clients), clientID) != 0;
   }
   QueueOnNonRealtimeThread(KAV_Task(id, false, reinterpret_cast<UInt64>(clients), clientID));
   return false;

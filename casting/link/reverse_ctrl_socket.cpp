@@ -47,8 +47,8 @@ void NXReverseCtrlSocket::connectToServerWithIp(const std::string& ip, int64_t p
   if (isConnect()) disconnectSocket();
   MIV_INFO(formatText("reverse control%s开始准备发起连接ip:%s,port:%lld", kName, ip.c_str(),
                       static_cast<long long>(port)));
-  if (port <= 0 || port > 0xFFFF ||
-      !socket().connect(ip, static_cast<uint16_t>(port), net::TcpSocket::kNoTimeout)) {
+  // The port is used as its low 16 bits.
+  if (!socket().connect(ip, static_cast<uint16_t>(port), net::TcpSocket::kNoTimeout)) {
     const LinkError error{kMVTolmReverseCtrlErrorDomain, -2301,
                           "connect tolm initiate connect failed!"};
     MIV_ERROR(error.errorInfo);

@@ -47,8 +47,8 @@ void MVTolmBaseSocket::reportError(const LinkError& error) {
 void MVTolmBaseSocket::connectToServerWithIp(const std::string& ip, int64_t port) {
   if (isConnect()) disconnectSocket();
   connectionReplaced();
-  bool started = port > 0 && port <= 0xFFFF &&
-                 asyncSocket().connect(ip, static_cast<uint16_t>(port), kConnectTimeout);
+  // The port is taken as its low 16 bits.
+  bool started = asyncSocket().connect(ip, static_cast<uint16_t>(port), kConnectTimeout);
   ipAddress_ = ip;
   port_ = port;
   if (!started) reportError(connectionError(-2301, "connect tolm initiate connect failed!"));

@@ -36,9 +36,7 @@ MVSize H264Encoder::outputSizeFor(int32_t w, int32_t h) {
 }
 
 int32_t H264Encoder::averageBitRate(int32_t outStream) {
-  const int64_t rate = static_cast<int64_t>(outStream) << 26;
-  if (rate < 1) return 1;
-  return rate > INT32_MAX ? INT32_MAX : static_cast<int32_t>(rate);
+  return static_cast<int32_t>(static_cast<uint32_t>(outStream) << 26);
 }
 
 size_t H264Encoder::walkNalUnits(const uint8_t* data, size_t size,
@@ -81,11 +79,15 @@ void H264Encoder::prepareEncodeWithWidth(int32_t w, int32_t h) {
   param.i_threads = 1;
   // The high profile, as the session asks; 8x8 transforms are what makes it high.
   param.analyse.b_transform_8x8 = 1;
-  param.rc.i_rc_method = X264_RC_ABR;
   const int32_t bitRate = averageBitRate(outStream);
   MIV_INFO(
       formatText("期望帧率 fps ---- %d 码率 bitRate:%d outStream:%d", fps, bitRate, outStream));
-  param.rc.i_bitrate = std::max(1, bitRate / 1000);
+  // An average of 0 asks for none and a negative one is not taken: the
+  // encoder then chooses the size of what it writes.
+  if (bitRate > 0) {
+    param.rc.i_rc_method = X264_RC_ABR;
+    param.rc.i_bitrate = std::max(1, bitRate / 1000);
+  }
   if (x264_param_apply_profile(&param, "high") < 0 ||
       !(session->encoder = x264_encoder_open(&param))) {
     MIV_INFO(formatText("video -- before encode -- 硬件编码器开启失败！status = %d, line = %d, %s",

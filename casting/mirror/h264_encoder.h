@@ -50,7 +50,7 @@ class H264Encoder {
   // The output size for frames of w by h: 1920 wide above 16:9, 1080 high
   // below, computed in real numbers.
   static MVSize outputSizeFor(int32_t w, int32_t h);
-  // outStream × 2^26, in 64 bits and clamped to what the encoder takes.
+  // outStream shifted left by 26 in 32 bits: a large setting wraps.
   static int32_t averageBitRate(int32_t outStream);
   // Hands each length-prefixed unit (length field included) to `unit`; stops
   // at a length that would run past the end. Returns the units handed over.

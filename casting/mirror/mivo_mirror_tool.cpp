@@ -512,7 +512,7 @@ void NXMivoMirrorTool::eventReverseControl(const std::string& boxIp, const defau
     return v ? v->intValue() : 0;
   };
   const int64_t port = num("tcpChannelPort");
-  if (body.isDict() && port > 0 && port <= 65535 && num("status") == 0) {
+  if (body.isDict() && port != 0 && num("status") == 0) {
     reverseCtrlSocket().connectToServerWithIp(boxIp, port);
   } else {
     MIV_ERROR("Receive event reverse control Port startup failed " + describe(body));

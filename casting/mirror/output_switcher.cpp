@@ -13,8 +13,9 @@ void AOCOutputSwitcher::setBackend(OutputDeviceBackend* backend) { gBackend = ba
 OutputDeviceBackend* AOCOutputSwitcher::backend() { return gBackend; }
 
 bool AOCOutputSwitcher::isOutputDevice(uint32_t id) {
+  // A query that fails leaves the size as preset: such a device counts as an output.
   const auto has = gBackend ? gBackend->hasOutputStreams(id) : std::nullopt;
-  return has.value_or(false);
+  return has.value_or(true);
 }
 
 std::vector<uint32_t> AOCOutputSwitcher::availableOutputDeviceIDs() {

@@ -2,6 +2,7 @@
 
 #include <x264.h>
 
+#include <climits>
 #include <cstring>
 
 #include "casting/session/miv_log.h"
@@ -44,7 +45,11 @@ int32_t NXScreenRecorderX264::bitRateKbps(int32_t outStream) {
 }
 
 int32_t NXScreenRecorderX264::vbvKbps(int32_t outStream) {
-  return static_cast<int32_t>(static_cast<double>(outStream) * 1048576 * 1.2 / 1000);
+  const double kbps = static_cast<double>(outStream) * 1048576 * 1.2 / 1000;
+  // Past what an int holds the integer part has no form of its own.
+  if (kbps >= static_cast<double>(INT32_MAX)) return INT32_MAX;
+  if (kbps <= static_cast<double>(INT32_MIN)) return INT32_MIN;
+  return static_cast<int32_t>(kbps);
 }
 
 bool NXScreenRecorderX264::isOpen() const { return state_->encoder != nullptr; }
@@ -69,10 +74,12 @@ int32_t NXScreenRecorderX264::initVideoX264Width(int32_t w, int32_t h) {
   p.b_cabac = 1;
   p.i_cabac_init_idc = 0;
   p.i_threads = 1;
-  const int32_t fps = std::max(1, recorder_.recFps);
-  p.i_fps_num = static_cast<uint32_t>(fps);
+  // The rate is unsigned: the key interval is its product in 32 bits. A rate
+  // of 0 is x264's to settle.
+  const uint32_t fps = static_cast<uint32_t>(recorder_.recFps);
+  p.i_fps_num = fps;
   p.i_fps_den = 1;
-  p.i_keyint_max = fps * 30;
+  p.i_keyint_max = static_cast<int>(fps * 30u);
   p.i_timebase_num = p.i_fps_num;
   p.i_timebase_den = p.i_fps_den;
   p.rc.i_rc_method = X264_RC_CRF;
@@ -154,7 +161,7 @@ void NXScreenRecorderX264::videoEncodeCVImageBuffer(const MVYuvBuffer* buffer) {
                 buffer->v.data() + static_cast<size_t>(y) * buffer->strideV,
                 std::min(ew / 2, (w + 1) / 2));
   }
-  s.param.i_fps_num = static_cast<uint32_t>(std::max(1, recorder_.recFps));
+  s.param.i_fps_num = static_cast<uint32_t>(recorder_.recFps);
   s.param.i_fps_den = 1;
   s.in.i_pts = 0;
   if (!recorder_.isRecording()) return;

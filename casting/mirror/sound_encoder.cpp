@@ -55,7 +55,10 @@ std::vector<uint8_t> NXScreenRecorderSound::audioSpecificConfig() {
 
 void NXScreenRecorderSound::applyGain(std::vector<uint8_t>& pcm, double volume, bool suspended) {
   if (volume < 0 && !suspended) return;
-  const int32_t g = suspended ? 0 : static_cast<int32_t>(static_cast<float>(volume) * 65535.0f);
+  // The volume is narrowed to a float and scaled in double arithmetic.
+  const int32_t g =
+      suspended ? 0
+                : static_cast<int32_t>(static_cast<double>(static_cast<float>(volume)) * 65535.0);
   const size_t frames = pcm.size() / 4;
   for (size_t i = 0; i < frames * 2; ++i) {
     int16_t s;

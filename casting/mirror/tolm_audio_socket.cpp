@@ -20,7 +20,7 @@ net::UdpSocket& MVTolmAudioSocket::socket() {
 bool MVTolmAudioSocket::isConnect() const { return asyncScoket_ && asyncScoket_->isConnected(); }
 
 bool MVTolmAudioSocket::associate() {
-  if (port_ <= 0 || port_ > 0xFFFF) return false;
+  // The port is taken as its low 16 bits.
   return socket().connect(ipAddress_, static_cast<uint16_t>(port_));
 }
 
@@ -44,7 +44,7 @@ void MVTolmAudioSocket::sendData(std::vector<uint8_t> data, int64_t tag) {
     if (!s) return;
     if (s->isConnect()) {
       s->asyncScoket_->send(std::move(data), dispatch::Millis(0), static_cast<long>(tag));
-    } else if (!s->ipAddress_.empty() && s->port_ > 0 && s->port_ <= 0xFFFF) {
+    } else if (!s->ipAddress_.empty() && s->port_ != 0) {
       s->socket().send(std::move(data), s->ipAddress_, static_cast<uint16_t>(s->port_),
                        dispatch::Millis(0), static_cast<long>(tag));
       s->associate();

@@ -23,8 +23,8 @@ void MVTolmVideoSocket::connectToServerWithIp(const std::string& ip, int64_t por
   if (socket().isConnected()) disconnectSocket();
   cacheByteLength_->store(0);
   cacheByteNumber_->store(0);
-  if (port <= 0 || port > 0xFFFF ||
-      !socket().connect(ip, static_cast<uint16_t>(port), net::TcpSocket::kNoTimeout)) {
+  // The port is taken as its low 16 bits.
+  if (!socket().connect(ip, static_cast<uint16_t>(port), net::TcpSocket::kNoTimeout)) {
     const LinkError error = connectionError(-2301, "connect tolm initiate connect failed!");
     MIV_ERROR(formatText("video socket: %s", error.errorInfo.c_str()));
     if (delegate) delegate->tolmVideoSocketOnError(*this, error);

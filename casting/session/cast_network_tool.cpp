@@ -153,13 +153,10 @@ void NXCastNetworkTool::setMonitorActionWithU(const std::optional<std::string>& 
     MIV_ERROR("monitor report could not be written as JSON");
     return;
   }
-  auto base = gslb_interface();
-  if (!base) {
-    MIV_ERROR("no service-list address for the monitor report");
-    return;
-  }
+  // Without a service-list address the request has no valid address: the
+  // client refuses it and the delegate hears that as a transport error.
   HttpClient::send(
-      "POST", *base + "/Monitor3rd",
+      "POST", gslb_interface().value_or("") + "/Monitor3rd",
       {{"accept", "*/*"},
        {"connection", "Keep-Alive"},
        {"user-agent", "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1;SV1)"}},

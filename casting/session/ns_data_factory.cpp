@@ -2,11 +2,13 @@
 
 #include <iconv.h>
 #include <strings.h>
+#include <unicode/uregex.h>
+#include <unicode/utext.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <nlohmann/json.hpp>
-#include <regex>
 
 #include "casting/session/cast_foundation_tool.h"
 #include "casting/session/miv_log.h"
@@ -16,8 +18,6 @@ namespace casting {
 
 namespace {
 constexpr int kMaxJsonDepth = 64;
-// std::regex backtracks recursively; texts beyond this are not matched.
-constexpr size_t kMaxRegexText = 256 * 1024;
 
 std::optional<defaults::Value> fromJson(const nlohmann::ordered_json& j, int depth) {
   if (depth > kMaxJsonDepth) return std::nullopt;
@@ -58,35 +58,72 @@ std::optional<defaults::Value> fromJson(const nlohmann::ordered_json& j, int dep
   }
 }
 
-// ECMAScript "." stops at line ends; the kit's patterns want it not to.
-std::string dotMatchesAll(const std::string& pattern) {
-  std::string out;
-  bool inClass = false;
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    char c = pattern[i];
-    if (c == '\\' && i + 1 < pattern.size()) {
-      out.push_back(c);
-      out.push_back(pattern[++i]);
-      continue;
-    }
-    if (c == '[') inClass = true;
-    if (c == ']') inClass = false;
-    if (c == '.' && !inClass)
-      out += "[\\s\\S]";
-    else
-      out.push_back(c);
+// ICU's matcher keeps its backtracking on the heap, so a text of any length
+// is matched without running out of stack; its growth is left unbounded and
+// only an allocation that fails ends a search. Texts and patterns are read as
+// UTF-8 and ranges are byte offsets in the text.
+struct RegexClose {
+  void operator()(URegularExpression* re) const { uregex_close(re); }
+};
+struct TextClose {
+  void operator()(UText* t) const { utext_close(t); }
+};
+using Regex = std::unique_ptr<URegularExpression, RegexClose>;
+using Text = std::unique_ptr<UText, TextClose>;
+
+Text utf8Text(const std::string& s) {
+  UErrorCode status = U_ZERO_ERROR;
+  UText* t = utext_openUTF8(nullptr, s.data(), static_cast<int64_t>(s.size()), &status);
+  if (U_FAILURE(status)) {
+    utext_close(t);
+    return nullptr;
   }
+  return Text(t);
+}
+
+std::optional<Regex> compile(const std::string& pattern, std::string* error) {
+  UErrorCode status = U_ZERO_ERROR;
+  Text text = utf8Text(pattern);
+  if (!text) status = U_MEMORY_ALLOCATION_ERROR;
+  Regex re(U_SUCCESS(status) ? uregex_openUText(text.get(), UREGEX_CASE_INSENSITIVE | UREGEX_DOTALL,
+                                                nullptr, &status)
+                             : nullptr);
+  if (U_SUCCESS(status)) uregex_setStackLimit(re.get(), 0, &status);
+  if (U_FAILURE(status)) {
+    if (error) *error = u_errorName(status);
+    return std::nullopt;
+  }
+  return re;
+}
+
+// The matches of the whole text in order, each as its whole range then one
+// per group; a search that fails (memory) gives nothing.
+std::optional<std::vector<MVNSStringFactory::Match>> allMatches(URegularExpression* re,
+                                                                const std::string& s,
+                                                                bool firstOnly) {
+  Text text = utf8Text(s);
+  if (!text) return std::nullopt;
+  UErrorCode status = U_ZERO_ERROR;
+  uregex_setUText(re, text.get(), &status);
+  const int32_t groups = uregex_groupCount(re, &status);
+  std::vector<MVNSStringFactory::Match> out;
+  while (U_SUCCESS(status) && uregex_findNext(re, &status)) {
+    MVNSStringFactory::Match m;
+    for (int32_t g = 0; g <= groups && U_SUCCESS(status); ++g) {
+      const int64_t from = uregex_start64(re, g, &status);
+      const int64_t to = uregex_end64(re, g, &status);
+      if (from < 0)
+        m.ranges.emplace_back(std::string::npos, 0);
+      else
+        m.ranges.emplace_back(static_cast<size_t>(from), static_cast<size_t>(to - from));
+    }
+    out.push_back(std::move(m));
+    if (firstOnly) break;
+  }
+  if (U_FAILURE(status)) return std::nullopt;
   return out;
 }
 
-std::optional<std::regex> compile(const std::string& pattern, std::string* error) {
-  try {
-    return std::regex(dotMatchesAll(pattern), std::regex::ECMAScript | std::regex::icase);
-  } catch (const std::regex_error& e) {
-    if (error) *error = e.what();
-    return std::nullopt;
-  }
-}
 std::optional<nlohmann::ordered_json> toJson(const defaults::Value& v, int depth) {
   if (depth > kMaxJsonDepth) return std::nullopt;
   if (v.isNull()) return nlohmann::ordered_json(nullptr);
@@ -261,32 +298,20 @@ std::optional<std::string> MVNSDataFactory::getHttpHeadValueFromStr(const std::s
 
 std::optional<std::string> MVNSStringFactory::firstMatchWithPattern(const std::string& text,
                                                                     const std::string& pattern) {
-  if (text.size() > kMaxRegexText) return std::nullopt;
   auto re = compile(pattern, nullptr);
   if (!re) return std::nullopt;
-  std::smatch m;
-  if (!std::regex_search(text, m, *re) || m.size() < 2 || !m[1].matched) return std::nullopt;
-  return m[1].str();
+  auto found = allMatches(re->get(), text, true);
+  if (!found || found->empty()) return std::nullopt;
+  const auto& ranges = found->front().ranges;
+  if (ranges.size() < 2 || ranges[1].first == std::string::npos) return std::nullopt;
+  return text.substr(ranges[1].first, ranges[1].second);
 }
 
 std::optional<std::vector<MVNSStringFactory::Match>> MVNSStringFactory::matchesWithPattern(
     const std::string& text, const std::string& pattern) {
   auto re = compile(pattern, nullptr);
   if (!re) return std::nullopt;
-  std::vector<Match> out;
-  if (text.size() > kMaxRegexText) return out;
-  for (std::sregex_iterator it(text.begin(), text.end(), *re), end; it != end; ++it) {
-    Match m;
-    for (size_t g = 0; g < it->size(); ++g) {
-      if ((*it)[g].matched)
-        m.ranges.emplace_back(static_cast<size_t>(it->position(g)),
-                              static_cast<size_t>(it->length(g)));
-      else
-        m.ranges.emplace_back(std::string::npos, 0);
-    }
-    out.push_back(std::move(m));
-  }
-  return out;
+  return allMatches(re->get(), text, false);
 }
 
 std::optional<std::vector<std::vector<std::pair<std::string, std::string>>>>

@@ -14,16 +14,18 @@ constexpr const char* kDomain = "local.";
 
 }  // namespace
 
-NXSearchServiceTool::~NXSearchServiceTool() {
-  if (retryTimer_) dispatch::mainQueue().cancel(retryTimer_);
+NXSearchServiceTool::~NXSearchServiceTool() { cancelRetries(); }
+
+void NXSearchServiceTool::cancelRetries() {
+  for (dispatch::TimerId t : retryTimers_) dispatch::mainQueue().cancel(t);
+  retryTimers_.clear();
 }
 
 void NXSearchServiceTool::searchServiceType(const std::string& type, SearchBlock block) {
   searchBlock_ = std::move(block);
   serviceAry_.clear();
   devicesServiceAry_.clear();
-  if (retryTimer_) dispatch::mainQueue().cancel(retryTimer_);
-  retryTimer_ = 0;
+  cancelRetries();
   serviceBrowser_.reset();
   serviceBrowser_ = dnssd::makeServiceBrowser(dispatch::mainQueue());
   serviceBrowser_->setDelegate(this);
@@ -32,23 +34,23 @@ void NXSearchServiceTool::searchServiceType(const std::string& type, SearchBlock
 }
 
 void NXSearchServiceTool::stopSearch() {
-  if (retryTimer_) dispatch::mainQueue().cancel(retryTimer_);
-  retryTimer_ = 0;
+  cancelRetries();
   if (serviceBrowser_) serviceBrowser_->stop();
   serviceBrowser_.reset();
 }
 
 void NXSearchServiceTool::browserDidNotSearch(int32_t error) {
   MIV_INFO(formatText("搜索服务失败:%d", error));
-  // One retry per failure, a second later.
-  if (retryTimer_) dispatch::mainQueue().cancel(retryTimer_);
-  retryTimer_ = dispatch::mainQueue().after(kRetryDelay, [this] {
-    retryTimer_ = 0;
+  // Every failure gets its own retry a second later, with no limit.
+  const auto id = std::make_shared<dispatch::TimerId>(0);
+  *id = dispatch::mainQueue().after(kRetryDelay, [this, id] {
+    std::erase(retryTimers_, *id);
     if (!serviceBrowser_) return;
     serviceAry_.clear();
     devicesServiceAry_.clear();
     serviceBrowser_->searchForServices(type_, kDomain);
   });
+  retryTimers_.push_back(*id);
 }
 
 void NXSearchServiceTool::browserDidFindService(const dnssd::ServiceHandle& service, bool) {

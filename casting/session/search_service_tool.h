@@ -50,7 +50,9 @@ class NXSearchServiceTool : private dnssd::ServiceBrowserDelegate {
   std::vector<std::shared_ptr<NXServiceModel>> devicesServiceAry_;
   SearchBlock searchBlock_;
   std::string type_;
-  dispatch::TimerId retryTimer_ = 0;
+  // One pending retry per failure, cancelled when the search stops or restarts.
+  std::vector<dispatch::TimerId> retryTimers_;
+  void cancelRetries();
 };
 
 }  // namespace casting

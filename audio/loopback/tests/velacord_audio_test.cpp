@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -233,6 +234,45 @@ TEST_F(VelacordAudioTest, ListsFollowScopeAndRoom) {
   EXPECT_EQ(r.mSampleRateRange.mMaximum, 48000.0);
 }
 
+TEST_F(VelacordAudioTest, ThePreferredLayoutHasOneDescriptionPerChannelOfTheFormat) {
+  struct Case {
+    UInt32 channels;
+    UInt32 size;
+    std::vector<UInt32> labels;
+    std::vector<UInt32> stereoPair;
+  } cases[] = {
+      {3, 72, {0, 0, 0}, {1, 1}},
+      {1, 32, {kAudioChannelLabel_Mono}, {1, 1}},
+      {2, 52, {kAudioChannelLabel_Left, kAudioChannelLabel_Right}, {1, 2}},
+  };
+  for (const auto& c : cases) {
+    // The server hands back a format of its own; the driver frees it.
+    auto* f = new AudioStreamBasicDescription(format());
+    f->mChannelsPerFrame = c.channels;
+    ASSERT_EQ(server->table().PerformDeviceConfigurationChange(server->driver(), kDevice, 1, f), 0);
+    UInt32 size = 0;
+    ASSERT_EQ(server->size(kDevice, kAudioDevicePropertyPreferredChannelLayout, size, kOut), 0);
+    EXPECT_EQ(size, c.size);
+    EXPECT_EQ(status(kDevice, kAudioDevicePropertyPreferredChannelLayout, c.size - 1, kOut),
+              kAudioHardwareBadPropertySizeError);
+    std::vector<uint8_t> out;
+    ASSERT_EQ(server->get(kDevice, kAudioDevicePropertyPreferredChannelLayout, c.size, out, kOut),
+              0);
+    ASSERT_EQ(out.size(), c.size);
+    std::vector<UInt32> w(c.size / 4);
+    std::memcpy(w.data(), out.data(), c.size);
+    EXPECT_EQ(w[0], kAudioChannelLayoutTag_UseChannelDescriptions);
+    EXPECT_EQ(w[2], c.channels);
+    for (UInt32 i = 0; i < c.channels; ++i) {
+      EXPECT_EQ(w[3 + 5 * i], c.labels[i]) << c.channels << " " << i;
+      for (UInt32 k = 1; k < 5; ++k) EXPECT_EQ(w[3 + 5 * i + k], 0u);
+    }
+    EXPECT_EQ(server->readIDs(kDevice, kAudioDevicePropertyPreferredChannelsForStereo, 8, kOut),
+              c.stereoPair)
+        << c.channels;
+  }
+}
+
 TEST_F(VelacordAudioTest, UIDTranslation) {
   auto translate = [&](CFTypeRef uid, UInt32 qualifierSize) {
     std::vector<uint8_t> out;
@@ -302,7 +342,27 @@ TEST_F(VelacordAudioTest, SettingsAreCheckedAndReportedOnChange) {
   EXPECT_NEAR(server->read<Float32>(kVolume, kAudioLevelControlPropertyScalarValue),
               std::sqrt(0.75f), 1e-6);
   EXPECT_EQ(reports(kVolume, kAudioLevelControlPropertyScalarValue, kGlobal), 3u);
+  // A NaN passes the limits and the conversions as IEEE arithmetic gives it.
+  Float32 nan = std::numeric_limits<Float32>::quiet_NaN();
+  ASSERT_EQ(server->set(kVolume, kAudioLevelControlPropertyScalarValue, &nan, 4), 0);
+  EXPECT_TRUE(std::isnan(server->read<Float32>(kVolume, kAudioLevelControlPropertyScalarValue)));
+  EXPECT_TRUE(std::isnan(server->read<Float32>(kVolume, kAudioLevelControlPropertyDecibelValue)));
+  EXPECT_EQ(reports(kVolume, kAudioLevelControlPropertyScalarValue, kGlobal), 4u);
+  ASSERT_EQ(server->set(kVolume, kAudioLevelControlPropertyDecibelValue, &nan, 4), 0);
+  EXPECT_TRUE(std::isnan(server->read<Float32>(kVolume, kAudioLevelControlPropertyScalarValue)));
   std::vector<uint8_t> buffer(4);
+  for (UInt32 convert : {kAudioLevelControlPropertyConvertScalarToDecibels,
+                         kAudioLevelControlPropertyConvertDecibelsToScalar}) {
+    std::memcpy(buffer.data(), &nan, 4);
+    AudioObjectPropertyAddress c{convert, kGlobal, 0};
+    UInt32 n;
+    ASSERT_EQ(server->table().GetPropertyData(server->driver(), kVolume, 0, &c, 0, nullptr, 4, &n,
+                                              buffer.data()),
+              0);
+    Float32 got;
+    std::memcpy(&got, buffer.data(), 4);
+    EXPECT_TRUE(std::isnan(got)) << convert;
+  }
   Float32 half = 0.5f;
   std::memcpy(buffer.data(), &half, 4);
   AudioObjectPropertyAddress a{kAudioLevelControlPropertyConvertScalarToDecibels, kGlobal, 0};

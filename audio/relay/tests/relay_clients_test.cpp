@@ -42,16 +42,23 @@ TEST_F(RelayClientsTest, ClientIDsAreUniqueAndRemovalsMustMatch) {
   EXPECT_EQ(server->stopIO(kDevice, 9), 0);
 }
 
-TEST_F(RelayClientsTest, UnknownClientStartsDoNotReanchorTheClock) {
+TEST_F(RelayClientsTest, AnUnknownClientsStartReanchorsTheClock) {
   ASSERT_EQ(server->addClient(kDevice, 1, 100, nullptr), 0);
   ASSERT_EQ(server->startIO(kDevice, 1), 0);
   const Float64 period = 1e9 / 44100.0 * 16384;
   clock.advance(UInt64(period) + 10);
-  ASSERT_EQ(server->startIO(kDevice, 42), 0);
   Float64 st;
   UInt64 ht, seed;
   ASSERT_EQ(server->table().GetZeroTimeStamp(server->driver(), kDevice, 1, &st, &ht, &seed), 0);
-  EXPECT_EQ(st, 16384.0);
+  ASSERT_EQ(st, 16384.0);
+  // The registry refuses client 42, the refusal reads as a start, and the
+  // clock starts again at sample time 0 from now.
+  const UInt64 now = clock.nowNanos();
+  ASSERT_EQ(server->startIO(kDevice, 42), 0);
+  ASSERT_EQ(server->table().GetZeroTimeStamp(server->driver(), kDevice, 1, &st, &ht, &seed), 0);
+  EXPECT_EQ(st, 0.0);
+  EXPECT_EQ(ht, now);
+  EXPECT_EQ(word(kDevice, kAudioDevicePropertyDeviceIsRunning), 1u);
 }
 
 TEST_F(RelayClientsTest, RunningReportsComeOncePerChangeWithIsRunningFirst) {
@@ -74,6 +81,23 @@ TEST_F(RelayClientsTest, RunningReportsComeOncePerChangeWithIsRunningFirst) {
   CF runo2 = cf(kDevice, fourCC("runo"));
   EXPECT_TRUE(CFBooleanGetValue(static_cast<CFBooleanRef>(runo2.ref)));
   EXPECT_EQ(word(kDevice, kAudioDevicePropertyDeviceIsRunning), 1u);
+}
+
+TEST_F(RelayClientsTest, AStopRefusedByACountStillStopsTheClient) {
+  // Client 50 starts as the companion application; once client 51 takes that
+  // role, 50's stop finds the count without the companion already at 0. The
+  // client's own stop and the start count's come first, so nothing runs.
+  ASSERT_EQ(server->addClient(kDevice, 50, 500, RELAY_APP_BUNDLE_ID), 0);
+  ASSERT_EQ(server->startIO(kDevice, 50), 0);
+  ASSERT_EQ(word(kDevice, kAudioDevicePropertyDeviceIsRunning), 1u);
+  ASSERT_EQ(server->addClient(kDevice, 51, 501, RELAY_APP_BUNDLE_ID), 0);
+  server->clearHostRecords();
+  ASSERT_EQ(server->stopIO(kDevice, 50), 0);
+  EXPECT_EQ(word(kDevice, kAudioDevicePropertyDeviceIsRunning), 0u);
+  CF runo = cf(kDevice, fourCC("runo"));
+  EXPECT_FALSE(CFBooleanGetValue(static_cast<CFBooleanRef>(runo.ref)));
+  // The refusal comes before the running report.
+  EXPECT_TRUE(reported(kDevice).empty());
 }
 
 TEST_F(RelayClientsTest, AppVolumesAddressClientsByProcessThenBundle) {

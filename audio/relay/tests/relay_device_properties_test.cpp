@@ -184,8 +184,7 @@ TEST_F(RelayTest, SampleRateChangesWaitForTheServer) {
   EXPECT_TRUE(requestedActions(kDevice).empty());
 
   // Refused rates change nothing and ask for nothing.
-  for (Float64 bad : {0.5, 0.0, -48000.0, 2e9, std::numeric_limits<Float64>::infinity(),
-                      std::numeric_limits<Float64>::quiet_NaN()}) {
+  for (Float64 bad : {0.5, 0.0, -48000.0, std::numeric_limits<Float64>::quiet_NaN()}) {
     EXPECT_EQ(server->set(kDevice, kAudioDevicePropertyNominalSampleRate, &bad, 8),
               kAudioDeviceUnsupportedFormatError)
         << bad;
@@ -194,6 +193,15 @@ TEST_F(RelayTest, SampleRateChangesWaitForTheServer) {
             kAudioHardwareBadPropertySizeError);
   EXPECT_TRUE(requestedActions(kDevice).empty());
   EXPECT_EQ(server->read<Float64>(kDevice, kAudioDevicePropertyNominalSampleRate), 48000.0);
+
+  // Any rate of at least 1.0 is taken, beyond the advertised range too.
+  for (Float64 high : {1.0, 2e9, std::numeric_limits<Float64>::infinity()}) {
+    server->clearHostRecords();
+    ASSERT_EQ(server->set(kDevice, kAudioDevicePropertyNominalSampleRate, &high, 8), 0) << high;
+    EXPECT_EQ(requestedActions(kDevice), std::vector<UInt64>{0});
+    ASSERT_EQ(server->performRequestedConfigChanges(), 0);
+    EXPECT_EQ(server->read<Float64>(kDevice, kAudioDevicePropertyNominalSampleRate), high);
+  }
 }
 
 TEST_F(RelayTest, EnabledOutputControlsAreCheckedAndAppliedOnTheServersWord) {

@@ -78,11 +78,19 @@ TEST_F(RelayIOTest, TheMixComesBackAtTheInputInOrderAcrossTheRingsEnd) {
 
 TEST_F(RelayIOTest, OddSampleTimesStayInsideTheRingAndLongCyclesAreRefused) {
   auto mix = ramp(64, 0);
-  // A negative or fractional time lands on the slot of its floor.
-  ASSERT_EQ(io(kWrite, 1, 64, -32.5, mix), 0);
+  // A fractional time is truncated: -0.5 is slot 0, 2.75 is slot 2.
+  ASSERT_EQ(io(kWrite, 1, 64, -0.5, mix), 0);
   std::vector<Float32> in(64 * 2);
-  ASSERT_EQ(io(kRead, 1, 64, 16384.0 - 33.0, in), 0);
+  ASSERT_EQ(io(kRead, 1, 64, 0.0, in), 0);
   EXPECT_EQ(in, mix);
+  ASSERT_EQ(io(kRead, 1, 62, 2.75, in), 0);
+  EXPECT_EQ(std::vector<Float32>(in.begin(), in.begin() + 62 * 2),
+            std::vector<Float32>(mix.begin() + 2 * 2, mix.end()));
+  // A time before 0 wraps as its unsigned form: -32.5 truncates to -32, slot 16352.
+  auto late = ramp(64, 500);
+  ASSERT_EQ(io(kWrite, 1, 64, -32.5, late), 0);
+  ASSERT_EQ(io(kRead, 1, 64, 16384.0 - 32.0, in), 0);
+  EXPECT_EQ(in, late);
   std::vector<Float32> big((16384 + 1) * 2);
   EXPECT_EQ(io(kWrite, 1, 16385, 0, big), kAudioHardwareIllegalOperationError);
   EXPECT_EQ(io(kRead, 1, 16385, 0, big), kAudioHardwareIllegalOperationError);
@@ -95,6 +103,32 @@ TEST_F(RelayIOTest, OddSampleTimesStayInsideTheRingAndLongCyclesAreRefused) {
   server->onIOThread(
       [&] { s = server->doIO(kDevice, kOutput, 1, kProcessMix, 512, 0, 0, nullptr); });
   EXPECT_EQ(s, kAudioHardwareIllegalOperationError);
+}
+
+TEST_F(RelayIOTest, CyclesLongerThanTheRingStillShapeTheServersOwnBuffers) {
+  // Only the ring copies are bounded by the ring: pan, volume and the mix's
+  // gain work on the buffer the server hands over, of any length.
+  const UInt32 frames = 20000;
+  CF entry = dict({{"pid", number(100)}, {"ppos", number(100)}});
+  CF list = array({entry});
+  ASSERT_EQ(server->setCF(kDevice, fourCC("apvs"), list), 0);
+  std::vector<Float32> out(frames * 2);
+  for (UInt32 i = 0; i < frames; ++i) {
+    out[2 * i] = 0.5f;
+    out[2 * i + 1] = 0.2f;
+  }
+  ASSERT_EQ(io(kProcessOutput, 1, frames, 0, out), 0);
+  EXPECT_FLOAT_EQ(out[0], 0.0f);
+  EXPECT_FLOAT_EQ(out[1], 0.7f);
+  EXPECT_FLOAT_EQ(out[2 * (frames - 1)], 0.0f);
+  EXPECT_FLOAT_EQ(out[2 * (frames - 1) + 1], 0.7f);
+
+  ASSERT_EQ(server->addClient(kUIDevice, 5, 100, nullptr), 0);
+  ASSERT_EQ(server->startIO(kUIDevice, 5), 0);
+  ASSERT_EQ(setFloat(kUIVolume, kAudioLevelControlPropertyScalarValue, 0.5f), 0);
+  std::vector<Float32> mix(frames * 2, 1.0f);
+  ASSERT_EQ(io(kProcessMix, 5, frames, 0, mix, kUIDevice), 0);
+  EXPECT_EQ(mix, std::vector<Float32>(frames * 2, 0.0625f));
 }
 
 TEST_F(RelayIOTest, ChangingTheSampleRateClearsTheRing) {

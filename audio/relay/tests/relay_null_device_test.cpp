@@ -35,6 +35,8 @@ TEST_F(RelayNullDeviceTest, Properties) {
   EXPECT_TRUE(ids(kNull, kAudioObjectPropertyControlList, 64).empty());
   EXPECT_TRUE(ids(kNull, kAudioObjectPropertyOwnedObjects, 64).empty());
   EXPECT_TRUE(ids(kNull, kAudioDevicePropertyAvailableNominalSampleRates, 15).empty());
+  // The related devices are a list: too little room gives none, not an error.
+  EXPECT_TRUE(ids(kNull, kAudioDevicePropertyRelatedDevices, 3).empty());
   EXPECT_EQ(getStatus(kNull, kAudioDevicePropertyZeroTimeStampPeriod, 3),
             kAudioHardwareBadPropertySizeError);
   CF uid = cf(kNull, kAudioDevicePropertyDeviceUID);

@@ -24,8 +24,11 @@ TEST(KAVTaskQueue, SyncClientIOChangesReportStartsAndStops) {
   EXPECT_TRUE(queue.QueueSync_StartClientIO(&clients, 1));
   EXPECT_FALSE(queue.QueueSync_StartClientIO(&clients, 1));
   EXPECT_FALSE(queue.QueueSync_StartClientIO(&clients, 2));
-  // A client the registry does not hold changes nothing.
-  EXPECT_FALSE(queue.QueueSync_StartClientIO(&clients, 99));
+  // A client the registry does not hold changes nothing, and the refusal
+  // leaves no value, which reads as true.
+  EXPECT_TRUE(queue.QueueSync_StartClientIO(&clients, 99));
+  EXPECT_TRUE(queue.QueueSync_StopClientIO(&clients, 99));
+  EXPECT_TRUE(clients.ClientsRunningIO());
   EXPECT_FALSE(queue.QueueSync_StopClientIO(&clients, 1));
   EXPECT_TRUE(queue.QueueSync_StopClientIO(&clients, 2));
   EXPECT_FALSE(clients.ClientsRunningIO());

@@ -258,6 +258,14 @@ TEST_F(BaseSocketTest, RefusedAddressIsReportedAtOnce) {
   EXPECT_EQ(socket_.port(), 7000);
 }
 
+TEST_F(BaseSocketTest, APortIsTakenAsItsLow16Bits) {
+  const int64_t wide = int64_t{box_.port()} + 2 * 65536;
+  socket_.connectToServerWithIp("127.0.0.1", wide);
+  ASSERT_TRUE(pump([&] { return events_.paired == 1; }));
+  EXPECT_TRUE(events_.errors.empty());
+  EXPECT_EQ(socket_.port(), wide);
+}
+
 TEST_F(BaseSocketTest, PropertyListBodies) {
   defaults::Value d = defaults::Value::dict();
   d.set("uuid", "m1");

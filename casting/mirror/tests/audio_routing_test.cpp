@@ -169,6 +169,21 @@ TEST(OutputSwitcherTest, TheDeviceListHoldsTheFirst64Devices) {
   AOCOutputSwitcher::setBackend(nullptr);
 }
 
+TEST(OutputSwitcherTest, ADeviceWhoseStreamsCannotBeAskedCountsAsAnOutput) {
+  struct Unsure : RecordingOutputs {
+    std::vector<uint32_t> deviceIDs() override { return {3, 4, 5}; }
+    std::optional<bool> hasOutputStreams(uint32_t id) override {
+      if (id == 4) return std::nullopt;
+      return id == 5;
+    }
+  } outputs;
+  AOCOutputSwitcher::setBackend(&outputs);
+  EXPECT_EQ(AOCOutputSwitcher::availableOutputDeviceIDs(), (std::vector<uint32_t>{4, 5}));
+  EXPECT_TRUE(AOCOutputSwitcher::isOutputDevice(4));
+  EXPECT_FALSE(AOCOutputSwitcher::isOutputDevice(3));
+  AOCOutputSwitcher::setBackend(nullptr);
+}
+
 TEST(OutputSwitcherTest, NamesAreReadAsTheSystemGivesThemOut) {
   struct Named : RecordingOutputs {
     std::optional<std::string> deviceName(uint32_t) override { return name; }

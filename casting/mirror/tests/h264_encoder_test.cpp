@@ -34,11 +34,28 @@ TEST(H264EncoderTest, OutputSizeFollowsTheAspect) {
     EXPECT_EQ(H264Encoder::outputSizeFor(c.w, c.h), c.size) << c.w << "x" << c.h;
 }
 
-TEST(H264EncoderTest, BitRateIsOutStreamTimes2To26Clamped) {
+TEST(H264EncoderTest, BitRateIsOutStreamShiftedBy26In32Bits) {
   EXPECT_EQ(H264Encoder::averageBitRate(3), 201326592);
   EXPECT_EQ(H264Encoder::averageBitRate(1), 67108864);
-  EXPECT_EQ(H264Encoder::averageBitRate(40), INT32_MAX);  // 2^26 × 40 overflows 32 bits
-  EXPECT_EQ(H264Encoder::averageBitRate(0), 1);
+  EXPECT_EQ(H264Encoder::averageBitRate(31), 2080374784);
+  // 32 bits wrap: 40 × 2^26 = 2684354560 reads as -1610612736, 64 × 2^26 as 0.
+  EXPECT_EQ(H264Encoder::averageBitRate(40), -1610612736);
+  EXPECT_EQ(H264Encoder::averageBitRate(64), 0);
+  EXPECT_EQ(H264Encoder::averageBitRate(0), 0);
+}
+
+TEST(H264EncoderTest, WithoutAnAverageBitRateTheEncoderStillEncodes) {
+  for (int32_t outStream : {0, 40}) {
+    H264Encoder encoder;
+    Units got;
+    encoder.delegate = &got;
+    encoder.outStream = outStream;
+    encoder.encodeFrameImageBuffer(MVPixelBuffer::filled(320, 180, 10, 200, 30));
+    ASSERT_TRUE(encoder.hasSession()) << outStream;
+    ASSERT_GE(got.events.size(), 2u) << outStream;
+    EXPECT_EQ(got.events[0], "sps");
+    EXPECT_EQ(got.events[1], "key");
+  }
 }
 
 TEST(H264EncoderTest, TheWalkHandsOverEachUnitAndStopsAtAnOverrun) {

@@ -372,9 +372,9 @@ TEST_F(MivoMirrorToolTest, BoxReportsAboutAddedReceivers) {
   // Integer keys written as text or truth values are read by their integer value.
   calls.lines.clear();
   tool_->addCastRemoteDevice(receiver("10.0.0.7", 7000), nullptr);
-  tool_->officeRemoteDeviceCastStateSync(
-      V(V::Array{V(V::Dict{{"ip", "10.0.0.7"}, {"status", true}, {"extra", "200"}, {"isNear", "0"}}),
-                 V(V::Dict{{"ip", "10.0.0.7"}, {"status", "0"}, {"extra", "110"}, {"isNear", false}})}));
+  tool_->officeRemoteDeviceCastStateSync(V(V::Array{
+      V(V::Dict{{"ip", "10.0.0.7"}, {"status", true}, {"extra", "200"}, {"isNear", "0"}}),
+      V(V::Dict{{"ip", "10.0.0.7"}, {"status", "0"}, {"extra", "110"}, {"isNear", false}})}));
   EXPECT_EQ(calls.lines, (std::vector<std::string>{"added 10.0.0.7", "removed 10.0.0.7"}));
 }
 
@@ -399,18 +399,19 @@ TEST_F(MivoMirrorToolTest, ConnectBodyAndReceiverEntries) {
           {"ip", "10.0.0.8"}, {"port", "7002"}, {"pinCode", "123456"}, {"name", "智能会议室"}}));
   EXPECT_EQ((*entries.array())[1], V(V::Dict{{"ip", "10.0.0.7"}, {"port", "7000"}}));
 
-  // A refused or impossible reverse-control port opens nothing.
+  // A refused reverse-control port opens nothing.
   for (const V& body : {V(V::Dict{{"tcpChannelPort", 0}, {"status", 0}}),
-                        V(V::Dict{{"tcpChannelPort", 6000}, {"status", 1}}),
-                        V(V::Dict{{"tcpChannelPort", 70000}, {"status", 0}}), V("x")}) {
+                        V(V::Dict{{"tcpChannelPort", 6000}, {"status", 1}}), V("x")}) {
     tool_->eventReverseControl("127.0.0.1", body);
     EXPECT_FALSE(tool_->reverseCtrlSocket().isConnect());
   }
-  // An answer without "status" reads it as 0: the channel opens.
+  // An answer without "status" reads it as 0: the channel opens, at the low
+  // 16 bits of a port above 65535.
   casting::testing::LoopbackPeer box(queue_);
   ASSERT_TRUE(box.server.acceptOn("127.0.0.1", 0));
   tool_->eventReverseControl(
-      "127.0.0.1", V(V::Dict{{"tcpChannelPort", static_cast<int64_t>(box.server.localPort())}}));
+      "127.0.0.1",
+      V(V::Dict{{"tcpChannelPort", static_cast<int64_t>(box.server.localPort()) + 65536}}));
   EXPECT_TRUE(pump([&] { return box.peer && tool_->reverseCtrlSocket().isConnect(); }));
 }
 

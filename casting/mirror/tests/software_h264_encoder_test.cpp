@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "casting/mirror/tests/stub_recorder.h"
 
 namespace casting {
@@ -39,6 +41,24 @@ uint32_t be32(const std::vector<uint8_t>& b, size_t at) {
 TEST(SoftwareH264EncoderTest, RateSettingsOfOutStream) {
   EXPECT_EQ(NXScreenRecorderX264::bitRateKbps(3), 3145);
   EXPECT_EQ(NXScreenRecorderX264::vbvKbps(3), 3774);
+  // A limit past an int is the largest int of its sign.
+  EXPECT_EQ(NXScreenRecorderX264::vbvKbps(INT32_MAX), INT32_MAX);
+  EXPECT_EQ(NXScreenRecorderX264::vbvKbps(INT32_MIN), INT32_MIN);
+}
+
+TEST(SoftwareH264EncoderTest, AnyFrameRateIsHandedToTheEncoder) {
+  // 0 leaves the rate and the key interval to x264; 100000000 × 30 wraps in 32 bits.
+  for (int32_t fps : {0, 100000000}) {
+    Recorder r;
+    r.recFps = fps;
+    NXScreenRecorderX264 x264(r);
+    ASSERT_EQ(x264.initVideoX264Width(320, 180), 0) << fps;
+    const auto frame = MVYuvBuffer::filled(320, 180, 120, 90, 200);
+    x264.videoEncodeCVImageBuffer(&frame);
+    ASSERT_GE(r.events.size(), 2u) << fps;
+    EXPECT_EQ(r.events[0], "sps");
+    EXPECT_EQ(r.events[1], "key");
+  }
 }
 
 TEST(SoftwareH264EncoderTest, AnIdrPictureGivesParameterSetsThenALengthPrefixedKeyFrame) {

@@ -55,7 +55,10 @@ TEST(SoundGainTest, VolumeMuteUnreadAndSuspended) {
       {-1.0, false, {1000, -1000, 32767, -32768, 7}},  // not read yet: unchanged
       {0.0, false, {0, 0, 0, 0, 7}},                   // muted; a trailing half frame stays
       {0.5, false, {499, -500, 16383, -16384, 7}},     // × 32767 / 65536
-      {0.5, true, {0, 0, 0, 0, 7}},                    // suspended
+      // The float 0.045243 times 65535.0 is 2964.99..., so the gain is 2964
+      // (a product rounded in float would give 2965 and 1482 for 32767).
+      {0.0452429987, false, {45, -46, 1481, -1482, 7}},
+      {0.5, true, {0, 0, 0, 0, 7}},  // suspended
       {-1.0, true, {0, 0, 0, 0, 7}},
   };
   for (const auto& c : cases) {

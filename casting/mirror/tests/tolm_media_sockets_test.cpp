@@ -78,8 +78,33 @@ TEST_F(MediaSocketsTest, AVideoConnectRefusedAtOnceIsError2301) {
   video.connectToServerWithIp("not-an-address", 7000);
   ASSERT_EQ(events.errors.size(), 1u);
   EXPECT_EQ(events.errors[0], connectionError(-2301, "connect tolm initiate connect failed!"));
-  video.connectToServerWithIp("127.0.0.1", 70000);
+  // A port of 65536 is 0 in its low 16 bits, which no connect takes.
+  video.connectToServerWithIp("127.0.0.1", 65536);
   EXPECT_EQ(events.errors.size(), 2u);
+}
+
+TEST_F(MediaSocketsTest, AMediaPortIsTakenAsItsLow16Bits) {
+  Listener box(queue_);
+  ASSERT_TRUE(box.server.acceptOn("127.0.0.1", 0));
+  VideoEvents events;
+  MVTolmVideoSocket video(&events);
+  video.connectToServerWithIp("127.0.0.1", int64_t{box.server.localPort()} + 65536);
+  ASSERT_TRUE(queue_.runUntil([&] { return events.connected == 1; }));
+  EXPECT_TRUE(events.errors.empty());
+  video.disconnectSocket();
+  ASSERT_TRUE(queue_.runUntil([&] { return events.disconnected == 1; }));
+
+  Datagrams got;
+  net::UdpSocket udp(&got, queue_);
+  ASSERT_TRUE(udp.bind("127.0.0.1", 0));
+  ASSERT_TRUE(udp.beginReceiving());
+  MVTolmAudioSocket audio;
+  audio.connectToServerWithIp("127.0.0.1", int64_t{udp.localPort()} + 3 * 65536);
+  EXPECT_TRUE(audio.isConnect());
+  EXPECT_EQ(audio.port(), int64_t{udp.localPort()} + 3 * 65536);
+  audio.sendData({7, 7}, 2);
+  ASSERT_TRUE(queue_.runUntil([&] { return !got.received.empty(); }));
+  EXPECT_EQ(got.received[0], (std::vector<uint8_t>{7, 7}));
 }
 
 TEST_F(MediaSocketsTest, AudioDatagramsReachTheBoxPortAndStopAfterDisconnect) {

@@ -17,8 +17,23 @@ class NetworkToolTest : public ::testing::Test {
   void TearDown() override { NXCastNetworkTool::setSettings({}); }
   void storeList(std::vector<std::pair<std::string, std::string>> entries) {
     V list = V::newArray();
-    for (auto& [name, url] : entries) list.array()->push_back(V(V::Dict{{"name", V(name)}, {"url", V(url)}}));
+    for (auto& [name, url] : entries)
+      list.array()->push_back(V(V::Dict{{"name", V(name)}, {"url", V(url)}}));
     defaults::UserDefaults::standard().set("MVTolmKit_serviceList", V(V::Dict{{"url_list", list}}));
+  }
+  // Sends a monitoring report and waits up to `wait` for its answer: whether
+  // it came, and the error it carried.
+  std::pair<bool, std::optional<LinkError>> report(dispatch::Millis wait) {
+    bool called = false;
+    std::optional<LinkError> result;
+    NXCastNetworkTool::setMonitorActionWithU(std::string("u"), 5, std::string("http://m"),
+                                             std::nullopt, std::nullopt, {},
+                                             [&](std::optional<LinkError> e) {
+                                               called = true;
+                                               result = e;
+                                             });
+    queue_.runUntil([&] { return called; }, wait);
+    return {called, result};
   }
   testing::DefaultsDirectory defaults_;
   dispatch::VirtualClock clock_;
@@ -58,7 +73,8 @@ TEST_F(NetworkToolTest, StoredListOverridesTheDefaults) {
 
 TEST_F(NetworkToolTest, IdsAndTime) {
   EXPECT_EQ(NXCastNetworkTool::getTid(), 0);
-  defaults::UserDefaults::standard().set("MVTolmKit_account", V(V::Dict{{"tid", V("42")}, {"token", V("t")}}));
+  defaults::UserDefaults::standard().set("MVTolmKit_account",
+                                         V(V::Dict{{"tid", V("42")}, {"token", V("t")}}));
   EXPECT_EQ(NXCastNetworkTool::getTid(), 42);
   NXCastNetworkTool::setUserId(std::string("u1"));
   NXCastNetworkTool::setUserId(std::nullopt);
@@ -68,9 +84,9 @@ TEST_F(NetworkToolTest, IdsAndTime) {
 }
 
 TEST_F(NetworkToolTest, MonitorReportBodyAndStatuses) {
-  auto body = NXCastNetworkTool::monitorReportBody(std::string("u"), 5, std::string("http://m/a b?x=1"),
-                                                   std::string("S"), std::string("U"),
-                                                   {{3, "http://mon/1"}});
+  auto body = NXCastNetworkTool::monitorReportBody(
+      std::string("u"), 5, std::string("http://m/a b?x=1"), std::string("S"), std::string("U"),
+      {{3, "http://mon/1"}});
   ASSERT_TRUE(body);
   auto v = parseJsonValue(reinterpret_cast<const uint8_t*>(body->data()), body->size());
   EXPECT_EQ(v->find("url")->text(), "http%3A%2F%2Fm%2Fa%20b%3Fx%3D1");
@@ -83,10 +99,8 @@ TEST_F(NetworkToolTest, MonitorReportBodyAndStatuses) {
     std::optional<int64_t> code;
     bool called;
   } cases[] = {
-      {"{\"status\":200}\n", std::nullopt, true},
-      {"{\"status\":410}", -5006, true},
-      {"{\"status\":999}", -5007, true},
-      {"", -5000, true},
+      {"{\"status\":200}\n", std::nullopt, true}, {"{\"status\":410}", -5006, true},
+      {"{\"status\":999}", -5007, true},          {"", -5000, true},
       {"not json", std::nullopt, false},
   };
   dispatch::ScopedMainQueue main(queue_);
@@ -97,14 +111,7 @@ TEST_F(NetworkToolTest, MonitorReportBodyAndStatuses) {
       return testing::ScriptedHttpReply{200, c.reply};
     });
     storeList({{"gslb", "127.0.0.1:" + std::to_string(monitor.port())}});
-    bool called = false;
-    std::optional<LinkError> result;
-    NXCastNetworkTool::setMonitorActionWithU(std::string("u"), 5, std::string("http://m"), std::nullopt,
-                                             std::nullopt, {}, [&](std::optional<LinkError> e) {
-                                               called = true;
-                                               result = e;
-                                             });
-    queue_.runUntil([&] { return called; }, dispatch::Millis(c.called ? 5000 : 300));
+    const auto [called, result] = report(dispatch::Millis(c.called ? 5000 : 300));
     EXPECT_EQ(called, c.called) << c.reply;
     ASSERT_EQ(monitor.requests().size(), 1u);
     EXPECT_EQ(monitor.requests()[0].method, "POST");
@@ -117,6 +124,16 @@ TEST_F(NetworkToolTest, MonitorReportBodyAndStatuses) {
       EXPECT_FALSE(result);
     }
   }
+}
+
+TEST_F(NetworkToolTest, AMonitorReportWithoutAServiceListAddressReportsATransportError) {
+  storeList({{"im", "http://im.example"}});
+  ASSERT_FALSE(NXCastNetworkTool::gslb_interface());
+  dispatch::ScopedMainQueue main(queue_);
+  const auto [called, result] = report(dispatch::Millis(5000));
+  ASSERT_TRUE(called);
+  ASSERT_TRUE(result);
+  EXPECT_NE(result->domain, "MVTolmPlayerErrorDomain");
 }
 
 }  // namespace

@@ -129,9 +129,31 @@ TEST(NSStringFactoryTest, MatchesAndEscapes) {
   EXPECT_EQ((*maps)[1][0], (std::pair<std::string, std::string>{"key", "k2"}));
   EXPECT_EQ((*maps)[1][1], (std::pair<std::string, std::string>{"value", "v2"}));
   EXPECT_FALSE(MVNSStringFactory::matchesWithPatternKeys("none", "(\\d)", {"d"}));
+  // Case is folded beyond ASCII, and empty matches are found at every place.
+  EXPECT_EQ(MVNSStringFactory::firstMatchWithPattern("Crème BRÛLÉE", "(brûlée)"), "BRÛLÉE");
+  auto empty = MVNSStringFactory::matchesWithPattern("ab", "x*");
+  ASSERT_TRUE(empty);
+  ASSERT_EQ(empty->size(), 3u);
+  EXPECT_EQ((*empty)[2].ranges[0], (std::pair<size_t, size_t>(2, 0)));
   EXPECT_EQ(MVNSStringFactory::escapeContainChineseString("a b-._会?"), "a%20b-._%E4%BC%9A%3F");
   EXPECT_EQ(MVNSStringFactory::escapeContainChineseString("|~"), "%7C~");
   EXPECT_EQ(MVNSStringFactory::UTF8StringWithHZGB2312Data(Bytes{0xC4, 0xE3}), "你");
+}
+
+TEST(NSStringFactoryTest, TextsOfAnyLengthAreMatched) {
+  // A reply head with a 4 MB reason phrase: the whole of it is group 1.
+  const std::string reason(4 * 1024 * 1024, 'r');
+  const std::string head = "HTTP/1.1 " + reason + " \r\n";
+  const auto first = MVNSStringFactory::firstMatchWithPattern(head, "HTTP/1.1 (.*?) ");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->size(), reason.size());
+  // 300,000 pairs in a 2.4 MB text, each found with its byte ranges.
+  std::string pairs;
+  for (int i = 0; i < 300000; ++i) pairs += "k=" + std::to_string(i % 10) + "v;";
+  const auto all = MVNSStringFactory::matchesWithPattern(pairs, "(\\w)=(\\d)");
+  ASSERT_TRUE(all);
+  ASSERT_EQ(all->size(), 300000u);
+  EXPECT_EQ(all->back().ranges[2], (std::pair<size_t, size_t>(299999 * 5 + 2, 1)));
 }
 
 // The extension's forms give the factory's results and log their failures

@@ -150,6 +150,14 @@ TEST_F(SearchServiceToolTest, AFailedSearchIsRetriedASecondLater) {
   reports().browserDidNotSearch(-65537);
   queue_.advance(1000ms);
   EXPECT_EQ(browser().searches.size(), 3u);
+  // Two failures close together: two retries, one a second after each.
+  reports().browserDidNotSearch(-65537);
+  queue_.advance(400ms);
+  reports().browserDidNotSearch(-65537);
+  queue_.advance(600ms);
+  EXPECT_EQ(browser().searches.size(), 4u);
+  queue_.advance(400ms);
+  EXPECT_EQ(browser().searches.size(), 5u);
   reports().browserDidNotSearch(-65537);
   tool_.stopSearch();
   EXPECT_EQ(stops_, 1);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 
 #include "casting/session/cast_foundation_tool.h"
@@ -34,6 +35,23 @@ class UsageReporterTest : public ::testing::Test {
     NXCastNetworkTool::setSettings({});
   }
   REVorUreva& reporter() { return REVorUreva::shareInstance(); }
+  // Starts with reporting off, then twice with it on.
+  void startOffThenTwiceOn() {
+    REVorUreva::startWithAppkey(std::string("3002"), std::nullopt, std::nullopt);
+    EXPECT_TRUE(sent_.empty());  // reporting is off until switched on
+    REVorUreva::setStatics(true);
+    REVorUreva::startWithAppkey(std::string("3002"), std::nullopt, std::nullopt);
+    REVorUreva::startWithAppkey(std::string("3002"), std::nullopt, std::nullopt);
+    ASSERT_EQ(sent_.size(), 1u);
+    auto login = decode(sent_[0]);
+    EXPECT_EQ(login["st"], "5");
+    EXPECT_EQ(login["sn"], "1");
+    EXPECT_TRUE(login.count("cml"));
+    reporter().reportLogin();
+    ASSERT_EQ(sent_.size(), 2u);
+    EXPECT_FALSE(decode(sent_[1]).count("cml"));  // same month
+  }
+
   testing::DefaultsDirectory defaults_;
   std::vector<std::string> sent_;
 };
@@ -64,14 +82,17 @@ TEST_F(UsageReporterTest, AReportReachesTheReportService) {
   dispatch::ScopedMainQueue main(queue);
   testing::ScriptedHttpServer service(queue);
   ASSERT_TRUE(service.listen());
-  service.route("/conn", [](const testing::ScriptedHttpRequest&) { return testing::ScriptedHttpReply{200, "{}"}; });
+  service.route("/conn", [](const testing::ScriptedHttpRequest&) {
+    return testing::ScriptedHttpReply{200, "{}"};
+  });
   CastServiceSettings s;
   s.defaults["report"] = "http://127.0.0.1:" + std::to_string(service.port());
   s.appId = "app-77";
   s.reportColumnOrder = kOrder;
   NXCastNetworkTool::setSettings(s);
   reporter().setSender(nullptr);
-  reporter().reportConnWithSn(std::string("6"), std::string("0.250"), std::string("1"), std::nullopt);
+  reporter().reportConnWithSn(std::string("6"), std::string("0.250"), std::string("1"),
+                              std::nullopt);
   ASSERT_TRUE(queue.runUntil([&] { return !service.requests().empty(); }));
   const auto& request = service.requests()[0];
   EXPECT_EQ(request.method, "GET");
@@ -88,7 +109,9 @@ TEST_F(UsageReporterTest, APushWritesItsOutcomeToTheSystemLog) {
   testing::ScriptedHttpServer service(queue);
   ASSERT_TRUE(service.listen());
   for (const char* path : {"/push", "/conn"})
-    service.route(path, [](const testing::ScriptedHttpRequest&) { return testing::ScriptedHttpReply{200, "{}"}; });
+    service.route(path, [](const testing::ScriptedHttpRequest&) {
+      return testing::ScriptedHttpReply{200, "{}"};
+    });
   reporter().setSender(nullptr);
   struct Case {
     std::string base;
@@ -108,13 +131,15 @@ TEST_F(UsageReporterTest, APushWritesItsOutcomeToTheSystemLog) {
     const size_t before = service.requests().size();
     ::testing::internal::CaptureStderr();
     if (c.push)
-      reporter().reportPushWithSessionID(std::string("S"), std::string("U"), std::string("5"), std::string("1"),
-                                         std::string("2"));
+      reporter().reportPushWithSessionID(std::string("S"), std::string("U"), std::string("5"),
+                                         std::string("1"), std::string("2"));
     else
-      reporter().reportConnWithSn(std::string("6"), std::string("0.250"), std::string("1"), std::nullopt);
+      reporter().reportConnWithSn(std::string("6"), std::string("0.250"), std::string("1"),
+                                  std::nullopt);
     if (c.base.find(":9") == std::string::npos)
       queue.runUntil([&] { return service.requests().size() > before; });
-    queue.runUntil([] { return false; }, dispatch::Millis(300));  // the reply or the refusal arrives
+    queue.runUntil([] { return false; },
+                   dispatch::Millis(300));  // the reply or the refusal arrives
     const std::string err = ::testing::internal::GetCapturedStderr();
     if (c.expected.empty()) {
       EXPECT_EQ(err.find("error:"), std::string::npos) << err;
@@ -133,7 +158,8 @@ TEST_F(UsageReporterTest, EveryReportAddressIsTheServiceBaseAndItsPath) {
       {&REVorUreva::pushUrlString, "/push"},        {&REVorUreva::mirrorUrlString, "/mirror"},
       {&REVorUreva::connUrlString, "/conn"},        {&REVorUreva::relationUrlString, "/relation"},
       {&REVorUreva::adReportUrlString, "/adreport"}};
-  for (const auto& [getter, path] : addresses) EXPECT_EQ(getter(), std::string("http://127.0.0.1:9") + path);
+  for (const auto& [getter, path] : addresses)
+    EXPECT_EQ(getter(), std::string("http://127.0.0.1:9") + path);
   NXCastNetworkTool::setSettings({});
   for (const auto& [getter, path] : addresses) EXPECT_FALSE(getter()) << path;
 }
@@ -195,21 +221,16 @@ TEST_F(UsageReporterTest, AMapOfOnlyTheVersionIsDropped) {
   EXPECT_TRUE(sent_.empty());
 }
 
+// A process sends its one login through the start only once, so the start is
+// watched in a process of its own: the test holds whatever ran before it.
 TEST_F(UsageReporterTest, StartSendsOneLoginWithMonthlyFieldsOnce) {
-  REVorUreva::startWithAppkey(std::string("3002"), std::nullopt, std::nullopt);
-  EXPECT_TRUE(sent_.empty());  // reporting is off until switched on
-  REVorUreva::setStatics(true);
-  REVorUreva::startWithAppkey(std::string("3002"), std::nullopt, std::nullopt);
-  REVorUreva::startWithAppkey(std::string("3002"), std::nullopt, std::nullopt);
-  ASSERT_EQ(sent_.size(), 1u);
-  auto login = decode(sent_[0]);
-  EXPECT_EQ(login["st"], "5");
-  EXPECT_EQ(login["sn"], "1");
-  EXPECT_TRUE(login.count("cml"));
-  reporter().reportLogin();
-  ASSERT_EQ(sent_.size(), 2u);
-  EXPECT_FALSE(decode(sent_[1]).count("cml"));  // same month
-  REVorUreva::setStatics(false);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        startOffThenTwiceOn();
+        std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

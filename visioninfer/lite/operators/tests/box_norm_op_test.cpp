@@ -194,6 +194,12 @@ TEST_F(BoxOpTest, YoloBoxShapes) {
       {"no class", {1, 15, 13, 13}, {1, 2}, Yolo(three, 0), std::nullopt},
       {"channels against anchors", {1, 254, 13, 13}, {1, 2}, Yolo(three, 80), std::nullopt},
       {"no anchor", {1, 0, 13, 13}, {1, 2}, Yolo({}, 80), std::nullopt},
+      // 3 · 65536 · 65536 boxes: more than 32 bits count.
+      {"large plane",
+       {1, 255, 65536, 65536},
+       {1, 2},
+       Yolo(three, 80),
+       std::vector<Dims>{{1, 12884901888, 4}, {1, 12884901888, 80}}},
   };
   for (const auto& c : cases) {
     Shape("x", c.x);

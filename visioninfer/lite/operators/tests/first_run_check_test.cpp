@@ -51,6 +51,37 @@ Desc BoxCoder() {
       .Attr("box_normalized", true);
 }
 
+Desc Yolo() {
+  return Desc("yolo_box")
+      .In("X", {"x"})
+      .In("ImgSize", {"img"})
+      .Out("Boxes", {"out"})
+      .Out("Scores", {"scores"})
+      .Ints("anchors", {10, 13, 16, 30, 33, 23})
+      .Attr<int32_t>("class_num", 80)
+      .Attr<float>("conf_thresh", 0.01f)
+      .Attr<int32_t>("downsample_ratio", 32);
+}
+
+Desc InstanceNorm() {
+  return Desc("instance_norm")
+      .In("X", {"x"})
+      .In("Scale", {"scale"})
+      .Out("Y", {"out"})
+      .Out("SavedMean", {"mean"})
+      .Out("SavedVariance", {"variance"})
+      .Attr<float>("epsilon", 1e-5f);
+}
+
+Desc BatchSizeLike(int32_t input_dim) {
+  return Desc("fill_constant_batch_size_like")
+      .In("Input", {"x"})
+      .Out("Out", {"out"})
+      .Attr<int32_t>("dtype", 5)
+      .Ints("shape", {-1, 10})
+      .Attr<int32_t>("input_dim_idx", input_dim);
+}
+
 Desc ArgMax(int64_t axis) { return Unary("arg_max").Attr<int64_t>("axis", axis); }
 
 std::vector<Case> Cases() {
@@ -91,6 +122,61 @@ std::vector<Case> Cases() {
        {{"x", {6}}},
        "out",
        Dims{6}},
+      {"transpose, X of another rank",
+       Unary("transpose").Ints("axis", {0, 2, 1}),
+       {{"x", {2, 3, 4}}},
+       {{"x", {2, 3, 4, 5}}},
+       "out",
+       Dims{2, 4, 3, 5}},
+      {"transpose2, X of another rank",
+       Unary("transpose2").Ints("axis", {0, 2, 1}),
+       {{"x", {2, 3, 4}}},
+       {{"x", {5, 6, 7, 8}}},
+       "out",
+       Dims{5, 7, 6, 8}},
+      {"transpose, X without an axis named",
+       Unary("transpose").Ints("axis", {0, 2, 1}),
+       {{"x", {2, 3, 4}}},
+       {{"x", {2, 3}}},
+       "out",
+       std::nullopt},
+      {"transpose2, X without an axis named",
+       Unary("transpose2").Ints("axis", {0, 2, 1}),
+       {{"x", {2, 3, 4}}},
+       {{"x", {2, 3}}},
+       "out",
+       std::nullopt},
+      {"yolo_box, channels and batch apart from the anchors and images",
+       Yolo(),
+       {{"x", {1, 255, 13, 13}}, {"img", {1, 2}}},
+       {{"x", {2, 100, 4, 5}}},
+       "out",
+       Dims{2, 60, 4}},
+      {"yolo_box, X of rank 3",
+       Yolo(),
+       {{"x", {1, 255, 13, 13}}, {"img", {1, 2}}},
+       {{"x", {1, 255, 13}}},
+       "out",
+       std::nullopt},
+      {"instance_norm, channels apart from the scale",
+       InstanceNorm(),
+       {{"x", {2, 3, 8, 8}}, {"scale", {3}}},
+       {{"x", {2, 4, 8, 8}}},
+       "mean",
+       Dims{8}},
+      {"instance_norm, X without channels",
+       InstanceNorm(),
+       {{"x", {2, 3, 8, 8}}, {"scale", {3}}},
+       {{"x", {2}}},
+       "out",
+       std::nullopt},
+      // The batch size is read from the dimension that the index names.
+      {"fill_constant_batch_size_like, Input without the batch dimension",
+       BatchSizeLike(1),
+       {{"x", {8, 3}}},
+       {{"x", {8}}},
+       "out",
+       std::nullopt},
       // The axis names the extent that Out drops: X must still have it.
       {"arg_max, axis beyond the rank",
        ArgMax(2),

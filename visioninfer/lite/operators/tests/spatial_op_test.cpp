@@ -96,7 +96,9 @@ TEST_F(Pad2dOpTest, Shapes) {
       // Dimensions 2 and 3 are padded: a smaller rank has nothing to pad.
       {{4, 5}, Pad({1, 1, 1, 1}), std::nullopt},
       {{3, 4, 5}, Pad({1, 1, 1, 1}), std::nullopt},
-      {{1, 3, 4, 5}, Pad({-4, 0, 0, 0}), std::nullopt},
+      // Negative paddings may leave nothing of a dimension.
+      {{1, 3, 4, 5}, Pad({-4, 0, 0, 0}), Dims{1, 3, 0, 5}},
+      {{1, 1, 1, 3000000000}, Pad({0, 0, 1, 1}), Dims{1, 1, 1, 3000000002}},
   };
   for (const auto& c : cases) {
     Shape("x", c.x);

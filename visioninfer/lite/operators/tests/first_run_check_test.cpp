@@ -82,6 +82,29 @@ Desc BatchSizeLike(int32_t input_dim) {
       .Attr<int32_t>("input_dim_idx", input_dim);
 }
 
+Desc Pad3d() {
+  return Desc("pad3d")
+      .In("X", {"x"})
+      .Out("Out", {"out"})
+      .Text("mode", "constant")
+      .Attr<float>("value", 0.0f)
+      .Ints("paddings", {1, 1, 2, 2, 3, 3})
+      .Text("data_format", "NCDHW");
+}
+
+Desc Slice(const std::string& type) {
+  Desc d = Desc(type)
+               .In("Input", {"x"})
+               .Out("Out", {"out"})
+               .Ints("axes", {1})
+               .Ints("starts", {1})
+               .Ints("ends", {2})
+               .Ints("infer_flags", {1})
+               .Ints("decrease_axis", {1});
+  if (type == "strided_slice") d.Ints("strides", {1});
+  return d;
+}
+
 Desc ArgMax(int64_t axis) { return Unary("arg_max").Attr<int64_t>("axis", axis); }
 
 std::vector<Case> Cases() {
@@ -177,6 +200,44 @@ std::vector<Case> Cases() {
        {{"x", {8}}},
        "out",
        std::nullopt},
+      // Out takes X's first five dimensions.
+      {"pad3d, X of rank 6",
+       Pad3d(),
+       {{"x", {1, 2, 3, 4, 5}}},
+       {{"x", {1, 2, 3, 4, 5, 6}}},
+       "out",
+       Dims{1, 2, 9, 8, 7}},
+      {"pad3d, X of rank 4",
+       Pad3d(),
+       {{"x", {1, 2, 3, 4, 5}}},
+       {{"x", {1, 2, 3, 4}}},
+       "out",
+       std::nullopt},
+      {"slice, Input of rank 7",
+       Slice("slice"),
+       {{"x", {2, 3, 4}}},
+       {{"x", {2, 3, 4, 1, 1, 1, 5}}},
+       "out",
+       Dims{2, 4, 1, 1, 1, 5}},
+      {"strided_slice, Input of rank 7",
+       Slice("strided_slice"),
+       {{"x", {2, 3, 4}}},
+       {{"x", {2, 3, 4, 1, 1, 1, 5}}},
+       "out",
+       Dims{2, 4, 1, 1, 1, 5}},
+      // A decreased axis must still be there.
+      {"slice, Input without the decreased axis",
+       Slice("slice"),
+       {{"x", {2, 3, 4}}},
+       {{"x", {2}}},
+       "out",
+       std::nullopt},
+      {"strided_slice, Input without the decreased axis",
+       Slice("strided_slice"),
+       {{"x", {2, 3, 4}}},
+       {{"x", {2}}},
+       "out",
+       std::nullopt},
       // The axis names the extent that Out drops: X must still have it.
       {"arg_max, axis beyond the rank",
        ArgMax(2),
@@ -199,9 +260,9 @@ TEST_F(FirstRunCheckTest, LaterRunsInferWithoutTheCheck) {
   for (const Case& c : Cases()) {
     for (const auto& [name, dims] : c.first) Shape(name, dims);
     auto op = Attach(c.desc);
-    ASSERT_EQ(CheckOf(*op), Verdict::kTrue) << c.what;
+    EXPECT_EQ(CheckOf(*op), Verdict::kTrue) << c.what;
     for (const auto& [name, dims] : c.later) Shape(name, dims);
-    ASSERT_NE(CheckOf(*op), Verdict::kTrue) << c.what;
+    EXPECT_NE(CheckOf(*op), Verdict::kTrue) << c.what;
     bool inferred = false;
     try {
       inferred = op->InferShape();
@@ -211,8 +272,8 @@ TEST_F(FirstRunCheckTest, LaterRunsInferWithoutTheCheck) {
       EXPECT_FALSE(inferred) << c.what;
       continue;
     }
-    ASSERT_TRUE(inferred) << c.what;
-    EXPECT_EQ(Get(c.output)->dims(), DDimLite(*c.inferred)) << c.what;
+    EXPECT_TRUE(inferred) << c.what;
+    if (inferred) EXPECT_EQ(Get(c.output)->dims(), DDimLite(*c.inferred)) << c.what;
   }
 }
 

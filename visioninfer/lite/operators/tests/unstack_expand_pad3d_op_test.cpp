@@ -15,7 +15,10 @@ TEST_F(UnstackExpandPadOpTest, UnstackAxes) {
   auto unstack = [](int32_t axis, int32_t num, int outputs) {
     std::vector<std::string> names;
     for (int i = 0; i < outputs; ++i) names.push_back("y" + std::to_string(i));
-    return Desc("unstack").In("X", {"x"}).Out("Y", names).Attr<int32_t>("axis", axis)
+    return Desc("unstack")
+        .In("X", {"x"})
+        .Out("Y", names)
+        .Attr<int32_t>("axis", axis)
         .Attr<int32_t>("num", num);
   };
   EXPECT_EQ(Infer(unstack(1, 3, 3), {"y0", "y2"}), (std::vector<Dims>{{2, 4}, {2, 4}}));
@@ -64,7 +67,10 @@ TEST_F(UnstackExpandPadOpTest, ExpandTargets) {
 TEST_F(UnstackExpandPadOpTest, ExpandFollowsLaterInputs) {
   Shape("x", {3, 1});
   Values<int32_t>("target", {2}, {3, 4});
-  auto op = Attach(Desc("expand_v2").In("X", {"x"}).In("Shape", {"target"}).Out("Out", {"out"})
+  auto op = Attach(Desc("expand_v2")
+                       .In("X", {"x"})
+                       .In("Shape", {"target"})
+                       .Out("Out", {"out"})
                        .Ints("shape", {}));
   ASSERT_TRUE(op->CheckShape() && op->InferShape());
   EXPECT_EQ(Get("out")->dims(), DDimLite({3, 4}));
@@ -100,15 +106,16 @@ TEST_F(UnstackExpandPadOpTest, Pad3dLayoutsAndModes) {
   EXPECT_EQ(Infer(Pad3d("NDHWC", {0, 0, 0, 0, 0, 0}, "edge"), {"out"}), std::nullopt);
   EXPECT_EQ(Infer(Pad3d("NDHWC", {0, 0, 0, 0}), {"out"}), std::nullopt);
   EXPECT_EQ(Infer(Pad3d("NCHW", {0, 0, 0, 0, 0, 0}), {"out"}), std::nullopt);
-  // Negative paddings that leave less than nothing are refused.
-  EXPECT_EQ(Infer(Pad3d("NDHWC", {-3, -3, 0, 0, 0, 0}), {"out"}), std::nullopt);
+  // Negative paddings shrink a dimension, even below nothing: 5 - 3 - 3.
+  EXPECT_EQ(Infer(Pad3d("NDHWC", {-3, -3, 0, 0, 0, 0}), {"out"}), One({1, 3, 4, -1, 2}));
   Shape("x", {1, 3, 4, 5});
   EXPECT_EQ(Infer(Pad3d("NDHWC", {0, 0, 0, 0, 0, 0}), {"out"}), std::nullopt);
 }
 
 TEST_F(UnstackExpandPadOpTest, Pad3dPaddingsTensor) {
   Shape("x", {1, 2, 3, 4, 5});
-  const auto from_tensor = Desc(Pad3d("NCDHW", {})).In("Paddings", {"p"}).Attr<bool>("Paddings", true);
+  const auto from_tensor =
+      Desc(Pad3d("NCDHW", {})).In("Paddings", {"p"}).Attr<bool>("Paddings", true);
   // The tensor's values are not read: nothing is padded, whatever it holds.
   Values<int32_t>("p", {6}, {1, 1, 2, 2, 3, 3});
   EXPECT_EQ(Infer(from_tensor, {"out"}), One({1, 2, 3, 4, 5}));

@@ -105,6 +105,25 @@ Desc Slice(const std::string& type) {
   return d;
 }
 
+Desc Lookup(const std::string& type) {
+  return Desc(type)
+      .In("W", {"w"})
+      .In("Ids", {"x"})
+      .Out("Out", {"out"})
+      .Attr<int64_t>("padding_idx", -1);
+}
+
+Desc MaxPoolWithIndex() {
+  return Desc("max_pool2d_with_index")
+      .In("X", {"x"})
+      .Out("Out", {"out"})
+      .Out("Mask", {"mask"})
+      .Ints("ksize", {2, 2})
+      .Attr("global_pooling", false)
+      .Ints("strides", {2, 2})
+      .Ints("paddings", {0, 0});
+}
+
 Desc ArgMax(int64_t axis) { return Unary("arg_max").Attr<int64_t>("axis", axis); }
 
 std::vector<Case> Cases() {
@@ -236,6 +255,63 @@ std::vector<Case> Cases() {
        Slice("strided_slice"),
        {{"x", {2, 3, 4}}},
        {{"x", {2}}},
+       "out",
+       std::nullopt},
+      // The ids' last dimension is replaced whatever it holds; the table must
+      // still have its rows' width.
+      {"lookup_table, ids of another last dimension",
+       Lookup("lookup_table"),
+       {{"w", {100, 16}}, {"x", {5, 1}}},
+       {{"x", {5, 3}}},
+       "out",
+       Dims{5, 16}},
+      {"lookup_table_dequant, ids of another last dimension",
+       Lookup("lookup_table_dequant"),
+       {{"w", {100, 10}}, {"x", {5, 1}}},
+       {{"x", {5, 3}}},
+       "out",
+       Dims{5, 32}},
+      {"lookup_table, table of rank 1",
+       Lookup("lookup_table"),
+       {{"w", {100, 16}}, {"x", {5, 1}}},
+       {{"w", {100}}},
+       "out",
+       std::nullopt},
+      {"lookup_table_v2, table of rank 1",
+       Lookup("lookup_table_v2"),
+       {{"w", {100, 16}}, {"x", {5}}},
+       {{"w", {100}}},
+       "out",
+       std::nullopt},
+      {"lookup_table, ids of rank 0",
+       Lookup("lookup_table"),
+       {{"w", {100, 16}}, {"x", {5, 1}}},
+       {{"x", {}}},
+       "out",
+       std::nullopt},
+      {"max_pool2d_with_index, X of rank 5",
+       MaxPoolWithIndex(),
+       {{"x", {1, 3, 8, 8}}},
+       {{"x", {1, 3, 8, 8, 8}}},
+       "out",
+       Dims{1, 3, 4, 4}},
+      {"max_pool2d_with_index, X of rank 3",
+       MaxPoolWithIndex(),
+       {{"x", {1, 3, 8, 8}}},
+       {{"x", {1, 3, 8}}},
+       "out",
+       std::nullopt},
+      // The channels are divided as they come: 6 / 4.
+      {"pixel_shuffle, channels not a multiple of the square",
+       Unary("pixel_shuffle").Attr<int32_t>("upscale_factor", 2),
+       {{"x", {1, 8, 3, 3}}},
+       {{"x", {1, 6, 3, 3}}},
+       "out",
+       Dims{1, 1, 6, 6}},
+      {"pixel_shuffle, X of rank 3",
+       Unary("pixel_shuffle").Attr<int32_t>("upscale_factor", 2),
+       {{"x", {1, 8, 3, 3}}},
+       {{"x", {8, 3, 3}}},
        "out",
        std::nullopt},
       // The axis names the extent that Out drops: X must still have it.

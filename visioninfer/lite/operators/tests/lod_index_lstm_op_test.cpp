@@ -81,8 +81,10 @@ TEST_F(LodIndexLstmOpTest, LstmShapes) {
       {{10, 8}, {2, 8}, {8}, false, false},
       {{10, 8}, {2, 8}, {2, 8}, false, false},
       {{10, 8}, {3, 8}, {1, 8}, false, false},
-      // Input needs both dimensions before the frame size is read.
+      // Input needs both dimensions before the frame size is read; a third is
+      // not looked at, and the gate takes all three.
       {{8}, {2, 8}, {1, 8}, false, false},
+      {{10, 8, 3}, {2, 8}, {1, 8}, false, true},
   };
   for (const auto& c : cases) {
     Shape("in", c.in)->set_lod({{0, 4, 10}});

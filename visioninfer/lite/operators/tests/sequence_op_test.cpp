@@ -186,6 +186,8 @@ TEST_F(SequenceOpTest, Im2SequenceSizes) {
       // Height plus paddings one below the kernel: (-1) / 2 + 1 = 1 row.
       {{1, 1, 2, 4}, {3, 2}, {2, 2}, {0, 0, 0, 0}, Dims{2, 6}},
       {{2, 3, 8, 8}, {3, 3}, {0, 1}, {0, 0, 0, 0}, std::nullopt},
+      // A negative stride divides as any other: 0 / -1 + 1 = 1 row.
+      {{1, 1, 2, 7}, {2, 3}, {-1, 2}, {0, 0, 0, 0}, Dims{3, 6}},
       {{2, 3, 8}, {3, 3}, {1, 1}, {0, 0, 0, 0}, std::nullopt},
       {{2, 3, 8, 8}, {3}, {1, 1}, {0, 0, 0, 0}, std::nullopt},
       {{2, 3, 8, 8}, {3, 3}, {1}, {0, 0, 0, 0}, std::nullopt},
@@ -196,6 +198,9 @@ TEST_F(SequenceOpTest, Im2SequenceSizes) {
     EXPECT_EQ(Infer(Im2Sequence(c.kernels, c.strides, c.paddings), {"out"}),
               c.out ? One(*c.out) : std::nullopt);
   }
+  // The check passes every shape; only the inference refuses.
+  Shape("x", {2, 3, 8});
+  EXPECT_EQ(CheckOf(*Attach(Im2Sequence({3}, {0}, {0}))), Verdict::kTrue);
   Shape("x", {1, 1, 4, 4});
   EXPECT_EQ(Attach(Im2Sequence({3, 3}, {1, 1}, {0, 0, 0, 0}))->DebugString(), "im2suquence");
   Desc without_y("im2sequence");

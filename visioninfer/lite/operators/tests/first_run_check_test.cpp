@@ -124,6 +124,39 @@ Desc MaxPoolWithIndex() {
       .Ints("paddings", {0, 0});
 }
 
+Desc VxuConv() {
+  return Desc("__vxu__conv2d")
+      .In("Input", {"x"})
+      .In("Filter", {"filter"})
+      .In("FilterMax", {"filter_max"})
+      .Out("Output", {"out"})
+      .Out("OutputMax", {"out_max"})
+      .Ints("strides", {1, 1})
+      .Ints("paddings", {0, 0})
+      .Ints("dilations", {1, 1})
+      .Attr<int32_t>("groups", 1)
+      .Attr<int32_t>("act_type", 1)
+      .Attr<float>("act_param", 0.0f)
+      .Ints("filter_dims", {})
+      .Attr("has_branch", false);
+}
+
+Desc VxuFc() {
+  return Desc("__vxu__fc")
+      .In("Input", {"x"})
+      .In("W", {"w"})
+      .Out("Out", {"out"})
+      .Attr<int32_t>("in_num_col_dims", 1)
+      .Attr<float>("w_max", 1.0f);
+}
+
+Desc SfaHead() {
+  return Desc("__vxu__sfa_head")
+      .In("Input", {"x"})
+      .Out("Output", {"out"})
+      .Text("op_type", "moment");
+}
+
 Desc ArgMax(int64_t axis) { return Unary("arg_max").Attr<int64_t>("axis", axis); }
 
 std::vector<Case> Cases() {
@@ -312,6 +345,62 @@ std::vector<Case> Cases() {
        Unary("pixel_shuffle").Attr<int32_t>("upscale_factor", 2),
        {{"x", {1, 8, 3, 3}}},
        {{"x", {8, 3, 3}}},
+       "out",
+       std::nullopt},
+      {"__vxu__conv2d, Input of rank 5 and other channels",
+       VxuConv(),
+       {{"x", {1, 3, 5, 5}}, {"filter", {8, 3, 3, 3}}, {"filter_max", {4}}},
+       {{"x", {1, 4, 5, 5, 2}}},
+       "out",
+       Dims{1, 8, 3, 3}},
+      {"__vxu__conv2d, Input of rank 3",
+       VxuConv(),
+       {{"x", {1, 3, 5, 5}}, {"filter", {8, 3, 3, 3}}, {"filter_max", {4}}},
+       {{"x", {1, 3, 5}}},
+       "out",
+       std::nullopt},
+      {"__vxu__embedding_with_eltwise_add, ids of another last dimension",
+       Desc("__vxu__embedding_with_eltwise_add")
+           .In("Ids", {"x"})
+           .In("Tables", {"w"})
+           .Out("Output", {"out"})
+           .Attr<int64_t>("padding_idx", -1),
+       {{"x", {4, 1}}, {"w", {100, 8}}},
+       {{"x", {4, 3}}},
+       "out",
+       Dims{4, 8}},
+      {"__vxu__fc, Input of another width",
+       VxuFc(),
+       {{"x", {2, 4}}, {"w", {4, 5}}},
+       {{"x", {2, 3}}},
+       "out",
+       Dims{2, 5}},
+      {"__vxu__fc, Input without the split dimension",
+       VxuFc(),
+       {{"x", {2, 4}}, {"w", {4, 5}}},
+       {{"x", {}}},
+       "out",
+       std::nullopt},
+      {"__vxu__softmax_topk, axis beyond the rank",
+       Unary("__vxu__softmax_topk")
+           .Out("Indices", {"idx"})
+           .Attr<int32_t>("k", 2)
+           .Attr<int32_t>("axis", 2),
+       {{"x", {3, 4, 10}}},
+       {{"x", {10}}},
+       "out",
+       Dims{2}},
+      // Dimensions 0 and 1 are read.
+      {"__vxu__sfa_head, Input of rank 2",
+       SfaHead(),
+       {{"x", {2, 16, 50}}},
+       {{"x", {2, 16}}},
+       "out",
+       Dims{2, 64}},
+      {"__vxu__sfa_head, Input of rank 1",
+       SfaHead(),
+       {{"x", {2, 16, 50}}},
+       {{"x", {2}}},
        "out",
        std::nullopt},
       // The axis names the extent that Out drops: X must still have it.

@@ -14,8 +14,8 @@ class VXUConv2dOp : public VXUOp<VXUConv2dParam> {
  public:
   using VXUOp::VXUOp;
 
-  // Malformed shapes throw; a groups of 0, which the check divides by, or
-  // paddings and dilations that do not fit the strides answer false.
+  // Malformed shapes throw; so do a groups of 0, which the check divides by,
+  // and dilations too few for the strides, which the inference reads.
   bool CheckShape() const override {
     const auto& r = record_;
     Check(r.Input && r.Output && r.Filter);
@@ -25,10 +25,10 @@ class VXUConv2dOp : public VXUOp<VXUConv2dParam> {
     Check(f.size() == in.size());
     Check(in.size() - r.strides.size() == 2);
     Check(f.size() == 4);
-    if (r.groups == 0) return false;
     Check(in[1] == int64_t{r.groups} * f[1]);
-    Check(f[0] % int64_t{r.groups} == 0);
-    return ExtentsReadable();
+    Check(r.groups != 0 && f[0] % int64_t{r.groups} == 0);
+    Check(ExtentsReadable());
+    return true;
   }
 
   // Extents of any sign are kept. False when Input, checked at the first run

@@ -242,9 +242,9 @@ TEST_F(VXUConvOpTest, Conv2dChecks) {
       {{1, 16, 32, 32}, {32, 16, 3, 3}, {1, 1, 1}, {1, 1, 1, 1}, 1, Verdict::kThrows},
       {{1, 16, 32}, {32, 16, 3}, {1}, {1, 1}, 1, Verdict::kThrows},
       {{1, 16, 8, 8}, {32, 16, 3}, {1, 1}, {1, 1}, 1, Verdict::kThrows},
-      // Groups of 0 would divide the filters by zero: false. A stride of 0 is
-      // the inference's to refuse.
-      {{1, 0, 8, 8}, {4, 0, 3, 3}, {1, 1}, {1, 1}, 0, Verdict::kFalse},
+      // Groups of 0 would divide the filters by zero: the check throws, as for
+      // every other refusal. A stride of 0 is the inference's to refuse.
+      {{1, 0, 8, 8}, {4, 0, 3, 3}, {1, 1}, {1, 1}, 0, Verdict::kThrows},
       {{1, 16, 8, 8}, {32, 16, 3, 3}, {0, 1}, {1, 1}, 1, Verdict::kTrue},
   };
   for (const auto& c : cases) {
@@ -254,6 +254,10 @@ TEST_F(VXUConvOpTest, Conv2dChecks) {
     auto op = Attach(Conv(c.strides, c.paddings, {1, 1}, c.groups));
     EXPECT_EQ(OpTest::CheckOf(*op), c.verdict) << Get("x")->dims().repr() << " " << c.groups;
   }
+  // One dilation for two strides: the inference would read past it.
+  Shape("x", {1, 16, 8, 8});
+  Shape("f", {32, 16, 3, 3});
+  EXPECT_EQ(OpTest::CheckOf(*Attach(Conv({1, 1}, {1, 1}, {1}))), Verdict::kThrows);
 }
 
 TEST_F(VXUConvOpTest, Conv2dOptionalInputs) {

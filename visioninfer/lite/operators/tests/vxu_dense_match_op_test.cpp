@@ -40,6 +40,17 @@ TEST_F(VXUDenseMatchOpTest, MultiEncoderSlice) {
   EXPECT_EQ(Infer(slice({1}), {"out"}), One({8, 1, 768}));
   EXPECT_EQ(Infer(slice({2}), {"out"}), One({8, 128, 768}));
   EXPECT_EQ(Infer(Encoder(), {"out"}), One({8, 128, 768}));
+  // Only the first run is checked: a later Input of rank 2 is taken whole,
+  // and needs a dimension 2 only where the first position is sliced.
+  for (const auto& [desc, out] : {std::pair{Encoder(), std::optional<Dims>(Dims{128, 768})},
+                                  {slice({1}), std::optional<Dims>()}}) {
+    Shape("x", {8, 128, 768});
+    auto later = Attach(desc);
+    ASSERT_EQ(CheckOf(*later), Verdict::kTrue);
+    Shape("x", {128, 768});
+    EXPECT_EQ(later->InferShape(), out.has_value());
+    if (out) EXPECT_EQ(Get("out")->dims().data(), *out);
+  }
   Shape("x", {128, 768});
   EXPECT_EQ(CheckOf(*Attach(Encoder())), Verdict::kThrows);
 
@@ -235,6 +246,9 @@ TEST_F(VXUDenseMatchOpTest, BidirectionalEmbeddings) {
   // Ids without sequences, a flat table and a flat recurrent weight are refused.
   Shape("id0", {7, 1})->set_lod({});
   EXPECT_EQ(Infer(BidEmb("__vxu__mmdnn_bid_emb_att"), {"att_pool_out"}), std::nullopt);
+  // A first level without offsets counts -1 sequences.
+  Shape("id0", {7, 1})->set_lod({{}});
+  EXPECT_EQ(Infer(BidEmb("__vxu__mmdnn_bid_emb_att"), {"att_pool_out"}), One({-1, 128}));
   Shape("id0", {7, 1})->set_lod({{0, 7}});
   Shape("grnn_rv_wh", {64, 64});
   EXPECT_EQ(Infer(BidEmb("__vxu__mmdnn_bid_emb_grnn_att"), outputs), std::nullopt);

@@ -157,6 +157,16 @@ Desc SfaHead() {
       .Text("op_type", "moment");
 }
 
+Desc AnchorGenerator() {
+  return Desc("anchor_generator")
+      .In("Input", {"x"})
+      .Out("Anchors", {"out"})
+      .Out("Variances", {"variances"})
+      .Floats("anchor_sizes", {16, 32})
+      .Floats("aspect_ratios", {0.5f, 1, 2})
+      .Floats("stride", {16, 16});
+}
+
 Desc ArgMax(int64_t axis) { return Unary("arg_max").Attr<int64_t>("axis", axis); }
 
 std::vector<Case> Cases() {
@@ -401,6 +411,18 @@ std::vector<Case> Cases() {
        SfaHead(),
        {{"x", {2, 16, 50}}},
        {{"x", {2}}},
+       "out",
+       std::nullopt},
+      {"anchor_generator, Input of rank 5",
+       AnchorGenerator(),
+       {{"x", {1, 256, 38, 50}}},
+       {{"x", {1, 256, 19, 25, 2}}},
+       "out",
+       Dims{19, 25, 6, 4}},
+      {"anchor_generator, Input of rank 3",
+       AnchorGenerator(),
+       {{"x", {1, 256, 38, 50}}},
+       {{"x", {1, 256, 38}}},
        "out",
        std::nullopt},
       // The axis names the extent that Out drops: X must still have it.

@@ -24,6 +24,7 @@ struct Case {
   Shapes later;
   std::string output;
   std::optional<Dims> inferred;  // nullopt: the inference refuses (false or a throw)
+  std::vector<std::pair<std::string, LoD>> lods = {};  // set with the first shapes
 };
 
 Desc AffineChannel() {
@@ -425,6 +426,28 @@ std::vector<Case> Cases() {
        {{"x", {1, 256, 38}}},
        "out",
        std::nullopt},
+      // (2·3 + 3·1) · 2 pairs; Tmp holds 5 · 2 · 4 values, X's third
+      // dimension not being read.
+      {"match_matrix_tensor, X of rank 3",
+       Desc("match_matrix_tensor")
+           .In("X", {"x"})
+           .In("W", {"w"})
+           .In("Y", {"y"})
+           .Out("Out", {"out"})
+           .Out("Tmp", {"tmp"})
+           .Attr<int32_t>("dim_t", 2),
+       {{"x", {5, 4}}, {"y", {4, 6}}, {"w", {4, 2, 6}}},
+       {{"x", {5, 4, 3}}},
+       "out",
+       Dims{18, 1},
+       {{"x", {{0, 2, 5}}}, {"y", {{0, 3, 4}}}}},
+      {"search_seq_depadding, Pad of rank 3",
+       Desc("search_seq_depadding").In("Pad", {"x"}).In("Src", {"src"}).Out("Out", {"out"}),
+       {{"x", {12, 8}}, {"src", {7, 8}}},
+       {{"x", {12, 8, 2}}},
+       "out",
+       Dims{-1, 8},
+       {{"x", {{0, 6, 12}}}, {"src", {{0, 3, 7}}}}},
       // The axis names the extent that Out drops: X must still have it.
       {"arg_max, axis beyond the rank",
        ArgMax(2),
@@ -446,6 +469,7 @@ class FirstRunCheckTest : public OpTest {};
 TEST_F(FirstRunCheckTest, LaterRunsInferWithoutTheCheck) {
   for (const Case& c : Cases()) {
     for (const auto& [name, dims] : c.first) Shape(name, dims);
+    for (const auto& [name, lod] : c.lods) Get(name)->set_lod(lod);
     auto op = Attach(c.desc);
     EXPECT_EQ(CheckOf(*op), Verdict::kTrue) << c.what;
     for (const auto& [name, dims] : c.later) Shape(name, dims);

@@ -85,13 +85,14 @@ TEST_F(SearchTopkOneHotOpTest, OneHotForms) {
       {"one_hot", {4, 1}, Dims{4, 10}},
       {"one_hot", {2, 3, 1}, Dims{2, 3, 10}},
       {"one_hot", {4}, std::nullopt},
-      // Fewer rows than ids would let the kernel write past Out.
-      {"one_hot", {4, 2}, std::nullopt},
+      // The last dimension is replaced whatever it holds; the kernel checks
+      // that Out has a row per id.
+      {"one_hot", {4, 2}, Dims{4, 10}},
       {"one_hot_v2", {4}, Dims{4, 10}},
       {"one_hot_v2", {4, 1}, Dims{4, 10}},
-      {"one_hot_v2", {2, 3}, std::nullopt},
+      {"one_hot_v2", {2, 3}, Dims{2, 10}},
       {"one_hot_v2", {2, 1, 1}, Dims{2, 10}},
-      {"one_hot_v2", {3, 1, 2}, std::nullopt},
+      {"one_hot_v2", {3, 1, 2}, Dims{3, 10}},
       {"one_hot_v2", {}, std::nullopt},
   };
   for (const auto& c : cases) {

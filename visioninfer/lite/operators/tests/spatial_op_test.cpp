@@ -304,7 +304,9 @@ TEST_F(InterpolateOpTest, ScaleFactors) {
       {{1, 3, 10, 20}, Interp("nearest_interp").Attr<int32_t>("out_h", 5), std::nullopt},
       {{1, 3, 10, 20}, Interp("nearest_interp").Attr<float>("scale", NAN), std::nullopt},
       {{1, 3, 10, 20}, Interp("nearest_interp").Attr<float>("scale", -1.0f), std::nullopt},
+      // 1e10 has no 32-bit value; an unknown extent scales as any other.
       {{1, 3, 10, 20}, Interp("nearest_interp").Attr<float>("scale", 1e9f), std::nullopt},
+      {{1, 3, -1, 20}, Interp("nearest_interp").Attr<float>("scale", 2.0f), Dims{1, 3, -2, 40}},
       {{1, 3, 10, 20}, Interp("nearest_interp_v2").Floats("scale", {2, 3}), Dims{1, 3, 20, 60}},
       {{1, 3, 10, 20}, Interp("nearest_interp_v2").Floats("scale", {0, 2}), std::nullopt},
       // One factor serves both axes.

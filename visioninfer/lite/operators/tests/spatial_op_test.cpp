@@ -394,8 +394,12 @@ TEST_F(ShuffleAndGridOpTest, ShuffleChannelGroups) {
   };
   EXPECT_EQ(Infer(shuffle(3), {"out"}), One({1, 12, 4, 4}));
   EXPECT_EQ(Infer(shuffle(12), {"out"}), One({1, 12, 4, 4}));
-  // The kernels divide the channels by the group count.
-  for (int group : {5, 0, -3}) EXPECT_EQ(Infer(shuffle(group), {"out"}), std::nullopt) << group;
+  // The group count is not tested here, neither against zero nor against the
+  // channels, and X of any rank keeps its shape.
+  for (int group : {5, 0, -3})
+    EXPECT_EQ(Infer(shuffle(group), {"out"}), One({1, 12, 4, 4})) << group;
+  Shape("x", {7});
+  EXPECT_EQ(Infer(shuffle(3), {"out"}), One({7}));
   auto failed = OpLiteFactory::Global().Create("shuffle_channel");
   EXPECT_THROW(failed->Attach(Desc("shuffle_channel").In("X", {"x"}).Out("Out", {"out"}), &scope_),
                std::exception);

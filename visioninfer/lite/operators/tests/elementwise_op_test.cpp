@@ -51,8 +51,13 @@ TEST_F(ElementwiseOpTest, Broadcast) {
     for (const char* type : {"elementwise_add", "fusion_elementwise_mul_activation"}) {
       auto desc = Binary(type, c.axis).Text("act_type", "relu");
       auto got = Infer(desc, {"out"});
+      const bool fused = std::string(type) != "elementwise_add";
       if (c.out) {
         EXPECT_EQ(got, One(*c.out)) << type << DDimLite(c.x).repr() << DDimLite(c.y).repr();
+      } else if (fused) {
+        // An axis that places nothing: the fused operators give the
+        // higher-rank operand's dimensions (X's for equal ranks).
+        EXPECT_EQ(got, One(c.y.size() > c.x.size() ? c.y : c.x)) << DDimLite(c.x).repr();
       } else {
         EXPECT_EQ(got, std::nullopt) << type << DDimLite(c.x).repr() << DDimLite(c.y).repr();
       }

@@ -63,8 +63,9 @@ TEST_F(UnstackExpandPadOpTest, ExpandTargets) {
   EXPECT_EQ(Infer(Desc(expand({1})).In("X", {"rank0"}), {"out"}), std::nullopt);
 }
 
-// A later run with new X dimensions or new "Shape" contents gets a new Out.
-TEST_F(UnstackExpandPadOpTest, ExpandFollowsLaterInputs) {
+// The check works out the repeat counts before the first run; later runs
+// shape Out from them, whatever X or the "Shape" tensor hold by then.
+TEST_F(UnstackExpandPadOpTest, ExpandKeepsTheFirstRunsPlan) {
   Shape("x", {3, 1});
   Values<int32_t>("target", {2}, {3, 4});
   auto op = Attach(Desc("expand_v2")
@@ -72,17 +73,24 @@ TEST_F(UnstackExpandPadOpTest, ExpandFollowsLaterInputs) {
                        .In("Shape", {"target"})
                        .Out("Out", {"out"})
                        .Ints("shape", {}));
+  // Before any check there is no plan: Out gets no dimensions.
+  ASSERT_TRUE(op->InferShape());
+  EXPECT_EQ(Get("out")->dims(), DDimLite(std::vector<int64_t>{}));
   ASSERT_TRUE(op->CheckShape() && op->InferShape());
   EXPECT_EQ(Get("out")->dims(), DDimLite({3, 4}));
   Values<int32_t>("target", {3}, {2, 3, 5});
   ASSERT_TRUE(op->InferShape());
-  EXPECT_EQ(Get("out")->dims(), DDimLite({2, 3, 5}));
-  Get("x")->Resize(std::vector<int64_t>{1, 1});
-  ASSERT_TRUE(op->InferShape());
-  EXPECT_EQ(Get("out")->dims(), DDimLite({2, 3, 5}));
+  EXPECT_EQ(Get("out")->dims(), DDimLite({3, 4}));
+  // A target the check would refuse does not fail a later inference.
   Values<int32_t>("target", {2}, {4, 4});
-  Get("x")->Resize(std::vector<int64_t>{3, 1});
-  EXPECT_ANY_THROW(op->InferShape());
+  Get("x")->Resize(std::vector<int64_t>{5, 1});
+  ASSERT_TRUE(op->InferShape());
+  EXPECT_EQ(Get("out")->dims(), DDimLite({3, 4}));
+  // A new check takes the inputs as they are now.
+  EXPECT_ANY_THROW(op->CheckShape());
+  Values<int32_t>("target", {3}, {2, 5, 4});
+  ASSERT_TRUE(op->CheckShape() && op->InferShape());
+  EXPECT_EQ(Get("out")->dims(), DDimLite({2, 5, 4}));
 }
 
 Desc Pad3d(const std::string& format, const Ints& paddings, const std::string& mode = "constant") {

@@ -1,7 +1,6 @@
 // "__vxu__conv2d": one convolution with an optional bias, an optional branch
 // input added to its result and an activation code.
 #include <algorithm>
-#include <limits>
 
 #include "visioninfer/lite/operators/anchors.h"
 #include "visioninfer/lite/operators/conv_op.h"
@@ -15,9 +14,8 @@ class VXUConv2dOp : public VXUOp<VXUConv2dParam> {
  public:
   using VXUOp::VXUOp;
 
-  // Malformed shapes throw; a groups or stride of 0, or paddings and
-  // dilations that do not fit the strides, answer false before anything
-  // divides by or reads past them.
+  // Malformed shapes throw; so do a groups of 0, which the check divides by,
+  // and dilations too few for the strides, which the inference reads.
   bool CheckShape() const override {
     const auto& r = record_;
     Check(r.Input && r.Output && r.Filter);
@@ -27,33 +25,29 @@ class VXUConv2dOp : public VXUOp<VXUConv2dParam> {
     Check(f.size() == in.size());
     Check(in.size() - r.strides.size() == 2);
     Check(f.size() == 4);
-    if (r.groups == 0) return false;
     Check(in[1] == int64_t{r.groups} * f[1]);
-    Check(f[0] % int64_t{r.groups} == 0);
-    for (int32_t s : r.strides) {
-      if (s < 1) return false;
-    }
-    return r.paddings && r.paddings->size() == 2 * r.strides.size() && r.dilations &&
-           r.dilations->size() >= r.strides.size();
+    Check(r.groups != 0 && f[0] % int64_t{r.groups} == 0);
+    Check(ExtentsReadable());
+    return true;
   }
 
-  // A negative extent, as a filter far larger than its padded input gives,
-  // is refused; an extent of 0 is kept.
+  // Extents of any sign are kept. False when Input, checked at the first run
+  // only, has since lost an extent read here; a stride of 0 fails.
   bool InferShapeImpl() const override {
-    if (!CheckShape() || !record_.OutputMax) return false;
+    if (!ExtentsReadable()) return false;
     const auto& r = record_;
     const DDimLite in = r.Input->dims();
     const DDimLite f = r.Filter->dims();
-    UpdatePaddingAndDilation(r.paddings.get(), r.dilations.get(), r.strides, padding_algorithm_,
-                             in, f);
+    UpdatePaddingAndDilation(r.paddings.get(), r.dilations.get(), r.strides, padding_algorithm_, in,
+                             f);
     const auto& p = *r.paddings;
     const auto& d = *r.dilations;
     std::vector<int64_t> out{in[0], f[0]};
     for (size_t i = 0; i < r.strides.size(); ++i) {
+      Check(r.strides[i] != 0);
       const int64_t window = int64_t{d[i]} * (f[static_cast<int>(i) + 2] - 1) + 1;
       const int64_t padded = in[static_cast<int>(i) + 2] + p[2 * i] + p[2 * i + 1];
       const int64_t extent = (padded - window) / r.strides[i] + 1;
-      if (extent < 0 || extent > std::numeric_limits<int32_t>::max()) return false;
       out.push_back(extent);
     }
     r.Output->Resize(out);
@@ -110,6 +104,16 @@ class VXUConv2dOp : public VXUOp<VXUConv2dParam> {
   }
 
  private:
+  // What the inference reads: Input's and the filter's extents from position
+  // 2 for every stride, two paddings and a dilation per stride.
+  bool ExtentsReadable() const {
+    const auto& r = record_;
+    const size_t axes = r.strides.size();
+    return r.Input->dims().size() >= axes + 2 && r.Filter->dims().size() >= axes + 2 &&
+           r.paddings && r.paddings->size() >= 2 * axes && r.dilations &&
+           r.dilations->size() >= axes;
+  }
+
   std::string padding_algorithm_;
 };
 

@@ -19,10 +19,13 @@ class VXUEmbeddingWithEltwiseAddOp : public VXUOp<VXUEmbeddingWithEltwiseAddPara
     const DDimLite& ids = r.Ids[0]->dims();
     return ids.size() >= 1 && ids[static_cast<int>(ids.size()) - 1] == 1;
   }
+  // False when the first ids or table, checked at the first run only, have
+  // since lost the dimension read here.
   bool InferShapeImpl() const override {
-    if (!CheckShape()) return false;
     const auto& r = record_;
+    if (r.Ids.empty() || r.Tables.empty() || r.Tables[0]->dims().size() < 2) return false;
     std::vector<int64_t> dims = r.Ids[0]->dims().data();
+    if (dims.empty()) return false;
     dims.back() = r.Tables[0]->dims()[1];
     r.Output->Resize(dims);
     ShareLoD(*r.Ids[0], r.Output);

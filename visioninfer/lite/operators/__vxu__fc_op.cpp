@@ -28,9 +28,14 @@ class VXUFcOp : public OpLite {
     r.in_mat_dims = r.Input->dims().Flatten2D(r.in_num_col_dims);
     return r.in_mat_dims[1] == w[0];
   }
+  // False when W or Input, checked at the first run only, has since lost the
+  // dimensions read here.
   bool InferShapeImpl() const override {
-    if (!CheckShape()) return false;
     const auto& in = r().Input->dims().data();
+    if (r().W->dims().size() < 2 || r().in_num_col_dims < 0 ||
+        in.size() < static_cast<size_t>(r().in_num_col_dims)) {
+      return false;
+    }
     std::vector<int64_t> dims(in.begin(), in.begin() + r().in_num_col_dims);
     dims.push_back(r().W->dims()[1]);
     r().Out->Resize(dims);

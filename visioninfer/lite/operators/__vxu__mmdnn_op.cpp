@@ -21,10 +21,10 @@ struct Embedding {
 };
 
 // Refuses ids without rows or without a first LoD level, and a table below
-// rank 2.
+// rank 2. A level without offsets counts -1 sequences.
 std::optional<Embedding> EmbeddingOf(const TensorLite* id0, const TensorLite* emb_tbl) {
   if (!id0 || !emb_tbl || id0->dims().size() < 1 || emb_tbl->dims().size() < 2) return {};
-  if (id0->lod().empty() || id0->lod()[0].empty()) return {};
+  if (id0->lod().empty()) return {};
   const auto& level = id0->lod()[0];
   return Embedding{id0->dims()[0], static_cast<int64_t>(level.size()) - 1, LoD{level},
                    emb_tbl->dims()[1]};

@@ -16,12 +16,14 @@ class VXUMultiEncoderOp : public VXUOp<VXUMultiEncoderParam> {
   }
   bool InferShapeImpl() const override {
     const auto& r = record_;
-    if (!r.Input || !r.Output || r.Input->dims().size() != 3) return false;
     const DDimLite& in = r.Input->dims();
     const bool first_position = !r.slice_starts.empty() && r.slice_starts[0] == 0 &&
                                 !r.slice_ends.empty() && r.slice_ends[0] == 1 &&
                                 !r.slice_axes.empty() && r.slice_axes[0] == 1;
     if (first_position) {
+      // Only the first run is checked: a later Input must still have the
+      // dimension 2 read here.
+      if (in.size() < 3) return false;
       r.Output->Resize({in[0], 1, in[2]});
     } else {
       r.Output->Resize(in);

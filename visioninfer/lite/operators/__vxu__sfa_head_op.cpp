@@ -29,9 +29,14 @@ class VXUSfaHeadOp : public VXUOp<VXUSfaHeadParam> {
     const auto& r = record_;
     const int64_t per = ValuesPerPosition(r.op_type);
     Check(per != 0);
-    if (!CheckShape()) return false;
     const DDimLite& in = r.Input->dims();
-    if (in[1] < 0 || in[1] > std::numeric_limits<int64_t>::max() / per) return false;
+    // Only the first run is checked: a later Input still needs the two
+    // dimensions read here, and a product that fits 64 bits.
+    if (in.size() < 2) return false;
+    if (in[1] > std::numeric_limits<int64_t>::max() / per ||
+        in[1] < std::numeric_limits<int64_t>::min() / per) {
+      return false;
+    }
     r.Output->Resize({in[0], per * in[1]});
     ShareLoD(*r.Input, r.Output);
     return true;

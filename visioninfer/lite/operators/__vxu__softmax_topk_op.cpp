@@ -17,10 +17,12 @@ class VXUSoftmaxTopkOp : public VXUOp<VXUSoftmaxTopkParam> {
     const auto rank = static_cast<int32_t>(r.X->dims().size());
     return -rank <= r.axis && r.axis < rank;
   }
+  // False for an X without a last dimension to replace; the axis is checked
+  // at the first run only.
   bool InferShapeImpl() const override {
-    if (!CheckShape()) return false;
     const auto& r = record_;
     std::vector<int64_t> dims = r.X->dims().data();
+    if (dims.empty()) return false;
     dims.back() = r.k;
     for (TensorLite* t : {r.Out, r.Indices}) {
       t->Resize(dims);

@@ -27,7 +27,6 @@ class AffineChannelOpLite : public OpLite {
     return true;
   }
   bool InferShapeImpl() const override {
-    if (!CheckShape()) return false;
     record_.output->Resize(record_.x->dims());
     return true;
   }

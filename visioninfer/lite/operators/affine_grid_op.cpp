@@ -17,9 +17,11 @@ class AffineGridOpLite : public OpLite {
     if (theta.size() != 3 || theta[1] != 2 || theta[2] != 3) return false;
     return record_.output_shape.empty() || record_.output_shape.size() == 4;
   }
-  // False when the "OutputShape" tensor is not four 32-bit integers or more.
+  // False when the "OutputShape" tensor is not four 32-bit integers or more,
+  // or when Theta, checked at the first run only, has since lost its batch
+  // dimension.
   bool InferShapeImpl() const override {
-    if (!CheckShape()) return false;
+    if (record_.x->dims().empty()) return false;
     std::vector<int32_t> shape = record_.output_shape;
     if (shape.empty()) {
       if (record_.output_shape_tensor == nullptr) return false;

@@ -17,8 +17,10 @@ class AnchorGeneratorOpLite : public OpLite {
   }
 
   bool InferShapeImpl() const override {
+    // Only the first run is checked: a later Input still needs dimensions 2
+    // and 3.
     const DDimLite& x = record_.Input->dims();
-    if (x.size() != 4) return false;
+    if (x.size() < 4) return false;
     const auto per_cell =
         static_cast<int64_t>(record_.aspect_ratios.size() * record_.anchor_sizes.size());
     const std::vector<int64_t> dims = {x[2], x[3], per_cell, 4};

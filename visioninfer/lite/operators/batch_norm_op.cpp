@@ -14,7 +14,7 @@ class BatchNormOp : public OpLite {
   explicit BatchNormOp(const std::string& type) : OpLite(type) {}
 
   // Throws for an X of rank outside 2 to 5 and for statistics that are not
-  // vectors of at least one value per channel, which the kernels read.
+  // vectors; their lengths are the kernels' to check.
   bool CheckShape() const override {
     const auto& r = record_;
     if (!r.x || !r.bias || !r.scale || !r.mean || !r.variance || !r.y) return false;
@@ -24,14 +24,15 @@ class BatchNormOp : public OpLite {
     const DDimLite& x = r.x->dims();
     Check(x.size() >= 2 && x.size() <= 5);
     for (const TensorLite* stat : {r.scale, r.bias, r.mean, r.variance}) {
-      Check(stat->dims().size() == 1 && stat->dims()[0] >= x[1]);
+      Check(stat->dims().size() == 1);
     }
     return true;
   }
 
+  // False when X, checked at the first run only, has since lost its channels.
   bool InferShapeImpl() const override {
-    if (!CheckShape()) return false;
     Check(record_.data_layout == DataLayoutType::kNCHW);
+    if (record_.x->dims().size() < 2) return false;
     // A copy: a model may name X as one of the statistics it writes, and
     // resizing that one changes X's shape under a reference.
     const DDimLite x = record_.x->dims();

@@ -20,11 +20,12 @@ class BoxCoderOpLite : public OpLite {
     return record_.prior_box_var == nullptr || record_.prior_box_var->dims() == p;
   }
 
-  // False for an unknown code type, an axis other than 0 and 1, or a
-  // TargetBox that does not fit PriorBox.
+  // False for an unknown code type, an axis other than 0 and 1, a TargetBox
+  // that does not fit PriorBox, or a PriorBox that has lost one of its two
+  // dimensions since the first run's check.
   bool InferShapeImpl() const override {
-    if (!CheckShape()) return false;
     const DDimLite& p = record_.prior_box->dims();
+    if (p.size() < 2) return false;
     const DDimLite& t = record_.target_box->dims();
     const TensorLite* lod_source = record_.target_box;
     if (record_.code_type == "encode_center_size") {

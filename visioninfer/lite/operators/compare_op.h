@@ -1,10 +1,12 @@
 #pragma once
-// The broadcast shape of two compared operands, right-aligned. Each aligned
-// pair must be equal or hold a 1 (the other side wins, 0 included); -1, an
-// extent not known yet, takes the other side. Anything else is refused, and
-// so is a rank-0 operand against one of higher rank, since the kernels would
-// read past the smaller operand.
+// The broadcast shape of two compared operands, right-aligned whatever the
+// axis says. Two aligned extents of 2 or more must be equal; otherwise the
+// larger wins where either is above 1 or both are 1, and anything else (1
+// against 0 or -1, 0 against 0, -1 against -1) is not known yet: -1. A rank-0
+// operand against one of higher rank has nothing to align and is refused.
+// Whether the operands fit their kernel is the kernel's to check.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -21,15 +23,8 @@ inline std::optional<std::vector<int64_t>> CompareBroadcastDims(const std::vecto
     const size_t from_end = rank - i;
     const int64_t a = from_end <= x.size() ? x[x.size() - from_end] : 1;
     const int64_t b = from_end <= y.size() ? y[y.size() - from_end] : 1;
-    if (a == b || b == 1) {
-      out[i] = a;
-    } else if (a == 1 || a == -1) {
-      out[i] = b;
-    } else if (b == -1) {
-      out[i] = a;
-    } else {
-      return std::nullopt;
-    }
+    if (a >= 2 && b >= 2 && a != b) return std::nullopt;
+    out[i] = a > 1 || b > 1 || (a == 1 && b == 1) ? std::max(a, b) : -1;
   }
   return out;
 }

@@ -24,7 +24,9 @@ class ConcatOpLite : public OpLite {
     std::vector<int64_t> result = first;
     for (size_t k = 1; k < record_.x.size(); ++k) {
       const std::vector<int64_t>& dims = record_.x[k]->dims().data();
-      if (dims.size() != first.size()) return false;
+      // Only the first input's dimensions are compared; an input with fewer
+      // has none to compare.
+      if (dims.size() < first.size()) return false;
       for (int64_t j = 0; j < rank; ++j) {
         if (j == axis) {
           result[j] += dims[j];

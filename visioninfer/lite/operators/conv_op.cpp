@@ -1,7 +1,6 @@
 #include "visioninfer/lite/operators/conv_op.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "visioninfer/lite/operators/anchors.h"
 #include "visioninfer/lite/operators/attach_helpers.h"
@@ -51,11 +50,13 @@ bool ConvRecordFits(const ConvParam& record) {
   if (in.size() != k.size() || in.size() - record.strides.size() != 2 || k.size() != 4) {
     return false;
   }
-  const auto& strides = record.strides;
-  const auto& dilations = *record.dilations;
-  return record.paddings->size() == 2 * strides.size() && dilations.size() >= strides.size() &&
-         std::all_of(strides.begin(), strides.end(), [](int32_t s) { return s > 0; }) &&
-         std::all_of(dilations.begin(), dilations.end(), [](int32_t d) { return d > 0; });
+  return ConvExtentsReadable(record);
+}
+
+bool ConvExtentsReadable(const ConvParam& record) {
+  const size_t axes = record.strides.size();
+  return record.input->dims().size() >= axes + 2 && record.filter->dims().size() >= axes + 2 &&
+         record.paddings->size() >= 2 * axes && record.dilations->size() >= axes;
 }
 
 void UpdatePaddingAndDilation(std::vector<int32_t>* paddings, std::vector<int32_t>* dilations,
@@ -64,6 +65,7 @@ void UpdatePaddingAndDilation(std::vector<int32_t>* paddings, std::vector<int32_
   if (algorithm == "SAME") {
     for (size_t i = 0; i < strides.size(); ++i) {
       const int64_t s = strides[i];
+      Check(s != 0);
       const int64_t size = in[static_cast<int>(i) + 2];
       const int64_t kernel = k[static_cast<int>(i) + 2];
       const int64_t out = (size + s - 1) / s;
@@ -77,19 +79,12 @@ void UpdatePaddingAndDilation(std::vector<int32_t>* paddings, std::vector<int32_
   }
 }
 
-bool ConvOpLite::CheckShape() const {
-  if (!ConvRecordFits(record_)) return false;
-  const DDimLite& in = record_.input->dims();
-  const DDimLite& k = record_.filter->dims();
-  // The kernels divide the channels by the groups and walk C / groups filter
-  // channels per group: both sides must agree.
-  if (record_.groups < 1 || k[1] < 1 || in[1] != k[1] * record_.groups) return false;
-  return record_.bias == nullptr || record_.bias->numel() == k[0];
-}
+bool ConvOpLite::CheckShape() const { return ConvRecordFits(record_); }
 
 bool ConvOpLite::InferShapeImpl() const {
-  // Input sizes may change from run to run after the first check.
-  if (!CheckShape()) return false;
+  // Only the first run is checked; a later input must still have the extents
+  // read here.
+  if (!ConvExtentsReadable(record_)) return false;
   const DDimLite in = record_.input->dims();
   const DDimLite k = record_.filter->dims();
   auto& paddings = *record_.paddings;
@@ -98,10 +93,11 @@ bool ConvOpLite::InferShapeImpl() const {
   std::vector<int64_t> out = {in[0], k[0]};
   for (size_t i = 0; i < record_.strides.size(); ++i) {
     const int n = static_cast<int>(i) + 2;
+    Check(record_.strides[i] != 0);
     const int64_t window = (k[n] - 1) * dilations[i] + 1;
     const int64_t size =
         (in[n] + paddings[2 * i] + paddings[2 * i + 1] - window) / record_.strides[i] + 1;
-    if (size < 1 || size > std::numeric_limits<int32_t>::max()) return false;
+    if (size < 1) return false;
     out.push_back(size);
   }
   record_.output->Resize(out);

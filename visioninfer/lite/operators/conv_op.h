@@ -17,15 +17,20 @@ namespace varsok::lite::operators {
 std::vector<int32_t> ExpandPaddings(const std::vector<int32_t>& paddings);
 
 // What every convolution needs of its record: Input, Filter and Output
-// bound, a four-dimensional Input and Filter with two strides, every stride
-// positive, two paddings per stride and a positive dilation per stride.
+// bound, a four-dimensional Input and Filter with two strides, and the
+// extents that ConvExtentsReadable asks for.
 bool ConvRecordFits(const ConvParam& record);
+
+// The extents that a convolution's shape inference reads: Input and Filter
+// (both bound) with a dimension from position 2 for every stride, two
+// paddings and a dilation per stride.
+bool ConvExtentsReadable(const ConvParam& record);
 
 // "SAME" pads so that the output is ceil(size / stride) along each of the
 // strides' axes, the odd unit after, and resets the dilations to 1; "VALID"
 // zeroes every padding; any other text changes nothing. `in` and `k` are the
 // input's and the filter's dimensions, spatial ones from position 2.
-// Expects a record that ConvRecordFits.
+// Expects extents that ConvExtentsReadable; "SAME" fails for a stride of 0.
 void UpdatePaddingAndDilation(std::vector<int32_t>* paddings, std::vector<int32_t>* dilations,
                               const std::vector<int32_t>& strides, const std::string& algorithm,
                               const DDimLite& in, const DDimLite& k);
@@ -38,10 +43,9 @@ void ReadFusedActivation(const general::OpDesc& desc, bool hard_activations, Con
 class ConvOpLite : public OpLite {
  public:
   explicit ConvOpLite(const std::string& type) : OpLite(type) {}
-  // Besides the ranks: groups and strides positive, Input's channels those of
-  // Filter times groups, and a Bias, when bound, with a value per filter.
   bool CheckShape() const override;
-  // Fails for an output extent below 1.
+  // False for an output extent below 1 or an Input that has lost the extents
+  // it reads; fails for a stride of 0.
   bool InferShapeImpl() const override;
   std::string DebugString() const override { return "conv2d"; }
   void AttachKernel(KernelBase* kernel) override { kernel->SetParam<ConvParam>(record_); }

@@ -3,7 +3,6 @@
 // extent may be grown by "output_padding" or fixed by "output_size" within
 // one stride. Shapes are inferred at every run.
 #include <algorithm>
-#include <limits>
 
 #include "visioninfer/lite/operators/anchors.h"
 #include "visioninfer/lite/operators/attach_helpers.h"
@@ -17,19 +16,17 @@ class ConvTransposeOpLite : public OpLite {
  public:
   explicit ConvTransposeOpLite(const std::string& type) : OpLite(type) {}
 
-  // Also: groups and strides positive, and no more "output_size" or
-  // "output_padding" values than strides.
+  // Besides the ranks: groups not 0 (they divide the channels), and no more
+  // "output_size" values than the inference has extents for.
   bool CheckShape() const override {
     if (!ConvRecordFits(record_)) return false;
-    const DDimLite& in = record_.input->dims();
-    const DDimLite& k = record_.filter->dims();
-    if (record_.groups < 1 || in[1] % record_.groups != 0 || in[1] != k[0]) return false;
-    if (record_.output_size.size() > record_.strides.size()) return false;
-    return record_.bias == nullptr || record_.bias->numel() == k[1] * record_.groups;
+    if (record_.groups == 0 || record_.input->dims()[1] % record_.groups != 0) return false;
+    return record_.output_size.size() <= record_.strides.size();
   }
-
   bool InferShapeImpl() const override {
-    if (!CheckShape()) return false;
+    // Only the first run is checked; a later input must still have the
+    // extents read here.
+    if (!ConvExtentsReadable(record_)) return false;
     const DDimLite in = record_.input->dims();
     const DDimLite k = record_.filter->dims();
     const auto& strides = record_.strides;
@@ -58,7 +55,7 @@ class ConvTransposeOpLite : public OpLite {
       out[i + 2] = wanted;
     }
     for (size_t i = 2; i < out.size(); ++i) {
-      if (out[i] < 1 || out[i] > std::numeric_limits<int32_t>::max()) return false;
+      if (out[i] < 1) return false;
     }
     record_.output->Resize(out);
     return true;

@@ -1,7 +1,5 @@
 // "deformable_conv": a convolution whose sampling positions move by Offset
 // and are weighted by Mask; the output size is the usual convolution's.
-#include <limits>
-
 #include "visioninfer/lite/operators/anchors.h"
 #include "visioninfer/lite/operators/attach_helpers.h"
 #include "visioninfer/lite/operators/extra_op_params.h"
@@ -24,19 +22,17 @@ class DeformableConvOpLite : public OpLite {
     const DDimLite& f = c.filter->dims();
     if (in.size() != 4 || f.size() != 4) return false;
     if (in.size() - c.strides.size() != 2) return false;
-    if (c.groups < 1 || f[0] % c.groups != 0) return false;
+    // Groups of 0 would divide the filters by zero.
+    if (c.groups == 0 || f[0] % c.groups != 0) return false;
     if (c.groups != r.deformable_groups) return false;
-    for (int32_t s : c.strides) {
-      if (s < 1) return false;
-    }
-    return c.paddings && c.paddings->size() == 2 * c.strides.size() && c.dilations &&
-           c.dilations->size() == c.strides.size();
+    return ExtentsReadable();
   }
 
   // Output extents below 1, as an input smaller than the dilated filter gives,
-  // are refused.
+  // are refused, and so is an Input that has lost the extents read here since
+  // the first run's check; a stride of 0 fails.
   bool InferShapeImpl() const override {
-    if (!CheckShape()) return false;
+    if (!ExtentsReadable()) return false;
     const ConvParam& c = record_.conv_param;
     const DDimLite& x = record_.Input->dims();
     const DDimLite& f = c.filter->dims();
@@ -44,9 +40,10 @@ class DeformableConvOpLite : public OpLite {
     const auto& d = *c.dilations;
     std::vector<int64_t> out{x[0], f[0]};
     for (size_t i = 0; i < c.strides.size(); ++i) {
+      Check(c.strides[i] != 0);
       const int64_t window = int64_t{d[i]} * (f[i + 2] - 1) + 1;
       const int64_t extent = (x[i + 2] + p[2 * i] + p[2 * i + 1] - window) / c.strides[i] + 1;
-      if (extent < 1 || extent > std::numeric_limits<int32_t>::max()) return false;
+      if (extent < 1) return false;
       out.push_back(extent);
     }
     record_.Output->Resize(out);
@@ -55,9 +52,7 @@ class DeformableConvOpLite : public OpLite {
   }
 
   std::string DebugString() const override { return "DeformableConv2d"; }
-  void AttachKernel(KernelBase* kernel) override {
-    kernel->SetParam<DeformableConvParam>(record_);
-  }
+  void AttachKernel(KernelBase* kernel) override { kernel->SetParam<DeformableConvParam>(record_); }
 
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
     param_ = &record_;
@@ -109,6 +104,16 @@ class DeformableConvOpLite : public OpLite {
   }
 
  private:
+  // What the inference reads: Input's and the filter's extents from position
+  // 2 for every stride, two paddings and a dilation per stride.
+  bool ExtentsReadable() const {
+    const ConvParam& c = record_.conv_param;
+    const size_t axes = c.strides.size();
+    return record_.Input->dims().size() >= axes + 2 && c.filter->dims().size() >= axes + 2 &&
+           c.paddings && c.paddings->size() >= 2 * axes && c.dilations &&
+           c.dilations->size() >= axes;
+  }
+
   DeformableConvParam record_;
 };
 

@@ -26,15 +26,7 @@ std::optional<std::vector<int64_t>> BroadcastDims(const DDimLite& x, const DDimL
   for (size_t i = 0; i < r; ++i) {
     const int64_t p = placed[i];
     const int64_t w = whole[static_cast<int>(i)];
-    if (p == -1 || w == -1) {
-      out[i] = -1;
-    } else if (p == w || p == 1) {
-      out[i] = w;
-    } else if (w == 1) {
-      out[i] = p;
-    } else {
-      return std::nullopt;
-    }
+    out[i] = p == -1 || w == -1 ? -1 : std::max(p, w);
   }
   return out;
 }

@@ -13,10 +13,11 @@
 
 namespace varsok::lite::operators {
 
-// Out's dimensions: X's when X and Y are alike; otherwise each pair of
-// aligned dimensions must be equal or hold a 1 (the other wins) or a -1
-// (unknown, which wins). `axis` -1 aligns the trailing dimensions; other
-// values must lie in [0, max rank - min rank]. nullopt when nothing fits.
+// Out's dimensions: X's when X and Y are alike; otherwise the larger of each
+// pair of aligned dimensions, or -1 (unknown) where either is -1. No pair is
+// compared: whether the operands fit is the kernels' to check. `axis` -1
+// aligns the trailing dimensions; other values must lie in [0, max rank -
+// min rank], else nullopt, since the shorter operand would not fit.
 std::optional<std::vector<int64_t>> BroadcastDims(const DDimLite& x, const DDimLite& y,
                                                   int32_t axis);
 

@@ -1,8 +1,9 @@
 // "expand_v2": X broadcast to a target shape taken from the "Shape" tensor,
 // else from the one-element "expand_shapes_tensor" list, else from "shape".
 // The target may add leading dimensions and holds -1 to keep an input one.
-// Target and repeat counts are worked out again at every inference, so a
-// later run with new dimensions or a new target gets its own Out.
+// Target and repeat counts are worked out by the check, before the first
+// run; every inference shapes Out from them, so later runs keep that shape
+// and the kernel refuses inputs that no longer expand to it.
 #include "visioninfer/lite/operators/anchors.h"
 #include "visioninfer/lite/operators/attach_helpers.h"
 #include "visioninfer/lite/operators/extra_op_params.h"
@@ -26,7 +27,6 @@ class ExpandV2OpLite : public OpLite {
 
   bool InferShapeImpl() const override {
     if (!record_.X || !record_.Out) return false;
-    Plan();
     std::vector<int64_t> out(repeat_times_.size());
     for (size_t i = 0; i < out.size(); ++i) out[i] = aligned_in_dims_[i] * repeat_times_[i];
     record_.Out->Resize(out);

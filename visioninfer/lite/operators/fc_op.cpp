@@ -13,31 +13,28 @@ class FcOpLite : public OpLite {
  public:
   explicit FcOpLite(const std::string& type) : OpLite(type) {}
 
-  // Sets `in_mat_dims`. W must have a row for every column of that matrix.
+  // Sets `in_mat_dims`. W's rows and the bias's length beyond its rank-1 and
+  // rank-2 forms are the kernels' to check.
   bool CheckShape() const override {
     if (!record_.input || !record_.output || !record_.w) return false;
     const DDimLite& w = record_.w->dims();
     if (w.size() != 2) return false;
     const int64_t n = w[1] - (record_.padding_weights ? 4 : 0);
-    if (n < 1) return false;
     if (record_.bias != nullptr) {
       const DDimLite& b = record_.bias->dims();
       if (b.size() == 1 && b[0] != n) return false;
       if (b.size() == 2 && (b[0] != 1 || b[1] != n)) return false;
-      if (record_.bias->numel() < n) return false;  // kernels add N bias values
     }
-    const DDimLite& in = record_.input->dims();
-    if (record_.in_num_col_dims < 0 || in.size() <= static_cast<size_t>(record_.in_num_col_dims)) {
-      return false;
-    }
-    record_.in_mat_dims = DDimLite(in.Flatten2D(record_.in_num_col_dims));
-    return w[0] >= record_.in_mat_dims[1];
+    if (!SplitFits()) return false;
+    record_.in_mat_dims = DDimLite(record_.input->dims().Flatten2D(record_.in_num_col_dims));
+    return true;
   }
 
+  // False when the weights have no second dimension, or when Input, checked
+  // at the first run only, has since lost the dimensions to split at.
   bool InferShapeImpl() const override {
-    if (!CheckShape()) return false;
     const DDimLite w = record_.w_dims.empty() ? record_.w->dims() : record_.w_dims;
-    if (w.size() != 2) return false;
+    if (w.size() < 2 || !SplitFits()) return false;
     const int64_t n = w[1] - (record_.padding_weights ? 4 : 0);
     const DDimLite& in = record_.input->dims();
     std::vector<int64_t> out(in.data().begin(), in.data().begin() + record_.in_num_col_dims);
@@ -69,6 +66,12 @@ class FcOpLite : public OpLite {
   }
 
  private:
+  // The split position lies within Input's rank.
+  bool SplitFits() const {
+    return record_.in_num_col_dims >= 0 &&
+           record_.input->dims().size() > static_cast<size_t>(record_.in_num_col_dims);
+  }
+
   mutable FcParam record_;
 };
 

@@ -23,15 +23,16 @@ class FillConstantBatchSizeLikeOp : public OpLite {
           static_cast<size_t>(record_.output_dim_idx) < record_.shape.size());
     return true;
   }
-  // Input's rank may have changed since the first run's check.
+  // Only the first run is checked: a later Input read for its batch size
+  // must still have that dimension.
   bool InferShapeImpl() const override {
-    CheckShape();
     std::vector<int64_t> shape(record_.shape.begin(), record_.shape.end());
     const auto& lod = record_.input->lod();
     int64_t batch = 0;
     if (record_.input_dim_idx == 0 && !lod.empty()) {
       batch = static_cast<int64_t>(lod.back().size()) - 1;
     } else {
+      Check(static_cast<size_t>(record_.input_dim_idx) < record_.input->dims().size());
       batch = record_.input->dims()[record_.input_dim_idx];
     }
     shape[static_cast<size_t>(record_.output_dim_idx)] = batch;
@@ -48,7 +49,8 @@ class FillConstantBatchSizeLikeOp : public OpLite {
     record_.dtype = desc.GetAttr<int32_t>("dtype");
     record_.shape = desc.GetAttr<std::vector<int32_t>>("shape");
     if (desc.HasAttr("value")) record_.value = desc.GetAttr<float>("value");
-    if (desc.HasAttr("input_dim_idx")) record_.input_dim_idx = desc.GetAttr<int32_t>("input_dim_idx");
+    if (desc.HasAttr("input_dim_idx"))
+      record_.input_dim_idx = desc.GetAttr<int32_t>("input_dim_idx");
     if (desc.HasAttr("output_dim_idx")) {
       record_.output_dim_idx = desc.GetAttr<int32_t>("output_dim_idx");
     }
@@ -62,11 +64,9 @@ class FillConstantBatchSizeLikeOp : public OpLite {
 }  // namespace
 }  // namespace operators
 
-static OpLiteRegistrar fill_constant_batch_size_like__registry(
-    "fill_constant_batch_size_like", [] {
-      return std::make_shared<operators::FillConstantBatchSizeLikeOp>(
-          "fill_constant_batch_size_like");
-    });
+static OpLiteRegistrar fill_constant_batch_size_like__registry("fill_constant_batch_size_like", [] {
+  return std::make_shared<operators::FillConstantBatchSizeLikeOp>("fill_constant_batch_size_like");
+});
 
 int touch_op_fill_constant_batch_size_like() {
   OpKernelInfoCollector::Global().AddOp2path("fill_constant_batch_size_like", __FILE__);

@@ -13,16 +13,17 @@ namespace {
 class FusionElementwiseActivationOp : public OpLite {
  public:
   explicit FusionElementwiseActivationOp(const std::string& type) : OpLite(type) {}
-  bool CheckShape() const override {
-    if (!record_.x || !record_.y || !record_.output) return false;
-    return BroadcastDims(record_.x->dims(), record_.y->dims(), record_.axis).has_value();
-  }
+  bool CheckShape() const override { return record_.x && record_.y && record_.output; }
   // Out takes the broadcast dimensions, not those of the higher-rank operand
-  // alone: X [2, 1] with Y [2, 5] gives [2, 5], as the kernels write it.
+  // alone: X [2, 1] with Y [2, 5] gives [2, 5], as the kernels write it. An
+  // axis that does not place the shorter operand leaves the higher-rank
+  // operand's dimensions, and the kernels refuse it.
   bool InferShapeImpl() const override {
     if (!record_.x || !record_.y || !record_.output) return false;
-    auto dims = BroadcastDims(record_.x->dims(), record_.y->dims(), record_.axis);
-    if (!dims) return false;
+    const DDimLite& x = record_.x->dims();
+    const DDimLite& y = record_.y->dims();
+    auto dims = BroadcastDims(x, y, record_.axis);
+    if (!dims) dims = (y.size() > x.size() ? y : x).data();
     if (record_.output != record_.x) record_.output->set_lod(record_.x->lod());
     record_.output->Resize(*dims);
     return true;

@@ -23,13 +23,14 @@ class GroupNormOp : public OpLite {
     Check(r.Bias->dims().size() == 1);
     Check(r.epsilon > 0.0f && r.epsilon < 0.01f);
     Check(r.channels == x[1]);
-    Check(r.groups > 0 && r.channels % r.groups == 0);
+    // Groups of 0 would divide the channels by zero.
+    Check(r.groups != 0 && r.channels % r.groups == 0);
     return true;
   }
 
   bool InferShapeImpl() const override {
     const auto& r = record_;
-    if (r.groups <= 0 || r.X->dims().empty()) return false;
+    if (r.groups == 0 || r.X->dims().empty()) return false;
     // A copy: a model may name X as one of the statistics resized first.
     const DDimLite x = r.X->dims();
     const int64_t per_sample = r.channels / r.groups;

@@ -15,17 +15,17 @@ class Im2SequenceOp : public OpLite {
  public:
   explicit Im2SequenceOp(const std::string& type) : OpLite(type) {}
 
-  // X needs four dimensions, the patch two sizes and two positive strides,
-  // and the paddings four entries.
-  bool CheckShape() const override {
-    const auto& r = record_;
-    return r.X && r.Out && r.X->dims().size() >= 4 && r.kernels.size() >= 2 &&
-           r.strides.size() >= 2 && r.paddings.size() >= 4 && r.strides[0] > 0 && r.strides[1] > 0;
-  }
+  // Every shape is taken as it comes: the inference says what it cannot use.
+  bool CheckShape() const override { return true; }
 
+  // False where X lacks four dimensions, the patch two sizes, the strides two
+  // entries or the paddings four, or where a stride of 0 would divide.
   bool InferShapeImpl() const override {
-    if (!CheckShape()) return false;
     const auto& r = record_;
+    if (r.X->dims().size() < 4 || r.kernels.size() < 2 || r.strides.size() < 2 ||
+        r.paddings.size() < 4 || r.strides[0] == 0 || r.strides[1] == 0) {
+      return false;
+    }
     const DDimLite& x = r.X->dims();
     const auto n = static_cast<int32_t>(x[0]);
     const auto c = static_cast<int32_t>(x[1]);

@@ -26,8 +26,9 @@ class InstanceNormOp : public OpLite {
     return true;
   }
 
+  // False when X, checked at the first run only, has since lost its channels.
   bool InferShapeImpl() const override {
-    if (!CheckShape()) return false;
+    if (record_.x->dims().size() < 2) return false;
     // A copy: a model may name X as one of the statistics resized first.
     const DDimLite x = record_.x->dims();
     record_.saved_mean->Resize(std::vector<int64_t>{x[0] * x[1]});

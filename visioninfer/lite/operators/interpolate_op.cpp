@@ -20,10 +20,11 @@ TensorLite* SourceTensor(const general::OpDesc& desc, Scope* scope, const std::s
   return FirstInput(desc, scope, arg);
 }
 
-// trunc(factor × size) in float, when it is a size at all.
+// trunc(factor × size) in float, when a 32-bit integer holds it: outside that
+// range the conversion has no value. An unknown (negative) size scales too.
 std::optional<int32_t> Scaled(float factor, int64_t size) {
   const float product = factor * static_cast<float>(static_cast<int32_t>(size));
-  if (!(product >= 0.0f && product < 2147483648.0f)) return std::nullopt;
+  if (!(product >= -2147483648.0f && product < 2147483648.0f)) return std::nullopt;
   return static_cast<int32_t>(product);
 }
 

@@ -19,8 +19,7 @@ class LookupTableDequantOpLite : public OpLite {
     return w.size() == 2 && !ids.empty() && ids[ids.size() - 1] == 1 && w[1] > 2;
   }
   bool InferShapeImpl() const override {
-    Check(CheckShape());
-    LookupOutput(*record_.Ids, record_.Out, 4 * (record_.W->dims()[1] - 2), false);
+    LookupOutput(*record_.Ids, record_.Out, 4 * (TableWidth(*record_.W) - 2), false);
     return true;
   }
   std::string DebugString() const override { return "LookupTableDequant"; }

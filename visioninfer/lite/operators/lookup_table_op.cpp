@@ -17,8 +17,7 @@ class LookupTableOpLite : public OpLite {
     return !ids.empty() && ids[ids.size() - 1] == 1;
   }
   bool InferShapeImpl() const override {
-    Check(CheckShape());
-    LookupOutput(*record_.Ids, record_.Out, record_.W->dims()[1], false);
+    LookupOutput(*record_.Ids, record_.Out, TableWidth(*record_.W), false);
     return true;
   }
   std::string DebugString() const override { return "LookupTable"; }

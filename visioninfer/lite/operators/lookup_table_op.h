@@ -10,13 +10,21 @@
 
 namespace varsok::lite::operators {
 
+// The row width of a table, its dimension 1. Only the first run is checked,
+// so a later table without that dimension fails here.
+inline int64_t TableWidth(const TensorLite& w) {
+  Check(w.dims().size() >= 2);
+  return w.dims()[1];
+}
+
 // Out for ids of `ids` dimensions and rows of `width` values; the LoD of the
-// ids goes with them.
+// ids goes with them. Fails for ids without a last dimension to replace.
 inline void LookupOutput(const TensorLite& ids, TensorLite* out, int64_t width, bool append) {
   std::vector<int64_t> dims = ids.dims().data();
   if (append) {
     dims.push_back(width);
   } else {
+    Check(!dims.empty());
     dims.back() = width;
   }
   out->Resize(dims);

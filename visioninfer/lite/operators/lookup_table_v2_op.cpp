@@ -14,8 +14,7 @@ class LookupTableV2OpLite : public OpLite {
     return record_.W && record_.Ids && record_.Out && record_.W->dims().size() == 2;
   }
   bool InferShapeImpl() const override {
-    Check(CheckShape());
-    LookupOutput(*record_.Ids, record_.Out, record_.W->dims()[1], true);
+    LookupOutput(*record_.Ids, record_.Out, TableWidth(*record_.W), true);
     return true;
   }
   std::string DebugString() const override { return "LookupTable"; }

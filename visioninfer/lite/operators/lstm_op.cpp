@@ -33,7 +33,7 @@ class LstmOp : public OpLite {
     Check(CheckShape());
     // A copy: a model may name Input as one of the outputs resized below.
     const DDimLite in = r.Input->dims();
-    Check(in.size() == 2);
+    Check(in.size() >= 2);
     if (r.H0 != nullptr) Check(r.C0 != nullptr && r.H0->dims() == r.C0->dims());
     const auto d = static_cast<int32_t>(in[1] / 4);
     const DDimLite& w = r.Weight->dims();
@@ -68,8 +68,7 @@ class LstmOp : public OpLite {
     r.is_reverse = desc.GetAttr<bool>("is_reverse");
     r.gate_activation = GetActivationType(desc.GetAttr<std::string>("gate_activation"));
     r.cell_activation = GetActivationType(desc.GetAttr<std::string>("cell_activation"));
-    r.candidate_activation =
-        GetActivationType(desc.GetAttr<std::string>("candidate_activation"));
+    r.candidate_activation = GetActivationType(desc.GetAttr<std::string>("candidate_activation"));
     const auto* info = dynamic_cast<const OpInfo*>(&desc);
     if (info != nullptr && info->HasAttr("enable_int8") && info->GetAttr<bool>("enable_int8")) {
       r.enable_int8 = true;

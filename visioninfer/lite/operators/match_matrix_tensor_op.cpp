@@ -28,10 +28,11 @@ class MatchMatrixTensorOpLite : public OpLite {
   }
 
   // False, setting nothing, unless X and Y hold as many sequences each,
-  // covering their rows.
+  // covering their rows, and X, checked at the first run only, still has the
+  // width read here.
   bool InferShapeImpl() const override {
     const auto& r = record_;
-    if (r.X->dims().size() != 2 || !SequencesCoverRows(*r.X) || !SequencesCoverRows(*r.Y)) {
+    if (r.X->dims().size() < 2 || !SequencesCoverRows(*r.X) || !SequencesCoverRows(*r.Y)) {
       return false;
     }
     const auto& x = r.X->lod()[0];

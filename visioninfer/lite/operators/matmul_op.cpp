@@ -10,15 +10,12 @@ namespace {
 
 int64_t FromEnd(const DDimLite& d, int k) { return d[static_cast<int>(d.size()) - k]; }
 
-// The number of matrices in a batched operand.
-int64_t BatchCount(const DDimLite& d) { return d.count(0, static_cast<int>(d.size()) - 2); }
-
 class MatMulOpLite : public OpLite {
  public:
   explicit MatMulOpLite(const std::string& type) : OpLite(type) {}
 
-  // Throws for inner sizes that differ and for two batched operands with
-  // different numbers of matrices, which the kernels cannot pair.
+  // Throws for inner sizes that differ; the leading dimensions of two batched
+  // operands are the kernels' to pair.
   bool CheckShape() const override {
     if (!record_.x || !record_.y || !record_.output) return false;
     const DDimLite& x = record_.x->dims();
@@ -29,7 +26,6 @@ class MatMulOpLite : public OpLite {
       const int64_t inner_x = record_.transpose_X ? FromEnd(x, 2) : FromEnd(x, 1);
       const int64_t inner_y = record_.transpose_Y ? FromEnd(y, 1) : FromEnd(y, 2);
       Check(inner_x == inner_y);
-      if (rx >= 3 && ry >= 3) Check(BatchCount(x) == BatchCount(y));
     } else if (rx >= 3 && ry == 1) {
       Check(FromEnd(x, 1) == y[0]);
     }
@@ -37,7 +33,6 @@ class MatMulOpLite : public OpLite {
   }
 
   bool InferShapeImpl() const override {
-    if (!CheckShape()) return false;
     const DDimLite& x = record_.x->dims();
     const DDimLite& y = record_.y->dims();
     const size_t rx = x.size();

@@ -13,29 +13,31 @@ class MatMulV2OpLite : public OpLite {
   explicit MatMulV2OpLite(const std::string& type) : OpLite(type) {}
 
   // A mismatch of the contracted dimensions throws; an operand without
-  // dimensions has no matrix to take and is refused.
+  // dimensions passes unchecked.
   bool CheckShape() const override {
     if (!record_.x || !record_.y || !record_.output) return false;
     const auto& x = record_.x->dims();
     const auto& y = record_.y->dims();
     const size_t rx = x.size();
     const size_t ry = y.size();
-    if (rx == 0 || ry == 0) return false;
-    const int64_t y_contracted = ry >= 2 ? (record_.transpose_Y ? y[ry - 1] : y[ry - 2]) : y[0];
+    const auto y_contracted = [&] {
+      return ry >= 2 ? (record_.transpose_Y ? y[ry - 1] : y[ry - 2]) : y[0];
+    };
     if (rx >= 2 && ry >= 2) {
-      Check((record_.transpose_X ? x[rx - 2] : x[rx - 1]) == y_contracted);
+      Check((record_.transpose_X ? x[rx - 2] : x[rx - 1]) == y_contracted());
     } else if (rx >= 3 && ry == 1) {
       Check(x[rx - 1] == y[0]);
     } else if (rx == 1 && ry >= 3) {
-      Check(x[0] == y_contracted);
+      Check(x[0] == y_contracted());
     } else if (rx == 1 && ry == 1) {
       Check(x[0] == y[0]);
     }
     return true;
   }
 
+  // Fails for an operand without dimensions, which has no matrix to take.
   bool InferShapeImpl() const override {
-    Check(CheckShape());
+    Check(!record_.x->dims().empty() && !record_.y->dims().empty());
     std::vector<int64_t> dx = record_.x->dims().data();
     std::vector<int64_t> dy = record_.y->dims().data();
     const bool x_promoted = dx.size() == 1;

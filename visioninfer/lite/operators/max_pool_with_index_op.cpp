@@ -19,26 +19,28 @@ class MaxPoolWithIndexOpLite : public OpLite {
     const size_t rank = r.x->dims().size();
     if (rank != 4 && rank != 5) return false;
     if (rank - r.ksize.size() != 2 || r.ksize.size() != r.strides.size()) return false;
-    if (!r.paddings || r.paddings->size() != 4) return false;
-    for (int32_t s : r.strides) {
-      if (s <= 0) return false;
-    }
-    return true;
+    return r.paddings && r.paddings->size() == 4;
   }
 
   // False, changing nothing, where the four paddings hold no pair for a
-  // pooled dimension (the third one of a rank-5 X) that is not adaptive.
+  // pooled dimension (the third one of a rank-5 X) that is not adaptive, or
+  // where X, checked at the first run only, has since lost an extent read
+  // here; a stride of 0 fails.
   bool InferShapeImpl() const override {
-    if (!CheckShape()) return false;
     const auto& r = record_;
-    if (!r.adaptive && r.paddings->size() < 2 * r.ksize.size()) return false;
     const DDimLite& x = r.x->dims();
+    if (x.size() < 2) return false;
+    if (!r.adaptive && (r.paddings->size() < 2 * r.ksize.size() || x.size() < 2 + r.ksize.size() ||
+                        r.strides.size() < r.ksize.size())) {
+      return false;
+    }
     std::vector<int64_t> out = {x[0], x[1]};
     for (size_t i = 0; i < r.ksize.size(); ++i) {
       if (r.adaptive) {
         out.push_back(r.ksize[i]);
         continue;
       }
+      Check(r.strides[i] != 0);
       const int64_t extent = static_cast<int32_t>(x[static_cast<int>(i) + 2]);
       const int64_t lead = (*r.paddings)[2 * i];
       out.push_back(static_cast<int32_t>((extent - r.ksize[i] + 2 * lead) / r.strides[i] + 1));

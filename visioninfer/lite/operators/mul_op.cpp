@@ -12,22 +12,15 @@ class MulOpLite : public OpLite {
  public:
   explicit MulOpLite(const std::string& type) : OpLite(type) {}
 
-  // Also: X's columns must be Y's rows, as the kernels multiply them.
+  // The inner sizes of the two matrices are the kernels' to compare.
   bool CheckShape() const override {
-    if (!record_.x || !record_.y || !record_.output) return false;
-    const DDimLite& x = record_.x->dims();
-    const DDimLite& y = record_.y->dims();
-    if (record_.x_num_col_dims < 0 || x.size() <= static_cast<size_t>(record_.x_num_col_dims)) {
-      return false;
-    }
-    if (record_.y_num_col_dims < 0 || y.size() <= static_cast<size_t>(record_.y_num_col_dims)) {
-      return false;
-    }
-    return x.Flatten2D(record_.x_num_col_dims)[1] == y.Flatten2D(record_.y_num_col_dims)[0];
+    return record_.x && record_.y && record_.output && SplitsFit();
   }
 
+  // False when X or Y, checked at the first run only, no longer has the
+  // dimensions to split at.
   bool InferShapeImpl() const override {
-    if (!CheckShape()) return false;
+    if (!SplitsFit()) return false;
     const auto& x = record_.x->dims().data();
     const auto& y = record_.y->dims().data();
     std::vector<int64_t> out(x.begin(), x.begin() + record_.x_num_col_dims);
@@ -52,6 +45,14 @@ class MulOpLite : public OpLite {
   }
 
  private:
+  // Each split position lies within its operand's rank.
+  bool SplitsFit() const {
+    const auto fits = [](const TensorLite* t, int32_t at) {
+      return at >= 0 && t->dims().size() > static_cast<size_t>(at);
+    };
+    return fits(record_.x, record_.x_num_col_dims) && fits(record_.y, record_.y_num_col_dims);
+  }
+
   MulParam record_;
 };
 

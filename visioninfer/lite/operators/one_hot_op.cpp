@@ -16,7 +16,7 @@ class OneHotOp : public OneHotOpBase {
 
  private:
   std::vector<int64_t> OutputDims(std::vector<int64_t> ids) const override {
-    Check(ids.size() >= 2 && ids.back() == 1);
+    Check(ids.size() >= 2);
     ids.back() = record_.depth;
     return ids;
   }

@@ -55,7 +55,8 @@ class OneHotOpBase : public OpLite {
   }
 
  protected:
-  // Throws for ids the kernel cannot give one row per id.
+  // Throws for ids without the dimensions it reads; what the ids hold is the
+  // kernel's to check.
   virtual std::vector<int64_t> OutputDims(std::vector<int64_t> ids) const = 0;
   OneHotParam record_;
 };

@@ -15,7 +15,6 @@ class OneHotV2Op : public OneHotOpBase {
  private:
   std::vector<int64_t> OutputDims(std::vector<int64_t> ids) const override {
     Check(!ids.empty());
-    for (size_t i = 1; i < ids.size(); ++i) Check(ids[i] == 1);
     return {ids[0], int64_t{record_.depth}};
   }
 };

@@ -4,7 +4,6 @@
 // "Paddings". The mode ("constant", "reflect", "edge") and the value are
 // the kernel's.
 #include <cstdio>
-#include <limits>
 
 #include "visioninfer/lite/operators/anchors.h"
 #include "visioninfer/lite/operators/attach_helpers.h"
@@ -36,15 +35,15 @@ class Pad2dOpLite : public OpLite {
     return true;
   }
 
-  // Fails when negative paddings leave nothing of a dimension.
+  // Negative paddings shrink the padded dimensions; one shrunk below 0 fails
+  // where Out is allocated. False when X, checked at the first run only, has
+  // since lost dimension 2 or 3.
   bool InferShapeImpl() const override {
-    if (!CheckShape()) return false;
     const DDimLite& x = record_.x->dims();
+    if (x.size() < 4) return false;
     const auto& p = record_.paddings;
     const int64_t h = int64_t{p[0]} + x[2] + p[1];
     const int64_t w = int64_t{p[2]} + x[3] + p[3];
-    const int64_t limit = std::numeric_limits<int32_t>::max();
-    if (h < 1 || w < 1 || h > limit || w > limit) return false;
     record_.output->Resize(std::vector<int64_t>{x[0], x[1], h, w});
     return true;
   }

@@ -25,20 +25,19 @@ class Pad3dOpLite : public OpLite {
     return true;
   }
 
-  // Paddings that leave nothing of a dimension are refused.
+  // Out has X's first five dimensions, three of them padded; negative
+  // paddings shrink them, and one shrunk below 0 fails where Out is
+  // allocated. Fails when X, checked at the first run only, has since lost
+  // one of its five dimensions.
   bool InferShapeImpl() const override {
-    Check(CheckShape());
-    const std::vector<int64_t> x = record_.x->dims().data();
+    const std::vector<int64_t>& x = record_.x->dims().data();
+    Check(x.size() >= 5);
     const auto& p = record_.paddings;
-    const int64_t width = int64_t{p[0]} + p[1];
-    const int64_t height = int64_t{p[2]} + p[3];
-    const int64_t depth = int64_t{p[4]} + p[5];
-    std::vector<int64_t> out = x;
+    std::vector<int64_t> out(x.begin(), x.begin() + 5);
     const size_t d = record_.data_format == "NDHWC" ? 1 : 2;
-    out[d] += depth;
-    out[d + 1] += height;
-    out[d + 2] += width;
-    for (size_t i = d; i < d + 3; ++i) Check(out[i] >= 0 || x[i] < 0);
+    out[d] += int64_t{p[4]} + p[5];
+    out[d + 1] += int64_t{p[2]} + p[3];
+    out[d + 2] += int64_t{p[0]} + p[1];
     record_.output->Resize(out);
     return true;
   }

@@ -17,9 +17,11 @@ class PixelShuffleOpLite : public OpLite {
     return r.X->dims()[1] % Square() == 0;
   }
 
+  // False when X, checked at the first run only, has since lost one of its
+  // four dimensions; its channels are the kernels' to divide.
   bool InferShapeImpl() const override {
-    if (!CheckShape()) return false;
     const DDimLite& x = record_.X->dims();
+    if (x.size() < 4 || Square() == 0) return false;
     const int64_t f = record_.upscale_factor;
     record_.Out->Resize(std::vector<int64_t>{x[0], x[1] / Square(), x[2] * f, x[3] * f});
     return true;

@@ -1,7 +1,6 @@
 #include "visioninfer/lite/operators/pool_op.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "visioninfer/lite/operators/anchors.h"
 #include "visioninfer/lite/operators/attach_helpers.h"
@@ -11,29 +10,39 @@ namespace varsok::lite {
 namespace operators {
 namespace {
 
-bool AllPositive(const std::vector<int32_t>& values) {
-  return std::all_of(values.begin(), values.end(), [](int32_t v) { return v > 0; });
+// What the shape inference reads: an extent of X from position 2 for every
+// window axis ("ksize", or every axis of X after the first two for global
+// pooling) and for every stride that "SAME" walks, with a "ksize" value, two
+// paddings and, unless adaptive, a stride per axis it reads.
+bool PoolExtentsReadable(const PoolParam& r, bool same) {
+  const size_t rank = r.x->dims().size();
+  if (rank < 2) return false;
+  const size_t windows = r.global_pooling ? rank - 2 : r.ksize.size();
+  const size_t walked = same ? r.strides.size() : 0;
+  const size_t padded = std::max(windows, walked);
+  return rank >= 2 + padded && r.ksize.size() >= walked && r.paddings->size() >= 2 * padded &&
+         (r.adaptive || r.strides.size() >= windows);
 }
 
 class PoolOpLite : public OpLite {
  public:
   explicit PoolOpLite(const std::string& type) : OpLite(type) {}
 
-  // Also: positive strides and kernel sizes, and two paddings per spatial axis.
+  // Paddings hold two axes, so a five-dimensional X, whose three window axes
+  // would read six, fails too.
   bool CheckShape() const override {
     if (!record_.x || !record_.output) return false;
     const size_t rank = record_.x->dims().size();
     const size_t axes = record_.ksize.size();
     if (rank != 4 && rank != 5) return false;
     if (rank - axes != 2 || axes != record_.strides.size()) return false;
-    // Paddings hold two axes, so a five-dimensional X cannot be padded.
-    if (record_.paddings->size() != 2 * axes) return false;
-    return AllPositive(record_.strides) && (record_.global_pooling || AllPositive(record_.ksize));
+    return record_.paddings->size() == 2 * axes;
   }
 
-  // Fails for an output extent below 1.
+  // False for an output extent below 1 or an X that has lost the extents
+  // read here since the first run's check; fails for a stride of 0.
   bool InferShapeImpl() const override {
-    if (!CheckShape()) return false;
+    if (!PoolExtentsReadable(record_, padding_algorithm_ == "SAME")) return false;
     const DDimLite in = record_.x->dims();
     UpdatePadding(in);
     auto& paddings = *record_.paddings;
@@ -50,7 +59,7 @@ class PoolOpLite : public OpLite {
               ? record_.ksize[i]
               : PoolOutputSize(in[static_cast<int>(i) + 2], record_.ksize[i], paddings[2 * i],
                                paddings[2 * i + 1], record_.strides[i], record_.ceil_mode);
-      if (size < 1 || size > std::numeric_limits<int32_t>::max()) return false;
+      if (size < 1) return false;
       out.push_back(size);
     }
     record_.output->Resize(out);
@@ -90,6 +99,7 @@ class PoolOpLite : public OpLite {
     if (padding_algorithm_ == "SAME") {
       for (size_t i = 0; i < record_.strides.size(); ++i) {
         const int64_t s = record_.strides[i];
+        Check(s != 0);
         const int64_t size = in[static_cast<int>(i) + 2];
         const int64_t out = (size + s - 1) / s;
         const int64_t total = std::max<int64_t>((out - 1) * s + record_.ksize[i] - size, 0);
@@ -110,7 +120,7 @@ class PoolOpLite : public OpLite {
 
 int64_t PoolOutputSize(int64_t input_size, int64_t filter_size, int64_t padding_1,
                        int64_t padding_2, int64_t stride, bool ceil_mode) {
-  Check(stride > 0);
+  Check(stride != 0);
   return (input_size - filter_size + padding_1 + padding_2 + (ceil_mode ? stride - 1 : 0)) /
              stride +
          1;

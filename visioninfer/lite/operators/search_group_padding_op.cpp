@@ -25,7 +25,9 @@ class SearchGroupPaddingOp : public OpLite {
   bool InferShapeImpl() const override {
     // A copy: a model may name X as one of the outputs resized below.
     const DDimLite x = record_.X->dims();
-    if (x.size() != 2) return false;
+    // Only the first run is checked: a later X must still have the two
+    // dimensions read here.
+    if (x.size() < 2) return false;
     record_.Out_emb_padding->Resize(std::vector<int64_t>{-1, x[1]});
     record_.Out_new->Resize(std::vector<int64_t>{x[0], 1});
     record_.Out_padding->Resize(std::vector<int64_t>{-1, 1});

@@ -19,7 +19,8 @@ class SearchSeqDepaddingOpLite : public OpLite {
     return SequencesCoverRows(*r.Pad) && SequencesCoverRows(*r.Src);
   }
   bool InferShapeImpl() const override {
-    if (record_.Pad->dims().size() != 2) return false;
+    // Only the first run is checked: a later Pad must still have a width.
+    if (record_.Pad->dims().size() < 2) return false;
     record_.Out->Resize(std::vector<int64_t>{-1, record_.Pad->dims()[1]});
     return true;
   }

@@ -18,10 +18,11 @@ class SequencePoolConcatOp : public OpLite {
     return record_.Out != nullptr;
   }
 
-  // Refuses a first input without sequences.
+  // Refuses a first input without a LoD level; a level without offsets gives
+  // an Out of -1 rows.
   bool InferShapeImpl() const override {
     const auto& r = record_;
-    if (r.X.empty() || r.X.front()->lod().empty() || r.X.front()->lod()[0].empty()) return false;
+    if (r.X.empty() || r.X.front()->lod().empty()) return false;
     int32_t width = 0;
     for (const TensorLite* x : r.X) {
       width += static_cast<int32_t>(x->dims().count(1, static_cast<int>(x->dims().size())));

@@ -13,11 +13,13 @@ class SequenceReshapeOp : public OpLite {
 
   // A row needs a positive width.
   bool CheckShape() const override {
-    return record_.X && record_.Out && record_.X->dims().size() == 2 && record_.new_dim > 0;
+    return record_.X && record_.Out && record_.X->dims().size() == 2;
   }
 
+  // False for a "new_dim" of 0, which would divide by zero; a negative one
+  // divides as any other, and the kernels refuse it.
   bool InferShapeImpl() const override {
-    if (record_.new_dim <= 0) return false;
+    if (record_.new_dim == 0) return false;
     const int64_t width = record_.new_dim;
     record_.Out->Resize(std::vector<int64_t>{record_.X->numel() / width, width});
     return true;

@@ -15,10 +15,11 @@ class SequenceTopkAvgPoolingOpLite : public OpLite {
   // ROW needs a first dimension to give Out its rows.
   bool CheckShape() const override {
     const auto& r = record_;
-    return r.X && r.ROW && r.COLUMN && r.Out && r.pos && !r.ROW->dims().empty();
+    return r.X && r.ROW && r.COLUMN && r.Out && r.pos;
   }
+  // Fails for a ROW without a dimension 0 to take the rows from.
   bool InferShapeImpl() const override {
-    Check(CheckShape());
+    Check(!record_.ROW->dims().empty());
     const int64_t width = int64_t{record_.channel_num} * static_cast<int64_t>(record_.topks.size());
     record_.Out->Resize({record_.ROW->dims()[0], width});
     if (record_.Out != record_.ROW) record_.Out->set_lod(record_.ROW->lod());

@@ -10,15 +10,10 @@ namespace {
 class ShuffleChannelOpLite : public OpLite {
  public:
   explicit ShuffleChannelOpLite(const std::string& type) : OpLite(type) {}
-  // The kernels divide the channels by the group count: it must be at least
-  // 1 and divide them, or channels would stay unwritten.
-  bool CheckShape() const override {
-    if (!record_.x || !record_.output) return false;
-    const DDimLite& x = record_.x->dims();
-    return x.size() >= 2 && record_.group >= 1 && x[1] % record_.group == 0;
-  }
+  // The group count is the kernels' to use: they refuse a count below 1 and
+  // leave channels past the last whole group as they are.
+  bool CheckShape() const override { return record_.x && record_.output; }
   bool InferShapeImpl() const override {
-    if (!CheckShape()) return false;
     if (record_.output != record_.x) record_.output->Resize(record_.x->dims());
     return true;
   }

@@ -29,7 +29,10 @@ class SliceOp : public OpLite {
 
   bool InferShapeImpl() const override {
     if (record_.Out == nullptr) return false;
-    Check(CheckShape());
+    // Only the first run is checked: a later Input must still have every
+    // decreased axis.
+    Check(
+        DecreaseAxisFits(record_.decrease_axis, record_.infer_flags, record_.Input->dims().size()));
     std::vector<int64_t> dims = record_.Input->dims().data();
     for (size_t i = 0; i < record_.axes.size(); ++i) {
       const auto a = static_cast<uint32_t>(record_.axes[i]);

@@ -16,7 +16,6 @@ class SoftmaxOp : public OpLite {
     return record_.axis >= -rank && record_.axis < rank;
   }
   bool InferShapeImpl() const override {
-    if (!CheckShape()) return false;
     if (record_.output != record_.x) {
       record_.output->Resize(record_.x->dims());
       record_.output->set_lod(record_.x->lod());

@@ -45,8 +45,10 @@ class StridedSliceOp : public OpLite {
   }
 
   bool InferShapeImpl() const override {
-    Check(CheckShape());
     const std::vector<int64_t> in = record_.Input->dims().data();
+    // Only the first run is checked: a later Input must still have every
+    // decreased axis.
+    Check(DecreaseAxisFits(record_.decrease_axis, record_.infer_flags, in.size()));
     std::vector<int64_t> dims(in.size(), -1);
     if (!record_.tensor_input) {
       dims = in;
@@ -76,9 +78,7 @@ class StridedSliceOp : public OpLite {
   }
 
   std::string DebugString() const override { return "strided_slice"; }
-  void AttachKernel(KernelBase* kernel) override {
-    kernel->SetParam<StridedSliceParam>(record_);
-  }
+  void AttachKernel(KernelBase* kernel) override { kernel->SetParam<StridedSliceParam>(record_); }
 
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
     record_.Input = FirstInput(desc, scope, "Input");
@@ -99,8 +99,8 @@ class StridedSliceOp : public OpLite {
     list("StartsTensorList", &record_.StartsTensorList);
     list("EndsTensorList", &record_.EndsTensorList);
     list("StridesTensorList", &record_.StridesTensorList);
-    record_.tensor_input =
-        desc.HasInput("EndsTensor") || desc.HasInput("StartsTensor") || desc.HasInput("StridesTensor");
+    record_.tensor_input = desc.HasInput("EndsTensor") || desc.HasInput("StartsTensor") ||
+                           desc.HasInput("StridesTensor");
     // A named bounds tensor replaces its attribute; it must name a variable.
     auto bounds = [&](const char* name, const TensorLite** field,
                       const std::vector<int32_t>& attribute) {

@@ -14,7 +14,8 @@ class TensorArrayToTensorOpLite : public OpLite {
   bool CheckShape() const override { return record_.X && !record_.X->empty() && record_.Out; }
 
   // An axis outside the elements' rank is refused; elements that disagree
-  // off the concatenation axis answer false and leave both outputs alone.
+  // off the concatenation axis, or lack one of the first element's
+  // dimensions, answer false and leave both outputs alone.
   bool InferShapeImpl() const override {
     Check(CheckShape() && record_.OutIndex != nullptr);
     const TensorArray& array = *record_.X;
@@ -31,7 +32,9 @@ class TensorArrayToTensorOpLite : public OpLite {
       Check(axis >= 0 && axis < rank);
       for (size_t i = 1; i < array.size(); ++i) {
         const auto& other = array[i].dims();
-        if (static_cast<int64_t>(other.size()) != rank) return false;
+        // Only the first tensor's dimensions are compared; one with fewer
+        // has none to compare.
+        if (static_cast<int64_t>(other.size()) < rank) return false;
         for (int64_t j = 0; j < rank; ++j) {
           if (j == axis) {
             dims[axis] += other[j];

@@ -12,12 +12,11 @@ class TopkOp : public OpLite {
  public:
   explicit TopkOp(const std::string& type) : OpLite(type) {}
   // X needs a last dimension to replace.
-  bool CheckShape() const override {
-    return record_.X && record_.Out && record_.Indices && !record_.X->dims().empty();
-  }
+  bool CheckShape() const override { return record_.X && record_.Out && record_.Indices; }
+  // Fails for an X without a last dimension to replace.
   bool InferShapeImpl() const override {
-    Check(CheckShape());
     std::vector<int64_t> dims = record_.X->dims().data();
+    Check(!dims.empty());
     dims.back() = record_.k;
     for (TensorLite* out : {record_.Out, record_.Indices}) {
       out->Resize(dims);

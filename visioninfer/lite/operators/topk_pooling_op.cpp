@@ -11,12 +11,11 @@ namespace {
 class TopkPoolingOp : public OpLite {
  public:
   explicit TopkPoolingOp(const std::string& type) : OpLite(type) {}
-  bool CheckShape() const override {
-    return record_.X && record_.Y && record_.Out && record_.X->dims().size() >= 2;
-  }
+  bool CheckShape() const override { return record_.X && record_.Y && record_.Out; }
+  // Fails for an X without a dimension 1 to multiply.
   bool InferShapeImpl() const override {
-    Check(CheckShape());
     std::vector<int64_t> dims = record_.X->dims().data();
+    Check(dims.size() >= 2);
     dims[1] *= record_.top_k;
     record_.Out->Resize(dims);
     if (record_.Out != record_.X) record_.Out->set_lod(record_.X->lod());

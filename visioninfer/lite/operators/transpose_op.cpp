@@ -1,6 +1,8 @@
 // "transpose" and "transpose2": Out's dimension i is X's dimension axis[i],
 // for a permutation "axis" of X's axes. "transpose2" also gives the optional
 // "XShape" X's dimensions behind a leading 0, and infers at every run.
+#include <algorithm>
+
 #include "visioninfer/lite/operators/anchors.h"
 #include "visioninfer/lite/operators/attach_helpers.h"
 
@@ -30,6 +32,16 @@ void AttachTranspose(const general::OpDesc& desc, Scope* scope, TransposeParam* 
   if (desc.HasAttr("data_format")) record->data_format = desc.GetAttr<std::string>("data_format");
 }
 
+// Every entry of "axis" names an axis of X, one per axis of Out: what the
+// inference reads. Later runs are not checked again, so this is all that a
+// later X must still offer.
+bool AxesReadable(const TransposeParam& record) {
+  const size_t rank = record.x->dims().size();
+  return record.axis.size() <= rank &&
+         std::all_of(record.axis.begin(), record.axis.end(),
+                     [rank](int32_t a) { return a >= 0 && static_cast<size_t>(a) < rank; });
+}
+
 // Out's dimensions from a checked permutation.
 void PermuteInto(const TransposeParam& record) {
   const DDimLite& x = record.x->dims();
@@ -47,7 +59,7 @@ class TransposeOp : public OpLite {
     return record_.axis.size() == rank && IsPermutation(record_.axis, rank);
   }
   bool InferShapeImpl() const override {
-    if (!CheckShape()) return false;
+    if (!AxesReadable(record_)) return false;
     PermuteInto(record_);
     return true;
   }
@@ -74,7 +86,7 @@ class Transpose2Op : public OpLite {
     return IsPermutation(record_.axis, rank);
   }
   bool InferShapeImpl() const override {
-    if (!CheckShape()) return false;
+    if (!AxesReadable(record_)) return false;
     // X's shape before Out's: a model may name X as Out.
     const std::vector<int64_t> xshape = XShapeDims(*record_.x);
     PermuteInto(record_);

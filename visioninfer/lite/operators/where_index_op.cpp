@@ -17,7 +17,6 @@ class WhereIndexdOp : public OpLite {
     return true;
   }
   bool InferShapeImpl() const override {
-    Check(CheckShape());
     const DDimLite& dims = record_.Condition->dims();
     record_.Out->Resize({dims.production(), static_cast<int64_t>(dims.size())});
     return true;

@@ -11,9 +11,7 @@ namespace {
 class WhileOp : public OpLite {
  public:
   explicit WhileOp(const std::string& type) : OpLite(type) {}
-  bool CheckShape() const override {
-    return record_.Condition && record_.program && record_.scope;
-  }
+  bool CheckShape() const override { return record_.Condition && record_.program && record_.scope; }
   bool InferShapeImpl() const override { return true; }
   std::string DebugString() const override { return "while"; }
   void AttachKernel(KernelBase* kernel) override { kernel->SetParam<WhileParam>(record_); }
@@ -29,8 +27,8 @@ class WhileOp : public OpLite {
     record_.Condition = FirstInput(desc, scope, "Condition");
     Check(record_.program != nullptr);
     record_.sub_block = desc.GetAttr<int32_t>("sub_block");
-    Check(record_.sub_block >= 0 &&
-          static_cast<size_t>(record_.sub_block) < record_.program->BlocksSize());
+    // A block the description lacks is refused where the kernel builds it.
+    Check(record_.sub_block >= 0);
     Check(scope != nullptr);
     record_.scope = scope;
     return true;

@@ -1,7 +1,6 @@
 // "yolo_box": a YOLO head's output X [N, A × (5 + classes), H, W] into Boxes
 // [N, A × H × W, 4] and Scores [N, A × H × W, classes], for A anchors of two
 // entries each in "anchors" and the image sizes ImgSize [N, 2].
-#include <limits>
 
 #include "visioninfer/lite/operators/anchors.h"
 #include "visioninfer/lite/operators/attach_helpers.h"
@@ -25,11 +24,12 @@ class YoloBoxOp : public OpLite {
     if (x[1] != anchors * (5 + int64_t{record_.class_num})) return false;
     return img[0] == x[0] && img[1] == 2;
   }
+  // False when X, checked at the first run only, has since lost one of its
+  // four dimensions.
   bool InferShapeImpl() const override {
-    if (!CheckShape()) return false;
     const DDimLite& x = record_.x->dims();
+    if (x.size() < 4) return false;
     const int64_t boxes = static_cast<int64_t>(record_.anchors.size() / 2) * x[2] * x[3];
-    if (boxes > std::numeric_limits<int32_t>::max()) return false;
     record_.boxes->Resize(std::vector<int64_t>{x[0], boxes, 4});
     record_.scores->Resize(std::vector<int64_t>{x[0], boxes, record_.class_num});
     return true;

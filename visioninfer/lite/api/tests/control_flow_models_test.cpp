@@ -183,6 +183,30 @@ TEST(ControlFlowModelsTest, ConditionalBlocksInBothModes) {
   }
 }
 
+// Only a negative block index is refused when the model is built; a block
+// that the model lacks fails where the loop first runs.
+TEST(ControlFlowModelsTest, AMissingLoopBodyFailsAtTheFirstRun) {
+  Blocks m(2);
+  m.Input("x", VarDataType::FP32);
+  m.Input("cond", VarDataType::BOOL);
+  m.Op(0, Desc("while")
+              .In("X", {"x"})
+              .In("Condition", {"cond"})
+              .Out("Out", {"x"})
+              .Out("StepScopes", {"steps"})
+              .Attr<int32_t>("sub_block", 5));
+  m.Output("x");
+  auto predictor = m.Build();
+  ASSERT_NE(predictor, nullptr);
+  auto x = predictor->GetInput(0);
+  x->Resize({1});
+  x->mutable_data<float>()[0] = 1;
+  auto cond = predictor->GetInput(1);
+  cond->Resize({1});
+  cond->mutable_data<bool>()[0] = false;
+  EXPECT_ANY_THROW(predictor->Run());
+}
+
 // A block that runs itself is refused instead of recursing without end.
 TEST(ControlFlowModelsTest, ABlockThatRunsItselfIsRefused) {
   Blocks m(2);

@@ -150,7 +150,9 @@ TEST_F(GroupNormOpTest, ChecksThrow) {
       {{2, 30, 8, 8}, {30}, 1e-5f, 8, 30, Verdict::kThrows},
       {{2, 32, 8, 8}, {4, 8}, 1e-5f, 8, 32, Verdict::kThrows},
       {{2, 32, 8, 8}, {32}, 1e-5f, 0, 32, Verdict::kThrows},  // no groups to divide into
-      {{2, 32, 8, 8}, {32}, 1e-5f, -8, 32, Verdict::kThrows},
+      // 32 is a multiple of -8.
+      {{2, 32, 8, 8}, {32}, 1e-5f, -8, 32, Verdict::kTrue},
+      {{2, 32, 8, 8}, {32}, 1e-5f, -5, 32, Verdict::kThrows},
   };
   for (const auto& c : cases) {
     Shape("x", c.x);
@@ -163,6 +165,9 @@ TEST_F(GroupNormOpTest, ChecksThrow) {
   Shape("scale", {32});
   EXPECT_EQ(Infer(GroupNorm(1e-5f, 8, 32), {"mean", "var", "y"}),
             (std::vector<Dims>{{8}, {8}, {2, 32, 8, 8}}));
+  // 32 / -8 channels per group: the statistics are sized 2 · -4.
+  EXPECT_EQ(Infer(GroupNorm(1e-5f, -8, 32), {"mean", "y"}),
+            (std::vector<Dims>{{-8}, {2, 32, 8, 8}}));
   // No group count reaches the division, checked or not.
   auto zero = Attach(GroupNorm(1e-5f, 0, 32));
   EXPECT_FALSE(zero->InferShapeImpl());

@@ -52,6 +52,8 @@ TEST_F(ControlArrayOpTest, StackAndConcatenate) {
       {{{2, 4}, {2, 4}}, 2, false, std::nullopt},
       {{{2, 4}, {2, 4}}, -1, false, std::nullopt},
       {{{2, 4}, {2}}, 0, false, std::nullopt},
+      // Dimensions past the first tensor's rank are not compared.
+      {{{2, 4}, {3, 4, 5}}, 0, false, Dims{5, 4}},
   };
   for (const auto& c : cases) {
     TensorArray* array = Array("array", c.shapes);
@@ -167,8 +169,8 @@ TEST_F(ControlArrayOpTest, WhileNeedsTheProgramAndABlockOfIt) {
     int32_t block;
     bool attaches;
   };
-  for (const Case c : {Case{false, 0, false}, Case{true, -1, false}, Case{true, 2, false},
-                       Case{true, 0, true}, Case{true, 1, true}}) {
+  for (const Case c : {Case{false, 0, false}, Case{true, -1, false}, Case{true, 0, true},
+                       Case{true, 1, true}, Case{true, 2, true}}) {
     auto op = OpLiteFactory::Global().Create("while");
     if (c.with_program) op->SetProgramDesc(program);
     if (!c.attaches) {

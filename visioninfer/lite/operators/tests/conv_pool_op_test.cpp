@@ -78,12 +78,25 @@ TEST_F(ConvOpTest, OutputSizes) {
        Conv({1, 1}, {0, 0}, {1, 1}),
        std::nullopt},
       {"three strides", {1, 1, 5, 5}, {1, 1, 3, 3}, Conv({1, 1, 1}, {0, 0}, {1, 1}), std::nullopt},
+      // Neither the groups nor the filter's channels are part of the check.
       {"channels against groups",
        {1, 3, 5, 5},
        {4, 2, 3, 3},
        Conv({1, 1}, {0, 0}, {1, 1}),
-       std::nullopt},
-      {"groups 0", {1, 3, 5, 5}, {4, 3, 3, 3}, Conv({1, 1}, {0, 0}, {1, 1}, 0), std::nullopt},
+       Dims{1, 4, 3, 3}},
+      {"groups 0", {1, 3, 5, 5}, {4, 3, 3, 3}, Conv({1, 1}, {0, 0}, {1, 1}, 0), Dims{1, 4, 3, 3}},
+      {"negative stride",
+       {1, 1, 1, 5},
+       {1, 1, 1, 1},
+       Conv({-1, 1}, {0, 0}, {1, 1}),
+       Dims{1, 1, 1, 5}},
+      {"dilation 0", {1, 1, 5, 5}, {1, 1, 3, 3}, Conv({1, 1}, {0, 0}, {0, 1}), Dims{1, 1, 5, 3}},
+      // An extent beyond 32 bits is sized as it is.
+      {"wide",
+       {1, 1, 1, 3000000000},
+       {1, 1, 1, 1},
+       Conv({1, 1}, {0, 0}, {1, 1}),
+       Dims{1, 1, 1, 3000000000}},
       {"stride 0", {1, 1, 5, 5}, {1, 1, 3, 3}, Conv({0, 1}, {0, 0}, {1, 1}), std::nullopt},
       {"SAME stride 0",
        {1, 1, 5, 5},
@@ -119,6 +132,22 @@ TEST_F(ConvOpTest, SameRewriteReachesTheKernelsCopy) {
   EXPECT_EQ(*copy.dilations, (std::vector<int32_t>{1, 1}));
   EXPECT_EQ(copy.input, Get("in"));
   EXPECT_EQ(copy.output, Get("out"));
+}
+
+// Only the first run is checked: a later input is inferred as it is, as long
+// as it has the extents that the inference reads.
+TEST_F(ConvOpTest, LaterRunsAreNotCheckedAgain) {
+  Shape("in", {1, 3, 5, 5});
+  Shape("k", {8, 3, 3, 3});
+  auto op = Attach(Conv({2, 2}, {0, 0}, {1, 1}));
+  ASSERT_TRUE(op->CheckShape());
+  Shape("in", {2, 4, 7, 7, 1});
+  EXPECT_EQ(CheckOf(*op), Verdict::kFalse);
+  ASSERT_TRUE(op->InferShape());
+  EXPECT_EQ(Get("out")->dims(), DDimLite({2, 8, 3, 3}));
+  // An input without a second spatial axis has no extent to read.
+  Shape("in", {2, 4, 7});
+  EXPECT_FALSE(op->InferShape());
 }
 
 TEST_F(ConvOpTest, UpdatePaddingAndDilation) {
@@ -219,9 +248,9 @@ TEST_F(ConvOpTest, AttachFailures) {
   Probe probe;
   auto op = Attach(Conv({1, 1}, {0, 0}, {1, 1}).In("Bias", {"nowhere"}));
   EXPECT_EQ(KernelRecord<ConvParam>(op.get(), &probe).bias, nullptr);
-  // A bias needs one value per filter.
+  // The bias is not part of the check.
   Values<float>("b2", {2}, {1, 2});
-  EXPECT_EQ(Infer(Conv({1, 1}, {0, 0}, {1, 1}).In("Bias", {"b2"}), {"out"}), std::nullopt);
+  EXPECT_EQ(Infer(Conv({1, 1}, {0, 0}, {1, 1}).In("Bias", {"b2"}), {"out"}), One({1, 1, 3, 3}));
   Values<float>("b1", {1}, {1});
   EXPECT_EQ(Infer(Conv({1, 1}, {0, 0}, {1, 1}).In("Bias", {"b1"}), {"out"}), One({1, 1, 3, 3}));
 }
@@ -295,12 +324,19 @@ TEST_F(ConvTransposeOpTest, OutputSizes) {
        ConvT({1, 1}, {0, 0}, 2),
        std::nullopt},
       {"groups 0", {1, 16, 4, 4}, {16, 8, 3, 3}, ConvT({2, 2}, {1, 1}, 0), std::nullopt},
+      // Neither the filter's rows nor the strides' signs are part of the check.
       {"filter rows against channels",
        {1, 16, 4, 4},
        {8, 8, 3, 3},
        ConvT({2, 2}, {1, 1}, 1),
+       Dims{1, 8, 7, 7}},
+      // (4 - 1) * 0 - 1 - 1 + 2 + 1 = 1
+      {"stride 0", {1, 16, 4, 4}, {16, 8, 3, 3}, ConvT({0, 2}, {1, 1}, 1), Dims{1, 8, 1, 7}},
+      {"SAME stride 0",
+       {1, 16, 4, 4},
+       {16, 8, 3, 3},
+       ConvT({0, 2}, {1, 1}, 1).Text("padding_algorithm", "SAME"),
        std::nullopt},
-      {"stride 0", {1, 16, 4, 4}, {16, 8, 3, 3}, ConvT({0, 2}, {1, 1}, 1), std::nullopt},
       {"SAME",
        {1, 16, 5, 5},
        {16, 8, 3, 3},
@@ -339,6 +375,21 @@ TEST_F(ConvTransposeOpTest, MisfitOutputPaddingOrSizeThrows) {
     ASSERT_TRUE(op->CheckShape()) << c.what;
     EXPECT_THROW(op->InferShape(), std::exception) << c.what;
   }
+}
+
+// Only the first run is checked: a later input is inferred as it is, as long
+// as it has the extents that the inference reads.
+TEST_F(ConvTransposeOpTest, LaterRunsAreNotCheckedAgain) {
+  Shape("in", {1, 16, 4, 4});
+  Shape("k", {16, 8, 3, 3});
+  auto op = Attach(ConvT({2, 2}, {1, 1}, 2));
+  ASSERT_TRUE(op->CheckShape());
+  Shape("in", {1, 3, 4, 4, 2});
+  EXPECT_EQ(CheckOf(*op), Verdict::kFalse);
+  ASSERT_TRUE(op->InferShape());
+  EXPECT_EQ(Get("out")->dims(), DDimLite({1, 16, 7, 7}));
+  Shape("in", {1, 16, 4});
+  EXPECT_FALSE(op->InferShape());
 }
 
 TEST_F(ConvTransposeOpTest, FusedActivationsAndDebugText) {
@@ -436,7 +487,13 @@ TEST_F(PoolOpTest, OutputSizes) {
        {1, 3, 7, 7},
        Pool({3, 3}, {0, 2}, {0, 0}).Text("padding_algorithm", "SAME"),
        std::nullopt},
-      {"kernel size 0", {1, 3, 7, 7}, Pool({0, 3}, {1, 1}, {0, 0}), std::nullopt},
+      // (7 - 0) / 1 + 1 = 8: the kernel sizes are not part of the check.
+      {"kernel size 0", {1, 3, 7, 7}, Pool({0, 3}, {1, 1}, {0, 0}), Dims{1, 3, 8, 5}},
+      // (7 - 3) / -2 + 1 = -1: no full window.
+      {"negative stride", {1, 3, 7, 7}, Pool({3, 3}, {-2, 1}, {0, 0}), std::nullopt},
+      // A plane of one row: (1 - 1) / -1 + 1 = 1.
+      {"negative stride, one row", {1, 3, 1, 7}, Pool({1, 3}, {-1, 1}, {0, 0}), Dims{1, 3, 1, 5}},
+      {"wide", {1, 1, 1, 3000000000}, Pool({1, 1}, {1, 1}, {0, 0}), Dims{1, 1, 1, 3000000000}},
       {"window larger than the plane", {1, 3, 2, 2}, Pool({5, 5}, {1, 1}, {0, 0}), std::nullopt},
   };
   for (const auto& c : cases) {
@@ -489,6 +546,38 @@ TEST_F(PoolOpTest, AttachFailuresAndOutputSizeFormula) {
   EXPECT_EQ(PoolOutputSize(8, 3, 0, 0, 2, true), 4);
   EXPECT_EQ(PoolOutputSize(8, 3, 0, 0, 2, false), 3);
   EXPECT_THROW(PoolOutputSize(8, 3, 0, 0, 0, false), std::exception);
+  // (8 - 2 + 0 + 0) / -3 + 1 = -1: the division truncates toward zero.
+  EXPECT_EQ(PoolOutputSize(8, 2, 0, 0, -3, false), -1);
+}
+
+// Only the first run is checked: a later X is inferred as it is, as long as
+// it has the extents that the inference reads.
+TEST_F(PoolOpTest, LaterRunsAreNotCheckedAgain) {
+  Shape("x", {1, 3, 7, 7});
+  auto op = Attach(Pool({3, 3}, {2, 2}, {1, 1}));
+  ASSERT_TRUE(op->CheckShape());
+  Shape("x", {1, 3, 7, 7, 5});
+  EXPECT_EQ(CheckOf(*op), Verdict::kFalse);
+  ASSERT_TRUE(op->InferShape());
+  EXPECT_EQ(Get("out")->dims(), DDimLite({1, 3, 4, 4}));
+  // X without a second window axis has no extent to read.
+  Shape("x", {1, 3, 7});
+  EXPECT_FALSE(op->InferShape());
+
+  // Global pooling takes every axis after the first two; SAME walks the strides.
+  Shape("x", {1, 3, 7, 7});
+  auto global = Attach(Pool({3, 3}, {1, 1}, {0, 0}).Attr("global_pooling", true));
+  ASSERT_TRUE(global->CheckShape());
+  Shape("x", {1, 3, 7});
+  ASSERT_TRUE(global->InferShape());
+  EXPECT_EQ(Get("out")->dims(), DDimLite({1, 3, 1}));
+  Shape("x", {1, 3, 7, 7, 7});
+  EXPECT_FALSE(global->InferShape());
+  Shape("x", {1, 3, 7, 7});
+  auto same = Attach(Pool({3, 3}, {2, 2}, {0, 0}).Text("padding_algorithm", "SAME"));
+  ASSERT_TRUE(same->CheckShape());
+  Shape("x", {1, 3, 7});
+  EXPECT_FALSE(same->InferShape());
 }
 
 }  // namespace

@@ -49,14 +49,36 @@ TEST_F(DeformableConvOpTest, Sizes) {
   EXPECT_EQ(Infer(Deformable({0, 1}, {1, 1}, {1, 1}), {"out"}), refused);
   EXPECT_EQ(Infer(Deformable({1, 1, 1}, {1, 1, 1, 1, 1, 1}, {1, 1, 1}), {"out"}), refused);
   EXPECT_EQ(Infer(Deformable({1, 1}, {0, 0}, {4, 4}), {"out"}), refused);
+  // Negative groups and a dilation beyond those the strides read are not
+  // part of the check.
+  EXPECT_EQ(Infer(Deformable({1, 1}, {1, 1}, {1, 1}, -2, -2), {"out"}), One({1, 8, 5, 5}));
+  EXPECT_EQ(Infer(Deformable({1, 1}, {1, 1}, {1, 1, 3}), {"out"}), One({1, 8, 5, 5}));
+  // A plane of one row with stride -1: (1 + 0 + 0 - 1) / -1 + 1 = 1.
+  Shape("x", {1, 3, 1, 5});
+  Shape("f", {8, 3, 1, 3});
+  EXPECT_EQ(Infer(Deformable({-1, 1}, {0, 0}, {1, 1}), {"out"}), One({1, 8, 1, 3}));
+  Shape("f", {8, 3, 3, 3});
   Shape("x", {1, 3, 5, 5, 1});
   EXPECT_EQ(Infer(Deformable({1, 1}, {1, 1}, {1, 1}), {"out"}), refused);
 }
 
+// Only the first run is checked: a later Input is inferred as it is, as long
+// as it has the extents that the inference reads.
+TEST_F(DeformableConvOpTest, LaterRunsAreNotCheckedAgain) {
+  auto op = Attach(Deformable({1, 1}, {1, 1}, {1, 1}));
+  ASSERT_TRUE(op->CheckShape());
+  Shape("x", {1, 3, 7, 7, 2});
+  EXPECT_FALSE(op->CheckShape());
+  ASSERT_TRUE(op->InferShape());
+  EXPECT_EQ(Get("out")->dims(), DDimLite({1, 8, 7, 7}));
+  Shape("x", {1, 3, 7});
+  EXPECT_FALSE(op->InferShape());
+}
+
 TEST_F(DeformableConvOpTest, AttachAndCache) {
   EXPECT_ANY_THROW(Attach(Deformable({1, 1}, {1, 1, 1}, {1, 1})));
-  EXPECT_ANY_THROW(Attach(Deformable({1, 1}, {1, 1}, {1, 1}).Attr("with_act", true)
-                              .Text("act_type", "sigmoid")));
+  EXPECT_ANY_THROW(Attach(
+      Deformable({1, 1}, {1, 1}, {1, 1}).Attr("with_act", true).Text("act_type", "sigmoid")));
   auto op = Attach(Deformable({1, 1}, {1, 1}, {1, 1})
                        .Attr("with_act", true)
                        .Text("act_type", "leaky_relu")

@@ -48,8 +48,15 @@ TEST_F(FcOpTest, ShapesAndMatrixView) {
       {"rank-3 weights", {8, 48}, {48, 10, 1}, {}, Fc(1), std::nullopt, {}},
       {"split at the rank", {8, 48}, {48, 10}, {}, Fc(2), std::nullopt, {}},
       {"negative split", {8, 48}, {48, 10}, {}, Fc(-1), std::nullopt, {}},
-      // The kernels read a weight row for every input column.
-      {"too few weight rows", {8, 48}, {47, 10}, {}, Fc(1), std::nullopt, {}},
+      // W's rows are not compared with anything.
+      {"too few weight rows", {8, 48}, {47, 10}, {}, Fc(1), Dims{8, 10}, {8, 48}},
+      {"padded weights narrower than the padding",
+       {8, 48},
+       {48, 3},
+       {},
+       Fc(1).Attr("padding_weights", true),
+       Dims{8, -1},
+       {8, 48}},
   };
   for (const auto& c : cases) {
     Shape("in", c.in);
@@ -116,6 +123,13 @@ TEST_F(FcOpTest, CacheFollowsTheInputAlone) {
   ASSERT_TRUE(op->InferShape());
   // The inference prefers W's dimensions at attach.
   EXPECT_EQ(Get("out")->dims(), DDimLite({6, 3}));
+  // Only the first run is checked: a later Input needs only the dimensions
+  // to split at.
+  Get("in")->Resize(std::vector<int64_t>{6, 5, 2});
+  ASSERT_TRUE(op->InferShape());
+  EXPECT_EQ(Get("out")->dims(), DDimLite({6, 3}));
+  Get("in")->Resize(std::vector<int64_t>{6});
+  EXPECT_FALSE(op->InferShape());
 }
 
 Desc Mul(int x_cols, int y_cols) {
@@ -149,8 +163,8 @@ TEST_F(ProductOpTest, MulRanks) {
       {{2, 3, 4}, {4, 5, 6}, 2, 1, Dims{2, 3, 5, 6}},
       {{2, 12}, {3, 4, 7}, 1, 2, Dims{2, 7}},
       {{6, 4}, {4, 5}, 1, 1, Dims{6, 5}},
-      // The inner sizes must agree: X's columns are Y's rows.
-      {{2, 3, 4}, {5, 5, 6}, 2, 1, std::nullopt},
+      // The inner sizes are not compared.
+      {{2, 3, 4}, {5, 5, 6}, 2, 1, Dims{2, 3, 5, 6}},
       {{2, 3}, {3, 4}, 2, 1, std::nullopt},
       {{2, 3}, {3, 4}, 1, 2, std::nullopt},
       {{2, 3}, {3, 4}, -1, 1, std::nullopt},
@@ -171,6 +185,16 @@ TEST_F(ProductOpTest, MulRanks) {
   Values<float>("y", {4, 5}, {});
   ASSERT_TRUE(Infer(Mul(2, 1), {"out"}));
   EXPECT_EQ(Get("out")->lod(), (LoD{{0, 1, 2}}));
+  // Only the first run is checked: a later X needs only the dimensions to
+  // split at.
+  Values<float>("x", {2, 3, 4}, {});
+  auto later = Attach(Mul(2, 1));
+  ASSERT_TRUE(later->CheckShape());
+  Values<float>("x", {5, 7, 9}, {});
+  ASSERT_TRUE(later->InferShape());
+  EXPECT_EQ(Get("out")->dims(), DDimLite({5, 7, 5}));
+  Values<float>("x", {5, 7}, {});
+  EXPECT_FALSE(later->InferShape());
   // X and Y are read-only: their variables must hold tensors already.
   scope_.Var("empty");
   auto op = OpLiteFactory::Global().Create("mul");
@@ -192,9 +216,9 @@ TEST_F(ProductOpTest, MatMulRanks) {
       {{2, 3}, {7, 3, 4}, false, false, Dims{7, 2, 4}},
       {{6, 2, 3}, {6, 3, 4}, false, false, Dims{6, 2, 4}},
       {{2, 3, 2, 3}, {6, 3, 4}, false, false, Dims{2, 3, 2, 4}},
-      // Batched operands must pair one matrix with one matrix.
-      {{7, 2, 3}, {6, 3, 4}, false, false, std::nullopt},
-      {{6, 2, 3}, {7, 3, 4}, false, false, std::nullopt},
+      // The leading dimensions of the shorter operand are not compared.
+      {{7, 2, 3}, {6, 3, 4}, false, false, Dims{7, 2, 4}},
+      {{6, 2, 3}, {7, 3, 4}, false, false, Dims{6, 2, 4}},
       {{5, 2, 3}, {3}, false, false, Dims{5, 2}},
       {{5, 2, 3}, {4}, false, false, std::nullopt},
       {{2, 3}, {3}, false, false, std::nullopt},
@@ -222,6 +246,13 @@ TEST_F(ProductOpTest, MatMulRanks) {
   Values<float>("y", {4, 5}, {});
   auto op = Attach(MatMul(false, false));
   EXPECT_EQ(CheckOf(*op), Verdict::kThrows);
+  // Only the first run is checked: later operands are inferred as they are.
+  Values<float>("y", {3, 5}, {});
+  auto later = Attach(MatMul(false, false));
+  ASSERT_EQ(CheckOf(*later), Verdict::kTrue);
+  Values<float>("y", {4, 5}, {});
+  ASSERT_TRUE(later->InferShape());
+  EXPECT_EQ(Get("out")->dims(), DDimLite({2, 5}));
   Probe probe;
   EXPECT_EQ(KernelRecord<MatMulParam>(op.get(), &probe).alpha, 1.0f);
   auto no_alpha = OpLiteFactory::Global().Create("matmul");

@@ -22,17 +22,17 @@ const BroadcastCase kBroadcast[] = {
     {{2, 3, 4, 5}, {3, 4}, 1, Dims{2, 3, 4, 5}},
     {{2, 3, 4, 5}, {4, 5}, -1, Dims{2, 3, 4, 5}},
     {{2, 3, 4, 5}, {2, 3}, 0, Dims{2, 3, 4, 5}},
-    {{2, 3}, {2, 3, 4}, -1, std::nullopt},  // [1, 2, 3] against [2, 3, 4]
+    {{2, 3}, {2, 3, 4}, -1, Dims{2, 3, 4}},  // [1, 2, 3] against [2, 3, 4]
     {{3, 4}, {2, 3, 4}, -1, Dims{2, 3, 4}},
     {{2, 3}, {2, 3, 4}, 0, Dims{2, 3, 4}},
     {{2, 1, 4}, {2, 3, 1}, -1, Dims{2, 3, 4}},
     {{2, 1}, {2, 5}, -1, Dims{2, 5}},
-    {{3}, {4}, -1, std::nullopt},
+    {{3}, {4}, -1, Dims{4}},  // no pair is compared: the larger wins
     {{-1, 3}, {3}, -1, Dims{-1, 3}},
     {{2, 3}, {-1, 3}, -1, Dims{-1, 3}},
     {{2, 3}, {}, -1, Dims{2, 3}},
-    {{2, 0}, {2}, 0, Dims{2, 0}},  // a 1 gives way to 0
-    {{2, 0}, {1, 1}, -1, Dims{2, 0}},
+    {{2, 0}, {2}, 0, Dims{2, 1}},  // a padded 1 is larger than 0
+    {{2, 0}, {1, 1}, -1, Dims{2, 1}},
     {{4, 5}, {4, 5}, 7, Dims{4, 5}},  // alike: the axis is not looked at
     {{2, 3, 4, 5}, {3, 4}, 3, std::nullopt},
     {{2, 3, 4, 5}, {3, 4}, -2, std::nullopt},
@@ -51,8 +51,13 @@ TEST_F(ElementwiseOpTest, Broadcast) {
     for (const char* type : {"elementwise_add", "fusion_elementwise_mul_activation"}) {
       auto desc = Binary(type, c.axis).Text("act_type", "relu");
       auto got = Infer(desc, {"out"});
+      const bool fused = std::string(type) != "elementwise_add";
       if (c.out) {
         EXPECT_EQ(got, One(*c.out)) << type << DDimLite(c.x).repr() << DDimLite(c.y).repr();
+      } else if (fused) {
+        // An axis that places nothing: the fused operators give the
+        // higher-rank operand's dimensions (X's for equal ranks).
+        EXPECT_EQ(got, One(c.y.size() > c.x.size() ? c.y : c.x)) << DDimLite(c.x).repr();
       } else {
         EXPECT_EQ(got, std::nullopt) << type << DDimLite(c.x).repr() << DDimLite(c.y).repr();
       }

@@ -101,6 +101,24 @@ TEST(FillConstantBatchSizeLikeOpTest, BatchSizeFromInput) {
   desc.SetAttr<int32_t>("input_dim_idx", 1);
   desc.SetAttr<int32_t>("output_dim_idx", 1);
   EXPECT_EQ(Infer(desc, &scope), Dims({-1, 3}));
+  // Only the first run is checked: a later Input counted by its LoD needs no
+  // dimension.
+  {
+    desc.SetAttr<int32_t>("input_dim_idx", 0);
+    desc.SetAttr<int32_t>("output_dim_idx", 0);
+    auto op = OpLiteFactory::Global().Create(desc.Type());
+    ASSERT_TRUE(op->Attach(desc, &scope));
+    ASSERT_TRUE(op->CheckShape());
+    auto* in = scope.FindVar("in")->GetMutable<TensorLite>();
+    in->Resize(Dims{});
+    in->set_lod({{0, 1, 3, 4}});
+    ASSERT_TRUE(op->InferShape());
+    EXPECT_EQ(scope.FindVar("out")->Get<TensorLite>().dims(), DDimLite({3, 10}));
+    in->Resize(Dims{8, 3});
+    in->set_lod({{0, 2, 5}});
+    desc.SetAttr<int32_t>("input_dim_idx", 1);
+    desc.SetAttr<int32_t>("output_dim_idx", 1);
+  }
   // Indexes outside the input's rank or the shape are refused.
   for (const auto& [in, out] : std::vector<std::pair<int, int>>{{2, 0}, {0, 2}, {-1, 0}}) {
     desc.SetAttr<int32_t>("input_dim_idx", in);

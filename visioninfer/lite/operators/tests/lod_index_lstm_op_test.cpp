@@ -19,6 +19,14 @@ TEST_F(LodIndexLstmOpTest, WhereIndexAndLodReset) {
   EXPECT_EQ(Infer(where, {"out"}), One({7, 1}));
   Shape("cond", {});
   EXPECT_EQ(Infer(where, {"out"}), std::nullopt);
+  // Only the first run is checked: a later condition without dimensions is
+  // one element of rank 0.
+  Shape("cond", {7});
+  auto later = Attach(where);
+  ASSERT_TRUE(later->CheckShape());
+  Shape("cond", {});
+  ASSERT_TRUE(later->InferShape());
+  EXPECT_EQ(Get("out")->dims(), DDimLite({1, 0}));
   auto fresh = OpLiteFactory::Global().Create("where_index");
   EXPECT_ANY_THROW(fresh->Attach(Desc(where).Out("Out", {"nowhere"}), &scope_));
 
@@ -31,8 +39,8 @@ TEST_F(LodIndexLstmOpTest, WhereIndexAndLodReset) {
   EXPECT_EQ(Infer(reset({}), {"out"}), std::nullopt);
   EXPECT_EQ(Get("out")->dims(), DDimLite({6, 4}));
   EXPECT_EQ(Infer(Desc(reset({})).In("Y", {"y"}), {"out"}), One({6, 4}));
-  EXPECT_ANY_THROW(Attach(Desc("lod_reset").In("X", {"x"}).Out("Out", {"out"})
-                              .Ints("target_lod", {0, 6})));
+  EXPECT_ANY_THROW(
+      Attach(Desc("lod_reset").In("X", {"x"}).Out("Out", {"out"}).Ints("target_lod", {0, 6})));
   auto op = Attach(reset({0, 6}));
   Probe probe;
   const auto& record = KernelRecord<LodResetParam>(op.get(), &probe);
@@ -73,16 +81,18 @@ TEST_F(LodIndexLstmOpTest, LstmShapes) {
       {{10, 8}, {2, 8}, {8}, false, false},
       {{10, 8}, {2, 8}, {2, 8}, false, false},
       {{10, 8}, {3, 8}, {1, 8}, false, false},
-      // Input needs both dimensions before the frame size is read.
+      // Input needs both dimensions before the frame size is read; a third is
+      // not looked at, and the gate takes all three.
       {{8}, {2, 8}, {1, 8}, false, false},
+      {{10, 8, 3}, {2, 8}, {1, 8}, false, true},
   };
   for (const auto& c : cases) {
     Shape("in", c.in)->set_lod({{0, 4, 10}});
     Shape("w", c.w);
     Shape("b", c.b);
     const auto got = Infer(Lstm(c.peepholes), {"hidden", "cell", "pre", "gate"});
-    ASSERT_EQ(got.has_value(), c.ok) << ::testing::PrintToString(c.in) << " "
-                                     << ::testing::PrintToString(c.b);
+    ASSERT_EQ(got.has_value(), c.ok)
+        << ::testing::PrintToString(c.in) << " " << ::testing::PrintToString(c.b);
     if (!got) continue;
     EXPECT_EQ(*got, (std::vector<Dims>{{10, 2}, {10, 2}, {10, 2}, c.in}));
     EXPECT_EQ(Get("hidden")->lod(), (LoD{{0, 4, 10}}));
@@ -98,21 +108,23 @@ TEST_F(LodIndexLstmOpTest, LstmInitialStatesAndActivations) {
   Shape("h0", {2, 4});
   Shape("c0", {4, 2});
   EXPECT_EQ(Infer(Desc(Lstm(false)).In("H0", {"h0"}), {"hidden"}), std::nullopt);
-  EXPECT_EQ(Infer(Desc(Lstm(false)).In("H0", {"h0"}).In("C0", {"c0"}), {"hidden"}),
-            std::nullopt);
+  EXPECT_EQ(Infer(Desc(Lstm(false)).In("H0", {"h0"}).In("C0", {"c0"}), {"hidden"}), std::nullopt);
   EXPECT_EQ(Infer(Desc(Lstm(false)).In("C0", {"c0"}), {"hidden"}), One({10, 2}));
   Shape("c0", {2, 4});
-  EXPECT_EQ(Infer(Desc(Lstm(false)).In("H0", {"h0"}).In("C0", {"c0"}), {"hidden"}),
-            One({10, 2}));
+  EXPECT_EQ(Infer(Desc(Lstm(false)).In("H0", {"h0"}).In("C0", {"c0"}), {"hidden"}), One({10, 2}));
   general::OpDesc no_h0 = Lstm(false).get();
   no_h0.SetInput("H0", {});
   EXPECT_NO_THROW(Attach(no_h0));
 
   const std::pair<const char*, std::optional<ActivationType>> names[] = {
-      {"sigmoid", ActivationType::kSigmoid}, {"sigmoid_v2", ActivationType::kSigmoid_v2},
-      {"relu", ActivationType::kRelu},       {"tanh", ActivationType::kTanh},
-      {"tanh_v2", ActivationType::kTanh_v2}, {"identity", ActivationType::kIdentity},
-      {"", ActivationType::kIdentity},       {"Sigmoid", std::nullopt},
+      {"sigmoid", ActivationType::kSigmoid},
+      {"sigmoid_v2", ActivationType::kSigmoid_v2},
+      {"relu", ActivationType::kRelu},
+      {"tanh", ActivationType::kTanh},
+      {"tanh_v2", ActivationType::kTanh_v2},
+      {"identity", ActivationType::kIdentity},
+      {"", ActivationType::kIdentity},
+      {"Sigmoid", std::nullopt},
       {"gelu", std::nullopt}};
   for (const auto& [name, code] : names) {
     if (code) {

@@ -399,6 +399,8 @@ TEST_F(IndexShuffleScatterOpTest, MaxPoolWithIndexPaddings) {
       {{1, 3, 8, 8}, MaxPool({2, 2, 2}, {2, 2, 2}, {0, 0}), std::nullopt},
       {{1, 3, 8, 8}, MaxPool({2, 2}, {2}, {0, 0}), std::nullopt},
       {{1, 3, 8, 8}, MaxPool({2, 2}, {0, 2}, {0, 0}), std::nullopt},  // no zero stride
+      // A negative stride divides as any other: (2 - 2) / -1 + 1 = 1.
+      {{1, 1, 2, 8}, MaxPool({2, 2}, {-1, 2}, {0, 0}), Dims{1, 1, 1, 4}},
       // Rank 5 has three pooled dimensions: four paddings cover two, so only
       // the adaptive form has a shape.
       {{1, 3, 8, 8, 8}, MaxPool({2, 2, 2}, {2, 2, 2}, {0, 0, 0, 0}), std::nullopt},

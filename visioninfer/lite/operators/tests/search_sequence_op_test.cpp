@@ -28,19 +28,28 @@ TEST_F(SearchSequenceOpTest, PoolingAndSoftmaxShapes) {
   EXPECT_EQ(Infer(avg({1, 3, 5}), {"out"}), One({5, 9}));
   EXPECT_EQ(Get("out")->lod(), (LoD{{0, 2, 5}}));
   EXPECT_EQ(Infer(avg({}), {"out"}), One({5, 0}));
+  // ROW without dimensions passes the check; the inference has no rows to
+  // take from it.
   Shape("row", {});
+  EXPECT_EQ(CheckOf(*Attach(avg({1}))), Verdict::kTrue);
   EXPECT_EQ(Infer(avg({1}), {"out"}), std::nullopt);
 
   auto pool = [](int32_t k) {
-    return Desc("topk_pooling").In("X", {"x"}).In("Y", {"y"}).Out("Out", {"out"})
-        .Attr<int32_t>("top_k", k).Attr<int32_t>("feat_map_num", 1);
+    return Desc("topk_pooling")
+        .In("X", {"x"})
+        .In("Y", {"y"})
+        .Out("Out", {"out"})
+        .Attr<int32_t>("top_k", k)
+        .Attr<int32_t>("feat_map_num", 1);
   };
   EXPECT_EQ(Infer(pool(2), {"out"}), One({2, 6, 4, 5}));
   EXPECT_EQ(Infer(pool(1), {"out"}), One({2, 3, 4, 5}));
   EXPECT_EQ(Get("out")->lod(), (LoD{{0, 2}}));
   auto lacking = Attach(Desc(pool(1)).In("Y", {"nowhere"}));
   EXPECT_FALSE(lacking->CheckShape());
+  // X of rank 1 passes the check; the inference has no dimension 1.
   Shape("x1", {4});
+  EXPECT_EQ(CheckOf(*Attach(Desc(pool(2)).In("X", {"x1"}))), Verdict::kTrue);
   EXPECT_EQ(Infer(Desc(pool(2)).In("X", {"x1"}), {"out"}), std::nullopt);
 
   auto softmax = Attach(Desc("sequence_softmax").In("X", {"x"}).Out("Out", {"out"}));
@@ -58,8 +67,13 @@ TEST_F(SearchSequenceOpTest, PoolingAndSoftmaxShapes) {
 
 TEST_F(SearchSequenceOpTest, AlignedProduct) {
   auto product = [](bool tx, bool ty) {
-    return Desc("search_aligned_mat_mul").In("X", {"x"}).In("Y", {"y"}).Out("Out", {"out"})
-        .Attr<bool>("transpose_X", tx).Attr<bool>("transpose_Y", ty).Attr<float>("alpha", 1.0f);
+    return Desc("search_aligned_mat_mul")
+        .In("X", {"x"})
+        .In("Y", {"y"})
+        .Out("Out", {"out"})
+        .Attr<bool>("transpose_X", tx)
+        .Attr<bool>("transpose_Y", ty)
+        .Attr<float>("alpha", 1.0f);
   };
   Shape("x", {6, 4})->set_lod({{0, 3, 6}});
   Shape("y", {4, 5})->set_lod({{0, 2, 4}});
@@ -84,7 +98,11 @@ TEST_F(SearchSequenceOpTest, FullyConnected) {
   Shape("x", {8, 16})->set_lod({{0, 3, 8}});
   Shape("w", {32, 16});
   Shape("b", {32});
-  auto fc = Desc("search_fc").In("X", {"x"}).In("W", {"w"}).In("b", {"b"}).Out("Out", {"out"})
+  auto fc = Desc("search_fc")
+                .In("X", {"x"})
+                .In("W", {"w"})
+                .In("b", {"b"})
+                .Out("Out", {"out"})
                 .Attr<int32_t>("out_size", 32);
   EXPECT_EQ(Infer(fc, {"out"}), One({-1, 32}));
   auto op = Attach(fc);
@@ -94,8 +112,13 @@ TEST_F(SearchSequenceOpTest, FullyConnected) {
   EXPECT_EQ(CheckOf(*Attach(Desc(fc).In("W", {"w15"}))), Verdict::kThrows);
 
   auto seq = [](int32_t out, bool bias) {
-    return Desc("search_seq_fc").In("X", {"x"}).In("W", {"w"}).In("b", {"b"}).Out("Out", {"out"})
-        .Attr<int32_t>("out_size", out).Attr<bool>("has_bias", bias);
+    return Desc("search_seq_fc")
+        .In("X", {"x"})
+        .In("W", {"w"})
+        .In("b", {"b"})
+        .Out("Out", {"out"})
+        .Attr<int32_t>("out_size", out)
+        .Attr<bool>("has_bias", bias);
   };
   EXPECT_EQ(Infer(seq(32, true), {"out"}), One({8, 32}));
   EXPECT_EQ(Get("out")->lod(), (LoD{{0, 3, 8}}));

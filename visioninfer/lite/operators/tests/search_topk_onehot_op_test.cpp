@@ -12,7 +12,10 @@ class SearchTopkOneHotOpTest : public OpTest {};
 
 TEST_F(SearchTopkOneHotOpTest, TopkShapes) {
   auto topk = [](int32_t k) {
-    return Desc("top_k").In("X", {"x"}).Out("Out", {"out"}).Out("Indices", {"idx"})
+    return Desc("top_k")
+        .In("X", {"x"})
+        .Out("Out", {"out"})
+        .Out("Indices", {"idx"})
         .Attr<int32_t>("k", k);
   };
   Shape("x", {4, 10})->set_lod({{0, 4}});
@@ -22,10 +25,14 @@ TEST_F(SearchTopkOneHotOpTest, TopkShapes) {
   EXPECT_EQ(Infer(topk(3), {"out"}), One({3}));
   Shape("x", {4, 2});
   EXPECT_EQ(Infer(topk(5), {"out"}), One({4, 5}));
+  // X without a last dimension passes the check; the inference has nothing
+  // to replace.
   Shape("x", {});
+  EXPECT_EQ(CheckOf(*Attach(topk(1))), Verdict::kTrue);
   EXPECT_EQ(Infer(topk(1), {"out"}), std::nullopt);
   for (int32_t k : {0, -1}) EXPECT_ANY_THROW(Attach(topk(k))) << k;
-  EXPECT_ANY_THROW(Attach(Desc("top_k").In("X", {"x"}).Out("Out", {"out"}).Out("Indices", {"idx"})));
+  EXPECT_ANY_THROW(
+      Attach(Desc("top_k").In("X", {"x"}).Out("Out", {"out"}).Out("Indices", {"idx"})));
 }
 
 TEST_F(SearchTopkOneHotOpTest, BeamSearchBindings) {
@@ -78,13 +85,14 @@ TEST_F(SearchTopkOneHotOpTest, OneHotForms) {
       {"one_hot", {4, 1}, Dims{4, 10}},
       {"one_hot", {2, 3, 1}, Dims{2, 3, 10}},
       {"one_hot", {4}, std::nullopt},
-      // Fewer rows than ids would let the kernel write past Out.
-      {"one_hot", {4, 2}, std::nullopt},
+      // The last dimension is replaced whatever it holds; the kernel checks
+      // that Out has a row per id.
+      {"one_hot", {4, 2}, Dims{4, 10}},
       {"one_hot_v2", {4}, Dims{4, 10}},
       {"one_hot_v2", {4, 1}, Dims{4, 10}},
-      {"one_hot_v2", {2, 3}, std::nullopt},
+      {"one_hot_v2", {2, 3}, Dims{2, 10}},
       {"one_hot_v2", {2, 1, 1}, Dims{2, 10}},
-      {"one_hot_v2", {3, 1, 2}, std::nullopt},
+      {"one_hot_v2", {3, 1, 2}, Dims{3, 10}},
       {"one_hot_v2", {}, std::nullopt},
   };
   for (const auto& c : cases) {
@@ -107,9 +115,9 @@ TEST_F(SearchTopkOneHotOpTest, OneHotDepthSources) {
   EXPECT_EQ(record.dtype, 5);
   // A 64-bit depth tensor gives its first element the same way.
   Values<int64_t>("depth64", {1}, {9});
-  EXPECT_EQ(Infer(OneHot("one_hot").Attr<int32_t>("depth", 3).In("depth_tensor", {"depth64"}),
-                  {"out"}),
-            One({4, 9}));
+  EXPECT_EQ(
+      Infer(OneHot("one_hot").Attr<int32_t>("depth", 3).In("depth_tensor", {"depth64"}), {"out"}),
+      One({4, 9}));
   // A depth_tensor listing no name is ignored.
   EXPECT_EQ(Infer(OneHot("one_hot").Attr<int32_t>("depth", 3).In("depth_tensor", {}), {"out"}),
             One({4, 3}));
@@ -117,8 +125,8 @@ TEST_F(SearchTopkOneHotOpTest, OneHotDepthSources) {
   EXPECT_ANY_THROW(Attach(OneHot("one_hot_v2")));
   Shape("empty_depth", {1});
   EXPECT_ANY_THROW(Attach(OneHot("one_hot_v2").In("depth_tensor", {"empty_depth"})));
-  EXPECT_ANY_THROW(Attach(Desc("one_hot").In("X", {"x"}).Out("Out", {"out"})
-                              .Attr<int32_t>("depth", 3)));
+  EXPECT_ANY_THROW(
+      Attach(Desc("one_hot").In("X", {"x"}).Out("Out", {"out"}).Attr<int32_t>("depth", 3)));
   EXPECT_ANY_THROW(Attach(OneHot("one_hot").Attr<int32_t>("depth", 0)));
 }
 

@@ -137,8 +137,8 @@ TEST_F(SequenceOpTest, UnpadMaskReshapeAndReverse) {
     std::optional<Dims> out;
   } reshapes[] = {{{4, 6}, 3, Dims{8, 3}},
                   {{4, 6}, 5, Dims{4, 5}},
-                  {{4, 6}, 0, std::nullopt},
-                  {{4, 6}, -2, std::nullopt},
+                  {{4, 6}, 0, std::nullopt},  // no division by zero
+                  {{4, 6}, -2, Dims{-12, -2}},
                   {{24}, 3, std::nullopt}};
   for (const auto& c : reshapes) {
     Shape("x", c.x);
@@ -186,6 +186,8 @@ TEST_F(SequenceOpTest, Im2SequenceSizes) {
       // Height plus paddings one below the kernel: (-1) / 2 + 1 = 1 row.
       {{1, 1, 2, 4}, {3, 2}, {2, 2}, {0, 0, 0, 0}, Dims{2, 6}},
       {{2, 3, 8, 8}, {3, 3}, {0, 1}, {0, 0, 0, 0}, std::nullopt},
+      // A negative stride divides as any other: 0 / -1 + 1 = 1 row.
+      {{1, 1, 2, 7}, {2, 3}, {-1, 2}, {0, 0, 0, 0}, Dims{3, 6}},
       {{2, 3, 8}, {3, 3}, {1, 1}, {0, 0, 0, 0}, std::nullopt},
       {{2, 3, 8, 8}, {3}, {1, 1}, {0, 0, 0, 0}, std::nullopt},
       {{2, 3, 8, 8}, {3, 3}, {1}, {0, 0, 0, 0}, std::nullopt},
@@ -196,6 +198,9 @@ TEST_F(SequenceOpTest, Im2SequenceSizes) {
     EXPECT_EQ(Infer(Im2Sequence(c.kernels, c.strides, c.paddings), {"out"}),
               c.out ? One(*c.out) : std::nullopt);
   }
+  // The check passes every shape; only the inference refuses.
+  Shape("x", {2, 3, 8});
+  EXPECT_EQ(CheckOf(*Attach(Im2Sequence({3}, {0}, {0}))), Verdict::kTrue);
   Shape("x", {1, 1, 4, 4});
   EXPECT_EQ(Attach(Im2Sequence({3, 3}, {1, 1}, {0, 0, 0, 0}))->DebugString(), "im2suquence");
   Desc without_y("im2sequence");
@@ -291,8 +296,13 @@ TEST_F(SequenceOpTest, PoolConcatReverseEmbeddingAndGroupPadding) {
                          .Out("Out", {"out"})
                          .Attr<std::vector<std::string>>("pooltype", {}));
   EXPECT_EQ(CheckOf(*none), Verdict::kThrows);
-  // The first input's sequences are read at every run: gone, they refuse.
+  // The first input's sequences are read at every run: gone, they refuse; a
+  // level without offsets counts -1 rows.
   auto op = Attach(concat);
+  Get("a")->set_lod({{}});
+  ASSERT_TRUE(op->InferShape());
+  EXPECT_EQ(Get("out")->dims(), DDimLite({-1, 13}));
+  EXPECT_EQ(Get("out")->lod(), (LoD{{}}));
   Get("a")->set_lod({});
   EXPECT_FALSE(op->InferShape());
 
@@ -337,6 +347,13 @@ TEST_F(SequenceOpTest, PoolConcatReverseEmbeddingAndGroupPadding) {
                    .Attr<int32_t>("pad_id", 0);
   Shape("x", {6, 4})->set_lod({{0, 2, 6}});
   EXPECT_EQ(Infer(group, {"emb", "new", "padding"}), (std::vector<Dims>{{-1, 4}, {6, 1}, {-1, 1}}));
+  // Only the first run is checked: a later X of rank 3 is read for its
+  // first two dimensions.
+  auto later = Attach(group);
+  ASSERT_EQ(CheckOf(*later), Verdict::kTrue);
+  Shape("x", {6, 4, 2});
+  ASSERT_TRUE(later->InferShape());
+  EXPECT_EQ(Get("emb")->dims(), DDimLite({-1, 4}));
   for (const auto& [dims, lod] : {std::pair{Dims{6, 4}, LoD{{0}}},
                                   {Dims{5, 4}, LoD{{0, 2, 6}}},
                                   {Dims{6}, LoD{{0, 6}}},

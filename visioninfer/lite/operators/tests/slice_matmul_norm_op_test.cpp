@@ -51,9 +51,9 @@ TEST_F(SliceOpTest, SliceWindows) {
   EXPECT_EQ(Run({4, 10, 6}, Slice({1}, {1}, {2}).Ints("decrease_axis", {1})), One({4, 6}));
   EXPECT_EQ(Run({1, 1}, Slice({0, 1}, {0, 0}, {1, 1}).Ints("decrease_axis", {0, 1})), One({1}));
   EXPECT_EQ(Run({4, 10, 6}, Slice({1}, {1}, {4}).Ints("decrease_axis", {1})), refused);
-  EXPECT_EQ(Run({4, 10, 6},
-                Slice({1}, {1}, {4}).Ints("decrease_axis", {1}).Ints("infer_flags", {-1})),
-            One({4, 6}));
+  EXPECT_EQ(
+      Run({4, 10, 6}, Slice({1}, {1}, {4}).Ints("decrease_axis", {1}).Ints("infer_flags", {-1})),
+      One({4, 6}));
   // Decreasing drops every other axis that came out empty.
   EXPECT_EQ(Run({4, 10, 6}, Slice({0, 1}, {0, 5}, {1, 5}).Ints("decrease_axis", {0})), One({6}));
   EXPECT_EQ(Run({4, 10}, Slice({2}, {0}, {1})), refused);
@@ -202,6 +202,11 @@ TEST_F(MatMulV2OpTest, RankTable) {
               c.out ? One(*c.out) : std::optional<std::vector<Dims>>())
         << ::testing::PrintToString(c.x) << " " << ::testing::PrintToString(c.y);
   }
+  // An operand without dimensions passes the check; the inference has no
+  // matrix to take from it.
+  Shape("x", {});
+  Shape("y", {3});
+  EXPECT_EQ(CheckOf(*Attach(MatMulV2(false, false))), Verdict::kTrue);
 }
 
 TEST_F(MatMulV2OpTest, AttributesAndCache) {
@@ -210,11 +215,18 @@ TEST_F(MatMulV2OpTest, AttributesAndCache) {
   auto op = Attach(MatMulV2(false, false));
   Probe probe;
   EXPECT_EQ(KernelRecord<MatMulParam>(op.get(), &probe).alpha, 1.0f);
-  EXPECT_ANY_THROW(Attach(Desc("matmul_v2").In("X", {"x"}).In("Y", {"y"}).Out("Out", {"out"})
+  EXPECT_ANY_THROW(Attach(Desc("matmul_v2")
+                              .In("X", {"x"})
+                              .In("Y", {"y"})
+                              .Out("Out", {"out"})
                               .Attr<bool>("trans_y", false)));
   scope_.Var("bare");
-  EXPECT_ANY_THROW(Attach(Desc("matmul_v2").In("X", {"bare"}).In("Y", {"y"}).Out("Out", {"out"})
-                              .Attr<bool>("trans_x", false).Attr<bool>("trans_y", false)));
+  EXPECT_ANY_THROW(Attach(Desc("matmul_v2")
+                              .In("X", {"bare"})
+                              .In("Y", {"y"})
+                              .Out("Out", {"out"})
+                              .Attr<bool>("trans_x", false)
+                              .Attr<bool>("trans_y", false)));
   ASSERT_TRUE(op->CheckShape() && op->InferShape());
   Get("out")->Resize(std::vector<int64_t>{9});
   // The product leaves Out's LoD alone: only the cache restores it.
@@ -269,8 +281,12 @@ TEST_F(LayerNormOpTest, AxesTable) {
     EXPECT_EQ(Get("mean")->dims(), DDimLite({9}));
   }
   // Scale and Bias are optional; "epsilon" is not.
-  EXPECT_ANY_THROW(Attach(Desc("layer_norm").In("X", {"x"}).Out("Y", {"y"}).Out("Mean", {"mean"})
-                              .Out("Variance", {"var"}).Attr<int32_t>("begin_norm_axis", 1)));
+  EXPECT_ANY_THROW(Attach(Desc("layer_norm")
+                              .In("X", {"x"})
+                              .Out("Y", {"y"})
+                              .Out("Mean", {"mean"})
+                              .Out("Variance", {"var"})
+                              .Attr<int32_t>("begin_norm_axis", 1)));
 }
 
 }  // namespace

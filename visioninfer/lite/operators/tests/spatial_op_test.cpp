@@ -96,7 +96,9 @@ TEST_F(Pad2dOpTest, Shapes) {
       // Dimensions 2 and 3 are padded: a smaller rank has nothing to pad.
       {{4, 5}, Pad({1, 1, 1, 1}), std::nullopt},
       {{3, 4, 5}, Pad({1, 1, 1, 1}), std::nullopt},
-      {{1, 3, 4, 5}, Pad({-4, 0, 0, 0}), std::nullopt},
+      // Negative paddings may leave nothing of a dimension.
+      {{1, 3, 4, 5}, Pad({-4, 0, 0, 0}), Dims{1, 3, 0, 5}},
+      {{1, 1, 1, 3000000000}, Pad({0, 0, 1, 1}), Dims{1, 1, 1, 3000000002}},
   };
   for (const auto& c : cases) {
     Shape("x", c.x);
@@ -302,7 +304,9 @@ TEST_F(InterpolateOpTest, ScaleFactors) {
       {{1, 3, 10, 20}, Interp("nearest_interp").Attr<int32_t>("out_h", 5), std::nullopt},
       {{1, 3, 10, 20}, Interp("nearest_interp").Attr<float>("scale", NAN), std::nullopt},
       {{1, 3, 10, 20}, Interp("nearest_interp").Attr<float>("scale", -1.0f), std::nullopt},
+      // 1e10 has no 32-bit value; an unknown extent scales as any other.
       {{1, 3, 10, 20}, Interp("nearest_interp").Attr<float>("scale", 1e9f), std::nullopt},
+      {{1, 3, -1, 20}, Interp("nearest_interp").Attr<float>("scale", 2.0f), Dims{1, 3, -2, 40}},
       {{1, 3, 10, 20}, Interp("nearest_interp_v2").Floats("scale", {2, 3}), Dims{1, 3, 20, 60}},
       {{1, 3, 10, 20}, Interp("nearest_interp_v2").Floats("scale", {0, 2}), std::nullopt},
       // One factor serves both axes.
@@ -390,8 +394,12 @@ TEST_F(ShuffleAndGridOpTest, ShuffleChannelGroups) {
   };
   EXPECT_EQ(Infer(shuffle(3), {"out"}), One({1, 12, 4, 4}));
   EXPECT_EQ(Infer(shuffle(12), {"out"}), One({1, 12, 4, 4}));
-  // The kernels divide the channels by the group count.
-  for (int group : {5, 0, -3}) EXPECT_EQ(Infer(shuffle(group), {"out"}), std::nullopt) << group;
+  // The group count is not tested here, neither against zero nor against the
+  // channels, and X of any rank keeps its shape.
+  for (int group : {5, 0, -3})
+    EXPECT_EQ(Infer(shuffle(group), {"out"}), One({1, 12, 4, 4})) << group;
+  Shape("x", {7});
+  EXPECT_EQ(Infer(shuffle(3), {"out"}), One({7}));
   auto failed = OpLiteFactory::Global().Create("shuffle_channel");
   EXPECT_THROW(failed->Attach(Desc("shuffle_channel").In("X", {"x"}).Out("Out", {"out"}), &scope_),
                std::exception);

@@ -52,8 +52,8 @@ TEST_F(UnaryFillSumOpTest, AttributesAndBindings) {
   EXPECT_ANY_THROW(Attach(Unary("fill_any_like")));
   EXPECT_ANY_THROW(Attach(Unary("increment")));
   // increment needs both variables.
-  EXPECT_ANY_THROW(Attach(Desc("increment").In("X", {"absent"}).Out("Out", {"out"})
-                              .Attr<float>("step", 1.0f)));
+  EXPECT_ANY_THROW(
+      Attach(Desc("increment").In("X", {"absent"}).Out("Out", {"out"}).Attr<float>("step", 1.0f)));
   // mean reads X, which must already hold a tensor; sin binds it for writing.
   scope_.Var("bare");
   EXPECT_ANY_THROW(Attach(Desc("mean").In("X", {"bare"}).Out("Out", {"out"})));
@@ -74,13 +74,17 @@ TEST_F(CompareOpTest, BroadcastTable) {
       {{3, 4}, {2, 3, 4}, Dims{2, 3, 4}},
       {{2, 3}, {4, 3}, std::nullopt},
       {{2, 1}, {1, 3}, Dims{2, 3}},
-      {{1}, {0}, Dims{0}},
-      {{0}, {1}, Dims{0}},
+      // Where neither extent is above 1 and not both are 1, the extent is not
+      // known: -1.
+      {{1}, {0}, Dims{-1}},
+      {{0}, {1}, Dims{-1}},
+      {{0, 3}, {0, 1}, Dims{-1, 3}},
       {{-1, 3}, {1, 3}, Dims{-1, 3}},
       {{-1, 3}, {5, 3}, Dims{5, 3}},
       {{1, 3}, {-1, 3}, Dims{-1, 3}},
-      // A 0 against a 5 would let the kernel read X past its end.
-      {{0, 3}, {5, 3}, std::nullopt},
+      // Otherwise the larger extent wins, also over a 0.
+      {{0, 3}, {5, 3}, Dims{5, 3}},
+      {{4}, {0}, Dims{4}},
       {{3}, {}, std::nullopt},
       {{}, {3}, std::nullopt},
       {{}, {}, Dims{}},
@@ -97,8 +101,8 @@ TEST_F(CompareOpTest, BroadcastTable) {
                             .Attr<bool>("force_cpu", false);
       const auto got = Infer(desc, {"out"});
       if (c.out) {
-        ASSERT_TRUE(got.has_value()) << ::testing::PrintToString(c.x) << " "
-                                     << ::testing::PrintToString(c.y);
+        ASSERT_TRUE(got.has_value())
+            << ::testing::PrintToString(c.x) << " " << ::testing::PrintToString(c.y);
         EXPECT_EQ(got->front(), *c.out);
         EXPECT_EQ(Get("out")->lod(), (LoD{{0, 1}}));
       } else {

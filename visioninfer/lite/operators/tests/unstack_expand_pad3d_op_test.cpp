@@ -15,7 +15,10 @@ TEST_F(UnstackExpandPadOpTest, UnstackAxes) {
   auto unstack = [](int32_t axis, int32_t num, int outputs) {
     std::vector<std::string> names;
     for (int i = 0; i < outputs; ++i) names.push_back("y" + std::to_string(i));
-    return Desc("unstack").In("X", {"x"}).Out("Y", names).Attr<int32_t>("axis", axis)
+    return Desc("unstack")
+        .In("X", {"x"})
+        .Out("Y", names)
+        .Attr<int32_t>("axis", axis)
         .Attr<int32_t>("num", num);
   };
   EXPECT_EQ(Infer(unstack(1, 3, 3), {"y0", "y2"}), (std::vector<Dims>{{2, 4}, {2, 4}}));
@@ -60,23 +63,34 @@ TEST_F(UnstackExpandPadOpTest, ExpandTargets) {
   EXPECT_EQ(Infer(Desc(expand({1})).In("X", {"rank0"}), {"out"}), std::nullopt);
 }
 
-// A later run with new X dimensions or new "Shape" contents gets a new Out.
-TEST_F(UnstackExpandPadOpTest, ExpandFollowsLaterInputs) {
+// The check works out the repeat counts before the first run; later runs
+// shape Out from them, whatever X or the "Shape" tensor hold by then.
+TEST_F(UnstackExpandPadOpTest, ExpandKeepsTheFirstRunsPlan) {
   Shape("x", {3, 1});
   Values<int32_t>("target", {2}, {3, 4});
-  auto op = Attach(Desc("expand_v2").In("X", {"x"}).In("Shape", {"target"}).Out("Out", {"out"})
+  auto op = Attach(Desc("expand_v2")
+                       .In("X", {"x"})
+                       .In("Shape", {"target"})
+                       .Out("Out", {"out"})
                        .Ints("shape", {}));
+  // Before any check there is no plan: Out gets no dimensions.
+  ASSERT_TRUE(op->InferShape());
+  EXPECT_EQ(Get("out")->dims(), DDimLite(std::vector<int64_t>{}));
   ASSERT_TRUE(op->CheckShape() && op->InferShape());
   EXPECT_EQ(Get("out")->dims(), DDimLite({3, 4}));
   Values<int32_t>("target", {3}, {2, 3, 5});
   ASSERT_TRUE(op->InferShape());
-  EXPECT_EQ(Get("out")->dims(), DDimLite({2, 3, 5}));
-  Get("x")->Resize(std::vector<int64_t>{1, 1});
-  ASSERT_TRUE(op->InferShape());
-  EXPECT_EQ(Get("out")->dims(), DDimLite({2, 3, 5}));
+  EXPECT_EQ(Get("out")->dims(), DDimLite({3, 4}));
+  // A target the check would refuse does not fail a later inference.
   Values<int32_t>("target", {2}, {4, 4});
-  Get("x")->Resize(std::vector<int64_t>{3, 1});
-  EXPECT_ANY_THROW(op->InferShape());
+  Get("x")->Resize(std::vector<int64_t>{5, 1});
+  ASSERT_TRUE(op->InferShape());
+  EXPECT_EQ(Get("out")->dims(), DDimLite({3, 4}));
+  // A new check takes the inputs as they are now.
+  EXPECT_ANY_THROW(op->CheckShape());
+  Values<int32_t>("target", {3}, {2, 5, 4});
+  ASSERT_TRUE(op->CheckShape() && op->InferShape());
+  EXPECT_EQ(Get("out")->dims(), DDimLite({2, 5, 4}));
 }
 
 Desc Pad3d(const std::string& format, const Ints& paddings, const std::string& mode = "constant") {
@@ -100,15 +114,16 @@ TEST_F(UnstackExpandPadOpTest, Pad3dLayoutsAndModes) {
   EXPECT_EQ(Infer(Pad3d("NDHWC", {0, 0, 0, 0, 0, 0}, "edge"), {"out"}), std::nullopt);
   EXPECT_EQ(Infer(Pad3d("NDHWC", {0, 0, 0, 0}), {"out"}), std::nullopt);
   EXPECT_EQ(Infer(Pad3d("NCHW", {0, 0, 0, 0, 0, 0}), {"out"}), std::nullopt);
-  // Negative paddings that leave less than nothing are refused.
-  EXPECT_EQ(Infer(Pad3d("NDHWC", {-3, -3, 0, 0, 0, 0}), {"out"}), std::nullopt);
+  // Negative paddings shrink a dimension, even below nothing: 5 - 3 - 3.
+  EXPECT_EQ(Infer(Pad3d("NDHWC", {-3, -3, 0, 0, 0, 0}), {"out"}), One({1, 3, 4, -1, 2}));
   Shape("x", {1, 3, 4, 5});
   EXPECT_EQ(Infer(Pad3d("NDHWC", {0, 0, 0, 0, 0, 0}), {"out"}), std::nullopt);
 }
 
 TEST_F(UnstackExpandPadOpTest, Pad3dPaddingsTensor) {
   Shape("x", {1, 2, 3, 4, 5});
-  const auto from_tensor = Desc(Pad3d("NCDHW", {})).In("Paddings", {"p"}).Attr<bool>("Paddings", true);
+  const auto from_tensor =
+      Desc(Pad3d("NCDHW", {})).In("Paddings", {"p"}).Attr<bool>("Paddings", true);
   // The tensor's values are not read: nothing is padded, whatever it holds.
   Values<int32_t>("p", {6}, {1, 1, 2, 2, 3, 3});
   EXPECT_EQ(Infer(from_tensor, {"out"}), One({1, 2, 3, 4, 5}));

@@ -40,6 +40,17 @@ TEST_F(VXUDenseMatchOpTest, MultiEncoderSlice) {
   EXPECT_EQ(Infer(slice({1}), {"out"}), One({8, 1, 768}));
   EXPECT_EQ(Infer(slice({2}), {"out"}), One({8, 128, 768}));
   EXPECT_EQ(Infer(Encoder(), {"out"}), One({8, 128, 768}));
+  // Only the first run is checked: a later Input of rank 2 is taken whole,
+  // and needs a dimension 2 only where the first position is sliced.
+  for (const auto& [desc, out] : {std::pair{Encoder(), std::optional<Dims>(Dims{128, 768})},
+                                  {slice({1}), std::optional<Dims>()}}) {
+    Shape("x", {8, 128, 768});
+    auto later = Attach(desc);
+    ASSERT_EQ(CheckOf(*later), Verdict::kTrue);
+    Shape("x", {128, 768});
+    EXPECT_EQ(later->InferShape(), out.has_value());
+    if (out) EXPECT_EQ(Get("out")->dims().data(), *out);
+  }
   Shape("x", {128, 768});
   EXPECT_EQ(CheckOf(*Attach(Encoder())), Verdict::kThrows);
 
@@ -129,8 +140,9 @@ TEST_F(VXUDenseMatchOpTest, FcCheck) {
   }
   EXPECT_EQ(CheckOf(*Attach(Fc(2).In("Bias", {}))), Verdict::kTrue);
   EXPECT_ANY_THROW(OpLiteFactory::Global().Create("__vxu__fc")->Attach(Fc(2, false), &scope_));
-  EXPECT_ANY_THROW(OpLiteFactory::Global().Create("__vxu__fc")->Attach(
-      Desc(Fc(2)).Out("Out", {"absent"}), &scope_));
+  EXPECT_ANY_THROW(OpLiteFactory::Global()
+                       .Create("__vxu__fc")
+                       ->Attach(Desc(Fc(2)).Out("Out", {"absent"}), &scope_));
 }
 
 TEST_F(VXUDenseMatchOpTest, SoftmaxTopkAndSfaHead) {
@@ -163,14 +175,24 @@ TEST_F(VXUDenseMatchOpTest, SoftmaxTopkAndSfaHead) {
   EXPECT_ANY_THROW(other->InferShape());
   EXPECT_EQ(CheckOf(*Attach(head(""))), Verdict::kFalse);
   EXPECT_EQ(other->DebugString(), "VXUFc");
+  // An unknown extent is doubled as any other; a product past 64 bits is
+  // refused.
+  Shape("x", {2, -1, 50});
+  EXPECT_EQ(Infer(head("meanstd"), {"out"}), One({2, -2}));
+  Shape("x", {2, int64_t{1} << 61, 50});
+  EXPECT_EQ(Infer(head("meanstd"), {"out"}), One({2, int64_t{1} << 62}));
+  EXPECT_EQ(Infer(head("moment"), {"out"}), std::nullopt);
   Shape("x", {2, 16});
   EXPECT_EQ(CheckOf(*Attach(head("meanstd"))), Verdict::kFalse);
   EXPECT_EQ(CheckOf(*Attach(head("moment"))), Verdict::kFalse);
   // Refused for a missing output before the input is bound: the input's
   // empty variable is not given a tensor.
   scope_.Var("blank");
-  EXPECT_ANY_THROW(OpLiteFactory::Global().Create("__vxu__sfa_head")->Attach(
-      Desc(head("meanstd")).In("Input", {"blank"}).Out("Output", {"absent"}), &scope_));
+  EXPECT_ANY_THROW(
+      OpLiteFactory::Global()
+          .Create("__vxu__sfa_head")
+          ->Attach(Desc(head("meanstd")).In("Input", {"blank"}).Out("Output", {"absent"}),
+                   &scope_));
   EXPECT_FALSE(scope_.FindVar("blank")->IsType<TensorLite>());
 }
 
@@ -184,8 +206,8 @@ Desc BidEmb(const std::string& type) {
   for (const char* out : {"grnn_fw_pool_out", "grnn_rv_pool_out", "concat_3in1_out"}) {
     d.Out(out, {out});
   }
-  for (const char* maxs : {"grnn_fw_wh_maxs", "grnn_fw_wi_maxs", "grnn_rv_wh_maxs",
-                           "grnn_rv_wi_maxs"}) {
+  for (const char* maxs :
+       {"grnn_fw_wh_maxs", "grnn_fw_wi_maxs", "grnn_rv_wh_maxs", "grnn_rv_wi_maxs"}) {
     d.Floats(maxs, {1.0f});
   }
   if (type == "__vxu__mmdnn_bid_emb_grnn_att2") d.Out("emb0_out", {"emb0_out"});
@@ -198,8 +220,8 @@ TEST_F(VXUDenseMatchOpTest, BidirectionalEmbeddings) {
   }
   Shape("emb_tbl", {1000, 128});
   Shape("grnn_rv_wh", {3, 64, 64});
-  const Names outputs = {"grnn_fw_pool_out", "grnn_rv_pool_out", "att_pool_out",
-                         "concat_3in1_out", "emb_fw_out"};
+  const Names outputs = {"grnn_fw_pool_out", "grnn_rv_pool_out", "att_pool_out", "concat_3in1_out",
+                         "emb_fw_out"};
   const std::vector<Dims> grnn = {{2, 64}, {2, 64}, {2, 128}, {7, 192}, {7, 128}};
   const std::vector<LoD> lods = {{{0, 3, 7}}, {{0, 2, 3}, {0, 3, 7, 9}}};
   for (const auto& lod : lods) {
@@ -224,6 +246,9 @@ TEST_F(VXUDenseMatchOpTest, BidirectionalEmbeddings) {
   // Ids without sequences, a flat table and a flat recurrent weight are refused.
   Shape("id0", {7, 1})->set_lod({});
   EXPECT_EQ(Infer(BidEmb("__vxu__mmdnn_bid_emb_att"), {"att_pool_out"}), std::nullopt);
+  // A first level without offsets counts -1 sequences.
+  Shape("id0", {7, 1})->set_lod({{}});
+  EXPECT_EQ(Infer(BidEmb("__vxu__mmdnn_bid_emb_att"), {"att_pool_out"}), One({-1, 128}));
   Shape("id0", {7, 1})->set_lod({{0, 7}});
   Shape("grnn_rv_wh", {64, 64});
   EXPECT_EQ(Infer(BidEmb("__vxu__mmdnn_bid_emb_grnn_att"), outputs), std::nullopt);
@@ -254,8 +279,8 @@ Desc MergeAll(const Names& concat) {
     d.In(in, {in});
   }
   d.Out("out", {"out"});
-  for (const char* maxs : {"grnn_fw_wh_maxs", "grnn_fw_wi_maxs", "grnn_rv_wh_maxs",
-                           "grnn_rv_wi_maxs"}) {
+  for (const char* maxs :
+       {"grnn_fw_wh_maxs", "grnn_fw_wi_maxs", "grnn_rv_wh_maxs", "grnn_rv_wi_maxs"}) {
     d.Floats(maxs, {});
   }
   for (const char* max : {"fc0_w_max", "fc1_w_max", "fc2_w_max"}) d.Attr<float>(max, 1.0f);
@@ -300,8 +325,8 @@ TEST_F(VXUDenseMatchOpTest, MatchConvMergeAllAndSearchAttention) {
                        .Attr<float>("alpha1", 1.0f);
   auto fresh = OpLiteFactory::Global().Create("__vxu__mmdnn_search_attention");
   EXPECT_ANY_THROW(fresh->Attach(attention, &scope_));
-  EXPECT_ANY_THROW(fresh->Attach(Desc(attention).Attr<float>("pad_id", 0.0f).Attr<float>("mask", 1.0f),
-                                 &scope_));
+  EXPECT_ANY_THROW(fresh->Attach(
+      Desc(attention).Attr<float>("pad_id", 0.0f).Attr<float>("mask", 1.0f), &scope_));
   EXPECT_EQ(Infer(Desc(attention).Attr<float>("mask", 0.5f), {"out"}), One({10, 128}));
   EXPECT_EQ(Get("out")->lod(), (LoD{{0, 4, 10}}));
 }

@@ -12,12 +12,13 @@
 
 namespace qzface {
 
-// Writes the crops into one [n, C, H, W] batch and runs it once; -1 for no
-// crops or crops that do not fill the network's C x H x W. With
+// Writes the crops into one [n, C, H, W] batch, crop i from element
+// i x C x H x W, and runs it once; -1 for no crops or a crop of more values
+// than C x H x W. With
 // `subtract_mean` each value is (p - mean) * scale, else p itself.
 int predict_crops(INNPredictor* predictor, const std::vector<cv::Mat>& crops,
-                  std::vector<Tensor<float>>& outputs, bool subtract_mean = false,
-                  float mean = 0, float scale = 1);
+                  std::vector<Tensor<float>>& outputs, bool subtract_mean = false, float mean = 0,
+                  float scale = 1);
 
 // Wraps the input's image as three 8-bit channels and drives the stages:
 // -12 without a predictor, -8, -9 and -10 for the failing stage. What the

@@ -35,4 +35,33 @@ int predict_crops(INNPredictor* predictor, const std::vector<cv::Mat>& crops,
   return 0;
 }
 
+std::vector<cv::Point2d> clip_polygon(const std::vector<cv::Point2d>& polygon, double limit) {
+  std::vector<cv::Point2d> cut;
+  for (const cv::Point2d& p : polygon)
+    cut.emplace_back(std::clamp(p.x, -1e300, 1e300), std::clamp(p.y, -1e300, 1e300));
+  // One side of the square at a time: x <= limit, x >= -limit, y <= limit,
+  // y >= -limit, each as coordinate `axis` times `sign` at most `limit`.
+  for (const auto& [axis, sign] : {std::pair{0, 1.0}, {0, -1.0}, {1, 1.0}, {1, -1.0}}) {
+    const auto along = [axis = axis, sign = sign](const cv::Point2d& p) {
+      return sign * (axis == 0 ? p.x : p.y);
+    };
+    std::vector<cv::Point2d> kept;
+    for (size_t i = 0; i < cut.size(); ++i) {
+      const cv::Point2d& from = cut[(i + cut.size() - 1) % cut.size()];
+      const cv::Point2d& to = cut[i];
+      const bool from_in = along(from) <= limit, to_in = along(to) <= limit;
+      if (from_in != to_in) {
+        // Where the edge crosses the side, placed on it exactly.
+        const double t = (limit - along(from)) / (along(to) - along(from));
+        cv::Point2d at = from + t * (to - from);
+        (axis == 0 ? at.x : at.y) = sign * limit;
+        kept.push_back(at);
+      }
+      if (to_in) kept.push_back(to);
+    }
+    cut = std::move(kept);
+  }
+  return cut;
+}
+
 }  // namespace qzface

@@ -7,15 +7,19 @@
 
 namespace qzface {
 
-float ShapeVec::get_x_mean() const {
-  const int n = points_num();
-  return n > 0 ? static_cast<float>(cv::mean(rowRange(0, n))[0]) : 0.0f;
+namespace {
+
+// The mean of rows [from, to); 0 for no rows, as the mean of nothing is.
+float mean_of_rows(const cv::Mat_<float>& m, int from, int to) {
+  return from < to ? static_cast<float>(cv::mean(m.rowRange(from, to))[0]) : 0.0f;
 }
 
-float ShapeVec::get_y_mean() const {
-  const int n = points_num();
-  return n > 0 ? static_cast<float>(cv::mean(rowRange(n, 2 * n))[0]) : 0.0f;
-}
+}  // namespace
+
+// The y part runs to the last row: an odd last row counts among the y.
+float ShapeVec::get_x_mean() const { return mean_of_rows(*this, 0, rows / 2); }
+
+float ShapeVec::get_y_mean() const { return mean_of_rows(*this, rows / 2, rows); }
 
 void ShapeVec::zero_gravity() { translate(-get_x_mean(), -get_y_mean()); }
 
@@ -47,8 +51,8 @@ void ShapeVec::get_rot_rect(const std::vector<int>& indices, cv::RotatedRect& re
   const float theta = std::atan2(Y(j) - Y(i), X(j) - X(i));
   const float c = std::cos(theta), s = std::sin(theta);
   const float mx = (X(i) + X(j)) * 0.5f, my = (Y(i) + Y(j)) * 0.5f;
-  cv::Mat_<float> m = (cv::Mat_<float>(2, 3) << c, s, mx - 200 * (s + c), -s, c,
-                       my - 200 * (c - s));
+  cv::Mat_<float> m =
+      (cv::Mat_<float>(2, 3) << c, s, mx - 200 * (s + c), -s, c, my - 200 * (c - s));
   // A rigid turn by -theta: boxed in its frame, the corners come back through its inverse.
   const cv::Mat_<float> inv = FaceUtil::inverse_matrix(m);
   std::vector<cv::Point2f> points;
@@ -82,7 +86,8 @@ void SimilarityTrans::set_trans_matrix(const ShapeVec& src, const ShapeVec& dst)
   matrix = FaceUtil::inverse_matrix(t);
 }
 
-void SimilarityTrans::setInvM() { inverse = FaceUtil::inverse_matrix(matrix); }
+// Written into the inverse's own storage, so copies that share it see it too.
+void SimilarityTrans::setInvM() { FaceUtil::inverse_matrix(matrix).copyTo(inverse); }
 
 void SimilarityTrans::trans_shape(const ShapeVec& src, ShapeVec& dst, int which) const {
   const cv::Mat_<float>& m = which == 0 ? matrix : inverse;
@@ -111,8 +116,9 @@ void SimilarityTrans::set_transform_by_align(const ShapeVec& src, const ShapeVec
     ds += static_cast<double>(dst.X(i)) * src.X(i) + static_cast<double>(dst.Y(i)) * src.Y(i);
     cross += static_cast<double>(src.X(i)) * dst.Y(i) - static_cast<double>(src.Y(i)) * dst.X(i);
   }
-  a = ss != 0 ? static_cast<float>(ds / ss) : 1.0f;
-  b = ss != 0 ? static_cast<float>(cross / ss) : 0.0f;
+  // A source at the origin divides 0 by 0: the similarity is no number.
+  a = static_cast<float>(ds / ss);
+  b = static_cast<float>(cross / ss);
   tx = dst.get_x_mean() + (b * src.get_y_mean() - a * src.get_x_mean());
   ty = dst.get_y_mean() - (a * src.get_y_mean() + b * src.get_x_mean());
 }

@@ -294,6 +294,7 @@ int LeanMobileEngine::process(const Input_* input, Output_* output) {
     SEGMENT_LOG("LeanMobileEngine::process invalid parameters.\n\n");
     return -1;
   }
+  // An engine whose init failed has nothing to run.
   if (!ready()) return -2;
   // A frame the engine cannot read is not run on the last one's input.
   if (preprocess_img(input) != 0) return -1;
@@ -370,8 +371,7 @@ extern "C" int segment_uninit() {
 extern "C" int segment_process(const unsigned char* data, int width, int height, int format,
                                int rotation, unsigned char** mask, int* mask_width,
                                int* mask_height) {
-  // An engine whose init failed has nothing to run.
-  if (!engine || !engine->ready()) return -2;
+  if (!engine) return -2;
   if (data == nullptr || mask == nullptr || mask_width == nullptr || mask_height == nullptr ||
       width == 0 || height == 0)
     return -1;

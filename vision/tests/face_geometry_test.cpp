@@ -26,8 +26,8 @@ ShapeVec shape_of(const std::vector<cv::Point2f>& points) {
 }
 
 TEST(FaceGeometryTest, InverseAndSimilarityFit) {
-  EXPECT_LE(cv::norm(FaceUtil::inverse_matrix(mat({2, 0, 4, 0, 2, 6})), mat({0.5f, 0, -2, 0, 0.5f, -3}),
-                     cv::NORM_INF),
+  EXPECT_LE(cv::norm(FaceUtil::inverse_matrix(mat({2, 0, 4, 0, 2, 6})),
+                     mat({0.5f, 0, -2, 0, 0.5f, -3}), cv::NORM_INF),
             1e-6);
   EXPECT_EQ(cv::countNonZero(FaceUtil::inverse_matrix(mat({0, 0, 0, 0, 0, 0}))), 0);
 
@@ -63,6 +63,38 @@ TEST(FaceGeometryTest, InverseAndSimilarityFit) {
   ShapeVec same;
   self.transform(src, same);
   EXPECT_LE(cv::norm(same, src, cv::NORM_INF), 1e-4);
+  // A source all at the origin divides 0 by 0.
+  SimilarityTrans origin;
+  origin.set_transform_by_align(shape_of({{0, 0}, {0, 0}}), src);
+  EXPECT_TRUE(std::isnan(origin.a));
+  EXPECT_TRUE(std::isnan(origin.b));
+  EXPECT_TRUE(std::isnan(origin.tx));
+}
+
+TEST(FaceGeometryTest, InverseIsWrittenIntoStorageCopiesShare) {
+  SimilarityTrans t;
+  t.set_trans_matrix(mat({2, 0, 4, 0, 2, 6}));
+  const SimilarityTrans copy = t;
+  t.matrix(0, 0) = 4;  // the matrix is shared too
+  t.matrix(1, 1) = 4;
+  t.setInvM();
+  EXPECT_LE(cv::norm(copy.inverse, mat({0.25f, 0, -1, 0, 0.25f, -1.5f}), cv::NORM_INF), 1e-6);
+  EXPECT_EQ(copy.inverse.data, t.inverse.data);
+}
+
+TEST(FaceGeometryTest, MeansSplitTheRowsInHalves) {
+  // Five rows: x in rows 0 and 1, y in rows 2 to 4.
+  ShapeVec odd;
+  odd.from_float_vec({1, 2, 3, 4, 5});  // x 1, 3; y 2, 4; the odd row 0
+  odd(4) = 9;
+  EXPECT_FLOAT_EQ(odd.get_x_mean(), 2);
+  EXPECT_FLOAT_EQ(odd.get_y_mean(), 5);  // (2 + 4 + 9) / 3
+  ShapeVec one;
+  one.from_float_vec({7});
+  one(0) = 7;
+  EXPECT_FLOAT_EQ(one.get_x_mean(), 0);  // no x rows
+  EXPECT_FLOAT_EQ(one.get_y_mean(), 7);
+  EXPECT_FLOAT_EQ(ShapeVec().get_y_mean(), 0);
 }
 
 TEST(FaceGeometryTest, RotatedRectangles) {
@@ -71,7 +103,8 @@ TEST(FaceGeometryTest, RotatedRectangles) {
   std::vector<cv::Point2f> points;
   for (int k = 0; k < 13; ++k) {
     const float x = k * 10.0f, y = (k == 6) ? 40.0f : 0.0f;  // a flat line with a chin
-    points.emplace_back(100 + x * std::cos(t) - y * std::sin(t), 50 + x * std::sin(t) + y * std::cos(t));
+    points.emplace_back(100 + x * std::cos(t) - y * std::sin(t),
+                        50 + x * std::sin(t) + y * std::cos(t));
   }
   points[3] = points[9] = {-1, -1};
   cv::RotatedRect rect;
@@ -93,6 +126,14 @@ TEST(FaceGeometryTest, RotatedRectangles) {
   EXPECT_NEAR(rect.angle, 0, 1e-4);
   box.get_rot_rect({0, 1, 2}, untouched);
   EXPECT_EQ(untouched.size.width, 2);
+  // An index beyond the shape names no point: nothing is read, not even
+  // past a view's storage.
+  std::vector<float> storage(box.begin(), box.end());
+  const ShapeVec view(cv::Mat_<float>(8, 1, storage.data()));
+  for (const std::vector<int>& indices : {std::vector<int>{0, 4}, {-1, 1}, {4, 0}}) {
+    view.get_rot_rect(indices, untouched);
+    EXPECT_EQ(untouched.size.width, 2);
+  }
 }
 
 TEST(FaceGeometryTest, PointSets) {
@@ -107,7 +148,8 @@ TEST(FaceGeometryTest, PointSets) {
   EXPECT_EQ(h, 10000);
 
   float scale = 7, angle = 8;
-  EXPECT_EQ(FaceUtil::get_warp_affine_ratio(std::vector<cv::Point2f>(10), centre, scale, angle), -1);
+  EXPECT_EQ(FaceUtil::get_warp_affine_ratio(std::vector<cv::Point2f>(10), centre, scale, angle),
+            -1);
   EXPECT_EQ(scale, 7);
   EXPECT_EQ(angle, 8);
   ASSERT_EQ(FaceUtil::get_warp_affine_ratio({{0, 0}, {10, 10}}, centre, scale, angle), 0);
@@ -128,6 +170,13 @@ TEST(FaceGeometryTest, PointSets) {
   EXPECT_EQ(list, (std::vector<cv::Point2f>{{1, 2}, {3, 4}}));
   FaceUtil::landmark_list_to_points(1, values, list);
   EXPECT_TRUE(list.empty());
+  // A count below 0 or a count with no array gives no points.
+  list.assign(3, cv::Point2f(1, 1));
+  FaceUtil::landmark_list_to_points(-4, values, list);
+  EXPECT_TRUE(list.empty());
+  list.assign(3, cv::Point2f(1, 1));
+  FaceUtil::landmark_list_to_points(4, nullptr, list);
+  EXPECT_TRUE(list.empty());
 
   ShapeVec odd;
   odd.from_float_vec({1, 2, 3});
@@ -143,10 +192,15 @@ TEST(FaceGeometryTest, DepthAndUprightImages) {
   EXPECT_EQ(out.at<unsigned char>(1, 1), 226);  // mean 1
   EXPECT_EQ(out.at<unsigned char>(0, 0), 0);
   std::vector<cv::Point2f> points(16, cv::Point2f(1, 1));
-  points[14] = {9, 1};   // outside
-  points[15] = {0, 0};   // depth 200 there, usable
+  points[14] = {9, 1};  // outside
+  points[15] = {0, 0};  // depth 200 there, usable
   EXPECT_EQ(FaceUtil::normaliize_depth_img(depth, out, points), 1);
   // mean (100 + 200) / 2 = 150: 100 becomes 100 * 255 / 254 - 23.
+  EXPECT_EQ(out.at<unsigned char>(1, 1), 77);
+  // A point that is no number lies nowhere in the depth: unusable.
+  points[14] = {std::nanf(""), 1};
+  points.push_back({1, std::nanf("")});
+  EXPECT_EQ(FaceUtil::normaliize_depth_img(depth, out, points), 2);
   EXPECT_EQ(out.at<unsigned char>(1, 1), 77);
 
   // Two points 100 apart: the upright image puts their midpoint at (200, 200);

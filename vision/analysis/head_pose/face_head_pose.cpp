@@ -9,26 +9,38 @@
 namespace qzface {
 namespace {
 
-const float kModel3D[27][3] = {
-    {-0.072f, -0.346f, -0.333f},          {-0.296f, -0.348f, -0.472f},
-    {0.156f, -0.366f, -0.417f},           {-0.361f, 0.309f, -0.521f},
-    {-0.4796f, 0.3f, -0.604f},            {-0.221f, 0.296f, -0.512f},
-    {0.235f, 0.296f, -0.46f},             {0.105f, 0.291f, -0.474f},
-    {0.369f, 0.285f, -0.512f},            {-0.225169f, -0.0925778f, -0.407935f},
-    {-0.071f, -0.023f, -0.13f},           {0.0945821f, -0.0943744f, -0.362066f},
-    {-0.649f, -0.198f, -1.269f},          {0.593f, -0.236f, -1.119f},
-    {-0.44f, 0.502f, -0.469f},            {0.283f, 0.486f, -0.376f},
-    {-0.575f, 0.479f, -0.64f},            {-0.207f, 0.444f, -0.388f},
-    {0.11f, 0.445f, -0.358f},             {0.46f, 0.472f, -0.51f},
-    {-0.068f, -0.703f, -0.387f},          {-0.0682077f, -0.284391f, -0.291888f},
-    {-0.0662728f, -0.383458f, -0.318104f}, {-0.142852f, -0.079903f, -0.269774f},
-    {0.0108861f, -0.0784876f, -0.259027f}, {-0.593385f, 0.303609f, -0.719594f},
-    {0.497715f, 0.276949f, -0.613964f}};
+const float kModel3D[27][3] = {{-0.072f, -0.346f, -0.333f},
+                               {-0.296f, -0.348f, -0.472f},
+                               {0.156f, -0.366f, -0.417f},
+                               {-0.361f, 0.309f, -0.521f},
+                               {-0.4796f, 0.3f, -0.604f},
+                               {-0.221f, 0.296f, -0.512f},
+                               {0.235f, 0.296f, -0.46f},
+                               {0.105f, 0.291f, -0.474f},
+                               {0.369f, 0.285f, -0.512f},
+                               {-0.225169f, -0.0925778f, -0.407935f},
+                               {-0.071f, -0.023f, -0.13f},
+                               {0.0945821f, -0.0943744f, -0.362066f},
+                               {-0.649f, -0.198f, -1.269f},
+                               {0.593f, -0.236f, -1.119f},
+                               {-0.44f, 0.502f, -0.469f},
+                               {0.283f, 0.486f, -0.376f},
+                               {-0.575f, 0.479f, -0.64f},
+                               {-0.207f, 0.444f, -0.388f},
+                               {0.11f, 0.445f, -0.358f},
+                               {0.46f, 0.472f, -0.51f},
+                               {-0.068f, -0.703f, -0.387f},
+                               {-0.0682077f, -0.284391f, -0.291888f},
+                               {-0.0662728f, -0.383458f, -0.318104f},
+                               {-0.142852f, -0.079903f, -0.269774f},
+                               {0.0108861f, -0.0784876f, -0.259027f},
+                               {-0.593385f, 0.303609f, -0.719594f},
+                               {0.497715f, 0.276949f, -0.613964f}};
 
 using Pairs = std::vector<std::pair<int, int>>;  // (model point, landmark)
 
-const Pairs kPairs72 = {{4, 13}, {5, 17}, {7, 30}, {8, 34},  {9, 50},  {11, 53}, {1, 58},
-                        {2, 62}, {10, 57}, {12, 2}, {13, 10}, {3, 21}, {6, 38}, {20, 6}};
+const Pairs kPairs72 = {{4, 13}, {5, 17},  {7, 30}, {8, 34},  {9, 50}, {11, 53}, {1, 58},
+                        {2, 62}, {10, 57}, {12, 2}, {13, 10}, {3, 21}, {6, 38},  {20, 6}};
 
 std::vector<std::pair<int, int>> seven(const std::vector<int>& landmarks) {
   const int model[7] = {4, 5, 7, 8, 10, 1, 2};
@@ -76,9 +88,7 @@ void modernPosit(const cv::Mat_<float>& image_points, const cv::Mat_<float>& obj
     q(i, 0) -= centre.x;
     q(i, 1) -= centre.y;
   }
-  const double norm = cv::norm(q);
-  // Points all at the centre have no scale to divide by.
-  if (norm > 0) q /= norm;
+  q /= cv::norm(q);
   q /= focal_length;
   cv::Mat_<float> u = q.col(0).clone(), v = q.col(1).clone();
   cv::Mat_<float> h(n, 4, 1.0f);
@@ -105,8 +115,8 @@ void modernPosit(const cv::Mat_<float>& image_points, const cv::Mat_<float>& obj
     const cv::Mat_<float> w = h * r3t / tz;
     const cv::Mat_<float> u2 = w.mul(q.col(0)), v2 = w.mul(q.col(1));
     const double du = cv::norm(u2 - u), dv = cv::norm(v2 - v);
-    const auto delta = static_cast<float>(static_cast<double>(focal_length) * focal_length *
-                                          (du * du + dv * dv));
+    const auto delta =
+        static_cast<float>(static_cast<double>(focal_length) * focal_length * (du * du + dv * dv));
     u = u2;
     v = v2;
     if ((pass > 0 && delta < 1.0f) || pass >= 10) break;
@@ -143,9 +153,15 @@ void RotationMatrixFromEulerAngle(cv::Mat_<float>& r, float z, float x, float y)
   r.create(3, 3);
   const float cz = std::cos(z), sz = std::sin(z), cy = std::cos(y), sy = std::sin(y),
               cx = std::cos(x), sx = std::sin(x);
-  const float values[9] = {cz * cy, cz * sy * sx - sz * cx, cz * sy * cx + sz * sx,
-                           sz * cy, sz * sy * sx + cz * cx, sz * sy * cx - cz * sx,
-                           -sy,     cy * sx,                cy * cx};
+  const float values[9] = {cz * cy,
+                           cz * sy * sx - sz * cx,
+                           cz * sy * cx + sz * sx,
+                           sz * cy,
+                           sz * sy * sx + cz * cx,
+                           sz * sy * cx - cz * sx,
+                           -sy,
+                           cy * sx,
+                           cy * cx};
   for (int i = 0; i < 9; ++i) r(i / 3, i % 3) = values[i];
 }
 
@@ -223,9 +239,9 @@ extern "C" int qzface_unload_head_pose(QZFaceHandle instance) {
 extern "C" int qzface_head_pose(QZFaceHandle instance, const QZFaceLandmarkList* landmarks,
                                 QZFaceHeadPoseList** out) {
   if (instance == nullptr) return QZFACE_ERR_INSTANCE;
-  if (landmarks == nullptr || out == nullptr || landmarks->num <= 0 ||
-      landmarks->landmarks == nullptr)
-    return QZFACE_ERR_ARGUMENT;
+  // A list counting faces without records reaches the processor, which
+  // refuses it, as every analysis ability does.
+  if (landmarks == nullptr || out == nullptr || landmarks->num <= 0) return QZFACE_ERR_ARGUMENT;
   const QZFaceLandmarkList* input = landmarks;
   return qzface::run_base_ability(qzface::instance_of(instance), qzface::FaceAbilityHeadPose::name,
                                   &input, reinterpret_cast<void**>(out));

@@ -23,8 +23,9 @@ int FaceIllumPreprocessor::run(const cv::Mat& image, const QZFaceLandmarkList& l
     if (face.data == nullptr || face.size < 2) return -1;
     float min_x = kFar, min_y = kFar, max_x = -kFar, max_y = -kFar;
     for (int32_t k = 0; k + 1 < face.size; k += 2) {
+      // A value that is no number loses every comparison, so it moves no
+      // side of the box.
       const float x = face.data[k], y = face.data[k + 1];
-      if (!std::isfinite(x) || !std::isfinite(y)) return -1;
       min_x = std::min(min_x, std::clamp(x, -kFar, kFar));
       max_x = std::max(max_x, std::clamp(x, -kFar, kFar));
       min_y = std::min(min_y, std::clamp(y, -kFar, kFar));
@@ -39,8 +40,9 @@ int FaceIllumPreprocessor::run(const cv::Mat& image, const QZFaceLandmarkList& l
     const cv::Matx23f m(s, 0, static_cast<float>(cx) - s * half, 0, s,
                         static_cast<float>(cy) - s * half);
     cv::Mat warped, gray;
-    cv::warpAffine(image, warped, m, cv::Size(size_, size_), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
-                   cv::BORDER_CONSTANT, cv::Scalar::all(0));
+    cv::warpAffine(image, warped, m, cv::Size(size_, size_),
+                   cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT,
+                   cv::Scalar::all(0));
     if (warped.channels() == 3)
       cv::cvtColor(warped, gray, cv::COLOR_BGR2GRAY);
     else
@@ -61,8 +63,7 @@ int FaceIllumProcessor::run(const std::vector<cv::Mat>& crops, std::vector<int32
   return 0;
 }
 
-int FaceIllumPostprocessor::run(const std::vector<int32_t>& values,
-                                QZFaceIlluminationList** list) {
+int FaceIllumPostprocessor::run(const std::vector<int32_t>& values, QZFaceIlluminationList** list) {
   if (values.empty() || values.size() > static_cast<size_t>(INT32_MAX)) return -1;
   const int n = static_cast<int>(values.size());
   if (n != num) {

@@ -18,14 +18,8 @@ int seed_coordinate(float v, int extent) {
   return static_cast<int>(v);
 }
 
-// Rounded to the nearest, ties to even. Points a million pixels out are
-// held there: beyond int a coordinate would not convert, and the drawing
-// walks every row between an outline's ends, which near int's ends takes
-// seconds.
-int outline_coordinate(float v) {
-  constexpr float kFar = 1 << 20;
-  return static_cast<int>(std::nearbyint(std::min(std::max(v, -kFar), kFar)));
-}
+// Outlines are cut a million pixels out, far beyond any picture.
+constexpr double kFar = 1 << 20;
 
 }  // namespace
 
@@ -34,10 +28,14 @@ const char* const FaceAbilityMouthCloseRGB::name = "face_ability_mouth_close_rgb
 void FaceMouthClosePreprocessor::mask_mouth(const float* points, cv::Mat& region, cv::Mat& fill) {
   region.setTo(0);
   fill.setTo(0);
+  std::vector<cv::Point2d> corners;
+  for (int k = 58; k <= 65; ++k) corners.emplace_back(points[2 * k], points[2 * k + 1]);
+  // Rounded to the nearest, ties to even.
   std::vector<cv::Point> outline;
-  for (int k = 58; k <= 65; ++k)
-    outline.emplace_back(outline_coordinate(points[2 * k]), outline_coordinate(points[2 * k + 1]));
-  cv::polylines(region, outline, true, cv::Scalar(255), 2, cv::LINE_8);
+  for (const cv::Point2d& p : clip_polygon(corners, kFar))
+    outline.emplace_back(static_cast<int>(std::nearbyint(p.x)),
+                         static_cast<int>(std::nearbyint(p.y)));
+  if (!outline.empty()) cv::polylines(region, outline, true, cv::Scalar(255), 2, cv::LINE_8);
   for (int k = 68; k <= 71; ++k) {
     const cv::Point seed(seed_coordinate(points[2 * k], region.cols),
                          seed_coordinate(points[2 * k + 1], region.rows));

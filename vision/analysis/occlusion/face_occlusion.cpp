@@ -25,10 +25,8 @@ const std::vector<int> kParts[7] = {{22, 23, 24, 25, 26, 17, 18, 19, 20, 13},
                                     {4, 5, 6, 7, 8, 62, 63, 64, 65, 58}};
 // The polygons reach landmark 65.
 constexpr int kPoints = 66;
-// Crop coordinates are held within this many pixels before their integer
-// parts are taken: beyond int they would not convert, and the fill walks
-// every row between a polygon's ends, which near int's ends takes seconds.
-constexpr float kFar = 1 << 20;
+// Part polygons are cut this many pixels out, far beyond any crop.
+constexpr double kFar = 1 << 20;
 
 }  // namespace
 
@@ -113,15 +111,19 @@ int FaceOcclusionPostprocessor::_parse_result(const std::vector<Tensor<float>>& 
     std::vector<float> face;
     for (const std::vector<int>& indices : kParts) {
       part.setTo(0);
-      std::vector<cv::Point> polygon;
+      std::vector<cv::Point2d> corners;
       for (const int k : indices) {
         const cv::Point2f& p = points[k];
         if (std::isnan(p.x) || std::isnan(p.y)) return -1;
-        polygon.emplace_back(static_cast<int>(std::clamp(p.x, -kFar, kFar)),
-                             static_cast<int>(std::clamp(p.y, -kFar, kFar)));
+        corners.emplace_back(p.x, p.y);
       }
-      cv::fillPoly(part, std::vector<std::vector<cv::Point>>{polygon}, cv::Scalar(1), cv::LINE_8,
-                   0);
+      // Corners are truncated toward zero.
+      std::vector<cv::Point> polygon;
+      for (const cv::Point2d& p : clip_polygon(corners, kFar))
+        polygon.emplace_back(static_cast<int>(p.x), static_cast<int>(p.y));
+      if (!polygon.empty())
+        cv::fillPoly(part, std::vector<std::vector<cv::Point>>{polygon}, cv::Scalar(1), cv::LINE_8,
+                     0);
       const cv::Mat covered = part & masks[f][1];
       const double a = cv::sum(covered)[0], b = cv::sum(part)[0];
       // A part that misses the mask altogether has no share to tell.

@@ -125,6 +125,9 @@ TEST_F(SegmentTest, CodesBeforeAndAfterInit) {
             std::string::npos);
   EXPECT_EQ(segment_process(frame.data, 320, 160, 5, 0, &mask, &w, &h), -2)
       << "nothing runs after a failed init";
+  // The engine is kept: its arguments are checked first.
+  EXPECT_EQ(segment_process(nullptr, 320, 160, 5, 0, &mask, &w, &h), -1);
+  EXPECT_EQ(segment_process(frame.data, 320, 0, 5, 0, &mask, &w, &h), -1);
   ::unsetenv("QZFACE_MODEL_KEY");
   EXPECT_EQ(init(), -1) << "no key, no context";
   ::setenv("QZFACE_MODEL_KEY", kKey, 1);

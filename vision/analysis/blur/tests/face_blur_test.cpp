@@ -3,6 +3,7 @@
 // smoothed and fed.
 #include "vision/analysis/blur/face_blur.h"
 
+#include <algorithm>
 #include <cmath>
 #include <opencv2/imgproc.hpp>
 
@@ -201,6 +202,21 @@ TEST(BlurStagesTest, CropsAreSmoothedAndNormalisedInOneBatch) {
     EXPECT_FLOAT_EQ(net.seen.data[(3 + ch) * plane + 20 * 60 + 27], -0.5f);
   }
   EXPECT_EQ(proc.run(&net, {}, outputs), -1);
+
+  // Each crop fills its three planes from the start of a slot of C planes:
+  // a fourth plane is left at 0, and a slot of two planes cannot hold it.
+  testing::RecordingPredictor four(40, 60, 4);
+  ASSERT_EQ(proc.run(&four, {flat, flat}, outputs), 0);
+  ASSERT_EQ(four.seen.shape.dims, (std::vector<int>{2, 4, 40, 60}));
+  for (int slot = 0; slot < 2; ++slot) {
+    for (int ch = 0; ch < 3; ++ch)
+      EXPECT_FLOAT_EQ(four.seen.data[(slot * 4 + ch) * plane + 20 * 60 + 7], flat_values[ch]);
+    const float* fourth = four.seen.data + (slot * 4 + 3) * plane;
+    EXPECT_EQ(std::count(fourth, fourth + plane, 0.0f), static_cast<long>(plane)) << slot;
+  }
+  testing::RecordingPredictor two(40, 60, 2);
+  EXPECT_EQ(proc.run(&two, {flat}, outputs), -1);
+  EXPECT_EQ(two.calls, 0);
 }
 
 TEST(BlurStagesTest, ScoresFollowTheOutputAndFailuresKeepThem) {

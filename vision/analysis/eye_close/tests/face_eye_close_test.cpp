@@ -3,6 +3,7 @@
 // where, and in which order the scores come back.
 #include "vision/analysis/eye_close/face_eye_close.h"
 
+#include <algorithm>
 #include <cmath>
 #include <opencv2/imgproc.hpp>
 
@@ -180,8 +181,16 @@ TEST(EyeCloseStagesTest, CropsAreGrayShiftedAndBatchedOnce) {
       EXPECT_NEAR(predictor.seen.data[(crop * 3 + c) * plane + 8 * kW + 16], gray - 0.5f, 2e-3)
           << crop << " " << c;
   EXPECT_EQ(processor.run(&predictor, {}, outputs), -1);
-  EXPECT_EQ(processor.run(&predictor, {cv::Mat(kH, kW, CV_32FC1)}, outputs), -1)
-      << "a crop that does not fill its slot";
+  // A crop of one plane fills the first plane of its slot, the rest stay 0;
+  // one of more values than the slot is not written.
+  ASSERT_EQ(processor.run(&predictor, {cv::Mat(kH, kW, CV_32FC1, cv::Scalar(0.25))}, outputs), 0);
+  EXPECT_EQ(predictor.seen.shape.dims, (std::vector<int>{1, 3, kH, kW}));
+  EXPECT_EQ(std::count(predictor.seen.data, predictor.seen.data + plane, 0.25f),
+            static_cast<long>(plane));
+  EXPECT_EQ(std::count(predictor.seen.data + plane, predictor.seen.data + 3 * plane, 0.0f),
+            static_cast<long>(2 * plane));
+  EXPECT_EQ(processor.run(&predictor, {cv::Mat(kH, kW, CV_32FC4)}, outputs), -1)
+      << "a crop its slot cannot hold";
 
   QZFaceLandmarkList none{0, faces};
   EXPECT_EQ(pre.run(&predictor, frame, none, crops), -1);

@@ -27,8 +27,8 @@ using ImagePtr = std::unique_ptr<QZFaceImageInstance, ImageDeleter>;
 
 inline ImagePtr bgr_record(const cv::Mat& pixels) {
   QZFaceImageInstance* image = nullptr;
-  EXPECT_EQ(qzface_create_img_instance(pixels.rows, pixels.cols, QZFACE_IMAGE_TYPE_BGR,
-                                       pixels.data, &image),
+  EXPECT_EQ(qzface_create_img_instance(pixels.rows, pixels.cols, QZFACE_IMAGE_TYPE_BGR, pixels.data,
+                                       &image),
             0);
   return ImagePtr(image);
 }
@@ -36,8 +36,8 @@ inline ImagePtr bgr_record(const cv::Mat& pixels) {
 class StateTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("QZFACE_MODEL_KEY",
-             "3c3d3e3f404142434445464748494a4b4c4d4e4f505152535455565758595a5b", 1);
+    ::setenv("QZFACE_MODEL_KEY", "3c3d3e3f404142434445464748494a4b4c4d4e4f505152535455565758595a5b",
+             1);
     QZFaceHandle raw = nullptr;
     ASSERT_EQ(qzface_create_instance(&raw), 0);
     instance.reset(raw);
@@ -67,7 +67,7 @@ inline std::string constant_network(const std::vector<int64_t>& dims,
 }
 
 struct RecordingPredictor : INNPredictor {
-  RecordingPredictor(int h, int w) : h(h), w(w) {}
+  RecordingPredictor(int h, int w, int c = 3) : h(h), w(w), c(c) {}
   void set_conf(const void*) override {}
   int init(int64_t, const unsigned char*) override { return 0; }
   int predict(const Tensor<float>& input, std::vector<Tensor<float>>&) override {
@@ -77,12 +77,12 @@ struct RecordingPredictor : INNPredictor {
   }
   Shape get_input_shape() override {
     Shape s;
-    s.add_dims(1, 3, h, w);
+    s.add_dims(1, c, h, w);
     return s;
   }
   int reshape_input(const Shape&) override { return 0; }
   int uninit() override { return 0; }
-  int h, w;
+  int h, w, c;
   int calls = 0;
   Tensor<float> seen;
 };

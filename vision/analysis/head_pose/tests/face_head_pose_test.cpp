@@ -2,12 +2,12 @@
 // rotations, through the C entries; and the pieces of the estimate.
 #include "vision/analysis/head_pose/face_head_pose.h"
 
-#include "vision/analysis/head_pose/tests/projected_face.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+
+#include "vision/analysis/head_pose/tests/projected_face.h"
 
 namespace qzface {
 namespace {
@@ -28,7 +28,10 @@ TEST(HeadPoseTest, EntriesAndKnownRotations) {
   QZFaceLandmark face{0, 144, xy.data(), 1, nullptr, 0};
   QZFaceLandmarkList list{1, &face};
   EXPECT_EQ(qzface_head_pose(instance.get(), &list, &out), -11);
+  QZFaceLandmarkList no_records{1, nullptr};
+  EXPECT_EQ(qzface_head_pose(instance.get(), &no_records, &out), -11);
   ASSERT_EQ(qzface_load_head_pose(instance.get()), 0);
+  EXPECT_EQ(qzface_head_pose(instance.get(), &no_records, &out), -14);
   EXPECT_EQ(qzface_load_head_pose(instance.get()), -12);
   EXPECT_EQ(qzface_head_pose(nullptr, &list, &out), -3);
   EXPECT_EQ(qzface_head_pose(instance.get(), nullptr, &out), -1);
@@ -39,7 +42,7 @@ TEST(HeadPoseTest, EntriesAndKnownRotations) {
   struct Case {
     float yaw, roll, pitch;
   };
-  const Case cases[] = {{0, 0, 0}, {20, 0, 0}, {-25, 0, 0}, {0, 15, 0},
+  const Case cases[] = {{0, 0, 0},  {20, 0, 0},  {-25, 0, 0}, {0, 15, 0},
                         {0, 0, 12}, {0, 0, -18}, {15, -10, 8}};
   for (const auto& c : cases) {
     xy = projected_face(c.yaw, c.roll, c.pitch);
@@ -69,6 +72,13 @@ TEST(HeadPoseTest, EntriesAndKnownRotations) {
   QZFaceLandmarkList one{1, faces};
   ASSERT_EQ(qzface_head_pose(instance.get(), &one, &out), 0);
   EXPECT_EQ(out->num, 1);
+
+  // 72 points on one spot: the image points have no norm to divide by, the
+  // rotation is no number, and so is the pitch taken from it.
+  std::vector<float> spot(144, 40.0f);
+  faces[0].data = spot.data();
+  ASSERT_EQ(qzface_head_pose(instance.get(), &one, &out), 0);
+  EXPECT_TRUE(std::isnan(out->poses[0].pitch));
 }
 
 TEST(HeadPoseTest, EulerAnglesAndTheirEdges) {

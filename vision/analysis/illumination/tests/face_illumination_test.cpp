@@ -2,6 +2,8 @@
 // a bright square that fills a known share of the crop's middle.
 #include "vision/analysis/illumination/face_illumination.h"
 
+#include <cmath>
+#include <limits>
 #include <opencv2/imgproc.hpp>
 
 #include "vision/analysis/eye_close/tests/state_test_kit.h"
@@ -64,10 +66,24 @@ TEST_F(IlluminationTest, StatusTables) {
   ASSERT_EQ(out->num, 1);
   EXPECT_EQ(out->illuminations[0], 90);
 
-  // Faces without a box fail, and the last values stay.
+  // Faces with coordinates that are no number or infinite are judged.
   const float nan = std::nanf("");
-  for (std::vector<float> bad : {std::vector<float>{}, std::vector<float>{5},
-                                 std::vector<float>{10, nan, 20, 20}}) {
+  const float inf = std::numeric_limits<float>::infinity();
+  for (std::vector<float> odd :
+       {std::vector<float>{10, nan, 20, 20}, std::vector<float>{nan, nan, nan, nan},
+        std::vector<float>{20, 20, 50, 50, -inf, inf}}) {
+    QZFaceLandmark record{0, static_cast<int32_t>(odd.size()), odd.data(), 1, nullptr, 0};
+    QZFaceLandmarkList one{1, &record};
+    QZFaceIlluminationList* got = nullptr;
+    ASSERT_EQ(qzface_illumination(instance.get(), image.get(), &one, &got), 0) << odd[0];
+    ASSERT_EQ(got->num, 1);
+    EXPECT_GE(got->illuminations[0], 0);
+    EXPECT_LE(got->illuminations[0], 90);
+  }
+  ASSERT_EQ(qzface_illumination(instance.get(), image.get(), &list, &out), 0);
+
+  // Faces without a box fail, and the last values stay.
+  for (std::vector<float> bad : {std::vector<float>{}, std::vector<float>{5}}) {
     QZFaceLandmark record{0, static_cast<int32_t>(bad.size()), bad.data(), 1, nullptr, 0};
     QZFaceLandmarkList one{1, &record};
     QZFaceIlluminationList* got = nullptr;

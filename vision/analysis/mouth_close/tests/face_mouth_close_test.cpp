@@ -207,6 +207,30 @@ TEST(MouthCloseStagesTest, SeedsAtTheEdgesMoveIntoTheImage) {
   }
 }
 
+TEST(MouthCloseStagesTest, AnOutlineCornerFarOutKeepsItsEdgesDirections) {
+  // Corner 59 lies far down the ray of slope 1/3 from corner 58 at (10, 10),
+  // corner 60 back on that ray: the outline crosses the picture along it,
+  // as it does with corner 59 just outside the picture on the same ray.
+  auto outline = [](float x59, float y59) {
+    std::vector<float> xy(144, 0.0f);
+    const float corners[8][2] = {{10, 10}, {x59, y59}, {40, 20}, {40, 90},
+                                 {10, 90}, {10, 60},   {10, 40}, {10, 20}};
+    for (int k = 0; k < 8; ++k)
+      xy[2 * (58 + k)] = corners[k][0], xy[2 * (58 + k) + 1] = corners[k][1];
+    for (int k = 68; k <= 71; ++k) xy[2 * k] = 10, xy[2 * k + 1] = 50;  // on the outline
+    cv::Mat region(100, 100, CV_8UC1), fill(102, 102, CV_8UC1);
+    FaceMouthClosePreprocessor::mask_mouth(xy.data(), region, fill);
+    return region;
+  };
+  const cv::Mat far = outline(10 + 3 * 8388608.0f, 10 + 8388608.0f);
+  const cv::Mat near = outline(310, 110);
+  for (const int x : {25, 55, 70, 97}) {
+    EXPECT_EQ(far.at<uchar>(10 + (x - 10) / 3, x), 255) << x;
+    EXPECT_EQ(far.at<uchar>(x, x), 0) << "no edge of slope 1 at " << x;
+  }
+  EXPECT_EQ(cv::countNonZero(far != near), 0);
+}
+
 TEST(MouthCloseStagesTest, RowsMakeScoresAndFailuresKeepThem) {
   FaceMouthClosePostprocessor post;
   QZFaceMouthCloseList* list = nullptr;

@@ -5,6 +5,7 @@
 #include "vision/analysis/occlusion/face_occlusion.h"
 
 #include <cmath>
+#include <limits>
 #include <opencv2/imgproc.hpp>
 
 #include "vision/analysis/eye_close/tests/state_test_kit.h"
@@ -140,6 +141,29 @@ TEST(OcclusionStagesTest, PartSharesFollowTheWinningClass) {
     EXPECT_EQ(post.num, 2) << b.why;
     EXPECT_EQ(post.occlusions[1].nose, 0) << b.why;
   }
+}
+
+TEST(OcclusionStagesTest, APartCornerFarOutKeepsItsEdgesDirections) {
+  // The nose as a triangle right of x = 0 and below the line y = x / 2, its
+  // far corners on that line and on x = 0: the crop's pixels it covers are
+  // those of the same triangle with its corners just outside the crop.
+  auto nose_share = [](float x, float y) {
+    std::vector<cv::Point2f> p(66, {12, 12});
+    p[47] = {0, 0};
+    p[48] = {x, y};
+    for (int k = 49; k <= 56; ++k) p[k] = {0, y};
+    FaceOcclusionPostprocessor post;
+    QZFaceOcclusionList* list = nullptr;
+    const auto upper = segmentation(
+        1, 2, [](int, int cls, int row) { return cls == 1 ? (row < 8 ? 1.0f : 0.0f) : 0.5f; });
+    EXPECT_EQ(post.run({p}, {upper}, &list), 0);
+    return list != nullptr ? list->occlusions[0].nose : -1.0f;
+  };
+  const float near = nose_share(64, 32);
+  EXPECT_GT(near, 0.3f);
+  EXPECT_LT(near, 0.7f);
+  EXPECT_FLOAT_EQ(nose_share(67108864.0f, 33554432.0f), near);
+  EXPECT_FLOAT_EQ(nose_share(std::numeric_limits<float>::infinity(), 32), nose_share(1e9f, 32));
 }
 
 TEST(OcclusionStagesTest, CropsKeepTheirEdgesAndCarryThePoints) {

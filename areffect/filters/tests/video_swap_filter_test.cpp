@@ -309,6 +309,29 @@ TEST_F(VideoSwapTest, SettersKeepTheirValuesAgainstNonPositiveInput) {
   by_name->Source::release();
 }
 
+TEST_F(VideoSwapTest, AFaceWithoutAWholeSwapMeshLeavesTheVideoAlone) {
+  set_video();
+  // A tracked face of too few landmarks: the store has no swap mesh for it.
+  ae::LandMark* store = ae::LandMark::get_instance();
+  store->set_face_image_size(static_cast<float>(kW), static_cast<float>(kH));
+  faceAR::IFaceFrame frame;
+  frame.status = 200;
+  frame.face_ids.push_back(1);
+  frame.face_boxes.push_back({400, 200, 300, 300, 0});
+  frame.landmarks.push_back(std::vector<fau::Point2D>(20, fau::Point2D{550, 350, 0}));
+  store->set_face_frame(&frame, 0, 0, 0);
+  ASSERT_EQ(store->get_face_list(), 1);
+  video_points_ = face_landmarks(800, 380, 200);
+  swap_->set_property("landmark", video_points_.data());
+  const Picture drawn = draw();
+  EXPECT_EQ(swap_->face_count(), 1);
+  for (const auto& [x, y] : {std::pair{800, 380}, std::pair{100, 50}}) {
+    const auto s = video_.sample((x + 0.5) / kW, (y + 0.5) / kH);
+    EXPECT_NEAR(drawn.at(x, y)[0], ae_reference::to_byte(s[0]), 2);
+    EXPECT_NEAR(drawn.at(x, y)[2], ae_reference::to_byte(s[2]), 2);
+  }
+}
+
 TEST_F(VideoSwapTest, WithoutAMaskPictureTheVideoStillShows) {
   drop();
   std::filesystem::remove(dir_ / VideoSwapFilter::k_mask_path);

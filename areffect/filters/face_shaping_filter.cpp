@@ -1,6 +1,7 @@
 #include "areffect/filters/face_shaping_filter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -276,10 +277,14 @@ void FaceShapingFilter::set_face_landmarks(const float* landmarks) {
       if (_has_custom_index) {
         for (size_t j = 0; j < kCustomTargets.size(); ++j) {
           if (kCustomTargets[j] != k) continue;
-          // An index outside the face's record would read another face or
-          // past the array: keep the usual point then.
-          const int custom = static_cast<int>(_custom_index[j]);
-          if (custom >= 0 && custom < kLandmarksPerFace) index = custom;
+          // The array holds the records of the counted faces: an index that
+          // reaches outside them (or is no number, or none an int holds)
+          // keeps the usual point.
+          const double custom = std::trunc(static_cast<double>(_custom_index[j]));
+          const double at = static_cast<double>(kLandmarksPerFace) * f + custom;
+          if (at >= 0 && at < static_cast<double>(kLandmarksPerFace) * _face_count) {
+            index = static_cast<int>(custom);
+          }
         }
       }
       const size_t from = static_cast<size_t>(kLandmarksPerFace * f + index) * 2;

@@ -55,8 +55,11 @@ std::vector<float> GaussianBlurMonoFilter::weights(int radius, float sigma) {
 int GaussianBlurMonoFilter::sampling_radius(float sigma) {
   const double s = std::round(sigma);
   if (s < 1) return 0;
-  int r = static_cast<int>(
-      std::floor(std::sqrt(-2 * s * s * std::log(std::sqrt(2 * M_PI * s * s) / 256.0))));
+  const double squared = -2 * s * s * std::log(std::sqrt(2 * M_PI * s * s) / 256.0);
+  // Past a sigma of about 102 even the centre tap weighs under 1/256: no
+  // radius keeps its outermost tap (the root would be of a negative).
+  if (!(squared >= 0)) return 0;
+  int r = static_cast<int>(std::floor(std::sqrt(squared)));
   if (r % 2 == 1) ++r;
   return r;
 }

@@ -181,8 +181,6 @@ bool LipsMakeUp::init_shader() { return compile(k_makeup_vertex_shader, k_lips_f
 
 bool LipsMakeUp::bind_texture() {
   if (_camera_background == nullptr || _base_material == nullptr || _mask == nullptr) return false;
-  // A second-texture mode without its texture would sample a stale unit.
-  if (int_uniform("second_texture_blend_mode") > 0 && _second == nullptr) return false;
   bind_unit(0, _camera_background, "camera_background");
   bind_unit(1, _base_material, "material_texture");
   bind_unit(2, _mask, "mask_image_texture");
@@ -194,6 +192,9 @@ bool LipsMakeUp::bind_uniform() {
   _program->set_uniform_value("u_makeup_opacity", _opacity);
   _program->set_uniform_value("u_open_mouth", 1.0f);
   for (const auto& [name, value] : _int_uniforms) _program->set_uniform_value("u_" + name, value);
+  // A second-texture mode without its texture would read whatever another
+  // pass left on its unit: the lips are drawn as without the mode.
+  if (_second == nullptr) _program->set_uniform_value("u_second_texture_blend_mode", 0);
   for (const auto& [name, value] : _float_uniforms) _program->set_uniform_value("u_" + name, value);
   return true;
 }

@@ -22,7 +22,8 @@ class LUTFilter : public Filter {
   // A table that does not decode keeps the table inactive.
   void set_case_lut_path(const std::string& path);
   void set_global_lut_path(const std::string& path);
-  // width × height × 4 RGBA bytes at the global size set before.
+  // width × height × 4 RGBA bytes at the global size set before; makes the
+  // global table the active one, with no bytes (none uploaded) too.
   void set_global_lut_texture(const unsigned char* bytes);
   void disable_case_lut() { _case_lut_active = false; }
   void set_global_lut_width(float w) { _global_width = w; }

@@ -3,6 +3,7 @@
 #include <stb/stb_image.h>
 
 #include <cmath>
+#include <cstdint>
 #include <new>
 
 #include "areffect/engine/base/config/ar_engine_configs.h"
@@ -270,9 +271,11 @@ void SplitMergeFilter::set_lut_texture_at_index(const std::string& path, int til
 void SplitMergeFilter::refresh_lut_texture(Tile& tile) {
   if (tile.pixels == nullptr) return;
   const int w = static_cast<int>(_lut_width), h = static_cast<int>(_lut_height);
-  // The picture fills a texture of its own size; tables of another size
-  // given to other tiles since do not stretch it.
-  if (tile.pixels_width != w || tile.pixels_height != h) return;
+  // The texture takes the shared table size: a picture holding fewer
+  // pixels than that would be read past its end.
+  if (static_cast<int64_t>(tile.pixels_width) * tile.pixels_height < static_cast<int64_t>(w) * h) {
+    return;
+  }
   if (tile.lut == nullptr || tile.lut->width != w || tile.lut->height != h) {
     if (tile.lut != nullptr) tile.lut->release(true);
     auto attributes = TextureObject::_s_default_texture_attributes;

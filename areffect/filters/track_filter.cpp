@@ -137,8 +137,16 @@ void TrackFilter::end_touch() {
   _last_position = Vector2(-1.0f, -1.0f);
 }
 
+namespace {
+// The integer part of a side, held at an int's largest; 0 for no number.
+int integer_part(float v) {
+  if (!(v >= 1.0f)) return 0;
+  return v >= 2147483647.0f ? 2147483647 : static_cast<int>(v);
+}
+}  // namespace
+
 void TrackFilter::set_screen_size(const Vector2& size) {
-  const int w = static_cast<int>(size.x), h = static_cast<int>(size.y);
+  const int w = integer_part(size.x), h = integer_part(size.y);
   if (w <= 0 || h <= 0) return;
   _window_width = w;
   _window_height = h;

@@ -50,12 +50,30 @@ std::vector<double> second_derivative(const std::vector<Point2f>& p) {
   return out;
 }
 
+// The levels a table holds: the texture reads its first 256 entries.
+constexpr size_t kLevels = 256;
+
+// A position as an integer level: truncated, held at an int's ends (no
+// number: 0), where converting it would be undefined.
+int level_of(double x) {
+  if (!(x == x)) return 0;
+  if (x >= 2147483647.0) return 2147483647;
+  if (x <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<int>(x);
+}
+
+// A level's byte: truncated into 0..255 (no number: 0).
+int byte_of(double v) { return !(v > 0.0) ? 0 : v >= 255.0 ? 255 : static_cast<int>(v); }
+
 std::vector<Point2f> spline_curve(const std::vector<Point2f>& p) {
   const std::vector<double> y2 = second_derivative(p);
   std::vector<Point2f> out;
-  for (size_t i = 0; i + 1 < p.size(); ++i) {
+  // Entries past the levels the table serves change nothing it gives; points
+  // far outside a byte would otherwise make billions of them.
+  for (size_t i = 0; i + 1 < p.size() && out.size() < kLevels; ++i) {
     const double h = p[i + 1].x - p[i].x;
-    for (int x = static_cast<int>(p[i].x); x < static_cast<int>(p[i + 1].x); ++x) {
+    const int end = level_of(p[i + 1].x);
+    for (int x = level_of(p[i].x); x < end && out.size() < kLevels; ++x) {
       const double t = (x - p[i].x) / h;
       const double a = 1 - t;
       double y = a * p[i].y + t * p[i + 1].y +
@@ -100,7 +118,13 @@ bool parse_acv_curves(const unsigned char* data, size_t length,
 
 void get_prepared_spline_curve(const std::vector<Point2f>& points, std::vector<float>* table) {
   if (points.size() < 2) return;
-  std::vector<Point2f> sorted = points;
+  // A coordinate that is no number has no place in the order the sort
+  // needs (which would then read outside the points): such a point is left
+  // out.
+  std::vector<Point2f> sorted;
+  for (const Point2f& p : points) {
+    if (p.x == p.x && p.y == p.y) sorted.push_back(p);
+  }
   std::stable_sort(sorted.begin(), sorted.end(), sort_ascend_points);
   // Equal x would divide the spline by zero: the first point of an x holds.
   std::vector<Point2f> scaled;
@@ -114,19 +138,22 @@ void get_prepared_spline_curve(const std::vector<Point2f>& points, std::vector<f
   // Levels below the first point take its value, one entry per level.
   if (s.front().x > 0) {
     const float y0 = s.front().y;
+    const int first = level_of(s.front().x);
     std::vector<Point2f> filled;
-    filled.reserve(s.size() + static_cast<size_t>(s.front().x));
-    for (int k = 0; k < static_cast<int>(s.front().x); ++k)
+    for (int k = 0; k < first && filled.size() < kLevels; ++k)
       filled.push_back({static_cast<float>(k), y0});
     filled.insert(filled.end(), s.begin(), s.end());
     s = std::move(filled);
   }
   if (s.back().x < 255) {
     const Point2f last = s.back();
-    for (int k = static_cast<int>(last.x + 1); k <= 255; ++k)
+    for (int k = level_of(last.x + 1.0); k <= 255 && s.size() < 2 * kLevels; ++k)
       s.push_back({static_cast<float>(k), last.y});
   }
-  for (const Point2f& p : s) table->push_back(p.y - p.x);
+  for (const Point2f& p : s) {
+    if (table->size() == kLevels) break;
+    table->push_back(p.y - p.x);
+  }
 }
 
 }  // namespace ae
@@ -323,9 +350,8 @@ void TuneColorQualityFilter::update_tone_curve_texture() {
     if (table->size() < 256) return;
   }
   const auto level = [this](const std::vector<float>& channel, int i) {
-    const int c = static_cast<int>(std::clamp(static_cast<double>(i) + channel[i], 0.0, 255.0));
-    return static_cast<unsigned char>(
-        std::clamp(static_cast<double>(c) + _composite_table[c], 0.0, 255.0));
+    const int c = ae::byte_of(static_cast<double>(i) + channel[i]);
+    return static_cast<unsigned char>(ae::byte_of(static_cast<double>(c) + _composite_table[c]));
   };
   for (int i = 0; i < 256; ++i) {
     unsigned char* px = &_tone_curve_pixels[static_cast<size_t>(i) * 4];

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <lua.hpp>
 
@@ -34,19 +35,6 @@ const LuaLibrary lualibs[] = {
 };
 
 const luaL_Reg lua_io_reg[] = {{"write", lua_write_log}, {nullptr, nullptr}};
-
-// What of the base library would load a chunk of the script's choosing,
-// precompiled ones among them, whose bytecode Lua 5.1 runs unchecked and
-// through which a script can leave the VM. Scripts load other scripts with
-// require, which takes text only.
-const char* const kBaseRemoved[] = {"dofile", "loadfile", "load", "loadstring"};
-
-void restrict_base(lua_State* state) {
-  for (const char* name : kBaseRemoved) {
-    lua_pushnil(state);
-    lua_setglobal(state, name);
-  }
-}
 
 bool precompiled(const char* data, size_t size) { return size > 0 && data[0] == LUA_SIGNATURE[0]; }
 
@@ -164,12 +152,7 @@ int load_script_text(lua_State* state, const char* data, size_t size, const char
   return luaL_loadbuffer(state, data, size, chunk_name);
 }
 
-int load_script_file(lua_State* state, const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in.is_open()) {
-    lua_pushfstring(state, "cannot open %s", path.c_str());
-    return LUA_ERRFILE;
-  }
+int load_script_stream(lua_State* state, std::istream& in, const std::string& chunk_name) {
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   // A first line starting with "#" is skipped, as Lua does; its line end
   // stays so that error lines keep their numbers.
@@ -177,9 +160,91 @@ int load_script_file(lua_State* state, const std::string& path) {
     const size_t end = text.find('\n');
     text.erase(0, end == std::string::npos ? text.size() : end);
   }
-  const std::string chunk_name = "@" + path;
   return load_script_text(state, text.data(), text.size(), chunk_name.c_str());
 }
+
+int load_script_file(lua_State* state, const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in.is_open()) {
+    lua_pushfstring(state, "cannot open %s", path.c_str());
+    return LUA_ERRFILE;
+  }
+  return load_script_stream(state, in, "@" + path);
+}
+
+namespace {
+
+// nil and the message on top, or the loaded chunk.
+int load_result(lua_State* state, int status) {
+  if (status == 0) return 1;
+  lua_pushnil(state);
+  lua_insert(state, -2);
+  return 2;
+}
+
+int load_script_from(lua_State* state, const char* path) {
+  return path == nullptr ? load_script_stream(state, std::cin, "=stdin")
+                         : load_script_file(state, path);
+}
+
+// The base library's loaders, as scripts know them, over the text-only
+// loads: every chunk they take may be a script's choosing.
+int text_loadstring(lua_State* state) {
+  size_t size = 0;
+  const char* text = luaL_checklstring(state, 1, &size);
+  const char* chunk_name = luaL_optstring(state, 2, text);
+  return load_result(state, load_script_text(state, text, size, chunk_name));
+}
+
+int text_load(lua_State* state) {
+  luaL_checktype(state, 1, LUA_TFUNCTION);
+  const char* chunk_name = luaL_optstring(state, 2, "=(load)");
+  lua_settop(state, 2);
+  lua_pushliteral(state, "");  // the pieces so far
+  for (;;) {
+    lua_pushvalue(state, 1);
+    if (lua_pcall(state, 0, 1, 0) != 0) return load_result(state, LUA_ERRRUN);
+    if (lua_isnil(state, -1) || (lua_isstring(state, -1) && lua_objlen(state, -1) == 0)) {
+      lua_pop(state, 1);
+      break;
+    }
+    if (!lua_isstring(state, -1)) {
+      lua_pop(state, 1);
+      lua_pushliteral(state, "reader function must return a string");
+      return load_result(state, LUA_ERRRUN);
+    }
+    lua_concat(state, 2);
+  }
+  size_t size = 0;
+  const char* text = lua_tolstring(state, 3, &size);
+  return load_result(state, load_script_text(state, text, size, chunk_name));
+}
+
+int text_loadfile(lua_State* state) {
+  return load_result(state, load_script_from(state, luaL_optstring(state, 1, nullptr)));
+}
+
+int text_dofile(lua_State* state) {
+  const char* path = luaL_optstring(state, 1, nullptr);
+  const int top = lua_gettop(state);
+  if (load_script_from(state, path) != 0) return lua_error(state);
+  lua_call(state, 0, LUA_MULTRET);
+  return lua_gettop(state) - top;
+}
+
+const luaL_Reg text_loaders[] = {{"dofile", text_dofile},
+                                 {"load", text_load},
+                                 {"loadfile", text_loadfile},
+                                 {"loadstring", text_loadstring}};
+
+void install_text_loaders(lua_State* state) {
+  for (const luaL_Reg& loader : text_loaders) {
+    lua_pushcfunction(state, loader.func);
+    lua_setglobal(state, loader.name);
+  }
+}
+
+}  // namespace
 
 void LuaExecutor::set_memory_limit(size_t bytes) { g_memory_limit.store(bytes); }
 
@@ -193,7 +258,7 @@ LuaExecutor::LuaExecutor() {
     lua_pushstring(state_, library.name);
     lua_call(state_, 1, 0);
   }
-  restrict_base(state_);
+  install_text_loaders(state_);
   restrict_os(state_);
   restrict_package(state_);
   luaL_register(state_, "io", lua_io_reg);

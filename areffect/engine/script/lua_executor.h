@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <iosfwd>
 #include <string>
 
 struct lua_State;
@@ -9,11 +10,11 @@ struct lua_State;
 // other scripts, but not run programs, touch files other than by reading
 // scripts, or load native code or bytecode: "os" keeps only its clock
 // functions, "package" only its preload searcher and a Lua searcher that
-// takes text only, the base library has no dofile, loadfile, load or
-// loadstring, and neither "io" nor "debug" is opened ("io" is a table whose
-// one function, write, discards its text). Every chunk the engine loads,
-// from a file, a text or require, is refused when it is precompiled: Lua
-// 5.1 runs bytecode unverified, and crafted bytecode escapes the VM.
+// takes text only, and neither "io" nor "debug" is opened ("io" is a table
+// whose one function, write, discards its text). Every chunk loaded, by the
+// engine, by require or by the base library's dofile, loadfile, load and
+// loadstring, is refused when it is precompiled: Lua 5.1 runs bytecode
+// unverified, and crafted bytecode escapes the VM.
 namespace ae {
 
 // Registry key of the table of script functions handed to the engine.
@@ -31,6 +32,8 @@ int load_script_text(lua_State* state, const char* data, size_t size, const char
 // The same for a file, whose first line is skipped when it starts with "#";
 // LUA_ERRFILE when it cannot be read.
 int load_script_file(lua_State* state, const std::string& path);
+// The same for the text a stream holds, under the chunk name given.
+int load_script_stream(lua_State* state, std::istream& in, const std::string& chunk_name);
 
 class LuaExecutor {
  public:

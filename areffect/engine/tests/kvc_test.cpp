@@ -99,6 +99,10 @@ TEST(KVCTest, TypedSettersAndGettersKeepToTheRegisteredType) {
   EXPECT_EQ(p.get_property_int("flag"), 0);
   EXPECT_TRUE(p.get_property_bool("flag"));
   EXPECT_EQ(p.get_property_string("nowhere"), "");
+  // A read with nowhere to put the value reads nothing (the value would be
+  // written through a null address).
+  p.get_property_generic("count", nullptr, typeid(int));
+  EXPECT_EQ(p.get_property_int("count"), 7);
 }
 
 TEST(KVCTest, NamesSplitAtTheFirstSlashOnly) {

@@ -443,9 +443,14 @@ TEST_F(BeautyMakeupFilterTest, LipsColourAndFinishes) {
   // Shimmer needs a second-texture mode: without one, mode 3 draws the plain colour.
   makeup_->set_property("lips/lipstick_render_mode", 3);
   expect_matches(plain, "makeup_lips_mode3_without_second");
-  // A second-texture mode without its texture skips the lips for the frame.
-  makeup_->set_property("lips/second_blend_mode", 1);
-  EXPECT_EQ(ae_reference::compare(draw(), picture_, 0).max_level, 0);
+  // A second-texture mode without its texture adds nothing to the colour.
+  makeup_->set_property("lips/lipstick_render_mode", 0);
+  for (int mode = 1; mode <= 3; ++mode) {
+    makeup_->set_property("lips/second_blend_mode", mode);
+    expect_matches(plain, "makeup_lips_second_mode_without_texture_" + std::to_string(mode));
+  }
+  makeup_->set_property("lips/lipstick_render_mode", 3);
+  expect_matches(plain, "makeup_lips_shimmer_without_second_texture");
   // The correction is stored and reset by the first blend mode.
   auto* lips = static_cast<ae::LipsMakeUp*>(makeup_->layer(BeautyMakeupFilter::LIPS));
   makeup_->set_property("lips/lut_correction_enabled", 5);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -87,7 +88,8 @@ TEST(GaussianWeightsTest, KernelsAndRadii) {
     int radius;
   };
   for (const Case c : {Case{1, 4}, Case{2, 6}, Case{3, 8}, Case{4, 10}, Case{5, 12}, Case{10, 22},
-                       Case{40, 54}, Case{0.4f, 0}}) {
+                       Case{40, 54}, Case{0.4f, 0}, Case{102, 6}, Case{103, 0}, Case{200, 0},
+                       Case{std::nanf(""), 0}, Case{INFINITY, 0}}) {
     EXPECT_EQ(GaussianBlurMonoFilter::sampling_radius(c.sigma), c.radius) << c.sigma;
   }
 }

@@ -292,13 +292,20 @@ TEST_F(FaceShapingFilterTest, LandmarksAreGatheredPerFaceAndRedirectable) {
   EXPECT_TRUE(filter_->has_face());
   EXPECT_FLOAT_EQ(filter_->shader_point(0, 3)[0], 2.0f * 57);
   EXPECT_FLOAT_EQ(filter_->shader_point(2, 32)[1], 2.0f * (300 + 115) + 1);
-  // Custom indices redirect their points; one outside the record keeps the usual point.
-  float custom[11] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 150};
+  // Custom indices redirect their points, also into a neighbouring face's
+  // record; one outside the counted faces' records, or one that is no
+  // number or too large for an int, keeps the usual point.
+  float custom[11] = {1, 2, 3, 4, -1, 6, 7, 8, 1e20f, std::nanf(""), 150};
   filter_->set_property("customLandmarkIndex", static_cast<float*>(custom));
   filter_->set_property("landmarks", records.data());
   EXPECT_FLOAT_EQ(filter_->shader_point(1, 33)[0], 2.0f * (150 + 1));
   EXPECT_FLOAT_EQ(filter_->shader_point(1, 10)[0], 2.0f * (150 + 7));
-  EXPECT_FLOAT_EQ(filter_->shader_point(1, 1)[0], 2.0f * (150 + 6));
+  EXPECT_FLOAT_EQ(filter_->shader_point(1, 1)[0], 2.0f * (150 + 150));
+  EXPECT_FLOAT_EQ(filter_->shader_point(3, 1)[0], 2.0f * (450 + 6));
+  EXPECT_FLOAT_EQ(filter_->shader_point(1, 0)[0], 2.0f * (150 - 1));
+  EXPECT_FLOAT_EQ(filter_->shader_point(0, 0)[0], 2.0f * 75);
+  EXPECT_FLOAT_EQ(filter_->shader_point(1, 8)[0], 2.0f * (150 + 5));
+  EXPECT_FLOAT_EQ(filter_->shader_point(1, 9)[0], 2.0f * (150 + 7));
   filter_->set_property("landmarks", static_cast<float*>(nullptr));
   EXPECT_FALSE(filter_->has_face());
   filter_->set_property("faceCount", -3);

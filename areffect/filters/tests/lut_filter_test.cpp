@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -197,15 +198,24 @@ TEST_F(LUTFilterTest, ATableThatDoesNotLoadIsNeverUsed) {
     EXPECT_FALSE(lut_->global_lut_active()) << path;
     EXPECT_EQ(ae_reference::compare(draw(), frame(), 0).max_level, 0) << path;
   }
-  // Bytes without a size to read them by change nothing either.
-  lut_->set_property("texture_width", 0.0f);
+  // Bytes switch to the global table whatever size they are read by, none
+  // or one that is no number too; its intensity, still 0, leaves the frame.
   const Picture identity = identity_table();
-  lut_->set_property("texture_byte_array", const_cast<unsigned char*>(identity.rgba.data()));
-  EXPECT_FALSE(lut_->global_lut_active());
+  for (const float width : {0.0f, std::nanf("")}) {
+    lut_->set_property("texture_width", width);
+    lut_->set_property("texture_byte_array", const_cast<unsigned char*>(identity.rgba.data()));
+    EXPECT_TRUE(lut_->global_lut_active()) << width;
+    EXPECT_EQ(ae_reference::compare(draw(), frame(), 0).max_level, 0) << width;
+  }
   // A good table after the bad one is taken.
   const Picture rotating = rotating_table();
   lut_->set_property("res_path", write_table(rotating, "rotating"));
   expect_drawn_as(rotating, 1.0, "lut_after_bad");
+  // Bytes given as none switch to the global table all the same.
+  lut_->set_property("texture_width", 512.0f);
+  lut_->set_property("texture_byte_array", static_cast<unsigned char*>(nullptr));
+  EXPECT_TRUE(lut_->global_lut_active());
+  EXPECT_FALSE(lut_->case_lut_active());
 }
 
 TEST_F(LUTFilterTest, TheClassIsCreatedByName) {

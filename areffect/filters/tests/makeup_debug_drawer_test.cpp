@@ -35,7 +35,7 @@ class MakeUpDebugDrawerTest : public GLTest {
     GLTest::TearDown();
   }
   // The picture with the drawer's wireframes of `mode` over it.
-  Picture draw(int mode) {
+  Picture draw(int mode, bool empty_list_first = false) {
     auto attrs = TextureObject::_s_default_texture_attributes;
     TextureObject* t =
         ae::Context::get_instance()->texture_cache()->fetch_object(kWidth, kHeight, &attrs);
@@ -49,6 +49,7 @@ class MakeUpDebugDrawerTest : public GLTest {
     glDisable(GL_BLEND);
     MakeUpDebugDrawer drawer;
     drawer.set_debug_mode(mode);
+    if (empty_list_first) drawer.update_and_draw({});
     drawer.update_and_draw(mesh_);
     // The drawer leaves blending as it found it.
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
@@ -94,6 +95,15 @@ TEST_F(MakeUpDebugDrawerTest, TheModeBitsChooseTheWireframes) {
                                 picture_);
     EXPECT_GT(green_pixels(part, {kind}), 50) << kind;
   }
+}
+
+// An empty vertex list draws nothing and leaves the vertex storage to the
+// first list that has vertices (storage of no size would leave every line
+// indexing vertices outside it).
+TEST_F(MakeUpDebugDrawerTest, AnEmptyVertexListDrawsNothing) {
+  const Picture face = draw(MakeUpDebugDrawer::FACE);
+  const Picture after_empty = draw(MakeUpDebugDrawer::FACE, true);
+  EXPECT_EQ(ae_reference::compare(after_empty, face, 0).max_level, 0);
 }
 
 }  // namespace

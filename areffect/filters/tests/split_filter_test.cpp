@@ -262,6 +262,28 @@ TEST_F(SplitFilterTest, DelayedTilesShowFramesFiveApart) {
   }
 }
 
+// Every tile's texture takes the table size last decoded: a larger picture
+// fills it from its first bytes, a smaller one, which would be read past its
+// end, gives its tile no table.
+TEST_F(SplitFilterTest, TilesTakeTheSharedTableSize) {
+  split_->set_property("split_type", 3);
+  const std::string small = write_picture(rotating_table(64), "shared_small.png");
+  const std::string large = write_picture(rotating_table(512), "shared_large.png");
+  auto* merge = split_->merge_filter();
+  split_->set_property("res_path_tile1", small);
+  split_->set_property("res_path_tile2", large);
+  EXPECT_FLOAT_EQ(merge->lut_width(), 512.0f);
+  draw(frame(96, 64));
+  EXPECT_FALSE(merge->has_lut(0));
+  EXPECT_TRUE(merge->has_lut(1));
+  split_->set_property("res_path_tile1", large);
+  split_->set_property("res_path_tile2", small);
+  EXPECT_FLOAT_EQ(merge->lut_width(), 64.0f);
+  draw(frame(96, 64));
+  EXPECT_TRUE(merge->has_lut(0));
+  EXPECT_TRUE(merge->has_lut(1));
+}
+
 TEST_F(SplitFilterTest, TablesFollowTheDeviceGradeAndSurviveBadFiles) {
   drop_filter();
   ae::AREngineConfigs::get_instance()->set_config(ae::CONFIG_LUT_QUALITY, ae::GRADE_POOR);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -81,7 +82,9 @@ class TrackFilterTest : public GLTest {
         for (int dy = -1; dy <= 1; ++dy) {
           for (int dx = -1; dx <= 1; ++dx) {
             const int nx = x + dx, ny = y + dy;
-            if (nx >= 0 && ny >= 0 && nx < w && ny < h && reference[static_cast<size_t>(ny * w + nx)] != r) rim = true;
+            if (nx >= 0 && ny >= 0 && nx < w && ny < h &&
+                reference[static_cast<size_t>(ny * w + nx)] != r)
+              rim = true;
           }
         }
         wrong += !rim;
@@ -93,8 +96,8 @@ class TrackFilterTest : public GLTest {
     if (draws) {
       EXPECT_GT(inside, 0) << what;
     }
-    ae_reference::save_pictures(std::string("track_") + what, as_picture(drawn, w, h), as_picture(drawn, w, h),
-                                as_picture(reference, w, h));
+    ae_reference::save_pictures(std::string("track_") + what, as_picture(drawn, w, h),
+                                as_picture(drawn, w, h), as_picture(reference, w, h));
   }
 
   ae::Source camera_;
@@ -154,6 +157,15 @@ TEST_F(TrackFilterTest, PositionsAreLetterboxedIntoTheMask) {
   track_->set_property("screen_size", Vector2(-5, -5));
   track_->set_property("u_curr_position", Vector2(360, 1200));
   EXPECT_NEAR(track_->current_position().y, 0.25f * 1.25f + 0.5f, 1e-4);
+  // A size that is no number is ignored too; one past an int's range is
+  // held at its largest.
+  track_->set_property("screen_size", Vector2(std::nanf(""), 500));
+  track_->set_property("u_curr_position", Vector2(360, 1200));
+  EXPECT_NEAR(track_->current_position().y, 0.25f * 1.25f + 0.5f, 1e-4);
+  track_->set_property("screen_size", Vector2(4e9f, 4e9f));
+  track_->set_property("u_curr_position", Vector2(1073741824.0f, 1073741824.0f));
+  EXPECT_NEAR(track_->current_position().x, 0.5f, 1e-4);
+  EXPECT_NEAR(track_->current_position().y, 0.5f, 1e-4);
 }
 
 TEST_F(TrackFilterTest, TheClassIsCreatedByName) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -148,6 +149,23 @@ TEST(ToneCurveTest, SplineTablesCoverEveryLevelOnce) {
   table.clear();
   ae::get_prepared_spline_curve({{0.3f, 0.3f}}, &table);
   EXPECT_TRUE(table.empty());
+  // Points far outside a byte: the levels still follow the spline (here a
+  // line from (0, 0) to (5.1e9, 255)).
+  table.clear();
+  ae::get_prepared_spline_curve({{0, 0}, {2e7f, 1}}, &table);
+  ASSERT_EQ(table.size(), 256u);
+  for (int level : {0, 100, 255}) {
+    EXPECT_NEAR(table[level], 255.0 * level / (2e7 * 255.0) - level, 1e-3) << level;
+  }
+  table.clear();
+  ae::get_prepared_spline_curve({{-2e7f, 0}, {0.5f, 0.5f}}, &table);
+  ASSERT_EQ(table.size(), 256u);
+  // A point that is no number is left out.
+  table.clear();
+  ae::get_prepared_spline_curve({{0, 0}, {std::nanf(""), 0.5f}, {1, 1}, {0.5f, std::nanf("")}},
+                                &table);
+  ASSERT_EQ(table.size(), 256u);
+  for (float v : table) EXPECT_NEAR(v, 0.0f, 1e-3);
 }
 
 TEST(ToneCurveTest, CurveFilesAreReadWholeOrNotAtAll) {
@@ -229,6 +247,12 @@ TEST_F(TuneColorTest, CurvesBakeIntoTheToneTexture) {
   EXPECT_NEAR(colour->tone_curve_pixels()[255 * 4], 128, 1);
   EXPECT_NEAR(colour->tone_curve_pixels()[100 * 4], 50, 1);
   EXPECT_EQ(colour->tone_curve_pixels()[100 * 4 + 1], 100);
+  // A level the spline makes no number of bakes as 0; the others as given.
+  const float endless[] = {0, 0, 255, std::numeric_limits<float>::infinity()};
+  tune->set_property("red_curve_points", const_cast<float*>(endless));
+  EXPECT_EQ(colour->tone_curve_pixels()[0], 0);
+  EXPECT_EQ(colour->tone_curve_pixels()[100 * 4], 255);
+  tune->set_property("red_curve_points", const_cast<float*>(halve));
 
   // An identity file puts every curve back; a bad one changes nothing.
   const std::string bad = write(acv(2, {kIdentity, kIdentity}));

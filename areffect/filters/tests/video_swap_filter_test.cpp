@@ -145,20 +145,24 @@ class VideoSwapTest : public GLTest {
     camera_.update_targets(++time_);
     return ae_reference::captured(*capture_);
   }
-  // A camera face through the store, and the video face the filter is given.
-  void give_faces() {
+  // One tracked camera face with these landmarks (pixels).
+  void track_face(const std::vector<fau::Point2D>& marks) {
     ae::LandMark* store = ae::LandMark::get_instance();
     store->set_face_image_size(static_cast<float>(kW), static_cast<float>(kH));
     faceAR::IFaceFrame frame;
     frame.status = 200;
     frame.face_ids.push_back(1);
     frame.face_boxes.push_back({400, 200, 300, 300, 0});
+    frame.landmarks.push_back(marks);
+    store->set_face_frame(&frame, 0, 0, 0);
+  }
+  // A camera face through the store, and the video face the filter is given.
+  void give_faces() {
     const auto camera_points = face_landmarks(550, 350, 160);
     std::vector<fau::Point2D> marks;
     for (size_t i = 0; i < camera_points.size(); i += 2)
       marks.push_back({camera_points[i], camera_points[i + 1], 0});
-    frame.landmarks.push_back(marks);
-    store->set_face_frame(&frame, 0, 0, 0);
+    track_face(marks);
     video_points_ = face_landmarks(800, 380, 200);
     swap_->set_property("landmark", video_points_.data());
     float rgb[3] = {200, 150, 100};
@@ -307,6 +311,22 @@ TEST_F(VideoSwapTest, SettersKeepTheirValuesAgainstNonPositiveInput) {
   ASSERT_NE(by_name, nullptr);
   EXPECT_NE(dynamic_cast<VideoSwapFilter*>(by_name), nullptr);
   by_name->Source::release();
+}
+
+TEST_F(VideoSwapTest, AFaceWithoutAWholeSwapMeshLeavesTheVideoAlone) {
+  set_video();
+  // A tracked face of too few landmarks: the store has no swap mesh for it.
+  track_face(std::vector<fau::Point2D>(20, fau::Point2D{550, 350, 0}));
+  ASSERT_EQ(ae::LandMark::get_instance()->get_face_list(), 1);
+  video_points_ = face_landmarks(800, 380, 200);
+  swap_->set_property("landmark", video_points_.data());
+  const Picture drawn = draw();
+  EXPECT_EQ(swap_->face_count(), 1);
+  for (const auto& [x, y] : {std::pair{800, 380}, std::pair{100, 50}}) {
+    const auto s = video_.sample((x + 0.5) / kW, (y + 0.5) / kH);
+    EXPECT_NEAR(drawn.at(x, y)[0], ae_reference::to_byte(s[0]), 2);
+    EXPECT_NEAR(drawn.at(x, y)[2], ae_reference::to_byte(s[2]), 2);
+  }
 }
 
 TEST_F(VideoSwapTest, WithoutAMaskPictureTheVideoStillShows) {

@@ -9,8 +9,8 @@ namespace ae {
 
 const PixelInfo::Attributes PixelInfo::_s_default_pixel_attributes;
 
-int32_t PixelInfo::buffer_bytes(int32_t pixel_format, int w, int h) {
-  const int32_t n = w * h;
+int64_t PixelInfo::buffer_bytes(int32_t pixel_format, int w, int h) {
+  const int64_t n = static_cast<int64_t>(w) * h;
   switch (pixel_format) {
     case 0:
     case 1:
@@ -61,7 +61,7 @@ PixelInfo& PixelInfo::operator=(const PixelInfo& other) {
 
 void PixelInfo::alloc_pixel_buffer() {
   if (pixel_buffer_) return;
-  const int32_t n = buffer_bytes(attributes_->pixel_format, width, height);
+  const int64_t n = buffer_bytes(attributes_->pixel_format, width, height);
   buffer_size_ = n > 0 ? n : 0;
   pixel_buffer_.reset(new unsigned char[static_cast<size_t>(buffer_size_) + (buffer_size_ == 0)]);
   std::memset(pixel_buffer_.get(), 0, static_cast<size_t>(buffer_size_));

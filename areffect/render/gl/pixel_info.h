@@ -31,8 +31,9 @@ class PixelInfo : public Cacheable {
   static const Attributes _s_default_pixel_attributes;
 
   // Bytes of a w × h buffer in the format: 4 per pixel for 0 and 1, 3 for 2
-  // and 8, (w·h/2)·3 for the YUV layouts 3-6, 1 otherwise.
-  static int32_t buffer_bytes(int32_t pixel_format, int w, int h);
+  // and 8, (w·h/2)·3 for the YUV layouts 3-6, 1 otherwise; counted wide, so
+  // a frame of any int sides has its count.
+  static int64_t buffer_bytes(int32_t pixel_format, int w, int h);
 
   static PixelInfo* create(int w, int h, Cacheable::Attributes* attributes);
   PixelInfo(int w, int h, const Attributes* attributes);
@@ -47,7 +48,7 @@ class PixelInfo : public Cacheable {
   // Allocated, zero-filled, once; never reallocated.
   void alloc_pixel_buffer();
   unsigned char* get_frame_pixel();
-  int32_t buffer_size() const { return buffer_size_; }
+  int64_t buffer_size() const { return buffer_size_; }
   void set_frame_time_stamp(int64_t t) { frame_time_stamp_ = t; }
   int64_t get_frame_time_stamp() const { return frame_time_stamp_; }
   int32_t get_pixel_format() const { return attributes_->pixel_format; }
@@ -63,7 +64,7 @@ class PixelInfo : public Cacheable {
 
  private:
   int64_t frame_time_stamp_ = 0;
-  int32_t buffer_size_ = 0;
+  int64_t buffer_size_ = 0;
   std::unique_ptr<unsigned char[]> pixel_buffer_;
   std::unique_ptr<Attributes> attributes_;
 };

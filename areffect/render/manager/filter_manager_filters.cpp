@@ -15,8 +15,8 @@
 #include "areffect/engine/bridge/ar_bridge.h"
 #include "areffect/engine/bridge/map_data.h"
 #include "areffect/render/base/context.h"
-#include "areffect/render/filter/filter.h"
 #include "areffect/render/filter/engine_filter.h"
+#include "areffect/render/filter/filter.h"
 #include "areffect/render/filter/utility_filters.h"
 #include "areffect/render/manager/filter_manager.h"
 
@@ -63,6 +63,16 @@ std::vector<float> payload_points(const MapData& payload) {
     out[2 * i + 1] = v.y;
   }
   return out;
+}
+
+// A script number as a 16-bit index: truncated, then taken modulo 2^16.
+// Converting a float the type cannot hold is undefined, so the remainder is
+// taken in floating point, where it is exact (no number reads as 0).
+uint16_t index_of(float value) {
+  double m = std::fmod(std::trunc(static_cast<double>(value)), 65536.0);
+  if (!(m == m)) return 0;
+  if (m < 0) m += 65536.0;
+  return static_cast<uint16_t>(m);
 }
 
 std::string read_asset(const std::string& path, bool* ok) {
@@ -137,8 +147,8 @@ std::string FilterManager::create_filter_by_internal_filter(const std::string& t
 
 std::string FilterManager::create_filter_by_fragment_shader(const std::string& type,
                                                             const std::string& name,
-                                                            const std::string& fragment,
-                                                            int inputs, bool global) {
+                                                            const std::string& fragment, int inputs,
+                                                            bool global) {
   if (type.empty() || name.empty()) return "";
   register_filter_class();
   bool from_file = false;
@@ -152,8 +162,7 @@ std::string FilterManager::create_filter_by_fragment_shader(const std::string& t
   return add_filter_to_list(f, global);
 }
 
-std::string FilterManager::create_filter_by_shader(const std::string& type,
-                                                   const std::string& name,
+std::string FilterManager::create_filter_by_shader(const std::string& type, const std::string& name,
                                                    const std::string& vertex,
                                                    const std::string& fragment, bool global) {
   if (type.empty() || name.empty()) return "";
@@ -289,8 +298,8 @@ bool register_on(FilterManager* m, const std::string& id, const std::string& nam
 }
 }  // namespace
 
-bool FilterManager::register_property_int(const std::string& id, const std::string& name,
-                                          int value, const std::string& comment) {
+bool FilterManager::register_property_int(const std::string& id, const std::string& name, int value,
+                                          const std::string& comment) {
   return register_on(this, id, name, value, comment);
 }
 bool FilterManager::register_property_float(const std::string& id, const std::string& name,
@@ -298,8 +307,7 @@ bool FilterManager::register_property_float(const std::string& id, const std::st
   return register_on(this, id, name, value, comment);
 }
 bool FilterManager::register_property_string(const std::string& id, const std::string& name,
-                                             const std::string& value,
-                                             const std::string& comment) {
+                                             const std::string& value, const std::string& comment) {
   return register_on(this, id, name, value, comment);
 }
 bool FilterManager::register_property_path(const std::string& id, const std::string& name,
@@ -365,8 +373,7 @@ bool set_typed(FilterManager* m, std::recursive_mutex& lock, const std::string& 
 }
 }  // namespace
 
-bool FilterManager::update_property_int(const std::string& id, const std::string& name,
-                                        int value) {
+bool FilterManager::update_property_int(const std::string& id, const std::string& name, int value) {
   if (contains(id, "SplitFilter") && name == "split_type") {
     statistics_update_filter_property("event_split_on", std::to_string(value));
   }
@@ -445,8 +452,7 @@ bool FilterManager::update_property_texture(const std::string& id, const std::st
          f->property_helper()->set_property_texture(name, path);
 }
 
-bool FilterManager::update_property_texture_handle(const std::string& id,
-                                                   const std::string& name,
+bool FilterManager::update_property_texture_handle(const std::string& id, const std::string& name,
                                                    const std::string& handle) {
   Filter* f = get_filter_by_id(id);
   return f != nullptr && f->property_helper()->has_property(name) &&
@@ -510,8 +516,7 @@ void FilterManager::update_filter_blend_func(const std::string& id, int src, int
 }
 
 void FilterManager::update_filter_blend_func_separate(const std::string& id, int src_rgb,
-                                                      int dst_rgb, int src_alpha,
-                                                      int dst_alpha) {
+                                                      int dst_rgb, int src_alpha, int dst_alpha) {
   Context::get_instance()->run_sync([&] {
     if (Filter* f = get_filter_by_id(id)) {
       f->set_blend_func_separate(src_rgb, dst_rgb, src_alpha, dst_alpha);
@@ -539,7 +544,7 @@ bool FilterManager::update_property_indices(const std::string& id, const MapData
     std::vector<uint16_t> buffer(static_cast<size_t>(n), 0);
     for (int i = 0; i < n; ++i) {
       const float* v = payload.get_float(std::to_string(i));
-      buffer[i] = v != nullptr ? static_cast<uint16_t>(*v) : 0;
+      buffer[i] = v != nullptr ? index_of(*v) : 0;
     }
     f->property_helper()->set_property_indices(IndicesHandle{buffer.data(), n});
   });
@@ -683,11 +688,14 @@ std::string FilterManager::apply_property_list(const std::string& text, const st
         } else if (kind == "float") {
           update_property_float(id, pname, static_cast<float>(number_of(prop, "PropertyValue")));
         } else if (kind == "vec2") {
-          update_property_vec2(id, pname, ARVec2(utils::parse_vec2_from_str(value != nullptr ? value : "")));
+          update_property_vec2(id, pname,
+                               ARVec2(utils::parse_vec2_from_str(value != nullptr ? value : "")));
         } else if (kind == "vec3") {
-          update_property_vec3(id, pname, ARVec3(utils::parse_vec3_from_str(value != nullptr ? value : "")));
+          update_property_vec3(id, pname,
+                               ARVec3(utils::parse_vec3_from_str(value != nullptr ? value : "")));
         } else if (kind == "vec4") {
-          update_property_vec4(id, pname, ARVec4(utils::parse_vec4_from_str(value != nullptr ? value : "")));
+          update_property_vec4(id, pname,
+                               ARVec4(utils::parse_vec4_from_str(value != nullptr ? value : "")));
         }
       }
     }

@@ -8,8 +8,7 @@
 
 namespace ae {
 
-PixelReadTarget::PixelReadTarget(PixelInfo* info, OnPixelReadFinishCallback* callback,
-                                 bool use_pbo)
+PixelReadTarget::PixelReadTarget(PixelInfo* info, OnPixelReadFinishCallback* callback, bool use_pbo)
     : Target(1), use_pbo_(use_pbo), pixel_info_(info), finish_callback_(callback) {
   pixel_info_->retain();
   if (use_pbo_) gen_pbo();
@@ -32,8 +31,8 @@ PixelReadTarget::~PixelReadTarget() {
 void PixelReadTarget::gen_pbo() {
   GLuint ids[2] = {0, 0};
   glGenBuffers(2, ids);
-  const int32_t bytes = PixelInfo::buffer_bytes(pixel_info_->get_pixel_format(),
-                                                pixel_info_->width, pixel_info_->height);
+  const int64_t bytes = PixelInfo::buffer_bytes(pixel_info_->get_pixel_format(), pixel_info_->width,
+                                                pixel_info_->height);
   for (int i = 0; i < 2; ++i) {
     pbo_ids_[i] = ids[i];
     glBindBuffer(GL_PIXEL_PACK_BUFFER, ids[i]);
@@ -95,8 +94,8 @@ BasePixelReader::BasePixelReader(PixelInfo* info, OnPixelReadFinishCallback* cal
   on_size_changed(info->width, info->height);
   source_id_ = info->source_id;
   read_target_ = new PixelReadTarget(info, callback, false);
-  pixel_attributes_ =
-      const_cast<PixelInfo::Attributes*>(static_cast<const PixelInfo::Attributes*>(info->get_attributes()));
+  pixel_attributes_ = const_cast<PixelInfo::Attributes*>(
+      static_cast<const PixelInfo::Attributes*>(info->get_attributes()));
 }
 
 BasePixelReader::~BasePixelReader() {
@@ -145,8 +144,7 @@ void BasePixelReader::update(int64_t time) {
   current_frame_consumed_ = read_target_->is_current_frame_consumed();
 }
 
-FourChannelPixelReader::FourChannelPixelReader(PixelInfo* info,
-                                               OnPixelReadFinishCallback* callback)
+FourChannelPixelReader::FourChannelPixelReader(PixelInfo* info, OnPixelReadFinishCallback* callback)
     : BasePixelReader(info, callback) {
   const int format = info->get_pixel_format();
   if (format == 0 || format == 1) build_chain(FourChannelFilter::create(format));

@@ -1,12 +1,12 @@
 #include "areffect/render/manager/filter_manager.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <vector>
-
-#include <unistd.h>
 
 #include "areffect/engine/base/application/resource_manager.h"
 #include "areffect/engine/base/math/ar_math.h"
@@ -39,7 +39,8 @@ class Recorder : public ae::ArBridgeInterface {
       sent.push_back({type, p.get_string("event_name"), p.get_string("filter_name"), ""});
     }
   }
-  void update_video_frame(const std::string&, int, const std::string&, const std::string&) override {}
+  void update_video_frame(const std::string&, int, const std::string&,
+                          const std::string&) override {}
   void execute_on_gl_resload_thread(std::shared_ptr<ae::Runnable> u) override { u->run(); }
   void execute_on_gl_main_thread(std::shared_ptr<ae::Runnable> u) override { u->run(); }
   int count(int type) const {
@@ -65,7 +66,8 @@ struct Collect : ae::OnPixelReadFinishCallback {
 const char* kInvert =
     "varying vec2 v_tex_coord;\n"
     "uniform sampler2D color_map;\n"
-    "void main() { vec4 c = texture2D(color_map, v_tex_coord); gl_FragColor = vec4(1.0 - c.rgb, 1.0); }\n";
+    "void main() { vec4 c = texture2D(color_map, v_tex_coord); gl_FragColor = vec4(1.0 - c.rgb, "
+    "1.0); }\n";
 
 class FilterManagerTest : public GLTest {
  protected:
@@ -140,8 +142,8 @@ TEST_F(FilterManagerTest, ShaderResourcesComeFromTheCaseFolder) {
   std::ofstream(dir / "res/shader/invert.fs") << kInvert;
   ae::ResourceManager::get_instance()->init_data_path(dir.string());
   // Names that are no shader text themselves: only the case's files make a filter.
-  const std::string id = fm_->create_filter_by_shader("Inv", "fromFiles", "plain.vs", "invert.fs",
-                                                      false);
+  const std::string id =
+      fm_->create_filter_by_shader("Inv", "fromFiles", "plain.vs", "invert.fs", false);
   ae::ResourceManager::get_instance()->init_data_path("");
   std::filesystem::remove_all(dir);
   ASSERT_FALSE(id.empty());
@@ -300,6 +302,18 @@ TEST_F(FilterManagerTest, PayloadsBecomeArraysAndAttributes) {
   indices.put_float("0", 0), indices.put_float("1", 1), indices.put_float("2", 1.9f);
   fm_->update_property_indices(id, indices);
   EXPECT_EQ(f->property_helper()->index_count(), 3);
+  // Truncated to 16-bit indices, numbers no index holds among them.
+  const float given[] = {2.9f, -1.0f, 65537.5f, 1e30f, -1e30f, std::nanf("")};
+  const uint16_t expected[] = {2, 65535, 1, 0, 0, 0};
+  ae::MapData wide;
+  for (int i = 0; i < 6; ++i) wide.put_float(std::to_string(i), given[i]);
+  fm_->update_property_indices(id, wide);
+  ASSERT_EQ(f->property_helper()->index_count(), 6);
+  uint16_t stored[6] = {};
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, f->property_helper()->index_buffer());
+  glGetBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, sizeof(stored), stored);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(stored[i], expected[i]) << given[i];
   EXPECT_TRUE(fm_->update_property_draw_mode(id, 2));
   EXPECT_EQ(f->property_helper()->_draw_mode, 2);
   EXPECT_FALSE(fm_->update_property_draw_mode("x.y.1", 2));
@@ -391,12 +405,14 @@ TEST_F(PropertyListTest, BadEntriesAndFiles) {
 
   write(R"({"FilterList":[{"FilterType":"Inv","FilterName":"fb","defaultUniformList":[
       {"PropertyName":"lut","PropertyType":"path","PropertyValue":"abs.png"}]}]})");
-  const std::string desc = fm_->update_property_by_json_path((dir_ / "property_list.json").string());
+  const std::string desc =
+      fm_->update_property_by_json_path((dir_ / "property_list.json").string());
   EXPECT_EQ(str(b_, "lut"), "abs.png");
   EXPECT_EQ(desc.find("UniformList"), std::string::npos);
   EXPECT_NE(desc.find("\"FilterName\":\t\"fb\""), std::string::npos) << desc;
 
-  for (const char* text : {"", "{", "[1,2]", "{\"FilterList\":5}", "{\"FilterList\":[{\"FilterType\":1}]}"}) {
+  for (const char* text :
+       {"", "{", "[1,2]", "{\"FilterList\":5}", "{\"FilterList\":[{\"FilterType\":1}]}"}) {
     write(text);
     EXPECT_EQ(fm_->update_property_by_case_path(dir_.string()), "") << text;
   }
@@ -463,7 +479,8 @@ TEST_F(FilterManagerTest, RendersAFrameThroughTheWiredChain) {
   GLuint fb = 0;
   glGenFramebuffers(1, &fb);
   glBindFramebuffer(GL_FRAMEBUFFER, fb);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, out->get_texture(), 0);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, out->get_texture(),
+                         0);
   glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, shown.data());
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glDeleteFramebuffers(1, &fb);

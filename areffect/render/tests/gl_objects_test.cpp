@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
 
 #include <filesystem>
-#include <stb/stb_image_write.h>
 #include <vector>
 
 #include "areffect/engine/base/config/ar_engine_configs.h"
-
 #include "areffect/render/base/context.h"
 #include "areffect/render/gl/framebuffer_object.h"
 #include "areffect/render/gl/gl_api.h"
@@ -21,8 +20,8 @@ using ae::TextureObject;
 
 class GLObjectsTest : public GLTest {
  protected:
-  static TextureObject* texture(int w, int h, TextureObject::Attributes a =
-                                                  TextureObject::_s_default_texture_attributes) {
+  static TextureObject* texture(
+      int w, int h, TextureObject::Attributes a = TextureObject::_s_default_texture_attributes) {
     return ae::Context::get_instance()->texture_cache()->fetch_object(w, h, &a);
   }
   static FramebufferObject* framebuffer() {
@@ -179,8 +178,10 @@ TEST_F(GLObjectsTest, PicturesFromFilesPreferTheVariantOfTheQualityGrade) {
     const char* file;
     int size;
   };
-  const Case cases[] = {{ae::GRADE_LOW, "a.png", 2}, {ae::GRADE_POOR, "a.png", 2},
-                        {ae::GRADE_MIDDLE, "a.png", 3}, {ae::GRADE_HIGH, "a.png", 4},
+  const Case cases[] = {{ae::GRADE_LOW, "a.png", 2},
+                        {ae::GRADE_POOR, "a.png", 2},
+                        {ae::GRADE_MIDDLE, "a.png", 3},
+                        {ae::GRADE_HIGH, "a.png", 4},
                         {ae::GRADE_LOW, "b.png", 5}};
   write("b_low.png", 5, 5);  // a variant without its base still counts
   for (const Case& c : cases) {
@@ -222,6 +223,10 @@ TEST(PixelInfoTest, BufferSizesByFormatAndCopies) {
     EXPECT_EQ(info.get_frame_pixel()[0], 0);
     EXPECT_EQ(info.buffer_size(), c.bytes) << c.format;
   }
+  // Frames whose byte count passes an int's range are counted whole.
+  EXPECT_EQ(ae::PixelInfo::buffer_bytes(0, 50000, 50000), 10000000000LL);
+  EXPECT_EQ(ae::PixelInfo::buffer_bytes(3, 50001, 50001), 3750150000LL);
+  EXPECT_EQ(ae::PixelInfo::buffer_bytes(7, 65536, 65536), 4294967296LL);
   ae::PixelInfo::Attributes a(ae::ROTATE_LEFT, 0, 1, 0.5f, 2.0f);
   ae::PixelInfo info(4, 4, &a);
   info.source_id = "target";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -43,7 +44,8 @@ class GLProgramTest : public GLTest {
 
 TEST_F(GLProgramTest, MobileSourcesCompileBehindThePreamble) {
   std::unique_ptr<GLProgram> p;
-  const std::string out = captured_stdout([&] { p.reset(GLProgram::create_by_shader_string(kVertex, kFragment)); });
+  const std::string out =
+      captured_stdout([&] { p.reset(GLProgram::create_by_shader_string(kVertex, kFragment)); });
   EXPECT_EQ(out, "");
   GLint linked = 0;
   glGetProgramiv(p->program_id(), GL_LINK_STATUS, &linked);
@@ -66,8 +68,8 @@ TEST_F(GLProgramTest, CompileAndLinkFailuresArePrintedAndTheObjectStays) {
   EXPECT_GT(link - frag, std::string("ERROR::SHADER::VERTEX2::COMPILATION_FAILED\n").size() + 1)
       << "the GL log follows the message";
   EXPECT_EQ(out.find("VERTEX1"), std::string::npos);
-  const std::string vout =
-      captured_stdout([&] { std::unique_ptr<GLProgram> v(GLProgram::create_by_shader_string("x", kFragment)); });
+  const std::string vout = captured_stdout(
+      [&] { std::unique_ptr<GLProgram> v(GLProgram::create_by_shader_string("x", kFragment)); });
   EXPECT_NE(vout.find("ERROR::SHADER::VERTEX1::COMPILATION_FAILED\n"), std::string::npos);
 }
 
@@ -103,24 +105,46 @@ TEST_F(GLProgramTest, UniformsSwitchTheProgramOnlyWhenNeeded) {
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST_F(GLProgramTest, TheFetchProbeRunsOnceAndClearsTheActiveRecord) {
+// What the first probe of a process does, as the failures it finds ("" when none).
+std::string first_probe_faults(GLint (*current)()) {
+  std::string faults;
+  auto expect = [&](bool ok, const char* what) {
+    if (!ok) faults += std::string(what) + "\n";
+  };
   std::unique_ptr<GLProgram> a(GLProgram::create_by_shader_string(kVertex, kFragment));
   a->set_uniform_value("gain", 1.0f);
-  EXPECT_STREQ(GLProgram::get_fb_fetch_header(), "");
-  EXPECT_STREQ(GLProgram::get_fb_fetch_color(), "");
+  expect(std::string(GLProgram::get_fb_fetch_header()).empty(), "a header before the probe");
+  expect(std::string(GLProgram::get_fb_fetch_color()).empty(), "a colour before the probe");
   GLProgram::check_fb_fetch();
   const int type = GLProgram::fb_fetch_type();
-  EXPECT_EQ(current_program(), 0);
+  expect(current() == 0, "the probe leaves a program current");
   // The next use of the program that was active switches to it again.
   a->set_uniform_value("gain", 1.0f);
-  EXPECT_EQ(current_program(), static_cast<GLint>(a->program_id()));
+  expect(current() == static_cast<GLint>(a->program_id()), "the active record was not cleared");
   GLProgram::check_fb_fetch();  // not repeated
-  EXPECT_EQ(current_program(), static_cast<GLint>(a->program_id()));
-  if (type == 0) {
-    EXPECT_STREQ(GLProgram::get_fb_fetch_header(), "");
-  } else {
-    EXPECT_NE(std::string(GLProgram::get_fb_fetch_header()), "");
-  }
+  expect(current() == static_cast<GLint>(a->program_id()), "the probe ran twice");
+  expect(std::string(GLProgram::get_fb_fetch_header()).empty() == (type == 0),
+         "the header does not follow the probe's type");
+  return faults;
+}
+
+GLint current_gl_program() {
+  GLint p = -1;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &p);
+  return p;
+}
+
+TEST_F(GLProgramTest, TheFetchProbeRunsOnceAndClearsTheActiveRecord) {
+  // The probe runs once per process, so it is watched in a process of its own,
+  // where no other test has run it yet.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const std::string faults = first_probe_faults(current_gl_program);
+        std::fputs(faults.c_str(), stderr);
+        std::_Exit(faults.empty() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(GLProgramTest, AGlNameHeldTwiceGoesWithTheLastHolder) {

@@ -249,6 +249,24 @@ TEST_F(PixelReaderTest, BuffersRotateAndCarryTheFrameRecord) {
   t->release(true);
 }
 
+TEST_F(PixelReaderTest, ATextureLargerThanTheBufferIsNotReadIntoIt) {
+  // 3 x 2 RGBA is 24 bytes; the 16 x 4 frame would be 256.
+  ae::PixelInfo::Attributes a(ae::NO_ROTATION, 0, 1, 1.0f, 1.0f);
+  auto* info = new PixelInfo(3, 2, &a);
+  Collect sink;
+  auto* target = new ae::PixelReadTarget(info, &sink, false);
+  info->release(false);
+  TextureObject* t = frame(false);
+  target->set_input_texture_object(t, ae::NO_ROTATION, 0);
+  target->update(7);
+  // The frame is still handed on, with the buffer as it was.
+  EXPECT_EQ(sink.frames, 1);
+  EXPECT_EQ(sink.stamp, 7);
+  EXPECT_EQ(sink.bytes, std::vector<unsigned char>(24, 0));
+  target->release();
+  t->release(true);
+}
+
 class UtilityFilterTest : public GLTest {};
 
 TEST_F(UtilityFilterTest, PackingScalesAndAdjustments) {

@@ -140,6 +140,14 @@ TEST_F(SourceCameraTest, TheCacheRingRotatesAndFindsFramesByTime) {
   ring->update(900);
   EXPECT_EQ(ring->cache_index(), 0);
   EXPECT_EQ(ring->get_valid_cache_size(1000), 2);
+  // A ring asked for no slots keeps one: the slot numbers are taken modulo
+  // the count.
+  ring->resize_cache_count(0);
+  ring->set_input_texture_object(t, ae::NO_ROTATION, 0);
+  ring->update(1100);
+  EXPECT_EQ(ring->cache_index(), 0);
+  ASSERT_NE(ring->get_texture_at_index(5), nullptr);
+  EXPECT_EQ(ring->get_texture_at_index(5)->get_timestamp(), 1100);
   ring->release();
   t->release(true);
 }

@@ -10,8 +10,8 @@
 
 #include "areffect/render/base/context.h"
 #include "areffect/render/gl/framebuffer_object.h"
-#include "areffect/render/gl/gl_program.h"
 #include "areffect/render/gl/gl_api.h"
+#include "areffect/render/gl/gl_program.h"
 #include "areffect/render/gl/texture_object.h"
 #include "gl_test_context.h"
 
@@ -59,9 +59,11 @@ class TargetViewTest : public GLTest {
     if (dir == nullptr) return;
     std::vector<unsigned char> flipped(px.size());
     for (int y = 0; y < 64; ++y) {
-      std::copy_n(&px[static_cast<size_t>((63 - y) * 96 * 4)], 96 * 4, &flipped[static_cast<size_t>(y * 96 * 4)]);
+      std::copy_n(&px[static_cast<size_t>((63 - y) * 96 * 4)], 96 * 4,
+                  &flipped[static_cast<size_t>(y * 96 * 4)]);
     }
-    stbi_write_png((std::string(dir) + "/" + name + ".png").c_str(), 96, 64, 4, flipped.data(), 96 * 4);
+    stbi_write_png((std::string(dir) + "/" + name + ".png").c_str(), 96, 64, 4, flipped.data(),
+                   96 * 4);
   }
   static const unsigned char* at(const std::vector<unsigned char>& px, int x, int y) {
     return &px[static_cast<size_t>((y * 96 + x) * 4)];
@@ -162,7 +164,8 @@ TEST_F(TargetViewTest, ATextureTargetDrawsIntoItsTexture) {
   target->update(0);
   EXPECT_EQ(target->target_width(), 8);
   auto fa = ae::FramebufferObject::_s_default_framebuffer_attributes;
-  ae::FramebufferObject* fb = ae::Context::get_instance()->framebuffer_cache()->fetch_object(0, 0, &fa);
+  ae::FramebufferObject* fb =
+      ae::Context::get_instance()->framebuffer_cache()->fetch_object(0, 0, &fa);
   fb->bind_texture(out);
   fb->active();
   unsigned char px[8 * 8 * 4];
@@ -171,6 +174,36 @@ TEST_F(TargetViewTest, ATextureTargetDrawsIntoItsTexture) {
   fb->release(true);
   EXPECT_EQ(px[(4 * 8 + 1) * 4 + 0], 220);  // left: red
   EXPECT_EQ(px[(4 * 8 + 6) * 4 + 1], 200);  // right: green
+  target->release();
+  t->release(true);
+}
+
+// A view is drawn from its input 0: a picture that came in at another
+// index, or a texture target left without its texture, draws nothing
+// (without input 0 there is no texture to read; without an output texture
+// the cached framebuffer still points at the freed texture it drew into).
+TEST_F(TargetViewTest, WithoutItsPictureOrItsTextureNothingIsDrawn) {
+  TextureObject* t = picture();
+  auto* view = new TargetView(ae::FILL_MODE_FIT);
+  view->on_size_changed(8, 8);
+  view->set_input_texture_object(t, ae::NO_ROTATION, 1);
+  ASSERT_TRUE(view->is_prepared());
+  view->update(0);
+  EXPECT_EQ(view->inputs().at(1).texture, t);  // not consumed
+  view->release();
+
+  auto a = TextureObject::_s_default_texture_attributes;
+  auto* textures = ae::Context::get_instance()->texture_cache();
+  TextureObject* out = textures->fetch_object(8, 8, &a);
+  auto* target = new ae::TargetTexture(ae::FILL_MODE_STRETCH, out);
+  out->release(true);
+  target->set_input_texture_object(t, ae::NO_ROTATION, 0);
+  target->update(0);
+  target->set_texture_object(nullptr);
+  textures->purge_cache();  // the output texture is gone
+  target->set_input_texture_object(t, ae::NO_ROTATION, 0);
+  target->update(0);
+  EXPECT_EQ(target->inputs().at(0).texture, t);
   target->release();
   t->release(true);
 }

@@ -281,9 +281,11 @@ TEST_F(ControllerTest, ScriptsInEachEnvironment) {
   EXPECT_EQ(controller_->get_lua_handler(), nullptr);
   EXPECT_EQ(ae::ar_application_controller_get_lua_handler(), -1);
 
-  ASSERT_TRUE(controller_->load_assets_with_path(package("case", kMakesApp)));
   const std::string module = package("mod", "");
   std::ofstream(module + "/sub.lua") << "inner = 5\n";
+  // Without a case machine there is nothing to run the file in.
+  EXPECT_FALSE(controller_->do_file_in_sub_env(module + "/sub.lua", "sandbox"));
+  ASSERT_TRUE(controller_->load_assets_with_path(package("case", kMakesApp)));
   EXPECT_TRUE(controller_->do_file_in_sub_env(module + "/sub.lua", "sandbox"));
   EXPECT_TRUE(case_true("assert(sandbox.inner == 5 and inner == nil)"));
   EXPECT_TRUE(controller_->do_file_in_sub_env(module + "/missing.lua", "empty_env"));

@@ -238,4 +238,33 @@ TEST_F(LuaCaseTest, AnEngineFilterNeverEnabledLeavesTheApplicationAlone) {
   EXPECT_EQ(engine->engine_height(), 360);
 }
 
+TEST_F(LuaCaseTest, AnEngineSizeWithoutAreaSkipsThePassInsteadOfDrawingIntoNoFramebuffer) {
+  const std::string id = fm_->create_filter("EngineFilter", "globalEngineFilter", true);
+  auto* engine = dynamic_cast<ae::EngineFilter*>(fm_->get_filter_by_id(id));
+  ASSERT_NE(engine, nullptr);
+  int updates = 0;
+  controller_->add_application_with_name("a")->start();
+  controller_->engine_callback().running_update = [&] { ++updates; };
+  ASSERT_TRUE(fm_->connect_filter_to_camera(id));
+  ASSERT_TRUE(fm_->connect_filter_to_output(id));
+  engine->set_is_enable(1);
+  // A negative side is kept (only a zero side takes the frame's size), and no
+  // framebuffer can be made for it.
+  ASSERT_TRUE(fm_->update_property_vec2(id, "framebuffer_size", ae::ARVec2(-16.0f, 8.0f)));
+  const GLuint camera = camera_texture(16, 8, 10, 20, 30);
+  fm_->update_source_texture(camera, 16, 8, ae::NO_ROTATION);
+  fm_->render(1);
+  EXPECT_EQ(engine->engine_width(), -16);
+  EXPECT_EQ(engine->engine_framebuffer(), nullptr);
+  EXPECT_EQ(updates, 0);
+
+  // A size with an area makes the framebuffer at the next frame.
+  ASSERT_TRUE(fm_->update_property_vec2(id, "framebuffer_size", ae::ARVec2(16.0f, 8.0f)));
+  fm_->update_source_texture(camera, 16, 8, ae::NO_ROTATION);
+  fm_->render(2);
+  glDeleteTextures(1, &camera);
+  EXPECT_NE(engine->engine_framebuffer(), nullptr);
+  EXPECT_EQ(updates, 1);
+}
+
 }  // namespace

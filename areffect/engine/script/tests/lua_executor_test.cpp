@@ -57,15 +57,13 @@ TEST(LuaExecutorTest, ScriptsGetNoProgramsFilesOrNativeCode) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
-// Bytecode is refused wherever a chunk loads; the loaders that would take
-// it, and any chunk the script picks, are gone.
+// Bytecode is refused wherever a chunk loads, the base library's loaders
+// among them.
 TEST(LuaExecutorTest, OnlyScriptTextLoads) {
   ScriptFixture f;
   ASSERT_TRUE(f.run(R"(
-    gone = dofile == nil and loadfile == nil and load == nil and loadstring == nil
     bytecode = string.dump(function() loaded_binary = true end)
   )"));
-  EXPECT_TRUE(f.global_true("gone"));
   lua_getglobal(f.state(), "bytecode");
   size_t length = 0;
   const char* dumped = lua_tolstring(f.state(), -1, &length);
@@ -97,6 +95,18 @@ TEST(LuaExecutorTest, OnlyScriptTextLoads) {
       {"text file after #", true,
        [&] { return executor->do_file(folder.path() + "/shebang_text.lua"); }},
       {"text module", true, [&] { return f.run("assert(require('textmod').answer == 3)"); }},
+      {"loadstring", false, [&] { return f.run("assert(loadstring(bytecode))()"); }},
+      {"load", false,
+       [&] {
+         return f.run(
+             "local b = bytecode; assert(load(function() local p = b; b = nil; "
+             "return p end))()");
+       }},
+      {"loadfile", false,
+       [&] { return f.run("assert(loadfile('" + folder.path() + "/binary.lua'))()"); }},
+      {"dofile", false, [&] { return f.run("dofile('" + folder.path() + "/binary.lua')"); }},
+      {"dofile after #", false,
+       [&] { return f.run("dofile('" + folder.path() + "/shebang_binary.lua')"); }},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.load(), c.loads) << c.what;
@@ -109,6 +119,48 @@ TEST(LuaExecutorTest, OnlyScriptTextLoads) {
   EXPECT_FALSE(f.global_true("ok"));
   EXPECT_NE(f.global_string("message").find(folder.path() + "/absent.lua"), std::string::npos)
       << f.global_string("message");
+}
+
+// The base library's loaders take script text as the language has them.
+TEST(LuaExecutorTest, TheBaseLoadersRunScriptText) {
+  ScriptFixture f;
+  TempFolder folder;
+  folder.write("values.lua", "#!/usr/bin/lua\nreturn 4, 5");
+  folder.write("broken.lua", "return +");
+  const std::string values = folder.path() + "/values.lua";
+  const std::string broken = folder.path() + "/broken.lua";
+  ASSERT_TRUE(f.run(R"lua(
+    sum = loadstring("return 1 + 1")()
+    _, named = pcall(loadstring("error('x')", "=piece"))
+    bad, bad_message = loadstring("return +")
+    local pieces = { "return ", "10 ", "* ", 3 }
+    local i = 0
+    product = load(function() i = i + 1; return pieces[i] end)()
+    reader_bad, reader_message = load(function() return {} end)
+    reader_fails, reader_error = load(function() error("no more") end)
+    empty = load(function() return "" end)()
+  )lua"));
+  EXPECT_EQ(f.global_number("sum"), 2);
+  EXPECT_EQ(f.global_string("named").rfind("piece:1:", 0), 0u) << f.global_string("named");
+  EXPECT_FALSE(f.global_true("bad"));
+  EXPECT_NE(f.global_string("bad_message"), "");
+  EXPECT_EQ(f.global_number("product"), 30);
+  EXPECT_FALSE(f.global_true("reader_bad"));
+  EXPECT_EQ(f.global_string("reader_message"), "reader function must return a string");
+  EXPECT_FALSE(f.global_true("reader_fails"));
+  EXPECT_NE(f.global_string("reader_error").find("no more"), std::string::npos);
+  EXPECT_TRUE(f.run("local a, b = dofile('" + values + "'); from_dofile = a * b"));
+  EXPECT_EQ(f.global_number("from_dofile"), 20);
+  EXPECT_TRUE(f.run("local a, b = loadfile('" + values + "')(); from_loadfile = a + b"));
+  EXPECT_EQ(f.global_number("from_loadfile"), 9);
+  EXPECT_TRUE(f.run("missing, missing_message = loadfile('" + folder.path() + "/none.lua')"));
+  EXPECT_FALSE(f.global_true("missing"));
+  EXPECT_NE(f.global_string("missing_message"), "");
+  // dofile raises what fails, in the caller.
+  EXPECT_TRUE(f.run("ok, raised = pcall(dofile, '" + broken + "')"));
+  EXPECT_FALSE(f.global_true("ok"));
+  EXPECT_NE(f.global_string("raised").find("broken.lua:1:"), std::string::npos)
+      << f.global_string("raised");
 }
 
 TEST(LuaExecutorTest, FailuresLeaveTheStateUsable) {

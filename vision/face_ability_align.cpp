@@ -1,5 +1,6 @@
 #include "vision/face_ability_align.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -89,8 +90,14 @@ int FaceAlignProcessor::run(INNPredictor* predictor, const std::vector<cv::Mat>&
   if (!input.reshape(shape) || input.data == nullptr) return -2;
   const size_t per_crop = static_cast<size_t>(c) * h * w;
   for (int i = 0; i < n; ++i) {
-    if (crops[i].channels() != c || crops[i].rows != h || crops[i].cols != w) return -2;
-    FaceUtil::feed_net_data(crops[i], input.data + i * per_crop);
+    // Crop i is written from the start of its slot; one of more values than
+    // the slot holds would run past the batch. Planes a network of more
+    // channels than the crop has stay 0.
+    const size_t values = crops[i].total() * static_cast<size_t>(crops[i].channels());
+    if (values > per_crop) return -2;
+    float* slot = input.data + i * per_crop;
+    FaceUtil::feed_net_data(crops[i], slot);
+    std::fill(slot + values, slot + per_crop, 0.0f);
   }
   if (predictor->predict(input, outputs) != 0 || outputs.empty()) return -2;
   const Tensor<float>& points = outputs[0];

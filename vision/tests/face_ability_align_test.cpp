@@ -122,6 +122,7 @@ TEST_F(FaceAlignEntriesTest, EachStageReportsItsOwnFailure) {
     int faces;
     int code;
     int input_height = 112;
+    int input_channels = 3;
   } cases[] = {
       // An answer without faces is the postprocessor's to refuse.
       {"no faces in the answer", {{0, 2}, {}}, 1, -10},
@@ -130,12 +131,17 @@ TEST_F(FaceAlignEntriesTest, EachStageReportsItsOwnFailure) {
       // A crop of no rows is cut at the frame's size, which the network's
       // input does not hold.
       {"an input of no rows", {{1, 2}, {56, 56}}, 1, -9, 0},
+      // A three-channel crop fills the first planes of a wider slot; a
+      // narrower slot cannot hold it.
+      {"a network of four channels", {{1, 2}, {56, 56}}, 1, 0, 112, 4},
+      {"a network of two channels", {{1, 2}, {56, 56}}, 1, -9, 112, 2},
   };
-  // Each case loads under an align type of its own.
-  for (int type = 0; type < 3; ++type) {
-    const Case& c = cases[type];
+  // Each case loads its own network, under the align types in turn.
+  int type = 0;
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing::ContainerSpec spec;
+    spec.model_channel = c.input_channels;
     spec.model_height = c.input_height;
     spec.model_width = 112;
     spec.output_tensor_num = 1;
@@ -148,6 +154,8 @@ TEST_F(FaceAlignEntriesTest, EachStageReportsItsOwnFailure) {
     const FaceAlignInput input{frame(300, 400), &boxes};
     void* result = nullptr;
     EXPECT_EQ(ability->run(&input, &result), c.code);
+    qzface_unload_align(instance.get(), type);
+    type = (type + 1) % 3;
   }
 }
 

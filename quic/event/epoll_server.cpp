@@ -414,7 +414,6 @@ void EpollServer::UnregisterAlarm(const AlarmRegToken& iterator_token) {
   EpollAlarmCallbackInterface* cb = iterator_token->second;
   RecycleAlarm(iterator_token);
   ForgetRegisteredAlarm(cb);
-  alarms_to_skip_.erase(cb);
   cb->OnUnregistration();
 }
 

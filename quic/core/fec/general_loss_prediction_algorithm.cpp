@@ -69,7 +69,27 @@ void GeneralLossPredictionAlgorithm::on_packet_sent(QuicPacketNumber packet_numb
 }
 
 void GeneralLossPredictionAlgorithm::on_ack_received(const QuicAckFrame& ack_frame) {
-  if (ack_frame.packets.Empty()) return;
+  // An ack may name no packet (a first block of length 0): without a top range there is no
+  // largest acknowledged packet for the order and the policy prefixes; the real loss still
+  // follows the ack's largest observed.
+  if (!ack_frame.packets.Empty()) TakeAcknowledgedRanges(ack_frame);
+  uint64_t count = 0;
+  uint64_t longest_run = 0;
+  uint64_t run = 0;
+  QuicPacketNumber previous = 0;
+  for (const SentPacket& entry : _unacked_packets) {
+    if (entry.number > ack_frame.largest_observed) break;
+    ++count;
+    run = (run > 0 && entry.number == previous + 1) ? run + 1 : 1;
+    longest_run = std::max(longest_run, run);
+    previous = entry.number;
+  }
+  _max_real_loss_burst = longest_run;
+  _real_loss_rate = static_cast<float>(static_cast<double>(count) /
+                                       (static_cast<double>(ack_frame.largest_observed) + 0.01));
+}
+
+void GeneralLossPredictionAlgorithm::TakeAcknowledgedRanges(const QuicAckFrame& ack_frame) {
   auto top = ack_frame.packets.rbegin();
   const QuicPacketNumber largest_acked = top->max() - 1;
   QuicPacketNumber loss_candidate = _last_loss_packet_number;
@@ -110,21 +130,6 @@ void GeneralLossPredictionAlgorithm::on_ack_received(const QuicAckFrame& ack_fra
   }
   EraseAcked(&_policy_sent_packets[kNumPolicies - 1], ack_frame);
   EraseAcked(&_unacked_packets, ack_frame);
-
-  uint64_t count = 0;
-  uint64_t longest_run = 0;
-  uint64_t run = 0;
-  QuicPacketNumber previous = 0;
-  for (const SentPacket& entry : _unacked_packets) {
-    if (entry.number > ack_frame.largest_observed) break;
-    ++count;
-    run = (run > 0 && entry.number == previous + 1) ? run + 1 : 1;
-    longest_run = std::max(longest_run, run);
-    previous = entry.number;
-  }
-  _max_real_loss_burst = longest_run;
-  _real_loss_rate = static_cast<float>(static_cast<double>(count) /
-                                       (static_cast<double>(ack_frame.largest_observed) + 0.01));
 }
 
 int64_t GeneralLossPredictionAlgorithm::WaitingTimeUs(int policy, const RttStats& rtt_stats) {

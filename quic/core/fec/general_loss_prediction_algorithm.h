@@ -53,6 +53,9 @@ class GeneralLossPredictionAlgorithm : public LossPredictionInterface {
   };
   using SentPacketRecord = std::deque<SentPacket>;
 
+  // The order, the loss and success bursts and the clearing of the records, all of which
+  // start from the top acknowledged range; `ack_frame` has at least one range.
+  void TakeAcknowledgedRanges(const QuicAckFrame& ack_frame);
   void RunPolicy(int policy, int64_t waiting_time_us, QuicTime now, PredictedLossInfo* info);
 
   uint64_t _total_sent_packet_count;

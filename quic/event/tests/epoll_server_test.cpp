@@ -309,6 +309,26 @@ class OrderAlarm : public EpollAlarm {
   std::string name_;
 };
 
+// Cancels another alarm and sets it again for `at` when it runs.
+class MovingAlarm : public EpollAlarm {
+ public:
+  MovingAlarm(std::vector<std::string>* log, EpollServer* loop, EpollAlarm* moved, int64_t at)
+      : log_(log), loop_(loop), moved_(moved), at_(at) {}
+  int64_t OnAlarm() override {
+    EpollAlarm::OnAlarm();
+    log_->push_back("mover");
+    moved_->UnregisterIfRegistered();
+    loop_->RegisterAlarm(at_, moved_);
+    return 0;
+  }
+
+ private:
+  std::vector<std::string>* log_;
+  EpollServer* loop_;
+  EpollAlarm* moved_;
+  int64_t at_;
+};
+
 TEST(EpollServerAlarmTest, OrderReArmAndRoundLimit) {
   std::vector<std::string> log;
   VirtualClockEpollServer loop;
@@ -333,6 +353,27 @@ TEST(EpollServerAlarmTest, OrderReArmAndRoundLimit) {
   loop.now_us = now + 1000;
   loop.WaitForEventsAndExecuteCallbacks();
   EXPECT_TRUE(log.empty());
+}
+
+// An alarm re-armed by its own result for a time already passed waits for the next round, also
+// when another alarm of the same round cancels it and sets it again for now.
+TEST(EpollServerAlarmTest, AReArmedAlarmMovedWithinTheRoundStillWaitsForTheNext) {
+  std::vector<std::string> log;
+  VirtualClockEpollServer loop;
+  const int64_t now = loop.now_us + 10;
+  OrderAlarm a(&log, "a");
+  MovingAlarm mover(&log, &loop, &a, now);
+  loop.RegisterAlarm(now - 5, &a);
+  loop.RegisterAlarm(now, &mover);
+  a.rearm_at = now;
+  loop.now_us = now;
+  loop.WaitForEventsAndExecuteCallbacks();
+  EXPECT_EQ(log, (std::vector<std::string>{"a", "mover"}));
+  a.rearm_at = 0;
+  log.clear();
+  loop.WaitForEventsAndExecuteCallbacks();
+  EXPECT_EQ(log, (std::vector<std::string>{"a"}));
+  EXPECT_FALSE(a.registered());
 }
 
 // Alarms set, moved and cancelled many times over (as a connection's are for every packet) still

@@ -111,12 +111,14 @@ TEST(GeneralLossPredictionAlgorithmTest, NotYetDuePacketsStay) {
   EXPECT_EQ(1u, predictor.policy_packet_count(2));
 }
 
-// A peer may acknowledge nothing (a first block of length 0): there is no top range to read,
-// so the figures stay as they were.
-TEST(GeneralLossPredictionAlgorithmTest, AnAckWithoutRangesChangesNothing) {
+// A peer may acknowledge nothing (a first block of length 0): there is no top range to read, so
+// the order, the bursts and the records stay; the real loss is taken again up to the ack's
+// largest observed.
+TEST(GeneralLossPredictionAlgorithmTest, AnAckWithoutRangesRetakesOnlyTheRealLoss) {
   GeneralLossPredictionAlgorithm predictor;
   for (QuicPacketNumber n = 1; n <= 12; ++n) predictor.on_packet_sent(n, AtMs(0));
   predictor.on_ack_received(MakeAck({{1, 5}, {7, 10}}));
+  ASSERT_EQ(2u, predictor.max_real_loss_burst()) << "5 and 6, up to 9";
   QuicAckFrame empty;
   empty.largest_observed = 12;
   predictor.on_ack_received(empty);
@@ -124,7 +126,12 @@ TEST(GeneralLossPredictionAlgorithmTest, AnAckWithoutRangesChangesNothing) {
   EXPECT_EQ(3u, predictor.length_success_burst());
   EXPECT_EQ(2u, predictor.length_loss_burst());
   EXPECT_EQ(5u, predictor.recorded_unacked_packet_count()) << "5, 6, 10, 11 and 12";
-  EXPECT_EQ(2u, predictor.max_real_loss_burst());
+  EXPECT_EQ(3u, predictor.max_real_loss_burst()) << "10, 11 and 12, up to 12";
+  EXPECT_FLOAT_EQ(static_cast<float>(5 / 12.01), predictor.real_loss_rate());
+  float rate = 0;
+  std::string pattern;
+  predictor.get_real_sent_packet_lost(rate, pattern);
+  EXPECT_EQ("000011000", pattern) << "still up to the largest acknowledged, 9";
 }
 
 TEST(GeneralLossPredictionAlgorithmTest, RealLossFiguresAndPattern) {

@@ -1,10 +1,9 @@
 #include "casting/session/cast_foundation_tool.h"
 
-#include <cctype>
-
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <linux/if_packet.h>
+#include <mbedtls/md5.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <sodium.h>
@@ -12,8 +11,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
-#include <mbedtls/md5.h>
-
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -45,8 +43,8 @@ std::optional<std::string> primaryInterface() {
   for (ifaddrs* a = list; a; a = a->ifa_next) {
     if (!a->ifa_name) continue;
     if (std::strcmp(a->ifa_name, "en0") == 0) hasEn0 = true;
-    if (!first && a->ifa_addr && a->ifa_addr->sa_family == AF_PACKET &&
-        (a->ifa_flags & IFF_UP) && !(a->ifa_flags & IFF_LOOPBACK))
+    if (!first && a->ifa_addr && a->ifa_addr->sa_family == AF_PACKET && (a->ifa_flags & IFF_UP) &&
+        !(a->ifa_flags & IFF_LOOPBACK))
       first = a->ifa_name;
   }
   freeifaddrs(list);
@@ -109,7 +107,11 @@ bool validUtf8(const std::string& s) {
   size_t i = 0;
   while (i < s.size()) {
     unsigned char c = s[i];
-    size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    size_t len = c < 0x80             ? 1
+                 : (c & 0xE0) == 0xC0 ? 2
+                 : (c & 0xF0) == 0xE0 ? 3
+                 : (c & 0xF8) == 0xF0 ? 4
+                                      : 0;
     if (len == 0 || i + len > s.size()) return false;
     if (len == 2 && c < 0xC2) return false;
     for (size_t k = 1; k < len; ++k)
@@ -230,8 +232,9 @@ std::optional<std::string> NXCastFoundationTool::getSystemVersion() {
   }
   // Not a Mac: the version the boxes are to be told comes from a setting,
   // since the kernel release would read as a system long out of date.
-  return defaults::UserDefaults::standard().string(kProductVersionKey).value_or(
-      kDefaultProductVersion);
+  return defaults::UserDefaults::standard()
+      .string(kProductVersionKey)
+      .value_or(kDefaultProductVersion);
 }
 
 std::string NXCastFoundationTool::getDeviceModel() {
@@ -296,8 +299,8 @@ std::optional<std::map<std::string, std::string>> NXCastFoundationTool::getIPAdd
 std::string NXCastFoundationTool::getDeviceIPAddress() {
   auto addresses = getIPAddresses();
   if (!addresses) return "0.0.0.0";
-  for (const char* key : {"utun0/ipv4", "utun0/ipv6", "en0/ipv4", "en0/ipv6", "pdp_ip0/ipv4",
-                          "pdp_ip0/ipv6"}) {
+  for (const char* key :
+       {"utun0/ipv4", "utun0/ipv6", "en0/ipv4", "en0/ipv6", "pdp_ip0/ipv4", "pdp_ip0/ipv6"}) {
     auto it = addresses->find(key);
     if (it != addresses->end() && isValidatIP(it->second)) return it->second;
   }
@@ -353,7 +356,8 @@ std::string NXCastFoundationTool::getUUID() {
 
 namespace {
 std::string cuDigest16() {
-  std::string source = upperCased("2" + NXCastFoundationTool::getUUID() + NXCastFoundationTool::getPackage());
+  std::string source =
+      upperCased("2" + NXCastFoundationTool::getUUID() + NXCastFoundationTool::getPackage());
   return NXCastFoundationTool::MD5For16Bate(source).value_or("");
 }
 }  // namespace
@@ -404,7 +408,8 @@ std::string NXCastFoundationTool::getMediaUuId(const std::string& sessionId,
   return md5Hex(sessionId + formatText("%f", nowSeconds()) + content);
 }
 
-std::optional<std::string> NXCastFoundationTool::stringToMD5(const std::optional<std::string>& text) {
+std::optional<std::string> NXCastFoundationTool::stringToMD5(
+    const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
   return md5Hex(*text);
 }
@@ -413,18 +418,19 @@ std::string NXCastFoundationTool::stringToMD5WithData(const std::vector<uint8_t>
   return md5Hex(bytes.data(), bytes.size());
 }
 
-std::optional<std::string> NXCastFoundationTool::MD5For16Bate(const std::optional<std::string>& text) {
+std::optional<std::string> NXCastFoundationTool::MD5For16Bate(
+    const std::optional<std::string>& text) {
   auto digest = stringToMD5(text);
   if (!digest || digest->size() < 25) return std::nullopt;
   return digest->substr(8, 16);
 }
 
+size_t NXCastFoundationTool::textLength(const std::string& utf8) { return utf16(utf8).size(); }
+
 int32_t NXCastFoundationTool::intFNVHash(const std::string& utf8) {
   uint32_t h = 2166136261u;
   for (char16_t u : utf16(utf8)) h = (h ^ u) * 16777619u;
-  auto sar = [](uint32_t v, int n) {
-    return static_cast<uint32_t>(static_cast<int32_t>(v) >> n);
-  };
+  auto sar = [](uint32_t v, int n) { return static_cast<uint32_t>(static_cast<int32_t>(v) >> n); };
   h += h << 13;
   h ^= sar(h, 7);
   h += h << 3;
@@ -455,7 +461,8 @@ std::optional<std::string> NXCastFoundationTool::stringToXOR(const std::string& 
   // With no key bytes there is nothing to mix in: the text stays as it is.
   if (key.empty()) return text;
   std::string out(text.size(), '\0');
-  for (size_t i = 0; i < text.size(); ++i) out[i] = static_cast<char>(text[i] ^ key[i % key.size()]);
+  for (size_t i = 0; i < text.size(); ++i)
+    out[i] = static_cast<char>(text[i] ^ key[i % key.size()]);
   if (!validUtf8(out)) return std::nullopt;
   return out;
 }

@@ -68,6 +68,8 @@ class NXCastFoundationTool {
   static std::string stringToMD5WithData(const std::vector<uint8_t>& bytes);
   static std::optional<std::string> MD5For16Bate(const std::optional<std::string>& text);
   static int32_t intFNVHash(const std::string& utf8);
+  // The length of a text as the platform's strings count it: UTF-16 units.
+  static size_t textLength(const std::string& utf8);
   static std::optional<std::string> parseMd5L16ToLong(const std::optional<std::string>& hex);
   static std::optional<std::string> stringToXOR(const std::string& text, const std::string& key);
   static std::optional<std::string> cylindricalDisplacementEncryptWithString(

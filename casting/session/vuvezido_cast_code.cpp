@@ -17,10 +17,11 @@ constexpr const char* kRuleError = "投屏码错误，非定义投屏码规则";
 void logEnvironment() {
   std::error_code ec;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  MIV_INFO(formatText("RiravaDoruSDKVersion:%s NSBundle.infoDictionary:{ executable: %s }", kSdkVersion,
-                      exe.filename().c_str()));
+  MIV_INFO(formatText("RiravaDoruSDKVersion:%s NSBundle.infoDictionary:{ executable: %s }",
+                      kSdkVersion, exe.filename().c_str()));
   MIV_INFO("NSBundle.Path:" + exe.parent_path().string());
-  MIV_INFO("sysVersionDic:{ ProductVersion: " + NXCastFoundationTool::getSystemVersion().value_or("") + " }");
+  MIV_INFO("sysVersionDic:{ ProductVersion: " +
+           NXCastFoundationTool::getSystemVersion().value_or("") + " }");
 }
 
 }  // namespace
@@ -71,10 +72,10 @@ void VUVezidoCast::startGlimmerWithCastCode(const std::string& code, Completion 
   }
   std::optional<IpAndPort> decoded;
   if (supportCastCodeType == 1) {
-    if (code.size() != 9) return fail(4042, "投屏码长度不正确");
+    if (NXCastFoundationTool::textLength(code) != 9) return fail(4042, "投屏码长度不正确");
     if (code[0] >= '7' && code[0] <= '9') decoded = NXIpConvertTool::convertStringToIpAndPort(code);
   } else if (supportCastCodeType == 2) {
-    if (code.size() != 6) {
+    if (NXCastFoundationTool::textLength(code) != 6) {
       MIV_INFO("投屏码长度不正确code：" + code);
       return fail(4042, "投屏码长度不正确");
     }

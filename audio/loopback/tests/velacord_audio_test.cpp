@@ -435,6 +435,45 @@ TEST_F(VelacordAudioTest, AWriteAcrossTheRingsEndIsOneCopyAndReadsBackWhole) {
   EXPECT_EQ(read(8, -340), frames(-40, 8));
 }
 
+TEST_F(VelacordAudioTest, ACopyWithoutItsBufferOrCycleIsRefusedAndTheRingKeepsItsFrames) {
+  ASSERT_EQ(server->startIO(kDevice, 1), 0);
+  auto mix = write(64, 0);
+  for (UInt32 op :
+       {kAudioServerPlugInIOOperationWriteMix, kAudioServerPlugInIOOperationReadInput}) {
+    OSStatus s = 0;
+    AudioObjectID stream = op == kAudioServerPlugInIOOperationReadInput ? kInput : kOutput;
+    server->onIOThread([&] { s = server->doIO(kDevice, stream, 1, op, 64, 0, 0, nullptr); });
+    EXPECT_EQ(s, kAudioHardwareIllegalOperationError) << op;
+    std::vector<Float32> buffer(64 * 2, 9.0f);
+    server->onIOThread([&] {
+      s = server->table().DoIOOperation(server->driver(), kDevice, stream, 1, op, 64, nullptr,
+                                        buffer.data(), nullptr);
+    });
+    EXPECT_EQ(s, kAudioHardwareIllegalOperationError) << op;
+  }
+  EXPECT_EQ(read(64, 0), mix);
+}
+
+TEST_F(VelacordAudioTest, SampleTimesBeyondAnIntegersReachStillLandInsideTheRing) {
+  ASSERT_EQ(server->startIO(kDevice, 1), 0);
+  // A time without an integer form counts as 0.
+  std::vector<Float32> first(32 * 2);
+  for (size_t i = 0; i < first.size(); ++i) first[i] = Float32(i) / 64.0f;
+  ASSERT_EQ(io(kAudioServerPlugInIOOperationWriteMix, 32, std::numeric_limits<Float64>::quiet_NaN(),
+               first),
+            0);
+  EXPECT_EQ(read(32, 0), first);
+  // Times past 2^52 frames stay at 2^52 (ring frame 4096), so the read
+  // position arithmetic cannot overflow.
+  ASSERT_EQ(server->stopIO(kDevice, 1), 0);
+  ASSERT_EQ(server->startIO(kDevice, 1), 0);
+  std::vector<Float32> late(16 * 2);
+  for (size_t i = 0; i < late.size(); ++i) late[i] = -Float32(i) / 32.0f;
+  ASSERT_EQ(io(kAudioServerPlugInIOOperationWriteMix, 16, 1e300, late), 0);
+  EXPECT_EQ(read(16, 1e300), late);
+  EXPECT_EQ(read(16, 4503599627370496.0), late);
+}
+
 TEST_F(VelacordAudioTest, ZeroTimeStampsStepOnePeriodAtATime) {
   ASSERT_EQ(server->startIO(kDevice, 1), 0);
   const UInt64 anchor = clock.nowNanos();

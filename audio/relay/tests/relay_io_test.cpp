@@ -1,5 +1,6 @@
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <set>
 #include <string>
 #include <thread>
@@ -103,6 +104,34 @@ TEST_F(RelayIOTest, OddSampleTimesStayInsideTheRingAndLongCyclesAreRefused) {
   server->onIOThread(
       [&] { s = server->doIO(kDevice, kOutput, 1, kProcessMix, 512, 0, 0, nullptr); });
   EXPECT_EQ(s, kAudioHardwareIllegalOperationError);
+}
+
+TEST_F(RelayIOTest, AnOperationOnTheRingOrAClientsOutputWithoutItsBufferIsRefused) {
+  // The server always hands these operations a buffer; one that does not is
+  // refused rather than read or written through, and the ring keeps its frames.
+  auto mix = ramp(64, 0);
+  ASSERT_EQ(io(kWrite, 1, 64, 0, mix), 0);
+  for (UInt32 op : {kRead, kWrite, kProcessOutput}) {
+    OSStatus s = 0;
+    AudioObjectID stream = op == kRead ? kInput : kOutput;
+    server->onIOThread([&] { s = server->doIO(kDevice, stream, 1, op, 64, 0, 0, nullptr); });
+    EXPECT_EQ(s, kAudioHardwareIllegalOperationError) << op;
+  }
+  std::vector<Float32> in(64 * 2);
+  ASSERT_EQ(io(kRead, 1, 64, 0, in), 0);
+  EXPECT_EQ(in, mix);
+}
+
+TEST_F(RelayIOTest, ASampleTimeWithoutAnIntegerFormUsesTheRingsFirstSlot) {
+  auto mix = ramp(32, 7);
+  ASSERT_EQ(io(kWrite, 1, 32, std::numeric_limits<Float64>::quiet_NaN(), mix), 0);
+  std::vector<Float32> in(32 * 2);
+  ASSERT_EQ(io(kRead, 1, 32, 0, in), 0);
+  EXPECT_EQ(in, mix);
+  auto late = ramp(32, 900);
+  ASSERT_EQ(io(kWrite, 1, 32, std::numeric_limits<Float64>::infinity(), late), 0);
+  ASSERT_EQ(io(kRead, 1, 32, -std::numeric_limits<Float64>::infinity(), in), 0);
+  EXPECT_EQ(in, late);
 }
 
 TEST_F(RelayIOTest, CyclesLongerThanTheRingStillShapeTheServersOwnBuffers) {

@@ -438,6 +438,11 @@ TEST_F(CastCodeStartTest, CodesOutsideTheirTypesRulesFailAtOnceAndChangeNothing)
       {2, "0683751", 4042, "投屏码长度不正确", true},
       {2, "06837a", 4045, "投屏码错误，非定义投屏码规则", true},
       {3, "068375", 4045, "投屏码错误，非定义投屏码规则", true},
+      // Lengths count characters, not bytes.
+      {1, "七三七八二二七七三", 4045, "投屏码错误，非定义投屏码规则", true},
+      {1, "7é782277", 4042, "投屏码长度不正确", false},
+      {2, "〇六八三七五", 4045, "投屏码错误，非定义投屏码规则", true},
+      {2, "068é5", 4042, "投屏码长度不正确", true},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.code);

@@ -203,8 +203,7 @@ class ComplexImageConvOp : public Operator, ImageConvGeometry {
         cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, static_cast<int>(Kk),
                     static_cast<int>(2 * R), static_cast<int>(Kc), 1.0f,
                     w + part * plane + g * Kk * Kc, static_cast<int>(Kc), planes,
-                    static_cast<int>(Kc), 0.0f, g_out + part * Kk * 2 * R,
-                    static_cast<int>(2 * R));
+                    static_cast<int>(Kc), 0.0f, g_out + part * Kk * 2 * R, static_cast<int>(2 * R));
       complex64* out = y->data<complex64>() + (int64_t{b} * _kernel_num + g * Kk) * R;
       for (int64_t m = 0; m < Kk; ++m) {
         const float* re_rows = g_out + m * 2 * R;
@@ -227,8 +226,6 @@ class ComplexImageConvOp : public Operator, ImageConvGeometry {
 
 }  // namespace
 
-Operator* create_complex_image_conv_op(const OperatorConfig&) {
-  return new ComplexImageConvOp();
-}
+Operator* create_complex_image_conv_op(const OperatorConfig&) { return new ComplexImageConvOp(); }
 
 }  // namespace zur_eredi::mobile

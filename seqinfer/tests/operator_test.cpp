@@ -401,4 +401,38 @@ TEST(OperatorTest, InputsOfThreeDimensionsAreReadByTheirFirstTwo) {
   }
 }
 
+// A model that breaks one of the layer's own checks hears of that check,
+// even when its input is declared with an element type the layer cannot read.
+TEST(OperatorTest, ModelChecksReportBeforeElementTypes) {
+  const OpInput int8_x{"x", {1}, {}, 3};
+  const auto floats = [](const char* name, int32_t n) {
+    return OpInput::Const(name, {n}, std::vector<float>(n, 1.0f));
+  };
+  const auto weight = [](const char* name, int32_t rows, int32_t cols) {
+    return OpInput::Const(name, {rows, cols}, std::vector<float>(rows * cols, 0.5f));
+  };
+  struct Case {
+    OpModel m;
+    const char* report;
+  } cases[] = {
+      {{"slice", {int8_x}, {AttrSpec::Str("slice_type", "version3")}},
+       "_slice_type == \"version1\" || _slice_type == \"version2\""},
+      {{"shift", {int8_x}, {AttrSpec::Str("type", "up")}},
+       "_type == \"left\" || _type == \"right\""},
+      {{"repeat", {int8_x}}, "_repeats.size() == 1"},
+      {{"pool1d", {int8_x}}, "_pool_size > 0"},
+      {{"dropout", {int8_x}, {AttrSpec::Float("dropout_rate", -1)}}, "_dropout_rate >= 0"},
+      {{"layer_norm", {int8_x, floats("s", 2), floats("b", 2)}, {AttrSpec::Float("epsilon", 0)}},
+       "_epsilon > 0 && _epsilon < 1"},
+      {{"attention", {int8_x, OpInput::Fed("y")}, {AttrSpec::Str("version", "v4")}},
+       "_version == \"v1\" || _version == \"v2\" || _version == \"v3\""},
+      {{"attention_pooling", {int8_x, weight("w1", 2, 2), weight("w2", 2, 2)}}, "_a_dim > 0"},
+      {{"multihead_self_attention", {int8_x}}, "_num_heads > 0"},
+      {{"pos_encoding", {int8_x}, {AttrSpec::Str("encoding_type", "learned")}},
+       "_encoding_type == \"scorelib\" || _encoding_type == \"tf\" || _encoding_type == "
+       "\"version1\""},
+  };
+  for (const auto& c : cases) seqinfer_test::expect_refused(c.m, {}, c.report);
+}
+
 }  // namespace

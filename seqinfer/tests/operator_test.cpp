@@ -428,6 +428,16 @@ TEST(OperatorTest, ModelChecksReportBeforeElementTypes) {
        "_version == \"v1\" || _version == \"v2\" || _version == \"v3\""},
       {{"attention_pooling", {int8_x, weight("w1", 2, 2), weight("w2", 2, 2)}}, "_a_dim > 0"},
       {{"multihead_self_attention", {int8_x}}, "_num_heads > 0"},
+      {{"full", {int8_x, weight("w", 2, 3), floats("b", 2)}}, "b->size() == w->size(1)"},
+      {{"matmul", {int8_x, weight("w", 2, 3), floats("b", 2)}}, "b->size() == w->size(1)"},
+      // The bias check also comes before the weight's rank is looked at.
+      {{"full",
+        {OpInput::Fed("x"), OpInput::Const("w", {2, 3, 1}, std::vector<float>(6, 0.5f)),
+         floats("b", 2)}},
+       "b->size() == w->size(1)"},
+      {{"conv1d", {int8_x, weight("w", 2, 3)}}, "_kernel > 0"},
+      {{"conv1d_stream", {int8_x, weight("w", 2, 3)}}, "_kernel > 1"},
+      {{"conv1d_transpose_stream", {int8_x, weight("w", 2, 3)}}, "_kernel > 0"},
       {{"pos_encoding", {int8_x}, {AttrSpec::Str("encoding_type", "learned")}},
        "_encoding_type == \"scorelib\" || _encoding_type == \"tf\" || _encoding_type == "
        "\"version1\""},

@@ -385,6 +385,13 @@ TEST(ComplexImageConvOpTest, RefusedModelsAndInputs) {
   expect_fed_refused_exactly(float_w, {},
                              "w->data_type() == KestoDataType::COMPLEX64 was not true.");
   expect_fed_refused_exactly(long_bias, {}, "bias.size() == _kernel_num was not true.");
+  // The model's own checks come before the weight's rank and the bias's kind.
+  OpModel three_dim_w = four_maps;
+  three_dim_w.inputs[1] = complex_const("w", {3, 18, 1}, std::vector<float>(108, 0));
+  expect_fed_refused_exactly(three_dim_w, {}, "w_height == _kernel_num was not true.");
+  OpModel float_long_bias = long_bias;
+  float_long_bias.inputs[2] = OpInput::Const("b", {4}, std::vector<float>(4, 0));
+  expect_fed_refused_exactly(float_long_bias, {}, "bias.size() == _kernel_num was not true.");
   // H 2 with kernel 3 and no padding: (2 − 2 − 1) / 1 = −1.
   OpModel unpadded = image_conv_model(c);
   unpadded.attrs[4] = AttrSpec::Int("padding_height", 0);

@@ -82,6 +82,10 @@ TEST(AudioConvOpTest, RefusedModelsAndInputs) {
   starts.attrs.push_back(AttrSpec::Ints("conv_start", {0}));
   OpModel wide_kernel = audio_model(c);
   wide_kernel.attrs[1] = AttrSpec::Int("kernel", 22);
+  // The model's own start list reports before the band's width is held
+  // against the kernel.
+  OpModel wide_starts = wide_kernel;
+  wide_starts.attrs.push_back(AttrSpec::Ints("conv_start", {0}));
   OpModel bad_bias = audio_model(c);
   bad_bias.inputs[2] = OpInput::Const("b", {3, 2}, std::vector<float>(6, 0));
   OpModel bad_width = audio_model(c);
@@ -105,6 +109,7 @@ TEST(AudioConvOpTest, RefusedModelsAndInputs) {
       {no_group, {}, "_group > 0"},
       {starts, {}, "_conv_start.size() == _group"},
       {wide_kernel, {}, "fg - _kernel + 2 > 0"},
+      {wide_starts, {}, "_conv_start.size() == _group"},
       {bad_width, {}, "_kernel * _context * _delta == w->size(1)"},
       {uneven, {}, "w->size(0) % _group == 0"},
       {bad_bias, {}, "b->size(0) == _group"},

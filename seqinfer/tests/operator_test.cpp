@@ -483,6 +483,7 @@ TEST(OperatorTest, ModelChecksReportBeforeElementTypes) {
         {AttrSpec::Str("padding", "explicit"), AttrSpec::Int("alignment", 0),
          AttrSpec::Str("padding_mode", "reflect")}},
        "_padding_mode == \"zero\" || _padding_mode == \"replicate\""},
+      {{"upsample", {int8_x, weight("w", 2, 2)}}, "_upsample > 0"},
       {{"pos_encoding", {int8_x}, {AttrSpec::Str("encoding_type", "learned")}},
        "_encoding_type == \"scorelib\" || _encoding_type == \"tf\" || _encoding_type == "
        "\"version1\""},

@@ -114,10 +114,6 @@ class AudioConvOp : public Operator {
     _context = attr("context");
     KESTO_CHECK(_context > 0, false);
     const int32_t fg = _fbank / _group;
-    // A band needs at least one window position.
-    KESTO_CHECK(fg - _kernel + 2 > 0, false);
-    _conv_num.assign(_group, fg - _kernel + 2);
-    _conv_total = _group * (fg - _kernel + 2);
     if (_attributes->has_attribute("conv_start")) {
       _conv_start = _attributes->get_repeated_attribute<int32_t>("conv_start", {});
       if (_conv_start.size() != static_cast<size_t>(_group)) {
@@ -129,6 +125,11 @@ class AudioConvOp : public Operator {
       for (int32_t g = 0; g < _group; ++g) _conv_start[g] = g * fg;
       _conv_start[_group - 1] = (_group - 1) * fg - 1;
     }
+    // A band needs at least one window position; checked after the model's
+    // own checks.
+    KESTO_CHECK(fg - _kernel + 2 > 0, false);
+    _conv_num.assign(_group, fg - _kernel + 2);
+    _conv_total = _group * (fg - _kernel + 2);
     _conv_end.resize(_group);
     for (int32_t g = 0; g < _group; ++g) _conv_end[g] = _conv_start[g] + fg - _kernel + 1;
     const Tensor* w = _inputs[1];

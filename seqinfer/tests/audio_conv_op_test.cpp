@@ -49,6 +49,14 @@ TEST(AudioConvOpTest, MatchesTheReference) {
     ASSERT_TRUE(g.run({{c.f("x"), {T, width}}})) << c.name << log.all();
     EXPECT_EQ(g.dims(), (std::vector<int32_t>{T, c.i("group") * c.i("Og")})) << c.name;
     expect_all_near(g.y(), c.a.at("y"), c.name);
+    if (c.a.at("b").empty()) continue;
+    // A bias of three dimensions holds the same rows: the same result.
+    OpModel m3 = audio_model(c);
+    m3.inputs[2] = OpInput::Const("b", {c.i("group"), c.i("Og"), 1}, c.f("b"));
+    OpGraph g3(m3);
+    ASSERT_NE(g3.graph, nullptr) << c.name << log.all();
+    ASSERT_TRUE(g3.run({{c.f("x"), {T, width}}})) << c.name << log.all();
+    expect_all_near(g3.y(), c.a.at("y"), c.name + " with a 3-D bias");
   }
 }
 
@@ -74,6 +82,10 @@ TEST(AudioConvOpTest, RefusedModelsAndInputs) {
   starts.attrs.push_back(AttrSpec::Ints("conv_start", {0}));
   OpModel wide_kernel = audio_model(c);
   wide_kernel.attrs[1] = AttrSpec::Int("kernel", 22);
+  // The model's own start list reports before the band's width is held
+  // against the kernel.
+  OpModel wide_starts = wide_kernel;
+  wide_starts.attrs.push_back(AttrSpec::Ints("conv_start", {0}));
   OpModel bad_bias = audio_model(c);
   bad_bias.inputs[2] = OpInput::Const("b", {3, 2}, std::vector<float>(6, 0));
   OpModel bad_width = audio_model(c);
@@ -81,6 +93,11 @@ TEST(AudioConvOpTest, RefusedModelsAndInputs) {
   OpModel uneven = audio_model(c);
   uneven.inputs[1] = OpInput::Const("w", {5, 5}, std::vector<float>(25, 0));
   uneven.inputs.pop_back();
+  // The model's own bias checks report before the weight's rows are held
+  // against the bands.
+  OpModel uneven_bias = audio_model(c);
+  uneven_bias.inputs[1] = OpInput::Const("w", {5, 5}, std::vector<float>(25, 0));
+  uneven_bias.inputs[2] = OpInput::Const("b", {2, 3}, std::vector<float>(6, 0));
   OpModel no_group = audio_model(c);
   no_group.attrs[0] = AttrSpec::Int("group", 0);
   struct Case {
@@ -92,9 +109,11 @@ TEST(AudioConvOpTest, RefusedModelsAndInputs) {
       {no_group, {}, "_group > 0"},
       {starts, {}, "_conv_start.size() == _group"},
       {wide_kernel, {}, "fg - _kernel + 2 > 0"},
+      {wide_starts, {}, "_conv_start.size() == _group"},
       {bad_width, {}, "_kernel * _context * _delta == w->size(1)"},
       {uneven, {}, "w->size(0) % _group == 0"},
       {bad_bias, {}, "b->size(0) == _group"},
+      {uneven_bias, {}, "b->size(1) == w->size(0) / _group"},
       {audio_model(c), {3, 39}, "x->size(1) * _kernel / _fbank == w->size(1)"},
       {audio_model(c), {3, 40, 1}, "x->ndim() == 2"},
   };

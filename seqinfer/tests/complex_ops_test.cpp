@@ -242,6 +242,11 @@ TEST(ComplexFullOpTest, RefusedModelsAndInputs) {
   };
   for (const auto& k : cases) expect_fed_refused(k.m, k.fed, k.report);
   expect_fed_refused_exactly(short_bias, {}, "bias.size() == w->raw_width() was not true.");
+  // The model's own bias check reports before the weight's kind is looked at.
+  OpModel short_bias_float_weight = float_weight;
+  short_bias_float_weight.inputs[2] = complex_const("b", {3}, std::vector<float>(6, 0));
+  expect_fed_refused_exactly(short_bias_float_weight, {},
+                             "bias.size() == w->raw_width() was not true.");
   // x (2, 3, 4, 5) has 24 rows with in_dim 5, and 2 rows with in_dim 60.
   for (const auto& [in_dim, rows] : {std::pair{5, 24}, std::pair{60, 2}}) {
     OpModel m{
@@ -270,6 +275,20 @@ TEST(ComplexLinearOpTest, FixedBeamsAndRefusals) {
   ASSERT_TRUE(g.run({{c.f("x"), c.ints("x_dims")}}));
   EXPECT_EQ(g.dims(), c.ints("x_dims"));
   expect_all_near(g.floats(), c.a.at("y"), "fix_beam");
+  // Inputs of three dimensions are read by their 2-D views: the same frames
+  // and beams.
+  {
+    const auto xd = c.ints("x_dims"), wd = c.ints("w_dims");
+    OpModel m3 = linear_model(c, beam);
+    m3.inputs[1] = complex_const("w", {1, wd[0], wd[1]}, c.f("w"));
+    ReportCapture log;
+    OpGraph g3(m3);
+    ASSERT_NE(g3.graph, nullptr) << log.all();
+    const std::vector<int32_t> x3 = {xd[0] / 2, 2, xd[1]};
+    ASSERT_TRUE(g3.run({{c.f("x"), x3}})) << log.all();
+    EXPECT_EQ(g3.dims(), x3);
+    expect_all_near(g3.floats(), c.a.at("y"), "fix_beam in three dimensions");
+  }
   OpModel three_rows = linear_model(c, beam);
   three_rows.inputs[1] = complex_const("w", {3, 6}, std::vector<float>(36, 0));
   OpModel narrow = linear_model(c, beam);
@@ -366,6 +385,13 @@ TEST(ComplexImageConvOpTest, RefusedModelsAndInputs) {
   expect_fed_refused_exactly(float_w, {},
                              "w->data_type() == KestoDataType::COMPLEX64 was not true.");
   expect_fed_refused_exactly(long_bias, {}, "bias.size() == _kernel_num was not true.");
+  // The model's own checks come before the weight's rank and the bias's kind.
+  OpModel three_dim_w = four_maps;
+  three_dim_w.inputs[1] = complex_const("w", {3, 18, 1}, std::vector<float>(108, 0));
+  expect_fed_refused_exactly(three_dim_w, {}, "w_height == _kernel_num was not true.");
+  OpModel float_long_bias = long_bias;
+  float_long_bias.inputs[2] = OpInput::Const("b", {4}, std::vector<float>(4, 0));
+  expect_fed_refused_exactly(float_long_bias, {}, "bias.size() == _kernel_num was not true.");
   // H 2 with kernel 3 and no padding: (2 − 2 − 1) / 1 = −1.
   OpModel unpadded = image_conv_model(c);
   unpadded.attrs[4] = AttrSpec::Int("padding_height", 0);

@@ -48,6 +48,12 @@ TEST(EmbedBertOpTest, BothFormsMatchTheReference) {
     ASSERT_TRUE(g.run(bert_inputs(c, c.f("ids")))) << c.name;
     EXPECT_EQ(g.dims(), (std::vector<int32_t>{c.i("N"), c.i("D")})) << c.name;
     expect_all_near(g.y(), c.a.at("y"), c.name);
+    // Ids of three dimensions, one a row, are the same ids.
+    std::vector<Fed> three = bert_inputs(c, c.f("ids"));
+    for (Fed& f : three) f.dims.push_back(1);
+    OpGraph g3(bert_model(c));
+    ASSERT_TRUE(g3.run(three)) << c.name;
+    expect_all_near(g3.y(), c.a.at("y"), c.name + " with ids of three dimensions");
   }
 }
 
@@ -74,6 +80,10 @@ TEST(EmbedBertOpTest, RefusedIdsAndSequences) {
   expect_fed_refused(bert_model(seven), {{{0, 1}, {2, 1}}, {{0}, {1, 1}}},
                      "x0->size(0) == x1->size(0) was not true.");
   expect_fed_refused(bert_model(v2), {{{0, 1}, {1, 2}}}, "x0->size(1) == 1 was not true.");
+  // The second form looks up every id of the 2-D view: two a row would
+  // write past the output's rows.
+  expect_fed_refused(bert_model(v2), {{{0, 1}, {1, 1, 2}}},
+                     "x0->view_rows() == N && x0->view_cols() == 1 was not true.");
 }
 
 // 8-bit rows with their scales, and the float table they stand for: the
@@ -130,6 +140,14 @@ TEST(EmbedBertOpTest, RefusedModels) {
   expect_fed_refused(
       with(seven,
            [&](OpModel& m) {
+             m.inputs[4] = OpInput::Const("w2", {2, 10}, std::vector<float>(20, 1.0f));
+           }),
+      {}, "w2->size(1) == output_dim was not true.");
+  // The model's own width checks report before the tables' kind is looked at.
+  expect_fed_refused_exactly(
+      with(seven,
+           [&](OpModel& m) {
+             m.inputs[2] = int8_table("w0", seven.i("V0"), seven.i("D"), true).bytes;
              m.inputs[4] = OpInput::Const("w2", {2, 10}, std::vector<float>(20, 1.0f));
            }),
       {}, "w2->size(1) == output_dim was not true.");

@@ -25,7 +25,8 @@ OpModel bert_model(const NamedCase& c) {
     m.inputs.push_back(OpInput::Const("w" + std::to_string(i),
                                       c.ints("in" + std::to_string(i) + "_dims"),
                                       c.f("in" + std::to_string(i))));
-  m.attrs = {AttrSpec::Int("num_heads", c.i("heads")), AttrSpec::Int("hidden_units", c.i("D")),
+  m.attrs = {AttrSpec::Int("num_heads", c.i("heads")),
+             AttrSpec::Int("hidden_units", c.i("D")),
              AttrSpec::Float("epsilon", static_cast<float>(c.d("eps"))),
              AttrSpec::Float("scalar", static_cast<float>(c.d("scalar"))),
              AttrSpec::Int("use_gelu", c.i("gelu")),
@@ -48,6 +49,21 @@ TEST(EncoderBertOpTest, WholeSequencesSeeEveryFrame) {
       expect_layer_near(g.y(), c.f("y"), name);
     }
   }
+}
+
+// The first feed-forward bias is read for the layer's width: values past it
+// leave the result as it was.
+TEST(EncoderBertOpTest, ALongerFirstFeedForwardBiasKeepsTheResult) {
+  const NamedCase c = layer_case("encoder_bert", "whole");
+  OpModel m = bert_model(c);
+  std::vector<float> bias = c.f("in8");
+  bias.insert(bias.end(), {100, -100});
+  m.inputs[8] = OpInput::Const("w8", {static_cast<int32_t>(bias.size())}, bias);
+  ReportCapture log;
+  OpGraph g(m);
+  ASSERT_NE(g.graph, nullptr) << log.all();
+  ASSERT_TRUE(g.run({{c.f("x"), {c.i("T"), c.i("W")}}})) << log.all();
+  expect_layer_near(g.y(), c.f("y"), "longer bias");
 }
 
 TEST(EncoderBertOpTest, AWholeSequenceLongerThanTheCachesGrowsThem) {
@@ -106,7 +122,7 @@ TEST(EncoderBertOpTest, StreamedFramesSeeTheirDelayAhead) {
     for (int pass = 0; pass < 2; ++pass) {
       int32_t in = 0, out = 0;
       for (size_t i = 0; i < k.chunks.size(); ++i) {
-        const KestoStreamPos pos = i == 0                       ? KestoStreamPos::START
+        const KestoStreamPos pos = i == 0                     ? KestoStreamPos::START
                                    : i + 1 == k.chunks.size() ? KestoStreamPos::END
                                                               : KestoStreamPos::MIDDLE;
         ASSERT_TRUE(g.graph->_operators[0]->set_cur_frames(in));
@@ -152,12 +168,18 @@ TEST(EncoderBertOpTest, RefusedCalls) {
        "end_frame <= _max_frame was not true."},
       {"frames of another width", delayed, chunk(4, 6), KestoStreamPos::NONE, 0,
        "x->size(1) == w_qkv->raw_height()"},
-      {"a separate residual streamed", x1,
+      {"a separate residual streamed",
+       x1,
        {{std::vector<float>(24, 0.25f), {4, 6}}, {std::vector<float>(32, 0.25f), {4, 8}}},
-       KestoStreamPos::START, 0, "_graph->_stream_pos == KestoStreamPos::NONE was not true."},
-      {"a separate residual of other rows", x1,
+       KestoStreamPos::START,
+       0,
+       "_graph->_stream_pos == KestoStreamPos::NONE was not true."},
+      {"a separate residual of other rows",
+       x1,
        {{std::vector<float>(24, 0.25f), {4, 6}}, {std::vector<float>(24, 0.25f), {3, 8}}},
-       KestoStreamPos::NONE, 0, "x->size(0) == x1->size(0)"},
+       KestoStreamPos::NONE,
+       0,
+       "x->size(0) == x1->size(0)"},
   };
   for (const Case& k : cases) {
     ReportCapture log;
@@ -184,7 +206,8 @@ TEST(EncoderBertOpTest, RefusedModels) {
     OpModel m;
     const char* report;
   } cases[] = {
-      {"inputs", with([](OpModel& m) { m.inputs.pop_back(); }), "input_num == 13 || input_num == 14"},
+      {"inputs", with([](OpModel& m) { m.inputs.pop_back(); }),
+       "input_num == 13 || input_num == 14"},
       {"activation", with([](OpModel& m) { m.activation = 1; }),
        "_activation == KestoActivationType::NO_ACTIVATION_TYPE"},
       {"no heads", with([](OpModel& m) { m.attrs[0] = AttrSpec::Int("num_heads", 0); }),
@@ -195,16 +218,28 @@ TEST(EncoderBertOpTest, RefusedModels) {
        "_use_gelu == 1 || _use_gelu == 0"},
       {"negative delay", with([](OpModel& m) { m.attrs[6] = AttrSpec::Int("time_delay", -1); }),
        "_time_delay >= 0"},
-      {"tanh between", with([](OpModel& m) { m.attrs[7] = AttrSpec::Str("act_between_full", "tanh"); }),
+      {"tanh between",
+       with([](OpModel& m) { m.attrs[7] = AttrSpec::Str("act_between_full", "tanh"); }),
        "_act_full == \"sigmoid\" || _act_full == \"relu\""},
-      {"qkv width", with([&](OpModel& m) { m.inputs[1] = floats({8, 16}, 128); }),
+      {"qkv width", with([&](OpModel& m) {
+         m.inputs[1] = floats({8, 16}, 128);
+       }),
        "w_qkv->raw_width() == 3 * _hidden_units"},
       // With 13 inputs x is the first residual, so it is D wide.
-      {"13 inputs over another width", with([&](OpModel& m) { m.inputs[1] = floats({6, 24}, 144); }),
+      {"13 inputs over another width", with([&](OpModel& m) {
+         m.inputs[1] = floats({6, 24}, 144);
+       }),
        "w_qkv is [W, 3D]"},
       {"first feed-forward bias", with([&](OpModel& m) { m.inputs[8] = floats({11}, 11); }),
-       "w_full1->raw_width() == bias_full1.size()"},
-      {"second feed-forward rows", with([&](OpModel& m) { m.inputs[9] = floats({10, 8}, 80); }),
+       "bias_full1.size() >= w_full1->raw_width()"},
+      // The width checks come before the weights' rank.
+      {"qkv width in three dimensions", with([&](OpModel& m) {
+         m.inputs[1] = floats({8, 16, 1}, 128);
+       }),
+       "w_qkv->raw_width() == 3 * _hidden_units"},
+      {"second feed-forward rows", with([&](OpModel& m) {
+         m.inputs[9] = floats({10, 8}, 80);
+       }),
        "w_full2 is [F, D]"},
       {"second gain", with([&](OpModel& m) { m.inputs[11] = floats({7}, 7); }),
        "scale2.size() == _hidden_units"},

@@ -99,15 +99,39 @@ TEST(Feed3dRnnOpTest, MatchesReferenceAndCarriesTheState) {
   for (size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], y[k], 1e-6) << k;
 }
 
+// The hidden layers read their biases for their own widths: values past
+// them are left alone.
+TEST(Feed3dRnnOpTest, LongerHiddenBiasesKeepTheResult) {
+  const Weights w;
+  const int T = 3;
+  const auto x = wave(T * kDin, 0.45f, 1.2f);
+  const auto want = reference(w, x, T);
+  OpModel m = model(w);
+  std::vector<float> b2 = w.b2, b9 = w.b9;
+  b2.push_back(100);
+  b9.insert(b9.end(), {100, -100});
+  m.inputs[2] = OpInput::Const("b2", {static_cast<int32_t>(b2.size())}, b2);
+  m.inputs[9] = OpInput::Const("b9", {static_cast<int32_t>(b9.size())}, b9);
+  ReportCapture log;
+  OpGraph g(m);
+  ASSERT_NE(g.graph, nullptr) << log.all();
+  ASSERT_TRUE(g.run({{x, {T, kDin}}})) << log.all();
+  const auto y = g.y();
+  ASSERT_EQ(y.size(), want.size());
+  for (size_t k = 0; k < y.size(); ++k) EXPECT_NEAR(y[k], want[k], 1e-5) << k;
+}
+
 TEST(Feed3dRnnOpTest, RefusedModelsAndInputs) {
   const Weights w;
   OpModel act = model(w);
   act.activation = 3;
-  OpModel wide = model(w);
-  wide.inputs[9] = OpInput::Const("b9", {kQ + 1}, std::vector<float>(kQ + 1, 0));
+  OpModel short_bias = model(w);
+  short_bias.inputs[9] =
+      OpInput::Const("b9", {kQ - 1}, std::vector<float>(w.b9.begin(), w.b9.end() - 1));
   expect_refused(model(w, 11), {}, "input_num == 12u");
   expect_refused(act, {}, "_activation == KestoActivationType::NO_ACTIVATION_TYPE");
-  expect_refused(wide, {}, "in_units(_inputs[8]) == J && _inputs[9]->size() == out_units(_inputs[8])");
+  expect_refused(short_bias, {},
+                 "in_units(_inputs[8]) == J && _inputs[9]->size() >= out_units(_inputs[8])");
   expect_refused(model(w), {2, kDin + 1}, "x->view_cols() == in_units(_inputs[1])");
 }
 

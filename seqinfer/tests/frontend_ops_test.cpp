@@ -83,7 +83,8 @@ TEST(CmvnOpTest, RefusedModelsAndInputs) {
   } cases[] = {
       {with(x, {AttrSpec::Int("skip", 0)}), {}, "_skip > 0"},
       // Mean and scale of different lengths are refused before any block is fed.
-      {with({OpInput::Fed("x"), OpInput::Const("m", {2}, {0, 0}), OpInput::Const("s", {3}, {1, 1, 1})},
+      {with({OpInput::Fed("x"), OpInput::Const("m", {2}, {0, 0}),
+             OpInput::Const("s", {3}, {1, 1, 1})},
             {}),
        {},
        "_inputs[1]->size() == _inputs[2]->size()"},
@@ -271,6 +272,30 @@ TEST(ContextConvOpTest, KernelOneAndWholeUtterances) {
   EXPECT_EQ(g.y(), (std::vector<float>{2, 1, 2, 3, 2}));
   ASSERT_TRUE(g.run({{counting(1, 3), {3, 1}}}, KestoStreamPos::NONE));
   EXPECT_EQ(g.y(), (std::vector<float>{2, 1, 2, 3, 2}));
+}
+
+// Paddings of any size load: a MIDDLE call never reads them, and a START
+// call pads only the top.
+TEST(ContextConvOpTest, LargePaddingsAndWindowsLoad) {
+  ReportCapture log;
+  OpGraph g(context_conv_model({AttrSpec::Int("padding_bottom", 1 << 30)}));
+  ASSERT_NE(g.graph, nullptr) << log.all();
+  ASSERT_TRUE(g.run({{counting(1, 4), {4, 1}}}, KestoStreamPos::START)) << log.all();
+  EXPECT_EQ(g.y(), (std::vector<float>{0, 0, 1, 2, 3, 4}));
+  ASSERT_TRUE(g.run({{counting(5, 4), {4, 1}}}, KestoStreamPos::MIDDLE)) << log.all();
+  EXPECT_EQ(g.y(), counting(1, 8));
+  // A window of 2^31 - 1 frames has history rows that still count in int;
+  // its states cannot be allocated, and the set-up says so.
+  ReportCapture big_log;
+  OpGraph big(
+      context_conv_model({AttrSpec::Int("kernel", 2), AttrSpec::Int("dilation", INT32_MAX - 1),
+                          AttrSpec::Int("feat_dim", 1 << 20)}));
+  EXPECT_EQ(big.graph, nullptr);
+  EXPECT_TRUE(big_log.contains("ret was not true.")) << big_log.all();
+  // One frame more does not count in int.
+  expect_fed_refused(context_conv_model({AttrSpec::Int("kernel", 3),
+                                         AttrSpec::Int("dilation", INT32_MAX / 2 + 1)}),
+                     {}, "window fits");
 }
 
 TEST(ContextConvOpTest, RefusedModelsAndCalls) {

@@ -37,17 +37,31 @@ TEST(GeneratorOpsTest, RangesOneHotAndLookUps) {
     std::vector<int32_t> dims;
     std::vector<float> y;
   } cases[] = {
-      {"arange", one("arange", {A::Int("start", 2), A::Int("end", 5)}), {{0, 0, 0}, {3}}, {3, 3},
+      {"arange",
+       one("arange", {A::Int("start", 2), A::Int("end", 5)}),
+       {{0, 0, 0}, {3}},
+       {3, 3},
        {2, 3, 4, 2, 3, 4, 2, 3, 4}},
-      {"linspace", one("linspace", {A::Float("end", 1), A::Int("steps", 5)}), {{0}, {1}}, {5},
+      {"linspace",
+       one("linspace", {A::Float("end", 1), A::Int("steps", 5)}),
+       {{0}, {1}},
+       {5},
        {0, 0.25f, 0.5f, 0.75f, 1}},
-      {"linspace one step", one("linspace", {A::Float("start", -2), A::Float("end", 1),
-                                             A::Int("steps", 1)}),
-       {{0}, {1}}, {1}, {-2}},
-      {"onehot", one("onehot_splice", {A::Ints("range", {3, 5})}), {{2, 4, 2.9f, 0}, {2, 2}},
-       {2, 8}, {0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0, 0}},
+      {"linspace one step",
+       one("linspace", {A::Float("start", -2), A::Float("end", 1), A::Int("steps", 1)}),
+       {{0}, {1}},
+       {1},
+       {-2}},
+      {"onehot",
+       one("onehot_splice", {A::Ints("range", {3, 5})}),
+       {{2, 4, 2.9f, 0}, {2, 2}},
+       {2, 8},
+       {0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0, 0}},
       {"embed", embed_model(false), {{0, 2}, {1, 2}}, {1, 8}, {0, 1, 2, 3, 20, 21, 22, 23}},
-      {"embed with bias", embed_model(true), {{1, 2}, {2, 1}}, {2, 4},
+      {"embed with bias",
+       embed_model(true),
+       {{1, 2}, {2, 1}},
+       {2, 4},
        {10.5f, 11.5f, 12.5f, 13.5f, 20.5f, 21.5f, 22.5f, 23.5f}},
   };
   for (const auto& c : cases) {
@@ -64,8 +78,8 @@ TEST(GeneratorOpsTest, PositionCodesMatchReference) {
   ASSERT_EQ(all.size(), 5u);
   for (const auto& c : all) {
     const char* type = c.i("version") == 1 ? "version1" : "version4";
-    OpGraph g(one("pos_embedding", {A::Str("embedding_type", type),
-                                    A::Int("start_pos", c.i("start_pos"))}));
+    OpGraph g(one("pos_embedding",
+                  {A::Str("embedding_type", type), A::Int("start_pos", c.i("start_pos"))}));
     const int R = c.i("R"), D = c.i("D");
     // The output is stale before the run: an odd last column must come out 0.
     ASSERT_TRUE(g.run({{std::vector<float>(R * D, 7.0f), {R, D}}})) << c.name;
@@ -98,24 +112,41 @@ TEST(GeneratorOpsTest, RefusedModelsAndInputs) {
       {one("onehot_splice", {A::Ints("range", {3, 0})}), {}, "r > 0 was not true."},
       {one("onehot_splice", {A::Ints("range", {0})}), {}, "_out_dim > 0 was not true."},
       {one("onehot_splice", {A::Ints("range", {-2, 1})}), {}, "_out_dim > 0 was not true."},
-      {one("onehot_splice", {A::Ints("range", {3})}), {{1, 1}, {1, 2}},
+      {one("onehot_splice", {A::Ints("range", {3})}),
+       {{1, 1}, {1, 2}},
        "x->size(1) <= static_cast<int32_t>(_range.size()) was not true."},
-      {one("onehot_splice", {A::Ints("range", {3})}), {{1, 1}, {1, 1, 2}},
+      {one("onehot_splice", {A::Ints("range", {3})}),
+       {{1, 1}, {1, 1, 2}},
        "x->ndim() == 2 was not true."},
-      {one("onehot_splice", {A::Ints("range", {3, 2})}), {{1, 2}, {1, 2}},
+      {one("onehot_splice", {A::Ints("range", {3, 2})}),
+       {{1, 2}, {1, 2}},
        "class 2.000000 of field 1 outside [0, 2)"},
-      {one("onehot_splice", {A::Ints("range", {3})}), {{-1}, {1, 1}},
+      {one("onehot_splice", {A::Ints("range", {3})}),
+       {{-1}, {1, 1}},
        "class -1.000000 of field 0 outside [0, 3)"},
-      {one("onehot_splice", {A::Ints("range", {3})}), {{std::nanf("")}, {1, 1}}, "of field 0 outside"},
+      {one("onehot_splice", {A::Ints("range", {3})}),
+       {{std::nanf("")}, {1, 1}},
+       "of field 0 outside"},
       {{"embed", {OpInput::Fed("ids")}}, {}, "input_num == 2u || input_num == 3u was not true."},
       {embed_model(false), {{3}, {1, 1}}, "kesto_embedding(input, w, output) was not true."},
       {embed_model(false), {{0, -1}, {1, 2}}, "kesto_embedding(input, w, output) was not true."},
-      {embed_model(true), {{0, 1}, {1, 2}},
+      {embed_model(true),
+       {{0, 1}, {1, 2}},
        "x->size(1) == 1 && _inputs[2]->size() == w->size(1) was not true."},
-      {one("pos_embedding", {A::Str("embedding_type", "version2")}), {},
+      // The bias count is the model's own check: it reports before the
+      // table's rank is looked at.
+      {[] {
+         OpModel m = embed_model(true);
+         m.inputs[1] = OpInput::Const("w", {3, 4, 1}, std::vector<float>(12, 1.0f));
+         m.inputs[2] = OpInput::Const("b", {3}, {0.5f, 0.5f, 0.5f});
+         return m;
+       }(),
+       {},
+       "w->size(1) == b->size() was not true."},
+      {one("pos_embedding", {A::Str("embedding_type", "version2")}),
+       {},
        "_embedding_type == \"version1\" || _embedding_type == \"version4\" was not true."},
-      {one("pos_embedding", {}), {{1, 2, 3}, {3, 1}},
-       "_inputs[0]->view_cols() >= 2 was not true."},
+      {one("pos_embedding", {}), {{1, 2, 3}, {3, 1}}, "_inputs[0]->view_cols() >= 2 was not true."},
   };
   for (const auto& k : cases)
     expect_fed_refused(k.m, k.x.values.empty() ? std::vector<Fed>{} : std::vector<Fed>{k.x},

@@ -19,8 +19,8 @@ namespace {
 using zur_eredi::mobile::image_conv_path;
 
 // K rows of int8 values, then K float scales: one per kernel.
-OpInput int8_rows(const std::string& name, int32_t rows, int32_t cols,
-                  const std::vector<float>& q, const std::vector<float>& scales) {
+OpInput int8_rows(const std::string& name, int32_t rows, int32_t cols, const std::vector<float>& q,
+                  const std::vector<float>& scales) {
   std::vector<uint8_t> bytes;
   for (float v : q) bytes.push_back(static_cast<uint8_t>(static_cast<int8_t>(v)));
   const auto s = float_bytes(scales);
@@ -35,12 +35,12 @@ OpModel conv_model(const NamedCase& c) {
   m.inputs.push_back(c.i("int8") ? int8_rows("w", K, P, c.f("w_int8"), c.f("w_scale"))
                                  : OpInput::Const("w", {K, P}, c.f("w")));
   if (!c.a.at("b").empty()) m.inputs.push_back(OpInput::Const("b", {K}, c.f("b")));
-  m.attrs = {AttrSpec::Int("group_num", c.i("G")),       AttrSpec::Int("output_maps", K),
-             AttrSpec::Int("filter_height", c.i("kh")),  AttrSpec::Int("filter_width", c.i("kw")),
-             AttrSpec::Int("padding_height", c.i("ph")), AttrSpec::Int("padding_width", c.i("pw")),
-             AttrSpec::Int("stride_height", c.i("sh")),  AttrSpec::Int("stride_width", c.i("sw")),
-             AttrSpec::Int("dilation_height", c.i("dh")),
-             AttrSpec::Int("dilation_width", c.i("dw"))};
+  m.attrs = {
+      AttrSpec::Int("group_num", c.i("G")),        AttrSpec::Int("output_maps", K),
+      AttrSpec::Int("filter_height", c.i("kh")),   AttrSpec::Int("filter_width", c.i("kw")),
+      AttrSpec::Int("padding_height", c.i("ph")),  AttrSpec::Int("padding_width", c.i("pw")),
+      AttrSpec::Int("stride_height", c.i("sh")),   AttrSpec::Int("stride_width", c.i("sw")),
+      AttrSpec::Int("dilation_height", c.i("dh")), AttrSpec::Int("dilation_width", c.i("dw"))};
   m.activation = static_cast<uint8_t>(c.i("act"));
   return m;
 }
@@ -95,55 +95,100 @@ TEST(ImageConvOpTest, RefusedModelsAndInputs) {
   OpModel one_input{"image_conv", {OpInput::Fed("x")}, k4};
   OpModel int_weight = plain_conv(4, 3, k4);
   int_weight.inputs[1] = OpInput{"w", {4, 3}, std::vector<uint8_t>(48, 0), 2};
+  OpModel int8_image = plain_conv(4, 3, {});
+  int8_image.inputs[0].data_type = 3;
+  // The products read the weight's rows by its last dimension.
+  OpModel three_dim_weight = plain_conv(4, 3, k4);
+  three_dim_weight.inputs[1] = OpInput::Const("w", {4, 3, 1}, std::vector<float>(12, 0.25f));
+  OpModel short_bias_3d = three_dim_weight;
+  short_bias_3d.inputs.push_back(OpInput::Const("b", {3}, std::vector<float>(3, 1.0f)));
   struct Case {
     OpModel m;
     std::vector<int32_t> x_dims;
     const char* report;
   } cases[] = {
       {one_input, {}, "input_num == 2u || input_num == 3u"},
-      {int_weight, {},
+      {int_weight,
+       {},
        "w->data_type() == KestoDataType::FLOAT32 || w->data_type() == KestoDataType::INT8"},
       {plain_conv(4, 3, {}), {}, "_kernel_num > 0"},
-      {plain_conv(6, 3, {AttrSpec::Int("output_maps", 6), AttrSpec::Int("group_num", 4)}), {},
+      {plain_conv(6, 3, {AttrSpec::Int("output_maps", 6), AttrSpec::Int("group_num", 4)}),
+       {},
        "_kernel_num % _group_num == 0"},
-      {plain_conv(4, 3, {AttrSpec::Int("output_maps", 4), AttrSpec::Int("group_num", 0)}), {},
+      {plain_conv(4, 3, {AttrSpec::Int("output_maps", 4), AttrSpec::Int("group_num", 0)}),
+       {},
        "_group_num > 0"},
       {plain_conv(4, 3, {AttrSpec::Int("output_maps", 4), AttrSpec::Int("padding_width", -1)}),
-       {}, "_pad_w >= 0"},
+       {},
+       "_pad_w >= 0"},
       {plain_conv(4, 3, {AttrSpec::Int("output_maps", 4), AttrSpec::Int("dilation_height", 0)}),
-       {}, "_dilation_h > 0"},
+       {},
+       "_dilation_h > 0"},
       {plain_conv(5, 3, k4), {}, "w_height == _kernel_num"},
       {plain_conv(4, 3, k4, true, 3), {}, "_inputs[2]->size() == _kernel_num"},
-      {plain_conv(4, 6, {AttrSpec::Int("output_maps", 4), AttrSpec::Int("filter_height", 4)}),
-       {}, "kernel_area <= w_width && w_width % kernel_area == 0"},
-      // A kernel whose area does not fit 32 bits, nor the weight's width.
-      {plain_conv(4, 6,
-                  {AttrSpec::Int("output_maps", 4), AttrSpec::Int("filter_height", 3),
-                   AttrSpec::Int("filter_width", 1560281091)}),
-       {}, "kernel_area <= w_width && w_width % kernel_area == 0"},
+      // The model's own checks report before the element types are looked at.
+      {int8_image, {}, "_kernel_num > 0"},
+      {short_bias_3d, {}, "_inputs[2]->size() == _kernel_num"},
+      {three_dim_weight, {}, "w->ndim() == 2"},
       // Shapes that would read past the image or the weight.
       {plain_conv(4, 3, k4), {3, 4, 4}, "x->ndim() == 4"},
       {plain_conv(4, 3, {AttrSpec::Int("output_maps", 4), AttrSpec::Int("group_num", 2)}),
-       {1, 3, 4, 4}, "C % _group_num == 0"},
-      {plain_conv(4, 3, k4), {1, 4, 4, 4},
+       {1, 3, 4, 4},
+       "C % _group_num == 0"},
+      {plain_conv(4, 3, k4),
+       {1, 4, 4, 4},
+       "w->size(0) == _kernel_num && w->size(1) == int64_t{C} / _group_num * _kernel_h * "
+       "_kernel_w"},
+      // A weight row that holds no whole kernels loads; its first run is refused.
+      {plain_conv(4, 6, {AttrSpec::Int("output_maps", 4), AttrSpec::Int("filter_height", 4)}),
+       {1, 1, 4, 4},
        "w->size(0) == _kernel_num && w->size(1) == int64_t{C} / _group_num * _kernel_h * "
        "_kernel_w"},
   };
   for (const auto& k : cases) expect_refused(k.m, k.x_dims, k.report);
+  // A kernel far wider than the weight's rows loads too, and the image is
+  // then too small for it.
+  ReportCapture log;
+  OpGraph wide(plain_conv(4, 6,
+                          {AttrSpec::Int("output_maps", 4), AttrSpec::Int("filter_height", 3),
+                           AttrSpec::Int("filter_width", 1560281091)}));
+  ASSERT_NE(wide.graph, nullptr) << log.all();
+  EXPECT_FALSE(wide.run({{std::vector<float>(16, 0.5f), {1, 1, 4, 4}}}));
+  EXPECT_TRUE(log.contains("error of ImageConv : height of input data is too small!")) << log.all();
+}
+
+TEST(ImageConvOpTest, AFedWeightRunsTheProductsAsItComes) {
+  // Two 1x1 kernels over three channels: a pointwise product.
+  OpModel m = plain_conv(2, 3, {AttrSpec::Int("output_maps", 2)});
+  m.inputs[1] = OpInput{"w", {2, 3}};
+  ReportCapture log;
+  OpGraph g(m);
+  ASSERT_NE(g.graph, nullptr) << log.all();
+  EXPECT_STREQ(image_conv_path(g.graph->_operators[0].get()), "run_gemm");
+  // x: channels 1, 2, 3 at both of the image's positions.
+  const std::vector<float> x = {1, 1, 2, 2, 3, 3};
+  const std::vector<float> w = {1, 0, -1, 0.5f, 0.5f, 0.5f};
+  ASSERT_TRUE(g.run({{x, {1, 3, 1, 2}}, {w, {2, 3}}})) << log.all();
+  EXPECT_EQ(g.dims(), (std::vector<int32_t>{1, 2, 1, 2}));
+  expect_all_near(g.y(), {-2, -2, 3, 3}, "fed weight");
 }
 
 // x (N, Ci, H, W) and the model's (Ci, Co·kh·kw) weight.
 OpModel transpose_model(const NamedCase& c, uint8_t activation = 0) {
   const int32_t Ci = c.i("Ci"), Co = c.i("Co");
   OpModel m{"image_conv_transpose",
-            {OpInput::Fed("x"),
-             OpInput::Const("w", {Ci, Co * c.i("kh") * c.i("kw")}, c.f("w"))}};
+            {OpInput::Fed("x"), OpInput::Const("w", {Ci, Co * c.i("kh") * c.i("kw")}, c.f("w"))}};
   if (!c.a.at("b").empty()) m.inputs.push_back(OpInput::Const("b", {1, Co}, c.f("b")));
-  m.attrs = {AttrSpec::Int("filter_height", c.i("kh")),   AttrSpec::Int("filter_width", c.i("kw")),
-             AttrSpec::Int("output_maps", Co),            AttrSpec::Int("stride_height", c.i("sh")),
-             AttrSpec::Int("stride_width", c.i("sw")),    AttrSpec::Int("padding_height", c.i("ph")),
-             AttrSpec::Int("padding_width", c.i("pw")),   AttrSpec::Int("output_padding_h", c.i("oph")),
-             AttrSpec::Int("output_padding_w", c.i("opw")), AttrSpec::Int("dilation_h", c.i("dh")),
+  m.attrs = {AttrSpec::Int("filter_height", c.i("kh")),
+             AttrSpec::Int("filter_width", c.i("kw")),
+             AttrSpec::Int("output_maps", Co),
+             AttrSpec::Int("stride_height", c.i("sh")),
+             AttrSpec::Int("stride_width", c.i("sw")),
+             AttrSpec::Int("padding_height", c.i("ph")),
+             AttrSpec::Int("padding_width", c.i("pw")),
+             AttrSpec::Int("output_padding_h", c.i("oph")),
+             AttrSpec::Int("output_padding_w", c.i("opw")),
+             AttrSpec::Int("dilation_h", c.i("dh")),
              AttrSpec::Int("dilation_w", c.i("dw"))};
   m.activation = activation;
   return m;
@@ -217,7 +262,8 @@ TEST(ImageConvTransposeOpTest, RefusedModelsAndInputs) {
   } cases[] = {
       {no_height, {}, "_kernel_h > 0"},
       {int8_weight, {}, "w->data_type() == KestoDataType::FLOAT32"},
-      {wide_weight, {},
+      {wide_weight,
+       {},
        "w->ndim() == 2 && w->size(1) == int64_t{_out_channel} * _kernel_h * _kernel_w"},
       {short_bias, {}, "b->size() == _out_channel"},
       {transpose_model(c), {1, 3, 2, 2}, "_inputs[1]->size(0) == C"},

@@ -401,4 +401,94 @@ TEST(OperatorTest, InputsOfThreeDimensionsAreReadByTheirFirstTwo) {
   }
 }
 
+// A model that breaks one of the layer's own checks hears of that check,
+// even when its input is declared with an element type the layer cannot read.
+TEST(OperatorTest, ModelChecksReportBeforeElementTypes) {
+  const OpInput int8_x{"x", {1}, {}, 3};
+  const auto floats = [](const char* name, int32_t n) {
+    return OpInput::Const(name, {n}, std::vector<float>(n, 1.0f));
+  };
+  const auto weight = [](const char* name, int32_t rows, int32_t cols) {
+    return OpInput::Const(name, {rows, cols}, std::vector<float>(rows * cols, 0.5f));
+  };
+  struct Case {
+    OpModel m;
+    const char* report;
+  } cases[] = {
+      {{"slice", {int8_x}, {AttrSpec::Str("slice_type", "version3")}},
+       "_slice_type == \"version1\" || _slice_type == \"version2\""},
+      {{"shift", {int8_x}, {AttrSpec::Str("type", "up")}},
+       "_type == \"left\" || _type == \"right\""},
+      {{"repeat", {int8_x}}, "_repeats.size() == 1"},
+      {{"pool1d", {int8_x}}, "_pool_size > 0"},
+      {{"dropout", {int8_x}, {AttrSpec::Float("dropout_rate", -1)}}, "_dropout_rate >= 0"},
+      {{"layer_norm", {int8_x, floats("s", 2), floats("b", 2)}, {AttrSpec::Float("epsilon", 0)}},
+       "_epsilon > 0 && _epsilon < 1"},
+      {{"attention", {int8_x, OpInput::Fed("y")}, {AttrSpec::Str("version", "v4")}},
+       "_version == \"v1\" || _version == \"v2\" || _version == \"v3\""},
+      {{"attention_pooling", {int8_x, weight("w1", 2, 2), weight("w2", 2, 2)}}, "_a_dim > 0"},
+      {{"multihead_self_attention", {int8_x}}, "_num_heads > 0"},
+      {{"full", {int8_x, weight("w", 2, 3), floats("b", 2)}}, "b->size() == w->size(1)"},
+      {{"matmul", {int8_x, weight("w", 2, 3), floats("b", 2)}}, "b->size() == w->size(1)"},
+      // The bias check also comes before the weight's rank is looked at.
+      {{"full",
+        {OpInput::Fed("x"), OpInput::Const("w", {2, 3, 1}, std::vector<float>(6, 0.5f)),
+         floats("b", 2)}},
+       "b->size() == w->size(1)"},
+      {{"conv1d", {int8_x, weight("w", 2, 3)}}, "_kernel > 0"},
+      {{"conv1d_stream", {int8_x, weight("w", 2, 3)}}, "_kernel > 1"},
+      {{"conv1d_transpose_stream", {int8_x, weight("w", 2, 3)}}, "_kernel > 0"},
+      {{"highway", {int8_x, weight("w_h", 2, 3), weight("w_t", 3, 3)}},
+       "w_t->size(0) == w_h->size(0)"},
+      {{"qrnn", {int8_x, weight("w", 2, 4), weight("u", 2, 4)}}, "w_width % 3 == 0"},
+      {{"scaled_dot_product_attention", {int8_x, weight("w_q", 2, 3), weight("w_k", 3, 3)}},
+       "_w_q->raw_height() == _w_k->raw_height()"},
+      {{"multihead_attention_pooling",
+        {int8_x, weight("w_a", 2, 1), weight("w", 3, 2), floats("b", 2)},
+        {AttrSpec::Int("num_heads", 1)}},
+       "_w_attention->raw_height() * _num_heads == _w->raw_height()"},
+      {{"gru",
+        {int8_x, weight("wx", 2, 6), weight("wh_rz", 2, 4), weight("wh_h", 2, 2), floats("b", 6)},
+        {AttrSpec::Int("reversed", 2)}},
+       "_reverse == 0 || _reverse == 1"},
+      {{"gru_cudnn",
+        {int8_x, weight("wx", 2, 6), floats("bx", 6), weight("wh", 2, 6), floats("bh", 6)},
+        {AttrSpec::Int("reversed", 2)}},
+       "_reverse == 0 || _reverse == 1"},
+      {{"gru_tf",
+        {int8_x, weight("wx", 2, 6), weight("wh", 2, 6), floats("b", 6)},
+        {AttrSpec::Int("reversed", 2)}},
+       "_reverse == 0 || _reverse == 1"},
+      {{"lstm_tf", {int8_x, weight("w", 2, 8)}, {AttrSpec::Int("reversed", 2)}},
+       "_reverse == 0 || _reverse == 1"},
+      {{"lstm_tf_combine",
+        {int8_x, weight("w", 4, 8), floats("b", 8)},
+        {AttrSpec::Int("reversed", 2)}},
+       "_reverse == 0 || _reverse == 1"},
+      {{"lstmp",
+        {int8_x, weight("wc_i", 1, 2), weight("wc_o", 1, 2), weight("wc_f", 1, 2),
+         weight("wr", 2, 8), weight("wy", 2, 2)},
+        {AttrSpec::Float("low_limit", 1), AttrSpec::Float("hi_limit", 0)}},
+       "_cec_out_limit_high >= _cec_out_limit_low"},
+      {{"switch_full",
+        {int8_x, OpInput::Fed("id"), weight("w", 2, 3), floats("b", 2)},
+        {AttrSpec::Int("class_num", 1)}},
+       "_bias[i].size() == _w[i]->raw_width()"},
+      {{"encoder_encoding",
+        {OpInput::Fed("x"), OpInput::Const("w", {2, 3, 1}, std::vector<float>(6, 0.5f)),
+         floats("b", 2), floats("s", 2), floats("bn", 2)}},
+       "w->size(1) == b->size()"},
+      {{"image_pad",
+        {int8_x},
+        {AttrSpec::Str("padding", "explicit"), AttrSpec::Int("alignment", 0),
+         AttrSpec::Str("padding_mode", "reflect")}},
+       "_padding_mode == \"zero\" || _padding_mode == \"replicate\""},
+      {{"upsample", {int8_x, weight("w", 2, 2)}}, "_upsample > 0"},
+      {{"pos_encoding", {int8_x}, {AttrSpec::Str("encoding_type", "learned")}},
+       "_encoding_type == \"scorelib\" || _encoding_type == \"tf\" || _encoding_type == "
+       "\"version1\""},
+  };
+  for (const auto& c : cases) seqinfer_test::expect_refused(c.m, {}, c.report);
+}
+
 }  // namespace

@@ -17,7 +17,8 @@ using zur_eredi::mobile::KestoStreamPos;
 OpModel pad(std::vector<int32_t> pads, std::string mode = "constant", float value = 0) {
   return {"pad",
           {OpInput::Fed("x")},
-          {A::Ints("pads", std::move(pads)), A::Str("mode", std::move(mode)), A::Float("value", value)}};
+          {A::Ints("pads", std::move(pads)), A::Str("mode", std::move(mode)),
+           A::Float("value", value)}};
 }
 
 TEST(PaddingOpsTest, PadModes) {
@@ -28,13 +29,25 @@ TEST(PaddingOpsTest, PadModes) {
     std::vector<int32_t> dims;
     std::vector<float> y;
   } cases[] = {
-      {"constant 7", pad({1, 2}, "constant", 7), {{1, 2, 3, 4, 5, 6}, {2, 3}}, {2, 6},
+      {"constant 7",
+       pad({1, 2}, "constant", 7),
+       {{1, 2, 3, 4, 5, 6}, {2, 3}},
+       {2, 6},
        {7, 1, 2, 3, 7, 7, 7, 4, 5, 6, 7, 7}},
-      {"two dimensions", pad({1, 1, 1, 0}), {{1, 2, 3, 4, 5, 6}, {2, 3}}, {3, 5},
+      {"two dimensions",
+       pad({1, 1, 1, 0}),
+       {{1, 2, 3, 4, 5, 6}, {2, 3}},
+       {3, 5},
        {0, 0, 0, 0, 0, 0, 1, 2, 3, 0, 0, 4, 5, 6, 0}},
-      {"reflect, any case", pad({2, 2}, "Reflect"), {{1, 2, 3, 4}, {1, 4}}, {1, 8},
+      {"reflect, any case",
+       pad({2, 2}, "Reflect"),
+       {{1, 2, 3, 4}, {1, 4}},
+       {1, 8},
        {3, 2, 1, 2, 3, 4, 3, 2}},
-      {"replicate", pad({2, 2}, "replicate", 1e-7f), {{1, 2, 3, 4}, {1, 4}}, {1, 8},
+      {"replicate",
+       pad({2, 2}, "replicate", 1e-7f),
+       {{1, 2, 3, 4}, {1, 4}},
+       {1, 8},
        {1, 1, 1, 2, 3, 4, 4, 4}},
       {"crop in front", pad({-1, 0}), {{1, 2, 3, 4}, {1, 4}}, {1, 3}, {2, 3, 4}},
       {"crop and reflect", pad({-1, 1}, "reflect"), {{1, 2, 3, 4}, {1, 4}}, {1, 4}, {2, 3, 4, 3}},
@@ -104,6 +117,9 @@ TEST(PaddingOpsTest, RefusedModelsAndInputs) {
                    {A::Int("channel", channel), A::Int("padding_top", top),
                     A::Int("padding_bottom", bottom), A::Int("out_dim", out)}};
   };
+  // The model's own checks report before the element type is looked at.
+  OpModel int8_x = padding_with(0, 1, 1, 4);
+  int8_x.inputs[0].data_type = 3;
   struct Case {
     OpModel m;
     std::vector<int32_t> x_dims;
@@ -113,24 +129,34 @@ TEST(PaddingOpsTest, RefusedModelsAndInputs) {
        {},
        "_mode == \"constant\" || _mode == \"reflect\" || _mode == \"replicate\" was not true."},
       {pad({1, 1}, "replicate", 0.5f), {}, "Padding mode replicate doesn't take in value argument"},
-      {pad({1, 1}, "reflect", std::nanf("")), {}, "Padding mode reflect doesn't take in value argument"},
+      {pad({1, 1}, "reflect", std::nanf("")),
+       {},
+       "Padding mode reflect doesn't take in value argument"},
       {{"pad", {OpInput::Fed("a"), OpInput::Fed("b")}}, {}, "_inputs.size() == 1u was not true."},
-      {pad({1}), {2, 4},
+      {pad({1}),
+       {2, 4},
        "pads.size() % 2 == 0 && pads.size() / 2 <= in_shape_vec.size() was not true."},
-      {pad({1, 1, 1, 1}), {4},
+      {pad({1, 1, 1, 1}),
+       {4},
        "pads.size() % 2 == 0 && pads.size() / 2 <= in_shape_vec.size() was not true."},
-      {pad({4, 0}, "reflect"), {2, 4},
+      {pad({4, 0}, "reflect"),
+       {2, 4},
        "reflect padding size should be less than the corresponding input dimension, but got: "
        "padding (4, 0) at dimension 1 "},
-      {pad({-2, -2}), {1, 4}, "out_shape_vec[d] > 0 && out_shape_vec[d] <= INT32_MAX was not true."},
+      {pad({-2, -2}),
+       {1, 4},
+       "out_shape_vec[d] > 0 && out_shape_vec[d] <= INT32_MAX was not true."},
       {padding_with(0, 1, 1, 4), {}, "_channel > 0 was not true."},
+      {int8_x, {}, "_channel > 0 was not true."},
       {padding_with(1, -1, 1, 4), {}, "_padding_top >= 0 was not true."},
       {padding_with(1, 1, -1, 4), {}, "_padding_bottom >= 0 was not true."},
       {padding_with(1, 1, 1, 0), {}, "_out_dim > 0 was not true."},
-      {padding_with(1, 1, 1, 4), {2, 2, 4},
+      {padding_with(1, 1, 1, 4),
+       {2, 2, 4},
        "_inputs[0]->ndim() == 2 || _inputs[0]->ndim() == 4 was not true."},
       {padding_with(1, 1, 1, 5), {3, 4}, "_out_dim <= x->size(1) was not true."},
-      {padding_with(2, 1, 1, 4), {6, 4},
+      {padding_with(2, 1, 1, 4),
+       {6, 4},
        "(x->ndim() == 2 && _channel == 1) || (x->ndim() == 4 && int64_t{_channel} == "
        "int64_t{x->size(0)} * x->size(1)) was not true."},
   };

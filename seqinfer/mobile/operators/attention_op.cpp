@@ -21,7 +21,6 @@ class AttentionOp : public Operator {
   bool inner_init() override {
     KESTO_CHECK(_inputs.size() == 2u || _inputs.size() == 3u, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
-    KESTO_CHECK(all_float32(*this), false);
     _version = _attributes->get_single_attribute<std::string>("version", "v1");
     KESTO_CHECK(_version == "v1" || _version == "v2" || _version == "v3", false);
     if (_version == "v3") {
@@ -33,6 +32,8 @@ class AttentionOp : public Operator {
       KESTO_CHECK(_inputs[0]->size(1) % _num_heads == 0, false);
       KESTO_CHECK(_hidden_dim > 0 && _hidden_dim % _num_heads == 0, false);
     }
+    // Values are read as floats; checked after the model's own checks.
+    KESTO_CHECK(all_float32(*this), false);
     return true;
   }
 
@@ -92,16 +93,16 @@ class AttentionOp : public Operator {
     for (int32_t h = 0; h < _num_heads; ++h) {
       const int64_t col = int64_t{h} * d;
       kesto_gemm(make_matrix(q->data<const float>() + col, tq, d, q->size(1)), false,
-                 make_matrix(k->data<const float>() + col, tk, d, k->size(1)), true, s, alpha,
-                 0.0f, nullptr);
+                 make_matrix(k->data<const float>() + col, tk, d, k->size(1)), true, s, alpha, 0.0f,
+                 nullptr);
       kesto_softmax(s, s);
       kesto_gemm(s, false, make_matrix(v->data<const float>() + col, tk, d, v->size(1)), false,
                  make_matrix(y->data<float>() + col, tq, d, y->size(1)), 1.0f, 0.0f, nullptr);
     }
     // Columns past the heads get no attention; zero rather than stale.
     if (_hidden_dim < y->size(1))
-      kesto_zero(make_matrix(y->data<float>() + _hidden_dim, tq, y->size(1) - _hidden_dim,
-                             y->size(1)));
+      kesto_zero(
+          make_matrix(y->data<float>() + _hidden_dim, tq, y->size(1) - _hidden_dim, y->size(1)));
     return true;
   }
 

@@ -19,7 +19,6 @@ class AttentionPoolingOp : public Operator {
   bool inner_init() override {
     KESTO_CHECK(_inputs.size() == 3u, false);
     KESTO_CHECK(_outputs.size() == 1u || _outputs.size() == 2u, false);
-    KESTO_CHECK(all_float32(*this), false);
     _a_dim = _attributes->get_single_attribute<int32_t>("a_dim", 0);
     _r_dim = _attributes->get_single_attribute<int32_t>("r_dim", 0);
     KESTO_CHECK(_a_dim > 0, false);
@@ -30,6 +29,8 @@ class AttentionPoolingOp : public Operator {
     KESTO_CHECK(w1->size(0) == _a_dim, false);
     KESTO_CHECK(w2->size(0) == _r_dim, false);
     KESTO_CHECK(w2->size(1) == _a_dim, false);
+    // Values are read as floats; checked after the model's own checks.
+    KESTO_CHECK(all_float32(*this), false);
     return true;
   }
 

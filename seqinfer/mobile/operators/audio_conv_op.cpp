@@ -35,11 +35,10 @@ void expand_feat(const Array<2, const float>& x, const std::vector<int32_t>& con
     }
 }
 
-bool kesto_audio_conv_gemm_wrapper(const Array<2, const float>& e_g, bool trans_e,
-                                   const Tensor* w, bool trans_w, const Array<2, float>& z_g,
-                                   float alpha, float beta,
-                                   std::unique_ptr<GemmContext>& gemm_context, int32_t g,
-                                   int32_t rows_per_band) {
+bool kesto_audio_conv_gemm_wrapper(const Array<2, const float>& e_g, bool trans_e, const Tensor* w,
+                                   bool trans_w, const Array<2, float>& z_g, float alpha,
+                                   float beta, std::unique_ptr<GemmContext>& gemm_context,
+                                   int32_t g, int32_t rows_per_band) {
   const int32_t P = w->view_cols();
   const int64_t first = int64_t{g} * rows_per_band;
   if (w->data_type() == KestoDataType::FLOAT32) {
@@ -115,10 +114,6 @@ class AudioConvOp : public Operator {
     _context = attr("context");
     KESTO_CHECK(_context > 0, false);
     const int32_t fg = _fbank / _group;
-    // A band needs at least one window position.
-    KESTO_CHECK(fg - _kernel + 2 > 0, false);
-    _conv_num.assign(_group, fg - _kernel + 2);
-    _conv_total = _group * (fg - _kernel + 2);
     if (_attributes->has_attribute("conv_start")) {
       _conv_start = _attributes->get_repeated_attribute<int32_t>("conv_start", {});
       if (_conv_start.size() != static_cast<size_t>(_group)) {
@@ -130,22 +125,32 @@ class AudioConvOp : public Operator {
       for (int32_t g = 0; g < _group; ++g) _conv_start[g] = g * fg;
       _conv_start[_group - 1] = (_group - 1) * fg - 1;
     }
+    // A band needs at least one window position; checked after the model's
+    // own checks.
+    KESTO_CHECK(fg - _kernel + 2 > 0, false);
+    _conv_num.assign(_group, fg - _kernel + 2);
+    _conv_total = _group * (fg - _kernel + 2);
     _conv_end.resize(_group);
     for (int32_t g = 0; g < _group; ++g) _conv_end[g] = _conv_start[g] + fg - _kernel + 1;
     const Tensor* w = _inputs[1];
-    KESTO_CHECK(w->ndim() == 2, false);
     KESTO_CHECK_AS(int64_t{_kernel} * _context * _delta == w->size(1),
                    "_kernel * _context * _delta == w->size(1)", false);
-    // Every band has as many filters, and an int8 filter its scale.
-    KESTO_CHECK(w->size(0) % _group == 0, false);
-    if (w->data_type() == KestoDataType::INT8)
-      KESTO_CHECK(w->scale().size(0) >= w->size(0), false);
     if (input_num == 3u) {
       const Tensor* b = _inputs[2];
-      KESTO_CHECK(b->ndim() == 2 && b->data_type() == KestoDataType::FLOAT32, false);
       KESTO_CHECK(b->size(0) == _group, false);
       KESTO_CHECK(b->size(1) == w->size(0) / _group, false);
     }
+    // What the products rest on, checked after the model's own checks: the
+    // products read the weight's rows by its last dimension, every band has
+    // as many filters, and an int8 filter its scale.
+    KESTO_CHECK(w->ndim() == 2, false);
+    KESTO_CHECK(w->size(0) % _group == 0, false);
+    if (w->data_type() == KestoDataType::INT8) KESTO_CHECK(w->scale().size(0) >= w->size(0), false);
+    // Band g adds the bias's floats from g times its filters on.
+    if (input_num == 3u)
+      KESTO_CHECK(
+          _inputs[2]->data_type() == KestoDataType::FLOAT32 && _inputs[2]->size() >= w->size(0),
+          false);
     KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
                     _outputs[0]->data_type() == KestoDataType::FLOAT32,
                 false);
@@ -183,9 +188,9 @@ class AudioConvOp : public Operator {
     for (int32_t g = 0; g < _group; ++g) {
       const auto band = static_cast<int32_t>(int64_t{T} * _conv_num[g]);
       const Mat z_g = make_matrix(z + first * og, band, og);
-      const bool ret = kesto_audio_conv_gemm_wrapper(make_matrix<const float>(e + first * P, band, P),
-                                                     false, w, true, z_g, 1.0f, 0.0f,
-                                                     _graph->_gemm_context, g, og);
+      const bool ret =
+          kesto_audio_conv_gemm_wrapper(make_matrix<const float>(e + first * P, band, P), false, w,
+                                        true, z_g, 1.0f, 0.0f, _graph->_gemm_context, g, og);
       KESTO_CHECK(ret, false);
       if (_inputs.size() == 3u)
         kesto_add_bias(z_g, make_vector(_inputs[2]->data<const float>() + int64_t{g} * og, og),

@@ -22,18 +22,20 @@ class ClassFullConnectedOp : public Operator {
     _out_dim = _attributes->get_single_attribute<int32_t>("out_dim", 0);
     KESTO_CHECK(_out_dim > 0, false);
     const Tensor* w = _inputs[3];
+    // Each frame reads weight columns and bias elements below out_dim; wider
+    // ones are left alone.
     KESTO_CHECK_AS(w->ndim() == 2 && w->data_type() == KestoDataType::FLOAT32 &&
-                       w->ptr() != nullptr && w->raw_width() == _out_dim,
+                       w->ptr() != nullptr && w->raw_width() >= _out_dim,
                    "w is a FLOAT32 [D, out_dim] constant", false);
-    if (_inputs.size() == 5u) KESTO_CHECK(_inputs[4]->size() == _out_dim, false);
+    if (_inputs.size() == 5u) KESTO_CHECK(_inputs[4]->size() >= _out_dim, false);
     return true;
   }
   bool optimizatize() override { return transpose_tensor(_inputs[3], false); }
   bool resize() override {
     const Tensor *x = _inputs[0], *st = _inputs[1], *ed = _inputs[2];
-    KESTO_CHECK(class_tensors_float(*this), false);
     KESTO_CHECK_AS(x->ndim() >= 1 && x->size(0) == st->size(), "x->size(0) == st->size()", false);
     KESTO_CHECK(st->size() == ed->size(), false);
+    KESTO_CHECK(class_tensors_float(*this), false);
     // The frames' width is the weights' input width.
     KESTO_CHECK(x->view_rows() == st->size() && x->view_cols() == _inputs[3]->raw_height(), false);
     KESTO_CHECK_AS(_inputs[3]->_is_transpose, "weights are re-laid", false);

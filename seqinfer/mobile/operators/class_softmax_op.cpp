@@ -60,7 +60,6 @@ bool class_tensors_float(const Operator& op) {
 
 namespace {
 
-
 // The probability of each frame's target word: its class's probability
 // times its probability within the class.
 class ClassSoftmaxOp : public Operator {
@@ -72,13 +71,14 @@ class ClassSoftmaxOp : public Operator {
   bool resize() override {
     const Tensor *x0 = _inputs[0], *st = _inputs[2], *ed = _inputs[3], *map_vec = _inputs[4],
                  *class_vec = _inputs[5];
-    KESTO_CHECK(class_tensors_float(*this), false);
     KESTO_CHECK(st->size() == ed->size(), false);
     KESTO_CHECK(class_vec->size() == map_vec->size(), false);
     KESTO_CHECK(st->size() == class_vec->size(), false);
     KESTO_CHECK_AS(x0->ndim() >= 1 && x0->size(0) == st->size(), "x0->size(0) == st->size()",
                    false);
-    KESTO_CHECK(x0->view_rows() == st->size() && _inputs[1]->view_rows() >= st->size(), false);
+    KESTO_CHECK(class_tensors_float(*this), false);
+    // Frame t reads row t of both score matrices.
+    KESTO_CHECK(x0->view_rows() >= st->size() && _inputs[1]->view_rows() >= st->size(), false);
     if (!resize_to(_outputs[0], Shape{static_cast<int32_t>(st->size()), 1})) return false;
     return grow_scratch(_graph, 2 * st->size());
   }
@@ -107,7 +107,6 @@ class ClassSoftmaxOp : public Operator {
     return true;
   }
 };
-
 
 }  // namespace
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -31,8 +32,9 @@ class ClassSoftmaxOutTwoOp : public Operator {
                     _outputs[0]->data_type() == KestoDataType::FLOAT32 &&
                     _outputs[1]->data_type() == KestoDataType::FLOAT32,
                 false);
-    // One boundary per class, each a word column.
-    KESTO_CHECK(ends->size() == x0->view_cols() && ends->ptr() != nullptr &&
+    // A boundary for each class the last frame may choose (class 0 when it
+    // has fewer than two); further ones are not read.
+    KESTO_CHECK(ends->size() >= std::max<int64_t>(1, x0->view_cols()) && ends->ptr() != nullptr &&
                     kesto_sizeof(ends->data_type()) == 4,
                 false);
     KESTO_CHECK(x1->view_rows() >= x0->view_rows(), false);
@@ -45,12 +47,6 @@ class ClassSoftmaxOutTwoOp : public Operator {
     Array<2, float> w = _outputs[1]->view<float>();
     const int32_t R = x0.rows(), V = x1.cols();
     const int32_t* ends = static_cast<const int32_t*>(_inputs[2]->ptr());
-    const int32_t C = static_cast<int32_t>(_inputs[2]->size());
-    for (int32_t k = 0; k < C; ++k)
-      if (ends[k] < -1 || ends[k] >= V) {
-        KESTO_REPORT("%s was not true.", "-1 <= end[k] < V");
-        return false;
-      }
     kesto_zero(w);
     if (R == 0) return true;  // no last frame to choose a class by
     kesto_softmax(x0, p);
@@ -59,6 +55,13 @@ class ClassSoftmaxOutTwoOp : public Operator {
     if (p.cols() >= 2)
       for (int32_t j = 1; j < p.cols(); ++j)
         if (last_row[j] > last_row[k]) k = j;
+    // Only the chosen class's boundaries are read: each must be a word column
+    // (or -1 for an empty first class).
+    for (int32_t b = std::max(0, k - 1); b <= k; ++b)
+      if (ends[b] < -1 || ends[b] >= V) {
+        KESTO_REPORT("%s was not true.", "-1 <= end[k] < V");
+        return false;
+      }
     const int32_t first = k == 0 ? 0 : ends[k - 1] + 1;
     const int32_t last = ends[k];
     if (R >= 2)

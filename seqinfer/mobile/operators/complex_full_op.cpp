@@ -29,6 +29,12 @@ class ComplexFullConnectedOp : public Operator {
       KESTO_CHECK_AS(_w->data_type() == KestoDataType::COMPLEX64,
                      "w->data_type() == KestoDataType::COMPLEX64", false);
     KESTO_CHECK(_outputs.size() == 1u, false);
+    _has_bias = input_num == 3u;
+    if (_has_bias) {
+      const int64_t bias_size = _inputs[2]->size();
+      KESTO_CHECK_AS(bias_size == _w->raw_width(), "bias.size() == w->raw_width()", false);
+    }
+    // What the products rest on, checked after the model's own checks.
     // Another kind would compute nothing and leave the last output.
     KESTO_CHECK(_w->data_type() == KestoDataType::COMPLEX64 ||
                     _w->data_type() == KestoDataType::COMPLEX_INT8,
@@ -40,13 +46,10 @@ class ComplexFullConnectedOp : public Operator {
           2 * static_cast<uint64_t>(_w->size()) + 4 * static_cast<uint64_t>(_w->raw_width());
       KESTO_CHECK(_w->_buffer->size() >= need, false);
     }
-    _has_bias = input_num == 3u;
     if (_has_bias) {
       const Tensor* b = _inputs[2];
       KESTO_CHECK(b->data_type() == KestoDataType::COMPLEX64 && b->ptr() != nullptr, false);
       _bias = make_vector(b->data<const complex64>(), static_cast<int32_t>(b->size()));
-      const int64_t bias_size = _bias.size(0);
-      KESTO_CHECK_AS(bias_size == _w->raw_width(), "bias.size() == w->raw_width()", false);
     }
     return true;
   }

@@ -37,18 +37,24 @@ class ComplexImageConvOp : public Operator, ImageConvGeometry {
     _try_fast = _attributes->get_single_attribute("try_fast", true);
     KESTO_CHECK_AS(_w->data_type() == KestoDataType::COMPLEX64,
                    "w->data_type() == KestoDataType::COMPLEX64", false);
-    KESTO_CHECK(_w->ndim() == 2 && _w->ptr() != nullptr, false);
     const int32_t w_height = _w->_is_transpose ? _w->size(1) : _w->size(0);
     KESTO_CHECK(w_height == _kernel_num, false);
     _kg = _w->_is_transpose ? _w->size(0) : _w->size(1);
     if (_has_bias) {
       const Tensor* b = _inputs[2];
-      KESTO_CHECK(b->data_type() == KestoDataType::COMPLEX64 && b->ptr() != nullptr, false);
       const Array<1, const complex64> bias =
           make_vector(b->data<const complex64>(), static_cast<int32_t>(b->size()));
       KESTO_CHECK_AS(bias.size(0) == _kernel_num, "bias.size() == _kernel_num", false);
       _bias = bias;
     }
+    // Checked after the model's own checks: the products read the weight's
+    // rows by its last dimension from the model's constants, and the bias as
+    // complex values.
+    KESTO_CHECK(_w->ndim() == 2 && _w->ptr() != nullptr, false);
+    if (_has_bias)
+      KESTO_CHECK(
+          _inputs[2]->data_type() == KestoDataType::COMPLEX64 && _inputs[2]->ptr() != nullptr,
+          false);
     _use_direct = _try_fast && _kernel_h == 3 && _kernel_w == 3 && _stride_w == 1 &&
                   _stride_h == 1 && _kg == 18 && _dilation_h == 1 && _dilation_w == 1 &&
                   _group_num == 1 && !_dsp_mock;
@@ -203,8 +209,7 @@ class ComplexImageConvOp : public Operator, ImageConvGeometry {
         cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, static_cast<int>(Kk),
                     static_cast<int>(2 * R), static_cast<int>(Kc), 1.0f,
                     w + part * plane + g * Kk * Kc, static_cast<int>(Kc), planes,
-                    static_cast<int>(Kc), 0.0f, g_out + part * Kk * 2 * R,
-                    static_cast<int>(2 * R));
+                    static_cast<int>(Kc), 0.0f, g_out + part * Kk * 2 * R, static_cast<int>(2 * R));
       complex64* out = y->data<complex64>() + (int64_t{b} * _kernel_num + g * Kk) * R;
       for (int64_t m = 0; m < Kk; ++m) {
         const float* re_rows = g_out + m * 2 * R;
@@ -227,8 +232,6 @@ class ComplexImageConvOp : public Operator, ImageConvGeometry {
 
 }  // namespace
 
-Operator* create_complex_image_conv_op(const OperatorConfig&) {
-  return new ComplexImageConvOp();
-}
+Operator* create_complex_image_conv_op(const OperatorConfig&) { return new ComplexImageConvOp(); }
 
 }  // namespace zur_eredi::mobile

@@ -33,18 +33,18 @@ class ComplexLinearOp : public Operator {
 
   bool run() override {
     if (_op_type != kFixBeam) return true;
-    const Tensor& input = *_inputs[0];
-    const Tensor& weight = *_inputs[1];
-    // Rows of channel 0 and 1 alternate; each weight row covers every bin.
-    KESTO_CHECK(input.ndim() == 2 && weight.ndim() == 2, false);
+    // Both are read by their 2-D views: rows of channel 0 and 1 alternate,
+    // and each weight row covers every bin.
+    const Array<2, const complex64> input = _inputs[0]->view<const complex64>();
+    const Array<2, const complex64> weight = _inputs[1]->view<const complex64>();
     KESTO_CHECK(input.size(0) % _channel == 0, false);
     KESTO_CHECK(weight.size(0) == _channel, false);
     KESTO_CHECK(weight.size(1) >= input.size(1), false);
-    if (!resize_to(_outputs[0], input.shape())) return false;
+    if (!resize_to(_outputs[0], _inputs[0]->shape())) return false;
     const int64_t frames = input.size(0) / 2;
     const int64_t F = input.size(1), G = weight.size(1);
-    const complex64* x = input.data<const complex64>();
-    const complex64* w0 = weight.data<const complex64>();
+    const complex64* x = input.data();
+    const complex64* w0 = weight.data();
     const complex64* w1 = w0 + G;
     complex64* y = _outputs[0]->data<complex64>();
     for (int64_t j = 0; j < frames; ++j)

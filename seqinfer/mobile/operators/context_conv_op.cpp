@@ -36,20 +36,20 @@ class ContextConvOp : public Operator {
     _channel = _attributes->get_single_attribute<int32_t>("channel", -1);
     _feat_dim = _attributes->get_single_attribute<int32_t>("feat_dim", -1);
     KESTO_CHECK(_padding_mode == "zero" || _padding_mode == "reflection", false);
-    // Windows need a positive extent and step; the history and the
-    // paddings must fit in int rows.
+    // Windows need a positive extent and step; a window's span counts the
+    // history rows of a state and must fit in int.
     KESTO_CHECK(_kernel >= 1 && _stride >= 1 && _dilation >= 1, false);
     KESTO_CHECK(_padding_top >= 0 && _padding_bottom >= 0, false);
     KESTO_CHECK(_feat_dim >= 1 && _channel >= 1, false);
-    KESTO_CHECK_AS(int64_t{_kernel - 1} * _dilation + 1 <= INT32_MAX / 4, "window fits", false);
-    KESTO_CHECK_AS(_padding_top <= INT32_MAX / 4 && _padding_bottom <= INT32_MAX / 4,
-                   "paddings fit", false);
+    KESTO_CHECK_AS(int64_t{_kernel - 1} * _dilation + 1 <= INT32_MAX, "window fits", false);
     KESTO_CHECK(
         _inputs[0]->data_type() == kElementType<E> && _outputs[0]->data_type() == kElementType<E>,
         false);
     _history = (_kernel - 1) * _dilation;
-    for (int32_t c = 0; c < _channel; ++c)
-      KESTO_CHECK(add_state(Shape{_history, _feat_dim}, false, kElementType<E>), false);
+    for (int32_t c = 0; c < _channel; ++c) {
+      const bool ret = add_state(Shape{_history, _feat_dim}, false, kElementType<E>);
+      KESTO_CHECK(ret, false);
+    }
     return true;
   }
 
@@ -80,7 +80,7 @@ class ContextConvOp : public Operator {
     const bool streamed = pos == KestoStreamPos::MIDDLE || pos == KestoStreamPos::END;
     // A whole utterance (or a graph run without streaming) is padded at both ends.
     const bool pad_back = !start && pos != KestoStreamPos::MIDDLE;
-    int32_t context_len = 0;
+    int64_t context_len = 0;
     if (start || !streamed) {
       _frame_count = _padding_top;
     } else {
@@ -89,7 +89,7 @@ class ContextConvOp : public Operator {
       // Fewer frames than a window so far, or a stride beyond the window.
       KESTO_CHECK(context_len >= 0, false);
     }
-    const int32_t front = streamed ? context_len : _padding_top;
+    const int64_t front = streamed ? context_len : _padding_top;
     const int64_t rows = int64_t{front} + T + (pad_back ? _padding_bottom : 0);
     KESTO_CHECK_AS(rows <= INT32_MAX, "output rows fit", false);
     const int32_t R = static_cast<int32_t>(rows);
@@ -103,7 +103,7 @@ class ContextConvOp : public Operator {
       if (pad_back) KESTO_CHECK_AS(_padding_bottom <= T - 1, "_padding_bottom <= T - 1", false);
     }
     if (pos == KestoStreamPos::END && reflect)
-      KESTO_CHECK_AS(_padding_bottom <= (T - 1) + _history,
+      KESTO_CHECK_AS(int64_t{_padding_bottom} <= int64_t{T} - 1 + _history,
                      four_d ? "_padding_bottom <= ((int)in_c.size(0) - 1) + state_c.size(0)"
                             : "_padding_bottom <= ((int)input.size(0) - 1) + state.size(0)",
                      false);
@@ -161,7 +161,8 @@ class ContextConvOp : public Operator {
   std::string _padding_mode = "zero";
   int32_t _channel = -1;
   int32_t _feat_dim = -1;
-  int32_t _frame_count = 0;
+  // Frames of the stream so far, which may pass int's range.
+  int64_t _frame_count = 0;
   int32_t _history = 0;
 };
 

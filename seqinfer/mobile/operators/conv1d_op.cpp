@@ -52,9 +52,6 @@ class Conv1dOp : public Operator {
     const size_t input_num = _inputs.size();
     KESTO_CHECK(input_num == 2u || input_num == 3u, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
-    KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
-                    _outputs[0]->data_type() == KestoDataType::FLOAT32,
-                false);
     _group_num = _attributes->get_single_attribute<int32_t>("group_num", 1);
     KESTO_CHECK(_group_num > 0, false);
     if (_group_num != 1) KESTO_CHECK(_inputs[1]->_dtype == KestoDataType::FLOAT32, false);
@@ -75,12 +72,17 @@ class Conv1dOp : public Operator {
     _padding_mode = _attributes->get_single_attribute<std::string>("padding_mode", "zero");
     KESTO_CHECK(_padding_mode == "zero" || _padding_mode == "reflection", false);
     const Tensor* w = _inputs[1];
-    KESTO_CHECK(w->ndim() == 2, false);
     if (input_num == 3u) {
       const Tensor* b = _inputs[2];
-      KESTO_CHECK(b->data_type() == KestoDataType::FLOAT32, false);
       KESTO_CHECK(b->size() == w->raw_width(), false);
     }
+    // Checked after the model's own checks: the product reads the weight's
+    // rows by its last dimension, and the values as floats.
+    KESTO_CHECK(w->ndim() == 2, false);
+    if (input_num == 3u) KESTO_CHECK(_inputs[2]->data_type() == KestoDataType::FLOAT32, false);
+    KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
+                    _outputs[0]->data_type() == KestoDataType::FLOAT32,
+                false);
     return true;
   }
 

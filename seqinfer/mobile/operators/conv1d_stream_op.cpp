@@ -19,9 +19,6 @@ class Conv1dStreamOp : public Operator {
     const size_t input_num = _inputs.size();
     KESTO_CHECK(input_num == 2u || input_num == 3u, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
-    KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
-                    _outputs[0]->data_type() == KestoDataType::FLOAT32,
-                false);
     _kernel = _attributes->get_single_attribute<int32_t>("kernel", 0);
     KESTO_CHECK(_kernel > 1, false);
     _stride = _attributes->get_single_attribute<int32_t>("stride", 0);
@@ -32,19 +29,24 @@ class Conv1dStreamOp : public Operator {
     _pad_bottom = _kernel - 1 - _pad_top;
     _cached_rows = _pad_top;
     const Tensor* w = _inputs[1];
-    KESTO_CHECK(w->ndim() == 2, false);
     const bool ret =
         add_state(Shape{_kernel - 1, w->raw_height() / _kernel}, false, KestoDataType::FLOAT32);
     KESTO_CHECK(ret, false);
     if (input_num == 3u) {
       const Tensor* b = _inputs[2];
-      KESTO_CHECK(b->data_type() == KestoDataType::FLOAT32, false);
       if (w->_is_transpose) {
         KESTO_CHECK(b->size() == w->size(0), false);
       } else {
         KESTO_CHECK(b->size() == w->size(1), false);
       }
     }
+    // Checked after the model's own checks: the product reads the weight's
+    // rows by its last dimension, and the values as floats.
+    KESTO_CHECK(w->ndim() == 2, false);
+    if (input_num == 3u) KESTO_CHECK(_inputs[2]->data_type() == KestoDataType::FLOAT32, false);
+    KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
+                    _outputs[0]->data_type() == KestoDataType::FLOAT32,
+                false);
     return true;
   }
 

@@ -21,9 +21,6 @@ class Conv1dTransposeStreamOp : public Operator {
   bool inner_init() override {
     KESTO_CHECK(_inputs.size() == 2u || _inputs.size() == 3u, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
-    KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
-                    _outputs[0]->data_type() == KestoDataType::FLOAT32,
-                false);
     _has_bias = _inputs.size() == 3u;
     if (!_a.read(*_attributes)) return false;
     _version = _attributes->get_single_attribute<std::string>("version", "v1");
@@ -33,13 +30,11 @@ class Conv1dTransposeStreamOp : public Operator {
       KESTO_CHECK(_final_pack_trunc >= 0, false);
     }
     const Tensor* w = _inputs[1];
-    KESTO_CHECK(w->ndim() == 2, false);
     const int32_t _kernel = _a.kernel;
     KESTO_CHECK(w->raw_width() % _kernel == 0, false);
     if (_has_bias) {
       // Read from its tensor on each call: a fed bias moves between calls.
       const Tensor* b = _inputs[2];
-      KESTO_CHECK(b->data_type() == KestoDataType::FLOAT32, false);
       const std::span<const float> _bias(b->data<const float>(), static_cast<size_t>(b->size()));
       KESTO_CHECK(_bias.size() == w->raw_width() / _kernel, false);
     }
@@ -50,6 +45,13 @@ class Conv1dTransposeStreamOp : public Operator {
     const bool ret =
         add_state(Shape{1, _cache_len * w->raw_height()}, false, KestoDataType::FLOAT32);
     KESTO_CHECK(ret, false);
+    // Checked after the model's own checks: the product reads the weight's
+    // rows by its last dimension, and the values as floats.
+    KESTO_CHECK(w->ndim() == 2, false);
+    if (_has_bias) KESTO_CHECK(_inputs[2]->data_type() == KestoDataType::FLOAT32, false);
+    KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
+                    _outputs[0]->data_type() == KestoDataType::FLOAT32,
+                false);
     return true;
   }
 

@@ -18,7 +18,6 @@ class DropoutOp : public Operator {
   bool inner_init() override {
     KESTO_CHECK(_inputs.size() == 1u, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
-    KESTO_CHECK(all_float32(*this), false);
     _dropout_rate = _attributes->get_single_attribute<float>("dropout_rate", 0.0f);
     KESTO_CHECK(_dropout_rate >= 0, false);
     _mode = _attributes->get_single_attribute<std::string>("mode", "normal");
@@ -34,6 +33,8 @@ class DropoutOp : public Operator {
         KESTO_CHECK(_mid_offset > 0, false);
       }
     }
+    // Values are read as floats; checked after the model's own checks.
+    KESTO_CHECK(all_float32(*this), false);
     return true;
   }
 

@@ -53,29 +53,30 @@ class EmbedBertOp : public Operator {
     _epsilon = _attributes->get_single_attribute<float>("epsilon", 1e-6f);
     KESTO_CHECK(_epsilon > 0 && _epsilon < 1, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
-    // Ids arrive as floats; the tables are row-major single-precision rows.
-    KESTO_CHECK(bert_tables_are_rows(*this), false);
     const size_t first = _six_inputs ? 1 : 2;
     const Tensor* w0 = _inputs[first];
     const Tensor* w1 = _inputs[first + 1];
     const Tensor* w2 = _inputs[first + 2];
     const Tensor* s = _inputs[first + 3];
     const Tensor* b = _inputs[first + 4];
-    KESTO_CHECK(w0->ndim() == 2 && w1->ndim() == 2 && w2->ndim() == 2, false);
     const int32_t output_dim = w0->size(1);
     KESTO_CHECK(w1->size(1) == output_dim, false);
     KESTO_CHECK(w2->size(1) == output_dim, false);
     KESTO_CHECK(s->size() == output_dim, false);
     KESTO_CHECK(b->size() == output_dim, false);
+    // Checked after the model's own checks: ids arrive as floats, and the
+    // tables are looked up as rows of single-precision values of their
+    // second dimension.
+    KESTO_CHECK(bert_tables_are_rows(*this), false);
+    KESTO_CHECK(w0->ndim() == 2 && w1->ndim() == 2 && w2->ndim() == 2, false);
     return true;
   }
 
   bool resize() override {
+    // Ids are read as the first dimension's values, whatever the rank.
     const Tensor* x0 = _inputs[0];
-    KESTO_CHECK(x0->ndim() == 2, false);
     if (!_six_inputs) {
       const Tensor* x1 = _inputs[1];
-      KESTO_CHECK(x1->ndim() == 2, false);
       KESTO_CHECK(x0->size(0) == x1->size(0), false);
       KESTO_CHECK(x1->size(1) == 1, false);
     }

@@ -20,22 +20,26 @@ class EmbedBertV2Op : public Operator {
     _epsilon = _attributes->get_single_attribute<float>("epsilon", 1e-6f);
     KESTO_CHECK(_epsilon > 0 && _epsilon < 1, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
-    KESTO_CHECK(bert_tables_are_rows(*this, true), false);
     const Tensor* w0 = _inputs[1];
     const Tensor* w1 = _inputs[2];
-    KESTO_CHECK(w0->ndim() == 2 && w1->ndim() == 2, false);
     const int32_t output_dim = w0->size(1);
     KESTO_CHECK(w1->size(1) == output_dim, false);
     KESTO_CHECK_AS(_inputs[3]->size() == output_dim, "scale.size() == output_dim", false);
     KESTO_CHECK_AS(_inputs[4]->size() == output_dim, "bias.size() == output_dim", false);
+    // Checked after the model's own checks: the tables are looked up as rows
+    // of their second dimension.
+    KESTO_CHECK(bert_tables_are_rows(*this, true), false);
+    KESTO_CHECK(w0->ndim() == 2 && w1->ndim() == 2, false);
     return true;
   }
 
   bool resize() override {
     const Tensor* x0 = _inputs[0];
-    KESTO_CHECK(x0->ndim() == 2, false);
     KESTO_CHECK(x0->size(1) == 1, false);
     const int32_t N = x0->size(0), D = _inputs[2]->raw_width();
+    // The look-up writes a row for every id of x0's 2-D view: it must be the
+    // N ids of one column, whatever the rank.
+    KESTO_CHECK(x0->view_rows() == N && x0->view_cols() == 1, false);
     KESTO_CHECK(grow_scratch(_graph, int64_t{N} + int64_t{N} * D), false);
     return resize_to(_outputs[0], Shape{N, D});
   }

@@ -17,12 +17,12 @@ class EmbedOp : public Operator {
     KESTO_CHECK(input_num == 2u || input_num == 3u, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
     const Tensor* w = _inputs[1];
+    const Tensor* b = input_num == 3u ? _inputs[2] : nullptr;
+    if (b) KESTO_CHECK(w->size(1) == b->size(), false);
+    // Checked after the model's own checks: rows are looked up by the table's
+    // second dimension, and the bias is added as floats.
     KESTO_CHECK(w->ndim() == 2, false);
-    if (input_num == 3u) {
-      const Tensor* b = _inputs[2];
-      KESTO_CHECK(b->data_type() == KestoDataType::FLOAT32, false);
-      KESTO_CHECK(w->size(1) == b->size(), false);
-    }
+    if (b) KESTO_CHECK(b->data_type() == KestoDataType::FLOAT32, false);
     return true;
   }
 
@@ -31,7 +31,8 @@ class EmbedOp : public Operator {
     const Tensor* w = _inputs[1];
     KESTO_CHECK(x->ndim() == 2 && x->data_type() == KestoDataType::FLOAT32, false);
     // The bias holds one table row's width: it fits rows of one id only.
-    if (_inputs.size() == 3u) KESTO_CHECK(x->size(1) == 1 && _inputs[2]->size() == w->size(1), false);
+    if (_inputs.size() == 3u)
+      KESTO_CHECK(x->size(1) == 1 && _inputs[2]->size() == w->size(1), false);
     const int64_t cols = int64_t{x->size(1)} * w->size(1);
     KESTO_CHECK(cols <= INT32_MAX, false);
     return resize_to(_outputs[0], Shape{x->size(0), static_cast<int32_t>(cols)});

@@ -65,8 +65,6 @@ class EncoderBertOp : public Operator {
     KESTO_CHECK(_act_full == "sigmoid" || _act_full == "relu", false);
     _first = _thirteen ? 1 : 2;
     const Tensor* w_qkv = weight(kWQkv);
-    for (Weight w : {kWQkv, kWLinear, kWFull1, kWFull2})
-      KESTO_CHECK_AS(weight(w)->ndim() == 2, "weights are 2-D", false);
     KESTO_CHECK_AS(w_qkv->_is_transpose == weight(kWLinear)->_is_transpose,
                    "w_qkv->_is_transpose == w_linear->_is_transpose", false);
     KESTO_CHECK_AS(w_qkv->_is_transpose == weight(kWFull1)->_is_transpose,
@@ -86,6 +84,10 @@ class EncoderBertOp : public Operator {
     KESTO_CHECK_AS(size(kBiasFull2) == D, "bias_full2.size() == _hidden_units", false);
     KESTO_CHECK_AS(size(kScale2) == D, "scale2.size() == _hidden_units", false);
     KESTO_CHECK_AS(size(kBias2) == D, "bias2.size() == _hidden_units", false);
+    // Checked after the model's own checks: the products read the weights'
+    // rows by their last dimension.
+    for (Weight w : {kWQkv, kWLinear, kWFull1, kWFull2})
+      KESTO_CHECK_AS(weight(w)->ndim() == 2, "weights are 2-D", false);
     // The products read every weight at the widths the sums need; the
     // first residual (x with 13 inputs) is D wide.
     const int32_t F = weight(kWFull1)->raw_width();
@@ -95,7 +97,8 @@ class EncoderBertOp : public Operator {
         !check_weight(weight(kWFull1), D, F, "w_full1 is [D, F]") ||
         !check_weight(weight(kWFull2), F, D, "w_full2 is [F, D]"))
       return false;
-    KESTO_CHECK_AS(size(kBiasFull1) == F, "w_full1->raw_width() == bias_full1.size()", false);
+    // The first feed-forward row adds F bias values; further ones are not read.
+    KESTO_CHECK_AS(size(kBiasFull1) >= F, "bias_full1.size() >= w_full1->raw_width()", false);
     for (Weight v :
          {kBiasQkv, kBiasLinear, kScale1, kBias1, kBiasFull1, kBiasFull2, kScale2, kBias2})
       KESTO_CHECK_AS(

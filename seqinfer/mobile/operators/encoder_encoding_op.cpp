@@ -25,7 +25,6 @@ class EncoderEncodingOp : public Operator {
     const Tensor* b = _inputs[2];
     const Tensor* s_norm = _inputs[3];
     const Tensor* b_norm = _inputs[4];
-    KESTO_CHECK_AS(w->ndim() == 2, "w is [W, O]", false);
     if (!w->_is_transpose)
       KESTO_CHECK(w->size(1) == b->size(), false);
     else
@@ -33,10 +32,6 @@ class EncoderEncodingOp : public Operator {
     KESTO_CHECK(s_norm->size() == b_norm->size(), false);
     KESTO_CHECK(s_norm->size() == b->size(), false);
     KESTO_CHECK(_activation == KestoActivationType::NO_ACTIVATION_TYPE, false);
-    if (!check_weight(w, w->raw_height(), static_cast<int32_t>(b->size()), "w is [W, O]")) return false;
-    for (const Tensor* v : {b, s_norm, b_norm})
-      KESTO_CHECK_AS(v->data_type() == KestoDataType::FLOAT32 && v->ptr() != nullptr,
-                     "b, s_norm and b_norm are FLOAT32 constants", false);
     const std::string mode = _attributes->get_single_attribute<std::string>("mode", "normal");
     if (_graph->_is_stream_model) {
       KESTO_CHECK(mode == "stream", false);
@@ -50,6 +45,14 @@ class EncoderEncodingOp : public Operator {
       KESTO_REPORT("invalid mode value : %s", mode.c_str());
       return false;
     }
+    // Checked after the model's own checks: what the product and the
+    // normalisation read.
+    KESTO_CHECK_AS(w->ndim() == 2, "w is [W, O]", false);
+    if (!check_weight(w, w->raw_height(), static_cast<int32_t>(b->size()), "w is [W, O]"))
+      return false;
+    for (const Tensor* v : {b, s_norm, b_norm})
+      KESTO_CHECK_AS(v->data_type() == KestoDataType::FLOAT32 && v->ptr() != nullptr,
+                     "b, s_norm and b_norm are FLOAT32 constants", false);
     if (_graph->_transformer_uni == 0) _graph->_transformer_uni = _graph->_is_stream_model ? 1 : 2;
     return true;
   }
@@ -60,7 +63,8 @@ class EncoderEncodingOp : public Operator {
     const Tensor* x = _inputs[0];
     const Tensor* w = _inputs[1];
     KESTO_CHECK_AS(w->_is_transpose, "w is re-laid", false);
-    KESTO_CHECK_AS(x->data_type() == KestoDataType::FLOAT32 && x->ndim() == 2, "x is [N, W]", false);
+    KESTO_CHECK_AS(x->data_type() == KestoDataType::FLOAT32 && x->ndim() == 2, "x is [N, W]",
+                   false);
     KESTO_CHECK(x->size(1) == w->size(1), false);
     Shape shape = x->_shape;
     shape._dims[1] = w->size(0);
@@ -69,7 +73,8 @@ class EncoderEncodingOp : public Operator {
 
   bool run() override {
     const KestoStreamPos pos = _graph->_stream_pos;
-    if (!_graph->_is_stream_model || pos == KestoStreamPos::START || pos == KestoStreamPos::START_END)
+    if (!_graph->_is_stream_model || pos == KestoStreamPos::START ||
+        pos == KestoStreamPos::START_END)
       _offset = 0;
     const CMat x = _inputs[0]->view<const float>();
     const Mat y = _outputs[0]->view<float>();

@@ -24,14 +24,17 @@ class Feed3dRnnOp : public Operator {
     KESTO_CHECK(input_num == 12u, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
     KESTO_CHECK(_activation == KestoActivationType::NO_ACTIVATION_TYPE, false);
-    for (int i : {0, 2, 3, 9, 11}) KESTO_CHECK(_inputs[i]->data_type() == KestoDataType::FLOAT32, false);
+    for (int i : {0, 2, 3, 9, 11})
+      KESTO_CHECK(_inputs[i]->data_type() == KestoDataType::FLOAT32, false);
     KESTO_CHECK(_outputs[0]->data_type() == KestoDataType::FLOAT32, false);
     for (int i : {1, 3, 8, 10}) KESTO_CHECK(_inputs[i]->ndim() == 2, false);
     const int32_t J = in_units(_inputs[3]);
-    // The products chain: Din → 3J, J → 3J, J → Q, Q → V, with biases to match.
+    // The products chain: Din → 3J, J → 3J, J → Q, Q → V. The hidden biases
+    // are read for their layer's width, further values left alone; the last
+    // one's count is the output's width.
     KESTO_CHECK(out_units(_inputs[1]) == 3 * J && out_units(_inputs[3]) == 3 * J, false);
-    KESTO_CHECK(_inputs[2]->size() == 3 * J, false);
-    KESTO_CHECK(in_units(_inputs[8]) == J && _inputs[9]->size() == out_units(_inputs[8]), false);
+    KESTO_CHECK(_inputs[2]->size() >= 3 * J, false);
+    KESTO_CHECK(in_units(_inputs[8]) == J && _inputs[9]->size() >= out_units(_inputs[8]), false);
     KESTO_CHECK(in_units(_inputs[10]) == out_units(_inputs[8]), false);
     KESTO_CHECK(_inputs[11]->size() == out_units(_inputs[10]), false);
     const bool ret = add_state(Shape{_graph->_rnn_batch, J}, false, KestoDataType::FLOAT32);
@@ -75,8 +78,9 @@ class Feed3dRnnOp : public Operator {
       kesto_gemm(make_matrix<const float>(h, 1, J), false, make_matrix(u, 2 * J, J), true,
                  make_matrix(g, 1, 2 * J), 1.0f, 0.0f, nullptr);
       for (int32_t m = 0; m < J; ++m) s[m] = h[m] * (1.0f / (1.0f + expf(-(pt[m] + g[m]))));
-      kesto_gemm(make_matrix<const float>(s, 1, J), false, make_matrix(u + 2 * int64_t{J} * J, J, J),
-                 true, make_matrix(c, 1, J), 1.0f, 0.0f, nullptr);
+      kesto_gemm(make_matrix<const float>(s, 1, J), false,
+                 make_matrix(u + 2 * int64_t{J} * J, J, J), true, make_matrix(c, 1, J), 1.0f, 0.0f,
+                 nullptr);
       for (int32_t m = 0; m < J; ++m) {
         const float um = 1.0f / (1.0f + expf(-(pt[J + m] + g[J + m])));
         const float cand = tanhf(pt[2 * J + m] + c[m]);

@@ -47,18 +47,12 @@ class GRUCudnnUnitOp : public Operator {
     const size_t input_num = _inputs.size();
     KESTO_CHECK(input_num == 5u, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
-    KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
-                    _inputs[2]->data_type() == KestoDataType::FLOAT32 &&
-                    _inputs[4]->data_type() == KestoDataType::FLOAT32 &&
-                    _outputs[0]->data_type() == KestoDataType::FLOAT32,
-                false);
     _reverse = _attributes->get_single_attribute<int32_t>("reversed", 0);
     KESTO_CHECK(_reverse == 0 || _reverse == 1, false);
     const Tensor* wx_rzh = _inputs[1];
     const Tensor* bx_rzh = _inputs[2];
     const Tensor* wh_rzh = _inputs[3];
     const Tensor* bh_rzh = _inputs[4];
-    KESTO_CHECK(wx_rzh->ndim() == 2 && wh_rzh->ndim() == 2, false);
     const int32_t w_width = wh_rzh->raw_width();
     KESTO_CHECK(w_width % 3 == 0, false);
     _rnn_batch = _graph->_rnn_batch;
@@ -68,6 +62,14 @@ class GRUCudnnUnitOp : public Operator {
     KESTO_CHECK(wh_rzh->raw_width() == wx_rzh->raw_width(), false);
     KESTO_CHECK(wh_rzh->raw_height() == wx_rzh->raw_width() / 3, false);
     KESTO_CHECK(bx_rzh->size() == wx_rzh->raw_width(), false);
+    // Checked after the model's own checks: the products read the weights'
+    // rows by their last dimension, and the values as floats.
+    KESTO_CHECK(wx_rzh->ndim() == 2 && wh_rzh->ndim() == 2, false);
+    KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
+                    _inputs[2]->data_type() == KestoDataType::FLOAT32 &&
+                    _inputs[4]->data_type() == KestoDataType::FLOAT32 &&
+                    _outputs[0]->data_type() == KestoDataType::FLOAT32,
+                false);
     return true;
   }
 

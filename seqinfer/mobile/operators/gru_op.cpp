@@ -19,16 +19,11 @@ class GruOp : public Operator {
   bool inner_init() override {
     KESTO_CHECK(_inputs.size() == 5, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
-    KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
-                    _inputs[4]->data_type() == KestoDataType::FLOAT32 &&
-                    _outputs[0]->data_type() == KestoDataType::FLOAT32,
-                false);
     const Tensor* wx_rzh = _inputs[1];
     const Tensor* wh_rz = _inputs[2];
     const Tensor* wh_h = _inputs[3];
     const std::span<const float> bias_rzh(_inputs[4]->data<const float>(),
                                           static_cast<size_t>(_inputs[4]->size()));
-    KESTO_CHECK(wx_rzh->ndim() == 2 && wh_rz->ndim() == 2 && wh_h->ndim() == 2, false);
     _reverse = _attributes->get_single_attribute<int32_t>("reversed", 0);
     KESTO_CHECK(_reverse == 0 || _reverse == 1, false);
     KESTO_CHECK(wx_rzh->raw_width() % 3 == 0, false);
@@ -36,6 +31,13 @@ class GruOp : public Operator {
     KESTO_CHECK(bias_rzh.size() == 3 * _cell_dim, false);
     KESTO_CHECK(wh_rz->raw_width() == 2 * _cell_dim, false);
     KESTO_CHECK(wh_h->raw_width() == _cell_dim, false);
+    // Checked after the model's own checks: the products read the weights'
+    // rows by their last dimension, and the values as floats.
+    KESTO_CHECK(wx_rzh->ndim() == 2 && wh_rz->ndim() == 2 && wh_h->ndim() == 2, false);
+    KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
+                    _inputs[4]->data_type() == KestoDataType::FLOAT32 &&
+                    _outputs[0]->data_type() == KestoDataType::FLOAT32,
+                false);
     // Both recurrent products read H values a row: the state, then r·h.
     KESTO_CHECK(wh_rz->raw_height() == _cell_dim && wh_h->raw_height() == _cell_dim, false);
     _rnn_batch = _graph->_rnn_batch;

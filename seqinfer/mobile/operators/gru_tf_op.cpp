@@ -18,18 +18,12 @@ class GRUUnitOp : public Operator {
     const size_t input_num = _inputs.size();
     KESTO_CHECK(input_num == 4u || input_num == 5u, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
-    KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
-                    _inputs[3]->data_type() == KestoDataType::FLOAT32 &&
-                    (input_num == 4u || _inputs[4]->data_type() == KestoDataType::FLOAT32) &&
-                    _outputs[0]->data_type() == KestoDataType::FLOAT32,
-                false);
     _reverse = _attributes->get_single_attribute<int32_t>("reversed", 0);
     KESTO_CHECK(_reverse == 0 || _reverse == 1, false);
     const Tensor* wx_rzh = _inputs[1];
     const Tensor* wh_rzh = _inputs[2];
     const Tensor* b_rzh = _inputs[3];
     const Tensor* b_h = input_num == 5u ? _inputs[4] : nullptr;
-    KESTO_CHECK(wx_rzh->ndim() == 2 && wh_rzh->ndim() == 2, false);
     const int32_t w_width = wh_rzh->raw_width();
     KESTO_CHECK(w_width % 3 == 0, false);
     const bool ret =
@@ -48,6 +42,14 @@ class GRUUnitOp : public Operator {
       KESTO_CHECK(wh_rzh->size(0) == wx_rzh->size(0), false);
       if (b_h) KESTO_CHECK(b_h->size() == wx_rzh->size(0) / 3, false);
     }
+    // Checked after the model's own checks: the products read the weights'
+    // rows by their last dimension, and the values as floats.
+    KESTO_CHECK(wx_rzh->ndim() == 2 && wh_rzh->ndim() == 2, false);
+    KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
+                    _inputs[3]->data_type() == KestoDataType::FLOAT32 &&
+                    (input_num == 4u || _inputs[4]->data_type() == KestoDataType::FLOAT32) &&
+                    _outputs[0]->data_type() == KestoDataType::FLOAT32,
+                false);
     return true;
   }
 

@@ -27,21 +27,13 @@ class HighwayOp : public Operator {
     const size_t input_num = _inputs.size();
     KESTO_CHECK(input_num == 3u || input_num == 5u, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
-    KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
-                    _outputs[0]->data_type() == KestoDataType::FLOAT32,
-                false);
     _t_act = kesto_str_to_act(_attributes->get_single_attribute("t_act", "sigmoid"));
     _h_act = kesto_str_to_act(_attributes->get_single_attribute("h_act", "relu"));
     const bool biased = input_num == 5u;
     const Tensor* w_h = _inputs[1];
     const Tensor* w_t = _inputs[biased ? 3 : 2];
-    KESTO_CHECK(w_h->ndim() == 2 && w_t->ndim() == 2, false);
     const Tensor* b_h = biased ? _inputs[2] : nullptr;
     const Tensor* b_t = biased ? _inputs[4] : nullptr;
-    if (biased)
-      KESTO_CHECK(
-          b_h->data_type() == KestoDataType::FLOAT32 && b_t->data_type() == KestoDataType::FLOAT32,
-          false);
     if (w_h->_is_transpose) {
       KESTO_CHECK(w_t->_is_transpose == true, false);
       KESTO_CHECK(w_t->size(1) == w_h->size(1), false);
@@ -59,6 +51,16 @@ class HighwayOp : public Operator {
         KESTO_CHECK(b_t->size() == w_h->size(1), false);
       }
     }
+    // Checked after the model's own checks: the products read the weights'
+    // rows by their last dimension, and the values as floats.
+    KESTO_CHECK(w_h->ndim() == 2 && w_t->ndim() == 2, false);
+    if (biased)
+      KESTO_CHECK(
+          b_h->data_type() == KestoDataType::FLOAT32 && b_t->data_type() == KestoDataType::FLOAT32,
+          false);
+    KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
+                    _outputs[0]->data_type() == KestoDataType::FLOAT32,
+                false);
     return true;
   }
 

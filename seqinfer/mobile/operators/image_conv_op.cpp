@@ -80,9 +80,8 @@ void kesto_im2col(const Array<4, const float>& x, const Array<2, float>& col, in
 }
 
 void kesto_im2col_pad(const Array<4, const float>& x, float* t1, float* t2,
-                      const Array<2, float>& col, int32_t kernel_h, int32_t kernel_w,
-                      int32_t pad_h, int32_t pad_w, int32_t stride_h, int32_t stride_w,
-                      int32_t group) {
+                      const Array<2, float>& col, int32_t kernel_h, int32_t kernel_w, int32_t pad_h,
+                      int32_t pad_w, int32_t stride_h, int32_t stride_w, int32_t group) {
   if (group < 1) return;
   const int32_t C = x.size(1), H = x.size(2), W = x.size(3);
   const int32_t Cg = C / group;
@@ -124,8 +123,8 @@ bool kesto_image_conv_gemm_wrapper(const Tensor* w, bool trans_w, const Array<2,
   const int32_t Kg = w->size(0) / group;
   const int32_t width = w->view_cols();
   const int32_t block = a.cols() / group;
-  const auto a_g = make_matrix(a.data() + int64_t{g} * block, static_cast<int32_t>(a.rows()),
-                               block, a.ld());
+  const auto a_g =
+      make_matrix(a.data() + int64_t{g} * block, static_cast<int32_t>(a.rows()), block, a.ld());
   const auto c_g = make_matrix(c.row(int64_t{g} * Kg), Kg, c.cols(), c.ld());
   if (w->data_type() == KestoDataType::FLOAT32) {
     kesto_gemm(make_matrix(w->data<const float>() + int64_t{g} * Kg * width, Kg, width), trans_w,
@@ -140,8 +139,8 @@ bool kesto_image_conv_gemm_wrapper(const Tensor* w, bool trans_w, const Array<2,
   ws->commit();
   KESTO_CHECK(gemm_context->_gemm_workspace->ptr() != nullptr, false);
   kesto_gemm_int8(make_matrix(w->data<const int8_t>() + int64_t{g} * Kg * width, Kg, width),
-                  trans_w, a_g, trans_a, c_g, alpha, beta, scales, w->_quantization_type,
-                  ws->ptr(), gemm_context->_thread_pool.get());
+                  trans_w, a_g, trans_a, c_g, alpha, beta, scales, w->_quantization_type, ws->ptr(),
+                  gemm_context->_thread_pool.get());
   return true;
 }
 
@@ -206,35 +205,32 @@ class ImageConvOp : public Operator, ImageConvGeometry {
     KESTO_CHECK(w->data_type() == KestoDataType::FLOAT32 || w->data_type() == KestoDataType::INT8,
                 false);
     KESTO_CHECK(_outputs.size() == 1u, false);
-    KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
-                    _outputs[0]->data_type() == KestoDataType::FLOAT32,
-                false);
     if (!read_geometry(*_attributes)) return false;
-    KESTO_CHECK(w->ndim() == 2, false);
-    // optimizatize re-lays the weight: it must be the model's constant.
-    KESTO_CHECK(w->ptr() != nullptr, false);
     const int32_t w_height = w->raw_height();
     const int32_t w_width = w->raw_width();
     const bool pointwise = _kernel_h == 1 && _kernel_w == 1 && _pad_h == 0 && _pad_w == 0 &&
                            _stride_h == 1 && _stride_w == 1;
     _conv_path = _dilation_h == 1 && _dilation_w == 1 && !pointwise ? ConvPath::run_gemm_pad
-                                                                     : ConvPath::run_gemm;
+                                                                    : ConvPath::run_gemm;
     if (w->data_type() == KestoDataType::FLOAT32 && _kernel_h == 3 && _kernel_w == 3 &&
         _stride_h == 1 && _stride_w == 1 && _dilation_h == 1 && _dilation_w == 1 &&
         _kernel_num == _group_num && w_width == 9)
       _conv_path = ConvPath::run_depthwise_3x3;
     KESTO_CHECK(w_height == _kernel_num, false);
-    // A row holds whole kernels of one group's channels: at least one, so the
-    // kernel's area is bounded by the weight's width and its products fit.
-    const int64_t kernel_area = static_cast<int64_t>(_kernel_h) * _kernel_w;
-    KESTO_CHECK(kernel_area <= w_width && w_width % kernel_area == 0, false);
+    if (_has_bias) KESTO_CHECK(_inputs[2]->size() == _kernel_num, false);
+    // What the products and the re-layout rest on, checked after the model's
+    // own checks. The products read the weight's rows by its last dimension.
+    KESTO_CHECK(w->ndim() == 2, false);
+    // optimizatize re-lays the padded path's weight: it must be the model's
+    // constant. The other paths read a fed weight as it comes.
+    if (_conv_path == ConvPath::run_gemm_pad) KESTO_CHECK(w->ptr() != nullptr, false);
     // Kernel k's products are scaled by scale k.
     if (w->data_type() == KestoDataType::INT8)
       KESTO_CHECK(w->scale().size(0) >= _kernel_num, false);
-    if (_has_bias) {
-      KESTO_CHECK(_inputs[2]->size() == _kernel_num, false);
-      KESTO_CHECK(_inputs[2]->data_type() == KestoDataType::FLOAT32, false);
-    }
+    if (_has_bias) KESTO_CHECK(_inputs[2]->data_type() == KestoDataType::FLOAT32, false);
+    KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
+                    _outputs[0]->data_type() == KestoDataType::FLOAT32,
+                false);
     return true;
   }
 
@@ -276,9 +272,9 @@ class ImageConvOp : public Operator, ImageConvGeometry {
     KESTO_CHECK(C % _group_num == 0, false);
     // The products read the weight as stored: K rows of one group's taps.
     const Tensor* w = _inputs[1];
-    KESTO_CHECK(w->size(0) == _kernel_num &&
-                    w->size(1) == int64_t{C} / _group_num * _kernel_h * _kernel_w,
-                false);
+    KESTO_CHECK(
+        w->size(0) == _kernel_num && w->size(1) == int64_t{C} / _group_num * _kernel_h * _kernel_w,
+        false);
     const int64_t OH = qh + 1, OW = qw + 1;
     KESTO_CHECK(OH <= INT32_MAX && OW <= INT32_MAX, false);
     Tensor* y = _outputs[0];
@@ -353,8 +349,8 @@ class ImageConvOp : public Operator, ImageConvGeometry {
       }
       const Mat out = output_image(n);
       for (int32_t g = 0; g < G; ++g) {
-        const bool ret = kesto_image_conv_gemm_wrapper(_inputs[1], false, cm, true, out, 1.0f,
-                                                       0.0f, _graph->_gemm_context, g, G);
+        const bool ret = kesto_image_conv_gemm_wrapper(_inputs[1], false, cm, true, out, 1.0f, 0.0f,
+                                                       _graph->_gemm_context, g, G);
         KESTO_CHECK(ret, false);
       }
       if (_has_bias) kesto_add_channel_bias(out, as_vector(_inputs[2]), out);

@@ -3,8 +3,8 @@
 
 #include "seqinfer/core/error_reporter.h"
 #include "seqinfer/kernels/activation.h"
-#include "seqinfer/kernels/elementwise.h"
 #include "seqinfer/kernels/array_ops.h"
+#include "seqinfer/kernels/elementwise.h"
 #include "seqinfer/mobile/operators/elementwise_ops.h"
 #include "seqinfer/mobile/operators/image_ops.h"
 
@@ -69,21 +69,21 @@ class ImagePadOp : public Operator {
     KESTO_CHECK(_stride_w > 0, false);
     _padding = _attributes->get_single_attribute<std::string>("padding", "same");
     KESTO_CHECK(_padding == "same" || _padding == "explicit" || _padding == "explicit4d", false);
-    if (_padding == "explicit") {
-      _alignment = attr("alignment", 1);
-      // A multiple of less than one row is no multiple.
-      KESTO_CHECK(_alignment >= 1, false);
-    }
+    if (_padding == "explicit") _alignment = attr("alignment", 1);
     if (_padding == "explicit4d") {
       _pad_top = attr("padding_top", 0);
       _pad_bottom = attr("padding_bottom", 0);
       _pad_left = attr("padding_left", 0);
       _pad_right = attr("padding_right", 0);
-      // A negative amount would cut the image and write before its rows.
-      KESTO_CHECK(_pad_top >= 0 && _pad_bottom >= 0 && _pad_left >= 0 && _pad_right >= 0, false);
     }
     _padding_mode = _attributes->get_single_attribute<std::string>("padding_mode", "zero");
     KESTO_CHECK(_padding_mode == "zero" || _padding_mode == "replicate", false);
+    // Checked after the model's own checks. A multiple of less than one row
+    // is no multiple; a negative amount would cut the image and write before
+    // its rows.
+    if (_padding == "explicit") KESTO_CHECK(_alignment >= 1, false);
+    if (_padding == "explicit4d")
+      KESTO_CHECK(_pad_top >= 0 && _pad_bottom >= 0 && _pad_left >= 0 && _pad_right >= 0, false);
     KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
                     _outputs[0]->data_type() == KestoDataType::FLOAT32,
                 false);

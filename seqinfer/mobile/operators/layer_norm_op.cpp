@@ -29,12 +29,13 @@ class LayerNormOp : public Operator {
     const size_t input_num = _inputs.size();
     KESTO_CHECK(input_num == 3u, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
-    KESTO_CHECK(all_float32(*this), false);
     _epsilon = _attributes->get_single_attribute<float>("epsilon", 1e-6f);
     KESTO_CHECK(_epsilon > 0 && _epsilon < 1, false);
     const Tensor* s = _inputs[1];
     const Tensor* b = _inputs[2];
     KESTO_CHECK(s->size() == b->size(), false);
+    // Values are read as floats; checked after the model's own checks.
+    KESTO_CHECK(all_float32(*this), false);
     return true;
   }
 

@@ -22,17 +22,12 @@ class LstmTFCombineOp : public Operator {
     const size_t input_num = _inputs.size();
     KESTO_CHECK(input_num == 3u, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
-    KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
-                    _inputs[2]->data_type() == KestoDataType::FLOAT32 &&
-                    _outputs[0]->data_type() == KestoDataType::FLOAT32,
-                false);
     _rec_act = kesto_str_to_act(_attributes->get_single_attribute<std::string>("rec_act", "tanh"));
     _reverse = _attributes->get_single_attribute<int32_t>("reversed", 0);
     KESTO_CHECK(_reverse == 0 || _reverse == 1, false);
     _zoneout_h = _attributes->get_single_attribute<float>("zoneout_cell", 0.0f);
     _zoneout_c = _attributes->get_single_attribute<float>("zoneout_outputs", 0.0f);
     const Tensor* wx_wr_icfo = _inputs[1];
-    KESTO_CHECK(wx_wr_icfo->ndim() == 2, false);
     const int32_t rnn_batch = _graph->_rnn_batch;
     KESTO_CHECK(rnn_batch > 0, false);
     for (int s = 0; s < 2; ++s) {
@@ -45,6 +40,13 @@ class LstmTFCombineOp : public Operator {
                                            static_cast<size_t>(_inputs[2]->size()));
     KESTO_CHECK(wx_wr_icfo->raw_width() == bias_icfo.size(), false);
     KESTO_CHECK(wx_wr_icfo->raw_width() % 4 == 0, false);
+    // Checked after the model's own checks: the products read the weights'
+    // rows by their last dimension, and the values as floats.
+    KESTO_CHECK(wx_wr_icfo->ndim() == 2, false);
+    KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
+                    _inputs[2]->data_type() == KestoDataType::FLOAT32 &&
+                    _outputs[0]->data_type() == KestoDataType::FLOAT32,
+                false);
     return true;
   }
 

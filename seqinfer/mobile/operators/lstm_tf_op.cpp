@@ -103,16 +103,12 @@ class LstmTFOp : public Operator {
     const size_t input_num = _inputs.size();
     KESTO_CHECK(input_num == 2u, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
-    KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
-                    _outputs[0]->data_type() == KestoDataType::FLOAT32,
-                false);
     _rec_act = kesto_str_to_act(_attributes->get_single_attribute<std::string>("rec_act", "tanh"));
     _reverse = _attributes->get_single_attribute<int32_t>("reversed", 0);
     KESTO_CHECK(_reverse == 0 || _reverse == 1, false);
     _zoneout_h = _attributes->get_single_attribute<float>("zoneout_cell", 0.0f);
     _zoneout_c = _attributes->get_single_attribute<float>("zoneout_outputs", 0.0f);
     const Tensor* wr_cifo = _inputs[1];
-    KESTO_CHECK(wr_cifo->ndim() == 2, false);
     const int32_t w_width = wr_cifo->raw_width();
     KESTO_CHECK(w_width % 4 == 0, false);
     // The h state is the recurrent input and the cell writes H values into
@@ -125,6 +121,12 @@ class LstmTFOp : public Operator {
     ret = add_state(Shape{rnn_batch, w_width / 4}, false, KestoDataType::FLOAT32);
     KESTO_CHECK(ret, false);
     KESTO_CHECK(_rec_act == KestoActivationType::TANH, false);
+    // Checked after the model's own checks: the products read the weights'
+    // rows by their last dimension, and the values as floats.
+    KESTO_CHECK(wr_cifo->ndim() == 2, false);
+    KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
+                    _outputs[0]->data_type() == KestoDataType::FLOAT32,
+                false);
     return true;
   }
 

@@ -65,7 +65,6 @@ class LstmpOp : public Operator {
     const size_t input_num = _inputs.size();
     KESTO_CHECK(input_num == 6u, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
-    KESTO_CHECK(all_float_but_weights(), false);
     _rec_act = kesto_str_to_act(_attributes->get_single_attribute<std::string>("rec_act", "tanh"));
     _cec_out_limit_low = _attributes->get_single_attribute<float>("low_limit", 0.0f);
     _cec_out_limit_high = _attributes->get_single_attribute<float>("hi_limit", 0.0f);
@@ -82,9 +81,6 @@ class LstmpOp : public Operator {
     const Tensor* wc_f = _inputs[3];
     const Tensor* wr_cifo = _inputs[4];
     const Tensor* wy = _inputs[5];
-    KESTO_CHECK(wc_i->ndim() == 2 && wc_o->ndim() == 2 && wc_f->ndim() == 2 &&
-                    wr_cifo->ndim() == 2 && wy->ndim() == 2,
-                false);
     const int32_t w_width = wr_cifo->raw_width();
     KESTO_CHECK(w_width % 4 == 0, false);
     const int32_t rnn_batch = skip_num > 0 ? skip_num : _graph->_rnn_batch;
@@ -114,7 +110,13 @@ class LstmpOp : public Operator {
       KESTO_CHECK(wc_o->size(1) == wc_i->size(1), false);
       KESTO_CHECK(wy->size(1) == wr_cifo->size(0) / 4, false);
     }
-    // The projection's output is the next frame's recurrent input.
+    // Checked after the model's own checks: the products read the weights'
+    // rows by their last dimension, the values are floats, and the
+    // projection's output is the next frame's recurrent input.
+    KESTO_CHECK(wc_i->ndim() == 2 && wc_o->ndim() == 2 && wc_f->ndim() == 2 &&
+                    wr_cifo->ndim() == 2 && wy->ndim() == 2,
+                false);
+    KESTO_CHECK(all_float_but_weights(), false);
     KESTO_CHECK(wy->raw_width() == wr_cifo->raw_height(), false);
     return true;
   }

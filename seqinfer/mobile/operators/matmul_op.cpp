@@ -15,20 +15,22 @@ class MatMulOp : public Operator {
     const size_t input_num = _inputs.size();
     KESTO_CHECK(input_num == 3u || input_num == 2u, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
-    KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
-                    _outputs[0]->data_type() == KestoDataType::FLOAT32,
-                false);
     const Tensor* w = _inputs[1];
-    KESTO_CHECK(w->ndim() == 2, false);
     if (input_num == 3u) {
       const Tensor* b = _inputs[2];
-      KESTO_CHECK(b->data_type() == KestoDataType::FLOAT32, false);
       if (w->_is_transpose) {
         KESTO_CHECK(b->size() == w->size(0), false);
       } else {
         KESTO_CHECK(b->size() == w->size(1), false);
       }
     }
+    // Checked after the model's own checks: the product reads the weight's
+    // rows by its last dimension, and the values as floats.
+    KESTO_CHECK(w->ndim() == 2, false);
+    if (input_num == 3u) KESTO_CHECK(_inputs[2]->data_type() == KestoDataType::FLOAT32, false);
+    KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
+                    _outputs[0]->data_type() == KestoDataType::FLOAT32,
+                false);
     return true;
   }
 

@@ -19,22 +19,24 @@ class MultiheadAttentionPoolingOp : public Operator {
   bool inner_init() override {
     KESTO_CHECK(_inputs.size() == 4u, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
-    KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
-                    _inputs[3]->data_type() == KestoDataType::FLOAT32 &&
-                    _outputs[0]->data_type() == KestoDataType::FLOAT32,
-                false);
     _num_heads = _attributes->has_attribute("num_heads")
                      ? _attributes->get_single_attribute<int32_t>("num_heads", 0)
                      : _graph->_num_heads;
     KESTO_CHECK(_num_heads > 0, false);
     _w_attention = _inputs[1];
     _w = _inputs[2];
-    KESTO_CHECK(_w_attention->ndim() == 2 && _w->ndim() == 2, false);
     // The bias is read from its tensor on each call: a fed one moves.
     const int64_t bias_size = _inputs[3]->size();
     KESTO_CHECK(_w_attention->raw_height() * _num_heads == _w->raw_height(), false);
     KESTO_CHECK(_w_attention->raw_width() == 1, false);
     KESTO_CHECK_AS(_w->raw_width() == bias_size, "_w->raw_width() == _bias.size()", false);
+    // Checked after the model's own checks: the products read the weights'
+    // rows by their last dimension, and the values as floats.
+    KESTO_CHECK(_w_attention->ndim() == 2 && _w->ndim() == 2, false);
+    KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
+                    _inputs[3]->data_type() == KestoDataType::FLOAT32 &&
+                    _outputs[0]->data_type() == KestoDataType::FLOAT32,
+                false);
     return true;
   }
 

@@ -21,9 +21,10 @@ class MultiheadSelfAttentionOp : public Operator {
   bool inner_init() override {
     KESTO_CHECK(_inputs.size() == 1u, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
-    KESTO_CHECK(all_float32(*this), false);
     _num_heads = _attributes->get_single_attribute<int32_t>("num_heads", 0);
     KESTO_CHECK(_num_heads > 0, false);
+    // Values are read as floats; checked after the model's own checks.
+    KESTO_CHECK(all_float32(*this), false);
     return true;
   }
 

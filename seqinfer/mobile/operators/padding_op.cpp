@@ -17,7 +17,6 @@ class PaddingOp : public Operator {
   bool inner_init() override {
     KESTO_CHECK(_inputs.size() == 1u, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
-    KESTO_CHECK(all_float32(*this), false);
     _channel = _attributes->get_single_attribute<int32_t>("channel", -1);
     _padding_top = _attributes->get_single_attribute<int32_t>("padding_top", -1);
     _padding_bottom = _attributes->get_single_attribute<int32_t>("padding_bottom", -1);
@@ -26,6 +25,8 @@ class PaddingOp : public Operator {
     KESTO_CHECK(_padding_top >= 0, false);
     KESTO_CHECK(_padding_bottom >= 0, false);
     KESTO_CHECK(_out_dim > 0, false);
+    // Rows are copied as floats; checked after the model's own checks.
+    KESTO_CHECK(all_float32(*this), false);
     return true;
   }
 
@@ -37,7 +38,8 @@ class PaddingOp : public Operator {
                     (x->ndim() == 4 && int64_t{_channel} == int64_t{x->size(0)} * x->size(1)),
                 false);
     const auto frames = static_cast<int32_t>(x->view_rows() / _channel);
-    const int64_t rows = int64_t{frames} + (top() ? _padding_top : 0) + (bottom() ? _padding_bottom : 0);
+    const int64_t rows =
+        int64_t{frames} + (top() ? _padding_top : 0) + (bottom() ? _padding_bottom : 0);
     KESTO_CHECK(rows <= INT32_MAX, false);
     const auto t2 = static_cast<int32_t>(rows);
     if (x->ndim() == 2) {

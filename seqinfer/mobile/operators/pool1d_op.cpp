@@ -58,7 +58,6 @@ class Pool1dOp : public Operator {
   bool inner_init() override {
     KESTO_CHECK(_inputs.size() == 1u, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
-    KESTO_CHECK(all_float32(*this), false);
     _pool_size = _attributes->get_single_attribute<int32_t>("kernel", 0);
     KESTO_CHECK(_pool_size > 0, false);
     _stride = _attributes->get_single_attribute<int32_t>("stride", 0);
@@ -73,6 +72,8 @@ class Pool1dOp : public Operator {
     }
     _padding = _attributes->get_single_attribute<std::string>("padding", "same");
     KESTO_CHECK(_padding == "same" || _padding == "valid", false);
+    // Values are read as floats; checked after the model's own checks.
+    KESTO_CHECK(all_float32(*this), false);
     return true;
   }
 

@@ -71,7 +71,6 @@ class PosEncodingOp : public Operator {
  public:
   bool inner_init() override {
     const size_t input_num = _inputs.size();
-    KESTO_CHECK(all_float32(*this), false);
     _encoding_type = _attributes->get_single_attribute<std::string>("encoding_type", "scorelib");
     _has_layer_norm = _attributes->get_single_attribute("has_layer_norm", true);
     KESTO_CHECK(
@@ -113,6 +112,8 @@ class PosEncodingOp : public Operator {
           _attributes->get_single_attribute<int32_t>("version1_duration_dim", -1);
       KESTO_CHECK(_version1_duration_times >= 0, false);
     }
+    // Values are read as floats; checked after the model's own checks.
+    KESTO_CHECK(all_float32(*this), false);
     return true;
   }
 
@@ -148,9 +149,8 @@ class PosEncodingOp : public Operator {
         const int32_t D = y.cols();
         for (int64_t r = 0; r < y.rows(); ++r)
           for (int32_t j = 0; j < D; ++j) {
-            const float a =
-                static_cast<float>(r) /
-                powf(10000.0f, 2.0f * static_cast<float>(j) / static_cast<float>(D));
+            const float a = static_cast<float>(r) /
+                            powf(10000.0f, 2.0f * static_cast<float>(j) / static_cast<float>(D));
             y.row(r)[j] = j % 2 == 0 ? sinf(a) : cosf(a);
           }
       }
@@ -188,7 +188,8 @@ class PosEncodingOp : public Operator {
     for (int64_t i = 0; i < y.rows(); ++i) {
       const float* xr = x->data<const float>() + i * D;
       for (int32_t j = 0; j < D; ++j) {
-        const float f = powf(100000.0f, static_cast<float>(j % half) / static_cast<float>(1 - half));
+        const float f =
+            powf(100000.0f, static_cast<float>(j % half) / static_cast<float>(1 - half));
         const float a = f * static_cast<float>(i);
         y.row(i)[j] = (j < half ? sinf(a) : cosf(a)) + xr[j];
       }
@@ -202,8 +203,7 @@ class PosEncodingOp : public Operator {
     const Tensor* x = _inputs[0];
     KESTO_CHECK(_inputs[1]->ndim() == 2, false);
     if (!resize_to(_outputs[0], Shape{x->size(0), x->size(1) + 1})) return false;
-    KESTO_CHECK(_version1_duration_dim >= 0 && _version1_duration_dim < _inputs[1]->size(1),
-                false);
+    KESTO_CHECK(_version1_duration_dim >= 0 && _version1_duration_dim < _inputs[1]->size(1), false);
     if (_has_layer_norm)
       KESTO_CHECK(_inputs[2]->size() == x->size(1) + 1 && _inputs[3]->size() == x->size(1) + 1,
                   false);
@@ -218,9 +218,8 @@ class PosEncodingOp : public Operator {
     const auto times = static_cast<float>(_version1_duration_times);
     int64_t total_length = 0;
     for (int32_t i = 0; i < N; ++i) {
-      const float frames = roundf(durations->data<const float>()[int64_t{i} * K +
-                                                                  _version1_duration_dim] *
-                                  times);
+      const float frames =
+          roundf(durations->data<const float>()[int64_t{i} * K + _version1_duration_dim] * times);
       // A negative count would lower the total and leave frames unwritten.
       KESTO_CHECK(frames >= 0 && frames <= static_cast<float>(INT32_MAX), false);
       total_length += static_cast<int64_t>(frames);

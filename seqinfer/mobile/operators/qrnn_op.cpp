@@ -47,20 +47,13 @@ class QrnnOp : public Operator {
     const size_t input_num = _inputs.size(), output_num = _outputs.size();
     KESTO_CHECK(input_num == 3u || input_num == 4u, false);
     KESTO_CHECK(output_num == 1u, false);
-    KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
-                    _outputs[0]->data_type() == KestoDataType::FLOAT32,
-                false);
     _has_bias = input_num == 4u;
     const Tensor* w = _inputs[1];
     const Tensor* u = _inputs[2];
-    KESTO_CHECK(w->ndim() == 2 && u->ndim() == 2, false);
     const int32_t w_width = w->raw_width();
     KESTO_CHECK(w_width % 3 == 0, false);
-    // The next-frame product adds into the same gates from the same frames.
-    KESTO_CHECK(u->raw_width() == w_width && u->raw_height() == w->raw_height(), false);
     if (_has_bias) {
       const Tensor* b = _inputs[3];
-      KESTO_CHECK(b->data_type() == KestoDataType::FLOAT32, false);
       KESTO_CHECK(b->size() == w_width, false);
     }
     KESTO_CHECK(_graph->_rnn_batch == 1, false);
@@ -68,6 +61,15 @@ class QrnnOp : public Operator {
     KESTO_CHECK(ret, false);
     _reverse = _attributes->get_single_attribute<int32_t>("reversed", 0);
     KESTO_CHECK(_reverse == 0 || _reverse == 1, false);
+    // Checked after the model's own checks: the products read the weights'
+    // rows by their last dimension, the next-frame product adds into the
+    // same gates from the same frames, and the values are floats.
+    KESTO_CHECK(w->ndim() == 2 && u->ndim() == 2, false);
+    KESTO_CHECK(u->raw_width() == w_width && u->raw_height() == w->raw_height(), false);
+    if (_has_bias) KESTO_CHECK(_inputs[3]->data_type() == KestoDataType::FLOAT32, false);
+    KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
+                    _outputs[0]->data_type() == KestoDataType::FLOAT32,
+                false);
     return true;
   }
 

@@ -14,10 +14,11 @@ class RepeatOp : public Operator {
   bool inner_init() override {
     KESTO_CHECK(_inputs.size() == 1u, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
-    KESTO_CHECK(all_float32(*this), false);
     _repeats = _attributes->get_repeated_attribute<int32_t>("repeats", {});
     KESTO_CHECK(_repeats.size() == 1, false);
     KESTO_CHECK(_repeats[0] > 0, false);
+    // Values are read as floats; checked after the model's own checks.
+    KESTO_CHECK(all_float32(*this), false);
     return true;
   }
 
@@ -34,9 +35,9 @@ class RepeatOp : public Operator {
     const Tensor* x = _inputs[0];
     const auto src = x->view<const float>();
     for (int32_t k = 0; k < _repeats[0]; ++k)
-      kesto_copy(make_matrix(_outputs[0]->data<float>() + int64_t{k} * x->size(), x->size(0),
-                             x->size(1)),
-                 src);
+      kesto_copy(
+          make_matrix(_outputs[0]->data<float>() + int64_t{k} * x->size(), x->size(0), x->size(1)),
+          src);
     return true;
   }
 

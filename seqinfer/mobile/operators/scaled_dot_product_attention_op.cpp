@@ -18,21 +18,26 @@ class ScaledDotProductAttentionOp : public Operator {
   bool inner_init() override {
     KESTO_CHECK(_inputs.size() == 3u, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
+    _w_q = _inputs[1];
+    _w_k = _inputs[2];
+    KESTO_CHECK(_w_q->raw_height() == _w_k->raw_height(), false);
+    // The remainder below divides by the query width.
+    KESTO_CHECK(_w_q->raw_width() > 0, false);
+    KESTO_CHECK(_w_k->raw_width() % _w_q->raw_width() == 0, false);
+    // Checked after the model's own checks: the products read the weights'
+    // rows by their last dimension, and the values as floats.
+    KESTO_CHECK(_w_q->ndim() == 2 && _w_k->ndim() == 2, false);
     KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
                     _outputs[0]->data_type() == KestoDataType::FLOAT32,
                 false);
-    _w_q = _inputs[1];
-    _w_k = _inputs[2];
-    KESTO_CHECK(_w_q->ndim() == 2 && _w_k->ndim() == 2, false);
-    KESTO_CHECK(_w_q->raw_height() == _w_k->raw_height(), false);
-    KESTO_CHECK(_w_q->raw_width() > 0, false);
-    KESTO_CHECK(_w_k->raw_width() % _w_q->raw_width() == 0, false);
     _num_keys = _w_k->raw_width() / _w_q->raw_width();
     return true;
   }
 
   // Products below take the weights as re-laid here.
-  bool optimizatize() override { return transpose_tensor(_w_q, false) && transpose_tensor(_w_k, false); }
+  bool optimizatize() override {
+    return transpose_tensor(_w_q, false) && transpose_tensor(_w_k, false);
+  }
 
   bool resize() override {
     const Tensor* x = _inputs[0];
@@ -64,8 +69,8 @@ class ScaledDotProductAttentionOp : public Operator {
       kesto_gemm(make_matrix<const float>(q + int64_t{t} * dq, 1, dq), false, kt, true, sm, 1.0f,
                  0.0f, nullptr);
       kesto_softmax(sm, sm);
-      kesto_gemm(sm, false, kt, false, make_matrix(y->data<float>() + int64_t{t} * dq, 1, dq),
-                 1.0f, 0.0f, nullptr);
+      kesto_gemm(sm, false, kt, false, make_matrix(y->data<float>() + int64_t{t} * dq, 1, dq), 1.0f,
+                 0.0f, nullptr);
     }
     const Mat out = y->view<float>();
     kesto_activation_fwd(_activation, out, out);

@@ -16,12 +16,13 @@ class ShiftOp : public Operator {
   bool inner_init() override {
     KESTO_CHECK(_inputs.size() == 1u, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
-    KESTO_CHECK(all_float32(*this), false);
     _type = _attributes->get_single_attribute<std::string>("type", "left");
     KESTO_CHECK(_type == "left" || _type == "right", false);
     _step = _attributes->get_single_attribute<int32_t>("step", 0);
     _pad = _attributes->get_single_attribute<float>("pad", 0.0f);
     KESTO_CHECK(_step >= 0, false);
+    // Values are read as floats; checked after the model's own checks.
+    KESTO_CHECK(all_float32(*this), false);
     return true;
   }
 

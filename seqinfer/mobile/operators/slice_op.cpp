@@ -15,7 +15,6 @@ namespace {
 class SliceOp : public Operator {
  public:
   bool inner_init() override {
-    KESTO_CHECK(all_float32(*this), false);
     _slice_type = _attributes->get_single_attribute<std::string>("slice_type", "version1");
     // Any other kind would write nothing and succeed.
     KESTO_CHECK(_slice_type == "version1" || _slice_type == "version2", false);
@@ -34,6 +33,8 @@ class SliceOp : public Operator {
       KESTO_CHECK(_axis == 0 || _axis == 1, false);
       KESTO_CHECK(_starts.size() == 1u, false);
     }
+    // Values are read as floats; checked after the model's own checks.
+    KESTO_CHECK(all_float32(*this), false);
     return true;
   }
 

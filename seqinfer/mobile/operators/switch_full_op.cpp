@@ -27,19 +27,21 @@ class SwitchFullOp : public Operator {
     KESTO_CHECK(input_num == 2u + _class_num || input_num == 2u + _class_num * 2, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
     _has_bias = input_num == 2u + _class_num * 2;
-    KESTO_CHECK(all_float32_but_weights(), false);
     _w.resize(_class_num);
     if (_has_bias) _bias.resize(_class_num);
     for (int32_t i = 0; i < _class_num; ++i) {
       Tensor* w = _inputs[_has_bias ? 2 + 2 * i : 2 + i];
-      KESTO_CHECK(w->ndim() == 2, false);
       _w[i] = w;
       if (!_has_bias) continue;
       const Tensor* b = _inputs[3 + 2 * i];
       _bias[i] = as_vector(b);
-      KESTO_CHECK_AS(_bias[i].size(0) == _w[i]->raw_width(), "_bias[i].size() == _w[i]->raw_width()",
-                     false);
+      KESTO_CHECK_AS(_bias[i].size(0) == _w[i]->raw_width(),
+                     "_bias[i].size() == _w[i]->raw_width()", false);
     }
+    // Checked after the model's own checks: the products read the weights'
+    // rows by their last dimension, and the values as floats.
+    for (const Tensor* w : _w) KESTO_CHECK(w->ndim() == 2, false);
+    KESTO_CHECK(all_float32_but_weights(), false);
     return true;
   }
 

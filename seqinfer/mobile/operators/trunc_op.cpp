@@ -27,10 +27,9 @@ class TruncOp : public Operator {
     const Shape& shape = x->shape();
     KESTO_CHECK(shape._ndim > _dim, false);
     KESTO_CHECK(shape[_dim] + _size > 0, false);
-    // Elements move as 4-byte words; a rank-5 input would be left unwritten.
+    // Elements move as 4-byte words.
     KESTO_CHECK(kesto_sizeof(x->data_type()) == 4 && x->data_type() == _outputs[0]->data_type(),
                 false);
-    KESTO_CHECK(shape._ndim <= 4, false);
     Shape s = shape;
     s._dims[_dim] = shape[_dim] + _size;
     return resize_to(_outputs[0], s);
@@ -46,7 +45,8 @@ class TruncOp : public Operator {
     const int32_t copy = std::min(in_cols, out_cols);
     const auto* src = x->data<const uint32_t>();
     auto* dst = y->data<uint32_t>();
-    // Walk the output's rows (all dimensions but the last) in order.
+    // Walk the output's rows (all dimensions but the last) in order; an
+    // input of five dimensions is filled like one of fewer, not left unwritten.
     int32_t idx[4] = {0, 0, 0, 0};
     const int64_t rows = y->view_rows();
     for (int64_t r = 0; r < rows; ++r) {

@@ -53,9 +53,6 @@ class UpsampleOp : public Operator {
         "\"linear\") || (input_num == 2u && _upsample_type == \"version1\")",
         false);
     KESTO_CHECK(_outputs.size() == 1u, false);
-    KESTO_CHECK_AS(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
-                       _outputs[0]->data_type() == KestoDataType::FLOAT32,
-                   "x and the output are FLOAT32", false);
     if (_upsample_type == "score") {
       _upsample = _attributes->get_single_attribute<int32_t>("upsample", 0);
       KESTO_CHECK(_upsample > 0, false);
@@ -78,6 +75,10 @@ class UpsampleOp : public Operator {
       KESTO_CHECK(_version1_duration_times > 0, false);
       KESTO_CHECK_AS(_inputs[1]->data_type() == KestoDataType::FLOAT32, "d is FLOAT32", false);
     }
+    // Values are read as floats; checked after the model's own checks.
+    KESTO_CHECK_AS(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
+                       _outputs[0]->data_type() == KestoDataType::FLOAT32,
+                   "x and the output are FLOAT32", false);
     return true;
   }
 

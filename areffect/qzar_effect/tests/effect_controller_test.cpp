@@ -774,42 +774,25 @@ TEST_F(EffectInterfaceTest, UnknownCodesCountForTheLimiterAndClearTheCosts) {
   auto controller = std::make_unique<EffectController>(gl_.get(), 16, 8, clocks);
   qzar_handle_t handle = controller.get();
   Frame frame(solid(16, 8, 10, 20, 30), QZAR_IMAGE_FORMAT_BGRA);
-  const struct {
-    const char* what;
-    int32_t code;
-  } unknown[] = {{"code 1", QZAR_IMAGE_FORMAT_UNSUPPORTED}, {"code 9", 9}};
-  for (const auto& c : unknown) {
-    SCOPED_TRACE(c.what);
-    qzar_image_t* raw = nullptr;
-    ASSERT_EQ(qzar_process(handle, &frame.image, &raw), 0);
-    Image(raw).reset();
-    ASSERT_GT(qzar_get_time_cost(handle).single_frame_cost, 0);
-    qzar_image_t odd = frame.image;
-    odd.format = c.code;
-    raw = nullptr;
-    EXPECT_EQ(qzar_process(handle, &odd, &raw), 0);
-    EXPECT_EQ(raw, nullptr);
-    const qzar_time_cost_t cost = qzar_get_time_cost(handle);
-    const double* values = &cost.pre_cost;
-    for (int i = 0; i < 11; ++i) EXPECT_EQ(values[i], 0) << i;
-  }
-  // So is a record whose pixels cannot be read as it declares them.
   auto changed = [&](auto change) {
     qzar_image_t image = frame.image;
     change(image);
     return image;
   };
+  // So is a record whose pixels cannot be read as it declares them.
   const struct {
     const char* what;
     qzar_image_t image;
-  } unreadable[] = {
+  } unknown[] = {
+      {"code 1", changed([](qzar_image_t& i) { i.format = QZAR_IMAGE_FORMAT_UNSUPPORTED; })},
+      {"code 9", changed([](qzar_image_t& i) { i.format = 9; })},
       {"null pixels", changed([](qzar_image_t& i) { i.data = nullptr; })},
       {"width 0", changed([](qzar_image_t& i) { i.width = 0; })},
       {"short stride", changed([](qzar_image_t& i) { i.stride = 63; })},
       {"odd NV12 height",
        changed([](qzar_image_t& i) { i.format = QZAR_IMAGE_FORMAT_NV12, i.height = 7; })},
   };
-  for (const auto& c : unreadable) {
+  for (const auto& c : unknown) {
     SCOPED_TRACE(c.what);
     qzar_image_t* raw = nullptr;
     ASSERT_EQ(qzar_process(handle, &frame.image, &raw), 0);

@@ -120,10 +120,8 @@ qzar_time_cost_t EffectController::get_time_cost() const { return costs_->get_ti
 
 int EffectController::process(const qzar_image_t* input, qzar_image_t** out) {
   ++frames_;
-  // A record that cannot be read as declared is answered like an
-  // unsupported code, before anything reads its pixels.
   if (out == nullptr) return 0;
-  if (!readable_image(input)) {
+  if (input == nullptr) {
     *out = nullptr;
     return 0;
   }
@@ -146,8 +144,9 @@ int EffectController::process(const qzar_image_t* input, qzar_image_t** out) {
   costs_->reset();
   const double t0 = get_timestamp();
   // Counted by the limiter and with its costs cleared, like any frame, but
-  // an unknown code has no working image.
-  if (!supported(input->format)) {
+  // an unknown code has no working image, and neither has a record whose
+  // pixels cannot be read as it declares them.
+  if (!supported(input->format) || !readable_image(input)) {
     *out = nullptr;
     return 0;
   }

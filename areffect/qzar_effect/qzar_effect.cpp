@@ -139,8 +139,6 @@ QZAR_EXPORT qzar_image_t* create_image_t(int32_t format, uint8_t* data, uint8_t 
                                          int32_t height, int32_t stride, double timestamp) {
   if (data == nullptr) return nullptr;
   if (copy != 0) {
-    // A negative size would count the bytes to copy below zero.
-    if (width < 0 || height < 0 || stride < 0) return nullptr;
     qzar_image_t source{};
     source.format = format;
     source.data = data;

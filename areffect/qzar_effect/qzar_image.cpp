@@ -22,6 +22,11 @@ bool is_yuv(int32_t format) {
          format == QZAR_IMAGE_FORMAT_I422 || format == QZAR_IMAGE_FORMAT_I420;
 }
 
+// The codes whose byte count is height times stride.
+bool stride_counts_bytes(int32_t format) {
+  return !is_yuv(format) && format != QZAR_IMAGE_FORMAT_RGB && format != QZAR_IMAGE_FORMAT_BGR;
+}
+
 }  // namespace
 
 int64_t image_byte_count(int32_t format, int32_t width, int32_t height, int32_t stride) {
@@ -53,6 +58,12 @@ bool readable_image(const qzar_image_t* image) {
 }
 
 qzar_image_t* copy_image(const qzar_image_t* image, double timestamp) {
+  if (image->data == nullptr) return nullptr;
+  // A negative size would count the bytes to copy below zero.
+  if (image->width < 0 || image->height < 0 ||
+      (image->stride < 0 && stride_counts_bytes(image->format))) {
+    return nullptr;
+  }
   const int64_t bytes = image_byte_count(image->format, image->width, image->height, image->stride);
   if (static_cast<uint64_t>(bytes) > std::numeric_limits<size_t>::max()) return nullptr;
   qzar_image_t* copy =

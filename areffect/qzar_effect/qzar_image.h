@@ -67,7 +67,8 @@ void free_image(qzar_image_t* image);
 bool readable_image(const qzar_image_t* image);
 
 // An owning copy of the image (the format's byte count) carrying `timestamp`;
-// null when memory runs out or the count cannot be allocated.
+// null without pixels, for a size that would count below zero, or when
+// memory runs out or the count cannot be allocated.
 qzar_image_t* copy_image(const qzar_image_t* image, double timestamp);
 
 }  // namespace qzar

@@ -536,6 +536,36 @@ TEST_F(EffectInterfaceTest, WithoutTheFaceLibraryFramesAreCopiedAndSettersRefuse
     EXPECT_EQ(out->timestamp, 9.5);
     EXPECT_EQ(std::memcmp(out->data, frame.bytes.data(), frame.bytes.size()), 0);
   }
+  // Nothing is rendered, so records the render side could not read are
+  // copied all the same, by the format's byte count; without pixels there
+  // is nothing to copy.
+  std::vector<uint8_t> pixels(32 * 18 * 4);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 13 + 5);
+  const struct {
+    const char* what;
+    qzar_image_t image;
+    size_t bytes;
+  } unreadable[] = {
+      {"odd NV12 width", {QZAR_IMAGE_FORMAT_NV12, pixels.data(), 0, 31, 18, 31, 2.5}, 837},
+      {"short BGRA stride", {QZAR_IMAGE_FORMAT_BGRA, pixels.data(), 0, 32, 18, 100, 2.5}, 1800},
+      {"width 0", {QZAR_IMAGE_FORMAT_RGB, pixels.data(), 0, 0, 18, 0, 2.5}, 0},
+  };
+  for (const auto& c : unreadable) {
+    SCOPED_TRACE(c.what);
+    Image out;
+    ASSERT_EQ(process(c.image, out), -18);
+    ASSERT_NE(out, nullptr);
+    EXPECT_NE(out->own_data, 0);
+    EXPECT_EQ(out->format, c.image.format);
+    EXPECT_EQ(out->width, c.image.width);
+    EXPECT_EQ(out->stride, c.image.stride);
+    EXPECT_EQ(out->timestamp, 2.5);
+    EXPECT_EQ(std::memcmp(out->data, pixels.data(), c.bytes), 0);
+  }
+  qzar_image_t empty{QZAR_IMAGE_FORMAT_BGRA, nullptr, 0, 32, 18, 128, 1};
+  qzar_image_t* raw = reinterpret_cast<qzar_image_t*>(&pixels);  // must be replaced
+  EXPECT_EQ(qzar_process(handle_, &empty, &raw), -18);
+  EXPECT_EQ(raw, nullptr);
   EXPECT_EQ(qzar_set_model(handle_, QZAR_ALGO_FACE, folder.file("list.json").c_str()), -18);
   EXPECT_EQ(qzar_set_algo_on(handle_, QZAR_ALGO_SEGMENTATION), -18);
   EXPECT_EQ(controller()->algo_bits(), 0);
@@ -744,20 +774,32 @@ TEST_F(EffectInterfaceTest, UnknownCodesCountForTheLimiterAndClearTheCosts) {
   auto controller = std::make_unique<EffectController>(gl_.get(), 16, 8, clocks);
   qzar_handle_t handle = controller.get();
   Frame frame(solid(16, 8, 10, 20, 30), QZAR_IMAGE_FORMAT_BGRA);
+  auto changed = [&](auto change) {
+    qzar_image_t image = frame.image;
+    change(image);
+    return image;
+  };
+  // So is a record whose pixels cannot be read as it declares them.
   const struct {
     const char* what;
-    int32_t code;
-  } unknown[] = {{"code 1", QZAR_IMAGE_FORMAT_UNSUPPORTED}, {"code 9", 9}};
+    qzar_image_t image;
+  } unknown[] = {
+      {"code 1", changed([](qzar_image_t& i) { i.format = QZAR_IMAGE_FORMAT_UNSUPPORTED; })},
+      {"code 9", changed([](qzar_image_t& i) { i.format = 9; })},
+      {"null pixels", changed([](qzar_image_t& i) { i.data = nullptr; })},
+      {"width 0", changed([](qzar_image_t& i) { i.width = 0; })},
+      {"short stride", changed([](qzar_image_t& i) { i.stride = 63; })},
+      {"odd NV12 height",
+       changed([](qzar_image_t& i) { i.format = QZAR_IMAGE_FORMAT_NV12, i.height = 7; })},
+  };
   for (const auto& c : unknown) {
     SCOPED_TRACE(c.what);
     qzar_image_t* raw = nullptr;
     ASSERT_EQ(qzar_process(handle, &frame.image, &raw), 0);
     Image(raw).reset();
     ASSERT_GT(qzar_get_time_cost(handle).single_frame_cost, 0);
-    qzar_image_t odd = frame.image;
-    odd.format = c.code;
-    raw = nullptr;
-    EXPECT_EQ(qzar_process(handle, &odd, &raw), 0);
+    raw = reinterpret_cast<qzar_image_t*>(&now);  // must be replaced
+    EXPECT_EQ(qzar_process(handle, &c.image, &raw), 0);
     EXPECT_EQ(raw, nullptr);
     const qzar_time_cost_t cost = qzar_get_time_cost(handle);
     const double* values = &cost.pre_cost;
@@ -825,11 +867,22 @@ TEST(EffectImageTest, CreateImageCopiesTheFormatsByteCount) {
   }
   uint8_t byte = 0;
   EXPECT_EQ(create_image_t(QZAR_IMAGE_FORMAT_BGRA, nullptr, 1, 4, 4, 16, 0), nullptr);
-  // A negative size counts no bytes to copy; a record that only points at
-  // the pixels holds whatever sizes it is given.
+  // A negative size that counts the bytes is no copy; a record that only
+  // points at the pixels holds whatever sizes it is given.
   EXPECT_EQ(create_image_t(QZAR_IMAGE_FORMAT_BGRA, &byte, 1, -1, 4, 16, 0), nullptr);
   EXPECT_EQ(create_image_t(QZAR_IMAGE_FORMAT_BGRA, &byte, 1, 4, -4, 16, 0), nullptr);
   EXPECT_EQ(create_image_t(QZAR_IMAGE_FORMAT_BGRA, &byte, 1, 4, 4, -16, 0), nullptr);
+  EXPECT_EQ(create_image_t(QZAR_IMAGE_FORMAT_NV12, &byte, 1, -2, 4, 2, 0), nullptr);
+  // The stride of a code whose count it is not in is carried, not read.
+  std::vector<uint8_t> nv12(36);
+  for (size_t i = 0; i < nv12.size(); ++i) nv12[i] = static_cast<uint8_t>(i + 1);
+  for (int32_t code : {QZAR_IMAGE_FORMAT_NV12, QZAR_IMAGE_FORMAT_I420}) {
+    SCOPED_TRACE(code);
+    Image copy(create_image_t(code, nv12.data(), 1, 6, 4, -6, 1.5));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->stride, -6);
+    EXPECT_EQ(std::memcmp(copy->data, nv12.data(), nv12.size()), 0);
+  }
   Image negative(create_image_t(QZAR_IMAGE_FORMAT_BGRA, &byte, 0, -1, 4, -16, 0));
   ASSERT_NE(negative, nullptr);
   EXPECT_EQ(negative->data, &byte);

@@ -528,7 +528,7 @@ int XQ_Skf_ECCVerify(int curve, int hashType, const unsigned char* msg, int msgL
 
 int XQ_Skf_ECCEncrypt(const unsigned char* in, int inLen, const unsigned char* pubKey,
                       int pubKeyLen, unsigned char* out, int* outLen) {
-  if (!in || inLen <= 0 || !pubKey || pubKeyLen <= 0 || !out || !outLen || *outLen <= 0)
+  if (!in || inLen <= 0 || !pubKey || pubKeyLen == 0 || !out || !outLen || *outLen <= 0)
     return QZCA_INVALID_ARG;
   Bytes cipher(static_cast<size_t>(inLen) + 512);
   int n = static_cast<int>(cipher.size());

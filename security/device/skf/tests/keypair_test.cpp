@@ -522,6 +522,13 @@ TEST_F(KeyPairTest, EccKeysOnEveryCurve) {
       EXPECT_EQ(decrypt(kName, kPin, cipher.data(), cipherLen, out.data(), &outLen),
                 static_cast<int>(QZCA_PRIVKEY_DECRYPT));
     }
+    // A key length below 0 is no refused argument: the key does not parse.
+    Bytes cipher(400);
+    int cipherLen = 400;
+    EXPECT_EQ(XQ_Sof_ECCEncrypt(plain.data(), 40, pub.data(), -1, cipher.data(), &cipherLen),
+              static_cast<int>(QZCA_PUBKEY_ENCRYPT));
+    EXPECT_EQ(XQ_Sof_ECCEncrypt(plain.data(), 40, pub.data(), 0, cipher.data(), &cipherLen),
+              static_cast<int>(QZCA_INVALID_ARG));
   }
 }
 

@@ -52,7 +52,7 @@ TEST(KeyEncodingTest, Sm2PublicKeyKeepsAllSixtyFiveBytes) {
   ASSERT_EQ(der_sm2_decode_PubKey(bare.data(), 65, bx, &xl, by, &yl), 0);
   EXPECT_EQ(Bytes(by, by + 32), Bytes(y, y + 32));
   EXPECT_EQ(der_sm2_decode_PubKey(bare.data(), 64, bx, &xl, by, &yl), QZCA_DECODE);
-  for (int prefix = 1; prefix < len; ++prefix)
+  for (int prefix = 0; prefix < len; ++prefix)
     EXPECT_EQ(der_sm2_decode_PubKey(der, prefix, bx, &xl, by, &yl), prefix == 65 ? 0 : QZCA_DECODE)
         << prefix;
 }
@@ -84,7 +84,7 @@ TEST(KeyEncodingTest, RsaPublicKeyEqualsOpensslsEncoding) {
     ASSERT_EQ(der_rsa_decode_PubKey(input.data(), static_cast<int>(input.size()), on, &onl, oe, &oel), 0);
     EXPECT_EQ(Bytes(on, on + onl), nb);
     EXPECT_EQ(Bytes(oe, oe + oel), eb);
-    for (size_t prefix = 1; prefix < input.size(); ++prefix) {
+    for (size_t prefix = 0; prefix < input.size(); ++prefix) {
       onl = sizeof on;
       oel = sizeof oe;
       EXPECT_EQ(der_rsa_decode_PubKey(input.data(), static_cast<int>(prefix), on, &onl, oe, &oel),

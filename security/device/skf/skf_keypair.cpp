@@ -448,7 +448,7 @@ int XQ_Skf_RSAVerify(int /*bits*/, int hashType, const unsigned char* msg, int m
 int XQ_Skf_RSAVerifyByCertificate(int /*bits*/, int hashType, const unsigned char* msg, int msgLen,
                                   const unsigned char* sig, int sigLen, const char* pubKeyBase64,
                                   int pubKeyBase64Len, int* valid) {
-  if (!msg || msgLen <= 0 || !sig || !pubKeyBase64 || pubKeyBase64Len <= 0 || !valid ||
+  if (!msg || msgLen == 0 || !sig || !pubKeyBase64 || pubKeyBase64Len < 0 || !valid ||
       !(sigLen == 128 || sigLen == 256 || sigLen == 384 || sigLen == 512 || sigLen == 1024))
     return QZCA_INVALID_ARG;
   Bytes der(static_cast<size_t>(pubKeyBase64Len) * 3 / 4 + 3);

@@ -408,6 +408,10 @@ TEST_F(KeyPairTest, RsaKeysSignEncryptAndDecryptWithTheCommandLine) {
     EXPECT_EQ(valid, 1);
     EXPECT_EQ(XQ_Sof_RSAVerifyByCertificate(0, hashType, msg.data(), 300, sig.data(), 200, b64,
                                             b64Len, &valid), static_cast<int>(QZCA_INVALID_ARG));
+    // An empty key text decodes to no key: the key decoding's failure.
+    EXPECT_EQ(XQ_Sof_RSAVerifyByCertificate(0, hashType, msg.data(), 300, sig.data(), 128, b64, 0,
+                                            &valid),
+              static_cast<int>(QZCA_DECODE));
   }
   Bytes sig(128);
   int sigLen = 128;

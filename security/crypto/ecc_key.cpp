@@ -13,10 +13,6 @@ namespace qzca {
 
 namespace {
 
-bool supportedDigest(int id) {
-  return id == kDigestMd5 || id == kDigestSha1 || id == kDigestSha256 || id == kDigestSm3;
-}
-
 bool writeDer(int n, unsigned char* der, unsigned char* out, int* outLen) {
   const bool ok = n > 0 && out && outLen && *outLen >= n;
   if (ok) {
@@ -47,7 +43,6 @@ int ecc_keygen(int curveNid, unsigned char* pub, int* pubLen, unsigned char* pri
 
 int ecc_sign(int digestId, const unsigned char* msg, int msgLen, const unsigned char* priv,
              int privLen, unsigned char* sig, int* sigLen) {
-  if (!supportedDigest(digestId)) return QZCA_INVALID_ARG;
   if (!priv || privLen <= 0 || !sig || !sigLen) return QZCA_ECC_PRIVATE_KEY;
   const unsigned char* p = priv;
   EVP_PKEY* key = d2i_AutoPrivateKey(nullptr, &p, privLen);
@@ -55,6 +50,8 @@ int ecc_sign(int digestId, const unsigned char* msg, int msgLen, const unsigned 
     EVP_PKEY_free(key);
     return QZCA_ECC_PRIVATE_KEY;
   }
+  // The digest is taken once the key parsed; an unknown one fails there. None
+  // of the known ones is longer than 32 bytes.
   unsigned char digest[32];
   int digestLen = 0;
   int r = HashMessage(digestId, msg, msgLen, digest, &digestLen) == 1 ? 1 : QZCA_INVALID_ARG;
@@ -83,7 +80,6 @@ int ecc_sign(int digestId, const unsigned char* msg, int msgLen, const unsigned 
 
 int ecc_verify(int digestId, const unsigned char* msg, int msgLen, const unsigned char* sig,
                int sigLen, const unsigned char* pub, int pubLen) {
-  if (!supportedDigest(digestId)) return QZCA_INVALID_ARG;
   if (!pub || pubLen <= 0 || !sig || sigLen <= 0) return QZCA_ECC_PUBLIC_KEY;
   const unsigned char* p = pub;
   EVP_PKEY* key = d2i_PUBKEY(nullptr, &p, pubLen);

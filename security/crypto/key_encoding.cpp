@@ -130,7 +130,8 @@ int der_sm2_encode_PubKey(const unsigned char* x, int xLen, const unsigned char*
 
 int der_sm2_decode_PubKey(const unsigned char* der, int derLen, unsigned char* x, int* xLen,
                           unsigned char* y, int* yLen) {
-  if (!der || derLen <= 0 || !x || !y) return QZCA_INVALID_ARG;
+  // An empty input is a key that is not 65 bytes; a negative length would read as a huge one.
+  if (!der || derLen < 0 || !x || !y) return QZCA_INVALID_ARG;
   Bytes point;
   if (!spkiKey(der, derLen, &point, nullptr)) point.assign(der, der + derLen);
   if (point.size() != 65) return QZCA_DECODE;
@@ -154,15 +155,13 @@ int der_rsa_encode_PubKey(const unsigned char* n, int nLen, const unsigned char*
 
 int der_rsa_decode_PubKey(const unsigned char* der, int derLen, unsigned char* n, int* nLen,
                           unsigned char* e, int* eLen) {
-  if (!der || derLen <= 0 || !nLen || !eLen) return QZCA_INVALID_ARG;
+  // An empty input is one that parses in neither form.
+  if (!der || derLen < 0 || !nLen || !eLen) return QZCA_INVALID_ARG;
+  // The RSAPublicKey in the key's BIT STRING, whatever algorithm it names, or the input itself.
   Bytes inner;
-  int alg = 0;
-  const bool wrapped = spkiKey(der, derLen, &inner, &alg);
-  if (!wrapped) inner.assign(der, der + derLen);
+  if (!spkiKey(der, derLen, &inner, nullptr)) inner.assign(der, der + derLen);
   BIGNUM *bn = nullptr, *be = nullptr;
-  if ((wrapped && alg != NID_rsaEncryption) ||
-      !readIntPair(inner.data(), static_cast<int>(inner.size()), &bn, &be))
-    return QZCA_DECODE;
+  if (!readIntPair(inner.data(), static_cast<int>(inner.size()), &bn, &be)) return QZCA_DECODE;
   int r = QZCA_OK;
   if (*nLen < BN_num_bytes(bn) || *eLen < BN_num_bytes(be)) {
     *nLen = BN_num_bytes(bn);

@@ -167,17 +167,20 @@ void symm_free(SymmState* state) {
 }
 
 int symm_compute(int32_t alg, const unsigned char* key, int keyLen, const unsigned char* iv,
-                 int encrypt, const unsigned char* in, int inLen, unsigned char* out,
-                 int* outLen) {
-  if (!in || !out || !outLen || inLen <= 0 || *outLen < 0) return QZCA_SYMM_ARG;
+                 int encrypt, const unsigned char* in, int inLen, unsigned char* out, int* outLen) {
   SymmState* state = nullptr;
   int r = symm_init(&state, alg, key, keyLen, iv, encrypt);
   if (r != 1) return r;
-  // From a fresh state the whole output is known: padded encryption fills the
-  // next whole block, everything else stays within the input's length.
-  const long long need =
-      state->blockMode && state->encrypt ? (inLen / kBlock + 1LL) * kBlock : inLen;
-  r = *outLen < need ? QZCA_SYMM_OUTPUT_SMALL : cipherUpdate(state, in, inLen, out, outLen);
+  // The update's arguments are the update's to refuse, after the init.
+  if (!in || !out || !outLen || inLen <= 0 || *outLen < 0) {
+    r = QZCA_SYMM_ARG;
+  } else {
+    // From a fresh state the whole output is known: padded encryption fills the
+    // next whole block, everything else stays within the input's length.
+    const long long need =
+        state->blockMode && state->encrypt ? (inLen / kBlock + 1LL) * kBlock : inLen;
+    r = *outLen < need ? QZCA_SYMM_OUTPUT_SMALL : cipherUpdate(state, in, inLen, out, outLen);
+  }
   if (r != 1) {
     symm_free(state);
     return r;

@@ -6,7 +6,8 @@ identity), leaf.pem (the certificate it hands out) and leaf.p12 (the PKCS#12
 it hands out). Every request's signature (X-Auth-Sign) is recomputed with
 SECRET over the six signed headers; each request is appended to
 DIR/requests.log as one JSON line, all that the server saw. The path "/echo" (GET or POST, unsigned) answers with the
-method, the headers and the Base64 of the body, in chunks; "/http500" answers
+method, the headers and the Base64 of the body, in chunks (2 s late with
+"slow" in the query); "/http500" answers
 with that status and a text that is not JSON. The port is chosen by the system
 and printed as "listening PORT".
 """
@@ -18,6 +19,7 @@ import json
 import os
 import ssl
 import sys
+import time
 
 DIR, SECRET = sys.argv[1], sys.argv[2].encode()
 SIGNED = ["X-Account-Name", "X-Auth-Access-Key", "X-Auth-Nonce", "X-Auth-Path-Info",
@@ -45,6 +47,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
     def echo(self, body):
+        if "slow" in self.path.partition("?")[2]:
+            time.sleep(2)
         data = json.dumps({"method": self.command, "headers": dict(self.headers.items()),
                            "body": base64.b64encode(body).decode()}).encode()
         self.send_response(200)

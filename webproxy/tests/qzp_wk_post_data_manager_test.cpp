@@ -175,14 +175,21 @@ TEST_F(PostDataManagerTest, SlicesJoinIntoElements) {
   EXPECT_EQ(store_.getSliceDataWithURL(url), std::nullopt);
 }
 
-TEST_F(PostDataManagerTest, SlicesPastTheCapAreDropped) {
+// A body of more than 64 MiB in pieces joins whole.
+TEST_F(PostDataManagerTest, ALargeSlicedBodyJoinsWhole) {
   const char* url = "http://h/big";
-  std::string piece(QZPWKPostDataManager::kMaxSliceBytes / 2, 'a');
+  const std::string piece(33u << 20, 'a');
   store_.setSliceDataForURL(record({{"data", Value(piece)}}), url);
   store_.setSliceDataForURL(record({{"data", Value(piece)}}), url);
-  ASSERT_TRUE(store_.getSliceDataWithURL(url));
   store_.setSliceDataForURL(record({{"data", "b"}}), url);
-  EXPECT_EQ(store_.getSliceDataWithURL(url), std::nullopt);
+  const auto list = store_.getSliceDataWithURL(url);
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->size(), 1u);
+  const std::string* joined = list->front().text();
+  ASSERT_NE(joined, nullptr);
+  EXPECT_EQ(joined->size(), 2 * piece.size() + 1);
+  EXPECT_EQ(joined->back(), 'b');
+  EXPECT_EQ(joined->find_first_not_of('a'), 2 * piece.size());
 }
 
 TEST_F(PostDataManagerTest, DelayedBodyRestartsTheTaskOnce) {

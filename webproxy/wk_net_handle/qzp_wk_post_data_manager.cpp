@@ -14,7 +14,6 @@ using foundation::URLRequest;
 struct QZPWKPostDataManager::Tables {
   Dictionary post_datas;
   Dictionary slice_posts;
-  std::map<std::string, size_t> slice_bytes;
   Dictionary delay_posts;
   std::map<std::string, std::function<void()>> delay_post_blocks;
   dispatch::SerialQueue post_data_queue{"tarvo.wk.postdata"};
@@ -49,14 +48,6 @@ bool cookieMayGoTo(const Dictionary& record, const URLRequest& request) {
   if (!page) return true;
   const auto from = foundation::URL::fromString(*page);
   return from && request.url() && foundation::sameSite(*from, *request.url());
-}
-
-size_t pieceBytes(const Value& piece) {
-  if (const std::string* s = piece.text()) return s->size();
-  size_t n = 0;
-  if (const List* l = piece.list())
-    for (const auto& v : *l) n += v.text() ? v.text()->size() : 0;
-  return n;
 }
 
 // Removes `record` from the entry under `key`: the whole entry for a single
@@ -124,15 +115,6 @@ void QZPWKPostDataManager::setSliceDataForURL(const Value& body, const std::stri
   const auto key = recordKey(url);
   if (!key) return;
   t_->slice_data_queue.sync([&] {
-    size_t& total = t_->slice_bytes[*key];
-    total += pieceBytes(*piece);
-    if (total > kMaxSliceBytes) {
-      std::fprintf(stderr, "webproxy: body slices for one request passed %zu bytes, dropped\n",
-                   kMaxSliceBytes);
-      t_->slice_posts.erase(*key);
-      t_->slice_bytes.erase(*key);
-      return;
-    }
     Value* entry = t_->slice_posts.find(*key);
     if (!entry || !entry->list()) {
       t_->slice_posts.set(*key, piece->list() ? *piece : Value(List{*piece}));
@@ -166,10 +148,7 @@ std::optional<List> QZPWKPostDataManager::getSliceDataWithURL(const std::string&
 void QZPWKPostDataManager::deleteSliceDataWithURL(const std::string& url) {
   const auto key = recordKey(url);
   if (url.empty() || !key) return;
-  t_->slice_data_queue.sync([&] {
-    t_->slice_posts.erase(*key);
-    t_->slice_bytes.erase(*key);
-  });
+  t_->slice_data_queue.sync([&] { t_->slice_posts.erase(*key); });
 }
 
 void QZPWKPostDataManager::setDelayBodyForURL(const Value& body, const std::string& url) {
@@ -335,10 +314,7 @@ QZPWKPostCheckObj QZPWKPostDataManager::checkBodyLengthWithRequest(const URLRequ
 
 void QZPWKPostDataManager::resetForTesting() {
   t_->post_data_queue.sync([&] { t_->post_datas = {}; });
-  t_->slice_data_queue.sync([&] {
-    t_->slice_posts = {};
-    t_->slice_bytes.clear();
-  });
+  t_->slice_data_queue.sync([&] { t_->slice_posts = {}; });
   t_->delay_data_queue.sync([&] {
     t_->delay_posts = {};
     t_->delay_post_blocks.clear();

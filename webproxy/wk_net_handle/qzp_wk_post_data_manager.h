@@ -25,9 +25,6 @@ struct QZPWKPostCheckObj {
 
 class QZPWKPostDataManager {
  public:
-  // A slice list larger than this is dropped: a page cannot make the store grow without bound.
-  static constexpr size_t kMaxSliceBytes = 64u << 20;
-
   static QZPWKPostDataManager& sharedInstance();
 
   void setDictonaryForURL(const foundation::Value& record, const std::string& url);

@@ -4,6 +4,7 @@
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/obj_mac.h>
+#include <openssl/objects.h>
 #include <openssl/x509.h>
 
 #include <cstring>
@@ -51,7 +52,7 @@ TEST(KeyEncodingTest, Sm2PublicKeyKeepsAllSixtyFiveBytes) {
   ASSERT_EQ(der_sm2_decode_PubKey(bare.data(), 65, bx, &xl, by, &yl), 0);
   EXPECT_EQ(Bytes(by, by + 32), Bytes(y, y + 32));
   EXPECT_EQ(der_sm2_decode_PubKey(bare.data(), 64, bx, &xl, by, &yl), QZCA_DECODE);
-  for (int prefix = 1; prefix < len; ++prefix)
+  for (int prefix = 0; prefix < len; ++prefix)
     EXPECT_EQ(der_sm2_decode_PubKey(der, prefix, bx, &xl, by, &yl), prefix == 65 ? 0 : QZCA_DECODE)
         << prefix;
 }
@@ -83,12 +84,31 @@ TEST(KeyEncodingTest, RsaPublicKeyEqualsOpensslsEncoding) {
     ASSERT_EQ(der_rsa_decode_PubKey(input.data(), static_cast<int>(input.size()), on, &onl, oe, &oel), 0);
     EXPECT_EQ(Bytes(on, on + onl), nb);
     EXPECT_EQ(Bytes(oe, oe + oel), eb);
-    for (size_t prefix = 1; prefix < input.size(); ++prefix) {
+    for (size_t prefix = 0; prefix < input.size(); ++prefix) {
       onl = sizeof on;
       oel = sizeof oe;
       EXPECT_EQ(der_rsa_decode_PubKey(input.data(), static_cast<int>(prefix), on, &onl, oe, &oel),
                 QZCA_DECODE);
     }
+  }
+  {
+    // The algorithm the key info names is not looked at: its BIT STRING is read.
+    X509_PUBKEY* other = X509_PUBKEY_new();
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(
+        X509_PUBKEY_set0_param(other, OBJ_nid2obj(NID_X9_62_id_ecPublicKey), V_ASN1_UNDEF, nullptr,
+                               static_cast<unsigned char*>(OPENSSL_memdup(bare, bareLen)), bareLen),
+        1);
+    unsigned char* otherDer = nullptr;
+    const int otherLen = i2d_X509_PUBKEY(other, &otherDer);
+    X509_PUBKEY_free(other);
+    ASSERT_GT(otherLen, bareLen);
+    unsigned char on[200], oe[8];
+    int onl = sizeof on, oel = sizeof oe;
+    EXPECT_EQ(der_rsa_decode_PubKey(otherDer, otherLen, on, &onl, oe, &oel), 0);
+    EXPECT_EQ(Bytes(on, on + onl), nb);
+    EXPECT_EQ(Bytes(oe, oe + oel), eb);
+    OPENSSL_free(otherDer);
   }
   unsigned char on[10], oe[8];
   int onl = sizeof on, oel = sizeof oe;
@@ -158,6 +178,9 @@ TEST(KeyEncodingTest, EccKeysSignAndVerifyWithTheCommandLine) {
   ASSERT_EQ(ecc_keygen(NID_X9_62_prime256v1, pub, &pubLen, priv, &privLen), 1);
   EXPECT_EQ(ecc_sign(675, pub, 4, priv, privLen, sig, &sigLen), QZCA_INVALID_ARG);
   EXPECT_EQ(ecc_verify(675, pub, 4, sig, sigLen, pub, pubLen), QZCA_INVALID_ARG);
+  // The key is read before the digest is taken: a bad key with an unknown digest is a bad key.
+  EXPECT_EQ(ecc_sign(675, pub, 4, pub, pubLen, sig, &sigLen), QZCA_ECC_PRIVATE_KEY);
+  EXPECT_EQ(ecc_verify(675, pub, 4, sig, sigLen, priv, privLen), QZCA_ECC_PUBLIC_KEY);
   EXPECT_EQ(ecc_sign(kDigestSha256, pub, 4, pub, pubLen, sig, &sigLen), QZCA_ECC_PRIVATE_KEY);
   EXPECT_EQ(ecc_verify(kDigestSha256, pub, 4, sig, sigLen, priv, privLen), QZCA_ECC_PUBLIC_KEY);
   sigLen = 8;

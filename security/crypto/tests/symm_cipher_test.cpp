@@ -97,6 +97,15 @@ TEST(SymmCipherTest, RefusesBadArguments) {
   EXPECT_EQ(symm_init(nullptr, SYMM_AES_CBC, key.data(), 16, iv.data(), 1), QZCA_SYMM_ARG);
   EXPECT_EQ(symm_init(&s, SYMM_AES_CBC, key.data(), 16, nullptr, 1), QZCA_SYMM_ARG);
   EXPECT_EQ(s, nullptr);
+  // The one-shot runs the init first: its refusal comes before the update's.
+  Bytes sink(64);
+  int sinkLen = 64;
+  EXPECT_EQ(symm_compute(SYMM_AES_CBC, key.data(), 20, iv.data(), 1, data.data(), 0, sink.data(),
+                         &sinkLen),
+            QZCA_SYMM_KEY_LENGTH);
+  EXPECT_EQ(symm_compute(SYMM_AES_CBC, key.data(), 16, iv.data(), 1, data.data(), 0, sink.data(),
+                         &sinkLen),
+            QZCA_SYMM_ARG);
 
   // Every mode needs at least the input's length.
   ASSERT_EQ(symm_init(&s, SYMM_AES_CTR, key.data(), 16, iv.data(), 1), 1);

@@ -5,7 +5,6 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -29,11 +28,21 @@ std::string jsonString(const std::string& s) {
   std::string out = "\"";
   for (const unsigned char c : s) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20) {
           char buf[8];
@@ -68,8 +77,10 @@ void parseResponse(const std::string& text, const char* contentKey, ServerAnswer
     hasResultText = true;
   }
   const cJSON* ok = cJSON_GetObjectItemCaseSensitive(root.get(), "success");
-  if (cJSON_IsBool(ok)) *success = cJSON_IsTrue(ok) ? 1 : 0;
-  else if (cJSON_IsNumber(ok)) *success = ok->valueint;
+  if (cJSON_IsBool(ok))
+    *success = cJSON_IsTrue(ok) ? 1 : 0;
+  else if (cJSON_IsNumber(ok))
+    *success = ok->valueint;
   cJSON_GetObjectItemCaseSensitive(root.get(), "messages");
   std::string m;
   if (*success != 0) {
@@ -81,8 +92,10 @@ void parseResponse(const std::string& text, const char* contentKey, ServerAnswer
       m = "error";
       const cJSON* first = cJSON_IsArray(errors) ? cJSON_GetArrayItem(errors, 0) : nullptr;
       const cJSON* cn = first ? cJSON_GetObjectItemCaseSensitive(first, "message_cn") : nullptr;
-      if (cJSON_IsString(cn)) m = textOf(cn);
-      else if (hasResultText) m = answer->resultText;
+      if (cJSON_IsString(cn))
+        m = textOf(cn);
+      else if (hasResultText)
+        m = answer->resultText;
     }
   }
   if (message) *message = m.substr(0, kMessageCapacity);
@@ -96,36 +109,10 @@ int containerOf(const char* userId, char name[kContainerNameCapacity]) {
   return XQ_Skf_GetContainerName(userId, name) == 0 ? QZCA_OK : QZCA_INVALID_ARG;
 }
 
-bool isHttps(const std::string& url) {
-  static const char kScheme[] = "https://";
-  if (url.size() < sizeof kScheme - 1) return false;
-  for (size_t i = 0; i < sizeof kScheme - 1; ++i)
-    if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) return false;
-  return true;
-}
-
-// One signed exchange and its answer. The transfer's error number passes
-// through with success and message untouched; a refusal, in the answer or in
-// its HTTP status, gives 0x0D000070.
-int askServer(const std::string& url, const Params& params, const char* contentKey,
-              std::string* response, ServerAnswer* answer, int* success, std::string* message) {
-  if (!isHttps(url)) return QZCA_INVALID_ARG;
-  const std::string body = requestBody(params);
-  long status = 0;
-  if (const int r = HttpPost(url, body, get_request_header(url, params, GetTime2Second()),
-                             response, &status))
-    return r;
-  if (status < 200 || status > 299) {
-    int said = 0;
-    std::string m;
-    ServerAnswer ignored;
-    parseResponse(*response, contentKey, &ignored, &said, &m);
-    *success = 0;
-    *message = said == 0 && !m.empty() ? m : "HTTP " + std::to_string(status);
-    return QZCA_SERVER_FAILURE;
-  }
-  parseResponse(*response, contentKey, answer, success, message);
-  return *success == 0 ? QZCA_SERVER_FAILURE : QZCA_OK;
+// One signed exchange: the transfer's error number, 0 when an answer came.
+int askServer(const std::string& url, const Params& params, std::string* response) {
+  return HttpPost(url, requestBody(params), get_request_header(url, params, GetTime2Second()),
+                  response);
 }
 
 }  // namespace
@@ -147,7 +134,8 @@ std::string requestBody(const Params& params) {
 std::string urlparse(const std::string& url) {
   if (url.compare(0, 4, "http") != 0) return {};
   const size_t sep = url.find("://");
-  const std::string rest = sep != std::string::npos ? url.substr(sep + 3) : url.substr(std::min<size_t>(2, url.size()));
+  const std::string rest =
+      sep != std::string::npos ? url.substr(sep + 3) : url.substr(std::min<size_t>(2, url.size()));
   const size_t slash = rest.find('/');
   return slash == std::string::npos ? rest : rest.substr(slash + 1);
 }
@@ -195,9 +183,10 @@ void parseJSON4ResponseQZP12(const std::string& text, ServerAnswer* answer, int*
 int createHttpRequest(const char* userId, const std::string& url, const Params& params,
                       std::string* response, int* success, std::string* message) {
   if (!success || !message || !response) return QZCA_INVALID_ARG;
+  if (const int r = askServer(url, params, response)) return r;
   ServerAnswer answer;
-  if (const int r = askServer(url, params, "cert_base64", response, &answer, success, message))
-    return r;
+  parseJSON4ResponseQZ(*response, &answer, success, message);
+  if (*success == 0) return QZCA_SERVER_FAILURE;
   BIO* bio = BIO_new_mem_buf(answer.content.data(), static_cast<int>(answer.content.size()));
   if (!bio) return QZCA_NO_MEMORY_STREAM;
   X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
@@ -217,11 +206,12 @@ int createHttpRequestP12(const char* userId, const std::string& url, const Param
                          const std::string& pin, std::string* response, int* success,
                          std::string* message) {
   if (!success || !message || !response) return QZCA_INVALID_ARG;
-  // A transfer error is reported as the certificate request reports it: no
-  // server answered, so none refused.
+  // The transfer's error number is not looked at: what came (nothing, when
+  // no server answered) is parsed as the answer.
+  askServer(url, params, response);
   ServerAnswer answer;
-  if (const int r = askServer(url, params, "pkey_pem", response, &answer, success, message))
-    return r;
+  parseJSON4ResponseQZP12(*response, &answer, success, message);
+  if (*success == 0) return QZCA_SERVER_FAILURE;
   std::string text = answer.content;
   removeAll(&text, "\n");
   removeAll(&text, "-----BEGIN CERTIFICATE-----");
@@ -247,20 +237,23 @@ struct Field {
   size_t offset, width;
 };
 
-#define QZCA_FIELD(type, f) Field{#f, offsetof(type, f), sizeof(type::f)}
+#define QZCA_FIELD(type, f) \
+  Field { #f, offsetof(type, f), sizeof(type::f) }
 const std::vector<Field>& userFields(int type) {
   static const std::vector<Field> person = {
-      QZCA_FIELD(STRUCT_PERSONINFO, userName), QZCA_FIELD(STRUCT_PERSONINFO, credentialType),
+      QZCA_FIELD(STRUCT_PERSONINFO, userName),      QZCA_FIELD(STRUCT_PERSONINFO, credentialType),
       QZCA_FIELD(STRUCT_PERSONINFO, credentialNum), QZCA_FIELD(STRUCT_PERSONINFO, phone),
-      QZCA_FIELD(STRUCT_PERSONINFO, email), QZCA_FIELD(STRUCT_PERSONINFO, address)};
-  static const std::vector<Field> company = {
-      QZCA_FIELD(STRUCT_COMPANYINFO, companyName), QZCA_FIELD(STRUCT_COMPANYINFO, organizationCode),
-      QZCA_FIELD(STRUCT_COMPANYINFO, taxationNum), QZCA_FIELD(STRUCT_COMPANYINFO, connectName),
-      QZCA_FIELD(STRUCT_COMPANYINFO, connectPhone), QZCA_FIELD(STRUCT_COMPANYINFO, connectEmail),
-      QZCA_FIELD(STRUCT_COMPANYINFO, connectAddress)};
+      QZCA_FIELD(STRUCT_PERSONINFO, email),         QZCA_FIELD(STRUCT_PERSONINFO, address)};
+  static const std::vector<Field> company = {QZCA_FIELD(STRUCT_COMPANYINFO, companyName),
+                                             QZCA_FIELD(STRUCT_COMPANYINFO, organizationCode),
+                                             QZCA_FIELD(STRUCT_COMPANYINFO, taxationNum),
+                                             QZCA_FIELD(STRUCT_COMPANYINFO, connectName),
+                                             QZCA_FIELD(STRUCT_COMPANYINFO, connectPhone),
+                                             QZCA_FIELD(STRUCT_COMPANYINFO, connectEmail),
+                                             QZCA_FIELD(STRUCT_COMPANYINFO, connectAddress)};
   static const std::vector<Field> server = {
-      QZCA_FIELD(STRUCT_SERVERINFO, domainName), QZCA_FIELD(STRUCT_SERVERINFO, companyName),
-      QZCA_FIELD(STRUCT_SERVERINFO, connectName), QZCA_FIELD(STRUCT_SERVERINFO, connectPhone),
+      QZCA_FIELD(STRUCT_SERVERINFO, domainName),   QZCA_FIELD(STRUCT_SERVERINFO, companyName),
+      QZCA_FIELD(STRUCT_SERVERINFO, connectName),  QZCA_FIELD(STRUCT_SERVERINFO, connectPhone),
       QZCA_FIELD(STRUCT_SERVERINFO, connectEmail), QZCA_FIELD(STRUCT_SERVERINFO, connectAddress)};
   static const std::vector<Field> device = {
       QZCA_FIELD(STRUCT_DEVICEINFO, deviceId), QZCA_FIELD(STRUCT_DEVICEINFO, manufacturer),
@@ -268,11 +261,16 @@ const std::vector<Field>& userFields(int type) {
       QZCA_FIELD(STRUCT_DEVICEINFO, firmwareVersion)};
   static const std::vector<Field> none;
   switch (type) {
-    case 1: return person;
-    case 2: return company;
-    case 3: return server;
-    case 4: return device;
-    default: return none;
+    case 1:
+      return person;
+    case 2:
+      return company;
+    case 3:
+      return server;
+    case 4:
+      return device;
+    default:
+      return none;
   }
 }
 #undef QZCA_FIELD

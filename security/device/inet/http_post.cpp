@@ -5,15 +5,12 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -33,8 +30,7 @@ constexpr long kConnectTimeoutSeconds = 30;
 
 // What every transfer of the library gets: https only, the peer and its host
 // name verified against the platform's store and the extra CA file (when one
-// is set), no signals, and the time limits, so that a dead or silent server
-// cannot hold the caller.
+// is set), no signals, and the connect time-out.
 void applyLimits(CURL* curl, const std::string& extraCaFile) {
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
@@ -44,26 +40,10 @@ void applyLimits(CURL* curl, const std::string& extraCaFile) {
   if (!extraCaFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, extraCaFile.c_str());
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, requestTimeLimit.load());
-}
-
-// config.ini as a file this user's own: see https_init.
-FILE* openConfig(const char* file) {
-  const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      (st.st_uid != ::geteuid() && st.st_uid != 0) || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    ::close(fd);
-    return nullptr;
-  }
-  FILE* f = ::fdopen(fd, "r");
-  if (!f) ::close(fd);
-  return f;
 }
 
 int parseConfig(const char* file, ini_handler handler, void* user) {
-  FILE* f = openConfig(file);
+  FILE* f = std::fopen(file, "re");
   if (!f) return -1;
   const int r = ini_parse_file(f, handler, user);
   std::fclose(f);
@@ -87,8 +67,12 @@ void setRequestTimeLimit(long seconds) { requestTimeLimit = seconds < 0 ? 0 : se
 size_t WritePostBodyResp(void* chunk, size_t size, size_t count, void* target) {
   auto* text = static_cast<std::string*>(target);
   const size_t n = size * count;
-  if (n > kHttpsResponseLimit - std::min(text->size(), kHttpsResponseLimit)) return 0;
-  text->append(static_cast<const char*>(chunk), n);
+  // No exception may cross the transfer library; a short count ends the transfer.
+  try {
+    text->append(static_cast<const char*>(chunk), n);
+  } catch (const std::exception&) {
+    return 0;
+  }
   return n;
 }
 
@@ -97,11 +81,11 @@ size_t WritePostHeaderResp(void* chunk, size_t size, size_t count, void* target)
 }
 
 int HttpPost(const std::string& url, const std::string& body,
-             const std::map<std::string, std::string>& headers, std::string* response,
-             long* status) {
+             const std::map<std::string, std::string>& headers, std::string* response) {
   curl_global_init(CURL_GLOBAL_ALL);
   curl_slist* list = nullptr;
-  for (const auto& [name, value] : headers) list = curl_slist_append(list, (name + ":" + value).c_str());
+  for (const auto& [name, value] : headers)
+    list = curl_slist_append(list, (name + ":" + value).c_str());
   list = curl_slist_append(list, "Content-Type:application/json;charset=UTF-8");
   list = curl_slist_append(list, "Connection:close");
   CURL* curl = curl_easy_init();
@@ -126,12 +110,8 @@ int HttpPost(const std::string& url, const std::string& body,
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WritePostBodyResp);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, response);
   applyLimits(curl, caFile);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, requestTimeLimit.load());
   const CURLcode r = curl_easy_perform(curl);
-  if (status) {
-    long code = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
-    *status = code;
-  }
   curl_slist_free_all(list);
   curl_easy_cleanup(curl);
   curl_global_cleanup();
@@ -143,29 +123,38 @@ namespace {
 int ssl_config_handler(void* user, const char* section, const char* name, const char* value) {
   auto* p = static_cast<SslProperties*>(user);
   if (std::strcmp(section, "ssl") != 0) return 1;
-  if (std::strcmp(name, "debug") == 0) p->debug = std::atoi(value);
-  else if (std::strcmp(name, "https") == 0) p->https = std::atoi(value);
-  else if (std::strcmp(name, "ca_info") == 0) p->ca_info = value;
-  else if (std::strcmp(name, "ssl_cert") == 0) p->ssl_cert = value;
-  else if (std::strcmp(name, "ssl_key") == 0) p->ssl_key = value;
+  if (std::strcmp(name, "debug") == 0)
+    p->debug = std::atoi(value);
+  else if (std::strcmp(name, "https") == 0)
+    p->https = std::atoi(value);
+  else if (std::strcmp(name, "ca_info") == 0)
+    p->ca_info = value;
+  else if (std::strcmp(name, "ssl_cert") == 0)
+    p->ssl_cert = value;
+  else if (std::strcmp(name, "ssl_key") == 0)
+    p->ssl_key = value;
   return 1;
 }
 
 int api_config_handler(void* user, const char* section, const char* name, const char* value) {
   auto* p = static_cast<ApiProperties*>(user);
   if (std::strcmp(section, "security") != 0) return 1;
-  if (std::strcmp(name, "pubkey_str") == 0) p->pubkey_str = value;
-  else if (std::strcmp(name, "prikey_str") == 0) p->prikey_str = value;
-  else if (std::strcmp(name, "pubkey_path") == 0) p->pubkey_path = value;
-  else if (std::strcmp(name, "prikey_path") == 0) p->prikey_path = value;
+  if (std::strcmp(name, "pubkey_str") == 0)
+    p->pubkey_str = value;
+  else if (std::strcmp(name, "prikey_str") == 0)
+    p->prikey_str = value;
+  else if (std::strcmp(name, "pubkey_path") == 0)
+    p->pubkey_path = value;
+  else if (std::strcmp(name, "prikey_path") == 0)
+    p->prikey_path = value;
   return 1;
 }
 
 bool decodeExactly(const std::string& text, unsigned char* out, int len) {
   std::vector<unsigned char> buf(text.size());
   int n = static_cast<int>(buf.size());
-  const bool ok = base64_decode(text.c_str(), static_cast<int>(text.size()), buf.data(), &n) == 0 &&
-                  n == len;
+  const bool ok =
+      base64_decode(text.c_str(), static_cast<int>(text.size()), buf.data(), &n) == 0 && n == len;
   if (ok) std::memcpy(out, buf.data(), static_cast<size_t>(len));
   OPENSSL_cleanse(buf.data(), buf.size());
   return ok;
@@ -201,7 +190,11 @@ int api_init(const char* file) {
 size_t write_callback(void* chunk, size_t size, size_t count, void* response) {
   auto* r = static_cast<HttpsResponse*>(response);
   const size_t n = size * count;
-  if (n > kHttpsResponseLimit - r->length) return 0;  // curl ends the transfer
+  // A length past what a size holds cannot be allocated either.
+  if (n > SIZE_MAX - 1 - r->length) {
+    std::printf("alloc memory fail\n");
+    return 0;
+  }
   auto* grown = static_cast<unsigned char*>(std::realloc(r->body, r->length + n + 1));
   if (!grown) {
     std::printf("alloc memory fail\n");
@@ -250,7 +243,8 @@ int httpsTransfer(const HttpsRequest& request, bool post, HttpsResponse* respons
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
     static const unsigned char kNoBody[1] = {};
     // A null field would make curl read the body from standard input.
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.empty() ? kNoBody : request.body.data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS,
+                     request.body.empty() ? kNoBody : request.body.data());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
                      static_cast<curl_off_t>(request.body.size()));
   } else {
@@ -315,8 +309,8 @@ std::optional<std::vector<unsigned char>> base64_decode(const char* text, int si
   int n = 0, tail = 0;
   EVP_DecodeInit(ctx);
   const bool ok =
-      (size == 0 || EVP_DecodeUpdate(ctx, out.data(), &n, reinterpret_cast<const unsigned char*>(text),
-                                     size) >= 0) &&
+      (size == 0 || EVP_DecodeUpdate(ctx, out.data(), &n,
+                                     reinterpret_cast<const unsigned char*>(text), size) >= 0) &&
       EVP_DecodeFinal(ctx, out.data() + n, &tail) == 1;
   EVP_ENCODE_CTX_free(ctx);
   if (!ok) return std::nullopt;

@@ -7,9 +7,10 @@
 // Every transfer speaks HTTPS only and always verifies the server's
 // certificate and host name, against the platform's trust store and one more
 // CA file when one is set (it adds to the store, it never replaces it). It
-// gives up connecting after 30 s and the whole exchange after the request
-// time limit, so a dead server cannot hang the caller, and it collects at most
-// kHttpsResponseLimit bytes of answer (more ends it with an error).
+// gives up connecting after 30 s; the certificate requests also give up the
+// whole exchange after the request time limit, so a dead server cannot hang
+// the caller. An answer is collected whole; one there is no memory for ends
+// the transfer with an error.
 
 #include <map>
 #include <optional>
@@ -20,19 +21,15 @@ namespace qzca {
 
 // Library settings of the transport (the host or tests set them).
 void setTrustedCaFile(const std::string& path);
-void setRequestTimeLimit(long seconds);  // 0: no limit; 120 s unless set
+// Of HttpPost; 0: no limit; 120 s unless set.
+void setRequestTimeLimit(long seconds);
 
-// The largest answer a transfer collects.
-inline constexpr size_t kHttpsResponseLimit = 16u << 20;
-
-// The transfer's error number, 0 on success, 2 when no transfer can be made;
-// the answer's HTTP status goes to status when given.
+// The transfer's error number, 0 on success, 2 when no transfer can be made.
 int HttpPost(const std::string& url, const std::string& body,
-             const std::map<std::string, std::string>& headers, std::string* response,
-             long* status = nullptr);
+             const std::map<std::string, std::string>& headers, std::string* response);
 
-// Append to a std::string target, up to kHttpsResponseLimit in all (a short
-// count beyond, which ends the transfer).
+// Append to a std::string target; a short count, which ends the transfer,
+// when there is no room.
 size_t WritePostBodyResp(void* chunk, size_t size, size_t count, void* target);
 size_t WritePostHeaderResp(void* chunk, size_t size, size_t count, void* target);
 
@@ -49,9 +46,7 @@ extern ApiProperties apiProperties;
 extern unsigned char DEFAULT_SERVER_PUBKEY[65];
 extern unsigned char DEFAULT_SERVER_PRIKEY[32];
 
-// config.ini in the working directory is read only when no other user can
-// have written it: a regular file of this user (or root) that neither group
-// nor others may write. Any other file reads as one that cannot be loaded.
+// config.ini in the working directory.
 //
 // The "ssl" section; 0x0D000007 when the file cannot be read (debug off).
 // Its "https" key is kept but turns nothing off: verification stays on.

@@ -44,11 +44,12 @@ void XQ_Skf_SetDeviceID(const char* deviceId) {
 }
 
 int XQ_Skf_InitCryptDevice(const char* storePath) {
-  if (!storePath || !*storePath) return QZCA_INVALID_ARG;
+  if (!storePath) return QZCA_INVALID_ARG;
   const size_t len = std::strlen(storePath);
   // Room for the separator that may be appended; a cut path would name another directory.
   if (len + 1 > kDevicePathCapacity) return QZCA_INVALID_ARG;
-  if (dir_mkdir(storePath) != 0) return QZCA_MKDIR;
+  // An empty path names no directory to make (so its last character is never read).
+  if (len == 0 || dir_mkdir(storePath) != 0) return QZCA_MKDIR;
   std::memset(pGlobalDevicePath, 0, sizeof pGlobalDevicePath);
   std::memcpy(pGlobalDevicePath, storePath, len);
   if (storePath[len - 1] != '/' && storePath[len - 1] != '\\') pGlobalDevicePath[len] = '/';

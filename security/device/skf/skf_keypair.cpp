@@ -389,7 +389,7 @@ int XQ_Skf_SM2VerifyProtocol(const unsigned char* msg, int msgLen, const unsigne
 
 int XQ_Skf_SM2Encrypt(const unsigned char* in, int inLen, const unsigned char* pubKey,
                       int pubKeyLen, unsigned char* out, int* outLen) {
-  if (!pubKey || pubKeyLen < 64 || !in || inLen <= 0 || !out || !outLen) return QZCA_INVALID_ARG;
+  if (!pubKey || pubKeyLen < 64 || !in || inLen == 0 || !out || !outLen) return QZCA_INVALID_ARG;
   if (const int r = fits(inLen + kSm2CipherOverhead, outLen)) return r;
   unsigned char x[32], y[32];
   if (const int r = decodeSm2Public(pubKey, pubKeyLen, x, y)) return r;
@@ -439,7 +439,7 @@ int XQ_Skf_RSASign(int bits, int hashType, const char* name, const char* pin,
 int XQ_Skf_RSAVerify(int /*bits*/, int hashType, const unsigned char* msg, int msgLen,
                      const unsigned char* sig, int sigLen, const unsigned char* pubKey,
                      int pubKeyLen, int* valid) {
-  if (!msg || msgLen <= 0 || !sig || sigLen < 64 || !pubKey || pubKeyLen < 64 || !valid ||
+  if (!msg || msgLen == 0 || !sig || sigLen < 64 || !pubKey || pubKeyLen < 64 || !valid ||
       rsaDigest(hashType) < 0)
     return QZCA_INVALID_ARG;
   return rsaVerify(hashType, msg, msgLen, sig, sigLen, pubKey, pubKeyLen, valid);
@@ -448,7 +448,7 @@ int XQ_Skf_RSAVerify(int /*bits*/, int hashType, const unsigned char* msg, int m
 int XQ_Skf_RSAVerifyByCertificate(int /*bits*/, int hashType, const unsigned char* msg, int msgLen,
                                   const unsigned char* sig, int sigLen, const char* pubKeyBase64,
                                   int pubKeyBase64Len, int* valid) {
-  if (!msg || msgLen <= 0 || !sig || !pubKeyBase64 || pubKeyBase64Len <= 0 || !valid ||
+  if (!msg || msgLen == 0 || !sig || !pubKeyBase64 || pubKeyBase64Len < 0 || !valid ||
       !(sigLen == 128 || sigLen == 256 || sigLen == 384 || sigLen == 512 || sigLen == 1024))
     return QZCA_INVALID_ARG;
   Bytes der(static_cast<size_t>(pubKeyBase64Len) * 3 / 4 + 3);
@@ -528,7 +528,7 @@ int XQ_Skf_ECCVerify(int curve, int hashType, const unsigned char* msg, int msgL
 
 int XQ_Skf_ECCEncrypt(const unsigned char* in, int inLen, const unsigned char* pubKey,
                       int pubKeyLen, unsigned char* out, int* outLen) {
-  if (!in || inLen <= 0 || !pubKey || pubKeyLen <= 0 || !out || !outLen || *outLen <= 0)
+  if (!in || inLen <= 0 || !pubKey || pubKeyLen == 0 || !out || !outLen || *outLen <= 0)
     return QZCA_INVALID_ARG;
   Bytes cipher(static_cast<size_t>(inLen) + 512);
   int n = static_cast<int>(cipher.size());

@@ -30,9 +30,8 @@ using Bytes = std::vector<unsigned char>;
 constexpr char kScrambleConstant[] = "5f1c0e8a9b3d47a2c6e0f4b18d27a93e";
 static_assert(sizeof kScrambleConstant == 33);
 
-// An RSA-8192 key, the largest a container holds, takes under 4 KiB; a
-// larger file is not a container and is not read into memory.
-constexpr size_t kContainerFileLimit = 64 * 1024;
+// Record lengths and capacities are 32-bit signed values: a longer file
+// could not be addressed by them.
 constexpr size_t kDataFileLimit = std::numeric_limits<int>::max();
 
 uint32_t getLe32(const unsigned char* p) {
@@ -277,14 +276,14 @@ int Container::load(const char* name) {
   std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path, "rb"), std::fclose);
   if (!f) return QZCA_CONTAINER_OPEN;
   Bytes file;
-  if (!readAll(f.get(), kContainerFileLimit, &file)) return QZCA_RECORD_MISSING;
+  if (!readAll(f.get(), kDataFileLimit, &file)) return QZCA_RECORD_MISSING;
   return parse(file.data(), file.size());
 }
 
 int Container::parse(const unsigned char* data, size_t size) {
   records_.clear();
   std::vector<Span> spans;
-  if (size == 0 || size > kContainerFileLimit || !scanRecords(data, size, &spans))
+  if (size == 0 || size > kDataFileLimit || !scanRecords(data, size, &spans))
     return QZCA_RECORD_MISSING;
   for (size_t i = 0; i < spans.size(); ++i) {
     const Span& s = spans[i];

@@ -468,7 +468,8 @@ int ecc_encrypt(const unsigned char* in, int inLen, const unsigned char* pub, in
   const unsigned char* p = pub;
   Pkey key{pub && pubLen > 0 ? d2i_PUBKEY(nullptr, &p, pubLen) : nullptr};
   if (!key.p || EVP_PKEY_get_base_id(key.p) != EVP_PKEY_EC) return QZCA_ECC_PUBLIC_KEY;
-  if (!in || inLen <= 0 || !out || !outLen || *outLen <= 0) return 0;
+  // No output buffer asks for the length; a negative capacity would read as a huge one.
+  if (!in || inLen <= 0 || !outLen || *outLen < 0) return 0;
   size_t n = static_cast<size_t>(*outLen);
   if (ECIES_encrypt(ECIES_SCHEME_SHA256, in, static_cast<size_t>(inLen), out, &n, key.p) != 1)
     return 0;
@@ -481,7 +482,8 @@ int ecc_decrypt(const unsigned char* in, int inLen, const unsigned char* priv, i
   const unsigned char* p = priv;
   Pkey key{priv && privLen > 0 ? d2i_AutoPrivateKey(nullptr, &p, privLen) : nullptr};
   if (!key.p || EVP_PKEY_get_base_id(key.p) != EVP_PKEY_EC) return QZCA_ECC_PRIVATE_KEY;
-  if (!in || inLen <= 0 || !out || !outLen || *outLen <= 0) return 0;
+  // No output buffer asks for the length; a negative capacity would read as a huge one.
+  if (!in || inLen <= 0 || !outLen || *outLen < 0) return 0;
   size_t n = static_cast<size_t>(*outLen);
   if (ECIES_decrypt(ECIES_SCHEME_SHA256, in, static_cast<size_t>(inLen), out, &n, key.p) != 1)
     return 0;

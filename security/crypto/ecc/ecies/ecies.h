@@ -23,7 +23,7 @@
 namespace qzca {
 
 enum EciesId : int32_t {
-  ECIES_KDF_X963 = 1065,     // 1066..1068 are recognised and refused
+  ECIES_KDF_X963 = 1065,  // 1066..1068 are recognised and refused
   ECIES_ENC_XOR = 1069,
   ECIES_ENC_TDES_CBC = 1070,
   ECIES_ENC_AES128_CBC = 1071,
@@ -99,8 +99,8 @@ KdfFunction ECIES_PARAMS_get_kdf(const ECIES_PARAMS* param);
 // cipher is null for XOR; lengths for a plaintext of inLen bytes.
 int ECIES_PARAMS_get_enc(const ECIES_PARAMS* param, size_t inLen, const EVP_CIPHER** cipher,
                          size_t* keyLen, size_t* outLen);
-int ECIES_PARAMS_get_mac(const ECIES_PARAMS* param, const EVP_MD** hmac,
-                         const EVP_CIPHER** cmac, size_t* keyLen, size_t* tagLen);
+int ECIES_PARAMS_get_mac(const ECIES_PARAMS* param, const EVP_MD** hmac, const EVP_CIPHER** cmac,
+                         size_t* keyLen, size_t* tagLen);
 
 // The value for the recipient's EC key; null on failure. Only the XOR
 // cipher and the HMAC tags are carried out (no scheme selects the others).
@@ -118,7 +118,8 @@ int ECIES_decrypt(int type, const unsigned char* in, size_t inLen, unsigned char
                   size_t* outLen, EVP_PKEY* priv);
 
 // Scheme 1085 over DER keys; *outLen is the capacity. 1; 0 when the ECIES
-// step fails; 0x0D000066 / 0x0D000065 when the key does not parse.
+// step fails; 0x0D000066 / 0x0D000065 when the key does not parse. With no
+// output buffer: 1 and the length the ECIES step reports.
 int ecc_encrypt(const unsigned char* in, int inLen, const unsigned char* pub, int pubLen,
                 unsigned char* out, int* outLen);
 int ecc_decrypt(const unsigned char* in, int inLen, const unsigned char* priv, int privLen,

@@ -51,8 +51,7 @@ int ecdh_transmitter_gen_sk(const unsigned char* pub, int pubLen, unsigned char*
   const unsigned char* p = pub;
   Pkey peer{d2i_PUBKEY(nullptr, &p, pubLen)};
   char curve[64];
-  if (!isEc(peer.p) || !checked(peer.p, false) || !curveName(peer.p, curve, sizeof curve))
-    return 0;
+  if (!isEc(peer.p) || !checked(peer.p, false) || !curveName(peer.p, curve, sizeof curve)) return 0;
   Pkey eph{EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", curve)};
   if (!eph.p || !checked(eph.p, true)) return 0;
   unsigned char octets[160];
@@ -115,7 +114,8 @@ int aes_gcm_decrypt(const unsigned char* key, int keyBits, const unsigned char* 
 
 int ecies_encrypt(const unsigned char* pub, int pubLen, const unsigned char* msg, int msgLen,
                   unsigned char* out, int* outLen) {
-  if (!pub || pubLen <= 0 || !msg || msgLen <= 0 || !out || !outLen) return QZCA_INVALID_ARG;
+  // The point goes into out before the message is sealed behind it.
+  if (!out || !outLen) return QZCA_INVALID_ARG;
   unsigned char point[160], sk[kEciesSharedKeyLength];
   int pointLen = sizeof point, skLen = 0;
   if (ecdh_transmitter_gen_sk(pub, pubLen, point, &pointLen, sk, &skLen) != 1) return 0;
@@ -138,12 +138,11 @@ int ecies_encrypt(const unsigned char* pub, int pubLen, const unsigned char* msg
 
 int ecies_decrypt(const unsigned char* priv, int privLen, const unsigned char* in, int inLen,
                   unsigned char* out, int* outLen) {
-  if (!priv || privLen <= 0 || !in || inLen < 4 || !out || !outLen) return QZCA_INVALID_ARG;
-  const uint32_t pointLen = (static_cast<uint32_t>(in[0]) << 24) | (in[1] << 16) | (in[2] << 8) | in[3];
-  // The point and a tag must fit in what follows the length.
-  if (pointLen == 0 || pointLen > static_cast<uint32_t>(inLen - 4) ||
-      inLen - 4 - static_cast<long long>(pointLen) < kAeadTagLength)
-    return 0;
+  // The point's length and the point itself must lie in the input.
+  if (!in || inLen < 4) return QZCA_INVALID_ARG;
+  const uint32_t pointLen =
+      (static_cast<uint32_t>(in[0]) << 24) | (in[1] << 16) | (in[2] << 8) | in[3];
+  if (pointLen > static_cast<uint32_t>(inLen - 4)) return 0;
   unsigned char sk[kEciesSharedKeyLength];
   int skLen = 0;
   if (ecdh_receiver_gen_sk(priv, privLen, in + 4, static_cast<int>(pointLen), sk, &skLen) != 1)

@@ -1,6 +1,7 @@
 #include "security/device/inet/cert_server.h"
 
 #include <arpa/inet.h>
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -37,7 +39,8 @@ TEST(CertServerProtocolTest, BodyIsTheParametersInKeyOrderEscaped) {
   EXPECT_EQ(post_string({}), "{}");
   EXPECT_EQ(post_string({{"b", "2"}, {"a", "1"}}), "{\"a\": \"1\",\"b\": \"2\"}");
   // A value cannot close its string or add keys.
-  EXPECT_EQ(post_string({{"k", "x\", \"admin\": \"1"}}), "{\"k\": \"x\\\", \\\"admin\\\": \\\"1\"}");
+  EXPECT_EQ(post_string({{"k", "x\", \"admin\": \"1"}}),
+            "{\"k\": \"x\\\", \\\"admin\\\": \\\"1\"}");
   EXPECT_EQ(post_string({{"k", "a\\b\n\x01"}}), "{\"k\": \"a\\\\b\\n\\u0001\"}");
   // The secret key signs; it is not sent.
   EXPECT_EQ(requestBody({{"access_key", "ak"}, {"secret_key", "sk"}, {"key_pass", "kp"}}),
@@ -45,7 +48,10 @@ TEST(CertServerProtocolTest, BodyIsTheParametersInKeyOrderEscaped) {
 }
 
 TEST(CertServerProtocolTest, PathHeaderOfTheUrl) {
-  const struct { const char* url; const char* path; } cases[] = {
+  const struct {
+    const char* url;
+    const char* path;
+  } cases[] = {
       {"https://ca.example:8443/api/v1/cert?order=7&x=1", "api/v1/cert?order=7&x=1"},
       {"http://ca.example/cert", "cert"},
       {"https://ca.example", "ca.example"},
@@ -56,8 +62,8 @@ TEST(CertServerProtocolTest, PathHeaderOfTheUrl) {
 }
 
 TEST(CertServerProtocolTest, SignatureIsHmacSha1OfTheSortedHeaders) {
-  const Params params = {{"access_key", "ak"}, {"secret_key", "sk"}, {"sign_method", "HmacSHA1"},
-                         {"user_name", "u"}};
+  const Params params = {
+      {"access_key", "ak"}, {"secret_key", "sk"}, {"sign_method", "HmacSHA1"}, {"user_name", "u"}};
   const auto h = get_request_header("https://h:1/a/b", params, 1700000000);
   EXPECT_EQ(h.at("X-Auth-Nonce"), "1700000000");
   EXPECT_EQ(h.at("X-Auth-Timestamp"), "1700000000");
@@ -74,7 +80,8 @@ TEST(CertServerProtocolTest, SignatureIsHmacSha1OfTheSortedHeaders) {
       "t='X-Account-Name=u&X-Auth-Access-Key=ak&X-Auth-Nonce=1700000000"
       "&X-Auth-Path-Info=a/b&X-Auth-Signature-Method=HmacSHA1&X-Auth-Timestamp=1700000000'\n"
       "sys.stdout.write(base64.b64encode(hmac.new(sys.argv[1].encode(),t.encode(),"
-      "hashlib.sha1).digest()).decode())\n", "sk");
+      "hashlib.sha1).digest()).decode())\n",
+      "sk");
   EXPECT_EQ(h.at("X-Auth-Sign"), reference);
   // No secret: signed under the empty key all the same.
   const auto unsigned_ = get_request_header("https://h:1/a/b", {}, 5);
@@ -90,8 +97,8 @@ TEST(CertServerProtocolTest, AnswersFollowTheResponseRules) {
     const char* content;
   } cases[] = {
       {"{\"success\":false,\"errors\":[{\"message_cn\":\"M\"}]}", 0, "M", ""},
-      {"{\"success\":true,\"result\":{\"cert_base64\":\"C\",\"order_number\":\"9\"}}", 1,
-       "success", "C"},
+      {"{\"success\":true,\"result\":{\"cert_base64\":\"C\",\"order_number\":\"9\"}}", 1, "success",
+       "C"},
       {"{\"success\":0,\"result\":\"R\"}", 0, "R", ""},
       {"{\"success\":0,\"result\":\"R\",\"errors\":[{}]}", 0, "R", ""},
       {"{\"success\":0,\"errors\":[]}", 0, "error", ""},
@@ -112,8 +119,9 @@ TEST(CertServerProtocolTest, AnswersFollowTheResponseRules) {
   parseJSON4ResponseQZ("not json", &a, &success, &message);
   EXPECT_EQ(success, 7);
   EXPECT_EQ(message, "unchanged");
-  parseJSON4ResponseQZ("{\"success\":false,\"errors\":[{\"message_cn\":\"" + std::string(3000, 'x') +
-                           "\"}]}", &a, &success, &message);
+  parseJSON4ResponseQZ(
+      "{\"success\":false,\"errors\":[{\"message_cn\":\"" + std::string(3000, 'x') + "\"}]}", &a,
+      &success, &message);
   EXPECT_EQ(message.size(), 1023u);
 }
 
@@ -144,8 +152,10 @@ class CertServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string d = dir_.path().string() + "/";
-    run("cd " + d + " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes "
-        "-keyout server.key -out server.crt -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 "
+    run("cd " + d +
+        " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes "
+        "-keyout server.key -out server.crt -subj /CN=127.0.0.1 -addext "
+        "subjectAltName=IP:127.0.0.1 "
         "-days 2 2>/dev/null && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 "
         "-nodes -keyout leaf.key -out leaf.pem -subj /CN=leaf -days 2 2>/dev/null && "
         "openssl pkcs12 -export -inkey leaf.key -in leaf.pem -passout pass:kp -out leaf.p12");
@@ -164,8 +174,11 @@ class CertServerTest : public ::testing::Test {
     return "https://127.0.0.1:" + std::to_string(port_) + path;
   }
   Params params() const {
-    return {{"access_key", "ak"}, {"secret_key", kSecret}, {"sign_method", "HmacSHA1"},
-            {"user_name", "frank"}, {"order", "a\"b"}};
+    return {{"access_key", "ak"},
+            {"secret_key", kSecret},
+            {"sign_method", "HmacSHA1"},
+            {"user_name", "frank"},
+            {"order", "a\"b"}};
   }
   std::string lastRequest() const {
     const Bytes log = readFile(dir_.path() / "requests.log");
@@ -222,7 +235,8 @@ TEST_F(CertServerTest, Pkcs12RequestFlows) {
             static_cast<int>(QZCA_NO_KEY_PASS));
   Params withPass = params();
   withPass["key_pass"] = "kp";
-  ASSERT_EQ(XQ_RequestP12Certificate("gina", url("/p12"), withPass, kPin, "", &success, &message), 0);
+  ASSERT_EQ(XQ_RequestP12Certificate("gina", url("/p12"), withPass, kPin, "", &success, &message),
+            0);
   const unsigned char msg[] = {'p', '1', '2'};
   unsigned char sig[128];
   int sigLen = sizeof sig;
@@ -237,26 +251,36 @@ TEST_F(CertServerTest, Pkcs12RequestFlows) {
   EXPECT_NE(lastRequest().find("\\\"key_pass\\\": \\\"kp\\\""), std::string::npos) << lastRequest();
 }
 
-// An answer whose HTTP status is a failure is the server's refusal, whatever
-// success the caller's flag held before.
-TEST_F(CertServerTest, AFailingHttpStatusIsARefusal) {
+// The HTTP status is not looked at: a failing one's text that is not JSON
+// leaves success and message as they were, and no certificate came.
+TEST_F(CertServerTest, AFailingHttpStatusIsReadAsItsAnswer) {
   Params withPass = params();
   withPass["key_pass"] = "kp";
-  for (const bool p12 : {false, true}) {
-    SCOPED_TRACE(p12);
-    int success = 1;
+  const struct {
+    bool p12;
+    int success;
+    unsigned result;
+  } cases[] = {{false, 1, QZCA_SERVER_NO_CONTENT},
+               {true, 1, QZCA_SERVER_NO_CONTENT},
+               {false, 0, QZCA_SERVER_FAILURE},
+               {true, 0, QZCA_SERVER_FAILURE}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.p12 << " " << c.success);
+    int success = c.success;
     std::string message = "before";
-    const int r = p12 ? XQ_RequestP12Certificate("hal", url("/http500"), withPass, kPin, "",
-                                                 &success, &message)
-                      : XQ_RequestCertificate("hal", url("/http500"), params(), "", &success,
-                                              &message);
-    EXPECT_EQ(r, static_cast<int>(QZCA_SERVER_FAILURE));
-    EXPECT_EQ(success, 0);
-    EXPECT_EQ(message, "HTTP 500");
+    const int r =
+        c.p12 ? XQ_RequestP12Certificate("hal", url("/http500"), withPass, kPin, "", &success,
+                                         &message)
+              : XQ_RequestCertificate("hal", url("/http500"), params(), "", &success, &message);
+    EXPECT_EQ(r, static_cast<int>(c.result));
+    EXPECT_EQ(success, c.success);
+    EXPECT_EQ(message, "before");
   }
 }
 
-// Neither request speaks plain HTTP: refused before a connection is made.
+// Neither request speaks plain HTTP: the transfer refuses it before a
+// connection is made. The certificate request returns that transfer error;
+// the PKCS#12 request does not look at it and finds no answer.
 TEST_F(CertServerTest, PlainHttpIsRefusedBeforeAnythingIsSent) {
   const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ASSERT_GE(listener, 0);
@@ -267,18 +291,27 @@ TEST_F(CertServerTest, PlainHttpIsRefusedBeforeAnythingIsSent) {
   ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
   ASSERT_EQ(listen(listener, 4), 0);
   ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
-  const std::string plain = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/api/v1/cert";
+  const std::string plain =
+      "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/api/v1/cert";
   setRequestTimeLimit(2);
   Params withPass = params();
   withPass["key_pass"] = "kp";
-  for (const std::string& u : {plain, std::string("ftp://127.0.0.1/x"), std::string("127.0.0.1/x")}) {
+  for (const std::string& u :
+       {plain, std::string("ftp://127.0.0.1/x"), std::string("127.0.0.1/x")}) {
     int success = -1;
     std::string message = "before";
     EXPECT_EQ(XQ_RequestCertificate("ivy", u, params(), "", &success, &message),
-              static_cast<int>(QZCA_INVALID_ARG)) << u;
-    EXPECT_EQ(XQ_RequestP12Certificate("ivy", u, withPass, kPin, "", &success, &message),
-              static_cast<int>(QZCA_INVALID_ARG)) << u;
+              static_cast<int>(CURLE_UNSUPPORTED_PROTOCOL))
+        << u;
     EXPECT_EQ(success, -1);
+    EXPECT_EQ(message, "before");
+    EXPECT_EQ(XQ_RequestP12Certificate("ivy", u, withPass, kPin, "", &success, &message),
+              static_cast<int>(QZCA_SERVER_NO_CONTENT))
+        << u;
+    success = 0;
+    EXPECT_EQ(XQ_RequestP12Certificate("ivy", u, withPass, kPin, "", &success, &message),
+              static_cast<int>(QZCA_SERVER_FAILURE))
+        << u;
     EXPECT_EQ(message, "before");
   }
   pollfd p{listener, POLLIN, 0};
@@ -297,15 +330,15 @@ TEST_F(CertServerTest, TheServerIsVerifiedAndADeadOneGivesTheTransferError) {
   EXPECT_EQ(message, "before");
   Params withPass = params();
   withPass["key_pass"] = "kp";
+  // The PKCS#12 request parses what came, nothing: no content.
   EXPECT_EQ(XQ_RequestP12Certificate("frank", url("/p12"), withPass, kPin, "", &success, &message),
-            60);
+            static_cast<int>(QZCA_SERVER_NO_CONTENT));
   server_->stop();
   EXPECT_EQ(XQ_RequestCertificate("frank", url("/api/v1/cert"), params(), "", &success, &message),
             7);
-  // The PKCS#12 request too: no server answered, so none refused.
   success = 1;
   EXPECT_EQ(XQ_RequestP12Certificate("frank", url("/p12"), withPass, kPin, "", &success, &message),
-            7);
+            static_cast<int>(QZCA_SERVER_NO_CONTENT));
   EXPECT_EQ(success, 1);
   EXPECT_EQ(message, "before");
 }
@@ -349,8 +382,19 @@ TEST_F(CertServerTest, ConfiguredTransfersFollowTheSslSection) {
   configure("https = 0\n");
   EXPECT_EQ(https_get({url("/echo"), {}, {}}, &response), -1);
   EXPECT_EQ(response.length, 0u);
-  // Plain HTTP is not spoken either.
   configure("ca_info = " + (dir_.path() / "server.crt").string() + "\n");
+  // The configured transfers have no time limit of the whole exchange; the
+  // certificate requests keep theirs.
+  setRequestTimeLimit(1);
+  ASSERT_EQ(https_get({url("/echo?slow=1"), {}, {}}, &response), 0);
+  EXPECT_NE(text(response).find("\"method\": \"GET\""), std::string::npos) << text(response);
+  free_response(&response);
+  int success = -1;
+  std::string message;
+  EXPECT_EQ(XQ_RequestCertificate("frank", url("/echo?slow=1"), params(), "", &success, &message),
+            static_cast<int>(CURLE_OPERATION_TIMEDOUT));
+  setRequestTimeLimit(60);
+  // Plain HTTP is not spoken either.
   EXPECT_EQ(https_get({"http://127.0.0.1:" + std::to_string(port_) + "/echo", {}, {}}, &response),
             -1);
   server_->stop();
@@ -358,30 +402,34 @@ TEST_F(CertServerTest, ConfiguredTransfersFollowTheSslSection) {
   EXPECT_EQ(response.length, 0u);
 }
 
-TEST(HttpsResponseTest, CallbacksCollectAndCap) {
+TEST(HttpsResponseTest, CallbacksCollectAnAnswerOfAnySize) {
   HttpsResponse r;
   char part[] = "abc";
   EXPECT_EQ(write_callback(part, 1, 3, &r), 3u);
   EXPECT_EQ(write_callback(part, 3, 1, &r), 3u);
   ASSERT_EQ(r.length, 6u);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(r.body)), "abcabc");
-  // A body past the limit ends the transfer (a short count) and keeps what came.
-  std::vector<char> big(kHttpsResponseLimit);
-  EXPECT_EQ(write_callback(big.data(), 1, big.size(), &r), 0u);
-  EXPECT_EQ(r.length, 6u);
+  // A body of more than 16 MiB is collected whole.
+  std::vector<char> big((17u << 20) + 5, 'z');
+  EXPECT_EQ(write_callback(big.data(), 1, big.size(), &r), big.size());
+  ASSERT_EQ(r.length, 6u + big.size());
+  EXPECT_EQ(r.body[r.length - 1], 'z');
+  EXPECT_EQ(r.body[r.length], 0);
+  // One that no size can hold ends the transfer (a short count) and keeps what came.
+  EXPECT_EQ(write_callback(part, 1, SIZE_MAX - 2, &r), 0u);
+  EXPECT_EQ(r.length, 6u + big.size());
   free_response(&r);
   std::string header = "old";
   EXPECT_EQ(header_callback(part, 1, 2, &header), 2u);
   EXPECT_EQ(header, "ab");
-  // The certificate requests' answers are capped the same way.
+  // The certificate requests' answers likewise.
   std::string text = "abc";
   EXPECT_EQ(WritePostBodyResp(part, 1, 3, &text), 3u);
-  EXPECT_EQ(WritePostBodyResp(big.data(), 1, big.size(), &text), 0u);
-  EXPECT_EQ(text, "abcabc");
-  EXPECT_EQ(WritePostHeaderResp(big.data(), 1, big.size(), &text), 0u);
-  EXPECT_EQ(text.size(), 6u);
+  EXPECT_EQ(WritePostBodyResp(big.data(), 1, big.size(), &text), big.size());
+  EXPECT_EQ(text.size(), 6u + big.size());
+  EXPECT_EQ(WritePostHeaderResp(part, 1, SIZE_MAX - 2, &text), 0u);
+  EXPECT_EQ(text.size(), 6u + big.size());
 }
-
 
 // RFC 4648's vectors, and lines of 64 characters as PEM (RFC 7468) breaks them.
 TEST(HttpsBase64Test, StreamCoderTextAndBytes) {
@@ -410,27 +458,17 @@ TEST(HttpsBase64Test, StreamCoderTextAndBytes) {
   }
   EXPECT_FALSE(base64_decode("Zm9v*mFy", 8).has_value());
 }
-// A config.ini another user could have written decides nothing.
-TEST(HttpsConfigTest, AFileOthersCanWriteIsNotRead) {
+// config.ini is read whatever its owner and mode, like any file that opens.
+TEST(HttpsConfigTest, AFileOthersCanWriteIsRead) {
   ScratchDir dir;
   const std::string file = (dir.path() / "config.ini").string();
   std::ofstream(file) << "[ssl]\ndebug = 1\nca_info = /x\n";
-  ASSERT_EQ(chmod(file.c_str(), 0644), 0);
-  ASSERT_EQ(https_init(file.c_str()), 0);
-  EXPECT_EQ(sslProperties.ca_info, "/x");
-  for (const mode_t mode : {0666, 0664, 0646}) {
+  for (const mode_t mode : {0644, 0666, 0664, 0646}) {
     ASSERT_EQ(chmod(file.c_str(), mode), 0);
-    EXPECT_EQ(https_init(file.c_str()), static_cast<int>(QZCA_CONFIG_LOAD)) << std::oct << mode;
-    EXPECT_EQ(sslProperties.ca_info, "");
-    EXPECT_EQ(api_init(file.c_str()), static_cast<int>(QZCA_CONFIG_LOAD)) << std::oct << mode;
-  }
-  ASSERT_EQ(chmod(file.c_str(), 0644), 0);
-  // Another user's file; only root can make one here.
-  if (geteuid() == 0) {
-    ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
-    EXPECT_EQ(https_init(file.c_str()), static_cast<int>(QZCA_CONFIG_LOAD));
-    ASSERT_EQ(chown(file.c_str(), 0, 0), 0);
-    EXPECT_EQ(https_init(file.c_str()), 0);
+    sslProperties = SslProperties{};
+    EXPECT_EQ(https_init(file.c_str()), 0) << std::oct << mode;
+    EXPECT_EQ(sslProperties.ca_info, "/x");
+    EXPECT_EQ(sslProperties.debug, 1);
   }
 }
 

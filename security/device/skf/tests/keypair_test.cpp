@@ -408,6 +408,10 @@ TEST_F(KeyPairTest, RsaKeysSignEncryptAndDecryptWithTheCommandLine) {
     EXPECT_EQ(valid, 1);
     EXPECT_EQ(XQ_Sof_RSAVerifyByCertificate(0, hashType, msg.data(), 300, sig.data(), 200, b64,
                                             b64Len, &valid), static_cast<int>(QZCA_INVALID_ARG));
+    // An empty key text decodes to no key: the key decoding's failure.
+    EXPECT_EQ(XQ_Sof_RSAVerifyByCertificate(0, hashType, msg.data(), 300, sig.data(), 128, b64, 0,
+                                            &valid),
+              static_cast<int>(QZCA_DECODE));
   }
   Bytes sig(128);
   int sigLen = 128;
@@ -522,6 +526,13 @@ TEST_F(KeyPairTest, EccKeysOnEveryCurve) {
       EXPECT_EQ(decrypt(kName, kPin, cipher.data(), cipherLen, out.data(), &outLen),
                 static_cast<int>(QZCA_PRIVKEY_DECRYPT));
     }
+    // A key length below 0 is no refused argument: the key does not parse.
+    Bytes cipher(400);
+    int cipherLen = 400;
+    EXPECT_EQ(XQ_Sof_ECCEncrypt(plain.data(), 40, pub.data(), -1, cipher.data(), &cipherLen),
+              static_cast<int>(QZCA_PUBKEY_ENCRYPT));
+    EXPECT_EQ(XQ_Sof_ECCEncrypt(plain.data(), 40, pub.data(), 0, cipher.data(), &cipherLen),
+              static_cast<int>(QZCA_INVALID_ARG));
   }
 }
 
@@ -806,6 +817,40 @@ TEST_F(KeyPairTest, SmallOperationsWithoutAKey) {
   EXPECT_EQ(Internal_CalStructElementDistance(&s, &s.commonName),
             static_cast<long>(offsetof(STRUCT_SUBJECTINFO, commonName)));
   EXPECT_EQ(Internal_CalStructElementDistance(&s.commonName, &s), -Internal_CalStructElementDistance(&s, &s.commonName));
+}
+
+// A length below 0 is no refused argument where only 0 is: the step that reads
+// the message fails, with that operation's own failure.
+TEST_F(KeyPairTest, ANegativeMessageLengthFailsItsStep) {
+  // The SM2 generator point as a public key.
+  const Bytes gx = testing::unhex(
+                  "32C4AE2C1F1981195F9904466A39C9948FE30BBFF2660BE1715A4589334C74C7"),
+              gy = testing::unhex(
+                  "BC3736A2F4F6779C59BDCEE36B692153D0A9877CC62A474002DF32E52139F0A0");
+  unsigned char sm2[128];
+  int sm2Len = sizeof sm2;
+  ASSERT_EQ(der_sm2_encode_PubKey(gx.data(), 32, gy.data(), 32, sm2, &sm2Len), 0);
+  const Bytes msg(16, 'm');
+  Bytes out(256);
+  int outLen = static_cast<int>(out.size());
+  EXPECT_EQ(XQ_Sof_SM2Encrypt(msg.data(), -5, sm2, sm2Len, out.data(), &outLen),
+            static_cast<int>(QZCA_PUBKEY_ENCRYPT));
+  EXPECT_EQ(XQ_Sof_SM2Encrypt(msg.data(), 0, sm2, sm2Len, out.data(), &outLen),
+            static_cast<int>(QZCA_INVALID_ARG));
+
+  EVP_PKEY* rsa = EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<size_t>(1024));
+  ASSERT_NE(rsa, nullptr);
+  unsigned char* der = nullptr;
+  const int derLen = i2d_PUBKEY(rsa, &der);
+  EVP_PKEY_free(rsa);
+  ASSERT_GT(derLen, 64);
+  const Bytes sig(128, 1);
+  int valid = 7;
+  EXPECT_EQ(XQ_Sof_RSAVerify(1024, 0, msg.data(), -5, sig.data(), 128, der, derLen, &valid), -1);
+  EXPECT_EQ(valid, 0);
+  EXPECT_EQ(XQ_Sof_RSAVerify(1024, 0, msg.data(), 0, sig.data(), 128, der, derLen, &valid),
+            static_cast<int>(QZCA_INVALID_ARG));
+  OPENSSL_free(der);
 }
 
 // A public record changed on disk would sign with the real key and hand out

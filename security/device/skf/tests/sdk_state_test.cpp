@@ -59,6 +59,8 @@ TEST(SdkStateTest, InitCreatesTheStoreAndEndsItsPathWithASeparator) {
   EXPECT_EQ(XQ_Sof_InitSDK((file / "store").string().c_str()), QZCA_MKDIR);
   const std::string tooLong(400, 'a');
   EXPECT_EQ(XQ_Sof_InitSDK(tooLong.c_str()), QZCA_INVALID_ARG);
+  // An empty path is a directory that cannot be made.
+  EXPECT_EQ(XQ_Sof_InitSDK(""), QZCA_MKDIR);
 }
 
 TEST(SdkStateTest, ContainerNamesJoinUserAndDeviceFingerprints) {

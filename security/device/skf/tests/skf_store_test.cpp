@@ -1,6 +1,7 @@
 #include "security/device/skf/skf_store.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <cstring>
@@ -302,6 +303,34 @@ TEST_F(StoreTest, BlockScatterRoundTrips) {
     ASSERT_EQ(UndoDataDiv(key.data(), 4, out.data(), need, back.data(), len), 0);
     EXPECT_EQ(back, data);
   }
+}
+
+// A container file of any size is read: here one with a record of 80 KiB
+// before its own, sealed anew over the whole.
+TEST_F(StoreTest, ALargeContainerFileIsRead) {
+  ASSERT_EQ(XQ_Skf_CreateContainer(kContainer, kPin), 0);
+  const auto path = containerPath(kContainer);
+  const Bytes file = readFile(path);
+  ASSERT_GT(file.size(), 32u);
+  Bytes grown = {0x05, 0x30, 0x30, 0x0C, 0x00, 0x40, 0x01, 0x00};  // the key pair id, 80 KiB
+  grown.resize(grown.size() + (80u << 10), 0x5A);
+  grown.insert(grown.end(), file.begin(), file.end() - 32);
+  unsigned char digest[32];
+  unsigned int n = 0;
+  ASSERT_EQ(EVP_Digest(grown.data(), grown.size(), digest, &n, EVP_sha256(), nullptr), 1);
+  grown.insert(grown.end(), digest, digest + 32);
+  {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(grown.data()), grown.size());
+  }
+  EXPECT_EQ(XQ_Skf_CheckUserPIN(kContainer, kPin), 0);
+  // Damaged the same way, it is refused, so the file was read through.
+  grown[20] ^= 1;
+  {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(grown.data()), grown.size());
+  }
+  EXPECT_NE(XQ_Skf_CheckUserPIN(kContainer, kPin), 0);
 }
 
 TEST_F(StoreTest, RecordScanRefusesRecordsThatOverrunTheFile) {

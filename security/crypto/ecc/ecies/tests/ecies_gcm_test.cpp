@@ -86,13 +86,13 @@ TEST(EciesGcmTest, RefusesShortBuffersAndChangedTexts) {
   const Bytes msg(20, 0x33);
   Bytes out(4 + 65 + 20 + 16, 0xAA);
   int outLen = static_cast<int>(out.size()) - 1;
-  EXPECT_EQ(ecies_encrypt(k.pub.data(), static_cast<int>(k.pub.size()), msg.data(), 20,
-                          out.data(), &outLen),
+  EXPECT_EQ(ecies_encrypt(k.pub.data(), static_cast<int>(k.pub.size()), msg.data(), 20, out.data(),
+                          &outLen),
             QZCA_BUFFER_SMALL);
   EXPECT_EQ(out[0], 0xAA);
   outLen = static_cast<int>(out.size());
-  ASSERT_EQ(ecies_encrypt(k.pub.data(), static_cast<int>(k.pub.size()), msg.data(), 20,
-                          out.data(), &outLen),
+  ASSERT_EQ(ecies_encrypt(k.pub.data(), static_cast<int>(k.pub.size()), msg.data(), 20, out.data(),
+                          &outLen),
             1);
   Bytes plain(20);
   int plainLen = 19;
@@ -124,6 +124,23 @@ TEST(EciesGcmTest, RefusesShortBuffersAndChangedTexts) {
   EXPECT_EQ(ecies_encrypt(k.priv.data(), static_cast<int>(k.priv.size()), msg.data(), 20,
                           out.data(), &outLen),
             0);
+
+  // A key that is missing fails its key agreement (0); an empty message seals to
+  // the point and the tag alone and opens to nothing.
+  outLen = static_cast<int>(out.size());
+  EXPECT_EQ(ecies_encrypt(nullptr, 0, msg.data(), 20, out.data(), &outLen), 0);
+  EXPECT_EQ(
+      ecies_decrypt(nullptr, 0, out.data(), static_cast<int>(out.size()), plain.data(), &plainLen),
+      0);
+  ASSERT_EQ(ecies_encrypt(k.pub.data(), static_cast<int>(k.pub.size()), msg.data(), 0, out.data(),
+                          &outLen),
+            1);
+  EXPECT_EQ(outLen, 4 + 65 + 16);
+  plainLen = 20;
+  EXPECT_EQ(ecies_decrypt(k.priv.data(), static_cast<int>(k.priv.size()), out.data(), outLen,
+                          plain.data(), &plainLen),
+            1);
+  EXPECT_EQ(plainLen, 0);
 
   unsigned char sk[32] = {1, 2, 3};
   Bytes sealed(36);

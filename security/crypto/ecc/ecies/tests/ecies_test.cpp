@@ -130,15 +130,26 @@ TEST(EciesTest, SizesChangedTextsAndKeys) {
   for (size_t prefix = 1; prefix < out.size(); ++prefix)
     EXPECT_EQ(open(Bytes(out.begin(), out.begin() + prefix)), 0) << prefix;
 
+  // No output buffer asks for the lengths: the DER's, and the cipher text field's.
+  int asked = 0;
+  EXPECT_EQ(
+      ecc_encrypt(msg.data(), 1, k.pub.data(), static_cast<int>(k.pub.size()), nullptr, &asked), 1);
+  EXPECT_EQ(asked, 74);
+  asked = 0;
+  EXPECT_EQ(ecc_decrypt(out.data(), outLen, k.priv.data(), static_cast<int>(k.priv.size()), nullptr,
+                        &asked),
+            1);
+  EXPECT_EQ(asked, 10);
+
   int small = 9;
   EXPECT_EQ(ecc_decrypt(out.data(), outLen, k.priv.data(), static_cast<int>(k.priv.size()),
                         plain.data(), &small),
             0);
   EXPECT_EQ(small, 9);
   int len = 10;
-  EXPECT_EQ(ecc_encrypt(msg.data(), 10, k.priv.data(), static_cast<int>(k.priv.size()),
-                        out.data(), &len),
-            QZCA_ECC_PUBLIC_KEY);
+  EXPECT_EQ(
+      ecc_encrypt(msg.data(), 10, k.priv.data(), static_cast<int>(k.priv.size()), out.data(), &len),
+      QZCA_ECC_PUBLIC_KEY);
   EXPECT_EQ(ecc_decrypt(out.data(), outLen, k.pub.data(), static_cast<int>(k.pub.size()),
                         plain.data(), &len),
             QZCA_ECC_PRIVATE_KEY);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <stdexcept>
 
 #include "visioninfer/x86math/lod_checks.h"
 #include "visioninfer/x86math/tensor_checks.h"
@@ -44,9 +46,8 @@ void CopyMatrixRowsFunctor<Target, T>::operator()(const Context<Target>&, const 
 
 template <TargetType Target, typename T>
 void LoDTensor2BatchFunctor<Target, T>::operator()(const Context<Target>& context,
-                                                   const TensorLite& lod_tensor,
-                                                   TensorLite* batch, bool is_cal_batch_lod,
-                                                   bool is_reverse) const {
+                                                   const TensorLite& lod_tensor, TensorLite* batch,
+                                                   bool is_cal_batch_lod, bool is_reverse) const {
   Check(batch != nullptr && !lod_tensor.dims().empty());
   const int64_t rows = lod_tensor.dims()[0];
   if (!is_cal_batch_lod) {
@@ -56,9 +57,15 @@ void LoDTensor2BatchFunctor<Target, T>::operator()(const Context<Target>& contex
   }
   Check(lod_tensor.lod().size() == 1);
   const auto& offsets = lod_tensor.lod()[0];
-  // At least one sequence, covering every row.
+  // As sizing the sequence list by the offsets less one would.
+  if (offsets.empty()) throw std::length_error("the sequence LoD has no offset");
+  // No sequence has no longest one to size the steps by.
   Check(offsets.size() >= 2);
-  CheckOffsets(offsets, rows, true);
+  // Ascending offsets give the lengths, and level 1 has a place for every row
+  // they name; rows past the last offset keep source row 0.
+  Check(std::is_sorted(offsets.begin(), offsets.end()) &&
+        offsets.back() <= static_cast<uint64_t>(rows) &&
+        offsets.back() <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max()));
 
   std::vector<SeqInfo> seq_info;
   seq_info.reserve(offsets.size() - 1);
@@ -79,8 +86,8 @@ void LoDTensor2BatchFunctor<Target, T>::operator()(const Context<Target>& contex
   for (int t = 0; t < max_len; ++t) {
     for (const SeqInfo& seq : seq_info) {
       if (seq.length <= t) break;
-      lod[1][filled++] = static_cast<uint64_t>(is_reverse ? seq.start + seq.length - 1 - t
-                                                          : seq.start + t);
+      lod[1][filled++] =
+          static_cast<uint64_t>(is_reverse ? seq.start + seq.length - 1 - t : seq.start + t);
     }
     lod[0][static_cast<size_t>(t) + 1] = filled;
   }

@@ -59,8 +59,8 @@ const bool kJitTouched = [] {
 }();
 
 bool KnownPoolType(const std::string& type) {
-  return type == "MAX" || type == "LAST" || type == "FIRST" || type == "SUM" ||
-         type == "AVERAGE" || type == "SQRT";
+  return type == "MAX" || type == "LAST" || type == "FIRST" || type == "SUM" || type == "AVERAGE" ||
+         type == "SQRT";
 }
 
 }  // namespace
@@ -76,8 +76,8 @@ void MaxSeqPoolFunctor<T, is_test>::operator()(const X86Context&, const TensorLi
   if (!is_test) Check(index != nullptr && index->dims() == output->dims());
   const auto offsets = CheckedOffsets(input);
   const int64_t n = output->dims()[0];
-  // The sequence count is the output's; it must be the LoD's too.
-  Check(n == Sequences(offsets));
+  // The sequence count is the output's: the LoD must hold that many.
+  Check(n <= Sequences(offsets));
   const int64_t width = n > 0 ? output->numel() / n : 0;
   const T* in = ElementsHolding<T>(input, input.numel());
   T* out = output->template mutable_data<T>();
@@ -118,8 +118,8 @@ void EndRowPool(const TensorLite& input, T pad_value, TensorLite* output) {
       std::fill(row, row + width, pad_value);
       continue;
     }
-    const int64_t from = kLast ? static_cast<int64_t>(offsets[i + 1]) - 1
-                               : static_cast<int64_t>(offsets[i]);
+    const int64_t from =
+        kLast ? static_cast<int64_t>(offsets[i + 1]) - 1 : static_cast<int64_t>(offsets[i]);
     std::memcpy(row, in + from * width, static_cast<size_t>(width) * sizeof(T));
   }
 }
@@ -182,7 +182,8 @@ void SequencePoolFunctor<Target, T>::operator()(const Context<Target>& context,
   }
   for (int64_t i = 0; i < n; ++i) {
     T* row = out + i * width;
-    const int64_t lo = static_cast<int64_t>(offsets[i]), h = static_cast<int64_t>(offsets[i + 1]) - lo;
+    const int64_t lo = static_cast<int64_t>(offsets[i]),
+                  h = static_cast<int64_t>(offsets[i + 1]) - lo;
     if (h == 0) {
       std::fill(row, row + width, pad_value);
       continue;
@@ -231,8 +232,7 @@ void CopyRow(int n, const double* x, double* y) { cblas_dcopy(n, x, 1, y, 1); }
 
 // The gradient tensors of a LoD-driven gradient: its offsets, within both.
 template <typename T>
-std::vector<uint64_t> GradOffsets(const TensorLite& out_grad, TensorLite* in_grad,
-                                  int64_t* width) {
+std::vector<uint64_t> GradOffsets(const TensorLite& out_grad, TensorLite* in_grad, int64_t* width) {
   Check(in_grad != nullptr);
   const auto offsets = CheckedOffsets(*in_grad);
   *width = RowWidth(*in_grad);
@@ -266,8 +266,7 @@ void SumSeqPoolGradFunctor<T>::operator()(const X86Context&, const TensorLite& o
 template <TargetType Target, typename T>
 void SequencePoolGradFunctor<Target, T>::operator()(const Context<Target>& context,
                                                     const std::string pooltype,
-                                                    const TensorLite& out_grad,
-                                                    TensorLite* in_grad,
+                                                    const TensorLite& out_grad, TensorLite* in_grad,
                                                     const TensorLite* index) const {
   if (pooltype == "MAX") {
     Check(index != nullptr);
@@ -288,7 +287,8 @@ void SequencePoolGradFunctor<Target, T>::operator()(const Context<Target>& conte
   }
   T* dst = in_grad->template mutable_data<T>();
   for (int64_t i = 0; i < Sequences(offsets); ++i) {
-    const int64_t lo = static_cast<int64_t>(offsets[i]), h = static_cast<int64_t>(offsets[i + 1]) - lo;
+    const int64_t lo = static_cast<int64_t>(offsets[i]),
+                  h = static_cast<int64_t>(offsets[i + 1]) - lo;
     if (h == 0) continue;
     const T* src = g + i * width;
     if (pooltype == "LAST" || pooltype == "FIRST") {

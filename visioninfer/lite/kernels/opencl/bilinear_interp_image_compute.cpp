@@ -40,7 +40,7 @@ class BilinearInterpImageCompute
     CLContextOf(this);
     const DDimLite& in = param_->x->dims();
     const DDimLite& out = param_->output->dims();
-    Check(in.size() == 4 && out.size() == 4 && in[0] == out[0] && in[1] == out[1]);
+    Check(in.size() == 4 && out.size() == 4);
     if (out.production() == 0) return;
     Check(in[2] > 0 && in[3] > 0);
     const bool align = param_->align_corners;

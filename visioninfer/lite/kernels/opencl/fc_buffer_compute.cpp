@@ -37,7 +37,8 @@ class FcCompute : public ImageKernel<PrecisionType::kFloat, DataLayoutType::kNCH
     const DDimLite& w = param_->w->dims();
     const int col = param_->in_num_col_dims;
     Check(in.size() >= 2 && w.size() >= 2 && param_->output->dims().size() == 2);
-    Check(col >= 1 && static_cast<size_t>(col) < in.size());
+    // Dimensions before col make the rows and the rest the columns, for any
+    // col: an empty side is a product of 1.
     int64_t m = 1, k = 1;
     for (int i = 0; i < static_cast<int>(in.size()); ++i) (i < col ? m : k) *= in[i];
     Check(k == w[0]);

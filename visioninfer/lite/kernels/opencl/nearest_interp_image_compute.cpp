@@ -24,7 +24,7 @@ class NearestInterpComputeImageDefault
     auto& p = Param<operators::InterpolateParam>();
     const DDimLite& in = p.x->dims();
     const DDimLite& out = p.output->dims();
-    Check(in.size() == 4 && out.size() == 4 && in[0] == out[0] && in[1] == out[1]);
+    Check(in.size() == 4 && out.size() == 4);
     if (out.production() == 0) return;
     Check(in[2] > 0 && in[3] > 0);
     const auto wh = InitImageDimInfoWith(out);

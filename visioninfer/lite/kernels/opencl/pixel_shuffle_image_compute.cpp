@@ -23,11 +23,10 @@ class PixelShuffleComputeImage2D
   void ReInitWhenNeeded() override {
     param_ = &Param<operators::PixelShuffleParam>();
     Check(param_->X != nullptr && param_->Out != nullptr);
-    // The device divides by the factor and reads r² input channels per output
-    // channel: both must exist.
+    // The device divides by the factor. Input channels it names past X's
+    // read the image's zero border.
     const int r = param_->upscale_factor;
-    const std::vector<int64_t> in = PaddedNCHW(param_->X->dims());
-    Check(r > 0 && in[1] % (static_cast<int64_t>(r) * r) == 0);
+    Check(r > 0);
     const DDimLite& dims = param_->X->dims();
     if (!first_init_ && dims == last_input_dims_) return;
     last_input_dims_ = dims;

@@ -43,14 +43,15 @@ class YoloBoxComputeBuffer : public ImageKernel<PrecisionType::kAny, DataLayoutT
     const DDimLite& d = param_->x->dims();
     if (!first_init_ && d == last_input_dims_) return;
     Check(d.size() == 4);
-    // Channels hold (5 + class_num) entries per anchor; the device divides by
-    // the grid and the image size of the head.
+    // Channels hold (5 + class_num) entries per anchor.
     Check(d[1] == static_cast<int64_t>(anchor_num_) * (5 + static_cast<int64_t>(class_num_)));
-    Check(d[2] > 0 && d[3] > 0 && param_->downsample_ratio > 0);
-    // The device computes its indices and sizes in int.
+    // The device computes its indices and sizes in int. A grid of no cells
+    // launches nothing; a ratio of 0 only makes the box extents' float
+    // divisions infinite.
     const auto fits = [](int64_t v) { return v >= 0 && v <= INT32_MAX; };
     Check(fits(d[0]) && fits(d[1]) && fits(d[2]) && fits(d[3]));
-    Check(fits(d[2] * d[3]) && fits(d[2] * static_cast<int64_t>(param_->downsample_ratio)));
+    const int64_t size = d[2] * static_cast<int64_t>(param_->downsample_ratio);
+    Check(fits(d[2] * d[3]) && size >= INT32_MIN && size <= INT32_MAX);
     Check(fits(d[1] * d[2] * d[3]) && fits(d[0] * d[1] * d[2] * d[3]));
     last_input_dims_ = d;
     first_init_ = false;

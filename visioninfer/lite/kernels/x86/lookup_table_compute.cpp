@@ -1,6 +1,7 @@
 // "lookup_table" and "lookup_table_v2" on x86: one row of the float table W
-// per int64 id, a zero row for the padding id. Every id is checked against
-// the table before Out is touched, so a bad id leaves Out as it was.
+// per int64 id, a zero row for the padding id. Out is cleared first and each
+// id checked as its row comes up: a bad id leaves the rows before it
+// written and the rest 0.
 #include <algorithm>
 #include <cstring>
 

@@ -147,5 +147,42 @@ TEST_F(FcBufferTest, ANewBatchRebuildsAndAWrongKFails) {
   EXPECT_ANY_THROW(k->Launch());
 }
 
+// The rows are the product of the dimensions before in_num_col_dims and the
+// columns that of the rest, also when one side has none.
+TEST_F(FcBufferTest, EverySplitOfTheInputDimensionsRuns) {
+  const std::vector<float> x{1, 2, 3, 4, 5, 6};
+  struct Case {
+    int col;
+    std::vector<int64_t> w_dims, out_dims;
+    std::vector<float> w, want;
+  };
+  const std::vector<Case> cases = {
+      {0, {6, 1}, {1, 1}, {1, 1, 1, 1, 1, 1}, {21.5f}},
+      {2,
+       {1, 2},
+       {6, 2},
+       {2, -1},
+       {2.5f, -0.5f, 4.5f, -1.5f, 6.5f, -2.5f, 8.5f, -3.5f, 10.5f, -4.5f, 12.5f, -5.5f}},
+  };
+  for (const Case& c : cases) {
+    TensorLite dx, hw, hb, out;
+    ToDevice(&dx, {2, 3}, x);
+    HostTensor(&hw, c.w_dims, c.w);
+    HostTensor(&hb, {c.w_dims[1]}, std::vector<float>(static_cast<size_t>(c.w_dims[1]), 0.5f));
+    out.Resize(c.out_dims);
+    operators::FcParam p;
+    p.input = &dx;
+    p.w = &hw;
+    p.bias = &hb;
+    p.output = &out;
+    p.in_num_col_dims = c.col;
+    auto k = testing::CreateOpenCLKernel("fc", PrecisionType::kFloat, DataLayoutType::kNCHW, "def");
+    ASSERT_NE(k, nullptr);
+    k->SetParam(p);
+    k->Launch();
+    EXPECT_EQ(FromDevice(out), c.want) << "in_num_col_dims " << c.col;
+  }
+}
+
 }  // namespace
 }  // namespace varsok::lite

@@ -128,6 +128,37 @@ TEST_F(InterpImageTest, BilinearOnEachAlignment) {
   }
 }
 
+TEST_F(InterpImageTest, BatchesAndChannelsPastTheInputReadTheZeroBorder) {
+  // Out takes its batch and channels from the shapes alone; the sampler's
+  // border gives 0 wherever they lie past X.
+  const std::vector<float> in = Ramp(16, 1.0f, 1.0f);
+  struct Case {
+    std::vector<int64_t> out;
+    std::vector<float> want;
+  };
+  std::vector<float> more_batches = in, more_channels = in;
+  more_batches.resize(32, 0.0f);
+  more_channels.resize(32, 0.0f);
+  for (const Case& c : {Case{{2, 4, 2, 2}, more_batches}, Case{{1, 8, 2, 2}, more_channels}}) {
+    for (const char* op : {"nearest_interp", "bilinear_interp"}) {
+      x_ = TensorLite();
+      out_ = TensorLite();
+      UploadImage(&x_, {1, 4, 2, 2}, in);
+      out_.Resize(c.out);
+      operators::InterpolateParam p;
+      p.x = &x_;
+      p.output = &out_;
+      p.align_mode = 1;
+      auto k = CreateOpenCLKernel(op, PrecisionType::kFP16, DataLayoutType::kImageDefault,
+                                  "ImageDefault");
+      ASSERT_NE(k, nullptr);
+      k->SetParam(p);
+      k->Launch();
+      EXPECT_EQ(DownloadImage(out_), c.want) << op << " to " << c.out[0] << "x" << c.out[1];
+    }
+  }
+}
+
 TEST_F(InterpImageTest, RefusesShapesOtherThanNCHW) {
   x_ = TensorLite();
   UploadImage(&x_, {2, 3}, Ramp(6, 0, 1));

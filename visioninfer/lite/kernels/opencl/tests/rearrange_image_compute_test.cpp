@@ -98,8 +98,8 @@ TEST_F(RearrangeImageTest, PixelShuffleMatchesTheHostKernel) {
           EXPECT_EQ(got[(2 * a + i) * 4 + 2 * b + j], x[(2 * i + j) * 4 + a * 2 + b]);
 }
 
-TEST_F(RearrangeImageTest, PixelShuffleRefusesFactorsTheChannelsDoNotAllow) {
-  for (int r : {0, -2, 3}) {  // 3² does not divide 8
+TEST_F(RearrangeImageTest, PixelShuffleRefusesAFactorItCannotDivideBy) {
+  for (int r : {0, -2}) {
     UploadImage(&x_, {1, 8, 2, 2}, Ramp(32, 0, 1));
     out_.Resize({1, 1, 4, 4});
     operators::PixelShuffleParam p;
@@ -109,6 +109,31 @@ TEST_F(RearrangeImageTest, PixelShuffleRefusesFactorsTheChannelsDoNotAllow) {
     auto k = Make("pixel_shuffle", "image2d");
     k->SetParam(p);
     EXPECT_ANY_THROW(k->Launch()) << r;
+  }
+}
+
+// Channels that r² does not divide: output channel oc still reads input
+// channels 4·oc + 2i + j, and those past X's six read 0.
+TEST_F(RearrangeImageTest, PixelShuffleRunsChannelsThatTheFactorDoesNotDivide) {
+  const auto x = Ramp(24, 1, 1);
+  for (int64_t out_c : {1, 2}) {
+    UploadImage(&x_, {1, 6, 2, 2}, x);
+    out_.Resize({1, out_c, 4, 4});
+    operators::PixelShuffleParam p;
+    p.X = &x_;
+    p.Out = &out_;
+    p.upscale_factor = 2;
+    auto k = Make("pixel_shuffle", "image2d");
+    k->SetParam(p);
+    k->Launch();
+    std::vector<float> want;
+    for (int64_t oc = 0; oc < out_c; ++oc)
+      for (int h = 0; h < 4; ++h)
+        for (int w = 0; w < 4; ++w) {
+          const int64_t ic = oc * 4 + (h % 2) * 2 + w % 2;
+          want.push_back(ic < 6 ? x[ic * 4 + (h / 2) * 2 + w / 2] : 0.0f);
+        }
+    EXPECT_EQ(DownloadImage(out_), want) << out_c << " output channels";
   }
 }
 

@@ -195,14 +195,10 @@ TEST_F(YoloBoxBufferTest, NewImageSizesAreSeenAndBadHeadsRefused) {
   Reference(hd, x, {100, 50}, &boxes, &scores);
   ExpectClose(FromDevice(boxes_), boxes, "second sizes");
 
-  // Channels that are not anchors × (5 + classes), and a ratio of 0.
+  // Channels that are not anchors × (5 + classes).
   Upload(hd, x, {64, 64});
   x_.Resize({1, 11, 4, 4});
   EXPECT_ANY_THROW(Make(hd)->Launch());
-  Upload(hd, x, {64, 64});
-  Head zero = hd;
-  zero.ratio = 0;
-  EXPECT_ANY_THROW(Make(zero)->Launch());
   // Attributes whose sizes overflow the device's int arithmetic.
   Head classes = hd;
   classes.classes = 2147483645;  // 5 + classes is beyond int
@@ -212,6 +208,37 @@ TEST_F(YoloBoxBufferTest, NewImageSizesAreSeenAndBadHeadsRefused) {
     Upload(hd, x, {64, 64});
     EXPECT_ANY_THROW(Make(bad)->Launch()) << bad.classes << " " << bad.ratio;
   }
+}
+
+// The ratio's default, 0, only makes the box extents' divisions infinite:
+// the head still runs and every score is decoded as the loop gives it.
+TEST_F(YoloBoxBufferTest, ARatioOfZeroStillScoresEveryCell) {
+  const Head hd{2, 3, 4, 3, {10, 13, 30, 20}, 0, 0.5f, true, 1.0f};
+  const auto x = Input(hd);
+  Upload(hd, x, {48, 64, 40, 30});
+  auto k = Make(hd);
+  ASSERT_NE(k, nullptr);
+  k->Launch();
+  std::vector<double> boxes, scores;
+  Reference(hd, x, {48, 64, 40, 30}, &boxes, &scores);
+  ExpectClose(FromDevice(scores_), scores, "ratio 0 scores");
+  EXPECT_EQ(FromDevice(boxes_).size(), boxes.size());
+}
+
+TEST_F(YoloBoxBufferTest, AGridOfNoColumnsGivesNoBoxes) {
+  const Head hd{1, 3, 0, 2, {10, 13}, 16, 0.5f, true, 1.0f};
+  // A device tensor keeps its buffer when a smaller shape arrives.
+  x_.Resize({1, 7, 3, 4});
+  x_.mutable_data<float>(TargetType::kOpenCL);
+  x_.Resize({1, 7, 3, 0});
+  img_.Resize({1, 2});
+  img_.mutable_data<int32_t>()[0] = 48;
+  img_.mutable_data<int32_t>()[1] = 48;
+  auto k = Make(hd);
+  ASSERT_NE(k, nullptr);
+  k->Launch();
+  EXPECT_EQ(boxes_.numel(), 0);
+  EXPECT_EQ(scores_.numel(), 0);
 }
 
 }  // namespace

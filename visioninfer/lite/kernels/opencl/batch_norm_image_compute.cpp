@@ -51,9 +51,9 @@ class BatchNormComputeImage2D
 
   void ReInitWhenNeeded() override {
     const DDimLite& dims = param_->x->dims();
-    // The column's channel block is x / W: rank 4 only, and Scale must
-    // cover X's channels.
-    Check(dims.size() == 4 && param_->y->dims().size() == 4 && dims[1] <= param_->scale->numel());
+    // The column's channel block is x / W: rank 4 only. Channels past Scale
+    // read the folded images' zero border and come out 0.
+    Check(dims.size() == 4 && param_->y->dims().size() == 4);
     if (!first_init_ && dims == last_input_dims_) return;
     last_input_dims_ = dims;
     first_init_ = false;

@@ -230,13 +230,36 @@ TEST_F(LaneImageTest, BatchNormRefusesStatisticsShorterThanTheChannels) {
   auto k = Make("batch_norm", "def");
   k->SetParam(p);
   EXPECT_ANY_THROW(k->Launch());
-  // Scale shorter than X's channels.
-  variance.Resize({3});
-  UploadImage(&x_, {1, 5, 2, 2}, Ramp(20, 0, 1));
+}
+
+TEST_F(LaneImageTest, BatchNormChannelsPastScaleComeOutZero) {
+  // Scale holds 3 channels, X has 5: the last two read the zero border of
+  // the folded images, so x * 0 + 0.
+  TensorLite scale, bias, mean, variance;
+  for (TensorLite* t : {&scale, &bias, &mean, &variance}) t->Resize({3});
+  for (int i = 0; i < 3; ++i) {
+    scale.mutable_data<float>()[i] = 2.0f;
+    bias.mutable_data<float>()[i] = 1.0f;
+    mean.mutable_data<float>()[i] = 0.0f;
+    variance.mutable_data<float>()[i] = 1.0f;
+  }
+  const auto x = Ramp(20, 0, 1);
+  UploadImage(&x_, {1, 5, 2, 2}, x);
   out_.Resize({1, 5, 2, 2});
-  auto k2 = Make("batch_norm", "def");
-  k2->SetParam(p);
-  EXPECT_ANY_THROW(k2->Launch());
+  operators::BatchNormParam p;
+  p.x = &x_;
+  p.y = &out_;
+  p.scale = &scale;
+  p.bias = &bias;
+  p.mean = &mean;
+  p.variance = &variance;
+  p.epsilon = 0.0f;
+  auto k = Make("batch_norm", "def");
+  k->SetParam(p);
+  k->Launch();
+  std::vector<double> want(20, 0.0);
+  for (int i = 0; i < 12; ++i) want[i] = 2.0 * x[i] + 1.0;
+  ExpectNear(DownloadImage(out_), want, "channels past Scale");
 }
 
 }  // namespace

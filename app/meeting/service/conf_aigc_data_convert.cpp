@@ -7,12 +7,9 @@
 
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
-#include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_meeting_base_service.h"
 
 namespace {
-
-constexpr char kTag[] = "ConfAigcDataConvert";
 
 template <typename T>
 std::shared_ptr<T> fresh() {
@@ -64,11 +61,6 @@ AigcContentList ConfAigcDataConvert::convertAigcItem(const AigcItem& item) {
   if (!item.content || item.content->empty()) return result;
   const int64_t self = MeetingUserDirectory::current().currentUid();
   auto conference = ZelkMeetingBaseService::currentConf();
-  auto skipped = [&](const std::string& why) {
-    MeetingLog::error(kTag, MeetingContext::aigc,
-                      "convertAigcItem skips an entry of " + item.aigcId.value_or("") + "_" +
-                          item.segmentId.value_or("") + ": " + why);
-  };
   for (const AigcContentItemPtr& element : *item.content) {
     if (auto* topic = dynamic_cast<const AigcContentTopicItem*>(element.get())) {
       if (topic->type == std::optional<std::string>("topic")) {
@@ -93,13 +85,7 @@ AigcContentList ConfAigcDataConvert::convertAigcItem(const AigcItem& item) {
       for (const auto& value : todos->value.value_or(std::vector<AigcContentTodoValueItem>{})) {
         const std::string uidText = value.uid.value_or("");
         if (uidText.empty()) continue;
-        int64_t uid = 0;
-        try {
-          uid = stringToInt(uidText);
-        } catch (const MeetingFormatError& e) {
-          skipped(e.what());
-          continue;
-        }
+        const int64_t uid = stringToInt(uidText);
         if (uid != self) continue;
         auto out = fresh<QeBMConfAIGCTodo>();
         out->processAigcItem(item);
@@ -114,13 +100,7 @@ AigcContentList ConfAigcDataConvert::convertAigcItem(const AigcItem& item) {
     } else if (auto* points = dynamic_cast<const AigcContentPointItem*>(element.get())) {
       for (const auto& value : points->value.value_or(std::vector<AigcContentPointValueItem>{})) {
         if (!value.isBoss.value_or(false) && !value.isFollower.value_or(false)) continue;
-        int64_t uid = 0;
-        try {
-          uid = stringToInt(value.uid);
-        } catch (const MeetingFormatError& e) {
-          skipped(e.what());
-          continue;
-        }
+        const int64_t uid = stringToInt(value.uid);
         auto out = fresh<QeBMConfAIGCPoint>();
         out->processAigcItem(item);
         out->type = "point";
@@ -142,15 +122,8 @@ AigcContentList ConfAigcDataConvert::convertAigcItem(const AigcItem& item) {
       }
     } else if (auto* qas = dynamic_cast<const AigcContentQaItem*>(element.get())) {
       for (const auto& value : qas->value.value_or(std::vector<AigcContentQaValueItem>{})) {
-        int64_t questioner = 0;
-        int64_t answerer = 0;
-        try {
-          questioner = stringToInt(value.questionerUid);
-          answerer = stringToInt(value.answererUid);
-        } catch (const MeetingFormatError& e) {
-          skipped(e.what());
-          continue;
-        }
+        const int64_t questioner = stringToInt(value.questionerUid);
+        const int64_t answerer = stringToInt(value.answererUid);
         auto out = fresh<QeBMConfAIGCQa>();
         out->processAigcItem(item);
         out->type = "qa";
@@ -170,47 +143,41 @@ AigcContentList ConfAigcDataConvert::convertAigcItem(const AigcItem& item) {
 
 std::shared_ptr<QeBMConfAIGCJoinMidWay> ConfAigcDataConvert::convertJoinMidWayItem(
     const Json& summaryList) {
-  try {
-    const Json* chosen = nullptr;
-    int64_t maximum = 0;
-    for (const Json& entry : model_json::asList(summaryList, "midwaySummaryList")) {
-      const int64_t end = readInt(model_json::asMap(entry, "midwaySummaryList"), "segEndTime");
-      if (end > maximum) {
-        chosen = &entry;
-        maximum = end;
-      }
+  const Json* chosen = nullptr;
+  int64_t maximum = 0;
+  for (const Json& entry : model_json::asList(summaryList, "midwaySummaryList")) {
+    const int64_t end = readInt(model_json::asMap(entry, "midwaySummaryList"), "segEndTime");
+    if (end > maximum) {
+      chosen = &entry;
+      maximum = end;
     }
-    if (!chosen) throw MeetingTypeError("no summary ends after 0");
-    auto item = fresh<QeBMConfAIGCJoinMidWay>();
-    item->status = 1;
-    item->aigcNo = model_json::optString(*chosen, "aigcNo").value_or("");
-    item->segId = item->aigcNo;
-    item->type = "midwaySummary";
-    item->segStartTime = readInt(*chosen, "segStartTime");
-    item->segEndTime = readInt(*chosen, "segEndTime");
-    item->sortTime = item->segStartTime;
-    item->isLatest = false;
-    item->sortWeight = 15;
-    auto listAt = [&](const char* key) -> std::optional<Json> {
-      const Json* value = model_json::setValue(*chosen, key);
-      if (!value || !value->is_array()) return std::nullopt;
-      return *value;
-    };
-    item->recentTopics = listAt("recentTopics");
-    item->currentTopics = listAt("currentTopics");
-    item->mentions = listAt("mentions");
-    if (item->mentions)
-      for (const Json& mention : *item->mentions) {
-        const Json* users = mention.is_object() ? model_json::setValue(mention, "relatedUserList")
-                                                : nullptr;
-        item->relatedUserList = users ? std::optional<Json>(*users) : std::nullopt;
-      }
-    return item;
-  } catch (const std::exception& e) {
-    MeetingLog::error(kTag, MeetingContext::aigc,
-                      std::string("convertJoinMidWayItem gives none: ") + e.what());
-    return nullptr;
   }
+  if (!chosen) throw MeetingTypeError("no summary ends after 0");
+  auto item = fresh<QeBMConfAIGCJoinMidWay>();
+  item->status = 1;
+  item->aigcNo = model_json::optString(*chosen, "aigcNo").value_or("");
+  item->segId = item->aigcNo;
+  item->type = "midwaySummary";
+  item->segStartTime = readInt(*chosen, "segStartTime");
+  item->segEndTime = readInt(*chosen, "segEndTime");
+  item->sortTime = item->segStartTime;
+  item->isLatest = false;
+  item->sortWeight = 15;
+  auto listAt = [&](const char* key) -> std::optional<Json> {
+    const Json* value = model_json::setValue(*chosen, key);
+    if (!value || !value->is_array()) return std::nullopt;
+    return *value;
+  };
+  item->recentTopics = listAt("recentTopics");
+  item->currentTopics = listAt("currentTopics");
+  item->mentions = listAt("mentions");
+  if (item->mentions)
+    for (const Json& mention : *item->mentions) {
+      const Json* users =
+          mention.is_object() ? model_json::setValue(mention, "relatedUserList") : nullptr;
+      item->relatedUserList = users ? std::optional<Json>(*users) : std::nullopt;
+    }
+  return item;
 }
 
 std::shared_ptr<QeBMConfAIGCScreenshot> ConfAigcDataConvert::convertScreenShotItem(

@@ -3,9 +3,9 @@
 #include <QByteArray>
 #include <sstream>
 
+#include "app/l10n/s.h"
 #include "app/meeting/channels/multimedia_requests.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
-#include "app/l10n/s.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/data/zelk_meeting_share_data.h"
 #include "app/meeting/model/report/meeting_log.h"
@@ -734,8 +734,10 @@ QCoro::Task<void> ZelkMeetingContentService::drainStatusNotifies() {
     MemberPtr member;
     try {
       member = co_await conferenceService().getConferenceMember(notify->fromUid);
-    } catch (const std::exception& e) {
-      MeetingLog::error(kTag, MeetingContext::normal, std::string("status member ") + e.what());
+    } catch (...) {
+      // The engine's report gets the failure; the notifies behind it still
+      // have to be handled, so the queue goes on.
+      engine::reportUncaught(std::current_exception());
       continue;
     }
     auto conf = currentConf();

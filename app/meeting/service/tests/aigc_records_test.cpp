@@ -201,12 +201,13 @@ std::vector<std::string> kinds(const AigcContentList& list) {
 }
 
 TEST_F(AigcRecordsTest, ASegmentGivesTopicsOwnTodosAndFollowedPoints) {
-  const auto items = ConfAigcDataConvert::convertAigcItem(segment(R"({"aigc_id":"a","segment_id":"1",
+  const auto items =
+      ConfAigcDataConvert::convertAigcItem(segment(R"({"aigc_id":"a","segment_id":"1",
     "seg_start_time":100,"content":[
       {"type":"topic","id":1,"value":"first"},{"type":"summary","id":2,"value":"S"},
       {"type":"topic","id":3,"value":"second"},
       {"type":"todo","value":[{"id":4,"uid":"10001","text":"mine"},{"id":5,"uid":"10002"},
-                             {"id":6,"uid":"x1"},{"id":7,"uid":"10001","text":"again"}]},
+                             {"id":6,"uid":""},{"id":7,"uid":"10001","text":"again"}]},
       {"type":"point","value":[{"id":8,"text":"no flags"},{"id":9,"uid":"","isBoss":true,"is_boss":true}]}]})"));
   EXPECT_EQ(kinds(items), (std::vector<std::string>{"topic", "topic", "todo", "todo", "point"}));
   auto* first = dynamic_cast<QeBMConfAIGCTopic*>(items[0].get());
@@ -227,6 +228,22 @@ TEST_F(AigcRecordsTest, ASegmentGivesTopicsOwnTodosAndFollowedPoints) {
   EXPECT_EQ(merged[0]->content, "second");
   EXPECT_EQ(merged[1]->content, "again");
   EXPECT_TRUE(merged[0]->isLatest.value_or(false));
+}
+
+// A uid that is no decimal text is no entry to pass over: the segment fails, and
+// the error goes on to the merge that asked for it.
+TEST_F(AigcRecordsTest, AUidThatIsNoNumberFailsTheSegment) {
+  for (const char* content : {
+           R"([{"type":"todo","value":[{"id":4,"uid":"10001"},{"id":6,"uid":"x1"}]}])",
+           R"([{"type":"point","value":[{"id":8,"uid":"1o","isBoss":true,"is_boss":true}]}])",
+           R"([{"type":"qa","value":[{"id":9,"questioner_uid":"7","answerer_uid":"b"}]}])",
+       }) {
+    SCOPED_TRACE(content);
+    const auto item = segment(
+        (std::string(R"({"aigc_id":"a","segment_id":"1","content":)") + content + "}").c_str());
+    ASSERT_TRUE(item.content && item.content->size() == 1u);
+    EXPECT_THROW(ConfAigcDataConvert::convertAigcItem(item), MeetingFormatError);
+  }
 }
 
 TEST_F(AigcRecordsTest, EqualTimesOrderByKindAndLatestMarksFollowTheTopic) {
@@ -298,7 +315,7 @@ TEST_F(AigcRecordsTest, MarksOfOneLineBecomeOneRecordMessage) {
   EXPECT_EQ(message.content, "T");
 }
 
-TEST_F(AigcRecordsTest, JoinMidWayConversionGivesNoneForBadLists) {
+TEST_F(AigcRecordsTest, JoinMidWayConversionFailsForBadLists) {
   const auto item = ConfAigcDataConvert::convertJoinMidWayItem(Json::parse(R"([
     {"aigcNo":"1","segStartTime":10,"segEndTime":20},
     {"aigcNo":"2","segStartTime":15,"segEndTime":30,"mentions":[{"relatedUserList":[1]},{"relatedUserList":[2]}]},
@@ -309,7 +326,8 @@ TEST_F(AigcRecordsTest, JoinMidWayConversionGivesNoneForBadLists) {
   EXPECT_EQ(item->relatedUserList, Json::parse("[2]"));
   for (const char* bad : {R"([{"aigcNo":"1","segEndTime":0,"segStartTime":1}])",
                           R"([{"aigcNo":"1","segStartTime":1}])", R"([{"segEndTime":"5"}])", "{}"})
-    EXPECT_FALSE(ConfAigcDataConvert::convertJoinMidWayItem(Json::parse(bad))) << bad;
+    EXPECT_THROW(ConfAigcDataConvert::convertJoinMidWayItem(Json::parse(bad)), std::exception)
+        << bad;
 }
 
 TEST_F(AigcRecordsTest, SortingManyItemsWithAbsentTimesIsStable) {

@@ -731,19 +731,18 @@ QCoro::Task<void> ZelkMeetingContentService::drainStatusNotifies() {
   while (!pendingNotifies_.empty()) {
     auto notify = pendingNotifies_.front();
     pendingNotifies_.pop_front();
-    MemberPtr member;
     try {
-      member = co_await conferenceService().getConferenceMember(notify->fromUid);
+      MemberPtr member = co_await conferenceService().getConferenceMember(notify->fromUid);
+      auto conf = currentConf();
+      if (!conf || conf->cid != notify->cid || !member) continue;  // the conference is gone
+      if (!conf->allMembersMap.contains(member->uid)) conf->addConfAllMember(member);
+      dispatchStatus(*notify, member);
     } catch (...) {
-      // The engine's report gets the failure; the notifies behind it still
-      // have to be handled, so the queue goes on.
+      // A notify whose handling fails (a share text that does not read) is
+      // the engine's reported error; the notifies behind it are still
+      // handled, so the queue goes on.
       engine::reportUncaught(std::current_exception());
-      continue;
     }
-    auto conf = currentConf();
-    if (!conf || conf->cid != notify->cid || !member) continue;  // the conference is gone
-    if (!conf->allMembersMap.contains(member->uid)) conf->addConfAllMember(member);
-    dispatchStatus(*notify, member);
   }
   draining_ = false;
 }

@@ -354,6 +354,20 @@ TEST_F(CalledViewModelTest, TheHostsConferenceIsRefusedWholeWhenNotUtf8OrNestedT
   EXPECT_EQ(model->conference->allMembersMap.size(), 2u);
 }
 
+// A member or conference field of the wrong kind fails the host's message:
+// the engine's report gets it.
+TEST_F(CalledViewModelTest, AConferenceMessageOfTheWrongKindIsTheEnginesUncaughtError) {
+  for (const char* text :
+       {R"({"conf_info":{"cid":500},"members":[{"uid":21},{"uid":"twenty-two"}]})",
+        R"({"conf_info":{"cid":"five hundred"},"members":[{"uid":21}]})"}) {
+    SCOPED_TRACE(text);
+    uncaught.clear();
+    host.toFrontMessage(NA2FrontMessage{"conf_called_change", std::string(text)});
+    clock.flush();
+    EXPECT_EQ(uncaught.size(), 1u);
+  }
+}
+
 TEST_F(CalledViewModelTest, TheMemberMenuOpensTheCardOfAMemberOfTheCall) {
   Json message = callMessage({member(21, "", true), member(7, "")});
   message["members"].push_back(Json{{"uid", 4110000001}, {"name", "Phone"}, {"plat", "pstn"},

@@ -238,7 +238,8 @@ class ConfRezizOdiviSaveTest : public ConfRezizOdiviStateTest {
   std::vector<std::pair<std::string, bool>> answers() const {
     std::vector<std::pair<std::string, bool>> out;
     for (const Json& sync : relayed("white_board_tool_save_annotate_result")) {
-      EXPECT_EQ(sync["engineTypes"], Json::array({typeCodeOf(ConfFrontEngineType::rezizOdiviTool)}));
+      EXPECT_EQ(sync["engineTypes"],
+                Json::array({typeCodeOf(ConfFrontEngineType::rezizOdiviTool)}));
       out.emplace_back(sync["callParams"]["filePath"], sync["callParams"]["succeed"]);
     }
     return out;
@@ -267,7 +268,8 @@ TEST_F(ConfRezizOdiviSaveTest, OnlyAnAnnotationWithATextPathIsSaved) {
   data().type = ZelkRezizOdiviType::rezizOdivi;
   save(dir.filePath("board.png"));
   // Not an annotation: the tool bar hears that nothing was saved.
-  EXPECT_EQ(answers(), (std::vector<std::pair<std::string, bool>>{{dir.filePath("board.png").toStdString(), false}}));
+  EXPECT_EQ(answers(), (std::vector<std::pair<std::string, bool>>{
+                           {dir.filePath("board.png").toStdString(), false}}));
   host.clearSent();
   data().type = ZelkRezizOdiviType::annotate;
   command("white_board_tool_save_annotate_viewer", {{"filePath", 7}});
@@ -300,7 +302,8 @@ TEST_F(ConfRezizOdiviSaveTest, EveryFailureIsReportedAndLeavesNothingBehind) {
     SCOPED_TRACE(c.what);
     logs.clear();
     save(c.path);
-    EXPECT_EQ(answers(), (std::vector<std::pair<std::string, bool>>{{c.path.toStdString(), false}}));
+    EXPECT_EQ(answers(),
+              (std::vector<std::pair<std::string, bool>>{{c.path.toStdString(), false}}));
     EXPECT_TRUE(logged(c.log));
   }
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
@@ -310,7 +313,9 @@ TEST_F(ConfRezizOdiviSaveTest, EveryFailureIsReportedAndLeavesNothingBehind) {
   // No annotation view: no picture to save; the earlier file stays as it was.
   board->annotateViewerKey = ViewKey();
   save(dir.filePath("kept.png"));
-  EXPECT_EQ(answers(), (std::vector<std::pair<std::string, bool>>{{dir.filePath("kept.png").toStdString(), false}}));
+  EXPECT_EQ(
+      answers(),
+      (std::vector<std::pair<std::string, bool>>{{dir.filePath("kept.png").toStdString(), false}}));
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
   EXPECT_EQ(kept.readAll(), "old");
 }
@@ -547,11 +552,18 @@ TEST_F(ConfRezizOdiviStateTest, PageStateKeepsTheStacksAndThePageText) {
             Json::array({typeCodeOf(ConfFrontEngineType::rezizOdiviTool)}));
   EXPECT_EQ(pushes[0]["callParams"]["shareData"]["rezizOdiviData"]["undoSize"], 3);
 
-  // The board answers no page: no text.
+  // The board answers no readable page: no text, and the engine's report gets
+  // the failure.
   host.rtcOverrides["getPages"] = Value(std::string("not json"));
+  uncaught.clear();
+  notified = 0;
   board->wbSDKOnPageSelected();
   clock.runUntilIdle();
   EXPECT_FALSE(board->pageText);
+  EXPECT_EQ(notified, 1);
+  ASSERT_EQ(uncaught.size(), 1u);
+  EXPECT_NE(uncaught[0].find("parse"), std::string::npos) << uncaught[0];
+  uncaught.clear();
   EXPECT_EQ(hostCommands("rezizodivi_event"),
             (std::vector<Json>{{{"eventType", "page_selected"}}}));
   host.rtcOverrides.clear();

@@ -95,15 +95,10 @@ void SmartDeviceMemberManageViewModel::_getUsersInfo() {
 
 QCoro::Task<void> SmartDeviceMemberManageViewModel::askUsers(
     std::weak_ptr<SmartDeviceMemberManageViewModel*> self, std::vector<std::string> keys) {
-  std::vector<std::optional<User>> users;
-  try {
-    auto lookUp = NativeInfo::getUsersInfoWithTexts(std::move(keys));
-    users = co_await std::move(lookUp);
-  } catch (const std::exception& e) {
-    // A later update asks again.
-    LogUtils::w(kTag, std::string("user look-up failed: ") + e.what());
-    co_return;
-  }
+  // A failed look-up stores nothing, so a later update asks again; the
+  // engine's report gets the failure.
+  auto lookUp = NativeInfo::getUsersInfoWithTexts(std::move(keys));
+  const std::vector<std::optional<User>> users = co_await std::move(lookUp);
   const auto owner = self.lock();
   if (!owner) co_return;
   SmartDeviceMemberManageViewModel& model = **owner;

@@ -129,7 +129,8 @@ class DCContactSelectorField : public DCEmbeddedView {
     if (shown_.empty() || !wrap_) return {width, 36};
     const double line = std::max(0.0, width - 2 * kSide);
     const double h = wrap_->renderWrap()->dryLayout(QSizeF(line, 1e6)).height();
-    return {width, std::clamp(std::min(h, kNewMax - 2 * kNewPadding) + 2 * kNewPadding, 36.0, kNewMax)};
+    return {width,
+            std::clamp(std::min(h, kNewMax - 2 * kNewPadding) + 2 * kNewPadding, 36.0, kNewMax)};
   }
 
   // What the field shows.
@@ -202,7 +203,8 @@ class DCContactSelectorField::Box : public QWidget {
     const bool newStyle = f_->s_.uiStyle == 1;
     const double border = newStyle ? 0.5 : 1;
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2), 18, 18);
+    path.addRoundedRect(QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2),
+                        18, 18);
     p.fillPath(path, argb(enabled ? 0xFFFFFFFF : 0xFFF2F4F7));
     p.setPen(QPen(argb(0xFFE8E9EB), border));
     p.drawPath(path);
@@ -249,9 +251,7 @@ DCContactSelectorField::~DCContactSelectorField() {
   }
 }
 
-QWidget* DCContactSelectorField::createWidget() {
-  return new Box(this);
-}
+QWidget* DCContactSelectorField::createWidget() { return new Box(this); }
 
 void DCContactSelectorField::redraw() {
   if (!hasWidget()) return;
@@ -309,12 +309,14 @@ void DCContactSelectorField::placeContent() {
   if (!hasWidget()) return;
   const QRect r = widget()->rect();
   const int inner = std::max(0, r.width() - int(2 * kSide));
-  if (wrap_) wrap_->setGeometry(int(kSide), int(kNewPadding), inner, std::max(0, r.height() - int(2 * kNewPadding)));
+  if (wrap_)
+    wrap_->setGeometry(int(kSide), int(kNewPadding), inner,
+                       std::max(0, r.height() - int(2 * kNewPadding)));
   if (auto* hint = qobject_cast<QLabel*>(hintView_.data())) {
     hint->setGeometry(int(kSide), (r.height() - 25) / 2, inner, 25);
     // One line, cut with an ellipsis where the field is too narrow.
-    hint->setText(QFontMetricsF(hint->font()).elidedText(QString::fromStdString(s_.placeholder),
-                                                         Qt::ElideRight, inner));
+    hint->setText(QFontMetricsF(hint->font())
+                      .elidedText(QString::fromStdString(s_.placeholder), Qt::ElideRight, inner));
   }
 }
 
@@ -326,20 +328,16 @@ void DCContactSelectorField::fetch() {
   shown_ = *element->contacts;
   std::weak_ptr<bool> alive = alive_;
   engine::detach([](DCContactSelectorField* self, std::weak_ptr<bool> alive,
-                    std::weak_ptr<DCContactSelector> weak, DynamicCardLogic* logic) -> QCoro::Task<void> {
+                    std::weak_ptr<DCContactSelector> weak,
+                    DynamicCardLogic* logic) -> QCoro::Task<void> {
     auto e = weak.lock();
     if (!e) co_return;
-    DCContactSelector::Contacts list;
-    try {
-      list = co_await e->loadSelected(logic);
-      if (list.empty()) {
-        co_await e->parseJsDataToCustomItem();
-        list = *e->contacts;
-      }
-    } catch (const std::exception& error) {
-      // The field stays as it started: hint shown, count empty.
-      LogUtil::error(kTag, std::string("fetchData failed: ") + error.what());
-      co_return;
+    // A failing fetch leaves the field as it started (hint shown, count
+    // empty); the engine's report gets the failure.
+    DCContactSelector::Contacts list = co_await e->loadSelected(logic);
+    if (list.empty()) {
+      co_await e->parseJsDataToCustomItem();
+      list = *e->contacts;
     }
     if (!alive.lock()) co_return;
     LogUtil::info(kTag, "fetchData:" + std::to_string(list.size()));
@@ -355,14 +353,8 @@ void DCContactSelectorField::tap() {
   const QRectF rect = hasWidget() ? rectInWindow(widget()) : QRectF();
   engine::detach([](DCContactSelectorField* self, std::weak_ptr<bool> alive,
                     std::shared_ptr<DCContactSelector> e, QRectF rect) -> QCoro::Task<void> {
-    DCContactSelector::Contacts list;
-    try {
-      list = co_await e->tapSelector(rect);
-    } catch (const std::exception& error) {
-      // A failed tap changes nothing in the field.
-      LogUtil::error(kTag, std::string("contact selector failed: ") + error.what());
-      co_return;
-    }
+    // A failed tap changes nothing in the field; the engine's report gets it.
+    DCContactSelector::Contacts list = co_await e->tapSelector(rect);
     if (!alive.lock()) co_return;
     LogUtil::info(kTag, "_contactSelectorTap:" + std::to_string(list.size()));
     self->show(std::move(list), self->s_.uiStyle != 1);
@@ -433,7 +425,8 @@ DCViewPtr DCContactSelector::generateView(const LayoutParams& params, const DCMa
   s.enabled = enabled;
   s.uiStyle = uiStyle;
   s.logic = args.logic;
-  const std::string key = getWidgetId() + "#" + args.instanceKey.value_or(getWidgetId()) + "#contacts";
+  const std::string key =
+      getWidgetId() + "#" + args.instanceKey.value_or(getWidgetId()) + "#contacts";
   auto field = DCViewStates::obtain<DCContactSelectorField>(
       args.logic, key, [&] { return std::make_shared<DCContactSelectorField>(s); });
   field->update(s);
@@ -458,8 +451,8 @@ QCoro::Task<DCContactSelector::Contacts> DCContactSelector::tapSelector(QRectF r
     // Empty or unreadable js data cannot open the selector: this throws.
     const json params =
         bounded_json::parseOrThrow<json>(addCharacterItemToJsData(jsData.value_or("")));
-    const auto answer = co_await engineLogic.showContactSelector(getWidgetId(), params, std::nullopt,
-                                                                 rect, *logic_);
+    const auto answer = co_await engineLogic.showContactSelector(getWidgetId(), params,
+                                                                 std::nullopt, rect, *logic_);
     if (!answer) LogUtil::info(kTag, "contactSelectorTap:null");
     onPicked(answer);
     LogUtil::info(kTag, "contactSelectorTap:" + std::to_string(contacts->size()));
@@ -555,7 +548,8 @@ std::string DCContactSelector::avatarKeyOfHead(const std::string& head) {
   const size_t slash = head.rfind('/');
   const size_t from = slash == std::string::npos ? 0 : slash + 1;
   const size_t dot = head.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return head.substr(from);
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+    return head.substr(from);
   return head.substr(from, dot - from);
 }
 
@@ -592,7 +586,8 @@ QCoro::Task<void> DCContactSelector::parseJsDataToCustomItem() {
           const auto imid = userImid(user);
           const std::string name = userName(user);
           if (!imid || name.empty()) continue;
-          next.push_back(contact<PersonItemNew>(*imid, name, avatarKeyOfHead(textOf(user, "head"))));
+          next.push_back(
+              contact<PersonItemNew>(*imid, name, avatarKeyOfHead(textOf(user, "head"))));
         }
       }
     }
@@ -613,7 +608,8 @@ QCoro::Task<void> DCContactSelector::_updateSelectResultJsonStr() {
   json byKind = json::object();
   for (const auto& c : *contacts) byKind[isGroup(c) ? "2" : "1"].push_back(idOf(c));
   if (byKind.empty() || !logic_) co_return;
-  selectResult = co_await DynamicEngineLogic::getInstance().querySelectedResultJsonStr(byKind, *logic_);
+  selectResult =
+      co_await DynamicEngineLogic::getInstance().querySelectedResultJsonStr(byKind, *logic_);
 }
 
 std::string DCContactSelector::_createDraftData(const std::string& chooseResult) {

@@ -130,12 +130,8 @@ void DCLocalEvent::onEventWithCallBack(const DCEventContext& context) {
     engine::detach([](std::string url, json body, std::string next,
                       std::shared_ptr<DCContentMap> contents, std::shared_ptr<ChatInfo> chat,
                       int diff, DynamicCardLogic* logic) -> QCoro::Task<void> {
-      try {
-        co_await DynamicEngineLogic::getInstance().sendHttpPost(url, body);
-      } catch (const std::exception& e) {
-        LogUtil::error("DCLocalEvent", std::string("send_http_post: ") + e.what());
-        co_return;
-      }
+      // A failed post runs no next event; the engine's report gets the failure.
+      co_await DynamicEngineLogic::getInstance().sendHttpPost(url, body);
       DCEventContext after;
       after.contents = contents.get();
       after.chatInfo = chat.get();

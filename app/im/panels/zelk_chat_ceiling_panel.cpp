@@ -18,6 +18,7 @@
 #include "app/shell/desktop_sovik_router.h"
 #include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/scheduler.h"
+#include "platform/engine/uncaught_errors.h"
 
 namespace {
 
@@ -87,7 +88,9 @@ class ZelkChatCeilingPanel::FoldButton : public QWidget {
     }
     update();
   }
-  QString label() const { return QString::fromStdString(S::maybeOf(this).value_or(S()).ceiling_panel_unfold_text()); }
+  QString label() const {
+    return QString::fromStdString(S::maybeOf(this).value_or(S()).ceiling_panel_unfold_text());
+  }
   bool hovering = false;
 
  protected:
@@ -105,7 +108,8 @@ class ZelkChatCeilingPanel::FoldButton : public QWidget {
       font.setPixelSize(12);
       painter.setFont(font);
       painter.setPen(colour);
-      painter.drawText(QRect(10, 0, width() - 30, height()), Qt::AlignVCenter | Qt::AlignLeft, label());
+      painter.drawText(QRect(10, 0, width() - 30, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                       label());
       drawChevron(painter, QRectF(width() - 20, 5, 10, 10), 1, colour);
     } else {
       drawChevron(painter, QRectF(17, 4, 10, 10), 0, colour);
@@ -128,8 +132,9 @@ class ZelkChatCeilingPanel::Arrow : public QWidget {
  public:
   Arrow(ZelkChatCeilingPanel& page, ZelkChatCeilingListViewBtnState which)
       : QWidget(&page), page_(page), which_(which) {
-    setObjectName(which == ZelkChatCeilingListViewBtnState::left ? QStringLiteral("CeilingLeftArrow")
-                                                                 : QStringLiteral("CeilingRightArrow"));
+    setObjectName(which == ZelkChatCeilingListViewBtnState::left
+                      ? QStringLiteral("CeilingLeftArrow")
+                      : QStringLiteral("CeilingRightArrow"));
     setFixedSize(40, 40);
     setCursor(Qt::PointingHandCursor);
   }
@@ -236,7 +241,8 @@ ZelkChatCeilingPanel::ZelkChatCeilingPanel(Json data, QWidget* parent)
   foldButton_ = new FoldButton(*this);
   left_ = new Arrow(*this, ZelkChatCeilingListViewBtnState::left);
   right_ = new Arrow(*this, ZelkChatCeilingListViewBtnState::right);
-  connect(stripArea_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { _checkListViewWidth(); });
+  connect(stripArea_->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+          [this] { _checkListViewWidth(); });
 
   const std::string chatId = textOf(data_, "chat_id", "defaultChatId");
   const std::string chatType = textOf(data_, "chat_type", "defaultChatType");
@@ -255,11 +261,12 @@ ZelkChatCeilingPanel::ZelkChatCeilingPanel(Json data, QWidget* parent)
     LogUtil::info(kTag, "CeilingPanel: chatId: " + chatId + " chatType: " + chatType +
                             " panelLimit: " + std::to_string(limit) + " urlList: [" + linkText +
                             "] folded: " + fold + " ");
-    model_ = std::make_unique<ZelkChatCeilingPanelViewModule>(fold == "1", chatId, chatType, key, limit,
-                                                              kUnfoldedContentHeight, kItemWidth, links);
+    model_ = std::make_unique<ZelkChatCeilingPanelViewModule>(
+        fold == "1", chatId, chatType, key, limit, kUnfoldedContentHeight, kItemWidth, links);
     connect(model_.get(), &ZelkChatCeilingPanelViewModule::changed, this, [this] { rebuild(); });
-  } catch (const std::exception& e) {
-    LogUtil::error(kTag, std::string("CeilingPanel: no panel for this chat: ") + e.what());
+  } catch (...) {
+    // The page stays, without a model; the engine's report gets why.
+    engine::reportUncaught(std::current_exception());
   }
   rebuild();
   engine::post([self = QPointer<ZelkChatCeilingPanel>(this)] {
@@ -271,7 +278,8 @@ ZelkChatCeilingPanel::~ZelkChatCeilingPanel() = default;
 
 std::vector<QWidget*> ZelkChatCeilingPanel::cardBoxes() const {
   std::vector<QWidget*> boxes;
-  for (auto* child : cards_->findChildren<QWidget*>(QStringLiteral("CeilingCardBox"), Qt::FindDirectChildrenOnly))
+  for (auto* child :
+       cards_->findChildren<QWidget*>(QStringLiteral("CeilingCardBox"), Qt::FindDirectChildrenOnly))
     boxes.push_back(child);
   std::sort(boxes.begin(), boxes.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
   return boxes;
@@ -298,12 +306,14 @@ void ZelkChatCeilingPanel::rebuildCards() {
   const bool sameList = urls == shownUrls_;
   shownUrls_ = urls;
   if (!sameList) {
-    for (auto* child : cards_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete child;
+    for (auto* child : cards_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+      delete child;
   }
   int x = 0;
   for (const auto& item : model_->items()) {
     QWidget* box = nullptr;
-    for (auto* child : cards_->findChildren<QWidget*>(QStringLiteral("CeilingCardBox"), Qt::FindDirectChildrenOnly))
+    for (auto* child : cards_->findChildren<QWidget*>(QStringLiteral("CeilingCardBox"),
+                                                      Qt::FindDirectChildrenOnly))
       if (child->property("url").toString().toStdString() == item->url) box = child;
     // A built card is not rebuilt on every change of the model.
     if (box && item->state == State::loaded) {
@@ -312,9 +322,10 @@ void ZelkChatCeilingPanel::rebuildCards() {
       continue;
     }
     const bool shows = item->state == State::loading || item->state == State::loaded;
-    LogUtil::info(kTag, "ceilingPanelDynamicItemReload state：" + toString(item->state) + " url：" +
-                            item->url + " cardId：" + item->cardId.value_or("null") + " jsonData : " +
-                            (item->jsonData ? (item->jsonData->empty() ? "false" : "true") : "null"));
+    LogUtil::info(kTag,
+                  "ceilingPanelDynamicItemReload state：" + toString(item->state) + " url：" +
+                      item->url + " cardId：" + item->cardId.value_or("null") + " jsonData : " +
+                      (item->jsonData ? (item->jsonData->empty() ? "false" : "true") : "null"));
     if (!shows) {
       delete box;
       continue;
@@ -326,7 +337,8 @@ void ZelkChatCeilingPanel::rebuildCards() {
     box->setProperty("url", QString::fromStdString(item->url));
     box->setProperty("cardId", QString::fromStdString(item->cardId.value_or("")));
     box->setFixedSize(kCardWidth, kCardHeight);
-    box->setStyleSheet(QStringLiteral("#CeilingCardBox { background: white; border: 1px solid #E4E6EB; border-radius: 4px; }"));
+    box->setStyleSheet(QStringLiteral(
+        "#CeilingCardBox { background: white; border: 1px solid #E4E6EB; border-radius: 4px; }"));
     auto* card = new DynamicCard(bounded_json::parse<Json>(item->jsonData.value_or("{}")),
                                  DynamicCardMode::single, MultiDCSequence::card1, {}, box);
     card->setGeometry(1, 1, kCardWidth - 2, kCardHeight - 2);
@@ -344,7 +356,8 @@ void ZelkChatCeilingPanel::layoutParts() {
   const bool folded = !model_ || model_->folded();
   const bool hasCards = model_ && !model_->cardIdShowMap().empty();
   stripArea_->setVisible(!folded);
-  stripArea_->setGeometry(0, (kUnfoldedContentHeight - kStripHeight) / 2 - 7, width(), kStripHeight);
+  stripArea_->setGeometry(0, (kUnfoldedContentHeight - kStripHeight) / 2 - 7, width(),
+                          kStripHeight);
   if (folded) {
     foldButton_->move((width() - foldButton_->width()) / 2, 2);
     foldButton_->setVisible(true);
@@ -375,19 +388,23 @@ void ZelkChatCeilingPanel::_checkListViewWidth() {
   if (max != 0) {
     showLeft_ = offset != 0;
     showRight_ = offset != max;
-    LogUtil::info(kTag, std::string("ceilingPanel: _showLeftBtn: ") + (showLeft_ ? "true" : "false") +
+    LogUtil::info(kTag, std::string("ceilingPanel: _showLeftBtn: ") +
+                            (showLeft_ ? "true" : "false") +
                             " _showRightBtn: " + (showRight_ ? "true" : "false") +
                             " currentScrollPosition: " + realText(offset) +
                             " maxScrollExtent: " + realText(max));
   } else {
     showLeft_ = showRight_ = false;
-    LogUtil::info(kTag, "ceilingPanel: _showLeftBtn: false _showRightBtn: false  maxScrollExtent: " +
-                            realText(max));
+    LogUtil::info(kTag,
+                  "ceilingPanel: _showLeftBtn: false _showRightBtn: false  maxScrollExtent: " +
+                      realText(max));
   }
   layoutParts();
 }
 
-int ZelkChatCeilingPanel::curIndex(double offset) { return static_cast<int>(std::ceil(offset / kStep)); }
+int ZelkChatCeilingPanel::curIndex(double offset) {
+  return static_cast<int>(std::ceil(offset / kStep));
+}
 
 double ZelkChatCeilingPanel::scrollTarget(int index, double maxOffset) {
   return std::clamp(static_cast<double>(index) * kStep, 0.0, std::max(0.0, maxOffset));

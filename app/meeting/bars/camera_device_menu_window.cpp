@@ -16,13 +16,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// Not waited for: a store that refuses it is the engine's uncaught error.
 QCoro::Task<> refreshDotState() {
-  try {
-    co_await KeyValuePreferences().set(CameraDeviceMenuWindow::kNewDotKey,
-                                       channels::EncodableValue(true));
-  } catch (const std::exception& e) {
-    LogUtil::error(CameraDeviceMenuWindow::kLogTag, std::string("refreshDotState: ") + e.what());
-  }
+  co_await KeyValuePreferences().set(CameraDeviceMenuWindow::kNewDotKey,
+                                     channels::EncodableValue(true));
 }
 
 QCoro::Task<> notSupported() {
@@ -32,8 +29,9 @@ QCoro::Task<> notSupported() {
     std::string method = "event_show_toast";
     Json param{{"message", S().VideoConf_Not_Support_Beauty()}};
     co_await channel.callFloatPageParentMethod(std::move(method), std::move(param));
-  } catch (const std::exception& e) {
-    LogUtil::error(CameraDeviceMenuWindow::kLogTag, std::string("event_show_toast: ") + e.what());
+  } catch (...) {
+    // The opener's refusal is the engine's reported error; the page still closes.
+    engine::reportUncaught(std::current_exception());
   }
   co_await channel.closeGlobalFloatPage();
 }

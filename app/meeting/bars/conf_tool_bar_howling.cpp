@@ -101,13 +101,8 @@ QCoro::Task<void> ConfToolBar::howlingSuppressing() {
     co_return;
   }
   auto asked = DeviceManager::instance().getOutputVolume();
-  double volume = 0;
-  try {
-    volume = co_await std::move(asked);
-  } catch (const std::exception& e) {
-    LogUtil::waring(kTag, std::string("howling: no output volume: ") + e.what());
-    co_return;
-  }
+  // A volume the host cannot give ends the run; the engine's report gets it.
+  const double volume = co_await std::move(asked);
   if (alive.expired()) co_return;
   const bool micOn = state->micState() != MicState::off;
   if (micOn && volume > kQuiet) ZelkMeetingCommonReport::reportHowlingSupessing(kOutcome, cid, 1);

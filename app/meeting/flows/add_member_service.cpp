@@ -196,14 +196,8 @@ QCoro::Task<bool> AddMemberService::_requestAddMembers(std::vector<MemberPtr> me
     restore();
     co_return false;
   }
-  std::optional<MultimediaAddMemberResponse> read;
-  try {
-    read.emplace(*reply);
-  } catch (const std::exception& e) {
-    MeetingLog::error(kTag, MeetingContext::normal, std::string("add_member reply: ") + e.what());
-    co_return true;
-  }
-  const MultimediaAddMemberResponse& answer = *read;
+  // A reply that does not read fails the invitation here.
+  const MultimediaAddMemberResponse answer(*reply);
   if (answer.scene == MultimediaScene::batchCall) co_return true;
   std::vector<MemberPtr> callList;
   std::vector<int64_t> receiptUids;

@@ -178,47 +178,42 @@ void SearchService::_addNativeResults(const std::string& answer, ResultMap& map,
   }
   for (const Json& item : list) {
     if (!item.is_object()) continue;
-    try {
-      const int64_t imid = intAt(item, "imid").value_or(0);
-      SearchMemberEntity e;
-      e.imid = imid;
-      MemberPtr member = imid ? conference.getMemberById(imid) : nullptr;
-      if (member) {
-        e.isInConference = true;
-        e.isInCall = member->status() == ConfMemberStatus::inCall;
-      } else {
-        member = ConferenceMember::create(imid, std::nullopt, "");
-      }
-      if (item.contains("room_info") && item["room_info"].is_object()) {
-        auto room = std::make_shared<ConferenceRoom>();
-        room->updateWithInfo(item["room_info"]);
-        member->roomInfo = room;
-      }
-      const auto type = intAt(item, "type");
-      e.type = type == 1   ? VoipSearchMemberType::room
-               : type == 2 ? VoipSearchMemberType::phoneContact
-               : type == 3 ? VoipSearchMemberType::dial
-                           : VoipSearchMemberType::user;
-      if (e.type == VoipSearchMemberType::phoneContact) {
-        member->plat = "pstn";
-        member->phone = textAt(item, "phone_num");
-      }
-      e.displayName = textAt(item, "display_name").value_or("");
-      e.department = textAt(item, "department");
-      e.email = textAt(item, "email");
-      e.phoneNum = textAt(item, "phone_num");
-      e.telphone = textAt(item, "telphone");
-      e.landlineNumber = textAt(item, "landlineNumber");
-      e.roomInfo = member->roomInfo;
-      e.isLatest = item.contains("isLatest") && item["isLatest"].is_boolean() &&
-                   item["isLatest"].get<bool>();
-      if (!e.isInConference) member->displayName = getClearStr(e.displayName);
-      e.member = member;
-      _addSearchResult(std::move(e), map);
-    } catch (const std::exception& ex) {
-      MeetingLog::error(kTag, MeetingContext::normal,
-                        std::string("search_member entry passed over: ") + ex.what());
+    const int64_t imid = intAt(item, "imid").value_or(0);
+    SearchMemberEntity e;
+    e.imid = imid;
+    MemberPtr member = imid ? conference.getMemberById(imid) : nullptr;
+    if (member) {
+      e.isInConference = true;
+      e.isInCall = member->status() == ConfMemberStatus::inCall;
+    } else {
+      member = ConferenceMember::create(imid, std::nullopt, "");
     }
+    if (item.contains("room_info") && item["room_info"].is_object()) {
+      auto room = std::make_shared<ConferenceRoom>();
+      room->updateWithInfo(item["room_info"]);
+      member->roomInfo = room;
+    }
+    const auto type = intAt(item, "type");
+    e.type = type == 1   ? VoipSearchMemberType::room
+             : type == 2 ? VoipSearchMemberType::phoneContact
+             : type == 3 ? VoipSearchMemberType::dial
+                         : VoipSearchMemberType::user;
+    if (e.type == VoipSearchMemberType::phoneContact) {
+      member->plat = "pstn";
+      member->phone = textAt(item, "phone_num");
+    }
+    e.displayName = textAt(item, "display_name").value_or("");
+    e.department = textAt(item, "department");
+    e.email = textAt(item, "email");
+    e.phoneNum = textAt(item, "phone_num");
+    e.telphone = textAt(item, "telphone");
+    e.landlineNumber = textAt(item, "landlineNumber");
+    e.roomInfo = member->roomInfo;
+    e.isLatest =
+        item.contains("isLatest") && item["isLatest"].is_boolean() && item["isLatest"].get<bool>();
+    if (!e.isInConference) member->displayName = getClearStr(e.displayName);
+    e.member = member;
+    _addSearchResult(std::move(e), map);
   }
 }
 

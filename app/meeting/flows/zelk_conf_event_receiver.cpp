@@ -112,15 +112,9 @@ void ZelkConferenceService::_addMemberReply(const Json& params) {
       members.push_back(std::move(known));
       continue;
     }
+    // A pick that does not read fails the whole reply: nobody is invited.
     auto member = ConferenceMember::create(0, std::nullopt, "");
-    try {
-      member->updateWithInfo(entry);
-    } catch (const std::exception& e) {
-      // One malformed pick does not cost the others their invitation.
-      MeetingLog::error(kReceiverTag, MeetingContext::normal,
-                        std::string("add_member_reply member skipped: ") + e.what());
-      continue;
-    }
+    member->updateWithInfo(entry);
     if (member->uid != 0 && member->uid == selfUid()) member->camState = DeviceState::closeBySelf;
     members.push_back(std::move(member));
   }
@@ -363,15 +357,9 @@ QCoro::Task<void> ZelkConferenceService::_startLiveShare(Json params) {
   event.liveUrl = text("liveUrl");
   event.subject = text("subject");
   event.isAutoShare = text("isAutoShare");
-  try {
-    if (auto users = params.find("sharedUser"); users != params.end() && users->is_array()) {
-      for (const Json& user : *users) event.sharedUser.push_back(SharedUser::fromJson(user));
-    }
-  } catch (const std::exception& e) {
-    // A target that cannot be read: nobody is sent a half list.
-    MeetingLog::error(kReceiverTag, MeetingContext::normal,
-                      std::string("[LiveShare] share not requested: ") + e.what());
-    co_return;
+  // A target that cannot be read fails the share before anything is asked.
+  if (auto users = params.find("sharedUser"); users != params.end() && users->is_array()) {
+    for (const Json& user : *users) event.sharedUser.push_back(SharedUser::fromJson(user));
   }
   MeetingLog::info(kReceiverTag, MeetingContext::normal,
                    "[LiveShare]:front日程信息卡片分享>直播>发起接口请求");

@@ -69,14 +69,10 @@ void ZelkMeetingContentService::_startLumShare(const std::optional<std::string>&
   if (!conf || !member || !shareData) return;
   auto& share = conf->shareData;
   auto& conferences = conferenceService();
+  // Read first: a share text that is no Base64 fails the start before
+  // anything shown is stopped.
   auto data = std::make_shared<ZelkLumShareData>();
-  try {
-    data->updateWhiteBase64(*shareData);
-  } catch (const std::exception& e) {
-    // A share text that is no Base64 shows nothing and stops nothing.
-    MeetingLog::error(kTag, MeetingContext::lumShare, std::string("start_lum_share ") + e.what());
-    return;
-  }
+  data->updateWhiteBase64(*shareData);
   if (isSelf(*conf, share.shareMember) && !isSelf(*conf, member)) showKickedToastLater();
   _stopCurrentContent(nullptr);
   member->shareType = ZelkMeetingShareType::lumShare;
@@ -98,12 +94,7 @@ void ZelkMeetingContentService::_updateLumShare(const std::optional<std::string>
                                                 const MemberPtr& member) {
   auto conf = currentConf();
   if (!conf || !member || !shareData) return;
-  try {
-    conf->shareData.lumShareData->updateWhiteBase64(*shareData);
-  } catch (const std::exception& e) {
-    MeetingLog::error(kTag, MeetingContext::lumShare, std::string("update_lum_share ") + e.what());
-    return;
-  }
+  conf->shareData.lumShareData->updateWhiteBase64(*shareData);
   notifyLumShareStateChanged(MultimediaStatusSelfAction::update_lum_share, member->uid);
 }
 

@@ -166,13 +166,7 @@ void ZelkMeetingContentService::_updateRezizodivi(const std::optional<std::strin
   auto conf = currentConf();
   if (!conf || !shareData) return;
   auto& board = *conf->shareData.rezizOdiviData;
-  try {
-    board.updateWhiteBase64(*shareData);
-  } catch (const std::exception& e) {
-    MeetingLog::error(kTag, MeetingContext::rezizodivi,
-                      std::string("update_rezizodivi ") + e.what());
-    return;
-  }
+  board.updateWhiteBase64(*shareData);
   if (board.state == ZelkRezizOdiviState::drawing && !board.allowAdd) {
     _changeRezizodiviState(ZelkRezizOdiviState::normal);
     return;
@@ -261,14 +255,7 @@ QCoro::Task<void> ZelkMeetingContentService::_askAnnotation() {
 }
 
 void ZelkMeetingContentService::teklSDKRezizodiviStartEvent(int64_t, const std::string& ccInfo) {
-  ZelkTeklRezizOdiviData record;
-  try {
-    record = ZelkTeklRezizOdiviData::fromJson(ccInfo);
-  } catch (const std::exception& e) {
-    MeetingLog::error(kTag, MeetingContext::rezizodivi,
-                      std::string("rezizodivi start ") + e.what());
-    return;
-  }
+  const ZelkTeklRezizOdiviData record = ZelkTeklRezizOdiviData::fromJson(ccInfo);
   if (record.code != ZelkTeklRezizodiviCode::ok &&
       record.code != ZelkTeklRezizodiviCode::dupStart) {
     ZelkMeetingToastManager::show(record.errorDesc);
@@ -281,13 +268,7 @@ void ZelkMeetingContentService::teklSDKRezizodiviStartEvent(int64_t, const std::
 }
 
 void ZelkMeetingContentService::teklSDKRezizodiviStopEvent(int64_t cid, const std::string& ccInfo) {
-  ZelkTeklRezizOdiviData record;
-  try {
-    record = ZelkTeklRezizOdiviData::fromJson(ccInfo);
-  } catch (const std::exception& e) {
-    MeetingLog::error(kTag, MeetingContext::rezizodivi, std::string("rezizodivi stop ") + e.what());
-    return;
-  }
+  const ZelkTeklRezizOdiviData record = ZelkTeklRezizOdiviData::fromJson(ccInfo);
   if (record.code != ZelkTeklRezizodiviCode::ok) {
     ZelkMeetingToastManager::show(record.errorDesc);
     return;
@@ -301,14 +282,7 @@ void ZelkMeetingContentService::teklSDKRezizodiviStopEvent(int64_t cid, const st
 void ZelkMeetingContentService::teklSDKQueryState(ZelkTeklQueryType type, bool exists,
                                                   const std::string& cc) {
   if (type != ZelkTeklQueryType::rezizodivi || !exists) return;
-  ZelkTeklRezizOdiviData record;
-  try {
-    record = ZelkTeklRezizOdiviData::fromJson(cc);
-  } catch (const std::exception& e) {
-    MeetingLog::error(kTag, MeetingContext::rezizodivi,
-                      std::string("rezizodivi query ") + e.what());
-    return;
-  }
+  const ZelkTeklRezizOdiviData record = ZelkTeklRezizOdiviData::fromJson(cc);
   auto conf = currentConf();
   if (!conf) return;
   conf->shareData.rtcRezizodivis[record.rezizodiviId] = record;

@@ -59,17 +59,12 @@ QCoro::Task<void> ZelkConferenceService::queryOfflineConfList24hImpl(bool isLogi
     auto send = MultimediaCommand::sendMultimediaCommand(request);
     const auto reply = co_await std::move(send);
     if (!reply) co_return;
-    // The invitations missed meanwhile; a list that does not parse is only
-    // logged, the rest of the query does not depend on it.
-    std::string missed;
-    try {
-      const MultimediaQueryConfListResponse parsed(*reply);
-      const OfflineIncomingCallResponse calls(reply->code.value_or(0), parsed.calls);
-      missed = std::string("{isSuccess: ") + (calls.isSuccess ? "true" : "false") +
-               ", notifyList: " + std::to_string(calls.notifyList.size()) + "}";
-    } catch (const std::exception& e) {
-      missed = std::string("unreadable: ") + e.what();
-    }
+    // The invitations missed meanwhile; a list that does not read ends the
+    // query here.
+    const MultimediaQueryConfListResponse parsed(*reply);
+    const OfflineIncomingCallResponse calls(reply->code.value_or(0), parsed.calls);
+    const std::string missed = std::string("{isSuccess: ") + (calls.isSuccess ? "true" : "false") +
+                               ", notifyList: " + std::to_string(calls.notifyList.size()) + "}";
     MeetingLog::info(kOfflineTag, MeetingContext::normal, "QueryConfList response = " + missed);
     notifyQueryOfflineConfListFinished();
   }

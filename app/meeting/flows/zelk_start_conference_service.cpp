@@ -153,15 +153,11 @@ QCoro::Task<bool> ZelkConferenceService::applyTempUid(
   }
   std::vector<std::string> numbers;
   for (const auto& [number, member] : numberMap) numbers.push_back(number);
-  std::optional<MultimediaIdAllocResponse> reply;
-  try {
-    auto request = BaseWrapperCommand::create<MultimediaIdAllocRequest>(
-        conference->cid, conference->callType, std::move(numbers));
-    auto send = protocolProcessor().sendIdAllocRequest(std::move(request));
-    reply = co_await std::move(send);
-  } catch (const std::exception& e) {
-    MeetingLog::error(kAddMemberTag, MeetingContext::normal, std::string("id_alloc: ") + e.what());
-  }
+  // The processor turns a failed request into no reply itself.
+  auto request = BaseWrapperCommand::create<MultimediaIdAllocRequest>(
+      conference->cid, conference->callType, std::move(numbers));
+  auto send = protocolProcessor().sendIdAllocRequest(std::move(request));
+  const std::optional<MultimediaIdAllocResponse> reply = co_await std::move(send);
   if (!reply || reply->code.value_or(0) != kSignallingSuccess) {
     MeetingLog::waring(kAddMemberTag, MeetingContext::normal, "申请临时uid失败");
     ZelkMeetingToastManager::show(S().voip_record_create_failed());

@@ -7,12 +7,9 @@
 
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
-#include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_meeting_base_service.h"
 
 namespace {
-
-constexpr char kTag[] = "ConfAigcDataConvert";
 
 template <typename T>
 std::shared_ptr<T> fresh() {
@@ -146,47 +143,41 @@ AigcContentList ConfAigcDataConvert::convertAigcItem(const AigcItem& item) {
 
 std::shared_ptr<QeBMConfAIGCJoinMidWay> ConfAigcDataConvert::convertJoinMidWayItem(
     const Json& summaryList) {
-  try {
-    const Json* chosen = nullptr;
-    int64_t maximum = 0;
-    for (const Json& entry : model_json::asList(summaryList, "midwaySummaryList")) {
-      const int64_t end = readInt(model_json::asMap(entry, "midwaySummaryList"), "segEndTime");
-      if (end > maximum) {
-        chosen = &entry;
-        maximum = end;
-      }
+  const Json* chosen = nullptr;
+  int64_t maximum = 0;
+  for (const Json& entry : model_json::asList(summaryList, "midwaySummaryList")) {
+    const int64_t end = readInt(model_json::asMap(entry, "midwaySummaryList"), "segEndTime");
+    if (end > maximum) {
+      chosen = &entry;
+      maximum = end;
     }
-    if (!chosen) throw MeetingTypeError("no summary ends after 0");
-    auto item = fresh<QeBMConfAIGCJoinMidWay>();
-    item->status = 1;
-    item->aigcNo = model_json::optString(*chosen, "aigcNo").value_or("");
-    item->segId = item->aigcNo;
-    item->type = "midwaySummary";
-    item->segStartTime = readInt(*chosen, "segStartTime");
-    item->segEndTime = readInt(*chosen, "segEndTime");
-    item->sortTime = item->segStartTime;
-    item->isLatest = false;
-    item->sortWeight = 15;
-    auto listAt = [&](const char* key) -> std::optional<Json> {
-      const Json* value = model_json::setValue(*chosen, key);
-      if (!value || !value->is_array()) return std::nullopt;
-      return *value;
-    };
-    item->recentTopics = listAt("recentTopics");
-    item->currentTopics = listAt("currentTopics");
-    item->mentions = listAt("mentions");
-    if (item->mentions)
-      for (const Json& mention : *item->mentions) {
-        const Json* users =
-            mention.is_object() ? model_json::setValue(mention, "relatedUserList") : nullptr;
-        item->relatedUserList = users ? std::optional<Json>(*users) : std::nullopt;
-      }
-    return item;
-  } catch (const std::exception& e) {
-    MeetingLog::error(kTag, MeetingContext::aigc,
-                      std::string("convertJoinMidWayItem gives none: ") + e.what());
-    return nullptr;
   }
+  if (!chosen) throw MeetingTypeError("no summary ends after 0");
+  auto item = fresh<QeBMConfAIGCJoinMidWay>();
+  item->status = 1;
+  item->aigcNo = model_json::optString(*chosen, "aigcNo").value_or("");
+  item->segId = item->aigcNo;
+  item->type = "midwaySummary";
+  item->segStartTime = readInt(*chosen, "segStartTime");
+  item->segEndTime = readInt(*chosen, "segEndTime");
+  item->sortTime = item->segStartTime;
+  item->isLatest = false;
+  item->sortWeight = 15;
+  auto listAt = [&](const char* key) -> std::optional<Json> {
+    const Json* value = model_json::setValue(*chosen, key);
+    if (!value || !value->is_array()) return std::nullopt;
+    return *value;
+  };
+  item->recentTopics = listAt("recentTopics");
+  item->currentTopics = listAt("currentTopics");
+  item->mentions = listAt("mentions");
+  if (item->mentions)
+    for (const Json& mention : *item->mentions) {
+      const Json* users =
+          mention.is_object() ? model_json::setValue(mention, "relatedUserList") : nullptr;
+      item->relatedUserList = users ? std::optional<Json>(*users) : std::nullopt;
+    }
+  return item;
 }
 
 std::shared_ptr<QeBMConfAIGCScreenshot> ConfAigcDataConvert::convertScreenShotItem(

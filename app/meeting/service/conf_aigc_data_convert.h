@@ -27,11 +27,11 @@ struct AigcSortInputs {
 
 struct ConfAigcDataConvert {
   // Topics (with their summaries), the user's own to-dos, the key points of
-  // followed or key people and the questions of one segment. An entry whose
-  // uid is no decimal text is skipped with a log line.
+  // followed or key people and the questions of one segment. A uid that is no
+  // decimal text fails the whole segment with a MeetingFormatError.
   static AigcContentList convertAigcItem(const AigcItem& item);
-  // The summary of the entry with the greatest "segEndTime"; none (and a
-  // log line) when no entry has one above 0 or an entry is malformed.
+  // The summary of the entry with the greatest "segEndTime". A MeetingTypeError
+  // when no entry has one above 0 or an entry is malformed.
   static std::shared_ptr<QeBMConfAIGCJoinMidWay> convertJoinMidWayItem(const Json& summaryList);
   static std::shared_ptr<QeBMConfAIGCScreenshot> convertScreenShotItem(
       const ScreenShotSingleResData& record);

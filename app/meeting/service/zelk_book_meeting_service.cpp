@@ -10,6 +10,7 @@
 #include "app/meeting/service/zelk_meeting_manage_service.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/meeting/service/zelk_meeting_toast_manager.h"
+#include "app/services/convert_utils.h"
 #include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 #include "platform/redaction/log_redaction.h"
@@ -20,17 +21,6 @@ constexpr const char* kBookTag = ZelkBookMeetingService::kTag;
 constexpr MeetingContext kJoin = MeetingContext::join;
 
 void toast(const std::string& text) { ZelkMeetingToastManager::show(text); }
-
-int64_t decimalOr0(const std::optional<std::string>& text) {
-  if (!text || text->empty()) return 0;
-  try {
-    size_t used = 0;
-    const int64_t n = std::stoll(*text, &used);
-    return used == text->size() ? n : 0;
-  } catch (const std::exception&) {
-    return 0;
-  }
-}
 
 std::string mediaText(const Conference& c) {
   return wireValue(c.mediaType.value_or(MediaType::video));
@@ -240,7 +230,7 @@ QCoro::Task<void> ZelkBookMeetingService::joinMeetingByPin(std::shared_ptr<Confe
 }
 
 void ZelkBookMeetingService::fillFromJoinReply(Conference& c, const BookMeetingJoinInfo& data) {
-  c.cid = decimalOr0(data.confId);
+  c.cid = StringUtil::toInt(data.confId.value_or(""));
   c.bookingInfo.uuid = data.uuid;
   c.isOrderConf = true;
   c.encrypt = data.encrypt == 1;

@@ -277,15 +277,10 @@ QCoro::Task<void> ZelkConferenceService::audioSetEnhaceDenoise() {
   bool enable = false;
   if (VoipABTestConfig::noise_reduction_visible()) {
     std::optional<bool> stored;
-    try {
-      auto exists = ZelkAppConfigStorage::getBoolValueIfKeyExist();
-      if (co_await std::move(exists)) {
-        auto read = ZelkAppConfigStorage::getBoolValueFromUserSharePref("EnableNoiseReduction_v2");
-        stored = co_await std::move(read);
-      }
-    } catch (const KeyValueTypeError& e) {
-      MeetingLog::waring(kMediaTag, MeetingContext::audio,
-                         std::string("stored denoise mode unreadable: ") + e.what());
+    auto exists = ZelkAppConfigStorage::getBoolValueIfKeyExist();
+    if (co_await std::move(exists)) {
+      auto read = ZelkAppConfigStorage::getBoolValueFromUserSharePref("EnableNoiseReduction_v2");
+      stored = co_await std::move(read);
     }
     if (stored) {
       enable = *stored;

@@ -52,19 +52,6 @@ void markWithdrawn(const AigcContentList& items) {
   }
 }
 
-// The related reply, none when the request could not be made or read:
-// its callers then merge and tell nothing.
-QCoro::Task<std::optional<AigcRelatedResponseData>> relatedOrNone(
-    ZelkMeetingAigcService& service) {
-  try {
-    auto ask = service.queryAllRelatedAigc();
-    co_return co_await std::move(ask);
-  } catch (const std::exception& e) {
-    MeetingLog::error(kTag, MeetingContext::aigc, std::string("queryAllRelatedAigc ") + e.what());
-  }
-  co_return std::nullopt;
-}
-
 Json statusMap(int64_t status, const Json& aigcNo, Json list = Json::array()) {
   return Json{{"status", status}, {"aigcNo", aigcNo}, {"midwaySummaryList", std::move(list)}};
 }
@@ -138,11 +125,7 @@ QCoro::Task<void> ZelkMeetingAigcService::queryAigc(AigcQueyType type, bool join
     int64_t lastSegmentId = 0;
     if (!aigcResponseList.empty()) {
       lastEventTime = aigcResponseList.back().eventTime.value_or(0);
-      try {
-        lastSegmentId = aigcResponseList.back().lastSegIdToInt();
-      } catch (const MeetingFormatError& e) {
-        MeetingLog::error(kTag, MeetingContext::aigc, e.what());
-      }
+      lastSegmentId = aigcResponseList.back().lastSegIdToInt();
     }
     auto ask = queryAigcText(lastEventTime, lastSegmentId);
     const auto data = co_await std::move(ask);
@@ -222,11 +205,10 @@ QCoro::Task<AigcRelatedResponseData> ZelkMeetingAigcService::queryAllRelatedAigc
 QCoro::Task<void> ZelkMeetingAigcService::queryAllRelatedAIGCAndNotify(bool joinAction) {
   if (!currentConf()) co_return;
   const auto alive = alive_;
-  auto ask = relatedOrNone(*this);
-  const std::optional<AigcRelatedResponseData> answer = co_await std::move(ask);
-  if (!answer) co_return;
+  // A request that cannot be made ends the merge before it starts.
+  auto ask = queryAllRelatedAigc();
+  const AigcRelatedResponseData data = co_await std::move(ask);
   if (!*alive) co_return;
-  const AigcRelatedResponseData& data = *answer;
   _updateAigcList(data.aigcList, true);
   _updateScreeShotList(data.screenshots, true);
   if (joinAction && !data.midwaySummaryList.empty()) {
@@ -315,14 +297,8 @@ void ZelkMeetingAigcService::_updateShareEventList(
     const std::optional<std::vector<SharingEventItem>>& list) {
   if (!list || list->empty()) return;
   AigcContentList converted;
-  for (const SharingEventItem& event : *list) {
-    try {
-      converted.push_back(ConfAigcDataConvert::convertShareEventItem(event));
-    } catch (const MeetingFormatError& e) {
-      MeetingLog::error(kTag, MeetingContext::aigc,
-                        std::string("sharing event skipped: ") + e.what());
-    }
-  }
+  for (const SharingEventItem& event : *list)
+    converted.push_back(ConfAigcDataConvert::convertShareEventItem(event));
   AigcSortInputs inputs;
   inputs.shareEvent = std::move(converted);
   aigcContentList = ConfAigcDataConvert::sortAigcData(aigcContentList, std::move(inputs));
@@ -364,14 +340,12 @@ void ZelkMeetingAigcService::_updateJoinMidWayList(const Json& map, bool joinAct
   };
   if (joinAction && !_joinMidWayTimeStamp) {
     if (list.empty()) return;
-    if (auto item = ConfAigcDataConvert::convertJoinMidWayItem(list))
-      merge(item, "_joinmidway addlist last time");
+    merge(ConfAigcDataConvert::convertJoinMidWayItem(list), "_joinmidway addlist last time");
     return;
   }
   std::shared_ptr<QeBMConfAIGCJoinMidWay> item;
   if (status == 1) {
     item = ConfAigcDataConvert::convertJoinMidWayItem(list);
-    if (!item) return;
     item->sortTime = _joinMidWayTimeStamp ? _joinMidWayTimeStamp : item->segStartTime;
   } else {
     item = std::make_shared<QeBMConfAIGCJoinMidWay>();
@@ -421,10 +395,8 @@ QCoro::Task<void> ZelkMeetingAigcService::_processJoinMidWayFinish(MultimediaEve
   ZelkMeetingCommonReport::reportJoinMidWayNotify();
   _stopJoinMidWayTimer();
   const auto alive = alive_;
-  auto ask = relatedOrNone(*this);
-  const std::optional<AigcRelatedResponseData> answer = co_await std::move(ask);
-  if (!answer) co_return;
-  const AigcRelatedResponseData& data = *answer;
+  auto ask = queryAllRelatedAigc();
+  const AigcRelatedResponseData data = co_await std::move(ask);
   if (!*alive || data.midwaySummaryList.empty()) co_return;
   const Json map = statusMap(1, notify.extra, data.midwaySummaryList);
   _updateJoinMidWayList(map);

@@ -151,7 +151,7 @@ QCoro::Task<std::optional<ScreenShotListResData>> ZelkMeetingAigcService::p_getS
     co_return ScreenShotListResData::fromList(list);
   } catch (const std::exception& e) {
     MeetingLog::error(kTag, MeetingContext::aigc,
-                      std::string("[ScreenShot] getScreenShotList unreadable ") + e.what());
+                      std::string("[ScreenShot] getScreenShotList request failed ") + e.what());
     co_return std::nullopt;
   }
 }
@@ -170,7 +170,7 @@ QCoro::Task<std::optional<ScreenShotSingleResData>> ZelkMeetingAigcService::p_ge
     co_return ScreenShotSingleResData::fromMap(*data);
   } catch (const std::exception& e) {
     MeetingLog::error(kTag, MeetingContext::aigc,
-                      std::string("[ScreenShot] getSingleScreenShot unreadable ") + e.what());
+                      std::string("[ScreenShot] getSingleScreenShot request failed ") + e.what());
     co_return std::nullopt;
   }
 }
@@ -190,7 +190,7 @@ QCoro::Task<std::optional<ScreenShotCreateResData>> ZelkMeetingAigcService::p_cr
     out = ScreenShotCreateResData::fromMap(*data);
   } catch (const std::exception& e) {
     MeetingLog::error(kTag, MeetingContext::aigc,
-                      std::string("[ScreenShot] createScreenShot unreadable ") + e.what());
+                      std::string("[ScreenShot] createScreenShot request failed ") + e.what());
     co_return std::nullopt;
   }
   if (out.aigcScreenshotNo) {
@@ -229,7 +229,7 @@ QCoro::Task<std::optional<UploadResData>> ZelkMeetingAigcService::p_uploadScreen
     co_return UploadResData::fromMap(*data);
   } catch (const std::exception& e) {
     MeetingLog::error(kTag, MeetingContext::aigc,
-                      std::string("[ScreenShot] uploadScreenShot unreadable ") + e.what());
+                      std::string("[ScreenShot] uploadScreenShot request failed ") + e.what());
     co_return std::nullopt;
   }
 }

@@ -743,17 +743,18 @@ QCoro::Task<void> ZelkMeetingContentService::drainStatusNotifies() {
   while (!pendingNotifies_.empty()) {
     auto notify = pendingNotifies_.front();
     pendingNotifies_.pop_front();
-    MemberPtr member;
     try {
-      member = co_await conferenceService().getConferenceMember(notify->fromUid);
-    } catch (const std::exception& e) {
-      MeetingLog::error(kTag, MeetingContext::normal, std::string("status member ") + e.what());
-      continue;
+      MemberPtr member = co_await conferenceService().getConferenceMember(notify->fromUid);
+      auto conf = currentConf();
+      if (!conf || conf->cid != notify->cid || !member) continue;  // the conference is gone
+      if (!conf->allMembersMap.contains(member->uid)) conf->addConfAllMember(member);
+      dispatchStatus(*notify, member);
+    } catch (...) {
+      // A notify whose handling fails (a share text that does not read) is
+      // the engine's reported error; the notifies behind it are still
+      // handled, so the queue goes on.
+      engine::reportUncaught(std::current_exception());
     }
-    auto conf = currentConf();
-    if (!conf || conf->cid != notify->cid || !member) continue;  // the conference is gone
-    if (!conf->allMembersMap.contains(member->uid)) conf->addConfAllMember(member);
-    dispatchStatus(*notify, member);
   }
   draining_ = false;
 }

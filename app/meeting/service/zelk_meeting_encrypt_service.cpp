@@ -10,6 +10,7 @@
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_conference_service.h"
+#include "app/services/convert_utils.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -25,16 +26,10 @@ void fail(const std::string& text) {
 
 ZelkMediaSecurityManager& security() { return ZelkMediaSecurityManager::instance(); }
 
-// The cid of a busi_info text; 0 for none or anything that is no number.
+// The cid of a busi_info text; 0 for none. A text that is no number fails
+// the notify's handling (FormatError).
 int64_t cidOf(const std::optional<std::string>& text) {
-  if (!text || text->empty()) return 0;
-  try {
-    size_t used = 0;
-    const int64_t value = std::stoll(*text, &used);
-    return used == text->size() ? value : 0;
-  } catch (const std::exception&) {
-    return 0;
-  }
+  return text ? StringUtil::toInt(*text) : 0;
 }
 
 // The multimedia heads of both directions: the engine's current conference.

@@ -63,19 +63,13 @@ bool removeFolder(const std::string& folder) {
 
 // The stored failed upload, {"cid", "feedbackPath"}, or none.
 QCoro::Task<std::optional<Json>> storedFailedUpload() {
-  try {
-    const KeyValuePreferences preferences;
-    auto read = preferences.getString(ZelkMeetingFeedBackService::kRecordPathKey);
-    const auto text = co_await std::move(read);
-    if (!text) co_return std::nullopt;
-    Json map = bounded_json::parse<Json>(*text);
-    if (!map.is_object()) co_return std::nullopt;
-    co_return map;
-  } catch (const std::exception& e) {
-    MeetingLog::error(ZelkMeetingFeedBackService::kTag, MeetingContext::feedback,
-                      std::string("录音文件 stored upload unreadable: ") + e.what());
-    co_return std::nullopt;
-  }
+  const KeyValuePreferences preferences;
+  auto read = preferences.getString(ZelkMeetingFeedBackService::kRecordPathKey);
+  const auto text = co_await std::move(read);
+  if (!text) co_return std::nullopt;
+  Json map = bounded_json::parse<Json>(*text);
+  if (!map.is_object()) co_return std::nullopt;
+  co_return map;
 }
 
 }  // namespace
@@ -89,14 +83,8 @@ QCoro::Task<void> ZelkMeetingFeedBackService::_uploadFeedbackFilesOfFailed() {
     bool& flag;
     ~Done() { flag = false; }
   } done{retryingFailedUpload_};
-  bool online = false;
-  try {
-    auto network = Reachability::isNetworkOn();
-    online = co_await std::move(network);
-  } catch (const std::exception& e) {
-    MeetingLog::error(kTag, MeetingContext::feedback, std::string("network state: ") + e.what());
-  }
-  if (!online) co_return;
+  auto network = Reachability::isNetworkOn();
+  if (!co_await std::move(network)) co_return;
   auto read = storedFailedUpload();
   const auto stored = co_await std::move(read);
   if (!stored) co_return;
@@ -110,13 +98,8 @@ QCoro::Task<void> ZelkMeetingFeedBackService::_uploadFeedbackFilesOfFailed() {
                                : "";
   // The stored path is only trusted when it is this conference's own folder
   // under the host's recordings root.
-  std::string root;
-  try {
-    auto ask = SettingsUtil::getVipRecordPath();
-    root = co_await std::move(ask);
-  } catch (const std::exception& e) {
-    MeetingLog::error(kTag, MeetingContext::feedback, std::string("recordings root: ") + e.what());
-  }
+  auto ask = SettingsUtil::getVipRecordPath();
+  const std::string root = co_await std::move(ask);
   const auto folder = conferenceRecordFolder(root, cid);
   std::error_code ec;
   if (path.empty() || !folder || *folder != path || !fs::is_directory(path, ec)) {
@@ -130,12 +113,8 @@ QCoro::Task<void> ZelkMeetingFeedBackService::_uploadFeedbackFilesOfFailed() {
 QCoro::Task<void> ZelkMeetingFeedBackService::_conferenceEndEvent(
     std::shared_ptr<Conference> conference) {
   if (!conference) co_return;
-  try {
-    auto upload = _uploadFeedbackFiles(conference);
-    co_await std::move(upload);
-  } catch (const std::exception& e) {
-    MeetingLog::error(kTag, MeetingContext::feedback, std::string("upload files: ") + e.what());
-  }
+  auto upload = _uploadFeedbackFiles(conference);
+  co_await std::move(upload);
 }
 
 QCoro::Task<void> ZelkMeetingFeedBackService::_uploadFeedbackFiles(
@@ -205,24 +184,16 @@ QCoro::Task<void> ZelkMeetingFeedBackService::_uploadFiles(int64_t cid, std::str
   if (ok) {
     // Only this conference's folder: the root holds other meetings' recordings.
     const bool removed = removeFolder(directory);
-    try {
-      auto removing = preferences.remove(kRecordPathKey);
-      co_await std::move(removing);
-    } catch (const std::exception& e) {
-      MeetingLog::error(kTag, MeetingContext::feedback, std::string("录音文件 ") + e.what());
-    }
+    auto removing = preferences.remove(kRecordPathKey);
+    co_await std::move(removing);
     MeetingLog::info(kTag, MeetingContext::feedback,
                      "录音文件 上传录音成功 cid:" + std::to_string(cid) + " delete:" +
                          (removed ? "true" : "false"));
   } else {
     const Json dic = {{"cid", cid}, {"feedbackPath", directory}};
-    try {
-      auto storing =
-          preferences.set(kRecordPathKey, channels::EncodableValue(bounded_json::dump(dic)));
-      co_await std::move(storing);
-    } catch (const std::exception& e) {
-      MeetingLog::error(kTag, MeetingContext::feedback, std::string("录音文件 ") + e.what());
-    }
+    auto storing =
+        preferences.set(kRecordPathKey, channels::EncodableValue(bounded_json::dump(dic)));
+    co_await std::move(storing);
     MeetingLog::info(
         kTag, MeetingContext::feedback,
         "录音文件 上传录音失败 cid:" + std::to_string(cid) + " dic:" + bounded_json::dump(dic));

@@ -52,15 +52,10 @@ std::vector<int64_t> uidsOf(const std::string& text) {
   return out;
 }
 
-QCoro::Task<void> upload(Json body, std::string message,
-                         std::optional<std::string> event = std::nullopt) {
-  try {
-    auto call =
-        SettingsUtil::logUpload(QELogType::meetingFeedback, std::move(body), event, message);
-    co_await std::move(call);
-  } catch (const std::exception& e) {
-    error(std::string("feedback upload: ") + e.what());
-  }
+// Not waited for: a failed upload is the engine's uncaught error.
+void upload(Json body, std::string message, std::optional<std::string> event = std::nullopt) {
+  engine::detach(
+      SettingsUtil::logUpload(QELogType::meetingFeedback, std::move(body), event, message));
 }
 
 }  // namespace
@@ -185,8 +180,7 @@ QCoro::Task<void> ZelkMeetingFeedBackService::_conferenceFeedbackEvent(Json para
         conference, params.is_object() ? params : Json::object());
     const Json body = co_await std::move(build);
     if (!body.is_null()) {
-      auto sending = upload(body, "FeedBackService", "voip_feedback");
-      co_await std::move(sending);
+      upload(body, "FeedBackService", "voip_feedback");
     }
     info("会议反馈上报问卷 taskInfo:" + bounded_json::dump(body));
   }
@@ -303,8 +297,7 @@ QCoro::Task<void> ZelkMeetingFeedBackService::_handleReportNotify(MultimediaRepo
         auto build = FeedBackExtensions::confFeedbackBodyWithQuestionnaireInfo(c, Json::object());
         const Json body = co_await std::move(build);
         info("taskInfo = " + bounded_json::dump(body));
-        auto sending = upload(body, "[front] Conference feedback ");
-        co_await std::move(sending);
+        upload(body, "[front] Conference feedback ");
       }
       liveFeedbackMark = true;
       if (throttleTimer_) engine::Scheduler::current().cancel(throttleTimer_);
@@ -327,8 +320,7 @@ QCoro::Task<void> ZelkMeetingFeedBackService::_handleReportNotify(MultimediaRepo
       auto build = FeedBackExtensions::confFeedbackBodyWithQuestionnaireInfo(c, Json::object());
       Json body = co_await std::move(build);
       if (body.is_null()) body = Json::object();
-      auto sending = upload(body, "Conference feedback ");
-      co_await std::move(sending);
+      upload(body, "Conference feedback ");
     }
   } else if (notify.action == "user_feedback") {
     if (auto c = currentConf()) FeedBackExtensions::addValidTraceID(*c, notify.traceid);

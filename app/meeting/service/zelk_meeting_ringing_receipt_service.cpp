@@ -13,6 +13,7 @@
 #include "app/meeting/service/zelk_meeting_data_generator.h"
 #include "app/meeting/service/zelk_meeting_manage_service.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
+#include "app/services/convert_utils.h"
 #include "app/services/json_params.h"
 #include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
@@ -172,16 +173,8 @@ QCoro::Task<void> Service::_startTryForwardToPSTN(std::vector<int64_t> uids) {
         !entry["imid"].is_string() || !entry["onlineStatus"].is_string())
       continue;
     const std::string imid = entry["imid"].get<std::string>();
-    int64_t uid = 0;
-    if (!imid.empty()) {
-      try {
-        size_t used = 0;
-        uid = std::stoll(imid, &used);
-        if (used != imid.size()) continue;
-      } catch (const std::exception&) {
-        continue;  // not a uid
-      }
-    }
+    // An empty imid looks up uid 0; one that is no number fails the lookup.
+    const int64_t uid = StringUtil::toInt(imid);
     const std::string online = entry["onlineStatus"].get<std::string>();
     MemberPtr member = conference->getMemberById(uid);
     info("imid: " + (member ? std::to_string(member->uid) : std::string("null")) +

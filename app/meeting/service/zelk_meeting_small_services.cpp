@@ -100,12 +100,7 @@ void ZelkMeetingProximitySensorService::contentShareTypeStateChanged() {
 void ZelkMeetingProximitySensorService::start() {
   auto self = std::static_pointer_cast<ZelkMeetingProximitySensorService>(shared_from_this());
   engine::detach([](std::shared_ptr<ZelkMeetingProximitySensorService> s) -> QCoro::Task<void> {
-    Json config;
-    try {
-      config = co_await dynamics_manager::getABTestContentForKey("proximity_sensor");
-    } catch (const std::exception& e) {
-      MeetingLog::waring(kTag, MeetingContext::normal, std::string("proximity_sensor: ") + e.what());
-    }
+    const Json config = co_await dynamics_manager::getABTestContentForKey("proximity_sensor");
     s->enableProximitySensor = !config.is_object() || config.empty() ||
                                (config.contains("enable") && config["enable"] == 1);
     MeetingLog::waring(kTag, MeetingContext::normal,

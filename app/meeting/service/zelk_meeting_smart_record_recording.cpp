@@ -160,15 +160,10 @@ QCoro::Task<void> ZelkMeetingSmartRecordService::_startTeklSdkSmartRecord(bool a
   auto conference = currentConf();
   if (!conference) co_return;
   const int64_t cid = conference->cid;
-  ZelkMeetingRecordResponse live;
-  try {
-    auto create = _creatMeetingRecordLive(cid);
-    live = co_await std::move(create);
-  } catch (const SmartRecordException& e) {
-    // The attempt ends here; the user learns that it failed.
-    ZelkMeetingToastManager::show(S().recordState_change_fail());
-    co_return;
-  }
+  // A live stream that cannot be made ends the attempt silently: its
+  // SmartRecordException is the engine's uncaught error.
+  auto create = _creatMeetingRecordLive(cid);
+  const ZelkMeetingRecordResponse live = co_await std::move(create);
   if (live.data.pushUrl.empty()) {
     MeetingLog::error(kTag, MeetingContext::smartRecord, "startServerRecord fail 推流地址失败");
     co_return;

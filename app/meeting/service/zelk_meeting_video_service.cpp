@@ -9,6 +9,7 @@
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_conference_service.h"
+#include "app/services/convert_utils.h"
 #include "app/services/refresh_limiter.h"
 
 namespace {
@@ -265,15 +266,9 @@ QCoro::Task<void> ZelkMeetingVideoService::_getVideoConfPartySequence() {
   auto conf = currentConf();
   for (size_t i = 0; i < parties->size(); ++i) {
     const auto& party = (*parties)[i];
-    int64_t uid = 0;
-    if (!party.userName.empty()) {
-      try {
-        uid = std::stoll(party.userName);
-      } catch (const std::exception&) {
-        MeetingLog::waring(kTag, MeetingContext::video, "party userName:" + party.userName);
-        continue;
-      }
-    }
+    // An empty name is uid 0; one that is no number ends the run, which the
+    // limiter logs.
+    const int64_t uid = StringUtil::toInt(party.userName);
     auto member = conf ? conf->getMemberById(uid) : nullptr;
     if (!member) continue;
     member->partySequence = static_cast<int64_t>(i);

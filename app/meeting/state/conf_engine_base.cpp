@@ -13,17 +13,6 @@ nlohmann::ordered_json buttonParams(int index, bool isSelect) {
   return nlohmann::ordered_json{{"button", index}, {"isSelect", isSelect}};
 }
 
-QCoro::Task<> switchCameraQuietly(std::string deviceId) {
-  try {
-    // Arguments as locals: g++ 12 mishandles temporaries inside co_await.
-    auto task = ZelkTeklSdkWrapper::instance().switchCamera(std::nullopt, deviceId);
-    co_await std::move(task);
-  } catch (...) {
-    LogUtil::error("ConfEngineVoipMain", "switchCamera " + deviceId + " " +
-                                             engine::describeError(std::current_exception()));
-  }
-}
-
 }  // namespace
 
 bool ConfEngineBase::isFromSelfEngine() const {
@@ -91,7 +80,8 @@ void ConfEnginePrepare::updateArrowSelectStatus(ConfPrepareButton button) {
 
 void ConfEngineVoipMain::setCameraDeviceId(const std::string& deviceId) {
   if (runsInOwnEngine()) {
-    engine::detach(switchCameraQuietly(deviceId));
+    // Nobody waits for the switch: a failed one is the engine's uncaught error.
+    engine::detach(ZelkTeklSdkWrapper::instance().switchCamera(std::nullopt, deviceId));
     return;
   }
   ConfEngineStateUtil::callMeetingMethod(nlohmann::ordered_json{{"deviceId", deviceId}},

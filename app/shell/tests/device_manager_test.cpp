@@ -1,7 +1,7 @@
 #include "app/shell/device_manager.h"
 
-#include "app/meeting/channels/tekl_sdk_wrapper/zk_rtc_engine.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
+#include "app/meeting/channels/tekl_sdk_wrapper/zk_rtc_engine.h"
 #include "app/services/tests/services_fixture.h"
 #include "app/shell/tests/shell_test_support.h"
 
@@ -286,6 +286,16 @@ TEST_F(CameraTest, TheMainMeetingEngineSwitchesItsOwnCamera) {
   EXPECT_EQ(rtcCalls(), expected);
   EXPECT_EQ(ZelkTeklSdkWrapper::instance().currentCamera->devUniqueId, "c");
   EXPECT_TRUE(uncaught.empty());
+
+  // A plugin that fails the camera list fails the switch; nobody waits for
+  // it, so the engine's report gets the failure and the camera stays.
+  plugin.countReply = Reply::failure("no_device", "busy");
+  devices.setCameraDeviceId("a");
+  clock.runUntilIdle();
+  EXPECT_EQ(ZelkTeklSdkWrapper::instance().currentCamera->devUniqueId, "c");
+  ASSERT_EQ(uncaught.size(), 1u);
+  EXPECT_NE(uncaught[0].find("busy"), std::string::npos) << uncaught[0];
+  uncaught.clear();
 }
 
 TEST_F(CameraTest, OtherEnginesAskTheMainMeetingEngine) {

@@ -1,7 +1,5 @@
 // The manage page's member sections and their look-up in the host's user
 // directory, against the scripted host.
-#include "app/devices/models/smart_device_member_manage_view_model.h"
-
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -10,13 +8,14 @@
 
 #include "app/devices/link/tests/device_link_fixture.h"
 #include "app/devices/models/cur_conf_info_model.h"
+#include "app/devices/models/smart_device_member_manage_view_model.h"
 #include "app/services/host_api/host_api_codec.h"
 
 namespace {
 
 using namespace link_testing;
-using device_link::ConfMembersState;
 using device_link::ConferenceMember;
+using device_link::ConfMembersState;
 using device_link::CurConfInfoModel;
 using device_link::SmartDeviceMemberManageViewModel;
 
@@ -101,8 +100,8 @@ TEST_F(MemberManageTest, EveryUpdateAsksForTheMembersWithoutAPictureEvenWithNone
     phone.displayName = "13800001234";
     gone.imid = 2002;
     gone.head = dir.filePath("missing.png").toStdString();
-    return Value(channels::EncodableList{host_api::wrap(chen), host_api::wrap(phone),
-                                         host_api::wrap(gone)});
+    return Value(
+        channels::EncodableList{host_api::wrap(chen), host_api::wrap(phone), host_api::wrap(gone)});
   });
 
   // No members: the question still goes out, empty.
@@ -194,8 +193,15 @@ TEST_F(MemberManageTest, AFailedLookUpIsAskedAgainAndALateAnswerAfterTheModelIsG
   ASSERT_TRUE(settle([&] { return asked().size() == 1; }));
   settle([] { return false; }, 20);
   EXPECT_TRUE(members.usersByKey.empty());
+  // The failure reaches the engine's report.
+  ASSERT_EQ(uncaught.size(), 1u);
+  EXPECT_NE(uncaught[0].find("directory down"), std::string::npos) << uncaught[0];
+  uncaught.clear();
   members.updateData(&model());
   ASSERT_TRUE(settle([&] { return asked().size() == 2; }));
+  settle([] { return false; }, 20);
+  EXPECT_EQ(uncaught.size(), 1u);
+  uncaught.clear();
 
   // The page closes while the host still thinks.
   host.ignoreHostEvent("event_get_user_infos");
@@ -205,7 +211,11 @@ TEST_F(MemberManageTest, AFailedLookUpIsAskedAgainAndALateAnswerAfterTheModelIsG
   }
   settle([] { return false; }, 20);
   EXPECT_EQ(asked().size(), 3u);
-  EXPECT_TRUE(uncaught.empty());
+  // The host's empty reply fails that request too: nothing is stored for the
+  // gone page, and the engine's report still hears of it.
+  ASSERT_EQ(uncaught.size(), 1u);
+  EXPECT_NE(uncaught[0].find("channel-error"), std::string::npos) << uncaught[0];
+  uncaught.clear();
 }
 
 }  // namespace

@@ -44,7 +44,8 @@ class DCContactSelectorTest : public OneElementCardTest {
       const std::string id = json::parse(*m.params)["person"][0]["id"];
       asked.push_back("person " + id);
       if (id == "42") return Value(std::string(R"([{"name":"Ann","md5":"a1b2.jpg"}])"));
-      if (id == "43") return Value(std::string(R"([{"name":"Bo","md5":"","headPath":"/p/q/c3d4"}])"));
+      if (id == "43")
+        return Value(std::string(R"([{"name":"Bo","md5":"","headPath":"/p/q/c3d4"}])"));
       return Value(std::string("[]"));
     });
     host.answerHostEvent("get_user_msg_by_user_id", [this](const Front2NAMessage&) {
@@ -58,7 +59,8 @@ class DCContactSelectorTest : public OneElementCardTest {
     });
   }
   ~DCContactSelectorTest() override { card.setRoot(nullptr); }
-  void show(const std::string& attrs, const std::string& contents = "", const std::string& version = "1") {
+  void show(const std::string& attrs, const std::string& contents = "",
+            const std::string& version = "1") {
     showCard("<contacts_selector id=\"s\" " + attrs + "/>", contents, version);
     card.show();
     settle();
@@ -112,7 +114,8 @@ TEST_F(DCContactSelectorTest, TheHostsAnswerBecomesTheListTheDraftAndTheReport) 
                      {{"uid", 5}}});
   tap();
   EXPECT_EQ(names(), (std::vector<std::string>{"Ann", "Team"}));
-  ASSERT_TRUE(dynamic_cast<const GroupItem*>(selector->contacts->at(1).get())) << "a topic is a group";
+  ASSERT_TRUE(dynamic_cast<const GroupItem*>(selector->contacts->at(1).get()))
+      << "a topic is a group";
   EXPECT_EQ(reports(), 1u);
   EXPECT_EQ((*draft())["selected_string"], answer);
   // The plain selector got no js params and the persons it had (none yet).
@@ -140,15 +143,25 @@ TEST_F(DCContactSelectorTest, TheHostsAnswerBecomesTheListTheDraftAndTheReport) 
 TEST_F(DCContactSelectorTest, UnreadableAnswersLeaveTheListAsItWas) {
   show("");
   selector->parseJsChooseResultToCharacterItem(answerOf({person("11", "Ann")}));
-  for (const std::string bad :
-       {std::string("not json"), std::string(R"({"contacts":{}})"),
-        answerOf({{{"type", "person"}, {"uid", "12"}}}),
-        answerOf({{{"type", "group"}, {"uid", "1x"}, {"name", "G"}}}),
-        answerOf({{{"type", "person"}, {"uid", 12}, {"name", "N"}}})}) {
+  for (const std::string bad : {std::string("not json"), std::string(R"({"contacts":{}})"),
+                                answerOf({{{"type", "person"}, {"uid", "12"}}}),
+                                answerOf({{{"type", "group"}, {"uid", "1x"}, {"name", "G"}}}),
+                                answerOf({{{"type", "person"}, {"uid", 12}, {"name", "N"}}})}) {
     SCOPED_TRACE(bad);
     EXPECT_THROW(selector->parseJsChooseResultToCharacterItem(bad), std::exception);
     EXPECT_EQ(names(), (std::vector<std::string>{"Ann"}));
   }
+  // A tap whose answer does not read fails the tap: the list, the draft and
+  // the reports stay, and the engine's report gets the failure.
+  uncaught.clear();
+  answer = "not json";
+  tap();
+  EXPECT_EQ(names(), (std::vector<std::string>{"Ann"}));
+  EXPECT_FALSE(draft());
+  EXPECT_EQ(reports(), 0u);
+  ASSERT_EQ(uncaught.size(), 1u);
+  EXPECT_NE(uncaught[0].find("parse"), std::string::npos) << uncaught[0];
+  uncaught.clear();
   // "" is the id 0.
   selector->parseJsChooseResultToCharacterItem(answerOf({person("", "Nobody")}));
   EXPECT_EQ(static_cast<const CharacterItem&>(*selector->contacts->at(0)).cid, 0);
@@ -165,8 +178,10 @@ TEST_F(DCContactSelectorTest, TheSubmittedValueFollowsTheEngineVersion) {
     std::string value;
     std::optional<std::string> convert;
   };
-  const std::vector<json> three{person("11", "A"), person("0", "Zero"), person("12", "B"),
-                               {{"type", "group"}, {"uid", "9"}, {"name", "G"}}};
+  const std::vector<json> three{person("11", "A"),
+                                person("0", "Zero"),
+                                person("12", "B"),
+                                {{"type", "group"}, {"uid", "9"}, {"name", "G"}}};
   const Case cases[] = {
       {"6", three, "11,12", "imid2userid"},
       {"6", {json{{"type", "group"}, {"uid", "9"}, {"name", "G"}}}, "", "imid2userid"},
@@ -193,6 +208,19 @@ TEST_F(DCContactSelectorTest, TheSubmittedValueFollowsTheEngineVersion) {
   EXPECT_EQ(selector->getUserInput()->at(0).value, "");
 }
 
+TEST_F(DCContactSelectorTest, AFetchTheHostFailsLeavesTheFieldAsItStarted) {
+  // Both the build's look-up and the field's own fetch fail; each reaches the
+  // engine's report and the field keeps its hint.
+  host.failHostEvent("get_user_msg", "offline");
+  show(R"(data="${preset.content}")",
+       R"(<biz_data id="preset">{"selectedImids":["42"]}</biz_data>)");
+  EXPECT_TRUE(selector->contacts->empty());
+  ASSERT_EQ(uncaught.size(), 2u);
+  for (const std::string& failure : uncaught)
+    EXPECT_NE(failure.find("offline"), std::string::npos) << failure;
+  uncaught.clear();
+}
+
 TEST_F(DCContactSelectorTest, PresetIdsAreResolvedThroughTheHost) {
   show(R"(data="${preset.content}")",
        R"(<biz_data id="preset">{"selectedImids":["","x","42",42,"43"],"selectedUserids":["u1"],)"
@@ -213,8 +241,10 @@ TEST_F(DCContactSelectorTest, PresetIdsAreResolvedThroughTheHost) {
   tap();
   const auto requests = actionData("show_contact_selector");
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0]["js_params"],
-            json::parse(R"({"selectedImids":[42,43],"selectedUserids":["u1"],"selectedGroupids":[7],"other":1})"));
+  EXPECT_EQ(
+      requests[0]["js_params"],
+      json::parse(
+          R"({"selectedImids":[42,43],"selectedUserids":["u1"],"selectedGroupids":[7],"other":1})"));
   EXPECT_FALSE(requests[0].contains("selected_contacts"));
   EXPECT_EQ(names(), (std::vector<std::string>{"Ann"}));
 
@@ -249,9 +279,9 @@ TEST(DCContactSelectorAvatarTest, AvatarKeys) {
     const char* md5Key;
     const char* headKey;
   };
-  for (const auto& c : {Case{"", "", ""}, Case{"a1b2.jpg", "a1b2", "a1b2"},
-                        Case{"/p/q/a1b2", "a1b2", "a1b2"}, Case{"/p/q/a1b2.jpg", "/p/q/a1b2", "a1b2"},
-                        Case{"/p.d/a1b2", "/p", "a1b2"}}) {
+  for (const auto& c :
+       {Case{"", "", ""}, Case{"a1b2.jpg", "a1b2", "a1b2"}, Case{"/p/q/a1b2", "a1b2", "a1b2"},
+        Case{"/p/q/a1b2.jpg", "/p/q/a1b2", "a1b2"}, Case{"/p.d/a1b2", "/p", "a1b2"}}) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(DCContactSelector::avatarKeyOfMd5(c.value), c.md5Key);
     EXPECT_EQ(DCContactSelector::avatarKeyOfHead(c.value), c.headKey);
@@ -285,7 +315,8 @@ TEST_F(DCContactSelectorTest, TheNewFieldShowsChipsAndTheTotalOnlyWhenSomeAreHid
   auto* hint = card.findChild<QLabel*>("contacts_hint");
   ASSERT_TRUE(hint);
   EXPECT_EQ(hint->text(), "Choose people");
-  const std::vector<json> few{person("1", "Ann"), {{"type", "group"}, {"uid", "2"}, {"name", "Team"}}};
+  const std::vector<json> few{person("1", "Ann"),
+                              {{"type", "group"}, {"uid", "2"}, {"name", "Team"}}};
   answer = answerOf(few);
   tap();
   // Chips are no QObject classes of their own: found by name, then cast.
@@ -302,7 +333,8 @@ TEST_F(DCContactSelectorTest, TheNewFieldShowsChipsAndTheTotalOnlyWhenSomeAreHid
   EXPECT_FALSE(total->isVisible()) << "all chips fit";
 
   std::vector<json> many;
-  for (int i = 1; i <= 30; ++i) many.push_back(person(std::to_string(i), "Colleague " + std::to_string(i)));
+  for (int i = 1; i <= 30; ++i)
+    many.push_back(person(std::to_string(i), "Colleague " + std::to_string(i)));
   answer = answerOf(many);
   tap();
   total = card.findChild<QLabel*>("contacts_total");

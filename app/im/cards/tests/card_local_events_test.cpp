@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -190,6 +192,26 @@ TEST_F(CardLocalEventsTest, LocalActions) {
     EXPECT_EQ(events, c.events);
     EXPECT_EQ(report, c.report);
   }
+}
+
+TEST_F(CardLocalEventsTest, AFailedPostRunsNoNextEventAndReachesTheReport) {
+  // Nothing listens on the discard port: the post fails at once.
+  addBiz("post", R"({"url":"http://127.0.0.1:9/x","body":{"a":1}})");
+  auto local =
+      event<DCLocalEvent>({{"action", "send_http_post"}, {"data", "post"}, {"next", "closing"}});
+  chat.engine->eventMap = std::map<std::string, std::shared_ptr<DCEvent>>{
+      {"closing", event<DCLocalEvent>({{"action", "close_page"}})}};
+  ASSERT_TRUE(chat.engine->getEvent("closing"));
+  uncaught.clear();
+  run(*local);
+  QDeadlineTimer deadline(10000);
+  while (uncaught.empty() && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    clock.runUntilIdle();
+  }
+  ASSERT_EQ(uncaught.size(), 1u);
+  uncaught.clear();
+  EXPECT_TRUE(host.sentMessages("dc_call_local_event").empty());
 }
 
 TEST_F(CardLocalEventsTest, QueriesSendNeedAtZeroWhenAtIsEmpty) {

@@ -1,22 +1,22 @@
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <QByteArray>
-#include <openssl/evp.h>
 
 #include "app/devices/utils.h"
 #include "app/im/cards/card_app_sources.h"
 #include "app/im/cards/card_events.h"
 #include "app/im/cards/dynamic_engine_logic.h"
-#include "app/services/api2_host.h"
-#include "app/services/host_api/host_api_codec.h"
-#include "app/services/user_manager.h"
 #include "app/im/panels/robot_ceiling_dash_board.h"
 #include "app/im/panels/tests/im_panels_fixture.h"
 #include "app/im/panels/zelk_chat_ceiling_aes_util.h"
 #include "app/im/panels/zelk_chat_ceiling_panel.h"
 #include "app/im/panels/zelk_chat_ceiling_panel_view_module.h"
+#include "app/services/api2_host.h"
 #include "app/services/front_events.h"
+#include "app/services/host_api/host_api_codec.h"
 #include "app/services/testing/scripted_traffic.h"
+#include "app/services/user_manager.h"
 #include "platform/service/link_recognition_service.h"
 
 namespace {
@@ -28,8 +28,8 @@ using State = ZelkChatCeilingPanelItemState;
 constexpr char kKey[] = "AAECAwQFBgcICQoLDA0ODw";
 
 std::string decryptUrlSafe(const std::string& cipherText, const std::string& keyBytes) {
-  const QByteArray data = QByteArray::fromBase64(QByteArray::fromStdString(cipherText),
-                                                 QByteArray::Base64UrlEncoding);
+  const QByteArray data =
+      QByteArray::fromBase64(QByteArray::fromStdString(cipherText), QByteArray::Base64UrlEncoding);
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
   EVP_DecryptInit_ex(ctx, EVP_aes_128_ecb(), nullptr,
                      reinterpret_cast<const unsigned char*>(keyBytes.data()), nullptr);
@@ -60,20 +60,23 @@ TEST(ZelkChatCeilingAesUtilTest, KeysWithAndWithoutTheirOwnUnderscoreGiveSixteen
   // 24 and 32 bytes; other lengths and other characters fail.
   EXPECT_EQ(ZelkChatCeilingAesUtil::getCipher(std::string(32, 'A')).size(), 24u);
   EXPECT_EQ(ZelkChatCeilingAesUtil::getCipher(std::string(43, 'A')).size(), 32u);
-  for (const std::string bad : {std::string(20, 'A'), std::string(), std::string("AAECAwQFBgcICQoLDA0O*w")})
+  for (const std::string bad :
+       {std::string(20, 'A'), std::string(), std::string("AAECAwQFBgcICQoLDA0O*w")})
     EXPECT_THROW(ZelkChatCeilingAesUtil::getCipher(bad), CeilingPanelKeyError) << bad;
 
   // A published AES-128 vector (FIPS-197 C.1): one block, then a padding block.
   const std::string cipher = ZelkChatCeilingAesUtil::encrypt(
       QByteArray::fromHex("00112233445566778899aabbccddeeff").toStdString(), kKey);
-  const QByteArray raw = QByteArray::fromBase64(QByteArray::fromStdString(cipher), QByteArray::Base64UrlEncoding);
+  const QByteArray raw =
+      QByteArray::fromBase64(QByteArray::fromStdString(cipher), QByteArray::Base64UrlEncoding);
   EXPECT_EQ(raw.left(16).toHex(), "69c4e0d86a7b0430d8cdb78070b4c55a");
   EXPECT_EQ(raw.size(), 32);
   EXPECT_EQ(decryptUrlSafe(ZelkChatCeilingAesUtil::encrypt("{\"a\":1}", kKey), plain), "{\"a\":1}");
 }
 
 TEST(ZelkChatCeilingItemTest, TheSceneParameterJoinsTheLinksQuery) {
-  EXPECT_EQ(withSceneParameter("https://a.example/p", "x=="), "https://a.example/p?msg_json=x%3D%3D");
+  EXPECT_EQ(withSceneParameter("https://a.example/p", "x=="),
+            "https://a.example/p?msg_json=x%3D%3D");
   EXPECT_EQ(withSceneParameter("https://a.example/p?b=1&msg_json=old&c=a+b#top", "n"),
             "https://a.example/p?b=1&msg_json=n&c=a+b#top");
   EXPECT_EQ(withSceneParameter("https://a.example/p?q=%E4%BD%A0", "n"),
@@ -114,7 +117,8 @@ TEST(LinkRecognitionCommandTest, TheCommandCarriesItsHeadsAndAWellFormedBody) {
   EXPECT_EQ(link.sceneId, "https://a.example/?x=1&y=\"<q>\"");
   EXPECT_EQ(link.cardId, service::linkCardId(link.sceneId));
   EXPECT_NE(link.dynamicCardXml.find("<dynamic_card"), std::string::npos);
-  EXPECT_EQ(service::answerLinkRecognition(service::TcpCommand{}).first, service::kLinkRecognitionError);
+  EXPECT_EQ(service::answerLinkRecognition(service::TcpCommand{}).first,
+            service::kLinkRecognitionError);
   EXPECT_THROW(RecognisedLink::fromBody("<a"), LinkRecognitionFormatError);
   EXPECT_EQ(RecognisedLink::fromBody("<link_recognition_set/>").dynamicCardXml, "null");
 }
@@ -160,10 +164,10 @@ class ChatCeilingPanelModelTest : public im_testing::IMPanelsTest {
     });
   }
 
-  std::unique_ptr<ZelkChatCeilingPanelViewModule> open(std::vector<std::string> links, int limit = 10,
-                                                      bool folded = false) {
-    auto model = std::make_unique<ZelkChatCeilingPanelViewModule>(folded, "g1", "2", kKey, limit, 108,
-                                                                  284, links);
+  std::unique_ptr<ZelkChatCeilingPanelViewModule> open(std::vector<std::string> links,
+                                                       int limit = 10, bool folded = false) {
+    auto model = std::make_unique<ZelkChatCeilingPanelViewModule>(folded, "g1", "2", kKey, limit,
+                                                                  108, 284, links);
     settle();
     return model;
   }
@@ -174,7 +178,8 @@ class ChatCeilingPanelModelTest : public im_testing::IMPanelsTest {
   }
   // The card content the host sends for a card.
   void content(const std::string& cardId, Json dynamicContent = Json::object()) {
-    Json card{{"msg_unique_key", cardId}, {"business_data", {{"card_id", cardId}}},
+    Json card{{"msg_unique_key", cardId},
+              {"business_data", {{"card_id", cardId}}},
               {"dynamic_content", dynamicContent}};
     AppRuntime::api2FrontImpl().dynamicCardReceiver->onReceiveMsg(
         NA2FrontMessage{"dc_content_changed", Utils::base64Encode(card.dump())});
@@ -192,7 +197,8 @@ TEST_F(ChatCeilingPanelModelTest, LinksAreRecognisedAndTheirCardsArriveAndShow) 
   auto model = open({"https://a.example/1", "https://a.example/2", "https://a.example/3"}, 2);
   ASSERT_EQ(model->items().size(), 2u);
   // Nothing shown yet: 5 by 5; the host was asked for both links.
-  EXPECT_EQ(sent("chat_ceiling_frame_changed").front(), (Json{{"contentWidth", 5.0}, {"contentHeight", 5.0}}));
+  EXPECT_EQ(sent("chat_ceiling_frame_changed").front(),
+            (Json{{"contentWidth", 5.0}, {"contentHeight", 5.0}}));
   ASSERT_EQ(sent("chat_ceiling_panel_card_exist").size(), 1u);
   EXPECT_EQ(sent("chat_ceiling_panel_card_exist")[0]["scene_ids"].size(), 2u);
   // The card-load request goes out even with no known card.
@@ -224,7 +230,8 @@ TEST_F(ChatCeilingPanelModelTest, LinksAreRecognisedAndTheirCardsArriveAndShow) 
   // Folding reports the folded size and tells the host.
   model->foldPanel();
   settle();
-  EXPECT_EQ(sent("chat_ceiling_frame_changed").back(), (Json{{"contentWidth", 60.0}, {"contentHeight", 22.0}}));
+  EXPECT_EQ(sent("chat_ceiling_frame_changed").back(),
+            (Json{{"contentWidth", 60.0}, {"contentHeight", 22.0}}));
   EXPECT_EQ(sent("chat_ceiling_panel_fold").back(), (Json{{"gid", "g1"}, {"fold", "1"}}));
   // A fold notice for another chat changes nothing; for this one it unfolds.
   Api2FrontImpl::getEventBus().fire(GroupRobotPanelFoldNotifyEvent{"0", "other"});
@@ -239,10 +246,12 @@ TEST_F(ChatCeilingPanelModelTest, UpdatesRestartOnlyWhenTheLinksChangeAndReloads
   cardExistAnswer = R"({"card_ids":{}})";
   auto model = open({"https://a.example/1", "https://a.example/2"});
   const size_t asked = sent("chat_ceiling_panel_card_exist").size();
-  Api2FrontImpl::getEventBus().fire(GroupRobotPanelFoldUpdateEvent{{"https://a.example/1", "https://a.example/2"}});
+  Api2FrontImpl::getEventBus().fire(
+      GroupRobotPanelFoldUpdateEvent{{"https://a.example/1", "https://a.example/2"}});
   settle();
   EXPECT_EQ(sent("chat_ceiling_panel_card_exist").size(), asked);
-  Api2FrontImpl::getEventBus().fire(GroupRobotPanelFoldUpdateEvent{{"https://a.example/2", "https://a.example/1"}});
+  Api2FrontImpl::getEventBus().fire(
+      GroupRobotPanelFoldUpdateEvent{{"https://a.example/2", "https://a.example/1"}});
   settle();
   EXPECT_EQ(sent("chat_ceiling_panel_card_exist").size(), asked + 1);
 
@@ -264,7 +273,8 @@ TEST_F(ChatCeilingPanelModelTest, TheHostsCardsAreTakenAndFailedRecognitionsStay
     ZelkChatCeilingPanelItemModel probe("g1", "2", kKey, "https://a.example/known");
     known = probe.url;
   }
-  cardExistAnswer = Json{{"card_ids", {{known, "c-known"}, {"https://gone.example", "c-gone"}}}}.dump();
+  cardExistAnswer =
+      Json{{"card_ids", {{known, "c-known"}, {"https://gone.example", "c-gone"}}}}.dump();
   auto model = open({"https://a.example/known", "https://a.example/new"});
   EXPECT_EQ(model->items()[0]->cardId, "c-known");
   EXPECT_EQ(model->items()[0]->state, State::dataLoaded);
@@ -277,7 +287,8 @@ TEST_F(ChatCeilingPanelModelTest, TheHostsCardsAreTakenAndFailedRecognitionsStay
   // No answer in time: the request gives the code 99999 and the item waits.
   failWith = 0;
   answerCommands = false;
-  Api2FrontImpl::getEventBus().fire(GroupRobotPanelReloadNotifyEvent{"g1", "2", "0", {"https://a.example/late"}});
+  Api2FrontImpl::getEventBus().fire(
+      GroupRobotPanelReloadNotifyEvent{"g1", "2", "0", {"https://a.example/late"}});
   settle();
   clock.advance(5000);
   settle();
@@ -285,7 +296,8 @@ TEST_F(ChatCeilingPanelModelTest, TheHostsCardsAreTakenAndFailedRecognitionsStay
   // A limit of 0 makes no items, and the panel is 5 by 5.
   auto none = open({"https://a.example/1"}, 0);
   EXPECT_TRUE(none->items().empty());
-  EXPECT_EQ(sent("chat_ceiling_frame_changed").back(), (Json{{"contentWidth", 5.0}, {"contentHeight", 5.0}}));
+  EXPECT_EQ(sent("chat_ceiling_frame_changed").back(),
+            (Json{{"contentWidth", 5.0}, {"contentHeight", 5.0}}));
 }
 
 TEST_F(ChatCeilingPanelModelTest, ThePageReadsItsQueryAndShowsTheCardsThatArrived) {
@@ -294,7 +306,9 @@ TEST_F(ChatCeilingPanelModelTest, ThePageReadsItsQueryAndShowsTheCardsThatArrive
                   {"chat_type", "2"},
                   {"aes_key", kKey},
                   {"panel_limit", "2"},
-                  {"url_list", {"https://a.example/1", "https://a.example/1", "https://a.example/2", "https://a.example/3"}}};
+                  {"url_list",
+                   {"https://a.example/1", "https://a.example/1", "https://a.example/2",
+                    "https://a.example/3"}}};
   EXPECT_EQ(ZelkChatCeilingPanel::linksOf(data).size(), 3u);
   auto* page = new ZelkChatCeilingPanel(data, root.get());
   page->resize(700, 130);
@@ -312,9 +326,15 @@ TEST_F(ChatCeilingPanelModelTest, ThePageReadsItsQueryAndShowsTheCardsThatArrive
   // A narrow strip: no arrows.
   EXPECT_FALSE(page->arrowShown(ZelkChatCeilingListViewBtnState::left));
   EXPECT_FALSE(page->arrowShown(ZelkChatCeilingListViewBtnState::right));
-  // A bad limit makes no model.
+  // A bad limit or key makes no model, and the engine's report gets why.
+  uncaught.clear();
   ZelkChatCeilingPanel bad(Json{{"panel_limit", "2x"}});
   EXPECT_EQ(bad.model(), nullptr);
+  EXPECT_EQ(uncaught.size(), 1u);
+  ZelkChatCeilingPanel badKey(Json{{"aes_key", "short"}, {"url_list", {"https://a.example/1"}}});
+  EXPECT_EQ(badKey.model(), nullptr);
+  EXPECT_EQ(uncaught.size(), 2u);
+  uncaught.clear();
   delete page;
 }
 
@@ -333,7 +353,8 @@ TEST_F(ChatCeilingPanelModelTest, ABuiltCardIsNotRebuiltAndOffsetsAreLoggedAsRea
   ASSERT_EQ(page->model()->items()[0]->state, State::loaded);
   auto logLines = [this] {
     std::vector<std::string> lines;
-    for (const auto& m : host.sentMessages("log_event")) lines.push_back(Json::parse(*m.params)["msg"]);
+    for (const auto& m : host.sentMessages("log_event"))
+      lines.push_back(Json::parse(*m.params)["msg"]);
     return lines;
   };
   host.clearSent();

@@ -9,14 +9,12 @@
 #include "app/l10n/message_service.h"
 #include "app/l10n/s.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
-#include "app/services/log_util.h"
 #include "app/shell/controls/hover_image_button.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
 
-constexpr char kTag[] = "ConfAigcGuide";
 constexpr char kCloseImage[] = "images/meeting/member_window_switch/conf_aigc_guide_close.svg";
 constexpr double kInsightsLeft = 58;
 constexpr double kGap = 10;
@@ -156,13 +154,8 @@ void ConfAigcGuide::_handleLayoutChange(double maxWidth) {
 
 QCoro::Task<void> ConfAigcGuide::checkWidth(double maxWidth) {
   std::weak_ptr<bool> alive = alive_;
-  QSizeF size;
-  try {
-    size = co_await window_.defaultWindowSize();
-  } catch (const std::exception& e) {
-    LogUtil::waring(kTag, std::string("default window size failed: ") + e.what());
-    co_return;
-  }
+  // A size the host cannot give ends the check; the engine's report gets it.
+  const QSizeF size = co_await window_.defaultWindowSize();
   if (!alive.lock() || !toolBar_) co_return;
   const double limit = toolBar_->showRightPanel() ? size.width() - kRightPanel : size.width();
   if (size.width() > 0 && maxWidth > 0 && maxWidth < limit - 5 && closeAction_) closeAction_();

@@ -65,15 +65,10 @@ QString bodyForHeight(const QeBMConfAIGCContentBase& item) {
   return text(item.content);
 }
 
-// The pointer's place on the screen; none when the host cannot tell.
+// The pointer's place on the screen; a host that cannot tell fails the ask.
 QCoro::Task<std::optional<QPointF>> mouseLocation() {
-  try {
-    auto asked = DesktopChannelManager::instance().getMouseLocation();
-    co_return co_await std::move(asked);
-  } catch (const std::exception& e) {
-    LogUtil::waring(kTag, std::string("mouse location unknown: ") + e.what());
-  }
-  co_return std::nullopt;
+  auto asked = DesktopChannelManager::instance().getMouseLocation();
+  co_return co_await std::move(asked);
 }
 
 }  // namespace
@@ -238,15 +233,10 @@ QCoro::Task<void> ConfAigcMorePopup::show(QRectF anchor,
                                      const std::optional<std::string>& params)
           -> channels::EncodableValue {
         LogUtil::waring(kTag, "=====> METHOD_AIGC_CLICK_ITEM" + params.value_or(""));
-        AigcContentPtr item;
-        try {
-          item = QeBMConfAIGCContentBase::getAigcItemByJson(
-              bounded_json::parseOrThrow<Json>(params.value_or("")));
-        } catch (const Json::exception& e) {
-          LogUtil::waring(kTag, std::string("clicked item unreadable: ") + e.what());
-        } catch (const MeetingTypeError& e) {
-          LogUtil::waring(kTag, std::string("clicked item unreadable: ") + e.what());
-        }
+        // An item of the wrong shape fails the call; one of an unknown kind
+        // reaches the callback as nothing.
+        AigcContentPtr item = QeBMConfAIGCContentBase::getAigcItemByJson(
+            bounded_json::parseOrThrow<Json>(params.value_or("")));
         if (onClick) onClick(std::move(item));
         return {};
       });

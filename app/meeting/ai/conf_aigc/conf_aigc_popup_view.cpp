@@ -16,7 +16,6 @@
 #include "app/meeting/ai/conf_aigc/zelk_person_avatar.h"
 #include "app/meeting/extras/asset_picture.h"
 #include "app/meeting/model/data/model_errors.h"
-#include "app/services/log_util.h"
 #include "app/shell/controls/animation_controller.h"
 #include "app/shell/controls/first_frame_image.h"
 #include "app/shell/desktop_channel_manager.h"
@@ -26,7 +25,6 @@
 
 namespace {
 
-constexpr char kTag[] = "ConfAigcPopupView";
 constexpr double kMargin = 12;
 constexpr double kHeaderHeight = 18;
 constexpr double kRowGap = 7;
@@ -39,16 +37,10 @@ QString text(const std::optional<std::string>& value) {
   return QString::fromStdString(value.value_or(""));
 }
 
+// Content that is no JSON, or an item of the wrong shape, fails the page's
+// set-up: the error reaches the engine's report.
 AigcContentPtr itemFrom(const std::string& jsonContent) {
-  try {
-    return QeBMConfAIGCContentBase::getAigcItemByJson(
-        bounded_json::parseOrThrow<Json>(jsonContent));
-  } catch (const Json::exception& e) {
-    LogUtil::waring(kTag, std::string("item unreadable: ") + e.what());
-  } catch (const MeetingTypeError& e) {
-    LogUtil::waring(kTag, std::string("item unreadable: ") + e.what());
-  }
-  return nullptr;
+  return QeBMConfAIGCContentBase::getAigcItemByJson(bounded_json::parseOrThrow<Json>(jsonContent));
 }
 
 const std::map<std::string, const char*>& iconByType() {
@@ -357,27 +349,16 @@ ConfAigcPopupMoreView::~ConfAigcPopupMoreView() { *alive_ = false; }
 
 void ConfAigcPopupMoreView::readGroups(const std::string& jsonContent, AigcGroups& groups,
                                        std::vector<QString>& types) {
-  Json list;
-  try {
-    list = bounded_json::parseOrThrow<Json>(jsonContent);
-  } catch (const Json::exception& e) {
-    LogUtil::waring(kTag, std::string("groups unreadable: ") + e.what());
-    return;
-  }
+  // Content that is no JSON, or an item of the wrong shape, fails the page's
+  // set-up; an item of a kind the factory does not know is left out.
+  const Json list = bounded_json::parseOrThrow<Json>(jsonContent);
   if (!list.is_array()) return;
   for (const Json& entry : list) {
     std::vector<AigcContentPtr> group;
     QString type;
     if (entry.is_array()) {
       for (const Json& map : entry) {
-        AigcContentPtr item;
-        try {
-          item = QeBMConfAIGCContentBase::getAigcItemByJson(map);
-        } catch (const Json::exception& e) {
-          LogUtil::waring(kTag, std::string("group item skipped: ") + e.what());
-        } catch (const MeetingTypeError& e) {
-          LogUtil::waring(kTag, std::string("group item skipped: ") + e.what());
-        }
+        AigcContentPtr item = QeBMConfAIGCContentBase::getAigcItemByJson(map);
         if (!item) continue;
         if (item->type) type = QString::fromStdString(*item->type);
         group.push_back(std::move(item));

@@ -40,20 +40,12 @@ Json textKeyed(const EncodableMap& map, bool nested) {
   return out;
 }
 
-// One entry of the pushed list; none for an entry the reader refuses.
+// One entry of the pushed list; none for a kind the factory does not know. An
+// entry of the wrong shape fails the whole message, which changes nothing.
 AigcContentPtr syncedItem(const EncodableValue& entry) {
-  try {
-    const auto* map = entry.getIf<EncodableMap>();
-    if (!map) return nullptr;
-    return QeBMConfAIGCContentBase::getAigcItemByJson(textKeyed(*map, true));
-  } catch (const HostMessageFormatError& e) {
-    LogUtil::waring(ConfAigcViewModel::kTag, std::string("sync entry skipped: ") + e.what());
-  } catch (const MeetingTypeError& e) {
-    LogUtil::waring(ConfAigcViewModel::kTag, std::string("sync entry skipped: ") + e.what());
-  } catch (const Json::exception& e) {
-    LogUtil::waring(ConfAigcViewModel::kTag, std::string("sync entry skipped: ") + e.what());
-  }
-  return nullptr;
+  const auto* map = entry.getIf<EncodableMap>();
+  if (!map) return nullptr;
+  return QeBMConfAIGCContentBase::getAigcItemByJson(textKeyed(*map, true));
 }
 
 }  // namespace

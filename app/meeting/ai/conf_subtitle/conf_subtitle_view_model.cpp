@@ -469,14 +469,15 @@ void ConfSubtitleViewModel::_processLoadListFromMainEngine(const Json& args) {
   }
   std::vector<SmartRecordMessagePtr> records;
   if (const auto it = args.find("subtitles"); it != args.end() && it->is_array()) {
-    for (const Json& entry : *it) {
-      try {
+    try {
+      for (const Json& entry : *it)
         if (auto record = smart_record_desk_json::fromDeskJson(entry))
           records.push_back(std::move(record));
-      } catch (const std::exception& e) {
-        // One unreadable line costs only that line.
-        warn(std::string("subtitle_load: a line skipped: ") + e.what());
-      }
+    } catch (...) {
+      // A page that does not read is a failed request: the loading ends, the
+      // lists stay, and the error goes on to the engine's report.
+      loadFinished();
+      throw;
     }
   }
   if (const auto it = args.find("nameMap"); it != args.end() && it->is_object()) {
@@ -502,13 +503,9 @@ void ConfSubtitleViewModel::_processRealTimeFromMainEngine(const Json& args) {
     warn("subtitle_realtime without a textId");
     return;
   }
-  SmartRecordMessagePtr record;
-  try {
-    record = smart_record_desk_json::fromDeskJson(args.value("subtitle", Json()));
-  } catch (const std::exception& e) {
-    warn(std::string("subtitle_realtime: an unreadable line: ") + e.what());
-    return;
-  }
+  // A caption that does not read fails the message and changes nothing.
+  const SmartRecordMessagePtr record =
+      smart_record_desk_json::fromDeskJson(args.value("subtitle", Json()));
   _processSubtitleChange(textId->get<int64_t>(), record);
   if (record && record->member) {
     const auto name = args.find("displayName");

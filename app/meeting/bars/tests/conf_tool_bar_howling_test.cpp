@@ -132,6 +132,23 @@ TEST_F(ConfToolBarHowlingTest, WhatTheHostRefusesIsTheEnginesUncaughtError) {
   EXPECT_EQ(uncaught, std::vector<std::string>{"E: no record"});
 }
 
+// A volume the host cannot give ends the run before anything is switched; the
+// engine's report gets the failure and the bar may run again.
+TEST_F(ConfToolBarHowlingTest, AVolumeTheHostCannotGiveEndsTheRun) {
+  HowlingState::resetForTest();
+  auto conference = current(ConfClientStatus::onGoing);
+  auto view = makeBar();
+  host.failHostEvent("getOutputVolume", "E", "no output");
+  uncaught.clear();
+  host.clearSent();
+  view->onHowlingSuppressing();
+  clock.runUntilIdle();
+  EXPECT_EQ(uncaught, std::vector<std::string>{"E: no output"});
+  EXPECT_TRUE(host.sentMessages("setHowlingVloume").empty());
+  EXPECT_FALSE(HowlingState::current().succeededFor(conference->cid));
+  EXPECT_FALSE(view->howlingBusy());
+}
+
 TEST_F(ConfToolBarHowlingTest, TheHostsRecordDecidesWhetherTheBarRegisters) {
   auto conference = current(ConfClientStatus::onGoing);
   // An answer that is no map with a truth value under "initState" ends the
@@ -146,6 +163,16 @@ TEST_F(ConfToolBarHowlingTest, TheHostsRecordDecidesWhetherTheBarRegisters) {
     EXPECT_TRUE(host.sentMessages("isSurportWaveCast").empty());
     EXPECT_TRUE(view->isVisible());
   }
+  // A host that refuses the ask: the same, and the engine's report gets it.
+  host.failHostEvent("recv_howling_state", "E", "no record kept");
+  uncaught.clear();
+  {
+    auto view = makeBar();
+    EXPECT_EQ(HowlingSuppressingManager::instance()->listenerCount(), 0u);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(uncaught, std::vector<std::string>{"E: no record kept"});
+  }
+  host.answerHostEvent("recv_howling_state", [this](const Front2NAMessage&) { return hostRecord; });
   // No record at the host yet: the bar registers with the engine's own record.
   hostRecord = Value(std::string(R"({"initState":false})"));
   {

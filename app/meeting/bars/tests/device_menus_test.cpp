@@ -220,6 +220,30 @@ TEST_F(DeviceMenusTest, BeautyWithoutSupportAsksTheOpenerForAToast) {
   EXPECT_EQ(sent("close_global_float_page").size(), 1u);
 }
 
+// What the beauty entry asks without waiting, or what its opener refuses, is the
+// engine's uncaught error; the page still closes.
+TEST_F(DeviceMenusTest, WhatTheBeautyEntryCannotDoIsTheEnginesUncaughtError) {
+  host.failHostEvent("call_float_page_parent_method", "gone", "no opener");
+  host.answerHostEvent("is_support_beauty", Value(false));
+  auto refused = open<CameraDeviceMenuWindow>(Json::object());
+  uncaught.clear();
+  click(BarsTest::row(refused.get(), QString::fromStdString(S().videoconf_setting_beauty())));
+  settle();
+  EXPECT_EQ(uncaught, std::vector<std::string>{"gone: no opener"});
+  EXPECT_EQ(sent("close_global_float_page").size(), 1u);
+
+  host.answerHostEvent("is_support_beauty", Value(true));
+  auto menu = open<CameraDeviceMenuWindow>(Json::object());
+  host.answerMethods(kKeyValueChannel, [](const channels::MethodCall&) {
+    return engine::testing::ScriptedHost::MethodReply::failure("store_down", "no store");
+  });
+  uncaught.clear();
+  click(BarsTest::row(menu.get(), QString::fromStdString(S().videoconf_setting_beauty())));
+  settle();
+  EXPECT_EQ(sent("openSettingPanel").size(), 1u);
+  EXPECT_EQ(uncaught, std::vector<std::string>{"store_down: no store"});
+}
+
 TEST_F(DeviceMenusTest, AChosenCameraGoesToTheMainEngine) {
   auto menu = open<CameraDeviceMenuWindow>(Json::object());
   click(BarsTest::row(menu.get(), "Cam A"));

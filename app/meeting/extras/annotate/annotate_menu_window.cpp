@@ -7,7 +7,6 @@
 #include "app/meeting/ai/conf_sub_title_menu_widget.h"
 #include "app/meeting/bars/conf_stand_menu_widget.h"
 #include "app/meeting/bars/float_menu_args.h"
-#include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/state/conf_engine_state_util.h"
 #include "app/services/key_value_preferences.h"
 #include "app/services/log_util.h"
@@ -39,13 +38,10 @@ double origin(const Json& map, const char* key) {
   return args::numberThroughText(map.at(key), key, AnnotateMenuWindow::kLogTag);
 }
 
+// Not waited for: a store that refuses it is the engine's uncaught error.
 QCoro::Task<> storeRecognize(bool allow) {
-  try {
-    co_await KeyValuePreferences().set(AnnotateMenuWindow::kRecognizeKey,
-                                       channels::EncodableValue(allow));
-  } catch (const std::exception& e) {
-    LogUtil::error(AnnotateMenuWindow::kLogTag, std::string("storing recognition: ") + e.what());
-  }
+  co_await KeyValuePreferences().set(AnnotateMenuWindow::kRecognizeKey,
+                                     channels::EncodableValue(allow));
 }
 
 }  // namespace
@@ -92,9 +88,10 @@ QCoro::Task<> AnnotateMenuWindow::buildMenu(QPointer<AnnotateMenuWindow> page) {
     }
     data.groups.push_back(ConfMenuData::GroupItem{"", {recognize}, false});
     page->showMenu(std::move(data));
-  } catch (const std::exception& e) {
-    MeetingLog::error(kLogTag, MeetingContext::ui, e.what());
-    // As the device menus do: no hidden, empty page is left open.
+  } catch (...) {
+    // The engine's report gets the failure; as the device menus do, no
+    // hidden, empty page is left open.
+    engine::reportUncaught(std::current_exception());
     if (page) {
       page->setBody(nullptr);
       closeFloatMenu();

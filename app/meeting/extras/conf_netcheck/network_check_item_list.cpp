@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "app/l10n/s.h"
-#include "app/services/log_util.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -75,9 +74,9 @@ QCoro::Task<void> NetworkCheckItemList::run(std::weak_ptr<NetworkCheckItemList*>
       try {
         result.status = (co_await step()).status.value_or(CheckStatus::error);
       } catch (...) {
-        // A step that cannot answer fails its item; the run goes on.
-        LogUtil::error("NetworkCheckItemList", std::string(reportName(item)) + " " +
-                                                   engine::describeError(std::current_exception()));
+        // A step that cannot answer fails its item and is the engine's
+        // reported error; the run goes on, or it would never finish.
+        engine::reportUncaught(std::current_exception());
       }
     }
     const int64_t took = engine::now() - started;

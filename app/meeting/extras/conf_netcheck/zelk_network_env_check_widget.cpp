@@ -159,9 +159,9 @@ QCoro::Task<CheckResult> runStep(std::weak_ptr<ZelkNetworkEnvCheckWidget*> panel
         break;
     }
   } catch (...) {
-    // The host could not answer: the item failed, the check goes on.
-    LogUtil::error(kTag, std::string(reportName(item)) + " " +
-                             engine::describeError(std::current_exception()));
+    // The host could not answer: the engine's report gets it, the item fails
+    // and the check goes on, or the panel would stay checking for good.
+    engine::reportUncaught(std::current_exception());
     ok = false;
   }
   if (panel.lock()) store(ok);
@@ -450,8 +450,8 @@ QCoro::Task<void> ZelkNetworkEnvCheckWidget::_uploadLog() {
   try {
     online = co_await model->getNetworkStatus();
   } catch (...) {
-    LogUtil::error(kTag, "network_reachability_status " +
-                             engine::describeError(std::current_exception()));
+    // The engine's report gets it; the user still hears the upload failed.
+    engine::reportUncaught(std::current_exception());
   }
   const S s = S::current();
   ToastUtil::showToast(sent && online ? s.voip_net_check_page_button_upload_success()

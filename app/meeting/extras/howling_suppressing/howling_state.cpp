@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include "app/services/log_util.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
@@ -12,7 +11,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 using channels::EncodableMap;
 using channels::EncodableValue;
-constexpr char kTag[] = "HowlingSupessing";
 
 // The host's map as JSON, so that both answer forms are read alike.
 std::optional<Json> answerMap(const EncodableValue& answer) {
@@ -90,13 +88,9 @@ std::optional<HowlingState> HowlingState::fromHostAnswer(const EncodableValue& a
 
 void HowlingState::sendToHost() { engine::detach(sendRecord(current().toHostMap())); }
 
+// A host that refuses the ask fails it: that is no answer to read.
 QCoro::Task<HowlingHostAnswer> HowlingState::recvFromHost() {
-  try {
-    auto asked = DesktopChannelManager::instance().sendMessage("recv_howling_state");
-    const EncodableValue answer = co_await std::move(asked);
-    co_return readHostAnswer(answer);
-  } catch (const std::exception& e) {
-    LogUtil::waring(kTag, std::string("recv_howling_state failed: ") + e.what());
-    co_return HowlingHostAnswer{};
-  }
+  auto asked = DesktopChannelManager::instance().sendMessage("recv_howling_state");
+  const EncodableValue answer = co_await std::move(asked);
+  co_return readHostAnswer(answer);
 }

@@ -67,14 +67,10 @@ QCoro::Task<void> HowlingSuppressingManager::handleCode(std::string code) {
   if (listeners_.empty()) co_return;
   const auto self = shared_from_this();
   WaveCastController::instance().deInitWaveCast(this);
-  int64_t answer = 0;
-  try {
-    auto verified = meetingAttendeeService::verifyDeviceWithConfId(uid, cid, corpId, code);
-    answer = co_await std::move(verified);
-  } catch (const std::exception& e) {
-    LogUtil::waring(kTag, std::string("verifyDeviceWithConfId failed: ") + e.what());
-    co_return;
-  }
+  // A failed verification ends the handling of this code, nobody hears of it,
+  // and the engine's report gets the failure.
+  auto verified = meetingAttendeeService::verifyDeviceWithConfId(uid, cid, corpId, code);
+  const int64_t answer = co_await std::move(verified);
   LogUtil::info(kTag, "verifyDeviceWithConfId: " + std::to_string(answer));
   if (answer != kVerified) co_return;
   ZelkMeetingCommonReport::reportHowlingSupessing(kReport, cid, 2);

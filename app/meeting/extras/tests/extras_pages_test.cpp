@@ -115,10 +115,28 @@ TEST_F(AnnotateMenuWindowTest, AStoreFailureClosesTheEmptyPage) {
   host.answerMethods(kKeyValueChannel, [](const channels::MethodCall&) {
     return Reply::failure("store_down", "no store");
   });
+  uncaught.clear();
   auto menu = open(Json{{"originX", 700}, {"originY", 60}});
   EXPECT_FALSE(menu->menuData());
   EXPECT_TRUE(sent("set_window_frame_on_screen").empty());
   EXPECT_EQ(sent("close_global_float_page").size(), 1u);
+  // Nothing handles it: the engine's report gets the failure.
+  EXPECT_EQ(uncaught, std::vector<std::string>{"store_down: no store"});
+}
+
+// The choice is stored without waiting: a store that refuses it is the
+// engine's uncaught error, and the choice still goes to the main engine.
+TEST_F(AnnotateMenuWindowTest, ARefusedStoreOfTheRecognitionChoiceIsTheEnginesUncaughtError) {
+  auto menu = open(Json{{"originX", 700}, {"originY", 60}, {"arrowEdge", 1}});
+  host.answerMethods(kKeyValueChannel, [](const channels::MethodCall&) {
+    return Reply::failure("store_down", "no store");
+  });
+  uncaught.clear();
+  click(BarsTest::row(menu.get(),
+                      QString::fromStdString(S().white_board_enable_image_recognition())));
+  settle();
+  EXPECT_EQ(relays().back()["callMethod"], "allow_recognize");
+  EXPECT_EQ(uncaught, std::vector<std::string>{"store_down: no store"});
 }
 
 class NetworkPanelTest : public BarsTest {

@@ -10,7 +10,6 @@
 #include "app/services/key_value_preferences.h"
 #include "app/services/toast_util.h"
 #include "app/shell/view_capture.h"
-#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -49,13 +48,9 @@ void ConfRezizOdiviStateChangeNotifier::_selectItemAction(const Json& params) {
 QCoro::Task<void> ConfRezizOdiviStateChangeNotifier::_startRezizOdiviSuccess() {
   auto self = shared_from_this();
   log("_startRezizOdiviSuccess");
-  bool recognize = true;
-  try {
-    recognize = (co_await KeyValuePreferences().getBool(kRecognizeGraphKey)).value_or(true);
-  } catch (const std::exception& e) {
-    log(std::string("_startRezizOdiviSuccess: recognition setting unreadable, on: ") + e.what(),
-        true);
-  }
+  // A setting that cannot be read ends the start here; the engine's report gets it.
+  const bool recognize =
+      (co_await KeyValuePreferences().getBool(kRecognizeGraphKey)).value_or(true);
   if (isDisposed()) co_return;
   allowRecognize = recognize;
   if (auto data = rezizodiviData()) data->recognize = recognize;
@@ -97,15 +92,10 @@ void ConfRezizOdiviStateChangeNotifier::_updateRezizOdiviState(const Json& param
   const auto data = rezizodiviData();
   if (!data) return;
   // Merged into a copy first: a wrong value leaves the data as it was.
+  // Merged into a copy first: a value of the wrong kind fails the command and
+  // leaves the data as it was.
   ZelkRezizOdiviData merged = *data;
-  try {
-    merged.updateWithJson(&params);
-  } catch (const std::exception& e) {
-    log(std::string("_updateRezizOdiviState: ") + e.what() + ", ignored " +
-            bounded_json::dump(params),
-        true);
-    return;
-  }
+  merged.updateWithJson(&params);
   *data = std::move(merged);
   toolWindow().syncConfToSubEngine({ConfFrontStateType::shareData},
                                    {ConfFrontEngineType::rezizOdiviTool});
@@ -159,13 +149,9 @@ bool ConfRezizOdiviStateChangeNotifier::saveAnnotationPicture(const std::string&
 
 QCoro::Task<void> ConfRezizOdiviStateChangeNotifier::changeRecognizeState(bool allow) {
   auto self = shared_from_this();
+  // A store that refuses the choice fails the change before the switch.
   auto stored = KeyValuePreferences().set(kRecognizeGraphKey, channels::EncodableValue(allow));
-  try {
-    if (!co_await std::move(stored)) log("changeRecognizeState: the choice was not stored", true);
-  } catch (const std::exception& e) {
-    // The switch below still holds for this meeting.
-    log(std::string("changeRecognizeState: the choice was not stored: ") + e.what(), true);
-  }
+  if (!co_await std::move(stored)) log("changeRecognizeState: the choice was not stored", true);
   if (isDisposed()) co_return;
   ZelkRezizOdiviWrapper::instance().toggleGraphRecognizer(allow);
   allowRecognize = allow;

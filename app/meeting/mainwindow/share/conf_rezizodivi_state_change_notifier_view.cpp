@@ -74,20 +74,25 @@ QCoro::Task<void> ConfRezizOdiviStateChangeNotifier::_updatePageState() {
   auto& wrapper = ZelkRezizOdiviWrapper::instance();
   std::optional<int64_t> current;
   std::optional<std::vector<int64_t>> pages;
+  // A board that answers no readable page leaves no page text; the failure
+  // itself goes on to the engine's report once the listeners know.
+  std::exception_ptr failure;
   try {
     current = co_await wrapper.getCurrentPage();
     pages = co_await wrapper.getAllPages();
-  } catch (const std::exception& e) {
-    log(std::string("_updatePageState: ") + e.what(), true);
+  } catch (...) {
+    failure = std::current_exception();
     current.reset();
   }
-  if (isDisposed()) co_return;
-  if (current && pages) {
-    pageText = std::to_string(*current) + "/" + std::to_string(pages->size());
-  } else {
-    pageText.reset();
+  if (!isDisposed()) {
+    if (current && pages) {
+      pageText = std::to_string(*current) + "/" + std::to_string(pages->size());
+    } else {
+      pageText.reset();
+    }
+    notifyListeners();
   }
-  notifyListeners();
+  if (failure) std::rethrow_exception(failure);
 }
 
 void ConfRezizOdiviStateChangeNotifier::wbSDKOnPageSelected() {

@@ -20,18 +20,6 @@ constexpr int64_t kReductionGuideIntervalMs = 43'199'999;
 
 const char* boolText(bool value) { return value ? "true" : "false"; }
 
-// The A/B test's "guide_show_num"; a value of the wrong kind is logged and
-// offers no guide.
-std::optional<int64_t> reductionGuideShowNum() {
-  try {
-    return VoipABTestConfig::getReductionGuideShowNum();
-  } catch (const std::exception& e) {
-    MeetingLog::error(kTag, MeetingContext::audio,
-                      std::string("noise reduction guide: ") + e.what());
-    return std::nullopt;
-  }
-}
-
 // Milliseconds of the last time-rule guide; 0 when none was stored or the
 // stored value is not an integer.
 QCoro::Task<int64_t> storedReductionGuideTime() {
@@ -56,29 +44,21 @@ QCoro::Task<bool> ConfToolBarStateChangeNotifier::getNRGuideNeedShow() {
   const auto keep = shared_from_this();
   if (!VoipABTestConfig::noise_reduction_visible() || VoipABTestConfig::disable_reduction_guide())
     co_return false;
-  const auto showNum = reductionGuideShowNum();
-  if (!showNum) co_return false;
-  try {
-    if (*showNum == 1) {
-      const bool showed = co_await ZelkAppConfigStorage::getBoolValueFromUserSharePref(
-          kReductionGuideShowed, false);
-      co_return !showed;
-    }
-    if (!co_await isDefaultNormalReduction()) co_return false;
-    const int64_t last = co_await storedReductionGuideTime();
-    if (engine::now() - last <= kReductionGuideIntervalMs) co_return false;
-  } catch (const std::exception& e) {
-    // A store that cannot answer offers no guide.
-    MeetingLog::error(kTag, MeetingContext::audio,
-                      std::string("noise reduction guide: ") + e.what());
-    co_return false;
+  // A count of the wrong kind, or a store that cannot answer, fails the ask.
+  if (VoipABTestConfig::getReductionGuideShowNum() == 1) {
+    const bool showed =
+        co_await ZelkAppConfigStorage::getBoolValueFromUserSharePref(kReductionGuideShowed, false);
+    co_return !showed;
   }
+  if (!co_await isDefaultNormalReduction()) co_return false;
+  const int64_t last = co_await storedReductionGuideTime();
+  if (engine::now() - last <= kReductionGuideIntervalMs) co_return false;
   nrGuidePending_ = true;
   co_return true;
 }
 
 void ConfToolBarStateChangeNotifier::markRedutionGuideShowedForA() {
-  if (reductionGuideShowNum() != 1) return;
+  if (VoipABTestConfig::getReductionGuideShowNum() != 1) return;
   engine::detach([]() -> QCoro::Task<void> {
     co_await ZelkAppConfigStorage::setBoolValueToUserSharePref(kReductionGuideShowed, true);
   }());

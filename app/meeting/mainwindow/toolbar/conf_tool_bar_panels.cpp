@@ -131,13 +131,8 @@ std::optional<Json> ConfToolBarStateChangeNotifier::textKeyedParams(
     const channels::EncodableValue& params) {
   const auto* map = params.getIf<channels::EncodableMap>();
   if (!map) return std::nullopt;
-  try {
-    return textKeyedMap(*map, true);
-  } catch (const HostMessageFormatError& error) {
-    MeetingLog::error(kTag, MeetingContext::aigc,
-                      std::string("params unreadable: ") + error.what());
-    return std::nullopt;
-  }
+  // A key that cannot become text fails the command; the engine's report gets it.
+  return textKeyedMap(*map, true);
 }
 
 std::optional<Json> ConfToolBarStateChangeNotifier::getAigcItemByJson(const Json& map) {

@@ -92,9 +92,10 @@ void ConfMainContentStateChangeNotifier::_hookNativeEvent(EventBus& bus) {
              "conf_start_share_action_sync: " + bounded_json::dump(event.params).substr(0, 1024));
         try {
           self->onShareStartEvent(event.params);
-        } catch (const ShareSelectorFormatError& e) {
-          MeetingLog::error(ConfMainContentStateChangeNotifier::kTag, MeetingContext::screenShare,
-                            std::string("conf_start_share_action_sync: ") + e.what());
+        } catch (...) {
+          // A request that does not read changes nothing and is the engine's
+          // reported error; the bus's other listeners still hear the event.
+          engine::reportUncaught(std::current_exception());
         }
       }));
   nativeEventSubscription_.push_back(

@@ -9,16 +9,10 @@
 #include "app/meeting/model/report/feature_usage_reports.h"
 #include "app/meeting/model/report/zelk_meeting_common_report.h"
 #include "app/meeting/state/audio_manager.h"
-#include "app/services/log_util.h"
 
 QCoro::Task<void> reportAudioDevice(ZelkAudioDeviceReportSource source, int64_t cid) {
-  std::optional<AudioDeviceInfo> route;
-  try {
-    route = co_await AudioManager::currentInputRoute();
-  } catch (const std::exception& e) {
-    LogUtil::waring("AudioManager", std::string("no input route for the device report: ") +
-                                        e.what());
-  }
+  // A route the host cannot give is no report; the engine's report gets it.
+  const std::optional<AudioDeviceInfo> route = co_await AudioManager::currentInputRoute();
   ZelkAudioDeviceReport::report(cid, route ? &*route : nullptr, source);
 }
 

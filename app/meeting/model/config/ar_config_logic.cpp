@@ -183,14 +183,9 @@ QCoro::Task<void> ArConfigLogic::initLastSetting(bool isForIos) {
   if (lastSettingApplied && isForIos) co_return;
   lastSettingApplied = true;
   if (co_await getArBeautySwitch()) {
-    // Not awaited: a broken strength text must not keep the background back.
-    engine::detach([]() -> QCoro::Task<void> {
-      try {
-        co_await initLastBeautySetting();
-      } catch (const ArSettingFormatError& e) {
-        MeetingLog::error(kTag, MeetingContext::video, e.what());
-      }
-    }());
+    // Not awaited: a broken strength text must not keep the background back;
+    // its error is the engine's uncaught one.
+    engine::detach(initLastBeautySetting());
   }
   const auto item = (co_await getARVirtualBgSelectedItem()).value_or("");
   if (item == kBgBlur) {

@@ -320,7 +320,7 @@ TEST_F(AigcRecordsTest, MarksOfOneLineBecomeOneRecordMessage) {
   EXPECT_EQ(message.content, "T");
 }
 
-TEST_F(AigcRecordsTest, JoinMidWayConversionGivesNoneForBadLists) {
+TEST_F(AigcRecordsTest, JoinMidWayConversionFailsForBadLists) {
   const auto item = ConfAigcDataConvert::convertJoinMidWayItem(Json::parse(R"([
     {"aigcNo":"1","segStartTime":10,"segEndTime":20},
     {"aigcNo":"2","segStartTime":15,"segEndTime":30,"mentions":[{"relatedUserList":[1]},{"relatedUserList":[2]}]},
@@ -331,7 +331,8 @@ TEST_F(AigcRecordsTest, JoinMidWayConversionGivesNoneForBadLists) {
   EXPECT_EQ(item->relatedUserList, Json::parse("[2]"));
   for (const char* bad : {R"([{"aigcNo":"1","segEndTime":0,"segStartTime":1}])",
                           R"([{"aigcNo":"1","segStartTime":1}])", R"([{"segEndTime":"5"}])", "{}"})
-    EXPECT_FALSE(ConfAigcDataConvert::convertJoinMidWayItem(Json::parse(bad))) << bad;
+    EXPECT_THROW(ConfAigcDataConvert::convertJoinMidWayItem(Json::parse(bad)), std::exception)
+        << bad;
 }
 
 TEST_F(AigcRecordsTest, SortingManyItemsWithAbsentTimesIsStable) {

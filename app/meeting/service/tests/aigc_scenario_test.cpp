@@ -386,14 +386,19 @@ TEST_F(AigcScenarioTest, ARefusedStartStopsTheEngineRecording) {
   EXPECT_EQ(rtcCount("startServerRecord"), 1);
   EXPECT_EQ(rtcCount("stopServerRecord"), 1);
   EXPECT_EQ(toasts().back(), S().recordState_change_fail());
-  // No live stream: a toast, and the engine never starts.
+  // No live stream: the engine never starts, the user is told nothing, and the
+  // failure is the engine's uncaught error.
   world.setReplyCode("multimedia:manage", std::nullopt);
   minutesWeb.setLiveCode(500);
-  runLive(record().smartRecordAction());
+  const size_t shown = toasts().size();
+  uncaught.clear();
+  engine::detach(record().smartRecordAction());
   settle();
   EXPECT_EQ(rtcCount("startServerRecord"), 1);
   EXPECT_TRUE(logged("record live error = refused"));
-  EXPECT_TRUE(uncaught.empty());
+  EXPECT_EQ(toasts().size(), shown);
+  EXPECT_EQ(uncaught, std::vector<std::string>{"refused"});
+  EXPECT_FALSE(conf().smartRecord.isRecording);
 }
 
 TEST_F(AigcScenarioTest, AStartNotifyAfterALocalRefusalShowsTheRecording) {

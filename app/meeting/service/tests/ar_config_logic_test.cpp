@@ -99,9 +99,11 @@ TEST_F(ArConfigLogicTest, ABrokenStrengthTextStillAppliesTheBackground) {
   get(ArConfigLogic::setArBeautySwitch(true));
   get(ZelkAppConfigStorage::setStringValueToUserSharePref("voip_ar_beauty_progress", "[1,2]"));
   get(ArConfigLogic::setARVirtualBgSelectedItem("VIRTUAL_BG_BLUR"));
+  uncaught.clear();
   apply(false);
   EXPECT_EQ(effects(), std::vector<std::string>{"setImageSeg {\"imagePath\":\"\"}"});
-  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+  // Nobody waits for the strengths: their reading's error is the engine's uncaught one.
+  EXPECT_EQ(uncaught.size(), 1u);
 }
 
 TEST_F(ArConfigLogicTest, BackgroundsAndTheFirstPreviewOnly) {

@@ -153,6 +153,24 @@ TEST_F(BookingScenarioTest, JoiningABookedMeetingByInvitationOrPin) {
   EXPECT_TRUE(uncaught.empty()) << uncaught[0];
 }
 
+// A join reply whose conference id is no number fails the join on the way: the
+// user is told the operation failed and nothing is sent to the signalling.
+TEST_F(BookingScenarioTest, AJoinReplyWhoseConferenceIdIsNoNumberFailsTheJoin) {
+  server.route("/voip/api/meeting/invite", [](auto ex) {
+    ex->respondJson(200, R"({"code":0,"msg":"","data":{"conf_id":"77x","uuid":"u","sid":"s"}})");
+  });
+  auto loading = std::make_shared<Loading>();
+  booking().registerListener(loading);
+  sent.clear();
+  runLive(booking().joinMeeting(booked("880002")));
+  ASSERT_TRUE(until([&] { return loading->ended > 0; }));
+  clock.runUntilIdle();
+  EXPECT_EQ(toasts(), std::vector<std::string>{S().conf_operation_failed()});
+  EXPECT_EQ(loading->ended, 1);
+  EXPECT_TRUE(logged("joinMeeting:error = "));
+  for (const auto& command : sent) EXPECT_NE(command.key, "multimedia:join");
+}
+
 TEST_F(BookingScenarioTest, TheBookingOfTheCurrentConferenceGivesItsDocuments) {
   world.join(kMeetingCid, kAlice);
   auto conference = meetingRecord();

@@ -444,7 +444,6 @@ TEST_F(ConferenceEventsTest, ThePickersMembersAreInvitedTelephoneNumbersWithTemp
   reply.params = Json{{"biz_type", "meeting"},
                       {"data",
                        {{{"imid", kBob}, {"name", "Someone else"}},
-                        {{"imid", "not a uid"}},
                         {{"phone", "13800000000"}, {"name", "Desk phone"}},
                         {{"phone", "01000000000"}, {"name", "Front desk"}}}}}
                      .dump();
@@ -461,8 +460,35 @@ TEST_F(ConferenceEventsTest, ThePickersMembersAreInvitedTelephoneNumbersWithTemp
   EXPECT_EQ(bob->_getShowName(), "Bob");
   EXPECT_NE(sent[1].body.find(std::to_string(kBob)), std::string::npos) << sent[1].body;
   EXPECT_NE(sent[1].body.find("13800000000"), std::string::npos) << sent[1].body;
-  EXPECT_TRUE(logged("add_member_reply member skipped"));
   EXPECT_TRUE(uncaught.empty());
+}
+
+// A pick that does not read fails the host's reply: the engine's report gets
+// it and nobody, not even the picks that read, is invited.
+TEST_F(ConferenceEventsTest, APickThatDoesNotReadFailsTheWholeReply) {
+  joinMeeting();
+  NA2FrontMessage reply;
+  reply.event = "add_member_reply";
+  reply.params =
+      Json{{"biz_type", "meeting"},
+           {"data", {{{"phone", "13800000000"}, {"name", "Desk phone"}}, {{"imid", "not a uid"}}}}}
+          .dump();
+  uncaught.clear();
+  sent.clear();
+  // The host's road: the desktop's receiver hands the event to the service,
+  // as the main window's channel manager does.
+  auto& front = AppRuntime::api2FrontImpl();
+  const auto saved = front.deskEventReceiver;
+  front.deskEventReceiver = [&front](const NA2FrontMessage& m) {
+    front.conferenceService->onReceiveMsg(m);
+    return channels::EncodableValue();
+  };
+  host.toFrontMessage(reply);
+  step(500);
+  front.deskEventReceiver = saved;
+  EXPECT_TRUE(sent.empty());
+  ASSERT_EQ(uncaught.size(), 1u);
+  EXPECT_NE(uncaught[0].find("imid"), std::string::npos) << uncaught[0];
 }
 
 TEST_F(ConferenceEventsTest, ATcpReportEventReachesTheFeedbackService) {

@@ -406,6 +406,7 @@ TEST_F(ConferenceMediaTest, TheNoiseReductionFollowsTheUsersStoredChoice) {
     std::optional<Value> stored;   // "EnableNoiseReduction_v2" of the user
     bool enabled;
     std::string logLine;
+    std::string uncaught = "";  // then no setting reaches the media engine
   };
   const std::vector<Case> cases = {
       {"the switch hidden", Json{{"enable", 0}}, Value(true), false, ""},
@@ -415,8 +416,9 @@ TEST_F(ConferenceMediaTest, TheNoiseReductionFollowsTheUsersStoredChoice) {
        Value(false), false, "User has previously set the denoise mode: false"},
       {"nothing stored: the default", Json{{"enable", 1}, {"advance_reduction_mode", 1}},
        std::nullopt, true, "User has not set denoise mode, take the default value: true"},
-      {"a stored value of another kind: the default", Json{{"enable", 1}}, Value(std::string("on")),
-       false, "stored denoise mode unreadable: "},
+      // Nothing says what a stored choice of another kind means: the engine's report gets it.
+      {"a stored value of another kind: no setting", Json{{"enable", 1}}, Value(std::string("on")),
+       false, "", "preference EnableNoiseReduction_v2:10001 is not a truth value"},
   };
   joinMeeting();
   for (const auto& c : cases) {
@@ -426,11 +428,18 @@ TEST_F(ConferenceMediaTest, TheNoiseReductionFollowsTheUsersStoredChoice) {
     if (c.stored) store["EnableNoiseReduction_v2:10001"] = *c.stored;
     host.rtcCalls.clear();
     logs.clear();
+    uncaught.clear();
     standin.reconnectCall(kMeetingCid);
     step();
     std::vector<std::string> denoise;
     for (const auto& call : host.rtcCalls)
       if (call.rfind("audioSetEnhaceDenoiseStatus", 0) == 0) denoise.push_back(call);
+    if (!c.uncaught.empty()) {
+      EXPECT_TRUE(denoise.empty());
+      EXPECT_NE(std::find(uncaught.begin(), uncaught.end(), c.uncaught), uncaught.end());
+      continue;
+    }
+    EXPECT_TRUE(uncaught.empty());
     ASSERT_FALSE(denoise.empty());
     EXPECT_EQ(denoise.back(), std::string("audioSetEnhaceDenoiseStatus {\"enable\":") +
                                   (c.enabled ? "1" : "0") + "}");

@@ -288,9 +288,18 @@ TEST_F(ContentServiceTest, AKnowledgeShareOfAnotherMemberIsShownPausedAndCancell
   EXPECT_EQ(delegate->events[0], "lum cancel_lum_share none");
   EXPECT_EQ(sharer()->uid, kBob);
   EXPECT_EQ(conf->getMemberById(kAlice)->localForceMasterType, ZelkMeetingForceMasterType::none);
-  // An undecodable text shows nothing and keeps Bob's share.
+  // An undecodable text fails its notify before anything changes: Bob's share
+  // stays, the engine's report gets the error, and the notifies behind it
+  // are still handled.
+  uncaught.clear();
   remote(kAlice, "start_lum_share", "%%%");
   EXPECT_EQ(sharer()->uid, kBob);
+  EXPECT_EQ(uncaught.size(), 1u);
+  remote(kBob, "update_lum_share", "%%%");
+  EXPECT_EQ(uncaught.size(), 2u);
+  EXPECT_EQ(conf->shareData.lumShareData->docId, "doc-2");
+  remote(kBob, "pause_lum_share");
+  EXPECT_EQ(conf->shareData.lumShareData->shareState, ZelkShareState::pause);
 }
 
 TEST_F(ContentServiceTest, KnowledgePauseAndContinueFollowTheSharerByUidAlone) {
@@ -532,7 +541,19 @@ TEST_F(ContentServiceTest, MalformedBoardsStartEmptyAndAnnotationsKeepTheScreenS
   EXPECT_EQ(sharer()->uid, kAlice);
   EXPECT_EQ(conf->forceMasterMember, sharer());
   EXPECT_EQ(conf->shareData.signalledRezizodivis.size(), 2u);
+  // An update whose text does not decode fails its notify; the boards stay.
+  uncaught.clear();
+  remote(kAlice, "update_rezizodivi", "%%%");
+  EXPECT_EQ(uncaught.size(), 1u);
+  EXPECT_EQ(conf->shareData.signalledRezizodivis.size(), 2u);
   host.clearSent();
+  // What the engine reports of a board must read; otherwise nothing is stored
+  // and the failure goes back to whoever called.
+  EXPECT_ANY_THROW(content().teklSDKRezizodiviStartEvent(kMeetingCid, "{not json"));
+  EXPECT_ANY_THROW(content().teklSDKRezizodiviStopEvent(
+      kMeetingCid, R"({"rezizodiviId":"770001@10002@1","error_code":0,"error_desc":"",)"
+                   R"("sponsorUserName":"alice"})"));
+  EXPECT_TRUE(conf->shareData.rtcRezizodivis.empty());
   content().teklSDKRezizodiviStartEvent(kMeetingCid, engineBoard("770001@10002@1", kAlice));
   clock.runUntilIdle();
   EXPECT_EQ(reports(), std::vector<std::string>{R"(20003.13.15 {"id":"770001","source":"1"})"});

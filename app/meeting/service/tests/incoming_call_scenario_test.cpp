@@ -312,6 +312,27 @@ TEST_F(EncryptedMeetingTest, WithoutACertificateTheJoinEndsWithTheKeyError) {
   EXPECT_TRUE(logged("context = joinConference generateConfKey error"));
 }
 
+// The cid of a sync-key notify is a number or absent; any other text fails the
+// notify's handling, which the engine's report gets, and changes nothing.
+TEST_F(EncryptedMeetingTest, ASyncKeyNotifyWhoseCidIsNoNumberFailsItsHandling) {
+  auto conference = joinEncrypted();
+  const Sent* ask = lastSyncKey("ask");
+  ASSERT_NE(ask, nullptr);
+  uncaught.clear();
+  pushSyncKey({{"uid", std::to_string(kAlice)},
+               {"action", "ack"},
+               {"plat", "mac"},
+               {"sync_id", ask->head("sync_id")},
+               {"busi_info", std::to_string(cid) + "x"},
+               {"sync_from", "auto"},
+               {"reason", "0"}},
+              "");
+  step(100);
+  EXPECT_EQ(uncaught, std::vector<std::string>{"not an integer: \"" + std::to_string(cid) + "x\""});
+  EXPECT_EQ(conference->clientStatus(), ConfClientStatus::joining);
+  EXPECT_EQ(rtcCount("joinConf"), 0);
+}
+
 TEST_F(EncryptedMeetingTest, TheKeyComesFromAnotherMemberAndTheJoinGoesOn) {
   auto conference = joinEncrypted();
   const Sent* ask = lastSyncKey("ask");

@@ -43,9 +43,10 @@ class LiveShareTest : public MeetingWorldTest {
   // Hands the host's command over and waits for the outcome's log line.
   void share(const Json& params) {
     logs.clear();
+    const size_t failures = uncaught.size();
     service().handleHostMessage("share_live_config_info_to_chat", params);
     QDeadlineTimer deadline(5000);
-    while (!logged("直播分享") && !logged("share not requested") && !deadline.hasExpired()) {
+    while (!logged("直播分享") && uncaught.size() == failures && !deadline.hasExpired()) {
       clock.flush();
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 2);
     }
@@ -155,8 +156,10 @@ TEST_F(LiveShareTest, AChatThatCannotBeReadStopsTheShare) {
   answer(200, R"({"code":200,"data":{}})");
   Json params = event("0");
   params["sharedUser"].push_back(Json{{"chatType", 2}});
+  uncaught.clear();
   share(params);
-  EXPECT_TRUE(logged("[LiveShare] share not requested"));
+  EXPECT_EQ(uncaught.size(), 1u);  // the engine's report gets it
+  EXPECT_FALSE(logged("直播分享"));
   EXPECT_TRUE(server.requests().empty());
   // No list at all: the share goes to nobody, with an empty list.
   params.erase("sharedUser");

@@ -109,6 +109,23 @@ TEST_F(ServicesCentreTest, TheProximityServiceForbidsScreenOffWithoutAConference
   EXPECT_FALSE(logged("init::contentService is null"));
 }
 
+// A setting that is no JSON is no missing setting: the start-up fails there,
+// the engine's report gets it, and the host hears nothing of the screen.
+TEST_F(ServicesCentreTest, AProximitySettingThatIsNoJsonFailsTheStartUp) {
+  host.answerHostEvent("front_call_native_ABTest", [](const Front2NAMessage& m) {
+    return Json::parse(*m.params).value("featureKey", "") == "proximity_sensor"
+               ? Value(std::string("{enable"))
+               : Value();
+  });
+  ZelkMeetingModuleCenter::resetForTest();
+  host.clearSent();
+  uncaught.clear();
+  ZelkMeetingModuleCenter::shared().init();
+  clock.runUntilIdle();
+  EXPECT_TRUE(hostCommands("change_enable_screen_off").empty());
+  EXPECT_EQ(uncaught, std::vector<std::string>{"A/B test proximity_sensor is not JSON"});
+}
+
 TEST_F(ServicesCentreTest, ADisposedViewModelNotifiesNobody) {
   ZelkMeetingBaseViewModel model;
   int calls = 0;

@@ -195,6 +195,7 @@ class MeetingWorldTest : public ::testing::Test {
     world.setPacketSink([this](const service::TcpPacket& packet) {
       if (!connected) return;
       auto response = toBaseResponse(packet);
+      if (tamper) tamper(response);
       engine::post([this, response] { host.onTCPResponse(response); });
     });
     host.answerAsync(kApi2HostSendCommand, [this](const Value& message, auto reply) {
@@ -364,6 +365,9 @@ class MeetingWorldTest : public ::testing::Test {
   WorldHost host;
   engine::UncaughtErrorHandler previousHandler;
   std::vector<std::string> uncaught;
+  // Changes what the service sends before the app reads it (a reply or a
+  // notify the world would never write).
+  std::function<void(BaseResponse&)> tamper;
   service::ScenarioWorld world;
   devhost::RtcStandin standin;
   WorldHost::ToApp toApp;

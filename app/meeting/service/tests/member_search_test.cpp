@@ -59,7 +59,7 @@ TEST_F(MemberSearchTest, ADialEntryGivesWayToAContactWithTheSameNumber) {
       R"([{"imid": 0, "type": 2, "display_name": "Li <em>Lei</em>", "phone_num": "+86 138 0013 8000"},
           {"imid": 12, "display_name": "Han", "isLatest": true},
           {"imid": 13, "display_name": "Zed"},
-          "not a map", {"imid": "x"}, {"imid": 14, "type": 1, "room_info": {"room_id": "R9"}}])",
+          "not a map", {"imid": 14, "type": 1, "room_info": {"room_id": "R9"}}])",
       map);
   EXPECT_FALSE(map.count("dial"));
   ASSERT_TRUE(map.count("phoneContact_+86 138 0013 8000"));
@@ -121,6 +121,13 @@ TEST_F(MemberSearchTest, AnAnonymousUserFindsOnlyConferenceMembers) {
   found = engine::testing::awaitTask(clock, SearchService::videoSearchMemberImpl("Ali"));
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].displayName, "<em>Ali</em>ce");
+}
+
+// An entry that does not read fails the host's answer as a whole; the search
+// that asked ends with the error.
+TEST_F(MemberSearchTest, AnEntryThatDoesNotReadFailsTheAnswer) {
+  EXPECT_ANY_THROW(SearchService::_addNativeResults(
+      R"([{"imid": 12, "display_name": "Han"}, {"imid": 15, "room_info": {"room_id": 7}}])", map));
 }
 
 TEST_F(MemberSearchTest, TheHostSearchIsAskedWithTheKeywordAndTypes) {
@@ -274,6 +281,24 @@ TEST_F(AddMemberTest, InvitingAnAppUserSendsTheRequestAndCountsTheCodes) {
   engine::testing::awaitTask(
       clock, AddMemberService::_requestAddMembers(std::vector<MemberPtr>(1, alice)));
   EXPECT_TRUE(logged("member has joined uid:10002"));
+}
+
+// A success reply that does not read fails the invitation: nobody is rung and
+// the failure goes to whoever invited.
+TEST_F(AddMemberTest, ASuccessReplyThatDoesNotReadFailsTheInvitation) {
+  auto bob = service().currentConf->getMemberById(kBob);
+  ASSERT_TRUE(bob);
+  tamper = [](BaseResponse& r) {
+    if (r.command.value_or("").find("add_member") != std::string::npos && r.responseHead)
+      r.responseHead->set("uid", "not a uid");
+  };
+  host.rtcCalls.clear();
+  EXPECT_ANY_THROW(engine::testing::awaitTask(
+      clock, AddMemberService::addMembersImp(std::vector<MemberPtr>(1, bob))));
+  tamper = nullptr;
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent[0].key, "multimedia:add_member");
+  EXPECT_EQ(rtcCount("addParty"), 0);
 }
 
 // Inviting only who already joined still goes to the service, without

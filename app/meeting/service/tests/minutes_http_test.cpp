@@ -84,8 +84,15 @@ TEST_F(MinutesHttpTest, OnlyStatus200WithCode200GivesAResult) {
   };
   for (const auto& [status, body, ok] : cases) {
     answer(kList, status, body);
+    logs.clear();
     const auto result = settle(aigc.p_getScreenShotList(kMeetingCid));
     EXPECT_EQ(result.has_value(), ok) << status << " " << body;
+    // Every failure on the way, the reading of the list included, is the request's.
+    EXPECT_EQ(logged("e [AigcService] [VideoConf][aigc][ScreenShot] getScreenShotList request "
+                     "failed "),
+              status != 200 || body == "not json" ||
+                  body.find(R"("aigcScreenshotNo":4)") != std::string::npos)
+        << body;
     if (ok) {
       ASSERT_TRUE(result->list);
       ASSERT_EQ(result->list->size(), 1u);

@@ -73,6 +73,22 @@ TEST_F(OfflineQueryTest, AfterARestartTheRunningMeetingIsOfferedAgain) {
   EXPECT_EQ(service().currentConf->cid, 0);
 }
 
+// A missed-call list that does not read ends the login query there: nobody is
+// told it finished, the user's conferences are not asked for, and the failure
+// is the query's.
+TEST_F(OfflineQueryTest, AMissedCallListThatDoesNotReadEndsTheQuery) {
+  tamper = [](BaseResponse& r) {
+    if (r.command.value_or("").find("query_conf_list") != std::string::npos)
+      r.commandBody = R"(<conflist><conf data="%%%"/></conflist>)";
+  };
+  sent.clear();
+  EXPECT_ANY_THROW(run(service().queryOfflineConfList24hImpl(true)));
+  clock.runUntilIdle();
+  EXPECT_EQ(sentKeys(), std::vector<std::string>{"multimedia:query_conf_list"});
+  EXPECT_EQ(listener->confList, 0);
+  tamper = nullptr;
+}
+
 TEST_F(OfflineQueryTest, TheHostHearsTheAliveListBeforeTheUserIsAsked) {
   world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf, kBob});
   world.join(kMeetingCid, kAlice);

@@ -332,6 +332,36 @@ TEST_F(StartConferenceTest, ARingingReceiptIsLoggedAsSentOnlyWhenTheServiceTookI
   EXPECT_FALSE(logged("report ringing receipt falied"));
 }
 
+// The host's answer names members by uid text: one that is no number fails the
+// look-up, which the engine's report gets, and nobody is forwarded.
+TEST_F(StartConferenceTest, AnOnlineAnswerWithAnImidThatIsNoNumberForwardsNobody) {
+  allowPhoneCalls();
+  VoipConfig::voipForwardPstnWaitTimeout = 0;
+  world.addUser(kBob, "Bob").phone = "13900000003";
+  int asked = 0;
+  host.answer(kMeetingToHostWithResponse, [&](const Value& message) -> std::optional<Value> {
+    const auto& args = message.as<EncodableList>();
+    if (args[0] != EncodableValue("query_mobile_client_online_status"))
+      return EncodableValue(EncodableList{EncodableValue()});
+    ++asked;
+    const Json online = Json::array(
+        {{{"imid", "10003"}, {"onlineStatus", "1"}}, {{"imid", "10O02"}, {"onlineStatus", "1"}}});
+    return EncodableValue(EncodableList{toEncodable(Json{{"info", online}})});
+  });
+  auto call = callToAlice();
+  auto bob = ConferenceMember::create(kBob, std::nullopt, "Bob");
+  call->allMembersMap.put(kBob, bob);
+  call->notJoinedMembers.push_back(bob);
+  start(call);
+  uncaught.clear();
+  sent.clear();
+  for (int i = 0; i < 2100 && asked == 0; ++i) step(10);
+  step(100);
+  ASSERT_EQ(asked, 1);
+  EXPECT_EQ(uncaught, std::vector<std::string>{"not an integer: \"10O02\""});
+  for (const auto& command : sent) EXPECT_NE(command.head("action"), "trans_pstn");
+}
+
 TEST_F(StartConferenceTest, ACalleeWithoutReceiptIsForwardedToHisPhone) {
   allowPhoneCalls();
   // Without a configured wait the built-in 20 s hold.

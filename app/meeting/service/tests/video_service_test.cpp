@@ -127,6 +127,33 @@ TEST_F(VideoServiceTest, PartyOrderSetsPositionsClearsVideoTexturesAndTellsDeleg
   EXPECT_EQ(conf->allMembersMap.size(), before);
 }
 
+// A party whose name is no uid ends the run: the limiter logs the error, no
+// member moves and the delegates hear nothing.
+TEST_F(VideoServiceTest, APartyNameThatIsNoUidEndsThePartyOrderRun) {
+  auto conf = joinMeeting();
+  auto delegate = std::make_shared<CountingDelegate>();
+  video().registerListener(delegate);
+  auto alice = conf->getMemberById(kAlice);
+  const int64_t place = alice->partySequence;
+  host.rtcOverrides["getVideoConfPartySequence"] = EncodableValue(channels::EncodableList{
+      channels::EncodableMap{{EncodableValue("userName"), EncodableValue("guest")},
+                             {EncodableValue("audioFlag"), EncodableValue(int64_t{1})},
+                             {EncodableValue("videoFlag"), EncodableValue(int64_t{0})}},
+      channels::EncodableMap{{EncodableValue("userName"), EncodableValue(std::to_string(kAlice))},
+                             {EncodableValue("audioFlag"), EncodableValue(int64_t{1})},
+                             {EncodableValue("videoFlag"), EncodableValue(int64_t{1})}}});
+  host.clearSent();
+  video().teklOrderListChanged(kMeetingCid);
+  clock.runUntilIdle();
+  EXPECT_EQ(delegate->changes, 0);
+  EXPECT_EQ(alice->partySequence, place);
+  bool logged = false;
+  for (const auto& m : host.sentMessages("log_event"))
+    logged |= m.params->find("refresh refreshFun error: not an integer") != std::string::npos;
+  EXPECT_TRUE(logged);
+  EXPECT_TRUE(uncaught.empty());
+}
+
 TEST_F(VideoServiceTest, MembersListedAfterThePartyOrderWasReadGetTheirPlaceInIt) {
   auto conf = joinMeeting();
   auto alice = conf->getMemberById(kAlice);

@@ -164,18 +164,11 @@ void CalledViewModel::syncNativeData(Json message) {
   conference->joinedMembers.clear();
   conference->notJoinedMembers.clear();
   conference->assignCurrentMember(nullptr);
-  try {
-    const auto members = message.find("members");
-    if (members != message.end()) conference->updateMembersWithInfo(&*members);
-  } catch (const std::exception& e) {
-    // Outside input: a member of the wrong shape keeps the rest.
-    LogUtil::error(kTag, std::string("syncNativeData members: ") + e.what());
-  }
-  try {
-    conference->updateWithInfo(info);
-  } catch (const std::exception& e) {
-    LogUtil::error(kTag, std::string("syncNativeData conf_info: ") + e.what());
-  }
+  // A member or field of the wrong kind fails the sync, which the engine's
+  // report gets.
+  const auto members = message.find("members");
+  if (members != message.end()) conference->updateMembersWithInfo(&*members);
+  conference->updateWithInfo(info);
   updateMembers();
   ZelkBaseReport::deskReport().conference = conference;
 }

@@ -77,8 +77,8 @@ void CalledMainWindowState::dispose() {
 }
 
 void CalledMainWindowState::pageShown() {
-  engine::detach(DesktopChannelManager::instance().sendMessage(
-      "page_ready", Json{{"pageName", kTag}}));
+  engine::detach(
+      DesktopChannelManager::instance().sendMessage("page_ready", Json{{"pageName", kTag}}));
 }
 
 QCoro::Task<void> CalledMainWindowState::_initPosition() {
@@ -88,10 +88,10 @@ QCoro::Task<void> CalledMainWindowState::_initPosition() {
   try {
     frame = co_await DesktopChannelManager::instance().getViewFrameOnScreen();
     screenId = co_await DesktopChannelManager::instance().getWindowScreenId();
-  } catch (const std::exception& e) {
-    // Without a place the decline still goes out; the reply window then
-    // does not open.
-    LogUtil::error(kTag, std::string("_initPosition: ") + e.what());
+  } catch (...) {
+    // Without a place the decline still goes out, or the call would ring on;
+    // the reply window then does not open, and the engine's report gets why.
+    engine::reportUncaught(std::current_exception());
     co_return;
   }
   if (!model->conference->calledPosition) {

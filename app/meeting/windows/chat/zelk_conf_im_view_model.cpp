@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/meeting/model/data/model_errors.h"
 #include "app/services/json_params.h"
 #include "app/services/log_util.h"
 #include "app/shell/desktop_channel_manager.h"
@@ -86,19 +87,10 @@ std::pair<QRectF, bool> hostScreenFrameOf(const Json& args) {
           absolute != args.end() && absolute->is_boolean() && absolute->get<bool>()};
 }
 
-// One message of the manager; none, logged, when it does not read.
+// One message of the manager; one that does not read fails the sync.
 std::shared_ptr<const ConferenceMessage> readMessage(const Json& map) {
-  if (!map.is_object()) {
-    LogUtil::waring(ZelkConfIMViewModel::kTag, "sync_message: a message is not a map");
-    return nullptr;
-  }
-  try {
-    return std::make_shared<const ConferenceMessage>(ConferenceMessage::fromJson(map));
-  } catch (const std::exception& error) {
-    LogUtil::waring(ZelkConfIMViewModel::kTag,
-                    std::string("sync_message: a message does not read: ") + error.what());
-    return nullptr;
-  }
+  if (!map.is_object()) throw MeetingTypeError("sync_message: a message is not a map");
+  return std::make_shared<const ConferenceMessage>(ConferenceMessage::fromJson(map));
 }
 
 }  // namespace
@@ -189,8 +181,8 @@ void ZelkConfIMViewModel::syncMessage(const Json& args) {
   const std::string kind = type->get<std::string>();
   if (kind == "recv") {
     const auto msg = args.find("msg");
-    auto message = msg != args.end() ? readMessage(*msg) : nullptr;
-    if (!message) return;
+    if (msg == args.end()) return;
+    auto message = readMessage(*msg);
     if (message->isSelfMsg) {
       newMessageCount = 0;
       showScrollToEnd = false;
@@ -205,9 +197,7 @@ void ZelkConfIMViewModel::syncMessage(const Json& args) {
       return;
     }
     ConfChatMessageList read;
-    // One unreadable message does not cost the others their rows.
-    for (const Json& entry : *list)
-      if (auto message = readMessage(entry)) read.push_back(std::move(message));
+    for (const Json& entry : *list) read.push_back(readMessage(entry));
     messageList = std::move(read);
   }
   listState = std::make_shared<const ConfImListState>(ConfImListState{messageList});

@@ -101,14 +101,9 @@ ConfMemberListData ConfMemberListData::fromJson(const Json& map) {
   if (const auto it = map.find("members"); it != map.end() && it->is_array()) {
     for (const Json& entry : *it) {
       if (!entry.is_object()) continue;
+      // A member that does not read fails the whole data.
       MemberPtr m = ConferenceMember::create(-1, std::nullopt, "");
-      try {
-        m->updateWithInfo(entry);
-      } catch (const std::exception& error) {
-        // One unreadable member does not cost the others their tiles.
-        LogUtil::waring(kTag, std::string("readData: member skipped: ") + error.what());
-        continue;
-      }
+      m->updateWithInfo(entry);
       read.push_back(std::move(m));
     }
   }

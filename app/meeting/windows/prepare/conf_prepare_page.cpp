@@ -253,14 +253,17 @@ ConfPreparePage::ConfPreparePage(std::optional<std::string> meetingInfo, QWidget
         if (auto state = weak.lock()) state->syncNativeData(event.map);
       });
   if (meetingInfo && !meetingInfo->empty()) {
+    // Only text that is no JSON is the window's to drop; what the state does
+    // with the data is its own.
+    Json map;
     try {
-      const Json map = bounded_json::parseOrThrow<Json>(*meetingInfo);
-      if (map.is_object()) {
-        LogUtil::info(kTag, "syncNativeData");
-        state_->syncNativeData(map);
-      }
+      map = bounded_json::parseOrThrow<Json>(*meetingInfo);
     } catch (const std::exception& e) {
       LogUtil::error(kTag, std::string("_processMeetingInfo error: ") + e.what());
+    }
+    if (map.is_object()) {
+      LogUtil::info(kTag, "syncNativeData");
+      state_->syncNativeData(map);
     }
   }
   // The slider shows the computer's volume even before the host sends a state.
@@ -605,8 +608,11 @@ QCoro::Task<void> ConfPreparePage::runHowling() {
   double v = 0;
   try {
     v = co_await DeviceManager::instance().getOutputVolume();
-  } catch (const std::exception& e) {
-    LogUtil::error(HowlingSuppressingManager::kTag, std::string("volume: ") + e.what());
+  } catch (...) {
+    // The run ends with the host's failure, which the engine's report gets;
+    // the next detection may run again.
+    if (self) howlingRunning_ = false;
+    throw;
   }
   if (!self) co_return;
   auto& st = *state_;

@@ -48,14 +48,6 @@ std::optional<std::string> textAt(const Json& map, const char* key) {
   return it->get<std::string>();
 }
 
-std::string ownEngineId() {
-  try {
-    return ConfEngineStateUtil::currentEngineId();
-  } catch (const EngineIdentityUnset&) {
-    return "";
-  }
-}
-
 Json ownEngineInfo() { return ConfEngineStateUtil::_currentEngineInfo().toJson(); }
 
 }  // namespace
@@ -71,7 +63,8 @@ bool addressedToThisEngine(const Json& params) {
   const auto it = info.find("engineId");
   if (it == info.end() || it->is_null()) return true;
   const QString theirs = QString::fromStdString(model_json::textForm(*it));
-  return theirs.compare(QString::fromStdString(ownEngineId()), Qt::CaseInsensitive) == 0;
+  return theirs.compare(QString::fromStdString(ConfEngineStateUtil::currentEngineId()),
+                        Qt::CaseInsensitive) == 0;
 }
 
 std::string acceptWithConfirmMessage(const Json& params) {
@@ -251,13 +244,8 @@ void ConfPrepareStateChangeNotifier::syncNativeData(const Json& map) {
 
 void ConfPrepareStateChangeNotifier::applyNativeData(const Json& map) {
   if (!map.is_object()) return;
-  try {
-    conference.updateWithInfo(map);
-  } catch (const std::exception& e) {
-    // The host's map is outside input: a field of the wrong kind keeps the
-    // rest of the window's state.
-    LogUtil::error(kTag, std::string("syncNativeData conference: ") + e.what());
-  }
+  // A field of the wrong kind fails the sync, which the engine's report gets.
+  conference.updateWithInfo(map);
   if (auto v = boolAt(map, "cameraState")) cameraState = *v;
   if (auto v = boolAt(map, "micState")) micState = *v;
   if (auto v = textAt(map, "confEncryptTips")) confEncryptTips = *v;
@@ -268,27 +256,19 @@ void ConfPrepareStateChangeNotifier::applyNativeData(const Json& map) {
     conference.notJoinedMembers.clear();
     conference.joinedMembers.clear();
     conference.assignCurrentMember(nullptr);
-    try {
-      conference.updatePrepareMembersInfo(&*it);
-    } catch (const std::exception& e) {
-      LogUtil::error(kTag, std::string("syncNativeData members: ") + e.what());
-    }
+    conference.updatePrepareMembersInfo(&*it);
     if (!conference.currentMember()) conference.updateCurrentMember();
   }
 }
 
 QCoro::Task<void> ConfPrepareStateChangeNotifier::getSpeakerVolume() {
   auto self = shared_from_this();
-  try {
-    const double volume = co_await DeviceManager::instance().getOutputVolume();
-    const bool mute = co_await DeviceManager::instance().isSpeakerMute();
-    speakerVolume = volume;
-    speakerOn = !mute;
-    speakerVolumeRead_ = true;
-    notify();
-  } catch (const std::exception& e) {
-    LogUtil::error(kTag, std::string("getSpeakerVolume: ") + e.what());
-  }
+  const double volume = co_await DeviceManager::instance().getOutputVolume();
+  const bool mute = co_await DeviceManager::instance().isSpeakerMute();
+  speakerVolume = volume;
+  speakerOn = !mute;
+  speakerVolumeRead_ = true;
+  notify();
 }
 
 QCoro::Task<void> ConfPrepareStateChangeNotifier::startConf(std::string name, std::string code) {
@@ -342,11 +322,7 @@ QCoro::Task<void> ConfPrepareStateChangeNotifier::startConf(std::string name, st
                  {"engineJsonInfo", conference.engineJsonInfo ? *conference.engineJsonInfo
                                                               : ownEngineInfo()}};
   LogUtil::info(kTag, "startConf");
-  try {
-    co_await ZelkMeetingChannel::toHostCommand("conf_prepare_start_conf", toEncodable(params));
-  } catch (const std::exception& e) {
-    LogUtil::error(kTag, std::string("startConf: ") + e.what());
-  }
+  ZelkMeetingChannel::sendToHostCommand("conf_prepare_start_conf", toEncodable(params));
 }
 
 QCoro::Task<void> ConfPrepareStateChangeNotifier::queryAttendeesInfo() {

@@ -169,8 +169,8 @@ TEST_F(ConfAigcGuideTest, WideningNeverReopensAndAGoneStripIgnoresTheAnswer) {
     co_await engine::delay(1000);
     co_return QSizeF(1028, 700);
   };
-  auto* late = new ConfAigcGuide([this] { ++closed; }, {}, GuideType::metting, toolBar, slow,
-                                 root.get());
+  auto* late =
+      new ConfAigcGuide([this] { ++closed; }, {}, GuideType::metting, toolBar, slow, root.get());
   late->setGeometry(0, 0, 600, ConfAigcGuide::kHeight);
   late->show();
   settle();
@@ -178,6 +178,25 @@ TEST_F(ConfAigcGuideTest, WideningNeverReopensAndAGoneStripIgnoresTheAnswer) {
   clock.advance(1000);
   settle();
   EXPECT_EQ(closed, 0);
+
+  // A size the host cannot give ends the check without closing; the engine's
+  // report gets the failure.
+  uncaught.clear();
+  ConfAigcGuideWindow failing;
+  failing.isVideoWindow = [] { return true; };
+  failing.defaultWindowSize = []() -> QCoro::Task<QSizeF> {
+    throw std::runtime_error("no screen");
+    co_return QSizeF();
+  };
+  auto* blind =
+      new ConfAigcGuide([this] { ++closed; }, {}, GuideType::metting, toolBar, failing, root.get());
+  blind->setGeometry(0, 0, 600, ConfAigcGuide::kHeight);
+  blind->show();
+  settle();
+  EXPECT_EQ(closed, 0);
+  ASSERT_FALSE(uncaught.empty());
+  EXPECT_EQ(uncaught.front(), "no screen");
+  delete blind;
 }
 
 }  // namespace

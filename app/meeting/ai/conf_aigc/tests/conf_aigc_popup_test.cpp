@@ -20,7 +20,8 @@ class ConfAigcPopupTest : public AigcViewsTest {
                                        std::move(shown), std::move(type)));
     settle();
   }
-  void showMore(QRectF anchor, AigcGroups groups, std::function<void(AigcContentPtr)> onClick = {}) {
+  void showMore(QRectF anchor, AigcGroups groups,
+                std::function<void(AigcContentPtr)> onClick = {}) {
     engine::detach(ConfAigcMorePopup::show(anchor, std::move(onClick), 1000, std::move(groups)));
     settle();
   }
@@ -33,9 +34,8 @@ TEST_F(ConfAigcPopupTest, HeightFollowsTheTextLines) {
     double expected;
   };
   const std::vector<Case> cases{
-      {0, false, 73},    {18, false, 73},  {18.5, false, 91}, {36, false, 91},
-      {40, false, 112},  {54, false, 112}, {60, false, 50},   {NAN, false, 50},
-      {10, true, 112},   {60, true, 112},
+      {0, false, 73},   {18, false, 73}, {18.5, false, 91}, {36, false, 91}, {40, false, 112},
+      {54, false, 112}, {60, false, 50}, {NAN, false, 50},  {10, true, 112}, {60, true, 112},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -155,17 +155,22 @@ TEST_F(ConfAigcPopupTest, MoreClickRebuildsTheItem) {
            [&](AigcContentPtr picked) { clicked.push_back(std::move(picked)); });
   receive("aicg_click_item", itemJson("flag", "marked"));
   receive("aicg_click_item", Json{{"type", "nothing-known"}});
-  receive("aicg_click_item", itemJson("flag", "bad", Json{{"deleted", "no"}}));
-  ASSERT_EQ(clicked.size(), 3u);
+  ASSERT_EQ(clicked.size(), 2u);
   ASSERT_NE(clicked[0], nullptr);
   EXPECT_EQ(clicked[0]->content, "marked");
   EXPECT_EQ(clicked[1], nullptr);
-  EXPECT_EQ(clicked[2], nullptr);
+  EXPECT_TRUE(uncaught.empty());
+  // An item of a known kind but the wrong shape fails the call: no click, and
+  // the engine's report gets the reader's error.
+  receive("aicg_click_item", itemJson("flag", "bad", Json{{"deleted", "no"}}));
+  EXPECT_EQ(clicked.size(), 2u);
+  ASSERT_EQ(uncaught.size(), 1u);
+  EXPECT_NE(uncaught[0].find("deleted"), std::string::npos) << uncaught[0];
 }
 
 TEST_F(ConfAigcPopupTest, PopParamNeedsEveryKeyOfItsKind) {
-  const Json good{{"independent", true}, {"type", "qa"}, {"jsonContent", "{}"},
-                  {"confBeginTime", 5}};
+  const Json good{
+      {"independent", true}, {"type", "qa"}, {"jsonContent", "{}"}, {"confBeginTime", 5}};
   const ConfAigcPopParam param = ConfAigcPopParam::fromJson(good);
   EXPECT_EQ(param.toJson(), good);
   struct Case {
@@ -202,8 +207,8 @@ TEST_F(ConfAigcPopupTest, JoinMidWaySummaryText) {
   const int64_t start = QDateTime(QDate(2026, 3, 2), QTime(9, 5)).toMSecsSinceEpoch();
   const int64_t end = QDateTime(QDate(2026, 3, 2), QTime(10, 30)).toMSecsSinceEpoch();
   auto joined = [&](Json status, Json recent, Json current) {
-    Json map{{"type", "midwaySummary"}, {"deleted", false}, {"status", status},
-             {"segStartTime", start}, {"segEndTime", end}, {"recentTopics", recent},
+    Json map{{"type", "midwaySummary"}, {"deleted", false},  {"status", status},
+             {"segStartTime", start},   {"segEndTime", end}, {"recentTopics", recent},
              {"currentTopics", current}};
     auto built = QeBMConfAIGCContentBase::getAigcItemByJson(map);
     return ConfAigcPopup::getJoinMidWaySummaryContent(

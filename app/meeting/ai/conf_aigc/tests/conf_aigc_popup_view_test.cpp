@@ -15,6 +15,7 @@
 #include "app/meeting/ai/conf_aigc/conf_popup_more_item.h"
 #include "app/meeting/ai/conf_aigc/tests/aigc_fixture.h"
 #include "app/meeting/ai/conf_aigc/zelk_person_avatar.h"
+#include "app/meeting/model/data/model_errors.h"
 
 namespace {
 
@@ -24,7 +25,9 @@ class ConfAigcPopupViewTest : public AigcViewsTest {
  protected:
   ConfAigcPopupViewTest() { addAigcFloatPages(routes); }
   static Json param(const std::string& type, const Json& content, int64_t begin = 5000) {
-    return Json{{"independent", true}, {"type", type}, {"jsonContent", content.dump()},
+    return Json{{"independent", true},
+                {"type", type},
+                {"jsonContent", content.dump()},
                 {"confBeginTime", begin}};
   }
   template <typename View>
@@ -53,17 +56,20 @@ TEST_F(ConfAigcPopupViewTest, DetailHeaderAndBodyByKind) {
   const std::vector<Case> cases{
       {"topic", Json{{"summary", summary}}, "images/meeting/aigc/conf_discuss_popup.svg", "Agenda",
        "", "Text-all agreed"},
-      {"topic", Json::object(), "images/meeting/aigc/conf_discuss_popup.svg", "Agenda", "", "Text-"},
+      {"topic", Json::object(), "images/meeting/aigc/conf_discuss_popup.svg", "Agenda", "",
+       "Text-"},
       {"qa", Json{{"question", "Why?"}, {"answerer", "Because"}},
        "images/meeting/aigc/conf_discuss_popup.svg", "Interview", "", "Why?-Because"},
       {"todo", Json::object(), "images/meeting/aigc/conf_at_popup.svg", "@Me", "", "Text"},
-      {"point", Json{{"uname", "Li Na"}, {"is_boss", true}, {"headUrl", "http://127.0.0.1:9/a.png"}},
+      {"point",
+       Json{{"uname", "Li Na"}, {"is_boss", true}, {"headUrl", "http://127.0.0.1:9/a.png"}},
        "http://127.0.0.1:9/a.png", "Li Na", "Key role", "Text"},
       {"point", Json::object(), "images/head/default_headicon_online.svg", "", "Follow's opinion",
        "Text"},
       {"screen_share", Json::object(), "images/meeting/aigc/conf_share_popup.svg", "Share", "",
        "Text"},
-      {"lum_share", Json::object(), "images/meeting/aigc/conf_share_popup.svg", "Share", "", "Text"},
+      {"lum_share", Json::object(), "images/meeting/aigc/conf_share_popup.svg", "Share", "",
+       "Text"},
       {"upvote", Json::object(), "images/meeting/aigc/conf_upvote_popup.svg", "Like", "", "Text"},
       {"flag", Json::object(), "images/meeting/aigc/conf_flag_popup.svg", "Mark", "", "Text"},
       {"screenShot", Json{{"summary", "slide"}}, "images/meeting/aigc/conf_clip_image.png",
@@ -94,6 +100,16 @@ TEST_F(ConfAigcPopupViewTest, DetailHeaderAndBodyByKind) {
   delete unknown;
   EXPECT_THROW(routes.build("conf_aigc_detail", Json{{"type", "qa"}}), FloatingPanelRouteError);
   EXPECT_THROW(routes.build("conf_aigc_more", Json::array()), FloatingPanelRouteError);
+  // Content that is no JSON, or an item of a known kind but the wrong shape,
+  // fails the page's build instead of showing an empty page.
+  Json notJson = param("qa", Json::object());
+  notJson["jsonContent"] = "{\"type\":";
+  EXPECT_THROW(routes.build("conf_aigc_detail", notJson), Json::parse_error);
+  EXPECT_THROW(routes.build("conf_aigc_more", notJson), Json::parse_error);
+  const Json badItem = itemJson("todo", "bad", Json{{"deleted", "no"}});
+  EXPECT_THROW(routes.build("conf_aigc_detail", param("todo", badItem)), MeetingTypeError);
+  EXPECT_THROW(routes.build("conf_aigc_more", param("0", Json::array({Json::array({badItem})}))),
+               MeetingTypeError);
 }
 
 // A key point's header shows the speaker's photo in its round icon; the
@@ -178,8 +194,8 @@ TEST_F(ConfAigcPopupViewTest, DetailLinkCallsTheOpenerAndLeavingCloses) {
 TEST_F(ConfAigcPopupViewTest, MorePageReadsGroupsAndScrollsToTheLast) {
   Json groups = Json::array();
   for (int i = 0; i < 12; ++i)
-    groups.push_back(Json::array({itemJson("todo", "t" + std::to_string(i)),
-                                  itemJson("point", "p" + std::to_string(i))}));
+    groups.push_back(Json::array(
+        {itemJson("todo", "t" + std::to_string(i)), itemJson("point", "p" + std::to_string(i))}));
   // A group of unknown items only: empty, with an empty type.
   groups.push_back(Json::array({Json{{"type", "odd"}}, 7}));
   auto* view = open<ConfAigcPopupMoreView>("conf_aigc_more", param("0", groups, 0));
@@ -268,14 +284,14 @@ TEST_F(ConfAigcPopupViewTest, RowStripsByKindAndPeople) {
     const char* type;
     const char* path;  // "" for no icon
   };
-  for (const Case& c : std::vector<Case>{
-           {"lum_share", "images/meeting/aigc/conf_aigc_share_color.svg"},
-           {"screen_share", "images/meeting/aigc/conf_aigc_share_color.svg"},
-           {"flag", "images/meeting/aigc/conf_aigc_flag_color.svg"},
-           {"upvote", "images/meeting/aigc/conf_aigc_at_color.svg"},
-           {"screenShot", "images/meeting/aigc/conf_aigc_clip_image_color.svg"},
-           {"midwaySummary", "images/meeting/aigc/conf_aigcbar_heart.png"},
-           {"qa", ""}}) {
+  for (const Case& c :
+       std::vector<Case>{{"lum_share", "images/meeting/aigc/conf_aigc_share_color.svg"},
+                         {"screen_share", "images/meeting/aigc/conf_aigc_share_color.svg"},
+                         {"flag", "images/meeting/aigc/conf_aigc_flag_color.svg"},
+                         {"upvote", "images/meeting/aigc/conf_aigc_at_color.svg"},
+                         {"screenShot", "images/meeting/aigc/conf_aigc_clip_image_color.svg"},
+                         {"midwaySummary", "images/meeting/aigc/conf_aigcbar_heart.png"},
+                         {"qa", ""}}) {
     strip = ConfPopupMoreItem::buildIcons({item(c.type, "x")}, c.type);
     if (*c.path == 0) {
       EXPECT_TRUE(strip.icons.empty()) << c.type;

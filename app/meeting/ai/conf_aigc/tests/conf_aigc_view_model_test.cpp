@@ -80,13 +80,10 @@ TEST_F(ConfAigcViewModelTest, SyncMessageKeepsWhatTheReaderTakes) {
                     {"list", EncodableList{entry("todo", "a"), entry("point", "b"),
                                            entry("flag", "c")}}},
        std::vector<std::string>{"a", "b", "c"}, 1},
-      {"refused and unknown entries skipped",
-       EncodableMap{{"list",
-                     EncodableList{entry("todo", "a"),
-                                   toEncodable(itemJson("todo", "bad", Json{{"deleted", "no"}})),
-                                   toEncodable(itemJson("point", "bad", Json{{"uid", "x"}})),
-                                   entry("weather", "sunny"), EncodableValue(int64_t{5}),
-                                   EncodableValue(), entry("qa", "d")}}},
+      {"unknown entries skipped",
+       EncodableMap{{"list", EncodableList{entry("todo", "a"), entry("weather", "sunny"),
+                                           EncodableValue(int64_t{5}), EncodableValue(),
+                                           entry("qa", "d")}}},
        std::vector<std::string>{"a", "d"}},
       {"number keys become text",
        EncodableMap{{"list", EncodableList{EncodableValue(numberKeyed)}}},
@@ -99,6 +96,14 @@ TEST_F(ConfAigcViewModelTest, SyncMessageKeepsWhatTheReaderTakes) {
     if (!data) continue;
     EXPECT_EQ(contents(data->list), *c.contents);
     EXPECT_EQ(data->confBeginTime, c.begin);
+  }
+  // An entry of the wrong shape is no unknown kind: it fails the whole message.
+  for (const Json& bad : {itemJson("todo", "bad", Json{{"deleted", "no"}}),
+                          itemJson("point", "bad", Json{{"uid", "x"}})}) {
+    SCOPED_TRACE(bad.dump());
+    EXPECT_THROW(ConfAigcViewModel::syncedData(EncodableMap{
+                     {"list", EncodableList{entry("todo", "a"), toEncodable(bad)}}}),
+                 MeetingTypeError);
   }
   const auto data = ConfAigcViewModel::syncedData(
       EncodableMap{{"list", EncodableList{EncodableValue(numberKeyed)}}});

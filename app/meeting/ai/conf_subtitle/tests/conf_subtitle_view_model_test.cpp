@@ -192,8 +192,7 @@ TEST_F(ConfSubtitleViewModelTest, OneHistoryLoadAtATimeAndNoCaptionTwice) {
            {{"textId", 41}, {"subtitle", line(41, "live")}, {"displayName", "Al"}});
   fromMain("subtitle_load",
            {{"success", true},
-            {"subtitles", Json::array({line(40, "b"), line(38, "a"), line(41, "dup"),
-                                       Json{{"textId", "x"}}, nullptr})},
+            {"subtitles", Json::array({line(40, "b"), line(38, "a"), line(41, "dup"), nullptr})},
             {"tagIds", Json::array({38})},
             {"nameMap", {{"10002", "Alice"}, {"bad", "x"}}}});
   EXPECT_EQ(ids(model->recordList()), (std::vector<int64_t>{38, 40, 41}));
@@ -215,6 +214,14 @@ TEST_F(ConfSubtitleViewModelTest, OneHistoryLoadAtATimeAndNoCaptionTwice) {
   fromMain("subtitle_load", {{"success", false}});
   EXPECT_EQ(finished, 2);
   EXPECT_EQ(model->recordList().size(), 3u);
+  // So does a page with a line that does not read, whose error the engine's
+  // report gets.
+  uncaught.clear();
+  fromMain("subtitle_load",
+           {{"success", true}, {"subtitles", Json::array({line(37, "c"), Json{{"textId", "x"}}})}});
+  EXPECT_EQ(finished, 3);
+  EXPECT_EQ(model->recordList().size(), 3u);
+  EXPECT_EQ(uncaught.size(), 1u);
 }
 
 TEST_F(ConfSubtitleViewModelTest, NothingToLoadEndsTheLoadingAtOnce) {
@@ -245,11 +252,15 @@ TEST_F(ConfSubtitleViewModelTest, TheWindowEngineHearsMarksRenamesAndSendsItsReq
   EXPECT_EQ(model->getMemberName(7), "New Name");
   EXPECT_EQ(renamed, 1);
   EXPECT_TRUE(logged("会中改名1：New Name"));
-  // Unknown methods and malformed arguments are ignored.
+  // Unknown methods and malformed arguments are ignored; a caption that does
+  // not read fails its message, which the engine's report gets.
+  uncaught.clear();
   fromMain("subtitle_scroll", Json::object());
   fromMain("member_rename", {{"uid", "7"}});
   fromMain("subtitle_realtime", {{"subtitle", line(2, "x")}});
+  EXPECT_TRUE(uncaught.empty());
   fromMain("subtitle_realtime", {{"textId", 2}, {"subtitle", {{"textId", "2"}}}});
+  EXPECT_EQ(uncaught.size(), 1u);
   EXPECT_TRUE(model->recordList().empty());
   EXPECT_EQ(renamed, 1);
   model->tagSubtitle(5, true);

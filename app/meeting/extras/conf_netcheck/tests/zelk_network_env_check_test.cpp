@@ -194,6 +194,26 @@ TEST_F(NetworkCheckTest, ASimpleRunHasThreeRowsAndTheReportStillNamesAllFive) {
   EXPECT_EQ(toasts().back(), "Upload failed");
 }
 
+// A host that cannot answer a step fails its row: the engine's report gets the
+// failure and the run still ends, so the panel can be checked again; the
+// upload that follows tells it failed and reports the same.
+TEST_F(NetworkCheckTest, AStepTheHostCannotAnswerFailsItsRowAndIsReported) {
+  model->setQeCoreState(true);
+  model->setOnRegistState(true);
+  host.failHostEvent("network_reachability_status", "no_net", "unknown");
+  uncaught.clear();
+  open(true);
+  wait(1500);
+  EXPECT_EQ(statuses(), (std::vector<std::optional<CheckStatus>>{ok, error, ok}));
+  EXPECT_EQ(panel->panelState(), PanelState::failed);
+  EXPECT_EQ(uncaught, std::vector<std::string>{"no_net: unknown"});
+  uncaught.clear();
+  press("Upload logs");
+  EXPECT_EQ(reports().size(), 1u);
+  EXPECT_EQ(toasts(), (std::vector<std::string>{"Upload failed"}));
+  EXPECT_EQ(uncaught, std::vector<std::string>{"no_net: unknown"});
+}
+
 TEST_F(NetworkCheckTest, TheQualityWaitsAtMostFiveSecondsAndAPushEndsItAtOnce) {
   model->setQeCoreState(true);
   model->setOnRegistState(true);

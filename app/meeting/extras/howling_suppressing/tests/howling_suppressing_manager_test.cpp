@@ -46,9 +46,9 @@ class HowlingSuppressingManagerTest : public ServicesTest {
     host.answerHostEvent("event_get_server_url", [this](const Front2NAMessage& m) {
       return Value(server.baseUrl() + Json::parse(*m.params)["path"].get<std::string>());
     });
-    for (const char* event : {"isSurportWaveCast", "startWaveListen", "stopWaveListen",
-                              "isWaveListening", "registerDelegate", "unregisterDelegate",
-                              "resetWaveListen"}) {
+    for (const char* event :
+         {"isSurportWaveCast", "startWaveListen", "stopWaveListen", "isWaveListening",
+          "registerDelegate", "unregisterDelegate", "resetWaveListen"}) {
       host.answerHostEvent(event, [this, event](const Front2NAMessage&) {
         const std::string e = event;
         hostLog.push_back(e);
@@ -161,8 +161,9 @@ TEST_F(HowlingSuppressingManagerTest, AConfirmedTerminalTearsListeningDownAndTel
   EXPECT_EQ(heard, (std::vector<std::string>{"a", "b", "a"}));
   // Torn down while the controller's own stop, started first, still waits
   // for the host's answer whether it listens.
-  EXPECT_EQ(hostLog, (std::vector<std::string>{"isWaveListening", "stopWaveListen", "resetWaveListen",
-                                               "unregisterDelegate", "stopWaveListen"}));
+  EXPECT_EQ(hostLog,
+            (std::vector<std::string>{"isWaveListening", "stopWaveListen", "resetWaveListen",
+                                      "unregisterDelegate", "stopWaveListen"}));
   EXPECT_EQ(WaveCastController::instance().delegateCount(), 0u);
   EXPECT_EQ(reports("20003.9.52"), (std::vector<std::string>{"880001 1", "880001 2"}));
 
@@ -179,22 +180,40 @@ TEST_F(HowlingSuppressingManagerTest, AConfirmedTerminalTearsListeningDownAndTel
 TEST_F(HowlingSuppressingManagerTest, ARefusalOrAFailureTellsNobody) {
   Listener a(heard, "a");
   manager->addListener(&a);
-  const std::vector<std::pair<int, std::string>> answers = {
-      {200, R"({"code":403})"}, {200, R"({"code":"200"})"}, {200, "not json"}, {500, R"({"code":200})"}};
-  for (const auto& [status, body] : answers) {
-    authStatus = status;
-    authBody = body;
+  struct Case {
+    int status;
+    std::string body;
+    bool fails;  // the request fails, rather than answering a code that is not 200
+  };
+  // The refusal comes last: the log keeps its lines.
+  const std::vector<Case> answers = {{200, R"({"code":"200"})", true},
+                                     {200, "not json", true},
+                                     {500, R"({"code":200})", true},
+                                     {200, R"({"code":403})", false}};
+  for (const Case& c : answers) {
+    SCOPED_TRACE(c.body);
+    authStatus = c.status;
+    authBody = c.body;
+    uncaught.clear();
     start();
     const size_t before = server.requests().size();
     DesktopChannelManager::instance().onDeskEventReceiver(
         NA2FrontMessage{"recv_wave_cast_info", R"({"cast_code":"Z"})"});
     settle([&] { return server.requests().size() > before; });
-    settle([&] { return logged("verifyDeviceWithConfId"); });
-    EXPECT_TRUE(heard.empty()) << body;
-    EXPECT_EQ(reports("20003.9.52"), (std::vector<std::string>{"880001 1"})) << body;
+    if (c.fails) {
+      // The handling of the code ends with the failure, which the engine's
+      // report gets; no code is logged.
+      settle([&] { return !uncaught.empty(); });
+      EXPECT_EQ(uncaught.size(), 1u);
+      EXPECT_FALSE(logged("verifyDeviceWithConfId: "));
+    } else {
+      settle([&] { return logged("verifyDeviceWithConfId: 403"); });
+      EXPECT_TRUE(uncaught.empty());
+    }
+    EXPECT_TRUE(heard.empty());
+    EXPECT_EQ(reports("20003.9.52"), (std::vector<std::string>{"880001 1"}));
     host.clearSent();
   }
-  EXPECT_TRUE(uncaught.empty());
 }
 
 TEST_F(HowlingSuppressingManagerTest, ACodeWithNobodyListeningIsIgnoredAndTheListeningStays) {
@@ -238,7 +257,8 @@ TEST_F(HowlingSuppressingManagerTest, WithoutKeysNoRequestGoesOut) {
   manager->addListener(&a);
   start();
   manager->onRecvWaveCastCode("Qx7");
-  settle([&] { return logged("verifyDeviceWithConfId failed"); });
+  settle([&] { return !uncaught.empty(); });
+  EXPECT_NE(uncaught.front().find("keys are not set"), std::string::npos) << uncaught.front();
   EXPECT_TRUE(server.requests().empty());
   EXPECT_TRUE(heard.empty());
 }

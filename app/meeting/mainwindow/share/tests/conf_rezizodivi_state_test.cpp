@@ -178,9 +178,11 @@ TEST_F(ConfRezizOdiviStateTest, StateUpdatesMergeAndGoToTheToolEngine) {
   EXPECT_TRUE(pushes[0]["callParams"].contains("shareData"));
   EXPECT_EQ(notified, 1);
 
-  // A wrong kind of value leaves every field as it was.
+  // A wrong kind of value fails the command, on to the channel's caller (in the
+  // engine its guarded zone), and leaves every field as it was.
   host.clearSent();
-  command("white_board_update_state", {{"redoSize", 4}, {"undoSize", "many"}});
+  EXPECT_ANY_THROW(command("white_board_update_state", {{"redoSize", 4}, {"undoSize", "many"}}));
+  clock.runUntilIdle();
   EXPECT_EQ(data().undoSize, 3);
   EXPECT_EQ(data().redoSize, 1);
   EXPECT_TRUE(relayed("update_conference_info").empty());
@@ -508,13 +510,30 @@ TEST_F(ConfRezizOdiviStateTest, RecognitionIsStoredSwitchedAndPassedOn) {
     EXPECT_EQ(toolWindowMethods(), (std::vector<std::string>{"white_board_update_state"}));
     EXPECT_EQ(notified, 0);
   }
-  // A store that fails still switches the board for this meeting.
+  // A store that fails fails the change before the switch: the board keeps its
+  // recognition and the caller gets the failure.
   host.answerMethods("velacord/key_value", [](const channels::MethodCall&) {
     return engine::testing::ScriptedHost::MethodReply::failure("io", "disk full");
   });
-  run(board->changeRecognizeState(false));
-  EXPECT_FALSE(board->allowRecognize);
-  EXPECT_TRUE(logged("changeRecognizeState: the choice was not stored"));
+  host.rtcCalls.clear();
+  EXPECT_ANY_THROW(run(board->changeRecognizeState(false)));
+  EXPECT_TRUE(board->allowRecognize);
+  EXPECT_EQ(rtcCount("toggleGraphRecognizer"), 0);
+}
+
+// A recognition setting the store cannot give ends the board's start there:
+// the engine's report gets it and the recognizer is not switched.
+TEST_F(ConfRezizOdiviStateTest, AnUnreadableRecognitionSettingEndsTheStart) {
+  host.answerMethods("velacord/key_value", [](const channels::MethodCall&) {
+    return engine::testing::ScriptedHost::MethodReply::failure("io", "no store");
+  });
+  joinMeeting();
+  shareBoard(ZelkRezizOdiviType::rezizOdivi, kAlice, true, false);
+  host.rtcCalls.clear();
+  uncaught.clear();
+  command("white_board_start_success");
+  EXPECT_EQ(uncaught, std::vector<std::string>{"io: no store"});
+  EXPECT_EQ(rtcCount("toggleGraphRecognizer"), 0);
 }
 
 TEST_F(ConfRezizOdiviStateTest, PageStateKeepsTheStacksAndThePageText) {
@@ -539,11 +558,18 @@ TEST_F(ConfRezizOdiviStateTest, PageStateKeepsTheStacksAndThePageText) {
             Json::array({typeCodeOf(ConfFrontEngineType::rezizOdiviTool)}));
   EXPECT_EQ(pushes[0]["callParams"]["shareData"]["rezizOdiviData"]["undoSize"], 3);
 
-  // The board answers no page: no text.
+  // The board answers no readable page: no text, and the engine's report gets
+  // the failure.
   host.rtcOverrides["getPages"] = Value(std::string("not json"));
+  uncaught.clear();
+  notified = 0;
   board->wbSDKOnPageSelected();
   clock.runUntilIdle();
   EXPECT_FALSE(board->pageText);
+  EXPECT_EQ(notified, 1);
+  ASSERT_EQ(uncaught.size(), 1u);
+  EXPECT_NE(uncaught[0].find("parse"), std::string::npos) << uncaught[0];
+  uncaught.clear();
   EXPECT_EQ(hostCommands("rezizodivi_event"),
             (std::vector<Json>{{{"eventType", "page_selected"}}}));
   host.rtcOverrides.clear();

@@ -79,7 +79,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool named = params.is_object() && params.contains("show") && params["show"].is_boolean();
     if (barrage.isShow() != (named ? params["show"].get<bool>() : before)) __builtin_trap();
   } else {
-    ZelkMeetingChannel::instance().deliver(kCommands[pick], toEncodable(params));
+    // A command whose parameters do not read fails its handling, which the
+    // engine's guarded zone takes.
+    try {
+      ZelkMeetingChannel::instance().deliver(kCommands[pick], toEncodable(params));
+    } catch (const std::exception&) {
+    }
   }
   clock.advance(1'000);
   if (barrage.messages().size() > ConfMessagesStateChangeNotifier::kCapacity) __builtin_trap();

@@ -47,13 +47,7 @@ TEST_F(ToolBarAigcTest, EntryClickByRoleAndState) {
     std::vector<std::string> toasts;
   };
   const std::vector<Case> cases = {
-      {"participant asks",
-       false,
-       false,
-       false,
-       {"Prompt"},
-       {"askAigc"},
-       {}},
+      {"participant asks", false, false, false, {"Prompt"}, {"askAigc"}, {}},
       {"co-host starts", false, true, false, {"Enable「AI Insights」?"}, {"startAigc"}, {}},
       {"host starts", true, false, false, {"Enable「AI Insights」?"}, {"startAigc"}, {}},
       {"encrypted",
@@ -287,21 +281,20 @@ TEST_F(ToolBarAigcTest, OwnScreenshotTellsTheNotesItsTimeFileAndNumber) {
        Json{{"aigcScreenshotNo", "7"},
             {"screenshotTime", 1700000000123},
             {"file", {{"fileId", 51}, {"fileMd5", ""}, {"fileUrl", "/files/51"}}}},
-       Json{{"screenshotTime", 1700000000123}, {"fileUrl", "/files/51"}, {"aigcScreenshotNo", "7"}}},
-      {"no file yet",
-       Json{{"aigcScreenshotNo", "8"}, {"screenshotTime", 5}},
+       Json{
+           {"screenshotTime", 1700000000123}, {"fileUrl", "/files/51"}, {"aigcScreenshotNo", "7"}}},
+      {"no file yet", Json{{"aigcScreenshotNo", "8"}, {"screenshotTime", 5}},
        Json{{"screenshotTime", 5}, {"fileUrl", ""}, {"aigcScreenshotNo", "8"}}},
-      {"a file without its URL",
-       Json{{"screenshotTime", 6}, {"file", {{"fileId", 3}}}},
+      {"a file without its URL", Json{{"screenshotTime", 6}, {"file", {{"fileId", 3}}}},
        Json{{"screenshotTime", 6}, {"fileUrl", ""}, {"aigcScreenshotNo", ""}}},
-      {"a file that is no map",
-       Json{{"screenshotTime", 9}, {"file", "/files/9"}},
+      {"a file that is no map", Json{{"screenshotTime", 9}, {"file", "/files/9"}},
        Json{{"screenshotTime", 9}, {"fileUrl", ""}, {"aigcScreenshotNo", ""}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     booked();
-    minutes()->aigcContentList = contentItems({Json{{"type", "screenShot"}, {"aigcScreenshotNo", "7"}}});
+    minutes()->aigcContentList =
+        contentItems({Json{{"type", "screenShot"}, {"aigcScreenshotNo", "7"}}});
     host.clearSent();
     bar->onScreenShotListChanged(false, {c.record}, true, true);
     clock.runUntilIdle();
@@ -315,7 +308,8 @@ TEST_F(ToolBarAigcTest, OwnScreenshotOpensTheNotesWhereThereIsRoom) {
     booked();
     window->small = small;
     bar->setSelectNote(false);
-    minutes()->aigcContentList = contentItems({Json{{"type", "screenShot"}, {"aigcScreenshotNo", "5"}}});
+    minutes()->aigcContentList =
+        contentItems({Json{{"type", "screenShot"}, {"aigcScreenshotNo", "5"}}});
     host.clearSent();
     bar->onScreenShotListChanged(false, {Json{{"screenshotTime", 123}, {"aigcScreenshotNo", "5"}}},
                                  true, true);
@@ -401,6 +395,21 @@ TEST_F(ToolBarAigcTest, OtherWindowsOpenTheNotesAndTemplateAtAnItem) {
     clock.runUntilIdle();
     EXPECT_TRUE(logged(c.log));
   }
+  // A key that cannot become text fails the command: no "item is null" line,
+  // and the engine's report gets it.
+  uncaught.clear();
+  for (const char* command :
+       {"open_note_window_and_locate", "open_meeting_template_window_and_locate"}) {
+    SCOPED_TRACE(command);
+    const size_t before = uncaught.size();
+    bar->toFrontCommand(command,
+                        Value(EncodableMap{{Value("type"), Value("todo")},
+                                           {Value(channels::EncodableList{}), Value("x")}}));
+    clock.runUntilIdle();
+    ASSERT_EQ(uncaught.size(), before + 1);
+    EXPECT_EQ(uncaught.back(), "a map key is neither a text nor a number");
+  }
+  uncaught.clear();
   EXPECT_TRUE(hostMessages("conf_open_note_and_locate").empty());
   EXPECT_TRUE(hostMessages("conf_open_meeting_template_and_locate").empty());
   bar->toFrontCommand("open_meeting_template_window", Value());

@@ -59,7 +59,6 @@ TEST_F(ToolBarGuidesTest, NoGuideUnlessTheTestOffersIt) {
       {"no answer", Json()},
       {"switch not offered", Json{{"enable", 0}}},
       {"guide switched off", Json{{"enable", 1}, {"disable_reduction_guide", 1}}},
-      {"count of the wrong kind", Json{{"enable", 1}, {"guide_show_num", "1"}}},
   };
   for (const auto& [name, config] : cases) {
     SCOPED_TRACE(name);
@@ -71,7 +70,17 @@ TEST_F(ToolBarGuidesTest, NoGuideUnlessTheTestOffersIt) {
     EXPECT_FALSE(due());
     EXPECT_FALSE(bar->nrGuidePending());
   }
-  EXPECT_TRUE(logged("guide_show_num"));
+  EXPECT_TRUE(store.empty());
+}
+
+// A count of the wrong kind fails the ask with the type error, to the tool
+// bar that asked, and marks nothing.
+TEST_F(ToolBarGuidesTest, ACountOfTheWrongKindFailsTheAsk) {
+  VoipABTestConfig::noiseReductionConfig = Json{{"enable", 1}, {"guide_show_num", "1"}};
+  EXPECT_ANY_THROW(due());
+  EXPECT_ANY_THROW(bar->markRedutionGuideShowedForA());
+  EXPECT_FALSE(bar->nrGuidePending());
+  clock.runUntilIdle();
   EXPECT_TRUE(store.empty());
 }
 

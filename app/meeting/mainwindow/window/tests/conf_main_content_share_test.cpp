@@ -267,8 +267,8 @@ TEST_F(ConfMainContentShareTest, SelectorTypesPickTheAction) {
   EXPECT_EQ(selfActions(), std::vector<std::string>{"share_screen"});
 }
 
-// A key of another kind fails the whole request: the host's event is logged
-// and starts nothing.
+// A key of another kind fails the whole request: it starts nothing and is the
+// engine's reported error.
 TEST_F(ConfMainContentShareTest, ASelectorKeyOfAnotherKindFailsTheRequest) {
   joinMeeting();
   const Json bad[] = {
@@ -283,12 +283,14 @@ TEST_F(ConfMainContentShareTest, ASelectorKeyOfAnotherKindFailsTheRequest) {
     EXPECT_THROW(ConfMainContentStateChangeNotifier::_parseShareSelectorInfo(data),
                  ShareSelectorFormatError);
     clearTraffic();
+    uncaught.clear();
     Api2FrontImpl::getEventBus().fire(ConfMainContentStartEvent{data});
     clock.runUntilIdle();
     EXPECT_TRUE(selfActions().empty());
     EXPECT_EQ(content->shareSelectorInfo.type, ShareInfoType::none);
+    EXPECT_EQ(uncaught.size(), 1u);
   }
-  EXPECT_TRUE(logged("conf_start_share_action_sync: share selector key captureId is a string"));
+  EXPECT_EQ(uncaught, std::vector<std::string>{"share selector key url is a array"});
 }
 
 // The knowledge share's parameters: the sharer's keys only with a sharer, the

@@ -386,14 +386,16 @@ TEST_F(DeviceReportTest, TheReportCarriesTheCurrentInputRouteOrNoDevice) {
       Value(channels::EncodableMap{{"deviceName", "USB Microphone"}, {"deviceId", "usb-1"}}));
   window->reportMeetingDevice(ZelkAudioDeviceReportSource::endMeeting, 4242);
   clock.runUntilIdle();
+  EXPECT_TRUE(uncaught.empty());
+  // A route the host cannot give is no report of no device: nothing is sent
+  // and the engine's report gets the failure.
   host.failHostEvent("audio_session_manager_event", "unavailable", "no audio session");
   window->reportMeetingDevice(ZelkAudioDeviceReportSource::endMeeting, 4242);
   clock.runUntilIdle();
   const auto reports = deviceReports();
-  ASSERT_EQ(reports.size(), 2u);
+  ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].value("device_name", Json()).dump(), R"("USB Microphone")");
-  EXPECT_TRUE(reports[1]["device_name"].is_null());
-  EXPECT_TRUE(uncaught.empty());
+  EXPECT_EQ(uncaught, std::vector<std::string>{"unavailable: no audio session"});
 }
 
 }  // namespace

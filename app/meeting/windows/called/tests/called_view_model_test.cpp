@@ -86,7 +86,8 @@ class CalledViewModelTest : public PrepareEngineTest {
     return host.sentMessages(event).size();
   }
   void hostEvent(const std::string& event, const std::optional<Json>& params = std::nullopt) {
-    host.toFrontMessage(NA2FrontMessage{event, params ? std::optional(params->dump()) : std::nullopt});
+    host.toFrontMessage(
+        NA2FrontMessage{event, params ? std::optional(params->dump()) : std::nullopt});
     clock.flush();
   }
   void command(const std::string& name, const Json& params) {
@@ -189,14 +190,19 @@ TEST_F(CalledViewModelTest, AUserDeclineCarriesReasonOneAndWhereTheWindowStood) 
   EXPECT_EQ(declines[0]["reason"], 1);
   EXPECT_EQ(sentCount("close_window"), 0u);
 
-  // Without a place from the host the decline still goes out.
+  // Without a place from the host the decline still goes out; the engine's
+  // report gets the host's failure.
   host.clearSent();
+  uncaught.clear();
   host.failHostEvent("get_view_frame_on_screen", "unavailable");
   model->conference->calledPosition.reset();
   engine::detach(state->rejectByButton());
   declines = relayed("main_engine_reject_conference");
   ASSERT_EQ(declines.size(), 1u);
   EXPECT_TRUE(declines[0]["conf_info"]["calledPosition"].is_null());
+  ASSERT_EQ(uncaught.size(), 1u);
+  EXPECT_NE(uncaught[0].find("unavailable"), std::string::npos) << uncaught[0];
+  uncaught.clear();
 }
 
 TEST_F(CalledViewModelTest, WindowClosedStopsTheRingAndTheTimeOut) {
@@ -298,8 +304,9 @@ TEST_F(CalledViewModelTest, CommandsActOnlyWhenTheyNameThisWindowOrItsConference
   // The confirmation's message by the other client's platform.
   const std::vector<std::pair<const char*, const char*>> plats = {
       {"Mac", "Accept this call will disconnect the current call, are you sure?"},
-      {"windows", "You are currently in another phone call，\nAccepting this new call\n will cause "
-                  "you to hang up on the current call. Proceed?"}};
+      {"windows",
+       "You are currently in another phone call，\nAccepting this new call\n will cause "
+       "you to hang up on the current call. Proceed?"}};
   for (const auto& [plat, message] : plats) {
     SCOPED_TRACE(plat);
     host.clearSent();
@@ -327,8 +334,8 @@ TEST_F(CalledViewModelTest, TheHostsConferenceIsRefusedWholeWhenNotUtf8OrNestedT
   };
   // A refused message leaves the members of the last one read.
   const std::vector<Case> cases = {
-      {"valid", "{" + info + R"(,"members":[{"uid":21},{"uid":100,"name":"caf\u00e9"},{"uid":101}]})",
-       3},
+      {"valid",
+       "{" + info + R"(,"members":[{"uid":21},{"uid":100,"name":"caf\u00e9"},{"uid":101}]})", 3},
       {"a name that is not UTF-8",
        "{" + info + ",\"members\":[{\"uid\":21},{\"uid\":100,\"name\":\"caf\xe9\"}]}", 3},
       {"a key that is not UTF-8", "{" + info + ",\"members\":[{\"uid\":21}],\"\xff\":1}", 3},
@@ -354,10 +361,24 @@ TEST_F(CalledViewModelTest, TheHostsConferenceIsRefusedWholeWhenNotUtf8OrNestedT
   EXPECT_EQ(model->conference->allMembersMap.size(), 2u);
 }
 
+// A member or conference field of the wrong kind fails the host's message:
+// the engine's report gets it.
+TEST_F(CalledViewModelTest, AConferenceMessageOfTheWrongKindIsTheEnginesUncaughtError) {
+  for (const char* text :
+       {R"({"conf_info":{"cid":500},"members":[{"uid":21},{"uid":"twenty-two"}]})",
+        R"({"conf_info":{"cid":"five hundred"},"members":[{"uid":21}]})"}) {
+    SCOPED_TRACE(text);
+    uncaught.clear();
+    host.toFrontMessage(NA2FrontMessage{"conf_called_change", std::string(text)});
+    clock.flush();
+    EXPECT_EQ(uncaught.size(), 1u);
+  }
+}
+
 TEST_F(CalledViewModelTest, TheMemberMenuOpensTheCardOfAMemberOfTheCall) {
   Json message = callMessage({member(21, "", true), member(7, "")});
-  message["members"].push_back(Json{{"uid", 4110000001}, {"name", "Phone"}, {"plat", "pstn"},
-                                    {"phone", "13800000000"}});
+  message["members"].push_back(
+      Json{{"uid", 4110000001}, {"name", "Phone"}, {"plat", "pstn"}, {"phone", "13800000000"}});
   hostEvent("conf_called_change", message);
   model->showMenuForMember(model->conference->allMembersMap.get(21));
   clock.flush();
@@ -369,13 +390,14 @@ TEST_F(CalledViewModelTest, TheMemberMenuOpensTheCardOfAMemberOfTheCall) {
 
   auto click = [&](const char* tag, int64_t uid) {
     hostEvent("conf_menu_item_click",
-              Json{{"tag", tag}, {"menuTag", "showContactInfoAction"},
+              Json{{"tag", tag},
+                   {"menuTag", "showContactInfoAction"},
                    {"menuValue", {{"memberUid", uid}, {"source", 0}, {"isShare", false}}}});
   };
   click("called_member_menu", 21);
   click("called_member_menu", 4110000001);
-  click("called_member_menu", 99);   // not in the call: nothing
-  click("member_menu", 21);          // another window's menu
+  click("called_member_menu", 99);  // not in the call: nothing
+  click("member_menu", 21);         // another window's menu
   const auto cards = host.sentMessages("show_person_info_window");
   ASSERT_EQ(cards.size(), 2u);
   EXPECT_EQ(Json::parse(*cards[0].params),
@@ -389,10 +411,10 @@ TEST_F(CalledViewModelTest, TheMemberMenuOpensTheCardOfAMemberOfTheCall) {
 TEST_F(CalledViewModelTest, TheCallPageArrangesThePeopleByTheirNumber) {
   struct Case {
     const char* name;
-    int members;        // besides the inviter 21 (who is among them unless noted)
+    int members;  // besides the inviter 21 (who is among them unless noted)
     bool inviterIn;
     bool single;
-    size_t avatars;     // the inviter's included
+    size_t avatars;  // the inviter's included
     int othersSize;
     size_t columns;
   };

@@ -30,8 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto map = bounded_json::parse<nlohmann::ordered_json>(
       std::string_view(reinterpret_cast<const char*>(data), size), size);
   auto model = CalledViewModel::createUnregistered();
-  model->syncNativeData(map);
-  model->syncNativeData(map);
+  // A message of the wrong kind fails its handling, which the engine's guarded
+  // zone takes; the model must stay usable after it.
+  for (int i = 0; i < 2; ++i) {
+    try {
+      model->syncNativeData(map);
+    } catch (const std::exception&) {
+    }
+  }
   (void)model->conference->toJson();
   for (const auto& m : model->otherMembers) (void)m->_getShowName();
   return 0;

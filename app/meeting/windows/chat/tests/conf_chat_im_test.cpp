@@ -139,7 +139,11 @@ TEST_F(ConfChatIMTest, FetchShowsTheListAcknowledgesAndJumpsToTheEndAfter200Ms) 
   EXPECT_FALSE(page->jumpingToBottom()) << "the end stayed put, the jump ended";
   EXPECT_EQ(page->scrollToEnd(), nullptr);
 
-  // Unreadable syncs change nothing; an unreadable row costs only itself.
+  // Unreadable syncs change nothing: a message that does not read fails its
+  // sync, which the engine's report gets, and a list with one keeps the old list.
+  std::vector<std::string> reports;
+  const auto previous = engine::setUncaughtErrorHandler(
+      [&reports](std::exception_ptr e) { reports.push_back(engine::describeError(e)); });
   fromParent("sync_message", Json{{"type", "recv"}, {"msg", "not a map"}});
   fromParent("sync_message", Json{{"type", "recv"}, {"msg", Json{{"msgId", "x"}}}});
   fromParent("sync_message", Json{{"type", "fetch"}});
@@ -148,6 +152,10 @@ TEST_F(ConfChatIMTest, FetchShowsTheListAcknowledgesAndJumpsToTheEndAfter200Ms) 
   Json mixed = manyMessages(2);
   mixed.push_back(Json{{"isSelfMsg", "yes"}});
   fromParent("sync_message", Json{{"type", "fetch"}, {"list", mixed}});
+  EXPECT_EQ(page->items().size(), 30u);
+  engine::setUncaughtErrorHandler(previous);
+  EXPECT_EQ(reports.size(), 3u);
+  fromParent("sync_message", Json{{"type", "fetch"}, {"list", manyMessages(2)}});
   EXPECT_EQ(page->items().size(), 2u);
   // A short list is at its end: no control.
   EXPECT_EQ(bar().maximum(), 0);

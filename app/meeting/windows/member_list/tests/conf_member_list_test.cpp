@@ -93,10 +93,13 @@ TEST_F(ConfMemberListTest, TheGridShowsTheInCallMembersButRoomTvsAndCiscoDevices
   ASSERT_FALSE(parentCalls.empty());
   EXPECT_EQ(parentCalls[0], "window_ready");
 
-  // A member that does not read is left out, the others stay.
+  // A member that does not read fails the data as a whole; an entry that is
+  // no map is no member.
+  EXPECT_ANY_THROW(ConfMemberListData::fromJson(
+      Json{{"name", "X"},
+           {"members", Json::array({Json{{"uid", "not a number"}}, memberMap(8, "Eve", "mac")})}}));
   const ConfMemberListData read = ConfMemberListData::fromJson(
-      Json{{"name", "X"}, {"members", Json::array({Json{{"uid", "not a number"}}, 7,
-                                                   memberMap(8, "Eve", "mac")})}});
+      Json{{"name", "X"}, {"members", Json::array({7, memberMap(8, "Eve", "mac")})}});
   ASSERT_EQ(read.members.size(), 1u);
   EXPECT_EQ(read.members[0]->uid, 8);
   // Data that is no map leaves the window empty.

@@ -11,7 +11,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto map = nlohmann::ordered_json::parse(
       std::string(reinterpret_cast<const char*>(data), size), nullptr, false);
   if (map.is_discarded()) return 0;
-  const ConfMemberListData read = ConfMemberListData::fromJson(map);
-  for (const MemberPtr& m : read.members) (void)m->_getShowName();
+  // Data that does not read fails its handling, which the guarded zone takes.
+  try {
+    const ConfMemberListData read = ConfMemberListData::fromJson(map);
+    for (const MemberPtr& m : read.members) (void)m->_getShowName();
+  } catch (const std::exception&) {
+  }
   return 0;
 }

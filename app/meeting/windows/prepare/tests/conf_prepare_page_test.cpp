@@ -374,6 +374,26 @@ TEST_F(ConfPrepareHowlingTest, ARunQuietsTheComputerOnceAndTheToastsComeOnce) {
   EXPECT_EQ(reports("20003.9.54"), std::vector<std::string>{"1"});
 }
 
+// A volume the host cannot give ends the run with the engine's uncaught error,
+// before anything is switched; the next detection runs again.
+TEST_F(ConfPrepareHowlingTest, AVolumeTheHostCannotGiveEndsTheRun) {
+  host.answerHostEvent("getOutputVolume", Value(0.5));
+  ConfPreparePage* page = open({{"mode", 2}, {"cid", 880012}, {"micState", true}});
+  settle();
+  host.failHostEvent("getOutputVolume", "no_device", "no output");
+  host.clearSent();
+  uncaught.clear();
+  page->onHowlingSuppressing();
+  settle();
+  EXPECT_EQ(uncaught.size(), 1u);
+  EXPECT_TRUE(host.sentMessages("conf_button_click").empty());
+  EXPECT_TRUE(host.sentMessages("setHowlingVloume").empty());
+  host.answerHostEvent("getOutputVolume", Value(0.5));
+  page->onHowlingSuppressing();
+  settle();
+  EXPECT_EQ(host.sentMessages("conf_button_click").size(), 1u);
+}
+
 // The howling list keeps every add; a page that started suppression for two
 // conferences leaves the list with both of its entries taken out, so that a
 // later code calls no page that is gone.

@@ -66,10 +66,11 @@ TEST_F(ConfPrepareStateTest, TheHostsModeAndDataReplaceOnlyWhatTheyCarry) {
   // Each change reads the speaker again.
   EXPECT_DOUBLE_EQ(state->speakerVolume, 0.4);
   EXPECT_TRUE(state->speakerOn);
-  // A field of the wrong kind does not lose the rest.
-  command("conf_prepare_change", {{"cid", Json::array()}, {"cameraState", true}});
+  // A field of the wrong kind fails the change, on to the channel's caller (in
+  // the engine its guarded zone), before anything after it applies.
+  EXPECT_ANY_THROW(command("conf_prepare_change", {{"cid", Json::array()}, {"cameraState", true}}));
   EXPECT_EQ(state->conference.cid, 88);
-  EXPECT_TRUE(state->cameraState);
+  EXPECT_FALSE(state->cameraState);
 }
 
 TEST_F(ConfPrepareStateTest, MembersRebuildTheInviteesAroundTheCurrentUser) {
@@ -211,6 +212,39 @@ TEST_F(ConfPrepareStateTest, NoRequestWhenOfflineRefusedOrAlreadyOnItsWay) {
   host.clearSent();
   engine::detach(state->startConf("", ""));
   EXPECT_EQ(startRequests().size(), 1u);
+}
+
+// Asking which engine a command is for before the engine knows itself is a
+// programming error, not a command for someone else.
+TEST_F(ConfPrepareStateTest, AnAddressBeforeTheEngineHasItsIdentityIsAnError) {
+  EXPECT_TRUE(addressedToThisEngine(addressed(ConfEngineStateUtil::currentEngineId())));
+  ConfEngineStateUtil::resetForTest();
+  EXPECT_THROW(addressedToThisEngine(addressed("calledWindow_x")), EngineIdentityUnset);
+  EXPECT_TRUE(addressedToThisEngine(Json::object()));
+}
+
+// Nothing handles a refused start or speaker reading: each is the engine's
+// uncaught error, and a later press still starts.
+TEST_F(ConfPrepareStateTest, ARefusedStartOrVolumeReadingIsTheEnginesUncaughtError) {
+  command("conf_prepare_change", {{"mode", 2}});
+  host.answer(kMeetingToHostCommand, [](const Value&) {
+    return std::optional<Value>(channels::EncodableList{Value("busy"), Value("not now"), Value()});
+  });
+  uncaught.clear();
+  engine::detach(state->startConf("", ""));
+  clock.runUntilIdle();
+  EXPECT_EQ(uncaught, std::vector<std::string>{"busy: not now"});
+  host.answer(kMeetingToHostCommand,
+              [](const Value&) { return std::optional<Value>(channels::EncodableList{Value()}); });
+  host.clearSent();
+  engine::detach(state->startConf("", ""));
+  EXPECT_EQ(startRequests().size(), 1u);
+
+  uncaught.clear();
+  host.failHostEvent("getOutputVolume", "no_device", "no output");
+  command("conf_prepare_change", {{"micState", true}});
+  EXPECT_EQ(uncaught.size(), 1u);
+  EXPECT_TRUE(state->micState);
 }
 
 TEST_F(ConfPrepareStateTest, TheSpeakerToggleAndTheHostsVolumeReports) {

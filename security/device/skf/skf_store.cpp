@@ -57,7 +57,8 @@ struct Span {
 };
 
 // Every record of data; false when one overruns it, so no length from a file
-// is trusted.
+// is trusted. The records before the one that overruns are kept in out: a
+// scan from the start finds them before it reaches the damage.
 bool scanRecords(const unsigned char* data, size_t size, std::vector<Span>* out) {
   out->clear();
   size_t pos = 0;
@@ -98,7 +99,9 @@ int copyValue(const unsigned char* value, uint32_t len, unsigned char* out, int*
 
 void syncFolderOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : path.substr(0, slash);
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   // The rename is done either way; a folder that cannot be synced only makes
@@ -122,8 +125,10 @@ int stageFile(const char* path, const Bytes& data) {
   for (size_t done = 0; ok && done < data.size();) {
     const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<size_t>(n);
+    if (n <= 0)
+      ok = false;
+    else
+      done += static_cast<size_t>(n);
   }
   ok = ::fsync(fd) == 0 && ok;
   ok = ::close(fd) == 0 && ok;
@@ -207,9 +212,12 @@ void Internal_GetConfusionName(const char* text, char out[kConfusionNameLength +
   int len = kConfusionNameLength + 1;
   base64_encode(digest, 20, out, &len);
   for (int i = 0; i < kConfusionNameLength; ++i) {
-    if (out[i] == '+') out[i] = 't';
-    else if (out[i] == '/') out[i] = 'a';
-    else if (out[i] == '=') out[i] = 'b';
+    if (out[i] == '+')
+      out[i] = 't';
+    else if (out[i] == '/')
+      out[i] = 'a';
+    else if (out[i] == '=')
+      out[i] = 'b';
   }
   out[kConfusionNameLength] = 0;
 }
@@ -242,8 +250,8 @@ int Internal_SelectContainerInfo(FILE* f, uint32_t tag, unsigned char* out, int*
   if (!out) return QZCA_INVALID_ARG;
   Bytes file;
   std::vector<Span> spans;
-  if (!readAll(f, kDataFileLimit, &file) || !scanRecords(file.data(), file.size(), &spans))
-    return QZCA_RECORD_MISSING;
+  if (!readAll(f, kDataFileLimit, &file)) return QZCA_RECORD_MISSING;
+  scanRecords(file.data(), file.size(), &spans);
   const Span* s = firstOf(spans, tag);
   if (!s) return QZCA_RECORD_MISSING;
   return copyValue(file.data() + s->offset, s->length, out, cap);
@@ -260,8 +268,10 @@ int Internal_InsertOrUpdateContainerInfo(FILE* f, uint32_t tag, const unsigned c
   const Span* s = firstOf(spans, tag);
   if (s && s->length != static_cast<uint32_t>(len)) return QZCA_OK;
   Bytes write;
-  if (s) write.assign(data, data + len);
-  else appendRecord(&write, tag, data, static_cast<size_t>(len));
+  if (s)
+    write.assign(data, data + len);
+  else
+    appendRecord(&write, tag, data, static_cast<size_t>(len));
   if (std::fseek(f, s ? static_cast<long>(s->offset) : 0, s ? SEEK_SET : SEEK_END) != 0 ||
       std::fwrite(write.data(), 1, write.size(), f) != write.size() || std::fflush(f) != 0)
     return QZCA_CONTAINER_APPEND;
@@ -359,8 +369,10 @@ int Container::saveWithNewKey(const char* name) const {
   std::vector<const std::string*> moved;
   bool ok = true;
   for (const std::string& file : files) {
-    if (::rename(file.c_str(), asideName(file).c_str()) == 0) moved.push_back(&file);
-    else if (errno != ENOENT) ok = false;
+    if (::rename(file.c_str(), asideName(file).c_str()) == 0)
+      moved.push_back(&file);
+    else if (errno != ENOENT)
+      ok = false;
     if (!ok) break;
   }
   if (ok && !moved.empty()) syncFolderOf(path);
@@ -646,7 +658,7 @@ int XQ_Skf_ReadFile(const char* name, char* label, unsigned char* out, int* len)
     if (!readAll(f.get(), kDataFileLimit, &file)) return QZCA_RECORD_MISSING;
   }
   std::vector<Span> spans;
-  if (!scanRecords(file.data(), file.size(), &spans)) return QZCA_RECORD_MISSING;
+  scanRecords(file.data(), file.size(), &spans);
   const Span* labelRec = firstOf(spans, kTagFileLabel);
   const Span* lengthRec = firstOf(spans, kTagFileLength);
   const Span* digestRec = firstOf(spans, kTagFileDigest);
@@ -665,10 +677,9 @@ int XQ_Skf_ReadFile(const char* name, char* label, unsigned char* out, int* len)
   if (dataRec->length != static_cast<uint64_t>(stored) + kScrambleOverhead)
     return QZCA_DIGEST_MISMATCH;
   int plainLen = static_cast<int>(stored);
-  const int r = UndoDataConfusion(reinterpret_cast<const unsigned char*>(name),
-                                  static_cast<int>(std::strlen(name)),
-                                  file.data() + dataRec->offset,
-                                  static_cast<int>(dataRec->length), out, &plainLen);
+  const int r = UndoDataConfusion(
+      reinterpret_cast<const unsigned char*>(name), static_cast<int>(std::strlen(name)),
+      file.data() + dataRec->offset, static_cast<int>(dataRec->length), out, &plainLen);
   unsigned char actual[32];
   unsigned int n = 0;
   EVP_Digest(out, stored, actual, &n, EVP_sha256(), nullptr);

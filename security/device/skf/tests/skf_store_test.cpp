@@ -57,7 +57,8 @@ TEST_F(StoreTest, FileNamesAreRepeatedScramblesOfTheName) {
         "python3 -c \"import hashlib,base64,sys; s=sys.argv[1]\n"
         "for _ in range(int(sys.argv[2])): s=base64.b64encode(hashlib.sha1(s.encode()).digest())"
         ".decode().replace('+','t').replace('/','a').replace('=','b')\n"
-        "sys.stdout.write(s)\" '" + name + "' " + std::to_string(rounds));
+        "sys.stdout.write(s)\" '" +
+        name + "' " + std::to_string(rounds));
   };
   for (const char* name : {"container-a", "x", "a much longer name with spaces.CERT1"}) {
     const std::string c = containerPath(name).filename().string();
@@ -238,7 +239,10 @@ TEST_F(StoreTest, EveryChangedByteOfTheDataIsNoticed) {
     Bytes bad = good;
     bad[i] ^= 0x01;
     std::filesystem::remove(path);
-    { std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bad.data()), bad.size()); }
+    {
+      std::ofstream(path, std::ios::binary)
+          .write(reinterpret_cast<const char*>(bad.data()), bad.size());
+    }
     Bytes out(data.size());
     int len = static_cast<int>(out.size());
     const int r = XQ_ReadFile("f", out.data(), &len);
@@ -256,7 +260,10 @@ TEST_F(StoreTest, ADamagedReadStillGivesTheStoredLength) {
   Bytes bad = readFile(path);
   bad.back() ^= 0x01;  // the tag, last in the data record
   std::filesystem::remove(path);
-  { std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bad.data()), bad.size()); }
+  {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bad.data()), bad.size());
+  }
   Bytes out(data.size() + 5);
   int len = static_cast<int>(out.size());
   EXPECT_EQ(XQ_ReadFile("g", out.data(), &len), QZCA_DIGEST_MISMATCH);
@@ -340,7 +347,10 @@ TEST_F(StoreTest, RecordScanRefusesRecordsThatOverrunTheFile) {
   // Claim a huge mark record: the information record behind it is out of reach.
   file[4] = 0xFF;
   file[7] = 0x7F;
-  { std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size()); }
+  {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), file.size());
+  }
   EXPECT_EQ(XQ_Skf_CheckUserPIN(kContainer, kPin), QZCA_RECORD_MISSING);
   { std::ofstream(path, std::ios::binary | std::ios::trunc); }
   EXPECT_EQ(XQ_Skf_CheckUserPIN(kContainer, kPin), QZCA_RECORD_MISSING);
@@ -360,6 +370,43 @@ TEST_F(StoreTest, RecordScanRefusesRecordsThatOverrunTheFile) {
   EXPECT_EQ(Bytes(out, out + 4), Bytes(b, b + 4));
   EXPECT_EQ(Internal_SelectContainerInfo(f, 0x12, out, &cap), QZCA_RECORD_MISSING);
   EXPECT_EQ(Internal_SelectContainerInfo(nullptr, 0x12, out, &cap), QZCA_CONTAINER_OPEN);
+  std::fclose(f);
+}
+
+// A scan from the start reads the records before a damaged one; only what lies
+// behind the damage is out of reach.
+TEST_F(StoreTest, RecordsBeforeAnOverrunningRecordAreRead) {
+  const Bytes data = {'c', 'e', 'r', 't'};
+  ASSERT_EQ(XQ_WriteFile("h", data.data(), static_cast<int>(data.size())), 0);
+  const auto path = dataPath("h");
+  Bytes grown = readFile(path);
+  // A trailing record that claims more bytes than follow it.
+  for (unsigned char b : {0x05, 0x31, 0x30, 0x0C, 0x00, 0x01, 0x00, 0x00, 0xAA}) grown.push_back(b);
+  std::filesystem::remove(path);
+  {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(grown.data()), grown.size());
+  }
+  Bytes out(8);
+  int len = static_cast<int>(out.size());
+  ASSERT_EQ(XQ_ReadFile("h", out.data(), &len), 0);
+  EXPECT_EQ(Bytes(out.begin(), out.begin() + len), data);
+
+  FILE* f = std::fopen((dir_.path() / "records").c_str(), "wb+");
+  ASSERT_NE(f, nullptr);
+  const unsigned char a[4] = {1, 2, 3, 4};
+  ASSERT_EQ(Internal_InsertOrUpdateContainerInfo(f, 0x11, a, 4), 0);
+  // Tag 0x12, length 0x100, two value bytes.
+  const unsigned char broken[] = {0x12, 0, 0, 0, 0x00, 0x01, 0, 0, 7, 7};
+  ASSERT_EQ(std::fseek(f, 0, SEEK_END), 0);
+  ASSERT_EQ(std::fwrite(broken, 1, sizeof broken, f), sizeof broken);
+  std::fflush(f);
+  unsigned char value[4] = {};
+  int cap = 4;
+  ASSERT_EQ(Internal_SelectContainerInfo(f, 0x11, value, &cap), 0);
+  EXPECT_EQ(Bytes(value, value + 4), Bytes(a, a + 4));
+  EXPECT_EQ(cap, 4);
+  EXPECT_EQ(Internal_SelectContainerInfo(f, 0x12, value, &cap), QZCA_RECORD_MISSING);
   std::fclose(f);
 }
 

@@ -40,6 +40,11 @@ void Logger::init(const std::string& folder) {
       std::lock_guard<std::mutex> lock(mutex_);
       file_ = std::move(logger);
     } catch (const spdlog::spdlog_ex&) {
+      // The library goes on without a file, not on the file of an earlier init.
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        file_.reset();
+      }
       if (spdlog::logger* console = spdlog::default_logger_raw())
         console->error("create log file failed.");
     }

@@ -54,7 +54,8 @@ TEST_F(SlogTest, LinesOfInfoAndAboveInTheFileWarnAtOnce) {
   const std::string text = read(file);
   EXPECT_EQ(text.find("a debug line"), std::string::npos);
   EXPECT_NE(text.find("progress 12.35 of 1099511627776"), std::string::npos) << text;
-  const std::regex line(R"(\[mtx_transcode\] \[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\] \[warning\] \[\d+\] warned fixed text now)");
+  const std::regex line(
+      R"(\[mtx_transcode\] \[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\] \[warning\] \[\d+\] warned fixed text now)");
   EXPECT_TRUE(std::regex_search(text, line)) << text;
 }
 
@@ -91,6 +92,19 @@ TEST_F(SlogTest, WithoutAFolderOrWithAnUnwritableOneThereIsNoFile) {
   log.error("still console only");
   fs::current_path(cwd);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(SlogTest, AnInitWhoseFileCannotBeOpenedLeavesNoFileLog) {
+  auto& log = slog::Logger::getInstance();
+  const fs::path first = dir_ / "first";
+  log.init(first.string());
+  log.error("into the first file");
+  std::ofstream(dir_ / "plain") << "x";
+  log.init((dir_ / "plain").string());
+  log.error("after the failed init");
+  const std::string text = read(slog::get_log_name(first.string()));
+  EXPECT_NE(text.find("into the first file"), std::string::npos) << text;
+  EXPECT_EQ(text.find("after the failed init"), std::string::npos) << text;
 }
 
 }  // namespace

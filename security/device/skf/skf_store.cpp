@@ -664,9 +664,11 @@ int XQ_Skf_ReadFile(const char* name, char* label, unsigned char* out, int* len)
   const Span* digestRec = firstOf(spans, kTagFileDigest);
   const Span* dataRec = firstOf(spans, kTagFileData);
   if (!labelRec || !lengthRec || !digestRec || !dataRec) return QZCA_RECORD_MISSING;
-  if (labelRec->length > 32 || lengthRec->length != 4 || digestRec->length != 32)
-    return QZCA_DIGEST_MISMATCH;
+  // Too short to hold the 32-bit length.
+  if (lengthRec->length < 4) return QZCA_DIGEST_MISMATCH;
   if (label) {
+    // The caller's label buffer holds the 32 characters of the format.
+    if (labelRec->length > 32) return QZCA_DIGEST_MISMATCH;
     const auto* field = reinterpret_cast<const char*>(file.data() + labelRec->offset);
     std::memcpy(label, field, strnlen(field, labelRec->length));
   }
@@ -683,7 +685,8 @@ int XQ_Skf_ReadFile(const char* name, char* label, unsigned char* out, int* len)
   unsigned char actual[32];
   unsigned int n = 0;
   EVP_Digest(out, stored, actual, &n, EVP_sha256(), nullptr);
-  if (r != 1 || CRYPTO_memcmp(actual, file.data() + digestRec->offset, 32) != 0) {
+  if (r != 1 || digestRec->length < 32 ||
+      CRYPTO_memcmp(actual, file.data() + digestRec->offset, 32) != 0) {
     OPENSSL_cleanse(out, stored);
     return QZCA_DIGEST_MISMATCH;
   }

@@ -410,5 +410,65 @@ TEST_F(StoreTest, RecordsBeforeAnOverrunningRecordAreRead) {
   std::fclose(f);
 }
 
+// file with the value of its record tag replaced (records: tag, length, value,
+// 32-bit little-endian).
+Bytes withRecord(const Bytes& file, uint32_t tag, const Bytes& value) {
+  Bytes out;
+  for (size_t pos = 0; pos + 8 <= file.size();) {
+    const uint32_t t = file[pos] | file[pos + 1] << 8 | file[pos + 2] << 16 |
+                       static_cast<uint32_t>(file[pos + 3]) << 24;
+    const uint32_t n = file[pos + 4] | file[pos + 5] << 8 | file[pos + 6] << 16 |
+                       static_cast<uint32_t>(file[pos + 7]) << 24;
+    const Bytes& v = t == tag ? value : Bytes(file.begin() + pos + 8, file.begin() + pos + 8 + n);
+    out.insert(out.end(), file.begin() + pos, file.begin() + pos + 4);
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(v.size() >> (8 * i)));
+    out.insert(out.end(), v.begin(), v.end());
+    pos += 8 + n;
+  }
+  return out;
+}
+
+// The record lengths of a data file are checked where a value is read, and
+// only as far as the read needs them.
+TEST_F(StoreTest, DataFileRecordLengthsAreCheckedWhereTheyAreRead) {
+  const Bytes data = {'p', 'a', 'y', 'l', 'o', 'a', 'd'};
+  const auto path = dataPath("r");
+  auto put = [&](const Bytes& file) {
+    std::filesystem::remove(path);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), file.size());
+  };
+  ASSERT_EQ(XQ_Skf_WriteFile("r", "signCert", data.data(), static_cast<int>(data.size())), 0);
+  const Bytes original = readFile(path);
+
+  // A longer length record: its first 32 bits are the length.
+  put(withRecord(original, 0x0C303103, {7, 0, 0, 0, 0, 0, 0, 0}));
+  Bytes out(data.size());
+  int len = static_cast<int>(out.size());
+  ASSERT_EQ(XQ_Skf_ReadFile("r", nullptr, out.data(), &len), 0);
+  EXPECT_EQ(out, data);
+  // One too short to hold them.
+  put(withRecord(original, 0x0C303103, {7, 0, 0}));
+  len = static_cast<int>(out.size());
+  EXPECT_EQ(XQ_Skf_ReadFile("r", nullptr, out.data(), &len), QZCA_DIGEST_MISMATCH);
+
+  // A label longer than the format's 32 characters matters only when it is copied out.
+  put(withRecord(original, 0x0C303101, Bytes(40, 'x')));
+  len = static_cast<int>(out.size());
+  ASSERT_EQ(XQ_Skf_ReadFile("r", nullptr, out.data(), &len), 0);
+  EXPECT_EQ(out, data);
+  char label[33] = {};
+  len = static_cast<int>(out.size());
+  EXPECT_EQ(XQ_Skf_ReadFile("r", label, out.data(), &len), QZCA_DIGEST_MISMATCH);
+
+  // A short digest record fails the comparison, after the capacity check.
+  put(withRecord(original, 0x0C303104, Bytes(31, 0)));
+  len = static_cast<int>(data.size()) - 1;
+  EXPECT_EQ(XQ_Skf_ReadFile("r", nullptr, out.data(), &len), QZCA_BUFFER_SMALL);
+  EXPECT_EQ(len, static_cast<int>(data.size()) - 1);
+  len = static_cast<int>(out.size());
+  EXPECT_EQ(XQ_Skf_ReadFile("r", nullptr, out.data(), &len), QZCA_DIGEST_MISMATCH);
+}
+
 }  // namespace
 }  // namespace qzca

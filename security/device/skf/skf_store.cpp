@@ -263,9 +263,12 @@ int Internal_InsertOrUpdateContainerInfo(FILE* f, uint32_t tag, const unsigned c
   if (!data || len <= 0) return QZCA_INVALID_ARG;
   Bytes file;
   std::vector<Span> spans;
-  if (!readAll(f, kDataFileLimit, &file) || !scanRecords(file.data(), file.size(), &spans))
-    return QZCA_CONTAINER_APPEND;
+  if (!readAll(f, kDataFileLimit, &file)) return QZCA_CONTAINER_APPEND;
+  const bool whole = scanRecords(file.data(), file.size(), &spans);
   const Span* s = firstOf(spans, tag);
+  // Appended behind a record that overruns the file, the new one could not
+  // be read back.
+  if (!s && !whole) return QZCA_CONTAINER_APPEND;
   if (s && s->length != static_cast<uint32_t>(len)) return QZCA_OK;
   Bytes write;
   if (s)

@@ -407,6 +407,14 @@ TEST_F(StoreTest, RecordsBeforeAnOverrunningRecordAreRead) {
   EXPECT_EQ(Bytes(value, value + 4), Bytes(a, a + 4));
   EXPECT_EQ(cap, 4);
   EXPECT_EQ(Internal_SelectContainerInfo(f, 0x12, value, &cap), QZCA_RECORD_MISSING);
+  // The record before the damage is updated in place; nothing is appended behind it.
+  const unsigned char b[4] = {5, 6, 7, 8};
+  ASSERT_EQ(Internal_InsertOrUpdateContainerInfo(f, 0x11, b, 4), 0);
+  ASSERT_EQ(Internal_SelectContainerInfo(f, 0x11, value, &cap), 0);
+  EXPECT_EQ(Bytes(value, value + 4), Bytes(b, b + 4));
+  EXPECT_EQ(Internal_InsertOrUpdateContainerInfo(f, 0x13, b, 4), QZCA_CONTAINER_APPEND);
+  ASSERT_EQ(std::fseek(f, 0, SEEK_END), 0);
+  EXPECT_EQ(std::ftell(f), 12 + static_cast<long>(sizeof broken));
   std::fclose(f);
 }
 

@@ -295,6 +295,28 @@ TEST_F(FaceProcessTest, SegmentationArgumentsAreCheckedBeforeTheLibrary) {
 namespace qzar {
 namespace {
 
+// One face drawn into a 1280 x 720 working frame.
+cv::Mat face_picture() {
+  const cv::Mat drawn = draw_face({320, 180}, {150.3f, 95.6f}, 110);
+  cv::Mat full;
+  cv::resize(drawn, full, cv::Size(1280, 720), 0, 0, cv::INTER_NEAREST);
+  return full;
+}
+
+// Moves the detection counter off the multiples of n with blank frames on
+// which no detection runs.
+void leave_multiples_of(EffectAlgoProcess* process, uint64_t n) {
+  std::vector<uint8_t> dark(1280 * 720 * 4, 0);
+  qzar_image_t blank{QZAR_IMAGE_FORMAT_BGRA, dark.data(), 0, 1280, 720, 1280 * 4, 0};
+  while (qzar_face_frame_counter() % n == 0) {
+    FaceWrapper* wrapper = process->face_wrapper();
+    wrapper->tracked_faces = 1;
+    wrapper->max_faces = 1;
+    Results skipped{process, process->process(&blank, QZAR_ALGO_FACE)};
+    wrapper->tracked_faces = 0;
+  }
+}
+
 // An interval below one would divide by zero; such a wrapper detects on
 // every frame while no face is followed.
 TEST_F(FaceProcessTest, ZeroIntervalDetectsOnTheFirstFrameWhateverTheCount) {
@@ -303,19 +325,8 @@ TEST_F(FaceProcessTest, ZeroIntervalDetectsOnTheFirstFrameWhateverTheCount) {
       qzar_face_detect_setparam(process->face_wrapper(), QZAR_FACE_DETECT_INTERVAL_NO_FACE, 0.0f),
       0);
   // Make sure the count is not a multiple of three.
-  std::vector<uint8_t> dark(1280 * 720 * 4, 0);
-  qzar_image_t blank{QZAR_IMAGE_FORMAT_BGRA, dark.data(), 0, 1280, 720, 1280 * 4, 0};
-  const cv::Mat drawn = draw_face({320, 180}, {150.3f, 95.6f}, 110);
-  cv::Mat full;
-  cv::resize(drawn, full, cv::Size(1280, 720), 0, 0, cv::INTER_NEAREST);
-  WorkingFrame frame(full, QZAR_IMAGE_FORMAT_BGRA);
-  while (qzar_face_frame_counter() % 3 == 0) {
-    FaceWrapper* wrapper = process->face_wrapper();
-    wrapper->tracked_faces = 1;  // no detection on this frame
-    wrapper->max_faces = 1;
-    Results skipped{process.get(), process->process(&blank, QZAR_ALGO_FACE)};
-    wrapper->tracked_faces = 0;
-  }
+  WorkingFrame frame(face_picture(), QZAR_IMAGE_FORMAT_BGRA);
+  leave_multiples_of(process.get(), 3);
   Results results{process.get(), process->process(&frame.image, QZAR_ALGO_FACE)};
   ASSERT_NE(results.face(), nullptr);
   ASSERT_EQ(results.face()->face_boxes.size(), 1u);
@@ -329,19 +340,8 @@ TEST_F(FaceProcessTest, NegativeIntervalDetectsOnItsMultiplesOnly) {
   ASSERT_EQ(
       qzar_face_detect_setparam(process->face_wrapper(), QZAR_FACE_DETECT_INTERVAL_NO_FACE, -2.0f),
       0);
-  std::vector<uint8_t> dark(1280 * 720 * 4, 0);
-  qzar_image_t blank{QZAR_IMAGE_FORMAT_BGRA, dark.data(), 0, 1280, 720, 1280 * 4, 0};
-  const cv::Mat drawn = draw_face({320, 180}, {150.3f, 95.6f}, 110);
-  cv::Mat full;
-  cv::resize(drawn, full, cv::Size(1280, 720), 0, 0, cv::INTER_NEAREST);
-  WorkingFrame frame(full, QZAR_IMAGE_FORMAT_BGRA);
-  while (qzar_face_frame_counter() % 2 == 0) {
-    FaceWrapper* wrapper = process->face_wrapper();
-    wrapper->tracked_faces = 1;  // no detection on this frame
-    wrapper->max_faces = 1;
-    Results skipped{process.get(), process->process(&blank, QZAR_ALGO_FACE)};
-    wrapper->tracked_faces = 0;
-  }
+  WorkingFrame frame(face_picture(), QZAR_IMAGE_FORMAT_BGRA);
+  leave_multiples_of(process.get(), 2);
   {
     Results odd{process.get(), process->process(&frame.image, QZAR_ALGO_FACE)};
     ASSERT_NE(odd.face(), nullptr);

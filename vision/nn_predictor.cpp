@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "visioninfer/lite/api/varsok_api.h"
 #include "vision/model_handler.h"
+#include "visioninfer/lite/api/varsok_api.h"
 
 namespace qzface {
 
@@ -93,12 +93,15 @@ int INNVarsokLitePredictor::predict(const Tensor<float>& input,
                                     std::vector<Tensor<float>>& outputs) {
   outputs.clear();
   if (!predictor_) return -1;
-  if (input.shape.dims.size() != 4 || input.count() <= 0 || input.data == nullptr) return -1;
+  // An empty input runs as it is; only elements that are there are copied.
+  const int64_t count = input.count();
+  if (input.shape.dims.size() != 4 || count < 0 || (count > 0 && input.data == nullptr)) return -1;
   try {
     auto engine_input = predictor_->GetInput(0);
-    engine_input->Resize({input.shape.dims[0], input.shape.dims[1], input.shape.dims[2],
-                          input.shape.dims[3]});
-    std::memcpy(engine_input->mutable_data<float>(), input.data, input.count() * sizeof(float));
+    engine_input->Resize(
+        {input.shape.dims[0], input.shape.dims[1], input.shape.dims[2], input.shape.dims[3]});
+    float* engine_data = engine_input->mutable_data<float>();
+    if (count > 0) std::memcpy(engine_data, input.data, count * sizeof(float));
     predictor_->Run();
     for (int i = 0; i < settings_.output_tensor_num; ++i) {
       auto engine_output = predictor_->GetOutput(i);
@@ -148,7 +151,7 @@ int INNPredictorFactory::create_varsok_lite_predictor(
     const long long v = std::strtoll(it->second.c_str(), nullptr, 10);
     values[i] = v < INT32_MIN || v > INT32_MAX ? -1 : static_cast<int>(v);
   }
-  VarsokLiteSettings settings{values[0], values[1], values[2], values[3], values[4],
+  VarsokLiteSettings settings{values[0], values[1], values[2], values[3],       values[4],
                               values[5], values[6], values[7], conf.power_mode, conf.thread_num};
   adapter->set_conf(&settings);
   *out = adapter;

@@ -97,6 +97,9 @@ int64_t TimeDelta::InMilliseconds() const {
 }
 int64_t TimeDelta::InMillisecondsRoundedUp() const {
   if (is_max()) return kInt64Max;
+  // Adding 999 first would overflow within a millisecond of the maximum.
+  if (delta_ > 0)
+    return delta_ / kMicrosecondsPerMillisecond + (delta_ % kMicrosecondsPerMillisecond != 0);
   return (delta_ + kMicrosecondsPerMillisecond - 1) / kMicrosecondsPerMillisecond;
 }
 int64_t TimeDelta::InNanoseconds() const {

@@ -11,10 +11,14 @@ namespace {
 using Header = std::map<std::string, std::string>;
 
 Header full_header(int m_len, int p_len, int extra_len, int outputs = 1) {
-  return {{"m_len", std::to_string(m_len)},  {"p_len", std::to_string(p_len)},
-          {"extra_len", std::to_string(extra_len)}, {"model_num", "1"},
-          {"model_channel", "2"},            {"model_height", "2"},
-          {"model_width", "3"},              {"output_tensor_num", std::to_string(outputs)}};
+  return {{"m_len", std::to_string(m_len)},
+          {"p_len", std::to_string(p_len)},
+          {"extra_len", std::to_string(extra_len)},
+          {"model_num", "1"},
+          {"model_channel", "2"},
+          {"model_height", "2"},
+          {"model_width", "3"},
+          {"output_tensor_num", std::to_string(outputs)}};
 }
 
 std::unique_ptr<INNPredictor> make(const Header& header) {
@@ -74,8 +78,8 @@ TEST(NNPredictorTest, ContentLengthMustAddUp) {
   // Lengths that overflow an int are refused, not wrapped.
   Header huge = full_header(m, 8, 4);
   huge["m_len"] = "4294967296";
-  EXPECT_EQ(make(huge)->init(content.size(), reinterpret_cast<const unsigned char*>(content.data())),
-            -1);
+  EXPECT_EQ(
+      make(huge)->init(content.size(), reinterpret_cast<const unsigned char*>(content.data())), -1);
 }
 
 TEST(NNPredictorTest, PredictRunsTheEngine) {
@@ -95,6 +99,16 @@ TEST(NNPredictorTest, PredictRunsTheEngine) {
   ASSERT_EQ(outputs.size(), 1u);
   EXPECT_EQ(outputs[0].shape.dims, (std::vector<int>{1, 2, 2, 3}));
   for (int i = 0; i < 12; ++i) EXPECT_FLOAT_EQ(outputs[0].data[i], 0.5f * i);
+
+  // An input with an empty dimension runs, and the model hands back an empty output.
+  Shape hollow;
+  hollow.add_dims(1, 2, 0, 3);
+  Tensor<float> empty;
+  ASSERT_TRUE(empty.reshape(hollow));
+  ASSERT_EQ(adapter->predict(empty, outputs), 0);
+  ASSERT_EQ(outputs.size(), 1u);
+  EXPECT_EQ(outputs[0].shape.dims, (std::vector<int>{1, 2, 0, 3}));
+  EXPECT_EQ(outputs[0].data, nullptr);
 
   Shape three;
   three.add_dims(2, 6, 1ul);

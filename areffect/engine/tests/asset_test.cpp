@@ -73,6 +73,18 @@ TEST_F(AssetTest, EmptyMissingWriteModeAndDirectoryReads) {
   ae::Asset folder(dir_.string(), ae::FILE_MODE_READ);
   folder.read_data();
   EXPECT_FALSE(folder.is_available());
+
+  // A device that opens is read like an empty file.
+  ae::Asset device("/dev/null", ae::FILE_MODE_READ);
+  device.read_data();
+  EXPECT_TRUE(device.is_available());
+  EXPECT_EQ(device.get_filesize(), 0);
+  ASSERT_NE(device.get_filedata(), nullptr);
+  EXPECT_EQ(device.get_filedata()[0], 0);
+  ae::io::UnixFile null_file("/dev/null", "rb");
+  int64_t size = -1;
+  EXPECT_TRUE(null_file.filesize(size));
+  EXPECT_EQ(size, 0);
 }
 
 TEST_F(AssetTest, SequencePathsReadNothingAndLoseTheirFrameNumber) {
@@ -82,11 +94,9 @@ TEST_F(AssetTest, SequencePathsReadNothingAndLoseTheirFrameNumber) {
     int frame;
   };
   const Case cases[] = {
-      {"dir/img_12.seq", "dir/img.seq", 12},
-      {"x_7.seq", "x.seq", 7},
-      {"a_b_3x.seq", "a_b.seq", 3},
+      {"dir/img_12.seq", "dir/img.seq", 12}, {"x_7.seq", "x.seq", 7}, {"a_b_3x.seq", "a_b.seq", 3},
       {"noframe.seq", "noframe.seq", 0},  // no '_': the path stays
-      {"dir_1/img.seq", "dir.seq", 1},  // the last '_' may lie in a folder
+      {"dir_1/img.seq", "dir.seq", 1},    // the last '_' may lie in a folder
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

@@ -175,8 +175,9 @@ TEST_F(FaceProcessTest, FacesAreDetectedOnScheduleAndFollowedAtWorkingScale) {
       for (size_t k = 0; k < want.size(); ++k) {
         // The eye network moves the eyes; the contour, nose and mouth stay.
         if (c.iris && k >= 13 && (k < 47 || k >= 72)) continue;
-        worst = std::max(worst, static_cast<float>(cv::norm(
-                                    cv::Point2f(points[k].x / scale, points[k].y / scale) - want[k])));
+        worst = std::max(
+            worst, static_cast<float>(
+                       cv::norm(cv::Point2f(points[k].x / scale, points[k].y / scale) - want[k])));
         EXPECT_EQ(points[k].z, 0);
       }
       EXPECT_LT(worst, 6.0f);
@@ -187,9 +188,9 @@ TEST_F(FaceProcessTest, FacesAreDetectedOnScheduleAndFollowedAtWorkingScale) {
 }
 
 TEST_F(FaceProcessTest, SegmentationGivesTheKeyGreenPersonAsMask) {
-  ASSERT_EQ(load(QZAR_ALGO_SEGMENTATION,
-                 folder.write("seg.json", R"({"model_path": "segment.model"})")),
-            0);
+  ASSERT_EQ(
+      load(QZAR_ALGO_SEGMENTATION, folder.write("seg.json", R"({"model_path": "segment.model"})")),
+      0);
   cv::Mat picture(720, 1280, CV_8UC3, cv::Scalar(0, 0, 0));
   cv::ellipse(picture, cv::Point(640, 400), cv::Size(200, 260), 0, 0, 360, cv::Scalar(0, 255, 0),
               cv::FILLED);
@@ -233,8 +234,9 @@ TEST_F(FaceProcessTest, SegmentationFailuresDropOnlyTheMask) {
   // A model that does not decipher fails to load.
   folder.write("bad.model", "not an engine model");
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(load(QZAR_ALGO_SEGMENTATION, folder.write("seg.json", R"({"model_path": "bad.model"})")),
-            -12);
+  EXPECT_EQ(
+      load(QZAR_ALGO_SEGMENTATION, folder.write("seg.json", R"({"model_path": "bad.model"})")),
+      -12);
   ::testing::internal::GetCapturedStdout();
   Results failed{process.get(), process->process(&image, QZAR_ALGO_SEGMENTATION)};
   EXPECT_TRUE(failed.list.empty());
@@ -251,15 +253,15 @@ TEST_F(FaceProcessTest, SegmentationFailuresDropOnlyTheMask) {
     EXPECT_EQ(qzar_img_seg_detect(process->seg_wrapper(), c.pixels, c.format, c.w, c.h, 0,
                                   QZAR_IMG_SEG_ROTATE_0, &record, nullptr),
               c.status);
-  EXPECT_EQ(qzar_img_seg_detect(nullptr, bgra.data(), 8, 64, 32, 0, QZAR_IMG_SEG_ROTATE_0,
-                                &record, nullptr),
+  EXPECT_EQ(qzar_img_seg_detect(nullptr, bgra.data(), 8, 64, 32, 0, QZAR_IMG_SEG_ROTATE_0, &record,
+                                nullptr),
             -10);
 }
 
 TEST_F(FaceProcessTest, SegmentationArgumentsAreCheckedBeforeTheLibrary) {
-  ASSERT_EQ(load(QZAR_ALGO_SEGMENTATION,
-                 folder.write("seg.json", R"({"model_path": "segment.model"})")),
-            0);
+  ASSERT_EQ(
+      load(QZAR_ALGO_SEGMENTATION, folder.write("seg.json", R"({"model_path": "segment.model"})")),
+      0);
   std::vector<uint8_t> bgr(320 * 160 * 4, 60);
   qzar_img_seg_ret record{};
   std::vector<unsigned char> buffer(320 * 160);
@@ -269,9 +271,9 @@ TEST_F(FaceProcessTest, SegmentationArgumentsAreCheckedBeforeTheLibrary) {
     int32_t format, w, h;
     int status;
   } cases[] = {
-      {nullptr, 8, 320, 160, -13}, {bgr.data(), 8, 0, 160, -13}, {bgr.data(), 8, 320, -1, -13},
-      {bgr.data(), 6, 320, 160, -13}, {bgr.data(), 7, 320, 160, -13},
-      {bgr.data(), 8, 320, 160, 0},   {bgr.data(), 3, 320, 160, 0},
+      {nullptr, 8, 320, 160, -13},    {bgr.data(), 8, 0, 160, -13},   {bgr.data(), 8, 320, -1, -13},
+      {bgr.data(), 6, 320, 160, -13}, {bgr.data(), 7, 320, 160, -13}, {bgr.data(), 8, 320, 160, 0},
+      {bgr.data(), 3, 320, 160, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.format);
@@ -293,31 +295,65 @@ TEST_F(FaceProcessTest, SegmentationArgumentsAreCheckedBeforeTheLibrary) {
 namespace qzar {
 namespace {
 
+// One face drawn into a 1280 x 720 working frame.
+cv::Mat face_picture() {
+  const cv::Mat drawn = draw_face({320, 180}, {150.3f, 95.6f}, 110);
+  cv::Mat full;
+  cv::resize(drawn, full, cv::Size(1280, 720), 0, 0, cv::INTER_NEAREST);
+  return full;
+}
+
+// Moves the detection counter off the multiples of n with blank frames on
+// which no detection runs.
+void leave_multiples_of(EffectAlgoProcess* process, uint64_t n) {
+  std::vector<uint8_t> dark(1280 * 720 * 4, 0);
+  qzar_image_t blank{QZAR_IMAGE_FORMAT_BGRA, dark.data(), 0, 1280, 720, 1280 * 4, 0};
+  while (qzar_face_frame_counter() % n == 0) {
+    FaceWrapper* wrapper = process->face_wrapper();
+    wrapper->tracked_faces = 1;
+    wrapper->max_faces = 1;
+    Results skipped{process, process->process(&blank, QZAR_ALGO_FACE)};
+    wrapper->tracked_faces = 0;
+  }
+}
+
 // An interval below one would divide by zero; such a wrapper detects on
 // every frame while no face is followed.
 TEST_F(FaceProcessTest, ZeroIntervalDetectsOnTheFirstFrameWhateverTheCount) {
   ASSERT_EQ(load(QZAR_ALGO_FACE, face_list({320, 180}, false)), 0);
-  ASSERT_EQ(qzar_face_detect_setparam(process->face_wrapper(), QZAR_FACE_DETECT_INTERVAL_NO_FACE,
-                                      0.0f),
-            0);
+  ASSERT_EQ(
+      qzar_face_detect_setparam(process->face_wrapper(), QZAR_FACE_DETECT_INTERVAL_NO_FACE, 0.0f),
+      0);
   // Make sure the count is not a multiple of three.
-  std::vector<uint8_t> dark(1280 * 720 * 4, 0);
-  qzar_image_t blank{QZAR_IMAGE_FORMAT_BGRA, dark.data(), 0, 1280, 720, 1280 * 4, 0};
-  const cv::Mat drawn = draw_face({320, 180}, {150.3f, 95.6f}, 110);
-  cv::Mat full;
-  cv::resize(drawn, full, cv::Size(1280, 720), 0, 0, cv::INTER_NEAREST);
-  WorkingFrame frame(full, QZAR_IMAGE_FORMAT_BGRA);
-  while (qzar_face_frame_counter() % 3 == 0) {
-    FaceWrapper* wrapper = process->face_wrapper();
-    wrapper->tracked_faces = 1;  // no detection on this frame
-    wrapper->max_faces = 1;
-    Results skipped{process.get(), process->process(&blank, QZAR_ALGO_FACE)};
-    wrapper->tracked_faces = 0;
-  }
+  WorkingFrame frame(face_picture(), QZAR_IMAGE_FORMAT_BGRA);
+  leave_multiples_of(process.get(), 3);
   Results results{process.get(), process->process(&frame.image, QZAR_ALGO_FACE)};
   ASSERT_NE(results.face(), nullptr);
   ASSERT_EQ(results.face()->face_boxes.size(), 1u);
   EXPECT_GT(results.face()->face_boxes[0].width, 0);
+}
+
+// A negative interval counts like its magnitude: detection runs on the
+// frames whose count is a multiple of it, not on every frame.
+TEST_F(FaceProcessTest, NegativeIntervalDetectsOnItsMultiplesOnly) {
+  ASSERT_EQ(load(QZAR_ALGO_FACE, face_list({320, 180}, false)), 0);
+  ASSERT_EQ(
+      qzar_face_detect_setparam(process->face_wrapper(), QZAR_FACE_DETECT_INTERVAL_NO_FACE, -2.0f),
+      0);
+  WorkingFrame frame(face_picture(), QZAR_IMAGE_FORMAT_BGRA);
+  leave_multiples_of(process.get(), 2);
+  {
+    Results odd{process.get(), process->process(&frame.image, QZAR_ALGO_FACE)};
+    ASSERT_NE(odd.face(), nullptr);
+    EXPECT_TRUE(odd.face()->face_boxes.empty());
+    EXPECT_EQ(costs.get_time_cost().face_detect_cost, 0);
+  }
+  ASSERT_EQ(qzar_face_frame_counter() % 2, 0u);
+  Results even{process.get(), process->process(&frame.image, QZAR_ALGO_FACE)};
+  ASSERT_NE(even.face(), nullptr);
+  ASSERT_EQ(even.face()->face_boxes.size(), 1u);
+  EXPECT_GT(even.face()->face_boxes[0].width, 0);
+  EXPECT_GT(costs.get_time_cost().face_detect_cost, 0);
 }
 
 }  // namespace

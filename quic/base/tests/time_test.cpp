@@ -59,7 +59,8 @@ TEST(TimeDeltaTest, QueriesAndSaturation) {
     int64_t us;
     int64_t rounded_up_ms;
   };
-  const Case cases[] = {{1, 1}, {1000, 1}, {-1500, 0}, {1001, 2}, {0, 0}};
+  const Case cases[] = {{1, 1},    {1000, 1}, {-1500, 0},
+                        {1001, 2}, {0, 0},    {kMax - 1, 9223372036854776}};
   for (const Case& c : cases)
     EXPECT_EQ(TimeDelta::FromMicroseconds(c.us).InMillisecondsRoundedUp(), c.rounded_up_ms);
   using time_internal::SaturatedAdd;
@@ -77,12 +78,8 @@ TEST(TimeTest, InstantMinusDurationSaturates) {
     int64_t t, d, want;
   };
   const Case cases[] = {
-      {100, 30, 70},
-      {kMax, -1, kMax},
-      {kMax - 5, -10, kMax},
-      {-10, kMax, -kMax},
-      {5, kMax, 5 - kMax},
-      {0, std::numeric_limits<int64_t>::min(), kMax},
+      {100, 30, 70},      {kMax, -1, kMax},    {kMax - 5, -10, kMax},
+      {-10, kMax, -kMax}, {5, kMax, 5 - kMax}, {0, std::numeric_limits<int64_t>::min(), kMax},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.t);
@@ -108,7 +105,10 @@ TEST(TimeTicksTest, SnapAndMonotonicNow) {
     uint64_t raw;
     int64_t us;
   };
-  const Raw raws[] = {{0, 0}, {999, 0}, {1999, 1}, {1000000, 1000},
+  const Raw raws[] = {{0, 0},
+                      {999, 0},
+                      {1999, 1},
+                      {1000000, 1000},
                       {UINT64_MAX, static_cast<int64_t>(UINT64_MAX / 1000)}};
   for (const Raw& r : raws)
     EXPECT_EQ(TimeTicks::FromMachAbsoluteTime(r.raw).ToInternalValue(), r.us) << r.raw;

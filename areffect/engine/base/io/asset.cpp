@@ -61,9 +61,10 @@ void Asset::read_data(bool) {
   if (!file.open(path_, mode_string(mode_))) return;
   if (mode_ == FILE_MODE_WRITE) return;
   int64_t size = 0;
-  // A stream without a size (a pipe, some directories) gives nothing rather
-  // than a buffer sized from -1.
-  if (!file.filesize(size) || size < 0) return;
+  // A stream without a size (a pipe, a directory) gives nothing rather than a
+  // buffer sized from -1.
+  file.filesize(size);
+  if (size < 0) return;
   data_.reset(new (std::nothrow) char[static_cast<size_t>(size) + 1]);
   if (!data_) return;
   data_[size] = 0;

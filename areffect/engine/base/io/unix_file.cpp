@@ -44,17 +44,17 @@ bool UnixFile::tell(int64_t& position) {
 }
 
 bool UnixFile::filesize(int64_t& size) {
-  // Only a regular file has a size to read: a directory's end position is a
-  // huge number on some file systems, a pipe's none.
+  // A directory's end position is the largest offset on some file systems,
+  // which no buffer can hold: it has no size. A pipe's tells -1.
   struct stat st {};
-  if (fstat(fileno(file_), &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fileno(file_), &st) == 0 && S_ISDIR(st.st_mode)) {
     size = -1;
-    return false;
+    return true;
   }
   fseeko(file_, 0, SEEK_END);
-  const bool known = tell(size);
+  tell(size);
   fseeko(file_, 0, SEEK_SET);
-  return known;
+  return true;
 }
 
 }  // namespace ae::io

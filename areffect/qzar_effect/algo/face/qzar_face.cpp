@@ -159,12 +159,15 @@ int qzar_face_detect(FaceWrapper* wrapper, const uint8_t* pixels, int32_t format
   if (wrapper->state != 0 || wrapper->binding == nullptr) return -3;
   OcuFunc* binding = wrapper->binding;
 
-  // An interval below one would divide by zero: such a wrapper detects on
-  // every frame.
-  const int32_t interval = std::max(
-      wrapper->tracked_faces > 0 ? wrapper->interval_tracking : wrapper->interval_no_face, 1);
-  const bool detect = g_frame_counter.load() % static_cast<uint64_t>(interval) == 0 &&
-                      wrapper->tracked_faces < wrapper->max_faces;
+  // A multiple of -n is a multiple of n. An interval of zero would divide by
+  // zero: such a wrapper detects on every frame.
+  const int64_t set_interval =
+      wrapper->tracked_faces > 0 ? wrapper->interval_tracking : wrapper->interval_no_face;
+  const uint64_t interval =
+      set_interval == 0 ? 1u
+                        : static_cast<uint64_t>(set_interval < 0 ? -set_interval : set_interval);
+  const bool detect =
+      g_frame_counter.load() % interval == 0 && wrapper->tracked_faces < wrapper->max_faces;
 
   std::vector<QZFaceBBox> boxes;
   bool detected = false;

@@ -1,8 +1,11 @@
 // Feeds outside input to the member panel's readers: the first byte picks
-// the reader, the rest is its input. None may crash or throw, but for the
-// room search's refusal of a device uid that is no number.
+// the reader, the rest is its input. None may crash. The room search's
+// refusal of a device uid that is no number, and search entries that do not
+// read, throw: that fails their handling, which the engine's guarded zone
+// reports.
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <string>
 
 #include "app/meeting/flows/meeting_room_service.h"
@@ -67,7 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 'n': {
       Conference conference;
       SearchService::ResultMap map;
-      SearchService::_addNativeResults(text, map, conference);
+      try {
+        SearchService::_addNativeResults(text, map, conference);
+      } catch (const std::exception&) {
+        break;
+      }
       SearchService::ranked(map);
       break;
     }

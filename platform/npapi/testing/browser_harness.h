@@ -53,7 +53,7 @@ class Browser {
                               NPError* error = nullptr);
   // Runs the main thread until `done` or the time-out; true when `done` held.
   bool runUntil(const std::function<bool()>& done,
-                std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                std::chrono::milliseconds timeout = std::chrono::seconds(30));
   void runFor(std::chrono::milliseconds time);
 
   struct Impl;

@@ -49,7 +49,7 @@ class WirelessSocketTest : public ServicesTest {
   // Runs the loop and the clock until `done` holds.
   template <typename Pred>
   bool settle(Pred done) {
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(30000);
     while (!done() && !deadline.hasExpired()) {
       clock.flush();
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

@@ -14,18 +14,13 @@
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/tests/card_fixture.h"
 #include "app/im/cards/tests/recording_event.h"
+#include "app/im/cards/tests/widgets_app.h"
 #include "app/services/api2_front_impl.h"
 #include "app/services/user_manager.h"
 
 namespace {
 
-QApplication& widgetsApp() {
-  static int argc = 1;
-  static char name[] = "interact-event-test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
+using card_testing::widgetsApp;
 
 DCCardView* cardViewIn(QWidget* widget) {
   if (!widget) return nullptr;

@@ -14,13 +14,13 @@
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/tests/card_fixture.h"
 #include "app/im/cards/tests/recording_event.h"
-#include "app/im/cards/tests/widgets_app.h"
 #include "app/services/api2_front_impl.h"
 #include "app/services/user_manager.h"
+#include "platform/engine/tests/widgets_app.h"
 
 namespace {
 
-using card_testing::widgetsApp;
+using engine::testing::widgetsApp;
 
 DCCardView* cardViewIn(QWidget* widget) {
   if (!widget) return nullptr;

@@ -11,14 +11,14 @@
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/im/cards/tests/card_fixture.h"
 #include "app/im/cards/tests/recording_event.h"
-#include "app/im/cards/tests/widgets_app.h"
 #include "app/im/richtext/rich_text.h"
 #include "app/services/api2_front_impl.h"
 #include "app/services/user_manager.h"
+#include "platform/engine/tests/widgets_app.h"
 
 namespace {
 
-using card_testing::widgetsApp;
+using engine::testing::widgetsApp;
 
 // The card view below `widget` (it has no meta-object of its own, so
 // findChild cannot tell it from other widgets).

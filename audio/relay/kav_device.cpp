@@ -46,6 +46,13 @@ KAV_Device* KAV_Device::GetUISoundsInstance() {
   return sUISoundsInstance;
 }
 
+void KAV_Device::DestroyInstances() {
+  delete sUISoundsInstance;
+  delete sInstance;
+  sUISoundsInstance = nullptr;
+  sInstance = nullptr;
+}
+
 KAV_Device::KAV_Device(AudioObjectID objectID, CFStringRef deviceName, CFStringRef deviceUID,
                        CFStringRef deviceModelUID, AudioObjectID inputStreamID,
                        AudioObjectID outputStreamID, AudioObjectID outputVolumeControlID,
@@ -62,7 +69,8 @@ KAV_Device::KAV_Device(AudioObjectID objectID, CFStringRef deviceName, CFStringR
   SetSampleRate(kSampleRateDefault, true);
 }
 
-KAV_Device::~KAV_Device() = default;
+// The workers' tasks reach the clients and the streams: they end first.
+KAV_Device::~KAV_Device() { mTaskQueue.StopWorkers(); }
 
 void KAV_Device::Activate() {
   CAMutex::Locker locker(mStateMutex);

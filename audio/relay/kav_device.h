@@ -20,6 +20,8 @@ class KAV_Device : public KAV_AbstractDevice {
   // building failed.
   static KAV_Device* GetInstance();
   static KAV_Device* GetUISoundsInstance();
+  // Deletes both devices, ending their workers; for the library's unloading.
+  static void DestroyInstances();
 
   KAV_Device(AudioObjectID objectID, CFStringRef deviceName, CFStringRef deviceUID,
              CFStringRef deviceModelUID, AudioObjectID inputStreamID, AudioObjectID outputStreamID,

@@ -32,6 +32,11 @@ KAV_NullDevice* KAV_NullDevice::GetInstance() {
   return sInstance;
 }
 
+void KAV_NullDevice::DestroyInstance() {
+  delete sInstance;
+  sInstance = nullptr;
+}
+
 void KAV_NullDevice::Activate() {
   CAMutex::Locker locker(mStateMutex);
   if (IsActive()) return;

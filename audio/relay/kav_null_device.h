@@ -12,6 +12,8 @@ class KAV_NullDevice : public KAV_AbstractDevice {
  public:
   // Built inactive on the first call; null if building failed.
   static KAV_NullDevice* GetInstance();
+  // For the library's unloading.
+  static void DestroyInstance();
 
   void Activate() override;
   void Deactivate() override;

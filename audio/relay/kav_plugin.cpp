@@ -33,6 +33,11 @@ KAV_PlugIn* KAV_PlugIn::GetInstance() {
   return sInstance;
 }
 
+void KAV_PlugIn::DestroyInstance() {
+  delete sInstance;
+  sInstance = nullptr;
+}
+
 CFStringRef KAV_PlugIn::GetBundleID() { return CFSTR(KAV_DRIVER_BUNDLE_ID); }
 
 void KAV_PlugIn::Deactivate() {

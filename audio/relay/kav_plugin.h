@@ -14,6 +14,8 @@ class KAV_PlugIn : public KAV_Object {
  public:
   // Built and activated on the first call, once; null if building failed.
   static KAV_PlugIn* GetInstance();
+  // For the library's unloading.
+  static void DestroyInstance();
   static void SetHost(AudioServerPlugInHostRef host) { sHost.store(host); }
   static CFStringRef GetBundleID();
 

@@ -12,6 +12,17 @@
 
 namespace {
 
+// The objects live as long as the library stays loaded. When it is unloaded,
+// or the process ends, they go with it, and so do the devices' worker
+// threads, which would otherwise run on in code that is no longer mapped.
+struct UnloadTeardown {
+  ~UnloadTeardown() {
+    KAV_Device::DestroyInstances();
+    KAV_NullDevice::DestroyInstance();
+    KAV_PlugIn::DestroyInstance();
+  }
+} gUnloadTeardown;
+
 HRESULT KAV_QueryInterface(void* inDriver, REFIID inUUID, LPVOID* outInterface);
 ULONG KAV_AddRef(void* inDriver);
 ULONG KAV_Release(void* inDriver);
@@ -188,7 +199,7 @@ ULONG KAV_Release(void* inDriver) {
       return 0;
     }
   } while (!gAudioServerPlugInDriverRefCount.compare_exchange_weak(count, count - 1));
-  // Nothing is freed at 0: every object lives as long as the process.
+  // Nothing is freed at 0: every object lives as long as the library is loaded.
   return count - 1;
 }
 

@@ -41,14 +41,24 @@ KAV_TaskQueue::KAV_TaskQueue()
   mNonRealTimeThread.Start();
 }
 
-KAV_TaskQueue::~KAV_TaskQueue() {
-  KAV_Utils::LogAndSwallowExceptions(__FILE__, __LINE__, "KAV_TaskQueue::~KAV_TaskQueue",
-                                     "QueueSync", [&] {
-                                       QueueSync(kKAVTaskStopWorkerThread, true);
+void KAV_TaskQueue::StopWorkers() {
+  if (mWorkersStopped) return;
+  mWorkersStopped = true;
+  KAV_Utils::LogAndSwallowExceptions(__FILE__, __LINE__, "KAV_TaskQueue::StopWorkers", "QueueSync",
+                                     [&] {
+                                       // The non-real-time worker's tasks may wait
+                                       // for the real-time one: it ends first.
                                        QueueSync(kKAVTaskStopWorkerThread, false);
+                                       QueueSync(kKAVTaskStopWorkerThread, true);
                                      });
-  // The workers may still be signalling; their semaphores go only after they have left.
-  while (mWorkersExited.load() < 2) std::this_thread::yield();
+  // The workers may still be signalling; their semaphores go only after they
+  // have left, and the library only after they have returned from its code.
+  while (!mRealTimeThread.HasFinished() || !mNonRealTimeThread.HasFinished())
+    std::this_thread::yield();
+}
+
+KAV_TaskQueue::~KAV_TaskQueue() {
+  StopWorkers();
   semaphore_t semaphores[] = {
       mRealTimeThreadWorkQueuedSemaphore, mNonRealTimeThreadWorkQueuedSemaphore,
       mRealTimeThreadSyncTaskCompletedSemaphore, mNonRealTimeThreadSyncTaskCompletedSemaphore};
@@ -174,7 +184,6 @@ void* KAV_TaskQueue::RealTimeThreadProc(void* self) {
   me->WorkerThreadProc(me->mRealTimeThreadWorkQueuedSemaphore,
                        me->mRealTimeThreadSyncTaskCompletedSemaphore, &me->mRealTimeThreadTasks,
                        nullptr, &KAV_TaskQueue::ProcessRealTimeThreadTask);
-  me->mWorkersExited.fetch_add(1);
   return nullptr;
 }
 
@@ -185,7 +194,6 @@ void* KAV_TaskQueue::NonRealTimeThreadProc(void* self) {
                        me->mNonRealTimeThreadSyncTaskCompletedSemaphore,
                        &me->mNonRealTimeThreadTasks, &me->mNonRealTimeThreadTasksFreeList,
                        &KAV_TaskQueue::ProcessNonRealTimeThreadTask);
-  me->mWorkersExited.fetch_add(1);
   return nullptr;
 }
 

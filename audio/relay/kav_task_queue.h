@@ -29,6 +29,10 @@ class KAV_TaskQueue {
   KAV_TaskQueue();
   // Returns once both workers have processed their stop task.
   ~KAV_TaskQueue();
+  // Ends both workers once what they were given has run; the queue takes no
+  // work after. The destructor does it too, but an owner whose other members
+  // the tasks reach does it first.
+  void StopWorkers();
   KAV_TaskQueue(const KAV_TaskQueue&) = delete;
   KAV_TaskQueue& operator=(const KAV_TaskQueue&) = delete;
 
@@ -114,5 +118,5 @@ class KAV_TaskQueue {
   std::unique_ptr<KAV_Task[]> mTaskPool;
   std::atomic<KAV_Task*> mAllocatedTasks{nullptr};
   std::atomic<UInt64> mExtraTasks{0};
-  std::atomic<int> mWorkersExited{0};
+  bool mWorkersStopped = false;
 };

@@ -36,7 +36,10 @@ void* CAPThread::Entry(void* self) {
   me->mStarted.store(true);
   // Each thread applies its own policy as it starts.
   if (me->mTimeConstraint) me->mGotRealTime.store(ca::makeCurrentThreadRealTime());
-  return me->mRoutine(me->mParameter);
+  void* result = me->mRoutine(me->mParameter);
+  // The last touch of `me`: its owner may free it, and unload the routine, at once.
+  me->mFinished.store(true);
+  return result;
 }
 
 bool CAPThread::IsCurrentThread() const {

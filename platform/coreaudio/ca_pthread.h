@@ -25,6 +25,9 @@ class CAPThread {
   bool IsTimeConstraint() const { return mTimeConstraint; }
   // Whether the real-time policy took effect (false where it was refused).
   bool GotRealTimePolicy() const { return mGotRealTime.load(); }
+  // Whether the entry function has returned: from then on the thread runs
+  // only this library's code, so the routine's own library may be unloaded.
+  bool HasFinished() const { return mFinished.load(); }
 
  private:
   static void* Entry(void* self);
@@ -36,6 +39,7 @@ class CAPThread {
   std::atomic<pthread_t> mThread{};
   std::atomic<bool> mStarted{false};
   std::atomic<bool> mGotRealTime{false};
+  std::atomic<bool> mFinished{false};
 };
 
 namespace ca {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -25,6 +26,9 @@ struct XPCConnection::State {
   int wakeFd[2] = {-1, -1};
   bool invalidated = false;
   bool threadStarted = false;
+  // Threads that run or still hold a handler; invalidate waits for none.
+  int deliveries = 0;
+  std::condition_variable deliveriesEnded;
 };
 
 namespace {
@@ -60,7 +64,29 @@ bool readAll(int fd, int wakeFd, uint8_t* p, size_t n) {
   return true;
 }
 
-void runReader(std::shared_ptr<XPCConnection::State> s) {
+// Set on the threads that run handlers: an invalidate from a handler must
+// not wait for its own thread.
+thread_local bool tDelivering = false;
+
+void endDelivery(XPCConnection::State& s) {
+  std::lock_guard<std::mutex> lock(s.lock);
+  if (--s.deliveries == 0) s.deliveriesEnded.notify_all();
+}
+
+// Runs `handler` on a thread of its own, counted as a delivery (the caller
+// counted it, under the lock); the handler is gone before the count drops.
+void deliver(std::shared_ptr<XPCConnection::State> s, std::function<void()> handler) {
+  std::thread([s = std::move(s), handler = std::move(handler)]() mutable {
+    tDelivering = true;
+    {
+      auto run = std::move(handler);
+      run();
+    }
+    endDelivery(*s);
+  }).detach();
+}
+
+void readReply(const std::shared_ptr<XPCConnection::State>& s) {
   uint8_t header[4];
   std::optional<RemoteError> error;
   bool gotReply = false;
@@ -108,6 +134,13 @@ void runReader(std::shared_ptr<XPCConnection::State> s) {
   ::close(s->fd);
   ::close(s->wakeFd[0]);
   ::close(s->wakeFd[1]);
+}
+
+// The connection's thread; its handlers are gone before the delivery ends.
+void runReader(std::shared_ptr<XPCConnection::State> s) {
+  tDelivering = true;
+  readReply(s);
+  endDelivery(*s);
 }
 
 }  // namespace
@@ -217,9 +250,10 @@ void XPCConnection::send(const std::string& operation, const std::vector<uint8_t
   if (mState->fd < 0 || mState->wakeFd[0] < 0 || mState->threadStarted || mState->invalidated) {
     if (errorHandler) {
       // Delivered on a thread of its own, as a connection would.
-      std::thread([errorHandler] {
+      ++mState->deliveries;
+      deliver(mState, [errorHandler = std::move(errorHandler)] {
         errorHandler(RemoteError{4099, "connection invalid"});
-      }).detach();
+      });
     }
     return;
   }
@@ -227,26 +261,33 @@ void XPCConnection::send(const std::string& operation, const std::vector<uint8_t
   mState->errorHandler = std::move(errorHandler);
   writeAll(mState->fd, frame.data(), frame.size());
   mState->threadStarted = true;
+  ++mState->deliveries;
   std::thread(runReader, mState).detach();
 }
 
 void XPCConnection::invalidate() {
-  std::function<void()> invalidation;
-  {
-    std::lock_guard<std::mutex> lock(mState->lock);
-    if (mState->invalidated) return;
+  std::unique_lock<std::mutex> lock(mState->lock);
+  if (!mState->invalidated) {
     mState->invalidated = true;
+    // No interruption can be reported any more; it goes on the owner's thread.
+    mState->interruption = nullptr;
     if (mState->threadStarted) {
       (void)!::write(mState->wakeFd[1], "x", 1);
-      return;
+    } else {
+      std::function<void()> invalidation = std::move(mState->invalidation);
+      mState->invalidation = nullptr;
+      if (mState->fd >= 0) ::close(mState->fd);
+      if (mState->wakeFd[0] >= 0) ::close(mState->wakeFd[0]);
+      if (mState->wakeFd[1] >= 0) ::close(mState->wakeFd[1]);
+      if (invalidation) {
+        ++mState->deliveries;
+        deliver(mState, std::move(invalidation));
+      }
     }
-    invalidation = std::move(mState->invalidation);
-    mState->invalidation = nullptr;
-    if (mState->fd >= 0) ::close(mState->fd);
-    if (mState->wakeFd[0] >= 0) ::close(mState->wakeFd[0]);
-    if (mState->wakeFd[1] >= 0) ::close(mState->wakeFd[1]);
   }
-  if (invalidation) std::thread(invalidation).detach();
+  // Once this returns no handler runs or is held any more, so the code the
+  // handlers came from (a plug-in) may be unloaded.
+  if (!tDelivering) mState->deliveriesEnded.wait(lock, [this] { return mState->deliveries == 0; });
 }
 
 }  // namespace ca

@@ -58,7 +58,8 @@ class XPCConnection : public std::enable_shared_from_this<XPCConnection> {
   void send(const std::string& operation, const std::vector<uint8_t>& args, Reply reply,
             ErrorHandler errorHandler);
   // Ends the connection; the invalidation handler runs once, on the
-  // connection's thread.
+  // connection's thread. Waits (except on a handler's own thread) until every
+  // handler has run and been released.
   void invalidate();
 
   struct State;

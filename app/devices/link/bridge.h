@@ -35,6 +35,8 @@ class Bridge {
   void startApp(LinkConfig config);
   // The configuration last given to startApp; none before.
   const std::optional<LinkConfig>& config() const { return config_; }
+  // Forgets the configuration, and with it the channel it kept (tests).
+  void reset() { config_.reset(); }
 
  private:
   Bridge() = default;

@@ -25,6 +25,8 @@ class EmployeeLogic {
 
   // Every id asked for since the engine started, in order.
   const std::vector<int64_t>& sentRequestList() const { return sentRequestList_; }
+  // Forgets every id asked for, as a new engine starts (tests).
+  void reset() { sentRequestList_.clear(); }
 
  private:
   EmployeeLogic();

@@ -24,6 +24,9 @@ class ShellTest : public ServicesTest {
     widgetsApp();
     currentPagePath().reset();
     ConfEngineStateUtil::resetForTest();
+    // A meeting channel an earlier case made serves this case's host, as the
+    // one a case makes first does.
+    if (ZelkMeetingChannel::exists()) ZelkMeetingChannel::instance().installHandlers();
     AppRuntime::instance().isMeetingMainInitialized = false;
     AppRuntime::meetingMainSetUpSteps().clear();
     host.answer(kMeetingToHostCommand, [](const Value&) {

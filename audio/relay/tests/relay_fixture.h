@@ -1,8 +1,8 @@
 #pragma once
 // Loads the relayaudio bundle into the stand-in audio server on a virtual
 // host clock, with a private bootstrap directory for the companion service.
-// The driver's objects live as long as the process, so each test needs a
-// process of its own (ctest runs every case separately).
+// The driver's objects are process-wide, so each case drives a private copy
+// of the plug-in, as a new server process would load.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -77,7 +77,7 @@ class RelayTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ca::setHostClock(&clock);
-    server = std::make_unique<ca::AudioServerHarness>(RELAY_BUNDLE_DIR);
+    server = std::make_unique<ca::AudioServerHarness>(RELAY_BUNDLE_DIR, ca::PlugInCopy::fresh);
   }
   void TearDown() override { server.reset(); }
 

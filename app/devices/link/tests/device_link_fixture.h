@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/services/testing/scripted_traffic.h"
+#include "app/devices/link/bridge.h"
 #include "app/devices/link/device_link_info.h"
 #include "app/devices/link/device_link_procol_sender.h"
 #include "app/devices/link/global.h"
@@ -29,6 +29,7 @@
 #include "app/services/log_utils.h"
 #include "app/services/tcp_channel.h"
 #include "app/services/testing/host_api_script.h"
+#include "app/services/testing/scripted_traffic.h"
 #include "app/shell/app_runtime.h"
 #include "platform/engine/future.h"
 #include "platform/engine/testing/virtual_scheduler.h"
@@ -98,6 +99,8 @@ class DeviceLinkTest : public ::testing::Test {
     device_link::DeviceLinkProcolSender::clear();
     device_link::DeviceLinkInfo::instance().reset();
     device_link::Global::reset();
+    // An earlier window's channel would still hear every notify.
+    device_link::Bridge::instance().reset();
     AppRuntime::instance().init();
     Api2Front::setup(&AppRuntime::api2FrontImpl());
     LogUtils::setPrintCallback([this](LogUtils::Level level, const std::string& tag,
@@ -195,7 +198,8 @@ class DeviceLinkTest : public ::testing::Test {
       std::smatch m;
       if (!std::regex_search(c.body, m, id) || std::stoll(m[1]) != funcId) continue;
       if (!std::regex_search(c.body, m, data)) continue;
-      out.push_back(Json::parse(QByteArray::fromBase64(QByteArray::fromStdString(m[1])).toStdString()));
+      out.push_back(
+          Json::parse(QByteArray::fromBase64(QByteArray::fromStdString(m[1])).toStdString()));
     }
     return out;
   }

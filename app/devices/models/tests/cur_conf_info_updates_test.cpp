@@ -55,6 +55,8 @@ class CurConfInfoUpdatesTest : public ::testing::Test {
     model.minVolumeState = hold<device_link::MinVolumeState>(0);
     model._doubleScreenState = hold<device_link::DoubleScreenState>(-1);
     Global::deviceUid = kDevice;
+    // Each case asks for names as a new engine would.
+    device_link::EmployeeLogic::getInstance().reset();
     Global::manageListeners().add(&manage);
     LogUtils::setPrintCallback(
         [this](LogUtils::Level level, const std::string& tag, const std::string& text) {

@@ -16,16 +16,11 @@
 #include "app/im/cards/tests/recording_event.h"
 #include "app/services/api2_front_impl.h"
 #include "app/services/user_manager.h"
+#include "platform/engine/tests/widgets_app.h"
 
 namespace {
 
-QApplication& widgetsApp() {
-  static int argc = 1;
-  static char name[] = "interact-event-test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
+using engine::testing::widgetsApp;
 
 DCCardView* cardViewIn(QWidget* widget) {
   if (!widget) return nullptr;

@@ -14,16 +14,11 @@
 #include "app/im/richtext/rich_text.h"
 #include "app/services/api2_front_impl.h"
 #include "app/services/user_manager.h"
+#include "platform/engine/tests/widgets_app.h"
 
 namespace {
 
-QApplication& widgetsApp() {
-  static int argc = 1;
-  static char name[] = "dynamic-card-test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
+using engine::testing::widgetsApp;
 
 // The card view below `widget` (it has no meta-object of its own, so
 // findChild cannot tell it from other widgets).
@@ -211,7 +206,8 @@ TEST_F(DynamicCardTest, ACardInAShorterWindowKeepsAndReportsItsOwnHeight) {
     if (!c.limit.is_null()) map["card_max_width"] = c.limit;
     // Placed by its window as a page is, not a window of its own.
     QWidget window;
-    auto* placed = new DynamicCard(map, DynamicCardMode::single, MultiDCSequence::card1, {}, &window);
+    auto* placed =
+        new DynamicCard(map, DynamicCardMode::single, MultiDCSequence::card1, {}, &window);
     DynamicCard& card = *placed;
     window.resize(600, 40);
     card.setGeometry(0, 0, 600, 40);
@@ -360,8 +356,8 @@ TEST_F(DynamicCardTest, CardListAccountsTheSecondCardsWidth) {
     Api2FrontImpl::getEventBus().fire(DynamicCardContentUpdateEvent{list(first, json::object())});
     clock.flush();
     EXPECT_EQ(same.card(0), shown) << bg;
-    Api2FrontImpl::getEventBus().fire(DynamicCardContentUpdateEvent{
-        list(json{{"card_bg_color", "#123456"}}, json::object())});
+    Api2FrontImpl::getEventBus().fire(
+        DynamicCardContentUpdateEvent{list(json{{"card_bg_color", "#123456"}}, json::object())});
     clock.flush();
     EXPECT_NE(same.card(0), shown) << bg;
   }

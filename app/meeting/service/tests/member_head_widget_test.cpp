@@ -1,7 +1,5 @@
 // The member avatar: which view each kind of member and picture gets, the
 // circular clip, and pictures of each avatar.
-#include "app/meeting/service/zelk_common_member_head_widget.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,19 +10,15 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include "app/meeting/service/zelk_common_member_head_widget.h"
 #include "app/shell/controls/first_frame_image.h"
 #include "app/shell/controls/image_loader.h"
 #include "platform/engine/testing/virtual_scheduler.h"
+#include "platform/engine/tests/widgets_app.h"
 
 namespace {
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "member_head_widget_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* instance = new QApplication(argc, argv);
-  return *instance;
-}
+QApplication& app() { return engine::testing::widgetsApp(); }
 
 QImage picture(QWidget& widget) {
   QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
@@ -83,7 +77,8 @@ TEST_F(MemberHeadTest, EachKindOfMemberGetsItsAvatarInsideTheCircle) {
       {"phone", member("Li Lei", "pstn", "13800000000")},
       {"anonymous", anonymous},
       {"web", member("Web", "webim")},
-      {"not a file nor an address", [] {
+      {"not a file nor an address",
+       [] {
          auto m = member("Bob");
          m->head = "no/such/picture.png";
          return m;

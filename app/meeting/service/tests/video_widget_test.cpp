@@ -1,8 +1,6 @@
 // The video tile and the preview follow their value holder and show the
 // texture once its stream has started; pictures of a tile before and after
 // its first frame.
-#include "app/meeting/service/zelk_meeting_video_widget.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,20 +13,16 @@
 #include "app/meeting/channels/tekl_sdk_wrapper/front_comm_sdk_texture.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_preview_wrapper.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
+#include "app/meeting/service/zelk_meeting_video_widget.h"
 #include "platform/engine/testing/virtual_scheduler.h"
+#include "platform/engine/tests/widgets_app.h"
 #include "platform/engine/texture_frames.h"
 #include "platform/engine/uncaught_errors.h"
 #include "platform/host/rtc_standin.h"
 
 namespace {
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "video_widget_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* instance = new QApplication(argc, argv);
-  return *instance;
-}
+QApplication& app() { return engine::testing::widgetsApp(); }
 
 constexpr int kW = 160, kH = 90;
 
@@ -59,9 +53,8 @@ class VideoWidgetTest : public ::testing::Test {
     config.stream = FrontCommSdkTexture::instance().getStream(id);
     auto view = std::make_shared<ZelkVideoRenderView>(config, id, type);
     table[id] = view;
-    FrontCommSdkTexture::instance().textureRendererControllerEventListener(
-        channels::EncodableMap{{"textureId", id}, {"width", int64_t{kW}},
-                               {"height", int64_t{kH}}, {"type", "update"}});
+    FrontCommSdkTexture::instance().textureRendererControllerEventListener(channels::EncodableMap{
+        {"textureId", id}, {"width", int64_t{kW}}, {"height", int64_t{kH}}, {"type", "update"}});
     clock.advance(10);
     return view;
   }

@@ -50,7 +50,8 @@ void VuduvizuPlugin::startWirelessModule(VuduvizuPluginConfig config) {
 engine::Future<bool> VuduvizuPlugin::initWithParam(const InitParam& param) {
   engine::Completer<bool> out;
   // Bounded by the time-out, so holding it in its own callback ends.
-  const engine::Future<void> configured = timed(platform().initConfig(param), kCallTimeoutMs, "initWithParam timeout");
+  const engine::Future<void> configured =
+      timed(platform().initConfig(param), kCallTimeoutMs, "initWithParam timeout");
   configured.onComplete([out, configured] {
     try {
       configured.get();
@@ -74,8 +75,10 @@ engine::Future<SearchResultEntity> VuduvizuPlugin::search(const std::string& key
   return timed(platform().search(key), kCallTimeoutMs, "search timeout");
 }
 
-engine::Future<void> VuduvizuPlugin::startScreen(const std::string& code, int32_t mode, bool shareAudio) {
-  return timed(platform().startScreen(code, mode, shareAudio), kCallTimeoutMs, "startScreen timeout");
+engine::Future<void> VuduvizuPlugin::startScreen(const std::string& code, int32_t mode,
+                                                 bool shareAudio) {
+  return timed(platform().startScreen(code, mode, shareAudio), kCallTimeoutMs,
+               "startScreen timeout");
 }
 
 engine::Future<void> VuduvizuPlugin::stopScreen(int32_t mode) {
@@ -99,7 +102,8 @@ engine::Future<void> VuduvizuPlugin::setVolume(int64_t level) {
 }
 
 engine::Future<void> VuduvizuPlugin::setShareAudioStatus(bool status) {
-  return timed(platform().setShareAudioStatus(status), kCallTimeoutMs, "setShareAudioStatus timeout");
+  return timed(platform().setShareAudioStatus(status), kCallTimeoutMs,
+               "setShareAudioStatus timeout");
 }
 
 engine::Future<int64_t> VuduvizuPlugin::installAudioDriver() {
@@ -158,8 +162,13 @@ engine::Future<std::vector<SearchResultItemData>> VuduvizuPlugin::searchLocation
       if (batch->done.isCompleted()) return;
       try {
         batch->answers[i] = answer.get();
+      } catch (const engine::TimeoutError&) {
+        // Out of time: the batch's own time-out answers with the empty list.
       } catch (...) {
-        // A lookup that failed adds nothing.
+        // Only the time-out makes the batch empty; any other failure is its failure.
+        engine::Scheduler::current().cancel(batch->timer);
+        batch->done.completeError(std::current_exception());
+        return;
       }
       if (--batch->pending == 0) finish();
     });

@@ -10,8 +10,8 @@
 #include "app/casting/logic/wireless_report.h"
 #include "app/casting/viewmodel/wireless_ocr_logic.h"
 #include "app/casting/viewmodel/wireless_state_view_models.h"
-#include "app/meeting/channels/multimedia_notifies.h"
 #include "app/l10n/s.h"
+#include "app/meeting/channels/multimedia_notifies.h"
 #include "app/services/api2_front_impl.h"
 #include "app/services/log_util.h"
 #include "app/services/tcp_channel.h"
@@ -20,8 +20,8 @@
 namespace {
 
 constexpr char kTag[] = "QZWirelessFeMainVM";
-using cast_state::kCasting;
 using cast_state::kAddedBoxCasting;
+using cast_state::kCasting;
 using cast_state::kIgnored;
 using cast_state::kNoPermission;
 
@@ -50,9 +50,9 @@ std::optional<int64_t> integerOf(const std::optional<std::string>& text) {
 }  // namespace
 
 WirelessPageListeners wirelessFeMainPageListeners() {
-  return {{&WirelessFeLogic::getCurrState, &WirelessFeMainViewModel::onCurrState, &WirelessFeModeViewModel::getCurrState,
-           &WirelessFeReport::getCurrState, &WirelessDurationViewModel::getCurrState,
-           &WirelessVolumeViewModel::getCurrState},
+  return {{&WirelessFeLogic::getCurrState, &WirelessFeMainViewModel::onCurrState,
+           &WirelessFeModeViewModel::getCurrState, &WirelessFeReport::getCurrState,
+           &WirelessDurationViewModel::getCurrState, &WirelessVolumeViewModel::getCurrState},
           {&WirelessFeMainViewModel::onChildCurrState, &WirelessFeLogic::getChildCurrState,
            &WirelessFeReport::getChildCurrState}};
 }
@@ -72,23 +72,29 @@ WirelessFeMainViewModel::~WirelessFeMainViewModel() {
 
 int64_t WirelessFeMainViewModel::hostDeviceStatusOf(const std::optional<std::string>& boxStatus) {
   switch (integerOf(boxStatus).value_or(-1)) {
-    case 2: return 1;
+    case 2:
+      return 1;
     case 4:
-    case 5: return 2;
-    default: return 0;
+    case 5:
+      return 2;
+    default:
+      return 0;
   }
 }
 
 void WirelessFeLogic::stopConnectDirectly() {
   LogUtil::info("QZWirelessFeLogic", "stopConnectDirectly");
   const CastRequest request{WirelessFeMainViewModel::instance().mainScreenInfo().tpCode,
-                            WirelessFeModeViewModel::instance().castMode(), WirelessLogic::kStateWaitMs, true, false};
-  const engine::Future<std::optional<ScreenStateEntity>> stopped = WirelessLogic::stopAllScreens(request);
+                            WirelessFeModeViewModel::instance().castMode(),
+                            WirelessLogic::kStateWaitMs, true, false};
+  const engine::Future<std::optional<ScreenStateEntity>> stopped =
+      WirelessLogic::stopAllScreens(request);
   stopped.onComplete([stopped] {
     try {
       stopped.get();
     } catch (...) {
-      LogUtil::error("QZWirelessFeLogic", "stopConnectDirectly::" + engine::describeError(std::current_exception()));
+      LogUtil::error("QZWirelessFeLogic",
+                     "stopConnectDirectly::" + engine::describeError(std::current_exception()));
     }
   });
 }
@@ -141,14 +147,16 @@ QCoro::Task<void> WirelessFeLogic::startConnect(StartConnectRequestParam param) 
       QCoro::Task<bool> busy = vm.isCodeCastingByCheckFromMivo(code);
       mainBusy = co_await std::move(busy);
     } catch (...) {
-      LogUtil::error("QZWirelessFeLogic", "startConnect::" + engine::describeError(std::current_exception()));
+      LogUtil::error("QZWirelessFeLogic",
+                     "startConnect::" + engine::describeError(std::current_exception()));
       mainBusy = vm.isTargetDevicesContainsCasting({code});
     }
     const std::vector<std::string> others = param.other_code.value_or(std::vector<std::string>{});
     const bool otherBusy = vm.isTargetDevicesContainsCasting(others);
     const S s;
-    const std::string question =
-        mainBusy ? s.wireless_cast_this_casting_tip() : otherBusy ? s.wireless_cast_casting_tip() : std::string();
+    const std::string question = mainBusy    ? s.wireless_cast_this_casting_tip()
+                                 : otherBusy ? s.wireless_cast_casting_tip()
+                                             : std::string();
     if (!question.empty()) {
       QCoro::Task<ShowAlertResponse> asked = WirelessNativeInfo::showAlert(question);
       const ShowAlertResponse answer = co_await std::move(asked);
@@ -157,36 +165,37 @@ QCoro::Task<void> WirelessFeLogic::startConnect(StartConnectRequestParam param) 
         co_return;
       }
     }
-    QCoro::Task<void> started = _startConnectDirectly(param.mode.value_or(0), code, param.main_meeting_name.value_or(""),
-                                                      param.share_audio.value_or(false), others);
+    QCoro::Task<void> started =
+        _startConnectDirectly(param.mode.value_or(0), code, param.main_meeting_name.value_or(""),
+                              param.share_audio.value_or(false), others);
     co_await std::move(started);
   } catch (...) {
-    LogUtil::error("QZWirelessFeLogic", "startConnect::" + engine::describeError(std::current_exception()));
+    LogUtil::error("QZWirelessFeLogic",
+                   "startConnect::" + engine::describeError(std::current_exception()));
   }
 }
 
 namespace {
 
+// Nobody waits for it: a configuration the host cannot give is the engine's
+// uncaught error, and the start goes on without it.
 QCoro::Task<void> configurePlugin() {
-  try {
-    QCoro::Task<QueryWirelessConfig> asked = WirelessNativeInfo::queryWirelessConfig();
-    const QueryWirelessConfig config = co_await std::move(asked);
-    InitParam init;
-    init.serverUrl = config.server_url;
-    init.userName = config.user_name;
-    init.lumshare = config.lum_share ? std::to_string(*config.lum_share) : std::string();
-    WirelessLogic::initConfig(init);  // failures are logged there
-  } catch (...) {
-    LogUtil::error("QZWirelessFeLogic", "queryWirelessConfig::" + engine::describeError(std::current_exception()));
-  }
+  QCoro::Task<QueryWirelessConfig> asked = WirelessNativeInfo::queryWirelessConfig();
+  const QueryWirelessConfig config = co_await std::move(asked);
+  InitParam init;
+  init.serverUrl = config.server_url;
+  init.userName = config.user_name;
+  init.lumshare = config.lum_share ? std::to_string(*config.lum_share) : std::string();
+  WirelessLogic::initConfig(init);  // failures are logged there
 }
 
 }  // namespace
 
-QCoro::Task<void> WirelessFeLogic::_startConnectDirectly(int64_t mode, std::string code, std::string name,
-                                                         bool shareAudio, std::vector<std::string> otherCodes) {
-  LogUtil::info("QZWirelessFeLogic",
-                "_startConnectDirectly::" + code + ",mode=" + std::to_string(mode) + ",name=" + name);
+QCoro::Task<void> WirelessFeLogic::_startConnectDirectly(int64_t mode, std::string code,
+                                                         std::string name, bool shareAudio,
+                                                         std::vector<std::string> otherCodes) {
+  LogUtil::info("QZWirelessFeLogic", "_startConnectDirectly::" + code +
+                                         ",mode=" + std::to_string(mode) + ",name=" + name);
   WirelessFeMainViewModel& vm = WirelessFeMainViewModel::instance();
   vm.updateMainScreenCode(code);
   vm.updateMainScreenShareAudio(shareAudio);
@@ -196,20 +205,24 @@ QCoro::Task<void> WirelessFeLogic::_startConnectDirectly(int64_t mode, std::stri
   if (mode == 1) WirelessNativeInfo::gotoPage(1);
   const bool mirror = mode != 1;
   try {
-    const CastRequest request{code, static_cast<int32_t>(mode), WirelessLogic::kStateWaitMs, mirror, shareAudio};
-    const engine::Future<std::optional<ScreenStateEntity>> starting = WirelessLogic::startScreen(request);
+    const CastRequest request{code, static_cast<int32_t>(mode), WirelessLogic::kStateWaitMs, mirror,
+                              shareAudio};
+    const engine::Future<std::optional<ScreenStateEntity>> starting =
+        WirelessLogic::startScreen(request);
     const std::optional<ScreenStateEntity> state = co_await starting;
     const std::optional<int64_t> status = statusOf(state);
     if (status == kCasting) {
       WirelessNativeInfo::startConnect(codeOf(state), true, 1);
       WirelessNativeInfo::airplayStatusChange();
-      if (!otherCodes.empty()) WirelessLogic::appendScreens(otherCodes);  // failures are logged there
+      if (!otherCodes.empty())
+        WirelessLogic::appendScreens(otherCodes);  // failures are logged there
     } else if (status != kIgnored && status != kNoPermission) {
       WirelessNativeInfo::startConnect(code, false, status == 4044 || status == 4045 ? *status : 1);
     }
   } catch (...) {
     if (!mirror) co_return;
-    LogUtil::error("QZWirelessFeLogic", "_startConnectDirectly::" + engine::describeError(std::current_exception()));
+    LogUtil::error("QZWirelessFeLogic",
+                   "_startConnectDirectly::" + engine::describeError(std::current_exception()));
     WirelessNativeInfo::startConnect(code, false, 1);
   }
 }
@@ -220,22 +233,26 @@ void WirelessFeLogic::modeChange(std::optional<int64_t> mode) {
   // The stop resets the main box's record: keep what the restart needs.
   const CastScreenInfo main = vm.mainScreenInfo();
   const std::string ip = vm.mainScreenIp();
-  WirelessFeModeViewModel::instance().changeCastMode(newMode, vm.isCasting(), main.tpCode, [newMode, main, ip] {
-    WirelessFeMainViewModel::instance().updateMainScreenIp(ip);
-    engine::detach(_startConnectDirectly(newMode, main.tpCode, main.roomName, main.shareAudio, {}));
-  });
+  WirelessFeModeViewModel::instance().changeCastMode(
+      newMode, vm.isCasting(), main.tpCode, [newMode, main, ip] {
+        WirelessFeMainViewModel::instance().updateMainScreenIp(ip);
+        engine::detach(
+            _startConnectDirectly(newMode, main.tpCode, main.roomName, main.shareAudio, {}));
+      });
 }
 
 QCoro::Task<void> WirelessFeLogic::addDevice(AddDeviceRequest request) {
   const std::string code = request.cast_code.value_or("");
   WirelessFeMainViewModel& vm = WirelessFeMainViewModel::instance();
-  LogUtil::info("QZWirelessFeLogic", "addDevice::" + code + ",_isCasting=" + (vm.isCasting() ? "true" : "false"));
+  LogUtil::info("QZWirelessFeLogic",
+                "addDevice::" + code + ",_isCasting=" + (vm.isCasting() ? "true" : "false"));
   if (!vm.isCasting() || code.empty()) co_return;
   if (!vm.isTargetDevicesContainsCasting({code})) {
     _startRemoteDeviceDirectly(code);
     co_return;
   }
-  QCoro::Task<ShowAlertResponse> asked = WirelessNativeInfo::showAlert(S().wireless_cast_casting_tip());
+  QCoro::Task<ShowAlertResponse> asked =
+      WirelessNativeInfo::showAlert(S().wireless_cast_casting_tip());
   const ShowAlertResponse answer = co_await std::move(asked);
   if (answer.result == 1) {
     _startRemoteDeviceDirectly(code);
@@ -247,12 +264,14 @@ QCoro::Task<void> WirelessFeLogic::addDevice(AddDeviceRequest request) {
 void WirelessFeLogic::_startRemoteDeviceDirectly(const std::string& code) {
   LogUtil::info("QZWirelessFeLogic", "_startRemoteDeviceDirectly::" + code);
   if (code.size() != 6) return;
-  const engine::Future<std::optional<ScreenStateEntity>> added = WirelessLogic::appendScreen(CastRequest{code});
+  const engine::Future<std::optional<ScreenStateEntity>> added =
+      WirelessLogic::appendScreen(CastRequest{code});
   added.onComplete([added, code] {
     try {
       added.get();
     } catch (...) {
-      LogUtil::error("QZWirelessFeLogic", "_startRemoteDeviceDirectly::" + engine::describeError(std::current_exception()));
+      LogUtil::error("QZWirelessFeLogic", "_startRemoteDeviceDirectly::" +
+                                              engine::describeError(std::current_exception()));
       WirelessNativeInfo::deviceStatusChange(code, 1);
     }
   });
@@ -260,7 +279,8 @@ void WirelessFeLogic::_startRemoteDeviceDirectly(const std::string& code) {
 
 QCoro::Task<void> WirelessFeLogic::stopConnect() {
   if (WirelessFeMainViewModel::instance().queryCastingDeviceNum() > 1) {
-    QCoro::Task<ShowAlertResponse> asked = WirelessNativeInfo::showAlert(S().wireless_using_multi_disconnect_all_rooms());
+    QCoro::Task<ShowAlertResponse> asked =
+        WirelessNativeInfo::showAlert(S().wireless_using_multi_disconnect_all_rooms());
     const ShowAlertResponse answer = co_await std::move(asked);
     if (answer.result != 1) co_return;
   }
@@ -295,27 +315,27 @@ nlohmann::ordered_json WirelessFeLogic::removeDevice(const std::string& code) {
                 "removeDevice::" + code + ",_isCasting=" + (vm.isCasting() ? "true" : "false"));
   if (code.empty()) return nlohmann::ordered_json::object();
   vm.removeStatusPolling(code);
-  if (vm.isCasting()) WirelessLogic::removeItemScreen(CastRequest{code});  // failures are logged there
+  if (vm.isCasting())
+    WirelessLogic::removeItemScreen(CastRequest{code});  // failures are logged there
   WirelessFeReport::reportWithOption(code, 4, instance().startType());
   return {{"cast_code", code}, {"code", true}};
 }
 
 // Page start and end.
 
-void WirelessFeMainViewModel::onWirelessFeMainPageInitState(const LaunchWireLessMainPageParam& param) {
-  LogUtil::info(kTag, std::string("onWirelessFeMainPageInitState::_isCasting=") + (_isCasting ? "true" : "false"));
+void WirelessFeMainViewModel::onWirelessFeMainPageInitState(
+    const LaunchWireLessMainPageParam& param) {
+  LogUtil::info(kTag, std::string("onWirelessFeMainPageInitState::_isCasting=") +
+                          (_isCasting ? "true" : "false"));
   WirelessLogic::pageListeners(true) = wirelessFeMainPageListeners();
   WirelessLogic::initWirelessModule(param, true);  // failures are logged there
   _initTcp();
   startStatusPollingTimer();
   WirelessReport::onWirelessMainPageInit();
-  // The link's settings first, then its key.
+  // The link's settings first, then its key; settings that cannot be read
+  // load no key and reach the engine's report.
   engine::detach([](std::optional<std::string> imid) -> QCoro::Task<void> {
-    try {
-      co_await WirelessSocket::instance().initConfig(std::move(imid));
-    } catch (...) {
-      LogUtil::error(kTag, "WirelessSocket.initConfig::" + engine::describeError(std::current_exception()));
-    }
+    co_await WirelessSocket::instance().initConfig(std::move(imid));
     co_await WirelessEncrypt::initConfig();
   }(param.imid));
 }
@@ -323,7 +343,8 @@ void WirelessFeMainViewModel::onWirelessFeMainPageInitState(const LaunchWireLess
 void WirelessFeMainViewModel::_initTcp() {
   engine::detach(TcpChannel::registerReceiver({"multimedia:invite_ack", "multimedia:invite"}));
   if (!_inviteAckNotifyProcess) {
-    _inviteAckNotifyProcess = std::make_shared<MultimediaInviteAckNotifyProcess>(Api2FrontImpl::getEventBus());
+    _inviteAckNotifyProcess =
+        std::make_shared<MultimediaInviteAckNotifyProcess>(Api2FrontImpl::getEventBus());
     _inviteAckNotifyProcess->registerListener(WirelessBookMeetingLogic::shared());
     _inviteAckNotifyProcess->registerListener(WirelessFeLogic::shared());
   }
@@ -336,7 +357,8 @@ void WirelessFeMainViewModel::onWirelessFeMainPageDispose() {
 
 void WirelessFeMainViewModel::startStatusPollingTimer() {
   stopStatusPollingTimer();
-  _statusPollingTimer = engine::Scheduler::current().repeating(kStatusPollingMs, [this] { _refreshCastingDevices(); });
+  _statusPollingTimer = engine::Scheduler::current().repeating(
+      kStatusPollingMs, [this] { _refreshCastingDevices(); });
 }
 
 void WirelessFeMainViewModel::stopStatusPollingTimer() {
@@ -357,7 +379,8 @@ void WirelessFeMainViewModel::addStatusPolling(const std::string& code) {
 
 void WirelessFeMainViewModel::removeStatusPolling(const std::string& code) {
   _pollingDevices.erase(code);
-  LogUtil::info(kTag, "removeStatusPolling::" + code + ",size=" + std::to_string(_pollingDevices.size()));
+  LogUtil::info(kTag,
+                "removeStatusPolling::" + code + ",size=" + std::to_string(_pollingDevices.size()));
 }
 
 void WirelessFeMainViewModel::removePollingAll() {
@@ -379,7 +402,8 @@ void WirelessFeMainViewModel::_refreshOne(const std::string& code) {
     try {
       instance()._onGetSearchResponse(found.get());
     } catch (...) {
-      LogUtil::error(kTag, "search::" + code + "," + engine::describeError(std::current_exception()));
+      LogUtil::error(kTag,
+                     "search::" + code + "," + engine::describeError(std::current_exception()));
     }
   });
 }
@@ -390,7 +414,8 @@ void WirelessFeMainViewModel::_onGetSearchResponse(const SearchResultEntity& res
   const std::string code = item.tpCode.value_or("");
   if (code.empty()) return;
   _pollingDevices[code].searchResultItemData = item;
-  WirelessNativeInfo::statusPolling(StatusPollingResponse{code, hostDeviceStatusOf(item.boxStatus)});
+  WirelessNativeInfo::statusPolling(
+      StatusPollingResponse{code, hostDeviceStatusOf(item.boxStatus)});
   if (code == _mainScreenInfo.tpCode) updateMainScreenName(item.roomName.value_or(""));
 }
 
@@ -446,7 +471,8 @@ void WirelessFeMainViewModel::getChildCurrState(const std::optional<ScreenStateE
   }
 }
 
-void WirelessFeMainViewModel::_onMainScreenCastStart(const std::optional<ScreenStateEntity>& state) {
+void WirelessFeMainViewModel::_onMainScreenCastStart(
+    const std::optional<ScreenStateEntity>& state) {
   const std::string code = codeOf(state);
   if (!code.empty()) {
     updateMainScreenCode(code);
@@ -466,13 +492,15 @@ void WirelessFeMainViewModel::_reset() {
 void WirelessFeMainViewModel::addCastingDevice(const std::string& code) {
   if (code.empty()) return;
   _castingDevices.insert(code);
-  LogUtil::info(kTag, "addCastingDevice::_castingDevices.length=" + std::to_string(_castingDevices.size()));
+  LogUtil::info(
+      kTag, "addCastingDevice::_castingDevices.length=" + std::to_string(_castingDevices.size()));
 }
 
 void WirelessFeMainViewModel::removeCastingDevice(const std::string& code) {
   if (code.empty()) return;
   _castingDevices.erase(code);
-  LogUtil::info(kTag, "removeCastingDevice::_castingDevices.length=" + std::to_string(_castingDevices.size()));
+  LogUtil::info(kTag, "removeCastingDevice::_castingDevices.length=" +
+                          std::to_string(_castingDevices.size()));
 }
 
 void WirelessFeMainViewModel::updateMainScreenName(const std::string& name) {
@@ -505,9 +533,12 @@ std::string WirelessFeMainViewModel::_getDeviceIp(const std::string& code) const
   return it->second.searchResultItemData->lanIp.value_or("");
 }
 
-size_t WirelessFeMainViewModel::queryCastingDeviceNum() const { return _isCasting ? _castingDevices.size() : 0; }
+size_t WirelessFeMainViewModel::queryCastingDeviceNum() const {
+  return _isCasting ? _castingDevices.size() : 0;
+}
 
-bool WirelessFeMainViewModel::isTargetDevicesContainsCasting(const std::vector<std::string>& codes) const {
+bool WirelessFeMainViewModel::isTargetDevicesContainsCasting(
+    const std::vector<std::string>& codes) const {
   for (const std::string& code : codes) {
     const auto it = _pollingDevices.find(code);
     if (it != _pollingDevices.end() && it->second.searchResultItemData &&
@@ -522,5 +553,6 @@ QCoro::Task<bool> WirelessFeMainViewModel::isCodeCastingByCheckFromMivo(std::str
   const SearchResultEntity found = co_await looking;
   if (!found.result || found.result->empty())
     throw std::runtime_error("isCodeCastingByCheckFromMivo::设备状态获取失败::" + code);
-  co_return WirelessDeviceItemEntity::parseSdkStatus(found.result->front().boxStatus) == DeviceStatus::BUSY;
+  co_return WirelessDeviceItemEntity::parseSdkStatus(found.result->front().boxStatus) ==
+      DeviceStatus::BUSY;
 }

@@ -8,13 +8,13 @@
 #include "app/casting/viewmodel/wireless_fe_main_view_model.h"
 #include "app/services/log_util.h"
 #include "platform/engine/scheduler.h"
-#include "platform/engine/uncaught_errors.h"
 
 namespace {
 constexpr char kTag[] = "QZWirelessOCRLogic";
 }  // namespace
 
-std::string WirelessOCRLogic::_getMeetingNameWithoutSep(const std::string& name, const std::string& separator) {
+std::string WirelessOCRLogic::_getMeetingNameWithoutSep(const std::string& name,
+                                                        const std::string& separator) {
   if (name.empty()) return "";
   std::string part = name.substr(0, name.find(separator));
   part.erase(std::remove(part.begin(), part.end(), ' '), part.end());
@@ -23,19 +23,16 @@ std::string WirelessOCRLogic::_getMeetingNameWithoutSep(const std::string& name,
 }
 
 QCoro::Task<void> WirelessOCRLogic::startOCR() {
-  const std::string mainName = _getMeetingNameWithoutSep(WirelessFeMainViewModel::instance().getMainScreenName(), "-");
+  const std::string mainName =
+      _getMeetingNameWithoutSep(WirelessFeMainViewModel::instance().getMainScreenName(), "-");
   if (mainName.empty()) {
     LogUtil::info(kTag, "startOCR::mainMeetingName is null");
     co_return;
   }
-  QueryBookCalendarListResult calendar;
-  try {
-    QCoro::Task<QueryBookCalendarListResult> asked = WirelessBookMeetingLogic::shared()->getQeCalendarList();
-    calendar = co_await std::move(asked);
-  } catch (...) {
-    LogUtil::error(kTag, "startOCR::" + engine::describeError(std::current_exception()));
-    co_return;
-  }
+  // A calendar that cannot be read ends the start here, in the engine's report.
+  QCoro::Task<QueryBookCalendarListResult> asked =
+      WirelessBookMeetingLogic::shared()->getQeCalendarList();
+  const QueryBookCalendarListResult calendar = co_await std::move(asked);
   if (!calendar.data || calendar.data->empty()) {
     LogUtil::info(kTag, "startOCR::data is null");
     co_return;
@@ -43,10 +40,12 @@ QCoro::Task<void> WirelessOCRLogic::startOCR() {
   const int64_t nowS = engine::now() / 1000;
   std::vector<std::string> eventIds;
   for (const BookCalendarInfo& meeting : *calendar.data) {
-    if (!meeting.locations || meeting.locations->empty() || !meeting.eventId || meeting.eventId->empty()) continue;
+    if (!meeting.locations || meeting.locations->empty() || !meeting.eventId ||
+        meeting.eventId->empty())
+      continue;
     for (const std::string& location : *meeting.locations) {
-      if (_getMeetingNameWithoutSep(location, " ") == mainName && nowS > meeting.start.value_or(0) &&
-          nowS < meeting.end.value_or(0))
+      if (_getMeetingNameWithoutSep(location, " ") == mainName &&
+          nowS > meeting.start.value_or(0) && nowS < meeting.end.value_or(0))
         eventIds.push_back(*meeting.eventId);
     }
   }

@@ -1,7 +1,6 @@
 #include "app/casting/wavecast/wave_cast_controller.h"
 
 #include <algorithm>
-#include <exception>
 #include <nlohmann/json.hpp>
 
 #include "app/meeting/model/report/meeting_log.h"
@@ -14,26 +13,18 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// A refused or failed request counts as "no".
+// A refusal is an answer other than true; a request the host fails is no
+// answer and fails the caller's handling, up to the engine's report.
 QCoro::Task<bool> ask(std::string event, std::optional<std::string> params = std::nullopt) {
-  try {
-    auto sent = DesktopChannelManager::instance().sendMessage(std::move(event), std::move(params));
-    const channels::EncodableValue answer = co_await std::move(sent);
-    const bool* yes = answer.getIf<bool>();
-    co_return yes && *yes;
-  } catch (const std::exception& e) {
-    LogUtil::waring(WaveCastManager::kTag, std::string("request failed: ") + e.what());
-    co_return false;
-  }
+  auto sent = DesktopChannelManager::instance().sendMessage(std::move(event), std::move(params));
+  const channels::EncodableValue answer = co_await std::move(sent);
+  const bool* yes = answer.getIf<bool>();
+  co_return yes&&* yes;
 }
 
 QCoro::Task<void> tell(std::string event) {
-  try {
-    auto sent = DesktopChannelManager::instance().sendMessage(std::move(event));
-    co_await std::move(sent);
-  } catch (const std::exception& e) {
-    LogUtil::waring(WaveCastManager::kTag, std::string("request failed: ") + e.what());
-  }
+  auto sent = DesktopChannelManager::instance().sendMessage(std::move(event));
+  co_await std::move(sent);
 }
 
 std::unique_ptr<WaveCastController>& held() {
@@ -93,7 +84,8 @@ WaveCastController::~WaveCastController() {
   for (const engine::TimerId timer : limitTimers_) engine::Scheduler::current().cancel(timer);
 }
 
-void WaveCastController::registerDelegate(const std::shared_ptr<RecvWaveCastCodeDelegate>& delegate) {
+void WaveCastController::registerDelegate(
+    const std::shared_ptr<RecvWaveCastCodeDelegate>& delegate) {
   if (!delegate) return;
   std::erase_if(delegates_, [](const auto& weak) { return weak.expired(); });
   const bool known = std::any_of(delegates_.begin(), delegates_.end(),

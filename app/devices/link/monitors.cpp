@@ -369,13 +369,9 @@ QCoro::Task<void> AlarmMonitor::onGetManageCallOpProtocolResponse(DeviceEventEnt
 
 QCoro::Task<void> AlarmMonitor::alarm(DeviceEventEntity entity, std::string detail) {
   if (!entity.decodeData && entity.data && !entity.data->empty()) {
-    // Shown decoded in the request's text; a payload that is no text stays
-    // as it came.
-    try {
-      entity.decodeData = co_await LinkChannel::decryptData(*entity.data);
-    } catch (const std::exception& e) {
-      LogUtils::e(kAlarmTag, std::string("decode::") + e.what());
-    }
+    // Shown decoded in the request's text. Nobody waits for the alarm: a
+    // payload that does not decode ends it in the engine's report.
+    entity.decodeData = co_await LinkChannel::decryptData(*entity.data);
   }
   auto report = std::make_shared<P2pCmdAlarmReport>();
   report->token = alarmToken;

@@ -42,12 +42,16 @@ std::string errorOf(const engine::Future<T>& f) {
 
 class WirelessLogicTest : public ::testing::Test {
  protected:
-  WirelessLogicTest() : use(clock), plugin(loop.second(), [](std::function<void()> f) { engine::post(std::move(f)); }) {
+  WirelessLogicTest()
+      : use(clock),
+        plugin(loop.second(), [](std::function<void()> f) { engine::post(std::move(f)); }) {
     engine::setDefaultMessenger(&loop.first());
-    VuduvizuPluginPlatform::setInstance(std::make_shared<MethodChannelVuduvizuPlugin>(&loop.first()));
+    VuduvizuPluginPlatform::setInstance(
+        std::make_shared<MethodChannelVuduvizuPlugin>(&loop.first()));
     WirelessLogic::resetForTest();
     heard().clear();
-    plugin.boxes = {{"888888", "A1", "Tower"}, {"777777", "B2", ""}, {"555555", "A1 east", "", "5"}};
+    plugin.boxes = {
+        {"888888", "A1", "Tower"}, {"777777", "B2", ""}, {"555555", "A1 east", "", "5"}};
   }
   ~WirelessLogicTest() override {
     WirelessLogic::resetForTest();
@@ -78,9 +82,10 @@ class WirelessLogicTest : public ::testing::Test {
 TEST_F(WirelessLogicTest, AStartCompletesWithTheFirstStateForItsCodeAndEveryListenerHearsIt) {
   start();
   ASSERT_FALSE(plugin.calls().empty());
-  EXPECT_EQ(plugin.calls()[0],
-            R"(initConfig {"server_url":"127.0.0.1:8080","user_name":"username=Lee&imid=7","imid":"7",)"
-            R"("apple_cpu":"1","mivo_log_enable":"0"})");
+  EXPECT_EQ(
+      plugin.calls()[0],
+      R"(initConfig {"server_url":"127.0.0.1:8080","user_name":"username=Lee&imid=7","imid":"7",)"
+      R"("apple_cpu":"1","mivo_log_enable":"0"})");
 
   auto cast = WirelessLogic::startScreen(CastRequest{"888888", 0, 10000, true, true});
   EXPECT_FALSE(cast.isCompleted()) << "the state comes after the answer";
@@ -88,7 +93,8 @@ TEST_F(WirelessLogicTest, AStartCompletesWithTheFirstStateForItsCodeAndEveryList
   ASSERT_TRUE(cast.isCompleted());
   ASSERT_FALSE(cast.hasError()) << errorOf(cast);
   EXPECT_EQ(cast.get()->status, 200000);
-  EXPECT_EQ(plugin.calls().back(), R"(startScreen {"code":"888888","cast_mode":0,"share_audio":true})");
+  EXPECT_EQ(plugin.calls().back(),
+            R"(startScreen {"code":"888888","cast_mode":0,"share_audio":true})");
   EXPECT_EQ(heard(), (std::vector<std::string>{"main 888888 200000", "report 888888 200000"}));
   EXPECT_EQ(WirelessLogic::pendingCount(), 0u);
 
@@ -175,9 +181,10 @@ TEST_F(WirelessLogicTest, AddedBoxesCompleteTheirOwnWaitsAndStopsEndTheMainCast)
   clock.flush();
   WirelessLogic::removeItemScreen(CastRequest{"777777"});
   clock.flush();
-  EXPECT_EQ(heard(), (std::vector<std::string>{"child 777777 200", "child 555555 200", "child 000001 4046",
-                                               "child 777777 200001"}));
-  EXPECT_EQ(plugin.calls()[plugin.calls().size() - 2], R"(appendScreens {"codes":"[\"555555\",\"000001\"]"})");
+  EXPECT_EQ(heard(), (std::vector<std::string>{"child 777777 200", "child 555555 200",
+                                               "child 000001 4046", "child 777777 200001"}));
+  EXPECT_EQ(plugin.calls()[plugin.calls().size() - 2],
+            R"(appendScreens {"codes":"[\"555555\",\"000001\"]"})");
 
   // Matching is by code only: a main state for a waiting added box ends its wait.
   plugin.quietCodes = {"555555"};
@@ -227,7 +234,8 @@ TEST_F(WirelessLogicTest, PluginCallsFailAfterTheirTimeOuts) {
        [] { return probe(WirelessLogic::uninstallAudioDriver()); }},
       {"get_audio_drive_status", 3000, "getAudioDriveStatus timeout",
        [] { return probe(WirelessLogic::getAudioDriveStatus()); }},
-      {"set_share_audio_status", 3000, "", [] { return probe(WirelessLogic::setShareAudioStatus(true)); }},
+      {"set_share_audio_status", 3000, "",
+       [] { return probe(WirelessLogic::setShareAudioStatus(true)); }},
       {"initConfig", 3000, "", [] { return probe(WirelessLogic::initConfig(InitParam{})); }},
   };
   for (const auto& c : cases) {
@@ -294,6 +302,35 @@ TEST_F(WirelessLogicTest, ABatchLookupAsksForSixRoomsAndListsEachBoxOnce) {
   EXPECT_TRUE(none.get().empty());
 }
 
+// A platform whose lookup of one room fails outright, as no time-out does.
+class FailingLookupPlatform : public MethodChannelVuduvizuPlugin {
+ public:
+  using MethodChannelVuduvizuPlugin::MethodChannelVuduvizuPlugin;
+  engine::Future<SearchResultEntity> search(const std::string& key) override {
+    if (key != "broken") return MethodChannelVuduvizuPlugin::search(key);
+    engine::Completer<SearchResultEntity> failed;
+    failed.completeError(std::runtime_error("lookup of broken failed"));
+    return failed.future();
+  }
+};
+
+TEST_F(WirelessLogicTest, ABatchLookupPassesOnAFailureThatIsNoTimeOut) {
+  VuduvizuPluginPlatform::setInstance(std::make_shared<FailingLookupPlatform>(&loop.first()));
+  start();
+  auto found = WirelessLogic::searchLocations({"A1", "broken", "B2"});
+  clock.flush();
+  ASSERT_TRUE(found.isCompleted());
+  ASSERT_TRUE(found.hasError());
+  try {
+    found.get();
+    FAIL() << "the batch completed";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "lookup of broken failed");
+  }
+  // The batch's time-out is gone with it.
+  clock.advance(5000);
+}
+
 TEST_F(WirelessLogicTest, StatesBeforeTheBindingOrUnreadableAreDropped) {
   WirelessLogic::addChildStateListener(&childModel);
   WirelessLogic::addChildStateListener(&childModel);  // once only
@@ -309,8 +346,9 @@ TEST_F(WirelessLogicTest, StatesBeforeTheBindingOrUnreadableAreDropped) {
   channels::MethodChannel pluginEnd(&loop.second(), kVuduvizuChannel);
   for (const char* data : {"{bad", R"({"status":"x"})", "[1]", ""}) {
     bool answered = false;
-    pluginEnd.invokeMethod("getCurrState", channels::EncodableMap{{"data", data}},
-                           {[&](const channels::EncodableValue&) { answered = true; }, nullptr, nullptr});
+    pluginEnd.invokeMethod(
+        "getCurrState", channels::EncodableMap{{"data", data}},
+        {[&](const channels::EncodableValue&) { answered = true; }, nullptr, nullptr});
     EXPECT_TRUE(answered) << data;
   }
   EXPECT_EQ(heard().size(), 1u);

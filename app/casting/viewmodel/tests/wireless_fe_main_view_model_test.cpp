@@ -10,9 +10,9 @@
 #include "app/casting/link/wireless_encrypt.h"
 #include "app/casting/link/wireless_socket.h"
 #include "app/casting/logic/wireless_fe_logic.h"
+#include "app/casting/viewmodel/tests/casting_page_fixture.h"
 #include "app/casting/viewmodel/wireless_message_receivers.h"
 #include "app/casting/viewmodel/wireless_ocr_logic.h"
-#include "app/casting/viewmodel/tests/casting_page_fixture.h"
 #include "app/services/api2_front_impl.h"
 #include "app/services/user_manager.h"
 #include "platform/engine/testing/await_task.h"
@@ -60,7 +60,9 @@ class WirelessFeMainViewModelTest : public CastingPageTest {
     host.answerHostEvent("wireless_event", [this](const Front2NAMessage& m) {
       const Json p = Json::parse(*m.params);
       if (p["cmd"] == "query_wireless_config")
-        return Value(Json{{"lum_share", 1}, {"server_url", "http://cast.test"}, {"user_name", "dev"}}.dump());
+        return Value(
+            Json{{"lum_share", 1}, {"server_url", "http://cast.test"}, {"user_name", "dev"}}
+                .dump());
       if (p["cmd"] != "show_alert") return Value();
       alerts.push_back(p["data"]);
       return Value(Json{{"result", confirm}, {"id", p["data"]["id"]}}.dump());
@@ -89,7 +91,8 @@ class WirelessFeMainViewModelTest : public CastingPageTest {
   }
 };
 
-TEST_F(WirelessFeMainViewModelTest, PolledBoxesAreReportedAtOnceAndEveryTenSecondsUntilThePageCloses) {
+TEST_F(WirelessFeMainViewModelTest,
+       PolledBoxesAreReportedAtOnceAndEveryTenSecondsUntilThePageCloses) {
   EXPECT_TRUE(fe().isPolling());
   EXPECT_EQ(host.registeredKeys().back(), (Strings{"multimedia:invite_ack", "multimedia:invite"}));
   fe().addStatusPolling("");
@@ -124,7 +127,8 @@ TEST_F(WirelessFeMainViewModelTest, PolledBoxesAreReportedAtOnceAndEveryTenSecon
 
 TEST_F(WirelessFeMainViewModelTest, TheHostsDeviceStatusFollowsTheBoxStatus) {
   const std::vector<std::pair<std::optional<std::string>, int64_t>> table = {
-      {"1", 0}, {"2", 1}, {"3", 0}, {"4", 2}, {"5", 2}, {"8", 0}, {"", 0}, {"x", 0}, {"2x", 0}, {std::nullopt, 0}};
+      {"1", 0}, {"2", 1}, {"3", 0}, {"4", 2},  {"5", 2},
+      {"8", 0}, {"", 0},  {"x", 0}, {"2x", 0}, {std::nullopt, 0}};
   for (const auto& [box, host] : table) {
     SCOPED_TRACE(box.value_or("(none)"));
     EXPECT_EQ(WirelessFeMainViewModel::hostDeviceStatusOf(box), host);
@@ -228,7 +232,8 @@ TEST_F(WirelessFeMainViewModelTest, BusyChecksReadThePolledBoxesOrAskThePlugin) 
 TEST_F(WirelessFeMainViewModelTest, StoppingDirectlyEndsTheMainBoxInTheRunningModeAndForgetsIt) {
   // Not casting: the mode changes at once and nothing reaches the plugin.
   const size_t calls = plugin.calls().size();
-  WirelessFeModeViewModel::instance().changeCastMode(1, false, "", [] { ADD_FAILURE() << "no restart"; });
+  WirelessFeModeViewModel::instance().changeCastMode(1, false, "",
+                                                     [] { ADD_FAILURE() << "no restart"; });
   EXPECT_EQ(WirelessFeModeViewModel::instance().castMode(), 1);
   EXPECT_EQ(plugin.calls().size(), calls);
 
@@ -282,21 +287,23 @@ TEST_F(WirelessFeMainViewModelTest, AModeChangeWhileCastingStopsKeepsTheNewModeA
   EXPECT_EQ(restarts, 1);
 }
 
-
 TEST_F(WirelessFeMainViewModelTest, TheMainBoxsStatesBecomeTheHostsCastEvents) {
-  const Json started = Json::array({
-      {{"cmd", "start_connect"}, {"data", {{"cast_code", "888888"}, {"code", true}, {"status", 1}}}},
-      {{"cmd", "airplay_status_change"}, {"data", {{"status", true}}}},
-      {{"cmd", "cast_state_change"}, {"data", {{"code", 1}}}}});
-  const Json ended = Json::array({
-      {{"cmd", "device_status_change"}, {"data", {{"cast_code", "888888"}, {"status", 5}, {"device_status", 1}}}},
-      {{"cmd", "exit_connect"}},
-      {{"cmd", "stop_ocr"}},
-      {{"cmd", "stop_connect"}, {"data", {{"code", true}}}},
-      {{"cmd", "cast_state_change"}, {"data", {{"code", 2}}}}});
-  const Json noRight = Json::array({
-      {{"cmd", "start_connect"}, {"data", {{"cast_code", "888888"}, {"code", false}, {"status", 4009}}}},
-      {{"cmd", "no_share_screen_permission"}}});
+  const Json started =
+      Json::array({{{"cmd", "start_connect"},
+                    {"data", {{"cast_code", "888888"}, {"code", true}, {"status", 1}}}},
+                   {{"cmd", "airplay_status_change"}, {"data", {{"status", true}}}},
+                   {{"cmd", "cast_state_change"}, {"data", {{"code", 1}}}}});
+  const Json ended =
+      Json::array({{{"cmd", "device_status_change"},
+                    {"data", {{"cast_code", "888888"}, {"status", 5}, {"device_status", 1}}}},
+                   {{"cmd", "exit_connect"}},
+                   {{"cmd", "stop_ocr"}},
+                   {{"cmd", "stop_connect"}, {"data", {{"code", true}}}},
+                   {{"cmd", "cast_state_change"}, {"data", {{"code", 2}}}}});
+  const Json noRight =
+      Json::array({{{"cmd", "start_connect"},
+                    {"data", {{"cast_code", "888888"}, {"code", false}, {"status", 4009}}}},
+                   {{"cmd", "no_share_screen_permission"}}});
   const std::vector<std::pair<int64_t, Json>> table = {
       {200000, started}, {4111, ended}, {199999, Json::array()}, {4009, noRight}};
   for (const auto& [status, events] : table) {
@@ -310,10 +317,11 @@ TEST_F(WirelessFeMainViewModelTest, TheMainBoxsStatesBecomeTheHostsCastEvents) {
   }
   // The end states' device statuses.
   const std::vector<std::pair<std::optional<int64_t>, int64_t>> devices = {
-      {4107, 1}, {4108, 1}, {4114, 1}, {4109, 2}, {4112, 4}, {4704, 5}, {4113, 6}, {200001, 0}, {1, 7},
-      {std::nullopt, 7}};
+      {4107, 1}, {4108, 1}, {4114, 1},   {4109, 2}, {4112, 4},
+      {4704, 5}, {4113, 6}, {200001, 0}, {1, 7},    {std::nullopt, 7}};
   for (const auto& [status, device] : devices) {
-    EXPECT_EQ(WirelessFeLogic::deviceStatusOf(ScreenStateEntity{std::nullopt, std::nullopt, status, "888888"}),
+    EXPECT_EQ(WirelessFeLogic::deviceStatusOf(
+                  ScreenStateEntity{std::nullopt, std::nullopt, status, "888888"}),
               device);
   }
   WirelessFeLogic::instance().setStartType(0);
@@ -332,14 +340,18 @@ TEST_F(WirelessFeMainViewModelTest, AModeChangeHidesItsOwnStopAndRestartFromTheH
   clock.advance(500);
   clock.flush();
   ASSERT_FALSE(eventsFrom(from).empty());
-  EXPECT_EQ(eventsFrom(from).front()["cmd"], "start_connect") << "the restart is the host's next event";
+  EXPECT_EQ(eventsFrom(from).front()["cmd"], "start_connect")
+      << "the restart is the host's next event";
 }
 
 TEST_F(WirelessFeMainViewModelTest, TextRecognitionStartsForTheOneMeetingUnderWayInTheCastRoom) {
   fe().stopStatusPollingTimer();
   const int64_t now = clock.now() / 1000;
   Json meetings = Json::array({
-      {{"eventId", "e1"}, {"locations", {"B2 floor", "A1 floor 3"}}, {"start", now - 60}, {"end", now + 60}},
+      {{"eventId", "e1"},
+       {"locations", {"B2 floor", "A1 floor 3"}},
+       {"start", now - 60},
+       {"end", now + 60}},
       {{"eventId", "e2"}, {"locations", {"A1"}}, {"start", now + 60}, {"end", now + 600}},
       {{"eventId", ""}, {"locations", {"A1"}}, {"start", now - 60}, {"end", now + 60}},
       {{"eventId", "e4"}, {"locations", {"A1"}}, {"start", now - 60}, {"end", now}},
@@ -359,18 +371,29 @@ TEST_F(WirelessFeMainViewModelTest, TextRecognitionStartsForTheOneMeetingUnderWa
   run();
   EXPECT_EQ(sent("start_ocr"), std::vector<Json>{Json::array({"e1"})});
   // A second meeting under way in the room: nothing is asked.
-  meetings.push_back({{"eventId", "e5"}, {"locations", {"A1 annex"}}, {"start", now - 1}, {"end", now + 1}});
+  meetings.push_back(
+      {{"eventId", "e5"}, {"locations", {"A1 annex"}}, {"start", now - 1}, {"end", now + 1}});
   run();
   EXPECT_EQ(logCount("startOCR::eventIds length > 1"), 1u);
   meetings = Json::array();
   run();
   EXPECT_EQ(logCount("startOCR::data is null"), 1u);
   EXPECT_EQ(sent("start_ocr").size(), 1u);
+  // A calendar the service fails asks for nothing and reaches the engine's report.
+  server.route("/workflow/api/meeting/list/locations",
+               [](auto ex) { ex->respondJson(200, "[1]"); });
+  const size_t errors = uncaught.size();
+  engine::detach(WirelessOCRLogic::startOCR());
+  EXPECT_TRUE(settle([&] { return uncaught.size() > errors; }));
+  EXPECT_EQ(uncaught.size(), errors + 1);
+  EXPECT_EQ(logCount("startOCR::data is null"), 1u);
+  EXPECT_EQ(sent("start_ocr").size(), 1u);
   EXPECT_EQ(WirelessOCRLogic::_getMeetingNameWithoutSep("", "-"), "");
   EXPECT_EQ(WirelessOCRLogic::_getMeetingNameWithoutSep("Big Room", "-"), "BigRoom");
 }
 
-TEST_F(WirelessFeMainViewModelTest, TheHostsStopSleepCloseAndRemoveCommandsAskOnlyWhereACastWouldBeLost) {
+TEST_F(WirelessFeMainViewModelTest,
+       TheHostsStopSleepCloseAndRemoveCommandsAskOnlyWhereACastWouldBeLost) {
   fe().stopStatusPollingTimer();
   std::vector<Json> alerts;
   std::optional<int64_t> confirm = 1;
@@ -407,7 +430,9 @@ TEST_F(WirelessFeMainViewModelTest, TheHostsStopSleepCloseAndRemoveCommandsAskOn
   confirm = 0;
   run(WirelessFeLogic::stopConnect());
   ASSERT_EQ(alerts.size(), 1u);
-  EXPECT_EQ(alerts[0]["tip"], "You are using multi-projection. Do you want to disconnect from all the conference rooms?");
+  EXPECT_EQ(
+      alerts[0]["tip"],
+      "You are using multi-projection. Do you want to disconnect from all the conference rooms?");
   EXPECT_TRUE(fe().isCasting());
   EXPECT_EQ(callsOf("stopScreen").size(), 1u);
   confirm = 1;
@@ -444,7 +469,8 @@ TEST_F(WirelessFeMainViewModelTest, TheHostsStopSleepCloseAndRemoveCommandsAskOn
   run(WirelessFeLogic::closeWindow());
   EXPECT_EQ(alerts.size(), asked + 1);
   EXPECT_EQ(alerts.back()["tip"],
-            "You're using the Wireless Projection. If you close the window, the projection will be stopped. Still closing?");
+            "You're using the Wireless Projection. If you close the window, the projection will be "
+            "stopped. Still closing?");
   EXPECT_TRUE(sent("close_window").empty());
   confirm = 1;
   run(WirelessFeLogic::closeWindow());
@@ -460,7 +486,8 @@ TEST_F(WirelessFeMainViewModelTest, RemovingABoxStopsPollingItAndTakesItOffARunn
   EXPECT_EQ(WirelessFeLogic::removeDevice(""), Json::object());
   fe().addStatusPolling("777777");
   clock.flush();
-  EXPECT_EQ(WirelessFeLogic::removeDevice("777777"), (Json{{"cast_code", "777777"}, {"code", true}}));
+  EXPECT_EQ(WirelessFeLogic::removeDevice("777777"),
+            (Json{{"cast_code", "777777"}, {"code", true}}));
   EXPECT_TRUE(fe().pollingDevices().empty());
   EXPECT_TRUE(callsOf("removeItemScreen").empty()) << "nothing cast";
 
@@ -468,7 +495,8 @@ TEST_F(WirelessFeMainViewModelTest, RemovingABoxStopsPollingItAndTakesItOffARunn
   clock.flush();
   auto added = WirelessLogic::appendScreen(CastRequest{"777777"});
   clock.flush();
-  EXPECT_EQ(WirelessFeLogic::removeDevice("777777"), (Json{{"cast_code", "777777"}, {"code", true}}));
+  EXPECT_EQ(WirelessFeLogic::removeDevice("777777"),
+            (Json{{"cast_code", "777777"}, {"code", true}}));
   clock.flush();
   EXPECT_EQ(callsOf("removeItemScreen").size(), 1u);
   EXPECT_EQ(fe().castingDevices(), std::set<std::string>{"888888"});
@@ -484,19 +512,25 @@ TEST_F(WirelessFeMainViewModelTest, AStartAsksBeforeReplacingABusyBoxAndTellsThe
   EXPECT_TRUE(callsOf("startScreen").empty());
 
   // A mirror start with a further box.
-  start({{"cast_code", "888888"}, {"other_code", {"777777", nullptr}}, {"mode", 0}, {"start_type", 2},
-         {"main_meeting_name", "A1"}, {"share_audio", "1"}});
+  start({{"cast_code", "888888"},
+         {"other_code", {"777777", nullptr}},
+         {"mode", 0},
+         {"start_type", 2},
+         {"main_meeting_name", "A1"},
+         {"share_audio", "1"}});
   const std::vector<std::string> mirror = cmdsFrom(from);
   EXPECT_TRUE(alerts.empty());
   ASSERT_GE(mirror.size(), 2u);
   EXPECT_EQ(mirror[1], "startConnect_loading");
   EXPECT_EQ(std::count(mirror.begin(), mirror.end(), "goto_page"), 0);
-  EXPECT_EQ(callsOf("startScreen"), Strings{R"({"code":"888888","cast_mode":0,"share_audio":true})"});
+  EXPECT_EQ(callsOf("startScreen"),
+            Strings{R"({"code":"888888","cast_mode":0,"share_audio":true})"});
   EXPECT_EQ(callsOf("appendScreens").size(), 1u);
   EXPECT_EQ(fe().castingDevices(), (std::set<std::string>{"777777", "888888"}));
   EXPECT_EQ(WirelessFeLogic::instance().startType(), 2);
   ASSERT_FALSE(callsOf("initConfig").empty());
-  EXPECT_NE(callsOf("initConfig").back().find("http://cast.test"), std::string::npos) << callsOf("initConfig").back();
+  EXPECT_NE(callsOf("initConfig").back().find("http://cast.test"), std::string::npos)
+      << callsOf("initConfig").back();
   WirelessFeLogic::stopConnectDirectly();
   clock.flush();
 
@@ -505,9 +539,12 @@ TEST_F(WirelessFeMainViewModelTest, AStartAsksBeforeReplacingABusyBoxAndTellsThe
   from = eventCount();
   start({{"cast_code", "555555"}, {"mode", 0}});
   ASSERT_EQ(alerts.size(), 1u);
-  EXPECT_EQ(alerts[0]["tip"], "The projection of this conference room is in use. Are you sure you want to replace it?");
+  EXPECT_EQ(
+      alerts[0]["tip"],
+      "The projection of this conference room is in use. Are you sure you want to replace it?");
   EXPECT_EQ(eventsFrom(from).back(),
-            (Json{{"cmd", "start_connect"}, {"data", {{"cast_code", "555555"}, {"code", false}, {"status", 1}}}}));
+            (Json{{"cmd", "start_connect"},
+                  {"data", {{"cast_code", "555555"}, {"code", false}, {"status", 1}}}}));
   EXPECT_EQ(callsOf("startScreen").size(), 1u);
 
   // An extend start turns the host's page first; a refused start passes its status on.
@@ -518,13 +555,31 @@ TEST_F(WirelessFeMainViewModelTest, AStartAsksBeforeReplacingABusyBoxAndTellsThe
   const auto loading = std::find(extend.begin(), extend.end(), "startConnect_loading");
   ASSERT_NE(loading, extend.end());
   EXPECT_EQ(*(loading + 1), "goto_page");
-  EXPECT_EQ(callsOf("startScreen").back(), R"({"code":"888888","cast_mode":1,"share_audio":false})");
+  EXPECT_EQ(callsOf("startScreen").back(),
+            R"({"code":"888888","cast_mode":1,"share_audio":false})");
   WirelessFeLogic::stopConnectDirectly();
   clock.flush();
   plugin.startStatus["888801"] = 4044;
   from = eventCount();
   start({{"cast_code", "888801"}, {"mode", 0}});
-  EXPECT_EQ(sent("start_connect").back(), (Json{{"cast_code", "888801"}, {"code", false}, {"status", 4044}}));
+  EXPECT_EQ(sent("start_connect").back(),
+            (Json{{"cast_code", "888801"}, {"code", false}, {"status", 4044}}));
+  WirelessFeLogic::stopConnectDirectly();
+  clock.flush();
+
+  // A configuration that is no JSON object configures nothing and reaches the
+  // engine's report; the cast still starts.
+  host.answerHostEvent("wireless_event", [](const Front2NAMessage& m) {
+    const Json p = Json::parse(*m.params);
+    return p["cmd"] == "query_wireless_config" ? Value(std::string("not json")) : Value();
+  });
+  const size_t errors = uncaught.size();
+  const size_t configured = callsOf("initConfig").size();
+  const size_t started = callsOf("startScreen").size();
+  start({{"cast_code", "888888"}, {"mode", 0}});
+  EXPECT_EQ(callsOf("initConfig").size(), configured);
+  EXPECT_EQ(callsOf("startScreen").size(), started + 1);
+  EXPECT_EQ(uncaught.size(), errors + 1);
 }
 
 TEST_F(WirelessFeMainViewModelTest, AModeChangeRestartsTheSameBoxWithItsRoomAndAudioSharing) {
@@ -572,7 +627,9 @@ TEST_F(WirelessFeMainViewModelTest, AddingABusyBoxAsksFirstAndOnlyWhileCasting) 
   confirm = 0;
   add("555555");
   EXPECT_EQ(alerts.size(), 1u);
-  EXPECT_EQ(sent("add_device"), (std::vector<Json>{Json{{"cast_code", "555555"}, {"code", false}, {"add_status", false}}}));
+  EXPECT_EQ(
+      sent("add_device"),
+      (std::vector<Json>{Json{{"cast_code", "555555"}, {"code", false}, {"add_status", false}}}));
   EXPECT_EQ(callsOf("appendScreen").size(), 1u);
   confirm = 1;
   add("555555");
@@ -582,7 +639,8 @@ TEST_F(WirelessFeMainViewModelTest, AddingABusyBoxAsksFirstAndOnlyWhileCasting) 
   add("123456");
   clock.advance(10000);
   clock.flush();
-  EXPECT_EQ(sent("device_status_change").back(), (Json{{"cast_code", "123456"}, {"status", 1}, {"device_status", 1}}));
+  EXPECT_EQ(sent("device_status_change").back(),
+            (Json{{"cast_code", "123456"}, {"status", 1}, {"device_status", 1}}));
 }
 
 // The host-drawn window's commands, through its receiver.
@@ -590,21 +648,30 @@ class WirelessMessageDesktopReceiverFeTest : public WirelessFeMainViewModelTest 
  protected:
   // The receiver run to its end: its answer parsed, null for none.
   Json ask(const Json& value) {
-    const auto answer = engine::testing::awaitTask(clock, WirelessMessageDesktopReceiverFe().receiveMessage(value));
+    const auto answer =
+        engine::testing::awaitTask(clock, WirelessMessageDesktopReceiverFe().receiveMessage(value));
     return answer ? Json::parse(*answer) : Json();
   }
-  Json ask(const std::string& cmd, const Json& data) { return ask(Json{{"cmd", cmd}, {"data", data}}); }
+  Json ask(const std::string& cmd, const Json& data) {
+    return ask(Json{{"cmd", cmd}, {"data", data}});
+  }
 };
 
-TEST_F(WirelessMessageDesktopReceiverFeTest, TheContextTellsWhetherTheWindowCastsAndTheCastCommandsReachTheirLogic) {
+TEST_F(WirelessMessageDesktopReceiverFeTest,
+       TheContextTellsWhetherTheWindowCastsAndTheCastCommandsReachTheirLogic) {
   answerHost();
-  const Json given = {{"net_status", true}, {"remote_count", "3"}, {"cast_code", "888888"}, {"wave_ability", 1},
+  const Json given = {{"net_status", true},
+                      {"remote_count", "3"},
+                      {"cast_code", "888888"},
+                      {"wave_ability", 1},
                       {"cast_status", true}};
-  EXPECT_EQ(ask("init_context", given).dump(),
-            R"({"net_status":true,"cast_status":false,"remote_count":3,"show_guide":null,"cast_code":"888888",)"
-            R"("exec_connect":null,"wave_ability":1,"showShareAudio":null})");
+  EXPECT_EQ(
+      ask("init_context", given).dump(),
+      R"({"net_status":true,"cast_status":false,"remote_count":3,"show_guide":null,"cast_code":"888888",)"
+      R"("exec_connect":null,"wave_ability":1,"showShareAudio":null})");
 
-  EXPECT_TRUE(ask("start_connect", {{"cast_code", "888888"}, {"mode", 0}, {"share_audio", "1"}}).is_null());
+  EXPECT_TRUE(
+      ask("start_connect", {{"cast_code", "888888"}, {"mode", 0}, {"share_audio", "1"}}).is_null());
   clock.flush();
   ASSERT_TRUE(fe().isCasting());
   EXPECT_EQ(callsOf("startScreen").size(), 1u);
@@ -678,7 +745,8 @@ TEST_F(WirelessMessageDesktopReceiverFeTest, PollingCommandsAddAndRemoveTheHosts
   EXPECT_TRUE(fe().pollingDevices().empty());
 }
 
-TEST_F(WirelessMessageDesktopReceiverFeTest, AudioDriverAnswersAreNullWhenThePluginFailsButTheSharingSwitchAlwaysAnswers) {
+TEST_F(WirelessMessageDesktopReceiverFeTest,
+       AudioDriverAnswersAreNullWhenThePluginFailsButTheSharingSwitchAlwaysAnswers) {
   EXPECT_EQ(ask("get_audio_drive_status", Json::object()), (Json{{"status", false}}));
   EXPECT_EQ(ask("install_audio_drive", Json::object()), (Json{{"status", 1}}));
   EXPECT_EQ(ask("get_audio_drive_status", Json::object()), (Json{{"status", true}}));
@@ -686,13 +754,14 @@ TEST_F(WirelessMessageDesktopReceiverFeTest, AudioDriverAnswersAreNullWhenThePlu
   EXPECT_EQ(ask("set_share_audio_status", {{"status", "1"}}), (Json{{"status", 1}}));
   EXPECT_EQ(callsOf("set_share_audio_status").back(), R"({"status":true})");
 
-  plugin.silentMethods = {"get_audio_drive_status", "install_audio_drive", "cancel_audio_drive_install",
-                          "set_share_audio_status"};
+  plugin.silentMethods = {"get_audio_drive_status", "install_audio_drive",
+                          "cancel_audio_drive_install", "set_share_audio_status"};
   EXPECT_TRUE(ask("get_audio_drive_status", Json::object()).is_null());
   EXPECT_TRUE(ask("install_audio_drive", Json::object()).is_null());
   EXPECT_TRUE(ask("cancel_audio_drive_install", Json::object()).is_null());
   EXPECT_EQ(ask("set_share_audio_status", Json::object()), (Json{{"status", 1}}));
-  EXPECT_EQ(callsOf("set_share_audio_status").back(), R"({"status":false})") << "absent counts as false";
+  EXPECT_EQ(callsOf("set_share_audio_status").back(), R"({"status":false})")
+      << "absent counts as false";
 }
 
 TEST_F(WirelessMessageDesktopReceiverFeTest, ReportsAndWindowCommandsReachTheHost) {
@@ -722,7 +791,8 @@ TEST_F(WirelessMessageDesktopReceiverFeTest, ReportsAndWindowCommandsReachTheHos
   EXPECT_EQ(hostEvents(), (Strings{"open_IThelp", "close_window"}));
 }
 
-TEST_F(WirelessMessageDesktopReceiverFeTest, MalformedOrUnservedCommandsAnswerNothingAndChangeNothing) {
+TEST_F(WirelessMessageDesktopReceiverFeTest,
+       MalformedOrUnservedCommandsAnswerNothingAndChangeNothing) {
   host.clearSent();
   const size_t calls = plugin.calls().size();
   const std::vector<std::pair<Json, std::string>> table = {
@@ -741,18 +811,44 @@ TEST_F(WirelessMessageDesktopReceiverFeTest, MalformedOrUnservedCommandsAnswerNo
   EXPECT_TRUE(hostEvents().empty());
 }
 
-TEST_F(WirelessMessageDesktopReceiverFeTest, TheControlLinkFollowsTheMainCastAndTakesTheHostsAnswers) {
+TEST_F(WirelessMessageDesktopReceiverFeTest, ALinkUserIdThatIsNoNumberLoadsNoKeyAndIsReported) {
+  Strings asked;
+  host.answerHostEvent("front_call_native_qecore_dynaConfig", [&asked](const Front2NAMessage& m) {
+    const Json p = Json::parse(*m.params);
+    asked.push_back(p["qecoreKey"]);
+    if (p["qecoreKey"] == ":tvbox_setting/uibc_tcp_server/sk")
+      return Value(std::string("0123456789abcdef"));
+    return Value();
+  });
+  WirelessSocket::resetForTest();
+  WirelessEncrypt::resetForTest();
+  const size_t errors = uncaught.size();
+  LaunchWireLessMainPageParam param;
+  param.imid = "10001x";
+  fe().onWirelessFeMainPageInitState(param);
+  ASSERT_TRUE(settle([&] { return uncaught.size() > errors; }));
+  EXPECT_EQ(uncaught.size(), errors + 1);
+  EXPECT_NE(uncaught.back().find("10001x"), std::string::npos) << uncaught.back();
+  EXPECT_FALSE(WirelessEncrypt::existEncryptKey());
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), ":tvbox_setting/uibc_tcp_server/sk"), 0);
+}
+
+TEST_F(WirelessMessageDesktopReceiverFeTest,
+       TheControlLinkFollowsTheMainCastAndTakesTheHostsAnswers) {
   LinkTestBox box("0123456789abcdef", WirelessEncrypt::kDefaultIv);
   ASSERT_TRUE(box.listen());
   Strings asked;
-  host.answerHostEvent("front_call_native_qecore_dynaConfig", [&box, &asked](const Front2NAMessage& m) {
-    const Json p = Json::parse(*m.params);
-    if (p["qecoreKey"].get<std::string>().starts_with(":tvbox_setting/uibc_tcp_server/"))
-      asked.push_back(p["qecoreKey"]);
-    if (p["qecoreKey"] == ":tvbox_setting/uibc_tcp_server/port") return Value(int64_t{box.port()});
-    if (p["qecoreKey"] == ":tvbox_setting/uibc_tcp_server/sk") return Value(std::string("0123456789abcdef"));
-    return Value();
-  });
+  host.answerHostEvent(
+      "front_call_native_qecore_dynaConfig", [&box, &asked](const Front2NAMessage& m) {
+        const Json p = Json::parse(*m.params);
+        if (p["qecoreKey"].get<std::string>().starts_with(":tvbox_setting/uibc_tcp_server/"))
+          asked.push_back(p["qecoreKey"]);
+        if (p["qecoreKey"] == ":tvbox_setting/uibc_tcp_server/port")
+          return Value(int64_t{box.port()});
+        if (p["qecoreKey"] == ":tvbox_setting/uibc_tcp_server/sk")
+          return Value(std::string("0123456789abcdef"));
+        return Value();
+      });
   answerHost();
   WirelessSocket::resetForTest();
   LaunchWireLessMainPageParam param;
@@ -760,7 +856,8 @@ TEST_F(WirelessMessageDesktopReceiverFeTest, TheControlLinkFollowsTheMainCastAnd
   fe().onWirelessFeMainPageInitState(param);
   ASSERT_TRUE(settle([] { return WirelessEncrypt::existEncryptKey(); }));
   // The link's settings are read before its key.
-  EXPECT_EQ(asked, (Strings{":tvbox_setting/uibc_tcp_server/port", ":tvbox_setting/uibc_tcp_server/sk"}));
+  EXPECT_EQ(asked,
+            (Strings{":tvbox_setting/uibc_tcp_server/port", ":tvbox_setting/uibc_tcp_server/sk"}));
   plugin.boxes[3].lanIp = "127.0.0.1";
   fe().addStatusPolling("777777");
   clock.flush();
@@ -774,7 +871,8 @@ TEST_F(WirelessMessageDesktopReceiverFeTest, TheControlLinkFollowsTheMainCastAnd
 
   // Run on the loop only: the open link's heartbeat keeps the clock from idling.
   auto tell = [this](const std::string& cmd, const Json& data) {
-    auto answer = engine::toFuture(WirelessMessageDesktopReceiverFe().receiveMessage({{"cmd", cmd}, {"data", data}}));
+    auto answer = engine::toFuture(
+        WirelessMessageDesktopReceiverFe().receiveMessage({{"cmd", cmd}, {"data", data}}));
     clock.flush();
     EXPECT_TRUE(answer.isCompleted()) << cmd;
     EXPECT_FALSE(answer.isCompleted() && answer.get()) << cmd << " answers null";
@@ -784,7 +882,8 @@ TEST_F(WirelessMessageDesktopReceiverFeTest, TheControlLinkFollowsTheMainCastAnd
   ASSERT_TRUE(settle([&] { return box.received().size() == 3; }));
   EXPECT_EQ(box.actions(), (Strings{"hello", "agree_uibc", "refuse_uibc"}));
   tell("network_status", {{"net_status", 0}});
-  EXPECT_EQ(WirelessSocket::instance().networkStatus(), WSNetworkStatus::WSNetworkStatusDisconnected);
+  EXPECT_EQ(WirelessSocket::instance().networkStatus(),
+            WSNetworkStatus::WSNetworkStatusDisconnected);
   tell("network_status", {{"net_status", 1}});
   EXPECT_EQ(WirelessSocket::instance().networkStatus(), WSNetworkStatus::WSNetworkStatusConnected);
 
@@ -805,57 +904,81 @@ class WirelessInviteTest : public WirelessMessageDesktopReceiverFeTest {
     host.clearSent();
   }
   engine::Future<std::optional<std::string>> send(const std::string& cmd, const Json& data) {
-    auto answer = engine::toFuture(WirelessMessageDesktopReceiverFe().receiveMessage({{"cmd", cmd}, {"data", data}}));
+    auto answer = engine::toFuture(
+        WirelessMessageDesktopReceiverFe().receiveMessage({{"cmd", cmd}, {"data", data}}));
     clock.flush();
     return answer;
   }
   // Answers the last command sent with this code, heads and body.
-  void reply(const std::string& command, int64_t code, std::optional<std::string> body = std::nullopt) {
+  void reply(const std::string& command, int64_t code,
+             std::optional<std::string> body = std::nullopt) {
     const auto commands = host.sentCommands();
     ASSERT_FALSE(commands.empty());
-    host.onTCPResponse(BaseResponse{.responseHead = HeadMap{{"cid", "42"}}, .superCommand = "multimedia",
-                                    .command = command, .commandBody = std::move(body), .type = "R",
-                                    .seq = commands.back().seq, .code = code});
+    host.onTCPResponse(BaseResponse{.responseHead = HeadMap{{"cid", "42"}},
+                                    .superCommand = "multimedia",
+                                    .command = command,
+                                    .commandBody = std::move(body),
+                                    .type = "R",
+                                    .seq = commands.back().seq,
+                                    .code = code});
     clock.flush();
   }
   static Json change(int64_t code, int64_t self, const std::string& imid, int64_t status) {
-    return {{"code", code}, {"cid", 42}, {"invite_id", "i1"}, {"self_invite", self},
+    return {{"code", code},
+            {"cid", 42},
+            {"invite_id", "i1"},
+            {"self_invite", self},
             {"members", Json::array({{{"imid", imid}, {"status", status}}})}};
   }
   static Json request(int64_t typeId) {
-    return {{"cid", 42}, {"invite_id", "i1"}, {"pin", "9"}, {"room_id", 7}, {"display_name", "Room 301"},
-            {"location", "Tower"}, {"device_imid", "501"}, {"deviceTypeId", typeId}, {"phone", "8001"}};
+    return {{"cid", 42},
+            {"invite_id", "i1"},
+            {"pin", "9"},
+            {"room_id", 7},
+            {"display_name", "Room 301"},
+            {"location", "Tower"},
+            {"device_imid", "501"},
+            {"deviceTypeId", typeId},
+            {"phone", "8001"}};
   }
 };
 
 TEST_F(WirelessInviteTest, AnInvitationNamesTheDevicesPlatformAndTheHostHearsItsStatus) {
-  const std::pair<int64_t, std::string> plats[] = {{1, "pstn"}, {2, "cisco"}, {3, "mrlon"},   {13, "mrlon"},
-                                                  {7, "mrlat"}, {26, "unknown"}, {0, "unknown"}};
+  const std::pair<int64_t, std::string> plats[] = {{1, "pstn"},   {2, "cisco"}, {3, "mrlon"},
+                                                   {13, "mrlon"}, {7, "mrlat"}, {26, "unknown"},
+                                                   {0, "unknown"}};
   for (const auto& [typeId, plat] : plats) {
     host.clearSent();
     auto answer = send("invite", request(typeId));
     const auto commands = host.sentCommands();
     ASSERT_EQ(commands.size(), 1u) << typeId;
     EXPECT_EQ(commands[0].command, "invite");
-    EXPECT_NE(commands[0].commandBody->find(R"(<room_info room_id="7" display_name="Room 301" location="Tower">)"),
+    EXPECT_NE(commands[0].commandBody->find(
+                  R"(<room_info room_id="7" display_name="Room 301" location="Tower">)"),
               std::string::npos);
-    EXPECT_NE(commands[0].commandBody->find(R"(<device imid="501" plat=")" + plat + R"(")"), std::string::npos)
+    EXPECT_NE(commands[0].commandBody->find(R"(<device imid="501" plat=")" + plat + R"(")"),
+              std::string::npos)
         << typeId << " " << *commands[0].commandBody;
-    const std::string* referFrom = commands[0].commandHead ? commands[0].commandHead->find("refer_from") : nullptr;
+    const std::string* referFrom =
+        commands[0].commandHead ? commands[0].commandHead->find("refer_from") : nullptr;
     ASSERT_TRUE(referFrom);
     EXPECT_EQ(*referFrom, "miracast");
-    reply("invite", 200,
-          R"(<conference><room_info room_id="7"><device imid="500" state="3"/><device imid="501" state="9"/>)"
-          R"(</room_info></conference>)");
+    reply(
+        "invite", 200,
+        R"(<conference><room_info room_id="7"><device imid="500" state="3"/><device imid="501" state="9"/>)"
+        R"(</room_info></conference>)");
     ASSERT_TRUE(answer.isCompleted());
     EXPECT_EQ(answer.get(), R"({"code":1})");
-    EXPECT_EQ(sent("conf_device_status_change"), std::vector<Json>{change(0, 1, "501", 4)}) << typeId;
+    EXPECT_EQ(sent("conf_device_status_change"), std::vector<Json>{change(0, 1, "501", 4)})
+        << typeId;
   }
 
   // Refused: the device is reported with the failure; not in the answer: status 0.
   host.clearSent();
   auto refused = send("invite", request(13));
-  reply("invite", 403, R"(<conference><room_info room_id="7"><device imid="502" state="9"/></room_info></conference>)");
+  reply(
+      "invite", 403,
+      R"(<conference><room_info room_id="7"><device imid="502" state="9"/></room_info></conference>)");
   EXPECT_EQ(refused.get(), R"({"code":0})");
   EXPECT_EQ(sent("conf_device_status_change"), std::vector<Json>{change(-1, 1, "501", 0)});
 
@@ -874,11 +997,14 @@ TEST_F(WirelessInviteTest, AnInvitationNamesTheDevicesPlatformAndTheHostHearsIts
 
 TEST_F(WirelessInviteTest, TheStatusIsTheFirstMatchingDeviceOfTheAnswersRooms) {
   const InviteResponseEntity reply(BaseResponse{
-      .superCommand = "multimedia", .command = "invite",
-      .commandBody = R"(<conference><room_info room_id="1"><device imid="8" state="0"/></room_info>)"
-                     R"(<room_info room_id="2"><device imid="9" state="1"/><device imid="8" state="9"/></room_info>)"
-                     R"(</conference>)"});
-  const std::pair<std::string, int64_t> table[] = {{"8", 1}, {"9", 6}, {"7", 0}, {"", 0}, {"x", 0}, {"0", 0}};
+      .superCommand = "multimedia",
+      .command = "invite",
+      .commandBody =
+          R"(<conference><room_info room_id="1"><device imid="8" state="0"/></room_info>)"
+          R"(<room_info room_id="2"><device imid="9" state="1"/><device imid="8" state="9"/></room_info>)"
+          R"(</conference>)"});
+  const std::pair<std::string, int64_t> table[] = {{"8", 1}, {"9", 6}, {"7", 0},
+                                                   {"", 0},  {"x", 0}, {"0", 0}};
   for (const auto& [id, status] : table)
     EXPECT_EQ(WirelessFeLogic::_queryDeviceStatusFromInviteResponse(id, reply), status) << id;
 }
@@ -889,7 +1015,8 @@ TEST_F(WirelessInviteTest, ACancellationAnswersTheMemberAndWhetherTheServiceTook
   const auto commands = host.sentCommands();
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_EQ(commands[0].command, "manage");
-  EXPECT_EQ(commands[0].commandBody, R"(<conference><member_set><member imid="501"/></member_set></conference>)");
+  EXPECT_EQ(commands[0].commandBody,
+            R"(<conference><member_set><member imid="501"/></member_set></conference>)");
   reply("manage", 200);
   EXPECT_EQ(taken.get(), R"({"code":1,"cid":42,"imid":501,"invite_id":"i1"})");
 
@@ -925,10 +1052,15 @@ TEST_F(WirelessInviteTest, AcknowledgementsReachTheHostWithTheMembersNewStatus) 
   };
   for (const auto& c : cases) {
     host.clearSent();
-    host.onTCPResponse(BaseResponse{.responseHead = c.heads, .superCommand = "multimedia", .command = "invite_ack",
-                                    .type = "N", .version = "9.8", .code = 200});
+    host.onTCPResponse(BaseResponse{.responseHead = c.heads,
+                                    .superCommand = "multimedia",
+                                    .command = "invite_ack",
+                                    .type = "N",
+                                    .version = "9.8",
+                                    .code = 200});
     clock.flush();
-    EXPECT_EQ(sent("conf_device_status_change"), std::vector<Json>{c.expected}) << c.expected.dump();
+    EXPECT_EQ(sent("conf_device_status_change"), std::vector<Json>{c.expected})
+        << c.expected.dump();
   }
 }
 

@@ -41,12 +41,12 @@ class WaveCastControllerTest : public ServicesTest {
   WaveCastControllerTest() {
     WaveCastController::resetForTest();
     journal().clear();
-    for (const char* event : {"isSurportWaveCast", "startWaveListen", "stopWaveListen",
-                              "isWaveListening", "registerDelegate", "unregisterDelegate",
-                              "resetWaveListen"}) {
+    for (const char* event :
+         {"isSurportWaveCast", "startWaveListen", "stopWaveListen", "isWaveListening",
+          "registerDelegate", "unregisterDelegate", "resetWaveListen"}) {
       host.answerHostEvent(event, [this, event](const Front2NAMessage& m) {
         journal().push_back(m.params && !m.params->empty() ? std::string(event) + " " + *m.params
-                                                            : std::string(event));
+                                                           : std::string(event));
         const std::string e = event;
         if (e == "isSurportWaveCast") return Value(supported);
         if (e == "isWaveListening") return Value(listening);
@@ -94,8 +94,10 @@ class WaveCastControllerTest : public ServicesTest {
 TEST_F(WaveCastControllerTest, AskingForACodeChecksSupportAndStopsTwoMinutesLater) {
   supported = false;
   EXPECT_FALSE(run(controller().getWaveCastCodeWithConfId(7001)));
-  EXPECT_EQ(take(), (std::vector<std::string>{
-                        R"(isSurportWaveCast {"waveCastType":"waveCastType.waveCastTypeHowling","confId":7001})"}));
+  EXPECT_EQ(
+      take(),
+      (std::vector<std::string>{
+          R"(isSurportWaveCast {"waveCastType":"waveCastType.waveCastTypeHowling","confId":7001})"}));
 
   supported = true;
   EXPECT_TRUE(run(controller().getWaveCastCodeWithConfId(7001)));
@@ -114,6 +116,40 @@ TEST_F(WaveCastControllerTest, AskingForACodeChecksSupportAndStopsTwoMinutesLate
   startSucceeds = false;
   EXPECT_FALSE(run(controller().autoStartWaveListen()));
   EXPECT_EQ(controller().limitsPending(), 0u);
+}
+
+TEST_F(WaveCastControllerTest, ARequestTheHostFailsReachesTheEnginesReport) {
+  // A failed support check is no "unsupported": the request fails, nothing
+  // more is asked, and the engine's report gets the host's error.
+  host.failHostEvent("isSurportWaveCast", "no_device", "wave device busy");
+  std::optional<bool> result;
+  engine::detach(awaitInto(controller().getWaveCastCodeWithConfId(7001), result));
+  clock.flush();
+  EXPECT_FALSE(result.has_value());
+  EXPECT_TRUE(take().empty());
+  ASSERT_EQ(uncaught.size(), 1u);
+  EXPECT_NE(uncaught[0].find("wave device busy"), std::string::npos) << uncaught[0];
+  uncaught.clear();
+
+  // A start that fails schedules no stop.
+  host.failHostEvent("startWaveListen", "no_device", "start refused by the driver");
+  engine::detach(awaitInto(controller().autoStartWaveListen(), result));
+  clock.flush();
+  EXPECT_FALSE(result.has_value());
+  EXPECT_EQ(controller().limitsPending(), 0u);
+  ASSERT_EQ(uncaught.size(), 1u);
+  EXPECT_NE(uncaught[0].find("start refused by the driver"), std::string::npos) << uncaught[0];
+  uncaught.clear();
+
+  // Nobody waits for a registration: its failure is the engine's uncaught error.
+  host.failHostEvent("registerDelegate", "gone", "delegate table full");
+  auto d = std::make_shared<Delegate>("d");
+  controller().registerDelegate(d);
+  clock.flush();
+  EXPECT_EQ(controller().delegateCount(), 1u);
+  ASSERT_EQ(uncaught.size(), 1u);
+  EXPECT_NE(uncaught[0].find("delegate table full"), std::string::npos) << uncaught[0];
+  uncaught.clear();
 }
 
 TEST_F(WaveCastControllerTest, EveryStartSendsItsOwnStopWhateverHappenedInBetween) {
@@ -150,8 +186,9 @@ TEST_F(WaveCastControllerTest, DelegatesRegisterOnceAndHearACodeWhileTheStopIsAs
   listening = true;
   a->onCode = [this, b] { controller().unRegisterDelegate(b.get()); };
   receive(R"({"cast_code":"8F3K2"})");
-  EXPECT_EQ(take(), (std::vector<std::string>{"isWaveListening", "a heard 8F3K2", "unregisterDelegate",
-                                              "b heard 8F3K2", "stopWaveListen"}));
+  EXPECT_EQ(take(),
+            (std::vector<std::string>{"isWaveListening", "a heard 8F3K2", "unregisterDelegate",
+                                      "b heard 8F3K2", "stopWaveListen"}));
   EXPECT_EQ(controller().delegateCount(), 1u);
   a->onCode = nullptr;
 
@@ -184,7 +221,8 @@ TEST_F(WaveCastControllerTest, DeInitStopsResetsAndRemovesEvenAnUnknownDelegate)
   Delegate stranger("s");
   controller().deInitWaveCast(&stranger);
   clock.flush();
-  EXPECT_EQ(take(), (std::vector<std::string>{"stopWaveListen", "resetWaveListen", "unregisterDelegate"}));
+  EXPECT_EQ(take(),
+            (std::vector<std::string>{"stopWaveListen", "resetWaveListen", "unregisterDelegate"}));
 }
 
 }  // namespace

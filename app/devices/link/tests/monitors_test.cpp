@@ -34,8 +34,16 @@ class MonitorsTest : public ::testing::Test {
     });
     // Whatever an earlier test left.
     OpInConfMonitor::instance().processConfCancel(0, 0);
+    previousHandler = engine::setUncaughtErrorHandler([this](std::exception_ptr e) {
+      try {
+        std::rethrow_exception(e);
+      } catch (const std::exception& ex) {
+        uncaught.push_back(ex.what());
+      }
+    });
   }
   ~MonitorsTest() override {
+    engine::setUncaughtErrorHandler(previousHandler);
     LocalLogReporter::instance().setObserver(nullptr);
     LogUtils::setPrintCallback(nullptr);
     Global::deviceUid = 0;
@@ -59,6 +67,8 @@ class MonitorsTest : public ::testing::Test {
   std::vector<std::string> logs;
   std::vector<DatamereReport> clicks;
   std::vector<P2pCmdAlarmReport> alarms;
+  engine::UncaughtErrorHandler previousHandler;
+  std::vector<std::string> uncaught;
 };
 
 TEST_F(MonitorsTest, OneMeetingsReportHoldsItsActionsInFirstRecordedOrder) {
@@ -210,6 +220,15 @@ TEST_F(MonitorsTest, UnexpectedAnswersRaiseAlarms) {
   EXPECT_EQ(alarms[1].respCode, 0);
   EXPECT_EQ(alarms[1].msg, "查询tv当前状态-");
   EXPECT_EQ(alarms[2].msg, "未知funcId-");
+
+  // A payload that is no UTF-8 text fails the decode: no alarm goes out and
+  // the engine's report gets the failure.
+  auto garbled = answer(4, 400);
+  garbled.data = QByteArray("\xff\xfe{").toBase64().toStdString();
+  alarmOn(garbled);
+  EXPECT_EQ(alarms.size(), 3u);
+  ASSERT_EQ(uncaught.size(), 1u);
+  EXPECT_NE(uncaught[0].find("not UTF-8"), std::string::npos) << uncaught[0];
 
   // The manage answer is judged by its own alarm, with its action.
   ConfManageResponseBean response;

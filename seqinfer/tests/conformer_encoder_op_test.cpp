@@ -90,6 +90,15 @@ TEST(ConformerEncoderOpTest, RefusedModelsAndInputs) {
        with([&](OpModel& m) { attr(m, AttrSpec::Int("right_pad", 2)); }),
        {},
        "conv_w1->size() == (_left_pad + _right_pad + 1) * _out_dim"},
+      // A tap count past int32 is refused only after the widths: the
+      // taps' weights are held against it first.
+      {"taps past int32",
+       with([&](OpModel& m) {
+         attr(m, AttrSpec::Int("left_pad", INT32_MAX));
+         attr(m, AttrSpec::Int("right_pad", 1));
+       }),
+       {},
+       "conv_w1->size() == (_left_pad + _right_pad + 1) * _out_dim"},
       {"expansion",
        with([](OpModel& m) {
          m.inputs[4].dims = {8, 18};

@@ -156,8 +156,27 @@ TEST(ConformerEncoderV5OpTest, RefusedModelsAndCalls) {
        "_conv_pointwise1 == \"version1\" was not true."},
       {"no heads", with([&](OpModel& m) { attr(m, AttrSpec::Int("head_num", 0)); }),
        "_head_num >= 1 was not true."},
-      {"negative pad", with([&](OpModel& m) { attr(m, AttrSpec::Int("left_pad", -1)); }),
+      // A negative pad is refused after the taps' weights are held against
+      // the pads.
+      {"negative pad", with([&](OpModel& m) {
+         attr(m, AttrSpec::Int("left_pad", -1));
+         attr(m, AttrSpec::Int("right_pad", c.i("lpad") + c.i("rpad") + 1));
+       }),
        "_left_pad >= 0 && _right_pad >= 0 was not true."},
+      {"negative pad, taps for the old pads",
+       with([&](OpModel& m) { attr(m, AttrSpec::Int("left_pad", -1)); }),
+       "conv_w1->size() == (_left_pad + _right_pad + 1) * _conv_dim_dconv was not true."},
+      // The model's own checks come before the kept attribute checks.
+      {"taps before the pointwise kind", with([&](OpModel& m) {
+         attr(m, AttrSpec::Str("conv_pointwise1", "v2"));
+         m.inputs[1 + 11] = floats({12}, 12);
+       }),
+       "conv_w1->size() == (_left_pad + _right_pad + 1) * _conv_dim_dconv was not true."},
+      {"taps before the heads", with([&](OpModel& m) {
+         attr(m, AttrSpec::Int("head_num", 0));
+         m.inputs[1 + 11] = floats({12}, 12);
+       }),
+       "conv_w1->size() == (_left_pad + _right_pad + 1) * _conv_dim_dconv was not true."},
       {"input count", with([](OpModel& m) { m.inputs.pop_back(); }), "input_num >= 35u"},
       {"without attention", with([&](OpModel& m) {
          attr(m, AttrSpec::Int("with_MHA", 0));

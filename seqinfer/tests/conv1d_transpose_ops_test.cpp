@@ -28,9 +28,9 @@ std::vector<AttrSpec> geometry_attrs(const Geometry& g) {
 
 OpModel transpose_model(const std::string& type, const Geometry& g, const std::vector<float>& w,
                         const std::vector<float>& b) {
-  OpModel m{type,
-            {OpInput::Fed("x"), OpInput::Const("w", {g.C, g.K * g.O}, w),
-             OpInput::Const("b", {g.O}, b)}};
+  OpModel m{
+      type,
+      {OpInput::Fed("x"), OpInput::Const("w", {g.C, g.K * g.O}, w), OpInput::Const("b", {g.O}, b)}};
   m.attrs = geometry_attrs(g);
   if (type == "conv1d_transpose_stream") m.attrs.push_back(AttrSpec::Str("version", "v2"));
   return m;
@@ -144,6 +144,11 @@ TEST(Conv1dTransposeOpsTest, RefusedModelsAndInputs) {
       {with(plain, plus(AttrSpec::Int("padding_bottom", -1))), {}, "_padding_bottom >= 0"},
       {with(plain, plus(AttrSpec::Int("output_padding", -1))), {}, "_output_padding >= 0"},
       {plain, {3, 3}, "x->size(1) == w->raw_height()"},
+      // The model's own checks come before the input's rank.
+      {plain, {2, 3, 1}, "x->size(1) == w->raw_height()"},
+      {with(plain, {AttrSpec::Int("kernel", 3), AttrSpec::Int("stride", 1)}),
+       {2, 2, 1},
+       "w->raw_width() % _kernel == 0"},
       {with(plain, {AttrSpec::Int("kernel", 2), AttrSpec::Int("stride", 1),
                     AttrSpec::Int("padding_top", 2), AttrSpec::Int("padding_bottom", 1)}),
        {1, 2},
@@ -151,7 +156,8 @@ TEST(Conv1dTransposeOpsTest, RefusedModelsAndInputs) {
       {with(plain, {AttrSpec::Int("kernel", 3), AttrSpec::Int("stride", 1)}),
        {2, 2},
        "w->raw_width() % _kernel == 0"},
-      {replaced(plain, 2, OpInput::Const("b", {3}, {1, 1, 1})), {2, 2},
+      {replaced(plain, 2, OpInput::Const("b", {3}, {1, 1, 1})),
+       {2, 2},
        "out_c == _inputs[2]->size()"},
       {with(stream_m, plus(AttrSpec::Str("version", "v3"))),
        {},
@@ -163,7 +169,8 @@ TEST(Conv1dTransposeOpsTest, RefusedModelsAndInputs) {
       {with(stream_m, {AttrSpec::Int("kernel", 3), AttrSpec::Int("stride", 1)}),
        {},
        "w->raw_width() % _kernel == 0"},
-      {replaced(stream_m, 2, OpInput::Const("b", {3}, {1, 1, 1})), {},
+      {replaced(stream_m, 2, OpInput::Const("b", {3}, {1, 1, 1})),
+       {},
        "_bias.size() == w->raw_width() / _kernel"},
       {stream_m, {2, 3}, "x->size(1) == w->raw_height()"},
   };

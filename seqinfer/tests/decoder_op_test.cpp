@@ -389,8 +389,9 @@ TEST(DecoderOpTest, RefusedModels) {
        "_low_water_mark > 0 && _back_off > 0"},
       {"heads", with([](OpModel& m) { m.model_attrs[0] = AttrSpec::Int("num_heads", 3); }),
        "_hidden_units > 0 && _num_heads > 0 && _hidden_units % _num_heads == 0"},
-      {"no heads", with([](OpModel& m) { m.model_attrs.pop_back(); }),
-       "_hidden_units > 0 && _num_heads > 0 && _hidden_units % _num_heads == 0"},
+      // Without a width the blocks' own checks find the weights too wide.
+      {"no width", with([](OpModel& m) { m.model_attrs.pop_back(); }),
+       "w_query_self->size(0) == _hidden_units"},
       {"qkv of rank 3", with([](OpModel& m) {
          m.inputs[2].dims = {8, 3, 8};
        }),
@@ -415,6 +416,23 @@ TEST(DecoderOpTest, RefusedModels) {
       {"mode before the unnamed widths", with([&](OpModel& m) {
          attr(m, AttrSpec::Str("mode", "beam"));
          m.inputs.back() = OpInput::Const("bo", {4}, std::vector<float>(4, 0.1f));
+       }),
+       "invalid mode value : beam"},
+      // The model's own checks come before the heads and the embedding's
+      // rank, which the runs rest on.
+      {"self bias before the heads", with([](OpModel& m) {
+         m.model_attrs[0] = AttrSpec::Int("num_heads", 3);
+         m.inputs[3] = OpInput::Const("b", {20}, std::vector<float>(20, 0.1f));
+       }),
+       "w_query_self->size(1) == bias_query_self->size()"},
+      {"stream steps before the heads", with([&](OpModel& m) {
+         attr(m, AttrSpec::Str("mode", "stream"));
+         m.model_attrs[0] = AttrSpec::Int("num_heads", 3);
+       }),
+       "_low_water_mark > 0 && _back_off > 0"},
+      {"mode before the embedding's rank", with([&](OpModel& m) {
+         attr(m, AttrSpec::Str("mode", "beam"));
+         m.inputs[1].dims.push_back(1);
        }),
        "invalid mode value : beam"},
       {"vector of ints", with([](OpModel& m) {

@@ -259,6 +259,23 @@ TEST(EncoderBlockV2OpTest, RefusedModels) {
               m.inputs[7] = OpInput{"s", {8}};
             }),
        "scale_0 is a FLOAT32 constant"},
+      // The model's own checks come before the kept ones.
+      {"second norm before a fed gain",
+       with(glu,
+            [&](OpModel& m) {
+              m.inputs[7] = OpInput{"s", {8}};
+              m.inputs[13] = floats({7}, 7);
+            }),
+       "scale_1.size() == bias_1.size()"},
+      {"second norm before a negative history",
+       with(
+           glu,
+           [&](OpModel& m) {
+             m.attrs[5] = AttrSpec::Int("history_num", -1);
+             m.inputs[13] = floats({7}, 7);
+           },
+           "stream"),
+       "scale_1.size() == bias_1.size()"},
       {"second norm of another width",
        with(glu, [&](OpModel& m) { m.inputs[13] = floats({7}, 7); }),
        "scale_1.size() == bias_1.size()"},

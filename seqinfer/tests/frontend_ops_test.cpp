@@ -90,6 +90,8 @@ TEST(CmvnOpTest, RefusedModelsAndInputs) {
        "_inputs[1]->size() == _inputs[2]->size()"},
       {with(x, {}, 2), {}, "_outputs.size() == 1u"},
       {with(wide, {}), {{frames(2, 2), {2, 2}}}, "_inputs[0]->size(1) == _inputs[1]->size()"},
+      // The vectors' lengths are held against the input before its rank.
+      {with(wide, {}), {{frames(4, 2), {2, 2, 2}}}, "_inputs[0]->size(1) == _inputs[1]->size()"},
   };
   for (const Case& k : cases) expect_fed_refused(k.m, k.fed, k.report);
 }

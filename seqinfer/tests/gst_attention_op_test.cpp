@@ -206,6 +206,10 @@ TEST(GstAttentionOpTest, RefusedSizesAndScoreVectors) {
   OpModel none = gst_model(w, 2);
   none.outputs = 0;
   expect_refused(none, {}, "!_outputs.empty()");
+  // The heads are checked before the output.
+  OpModel no_heads = gst_model(w, 0);
+  no_heads.outputs = 0;
+  expect_refused(no_heads, {}, "_head_num >= 1");
   expect_refused(gst_model(w, 2), {2, w.Dq}, "x->size(0) == 1");
   expect_refused(gst_model(w, 2), {1, w.Dq + 1}, "x->size(1) == wq->raw_height()");
 }

@@ -620,6 +620,12 @@ TEST(LasDecoderOpTest, RefusedModels) {
          p.inputs[5].resize(32);
        }),
        "wr_ifoc_lstm0 is [proj0, 4 cell0]"},
+      // The model's own checks come before the ranks the products rest on.
+      {"peephole before the table's rank", with([&](LasModelParts& p) {
+         p.dims[0].push_back(1);
+         drop_vector(p, 33, 2);
+       }),
+       "wc_i_lstm1->size() == cell_dim_lstm1"},
       {"fed vector", with([](LasModelParts& p) { p.fed = 9; }), "input 9: a FLOAT32 constant"},
       {"fed weight", with([](LasModelParts& p) { p.fed = 23; }), "w_s is [proj0, s_dim]"},
   };

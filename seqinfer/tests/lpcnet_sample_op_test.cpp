@@ -498,6 +498,19 @@ TEST(LpcnetSampleOpTest, RefusedModelsAttributesAndSizes) {
        {AttrSpec::Floats("threshold", {0.1f, 0.2f})},
        {}},
       {"threshold >= 0.f && threshold < 1.f", {AttrSpec::Floats("threshold", {1.0f})}, {}},
+      // The attributes are checked before the weights' sizes and layouts.
+      {"threshold >= 0.f && threshold < 1.f",
+       {AttrSpec::Floats("threshold", {1.0f})},
+       {[](Sparse* w4, Sparse*, Sparse*, Sparse*) { w4->index[1] = -3; },
+        [](Model* m) { m->inputs[8].dims[0] = 1000000000; }}},
+      {"_random_hi[i] > _random_low[i]",
+       {AttrSpec::Floats("random_low", std::vector<float>(8, 0.5f)),
+        AttrSpec::Floats("random_hi", std::vector<float>(8, 0.5f))},
+       {nullptr,
+        [](Model* m) {
+          m->inputs[13].dims = {8, 64};
+          m->inputs[13].bytes.resize(8 * 64 * 4);
+        }}},
       {"threshold >= 0.f && threshold < 1.f", {AttrSpec::Floats("threshold", {-0.01f})}, {}},
       {"threshold >= 0.f && threshold < 1.f", {AttrSpec::Floats("threshold", {NAN})}, {}},
       {"_random_low.size() == _random_hi.size()",

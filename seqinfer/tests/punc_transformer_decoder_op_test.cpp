@@ -50,9 +50,9 @@ TEST(PuncTimeMaskTest, TokensSeeTheirFramesLessThePunctuationMet) {
   for (const Case& c : cases) {
     std::vector<int32_t> mask(c.ids.size(), -99);
     int32_t count = c.count;
-    mobile::kesto_gen_time_mask(mobile::make_vector(c.ids.data(), static_cast<int32_t>(c.ids.size())),
-                                c.set, c.delay, c.cur, count,
-                                mobile::make_vector(mask.data(), static_cast<int32_t>(mask.size())));
+    mobile::kesto_gen_time_mask(
+        mobile::make_vector(c.ids.data(), static_cast<int32_t>(c.ids.size())), c.set, c.delay,
+        c.cur, count, mobile::make_vector(mask.data(), static_cast<int32_t>(mask.size())));
     EXPECT_EQ(mask, c.mask) << c.name;
     EXPECT_EQ(count, c.count_after) << c.name;
   }
@@ -71,7 +71,8 @@ struct PuncSpec {
     }
     const bool v1 = c.i("version") == 1;
     parts.type = v1 ? "punc_transformer_decoder" : "punc_transformer_decoder_v2";
-    parts.attrs = {AttrSpec::Int("num_heads", c.i("heads")), AttrSpec::Float("scalar", c.f("scale")[0]),
+    parts.attrs = {AttrSpec::Int("num_heads", c.i("heads")),
+                   AttrSpec::Float("scalar", c.f("scale")[0]),
                    AttrSpec::Int("time_delay", c.i("delay"))};
     if (v1) parts.attrs.push_back(AttrSpec::Int("use_gelu", c.i("gelu")));
     parts.activation = v1 ? 0 : 3;  // tanh in the file's numbering
@@ -103,13 +104,14 @@ struct PuncRun : KestoInstance {
 
   bool encode(int32_t pos, const std::vector<float>& frames) {
     const int32_t E = c.i("E");
-    return kesto_punc_transformer_encode(handle, pos, frames.data(), static_cast<int32_t>(frames.size()) / E,
+    return kesto_punc_transformer_encode(handle, pos, frames.data(),
+                                         static_cast<int32_t>(frames.size()) / E,
                                          E) == KESTO_SUCCESS;
   }
   bool decode(int32_t pos, const std::vector<float>& ids, std::vector<float>* out) {
     out->assign(ids.size() * c.i("H"), 0.0f);
-    return kesto_punc_transformer_decode(handle, pos, ids.data(), static_cast<int32_t>(ids.size()), 1,
-                                         out->data()) == KESTO_SUCCESS;
+    return kesto_punc_transformer_decode(handle, pos, ids.data(), static_cast<int32_t>(ids.size()),
+                                         1, out->data()) == KESTO_SUCCESS;
   }
   // Call k of the case: its new frames (if any), then its tokens.
   bool call(int k, std::vector<float>* out) {
@@ -230,38 +232,58 @@ TEST(PuncTransformerDecoderOpTest, RefusedModels) {
       {"22 inputs", &v1, [](PuncSpec& s) { s.drop_last(); }, "input_num == 23"},
       {"an activation", &v1, [](PuncSpec& s) { s.parts.activation = 3; },
        "_activation == KestoActivationType::NO_ACTIVATION_TYPE"},
-      {"no heads", &v1, [](PuncSpec& s) { s.parts.attrs[0] = AttrSpec::Int("num_heads", 0); }, "_num_heads > 0"},
+      {"no heads", &v1, [](PuncSpec& s) { s.parts.attrs[0] = AttrSpec::Int("num_heads", 0); },
+       "_num_heads > 0"},
       {"scalar 0", &v1, [](PuncSpec& s) { s.parts.attrs[1] = AttrSpec::Float("scalar", 0.0f); },
        "fabs(_scale) > 1e-6"},
       {"use_gelu 2", &v1, [](PuncSpec& s) { s.parts.attrs[3] = AttrSpec::Int("use_gelu", 2); },
        "_use_gelu == 1 || _use_gelu == 0"},
-      {"qkv width", &v1, [](PuncSpec& s) { s.set(0, {8, 23}); },
+      {"qkv width", &v1,
+       [](PuncSpec& s) {
+         s.set(0, {8, 23});
+       },
        "w_self_qkv->raw_width() % 3 == 0"},
       {"qkv bias", &v1, [](PuncSpec& s) { s.set(1, {23}); },
        "bias_self_qkv.size() == 3 * self_units"},
-      {"key/value width", &v1, [](PuncSpec& s) { s.set(8, {5, 14}); },
+      {"key/value width", &v1,
+       [](PuncSpec& s) {
+         s.set(8, {5, 14});
+       },
        "w_van_kv->raw_width() == 2 * van_units"},
-      {"third norm", &v1, [](PuncSpec& s) { s.set(18, {7}); },
-       "scale3.size() == bias3.size()"},
-      {"heads that split no units", &v1, [](PuncSpec& s) { s.parts.attrs[0] = AttrSpec::Int("num_heads", 3); },
+      {"third norm", &v1, [](PuncSpec& s) { s.set(18, {7}); }, "scale3.size() == bias3.size()"},
+      {"heads that split no units", &v1,
+       [](PuncSpec& s) { s.parts.attrs[0] = AttrSpec::Int("num_heads", 3); },
        "self_units % _num_heads == 0"},
-      {"second layer rows", &v1, [](PuncSpec& s) { s.set(16, {11, 8}); },
+      {"second layer rows", &v1,
+       [](PuncSpec& s) {
+         s.set(16, {11, 8});
+       },
        "w_full2 is [F, van_units]"},
-      {"query rows", &v1, [](PuncSpec& s) { s.set(6, {6, 8}); },
+      {"query rows", &v1,
+       [](PuncSpec& s) {
+         s.set(6, {6, 8});
+       },
        "w_van_q is [self_units, van_units]"},
       {"a flat self projection", &v1, [](PuncSpec& s) { s.set(2, {64}); },
        "w_self_linear->raw_width() == self_units"},
       {"v2 flat self projection", &v2, [](PuncSpec& s) { s.set(2, {64}); },
        "w_self_linear->raw_width() == _hidden_units"},
       {"28 inputs", &v2, [](PuncSpec& s) { s.drop_last(); }, "_inputs.size() == 29"},
-      {"v2 heads", &v2, [](PuncSpec& s) { s.parts.attrs[0] = AttrSpec::Int("num_heads", 0); }, "_num_heads > 0"},
+      {"v2 heads", &v2, [](PuncSpec& s) { s.parts.attrs[0] = AttrSpec::Int("num_heads", 0); },
+       "_num_heads > 0"},
       {"v2 scalar", &v2, [](PuncSpec& s) { s.parts.attrs[1] = AttrSpec::Float("scalar", 1e-7f); },
        "fabs(_scale) > 1e-6"},
-      {"v2 cross width", &v2, [](PuncSpec& s) { s.set(12, {8, 6}); },
+      {"v2 cross width", &v2,
+       [](PuncSpec& s) {
+         s.set(12, {8, 6});
+       },
        "w_van_q->raw_width() == _hidden_units"},
       {"v2 third norm", &v2, [](PuncSpec& s) { s.set(18, {6}); },
        "scale3 and bias3 hold _hidden_units"},
-      {"v2 last layer rows", &v2, [](PuncSpec& s) { s.set(22, {10, 8}); },
+      {"v2 last layer rows", &v2,
+       [](PuncSpec& s) {
+         s.set(22, {10, 8});
+       },
        "w_full4 is [F3, H]"},
       {"v2 fourth norm", &v2, [](PuncSpec& s) { s.set(25, {6}); },
        "bias4.size() == bias_full4.size()"},
@@ -280,18 +302,28 @@ TEST(PuncTransformerDecoderOpTest, RefusedModels) {
     k.edit(spec);
     ReportCapture log;
     EXPECT_FALSE(builds(spec.build())) << k.name;
-    EXPECT_TRUE(log.contains(std::string(k.report) + " was not true.")) << k.name << ": " << log.all();
+    EXPECT_TRUE(log.contains(std::string(k.report) + " was not true."))
+        << k.name << ": " << log.all();
     // Each layer reports from its own source, also for the checks they share.
-    const char* file = k.c == &v2 ? " punc_transformer_decoder_v2_op:" : " punc_transformer_decoder_op:";
+    const char* file =
+        k.c == &v2 ? " punc_transformer_decoder_v2_op:" : " punc_transformer_decoder_op:";
     EXPECT_TRUE(log.contains(file)) << k.name << ": " << log.all();
   }
   // The layer reads the punctuation graph's caches and counters.
-  OpModel m{"punc_transformer_decoder", {OpInput::Fed("ids"), OpInput::Fed("unused"), OpInput::Fed("x")}};
+  OpModel m{"punc_transformer_decoder",
+            {OpInput::Fed("ids"), OpInput::Fed("unused"), OpInput::Fed("x")}};
   const PuncSpec spec(v1);
   for (size_t i = 0; i < spec.parts.weights.size(); ++i)
-    m.inputs.push_back(OpInput::Const("w" + std::to_string(i), spec.parts.dims[i], spec.parts.weights[i]));
+    m.inputs.push_back(
+        OpInput::Const("w" + std::to_string(i), spec.parts.dims[i], spec.parts.weights[i]));
   m.attrs = spec.parts.attrs;
   expect_fed_refused(m, {}, "_graph is a PuncTransformerGraph");
+  // The model's own checks come before the graph's kind.
+  m.attrs[0] = AttrSpec::Int("num_heads", 0);
+  expect_fed_refused(m, {}, "_num_heads > 0");
+  m.attrs[0] = spec.parts.attrs[0];
+  m.inputs[21] = OpInput::Const("scale3", {7}, std::vector<float>(7, 1.0f));
+  expect_fed_refused(m, {}, "scale3.size() == bias3.size()");
 }
 
 }  // namespace

@@ -200,7 +200,11 @@ TEST(SelectOpsTest, RefusedModelsAndInputs) {
       {fed_model("concat", 2, {A::Int("axis", 0)}),
        {{2, 3}, {2, 4}},
        "s[j] == _inputs[i]->size(j)"},
-      {fed_model("concat", 2, {A::Int("axis", 0)}), {{2, 3}, {2, 3, 1}}, "_inputs[i]->ndim() == n"},
+      {fed_model("concat", 2, {A::Int("axis", 0)}), {{2, 3}, {2, 3, 1}}, "x->ndim() == n"},
+      // The sizes are held against the first input's before the ranks.
+      {fed_model("concat", 2, {A::Int("axis", 0)}),
+       {{2, 3}, {2, 4, 1}},
+       "s[j] == _inputs[i]->size(j)"},
       {tanh_bc, {}, "_activation == KestoActivationType::NO_ACTIVATION_TYPE"},
       {fed_model("broadcast_concat", 2, {}), {{2, 3}, {1, 2, 3}}, "x0->ndim() >= x1->ndim()"},
       {fed_model("broadcast_concat", 2, {}),

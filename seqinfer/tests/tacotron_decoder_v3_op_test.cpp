@@ -346,6 +346,12 @@ TEST(TacotronDecoderV3OpTest, RefusedModelsAndInputs) {
        "s_wx_cifo_vec[i]->raw_width() == s_b_cifo_vec[i]->size()"},
       {"frame bias", weight(24, {5}), "w_frame->raw_width() == b_frame->size()"},
       {"stop bias", weight(26, {3}), "w_stop->raw_width() == b_stop->size()"},
+      // The model's own checks come before the ranks the products rest on.
+      {"frame bias before a recurrent weight's rank", with([&](OpModel& m) {
+         weight_in(m, 7, {5, 20, 1});
+         weight_in(m, 24, {5});
+       }),
+       "w_frame->raw_width() == b_frame->size()"},
       // Past the relations above, each product's widths.
       {"fewer names than layers", attr(names("prenet_act_type", {"tanh"})),
        "_prenet_act_types holds _prenet_layer_num names"},

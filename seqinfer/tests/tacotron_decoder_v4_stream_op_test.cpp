@@ -46,7 +46,8 @@ TEST(TacotronDecoderV4StreamOpTest, StepsFollowTheCallersStateAndRates) {
     const char* keys[] = {"x"};
     const float* data[] = {memory.data()};
     const int32_t heights[] = {T}, widths[] = {D};
-    ASSERT_EQ(kesto_tacotron_encode(k.handle, 1, keys, data, heights, widths), KESTO_SUCCESS) << name;
+    ASSERT_EQ(kesto_tacotron_encode(k.handle, 1, keys, data, heights, widths), KESTO_SUCCESS)
+        << name;
     int32_t dim = 0;
     ASSERT_EQ(kesto_tacotron_decode_get_state_dim(k.handle, &dim), KESTO_SUCCESS);
     ASSERT_GE(dim, width) << name;  // the caller's size also counts T
@@ -56,16 +57,16 @@ TEST(TacotronDecoderV4StreamOpTest, StepsFollowTheCallersStateAndRates) {
     for (size_t s = 0; s < pos.size(); ++s) {
       const std::string what = std::string(name) + " step " + std::to_string(s);
       float stop = -1.0f;
-      ASSERT_EQ(kesto_tacotron_decode(k.handle, pos[s], state.data(), rates[s], next.data(), align.data(), &stop,
-                                      out.data()),
+      ASSERT_EQ(kesto_tacotron_decode(k.handle, pos[s], state.data(), rates[s], next.data(),
+                                      align.data(), &stop, out.data()),
                 KESTO_SUCCESS)
           << what;
       const int32_t at = static_cast<int32_t>(s);
       expect_layer_near(out, rows_of(c.f("outs"), F, at, 1), what + " frames");
       expect_layer_near(align, rows_of(c.f("aligns"), T, at, 1), what + " alignment");
       EXPECT_NEAR(stop, stops[s], 2e-4) << what;
-      expect_layer_near(std::vector<float>(next.begin(), next.begin() + width), rows_of(c.f("states"), width, at, 1),
-                        what + " state");
+      expect_layer_near(std::vector<float>(next.begin(), next.begin() + width),
+                        rows_of(c.f("states"), width, at, 1), what + " state");
       state = next;
     }
   }
@@ -79,17 +80,19 @@ TEST(TacotronDecoderV4StreamOpTest, TheFuzzStepModelsStep) {
   for (const int kind : {3, 4, 5}) {
     KestoInstance k(tacotron_stream_model(tacotron_stream_parts(kind)));
     ASSERT_NE(k.handle, nullptr) << kind;
-    const std::vector<float> x = {0.1f, -0.2f, 0.3f, 0.4f, 0.0f, -0.5f, 0.2f, 0.2f, 0.1f, -0.3f, 0.6f, 0.0f};
+    const std::vector<float> x = {0.1f, -0.2f, 0.3f, 0.4f,  0.0f, -0.5f,
+                                  0.2f, 0.2f,  0.1f, -0.3f, 0.6f, 0.0f};
     const char* keys[] = {"x"};
     const float* data[] = {x.data()};
     const int32_t heights[] = {4}, widths[] = {3};
-    ASSERT_EQ(kesto_tacotron_encode(k.handle, 1, keys, data, heights, widths), KESTO_SUCCESS) << kind;
+    ASSERT_EQ(kesto_tacotron_encode(k.handle, 1, keys, data, heights, widths), KESTO_SUCCESS)
+        << kind;
     int32_t dim = 0;
     ASSERT_EQ(kesto_tacotron_decode_get_state_dim(k.handle, &dim), KESTO_SUCCESS);
     std::vector<float> state(dim, 0.0f), next(dim), align(4), out(6), stop(3);
     for (int s = 0; s < 3; ++s) {
-      ASSERT_EQ(kesto_tacotron_decode(k.handle, s == 0 ? 0 : 1, state.data(), 0.5f, next.data(), align.data(),
-                                      stop.data(), out.data()),
+      ASSERT_EQ(kesto_tacotron_decode(k.handle, s == 0 ? 0 : 1, state.data(), 0.5f, next.data(),
+                                      align.data(), stop.data(), out.data()),
                 KESTO_SUCCESS)
           << kind;
       for (float v : out) EXPECT_TRUE(std::isfinite(v)) << kind;
@@ -100,7 +103,8 @@ TEST(TacotronDecoderV4StreamOpTest, TheFuzzStepModelsStep) {
 
 TEST(TacotronDecoderV4StreamOpTest, RefusedModelsAndMemories) {
   using namespace zur_eredi;
-  const NamedCase c = layer_case("tacotron_v4_stream", "one_layer");  // P 1, Q 1 (C 4), D 3, F 3, S 3
+  const NamedCase c =
+      layer_case("tacotron_v4_stream", "one_layer");  // P 1, Q 1 (C 4), D 3, F 3, S 3
   // Inputs of the decoder: 0 memory, 1 keys, 2-3 prenet, 4-5 LSTM, 6 w_q,
   // 7 bias_q, 8 scale_q, 9 shift_q, 10 w_frame, 11 bias_frame, 12 w_stop,
   // 13 bias_stop; the parts hold them from 2 on.
@@ -122,17 +126,26 @@ TEST(TacotronDecoderV4StreamOpTest, RefusedModelsAndMemories) {
     TacotronStreamParts p;
     const char* report;
   } cases[] = {
-      {"no prenet", with([](TacotronStreamParts& p) { p.attrs[0] = AttrSpec::Int("prenet_layer_num", 0); }),
+      {"no prenet",
+       with([](TacotronStreamParts& p) { p.attrs[0] = AttrSpec::Int("prenet_layer_num", 0); }),
        "_prenet_layer_num > 0 was not true."},
-      {"no LSTM", with([](TacotronStreamParts& p) { p.attrs[1] = AttrSpec::Int("lstm_layer_num", 0); }),
+      {"no LSTM",
+       with([](TacotronStreamParts& p) { p.attrs[1] = AttrSpec::Int("lstm_layer_num", 0); }),
        "_lstm_layer_num > 0 was not true."},
-      {"zoneout 1", with([](TacotronStreamParts& p) { p.attrs[2] = AttrSpec::Float("zoneout_cell", 1.0f); }),
+      {"zoneout 1",
+       with([](TacotronStreamParts& p) { p.attrs[2] = AttrSpec::Float("zoneout_cell", 1.0f); }),
        "_zoneout_cell >= 0.f && _zoneout_cell < 1.f was not true."},
-      {"an input short", with([](TacotronStreamParts& p) { p.weights.pop_back(); p.dims.pop_back(); }),
+      {"an input short", with([](TacotronStreamParts& p) {
+         p.weights.pop_back();
+         p.dims.pop_back();
+       }),
        "_inputs.size() == 2 + _prenet_layer_num * 2 + _lstm_layer_num * 2 + 8 was not true."},
-      {"no output", with([](TacotronStreamParts& p) { p.outputs = 0; }), "!_outputs.empty() was not true."},
-      {"prenet bias", weight(3, {4}), "w_prenet_vec[i]->raw_width() == bias_prenet_vec[i].size() was not true."},
-      {"LSTM bias", weight(5, {12}), "wx_wr_icfo_vec[i]->raw_width() == bias_icfo_vec[i].size() was not true."},
+      {"no output", with([](TacotronStreamParts& p) { p.outputs = 0; }),
+       "!_outputs.empty() was not true."},
+      {"prenet bias", weight(3, {4}),
+       "w_prenet_vec[i]->raw_width() == bias_prenet_vec[i].size() was not true."},
+      {"LSTM bias", weight(5, {12}),
+       "wx_wr_icfo_vec[i]->raw_width() == bias_icfo_vec[i].size() was not true."},
       {"query of four", with([](TacotronStreamParts& p) {
          p.weights[4] = std::vector<float>(16, 0.1f);
          p.dims[4] = {4, 4};
@@ -142,6 +155,19 @@ TEST(TacotronDecoderV4StreamOpTest, RefusedModelsAndMemories) {
        "bias_q.size() == 3 was not true."},
       {"frame bias", weight(11, {2}), "w_frame->raw_width() == bias_frame.size() was not true."},
       {"stop bias", weight(13, {2}), "w_stop->raw_width() == bias_stop.size() was not true."},
+      // The model's own checks come before the output and the weights' ranks.
+      {"stop bias before the output", with([](TacotronStreamParts& p) {
+         p.outputs = 0;
+         p.weights[11] = std::vector<float>(2, 0.1f);
+         p.dims[11] = {2};
+       }),
+       "w_stop->raw_width() == bias_stop.size() was not true."},
+      {"frame bias before an LSTM weight's rank", with([](TacotronStreamParts& p) {
+         p.dims[2].push_back(1);
+         p.weights[9] = std::vector<float>(2, 0.1f);
+         p.dims[9] = {2};
+       }),
+       "w_frame->raw_width() == bias_frame.size() was not true."},
       {"LSTM rows", weight(4, {6, 16}), "LSTM layer i reads I_i = the layer below's width"},
       {"query rows", weight(6, {3, 3}), "w_q is [C_last, 3]"},
       {"two scales", weight(8, {2}), "scale_q holds 3 values"},
@@ -160,7 +186,8 @@ TEST(TacotronDecoderV4StreamOpTest, RefusedModelsAndMemories) {
   // Outside a Tacotron graph there is no cached memory.
   OpModel m{"tacotron_decoder_v4_stream", {OpInput::Fed("memory"), OpInput::Fed("keys")}};
   for (int i = 1; i <= c.i("inputs"); ++i)
-    m.inputs.push_back(OpInput::Const("w" + std::to_string(i), c.ints("in" + std::to_string(i) + "_dims"),
+    m.inputs.push_back(OpInput::Const("w" + std::to_string(i),
+                                      c.ints("in" + std::to_string(i) + "_dims"),
                                       c.f("in" + std::to_string(i))));
   expect_fed_refused(m, {}, "_graph is a TacotronGraph");
 }
@@ -186,7 +213,8 @@ TEST(TacotronDecoderV5StreamOpTest, StepsFollowTheCallersStateRatesAndWeights) {
     const char* keys[] = {"x"};
     const float* data[] = {memory.data()};
     const int32_t heights[] = {T}, widths[] = {D};
-    ASSERT_EQ(kesto_tacotron_encode(k.handle, 1, keys, data, heights, widths), KESTO_SUCCESS) << name;
+    ASSERT_EQ(kesto_tacotron_encode(k.handle, 1, keys, data, heights, widths), KESTO_SUCCESS)
+        << name;
     int32_t dim = 0;
     ASSERT_EQ(kesto_tacotron_decode_get_state_dim(k.handle, &dim), KESTO_SUCCESS);
     ASSERT_GE(dim, width) << name;
@@ -196,15 +224,16 @@ TEST(TacotronDecoderV5StreamOpTest, StepsFollowTheCallersStateRatesAndWeights) {
     for (size_t s = 0; s < pos.size(); ++s) {
       const std::string what = std::string(name) + " step " + std::to_string(s);
       float stop = 0.0f;
-      ASSERT_EQ(kesto_tacotron_decode_v2(k.handle, pos[s], state.data(), forced_at[s] ? forced.data() : nullptr,
-                                         rates[s], next.data(), align.data(), &stop, out.data()),
+      ASSERT_EQ(kesto_tacotron_decode_v2(k.handle, pos[s], state.data(),
+                                         forced_at[s] ? forced.data() : nullptr, rates[s],
+                                         next.data(), align.data(), &stop, out.data()),
                 KESTO_SUCCESS)
           << what;
       const int32_t at = static_cast<int32_t>(s);
       expect_layer_near(out, rows_of(c.f("outs"), F, at, 1), what + " frames");
       expect_layer_near(align, rows_of(c.f("aligns"), T, at, 1), what + " alignment");
-      expect_layer_near(std::vector<float>(next.begin(), next.begin() + width), rows_of(c.f("states"), width, at, 1),
-                        what + " state");
+      expect_layer_near(std::vector<float>(next.begin(), next.begin() + width),
+                        rows_of(c.f("states"), width, at, 1), what + " state");
       state = next;
     }
   }
@@ -232,10 +261,15 @@ TEST(TacotronDecoderV5StreamOpTest, RefusedModels) {
     TacotronStreamParts p;
     const char* report;
   } cases[] = {
-      {"no sigma_eps", with([](TacotronStreamParts& p) { p.attrs.pop_back(); }), "_sigma_eps > 0 was not true."},
-      {"an input short", with([](TacotronStreamParts& p) { p.weights.pop_back(); p.dims.pop_back(); }),
+      {"no sigma_eps", with([](TacotronStreamParts& p) { p.attrs.pop_back(); }),
+       "_sigma_eps > 0 was not true."},
+      {"an input short", with([](TacotronStreamParts& p) {
+         p.weights.pop_back();
+         p.dims.pop_back();
+       }),
        "_inputs.size() == 2 + _prenet_layer_num * 2 + _lstm_layer_num * 2 + 6 was not true."},
-      {"no output", with([](TacotronStreamParts& p) { p.outputs = 0; }), "!_outputs.empty() was not true."},
+      {"no output", with([](TacotronStreamParts& p) { p.outputs = 0; }),
+       "!_outputs.empty() was not true."},
       {"head bias", weight(5, {4}), "w_g1->raw_width() == bias_g1.size() was not true."},
       {"second head bias", weight(7, {3}), "w_g2->raw_width() == bias_g2.size() was not true."},
       {"frame bias", weight(9, {2}), "w_out->raw_width() == bias_out.size() was not true."},

@@ -187,8 +187,17 @@ TEST(TpArDecoderV2OpTest, RefusedModels) {
     OpModel m;
     const char* report;
   } cases[] = {
+      // The inputs are counted before the latent width is looked at.
       {"no latent value",
        with([](OpModel& m) { set_attr(m, AttrSpec::Int("reference_latent_dim", 0)); }),
+       "_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 2 + _reference_latent_dim "
+       "* 2 + "
+       "(_reference_latent_dim - 1) * 4"},
+      // A count that matches no latent value leaves the stacks' inputs out.
+      {"no latent value, inputs for none", with([](OpModel& m) {
+         set_attr(m, AttrSpec::Int("reference_latent_dim", 0));
+         m.inputs.resize(m.inputs.size() - 6);
+       }),
        "_reference_latent_dim > 0"},
       {"zoneout 1", with([](OpModel& m) { set_attr(m, AttrSpec::Float("zoneout_cell", 1.0f)); }),
        "_zoneout_cell >= 0.f && _zoneout_cell < 1.f"},

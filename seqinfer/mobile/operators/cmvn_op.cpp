@@ -55,6 +55,13 @@ class CmvnOp : public Operator {
   }
 
   bool resize() override {
+    const bool normalised = _inputs.size() == 3u;
+    if (normalised) {
+      KESTO_CHECK(_inputs[0]->size(1) == _inputs[1]->size(), false);
+      KESTO_CHECK(_inputs[0]->size(1) == _inputs[2]->size(), false);
+    }
+    // After the model's own checks: what the windows and the output's
+    // sizes rest on.
     if (!outputs_apart_from_inputs()) return false;
     const Tensor* x = _inputs[0];
     // Windows are read as runs of whole rows.
@@ -68,10 +75,8 @@ class CmvnOp : public Operator {
     if (!resize_to(_outputs[0],
                    Shape{static_cast<int32_t>(rows), static_cast<int32_t>(_context * D)}))
       return false;
-    if (_inputs.size() == 3u) {
+    if (normalised) {
       KESTO_CHECK(grow_scratch(_graph, T * D), false);
-      KESTO_CHECK(_inputs[0]->size(1) == _inputs[1]->size(), false);
-      KESTO_CHECK(_inputs[0]->size(1) == _inputs[2]->size(), false);
       KESTO_CHECK(_inputs[1]->ptr() != nullptr && _inputs[2]->ptr() != nullptr, false);
     }
     return true;

@@ -27,7 +27,6 @@ class ConcatOp : public Operator {
   }
 
   bool resize() override {
-    if (!outputs_apart_from_inputs()) return false;
     const int n = _inputs[0]->ndim();
     if (_axis < 0) {
       _axis += n;
@@ -38,13 +37,15 @@ class ConcatOp : public Operator {
     Shape s = _inputs[0]->shape();
     s._dims[_axis] = 0;
     for (size_t i = 0; i < _inputs.size(); ++i) {
-      // Every input is read with the first one's rank.
-      KESTO_CHECK(_inputs[i]->ndim() == n, false);
       if (i > 0)
         for (int j = 0; j < n; ++j)
           if (j != _axis) KESTO_CHECK(s[j] == _inputs[i]->size(j), false);
       s._dims[_axis] += _inputs[i]->size(_axis);
     }
+    // After the model's own checks: every input is read with the first
+    // one's rank, and the output is written apart from them.
+    for (const Tensor* x : _inputs) KESTO_CHECK(x->ndim() == n, false);
+    if (!outputs_apart_from_inputs()) return false;
     return resize_to(_outputs[0], s);
   }
 

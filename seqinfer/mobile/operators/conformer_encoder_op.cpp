@@ -76,8 +76,6 @@ class ConformerEncoderOp : public Operator {
     KESTO_CHECK(_epsilon > 0 && _epsilon < 1, false);
     KESTO_CHECK(_head_num >= 1, false);
     KESTO_CHECK(_left_pad >= 0 && _right_pad >= 0, false);
-    // The taps of the depthwise convolution are counted in int32.
-    KESTO_CHECK(int64_t{_left_pad} + _right_pad < INT32_MAX, false);
     _out_dim = static_cast<int32_t>(_inputs[kFf0LnS]->size());
     const int64_t D = _out_dim;
     const int64_t K = int64_t{_left_pad} + _right_pad + 1;
@@ -128,8 +126,10 @@ class ConformerEncoderOp : public Operator {
         return false;
       }
     }
-    // Every head takes an equal share of the width, or the last columns of
-    // the context are never written.
+    // After the model's own checks: the taps of the depthwise convolution
+    // are counted in int32, and every head takes an equal share of the
+    // width, or the last columns of the context are never written.
+    KESTO_CHECK(int64_t{_left_pad} + _right_pad < INT32_MAX, false);
     KESTO_CHECK(_out_dim > 0 && _out_dim % _head_num == 0, false);
     for (int32_t i = kFf0LnS; i < kInputCount; ++i) {
       const Tensor* t = _inputs[i];

@@ -46,15 +46,6 @@ class ConformerEncoderV5Op : public Operator {
     _with_MHA = _attributes->get_single_attribute("with_MHA", true);
     _scale = _attributes->get_single_attribute("scale", 0.5f);
     if (_with_rel_shift) KESTO_CHECK(_attention_type == "version1", false);
-    // Only the gated pointwise convolution feeds the depthwise taps, and
-    // only relative-position attention computes a context.
-    KESTO_CHECK(_conv_pointwise1 == "version1", false);
-    if (_with_MHA) KESTO_CHECK(_attention_type == "version1" && _with_rel_shift, false);
-    // The heads divide the attention's width; without attention they are not used.
-    if (_with_MHA) KESTO_CHECK(_head_num >= 1, false);
-    KESTO_CHECK(_left_pad >= 0 && _right_pad >= 0, false);
-    // The taps of the depthwise convolution are counted in int32.
-    KESTO_CHECK(int64_t{_left_pad} + _right_pad < INT32_MAX, false);
     const size_t input_num = _inputs.size();
     // The layout binds 35 inputs (25 without attention); further ones are not read.
     if (_with_MHA) {
@@ -67,6 +58,17 @@ class ConformerEncoderV5Op : public Operator {
     _self = _conv + 10;
     _ff1 = _with_MHA ? _self + 9 : _self;
     _out = _ff1 + 6;
+    if (!check_model_widths()) return false;
+    // After the model's own checks: only the gated pointwise convolution
+    // feeds the depthwise taps, and only relative-position attention
+    // computes a context.
+    KESTO_CHECK(_conv_pointwise1 == "version1", false);
+    if (_with_MHA) KESTO_CHECK(_attention_type == "version1" && _with_rel_shift, false);
+    // The heads divide the attention's width; without attention they are not used.
+    if (_with_MHA) KESTO_CHECK(_head_num >= 1, false);
+    KESTO_CHECK(_left_pad >= 0 && _right_pad >= 0, false);
+    // The taps of the depthwise convolution are counted in int32.
+    KESTO_CHECK(int64_t{_left_pad} + _right_pad < INT32_MAX, false);
     for (size_t i = _ff0; i < input_num; ++i) {
       const Tensor* t = _inputs[i];
       if (!is_matrix(static_cast<int32_t>(i)) &&
@@ -75,7 +77,7 @@ class ConformerEncoderV5Op : public Operator {
         return false;
       }
     }
-    return check_widths() &&
+    return check_read_widths() &&
            add_state(Shape{_left_pad + _right_pad, _conv_dim_dconv}, false,
                      KestoDataType::FLOAT32) &&
            add_state(Shape{_right_pad, _ff0_dim2}, false, KestoDataType::FLOAT32);
@@ -236,12 +238,13 @@ class ConformerEncoderV5Op : public Operator {
 
   // The widths the model must pair up, in the order and words model
   // authors know; then what the runs read beyond them.
-  bool check_widths() {
-    const auto holds = [](bool ok, const char* text) {
-      if (!ok) KESTO_REPORT("%s was not true.", text);
-      return ok;
-    };
-    const auto w = [&](int32_t i) { return _inputs[i]; };
+  static bool holds(bool ok, const char* text) {
+    if (!ok) KESTO_REPORT("%s was not true.", text);
+    return ok;
+  }
+
+  // The widths the model's layout names, in their order.
+  bool check_model_widths() {
     // Widths of a matrix as stored; -1 for anything but a matrix.
     const auto rw = [&](int32_t i) -> int64_t {
       return _inputs[i]->ndim() == 2 ? _inputs[i]->raw_width() : -1;
@@ -262,9 +265,11 @@ class ConformerEncoderV5Op : public Operator {
     _conv_dim_input = static_cast<int32_t>(size(_conv + kCLnS));
     if (!holds(rh(_conv + kCW0) == _conv_dim_input, "conv_w0->raw_height() == _conv_dim_input"))
       return false;
-    _conv_dim_pconv1 = static_cast<int32_t>(size(_conv + kCB0));
-    if (!holds(rw(_conv + kCW0) == _conv_dim_pconv1, "conv_w0->raw_width() == conv_b0.size()"))
-      return false;
+    if (_conv_pointwise1 == "version1") {
+      _conv_dim_pconv1 = static_cast<int32_t>(size(_conv + kCB0));
+      if (!holds(rw(_conv + kCW0) == _conv_dim_pconv1, "conv_w0->raw_width() == conv_b0.size()"))
+        return false;
+    }
     _conv_dim_dconv = static_cast<int32_t>(size(_conv + kCB1));
     if (!holds(size(_conv + kCW1) == K * _conv_dim_dconv,
                "conv_w1->size() == (_left_pad + _right_pad + 1) * _conv_dim_dconv") ||
@@ -310,8 +315,13 @@ class ConformerEncoderV5Op : public Operator {
         !holds(size(_out) == size(_out + 1), "out_scale.size() == out_bias.size()") ||
         !holds(size(_out) == _ff1_dim2, "out_scale.size() == _ff1_dim2"))
       return false;
+    return true;
+  }
 
-    // Every module adds its output to its input: one width runs through.
+  // What the runs read besides: every module adds its output to its input,
+  // so one width runs through.
+  bool check_read_widths() {
+    const auto w = [&](int32_t i) { return _inputs[i]; };
     const int32_t D = static_cast<int32_t>(size(_ff0 + kLnS));
     if (!holds(D > 0 && _ff0_dim2 == D, "_ff0_dim2 == ff0_ln_s0.size()") ||
         !check_weight(w(_ff0 + kW0), D, _ff0_dim1, "ff0_w0 is [W0, ff0_dim1]") ||

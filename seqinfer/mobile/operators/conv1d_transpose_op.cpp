@@ -58,7 +58,6 @@ class Conv1dTransposeOp : public Operator {
   bool resize() override {
     const Tensor* x = _inputs[0];
     const Tensor* w = _inputs[1];
-    KESTO_CHECK(x->ndim() == 2, false);
     KESTO_CHECK(x->size(1) == w->raw_height(), false);
     const int64_t out_len = int64_t{_a.kernel} + _a.output_padding +
                             int64_t{x->size(0) - 1} * _a.stride - _a.padding_top -
@@ -67,11 +66,14 @@ class Conv1dTransposeOp : public Operator {
     const int32_t _kernel = _a.kernel;
     KESTO_CHECK(w->raw_width() % _kernel == 0, false);
     const int32_t out_c = w->raw_width() / _a.kernel;
+    // The frames are read as the rows of a matrix.
+    KESTO_CHECK(x->ndim() == 2, false);
     if (!resize_to(_outputs[0], Shape{static_cast<int32_t>(out_len), out_c})) return false;
+    if (_inputs.size() == 3u) KESTO_CHECK(out_c == _inputs[2]->size(), false);
+    // Checked after the model's own checks, as the run writes there.
     KESTO_CHECK(grow_scratch(_graph, int64_t{x->size(0)} * _a.kernel * out_c +
                                          out_c * (out_len + _a.padding_top + _a.padding_bottom)),
                 false);
-    if (_inputs.size() == 3u) KESTO_CHECK(out_c == _inputs[2]->size(), false);
     return true;
   }
 
@@ -81,9 +83,9 @@ class Conv1dTransposeOp : public Operator {
     const int32_t N = x->size(0), K = _a.kernel, O = y->size(1), L = y->size(0);
     float* yk = static_cast<float*>(_graph->_workspace->ptr());
     float* acc = yk + int64_t{N} * K * O;
-    const bool ret = kesto_gemm_wrapper(x->view<const float>(), false, _inputs[1], true,
-                                        make_matrix(yk, N, K * O), 1.0f, 0.0f,
-                                        _graph->_gemm_context, nullptr);
+    const bool ret =
+        kesto_gemm_wrapper(x->view<const float>(), false, _inputs[1], true,
+                           make_matrix(yk, N, K * O), 1.0f, 0.0f, _graph->_gemm_context, nullptr);
     KESTO_CHECK(ret, false);
     const int32_t acc_rows = L + _a.padding_top + _a.padding_bottom;
     kesto_zero(make_matrix(acc, acc_rows, O));

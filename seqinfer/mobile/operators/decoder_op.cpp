@@ -111,10 +111,6 @@ class DecoderOp : public Operator {
     _hidden_units = _graph->_hidden_units;
     _num_heads = _graph->_num_heads;
     _embedding_scale = std::sqrt(static_cast<float>(_hidden_units));
-    // The heads split the width evenly; a model without them cannot attend.
-    KESTO_CHECK(_hidden_units > 0 && _num_heads > 0 && _hidden_units % _num_heads == 0, false);
-    const Tensor* w_embedding = _inputs[1];
-    KESTO_CHECK_AS(w_embedding->ndim() == 2, "w_embedding is 2-D", false);
     for (int32_t i = 0; i < _num_blocks; ++i)
       if (!check_block(i)) return false;
 
@@ -131,9 +127,14 @@ class DecoderOp : public Operator {
       KESTO_REPORT("invalid mode value : %s", mode.c_str());
       return false;
     }
-    // The widths the runs read beyond the named checks come after those,
-    // and before the stream states are sized by them; output 0 is written
-    // as floats, further ones are not.
+    if (_is_stream && !read_stream_steps()) return false;
+    // What the runs rest on beyond the model's own checks comes after those,
+    // and before the stream states are sized by it: the heads split the
+    // width evenly (a model without them cannot attend), the embedding is
+    // read as [H, V], output 0 is written as floats (further ones are not),
+    // and the widths the products read.
+    KESTO_CHECK(_hidden_units > 0 && _num_heads > 0 && _hidden_units % _num_heads == 0, false);
+    KESTO_CHECK_AS(_inputs[1]->ndim() == 2, "w_embedding is 2-D", false);
     KESTO_CHECK(!_outputs.empty() && _outputs[0]->data_type() == KestoDataType::FLOAT32, false);
     if (!check_widths()) return false;
     if (_is_stream && !init_stream()) return false;
@@ -258,12 +259,16 @@ class DecoderOp : public Operator {
     return true;
   }
 
-  bool init_stream() {
+  bool read_stream_steps() {
     _low_water_mark = _attributes->get_single_attribute<int32_t>("fixed_step", 0);
     _back_off = _attributes->get_single_attribute<int32_t>("back_off", 0);
     KESTO_CHECK(_low_water_mark > 0 && _back_off > 0, false);
     _graph->_fixed_step = _low_water_mark;
     _graph->_back_off = _back_off;
+    return true;
+  }
+
+  bool init_stream() {
     const int32_t B = _beam_size, N = _num_blocks, H = _hidden_units, S = _step_capacity;
     const int32_t C = _memory_capacity, V = vocab();
     // resize_stream keeps the capacity above the step limit, so the newest

@@ -232,9 +232,6 @@ class EncoderBlockV2Op : public Operator {
       KESTO_CHECK(!_is_downsample, false);
       _history_num = _attributes->get_single_attribute<int32_t>("history_num", 0);
       _future_num = _attributes->get_single_attribute<int32_t>("future_num", 0);
-      KESTO_CHECK(_history_num >= 0 && _future_num >= 0, false);
-      // The histories' rows are counted in int32.
-      KESTO_CHECK(int64_t{_history_num} + _future_num <= INT32_MAX, false);
     }
     // Every model's inputs are the table's rows its options keep.
     const int32_t input_num = static_cast<int32_t>(_inputs.size());
@@ -245,6 +242,14 @@ class EncoderBlockV2Op : public Operator {
       return false;
     }
     for (int32_t role = 0, at = 0; role < kRoles; ++role) _at[role] = present(role) ? at++ : -1;
+    const Tensor* conv2 = in(kWConv2);
+    _kernel = conv2->raw_width();
+    KESTO_CHECK(_kernel > 0, false);
+    if (!check_sizes()) return false;
+    if (_stream) KESTO_CHECK_AS(size(kBQkv) % 3 == 0, "bias_qkv.size() % 3 == 0", false);
+    // After the model's own checks: the vectors and the taps are read as
+    // float constants as stored, the histories' rows are counted in int32,
+    // and the products read the widths below.
     for (int32_t role = kWGlu0; role < kRoles; ++role) {
       if (!present(role) || is_matrix(static_cast<Role>(role))) continue;
       const Tensor* t = in(role);
@@ -254,16 +259,16 @@ class EncoderBlockV2Op : public Operator {
         return false;
       }
     }
-    const Tensor* conv2 = in(kWConv2);
     KESTO_CHECK_AS(conv2->ndim() == 2 && !conv2->_is_transpose, "w_conv2 is [C, K] as stored",
                    false);
-    _kernel = conv2->raw_width();
-    KESTO_CHECK(_kernel > 0, false);
     KESTO_CHECK_AS(conv2->data_type() == KestoDataType::FLOAT32 && conv2->ptr() != nullptr,
                    "w_conv2 is a FLOAT32 constant", false);
-    if (!check_sizes() || !check_widths()) return false;
+    if (_stream) {
+      KESTO_CHECK(_history_num >= 0 && _future_num >= 0, false);
+      KESTO_CHECK(int64_t{_history_num} + _future_num <= INT32_MAX, false);
+    }
+    if (!check_widths()) return false;
     if (!_stream) return true;
-    KESTO_CHECK_AS(size(kBQkv) % 3 == 0, "bias_qkv.size() % 3 == 0", false);
     const int32_t D = size(kBQkv) / 3, D0 = size(kBias0), C = size(kBConv2);
     const int32_t h = _history_num, f = _future_num;
     const Shape shapes[] = {{1, 1}, {f, D}, {h + f, D}, {h + f, D}, {f, D0}, {_kernel - 1, C}};

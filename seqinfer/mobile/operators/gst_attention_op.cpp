@@ -25,7 +25,6 @@ class GstAttentionOp : public Operator {
   bool inner_init() override {
     // Inputs 0 to 8 are read; any further ones are not.
     KESTO_CHECK_AS(_inputs.size() >= 9u, "input_num >= 9u", false);
-    if (!has_output_zero(*this)) return false;
     wq = _inputs[2];
     wk = _inputs[3];
     bias_q = as_vector(_inputs[4]);
@@ -40,6 +39,8 @@ class GstAttentionOp : public Operator {
     KESTO_CHECK(wk->raw_width() % _head_num == 0, false);
     KESTO_CHECK_AS(wk->raw_width() == bias_k.size(0), "wk->raw_width() == bias_k.size()", false);
     KESTO_CHECK_AS(weight_g.size(0) == 1, "weight_g.size() == 1u", false);
+    // After the model's own checks: the run writes output 0.
+    if (!has_output_zero(*this)) return false;
     // What the products and the heads read besides, after the model's own
     // checks: the values as floats, and each area as wide as it is read.
     for (int i : {0, 1, 4, 5, 6, 7, 8})

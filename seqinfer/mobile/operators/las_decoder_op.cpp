@@ -184,13 +184,6 @@ class LasDecoderOp : public Operator {
 
   bool inner_init() override {
     const ScopedReportName named(__FILE__, report_file());
-    _las = dynamic_cast<LasGraph*>(_graph);
-    KESTO_CHECK(_las != nullptr, false);
-    // Every input of the version's layout is read by its position; further
-    // ones are not. Output 0 is written as floats.
-    const size_t input_num = _inputs.size();
-    KESTO_CHECK(input_num >= L.count, false);
-    KESTO_CHECK(!_outputs.empty() && _outputs[0]->data_type() == KestoDataType::FLOAT32, false);
     if (sub()) {
       // Each sub-attention has its own window numbers, checked together.
       for (int i = 0; i < 3; ++i) {
@@ -226,13 +219,15 @@ class LasDecoderOp : public Operator {
       _scalar = _attributes->get_single_attribute("scalar", 1.0f);
       KESTO_CHECK(_scalar > 0.f, false);
     }
+    // The steps keep their state in the graph's caches, and every input of
+    // the version's layout is read by its position; further ones are not.
+    _las = dynamic_cast<LasGraph*>(_graph);
+    KESTO_CHECK(_las != nullptr, false);
+    const size_t input_num = _inputs.size();
+    KESTO_CHECK(input_num >= L.count, false);
     const Tensor* w_embedding = _inputs[kEmbedding];
     const Tensor* s_embedding = _inputs[kScaleEmbedding];
     const Tensor* b_embedding = _inputs[kBiasEmbedding];
-    // The lookup copies float rows of the table as stored.
-    KESTO_CHECK_AS(w_embedding->ndim() == 2 && w_embedding->data_type() == KestoDataType::FLOAT32 &&
-                       w_embedding->ptr() != nullptr && !w_embedding->_is_transpose,
-                   "w_embedding is a FLOAT32 [rows, emb_dim] constant", false);
     const bool v5 = L.version == 5;
     KESTO_CHECK_AS(w_embedding->size(1) == s_embedding->size(),
                    v5 ? "w_embedding->raw_width() == scale_embedding.size()"
@@ -242,9 +237,16 @@ class LasDecoderOp : public Operator {
                    v5 ? "w_embedding->raw_width() == bias_embedding.size()"
                       : "w_embedding->size(1) == b_embedding->size()",
                    false);
+    if (L.version == 5 ? !check_v5() : !check_layout() || !check_vectors()) return false;
+    // After the model's own checks: output 0 is written as floats, the
+    // lookup copies float rows of the table as stored, and the products read
+    // the weights as matrices.
+    KESTO_CHECK(!_outputs.empty() && _outputs[0]->data_type() == KestoDataType::FLOAT32, false);
+    KESTO_CHECK_AS(w_embedding->ndim() == 2 && w_embedding->data_type() == KestoDataType::FLOAT32 &&
+                       w_embedding->ptr() != nullptr && !w_embedding->_is_transpose,
+                   "w_embedding is a FLOAT32 [rows, emb_dim] constant", false);
     for (int32_t i : L.matrices)
       KESTO_CHECK_AS(_inputs[i]->ndim() == 2, "weight matrices are 2-D", false);
-    if (L.version == 5 ? !check_v5() : !check_layout() || !check_vectors()) return false;
     if (!check_invariants()) return false;
     auto state = std::make_unique<Tensor>(std::make_shared<Buffer>(), Shape{_max_beam_size, _total},
                                           KestoDataType::FLOAT32);

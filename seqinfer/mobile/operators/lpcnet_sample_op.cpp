@@ -85,14 +85,6 @@ class LpcnetSampleOp : public Operator {
     KESTO_CHECK_AS(_inputs.size() == 15u, "input_num == 15u", false);
     KESTO_CHECK(_activation == KestoActivationType::NO_ACTIVATION_TYPE, false);
     KESTO_CHECK(_inputs[4]->data_type() == KestoDataType::SPARSE32, false);
-    // The states are sized, and every step reads, by what these hold.
-    if (!check_shapes()) return false;
-    add_state(Shape{1, _na}, false, KestoDataType::FLOAT32);
-    add_state(Shape{1, _nb}, false, KestoDataType::FLOAT32);
-    add_state(Shape{channel, kHistory}, false, KestoDataType::FLOAT32);
-    add_state(Shape{1, channel}, false, KestoDataType::FLOAT32);
-    KESTO_CHECK_AS(_states.size() == 4u, "the states are registered", false);
-
     _threshold = _attributes->get_repeated_attribute<float>("threshold", {});
     if (_threshold.empty()) _threshold.assign(channel, 0.005f);
     if (_threshold.size() == 1u) _threshold.assign(channel, _threshold[0]);
@@ -109,6 +101,15 @@ class LpcnetSampleOp : public Operator {
     KESTO_CHECK(static_cast<int>(_random_low.size()) == channel, false);
     for (size_t i = 0; i < _random_low.size(); ++i)
       KESTO_CHECK(_random_hi[i] > _random_low[i], false);
+    // After the model's own checks: the states are sized, and every step
+    // reads the weights, by what these hold; a registration before them
+    // would size a state by a count the checks refuse.
+    if (!check_shapes()) return false;
+    add_state(Shape{1, _na}, false, KestoDataType::FLOAT32);
+    add_state(Shape{1, _nb}, false, KestoDataType::FLOAT32);
+    add_state(Shape{channel, kHistory}, false, KestoDataType::FLOAT32);
+    add_state(Shape{1, channel}, false, KestoDataType::FLOAT32);
+    KESTO_CHECK_AS(_states.size() == 4u, "the states are registered", false);
     return true;
   }
 

@@ -33,22 +33,29 @@ class PuncDecoderBase : public Operator {
  protected:
   enum : int32_t { kIds = 0, kX = 2 };
 
-  bool init_common(const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
-    _punc = dynamic_cast<PuncTransformerGraph*>(_graph);
-    if (!holds(_punc != nullptr, "_graph is a PuncTransformerGraph", file, line) ||
-        !holds(_outputs.size() == 1u && _outputs[0]->data_type() == KestoDataType::FLOAT32,
-               "_outputs.size() == 1u && _outputs[0]->data_type() == KestoDataType::FLOAT32", file, line))
-      return false;
+  // The attributes both layers read before their own checks.
+  void read_common() {
     _num_heads = _attributes->get_single_attribute<int32_t>("num_heads", 0);
     _scale = _attributes->get_single_attribute<float>("scalar", 1.0f);
     _time_delay = _attributes->get_single_attribute<int32_t>("time_delay", 0);
+  }
+
+  // After the model's own checks: the runs read the punctuation graph's
+  // encoder cache and write output 0 as floats.
+  bool check_graph_and_output(const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+    _punc = dynamic_cast<PuncTransformerGraph*>(_graph);
+    if (!holds(_punc != nullptr, "_graph is a PuncTransformerGraph", file, line) ||
+        !holds(_outputs.size() == 1u && _outputs[0]->data_type() == KestoDataType::FLOAT32,
+               "_outputs.size() == 1u && _outputs[0]->data_type() == KestoDataType::FLOAT32", file,
+               line))
+      return false;
     _max_frames = _punc->_max_stream_frames;
     return true;
   }
 
   // Every vector input is read as floats of its element count.
-  bool vectors_are_floats(std::initializer_list<int32_t> inputs, const char* file = __builtin_FILE(),
-                          int line = __builtin_LINE()) const {
+  bool vectors_are_floats(std::initializer_list<int32_t> inputs,
+                          const char* file = __builtin_FILE(), int line = __builtin_LINE()) const {
     for (int32_t v : inputs)
       if (!holds(_inputs[v]->data_type() == KestoDataType::FLOAT32 && _inputs[v]->ptr() != nullptr,
                  "vectors are FLOAT32 constants", file, line))
@@ -58,7 +65,8 @@ class PuncDecoderBase : public Operator {
 
   int32_t size(int32_t i) const { return static_cast<int32_t>(_inputs[i]->size()); }
 
-  bool add_caches(int32_t S, int32_t C, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+  bool add_caches(int32_t S, int32_t C, const char* file = __builtin_FILE(),
+                  int line = __builtin_LINE()) {
     const auto state = [this](Shape s) { return add_state(s, false, KestoDataType::FLOAT32); };
     return holds(state({_max_frames, S}) && state({S, _max_frames}) && state({_max_frames, C}) &&
                      state({C, _max_frames}),
@@ -82,7 +90,8 @@ class PuncDecoderBase : public Operator {
     const Tensor* x = _inputs[kX];
     const Tensor* cache = _punc->_encoder_cache.get();
     const int32_t Z = _punc->_stream_frames;
-    return holds(ids->data_type() == KestoDataType::FLOAT32 && ids->size() >= 1 && ids->ptr() != nullptr,
+    return holds(ids->data_type() == KestoDataType::FLOAT32 && ids->size() >= 1 &&
+                     ids->ptr() != nullptr,
                  "token ids are FLOAT32 values", file, line) &&
            holds(x->data_type() == KestoDataType::FLOAT32 && x->ndim() == 2 && x->size(1) == d,
                  "decoder input is [R, self_units]", file, line) &&
@@ -108,7 +117,8 @@ class PuncDecoderBase : public Operator {
   }
 
   bool linear(const CMat& a, int32_t w, int32_t b, const Mat& out) const {
-    if (!kesto_gemm_wrapper(a, false, _inputs[w], true, out, 1.0f, 0.0f, _graph->_gemm_context, nullptr))
+    if (!kesto_gemm_wrapper(a, false, _inputs[w], true, out, 1.0f, 0.0f, _graph->_gemm_context,
+                            nullptr))
       return false;
     kesto_add_bias(out, as_vector(_inputs[b]), out);
     return true;
@@ -120,7 +130,8 @@ class PuncDecoderBase : public Operator {
     kesto_add(CMat(y), residual, y);
     const float* g = _inputs[gain]->data<const float>();
     const float* b = _inputs[shift]->data<const float>();
-    for (int32_t r = 0; r < y.rows(); ++r) layer_norm_row(y.row(r), y.row(r), y.cols(), kEpsilon, g, b);
+    for (int32_t r = 0; r < y.rows(); ++r)
+      layer_norm_row(y.row(r), y.row(r), y.cols(), kEpsilon, g, b);
   }
 
   // The call's rows take stream positions T0 ...: their keys and values join
@@ -132,10 +143,11 @@ class PuncDecoderBase : public Operator {
                make_matrix<const float>(qkv.data() + S, R, S, qkv.ld()));
     kesto_transpose(make_matrix<const float>(qkv.data() + 2 * S, R, S, qkv.ld()),
                     make_matrix(values.data() + T0, S, R, values.ld()));
-    kesto_multihead_attention<true, true>(make_matrix(qkv.data(), R, S, qkv.ld()),
-                                          make_matrix<const float>(keys.data(), T1, S, keys.ld()),
-                                          make_matrix<const float>(values.data(), S, T1, values.ld()),
-                                          make_matrix(scores, R, T1), _num_heads, out, T0, 0);
+    kesto_multihead_attention<true, true>(
+        make_matrix(qkv.data(), R, S, qkv.ld()),
+        make_matrix<const float>(keys.data(), T1, S, keys.ld()),
+        make_matrix<const float>(values.data(), S, T1, values.ld()), make_matrix(scores, R, T1),
+        _num_heads, out, T0, 0);
   }
 
   // Encoder frames F0 ... Z - 1 join the cross caches through `w_kv`.
@@ -144,9 +156,11 @@ class PuncDecoderBase : public Operator {
     const int32_t rows = Z - F0, C = _inputs[w_kv]->raw_width() / 2;
     const CMat cache = _punc->_encoder_cache->view<const float>();
     const Mat kv = make_matrix(scratch, rows, 2 * C);
-    if (!linear(make_matrix(cache.row(F0), rows, cache.cols(), cache.ld()), w_kv, b_kv, kv)) return false;
+    if (!linear(make_matrix(cache.row(F0), rows, cache.cols(), cache.ld()), w_kv, b_kv, kv))
+      return false;
     const Mat keys = _states[2]->view<float>(), values = _states[3]->view<float>();
-    kesto_copy(make_matrix(keys.row(F0), rows, C, keys.ld()), make_matrix<const float>(kv.data(), rows, C, kv.ld()));
+    kesto_copy(make_matrix(keys.row(F0), rows, C, keys.ld()),
+               make_matrix<const float>(kv.data(), rows, C, kv.ld()));
     kesto_transpose(make_matrix<const float>(kv.data() + C, rows, C, kv.ld()),
                     make_matrix(values.data() + F0, C, rows, values.ld()));
     return true;
@@ -156,9 +170,10 @@ class PuncDecoderBase : public Operator {
   void cross_attend(const Mat& q, int32_t Z, int32_t first, float* scores, const Mat& out) const {
     const Mat keys = _states[2]->view<float>(), values = _states[3]->view<float>();
     const int32_t C = q.cols();
-    kesto_multihead_attention<true, true>(q, make_matrix<const float>(keys.data(), Z, C, keys.ld()),
-                                          make_matrix<const float>(values.data(), C, Z, values.ld()),
-                                          make_matrix(scores, q.rows(), Z), _num_heads, out, first - 1, 0);
+    kesto_multihead_attention<true, true>(
+        q, make_matrix<const float>(keys.data(), Z, C, keys.ld()),
+        make_matrix<const float>(values.data(), C, Z, values.ld()),
+        make_matrix(scores, q.rows(), Z), _num_heads, out, first - 1, 0);
   }
 
   PuncTransformerGraph* _punc = nullptr;

@@ -42,8 +42,25 @@ using punc::PuncDecoderBase;
 // frame is projected once per stream.
 class PuncTransformerDecoderOp : public PuncDecoderBase {
   enum Input : int32_t {
-    kWSelfQkv = 3, kBSelfQkv, kWSelfLinear, kBSelfLinear, kScale1, kBias1, kWVanQ, kBVanQ, kWVanKv,
-    kBVanKv, kWVanLinear, kBVanLinear, kScale2, kBias2, kWFull1, kBFull1, kWFull2, kBFull2, kScale3,
+    kWSelfQkv = 3,
+    kBSelfQkv,
+    kWSelfLinear,
+    kBSelfLinear,
+    kScale1,
+    kBias1,
+    kWVanQ,
+    kBVanQ,
+    kWVanKv,
+    kBVanKv,
+    kWVanLinear,
+    kBVanLinear,
+    kScale2,
+    kBias2,
+    kWFull1,
+    kBFull1,
+    kWFull2,
+    kBFull2,
+    kScale3,
     kBias3,
   };
 
@@ -51,7 +68,7 @@ class PuncTransformerDecoderOp : public PuncDecoderBase {
   bool inner_init() override {
     KESTO_CHECK_AS(_inputs.size() == 23u, "input_num == 23", false);
     KESTO_CHECK(_activation == KestoActivationType::NO_ACTIVATION_TYPE, false);
-    if (!init_common()) return false;
+    read_common();
     KESTO_CHECK(_num_heads > 0, false);
     KESTO_CHECK_AS(std::fabs(_scale) > 1e-6, "fabs(_scale) > 1e-6", false);
     _use_gelu = _attributes->get_single_attribute<int32_t>("use_gelu", 0);
@@ -68,31 +85,33 @@ class PuncTransformerDecoderOp : public PuncDecoderBase {
     const Tensor* w_self_qkv = _inputs[kWSelfQkv];
     KESTO_CHECK(w_self_qkv->raw_width() % 3 == 0, false);
     const int32_t self_units = w_self_qkv->raw_width() / 3;
-    KESTO_CHECK_AS(size(kBSelfQkv) == 3 * self_units, "bias_self_qkv.size() == 3 * self_units", false);
+    KESTO_CHECK_AS(size(kBSelfQkv) == 3 * self_units, "bias_self_qkv.size() == 3 * self_units",
+                   false);
     KESTO_CHECK_AS(_inputs[kWSelfLinear]->raw_width() == self_units,
                    "w_self_linear->raw_width() == self_units", false);
     KESTO_CHECK_AS(_inputs[kWSelfLinear]->raw_width() == size(kBSelfLinear),
                    "w_self_linear->raw_width() == bias_self_linear.size()", false);
     KESTO_CHECK_AS(size(kScale1) == self_units, "scale1.size() == self_units", false);
     KESTO_CHECK_AS(size(kBias1) == self_units, "bias1.size() == self_units", false);
-    KESTO_CHECK_AS(_inputs[kWVanQ]->raw_width() == size(kBVanQ), "w_van_q->raw_width() == bias_van_q.size()",
-                   false);
+    KESTO_CHECK_AS(_inputs[kWVanQ]->raw_width() == size(kBVanQ),
+                   "w_van_q->raw_width() == bias_van_q.size()", false);
     const int32_t van_units = size(kBVanQ);
-    KESTO_CHECK_AS(_inputs[kWVanKv]->raw_width() == 2 * van_units, "w_van_kv->raw_width() == 2 * van_units",
-                   false);
+    KESTO_CHECK_AS(_inputs[kWVanKv]->raw_width() == 2 * van_units,
+                   "w_van_kv->raw_width() == 2 * van_units", false);
     KESTO_CHECK_AS(size(kBVanKv) == 2 * van_units, "bias_van_kv.size() == 2 * van_units", false);
     KESTO_CHECK_AS(_inputs[kWVanLinear]->raw_width() == van_units,
                    "w_van_linear->raw_width() == van_units", false);
     KESTO_CHECK_AS(size(kBVanLinear) == van_units, "bias_van_linear.size() == van_units", false);
     KESTO_CHECK_AS(size(kScale2) == van_units, "scale2.size() == van_units", false);
     KESTO_CHECK_AS(size(kBias2) == van_units, "bias2.size() == van_units", false);
-    KESTO_CHECK_AS(_inputs[kWFull1]->raw_width() == size(kBFull1), "w_full1->raw_width() == bias_full1.size()",
-                   false);
-    KESTO_CHECK_AS(_inputs[kWFull2]->raw_width() == size(kBFull2), "w_full2->raw_width() == bias_full2.size()",
-                   false);
+    KESTO_CHECK_AS(_inputs[kWFull1]->raw_width() == size(kBFull1),
+                   "w_full1->raw_width() == bias_full1.size()", false);
+    KESTO_CHECK_AS(_inputs[kWFull2]->raw_width() == size(kBFull2),
+                   "w_full2->raw_width() == bias_full2.size()", false);
     KESTO_CHECK_AS(size(kScale3) == size(kBias3), "scale3.size() == bias3.size()", false);
-    KESTO_CHECK_AS(_inputs[kWFull2]->raw_width() == size(kScale3), "w_full2->raw_width() == scale3.size()",
-                   false);
+    KESTO_CHECK_AS(_inputs[kWFull2]->raw_width() == size(kScale3),
+                   "w_full2->raw_width() == scale3.size()", false);
+    if (!check_graph_and_output()) return false;
     for (int32_t w : {kWSelfQkv, kWSelfLinear, kWVanQ, kWVanKv, kWVanLinear, kWFull1, kWFull2})
       KESTO_CHECK_AS(_inputs[w]->ndim() == 2, "weights are 2-D", false);
     // The residual sums add rows of one width, and the heads split both
@@ -127,10 +146,12 @@ class PuncTransformerDecoderOp : public PuncDecoderBase {
 
   bool resize() override {
     const int32_t S = size(kScale1), F = size(kBFull1);
-    if (!check_call({kWSelfQkv, kWSelfLinear, kWVanQ, kWVanKv, kWVanLinear, kWFull1, kWFull2}, S, kWVanKv))
+    if (!check_call({kWSelfQkv, kWSelfLinear, kWVanQ, kWVanKv, kWVanLinear, kWFull1, kWFull2}, S,
+                    kWVanKv))
       return false;
     const int64_t R = _inputs[kX]->size(0), N = _inputs[kIds]->size(), L = _max_frames;
-    if (!resize_to(_outputs[0], Shape{static_cast<int32_t>(R), _inputs[kWFull2]->raw_width()})) return false;
+    if (!resize_to(_outputs[0], Shape{static_cast<int32_t>(R), _inputs[kWFull2]->raw_width()}))
+      return false;
     // mask, qkv, five rows of S, h, scores, kv.
     return grow_scratch(_graph, N + R * 3 * S + 5 * R * S + R * F + R * L + L * 2 * S);
   }
@@ -178,6 +199,8 @@ class PuncTransformerDecoderOp : public PuncDecoderBase {
 
 }  // namespace
 
-Operator* create_punc_transformer_decoder_op(const OperatorConfig&) { return new PuncTransformerDecoderOp; }
+Operator* create_punc_transformer_decoder_op(const OperatorConfig&) {
+  return new PuncTransformerDecoderOp;
+}
 
 }  // namespace zur_eredi::mobile

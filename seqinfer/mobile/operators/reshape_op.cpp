@@ -35,10 +35,11 @@ class ReshapeOp : public Operator {
     KESTO_CHECK(start_axis >= 0 && start_axis <= x->ndim(), false);
     const int64_t end_axis = _num_axes == -1 ? n : start_axis + _num_axes;
     KESTO_CHECK(end_axis <= x->ndim(), false);
-    // A negative count of replaced axes would reuse dimensions.
-    KESTO_CHECK(end_axis >= start_axis, false);
     const int64_t output_ndim = start_axis + static_cast<int64_t>(_dims.size()) + (n - end_axis);
     KESTO_CHECK(output_ndim <= 5, false);
+    // A count of replaced axes that ends before the first axis would copy
+    // dimensions from before the shape's start.
+    KESTO_CHECK(end_axis >= 0, false);
     std::vector<int32_t> dims;
     for (int64_t i = 0; i < start_axis; ++i) dims.push_back(x->size(static_cast<int>(i)));
     dims.insert(dims.end(), _dims.begin(), _dims.end());

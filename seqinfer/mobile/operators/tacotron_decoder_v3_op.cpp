@@ -96,7 +96,6 @@ class TacotronDecoderV3Op : public Operator {
                                  (_has_append_gemm == 1 ? 13 : 11) - _is_fixed_length;
     KESTO_CHECK_AS(_inputs.size() == num_of_inputs || _inputs.size() == num_of_inputs + 1,
                    "_inputs.size() == num_of_inputs || _inputs.size() == num_of_inputs + 1", false);
-    if (!has_output_zero(*this)) return false;
     _has_conv_bias = _inputs.size() == num_of_inputs + 1;
     _zoneout_cell = _attributes->get_single_attribute<float>("zoneout_cell", 0.0f);
     KESTO_CHECK(_zoneout_cell >= 0.f && _zoneout_cell < 1.f, false);
@@ -109,7 +108,6 @@ class TacotronDecoderV3Op : public Operator {
       _taco->_stop_values.resize(b_stop->size());
     KESTO_CHECK_AS(w_frame->ndim() == 2 && w_frame->raw_width() % _unfold_factor == 0,
                    "w_frame->raw_width() % _unfold_factor == 0", false);
-    KESTO_CHECK_AS(w_prenet_vec[0]->ndim() == 2, "w_prenet_vec[i] is [in_i, out_i]", false);
     if ((w_frame->raw_width() / _unfold_factor) * 2 == w_prenet_vec[0]->raw_height()) {
       _prenet_double_frame = true;
       KESTO_CHECK(_is_append_style == false, false);
@@ -123,7 +121,6 @@ class TacotronDecoderV3Op : public Operator {
     } else {
       for (const auto* stack : {&_first, &_second})
         for (const LstmLayer& l : *stack) {
-          KESTO_CHECK_AS(l.wr->ndim() == 2, "wr_cifo_vec[i] is 2-D", false);
           const int32_t w_width = l.wr->raw_width();
           KESTO_CHECK(w_width % 4 == 0, false);
           const Shape h_shape{_rnn_batch, l.wr->raw_height()}, c_shape{_rnn_batch, w_width / 4};
@@ -153,6 +150,14 @@ class TacotronDecoderV3Op : public Operator {
     if (_is_fixed_length == 0)
       KESTO_CHECK_AS(w_stop->ndim() == 2 && w_stop->raw_width() == b_stop->size(),
                      "w_stop->raw_width() == b_stop->size()", false);
+    // After the model's own checks: the step writes output 0 and reads the
+    // first prenet weight and the recurrent weights as matrices.
+    if (!has_output_zero(*this)) return false;
+    KESTO_CHECK_AS(w_prenet_vec[0]->ndim() == 2, "w_prenet_vec[i] is [in_i, out_i]", false);
+    if (!_stream)
+      for (const auto* stack : {&_first, &_second})
+        for (const LstmLayer& l : *stack)
+          KESTO_CHECK_AS(l.wr->ndim() == 2, "wr_cifo_vec[i] is 2-D", false);
     if (!check_widths()) return false;
     for (int32_t i = 0; i < P; ++i) _prenet_acts.push_back(prenet_act(_prenet_act_types[i]));
     _context_dim = _first[0].wx->raw_height() - w_prenet_vec[P - 1]->raw_width();

@@ -62,21 +62,17 @@ class TacotronDecoderV4StreamOp : public Operator {
       KESTO_CHECK_AS(_inputs.size() == 2 + P * 2 + Q * 2 + 6,
                      "_inputs.size() == 2 + _prenet_layer_num * 2 + _lstm_layer_num * 2 + 6",
                      false);
-      if (!has_output_zero(*this)) return false;
       _sigma_eps = _attributes->get_single_attribute<float>("sigma_eps", 0.0f);
       KESTO_CHECK(_sigma_eps > 0, false);
     } else {
       KESTO_CHECK_AS(_inputs.size() == 2 + P * 2 + Q * 2 + 8,
                      "_inputs.size() == 2 + _prenet_layer_num * 2 + _lstm_layer_num * 2 + 8",
                      false);
-      if (!has_output_zero(*this)) return false;
     }
     for (size_t l = 0; l < Q; ++l) {
-      KESTO_CHECK_AS(lstm_w(l)->ndim() == 2, "wx_wr_icfo_vec[i] is 2-D", false);
       _lstm_cell_dims.push_back(static_cast<int32_t>(lstm_b(l)->size() / 4));
       _lstm_input_dims.push_back(lstm_w(l)->raw_height() - _lstm_cell_dims.back());
     }
-    KESTO_CHECK_AS(w_prenet(0)->ndim() == 2, "w_prenet_vec[i] is 2-D", false);
     _frame_in = w_prenet(0)->raw_height();
     _recurrent_dim = _frame_in + 1;
     for (int32_t C : _lstm_cell_dims) _recurrent_dim += 2 * C;
@@ -102,7 +98,7 @@ class TacotronDecoderV4StreamOp : public Operator {
                      "w_g2->raw_width() == bias_g2.size()", false);
       KESTO_CHECK_AS(g5(kWOut)->ndim() == 2 && g5(kWOut)->raw_width() == g5(kBOut)->size(),
                      "w_out->raw_width() == bias_out.size()", false);
-      return check_widths();
+      return check_ranks() && check_widths();
     }
     KESTO_CHECK_AS(tail(kWQ)->ndim() == 2 && tail(kWQ)->raw_width() == tail(kBQ)->size(),
                    "w_q->raw_width() == bias_q.size()", false);
@@ -112,7 +108,17 @@ class TacotronDecoderV4StreamOp : public Operator {
         "w_frame->raw_width() == bias_frame.size()", false);
     KESTO_CHECK_AS(tail(kWStop)->ndim() == 2 && tail(kWStop)->raw_width() == tail(kBStop)->size(),
                    "w_stop->raw_width() == bias_stop.size()", false);
-    return check_widths();
+    return check_ranks() && check_widths();
+  }
+
+  // After the model's own checks: the step writes output 0 and reads the
+  // first prenet weight and the recurrent weights as matrices.
+  bool check_ranks() const {
+    if (!has_output_zero(*this)) return false;
+    for (int32_t l = 0; l < _lstm_layer_num; ++l)
+      KESTO_CHECK_AS(lstm_w(l)->ndim() == 2, "wx_wr_icfo_vec[i] is 2-D", false);
+    KESTO_CHECK_AS(w_prenet(0)->ndim() == 2, "w_prenet_vec[i] is 2-D", false);
+    return true;
   }
 
   bool optimizatize() override {

@@ -35,12 +35,13 @@ class TpArDecoderV2Op : public TpArStack {
     _with_gauss_reset = _attributes->get_single_attribute("with_gauss_reset", false);
     _dropout_rate = _attributes->get_single_attribute<float>("dropout_rate", 0.0f);
     if (!read_zoneout()) return false;
-    // Projection 0 is bound whatever R is, so a frame of no values has no inputs to match.
-    KESTO_CHECK(_reference_latent_dim > 0, false);
     const int32_t P = _prenet_layer_num, L = _lstm_layer_num, R = _reference_latent_dim;
     KESTO_CHECK(_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 2 +
                                       _reference_latent_dim * 2 + (_reference_latent_dim - 1) * 4,
                 false);
+    // Without a latent value the count above leaves out four of the inputs
+    // the stacks and projection 0 are bound from.
+    KESTO_CHECK(_reference_latent_dim > 0, false);
     if (!bind_prenet(1) || !bind_lstm(1 + 2 * P)) return false;
     size_t k = 1 + 2 * P + 2 * L;
     _w_projection.push_back(_inputs[k]);

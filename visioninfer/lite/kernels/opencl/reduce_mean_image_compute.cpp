@@ -32,7 +32,7 @@ class ReduceMeanComputeImage2D
     param_ = &Param<operators::ReduceParam>();
     Check(param_->X != nullptr && param_->Out != nullptr);
     rank_ = param_->X->dims().size();
-    Check(rank_ >= 1 && rank_ <= 4);
+    Check(rank_ <= 4);
     reduce_axes_.clear();
     const int rank = static_cast<int>(rank_);
     for (int32_t d : param_->dim) {

@@ -171,6 +171,19 @@ TEST_F(ReduceMeanImageTest, AnAxisIntoThePaddingAveragesOneValue) {
   }
 }
 
+// A scalar is the shape padded to (1, 1, 1, 1): its mean is itself, and -1
+// names its W.
+TEST_F(ReduceMeanImageTest, AScalarIsItsOwnMean) {
+  for (const std::vector<int32_t>& dim : {std::vector<int32_t>{}, {-1}}) {
+    UploadImage(&x_, std::vector<int64_t>{}, {-2.5f});
+    out_.Resize(std::vector<int64_t>{});
+    auto k = Make(dim);
+    ASSERT_NE(k, nullptr);
+    k->Launch();
+    testing::ExpectNear(DownloadImage(out_), {-2.5}, std::to_string(dim.size()) + " axes");
+  }
+}
+
 TEST_F(ReduceMeanImageTest, RefusesWhatItCannotReduce) {
   // Axes outside the shape, a rank above 4, a rank change after preparation
   // and an extent beyond the 16-bit counters.

@@ -32,13 +32,14 @@ class ReduceMeanComputeImage2D
     param_ = &Param<operators::ReduceParam>();
     Check(param_->X != nullptr && param_->Out != nullptr);
     rank_ = param_->X->dims().size();
-    Check(rank_ >= 1 && rank_ <= 4);
+    Check(rank_ <= 4);
     reduce_axes_.clear();
     const int rank = static_cast<int>(rank_);
     for (int32_t d : param_->dim) {
       const int32_t a = d >= 0 ? d + 4 - rank : d + 4;
-      // Before any use as an index: an axis outside the padded shape fails.
-      Check(a >= 4 - rank && a <= 3);
+      // Every axis, also one of several, before ReInitWhenNeeded indexes the
+      // padded shape with it; one into the padding reduces a 1.
+      Check(a >= 0 && a <= 3);
       reduce_axes_.push_back(a);
     }
     if (reduce_axes_.size() == 1) {
@@ -102,7 +103,7 @@ class ReduceMeanComputeImage2D
     TensorLite* target = param_->Out;
     if (relayout) {
       Check(param_->Out->numel() == padded_output_dims_[0] * padded_output_dims_[1] *
-                                           padded_output_dims_[2] * padded_output_dims_[3]);
+                                        padded_output_dims_[2] * padded_output_dims_[3]);
       kept_.Resize(padded_output_dims_);
       target = &kept_;
     }

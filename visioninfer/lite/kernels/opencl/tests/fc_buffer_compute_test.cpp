@@ -147,6 +147,40 @@ TEST_F(FcBufferTest, ANewBatchRebuildsAndAWrongKFails) {
   EXPECT_ANY_THROW(k->Launch());
 }
 
+// The device reads N bias values and writes M x N values: a shorter bias or
+// an Out of another size would be read or written past its buffer.
+TEST_F(FcBufferTest, RefusesABiasShorterThanNAndAnOutOfAnotherSize) {
+  const auto w = Ramp(12, 0.5f, -0.03f);
+  TensorLite dx, hw, hb, out;
+  HostTensor(&hw, {3, 4}, w);
+  ToDevice(&dx, {2, 3}, Ramp(6, 1, -0.1f));
+  operators::FcParam p;
+  p.input = &dx;
+  p.w = &hw;
+  p.output = &out;
+  p.bias = &hb;
+  HostTensor(&hb, {3}, Ramp(3, 0, 0.25f));
+  out.Resize({2, 4});
+  auto k = testing::CreateOpenCLKernel("fc", PrecisionType::kFloat, DataLayoutType::kNCHW, "pc");
+  ASSERT_NE(k, nullptr);
+  k->SetParam(p);
+  EXPECT_ANY_THROW(k->Launch());
+  const auto b = Ramp(4, 0, 0.25f);
+  HostTensor(&hb, {4}, b);
+  for (const std::vector<int64_t>& dims : {std::vector<int64_t>{1, 4}, {2, 3}}) {
+    out.Resize(dims);
+    k = testing::CreateOpenCLKernel("fc", PrecisionType::kFloat, DataLayoutType::kNCHW, "pc");
+    k->SetParam(p);
+    EXPECT_ANY_THROW(k->Launch()) << dims[0] << "x" << dims[1];
+  }
+  out.Resize({2, 4});
+  k = testing::CreateOpenCLKernel("fc", PrecisionType::kFloat, DataLayoutType::kNCHW, "pc");
+  k->SetParam(p);
+  k->Launch();
+  testing::ExpectNear(FromDevice(out), Want({2, 3}, 1, Ramp(6, 1, -0.1f), {3, 4}, w, &b, false),
+                      "2x4");
+}
+
 // The rows are the product of the dimensions before in_num_col_dims and the
 // columns that of the rest, also when one side has none.
 TEST_F(FcBufferTest, EverySplitOfTheInputDimensionsRuns) {

@@ -44,7 +44,8 @@ TEST_F(IoCopyTest, RoundTripsFromHostAndArmAndMarksThePrecision) {
       back.Resize({2, 3});
       Copy("io_copy_once", "device_to_host", &dev, &back, process_type)->Launch();
       EXPECT_EQ(back.target(), TargetType::kHost);
-      EXPECT_EQ(back.precision(), process_type == 1 ? PrecisionType::kUInt8 : PrecisionType::kFloat);
+      EXPECT_EQ(back.precision(),
+                process_type == 1 ? PrecisionType::kUInt8 : PrecisionType::kFloat);
       ASSERT_EQ(back.memory_size(), 24u);
       EXPECT_EQ(std::memcmp(back.raw_data(), v, 24), 0) << TargetToStr(host);
     }
@@ -86,6 +87,29 @@ TEST_F(IoCopyTest, RefusesTheWrongSideAndLeavesTheOutput) {
   EXPECT_EQ(y.target(), TargetType::kHost);
 }
 
+// A device buffer is one handle with no offset into it: a view that starts
+// inside it would hand back the buffer's first rows as if they were its own.
+TEST_F(IoCopyTest, RefusesADeviceViewThatStartsInsideItsBuffer) {
+  TensorLite x, dev, y;
+  x.Resize({4, 2});
+  float* v = x.mutable_data<float>();
+  for (int i = 0; i < 8; ++i) v[i] = static_cast<float>(i);
+  Copy("io_copy", "host_to_device", &x, &dev)->Launch();
+  dev.Resize({4, 2});
+  TensorLite rows = dev.Slice<float>(2, 4);
+  rows.mutable_data<float>(TargetType::kOpenCL);  // the view's 16 bytes, 16 bytes in
+  ASSERT_EQ(rows.offset(), 16u);
+  EXPECT_THROW(Copy("io_copy", "device_to_host", &rows, &y)->Launch(), std::exception);
+  EXPECT_EQ(y.memory_size(), 0u);
+  // The view of the first rows starts at the handle and copies.
+  TensorLite head = dev.Slice<float>(0, 2);
+  head.mutable_data<float>(TargetType::kOpenCL);
+  Copy("io_copy", "device_to_host", &head, &y)->Launch();
+  ASSERT_EQ(y.memory_size(), 16u);
+  EXPECT_EQ(std::vector<float>(y.data<float>(), y.data<float>() + 4),
+            (std::vector<float>{0, 1, 2, 3}));
+}
+
 TEST_F(IoCopyTest, TypeInferenceMovesAHostTypeToTheDevice) {
   auto k = testing::CreateOpenCLKernel("io_copy", PrecisionType::kAny, DataLayoutType::kAny,
                                        "host_to_device");
@@ -94,8 +118,9 @@ TEST_F(IoCopyTest, TypeInferenceMovesAHostTypeToTheDevice) {
   ASSERT_TRUE(infer);
   const Type* host =
       Type::GetTensorTy(TargetType::kHost, PrecisionType::kFloat, DataLayoutType::kNCHW, 0);
-  EXPECT_EQ(infer({{"Input", host}}, "Out"),
-            Type::GetTensorTy(TargetType::kOpenCL, PrecisionType::kFloat, DataLayoutType::kNCHW, 0));
+  EXPECT_EQ(
+      infer({{"Input", host}}, "Out"),
+      Type::GetTensorTy(TargetType::kOpenCL, PrecisionType::kFloat, DataLayoutType::kNCHW, 0));
   // Type inference is stricter than the copy: only a host type, not ARM or x86.
   for (TargetType t : {TargetType::kARM, TargetType::kX86}) {
     const Type* other = Type::GetTensorTy(t, PrecisionType::kInt32, DataLayoutType::kNCHW, 0);
@@ -123,9 +148,8 @@ TEST(ShapeBufferTest, WritesTheLow32BitsOfEachDimension) {
     std::vector<int64_t> dims;
     std::vector<int32_t> want;
   };
-  for (const Case& c : std::vector<Case>{{{1, 3, 224, 224}, {1, 3, 224, 224}},
-                                         {{4294967297LL, 2}, {1, 2}},
-                                         {{7}, {7}}}) {
+  for (const Case& c : std::vector<Case>{
+           {{1, 3, 224, 224}, {1, 3, 224, 224}}, {{4294967297LL, 2}, {1, 2}}, {{7}, {7}}}) {
     TensorLite x, out, back;
     x.Resize(c.dims);  // no data: the kernel reads only the shape
     out.Resize({static_cast<int64_t>(c.dims.size())});

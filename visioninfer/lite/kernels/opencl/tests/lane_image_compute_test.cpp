@@ -154,6 +154,34 @@ TEST_F(LaneImageTest, ClipFollowsItsBoundsAsReadAtPreparation) {
   }
 }
 
+// The work range is X's image: an Out image smaller than it would take
+// writes past its own pixels.
+TEST_F(LaneImageTest, ClipRefusesAnOutImageSmallerThanX) {
+  UploadImage(&x_, {1, 4, 2, 2}, Ramp(16, -1.0f, 0.125f));
+  operators::ClipParam p;
+  p.X = &x_;
+  p.Out = &out_;
+  p.min = -0.5f;
+  p.max = 0.5f;
+  for (const std::vector<int64_t>& out : {std::vector<int64_t>{1, 4, 1, 2}, {1, 4, 2, 1}}) {
+    out_ = TensorLite();
+    out_.Resize(out);
+    auto k = Make("clip", "def");
+    ASSERT_NE(k, nullptr);
+    k->SetParam(p);
+    EXPECT_ANY_THROW(k->Launch()) << out[2] << "x" << out[3];
+  }
+  // An Out image as large as X's is written.
+  out_ = TensorLite();
+  out_.Resize({1, 4, 2, 2});
+  auto k = Make("clip", "def");
+  k->SetParam(p);
+  k->Launch();
+  std::vector<double> want;
+  for (float v : Ramp(16, -1.0f, 0.125f)) want.push_back(std::min(std::max(v, -0.5f), 0.5f));
+  ExpectNear(DownloadImage(out_), want, "same size");
+}
+
 TEST_F(LaneImageTest, BatchNormMatchesTheX86Kernel) {
   struct Case {
     std::vector<int64_t> d;

@@ -156,13 +156,42 @@ TEST_F(ReduceMeanImageTest, ANewShapeOfTheSameRankIsServed) {
   }
 }
 
+// An axis counted from the end reaches the shape padded to four: on (2, 3)
+// the axes -3 (C) and -4 (N) are the padding's ones and average one value.
+TEST_F(ReduceMeanImageTest, AnAxisIntoThePaddingAveragesOneValue) {
+  const std::vector<float> x = {0.5f, -1.0f, 2.0f, 3.5f, -4.0f, 6.0f};
+  for (const std::vector<int32_t>& dim : {std::vector<int32_t>{-3}, {-4}, {-4, -3}}) {
+    UploadImage(&x_, {2, 3}, x);
+    out_.Resize({2, 3});
+    auto k = Make(dim);
+    ASSERT_NE(k, nullptr);
+    k->Launch();
+    testing::ExpectNear(DownloadImage(out_), std::vector<double>(x.begin(), x.end()),
+                        "dim " + std::to_string(dim[0]) + " of " + std::to_string(dim.size()));
+  }
+}
+
+// A scalar is the shape padded to (1, 1, 1, 1): its mean is itself, and -1
+// names its W.
+TEST_F(ReduceMeanImageTest, AScalarIsItsOwnMean) {
+  for (const std::vector<int32_t>& dim : {std::vector<int32_t>{}, {-1}}) {
+    UploadImage(&x_, std::vector<int64_t>{}, {-2.5f});
+    out_.Resize(std::vector<int64_t>{});
+    auto k = Make(dim);
+    ASSERT_NE(k, nullptr);
+    k->Launch();
+    testing::ExpectNear(DownloadImage(out_), {-2.5}, std::to_string(dim.size()) + " axes");
+  }
+}
+
 TEST_F(ReduceMeanImageTest, RefusesWhatItCannotReduce) {
   // Axes outside the shape, a rank above 4, a rank change after preparation
   // and an extent beyond the 16-bit counters.
   UploadImage(&x_, {2, 3}, Ramp(6, 0, 1));
   out_.Resize({2, 1});
   EXPECT_ANY_THROW(Make({2})->Launch());
-  EXPECT_ANY_THROW(Make({-3})->Launch());
+  EXPECT_ANY_THROW(Make({-5})->Launch());
+  EXPECT_ANY_THROW(Make({3, 1})->Launch());
   x_.Resize({1, 2, 1, 3, 1});
   EXPECT_ANY_THROW(Make({1})->Launch());
 

@@ -161,7 +161,8 @@ void SequencePoolFunctor<Target, T>::operator()(const Context<Target>& context,
   const int64_t n = Sequences(offsets);
   if (n < 1) return;
   const int64_t width = RowWidth(input);
-  Check(width <= std::numeric_limits<int32_t>::max());
+  // Only the sum kernel takes its width as 32 bits.
+  Check(pooltype != "SUM" || width <= std::numeric_limits<int32_t>::max());
   // Sums land on x86 storage; every row is written.
   if (pooltype == "SUM" && output != nullptr) output->set_target(kX86);
   T* out = PooledRows<T>(output, n, width);

@@ -58,9 +58,7 @@ void pushAndClear(const PushRequest& request) {
 }
 
 void showMeetingDetail(const nlohmann::ordered_json& map) {
-  const std::optional<MeetingDetailEntity> read = SmartDeviceApp::readMeetingDetail(map);
-  if (!read) return;
-  const MeetingDetailEntity& detail = *read;
+  const MeetingDetailEntity detail = SmartDeviceApp::readMeetingDetail(map);
   auto* navigator = nav::Navigator::of(SmartDeviceApp::navigatorKey());
   const nav::Route* top = navigator ? navigator->topRoute() : nullptr;
   if (!top || !meetingDetailPresenter()) {
@@ -139,14 +137,8 @@ void SmartDeviceApp::setPageBuilder(const std::string& path, PageBuilder builder
   pageBuilders()[path] = std::move(builder);
 }
 
-std::optional<MeetingDetailEntity> SmartDeviceApp::readMeetingDetail(
-    const nlohmann::ordered_json& map) {
-  try {
-    return MeetingDetailEntity::fromJson(map);
-  } catch (const std::exception& e) {
-    LogUtils::e(kRouterTag, std::string("shareConfInfo: unreadable meeting detail: ") + e.what());
-    return std::nullopt;
-  }
+MeetingDetailEntity SmartDeviceApp::readMeetingDetail(const nlohmann::ordered_json& map) {
+  return MeetingDetailEntity::fromJson(map);
 }
 
 void SmartDeviceApp::setMeetingDetailPresenter(MeetingDetailPresenter presenter) {

@@ -16,12 +16,12 @@ std::string number(std::optional<int64_t> v) { return v ? std::to_string(*v) : "
 QCoro::Task<void> screenNotify(DeviceEventEntity event) {
   const std::string data = co_await payloadOf(event);
   LogUtils::i(kTag, "onGetToggleDeviceScreenNotify::data=" + data);
-  const auto bean = envelopeOf(data);
-  if (!bean || !bean->deviceScreen) {
+  const BaseJsonBean bean = envelopeOf(data);
+  if (!bean.deviceScreen) {
     LogUtils::e(kTag, "deviceScreenNotify is null");
     co_return;
   }
-  if (bean->deviceScreen->enable != 0) co_return;
+  if (bean.deviceScreen->enable != 0) co_return;
   NavigatorUtils::remove("/QuickInfoConfPage");
   NavigatorUtils::remove("/CastGuidePage");
   co_await EnableSyncCastGuideModel::instance().showCastGuideInTv();

@@ -150,13 +150,12 @@ const std::unordered_map<std::string, Effect>& effects() {
 QCoro::Task<void> manageNotify(DeviceEventEntity entity) {
   const std::string payload = co_await payloadOf(entity);
   LogUtils::d(kTag, "notify data:" + payload);
-  const auto bean = envelopeOf(payload);
-  if (!bean) co_return;
-  if (!bean->confManageNotify) {
+  const BaseJsonBean bean = envelopeOf(payload);
+  if (!bean.confManageNotify) {
     LogUtils::e(kTag, "opration::notify == null");
     co_return;
   }
-  ManageCallNotifyOperation::apply(*bean->confManageNotify);
+  ManageCallNotifyOperation::apply(*bean.confManageNotify);
 }
 
 }  // namespace

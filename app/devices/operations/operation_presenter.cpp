@@ -15,15 +15,8 @@ QCoro::Task<std::string> payloadOf(const DeviceEventEntity& entity) {
   co_return co_await LinkChannel::decryptData(entity.data.value_or(""));
 }
 
-std::optional<BaseJsonBean> envelopeOf(const std::string& payload) {
-  const auto json = bounded_json::parse<nlohmann::ordered_json>(payload);
-  if (!json.is_object()) return std::nullopt;
-  try {
-    return BaseJsonBean::fromJson(json);
-  } catch (const std::exception& e) {
-    LogUtils::e("OperationPresenter", std::string("payload::") + e.what());
-    return std::nullopt;
-  }
+BaseJsonBean envelopeOf(const std::string& payload) {
+  return BaseJsonBean::fromJson(bounded_json::parseOrThrow<nlohmann::ordered_json>(payload));
 }
 
 void OperationPresenter::operation(const DeviceEventEntity& entity) {

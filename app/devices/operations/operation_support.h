@@ -12,7 +12,9 @@
 namespace device_link {
 
 QCoro::Task<std::string> payloadOf(const DeviceEventEntity& entity);
-// None when the text is no JSON object or one of its records cannot be read.
-std::optional<BaseJsonBean> envelopeOf(const std::string& payload);
+// The payload's records. Throws when the text is no JSON object or one of its
+// records cannot be read: the operations that handle no such payload let it
+// reach the engine's report.
+BaseJsonBean envelopeOf(const std::string& payload);
 
 }  // namespace device_link

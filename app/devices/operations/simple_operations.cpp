@@ -86,13 +86,16 @@ QCoro::Task<void> projecting(DeviceEventEntity entity) {
   constexpr char kTag[] = "ProjectingOperation";
   const std::string payload = co_await payloadOf(entity);
   LogUtils::i(kTag, "device_projecting data:" + payload);
-  const auto bean = envelopeOf(payload);
-  if (!bean) co_return;
-  if (!bean->deviceProjecting) {
+  // A payload that is no JSON ends the operation with no effect; records
+  // that cannot be read reach the engine's report.
+  const auto json = bounded_json::parse<nlohmann::ordered_json>(payload);
+  if (json.is_discarded()) co_return;
+  const BaseJsonBean bean = BaseJsonBean::fromJson(json);
+  if (!bean.deviceProjecting) {
     LogUtils::e(kTag, "device_projecting deviceProjecting is null");
     co_return;
   }
-  const auto& notify = *bean->deviceProjecting;
+  const auto& notify = *bean.deviceProjecting;
   if (notify.action == "start" || notify.action == "end") {
     co_await LinkChannel::getInstance().startLinkQeTV();
   } else if (notify.action == "tp_code_change") {

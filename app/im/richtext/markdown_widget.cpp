@@ -16,7 +16,6 @@
 namespace {
 
 using json = nlohmann::ordered_json;
-constexpr char kTag[] = "MarkdownWidget";
 
 MdNodeList firstNodes(const MdNodeList& nodes, int64_t count) {
   const auto end = std::min<int64_t>(count, static_cast<int64_t>(nodes.size()));
@@ -50,11 +49,10 @@ DCViewPtr MarkdownWidgetState::create(MarkdownWidgetSettings settings, Body body
   state->view_ = view;
   std::weak_ptr<MarkdownWidgetState> weak = state;
   state->subscription_ = std::make_unique<Subscription>();
-  state->subscription_->selectAll =
-      Api2FrontImpl::getEventBus().on<DynamicCardSelcectAllEvent>(
-          [weak](const DynamicCardSelcectAllEvent&) {
-            if (auto s = weak.lock(); s && s->onSelectAll) s->onSelectAll();
-          });
+  state->subscription_->selectAll = Api2FrontImpl::getEventBus().on<DynamicCardSelcectAllEvent>(
+      [weak](const DynamicCardSelcectAllEvent&) {
+        if (auto s = weak.lock(); s && s->onSelectAll) s->onSelectAll();
+      });
   state->parse();
   return view;
 }
@@ -116,8 +114,8 @@ int64_t MarkdownWidgetState::getNodePrintRate(const MdNode& node, int64_t length
   const double total = s_.printTime * 1000;
   const auto perChar = static_cast<int64_t>(total / static_cast<double>(length));
   if (perChar >= kMinPeriodMs) return std::min(perChar, kMaxPeriodMs);
-  everyPrintLength_ = std::max<int64_t>(
-      1, std::llround(static_cast<double>(length) / (total / kMinPeriodMs)));
+  everyPrintLength_ =
+      std::max<int64_t>(1, std::llround(static_cast<double>(length) / (total / kMinPeriodMs)));
   return kMinPeriodMs;
 }
 
@@ -155,11 +153,9 @@ void MarkdownWidgetState::parse() {
   if (!streaming || nodes_.empty()) {
     MdNodeList shown = nodes_;
     if (s_.logic && s_.logic->richTextElements && !s_.logic->richTextElements->empty()) {
-      try {
-        shown = mdNodesFromJson(*s_.logic->richTextElements);
-      } catch (const MdNodeFormatError& e) {
-        LogUtil::error(kTag, std::string("converted blocks unreadable: ") + e.what());
-      }
+      // Only the converter writes these: blocks that do not read are a fault
+      // of the card's preparation, left to the engine's report.
+      shown = mdNodesFromJson(*s_.logic->richTextElements);
     }
     show(std::move(shown));
     return;
@@ -259,10 +255,10 @@ void MarkdownWidgetState::_loadData() {
 }
 
 void MarkdownWidgetState::_saveData() const {
-  DynamicEngineLogic::getInstance().saveKeyValue(
-      s_.printKey, json{{"nodeIndex", nodeIndex_},
-                        {"textIndex", textIndex_},
-                        {"everyPrintLength", everyPrintLength_}});
+  DynamicEngineLogic::getInstance().saveKeyValue(s_.printKey,
+                                                 json{{"nodeIndex", nodeIndex_},
+                                                      {"textIndex", textIndex_},
+                                                      {"everyPrintLength", everyPrintLength_}});
 }
 
 void MarkdownWidgetState::_saveWidgetAddData(bool complete) const {

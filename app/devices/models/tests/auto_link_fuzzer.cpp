@@ -1,8 +1,11 @@
 // Feeds what the host hands the device window to its readers: the first byte
 // picks the reader, the rest is its input. 'a': the parameters of an
 // automatic link (and the members it carries); 'd': the map of a meeting the
-// device's share hook sent. Nothing may escape the readers.
+// device's share hook sent. Nothing may escape the link readers; a meeting
+// map that cannot be read may throw a std::exception, which the engine's
+// guarded zone takes.
 #include <cstdint>
+#include <exception>
 #include <string>
 
 #include "app/devices/link/smart_device_app.h"
@@ -22,11 +25,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The members are read whether or not the parameters link, as text.
     (void)SmartDeviceConnViewModel::readMembers(text);
     if (parsed.is_discarded()) return 0;
-    if (const auto request = SmartDeviceConnViewModel::readAutoLink(parsed); request && request->members)
+    if (const auto request = SmartDeviceConnViewModel::readAutoLink(parsed);
+        request && request->members)
       (void)SmartDeviceConnViewModel::readMembers(*request->members);
   } else if (kind == 'd') {
     if (parsed.is_discarded()) return 0;
-    if (const auto detail = SmartDeviceApp::readMeetingDetail(parsed)) (void)detail->toJson();
+    try {
+      (void)SmartDeviceApp::readMeetingDetail(parsed).toJson();
+    } catch (const std::exception&) {
+    }
   }
   return 0;
 }

@@ -4,6 +4,8 @@
 // A notify or an answer is applied to the current-conference model, with
 // the clock run on, so every handler sees what a device may send.
 #include <cstdint>
+#include <exception>
+#include <optional>
 #include <string>
 
 #include "app/devices/models/cur_conf_info_model.h"
@@ -37,6 +39,16 @@ World& world() {
   return *w;
 }
 
+// A payload that cannot be read throws a std::exception, which the engine's
+// guarded zone takes; none then.
+std::optional<BaseJsonBean> readEnvelope(const std::string& payload) {
+  try {
+    return envelopeOf(payload);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 const int64_t kCodes[] = {200, 500, 10281, 15007, 15015, 18008};
 
 }  // namespace
@@ -61,11 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
     case 'n':
-      if (auto bean = envelopeOf(payload); bean && bean->confManageNotify)
+      if (auto bean = readEnvelope(payload); bean && bean->confManageNotify)
         ManageCallNotifyOperation::apply(*bean->confManageNotify);
       break;
     case 'r':
-      if (auto bean = envelopeOf(payload); bean && bean->confManageResponse) {
+      if (auto bean = readEnvelope(payload); bean && bean->confManageResponse) {
         DeviceEventEntity entity;
         entity.funcId = 19;
         entity.funcType = 2;

@@ -216,15 +216,26 @@ TEST_F(OperationsTest, ACastStateChangeAsksForTheStateOrCarriesTheNewCode) {
   deliver(fromDevice(28, R"({"device_projecting": {"action": "start"}})"));
   deliver(fromDevice(28, R"({"device_projecting": {"action": "end"}})"));
   EXPECT_TRUE(settle([&] { return functionsSent(7) == 2; }));
-  deliver(fromDevice(28, R"({"device_projecting": {"action": "tp_code_change", "tp_code": "K7Q2M9"}})"));
+  deliver(fromDevice(
+      28, R"({"device_projecting": {"action": "tp_code_change", "tp_code": "K7Q2M9"}})"));
   EXPECT_EQ(funcs.tpCodeState->code, "K7Q2M9");
   deliver(fromDevice(28, R"({"device_projecting": {"action": "tp_code_change"}})"));
   EXPECT_EQ(funcs.tpCodeState->code, "");
   deliver(fromDevice(28, R"({"device_projecting": {"action": "pause"}})"));
   deliver(fromDevice(28, R"({"x": 1})"));
   EXPECT_TRUE(logged("device_projecting deviceProjecting is null"));
+  // A payload that is no JSON ends the operation with no effect.
+  deliver(fromDevice(28, "{not json"));
   EXPECT_EQ(functionsSent(7), 2u);
+  EXPECT_EQ(funcs.tpCodeState->code, "");
   EXPECT_TRUE(uncaught.empty());
+  // A notify that is no record is not handled: it reaches the engine's report.
+  deliver(fromDevice(28, R"({"device_projecting": "start"})"));
+  ASSERT_EQ(uncaught.size(), 1u);
+  EXPECT_NE(uncaught[0].find("\"device_projecting\" is not an object"), std::string::npos)
+      << uncaught[0];
+  EXPECT_EQ(functionsSent(7), 2u);
+  uncaught.clear();
 }
 
 TEST_F(OperationsTest, FeedbackAnswersOpenAndCloseTheSurvey) {
@@ -416,8 +427,18 @@ TEST_F(OperationsTest, EachManageNotifyReachesItsEventOrTheModel) {
   EXPECT_FALSE(model.confLockState->isLock);
   deliver(fromDevice(20, R"({"other": {}})"));
   EXPECT_TRUE(logged("opration::notify == null"));
-  deliver(fromDevice(20, "[]"));
   EXPECT_TRUE(uncaught.empty());
+  // A payload that is no JSON object, or whose notify is no record, is not
+  // handled: it reaches the engine's report.
+  deliver(fromDevice(20, "[]"));
+  deliver(fromDevice(20, "{not json"));
+  deliver(fromDevice(20, R"({"conf_manage_notify": 3})"));
+  ASSERT_EQ(uncaught.size(), 3u);
+  EXPECT_NE(uncaught[0].find("envelope is not an object"), std::string::npos) << uncaught[0];
+  EXPECT_NE(uncaught[1].find("parse error"), std::string::npos) << uncaught[1];
+  EXPECT_NE(uncaught[2].find("\"conf_manage_notify\" is not an object"), std::string::npos)
+      << uncaught[2];
+  uncaught.clear();
 }
 
 // One answer of function 19 with the action and its fields.
@@ -543,8 +564,20 @@ TEST_F(OperationsTest, StandbyClosesTheLitScreenPagesAndTheDevicesGuide) {
   EXPECT_EQ(removed, (std::vector<std::string>{"/QuickInfoConfPage", "/CastGuidePage"}));
   EXPECT_TRUE(logged(R"(control action={"enable":0})"));
   EXPECT_EQ(functionsSent(35), 1u);
-  device_link::NavigatorUtils::setRemoveHandler(nullptr);
   EXPECT_TRUE(uncaught.empty());
+  // A payload that cannot be read is not handled: the pages stay and the
+  // engine's report gets it.
+  removed.clear();
+  deliver(fromDevice(37, "{not json"));
+  deliver(fromDevice(37, R"({"device_screen": [0]})"));
+  EXPECT_TRUE(removed.empty());
+  EXPECT_EQ(functionsSent(35), 1u);
+  ASSERT_EQ(uncaught.size(), 2u);
+  EXPECT_NE(uncaught[0].find("parse error"), std::string::npos) << uncaught[0];
+  EXPECT_NE(uncaught[1].find("\"device_screen\" is not an object"), std::string::npos)
+      << uncaught[1];
+  uncaught.clear();
+  device_link::NavigatorUtils::setRemoveHandler(nullptr);
 }
 
 }  // namespace

@@ -128,15 +128,21 @@ TEST_F(MarkdownWidgetTest, NoPrintTimeShowsTheTextAtOnce) {
 }
 
 TEST_F(MarkdownWidgetTest, ConvertedBlocksShowInsteadOfTheText) {
-  logic.richTextElements = mdNodesToJson({MdNode::element("p", MdNodeList{MdNode::textNode("converted")})});
+  logic.richTextElements =
+      mdNodesToJson({MdNode::element("p", MdNodeList{MdNode::textNode("converted")})});
   auto state = make("the text", 2, "i_md", false);
   EXPECT_EQ(shown(*state), "converted");
+  // Blocks that do not read fail the view's build: they are not dropped for
+  // the text.
+  logic.richTextElements = json::array({json::object({{"t", 7}})});
+  EXPECT_THROW(make("the text", 2, "i_md", false), MdNodeFormatError);
 }
 
 TEST_F(MarkdownWidgetTest, NodesCutToACount) {
-  const auto node = MdNode::element(
-      "p", MdNodeList{MdNode::textNode("ab"), MdNode::element("em", MdNodeList{MdNode::textNode("cd")}),
-                      MdNode::textNode("ef")});
+  const auto node =
+      MdNode::element("p", MdNodeList{MdNode::textNode("ab"),
+                                      MdNode::element("em", MdNodeList{MdNode::textNode("cd")}),
+                                      MdNode::textNode("ef")});
   EXPECT_EQ(MarkdownWidgetState::getNodeLength(*node), 6);
   const auto cut = MarkdownWidgetState::getTempNode(*node, 3);
   EXPECT_EQ(cut->textContent(), "abc");

@@ -82,8 +82,8 @@ bool prepare(const Array<2, const float>& X, const Tensor* W, Buffer* workspace,
   s->PX = std::max(param->in_quant_bit, 0);
   s->PW = planes_of(W->data_type());
   KESTO_CHECK(s->PW >= 2 && s->PW <= 4, false);
-  // The weight's rows are its first dimension; its K is the activations'.
-  KESTO_CHECK(W->ndim() >= 1, false);
+  // The weight's rows are its first dimension (none for a scalar shape); its
+  // K is the activations'.
   const int32_t rows_x = static_cast<int32_t>(X.rows());
   s->K = X.cols();
   KESTO_CHECK(X.contiguous() || rows_x <= 1, false);

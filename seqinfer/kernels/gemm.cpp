@@ -4,7 +4,6 @@
 #include <emmintrin.h>
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 
@@ -26,9 +25,12 @@ struct Int8Pieces {
   int32_t* product;
 };
 
-// What a quantised row takes an activation for: itself when finite, the
-// largest float of its sign when infinite, 0 when NaN.
-float finite_value(float x) { return std::isnan(x) ? 0.0f : std::clamp(x, -FLT_MAX, FLT_MAX); }
+// Truncation as the vector conversion does it: a value with no int32 (a NaN,
+// from an infinity times a zero factor) gives the indefinite integer, whose
+// low byte is 0, where a plain cast would be undefined.
+int32_t truncate_like_sse(float v) {
+  return v > -2147483904.0f && v < 2147483648.0f ? static_cast<int32_t>(v) : INT32_MIN;
+}
 
 Int8Pieces pieces(void* workspace, int64_t r, int64_t c) {
   auto* base = static_cast<uint8_t*>(workspace);
@@ -145,33 +147,27 @@ void kesto_float_to_fix_row(const Array<2, const float>& F, const Array<2, int8_
   const int32_t K = F.cols();
   const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
   const __m128 zero = _mm_setzero_ps(), up = _mm_set1_ps(0.5f), down = _mm_set1_ps(-0.5f);
-  const __m128 top_value = _mm_set1_ps(FLT_MAX), bottom_value = _mm_set1_ps(-FLT_MAX);
   const __m128i low_byte = _mm_set1_epi32(0xff);
-  // An infinite value counts as the largest float of its sign and a NaN as
-  // 0, so that m, u and every code stay numbers. max_ps(x, b) gives b for a
-  // NaN x, and min_ps of that the bottom value, which the ordered mask clears.
-  const auto finite = [&](__m128 x) {
-    return _mm_and_ps(_mm_cmpord_ps(x, x), _mm_min_ps(_mm_max_ps(x, bottom_value), top_value));
-  };
   for (int64_t i = 0; i < rows; ++i) {
     const float* f = F.row(i);
     int8_t* q = Q.row(i);
     // Four lanes of the running maximum; the lanes' order cannot matter.
+    // max_ps(x, lane) keeps the lane for a NaN x, as the scalar comparison does.
     __m128 lanes = _mm_set1_ps(kTiny);
     int32_t k = 0;
     for (; k + 4 <= K; k += 4)
-      lanes = _mm_max_ps(_mm_and_ps(finite(_mm_loadu_ps(f + k)), magnitude), lanes);
+      lanes = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(f + k), magnitude), lanes);
     float top[4];
     _mm_storeu_ps(top, lanes);
     float m = kTiny;
     for (float t : top) m = t > m ? t : m;
-    for (; k < K; ++k) m = std::fabs(finite_value(f[k])) > m ? std::fabs(finite_value(f[k])) : m;
+    for (; k < K; ++k) m = std::fabs(f[k]) > m ? std::fabs(f[k]) : m;
     const float u = 127.0f / m;
     const __m128 scale = _mm_set1_ps(u);
     // f · u + h (h = -0.5 below zero, else 0.5), truncated, low byte kept:
     // the scalar steps, sixteen at a time.
     const auto code = [&](int32_t at) {
-      const __m128 x = finite(_mm_loadu_ps(f + at));
+      const __m128 x = _mm_loadu_ps(f + at);
       const __m128 below = _mm_cmplt_ps(x, zero);
       const __m128 h = _mm_or_ps(_mm_and_ps(below, down), _mm_andnot_ps(below, up));
       return _mm_and_si128(_mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(x, scale), h)), low_byte);
@@ -183,9 +179,9 @@ void kesto_float_to_fix_row(const Array<2, const float>& F, const Array<2, int8_
       _mm_storeu_si128(reinterpret_cast<__m128i*>(q + k), _mm_packus_epi16(lo, hi));
     }
     for (; k < K; ++k) {
-      const float x = finite_value(f[k]);
+      const float x = f[k];
       const float h = x < 0.0f ? -0.5f : 0.5f;
-      q[k] = static_cast<int8_t>(static_cast<int32_t>(x * u + h));
+      q[k] = static_cast<int8_t>(truncate_like_sse(x * u + h));
     }
     S.data()[i] = 1.0f / u;
   }

@@ -34,9 +34,9 @@ void kesto_gemm(const Array<2, const int8_t>& A, bool trans_a, const Array<2, co
                 bool trans_b, const Array<2, int32_t>& C, int32_t alpha, int32_t beta,
                 ThreadPool* pool, bool flag);
 
-// Q = F quantised per row to -127..127, S[i] = the factor back to row i. An
-// infinite value counts as the largest float of its sign and a NaN as 0, so
-// that a row that overflowed still gives codes and a finite factor.
+// Q = F quantised per row to -127..127, S[i] = the factor back to row i. A
+// NaN gives the code 0 and leaves the row's maximum; an infinity makes the
+// maximum infinite, so every code of its row is 0 and the factor infinite.
 void kesto_float_to_fix_row(const Array<2, const float>& F, const Array<2, int8_t>& Q,
                             const Array<1, float>& S);
 void kesto_int_to_float(const Array<2, const int32_t>& P, const Array<2, float>& Y,

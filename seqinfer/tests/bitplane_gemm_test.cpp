@@ -173,6 +173,15 @@ TEST(BitplaneTest, TensorEntriesRunBothOrdersAndRefuseMisfits) {
                                  make_matrix(none_c.data(), 2, 2), 1.0f, 0.5f, &ws, &none));
   }
   for (float v : none_c) EXPECT_EQ(v, 1.75f);
+  // A weight of scalar shape has no rows: the product has no columns (or,
+  // weights first, no rows), so nothing of C is written.
+  Tensor scalar(std::make_shared<Buffer>(64), Shape{}, KestoDataType::BITPLANE2);
+  std::vector<float> untouched(4, 7.0f);
+  EXPECT_TRUE(kesto_gemm_quant(make_matrix<const float>(xv.data(), 2, 3), false, &scalar, false,
+                               make_matrix(untouched.data(), 2, 0, 2), 1.0f, 0.0f, &ws, &param));
+  EXPECT_TRUE(kesto_gemm_quant(&scalar, false, make_matrix<const float>(xv.data(), 2, 3), false,
+                               make_matrix(untouched.data(), 0, 2), 1.0f, 0.0f, &ws, &param));
+  for (float v : untouched) EXPECT_EQ(v, 7.0f);
 
   ReportCapture log;
   std::vector<float> keep(4, 7.0f);

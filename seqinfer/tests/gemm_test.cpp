@@ -1,8 +1,7 @@
 #include "seqinfer/kernels/gemm.h"
 
-#include <gtest/gtest.h>
-
 #include <cblas.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -67,44 +66,48 @@ TEST(GemmTest, FloatToFixRowEqualsTheScalarStepsAtEveryLength) {
       const float u = 127.0f / m;
       std::vector<int8_t> want(K), got(K + 1, 99);
       for (int k = 0; k < K; ++k)
-        want[k] = static_cast<int8_t>(static_cast<int32_t>(row[k] * u + (row[k] < 0.0f ? -0.5f : 0.5f)));
+        want[k] =
+            static_cast<int8_t>(static_cast<int32_t>(row[k] * u + (row[k] < 0.0f ? -0.5f : 0.5f)));
       float scale = 0;
-      kesto_float_to_fix_row(make_matrix<const float>(row.data(), 1, K), make_matrix(got.data(), 1, K),
-                             make_vector(&scale, 1));
-      EXPECT_EQ(std::vector<int8_t>(got.begin(), got.begin() + K), want) << "K " << K << " layout " << layout;
+      kesto_float_to_fix_row(make_matrix<const float>(row.data(), 1, K),
+                             make_matrix(got.data(), 1, K), make_vector(&scale, 1));
+      EXPECT_EQ(std::vector<int8_t>(got.begin(), got.begin() + K), want)
+          << "K " << K << " layout " << layout;
       EXPECT_EQ(got[K], 99) << "a code past K";
       EXPECT_EQ(scale, 1.0f / u) << "K " << K;
     }
   }
 }
 
-// What a quantised row takes a value for: itself when finite, the largest
-// float of its sign when infinite, 0 when NaN.
-float as_quantised(float x) { return std::isnan(x) ? 0.0f : std::clamp(x, -FLT_MAX, FLT_MAX); }
+// The codes and factor a row gets when it holds no infinity: a NaN is no
+// larger than the running maximum and its code is 0, which is what a 0 gives.
+float without_nan(float x) { return std::isnan(x) ? 0.0f : x; }
 
-// An activation that overflowed, or is no number, reaches an int8 layer as
-// its limit: in the vector part and in the tail alike, every code and the
-// row's factor are those of the row with each value replaced by its limit.
-TEST(GemmTest, FloatToFixRowTakesNonFiniteValuesAsTheirLimits) {
+// An infinity makes the row's maximum infinite and its factor 127 / m zero,
+// so every code of the row is 0 (inf * 0 is NaN, whose truncation keeps a
+// zero low byte) and the factor back is 1 / 0; a NaN only gets the code 0.
+TEST(GemmTest, FloatToFixRowNonFiniteValues) {
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const struct {
     std::vector<float> row;
     std::vector<int8_t> want;
+    float scale;
   } hand[] = {
-      {{inf, 1.0f, nan}, {127, 0, 0}},
-      {{nan, 2.0f, -1.0f}, {0, 127, -64}},
-      {{-inf, -inf, 5.0f}, {-127, -127, 0}},
-      {{nan, nan, nan}, {0, 0, 0}},
+      {{inf, 1.0f, nan}, {0, 0, 0}, inf},
+      {{nan, 2.0f, -1.0f}, {0, 127, -64}, 1.0f / 63.5f},
+      {{-inf, -inf, 5.0f}, {0, 0, 0}, inf},
+      {{nan, nan, nan}, {0, 0, 0}, 1.0f / (127.0f / 1.1920929e-07f)},
   };
   for (const auto& c : hand) {
-    std::vector<int8_t> q(3);
+    std::vector<int8_t> q(3, 9);
     float s = 0;
     kesto_float_to_fix_row(make_matrix<const float>(c.row.data(), 1, 3),
                            make_matrix(q.data(), 1, 3), make_vector(&s, 1));
     EXPECT_EQ(q, c.want);
-    EXPECT_TRUE(std::isfinite(s)) << s;
+    EXPECT_EQ(s, c.scale);
   }
+  // The vector part and the tail agree, wherever the value sits.
   std::mt19937 rng(5);
   std::normal_distribution<float> d(0.0f, 3.0f);
   const float odd[] = {inf, -inf, nan, -nan};
@@ -115,29 +118,32 @@ TEST(GemmTest, FloatToFixRowTakesNonFiniteValuesAsTheirLimits) {
         for (float& x : row) x = d(rng);
         row[at] = v;
         if (K > 2) row[(at + 1) % K] = odd[(at + 2) % 4];
-        std::vector<float> limits(K);
-        std::transform(row.begin(), row.end(), limits.begin(), as_quantised);
-        std::vector<int8_t> got(K), want(K);
-        float got_s = 0, want_s = 0;
+        const bool has_inf =
+            std::any_of(row.begin(), row.end(), [](float x) { return std::isinf(x); });
+        std::vector<int8_t> got(K, 9), want(K, 0);
+        float got_s = 0, want_s = inf;
         kesto_float_to_fix_row(make_matrix<const float>(row.data(), 1, K),
                                make_matrix(got.data(), 1, K), make_vector(&got_s, 1));
-        kesto_float_to_fix_row(make_matrix<const float>(limits.data(), 1, K),
-                               make_matrix(want.data(), 1, K), make_vector(&want_s, 1));
+        if (!has_inf) {
+          std::vector<float> clean(K);
+          std::transform(row.begin(), row.end(), clean.begin(), without_nan);
+          kesto_float_to_fix_row(make_matrix<const float>(clean.data(), 1, K),
+                                 make_matrix(want.data(), 1, K), make_vector(&want_s, 1));
+        }
         EXPECT_EQ(got, want) << "K " << K << " at " << at << " value " << v;
         EXPECT_EQ(got_s, want_s) << "K " << K << " at " << at;
-        EXPECT_TRUE(std::isfinite(got_s));
       }
     }
   }
 }
 
-// An int8 layer given a row that overflowed computes that row from its
-// limits, as every variant of the int8 product does, and the other rows as
-// if it were not there.
-TEST(GemmTest, Int8ProductOfAnOverflowedRowUsesItsLimits) {
+// In an int8 layer a row holding an infinity comes out NaN in every column
+// (codes 0 times an infinite factor); a row holding only a NaN is the row
+// with that value 0, and the other rows are as if those were not there.
+TEST(GemmTest, Int8ProductOfRowsWithNonFiniteValues) {
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  const int M = 3, N = 4, K = 20;
+  const int M = 4, N = 4, K = 20;
   std::mt19937 rng(9);
   std::uniform_int_distribution<int> wd(-50, 50);
   std::normal_distribution<float> ad(0.0f, 2.0f);
@@ -148,26 +154,26 @@ TEST(GemmTest, Int8ProductOfAnOverflowedRowUsesItsLimits) {
   std::memcpy(W.data<uint8_t>() + N * K, scales, sizeof(scales));
   std::vector<float> a(M * K);
   for (float& x : a) x = ad(rng);
-  a[1 * K + 2] = inf;   // in the vector part
-  a[1 * K + 18] = nan;  // in the tail
-  a[2 * K + 19] = -inf;
-  std::vector<float> limits(a.size());
-  std::transform(a.begin(), a.end(), limits.begin(), as_quantised);
+  a[0 * K + 18] = nan;   // in the tail
+  a[1 * K + 2] = inf;    // in the vector part
+  a[2 * K + 19] = -inf;  // in the tail
   auto ctx = std::make_unique<GemmContext>();
-  std::vector<float> got(M * N), want(M * N), first(N);
+  std::vector<float> got(M * N), first(N), last(N);
   ASSERT_TRUE(kesto_gemm_wrapper(make_matrix<const float>(a.data(), M, K), false, &W, true,
                                  make_matrix(got.data(), M, N), 1.0f, 0.0f, ctx, nullptr));
-  ASSERT_TRUE(kesto_gemm_wrapper(make_matrix<const float>(limits.data(), M, K), false, &W, true,
-                                 make_matrix(want.data(), M, N), 1.0f, 0.0f, ctx, nullptr));
-  ASSERT_TRUE(kesto_gemm_wrapper(make_matrix<const float>(a.data(), 1, K), false, &W, true,
+  std::vector<float> row0(a.begin(), a.begin() + K);
+  row0[18] = 0.0f;
+  ASSERT_TRUE(kesto_gemm_wrapper(make_matrix<const float>(row0.data(), 1, K), false, &W, true,
                                  make_matrix(first.data(), 1, N), 1.0f, 0.0f, ctx, nullptr));
-  // The limits' row may overflow to infinity, as a float product would, but
-  // never becomes NaN.
-  for (int i = 0; i < M * N; ++i) {
-    EXPECT_EQ(got[i], want[i]) << i;
-    EXPECT_FALSE(std::isnan(got[i])) << i;
-  }
+  ASSERT_TRUE(kesto_gemm_wrapper(make_matrix<const float>(a.data() + 3 * K, 1, K), false, &W, true,
+                                 make_matrix(last.data(), 1, N), 1.0f, 0.0f, ctx, nullptr));
   EXPECT_EQ(std::vector<float>(got.begin(), got.begin() + N), first);
+  for (int j = 0; j < N; ++j) {
+    EXPECT_TRUE(std::isfinite(first[j])) << j;
+    EXPECT_TRUE(std::isnan(got[1 * N + j])) << j;
+    EXPECT_TRUE(std::isnan(got[2 * N + j])) << j;
+  }
+  EXPECT_EQ(std::vector<float>(got.begin() + 3 * N, got.end()), last);
 }
 
 TEST(GemmTest, IntToFloatBetaThreshold) {
@@ -314,10 +320,11 @@ TEST(GemmTest, OneRowProductsEqualTheDoubleLoop) {
     int K, N, pad;
     float alpha, beta;
   } cases[] = {
-      {false, 5, 7, 0, 1.0f, 0.0f},   {true, 5, 7, 0, 1.0f, 0.0f},    {false, 5, 7, 3, 1.0f, 0.0f},
-      {true, 5, 7, 3, 1.0f, 0.0f},    {true, 64, 33, 5, 0.5f, 1.0f},  {false, 64, 33, 5, 2.0f, -1.5f},
-      {true, 1, 1, 0, 1.0f, 0.0f},    {true, 300, 129, 2, 1.0f, 0.25f}, {false, 0, 4, 0, 1.0f, 2.0f},
-      {true, 0, 4, 0, 1.0f, 0.0f},
+      {false, 5, 7, 0, 1.0f, 0.0f},  {true, 5, 7, 0, 1.0f, 0.0f},
+      {false, 5, 7, 3, 1.0f, 0.0f},  {true, 5, 7, 3, 1.0f, 0.0f},
+      {true, 64, 33, 5, 0.5f, 1.0f}, {false, 64, 33, 5, 2.0f, -1.5f},
+      {true, 1, 1, 0, 1.0f, 0.0f},   {true, 300, 129, 2, 1.0f, 0.25f},
+      {false, 0, 4, 0, 1.0f, 2.0f},  {true, 0, 4, 0, 1.0f, 0.0f},
   };
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> d(-1.0f, 1.0f);
@@ -339,7 +346,8 @@ TEST(GemmTest, OneRowProductsEqualTheDoubleLoop) {
       double want = c.beta == 0.0f ? 0.0 : double{c.beta} * before[j];
       for (int k = 0; k < c.K; ++k)
         want += double{c.alpha} * A[k] * (c.tb ? B[j * b_cols + k] : B[k * b_cols + j]);
-      EXPECT_NEAR(C[j], want, 1e-5 * (1 + c.K)) << c.tb << " K " << c.K << " N " << c.N << " at " << j;
+      EXPECT_NEAR(C[j], want, 1e-5 * (1 + c.K))
+          << c.tb << " K " << c.K << " N " << c.N << " at " << j;
     }
     EXPECT_EQ(C[c.N], 42.0f) << "a cell past N was written";
   }

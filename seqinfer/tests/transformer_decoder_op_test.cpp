@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "kesto_instance.h"
 #include "decoder_models.h"
+#include "kesto_instance.h"
 #include "report_capture.h"
 #include "seqinfer/api/kesto_score.h"
 #include "seqinfer/graph/transformer_graph.h"
@@ -66,9 +66,8 @@ struct Translation : KestoInstance {
     for (size_t h = 0; h < parents.size(); ++h) in[h] = refs[parents[h]];
     std::vector<void*> out(n);
     scores.assign(static_cast<size_t>(n) * 16, 0.0f);
-    const KestoStatus rc =
-        kesto_translate_transformer_decode(handle, pos, in.data(), labels.data(), out.data(),
-                                           scores.data(), n);
+    const KestoStatus rc = kesto_translate_transformer_decode(handle, pos, in.data(), labels.data(),
+                                                              out.data(), scores.data(), n);
     if (rc == KESTO_SUCCESS) refs = out;
     return rc;
   }
@@ -122,7 +121,8 @@ TEST(TransformerDecoderOpTest, TakesAnInt8EmbeddingWithoutAQuantisationRecord) {
   std::vector<float>& table = floats.weights[0];  // [H, V]
   std::vector<float> scale(V, 0.0f);
   for (int32_t h = 0; h < H; ++h)
-    for (int32_t v = 0; v < V; ++v) scale[v] = std::max(scale[v], std::fabs(table[h * V + v]) / 127.0f);
+    for (int32_t v = 0; v < V; ++v)
+      scale[v] = std::max(scale[v], std::fabs(table[h * V + v]) / 127.0f);
   TransformerDecoderParts bytes = floats;
   for (int32_t h = 0; h < H; ++h)
     for (int32_t v = 0; v < V; ++v) {
@@ -137,7 +137,8 @@ TEST(TransformerDecoderOpTest, TakesAnInt8EmbeddingWithoutAQuantisationRecord) {
   ASSERT_NE(a.handle, nullptr);
   ASSERT_NE(b.handle, nullptr);
   std::vector<float> frames(size_t{6} * s.enc);
-  for (size_t k = 0; k < frames.size(); ++k) frames[k] = 0.3f * std::sin(0.7f * static_cast<float>(k));
+  for (size_t k = 0; k < frames.size(); ++k)
+    frames[k] = 0.3f * std::sin(0.7f * static_cast<float>(k));
   for (Translation* t : {&a, &b}) {
     ASSERT_EQ(t->encode(0, frames, 6, s.enc), KESTO_SUCCESS);
     ASSERT_EQ(t->step(0, {1, 3}, {}), KESTO_SUCCESS);
@@ -276,8 +277,10 @@ TransformerDecoderParts stream_spec_of(const NamedCase& c) {
   TransformerDecoderParts p;
   p.type = "transformer_decoder_v2_stream";
   p.enc = c.i("D");
-  p.attrs = {AttrSpec::Int("num_blocks", c.i("N")), AttrSpec::Int("num_heads", c.i("A")),
-             AttrSpec::Int("sos", c.i("sos")), AttrSpec::Int("eos", c.i("eos")),
+  p.attrs = {AttrSpec::Int("num_blocks", c.i("N")),
+             AttrSpec::Int("num_heads", c.i("A")),
+             AttrSpec::Int("sos", c.i("sos")),
+             AttrSpec::Int("eos", c.i("eos")),
              AttrSpec::Float("scalar", static_cast<float>(c.d("scalar"))),
              AttrSpec::Ints("time_delay", c.ints("delay"))};
   for (int i = 1; i <= c.i("inputs"); ++i) {
@@ -294,11 +297,20 @@ TEST(TransformerDecoderV2StreamOpTest, StepsFollowTheParentsAndEachBlocksDelay) 
   Translation t(transformer_decoder_model(stream_spec_of(c)));
   ASSERT_NE(t.handle, nullptr);
   for (int pass = 0; pass < 2; ++pass) run_steps(c, t);
+  // The last step had two hypotheses: the third slot still holds an older
+  // history, which a step may continue; a slot beyond the caches is refused.
   ReportCapture log;
-  EXPECT_NE(t.step(1, {1, 2}, {0, 2}), KESTO_SUCCESS);
-  EXPECT_TRUE(log.contains("parent < hypotheses of the step before")) << log.all();
-  // A stream holds 100 steps.
   auto* g = static_cast<mobile::TransformerGraph*>(t.handle);
+  const int32_t step = g->_decode_step;
+  // The handle a step of three hypotheses gave out for its third slot.
+  t.refs.push_back(&g->_state_slots[2]);
+  EXPECT_EQ(t.step(1, {1, 2}, {0, 2}), KESTO_SUCCESS) << log.all();
+  EXPECT_EQ(g->_decode_step, step + 1);
+  int32_t beyond = 3;
+  t.refs.push_back(&beyond);
+  EXPECT_NE(t.step(1, {1, 2}, {0, 2}), KESTO_SUCCESS);
+  EXPECT_TRUE(log.contains("staged[i] >= 0 && staged[i] < kMaxBeams was not true.")) << log.all();
+  // A stream holds 100 steps.
   g->_decode_step = 100;
   EXPECT_NE(t.step(1, {1, 2}, {0, 1}), KESTO_SUCCESS);
   EXPECT_TRUE(log.contains("length <= _max_step")) << log.all();
@@ -308,7 +320,8 @@ TEST(TransformerDecoderV2StreamOpTest, TheFuzzersModelDecodes) {
   const TransformerDecoderShape shape;
   Translation t(transformer_decoder_model(greedy_stream_decoder_parts(shape)));
   ASSERT_NE(t.handle, nullptr);
-  ASSERT_EQ(t.encode(0, std::vector<float>(3 * shape.hidden, 0.1f), 3, shape.hidden), KESTO_SUCCESS);
+  ASSERT_EQ(t.encode(0, std::vector<float>(3 * shape.hidden, 0.1f), 3, shape.hidden),
+            KESTO_SUCCESS);
   ASSERT_EQ(t.step(0, {1, 2}, {}), KESTO_SUCCESS);
   ASSERT_EQ(t.step(1, {3, 4, 5}, {1, 1, 0}), KESTO_SUCCESS);
   float sum = 0.0f;
@@ -348,7 +361,9 @@ TEST(TransformerDecoderV2StreamOpTest, RefusedModels) {
       {"no delays", [](TransformerDecoderParts& s) { s.attrs.pop_back(); },
        "_time_delay.size() == _num_blocks"},
       {"negative delay",
-       [](TransformerDecoderParts& s) { s.attrs.back() = AttrSpec::Ints("time_delay", {0, -1}); },
+       [](TransformerDecoderParts& s) {
+         s.attrs.back() = AttrSpec::Ints("time_delay", {0, -1});
+       },
        "time_delay >= 0"},
       {"an input short",
        [](TransformerDecoderParts& s) {
@@ -367,7 +382,8 @@ TEST(TransformerDecoderV2StreamOpTest, RefusedModels) {
       EXPECT_TRUE(log.contains(k.report)) << k.name << ": " << log.all();
       // The step form reports from its own source, also the checks it
       // shares with the whole-sequence form.
-      EXPECT_TRUE(log.contains(" transformer_decoder_v2_stream_op:")) << k.name << ": " << log.all();
+      EXPECT_TRUE(log.contains(" transformer_decoder_v2_stream_op:"))
+          << k.name << ": " << log.all();
       continue;
     }
     // The frames' width is the model's, checked when a step reads them.
@@ -395,20 +411,25 @@ TEST(TransformerDecoderOpTest, RefusedModels) {
     TransformerDecoderParts s;
     const char* report;
   } cases[] = {
-      {"no heads", with([](TransformerDecoderParts& s) { s.model_attrs.clear(); }), "_num_heads > 0"},
+      {"no heads", with([](TransformerDecoderParts& s) { s.model_attrs.clear(); }),
+       "_num_heads > 0"},
       {"blocks", with([&](TransformerDecoderParts& s) { attr(s, AttrSpec::Int("num_blocks", 0)); }),
        "_num_blocks > 0"},
-      {"cos", with([&](TransformerDecoderParts& s) { attr(s, AttrSpec::Int("cos", -1)); }), "_cos >= 0"},
-      {"downsample", with([&](TransformerDecoderParts& s) { attr(s, AttrSpec::Int("downsample_step", 0)); }),
+      {"cos", with([&](TransformerDecoderParts& s) { attr(s, AttrSpec::Int("cos", -1)); }),
+       "_cos >= 0"},
+      {"downsample",
+       with([&](TransformerDecoderParts& s) { attr(s, AttrSpec::Int("downsample_step", 0)); }),
        "_downsample_step > 0"},
-      {"package", with([&](TransformerDecoderParts& s) { attr(s, AttrSpec::Int("package_size", 0)); }),
+      {"package",
+       with([&](TransformerDecoderParts& s) { attr(s, AttrSpec::Int("package_size", 0)); }),
        "_package_size > 0"},
       {"inputs", with([](TransformerDecoderParts& s) {
          s.weights.pop_back();
          s.dims.pop_back();
        }),
        "_inputs.size() == 2 + 22 * _num_blocks"},
-      {"heads", with([](TransformerDecoderParts& s) { s.model_attrs = {AttrSpec::Int("num_heads", 3)}; }),
+      {"heads",
+       with([](TransformerDecoderParts& s) { s.model_attrs = {AttrSpec::Int("num_heads", 3)}; }),
        "_hidden_units % _num_heads == 0"},
       // A flat table of H · V: its H is all of it.
       {"flat embedding", with([](TransformerDecoderParts& s) { s.dims[0] = {56}; }),
@@ -448,7 +469,8 @@ TEST(TransformerDecoderOpTest, RefusedModels) {
     ReportCapture log;
     Translation t(transformer_decoder_model(k.s), true);
     EXPECT_EQ(t.handle, nullptr) << k.name;
-    EXPECT_TRUE(log.reported(std::string(k.report) + " was not true.")) << k.name << ": " << log.all();
+    EXPECT_TRUE(log.reported(std::string(k.report) + " was not true."))
+        << k.name << ": " << log.all();
     EXPECT_TRUE(log.contains(" transformer_decoder_op:")) << k.name << ": " << log.all();
   }
   // Frames of another width than the projection reads.

@@ -73,13 +73,11 @@ class TransformerDecoderV2Stream : public DecoderV2Blocks {
     // Everything a step could refuse is checked before any state changes.
     KESTO_CHECK_AS(n <= kMaxBeams, "input_height <= _max_beam_size", false);
     KESTO_CHECK_AS(s < kMaxStep, "length <= _max_step", false);
-    for (int32_t h = 0; h < n; ++h) {
+    // Parents are slots the graph has checked against the caches' hypothesis
+    // slots; a slot the last step left unused continues its older history.
+    for (int32_t h = 0; h < n; ++h)
       KESTO_CHECK_AS(tok[h] >= 0 && tok[h] < _w_embedding->size(0),
                      "kesto_embedding(_w_embedding, embedding_out, label)", false);
-      if (s > 0)
-        KESTO_CHECK_AS(parent[h] >= 0 && parent[h] < _last_count,
-                       "parent < hypotheses of the step before", false);
-    }
     if (n == 0) return true;
     float* p = static_cast<float*>(_graph->_workspace->ptr());
     const auto take = [&p](int64_t rows, int64_t cols) {
@@ -165,7 +163,6 @@ class TransformerDecoderV2Stream : public DecoderV2Blocks {
     if (!linear(CMat(x), _w_full_out, bias_full_out(), y)) return false;
     kesto_softmax(y, y);
     kesto_activation_fwd(_activation, y, y);
-    _last_count = n;
     return true;
   }
 
@@ -181,8 +178,6 @@ class TransformerDecoderV2Stream : public DecoderV2Blocks {
   TransformerGraph* _graph_t = nullptr;
   std::vector<int32_t> _time_delay;
   int32_t _projected = 0;
-  // Hypotheses of the last step run; the parents of a step lie below it.
-  int32_t _last_count = 0;
 };
 }  // namespace
 

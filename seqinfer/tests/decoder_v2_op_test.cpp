@@ -160,6 +160,25 @@ TEST(DecoderV2OpTest, RefusedModelsAndInputs) {
   // Frames of another width than the key/value projection reads.
   expect_fed_refused(decoder_v2_model(c), {{std::vector<float>(10, 0.1f), {2, 5}}},
                      "enc->view_cols() == _encoder_width");
+  // An int8 table scaled by rows loads (a square one, whose scales also
+  // cover its columns); every lookup refuses it.
+  OpModel rows = decoder_v2_model(c);
+  rows.inputs[1] = int8_table("w1", c.i("H"), c.i("H"), true).bytes;
+  expect_fed_refused(rows, {{c.f("enc"), {c.i("T"), c.i("E")}}},
+                     "quan_type == KestoQuantizationType::KESTO_COL was not true.");
+}
+
+// An int8 table scaled by columns, as the lookup and the projection read it,
+// loads and decodes.
+TEST(DecoderV2OpTest, AColumnScaledInt8TableDecodes) {
+  const NamedCase c = layer_case("decoder_v2", "glu_beam3");
+  OpModel cols = decoder_v2_model(c);
+  cols.inputs[1] = int8_table("w1", c.i("H"), 9, false).bytes;
+  OpGraph g(cols);
+  ASSERT_NE(g.graph, nullptr);
+  ASSERT_TRUE(g.run({{c.f("enc"), {c.i("T"), c.i("E")}}}));
+  ASSERT_EQ(g.dims().size(), 2u);
+  EXPECT_EQ(g.dims()[1], 1);
 }
 
 }  // namespace

@@ -153,9 +153,10 @@ TEST(TransformerDecoderOpTest, StepsFollowTheParentsChunksAndFrames) {
   run_steps(c, t);
   // The last step had two hypotheses: a third slot names none.
   ReportCapture log;
+  auto* g = static_cast<mobile::TransformerGraph*>(t.handle);
+  t.refs.push_back(&g->_state_slots[2]);
   EXPECT_NE(t.step(1, {1, 2}, {0, 2}), KESTO_SUCCESS);
   EXPECT_TRUE(log.contains("parent < hypotheses of the step before")) << log.all();
-  auto* g = static_cast<mobile::TransformerGraph*>(t.handle);
   EXPECT_EQ(g->_decode_step, c.i("steps"));
   // The histories hold 1000 steps.
   g->_decode_step = 1000;

@@ -59,10 +59,6 @@ class DecoderV2Op : public Operator {
     // hypotheses.
     KESTO_CHECK(H > 0 && H % _num_heads == 0, false);
     if (!check_weight(w_embedding, H, -1, "w_embedding is (H, V)")) return false;
-    // The lookup and the output projection scale int8 token columns alike.
-    KESTO_CHECK_AS(w_embedding->data_type() == KestoDataType::FLOAT32 ||
-                       w_embedding->_quantization_type == KestoQuantizationType::KESTO_COL,
-                   "quan_type == KestoQuantizationType::KESTO_COL", false);
     // The beam's candidates and the start and end symbols are token ids.
     KESTO_CHECK(vocab() >= _beam_size && vocab() > kEndSymbol, false);
     _matrices = {w_embedding};
@@ -167,11 +163,12 @@ class DecoderV2Op : public Operator {
     for (int32_t s = 0; s < S; ++s) {
       if (std::all_of(a.tokens, a.tokens + B, [](int32_t t) { return t == kEndSymbol; })) break;
       // Every id comes from the table's own columns, so the lookup cannot
-      // miss.
-      if (!kesto_embedding_v2(
-              make_matrix<const int32_t>(a.tokens, 1, B), w_embedding,
-              std::sqrt(static_cast<float>(H)), B, x,
-              {KestoQuantizationType::KESTO_COL, KestoQuantizationType::NO_QUANTIZATION_TYPE}))
+      // miss. The lookup and the output projection scale int8 token columns
+      // alike, so an int8 table is refused here, at every lookup, unless it
+      // is scaled by columns.
+      if (!kesto_embedding_v2(make_matrix<const int32_t>(a.tokens, 1, B), w_embedding,
+                              std::sqrt(static_cast<float>(H)), B, x,
+                              {KestoQuantizationType::KESTO_COL}))
         return false;
       add_decoder_position(x, s, _min_timescale, _max_timescale);
       for (int32_t b = 0; b < N; ++b) {

@@ -11,8 +11,8 @@
 #include <QTimer>
 #include <cstdio>
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 #include <vector>
@@ -144,13 +144,17 @@ std::vector<ShownState> shownStates() {
 nlohmann::ordered_json writtenMinutes(const service::ScenarioWorld& world,
                                       const service::WorldConference& meeting, bool en) {
   using Json = nlohmann::ordered_json;
-  auto t = [en](const char* english, const char* chinese) { return std::string(en ? english : chinese); };
+  auto t = [en](const char* english, const char* chinese) {
+    return std::string(en ? english : chinese);
+  };
   const service::WorldUser* creator = world.user(meeting.creator);
   const std::string boss = std::to_string(meeting.creator);
   const std::string self = std::to_string(world.hostUid());
   auto segment = [](int id, int minute, Json content) {
-    return Json{{"aigc_id", "a" + std::to_string(id)}, {"segment_id", std::to_string(id)},
-                {"seg_start_time", minute * 60000}, {"content", std::move(content)}};
+    return Json{{"aigc_id", "a" + std::to_string(id)},
+                {"segment_id", std::to_string(id)},
+                {"seg_start_time", minute * 60000},
+                {"content", std::move(content)}};
   };
   return Json{
       {"more", "0"},
@@ -164,17 +168,20 @@ nlohmann::ordered_json writtenMinutes(const service::ScenarioWorld& world,
       {"aigc_list",
        Json::array(
            {segment(1, 2,
-                    Json::array({Json{{"type", "topic"}, {"id", 1},
-                                      {"value", t("Q3 budget review", "第三季度预算评审")}},
-                                 Json{{"type", "point"},
-                                      {"value", Json::array({Json{
-                                                    {"id", 2},
-                                                    {"uid", boss},
-                                                    {"text", t("Cut travel costs by 10% next quarter",
-                                                               "下季度差旅费用削减10%")},
-                                                    {"is_boss", true}}})}}})),
+                    Json::array(
+                        {Json{{"type", "topic"},
+                              {"id", 1},
+                              {"value", t("Q3 budget review", "第三季度预算评审")}},
+                         Json{{"type", "point"},
+                              {"value",
+                               Json::array({Json{{"id", 2},
+                                                 {"uid", boss},
+                                                 {"text", t("Cut travel costs by 10% next quarter",
+                                                            "下季度差旅费用削减10%")},
+                                                 {"is_boss", true}}})}}})),
             segment(2, 6,
-                    Json::array({Json{{"type", "topic"}, {"id", 3},
+                    Json::array({Json{{"type", "topic"},
+                                      {"id", 3},
                                       {"value", t("Launch timeline", "发布时间表")}},
                                  Json{{"type", "todo"},
                                       {"value", Json::array({Json{
@@ -183,7 +190,8 @@ nlohmann::ordered_json writtenMinutes(const service::ScenarioWorld& world,
                                                     {"text", t("Send the revised plan by Friday",
                                                                "周五前发出修订计划")}}})}}})),
             segment(3, 9,
-                    Json::array({Json{{"type", "topic"}, {"id", 5},
+                    Json::array({Json{{"type", "topic"},
+                                      {"id", 5},
                                       {"value", t("Vendor contract and legal review",
                                                   "供应商合同与法务审核")}}}))})}};
 }
@@ -218,15 +226,20 @@ class StateScript : public std::enable_shared_from_this<StateScript> {
     input_.send(engine_, "hold");
     // A window the script opens (the button's menu in the float panel)
     // would write its own picture over the main window's: it is held, and
-    // closed once the main window's picture is written.
+    // closed once the main window's picture is written. On a busy machine
+    // its engine may connect only after that: it is closed at once.
     auto self = shared_from_this();
     opened_ = QObject::connect(&host_, &DevHost::engineConnected, &host_, [self](qint64 engine) {
-      self->others_.push_back(engine);
       self->input_.send(engine, "hold");
+      if (self->mainGone_) {
+        self->host_.closeEngine(engine, QStringLiteral("the main window's picture is written"));
+        return;
+      }
+      self->others_.push_back(engine);
     });
     gone_ = QObject::connect(&host_, &DevHost::engineGone, &host_, [self](qint64 engine) {
       if (engine != self->engine_) return;
-      QObject::disconnect(self->opened_);
+      self->mainGone_ = true;
       QObject::disconnect(self->gone_);
       for (EngineId other : self->others_)
         if (self->host_.engine(other))
@@ -266,7 +279,8 @@ class StateScript : public std::enable_shared_from_this<StateScript> {
           return then();
         }
         const EngineLink* link = host_.engine(engine_);
-        minutes_->queueTextPage(writtenMinutes(world_, *meeting, !link || link->info().lang != "zh"));
+        minutes_->queueTextPage(
+            writtenMinutes(world_, *meeting, !link || link->info().lang != "zh"));
         // The service tells the meeting that new minutes are there.
         world_.mediaEvent(meeting->cid, meeting->creator, "aigc");
         return then();
@@ -311,7 +325,8 @@ class StateScript : public std::enable_shared_from_this<StateScript> {
       return then();
     }
     auto self = shared_from_this();
-    QTimer::singleShot(kNotesPollMs, &windows_, [self, left, then] { self->awaitNotes(left - 1, then); });
+    QTimer::singleShot(kNotesPollMs, &windows_,
+                       [self, left, then] { self->awaitNotes(left - 1, then); });
   }
 
   void release() {
@@ -334,6 +349,7 @@ class StateScript : public std::enable_shared_from_this<StateScript> {
   ShownState state_;
   bool released_ = false;
   std::vector<EngineId> others_;
+  bool mainGone_ = false;
   QMetaObject::Connection opened_;
   QMetaObject::Connection gone_;
 };
@@ -368,13 +384,13 @@ bool shotShown(const ShownState& state) {
 void addAigcMainWindowScenarios(HostScenarios& scenarios) {
   for (ShownState& state : shownStates()) {
     const std::string name = state.name;
-    scenarios.add({name,
-                   std::string("main meeting window (--page /ConfMainWindow): meeting-4, ") +
-                       state.what,
-                   [state](ScenarioContext& c) { playShownState(c, state); },
-                   {shotShown(state) ? std::vector<std::string>{kAigcButton, kShotButton}
-                                     : std::vector<std::string>{kAigcButton},
-                    state.what}});
+    scenarios.add(
+        {name,
+         std::string("main meeting window (--page /ConfMainWindow): meeting-4, ") + state.what,
+         [state](ScenarioContext& c) { playShownState(c, state); },
+         {shotShown(state) ? std::vector<std::string>{kAigcButton, kShotButton}
+                           : std::vector<std::string>{kAigcButton},
+          state.what}});
   }
 }
 

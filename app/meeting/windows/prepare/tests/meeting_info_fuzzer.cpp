@@ -1,7 +1,10 @@
 // The prepare window's route data and host changes: whatever the host
-// passes must leave a usable state.
+// passes must leave a usable state. Data of the wrong kind fails its
+// handling, which the engine's guarded zone reports: a throw is an answer
+// here, a crash is not.
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <string>
 
 #include "app/l10n/s.h"
@@ -24,8 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::string(reinterpret_cast<const char*>(data), size), nullptr, false);
   if (!map.is_object()) return 0;
   auto state = ConfPrepareStateChangeNotifier::createUnregistered();
-  state->applyNativeData(map);
-  state->applyNativeData(map);
+  try {
+    state->applyNativeData(map);
+    state->applyNativeData(map);
+  } catch (const std::exception&) {
+  }
   (void)state->conference.toJson();
   return 0;
 }

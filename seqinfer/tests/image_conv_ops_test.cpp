@@ -157,6 +157,24 @@ TEST(ImageConvOpTest, RefusedModelsAndInputs) {
   EXPECT_TRUE(log.contains("error of ImageConv : height of input data is too small!")) << log.all();
 }
 
+TEST(ImageConvOpTest, AnEmptyWeightLoadsAndItsFirstRunIsRefused) {
+  // Two 3x3 kernels over no columns, stored with a spare float: the padded
+  // path re-lays nothing.
+  OpModel m = plain_conv(2, 0,
+                         {AttrSpec::Int("output_maps", 2), AttrSpec::Int("filter_height", 3),
+                          AttrSpec::Int("filter_width", 3), AttrSpec::Int("padding_height", 1),
+                          AttrSpec::Int("padding_width", 1)});
+  m.inputs[1] = OpInput{"w", {2, 0}, std::vector<uint8_t>(4, 0)};
+  ReportCapture log;
+  OpGraph g(m);
+  ASSERT_NE(g.graph, nullptr) << log.all();
+  EXPECT_STREQ(image_conv_path(g.graph->_operators[0].get()), "run_gemm_pad");
+  EXPECT_FALSE(g.run({{std::vector<float>(16, 1.0f), {1, 1, 4, 4}}}));
+  EXPECT_TRUE(log.contains("w->size(0) == _kernel_num && w->size(1) == int64_t{C} / _group_num * "
+                           "_kernel_h * _kernel_w"))
+      << log.all();
+}
+
 TEST(ImageConvOpTest, AFedWeightRunsTheProductsAsItComes) {
   // Two 1x1 kernels over three channels: a pointwise product.
   OpModel m = plain_conv(2, 3, {AttrSpec::Int("output_maps", 2)});

@@ -237,6 +237,8 @@ class ImageConvOp : public Operator, ImageConvGeometry {
   bool optimizatize() override {
     if (_conv_path != ConvPath::run_gemm_pad) return true;
     Tensor* w = _inputs[1];
+    // An empty weight has nothing to re-lay (and no scratch to copy from).
+    if (w->size() == 0) return true;
     const int32_t K = _kernel_num, kh = _kernel_h, kw = _kernel_w;
     const auto Cg = static_cast<int32_t>(w->size() / K / kh / kw);
     const Dim<4> from = {K, Cg, kh, kw}, to = {K, kh, kw, Cg};

@@ -43,7 +43,9 @@ extern "C" const char* __lsan_default_suppressions() {
 // A model may ask for a tensor of any size; one that does not fit must fail
 // the run as a failed allocation, not end it for memory. Blocks past 256 MiB
 // stand for the machine's limit here (fed inputs have at most 4096
-// elements), so a few large tensors stay within the fuzzer's 2 GB.
+// elements), so a few large tensors stay within the fuzzer's 2 GB. A buffer
+// gets a null block; a container's growth gets std::bad_alloc from the
+// allocation limit's operator new, as outside the sanitizer.
 extern "C" const char* __asan_default_options() {
   return "allocator_may_return_null=1:max_allocation_size_mb=256";
 }

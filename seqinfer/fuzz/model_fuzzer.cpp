@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "seqinfer/core/error_reporter.h"
@@ -43,14 +44,27 @@ void load_and_bind(const uint8_t* data, size_t size) {
     return;
   std::unique_ptr<zur_eredi::mobile::Model> model(static_cast<zur_eredi::mobile::Model*>(handle));
   auto graph = std::make_unique<zur_eredi::mobile::Graph>();
-  if (zur_eredi::mobile::Graph::create_graph(*model, false, 0, graph)) {
-    uint64_t bytes = 0;
-    graph->get_memory_usage(&bytes);
-    graph->clear_state();
+  // A model may size its operators' tables as it likes; one that cannot be
+  // allocated fails the graph, as the function interface's guard reports it.
+  try {
+    if (zur_eredi::mobile::Graph::create_graph(*model, false, 0, graph)) {
+      uint64_t bytes = 0;
+      graph->get_memory_usage(&bytes);
+      graph->clear_state();
+    }
+  } catch (const std::bad_alloc&) {
   }
 }
 
 }  // namespace
+
+// Blocks past 256 MiB stand for the machine's limit, so that a few large
+// tensors stay within the fuzzer's 2 GB: a buffer gets a null block, and a
+// container's growth std::bad_alloc from the allocation limit's operator new,
+// as outside the sanitizer.
+extern "C" const char* __asan_default_options() {
+  return "allocator_may_return_null=1:max_allocation_size_mb=256";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zur_eredi::kesto_set_log_hook(quiet);

@@ -19,7 +19,8 @@ QCoro::Task<bool> ask(std::string event, std::optional<std::string> params = std
   auto sent = DesktopChannelManager::instance().sendMessage(std::move(event), std::move(params));
   const channels::EncodableValue answer = co_await std::move(sent);
   const bool* yes = answer.getIf<bool>();
-  co_return yes&&* yes;
+  const bool accepted = yes != nullptr && *yes;
+  co_return accepted;
 }
 
 QCoro::Task<void> tell(std::string event) {

@@ -58,7 +58,7 @@ void pushAndClear(const PushRequest& request) {
 }
 
 void showMeetingDetail(const nlohmann::ordered_json& map) {
-  const MeetingDetailEntity detail = SmartDeviceApp::readMeetingDetail(map);
+  const MeetingDetailEntity detail = MeetingDetailEntity::fromJson(map);
   auto* navigator = nav::Navigator::of(SmartDeviceApp::navigatorKey());
   const nav::Route* top = navigator ? navigator->topRoute() : nullptr;
   if (!top || !meetingDetailPresenter()) {
@@ -135,10 +135,6 @@ void SmartDeviceApp::setScopeBuilder(ScopeBuilder builder) { scopeBuilder() = st
 
 void SmartDeviceApp::setPageBuilder(const std::string& path, PageBuilder builder) {
   pageBuilders()[path] = std::move(builder);
-}
-
-MeetingDetailEntity SmartDeviceApp::readMeetingDetail(const nlohmann::ordered_json& map) {
-  return MeetingDetailEntity::fromJson(map);
 }
 
 void SmartDeviceApp::setMeetingDetailPresenter(MeetingDetailPresenter presenter) {

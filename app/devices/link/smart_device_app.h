@@ -8,7 +8,6 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,9 +59,6 @@ class SmartDeviceApp : public QWidget {
   // the dialog's module. Without one, a shared meeting is only logged.
   using MeetingDetailPresenter = std::function<void(QWidget* over, const MeetingDetailEntity&)>;
   static void setMeetingDetailPresenter(MeetingDetailPresenter presenter);
-  // The meeting the device's share hook sent. A map that cannot be read
-  // throws: nobody handles it, so it ends in the engine's report.
-  static MeetingDetailEntity readMeetingDetail(const nlohmann::ordered_json& map);
 
   // The window's state holders, above the link module: made anew on every
   // build, before any page, by the builder the device module installs.

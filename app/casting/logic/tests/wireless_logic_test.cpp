@@ -327,8 +327,6 @@ TEST_F(WirelessLogicTest, ABatchLookupPassesOnAFailureThatIsNoTimeOut) {
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "lookup of broken failed");
   }
-  // The batch's time-out is gone with it.
-  clock.advance(5000);
 }
 
 TEST_F(WirelessLogicTest, StatesBeforeTheBindingOrUnreadableAreDropped) {

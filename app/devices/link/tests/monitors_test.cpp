@@ -34,13 +34,8 @@ class MonitorsTest : public ::testing::Test {
     });
     // Whatever an earlier test left.
     OpInConfMonitor::instance().processConfCancel(0, 0);
-    previousHandler = engine::setUncaughtErrorHandler([this](std::exception_ptr e) {
-      try {
-        std::rethrow_exception(e);
-      } catch (const std::exception& ex) {
-        uncaught.push_back(ex.what());
-      }
-    });
+    previousHandler = engine::setUncaughtErrorHandler(
+        [this](std::exception_ptr e) { uncaught.push_back(engine::describeError(e)); });
   }
   ~MonitorsTest() override {
     engine::setUncaughtErrorHandler(previousHandler);

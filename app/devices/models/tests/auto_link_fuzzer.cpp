@@ -1,18 +1,13 @@
 // Feeds what the host hands the device window to its readers: the first byte
 // picks the reader, the rest is its input. 'a': the parameters of an
 // automatic link (and the members it carries); 'd': the map of a meeting the
-// device's share hook sent. Nothing may escape the link readers; a meeting
-// map that cannot be read may throw a std::exception, which the engine's
-// guarded zone takes.
+// device's share hook sent. Nothing may escape the readers.
 #include <cstdint>
-#include <exception>
 #include <string>
 
-#include "app/devices/link/smart_device_app.h"
 #include "app/devices/models/smart_device_conn_view_model.h"
 #include "app/meeting/model/data/meeting_detail_entity.h"
 
-using device_link::SmartDeviceApp;
 using device_link::SmartDeviceConnViewModel;
 using Json = nlohmann::ordered_json;
 
@@ -30,10 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (void)SmartDeviceConnViewModel::readMembers(*request->members);
   } else if (kind == 'd') {
     if (parsed.is_discarded()) return 0;
-    try {
-      (void)SmartDeviceApp::readMeetingDetail(parsed).toJson();
-    } catch (const std::exception&) {
-    }
+    (void)MeetingDetailEntity::fromJson(parsed).toJson();
   }
   return 0;
 }

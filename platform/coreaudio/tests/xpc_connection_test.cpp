@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <future>
+#include <memory>
+#include <thread>
 
 #include "platform/coreaudio/harness/bootstrap_directory.h"
 #include "platform/coreaudio/harness/fake_helper_service.h"
@@ -56,6 +60,26 @@ TEST_F(XPCConnectionTest, AnUnreachableServiceRunsTheErrorAndInvalidationHandler
   EXPECT_EQ(errors.get_future().get(), 1);
   c->invalidate();
   invalidated.get_future().wait();
+}
+
+TEST_F(XPCConnectionTest, InvalidateReturnsOnceEveryHandlerHasRunAndIsReleased) {
+  auto c = ca::XPCConnection::createForMachService("org.example.absent", 0);
+  ASSERT_TRUE(c);
+  auto token = std::make_shared<int>(0);
+  const std::weak_ptr<int> held = token;
+  std::atomic<bool> ran{false};
+  c->resume();
+  c->send(
+      "op", {}, [](const ca::RemoteError*) {},
+      [token = std::move(token), &ran, &c](const ca::RemoteError&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // From a handler's own thread: nothing to wait for.
+        c->invalidate();
+        ran = true;
+      });
+  c->invalidate();
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(held.expired());
 }
 
 TEST_F(XPCConnectionTest, ServiceNamesCannotLeaveTheBootstrapDirectory) {

@@ -18,19 +18,12 @@
 #include "app/im/cards/tests/recording_event.h"
 #include "app/im/cards/text_link_util.h"
 #include "app/shell/controls/desktop_hover_widget.h"
+#include "platform/engine/tests/widgets_app.h"
 #include "platform/service/loopback_http_server.h"
 
 namespace {
 
-// Widgets need a QApplication; it stays to the end of the process.
-QApplication& widgetsApp() {
-  static int argc = 1;
-  static char name[] = "card-view-test";
-  static char* argv[] = {name, nullptr};
-  // Other tests of this binary may have made it first.
-  static QApplication* app = qApp ? qApp : new QApplication(argc, argv);
-  return *app;
-}
+using engine::testing::widgetsApp;
 
 constexpr int kCardWidth = 400;
 

@@ -66,10 +66,11 @@ class Conv1dTransposeOp : public Operator {
     const int32_t _kernel = _a.kernel;
     KESTO_CHECK(w->raw_width() % _kernel == 0, false);
     const int32_t out_c = w->raw_width() / _a.kernel;
-    // The frames are read as the rows of a matrix.
-    KESTO_CHECK(x->ndim() == 2, false);
     if (!resize_to(_outputs[0], Shape{static_cast<int32_t>(out_len), out_c})) return false;
     if (_inputs.size() == 3u) KESTO_CHECK(out_c == _inputs[2]->size(), false);
+    // The frames are read as the rows of a matrix: checked after the model's
+    // own checks.
+    KESTO_CHECK(x->ndim() == 2, false);
     // Checked after the model's own checks, as the run writes there.
     KESTO_CHECK(grow_scratch(_graph, int64_t{x->size(0)} * _a.kernel * out_c +
                                          out_c * (out_len + _a.padding_top + _a.padding_bottom)),

@@ -25,12 +25,10 @@ struct Int8Pieces {
   int32_t* product;
 };
 
-// Truncation as the vector conversion does it: a value with no int32 (a NaN,
-// from an infinity times a zero factor) gives the indefinite integer, whose
-// low byte is 0, where a plain cast would be undefined.
-int32_t truncate_like_sse(float v) {
-  return v > -2147483904.0f && v < 2147483648.0f ? static_cast<int32_t>(v) : INT32_MIN;
-}
+// Truncation by the vector conversion's own single-value form: a value with
+// no int32 (a NaN, from an infinity times a zero factor) gives the indefinite
+// integer, whose low byte is 0, where a plain cast would be undefined.
+int32_t truncate_like_sse(float v) { return _mm_cvttss_si32(_mm_set_ss(v)); }
 
 Int8Pieces pieces(void* workspace, int64_t r, int64_t c) {
   auto* base = static_cast<uint8_t*>(workspace);

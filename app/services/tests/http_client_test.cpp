@@ -194,6 +194,72 @@ TEST_F(HttpClientTest, ACutOrUndecodableBodyFailsTheRequest) {
   }
 }
 
+// A chunk size that is no number, such as "zz" or "-1", in an uncoded body: the network library
+// reports no error for it and ends the body there. Only at "-1" with nothing after it does the
+// transfer fail: mostly the library never ends it, though the server has closed, and the client's
+// time-out does; now and then it reports the close. With no coded stream to check, the client can
+// only pass on what the library gives: a 200 with the chunks before the bad size, framed as
+// chunked and without a length.
+TEST_F(HttpClientTest, AChunkSizeThatIsNoNumberIsNotSignalledByTheLibrary) {
+  enum class Shows { theChunksBefore, noAnswer };
+  struct Case {
+    const char* name;
+    std::string after;  // what follows the chunk "hello"
+    Shows shows;
+  };
+  const Case cases[] = {
+      {"zz, then the close", "zz\r\n\r\n", Shows::theChunksBefore},
+      {"zz, then more chunks", "zz\r\nworld\r\n0\r\n\r\n", Shows::theChunksBefore},
+      {"-1, then more chunks", "-1\r\nworld\r\n0\r\n\r\n", Shows::theChunksBefore},
+      {"-1, then the close", "-1\r\n\r\n", Shows::noAnswer},
+  };
+  constexpr int64_t kTimeoutMs = 2000;
+  for (const Case& c : cases) {
+    for (const bool streamed : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (streamed ? ", streamed" : ""));
+      RawHttpServer raw("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n"
+                        "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n" +
+                        c.after);
+      HttpClient client(kTimeoutMs);
+      HttpRequestOptions options;
+      options.url = raw.url();
+      std::string pieces;
+      auto future = start(
+          streamed ? client.stream(std::move(options), [&](const std::string& p) { pieces += p; })
+                   : client.request(std::move(options)));
+      if (c.shows == Shows::noAnswer) {
+        // Up to a second of real time: the answer is written and the connection closed long
+        // before. The library may still wait for the rest of the chunk.
+        const bool ended = settle(future, 1000);
+        if (!ended) {
+          if (streamed) EXPECT_EQ(pieces, "hello");
+          clock.advance(kTimeoutMs);
+          ASSERT_TRUE(settle(future));
+        }
+        const auto error = errorOf<HttpClientError>(future);
+        ASSERT_TRUE(error) << "answered with " << future.get().body.size() << " bytes";
+        if (ended) {
+          EXPECT_TRUE(std::dynamic_pointer_cast<const SocketFailure>(error->cause))
+              << error->message;
+        } else {
+          EXPECT_EQ(error->type, HttpErrorType::receiveTimeout);
+          EXPECT_EQ(error->message, "Receiving data timed out after 2000 ms");
+        }
+        EXPECT_TRUE(until([&] { return client.inFlight() == 0; }));
+        continue;
+      }
+      ASSERT_TRUE(settle(future, 5000));
+      ASSERT_FALSE(future.hasError());
+      const HttpResponse response = future.get();
+      EXPECT_EQ(response.statusCode, 200);
+      EXPECT_EQ(streamed ? pieces : response.body, "hello");
+      EXPECT_EQ(response.header("transfer-encoding"), std::vector<std::string>{"chunked"});
+      EXPECT_TRUE(response.header("content-length").empty());
+      EXPECT_EQ(client.inFlight(), 0);
+    }
+  }
+}
+
 // A body is kept whole up to the bound; one byte more fails the request with its own error
 // instead of a truncated answer, whether the length was announced or streamed in pieces.
 TEST_F(HttpClientTest, BodiesAreKeptWholeUpToTheBoundAndRefusedPastIt) {

@@ -3,6 +3,7 @@
 // against the server, the member picker, and the host's events (background
 // reports, a phone call during a meeting, a join from a chat card).
 #include "app/l10n/s.h"
+#include "app/meeting/model/config/tips_config.h"
 #include "app/meeting/model/config/voip_ab_test_config.h"
 #include "app/meeting/service/tests/meeting_world_fixture.h"
 
@@ -349,6 +350,40 @@ TEST_F(BackgroundReportTest, AReportTakesItsResendRuleFromTheNetworkTips) {
   step(3000);
   ASSERT_EQ(statusReports("background_change").size(), 2u);
   EXPECT_EQ(asked(), before + 1) << "loaded once";
+}
+
+// A conference whose network tips give their own resend rule (2 resends, 7 s apart): the rule
+// travels with the report, but its tag is not one the command layer resends under, so an
+// unanswered report goes out once and fails at its 5000 ms time-out; nothing follows it, neither
+// at the rule's 5 + 7 s nor at the built-in 5 + 5 s.
+TEST_F(BackgroundReportTest, AnUnansweredReportIsSentOnceWhateverTheTipsResendRule) {
+  auto& tips = service().currentConf->netTips;
+  TipsConfig own;
+  own.fromJson(Json{{"enable", 1},
+                    {"show_weak_network_toast_only_for_interview", 1},
+                    {"retry_send_status_count", 2},
+                    {"retry_send_status_interval", 7}});
+  tips.tipsConfig = own;
+  dropped.insert("multimedia:status");
+  background(1);
+  // The grace time, then the server time (at most a second) before the report goes.
+  int64_t waited = 0;
+  while (statusReports("background_change").empty() && waited < 4000) {
+    step(1);
+    ++waited;
+  }
+  const auto reports = statusReports("background_change");
+  ASSERT_EQ(reports.size(), 1u);
+  const int64_t seq = reports.front()->seq;
+  step(4999);
+  EXPECT_FALSE(logged("send background error"));
+  step(1);
+  EXPECT_TRUE(logged("send background error"));
+  EXPECT_FALSE(logged("send background success"));
+  step(60000);
+  const auto after = statusReports("background_change");
+  ASSERT_EQ(after.size(), 1u) << "resent";
+  EXPECT_EQ(after.front()->seq, seq);
 }
 
 TEST_F(ConferenceEventsTest, APhoneCallDuringTheMeetingIsATemporaryLeave) {

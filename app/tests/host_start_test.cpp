@@ -494,6 +494,38 @@ TEST(HostStartTest, ACardWhoseDataCannotBeReadShowsWhyAndFails) {
   }
 }
 
+// A large card's start keeps its log small: the route is logged once, by
+// the engine that takes it, and cut to its head.
+TEST(HostStartTest, ALargeCardsRouteIsLoggedOnceAndCut) {
+  QTemporaryDir dir;
+  // A card of about 90 KB in its route, most of it in its text, which
+  // counts so that no part of the route repeats another.
+  std::string text;
+  for (int n = 0; text.size() < 66000; ++n) text += std::to_string(n) + ' ';
+  const std::string card =
+      R"({"msg_unique_key":"big","chat_info":{"chat_type":1,"chat_id":5,"s_basemsgid":9},)"
+      R"("card_info":[{"msg":"<msg><text cfn=\"8\" c=\"card\"><engines><engine t=\"vcengine\" )"
+      R"(n=\"big\" v=\"1\"/></engines><tags><tag name=\"card_id\" value=\"big\"/></tags></text>)"
+      R"(</msg>","template":"<template><engine n=\"big\" v=\"1\" t=\"vcengine\"><layout>)"
+      R"(<flexbox id=\"root\" direction=\"column\"><item id=\"i_text\" view=\"text\"/></flexbox>)"
+      R"(</layout><views><label id=\"text\" text=\"${text.content}\"/></views><contents>)"
+      R"(<text id=\"text\" c=\")" +
+      text + R"(\"/></contents></engine></template>","dynamic_content":{}}]})";
+  const QString data =
+      QString::fromLatin1(QByteArray::fromStdString(card).toBase64()).replace("+", "%2B");
+  const QString route = "DynamicCard?data=" + data;
+  ASSERT_GT(route.size(), 88000);
+  const HostRun run = runHost({"--data-dir", dir.filePath("data"), "--page", route, "--screenshot",
+                               dir.filePath("card.png")});
+  EXPECT_EQ(run.exitCode, 0) << run.err.substr(0, 20000);
+  const std::string log = run.out + run.err;
+  EXPECT_LT(log.size(), 32u * 1024) << log.substr(0, 20000);
+  // The route's head names it; nothing gives the whole of it.
+  const std::string head = route.left(200).toStdString();
+  EXPECT_LE(countOf(log, head), 1u) << log.substr(0, 20000);
+  EXPECT_FALSE(has(log, data.mid(40000, 200).toStdString())) << log.substr(0, 20000);
+}
+
 // Data of the wrong shape for its page: the window says what is wrong, in
 // its language, and the start fails naming it.
 TEST(HostStartTest, APageWhoseDataHasTheWrongShapeSaysWhyAndFails) {

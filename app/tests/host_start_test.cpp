@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <csignal>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -431,22 +432,43 @@ TEST(HostStartTest, WithoutADisplayTheWindowsAreDrawnOffScreen) {
 }
 
 // With --data-dir the libraries' settings are kept under it too, not in the
-// user's configuration folder.
+// user's configuration folder, unless VELACORD_DEFAULTS_DIR names an absolute
+// folder of their own; a relative one is no such folder.
 TEST(HostStartTest, ADataFolderKeepsTheLibrariesSettings) {
-  QTemporaryDir dir;
-  engine::testing::qtApp();
-  QProcess host;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("HOME", dir.filePath("home"));
-  env.remove("XDG_CONFIG_HOME");
-  env.remove("VELACORD_DEFAULTS_DIR");
-  host.setProcessEnvironment(env);
-  startHost(host, {"--data-dir", dir.filePath("data"), "--page", "/PromptPanel", "--screenshot",
-                   dir.filePath("w.png")});
-  ASSERT_TRUE(host.waitForFinished(120000));
-  EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
-  EXPECT_TRUE(QFile::exists(dir.filePath("data/defaults/standard.plist")));
-  EXPECT_FALSE(QFile::exists(dir.filePath("home/.config/velacord")));
+  struct Case {
+    const char* what;
+    std::optional<QString> defaultsDir;  // VELACORD_DEFAULTS_DIR, relative to the test's folder
+    bool absolute;
+    const char* settingsFolder;  // where the settings are, relative to the test's folder
+  };
+  const Case cases[] = {
+      {"unset", std::nullopt, false, "data/defaults"},
+      {"relative", "own", false, "data/defaults"},
+      {"absolute", "own", true, "own"},
+  };
+  for (const Case& c : cases) {
+    QTemporaryDir dir;
+    engine::testing::qtApp();
+    QProcess host;
+    // A relative folder would be found from here.
+    host.setWorkingDirectory(dir.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", dir.filePath("home"));
+    env.remove("XDG_CONFIG_HOME");
+    env.remove("VELACORD_DEFAULTS_DIR");
+    if (c.defaultsDir)
+      env.insert("VELACORD_DEFAULTS_DIR",
+                 c.absolute ? dir.filePath(*c.defaultsDir) : *c.defaultsDir);
+    host.setProcessEnvironment(env);
+    startHost(host, {"--data-dir", dir.filePath("data"), "--page", "/PromptPanel", "--screenshot",
+                     dir.filePath("w.png")});
+    ASSERT_TRUE(host.waitForFinished(120000)) << c.what;
+    EXPECT_EQ(host.exitCode(), 0) << c.what << "\n" << host.readAllStandardError().toStdString();
+    EXPECT_TRUE(QFile::exists(dir.filePath(c.settingsFolder) + "/standard.plist")) << c.what;
+    EXPECT_FALSE(QFile::exists(dir.filePath("home/.config/velacord"))) << c.what;
+    if (!c.absolute) EXPECT_FALSE(QFile::exists(dir.filePath("own"))) << c.what;
+    if (c.absolute) EXPECT_FALSE(QFile::exists(dir.filePath("data/defaults"))) << c.what;
+  }
 }
 
 TEST(HostStartTest, AStoreThatCannotBeReadIsNamedAndKept) {

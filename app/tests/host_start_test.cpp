@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <csignal>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -431,22 +432,43 @@ TEST(HostStartTest, WithoutADisplayTheWindowsAreDrawnOffScreen) {
 }
 
 // With --data-dir the libraries' settings are kept under it too, not in the
-// user's configuration folder.
+// user's configuration folder, unless VELACORD_DEFAULTS_DIR names an absolute
+// folder of their own; a relative one is no such folder.
 TEST(HostStartTest, ADataFolderKeepsTheLibrariesSettings) {
-  QTemporaryDir dir;
-  engine::testing::qtApp();
-  QProcess host;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("HOME", dir.filePath("home"));
-  env.remove("XDG_CONFIG_HOME");
-  env.remove("VELACORD_DEFAULTS_DIR");
-  host.setProcessEnvironment(env);
-  startHost(host, {"--data-dir", dir.filePath("data"), "--page", "/PromptPanel", "--screenshot",
-                   dir.filePath("w.png")});
-  ASSERT_TRUE(host.waitForFinished(120000));
-  EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
-  EXPECT_TRUE(QFile::exists(dir.filePath("data/defaults/standard.plist")));
-  EXPECT_FALSE(QFile::exists(dir.filePath("home/.config/velacord")));
+  struct Case {
+    const char* what;
+    std::optional<QString> defaultsDir;  // VELACORD_DEFAULTS_DIR, relative to the test's folder
+    bool absolute;
+    const char* settingsFolder;  // where the settings are, relative to the test's folder
+  };
+  const Case cases[] = {
+      {"unset", std::nullopt, false, "data/defaults"},
+      {"relative", "own", false, "data/defaults"},
+      {"absolute", "own", true, "own"},
+  };
+  for (const Case& c : cases) {
+    QTemporaryDir dir;
+    engine::testing::qtApp();
+    QProcess host;
+    // A relative folder would be found from here.
+    host.setWorkingDirectory(dir.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", dir.filePath("home"));
+    env.remove("XDG_CONFIG_HOME");
+    env.remove("VELACORD_DEFAULTS_DIR");
+    if (c.defaultsDir)
+      env.insert("VELACORD_DEFAULTS_DIR",
+                 c.absolute ? dir.filePath(*c.defaultsDir) : *c.defaultsDir);
+    host.setProcessEnvironment(env);
+    startHost(host, {"--data-dir", dir.filePath("data"), "--page", "/PromptPanel", "--screenshot",
+                     dir.filePath("w.png")});
+    ASSERT_TRUE(host.waitForFinished(120000)) << c.what;
+    EXPECT_EQ(host.exitCode(), 0) << c.what << "\n" << host.readAllStandardError().toStdString();
+    EXPECT_TRUE(QFile::exists(dir.filePath(c.settingsFolder) + "/standard.plist")) << c.what;
+    EXPECT_FALSE(QFile::exists(dir.filePath("home/.config/velacord"))) << c.what;
+    if (!c.absolute) EXPECT_FALSE(QFile::exists(dir.filePath("own"))) << c.what;
+    if (c.absolute) EXPECT_FALSE(QFile::exists(dir.filePath("data/defaults"))) << c.what;
+  }
 }
 
 TEST(HostStartTest, AStoreThatCannotBeReadIsNamedAndKept) {
@@ -492,6 +514,38 @@ TEST(HostStartTest, ACardWhoseDataCannotBeReadShowsWhyAndFails) {
     ASSERT_FALSE(picture.isNull()) << what << ": the window with its error";
     EXPECT_FALSE(oneColour(picture)) << what << ": the error is in the window";
   }
+}
+
+// A large card's start keeps its log small: the route is logged once, by
+// the engine that takes it, and cut to its head.
+TEST(HostStartTest, ALargeCardsRouteIsLoggedOnceAndCut) {
+  QTemporaryDir dir;
+  // A card of about 90 KB in its route, most of it in its text, which
+  // counts so that no part of the route repeats another.
+  std::string text;
+  for (int n = 0; text.size() < 66000; ++n) text += std::to_string(n) + ' ';
+  const std::string card =
+      R"({"msg_unique_key":"big","chat_info":{"chat_type":1,"chat_id":5,"s_basemsgid":9},)"
+      R"("card_info":[{"msg":"<msg><text cfn=\"8\" c=\"card\"><engines><engine t=\"vcengine\" )"
+      R"(n=\"big\" v=\"1\"/></engines><tags><tag name=\"card_id\" value=\"big\"/></tags></text>)"
+      R"(</msg>","template":"<template><engine n=\"big\" v=\"1\" t=\"vcengine\"><layout>)"
+      R"(<flexbox id=\"root\" direction=\"column\"><item id=\"i_text\" view=\"text\"/></flexbox>)"
+      R"(</layout><views><label id=\"text\" text=\"${text.content}\"/></views><contents>)"
+      R"(<text id=\"text\" c=\")" +
+      text + R"(\"/></contents></engine></template>","dynamic_content":{}}]})";
+  const QString data =
+      QString::fromLatin1(QByteArray::fromStdString(card).toBase64()).replace("+", "%2B");
+  const QString route = "DynamicCard?data=" + data;
+  ASSERT_GT(route.size(), 88000);
+  const HostRun run = runHost({"--data-dir", dir.filePath("data"), "--page", route, "--screenshot",
+                               dir.filePath("card.png")});
+  EXPECT_EQ(run.exitCode, 0) << run.err.substr(0, 20000);
+  const std::string log = run.out + run.err;
+  EXPECT_LT(log.size(), 32u * 1024) << log.substr(0, 20000);
+  // The route's head names it; nothing gives the whole of it.
+  const std::string head = route.left(200).toStdString();
+  EXPECT_LE(countOf(log, head), 1u) << log.substr(0, 20000);
+  EXPECT_FALSE(has(log, data.mid(40000, 200).toStdString())) << log.substr(0, 20000);
 }
 
 // Data of the wrong shape for its page: the window says what is wrong, in

@@ -3,6 +3,8 @@
 #include <QLoggingCategory>
 #include <nlohmann/json.hpp>
 
+#include "platform/host/log_excerpt.h"
+
 Q_DECLARE_LOGGING_CATEGORY(lcHost)
 
 namespace devhost {
@@ -61,7 +63,8 @@ void logReceived(EngineId engine, const Front2NAMessage& message) {
   qCInfo(lcHost).noquote() << QStringLiteral("engine %1 %2: %3")
                                   .arg(engine)
                                   .arg(QString::fromStdString(message.event.value_or("")))
-                                  .arg(QString::fromStdString(message.params.value_or("")));
+                                  .arg(logExcerpt(
+                                      QString::fromStdString(message.params.value_or(""))));
 }
 
 }  // namespace

@@ -66,8 +66,7 @@ EngineLink* DevHost::addEngine(const std::string& page, const std::string& lang)
 EngineId DevHost::openWindow(const std::string& page, const std::string& lang) {
   EngineLink* link = addEngine(page, lang);
   const EngineId id = link->info().id;
-  qCInfo(lcHost).noquote() << "starting engine" << id << "for page"
-                           << logExcerpt(QString::fromStdString(page));
+  qCInfo(lcHost).noquote() << "starting engine" << id << "for page" << loggedRoute(page);
   link->start(QString::fromStdString(settings_.engineProgram), settings_.engineEnvironment);
   return id;
 }
@@ -97,10 +96,7 @@ void DevHost::onGone(EngineId id, const QString& reason) {
   EngineLink* link = it->second;
   engines_.erase(it);
   router_->dropEngine(id);
-  // A route's data can be long; its path names the page.
-  const std::string& route = link->info().page;
-  const QString page = QString::fromStdString(route.substr(0, route.find('?'))) +
-                       (route.find('?') == std::string::npos ? "" : "?…");
+  const QString page = loggedRoute(link->info().page);
   qCWarning(lcHost).noquote()
       << QStringLiteral("engine %1 (page %2) gone: %3").arg(id).arg(page, reason);
   if (!link->failure().isEmpty()) {

@@ -50,8 +50,6 @@ WindowFrame FloatPageService::standaloneFrame(const std::string& page) {
       {"conf_member_rename", {100, 100, 360, 140}},
       {"conf_aigc_detail", {100, 100, 247, 112}},
       {"conf_aigc_more", {100, 100, 280, 140}},
-      {"conf_template_timer", {100, 100, 216, 134}},
-      {"conf_setup_timer_page", {100, 100, 216, 270}},
   };
   auto it = kFixed.find(page);
   return it == kFixed.end() ? WindowFrame{100, 100, 200, 1} : it->second;

@@ -273,9 +273,12 @@ int main(int argc, char** argv) {
     const std::string dataFolder = devhost::HostPaths::resolve(settings.dataDir).data;
     dataLock = std::make_unique<devhost::DataFolderLock>(dataFolder);
     // A data folder given keeps the libraries' settings too (unless their own
-    // folder is named); the engines and the host's libraries read it alike.
-    if (!settings.dataDir.empty())
-      ::setenv("VELACORD_DEFAULTS_DIR", (dataFolder + "/defaults").c_str(), 0);
+    // absolute folder is named: the libraries ignore a relative one, which
+    // would send the settings to the user's configuration folder); the
+    // engines and the host's libraries read it alike.
+    const char* defaultsDir = std::getenv("VELACORD_DEFAULTS_DIR");
+    if (!settings.dataDir.empty() && (!defaultsDir || defaultsDir[0] != '/'))
+      ::setenv("VELACORD_DEFAULTS_DIR", (dataFolder + "/defaults").c_str(), 1);
   } catch (const devhost::StartError& e) {
     std::fprintf(stderr, "velacord-host: %s\n", e.what());
     return e.exitStatus();

@@ -4,6 +4,7 @@
 #include <QLoggingCategory>
 
 #include "platform/host/dev_host.h"
+#include "platform/host/log_excerpt.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcHost)
 
@@ -16,7 +17,8 @@ void installMeetingEvents(HostApiService& api, const DevHost& host) {
                         qCInfo(lcHost).noquote()
                             << QStringLiteral("engine %1 conference status %2")
                                    .arg(engine)
-                                   .arg(QString::fromStdString(message.params.value_or("")));
+                                   .arg(logExcerpt(
+                                       QString::fromStdString(message.params.value_or(""))));
                         done({}, std::nullopt);
                       });
   const std::string records = host.paths().data + "/voip_records";

@@ -11,6 +11,7 @@
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/host_method_handler.h"
+#include "platform/host/log_excerpt.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcHost)
 
@@ -504,8 +505,8 @@ EncodableValue MultiWindowService::createWindow(EngineId caller, const Encodable
   const int64_t id = child.id;
   windows_[id] = std::move(child);
   actions_.push_back({caller, id, "create_window", options});
-  qCInfo(lcHost) << "window" << id << "for page" << route.c_str() << "opened by window"
-                 << parent->id;
+  qCInfo(lcHost).noquote() << "window" << id << "for page" << loggedRoute(route)
+                           << "opened by window" << parent->id;
   return EncodableMap{{"windowId", id}};
 }
 

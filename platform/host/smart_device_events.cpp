@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/host/host_api_service.h"
+#include "platform/host/log_excerpt.h"
 #include "platform/service/scenario_world.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcHost)
@@ -58,7 +59,8 @@ SmartDeviceEvents::SmartDeviceEvents(HostApiService& api, service::ScenarioWorld
   // native title bar here.
   api_.setEventHandler("page_change", [](EngineId engine, const Front2NAMessage& message,
                                          HostApiService::Completion done) {
-    qCInfo(lcHost) << "engine" << engine << "device page" << message.params.value_or("").c_str();
+    qCInfo(lcHost).noquote() << "engine" << engine << "device page"
+                             << logExcerpt(QString::fromStdString(message.params.value_or("")));
     done({}, std::nullopt);
   });
 }

@@ -12,6 +12,7 @@
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/kept_events.h"
+#include "platform/host/log_excerpt.h"
 #include "platform/service/scenario_world.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcHost)
@@ -190,8 +191,8 @@ WindowEvents::WindowEvents(DevHost& host, HostApiService& api, User currentUser)
                                         HostApiService::Completion done) {
       qCInfo(lcHost).noquote() << QStringLiteral("engine %1 %2 %3")
                                       .arg(engine)
-                                      .arg(event,
-                                           QString::fromStdString(message.params.value_or("")));
+                                      .arg(event, logExcerpt(QString::fromStdString(
+                                                      message.params.value_or(""))));
       done({}, std::nullopt);
     });
     events_.push_back(event);

@@ -12,8 +12,13 @@
 #include "app/services/host_api/host_api_codec.h"
 #include "platform/engine/host_connection.h"
 #include "platform/engine/tests/qt_test_support.h"
+#include "platform/host/config_report_events.h"
 #include "platform/host/dev_host.h"
+#include "platform/host/meeting_events.h"
+#include "platform/host/smart_device_events.h"
 #include "platform/host/tests/host_api_requests.h"
+#include "platform/host/window_events.h"
+#include "platform/service/dynamic_config.h"
 #include "platform/service/scripted_service.h"
 
 namespace devhost {
@@ -145,6 +150,49 @@ TEST_F(HostApiServiceTest, ALongLogLineIsKeptAsItsHead) {
   EXPECT_EQ(lines[lines.size() - 2], prefix + "[t]--short");
   EXPECT_EQ(lines.back(), prefix + longText.substr(0, 2000) + "… (" +
                               std::to_string(longText.size() - 2000) + " more characters)");
+}
+
+// The host's lines that repeat what an engine sent (a report, a page, a
+// request for the host's windows) keep its head and how much was left out,
+// as the engine's own lines do.
+TEST_F(HostApiServiceTest, AnEnginesLongMessageInTheHostsLinesIsKeptAsItsHead) {
+  const service::DynamicConfig config;
+  installConfigAndReportEvents(*api_, config, nullptr);
+  installMeetingEvents(*api_, *host_);
+  const SmartDeviceEvents devices(*api_, nullptr);
+  const WindowEvents windows(*host_, *api_);
+  // Counts, so that its head is found nowhere else in it.
+  std::string body;
+  for (int n = 0; body.size() < 100000; ++n) body += std::to_string(n) + ' ';
+  const std::string cut =
+      body.substr(0, 2000) + "… (" + std::to_string(body.size() - 2000) + " more characters)";
+  const std::string engine = "engine " + std::to_string(id_) + " ";
+  const struct {
+    const char* event;
+    std::string line;
+  } cases[] = {
+      {"local_report", engine + "local_report: " + cut},
+      {"local_report_others", engine + "local_report_others: " + cut},
+      {"event_log_upload", engine + "event_log_upload: " + cut},
+      {"conference_status_changed", engine + "conference status " + cut},
+      {"page_change", engine + "device page " + cut},
+      {"show_global_float_page", engine + "show_global_float_page " + cut},
+      {"open_url", engine + "open_url " + cut},
+  };
+  static std::vector<std::string> lines;
+  for (const auto& c : cases) {
+    lines.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+          lines.push_back(text.toStdString());
+        });
+    const std::optional<EncodableValue> reply = request(
+        kToHostMessageChannel,
+        encodeArgs({host_api::wrap(Front2NAMessage{"front_msg_type_normal", c.event, body})}));
+    qInstallMessageHandler(previous);
+    ASSERT_TRUE(reply) << c.event;
+    EXPECT_EQ(lines, std::vector<std::string>{c.line}) << c.event;
+  }
 }
 
 TEST_F(HostApiServiceTest, SeqAndRepliesTravelAsRecords) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <set>
 
 #include "platform/channels/method_channel.h"
@@ -95,6 +96,44 @@ TEST_F(MultiWindowServiceTest, AChildStartsOnItsRouteAndCallsGoBothWays) {
   // Window ids as the engines learn them from the host.
   EXPECT_EQ(call(kid, "event", "get_window_id"), ok(kid));
   EXPECT_EQ(call(parent, "event", "get_window_id"), ok(parent));
+}
+
+// The host's lines name a child by its route's path: the query (a card's
+// data, say) is the child engine's to log, once and cut.
+TEST_F(MultiWindowServiceTest, AChildsLongRouteIsNamedByItsPathInTheHostsLines) {
+  static std::vector<std::string> lines;
+  lines.clear();
+  const EngineId parent = open("/main");
+  // Counts, so that no part of it repeats another.
+  std::string data;
+  for (int n = 0; data.size() < 60000; ++n) data += std::to_string(n) + '.';
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        lines.push_back(text.toStdString());
+      });
+  const int64_t kid = child(parent, {{"routeName", "DynamicCard?data=" + data}});
+  EXPECT_EQ(call(kid, "whoami"),
+            EncodableValue(EncodableMap{{"page", "DynamicCard?data=" + data}, {"lang", "zh"}}));
+  EXPECT_EQ(action(parent, kid, "close"), ok(EncodableValue()));
+  EXPECT_TRUE(waitUntil([&] { return gone_.count(kid) > 0; }));
+  qInstallMessageHandler(previous);
+
+  size_t logged = 0;
+  for (const std::string& line : lines) {
+    logged += line.size();
+    EXPECT_EQ(line.find(data.substr(0, 200)), std::string::npos) << line.substr(0, 300);
+  }
+  EXPECT_LT(logged, 10u * 1024);
+  const std::string named = "DynamicCard?…";
+  for (const std::string& wanted : {"starting engine " + std::to_string(kid) + " for page " + named,
+                                    "window " + std::to_string(kid) + " for page " + named +
+                                        " opened by window " + std::to_string(parent)}) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), wanted), lines.end()) << wanted;
+  }
+  const std::string goneLine = "engine " + std::to_string(kid) + " (page " + named + ") gone: ";
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+    return line.rfind(goneLine, 0) == 0;
+  })) << goneLine;
 }
 
 TEST_F(MultiWindowServiceTest, WindowActionsAreRecordedAndChangeTheWindow) {

@@ -215,9 +215,17 @@ TEST(StartChecksTest, HelpNamesThePagesLanguagesAnExampleAndTheFolders) {
   const std::string help = moreHelp({"/IMMainWindow", "DynamicCard"}, "", "/IMMainWindow");
   for (const char* part :
        {"/IMMainWindow by default", "  /IMMainWindow  DynamicCard\n", "zh and en",
-        "DynamicCard?data=$(base64 -w0 app/assets/dynamic_card/dev_host/hello_card.json",
+        "--page \"DynamicCard?data=$(base64 -w0 app/assets/dynamic_card/dev_host/hello_card.json "
+        "| sed 's/+/%2B/g')\"\n",
         "--data-dir DIR", "store.sqlite", "Ctrl-C"})
     EXPECT_NE(help.find(part), std::string::npos) << part << "\n" << help;
+  // The drop-down example writes its "+" as %2B as the card's does.
+  const std::string dropDown = "--page \"/DropDownListPage?data=$(echo -n '{\"data\":[{\"value\":";
+  const size_t at = help.find(dropDown);
+  ASSERT_NE(at, std::string::npos) << help;
+  const std::string line = help.substr(at, help.find('\n', at) - at);
+  const std::string end = "}]}' | base64 -w0 | sed 's/+/%2B/g')\"";
+  EXPECT_EQ(line.substr(line.size() - std::min(line.size(), end.size())), end) << line;
   EXPECT_NE(moreHelp({}, "no App here", "/X").find("not known: no App here"), std::string::npos);
 }
 

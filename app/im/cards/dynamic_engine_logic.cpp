@@ -627,13 +627,8 @@ void DynamicEngineLogic::onDCBrowserOpenCloseEvent(const std::string& event) {
 }
 
 QCoro::Task<int64_t> DynamicEngineLogic::getJsSdkVersion() {
-  std::string text;
-  try {
-    text = co_await boundedHostWait(NativeInfo::getJsSdkVersion(), kTag, "getJsSdkVersion");
-  } catch (const std::exception& e) {
-    LogUtil::error(kTag, std::string("getJsSdkVersion error: ") + e.what());
-    co_return 0;
-  }
+  const std::string text =
+      co_await boundedHostWait(NativeInfo::getJsSdkVersion(), kTag, "getJsSdkVersion");
   int64_t version = 0;
   size_t used = 0;
   try {

@@ -371,6 +371,18 @@ TEST_F(DynamicEngineLogicTest, ScriptBridgeVersionCheck) {
   auto version = engine::toFuture(engineLogic.getJsSdkVersion());
   clock.flush();
   EXPECT_EQ(version.get(), 7);
+  // A failed ask fails the check instead of reading as version 0.
+  host.failHostEvent("event_get_jssdk_version", "E_FAIL", "no bridge");
+  auto refused = engine::toFuture(engineLogic.getJsSdkVersion());
+  IDCAbilityJs ability;
+  auto check = engine::toFuture(ability.versionValid(0));
+  clock.flush();
+  EXPECT_THROW(refused.get(), HostChannelError);
+  EXPECT_THROW(check.get(), HostChannelError);
+  host.answerHostEvent("event_get_jssdk_version", Value(int64_t{7}));
+  auto noText = engine::toFuture(engineLogic.getJsSdkVersion());
+  clock.flush();
+  EXPECT_THROW(noText.get(), HostAnswerTypeError);
 }
 
 TEST_F(DynamicEngineLogicTest, BrowserEventsReachTheLastListener) {

@@ -299,14 +299,7 @@ DCViewPtr DCTextSelector::generateView(const LayoutParams& params, const DCMargi
 
   searchMode = getIntAttrWithDefault("searchMode", diff, 0, contents);
   const DCContentPtr options = getDCContentAttrWithDiffKey("options", diff, contents);
-  if (searchMode != 0) {
-    try {
-      defaultOptions = buildDefaultOptions(options);
-    } catch (const std::exception& e) {
-      LogUtil::error(kTag, std::string("no default options: ") + e.what());
-      defaultOptions.clear();
-    }
-  }
+  if (searchMode != 0) defaultOptions = buildDefaultOptions(options);
   ctx->noDataToast = getStringAttrWithDiffkey("no_data_toast", diff, "暂无可选数据", contents);
   // An attribute given as "" hides the toast.
   if (getRawAttrWithDiffkey("no_data_toast", diff) == std::optional<std::string>(""))

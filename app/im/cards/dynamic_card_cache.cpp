@@ -45,13 +45,11 @@ DcCacheBuilder DynamicCardCacheEvent::fromCmd(const std::string& cmd, const std:
 
 QCoro::Task<channels::EncodableValue> DynamicCardCacheEvent::sendMessage(DcCacheBuilder builder) {
   const std::string cmd = builder.params().value("cmd", std::string());
+  // A host that never answers gives no answer; a refusal fails the future.
   try {
     co_return co_await boundedHostWait(DCFront2NativeCaller::sendCache(builder.params()), kCacheTag,
                                        "dc_cache " + cmd);
   } catch (const engine::TimeoutError&) {
-    co_return channels::EncodableValue();
-  } catch (const std::exception& e) {
-    LogUtil::error(kCacheTag, "dc_cache " + cmd + " error: " + e.what());
     co_return channels::EncodableValue();
   }
 }

@@ -285,13 +285,11 @@ QCoro::Task<channels::EncodableValue> DynamicEngineLogic::awaitAction(json reque
                                                                       bool logReply) {
   const std::string name = nameText;
   channels::EncodableValue reply;
+  // A host that never answers gives no reply; a refusal fails the future.
   try {
     reply =
         co_await boundedHostWait(DCFront2NativeCaller::sendAction(std::move(request)), kTag, name);
   } catch (const engine::TimeoutError&) {
-    co_return channels::EncodableValue();
-  } catch (const std::exception& e) {
-    LogUtil::error(kTag, name + " error: " + e.what());
     co_return channels::EncodableValue();
   }
   if (logReply) LogUtil::waring(kTag, name + ":" + answerLogText(reply));
@@ -629,13 +627,8 @@ void DynamicEngineLogic::onDCBrowserOpenCloseEvent(const std::string& event) {
 }
 
 QCoro::Task<int64_t> DynamicEngineLogic::getJsSdkVersion() {
-  std::string text;
-  try {
-    text = co_await boundedHostWait(NativeInfo::getJsSdkVersion(), kTag, "getJsSdkVersion");
-  } catch (const std::exception& e) {
-    LogUtil::error(kTag, std::string("getJsSdkVersion error: ") + e.what());
-    co_return 0;
-  }
+  const std::string text =
+      co_await boundedHostWait(NativeInfo::getJsSdkVersion(), kTag, "getJsSdkVersion");
   int64_t version = 0;
   size_t used = 0;
   try {

@@ -254,6 +254,37 @@ TEST_F(DCTextSelectorTest, TheSearchWaysTakeTheirSelectionFromContentAndDraft) {
   EXPECT_EQ(selector->userSelectedOptions.size(), 1u);
 }
 
+// Default options that do not read fail the card's view build: the card's
+// preparation reports it as a view exception and its future fails.
+TEST_F(DCTextSelectorTest, DefaultOptionsThatDoNotReadFailTheViewBuild) {
+  const char* const options[] = {"not json", R"({"other":[]})", R"({"defaultOptions":"1"})"};
+  size_t reports = 0;
+  for (const char* mode : {"1", "2"}) {
+    for (const char* value : options) {
+      SCOPED_TRACE(std::string(mode) + " " + value);
+      reset();
+      auto result = prepareCard(
+          std::string(R"(<texts_selector id="s" options="${opts.content}" searchMode=")") + mode +
+              "\"/>",
+          std::string(R"(<biz_data id="opts">)") + value + "</biz_data>");
+      ASSERT_TRUE(result.isCompleted());
+      EXPECT_THROW(result.get(), std::exception);
+      ++reports;
+      size_t viewFaults = 0;
+      for (const auto& m : host.sentMessages()) {
+        if (m.params && m.params->find("dynamic_card_exception") != std::string::npos &&
+            m.params->find(R"("exceptionType":3)") != std::string::npos)
+          ++viewFaults;
+      }
+      EXPECT_EQ(viewFaults, reports);
+    }
+  }
+  // The host selector reads no default options: the same content builds.
+  reset();
+  show(R"(options="${opts.content}")", R"(<biz_data id="opts">not json</biz_data>)");
+  EXPECT_TRUE(selector->defaultOptions.empty());
+}
+
 TEST_F(DCTextSelectorTest, ADraftIsDroppedOnlyWhenTheContentCarriesTheChoice) {
   const std::string contents =
       R"(<text id="full" c="A"/><text id="empty" c=""/><biz_data id="biz">{}</biz_data>)"

@@ -18,6 +18,17 @@ class OneElementCardTest : public CardTest {
   // `element` is the element's XML, `layout` attributes of its item.
   void showCard(const std::string& element, const std::string& contents,
                 const std::string& version = "1", const std::string& layout = "") {
+    auto result = prepareCard(element, contents, version, layout);
+    ASSERT_TRUE(result.isCompleted());
+    card.resize(400, cardHeight);
+    card.setRoot(result.get().view);
+    clock.flush();
+  }
+  // The card prepared as showCard prepares it, not shown.
+  engine::Future<DCPreparedCard> prepareCard(const std::string& element,
+                                             const std::string& contents,
+                                             const std::string& version = "1",
+                                             const std::string& layout = "") {
     const std::string tpl =
         "<template><engine n=\"t\" v=\"" + version +
         "\" t=\"vcengine\"><layout><flexbox id=\"root\" direction=\"column\"><item id=\"i\" "
@@ -33,10 +44,7 @@ class OneElementCardTest : public CardTest {
         logic));
     clock.flush();
     for (int i = 0; i < 50 && !result.isCompleted(); ++i) clock.advance(10);
-    ASSERT_TRUE(result.isCompleted());
-    card.resize(400, cardHeight);
-    card.setRoot(result.get().view);
-    clock.flush();
+    return result;
   }
   template <typename T>
   std::shared_ptr<T> element() {

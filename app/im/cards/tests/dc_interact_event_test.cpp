@@ -228,6 +228,25 @@ TEST_F(DCInteractEventTest, BridgeAnswerRunsTheNamedRequestWithItsData) {
   EXPECT_EQ(host.sentMessages("dc_call_native_jssdk").size(), 1u);
 }
 
+TEST_F(DCInteractEventTest, ABridgeEventWhoseVersionAskFailsReachesTheReport) {
+  host.failHostEvent("event_get_jssdk_version", "E_FAIL", "no bridge");
+  DynamicCardLogic logic;
+  auto built = engine::toFuture(logic.buildEngine(cardMap("mk-j")));
+  settle();
+  auto card = built.get();
+  DCEventContext context;
+  context.contents = &card->wholeContent;
+  context.chatInfo = logic.chatInfo.get();
+  context.logic = &logic;
+  card->getEvent("ev_js")->onEvent(context);
+  settle();
+  EXPECT_EQ(host.sentMessages("event_get_jssdk_version").size(), 1u);
+  EXPECT_TRUE(host.sentMessages("dc_call_native_jssdk").empty());
+  EXPECT_TRUE(interactRequests().empty());
+  EXPECT_EQ(uncaught, std::vector<std::string>{"E_FAIL: no bridge"});
+  uncaught.clear();
+}
+
 TEST_F(DCInteractEventTest, PageRouteParametersTakeTheRectangle) {
   const QRectF rect(QPointF(1, 2), QPointF(3, 4));
   const std::string method = "QzQeJs.service.clientBot.pageRoute";

@@ -180,6 +180,20 @@ TEST_F(DCStorageUtilTest, NoCachePathLeavesTheBoxClosed) {
   EXPECT_EQ(DynamicEngineLogic::getInstance().queryInputDraft("c", "tf", true), "x");
 }
 
+// A host that refuses to name the folder ends the opening as a missing
+// folder does: logged, the box closed, drafts kept in memory.
+TEST_F(DCStorageUtilTest, ARefusedCachePathLeavesTheBoxClosed) {
+  host.failHostEvent("dc_action", "E_FAIL", "no folder");
+  auto done = engine::toFuture(DCStorageUtil::instance().init(logic));
+  clock.flush();
+  ASSERT_TRUE(done.isCompleted());
+  EXPECT_NO_THROW(done.get());
+  EXPECT_FALSE(DCStorageUtil::instance().isOpen());
+  EXPECT_TRUE(uncaught.empty());
+  DynamicEngineLogic::getInstance().saveOrUpdateInputDraft("c", "tf", "x", true);
+  EXPECT_EQ(DynamicEngineLogic::getInstance().queryInputDraft("c", "tf", true), "x");
+}
+
 // The box is asked for again by the next element's loading step: a host that
 // names no folder at first does not keep the drafts out of the box for good.
 TEST_F(DCStorageUtilTest, TheNextInitAfterAMissingCachePathOpensTheBox) {

@@ -9,6 +9,7 @@
 #include "app/im/cards/dynamic_card_engine.h"
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/im/cards/tests/card_fixture.h"
+#include "app/services/api2_host.h"
 
 namespace {
 
@@ -67,16 +68,30 @@ TEST_F(DynamicCardLogicTest, PutReadsTheAnswerAsATruthValue) {
   }
 }
 
-TEST_F(DynamicCardLogicTest, HostFailuresAndSilenceGiveNothingStored) {
+TEST_F(DynamicCardLogicTest, AHostRefusalFailsTheCacheAndSilenceGivesNothingStored) {
   host.failHostEvent("dc_cache", "E_FAIL", "broken");
   auto got = engine::toFuture(DynamicCacheLogic::get("k"));
   auto put = engine::toFuture(DynamicCacheLogic::put("k", json("v"), "String"));
   clock.flush();
-  EXPECT_EQ(got.get(), std::nullopt);
-  EXPECT_FALSE(put.get());
+  ASSERT_TRUE(got.isCompleted());
+  ASSERT_TRUE(put.isCompleted());
+  EXPECT_THROW(got.get(), HostChannelError);
+  EXPECT_THROW(put.get(), HostChannelError);
+  // A store that is not awaited reports the refusal as the engine's uncaught error.
+  engine::detach(DynamicCacheLogic::put("k", json("v"), "String"));
+  clock.flush();
+  EXPECT_EQ(uncaught, std::vector<std::string>{"E_FAIL: broken"});
+  uncaught.clear();
 
-  // A host that never answers is given up on at the host wait limit.
+  // An empty reply (no handler on the host's side) fails as a refusal does.
   host.ignoreHostEvent("dc_cache");
+  auto unreached = engine::toFuture(DynamicCacheLogic::get("k"));
+  clock.flush();
+  EXPECT_THROW(unreached.get(), HostChannelError);
+
+  // An answer without a value, and a host that never answers, given up on at
+  // the host wait limit, give nothing stored.
+  host.answerHostEvent("dc_cache", Value());
   auto empty = engine::toFuture(DynamicCacheLogic::get("k"));
   clock.flush();
   EXPECT_EQ(empty.get(), std::nullopt);
@@ -137,8 +152,29 @@ TEST_F(DynamicCardLogicTest, CardsWithoutIdAndMeetingRemindersKeepNothing) {
   EXPECT_TRUE(changed(engineWithCardId("c9"), "<m/>"));
 }
 
-TEST_F(DynamicCardLogicTest, AFailingCacheCountsAsChanged) {
+TEST_F(DynamicCardLogicTest, ARefusingCacheFailsTheChangeTestAndASilentOneCountsAsChanged) {
   host.failHostEvent("dc_cache", "E_FAIL", "broken");
+  auto result = engine::toFuture(
+      logic.isMsgXmlChanged(engineWithCardId("c9"), "mk1", json::object(), "<t/>", "<m/>"));
+  clock.flush();
+  ASSERT_TRUE(result.isCompleted());
+  EXPECT_THROW(result.get(), HostChannelError);
+  EXPECT_EQ(host.sentMessages("dc_cache").size(), 1u);  // no digest stored after the refusal
+
+  // The lookup answers, the store of the new digest (not awaited) is refused.
+  int calls = 0;
+  host.answerEvent(kApi2HostToHostMessage, "dc_cache", [&calls](const Value&) {
+    using channels::EncodableList;
+    return std::optional<Value>(++calls == 1 ? EncodableList{Value()}
+                                             : EncodableList{Value(std::string("E_FAIL")),
+                                                             Value(std::string("full")), Value()});
+  });
+  EXPECT_TRUE(changed(engineWithCardId("c9"), "<m/>"));
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(uncaught, std::vector<std::string>{"E_FAIL: full"});
+  uncaught.clear();
+
+  host.answerHostEvent("dc_cache", Value());
   EXPECT_TRUE(changed(engineWithCardId("c9"), "<m/>"));
   EXPECT_TRUE(uncaught.empty());
 }

@@ -94,6 +94,48 @@ TEST_F(DynamicEngineLogicTest, RepliesThatAreNoTextGiveTheDefaults) {
   EXPECT_EQ(query.get(), "");
 }
 
+TEST_F(DynamicEngineLogicTest, ARefusedActionFailsItsFutureAndSilenceGivesTheDefaults) {
+  host.failHostEvent("dc_action", "E_FAIL", "denied");
+  std::vector<std::pair<const char*, engine::Future<void>>> asked;
+  auto ask = [&asked](const char* name, auto task) {
+    asked.emplace_back(name, engine::toFuture([](auto t) -> QCoro::Task<void> {
+                         co_await std::move(t);
+                       }(std::move(task))));
+  };
+  ask("save", engineLogic.getFileSavePath(logic));
+  ask("cache", engineLogic.getFileCachePath(logic));
+  ask("files", engineLogic.openFileSelector("image", logic));
+  ask("query", engineLogic.querySelectedResultJsonStr(json::object(), logic));
+  ask("at", engineLogic.queryAtSpanParams(9, 2, 5, "ann", logic));
+  ask("time", engineLogic.showTimeSelector("ts", 12, json::array(), true, QRectF(), logic));
+  ask("contacts", engineLogic.showContactSelector("cs", std::nullopt, std::nullopt, QRectF(), logic));
+  ask("text", engineLogic.showTextSelector("s", {}, std::nullopt, 1, 1, 1, QRectF(), logic));
+  ask("drop", engineLogic.showDropDownPanel("pop", QPointF(), "t", json::array(), json::object(), 0,
+                                            logic));
+  clock.flush();
+  ASSERT_EQ(sentActions().size(), asked.size());
+  for (auto& [name, future] : asked) {
+    ASSERT_TRUE(future.isCompleted()) << name;
+    try {
+      future.get();
+      ADD_FAILURE() << name << " did not fail";
+    } catch (const HostChannelError& e) {
+      EXPECT_EQ(e.code, "E_FAIL") << name;
+    }
+  }
+
+  // A host that never answers is given up on at the host wait limit.
+  answerActions({{"get_file_save_path", R"({"save_path":"/late"})"}});
+  host.setReplyDelay(2 * kHostWaitLimitMs);
+  auto save = engine::toFuture(engineLogic.getFileSavePath(logic));
+  clock.advance(kHostWaitLimitMs - 1);
+  EXPECT_FALSE(save.isCompleted());
+  clock.advance(1);
+  ASSERT_TRUE(save.isCompleted());
+  EXPECT_EQ(save.get(), "");
+  EXPECT_TRUE(uncaught.empty());
+}
+
 TEST_F(DynamicEngineLogicTest, TextSelectorSendsOptionsOrTheEventAndCatchesBadReplies) {
   const std::vector<OptionItem> options{{"1", "one", 1, 0}, {"2", "two", 0, 1}};
   answerActions({{"show_text_selector", R"({"selected_items":["1"]})"}});
@@ -329,6 +371,18 @@ TEST_F(DynamicEngineLogicTest, ScriptBridgeVersionCheck) {
   auto version = engine::toFuture(engineLogic.getJsSdkVersion());
   clock.flush();
   EXPECT_EQ(version.get(), 7);
+  // A failed ask fails the check instead of reading as version 0.
+  host.failHostEvent("event_get_jssdk_version", "E_FAIL", "no bridge");
+  auto refused = engine::toFuture(engineLogic.getJsSdkVersion());
+  IDCAbilityJs ability;
+  auto check = engine::toFuture(ability.versionValid(0));
+  clock.flush();
+  EXPECT_THROW(refused.get(), HostChannelError);
+  EXPECT_THROW(check.get(), HostChannelError);
+  host.answerHostEvent("event_get_jssdk_version", Value(int64_t{7}));
+  auto noText = engine::toFuture(engineLogic.getJsSdkVersion());
+  clock.flush();
+  EXPECT_THROW(noText.get(), HostAnswerTypeError);
 }
 
 TEST_F(DynamicEngineLogicTest, BrowserEventsReachTheLastListener) {

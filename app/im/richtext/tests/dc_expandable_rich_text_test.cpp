@@ -134,6 +134,17 @@ TEST_F(AtSpanTest, AllMembersAndUnknownPeopleNeedNoHost) {
   EXPECT_TRUE(host.sentMessages("dc_action").empty());
 }
 
+TEST_F(AtSpanTest, ARefusedLookupShowsTheGivenName) {
+  host.failHostEvent("dc_action", "E_FAIL", "no member");
+  auto refused = at(42, false);
+  clock.runUntilIdle();
+  ASSERT_EQ(host.sentMessages("dc_action").size(), 1u);
+  const auto shown = refused->content(100);
+  EXPECT_EQ(shown.plainText(), "@li");
+  EXPECT_EQ(shown.pieces[0].style.color, 0xFF1C1D1Fu);
+  EXPECT_TRUE(uncaught.empty());
+}
+
 TEST_F(AtSpanTest, AMalformedReplyLeavesTheMentionUnresolved) {
   host.answerHostEvent("dc_action", Value(std::string(R"({"show_name":7,"user_type":"x"})")));
   auto bad = at(42, false);

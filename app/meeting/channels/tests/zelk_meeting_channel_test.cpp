@@ -73,6 +73,37 @@ TEST_F(ZelkMeetingChannelTest, HostCommandsReachEveryListenerOfTheListAsItStood)
   EXPECT_TRUE(uncaught.empty());
 }
 
+// A listener that fails stops the command there; its failure is the engine's
+// uncaught error and the host still gets its null reply. A message that is no
+// command reaches nobody and is reported the same way.
+TEST_F(ZelkMeetingChannelTest, AFailingListenerStopsTheDeliveryAndIsReported) {
+  auto& channel = ZelkMeetingChannel::instance();
+  auto first = std::make_shared<Listener>("first");
+  auto failing = std::make_shared<Listener>("failing");
+  auto last = std::make_shared<Listener>("last");
+  failing->hook = [] { throw std::runtime_error("listener broke"); };
+  for (const auto& l : {first, failing, last}) channel.registerListener(l);
+  const auto reply = fromHost(kMeetingToFrontCommand, EncodableValue("engine_state_sync"));
+  ASSERT_TRUE(reply);
+  EXPECT_TRUE(reply->isNull());
+  EXPECT_EQ(first->heard, std::vector<std::string>{"engine_state_sync"});
+  EXPECT_EQ(failing->heard, std::vector<std::string>{"engine_state_sync"});
+  EXPECT_TRUE(last->heard.empty());
+  EXPECT_EQ(uncaught, std::vector<std::string>{"listener broke"});
+  uncaught.clear();
+
+  auto malformed = host.push(kMeetingToFrontCommand, EncodableValue("engine_state_sync"));
+  clock.flush();
+  ASSERT_TRUE(malformed.isCompleted());
+  const auto nullReply = malformed.get();
+  ASSERT_TRUE(nullReply);
+  EXPECT_TRUE(nullReply->isNull());
+  EXPECT_EQ(first->heard.size(), 1u);
+  EXPECT_EQ(uncaught, std::vector<std::string>{"a meeting command is no list"});
+  uncaught.clear();
+  for (const auto& l : {first, failing, last}) channel.unregisterListener(l.get());
+}
+
 TEST_F(ZelkMeetingChannelTest, RequestsGoToTheOneListenerRegisteredForThem) {
   auto& channel = ZelkMeetingChannel::instance();
   auto settings = std::make_shared<Listener>("settings", std::vector<std::string>{"meeting_setting_api"});

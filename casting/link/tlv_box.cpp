@@ -123,17 +123,19 @@ static void writeInt32(uint8_t* p, int32_t value) {
 // Adds an item while the box is still open; a parse passes `force` to add to
 // a box whose buffer it is about to set.
 static int addItem(tlv_box* box, int32_t type, const void* value, int32_t length) {
-  if (!box || !value || length < 1) return -1;
+  // A value of no bytes is an item too; a negative length, or a length whose
+  // bytes are not there, has nothing to copy.
+  if (!box || length < 0 || (!value && length > 0)) return -1;
   if (key_list_find_key(box->items, type)) return -1;
   if (box->size > std::numeric_limits<int32_t>::max() - 8 - length) return -1;
   auto* item = static_cast<tlv_item*>(std::calloc(1, sizeof(tlv_item)));
   if (!item) return -1;
-  item->value = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(length)));
+  item->value = static_cast<uint8_t*>(std::malloc(length > 0 ? static_cast<size_t>(length) : 1));
   if (!item->value) {
     std::free(item);
     return -1;
   }
-  std::memcpy(item->value, value, static_cast<size_t>(length));
+  if (length > 0) std::memcpy(item->value, value, static_cast<size_t>(length));
   item->type = type;
   item->length = length;
   if (key_list_add(box->items, type, item) != 0) {

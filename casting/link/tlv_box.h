@@ -51,8 +51,9 @@ tlv_box* tlv_box_create();
 tlv_box* tlv_box_parse_mv(const uint8_t* bytes, int32_t length);
 void tlv_box_destroy_mv(tlv_box* box);
 
-// Refused once the box has a buffer, for a type already present, and for a
-// value shorter than 1 byte.
+// Refused once the box has a buffer and for a type already present; a value of
+// no bytes is added (value may then be null). A negative length, or a null
+// value with a positive length, is refused too.
 int tlv_box_putobject(tlv_box* box, int32_t type, const void* value, int32_t length);
 int tlv_box_put_char(tlv_box* box, int32_t type, char value);
 int tlv_box_put_short(tlv_box* box, int32_t type, int16_t value);

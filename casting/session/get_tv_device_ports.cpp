@@ -80,7 +80,8 @@ void NXGetTVDevicePorts::start(int32_t type, const std::string& ip, int64_t port
     if (callback_) finish(std::nullopt, -1);
     if (raopSocket_ && raopSocket_->isConnected()) raopSocket_->disconnect();
   });
-  if (port <= 0 || port > 0xFFFF || !s.connect(ip, static_cast<uint16_t>(port), ms)) {
+  // The port is taken as its low 16 bits; 0 among them connects nowhere.
+  if (!s.connect(ip, static_cast<uint16_t>(port), ms)) {
     // The timer stays and later finds no callback.
     auto done = std::move(callback_);
     callback_ = nullptr;

@@ -84,7 +84,7 @@ bool isValidUtf8(const uint8_t* data, size_t size);
 // "http" in any case ("https" too) stays, any other gets "http://" in front.
 std::string withHttpScheme(const std::string& address);
 // JSON text to a value: objects become dictionaries in their order; nullopt for
-// anything that is not JSON or nests deeper than the property-list limit.
+// anything that is not JSON or nests deeper than the JSON reader's 64 levels.
 std::optional<defaults::Value> parseJsonValue(const uint8_t* data, size_t size);
 
 // A value as JSON text (indented when `pretty`); nullopt for what JSON cannot

@@ -45,17 +45,33 @@ TEST(TlvBoxTest, LaysOutNewestFirst) {
   EXPECT_EQ(tlv_box_serialize(box.get()), -1);
 }
 
-TEST(TlvBoxTest, RefusesDuplicatesAndEmptyValues) {
+TEST(TlvBoxTest, RefusesDuplicatesOnly) {
   Box box(tlv_box_create());
   EXPECT_EQ(tlv_box_put_int(box.get(), 4, 7), 0);
   EXPECT_EQ(tlv_box_put_int(box.get(), 4, 8), -1);
+  // A value of no bytes is added like any other: 8 bytes of type and length.
+  EXPECT_EQ(tlv_box_put_bytes(box.get(), 5, nullptr, 0), 0);
   EXPECT_EQ(tlv_box_put_bytes(box.get(), 5, nullptr, 0), -1);
+  // A negative length, or a length without its bytes, has no value to copy.
+  EXPECT_EQ(tlv_box_put_bytes(box.get(), 7, nullptr, 4), -1);
+  EXPECT_EQ(tlv_box_putobject(box.get(), 8, "x", -1), -1);
   EXPECT_EQ(tlv_box_put_string(box.get(), 6, "pin"), 0);
   char s[8];
   int32_t cap = sizeof s;
   ASSERT_EQ(tlv_box_get_string(box.get(), 6, s, &cap), 0);
   EXPECT_EQ(cap, 4);
   EXPECT_STREQ(s, "pin");
+}
+
+TEST(TlvBoxTest, AnEmptyValueIsLaidOutButNotParsed) {
+  Box box(tlv_box_create());
+  ASSERT_EQ(tlv_box_put_bytes(box.get(), 3, nullptr, 0), 0);
+  ASSERT_EQ(tlv_box_serialize(box.get()), 0);
+  EXPECT_EQ(tlv_box_get_size(box.get()), 8);
+  EXPECT_EQ(serialized(box.get()), item(3, {}));
+  // The wire form wants at least one byte of value.
+  const Bytes laidOut = serialized(box.get());
+  EXPECT_EQ(Box(tlv_box_parse_mv(laidOut.data(), 8)), nullptr);
 }
 
 TEST(TlvBoxTest, ParsesWellFormedBuffersOnly) {

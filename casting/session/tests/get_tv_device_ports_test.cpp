@@ -195,6 +195,19 @@ TEST_F(GetTVDevicePortsTest, ACastControlRequestCarriesItsDictionary) {
   EXPECT_NE(box_.received.find("<string>setup</string>"), std::string::npos);
 }
 
+TEST_F(GetTVDevicePortsTest, APortIsTakenAsItsLow16Bits) {
+  const int64_t port = box_.server.localPort();
+  for (const int64_t given : {port + 2 * 65536, port - 65536}) {
+    box_.received.clear();
+    box_.answer = {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"};
+    NXGetTVDevicePorts::closeCastWithNoticeTVWithIP("127.0.0.1", given, 5, record());
+    ASSERT_TRUE(pump([&] { return !results_.empty(); })) << given;
+    EXPECT_EQ(results_.back(), 1) << given;
+    EXPECT_EQ(box_.received.rfind("POST /close_cast RTSP/1.0\r\n", 0), 0u) << given;
+    results_.clear();
+  }
+}
+
 TEST_F(GetTVDevicePortsTest, EveryArrivalLogsAllThatIsBuffered) {
   std::vector<std::string> log;
   MIVLog::redirectMIVLogToTarget([&](const std::string& line, unsigned) { log.push_back(line); });

@@ -113,8 +113,27 @@ TEST(NSDataFactoryTest, BodiesDecodeByContentType) {
   EXPECT_EQ(json->find("a")->size(), 2u);
   EXPECT_FALSE(MVNSDataFactory::getBodyObjInHttpCompletePackage(
       message("application/json", bytesOf("{broken"))));
-  std::string deep(200, '[');
-  EXPECT_FALSE(parseJsonValue(reinterpret_cast<const uint8_t*>(deep.data()), deep.size()));
+}
+
+// A decoded value is copied, compared, written and freed one level per call, so
+// the reader stops at 64 levels: a document nested a million deep gives nothing
+// instead of overflowing the stack.
+TEST(NSDataFactoryTest, JsonNestsUpTo64Levels) {
+  auto parse = [](int depth) {
+    const std::string text = std::string(depth, '[') + std::string(depth, ']');
+    return parseJsonValue(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  };
+  auto deepest = parse(64);
+  ASSERT_TRUE(deepest);
+  const defaults::Value* v = &*deepest;
+  for (int level = 1; level < 64; ++level) {
+    ASSERT_EQ(v->size(), 1u) << level;
+    v = &v->array()->front();
+  }
+  EXPECT_TRUE(v->isArray());
+  EXPECT_EQ(v->size(), 0u);
+  EXPECT_FALSE(parse(65));
+  EXPECT_FALSE(parse(1000000));
 }
 
 TEST(NSStringFactoryTest, MatchesAndEscapes) {

@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "objstore/client.h"
@@ -28,8 +30,6 @@ namespace {
 constexpr const char* kSuffix = ".obxupload";
 // Hexadecimal digits of the tag: half of a SHA-256, plenty to keep one file's records apart.
 constexpr size_t kTagDigits = 32;
-// A record is a few hundred bytes; anything longer is not one of ours.
-constexpr off_t kMaxRecordBytes = 4096;
 // Aborts asked for by one start, so that many records left behind cost the next upload a
 // bounded time; the rest wait for later ones.
 constexpr size_t kMaxAbortsPerStart = 16;
@@ -44,7 +44,7 @@ std::string record_text(const UploadRecordEntry& entry) {
   return Json::writeString(builder, root);
 }
 
-std::string tag_of(const std::string& text) {
+std::string tag_of(std::string_view text) {
   SHA256Util* sha = create_sha256_util();
   sha->Update(text.data(), text.size());
   unsigned char digest[32];
@@ -72,7 +72,7 @@ bool is_tag(const std::string& text) {
   return true;
 }
 
-std::optional<UploadRecordEntry> parse(const std::string& text) {
+std::optional<UploadRecordEntry> parse(std::string_view text) {
   Json::CharReaderBuilder builder;
   Json::CharReaderBuilder::strictMode(&builder.settings_);
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
@@ -95,18 +95,30 @@ std::optional<UploadRecordEntry> parse(const std::string& text) {
   return UploadRecordEntry{*bucket, *key, *upload_id};
 }
 
-// Reads the descriptor's whole content, at most `limit` bytes of it; nothing on a read error.
-std::optional<std::string> read_all(int fd, off_t limit) {
-  std::string text;
-  char buffer[1024];
-  while (text.size() <= size_t(limit)) {
-    const ssize_t n = ::pread(fd, buffer, sizeof buffer, off_t(text.size()));
+// A record's bytes, in storage from malloc: a record too large for the machine is a failed
+// allocation to tell apart (a sanitizer's operator new would end the process instead).
+struct RecordText {
+  std::unique_ptr<char, decltype(&std::free)> bytes{nullptr, &std::free};
+  size_t size = 0;
+  std::string_view view() const { return {bytes.get(), size}; }
+};
+
+enum class ReadResult { kRead, kFailed, kNoMemory };
+
+// Reads the descriptor's content, the `size` bytes that fstat gave (fewer when it ends before).
+ReadResult read_all(int fd, off_t size, RecordText* text) {
+  text->bytes.reset(static_cast<char*>(std::malloc(size > 0 ? size_t(size) : 1)));
+  if (!text->bytes) return ReadResult::kNoMemory;
+  text->size = 0;
+  while (text->size < size_t(size)) {
+    const ssize_t n =
+        ::pread(fd, text->bytes.get() + text->size, size_t(size) - text->size, off_t(text->size));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) return text;
-    text.append(buffer, size_t(n));
+    if (n < 0) return ReadResult::kFailed;
+    if (n == 0) break;
+    text->size += size_t(n);
   }
-  return text;
+  return ReadResult::kRead;
 }
 
 // A regular file of this user's that nobody else can write: the only kind acted on.
@@ -127,7 +139,7 @@ void remove_held(const std::string& path, int fd) {
 
 // What became of one record an earlier run may have left.
 enum class LeftRecord {
-  kPassed,   // not this user's to act on, or its upload still runs: left as it is
+  kPassed,   // not this user's to act on, its upload still runs, or it cannot be held: left
   kDropped,  // named no upload that could be aborted: removed
   kGone,     // its upload was aborted or was gone already: removed
   kRefused,  // the service did not say that its upload is gone: kept, tried last next time
@@ -155,11 +167,18 @@ LeftRecord handle_left_record(Client& client, const std::string& path, const std
     ::close(fd);
     return LeftRecord::kPassed;
   }
-  const std::optional<std::string> text =
-      st.st_size > kMaxRecordBytes ? std::nullopt : read_all(fd, kMaxRecordBytes);
+  RecordText text;
+  const ReadResult read = read_all(fd, st.st_size, &text);
+  if (read == ReadResult::kNoMemory) {
+    // Nothing is known of it: kept whole for a run that can read it.
+    OBX_LOG(LOG_WARN) << "cannot hold upload record " << path << " of " << st.st_size
+                      << " bytes; kept for the next run";
+    ::close(fd);
+    return LeftRecord::kPassed;
+  }
   std::optional<UploadRecordEntry> entry;
-  if (text && text->size() <= size_t(kMaxRecordBytes) && (tag.empty() || tag_of(*text) == tag))
-    entry = parse(*text);
+  if (read == ReadResult::kRead && (tag.empty() || tag_of(text.view()) == tag))
+    entry = parse(text.view());
   if (!entry) {
     OBX_LOG(LOG_WARN) << "dropping unreadable upload record " << path;
     remove_held(path, fd);

@@ -49,10 +49,10 @@ class UploadRecord {
 
 // Aborts the uploads that earlier runs of `file_path` recorded and left open, and drops each
 // record whose upload the service says is gone. Records of uploads that still run, of other
-// users, or writable by others are left alone and cost nothing; one whose abort did not get that
-// answer is kept for a later run, behind the records not tried yet. At most a bounded number of
-// aborts are asked for per start, the records tried least recently first. Nothing here changes
-// the outcome of the upload that follows.
+// users, writable by others or too large for the machine to hold are left alone and cost
+// nothing; one whose abort did not get that answer is kept for a later run, behind the records
+// not tried yet. At most a bounded number of aborts are asked for per start, the records tried
+// least recently first. Nothing here changes the outcome of the upload that follows.
 void abort_left_uploads(Client& client, const std::string& file_path);
 
 // True when an abort's answer says the upload is gone: aborted (0), or unknown to the service

@@ -1,6 +1,5 @@
 #include "upgradeclient/config_param.h"
 
-#include <climits>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -219,12 +218,9 @@ std::string resource_name_problem(const std::string& name) {
   // The client's own files in the configuration directory.
   static const char* const kReserved[] = {"tekl_sdk_all_param.json", "tekl_sdk_all_param.json.tmp",
                                           "rtc_config.ini", "rtc_config.ini.tmp"};
-  // A download is written under the name with ".tmp" added, which must still be a file name.
-  constexpr size_t kLongestName = NAME_MAX - 4;
   static const std::string kTmpSuffix = ".tmp";
   if (name.empty()) return "the name is empty";
   if (name == "." || name == "..") return "the name is a directory";
-  if (name.size() > kLongestName) return "the name is longer than " + std::to_string(kLongestName) + " bytes";
   for (unsigned char c : name) {
     if (c == '/' || c == '\\') return "the name holds a path separator";
     if (c < 0x20 || c == 0x7F) return "the name holds a control byte";

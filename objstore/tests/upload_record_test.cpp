@@ -174,8 +174,6 @@ TEST_F(UploadRecordTest, WhatIsNotARecordIsDroppedAndTheUploadGoesOn) {
       {"numbers for texts", path + ".obxupload",
        R"({"bucket":1,"key":"f","uploadId":"x","started":1})"},
       {"empty key", path + ".obxupload", R"({"bucket":"bk1","key":"","uploadId":"x"})"},
-      {"too long", path + ".obxupload",
-       std::string(5000, ' ') + R"({"bucket":"bk1","key":"f","uploadId":"x","started":1})"},
       {"a text its name was not drawn from", named, R"({"bucket":"bk1","key":"f","uploadId":"x"})"},
   };
   for (const Case& c : cases) {
@@ -229,6 +227,40 @@ TEST_F(UploadRecordTest, UploadsLeftRecordedAreAbortedByTheNextStart) {
   EXPECT_EQ(stored_md5("f"), md5_hex(data));
   EXPECT_EQ(open_ids(), Ids{others});
   EXPECT_TRUE(records(path).empty());
+}
+
+// A record is read whole at any length: a long key makes a record of thousands of bytes.
+TEST_F(UploadRecordTest, ALongRecordIsReadWholeAndItsUploadAborted) {
+  const std::string data = random_bytes(1500000, 14);
+  const std::string path = dir.file("f.bin", data);
+  const std::string long_key(6000, 'k');
+  const std::string left = left_open(client, long_key);
+  const std::string record = leave_record(path, {kBucket, long_key, left});
+  ASSERT_GT(std::filesystem::file_size(record), 6000u);
+  // Spaces before the text are JSON too, whatever their number.
+  dir.file("f.bin.obxupload", std::string(100000, ' ') +
+                                  R"({"bucket":"bk1","key":"f","uploadId":")" +
+                                  left_open(client, "f") + "\"}");
+  ASSERT_EQ(open_ids().size(), 2u);
+
+  ASSERT_EQ(client.upload_super_file(kBucket, "f", path), 0);
+  EXPECT_EQ(stored_md5("f"), md5_hex(data));
+  EXPECT_TRUE(open_ids().empty());
+  EXPECT_TRUE(records(path).empty());
+}
+
+// A record that the machine cannot hold is neither read nor dropped, and the upload goes on.
+TEST_F(UploadRecordTest, ARecordTooLargeToHoldIsKept) {
+  const std::string data = random_bytes(1500000, 15);
+  const std::string path = dir.file("f.bin", data);
+  const std::string record = dir.file("f.bin.obxupload", "");
+  ASSERT_EQ(::truncate(record.c_str(), off_t(1) << 43), 0);  // sparse: no disk is used
+
+  ASSERT_EQ(client.upload_super_file(kBucket, "f", path), 0);
+  EXPECT_EQ(stored_md5("f"), md5_hex(data));
+  EXPECT_TRUE(open_ids().empty());
+  EXPECT_EQ(records(path), std::vector<std::string>{record});
+  EXPECT_EQ(std::filesystem::file_size(record), uintmax_t(1) << 43);
 }
 
 // Nothing but its own recorded upload is ever aborted, and no record changes what an upload

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t n = std::min<size_t>(size - at - 1, data[at]);
     framer.append(data + at + 1, n);
     at += 1 + n;
-    for (auto m = framer.next(); !m.empty(); m = framer.next()) {
+    for (auto m = framer.next(true); !m.empty(); m = framer.next(true)) {
       if (m.size() < kTransportHeaderSize) std::abort();
       if (const auto decoded = crypto->decodeData(m, *buffers)) {
         if (decoded->length > kDecodeBufferSize) std::abort();

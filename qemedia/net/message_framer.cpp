@@ -12,11 +12,11 @@ void MessageFramer::append(const uint8_t* data, size_t n) {
   buffer_.append(data + skip, n - skip);
 }
 
-std::span<const uint8_t> MessageFramer::next() {
+std::span<const uint8_t> MessageFramer::next(bool dropOversized) {
   while (buffer_.size() >= kTransportHeaderSize) {
     const TransportHeader h = TransportHeader::read(buffer_.data());
     const uint64_t total = kTransportHeaderSize + uint64_t(h.wireLength);
-    if (h.wireLength > kMaxWireLength) {
+    if (dropOversized && h.wireLength > kMaxWireLength) {
       const size_t now = static_cast<size_t>(std::min<uint64_t>(total, buffer_.size()));
       discardLeft_ = total - now;
       buffer_.consume(now);

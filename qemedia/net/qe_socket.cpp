@@ -315,7 +315,9 @@ void QeSocket::Impl::onRead(const ErrorCode& ec, size_t n, const uint8_t* chunk)
 
 int QeSocket::Impl::handleMessages() {
   int timeout = 0;
-  for (auto message = received.next(); !message.empty(); message = received.next()) {
+  // Only a data message has a bound on its length; handshake messages are read whole.
+  const auto nextMessage = [this] { return received.next(currentState() == State::Established); };
+  for (auto message = nextMessage(); !message.empty(); message = nextMessage()) {
     switch (currentState()) {
       case State::Established: {
         const auto decoded = crypto->decodeData(message, *buffers);

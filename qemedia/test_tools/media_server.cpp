@@ -214,6 +214,7 @@ void MediaServer::serve(std::shared_ptr<Connection> c) {
   putLe32(hello.data() + 2, 1024);
   putLe32(hello.data() + 14, static_cast<uint32_t>(wrapped.size()));
   hello.insert(hello.end(), wrapped.begin(), wrapped.end());
+  hello.resize(hello.size() + options_.handshakeTail, 0x77);
   {
     const Bytes m = message(net::kServerHello, hello);
     std::lock_guard lock(c->writeMutex);
@@ -235,6 +236,7 @@ void MediaServer::serve(std::shared_ptr<Connection> c) {
   Bytes keyPayload(32, 0);
   putLe32(keyPayload.data() + 28, static_cast<uint32_t>(wrappedKey.size()));
   keyPayload.insert(keyPayload.end(), wrappedKey.begin(), wrappedKey.end());
+  keyPayload.resize(keyPayload.size() + options_.handshakeTail, 0x77);
   {
     std::lock_guard lock(mutex_);
     c->aesKey = aesKey;

@@ -55,6 +55,7 @@ class MediaServer {
     Fault fault = Fault::none;
     uint8_t keyIndex = 3;
     size_t aesKeyBytes = 16;
+    size_t handshakeTail = 0;  // unused bytes after the key material of the hello and key
     uint8_t joinAnswer = 'B';
     bool relay = true;  // pass packets between members
     bool answerHeartBeat = true;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "qemedia/net/message_framer.h"
 #include "qemedia/net/transport_message.h"
 
@@ -46,7 +48,7 @@ TEST(MessageFramerTest, MessagesAreWholeOnlyOnceTheirLastByteArrives) {
     const size_t n = std::min<size_t>(1024, stream.size() - at);
     f.append(stream.data() + at, n);
     at += n;
-    for (auto m = f.next(); !m.empty(); m = f.next()) {
+    for (auto m = f.next(true); !m.empty(); m = f.next(true)) {
       seen.push_back(m.size());
       f.consume(m.size());
     }
@@ -65,20 +67,37 @@ TEST(MessageFramerTest, AnOversizedMessageIsDroppedAsItComes) {
   Bytes header(kTransportHeaderSize);
   h.write(header.data());
   f.append(header.data(), header.size());
-  EXPECT_TRUE(f.next().empty());
+  EXPECT_TRUE(f.next(true).empty());
   const Bytes chunk(1024, 0xAB);
   for (size_t sent = 0; sent < 0x50000; sent += chunk.size()) {
     f.append(chunk.data(), chunk.size());
-    EXPECT_TRUE(f.next().empty());
+    EXPECT_TRUE(f.next(true).empty());
     EXPECT_EQ(f.buffered(), 0u);
   }
   EXPECT_LE(f.capacity(), 4096u);
   // The stream goes on after it.
   const Bytes next = data(5, 3);
   f.append(next.data(), next.size());
-  const auto m = f.next();
+  const auto m = f.next(true);
   ASSERT_EQ(m.size(), 45u);
   EXPECT_EQ(m[40], 3);
+}
+
+// Before the connection is established the messages are the handshake's, which have no bound.
+TEST(MessageFramerTest, AHandshakeMessageOfAnyLengthIsBufferedWhole) {
+  MessageFramer f;
+  TransportHeader h;
+  h.flags = kServerHello;
+  h.wireLength = 0x60000;
+  Bytes message(kTransportHeaderSize + 0x60000, 0xCD);
+  h.write(message.data());
+  for (size_t at = 0; at < message.size(); at += 1024) {
+    EXPECT_TRUE(f.next(false).empty());
+    f.append(message.data() + at, std::min<size_t>(1024, message.size() - at));
+  }
+  const auto m = f.next(false);
+  ASSERT_EQ(m.size(), message.size());
+  EXPECT_TRUE(std::equal(m.begin(), m.end(), message.begin()));
 }
 
 }  // namespace

@@ -97,6 +97,17 @@ TEST_F(QeSocketTest, AnOversizedMessageIsDroppedAndTheConnectionStays) {
   EXPECT_EQ(events_.count("network"), 1u);
 }
 
+// The bound on a message's length is the data messages'; handshake messages are read whole.
+TEST_F(QeSocketTest, HandshakeMessagesOfAnyLengthAreRead) {
+  MediaServer server({.handshakeTail = 0x60000});
+  auto session = open(server.port());
+  ASSERT_TRUE(events_.wait("network", 1u, 200u));
+  ASSERT_TRUE(server.waitHandshake(0));
+  server.sendPacket(0, packet(2, 8));
+  ASSERT_TRUE(events_.wait("notify", 32u));
+  EXPECT_EQ(events_.count("network"), 1u);
+}
+
 TEST_F(QeSocketTest, ASendBeforeTheHandshakeIsRefused) {
   MediaServer server({.fault = MediaServer::Fault::silence});
   auto session = open(server.port());

@@ -143,6 +143,9 @@ TEST(ConfigParamTest, ResourceNames) {
       {".hidden", ""},
       {"a..b", ""},
       {std::string(251, 'n'), ""},
+      // Too long for its temporary file: the download fails where that file is opened.
+      {std::string(252, 'n'), ""},
+      {std::string(300, 'n'), ""},
       {"", "the name is empty"},
       {".", "the name is a directory"},
       {"..", "the name is a directory"},
@@ -151,7 +154,6 @@ TEST(ConfigParamTest, ResourceNames) {
       {std::string("a\0b", 3), "the name holds a control byte"},
       {"a\nb", "the name holds a control byte"},
       {"a\x7f", "the name holds a control byte"},
-      {std::string(252, 'n'), "the name is longer than 251 bytes"},
       {"tekl_sdk_all_param.json", "the name is one of the client's own files"},
       {"tekl_sdk_all_param.json.tmp", "the name is one of the client's own files"},
       {"rtc_config.ini", "the name is one of the client's own files"},

@@ -1,6 +1,7 @@
 #include "upgradeclient/task_manager.h"
 
 #include <gtest/gtest.h>
+#include <limits.h>
 
 #include <atomic>
 #include <chrono>
@@ -193,6 +194,18 @@ TEST_F(DownloadRun, FreeDiskSpace) {
     EXPECT_EQ(Run(url, Md5Of(body), settings), c.result) << c.free;
     EXPECT_EQ(asked, dir_.string());
   }
+}
+
+// A name with no room for ".tmp" is fetched like any other; its temporary file cannot be made,
+// so every attempt's first write fails and the last one reports the failure.
+TEST_F(DownloadRun, ANameTooLongForItsTemporaryFileFailsWhereTheFileIsWritten) {
+  const std::string name(NAME_MAX - 2, 'n');
+  std::string body = Body(5000, 'c');
+  std::string url = service_.Put("res/" + name, body);
+  EXPECT_EQ(Run(url, Md5Of(body)), DOWNLOAD_FAILED);
+  // Three attempts, each sent three times by the storage client (two retries of a client error).
+  EXPECT_EQ(service_.Gets().size(), 9u);
+  EXPECT_TRUE(fs::is_empty(dir_));
 }
 
 TEST_F(DownloadRun, ANameThatIsNoPlainFileIsRefused) {

@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,7 +21,6 @@ namespace qzca {
 namespace {
 
 inline constexpr size_t kCacheNameCapacity = 389;
-inline constexpr unsigned long kMaxCrlBytes = 16ul << 20;
 
 class WriteLock {
  public:
@@ -124,7 +124,9 @@ int load_crl_url(const char* url, X509_CRL** out) {
   if (rctx && OSSL_HTTP_REQ_CTX_set_request_line(rctx, 0, nullptr, nullptr, path) &&
       OSSL_HTTP_REQ_CTX_add1_header(rctx, "Host", host) &&
       OSSL_HTTP_REQ_CTX_set_expected(rctx, nullptr, 1, 0, 0)) {
-    OSSL_HTTP_REQ_CTX_set_max_response_length(rctx, kMaxCrlBytes);
+    // A list of any length is taken (the library's own default bound is 100 KiB); one that the
+    // machine cannot hold fails its download.
+    OSSL_HTTP_REQ_CTX_set_max_response_length(rctx, ULONG_MAX);
     X509_CRL* crl = nullptr;
     while (X509_http_crl_cache(rctx, url, &crl) == -1) {
     }

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -233,6 +234,47 @@ TEST_F(CrlFetchTest, PassedNextUpdateFetchesAgainAndAFailureKeepsTheOldFile) {
   ASSERT_NE(crl, nullptr);
   X509_CRL_free(crl);
   EXPECT_EQ(testing::readFile(cachePath(u)), testing::readFile(path("gm_sub_crl.der")));
+}
+
+// A list far beyond the crypto library's own 100 KiB default, and beyond 16 MiB, is fetched whole.
+TEST_F(CrlFetchTest, AListOfAnyLengthIsFetchedWhole) {
+  const Bytes small = testing::readFile(path("gm_sub_crl.der"));
+  const unsigned char* at = small.data();
+  X509_CRL* grown = d2i_X509_CRL(nullptr, &at, static_cast<long>(small.size()));
+  ASSERT_NE(grown, nullptr);
+  // An extension nobody reads, of 17 MiB, makes the list long; its old signature is not checked
+  // by loading.
+  ASN1_OCTET_STRING* filler = ASN1_OCTET_STRING_new();
+  const std::string bytes(17 << 20, 'f');
+  ASSERT_EQ(ASN1_OCTET_STRING_set(filler, reinterpret_cast<const unsigned char*>(bytes.data()),
+                                  static_cast<int>(bytes.size())),
+            1);
+  ASN1_OBJECT* oid = OBJ_txt2obj("1.3.6.1.4.1.55555.1", 1);
+  X509_EXTENSION* ext = X509_EXTENSION_create_by_OBJ(nullptr, oid, 0, filler);
+  ASSERT_NE(ext, nullptr);
+  ASSERT_EQ(X509_CRL_add_ext(grown, ext, -1), 1);
+  X509_EXTENSION_free(ext);
+  ASN1_OBJECT_free(oid);
+  ASN1_OCTET_STRING_free(filler);
+  ASSERT_GT(i2d_re_X509_CRL_tbs(grown, nullptr), 17 << 20);  // encoded anew with the extension
+  const Bytes large = der(grown);
+  X509_CRL_free(grown);
+  ASSERT_GT(large.size(), size_t(17) << 20);
+  {
+    std::ofstream out(path("large_crl.der"), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(large.data()),
+              static_cast<std::streamsize>(large.size()));
+  }
+
+  SpawnedServer server = crlServer();
+  ASSERT_TRUE(server.running());
+  const std::string u = url("large_crl.der");
+  X509_CRL* crl = nullptr;
+  EXPECT_EQ(load_crl(u.c_str(), kFormatCrlUrl, &crl), 1);
+  ASSERT_NE(crl, nullptr);
+  EXPECT_EQ(der(crl), large);
+  X509_CRL_free(crl);
+  EXPECT_EQ(testing::readFile(cachePath(u)), large);
 }
 
 TEST_F(CrlFetchTest, DistributionPointsOfACertificate) {

@@ -131,6 +131,18 @@ std::vector<uint8_t> round_trip_model(int N, int inverse_nfft) {
   return w.build();
 }
 
+// Bins are x's second dimension; y has a row per frame of its first, so of
+// another rank x's matrix view would have more rows than y.
+TEST(IFftOpTest, BinsAreTheSecondDimensionOfATwoDimensionalInput) {
+  OpInput x = OpInput::Fed("x");
+  x.data_type = 11;
+  const OpModel m{"ifft", {x}, {AttrSpec::Int("nfft", 8)}};
+  expect_fed_refused(m, {{std::vector<float>(2 * 2 * 3 * 5, 0.5f), {2, 3, 5}}},
+                     "x->size(1) == (_nfft / 2 + 1) was not true.");
+  expect_fed_refused(m, {{std::vector<float>(2 * 2 * 5, 0.5f), {2, 5, 1}}},
+                     "x->ndim() == 2 was not true.");
+}
+
 TEST(IFftOpTest, InvertsTheForwardTransform) {
   for (int N : {2, 4, 8, 16, 64, 512}) {
     Loaded l = load_both(round_trip_model(N, N));

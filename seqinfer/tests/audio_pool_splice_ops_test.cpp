@@ -138,6 +138,20 @@ TEST(AudioSpliceOpTest, WholeUtterancesSpliceWithoutPadding) {
   EXPECT_TRUE(log.contains("T >= _total_context")) << log.all();
 }
 
+// Only the first two dimensions are read: frames of a third dimension of
+// extent 1 splice as rows, one of extent 0 leaves no frames to read.
+TEST(AudioSpliceOpTest, FramesOfHigherRankSpliceTheirFirstTwoDimensions) {
+  OpGraph g(splice_model(1, 2, 2, false));
+  ASSERT_NE(g.graph, nullptr);
+  ASSERT_TRUE(g.run({{ramp(6, 2), {6, 2, 1}}}));
+  EXPECT_EQ(g.dims(), (std::vector<int32_t>{3, 8}));
+  EXPECT_EQ(g.y(), spliced(ramp(6, 2), 2, 3));
+  ReportCapture log;
+  g.graph->_tensors[0]->_shape = zur_eredi::mobile::Shape{6, 2, 0};
+  EXPECT_FALSE(g.graph->run());
+  EXPECT_TRUE(log.contains("x->size() >= int64_t{T} * _width was not true.")) << log.all();
+}
+
 TEST(AudioSpliceOpTest, StreamedCallsSpliceAsOneCallOverAllFrames) {
   const std::vector<float> x = ramp(19, 3);
   const auto rows = [&](int from, int n) {
@@ -200,10 +214,10 @@ TEST(AudioSpliceOpTest, RefusedModelsAndCalls) {
   // which frames of width 2 do not fit.
   OpModel flat = splice_model(1, 1, 2);
   flat.inputs[0].dims = {4};
-  expect_fed_refused(flat, {{ramp(4, 2), {4, 2}}}, "x->ndim() == 2 && x->size(1) == _width");
+  expect_fed_refused(flat, {{ramp(4, 2), {4, 2}}}, "x->ndim() >= 2 && x->size(1) == _width");
   // Frames of another width than the state's, and a START shorter than K.
   expect_fed_refused(splice_model(1, 1, 2), {{ramp(4, 3), {4, 3}}},
-                     "x->ndim() == 2 && x->size(1) == _width");
+                     "x->ndim() >= 2 && x->size(1) == _width");
   ReportCapture log;
   OpGraph g(splice_model(2, 2, 2));
   ASSERT_NE(g.graph, nullptr);

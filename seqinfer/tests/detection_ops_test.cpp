@@ -92,11 +92,31 @@ TEST(ProposalOpTest, RefusedModelsAndInputs) {
       {proposal_model(c, 0.5f),
        {{v(24), {1, 4, 2, 3}}, {v(24), {1, 4, 2, 3}}, {v(3), {3}}},
        "bbox->size(1) / 4 == num_anchors"},
+      // The maps' sizes are held against each other before their ranks.
       {proposal_model(c, 0.5f), {{v(24), {4, 2, 3}}, good[1], good[2]},
+       "score->size(2) == bbox->size(2) && score->size(3) == bbox->size(3)"},
+      {proposal_model(c, 0.5f), {{v(24), {1, 4, 2, 3, 1}}, good[1], good[2]},
        "score->ndim() == 4 && bbox->ndim() == 4"},
       {proposal_model(c, 0.5f), {good[0], good[1], {v(2), {2}}}, "info->size() >= 3"},
   };
   for (const auto& k : cases) expect_fed_refused(k.m, k.fed, k.report);
+}
+
+// Maps of another rank pass the sizing and are refused by the run.
+TEST(ProposalOpTest, MapsOfAnotherRankAreRefusedByTheRun) {
+  const auto c = layer_case("proposal", "post_one");
+  OpGraph g(proposal_model(c, 0.5f));
+  ASSERT_NE(g.graph, nullptr);
+  zur_eredi::mobile::Operator& op = *g.graph->_operators[0];
+  op._inputs[0]->_shape = zur_eredi::mobile::Shape{4, 2, 3};
+  EXPECT_TRUE(op.resize());
+  ReportCapture log;
+  op._inputs[0]->_shape = zur_eredi::mobile::Shape{1, 4, 2, 3, 1};
+  op._inputs[1]->_shape = zur_eredi::mobile::Shape{1, 8, 2, 3};
+  op._inputs[2]->_shape = zur_eredi::mobile::Shape{3};
+  EXPECT_TRUE(op.resize());
+  EXPECT_FALSE(op.run());
+  EXPECT_TRUE(log.contains("score->ndim() == 4 && bbox->ndim() == 4 was not true.")) << log.all();
 }
 
 OpModel psroi_model(const NamedCase& c) {

@@ -86,6 +86,27 @@ TEST(FbankOpTest, TtsEdgesDoNotHangOnTheLastBitOfTheUpperMel) {
   }
 }
 
+// Only the first two dimensions are read: a third of extent 1 leaves the
+// same features, and one of extent 0 leaves no spectra to read.
+TEST(FbankOpTest, InputsOfHigherRankReadTheFirstTwoDimensions) {
+  const NamedCase c = layer_case("fbank", "score_512");
+  const int32_t B = c.i("nfft") / 2 + 1, k = c.i("k");
+  OpGraph g(fbank_model(c));
+  ASSERT_NE(g.graph, nullptr);
+  ASSERT_TRUE(g.run({{c.f("x"), {2, k * B, 1}}}));
+  EXPECT_EQ(g.dims(), (std::vector<int32_t>{2, k * c.i("F")}));
+  const std::vector<float> y = g.y();
+  const auto& want = c.a.at("y");
+  ASSERT_EQ(y.size(), want.size());
+  for (size_t e = 0; e < y.size(); ++e)
+    EXPECT_NEAR(y[e], want[e], 1e-4 * (1 + std::fabs(want[e]))) << e;
+  ReportCapture log;
+  g.graph->_tensors[0]->_shape = zur_eredi::mobile::Shape{2, k * B, 0};
+  EXPECT_FALSE(g.graph->run());
+  EXPECT_TRUE(log.contains("frames * B <= x->size() was not true.")) << log.all();
+  expect_fed_refused(fbank_model(c), {{std::vector<float>(2 * B, 0.1f), {B}}}, "x->ndim() >= 2");
+}
+
 TEST(FbankOpTest, SilenceGivesZeroLogEnergies) {
   const NamedCase c = layer_case("fbank", "score_512");
   OpGraph g(fbank_model(c));

@@ -173,6 +173,27 @@ TEST(FftFclpOpTest, DspModeRoundsWeightsAndMixes) {
   EXPECT_EQ(by_mode.y(), by_flag.y());
 }
 
+// Only the first two dimensions are read: frames of a third dimension of
+// extent 1 give the features of their rows, one of extent 0 leaves no
+// samples to read.
+TEST(FftFclpOpTest, FramesOfHigherRankGiveTheFeaturesOfTheirFirstTwoDimensions) {
+  const Fclp c = make_case(3, 2, 6, 8, 2, 3);
+  OpGraph g(fclp_model(c));
+  ASSERT_NE(g.graph, nullptr);
+  ASSERT_TRUE(g.run({{c.x, {c.T, c.C * c.W, 1}}}));
+  EXPECT_EQ(g.dims(), (std::vector<int32_t>{c.T, c.M * c.F}));
+  const std::vector<float> got = g.y();
+  const std::vector<double> want = reference(c);
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i)
+    EXPECT_NEAR(got[i], want[i], 2e-4 * (1 + std::fabs(want[i]))) << i;
+  ReportCapture log;
+  g.graph->_tensors[0]->_shape = zur_eredi::mobile::Shape{c.T, c.C * c.W, 0};
+  EXPECT_FALSE(g.graph->run());
+  EXPECT_TRUE(log.contains("x->size() >= int64_t{_frames} * x->size(1) was not true."))
+      << log.all();
+}
+
 TEST(FftFclpOpTest, SilenceGivesTheLogOfTheOffset) {
   Fclp c = make_case(2, 2, 8, 8, 2, 3);
   c.x.assign(c.x.size(), 0.0f);

@@ -50,6 +50,23 @@ TEST(FftOpTest, EveryPowerOfTwoMatchesTheReference) {
   }
 }
 
+// Only the first two dimensions are read: frames of a third dimension of
+// extent 1 transform as rows, one of extent 0 leaves no samples to read.
+TEST(FftOpTest, FramesOfHigherRankTransformTheirFirstTwoDimensions) {
+  const NamedCase c = layer_cases("rfft").front();
+  const int N = c.i("N");
+  OpGraph g(fft_model(N, N, 1));
+  ASSERT_NE(g.graph, nullptr);
+  ASSERT_TRUE(g.run({{c.f("x"), {3, N, 1}}}));
+  EXPECT_EQ(g.dims(), (std::vector<int32_t>{3, N / 2 + 1}));
+  expect_bins(g.floats(), c, "re", "im", 2e-5 * std::log2(2.0 * N), c.name);
+  ReportCapture log;
+  g.graph->_tensors[0]->_shape = zur_eredi::mobile::Shape{3, N, 0};
+  EXPECT_FALSE(g.graph->run());
+  EXPECT_TRUE(log.contains("x->size() >= int64_t{_frames} * x->size(1) was not true."))
+      << log.all();
+}
+
 TEST(FftOpTest, FramesAreWindowedPaddedAndScaled) {
   for (const auto& c : layer_cases("fft_frames")) {
     const int N = c.i("N"), W = c.i("W"), C = c.i("C"), T = c.i("T");
@@ -112,6 +129,18 @@ std::vector<uint8_t> round_trip_model(int N, int inverse_nfft) {
   w.set_inputs({x});
   w.set_outputs({z});
   return w.build();
+}
+
+// Bins are x's second dimension; y has a row per frame of its first, so of
+// another rank x's matrix view would have more rows than y.
+TEST(IFftOpTest, BinsAreTheSecondDimensionOfATwoDimensionalInput) {
+  OpInput x = OpInput::Fed("x");
+  x.data_type = 11;
+  const OpModel m{"ifft", {x}, {AttrSpec::Int("nfft", 8)}};
+  expect_fed_refused(m, {{std::vector<float>(2 * 2 * 3 * 5, 0.5f), {2, 3, 5}}},
+                     "x->size(1) == (_nfft / 2 + 1) was not true.");
+  expect_fed_refused(m, {{std::vector<float>(2 * 2 * 5, 0.5f), {2, 5, 1}}},
+                     "x->ndim() == 2 was not true.");
 }
 
 TEST(IFftOpTest, InvertsTheForwardTransform) {

@@ -47,10 +47,13 @@ TEST(GruOpsTest, MatchReference) {
   for (const char* kind : {"gru_cudnn", "gru", "gru_tf"}) {
     const auto all = named_cases(kind);
     ASSERT_EQ(all.size(), 2u) << kind;
-    for (const auto& c : all) {
+    // Frames are the rows of the first two dimensions, also of a third of extent 1.
+    for (const auto& c : all) for (const int rank : {2, 3}) {
       OpGraph g(gru_model(kind, c, c.i("with_b_h") == 1));
       ASSERT_NE(g.graph, nullptr) << kind << " " << c.name;
-      ASSERT_TRUE(g.run({{c.f("x"), {c.i("N"), c.i("D")}}})) << kind << " " << c.name;
+      std::vector<int32_t> dims = {c.i("N"), c.i("D")};
+      if (rank == 3) dims.push_back(1);
+      ASSERT_TRUE(g.run({{c.f("x"), dims}})) << kind << " " << c.name << " " << rank;
       EXPECT_EQ(g.dims(), (std::vector<int32_t>{c.i("N"), c.i("H")}));
       const auto y = g.y(), h = g.state(0);
       ASSERT_EQ(y.size(), c.a.at("y").size());
@@ -96,6 +99,21 @@ OpModel replaced(OpModel m, int i, OpInput in) {
   return m;
 }
 
+// A further dimension of extent 0 (an upstream operator may give one)
+// leaves no frames behind the first two dimensions.
+TEST(GruOpsTest, FramesOutsideTheInputAreRefused) {
+  for (const char* kind : {"gru_cudnn", "gru", "gru_tf"}) {
+    const auto c = named_cases(kind).at(0);
+    OpGraph g(gru_model(kind, c, c.i("with_b_h") == 1));
+    ASSERT_NE(g.graph, nullptr) << kind;
+    zur_eredi::mobile::Operator& op = *g.graph->_operators[0];
+    op._inputs[0]->_shape = zur_eredi::mobile::Shape{c.i("N"), c.i("D"), 0};
+    ReportCapture log;
+    EXPECT_FALSE(op.resize()) << kind;
+    EXPECT_TRUE(log.contains("holds_frame_rows(x) was not true.")) << kind << log.all();
+  }
+}
+
 TEST(GruOpsTest, RefusedModelsAndInputs) {
   const auto cu = named_cases("gru_cudnn").at(0);  // D 3, H 5, B 2
   const auto gr = named_cases("gru").at(0);        // D 3, H 6, B 2
@@ -129,6 +147,9 @@ TEST(GruOpsTest, RefusedModelsAndInputs) {
        "bx_rzh->size() == wx_rzh->raw_width()"},
       {cudnn, {5, 3}, "x->size(0) % _rnn_batch == 0"},
       {cudnn, {4, 2}, "wx->size(1) == x->size(1)"},
+      {cudnn, {6}, "holds_frame_rows(x)"},
+      {gru, {6}, "holds_frame_rows(x)"},
+      {gru_tf, {6}, "holds_frame_rows(x)"},
       {gru_four, {}, "_inputs.size() == 5"},
       {replaced(gru, 1, OpInput::Const("wx", {3, 17}, vals(51))),
        {},

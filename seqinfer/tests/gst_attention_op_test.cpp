@@ -119,6 +119,24 @@ TEST(GstAttentionOpTest, HeadsMixTheTokensByTheirScores) {
   }
 }
 
+// The query is the product of x's matrix view: a reference vector [1, D_q, 1]
+// is D_q rows of one value, of which the query's one row takes the first, as
+// the vector (x_0, 0, ..., 0) would.
+TEST(GstAttentionOpTest, AReferenceOfHigherRankIsMultipliedAsItsMatrixView) {
+  const Weights w = weights(1.7f);
+  const std::vector<float> x = {0.5f, -1.0f, 0.25f};
+  OpGraph g(gst_model(w, w.H));
+  ASSERT_NE(g.graph, nullptr);
+  ASSERT_TRUE(g.run({{x, {1, w.Dq, 1}}}));
+  EXPECT_EQ(g.dims(), (std::vector<int32_t>{1, w.H * w.E}));
+  std::vector<float> first(x.size(), 0.0f);
+  first[0] = x[0];
+  const std::vector<double> want = reference(w, first);
+  const std::vector<float> got = g.y();
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 2e-5) << i;
+}
+
 TEST(GstAttentionOpTest, AWiderQueryGivesEachHeadItsSliceFromItsOwnOffset) {
   // A_q 8, A_k 6, two heads: head 1 adds q[4..6] (from 1 x A_q / H), not q[3..5].
   const std::vector<float> x = {0.5f, -1.0f, 0.25f};

@@ -131,7 +131,7 @@ TEST(ImageConvOpTest, RefusedModelsAndInputs) {
       {short_bias_3d, {}, "_inputs[2]->size() == _kernel_num"},
       {three_dim_weight, {}, "w->ndim() == 2"},
       // Shapes that would read past the image or the weight.
-      {plain_conv(4, 3, k4), {3, 4, 4}, "x->ndim() == 4"},
+      {plain_conv(4, 3, k4), {3, 4, 4}, "holds_image(x)"},
       {plain_conv(4, 3, {AttrSpec::Int("output_maps", 4), AttrSpec::Int("group_num", 2)}),
        {1, 3, 4, 4},
        "C % _group_num == 0"},
@@ -227,6 +227,37 @@ TEST(ImageConvTransposeOpTest, MatchesTheScatteredSum) {
   }
 }
 
+// Images are read by their first four dimensions: a fifth of extent 1
+// gives the same maps, one of extent 0 leaves no image behind them.
+TEST(ImageConvOpTest, ImagesOfHigherRankAreReadByTheirFirstFourDimensions) {
+  for (const auto& c : layer_cases("image_conv_transpose")) {
+    OpGraph g(transpose_model(c));
+    ASSERT_NE(g.graph, nullptr) << c.name;
+    std::vector<int32_t> dims = transpose_x_dims(c);
+    dims.push_back(1);
+    ASSERT_TRUE(g.run({{c.f("x"), dims}})) << c.name;
+    EXPECT_EQ(g.dims(), c.ints("y_dims")) << c.name;
+    expect_all_near(g.y(), c.a.at("y"), c.name);
+    ReportCapture log;
+    g.graph->_tensors[0]->_shape = zur_eredi::mobile::Shape{dims[0], dims[1], dims[2], dims[3], 0};
+    EXPECT_FALSE(g.graph->run()) << c.name;
+    EXPECT_TRUE(log.contains("holds_image(x) was not true.")) << c.name << log.all();
+  }
+  for (const auto& c : layer_cases("image_conv")) {
+    OpGraph g(conv_model(c));
+    ASSERT_NE(g.graph, nullptr) << c.name;
+    std::vector<int32_t> dims = {c.i("N"), c.i("C"), c.i("H"), c.i("W")};
+    dims.push_back(1);
+    ASSERT_TRUE(g.run({{c.f("x"), dims}})) << c.name;
+    EXPECT_EQ(g.dims(), c.ints("y_dims")) << c.name;
+    expect_all_near(g.y(), c.a.at("y"), c.name);
+    ReportCapture log;
+    g.graph->_tensors[0]->_shape = zur_eredi::mobile::Shape{dims[0], dims[1], dims[2], dims[3], 0};
+    EXPECT_FALSE(g.graph->run()) << c.name;
+    EXPECT_TRUE(log.contains("holds_image(x) was not true.")) << c.name << log.all();
+  }
+}
+
 TEST(ImageConvTransposeOpTest, OutputPaddingHoldsTheBiasAndNoActivationApplies) {
   const auto c = layer_case("image_conv_transpose", "output_padding");
   OpGraph g(transpose_model(c, 2));  // relu configured, none applied
@@ -285,7 +316,7 @@ TEST(ImageConvTransposeOpTest, RefusedModelsAndInputs) {
        "w->ndim() == 2 && w->size(1) == int64_t{_out_channel} * _kernel_h * _kernel_w"},
       {short_bias, {}, "b->size() == _out_channel"},
       {transpose_model(c), {1, 3, 2, 2}, "_inputs[1]->size(0) == C"},
-      {transpose_model(c), {2, 2, 2}, "x->ndim() == 4"},
+      {transpose_model(c), {2, 2, 2}, "holds_image(x)"},
       // (2 − 1)·2 − 6 + 2 + 1 = −1 rows.
       {big_padding, {1, 2, 2, 2}, "OH >= 1 && OW >= 1 && OH <= INT32_MAX && OW <= INT32_MAX"},
   };

@@ -106,6 +106,24 @@ TEST(ImagePoolOpTest, WindowsMatchTheReference) {
   }
 }
 
+// Images are read by their first four dimensions: a fifth of extent 1
+// pools the same windows, one of extent 0 leaves no image behind them.
+TEST(ImagePoolOpTest, ImagesOfHigherRankAreReadByTheirFirstFourDimensions) {
+  for (const auto& c : layer_cases("image_pool")) {
+    OpGraph g(pool_model(c));
+    std::vector<int32_t> dims = c.ints("x_dims");
+    ASSERT_EQ(dims.size(), 4u) << c.name;
+    dims.push_back(1);
+    ASSERT_TRUE(g.run({{c.f("x"), dims}})) << c.name;
+    EXPECT_EQ(g.dims(), c.ints("y_dims")) << c.name;
+    expect_all_near(g.y(), c.a.at("y"), c.name);
+    ReportCapture log;
+    g.graph->_tensors[0]->_shape = zur_eredi::mobile::Shape{dims[0], dims[1], dims[2], dims[3], 0};
+    EXPECT_FALSE(g.graph->run()) << c.name;
+    EXPECT_TRUE(log.contains("holds_image(x) was not true.")) << c.name << log.all();
+  }
+}
+
 TEST(ImagePoolOpTest, MaximaSkipNaNAndNeverPickPadding) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   OpModel m{"image_pool",
@@ -138,7 +156,7 @@ TEST(ImagePoolOpTest, RefusedModelsAndInputs) {
       {pool({AttrSpec::Str("pool_type", "AvgPooling")}), {}, "invalid pool type AvgPooling"},
       {pool({AttrSpec::Int("win_height", 4)}), {1, 1, 2, 2},
        "error of ImagePool : height of input data is too small!"},
-      {pool({}), {1, 1, 2}, "x->ndim() == 4 was not true."},
+      {pool({}), {1, 1, 2}, "holds_image(x) was not true."},
   };
   for (const auto& k : cases) {
     ReportCapture log;

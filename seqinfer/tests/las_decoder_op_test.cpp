@@ -175,19 +175,16 @@ TEST(AlignCtcPeakOpTest, ComparisonsAreStrictAndNegativeScoresGiveClassMinusOne)
   EXPECT_EQ(PeakApi(4, 5.0f).chunk(3, {-2, -1, -1, -3}), (Peaks{{0, -1}}));
 }
 
-TEST(AlignCtcPeakOpTest, RefusesOneClassAndOtherGraphs) {
-  {
-    ReportCapture log;
-    ScopedStandIn decoder{"las_decoder"};
-    KestoInstance one(peak_model(1, 0));
-    ASSERT_NE(one.handle, nullptr);
-    std::vector<float> x = {0.5f}, out(2);
-    std::vector<int32_t> at(2), label(2);
-    int32_t n = 0;
-    EXPECT_NE(kesto_encode(one.handle, 3, x.data(), 1, 1, at.data(), label.data(), &n, out.data()),
-              KESTO_SUCCESS);
-    EXPECT_TRUE(log.contains("x->ndim() >= 2 && x->view_cols() >= 2")) << log.all();
-  }
+// With one class, blank is the last class too and no class is left to beat
+// them: the best score stays just below zero, so only a frame that scores
+// below it is a peak, of class -1.
+TEST(AlignCtcPeakOpTest, OneClassGivesPeaksOnlyBelowTheSearchStart) {
+  using Peaks = std::vector<std::pair<int32_t, int32_t>>;
+  EXPECT_EQ(PeakApi(1).chunk(3, {0.5f, 0.0f}), Peaks{});
+  EXPECT_EQ(PeakApi(1).chunk(3, {0.5f, -1.0f}), (Peaks{{1, -1}}));
+}
+
+TEST(AlignCtcPeakOpTest, RefusesOtherGraphs) {
   {
     ReportCapture log;
     ModelWriter w;

@@ -57,10 +57,13 @@ void expect_rows_near(const std::vector<float>& got, const std::vector<double>& 
 TEST(LstmOpsTest, CombineMatchesReference) {
   const auto all = named_cases("lstm_tf_combine");
   ASSERT_EQ(all.size(), 4u);
-  for (const auto& c : all) {
+  // Frames are the rows of the first two dimensions, also of a third of extent 1.
+  for (const auto& c : all) for (const int rank : {2, 3}) {
     OpGraph g(combine_model(c));
     ASSERT_NE(g.graph, nullptr) << c.name;
-    ASSERT_TRUE(g.run({{c.f("x"), {c.i("N"), c.i("D")}}})) << c.name;
+    std::vector<int32_t> dims = {c.i("N"), c.i("D")};
+    if (rank == 3) dims.push_back(1);
+    ASSERT_TRUE(g.run({{c.f("x"), dims}})) << c.name << " " << rank;
     EXPECT_EQ(g.dims(), (std::vector<int32_t>{c.i("N"), c.i("H")})) << c.name;
     expect_rows_near(g.y(), c.a.at("y"), c.i("H"), c.name + " y");
     expect_rows_near(g.state(0), c.a.at("h"), c.i("H"), c.name + " h");
@@ -71,10 +74,12 @@ TEST(LstmOpsTest, CombineMatchesReference) {
 TEST(LstmOpsTest, ProjectedInputMatchesReference) {
   const auto all = named_cases("lstm_tf");
   ASSERT_EQ(all.size(), 4u);
-  for (const auto& c : all) {
+  for (const auto& c : all) for (const int rank : {2, 3}) {
     OpGraph g(tf_model(c));
     ASSERT_NE(g.graph, nullptr) << c.name;
-    ASSERT_TRUE(g.run({{c.f("x"), {c.i("N"), 4 * c.i("H")}}})) << c.name;
+    std::vector<int32_t> dims = {c.i("N"), 4 * c.i("H")};
+    if (rank == 3) dims.push_back(1);
+    ASSERT_TRUE(g.run({{c.f("x"), dims}})) << c.name << " " << rank;
     expect_rows_near(g.y(), c.a.at("y"), c.i("H"), c.name + " y");
     expect_rows_near(g.state(0), c.a.at("h"), c.i("H"), c.name + " h");
     expect_rows_near(g.state(1), c.a.at("c"), c.i("H"), c.name + " c");
@@ -247,7 +252,8 @@ TEST(LstmOpsTest, RefusedModelsAndInputs) {
       {combine_bias, {}, "wx_wr_icfo->raw_width() == bias_icfo.size()"},
       {combine_odd, {}, "wx_wr_icfo->raw_width() % 4 == 0"},
       {combine, {2, 4}, "wx_wr_icfo->_is_transpose && wx_wr_icfo->size(1) == int64_t{D} + H"},
-      {combine, {2, 3, 1}, "x->ndim() == 2"},
+      {combine, {6}, "holds_frame_rows(x)"},
+      {tf, {18}, "holds_frame_rows(x)"},
       {tf_three, {}, "input_num == 2u"},
       {two_outputs, {}, "_outputs.size() == 1u"},
       {with_attrs(tf, {AttrSpec::Int("reversed", -1)}), {}, "_reverse == 0 || _reverse == 1"},

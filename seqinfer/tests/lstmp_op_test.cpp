@@ -44,10 +44,13 @@ void expect_all_near(const std::vector<float>& got, const std::vector<double>& w
 TEST(LstmpOpTest, MatchesReference) {
   const auto all = named_cases("lstmp");
   ASSERT_EQ(all.size(), 5u);
-  for (const auto& c : all) {
+  // Frames are the rows of the first two dimensions, also of a third of extent 1.
+  for (const auto& c : all) for (const int rank : {2, 3}) {
     OpGraph g(lstmp_model(c));
     ASSERT_NE(g.graph, nullptr) << c.name;
-    ASSERT_TRUE(g.run({{c.f("x"), {c.i("N"), 4 * c.i("H")}}})) << c.name;
+    std::vector<int32_t> dims = {c.i("N"), 4 * c.i("H")};
+    if (rank == 3) dims.push_back(1);
+    ASSERT_TRUE(g.run({{c.f("x"), dims}})) << c.name << " " << rank;
     EXPECT_EQ(g.dims(), (std::vector<int32_t>{c.i("N"), c.i("P")})) << c.name;
     expect_all_near(g.y(), c.a.at("y"), c.name + " y");
     expect_all_near(g.state(0), c.a.at("r"), c.name + " r");
@@ -145,7 +148,7 @@ TEST(LstmpOpTest, RefusedModelsAndInputs) {
       {proj_rows, {}, "wy->size(0) == wr_cifo->size(1) / 4"},
       {proj_width, {}, "wy->raw_width() == wr_cifo->raw_height()"},
       {m, {2, 20}, "x->size(1) == wr_cifo->size(0)"},
-      {m, {2, 1, 24}, "x->ndim() == 2"},
+      {m, {48}, "holds_frame_rows(x)"},
   };
   for (const auto& k : cases) expect_refused(k.m, k.x_dims, k.report);
 }

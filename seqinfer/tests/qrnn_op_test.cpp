@@ -27,10 +27,13 @@ OpModel qrnn_model(const NamedCase& c) {
 TEST(QrnnOpTest, MatchesReference) {
   const auto all = named_cases("qrnn");
   ASSERT_EQ(all.size(), 3u);
-  for (const auto& c : all) {
+  // Frames are the rows of the first two dimensions, also of a third of extent 1.
+  for (const auto& c : all) for (const int rank : {2, 3}) {
     OpGraph g(qrnn_model(c));
     ASSERT_NE(g.graph, nullptr) << c.name;
-    ASSERT_TRUE(g.run({{c.f("x"), {c.i("T"), c.i("D")}}})) << c.name;
+    std::vector<int32_t> dims = {c.i("T"), c.i("D")};
+    if (rank == 3) dims.push_back(1);
+    ASSERT_TRUE(g.run({{c.f("x"), dims}})) << c.name << " " << rank;
     EXPECT_EQ(g.dims(), (std::vector<int32_t>{c.i("T"), c.i("n")}));
     const auto y = g.y(), s = g.state(0);
     for (size_t k = 0; k < y.size(); ++k)
@@ -104,7 +107,7 @@ TEST(QrnnOpTest, RefusedModelsAndInputs) {
       {batch, {}, "_graph->_rnn_batch == 1"},
       {rev, {}, "_reverse == 0 || _reverse == 1"},
       {base, {2, 4}, "w->size(1) == x->size(1)"},
-      {base, {2, 3, 1}, "x->ndim() == 2"},
+      {base, {6}, "holds_frame_rows(x)"},
   };
   for (const auto& k : cases) expect_refused(k.m, k.x_dims, k.report);
 }

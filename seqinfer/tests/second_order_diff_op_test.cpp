@@ -36,6 +36,38 @@ std::vector<float> ramp_frames(int T, int D) {
   return x;
 }
 
+// A whole "v1" call by the regression's definition: the frames padded with
+// L and R zero rows, the first difference of the frames' rows over the static
+// block, the second over the first-difference block, whose other rows are zero.
+std::vector<double> v1_whole_reference(const std::vector<float>& x, int T, int D, int N, int L,
+                                       int R) {
+  const int rows = L + T + R, W = D * (N + 1);
+  double norm = 0;
+  for (int k = 1; k <= N; ++k) norm += k * k;
+  norm *= 2;
+  std::vector<double> stat(static_cast<size_t>(rows) * D, 0.0), first = stat, second = stat;
+  for (int t = 0; t < T; ++t)
+    for (int d = 0; d < D; ++d) stat[(L + t) * D + d] = x[t * D + d];
+  const auto regress = [&](const std::vector<double>& from, std::vector<double>& to) {
+    for (int t = L; t < L + T; ++t)
+      for (int d = 0; d < D; ++d) {
+        double sum = 0;
+        for (int k = 1; k <= N; ++k) sum += k * (from[(t + k) * D + d] - from[(t - k) * D + d]);
+        to[t * D + d] = sum / norm;
+      }
+  };
+  regress(stat, first);
+  regress(first, second);
+  std::vector<double> y(static_cast<size_t>(rows) * W, 0.0);
+  for (int t = 0; t < rows; ++t)
+    for (int d = 0; d < D; ++d) {
+      y[t * W + d] = stat[t * D + d];
+      y[t * W + D + d] = first[t * D + d];
+      y[t * W + 2 * D + d] = second[t * D + d];
+    }
+  return y;
+}
+
 TEST(SecondOrderDiffOpTest, WholeUtterancesMatchTheReference) {
   for (const auto& c : layer_cases("second_order_diff")) {
     const int T = c.i("T"), D = c.i("D");
@@ -74,6 +106,16 @@ TEST(SecondOrderDiffOpTest, LongContextsAndWideFramesRun) {
   for (int t = 0; t < T; ++t)
     for (int j = 0; j < W; ++j) want[(5000 + t) * W + j] = static_cast<float>(ref[(L + t) * W + j]);
   expect_all_near(y, std::vector<double>(want.begin(), want.end()), "5000 rows each side");
+  // 100 windows with 100 rows each side: the blocks past the second
+  // difference are zero, and the differences follow the regression over the
+  // zero-padded frames.
+  constexpr int kN = 100, kT = 3, kD = 2, kW = kD * (kN + 1), kRows = kN + kT + kN;
+  const std::vector<float> x = ramp_frames(kT, kD);
+  OpGraph hundred(diff_model("v1", kN, kN, kN, kD, false));
+  ASSERT_NE(hundred.graph, nullptr);
+  ASSERT_TRUE(hundred.run({{x, {kT, kD}}}));
+  ASSERT_EQ(hundred.dims(), (std::vector<int32_t>{kRows, kW}));
+  expect_all_near(hundred.y(), v1_whole_reference(x, kT, kD, kN, kN, kN), "100 windows");
   // Frames of another width than the model declares: a whole call takes the
   // width of the frames it is given.
   OpGraph wide(diff_model("v1", 2, 5, 5, 1, false));

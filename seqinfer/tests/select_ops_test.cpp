@@ -138,6 +138,12 @@ std::vector<MoveCase> move_cases() {
        {{2, 3}, {4, 3, 1}},
        {{{2, 3}, {100, 101, 102, 101, 102, 103}}}},
       {"get last time", fed_model("get_last_time", 1, {}), {{7, 16}}, {{{1, 16}, ramp(16, 96)}}},
+      // Of three dimensions the second sizes the row, taken from the last row
+      // of the matrix view.
+      {"get last time of a 3-D input",
+       fed_model("get_last_time", 1, {}),
+       {{2, 3, 4}},
+       {{{1, 3}, {20, 21, 22}}}},
       {"downsample odd",
        fed_model("downsample", 1, {}),
        {{5, 8}},
@@ -146,6 +152,11 @@ std::vector<MoveCase> move_cases() {
        fed_model("downsample", 1, {}),
        {{4, 8}},
        {{{2, 8}, cat({ramp(8), ramp(8, 16)})}}},
+      // Of three dimensions the first two are kept, rows a last dimension apart.
+      {"downsample a 3-D input",
+       fed_model("downsample", 1, {}),
+       {{3, 2, 3}},
+       {{{2, 2}, {0, 1, 6, 7}}}},
   };
 }
 
@@ -261,15 +272,33 @@ TEST(SelectOpsTest, RefusedModelsAndInputs) {
        {{2, 4}, {2}},
        "id->size() == 1"},
       {fed_model("get_last_time", 2, {}), {}, "_inputs.size() == 1u"},
-      {fed_model("get_last_time", 1, {}), {{2, 3, 4}}, "x->ndim() == 2"},
+      // A row of 3 values cannot come from a last row of 2.
+      {fed_model("get_last_time", 1, {}),
+       {{2, 3, 2}},
+       "x->ndim() >= 2 && x->view_cols() >= x->size(1)"},
+      {fed_model("get_last_time", 1, {}), {{6}}, "x->ndim() >= 2 && x->view_cols() >= x->size(1)"},
       {fed_model("downsample", 2, {}), {{2, 3}, {2, 3}}, "_inputs.size() == 1u"},
-      {fed_model("downsample", 1, {}), {{2, 3, 4}}, "x->ndim() == 2"},
+      {fed_model("downsample", 1, {}), {{6}}, "x->ndim() >= 2"},
   };
   for (const auto& k : cases) {
     std::vector<Fed> fed;
     for (const auto& d : k.in_dims) fed.push_back({ramp(count(d)), d});
     expect_fed_refused(k.m, fed, std::string(k.report) + " was not true.");
   }
+}
+
+// A further dimension of extent 0 (an upstream operator may give one) leaves
+// no rows to keep.
+TEST(SelectOpsTest, DownsampleRefusesRowsOutsideItsInput) {
+  OpGraph g(fed_model("downsample", 1, {}));
+  ASSERT_NE(g.graph, nullptr);
+  zur_eredi::mobile::Operator& op = *g.graph->_operators[0];
+  op._inputs[0]->_shape = zur_eredi::mobile::Shape{3, 2, 0};
+  ReportCapture reports;
+  EXPECT_FALSE(op.resize());
+  EXPECT_TRUE(reports.contains(
+      "2 * int64_t{rows - 1} * x->view_cols() + width <= x->size() was not true."))
+      << reports.all();
 }
 
 // A sequence of no frames (an upstream operator may give one) has no last

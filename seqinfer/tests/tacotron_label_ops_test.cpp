@@ -63,6 +63,21 @@ TEST(TacotronLabelOpTest, TheFirstSignDecidesForTheWholeColumn) {
   }
 }
 
+// A column of a further dimension of extent 1 is the same column; one of
+// extent 0 holds no first label to read the mode from.
+TEST(TacotronLabelOpTest, AColumnOfHigherRankIsTheSameColumn) {
+  OpGraph g(label_model());
+  ASSERT_NE(g.graph, nullptr);
+  ASSERT_TRUE(g.run({{{-1, -3, -2}, {3, 1, 1}}}));
+  EXPECT_EQ(g.dims(0), (std::vector<int32_t>{3, 1, 1}));
+  EXPECT_EQ(g.y(0), (std::vector<float>{0, 2, 1}));
+  EXPECT_EQ(g.y(1), std::vector<float>{1});
+  ReportCapture log;
+  g.graph->_tensors[0]->_shape = zur_eredi::mobile::Shape{1, 1, 0};
+  EXPECT_FALSE(g.graph->run());
+  EXPECT_TRUE(log.contains("x->size() >= 1 was not true.")) << log.all();
+}
+
 TEST(TacotronSwitchOpTest, TheSelectorTruncatedPicksAnInputOrFails) {
   const std::vector<float> a = {1, 2, 3, 4, 5, 6}, b = {-1, -2, -3, -4, -5, -6};
   OpGraph g(switch_model());

@@ -42,8 +42,8 @@ class AlignCtcPeakOp : public Operator {
 
   bool resize() override {
     const Tensor* x = _inputs[0];
-    // Blank and the last class are the reserved pair the best class must beat.
-    KESTO_CHECK(x->ndim() >= 2 && x->view_cols() >= 2, false);
+    // Every row is read at blank and at the last class, so it needs one class.
+    KESTO_CHECK(x->ndim() >= 2 && x->view_cols() >= 1, false);
     _last_id = x->view_cols() - 1;
     return resize_to(_outputs[0], Shape{1, 1});
   }

@@ -42,8 +42,11 @@ class AudioSpliceOp : public Operator {
   bool resize() override {
     if (!outputs_apart_from_inputs()) return false;
     const Tensor* x = _inputs[0];
-    KESTO_CHECK(x->ndim() == 2 && x->size(1) == _width, false);
+    // Frames are rows of the state's width; further dimensions are not read.
+    KESTO_CHECK(x->ndim() >= 2 && x->size(1) == _width, false);
     const int32_t T = x->size(0), K = _total_context;
+    // A further dimension of extent 0 leaves fewer frames than the first two name.
+    KESTO_CHECK(x->size() >= int64_t{T} * _width, false);
     int64_t rows = int64_t{T} - K;
     if (streamed() && !starts()) {
       rows = T;

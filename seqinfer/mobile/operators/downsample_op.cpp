@@ -15,16 +15,22 @@ class DownSampleOp : public Operator {
     KESTO_CHECK(_outputs.size() == 1u, false);
     KESTO_CHECK(all_float32(*this), false);
     const Tensor* x = _inputs[0];
-    // Rows are frames of the matrix itself.
-    KESTO_CHECK(x->ndim() == 2, false);
-    return resize_to(_outputs[0], Shape{(x->size(0) + 1) / 2, x->size(1)});
+    // Below rank 2 there is no second dimension to keep.
+    KESTO_CHECK(x->ndim() >= 2, false);
+    const int32_t rows = (x->size(0) + 1) / 2, width = x->size(1);
+    // Rows are read a last dimension apart; a further dimension of extent 0
+    // leaves the last of them outside the input.
+    KESTO_CHECK(rows <= 0 || width <= 0 ||
+                    2 * int64_t{rows - 1} * x->view_cols() + width <= x->size(),
+                false);
+    return resize_to(_outputs[0], Shape{rows, width});
   }
 
   bool run() override {
     const Tensor* x = _inputs[0];
     const Mat y = _outputs[0]->view<float>();
     kesto_copy(y, make_matrix(x->data<const float>(), static_cast<int32_t>(y.rows()), x->size(1),
-                              2 * int64_t{x->size(1)}));
+                              2 * int64_t{x->view_cols()}));
     kesto_activation_fwd(_activation, y, y);
     return true;
   }

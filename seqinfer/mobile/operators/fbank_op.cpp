@@ -54,10 +54,13 @@ class FbankOp : public Operator {
   bool run() override {
     const Tensor* x = _inputs[0];
     const int32_t B = _num_fft_bins, F = _num_filters;
-    KESTO_CHECK(x->ndim() == 2, false);
+    // Further dimensions are not read, but below rank 2 there is no width.
+    KESTO_CHECK(x->ndim() >= 2, false);
     KESTO_CHECK(x->size(1) % _num_fft_bins == 0, false);
     const int32_t T = x->size(0), k = x->size(1) / B;
     const int64_t frames = int64_t{T} * k;
+    // A further dimension of extent 0 leaves fewer spectra than the first two name.
+    KESTO_CHECK(frames * B <= x->size(), false);
     KESTO_CHECK(frames <= INT32_MAX && int64_t{k} * F <= INT32_MAX, false);
     if (!resize_to(_outputs[0], Shape{T, k * F})) return false;
     if (frames == 0) return true;

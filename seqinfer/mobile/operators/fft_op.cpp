@@ -52,13 +52,16 @@ class FftOp : public Operator {
 
   bool resize() override {
     const Tensor* x = _inputs[0];
-    KESTO_CHECK(x->data_type() == KestoDataType::FLOAT32 && x->ndim() == 2, false);
+    // Frames are rows of the first two dimensions; further dimensions are not read.
+    KESTO_CHECK(x->data_type() == KestoDataType::FLOAT32 && x->ndim() >= 2, false);
     if (_use_librosa) {
       KESTO_CHECK(x->size(1) == _nfft * _channels, false);
     } else {
       KESTO_CHECK(x->size(1) == _window * _channels, false);
     }
     _frames = x->size(0);
+    // A further dimension of extent 0 leaves fewer samples than the first two name.
+    KESTO_CHECK(x->size() >= int64_t{_frames} * x->size(1), false);
     const int64_t rows = int64_t{_frames} * _channels;
     KESTO_CHECK(rows <= INT32_MAX, false);
     if (!resize_to(_outputs[0], Shape{static_cast<int32_t>(rows), _bins})) return false;

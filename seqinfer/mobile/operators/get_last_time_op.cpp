@@ -26,8 +26,9 @@ class GetLastTimeOp : public Operator {
 
   bool resize() override {
     const Tensor* x = _inputs[0];
-    // The output takes x's second dimension as its row.
-    KESTO_CHECK(x->ndim() == 2, false);
+    // The output takes x's second dimension as its row, copied from the last
+    // row of x's matrix view, which must hold that many values.
+    KESTO_CHECK(x->ndim() >= 2 && x->view_cols() >= x->size(1), false);
     // An empty sequence has no last frame: its one-row output would be stale.
     KESTO_CHECK(x->size(0) > 0, false);
     return resize_to(_outputs[0], Shape{1, x->size(1)});

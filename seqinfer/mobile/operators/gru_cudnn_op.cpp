@@ -81,7 +81,7 @@ class GRUCudnnUnitOp : public Operator {
   bool resize() override {
     const Tensor* x = _inputs[0];
     const Tensor* wx = _inputs[1];
-    KESTO_CHECK(x->ndim() == 2, false);
+    KESTO_CHECK(holds_frame_rows(x), false);
     const int64_t H = wx->size(0) / 3;
     if (!resize_to(_outputs[0], Shape{x->size(0), static_cast<int32_t>(H)})) return false;
     const int64_t floats = (int64_t{x->size(0)} + _rnn_batch) * 3 * H +

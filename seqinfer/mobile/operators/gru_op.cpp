@@ -52,7 +52,7 @@ class GruOp : public Operator {
 
   bool resize() override {
     const Tensor* x = _inputs[0];
-    KESTO_CHECK(x->ndim() == 2, false);
+    KESTO_CHECK(holds_frame_rows(x), false);
     if (!resize_to(_outputs[0], Shape{x->size(0), _cell_dim})) return false;
     const int64_t floats = int64_t{x->size(0)} * 3 * _cell_dim +
                            int64_t{_rnn_batch} * 4 * _cell_dim +

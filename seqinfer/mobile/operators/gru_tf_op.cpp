@@ -61,7 +61,7 @@ class GRUUnitOp : public Operator {
   bool resize() override {
     const Tensor* x = _inputs[0];
     const Tensor* wx = _inputs[1];
-    KESTO_CHECK(x->ndim() == 2, false);
+    KESTO_CHECK(holds_frame_rows(x), false);
     const int64_t H = wx->size(0) / 3;
     const int32_t rnn_batch = _states[0]->size(0);
     if (!resize_to(_outputs[0], Shape{x->size(0), static_cast<int32_t>(H)})) return false;

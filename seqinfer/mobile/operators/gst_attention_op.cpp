@@ -67,9 +67,7 @@ class GstAttentionOp : public Operator {
 
   bool resize() override {
     const Tensor* x = _inputs[0];
-    // A reference vector of another rank would be multiplied as its 2-D view,
-    // D_q rows of one value, and give a style from its first value alone.
-    KESTO_CHECK_AS(x->ndim() == 2 && x->size(0) == 1, "x->size(0) == 1", false);
+    KESTO_CHECK(x->size(0) == 1, false);
     KESTO_CHECK(x->size(1) == wq->raw_height(), false);
     const int32_t N = _tokens.rows(), E = _tokens.cols();
     if (!resize_to(_outputs[0], Shape{1, _head_num * E})) return false;

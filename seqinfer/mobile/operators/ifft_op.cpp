@@ -21,14 +21,13 @@ class IFftOp : public Operator {
   bool resize() override {
     const Tensor* x = _inputs[0];
     Tensor* y = _outputs[0];
-    // Rows of bins in the last dimension, whatever the rank.
-    KESTO_CHECK_AS(x->ndim() >= 1 && x->size(x->ndim() - 1) == (_nfft / 2 + 1),
-                   "x->size(1) == (_nfft / 2 + 1)", false);
+    KESTO_CHECK(x->size(1) == (_nfft / 2 + 1), false);
     KESTO_CHECK(x->_dtype == KestoDataType::COMPLEX64, false);
     KESTO_CHECK(y->_dtype == KestoDataType::FLOAT32, false);
-    const int64_t rows = x->size() / (_nfft / 2 + 1);
-    KESTO_CHECK(rows <= INT32_MAX, false);
-    return resize_to(y, Shape{static_cast<int32_t>(rows), _nfft});
+    // y has a row per frame of x's first dimension while the run writes one
+    // per row of x's matrix view: of another rank it would write past y.
+    KESTO_CHECK(x->ndim() == 2, false);
+    return resize_to(y, Shape{x->size(0), _nfft});
   }
 
   bool run() override {

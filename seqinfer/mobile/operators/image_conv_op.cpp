@@ -116,6 +116,19 @@ void kesto_im2col_pad(const Array<4, const float>& x, float* t1, float* t2,
   }
 }
 
+bool holds_image(const Tensor* x) {
+  if (x->ndim() < 4) return false;
+  const int64_t held = x->size();
+  int64_t n = 1;
+  for (int i = 0; i < 4; ++i) {
+    const int64_t d = x->size(i);
+    // Extents whose product passes the element count cannot all be held.
+    if (d < 0 || (d > 0 && n > held / d)) return false;
+    n *= d;
+  }
+  return true;
+}
+
 bool kesto_image_conv_gemm_wrapper(const Tensor* w, bool trans_w, const Array<2, const float>& a,
                                    bool trans_a, const Array<2, float>& c, float alpha, float beta,
                                    std::unique_ptr<GemmContext>& gemm_context, int32_t g,
@@ -262,7 +275,7 @@ class ImageConvOp : public Operator, ImageConvGeometry {
 
   bool resize() override {
     const Tensor* x = _inputs[0];
-    KESTO_CHECK(x->ndim() == 4, false);
+    KESTO_CHECK(holds_image(x), false);
     const int32_t N = x->size(0), C = x->size(1), H = x->size(2), W = x->size(3);
     const int64_t qh = conv_out_size(H, _kernel_h, _pad_h, _stride_h, _dilation_h) - 1;
     const int64_t qw = conv_out_size(W, _kernel_w, _pad_w, _stride_w, _dilation_w) - 1;

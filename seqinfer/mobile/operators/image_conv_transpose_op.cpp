@@ -127,7 +127,7 @@ class ImageConvTransposeOp : public Operator {
 
   bool resize() override {
     const Tensor* x = _inputs[0];
-    KESTO_CHECK(x->ndim() == 4, false);
+    KESTO_CHECK(holds_image(x), false);
     const int32_t N = x->size(0), C = x->size(1), H = x->size(2), W = x->size(3);
     KESTO_CHECK(_inputs[1]->size(0) == C, false);
     const int64_t OH = int64_t{H - 1} * _stride_h - 2 * int64_t{_padding_h} +

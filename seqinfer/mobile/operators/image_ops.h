@@ -13,6 +13,10 @@
 
 namespace zur_eredi::mobile {
 
+// Whether x has the four dimensions (N, C, H, W) an image layer reads it by,
+// and holds the elements they name; further dimensions are not read.
+bool holds_image(const Tensor* x);
+
 Operator* create_image_conv_op(const OperatorConfig& config);
 Operator* create_image_conv_transpose_op(const OperatorConfig& config);
 Operator* create_image_pad_op(const OperatorConfig& config);

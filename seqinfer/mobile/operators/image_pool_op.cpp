@@ -75,7 +75,7 @@ class ImagePoolOp : public Operator {
 
   bool resize() override {
     const Tensor* x = _inputs[0];
-    KESTO_CHECK(x->ndim() == 4, false);
+    KESTO_CHECK(holds_image(x), false);
     const int32_t N = x->size(0), C = x->size(1), H = x->size(2), W = x->size(3);
     if (_global_pooling) {
       _win_h = H;

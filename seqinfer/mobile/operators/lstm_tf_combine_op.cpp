@@ -55,7 +55,7 @@ class LstmTFCombineOp : public Operator {
   bool resize() override {
     const Tensor* x = _inputs[0];
     const Tensor* wx_wr_icfo = _inputs[1];
-    KESTO_CHECK(x->ndim() == 2, false);
+    KESTO_CHECK(holds_frame_rows(x), false);
     const int32_t H = wx_wr_icfo->raw_width() / 4;
     const int32_t D = x->size(1);
     // The product reads [x | h] against the weight output-major, (4H, D + H).

@@ -71,8 +71,12 @@ int64_t rnn_reverse_floats(bool reverse, const Tensor* x, const Tensor* y) {
 RnnRows rnn_begin(bool reverse, const Tensor* x, Tensor* y, float* scratch) {
   if (!reverse) return {x->data<float>(), y->data<float>(), scratch};
   RnnRows rows{scratch, scratch + x->size(), scratch + x->size() + y->size()};
-  copy_rows_reversed(x->data<const float>(), rows.x, x->view_rows(), x->view_cols());
+  copy_rows_reversed(x->data<const float>(), rows.x, x->size(0), x->size(1));
   return rows;
+}
+
+bool holds_frame_rows(const Tensor* x) {
+  return x->ndim() >= 2 && x->size() >= int64_t{x->size(0)} * x->size(1);
 }
 
 void rnn_end(bool reverse, const RnnRows& rows, Tensor* y) {
@@ -135,7 +139,7 @@ class LstmTFOp : public Operator {
   bool resize() override {
     const Tensor* x = _inputs[0];
     const Tensor* wr_cifo = _inputs[1];
-    KESTO_CHECK(x->ndim() == 2, false);
+    KESTO_CHECK(holds_frame_rows(x), false);
     const int32_t H = wr_cifo->raw_height();
     if (!resize_to(_outputs[0], Shape{x->size(0), H})) return false;
     const int64_t floats =

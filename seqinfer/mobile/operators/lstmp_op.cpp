@@ -130,7 +130,7 @@ class LstmpOp : public Operator {
     const Tensor* x = _inputs[0];
     const Tensor* wr_cifo = _inputs[4];
     const Tensor* wy = _inputs[5];
-    KESTO_CHECK(x->ndim() == 2, false);
+    KESTO_CHECK(holds_frame_rows(x), false);
     if (!resize_to(_outputs[0], Shape{x->size(0), wy->size(0)})) return false;
     const int64_t B = _states[0]->size(0);
     const int64_t H = wr_cifo->size(0) / 4;

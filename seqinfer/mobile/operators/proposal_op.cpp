@@ -91,9 +91,7 @@ class ProposalOp : public Operator {
 
   bool resize() override {
     const Tensor* score = _inputs[0];
-    const Tensor* bbox = _inputs[1];
-    // Scores and deltas are read as (1, channels, H, W) maps of one image.
-    KESTO_CHECK(score->ndim() == 4 && bbox->ndim() == 4, false);
+    // Dimensions past a lower rank are 0, so the run refuses what this sizes.
     const int64_t cells = int64_t{score->size(2)} * score->size(3) * num_anchors();
     return _graph->_workspace->resize(4 * static_cast<uint64_t>(4 * cells + 4 * int64_t{_pre_nms_topn}));
   }
@@ -106,6 +104,8 @@ class ProposalOp : public Operator {
     KESTO_CHECK(score->size(2) == bbox->size(2) && score->size(3) == bbox->size(3), false);
     KESTO_CHECK(score->size(1) / 2 == num_anchors, false);
     KESTO_CHECK(bbox->size(1) / 4 == num_anchors, false);
+    // Scores and deltas are read as (1, channels, H, W) maps of one image.
+    KESTO_CHECK(score->ndim() == 4 && bbox->ndim() == 4, false);
     KESTO_CHECK(score->size(0) >= 1 && bbox->size(0) >= 1, false);
     KESTO_CHECK(info->size() >= 3, false);
     const int32_t H = score->size(2), W = score->size(3);

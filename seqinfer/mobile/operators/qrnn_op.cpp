@@ -80,7 +80,7 @@ class QrnnOp : public Operator {
   bool resize() override {
     const Tensor* x = _inputs[0];
     const Tensor* w = _inputs[1];
-    KESTO_CHECK(x->ndim() == 2, false);
+    KESTO_CHECK(holds_frame_rows(x), false);
     KESTO_CHECK(w->_is_transpose || is_bitplane(w->data_type()), false);
     const int32_t n = w->size(0) / 3;
     if (!resize_to(_outputs[0], Shape{x->size(0), n})) return false;

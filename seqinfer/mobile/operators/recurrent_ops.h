@@ -63,7 +63,12 @@ struct RnnRows {
 
 // Floats of scratch the reversed copies of x and y take (0 unless reversed).
 int64_t rnn_reverse_floats(bool reverse, const Tensor* x, const Tensor* y);
+// Frames are the rows of x's first two dimensions (further dimensions are
+// not read); reversed, those rows are copied in reverse order.
 RnnRows rnn_begin(bool reverse, const Tensor* x, Tensor* y, float* scratch);
+// Whether x has the first two dimensions the frames are read from, and holds
+// the elements they name (a further dimension of extent 0 leaves none).
+bool holds_frame_rows(const Tensor* x);
 // Copies a reversed output back into y; nothing otherwise.
 void rnn_end(bool reverse, const RnnRows& rows, Tensor* y);
 // Copies `rows` rows of `cols` floats from src to dst in reverse order.

@@ -28,9 +28,11 @@ class TacotronLabelOp : public Operator {
   bool resize() override {
     const ScopedReportName named(__FILE__, kReportFile);
     const Tensor* x = _inputs[0];
-    KESTO_CHECK_AS(x->ndim() == 2 && x->size(1) == 1, "x->size(1) == 1", false);
+    // Below rank 2 there is no second dimension to be 1; further dimensions
+    // are labels too, each copied or decoded.
+    KESTO_CHECK_AS(x->ndim() >= 2 && x->size(1) == 1, "x->size(1) == 1", false);
     // The mode is read from the first label: an empty column has none.
-    KESTO_CHECK_AS(x->size(0) >= 1, "x->size(0) >= 1", false);
+    KESTO_CHECK(x->size() >= 1, false);
     return resize_to(_outputs[0], x->shape()) && resize_to(_outputs[1], Shape{1, 1});
   }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 
 namespace varsok::lite::host::math {
@@ -141,6 +142,22 @@ TEST(SequencePaddingTest, RefusesBeforeWritingAndStopsAtALongSequence) {
   const TensorLite empty_first = Make<float>({1}, {1}, {{0, 0, 1}});
   EXPECT_FALSE(Pad<float>(empty_first, {2, 1}, {0}, -2, PadLayout::kBatchFirst, false, 0, &left));
   EXPECT_EQ(left, F({0, 0}));
+}
+
+TEST(SequencePaddingTest, SlotsBeyondSixtyFourBitsAreRefused) {
+  // 2^16 sequences, the last one step of 2^17 elements, in slots of 2^31 - 1
+  // steps: N x L x W passes 2^63, so no padded tensor holds them.
+  constexpr int64_t kWidth = int64_t{1} << 17;
+  TensorLite seq;
+  seq.Resize(std::vector<int64_t>{1, kWidth});
+  std::fill_n(seq.mutable_data<float>(), kWidth, 1.0f);
+  std::vector<uint64_t> offsets((size_t{1} << 16) + 1, 0);
+  offsets.back() = 1;
+  seq.set_lod({offsets});
+  std::vector<float> left;
+  EXPECT_FALSE(Pad<float>(seq, {1, 1}, {0}, std::numeric_limits<int32_t>::max(),
+                          PadLayout::kBatchFirst, false, 0, &left));
+  EXPECT_EQ(left, F({-99}));
 }
 
 TEST(SequencePaddingTest, UnpaddingRoundTripsAndScales) {

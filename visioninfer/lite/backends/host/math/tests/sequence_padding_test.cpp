@@ -190,6 +190,43 @@ TEST(SequencePaddingTest, UnpaddingRoundTripsAndScales) {
       HostContext(), small, &out, -1, 0, false, PadLayout::kBatchFirst)));
 }
 
+TEST(SequencePaddingTest, PaddedTensorsPastThirtyTwoBitCountsAreUsed) {
+  using Unpad = UnpaddingLoDTensorFunctor<TargetType::kHost, float>;
+  // Two one-step sequences in slots of 2^30 steps: the padded tensor holds
+  // 2^31 elements (untouched but for the two read), the second slot starting
+  // at element 2^30.
+  constexpr int64_t kSlot = int64_t{1} << 30;
+  TensorLite pad;
+  pad.Resize(std::vector<int64_t>{2, kSlot, 1});
+  float* slots = pad.mutable_data<float>();
+  slots[0] = 5;
+  slots[kSlot] = 7;
+  TensorLite seq;
+  seq.Resize(std::vector<int64_t>{2, 1});
+  seq.set_lod({{0, 1, 2}});
+  Unpad()(HostContext(), pad, &seq, static_cast<int>(kSlot), 0, false, PadLayout::kBatchFirst);
+  EXPECT_EQ(Values<float>(seq), F({5, 7}));
+
+  // A sequence tensor past 32-bit counts, here one step of 2^31 elements
+  // that the 32-bit step width cannot hold, is refused before it is written
+  // rather than left unwritten by a copy of a wrapped width.
+  TensorLite wide;
+  wide.Resize(std::vector<int64_t>{1, int64_t{1} << 31});
+  wide.set_lod({{0, 1}});
+  EXPECT_ANY_THROW(Unpad()(HostContext(), pad, &wide, -1, 0, false, PadLayout::kBatchFirst));
+  EXPECT_EQ(wide.memory_size(), 0u);
+
+  // A padded tensor whose block cannot be allocated fails there, claiming no
+  // memory.
+  const TensorLite one = Make<float>({1}, {3}, {{0, 1}});
+  const TensorLite value = Make<float>({1}, {0});
+  TensorLite huge;
+  huge.Resize(std::vector<int64_t>{1, int64_t{1} << 46});
+  EXPECT_ANY_THROW((PaddingLoDTensorFunctor<TargetType::kHost, float>()(
+      HostContext(), one, &huge, value, -1, 0, false, PadLayout::kBatchFirst)));
+  EXPECT_EQ(huge.memory_size(), 0u);
+}
+
 TEST(SequencePaddingTest, StepWidthZeroCopiesNothing) {
   TensorLite seq;
   seq.Resize(std::vector<int64_t>{3, 0});

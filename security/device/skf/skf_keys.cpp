@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 
 #include <cstring>
+#include <limits>
 
 #include "security/crypto/sm2_split.h"
 #include "security/device/skf/skf_pin.h"
@@ -172,7 +173,9 @@ int readLength(const Container& c, uint32_t tag, int* len) {
   Bytes rec;
   if (const int r = getRecord(c, tag, &rec, 4, true)) return r;
   const uint32_t v = getLe32(rec.data());
-  if (v == 0 || v > 1u << 16) return QZCA_RECORD_MISSING;
+  // Any length the 32-bit field holds is read, up to what an int can count.
+  if (v == 0 || v > static_cast<uint32_t>(std::numeric_limits<int>::max()))
+    return QZCA_RECORD_MISSING;
   *len = static_cast<int>(v);
   return QZCA_OK;
 }

@@ -855,6 +855,65 @@ TEST_F(KeyPairTest, ANegativeMessageLengthFailsItsStep) {
 
 // A public record changed on disk would sign with the real key and hand out
 // the wrong one: refused instead, in both forms of the container.
+// A stored private key is read at the length its record gives, past 64 KiB:
+// the device's own key, made that long by an attribute of its PKCS#8
+// encoding, signs; bytes that are no key fail as a key that does not parse.
+TEST_F(KeyPairTest, EccPrivateKeysLongerThan64KibAreRead) {
+  const Bytes pub = genEcc(4);
+  Bytes der(512);
+  int derLen = static_cast<int>(der.size());
+  ASSERT_EQ(XQ_Skf_ExportECCPrivateKey(kName, kPin, der.data(), &derLen), 0);
+  const unsigned char* p = der.data();
+  EVP_PKEY* pkey = d2i_AutoPrivateKey(nullptr, &p, derLen);
+  ASSERT_NE(pkey, nullptr);
+  PKCS8_PRIV_KEY_INFO* info = EVP_PKEY2PKCS8(pkey);
+  EVP_PKEY_free(pkey);
+  ASSERT_NE(info, nullptr);
+  const Bytes filler(70000, 0x6b);
+  ASSERT_EQ(PKCS8_pkey_add1_attr_by_NID(info, NID_localKeyID, V_ASN1_OCTET_STRING, filler.data(),
+                                        static_cast<int>(filler.size())), 1);
+  unsigned char* encoded = nullptr;
+  const int encodedLen = i2d_PKCS8_PRIV_KEY_INFO(info, &encoded);
+  PKCS8_PRIV_KEY_INFO_free(info);
+  ASSERT_GT(encodedLen, 65536);
+  const Bytes longKey(encoded, encoded + encodedLen);
+  OPENSSL_free(encoded);
+
+  ContainerKey key;
+  key.alg = kContainerAlgEcc;
+  key.bits = 256;
+  key.ecc.pub = pub;
+  key.ecc.priv = SecretBytes(longKey.data(), longKey.size());
+  ASSERT_EQ(storeKey(kName, kPin, key), 0);
+  Container c;
+  ASSERT_EQ(c.load(kName), 0);
+  EXPECT_TRUE(c.sealed());
+  Bytes back(longKey.size());
+  int backLen = static_cast<int>(back.size());
+  ASSERT_EQ(XQ_Skf_ExportECCPrivateKey(kName, kPin, back.data(), &backLen), 0);
+  EXPECT_EQ(backLen, encodedLen);
+  EXPECT_EQ(back, longKey);
+  const Bytes msg = {'l', 'o', 'n', 'g'};
+  Bytes sig(160);
+  int sigLen = static_cast<int>(sig.size());
+  ASSERT_EQ(XQ_Sof_ECCSign(4, 4, kName, kPin, msg.data(), 4, sig.data(), &sigLen), 0);
+  int valid = 0;
+  EXPECT_EQ(XQ_Sof_ECCVerify(4, 4, msg.data(), 4, sig.data(), sigLen, pub.data(),
+                             static_cast<int>(pub.size()), &valid), 0);
+  EXPECT_EQ(valid, 1);
+
+  const Bytes noKey = testing::randomBytes(100000);
+  key.ecc.priv = SecretBytes(noKey.data(), noKey.size());
+  ASSERT_EQ(storeKey(kName, kPin, key), 0);
+  back.assign(noKey.size(), 0);
+  backLen = static_cast<int>(back.size());
+  ASSERT_EQ(XQ_Skf_ExportECCPrivateKey(kName, kPin, back.data(), &backLen), 0);
+  EXPECT_EQ(back, noKey);
+  sigLen = static_cast<int>(sig.size());
+  EXPECT_EQ(XQ_Sof_ECCSign(4, 4, kName, kPin, msg.data(), 4, sig.data(), &sigLen),
+            static_cast<int>(QZCA_ECC_PRIVATE_KEY));
+}
+
 TEST_F(KeyPairTest, ADamagedPublicKeyIsRefused) {
   genSm2();
   const auto [offset, length] = record(kTagSm2PublicKey);

@@ -73,14 +73,20 @@ void CheckRanks(const TensorLite& seq_tensor, const TensorLite& pad_tensor) {
   Check(pad_rank == seq_rank || pad_rank == seq_rank + 1);
 }
 
-// Both tensors within 32-bit counts, and the padded one holding every slot the
-// layout can address (N x L x W elements).
+// The sequence tensor within 32-bit counts, so that its step width fits the
+// 32-bit width the step copy takes (a wider one would wrap, and the copy
+// would move nothing or the wrong elements yet succeed); the padded one, of
+// any count, holding every slot the layout can address (N x L x W elements,
+// a product that may pass 64 bits).
 void CheckSizes(const TensorLite& seq_tensor, const TensorLite& pad_tensor, size_t sequences,
                 int pad_seq_len, int64_t step_width) {
   Check(seq_tensor.numel() >= 0 && seq_tensor.numel() <= kMaxCount);
-  Check(pad_tensor.numel() >= 0 && pad_tensor.numel() <= kMaxCount);
+  Check(pad_tensor.numel() >= 0);
   if (pad_seq_len > 0) {
-    Check(static_cast<int64_t>(sequences) * pad_seq_len * step_width <= pad_tensor.numel());
+    int64_t slots = 0;
+    Check(!__builtin_mul_overflow(static_cast<int64_t>(sequences), int64_t{pad_seq_len}, &slots));
+    Check(!__builtin_mul_overflow(slots, step_width, &slots));
+    Check(slots <= pad_tensor.numel());
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 
 namespace varsok::lite::host::math {
@@ -143,6 +144,22 @@ TEST(SequencePaddingTest, RefusesBeforeWritingAndStopsAtALongSequence) {
   EXPECT_EQ(left, F({0, 0}));
 }
 
+TEST(SequencePaddingTest, SlotsBeyondSixtyFourBitsAreRefused) {
+  // 2^16 sequences, the last one step of 2^17 elements, in slots of 2^31 - 1
+  // steps: N x L x W passes 2^63, so no padded tensor holds them.
+  constexpr int64_t kWidth = int64_t{1} << 17;
+  TensorLite seq;
+  seq.Resize(std::vector<int64_t>{1, kWidth});
+  std::fill_n(seq.mutable_data<float>(), kWidth, 1.0f);
+  std::vector<uint64_t> offsets((size_t{1} << 16) + 1, 0);
+  offsets.back() = 1;
+  seq.set_lod({offsets});
+  std::vector<float> left;
+  EXPECT_FALSE(Pad<float>(seq, {1, 1}, {0}, std::numeric_limits<int32_t>::max(),
+                          PadLayout::kBatchFirst, false, 0, &left));
+  EXPECT_EQ(left, F({-99}));
+}
+
 TEST(SequencePaddingTest, UnpaddingRoundTripsAndScales) {
   const TensorLite seq = Make<float>({5, 2}, {1, 2, 3, 4, 11, 12, 13, 14, 15, 16}, {{0, 2, 5}});
   for (const PadLayout layout : {PadLayout::kBatchFirst, PadLayout::kLengthFirst}) {
@@ -171,6 +188,43 @@ TEST(SequencePaddingTest, UnpaddingRoundTripsAndScales) {
   out.set_lod(seq.lod());
   EXPECT_ANY_THROW((UnpaddingLoDTensorFunctor<TargetType::kHost, float>()(
       HostContext(), small, &out, -1, 0, false, PadLayout::kBatchFirst)));
+}
+
+TEST(SequencePaddingTest, PaddedTensorsPastThirtyTwoBitCountsAreUsed) {
+  using Unpad = UnpaddingLoDTensorFunctor<TargetType::kHost, float>;
+  // Two one-step sequences in slots of 2^30 steps: the padded tensor holds
+  // 2^31 elements (untouched but for the two read), the second slot starting
+  // at element 2^30.
+  constexpr int64_t kSlot = int64_t{1} << 30;
+  TensorLite pad;
+  pad.Resize(std::vector<int64_t>{2, kSlot, 1});
+  float* slots = pad.mutable_data<float>();
+  slots[0] = 5;
+  slots[kSlot] = 7;
+  TensorLite seq;
+  seq.Resize(std::vector<int64_t>{2, 1});
+  seq.set_lod({{0, 1, 2}});
+  Unpad()(HostContext(), pad, &seq, static_cast<int>(kSlot), 0, false, PadLayout::kBatchFirst);
+  EXPECT_EQ(Values<float>(seq), F({5, 7}));
+
+  // A sequence tensor past 32-bit counts, here one step of 2^31 elements
+  // that the 32-bit step width cannot hold, is refused before it is written
+  // rather than left unwritten by a copy of a wrapped width.
+  TensorLite wide;
+  wide.Resize(std::vector<int64_t>{1, int64_t{1} << 31});
+  wide.set_lod({{0, 1}});
+  EXPECT_ANY_THROW(Unpad()(HostContext(), pad, &wide, -1, 0, false, PadLayout::kBatchFirst));
+  EXPECT_EQ(wide.memory_size(), 0u);
+
+  // A padded tensor whose block cannot be allocated fails there, claiming no
+  // memory.
+  const TensorLite one = Make<float>({1}, {3}, {{0, 1}});
+  const TensorLite value = Make<float>({1}, {0});
+  TensorLite huge;
+  huge.Resize(std::vector<int64_t>{1, int64_t{1} << 46});
+  EXPECT_ANY_THROW((PaddingLoDTensorFunctor<TargetType::kHost, float>()(
+      HostContext(), one, &huge, value, -1, 0, false, PadLayout::kBatchFirst)));
+  EXPECT_EQ(huge.memory_size(), 0u);
 }
 
 TEST(SequencePaddingTest, StepWidthZeroCopiesNothing) {

@@ -287,6 +287,16 @@ TEST(SentenceEmbeddingOpTest, RefusedModelsAndCalls) {
   OpModel three = sentence_model(c);
   three.inputs.resize(3);
   expect_fed_refused(three, {}, "_inputs.size() >= 4u was not true.");
+  // 2^16 hops of 2^16 + 1 values: r * u wraps in 32 bits to the 2^16 rows
+  // of this w, so the projection would read 2^16 of the pooled values.
+  OpModel wide;
+  wide.type = "sentence_embedding";
+  wide.inputs = {OpInput::Fed("x"),
+                 OpInput::Const("w_s1", {1, 65537}, std::vector<float>(65537, 0.1f)),
+                 OpInput::Const("w_s2", {65536, 1}, std::vector<float>(65536, 0.1f)),
+                 OpInput::Const("w", {65536, 1}, std::vector<float>(65536, 0.1f))};
+  wide.attrs = {AttrSpec::Int("r_dim", 65536), AttrSpec::Int("a_dim", 1)};
+  expect_fed_refused(wide, {}, "r_dim * u fits was not true.");
 }
 
 }  // namespace

@@ -178,6 +178,24 @@ TEST(EncoderBlockOpTest, RefusedModelsAndCalls) {
   for (const Case& k : cases) expect_refused_in(k.m, "encoder_block_op");
   expect_fed_refused(encoder_block_model(c, "normal"), {{std::vector<float>(12, 0.1f), {2, 6}}},
                      "x->size(1) == w_query->size(1)");
+  // Frames an earlier layer gives (declared, never set, so nothing of their
+  // size is held): 2^32 rows, past int32, and a stream of 2^30 + 1 frames,
+  // past which its cache capacity would double beyond int32; both refused
+  // before the output grows.
+  const int32_t D = c.i("D");
+  const auto run_refused = [&](const char* mode, std::vector<int32_t> x, KestoStreamPos pos,
+                               const std::string& report) {
+    OpModel m = encoder_block_model(c, mode);
+    m.inputs[0] = OpInput::Unset("x", std::move(x));
+    OpGraph g(m);
+    ASSERT_NE(g.graph, nullptr) << report;
+    ReportCapture log;
+    EXPECT_FALSE(g.run({}, pos)) << report;
+    EXPECT_TRUE(log.contains(report + " was not true.")) << log.all();
+  };
+  run_refused("normal", {1 << 16, 1 << 16, D}, KestoStreamPos::NONE, "T <= INT32_MAX");
+  run_refused("stream", {(1 << 30) + 1, D}, KestoStreamPos::START,
+              "needed <= (int64_t{1} << 30)");
 }
 
 OpModel sentence_model(const NamedCase& c) {

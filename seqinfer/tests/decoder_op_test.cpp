@@ -454,11 +454,8 @@ TEST(DecoderOpTest, RefusedModels) {
   const NamedCase s = layer_case("stream_decoder", "chunks");
   OpModel stream = stream_model(s);
   stream.inputs[0] = OpInput::Unset("x", {(1 << 30) + 1, s.i("D")});
-  OpGraph g(stream);
-  ASSERT_NE(g.graph, nullptr);
-  ReportCapture log;
-  EXPECT_FALSE(g.run({}, mobile::KestoStreamPos::START));
-  EXPECT_TRUE(log.contains("the frames received fit in int32 was not true.")) << log.all();
+  expect_unfed_run_refused(stream, "the frames received fit in int32 was not true.",
+                           mobile::KestoStreamPos::START);
 }
 
 // A vector the caller feeds (here the gain after self-attention) is read

@@ -183,19 +183,13 @@ TEST(EncoderBlockOpTest, RefusedModelsAndCalls) {
   // past which its cache capacity would double beyond int32; both refused
   // before the output grows.
   const int32_t D = c.i("D");
-  const auto run_refused = [&](const char* mode, std::vector<int32_t> x, KestoStreamPos pos,
-                               const std::string& report) {
-    OpModel m = encoder_block_model(c, mode);
-    m.inputs[0] = OpInput::Unset("x", std::move(x));
-    OpGraph g(m);
-    ASSERT_NE(g.graph, nullptr) << report;
-    ReportCapture log;
-    EXPECT_FALSE(g.run({}, pos)) << report;
-    EXPECT_TRUE(log.contains(report + " was not true.")) << log.all();
-  };
-  run_refused("normal", {1 << 16, 1 << 16, D}, KestoStreamPos::NONE, "T <= INT32_MAX");
-  run_refused("stream", {(1 << 30) + 1, D}, KestoStreamPos::START,
-              "needed <= (int64_t{1} << 30)");
+  OpModel rows = encoder_block_model(c, "normal");
+  rows.inputs[0] = OpInput::Unset("x", {1 << 16, 1 << 16, D});
+  expect_unfed_run_refused(rows, "T <= INT32_MAX was not true.");
+  OpModel stream = encoder_block_model(c, "stream");
+  stream.inputs[0] = OpInput::Unset("x", {(1 << 30) + 1, D});
+  expect_unfed_run_refused(stream, "needed <= (int64_t{1} << 30) was not true.",
+                           KestoStreamPos::START);
 }
 
 OpModel sentence_model(const NamedCase& c) {

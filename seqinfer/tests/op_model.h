@@ -204,6 +204,18 @@ inline void expect_fed_refused(const OpModel& m, const std::vector<Fed>& fed,
   EXPECT_TRUE(exactly ? log.reported(report) : log.contains(report)) << report << ": " << log.all();
 }
 
+// Loads `m` and runs it once at `pos` without feeding anything (its inputs
+// are constants or unset): the run fails and some report contains `report`.
+inline void expect_unfed_run_refused(
+    const OpModel& m, const std::string& report,
+    zur_eredi::mobile::KestoStreamPos pos = zur_eredi::mobile::KestoStreamPos::NONE) {
+  ReportCapture log;
+  OpGraph g(m);
+  ASSERT_NE(g.graph, nullptr) << report << log.all();
+  EXPECT_FALSE(g.run({}, pos)) << report;
+  EXPECT_TRUE(log.contains(report)) << report << ": " << log.all();
+}
+
 // Loads `m`, which must be refused by a report located in `file` (the
 // operator's own source, also for the checks it shares with others).
 inline void expect_refused_in(const OpModel& m, const std::string& file) {

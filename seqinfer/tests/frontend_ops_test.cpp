@@ -362,6 +362,12 @@ TEST(ContextConvOpTest, RefusedModelsAndCalls) {
        {{{std::vector<float>(4), {4, 1}}, KestoStreamPos::START},
         {{std::vector<float>(2), {2, 1}}, KestoStreamPos::END}},
        "_padding_bottom <= ((int)input.size(0) - 1) + state.size(0) was not true."},
+      // Pads of INT32_MAX rows at both ends of a whole call of 4 frames:
+      // 2^32 + 2 rows, which int32 would wrap to 2.
+      {context_conv_model({AttrSpec::Int("padding_top", INT32_MAX),
+                           AttrSpec::Int("padding_bottom", INT32_MAX)}),
+       {{{std::vector<float>(4), {4, 1}}, KestoStreamPos::NONE}},
+       "output rows fit was not true."},
   };
   for (const Case& k : cases) {
     ReportCapture log;

@@ -173,8 +173,18 @@ TEST(ContextOpTest, RefusedModelsAndInputs) {
       {context_model(), {{std::vector<float>(12), {1, 3, 2, 2}}}, "in_c == _channel"},
       {context_model(), {{std::vector<float>(12), {1, 2, 2, 3}}}, "in_w == _state_dim"},
       {context_model(), {{std::vector<float>(8), {2, 2, 2}}}, "x->ndim() == 4"},
+      // 2^16 history rows in each of 2^15 + 1 channels pass int32.
+      {context_model({AttrSpec::Int("left_context", 1 << 16),
+                      AttrSpec::Int("channel", (1 << 15) + 1)}),
+       {},
+       "history rows fit"},
   };
   for (const Case& k : cases) expect_fed_refused(k.m, k.fed, k.report);
+  // INT32_MAX - 1 frames an earlier layer declares, never set, and the 2
+  // history rows before them pass int32.
+  OpModel tall = context_model();
+  tall.inputs[0] = OpInput::Unset("x", {1, 2, INT32_MAX - 1, 2});
+  expect_unfed_run_refused(tall, "int64_t{in_h} + _left_context <= INT32_MAX was not true.");
 }
 
 }  // namespace

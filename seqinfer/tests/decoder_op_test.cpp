@@ -452,6 +452,12 @@ TEST(DecoderOpTest, RefusedModels) {
   whole.graph_inputs = {OpInput::Fed("features")};
   expect_fed_refused(whole, {{{0.5f}, {1}}}, "the rows and scores of a step fit in int32");
   const NamedCase s = layer_case("stream_decoder", "chunks");
+  // A stream counts its frames in int32: 65537 x 65536 rows would wrap to
+  // 65536 frames.
+  OpModel rows = stream_model(s);
+  rows.inputs[0] = OpInput::Unset("x", {65537, 65536, s.i("D")});
+  expect_unfed_run_refused(rows, "enc->view_rows() <= INT32_MAX was not true.",
+                           mobile::KestoStreamPos::START);
   OpModel stream = stream_model(s);
   stream.inputs[0] = OpInput::Unset("x", {(1 << 30) + 1, s.i("D")});
   expect_unfed_run_refused(stream, "the frames received fit in int32 was not true.",

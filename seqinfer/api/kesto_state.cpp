@@ -231,6 +231,8 @@ KestoStatus kesto_syllable2word_inference_stream(void* handle, int32_t pos, cons
     const Shape& in0 = api::declared(*g, g->_model->inputs[0]).shape;
     if (in0._ndim != 2) KESTO_FAIL("input is not 2d");
     if (in0._dims[1] != width) KESTO_FAIL("feat shape error");
+    // The frame count is an int32; refused before the chunk runs.
+    if (frames > INT32_MAX - g->_stream_frames) KESTO_FAIL("stream too long");
     const char* names[] = {api::input_name(*g, 0).c_str()};
     const void* datas[] = {feat};
     const int32_t types[] = {kKestoFloat32}, ranks[] = {2}, dims[] = {frames, width};
@@ -238,8 +240,6 @@ KestoStatus kesto_syllable2word_inference_stream(void* handle, int32_t pos, cons
       KESTO_FAIL("error in inference\n");
     if (g->_model->outputs.size() != 1) KESTO_FAIL("not only one output");
     if (copy_single_output(handle, *g, output, rows)) KESTO_FAIL("error in get output");
-    // The frame count is an int32.
-    if (frames > INT32_MAX - g->_stream_frames) KESTO_FAIL("stream too long");
     g->_stream_frames += frames;
     if (!set_operators_frames(*g, g->_stream_frames)) return KESTO_FAILURE;
     return KESTO_SUCCESS;

@@ -223,6 +223,12 @@ TEST(AudioSpliceOpTest, RefusedModelsAndCalls) {
   ASSERT_NE(g.graph, nullptr);
   EXPECT_FALSE(g.run({{ramp(3, 2), {3, 2}}}, KestoStreamPos::START));
   EXPECT_TRUE(log.contains("T >= _total_context")) << log.all();
+  // Contexts whose sum, or spliced frames whose width, pass int32, refused
+  // before the state is registered: 2^20 + 1 frames of the declared 2^20
+  // values each.
+  expect_fed_refused(splice_model(1 << 30, 1 << 30, 2), {},
+                     "int64_t{_left_context} + _right_context < INT32_MAX was not true.");
+  expect_fed_refused(splice_model(1 << 19, 1 << 19, 1 << 20), {}, "spliced width fits was not true.");
 }
 
 }  // namespace

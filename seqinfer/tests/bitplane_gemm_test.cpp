@@ -195,6 +195,18 @@ TEST(BitplaneTest, TensorEntriesRunBothOrdersAndRefuseMisfits) {
                                 make_matrix(keep.data(), 2, 2), 1.0f, 0.0f, &ws, &param));
   for (float k : keep) EXPECT_EQ(k, 7.0f);
   EXPECT_EQ(log.reports().size(), 2u) << log.all();
+  // 2^16 rows of 2^20 activations in INT32_MAX planes: their bytes pass 64
+  // bits, which would wrap the workspace below what the planes fill. The
+  // rows are refused before any is read or any workspace is sized.
+  ReportCapture planes_log;
+  Tensor empty(std::make_shared<Buffer>(64), Shape{0, 1 << 20}, KestoDataType::BITPLANE2);
+  InQuantParam many{INT32_MAX, {}};
+  const float unread = 0.0f;
+  EXPECT_FALSE(kesto_gemm_quant(make_matrix<const float>(&unread, 1 << 16, 1 << 20), false, &empty,
+                                false, make_matrix(keep.data(), 1 << 16, 0), 1.0f, 0.0f, &ws,
+                                &many));
+  EXPECT_TRUE(planes_log.contains("the activation planes' bytes fit in 64 bits was not true."))
+      << planes_log.all();
 }
 
 // Activations take any number of planes: with 12 the product of a row with

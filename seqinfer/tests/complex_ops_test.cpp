@@ -257,6 +257,12 @@ TEST(ComplexFullOpTest, RefusedModelsAndInputs) {
     ASSERT_TRUE(g.run({{std::vector<float>(240, 1), {2, 3, 4, 5}}})) << in_dim;
     EXPECT_EQ(g.dims(), (std::vector<int32_t>{rows, 1})) << in_dim;
   }
+  // x an earlier layer declares, never set: 641 * 6700417 = 2^32 + 1 rows of
+  // 5, which int32 would wrap to one output row.
+  OpModel declared = full_model(c);
+  declared.inputs[0] = OpInput::Unset("x", {641, 6700417, 1, 5});
+  declared.inputs[0].data_type = kComplex;
+  expect_unfed_run_refused(declared, "rows <= INT32_MAX was not true.");
 }
 
 OpModel linear_model(const NamedCase& c, std::vector<AttrSpec> attrs) {

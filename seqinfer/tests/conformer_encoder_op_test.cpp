@@ -129,8 +129,30 @@ TEST(ConformerEncoderOpTest, RefusedModelsAndInputs) {
        conformer_model(c),
        {conformer_inputs(c)[0], {std::vector<float>(35), {7, 5}}},
        "pos->view_cols() == _pos_width"},
+      // Taps whose weights are declared by an earlier layer, not set, so
+      // that the widths hold: 2^31 taps.
+      {"taps past int32, declared",
+       with([&](OpModel& m) {
+         attr(m, AttrSpec::Int("left_pad", INT32_MAX - 1));
+         attr(m, AttrSpec::Int("right_pad", 1));
+         m.inputs[20] = OpInput::Unset("p20", {1 << 16, 1 << 15, c.i("D")});
+       }),
+       {},
+       "int64_t{_left_pad} + _right_pad < INT32_MAX"},
   };
   for (const Case& k : cases) expect_fed_refused(k.m, k.fed, k.report);
+  // Frames and positions an earlier layer declares, never set, so nothing of
+  // their size is held: with the pads (3) past int32 rows, and, just within
+  // them, a workspace past 64-bit bytes, refused before the output grows.
+  const auto frames = [&](int32_t T) {
+    return with([&](OpModel& m) {
+      m.inputs[0] = OpInput::Unset("x", {T, c.i("D")});
+      m.inputs[1] = OpInput::Unset("pos", {T, c.i("E")});
+    });
+  };
+  expect_unfed_run_refused(frames(INT32_MAX - 2),
+                           "T + _left_pad + _right_pad <= INT32_MAX was not true.");
+  expect_unfed_run_refused(frames(INT32_MAX - 3), "the workspace fits in 64 bits was not true.");
 }
 
 }  // namespace

@@ -275,6 +275,30 @@ TEST(ConformerEncoderV5OpTest, RefusedModelsAndCalls) {
   std::vector<Fed> narrow = frames(c, 0, 5);
   narrow[1] = {std::vector<float>(27, 0.1f), {9, 3}};
   refused_call(c, narrow, KestoStreamPos::NONE, "p->view_cols() == _hidden_dim");
+  // Sizes past int32 from tensors an earlier layer declares, never set, so
+  // nothing of their size is held: 2^31 taps, whose weights meet the pads;
+  // frames with the pads (3) past int32 rows; 2^32 position rows; and, just
+  // within the rows, a workspace past 64-bit bytes, refused before the
+  // output grows.
+  expect_fed_refused(with([&](OpModel& m) {
+                       attr(m, AttrSpec::Int("left_pad", INT32_MAX - 1));
+                       attr(m, AttrSpec::Int("right_pad", 1));
+                       m.inputs[1 + 11] = OpInput::Unset("p11", {1 << 16, 1 << 15, c.i("C")});
+                     }),
+                     {}, "int64_t{_left_pad} + _right_pad < INT32_MAX was not true.");
+  const auto declared = [&](std::vector<int32_t> x, std::vector<int32_t> pos) {
+    return with([&](OpModel& m) {
+      m.inputs[0] = OpInput::Unset("x", std::move(x));
+      m.inputs[1] = OpInput::Unset("pos", std::move(pos));
+    });
+  };
+  const int32_t D = c.i("D"), Hd = c.i("Hd");
+  expect_unfed_run_refused(declared({INT32_MAX - 2, D}, {INT32_MAX - 2, Hd}),
+                           "T + _left_pad + _right_pad <= INT32_MAX was not true.");
+  expect_unfed_run_refused(declared({5, D}, {1 << 16, 1 << 16, Hd}),
+                           "p->view_rows() <= INT32_MAX was not true.");
+  expect_unfed_run_refused(declared({INT32_MAX - 3, D}, {INT32_MAX - 3, Hd}),
+                           "the workspace fits in 64 bits was not true.");
 }
 
 }  // namespace

@@ -140,6 +140,11 @@ TEST(CrfOpTest, RefusedModelsAndCalls) {
   const float lowest = std::numeric_limits<float>::lowest();
   expect_fed_refused(domains, {{std::vector<float>(6, 0.1f), {2, 3}}, {{lowest, lowest}, {1, 2}}},
                      "domain_label >= 0");
+  // Scores an earlier layer declares, never set: 1431655766 x 3 rows of 3
+  // labels are 2^32 + 2 rows, which int32 would wrap to 2 labels.
+  OpModel tall = crf_model(3, w);
+  tall.inputs[0] = OpInput::Unset("x", {1431655766, 3, 3});
+  expect_unfed_run_refused(tall, "T <= INT32_MAX was not true.");
 }
 
 OpModel poi_model(int V, int x1_width, std::vector<AttrSpec> attrs) {

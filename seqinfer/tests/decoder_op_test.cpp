@@ -442,6 +442,26 @@ TEST(DecoderOpTest, RefusedModels) {
        "block 0 input 4: FLOAT32 was not true."},
   };
   for (const Case& k : cases) expect_fed_refused(k.m, {}, k.report);
+  // Frames an earlier layer gives (declared, never set, so nothing of their
+  // size is held), past what int32 counts: 2^30 frames of M = 2 heads' scores
+  // in a whole utterance, and 2^30 + 1 frames received by a stream, past
+  // which its memory capacity would double beyond int32.
+  const int32_t D = c.i("D");
+  OpModel whole = decoder_model(c);
+  whole.inputs[0] = OpInput::Unset("x", {1 << 30, D});
+  whole.graph_inputs = {OpInput::Fed("features")};
+  expect_fed_refused(whole, {{{0.5f}, {1}}}, "the rows and scores of a step fit in int32");
+  const NamedCase s = layer_case("stream_decoder", "chunks");
+  // A stream counts its frames in int32: 65537 x 65536 rows would wrap to
+  // 65536 frames.
+  OpModel rows = stream_model(s);
+  rows.inputs[0] = OpInput::Unset("x", {65537, 65536, s.i("D")});
+  expect_unfed_run_refused(rows, "enc->view_rows() <= INT32_MAX was not true.",
+                           mobile::KestoStreamPos::START);
+  OpModel stream = stream_model(s);
+  stream.inputs[0] = OpInput::Unset("x", {(1 << 30) + 1, s.i("D")});
+  expect_unfed_run_refused(stream, "the frames received fit in int32 was not true.",
+                           mobile::KestoStreamPos::START);
 }
 
 // A vector the caller feeds (here the gain after self-attention) is read

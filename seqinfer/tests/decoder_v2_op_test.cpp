@@ -166,6 +166,10 @@ TEST(DecoderV2OpTest, RefusedModelsAndInputs) {
   rows.inputs[1] = int8_table("w1", c.i("H"), c.i("H"), true).bytes;
   expect_fed_refused(rows, {{c.f("enc"), {c.i("T"), c.i("E")}}},
                      "quan_type == KestoQuantizationType::KESTO_COL was not true.");
+  // 2 frames of up to 2^30 steps each: 2^31 steps pass int32.
+  expect_fed_refused(with([&](OpModel& m) { attr(m, AttrSpec::Int("max_scale", 1 << 30)); }),
+                     {{std::vector<float>(2 * c.i("E"), 0.1f), {2, c.i("E")}}},
+                     "max_len <= INT32_MAX was not true.");
 }
 
 // An int8 table scaled by columns, as the lookup and the projection read it,

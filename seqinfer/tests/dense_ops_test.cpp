@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "op_model.h"
 #include "report_capture.h"
 
 namespace {
@@ -387,6 +388,13 @@ TEST(DenseOpsTest, RefusedShapesAndConfigurations) {
     EXPECT_TRUE(log.contains(std::string(c.report) + " was not true."))
         << c.report << ": " << log.all();
   }
+  // Frames an earlier layer declares, never set: folded from dimension 1,
+  // 65537 x 65536 values a row, which int32 would wrap to the 65536 of w.
+  const OpModel folded{"full",
+                       {OpInput::Unset("x", {1, 65537, 65536, 1}),
+                        OpInput::Const("w", {65536, 1}, std::vector<float>(65536, 1.0f))},
+                       {AttrSpec::Int("fold_dim", 1)}};
+  expect_unfed_run_refused(folded, "prod <= INT32_MAX was not true.");
 }
 
 }  // namespace

@@ -178,6 +178,11 @@ TEST(PsroiPoolOpTest, RefusedModelsAndInputs) {
        "region 0 reads image 1; the map holds image 0 only"},
   };
   for (const auto& k : cases) expect_fed_refused(k.m, k.fed, k.report);
+  // Regions an earlier layer declares, never set: 65537 x 65536 of them,
+  // which int32 would wrap to 65536.
+  OpModel many = psroi_model(c);
+  many.inputs[1] = OpInput::Unset("rois", {65537, 65536, 5});
+  expect_fed_refused(many, {{x, {1, 8, 6, 7}}}, "R <= INT32_MAX was not true.");
 }
 
 OpModel restore_model(const NamedCase& c) {

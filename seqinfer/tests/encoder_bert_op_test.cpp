@@ -189,6 +189,12 @@ TEST(EncoderBertOpTest, RefusedCalls) {
     EXPECT_FALSE(g.run(k.fed, k.pos)) << k.name;
     EXPECT_TRUE(log.contains(k.report)) << k.name << ": " << log.all();
   }
+  // INT32_MAX - 1 frames an earlier layer declares, never set, and the 2
+  // rows of the delay that an END chunk adds pass int32.
+  OpModel tall = bert_model(delayed);
+  tall.inputs[0] = OpInput::Unset("x", {INT32_MAX - 1, 8});
+  expect_unfed_run_refused(tall, "x->view_rows() + _time_delay <= INT32_MAX was not true.",
+                           KestoStreamPos::END);
 }
 
 TEST(EncoderBertOpTest, RefusedModels) {

@@ -178,6 +178,18 @@ TEST(EncoderBlockOpTest, RefusedModelsAndCalls) {
   for (const Case& k : cases) expect_refused_in(k.m, "encoder_block_op");
   expect_fed_refused(encoder_block_model(c, "normal"), {{std::vector<float>(12, 0.1f), {2, 6}}},
                      "x->size(1) == w_query->size(1)");
+  // Frames an earlier layer gives (declared, never set, so nothing of their
+  // size is held): 2^32 rows, past int32, and a stream of 2^30 + 1 frames,
+  // past which its cache capacity would double beyond int32; both refused
+  // before the output grows.
+  const int32_t D = c.i("D");
+  OpModel rows = encoder_block_model(c, "normal");
+  rows.inputs[0] = OpInput::Unset("x", {1 << 16, 1 << 16, D});
+  expect_unfed_run_refused(rows, "T <= INT32_MAX was not true.");
+  OpModel stream = encoder_block_model(c, "stream");
+  stream.inputs[0] = OpInput::Unset("x", {(1 << 30) + 1, D});
+  expect_unfed_run_refused(stream, "needed <= (int64_t{1} << 30) was not true.",
+                           KestoStreamPos::START);
 }
 
 OpModel sentence_model(const NamedCase& c) {
@@ -287,6 +299,16 @@ TEST(SentenceEmbeddingOpTest, RefusedModelsAndCalls) {
   OpModel three = sentence_model(c);
   three.inputs.resize(3);
   expect_fed_refused(three, {}, "_inputs.size() >= 4u was not true.");
+  // 2^16 hops of 2^16 + 1 values: r * u wraps in 32 bits to the 2^16 rows
+  // of this w, so the projection would read 2^16 of the pooled values.
+  OpModel wide;
+  wide.type = "sentence_embedding";
+  wide.inputs = {OpInput::Fed("x"),
+                 OpInput::Const("w_s1", {1, 65537}, std::vector<float>(65537, 0.1f)),
+                 OpInput::Const("w_s2", {65536, 1}, std::vector<float>(65536, 0.1f)),
+                 OpInput::Const("w", {65536, 1}, std::vector<float>(65536, 0.1f))};
+  wide.attrs = {AttrSpec::Int("r_dim", 65536), AttrSpec::Int("a_dim", 1)};
+  expect_fed_refused(wide, {}, "r_dim * u fits was not true.");
 }
 
 }  // namespace

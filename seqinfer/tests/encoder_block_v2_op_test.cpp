@@ -281,8 +281,24 @@ TEST(EncoderBlockV2OpTest, RefusedModels) {
        "scale_1.size() == bias_1.size()"},
       {"a flat output projection", with(glu, [&](OpModel& m) { m.inputs[11] = floats({64}, 64); }),
        "w_qkv->raw_width() / 3 == w_linear->raw_height()"},
+      // History and future rows of the stream's caches past int32.
+      {"history past int32",
+       with(
+           glu,
+           [](OpModel& m) {
+             m.attrs[5] = AttrSpec::Int("history_num", INT32_MAX);
+             m.attrs[6] = AttrSpec::Int("future_num", 1);
+           },
+           "stream"),
+       "int64_t{_history_num} + _future_num <= INT32_MAX was not true."},
   };
   for (const Case& k : cases) expect_fed_refused(k.m, {}, k.report);
+  // INT32_MAX - 1 frames an earlier layer declares, never set, with the
+  // kernel's taps past int32.
+  OpModel tall = block_model(glu);
+  tall.inputs[0] = OpInput::Unset("x", {INT32_MAX - 1, 8});
+  expect_unfed_run_refused(tall,
+                           "x->view_rows() + _future_num + _kernel <= INT32_MAX was not true.");
 }
 
 }  // namespace

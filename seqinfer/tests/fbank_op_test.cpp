@@ -138,6 +138,18 @@ TEST(FbankOpTest, RefusedModelsAndCalls) {
   expect_fed_refused(real, {}, "_inputs[0]->data_type() == KestoDataType::COMPLEX64");
   expect_fed_refused(fbank_model(c), {{std::vector<float>(2 * 300, 0.1f), {1, 300}}},
                      "x->size(1) % _num_fft_bins == 0");
+  // 2^16 tts filters over 2 bins and a row of 2^16 + 1 frames: the output
+  // row's 2^32 + 2^16 values would wrap in int32 to 2^16, which the product
+  // then writes past.
+  OpModel many = fbank_model(c);
+  for (auto& a : many.attrs) {
+    if (a.name == "nfft") a = AttrSpec::Int("nfft", 2);
+    if (a.name == "num_filters") a = AttrSpec::Int("num_filters", 1 << 16);
+    if (a.name == "mel_filter") a = AttrSpec::Str("mel_filter", "tts");
+  }
+  const int32_t frames = (1 << 16) + 1;
+  expect_fed_refused(many, {{std::vector<float>(2 * 2 * frames, 0.1f), {1, 2 * frames}}},
+                     "frames <= INT32_MAX && int64_t{k} * F <= INT32_MAX was not true.");
 }
 
 // x [T, 400] -> fft (Hamming, padded to 512) -> s -> fbank (23 filters) -> y,

@@ -98,6 +98,11 @@ TEST(FclassifyTransformerDecoderOpTest, RefusedModelsAndCalls) {
                      "memory rows <= _max_frames");
   expect_fed_refused(fclassify_model(c), {{c.f("memory"), {5, 6}}, {std::vector<float>(6, 0.1f), {1, 6}}},
                      "query width == van_units");
+  // Query rows an earlier layer declares, never set: 65537 x 65536 rows,
+  // which int32 would wrap to 65536.
+  OpModel tall = fclassify_model(c);
+  tall.inputs[1] = OpInput::Unset("x", {65537, 65536, c.i("C")});
+  expect_fed_refused(tall, {{c.f("memory"), {5, 6}}}, "Q <= INT32_MAX was not true.");
 }
 
 }  // namespace

@@ -339,6 +339,16 @@ TEST(FftFclpOpTest, RefusedModelsAndCalls) {
   expect_fed_refused(real_hc, {}, "_hc->data_type() == KestoDataType::COMPLEX64");
   expect_fed_refused(fclp_model(c), {{std::vector<float>(12, 0.1f), {1, 12}}},
                      "x->size(1) == _window * _channels was not true.");
+  // 65536 beams of 32769 filters each pass int32 rows of the output; a
+  // dereverberation state of 10362 channels (4295339136 floats) would wrap
+  // in int32 to 371840.
+  expect_fed_refused(fclp_model(make_case(1, 1, 2, 2, 65536, 32769)), {},
+                     "frame rows fit was not true.");
+  expect_fed_refused(fclp_model(make_case(1, 10362, 2, 2, 1, 1), {AttrSpec::Int("use_wpe", 1)}),
+                     {}, "dereverberation state fits was not true.");
+  // 2 frames of 32768 beams of 32769 filters: 2^31 + 2^16 output values.
+  expect_fed_refused(fclp_model(make_case(1, 1, 2, 2, 32768, 32769)),
+                     {{std::vector<float>(4, 0.1f), {2, 2}}}, "frames fit was not true.");
 }
 
 // The framing queries read the real layer of a loaded instance: frames of

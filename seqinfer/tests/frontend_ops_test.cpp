@@ -94,6 +94,26 @@ TEST(CmvnOpTest, RefusedModelsAndInputs) {
       {with(wide, {}), {{frames(4, 2), {2, 2, 2}}}, "_inputs[0]->size(1) == _inputs[1]->size()"},
   };
   for (const Case& k : cases) expect_fed_refused(k.m, k.fed, k.report);
+  // Windows of 2^16 frames over an earlier layer's [1, 2^16] output, which
+  // takes no context rows as a graph input would: 2^32 columns, which int32
+  // would wrap to an empty [0, 0] block. The graph's input "a", of width 1,
+  // takes the 2^16 - 1 context rows.
+  ModelWriter w;
+  for (int b = 0; b < 3; ++b) w.add_empty_buffer();
+  const int a = w.add_tensor("a", {1, 1}, 1, 0);
+  const int from_layer = w.add_tensor("x", {1, 1 << 16}, 1, 1);
+  const int y = w.add_tensor("y", {1}, 1, 2);
+  w.add_operator("op", "cmvn", {from_layer}, {y}, 0,
+                 {AttrSpec::Int("context", 1 << 16), AttrSpec::Int("skip", 1 << 16)});
+  w.set_inputs({a});
+  w.set_outputs({y});
+  Loaded l = load_both(w.build());
+  ASSERT_EQ(l.memory_rc, 0);
+  ReportCapture log;
+  auto g = make_graph(*l.from_memory);
+  ASSERT_NE(g, nullptr) << log.all();
+  EXPECT_FALSE(run_with(g.get(), "a", {0.5f}, {1, 1}));
+  EXPECT_TRUE(log.contains("int64_t{_context} * D <= INT32_MAX was not true.")) << log.all();
 }
 
 OpModel context_model(std::vector<AttrSpec> extra = {}, uint8_t activation = 0) {
@@ -153,8 +173,18 @@ TEST(ContextOpTest, RefusedModelsAndInputs) {
       {context_model(), {{std::vector<float>(12), {1, 3, 2, 2}}}, "in_c == _channel"},
       {context_model(), {{std::vector<float>(12), {1, 2, 2, 3}}}, "in_w == _state_dim"},
       {context_model(), {{std::vector<float>(8), {2, 2, 2}}}, "x->ndim() == 4"},
+      // 2^16 history rows in each of 2^15 + 1 channels pass int32.
+      {context_model({AttrSpec::Int("left_context", 1 << 16),
+                      AttrSpec::Int("channel", (1 << 15) + 1)}),
+       {},
+       "history rows fit"},
   };
   for (const Case& k : cases) expect_fed_refused(k.m, k.fed, k.report);
+  // INT32_MAX - 1 frames an earlier layer declares, never set, and the 2
+  // history rows before them pass int32.
+  OpModel tall = context_model();
+  tall.inputs[0] = OpInput::Unset("x", {1, 2, INT32_MAX - 1, 2});
+  expect_unfed_run_refused(tall, "int64_t{in_h} + _left_context <= INT32_MAX was not true.");
 }
 
 }  // namespace
@@ -342,6 +372,12 @@ TEST(ContextConvOpTest, RefusedModelsAndCalls) {
        {{{std::vector<float>(4), {4, 1}}, KestoStreamPos::START},
         {{std::vector<float>(2), {2, 1}}, KestoStreamPos::END}},
        "_padding_bottom <= ((int)input.size(0) - 1) + state.size(0) was not true."},
+      // Pads of INT32_MAX rows at both ends of a whole call of 4 frames:
+      // 2^32 + 2 rows, which int32 would wrap to 2.
+      {context_conv_model({AttrSpec::Int("padding_top", INT32_MAX),
+                           AttrSpec::Int("padding_bottom", INT32_MAX)}),
+       {{{std::vector<float>(4), {4, 1}}, KestoStreamPos::NONE}},
+       "output rows fit was not true."},
   };
   for (const Case& k : cases) {
     ReportCapture log;

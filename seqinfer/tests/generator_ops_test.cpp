@@ -147,6 +147,19 @@ TEST(GeneratorOpsTest, RefusedModelsAndInputs) {
        {},
        "_embedding_type == \"version1\" || _embedding_type == \"version4\" was not true."},
       {one("pos_embedding", {}), {{1, 2, 3}, {3, 1}}, "_inputs[0]->view_cols() >= 2 was not true."},
+      // Fields of 2^32 classes in all, whose offsets would pass int32.
+      {one("onehot_splice", {A::Ints("range", {INT32_MAX, INT32_MAX, 2})}),
+       {},
+       "sum <= INT32_MAX was not true."},
+      // 2^20 ids of 2^12 values each: 2^32 columns, which int32 would wrap
+      // to none.
+      {[] {
+         OpModel m = embed_model(false);
+         m.inputs[1] = OpInput::Const("w", {3, 1 << 12}, std::vector<float>(3 << 12, 1.0f));
+         return m;
+       }(),
+       {std::vector<float>(1 << 20, 0.0f), {1, 1 << 20}},
+       "cols <= INT32_MAX was not true."},
   };
   for (const auto& k : cases)
     expect_fed_refused(k.m, k.x.values.empty() ? std::vector<Fed>{} : std::vector<Fed>{k.x},

@@ -275,6 +275,22 @@ TEST(KestoStateTest, RefusedSyllableBlocks) {
     EXPECT_TRUE(log.contains(c.report)) << c.name << ": " << log.all();
   }
   EXPECT_EQ(s.graph()._stream_frames, 0);
+  // A stream parked at INT32_MAX - 2 frames takes no 10 more: the count
+  // would pass int32. The chunk is refused before it runs: nothing is
+  // written and the parked block is unchanged.
+  Sums far;
+  const auto parked = with(0, INT32_MAX - 2);
+  ASSERT_EQ(kesto_syllable2word_load_state(far.handle, parked.data(), 7), KESTO_SUCCESS);
+  ReportCapture log;
+  const std::vector<float> ten(10, 1.0f);
+  std::vector<float> out(10, -7.0f);
+  EXPECT_EQ(kesto_syllable2word_inference_stream(far.handle, 1, ten.data(), 10, 1, out.data(), &rows),
+            KESTO_FAILURE);
+  EXPECT_TRUE(log.contains("stream too long")) << log.all();
+  EXPECT_EQ(out, std::vector<float>(10, -7.0f));
+  std::vector<float> kept(7);
+  ASSERT_EQ(kesto_syllable2word_store_state(far.handle, kept.data(), 7), KESTO_SUCCESS);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(cell(kept, i), cell(parked, i)) << i;
 }
 
 TEST(KestoStateTest, SingleInputFunctions) {

@@ -192,6 +192,17 @@ TEST(LayoutOpsTest, RefusedModelsAndInputs) {
       {one("trunc", {A::Int("size", 1)}), {3}, "false"},
   };
   for (const auto& k : refused) expect_refused(k.m, k.x_dims, k.report);
+  // Values an earlier layer declares, never set: 65537 x 65536 of them, a
+  // count that as a 32-bit integer is 65536. The unknown dimension takes
+  // that, and the shape of another count is refused, keeping its shape.
+  OpModel flat = one("reshape", {A::Ints("dims", {-1})});
+  flat.inputs[0] = OpInput::Unset("x", {65537, 65536});
+  ReportCapture log;
+  OpGraph g(flat);
+  ASSERT_NE(g.graph, nullptr) << log.all();
+  EXPECT_FALSE(g.run({}));
+  EXPECT_TRUE(log.contains("x->size() == y->size() was not true.")) << log.all();
+  EXPECT_EQ(g.dims(), (std::vector<int32_t>{65536}));
 }
 
 }  // namespace

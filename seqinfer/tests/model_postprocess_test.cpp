@@ -191,6 +191,26 @@ TEST(ModelPostprocessTest, InconsistentSettingsFail) {
        [](Ops& o) { o.add("context_conv").add_attribute<std::string>("data_type", "int8"); }},
       {"model_type.empty()",
        [](Ops& o) { o.m.attributes->add_attribute<std::string>("model_type", "asr"); }},
+      // Strides past int32 after the second convolution: a third would take
+      // the 64-bit product past its range.
+      {"conv_lookahead <= INT32_MAX && stride_product <= INT32_MAX was not true.",
+       [](Ops& o) {
+         for (int i = 0; i < 3; ++i) {
+           auto& a = o.add("image_conv");
+           a.add_attribute<std::string>("mode", "stream");
+           a.add_attribute<int32_t>("stride_height", INT32_MAX);
+           a.add_attribute<int32_t>("filter_height", 1);
+         }
+       }},
+      // A window of INT32_MAX - 1 frames and a look-ahead of 2 each side:
+      // the record's 32-bit context would wrap.
+      {"fits(int64_t{in.context} + subband_lookahead + 2 * conv_lookahead)",
+       [](Ops& o) {
+         o.add("cmvn").add_attribute<int32_t>("context", INT32_MAX - 1);
+         auto& a = o.add("image_conv");
+         a.add_attribute<std::string>("mode", "stream");
+         a.add_attribute<int32_t>("filter_height", 5);
+       }},
   };
   for (const auto& c : cases) {
     Ops o;

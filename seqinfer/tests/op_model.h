@@ -21,9 +21,17 @@ struct OpInput {
   uint8_t data_type = 1;
   int stored_type = -1;
   uint8_t quant_type = 0;
-  bool fed() const { return bytes.empty(); }
+  // Neither a constant nor a graph input: an earlier layer's output, of the
+  // declared shape, that no call sets.
+  bool unset = false;
+  bool fed() const { return bytes.empty() && !unset; }
 
   static OpInput Fed(std::string n) { return {std::move(n), {1}}; }
+  static OpInput Unset(std::string n, std::vector<int32_t> d) {
+    OpInput in{std::move(n), std::move(d)};
+    in.unset = true;
+    return in;
+  }
   static OpInput Const(std::string n, std::vector<int32_t> d, const std::vector<float>& v) {
     return {std::move(n), std::move(d), float_bytes(v)};
   }
@@ -42,23 +50,27 @@ struct OpModel {
   // plan may assign.
   int over = -1;
   bool same_tensor = false;
+  // Graph inputs that the operator does not read (the features before the
+  // layers that give it an unset input), first in the graph's list and fed
+  // first.
+  std::vector<OpInput> graph_inputs;
 
   std::vector<uint8_t> build() const {
     ModelWriter w;
     int32_t kept = 0;
     for (const auto& in : inputs)
-      if (!in.fed()) {
+      if (!in.fed() && !in.unset) {
         w.add_inline_buffer(in.bytes);
         ++kept;
       }
     std::vector<int32_t> ids, fed, outs, buffers;
     int32_t data_index = 0, empty_index = kept;
     for (const auto& in : inputs) {
-      if (in.fed()) {
+      if (in.fed() || in.unset) {
         w.add_empty_buffer();
         buffers.push_back(empty_index);
         ids.push_back(w.add_tensor(in.name, in.dims, in.data_type, empty_index++));
-        fed.push_back(ids.back());
+        if (in.fed()) fed.push_back(ids.back());
       } else {
         buffers.push_back(data_index);
         ids.push_back(w.add_tensor(in.name, in.dims, in.data_type, data_index++, in.stored_type,
@@ -74,9 +86,15 @@ struct OpModel {
       w.add_empty_buffer();
       outs.push_back(w.add_tensor("y" + std::to_string(i), {1}, output_type, empty_index++));
     }
+    std::vector<int32_t> graph_fed;
+    for (const auto& in : graph_inputs) {
+      w.add_empty_buffer();
+      graph_fed.push_back(w.add_tensor(in.name, in.dims, in.data_type, empty_index++));
+    }
+    graph_fed.insert(graph_fed.end(), fed.begin(), fed.end());
     w.add_operator("op", type, ids, outs, activation, attrs);
     for (const auto& a : model_attrs) w.add_model_attribute(a);
-    w.set_inputs(fed);
+    w.set_inputs(graph_fed);
     w.set_outputs(outs);
     return w.build();
   }
@@ -106,7 +124,9 @@ class OpGraph {
     std::vector<const void*> datas;
     std::vector<int32_t> types, ranks, dims;
     size_t k = 0;
-    for (const auto& in : model_.inputs) {
+    std::vector<OpInput> all = model_.graph_inputs;
+    all.insert(all.end(), model_.inputs.begin(), model_.inputs.end());
+    for (const auto& in : all) {
       if (!in.fed() || k >= fed.size()) continue;
       names.push_back(in.name.c_str());
       datas.push_back(fed[k].values.data());
@@ -182,6 +202,18 @@ inline void expect_fed_refused(const OpModel& m, const std::vector<Fed>& fed,
     EXPECT_FALSE(g.run(fed)) << report;
   }
   EXPECT_TRUE(exactly ? log.reported(report) : log.contains(report)) << report << ": " << log.all();
+}
+
+// Loads `m` and runs it once at `pos` without feeding anything (its inputs
+// are constants or unset): the run fails and some report contains `report`.
+inline void expect_unfed_run_refused(
+    const OpModel& m, const std::string& report,
+    zur_eredi::mobile::KestoStreamPos pos = zur_eredi::mobile::KestoStreamPos::NONE) {
+  ReportCapture log;
+  OpGraph g(m);
+  ASSERT_NE(g.graph, nullptr) << report << log.all();
+  EXPECT_FALSE(g.run({}, pos)) << report;
+  EXPECT_TRUE(log.contains(report)) << report << ": " << log.all();
 }
 
 // Loads `m`, which must be refused by a report located in `file` (the

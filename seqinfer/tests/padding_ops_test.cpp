@@ -159,6 +159,9 @@ TEST(PaddingOpsTest, RefusedModelsAndInputs) {
        {6, 4},
        "(x->ndim() == 2 && _channel == 1) || (x->ndim() == 4 && int64_t{_channel} == "
        "int64_t{x->size(0)} * x->size(1)) was not true."},
+      // Pads of INT32_MAX rows each side of 3 frames: 2^32 + 1 rows, which
+      // int32 would wrap to one.
+      {padding_with(1, INT32_MAX, INT32_MAX, 4), {3, 4}, "rows <= INT32_MAX was not true."},
   };
   for (const auto& k : cases) {
     int n = 1;

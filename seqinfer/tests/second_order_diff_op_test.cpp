@@ -223,6 +223,36 @@ TEST(SecondOrderDiffOpTest, RefusedModelsAndCalls) {
   const std::vector<float> y = v2.y();
   ASSERT_FALSE(y.empty());
   EXPECT_EQ(y, std::vector<float>(y.size(), 0.0f));
+  // Sizes past 32 bits, refused before anything of that size is allocated:
+  // a v2 state of L + R rows, frames of D * (N + 1) columns, and L + T + R
+  // output rows.
+  expect_fed_refused(diff_model("v2", 2, 1 << 30, 1 << 30, 2, true), {},
+                     "L + R <= INT32_MAX was not true.");
+  expect_fed_refused(diff_model("v1", 1 << 21, 1 << 21, 1 << 21, 1024, false),
+                     {{std::vector<float>(1024, 1.0f), {1, 1024}}},
+                     "int64_t{_width} * (int64_t{_windows} + 1) <= INT32_MAX was not true.");
+  expect_fed_refused(diff_model("v1", 2, 1 << 30, 1 << 30, 2, false), {{x, {9, 2}}},
+                     "rows <= INT32_MAX was not true.");
+  OpGraph first(diff_model("v1", 2, INT32_MAX - 2, 5, 2, true));
+  ASSERT_NE(first.graph, nullptr);
+  ReportCapture rows_log;
+  EXPECT_FALSE(first.run({{x, {9, 2}}}, KestoStreamPos::START));
+  EXPECT_TRUE(rows_log.contains("rows <= INT32_MAX was not true.")) << rows_log.all();
+}
+
+// A v1 stream keeps no state, so contexts whose sum passes 32 bits load, and
+// a middle chunk, which reads neither context, gives the rows it gives with
+// the default contexts.
+TEST(SecondOrderDiffOpTest, V1StreamsTakeContextsPast32BitsInAll) {
+  const std::vector<float> x = ramp_frames(11, 2);
+  OpGraph wide(diff_model("v1", 2, 1 << 30, 1 << 30, 2, true));
+  ASSERT_NE(wide.graph, nullptr);
+  ASSERT_TRUE(wide.run({{x, {11, 2}}}, KestoStreamPos::MIDDLE));
+  OpGraph plain(diff_model("v1", 2, 5, 5, 2, true));
+  ASSERT_NE(plain.graph, nullptr);
+  ASSERT_TRUE(plain.run({{x, {11, 2}}}, KestoStreamPos::MIDDLE));
+  EXPECT_EQ(wide.dims(), (std::vector<int32_t>{3, 6}));
+  EXPECT_EQ(wide.y(), plain.y());
 }
 
 }  // namespace

@@ -279,6 +279,11 @@ TEST(SelectOpsTest, RefusedModelsAndInputs) {
       {fed_model("get_last_time", 1, {}), {{6}}, "x->ndim() >= 2 && x->view_cols() >= x->size(1)"},
       {fed_model("downsample", 2, {}), {{2, 3}, {2, 3}}, "_inputs.size() == 1u"},
       {fed_model("downsample", 1, {}), {{6}}, "x->ndim() >= 2"},
+      // 2^30 + 1 repeats of 4 rows: 2^32 + 4 rows, which int32 would wrap
+      // to 4.
+      {fed_model("repeat", 1, {A::Ints("repeats", {(1 << 30) + 1})}),
+       {{4, 1}},
+       "rows <= INT32_MAX"},
   };
   for (const auto& k : cases) {
     std::vector<Fed> fed;

@@ -172,6 +172,13 @@ TEST(TacotronDecoderV4StreamOpTest, RefusedModelsAndMemories) {
       {"query rows", weight(6, {3, 3}), "w_q is [C_last, 3]"},
       {"two scales", weight(8, {2}), "scale_q holds 3 values"},
       {"stop rows", weight(12, {6, 3}), "w_stop is [C_last + D, S]"},
+      // A prenet reading 4 values of a fed-back frame of F = 3 would read
+      // past the frame.
+      {"fed-back frame wider than the output", with([](TacotronStreamParts& p) {
+         p.dims[0][0] = 4;
+         p.weights[0] = std::vector<float>(4 * static_cast<size_t>(p.dims[0][1]), 0.1f);
+       }),
+       "the fed-back frame fits in the output was not true."},
   };
   for (const Case& k : cases) {
     ReportCapture log;
@@ -281,6 +288,11 @@ TEST(TacotronDecoderV5StreamOpTest, RefusedModels) {
        }),
        "w_g2 gives a mean step and a width"},
       {"head rows", weight(4, {5, 3}), "w_g1 is [C_last, G1]"},
+      {"fed-back frame wider than the output", with([](TacotronStreamParts& p) {
+         p.dims[0][0] = 4;
+         p.weights[0] = std::vector<float>(4 * static_cast<size_t>(p.dims[0][1]), 0.1f);
+       }),
+       "the fed-back frame fits in the output was not true."},
   };
   for (const Case& k : cases) {
     ReportCapture log;

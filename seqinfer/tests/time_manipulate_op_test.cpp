@@ -190,6 +190,12 @@ TEST(TimeManipulateOpTest, RefusedModelsAndCalls) {
     EXPECT_TRUE(log.contains(report)) << report << ": " << log.all();
     EXPECT_EQ(g.state(0), held) << report;
   }
+  // INT32_MAX frames an earlier layer declares, never set, and the 2 held
+  // back pass the work area's int32 rows.
+  OpModel tall = delay_model(2, 3, 1);
+  tall.inputs[0] = OpInput::Unset("x", {INT32_MAX, 3});
+  expect_unfed_run_refused(tall, "int64_t{T} + _right_context <= INT32_MAX was not true.",
+                           KestoStreamPos::START);
 }
 
 }  // namespace

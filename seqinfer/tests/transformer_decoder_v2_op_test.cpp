@@ -117,6 +117,11 @@ TEST(TransformerDecoderV2OpTest, RefusedModelsAndCalls) {
                      "encoder output width == hidden_units");
   expect_fed_refused(with([](OpModel& m) { m.attrs[2] = AttrSpec::Int("sos", 7); }), frames(c),
                      "kesto_embedding(_w_embedding, embedding_out, id)");
+  // Frames an earlier layer declares, never set: INT32_MAX - 49 of them and
+  // the 50 extra steps pass int32 rows.
+  expect_unfed_run_refused(
+      with([](OpModel& m) { m.inputs[0] = OpInput::Unset("enc", {INT32_MAX - 49, 8}); }),
+      "enc->view_rows() <= INT32_MAX - kExtraSteps was not true.");
 }
 
 }  // namespace

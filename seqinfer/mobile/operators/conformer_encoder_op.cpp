@@ -174,9 +174,9 @@ class ConformerEncoderOp : public Operator {
       KESTO_CHECK_AS(_inputs[i]->_is_transpose, "weights are re-laid", false);
     // Frames, with the pads around them, are counted in int32.
     KESTO_CHECK(T + _left_pad + _right_pad <= INT32_MAX, false);
-    Shape shape = x->_shape;
-    if (!resize_to(_outputs[0], shape)) return false;
-    return grow_scratch_wide(_graph, scratch_floats(T));
+    // The workspace first: a refused size leaves the output as it was.
+    if (!grow_scratch_wide(_graph, scratch_floats(T))) return false;
+    return resize_to(_outputs[0], x->_shape);
   }
 
   bool run() override {

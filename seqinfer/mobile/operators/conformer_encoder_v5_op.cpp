@@ -121,8 +121,9 @@ class ConformerEncoderV5Op : public Operator {
       KESTO_CHECK(p->view_rows() <= INT32_MAX, false);
       _positions = static_cast<int32_t>(p->view_rows());
     }
-    if (!resize_to(_outputs[0], Shape{_rows, _ff1_dim2})) return false;
-    return grow_scratch_wide(_graph, scratch_floats(T));
+    // The workspace first: a refused size leaves the output as it was.
+    if (!grow_scratch_wide(_graph, scratch_floats(T))) return false;
+    return resize_to(_outputs[0], Shape{_rows, _ff1_dim2});
   }
 
   bool run() override {

@@ -115,14 +115,15 @@ class EncoderBlockOp : public Operator {
     const int64_t T = x->view_rows();
     // Frames are indexed in int32.
     KESTO_CHECK(T <= INT32_MAX, false);
-    if (!resize_to(_outputs[0], x->_shape)) return false;
-    const __int128 D = _hidden_units, F = ff_width();
-    if (!_stream) return grow_scratch_wide(_graph, 3 * T * D + T * T + 2 * T * D + 2 * T * F);
     // The capacity is tested against the count before the call: a START only
     // forgets the stream in run, so a new stream may grow the caches too.
     const int64_t needed = int64_t{_kv_frames} + T;
-    // The capacity doubles in int32.
-    KESTO_CHECK(needed <= (int64_t{1} << 30), false);
+    // The capacity doubles in int32; tested before the output grows, so a
+    // refused call allocates nothing.
+    if (_stream) KESTO_CHECK(needed <= (int64_t{1} << 30), false);
+    if (!resize_to(_outputs[0], x->_shape)) return false;
+    const __int128 D = _hidden_units, F = ff_width();
+    if (!_stream) return grow_scratch_wide(_graph, 3 * T * D + T * T + 2 * T * D + 2 * T * F);
     if (_kv_capacity < needed) {
       while (_kv_capacity < needed) _kv_capacity *= 2;
       const Shape new_shape{_kv_capacity, _hidden_units};

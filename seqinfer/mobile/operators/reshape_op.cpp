@@ -49,9 +49,11 @@ class ReshapeOp : public Operator {
     if (_unknown_count == 1) {
       int64_t p = 1;
       for (int32_t d : dims) p *= d == -1 ? 1 : d;
-      KESTO_CHECK(x->size() <= INT32_MAX, false);
+      // The element count is taken as a 32-bit integer: a count past it
+      // gives a shape of another count, which the check below refuses.
+      const int32_t count = static_cast<int32_t>(x->size());
       for (auto& d : dims)
-        if (d == -1) d = static_cast<int32_t>(x->size() / p);
+        if (d == -1) d = static_cast<int32_t>(count / p);
     }
     Shape s;
     for (int32_t d : dims) s._dims[s._ndim++] = d;

@@ -41,8 +41,6 @@ class SecondOrderDiffOp : public Operator {
       KESTO_CHECK(L >= N && R >= N, false);
     else
       KESTO_CHECK(L >= 3 * N - 1 && R >= 3 * N - 1, false);
-    // The padded sequence and the state count rows in 32 bits.
-    KESTO_CHECK(L + R <= INT32_MAX, false);
     _width = _inputs[0]->size(1);
     _norm = 0.0f;
     for (int64_t k = 1; k <= N; ++k) _norm += static_cast<float>(k * k);
@@ -50,9 +48,12 @@ class SecondOrderDiffOp : public Operator {
     _is_stream = _attributes->get_single_attribute("is_stream", true);
     if (_is_stream) {
       _graph->_is_stream_model = true;
-      if (_version == "v2" &&
-          !add_state(Shape{static_cast<int32_t>(L + R), _width}, false, KestoDataType::FLOAT32))
-        return false;
+      if (_version == "v2") {
+        // The state's rows are counted in 32 bits.
+        KESTO_CHECK(L + R <= INT32_MAX, false);
+        if (!add_state(Shape{static_cast<int32_t>(L + R), _width}, false, KestoDataType::FLOAT32))
+          return false;
+      }
     }
     return true;
   }
@@ -67,7 +68,7 @@ class SecondOrderDiffOp : public Operator {
     else
       _width = x->size(1);
     // Rows of (N + 1) blocks are indexed in 32 bits.
-    KESTO_CHECK(int64_t{_width} * (_windows + 1) <= INT32_MAX, false);
+    KESTO_CHECK(int64_t{_width} * (int64_t{_windows} + 1) <= INT32_MAX, false);
     const int64_t T = x->size(0), N = _windows, L = _left_context, R = _right_context;
     int64_t rows = L + T + R, M = 0;
     if (_graph->_is_stream_model) {
@@ -93,12 +94,14 @@ class SecondOrderDiffOp : public Operator {
       // A "v2" stream keeps the last L + R padded rows of its first chunk.
       if (!v1 && pos() == KestoStreamPos::START)
         KESTO_CHECK_AS(T >= R, "a first chunk of at least right_context frames", false);
-      KESTO_CHECK(grow_scratch(_graph, M * width()), false);
     }
     // "v2" repeats the first or last frame.
     if (!v1 && !(_graph->_is_stream_model && pos() == KestoStreamPos::MIDDLE))
       KESTO_CHECK(T >= 1, false);
+    // The output's rows are counted in 32 bits; checked before the work
+    // area grows, so a refused chunk allocates nothing.
     KESTO_CHECK(rows <= INT32_MAX, false);
+    if (_graph->_is_stream_model) KESTO_CHECK(grow_scratch(_graph, M * width()), false);
     return resize_to(_outputs[0], Shape{static_cast<int32_t>(rows), width()});
   }
 

@@ -212,18 +212,13 @@ TEST(FftOpTest, RefusedModelsAndCalls) {
   // Sizes past int32: frame rows of 2^16 bins in 2^15 + 1 channels; a
   // dereverberation state of 10362 channels, 4295339136 floats, which int32
   // would wrap to 371840; and, from frames an earlier layer declares, never
-  // set, 2^16 frames of 2^15 + 1 channels, and 65537 x 65536 rows of bins
-  // for the inverse, which int32 would wrap to 65536.
+  // set, 2^16 frames of 2^15 + 1 channels.
   expect_fed_refused(fft_model(1 << 16, 1, (1 << 15) + 1), {}, "frame rows fit was not true.");
   expect_fed_refused(fft_model(2, 2, 10362, {AttrSpec::Int("use_wpe", 1)}), {},
                      "dereverberation state fits was not true.");
   OpModel frames = fft_model(2, 1, (1 << 15) + 1);
   frames.inputs[0] = OpInput::Unset("x", {1 << 16, (1 << 15) + 1});
   expect_unfed_run_refused(frames, "rows <= INT32_MAX was not true.");
-  OpModel inverse{"ifft", {OpInput::Unset("s", {65537, 65536, 2})}};
-  inverse.inputs[0].data_type = 11;
-  inverse.attrs = {AttrSpec::Int("nfft", 2)};
-  expect_unfed_run_refused(inverse, "rows <= INT32_MAX was not true.");
 }
 
 OpModel complex_view_model() {

@@ -263,6 +263,10 @@ TEST(ComplexFullOpTest, RefusedModelsAndInputs) {
   declared.inputs[0] = OpInput::Unset("x", {641, 6700417, 1, 5});
   declared.inputs[0].data_type = kComplex;
   expect_unfed_run_refused(declared, "rows <= INT32_MAX was not true.");
+  // A row of 65536 x 65536 x 7 values, a product past int32, is not in_dim.
+  declared.inputs[0] = OpInput::Unset("x", {1, 65536, 65536, 7});
+  declared.inputs[0].data_type = kComplex;
+  expect_unfed_run_refused(declared, "x->size(1) * x->size(2) * x->size(3) == in_dim was not true.");
 }
 
 OpModel linear_model(const NamedCase& c, std::vector<AttrSpec> attrs) {

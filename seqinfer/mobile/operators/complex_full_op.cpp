@@ -80,7 +80,9 @@ class ComplexFullConnectedOp : public Operator {
     } else if (x->size(3) == in_dim) {
       rows = int64_t{x->size(0)} * x->size(1) * x->size(2);
     } else {
-      KESTO_CHECK(x->size(1) * x->size(2) * x->size(3) == in_dim, false);
+      // In 64 bits: declared extents may pass int32 in their product.
+      KESTO_CHECK_AS(int64_t{x->size(1)} * x->size(2) * x->size(3) == in_dim,
+                     "x->size(1) * x->size(2) * x->size(3) == in_dim", false);
       rows = x->size(0);
     }
     const Tensor* y = _outputs[0];

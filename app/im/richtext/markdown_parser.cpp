@@ -2,8 +2,11 @@
 
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm-extension_api.h>
+#include <cmark-gfm/chunk.h>
 #include <cmark-gfm.h>
 
+#include <QString>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -33,24 +36,217 @@ std::string typeString(cmark_node* node) {
   return name ? name : "";
 }
 
-cmark_node* parseDocument(const std::string& text) {
+// The text of the leaf block being read inline, with its positions in
+// UTF-16 code units (the syntaxes' measure) and back in bytes.
+struct InlineSubject {
+  const cmark_node* block = nullptr;
+  const unsigned char* content = nullptr;
+  std::string bytes;
+  QString text;
+  std::vector<int> unitAt;  // byte offset -> code unit, -1 inside a character
+  std::vector<int> byteAt;  // code unit -> byte offset, one past the end too
+
+  void read(const cmark_node* node, const unsigned char* data, int size) {
+    block = node;
+    content = data;
+    bytes.assign(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
+    text = QString::fromStdString(bytes);
+    unitAt.assign(bytes.size() + 1, -1);
+    byteAt.assign(static_cast<size_t>(text.size()) + 1, static_cast<int>(bytes.size()));
+    int unit = 0;
+    for (size_t b = 0; b < bytes.size() && unit < text.size();) {
+      const auto lead = static_cast<unsigned char>(bytes[b]);
+      const size_t width = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      const int units = text.at(unit).isHighSurrogate() ? 2 : 1;
+      unitAt[b] = unit;
+      byteAt[static_cast<size_t>(unit)] = static_cast<int>(b);
+      if (units == 2) byteAt[static_cast<size_t>(unit) + 1] = static_cast<int>(b);
+      b += width;
+      unit += units;
+    }
+    unitAt[bytes.size()] = static_cast<int>(text.size());
+  }
+};
+
+// What one parse's card forms share: the syntaxes, the elements they made
+// and the block text they read.
+struct InlineContext {
+  const CardExtensionSet* set = nullptr;
+  std::vector<MdNodePtr> made;
+  InlineSubject subject;
+};
+
+// A run of "_" the parser has just read as emphasis marks, right before
+// `offset`: a form that starts at the run (an e-mail address may) is tried
+// there first, as it would be at the run's own position.
+cmark_node* underscoreRunBefore(cmark_node* parent, const InlineSubject& s, int offset) {
+  cmark_node* last = cmark_node_last_child(parent);
+  if (!last || cmark_node_get_type(last) != CMARK_NODE_TEXT) return nullptr;
+  const std::string run = literalOf(last);
+  if (run.empty() || run.find_first_not_of('_') != std::string::npos) return nullptr;
+  const int start = offset - static_cast<int>(run.size());
+  if (start < 0 || s.bytes.compare(static_cast<size_t>(start), run.size(), run) != 0)
+    return nullptr;
+  return last;
+}
+
+// Characters cmark's own inline markup starts at (or another extension's,
+// "~" of strike-through): the text the card forms leave ends before them.
+bool startsParserMarkup(QChar c) {
+  return QStringLiteral("\n\r\\`&_*[]<!~").contains(c);
+}
+
+// The first match of the card's syntaxes, in their order, at `at`.
+std::optional<MdSyntaxMatch> cardMatchAt(const CardExtensionSet& set, const QString& text, int at) {
+  for (const auto& syntax : set.textSyntaxes) {
+    if (auto m = syntax->matchAt(text, at, true)) return m;
+  }
+  return std::nullopt;
+}
+
+bool inEmailName(QChar c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         c == '-' || c == '_' || c == '.' || c == '+';
+}
+
+// Where plain text from `from` ends: at cmark's next markup or at the next
+// position where a card form matches. Only "^", the first letters of the
+// schemes and "www", and the characters of an e-mail name before an "@"
+// can begin a form; the others are passed over without a match.
+int plainTextEnd(const CardExtensionSet& set, const QString& text, int from) {
+  int nameEnd = from;  // the e-mail name characters around `at` end here
+  bool nameBeforeAt = false;
+  for (int at = from; at < text.size(); ++at) {
+    const QChar c = text.at(at);
+    if (startsParserMarkup(c)) return at;
+    if (at >= nameEnd && inEmailName(c)) {
+      nameEnd = at;
+      while (nameEnd < text.size() && inEmailName(text.at(nameEnd))) ++nameEnd;
+      nameBeforeAt = nameEnd < text.size() && text.at(nameEnd) == '@';
+    }
+    const bool mayBegin = c == '^' || QStringLiteral("hHfFwWv").contains(c) ||
+                          (at < nameEnd && nameBeforeAt);
+    if (mayBegin && cardMatchAt(set, text, at)) return at;
+  }
+  return static_cast<int>(text.size());
+}
+
+// cmark tries its inline extensions at each position its own markup does
+// not take first. The card's forms are tried there in their order; when
+// none matches, the text up to the next position where one may is read
+// here as cmark would read it, so that every position is tried.
+cmark_node* matchCardInline(cmark_syntax_extension* extension, cmark_parser*, cmark_node* parent,
+                            unsigned char character, cmark_inline_parser* inlines) {
+  auto* context = static_cast<InlineContext*>(cmark_syntax_extension_get_private(extension));
+  InlineSubject& s = context->subject;
+  // The block's text stays in place while it is read inline.
+  const cmark_chunk* chunk = cmark_inline_parser_get_chunk(inlines);
+  if (!chunk || !chunk->data || chunk->len < 0) return nullptr;
+  if (s.block != parent || s.content != chunk->data ||
+      s.bytes.size() != static_cast<size_t>(chunk->len))
+    s.read(parent, chunk->data, chunk->len);
+  const int offset = cmark_inline_parser_get_offset(inlines);
+  if (offset < 0 || static_cast<size_t>(offset) >= s.bytes.size() ||
+      static_cast<unsigned char>(s.bytes[static_cast<size_t>(offset)]) != character)
+    return nullptr;
+  const int at = s.unitAt[static_cast<size_t>(offset)];
+  if (at < 0 || startsParserMarkup(s.text.at(at))) return nullptr;
+  const CardExtensionSet& set = *context->set;
+  // The label of a footnote reference must stay one text of cmark's own,
+  // which it reads again when it closes the reference.
+  const bool footnoteLabel = at > 0 && s.text.at(at) == '^' && s.text.at(at - 1) == '[';
+
+  std::optional<MdSyntaxMatch> found;
+  cmark_node* run = underscoreRunBefore(parent, s, offset);
+  if (run) {
+    found = cardMatchAt(set, s.text, s.unitAt[static_cast<size_t>(offset) - literalOf(run).size()]);
+    if (!found || found->start + found->length <= at) {
+      found.reset();
+      run = nullptr;
+    }
+  }
+  if (!found) found = cardMatchAt(set, s.text, at);
+  cmark_mem* mem = cmark_get_default_mem_allocator();
+  if (!found && footnoteLabel) return nullptr;
+  if (!found) {
+    const int end = plainTextEnd(set, s.text, at + 1);
+    QString plain = s.text.mid(at, end - at);
+    // Spaces before a line end are no text (two of them make a line break).
+    if (end < s.text.size() && (s.text.at(end) == '\n' || s.text.at(end) == '\r')) {
+      while (!plain.isEmpty() && (plain.back() == ' ' || plain.back() == '\t')) plain.chop(1);
+    }
+    // cmark reads the spaces before a line end itself.
+    if (plain.isEmpty()) return nullptr;
+    cmark_node* node = cmark_node_new_with_mem(CMARK_NODE_TEXT, mem);
+    cmark_node_set_literal(node, plain.toStdString().c_str());
+    cmark_inline_parser_set_offset(inlines, s.byteAt[static_cast<size_t>(end)]);
+    return node;
+  }
+  if (run) {
+    delimiter* last = cmark_inline_parser_get_last_delimiter(inlines);
+    if (last && last->inl_text == run) cmark_inline_parser_remove_delimiter(inlines, last);
+    cmark_node_free(run);
+  }
+  // A raw-HTML node of the form's source, marked as standing for its
+  // element: every block that holds inlines takes one (table cells too),
+  // and cmark merges texts but never these.
+  context->made.push_back(found->node);
+  cmark_node* node = cmark_node_new_with_mem(CMARK_NODE_HTML_INLINE, mem);
+  cmark_node_set_literal(node, s.text.mid(found->start, found->length).toStdString().c_str());
+  cmark_node_set_user_data(node, reinterpret_cast<void*>(context->made.size()));
+  cmark_inline_parser_set_offset(inlines,
+                                 s.byteAt[static_cast<size_t>(found->start + found->length)]);
+  return node;
+}
+
+struct ExtensionDeleter {
+  void operator()(cmark_syntax_extension* e) const {
+    cmark_syntax_extension_free(cmark_get_default_mem_allocator(), e);
+  }
+};
+
+// A document read by cmark with the card's forms; the elements of the
+// forms live in the context, which the tree's card nodes refer to.
+struct ParsedDocument {
+  std::unique_ptr<InlineContext> context = std::make_unique<InlineContext>();
+  std::unique_ptr<cmark_syntax_extension, ExtensionDeleter> extension;
+  std::unique_ptr<cmark_node, NodeDeleter> root;
+
+  // The element a card node stands for, or none for any other node.
+  MdNodePtr cardElement(cmark_node* node) const {
+    if (cmark_node_get_type(node) != CMARK_NODE_HTML_INLINE) return nullptr;
+    const auto index = reinterpret_cast<uintptr_t>(cmark_node_get_user_data(node));
+    if (index == 0 || index > context->made.size()) return nullptr;
+    return context->made[index - 1];
+  }
+};
+
+ParsedDocument parseDocument(const std::string& text, const CardExtensionSet& set) {
   static std::once_flag once;
   std::call_once(once, [] { cmark_gfm_core_extensions_ensure_registered(); });
+  ParsedDocument out;
+  out.context->set = &set;
+  out.extension.reset(cmark_syntax_extension_new("card_inlines"));
+  cmark_syntax_extension_set_match_inline_func(out.extension.get(), matchCardInline);
+  cmark_syntax_extension_set_private(out.extension.get(), out.context.get(), nullptr);
   std::unique_ptr<cmark_parser, ParserDeleter> parser(
       cmark_parser_new(CMARK_OPT_FOOTNOTES | CMARK_OPT_VALIDATE_UTF8));
+  // The card's forms go first, so they are tried before the other extensions'.
+  cmark_parser_attach_syntax_extension(parser.get(), out.extension.get());
   for (const char* name : {"table", "strikethrough", "tasklist"}) {
     if (cmark_syntax_extension* ext = cmark_find_syntax_extension(name))
       cmark_parser_attach_syntax_extension(parser.get(), ext);
   }
   cmark_parser_feed(parser.get(), text.data(), text.size());
-  cmark_node* document = cmark_parser_finish(parser.get());
-  if (document) cmark_consolidate_text_nodes(document);
-  return document;
+  out.root.reset(cmark_parser_finish(parser.get()));
+  if (out.root) cmark_consolidate_text_nodes(out.root.get());
+  return out;
 }
 
 class Walker {
  public:
-  explicit Walker(const CardExtensionSet& extensions) : extensions_(extensions) {}
+  Walker(const ParsedDocument& document, const CardExtensionSet& extensions)
+      : document_(document), extensions_(extensions) {}
 
   MdNodeList children(cmark_node* parent, int depth, bool tight = false) {
     MdNodeList out;
@@ -70,12 +266,12 @@ class Walker {
     std::string text = html;
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     // The leading mark keeps the parser from reading the tag as a block again.
-    std::unique_ptr<cmark_node, NodeDeleter> doc(parseDocument(kZeroWidthSpace + text));
-    if (!doc) return MdNode::unparsedNode(html);
-    cmark_node* first = cmark_node_first_child(doc.get());
+    const ParsedDocument doc = parseDocument(kZeroWidthSpace + text, extensions_);
+    if (!doc.root) return MdNode::unparsedNode(html);
+    cmark_node* first = cmark_node_first_child(doc.root.get());
     if (!first || cmark_node_get_type(first) != CMARK_NODE_PARAGRAPH)
       return MdNode::unparsedNode(html);
-    auto p = MdNode::element("p", children(first, 1));
+    auto p = MdNode::element("p", Walker(doc, extensions_).children(first, 1));
     if (!p->children->empty() && !(*p->children)[0]->isElement()) {
       std::string& lead = (*p->children)[0]->text;
       if (lead.rfind(kZeroWidthSpace, 0) == 0) lead.erase(0, std::strlen(kZeroWidthSpace));
@@ -101,6 +297,7 @@ class Walker {
 
   MdNodePtr convert(cmark_node* node, int depth) {
     if (depth > kMaxDepth) return MdNode::textNode(literalOf(node));
+    if (MdNodePtr card = document_.cardElement(node)) return card;
     const std::string type = typeString(node);
     if (type == "table") return table(node, depth);
     if (type == "strikethrough") return withChildren("del", node, depth);
@@ -148,6 +345,10 @@ class Walker {
         return MdNode::element("section", MdNodeList{MdNode::element("ol", MdNodeList{li})});
       }
       case CMARK_NODE_TEXT:
+        // Spaces that end a line before a break leave an empty text.
+        if (literalOf(node).empty() && cmark_node_next(node) &&
+            cmark_node_get_type(cmark_node_next(node)) == CMARK_NODE_LINEBREAK)
+          return nullptr;
         return MdNode::textNode(literalOf(node));
       case CMARK_NODE_SOFTBREAK:
         return MdNode::textNode("\n");
@@ -225,6 +426,7 @@ class Walker {
     return MdNode::element("table", std::move(sections));
   }
 
+  const ParsedDocument& document_;
   const CardExtensionSet& extensions_;
 };
 
@@ -338,6 +540,16 @@ void textPass(MdNodeList& list, const CardExtensionSet& set, bool inLink, int de
   list = std::move(out);
 }
 
+// The tags among nodes whose other forms the parse has read already.
+void tagsPass(MdNodeList& list, const CardExtensionSet& set, int depth) {
+  tagPass(list, set, 0);
+  rawToText(list);
+  for (auto& n : list) {
+    if (n->isElement() && n->children && !verbatim(n->tag) && depth < kMaxDepth)
+      tagsPass(*n->children, set, depth + 1);
+  }
+}
+
 }  // namespace
 
 void applyCardSyntaxes(MdNodeList& inlines, const CardExtensionSet& extensions) {
@@ -345,12 +557,11 @@ void applyCardSyntaxes(MdNodeList& inlines, const CardExtensionSet& extensions) 
 }
 
 MdNodeList parseMarkdown(const std::string& markdown, const CardExtensionSet& extensions) {
-  std::unique_ptr<cmark_node, NodeDeleter> doc(parseDocument(markdown));
-  if (!doc) return {MdNode::textNode(markdown)};
-  Walker walker(extensions);
-  MdNodeList nodes = walker.children(doc.get(), 0);
+  const ParsedDocument doc = parseDocument(markdown, extensions);
+  if (!doc.root) return {MdNode::textNode(markdown)};
+  MdNodeList nodes = Walker(doc, extensions).children(doc.root.get(), 0);
   for (auto& n : nodes) {
-    if (n->isElement() && n->children && !verbatim(n->tag)) textPass(*n->children, extensions, false, 1);
+    if (n->isElement() && n->children && !verbatim(n->tag)) tagsPass(*n->children, extensions, 1);
   }
   return nodes;
 }

@@ -61,15 +61,23 @@ std::string autolinkHref(const std::string& text, bool email) {
       .toStdString();
 }
 
+std::optional<MdSyntaxMatch> MdTextSyntax::findFrom(const QString& text, int from,
+                                                    bool atTextStart) const {
+  for (int at = from; at < text.size(); ++at) {
+    if (auto m = matchAt(text, at, atTextStart)) return m;
+  }
+  return std::nullopt;
+}
+
 SuperscriptSyntax::SuperscriptSyntax() : pattern_(QStringLiteral("\\^\\[([0-9]+)\\]\\^")) {}
 
-std::optional<MdSyntaxMatch> SuperscriptSyntax::findFrom(const QString& text, int from,
-                                                         bool) const {
-  const auto m = pattern_.match(text, from);
+std::optional<MdSyntaxMatch> SuperscriptSyntax::matchAt(const QString& text, int at, bool) const {
+  if (text.at(at) != '^') return std::nullopt;
+  const auto m = pattern_.match(text, at, QRegularExpression::NormalMatch,
+                                QRegularExpression::AnchorAtOffsetMatchOption);
   if (!m.hasMatch()) return std::nullopt;
   auto sup = MdNode::element("sup", MdNodeList{MdNode::textNode(m.captured(1).toStdString())});
-  return MdSyntaxMatch{sup, static_cast<int>(m.capturedStart()),
-                       static_cast<int>(m.capturedLength())};
+  return MdSyntaxMatch{sup, at, static_cast<int>(m.capturedLength())};
 }
 
 EnhancedAutolinkExtensionSyntax::EnhancedAutolinkExtensionSyntax()
@@ -79,35 +87,23 @@ EnhancedAutolinkExtensionSyntax::EnhancedAutolinkExtensionSyntax()
                QRegularExpression::CaseInsensitiveOption |
                    QRegularExpression::MultilineOption) {}
 
-std::optional<MdSyntaxMatch> EnhancedAutolinkExtensionSyntax::findFrom(const QString& text,
-                                                                       int from,
-                                                                       bool atTextStart) const {
-  for (int at = from; at < text.size();) {
-    const auto m = pattern_.match(text, at);
-    if (!m.hasMatch()) return std::nullopt;
-    const int start = static_cast<int>(m.capturedStart());
-    const int end = static_cast<int>(m.capturedEnd());
-    const bool web = m.capturedStart(1) >= 0;
-    bool ok = true;
-    if (web && !(start == 0 && atTextStart)) {
-      // Only after a space, emphasis marks, "(", ">" or a line break.
-      const QChar before = start > 0 ? text.at(start - 1) : QChar('\0');
-      ok = start > 0 && QStringLiteral(" *_~(>\n").contains(before);
-    }
-    if (!web && end < text.size()) {
-      const QChar after = text.at(end);
-      ok = after != '_' && after != '-';
-    }
-    if (!ok) {
-      at = start + 1;
-      continue;
-    }
-    const QString shown = web ? trimAutolink(m.captured(0)) : m.captured(0);
-    const std::string linkText = shown.toStdString();
-    return MdSyntaxMatch{linkNode(linkText, autolinkHref(linkText, !web)), start,
-                         static_cast<int>(shown.size())};
+std::optional<MdSyntaxMatch> EnhancedAutolinkExtensionSyntax::matchAt(const QString& text, int at,
+                                                                      bool atTextStart) const {
+  const auto m = pattern_.match(text, at, QRegularExpression::NormalMatch,
+                                QRegularExpression::AnchorAtOffsetMatchOption);
+  if (!m.hasMatch()) return std::nullopt;
+  const int end = static_cast<int>(m.capturedEnd());
+  const bool web = m.capturedStart(1) >= 0;
+  if (web && !(at == 0 && atTextStart)) {
+    // Only after a space, emphasis marks, "(", ">" or a line break.
+    if (at == 0 || !QStringLiteral(" *_~(>\n").contains(text.at(at - 1))) return std::nullopt;
   }
-  return std::nullopt;
+  if (!web && end < text.size() && (text.at(end) == '_' || text.at(end) == '-'))
+    return std::nullopt;
+  const QString shown = web ? trimAutolink(m.captured(0)) : m.captured(0);
+  const std::string linkText = shown.toStdString();
+  return MdSyntaxMatch{linkNode(linkText, autolinkHref(linkText, !web)), at,
+                       static_cast<int>(shown.size())};
 }
 
 TextLinkSyntax::TextLinkSyntax()
@@ -115,12 +111,12 @@ TextLinkSyntax::TextLinkSyntax()
                               "[-A-Za-z0-9+&#/%=~_|]"),
                QRegularExpression::MultilineOption) {}
 
-std::optional<MdSyntaxMatch> TextLinkSyntax::findFrom(const QString& text, int from, bool) const {
-  const auto m = pattern_.match(text, from);
+std::optional<MdSyntaxMatch> TextLinkSyntax::matchAt(const QString& text, int at, bool) const {
+  const auto m = pattern_.match(text, at, QRegularExpression::NormalMatch,
+                                QRegularExpression::AnchorAtOffsetMatchOption);
   if (!m.hasMatch()) return std::nullopt;
   const std::string whole = m.captured(0).toStdString();
-  return MdSyntaxMatch{linkNode(whole, whole), static_cast<int>(m.capturedStart()),
-                       static_cast<int>(m.capturedLength())};
+  return MdSyntaxMatch{linkNode(whole, whole), at, static_cast<int>(m.capturedLength())};
 }
 
 InlineHtmlTagsSyntax::InlineHtmlTagsSyntax() {

@@ -2,9 +2,10 @@
 // The card's own inline markdown forms, beyond the GitHub-flavoured set of
 // the markdown parser: footnote marks "^[12]^", web and e-mail addresses
 // without markup, addresses of the product's own scheme, and the inline tags
-// "font", "at" and "vcImg". The parser has read the text already; these run
-// as a pass over its text nodes (the address and footnote forms) and over its
-// raw inline HTML (the tags, which all start with "<").
+// "font", "at" and "vcImg". The footnote and address forms take part in the
+// parser's inline parse, tried at each position before its own markup
+// (markdown_parser.cpp); the tags, which start with "<" as the parser's own
+// inline HTML does, are read from the raw HTML it finds.
 #include <QRegularExpression>
 #include <QString>
 #include <memory>
@@ -24,18 +25,20 @@ struct MdSyntaxMatch {
 class MdTextSyntax {
  public:
   virtual ~MdTextSyntax() = default;
-  // The first match at or after `from`; `atTextStart` is whether `text`
+  // The match that starts at `at`, or none; `atTextStart` is whether `text`
   // begins where its block's text begins (nothing but markup before it).
-  virtual std::optional<MdSyntaxMatch> findFrom(const QString& text, int from,
-                                                bool atTextStart) const = 0;
+  virtual std::optional<MdSyntaxMatch> matchAt(const QString& text, int at,
+                                               bool atTextStart) const = 0;
+  // The first match at or after `from`.
+  std::optional<MdSyntaxMatch> findFrom(const QString& text, int from, bool atTextStart) const;
 };
 
 // "^[" digits "]^" becomes a "sup" element with the digits.
 class SuperscriptSyntax : public MdTextSyntax {
  public:
   SuperscriptSyntax();
-  std::optional<MdSyntaxMatch> findFrom(const QString& text, int from,
-                                        bool atTextStart) const override;
+  std::optional<MdSyntaxMatch> matchAt(const QString& text, int at,
+                                       bool atTextStart) const override;
 
  private:
   QRegularExpression pattern_;
@@ -47,8 +50,8 @@ class SuperscriptSyntax : public MdTextSyntax {
 class EnhancedAutolinkExtensionSyntax : public MdTextSyntax {
  public:
   EnhancedAutolinkExtensionSyntax();
-  std::optional<MdSyntaxMatch> findFrom(const QString& text, int from,
-                                        bool atTextStart) const override;
+  std::optional<MdSyntaxMatch> matchAt(const QString& text, int at,
+                                       bool atTextStart) const override;
 
  private:
   QRegularExpression pattern_;
@@ -59,8 +62,8 @@ class EnhancedAutolinkExtensionSyntax : public MdTextSyntax {
 class TextLinkSyntax : public MdTextSyntax {
  public:
   TextLinkSyntax();
-  std::optional<MdSyntaxMatch> findFrom(const QString& text, int from,
-                                        bool atTextStart) const override;
+  std::optional<MdSyntaxMatch> matchAt(const QString& text, int at,
+                                       bool atTextStart) const override;
 
  private:
   QRegularExpression pattern_;

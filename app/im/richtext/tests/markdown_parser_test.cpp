@@ -65,6 +65,29 @@ const ParseCase kCardForms[] = {
     {"code keeps its text", "`www.x.com`", "p(code(\"www.x.com\"))"},
 };
 
+// The card's forms are tried at each position before the parser's own
+// emphasis, escapes, entities and links, so these read as the forms do.
+const ParseCase kFormsBeforeMarkup[] = {
+    {"footnote mark over a reference link", "x ^[1]^\n\n[1]: http://r",
+     "p(\"x \" sup(\"1\"))"},
+    {"address takes its emphasis marks", "www.x.com/_a_ b",
+     "p(a[href=http://www.x.com/_a](\"www.x.com/_a\") \"_ b\")"},
+    {"address keeps its backslash", "http://x.com/a\\_b",
+     "p(a[href=http://x.com/a%5C_b](\"http://x.com/a\\_b\"))"},
+    {"address keeps its entity", "see http://x.com/?a=1&amp;b=2 now",
+     "p(\"see \" a[href=http://x.com/?a=1&amp;b=2](\"http://x.com/?a=1&amp;b=2\") \" now\")"},
+    {"entity before an address is no opening", "&gt;www.x.com", "p(\">www.x.com\")"},
+    {"e-mail takes its leading underscore", "_a@b.com x_",
+     "p(a[href=mailto:_a@b.com](\"_a@b.com\") \" x_\")"},
+    {"e-mail before a closing underscore is no link", "_a@b.com_", "p(em(\"a@b.com\"))"},
+    {"address in strike-through", "~~www.x.com~~",
+     "p(del(a[href=http://www.x.com](\"www.x.com\")))"},
+    {"address in a table cell", "|a|\n|-|\n|see www.x.com/_a_|",
+     "table(thead(tr(th(\"a\"))) tbody(tr(td(\"see \" a[href=http://www.x.com/_a](\"www.x.com/_a\") \"_\"))))"},
+    {"spaces before a line break", "www.x.com  \nb",
+     "p(a[href=http://www.x.com](\"www.x.com\") br \"b\")"},
+};
+
 std::string fourteenAttributes() {
   std::string tag = "<font";
   for (int i = 0; i < 14; ++i) tag += " a" + std::to_string(i) + "=\"v\"";
@@ -79,6 +102,12 @@ TEST(MarkdownParserTest, ReadsGitHubFlavouredBlocks) {
 
 TEST(MarkdownParserTest, FindsTheCardsOwnForms) {
   for (const auto& c : kCardForms) {
+    EXPECT_EQ(mdTreeText(parseMarkdown(c.markdown, CardExtensionSet::create())), c.tree) << c.name;
+  }
+}
+
+TEST(MarkdownParserTest, TriesTheCardsFormsBeforeItsOwnMarkup) {
+  for (const auto& c : kFormsBeforeMarkup) {
     EXPECT_EQ(mdTreeText(parseMarkdown(c.markdown, CardExtensionSet::create())), c.tree) << c.name;
   }
 }

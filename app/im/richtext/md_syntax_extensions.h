@@ -69,17 +69,28 @@ class TextLinkSyntax : public MdTextSyntax {
   QRegularExpression pattern_;
 };
 
-// The opening or self-closing form of an inline tag: "<", "font", "at" or
-// "vcImg", up to 13 attributes (name="value", the value without a double
-// quote or a line break), then "/>" or ">".
+// An inline tag: "<", "font", "at" or "vcImg", up to 13 attributes
+// (name="value", the value without a double quote or a line break), then
+// "/>", or ">", the content (as short as can be, no blank line after it)
+// and the closing tag of the same name.
 class InlineHtmlTagsSyntax {
  public:
+  using Attributes = std::vector<std::pair<std::string, std::string>>;
   struct Opening {
     std::string tag;
-    std::vector<std::pair<std::string, std::string>> attributes;
+    Attributes attributes;
     bool selfClosing = false;
   };
+  struct Match {
+    std::string tag;
+    Attributes attributes;
+    // None for the "/>" form.
+    std::optional<QString> content;
+    int length = 0;
+  };
   InlineHtmlTagsSyntax();
+  // The whole tag that starts at `at` of `text`, or none.
+  std::optional<Match> matchAt(const QString& text, int at) const;
   // The tag that `html` (one piece of raw inline HTML) opens, or none.
   std::optional<Opening> opening(const std::string& html) const;
   // The raw HTML that closes `tag`.
@@ -87,6 +98,8 @@ class InlineHtmlTagsSyntax {
 
  private:
   QRegularExpression pattern_;
+  QRegularExpression withoutBlankLine_;
+  QRegularExpression opening_;
 };
 
 // The syntaxes of card markdown, in the order they are tried.

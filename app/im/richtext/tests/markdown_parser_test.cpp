@@ -88,6 +88,37 @@ const ParseCase kFormsBeforeMarkup[] = {
      "p(a[href=http://www.x.com](\"www.x.com\") br \"b\")"},
 };
 
+// A tag takes its whole text at its "<", before the parser's emphasis,
+// links or HTML can split it; its content is read on its own.
+const ParseCase kTagsBeforeMarkup[] = {
+    {"emphasis across the end", "<font color=\"red\">*a</font>*", "p(font[color=red](\"*a\") \"*\")"},
+    {"strong across the end", "x <font color=\"red\">**a</font>**",
+     "p(\"x \" font[color=red](\"**a\") \"**\")"},
+    {"link across the end", "<font color=\"red\">[a</font>](u)",
+     "p(font[color=red](\"[a\") \"](u)\")"},
+    {"attribute name HTML refuses", "a <font 1x=\"v\">b</font>", "p(\"a \" font[1x=v](\"b\"))"},
+    {"over two quoted lines", "> a <font color=\"red\">x\n> *y</font>*",
+     "blockquote(p(\"a \" font[color=red](\"x\\n*y\") \"*\"))"},
+    {"in a table cell", "|a|\n|-|\n|<font color=\"red\">*b</font>*|",
+     "table(thead(tr(th(\"a\"))) tbody(tr(td(font[color=red](\"*b\") \"*\"))))"},
+    {"content with a block's mark", "<font color=\"red\"># a</font>", "p(font[color=red](\"# a\"))"},
+    {"content starting with an underscore", "<font color=\"red\">_a_ www.x.com</font>",
+     "p(font[color=red](em(\"a\") \" \" a[href=http://www.x.com](\"www.x.com\")))"},
+    {"address in the content's start", "<font color=\"red\">www.x.com</font>",
+     "p(font[color=red](a[href=http://www.x.com](\"www.x.com\")))"},
+    {"nested tags", "<font color=\"red\"><at imid=\"1\">@Li</at>!</font>",
+     "p(font[color=red](at[imid=1](\"@Li\") \"!\"))"},
+    {"emphasis around a tag", "**<font color=\"red\">a</font>**", "p(strong(font[color=red](\"a\")))"},
+    {"code keeps a tag's text", "`<font color=\"red\">a</font>`", "p(code(\"<font color=\"red\">a</font>\"))"},
+    {"code block keeps a tag's text", "```\n<font color=\"red\">*a</font>*\n```",
+     "pre(code(\"<font color=\"red\">*a</font>*\\n\"))"},
+    {"in a heading", "# <font color=\"red\">*a</font>*", "h1(font[color=red](\"*a\") \"*\")"},
+    {"over an indented line of a list item", "- a <font color=\"red\">x\n  *y</font>*",
+     "ul(li(\"a \" font[color=red](\"x\\n*y\") \"*\"))"},
+    {"escaped opening is text", "\\<font color=\"red\">*a</font>*",
+     "p(\"<font color=\"red\">\" em(\"a</font>\"))"},
+};
+
 std::string fourteenAttributes() {
   std::string tag = "<font";
   for (int i = 0; i < 14; ++i) tag += " a" + std::to_string(i) + "=\"v\"";
@@ -108,6 +139,12 @@ TEST(MarkdownParserTest, FindsTheCardsOwnForms) {
 
 TEST(MarkdownParserTest, TriesTheCardsFormsBeforeItsOwnMarkup) {
   for (const auto& c : kFormsBeforeMarkup) {
+    EXPECT_EQ(mdTreeText(parseMarkdown(c.markdown, CardExtensionSet::create())), c.tree) << c.name;
+  }
+}
+
+TEST(MarkdownParserTest, ReadsATagWholeAtItsStart) {
+  for (const auto& c : kTagsBeforeMarkup) {
     EXPECT_EQ(mdTreeText(parseMarkdown(c.markdown, CardExtensionSet::create())), c.tree) << c.name;
   }
 }

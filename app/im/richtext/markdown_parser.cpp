@@ -575,6 +575,10 @@ void findBlockTags(cmark_node* block, const ParsedDocument& doc, const SourceLin
       }
     }
     if (source.size() >= own.size()) columns.push_back(source.size() - own.size());
+    // A heading's text between its marks.
+    if (j == 0 && cmark_node_get_type(block) == CMARK_NODE_HEADING && !own.empty() &&
+        source.find(own) != std::string_view::npos)
+      columns.push_back(source.find(own));
     for (size_t c : columns) {
       if (source.substr(c, own.size()) == own) {
         sourceAt[j] = static_cast<long>(lines.start(line) + c);

@@ -113,6 +113,8 @@ const ParseCase kTagsBeforeMarkup[] = {
     {"code block keeps a tag's text", "```\n<font color=\"red\">*a</font>*\n```",
      "pre(code(\"<font color=\"red\">*a</font>*\\n\"))"},
     {"in a heading", "# <font color=\"red\">*a</font>*", "h1(font[color=red](\"*a\") \"*\")"},
+    {"in a heading with closing marks", "## <font color=\"red\">*a</font>* ##",
+     "h2(font[color=red](\"*a\") \"*\")"},
     {"over an indented line of a list item", "- a <font color=\"red\">x\n  *y</font>*",
      "ul(li(\"a \" font[color=red](\"x\\n*y\") \"*\"))"},
     {"escaped opening is text", "\\<font color=\"red\">*a</font>*",

@@ -603,8 +603,9 @@ void findBlockTags(cmark_node* block, const ParsedDocument& doc, const SourceLin
     if (cmark_node_get_start_line(n) < firstLine || j >= lineStart.size() || sourceAt[j] < 0)
       continue;
     const long column = cmark_node_get_start_column(n) - 1;
-    const long lineSource = sourceAt[j] - static_cast<long>(lines.start(firstLine + static_cast<int>(j)));
-    const long at = static_cast<long>(lineStart[j]) + column - lineSource;
+    const long lineStartInSource =
+        static_cast<long>(lines.start(firstLine + static_cast<int>(j)));
+    const long at = static_cast<long>(lineStart[j]) + column - (sourceAt[j] - lineStartInSource);
     if (at < static_cast<long>(lineStart[j]) || at >= static_cast<long>(subject.size()) ||
         subject[static_cast<size_t>(at)] != '<')
       continue;
@@ -625,7 +626,8 @@ void findBlockTags(cmark_node* block, const ParsedDocument& doc, const SourceLin
     if (at < taken) continue;
     const auto m = set.tags->matchAt(text.text, text.unitAt[at]);
     if (!m) continue;
-    const size_t end = static_cast<size_t>(text.byteAt[static_cast<size_t>(text.unitAt[at] + m->length)]);
+    const auto endUnit = static_cast<size_t>(text.unitAt[at] + m->length);
+    const auto end = static_cast<size_t>(text.byteAt[endUnit]);
     bool located = true;
     for (size_t j = lineOf(at); j <= lineOf(end - 1); ++j) located = located && sourceAt[j] >= 0;
     if (!located) continue;

@@ -295,8 +295,9 @@ ParsedDocument parseDocument(const std::string& text, const CardExtensionSet& se
 }
 
 // The card's tags found in a reading, each standing in the next reading's
-// text as a mark (an unread "<", \x01, its index, \x01, ">"), so that the
-// parser reads the text around a tag as it would around a tag it took whole.
+// text as a mark ("<", \x01, its index, "<", \x01, ">": no HTML, and with
+// its second "<" no link's address either), so that the parser reads the
+// text around a tag as it would around a tag it took whole.
 struct TagTable {
   std::vector<MdNodePtr> elements;
   // Each tag's own text, for marks that end up inside code.
@@ -305,7 +306,7 @@ struct TagTable {
   bool marks = true;
 };
 
-std::string tagMark(size_t index) { return "<\x01" + std::to_string(index) + "\x01>"; }
+std::string tagMark(size_t index) { return "<\x01" + std::to_string(index) + "<\x01>"; }
 
 MdNodeList readDocument(const std::string& text, const CardExtensionSet& set, TagTable& tags,
                         int tagDepth, bool guarded = false);
@@ -664,7 +665,7 @@ void findTags(const ParsedDocument& doc, const SourceLines& lines, const CardExt
 // The marks of found tags in a node list become the tags again; in code
 // and in raw HTML, their own text.
 void restoreTags(MdNodeList& list, const TagTable& tags, bool inCode) {
-  static const QRegularExpression mark(QStringLiteral("<\\x01([0-9]+)\\x01>"));
+  static const QRegularExpression mark(QStringLiteral("<\\x01([0-9]+)<\\x01>"));
   MdNodeList out;
   for (auto& n : list) {
     if (n->isElement()) {

@@ -117,6 +117,8 @@ const ParseCase kTagsBeforeMarkup[] = {
      "h2(font[color=red](\"*a\") \"*\")"},
     {"over an indented line of a list item", "- a <font color=\"red\">x\n  *y</font>*",
      "ul(li(\"a \" font[color=red](\"x\\n*y\") \"*\"))"},
+    {"no link's address", "[a](<font color=\"red\">x</font>)",
+     "p(\"[a](\" font[color=red](\"x\") \")\")"},
     {"escaped opening is text", "\\<font color=\"red\">*a</font>*",
      "p(\"<font color=\"red\">\" em(\"a</font>\"))"},
 };

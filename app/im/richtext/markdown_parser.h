@@ -1,8 +1,10 @@
 #pragma once
 // Card markdown read into the node model: the GitHub-flavoured markdown of
 // cmark-gfm (tables, strike-through, task lists, footnotes), walked into
-// elements and text nodes, then the card's own forms (footnote marks, bare
-// addresses, scheme addresses, inline tags) found in what it read.
+// elements and text nodes. The card's own forms take part in the reading:
+// footnote marks and bare and scheme addresses are tried at each position
+// before cmark's own markup, and an inline tag takes its whole text at its
+// "<" (the text is read again with the tag standing as a mark).
 //
 // Tags as the builder expects them: "p", "h1".."h6", "blockquote", "ul" and
 // "ol" ("start" when an ordered list does not start at 1), "li" (a task item

@@ -45,6 +45,15 @@ QString trimAutolink(QString link) {
   }
 }
 
+bool startsWith(const QString& text, int at, QLatin1StringView prefix, Qt::CaseSensitivity cs) {
+  return QStringView(text).mid(at).startsWith(prefix, cs);
+}
+
+bool inEmailName(QChar c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         c == '-' || c == '_' || c == '.' || c == '+';
+}
+
 }  // namespace
 
 std::string autolinkHref(const std::string& text, bool email) {
@@ -61,15 +70,23 @@ std::string autolinkHref(const std::string& text, bool email) {
       .toStdString();
 }
 
+std::optional<MdSyntaxMatch> MdTextSyntax::findFrom(const QString& text, int from,
+                                                    bool atTextStart) const {
+  for (int at = from; at < text.size(); ++at) {
+    if (auto m = matchAt(text, at, atTextStart)) return m;
+  }
+  return std::nullopt;
+}
+
 SuperscriptSyntax::SuperscriptSyntax() : pattern_(QStringLiteral("\\^\\[([0-9]+)\\]\\^")) {}
 
-std::optional<MdSyntaxMatch> SuperscriptSyntax::findFrom(const QString& text, int from,
-                                                         bool) const {
-  const auto m = pattern_.match(text, from);
+std::optional<MdSyntaxMatch> SuperscriptSyntax::matchAt(const QString& text, int at, bool) const {
+  if (!startsWith(text, at, QLatin1StringView("^["), Qt::CaseSensitive)) return std::nullopt;
+  const auto m = pattern_.match(text, at, QRegularExpression::NormalMatch,
+                                QRegularExpression::AnchorAtOffsetMatchOption);
   if (!m.hasMatch()) return std::nullopt;
   auto sup = MdNode::element("sup", MdNodeList{MdNode::textNode(m.captured(1).toStdString())});
-  return MdSyntaxMatch{sup, static_cast<int>(m.capturedStart()),
-                       static_cast<int>(m.capturedLength())};
+  return MdSyntaxMatch{sup, at, static_cast<int>(m.capturedLength())};
 }
 
 EnhancedAutolinkExtensionSyntax::EnhancedAutolinkExtensionSyntax()
@@ -79,35 +96,31 @@ EnhancedAutolinkExtensionSyntax::EnhancedAutolinkExtensionSyntax()
                QRegularExpression::CaseInsensitiveOption |
                    QRegularExpression::MultilineOption) {}
 
-std::optional<MdSyntaxMatch> EnhancedAutolinkExtensionSyntax::findFrom(const QString& text,
-                                                                       int from,
-                                                                       bool atTextStart) const {
-  for (int at = from; at < text.size();) {
-    const auto m = pattern_.match(text, at);
-    if (!m.hasMatch()) return std::nullopt;
-    const int start = static_cast<int>(m.capturedStart());
-    const int end = static_cast<int>(m.capturedEnd());
-    const bool web = m.capturedStart(1) >= 0;
-    bool ok = true;
-    if (web && !(start == 0 && atTextStart)) {
-      // Only after a space, emphasis marks, "(", ">" or a line break.
-      const QChar before = start > 0 ? text.at(start - 1) : QChar('\0');
-      ok = start > 0 && QStringLiteral(" *_~(>\n").contains(before);
-    }
-    if (!web && end < text.size()) {
-      const QChar after = text.at(end);
-      ok = after != '_' && after != '-';
-    }
-    if (!ok) {
-      at = start + 1;
-      continue;
-    }
-    const QString shown = web ? trimAutolink(m.captured(0)) : m.captured(0);
-    const std::string linkText = shown.toStdString();
-    return MdSyntaxMatch{linkNode(linkText, autolinkHref(linkText, !web)), start,
-                         static_cast<int>(shown.size())};
+std::optional<MdSyntaxMatch> EnhancedAutolinkExtensionSyntax::matchAt(const QString& text, int at,
+                                                                      bool atTextStart) const {
+  // What the pattern's two forms begin with, checked before the pattern.
+  const bool mayBeWeb = startsWith(text, at, QLatin1StringView("http"), Qt::CaseInsensitive) ||
+                        startsWith(text, at, QLatin1StringView("ftp"), Qt::CaseInsensitive) ||
+                        startsWith(text, at, QLatin1StringView("www."), Qt::CaseInsensitive);
+  int name = at;
+  while (name < text.size() && inEmailName(text.at(name))) ++name;
+  const bool mayBeEmail = name > at && name < text.size() && text.at(name) == '@';
+  if (!mayBeWeb && !mayBeEmail) return std::nullopt;
+  const auto m = pattern_.match(text, at, QRegularExpression::NormalMatch,
+                                QRegularExpression::AnchorAtOffsetMatchOption);
+  if (!m.hasMatch()) return std::nullopt;
+  const int end = static_cast<int>(m.capturedEnd());
+  const bool web = m.capturedStart(1) >= 0;
+  if (web && !(at == 0 && atTextStart)) {
+    // Only after a space, emphasis marks, "(", ">" or a line break.
+    if (at == 0 || !QStringLiteral(" *_~(>\n").contains(text.at(at - 1))) return std::nullopt;
   }
-  return std::nullopt;
+  if (!web && end < text.size() && (text.at(end) == '_' || text.at(end) == '-'))
+    return std::nullopt;
+  const QString shown = web ? trimAutolink(m.captured(0)) : m.captured(0);
+  const std::string linkText = shown.toStdString();
+  return MdSyntaxMatch{linkNode(linkText, autolinkHref(linkText, !web)), at,
+                       static_cast<int>(shown.size())};
 }
 
 TextLinkSyntax::TextLinkSyntax()
@@ -115,12 +128,14 @@ TextLinkSyntax::TextLinkSyntax()
                               "[-A-Za-z0-9+&#/%=~_|]"),
                QRegularExpression::MultilineOption) {}
 
-std::optional<MdSyntaxMatch> TextLinkSyntax::findFrom(const QString& text, int from, bool) const {
-  const auto m = pattern_.match(text, from);
+std::optional<MdSyntaxMatch> TextLinkSyntax::matchAt(const QString& text, int at, bool) const {
+  const QChar c = text.at(at);
+  if (c != 'h' && c != 'f' && c != 'v') return std::nullopt;
+  const auto m = pattern_.match(text, at, QRegularExpression::NormalMatch,
+                                QRegularExpression::AnchorAtOffsetMatchOption);
   if (!m.hasMatch()) return std::nullopt;
   const std::string whole = m.captured(0).toStdString();
-  return MdSyntaxMatch{linkNode(whole, whole), static_cast<int>(m.capturedStart()),
-                       static_cast<int>(m.capturedLength())};
+  return MdSyntaxMatch{linkNode(whole, whole), at, static_cast<int>(m.capturedLength())};
 }
 
 InlineHtmlTagsSyntax::InlineHtmlTagsSyntax() {
@@ -128,31 +143,69 @@ InlineHtmlTagsSyntax::InlineHtmlTagsSyntax() {
   for (int i = 0; i < kMaxTagAttributes; ++i) {
     attributes += QStringLiteral("(?: +(\\w+)=\"([^\"\\n]*?)\" *)?");
   }
-  pattern_ = QRegularExpression(QStringLiteral("^<(font|at|vcImg)") + attributes +
+  pattern_ = QRegularExpression(
+      QStringLiteral("<(font|at|vcImg)") + attributes +
+          QStringLiteral("(?:\\/>|(?:>((?![\\s\\S]*?\\n\\n)[\\s\\S]*?)<\\/\\1>))"),
+      QRegularExpression::MultilineOption);
+  // The same for a text without a blank line, where the look-ahead always
+  // holds: it would read the whole rest of the text at every tag.
+  withoutBlankLine_ = QRegularExpression(
+      QStringLiteral("<(font|at|vcImg)") + attributes +
+          QStringLiteral("(?:\\/>|(?:>([\\s\\S]*?)<\\/\\1>))"),
+      QRegularExpression::MultilineOption);
+  opening_ = QRegularExpression(QStringLiteral("^<(font|at|vcImg)") + attributes +
                                 QStringLiteral("(\\/>|>)$"));
 }
 
-std::optional<InlineHtmlTagsSyntax::Opening> InlineHtmlTagsSyntax::opening(
-    const std::string& html) const {
-  if (html.size() < 3 || html[0] != '<') return std::nullopt;
-  const auto m = pattern_.match(QString::fromStdString(html));
-  if (!m.hasMatch()) return std::nullopt;
-  Opening out;
-  out.tag = m.captured(1).toStdString();
+namespace {
+
+// The attribute pairs of a tag match; a later one of a name replaces an earlier.
+InlineHtmlTagsSyntax::Attributes attributesOf(const QRegularExpressionMatch& m) {
+  InlineHtmlTagsSyntax::Attributes out;
   for (int i = 0; i < kMaxTagAttributes; ++i) {
     const int name = 2 + 2 * i;
     if (m.capturedStart(name) < 0) continue;
     const std::string key = m.captured(name).toStdString();
     std::string value = m.captured(name + 1).toStdString();
     bool replaced = false;
-    for (auto& [k, v] : out.attributes) {
+    for (auto& [k, v] : out) {
       if (k == key) {
         v = value;
         replaced = true;
       }
     }
-    if (!replaced) out.attributes.emplace_back(key, std::move(value));
+    if (!replaced) out.emplace_back(key, std::move(value));
   }
+  return out;
+}
+
+}  // namespace
+
+std::optional<InlineHtmlTagsSyntax::Match> InlineHtmlTagsSyntax::matchAt(const QString& text,
+                                                                         int at) const {
+  if (at >= text.size() || text.at(at) != '<') return std::nullopt;
+  const QRegularExpression& pattern =
+      text.indexOf(QLatin1StringView("\n\n"), at) < 0 ? withoutBlankLine_ : pattern_;
+  const auto m = pattern.match(text, at, QRegularExpression::NormalMatch,
+                               QRegularExpression::AnchorAtOffsetMatchOption);
+  if (!m.hasMatch()) return std::nullopt;
+  Match out;
+  out.tag = m.captured(1).toStdString();
+  out.attributes = attributesOf(m);
+  const int content = 2 + 2 * kMaxTagAttributes;
+  if (m.capturedStart(content) >= 0) out.content = m.captured(content);
+  out.length = static_cast<int>(m.capturedLength());
+  return out;
+}
+
+std::optional<InlineHtmlTagsSyntax::Opening> InlineHtmlTagsSyntax::opening(
+    const std::string& html) const {
+  if (html.size() < 3 || html[0] != '<') return std::nullopt;
+  const auto m = opening_.match(QString::fromStdString(html));
+  if (!m.hasMatch()) return std::nullopt;
+  Opening out;
+  out.tag = m.captured(1).toStdString();
+  out.attributes = attributesOf(m);
   out.selfClosing = m.captured(2 + 2 * kMaxTagAttributes) == QStringLiteral("/>");
   return out;
 }

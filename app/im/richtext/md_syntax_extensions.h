@@ -2,9 +2,10 @@
 // The card's own inline markdown forms, beyond the GitHub-flavoured set of
 // the markdown parser: footnote marks "^[12]^", web and e-mail addresses
 // without markup, addresses of the product's own scheme, and the inline tags
-// "font", "at" and "vcImg". The parser has read the text already; these run
-// as a pass over its text nodes (the address and footnote forms) and over its
-// raw inline HTML (the tags, which all start with "<").
+// "font", "at" and "vcImg". The footnote and address forms take part in the
+// parser's inline parse, tried at each position before its own markup
+// (markdown_parser.cpp); the tags, which start with "<" as the parser's own
+// inline HTML does, are read from the raw HTML it finds.
 #include <QRegularExpression>
 #include <QString>
 #include <memory>
@@ -24,18 +25,20 @@ struct MdSyntaxMatch {
 class MdTextSyntax {
  public:
   virtual ~MdTextSyntax() = default;
-  // The first match at or after `from`; `atTextStart` is whether `text`
+  // The match that starts at `at`, or none; `atTextStart` is whether `text`
   // begins where its block's text begins (nothing but markup before it).
-  virtual std::optional<MdSyntaxMatch> findFrom(const QString& text, int from,
-                                                bool atTextStart) const = 0;
+  virtual std::optional<MdSyntaxMatch> matchAt(const QString& text, int at,
+                                               bool atTextStart) const = 0;
+  // The first match at or after `from`.
+  std::optional<MdSyntaxMatch> findFrom(const QString& text, int from, bool atTextStart) const;
 };
 
 // "^[" digits "]^" becomes a "sup" element with the digits.
 class SuperscriptSyntax : public MdTextSyntax {
  public:
   SuperscriptSyntax();
-  std::optional<MdSyntaxMatch> findFrom(const QString& text, int from,
-                                        bool atTextStart) const override;
+  std::optional<MdSyntaxMatch> matchAt(const QString& text, int at,
+                                       bool atTextStart) const override;
 
  private:
   QRegularExpression pattern_;
@@ -47,8 +50,8 @@ class SuperscriptSyntax : public MdTextSyntax {
 class EnhancedAutolinkExtensionSyntax : public MdTextSyntax {
  public:
   EnhancedAutolinkExtensionSyntax();
-  std::optional<MdSyntaxMatch> findFrom(const QString& text, int from,
-                                        bool atTextStart) const override;
+  std::optional<MdSyntaxMatch> matchAt(const QString& text, int at,
+                                       bool atTextStart) const override;
 
  private:
   QRegularExpression pattern_;
@@ -59,24 +62,35 @@ class EnhancedAutolinkExtensionSyntax : public MdTextSyntax {
 class TextLinkSyntax : public MdTextSyntax {
  public:
   TextLinkSyntax();
-  std::optional<MdSyntaxMatch> findFrom(const QString& text, int from,
-                                        bool atTextStart) const override;
+  std::optional<MdSyntaxMatch> matchAt(const QString& text, int at,
+                                       bool atTextStart) const override;
 
  private:
   QRegularExpression pattern_;
 };
 
-// The opening or self-closing form of an inline tag: "<", "font", "at" or
-// "vcImg", up to 13 attributes (name="value", the value without a double
-// quote or a line break), then "/>" or ">".
+// An inline tag: "<", "font", "at" or "vcImg", up to 13 attributes
+// (name="value", the value without a double quote or a line break), then
+// "/>", or ">", the content (as short as can be, no blank line after it)
+// and the closing tag of the same name.
 class InlineHtmlTagsSyntax {
  public:
+  using Attributes = std::vector<std::pair<std::string, std::string>>;
   struct Opening {
     std::string tag;
-    std::vector<std::pair<std::string, std::string>> attributes;
+    Attributes attributes;
     bool selfClosing = false;
   };
+  struct Match {
+    std::string tag;
+    Attributes attributes;
+    // None for the "/>" form.
+    std::optional<QString> content;
+    int length = 0;
+  };
   InlineHtmlTagsSyntax();
+  // The whole tag that starts at `at` of `text`, or none.
+  std::optional<Match> matchAt(const QString& text, int at) const;
   // The tag that `html` (one piece of raw inline HTML) opens, or none.
   std::optional<Opening> opening(const std::string& html) const;
   // The raw HTML that closes `tag`.
@@ -84,6 +98,8 @@ class InlineHtmlTagsSyntax {
 
  private:
   QRegularExpression pattern_;
+  QRegularExpression withoutBlankLine_;
+  QRegularExpression opening_;
 };
 
 // The syntaxes of card markdown, in the order they are tried.

@@ -65,6 +65,64 @@ const ParseCase kCardForms[] = {
     {"code keeps its text", "`www.x.com`", "p(code(\"www.x.com\"))"},
 };
 
+// The card's forms are tried at each position before the parser's own
+// emphasis, escapes, entities and links, so these read as the forms do.
+const ParseCase kFormsBeforeMarkup[] = {
+    {"footnote mark over a reference link", "x ^[1]^\n\n[1]: http://r",
+     "p(\"x \" sup(\"1\"))"},
+    {"address takes its emphasis marks", "www.x.com/_a_ b",
+     "p(a[href=http://www.x.com/_a](\"www.x.com/_a\") \"_ b\")"},
+    {"address keeps its backslash", "http://x.com/a\\_b",
+     "p(a[href=http://x.com/a%5C_b](\"http://x.com/a\\_b\"))"},
+    {"address keeps its entity", "see http://x.com/?a=1&amp;b=2 now",
+     "p(\"see \" a[href=http://x.com/?a=1&amp;b=2](\"http://x.com/?a=1&amp;b=2\") \" now\")"},
+    {"entity before an address is no opening", "&gt;www.x.com", "p(\">www.x.com\")"},
+    {"e-mail takes its leading underscore", "_a@b.com x_",
+     "p(a[href=mailto:_a@b.com](\"_a@b.com\") \" x_\")"},
+    {"e-mail before a closing underscore is no link", "_a@b.com_", "p(em(\"a@b.com\"))"},
+    {"address in strike-through", "~~www.x.com~~",
+     "p(del(a[href=http://www.x.com](\"www.x.com\")))"},
+    {"address in a table cell", "|a|\n|-|\n|see www.x.com/_a_|",
+     "table(thead(tr(th(\"a\"))) tbody(tr(td(\"see \" a[href=http://www.x.com/_a](\"www.x.com/_a\") \"_\"))))"},
+    {"spaces before a line break", "www.x.com  \nb",
+     "p(a[href=http://www.x.com](\"www.x.com\") br \"b\")"},
+};
+
+// A tag takes its whole text at its "<", before the parser's emphasis,
+// links or HTML can split it; its content is read on its own.
+const ParseCase kTagsBeforeMarkup[] = {
+    {"emphasis across the end", "<font color=\"red\">*a</font>*", "p(font[color=red](\"*a\") \"*\")"},
+    {"strong across the end", "x <font color=\"red\">**a</font>**",
+     "p(\"x \" font[color=red](\"**a\") \"**\")"},
+    {"link across the end", "<font color=\"red\">[a</font>](u)",
+     "p(font[color=red](\"[a\") \"](u)\")"},
+    {"attribute name HTML refuses", "a <font 1x=\"v\">b</font>", "p(\"a \" font[1x=v](\"b\"))"},
+    {"over two quoted lines", "> a <font color=\"red\">x\n> *y</font>*",
+     "blockquote(p(\"a \" font[color=red](\"x\\n*y\") \"*\"))"},
+    {"in a table cell", "|a|\n|-|\n|<font color=\"red\">*b</font>*|",
+     "table(thead(tr(th(\"a\"))) tbody(tr(td(font[color=red](\"*b\") \"*\"))))"},
+    {"content with a block's mark", "<font color=\"red\"># a</font>", "p(font[color=red](\"# a\"))"},
+    {"content starting with an underscore", "<font color=\"red\">_a_ www.x.com</font>",
+     "p(font[color=red](em(\"a\") \" \" a[href=http://www.x.com](\"www.x.com\")))"},
+    {"address in the content's start", "<font color=\"red\">www.x.com</font>",
+     "p(font[color=red](a[href=http://www.x.com](\"www.x.com\")))"},
+    {"nested tags", "<font color=\"red\"><at imid=\"1\">@Li</at>!</font>",
+     "p(font[color=red](at[imid=1](\"@Li\") \"!\"))"},
+    {"emphasis around a tag", "**<font color=\"red\">a</font>**", "p(strong(font[color=red](\"a\")))"},
+    {"code keeps a tag's text", "`<font color=\"red\">a</font>`", "p(code(\"<font color=\"red\">a</font>\"))"},
+    {"code block keeps a tag's text", "```\n<font color=\"red\">*a</font>*\n```",
+     "pre(code(\"<font color=\"red\">*a</font>*\\n\"))"},
+    {"in a heading", "# <font color=\"red\">*a</font>*", "h1(font[color=red](\"*a\") \"*\")"},
+    {"in a heading with closing marks", "## <font color=\"red\">*a</font>* ##",
+     "h2(font[color=red](\"*a\") \"*\")"},
+    {"over an indented line of a list item", "- a <font color=\"red\">x\n  *y</font>*",
+     "ul(li(\"a \" font[color=red](\"x\\n*y\") \"*\"))"},
+    {"no link's address", "[a](<font color=\"red\">x</font>)",
+     "p(\"[a](\" font[color=red](\"x\") \")\")"},
+    {"escaped opening is text", "\\<font color=\"red\">*a</font>*",
+     "p(\"<font color=\"red\">\" em(\"a</font>\"))"},
+};
+
 std::string fourteenAttributes() {
   std::string tag = "<font";
   for (int i = 0; i < 14; ++i) tag += " a" + std::to_string(i) + "=\"v\"";
@@ -79,6 +137,18 @@ TEST(MarkdownParserTest, ReadsGitHubFlavouredBlocks) {
 
 TEST(MarkdownParserTest, FindsTheCardsOwnForms) {
   for (const auto& c : kCardForms) {
+    EXPECT_EQ(mdTreeText(parseMarkdown(c.markdown, CardExtensionSet::create())), c.tree) << c.name;
+  }
+}
+
+TEST(MarkdownParserTest, TriesTheCardsFormsBeforeItsOwnMarkup) {
+  for (const auto& c : kFormsBeforeMarkup) {
+    EXPECT_EQ(mdTreeText(parseMarkdown(c.markdown, CardExtensionSet::create())), c.tree) << c.name;
+  }
+}
+
+TEST(MarkdownParserTest, ReadsATagWholeAtItsStart) {
+  for (const auto& c : kTagsBeforeMarkup) {
     EXPECT_EQ(mdTreeText(parseMarkdown(c.markdown, CardExtensionSet::create())), c.tree) << c.name;
   }
 }

@@ -232,29 +232,11 @@ TEST(ImageConvTransposeOpTest, MatchesTheScatteredSum) {
 TEST(ImageConvOpTest, ImagesOfHigherRankAreReadByTheirFirstFourDimensions) {
   for (const auto& c : layer_cases("image_conv_transpose")) {
     OpGraph g(transpose_model(c));
-    ASSERT_NE(g.graph, nullptr) << c.name;
-    std::vector<int32_t> dims = transpose_x_dims(c);
-    dims.push_back(1);
-    ASSERT_TRUE(g.run({{c.f("x"), dims}})) << c.name;
-    EXPECT_EQ(g.dims(), c.ints("y_dims")) << c.name;
-    expect_all_near(g.y(), c.a.at("y"), c.name);
-    ReportCapture log;
-    g.graph->_tensors[0]->_shape = zur_eredi::mobile::Shape{dims[0], dims[1], dims[2], dims[3], 0};
-    EXPECT_FALSE(g.graph->run()) << c.name;
-    EXPECT_TRUE(log.contains("holds_image(x) was not true.")) << c.name << log.all();
+    expect_fifth_dimension_read_past(g, c, transpose_x_dims(c));
   }
   for (const auto& c : layer_cases("image_conv")) {
     OpGraph g(conv_model(c));
-    ASSERT_NE(g.graph, nullptr) << c.name;
-    std::vector<int32_t> dims = {c.i("N"), c.i("C"), c.i("H"), c.i("W")};
-    dims.push_back(1);
-    ASSERT_TRUE(g.run({{c.f("x"), dims}})) << c.name;
-    EXPECT_EQ(g.dims(), c.ints("y_dims")) << c.name;
-    expect_all_near(g.y(), c.a.at("y"), c.name);
-    ReportCapture log;
-    g.graph->_tensors[0]->_shape = zur_eredi::mobile::Shape{dims[0], dims[1], dims[2], dims[3], 0};
-    EXPECT_FALSE(g.graph->run()) << c.name;
-    EXPECT_TRUE(log.contains("holds_image(x) was not true.")) << c.name << log.all();
+    expect_fifth_dimension_read_past(g, c, {c.i("N"), c.i("C"), c.i("H"), c.i("W")});
   }
 }
 

@@ -111,16 +111,8 @@ TEST(ImagePoolOpTest, WindowsMatchTheReference) {
 TEST(ImagePoolOpTest, ImagesOfHigherRankAreReadByTheirFirstFourDimensions) {
   for (const auto& c : layer_cases("image_pool")) {
     OpGraph g(pool_model(c));
-    std::vector<int32_t> dims = c.ints("x_dims");
-    ASSERT_EQ(dims.size(), 4u) << c.name;
-    dims.push_back(1);
-    ASSERT_TRUE(g.run({{c.f("x"), dims}})) << c.name;
-    EXPECT_EQ(g.dims(), c.ints("y_dims")) << c.name;
-    expect_all_near(g.y(), c.a.at("y"), c.name);
-    ReportCapture log;
-    g.graph->_tensors[0]->_shape = zur_eredi::mobile::Shape{dims[0], dims[1], dims[2], dims[3], 0};
-    EXPECT_FALSE(g.graph->run()) << c.name;
-    EXPECT_TRUE(log.contains("holds_image(x) was not true.")) << c.name << log.all();
+    ASSERT_EQ(c.ints("x_dims").size(), 4u) << c.name;
+    expect_fifth_dimension_read_past(g, c, c.ints("x_dims"));
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "engine_fixture.h"
 #include "report_capture.h"
+#include "vectors.h"
 
 namespace seqinfer_test {
 
@@ -214,6 +215,22 @@ inline void expect_unfed_run_refused(
   ASSERT_NE(g.graph, nullptr) << report << log.all();
   EXPECT_FALSE(g.run({}, pos)) << report;
   EXPECT_TRUE(log.contains(report)) << report << ": " << log.all();
+}
+
+// Runs an image operator's case on x of its four `dims` and a fifth of
+// extent 1, which must give the case's output; then with the fifth of
+// extent 0, which leaves no image, the run is refused.
+inline void expect_fifth_dimension_read_past(OpGraph& g, const NamedCase& c,
+                                             std::vector<int32_t> dims) {
+  ASSERT_NE(g.graph, nullptr) << c.name;
+  dims.push_back(1);
+  ASSERT_TRUE(g.run({{c.f("x"), dims}})) << c.name;
+  EXPECT_EQ(g.dims(), c.ints("y_dims")) << c.name;
+  expect_all_near(g.y(), c.a.at("y"), c.name);
+  ReportCapture log;
+  g.graph->_tensors[0]->_shape = zur_eredi::mobile::Shape{dims[0], dims[1], dims[2], dims[3], 0};
+  EXPECT_FALSE(g.graph->run()) << c.name;
+  EXPECT_TRUE(log.contains("holds_image(x) was not true.")) << c.name << log.all();
 }
 
 // Loads `m`, which must be refused by a report located in `file` (the

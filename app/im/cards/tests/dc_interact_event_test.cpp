@@ -72,6 +72,19 @@ class DCInteractEventTest : public CardTest {
       QCoreApplication::processEvents();
     }
   }
+  // Builds the card of a map and runs one of its events, as a tap does.
+  void fire(const json& map, const char* event) {
+    DynamicCardLogic logic;
+    auto built = engine::toFuture(logic.buildEngine(map));
+    settle();
+    auto card = built.get();
+    DCEventContext context;
+    context.contents = &card->wholeContent;
+    context.chatInfo = logic.chatInfo.get();
+    context.logic = &logic;
+    card->getEvent(event)->onEvent(context);
+    settle();
+  }
   std::vector<json> interactRequests() const {
     std::vector<json> out;
     for (const auto& a : sentActions()) {
@@ -139,16 +152,7 @@ TEST_F(DCInteractEventTest, ClickSendsTheRequestAndTheSuccessRunsOnItsOwnRebuilt
 
 TEST_F(DCInteractEventTest, AFailedAnswerArmsNothing) {
   interactAnswer = R"({"code":500})";
-  DynamicCardLogic logic;
-  auto built = engine::toFuture(logic.buildEngine(cardMap("mk-a")));
-  settle();
-  auto card = built.get();
-  DCEventContext context;
-  context.contents = &card->wholeContent;
-  context.chatInfo = logic.chatInfo.get();
-  context.logic = &logic;
-  card->getEvent("ev_ok")->onEvent(context);
-  settle();
+  fire(cardMap("mk-a"), "ev_ok");
   EXPECT_EQ(interactRequests().size(), 1u);
   EXPECT_FALSE(DynamicEngineLogic::getInstance().interactSuccess);
 }
@@ -178,16 +182,7 @@ TEST_F(DCInteractEventTest, ExpiredCardsSendNothing) {
     std::string tmpl = map["template"];
     tmpl.replace(tmpl.find("method=\"confirm\""), 16, std::string("method=\"") + c.method + "\"");
     map["template"] = tmpl;
-    DynamicCardLogic logic;
-    auto built = engine::toFuture(logic.buildEngine(map));
-    settle();
-    auto card = built.get();
-    DCEventContext context;
-    context.contents = &card->wholeContent;
-    context.chatInfo = logic.chatInfo.get();
-    context.logic = &logic;
-    card->getEvent("ev_ok")->onEvent(context);
-    settle();
+    fire(map, "ev_ok");
     EXPECT_EQ(interactRequests().size() - requestsBefore, c.sent ? 1u : 0u) << c.expireOffset;
     EXPECT_EQ(toasts() - toastsBefore, c.toast ? 1u : 0u) << c.method;
   }
@@ -230,16 +225,7 @@ TEST_F(DCInteractEventTest, BridgeAnswerRunsTheNamedRequestWithItsData) {
 
 TEST_F(DCInteractEventTest, ABridgeEventWhoseVersionAskFailsReachesTheReport) {
   host.failHostEvent("event_get_jssdk_version", "E_FAIL", "no bridge");
-  DynamicCardLogic logic;
-  auto built = engine::toFuture(logic.buildEngine(cardMap("mk-j")));
-  settle();
-  auto card = built.get();
-  DCEventContext context;
-  context.contents = &card->wholeContent;
-  context.chatInfo = logic.chatInfo.get();
-  context.logic = &logic;
-  card->getEvent("ev_js")->onEvent(context);
-  settle();
+  fire(cardMap("mk-j"), "ev_js");
   EXPECT_EQ(host.sentMessages("event_get_jssdk_version").size(), 1u);
   EXPECT_TRUE(host.sentMessages("dc_call_native_jssdk").empty());
   EXPECT_TRUE(interactRequests().empty());

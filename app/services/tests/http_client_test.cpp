@@ -12,7 +12,18 @@
 
 namespace {
 
-class HttpClientTest : public HttpServicesTest {};
+class HttpClientTest : public HttpServicesTest {
+ protected:
+  // Asks `url` buffered, or streamed with the pieces collected in `pieces`.
+  engine::Future<HttpResponse> ask(HttpClient& client, const std::string& url, bool streamed,
+                                   std::string& pieces) {
+    HttpRequestOptions options;
+    options.url = url;
+    return start(streamed ? client.stream(std::move(options),
+                                          [&pieces](const std::string& p) { pieces += p; })
+                          : client.request(std::move(options)));
+  }
+};
 
 // Answers each connection with the same bytes once its request head is in, then closes it: the
 // cut and broken answers no well-behaved server library writes.
@@ -162,12 +173,8 @@ TEST_F(HttpClientTest, ACutOrUndecodableBodyFailsTheRequest) {
       SCOPED_TRACE(std::string(c.name) + (streamed ? ", streamed" : ""));
       RawHttpServer raw(c.answer);
       HttpClient client(0);
-      HttpRequestOptions options;
-      options.url = raw.url();
       std::string pieces;
-      auto future = start(
-          streamed ? client.stream(std::move(options), [&](const std::string& p) { pieces += p; })
-                   : client.request(std::move(options)));
+      auto future = ask(client, raw.url(), streamed, pieces);
       ASSERT_TRUE(settle(future, 30000));
       if (c.outcome == Outcome::whole) {
         ASSERT_FALSE(future.hasError());
@@ -221,12 +228,8 @@ TEST_F(HttpClientTest, AChunkSizeThatIsNoNumberIsNotSignalledByTheLibrary) {
                         "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n" +
                         c.after);
       HttpClient client(kTimeoutMs);
-      HttpRequestOptions options;
-      options.url = raw.url();
       std::string pieces;
-      auto future = start(
-          streamed ? client.stream(std::move(options), [&](const std::string& p) { pieces += p; })
-                   : client.request(std::move(options)));
+      auto future = ask(client, raw.url(), streamed, pieces);
       if (c.shows == Shows::noAnswer) {
         // Up to a second of real time: the answer is written and the connection closed long
         // before. The library may still wait for the rest of the chunk.

@@ -120,6 +120,7 @@ int32_t TopicManager::del_topic(const MQZ_Topic& topic, std::shared_ptr<TopicNod
     }
     node = it->second;
     topics_.erase(it);
+    node->mute();
     if (!node->in_process()) {
       node->mark_expired(NowMs());
       // A node of that name still expiring stays; this one goes with `removed`.

@@ -442,7 +442,7 @@ std::vector<TopicNode::Call> TopicNode::TakeCalls() {
 
 void TopicNode::RunCall(const Call& call) {
   std::lock_guard<std::recursive_mutex> gate(gate_);
-  if (cleared_) return;
+  if (cleared_ || muted_) return;
   const auto length = static_cast<uint32_t>(call.data.size());
   switch (call.kind) {
     case Call::kData:

@@ -96,6 +96,10 @@ class TopicNode {
   // Closes the gate: when this returns no callback of the node runs any more. Safe from
   // inside one of the node's callbacks.
   void clear_callbacks();
+  // Under the registry's lock, as the node leaves it: no callback starts any more, though
+  // one running now may finish (clear_callbacks waits for it). The node's unsubscribe may
+  // be answered before the caller gets to close the gate.
+  void mute() { muted_ = true; }
 
   // Takes the queued callback calls (under the registry's lock) and runs them (without it).
   std::vector<Call> TakeCalls();
@@ -128,6 +132,7 @@ class TopicNode {
   // The gate of the callbacks.
   std::recursive_mutex gate_;
   bool cleared_ = false;
+  std::atomic<bool> muted_{false};
   void* user_data_;
   mqz_client_callback_t callbacks_;
 

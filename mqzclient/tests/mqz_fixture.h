@@ -189,6 +189,13 @@ class TestPeer {
     expiring_ = removed;
     manager_.unsubscribe(Op(mqz_client::kOpUnsubscribe));
   }
+  // As the interface does it: the unsubscribe goes out before the caller closes the gate.
+  void UnsubscribeBeforeTheGateCloses() {
+    std::shared_ptr<mqz_client::TopicNode> removed;
+    manager_.del_topic(topic_, &removed);
+    expiring_ = removed;
+    manager_.unsubscribe(Op(mqz_client::kOpUnsubscribe));
+  }
   void ChangeUrl(const std::string& url) {
     MQZ_Topic topic = topic_;
     mqz_client::CopyText(topic.url, url.c_str());

@@ -289,6 +289,20 @@ TEST_F(TopicNodeTest, TheUnsubscribeIsAnsweredByAnAcknowledgementAtOrPastIt) {
   }
 }
 
+// A topic taken out of the registry calls its subscriber no more, also when the answer to its
+// unsubscribe comes before the caller has closed its gate.
+TEST_F(TopicNodeTest, AnUnsubscribedTopicsAnswerReachesNoCallback) {
+  TestPeer peer("room", broker_.Url(), 30);
+  ASSERT_TRUE(peer.SubscribeAndWait());
+  const size_t from = log_.Lines().size();
+  peer.UnsubscribeBeforeTheGateCloses();
+  ASSERT_TRUE(peer.PumpUntil([&] {
+    return CountFrom(log_, from, "<topic:room>: receive unsubscribe ack message.") == 1;
+  }));
+  peer.Pump();
+  EXPECT_EQ(peer.received.Events(), std::vector<int>{0}) << "no event 2 after the unsubscribe";
+}
+
 TEST_F(TopicNodeTest, AResendBurstIsLoggedOnceWithItsCount) {
   ASSERT_TRUE(a_->SubscribeAndWait());
   broker_.set_withhold_acks(true);

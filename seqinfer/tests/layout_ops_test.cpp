@@ -170,6 +170,9 @@ TEST(LayoutOpsTest, RefusedModelsAndInputs) {
       {one("reshape", {A::Ints("dims", {1, 1, 1, 1, 1, 1})}), {2, 2}, "output_ndim <= 5"},
       {one("reshape", {A::Ints("dims", {0, 12})}), {2, 3, 4}, "x->size() == y->size()"},
       {one("reshape", {A::Ints("dims", {3, -1})}), {10}, "x->size() == y->size()"},
+      // Known extents whose product passes 64 bits: a shape no allocation
+      // holds, refused as a failed allocation, not divided by a wrapped 0.
+      {one("reshape", {A::Ints("dims", {65536, 65536, 65536, 65536, -1})}), {2, 2}, "commit()"},
       {one("transpose", {A::Ints("transpose", {0, 1, 2})}),
        {},
        "order.size() == 4u || order.size() == 2u"},

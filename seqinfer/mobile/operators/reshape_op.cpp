@@ -47,8 +47,10 @@ class ReshapeOp : public Operator {
     for (auto& d : dims)
       if (d == 0) d = 1;
     if (_unknown_count == 1) {
+      // Held at 2^32, past any 32-bit count: the product of five extents
+      // could wrap to 0 and divide by it.
       int64_t p = 1;
-      for (int32_t d : dims) p *= d == -1 ? 1 : d;
+      for (int32_t d : dims) p = std::min(p * (d == -1 ? 1 : d), int64_t{1} << 32);
       // The element count is taken as a 32-bit integer: a count past it
       // gives a shape of another count, which the check below refuses.
       const int32_t count = static_cast<int32_t>(x->size());

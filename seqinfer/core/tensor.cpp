@@ -57,6 +57,19 @@ Sparse32View Tensor::as_sparse32() const {
   return v;
 }
 
+bool holds_leading_dims(const Tensor* x, int n) {
+  if (x->ndim() < n) return false;
+  const int64_t held = x->size();
+  int64_t count = 1;
+  for (int i = 0; i < n; ++i) {
+    const int64_t d = x->size(i);
+    // Extents whose product passes the element count cannot all be held.
+    if (d < 0 || (d > 0 && count > held / d)) return false;
+    count *= d;
+  }
+  return true;
+}
+
 bool copy_to_tensor(const void* ptr, Tensor* tensor, const Shape& shape) {
   KESTO_CHECK(shape == tensor->_shape, false);
   KESTO_CHECK(tensor->ptr() != nullptr, false);

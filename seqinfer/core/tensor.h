@@ -63,6 +63,10 @@ inline uint64_t int8_scale_offset(int64_t count) {
   return (static_cast<uint64_t>(count) + 3) & ~uint64_t{3};
 }
 
+// Whether x has at least `n` dimensions and holds the elements the first `n`
+// name (a further dimension of extent 0 leaves none), for layers that read
+// an input by its leading dimensions alone.
+bool holds_leading_dims(const Tensor* x, int n);
 bool copy_to_tensor(const void* ptr, Tensor* tensor, const Shape& shape);
 bool copy_from_tensor(void* ptr, const Tensor* tensor, const Shape& shape);
 // Transposes a FLOAT32 or INT8 weight in place, once. Any other kind, or no

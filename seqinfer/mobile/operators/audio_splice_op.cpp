@@ -46,7 +46,7 @@ class AudioSpliceOp : public Operator {
     KESTO_CHECK(x->ndim() >= 2 && x->size(1) == _width, false);
     const int32_t T = x->size(0), K = _total_context;
     // A further dimension of extent 0 leaves fewer frames than the first two name.
-    KESTO_CHECK(x->size() >= int64_t{T} * _width, false);
+    KESTO_CHECK_AS(holds_leading_dims(x, 2), "x->size() >= int64_t{T} * _width", false);
     int64_t rows = int64_t{T} - K;
     if (streamed() && !starts()) {
       rows = T;

@@ -104,7 +104,7 @@ class FftFclpOp : public Operator {
     KESTO_CHECK(_gc->_is_transpose, false);
     _frames = x->size(0);
     // A further dimension of extent 0 leaves fewer samples than the first two name.
-    KESTO_CHECK(x->size() >= int64_t{_frames} * x->size(1), false);
+    KESTO_CHECK_AS(holds_leading_dims(x, 2), "x->size() >= int64_t{_frames} * x->size(1)", false);
     const int64_t T = _frames, C = _channels, B = _bins, M = _beams, F = _gc->raw_width();
     KESTO_CHECK_AS(T * M * F <= INT32_MAX && T * C * _nfft <= INT32_MAX, "frames fit", false);
     if (!resize_to(_outputs[0], Shape{_frames, static_cast<int32_t>(M * F)})) return false;

@@ -61,7 +61,7 @@ class FftOp : public Operator {
     }
     _frames = x->size(0);
     // A further dimension of extent 0 leaves fewer samples than the first two name.
-    KESTO_CHECK(x->size() >= int64_t{_frames} * x->size(1), false);
+    KESTO_CHECK_AS(holds_leading_dims(x, 2), "x->size() >= int64_t{_frames} * x->size(1)", false);
     const int64_t rows = int64_t{_frames} * _channels;
     KESTO_CHECK(rows <= INT32_MAX, false);
     if (!resize_to(_outputs[0], Shape{static_cast<int32_t>(rows), _bins})) return false;

@@ -116,18 +116,7 @@ void kesto_im2col_pad(const Array<4, const float>& x, float* t1, float* t2,
   }
 }
 
-bool holds_image(const Tensor* x) {
-  if (x->ndim() < 4) return false;
-  const int64_t held = x->size();
-  int64_t n = 1;
-  for (int i = 0; i < 4; ++i) {
-    const int64_t d = x->size(i);
-    // Extents whose product passes the element count cannot all be held.
-    if (d < 0 || (d > 0 && n > held / d)) return false;
-    n *= d;
-  }
-  return true;
-}
+bool holds_image(const Tensor* x) { return holds_leading_dims(x, 4); }
 
 bool kesto_image_conv_gemm_wrapper(const Tensor* w, bool trans_w, const Array<2, const float>& a,
                                    bool trans_a, const Array<2, float>& c, float alpha, float beta,

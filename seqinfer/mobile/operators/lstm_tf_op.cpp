@@ -75,9 +75,7 @@ RnnRows rnn_begin(bool reverse, const Tensor* x, Tensor* y, float* scratch) {
   return rows;
 }
 
-bool holds_frame_rows(const Tensor* x) {
-  return x->ndim() >= 2 && x->size() >= int64_t{x->size(0)} * x->size(1);
-}
+bool holds_frame_rows(const Tensor* x) { return holds_leading_dims(x, 2); }
 
 void rnn_end(bool reverse, const RnnRows& rows, Tensor* y) {
   if (reverse) copy_rows_reversed(rows.y, y->data<float>(), y->view_rows(), y->view_cols());

@@ -120,8 +120,7 @@ static void writeInt32(uint8_t* p, int32_t value) {
   p[3] = (v >> 24) & 0xff;
 }
 
-// Adds an item while the box is still open; a parse passes `force` to add to
-// a box whose buffer it is about to set.
+// Adds an item while the box is still open.
 static int addItem(tlv_box* box, int32_t type, const void* value, int32_t length) {
   // A value of no bytes is an item too; a negative length, or a length whose
   // bytes are not there, has nothing to copy.

@@ -17,7 +17,7 @@
 namespace casting {
 
 namespace {
-constexpr int kMaxJsonDepth = 64;
+constexpr int kMaxJsonDepth = bounded_json::kDefaultMaxDepth;
 
 std::optional<defaults::Value> fromJson(const nlohmann::ordered_json& j, int depth) {
   if (depth > kMaxJsonDepth) return std::nullopt;

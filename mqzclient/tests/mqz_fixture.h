@@ -189,7 +189,8 @@ class TestPeer {
     expiring_ = removed;
     manager_.unsubscribe(Op(mqz_client::kOpUnsubscribe));
   }
-  // As the interface does it: the unsubscribe goes out before the caller closes the gate.
+  // The unsubscribe goes out and the gate is left open, as it stands in the interface
+  // between queueing the unsubscribe and closing the gate.
   void UnsubscribeBeforeTheGateCloses() {
     std::shared_ptr<mqz_client::TopicNode> removed;
     manager_.del_topic(topic_, &removed);

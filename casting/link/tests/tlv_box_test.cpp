@@ -45,7 +45,7 @@ TEST(TlvBoxTest, LaysOutNewestFirst) {
   EXPECT_EQ(tlv_box_serialize(box.get()), -1);
 }
 
-TEST(TlvBoxTest, RefusesDuplicatesOnly) {
+TEST(TlvBoxTest, RefusesDuplicatesAndMissingValues) {
   Box box(tlv_box_create());
   EXPECT_EQ(tlv_box_put_int(box.get(), 4, 7), 0);
   EXPECT_EQ(tlv_box_put_int(box.get(), 4, 8), -1);

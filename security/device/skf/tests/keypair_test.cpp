@@ -853,8 +853,6 @@ TEST_F(KeyPairTest, ANegativeMessageLengthFailsItsStep) {
   OPENSSL_free(der);
 }
 
-// A public record changed on disk would sign with the real key and hand out
-// the wrong one: refused instead, in both forms of the container.
 // A stored private key is read at the length its record gives, past 64 KiB:
 // the device's own key, made that long by an attribute of its PKCS#8
 // encoding, signs; bytes that are no key fail as a key that does not parse.
@@ -914,6 +912,8 @@ TEST_F(KeyPairTest, EccPrivateKeysLongerThan64KibAreRead) {
             static_cast<int>(QZCA_ECC_PRIVATE_KEY));
 }
 
+// A public record changed on disk would sign with the real key and hand out
+// the wrong one: refused instead, in both forms of the container.
 TEST_F(KeyPairTest, ADamagedPublicKeyIsRefused) {
   genSm2();
   const auto [offset, length] = record(kTagSm2PublicKey);

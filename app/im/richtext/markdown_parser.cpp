@@ -295,9 +295,10 @@ ParsedDocument parseDocument(const std::string& text, const CardExtensionSet& se
 }
 
 // The card's tags found in a reading, each standing in the next reading's
-// text as a mark ("<", \x01, its index, "<", \x01, ">": no HTML, and with
-// its second "<" no link's address either), so that the parser reads the
-// text around a tag as it would around a tag it took whole.
+// text as a mark ("<", \x01, a blank, its index, "<", \x01, ">": no HTML,
+// and with its blank and second "<" no link's address, in angle brackets or
+// plain), so that the parser reads the text around a tag as it would around
+// a tag it took whole.
 struct TagTable {
   std::vector<MdNodePtr> elements;
   // Each tag's own text, for marks that end up inside code.
@@ -306,10 +307,11 @@ struct TagTable {
   bool marks = true;
 };
 
-std::string tagMark(size_t index) { return "<\x01" + std::to_string(index) + "<\x01>"; }
+std::string tagMark(size_t index) { return "<\x01 " + std::to_string(index) + "<\x01>"; }
 
 MdNodeList readDocument(const std::string& text, const CardExtensionSet& set, TagTable& tags,
                         int tagDepth, bool guarded = false);
+void restoreTags(MdNodeList& list, const TagTable& tags, bool inCode);
 
 class Walker {
  public:
@@ -442,6 +444,9 @@ class Walker {
       }
       case CMARK_NODE_IMAGE: {
         auto alt = withChildren("span", node, depth);
+        // The description's text is taken now: its tags must stand as
+        // themselves, not as the marks of the reading.
+        if (alt->children) restoreTags(*alt->children, tags_, false);
         auto img = MdNode::element("img", std::nullopt);
         const char* url = cmark_node_get_url(node);
         img->setAttribute("src", url ? url : "");
@@ -665,7 +670,7 @@ void findTags(const ParsedDocument& doc, const SourceLines& lines, const CardExt
 // The marks of found tags in a node list become the tags again; in code
 // and in raw HTML, their own text.
 void restoreTags(MdNodeList& list, const TagTable& tags, bool inCode) {
-  static const QRegularExpression mark(QStringLiteral("<\\x01([0-9]+)<\\x01>"));
+  static const QRegularExpression mark(QStringLiteral("<\\x01 ([0-9]+)<\\x01>"));
   MdNodeList out;
   for (auto& n : list) {
     if (n->isElement()) {

@@ -119,6 +119,9 @@ const ParseCase kTagsBeforeMarkup[] = {
      "ul(li(\"a \" font[color=red](\"x\\n*y\") \"*\"))"},
     {"no link's address", "[a](<font color=\"red\">x</font>)",
      "p(\"[a](\" font[color=red](\"x\") \")\")"},
+    {"no plain link's address", "[a](x<font color=\"red\">y</font>)",
+     "p(\"[a](x\" font[color=red](\"y\") \")\")"},
+    {"an image's description", "![<font color=\"red\">a</font> b](u)", "p(img[src=u,alt=a b])"},
     {"escaped opening is text", "\\<font color=\"red\">*a</font>*",
      "p(\"<font color=\"red\">\" em(\"a</font>\"))"},
 };

@@ -750,8 +750,6 @@ MdNodeList readInline(const std::string& content, const CardExtensionSet& set, T
   return nodes;
 }
 
-void textPass(MdNodeList& list, const CardExtensionSet& set, bool inLink, int depth);
-
 // The card's tags: an opening tag and the first closing tag of its name
 // among the nodes after it take those nodes as their content.
 void tagPass(MdNodeList& list, const CardExtensionSet& set, int depth) {
@@ -795,68 +793,6 @@ void rawToText(MdNodeList& list) {
   list = std::move(out);
 }
 
-// A text node cut at the first of the syntaxes' matches, again and again.
-MdNodeList splitText(const std::string& text, const CardExtensionSet& set, bool atStart) {
-  const QString s = QString::fromStdString(text);
-  MdNodeList out;
-  int done = 0, from = 0;
-  std::vector<std::optional<MdSyntaxMatch>> next(set.textSyntaxes.size());
-  std::vector<bool> searched(set.textSyntaxes.size(), false);
-  for (;;) {
-    const MdSyntaxMatch* best = nullptr;
-    for (size_t k = 0; k < set.textSyntaxes.size(); ++k) {
-      if (!searched[k] || (next[k] && next[k]->start < from)) {
-        next[k] = set.textSyntaxes[k]->findFrom(s, from, atStart);
-        searched[k] = true;
-      }
-      if (next[k] && (!best || next[k]->start < best->start)) best = &*next[k];
-    }
-    if (!best) break;
-    if (best->start > done) out.push_back(MdNode::textNode(s.mid(done, best->start - done).toStdString()));
-    out.push_back(best->node);
-    done = from = best->start + best->length;
-    for (size_t k = 0; k < next.size(); ++k) {
-      if (next[k] && next[k]->start < from) searched[k] = false;
-    }
-  }
-  if (out.empty()) return {MdNode::textNode(text)};
-  if (done < s.size()) out.push_back(MdNode::textNode(s.mid(done).toStdString()));
-  return out;
-}
-
-// Whether the markup before a node lets an address begin right at its start.
-bool opensAddress(const MdNode* before) {
-  if (!before) return true;
-  if (!before->isElement()) return before->text.empty() || before->text.back() == '\n';
-  static const char* const kinds[] = {"em", "strong", "del", "br", "font", "at"};
-  for (const char* k : kinds) {
-    if (before->tag == k) return true;
-  }
-  return false;
-}
-
-void textPass(MdNodeList& list, const CardExtensionSet& set, bool inLink, int depth) {
-  tagPass(list, set, 0);
-  rawToText(list);
-  MdNodeList out;
-  for (size_t i = 0; i < list.size(); ++i) {
-    MdNodePtr& n = list[i];
-    if (n->isElement()) {
-      if (n->children && !verbatim(n->tag) && depth < kMaxDepth)
-        textPass(*n->children, set, inLink || n->tag == "a", depth + 1);
-      out.push_back(n);
-      continue;
-    }
-    if (inLink || n->text.empty()) {
-      out.push_back(n);
-      continue;
-    }
-    for (auto& piece : splitText(n->text, set, opensAddress(i ? list[i - 1].get() : nullptr)))
-      out.push_back(std::move(piece));
-  }
-  list = std::move(out);
-}
-
 // The tags among nodes whose other forms the parse has read already.
 void tagsPass(MdNodeList& list, const CardExtensionSet& set, int depth) {
   tagPass(list, set, 0);
@@ -868,10 +804,6 @@ void tagsPass(MdNodeList& list, const CardExtensionSet& set, int depth) {
 }
 
 }  // namespace
-
-void applyCardSyntaxes(MdNodeList& inlines, const CardExtensionSet& extensions) {
-  textPass(inlines, extensions, false, 0);
-}
 
 MdNodeList parseMarkdown(const std::string& markdown, const CardExtensionSet& extensions) {
   TagTable tags;

@@ -24,7 +24,3 @@
 // The top-level nodes of `markdown`. Never fails: text the parser cannot
 // read as markup is text.
 MdNodeList parseMarkdown(const std::string& markdown, const CardExtensionSet& extensions);
-
-// The same for the forms of the card alone, over nodes already made (the
-// rich-text converter's inline nodes, the parser's own output).
-void applyCardSyntaxes(MdNodeList& inlines, const CardExtensionSet& extensions);

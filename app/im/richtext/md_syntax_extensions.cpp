@@ -70,14 +70,6 @@ std::string autolinkHref(const std::string& text, bool email) {
       .toStdString();
 }
 
-std::optional<MdSyntaxMatch> MdTextSyntax::findFrom(const QString& text, int from,
-                                                    bool atTextStart) const {
-  for (int at = from; at < text.size(); ++at) {
-    if (auto m = matchAt(text, at, atTextStart)) return m;
-  }
-  return std::nullopt;
-}
-
 SuperscriptSyntax::SuperscriptSyntax() : pattern_(QStringLiteral("\\^\\[([0-9]+)\\]\\^")) {}
 
 std::optional<MdSyntaxMatch> SuperscriptSyntax::matchAt(const QString& text, int at, bool) const {

@@ -29,8 +29,6 @@ class MdTextSyntax {
   // begins where its block's text begins (nothing but markup before it).
   virtual std::optional<MdSyntaxMatch> matchAt(const QString& text, int at,
                                                bool atTextStart) const = 0;
-  // The first match at or after `from`.
-  std::optional<MdSyntaxMatch> findFrom(const QString& text, int from, bool atTextStart) const;
 };
 
 // "^[" digits "]^" becomes a "sup" element with the digits.

@@ -122,11 +122,6 @@ std::optional<MdSyntaxMatch> cardMatchAt(const CardExtensionSet& set, const QStr
   return std::nullopt;
 }
 
-bool inEmailName(QChar c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         c == '-' || c == '_' || c == '.' || c == '+';
-}
-
 // Where plain text from `from` ends: at cmark's next markup or at the next
 // position where a card form matches. Only "^", the first letters of the
 // schemes and of "www", and the characters of an e-mail name before an "@"

@@ -49,12 +49,12 @@ bool startsWith(const QString& text, int at, QLatin1StringView prefix, Qt::CaseS
   return QStringView(text).mid(at).startsWith(prefix, cs);
 }
 
+}  // namespace
+
 bool inEmailName(QChar c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
          c == '-' || c == '_' || c == '.' || c == '+';
 }
-
-}  // namespace
 
 std::string autolinkHref(const std::string& text, bool email) {
   std::string href;

@@ -111,3 +111,5 @@ struct CardExtensionSet {
 // "http://" and the address for one starting with "w", "mailto:" for an
 // e-mail address; percent-encoded as a full URI.
 std::string autolinkHref(const std::string& text, bool email);
+// Whether c may stand in the name of an e-mail address the autolink takes.
+bool inEmailName(QChar c);

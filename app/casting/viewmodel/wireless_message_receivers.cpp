@@ -23,6 +23,8 @@ constexpr char kTag[] = "QZWirelessMessageReceiver";
 const char* typeName(const nlohmann::ordered_json& value) { return value.type_name(); }
 
 // The command and its data, or none when the value is no command object (logged).
+// A "data" that is no object fails the message itself, outside the commands'
+// catch.
 std::optional<WirelessEventParams> commandOf(const nlohmann::ordered_json& value) {
   if (!value.is_object()) {
     LogUtil::error(kTag, std::string("receiveMessage data: ") + typeName(value));
@@ -34,12 +36,18 @@ std::optional<WirelessEventParams> commandOf(const nlohmann::ordered_json& value
   return params;
 }
 
+void logCommandError() {
+  LogUtil::error(kTag, "receiveMessage::" + engine::describeError(std::current_exception()));
+}
+
 template <typename Run>
 void guarded(const nlohmann::ordered_json& value, Run run) {
+  const std::optional<WirelessEventParams> params = commandOf(value);
+  if (!params) return;
   try {
-    if (auto params = commandOf(value)) run(*params);
+    run(*params);
   } catch (...) {
-    LogUtil::error(kTag, "receiveMessage::" + engine::describeError(std::current_exception()));
+    logCommandError();
   }
 }
 
@@ -89,16 +97,12 @@ std::string textOf(const Json& data, const char* key) {
   return ConvertUtils::memberAsT<std::string>(data, key).value_or("");
 }
 
-// An audio-driver call's answer {"status": result}; none when the call failed.
+// An audio-driver call's answer {"status": result}; a failed call fails the
+// command, which then answers none.
 template <typename T>
-QCoro::Task<Answer> statusOf(engine::Future<T> call, std::string cmd) {
-  try {
-    const T status = co_await call;
-    co_return bounded_json::dump(Json{{"status", status}});
-  } catch (...) {
-    LogUtil::error(kTag, cmd + "::" + engine::describeError(std::current_exception()));
-  }
-  co_return std::nullopt;
+QCoro::Task<Answer> statusOf(engine::Future<T> call) {
+  const T status = co_await call;
+  co_return bounded_json::dump(Json{{"status", status}});
 }
 
 QCoro::Task<Answer> bookMeetingList() {
@@ -158,22 +162,19 @@ QCoro::Task<Answer> runFe(const WirelessEventParams& params) {
     auto listed = bookMeetingList();
     co_return co_await std::move(listed);
   } else if (cmd == "get_audio_drive_status") {
-    auto answered = statusOf(logic.getAudioDriveStatus(), cmd);
+    auto answered = statusOf(logic.getAudioDriveStatus());
     co_return co_await std::move(answered);
   } else if (cmd == "install_audio_drive") {
-    auto answered = statusOf(logic.installAudioDriver(), cmd);
+    auto answered = statusOf(logic.installAudioDriver());
     co_return co_await std::move(answered);
   } else if (cmd == "cancel_audio_drive_install") {
-    auto answered = statusOf(logic.uninstallAudioDriver(), cmd);
+    auto answered = statusOf(logic.uninstallAudioDriver());
     co_return co_await std::move(answered);
   } else if (cmd == "set_share_audio_status") {
-    // The host only needs to hear that the switch was taken; a failure is logged.
-    try {
-      auto set = logic.setShareAudioStatus(ConvertUtils::memberAsT<bool>(data, "status").value_or(false));
-      co_await set;
-    } catch (...) {
-      LogUtil::error(kTag, cmd + "::" + engine::describeError(std::current_exception()));
-    }
+    // The switch's own failure ends in the casting logic, so the host hears
+    // that it was taken.
+    auto set = logic.setShareAudioStatus(ConvertUtils::memberAsT<bool>(data, "status").value_or(false));
+    co_await set;
     co_return bounded_json::dump(Json{{"status", 1}});
   } else if (cmd == "volume_control") {
     WirelessVolumeViewModel::instance().volumeControl(ConvertUtils::memberAsT<int64_t>(data, "level"));
@@ -205,18 +206,24 @@ QCoro::Task<Answer> runFe(const WirelessEventParams& params) {
   co_return std::nullopt;
 }
 
+// A command's answer; an error while it runs is logged and answers none.
+QCoro::Task<Answer> guardedFe(WirelessEventParams params) {
+  try {
+    auto run = runFe(params);
+    co_return co_await std::move(run);
+  } catch (...) {
+    logCommandError();
+  }
+  co_return std::nullopt;
+}
+
 }  // namespace
 
 QCoro::Task<std::optional<std::string>> WirelessMessageDesktopReceiverFe::receiveMessage(nlohmann::ordered_json value) {
-  try {
-    const std::optional<WirelessEventParams> params = commandOf(value);
-    if (!params) co_return std::nullopt;
-    auto run = runFe(*params);
-    co_return co_await std::move(run);
-  } catch (...) {
-    LogUtil::error(kTag, "receiveMessage::" + engine::describeError(std::current_exception()));
-  }
-  co_return std::nullopt;
+  const std::optional<WirelessEventParams> params = commandOf(value);
+  if (!params) co_return std::nullopt;
+  auto run = guardedFe(*params);
+  co_return co_await std::move(run);
 }
 
 channels::EncodableValue WirelessMessageDesktopReceiverFe::answer(const nlohmann::ordered_json& value,
@@ -226,16 +233,19 @@ channels::EncodableValue WirelessMessageDesktopReceiverFe::answer(const nlohmann
     std::optional<Answer> answer;
     Api2Front::LaterReply later;
   };
+  // Read here, so that a message that fails does so in the host's call.
+  const std::optional<WirelessEventParams> params = commandOf(value);
+  if (!params) return channels::EncodableValue();
   auto pending = std::make_shared<Pending>();
-  engine::detach([](Json v, std::shared_ptr<Pending> out, std::shared_ptr<const bool> alive) -> QCoro::Task<> {
-    auto received = WirelessMessageDesktopReceiverFe().receiveMessage(std::move(v));
+  engine::detach([](WirelessEventParams p, std::shared_ptr<Pending> out, std::shared_ptr<const bool> alive) -> QCoro::Task<> {
+    auto received = guardedFe(std::move(p));
     out->answer = co_await std::move(received);
     out->done = true;
     if (!out->later) co_return;
+    if (!*alive) LogUtil::info(kTag, "receiveMessage::window closed, answer dropped");
     const bool deliver = *alive && *out->answer;
-    if (!deliver) LogUtil::info(kTag, "receiveMessage::window closed, answer dropped");
     out->later(deliver ? channels::EncodableValue(**out->answer) : channels::EncodableValue());
-  }(value, pending, std::move(windowAlive)));
+  }(*params, pending, std::move(windowAlive)));
   if (!pending->done) {
     pending->later = Api2Front::replyLater();
     return channels::EncodableValue();

@@ -26,7 +26,8 @@ class WirelessFLogic {
 
 class WirelessMessageDesktopReceiverF {
  public:
-  // Errors are logged, never passed on.
+  // A command's errors are logged; a "data" that is no object throws
+  // HostMessageFormatError.
   void receiveMessage(const nlohmann::ordered_json& value);
 };
 
@@ -35,11 +36,14 @@ class WirelessMessageDesktopReceiverF {
 class WirelessMessageDesktopReceiverFe {
  public:
   // The answer's JSON text, or none: for commands without one, unknown
-  // commands, messages that are no command, and failures (logged).
+  // commands, messages that are no command, and commands that failed
+  // (logged). A "data" that is no object fails the task with
+  // HostMessageFormatError.
   QCoro::Task<std::optional<std::string>> receiveMessage(nlohmann::ordered_json value);
   // For the desk-event route: the answer of a command that completes at
   // once; an awaited command takes the host's reply and answers when it
-  // ends, with null once `windowAlive` has turned false.
+  // ends, with null once `windowAlive` has turned false. A "data" that is
+  // no object throws here, before any command runs.
   static channels::EncodableValue answer(const nlohmann::ordered_json& value,
                                          std::shared_ptr<const bool> windowAlive);
 };

@@ -14,6 +14,7 @@
 #include "app/casting/viewmodel/wireless_message_receivers.h"
 #include "app/casting/viewmodel/wireless_ocr_logic.h"
 #include "app/services/api2_front_impl.h"
+#include "app/services/json_params.h"
 #include "app/services/user_manager.h"
 #include "platform/engine/testing/await_task.h"
 
@@ -756,10 +757,13 @@ TEST_F(WirelessMessageDesktopReceiverFeTest,
 
   plugin.silentMethods = {"get_audio_drive_status", "install_audio_drive",
                           "cancel_audio_drive_install", "set_share_audio_status"};
+  const size_t failed = logCount("receiveMessage::");
   EXPECT_TRUE(ask("get_audio_drive_status", Json::object()).is_null());
   EXPECT_TRUE(ask("install_audio_drive", Json::object()).is_null());
   EXPECT_TRUE(ask("cancel_audio_drive_install", Json::object()).is_null());
+  EXPECT_EQ(logCount("receiveMessage::"), failed + 3) << "the command's failure, as any other";
   EXPECT_EQ(ask("set_share_audio_status", Json::object()), (Json{{"status", 1}}));
+  EXPECT_EQ(logCount("receiveMessage::"), failed + 3) << "the switch's failure ends in the logic";
   EXPECT_EQ(callsOf("set_share_audio_status").back(), R"({"status":false})")
       << "absent counts as false";
 }
@@ -798,7 +802,6 @@ TEST_F(WirelessMessageDesktopReceiverFeTest,
   const std::vector<std::pair<Json, std::string>> table = {
       {42, "receiveMessage data: number"},
       {Json::array({"search"}), "receiveMessage data: array"},
-      {{{"cmd", "search"}, {"data", Json::array({1})}}, "receiveMessage::"},
       {{{"cmd", "Search"}, {"data", {{"key", "888888"}}}}, "receiveMessage cmd=Search"},
       {{{"data", {{"key", "888888"}}}}, "receiveMessage cmd=null"},
   };
@@ -807,6 +810,23 @@ TEST_F(WirelessMessageDesktopReceiverFeTest,
     EXPECT_TRUE(ask(value).is_null()) << value.dump();
     EXPECT_EQ(logCount(logged), before + 1) << value.dump();
   }
+  EXPECT_EQ(plugin.calls().size(), calls);
+  EXPECT_TRUE(hostEvents().empty());
+}
+
+TEST_F(WirelessMessageDesktopReceiverFeTest, DataThatIsNoObjectFailsTheMessageBeforeAnyCommand) {
+  host.clearSent();
+  const size_t calls = plugin.calls().size();
+  const size_t logged = logCount("receiveMessage::");
+  for (const Json& data : {Json::array({1}), Json("888888"), Json(7), Json()}) {
+    SCOPED_TRACE(data.dump());
+    const Json value = {{"cmd", "search"}, {"data", data}};
+    EXPECT_THROW(ask(value), HostMessageFormatError);
+    // The host's desk-event call fails at once; its reply is not held.
+    EXPECT_THROW(WirelessMessageDesktopReceiverFe::answer(value, std::make_shared<const bool>(true)),
+                 HostMessageFormatError);
+  }
+  EXPECT_EQ(logCount("receiveMessage::"), logged) << "no command ran, nothing caught";
   EXPECT_EQ(plugin.calls().size(), calls);
   EXPECT_TRUE(hostEvents().empty());
 }

@@ -74,15 +74,12 @@ TEST_F(WirelessMessageReceiversTest, SleepStopsAMirrorCastAndVolumeCommandsReach
   EXPECT_EQ(callsOf("setVolume").size(), 1u);
 }
 
-TEST_F(WirelessMessageReceiversTest, MalformedCommandsAreLoggedAndChangeNothing) {
+TEST_F(WirelessMessageReceiversTest, ValuesThatAreNoCommandAreLoggedAndDataThatIsNoObjectFails) {
   castTo("888888");
   const size_t calls = plugin.calls().size();
   const std::vector<std::pair<Json, std::string>> table = {
       {Json::array({"os_sleep"}), "receiveMessage data: array"},
       {Json("os_sleep"), "receiveMessage data: string"},
-      {Json{{"cmd", "os_sleep"}, {"data", "now"}}, "receiveMessage::"},
-      {Json{{"cmd", "os_sleep"}, {"data", Json::array()}}, "receiveMessage::"},
-      {Json{{"cmd", "os_sleep"}, {"data", nullptr}}, "receiveMessage::"},
   };
   for (const auto& [value, logged] : table) {
     SCOPED_TRACE(value.dump());
@@ -92,6 +89,14 @@ TEST_F(WirelessMessageReceiversTest, MalformedCommandsAreLoggedAndChangeNothing)
     clock.flush();
     EXPECT_EQ(logCount(logged), before + 2);
   }
+  const size_t caught = logCount("receiveMessage::");
+  for (const Json& data : {Json("now"), Json::array(), Json()}) {
+    SCOPED_TRACE(data.dump());
+    EXPECT_THROW(send({{"cmd", "os_sleep"}, {"data", data}}), HostMessageFormatError);
+    EXPECT_THROW(WirelessMessageReceiver().receiveMessage({{"cmd", "stop_all_screens"}, {"data", data}}),
+                 HostMessageFormatError);
+  }
+  EXPECT_EQ(logCount("receiveMessage::"), caught) << "the message fails, nothing is caught";
   EXPECT_EQ(plugin.calls().size(), calls);
   EXPECT_TRUE(vm().isCasting());
 }

@@ -343,6 +343,30 @@ void BKHTTPSessionMgr::getMQTTInfo(ValueBlock success, ErrorBlock failure) {
       });
 }
 
+namespace {
+
+// The box address comes from the server's reply and becomes the host of a
+// request: a character that ends the host or starts a path, query, fragment
+// or user part would send the report elsewhere.
+bool refusedBoxAddress(const char* report, const std::string& address) {
+  const auto unsafe = std::find_if(address.begin(), address.end(), [](char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return c <= ' ' || c == 0x7f || c == '/' || c == '@' || c == '?' || c == '#';
+  });
+  if (unsafe == address.end()) return false;
+  // The address itself may hold control characters: the log names the one refused.
+  MIV_INFO(formatText("%s: unsafe box address refused (character 0x%02x at %zu)", report,
+                      static_cast<unsigned>(static_cast<unsigned char>(*unsafe)),
+                      static_cast<size_t>(unsafe - address.begin())));
+  return true;
+}
+
+std::string boxReportBase(const std::string& address) {
+  return formatText("http://%s:%u", address.c_str(), unsigned(BKHTTPSessionMgr::kBoxReportPort));
+}
+
+}  // namespace
+
 void BKHTTPSessionMgr::reportTraceData(const std::optional<defaults::Value>& batch) {
   if (!batch) return;
   // The collector is a deployment setting without a default: without it the
@@ -363,9 +387,7 @@ void BKHTTPSessionMgr::reportTraceData(const std::optional<defaults::Value>& bat
 
 void BKHTTPSessionMgr::reportTraceID(const std::optional<std::string>& traceId,
                                      const std::string& ip) {
-  // The address comes from the server's reply: only a plain IPv4 address
-  // may become the host of a request.
-  if (!NXIpConvertTool::isIP(ip)) return MIV_INFO("reportTraceID: not an IPv4 address: " + ip);
+  if (refusedBoxAddress("reportTraceID", ip)) return;
   // The body is made here: the preferences and the hardware cache belong to
   // the caller's thread, not to the request queue.
   defaults::Value body = defaults::Value::dict();
@@ -377,8 +399,7 @@ void BKHTTPSessionMgr::reportTraceID(const std::optional<std::string>& traceId,
   body.set("deviceTypeDetail", modelIdentifier());
   body.set("cpuType", getProcessorName());
   body.set("type", "mac");
-  BKHttpClient client =
-      newClientWithUrl(formatText("http://%s:%u", ip.c_str(), unsigned(kBoxReportPort)));
+  BKHttpClient client = newClientWithUrl(boxReportBase(ip));
   client.headers.clear();
   client.timeout = jsonPostTimeout;
   impl_->requestQueue.async([client, json = toJsonText(body, false).value_or("{}")] {
@@ -392,7 +413,7 @@ void BKHTTPSessionMgr::reportTraceID(const std::optional<std::string>& traceId,
 
 void BKHTTPSessionMgr::reportScreenRecord(const std::string& category, const std::string& ip,
                                           const std::string& code, int64_t isMain) {
-  if (!NXIpConvertTool::isIP(ip)) return MIV_INFO("reportScreenRecord: not an IPv4 address: " + ip);
+  if (refusedBoxAddress("reportScreenRecord", ip)) return;
   auto& prefs = BKPreferencesMgr::shared();
   defaults::Value body = defaults::Value::dict();
   body.set("record_id", prefs.recordID());
@@ -405,8 +426,7 @@ void BKHTTPSessionMgr::reportScreenRecord(const std::string& category, const std
   body.set("is_main", std::to_string(isMain));
   body.set("client_category", 4);
   body.set("tp_time", localTimeText());
-  BKHttpClient client =
-      newClientWithUrl(formatText("http://%s:%u", ip.c_str(), unsigned(kBoxReportPort)));
+  BKHttpClient client = newClientWithUrl(boxReportBase(ip));
   client.headers.clear();
   client.timeout = jsonPostTimeout;
   impl_->requestQueue.async([client, json = toJsonText(body, false).value_or("{}")] {

@@ -62,8 +62,10 @@ class BKHTTPSessionMgr {
 
   // The remote-control parameters: "result" of a reply with status 201.
   void getMQTTInfo(ValueBlock success, ErrorBlock failure);
-  // Reports; their replies are only logged. The box reports go only to a
-  // dotted IPv4 address.
+  // Reports; their replies are only logged. The box reports go to port
+  // 50102 of the box's address or name; one holding a "/", "@", "?", "#",
+  // blank or control character, which would move the request elsewhere, is
+  // refused and logged as unsafe.
   void reportTraceData(const std::optional<defaults::Value>& batch);
   void reportTraceID(const std::optional<std::string>& traceId, const std::string& ip);
   void reportScreenRecord(const std::string& category, const std::string& ip, const std::string& code,

@@ -226,29 +226,49 @@ TEST_F(HttpSessionMgrTest, RemoteParametersNeedStatus201) {
   EXPECT_EQ(server_.requests().back().headers.count("appname"), 0u);
 }
 
-// The box's report service on port 50102 stands at an address of its own.
-TEST_F(HttpSessionMgrTest, BoxReportsGoToPort50102OfAPlainIPv4Address) {
+// The box's report service on port 50102 stands at the box's address, or
+// its name.
+TEST_F(HttpSessionMgrTest, BoxReportsGoToPort50102OfTheBoxsAddressOrName) {
   ScriptedHttpServer box(queue_);
+  ScriptedHttpServer named(queue_);
   const std::string ip = "127.0.0.71";
   if (!box.listen(ip, BKHTTPSessionMgr::kBoxReportPort))
     GTEST_SKIP() << "port 50102 is taken on " << ip;
-  std::vector<std::string> bodies;
+  if (!named.listen("127.0.0.1", BKHTTPSessionMgr::kBoxReportPort))
+    GTEST_SKIP() << "port 50102 is taken on 127.0.0.1";
   int replies = 0;
-  for (const char* path : {"/kornel/tracking", "/kornel/screen-record"})
-    box.route(path, [&](const ScriptedHttpRequest& r) {
-      ++replies;
-      EXPECT_EQ(r.method, "POST");
-      return ScriptedHttpReply{200, "{}"};
-    });
+  for (ScriptedHttpServer* server : {&box, &named})
+    for (const char* path : {"/kornel/tracking", "/kornel/screen-record"})
+      server->route(path, [&](const ScriptedHttpRequest& r) {
+        ++replies;
+        EXPECT_EQ(r.method, "POST");
+        return ScriptedHttpReply{200, "{}"};
+      });
+  std::vector<std::string> lines;
+  MIVLog::redirectMIVLogToTarget([&](const std::string& l, unsigned) { lines.push_back(l); });
   BKPreferencesMgr::shared().userName.reset();
   mgr_.reportTraceID(std::nullopt, ip);
   mgr_.reportScreenRecord("1", ip, "Ab12", 1);
-  // Neither a name nor a malformed address becomes a request's host.
-  mgr_.reportTraceID("t", "box.example");
-  mgr_.reportScreenRecord("1", "10.0.0.1:80/x", "Ab12", 1);
-  ASSERT_TRUE(pump([&] { return replies == 2; }));
+  mgr_.reportTraceID("t", "localhost");
+  mgr_.reportScreenRecord("2", "localhost", "Cd34", 0);
+  // Addresses that would move the request to another host, port or path.
+  const std::vector<std::string> unsafe = {"x@127.0.0.71",       "127.0.0.71:50102/x#",
+                                           "127.0.0.71:50102?q", "127.0.0.71 ",
+                                           "127.0.0.71\r\nHost:a", std::string("127.0.0.71\0", 11)};
+  for (const std::string& address : unsafe) {
+    mgr_.reportTraceID("t", address);
+    mgr_.reportScreenRecord("1", address, "Ab12", 1);
+  }
+  ASSERT_TRUE(pump([&] { return replies == 4; }));
+  mgr_.waitForRequests();
   queue_.runUntil([] { return false; }, dispatch::Millis(100));
+  MIVLog::redirectMIVLogToTarget(nullptr);
+  const auto refused = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.find("unsafe box address refused") != std::string::npos;
+  });
+  EXPECT_EQ(refused, static_cast<long>(2 * unsafe.size())) << ::testing::PrintToString(lines);
   ASSERT_EQ(box.requests().size(), 2u);
+  ASSERT_EQ(named.requests().size(), 2u);
   for (const auto& r : box.requests()) {
     auto body = parseJsonValue(reinterpret_cast<const uint8_t*>(r.body.data()), r.body.size());
     ASSERT_TRUE(body && body->isDict()) << r.body;
@@ -262,6 +282,16 @@ TEST_F(HttpSessionMgrTest, BoxReportsGoToPort50102OfAPlainIPv4Address) {
       EXPECT_TRUE(body->find("client_category")->isInt());
       EXPECT_EQ(body->find("record_id")->text(), BKPreferencesMgr::shared().recordID());
       EXPECT_EQ(body->find("tp_code")->text(), "Ab12");
+    }
+  }
+  for (const auto& r : named.requests()) {
+    auto body = parseJsonValue(reinterpret_cast<const uint8_t*>(r.body.data()), r.body.size());
+    ASSERT_TRUE(body && body->isDict()) << r.body;
+    if (r.path == "/kornel/tracking") {
+      EXPECT_EQ(body->find("traceId")->text(), "t");
+    } else {
+      EXPECT_EQ(body->find("is_main")->text(), "0");
+      EXPECT_EQ(body->find("tp_code")->text(), "Cd34");
     }
   }
 }

@@ -7,11 +7,19 @@
 #include <xcb/xfixes.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 namespace screen {
+namespace {
+
+// The click mark: a disc of this radius in pixels, of black at this opacity.
+constexpr int kClickMarkRadius = 16;
+constexpr double kClickMarkAlpha = 0.5;
+
+}  // namespace
 
 struct X11RootGrab::Impl {
   xcb_connection_t* c = nullptr;
@@ -38,6 +46,30 @@ struct X11RootGrab::Impl {
     if (error) {
       std::free(error);
       seg = 0;
+    }
+  }
+  // While a pointer button is held, darkens a disc around the pointer, as a
+  // screen recording that captures clicks marks them; drawn under the
+  // cursor, which stays in sight. The edge is smoothed over one pixel.
+  void drawClickMark(uint8_t* pixels, int x, int y, int w, int h) {
+    xcb_query_pointer_reply_t* reply =
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr);
+    if (!reply) return;
+    const bool pressed = reply->same_screen &&
+                         (reply->mask & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3));
+    const int cx = reply->root_x - x, cy = reply->root_y - y;
+    std::free(reply);
+    if (!pressed) return;
+    const int r = kClickMarkRadius;
+    for (int row = std::max(0, cy - r - 1); row <= std::min(h - 1, cy + r + 1); ++row) {
+      for (int col = std::max(0, cx - r - 1); col <= std::min(w - 1, cx + r + 1); ++col) {
+        const double distance = std::hypot(col - cx, row - cy);
+        const double cover = std::clamp(r + 0.5 - distance, 0.0, 1.0);
+        if (cover <= 0) continue;
+        const double keep = 1.0 - kClickMarkAlpha * cover;
+        uint8_t* d = pixels + (size_t(row) * w + col) * 4;
+        for (int k = 0; k < 3; ++k) d[k] = uint8_t(std::lround(d[k] * keep));
+      }
     }
   }
   // Draws the current cursor over `pixels` (the rectangle at x, y of the
@@ -100,7 +132,10 @@ bool X11RootGrab::cursorImages() const { return impl_->xfixes; }
 
 const uint8_t* X11RootGrab::grab(int x, int y, int w, int h, bool cursor) {
   uint8_t* pixels = grabRoot(x, y, w, h);
-  if (pixels && cursor && impl_->xfixes) impl_->drawCursor(pixels, x, y, w, h);
+  if (pixels && cursor) {
+    impl_->drawClickMark(pixels, x, y, w, h);
+    if (impl_->xfixes) impl_->drawCursor(pixels, x, y, w, h);
+  }
   return pixels;
 }
 

@@ -27,9 +27,11 @@ class X11RootGrab {
   // The rectangle's pixels, 4 bytes each (blue, green, red, then a byte of no
   // meaning), in rows of width × 4 bytes; valid until the next grab. Null when
   // the rectangle leaves the root or the server refuses. With `cursor`, the
-  // pointer's current image (from the server's XFixes cursor) is drawn over
-  // the picture at the pointer, as a screen recording shows it; a server
-  // without XFixes gives the picture alone.
+  // picture shows the pointer as a screen recording that captures the cursor
+  // and clicks does: while a button (1 to 3) is held, a translucent dark disc
+  // of 16 pixels' radius around the pointer, then over it the pointer's
+  // current image (from the server's XFixes cursor; a server without XFixes
+  // gives the mark alone).
   const uint8_t* grab(int x, int y, int width, int height, bool cursor = false);
   // Whether the server gives the cursor's image.
   bool cursorImages() const;

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
 #include "platform/input/testing/xvfb_server.h"
 // Last: Xlib's macros would clash with the headers above.
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 namespace screen {
 namespace {
@@ -105,6 +109,78 @@ TEST_F(X11RootGrabTest, TheCursorIsDrawnAtThePointerWhenAsked) {
   XFreeCursor(d, cursor);
   XFreePixmap(d, sourceBits);
   XFreePixmap(d, maskBits);
+}
+
+TEST_F(X11RootGrabTest, AHeldButtonIsMarkedAroundThePointerUnderTheCursor) {
+  // A 1 × 1 cursor, white, hot spot on it: it covers the pointer's pixel only.
+  const unsigned char bit[1] = {0x01};
+  Pixmap bits = XCreateBitmapFromData(d, root, reinterpret_cast<const char*>(bit), 1, 1);
+  XColor white{}, black{};
+  white.red = white.green = white.blue = 0xFFFF;
+  Cursor cursor = XCreatePixmapCursor(d, bits, bits, &white, &black, 0, 0);
+  XDefineCursor(d, root, cursor);
+  XWarpPointer(d, None, root, 0, 0, 0, 0, 100, 60);
+  XSync(d, False);
+  auto grab = X11RootGrab::open(server.display().c_str());
+  ASSERT_TRUE(grab);
+  auto pixel = [](const uint8_t* p, int width, int x, int y) {
+    const uint8_t* q = p + (y * width + x) * 4;
+    return std::array<int, 3>{q[2], q[1], q[0]};
+  };
+  const std::array<int, 3> ground{0x10, 0x20, 0x30}, marked{0x08, 0x10, 0x18};
+  struct Probe {
+    int dx, dy;
+    bool inside;
+  };
+  // The mark's radius is 16, its edge smoothed over one pixel: up to 15.5
+  // away it is whole, from 16.5 on there is none.
+  const std::vector<Probe> probes = {{5, 0, true},   {-15, 0, true}, {0, 15, true},
+                                     {10, -10, true}, {17, 0, false}, {0, -17, false},
+                                     {12, 12, false}, {40, 40, false}};
+  auto expectMark = [&](const uint8_t* p, int width, int ox, int oy, bool pressed) {
+    for (const Probe& probe : probes) {
+      SCOPED_TRACE(::testing::Message() << probe.dx << "," << probe.dy << (pressed ? " held" : ""));
+      EXPECT_EQ(pixel(p, width, 100 + probe.dx - ox, 60 + probe.dy - oy),
+                pressed && probe.inside ? marked : ground);
+    }
+  };
+
+  const uint8_t* frame = grab->grab(0, 0, 320, 200, true);
+  ASSERT_TRUE(frame);
+  expectMark(frame, 320, 0, 0, false);
+
+  for (unsigned button : {1u, 3u}) {
+    XTestFakeButtonEvent(d, button, True, 0);
+    XSync(d, False);
+    frame = grab->grab(0, 0, 320, 200, true);
+    ASSERT_TRUE(frame);
+    expectMark(frame, 320, 0, 0, true);
+    EXPECT_EQ(pixel(frame, 320, 100, 60), (std::array<int, 3>{0xFF, 0xFF, 0xFF}))
+        << "the cursor lies over the mark";
+    // A part of the screen holds the part of the mark that falls in it.
+    const uint8_t* part = grab->grab(80, 50, 40, 30, true);
+    ASSERT_TRUE(part);
+    EXPECT_EQ(pixel(part, 40, 25, 10), marked);
+    EXPECT_EQ(pixel(part, 40, 39, 10), ground);
+    // Without the cursor, the picture alone.
+    expectMark(grab->grab(0, 0, 320, 200), 320, 0, 0, false);
+    XTestFakeButtonEvent(d, button, False, 0);
+    XSync(d, False);
+    expectMark(grab->grab(0, 0, 320, 200, true), 320, 0, 0, false);
+  }
+  // The mark follows the pointer, and is cut at the screen's edge.
+  XWarpPointer(d, None, root, 0, 0, 0, 0, 2, 2);
+  XTestFakeButtonEvent(d, 1, True, 0);
+  XSync(d, False);
+  frame = grab->grab(0, 0, 320, 200, true);
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(pixel(frame, 320, 0, 0), marked);
+  EXPECT_EQ(pixel(frame, 320, 12, 2), marked);
+  EXPECT_EQ(pixel(frame, 320, 100, 70), ground);
+  XTestFakeButtonEvent(d, 1, False, 0);
+  XSync(d, False);
+  XFreeCursor(d, cursor);
+  XFreePixmap(d, bits);
 }
 
 }  // namespace

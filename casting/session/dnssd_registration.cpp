@@ -45,14 +45,26 @@ NXDNSSDRegistration::~NXDNSSDRegistration() {
   if (sdRef_) dnssd::LocalRegistry::shared().deallocate(sdRef_);
 }
 
-std::optional<std::vector<uint8_t>> NXDNSSDRegistration::txtData(const defaults::Value& txt) {
+std::optional<std::vector<uint8_t>> NXDNSSDRegistration::txtData(const defaults::Value& txt,
+                                                                  std::string* why) {
   std::vector<uint8_t> out;
   const auto* entries = txt.dictEntries();
   if (!entries) return out;
   for (const auto& [key, value] : *entries) {
     const std::string entry = key + "=" + value.text();
-    if (entry.size() > kMaxTxtEntry || out.size() + 1 + entry.size() > kTxtCapacity)
+    // Its length goes into one byte.
+    if (entry.size() > kMaxTxtEntry) {
+      if (why)
+        *why = formatText("TXT entry \"%s\" is %zu bytes, more than the %zu one entry can hold",
+                          key.c_str(), entry.size(), kMaxTxtEntry);
       return std::nullopt;
+    }
+    if (out.size() + 1 + entry.size() > kTxtCapacity) {
+      if (why)
+        *why = formatText("TXT entry \"%s\" does not fit: the TXT data has room for %zu bytes",
+                          key.c_str(), kTxtCapacity);
+      return std::nullopt;
+    }
     out.push_back(static_cast<uint8_t>(entry.size()));
     out.insert(out.end(), entry.begin(), entry.end());
   }
@@ -82,13 +94,22 @@ std::optional<std::vector<uint8_t>> NXDNSSDRegistration::ipv4Bytes(const std::st
 
 void NXDNSSDRegistration::start() {
   if (sdRef_) return;
-  const bool hasTxt = txtRecord_.isDict();
-  const auto txt = txtData(txtRecord_);
-  // Values the platform would take but the box cannot be found by: refused.
-  if (!txt || port_ < 1 || port_ > 65535 || type_.empty() || type_[0] == '.' ||
-      (!domain_.empty() && domain_[0] == '.') || (hasTxt && !ipv4Bytes(ip_))) {
-    MIV_ERROR(formatText("dnssd: %s cannot be registered", type_.c_str()));
-    return stopWithError(dnssd::kBadParam, true);
+  std::string why;
+  const auto txt = txtData(txtRecord_, &why);
+  // Values the box could not be found by: refused, each named.
+  if (txt) {
+    if (port_ < 1 || port_ > 65535)
+      why = formatText("port %lld is not one of 1 to 65535", static_cast<long long>(port_));
+    else if (type_.empty() || type_[0] == '.')
+      why = "type \"" + type_ + "\" is empty or begins with \".\"";
+    else if (!domain_.empty() && domain_[0] == '.')
+      why = "domain \"" + domain_ + "\" begins with \".\"";
+    else if (txtRecord_.isDict() && !ipv4Bytes(ip_))
+      why = "address \"" + ip_ + "\" is no IPv4 address for the address record";
+  }
+  if (!why.empty()) {
+    MIV_ERROR(formatText("dnssd: %s cannot be registered: %s", type_.c_str(), why.c_str()));
+    return stopWithError(dnssd::kBadParam, true, why);
   }
   dnssd::ServiceRef ref = 0;
   const int32_t error = dnssd::LocalRegistry::shared().registerService(
@@ -126,10 +147,11 @@ void NXDNSSDRegistration::didUnregisterWithDomain(const std::string& domain, con
   if (equalsIgnoringCase(domain, "local.")) stopWithError(dnssd::kNameConflict, true);
 }
 
-void NXDNSSDRegistration::stopWithError(std::optional<int32_t> error, bool notify) {
+void NXDNSSDRegistration::stopWithError(std::optional<int32_t> error, bool notify,
+                                        std::string errorInfo) {
   if (error && notify && delegate)
-    delegate->dnssdRegistrationDidNotRegister(*this,
-                                              LinkError{kNSNetServicesErrorDomain, *error, ""});
+    delegate->dnssdRegistrationDidNotRegister(
+        *this, LinkError{kNSNetServicesErrorDomain, *error, std::move(errorInfo)});
   registeredDomain.reset();
   registeredName.reset();
   if (sdRef_) dnssd::LocalRegistry::shared().deallocate(sdRef_);

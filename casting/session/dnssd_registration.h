@@ -54,13 +54,16 @@ class NXDNSSDRegistration {
 
   void start();
   void stop() { stopWithError(std::nullopt, false); }
-  void stopWithError(std::optional<int32_t> error, bool notify);
+  // `errorInfo` says what was refused, for the delegate's error.
+  void stopWithError(std::optional<int32_t> error, bool notify, std::string errorInfo = {});
   void didRegisterWithDomain(const std::string& domain, const std::string& name);
   void didUnregisterWithDomain(const std::string& domain, const std::string& name);
 
   // The TXT data of a map: each "key=value" with its length in front. Null
-  // for an entry over 255 bytes or data over the capacity.
-  static std::optional<std::vector<uint8_t>> txtData(const defaults::Value& txtRecord);
+  // for an entry over 255 bytes, which its length byte cannot hold, or data
+  // over the capacity; `why` then names the entry and the bound.
+  static std::optional<std::vector<uint8_t>> txtData(const defaults::Value& txtRecord,
+                                                     std::string* why = nullptr);
   // The four bytes of a dotted-decimal IPv4 address, or null.
   static std::optional<std::vector<uint8_t>> ipv4Bytes(const std::string& ip);
 

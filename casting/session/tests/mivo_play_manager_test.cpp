@@ -41,11 +41,16 @@ TEST(TxtDataTest, EntriesInTheMapsOrderWithTheirLengths) {
   ASSERT_TRUE(txt);
   EXPECT_EQ(*txt,
             (std::vector<uint8_t>{3, 'b', '=', '2', 5, 'a', '=', 'x', 'y', 'z', 3, 'n', '=', '7'}));
-  EXPECT_FALSE(NXDNSSDRegistration::txtData(V(V::Dict{{"k", std::string(254, 'v')}})));
+  // One length byte: an entry of 256 bytes cannot be written, and says so.
+  std::string why;
+  EXPECT_FALSE(
+      NXDNSSDRegistration::txtData(V(V::Dict{{"a", "1"}, {"k", std::string(254, 'v')}}), &why));
+  EXPECT_EQ(why, "TXT entry \"k\" is 256 bytes, more than the 255 one entry can hold");
   EXPECT_TRUE(NXDNSSDRegistration::txtData(V(V::Dict{{"k", std::string(253, 'v')}})));
   V big = V::dict();
   for (int i = 0; i < 6; ++i) big.set("k" + std::to_string(i), std::string(200, 'v'));
-  EXPECT_FALSE(NXDNSSDRegistration::txtData(big));  // 6 × 204 bytes
+  EXPECT_FALSE(NXDNSSDRegistration::txtData(big, &why));  // 6 × 204 bytes
+  EXPECT_EQ(why, "TXT entry \"k5\" does not fit: the TXT data has room for 1024 bytes");
   const std::pair<const char*, bool> ips[] = {
       {"10.0.0.1", true},   {"255.255.255.255", true}, {"10.0.0", false}, {"10.0.0.256", false},
       {"10.0.0.1 ", false}, {"a.b.c.d", false},        {"1..2.3", false}, {"0010.0.0.1", false}};
@@ -119,17 +124,20 @@ TEST_F(MivoPlayManagerTest, WhatCannotBePublishedFailsOrNeverStarts) {
   const struct {
     const char* ip;
     V txt;
-  } bad[] = {{"10.0.0", airplayTxt()},
-             {"10.0.0.8", V(V::Dict{{"deviceid", "x"}, {"pk", std::string(300, 'a')}})}};
+    const char* why;
+  } bad[] = {{"10.0.0", airplayTxt(), "address \"10.0.0\" is no IPv4 address for the address record"},
+             {"10.0.0.8", V(V::Dict{{"deviceid", "x"}, {"pk", std::string(300, 'a')}}),
+              "TXT entry \"pk\" is 303 bytes, more than the 255 one entry can hold"}};
   for (const auto& b : bad) {
     std::vector<std::string> done;
     manager.publishMivoPlayServicesName(
         "Room", b.ip, 7000, 5000, b.txt, raopTxt(),
         [&](bool ok, const std::optional<LinkError>& e) {
-          done.push_back(ok ? "ok" : e->domain + " " + std::to_string(e->code));
+          done.push_back(ok ? "ok" : e->domain + " " + std::to_string(e->code) + " " + e->errorInfo);
         });
     queue_.drain();
-    EXPECT_EQ(done, std::vector<std::string>{"NSNetServicesErrorDomain -65540"}) << b.ip;
+    EXPECT_EQ(done, std::vector<std::string>{std::string("NSNetServicesErrorDomain -65540 ") + b.why})
+        << b.ip;
     manager.stop();
   }
   // Without a name, an address or a TXT map nothing is registered or completed.

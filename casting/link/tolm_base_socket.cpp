@@ -97,12 +97,9 @@ void MVTolmBaseSocket::takeApartForPacketFromData(const Bytes& data) {
     size_t n = receivedPacketQueue_.size();
     PackageCut cut = decrypt_ctx_ ? MVNSDataFactory::cutEncryPackage(p, n)
                                   : MVNSDataFactory::cutHttpPackage(p, n);
-    if (cut.status == PackageCut::kIncomplete) return;
-    if (cut.status != PackageCut::kComplete) {
-      MIV_ERROR(formatText("receive buffer of %zu bytes holds no valid message, closing", n));
-      disconnectSocket();
-      return;
-    }
+    // A length that no message may have (negative) never completes either:
+    // the socket waits, as for a message not yet whole.
+    if (cut.status != PackageCut::kComplete) return;
     if (decrypt_ctx_) {
       if (cut.length == 20) {
         // An empty frame can never open; treat it like a frame that fails.
@@ -111,11 +108,9 @@ void MVTolmBaseSocket::takeApartForPacketFromData(const Bytes& data) {
         item.data.assign(p + 4, p + cut.length - 16);
         item.hmacData = Bytes(p + cut.length - 16, p + cut.length);
       }
-      if (!dencryptVerifyHandleWithData(item)) {
-        // The cipher streams are out of step: nothing later can open either.
-        disconnectSocket();
-        return;
-      }
+      // The error is reported; the buffer and the awaited reply stay, and
+      // the owner decides whether to close.
+      if (!dencryptVerifyHandleWithData(item)) return;
     } else {
       item.data.assign(p, p + cut.length);
     }

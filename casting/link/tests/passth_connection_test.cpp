@@ -40,6 +40,9 @@ struct BoxEvents : MVTolmPassthReverseSocketControlDelegate,
   void tolmPassthPositiveSocketOnError(MVTolmPassthPositiveSocket&, const LinkError& e) override {
     socketErrors.push_back(e);
   }
+  void tolmPassthConnectionOnError(MVTolmPassthConnection&, const LinkError& e) override {
+    connectionErrors.push_back(e);
+  }
   void tolmPassthConnectionDidConnectToDevice(
       MVTolmPassthConnection&, const std::shared_ptr<MVInnerTolmDeviceModel>&) override {
     ++up;
@@ -49,7 +52,7 @@ struct BoxEvents : MVTolmPassthReverseSocketControlDelegate,
     ++down;
   }
   std::pair<int64_t, int64_t> harass{-1, -1};
-  std::vector<LinkError> responseErrors, dataErrors, socketErrors;
+  std::vector<LinkError> responseErrors, dataErrors, socketErrors, connectionErrors;
   std::vector<defaults::Value> castStates, reverseControl;
   int up = 0, down = 0;
 };
@@ -94,6 +97,18 @@ TEST_F(PassthConnectionTest, BoxMessagesReachTheControlDelegateAndAreAnswered) {
   ASSERT_EQ(events_.dataErrors.size(), 1u);
   EXPECT_EQ(events_.dataErrors[0], passthError(-5007, "data handle not support type"));
   for (auto& m : box_.messagesTo("200")) EXPECT_TRUE(m.sealed);
+}
+
+TEST_F(PassthConnectionTest, AMessageThatFailsToOpenIsPassedOnAndThePairCloses) {
+  box_.tamperNextFrame();
+  ASSERT_TRUE(box_.pushPassthrough(message(3, "{\"st\":4,\"std\":9}")));
+  ASSERT_TRUE(pump([&] { return !events_.connectionErrors.empty(); }));
+  EXPECT_EQ(events_.connectionErrors,
+            std::vector<LinkError>{
+                connectionError(-2305, "connect tolm dencrypt hmac data verify failed!")});
+  ASSERT_TRUE(pump([&] { return !conn_.isConnected(); }));
+  EXPECT_EQ(events_.harass, (std::pair<int64_t, int64_t>{-1, -1}));
+  EXPECT_EQ(replies(), 0u);
 }
 
 TEST_F(PassthConnectionTest, MessagesTravelSealedOnTheRequestSocket) {

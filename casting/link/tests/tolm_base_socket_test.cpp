@@ -99,7 +99,7 @@ TEST_F(BaseSocketTest, TwoRepliesInOneBufferAreBothHandled) {
   EXPECT_EQ(socket_.handled.size(), 2u);
 }
 
-TEST_F(BaseSocketTest, ALargeReplyIsWaitedForAndANegativeLengthClosesTheStream) {
+TEST_F(BaseSocketTest, ALargeReplyIsWaitedForAndANegativeLengthNeverCompletes) {
   events_.pairOnConnect = false;
   box_.stayQuietOn("/a");
   connect();
@@ -115,11 +115,19 @@ TEST_F(BaseSocketTest, ALargeReplyIsWaitedForAndANegativeLengthClosesTheStream) 
   EXPECT_TRUE(socket_.isConnect());
   socket_.takeApartForPacketFromData(Bytes(reply.begin() + half, reply.end()));
   EXPECT_EQ(socket_.handled, std::vector<int64_t>{960});
-  // No message ends before its body begins.
+  // No message ends before its body begins: the socket waits on it, still
+  // connected, and what follows stays behind it.
+  socket_.request("/a", 961);
   std::string negative = "HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n";
   socket_.takeApartForPacketFromData(Bytes(negative.begin(), negative.end()));
-  EXPECT_FALSE(socket_.isConnect());
-  ASSERT_TRUE(pump([&] { return events_.disconnects == 1; }));
+  std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
+  socket_.takeApartForPacketFromData(Bytes(ok.begin(), ok.end()));
+  settle();
+  EXPECT_EQ(socket_.handled, std::vector<int64_t>{960});
+  EXPECT_EQ(socket_.waitReplyTag(), 961);
+  EXPECT_TRUE(socket_.isConnect());
+  EXPECT_EQ(events_.disconnects, 0);
+  EXPECT_TRUE(events_.errors.empty());
 }
 
 TEST_F(BaseSocketTest, StatusesBecomeLinkErrors) {
@@ -222,17 +230,25 @@ TEST_F(BaseSocketTest, OverlongScreenCodeIsRefused) {
   EXPECT_EQ(box_.count("/tolm-setup"), 0u);
 }
 
-TEST_F(BaseSocketTest, TamperedFrameGivesAnErrorAndClosesTheSocket) {
+TEST_F(BaseSocketTest, TamperedFrameGivesAnErrorAndKeepsTheAwaitedReplyForTheOwner) {
   connect();
   ASSERT_TRUE(pump([&] { return events_.paired == 1; }));
   box_.tamperNextFrame();
   socket_.request("/probe", 900);
+  socket_.request("/probe", 901);
   ASSERT_TRUE(pump([&] { return !events_.errors.empty(); }));
+  settle();
+  ASSERT_EQ(events_.errors.size(), 1u);
   EXPECT_EQ(events_.errors[0],
             connectionError(-2305, "connect tolm dencrypt hmac data verify failed!"));
   EXPECT_TRUE(socket_.handled.empty());
-  EXPECT_FALSE(socket_.isConnect());
-  ASSERT_TRUE(pump([&] { return events_.disconnects == 1; }));
+  // The owner decides whether to close: the socket stays connected, still
+  // awaiting the reply, and the next request stays queued.
+  EXPECT_TRUE(socket_.isConnect());
+  EXPECT_EQ(socket_.waitReplyTag(), 900);
+  EXPECT_EQ(socket_.queuedCount(), 1u);
+  EXPECT_EQ(box_.count("/probe"), 1u);
+  EXPECT_EQ(events_.disconnects, 0);
 }
 
 TEST_F(BaseSocketTest, ReconnectStartsFreshAndDropsEarlierQueue) {

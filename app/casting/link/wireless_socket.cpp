@@ -83,17 +83,19 @@ QCoro::Task<void> WirelessSocket::initConfig(std::optional<std::string> imidText
     if (!id) throw std::invalid_argument("the user id \"" + *imidText + "\" is no integer");
     imid = *id;
   }
-  const int64_t configured = co_await dynamics_manager::getIntConfig(kPortConfig);
-  if (configured != 0) {
-    portValue() = configured;
-    LogUtil::info(kTag, "get port: " + std::to_string(configured));
-  }
-  auto version = WirelessNativeInfo::getClientInfo();
-  try {
-    appVersion = co_await std::move(version);
-  } catch (...) {
-    LogUtil::error(kTag, "getClientInfo::" + engine::describeError(std::current_exception()));
-  }
+  // Neither is waited for: a host that cannot give one reaches the engine's
+  // report, and the link keeps the port or the empty version it had.
+  engine::detach([]() -> QCoro::Task<void> {
+    const int64_t configured = co_await dynamics_manager::getIntConfig(kPortConfig);
+    if (configured != 0) {
+      portValue() = configured;
+      LogUtil::info(kTag, "get port: " + std::to_string(configured));
+    }
+  }());
+  engine::detach([](WirelessSocket* link) -> QCoro::Task<void> {
+    link->appVersion = co_await WirelessNativeInfo::getClientInfo();
+  }(this));
+  co_return;
 }
 
 QCoro::Task<bool> WirelessSocket::connect(std::string host) {

@@ -36,7 +36,8 @@ class WirelessSocket {
   static WirelessSocket& instance();
 
   // The user's id from `imidText` (std::invalid_argument when it is no
-  // integer), then the port and the client version.
+  // integer), then starts reading the port and the client version, without
+  // waiting for them.
   QCoro::Task<void> initConfig(std::optional<std::string> imidText);
   QCoro::Task<bool> connect(std::string host);
   void sendHello();

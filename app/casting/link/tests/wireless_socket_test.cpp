@@ -187,14 +187,6 @@ TEST_F(WirelessSocketTest, FramesAreReadAcrossChunksAndBadOnesAreDroppedWithTheL
       {Json{{"timestamp", t}, {"message", base64Encode(aesCbcEncrypt(kKey, WirelessEncrypt::kDefaultIv, "[1]"))}}
                .dump() + "\n", "recv message is null"},
       {std::string(cast_link::kMaxLineBytes + 10, 'x') + "\n", "recv frame too long, dropped"},
-      // A plain text that is not UTF-8 does not decrypt, whatever JSON it would make.
-      {Json{{"timestamp", t},
-            {"message", base64Encode(aesCbcEncrypt(
-                            kKey, WirelessEncrypt::kDefaultIv,
-                            std::string(R"({"method":"uibc","action":"ask_uibc","name":")") + '\xff' +
-                                R"(","timestamp":)" + std::to_string(t) + "}"))}}
-               .dump() + "\n",
-       "decrypt error: "},
   };
   for (const auto& entry : bad) {
     const std::string& logged = entry.second;
@@ -203,6 +195,18 @@ TEST_F(WirelessSocketTest, FramesAreReadAcrossChunksAndBadOnesAreDroppedWithTheL
     EXPECT_TRUE(settle([&] { return logCount(logged) > before; })) << logged;
   }
   EXPECT_TRUE(eventsOf("show_ask_uibc").size() == 1u) << "only the good ask reached the host";
+  // A plain text with a byte that is not UTF-8 is read with it replaced.
+  const size_t decryptErrors = logCount("decrypt error: ");
+  box.sendRaw(Json{{"timestamp", t},
+                   {"message", base64Encode(aesCbcEncrypt(
+                                   kKey, WirelessEncrypt::kDefaultIv,
+                                   std::string(R"({"method":"uibc","action":"ask_uibc","name":"R)") +
+                                       '\xff' + R"(","timestamp":)" + std::to_string(t) + "}"))}}
+                  .dump() +
+              "\n");
+  ASSERT_TRUE(settle([&] { return eventsOf("show_ask_uibc").size() == 2u; }));
+  EXPECT_EQ(eventsOf("show_ask_uibc").back(), (Json{{"castName", "R\xEF\xBF\xBD"}}));
+  EXPECT_EQ(logCount("decrypt error: "), decryptErrors);
   box.send(boxMessage({{"action", "start_uibc"}}));
   EXPECT_TRUE(settle([&] { return link().uibcStatus() == WSUIBCStatus::WSUIBCStatusStart; })) << "still open";
   EXPECT_EQ(link().socketStatus(), WSocketStatus::WSocketStatusConnected);
@@ -269,6 +273,28 @@ TEST_F(WirelessSocketTest, NothingConnectsWhileDisabledWithoutAnAddressOrWithout
   EXPECT_EQ(logCount("socketStatus: WSocketStatus.WSocketStatusError"), 1u);
 
   EXPECT_THROW(finish(link().initConfig("12a")), std::invalid_argument);
+}
+
+TEST_F(WirelessSocketTest, AClientVersionTheHostCannotGiveIsReportedAndTheLinkGoesOnWithoutIt) {
+  bool answered = false;
+  host.answerHostEvent("wireless_event", [&](const Front2NAMessage& m) {
+    if (Json::parse(*m.params)["cmd"] == "get_client_info") answered = true;
+    return Value(std::string("no json"));
+  });
+  const size_t errors = uncaught.size();
+  finish(link().initConfig("10001"));
+  ASSERT_TRUE(settle([&] { return answered && WirelessSocket::port() == box.port(); }));
+  ASSERT_TRUE(settle([&] { return uncaught.size() > errors; }));
+  EXPECT_EQ(uncaught.size(), errors + 1);
+  EXPECT_EQ(logCount("getClientInfo::"), 0u) << "not caught on the way";
+  finish(WirelessEncrypt::initConfig());
+  EXPECT_TRUE(WirelessEncrypt::existEncryptKey());
+  link().enabled = true;
+  ASSERT_TRUE(finish(link().connect("127.0.0.1")));
+  link().sendHello();
+  ASSERT_TRUE(settle([&] { return box.received().size() == 1; }));
+  EXPECT_EQ(box.received()[0]["app_version"], "");
+  EXPECT_EQ(box.received()[0]["imid"], 10001);
 }
 
 TEST_F(WirelessSocketTest, AKeyOfAnotherLengthSendsEmptyFramesAndReadsNone) {

@@ -223,13 +223,8 @@ QCoro::Task<void> WirelessBookMeetingLogic::bindFreeCastcodeToCalendar(CastScree
     LogUtil::info(kTag, "投屏码非手动输入，不绑定免输投屏码:" + std::to_string(kind));
     co_return;
   }
-  QeCalLocationListResult list;
-  try {
-    list = co_await CalendarLogic::getQeCalendarLocationList();
-  } catch (const std::exception& e) {
-    LogUtil::error(kTag, std::string("bindFreeCastcodeToCalendar::") + e.what());
-    co_return;
-  }
+  // A list that cannot be had ends the binding with its failure.
+  const QeCalLocationListResult list = co_await CalendarLogic::getQeCalendarLocationList();
   const auto& meetings = list.data.locations;
   if (!meetings || meetings->empty()) {
     LogUtil::info(kTag, "不存在会邀，不绑定免输投屏码");

@@ -75,14 +75,9 @@ void WirelessNativeInfo::deviceStatusChange(const std::string& code, int64_t sta
 
 QCoro::Task<channels::EncodableValue> WirelessNativeInfo::showAskUIBCWindow(std::string name) {
   auto asked = WirelessEvent::sendMessage(WirelessEvent::fromCmd("show_ask_uibc").setData({{"castName", name}}));
-  channels::EncodableValue answer;
-  try {
-    answer = co_await std::move(asked);
-    const auto* text = answer.getIf<std::string>();
-    LogUtil::info("QZWirelessEvent", "showAskUIBCWindow::" + (text ? *text : std::string("(no text)")));
-  } catch (const std::exception& e) {
-    LogUtil::error("QZWirelessEvent", std::string("showAskUIBCWindow::") + e.what());
-  }
+  channels::EncodableValue answer = co_await std::move(asked);
+  const auto* text = answer.getIf<std::string>();
+  LogUtil::info("QZWirelessEvent", "showAskUIBCWindow::" + (text ? *text : std::string("(no text)")));
   co_return answer;
 }
 

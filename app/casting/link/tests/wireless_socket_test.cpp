@@ -157,6 +157,15 @@ TEST_F(WirelessSocketTest, TheBoxsAskReachesTheHostAndInputOnlyWhileGranted) {
   EXPECT_EQ(eventsOf("show_ask_uibc").back(), (Json{{"castName", "Last"}}));
   EXPECT_EQ(eventsOf("generic_event"), (std::vector<Json>{key})) << "only the one while granted";
   EXPECT_EQ(logCount("onRecvMessage:"), 11u);
+
+  // A host that fails the ask: the failure reaches the engine's report.
+  host.failHostEvent("wireless_event", "NO_WINDOW");
+  const size_t errors = uncaught.size();
+  box.send(boxMessage({{"action", "ask_uibc"}, {"name", "Failing"}}));
+  ASSERT_TRUE(settle([&] { return uncaught.size() > errors; }));
+  EXPECT_EQ(uncaught.size(), errors + 1);
+  EXPECT_EQ(link().uibcStatus(), WSUIBCStatus::WSUIBCStatusAsk);
+  EXPECT_EQ(logCount("showAskUIBCWindow::"), 2u) << "the two answers only";
 }
 
 TEST_F(WirelessSocketTest, FramesAreReadAcrossChunksAndBadOnesAreDroppedWithTheLinkKept) {

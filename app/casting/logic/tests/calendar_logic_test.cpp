@@ -133,6 +133,14 @@ TEST_F(CalendarLogicTest, ATypedCodeIsBoundOnlyToTheOneCurrentMeeting) {
   settle(WirelessBookMeetingLogic::instance().bindFreeCastcodeToCalendar(cast));
   EXPECT_EQ(bindReports(), (std::vector<std::string>{"1", "2", "2"}));
   EXPECT_EQ(Json::parse(bodies[kBind][1])["expiredTime"], 99);
+
+  // A location list that cannot be had ends the binding with its failure.
+  answer(kLocations, R"({"code":500,"msg":"no"})");
+  const size_t binds = bodies[kBind].size();
+  auto unlisted = settle(WirelessBookMeetingLogic::instance().bindFreeCastcodeToCalendar(cast));
+  EXPECT_THROW(unlisted.get(), SearchLocationException);
+  EXPECT_EQ(bodies[kBind].size(), binds);
+  EXPECT_EQ(bindReports().size(), 3u);
 }
 
 TEST(CalendarRecordsTest, FreeMeetingsAreReadStrictly) {

@@ -162,13 +162,13 @@ QCoro::Task<InviteResponse> WirelessFeLogic::invite(InviteRequest request) {
     auto sent = WirelessBookMeetingLogic::instance().sendInviteRequest(std::move(entity));
     const InviteResponseEntity reply = co_await std::move(sent);
     const bool success = reply.code == 200;
-    const std::string imid = request.deviceImid.value_or("");
     ConfDeviceStatusChange change;
     change.code = success ? 0 : -1;
-    change.cid = request.cid.value_or(0);
-    change.invite_id = request.inviteId.value_or("");
+    change.cid = request.cid;
+    change.invite_id = request.inviteId;
     change.self_invite = 1;
-    change.members.push_back({imid, _queryDeviceStatusFromInviteResponse(imid, reply)});
+    change.members.push_back(
+        {request.deviceImid, _queryDeviceStatusFromInviteResponse(request.deviceImid.value_or(""), reply)});
     WirelessNativeInfo::confDeviceStatusChange(change);
     InviteResponse answer;
     answer.code = success ? 1 : 0;
@@ -203,8 +203,8 @@ void WirelessFeLogic::onInviteAckNotify(const MultimediaInviteAckNotify& notify)
   const int64_t self = UserManager::instance().currentUid();
   ConfDeviceStatusChange change;
   change.code = 1;
-  change.cid = notify.cid.value_or(0);
-  change.invite_id = notify.inviteId.value_or("");
+  change.cid = notify.cid;
+  change.invite_id = notify.inviteId;
   change.self_invite = self != 0 && notify.inviter == self ? 1 : 0;
   change.members.push_back({notify.uid ? std::to_string(*notify.uid) : "", ackStatusOf(notify.action)});
   WirelessNativeInfo::confDeviceStatusChange(change);

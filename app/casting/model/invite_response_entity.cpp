@@ -108,6 +108,11 @@ int64_t transInviteResponseState2Status(int64_t state) {
 
 nlohmann::ordered_json ConfDeviceStatusChange::toJson() const {
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
-  for (const auto& m : members) list.push_back({{"imid", m.imid}, {"status", m.status}});
-  return {{"code", code}, {"cid", cid}, {"invite_id", invite_id}, {"self_invite", self_invite}, {"members", list}};
+  using Json = nlohmann::ordered_json;
+  for (const auto& m : members) list.push_back({{"imid", m.imid ? Json(*m.imid) : Json()}, {"status", m.status}});
+  return {{"code", code},
+          {"cid", cid ? Json(*cid) : Json()},
+          {"invite_id", invite_id ? Json(*invite_id) : Json()},
+          {"self_invite", self_invite},
+          {"members", list}};
 }

@@ -56,14 +56,15 @@ class InviteResponseEntity : public BaseWrapperNotifyResponse {
 int64_t transInviteResponseState2Status(int64_t state);
 
 // The data of the host event "conf_device_status_change".
+// Members without a value are written as null.
 struct ConfDeviceStatusChange {
   struct Members {
-    std::string imid;
+    std::optional<std::string> imid;
     int64_t status = 0;
   };
   int64_t code = 0;
-  int64_t cid = 0;
-  std::string invite_id;
+  std::optional<int64_t> cid;
+  std::optional<std::string> invite_id;
   int64_t self_invite = 0;
   std::vector<Members> members;
   nlohmann::ordered_json toJson() const;

@@ -268,22 +268,17 @@ void WirelessMainViewModel::_startMainScreen(const std::string& code) {
   _isStartCasting = true;
   notifyListeners();
   const int32_t mode = WirelessModeViewModel::instance().castMode();
-  const CastRequest request{code, mode, mode == 1 ? kExtendStartWaitMs : WirelessLogic::kStateWaitMs, true, false};
+  const CastRequest request{code, mode, WirelessLogic::kStateWaitMs, true, false};
+  // Not waited for: the outcome comes as a main state, and a failure is only
+  // logged, the button spinning until a state or a stop ends it.
   const engine::Future<std::optional<ScreenStateEntity>> started = WirelessLogic::startScreen(request);
-  // A start that fails or hears no state would leave the button spinning;
-  // only the latest start may clear it.
-  const auto alive = alive_;
-  started.onComplete([this, alive, started, start = mainStartCount_ = mainStartCount_ + 1] {
+  started.onComplete([started] {
     if (!started.hasError()) return;
     try {
       started.get();
     } catch (...) {
       LogUtil::error(kTag, "_startMainScreen::" + engine::describeError(std::current_exception()));
     }
-    if (!*alive || start != mainStartCount_ || !_isStartCasting) return;
-    _isStartCasting = false;
-    ToastUtil::showToast(S().plugin_connect_failed());
-    notifyListeners();
   });
   if (mode == 1) updateViewType(ViewType::SCENE_CAST_GUIDE);
   StartMainScreenFacts facts;

@@ -34,8 +34,6 @@ class WirelessMainViewModel : public device_link::BaseViewModel {
   static constexpr int64_t kCastingDevicesRefreshMs = 10000;
   static constexpr int64_t kSugDevicesRefreshMs = 300000;
   static constexpr int64_t kCalendarWindowS = 600;
-  // An extend-mode start waits for the user to join the AirPlay display.
-  static constexpr int64_t kExtendStartWaitMs = 30000;
   static constexpr int64_t kDefaultRemoteCount = 5;
 
   static WirelessMainViewModel& instance();
@@ -165,7 +163,6 @@ class WirelessMainViewModel : public device_link::BaseViewModel {
   MainDeviceQueryState _mainDeviceQueryState = MainDeviceQueryState::UNKNOWN;
   Entries _toSearchDevices;
   std::shared_ptr<MultimediaInviteAckNotifyProcess> _inviteAckNotifyProcess;
-  uint64_t mainStartCount_ = 0;
   // Ends the model's pending coroutines' interest in it when it is replaced.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -189,18 +189,20 @@ TEST_F(WirelessMainViewModelTest, MainStatesEndTheCastAsTheirStatusSays) {
   EXPECT_EQ(vm().viewType(), ViewType::SCENE_CASTING);
 }
 
-TEST_F(WirelessMainViewModelTest, AStartThatHearsNoStateStopsSpinningWithAToast) {
+TEST_F(WirelessMainViewModelTest, AStartThatHearsNoStateIsOnlyLoggedAndKeepsSpinning) {
   plugin.quietCodes = {"888888"};
   vm().checkAndStartMainScreen("888888");
   clock.flush();
   EXPECT_TRUE(vm().isStartCasting());
   clock.advance(WirelessLogic::kStateWaitMs - 1);
-  EXPECT_TRUE(vm().isStartCasting());
+  EXPECT_EQ(logCount("_startMainScreen::"), 0u);
   clock.advance(1);
-  EXPECT_FALSE(vm().isStartCasting());
-  EXPECT_EQ(toasts(), Strings{"Error, Please try again"});
+  EXPECT_EQ(logCount("_startMainScreen::"), 1u);
+  EXPECT_TRUE(vm().isStartCasting()) << "until a state or a stop ends it";
+  EXPECT_TRUE(toasts().empty());
 
-  // The extend mode waits 30 s, in the cast guide.
+  // The extend mode waits as long, in the cast guide (the host's log starts
+  // afresh).
   host.clearSent();
   WirelessModeViewModel::instance().onExtendModeCheckBoxClick();
   vm().checkAndStartMainScreen("888888");
@@ -208,20 +210,18 @@ TEST_F(WirelessMainViewModelTest, AStartThatHearsNoStateStopsSpinningWithAToast)
   EXPECT_EQ(callsOf("startScreen").back(), R"({"code":"888888","cast_mode":1,"share_audio":false})");
   EXPECT_EQ(vm().viewType(), ViewType::SCENE_CAST_GUIDE);
   EXPECT_TRUE(vm().getAllScreens().empty());
-  clock.advance(WirelessMainViewModel::kExtendStartWaitMs - 1);
-  EXPECT_TRUE(vm().isStartCasting());
+  clock.advance(WirelessLogic::kStateWaitMs - 1);
+  EXPECT_EQ(logCount("_startMainScreen::"), 0u);
   clock.advance(1);
-  EXPECT_FALSE(vm().isStartCasting());
-  EXPECT_EQ(toasts(), Strings{"Error, Please try again"});
-
-  // An older start's time-out leaves a newer start spinning.
-  host.clearSent();
-  vm().checkAndStartMainScreen("888888");
-  clock.advance(20000);
-  vm().checkAndStartMainScreen("888888");
-  clock.advance(10000);
+  EXPECT_EQ(logCount("_startMainScreen::"), 1u);
   EXPECT_TRUE(vm().isStartCasting());
   EXPECT_TRUE(toasts().empty());
+
+  // A later main state ends the spinning.
+  plugin.quietCodes.clear();
+  plugin.reportState("888888", 200001);
+  clock.flush();
+  EXPECT_FALSE(vm().isStartCasting());
 }
 
 TEST_F(WirelessMainViewModelTest, StoppingEndsEveryCastInItsOwnModeAndAsksOnlyForSeveralBoxes) {

@@ -181,9 +181,9 @@ void VuduvizuPlugin::setUsername(const EncodableMap& args, MethodResult& result)
 void VuduvizuPlugin::updateServerUrl(const EncodableMap& args, MethodResult& result) {
   requireTexts(args);
   auto url = textIfAny(args, "server_url");
+  // Without the setting too, the configuration holds no server.
   if (!url) url = defaults::UserDefaults::standard().string(kDefaultServerURLKey);
-  if (!url) throw BadArguments{"no \"server_url\" and no default server is configured"};
-  wirelessConfig_->serverURL = *url;
+  wirelessConfig_->serverURL = url;
   result.success();
 }
 

@@ -161,7 +161,8 @@ TEST_F(VuduvizuPluginTest, ConfigurationReachesTheFacade) {
   EXPECT_EQ(plugin_->wirelessConfig()->serverURL, std::optional<std::string>("other.example"));
   auto& settings = defaults::UserDefaults::standard();
   settings.remove(kDefaultServerURLKey);
-  EXPECT_EQ(invoke("updateServerUrl", EncodableMap{}).kind, "error:bad_arguments");
+  EXPECT_EQ(invoke("updateServerUrl", EncodableMap{}).kind, "success");
+  EXPECT_EQ(plugin_->wirelessConfig()->serverURL, std::nullopt) << "no setting: no server";
   settings.set(kDefaultServerURLKey, std::string("default.example"));
   EXPECT_EQ(invoke("updateServerUrl", EncodableMap{}).kind, "success");
   EXPECT_EQ(plugin_->wirelessConfig()->serverURL, std::optional<std::string>("default.example"));

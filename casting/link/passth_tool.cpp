@@ -312,8 +312,7 @@ void MVAnaPassthTool::analysisPassthData(const Text& text) {
   if (!head) return errorAnalysisException("head");
   auto body = jsonOf(sections.back());
   if (!body) return errorAnalysisException("body");
-  // The handlers read keys from both: anything but objects ends here.
-  if (!head->isDict() || !body->isDict()) return errorAnalysisException("not an object");
+  // A head or body that is no object has none of the keys read below.
   const V* typeValue = head->find("manifestType");
   int64_t type = typeValue ? typeValue->intValue() : 0;
   switch (type) {

@@ -123,7 +123,10 @@ TEST_F(PassthToolTest, ParsesByManifestType) {
       {"L[[[[[{}]]]]]L", {"data"}, -5008},
       {msg("{}", "{}") + "L[[[[[{}]]]]]L", {"data"}, -5008},
       {msg("{\"manifestType\":3", "{}"), {"data"}, -5008},
-      {msg("[1]", "{}"), {"data"}, -5008},
+      // A head that is no object has no type; a body that is no object, no keys.
+      {msg("[1]", "{}"), {"data"}, -5007},
+      {msg("{\"manifestType\":3}", "7"), {"harass"}, 0},
+      {msg("{\"manifestType\":9}", "[1]"), {"state"}, 0},
       {msg("{\"manifestType\":100}", "{\"data\":\"not json\"}"), {"data"}, -5008},
       {msg("{\"manifestType\":100}", "{}"), {"data"}, -5009},
       {msg("{\"manifestType\":10000}", "{\"data\":\"{}\",\"appID\":\"other.app\"}"), {"data"}, -5010},

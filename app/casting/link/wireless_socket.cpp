@@ -181,12 +181,14 @@ void WirelessSocket::sendHello() {
 
 void WirelessSocket::sendAgree() {
   _uibcStatus = WSUIBCStatus::WSUIBCStatusAgree;
+  _inputGranted = true;
   const int64_t now = engine::now();
   _sendMessage({{"method", method}, {"action", "agree_uibc"}, {"imid", imid}, {"timestamp", now}}, now);
 }
 
 void WirelessSocket::sendRefuse() {
   _uibcStatus = WSUIBCStatus::WSUIBCStatusRefuse;
+  _inputGranted = false;
   const int64_t now = engine::now();
   _sendMessage({{"method", method}, {"action", "refuse_uibc"}, {"imid", imid}, {"timestamp", now}}, now);
 }
@@ -224,6 +226,7 @@ void WirelessSocket::_handle(const Json& message) {
   const std::string action = ConvertUtils::memberAsT<std::string>(message, "action").value_or("");
   if (action == "ask_uibc") {
     _uibcStatus = WSUIBCStatus::WSUIBCStatusAsk;
+    _inputGranted = false;
     // Without a name the host would ask the user about nobody.
     const auto name = message.find("name");
     if (name == message.end() || !name->is_string()) {
@@ -236,9 +239,10 @@ void WirelessSocket::_handle(const Json& message) {
   } else if (action == "stop_uibc") {
     _uibcStatus = WSUIBCStatus::WSUIBCStatusStop;
   } else if (action == "generic_event") {
-    // Input reaches the computer only while the user's grant stands.
-    if (_uibcStatus != WSUIBCStatus::WSUIBCStatusStart) {
-      LogUtil::waring(kTag, "generic_event dropped: remote input not started");
+    // The box's input reaches the computer only once the user has agreed
+    // to its ask, and while it runs: the box's own reports grant nothing.
+    if (!_inputGranted || _uibcStatus != WSUIBCStatus::WSUIBCStatusStart) {
+      LogUtil::waring(kTag, "generic_event dropped: remote input not granted");
       return;
     }
     WirelessNativeInfo::sendUIBCGenericEvent(message);
@@ -309,6 +313,7 @@ void WirelessSocket::_reset() {
   lastAddressValue().clear();
   authorized = 0;
   _uibcStatus = WSUIBCStatus::WSUIBCStatusNone;
+  _inputGranted = false;
 }
 
 void WirelessSocket::resetForTest() {

@@ -86,6 +86,8 @@ class WirelessSocket {
   int64_t _retryCount = 0;
   WSocketStatus _socketStatus = WSocketStatus::WSocketStatusNone;
   WSUIBCStatus _uibcStatus = WSUIBCStatus::WSUIBCStatusNone;
+  // The user agreed to the box's last ask (and has not refused since).
+  bool _inputGranted = false;
   WSNetworkStatus _networkStatus = WSNetworkStatus::WSNetworkStatusConnected;
   cast_link::LineSplitter _lines;
 };

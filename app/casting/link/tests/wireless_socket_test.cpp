@@ -139,6 +139,10 @@ TEST_F(WirelessSocketTest, TheBoxsAskReachesTheHostAndInputOnlyWhileGranted) {
   const Json key = boxMessage({{"action", "generic_event"}, {"type", "key"}, {"code", 39}});
   box.send(key);  // asked, not granted: dropped
   box.send(boxMessage({{"action", "start_uibc"}}));
+  box.send(key);  // started by the box alone: dropped
+  ASSERT_TRUE(settle([&] { return logCount("onRecvMessage:") == 4; }));
+  link().sendAgree();
+  box.send(boxMessage({{"action", "start_uibc"}}));
   box.send(key);
   box.send(boxMessage({{"action", "stop_uibc"}}));
   box.send(key);
@@ -150,13 +154,21 @@ TEST_F(WirelessSocketTest, TheBoxsAskReachesTheHostAndInputOnlyWhileGranted) {
   // An ask without a name as text is an ask, but names nobody to the host.
   box.send(boxMessage({{"action", "ask_uibc"}}));
   box.send(boxMessage({{"action", "ask_uibc"}, {"name", 7}}));
-  ASSERT_TRUE(settle([&] { return logCount("onRecvMessage:") == 10; }));
+  ASSERT_TRUE(settle([&] { return logCount("onRecvMessage:") == 12; }));
   EXPECT_EQ(link().uibcStatus(), WSUIBCStatus::WSUIBCStatusAsk);
   box.send(boxMessage({{"action", "ask_uibc"}, {"name", "Last"}}));
   ASSERT_TRUE(settle([&] { return eventsOf("show_ask_uibc").size() == 2; }));
   EXPECT_EQ(eventsOf("show_ask_uibc").back(), (Json{{"castName", "Last"}}));
   EXPECT_EQ(eventsOf("generic_event"), (std::vector<Json>{key})) << "only the one while granted";
-  EXPECT_EQ(logCount("onRecvMessage:"), 11u);
+  EXPECT_EQ(logCount("onRecvMessage:"), 13u);
+  // A new ask wants a new answer; a refusal grants nothing.
+  box.send(boxMessage({{"action", "start_uibc"}}));
+  box.send(key);
+  link().sendRefuse();
+  box.send(boxMessage({{"action", "start_uibc"}}));
+  box.send(key);
+  ASSERT_TRUE(settle([&] { return logCount("onRecvMessage:") == 17; }));
+  EXPECT_EQ(eventsOf("generic_event").size(), 1u);
 
   // A host that fails the ask: the failure reaches the engine's report.
   host.failHostEvent("wireless_event", "NO_WINDOW");

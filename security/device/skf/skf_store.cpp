@@ -405,8 +405,11 @@ void InfoRecord::setField(int offset, uint32_t v) { putLe32(bytes + offset, v); 
 
 int readInfo(const Container& c, InfoRecord* info) {
   const Bytes* v = c.find(kTagInfo);
-  // A record of another length cannot be the information record of this format.
-  if (!v || v->size() != kInfoRecordLength) return QZCA_RECORD_MISSING;
+  if (!v) return QZCA_RECORD_MISSING;
+  // Read into the record's 84 bytes: a longer one does not fit them; a shorter one would leave
+  // fields that were never read.
+  if (v->size() > kInfoRecordLength) return QZCA_BUFFER_SMALL;
+  if (v->size() < kInfoRecordLength) return QZCA_RECORD_MISSING;
   std::memcpy(info->bytes, v->data(), kInfoRecordLength);
   return QZCA_OK;
 }

@@ -9,7 +9,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -33,9 +32,6 @@ using Bytes = std::vector<unsigned char>;
 constexpr char kScrambleConstant[] = "5f1c0e8a9b3d47a2c6e0f4b18d27a93e";
 static_assert(sizeof kScrambleConstant == 33);
 
-// Record lengths and capacities are 32-bit signed values: a longer file
-// could not be addressed by them.
-constexpr size_t kDataFileLimit = std::numeric_limits<int>::max();
 
 uint32_t getLe32(const unsigned char* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
@@ -81,13 +77,12 @@ const Span* firstOf(const std::vector<Span>& spans, uint32_t tag) {
   return nullptr;
 }
 
-// The whole of an open file: QZCA_OK, `unreadable` when it cannot be read or exceeds limit, or
-// `unheld` when memory cannot hold it (a file this machine cannot hold cannot be opened).
-int readAll(FILE* f, size_t limit, Bytes* out, int unreadable, int unheld) {
+// The whole of an open file: QZCA_OK, `unreadable` when it cannot be read, or `unheld` when
+// memory cannot hold it (a file this machine cannot hold cannot be opened).
+int readAll(FILE* f, Bytes* out, int unreadable, int unheld) {
   if (std::fseek(f, 0, SEEK_END) != 0) return unreadable;
   const long size = std::ftell(f);
-  if (size < 0 || static_cast<unsigned long>(size) > limit || std::fseek(f, 0, SEEK_SET) != 0)
-    return unreadable;
+  if (size < 0 || std::fseek(f, 0, SEEK_SET) != 0) return unreadable;
   try {
     out->resize(static_cast<size_t>(size));
   } catch (const std::bad_alloc&) {
@@ -258,7 +253,7 @@ int Internal_SelectContainerInfo(FILE* f, uint32_t tag, unsigned char* out, int*
   if (!out) return QZCA_INVALID_ARG;
   Bytes file;
   std::vector<Span> spans;
-  if (const int r = readAll(f, kDataFileLimit, &file, QZCA_RECORD_MISSING, QZCA_CONTAINER_OPEN))
+  if (const int r = readAll(f, &file, QZCA_RECORD_MISSING, QZCA_CONTAINER_OPEN))
     return r;
   scanRecords(file.data(), file.size(), &spans);
   const Span* s = firstOf(spans, tag);
@@ -272,7 +267,7 @@ int Internal_InsertOrUpdateContainerInfo(FILE* f, uint32_t tag, const unsigned c
   if (!data || len <= 0) return QZCA_INVALID_ARG;
   Bytes file;
   std::vector<Span> spans;
-  if (const int r = readAll(f, kDataFileLimit, &file, QZCA_CONTAINER_APPEND, QZCA_CONTAINER_OPEN))
+  if (const int r = readAll(f, &file, QZCA_CONTAINER_APPEND, QZCA_CONTAINER_OPEN))
     return r;
   const bool whole = scanRecords(file.data(), file.size(), &spans);
   const Span* s = firstOf(spans, tag);
@@ -300,7 +295,7 @@ int Container::load(const char* name) {
   if (!f) return QZCA_CONTAINER_OPEN;
   Bytes file;
   if (const int r =
-          readAll(f.get(), kDataFileLimit, &file, QZCA_RECORD_MISSING, QZCA_CONTAINER_OPEN))
+          readAll(f.get(), &file, QZCA_RECORD_MISSING, QZCA_CONTAINER_OPEN))
     return r;
   return parse(file.data(), file.size());
 }
@@ -308,7 +303,7 @@ int Container::load(const char* name) {
 int Container::parse(const unsigned char* data, size_t size) {
   records_.clear();
   std::vector<Span> spans;
-  if (size == 0 || size > kDataFileLimit || !scanRecords(data, size, &spans))
+  if (size == 0 || !scanRecords(data, size, &spans))
     return QZCA_RECORD_MISSING;
   for (size_t i = 0; i < spans.size(); ++i) {
     const Span& s = spans[i];
@@ -673,7 +668,7 @@ int XQ_Skf_ReadFile(const char* name, char* label, unsigned char* out, int* len)
   {
     std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path, "rb"), std::fclose);
     if (!f) return QZCA_FILE_OPEN;
-    if (const int r = readAll(f.get(), kDataFileLimit, &file, QZCA_RECORD_MISSING, QZCA_FILE_OPEN))
+    if (const int r = readAll(f.get(), &file, QZCA_RECORD_MISSING, QZCA_FILE_OPEN))
       return r;
   }
   std::vector<Span> spans;

@@ -272,15 +272,25 @@ TEST_F(StoreTest, ADamagedReadStillGivesTheStoredLength) {
   EXPECT_EQ(len, static_cast<int>(data.size()));
 }
 
-// A container file that memory cannot hold cannot be opened: the call answers its code.
-TEST_F(StoreTest, AContainerTooLargeToHoldCannotBeOpened) {
+// A container or data file that memory cannot hold cannot be opened: the call answers its code.
+// No size is refused before that, past 2^31 bytes too.
+TEST_F(StoreTest, AFileTooLargeToHoldCannotBeOpened) {
   ASSERT_EQ(XQ_Skf_CreateContainer(kContainer, kPin), 0);
-  std::filesystem::resize_file(containerPath(kContainer), uintmax_t(1) << 30);
-  channels::testing::ScopedAllocationLimit limit(64 << 20);
-  EXPECT_EQ(XQ_Sof_ModifyUserPIN(kContainer, kPin, kOtherPin), QZCA_CONTAINER_OPEN);
-  unsigned char salt[kSaltLength];
-  EXPECT_EQ(XQ_Skf_CheckUserPIN(kContainer, kPin, salt), QZCA_CONTAINER_OPEN);
-  EXPECT_GT(limit.refused(), 0u);
+  const Bytes data = {'d'};
+  ASSERT_EQ(XQ_WriteFile("large", data.data(), 1), 0);
+  for (const uintmax_t size : {uintmax_t(1) << 30, uintmax_t(3) << 30}) {
+    SCOPED_TRACE(size);
+    std::filesystem::resize_file(containerPath(kContainer), size);
+    std::filesystem::resize_file(dataPath("large"), size);
+    channels::testing::ScopedAllocationLimit limit(64 << 20);
+    EXPECT_EQ(XQ_Sof_ModifyUserPIN(kContainer, kPin, kOtherPin), QZCA_CONTAINER_OPEN);
+    unsigned char salt[kSaltLength];
+    EXPECT_EQ(XQ_Skf_CheckUserPIN(kContainer, kPin, salt), QZCA_CONTAINER_OPEN);
+    Bytes out(16);
+    int len = static_cast<int>(out.size());
+    EXPECT_EQ(XQ_ReadFile("large", out.data(), &len), QZCA_FILE_OPEN);
+    EXPECT_GT(limit.refused(), 0u);
+  }
 }
 
 // No exception leaves an exported call: work that memory cannot hold answers -1, and the same

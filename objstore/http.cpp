@@ -120,8 +120,13 @@ size_t write_stream(char* data, size_t size, size_t count, void* user) {
 size_t recv_header_line(char* data, size_t size, size_t count, void* user) {
   auto* response = static_cast<HttpResponse*>(user);
   size_t n = size * count;
-  std::string line = n >= 2 ? std::string(data, n - 2) : std::string();
-  return response->write_header(line) == 0 ? n : 0;
+  try {
+    std::string line = n >= 2 ? std::string(data, n - 2) : std::string();
+    return response->write_header(line) == 0 ? n : 0;
+  } catch (const std::bad_alloc&) {
+    // As for the body: no exception crosses libcurl, and the transfer fails.
+    return 0;
+  }
 }
 
 // Masks the values of the headers that carry credentials.
@@ -314,22 +319,23 @@ bool HttpResponse::check_range() {
 }
 
 int64_t HttpResponse::write_body(const char* data, int64_t length) {
-  if (status_code < 400) {
-    if (_range_expected && status_code >= 200) {
-      if (!_range_checked && !check_range()) return 0;
-      if (_range_refused || length > _range_room) {
-        _range_refused = true;
-        return 0;
-      }
-      _range_room -= length;
-    }
-    if (output_stream == nullptr) return length;
-    return output_stream->write(data, length);
-  }
+  // No exception may cross libcurl: a body that memory cannot hold is taken as nothing, which
+  // aborts the transfer, and the call fails.
   try {
+    if (status_code < 400) {
+      if (_range_expected && status_code >= 200) {
+        if (!_range_checked && !check_range()) return 0;
+        if (_range_refused || length > _range_room) {
+          _range_refused = true;
+          return 0;
+        }
+        _range_room -= length;
+      }
+      if (output_stream == nullptr) return length;
+      return output_stream->write(data, length);
+    }
     error_body.append(data, size_t(length));
   } catch (const std::bad_alloc&) {
-    // No exception may cross libcurl: taking nothing aborts the transfer, which then fails.
     return 0;
   }
   return length;

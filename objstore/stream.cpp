@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <vector>
 
 namespace tarvo::obx::cppsdk {
@@ -166,7 +167,11 @@ int64_t StringOutputStream::reserve(int64_t length) {
   // The announced length comes from the peer: a hint only, taken up to a bound, since the body
   // that follows may be far shorter. The text still grows to whatever does come.
   constexpr int64_t kMaxReserve = int64_t(64) << 20;
-  if (length > 0 && length < kMaxReserve) _target->reserve(size_t(length));
+  try {
+    if (length > 0 && length < kMaxReserve) _target->reserve(size_t(length));
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
   return 0;
 }
 

@@ -35,7 +35,7 @@ class OBX_API OutputStream : public Stream {
  public:
   // Bytes written, -1 on failure.
   virtual int64_t write(const char* data, int64_t length) = 0;
-  // A capacity hint with the announced content length.
+  // A capacity hint with the announced content length; 0, or -1 when memory cannot hold it.
   virtual int64_t reserve(int64_t length) = 0;
   // Its own slot after `reserve`, so a stream may take whole texts its own way.
   virtual int64_t write(const std::string& text) {

@@ -208,9 +208,9 @@ int32_t Client::download_file(const std::string& bucket, const std::string& key,
                               FileOutputStream& stream, int64_t start, int64_t size,
                               ObjectMetaData* meta, std::string* etag, int64_t* content_length,
                               std::string* content_range) {
-  // An unset start or size is refused unsent. So is any other negative size, and an empty
-  // range: the range would reach from `start` to the end of the object (from its first byte for
-  // a start of 0), writing what was never asked for.
+  // An unset start or size is refused unsent. A size below 1 names no byte: the range would end
+  // before `start`, and with its end below 0 it asks for everything from `start` on ("bytes=0-"
+  // for a start of 0), which would land in the file past an empty range.
   if (start == -1 || size < 0) return RET_ILLEGAL_ARGUMENT;
   if (size == 0) return RET_OK;
   if (!range_end_fits(start, size)) return RET_ILLEGAL_ARGUMENT;
@@ -265,10 +265,7 @@ int32_t Client::parallel_download(const std::string& bucket, const std::string& 
                         << response.status << ")" << response.error->message;
       return RET_SERVICE_ERROR;
     }
-    // The rest of the object from `start`, not its whole length.
-    if (__builtin_sub_overflow(response.meta.content_length, start, &size) || size < 0) {
-      return RET_ILLEGAL_ARGUMENT;
-    }
+    size = response.meta.content_length;
   }
   if (size < kDefaultPartSize) return download_file(bucket, key, stream, start, size, meta);
   // The part arithmetic below runs up to `start` + `size`.

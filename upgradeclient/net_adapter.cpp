@@ -139,9 +139,11 @@ void CBranskAdapter::on_connect_event(int32_t error) {
 void CBranskAdapter::on_data_received(const char* data, int32_t length) {
   LOGI(kAdapterTag, "Upgrade client BranskAdapter OnDataReceived, len:%d, connection_id:%llu",
        length, static_cast<unsigned long long>(connection_id_.load()));
-  // An empty answer goes on like any other; a negative length or missing bytes cannot be copied.
+  // An empty answer goes on like any other; a negative length or missing bytes cannot be copied,
+  // which is the copy's failure.
   if (length < 0 || (data == nullptr && length > 0)) {
-    LOGE(kAdapterTag, "BranskAdapter OnDataReceived len:%d dropped", length);
+    LOGE(kAdapterTag, "BranskAdapter OnDataReceived len:%d, connection_id:%llu malloc failed",
+         length, static_cast<unsigned long long>(connection_id_.load()));
     return;
   }
   post(TRANSPORT_DATA, data, length);

@@ -1,5 +1,7 @@
 // 64 MiB from the loopback server: through the scheme handler to a web view
 // task, against a plain libcurl download of the same body. One run each.
+// And a page's long text body filed slice by slice: the time grows with the
+// slice count, not with its square.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -10,6 +12,7 @@
 #include "platform/webkit/engine_driver.h"
 #include "webproxy/base_wk_web_view/qzp_base_wk_web_view.h"
 #include "webproxy/test_tools/proxy_server_fixture.h"
+#include "webproxy/wk_net_handle/qzp_wk_post_data_manager.h"
 
 namespace {
 
@@ -69,5 +72,34 @@ void BM_PlainLibcurl(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
 }
 BENCHMARK(BM_PlainLibcurl)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Text slices of 64 KiB that join into one element, as a page sends a long text body.
+void BM_TextSlices(benchmark::State& state) {
+  const std::string url = "http://h/slices";
+  foundation::Dictionary piece;
+  piece.set("url", url);
+  piece.set("slice", true);
+  piece.set("requestDataComplete", false);
+  piece.set("data", std::string(64 << 10, 's'));
+  const foundation::Value body(piece);
+  webproxy::QZPWKPostDataManager store;
+  for (auto _ : state) {
+    for (int64_t i = 0; i < state.range(0); ++i) store.setSliceDataForURL(body, url);
+    state.PauseTiming();
+    const auto gathered = store.getSliceDataWithURL(url);
+    if (!gathered || gathered->front().text()->size() != size_t(state.range(0)) << 16)
+      state.SkipWithError("slices lost");
+    store.deleteSliceDataWithURL(url);
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_TextSlices)
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

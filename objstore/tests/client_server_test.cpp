@@ -23,6 +23,7 @@
 #include "objstore/string_util.h"
 #include "objstore/time_util.h"
 #include "obx_server_fixture.h"
+#include "platform/channels/testing/allocation_limit.h"
 
 namespace tarvo::obx::cppsdk {
 namespace {
@@ -479,6 +480,65 @@ TEST_F(ClientServerTest, DownloadArgumentsAreCheckedWhereTheFileIsOpen) {
   EXPECT_EQ(dir.read("out.bin"), existing);
 }
 
+// Without a size the object's whole length is asked for from `start`, which stays: the server
+// answers what lies before the end, and a range that begins past the end is its failure.
+TEST_F(ClientServerTest, ASizeLessParallelDownloadAsksForTheWholeLengthFromItsStart) {
+  TempDir dir;
+  const std::string data = random_bytes(100000, 11);
+  ASSERT_EQ(client.put_object("bk1", "obj", data), 0);
+  const std::string existing(150000, '#');
+  const std::string path = dir.file("down.bin", existing);
+  int fd = open(path.c_str(), O_RDWR);
+  server.control("clear");
+  ASSERT_EQ(client.parallel_download("bk1", "obj", fd, 40000, -1), 0);
+  std::vector<std::string> ranges;
+  for (const Json::Value& r : requests("/bk1/obj")) {
+    if (r["method"].asString() == "GET") ranges.push_back(r["headers"]["range"].asString());
+  }
+  EXPECT_EQ(ranges, std::vector<std::string>{"bytes=40000-139999"});
+  const std::string now = dir.read("down.bin");
+  EXPECT_EQ(now.substr(0, 40000), existing.substr(0, 40000));
+  EXPECT_EQ(now.substr(40000, 60000), data.substr(40000));
+  EXPECT_EQ(now.substr(100000), existing.substr(100000));
+
+  server.control("clear");
+  EXPECT_EQ(client.parallel_download("bk1", "obj", fd, 200000, -1), 416);
+  close(fd);
+  ranges.clear();
+  for (const Json::Value& r : requests("/bk1/obj")) {
+    if (r["method"].asString() == "GET") ranges.push_back(r["headers"]["range"].asString());
+  }
+  EXPECT_EQ(ranges, std::vector<std::string>{"bytes=200000-299999"});
+  EXPECT_EQ(dir.read("down.bin"), now);
+}
+
+// Parts planned over the whole length from `start`: the last one reaches past the end and gets
+// what the object holds there.
+TEST_F(ClientServerTest, ASizeLessParallelDownloadInPartsKeepsItsStart) {
+  TempDir dir;
+  const std::string data = random_bytes(26214400, 12);
+  ASSERT_EQ(client.put_object("bk1", "large", data), 0);
+  int fd = open(dir.path("down.bin").c_str(), O_RDWR | O_CREAT, 0600);
+  server.control("clear");
+  std::vector<std::pair<int64_t, uint64_t>> done;
+  ASSERT_EQ(client.parallel_download("bk1", "large", fd, 100, -1, nullptr,
+                                     [&](int64_t at, uint64_t n) { done.emplace_back(at, n); }),
+            0);
+  close(fd);
+  std::vector<std::string> ranges;
+  for (const Json::Value& r : requests("/bk1/large")) {
+    if (r["method"].asString() == "GET") ranges.push_back(r["headers"]["range"].asString());
+  }
+  std::sort(ranges.begin(), ranges.end());
+  EXPECT_EQ(ranges, (std::vector<std::string>{"bytes=100-10485859", "bytes=10485860-20971619",
+                                              "bytes=20971620-26214499"}));
+  EXPECT_EQ(done, (std::vector<std::pair<int64_t, uint64_t>>{
+                      {100, 10485760}, {10485860, 10485760}, {20971620, 5242780}}));
+  const std::string now = dir.read("down.bin");
+  ASSERT_EQ(now.size(), data.size());
+  EXPECT_EQ(md5_hex(now.substr(100)), md5_hex(data.substr(100)));
+}
+
 TEST_F(ClientServerTest, AParallelDownloadTooLargeToPlanFailsUnsent) {
   TempDir dir;
   ASSERT_EQ(client.put_object("bk1", "obj", "x"), 0);
@@ -491,6 +551,32 @@ TEST_F(ClientServerTest, AParallelDownloadTooLargeToPlanFailsUnsent) {
   EXPECT_EQ(client.parallel_download("bk1", "obj", fd, 0, INT64_MAX), RET_CLIENT_ERROR);
   close(fd);
   EXPECT_EQ(requests("/bk1/obj").size(), gets);
+}
+
+// A 200 answer whose body memory cannot hold fails the call with the library's own code, as an
+// error body that large does; nothing escapes through libcurl, and the next call goes through.
+TEST_F(ClientServerTest, AnAnswerTooLargeToHoldFailsTheCall) {
+  TempDir dir;
+  const std::string data = random_bytes(4 << 20, 13);
+  ASSERT_EQ(client.put_object("bk1", "big", data), 0);
+  const std::string path = dir.file("f.bin", random_bytes(1000, 14));
+  server.control("clear");
+  server.fault("big", 100, "/bk1/up");
+  {
+    channels::testing::ScopedAllocationLimit limit(1 << 20);
+    std::string text;
+    EXPECT_EQ(client.get_object("bk1", "big", &text), RET_CLIENT_ERROR);
+    // The initiation's answer is the one that cannot be held; the initiation reads its failed
+    // transfer as the error record it leaves, 1000.
+    EXPECT_EQ(client.upload_super_file("bk1", "up", path), RET_SERVICE_ERROR);
+    EXPECT_GT(limit.refused(), 0u);
+  }
+  std::string text;
+  ASSERT_EQ(client.get_object("bk1", "big", &text), 0);
+  EXPECT_EQ(md5_hex(text), md5_hex(data));
+  // The blanks before the answer are read past once they can be held.
+  EXPECT_EQ(client.upload_super_file("bk1", "up", path), 0);
+  EXPECT_EQ(server.control("object?bucket=bk1&key=up")["size"].asInt(), 1000);
 }
 
 TEST_F(ClientServerTest, BucketsAndAccessControl) {

@@ -241,7 +241,10 @@ class Handler(BaseHTTPRequestHandler):
         return self.error(405, "MethodNotAllowed")
 
     def json_answer(self, value):
-        fault = self.server.state.take_fault(("malformed", "empty", "deep"), self.path)
+        fault = self.server.state.take_fault(("malformed", "empty", "deep", "big"), self.path)
+        if fault and fault["kind"] == "big":
+            # The right answer behind 5 MiB of blanks, which a JSON reader skips.
+            return self.send(200, " " * (5 << 20) + json.dumps(value), content_type="application/json")
         if fault and fault["kind"] == "malformed":
             return self.send(200, "{not json", content_type="application/json")
         if fault and fault["kind"] == "deep":

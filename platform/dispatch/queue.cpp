@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -255,14 +256,22 @@ void SerialQueue::sync(std::function<void()> block) {
   std::mutex m;
   std::condition_variable cv;
   bool finished = false;
+  // The block runs as the caller's own code: what it throws reaches the caller, not the
+  // queue's thread, where it would end the process.
+  std::exception_ptr thrown;
   queue_->async([&] {
-    block();
+    try {
+      block();
+    } catch (...) {
+      thrown = std::current_exception();
+    }
     std::lock_guard lock(m);
     finished = true;
     cv.notify_all();
   });
   std::unique_lock lock(m);
   cv.wait(lock, [&] { return finished; });
+  if (thrown) std::rethrow_exception(thrown);
 }
 
 namespace {

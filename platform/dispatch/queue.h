@@ -118,7 +118,8 @@ class SerialQueue {
   ~SerialQueue();
   Queue& queue() { return *queue_; }
   void async(std::function<void()> block) { queue_->async(std::move(block)); }
-  // Blocks until everything posted before this call has run.
+  // Blocks until everything posted before this call has run; what the block throws is
+  // thrown here.
   void sync(std::function<void()> block);
 
  private:

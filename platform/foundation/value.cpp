@@ -52,6 +52,7 @@ const double* Value::number() const {
   return n ? &n->value : nullptr;
 }
 const std::string* Value::text() const { return std::get_if<std::string>(&v_); }
+std::string* Value::text() { return std::get_if<std::string>(&v_); }
 const Bytes* Value::bytes() const { return std::get_if<Bytes>(&v_); }
 const List* Value::list() const { return std::get_if<List>(&v_); }
 List* Value::list() { return std::get_if<List>(&v_); }

@@ -75,6 +75,7 @@ class Value {
   // Null when the value is of another kind.
   const double* number() const;
   const std::string* text() const;
+  std::string* text();
   const Bytes* bytes() const;
   const List* list() const;
   List* list();

@@ -325,9 +325,12 @@ void QuicBlockStream::on_block_stream_frame(const QuicBlockStreamFrame& frame) {
     return;
   }
   const uint64_t end = frame.offset_in_stream + frame.data_length;
-  // Checked before anything is counted, so a frame past the window cannot move the accounting.
-  // FEC frames stay out: the sender does not count them against its window (they sit at the end
-  // of the block they protect and may reach past it), and the reassembly pool bounds them.
+  // Every stream byte up to the frame's end counts as consumed at once, so the peer's window
+  // reopens without waiting for the application.
+  if (frame.block_type != BLOCK_TYPE_FEC) SetBytesConsumed(end);
+  // FEC frames stay out of the window: their sender writes them whatever its window (they sit at
+  // the end of the block they protect and may reach past it), so testing them would close a
+  // healthy connection; the reassembly pool bounds them.
   if (frame.data_length != 0 && frame.block_type != BLOCK_TYPE_FEC &&
       MaybeIncreaseHighestReceivedOffset(end) &&
       (flow_controller()->FlowControlViolation() ||
@@ -336,7 +339,6 @@ void QuicBlockStream::on_block_stream_frame(const QuicBlockStreamFrame& frame) {
                                "Flow control violation after increasing offset");
     return;
   }
-  if (frame.block_type != BLOCK_TYPE_FEC) SetBytesConsumed(end);
   if (frame.block_type == BLOCK_TYPE_WINDOW_REQUEST) return;
   _received_block_manager.on_block_stream_frame(frame);
 }

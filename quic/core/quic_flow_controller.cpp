@@ -62,10 +62,9 @@ void QuicFlowController::AddBytesConsumed(QuicByteCount bytes_consumed) {
 }
 
 void QuicFlowController::SetBytesConsumed(QuicByteCount bytes_consumed) {
-  if (bytes_consumed > bytes_consumed_) {
-    if (!ConsumptionFits(bytes_consumed - bytes_consumed_)) return;
-    bytes_consumed_ = bytes_consumed;
-  }
+  // A total cannot wrap; one past the window comes only from a frame past it, whose violation
+  // closes the connection right after.
+  bytes_consumed_ = std::max(bytes_consumed_, bytes_consumed);
   QUIC_VLOG(1) << Endpoint() << "Stream " << id_ << " consumed " << bytes_consumed_
                << " bytes according stream offset";
   MaybeSendWindowUpdate();

@@ -207,7 +207,8 @@ int CheckClientToken(std::string_view nonce, uint64_t rand_count, uint16_t token
     if (error_details != nullptr) *error_details = text;
     return 1;
   };
-  if (nonce.size() != kNonceLength) return fail("client token malformed");
+  // The check reads the nonce's first 32 bytes; a shorter one would be read past its end.
+  if (nonce.size() < kNonceLength) return fail("client token malformed");
   const uint8_t* tail = Bytes(nonce) + 4;
   const uint32_t v = ReadBigEndian32(Bytes(nonce));
   const uint32_t a = v - ClientTokenHash(kClientTokenLabel, rand_count, tail, 0, 0, key);

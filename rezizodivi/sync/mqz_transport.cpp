@@ -1,5 +1,6 @@
 #include "rezizodivi/sync/mqz_transport.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -13,14 +14,15 @@
 namespace {
 
 constexpr size_t kMaxTopic = MQZ_TOPIC_NAME_SIZE - 1;
-constexpr size_t kMaxUrl = MQZ_URL_SIZE - 2;
+// A longer address is kept as its first 510 characters.
+constexpr size_t kKeptUrl = MQZ_URL_SIZE - 2;
 constexpr size_t kMaxResourceName = MQZ_NAME_BUFFER_SIZE - 1;
 
-// Fills a fixed field with the text and zeroes the rest; the caller has checked the length.
+// Fills a fixed field with at most `keep` bytes of the text and zeroes the rest.
 template <size_t N>
-void fill(char (&field)[N], const std::string& text) {
+void fill(char (&field)[N], const std::string& text, size_t keep = N - 1) {
   std::memset(field, 0, N);
-  std::memcpy(field, text.data(), std::min(text.size(), N - 1));
+  std::memcpy(field, text.data(), std::min({text.size(), keep, N - 1}));
 }
 
 }  // namespace
@@ -58,16 +60,11 @@ void MQZTransport::subscribe(std::string url, std::string topic) {
     if (event_) event_->onSubscribeFailed();
     return;
   }
-  if (url.size() > kMaxUrl) {
-    logger::logE("<Transport>: server address of %zu bytes refused, at most %zu fit.", url.size(), kMaxUrl);
-    if (event_) event_->onSubscribeFailed();
-    return;
-  }
   std::memset(&topic_, 0, sizeof topic_);
   fill(topic_.name, topic);
   topic_.reserved = 1;
   topic_.transport_type = 0;
-  fill(topic_.url, url);
+  fill(topic_.url, url, kKeptUrl);
   const std::string& user = Singleton<RezizodiviRoom>::instance()->conferenceUserId;
   try {
     topic_.topic_id = std::stoull(user);
@@ -105,11 +102,7 @@ void MQZTransport::resubscribe() {
 }
 
 void MQZTransport::changeUrl(std::string url) {
-  if (url.size() > kMaxUrl) {
-    logger::logE("<Transport>: server address of %zu bytes refused, at most %zu fit.", url.size(), kMaxUrl);
-    return;
-  }
-  fill(topic_.url, url);
+  fill(topic_.url, url, kKeptUrl);
   mqz_change_server_url(&topic_);
 }
 

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "quic/test_tools/test_certificates.h"
+#include "upgradeclient/api/upgrade_client.h"
 #include "quic/test_tools/test_udp_endpoints.h"
 #include "upgradeclient/base/thread_msg_queue.h"
 #include "upgradeclient/dsu_msg.h"
@@ -114,10 +117,37 @@ TEST_F(NetAdapterManagerTest, AnEmptyReceivedMessageReachesTheWorker) {
   EXPECT_EQ(message.get_int(8), TRANSPORT_DATA);
   EXPECT_EQ(message.get_int(24), 0);
   delete[] static_cast<unsigned char*>(message.get_pointer(16));
-  // Bytes that cannot be copied are not passed on.
+}
+
+// Bytes that cannot be copied are not passed on, and the copy's failure is logged.
+TEST_F(NetAdapterManagerTest, BytesThatCannotBeCopiedAreLoggedAsTheCopysFailure) {
+  struct Sink {
+    std::vector<std::string> lines;
+    std::mutex mutex;
+  } sink;
+  ASSERT_EQ(ota_sdk_set_log_callback(
+                [](int, const char*, const char* text, void* user) {
+                  auto* s = static_cast<Sink*>(user);
+                  std::lock_guard<std::mutex> guard(s->mutex);
+                  s->lines.push_back(text);
+                },
+                3, &sink),
+            0);
+  CBranskAdapter adapter(&queue_);
+  const char none = 0;
   adapter.on_data_received(nullptr, 5);
   adapter.on_data_received(&none, -1);
+  ota_sdk_set_log_callback(nullptr, 0, nullptr);
+  WorkerMessage message;
   EXPECT_FALSE(queue_.get_thread_message(kMessageSize, message.bytes, 0));
+  const std::vector<std::string> failures{
+      "[UpgradeClientBransk]:BranskAdapter OnDataReceived len:5, connection_id:0 malloc failed",
+      "[UpgradeClientBransk]:BranskAdapter OnDataReceived len:-1, connection_id:0 malloc failed"};
+  std::vector<std::string> logged;
+  for (const std::string& line : sink.lines) {
+    if (line.find("malloc failed") != std::string::npos) logged.push_back(line);
+  }
+  EXPECT_EQ(logged, failures);
 }
 
 TEST_F(NetAdapterManagerTest, EnvelopesTravelBothWays) {

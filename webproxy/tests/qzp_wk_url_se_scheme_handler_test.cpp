@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/channels/testing/allocation_limit.h"
 #include "platform/foundation/ns_exception.h"
 #include "platform/webkit/engine_driver.h"
 #include "webproxy/base_wk_web_view/qzp_base_wk_web_view.h"
@@ -102,6 +103,30 @@ TEST_F(SchemeHandlerTest, PostGetsItsBodyCookieAndLengthBackFromThePage) {
     EXPECT_EQ(test::bodyOf(test::echoed(again->data())), "");
   }
   EXPECT_TRUE(test::eventually([&] { return handler_->schemeTaskCount() == 0; }));
+}
+
+// Text slices that memory cannot hold: that POST fails, the pieces after the failure are not
+// gathered into a cut body, and the process goes on to the next POST.
+TEST_F(SchemeHandlerTest, ABodyTooLargeToHoldFailsItsRequestAndTheNextGoesThrough) {
+  const std::string url = server().http("/echo?slices=1");
+  const std::string piece(256 << 10, 'p');
+  channels::testing::ScopedAllocationLimit limit(2 << 20);
+  for (int i = 0; i < 40; ++i) {
+    postBody(url, dict({{"url", url}, {"slice", true}, {"requestDataComplete", false},
+                        {"data", piece}}));
+  }
+  postBody(url, dict({{"url", url}, {"slice", true}, {"requestDataComplete", true},
+                      {"enctype", "text/plain"}}));
+  EXPECT_GT(limit.refused(), 0u);
+  auto failed = load(requestFor(url, "POST"));
+  ASSERT_TRUE(failed->error());
+  EXPECT_EQ(failed->error()->code, foundation::NSURLErrorDataLengthExceedsMaximum);
+  EXPECT_FALSE(failed->finished());
+
+  postBody(url, dict({{"url", url}, {"enctype", "text/plain"}, {"data", "small"}}));
+  auto next = load(requestFor(url, "POST"));
+  ASSERT_TRUE(next->finished());
+  EXPECT_EQ(test::bodyOf(test::echoed(next->data())), "small");
 }
 
 TEST_F(SchemeHandlerTest, DataComesInPiecesAndTheHostProtocolMayAnswer) {

@@ -1,5 +1,7 @@
 #include "webproxy/wk_net_handle/qzp_web_proxy_bridge.h"
 
+#include <new>
+
 #include "platform/dispatch/queue.h"
 #include "platform/foundation/http_cookie.h"
 #include "platform/foundation/percent_coding.h"
@@ -79,22 +81,47 @@ void QZPWebProxyBridge::dispatchScrpitMessage(const webkit::WKScriptMessage& mes
     store.setDelayBodyForURL(message.body, *url);
     return;
   }
-  Dictionary record = body;
-  if (validStringForKey(record, "error")) return;
-  Value data;
-  if (flag(body, "slice")) {
+  if (validStringForKey(body, "error")) return;
+  const bool slice = flag(body, "slice");
+  if (slice) {
     bool completePresent = false;
     bool complete = flag(body, "requestDataComplete", &completePresent);
     if (completePresent && !complete) {
-      store.setSliceDataForURL(message.body, *url);
+      try {
+        store.setSliceDataForURL(message.body, *url);
+      } catch (const std::bad_alloc&) {
+        store.loseSliceDataWithURL(*url);
+      }
       return;
     }
-    auto gathered = store.getSliceDataWithURL(*url);
-    store.deleteSliceDataWithURL(*url);
-    if (gathered) data = Value(*gathered);
+  }
+  // A body memory cannot hold fails its request; the page and the process go on.
+  try {
+    fileBody(message, *url, slice);
+  } catch (const std::bad_alloc&) {
+    if (slice) store.deleteSliceDataWithURL(*url);
+    store.setBodyLostForURL(*url);
+  }
+}
+
+void QZPWebProxyBridge::fileBody(const webkit::WKScriptMessage& message, const std::string& url,
+                                 bool slice) const {
+  auto& store = QZPWKPostDataManager::sharedInstance();
+  const Dictionary& body = *message.body.dictionary();
+  Value data;
+  if (slice) {
+    bool lost = false;
+    auto gathered = store.getSliceDataWithURL(url, &lost);
+    store.deleteSliceDataWithURL(url);
+    if (lost) {
+      store.setBodyLostForURL(url);
+      return;
+    }
+    if (gathered) data = Value(std::move(*gathered));
   } else if (const Value* d = body.find("data")) {
     data = *d;
   }
+  Dictionary record = body;
   std::optional<std::string> bytes;
   const std::string* enctype = validStringForKey(body, "enctype");
   if (validStringForKey(body, "blob")) {
@@ -122,7 +149,7 @@ void QZPWebProxyBridge::dispatchScrpitMessage(const webkit::WKScriptMessage& mes
   else
     record.erase("cookie");
   if (const Value* type = body.find("requestType")) record.set("requestType", *type);
-  store.setDictonaryForURL(Value(std::move(record)), *url);
+  store.setDictonaryForURL(Value(std::move(record)), url);
 }
 
 }  // namespace webproxy

@@ -46,6 +46,10 @@ class QZPWebProxyBridge : public webkit::WKScriptMessageHandler {
   std::string addBoundaryToMultiPartHeaderLast(std::string_view boundary, bool last) const;
   // "a=1&b=2" into a dictionary; a later key overwrites an earlier one.
   foundation::Dictionary paramsWithURLArguments(std::string_view text) const;
+
+ private:
+  // Builds a whole body (or the one the slices gathered) and files its record.
+  void fileBody(const webkit::WKScriptMessage& message, const std::string& url, bool slice) const;
 };
 
 }  // namespace webproxy

@@ -1,6 +1,7 @@
 #include "webproxy/wk_net_handle/qzp_wk_post_data_manager.h"
 
 #include <cstdio>
+#include <set>
 
 #include "platform/foundation/http_cookie.h"
 #include "platform/foundation/percent_coding.h"
@@ -13,7 +14,10 @@ using foundation::URLRequest;
 
 struct QZPWKPostDataManager::Tables {
   Dictionary post_datas;
+  // Keys of bodies lost for want of memory, beside post_datas and slice_posts.
+  std::set<std::string> lost_bodies;
   Dictionary slice_posts;
+  std::set<std::string> lost_slices;
   Dictionary delay_posts;
   std::map<std::string, std::function<void()>> delay_post_blocks;
   dispatch::SerialQueue post_data_queue{"tarvo.wk.postdata"};
@@ -87,6 +91,7 @@ void QZPWKPostDataManager::setDictonaryForURL(const Value& record, const std::st
   const auto key = recordKey(url);
   if (!key) return;
   t_->post_data_queue.sync([&] {
+    t_->lost_bodies.erase(*key);
     if (url.find(kCheckMarker) != std::string::npos) {
       Value* entry = t_->post_datas.find(*key);
       if (entry && entry->dictionary()) {
@@ -115,6 +120,8 @@ void QZPWKPostDataManager::setSliceDataForURL(const Value& body, const std::stri
   const auto key = recordKey(url);
   if (!key) return;
   t_->slice_data_queue.sync([&] {
+    // A lost body takes no more pieces: they would start a cut one.
+    if (t_->lost_slices.count(*key)) return;
     Value* entry = t_->slice_posts.find(*key);
     if (!entry || !entry->list()) {
       t_->slice_posts.set(*key, piece->list() ? *piece : Value(List{*piece}));
@@ -128,17 +135,20 @@ void QZPWKPostDataManager::setSliceDataForURL(const Value& body, const std::stri
       if ((first && first->boolValue()) || list.empty() || !list.back().text()) {
         list.push_back(*piece);
       } else {
-        list.back() = Value(*list.back().text() + *piece->text());
+        list.back().text()->append(*piece->text());
       }
     }
   });
 }
 
-std::optional<List> QZPWKPostDataManager::getSliceDataWithURL(const std::string& url) const {
+std::optional<List> QZPWKPostDataManager::getSliceDataWithURL(const std::string& url,
+                                                              bool* lost) const {
   std::optional<List> out;
+  if (lost) *lost = false;
   const auto key = recordKey(url);
   if (!key) return out;
   t_->slice_data_queue.sync([&] {
+    if (lost) *lost = t_->lost_slices.count(*key) != 0;
     const Value* entry = t_->slice_posts.find(*key);
     if (entry && entry->list()) out = *entry->list();
   });
@@ -148,7 +158,45 @@ std::optional<List> QZPWKPostDataManager::getSliceDataWithURL(const std::string&
 void QZPWKPostDataManager::deleteSliceDataWithURL(const std::string& url) {
   const auto key = recordKey(url);
   if (url.empty() || !key) return;
-  t_->slice_data_queue.sync([&] { t_->slice_posts.erase(*key); });
+  t_->slice_data_queue.sync([&] {
+    t_->slice_posts.erase(*key);
+    t_->lost_slices.erase(*key);
+  });
+}
+
+void QZPWKPostDataManager::loseSliceDataWithURL(const std::string& url) {
+  const auto key = recordKey(url);
+  if (!key) return;
+  t_->slice_data_queue.sync([&] {
+    t_->slice_posts.erase(*key);
+    t_->lost_slices.insert(*key);
+  });
+}
+
+void QZPWKPostDataManager::setBodyLostForURL(const std::string& url) {
+  const auto key = recordKey(url);
+  if (!key) return;
+  t_->post_data_queue.sync([&] {
+    t_->post_datas.erase(*key);
+    t_->lost_bodies.insert(*key);
+  });
+  // A task parked for this body goes on, to fail.
+  t_->delay_data_queue.sync([&] {
+    if (t_->delay_posts.find(*key)) {
+      restartDelayed(*key);
+      t_->delay_posts.erase(*key);
+    }
+  });
+}
+
+bool QZPWKPostDataManager::takeLostBodyForRequest(const URLRequest& request) {
+  if (!isBodyMethod(request)) return false;
+  bool lost = false;
+  t_->post_data_queue.sync([&] {
+    const auto key = recordKey(urlText(request));
+    lost = key && t_->lost_bodies.erase(*key) != 0;
+  });
+  return lost;
 }
 
 void QZPWKPostDataManager::setDelayBodyForURL(const Value& body, const std::string& url) {
@@ -313,8 +361,14 @@ QZPWKPostCheckObj QZPWKPostDataManager::checkBodyLengthWithRequest(const URLRequ
 }
 
 void QZPWKPostDataManager::resetForTesting() {
-  t_->post_data_queue.sync([&] { t_->post_datas = {}; });
-  t_->slice_data_queue.sync([&] { t_->slice_posts = {}; });
+  t_->post_data_queue.sync([&] {
+    t_->post_datas = {};
+    t_->lost_bodies.clear();
+  });
+  t_->slice_data_queue.sync([&] {
+    t_->slice_posts = {};
+    t_->lost_slices.clear();
+  });
   t_->delay_data_queue.sync([&] {
     t_->delay_posts = {};
     t_->delay_post_blocks.clear();

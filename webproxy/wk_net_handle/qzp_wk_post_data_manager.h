@@ -29,9 +29,18 @@ class QZPWKPostDataManager {
 
   void setDictonaryForURL(const foundation::Value& record, const std::string& url);
   void setSliceDataForURL(const foundation::Value& body, const std::string& url);
-  // Null when there is none.
-  std::optional<foundation::List> getSliceDataWithURL(const std::string& url) const;
+  // Null when there is none; `lost`, when given, tells whether the pieces were lost.
+  std::optional<foundation::List> getSliceDataWithURL(const std::string& url,
+                                                      bool* lost = nullptr) const;
   void deleteSliceDataWithURL(const std::string& url);
+  // A body memory could not hold. Its pieces are dropped and later ones ignored until the
+  // slices are deleted, so no cut body is gathered; a lost body fails the next request of its
+  // URL instead of letting it go out without one (takeLostBodyForRequest), until a new body is
+  // filed under the URL.
+  void loseSliceDataWithURL(const std::string& url);
+  void setBodyLostForURL(const std::string& url);
+  // True, once, for a POST or PUT whose body was lost.
+  bool takeLostBodyForRequest(const foundation::URLRequest& request);
   void setDelayBodyForURL(const foundation::Value& body, const std::string& url);
   // True when the body of `request` is announced and `restart` was parked; it
   // then runs once, on a global queue, when the body is filed. False: the

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <new>
 
 #include "platform/foundation/ns_exception.h"
 #include "webproxy/vqasv_base64/vqasv_base64.h"
@@ -129,15 +130,31 @@ bool QZPWKSchemeHandlerBase::isBodyMethod(const URLRequest& request) {
   return method == "post" || method == "put";
 }
 
-URLRequest QZPWKSchemeHandlerBase::requestWithBody(const SchemeTaskPtr& task) const {
+std::optional<URLRequest> QZPWKSchemeHandlerBase::requestWithBody(const SchemeTaskPtr& task) const {
   URLRequest request = task->request();
   if (!isBodyMethod(request)) return request;
   auto host = delegate.lock();
   std::optional<bool> calculate = host ? host->caculateForbodyLost() : std::nullopt;
   auto& store = QZPWKPostDataManager::sharedInstance();
-  if (!calculate) store.buildPostRequestBodyForRequest(request);
-  else if (*calculate) store.buildPostRequestBodyAndCaculateForRequest(request);
+  // A body memory could not hold fails its request instead of leaving without it.
+  if (store.takeLostBodyForRequest(request)) return std::nullopt;
+  try {
+    if (!calculate) store.buildPostRequestBodyForRequest(request);
+    else if (*calculate) store.buildPostRequestBodyAndCaculateForRequest(request);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
   return request;
+}
+
+void QZPWKSchemeHandlerBase::failForLostBody(const SchemeTaskPtr& task) {
+  try {
+    task->didFailWithError(foundation::NSError{foundation::NSURLErrorDomain,
+                                               foundation::NSURLErrorDataLengthExceedsMaximum,
+                                               "request body too large to hold"});
+  } catch (const foundation::NSException&) {
+    // The task was stopped meanwhile.
+  }
 }
 
 bool QZPWKSchemeHandlerBase::isNetFree() const {

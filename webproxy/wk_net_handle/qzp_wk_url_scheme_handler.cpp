@@ -66,11 +66,16 @@ void QZPWKURLSchemeHandler::webViewStartURLSchemeTask(webkit::WKWebView& webView
 }
 
 void QZPWKURLSchemeHandler::startContinuation(const SchemeTaskPtr& task) {
-  URLRequest request = requestWithBody(task);
+  std::optional<URLRequest> request = requestWithBody(task);
   auto self = shared_from_this();
   syncInMain([&] {
+    // This handler answers its tasks on the main thread.
+    if (!request) {
+      failForLostBody(task);
+      return;
+    }
     auto demux = sharedNoramlDemux(urlProtocolClassArray());
-    urlsession::TaskPtr dataTask = demux->dataTaskWithRequest(request, self, {}, false);
+    urlsession::TaskPtr dataTask = demux->dataTaskWithRequest(*request, self, {}, false);
     if (!dataTask) return;
     setSchemeTaskForKey(task, keyFor(dataTask.get()));
     dataTask->resume();

@@ -37,9 +37,13 @@ void QZPWKURLSESchemeHandler::webViewStartURLSchemeTask(webkit::WKWebView& webVi
 }
 
 void QZPWKURLSESchemeHandler::startContinuation(const SchemeTaskPtr& task) {
-  URLRequest request = requestWithBody(task);
+  std::optional<URLRequest> request = requestWithBody(task);
+  if (!request) {
+    failForLostBody(task);
+    return;
+  }
   auto demux = sharedNoramlDemux(urlProtocolClassArray());
-  urlsession::TaskPtr dataTask = demux->dataTaskWithRequest(request, shared_from_this(), {}, false);
+  urlsession::TaskPtr dataTask = demux->dataTaskWithRequest(*request, shared_from_this(), {}, false);
   if (!dataTask) return;
   setSchemeTaskForKey(task, keyFor(dataTask.get()));
   dataTask->resume();

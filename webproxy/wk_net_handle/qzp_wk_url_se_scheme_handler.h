@@ -89,7 +89,9 @@ class QZPWKSchemeHandlerBase : public webkit::WKURLSchemeHandler, public urlsess
   void noteMainDocument(webkit::WKWebView& webView, const SchemeTaskPtr& task);
   static bool isBodyMethod(const foundation::URLRequest& request);
   // Start step 4: the mutable copy with the body restored as the delegate chooses.
-  foundation::URLRequest requestWithBody(const SchemeTaskPtr& task) const;
+  // Nothing when the body cannot be held: the task then fails with failForLostBody.
+  std::optional<foundation::URLRequest> requestWithBody(const SchemeTaskPtr& task) const;
+  static void failForLostBody(const SchemeTaskPtr& task);
   bool isNetFree() const;
   void syncRedirectCookies(const foundation::URLResponse* response) const;
   void syncResponseCookies(const foundation::URLResponse* response) const;

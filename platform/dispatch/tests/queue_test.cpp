@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -98,6 +99,15 @@ TEST(QueueTest, SerialQueueRunsOnItsOwnThread) {
   for (int i = 0; i < 100; ++i) sq.async([&] { ++n; });
   sq.sync([] {});
   EXPECT_EQ(n.load(), 100);
+}
+
+// A block run through sync throws to its caller, and the queue goes on with the next one.
+TEST(QueueTest, WhatASyncBlockThrowsReachesTheCaller) {
+  SerialQueue sq("serial");
+  EXPECT_THROW(sq.sync([] { throw std::bad_alloc(); }), std::bad_alloc);
+  bool ran = false;
+  sq.sync([&] { ran = true; });
+  EXPECT_TRUE(ran);
 }
 
 TEST(QueueTest, ScopedMainQueueRestoresTheOuterOne) {

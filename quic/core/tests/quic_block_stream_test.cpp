@@ -219,8 +219,9 @@ TEST_F(BlockStreamTest, RandomAndBurstLossWithFecDeliversEveryBlockInOrder) {
   EXPECT_GT(stats.fec_block_sent, 0u) << "losses raised the predicted order";
 }
 
-// The peer's frames against the receive window: data past it closes the connection before it is
-// counted; an FEC copy, which its sender does not count against the window, may reach past it.
+// The peer's frames against the receive window: a frame counts as consumed up to its end at once,
+// and data past the window then closes the connection; an FEC copy, which its sender writes
+// whatever its window, may reach past it.
 TEST_F(BlockStreamTest, ReceivedBlockFramesAreCheckedAgainstTheWindow) {
   ASSERT_TRUE(pair_.Connect());
   TestServerSession& server = pair_.server();
@@ -238,7 +239,7 @@ TEST_F(BlockStreamTest, ReceivedBlockFramesAreCheckedAgainstTheWindow) {
   QuicBlockStreamFrame past(3, BLOCK_TYPE_P1, 3, 1, true, false, 0, window - 10, bytes);
   server.OnBlockStreamFrame(past);
   EXPECT_FALSE(sim().server()->connected());
-  EXPECT_EQ(stream->flow_controller()->bytes_consumed(), 1000u) << "nothing counted";
+  EXPECT_EQ(stream->flow_controller()->bytes_consumed(), window + 990) << "counted first";
 }
 
 TEST_F(BlockStreamTest, ABlockFrameEndingPastTheLargestOffsetClosesTheConnection) {

@@ -51,13 +51,20 @@ TEST_F(FlowControllerTest, ViolationAndConsumptionPastTheWindowClose) {
   EXPECT_EQ(pair_.client().error(), QUIC_FLOW_CONTROL_RECEIVED_TOO_MUCH_DATA);
 }
 
-TEST_F(FlowControllerTest, SetBytesConsumedPastTheWindowIsRefused) {
+// A total is taken as it is, past the window too: no window update follows from it, and the
+// caller's violation check closes the connection (a total cannot wrap the count).
+TEST_F(FlowControllerTest, SetBytesConsumedTakesTheLargerTotal) {
   QuicFlowController fc = Make(5);
   fc.SetBytesConsumed(kWindow);
   EXPECT_EQ(fc.bytes_consumed(), kWindow);
-  fc.SetBytesConsumed(UINT64_MAX - 3);
+  EXPECT_EQ(Updates(), (std::vector<std::pair<QuicStreamId, QuicStreamOffset>>{{5, 2 * kWindow}}));
+  fc.SetBytesConsumed(10);
   EXPECT_EQ(fc.bytes_consumed(), kWindow);
-  EXPECT_EQ(pair_.client().error(), QUIC_FLOW_CONTROL_RECEIVED_TOO_MUCH_DATA);
+  fc.SetBytesConsumed(UINT64_MAX - 3);
+  EXPECT_EQ(fc.bytes_consumed(), UINT64_MAX - 3);
+  EXPECT_EQ(fc.receive_window_offset(), 2 * kWindow);
+  EXPECT_EQ(Updates().size(), 1u);
+  EXPECT_TRUE(pair_.sim().client()->connected());
 }
 
 TEST_F(FlowControllerTest, OneBlockedFramePerSendWindow) {

@@ -185,6 +185,8 @@ TEST(ClientTokenTest, SealedTokenChecksUntilItIsTooOld) {
        "client_token_key mismatch"},
       {"31-byte nonce", AsString(nonce).substr(0, 31), 0x1122334455667788ull, 0xabcd, made_at, 1,
        "client token malformed"},
+      {"33-byte nonce, read as its first 32", AsString(nonce) + "x", 0x1122334455667788ull,
+       0xabcd, made_at, 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

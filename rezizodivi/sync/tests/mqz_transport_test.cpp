@@ -84,20 +84,23 @@ TEST_F(MQZTransportTest, ResourcesGoUpAndComeBackByToken) {
   transport.unsubscribe();
 }
 
-TEST_F(MQZTransportTest, NamesThatDoNotFitAreRefusedNotCut) {
+// Names that do not fit their fields are refused; a server address is kept as its first 510
+// characters.
+TEST_F(MQZTransportTest, NamesThatDoNotFitAreRefusedAndAnAddressIsCut) {
   MQZTransport transport(&sink_);
   ASSERT_EQ(transport.init(), 0);
   transport.subscribe(broker_.Url(), std::string(128, 't'));
-  transport.subscribe(std::string(511, 'u'), "board");
-  EXPECT_EQ(sink_.whats(), (std::vector<std::string>{"subscribe failed", "subscribe failed"}));
+  EXPECT_EQ(sink_.whats(), (std::vector<std::string>{"subscribe failed"}));
   EXPECT_TRUE(hasLine('E', "<Transport>: topic of 128 bytes refused, at most 127 fit."));
-  EXPECT_TRUE(hasLine('E', "<Transport>: server address of 511 bytes refused, at most 510 fit."));
 
-  transport.subscribe(broker_.Url(), std::string(127, 't'));
-  ASSERT_TRUE(eventually([&] { return sink_.whats().size() == 3; }));
+  // The broker's address with a path that runs to 600 characters.
+  const std::string url = broker_.Url() + std::string(600 - broker_.Url().size(), 'p');
+  transport.subscribe(url, std::string(127, 't'));
+  EXPECT_EQ(std::string(transport.topic().url), url.substr(0, 510));
+  ASSERT_TRUE(eventually([&] { return sink_.whats().size() == 2; }));
   EXPECT_EQ(sink_.whats().back(), "subscribed") << "127 bytes fit";
   transport.changeUrl(std::string(600, 'v'));
-  EXPECT_EQ(std::string(transport.topic().url), broker_.Url()) << "the old address stays";
+  EXPECT_EQ(std::string(transport.topic().url), std::string(510, 'v'));
   const std::string tooLong = "mqz://res/" + std::string(374, 'n');
   EXPECT_EQ(transport.loadResourceFromServer(tooLong.c_str(), int(tooLong.size())), MQZ_ERR_ARGUMENT);
   EXPECT_TRUE(hasLine('E', "<Transport>: resource name of 384 bytes refused, at most 383 fit."));

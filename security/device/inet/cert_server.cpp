@@ -13,6 +13,7 @@
 #include "security/crypto/cert_request.h"
 #include "security/device/inet/cjson_util.h"
 #include "security/device/inet/http_post.h"
+#include "security/device/skf/exported_call.h"
 #include "security/device/skf/qzca.h"
 #include "security/device/skf/sdk_state.h"
 #include "security/device/skf/skf_util.h"
@@ -350,24 +351,30 @@ extern "C" {
 
 int XQ_RequestCertificate(const char* userId, const std::string& url, const Params& params,
                           std::string response, int* success, std::string* message) {
-  if (!pGlobalInitFlag) return QZCA_NOT_INITIALISED;
-  return createHttpRequest(userId, url, params, &response, success, message);
+  return exportedCall([&]() -> int {
+    if (!pGlobalInitFlag) return QZCA_NOT_INITIALISED;
+    return createHttpRequest(userId, url, params, &response, success, message);
+  });
 }
 
 int XQ_RequestP12Certificate(const char* userId, const std::string& url, const Params& params,
                              const std::string& pin, std::string response, int* success,
                              std::string* message) {
-  if (!pGlobalInitFlag) return QZCA_NOT_INITIALISED;
-  return createHttpRequestP12(userId, url, params, pin, &response, success, message);
+  return exportedCall([&]() -> int {
+    if (!pGlobalInitFlag) return QZCA_NOT_INITIALISED;
+    return createHttpRequestP12(userId, url, params, pin, &response, success, message);
+  });
 }
 
 int XQ_Sof_ApplyCertificateCA(const char* /*name*/, const char* templateId,
                               const unsigned char* data, int dataLen, const char* extension,
                               int /*reserved*/, STRUCT_USERINFO userInfo,
                               STRUCT_SUBJECTINFO subject) {
-  // The application is built; sending it is not part of this protocol's flows.
-  return createJSON4ApplyCreditCA(templateId, data, dataLen, extension, userInfo, subject, nullptr,
-                                  nullptr);
+  return exportedCall([&]() -> int {
+    // The application is built; sending it is not part of this protocol's flows.
+    return createJSON4ApplyCreditCA(templateId, data, dataLen, extension, userInfo, subject,
+                                    nullptr, nullptr);
+  });
 }
 
 }  // extern "C"

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "security/device/skf/exported_call.h"
 #include "security/device/skf/qzca.h"
 #include "security/device/skf/skf_dir.h"
 
@@ -94,17 +95,25 @@ extern "C" {
 const char* XQ_SDKVersion(void) { return "QZCA_1.3.4"; }
 
 int XQ_InitSDK(const char* storePath, const char* deviceId) {
-  if (!storePath || !deviceId) return QZCA_INVALID_ARG;
-  XQ_Skf_SetDeviceID(deviceId);
-  const int r = XQ_Skf_InitCryptDevice(storePath);
-  if (!rwlockMade) rwlockMade = pthread_rwlock_init(&rwlock_crt, nullptr) == 0;
-  return r;
+  return exportedCall([&]() -> int {
+    if (!storePath || !deviceId) return QZCA_INVALID_ARG;
+    XQ_Skf_SetDeviceID(deviceId);
+    const int r = XQ_Skf_InitCryptDevice(storePath);
+    if (!rwlockMade) rwlockMade = pthread_rwlock_init(&rwlock_crt, nullptr) == 0;
+    return r;
+  });
 }
 
-int XQ_Sof_InitSDK(const char* storePath) { return XQ_Skf_InitCryptDevice(storePath); }
+int XQ_Sof_InitSDK(const char* storePath) {
+  return exportedCall([&]() -> int { return XQ_Skf_InitCryptDevice(storePath); });
+}
 
-int XQ_Sof_GetCryptDeviceStatus(void) { return XQ_Skf_GetCryptDeviceStatus(); }
+int XQ_Sof_GetCryptDeviceStatus(void) {
+  return exportedCall([&]() -> int { return XQ_Skf_GetCryptDeviceStatus(); });
+}
 
-int XQ_Sof_GetVersion(char* out) { return XQ_Skf_GetVersion(out); }
+int XQ_Sof_GetVersion(char* out) {
+  return exportedCall([&]() -> int { return XQ_Skf_GetVersion(out); });
+}
 
 }  // extern "C"

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "security/device/skf/exported_call.h"
 #include "security/device/skf/qzca.h"
 #include "security/device/skf/skf_store.h"
 
@@ -74,18 +75,22 @@ using namespace qzca;
 extern "C" {
 
 int XQ_Sof_Import_Certificate(const char* name, const unsigned char* der, int len) {
-  return XQ_Skf_Import_Certificate(name, der, len);
+  return exportedCall([&]() -> int { return XQ_Skf_Import_Certificate(name, der, len); });
 }
 int XQ_Sof_Export_Certificate(const char* name, unsigned char* out, int* outLen) {
-  return XQ_Skf_Export_Certificate(name, out, outLen);
+  return exportedCall([&]() -> int { return XQ_Skf_Export_Certificate(name, out, outLen); });
 }
-int XQ_Sof_Delete_Certificate(const char* name) { return XQ_Skf_Delete_Certificate(name); }
+int XQ_Sof_Delete_Certificate(const char* name) {
+  return exportedCall([&]() -> int { return XQ_Skf_Delete_Certificate(name); });
+}
 int XQ_Sof_Import_CSR(const char* name, const unsigned char* data, int len) {
-  return XQ_Skf_Import_CSR(name, data, len);
+  return exportedCall([&]() -> int { return XQ_Skf_Import_CSR(name, data, len); });
 }
 int XQ_Sof_Export_CSR(const char* name, unsigned char* out, int* outLen) {
-  return XQ_Skf_Export_CSR(name, out, outLen);
+  return exportedCall([&]() -> int { return XQ_Skf_Export_CSR(name, out, outLen); });
 }
-int XQ_Sof_Delete_CSR(const char* name) { return XQ_Skf_Delete_CSR(name); }
+int XQ_Sof_Delete_CSR(const char* name) {
+  return exportedCall([&]() -> int { return XQ_Skf_Delete_CSR(name); });
+}
 
 }  // extern "C"

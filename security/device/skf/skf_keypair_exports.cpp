@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "security/device/skf/exported_call.h"
 #include "security/device/skf/qzca.h"
 #include "security/device/skf/sdk_state.h"
 #include "security/device/skf/skf_cert_files.h"
@@ -155,229 +156,293 @@ using namespace qzca;
 extern "C" {
 
 int XQ_Sof_GenSM2SplitKeyPair(const char* name, const char* pin, unsigned char* out, int* outLen) {
-  return Internal_GenerateInNewContainer(KeyKind::kSm2, 0, name, pin, nullptr, out, outLen);
+  return exportedCall([&]() -> int {
+    return Internal_GenerateInNewContainer(KeyKind::kSm2, 0, name, pin, nullptr, out, outLen);
+  });
 }
 int XQ_Sof_GenSM2SplitKeyPairCSR(const char* name, const char* pin,
                                  const STRUCT_SUBJECTINFO* subject, unsigned char* out,
                                  int* outLen) {
-  if (!subject) return QZCA_INVALID_ARG;
-  return Internal_GenerateInNewContainer(KeyKind::kSm2, 0, name, pin, subject, out, outLen);
+  return exportedCall([&]() -> int {
+    if (!subject) return QZCA_INVALID_ARG;
+    return Internal_GenerateInNewContainer(KeyKind::kSm2, 0, name, pin, subject, out, outLen);
+  });
 }
 int XQ_Sof_GenRSASplitKeyPair(int bits, const char* name, const char* pin, unsigned char* out,
                               int* outLen) {
-  return Internal_GenerateInNewContainer(KeyKind::kRsa, bits, name, pin, nullptr, out, outLen);
+  return exportedCall([&]() -> int {
+    return Internal_GenerateInNewContainer(KeyKind::kRsa, bits, name, pin, nullptr, out, outLen);
+  });
 }
 int XQ_Sof_GenRSASplitKeyPairCSR(int bits, const char* name, const char* pin,
                                  const STRUCT_SUBJECTINFO* subject, unsigned char* out,
                                  int* outLen) {
-  if (!subject) return QZCA_INVALID_ARG;
-  return Internal_GenerateInNewContainer(KeyKind::kRsa, bits, name, pin, subject, out, outLen);
+  return exportedCall([&]() -> int {
+    if (!subject) return QZCA_INVALID_ARG;
+    return Internal_GenerateInNewContainer(KeyKind::kRsa, bits, name, pin, subject, out, outLen);
+  });
 }
 int XQ_Sof_GenECCSplitKeyPair(int curve, const char* name, const char* pin, unsigned char* out,
                               int* outLen) {
-  return Internal_GenerateInNewContainer(KeyKind::kEcc, curve, name, pin, nullptr, out, outLen);
+  return exportedCall([&]() -> int {
+    return Internal_GenerateInNewContainer(KeyKind::kEcc, curve, name, pin, nullptr, out, outLen);
+  });
 }
 int XQ_Sof_GenECCSplitKeyPairCSR(int curve, const char* name, const char* pin,
                                  const STRUCT_SUBJECTINFO* subject, unsigned char* out,
                                  int* outLen) {
-  if (!subject) return QZCA_INVALID_ARG;
-  return Internal_GenerateInNewContainer(KeyKind::kEcc, curve, name, pin, subject, out, outLen);
+  return exportedCall([&]() -> int {
+    if (!subject) return QZCA_INVALID_ARG;
+    return Internal_GenerateInNewContainer(KeyKind::kEcc, curve, name, pin, subject, out, outLen);
+  });
 }
 
 int XQ_Sof_ExportSM2PublicKey(const char* name, unsigned char* out, int* outLen) {
-  return XQ_Skf_ExportSM2PublicKey(name, out, outLen);
+  return exportedCall([&]() -> int { return XQ_Skf_ExportSM2PublicKey(name, out, outLen); });
 }
 int XQ_Sof_ExportSM2KeyPairId(const char* name, unsigned char* out, int* outLen) {
-  return XQ_Skf_ExportSM2KeyPairId(name, out, outLen);
+  return exportedCall([&]() -> int { return XQ_Skf_ExportSM2KeyPairId(name, out, outLen); });
 }
 int XQ_Sof_SM2Sign(const char* name, const char* pin, const unsigned char* msg, int msgLen,
                    unsigned char* sig, int* sigLen) {
-  if (const int r = guardPrivateKey(name)) return r;
-  return XQ_Skf_SM2Sign(name, pin, msg, msgLen, sig, sigLen);
+  return exportedCall([&]() -> int {
+    if (const int r = guardPrivateKey(name)) return r;
+    return XQ_Skf_SM2Sign(name, pin, msg, msgLen, sig, sigLen);
+  });
 }
 int XQ_Sof_SM2Verify(const unsigned char* msg, int msgLen, const unsigned char* sig, int sigLen,
                      const unsigned char* pubKey, int pubKeyLen, int* valid) {
-  return XQ_Skf_SM2VerifyDecode(msg, msgLen, sig, sigLen, pubKey, pubKeyLen, valid);
+  return exportedCall([&]() -> int {
+    return XQ_Skf_SM2VerifyDecode(msg, msgLen, sig, sigLen, pubKey, pubKeyLen, valid);
+  });
 }
 int XQ_Sof_SM2Encrypt(const unsigned char* in, int inLen, const unsigned char* pubKey,
                       int pubKeyLen, unsigned char* out, int* outLen) {
-  return XQ_Skf_SM2Encrypt(in, inLen, pubKey, pubKeyLen, out, outLen);
+  return exportedCall(
+      [&]() -> int { return XQ_Skf_SM2Encrypt(in, inLen, pubKey, pubKeyLen, out, outLen); });
 }
 int XQ_Sof_SM2Decrypt(const char* name, const char* pin, const unsigned char* in, int inLen,
                       unsigned char* out, int* outLen) {
-  if (const int r = guardPrivateKey(name)) return r;
-  return XQ_Skf_SM2Decrypt(name, pin, in, inLen, out, outLen);
+  return exportedCall([&]() -> int {
+    if (const int r = guardPrivateKey(name)) return r;
+    return XQ_Skf_SM2Decrypt(name, pin, in, inLen, out, outLen);
+  });
 }
 
 int XQ_Sof_ExportRSAPublicKey(int bits, const char* name, unsigned char* out, int* outLen) {
-  return XQ_Skf_ExportRSAPublicKey(bits, name, out, outLen);
+  return exportedCall([&]() -> int { return XQ_Skf_ExportRSAPublicKey(bits, name, out, outLen); });
 }
 int XQ_Sof_RSASign(int bits, int hashType, const char* name, const char* pin,
                    const unsigned char* msg, int msgLen, unsigned char* sig, int* sigLen) {
-  if (const int r = guardPrivateKey(name)) return r;
-  return XQ_Skf_RSASign(bits, hashType, name, pin, msg, msgLen, sig, sigLen);
+  return exportedCall([&]() -> int {
+    if (const int r = guardPrivateKey(name)) return r;
+    return XQ_Skf_RSASign(bits, hashType, name, pin, msg, msgLen, sig, sigLen);
+  });
 }
 int XQ_Sof_RSAVerify(int bits, int hashType, const unsigned char* msg, int msgLen,
                      const unsigned char* sig, int sigLen, const unsigned char* pubKey,
                      int pubKeyLen, int* valid) {
-  return XQ_Skf_RSAVerify(bits, hashType, msg, msgLen, sig, sigLen, pubKey, pubKeyLen, valid);
+  return exportedCall([&]() -> int {
+    return XQ_Skf_RSAVerify(bits, hashType, msg, msgLen, sig, sigLen, pubKey, pubKeyLen, valid);
+  });
 }
 int XQ_Sof_RSAVerifyByCertificate(int bits, int hashType, const unsigned char* msg, int msgLen,
                                   const unsigned char* sig, int sigLen, const char* pubKeyBase64,
                                   int pubKeyBase64Len, int* valid) {
-  return XQ_Skf_RSAVerifyByCertificate(bits, hashType, msg, msgLen, sig, sigLen, pubKeyBase64,
-                                       pubKeyBase64Len, valid);
+  return exportedCall([&]() -> int {
+    return XQ_Skf_RSAVerifyByCertificate(bits, hashType, msg, msgLen, sig, sigLen, pubKeyBase64,
+                                         pubKeyBase64Len, valid);
+  });
 }
 int XQ_Sof_RSAEnc(const unsigned char* pubKey, int pubKeyLen, const unsigned char* in, int inLen,
                   unsigned char* out, int* outLen) {
-  return XQ_Skf_RSAEncrypt(pubKey, pubKeyLen, in, inLen, out, outLen);
+  return exportedCall(
+      [&]() -> int { return XQ_Skf_RSAEncrypt(pubKey, pubKeyLen, in, inLen, out, outLen); });
 }
 int XQ_Sof_RSADec(const char* name, const char* pin, const unsigned char* in, int inLen,
                   unsigned char* out, int* outLen) {
-  if (const int r = guardPrivateKey(name)) return r;
-  return XQ_Skf_RSADecrypt(name, pin, in, inLen, out, outLen);
+  return exportedCall([&]() -> int {
+    if (const int r = guardPrivateKey(name)) return r;
+    return XQ_Skf_RSADecrypt(name, pin, in, inLen, out, outLen);
+  });
 }
 
 int XQ_Sof_ExportECCPublicKey(const char* name, unsigned char* out, int* outLen) {
-  return XQ_Skf_ExportECCPublicKey(name, out, outLen);
+  return exportedCall([&]() -> int { return XQ_Skf_ExportECCPublicKey(name, out, outLen); });
 }
 int XQ_Sof_ECCSign(int curve, int hashType, const char* name, const char* pin,
                    const unsigned char* msg, int msgLen, unsigned char* sig, int* sigLen) {
-  if (const int r = guardPrivateKey(name)) return r;
-  return XQ_Skf_ECCSign(curve, hashType, name, pin, msg, msgLen, sig, sigLen);
+  return exportedCall([&]() -> int {
+    if (const int r = guardPrivateKey(name)) return r;
+    return XQ_Skf_ECCSign(curve, hashType, name, pin, msg, msgLen, sig, sigLen);
+  });
 }
 int XQ_Sof_ECCVerify(int curve, int hashType, const unsigned char* msg, int msgLen,
                      const unsigned char* sig, int sigLen, const unsigned char* pubKey,
                      int pubKeyLen, int* valid) {
-  return XQ_Skf_ECCVerify(curve, hashType, msg, msgLen, sig, sigLen, pubKey, pubKeyLen, valid);
+  return exportedCall([&]() -> int {
+    return XQ_Skf_ECCVerify(curve, hashType, msg, msgLen, sig, sigLen, pubKey, pubKeyLen, valid);
+  });
 }
 int XQ_Sof_ECCVerifyByCertificate(int curve, int hashType, const unsigned char* msg, int msgLen,
                                   const unsigned char* sig, int sigLen, const char* certificate,
                                   int certLen, int* valid) {
-  if (curve < 2 || curve > 6 || (hashType != 3 && hashType != 4) || !msg || msgLen <= 0 || !sig ||
-      sigLen < 48 || !certificate || certLen < 48 || !valid)
-    return QZCA_INVALID_ARG;
-  CertKey key(certificate, certLen);
-  if (key.status) return key.status;
-  // The certificate's key must be one of the curve the caller names.
-  if (key.alg != curve) return QZCA_INVALID_ARG;
-  return XQ_Skf_ECCVerify(curve, hashType, msg, msgLen, sig, sigLen, key.der, key.len, valid);
+  return exportedCall([&]() -> int {
+    if (curve < 2 || curve > 6 || (hashType != 3 && hashType != 4) || !msg || msgLen <= 0 || !sig ||
+        sigLen < 48 || !certificate || certLen < 48 || !valid)
+      return QZCA_INVALID_ARG;
+    CertKey key(certificate, certLen);
+    if (key.status) return key.status;
+    // The certificate's key must be one of the curve the caller names.
+    if (key.alg != curve) return QZCA_INVALID_ARG;
+    return XQ_Skf_ECCVerify(curve, hashType, msg, msgLen, sig, sigLen, key.der, key.len, valid);
+  });
 }
 int XQ_Sof_ECCEncrypt(const unsigned char* in, int inLen, const unsigned char* pubKey,
                       int pubKeyLen, unsigned char* out, int* outLen) {
-  return XQ_Skf_ECCEncrypt(in, inLen, pubKey, pubKeyLen, out, outLen);
+  return exportedCall(
+      [&]() -> int { return XQ_Skf_ECCEncrypt(in, inLen, pubKey, pubKeyLen, out, outLen); });
 }
 int XQ_Sof_ECCDecrypt(const char* name, const char* pin, const unsigned char* in, int inLen,
                       unsigned char* out, int* outLen) {
-  if (const int r = guardPrivateKey(name)) return r;
-  return XQ_Skf_ECCDecrypt(name, pin, in, inLen, out, outLen);
+  return exportedCall([&]() -> int {
+    if (const int r = guardPrivateKey(name)) return r;
+    return XQ_Skf_ECCDecrypt(name, pin, in, inLen, out, outLen);
+  });
 }
 int XQ_Sof_ECIES_Encrypt(const unsigned char* pubKey, int pubKeyLen, const unsigned char* in,
                          int inLen, unsigned char* out, int* outLen) {
-  return XQ_Skf_ECIES_Encrypt(pubKey, pubKeyLen, in, inLen, out, outLen);
+  return exportedCall(
+      [&]() -> int { return XQ_Skf_ECIES_Encrypt(pubKey, pubKeyLen, in, inLen, out, outLen); });
 }
 int XQ_Sof_ECIES_Decrypt(const char* name, const char* pin, const unsigned char* in, int inLen,
                          unsigned char* out, int* outLen) {
-  if (const int r = guardPrivateKey(name)) return r;
-  return XQ_Skf_ECIES_Decrypt(name, pin, in, inLen, out, outLen);
+  return exportedCall([&]() -> int {
+    if (const int r = guardPrivateKey(name)) return r;
+    return XQ_Skf_ECIES_Decrypt(name, pin, in, inLen, out, outLen);
+  });
 }
 
 int XQ_GenerateApplyCerByDER(const char* userId, const char* pin, int alg, int bits,
                              unsigned char* out, int* outLen) {
-  UserContainer c(userId);
-  if (c.status) return c.status;
-  if (!algBitsMatch(alg, bits)) return QZCA_INVALID_ARG;
-  return generateForUser(c.name, pin, alg, bits, nullptr, out, outLen);
+  return exportedCall([&]() -> int {
+    UserContainer c(userId);
+    if (c.status) return c.status;
+    if (!algBitsMatch(alg, bits)) return QZCA_INVALID_ARG;
+    return generateForUser(c.name, pin, alg, bits, nullptr, out, outLen);
+  });
 }
 
 int XQ_GenerateApplyCerByCSR(const char* userId, const char* pin, int alg, int bits,
                              const STRUCT_SUBJECTINFO* subject, unsigned char* out, int* outLen) {
-  UserContainer c(userId);
-  if (c.status) return c.status;
-  // Arguments first: a bad one must not cost the stored certificate.
-  if (!algBitsMatch(alg, bits) || !subject || !out || !outLen) return QZCA_INVALID_ARG;
-  // A request made before is handed out again rather than a new key made, but
-  // only for the key it was made for, and only to its PIN. The whole of it is
-  // read, so a small buffer cannot make it look absent.
-  std::vector<unsigned char> stored(1 << 16);
-  int len = static_cast<int>(stored.size());
-  if (XQ_Sof_Export_CSR(c.name, stored.data(), &len) == QZCA_OK) {
-    stored.resize(static_cast<size_t>(len));
-    if (requestIsForKey(stored, c.name, alg, bits)) {
-      if (const int r = guardPin(c.name, pin)) return r;
-      if (*outLen < len + 1) {
-        *outLen = len + 1;
-        return QZCA_BUFFER_SMALL;
+  return exportedCall([&]() -> int {
+    UserContainer c(userId);
+    if (c.status) return c.status;
+    // Arguments first: a bad one must not cost the stored certificate.
+    if (!algBitsMatch(alg, bits) || !subject || !out || !outLen) return QZCA_INVALID_ARG;
+    // A request made before is handed out again rather than a new key made, but
+    // only for the key it was made for, and only to its PIN. The whole of it is
+    // read, so a small buffer cannot make it look absent.
+    std::vector<unsigned char> stored(1 << 16);
+    int len = static_cast<int>(stored.size());
+    if (XQ_Sof_Export_CSR(c.name, stored.data(), &len) == QZCA_OK) {
+      stored.resize(static_cast<size_t>(len));
+      if (requestIsForKey(stored, c.name, alg, bits)) {
+        if (const int r = guardPin(c.name, pin)) return r;
+        if (*outLen < len + 1) {
+          *outLen = len + 1;
+          return QZCA_BUFFER_SMALL;
+        }
+        XQ_Sof_Delete_Certificate(c.name);
+        std::memcpy(out, stored.data(), static_cast<size_t>(len));
+        out[len] = 0;
+        *outLen = len;
+        return QZCA_OK;
       }
-      XQ_Sof_Delete_Certificate(c.name);
-      std::memcpy(out, stored.data(), static_cast<size_t>(len));
-      out[len] = 0;
-      *outLen = len;
-      return QZCA_OK;
     }
-  }
-  // A new key; its generation replaces the certificate and the request too.
-  return generateForUser(c.name, pin, alg, bits, subject, out, outLen);
+    // A new key; its generation replaces the certificate and the request too.
+    return generateForUser(c.name, pin, alg, bits, subject, out, outLen);
+  });
 }
 
 int XQ_Sign(const char* userId, const char* pin, const unsigned char* msg, int msgLen,
             unsigned char* sig, int* sigLen, int hashType) {
-  UserContainer c(userId);
-  if (c.status) return c.status;
-  unsigned char alg = 0;
-  uint32_t bits = 0;
-  if (const int r = XQ_Skf_GetAlgorithmInfo(c.name, &alg, &bits)) return r;
-  switch (alg) {
-    case kContainerAlgSm2: return XQ_Sof_SM2Sign(c.name, pin, msg, msgLen, sig, sigLen);
-    case kContainerAlgRsa:
-      return XQ_Sof_RSASign(static_cast<int>(bits), hashType, c.name, pin, msg, msgLen, sig, sigLen);
-    case kContainerAlgEcc:
-      return XQ_Sof_ECCSign(curveOfBits(bits), hashType, c.name, pin, msg, msgLen, sig, sigLen);
-    default: return QZCA_INVALID_ARG;
-  }
+  return exportedCall([&]() -> int {
+    UserContainer c(userId);
+    if (c.status) return c.status;
+    unsigned char alg = 0;
+    uint32_t bits = 0;
+    if (const int r = XQ_Skf_GetAlgorithmInfo(c.name, &alg, &bits)) return r;
+    switch (alg) {
+      case kContainerAlgSm2:
+        return XQ_Sof_SM2Sign(c.name, pin, msg, msgLen, sig, sigLen);
+      case kContainerAlgRsa:
+        return XQ_Sof_RSASign(static_cast<int>(bits), hashType, c.name, pin, msg, msgLen, sig,
+                              sigLen);
+      case kContainerAlgEcc:
+        return XQ_Sof_ECCSign(curveOfBits(bits), hashType, c.name, pin, msg, msgLen, sig, sigLen);
+      default:
+        return QZCA_INVALID_ARG;
+    }
+  });
 }
 
 int XQ_VerifyByPubkey(const unsigned char* msg, int msgLen, const unsigned char* sig, int sigLen,
                       const unsigned char* pubKey, int pubKeyLen, int alg, int hashType,
                       int* valid) {
-  if (!pGlobalInitFlag) return QZCA_NOT_INITIALISED;
-  return verifyWith(alg, 0, hashType, msg, msgLen, sig, sigLen, pubKey, pubKeyLen, valid);
+  return exportedCall([&]() -> int {
+    if (!pGlobalInitFlag) return QZCA_NOT_INITIALISED;
+    return verifyWith(alg, 0, hashType, msg, msgLen, sig, sigLen, pubKey, pubKeyLen, valid);
+  });
 }
 
 int XQ_VerifyByCertificate(const unsigned char* msg, int msgLen, const unsigned char* sig,
                            int sigLen, const char* certificate, int certLen, int hashType,
                            int* valid) {
-  if (!pGlobalInitFlag) return QZCA_NOT_INITIALISED;
-  CertKey key(certificate, certLen);
-  if (key.status) return key.status;
-  return verifyWith(key.alg, key.bits, hashType, msg, msgLen, sig, sigLen, key.der, key.len, valid);
+  return exportedCall([&]() -> int {
+    if (!pGlobalInitFlag) return QZCA_NOT_INITIALISED;
+    CertKey key(certificate, certLen);
+    if (key.status) return key.status;
+    return verifyWith(key.alg, key.bits, hashType, msg, msgLen, sig, sigLen, key.der, key.len,
+                      valid);
+  });
 }
 
 int XQ_ASymmEncrypt(const char* certificate, int certLen, const unsigned char* in, int inLen,
                     unsigned char* out, int* outLen) {
-  if (!pGlobalInitFlag) return QZCA_NOT_INITIALISED;
-  CertKey key(certificate, certLen);
-  if (key.status) return key.status;
-  if (key.alg >= 2 && key.alg <= 6)
-    return XQ_Sof_ECIES_Encrypt(key.der, key.len, in, inLen, out, outLen);
-  if (key.alg == PUBLICKEY_ALG_SM2) return XQ_Sof_SM2Encrypt(in, inLen, key.der, key.len, out, outLen);
-  if (key.alg == PUBLICKEY_ALG_RSA) return XQ_Sof_RSAEnc(key.der, key.len, in, inLen, out, outLen);
-  return QZCA_INVALID_ARG;
+  return exportedCall([&]() -> int {
+    if (!pGlobalInitFlag) return QZCA_NOT_INITIALISED;
+    CertKey key(certificate, certLen);
+    if (key.status) return key.status;
+    if (key.alg >= 2 && key.alg <= 6)
+      return XQ_Sof_ECIES_Encrypt(key.der, key.len, in, inLen, out, outLen);
+    if (key.alg == PUBLICKEY_ALG_SM2)
+      return XQ_Sof_SM2Encrypt(in, inLen, key.der, key.len, out, outLen);
+    if (key.alg == PUBLICKEY_ALG_RSA)
+      return XQ_Sof_RSAEnc(key.der, key.len, in, inLen, out, outLen);
+    return QZCA_INVALID_ARG;
+  });
 }
 
 int XQ_ASymmDecrypt(const char* userId, const char* pin, const unsigned char* in, int inLen,
                     unsigned char* out, int* outLen) {
-  UserContainer c(userId);
-  if (c.status) return c.status;
-  unsigned char alg = 0;
-  uint32_t bits = 0;
-  if (const int r = XQ_Skf_GetAlgorithmInfo(c.name, &alg, &bits)) return r;
-  switch (alg) {
-    case kContainerAlgSm2: return XQ_Sof_SM2Decrypt(c.name, pin, in, inLen, out, outLen);
-    case kContainerAlgEcc: return XQ_Sof_ECIES_Decrypt(c.name, pin, in, inLen, out, outLen);
-    case kContainerAlgRsa: return XQ_Sof_RSADec(c.name, pin, in, inLen, out, outLen);
-    default: return QZCA_INVALID_ARG;
-  }
+  return exportedCall([&]() -> int {
+    UserContainer c(userId);
+    if (c.status) return c.status;
+    unsigned char alg = 0;
+    uint32_t bits = 0;
+    if (const int r = XQ_Skf_GetAlgorithmInfo(c.name, &alg, &bits)) return r;
+    switch (alg) {
+      case kContainerAlgSm2:
+        return XQ_Sof_SM2Decrypt(c.name, pin, in, inLen, out, outLen);
+      case kContainerAlgEcc:
+        return XQ_Sof_ECIES_Decrypt(c.name, pin, in, inLen, out, outLen);
+      case kContainerAlgRsa:
+        return XQ_Sof_RSADec(c.name, pin, in, inLen, out, outLen);
+      default:
+        return QZCA_INVALID_ARG;
+    }
+  });
 }
 
 }  // extern "C"

@@ -153,7 +153,8 @@ int loadShares(const Container& c, const unsigned char* salt, uint32_t tagA, uin
 int readSm2Public(const Container& c, unsigned char x[32], unsigned char y[32]) {
   Bytes rec;
   if (const int r = getRecord(c, kTagSm2PublicKey, &rec, 128, false)) return r;
-  if (rec.size() != 64 && rec.size() != 128) return QZCA_RECORD_MISSING;
+  // X and Y are its first 64 bytes, whatever follows them; a shorter record would be read past.
+  if (rec.size() < 64) return QZCA_RECORD_MISSING;
   std::memcpy(x, rec.data(), 32);
   std::memcpy(y, rec.data() + 32, 32);
   return QZCA_OK;

@@ -21,6 +21,7 @@
 #include "security/crypto/digest.h"
 #include "security/crypto/rsa_split.h"
 #include "security/crypto/sm2_split.h"
+#include "security/device/skf/exported_call.h"
 #include "security/device/skf/qzca.h"
 #include "security/device/skf/sdk_state.h"
 #include "security/device/skf/skf_cert_files.h"
@@ -289,147 +290,166 @@ extern "C" {
 
 int XQ_Sof_Import_P12Cer(const unsigned char* p12Der, int p12Len, const char* p12Password,
                          const char* name, const char* pin) {
-  return Internal_ImportP12InNewContainer(p12Der, p12Len, p12Password, name, pin);
+  return exportedCall([&]() -> int {
+    return Internal_ImportP12InNewContainer(p12Der, p12Len, p12Password, name, pin);
+  });
 }
 
 int XQ_Sof_Import_P12CerPath(const char* p12Path, const char* p12Password, const char* name,
                              const char* pin) {
-  if (!filled(p12Path) || !filled(p12Password)) return QZCA_INVALID_ARG;
-  Bytes data;
-  if (const int r = readP12File(p12Path, &data)) return r;
-  return Internal_ImportP12InNewContainer(data.data(), static_cast<int>(data.size()), p12Password,
-                                          name, pin);
+  return exportedCall([&]() -> int {
+    if (!filled(p12Path) || !filled(p12Password)) return QZCA_INVALID_ARG;
+    Bytes data;
+    if (const int r = readP12File(p12Path, &data)) return r;
+    return Internal_ImportP12InNewContainer(data.data(), static_cast<int>(data.size()), p12Password,
+                                            name, pin);
+  });
 }
 
 int XQ_ImportP12Certificate(const char* p12Path, const char* p12Password, const char* userId,
                             const char* pin) {
-  UserName u(userId);
-  if (u.status) return u.status;
-  return XQ_Sof_Import_P12CerPath(p12Path, p12Password, u.name, pin);
+  return exportedCall([&]() -> int {
+    UserName u(userId);
+    if (u.status) return u.status;
+    return XQ_Sof_Import_P12CerPath(p12Path, p12Password, u.name, pin);
+  });
 }
 
 int XQ_ImportCertificate(const char* userId, const char* certificate) {
-  UserName u(userId);
-  if (u.status) return u.status;
-  Owned<X509> cert;
-  if (!loadCert(certificate, &cert)) return QZCA_FAIL_GENERIC;
-  return storeCert(u.name, cert.get());
+  return exportedCall([&]() -> int {
+    UserName u(userId);
+    if (u.status) return u.status;
+    Owned<X509> cert;
+    if (!loadCert(certificate, &cert)) return QZCA_FAIL_GENERIC;
+    return storeCert(u.name, cert.get());
+  });
 }
 
 int XQ_ExportCertificate(const char* userId, char* pemOut, int* pemLen) {
-  UserName u(userId);
-  if (u.status) return u.status;
-  if (!pemOut || !pemLen) return QZCA_INVALID_ARG;
-  Owned<X509> cert;
-  if (const int r = readCert(u.name, &cert)) return r;
-  char pem[3 * kCertDerCapacity];
-  int len = sizeof pem;
-  if (X509_to_PEM(cert.get(), pem, &len) != 1) return QZCA_FAIL_GENERIC;
-  // The text and its terminator.
-  if (*pemLen <= len) {
-    *pemLen = len + 1;
-    return QZCA_BUFFER_SMALL;
-  }
-  std::memcpy(pemOut, pem, static_cast<size_t>(len));
-  pemOut[len] = 0;
-  *pemLen = len;
-  return cert_check_time(cert.get()) == 1 ? QZCA_OK : QZCA_CERT_VALIDITY;
+  return exportedCall([&]() -> int {
+    UserName u(userId);
+    if (u.status) return u.status;
+    if (!pemOut || !pemLen) return QZCA_INVALID_ARG;
+    Owned<X509> cert;
+    if (const int r = readCert(u.name, &cert)) return r;
+    char pem[3 * kCertDerCapacity];
+    int len = sizeof pem;
+    if (X509_to_PEM(cert.get(), pem, &len) != 1) return QZCA_FAIL_GENERIC;
+    // The text and its terminator.
+    if (*pemLen <= len) {
+      *pemLen = len + 1;
+      return QZCA_BUFFER_SMALL;
+    }
+    std::memcpy(pemOut, pem, static_cast<size_t>(len));
+    pemOut[len] = 0;
+    *pemLen = len;
+    return cert_check_time(cert.get()) == 1 ? QZCA_OK : QZCA_CERT_VALIDITY;
+  });
 }
 
 int XQ_RemoveFiles(const char* userId) {
-  char name[kContainerNameCapacity];
-  if (const int r = XQ_Skf_GetContainerName(userId, name)) return r;
-  XQ_Skf_Delete_Certificate(name);
-  XQ_Skf_Delete_CSR(name);
-  Internal_DeleteContainer(name);
-  return QZCA_OK;
+  return exportedCall([&]() -> int {
+    char name[kContainerNameCapacity];
+    if (const int r = XQ_Skf_GetContainerName(userId, name)) return r;
+    XQ_Skf_Delete_Certificate(name);
+    XQ_Skf_Delete_CSR(name);
+    Internal_DeleteContainer(name);
+    return QZCA_OK;
+  });
 }
 
 int XQ_InitCerts(const char* ocspFirst, const char* ocspSecond, const char* ocspThird,
                  const char* caRootCert, const char* caSubCert) {
-  if (!pGlobalInitFlag) return QZCA_NOT_INITIALISED;
-  bool stored = false;
-  if (ocspFirst && ocspSecond) {
-    Owned<X509> first, second, third;
-    if (!loadCert(ocspFirst, &first) || !loadCert(ocspSecond, &second) ||
-        (ocspThird && !loadCert(ocspThird, &third)))
-      return initResult(0);
-    const int r = ocsp_check_server_certs(first.get(), second.get(), third.get());
-    if (r != 1) return initResult(r);
-    storeCert(kOcspSubAlias, first.get());
-    storeCert(kOcspRootAlias, second.get());
-    if (third) storeCert(kOcspLeafAlias, third.get());
-    stored = true;
-  }
-  if (caRootCert || caSubCert) {
-    Owned<X509> root, sub;
-    if (!loadCert(caRootCert, &root) || !loadCert(caSubCert, &sub)) return initResult(0);
-    const int r = certs_check_with_crls(root.get(), nullptr, nullptr, sub.get());
-    if (r != 1) return initResult(r);
-    storeCert(kCaRootAlias, root.get());
-    storeCert(kCaSubAlias, sub.get());
-    stored = true;
-  }
-  return stored ? QZCA_OK : QZCA_FAIL_GENERIC;
+  return exportedCall([&]() -> int {
+    if (!pGlobalInitFlag) return QZCA_NOT_INITIALISED;
+    bool stored = false;
+    if (ocspFirst && ocspSecond) {
+      Owned<X509> first, second, third;
+      if (!loadCert(ocspFirst, &first) || !loadCert(ocspSecond, &second) ||
+          (ocspThird && !loadCert(ocspThird, &third)))
+        return initResult(0);
+      const int r = ocsp_check_server_certs(first.get(), second.get(), third.get());
+      if (r != 1) return initResult(r);
+      storeCert(kOcspSubAlias, first.get());
+      storeCert(kOcspRootAlias, second.get());
+      if (third) storeCert(kOcspLeafAlias, third.get());
+      stored = true;
+    }
+    if (caRootCert || caSubCert) {
+      Owned<X509> root, sub;
+      if (!loadCert(caRootCert, &root) || !loadCert(caSubCert, &sub)) return initResult(0);
+      const int r = certs_check_with_crls(root.get(), nullptr, nullptr, sub.get());
+      if (r != 1) return initResult(r);
+      storeCert(kCaRootAlias, root.get());
+      storeCert(kCaSubAlias, sub.get());
+      stored = true;
+    }
+    return stored ? QZCA_OK : QZCA_FAIL_GENERIC;
+  });
 }
 
 int XQ_CertsCheckWithOCSP(const char* const* certificates, int count, int* status) {
-  if (!pGlobalInitFlag) return QZCA_NOT_INITIALISED;
-  if (!certificates || !status || count < 0) return QZCA_INVALID_ARG;
-  if (count == 0) return QZCA_FAIL_GENERIC;
-  Owned<X509> root, sub, leaf;
-  if (const int r = readCert(kOcspRootAlias, &root)) return r;
-  if (const int r = readCert(kOcspSubAlias, &sub)) return r;
-  readCert(kOcspLeafAlias, &leaf);
-  Owned<STACK_OF(X509)> trusted(sk_X509_new_null()), certs(sk_X509_new_null());
-  if (!trusted || !certs) return static_cast<int>(QZCA_FAIL_MINUS_ONE);
-  for (Owned<X509>* c : {&root, &sub, &leaf})
-    if (*c && sk_X509_push(trusted.get(), c->get())) c->release();
-  load_certs(certificates, count, 0, nullptr, certs.get());
-  X509* issuer = sk_X509_value(trusted.get(), 0);  // the "root" alias: the responder's issuer
-  const int r = certs_check_with_ocsp(issuer, trusted.get(), certs.get(), status);
-  return r == 1 ? 0 : r == 0 ? 1 : r;
+  return exportedCall([&]() -> int {
+    if (!pGlobalInitFlag) return QZCA_NOT_INITIALISED;
+    if (!certificates || !status || count < 0) return QZCA_INVALID_ARG;
+    if (count == 0) return QZCA_FAIL_GENERIC;
+    Owned<X509> root, sub, leaf;
+    if (const int r = readCert(kOcspRootAlias, &root)) return r;
+    if (const int r = readCert(kOcspSubAlias, &sub)) return r;
+    readCert(kOcspLeafAlias, &leaf);
+    Owned<STACK_OF(X509)> trusted(sk_X509_new_null()), certs(sk_X509_new_null());
+    if (!trusted || !certs) return static_cast<int>(QZCA_FAIL_MINUS_ONE);
+    for (Owned<X509>* c : {&root, &sub, &leaf})
+      if (*c && sk_X509_push(trusted.get(), c->get())) c->release();
+    load_certs(certificates, count, 0, nullptr, certs.get());
+    X509* issuer = sk_X509_value(trusted.get(), 0);  // the "root" alias: the responder's issuer
+    const int r = certs_check_with_ocsp(issuer, trusted.get(), certs.get(), status);
+    return r == 1 ? 0 : r == 0 ? 1 : r;
+  });
 }
 
 int XQ_CertsCheckWithCrls(const char* const* certificates, int count, const char* const* crls,
                           int crlCount, int* results) {
-  if (!pGlobalInitFlag) return QZCA_NOT_INITIALISED;
-  if (!certificates || !results || count < 0) return QZCA_INVALID_ARG;
-  if (count == 0) return QZCA_FAIL_GENERIC;
-  Owned<STACK_OF(X509_CRL)> lists(sk_X509_CRL_new_null());
-  if (!lists) return static_cast<int>(QZCA_FAIL_MINUS_ONE);
-  Owned<X509> root, sub;
-  if (const int r = readCert(kCaRootAlias, &root)) return r;
-  if (const int r = readCert(kCaSubAlias, &sub)) return r;
-  if (crls) {
-    for (int i = 0; i < crlCount; ++i) {
-      X509_CRL* crl = nullptr;
-      if (crls[i]) load_crl(crls[i], isUrl(crls[i]) ? kFormatCrlUrl : 0, &crl);
-      if (crl && !sk_X509_CRL_push(lists.get(), crl)) X509_CRL_free(crl);
+  return exportedCall([&]() -> int {
+    if (!pGlobalInitFlag) return QZCA_NOT_INITIALISED;
+    if (!certificates || !results || count < 0) return QZCA_INVALID_ARG;
+    if (count == 0) return QZCA_FAIL_GENERIC;
+    Owned<STACK_OF(X509_CRL)> lists(sk_X509_CRL_new_null());
+    if (!lists) return static_cast<int>(QZCA_FAIL_MINUS_ONE);
+    Owned<X509> root, sub;
+    if (const int r = readCert(kCaRootAlias, &root)) return r;
+    if (const int r = readCert(kCaSubAlias, &sub)) return r;
+    if (crls) {
+      for (int i = 0; i < crlCount; ++i) {
+        X509_CRL* crl = nullptr;
+        if (crls[i]) load_crl(crls[i], isUrl(crls[i]) ? kFormatCrlUrl : 0, &crl);
+        if (crl && !sk_X509_CRL_push(lists.get(), crl)) X509_CRL_free(crl);
+      }
+    } else {
+      for (int i = 0; i < count && sk_X509_CRL_num(lists.get()) == 0; ++i) {
+        Owned<X509> cert;
+        if (certificates[i] && loadCert(certificates[i], &cert))
+          load_crls_http_cb(cert.get(), nullptr, lists.get());
+      }
     }
-  } else {
-    for (int i = 0; i < count && sk_X509_CRL_num(lists.get()) == 0; ++i) {
+    int status = QZCA_OK;
+    for (int i = 0; i < sk_X509_CRL_num(lists.get()); ++i) {
+      const int r = crl_check_time(nullptr, sk_X509_CRL_value(lists.get(), i));
+      if (r != 1) {
+        status = r;
+        break;
+      }
+    }
+    for (int i = 0; i < count; ++i) {
       Owned<X509> cert;
-      if (certificates[i] && loadCert(certificates[i], &cert))
-        load_crls_http_cb(cert.get(), nullptr, lists.get());
+      results[i] =
+          certificates[i] && loadCert(certificates[i], &cert) &&
+                  certs_check_with_crls(root.get(), sub.get(), lists.get(), cert.get()) == 1
+              ? 0
+              : 1;
     }
-  }
-  int status = QZCA_OK;
-  for (int i = 0; i < sk_X509_CRL_num(lists.get()); ++i) {
-    const int r = crl_check_time(nullptr, sk_X509_CRL_value(lists.get(), i));
-    if (r != 1) {
-      status = r;
-      break;
-    }
-  }
-  for (int i = 0; i < count; ++i) {
-    Owned<X509> cert;
-    results[i] = certificates[i] && loadCert(certificates[i], &cert) &&
-                         certs_check_with_crls(root.get(), sub.get(), lists.get(), cert.get()) == 1
-                     ? 0
-                     : 1;
-  }
-  return status;
+    return status;
+  });
 }
 
 }  // extern "C"

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "security/device/skf/exported_call.h"
 #include "security/device/skf/qzca.h"
 #include "security/device/skf/sdk_state.h"
 #include "security/device/skf/skf_keys.h"
@@ -213,23 +214,29 @@ using namespace qzca;
 extern "C" {
 
 int XQ_Sof_ModifyUserPIN(const char* name, const char* oldPin, const char* newPin) {
-  return XQ_Skf_ModifyUserPIN(name, oldPin, newPin);
+  return exportedCall([&]() -> int { return XQ_Skf_ModifyUserPIN(name, oldPin, newPin); });
 }
 
-int XQ_Sof_UnLockPIN(const char* name) { return XQ_Skf_UnLockPIN(name); }
+int XQ_Sof_UnLockPIN(const char* name) {
+  return exportedCall([&]() -> int { return XQ_Skf_UnLockPIN(name); });
+}
 
 int XQ_ModifyUserPIN(const char* userId, const char* oldPin, const char* newPin) {
-  if (!pGlobalInitFlag) return QZCA_NOT_INITIALISED;
-  char container[kContainerNameCapacity];
-  if (const int r = XQ_Skf_GetContainerName(userId, container)) return r;
-  return XQ_Sof_ModifyUserPIN(container, oldPin, newPin);
+  return exportedCall([&]() -> int {
+    if (!pGlobalInitFlag) return QZCA_NOT_INITIALISED;
+    char container[kContainerNameCapacity];
+    if (const int r = XQ_Skf_GetContainerName(userId, container)) return r;
+    return XQ_Sof_ModifyUserPIN(container, oldPin, newPin);
+  });
 }
 
 int XQ_UnLockPIN(const char* userId) {
-  if (!pGlobalInitFlag) return QZCA_NOT_INITIALISED;
-  char container[kContainerNameCapacity];
-  if (const int r = XQ_Skf_GetContainerName(userId, container)) return r;
-  return XQ_Sof_UnLockPIN(container);
+  return exportedCall([&]() -> int {
+    if (!pGlobalInitFlag) return QZCA_NOT_INITIALISED;
+    char container[kContainerNameCapacity];
+    if (const int r = XQ_Skf_GetContainerName(userId, container)) return r;
+    return XQ_Sof_UnLockPIN(container);
+  });
 }
 
 }  // extern "C"

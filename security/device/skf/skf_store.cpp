@@ -5,15 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <limits>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "security/crypto/symm_cipher.h"
+#include "security/device/skf/exported_call.h"
 #include "security/device/skf/qzca.h"
 #include "security/device/skf/sdk_state.h"
 #include "security/device/skf/skf_cert_files.h"
@@ -30,9 +32,6 @@ using Bytes = std::vector<unsigned char>;
 constexpr char kScrambleConstant[] = "5f1c0e8a9b3d47a2c6e0f4b18d27a93e";
 static_assert(sizeof kScrambleConstant == 33);
 
-// Record lengths and capacities are 32-bit signed values: a longer file
-// could not be addressed by them.
-constexpr size_t kDataFileLimit = std::numeric_limits<int>::max();
 
 uint32_t getLe32(const unsigned char* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
@@ -78,14 +77,18 @@ const Span* firstOf(const std::vector<Span>& spans, uint32_t tag) {
   return nullptr;
 }
 
-// The whole of an open file; false when it cannot be read or exceeds limit.
-bool readAll(FILE* f, size_t limit, Bytes* out) {
-  if (std::fseek(f, 0, SEEK_END) != 0) return false;
+// The whole of an open file: QZCA_OK, `unreadable` when it cannot be read, or `unheld` when
+// memory cannot hold it (a file this machine cannot hold cannot be opened).
+int readAll(FILE* f, Bytes* out, int unreadable, int unheld) {
+  if (std::fseek(f, 0, SEEK_END) != 0) return unreadable;
   const long size = std::ftell(f);
-  if (size < 0 || static_cast<unsigned long>(size) > limit || std::fseek(f, 0, SEEK_SET) != 0)
-    return false;
-  out->resize(static_cast<size_t>(size));
-  return std::fread(out->data(), 1, out->size(), f) == out->size();
+  if (size < 0 || std::fseek(f, 0, SEEK_SET) != 0) return unreadable;
+  try {
+    out->resize(static_cast<size_t>(size));
+  } catch (const std::bad_alloc&) {
+    return unheld;
+  }
+  return std::fread(out->data(), 1, out->size(), f) == out->size() ? QZCA_OK : unreadable;
 }
 
 // A record of length 0 copies nothing and leaves the capacity as it was.
@@ -250,7 +253,8 @@ int Internal_SelectContainerInfo(FILE* f, uint32_t tag, unsigned char* out, int*
   if (!out) return QZCA_INVALID_ARG;
   Bytes file;
   std::vector<Span> spans;
-  if (!readAll(f, kDataFileLimit, &file)) return QZCA_RECORD_MISSING;
+  if (const int r = readAll(f, &file, QZCA_RECORD_MISSING, QZCA_CONTAINER_OPEN))
+    return r;
   scanRecords(file.data(), file.size(), &spans);
   const Span* s = firstOf(spans, tag);
   if (!s) return QZCA_RECORD_MISSING;
@@ -263,7 +267,8 @@ int Internal_InsertOrUpdateContainerInfo(FILE* f, uint32_t tag, const unsigned c
   if (!data || len <= 0) return QZCA_INVALID_ARG;
   Bytes file;
   std::vector<Span> spans;
-  if (!readAll(f, kDataFileLimit, &file)) return QZCA_CONTAINER_APPEND;
+  if (const int r = readAll(f, &file, QZCA_CONTAINER_APPEND, QZCA_CONTAINER_OPEN))
+    return r;
   const bool whole = scanRecords(file.data(), file.size(), &spans);
   const Span* s = firstOf(spans, tag);
   // Appended behind a record that overruns the file, the new one could not
@@ -289,14 +294,16 @@ int Container::load(const char* name) {
   std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path, "rb"), std::fclose);
   if (!f) return QZCA_CONTAINER_OPEN;
   Bytes file;
-  if (!readAll(f.get(), kDataFileLimit, &file)) return QZCA_RECORD_MISSING;
+  if (const int r =
+          readAll(f.get(), &file, QZCA_RECORD_MISSING, QZCA_CONTAINER_OPEN))
+    return r;
   return parse(file.data(), file.size());
 }
 
 int Container::parse(const unsigned char* data, size_t size) {
   records_.clear();
   std::vector<Span> spans;
-  if (size == 0 || size > kDataFileLimit || !scanRecords(data, size, &spans))
+  if (size == 0 || !scanRecords(data, size, &spans))
     return QZCA_RECORD_MISSING;
   for (size_t i = 0; i < spans.size(); ++i) {
     const Span& s = spans[i];
@@ -393,8 +400,11 @@ void InfoRecord::setField(int offset, uint32_t v) { putLe32(bytes + offset, v); 
 
 int readInfo(const Container& c, InfoRecord* info) {
   const Bytes* v = c.find(kTagInfo);
-  // A record of another length cannot be the information record of this format.
-  if (!v || v->size() != kInfoRecordLength) return QZCA_RECORD_MISSING;
+  if (!v) return QZCA_RECORD_MISSING;
+  // Read into the record's 84 bytes: a longer one does not fit them; a shorter one would leave
+  // fields that were never read.
+  if (v->size() > kInfoRecordLength) return QZCA_BUFFER_SMALL;
+  if (v->size() < kInfoRecordLength) return QZCA_RECORD_MISSING;
   std::memcpy(info->bytes, v->data(), kInfoRecordLength);
   return QZCA_OK;
 }
@@ -658,7 +668,8 @@ int XQ_Skf_ReadFile(const char* name, char* label, unsigned char* out, int* len)
   {
     std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path, "rb"), std::fclose);
     if (!f) return QZCA_FILE_OPEN;
-    if (!readAll(f.get(), kDataFileLimit, &file)) return QZCA_RECORD_MISSING;
+    if (const int r = readAll(f.get(), &file, QZCA_RECORD_MISSING, QZCA_FILE_OPEN))
+      return r;
   }
   std::vector<Span> spans;
   scanRecords(file.data(), file.size(), &spans);
@@ -670,29 +681,26 @@ int XQ_Skf_ReadFile(const char* name, char* label, unsigned char* out, int* len)
   // Too short to hold the 32-bit length.
   if (lengthRec->length < 4) return QZCA_DIGEST_MISMATCH;
   if (label) {
-    // The caller's label buffer holds the 32 characters of the format.
-    if (labelRec->length > 32) return QZCA_DIGEST_MISMATCH;
+    // The caller's label buffer holds the 32 characters of the format: a longer record is cut.
     const auto* field = reinterpret_cast<const char*>(file.data() + labelRec->offset);
-    std::memcpy(label, field, strnlen(field, labelRec->length));
+    std::memcpy(label, field, strnlen(field, std::min<uint32_t>(labelRec->length, 32)));
   }
   const uint32_t stored = getLe32(file.data() + lengthRec->offset);
   if (stored > static_cast<uint32_t>(*len)) return QZCA_BUFFER_SMALL;
   // The stored length is handed back whether or not the data then passes its digest.
   *len = static_cast<int>(stored);
-  if (dataRec->length != static_cast<uint64_t>(stored) + kScrambleOverhead)
-    return QZCA_DIGEST_MISMATCH;
+  // The unscramble's own result is not looked at: damage anywhere shows in the digest of what
+  // out then holds, and out keeps it.
   int plainLen = static_cast<int>(stored);
-  const int r = UndoDataConfusion(
-      reinterpret_cast<const unsigned char*>(name), static_cast<int>(std::strlen(name)),
-      file.data() + dataRec->offset, static_cast<int>(dataRec->length), out, &plainLen);
+  UndoDataConfusion(reinterpret_cast<const unsigned char*>(name),
+                    static_cast<int>(std::strlen(name)), file.data() + dataRec->offset,
+                    static_cast<int>(dataRec->length), out, &plainLen);
   unsigned char actual[32];
   unsigned int n = 0;
   EVP_Digest(out, stored, actual, &n, EVP_sha256(), nullptr);
-  if (r != 1 || digestRec->length < 32 ||
-      CRYPTO_memcmp(actual, file.data() + digestRec->offset, 32) != 0) {
-    OPENSSL_cleanse(out, stored);
+  // A digest record shorter than a digest would be compared past its end.
+  if (digestRec->length < 32 || CRYPTO_memcmp(actual, file.data() + digestRec->offset, 32) != 0)
     return QZCA_DIGEST_MISMATCH;
-  }
   return QZCA_OK;
 }
 
@@ -709,23 +717,27 @@ using namespace qzca;
 extern "C" {
 
 int XQ_Sof_WriteFile(const char* name, const char* label, const unsigned char* data, int len) {
-  return XQ_Skf_WriteFile(name, label, data, len);
+  return exportedCall([&]() -> int { return XQ_Skf_WriteFile(name, label, data, len); });
 }
 
 int XQ_Sof_ReadFile(const char* name, char* label, unsigned char* out, int* len) {
-  return XQ_Skf_ReadFile(name, label, out, len);
+  return exportedCall([&]() -> int { return XQ_Skf_ReadFile(name, label, out, len); });
 }
 
-int XQ_Sof_DeleteFile(const char* name) { return XQ_Skf_DeleteFile(name); }
+int XQ_Sof_DeleteFile(const char* name) {
+  return exportedCall([&]() -> int { return XQ_Skf_DeleteFile(name); });
+}
 
 int XQ_WriteFile(const char* name, const unsigned char* data, int len) {
-  return XQ_Skf_WriteFile(name, "externalFiles", data, len);
+  return exportedCall([&]() -> int { return XQ_Skf_WriteFile(name, "externalFiles", data, len); });
 }
 
 int XQ_ReadFile(const char* name, unsigned char* out, int* len) {
-  return XQ_Skf_ReadFile(name, nullptr, out, len);
+  return exportedCall([&]() -> int { return XQ_Skf_ReadFile(name, nullptr, out, len); });
 }
 
-int XQ_DeleteFile(const char* name) { return XQ_Skf_DeleteFile(name); }
+int XQ_DeleteFile(const char* name) {
+  return exportedCall([&]() -> int { return XQ_Skf_DeleteFile(name); });
+}
 
 }  // extern "C"

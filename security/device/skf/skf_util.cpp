@@ -9,6 +9,7 @@
 
 #include "platform/base64/base64.h"
 #include "security/crypto/digest.h"
+#include "security/device/skf/exported_call.h"
 #include "security/device/skf/qzca.h"
 
 namespace qzca {
@@ -126,14 +127,16 @@ using namespace qzca;
 
 extern "C" {
 
-int XQ_Sof_GetRandom(unsigned char* buf, int len) { return RandomBytes(buf, len); }
+int XQ_Sof_GetRandom(unsigned char* buf, int len) {
+  return exportedCall([&]() -> int { return RandomBytes(buf, len); });
+}
 
 int XQ_Base64_Encode(const unsigned char* in, int inLen, char* out, int* outLen) {
-  return base64_encode(in, inLen, out, outLen);
+  return exportedCall([&]() -> int { return base64_encode(in, inLen, out, outLen); });
 }
 
 int XQ_Base64_Decode(const char* in, int inLen, unsigned char* out, int* outLen) {
-  return base64_decode(in, inLen, out, outLen);
+  return exportedCall([&]() -> int { return base64_decode(in, inLen, out, outLen); });
 }
 
 }  // extern "C"

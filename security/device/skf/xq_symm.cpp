@@ -6,6 +6,7 @@
 
 #include "security/crypto/digest.h"
 #include "security/crypto/symm_cipher.h"
+#include "security/device/skf/exported_call.h"
 #include "security/device/skf/qzca.h"
 #include "security/device/skf/skf_util.h"
 
@@ -68,65 +69,77 @@ using namespace qzca;
 extern "C" {
 
 int XQ_SM3(const unsigned char* in, int inLen, unsigned char* digest, int* digestLen) {
-  if ((!in && inLen > 0) || inLen < 0 || !digest) return QZCA_INVALID_ARG;
-  sm3(in, inLen, digest);
-  if (digestLen) *digestLen = 32;
-  return QZCA_OK;
+  return exportedCall([&]() -> int {
+    if ((!in && inLen > 0) || inLen < 0 || !digest) return QZCA_INVALID_ARG;
+    sm3(in, inLen, digest);
+    if (digestLen) *digestLen = 32;
+    return QZCA_OK;
+  });
 }
 
 int XQ_GenSymmKey(unsigned char* key, int len) {
-  if (!key || len < 0) return QZCA_INVALID_ARG;
-  RandomBytes(key, len);
-  return QZCA_OK;
+  return exportedCall([&]() -> int {
+    if (!key || len < 0) return QZCA_INVALID_ARG;
+    RandomBytes(key, len);
+    return QZCA_OK;
+  });
 }
 
 int XQ_SymmInit(STRUCT_SYMMCONTEXT* ctx, int alg, const unsigned char* key, int keyLen,
                 const unsigned char* iv, int encrypt) {
-  if (!ctx || !key) return QZCA_SYMM_ARG;
-  if (keyLen < 0 || keyLen > static_cast<int>(sizeof ctx->key)) return QZCA_SYMM_KEY_LENGTH;
-  std::memset(ctx->iv, 0, sizeof ctx->iv);
-  std::memset(ctx->key, 0, sizeof ctx->key);
-  ctx->cipher = nullptr;
-  ctx->alg = alg;
-  std::memcpy(ctx->key, key, static_cast<size_t>(keyLen));
-  if (iv) std::memcpy(ctx->iv, iv, sizeof ctx->iv);
-  SymmState* state = nullptr;
-  const int r = symm_init(&state, alg, ctx->key, keyLen, iv ? ctx->iv : nullptr, encrypt);
-  if (r != 1) {
-    wipe(ctx);
-    return fromEngine(r, QZCA_SYMM_ARG);
-  }
-  ctx->cipher = state;
-  return QZCA_OK;
+  return exportedCall([&]() -> int {
+    if (!ctx || !key) return QZCA_SYMM_ARG;
+    if (keyLen < 0 || keyLen > static_cast<int>(sizeof ctx->key)) return QZCA_SYMM_KEY_LENGTH;
+    std::memset(ctx->iv, 0, sizeof ctx->iv);
+    std::memset(ctx->key, 0, sizeof ctx->key);
+    ctx->cipher = nullptr;
+    ctx->alg = alg;
+    std::memcpy(ctx->key, key, static_cast<size_t>(keyLen));
+    if (iv) std::memcpy(ctx->iv, iv, sizeof ctx->iv);
+    SymmState* state = nullptr;
+    const int r = symm_init(&state, alg, ctx->key, keyLen, iv ? ctx->iv : nullptr, encrypt);
+    if (r != 1) {
+      wipe(ctx);
+      return fromEngine(r, QZCA_SYMM_ARG);
+    }
+    ctx->cipher = state;
+    return QZCA_OK;
+  });
 }
 
 int XQ_SymmUpdate(STRUCT_SYMMCONTEXT* ctx, const unsigned char* in, int inLen,
                   unsigned char* out, int* outLen) {
-  if (!ctx || !ctx->cipher || !in || !out || !outLen || inLen <= 0 || *outLen <= 0)
-    return QZCA_SYMM_ARG;
-  if (*outLen < inLen) return QZCA_SYMM_OUTPUT_SMALL;
-  return fromEngine(symm_update(static_cast<SymmState*>(ctx->cipher), in, inLen, out, outLen),
-                    QZCA_SYMM_ARG);
+  return exportedCall([&]() -> int {
+    if (!ctx || !ctx->cipher || !in || !out || !outLen || inLen <= 0 || *outLen <= 0)
+      return QZCA_SYMM_ARG;
+    if (*outLen < inLen) return QZCA_SYMM_OUTPUT_SMALL;
+    return fromEngine(symm_update(static_cast<SymmState*>(ctx->cipher), in, inLen, out, outLen),
+                      QZCA_SYMM_ARG);
+  });
 }
 
 int XQ_SymmFinal(STRUCT_SYMMCONTEXT* ctx, unsigned char* out, int* outLen) {
-  if (!ctx || !ctx->cipher || !out || !outLen || *outLen < 0) return QZCA_SYMM_ARG;
-  const int r = symm_final(static_cast<SymmState*>(ctx->cipher), out, outLen);
-  ctx->cipher = nullptr;
-  wipe(ctx);
-  // Final fails only on a decryption whose padding is wrong.
-  return fromEngine(r, QZCA_PAD_BAD);
+  return exportedCall([&]() -> int {
+    if (!ctx || !ctx->cipher || !out || !outLen || *outLen < 0) return QZCA_SYMM_ARG;
+    const int r = symm_final(static_cast<SymmState*>(ctx->cipher), out, outLen);
+    ctx->cipher = nullptr;
+    wipe(ctx);
+    // Final fails only on a decryption whose padding is wrong.
+    return fromEngine(r, QZCA_PAD_BAD);
+  });
 }
 
 int XQ_SymmCompute(int alg, const unsigned char* key, int keyLen, const unsigned char* iv,
                    int encrypt, const unsigned char* in, int inLen, unsigned char* out,
                    int* outLen) {
-  if (!key) return QZCA_SYMM_ARG;
-  if (keyLen < 0) return QZCA_SYMM_KEY_LENGTH;
-  if (!in || inLen <= 0 || !out || !outLen || *outLen <= 0) return QZCA_SYMM_ARG;
-  if (*outLen < inLen) return QZCA_SYMM_OUTPUT_SMALL;
-  return fromEngine(symm_compute(alg, key, keyLen, iv, encrypt, in, inLen, out, outLen),
-                    QZCA_PAD_BAD);
+  return exportedCall([&]() -> int {
+    if (!key) return QZCA_SYMM_ARG;
+    if (keyLen < 0) return QZCA_SYMM_KEY_LENGTH;
+    if (!in || inLen <= 0 || !out || !outLen || *outLen <= 0) return QZCA_SYMM_ARG;
+    if (*outLen < inLen) return QZCA_SYMM_OUTPUT_SMALL;
+    return fromEngine(symm_compute(alg, key, keyLen, iv, encrypt, in, inLen, out, outLen),
+                      QZCA_PAD_BAD);
+  });
 }
 
 }  // extern "C"

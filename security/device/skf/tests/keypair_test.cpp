@@ -912,6 +912,36 @@ TEST_F(KeyPairTest, EccPrivateKeysLongerThan64KibAreRead) {
             static_cast<int>(QZCA_ECC_PRIVATE_KEY));
 }
 
+// An older container's records of other lengths than its writer gives them: a public key record
+// is read as its first 64 bytes (here 100, between the 64 and 128 of its two forms); an
+// information record longer than its 84 bytes does not fit them.
+TEST_F(KeyPairTest, RecordsOfAnOlderContainerAreReadAsFarAsTheyAreRead) {
+  installContainer(kName, "legacy_sm2.container");
+  Bytes pub(128);
+  int len = static_cast<int>(pub.size());
+  ASSERT_EQ(XQ_Sof_ExportSM2PublicKey(kName, pub.data(), &len), 0);
+  pub.resize(static_cast<size_t>(len));
+  const auto resize = [&](uint32_t tag, size_t to) {
+    const auto [offset, length] = record(tag);
+    Bytes file = readFile(containerFile());
+    const auto end = file.begin() + static_cast<long>(offset + length);
+    if (to > length) file.insert(end, to - length, 0xFF);
+    else file.erase(file.begin() + static_cast<long>(offset + to), end);
+    const uint32_t value = static_cast<uint32_t>(to);
+    std::memcpy(file.data() + offset - 4, &value, 4);
+    std::ofstream(containerFile(), std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  };
+  resize(kTagSm2PublicKey, 100);
+  Bytes again(128);
+  len = static_cast<int>(again.size());
+  ASSERT_EQ(XQ_Sof_ExportSM2PublicKey(kName, again.data(), &len), 0);
+  again.resize(static_cast<size_t>(len));
+  EXPECT_EQ(again, pub);
+  resize(kTagInfo, kInfoRecordLength + 6);
+  EXPECT_EQ(XQ_Skf_CheckUserPIN(kName, kPin), QZCA_BUFFER_SMALL);
+}
+
 // A public record changed on disk would sign with the real key and hand out
 // the wrong one: refused instead, in both forms of the container.
 TEST_F(KeyPairTest, ADamagedPublicKeyIsRefused) {

@@ -4,12 +4,14 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "security/device/skf/sdk_state.h"
 #include "security/device/skf/skf_pin.h"
+#include "platform/channels/testing/allocation_limit.h"
 #include "security/device/skf/tests/store_fixture.h"
 
 namespace qzca {
@@ -270,6 +272,67 @@ TEST_F(StoreTest, ADamagedReadStillGivesTheStoredLength) {
   EXPECT_EQ(len, static_cast<int>(data.size()));
 }
 
+// A container or data file that memory cannot hold cannot be opened: the call answers its code.
+// No size is refused before that, past 2^31 bytes too.
+TEST_F(StoreTest, AFileTooLargeToHoldCannotBeOpened) {
+  ASSERT_EQ(XQ_Skf_CreateContainer(kContainer, kPin), 0);
+  const Bytes data = {'d'};
+  ASSERT_EQ(XQ_WriteFile("large", data.data(), 1), 0);
+  for (const uintmax_t size : {uintmax_t(1) << 30, uintmax_t(3) << 30}) {
+    SCOPED_TRACE(size);
+    std::filesystem::resize_file(containerPath(kContainer), size);
+    std::filesystem::resize_file(dataPath("large"), size);
+    channels::testing::ScopedAllocationLimit limit(64 << 20);
+    EXPECT_EQ(XQ_Sof_ModifyUserPIN(kContainer, kPin, kOtherPin), QZCA_CONTAINER_OPEN);
+    unsigned char salt[kSaltLength];
+    EXPECT_EQ(XQ_Skf_CheckUserPIN(kContainer, kPin, salt), QZCA_CONTAINER_OPEN);
+    Bytes out(16);
+    int len = static_cast<int>(out.size());
+    EXPECT_EQ(XQ_ReadFile("large", out.data(), &len), QZCA_FILE_OPEN);
+    EXPECT_GT(limit.refused(), 0u);
+  }
+}
+
+// No exception leaves an exported call: work that memory cannot hold answers -1, and the same
+// call goes through once memory suffices.
+TEST_F(StoreTest, AnExportedCallWhoseWorkMemoryCannotHoldAnswersMinusOne) {
+  const Bytes data(8 << 20, 'd');
+  {
+    channels::testing::ScopedAllocationLimit limit(1 << 20);
+    EXPECT_EQ(XQ_Sof_WriteFile("big", "label", data.data(), static_cast<int>(data.size())), -1);
+    EXPECT_EQ(XQ_WriteFile("big", data.data(), static_cast<int>(data.size())), -1);
+    EXPECT_GT(limit.refused(), 0u);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dataPath("big"))) << "nothing half-written";
+  ASSERT_EQ(XQ_WriteFile("big", data.data(), static_cast<int>(data.size())), 0);
+  Bytes out(data.size());
+  int len = static_cast<int>(out.size());
+  ASSERT_EQ(XQ_ReadFile("big", out.data(), &len), 0);
+  EXPECT_EQ(out, data);
+}
+
+// A data file whose digest record no longer matches: the data is still unscrambled into the
+// caller's buffer, and the mismatch reported.
+TEST_F(StoreTest, AMismatchedDigestLeavesTheUnscrambledDataInTheBuffer) {
+  const Bytes data = {'p', 'l', 'a', 'i', 'n'};
+  ASSERT_EQ(XQ_WriteFile("m", data.data(), static_cast<int>(data.size())), 0);
+  const auto path = dataPath("m");
+  Bytes bad = readFile(path);
+  // The digest record's first value byte: after the label and length records and its header.
+  bad[8 + 32 + 8 + 4 + 8] ^= 0x01;
+  std::filesystem::remove(path);
+  {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bad.data()), bad.size());
+  }
+  Bytes out(data.size() + 3, 0xEE);
+  int len = static_cast<int>(out.size());
+  EXPECT_EQ(XQ_ReadFile("m", out.data(), &len), QZCA_DIGEST_MISMATCH);
+  EXPECT_EQ(len, static_cast<int>(data.size()));
+  EXPECT_EQ(Bytes(out.begin(), out.begin() + len), data);
+  EXPECT_EQ(Bytes(out.begin() + len, out.end()), Bytes(3, 0xEE));
+}
+
 TEST_F(StoreTest, ScrambleRoundTripsAndChecksItsTag) {
   const Bytes key = {'k', 'e', 'y'}, data(100, 0x5A);
   Bytes out(data.size() + kScrambleOverhead);
@@ -460,14 +523,17 @@ TEST_F(StoreTest, DataFileRecordLengthsAreCheckedWhereTheyAreRead) {
   len = static_cast<int>(out.size());
   EXPECT_EQ(XQ_Skf_ReadFile("r", nullptr, out.data(), &len), QZCA_DIGEST_MISMATCH);
 
-  // A label longer than the format's 32 characters matters only when it is copied out.
+  // A label longer than the format's 32 characters is copied out as the 32 the buffer holds.
   put(withRecord(original, 0x0C303101, Bytes(40, 'x')));
   len = static_cast<int>(out.size());
   ASSERT_EQ(XQ_Skf_ReadFile("r", nullptr, out.data(), &len), 0);
   EXPECT_EQ(out, data);
   char label[33] = {};
   len = static_cast<int>(out.size());
-  EXPECT_EQ(XQ_Skf_ReadFile("r", label, out.data(), &len), QZCA_DIGEST_MISMATCH);
+  out.assign(out.size(), 0);
+  EXPECT_EQ(XQ_Skf_ReadFile("r", label, out.data(), &len), 0);
+  EXPECT_EQ(std::string(label), std::string(32, 'x'));
+  EXPECT_EQ(out, data);
 
   // A short digest record fails the comparison, after the capacity check.
   put(withRecord(original, 0x0C303104, Bytes(31, 0)));

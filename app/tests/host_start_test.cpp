@@ -677,10 +677,36 @@ TEST(HostStartTest, ALargeCardsRouteIsLoggedOnceAndCut) {
   EXPECT_EQ(run.exitCode, 0) << run.err.substr(0, 20000);
   const std::string log = run.out + run.err;
   EXPECT_LT(log.size(), 32u * 1024) << log.substr(0, 20000);
-  // The route's head names it; nothing gives the whole of it.
+  // The route's head names it; nothing gives the whole of it, and its data
+  // is written out once.
   const std::string head = route.left(200).toStdString();
   EXPECT_LE(countOf(log, head), 1u) << log.substr(0, 20000);
+  EXPECT_EQ(countOf(log, data.left(200).toStdString()), 1u) << log.substr(0, 20000);
   EXPECT_FALSE(has(log, data.mid(40000, 200).toStdString())) << log.substr(0, 20000);
+}
+
+// A large card that cannot be built: its report, which holds the card's
+// message, is written out once, as the window sends it; the host names the
+// report it received by its head.
+TEST(HostStartTest, ALargeFailedCardsReportIsLoggedOnce) {
+  QTemporaryDir dir;
+  std::string text;
+  for (int n = 0; text.size() < 30000; ++n) text += std::to_string(n) + ' ';
+  const std::string card = R"({"msg_unique_key":"k","chat_info":{"chat_type":1},)"
+                           R"("card_info":[{"msg":"<msg>)" +
+                           text + R"(","template":"<t","dynamic_content":{}}]})";
+  const QString route =
+      "DynamicCard?data=" +
+      QString::fromLatin1(QByteArray::fromStdString(card).toBase64()).replace("+", "%2B");
+  const HostRun run = runHost({"--data-dir", dir.filePath("data"), "--page", route, "--screenshot",
+                               dir.filePath("card.png")});
+  EXPECT_EQ(run.exitCode, 1) << run.err.substr(0, 20000);
+  const std::string log = run.out + run.err;
+  EXPECT_EQ(countOf(log, "0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20"), 1u)
+      << log.substr(0, 20000);
+  EXPECT_TRUE(has(log, "local_report_others: {action: common_event, report_immediately: 0, "
+                       "body: …}"))
+      << log.substr(0, 20000);
 }
 
 // Data of the wrong shape for its page: the window says what is wrong, in

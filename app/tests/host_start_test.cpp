@@ -289,6 +289,11 @@ TEST(HostStartTest, EveryFloatPageDrawsAloneWithTheParametersTheHelpGives) {
     for (int y = 0; y < picture.height(); ++y)
       for (int x = 0; x < picture.width(); ++x) opaque += qAlpha(picture.pixel(x, y)) == 255;
     EXPECT_GE(opaque * 4, picture.width() * picture.height()) << name << ": a quarter opaque";
+    // A box with rounded corners leaves the panel's corners see-through.
+    if (page == "conf_desktop_dial_page" || page == "conf_net_info") {
+      for (const QPoint corner : {QPoint(0, 0), QPoint(picture.width() - 1, 0)})
+        EXPECT_EQ(qAlpha(picture.pixel(corner)), 0) << name << " at " << corner.x();
+    }
   }
 }
 
@@ -827,11 +832,14 @@ TEST(HostStartTest, SmallWindowsOpenAtTheirOwnSize) {
   } cases[] = {
       {"ConfToastPage", "en", QSize(510, 40)},
       {"CalledMainWindow", "zh", QSize(360, 240)},
+      // The board's tool bar, 46 high with 10 above and below.
+      {"/RezizOdiviToolBar", "en", QSize(900, 66)},
   };
   for (const auto& c : cases) {
-    const QString file = dir.filePath(QString("%1-%2.png").arg(c.page, c.lang));
-    const HostRun run = runHost({"--data-dir", dir.filePath(QString("data-") + c.page), "--page",
-                                 c.page, "--lang", c.lang, "--screenshot", file});
+    const QString name = QString(c.page).remove('/');
+    const QString file = dir.filePath(QString("%1-%2.png").arg(name, c.lang));
+    const HostRun run = runHost({"--data-dir", dir.filePath("data-" + name), "--page", c.page,
+                                 "--lang", c.lang, "--screenshot", file});
     EXPECT_EQ(run.exitCode, 0) << c.page << "\n" << run.err;
     EXPECT_EQ(QImage(file).size(), c.size) << c.page << " " << c.lang;
   }

@@ -136,6 +136,37 @@ struct Progress {
   std::string decodingError;
 };
 
+// Reads how the body is coded, once, at its first bytes or, for a body with none, at its end: a
+// transfer coding other than chunked is one the network library leaves in place and this client
+// cannot undo; a content coding this client asked for gets its decoder, which must then see its
+// coded stream end even when no body byte came.
+void chooseCoding(const QNetworkReply& reply, bool decodes, Progress& progress) {
+  if (progress.codingChosen) return;
+  progress.codingChosen = true;
+  for (const QByteArray& item : reply.rawHeader("Transfer-Encoding").split(',')) {
+    const QByteArray coding = item.trimmed().toLower();
+    if (coding.isEmpty() || coding == "chunked" || coding == "identity") continue;
+    progress.decodingError = "a transfer coding this client cannot undo: " + coding.toStdString();
+    return;
+  }
+  if (!decodes) return;
+  const auto coding = codingOf(reply.rawHeader("Content-Encoding"));
+  if (const auto* why = std::get_if<std::string>(&coding)) {
+    progress.decodingError = *why;
+  } else if (const auto* gzip = std::get_if<bool>(&coding)) {
+    progress.decoder = std::make_unique<ContentDecoder>(*gzip);
+  }
+}
+
+// Whether the answer carries a body at all: none to a HEAD request, nor with a 1xx, 204 or 304
+// status (RFC 9110 6.4.1), whatever its coding heads say.
+bool hasBody(const QNetworkReply& reply, int status) {
+  // Every request goes out as a custom one, its verb in this attribute.
+  if (reply.request().attribute(QNetworkRequest::CustomVerbAttribute).toByteArray() == "HEAD")
+    return false;
+  return status >= 200 && status != 204 && status != 304;
+}
+
 // Takes the body's bytes as they arrive: decoded when the body has a content coding this client
 // asked for, then handed to the stream's sink or kept within the bound. False once no more are
 // wanted: the kept body passed the bound (progress.tooLarge) or cannot be decoded
@@ -155,19 +186,7 @@ bool takeBody(const QNetworkReply& reply, const QByteArray& piece, bool decodes,
     body.append(bytes);
     return true;
   };
-  if (!progress.codingChosen) {
-    progress.codingChosen = true;
-    if (decodes) {
-      const auto coding = codingOf(reply.rawHeader("Content-Encoding"));
-      if (const auto* why = std::get_if<std::string>(&coding)) {
-        progress.decodingError = *why;
-        return false;
-      }
-      if (const auto* gzip = std::get_if<bool>(&coding)) {
-        progress.decoder = std::make_unique<ContentDecoder>(*gzip);
-      }
-    }
-  }
+  chooseCoding(reply, decodes, progress);
   if (!progress.decodingError.empty()) return false;
   if (!progress.decoder) return keep(std::string_view(piece.constData(), piece.size()));
   if (progress.decoder->feed(piece.constData(), static_cast<size_t>(piece.size()), keep))
@@ -525,6 +544,7 @@ QCoro::Task<HttpResponse> HttpClient::send(const Use& use, const HttpRequestOpti
     // A body whose coded stream cannot be decoded, or ends before its trailer, is cut as surely
     // as one shorter than its length. From 400 up the status is still the answer.
     if (status.toInt() < 400) {
+      if (hasBody(*reply, status.toInt())) chooseCoding(*reply, decodes, *progress);
       if (!progress->decodingError.empty()) {
         done.completeError(contentDecodingFailed(progress->decodingError));
         return;

@@ -1,12 +1,15 @@
 // The dev host program as a newcomer starts it, with the real App engine:
 // its help, and the starts it refuses with a message and an exit status.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 #include <csignal>
 #include <map>
@@ -147,6 +150,7 @@ TEST(HostStartTest, WrongStartsEndWithAMessageAndTheirStatus) {
         "the pages (--page NAME) are:", "/IMMainWindow"}},
       {{"--screenshot", dir.path()}, 1, {"is a folder"}},
       {{"--screenshot", ""}, 2, {"--screenshot needs a file name"}},
+      {{"--data-dir", ""}, 2, {"--data-dir needs a folder's name"}},
       {{"--no-such-option"}, 2, {"no-such-option", "--help"}},
       // A float page the panel does not know, and --param without a float page.
       {{"--page", "/GlobalFloatingPanel", "--float", "no_such_float"},
@@ -285,6 +289,11 @@ TEST(HostStartTest, EveryFloatPageDrawsAloneWithTheParametersTheHelpGives) {
     for (int y = 0; y < picture.height(); ++y)
       for (int x = 0; x < picture.width(); ++x) opaque += qAlpha(picture.pixel(x, y)) == 255;
     EXPECT_GE(opaque * 4, picture.width() * picture.height()) << name << ": a quarter opaque";
+    // A box with rounded corners leaves the panel's corners see-through.
+    if (page == "conf_desktop_dial_page" || page == "conf_net_info") {
+      for (const QPoint corner : {QPoint(0, 0), QPoint(picture.width() - 1, 0)})
+        EXPECT_EQ(qAlpha(picture.pixel(corner)), 0) << name << " at " << corner.x();
+    }
   }
 }
 
@@ -347,6 +356,87 @@ TEST(HostStartTest, ASecondHostOnTheSameDataFolderIsRefused) {
   EXPECT_EQ(first.exitCode(), 128 + SIGTERM) << "stopped as asked";
 }
 
+// True while the process runs: one that ended and waits to be reaped does not.
+bool running(pid_t pid) {
+  QFile stat(QString("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return false;
+  const QByteArray text = stat.readAll();
+  const qsizetype close = text.lastIndexOf(')');
+  return close < 0 || text.mid(close + 2, 1) != "Z";
+}
+
+// The folders of `parent` whose names start with `prefix`.
+QStringList foldersOf(const QString& parent, const QString& prefix) {
+  return QDir(parent).entryList({prefix + "*"}, QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+// A host killed outright leaves its temporary folders and its sockets' folder;
+// the next start on its data folder removes them (and nothing else there), and
+// the killed host's windows have ended by themselves. A host that ends as asked
+// removes its own.
+TEST(HostStartTest, AStartRemovesWhatAKilledHostOfItsFolderLeft) {
+  QTemporaryDir dir;
+  const QString data = dir.filePath("data");
+  const QString runtime = dir.filePath("run");
+  ASSERT_TRUE(QDir().mkpath(runtime));
+  QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                     QFileDevice::ExeOwner);
+  const QString sockets = QString("velacord-%1-").arg(getuid());
+  const auto start = [&](QProcess& host) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", runtime);
+    host.setProcessEnvironment(env);
+    startHost(host, {"--data-dir", data});
+    std::string err;
+    EXPECT_TRUE(engine::testing::waitUntil(
+        [&] {
+          host.waitForReadyRead(100);
+          err += host.readAllStandardError().toStdString();
+          return has(err, "page ready:");
+        },
+        60000))
+        << err;
+  };
+  QProcess killed;
+  start(killed);
+  // Its windows' engines, its children.
+  std::vector<pid_t> engines;
+  for (const QString& task : QDir(QString("/proc/%1/task").arg(killed.processId()))
+                                 .entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile children(QString("/proc/%1/task/%2/children").arg(killed.processId()).arg(task));
+    if (!children.open(QIODevice::ReadOnly)) continue;
+    for (const QByteArray& pid : children.readAll().split(' '))
+      if (pid.trimmed().toInt() > 0) engines.push_back(pid.trimmed().toInt());
+  }
+  EXPECT_FALSE(engines.empty());
+  // Besides, a folder of another program's, which stays.
+  ASSERT_TRUE(QDir().mkpath(data + "/tmp/velacord-board-bus-notes"));
+  ASSERT_TRUE(QDir().mkpath(data + "/tmp/velacord-board-bus-abcdef/certs"));
+  ASSERT_TRUE(QDir().mkpath(data + "/tmp/velacord-host-files-ghijkl"));
+  ASSERT_EQ(::kill(static_cast<pid_t>(killed.processId()), SIGKILL), 0);
+  ASSERT_TRUE(killed.waitForFinished(30000));
+  const QStringList left = foldersOf(runtime, sockets);
+  ASSERT_EQ(left.size(), 1) << "the killed host's sockets' folder";
+  EXPECT_TRUE(engine::testing::waitUntil(
+      [&] { return std::none_of(engines.begin(), engines.end(), running); }, 30000))
+      << "an engine of the killed host lives on";
+
+  QProcess next;
+  start(next);
+  EXPECT_EQ(foldersOf(data + "/tmp", "velacord-host-files-").size(), 1) << "its own only";
+  EXPECT_FALSE(QFileInfo::exists(data + "/tmp/velacord-board-bus-abcdef"));
+  EXPECT_FALSE(QFileInfo::exists(data + "/tmp/velacord-host-files-ghijkl"));
+  EXPECT_TRUE(QFileInfo::exists(data + "/tmp/velacord-board-bus-notes"));
+  EXPECT_FALSE(QFileInfo::exists(runtime + "/" + left.first()));
+  EXPECT_EQ(foldersOf(runtime, sockets).size(), 1) << "its own only";
+  next.terminate();
+  ASSERT_TRUE(next.waitForFinished(30000));
+  EXPECT_EQ(next.exitCode(), 128 + SIGTERM);
+  EXPECT_TRUE(foldersOf(runtime, sockets).isEmpty());
+  EXPECT_TRUE(foldersOf(data + "/tmp", "velacord-host-files-").isEmpty());
+  EXPECT_EQ(foldersOf(data + "/tmp", "velacord-board-bus-"), QStringList{"velacord-board-bus-notes"});
+}
+
 // A value of VELACORD_SCREENSHOT_SETTLE_MS that is no whole number of
 // milliseconds from 1 to 60000 is refused before any window, as a wrong
 // command line is.
@@ -407,6 +497,56 @@ TEST(HostStartTest, ASignalStopsTheHostWhichSaysSo) {
     EXPECT_EQ(host.exitStatus(), QProcess::NormalExit) << said;
     EXPECT_EQ(host.exitCode(), 128 + signal) << said << "\n" << err;
     EXPECT_TRUE(has(err, std::string("velacord-host: ") + said)) << err;
+    EXPECT_FALSE(has(err, "crashed")) << err;
+  }
+}
+
+// A terminal's Ctrl-C goes to its whole foreground process group: the host
+// and, were they in it, its windows' engines at once. However soon after the
+// page is ready it comes, and also when the host was held up as it came (the
+// rest of the group had all the time to end first), the host says it stopped
+// and ends with 130, and no window is taken for crashed. So does a SIGTERM to
+// the group.
+TEST(HostStartTest, ASignalToTheHostsProcessGroupStopsItAsOne) {
+  QTemporaryDir dir;
+  for (int i = 0; i < 16; ++i) {
+    const int signal = i % 8 == 7 ? SIGTERM : SIGINT;
+    const int afterMs = (i % 4) * 300;
+    const bool held = i % 2 == 1;
+    SCOPED_TRACE("signal " + std::to_string(signal) + ", " + std::to_string(afterMs) +
+                 " ms after the page is ready" + (held ? ", the host held up" : ""));
+    QProcess host;
+    // The group of a terminal's foreground job, with the host at its head.
+    host.setChildProcessModifier([] { ::setpgid(0, 0); });
+    startHost(host, {"--data-dir", dir.filePath("data")});
+    const pid_t pid = static_cast<pid_t>(host.processId());
+    std::string err;
+    ASSERT_TRUE(engine::testing::waitUntil(
+        [&] {
+          host.waitForReadyRead(50);
+          err += host.readAllStandardError().toStdString();
+          return has(err, "page ready:");
+        },
+        60000))
+        << err;
+    QDeadlineTimer wait(afterMs);
+    while (!wait.hasExpired()) {
+      host.waitForReadyRead(int(std::max<qint64>(1, wait.remainingTime())));
+      err += host.readAllStandardError().toStdString();
+    }
+    if (held) ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    ASSERT_EQ(::kill(-pid, signal), 0);
+    if (held) {
+      QThread::msleep(1000);
+      ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    }
+    ASSERT_TRUE(host.waitForFinished(30000));
+    err += host.readAllStandardError().toStdString();
+    EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(host.exitCode(), 128 + signal) << err;
+    EXPECT_TRUE(has(err, signal == SIGINT ? "velacord-host: stopped by SIGINT (Ctrl-C)"
+                                          : "velacord-host: stopped by SIGTERM"))
+        << err;
     EXPECT_FALSE(has(err, "crashed")) << err;
   }
 }
@@ -542,10 +682,36 @@ TEST(HostStartTest, ALargeCardsRouteIsLoggedOnceAndCut) {
   EXPECT_EQ(run.exitCode, 0) << run.err.substr(0, 20000);
   const std::string log = run.out + run.err;
   EXPECT_LT(log.size(), 32u * 1024) << log.substr(0, 20000);
-  // The route's head names it; nothing gives the whole of it.
+  // The route's head names it; nothing gives the whole of it, and its data
+  // is written out once.
   const std::string head = route.left(200).toStdString();
   EXPECT_LE(countOf(log, head), 1u) << log.substr(0, 20000);
+  EXPECT_EQ(countOf(log, data.left(200).toStdString()), 1u) << log.substr(0, 20000);
   EXPECT_FALSE(has(log, data.mid(40000, 200).toStdString())) << log.substr(0, 20000);
+}
+
+// A large card that cannot be built: its report, which holds the card's
+// message, is written out once, as the window sends it; the host names the
+// report it received by its head.
+TEST(HostStartTest, ALargeFailedCardsReportIsLoggedOnce) {
+  QTemporaryDir dir;
+  std::string text;
+  for (int n = 0; text.size() < 30000; ++n) text += std::to_string(n) + ' ';
+  const std::string card = R"({"msg_unique_key":"k","chat_info":{"chat_type":1},)"
+                           R"("card_info":[{"msg":"<msg>)" +
+                           text + R"(","template":"<t","dynamic_content":{}}]})";
+  const QString route =
+      "DynamicCard?data=" +
+      QString::fromLatin1(QByteArray::fromStdString(card).toBase64()).replace("+", "%2B");
+  const HostRun run = runHost({"--data-dir", dir.filePath("data"), "--page", route, "--screenshot",
+                               dir.filePath("card.png")});
+  EXPECT_EQ(run.exitCode, 1) << run.err.substr(0, 20000);
+  const std::string log = run.out + run.err;
+  EXPECT_EQ(countOf(log, "0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20"), 1u)
+      << log.substr(0, 20000);
+  EXPECT_TRUE(has(log, "local_report_others: {action: common_event, report_immediately: 0, "
+                       "body: …}"))
+      << log.substr(0, 20000);
 }
 
 // Data of the wrong shape for its page: the window says what is wrong, in
@@ -666,11 +832,14 @@ TEST(HostStartTest, SmallWindowsOpenAtTheirOwnSize) {
   } cases[] = {
       {"ConfToastPage", "en", QSize(510, 40)},
       {"CalledMainWindow", "zh", QSize(360, 240)},
+      // The board's tool bar, 46 high with 10 above and below.
+      {"/RezizOdiviToolBar", "en", QSize(900, 66)},
   };
   for (const auto& c : cases) {
-    const QString file = dir.filePath(QString("%1-%2.png").arg(c.page, c.lang));
-    const HostRun run = runHost({"--data-dir", dir.filePath(QString("data-") + c.page), "--page",
-                                 c.page, "--lang", c.lang, "--screenshot", file});
+    const QString name = QString(c.page).remove('/');
+    const QString file = dir.filePath(QString("%1-%2.png").arg(name, c.lang));
+    const HostRun run = runHost({"--data-dir", dir.filePath("data-" + name), "--page", c.page,
+                                 "--lang", c.lang, "--screenshot", file});
     EXPECT_EQ(run.exitCode, 0) << c.page << "\n" << run.err;
     EXPECT_EQ(QImage(file).size(), c.size) << c.page << " " << c.lang;
   }

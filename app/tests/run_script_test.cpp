@@ -98,6 +98,8 @@ TEST(RunScriptTest, AWrongCommandLineIsRefusedBeforeTheSetUpAsTheHostRefusesIt) 
       {"--", "--page"},
       {"--screenshot", ""},
       {"--screenshot="},
+      {"--data-dir", ""},
+      {"--data-dir="},
   };
   for (const QStringList& arguments : cases) {
     const std::string name = arguments.join(' ').toStdString();
@@ -108,6 +110,22 @@ TEST(RunScriptTest, AWrongCommandLineIsRefusedBeforeTheSetUpAsTheHostRefusesIt) 
     EXPECT_EQ(byScript.err, byHost.err) << name;
     EXPECT_EQ(byScript.err.find("setup ran"), std::string::npos) << name;
   }
+}
+
+// The figures of a first build stand in one place, README.md, which the help
+// names instead of giving figures of its own that would grow stale.
+TEST(RunScriptTest, TheHelpLeavesTheBuildsFiguresToTheReadme) {
+  const RunScript script;
+  QProcess process;
+  script.start(process, {"--help"});
+  ASSERT_TRUE(process.waitForFinished(60000));
+  EXPECT_EQ(process.exitCode(), 0);
+  const std::string help = process.readAllStandardOutput().toStdString();
+  EXPECT_NE(help.find("README.md gives the steps, time and\ndisk a first one took"),
+            std::string::npos)
+      << help;
+  for (const char* figure : {"minutes", " GB", "steps and"})
+    EXPECT_EQ(help.find(figure), std::string::npos) << figure << "\n" << help;
 }
 
 TEST(RunScriptTest, ARightCommandLineGoesOnToTheSetUp) {

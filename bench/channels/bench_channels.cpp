@@ -7,6 +7,7 @@
 
 #include "app/services/host_api/host_api_codec.h"
 #include "platform/channels/standard_codec.h"
+#include "platform/bounded_json/testing/crafted_keys.h"
 #include "platform/channels/testing/crafted_maps.h"
 
 namespace {
@@ -163,5 +164,27 @@ void BM_DecodeChosenIntKeys(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kMapKeys);
 }
 BENCHMARK(BM_DecodeChosenIntKeys)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A response whose 65,536 heads have keys at random, and one whose keys the standard library's
+// unkeyed string hash gives one value: the heads' index hashes with the process's key, so both
+// cost about the same.
+void BM_DecodeHeadsOfOneStandardHash(benchmark::State& state) {
+  const bool chosen = state.range(0) == 1;
+  const std::vector<std::string> keys = chosen
+                                            ? bounded_json::testing::hashSharingKeys(16)
+                                            : bounded_json::testing::randomKeys(kMapKeys, 256, 7);
+  BaseResponse response = notify(1);
+  response.responseHead = HeadMap();
+  for (const std::string& key : keys) response.responseHead->append(key, "1");
+  const ByteBuffer encoded =
+      host_api::codec().encode(EncodableValue(EncodableList{host_api::wrap(response)}));
+  for (auto _ : state) {
+    EncodableValue v = host_api::codec().decode(encoded);
+    benchmark::DoNotOptimize(&v);
+  }
+  state.SetLabel(chosen ? "keys of one standard hash" : "random keys");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * encoded.size()));
+}
+BENCHMARK(BM_DecodeHeadsOfOneStandardHash)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

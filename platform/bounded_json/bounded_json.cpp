@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/sip_hash/sip_hash.h"
+
 namespace bounded_json {
 namespace {
 
@@ -34,8 +36,9 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 // Builds the document nlohmann's own parser would, in linear time: its ordered
 // object looks up every new member among the earlier ones, so an object of n
 // members cost n^2 / 2 comparisons (40,000 members took over a second). Each open object
-// keeps an index of its members instead. A repeated member keeps its first
-// place and takes its last value, as the library's parser does.
+// keeps an index of its members instead, under the process's keyed hash: under an unkeyed one,
+// keys chosen to meet in one bucket made the index as slow as the search it replaced. A
+// repeated member keeps its first place and takes its last value, as the library's parser does.
 class LinearOrderedBuilder : public nlohmann::json_sax<nlohmann::ordered_json> {
  public:
   using Json = nlohmann::ordered_json;
@@ -69,7 +72,7 @@ class LinearOrderedBuilder : public nlohmann::json_sax<nlohmann::ordered_json> {
   // they close.
   struct Open {
     Json* value;
-    std::unordered_map<std::string, size_t> members;
+    std::unordered_map<std::string, size_t, sip_hash::TextHash> members;
     std::string key;
   };
 

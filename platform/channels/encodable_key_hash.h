@@ -6,24 +6,11 @@
 #include <cstdint>
 
 #include "platform/channels/encodable_value.h"
+#include "platform/sip_hash/sip_hash.h"
 
 namespace channels {
 
-// SipHash-2-4 over the bytes given so far, keyed with (k0, k1).
-class SipHasher {
- public:
-  SipHasher(uint64_t k0, uint64_t k1);
-  void addBytes(const void* data, size_t size);
-  void addWord(uint64_t word);
-  // The hash of every byte added; the hasher can take more after.
-  uint64_t finish() const;
-
- private:
-  void compress(uint64_t block);
-  uint64_t v0_, v1_, v2_, v3_;
-  uint64_t tail_ = 0;   // the bytes past the last whole block, little-endian
-  uint64_t length_ = 0;  // bytes added
-};
+using sip_hash::SipHasher;
 
 // How a key compares with others: most keys equal their copies; one holding a
 // NaN equals nothing, not even itself; one holding an extension value equals

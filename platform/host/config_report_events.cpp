@@ -1,8 +1,10 @@
 #include "platform/host/config_report_events.h"
 
 #include <QLoggingCategory>
+#include <QStringList>
 #include <nlohmann/json.hpp>
 
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/host/log_excerpt.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcHost)
@@ -59,6 +61,32 @@ EncodableValue configAnswer(const service::DynamicConfig& config, const std::str
   return EncodableValue(value ? value->dump() : std::string());
 }
 
+// A report by its head: its members, with the values of the short plain ones.
+// The engine logs the whole report as it sends it; the host names the one it
+// received.
+QString reportHead(const std::string& params) {
+  const Json report = bounded_json::parse<Json>(params);
+  if (!report.is_object()) {
+    const QString text = QString::fromStdString(params);
+    return text.size() <= 200 ? text : text.left(200) + QStringLiteral("…");
+  }
+  QStringList members;
+  for (const auto& [key, value] : report.items()) {
+    const std::string shown = value.is_primitive() ? (value.is_string() ? value.get<std::string>()
+                                                                         : value.dump())
+                                                   : std::string("…");
+    members << QString::fromStdString(key + ": " + (shown.size() <= 64 ? shown : "…"));
+  }
+  return "{" + members.join(QStringLiteral(", ")) + "}";
+}
+
+void logReportReceived(EngineId engine, const Front2NAMessage& message) {
+  qCInfo(lcHost).noquote() << QStringLiteral("engine %1 %2: %3")
+                                  .arg(engine)
+                                  .arg(QString::fromStdString(message.event.value_or("")))
+                                  .arg(reportHead(message.params.value_or("")));
+}
+
 void logReceived(EngineId engine, const Front2NAMessage& message) {
   qCInfo(lcHost).noquote() << QStringLiteral("engine %1 %2: %3")
                                   .arg(engine)
@@ -86,7 +114,7 @@ void installConfigAndReportEvents(HostApiService& api, const service::DynamicCon
   for (const char* event : {"local_report", "local_report_others"}) {
     api.setEventHandler(event, [heard](EngineId engine, const Front2NAMessage& message,
                                        HostApiService::Completion done) {
-      logReceived(engine, message);
+      logReportReceived(engine, message);
       done({}, std::nullopt);
       if (heard) heard(engine, message.params.value_or(""));
     });

@@ -52,6 +52,8 @@ class DevHost : public QObject {
   CommandRouter& commands() { return *router_; }
   KeyValueStore& store() { return *store_; }
   const HostPaths& paths() const { return paths_; }
+  // The private folder of the engines' sockets, removed with the host.
+  const std::string& socketFolder() const { return sockets_.path(); }
   service::HostBackend& backend() { return *backend_; }
   const HostSettings& settings() const { return settings_; }
 

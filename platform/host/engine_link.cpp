@@ -73,8 +73,14 @@ void EngineLink::start(const QString& program,
   }
   env.insert(QString::fromLatin1(hostlink::kEngineTokenFdVariable),
              QString::fromStdString(tokenPipe->fdText()));
-  process_->setChildProcessModifier(
-      [fd = tokenPipe->fd()] { hostlink::EngineTokenPipe::keepInChild(fd); });
+  // A process group of its own: a terminal's Ctrl-C reaches the whole foreground group at
+  // once, and an engine it ended first would be taken for a crash. Its window is the host's
+  // to close, as the client's host closes the windows it holds; an engine whose host is gone
+  // ends by itself.
+  process_->setChildProcessModifier([fd = tokenPipe->fd()] {
+    ::setpgid(0, 0);
+    hostlink::EngineTokenPipe::keepInChild(fd);
+  });
   process_->setProcessEnvironment(env);
   QStringList args;
   if (!info_.page.empty()) args << QStringLiteral("--page") << QString::fromStdString(info_.page);

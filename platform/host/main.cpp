@@ -240,6 +240,11 @@ int main(int argc, char** argv) {
     return e.exitStatus();
   }
 
+  // An empty name would quietly mean the default folders.
+  if (parser.isSet(dataDir) && parser.value(dataDir).isEmpty()) {
+    std::fprintf(stderr, "velacord-host: --data-dir needs a folder's name (see --help)\n");
+    return 2;
+  }
   devhost::HostSettings settings;
   settings.engineProgram = setting(parser, engine, "VELACORD_ENGINE", VELACORD_DEFAULT_ENGINE);
   settings.dataDir = setting(parser, dataDir, "VELACORD_DATA_DIR");
@@ -272,6 +277,7 @@ int main(int argc, char** argv) {
     }
     const std::string dataFolder = devhost::HostPaths::resolve(settings.dataDir).data;
     dataLock = std::make_unique<devhost::DataFolderLock>(dataFolder);
+    dataLock->removeWhatADeadHostLeft(devhost::HostPaths::resolve(settings.dataDir).temporary);
     // A data folder given keeps the libraries' settings too (unless their own
     // absolute folder is named: the libraries ignore a relative one, which
     // would send the settings to the user's configuration folder); the
@@ -295,6 +301,7 @@ int main(int argc, char** argv) {
   try {
     service::DynamicConfig dynamicConfig;
     devhost::DevHost host(settings);
+    dataLock->recordSocketFolder(host.socketFolder());
     const devhost::MediaSecurityStandin security;
     devhost::HostApiService hostApi(host);
     devhost::installMediaSecurityStandin(hostApi, security);

@@ -272,21 +272,12 @@ class ToolBarOverBoard : public std::enable_shared_from_this<ToolBarOverBoard> {
   void ready(EngineId engine, std::function<void()> settled) {
     engine_ = engine;
     settled_ = std::move(settled);
-    // The host's tool bar window: the bar, centred, with its margins.
-    if (EngineLink* link = host_.engine(engine)) {
-      lang_ = link->info().lang;
-      const auto frame = channels::StandardMessageCodec().encode(
-          channels::EncodableMap{{"width", kToolBarWidth}, {"height", kToolBarHeight}});
-      link->send(engine::kWindowFrameChannel, frame.data(), frame.size(), nullptr);
-    }
+    if (EngineLink* link = host_.engine(engine)) lang_ = link->info().lang;
     waitForBoard(kBoardPolls);
   }
 
  private:
   static constexpr int64_t kBoardStart = 1700000000000;
-  // Wide enough for the bar of every view type, and its 46 high with 10 above and below.
-  static constexpr double kToolBarWidth = 900;
-  static constexpr double kToolBarHeight = 66;
   using Step = std::function<void(std::function<void()> next)>;
 
   bool annotation() const { return viewType_ == kScreenSharer; }

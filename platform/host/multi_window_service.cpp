@@ -438,6 +438,11 @@ std::optional<WindowFrame> MultiWindowService::openingFrame(const std::string& p
       // The meeting-room AI window opens on its ask page, at the screen's
       // bottom right.
       {"/MeetingRoomAigcPage", WindowFrame{1540, 880, 360, 158}},
+      // The board's tool bar, the host's to size and place: wide enough for the bar of every
+      // view type, its 46 high with 10 above and below, over the lower part of the screen.
+      {"/RezizOdiviToolBar",
+       WindowFrame{screen.left + (screen.width - 900) / 2, screen.top + screen.height - 66 - 120,
+                   900, 66}},
       // The device window holds its fixed 768 x 600 page.
       {"/SmartDeviceEntrancePage", centred(768, 600)},
       // The casting window holds its fixed 530 x 640 page.

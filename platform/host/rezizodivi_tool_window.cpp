@@ -1,5 +1,7 @@
 #include "platform/host/rezizodivi_tool_window.h"
 
+#include <memory>
+
 #include "platform/host/dev_host.h"
 #include "platform/host/engine_link.h"
 #include "platform/host/multi_window_service.h"
@@ -11,7 +13,21 @@ RezizOdiviToolWindow::RezizOdiviToolWindow(DevHost& host, WindowEvents& events,
                                            MultiWindowService& windows)
     : RezizOdiviToolWindow(
           host, events,
-          Actions{[&host](const std::string& page, const std::string& lang) { return host.openWindow(page, lang); },
+          Actions{[this, &host, &windows](const std::string& page, const std::string& lang) {
+                    const EngineId id = host.openWindow(page, lang);
+                    // The window's size and place are the host's: the bar's own, once the
+                    // engine is there to be told.
+                    if (const auto frame = MultiWindowService::openingFrame(page, lang)) {
+                      auto placed = std::make_shared<QMetaObject::Connection>();
+                      *placed = QObject::connect(&host, &DevHost::engineConnected, &context_,
+                                                 [&windows, id, frame = *frame, placed](qint64 e) {
+                                                   if (e != id) return;
+                                                   QObject::disconnect(*placed);
+                                                   windows.placeHostWindow(id, frame, true);
+                                                 });
+                    }
+                    return id;
+                  },
                   [&windows](EngineId id, bool visible) { windows.showHostWindow(id, visible); },
                   [&host](EngineId id) { host.closeEngine(id, QStringLiteral("tool bar closed")); }}) {}
 

@@ -1,7 +1,10 @@
 #include "platform/host/start_checks.h"
 
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -259,7 +262,8 @@ bool headless() {
 }
 
 DataFolderLock::DataFolderLock(const std::string& dataFolder)
-    : lock_(std::make_unique<QLockFile>(QString::fromStdString(dataFolder) +
+    : dataFolder_(dataFolder),
+      lock_(std::make_unique<QLockFile>(QString::fromStdString(dataFolder) +
                                         QStringLiteral("/velacord-host.lock"))) {
   // Held as long as the host runs; only a lock whose process is gone is stale.
   lock_->setStaleLockTime(0);
@@ -276,7 +280,42 @@ DataFolderLock::DataFolderLock(const std::string& dataFolder)
   throw StartError("cannot lock the data folder " + dataFolder + " (is it writable?)", 1);
 }
 
-DataFolderLock::~DataFolderLock() = default;
+DataFolderLock::~DataFolderLock() { QFile::remove(QString::fromStdString(recordFile())); }
+
+std::string DataFolderLock::recordFile() const { return dataFolder_ + "/velacord-host.sockets"; }
+
+void DataFolderLock::removeWhatADeadHostLeft(const std::string& temporaryFolder) {
+  // Only the folders this host makes by these names (mkdtemp's six letters),
+  // never what a link points to.
+  const auto removable = [](const QFileInfo& entry, const QString& prefix) {
+    return entry.isDir() && !entry.isSymLink() && entry.fileName().startsWith(prefix) &&
+           entry.fileName().size() == prefix.size() + 6;
+  };
+  const QDir temporary(QString::fromStdString(temporaryFolder));
+  for (const QFileInfo& entry :
+       temporary.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System)) {
+    if (removable(entry, QStringLiteral("velacord-board-bus-")) ||
+        removable(entry, QStringLiteral("velacord-host-files-")))
+      QDir(entry.filePath()).removeRecursively();
+  }
+  QFile record(QString::fromStdString(recordFile()));
+  if (!record.open(QIODevice::ReadOnly)) return;
+  const QFileInfo sockets(QString::fromUtf8(record.readAll()).trimmed());
+  record.close();
+  record.remove();
+  // The record is this user's own file; still, only a sockets' folder of this
+  // user's by its name is removed.
+  const QString prefix = QStringLiteral("velacord-%1-").arg(getuid());
+  if (sockets.isAbsolute() && removable(sockets, prefix) && sockets.ownerId() == getuid())
+    QDir(sockets.filePath()).removeRecursively();
+}
+
+void DataFolderLock::recordSocketFolder(const std::string& folder) {
+  QFile record(QString::fromStdString(recordFile()));
+  if (!record.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+      record.write(QByteArray::fromStdString(folder + "\n")) < 0)
+    throw StartError("cannot write " + recordFile() + " (is the data folder writable?)", 1);
+}
 
 std::string unreadableStoreAdvice(const std::string& file) {
   return "the store " + file +

@@ -93,7 +93,18 @@ class DataFolderLock {
   explicit DataFolderLock(const std::string& dataFolder);
   ~DataFolderLock();
 
+  // Once the lock is held, what a host of this folder that ended without its
+  // clean-up (killed) left is a dead host's: its folders in `temporaryFolder`
+  // (the boards' message bus, the file panels') and the sockets' folder it
+  // recorded are removed.
+  void removeWhatADeadHostLeft(const std::string& temporaryFolder);
+  // Records this host's sockets' folder, for the next start to remove should
+  // this host not end by itself; the record goes when the lock does.
+  void recordSocketFolder(const std::string& folder);
+
  private:
+  std::string recordFile() const;
+  std::string dataFolder_;
   std::unique_ptr<QLockFile> lock_;
 };
 

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/sip_hash/sip_hash.h"
+
 namespace host_api {
 
 using channels::ByteStreamReader;
@@ -234,7 +236,8 @@ void readField(Record& record, const Field<Record, T>& field, size_t index,
       return std::pair(key, reader.readStringBody());
     };
     // A repeated key keeps its first place and its last value, as HeadMap::set
-    // gives; large maps find repeats through an index instead of a scan.
+    // gives; large maps find repeats through an index instead of a scan, under
+    // the process's keyed hash so that chosen keys cannot share one bucket.
     HeadMap& heads = out.emplace();
     heads.reserve(reservable(sizeof(HeadMap::Entry)));
     if (n <= kLinearHeads) {
@@ -246,7 +249,7 @@ void readField(Record& record, const Field<Record, T>& field, size_t index,
     }
     std::vector<std::pair<std::string_view, std::string_view>> entries;
     entries.reserve(reservable(sizeof(entries[0])));
-    std::unordered_map<std::string_view, size_t> positions;
+    std::unordered_map<std::string_view, size_t, sip_hash::TextHash> positions;
     for (size_t i = 0; i < n; ++i) {
       auto entry = readEntry();
       auto [it, added] = positions.try_emplace(entry.first, entries.size());

@@ -110,8 +110,9 @@ TEST_F(HttpClientTest, ACutOrUndecodableBodyFailsTheRequest) {
   const std::string long_gzip = gzipped(letters(200000));
   const std::string half = long_gzip.substr(0, long_gzip.size() / 2);
   const std::string hello = gzipped("hello world");
-  auto chunked = [](const std::string& head, const std::string& body, bool last) {
-    std::string out = "HTTP/1.1 200 OK\r\n" + head + "Transfer-Encoding: chunked\r\n\r\n";
+  auto chunkedAs = [](const std::string& codings, const std::string& head, const std::string& body,
+                      bool last) {
+    std::string out = "HTTP/1.1 200 OK\r\n" + head + "Transfer-Encoding: " + codings + "\r\n\r\n";
     constexpr size_t kChunk = 4096;
     for (size_t at = 0; at < body.size(); at += kChunk) {
       const std::string piece = body.substr(at, kChunk);
@@ -120,6 +121,9 @@ TEST_F(HttpClientTest, ACutOrUndecodableBodyFailsTheRequest) {
       out += size + piece + "\r\n";
     }
     return out + (last ? "0\r\n\r\n" : "");
+  };
+  auto chunked = [&](const std::string& head, const std::string& body, bool last) {
+    return chunkedAs("chunked", head, body, last);
   };
   const Case cases[] = {
       {"announced length, whole", withLength("", "hello"), Outcome::whole},
@@ -163,6 +167,17 @@ TEST_F(HttpClientTest, ACutOrUndecodableBodyFailsTheRequest) {
        Outcome::undecodable},
       {"a coding not asked for", withLength("Content-Encoding: br\r\n", "hello"),
        Outcome::undecodable},
+      // A coded body must end its coded stream, also when not one byte of it came.
+      {"gzip, no body byte before the close",
+       "HTTP/1.1 200 OK\r\n" + gzipHead + "Connection: close\r\n\r\n", Outcome::undecodable},
+      {"gzip, chunked, only the last chunk", chunked(gzipHead, "", true), Outcome::undecodable},
+      {"gzip, a length of 0", withLength(gzipHead, ""), Outcome::undecodable},
+      // A transfer coding is not the content's: the library undoes only chunked.
+      {"a gzip transfer coding", chunkedAs("gzip, chunked", "", gzipped("hello"), true),
+       Outcome::undecodable},
+      {"a deflate transfer coding",
+       chunkedAs("deflate, chunked", "Content-Type: text/plain\r\n", zlibbed("hello"), true),
+       Outcome::undecodable},
       // The network library ends a chunked body at a chunk size that is no number, such as "zz",
       // and says nothing of it; a compressed body cut so still shows as cut.
       {"gzip, half sent, then a chunk size zz", chunked(gzipHead, half, false) + "zz\r\n\r\n",
@@ -198,6 +213,39 @@ TEST_F(HttpClientTest, ACutOrUndecodableBodyFailsTheRequest) {
       EXPECT_FALSE(error->message.empty());
       EXPECT_TRUE(until([&] { return client.inFlight() == 0; }));
     }
+  }
+}
+
+// An answer that has no body by its method or status is whole with none, whatever its coding heads
+// say: there is no coded stream to end.
+TEST_F(HttpClientTest, AnswersWithoutABodyNeedNoCodedStream) {
+  struct Case {
+    const char* name;
+    const char* method;
+    std::string answer;
+    int status;
+  };
+  const Case cases[] = {
+      {"HEAD, gzip", "HEAD",
+       "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 0\r\n\r\n", 200},
+      {"204, gzip", "GET", "HTTP/1.1 204 No Content\r\nContent-Encoding: gzip\r\n\r\n", 204},
+      {"304, gzip", "GET",
+       "HTTP/1.1 304 Not Modified\r\nContent-Encoding: gzip\r\nContent-Length: 25\r\n\r\n", 304},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawHttpServer raw(c.answer);
+    HttpClient client(0);
+    HttpRequestOptions options;
+    options.url = raw.url();
+    options.method = c.method;
+    // Every status is taken as an answer: the body is what is asked about.
+    client.setValidateStatus([](int) { return true; });
+    auto future = start(client.request(std::move(options)));
+    ASSERT_TRUE(settle(future, 30000));
+    if (const auto error = errorOf<HttpClientError>(future)) FAIL() << error->message;
+    EXPECT_EQ(future.get().statusCode, c.status);
+    EXPECT_EQ(future.get().body, "");
   }
 }
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/bounded_json/testing/crafted_keys.h"
 
 namespace bounded_json {
 namespace {
@@ -250,6 +253,28 @@ TEST(BoundedJsonTest, AnObjectOfManyMembersKeepsThemAllInOrder) {
     } else {
       ASSERT_EQ(it.value(), i);
     }
+  }
+}
+
+// Keys that the standard library's string hash gives one value are kept, every one, in order: the
+// index finds them under its own keyed hash.
+TEST(BoundedJsonTest, KeysOfOneStandardHashAreAllKeptInOrder) {
+  const std::vector<std::string> keys = testing::hashSharingKeys(12);
+  ASSERT_EQ(keys.size(), 4096u);
+  // What makes them a hostile document: one value of the unkeyed hash for all.
+  const size_t shared = std::hash<std::string>()(keys[0]);
+  for (const std::string& key : keys) ASSERT_EQ(std::hash<std::string>()(key), shared);
+  // A repeat keeps the first place and takes the last value.
+  std::vector<std::string> members = keys;
+  members.push_back(keys[7]);
+  const std::string text = testing::objectOf(members);
+  const auto parsed = parse<nlohmann::ordered_json>(text);
+  ASSERT_TRUE(parsed.is_object());
+  ASSERT_EQ(parsed.size(), keys.size());
+  size_t i = 0;
+  for (auto it = parsed.begin(); it != parsed.end(); ++it, ++i) {
+    ASSERT_EQ(it.key(), keys[i]);
+    ASSERT_EQ(it.value(), i == 7 ? keys.size() : i);
   }
 }
 

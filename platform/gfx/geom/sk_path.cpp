@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/gfx/geom/path_geometry.h"
 
@@ -258,6 +259,10 @@ SkPath& SkPath::arcTo(SkScalar rxIn, SkScalar ryIn, SkScalar xAxisRotate, ArcSiz
     rx *= s;
     ry *= s;
   }
+  // A radius tiny beside the other (1e-45 against 5) grows the other past what a float holds: at
+  // float's precision the radius is 0, and the arc the straight segment SVG draws for that.
+  if (rx > std::numeric_limits<float>::max() || ry > std::numeric_limits<float>::max())
+    return lineTo(end);
   double num = rx * rx * ry * ry - rx * rx * y1 * y1 - ry * ry * x1 * x1;
   double den = rx * rx * y1 * y1 + ry * ry * x1 * x1;
   double coef = den > 0 ? std::sqrt(std::max(0.0, num / den)) : 0;

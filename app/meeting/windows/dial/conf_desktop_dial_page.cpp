@@ -2,10 +2,10 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <nlohmann/json.hpp>
 
 #include "app/im/panels/global_floating_panel_routes.h"
-#include "app/meeting/extras/bottom_arrow_clipper.h"
 #include "app/shell/controls/pointer_region.h"
 #include "platform/engine/scheduler.h"
 
@@ -154,10 +154,17 @@ void ConfDesktopDialPage::onChanged() {
 void ConfDesktopDialPage::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  BottomArrowClipper clipper;
-  clipper.arrowLeft = (kWidth - kArrowWidth) / 2.0;
-  p.setClipPath(clipper.getClip(QSizeF(size())));
-  p.fillRect(rect(), Qt::white);
+  // A box with rounded corners, as the other float pages draw theirs, and its arrow at the
+  // middle of the bottom edge, towards the dial button.
+  QPainterPath panel;
+  panel.addRoundedRect(QRectF(0, 0, kWidth, kPanelHeight), kPanelRadius, kPanelRadius);
+  const double arrowLeft = (kWidth - kArrowWidth) / 2.0;
+  QPainterPath arrow;
+  arrow.moveTo(arrowLeft, kPanelHeight - 0.5);
+  arrow.lineTo(arrowLeft + kArrowWidth / 2.0, kPanelHeight + kArrowHeight);
+  arrow.lineTo(arrowLeft + kArrowWidth, kPanelHeight - 0.5);
+  arrow.closeSubpath();
+  p.fillPath(panel.united(arrow), Qt::white);
 }
 
 void addMeetingDialFloatPage(GlobalFloatingPanelRoutes& routes) {

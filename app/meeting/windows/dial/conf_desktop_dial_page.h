@@ -18,6 +18,7 @@ class ConfDesktopDialPage : public QWidget {
   static constexpr int kPanelHeight = 275;
   static constexpr int kArrowWidth = 14;
   static constexpr int kArrowHeight = 7;
+  static constexpr double kPanelRadius = 8;
   static constexpr int kDisplayHeight = 53;
   static constexpr int kKeypadHeight = 200;
   // Longer texts show "..." and their last this many characters.

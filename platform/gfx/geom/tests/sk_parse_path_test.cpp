@@ -57,6 +57,26 @@ TEST(SkParsePathTest, ArcsBecomeQuadsThatStayOnTheCircle) {
   EXPECT_EQ(touching.getBounds(), p.getBounds());
 }
 
+// A radius so small beside the other that the grown ellipse would pass float's range is a radius
+// of 0: the arc is the straight segment, and the rest of the path stays.
+TEST(SkParsePathTest, AnArcWithATinyRadiusIsItsStraightSegment) {
+  const char* cases[] = {"M0 0A1e-45 5 0 0 1 10 10L20 0", "M0 0A5 1e-45 0 0 1 10 10L20 0",
+                         "M0 0A1e-40 5 0 1 0 10 10L20 0", "M0 0A5 1e-38 30 0 1 10 10L20 0"};
+  for (const char* text : cases) {
+    SkPath p;
+    ASSERT_TRUE(SkParsePath::FromSVGString(text, &p)) << text;
+    EXPECT_STREQ(SkParsePath::ToSVGString(p).c_str(), "M0 0L10 10L20 0") << text;
+  }
+  // A small radius whose grown ellipse a float still holds keeps its arc.
+  SkPath arc;
+  ASSERT_TRUE(SkParsePath::FromSVGString("M0 0A1e-30 5 0 0 1 10 10", &arc));
+  EXPECT_GT(arc.countVerbs(), 2);
+  EXPECT_TRUE(arc.isFinite());
+  SkPoint last;
+  arc.getLastPt(&last);
+  EXPECT_EQ(last, (SkPoint{10, 10}));
+}
+
 TEST(SkParsePathTest, RejectsMalformedTextAndKeepsThePath) {
   const char* bad[] = {"L10 10",    "M10",     "M10 10 L",
                        "M0 0 X1 1", "10 10",   "M0 0 A1 1 0 2 0 5 5",

@@ -1,5 +1,6 @@
 // Chat text as a peer sends it: when the input is a JSON list it is read as
-// a message's content parts, otherwise it is the message text itself. The
+// a message's content parts, as the host channel reads a peer's message (within
+// its nesting bound), otherwise it is the message text itself. The
 // chat row's text is built from it and split by the link span builder;
 // whatever it holds, the pieces must give back the text they came from.
 #include <cstddef>
@@ -13,6 +14,7 @@
 #include "app/meeting/model/data/conference_message.h"
 #include "app/services/emotions_manager.h"
 #include "app/services/testing/host_api_script.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/testing/virtual_scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -48,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)loaded;
   std::string text(reinterpret_cast<const char*>(data), size);
-  const auto parts = nlohmann::ordered_json::parse(text, nullptr, false);
+  const auto parts = bounded_json::parse<nlohmann::ordered_json>(text);
   if (parts.is_array()) {
     try {
       auto message = ConferenceMessage::fromJson(

@@ -670,22 +670,19 @@ QCoro::Task<std::vector<SearchOption>> DynamicEngineLogic::searchRelated(std::st
     body["type"] = type;
     if (!expand.empty()) body["expand"] = expand;
     const HttpResponse response = co_await HttpUtils::post(base, HttpBody(std::move(body)));
+    if (!response.data.is_object()) throw CardContentError("the answer is no JSON object");
     answer = response.data;
   } catch (const std::exception& e) {
-    LogUtil::error(kTag, std::string("searchRelated error: ") + e.what());
+    // The request's failures, and only they, give no options.
+    LogUtil::error(kTag, std::string("searchRelated request failure! ") + e.what());
     co_return std::vector<SearchOption>{};
   }
   std::vector<SearchOption> out;
-  if (!answer.is_object() || answer.value("code", json()) != 200) co_return out;
-  const json data = answer.value("data", json::array());
-  if (!data.is_array()) co_return out;
-  for (const auto& item : data) {
-    try {
-      out.push_back(SearchOption::fromMap(item));
-    } catch (const std::exception& e) {
-      LogUtil::error(kTag, std::string("searchRelated item skipped: ") + e.what());
-    }
-  }
+  if (answer.value("code", json()) != 200) co_return out;
+  const auto data = answer.find("data");
+  if (data == answer.end() || !data->is_array())
+    throw CardContentError("searchRelated: \"data\" is not a list");
+  for (const auto& item : *data) out.push_back(SearchOption::fromMap(item));
   co_return out;
 }
 

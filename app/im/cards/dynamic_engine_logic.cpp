@@ -636,10 +636,8 @@ QCoro::Task<int64_t> DynamicEngineLogic::getJsSdkVersion() {
   } catch (const std::exception&) {
     used = 0;
   }
-  if (used == 0 || used != text.size()) {
-    LogUtil::error(kTag, "getJsSdkVersion: no number: " + text);
-    co_return 0;
-  }
+  if (used == 0 || used != text.size())
+    throw HostAnswerTypeError("event_get_jssdk_version answered \"" + text + "\", not an integer");
   co_return version;
 }
 

@@ -359,13 +359,21 @@ TEST_F(DynamicEngineLogicTest, BadLookupAnswersFailExceptByUserIdAndWaitsAreBoun
 TEST_F(DynamicEngineLogicTest, ScriptBridgeVersionCheck) {
   // Each row: the host's version text, the required version, the result.
   const std::vector<std::tuple<std::string, int64_t, bool>> cases = {
-      {"12", 12, true}, {"12", 11, true}, {"12", 13, false}, {"", 1, false}, {"12a", 1, false}};
+      {"12", 12, true}, {"12", 11, true}, {"12", 13, false}};
   for (const auto& [hostVersion, required, valid] : cases) {
     host.answerHostEvent("event_get_jssdk_version", Value(hostVersion));
     IDCAbilityJs ability;
     auto result = engine::toFuture(ability.versionValid(required));
     clock.flush();
     EXPECT_EQ(result.get(), valid) << hostVersion << " " << required;
+  }
+  // A version text that is no integer fails the check instead of reading as 0.
+  for (const char* hostVersion : {"", "12a", "v3"}) {
+    host.answerHostEvent("event_get_jssdk_version", Value(std::string(hostVersion)));
+    IDCAbilityJs ability;
+    auto result = engine::toFuture(ability.versionValid(0));
+    clock.flush();
+    EXPECT_THROW(result.get(), HostAnswerTypeError) << hostVersion;
   }
   host.answerHostEvent("event_get_jssdk_version", Value(std::string("7")));
   auto version = engine::toFuture(engineLogic.getJsSdkVersion());

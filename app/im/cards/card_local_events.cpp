@@ -208,12 +208,7 @@ void DCBrowserEvent::onEventWithCallBack(const DCEventContext& context) {
                     std::shared_ptr<DCBrowserOpenCloseListener> listener,
                     DynamicCardLogic* logic) -> QCoro::Task<void> {
     if (modal) {
-      std::string environment;
-      try {
-        environment = co_await NativeInfo::getDynamicConfigEnv();
-      } catch (const std::exception& e) {
-        LogUtil::error("DCBrowserEvent", std::string("getDynamicConfigEnv: ") + e.what());
-      }
+      const std::string environment = co_await NativeInfo::getDynamicConfigEnv();
       url = cardModalUrl(environment, linkUrl, modalName, cardId, modalSize);
       type = "A";
     }

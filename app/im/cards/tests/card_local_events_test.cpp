@@ -127,6 +127,13 @@ TEST_F(CardLocalEventsTest, CardModalLinkArrivesWhole) {
   EXPECT_EQ(query.queryItemValue("qe_defaultsize").toStdString(), "large");
   EXPECT_FALSE(url.hasFragment());
   EXPECT_EQ(DCBrowserEvent::cardModalBase("dev"), DCBrowserEvent::cardModalBase("online"));
+  // Without the host's environment no page is opened: the failure reaches the
+  // engine's report.
+  host.failHostEvent("event_get_dynamic_config_env", "E", "no environment");
+  uncaught.clear();
+  run(*browser);
+  EXPECT_EQ(opened().size(), 1u);
+  EXPECT_EQ(uncaught, std::vector<std::string>{"E: no environment"});
 }
 
 TEST_F(CardLocalEventsTest, BrowserWithoutLinkTagOpensItsOwnUrlAndReportsBack) {

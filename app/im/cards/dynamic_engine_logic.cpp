@@ -525,27 +525,25 @@ QCoro::Task<void> DynamicEngineLogic::doInteractivity(
   json body = request(logic, "interact_event", data);
 
   channels::EncodableValue reply;
-  const int64_t limit = loadingStyle == 1 ? kInteractTimeoutMs : kHostWaitLimitMs;
-  if (loadingStyle == 1) startLoading(cardId);
-  try {
-    reply = co_await engine::withTimeout(
-        engine::toFuture(DCFront2NativeCaller::sendAction(std::move(body))), limit);
-  } catch (const engine::TimeoutError&) {
-    LogUtil::error(kTag, "doInteractivity timeout method=" + method);
-    if (loadingStyle == 1) ToastUtil::show(S().dynamic_card_load_timeout());
-  } catch (const std::exception& e) {
-    LogUtil::error(kTag, "doInteractivity method=" + method + " error: " + e.what());
+  if (loadingStyle == 1) {
+    // Only this style has a limit, and only its wait's failures count as no reply.
+    startLoading(cardId);
+    try {
+      reply = co_await engine::withTimeout(
+          engine::toFuture(DCFront2NativeCaller::sendAction(std::move(body))), kInteractTimeoutMs);
+    } catch (const engine::TimeoutError&) {
+      LogUtil::error(kTag, "doInteractivity timeout method=" + method);
+      ToastUtil::show(S().dynamic_card_load_timeout());
+    } catch (const std::exception& e) {
+      LogUtil::error(kTag, "doInteractivity method=" + method + " error: " + e.what());
+    }
+    hideLoading(cardId);
+  } else {
+    reply = co_await DCFront2NativeCaller::sendAction(std::move(body));
   }
-  if (loadingStyle == 1) hideLoading(cardId);
   const auto text = hostAnswerText(reply);
   if (!text) co_return;
-  json parsed;
-  try {
-    parsed = bounded_json::parseOrThrow<json>(*text);
-  } catch (const std::exception& e) {
-    LogUtil::error(kTag, "doInteractivity method=" + method + " error: " + e.what());
-    co_return;
-  }
+  const json parsed = bounded_json::parseOrThrow<json>(*text);
   int64_t code = 0;
   if (parsed.is_object() && parsed.contains("code")) {
     const auto& c = parsed["code"];

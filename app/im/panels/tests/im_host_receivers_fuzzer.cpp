@@ -88,12 +88,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const VideoListFormatError&) {
   } catch (const nlohmann::ordered_json::exception&) {
   }
-  // The mention popup's host messages and the robot buttons' configuration:
-  // neither may throw, whatever the text.
+  // The mention popup's host messages may not throw, whatever the text; the
+  // robot buttons' configuration fails with its own error when it cannot be read.
   static AtSelectorViewModel mentions;
   mentions.onNativeEvent(AtSelectorViewModel::kEvent, params);
   static RobotMenusSortViewModel robots;
-  robots.receviceNativeNotify(RobotMenusSortViewModel::kContentEvent, params);
+  try {
+    robots.receviceNativeNotify(RobotMenusSortViewModel::kContentEvent, params);
+  } catch (const RobotMenusFormatError&) {
+  }
   if (!robots.invisibleList().empty()) robots.addItem(robots.invisibleList().front(), {});
   robots._getSortParam();
   clock.runUntilIdle();

@@ -102,9 +102,9 @@ void restoreDrafts(const std::string& draft) {
     // Js data that is no object cannot open the selector.
   }
   contacts.getUserInput();
-  if (auto files = DCFilesSelector::restoreDraft(draft)) {
-    for (const auto& f : *files) f.toSubmitMap();
-  }
+  restoring([&] {
+    for (const auto& f : DCFilesSelector::restoreDraft(draft)) f.toSubmitMap();
+  });
 }
 
 }  // namespace

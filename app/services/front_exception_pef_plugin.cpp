@@ -27,8 +27,7 @@ std::string joined(const std::vector<std::string>& lines, const char* separator)
 QCoro::Task<> sendUnwatched(Front2NAMessage message) {
   try {
     co_await Api2HostProxy::getInstance().toHostMessage(std::move(message));
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "front_crash_report not delivered: %s\n", e.what());
+  } catch (...) {
   }
 }
 

@@ -2,22 +2,17 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <cstdio>
-#include <exception>
-
 #include "app/services/api2_host_proxy.h"
 #include "app/services/json_text.h"
 
 namespace {
 
+// Logging never fails its caller and never logs about itself, so a line the
+// host does not take is swallowed.
 QCoro::Task<void> send(Front2NAMessage message) {
   try {
     co_await Api2HostProxy::getInstance().toHostMessage(std::move(message), /*isLog=*/true);
-  } catch (const std::exception& e) {
-    // Logging must not log about itself; the console is all that is left.
-    std::fprintf(stderr, "log_event not delivered: %s\n", e.what());
   } catch (...) {
-    std::fprintf(stderr, "log_event not delivered\n");
   }
 }
 
@@ -26,10 +21,7 @@ void line(const char* level, const std::string& tag, const std::string& text) no
     const LogData data{level, "[" + tag + "]--" + text};
     // The task catches its own errors, so dropping it loses nothing.
     send(Front2NAMessage{"front_msg_type_normal", "log_event", toJsonText(data.toJson())});
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "log line dropped: %s\n", e.what());
   } catch (...) {
-    std::fprintf(stderr, "log line dropped\n");
   }
 }
 

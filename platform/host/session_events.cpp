@@ -171,6 +171,9 @@ void SessionEvents::install() {
   });
   api_.setEventHandler("event_is_use_http_proxy", answer(EncodableValue(false)));
   api_.setEventHandler("event_get_dynamic_config_env", answer(EncodableValue("online")));
+  // The script-bridge version a card's jssdk events are held against, as the
+  // host tells it: the integer's text.
+  api_.setEventHandler("event_get_jssdk_version", answer(EncodableValue("3")));
   // Every service address of the dev host is its embedded web service, unless
   // the engine names a domain of its own.
   api_.setEventHandler(

@@ -21,15 +21,9 @@ std::function<void()>& reRequestConfirmTask() {
 
 QCoro::Task<void> awaitReply(BaseDeviceNotifyProcessor& processor,
                              std::shared_ptr<DeviceEventCommand> command) {
-  BaseWrapperResponse reply(BaseResponse{});
-  try {
-    auto send = processor.sendCommand(command);
-    reply = co_await std::move(send);
-  } catch (const std::exception& e) {
-    // Answers come as notifies; a lost reply changes nothing here.
-    LogUtils::w(kTag, std::string("processToSever::no reply::") + e.what());
-    co_return;
-  }
+  // Nobody waits for the reply: a failed send is the engine's uncaught error.
+  auto send = processor.sendCommand(command);
+  const BaseWrapperResponse reply = co_await std::move(send);
   if (reply.code.value_or(0) != kTokenRefused) co_return;
   LogUtils::w(kTag, "processToSever::response=402::to reRequestConfirm");
   if (reRequestConfirmTask()) {

@@ -48,8 +48,8 @@ class LinkAnswerTypeError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A device-event notify that cannot be read (a number attribute that is no
-// decimal integer, a body that is no XML).
+// A device event that cannot be read (a number attribute that is no decimal
+// integer, a body that is no XML, an answer's data that is no JSON object).
 class DeviceEventFormatError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

@@ -9,6 +9,7 @@
 #include "app/devices/link/employee_logic.h"
 #include "app/devices/link/event_bus_util.h"
 #include "app/devices/link/link_channel.h"
+#include "app/devices/link/link_errors.h"
 #include "app/devices/link/linkage_events.h"
 #include "app/devices/link/navigator_utils.h"
 #include "app/devices/models/cur_conf_info_model.h"
@@ -628,11 +629,10 @@ QCoro::Task<void> CurConfInfoModel::_processShareInfo(DeviceEventEntity entity) 
   }
   const std::string data = co_await LinkChannel::decryptData(entity.data.value_or(""));
   LogUtils::d(kTag, "_processShareInfo data:" + redactedJson(data));
+  // Data that is no JSON object fails the answer's handling here, before anything changes.
   auto map = bounded_json::parse<nlohmann::ordered_json>(data);
-  if (!map.is_object()) {
-    LogUtils::e(kTag, "_processShareInfo::data is no object");
-    co_return;
-  }
+  if (!map.is_object())
+    throw DeviceEventFormatError("_processShareInfo: the data is no JSON object");
   shareInfo = QueryBookingMeetingResponseData::fromJson(map);
   LogUtils::d(kTag,
               "_processShareInfo pin=" + (shareInfo.pin ? maskedSecret(*shareInfo.pin) : "null"));

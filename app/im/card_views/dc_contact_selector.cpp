@@ -396,13 +396,7 @@ DCViewPtr DCContactSelector::generateView(const LayoutParams& params, const DCMa
   const auto saved = queryDraft();
   const auto selected = saved ? _restoreDraft(*saved) : std::nullopt;
   auto data = getDCContentAttrWithDiffKey("data", diff, contents);
-  auto readDraft = [&] {
-    try {
-      parseJsChooseResultToCharacterItem(*selected);
-    } catch (const std::exception& e) {
-      LogUtil::error(kTag, std::string("draft dropped: ") + e.what());
-    }
-  };
+  auto readDraft = [&] { parseJsChooseResultToCharacterItem(*selected); };
   if (auto* biz = dynamic_cast<const BizDataItem*>(data.get())) {
     jsDataMode = true;
     jsData = biz->content.value_or("");
@@ -617,10 +611,11 @@ std::string DCContactSelector::_createDraftData(const std::string& chooseResult)
 }
 
 std::optional<std::string> DCContactSelector::_restoreDraft(const std::string& draftText) {
-  const json d = bounded_json::parse<json>(draftText);
-  if (!d.is_object() || d.empty()) return std::nullopt;
+  const json d = bounded_json::parseOrThrow<json>(draftText);
+  if (!d.is_object()) throw CardContentError("contact draft is no JSON object");
   auto it = d.find("selected_string");
-  if (it == d.end() || !it->is_string()) return std::nullopt;
+  if (it == d.end()) return std::nullopt;
+  if (!it->is_string()) throw CardContentError("contact draft's \"selected_string\" is no text");
   return it->get<std::string>();
 }
 
@@ -639,11 +634,7 @@ void DCContactSelector::onRestoreDraft(const std::optional<std::string>& draftTe
   const auto selected = _restoreDraft(*draftText);
   if (!selected) return;
   if (jsDataMode) selectResult = selected;
-  try {
-    parseJsChooseResultToCharacterItem(*selected);
-  } catch (const std::exception& e) {
-    LogUtil::error(kTag, std::string("draft dropped: ") + e.what());
-  }
+  parseJsChooseResultToCharacterItem(*selected);
 }
 
 std::optional<std::vector<InteractField>> DCContactSelector::getUserInput() {

@@ -185,13 +185,11 @@ std::function<bool(const std::string&)>& DCFilesSelector::fileOpener() {
   return opener;
 }
 
-std::optional<std::vector<FileInfo>> DCFilesSelector::restoreDraft(const std::string& text) {
-  const json draft = bounded_json::parse<json>(text);
+std::vector<FileInfo> DCFilesSelector::restoreDraft(const std::string& text) {
+  const json draft = bounded_json::parseOrThrow<json>(text);
   const auto items = draft.is_object() ? draft.find("file_items") : draft.end();
-  if (!draft.is_object() || items == draft.end() || !items->is_array()) {
-    LogUtil::error(kTag, "draft dropped: no \"file_items\" list");
-    return std::nullopt;
-  }
+  if (!draft.is_object() || items == draft.end() || !items->is_array())
+    throw CardContentError("file draft without a \"file_items\" list");
   std::vector<FileInfo> out;
   for (const auto& item : *items) {
     if (!item.is_object()) continue;
@@ -228,7 +226,7 @@ DCViewPtr DCFilesSelector::generateView(const LayoutParams& params, const DCMarg
   }
   if (const auto saved = queryDraft(); saved && !saved->empty()) {
     // A draft wins over the content's list.
-    if (auto restored = restoreDraft(*saved)) files = std::move(*restored);
+    files = restoreDraft(*saved);
   }
   const DCFileLimits limits = fileLimitsOf(*this, diff, contents);
   view->limitSize = limits.sizeMiB;
@@ -331,8 +329,8 @@ void CustomFileSelectorState::start() {
     LogUtil::info(kTag, "loadSelected : " + saved.value_or(""));
     if (!saved || saved->empty()) co_return;
     const auto restored = DCFilesSelector::restoreDraft(*saved);
-    if (!restored || restored->empty()) co_return;
-    self->takeList(*restored);
+    if (restored.empty()) co_return;
+    self->takeList(restored);
     self->view_->files = self->fileInfos();
     self->rebuild();
   }(weak_from_this()));

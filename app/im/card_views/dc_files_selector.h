@@ -54,11 +54,11 @@ class DCFilesSelector : public DCInputWidget {
   std::optional<std::vector<InteractField>> getUserInput() override;
   bool isRemoveInputDraft(int differKey, const DCContentMap& contents) const override;
 
-  // The files of a draft document. None (logged) for a text that is no
-  // object with a "file_items" list; entries that are no objects are left
-  // out. A transfer stored as running had stopped with the card, so it comes
-  // back failed, offering a retry.
-  static std::optional<std::vector<FileInfo>> restoreDraft(const std::string& text);
+  // The files of a draft document; a text that is no object with a
+  // "file_items" list fails. Entries that are no objects are left out. A
+  // transfer stored as running had stopped with the card, so it comes back
+  // failed, offering a retry.
+  static std::vector<FileInfo> restoreDraft(const std::string& text);
   // Opens a local file in the system's application for it; tests replace it.
   static std::function<bool(const std::string& path)>& fileOpener();
 

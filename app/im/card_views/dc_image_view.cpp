@@ -65,13 +65,8 @@ QCoro::Task<std::optional<std::map<std::string, std::string>>> DCImageView::getH
     }
     co_return heads;
   }
-  std::map<std::string, std::string> heads;
-  try {
-    heads = co_await boundedHostWait(CookieUtils::getHeader(url), kTag, "getHeaders");
-  } catch (const std::exception& e) {
-    LogUtil::error(kTag, std::string("getHeaders: ") + e.what());
-    co_return std::nullopt;
-  }
+  std::map<std::string, std::string> heads =
+      co_await boundedHostWait(CookieUtils::getHeader(url), kTag, "getHeaders");
   nlohmann::ordered_json kept = nlohmann::ordered_json::object();
   for (auto& [name, value] : heads) {
     if (!auth.empty() && QString::fromStdString(name).compare("cookie", Qt::CaseInsensitive) == 0) {

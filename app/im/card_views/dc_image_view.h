@@ -35,8 +35,8 @@ class DCImageView : public DCWidget {
                                       double maxWidth);
   // The HTTP heads of a network image, from the engine's cache or the host
   // (then cached under "headers_" + url); with `auth`, the host's cookie
-  // carries the card's authentication too. None when the host does not
-  // answer, and nothing is cached then.
+  // carries the card's authentication too. A failed ask of the host fails
+  // the task, and nothing is cached then.
   static QCoro::Task<std::optional<std::map<std::string, std::string>>> getHeaders(
       std::string url, std::string auth);
   // The resource image's file, or none when "local" is not a bare file name

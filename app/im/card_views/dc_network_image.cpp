@@ -46,7 +46,17 @@ void finish(const std::string& url, QImage image) {
 }
 
 QCoro::Task<void> download(std::string url, std::string auth) {
-  const auto heads = co_await DCImageView::getHeaders(url, auth);
+  std::optional<std::map<std::string, std::string>> heads;
+  try {
+    heads = co_await DCImageView::getHeaders(url, auth);
+  } catch (const std::exception& e) {
+    // A failed ask of the host's headers leaves the picture's box empty and
+    // keeps nothing: a later build asks again. Nobody is told, so this
+    // failure starts no rebuild of its own.
+    LogUtil::waring("DCNetworkImages", "no headers for " + url + ": " + e.what());
+    entries().erase(url);
+    co_return;
+  }
   QNetworkRequest request(QUrl(QString::fromStdString(url)));
   if (heads) {
     for (const auto& [name, value] : *heads) {

@@ -29,22 +29,17 @@ int utf16Length(const std::string& text) {
   return static_cast<int>(QString::fromStdString(text).size());
 }
 
-// The draft's object and its caret; none (logged) for a draft that is not an
-// object or whose "selection" is not an integer.
-std::optional<std::pair<json, int64_t>> draftRecord(const std::string& text, const char* tag) {
-  json draft = bounded_json::parse<json>(text);
-  if (!draft.is_object()) {
-    LogUtil::error(tag, "draft dropped, not an object: " + text);
-    return std::nullopt;
-  }
-  if (draft.empty()) return std::pair<json, int64_t>{draft, 0};
+// A draft record and its selection; an empty record has none. A record that
+// is no JSON object, or has no integer "selection", fails the restore.
+std::pair<json, int64_t> draftRecord(const std::string& text) {
+  json draft = bounded_json::parseOrThrow<json>(text);
+  if (!draft.is_object()) throw CardContentError("input draft is no JSON object: " + text);
+  if (draft.empty()) return {draft, 0};
   auto s = draft.find("selection");
-  if (s == draft.end() || !s->is_number_integer()) {
-    LogUtil::error(tag, "draft dropped, no integer \"selection\": " + text);
-    return std::nullopt;
-  }
+  if (s == draft.end() || !s->is_number_integer())
+    throw CardContentError("input draft has no integer \"selection\": " + text);
   const int64_t selection = s->get<int64_t>();
-  return std::pair<json, int64_t>{std::move(draft), selection};
+  return {std::move(draft), selection};
 }
 
 int clampedSelection(int64_t selection, const std::string& text) {
@@ -159,14 +154,18 @@ DCViewPtr DCTextField::generateView(const LayoutParams& params, const DCMargins&
 }
 
 void DCTextField::_restoreDraft(const std::string& draftText) {
-  auto record = draftRecord(draftText, "DCTextField");
-  if (!record || record->first.empty()) return;
-  const json& d = record->first;
-  if (auto t = d.find("user_input_text"); t != d.end()) {
-    userInputText_ = t->is_string() ? std::optional(t->get<std::string>()) : std::nullopt;
-  }
-  if (auto h = d.find("height"); h != d.end() && h->is_number()) height_ = h->get<double>();
-  selection_ = clampedSelection(record->second, userInputText_.value_or(""));
+  const auto [d, selection] = draftRecord(draftText);
+  if (d.empty()) return;
+  // Read whole before anything changes, so a record that fails changes nothing.
+  std::optional<std::string> text = userInputText_;
+  if (auto t = d.find("user_input_text"); t != d.end())
+    text = t->is_null() ? std::nullopt : std::optional(t->get<std::string>());
+  double height = height_;
+  // The view writes a height it cannot measure as null.
+  if (auto h = d.find("height"); h != d.end() && !h->is_null()) height = h->get<double>();
+  userInputText_ = std::move(text);
+  height_ = height;
+  selection_ = clampedSelection(selection, userInputText_.value_or(""));
 }
 
 void DCTextField::onRestoreDraft(const std::optional<std::string>& draftText) {
@@ -303,17 +302,11 @@ DCViewPtr DCSearchField::generateView(const LayoutParams& params, const DCMargin
 }
 
 void DCSearchField::_restoreDraft(const std::string& draftText) {
-  auto record = draftRecord(draftText, "DCSearchField");
-  if (!record || record->first.empty()) return;
-  const json& d = record->first;
-  if (auto o = d.find("user_select_option"); o != d.end() && o->is_object()) {
-    try {
-      *userOption_ = SearchOption::fromMap(*o);
-    } catch (const std::exception& e) {
-      LogUtil::error("DCSearchField", std::string("draft option dropped: ") + e.what());
-    }
-  }
-  selection_ = clampedSelection(record->second, *userOption_ ? (*userOption_)->name : "");
+  const auto [d, selection] = draftRecord(draftText);
+  if (d.empty()) return;
+  if (auto o = d.find("user_select_option"); o != d.end() && o->is_object())
+    *userOption_ = SearchOption::fromMap(*o);
+  selection_ = clampedSelection(selection, *userOption_ ? (*userOption_)->name : "");
 }
 
 void DCSearchField::onRestoreDraft(const std::optional<std::string>& draftText) {

@@ -75,13 +75,11 @@ std::vector<std::string> flagsOf(const ArrayItem& config, const std::string& id,
 std::vector<SearchOption> optionsOf(const json& list, size_t most) {
   std::vector<SearchOption> out;
   if (!list.is_array()) return out;
+  // Entries that are no maps are not read; a map is read as an option, and
+  // one that does not read fails the reading.
   for (const auto& map : list) {
     if (out.size() >= most) break;
-    try {
-      if (map.is_object()) out.push_back(SearchOption::fromMap(map));
-    } catch (const std::exception& e) {
-      LogUtil::error(kTag, std::string("option skipped: ") + e.what());
-    }
+    if (map.is_object()) out.push_back(SearchOption::fromMap(map));
   }
   return out;
 }

@@ -210,13 +210,9 @@ QCoro::Task<std::optional<int64_t>> DCTimeSelector::loadSelected(DynamicCardLogi
   if (logic) co_await DCStorageUtil::instance().init(*logic);
   const auto saved = queryDraft();
   if (!saved || saved->empty()) co_return std::nullopt;
-  try {
-    onRestoreDraft(*saved);
-  } catch (const CardContentError& e) {
-    // The field keeps what the element held.
-    LogUtil::error(kTag, std::string("draft not restored: ") + e.what());
-    co_return std::nullopt;
-  }
+  // A draft that does not read fails here, before the element changes: the
+  // field keeps what the element held.
+  onRestoreDraft(*saved);
   LogUtil::info(kTag, "loadSelected : " + *saved);
   const int64_t out = selectedTime_;
   co_return out;

@@ -208,12 +208,7 @@ void DCBrowserEvent::onEventWithCallBack(const DCEventContext& context) {
                     std::shared_ptr<DCBrowserOpenCloseListener> listener,
                     DynamicCardLogic* logic) -> QCoro::Task<void> {
     if (modal) {
-      std::string environment;
-      try {
-        environment = co_await NativeInfo::getDynamicConfigEnv();
-      } catch (const std::exception& e) {
-        LogUtil::error("DCBrowserEvent", std::string("getDynamicConfigEnv: ") + e.what());
-      }
+      const std::string environment = co_await NativeInfo::getDynamicConfigEnv();
       url = cardModalUrl(environment, linkUrl, modalName, cardId, modalSize);
       type = "A";
     }
@@ -267,8 +262,9 @@ void DCContentShiftEvent::onEventWithCallBack(const DCEventContext& context) {
   const auto& contents = contentsOf(context);
   auto biz = std::dynamic_pointer_cast<BizDataItem>(getDCContentAttrByName("data", contents));
   if (!biz || !context.chatInfo || !context.chatInfo->engine) return;
-  const json shift = bounded_json::parse<json>(biz->content.value_or(""));
-  if (!shift.is_object() || shift.empty()) {
+  const json shift = bounded_json::parseOrThrow<json>(biz->content.value_or(""));
+  if (!shift.is_object()) throw CardContentError("content shift data is no JSON object");
+  if (shift.empty()) {
     LogUtil::error("DCContentShiftEvent", "invalid temporaryContentJson");
     return;
   }

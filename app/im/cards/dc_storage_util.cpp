@@ -5,6 +5,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include "app/im/cards/card_content_items.h"
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/services/log_util.h"
 #include "platform/bounded_json/bounded_json.h"
@@ -154,16 +155,15 @@ std::optional<DCInputContentTuple> DCStorageUtil::queryInputDraftFromStorage(
     LogUtil::info(kTag, "dcs::queryInputDraftFromStorage cardId " + cardId + " data is null");
     return std::nullopt;
   }
-  try {
-    const json value = bounded_json::parseOrThrow<json>(*text);
-    if (!value.is_object() || value.empty()) {
-      LogUtil::info(kTag,
-                    "dcs::queryInputDraftFromStorage cardId " + cardId + " map is null " + *text);
-      return std::nullopt;
-    }
-    return DCInputContentTuple::fromMap(value);
-  } catch (const std::exception& e) {
-    LogUtil::error(kTag, std::string("DCStorageUtil::read ") + e.what());
+  // Reading the box cannot fail, its entries are in memory; an entry that
+  // does not parse as a record fails the query.
+  const json value = bounded_json::parseOrThrow<json>(*text);
+  if (!value.is_object())
+    throw CardContentError("stored draft of " + cardId + " is no JSON object");
+  if (value.empty()) {
+    LogUtil::info(kTag,
+                  "dcs::queryInputDraftFromStorage cardId " + cardId + " map is null " + *text);
     return std::nullopt;
   }
+  return DCInputContentTuple::fromMap(value);
 }

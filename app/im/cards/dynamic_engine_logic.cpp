@@ -525,27 +525,25 @@ QCoro::Task<void> DynamicEngineLogic::doInteractivity(
   json body = request(logic, "interact_event", data);
 
   channels::EncodableValue reply;
-  const int64_t limit = loadingStyle == 1 ? kInteractTimeoutMs : kHostWaitLimitMs;
-  if (loadingStyle == 1) startLoading(cardId);
-  try {
-    reply = co_await engine::withTimeout(
-        engine::toFuture(DCFront2NativeCaller::sendAction(std::move(body))), limit);
-  } catch (const engine::TimeoutError&) {
-    LogUtil::error(kTag, "doInteractivity timeout method=" + method);
-    if (loadingStyle == 1) ToastUtil::show(S().dynamic_card_load_timeout());
-  } catch (const std::exception& e) {
-    LogUtil::error(kTag, "doInteractivity method=" + method + " error: " + e.what());
+  if (loadingStyle == 1) {
+    // Only this style has a limit, and only its wait's failures count as no reply.
+    startLoading(cardId);
+    try {
+      reply = co_await engine::withTimeout(
+          engine::toFuture(DCFront2NativeCaller::sendAction(std::move(body))), kInteractTimeoutMs);
+    } catch (const engine::TimeoutError&) {
+      LogUtil::error(kTag, "doInteractivity timeout method=" + method);
+      ToastUtil::show(S().dynamic_card_load_timeout());
+    } catch (const std::exception& e) {
+      LogUtil::error(kTag, "doInteractivity method=" + method + " error: " + e.what());
+    }
+    hideLoading(cardId);
+  } else {
+    reply = co_await DCFront2NativeCaller::sendAction(std::move(body));
   }
-  if (loadingStyle == 1) hideLoading(cardId);
   const auto text = hostAnswerText(reply);
   if (!text) co_return;
-  json parsed;
-  try {
-    parsed = bounded_json::parseOrThrow<json>(*text);
-  } catch (const std::exception& e) {
-    LogUtil::error(kTag, "doInteractivity method=" + method + " error: " + e.what());
-    co_return;
-  }
+  const json parsed = bounded_json::parseOrThrow<json>(*text);
   int64_t code = 0;
   if (parsed.is_object() && parsed.contains("code")) {
     const auto& c = parsed["code"];
@@ -636,10 +634,8 @@ QCoro::Task<int64_t> DynamicEngineLogic::getJsSdkVersion() {
   } catch (const std::exception&) {
     used = 0;
   }
-  if (used == 0 || used != text.size()) {
-    LogUtil::error(kTag, "getJsSdkVersion: no number: " + text);
-    co_return 0;
-  }
+  if (used == 0 || used != text.size())
+    throw HostAnswerTypeError("event_get_jssdk_version answered \"" + text + "\", not an integer");
   co_return version;
 }
 
@@ -670,22 +666,19 @@ QCoro::Task<std::vector<SearchOption>> DynamicEngineLogic::searchRelated(std::st
     body["type"] = type;
     if (!expand.empty()) body["expand"] = expand;
     const HttpResponse response = co_await HttpUtils::post(base, HttpBody(std::move(body)));
+    if (!response.data.is_object()) throw CardContentError("the answer is no JSON object");
     answer = response.data;
   } catch (const std::exception& e) {
-    LogUtil::error(kTag, std::string("searchRelated error: ") + e.what());
+    // The request's failures, and only they, give no options.
+    LogUtil::error(kTag, std::string("searchRelated request failure! ") + e.what());
     co_return std::vector<SearchOption>{};
   }
   std::vector<SearchOption> out;
-  if (!answer.is_object() || answer.value("code", json()) != 200) co_return out;
-  const json data = answer.value("data", json::array());
-  if (!data.is_array()) co_return out;
-  for (const auto& item : data) {
-    try {
-      out.push_back(SearchOption::fromMap(item));
-    } catch (const std::exception& e) {
-      LogUtil::error(kTag, std::string("searchRelated item skipped: ") + e.what());
-    }
-  }
+  if (answer.value("code", json()) != 200) co_return out;
+  const auto data = answer.find("data");
+  if (data == answer.end() || !data->is_array())
+    throw CardContentError("searchRelated: \"data\" is not a list");
+  for (const auto& item : *data) out.push_back(SearchOption::fromMap(item));
   co_return out;
 }
 

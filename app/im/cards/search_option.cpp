@@ -23,6 +23,11 @@ std::string textOf(const json& object, const char* key) {
   return v ? v->get<std::string>() : "";
 }
 
+// The records read from a map: anything else is no record of theirs.
+void requireMap(const json& map, const char* record) {
+  if (!map.is_object()) throw CardContentError(std::string(record) + " is not read from a map");
+}
+
 std::optional<int64_t> intOf(const json& object, const char* key) {
   const json* v = typed(
       object, key, [](const json& j) { return j.is_number_integer(); }, "an integer");
@@ -32,6 +37,7 @@ std::optional<int64_t> intOf(const json& object, const char* key) {
 }  // namespace
 
 SearchOption SearchOption::fromMap(const json& map) {
+  requireMap(map, "SearchOption");
   SearchOption o;
   o.id = textOf(map, "id");
   o.name = textOf(map, "name");
@@ -96,6 +102,7 @@ std::string GroupMember::toString() const {
 }
 
 AtValue AtValue::fromMap(const json& map) {
+  requireMap(map, "AtValue");
   AtValue v;
   if (const json* n = typed(
           map, "disPlayName", [](const json& j) { return j.is_string(); }, "a text")) {

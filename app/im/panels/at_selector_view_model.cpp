@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "app/services/log_util.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
@@ -11,8 +10,6 @@
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-constexpr char kLogTag[] = "AtSelector";
 
 std::optional<std::string> textAt(const Json& map, const char* key) {
   auto it = map.find(key);
@@ -118,10 +115,7 @@ void AtSelectorViewModel::applySource(int64_t value) {
 void AtSelectorViewModel::onNativeEvent(const std::string& name, const std::optional<std::string>& params) {
   if (name != kEvent) return;
   const Json message = bounded_json::parse<Json>(params.value_or(""));
-  if (!message.is_object()) {
-    LogUtil::error(kLogTag, "event_at_selector params are not a map");
-    return;
-  }
+  if (!message.is_object()) throw AtSelectorFormatError("event_at_selector params are not a map");
   const std::string cmd = textAt(message, "cmd").value_or("");
   const Json data = message.contains("data") ? message["data"] : Json::array();
   if (cmd == "reload_data") {
@@ -131,11 +125,13 @@ void AtSelectorViewModel::onNativeEvent(const std::string& name, const std::opti
   } else if (cmd == "multi_select_shortcut") {
     if (!isMultiSelect_ && !items_.empty()) setMultiSelect(true);
   } else if (cmd == "on_key_down") {
-    const int64_t code = data.is_object() ? integerAt(data, "key_code").value_or(0) : 0;
-    if (code < 0 || code > 3) {
-      LogUtil::error(kLogTag, "unknown key_code " + std::to_string(code));
-      return;
-    }
+    if (!data.is_object()) throw AtSelectorFormatError("on_key_down data is not a map");
+    const auto found = data.find("key_code");
+    if (found != data.end() && !found->is_number_integer())
+      throw AtSelectorFormatError("on_key_down key_code is not an integer");
+    const int64_t code = found == data.end() ? 0 : found->get<int64_t>();
+    if (code < 0 || code > 3)
+      throw AtSelectorFormatError("on_key_down key_code " + std::to_string(code) + " names no key");
     _onKeyDown(static_cast<AtSelectorKeyCode>(code));
   } else if (cmd == "unselect_item") {
     unselect(data.is_object() ? textAt(data, "uid").value_or("") : "");

@@ -8,10 +8,18 @@
 #include <functional>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/shell/desktop_event_broadcast.h"
+
+// A host message of the popup that cannot be read: no JSON object, or a key
+// code that names no key.
+class AtSelectorFormatError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 enum class AtSelectorItemType { person = 0, robot = 1, all = 2 };
 enum class AtRobotVersion { oldRobot = 0, newRobot = 1 };

@@ -72,11 +72,13 @@ void RobotMenusSortViewModel::take(const Json& data) {
   const Json& group = memberOr(data, "group_id", kNull);
   if (!group.is_null() && !group.is_number_integer())
     throw RobotMenusFormatError("\"group_id\" is not an integer");
-  groupId_ = group.is_null() ? 0 : group.get<int64_t>();
   const Json& custom = memberOr(data, "custom_menus", kNoObject);
-  customMenus_ = custom.is_object() ? custom : Json::object();
+  if (!custom.is_object()) throw RobotMenusFormatError("\"custom_menus\" is not an object");
   const Json& robots = memberOr(data, "robot_menus_list", kNoList);
-  robotMenusList_ = robots.is_array() ? robots : Json::array();
+  if (!robots.is_array()) throw RobotMenusFormatError("\"robot_menus_list\" is not a list");
+  groupId_ = group.is_null() ? 0 : group.get<int64_t>();
+  customMenus_ = custom;
+  robotMenusList_ = robots;
 }
 
 void RobotMenusSortViewModel::processOrgMenuData() {
@@ -145,12 +147,9 @@ void RobotMenusSortViewModel::receviceNativeNotify(const std::string& name,
     return;
   }
   if (data.empty()) return;
-  try {
-    take(data);
-  } catch (const RobotMenusFormatError& e) {
-    LogUtil::error(kLogTag, e.what());
-    return;
-  }
+  // A configuration whose values are of other kinds fails here, before the
+  // lists change.
+  take(data);
   processOrgMenuData();
 }
 

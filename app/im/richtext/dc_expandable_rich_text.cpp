@@ -4,7 +4,6 @@
 #include <nlohmann/json.hpp>
 
 #include "app/im/cards/dynamic_engine_logic.h"
-#include "app/services/log_util.h"
 #include "platform/bounded_json/bounded_json.h"
 
 namespace {
@@ -44,7 +43,7 @@ std::optional<bool> DCExpandableRichText::_restoreDraft(const std::string& draft
   if (!parsed.is_object()) throw json::type_error::create(302, "draft is no JSON object", &parsed);
   if (parsed.empty()) return std::nullopt;
   const auto it = parsed.find("read_more");
-  if (it == parsed.end() || !it->is_boolean()) return std::nullopt;
+  if (it == parsed.end()) return std::nullopt;
   return it->get<bool>();
 }
 
@@ -65,11 +64,8 @@ void DCExpandableRichText::readDraft() {
   const auto draft =
       DynamicEngineLogic::getInstance().queryInputDraft(cardId_, id_, /*persistent=*/false);
   if (!draft || draft->empty()) return;
-  try {
-    readMore_ = _restoreDraft(*draft).value_or(true);
-  } catch (const std::exception& e) {
-    LogUtil::error("DCExpandableRichText", std::string("_restoreDraft: ") + e.what());
-  }
+  // A draft that does not decode fails the build, as any build failure does.
+  readMore_ = _restoreDraft(*draft).value_or(true);
 }
 
 void DCExpandableRichText::_onTapLink() {

@@ -319,8 +319,11 @@ TEST_F(CatcherTest, AFailedReportIsNotReportedAgain) {
   host.failHostEvent("front_crash_report", "channel-error", "gone");
   auto catcher = entryCatcher();
   runZonedWithExceptionCather(*catcher, [] {});
+  ::testing::internal::CaptureStderr();
   catcher->onError(FXCExceptionType::zone, errorOf(std::runtime_error("x")));
   clock.runUntilIdle();
+  // The failure is not looked at: no warning of the catcher, no console line.
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(host.sentMessages("front_crash_report").size(), 1u);
 }
 

@@ -46,13 +46,20 @@ TEST_F(LogUtilTest, LogTrafficIsNotCountedByTheMonitor) {
   EXPECT_EQ(monitor.frontToNACallTimes.size(), 1u);
 }
 
+// A line the host does not take is swallowed: nothing reaches the caller,
+// the error report or the console.
 TEST_F(LogUtilTest, LoggingNeverFailsEvenWithoutAHost) {
+  ::testing::internal::CaptureStderr();
   host.ignoreHostEvent("log_event");
   LogUtil::error("t", "into the void");
+  clock.flush();
+  host.failHostEvent("log_event", "E", "refused");
+  LogUtil::error("t", "refused");
   clock.flush();
   engine::setDefaultMessenger(nullptr);
   LogUtil::error("t", "no messenger at all");
   engine::setDefaultMessenger(&host);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_TRUE(uncaught.empty());
 }
 

@@ -5,30 +5,25 @@
 #include <QFile>
 #include <QPainter>
 #include <cmath>
-#include <exception>
 #include <nlohmann/json.hpp>
 
 #include "app/services/asset_bundle.h"
-#include "app/services/log_util.h"
 #include "app/shell/controls/host_requests.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "platform/bounded_json/bounded_json.h"
 #include "platform/channels/encodable_value.h"
 #include "platform/engine/default_messenger.h"
 #include "platform/engine/texture_frames.h"
+#include "platform/engine/uncaught_errors.h"
 
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-// The requests are not awaited by the view; a host that fails one has
-// nothing the view could do about it, so it is only logged.
-QCoro::Task<void> sendUnanswered(std::string name, Json params) {
-  try {
-    co_await DesktopChannelManager::instance().sendMessage(name, std::move(params));
-  } catch (const std::exception& e) {
-    LogUtil::waring("Lottie", name + " failed: " + e.what());
-  }
+// The view neither waits for nor reads the host's answer; a failed request
+// still reaches the engine's error report.
+void sendUnanswered(std::string name, Json params) {
+  engine::detach(DesktopChannelManager::instance().sendMessage(std::move(name), std::move(params)));
 }
 
 Json rectJson(const QRectF& r) {
@@ -147,14 +142,8 @@ QCoro::Task<void> startTexture(std::weak_ptr<bool> alive, TextureLottie widget, 
   params["path"] = widget.path.toStdString();
   params["width"] = widget.width;
   params["height"] = widget.height;
-  std::string name = "start_texture_lottie";
-  try {
-    answer =
-        co_await DesktopChannelManager::instance().sendMessage(std::move(name), std::move(params));
-  } catch (const std::exception& e) {
-    LogUtil::waring("Lottie", std::string("start_texture_lottie failed: ") + e.what());
-    co_return;
-  }
+  answer = co_await DesktopChannelManager::instance().sendMessage("start_texture_lottie",
+                                                                  std::move(params));
   if (alive.expired()) co_return;
   if (const auto* i32 = answer.getIf<int32_t>()) {
     show(*i32);
@@ -185,11 +174,11 @@ _TextureLottieState::~_TextureLottieState() {
 }
 
 void _TextureLottieState::_startNativeLottie() {
-  startTexture(alive_, widget_, id_, [this](int64_t texture) {
+  engine::detach(startTexture(alive_, widget_, id_, [this](int64_t texture) {
     textureId_ = texture;
     delete textureView_;
     textureView_ = new TextureView(texture, this);
     textureView_->setGeometry(rect());
     textureView_->show();
-  });
+  }));
 }

@@ -319,6 +319,10 @@ TEST_F(ChannelManagerTest, PageRequestsActOnTheRuntimesNavigator) {
 
 TEST_F(ChannelManagerTest, HostMessagesReachTheManagerThroughTheBridge) {
   AppRuntime::instance().init();
+  // The runtime installs the bridge once per engine, on the messenger of its
+  // first call: an earlier case's host may have had it. This case's host gets
+  // the same handlers.
+  Api2Front::setup(&AppRuntime::api2FrontImpl());
   manager.init();
   auto reply = host.toFrontMessage(NA2FrontMessage{"close_window_action", std::nullopt});
   clock.runUntilIdle();
@@ -375,7 +379,11 @@ TEST_F(ChannelHandOffTest, RequestLlmGoesToTheModelPlatformAndItsAnswerToTheHost
 TEST_F(ChannelHandOffTest, NetworkChangedUpdatesTheConnectionState) {
   auto& connection = ZelkNetworkConnection::instance();
   clock.flush();
-  EXPECT_EQ(connection.state(), QEIMSNetworkState::connected);
+  // The connection is the engine's one, made at first use (its start-up ask
+  // is the reachability test's): an earlier case may have moved it, so the
+  // host's event first sets a known state.
+  push("network_changed", R"({"networkStatus":0})");
+  ASSERT_EQ(connection.state(), QEIMSNetworkState::connected);
   std::vector<QEIMSNetworkState> heard;
   auto subscription = connection.listen([&](QEIMSNetworkState s) { heard.push_back(s); });
   using S = QEIMSNetworkState;
@@ -384,7 +392,6 @@ TEST_F(ChannelHandOffTest, NetworkChangedUpdatesTheConnectionState) {
     S state;
     bool told;  // a change of state, or a change of network, is told
   } cases[] = {
-      // The host answered the start-up ask as online: the state is connected already.
       {R"({"networkStatus":1})", S::disconnected, true},
       {R"({"networkStatus":0})", S::connected, true},
       {"{}", S::unknown, true},  // status 2 by default

@@ -125,6 +125,7 @@ TEST_F(SessionEventsTest, AnswersTheSessionRequestsWithValidValues) {
        [](auto& v) { return v == EncodableValue(int64_t{0}); }},
       {"front_call_native_qecore_dynaConfig", R"({"qecoreKey":"k","type":"configString"})", isText("")},
       {"front_call_native_ABTest", R"({"featureKey":"k"})", isText("")},
+      {"event_get_jssdk_version", std::nullopt, isText("3")},
       {"network_reachability_status", std::nullopt, [](auto& v) { return v == EncodableValue(int64_t{1}); }},
       {"fetch_dns_service_hosts", R"({"bizType":4})",
        [](auto& v) { return v.template is<std::string>() && v.template as<std::string>().find("\"bizType\":4") != std::string::npos; }},

@@ -164,6 +164,26 @@ TEST_F(LinkChannelTest, NoAnswerFailsAfterFiveSecondsAndALateOneIsOnlyDispatched
   EXPECT_EQ(dispatched[0].funcSeq, deviceEvents()[1].seq);
 }
 
+// Nobody waits for a device event's own reply: when none comes, the command's
+// time-out is the engine's uncaught error, and the event's number was given
+// at once.
+TEST_F(LinkChannelTest, ADeviceEventWhoseReplyNeverComesIsTheEnginesUncaughtError) {
+  linkByCode();
+  clock.flush();
+  uncaught.clear();
+  host.answerAsync(kApi2HostSendCommand,
+                   [](const Value&, auto reply) { reply(EncodableList{Value()}); });
+  auto seq = start(LinkChannel::getInstance().qetvOperationWithData(12, "{}"));
+  clock.advance(1);
+  ASSERT_TRUE(seq.isCompleted());
+  EXPECT_GT(seq.get(), 0);
+  EXPECT_TRUE(uncaught.empty());
+  clock.advance(5000);
+  clock.flush();
+  ASSERT_EQ(uncaught.size(), 1u);
+  EXPECT_EQ(uncaught[0].rfind("timeout ", 0), 0u) << uncaught[0];
+}
+
 TEST_F(LinkChannelTest, TwoAnswersInReverseOrderEachReachTheirOwnRequest) {
   linkByCode();
   world.roomDevice().holdAnswers(true);

@@ -191,9 +191,13 @@ TEST_F(CurConfInfoLifecycleTest, TheSharedMeetingAnswerSetsThePinAndShowsTheMeet
   EXPECT_EQ(model.shareInfo.subject, "Weekly");
   EXPECT_EQ(shown[0]["subject"], "Weekly");
 
-  // A failed answer or data that is no object changes nothing.
+  // A failed answer or data that is no object changes nothing; data that is
+  // no object reaches the engine's report.
+  uncaught.clear();
   answer.resCode = 500;
   model.onGetQeTvDeviceEvent(answer);
+  settle([] { return false; }, 30);
+  EXPECT_TRUE(uncaught.empty());
   answer.resCode = 200;
   answer.data = QByteArray("[1,2]").toBase64().toStdString();
   model.onGetQeTvDeviceEvent(answer);
@@ -201,6 +205,8 @@ TEST_F(CurConfInfoLifecycleTest, TheSharedMeetingAnswerSetsThePinAndShowsTheMeet
   EXPECT_EQ(shown.size(), 1u);
   EXPECT_EQ(model.pinState->pin, "482913");
   EXPECT_TRUE(logged("_processShareInfo::error::resCode=500"));
+  ASSERT_EQ(uncaught.size(), 1u);
+  EXPECT_NE(uncaught[0].find("no JSON object"), std::string::npos) << uncaught[0];
 
   // Cut-off data is no object either, and its PIN stays out of the log. The data's line is a
   // debug line, which only the log's own output (standard error) shows.
@@ -211,6 +217,8 @@ TEST_F(CurConfInfoLifecycleTest, TheSharedMeetingAnswerSetsThePinAndShowsTheMeet
   settle([] { return false; }, 30);
   const std::string debugLog = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(shown.size(), 1u);
+  EXPECT_EQ(uncaught.size(), 2u);
+  uncaught.clear();
   EXPECT_EQ(debugLog.find("715530"), std::string::npos) << "the meeting PIN reached the log";
   EXPECT_NE(debugLog.find(R"(_processShareInfo data:{"pin":"***","subject":"Weekly")"),
             std::string::npos)

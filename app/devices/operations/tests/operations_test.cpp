@@ -128,7 +128,9 @@ class OperationsTest : public DeviceLinkTest {
 TEST_F(OperationsTest, TheFunctionIdChoosesTheOperationAndRequestsAreIgnored) {
   std::vector<device_link::QeTvDeviceEventResult> forwarded;
   collect(&forwarded);
-  for (int64_t id : {7, 15, 16, 17, 18, 22, 23, 25, 26, 27, 29}) deliver(fromDevice(id, ""));
+  // The shared meeting's answer (29) carries its record; the others need no data.
+  for (int64_t id : {7, 15, 16, 17, 18, 22, 23, 25, 26, 27, 29})
+    deliver(fromDevice(id, id == 29 ? "{}" : ""));
   ASSERT_EQ(forwarded.size(), 11u);
   EXPECT_EQ(forwarded[1].entity.funcId, 15);
   // Type 1 (the client's own request) and ids without an operation do nothing.

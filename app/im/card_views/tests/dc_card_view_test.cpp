@@ -74,6 +74,13 @@ class DCCardViewTest : public CardTest {
     picture.save(&buffer, "PNG");
     return png;
   }
+  // Serves a 40 x 40 red PNG as "/a.png", counting the downloads.
+  static void serveRedSquare(service::LoopbackHttpServer& server, int* served) {
+    server.route("/a.png", [served, png = pngOf({40, 40}, Qt::red)](auto ex) {
+      ++*served;
+      ex->respond(200, png.toStdString(), {{"Content-Type", "image/png"}});
+    });
+  }
   // Runs the loop until the picture of `url` has arrived (or 5 s passed).
   void awaitPicture(const std::string& url) {
     QDeadlineTimer deadline(5000);
@@ -436,12 +443,8 @@ TEST_F(DCCardViewTest, NetworkImagesLoadOnceAndTakeTheirRatio) {
   DCNetworkImages::clear();
   service::LoopbackHttpServer server;
   server.listen();
-  const QByteArray png = pngOf({40, 40}, Qt::red);
   int served = 0;
-  server.route("/a.png", [&](auto ex) {
-    ++served;
-    ex->respond(200, png.toStdString(), {{"Content-Type", "image/png"}});
-  });
+  serveRedSquare(server, &served);
   host.answerHostEvent("event_get_http_head", Value(channels::EncodableMap{}));
   const std::string url = server.baseUrl() + "/a.png";
   auto node = networkImage(url);
@@ -464,6 +467,42 @@ TEST_F(DCCardViewTest, NetworkImagesLoadOnceAndTakeTheirRatio) {
   again.resize(200, 200);
   again.setRoot(root);
   again.placedViews();
+  EXPECT_EQ(served, 1);
+}
+
+// A failed ask of the host's headers leaves the picture's box empty: nothing
+// is downloaded or cached, and a later build asks the host again.
+TEST_F(DCCardViewTest, ANetworkImageWhoseHeadersFailStaysEmptyUntilALaterBuild) {
+  DCNetworkImages::clear();
+  service::LoopbackHttpServer server;
+  server.listen();
+  int served = 0;
+  serveRedSquare(server, &served);
+  host.failHostEvent("event_get_http_head", "E", "no heads");
+  const std::string url = server.baseUrl() + "/a.png";
+  auto root = column(networkImage(url));
+  DCCardView net;
+  net.resize(200, 200);
+  net.setRoot(root);
+  net.placedViews();
+  for (int i = 0; i < 20; ++i) {
+    clock.flush();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  EXPECT_EQ(host.sentMessages("event_get_http_head").size(), 1u);
+  EXPECT_EQ(served, 0);
+  EXPECT_FALSE(DCNetworkImages::image(url));
+  EXPECT_FALSE(DCNetworkImages::failed(url));
+  EXPECT_FALSE(DynamicEngineLogic::getInstance().queryCacheContent("headers_" + url));
+  EXPECT_TRUE(uncaught.empty());
+  host.answerHostEvent("event_get_http_head", Value(channels::EncodableMap{}));
+  DCCardView again;
+  again.resize(200, 200);
+  again.setRoot(root);
+  again.placedViews();
+  awaitPicture(url);
+  EXPECT_EQ(host.sentMessages("event_get_http_head").size(), 2u);
+  EXPECT_TRUE(DCNetworkImages::image(url));
   EXPECT_EQ(served, 1);
 }
 

@@ -171,6 +171,25 @@ TEST_F(DCContactSelectorTest, UnreadableAnswersLeaveTheListAsItWas) {
   EXPECT_FALSE(draft());
 }
 
+// A draft that does not read fails its restoring as the choose result's own
+// parse does, with the list left as it was; a record without a choose result
+// and an empty record restore nothing.
+TEST_F(DCContactSelectorTest, ADraftThatDoesNotReadFailsItsRestoring) {
+  show("");
+  selector->parseJsChooseResultToCharacterItem(answerOf({person("11", "Ann")}));
+  for (const std::string bad :
+       {std::string("not json"), std::string("[1]"), std::string(R"({"selected_string":3})"),
+        json{{"selected_string", R"({"contacts":{}})"}}.dump()}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(selector->onRestoreDraft(bad), std::exception);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Ann"}));
+  }
+  for (const std::string nothing : {std::string("{}"), std::string(R"({"other":1})")}) {
+    EXPECT_NO_THROW(selector->onRestoreDraft(nothing)) << nothing;
+    EXPECT_EQ(names(), (std::vector<std::string>{"Ann"}));
+  }
+}
+
 TEST_F(DCContactSelectorTest, TheSubmittedValueFollowsTheEngineVersion) {
   struct Case {
     const char* version;

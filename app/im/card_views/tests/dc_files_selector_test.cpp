@@ -345,10 +345,11 @@ TEST_F(DCFilesSelectorTest, DraftsWinOverTheContentAndRunningTransfersComeBackFa
                                                   7})}};
   const Case cases[] = {
       {"running", running.dump(), {"u.docx"}},
-      {"not an object", "[1]", {"c.pdf"}},
-      {"no list", R"({"file_items":3})", {"c.pdf"}},
-      {"not JSON", "{", {"c.pdf"}},
   };
+  // A draft that is no object with a "file_items" list fails its reading.
+  for (const char* bad : {"[1]", R"({"file_items":3})", R"({"other":[]})", "{"}) {
+    EXPECT_THROW(DCFilesSelector::restoreDraft(bad), std::exception) << bad;
+  }
   show(R"(info="${f.content}")", content);
   // The card changed (it is new) and its content holds the files: no draft.
   EXPECT_TRUE(selector->isRemoveInputDraft(1, logic.engine->wholeContent));

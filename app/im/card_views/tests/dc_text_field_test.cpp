@@ -189,18 +189,26 @@ TEST_F(DCTextInputTest, DraftsSurviveARebuildAndANewCardValueDropsThem) {
   EXPECT_EQ(element<DCTextField>("t")->getUserInput()->at(0).value, "second");
 }
 
-TEST_F(DCTextInputTest, BadDraftsAreDroppedAndTheCaretIsClamped) {
+// A draft that is no JSON object, or has no integer "selection", fails the
+// restore and leaves the field as it was; the caret is clamped to the text.
+TEST_F(DCTextInputTest, BadDraftsFailTheRestoreAndTheCaretIsClamped) {
+  for (const char* bad :
+       {"[1,2]", "not json", R"({"user_input_text":"x"})",
+        R"({"user_input_text":"x","selection":"1"})", R"({"user_input_text":"x","selection":1.5})",
+        R"({"user_input_text":7,"selection":0})",
+        R"({"user_input_text":"x","selection":0,"height":"h"})"}) {
+    SCOPED_TRACE(bad);
+    DCTextField field(parseCardXml("<text_field id=\"t\"/>")->firstChildElement());
+    EXPECT_THROW(field.onRestoreDraft(std::string(bad)), std::exception);
+    EXPECT_EQ(field.userInputText(), std::nullopt);
+    EXPECT_EQ(field.restoredSelection(), std::nullopt);
+  }
   struct Case {
     const char* draft;
     std::optional<std::string> text;
     std::optional<int> selection;
   };
   const Case cases[] = {
-      {"[1,2]", std::nullopt, std::nullopt},
-      {"not json", std::nullopt, std::nullopt},
-      {R"({"user_input_text":"x"})", std::nullopt, std::nullopt},
-      {R"({"user_input_text":"x","selection":"1"})", std::nullopt, std::nullopt},
-      {R"({"user_input_text":"x","selection":1.5})", std::nullopt, std::nullopt},
       {"{}", std::nullopt, std::nullopt},
       {R"({"user_input_text":"abc","selection":99,"height":60})", "abc", 3},
       {R"({"user_input_text":"abc","selection":-4})", "abc", 0},
@@ -219,8 +227,11 @@ TEST_F(DCTextInputTest, BadDraftsAreDroppedAndTheCaretIsClamped) {
   EXPECT_EQ(field.height(), 60);
 
   DCSearchField search(parseCardXml("<search id=\"s\"/>")->firstChildElement());
-  EXPECT_NO_THROW(search.onRestoreDraft(std::string(R"({"user_select_option":{"id":"a"}})")));
-  EXPECT_FALSE(search.userOption()) << "no selection: dropped";
+  for (const char* bad : {R"({"user_select_option":{"id":"a"}})",
+                          R"({"user_select_option":{"id":1},"selection":0})"}) {
+    EXPECT_THROW(search.onRestoreDraft(std::string(bad)), std::exception) << bad;
+    EXPECT_FALSE(search.userOption()) << bad;
+  }
   search.onRestoreDraft(
       std::string(R"({"user_select_option":{"id":"a","name":"Ann"},"selection":9})"));
   ASSERT_TRUE(search.userOption());

@@ -279,6 +279,18 @@ TEST_F(DCTextSelectorTest, DefaultOptionsThatDoNotReadFailTheViewBuild) {
       EXPECT_EQ(viewFaults, reports);
     }
   }
+  // A chosen option that is a map but does not read as an option fails the
+  // build the same way; entries that are no maps are left unread.
+  reset();
+  auto chosen = prepareCard(
+      R"(<texts_selector id="s" text="${sel.content}" searchMode="1" mode="1"/>)",
+      R"(<biz_data id="sel">{"selectedOptions":[{"id":"1","name":"Ann"},{"id":2}]}</biz_data>)");
+  ASSERT_TRUE(chosen.isCompleted());
+  EXPECT_THROW(chosen.get(), CardContentError);
+  reset();
+  show(R"(text="${sel.content}" searchMode="1" mode="1")",
+       R"(<biz_data id="sel">{"selectedOptions":[{"id":"1","name":"Ann"},2,"Bob"]}</biz_data>)");
+  EXPECT_EQ(selector->userSelectedOptions.size(), 1u);
   // The host selector reads no default options: the same content builds.
   reset();
   show(R"(options="${opts.content}")", R"(<biz_data id="opts">not json</biz_data>)");

@@ -159,7 +159,7 @@ TEST_F(DCTimeSelectorTest, AnUnreadableDraftKeepsTheTime) {
     auto loaded = engine::toFuture(selector->loadSelected(&logic));
     clock.flush();
     ASSERT_TRUE(loaded.isCompleted());
-    EXPECT_FALSE(loaded.get());
+    EXPECT_THROW(loaded.get(), CardContentError);
     EXPECT_EQ(selector->selectedTime(), 1700000000000);
   }
   selector->_restoreDraft("{}");

@@ -62,11 +62,22 @@ void buildCard(const std::string& body) {
   }
 }
 
+// A draft that does not read fails its restore; what the element holds then
+// must still be usable.
+template <typename Restore>
+void restoring(Restore restore) {
+  try {
+    restore();
+  } catch (const std::exception&) {
+  }
+}
+
 void restoreDrafts(const std::string& draft) {
   DCTextField field(parseCardXml("<text_field id=\"t\"/>")->firstChildElement());
-  field.onRestoreDraft(draft);
+  restoring([&] { field.onRestoreDraft(draft); });
+  field.getUserInput();
   DCSearchField search(parseCardXml("<search id=\"s\"/>")->firstChildElement());
-  search.onRestoreDraft(draft);
+  restoring([&] { search.onRestoreDraft(draft); });
   search.getUserInput();
   DCTextSelector selector(parseCardXml("<texts_selector id=\"x\"/>")->firstChildElement());
   selector.onRetoreDraft(draft);
@@ -76,14 +87,10 @@ void restoreDrafts(const std::string& draft) {
   const auto answer = nlohmann::ordered_json::parse(draft, nullptr, false);
   if (!answer.is_discarded()) selector.onHostAnswer(answer, true);
   DCTimeSelector time(parseCardXml("<time_selector id=\"d\"/>")->firstChildElement());
-  try {
-    time.onRestoreDraft(draft);
-  } catch (const CardContentError&) {
-    // A draft without its time is refused.
-  }
+  restoring([&] { time.onRestoreDraft(draft); });
   time.getUserInput();
   DCContactSelector contacts(parseCardXml("<contacts_selector id=\"c\"/>")->firstChildElement());
-  contacts.onRestoreDraft(draft);
+  restoring([&] { contacts.onRestoreDraft(draft); });
   try {
     contacts.parseJsChooseResultToCharacterItem(draft);
   } catch (const std::exception&) {
@@ -95,9 +102,9 @@ void restoreDrafts(const std::string& draft) {
     // Js data that is no object cannot open the selector.
   }
   contacts.getUserInput();
-  if (auto files = DCFilesSelector::restoreDraft(draft)) {
-    for (const auto& f : *files) f.toSubmitMap();
-  }
+  restoring([&] {
+    for (const auto& f : DCFilesSelector::restoreDraft(draft)) f.toSubmitMap();
+  });
 }
 
 }  // namespace

@@ -172,6 +172,10 @@ TEST_F(CardContentItemsTest, DefaultOptionsAndRecords) {
       DCAttrEventBasic::buildDefaultOptions(item(R"(<biz_data id="b">{}</biz_data>)")));
   EXPECT_ANY_THROW(DCAttrEventBasic::buildDefaultOptions(item(R"(<biz_data id="b"></biz_data>)")));
   EXPECT_EQ((SearchOption{"1", "a"}), (SearchOption{"1", "b"}));
+  for (const json& notAMap : {json(2), json("id"), json::array({json{{"id", "1"}}})}) {
+    EXPECT_THROW(SearchOption::fromMap(notAMap), CardContentError) << notAMap;
+    EXPECT_THROW(AtValue::fromMap(notAMap), CardContentError) << notAMap;
+  }
 
   const auto members = GroupMember::changeDataList(json::parse(
       R"([{"group_id":1,"imid":1,"identity_type":1,"order":5},{"group_id":1,"imid":2,"identity_type":3,"order":2},)"

@@ -54,19 +54,44 @@ TEST_F(CardHttpTest, RelatedSearchPostsTheQueryAndReadsOptions) {
 
 TEST_F(CardHttpTest, RelatedSearchFailuresGiveAnEmptyList) {
   host.answerHostEvent("event_get_http_head", Value(channels::EncodableMap{}));
-  // Each row: the server's status and body.
-  const std::vector<std::pair<int, std::string>> answers = {
-      {200, R"({"code":500,"data":[{"id":"1"}]})"},
-      {200, R"({"code":200,"data":"none"})"},
-      {200, R"([1,2])"},
-      {500, R"({"code":200,"data":[{"id":"1"}]})"},
+  // Each row: the server's status, body, and whether the request failed (and is logged).
+  const struct {
+    int status;
+    std::string body;
+    bool failed;
+  } answers[] = {
+      {200, R"({"code":500,"data":[{"id":"1"}]})", false},
+      {200, R"({"data":[{"id":"1"}]})", false},
+      {200, R"([1,2])", true},
+      {500, R"({"code":200,"data":[{"id":"1"}]})", true},
   };
-  for (const auto& [status, body] : answers) {
+  for (const auto& a : answers) {
     server.route("/flow-engine/api/gc/card-search",
-                 [status = status, body = body](auto ex) { ex->respondJson(status, body); });
+                 [status = a.status, body = a.body](auto ex) { ex->respondJson(status, body); });
+    host.clearSent();
+    auto result = start(logic.searchRelated("q", "t", ""));
+    ASSERT_TRUE(settle(result)) << a.body;
+    EXPECT_TRUE(result.get().empty()) << a.status << " " << a.body;
+    const auto lines = logLines();
+    const bool logged =
+        !lines.empty() &&
+        lines.back().rfind("[DynamicEngineLogic]--searchRelated request failure! ", 0) == 0;
+    EXPECT_EQ(logged, a.failed) << a.status << " " << a.body;
+  }
+}
+
+// A code-200 answer is read as the options it lists: one that holds no list,
+// or an element that is no search option, fails the search.
+TEST_F(CardHttpTest, RelatedSearchThatListsNoOptionsFails) {
+  host.answerHostEvent("event_get_http_head", Value(channels::EncodableMap{}));
+  for (const char* body :
+       {R"({"code":200})", R"({"code":200,"data":"none"})", R"({"code":200,"data":[{"id":"1"},2]})",
+        R"({"code":200,"data":[{"id":"1"},{"id":2}]})"}) {
+    server.route("/flow-engine/api/gc/card-search",
+                 [body = std::string(body)](auto ex) { ex->respondJson(200, body); });
     auto result = start(logic.searchRelated("q", "t", ""));
     ASSERT_TRUE(settle(result)) << body;
-    EXPECT_TRUE(result.get().empty()) << status << " " << body;
+    EXPECT_THROW(result.get(), CardContentError) << body;
   }
 }
 

@@ -127,6 +127,13 @@ TEST_F(CardLocalEventsTest, CardModalLinkArrivesWhole) {
   EXPECT_EQ(query.queryItemValue("qe_defaultsize").toStdString(), "large");
   EXPECT_FALSE(url.hasFragment());
   EXPECT_EQ(DCBrowserEvent::cardModalBase("dev"), DCBrowserEvent::cardModalBase("online"));
+  // Without the host's environment no page is opened: the failure reaches the
+  // engine's report.
+  host.failHostEvent("event_get_dynamic_config_env", "E", "no environment");
+  uncaught.clear();
+  run(*browser);
+  EXPECT_EQ(opened().size(), 1u);
+  EXPECT_EQ(uncaught, std::vector<std::string>{"E: no environment"});
 }
 
 TEST_F(CardLocalEventsTest, BrowserWithoutLinkTagOpensItsOwnUrlAndReportsBack) {
@@ -244,6 +251,19 @@ TEST_F(CardLocalEventsTest, ContentShiftCyclesThroughTheCandidates) {
     ASSERT_TRUE(temp.count("added")) << "a key the message lacks is added";
     EXPECT_EQ(std::dynamic_pointer_cast<TextItem>(temp.at("added"))->content, "x");
   }
+  // Shift data that is no JSON object fails the event; an empty map only logs.
+  for (const char* data : {"not json", "[1]"}) {
+    contents.clear();
+    addText("state", "a");
+    addBiz("shift", data);
+    auto shift = event<DCContentShiftEvent>({{"data", "shift"}});
+    EXPECT_ANY_THROW(run(*shift)) << data;
+  }
+  contents.clear();
+  addText("state", "a");
+  addBiz("shift", "{}");
+  auto empty = event<DCContentShiftEvent>({{"data", "shift"}});
+  EXPECT_NO_THROW(run(*empty));
   // A value not found before an unset last candidate stays.
   contents.clear();
   addText("state", "q");

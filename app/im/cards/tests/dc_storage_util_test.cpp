@@ -152,6 +152,27 @@ TEST_F(DCStorageUtilTest, TornFileIsRestoredFromTheBackup) {
   EXPECT_EQ(boxFile(), json::object());
 }
 
+// A stored entry that is no record fails the draft query; an empty record is none.
+TEST_F(DCStorageUtilTest, AStoredDraftThatIsNoRecordFailsTheQuery) {
+  for (const char* entry : {"not json", "[1]", "{}"}) {
+    SCOPED_TRACE(entry);
+    restart();
+    {
+      QDir().mkpath(QString::fromStdString(cacheDir));
+      QFile file(QString::fromStdString(cacheDir + "/DCStorageUtil.gs"));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write(json{{"card-1", entry}}.dump().c_str());
+    }
+    openBox();
+    if (std::string(entry) == "{}") {
+      EXPECT_EQ(DynamicEngineLogic::getInstance().queryInputDraft("card-1", "tf", true),
+                std::nullopt);
+    } else {
+      EXPECT_ANY_THROW(DynamicEngineLogic::getInstance().queryInputDraft("card-1", "tf", true));
+    }
+  }
+}
+
 TEST_F(DCStorageUtilTest, OldBoxFilesMoveOutOfTheDocumentsFolderOnce) {
   const std::string docs = DCStorageUtil::documentsDirectory()();
   QDir().mkpath(QString::fromStdString(docs));

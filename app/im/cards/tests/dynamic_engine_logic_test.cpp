@@ -204,7 +204,7 @@ TEST_F(DynamicEngineLogicTest, InteractionSendsFieldsAndRunsSuccessOnCode200) {
   const Case cases[] = {{R"({"code":200})", true},
                         {R"({"code":"200"})", true},
                         {R"({"code":500})", false},
-                        {"no json", false}};
+                        {"[200]", false}};
   for (const auto& c : cases) {
     host.clearSent();
     answerActions({{"interact_event", c.reply}});
@@ -216,6 +216,18 @@ TEST_F(DynamicEngineLogicTest, InteractionSendsFieldsAndRunsSuccessOnCode200) {
     done.get();
     EXPECT_EQ(succeeded, c.success) << c.reply;
   }
+  // A text reply that does not parse fails the interaction, as does a refused
+  // send outside loading style 1.
+  answerActions({{"interact_event", "no json"}});
+  auto broken = engine::toFuture(
+      engineLogic.doInteractivity("card-1", chat, logic, "ev", {}, "0", 0, "vote", {}, "tok"));
+  clock.flush();
+  EXPECT_ANY_THROW(broken.get());
+  host.failHostEvent("dc_action", "E", "refused");
+  auto refused = engine::toFuture(
+      engineLogic.doInteractivity("card-1", chat, logic, "ev", {}, "0", 0, "vote", {}, "tok"));
+  clock.flush();
+  EXPECT_THROW(refused.get(), HostChannelError);
   EXPECT_EQ(
       sentActions()[0]["action_data"].dump(),
       R"({"method":"vote","card_id":"card-1","token":"tok","id":"ev","is_silent":"0","loading_style":"0",)"
@@ -270,15 +282,14 @@ TEST_F(DynamicEngineLogicTest, LoadingShowsOnlyAfter500msAndTheWaitEndsAt15s) {
   ASSERT_EQ(toasts.size(), 1u);
   EXPECT_EQ(json::parse(*toasts[0].params)["message"], S().dynamic_card_load_timeout());
 
-  // Any other loading style waits too, but no longer than the host wait limit.
+  // Any other loading style waits as long as the host takes.
   auto other =
       engine::toFuture(engineLogic.doInteractivity("c4", {}, logic, "e", {}, "0", 0, "m", {}, "t"));
-  clock.advance(kHostWaitLimitMs - 1);
-  EXPECT_FALSE(other.isCompleted());
-  clock.advance(1);
+  clock.advance(10 * kHostWaitLimitMs);
   clock.flush();
-  EXPECT_TRUE(other.isCompleted());
+  EXPECT_FALSE(other.isCompleted());
   EXPECT_EQ(host.sentMessages("show_native_toast").size(), 1u);
+  EXPECT_EQ(states, (std::vector<std::string>{"c3:on", "c3:off"}));
 }
 
 TEST_F(DynamicEngineLogicTest, SuccessEventWaitsForItsOwnCard) {
@@ -359,13 +370,21 @@ TEST_F(DynamicEngineLogicTest, BadLookupAnswersFailExceptByUserIdAndWaitsAreBoun
 TEST_F(DynamicEngineLogicTest, ScriptBridgeVersionCheck) {
   // Each row: the host's version text, the required version, the result.
   const std::vector<std::tuple<std::string, int64_t, bool>> cases = {
-      {"12", 12, true}, {"12", 11, true}, {"12", 13, false}, {"", 1, false}, {"12a", 1, false}};
+      {"12", 12, true}, {"12", 11, true}, {"12", 13, false}};
   for (const auto& [hostVersion, required, valid] : cases) {
     host.answerHostEvent("event_get_jssdk_version", Value(hostVersion));
     IDCAbilityJs ability;
     auto result = engine::toFuture(ability.versionValid(required));
     clock.flush();
     EXPECT_EQ(result.get(), valid) << hostVersion << " " << required;
+  }
+  // A version text that is no integer fails the check instead of reading as 0.
+  for (const char* hostVersion : {"", "12a", "v3"}) {
+    host.answerHostEvent("event_get_jssdk_version", Value(std::string(hostVersion)));
+    IDCAbilityJs ability;
+    auto result = engine::toFuture(ability.versionValid(0));
+    clock.flush();
+    EXPECT_THROW(result.get(), HostAnswerTypeError) << hostVersion;
   }
   host.answerHostEvent("event_get_jssdk_version", Value(std::string("7")));
   auto version = engine::toFuture(engineLogic.getJsSdkVersion());

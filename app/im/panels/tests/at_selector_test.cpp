@@ -156,17 +156,25 @@ TEST_F(AtSelectorTest, HostDataIsReadAsFarAsItMakesSense) {
   EXPECT_FALSE(model.items()[1].head.has_value());
   EXPECT_EQ(model.items()[2].head, "/h/c.png");
 
-  // Other events, other commands, unknown keys and non-map texts change nothing.
+  // Other events and other commands change nothing.
   const int hover = model.hoverIndex();
   receiveText("event_other", R"({"cmd":"on_key_down","data":{"key_code":2}})");
-  receiveText(AtSelectorViewModel::kEvent, "[1,2]");
-  receiveText(AtSelectorViewModel::kEvent, "not json");
-  command("on_key_down", Json{{"key_code", 9}});
   command("something_else", Json::array());
   command("unselect_item", Json{{"uid", "a"}});  // outside multi-select
   EXPECT_EQ(model.hoverIndex(), hover);
   EXPECT_EQ(model.items().size(), 3u);
   EXPECT_TRUE(uncaught.empty());
+  // Texts that are no map, and keys that name no key, change nothing either
+  // and reach the engine's report.
+  receiveText(AtSelectorViewModel::kEvent, "[1,2]");
+  receiveText(AtSelectorViewModel::kEvent, "not json");
+  command("on_key_down", Json{{"key_code", 9}});
+  command("on_key_down", Json{{"key_code", "2"}});
+  command("on_key_down", Json::array());
+  EXPECT_EQ(model.hoverIndex(), hover);
+  EXPECT_EQ(model.items().size(), 3u);
+  EXPECT_EQ(uncaught.size(), 5u);
+  uncaught.clear();
 }
 
 TEST_F(AtSelectorTest, ThePageFollowsThePointerOnlyWhenItMovesAndScrollsWithTheKeys) {

@@ -89,11 +89,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const nlohmann::ordered_json::exception&) {
   }
   // The mention popup's host messages and the robot buttons' configuration:
-  // neither may throw, whatever the text.
+  // a text they cannot read fails with their own error and leaves them usable.
   static AtSelectorViewModel mentions;
-  mentions.onNativeEvent(AtSelectorViewModel::kEvent, params);
+  try {
+    mentions.onNativeEvent(AtSelectorViewModel::kEvent, params);
+  } catch (const AtSelectorFormatError&) {
+  }
   static RobotMenusSortViewModel robots;
-  robots.receviceNativeNotify(RobotMenusSortViewModel::kContentEvent, params);
+  try {
+    robots.receviceNativeNotify(RobotMenusSortViewModel::kContentEvent, params);
+  } catch (const RobotMenusFormatError&) {
+  }
   if (!robots.invisibleList().empty()) robots.addItem(robots.invisibleList().front(), {});
   robots._getSortParam();
   clock.runUntilIdle();

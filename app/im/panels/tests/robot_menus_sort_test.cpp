@@ -119,6 +119,10 @@ TEST_F(RobotMenusSortTest, TheColumnsFollowTheSavedConfigurationAndTheLimits) {
   // No data: empty, and a group id of another type is refused.
   EXPECT_TRUE(model(Json::object())->isEmpty());
   EXPECT_THROW(RobotMenusSortViewModel::fromJson(Json{{"group_id", "12"}}), RobotMenusFormatError);
+  EXPECT_THROW(RobotMenusSortViewModel::fromJson(Json{{"custom_menus", "x"}}),
+               RobotMenusFormatError);
+  EXPECT_THROW(RobotMenusSortViewModel::fromJson(Json{{"robot_menus_list", Json::object()}}),
+               RobotMenusFormatError);
 }
 
 TEST_F(RobotMenusSortTest, EditsMoveButtonsAndTheSaveSendsPositions) {
@@ -231,10 +235,22 @@ TEST_F(RobotMenusSortTest, ThePageShowsTheRouteDataUntilTheHostAnswers) {
   settle();
   EXPECT_TRUE(host.sentMessages("close_window").empty());
 
-  // A content event that does not read changes nothing; a good one fills the columns.
+  // A content event that is no object, or an empty one, changes nothing; one
+  // whose values are of other kinds changes nothing either and reaches the
+  // engine's report. A good one fills the columns.
   receiveText("robot_bubble_content", "[1]");
   receiveText("robot_bubble_content", "{}");
+  EXPECT_TRUE(uncaught.empty());
   receive("robot_bubble_content", Json{{"group_id", "x"}});
+  receive("robot_bubble_content", Json{{"group_id", 3}, {"custom_menus", Json::array()}});
+  receive("robot_bubble_content",
+          Json{{"group_id", 3}, {"robot_menus_list", Json{{"app_agent_id", 1}}}});
+  ASSERT_EQ(uncaught.size(), 3u);
+  EXPECT_NE(uncaught[0].find("group_id"), std::string::npos) << uncaught[0];
+  EXPECT_NE(uncaught[1].find("custom_menus"), std::string::npos) << uncaught[1];
+  EXPECT_NE(uncaught[2].find("robot_menus_list"), std::string::npos) << uncaught[2];
+  uncaught.clear();
+  EXPECT_EQ(page->model().groupId(), 0);
   ASSERT_NE(page->emptyView(), nullptr);
   receive("robot_bubble_content", Json{{"group_id", 3},
                                        {"custom_menus", {{"visible_menus", entries(1, 1, 2, 0)}}},

@@ -69,11 +69,16 @@ TEST_F(ExpandableTest, TextThatFitsShowsNoControl) {
 TEST_F(ExpandableTest, DraftsDecideTheStartingState) {
   EXPECT_EQ(DCExpandableRichText::_restoreDraft(R"({"read_more":false})"), false);
   EXPECT_EQ(DCExpandableRichText::_restoreDraft("{}"), std::nullopt);
+  EXPECT_EQ(DCExpandableRichText::_restoreDraft(R"({"other":1})"), std::nullopt);
   EXPECT_THROW(DCExpandableRichText::_restoreDraft("[1]"), std::exception);
+  EXPECT_THROW(DCExpandableRichText::_restoreDraft(R"({"read_more":"no"})"), std::exception);
   DynamicEngineLogic::getInstance().saveOrUpdateInputDraft("c1", "label", "{}", false);
   EXPECT_EQ(make(0).content(200).maxLines, 2) << "an empty draft leaves it folded";
-  DynamicEngineLogic::getInstance().saveOrUpdateInputDraft("c1", "label", "not json", false);
-  EXPECT_EQ(make(0).content(200).maxLines, 2);
+  // A draft that does not decode fails the build; nothing falls back to folded.
+  for (const char* draft : {"not json", R"({"read_more":1})"}) {
+    DynamicEngineLogic::getInstance().saveOrUpdateInputDraft("c1", "label", draft, false);
+    EXPECT_THROW(make(0).content(200), std::exception) << draft;
+  }
 }
 
 class AtSpanTest : public CardTest {

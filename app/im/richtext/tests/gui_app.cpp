@@ -19,3 +19,10 @@ class GuiApp : public ::testing::Environment {
 const auto* const kGuiApp = ::testing::AddGlobalTestEnvironment(new GuiApp);
 
 }  // namespace
+
+// Text layout's font fallback keeps the patterns fontconfig matched, and
+// fontconfig holds a pattern's element array as an offset from the pattern,
+// not a pointer, so LeakSanitizer counts those arrays as lost while they
+// live. The binary carries the suppression ctest's environment gives, so a
+// leak check in a run by hand counts only the blocks of the code under test.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

@@ -172,6 +172,28 @@ TEST_F(LottieTest, TheTextureViewDrawsTheHostsLatestFrameOverItsPlace) {
   engine::TextureFrames::instance().clear();
 }
 
+// Requests go out without the view waiting for them; one the host refuses
+// still reaches the engine's error report, and the texture view keeps its
+// placeholder.
+TEST_F(LottieTest, RequestsTheHostRefusesAreReportedAsUncaught) {
+  for (const char* event :
+       {"start_native_lottie", "stop_native_lottie", "start_texture_lottie", "stop_texture_lottie"})
+    host.failHostEvent(event, "E", event);
+  auto* native = NativeLottie{"a.json", 4, 4, {"left", "top"}}.createState(window.get());
+  frames(1);
+  delete native;
+  std::unique_ptr<_TextureLottieState> texture(
+      TextureLottie{"images/lottie/ring.json", 48, 32}.createState(window.get()));
+  clock.runUntilIdle();
+  EXPECT_EQ(texture->textureId(), std::nullopt);
+  EXPECT_EQ(texture->textureView(), nullptr);
+  texture.reset();
+  clock.runUntilIdle();
+  EXPECT_EQ(uncaught,
+            (std::vector<std::string>{"E: start_native_lottie", "E: stop_native_lottie",
+                                      "E: start_texture_lottie", "E: stop_texture_lottie"}));
+}
+
 TEST_F(LottieTest, TextureLottieRemovedBeforeTheAnswerStopsAndNeverShows) {
   host.answerHostEvent("start_texture_lottie", Value(int32_t{7}));
   auto* view = TextureLottie{"images/lottie/ring.json", 48, 32}.createState(window.get());

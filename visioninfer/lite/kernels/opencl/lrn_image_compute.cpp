@@ -29,7 +29,6 @@ class LrnImageCompute : public ImageKernel<PrecisionType::kFP16, DataLayoutType:
     Check(norm_region_ == "AcrossChannels");
     const DDimLite& out = param_->Out->dims();
     Check(out.size() == 4 && param_->X->dims() == out);
-    if (param_->Out->numel() == 0) return;
     const auto wh = InitImageDimInfoWith(out);
     core_.SetImage(0, ImageOf(param_->X));
     core_.SetImage(1, MutableImageOf(param_->Out, wh.at("width"), wh.at("height")));

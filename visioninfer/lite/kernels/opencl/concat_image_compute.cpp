@@ -85,7 +85,7 @@ class ConcatComputeImage : public ImageKernel<PrecisionType::kFP16, DataLayoutTy
     Check(!param_->x.empty() && param_->output != nullptr);
     const DDimLite& first = param_->x[0]->dims();
     const auto rank = static_cast<int>(first.size());
-    Check(rank >= 1 && rank <= 4 && param_->output->dims().size() == first.size());
+    Check(rank >= 1 && rank <= 4);
     int axis = param_->axis;
     if (param_->axis_tensor != nullptr) {
       const TensorLite& t = *param_->axis_tensor;

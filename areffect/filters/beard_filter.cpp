@@ -62,6 +62,8 @@ constexpr std::array<float, face_model::kContour> kEnlarge = {
 // The lower face, from the jaw below the ears to the chin and up to the nose
 // wings, the lips inside it: 45 triangles over model points up to 133, each
 // counter-clockwise on the default layout so that back-face culling keeps it.
+// Five triangles a line.
+// clang-format off
 const std::array<uint32_t, beard_filter::kIndexCount> beard_filter::beard_triangle = {
     3,   74,  50,  75,  3,   50,  4,   75,  50,  80,  8,   53,  9,   80,  53,
     81,  9,   53,  4,   50,  114, 53,  8,   116, 50,  53,  117, 114, 50,  117,
@@ -73,6 +75,7 @@ const std::array<uint32_t, beard_filter::kIndexCount> beard_filter::beard_triang
     127, 78,  61,  126, 127, 61,  116, 62,  61,  62,  126, 61,  6,   59,  60,
     59,  117, 60,  117, 61,  60,  61,  6,   60,  6,   128, 64,  131, 6,   64,
 };
+// clang-format on
 
 namespace {
 

@@ -13,7 +13,7 @@ YPattern ChooseYPattern(const DDimLite& x, const DDimLite& y, int axis, bool all
   // than the pattern assumes reads 0 past its edge, never past its memory.
   if (y.size() == 4) {
     return allow_broadcast && axis == -1 && y[3] > PaddedNCHW(x)[3] ? YPattern::kBroadcastX
-                                                                     : YPattern::kSame;
+                                                                    : YPattern::kSame;
   }
   Check(y.size() == 1);
   // -1 aligns Y with X's trailing dimensions, as the operator reads it: for a

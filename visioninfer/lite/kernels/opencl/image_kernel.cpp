@@ -57,8 +57,7 @@ std::vector<size_t> DefaultWorkSize(const DDimLite& dims, size_t image_width, si
   switch (dims.size()) {
     case 4: {
       // width / W is ⌈C/4⌉; a W of 0 gives an empty range without dividing by it.
-      const auto w =
-          dims[3] == 0 ? (dims[1] + 3) / 4 : static_cast<int64_t>(image_width) / dims[3];
+      const auto w = dims[3] == 0 ? (dims[1] + 3) / 4 : static_cast<int64_t>(image_width) / dims[3];
       return {static_cast<size_t>(w), static_cast<size_t>(dims[3]),
               static_cast<size_t>(dims[0] * dims[2])};
     }

@@ -208,11 +208,15 @@ TEST_F(ElementwiseAddImageTest, AYOfOtherExtentsIsReadWhereThePatternPoints) {
        [&](const std::vector<float>& y, int64_t px, int64_t py, int i) {
          return ImagePixel(rank4, y, px, py)[i];
        }},
-      {"a width Y longer than W", {4}, 3,
+      {"a width Y longer than W",
+       {4},
+       3,
        [](const std::vector<float>& y, int64_t px, int64_t, int) {
          return ImagePixel({4}, y, px % 3, 0)[0];
        }},
-      {"a channel Y shorter than C", {3}, 1,
+      {"a channel Y shorter than C",
+       {3},
+       1,
        [](const std::vector<float>& y, int64_t px, int64_t, int i) {
          return ImagePixel({3}, y, px / 3 * 4 + i, 0)[0];
        }},

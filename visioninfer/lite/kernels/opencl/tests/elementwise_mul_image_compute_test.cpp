@@ -84,7 +84,8 @@ TEST_F(ElementwiseMulImageTest, FactorsOfOtherExtentsAreReadWhereTheFunctionPoin
       const int64_t b = px / 3;  // the channel block
       for (int i = 0; i < 4; ++i) {
         // Ranks 1 and 2: lane x of pixels 4b .. 4b + 3 of row 0; 3 and 4: pixel (b, 0).
-        lanes[i] *= yd.size() <= 2 ? ImagePixel(yd, y, 4 * b + i, 0)[0] : ImagePixel(yd, y, b, 0)[i];
+        lanes[i] *=
+            yd.size() <= 2 ? ImagePixel(yd, y, 4 * b + i, 0)[0] : ImagePixel(yd, y, b, 0)[i];
       }
       return lanes;
     });

@@ -21,7 +21,8 @@ using testing::DownloadImage;
 using testing::Ramp;
 using testing::UploadImage;
 
-using ImageFrame = kernels::opencl::ImageKernel<PrecisionType::kFP16, DataLayoutType::kImageDefault>;
+using ImageFrame =
+    kernels::opencl::ImageKernel<PrecisionType::kFP16, DataLayoutType::kImageDefault>;
 
 void Host(TensorLite* t, const std::vector<int64_t>& dims, const std::vector<float>& v) {
   t->Resize(dims);
@@ -324,8 +325,8 @@ TEST_F(EmptyExtentTest, EveryImageKernelGivesAnEmptyOutputItsImageAndLaunchesNot
 // An output that an earlier run filled keeps its image and the earlier
 // launch's event when it becomes empty; a later shape grows it again.
 TEST_F(EmptyExtentTest, AnOutputThatBecomesEmptyKeepsItsImageAndTheLastEvent) {
-  auto k = CreateOpenCLKernel("dropout", PrecisionType::kFP16, DataLayoutType::kImageDefault,
-                              "image2d");
+  auto k =
+      CreateOpenCLKernel("dropout", PrecisionType::kFP16, DataLayoutType::kImageDefault, "image2d");
   ASSERT_NE(k, nullptr);
   TensorLite x, out;
   operators::DropoutParam p;
@@ -360,8 +361,8 @@ TEST_F(EmptyExtentTest, CopiesAndLayoutsCarryAnEmptyTensor) {
   operators::IoCopyParam copy;
   copy.x = &host;
   copy.y = &device;
-  auto to_device = CreateOpenCLKernel("io_copy", PrecisionType::kAny, DataLayoutType::kAny,
-                                      "host_to_device");
+  auto to_device =
+      CreateOpenCLKernel("io_copy", PrecisionType::kAny, DataLayoutType::kAny, "host_to_device");
   ASSERT_NE(to_device, nullptr);
   to_device->SetParam(copy);
   device.Resize(host.dims());
@@ -385,8 +386,8 @@ TEST_F(EmptyExtentTest, CopiesAndLayoutsCarryAnEmptyTensor) {
   to_buffer_param.x = &image;
   to_buffer_param.y = &back;
   back.Resize(image.dims());
-  auto to_buffer =
-      CreateOpenCLKernel("layout", PrecisionType::kAny, DataLayoutType::kNCHW, "ImageDefault_to_NCHW");
+  auto to_buffer = CreateOpenCLKernel("layout", PrecisionType::kAny, DataLayoutType::kNCHW,
+                                      "ImageDefault_to_NCHW");
   ASSERT_NE(to_buffer, nullptr);
   to_buffer->SetParam(to_buffer_param);
   ASSERT_NO_THROW(to_buffer->Launch());
@@ -419,8 +420,7 @@ TEST_F(EmptyExtentTest, CopiesAndLayoutsCarryAnEmptyTensor) {
   sp.Input = &scalar;
   sp.Out = &shape;
   shape.Resize({0});
-  auto shape_kernel =
-      CreateOpenCLKernel("shape", PrecisionType::kAny, DataLayoutType::kAny, "def");
+  auto shape_kernel = CreateOpenCLKernel("shape", PrecisionType::kAny, DataLayoutType::kAny, "def");
   ASSERT_NE(shape_kernel, nullptr);
   shape_kernel->SetParam(sp);
   ASSERT_NO_THROW(shape_kernel->Launch());
@@ -431,8 +431,8 @@ TEST_F(EmptyExtentTest, CopiesAndLayoutsCarryAnEmptyTensor) {
   TensorLite fetched;
   back_copy.x = &back;
   back_copy.y = &fetched;
-  auto to_host = CreateOpenCLKernel("io_copy", PrecisionType::kAny, DataLayoutType::kAny,
-                                    "device_to_host");
+  auto to_host =
+      CreateOpenCLKernel("io_copy", PrecisionType::kAny, DataLayoutType::kAny, "device_to_host");
   ASSERT_NE(to_host, nullptr);
   to_host->SetParam(back_copy);
   ASSERT_NO_THROW(to_host->Launch());
@@ -452,8 +452,8 @@ TEST_F(EmptyExtentTest, EmptyInputsFillOutputsThatAreNotEmpty) {
     p.output = &out;
     p.paddings = {1, 1, 2, 1};
     p.pad_value = 2.5f;
-    auto k =
-        CreateOpenCLKernel("pad2d", PrecisionType::kFP16, DataLayoutType::kImageDefault, "ImageDefault");
+    auto k = CreateOpenCLKernel("pad2d", PrecisionType::kFP16, DataLayoutType::kImageDefault,
+                                "ImageDefault");
     ASSERT_NE(k, nullptr);
     k->SetParam(p);
     k->Launch();
@@ -467,8 +467,8 @@ TEST_F(EmptyExtentTest, EmptyInputsFillOutputsThatAreNotEmpty) {
     operators::InterpolateParam p;
     p.x = &x;
     p.output = &out;
-    auto k = CreateOpenCLKernel(op, PrecisionType::kFP16, DataLayoutType::kImageDefault,
-                                "ImageDefault");
+    auto k =
+        CreateOpenCLKernel(op, PrecisionType::kFP16, DataLayoutType::kImageDefault, "ImageDefault");
     ASSERT_NE(k, nullptr);
     k->SetParam(p);
     ASSERT_NO_THROW(k->Launch()) << op;

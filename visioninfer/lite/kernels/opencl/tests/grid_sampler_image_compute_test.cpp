@@ -140,8 +140,8 @@ TEST_F(GridSamplerImageTest, AGridOfAnotherShapeIsReadWhereItsImagePutsItsValues
   p.X = &x_;
   p.Grid = &grid_;
   p.Output = &out_;
-  kernel_ = CreateOpenCLKernel("grid_sampler", PrecisionType::kFP16,
-                               DataLayoutType::kImageDefault, "ImageDefault");
+  kernel_ = CreateOpenCLKernel("grid_sampler", PrecisionType::kFP16, DataLayoutType::kImageDefault,
+                               "ImageDefault");
   ASSERT_NE(kernel_, nullptr);
   kernel_->SetParam(p);
   ASSERT_NO_THROW(kernel_->Launch());
@@ -150,7 +150,8 @@ TEST_F(GridSamplerImageTest, AGridOfAnotherShapeIsReadWhereItsImagePutsItsValues
   for (int64_t h = 0; h < d[2]; ++h)
     for (int64_t w = 0; w < d[3]; ++w)
       for (int k = 0; k < 2; ++k) {
-        as_read.push_back(static_cast<float>(testing::ImagePixel(gd, g, 2 * (h / 4) + k, w)[h % 4]));
+        as_read.push_back(
+            static_cast<float>(testing::ImagePixel(gd, g, 2 * (h / 4) + k, w)[h % 4]));
       }
   ExpectNear(DownloadImage(out_), Reference(d, x, as_read), "swapped grid");
 }

@@ -5,8 +5,8 @@
 
 #include <array>
 #include <cmath>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,7 +65,8 @@ inline std::vector<double> FromPixels(
   for (int64_t n = 0; n < d[0]; ++n)
     for (int64_t c = 0; c < d[1]; ++c)
       for (int64_t h = 0; h < d[2]; ++h)
-        for (int64_t w = 0; w < d[3]; ++w) out.push_back(pixel(c / 4 * d[3] + w, n * d[2] + h)[c % 4]);
+        for (int64_t w = 0; w < d[3]; ++w)
+          out.push_back(pixel(c / 4 * d[3] + w, n * d[2] + h)[c % 4]);
   return out;
 }
 

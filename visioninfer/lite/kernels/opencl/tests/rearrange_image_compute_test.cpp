@@ -53,6 +53,21 @@ std::unique_ptr<KernelBase> Make(const std::string& op, const std::string& alias
   return CreateOpenCLKernel(op, PrecisionType::kFP16, DataLayoutType::kImageDefault, alias);
 }
 
+// The pixel shuffle by `r` of an X of `in` holding `x` into an Out of `out`.
+std::unique_ptr<KernelBase> PixelShuffle(TensorLite* x_t, const std::vector<int64_t>& in,
+                                         const std::vector<float>& x, TensorLite* out_t,
+                                         const std::vector<int64_t>& out, int r) {
+  UploadImage(x_t, in, x);
+  out_t->Resize(out);
+  operators::PixelShuffleParam p;
+  p.X = x_t;
+  p.Out = out_t;
+  p.upscale_factor = r;
+  auto k = Make("pixel_shuffle", "image2d");
+  if (k != nullptr) k->SetParam(p);
+  return k;
+}
+
 TEST_F(RearrangeImageTest, PixelShuffleMatchesTheHostKernel) {
   struct Case {
     std::vector<int64_t> in;
@@ -81,15 +96,7 @@ TEST_F(RearrangeImageTest, PixelShuffleMatchesTheHostKernel) {
   }
   // The worked case: output (0, 0, 2a + i, 2b + j) is input (0, 2i + j, a, b).
   const auto x = Ramp(16, 0, 1);
-  UploadImage(&x_, {1, 4, 2, 2}, x);
-  out_.Resize({1, 1, 4, 4});
-  operators::PixelShuffleParam p;
-  p.X = &x_;
-  p.Out = &out_;
-  p.upscale_factor = 2;
-  auto k = Make("pixel_shuffle", "image2d");
-  k->SetParam(p);
-  k->Launch();
+  PixelShuffle(&x_, {1, 4, 2, 2}, x, &out_, {1, 1, 4, 4}, 2)->Launch();
   const auto got = DownloadImage(out_);
   for (int a = 0; a < 2; ++a)
     for (int b = 0; b < 2; ++b)
@@ -99,15 +106,8 @@ TEST_F(RearrangeImageTest, PixelShuffleMatchesTheHostKernel) {
 }
 
 TEST_F(RearrangeImageTest, PixelShuffleRefusesAFactorOfZero) {
-  UploadImage(&x_, {1, 8, 2, 2}, Ramp(32, 0, 1));
-  out_.Resize({1, 1, 4, 4});
-  operators::PixelShuffleParam p;
-  p.X = &x_;
-  p.Out = &out_;
-  p.upscale_factor = 0;
-  auto k = Make("pixel_shuffle", "image2d");
-  k->SetParam(p);
-  EXPECT_ANY_THROW(k->Launch());
+  EXPECT_ANY_THROW(
+      PixelShuffle(&x_, {1, 8, 2, 2}, Ramp(32, 0, 1), &out_, {1, 1, 4, 4}, 0)->Launch());
 }
 
 // r = -1: input row n·in_H + h / r and column w / r, channel oc·r·r + (h mod r)·r
@@ -116,15 +116,7 @@ TEST_F(RearrangeImageTest, PixelShuffleRefusesAFactorOfZero) {
 TEST_F(RearrangeImageTest, PixelShuffleRunsANegativeFactorAsTheLoopReadsIt) {
   const std::vector<int64_t> dims{2, 4, 2, 3};
   const auto x = Ramp(Count(dims), 1, 1);
-  UploadImage(&x_, dims, x);
-  out_.Resize(dims);
-  operators::PixelShuffleParam p;
-  p.X = &x_;
-  p.Out = &out_;
-  p.upscale_factor = -1;
-  auto k = Make("pixel_shuffle", "image2d");
-  k->SetParam(p);
-  ASSERT_NO_THROW(k->Launch());
+  ASSERT_NO_THROW(PixelShuffle(&x_, dims, x, &out_, dims, -1)->Launch());
   std::vector<float> want;
   for (int n = 0; n < 2; ++n)
     for (int oc = 0; oc < 4; ++oc)

@@ -57,16 +57,27 @@ constexpr std::array<float, face_model::kContour> kEnlarge = {
     0.16f,  0.175f, 0.19f,  0.2f,  0.19f,  0.175f, 0.16f,  0.145f, 0.13f,
     0.115f, 0.1f,   0.085f, 0.07f, 0.055f, 0.04f,  0.025f};
 
-// The lower face: the contour below the ears, the lower nose and the outer
-// lips; every point is below 134.
-std::vector<int> beard_points() {
-  std::vector<int> p;
-  for (size_t j = 2; j <= 22; ++j) p.push_back(face_model::smallFaceIndx[j]);
-  for (int k : {50, 51, 52, 53, 55, 56, 57, 110, 111, 112, 113, 114, 116, 117}) p.push_back(k);
-  for (int k = 58; k <= 65; ++k) p.push_back(k);
-  for (int k = 118; k <= 133; ++k) p.push_back(k);
-  return p;
-}
+}  // namespace
+
+// The lower face, from the jaw below the ears to the chin and up to the nose
+// wings, the lips inside it: 45 triangles over model points up to 133, each
+// counter-clockwise on the default layout so that back-face culling keeps it.
+// Five triangles a line.
+// clang-format off
+const std::array<uint32_t, beard_filter::kIndexCount> beard_filter::beard_triangle = {
+    3,   74,  50,  75,  3,   50,  4,   75,  50,  80,  8,   53,  9,   80,  53,
+    81,  9,   53,  4,   50,  114, 53,  8,   116, 50,  53,  117, 114, 50,  117,
+    53,  116, 117, 126, 7,   127, 5,   133, 132, 6,   78,  128, 78,  127, 128,
+    127, 7,   128, 5,   132, 131, 132, 77,  131, 77,  6,   131, 76,  4,   58,
+    4,   114, 58,  5,   76,  58,  133, 5,   58,  8,   79,  62,  116, 8,   62,
+    79,  7,   62,  7,   126, 62,  6,   77,  59,  114, 117, 59,  77,  132, 59,
+    132, 133, 59,  133, 58,  59,  58,  114, 59,  78,  6,   61,  117, 116, 61,
+    127, 78,  61,  126, 127, 61,  116, 62,  61,  62,  126, 61,  6,   59,  60,
+    59,  117, 60,  117, 61,  60,  61,  6,   60,  6,   128, 64,  131, 6,   64,
+};
+// clang-format on
+
+namespace {
 
 void point_attribute(int location, uint32_t buffer) {
   if (location < 0) return;
@@ -111,8 +122,7 @@ bool beard_filter::init() {
 
 void beard_filter::create_vbo() {
   _vertex_count = face_model::kFloats;
-  _triangles = face_model::triangulate(face_model::default_layout().data(), beard_points());
-  _index_count = static_cast<int>(_triangles.size());
+  _index_count = kIndexCount;
   enlarge_face(0.4f);
   GLuint b[4] = {0, 0, 0, 0};
   glGenBuffers(4, b);
@@ -123,8 +133,8 @@ void beard_filter::create_vbo() {
   fill(_beard_coord_buffer, _beard_coords, GL_STATIC_DRAW);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _index_buffer);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(_triangles.size() * 4),
-               _triangles.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(beard_triangle), beard_triangle.data(),
+               GL_STATIC_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -34,8 +35,13 @@ class beard_filter : public Filter {
 
   const face_model::Model& faceVertexArray_cpy() const { return _model; }
   const face_model::Model& bgVertexArray_cpy() const { return _beard_coords; }
-  const std::vector<uint32_t>& beard_triangle() const { return _triangles; }
   bool has_beard() const { return _beard != nullptr; }
+  // The indices each frame draws.
+  int index_count() const { return _index_count; }
+
+  static constexpr int kIndexCount = 135;
+  // The beard's triangles over the model's points, three indices each.
+  static const std::array<uint32_t, kIndexCount> beard_triangle;
 
  private:
   beard_filter() = default;
@@ -44,7 +50,6 @@ class beard_filter : public Filter {
   face_model::FaceReader _read_face = face_model::store_face_reader();
   face_model::Model _model = face_model::default_layout();
   face_model::Model _beard_coords = face_model::default_layout();
-  std::vector<uint32_t> _triangles;
   std::vector<float> _read;
   int _vertex_count = 0;
   int _index_count = 0;

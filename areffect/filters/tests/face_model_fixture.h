@@ -111,6 +111,10 @@ inline std::vector<double> doubles(const std::array<float, N>& v) {
   return {v.begin(), v.end()};
 }
 inline std::vector<int> ints(const std::vector<uint32_t>& v) { return {v.begin(), v.end()}; }
+template <size_t N>
+inline std::vector<int> ints(const std::array<uint32_t, N>& v) {
+  return {v.begin(), v.end()};
+}
 
 class FaceModelFilterTest : public GLTest {
  protected:

@@ -37,9 +37,10 @@ class ActivationComputeImageDefault
         prelu_mode_ = param_->prelu_mode;
         // Any other mode would launch without its slopes.
         Check(prelu_mode_ == "all" || prelu_mode_ == "channel" || prelu_mode_ == "element");
-        Check(param_->prelu_alpha != nullptr && param_->prelu_alpha->numel() > 0);
+        Check(param_->prelu_alpha != nullptr);
         if (prelu_mode_ == "all") {
           name = "leaky_relu";
+          Check(param_->prelu_alpha->numel() >= 1);  // its first slope is read
           scale_ = param_->prelu_alpha->data<float>()[0];
         } else {
           name = prelu_mode_ == "channel" ? "prelu_channel" : "prelu_element";

@@ -27,9 +27,9 @@ class BatchNormComputeImage2D
     Check(param_->x != nullptr && param_->y != nullptr && param_->scale != nullptr &&
           param_->bias != nullptr && param_->mean != nullptr && param_->variance != nullptr);
     core_.BuildAndKeep(this, "image/batch_norm_kernel.cl");
-    // Every statistic must cover every channel of Scale.
+    // Every statistic is read for every channel of Scale.
     const int64_t c = param_->scale->numel();
-    Check(c >= 1 && param_->bias->numel() >= c && param_->mean->numel() >= c &&
+    Check(param_->bias->numel() >= c && param_->mean->numel() >= c &&
           param_->variance->numel() >= c);
     TensorLite s, b;
     s.Resize({c});
@@ -64,7 +64,6 @@ class BatchNormComputeImage2D
   }
 
   void Run() override {
-    if (param_->y->numel() == 0) return;
     core_.SetImage(0, ImageOf(param_->x));
     core_.SetImage(1, MutableImageOf(param_->y, out_w_, out_h_));
     core_.SetImage(2, scale_image_->buffer()->data());

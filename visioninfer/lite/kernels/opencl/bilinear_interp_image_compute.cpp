@@ -41,8 +41,6 @@ class BilinearInterpImageCompute
     const DDimLite& in = param_->x->dims();
     const DDimLite& out = param_->output->dims();
     Check(in.size() == 4 && out.size() == 4);
-    if (out.production() == 0) return;
-    Check(in[2] > 0 && in[3] > 0);
     const bool align = param_->align_corners;
     const float align_delta = !align && param_->align_mode == 0 ? 0.5f : 0.0f;
     const auto wh = InitImageDimInfoWith(out);

@@ -32,7 +32,6 @@ class BoxCoderComputeImage
     // device function that was built.
     Check((param_->prior_box_var == nullptr) ==
           (core_.build_options.find("NO_PRIOR_BOX_VAR") != std::string::npos));
-    if (param_->output_box->numel() == 0) return;
     const auto wh = InitImageDimInfoWith(out);
     // Boxes are always handed on as half floats, in either precision.
     void* out_image = MutableHalfImageOf(param_->output_box, wh.at("width"), wh.at("height"));

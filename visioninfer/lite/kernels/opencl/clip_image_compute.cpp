@@ -42,7 +42,6 @@ class ClipComputeImageDefault
   }
 
   void Run() override {
-    if (param_->Out->numel() == 0) return;
     // The work range is X's image; Out's must be as large.
     Check(out_w_ >= in_w_ && out_h_ >= in_h_);
     core_.SetImage(0, ImageOf(param_->X));

@@ -38,7 +38,6 @@ class ConcatComputeImage : public ImageKernel<PrecisionType::kFP16, DataLayoutTy
   void Run() override {
     ReadAxis();
     const DDimLite& out_dims = param_->output->dims();
-    if (out_dims.production() == 0) return;
     const std::vector<int64_t> out = PaddedNCHW(out_dims);
     const auto wh = InitImageDimInfoWith(out_dims);
     const size_t image_w = wh.at("width");
@@ -60,7 +59,9 @@ class ConcatComputeImage : public ImageKernel<PrecisionType::kFP16, DataLayoutTy
       core_.SetInt(5, out[1]);
       core_.SetInt(6, out[3]);
       core_.SetInt(7, out[static_cast<size_t>(kWidthOf[padded_axis_])]);
-      Launch({static_cast<size_t>(out[3]), image_w / static_cast<size_t>(out[3]), image_h});
+      // An output of width 0 has an empty range; its blocks are not counted.
+      const size_t blocks = out[3] == 0 ? 0 : image_w / static_cast<size_t>(out[3]);
+      Launch({static_cast<size_t>(out[3]), blocks, image_h});
       return;
     }
     // The gather serves the channel axis only.
@@ -84,7 +85,7 @@ class ConcatComputeImage : public ImageKernel<PrecisionType::kFP16, DataLayoutTy
     Check(!param_->x.empty() && param_->output != nullptr);
     const DDimLite& first = param_->x[0]->dims();
     const auto rank = static_cast<int>(first.size());
-    Check(rank >= 1 && rank <= 4 && param_->output->dims().size() == first.size());
+    Check(rank >= 1 && rank <= 4);
     int axis = param_->axis;
     if (param_->axis_tensor != nullptr) {
       const TensorLite& t = *param_->axis_tensor;
@@ -120,16 +121,14 @@ class ConcatComputeImage : public ImageKernel<PrecisionType::kFP16, DataLayoutTy
     for (size_t i = 0; i < param_->x.size(); ++i) {
       const TensorLite* x = param_->x[i];
       const int64_t extent = x->dims()[axis_];
-      if (x->numel() > 0) {
-        detour_.ImageToBuffer(this, x, &buffers[i]);
-        core_.SetBuffer(0, buffers[i].buffer()->data());
-        core_.SetBuffer(1, out_buffer.buffer()->data());
-        core_.SetInt(2, start);
-        core_.SetInt(3, total);
-        core_.SetInt(4, post_size_ * extent);
-        Launch({static_cast<size_t>(post_size_), static_cast<size_t>(extent),
-                static_cast<size_t>(pre_size_)});
-      }
+      detour_.ImageToBuffer(this, x, &buffers[i]);
+      core_.SetBuffer(0, buffers[i].buffer()->data());
+      core_.SetBuffer(1, out_buffer.buffer()->data());
+      core_.SetInt(2, start);
+      core_.SetInt(3, total);
+      core_.SetInt(4, post_size_ * extent);
+      Launch({static_cast<size_t>(post_size_), static_cast<size_t>(extent),
+              static_cast<size_t>(pre_size_)});
       start += extent;
     }
     detour_.BufferToImage(this, &out_buffer, param_->output);

@@ -65,7 +65,10 @@ void ConvImageCompute::PrepareForRun() {
   dilation_w_ = (*p.dilations)[1];
   stride_h_ = p.strides[0];
   stride_w_ = p.strides[1];
-  Check(stride_h_ > 0 && stride_w_ > 0 && dilation_h_ > 0 && dilation_w_ > 0);
+  // The general function steps its filter rows by the height dilation: 0 or
+  // below would never reach the end. Strides and the width dilation only
+  // place reads, which past the image give 0.
+  Check(dilation_h_ > 0);
   groups_ = p.groups;
   has_bias_ = p.bias != nullptr;
   offset_ = filter_h_ / 2 - pad_up_;

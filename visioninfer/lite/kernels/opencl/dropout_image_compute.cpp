@@ -25,7 +25,6 @@ class DropoutComputeImage2D
     auto& param = Param<operators::DropoutParam>();
     const DDimLite& out_dims = param.output->dims();
     Check(out_dims.size() >= 1 && out_dims.size() <= 4);
-    if (param.output->numel() == 0) return;
     const float p =
         param.dropout_implementation == "upscale_in_train" ? 0.0f : param.dropout_prob;
     const auto wh = InitImageDimInfoWith(out_dims);

@@ -45,12 +45,14 @@ class ElementwiseAddImageCompute : public ElementwiseImageBase {
   void Run() override {
     // A new shape must still be one this device function serves.
     Check(ChooseYPattern(record_->x->dims(), record_->y->dims(), record_->axis, true) == pattern_);
-    if (record_->output->numel() == 0) return;
     core_.SetImage(0, ImageOf(record_->x));
     core_.SetImage(1, YImage());
     core_.SetImage(2, OutImage());
     if (pattern_ == YPattern::kSame || pattern_ == YPattern::kBroadcastX) {
       const std::vector<int64_t> y = PaddedNCHW(record_->y->dims());
+      // The broadcast divides by Y's height and width, as ints.
+      Check(pattern_ != YPattern::kBroadcastX || record_->output->numel() == 0 ||
+            (static_cast<int32_t>(y[2]) != 0 && static_cast<int32_t>(y[3]) != 0));
       core_.SetInt(3, y[2]);
       core_.SetInt(4, y[3]);
     } else {

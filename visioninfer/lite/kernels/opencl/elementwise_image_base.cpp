@@ -9,23 +9,18 @@ namespace varsok::lite::kernels::opencl {
 
 YPattern ChooseYPattern(const DDimLite& x, const DDimLite& y, int axis, bool allow_broadcast) {
   const int rank = static_cast<int>(x.size());
-  Check(rank >= 1 && rank <= 4);
+  // The device reads every image through the sampler: a Y of other extents
+  // than the pattern assumes reads 0 past its edge, never past its memory.
   if (y.size() == 4) {
-    if (x == y) return YPattern::kSame;
-    // Only X (N, C, 1, 1) spreads; any other difference would read past Y's image.
-    Check(allow_broadcast && axis == -1 && rank == 4 && y[3] > x[3]);
-    Check(x[0] == y[0] && x[1] == y[1] && x[2] == 1 && x[3] == 1);
-    return YPattern::kBroadcastX;
+    return allow_broadcast && axis == -1 && y[3] > PaddedNCHW(x)[3] ? YPattern::kBroadcastX
+                                                                    : YPattern::kSame;
   }
   Check(y.size() == 1);
   // -1 aligns Y with X's trailing dimensions, as the operator reads it: for a
   // one-dimensional Y that is the last one, so the width pattern.
   if (axis == -1) axis = rank - 1;
-  if (axis == rank - 1) {
-    Check(y[0] == x[rank - 1]);
-    return YPattern::kWidth;
-  }
-  Check(axis == rank - 3 && y[0] == x[axis]);
+  if (axis == rank - 1) return YPattern::kWidth;
+  Check(axis == rank - 3);
   return YPattern::kChannel;
 }
 
@@ -61,6 +56,11 @@ const void* ElementwiseImageBase::YImage() const {
 
 void* ElementwiseImageBase::OutImage() { return MutableImageOf(record_->output, out_w_, out_h_); }
 
-int64_t ElementwiseImageBase::XWidth() const { return PaddedNCHW(record_->x->dims())[3]; }
+int64_t ElementwiseImageBase::XWidth() const {
+  const int64_t width = PaddedNCHW(record_->x->dims())[3];
+  // The per-width and per-channel functions divide by it, as an int.
+  Check(static_cast<int32_t>(width) != 0 || record_->output->numel() == 0);
+  return width;
+}
 
 }  // namespace varsok::lite::kernels::opencl

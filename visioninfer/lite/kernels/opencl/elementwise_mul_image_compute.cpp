@@ -10,29 +10,12 @@ namespace kernels::opencl {
 
 namespace {
 
-// The device function for Y against X; throws for a Y whose shape the
-// per-channel functions would misread.
+// The device function for Y against X by Y's rank; throws for a rank above
+// 4. Y's extents are not compared: its image reads 0 past its edge.
 std::string MulFunction(const DDimLite& x, const DDimLite& y) {
   if (x == y) return "elementwise_mul";
-  const int64_t channels = PaddedNCHW(x)[1];
-  const std::vector<int64_t>& d = y.data();
-  switch (y.size()) {
-    case 1:
-      Check(d[0] == channels);
-      return "channel_mul_d1";
-    case 2:
-      Check(d[0] == 1 && d[1] == channels);
-      return "channel_mul_d2";
-    case 3:
-      Check(d[0] == channels && d[1] == 1 && d[2] == 1);
-      return "channel_mul_d3";
-    case 4:
-      Check(d[0] == 1 && d[1] == channels && d[2] == 1 && d[3] == 1);
-      return "channel_mul_d4";
-    default:
-      Check(false);
-      return {};
-  }
+  Check(y.size() >= 1 && y.size() <= 4);
+  return "channel_mul_d" + std::to_string(y.size());
 }
 
 }  // namespace
@@ -51,7 +34,6 @@ class ElementwiseMulImageCompute : public ElementwiseImageBase {
 
   void Run() override {
     Check(MulFunction(record_->x->dims(), record_->y->dims()) == core_.kernel_func_name);
-    if (record_->output->numel() == 0) return;
     core_.SetImage(0, ImageOf(record_->x));
     core_.SetImage(1, YImage());
     core_.SetImage(2, OutImage());

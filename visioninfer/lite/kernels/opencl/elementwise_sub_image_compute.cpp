@@ -20,7 +20,6 @@ void ElementwiseSubImageCompute::Build(operators::ElementwiseParam* param) {
 
 void ElementwiseSubImageCompute::Run() {
   Check(ChooseYPattern(record_->x->dims(), record_->y->dims(), record_->axis, false) == pattern_);
-  if (record_->output->numel() == 0) return;
   core_.SetImage(0, ImageOf(record_->x));
   core_.SetImage(1, YImage());
   core_.SetImage(2, OutImage());

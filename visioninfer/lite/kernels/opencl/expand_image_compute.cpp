@@ -39,10 +39,14 @@ class ExpandComputeImage2D
   }
 
   void Run() override {
-    if (param_->output->numel() == 0) return;
     const DDimLite& in = param_->x->dims();
     const DDimLite& out = param_->output->dims();
     const std::vector<int32_t>& t = param_->expand_times;
+    // The device takes each position modulo X's W, H and N·H / H, as ints.
+    if (param_->output->numel() > 0) {
+      const auto in_w = static_cast<int32_t>(in[3]), in_h = static_cast<int32_t>(in[2]);
+      Check(in_w != 0 && in_h != 0 && static_cast<int32_t>(in[0] * in[2]) / in_h != 0);
+    }
     const int64_t values[] = {(out[1] + 3) / 4, out[3], out[0] * out[2], (in[1] + 3) / 4, in[3],
                               in[0] * in[2],    in[3],  in[2],           out[3],          out[2]};
     for (int i = 0; i < 10; ++i) core_.SetInt(i, values[i]);
@@ -57,13 +61,12 @@ class ExpandComputeImage2D
     return c >= 1 && c <= 4 ? "expend_c" + std::to_string(c) : "expend_cn";
   }
 
-  // Rank 4, four factors, channels kept, and no factor the device would
-  // divide by zero with.
+  // Rank 4, four factors, channels kept. The device tiles Out's shape with
+  // X, so it never divides by a factor.
   void CheckShapes() const {
     Check(param_->x != nullptr && param_->output != nullptr);
     const std::vector<int32_t>& t = param_->expand_times;
     Check(param_->x->dims().size() == 4 && t.size() == 4 && t[1] == 1);
-    for (int32_t f : t) Check(f > 0);
   }
 
   void Choose() {

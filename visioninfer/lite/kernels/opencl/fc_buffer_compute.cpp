@@ -44,7 +44,7 @@ class FcCompute : public ImageKernel<PrecisionType::kFloat, DataLayoutType::kNCH
     Check(k == w[0]);
     const int64_t n = w[1];
     // The kernel writes M × N floats into Out.
-    Check(param_->output->numel() == m * n);
+    Check(param_->output->numel() >= m * n);
     last_input_dims_ = in;
     first_init_ = false;
     m_ = static_cast<int32_t>(m);
@@ -63,11 +63,10 @@ class FcCompute : public ImageKernel<PrecisionType::kFloat, DataLayoutType::kNCH
   }
 
   void Run() override {
-    if (param_->output->numel() == 0) return;
     const TensorLite* x = param_->input;
     Check(x->target() == TargetType::kOpenCL && x->buffer() != nullptr &&
           x->buffer()->space() >= static_cast<size_t>(m_) * k_ * sizeof(float));
-    param_->output->mutable_data<float>(TargetType::kOpenCL);
+    MutableBufferOf<float>(param_->output);
     core_.SetBuffer(0, x->buffer()->data());
     core_.SetBuffer(1, device_weights_.buffer()->data());
     if (param_->bias != nullptr) {

@@ -36,7 +36,6 @@ class GridSamplerImageCompute
 
   void Run() override {
     const DDimLite& out = param_->Output->dims();
-    if (param_->Output->numel() == 0) return;
     core_.SetImage(0, ImageOf(param_->X));
     core_.SetImage(1, ImageOf(param_->Grid));
     core_.SetImage(2, MutableImageOf(param_->Output, out_w_, out_h_));
@@ -49,10 +48,10 @@ class GridSamplerImageCompute
   // Four rows per work item: ⌈H/4⌉ groups per image, so a group never runs
   // into the next image and no row is dropped.
   void GetGlobalWorkSize() {
+    // Output's extents size every read and write; the grid's shape is the
+    // operator's to check, and its image reads 0 past its edge.
     const DDimLite& out = param_->Output->dims();
-    const DDimLite& grid = param_->Grid->dims();
-    Check(out.size() == 4 && grid.size() == 4);
-    Check(grid[0] == out[0] && grid[1] == out[2] && grid[2] == out[3] && grid[3] == 2);
+    Check(out.size() == 4);
     const auto wh = InitImageDimInfoWith(out);
     out_w_ = wh.at("width");
     out_h_ = wh.at("height");

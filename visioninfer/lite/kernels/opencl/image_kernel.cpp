@@ -2,11 +2,13 @@
 
 #include <sys/time.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "visioninfer/lite/backends/opencl/cl_context.h"
 #include "visioninfer/lite/backends/opencl/cl_image_converter.h"
 #include "visioninfer/lite/backends/opencl/cl_runtime.h"
+#include "visioninfer/lite/backends/opencl/target_wrapper_cl.h"
 #include "visioninfer/lite/core/context.h"
 #include "visioninfer/lite/core/memory.h"
 
@@ -20,8 +22,17 @@ template <typename T>
 void* MutableImageAs(TensorLite* tensor, size_t width, size_t height) {
   Check(tensor != nullptr);
   tensor->set_target(TargetType::kOpenCL);
-  tensor->buffer()->ResetLazyImage2D<T>(TargetType::kOpenCL, width, height, nullptr);
-  return tensor->buffer()->data();
+  const bool empty = width == 0 || height == 0;
+  width = std::max<size_t>(width, 1);
+  height = std::max<size_t>(height, 1);
+  Buffer* buffer = tensor->buffer().get();
+  buffer->ResetLazyImage2D<T>(TargetType::kOpenCL, width, height, nullptr);
+  if (empty) {
+    const std::vector<T> zeros(width * height * 4);
+    TargetWrapperCL::ImgcpySync(buffer->data(), zeros.data(), width, height, 0, 0,
+                                IoDirection::HostToDevice);
+  }
+  return buffer->data();
 }
 
 }  // namespace
@@ -45,8 +56,8 @@ std::map<std::string, size_t> InitImageDimInfoWith(const DDimLite& dims) {
 std::vector<size_t> DefaultWorkSize(const DDimLite& dims, size_t image_width, size_t image_height) {
   switch (dims.size()) {
     case 4: {
-      Check(dims[3] > 0);
-      const auto w = static_cast<int64_t>(image_width) / dims[3];
+      // width / W is ⌈C/4⌉; a W of 0 gives an empty range without dividing by it.
+      const auto w = dims[3] == 0 ? (dims[1] + 3) / 4 : static_cast<int64_t>(image_width) / dims[3];
       return {static_cast<size_t>(w), static_cast<size_t>(dims[3]),
               static_cast<size_t>(dims[0] * dims[2])};
     }
@@ -154,6 +165,12 @@ void* MutableImageOf(TensorLite* tensor, size_t width, size_t height) {
 
 void* MutableHalfImageOf(TensorLite* tensor, size_t width, size_t height) {
   return MutableImageAs<uint16_t>(tensor, width, height);
+}
+
+void* MutableBufferOf(TensorLite* tensor, size_t bytes) {
+  Check(tensor != nullptr);
+  if (bytes == 0) tensor->mutable_data(TargetType::kOpenCL, 1);
+  return tensor->mutable_data(TargetType::kOpenCL, bytes);
 }
 
 bool RegisterOpenCLArgs(const std::string& kernel_type, PrecisionType precision,

@@ -3,6 +3,7 @@
 // and kernel key, the kernel's CLContext, argument setting and launch with
 // their statuses checked, registration and anchors.
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -90,7 +91,11 @@ class ImageKernel : public KernelLite<TargetType::kOpenCL, Precision, Layout> {
   const std::string& build_options() const { return core_.build_options; }
 
  protected:
+  // A range with an empty extent launches nothing: OpenCL 1.2 refuses it
+  // (CL_INVALID_GLOBAL_WORK_SIZE), and the last launch's event stays, as
+  // after any refused enqueue.
   void Launch(const std::vector<size_t>& global, const std::vector<size_t>& local = {}) {
+    if (std::find(global.begin(), global.end(), 0) != global.end()) return;
     this->set_event(core_.Enqueue(this, global, local));
   }
   ImageKernelCore core_;
@@ -99,10 +104,23 @@ class ImageKernel : public KernelLite<TargetType::kOpenCL, Precision, Layout> {
 // The input's image, half or float after the runtime's precision.
 const void* ImageOf(const TensorLite* tensor);
 // Gives the tensor an OpenCL image of at least width × height pixels.
+// OpenCL creates no image of zero width or height: an empty tensor gets one
+// at least a pixel on each side, its requested part zeroed so that it reads
+// as a read past an image does; kernels bind it and never write it.
 void* MutableImageOf(TensorLite* tensor, size_t width, size_t height);
 // The same with half-float elements whatever the runtime's precision: a core
 // image format, written by write_imagef as well, so it needs no half support.
 void* MutableHalfImageOf(TensorLite* tensor, size_t width, size_t height);
+
+// Gives the tensor an OpenCL buffer of `bytes`, or of its elements of T.
+// OpenCL creates no buffer of zero bytes: an empty tensor keeps its memory
+// size of 0 over a block of one element, which kernels bind and never touch.
+void* MutableBufferOf(TensorLite* tensor, size_t bytes);
+template <typename T>
+T* MutableBufferOf(TensorLite* tensor) {
+  if (tensor->numel() == 0) tensor->mutable_data(TargetType::kOpenCL, sizeof(T));
+  return tensor->mutable_data<T>(TargetType::kOpenCL);
+}
 
 // The shape right-aligned in (1, 1, 1, 1) as (N, C, H, W); throws above rank 4.
 std::vector<int64_t> PaddedNCHW(const DDimLite& dims);

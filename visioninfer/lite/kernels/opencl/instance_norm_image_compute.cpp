@@ -58,9 +58,11 @@ class InstanceNormImageCompute
     auto& info = CLRuntime::Global()->GetDeviceInfo();
     const auto limit = info.find("CL_DEVICE_MAX_WORK_ITEM_SIZES_1");
     const int64_t device_max = limit == info.end() ? 0 : static_cast<int64_t>(limit->second);
+    // A device that names no work-group extent would refuse every launch and
+    // leave Y unwritten. A plane of width 0 has an empty range.
+    Check(device_max > 0);
     // One local entry per item: never more items than the program's entries.
     const int64_t items = std::min<int64_t>({dims[3], 256, device_max, local_entries_});
-    Check(items > 0);
     global_ = {static_cast<size_t>((dims[1] + 3) / 4 * dims[0]), static_cast<size_t>(items), 1};
     local_ = {1, static_cast<size_t>(items), 1};
   }
@@ -68,7 +70,6 @@ class InstanceNormImageCompute
   void Run() override {
     CLContextOf(this);
     const DDimLite& out = param_->y->dims();
-    if (param_->y->numel() == 0) return;
     const auto wh = InitImageDimInfoWith(out);
     core_.SetInt(0, out[3]);
     core_.SetInt(1, out[2]);

@@ -31,10 +31,8 @@ class IoCopyHostToOpenCLCompute
     Check(p.x != nullptr && p.y != nullptr &&
           (p.x->target() == TargetType::kHost || p.x->target() == TargetType::kARM));
     const size_t size = p.x->memory_size();
-    p.y->set_target(TargetType::kOpenCL);
-    if (size == 0) return;  // no device buffer of zero bytes
-    void* dst = p.y->mutable_data(TargetType::kOpenCL, size);
-    CopyFromHostSync(dst, p.x->raw_data(), size);
+    void* dst = MutableBufferOf(p.y, size);
+    if (size > 0) CopyFromHostSync(dst, p.x->raw_data(), size);
   }
 
   type_infer_handler_t GetTypeInferHandler() override {

@@ -3,6 +3,7 @@
 #include "visioninfer/lite/core/context.h"
 #include "visioninfer/lite/core/memory.h"
 #include "visioninfer/lite/core/op_registry.h"
+#include "visioninfer/lite/kernels/opencl/image_kernel.h"
 #include "visioninfer/lite/operators/op_params.h"
 
 namespace varsok::lite::kernels::opencl {
@@ -51,7 +52,7 @@ void LayoutDetour::BufferToImage(KernelBase* owner, const TensorLite* buffer, Te
 void* MakeFloatBuffer(TensorLite* t, const DDimLite& dims) {
   t->Resize(dims.data());
   t->set_target(TargetType::kOpenCL);
-  return t->mutable_data<float>(TargetType::kOpenCL);
+  return MutableBufferOf<float>(t);
 }
 
 }  // namespace varsok::lite::kernels::opencl

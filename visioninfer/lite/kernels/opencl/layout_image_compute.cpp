@@ -57,7 +57,6 @@ class LayoutComputeBufferChwToImageDefault : public LayoutKernel<DataLayoutType:
     core_.SetInt(5, w);
     core_.SetInt(6, h * w);
     core_.SetInt(7, c * h * w);
-    if (p.x->numel() == 0) return;
     Launch({static_cast<size_t>((c + 3) / 4), static_cast<size_t>(w), static_cast<size_t>(n * h)});
   }
 };
@@ -74,9 +73,9 @@ class LayoutComputeImageDefaultToBufferChw : public LayoutKernel<DataLayoutType:
     const std::vector<int64_t> d = PaddedNCHW(p.x->dims());
     p.y->set_target(TargetType::kOpenCL);
     if (p.process_type == 1) {
-      p.y->mutable_data<uint8_t>(TargetType::kOpenCL);
+      MutableBufferOf<uint8_t>(p.y);
     } else {
-      p.y->mutable_data<float>(TargetType::kOpenCL);
+      MutableBufferOf<float>(p.y);
     }
     const void* in = ImageOf(p.x);
     const int64_t n = d[0], c = d[1], h = d[2], w = d[3];
@@ -88,7 +87,6 @@ class LayoutComputeImageDefaultToBufferChw : public LayoutKernel<DataLayoutType:
     core_.SetInt(5, 4 * h * w);
     core_.SetInt(6, c * h * w);
     core_.SetInt(7, c);
-    if (p.x->numel() == 0) return;
     Launch({static_cast<size_t>((c + 3) / 4), static_cast<size_t>(w), static_cast<size_t>(n * h)});
   }
 };

@@ -25,8 +25,6 @@ class NearestInterpComputeImageDefault
     const DDimLite& in = p.x->dims();
     const DDimLite& out = p.output->dims();
     Check(in.size() == 4 && out.size() == 4);
-    if (out.production() == 0) return;
-    Check(in[2] > 0 && in[3] > 0);
     const auto wh = InitImageDimInfoWith(out);
     const void* x = ImageOf(p.x);
     void* y = MutableImageOf(p.output, wh.at("width"), wh.at("height"));

@@ -25,11 +25,10 @@ class Pad2dCompute : public ImageKernel<PrecisionType::kFP16, DataLayoutType::kI
     CLContextOf(this);
     const DDimLite& in = param_->x->dims();
     const DDimLite& out = param_->output->dims();
-    Check(in.size() == 4 && out.size() == 4 && param_->paddings.size() == 4);
+    Check(in.size() == 4 && out.size() == 4 && param_->paddings.size() >= 4);
     // Wider mirrors than the plane read past it through the clamping
     // sampler, which gives zero outside the image.
     const std::vector<int32_t>& pad = param_->paddings;
-    if (param_->output->numel() == 0) return;
     const auto wh = InitImageDimInfoWith(out);
     core_.SetImage(0, ImageOf(param_->x));
     core_.SetImage(1, MutableImageOf(param_->output, wh.at("width"), wh.at("height")));

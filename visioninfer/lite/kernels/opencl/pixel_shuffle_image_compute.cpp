@@ -23,10 +23,9 @@ class PixelShuffleComputeImage2D
   void ReInitWhenNeeded() override {
     param_ = &Param<operators::PixelShuffleParam>();
     Check(param_->X != nullptr && param_->Out != nullptr);
-    // The device divides by the factor. Input channels it names past X's
-    // read the image's zero border.
-    const int r = param_->upscale_factor;
-    Check(r > 0);
+    // The device divides by the factor; a negative one only names positions
+    // past the image's edge, which read 0, as do input channels past X's.
+    Check(param_->upscale_factor != 0);
     const DDimLite& dims = param_->X->dims();
     if (!first_init_ && dims == last_input_dims_) return;
     last_input_dims_ = dims;
@@ -40,7 +39,6 @@ class PixelShuffleComputeImage2D
   }
 
   void Run() override {
-    if (param_->Out->numel() == 0) return;
     const std::vector<int64_t> in = PaddedNCHW(param_->X->dims());
     const std::vector<int64_t> out = PaddedNCHW(param_->Out->dims());
     core_.SetImage(0, ImageOf(param_->X));

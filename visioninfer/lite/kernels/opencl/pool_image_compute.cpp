@@ -46,7 +46,6 @@ class PoolComputeImage2D : public ImageKernel<PrecisionType::kFP16, DataLayoutTy
     const void* input = ImageOf(p.x);
     const auto out_image = InitImageDimInfoWith(out);
     void* output = MutableImageOf(p.output, out_image.at("width"), out_image.at("height"));
-    if (p.output->numel() == 0) return;
 
     core_.SetImage(0, input);
     core_.SetImage(1, output);

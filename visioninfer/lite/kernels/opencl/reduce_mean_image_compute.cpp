@@ -77,7 +77,6 @@ class ReduceMeanComputeImage2D
 
   void Run() override {
     CLContextOf(this);
-    if (param_->Out->numel() == 0) return;
     const auto& in = padded_input_dims_;
     const int32_t nchw[4] = {static_cast<int32_t>(in[0]), static_cast<int32_t>(in[1]),
                              static_cast<int32_t>(in[2]), static_cast<int32_t>(in[3])};
@@ -102,8 +101,6 @@ class ReduceMeanComputeImage2D
     const bool relayout = PaddedNCHW(param_->Out->dims()) != padded_output_dims_;
     TensorLite* target = param_->Out;
     if (relayout) {
-      Check(param_->Out->numel() == padded_output_dims_[0] * padded_output_dims_[1] *
-                                        padded_output_dims_[2] * padded_output_dims_[3]);
       kept_.Resize(padded_output_dims_);
       target = &kept_;
     }

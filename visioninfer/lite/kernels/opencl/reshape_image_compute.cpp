@@ -23,16 +23,19 @@ class ReshapeComputeFloatImage
     const DDimLite& out_dims = p.output->dims();
     // Ranks above 4 have no image layout. The counts of the two shapes are
     // not compared: positions past the input read the border, which is 0.
-    Check(in_dims.size() <= 4);
-    if (out_dims.production() == 0) return;
-    // The device splits every position by the input's strides.
-    Check(in_dims.production() > 0);
+    const std::vector<int64_t> i = PaddedNCHW(in_dims);
     const auto wh = InitImageDimInfoWith(out_dims);
     const void* in = ImageOf(p.x);
     void* out = MutableImageOf(p.output, wh.at("width"), wh.at("height"));
     const std::vector<size_t> global = DefaultWorkSize(out_dims, wh.at("width"), wh.at("height"));
-    const std::vector<int64_t> i = PaddedNCHW(in_dims);
     const std::vector<int64_t> o = PaddedNCHW(out_dims);
+    // The device splits every output position by the input's strides, as
+    // ints: an input with an extent of 0 (past N) would divide by zero.
+    const int32_t in_strides[3] = {static_cast<int32_t>(i[3]), static_cast<int32_t>(i[2] * i[3]),
+                                   static_cast<int32_t>(i[1] * i[2] * i[3])};
+    if (out_dims.production() > 0) {
+      for (int32_t s : in_strides) Check(s != 0);
+    }
     core_.SetImage(0, in);
     core_.SetImage(1, out);
     core_.SetInt(2, o[1]);
@@ -40,9 +43,7 @@ class ReshapeComputeFloatImage
     core_.SetInt(4, o[3]);
     core_.SetInt(5, i[3]);
     core_.SetInt(6, i[2]);
-    core_.SetInt(7, i[3]);
-    core_.SetInt(8, i[2] * i[3]);
-    core_.SetInt(9, i[1] * i[2] * i[3]);
+    for (int k = 0; k < 3; ++k) core_.SetInt(7 + k, in_strides[k]);
     core_.SetInt(10, o[3]);
     core_.SetInt(11, o[2] * o[3]);
     core_.SetInt(12, o[1] * o[2] * o[3]);

@@ -37,7 +37,6 @@ class ScaleComputeImage2D
   }
 
   void Run() override {
-    if (param_->output->numel() == 0) return;
     const float s = param_->scale;
     const float b = param_->bias_after_scale ? param_->bias : param_->bias * s;
     core_.SetImage(0, ImageOf(param_->x));

@@ -22,10 +22,11 @@ class ShapeCompute
       host[i] = static_cast<int32_t>(dims[static_cast<int>(i)]);  // the low 32 bits
     }
     p.Out->set_target(TargetType::kOpenCL);
-    if (p.Out->numel() == 0) return;  // a rank-0 input: nothing to write
-    Check(static_cast<size_t>(p.Out->numel()) == host.size());
-    void* dst = p.Out->mutable_data<int32_t>(TargetType::kOpenCL);
-    CopyFromHostSync(dst, host.data(), p.Out->memory_size());
+    // Out's bytes are written from the list: it must not hold more. A rank-0
+    // input gives an empty Out with its buffer and nothing to write.
+    Check(static_cast<size_t>(p.Out->numel()) <= host.size());
+    void* dst = MutableBufferOf<int32_t>(p.Out);
+    if (p.Out->memory_size() > 0) CopyFromHostSync(dst, host.data(), p.Out->memory_size());
   }
 };
 

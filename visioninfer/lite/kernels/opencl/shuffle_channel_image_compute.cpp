@@ -24,19 +24,19 @@ class ShuffleChannelComputeImage2D
     auto& p = Param<operators::ShuffleChannelParam>();
     Check(p.x != nullptr && p.output != nullptr);
     const int group = p.group;
-    Check(group > 0);  // the device divides by it
+    Check(group != 0);  // the device divides by it
     const std::vector<int64_t> x = PaddedNCHW(p.x->dims());
     const int64_t c = x[1], w = x[3];
     const auto wh = InitImageDimInfoWith(p.output->dims());
     const size_t width = wh.at("width"), height = wh.at("height");
-    if (p.output->numel() == 0) return;
     core_.SetImage(0, ImageOf(p.x));
     core_.SetImage(1, MutableImageOf(p.output, width, height));
     core_.SetInt(2, group);
     core_.SetInt(3, c / group);
     core_.SetInt(4, c);
     core_.SetInt(5, w);
-    Launch({static_cast<size_t>(w), width / static_cast<size_t>(w), height});
+    // width / W is ⌈C/4⌉; a W of 0 gives an empty range without dividing by it.
+    Launch({static_cast<size_t>(w), w == 0 ? 0 : width / static_cast<size_t>(w), height});
   }
 };
 

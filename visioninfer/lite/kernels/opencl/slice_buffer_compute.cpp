@@ -85,13 +85,13 @@ class SliceCompute : public ImageKernel<P, DataLayoutType::kNCHW> {
     CLContextOf(this);
     TensorLite* out = param_->Out;
     out->set_target(TargetType::kOpenCL);
-    if (out_num_ <= 0) return;  // an empty slice: nothing to copy
-    // The kernel writes out_num elements and reads the input by its steps.
-    Check(out->numel() == out_num_);
+    // The kernel writes out_num elements and reads the input by its steps;
+    // an empty slice gets its buffer and launches nothing.
+    Check(out->numel() >= out_num_);
     const TensorLite* x = param_->Input;
     Check(x->target() == TargetType::kOpenCL && x->buffer() != nullptr &&
           x->buffer()->space() >= static_cast<size_t>(x->numel()) * sizeof(T));
-    out->template mutable_data<T>(TargetType::kOpenCL);
+    MutableBufferOf<T>(out);
     this->core_.SetBuffer(0, x->buffer()->data());
     this->core_.SetBuffer(1, out->buffer()->data());
     this->core_.SetBuffer(2, src_step_.buffer()->data());

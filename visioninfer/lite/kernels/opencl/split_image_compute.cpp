@@ -66,23 +66,22 @@ class SplitComputeImage2D
     const DDimLite& in_dims = param_->x->dims();
     const TensorLite* out0 = param_->output[0];
     const TensorLite* out1 = param_->output[1];
-    // Both outputs share every extent but the axis, and together hold the input.
+    // Every input pixel is written to one output at a place its shape gives:
+    // both share every extent but the axis, output 0 takes at most the input
+    // along it and output 1 has room for the rest.
     const auto rank = static_cast<int>(in_dims.size());
     Check(out0->dims().size() == in_dims.size() && out1->dims().size() == in_dims.size());
     for (int i = 0; i < rank; ++i) {
-      const int64_t sum = out0->dims()[i] + out1->dims()[i];
-      Check(i == axis_ ? sum == in_dims[i]
-                       : out0->dims()[i] == in_dims[i] && out1->dims()[i] == in_dims[i]);
+      const int64_t first = out0->dims()[i], second = out1->dims()[i];
+      Check(i == axis_ ? first <= in_dims[i] && first + second >= in_dims[i]
+                       : first == in_dims[i] && second == in_dims[i]);
     }
-    if (in_dims.production() == 0) return;
     const std::vector<int64_t> in = PaddedNCHW(in_dims);
     core_.SetImage(0, ImageOf(param_->x));
     for (cl_uint i = 0; i < 2; ++i) {
       TensorLite* out = param_->output[i];
       const auto wh = InitImageDimInfoWith(out->dims());
-      // An empty part still needs an image to bind; it is never written.
-      core_.SetImage(1 + i, MutableImageOf(out, std::max<size_t>(wh.at("width"), 1),
-                                           std::max<size_t>(wh.at("height"), 1)));
+      core_.SetImage(1 + i, MutableImageOf(out, wh.at("width"), wh.at("height")));
     }
     core_.SetInt(3, flag_);
     core_.SetInt(4, out0->dims()[axis_]);

@@ -40,7 +40,6 @@ class TransposeComputeFloatImage
   void Run() override {
     // A new input shape or axis gets its own function, table and sizes.
     if (!(param_->x->dims() == x_dims_) || param_->axis != axis_) Setup();
-    if (x_dims_.production() == 0) return;
     const void* x = ImageOf(param_->x);
     void* out = MutableImageOf(param_->output, out_image_w_, out_image_h_);
     if (core_.kernel_func_name != "transpose_general_buffer") {
@@ -107,7 +106,7 @@ class TransposeComputeFloatImage
       out_tensor_c_ = d[0] * d[1];
       out_tensor_h_ = d[2];
       out_tensor_w_ = d[3];
-      if (x_dims_.production() > 0) MakeTable();
+      MakeTable();
     }
     const std::string options = name == "transpose_general_buffer" ? "-DCL_DTYPE_float" : "";
     if (name != core_.kernel_func_name || options != core_.build_options) {
@@ -143,9 +142,11 @@ class TransposeComputeFloatImage
     out_idxs_tensor_ = std::make_unique<TensorLite>();
     out_idxs_tensor_->Resize(output_tensor_dims_);
     out_idxs_tensor_->set_target(TargetType::kOpenCL);
-    out_idxs_tensor_->mutable_data<int>(TargetType::kOpenCL);
-    TargetWrapperCL::MemcpySync(out_idxs_tensor_->buffer()->data(), table.data(),
-                                table.size() * sizeof(int), IoDirection::HostToDevice);
+    void* dst = MutableBufferOf<int>(out_idxs_tensor_.get());
+    if (!table.empty()) {
+      TargetWrapperCL::MemcpySync(dst, table.data(), table.size() * sizeof(int),
+                                  IoDirection::HostToDevice);
+    }
   }
 
   operators::TransposeParam* param_{nullptr};

@@ -34,7 +34,6 @@ class TrigonometricComputeImage2D
   }
 
   void Run() override {
-    if (param_->Out->numel() == 0) return;
     core_.SetImage(0, ImageOf(param_->X));
     core_.SetImage(1, MutableImageOf(param_->Out, out_w_, out_h_));
     Launch({out_w_, out_h_});

@@ -4,18 +4,26 @@
 
 #include "visioninfer/lite/backends/opencl/cl_image_converter.h"
 #include "visioninfer/lite/core/memory.h"
+#include "visioninfer/lite/kernels/opencl/image_kernel.h"
 
 namespace varsok::lite::kernels::opencl {
 
 std::unique_ptr<TensorLite> MakeWeightImage(const TensorLite& source,
                                             CLImageConverterBase* converter) {
-  Check(source.target() != TargetType::kOpenCL && source.data<float>() != nullptr);
+  Check(source.target() != TargetType::kOpenCL);
+  auto image = std::make_unique<TensorLite>();
+  // OpenCL creates no image of zero width or height: no weights are a pixel
+  // of zeros, as reads past an image give.
+  if (source.numel() == 0) {
+    MutableImageOf(image.get(), 0, 0);
+    return image;
+  }
+  Check(source.data<float>() != nullptr);
   const DDimLite wh = converter->InitImageDimInfoWith(source.dims());
+  auto* src = const_cast<float*>(source.data<float>());
+  image->set_target(TargetType::kOpenCL);
   const auto w = static_cast<size_t>(wh[0]);
   const auto h = static_cast<size_t>(wh[1]);
-  auto* src = const_cast<float*>(source.data<float>());
-  auto image = std::make_unique<TensorLite>();
-  image->set_target(TargetType::kOpenCL);
   // The image is created with a copy, so the staging memory can go at once.
   if (converter->use_fp16()) {
     std::vector<uint16_t> host(w * h * 4);

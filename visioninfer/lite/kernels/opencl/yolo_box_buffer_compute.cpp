@@ -33,18 +33,23 @@ class YoloBoxComputeBuffer : public ImageKernel<PrecisionType::kAny, DataLayoutT
     bias_ = static_cast<float>(-0.5 * (static_cast<double>(param_->scale_x_y) - 1.0));
     const std::vector<int32_t>& anchors = param_->anchors;
     anchor_num_ = static_cast<int32_t>(anchors.size() / 2);
-    Check(anchor_num_ >= 1 && class_num_ >= 0);
+    // A negative class count gives Scores a negative extent and, below -5,
+    // X's entries a negative anchor stride. No anchors launch nothing.
+    Check(class_num_ >= 0);
     anchors_.Resize({static_cast<int64_t>(anchors.size())});
-    void* dst = anchors_.mutable_data<int32_t>(TargetType::kOpenCL);
-    CopyFromHostSync(dst, anchors.data(), anchors.size() * sizeof(int32_t));
+    void* dst = MutableBufferOf<int32_t>(&anchors_);
+    if (!anchors.empty()) {
+      CopyFromHostSync(dst, anchors.data(), anchors.size() * sizeof(int32_t));
+    }
   }
 
   void ReInitWhenNeeded() override {
     const DDimLite& d = param_->x->dims();
     if (!first_init_ && d == last_input_dims_) return;
     Check(d.size() == 4);
-    // Channels hold (5 + class_num) entries per anchor.
-    Check(d[1] == static_cast<int64_t>(anchor_num_) * (5 + static_cast<int64_t>(class_num_)));
+    // Channels hold (5 + class_num) entries per anchor: fewer would be read
+    // past X's buffer; more are not read.
+    Check(d[1] >= static_cast<int64_t>(anchor_num_) * (5 + static_cast<int64_t>(class_num_)));
     // The device computes its indices and sizes in int. A grid of no cells
     // launches nothing; a ratio of 0 only makes the box extents' float
     // divisions infinite.
@@ -71,35 +76,37 @@ class YoloBoxComputeBuffer : public ImageKernel<PrecisionType::kAny, DataLayoutT
     const TensorLite* x = param_->x;
     Check(x->target() == TargetType::kOpenCL && x->buffer() != nullptr &&
           x->buffer()->space() >= static_cast<size_t>(x->numel()) * sizeof(float));
-    // Every box of every image is written: the outputs must hold them all.
+    // Box b of image i sits at i × box_num + b, box_num being Boxes'
+    // dimension 1: the outputs must hold the last box of the last image, at
+    // indices the device's ints reach.
+    Check(param_->boxes->dims().size() >= 2);
+    const int64_t box_num = param_->boxes->dims()[1];
+    Check(box_num >= 0 && box_num <= INT32_MAX);
     const int64_t boxes = static_cast<int64_t>(anchor_num_) * x_stride_;
-    Check(param_->boxes->dims().size() == 3 && param_->boxes->dims()[1] == boxes &&
-          param_->boxes->numel() == x_n_ * boxes * 4 &&
-          param_->scores->numel() == x_n_ * boxes * class_num_);
-    if (x_n_ == 0 || boxes == 0) return;
+    const int64_t last = x_n_ == 0 || boxes == 0 ? 0 : (x_n_ - 1) * box_num + boxes;
+    Check(last <= INT32_MAX / 4 && (class_num_ == 0 || last <= INT32_MAX / class_num_));
+    Check(param_->boxes->numel() >= last * 4 && param_->scores->numel() >= last * class_num_);
     // Image sizes are read on every run: a program may change them.
     const TensorLite& img = *param_->img_size;
     Check(img.numel() >= 2 * static_cast<int64_t>(x_n_) &&
           img.memory_size() >= static_cast<size_t>(2 * x_n_) * sizeof(int32_t));
     imgsize_.Resize({2 * static_cast<int64_t>(x_n_)});
-    void* sizes = imgsize_.mutable_data<int32_t>(TargetType::kOpenCL);
-    CopyFromHostSync(sizes, img.raw_data(), static_cast<size_t>(2 * x_n_) * sizeof(int32_t));
+    void* sizes = MutableBufferOf<int32_t>(&imgsize_);
+    if (x_n_ > 0) {
+      CopyFromHostSync(sizes, img.raw_data(), static_cast<size_t>(2 * x_n_) * sizeof(int32_t));
+    }
     param_->boxes->set_target(TargetType::kOpenCL);
     param_->scores->set_target(TargetType::kOpenCL);
-    param_->boxes->mutable_data<float>(TargetType::kOpenCL);
-    // Scores of no class hold nothing; give the buffer one element.
-    TensorLite* scores = param_->scores;
-    if (class_num_ > 0) scores->mutable_data<float>(TargetType::kOpenCL);
-    const void* scores_buffer =
-        class_num_ > 0 ? scores->buffer()->data() : anchors_.buffer()->data();
+    MutableBufferOf<float>(param_->boxes);
+    MutableBufferOf<float>(param_->scores);
     core_.SetBuffer(0, x->buffer()->data());
     const int32_t ints[] = {x_n_, x_c_, x_h_, x_w_, x_stride_, x_size_};
     for (int i = 0; i < 6; ++i) core_.SetInt(1 + i, ints[i]);
     core_.SetBuffer(7, imgsize_.buffer()->data());
     core_.SetInt(8, x_n_);
     core_.SetBuffer(9, param_->boxes->buffer()->data());
-    core_.SetInt(10, param_->boxes->dims()[1]);
-    core_.SetBuffer(11, scores_buffer);
+    core_.SetInt(10, box_num);
+    core_.SetBuffer(11, param_->scores->buffer()->data());
     core_.SetBuffer(12, anchors_.buffer()->data());
     core_.SetInt(13, anchor_num_);
     core_.SetInt(14, anchor_stride_);

@@ -178,6 +178,26 @@ TEST_F(ActivationImageTest, RefusesWhatItDoesNotServe) {
   p.prelu_mode = "channel";
   p.prelu_alpha = nullptr;
   EXPECT_THROW(RunOp("prelu", "def", p, {1, 1, 1, 4}, {1, 2, 3, 4}), std::exception);
+  // "all" reads the first slope: none is refused.
+  p.prelu_mode = "all";
+  p.prelu_alpha = &alpha_;
+  alpha_.Resize({0});
+  EXPECT_THROW(RunOp("prelu", "def", p, {1, 1, 1, 4}, {1, 2, 3, 4}), std::exception);
+}
+
+// Per-channel slopes are read from their image, 0 past its edge: with none
+// at all every negative value becomes 0.
+TEST_F(ActivationImageTest, PReluWithoutSlopesZeroesTheNegatives) {
+  operators::ActivationParam p;
+  p.act_type = ActivationType::kPRelu;
+  p.prelu_mode = "channel";
+  alpha_.Resize({0});
+  alpha_.mutable_data<float>();
+  p.prelu_alpha = &alpha_;
+  const auto in = Ramp(12, -2.0f, 0.5f);
+  std::vector<double> want;
+  for (float v : in) want.push_back(v >= 0 ? v : 0.0);
+  ExpectNear(RunOp("prelu", "def", p, {1, 3, 2, 2}, in), want, "no slopes");
 }
 
 TEST_F(ActivationImageTest, FollowsShapeChangesAndKeepsALargerOutputImage) {

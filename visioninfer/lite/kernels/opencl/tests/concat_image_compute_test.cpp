@@ -125,6 +125,16 @@ TEST_F(ConcatImageTest, PaddingLanesAreZero) {
   }
 }
 
+// Out's rank is not compared with the inputs': its image is read by its own
+// shape, so a rank-4 Out of the rank-3 inputs' padded shape holds the same.
+TEST_F(ConcatImageTest, AnOutOfAnotherRankHoldsItsPaddedShape) {
+  const auto want = Prepare({2, 3, 4}, 0, {2, 3});
+  out_.Resize({1, 5, 3, 4});
+  auto k = Make(0);
+  ASSERT_NO_THROW(k->Launch());
+  EXPECT_EQ(DownloadImage(out_), want);
+}
+
 TEST_F(ConcatImageTest, RefusesInputsThatDisagreeOffTheAxis) {
   inputs_.assign(2, TensorLite());
   UploadImage(&inputs_[0], {1, 2, 3, 4}, Ramp(24, 0, 1));

@@ -38,9 +38,11 @@ struct ConvCase {
   Bias bias;
   ActivationType act;
   std::string function;  // the device function the rules must choose
+  std::vector<int64_t> out = {};  // given where the strides do not size it
 };
 
 std::vector<int64_t> OutputShape(const ConvCase& c) {
+  if (!c.out.empty()) return c.out;
   const int64_t oh =
       (c.in[2] + c.pads[0] + c.pads[1] - (c.dilations[0] * (c.kh - 1) + 1)) / c.strides[0] + 1;
   const int64_t ow =
@@ -243,6 +245,9 @@ TEST_F(ConvImageTest, EachDeviceFunctionMatchesTheDefinition) {
        {1, 2, 0, 1}, k1, Bias::kElement, A::kHardSwish, "conv2d_common"},
       {"common 5x5 dilations 2 and 1", {1, 3, 10, 9}, 4, 5, 5, 1, k1, {4, 4, 2, 2}, {2, 1},
        Bias::kNone, A::kIdentity, "conv2d_common"},
+      // Strides and the width dilation only place the reads: 0 and below run.
+      {"common 3x2, strides 0 and -1, width dilation 0", {1, 4, 5, 6}, 5, 3, 2, 1, {0, -1},
+       {1, 1, 0, 0}, {1, 0}, Bias::kChannel, A::kIdentity, "conv2d_common", {1, 5, 3, 4}},
   };
   for (const ConvCase& c : cases) ExpectMatches(c);
 }
@@ -340,6 +345,8 @@ TEST_F(ConvImageTest, RefusesWhatNoDeviceFunctionComputes) {
        {1, 1, 0, 2}, k1, Bias::kNone, A::kIdentity, ""},
       {"1x1 with unequal strides", {1, 4, 8, 8}, 4, 1, 1, 1, {1, 2}, Pads(0), k1, Bias::kNone,
        A::kIdentity, ""},
+      {"height dilation 0", {1, 4, 6, 6}, 4, 3, 2, 1, k1, Pads(1), {0, 1}, Bias::kNone,
+       A::kIdentity, "", {1, 4, 6, 6}},
       {"sigmoid fused", {1, 4, 6, 6}, 4, 3, 3, 1, k1, Pads(1), k1, Bias::kNone, A::kSigmoid, ""},
   };
   for (const ConvCase& c : refused) {

@@ -79,13 +79,19 @@ TEST_F(ElementwiseSubImageTest, PlainAndFusedMatchTheLoopsOnEveryPattern) {
   }
 }
 
-TEST_F(ElementwiseSubImageTest, RefusesOtherShapesAndActivations) {
+TEST_F(ElementwiseSubImageTest, RefusesOtherRanksAndActivations) {
   UploadImage(&x_, {1, 4, 2, 3}, Ramp(24, 0, 1));
   UploadImage(&y_, {2, 3}, Ramp(6, 0, 1));
   out_.Resize({1, 4, 2, 3});
   EXPECT_ANY_THROW(Run("elementwise_sub", operators::ElementwiseParam{}, -1)->Launch());
-  UploadImage(&y_, {1, 4, 1, 1}, Ramp(4, 0, 1));
-  EXPECT_ANY_THROW(Run("elementwise_sub", operators::ElementwiseParam{}, -1)->Launch());
+  // A rank-4 Y of another shape is subtracted pixel by pixel, 0 past its
+  // edge (a fresh Y: the image of the larger one before would be kept).
+  y_ = TensorLite();
+  UploadImage(&y_, {1, 4, 1, 1}, {10, 20, 30, 40});
+  ASSERT_NO_THROW(Run("elementwise_sub", operators::ElementwiseParam{}, -1)->Launch());
+  std::vector<float> want = Ramp(24, 0, 1);
+  for (int c = 0; c < 4; ++c) want[static_cast<size_t>(c * 6)] -= 10.0f * static_cast<float>(c + 1);
+  EXPECT_EQ(DownloadImage(out_), want);
   operators::FusionElementwiseActivationParam p;
   p.act_type = "relu6";
   UploadImage(&y_, {1, 4, 2, 3}, Ramp(24, 0, 1));

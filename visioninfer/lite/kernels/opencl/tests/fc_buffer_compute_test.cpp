@@ -148,8 +148,8 @@ TEST_F(FcBufferTest, ANewBatchRebuildsAndAWrongKFails) {
 }
 
 // The device reads N bias values and writes M x N values: a shorter bias or
-// an Out of another size would be read or written past its buffer.
-TEST_F(FcBufferTest, RefusesABiasShorterThanNAndAnOutOfAnotherSize) {
+// an Out of fewer than M × N elements would be read or written past its buffer.
+TEST_F(FcBufferTest, RefusesABiasShorterThanNAndAnOutSmallerThanTheProduct) {
   const auto w = Ramp(12, 0.5f, -0.03f);
   TensorLite dx, hw, hb, out;
   HostTensor(&hw, {3, 4}, w);
@@ -173,12 +173,20 @@ TEST_F(FcBufferTest, RefusesABiasShorterThanNAndAnOutOfAnotherSize) {
     k->SetParam(p);
     EXPECT_ANY_THROW(k->Launch()) << dims[0] << "x" << dims[1];
   }
+  const auto want = Want({2, 3}, 1, Ramp(6, 1, -0.1f), {3, 4}, w, &b, false);
   out.Resize({2, 4});
   k = testing::CreateOpenCLKernel("fc", PrecisionType::kFloat, DataLayoutType::kNCHW, "pc");
   k->SetParam(p);
   k->Launch();
-  testing::ExpectNear(FromDevice(out), Want({2, 3}, 1, Ramp(6, 1, -0.1f), {3, 4}, w, &b, false),
-                      "2x4");
+  testing::ExpectNear(FromDevice(out), want, "2x4");
+  // An Out of more elements takes the M × N results in its first ones.
+  out = TensorLite();
+  out.Resize({3, 4});
+  k = testing::CreateOpenCLKernel("fc", PrecisionType::kFloat, DataLayoutType::kNCHW, "pc");
+  k->SetParam(p);
+  ASSERT_NO_THROW(k->Launch());
+  const auto got = FromDevice(out);
+  testing::ExpectNear(std::vector<float>(got.begin(), got.begin() + 8), want, "3x4");
 }
 
 // The rows are the product of the dimensions before in_num_col_dims and the

@@ -126,5 +126,35 @@ TEST_F(GridSamplerImageTest, RefusesOtherModes) {
   }
 }
 
+// The grid's shape is not compared with Output's: gx and gy of rows 4g ..
+// 4g + 3 at column w are the lanes of its image's pixels (2g, nW + w) and
+// (2g + 1, nW + w), wherever its own shape put its values.
+TEST_F(GridSamplerImageTest, AGridOfAnotherShapeIsReadWhereItsImagePutsItsValues) {
+  const std::vector<int64_t> d{1, 2, 4, 2}, gd{1, 2, 4, 2};  // the grid's H and W swapped
+  const auto x = Ramp(Count(d), -1.5f, 0.25f);
+  const auto g = Ramp(Count(gd), -0.9f, 0.11f);
+  UploadImage(&x_, d, x);
+  UploadImage(&grid_, gd, g);
+  out_.Resize(d);
+  operators::GridSamplerParam p;
+  p.X = &x_;
+  p.Grid = &grid_;
+  p.Output = &out_;
+  kernel_ = CreateOpenCLKernel("grid_sampler", PrecisionType::kFP16, DataLayoutType::kImageDefault,
+                               "ImageDefault");
+  ASSERT_NE(kernel_, nullptr);
+  kernel_->SetParam(p);
+  ASSERT_NO_THROW(kernel_->Launch());
+  // The points as the device reads them, in the (N, H, W, 2) order of Reference.
+  std::vector<float> as_read;
+  for (int64_t h = 0; h < d[2]; ++h)
+    for (int64_t w = 0; w < d[3]; ++w)
+      for (int k = 0; k < 2; ++k) {
+        as_read.push_back(
+            static_cast<float>(testing::ImagePixel(gd, g, 2 * (h / 4) + k, w)[h % 4]));
+      }
+  ExpectNear(DownloadImage(out_), Reference(d, x, as_read), "swapped grid");
+}
+
 }  // namespace
 }  // namespace varsok::lite

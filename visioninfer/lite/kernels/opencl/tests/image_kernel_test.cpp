@@ -43,6 +43,8 @@ TEST(ImageKernelFrameTest, DefaultWorkSizeByRank) {
   EXPECT_EQ(DefaultWorkSize(DDimLite({5, 7, 9}), 18, 7), (std::vector<size_t>{2, 9, 7}));
   EXPECT_EQ(DefaultWorkSize(DDimLite({2, 5}), 5, 2), (std::vector<size_t>{1, 5, 2}));
   EXPECT_EQ(DefaultWorkSize(DDimLite({3}), 3, 1), (std::vector<size_t>{1, 3, 1}));
+  // No columns: width / W is ⌈C/4⌉, the range empty along W.
+  EXPECT_EQ(DefaultWorkSize(DDimLite({2, 5, 7, 0}), 0, 14), (std::vector<size_t>{2, 0, 14}));
   EXPECT_THROW(DefaultWorkSize(DDimLite({1, 2, 3, 4, 5}), 1, 1), std::exception);
   EXPECT_THROW(DefaultWorkSize(DDimLite(), 1, 1), std::exception);
 }

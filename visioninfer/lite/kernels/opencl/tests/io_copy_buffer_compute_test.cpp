@@ -169,5 +169,26 @@ TEST(ShapeBufferTest, WritesTheLow32BitsOfEachDimension) {
   }
 }
 
+// Out's byte size is written from the list of dimensions: an Out of fewer
+// elements takes the first ones, one of more would be read past the list.
+TEST(ShapeBufferTest, AnOutOfFewerElementsTakesTheFirstDimensions) {
+  if (!testing::OpenCLUsable()) GTEST_SKIP() << "no OpenCL device";
+  TensorLite x, out;
+  x.Resize({5, 6, 7});
+  operators::ShapeParam p;
+  p.Input = &x;
+  p.Out = &out;
+  auto k = testing::CreateOpenCLKernel("shape", PrecisionType::kAny, DataLayoutType::kAny, "def");
+  ASSERT_NE(k, nullptr);
+  k->SetParam(p);
+  out.Resize({2});
+  ASSERT_NO_THROW(k->Launch());
+  std::vector<int32_t> got(2);
+  kernels::opencl::CopyToHostSync(got.data(), out.buffer()->data(), 8);
+  EXPECT_EQ(got, (std::vector<int32_t>{5, 6}));
+  out.Resize({4});
+  EXPECT_ANY_THROW(k->Launch());
+}
+
 }  // namespace
 }  // namespace varsok::lite

@@ -60,6 +60,26 @@ class LrnImageTest : public ::testing::Test {
   TensorLite x_, out_;
 };
 
+// X is read at Out's channels and columns: an X of fewer channels has 0 in
+// the ones it lacks, as the lanes past its last channel hold.
+TEST_F(LrnImageTest, AnXOfFewerChannelsReadsZeroInTheRest) {
+  const std::vector<float> x = Ramp(12, -1.0f, 0.2f);
+  UploadImage(&x_, {1, 3, 2, 2}, x);
+  out_.Resize({1, 4, 2, 2});
+  operators::LrnParam p;
+  p.n = 3;
+  p.alpha = 0.5f;
+  p.X = &x_;
+  p.Out = &out_;
+  auto k = CreateOpenCLKernel("lrn", PrecisionType::kFP16, DataLayoutType::kImageDefault,
+                              "ImageDefault");
+  k->SetParam(p);
+  ASSERT_NO_THROW(k->Launch());
+  std::vector<float> padded = x;
+  padded.resize(16, 0.0f);
+  ExpectNear(DownloadImage(out_), Reference({1, 4, 2, 2}, padded, p), "three channels of four");
+}
+
 TEST_F(LrnImageTest, WindowsOfOneFourAndFiveChannels) {
   const struct {
     std::vector<int64_t> dims;

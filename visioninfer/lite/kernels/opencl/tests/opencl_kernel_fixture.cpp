@@ -9,6 +9,7 @@
 #include "visioninfer/lite/core/context.h"
 #include "visioninfer/lite/core/memory.h"
 #include "visioninfer/lite/core/op_registry.h"
+#include "visioninfer/lite/kernels/opencl/image_kernel.h"
 
 namespace varsok::lite::testing {
 
@@ -18,6 +19,13 @@ void UploadImage(TensorLite* t, const std::vector<int64_t>& dims,
                  const std::vector<float>& values) {
   t->Resize(dims);
   ASSERT_EQ(static_cast<int64_t>(values.size()), t->numel());
+  // An empty tensor holds what a kernel leaves for one: OpenCL has no image
+  // of zero width or height.
+  if (t->numel() == 0) {
+    const auto wh = kernels::opencl::InitImageDimInfoWith(t->dims());
+    kernels::opencl::MutableImageOf(t, wh.at("width"), wh.at("height"));
+    return;
+  }
   CLImageConverterDefault converter;
   ASSERT_FALSE(converter.use_fp16());
   const DDimLite wh = converter.InitImageDimInfoWith(t->dims());

@@ -14,7 +14,8 @@ namespace varsok::lite::testing {
 // True when the runtime found an OpenCL device (PoCL on the build machines).
 bool OpenCLUsable();
 
-// Gives `t` the shape and an image holding `values` (NCHW order).
+// Gives `t` the shape and an image holding `values` (NCHW order); an empty
+// shape gets the one-pixel image kernels give empty tensors.
 void UploadImage(TensorLite* t, const std::vector<int64_t>& dims, const std::vector<float>& values);
 // The NCHW values of an image tensor (float or half-float elements), after
 // the queue has finished.

@@ -207,6 +207,16 @@ TEST_F(OpenCLModelTest, ConvPoolAndActivationMatchTheX86ModelAndTheDefinition) {
   }
 }
 
+// A batch of no images runs through the copies, layouts and kernels: every
+// tensor gets its device memory and nothing is launched; the next batch is
+// computed in full.
+TEST_F(OpenCLModelTest, AnEmptyBatchRunsAndTheNextOneIsComputed) {
+  auto on_cl = Model(true, false);
+  EXPECT_TRUE(RunModel(*on_cl, {}, 0).empty());
+  const std::vector<float> x = Values(2 * kC * kH * kW, 11);
+  ExpectClose(RunModel(*on_cl, x, 2), Reference(x, 2, false));
+}
+
 TEST_F(OpenCLModelTest, TheConvolutionAliasWithWeightsDeclaredOnArmComputesTheSame) {
   const std::vector<float> x = Values(kC * kH * kW, 5);
   auto host = Model(true, false);

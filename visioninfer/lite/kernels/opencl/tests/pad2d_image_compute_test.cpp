@@ -118,6 +118,17 @@ TEST_F(Pad2dImageTest, TheConstantFillsEveryLaneOfTheBorder) {
   EXPECT_EQ(pixels[3 * 4], 5.0f);
 }
 
+// Four paddings are read: a longer list gives its first four.
+TEST_F(Pad2dImageTest, PaddingsPastTheFourthAreNotRead) {
+  const PadCase c{"constant", {1, 2, 2, 3}, {1, 0, 2, 1}};
+  const auto x = Ramp(Count(c.in), 1.0f, 1.0f);
+  UploadImage(&x_, c.in, x);
+  auto k = Make(c, 9.0f);
+  k->Param<operators::Pad2dParam>().paddings = {1, 0, 2, 1, 5};
+  ASSERT_NO_THROW(k->Launch());
+  ExpectNear(DownloadImage(out_), Reference(c, x, 9.0f), "five paddings");
+}
+
 TEST_F(Pad2dImageTest, RefusesOtherModes) {
   UploadImage(&x_, {1, 1, 3, 4}, Ramp(12, 0, 1));
   auto other = Make({"circular", {1, 1, 3, 4}, {1, 1, 1, 1}}, 0);

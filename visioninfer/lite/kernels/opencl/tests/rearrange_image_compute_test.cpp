@@ -53,6 +53,21 @@ std::unique_ptr<KernelBase> Make(const std::string& op, const std::string& alias
   return CreateOpenCLKernel(op, PrecisionType::kFP16, DataLayoutType::kImageDefault, alias);
 }
 
+// The pixel shuffle by `r` of an X of `in` holding `x` into an Out of `out`.
+std::unique_ptr<KernelBase> PixelShuffle(TensorLite* x_t, const std::vector<int64_t>& in,
+                                         const std::vector<float>& x, TensorLite* out_t,
+                                         const std::vector<int64_t>& out, int r) {
+  UploadImage(x_t, in, x);
+  out_t->Resize(out);
+  operators::PixelShuffleParam p;
+  p.X = x_t;
+  p.Out = out_t;
+  p.upscale_factor = r;
+  auto k = Make("pixel_shuffle", "image2d");
+  if (k != nullptr) k->SetParam(p);
+  return k;
+}
+
 TEST_F(RearrangeImageTest, PixelShuffleMatchesTheHostKernel) {
   struct Case {
     std::vector<int64_t> in;
@@ -81,15 +96,7 @@ TEST_F(RearrangeImageTest, PixelShuffleMatchesTheHostKernel) {
   }
   // The worked case: output (0, 0, 2a + i, 2b + j) is input (0, 2i + j, a, b).
   const auto x = Ramp(16, 0, 1);
-  UploadImage(&x_, {1, 4, 2, 2}, x);
-  out_.Resize({1, 1, 4, 4});
-  operators::PixelShuffleParam p;
-  p.X = &x_;
-  p.Out = &out_;
-  p.upscale_factor = 2;
-  auto k = Make("pixel_shuffle", "image2d");
-  k->SetParam(p);
-  k->Launch();
+  PixelShuffle(&x_, {1, 4, 2, 2}, x, &out_, {1, 1, 4, 4}, 2)->Launch();
   const auto got = DownloadImage(out_);
   for (int a = 0; a < 2; ++a)
     for (int b = 0; b < 2; ++b)
@@ -98,18 +105,28 @@ TEST_F(RearrangeImageTest, PixelShuffleMatchesTheHostKernel) {
           EXPECT_EQ(got[(2 * a + i) * 4 + 2 * b + j], x[(2 * i + j) * 4 + a * 2 + b]);
 }
 
-TEST_F(RearrangeImageTest, PixelShuffleRefusesAFactorItCannotDivideBy) {
-  for (int r : {0, -2}) {
-    UploadImage(&x_, {1, 8, 2, 2}, Ramp(32, 0, 1));
-    out_.Resize({1, 1, 4, 4});
-    operators::PixelShuffleParam p;
-    p.X = &x_;
-    p.Out = &out_;
-    p.upscale_factor = r;
-    auto k = Make("pixel_shuffle", "image2d");
-    k->SetParam(p);
-    EXPECT_ANY_THROW(k->Launch()) << r;
-  }
+TEST_F(RearrangeImageTest, PixelShuffleRefusesAFactorOfZero) {
+  EXPECT_ANY_THROW(
+      PixelShuffle(&x_, {1, 8, 2, 2}, Ramp(32, 0, 1), &out_, {1, 1, 4, 4}, 0)->Launch());
+}
+
+// r = -1: input row n·in_H + h / r and column w / r, channel oc·r·r + (h mod r)·r
+// + w mod r = oc, in C's truncating division; positions left of or above the
+// image read 0.
+TEST_F(RearrangeImageTest, PixelShuffleRunsANegativeFactorAsTheLoopReadsIt) {
+  const std::vector<int64_t> dims{2, 4, 2, 3};
+  const auto x = Ramp(Count(dims), 1, 1);
+  ASSERT_NO_THROW(PixelShuffle(&x_, dims, x, &out_, dims, -1)->Launch());
+  std::vector<float> want;
+  for (int n = 0; n < 2; ++n)
+    for (int oc = 0; oc < 4; ++oc)
+      for (int h = 0; h < 2; ++h)
+        for (int w = 0; w < 3; ++w) {
+          const int row = n * 2 - h, col = -w;  // image row and column in block 0
+          want.push_back(row < 0 || col < 0 ? 0.0f
+                                            : x[((row / 2) * 4 + oc) * 6 + (row % 2) * 3 + col]);
+        }
+  EXPECT_EQ(DownloadImage(out_), want);
 }
 
 // Channels that r² does not divide: output channel oc still reads input
@@ -178,6 +195,13 @@ TEST_F(RearrangeImageTest, ShuffleChannelMatchesTheHostKernel) {
   EXPECT_EQ(DownloadImage(out_), (std::vector<float>{0, 3, 1, 4, 2, 5}));
   k->Param<operators::ShuffleChannelParam>().group = 0;
   EXPECT_ANY_THROW(k->Launch());
+  // A negative group divides without fault: with |group| above C the group
+  // size C / group and oc / group are 0, so every channel takes channel 0.
+  UploadImage(&x_, {1, 3, 2, 1}, {1, 2, 3, 4, 5, 6});
+  out_.Resize({1, 3, 2, 1});
+  k->Param<operators::ShuffleChannelParam>().group = -4;
+  ASSERT_NO_THROW(k->Launch());
+  EXPECT_EQ(DownloadImage(out_), (std::vector<float>{1, 2, 1, 2, 1, 2}));
 }
 
 TEST_F(RearrangeImageTest, ExpandMatchesTheHostKernelAndFollowsTheChannels) {
@@ -229,10 +253,10 @@ TEST_F(RearrangeImageTest, ExpandRefusesWhatItCannotRepeat) {
   for (const Case& c : std::vector<Case>{{{1, 2, 2, 2}, {1, 2, 1, 1}},
                                          {{2, 2, 2}, {1, 1, 1}},
                                          {{1, 2, 2, 2}, {1, 1, 2}},
-                                         {{1, 2, 2, 2}, {1, 1, 0, 2}},
-                                         {{1, 2, 2, 2}, {-1, 1, 1, 1}}}) {
+                                         {{1, 2, 0, 2}, {1, 1, 2, 1}}}) {
     UploadImage(&x_, c.in, Ramp(Count(c.in), 0, 1));
-    out_.Resize(c.in);
+    // An X of no rows leaves nothing to tile Out's rows with.
+    out_.Resize({1, 2, 2, 2});
     operators::ExpandParam p;
     p.x = &x_;
     p.output = &out_;
@@ -240,6 +264,25 @@ TEST_F(RearrangeImageTest, ExpandRefusesWhatItCannotRepeat) {
     auto k = Make("expand", "image2d");
     k->SetParam(p);
     EXPECT_ANY_THROW(k->Launch());
+  }
+}
+
+// The device tiles Out's shape with X, each position taken modulo X's
+// extents, as the host kernels of expand compute it: the factors are never
+// divided by, so one of 0 or below still runs.
+TEST_F(RearrangeImageTest, ExpandTilesOutWhateverItsFactors) {
+  for (const std::vector<int32_t>& times :
+       {std::vector<int32_t>{1, 1, -1, -1}, {0, 1, 1, 0}, {1, 1, 1, 2}}) {
+    UploadImage(&x_, {1, 1, 2, 2}, {5, 6, 7, 8});
+    out_.Resize({1, 1, 2, 3});
+    operators::ExpandParam p;
+    p.x = &x_;
+    p.output = &out_;
+    p.expand_times = times;
+    auto k = Make("expand", "image2d");
+    k->SetParam(p);
+    ASSERT_NO_THROW(k->Launch()) << times[0] << " " << times[3];
+    EXPECT_EQ(DownloadImage(out_), (std::vector<float>{5, 6, 5, 7, 8, 7}));
   }
 }
 

@@ -144,6 +144,21 @@ TEST_F(ReduceMeanImageTest, WithoutKeptAxesOutHoldsItsOwnLayout) {
   }
 }
 
+// Out's count is not compared with the means': its own layout takes them in
+// dense order, and positions past them read the result's zero border.
+TEST_F(ReduceMeanImageTest, AnOutOfMoreElementsTakesTheMeansFirst) {
+  const ReduceCase c{"", {3, 5}, {1}};
+  const auto x = Ramp(15, 0.5f, 0.25f);
+  UploadImage(&x_, c.in, x);
+  out_ = TensorLite();
+  out_.Resize({5});
+  auto k = Make(c.dim, false);
+  ASSERT_NO_THROW(k->Launch());
+  std::vector<double> want = OnX86(c, x);
+  want.insert(want.end(), {0.0, 0.0});
+  testing::ExpectNear(DownloadImage(out_), want, "five places for three means");
+}
+
 TEST_F(ReduceMeanImageTest, ANewShapeOfTheSameRankIsServed) {
   auto k = Make({2});
   for (const std::vector<int64_t>& in : {std::vector<int64_t>{1, 4, 3, 2}, {2, 6, 5, 3}}) {

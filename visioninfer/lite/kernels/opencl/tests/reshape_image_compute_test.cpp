@@ -86,6 +86,20 @@ TEST_F(ReshapeImageTest, ReadsByPositionWithoutComparingElementCounts) {
   EXPECT_EQ(DownloadImage(out_), (std::vector<float>{1, 2, 3, 4, 5, 6, 0}));
 }
 
+// The device splits every output position by the input's strides (W, H·W,
+// C·H·W): an input with no columns, rows or channels would divide by 0. An
+// input of no batches has strides and reads 0 everywhere.
+TEST_F(ReshapeImageTest, RefusesAnInputItsStridesCannotSplitByOnlyForAnOutputWithElements) {
+  for (const std::vector<int64_t>& in :
+       {std::vector<int64_t>{1, 2, 3, 0}, {1, 2, 0, 3}, {1, 0, 2, 3}}) {
+    EXPECT_ANY_THROW(Make("reshape", in, {6})->Launch()) << in[1] << in[2] << in[3];
+    EXPECT_NO_THROW(Make("reshape", in, {0, 6})->Launch()) << in[1] << in[2] << in[3];
+  }
+  auto k = Make("reshape", {0, 2, 3, 1}, {6});
+  ASSERT_NO_THROW(k->Launch());
+  EXPECT_EQ(DownloadImage(out_), std::vector<float>(6, 0.0f));
+}
+
 TEST_F(ReshapeImageTest, RefusesRankAboveFour) {
   auto k = Make("reshape2", {2, 3}, {1, 1, 1, 2, 3});
   EXPECT_ANY_THROW(k->Launch());

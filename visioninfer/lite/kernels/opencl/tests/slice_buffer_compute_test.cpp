@@ -186,7 +186,21 @@ TEST_F(SliceBufferTest, TablesFollowTheLastInputShapeOnly) {
   EXPECT_EQ(DownloadBuffer<float>(out_), Reference(wider, y));
 }
 
-TEST_F(SliceBufferTest, EmptySlicesLaunchNothingAndShortListsFail) {
+// An Out of more elements than the slice holds it in its first ones.
+TEST_F(SliceBufferTest, ALargerOutTakesTheSliceInItsFirstElements) {
+  const SliceCase c{"", {2, 3, 4}, {2}, {1}, {3}};
+  const std::vector<float> x = testing::Ramp(24, 0, 1);
+  UploadBuffer(&x_, c.in, x);
+  out_.Resize({2, 3, 3});
+  auto k = Make(PrecisionType::kFloat, c);
+  ASSERT_NO_THROW(k->Launch());
+  const std::vector<float> got = DownloadBuffer<float>(out_);
+  EXPECT_EQ(std::vector<float>(got.begin(), got.begin() + 12), Reference(c, x));
+  out_.Resize({2, 5});
+  EXPECT_ANY_THROW(Make(PrecisionType::kFloat, c)->Launch());
+}
+
+TEST_F(SliceBufferTest, EmptySlicesGetTheirBufferLaunchNothingAndShortListsFail) {
   for (const SliceCase& c :
        std::vector<SliceCase>{{"start at the end", {4, 5}, {1}, {3}, {3}},
                               {"start past the end", {4, 5}, {1}, {4}, {2}},
@@ -199,6 +213,9 @@ TEST_F(SliceBufferTest, EmptySlicesLaunchNothingAndShortListsFail) {
     auto k = Make(PrecisionType::kFloat, c);
     ASSERT_NO_THROW(k->Launch()) << c.what;
     EXPECT_EQ(out_.numel(), 0) << c.what;
+    // Out still gets its device buffer, as on any run.
+    EXPECT_EQ(out_.target(), TargetType::kOpenCL) << c.what;
+    EXPECT_NE(out_.buffer()->data(), nullptr) << c.what;
     using FloatKernel = kernels::opencl::ImageKernel<PrecisionType::kFloat, DataLayoutType::kNCHW>;
     EXPECT_EQ(static_cast<FloatKernel*>(k.get())->last_event(), nullptr) << c.what;
   }

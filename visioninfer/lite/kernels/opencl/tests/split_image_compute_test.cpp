@@ -107,9 +107,19 @@ TEST_F(SplitImageTest, FollowsANewInputShapeAndRefusesThreeOutputs) {
   EXPECT_EQ(DownloadImage(out_[1]),
             (std::vector<float>{2, 3, 4, 5, 8, 9, 10, 11, 14, 15, 16, 17, 20, 21, 22, 23}));
   EXPECT_ANY_THROW(Make(1, 3)->Launch());
-  // Outputs that do not add up to the input.
+  // Outputs that cannot hold the input, or an output 0 past it.
   out_[1].Resize({1, 4, 1, 2});
   EXPECT_ANY_THROW(Make(2, 2)->Launch());
+  out_[0].Resize({1, 4, 4, 2});
+  EXPECT_ANY_THROW(Make(2, 2)->Launch());
+  // An output 1 with room past the rest takes the rest in its first rows.
+  out_[0].Resize({1, 4, 1, 2});
+  out_[1] = TensorLite();
+  out_[1].Resize({1, 4, 3, 2});
+  ASSERT_NO_THROW(Make(2, 2)->Launch());
+  const std::vector<float> got = DownloadImage(out_[1]);
+  for (int c = 0; c < 4; ++c)
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(got[c * 6 + i], c * 6 + 2 + i) << c << " " << i;
 }
 
 }  // namespace

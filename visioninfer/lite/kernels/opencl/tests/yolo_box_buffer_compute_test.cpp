@@ -127,8 +127,8 @@ class YoloBoxBufferTest : public ::testing::Test {
   void Upload(const Head& hd, const std::vector<float>& x, const std::vector<int32_t>& sizes) {
     const int an = static_cast<int>(hd.anchors.size() / 2);
     x_.Resize({hd.n, an * (5 + hd.classes), hd.h, hd.w});
-    void* dst = x_.mutable_data<float>(TargetType::kOpenCL);
-    kernels::opencl::CopyFromHostSync(dst, x.data(), x.size() * sizeof(float));
+    void* dst = kernels::opencl::MutableBufferOf<float>(&x_);
+    if (!x.empty()) kernels::opencl::CopyFromHostSync(dst, x.data(), x.size() * sizeof(float));
     img_.Resize({hd.n, 2});
     std::copy(sizes.begin(), sizes.end(), img_.mutable_data<int32_t>());
   }
@@ -195,7 +195,7 @@ TEST_F(YoloBoxBufferTest, NewImageSizesAreSeenAndBadHeadsRefused) {
   Reference(hd, x, {100, 50}, &boxes, &scores);
   ExpectClose(FromDevice(boxes_), boxes, "second sizes");
 
-  // Channels that are not anchors × (5 + classes).
+  // Fewer channels than anchors × (5 + classes) would be read past X.
   Upload(hd, x, {64, 64});
   x_.Resize({1, 11, 4, 4});
   EXPECT_ANY_THROW(Make(hd)->Launch());
@@ -208,6 +208,45 @@ TEST_F(YoloBoxBufferTest, NewImageSizesAreSeenAndBadHeadsRefused) {
     Upload(hd, x, {64, 64});
     EXPECT_ANY_THROW(Make(bad)->Launch()) << bad.classes << " " << bad.ratio;
   }
+}
+
+// Channels past anchors × (5 + classes) are not read, and Boxes and Scores
+// of more elements than the head's boxes hold them in their first ones.
+TEST_F(YoloBoxBufferTest, LargerInputsAndOutputsKeepTheHeadInTheirFirstElements) {
+  const Head hd{1, 4, 4, 2, {10, 13, 30, 20}, 16, 0.0f, true, 1.0f};
+  auto x = Input(hd);
+  std::vector<double> boxes, scores;
+  Reference(hd, x, {64, 48}, &boxes, &scores);
+  Upload(hd, x, {64, 48});
+  x.resize(x.size() + 3 * 16, 7.0f);
+  x_.Resize({1, 17, 4, 4});
+  kernels::opencl::CopyFromHostSync(x_.mutable_data<float>(TargetType::kOpenCL), x.data(),
+                                    x.size() * sizeof(float));
+  auto k = Make(hd);
+  ASSERT_NE(k, nullptr);
+  boxes_.Resize({1, 40, 4});
+  scores_.Resize({1, 40, 2});
+  ASSERT_NO_THROW(k->Launch());
+  const auto got_boxes = FromDevice(boxes_), got_scores = FromDevice(scores_);
+  ExpectClose(std::vector<float>(got_boxes.begin(), got_boxes.begin() + 128), boxes, "boxes");
+  ExpectClose(std::vector<float>(got_scores.begin(), got_scores.begin() + 64), scores, "scores");
+}
+
+// A batch of no images still launches over the cells; the loop over the
+// images runs zero times and the outputs get their buffers.
+TEST_F(YoloBoxBufferTest, AnEmptyBatchLaunchesAndWritesNothing) {
+  const Head hd{0, 3, 3, 2, {10, 13}, 8, 0.5f, true, 1.0f};
+  Upload(hd, {}, {});
+  auto k = Make(hd);
+  ASSERT_NE(k, nullptr);
+  ASSERT_NO_THROW(k->Launch());
+  for (const TensorLite* t : {&boxes_, &scores_}) {
+    EXPECT_EQ(t->numel(), 0);
+    EXPECT_EQ(t->target(), TargetType::kOpenCL);
+    EXPECT_NE(t->buffer()->data(), nullptr);
+  }
+  using Frame = kernels::opencl::ImageKernel<PrecisionType::kAny, DataLayoutType::kNCHW>;
+  EXPECT_NE(static_cast<Frame*>(k.get())->last_event(), nullptr);
 }
 
 // The ratio's default, 0, only makes the box extents' divisions infinite:

@@ -171,8 +171,9 @@ TEST_F(HostApiServiceTest, AnEnginesLongMessageInTheHostsLinesIsKeptAsItsHead) {
     const char* event;
     std::string line;
   } cases[] = {
-      {"local_report", engine + "local_report: " + cut},
-      {"local_report_others", engine + "local_report_others: " + cut},
+      // A report the window logged whole as it sent it is named by its head.
+      {"local_report", engine + "local_report: " + body.substr(0, 200) + "…"},
+      {"local_report_others", engine + "local_report_others: " + body.substr(0, 200) + "…"},
       {"event_log_upload", engine + "event_log_upload: " + cut},
       {"conference_status_changed", engine + "conference status " + cut},
       {"page_change", engine + "device page " + cut},
@@ -192,6 +193,41 @@ TEST_F(HostApiServiceTest, AnEnginesLongMessageInTheHostsLinesIsKeptAsItsHead) {
     qInstallMessageHandler(previous);
     ASSERT_TRUE(reply) << c.event;
     EXPECT_EQ(lines, std::vector<std::string>{c.line}) << c.event;
+  }
+}
+
+// A report that is a JSON object is named by its members, with the values of
+// the short plain ones.
+TEST_F(HostApiServiceTest, AReportIsNamedByItsHead) {
+  const service::DynamicConfig config;
+  installConfigAndReportEvents(*api_, config, nullptr);
+  const std::string engine = "engine " + std::to_string(id_) + " ";
+  const struct {
+    std::string params;
+    std::string line;
+  } cases[] = {
+      {R"({"action":"common_event","report_immediately":1,"body":{"event":"e"}})",
+       engine + "local_report_others: {action: common_event, report_immediately: 1, body: …}"},
+      {R"({"cmd":"local_report","data":")" + std::string(100, 'x') + R"("})",
+       engine + "local_report_others: {cmd: local_report, data: …}"},
+      {R"({"list":[1,2],"ok":true,"none":null})",
+       engine + "local_report_others: {list: …, ok: true, none: null}"},
+      {"short text", engine + "local_report_others: short text"},
+  };
+  static std::vector<std::string> lines;
+  for (const auto& c : cases) {
+    lines.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+          lines.push_back(text.toStdString());
+        });
+    const std::optional<EncodableValue> reply =
+        request(kToHostMessageChannel,
+                encodeArgs({host_api::wrap(
+                    Front2NAMessage{"front_msg_type_normal", "local_report_others", c.params})}));
+    qInstallMessageHandler(previous);
+    ASSERT_TRUE(reply) << c.params;
+    EXPECT_EQ(lines, std::vector<std::string>{c.line}) << c.params;
   }
 }
 

@@ -70,6 +70,10 @@ bool holds_leading_dims(const Tensor* x, int n) {
   return true;
 }
 
+bool view_holds(const Tensor* w, int64_t rows, int64_t cols) {
+  return rows <= 0 || cols <= 0 || (w->view_rows() >= rows && w->view_cols() >= cols);
+}
+
 bool copy_to_tensor(const void* ptr, Tensor* tensor, const Shape& shape) {
   KESTO_CHECK(shape == tensor->_shape, false);
   KESTO_CHECK(tensor->ptr() != nullptr, false);

@@ -67,6 +67,11 @@ inline uint64_t int8_scale_offset(int64_t count) {
 // name (a further dimension of extent 0 leaves none), for layers that read
 // an input by its leading dimensions alone.
 bool holds_leading_dims(const Tensor* x, int n);
+// Whether the standard two-dimensional view of `w` (rows: all dimensions
+// but the last; columns: the last) has at least `rows` rows of at least
+// `cols` values: what a product reads of a weight of any rank, `rows` rows
+// of `cols` values at the view's row stride.
+bool view_holds(const Tensor* w, int64_t rows, int64_t cols);
 bool copy_to_tensor(const void* ptr, Tensor* tensor, const Shape& shape);
 bool copy_from_tensor(void* ptr, const Tensor* tensor, const Shape& shape);
 // Transposes a FLOAT32 or INT8 weight in place, once. Any other kind, or no

@@ -23,16 +23,10 @@ bool check_weight(const Tensor* w, int32_t in, int32_t out, const char* what, co
                   int line) {
   const bool kind =
       w->data_type() == KestoDataType::FLOAT32 || w->data_type() == KestoDataType::INT8;
-  // The products read `out` rows of the re-laid weight, `in` values each at
-  // the row stride of its two-dimensional view, which the re-layout turns
-  // round: a matrix not yet re-laid swaps its two extents, a weight of
-  // higher rank keeps its view's rows and last extent.
+  // The products read the re-laid weight's view at its row stride.
   const int64_t rows = out < 0 ? w->raw_width() : out;
-  const bool relaid = w->_is_transpose || w->ndim() > 2;
-  const int64_t view_rows = relaid ? w->view_rows() : w->ndim() == 2 ? w->size(1) : 0;
-  const int64_t view_cols = relaid ? w->view_cols() : w->ndim() == 2 ? w->size(0) : 0;
   const bool sizes = w->raw_height() == in && (out < 0 || w->raw_width() == out) &&
-                     view_rows >= rows && view_cols >= in && (w->size() == 0 || w->ptr());
+                     relaid_view_holds(w) && (w->size() == 0 || w->ptr());
   // The int8 product scales output column j by scale j.
   const bool scales =
       w->data_type() != KestoDataType::INT8 || (rows >= 0 && w->scale().size(0) >= rows);

@@ -293,7 +293,7 @@ TEST(ImageConvTransposeOpTest, RefusedModelsAndInputs) {
     const char* report;
   } cases[] = {
       {no_height, {}, "_kernel_h > 0"},
-      {int8_weight, {}, "w->data_type() == KestoDataType::FLOAT32"},
+      {int8_weight, {}, "holds_floats({w})"},
       {wide_weight,
        {},
        "w->size(1) == int64_t{_out_channel} * _kernel_h * _kernel_w && "

@@ -1,6 +1,7 @@
 // Point input: the 16-bit point stream, the stroke list, and each stroke's features routed to
 // the component of the engine mode; the two recognition calls that hand over to a component.
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "rezizodivi/ocr_engine/detecter.h"
@@ -16,11 +17,11 @@ namespace ocr_engine {
 namespace {
 
 constexpr unsigned short kMark = 0xFFFF;
-// The stream carries no length; a stroke this long is taken as one whose end mark is missing.
-constexpr size_t kMaxStrokePoints = size_t(1) << 22;
 
 }  // namespace
 
+// The stream carries no length: a stroke is read up to its end mark, however long, and one
+// too long to hold fails the call as the memory's own failure.
 bool Detecter::input_points(const unsigned short* points) {
   if (!_enabled) {
     OCR_LOGE("[OCR][ERROR][%s:655]ocr is unenable");
@@ -33,21 +34,23 @@ bool Detecter::input_points(const unsigned short* points) {
   }
   if (points == nullptr) return false;
   const size_t width = _points_type == 1 ? 3 : 2;
-  std::vector<unsigned short> stroke;
-  for (size_t at = 0;; at += width) {
-    const unsigned short x = points[at], y = points[at + 1];
-    if (x == kMark && y == kMark) return true;
-    stroke.insert(stroke.end(), points + at, points + at + width);
-    if (x == kMark && y == 0) {
-      if (!append_points(stroke.data())) {
-        OCR_LOGE("[OCR][ERROR][%s:685]append_points error");
-        return false;
+  try {
+    std::vector<unsigned short> stroke;
+    for (size_t at = 0;; at += width) {
+      const unsigned short x = points[at], y = points[at + 1];
+      if (x == kMark && y == kMark) return true;
+      stroke.insert(stroke.end(), points + at, points + at + width);
+      if (x == kMark && y == 0) {
+        if (!append_points(stroke.data())) {
+          OCR_LOGE("[OCR][ERROR][%s:685]append_points error");
+          return false;
+        }
+        stroke.clear();
       }
-      stroke.clear();
-    } else if (stroke.size() > kMaxStrokePoints * width) {
-      OCR_LOGE("[OCR][ERROR][%s:690]stroke without end mark");
-      return false;
     }
+  } catch (const std::bad_alloc&) {
+    OCR_LOGE("[OCR][ERROR][%s:690]stroke too long to hold");
+    return false;
   }
 }
 
@@ -75,20 +78,20 @@ bool Detecter::append_points(const unsigned short* points) {
   if (points == nullptr) return false;
   const size_t width = _points_type == 1 ? 3 : 2;
   std::vector<unsigned short> stroke;
-  for (size_t at = 0;; at += width) {
-    stroke.push_back(points[at]);
-    stroke.push_back(points[at + 1]);
-    if (points[at] == kMark && points[at + 1] == 0) break;
-    if (stroke.size() > kMaxStrokePoints * 2) {
-      OCR_LOGE("[OCR][ERROR][%s:727]stroke without end mark");
-      return false;
-    }
-  }
-  _strokes.push_back(stroke);
-
-  // The tracker sees the points before the first reserved x.
   std::vector<hwsdk::RawPoint> seen;
-  for (size_t i = 0; i + 1 < stroke.size() && stroke[i] != kMark; i += 2) seen.push_back({stroke[i], stroke[i + 1]});
+  try {
+    for (size_t at = 0;; at += width) {
+      stroke.push_back(points[at]);
+      stroke.push_back(points[at + 1]);
+      if (points[at] == kMark && points[at + 1] == 0) break;
+    }
+    _strokes.push_back(stroke);
+    // The tracker sees the points before the first reserved x.
+    for (size_t i = 0; i + 1 < stroke.size() && stroke[i] != kMark; i += 2) seen.push_back({stroke[i], stroke[i + 1]});
+  } catch (const std::bad_alloc&) {
+    OCR_LOGE("[OCR][ERROR][%s:727]stroke too long to hold");
+    return false;
+  }
   const unsigned n = unsigned(seen.size());
   // A stroke that starts with its end mark stays in the list but has nothing to feed.
   if (n == 0) return true;

@@ -70,6 +70,18 @@ bool holds_leading_dims(const Tensor* x, int n) {
   return true;
 }
 
+bool relaid_view_holds(const Tensor* w) {
+  const bool relaid = w->_is_transpose || w->ndim() > 2;
+  const int64_t rows = relaid ? w->view_rows() : w->ndim() == 2 ? w->size(1) : 0;
+  const int64_t cols = relaid ? w->view_cols() : w->ndim() == 2 ? w->size(0) : 0;
+  return w->raw_width() >= 0 && w->raw_height() >= 0 && rows >= w->raw_width() &&
+         cols >= w->raw_height();
+}
+
+bool view_holds(const Tensor* w, int64_t rows, int64_t cols) {
+  return rows <= 0 || cols <= 0 || (w->view_rows() >= rows && w->view_cols() >= cols);
+}
+
 bool copy_to_tensor(const void* ptr, Tensor* tensor, const Shape& shape) {
   KESTO_CHECK(shape == tensor->_shape, false);
   KESTO_CHECK(tensor->ptr() != nullptr, false);

@@ -67,6 +67,18 @@ inline uint64_t int8_scale_offset(int64_t count) {
 // name (a further dimension of extent 0 leaves none), for layers that read
 // an input by its leading dimensions alone.
 bool holds_leading_dims(const Tensor* x, int n);
+// Whether a weight's standard two-dimensional view, once re-laid (turned
+// round, its first two extents swapped; a weight already re-laid as it is),
+// holds the raw_width() rows of raw_height() values that a product of the
+// weight's model sizes reads at the view's row stride. A matrix always does;
+// a weight of higher rank keeps its view's rows and last extent, which must
+// reach raw_height().
+bool relaid_view_holds(const Tensor* w);
+// Whether the standard two-dimensional view of `w` (rows: all dimensions
+// but the last; columns: the last) has at least `rows` rows of at least
+// `cols` values: what a product reads of a weight of any rank, `rows` rows
+// of `cols` values at the view's row stride.
+bool view_holds(const Tensor* w, int64_t rows, int64_t cols);
 bool copy_to_tensor(const void* ptr, Tensor* tensor, const Shape& shape);
 bool copy_from_tensor(void* ptr, const Tensor* tensor, const Shape& shape);
 // Transposes a FLOAT32 or INT8 weight in place, once. Any other kind, or no

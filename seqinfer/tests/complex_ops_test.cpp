@@ -479,7 +479,8 @@ TEST(AddDoaFeatOpTest, RefusedModelsAndInputs) {
       {one, {}, "_inputs.size() == 2u"},
       {zones, {}, "_zone_begin.size() == _zone_end.size()"},
       {four, {}, "_channel == 2 || _channel == 3"},
-      {float_x, {}, "_inputs[0]->data_type() == KestoDataType::COMPLEX64"},
+      // Floats have no room for the complex values read.
+      {float_x, {}, "kesto_sizeof(_inputs[0]->data_type()) >= sizeof(float) * 2"},
       {doa_model(c),
        {{std::vector<float>(50, 0), {5, 5}}, {{0.5f}, {1, 1}}},
        "x->size(0) % _channel == 0"},

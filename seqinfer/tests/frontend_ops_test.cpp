@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 #include "op_model.h"
@@ -306,6 +307,40 @@ TEST(ContextConvOpTest, KernelOneAndWholeUtterances) {
   EXPECT_EQ(g.y(), (std::vector<float>{2, 1, 2, 3, 2}));
 }
 
+// Dilation 0 spans one frame, as kernel 1 does: no history is kept, and a
+// MIDDLE call of stride 1 gives back its input.
+TEST(ContextConvOpTest, DilationZeroKeepsNoHistory) {
+  OpGraph g(context_conv_model({AttrSpec::Int("dilation", 0), AttrSpec::Int("stride", 1)}));
+  ASSERT_NE(g.graph, nullptr);
+  ASSERT_TRUE(g.run({{counting(1, 4), {4, 1}}}, KestoStreamPos::START));
+  EXPECT_EQ(g.y(), (std::vector<float>{0, 0, 1, 2, 3, 4}));
+  ASSERT_TRUE(g.run({{counting(5, 3), {3, 1}}}, KestoStreamPos::MIDDLE));
+  EXPECT_EQ(g.y(), counting(5, 3));
+  ASSERT_TRUE(g.run({{counting(8, 1), {1, 1}}}, KestoStreamPos::END));
+  EXPECT_EQ(g.y(), (std::vector<float>{8, 0, 0}));
+}
+
+// Frames of no values (an earlier layer's output may have them; a graph
+// input holds at least one, so the fed frames are narrowed): every call
+// gives its rows with no columns.
+TEST(ContextConvOpTest, FramesOfNoValuesGiveRowsOfNone) {
+  OpGraph g(context_conv_model({AttrSpec::Int("feat_dim", 0)}));
+  ASSERT_NE(g.graph, nullptr);
+  for (const auto& [T, pos, rows] : {std::tuple{4, KestoStreamPos::START, 6},
+                                     {4, KestoStreamPos::MIDDLE, 8},
+                                     {2, KestoStreamPos::END, 8}}) {
+    const std::vector<float> x(T, 1.0f);
+    const char* names[] = {"x"};
+    const void* datas[] = {x.data()};
+    const int32_t types[] = {1}, ranks[] = {2}, dims[] = {T, 1};
+    ASSERT_TRUE(g.graph->set_input_data(1, names, datas, types, ranks, dims));
+    g.graph->_tensors[0]->_shape = zur_eredi::mobile::Shape{T, 0};
+    g.graph->_stream_pos = pos;
+    ASSERT_TRUE(g.graph->run()) << static_cast<int>(pos);
+    EXPECT_EQ(g.dims(), (std::vector<int32_t>{rows, 0})) << static_cast<int>(pos);
+  }
+}
+
 // Paddings of any size load: a MIDDLE call never reads them, and a START
 // call pads only the top.
 TEST(ContextConvOpTest, LargePaddingsAndWindowsLoad) {
@@ -339,9 +374,17 @@ TEST(ContextConvOpTest, RefusedModelsAndCalls) {
       {context_conv_model({AttrSpec::Str("padding_mode", "same")}),
        {},
        "_padding_mode == \"zero\" || _padding_mode == \"reflection\""},
-      {context_conv_model({AttrSpec::Int("stride", 0)}),
+      {context_conv_model({AttrSpec::Int("stride", 0)}), {}, "_stride != 0"},
+      // Kernel 0 with dilation 1 would keep -1 history rows.
+      {context_conv_model({AttrSpec::Int("kernel", 0), AttrSpec::Int("dilation", 1)}),
        {},
-       "_kernel >= 1 && _stride >= 1 && _dilation >= 1"},
+       "window fits"},
+      // A negative stride loads and starts; the first later call asks for a
+      // context longer than the window.
+      {context_conv_model({AttrSpec::Int("stride", -2)}),
+       {{{std::vector<float>(4), {4, 1}}, KestoStreamPos::START},
+        {{std::vector<float>(2), {2, 1}}, KestoStreamPos::MIDDLE}},
+       "context_len <= real_kernel - 1 was not true."},
       {context_conv_model({AttrSpec::Int("padding_top", -1)}),
        {},
        "_padding_top >= 0 && _padding_bottom >= 0"},

@@ -955,6 +955,16 @@ def ocr_cases():
     arrays["beam_probs"] = np.array(beam_probs)
     arrays["inputs"] = len(m.inputs)
     lines.append(record("ocr_model", "tiny", **arrays))
+    # The same weights with 5 heads of 2 columns: the last 2 of the 12
+    # columns belong to no head, and their attention context is zero.
+    m.HEADS = 5
+    tokens, history, probs5 = [0], [[[] for _ in range(m.BLOCKS)]], []
+    for s in range(3):
+        probs, _, rows = m.step(enc, tokens, 1, s, history)
+        probs5.append(probs[0])
+        history = [[history[0][b] + [rows[0][b]] for b in range(m.BLOCKS)]]
+        tokens = [int(np.argmax(probs[0]))]
+    lines.append(record("ocr_model", "five_heads", greedy_probs=np.array(probs5)))
     return lines
 
 

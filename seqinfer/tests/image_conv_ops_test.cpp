@@ -97,7 +97,8 @@ TEST(ImageConvOpTest, RefusedModelsAndInputs) {
   int_weight.inputs[1] = OpInput{"w", {4, 3}, std::vector<uint8_t>(48, 0), 2};
   OpModel int8_image = plain_conv(4, 3, {});
   int8_image.inputs[0].data_type = 3;
-  // The products read the weight's rows by its last dimension.
+  // The products read the weight's 4 kernels of 3 values at its view's row
+  // stride: a view of rows of 1 value does not hold them.
   OpModel three_dim_weight = plain_conv(4, 3, k4);
   three_dim_weight.inputs[1] = OpInput::Const("w", {4, 3, 1}, std::vector<float>(12, 0.25f));
   OpModel short_bias_3d = three_dim_weight;
@@ -129,7 +130,7 @@ TEST(ImageConvOpTest, RefusedModelsAndInputs) {
       // The model's own checks report before the element types are looked at.
       {int8_image, {}, "_kernel_num > 0"},
       {short_bias_3d, {}, "_inputs[2]->size() == _kernel_num"},
-      {three_dim_weight, {}, "w->ndim() == 2"},
+      {three_dim_weight, {}, "view_holds(w, w_height, w_width)"},
       // Shapes that would read past the image or the weight.
       {plain_conv(4, 3, k4), {3, 4, 4}, "holds_image(x)"},
       {plain_conv(4, 3, {AttrSpec::Int("output_maps", 4), AttrSpec::Int("group_num", 2)}),
@@ -292,10 +293,11 @@ TEST(ImageConvTransposeOpTest, RefusedModelsAndInputs) {
     const char* report;
   } cases[] = {
       {no_height, {}, "_kernel_h > 0"},
-      {int8_weight, {}, "w->data_type() == KestoDataType::FLOAT32"},
+      {int8_weight, {}, "holds_floats({w})"},
       {wide_weight,
        {},
-       "w->ndim() == 2 && w->size(1) == int64_t{_out_channel} * _kernel_h * _kernel_w"},
+       "w->size(1) == int64_t{_out_channel} * _kernel_h * _kernel_w && "
+       "view_holds(w, w->size(0), w->size(1))"},
       {short_bias, {}, "b->size() == _out_channel"},
       {transpose_model(c), {1, 3, 2, 2}, "_inputs[1]->size(0) == C"},
       {transpose_model(c), {2, 2, 2}, "holds_image(x)"},

@@ -104,6 +104,40 @@ TEST(MelOpsTest, DefaultMinimumLevelLoadsAndClips) {
   EXPECT_EQ(d.y(), std::vector<float>{0.0f});
 }
 
+// Neither operator checks its data's kind: a 4-byte kind is taken as floats
+// and gives what FLOAT32 gives; the rounding takes any further inputs and
+// outputs. A 1-byte kind has no room for the floats and is refused.
+TEST(MelOpsTest, FourByteKindsAndFurtherTensorsAreTaken) {
+  const std::vector<float> x = {1000, 10, 0.001f, 0, 123.456f, -987.6f};
+  OpModel mel = mel_model(-100.0f, 20.0f, 4.0f);
+  OpModel round{"round_significant_layer", {OpInput::Fed("x")}};
+  round.attrs = {AttrSpec::Int("significant_digits", 1)};
+  for (const OpModel& plain : {mel, round}) {
+    OpGraph f(plain);
+    ASSERT_NE(f.graph, nullptr) << plain.type;
+    ASSERT_TRUE(f.run({{x, {2, 3}}})) << plain.type;
+    OpModel kind = plain;
+    kind.inputs[0].data_type = 2;
+    kind.output_type = 2;
+    OpGraph k(kind);
+    ASSERT_NE(k.graph, nullptr) << plain.type;
+    ASSERT_TRUE(k.run({{x, {2, 3}}})) << plain.type;
+    EXPECT_EQ(k.y(), f.y()) << plain.type;
+    OpModel narrow = plain;
+    narrow.inputs[0].data_type = 3;
+    expect_refused(narrow, {}, "holds_floats({_inputs[0], _outputs[0]})");
+  }
+  // 123.456 and -987.6 to one digit.
+  OpModel more = round;
+  more.inputs.push_back(OpInput::Unset("unread", {2}));
+  more.inputs.back().data_type = 3;
+  more.outputs = 2;
+  OpGraph g(more);
+  ASSERT_NE(g.graph, nullptr);
+  ASSERT_TRUE(g.run({{{123.456f, -987.6f}, {1, 2}}}));
+  EXPECT_EQ(g.y(), (std::vector<float>{100.0f, -900.0f}));
+}
+
 TEST(MelOpsTest, RefusedAttributes) {
   OpModel m{"round_significant_layer", {OpInput::Fed("x")}};
   m.attrs = {AttrSpec::Int("significant_digits", 9)};

@@ -59,6 +59,24 @@ TEST(NormOpsTest, LayerNormMatchesReference) {
   }
 }
 
+// Only the first value of the scale and the bias per column is read: longer
+// ones give the reference of their first values.
+TEST(NormOpsTest, LayerNormReadsTheFirstValuesOfLongerScales) {
+  for (const auto& c : named_cases("layer_norm_op")) {
+    std::vector<float> s = c.f("s"), b = c.f("b");
+    s.insert(s.end(), {7.0f, -7.0f});
+    b.insert(b.end(), {9.0f, -9.0f});
+    OpGraph g(layer_norm_model(s, b,
+                               {AttrSpec::Float("epsilon", static_cast<float>(c.d("epsilon")))}));
+    ASSERT_NE(g.graph, nullptr) << c.name;
+    ASSERT_TRUE(g.run({{c.f("x"), dims_of(c)}})) << c.name;
+    const auto y = g.y();
+    ASSERT_EQ(y.size(), c.a.at("y").size());
+    for (size_t k = 0; k < y.size(); ++k)
+      EXPECT_TRUE(near(y[k], c.a.at("y")[k], 64, 2e-5)) << c.name << " " << k;
+  }
+}
+
 // One feature, or equal values: the difference from the mean is 0 and the
 // row becomes its bias, then the activation (3 is tanh in the file).
 TEST(NormOpsTest, FlatRowsBecomeTheBias) {
@@ -101,7 +119,8 @@ TEST(NormOpsTest, RefusedModelsAndInputs) {
       {layer_norm_model(three, three, {AttrSpec::Float("epsilon", std::nanf(""))}), {},
        "_epsilon > 0 && _epsilon < 1"},
       {layer_norm_model(three, {1.0f, 1.0f}), {}, "s->size() == b->size()"},
-      {ln, {2, 4}, "s->size() == x->view_cols() && b->size() == s->size()"},
+      // Fewer scale values than columns would be read past.
+      {ln, {2, 4}, "s->size() >= F && b->size() >= F"},
   };
   for (const auto& k : cases) expect_refused(k.m, k.x_dims, k.report);
   // The refused batch norm has already given its output the input's shape.

@@ -172,9 +172,14 @@ struct OcrOptions {
   int drop_inputs = 0;    // inputs left out at the end
   int split_outputs = 2;  // decoder outputs
   uint8_t activation = 0;
-  // Replaces decoder input i (1-based) by a float tensor of these dims.
+  // Replaces decoder input i (1-based) by a float tensor of these dims:
+  // of these values, or of the case's own followed by fives when there are
+  // none and the dims hold more, or else of tenths.
   int replaced = 0;
   std::vector<int32_t> replaced_dims;
+  std::vector<float> replaced_values;
+  bool extended = false;
+  std::vector<AttrSpec> model_attrs;
 };
 
 std::vector<uint8_t> ocr_model(const NamedCase& c, const OcrOptions& o = {}) {
@@ -187,7 +192,12 @@ std::vector<uint8_t> ocr_model(const NamedCase& c, const OcrOptions& o = {}) {
     if (i == o.replaced) {
       int64_t n = 1;
       for (int32_t d : o.replaced_dims) n *= d;
-      v.assign(n, 0.1f);
+      if (!o.replaced_values.empty())
+        v = o.replaced_values;
+      else if (o.extended)
+        v.resize(n, 5.0f);
+      else
+        v.assign(n, 0.1f);
     }
     w.add_inline_buffer(float_bytes(v));
   }
@@ -224,6 +234,7 @@ std::vector<uint8_t> ocr_model(const NamedCase& c, const OcrOptions& o = {}) {
   std::vector<int32_t> outs = {probs, split};
   outs.resize(o.split_outputs);
   w.add_operator("decoder", "ocr_decoder", dec, outs, o.activation, o.decoder_attrs);
+  for (const auto& a : o.model_attrs) w.add_model_attribute(a);
   w.set_inputs({x});
   w.set_outputs({enc});
   return w.build();
@@ -343,12 +354,11 @@ TEST(OcrDecoderOpTest, RefusedModels) {
     if (split) a.push_back(AttrSpec::Int("is_split_line", 1));
     return a;
   };
-  OcrOptions no_glu, glu_one, no_heads, five_heads, no_split, one_output, short_inputs, activ,
-      wide_qkv, short_bias;
+  OcrOptions no_glu, glu_one, no_heads, no_split, one_output, short_inputs, activ, wide_qkv,
+      short_bias;
   no_glu.decoder_attrs = attrs(2, 2, false, 0, true);
   glu_one.decoder_attrs = attrs(2, 2, true, 1, true);
   no_heads.decoder_attrs = attrs(2, 0, true, 0, true);
-  five_heads.decoder_attrs = attrs(2, 5, true, 0, true);
   no_split.decoder_attrs = attrs(2, 2, true, 0, false);  // two outputs, no split line
   one_output.split_outputs = 1;
   short_inputs.drop_inputs = 1;
@@ -364,7 +374,6 @@ TEST(OcrDecoderOpTest, RefusedModels) {
       {no_glu, "i_is_glu == 0 was not true."},
       {glu_one, "i_is_glu == 0 was not true."},
       {no_heads, "_num_heads > 0 was not true."},
-      {five_heads, "H > 0 && H % _num_heads == 0 was not true."},
       {no_split, "_outputs.size() == 1u was not true."},
       {one_output, "_outputs.size() == 2u was not true."},
       {short_inputs, "input_num == 5 + 26 * _num_blocks + split_cnt was not true."},
@@ -386,6 +395,146 @@ TEST(OcrDecoderOpTest, RefusedModels) {
     EXPECT_TRUE(log.contains("op decoder init failed")) << log.all();
     kesto_unload_model(model);
   }
+}
+
+// Decodes `steps` greedy steps of tag 1 from the tiny case's features and
+// gives every step's probabilities.
+std::vector<float> greedy_probs(const std::vector<uint8_t>& bytes, int steps) {
+  const auto c = layer_case("ocr_model", "tiny");
+  ReportCapture log;
+  Ocr ocr(bytes);
+  EXPECT_NE(ocr.handle, nullptr) << log.all();
+  if (!ocr.handle) return {};
+  EXPECT_EQ(kesto_ocr_set_tag(ocr.handle, 1), KESTO_SUCCESS);
+  const auto feats = c.f("feats");
+  std::vector<float> enc(48), probs(9), all;
+  EXPECT_EQ(kesto_ocr_encode(ocr.handle, feats.data(), 6, 8, enc.data()), KESTO_SUCCESS);
+  void* in_ref = nullptr;
+  void* out_ref = nullptr;
+  int32_t label = 0;
+  for (int s = 0; s < steps; ++s) {
+    EXPECT_EQ(kesto_ocr_decode(ocr.handle, &in_ref, &label, &out_ref, probs.data(), 1),
+              KESTO_SUCCESS)
+        << s << log.all();
+    all.insert(all.end(), probs.begin(), probs.end());
+    label = static_cast<int32_t>(std::max_element(probs.begin(), probs.end()) - probs.begin());
+    in_ref = out_ref;
+  }
+  return all;
+}
+
+// Vectors longer than their layer's width and a tag table higher than the
+// model width are read by their first values: the reference decodes. A
+// bias of 37 values for a width of 36, and a tag table of 13 rows (its
+// model layout, the extra row last) for a width of 12.
+TEST(OcrDecoderOpTest, LongerVectorsAndTablesAreReadByTheirFirstValues) {
+  const auto c = layer_case("ocr_model", "tiny");
+  OcrOptions long_bias, tall_tags;
+  long_bias.replaced = 5 + 26 + 7;  // block 1's b_qkv
+  long_bias.replaced_dims = {37};
+  long_bias.extended = true;
+  tall_tags.replaced = 2;  // w_tag_embedding (12, 2)
+  tall_tags.replaced_dims = {13, 2};
+  tall_tags.extended = true;
+  for (const OcrOptions& o : {long_bias, tall_tags}) {
+    const auto got = greedy_probs(ocr_model(c, o), 6);
+    ASSERT_EQ(got.size(), 54u);
+    expect_rows_near(got.data(), c.a.at("greedy_probs"), 0, 54, "input " + std::to_string(o.replaced));
+  }
+  // A table of 11 rows loads; the look-up would read its rows past their
+  // end and refuses the step.
+  OcrOptions short_tags;
+  short_tags.replaced = 2;
+  short_tags.replaced_dims = {11, 2};
+  ReportCapture log;
+  Ocr ocr(ocr_model(c, short_tags));
+  ASSERT_NE(ocr.handle, nullptr) << log.all();
+  std::vector<float> enc(48), probs(9);
+  const auto feats = c.f("feats");
+  ASSERT_EQ(kesto_ocr_encode(ocr.handle, feats.data(), 6, 8, enc.data()), KESTO_SUCCESS);
+  void* in_ref = nullptr;
+  void* out_ref = nullptr;
+  const int32_t label = 0;
+  EXPECT_EQ(kesto_ocr_decode(ocr.handle, &in_ref, &label, &out_ref, probs.data(), 1),
+            KESTO_FAILURE);
+  EXPECT_TRUE(log.contains("C <= width was not true.")) << log.all();
+}
+
+// A weight of rank 3 is re-laid as its two-dimensional view and read as
+// that view: the split-line projection (12, 3) given as (12, 3, 12) keeps
+// its model sizes (12 in, 3 out), and its view of 36 rows of 12 turned
+// round is read as 3 rows of 12: the first 36 values of the turned view,
+// that is the view's first column. Holding the matrix's re-laid values
+// there gives the reference's split scores.
+TEST(OcrDecoderOpTest, RankThreeWeightIsReadAsItsView) {
+  const auto c = layer_case("ocr_model", "tiny");
+  const int split_input = 5 + 2 * 26;
+  const auto m = c.f("in" + std::to_string(split_input));  // 12 x 3, row-major
+  ASSERT_EQ(m.size(), 36u);
+  std::vector<float> o(36 * 12, 7.0f);
+  // The matrix re-laid holds at j * 12 + k the value of row k, column j.
+  for (int r = 0; r < 36; ++r) o[r * 12] = m[(r % 12) * 3 + r / 12];
+  OcrOptions ranked;
+  ranked.replaced = split_input;
+  ranked.replaced_dims = {12, 3, 12};
+  ranked.replaced_values = o;
+  ReportCapture log;
+  Ocr ocr(ocr_model(c, ranked));
+  ASSERT_NE(ocr.handle, nullptr) << log.all();
+  ASSERT_EQ(kesto_ocr_set_tag(ocr.handle, 1), KESTO_SUCCESS);
+  const auto feats = c.f("feats");
+  std::vector<float> enc(48), probs(9), split(3);
+  ASSERT_EQ(kesto_ocr_encode(ocr.handle, feats.data(), 6, 8, enc.data()), KESTO_SUCCESS);
+  float* outs[] = {probs.data(), split.data()};
+  void* in_ref = nullptr;
+  void* out_ref = nullptr;
+  const int32_t label = 0;
+  ASSERT_EQ(kesto_ocr_decode_v2(ocr.handle, &in_ref, &label, &out_ref, 2, outs, 1), KESTO_SUCCESS)
+      << log.all();
+  expect_rows_near(probs.data(), c.a.at("greedy_probs"), 0, 9, "probs");
+  expect_rows_near(split.data(), c.a.at("greedy_split"), 0, 3, "split");
+}
+
+// Five heads of 2 columns leave 2 of the 12 to no head; nothing is checked,
+// and those columns' attention context is zero.
+TEST(OcrDecoderOpTest, HeadsThatDoNotSplitTheWidthDecode) {
+  const auto c = layer_case("ocr_model", "tiny");
+  OcrOptions five;
+  five.decoder_attrs = {AttrSpec::Int("num_blocks", 2), AttrSpec::Int("num_heads", 5),
+                        AttrSpec::Int("is_glu", 0), AttrSpec::Int("is_split_line", 1)};
+  const auto got = greedy_probs(ocr_model(c, five), 3);
+  ASSERT_EQ(got.size(), 27u);
+  expect_rows_near(got.data(), layer_case("ocr_model", "five_heads").a.at("greedy_probs"), 0, 27,
+                   "five heads");
+}
+
+// "ocr_max_step" 0 is not range-tested: the graph loads, and every decode
+// call is refused before the decoder runs.
+TEST(OcrDecoderOpTest, NoStepsLoadAndEveryDecodeIsRefused) {
+  const auto c = layer_case("ocr_model", "tiny");
+  OcrOptions none;
+  none.model_attrs = {AttrSpec::Int("ocr_max_step", 0)};
+  const auto bytes = ocr_model(c, none);
+  ReportCapture log;
+  void* model = nullptr;
+  ASSERT_EQ(kesto_load_model_from_memory(bytes.data(), bytes.size(), KestoDevice::CPU, 0, &model),
+            0);
+  ASSERT_EQ(kesto_ocr_set_max_beam_size(model, 3), KESTO_SUCCESS);
+  void* handle = nullptr;
+  ASSERT_EQ(kesto_create(model, &handle), KESTO_SUCCESS) << log.all();
+  const auto feats = c.f("feats");
+  std::vector<float> enc(48), probs(9);
+  ASSERT_EQ(kesto_ocr_encode(handle, feats.data(), 6, 8, enc.data()), KESTO_SUCCESS);
+  void* in_ref = nullptr;
+  void* out_ref = nullptr;
+  const int32_t label = 0;
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_EQ(kesto_ocr_decode(handle, &in_ref, &label, &out_ref, probs.data(), 1),
+              KESTO_FAILURE);
+    EXPECT_TRUE(log.contains("step must < max_step 0 vs 0")) << log.all();
+  }
+  kesto_destroy(handle);
+  kesto_unload_model(model);
 }
 
 // A weight of a kind that has no re-layout stops optimizatize, and the report

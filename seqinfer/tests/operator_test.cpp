@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "op_model.h"
 #include "report_capture.h"
@@ -398,6 +399,120 @@ TEST(OperatorTest, InputsOfThreeDimensionsAreReadByTheirFirstTwo) {
     ASSERT_TRUE(three.run({{x, {c.rows, c.cols, 1}}}, c.pos)) << c.name << ": " << log.all();
     EXPECT_EQ(three.dims(), two.dims()) << c.name;
     EXPECT_EQ(three.y(), two.y()) << c.name;
+  }
+}
+
+// The values of a model-layout matrix M (in x out, row-major) as a weight
+// of shape (in, out, c), c >= in, whose two-dimensional view (in * out rows
+// of c) re-laid and read at its stride of c gives M's re-laid rows: a
+// product of M's sizes then reads M. The rest holds nines.
+std::vector<float> relaid_like(const std::vector<float>& m, int in, int out, int c) {
+  std::vector<float> w(static_cast<size_t>(in) * out * c, 9.0f);
+  for (int j = 0; j < out; ++j)
+    for (int k = 0; k < in; ++k) {
+      const int at = j * c + k;  // in the view turned round: c rows of in * out
+      w[(at % (in * out)) * c + at / (in * out)] = m[k * out + j];
+    }
+  return w;
+}
+
+// M (rows x cols) as a weight of shape (rows, cols, c), c >= cols, read as
+// stored: the first rows of its view carry M's rows.
+std::vector<float> stored_like(const std::vector<float>& m, int rows, int cols, int c) {
+  std::vector<float> w(static_cast<size_t>(rows) * cols * c, 9.0f);
+  for (int r = 0; r < rows; ++r)
+    for (int j = 0; j < cols; ++j) w[r * c + j] = m[r * cols + j];
+  return w;
+}
+
+std::vector<float> ramp_values(int n) {
+  std::vector<float> v(n);
+  for (int k = 0; k < n; ++k) v[k] = 0.05f * static_cast<float>((k * 7) % 11) - 0.25f;
+  return v;
+}
+
+// A weight of any rank is a tensor whose standard two-dimensional view the
+// re-layout turns round and the products read at its row stride (or, left
+// as stored, read directly): with the view holding the values a matrix
+// would give, each layer computes what it computes with the matrix.
+TEST(OperatorTest, WeightsOfThreeDimensionsAreReadAsTheirViews) {
+  const std::vector<float> m6 = ramp_values(6), m8 = ramp_values(8), m12 = ramp_values(12),
+                           m16 = ramp_values(16), m18 = ramp_values(18), m40 = ramp_values(40);
+  const OpModel gru{
+      "gru",
+      {OpInput::Fed("x"), OpInput::Const("wx", {2, 6}, m12), OpInput::Const("wh_rz", {2, 4}, m8),
+       OpInput::Const("wh_h", {2, 2}, {0.3f, -0.2f, 0.1f, 0.4f}),
+       OpInput::Const("bias", {6}, {0.1f, -0.1f, 0.2f, 0.0f, 0.05f, -0.05f})}};
+  const struct {
+    const char* name;
+    OpModel m;
+    size_t weight;
+    std::vector<float> ranked;
+    std::vector<int32_t> ranked_dims;
+    int32_t rows, cols;
+  } cases[] = {
+      // x (rows, 2) times the re-laid (2, 3) weight.
+      {"full",
+       {"full", {OpInput::Fed("x"), OpInput::Const("w", {2, 3}, m6)}},
+       1,
+       relaid_like(m6, 2, 3, 4),
+       {2, 3, 4},
+       8,
+       2},
+      // x (rows, 3) times the stored (3, 2) weight.
+      {"matmul",
+       {"matmul", {OpInput::Fed("x"), OpInput::Const("w", {3, 2}, m6)}},
+       1,
+       stored_like(m6, 3, 2, 3),
+       {3, 2, 3},
+       4,
+       3},
+      // The recurrent weight (H 2, 4H 8) of an LSTM cell.
+      {"lstm_tf",
+       {"lstm_tf", {OpInput::Fed("x"), OpInput::Const("w", {2, 8}, m16)}},
+       1,
+       relaid_like(m16, 2, 8, 2),
+       {2, 8, 2},
+       4,
+       8},
+      // Frames of 3 and a state of 2 against the (5, 8) weight of an LSTM.
+      {"lstm_tf_combine",
+       {"lstm_tf_combine",
+        {OpInput::Fed("x"), OpInput::Const("w", {5, 8}, m40),
+         OpInput::Const("b", {8}, std::vector<float>(8, 0.05f))}},
+       1,
+       relaid_like(m40, 5, 8, 5),
+       {5, 8, 5},
+       4,
+       3},
+      // The input and recurrent weights of a GRU of H 2 over frames of 2.
+      {"gru input", gru, 1, relaid_like(m12, 2, 6, 3), {2, 6, 3}, 4, 2},
+      {"gru recurrent", gru, 2, relaid_like(m8, 2, 4, 2), {2, 4, 2}, 4, 2},
+      // A quasi-recurrent layer's one-frame-late projection (3, 6).
+      {"qrnn",
+       {"qrnn",
+        {OpInput::Fed("x"), OpInput::Const("w", {3, 6}, m18), OpInput::Const("u", {3, 6}, m18)}},
+       2,
+       relaid_like(m18, 3, 6, 3),
+       {3, 6, 3},
+       4,
+       3},
+  };
+  for (const auto& c : cases) {
+    OpModel ranked = c.m;
+    ranked.inputs[c.weight] = OpInput::Const(ranked.inputs[c.weight].name, c.ranked_dims, c.ranked);
+    std::vector<float> x(static_cast<size_t>(c.rows) * c.cols);
+    for (size_t k = 0; k < x.size(); ++k) x[k] = 0.1f * static_cast<float>((k * 5) % 9) - 0.4f;
+    ReportCapture log;
+    OpGraph two(c.m), three(ranked);
+    ASSERT_NE(two.graph, nullptr) << c.name << ": " << log.all();
+    ASSERT_NE(three.graph, nullptr) << c.name << ": " << log.all();
+    ASSERT_TRUE(two.run({{x, {c.rows, c.cols}}})) << c.name << ": " << log.all();
+    ASSERT_TRUE(three.run({{x, {c.rows, c.cols}}})) << c.name << ": " << log.all();
+    EXPECT_EQ(three.dims(), two.dims()) << c.name;
+    const std::vector<float> a = three.y(), b = two.y();
+    ASSERT_EQ(a.size(), b.size()) << c.name;
+    for (size_t k = 0; k < a.size(); ++k) EXPECT_NEAR(a[k], b[k], 1e-6f) << c.name << " " << k;
   }
 }
 

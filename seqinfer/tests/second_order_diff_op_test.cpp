@@ -182,6 +182,62 @@ TEST(SecondOrderDiffOpTest, StreamsGiveTheRowsOfOneWholeCall) {
   }
 }
 
+// T frames of no values, as an earlier layer may give them (a graph input
+// holds at least one): fed as frames of one value, then narrowed.
+bool run_empty_frames(OpGraph& g, int T, KestoStreamPos pos) {
+  const std::vector<float> x(T, 1.0f);
+  const char* names[] = {"x"};
+  const void* datas[] = {x.data()};
+  const int32_t types[] = {1}, ranks[] = {2}, dims[] = {T, 1};
+  if (!g.graph->set_input_data(1, names, datas, types, ranks, dims)) return false;
+  g.graph->_tensors[0]->_shape = zur_eredi::mobile::Shape{T, 0};
+  g.graph->_stream_pos = pos;
+  return g.graph->run();
+}
+
+// Frames of width 0 run as an empty computation: every mode and position
+// gives its table's rows, of no columns.
+TEST(SecondOrderDiffOpTest, EmptyFramesGiveRowsOfNoColumns) {
+  constexpr int T = 9;  // N 2, L = R = 5
+  struct Case {
+    const char* version;
+    bool stream;
+    KestoStreamPos pos;
+    int32_t rows;
+  } cases[] = {
+      {"v1", false, KestoStreamPos::NONE, 19},   {"v2", false, KestoStreamPos::NONE, 19},
+      {"v1", true, KestoStreamPos::START, 10},   {"v1", true, KestoStreamPos::MIDDLE, 1},
+      {"v1", true, KestoStreamPos::END, 10},     {"v2", true, KestoStreamPos::START, 9},
+      {"v2", true, KestoStreamPos::MIDDLE, 9},   {"v2", true, KestoStreamPos::END, 19},
+  };
+  for (const auto& c : cases) {
+    OpGraph g(diff_model(c.version, 2, 5, 5, 0, c.stream));
+    ASSERT_NE(g.graph, nullptr) << c.version;
+    ASSERT_TRUE(run_empty_frames(g, T, c.pos)) << c.version << " " << static_cast<int>(c.pos);
+    EXPECT_EQ(g.dims(), (std::vector<int32_t>{c.rows, 0}))
+        << c.version << " " << static_cast<int>(c.pos);
+  }
+}
+
+// The frames' kind is not checked: a 4-byte kind is read as floats and gives
+// what FLOAT32 gives; a 1-byte kind has no room for them and is refused.
+TEST(SecondOrderDiffOpTest, FourByteKindsAreReadAsFloats) {
+  const std::vector<float> x = ramp_frames(9, 2);
+  OpGraph f(diff_model("v2", 2, 5, 5, 2, false));
+  ASSERT_NE(f.graph, nullptr);
+  ASSERT_TRUE(f.run({{x, {9, 2}}}));
+  OpModel kind = diff_model("v2", 2, 5, 5, 2, false);
+  kind.inputs[0].data_type = 2;
+  kind.output_type = 2;
+  OpGraph k(kind);
+  ASSERT_NE(k.graph, nullptr);
+  ASSERT_TRUE(k.run({{x, {9, 2}}}));
+  EXPECT_EQ(k.y(), f.y());
+  OpModel narrow = diff_model("v2", 2, 5, 5, 2, false);
+  narrow.inputs[0].data_type = 3;
+  expect_fed_refused(narrow, {}, "holds_floats({_inputs[0], _outputs[0]}) was not true.");
+}
+
 TEST(SecondOrderDiffOpTest, RefusedModelsAndCalls) {
   expect_fed_refused(diff_model("v1", 0, 5, 5, 2, true), {}, "_windows > 0 was not true.");
   OpModel channels = diff_model("v1", 2, 5, 5, 2, true);

@@ -2,6 +2,7 @@
 // edge case as input ramps and the exact rows expected; every refusal.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -160,18 +161,46 @@ std::vector<MoveCase> move_cases() {
   };
 }
 
+// The case's inputs: ramps from 0, 100, 200, ...
+std::vector<Fed> fed_of(const MoveCase& c) {
+  std::vector<Fed> fed;
+  for (size_t i = 0; i < c.in_dims.size(); ++i)
+    fed.push_back({ramp(count(c.in_dims[i]), 100.0f * i), c.in_dims[i]});
+  return fed;
+}
+
+void expect_moves(const MoveCase& c) {
+  OpGraph g(c.m);
+  ASSERT_NE(g.graph, nullptr) << c.name;
+  ASSERT_TRUE(g.run(fed_of(c))) << c.name;
+  for (size_t o = 0; o < c.outs.size(); ++o) {
+    EXPECT_EQ(g.dims(o), c.outs[o].dims) << c.name << " " << o;
+    EXPECT_EQ(g.y(o), c.outs[o].values) << c.name << " " << o;
+  }
+}
+
 TEST(SelectOpsTest, MoveTheExpectedElements) {
-  for (const auto& c : move_cases()) {
-    OpGraph g(c.m);
-    ASSERT_NE(g.graph, nullptr) << c.name;
-    std::vector<Fed> fed;
-    for (size_t i = 0; i < c.in_dims.size(); ++i)
-      fed.push_back({ramp(count(c.in_dims[i]), 100.0f * i), c.in_dims[i]});
-    ASSERT_TRUE(g.run(fed)) << c.name;
-    for (size_t o = 0; o < c.outs.size(); ++o) {
-      EXPECT_EQ(g.dims(o), c.outs[o].dims) << c.name << " " << o;
-      EXPECT_EQ(g.y(o), c.outs[o].values) << c.name << " " << o;
-    }
+  for (const auto& c : move_cases()) expect_moves(c);
+}
+
+// Concatenation, broadcast concatenation, repetition, last-frame selection
+// and downsampling do not check their data's kind: declared as a 4-byte kind
+// other than FLOAT32 the same elements move; a 1-byte kind has no room for
+// them and is refused.
+TEST(SelectOpsTest, FourByteKindsMoveTheSameElements) {
+  const std::set<std::string> unchecked = {"concat", "broadcast_concat", "repeat", "get_last_time",
+                                           "downsample"};
+  for (auto c : move_cases()) {
+    if (!unchecked.count(c.m.type)) continue;
+    for (auto& in : c.m.inputs) in.data_type = 2;
+    c.m.output_type = 2;
+    expect_moves(c);
+    OpModel narrow = c.m;
+    narrow.inputs[0].data_type = 3;
+    ReportCapture log;
+    OpGraph refused(narrow);
+    EXPECT_TRUE(refused.graph == nullptr || !refused.run(fed_of(c))) << c.name;
+    EXPECT_TRUE(log.contains("holds_floats(")) << c.name << ": " << log.all();
   }
 }
 

@@ -142,6 +142,67 @@ TEST(SimpleRnnOpsTest, SruUnitWithoutRowsTouchesNothing) {
   EXPECT_EQ(out, (std::vector<float>{7.0f, 8.0f}));
 }
 
+// A weight of rank 3 is re-laid as its two-dimensional view (rows: all
+// dimensions but the last) and read as that view: (2, 2, 3) holds a state of
+// 2 (its second dimension), gives 2 outputs (its first), and each step's
+// product reads the first 2 values of the first 2 rows of the re-laid
+// 3-column view.
+TEST(SimpleRnnOpsTest, RankThreeWeightIsReadAsItsView) {
+  const std::vector<float> w = {0.5f, -0.25f, 0.75f, 0.125f, 1.0f, -0.5f,
+                                0.25f, 0.375f, -0.75f, 0.625f, -1.0f, 0.875f};
+  OpModel m{"rnn", {OpInput::Fed("x"), OpInput::Const("w", {2, 2, 3}, w)}};
+  OpGraph g(m);
+  ASSERT_NE(g.graph, nullptr);
+  const std::vector<float> x = {0.1f, -0.2f, 0.3f, 0.4f, -0.5f, 0.6f};
+  ASSERT_TRUE(g.run({{x, {3, 2}}}));
+  EXPECT_EQ(g.dims(), (std::vector<int32_t>{3, 2}));
+  // The 4 x 3 view transposed in place is 3 rows of 4; read back at the
+  // view's stride of 3, row j column k is the transposed value at j * 3 + k.
+  std::vector<double> relaid(12);
+  for (int p = 0; p < 3; ++p)
+    for (int q = 0; q < 4; ++q) relaid[p * 4 + q] = w[q * 3 + p];
+  std::vector<double> h = {0.0, 0.0}, want;
+  for (int t = 0; t < 3; ++t) {
+    std::vector<double> row(2);
+    for (int j = 0; j < 2; ++j) {
+      double sum = x[t * 2 + j];
+      for (int k = 0; k < 2; ++k) sum += h[k] * relaid[j * 3 + k];
+      row[j] = 1.0 / (1.0 + std::exp(-sum));
+    }
+    h = row;
+    want.insert(want.end(), row.begin(), row.end());
+  }
+  expect_all_near(g.y(), want, "rank 3");
+}
+
+// Only the tensors each step reads have their kind checked: an INT8 input
+// beyond them loads. "rnn" reads its bias only when it has exactly three
+// inputs, so with a fourth it runs as without one; "sru" reads input 0 only.
+TEST(SimpleRnnOpsTest, InputsTheStepsDoNotReadMayBeOfAnyKind) {
+  const auto with_b = named_cases("rnn").at(0);
+  OpModel plain = rnn_model(with_b);
+  plain.inputs.pop_back();
+  OpGraph want(plain);
+  ASSERT_NE(want.graph, nullptr);
+  ASSERT_TRUE(want.run({{with_b.f("x"), {with_b.i("N"), with_b.i("D")}}}));
+  OpModel four = rnn_model(with_b);
+  four.inputs.push_back(OpInput::Unset("unread", {2}));
+  four.inputs.back().data_type = 3;
+  OpGraph rnn(four);
+  ASSERT_NE(rnn.graph, nullptr);
+  ASSERT_TRUE(rnn.run({{with_b.f("x"), {with_b.i("N"), with_b.i("D")}}}));
+  EXPECT_EQ(rnn.y(), want.y());
+  const auto c = named_cases("sru").at(0);
+  const int K = c.i("K"), N = c.i("N");
+  OpModel sru = sru_model(K);
+  sru.inputs.push_back(OpInput::Unset("unread", {2}));
+  sru.inputs.back().data_type = 3;
+  OpGraph g(sru);
+  ASSERT_NE(g.graph, nullptr);
+  ASSERT_TRUE(g.run({{c.f("x"), {N, 4 * K}}}));
+  expect_all_near(g.y(), c.a.at("y"), "sru y");
+}
+
 TEST(SimpleRnnOpsTest, RefusedModelsAndInputs) {
   const auto c = named_cases("rnn").at(0);  // D 7, H 5, with a bias
   const OpModel rnn = rnn_model(c);
@@ -159,7 +220,9 @@ TEST(SimpleRnnOpsTest, RefusedModelsAndInputs) {
   } cases[] = {
       {wide_b, {}, "w_width == b->size()"},
       {batch2, {}, "_rnn_batch == 1"},
-      {oblong, {}, "w->raw_height() == w_width"},
+      // The product reads 4 rows of the re-laid weight, each as long as the
+      // state of 5.
+      {oblong, {2, 7}, "view_holds(w, H, _states[0]->size(1))"},
       {rnn, {3, 4}, "x->size(1) >= H"},
       {sru_zero, {}, "_output_dim > 0"},
       {sru_model(3, 2), {}, "rnn_batch == 1"},

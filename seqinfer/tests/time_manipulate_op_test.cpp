@@ -163,10 +163,11 @@ TEST(TimeManipulateOpTest, RefusedModelsAndCalls) {
   OpModel none = delay_model(2, 3, 1);
   none.outputs = 0;
   expect_fed_refused(none, {}, "!_outputs.empty() was not true.");
-  // Complex frames declared as float ones.
+  // Complex frames declared as float ones: their 4-byte elements have no
+  // room for the complex values read.
   OpModel mixed = delay_model(2, 3, 1, "complex64");
   mixed.inputs[0].data_type = 1;
-  expect_fed_refused(mixed, {}, "_inputs[0]->data_type() == _dtype");
+  expect_fed_refused(mixed, {}, "kesto_sizeof(_inputs[0]->data_type()) >= kesto_sizeof(_dtype)");
 
   const auto start = [](int n, int width) { return Fed{frames(0, n, width), {n, width}}; };
   // Frames of another width and too few channels.

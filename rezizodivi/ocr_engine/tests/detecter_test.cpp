@@ -218,6 +218,34 @@ TEST(DetecterTest, PointStreams) {
   }
 }
 
+// A stroke is read up to its end mark however long it is: one of 2^22 + 1
+// points is stored whole, appended alone or within an input.
+TEST(DetecterTest, LongStrokesAreReadToTheirEndMark) {
+  constexpr size_t kPoints = (size_t(1) << 22) + 1;
+  Points stroke;
+  stroke.reserve(2 * kPoints + 4);
+  for (size_t i = 0; i < kPoints; ++i) {
+    stroke.push_back(static_cast<unsigned short>(i % 1000));
+    stroke.push_back(static_cast<unsigned short>(i / 4096));
+  }
+  stroke.insert(stroke.end(), {M, 0});
+  Points input = stroke;
+  input.insert(input.end(), {M, M});
+  OcrLogCapture log;
+  TextPackage p;
+  Detecter d;
+  ASSERT_TRUE(load(d, p.bytes()));
+  ASSERT_TRUE(d.set_engine_mode(2));
+  for (bool whole : {false, true}) {
+    SCOPED_TRACE(whole ? "input_points" : "append_points");
+    EXPECT_TRUE(whole ? d.input_points(input.data()) : d.append_points(stroke.data()));
+    ASSERT_EQ(d.strokes().size(), 1u);
+    EXPECT_EQ(d.strokes()[0], stroke);
+    EXPECT_EQ(errors(), std::vector<std::string>{});
+    EXPECT_TRUE(d.clear_points());
+  }
+}
+
 TEST(DetecterTest, RefusalsOfInputAndHandOver) {
   OcrLogCapture log;
   Detecter d;

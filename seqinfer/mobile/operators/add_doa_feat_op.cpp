@@ -27,9 +27,10 @@ class AddDoaFeatOp : public Operator {
     KESTO_CHECK(_zone_begin.size() == _zone_end.size(), false);
     _channel = _attributes->get_single_attribute<int32_t>("channel", 2);
     KESTO_CHECK(_channel == 2 || _channel == 3, false);
-    KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::COMPLEX64, false);
-    KESTO_CHECK(_inputs[1]->data_type() == KestoDataType::FLOAT32, false);
-    KESTO_CHECK(_outputs[0]->data_type() == KestoDataType::FLOAT32, false);
+    // The kinds are not checked; x is read as complex values, doa and y as
+    // floats, which their elements must have room for.
+    KESTO_CHECK(kesto_sizeof(_inputs[0]->data_type()) >= sizeof(float) * 2, false);
+    KESTO_CHECK(holds_floats({_inputs[1], _outputs[0]}), false);
     return true;
   }
 

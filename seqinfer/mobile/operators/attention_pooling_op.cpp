@@ -25,10 +25,11 @@ class AttentionPoolingOp : public Operator {
     KESTO_CHECK(_r_dim > 0, false);
     const Tensor* w1 = _inputs[1];
     const Tensor* w2 = _inputs[2];
-    KESTO_CHECK(w1->ndim() == 2 && w2->ndim() == 2, false);
     KESTO_CHECK(w1->size(0) == _a_dim, false);
     KESTO_CHECK(w2->size(0) == _r_dim, false);
     KESTO_CHECK(w2->size(1) == _a_dim, false);
+    // The second product reads r_dim rows of a_dim values of w2's view.
+    KESTO_CHECK(view_holds(w2, _r_dim, _a_dim), false);
     // Values are read as floats; checked after the model's own checks.
     KESTO_CHECK(all_float32(*this), false);
     return true;
@@ -52,6 +53,8 @@ class AttentionPoolingOp : public Operator {
     const int32_t width = _w;
     const Tensor* w1 = _inputs[1];
     KESTO_CHECK(w1->size(1) == width, false);
+    // The first product reads a_dim rows of W values of w1's view.
+    KESTO_CHECK(view_holds(w1, _a_dim, width), false);
     const int64_t bt = int64_t{_b} * _t;
     KESTO_CHECK(grow_scratch(_graph, 4 * (int64_t{_t} * _w + _a_dim * bt) + 8 * _r_dim * bt),
                 false);

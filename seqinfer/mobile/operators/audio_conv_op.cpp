@@ -140,10 +140,9 @@ class AudioConvOp : public Operator {
       KESTO_CHECK(b->size(0) == _group, false);
       KESTO_CHECK(b->size(1) == w->size(0) / _group, false);
     }
-    // What the products rest on, checked after the model's own checks: the
-    // products read the weight's rows by its last dimension, every band has
+    // What the products rest on, checked after the model's own checks: they
+    // read each band's filters as rows of the weight's view, every band has
     // as many filters, and an int8 filter its scale.
-    KESTO_CHECK(w->ndim() == 2, false);
     KESTO_CHECK(w->size(0) % _group == 0, false);
     if (w->data_type() == KestoDataType::INT8) KESTO_CHECK(w->scale().size(0) >= w->size(0), false);
     // Band g adds the bias's floats from g times its filters on.

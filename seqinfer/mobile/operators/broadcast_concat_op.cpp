@@ -26,7 +26,8 @@ class BroadcastConcatOp : public Operator {
     KESTO_CHECK(_activation == KestoActivationType::NO_ACTIVATION_TYPE, false);
     // Inputs 0 and 1 and output 0 are read; further ones are not.
     KESTO_CHECK(_inputs.size() >= 2u && !_outputs.empty(), false);
-    KESTO_CHECK(all_float32(*this), false);
+    // Their kinds are not checked: the blocks move as 4-byte elements.
+    KESTO_CHECK(holds_floats({_inputs[0], _inputs[1], _outputs[0]}), false);
     return true;
   }
 

@@ -24,7 +24,7 @@ class ClassFullConnectedOp : public Operator {
     const Tensor* w = _inputs[3];
     // Each frame reads weight columns and bias elements below out_dim; wider
     // ones are left alone.
-    KESTO_CHECK_AS(w->ndim() == 2 && w->data_type() == KestoDataType::FLOAT32 &&
+    KESTO_CHECK_AS(relaid_view_holds(w) && w->data_type() == KestoDataType::FLOAT32 &&
                        w->ptr() != nullptr && w->raw_width() >= _out_dim,
                    "w is a FLOAT32 [D, out_dim] constant", false);
     if (_inputs.size() == 5u) KESTO_CHECK(_inputs[4]->size() >= _out_dim, false);

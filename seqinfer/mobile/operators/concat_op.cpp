@@ -21,7 +21,9 @@ class ConcatOp : public Operator {
   bool inner_init() override {
     KESTO_CHECK(_outputs.size() == 1u, false);
     KESTO_CHECK(!_inputs.empty(), false);
-    KESTO_CHECK(all_float32(*this), false);
+    // The kinds are not checked: the blocks move as 4-byte elements.
+    for (const Tensor* x : _inputs) KESTO_CHECK(holds_floats({x}), false);
+    KESTO_CHECK(holds_floats({_outputs[0]}), false);
     _axis = _attributes->get_single_attribute<int32_t>("axis", -1);
     return true;
   }

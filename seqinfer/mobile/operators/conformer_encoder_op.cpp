@@ -120,7 +120,7 @@ class ConformerEncoderOp : public Operator {
     };
     for (const Width& w : widths) {
       const Tensor* t = _inputs[w.input];
-      const int64_t got = w.matrix ? (t->ndim() == 2 ? t->raw_width() : -1) : t->size();
+      const int64_t got = w.matrix ? t->raw_width() : t->size();
       if (got != w.width) {
         KESTO_REPORT("%s was not true.", w.text);
         return false;
@@ -141,7 +141,7 @@ class ConformerEncoderOp : public Operator {
       }
     }
     const int32_t d = _out_dim;
-    _pos_width = _inputs[kSelfW]->ndim() == 2 ? _inputs[kSelfW]->raw_height() : 0;
+    _pos_width = _inputs[kSelfW]->raw_height();
     return check_weight(_inputs[kFf0W0], d, 4 * d, "ff0_w0 is [D, 4D]") &&
            check_weight(_inputs[kFf0W1], 4 * d, d, "ff0_w1 is [4D, D]") &&
            check_weight(_inputs[kSelfWQkv], d, 3 * d, "self_w_qkv is [D, 3D]") &&

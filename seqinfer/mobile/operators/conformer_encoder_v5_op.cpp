@@ -246,13 +246,9 @@ class ConformerEncoderV5Op : public Operator {
 
   // The widths the model's layout names, in their order.
   bool check_model_widths() {
-    // Widths of a matrix as stored; -1 for anything but a matrix.
-    const auto rw = [&](int32_t i) -> int64_t {
-      return _inputs[i]->ndim() == 2 ? _inputs[i]->raw_width() : -1;
-    };
-    const auto rh = [&](int32_t i) -> int64_t {
-      return _inputs[i]->ndim() == 2 ? _inputs[i]->raw_height() : -1;
-    };
+    // A weight's model sizes, whatever its rank.
+    const auto rw = [&](int32_t i) -> int64_t { return _inputs[i]->raw_width(); };
+    const auto rh = [&](int32_t i) -> int64_t { return _inputs[i]->raw_height(); };
     const int64_t K = int64_t{_left_pad} + _right_pad + 1;
     if (!holds(size(_ff0 + kLnS) == size(_ff0 + kLnB), "ff0_ln_s0.size() == ff0_ln_b0.size()"))
       return false;

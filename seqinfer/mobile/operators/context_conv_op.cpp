@@ -10,6 +10,14 @@
 namespace zur_eredi::mobile {
 namespace {
 
+// Frames of no values leave the rows without memory: nothing to move then.
+void copy_bytes(void* to, const void* from, size_t n) {
+  if (n > 0) std::memcpy(to, from, n);
+}
+void zero_bytes(void* to, size_t n) {
+  if (n > 0) std::memset(to, 0, n);
+}
+
 struct Complex64 {
   float re, im;
 };
@@ -36,16 +44,21 @@ class ContextConvOp : public Operator {
     _channel = _attributes->get_single_attribute<int32_t>("channel", -1);
     _feat_dim = _attributes->get_single_attribute<int32_t>("feat_dim", -1);
     KESTO_CHECK(_padding_mode == "zero" || _padding_mode == "reflection", false);
-    // Windows need a positive extent and step; a window's span counts the
-    // history rows of a state and must fit in int.
-    KESTO_CHECK(_kernel >= 1 && _stride >= 1 && _dilation >= 1, false);
+    // The stride divides; a negative one gives a context longer than the
+    // window, which the first later call refuses.
+    KESTO_CHECK(_stride != 0, false);
+    // Paddings and frames are counted in rows written, and 2-D inputs keep
+    // their history in state 0.
     KESTO_CHECK(_padding_top >= 0 && _padding_bottom >= 0, false);
-    KESTO_CHECK(_feat_dim >= 1 && _channel >= 1, false);
-    KESTO_CHECK_AS(int64_t{_kernel - 1} * _dilation + 1 <= INT32_MAX, "window fits", false);
+    KESTO_CHECK(_feat_dim >= 0 && _channel >= 1, false);
+    // A state holds the window's history rows: never fewer than none, and a
+    // window's span counted in int.
+    const int64_t history = (int64_t{_kernel} - 1) * _dilation;
+    KESTO_CHECK_AS(history >= 0 && history + 1 <= INT32_MAX, "window fits", false);
     KESTO_CHECK(
         _inputs[0]->data_type() == kElementType<E> && _outputs[0]->data_type() == kElementType<E>,
         false);
-    _history = (_kernel - 1) * _dilation;
+    _history = static_cast<int32_t>(history);
     for (int32_t c = 0; c < _channel; ++c) {
       const bool ret = add_state(Shape{_history, _feat_dim}, false, kElementType<E>);
       KESTO_CHECK(ret, false);
@@ -126,29 +139,29 @@ class ContextConvOp : public Operator {
       const E* state = _states[c]->template data<const E>();
       E* block = out + int64_t{c} * R * W;
       if (streamed) {
-        if (context_len > 0) std::memcpy(block, state + (S - context_len) * W, row * context_len);
+        if (context_len > 0) copy_bytes(block, state + (S - context_len) * W, row * context_len);
       } else if (reflect) {
         for (int64_t i = 0; i < _padding_top; ++i)
-          std::memcpy(block + i * W, in_c + (_padding_top - i) * W, row);
+          copy_bytes(block + i * W, in_c + (_padding_top - i) * W, row);
       } else if (_padding_top > 0) {
-        std::memset(block, 0, row * _padding_top);
+        zero_bytes(block, row * _padding_top);
       }
-      if (T > 0) std::memcpy(block + int64_t{front} * W, in_c, row * T);
+      if (T > 0) copy_bytes(block + int64_t{front} * W, in_c, row * T);
       if (!pad_back || _padding_bottom == 0) continue;
       E* back = block + (int64_t{R} - _padding_bottom) * W;
       if (!reflect) {
-        std::memset(back, 0, row * _padding_bottom);
+        zero_bytes(back, row * _padding_bottom);
         continue;
       }
       // The mirror runs on into the frames before this call, newest first.
       for (int64_t j = 0; j < _padding_bottom; ++j) {
         const int64_t r = T - 2 - j;
-        std::memcpy(back + j * W, r >= 0 ? in_c + r * W : state + (S + r) * W, row);
+        copy_bytes(back + j * W, r >= 0 ? in_c + r * W : state + (S + r) * W, row);
       }
     }
     if (keep && S > 0)
       for (int32_t c = 0; c < channels; ++c)
-        std::memcpy(_states[c]->template data<E>(), out + (int64_t{c} * R + R - S) * W, row * S);
+        copy_bytes(_states[c]->template data<E>(), out + (int64_t{c} * R + R - S) * W, row * S);
     _frame_count += T;
     return true;
   }

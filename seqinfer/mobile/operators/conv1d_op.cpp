@@ -76,9 +76,9 @@ class Conv1dOp : public Operator {
       const Tensor* b = _inputs[2];
       KESTO_CHECK(b->size() == w->raw_width(), false);
     }
-    // Checked after the model's own checks: the product reads the weight's
-    // rows by its last dimension, and the values as floats.
-    KESTO_CHECK(w->ndim() == 2, false);
+    // Checked after the model's own checks: the product reads the re-laid
+    // weight's view, and the values as floats.
+    KESTO_CHECK(relaid_view_holds(w), false);
     if (input_num == 3u) KESTO_CHECK(_inputs[2]->data_type() == KestoDataType::FLOAT32, false);
     KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
                     _outputs[0]->data_type() == KestoDataType::FLOAT32,

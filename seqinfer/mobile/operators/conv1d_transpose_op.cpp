@@ -49,7 +49,7 @@ class Conv1dTransposeOp : public Operator {
                     _outputs[0]->data_type() == KestoDataType::FLOAT32,
                 false);
     if (_inputs.size() == 3u) KESTO_CHECK(_inputs[2]->data_type() == KestoDataType::FLOAT32, false);
-    KESTO_CHECK(_inputs[1]->ndim() == 2, false);
+    KESTO_CHECK(relaid_view_holds(_inputs[1]), false);
     return _a.read(*_attributes);
   }
 

@@ -45,9 +45,9 @@ class Conv1dTransposeStreamOp : public Operator {
     const bool ret =
         add_state(Shape{1, _cache_len * w->raw_height()}, false, KestoDataType::FLOAT32);
     KESTO_CHECK(ret, false);
-    // Checked after the model's own checks: the product reads the weight's
-    // rows by its last dimension, and the values as floats.
-    KESTO_CHECK(w->ndim() == 2, false);
+    // Checked after the model's own checks: the product reads the re-laid
+    // weight's view, and the values as floats.
+    KESTO_CHECK(relaid_view_holds(w), false);
     if (_has_bias) KESTO_CHECK(_inputs[2]->data_type() == KestoDataType::FLOAT32, false);
     KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
                     _outputs[0]->data_type() == KestoDataType::FLOAT32,

@@ -33,9 +33,10 @@ bool bind_decoder_block(const std::vector<Tensor*>& inputs, int32_t base, int32_
   const auto at = [&](int32_t glu_offset) {
     return inputs[static_cast<size_t>(index(glu_offset))];
   };
+  // A vector of which the step reads the first `size` values.
   const auto vec = [&](int32_t glu_offset, int64_t size, Array<1, const float>* out) {
     const Tensor* t = at(glu_offset);
-    if (t->data_type() != KestoDataType::FLOAT32 || t->size() != size || !t->ptr()) {
+    if (t->data_type() != KestoDataType::FLOAT32 || t->size() < size || (size > 0 && !t->ptr())) {
       ErrorReporter::get()->report_source(report_file, __LINE__, "input %d: %s was not true.",
                                           index(glu_offset), "FLOAT32 of its layer's width");
       return false;
@@ -184,14 +185,19 @@ bool decoder_block_step(const DecoderBlock& k, const DecoderBlockRun& how, const
   // Self-attention: this step's keys and values join the cache row s.
   const Mat qkv = make_matrix(w.qkv, n, 3 * H);
   if (!decoder_project(x, k.w_qkv, k.b_qkv, qkv, gemm)) return false;
-  for (int32_t j = 0; j < n; ++j) {
+  // A model of width 0 has caches without memory: nothing to write then.
+  for (int32_t j = 0; j < n && H > 0; ++j) {
     std::memcpy(key_cache.row(s) + int64_t{j} * H, qkv.row(j) + H, sizeof(float) * H);
     std::memcpy(value_cache.row(s) + int64_t{j} * H, qkv.row(j) + 2 * H, sizeof(float) * H);
   }
   const Mat q = make_matrix(w.q, n, H);
   kesto_copy(q, make_matrix<const float>(w.qkv, n, H, 3 * H));
   kesto_scale(q, q, inv_d);
+  // Heads that do not split the width evenly leave its last columns to no
+  // head: their context is zero, not what the scratch held.
+  const bool uneven = int64_t{how.heads} * d != H;
   const Mat ctx = make_matrix(w.ctx, n, H);
+  if (uneven) kesto_zero(ctx);
   const int64_t ld = key_cache.ld();
   for (int32_t j = 0; j < n; ++j)
     for (int32_t h = 0; h < how.heads; ++h) {
@@ -206,6 +212,7 @@ bool decoder_block_step(const DecoderBlock& k, const DecoderBlockRun& how, const
   if (!decoder_project(x, k.w_q, k.b_q, cq, gemm)) return false;
   kesto_scale(cq, cq, inv_d);
   const Mat cctx = make_matrix(w.cross_ctx, n, H);
+  if (uneven) kesto_zero(cctx);
   for (int32_t j = 0; j < n; ++j)
     for (int32_t h = 0; h < how.heads; ++h)
       attend(cq.row(j) + h * d, cross_keys + h * d, cross_values + h * d, cross_ld, T, d,

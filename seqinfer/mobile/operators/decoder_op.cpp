@@ -134,7 +134,7 @@ class DecoderOp : public Operator {
     // read as [H, V], output 0 is written as floats (further ones are not),
     // and the widths the products read.
     KESTO_CHECK(_hidden_units > 0 && _num_heads > 0 && _hidden_units % _num_heads == 0, false);
-    KESTO_CHECK_AS(_inputs[1]->ndim() == 2, "w_embedding is 2-D", false);
+    KESTO_CHECK_AS(relaid_view_holds(_inputs[1]), "w_embedding\'s view holds its sizes", false);
     KESTO_CHECK(!_outputs.empty() && _outputs[0]->data_type() == KestoDataType::FLOAT32, false);
     if (!check_widths()) return false;
     if (_is_stream && !init_stream()) return false;

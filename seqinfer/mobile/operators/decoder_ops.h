@@ -42,9 +42,11 @@ void kesto_gen_time_mask(const Array<1, const float>& ids, const std::set<int32_
 Operator* create_transformer_decoder_v2_op(const OperatorConfig& config);
 Operator* create_transformer_decoder_v2_stream_op(const OperatorConfig& config);
 
-// A 2-D weight that the decoders multiply transposed: FLOAT32 or INT8, of the
-// model's (in, out) sizes `in` and `out` (out < 0: any), and, for INT8, one
-// scale per output column. False after a report naming `what`, located at
+// A weight of any rank that the decoders re-lay and multiply transposed:
+// FLOAT32 or INT8, of the model's (in, out) sizes `in` and `out` (out < 0:
+// any), which the callers also size their states and scratch by, its
+// re-laid view holding the rows and inputs the product reads, and, for INT8,
+// a scale per output column. False after a report naming `what`, located at
 // the caller's file and line.
 bool check_weight(const Tensor* w, int32_t in, int32_t out, const char* what,
                   const char* file = __builtin_FILE(), int line = __builtin_LINE());

@@ -52,7 +52,7 @@ class DecoderV2Op : public Operator {
     // Output 0 is written as floats; further ones are not.
     KESTO_CHECK(!_outputs.empty() && _outputs[0]->data_type() == KestoDataType::FLOAT32, false);
     w_embedding = _inputs[1];
-    KESTO_CHECK_AS(w_embedding->ndim() == 2, "w_embedding is (H, V)", false);
+    KESTO_CHECK_AS(relaid_view_holds(w_embedding), "w_embedding is (H, V)", false);
     _hidden_units = w_embedding->_is_transpose ? w_embedding->size(1) : w_embedding->size(0);
     const int32_t H = _hidden_units;
     // The heads split the width evenly, or their columns would straddle two
@@ -63,7 +63,7 @@ class DecoderV2Op : public Operator {
     KESTO_CHECK(vocab() >= _beam_size && vocab() > kEndSymbol, false);
     _matrices = {w_embedding};
     const Tensor* w_kv0 = _inputs[2 + (_is_glu ? 16 : 14)];
-    KESTO_CHECK_AS(w_kv0->ndim() == 2, "w_kv is (E, 2H)", false);
+    KESTO_CHECK_AS(relaid_view_holds(w_kv0), "w_kv is (E, 2H)", false);
     _encoder_width = w_kv0->raw_height();
     _blocks.resize(_num_blocks);
     const int32_t k = decoder_block_inputs(_is_glu);

@@ -13,7 +13,8 @@ class DownSampleOp : public Operator {
   bool resize() override {
     KESTO_CHECK(_inputs.size() == 1u, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
-    KESTO_CHECK(all_float32(*this), false);
+    // The kinds are not checked: the rows move as 4-byte elements.
+    KESTO_CHECK(holds_floats({_inputs[0], _outputs[0]}), false);
     const Tensor* x = _inputs[0];
     // Below rank 2 there is no second dimension to keep.
     KESTO_CHECK(x->ndim() >= 2, false);

@@ -3,6 +3,8 @@
 // the output sizing they share. Each class lives in its own source.
 #pragma once
 
+#include <initializer_list>
+
 #include "seqinfer/core/operator.h"
 
 namespace zur_eredi::mobile {
@@ -31,12 +33,29 @@ inline Array<1, const float> as_vector(const Tensor* t) {
   return make_vector(t->data<const float>(), static_cast<int32_t>(t->size()));
 }
 
-// Every input and output is single-precision; the kernels read nothing else.
+// The given tensors, those the kernels read and write, are single-precision;
+// the operator's other inputs and outputs are not looked at.
+inline bool all_float32(std::initializer_list<const Tensor*> tensors) {
+  for (const Tensor* t : tensors)
+    if (t->data_type() != KestoDataType::FLOAT32) return false;
+  return true;
+}
+
+// Every input and output is single-precision: for operators that read them all.
 inline bool all_float32(const Operator& op) {
   for (const Tensor* t : op._inputs)
     if (t->data_type() != KestoDataType::FLOAT32) return false;
   for (const Tensor* t : op._outputs)
     if (t->data_type() != KestoDataType::FLOAT32) return false;
+  return true;
+}
+
+// For operators that take their data as floats whatever its kind: every
+// element of the given tensors is at least four bytes wide, so the floats
+// read or written stay inside their buffers.
+inline bool holds_floats(std::initializer_list<const Tensor*> tensors) {
+  for (const Tensor* t : tensors)
+    if (kesto_sizeof(t->data_type()) < sizeof(float)) return false;
   return true;
 }
 

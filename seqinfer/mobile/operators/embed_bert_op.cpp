@@ -68,7 +68,6 @@ class EmbedBertOp : public Operator {
     // tables are looked up as rows of single-precision values of their
     // second dimension.
     KESTO_CHECK(bert_tables_are_rows(*this), false);
-    KESTO_CHECK(w0->ndim() == 2 && w1->ndim() == 2 && w2->ndim() == 2, false);
     return true;
   }
 

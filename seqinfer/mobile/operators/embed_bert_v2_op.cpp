@@ -29,7 +29,6 @@ class EmbedBertV2Op : public Operator {
     // Checked after the model's own checks: the tables are looked up as rows
     // of their second dimension.
     KESTO_CHECK(bert_tables_are_rows(*this, true), false);
-    KESTO_CHECK(w0->ndim() == 2 && w1->ndim() == 2, false);
     return true;
   }
 

@@ -19,9 +19,8 @@ class EmbedOp : public Operator {
     const Tensor* w = _inputs[1];
     const Tensor* b = input_num == 3u ? _inputs[2] : nullptr;
     if (b) KESTO_CHECK(w->size(1) == b->size(), false);
-    // Checked after the model's own checks: rows are looked up by the table's
-    // second dimension, and the bias is added as floats.
-    KESTO_CHECK(w->ndim() == 2, false);
+    // Checked after the model's own checks: the bias is added as floats. The
+    // look-up holds every row it reads inside the table, whatever its rank.
     if (b) KESTO_CHECK(b->data_type() == KestoDataType::FLOAT32, false);
     return true;
   }

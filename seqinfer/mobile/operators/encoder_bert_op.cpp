@@ -84,10 +84,10 @@ class EncoderBertOp : public Operator {
     KESTO_CHECK_AS(size(kBiasFull2) == D, "bias_full2.size() == _hidden_units", false);
     KESTO_CHECK_AS(size(kScale2) == D, "scale2.size() == _hidden_units", false);
     KESTO_CHECK_AS(size(kBias2) == D, "bias2.size() == _hidden_units", false);
-    // Checked after the model's own checks: the products read the weights'
-    // rows by their last dimension.
+    // Checked after the model's own checks: the products read the re-laid
+    // weights' views.
     for (Weight w : {kWQkv, kWLinear, kWFull1, kWFull2})
-      KESTO_CHECK_AS(weight(w)->ndim() == 2, "weights are 2-D", false);
+      KESTO_CHECK_AS(relaid_view_holds(weight(w)), "weights' views hold their sizes", false);
     // The products read every weight at the widths the sums need; the
     // first residual (x with 13 inputs) is D wide.
     const int32_t F = weight(kWFull1)->raw_width();

@@ -243,10 +243,11 @@ class EncoderBlockOp : public Operator {
                  "w_ff->size(" + dim(a) + ") * 4 >= w_glu->size(" + dim(a) + ")") &&
            holds(n(kSNormFf) == n(kBNormFf), "s_norm_ff->size() == b_norm_ff->size()") &&
            // Read as the model file gives them, any rank passes the checks
-           // above; the products need matrices.
-           holds(in(kWQuery)->ndim() == 2 && in(kWLinear)->ndim() == 2 && in(kWGlu)->ndim() == 2 &&
-                     in(kVGlu)->ndim() == 2 && in(kWFf)->ndim() == 2,
-                 "weights are 2-D");
+           // above; the products read the re-laid views.
+           holds(relaid_view_holds(in(kWQuery)) && relaid_view_holds(in(kWLinear)) &&
+                     relaid_view_holds(in(kWGlu)) && relaid_view_holds(in(kVGlu)) &&
+                     relaid_view_holds(in(kWFf)),
+                 "weights' views hold their sizes");
   }
 
   bool linear(const CMat& a, int32_t w, int32_t b, const Mat& c) const {

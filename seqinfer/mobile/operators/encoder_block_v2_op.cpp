@@ -259,8 +259,10 @@ class EncoderBlockV2Op : public Operator {
         return false;
       }
     }
-    KESTO_CHECK_AS(conv2->ndim() == 2 && !conv2->_is_transpose, "w_conv2 is [C, K] as stored",
-                   false);
+    // The taps are read as C rows of K values one after another.
+    KESTO_CHECK_AS(
+        conv2->size() >= int64_t{conv2->raw_height()} * conv2->raw_width() && !conv2->_is_transpose,
+        "w_conv2 is [C, K] as stored", false);
     KESTO_CHECK_AS(conv2->data_type() == KestoDataType::FLOAT32 && conv2->ptr() != nullptr,
                    "w_conv2 is a FLOAT32 constant", false);
     if (_stream) {
@@ -463,11 +465,11 @@ class EncoderBlockV2Op : public Operator {
            holds(size(kScale3) == size(kBias3), "scale_3.size() == bias_3.size()") && matrices();
   }
 
-  // The products need matrices; the checks above pass any rank.
+  // The products read the re-laid views; the checks above pass any rank.
   bool matrices() const {
     for (Role role : kMatrices)
-      if (present(role) && in(role)->ndim() != 2) {
-        KESTO_REPORT("%s was not true.", "weights are 2-D");
+      if (present(role) && !relaid_view_holds(in(role))) {
+        KESTO_REPORT("%s was not true.", "weights' views hold their sizes");
         return false;
       }
     return true;

@@ -47,7 +47,7 @@ class EncoderEncodingOp : public Operator {
     }
     // Checked after the model's own checks: what the product and the
     // normalisation read.
-    KESTO_CHECK_AS(w->ndim() == 2, "w is [W, O]", false);
+    KESTO_CHECK_AS(relaid_view_holds(w), "w is [W, O]", false);
     if (!check_weight(w, w->raw_height(), static_cast<int32_t>(b->size()), "w is [W, O]"))
       return false;
     for (const Tensor* v : {b, s_norm, b_norm})

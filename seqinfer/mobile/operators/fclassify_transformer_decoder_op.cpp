@@ -84,7 +84,8 @@ class FclassifyTransformerDecoderOp : public Operator {
     KESTO_CHECK_AS(size(kS2) == size(kB2), "s2->size() == b2->size()", false);
     KESTO_CHECK_AS(_inputs[kWFull2]->raw_width() == size(kS2), "w_full2->raw_width() == s2->size()",
                    false);
-    for (int32_t w : kWeights) KESTO_CHECK_AS(_inputs[w]->ndim() == 2, "weights are 2-D", false);
+    for (int32_t w : kWeights)
+      KESTO_CHECK_AS(relaid_view_holds(_inputs[w]), "weights' views hold their sizes", false);
     // The residual sums and the products read every weight at width C, and
     // the heads cover all C columns.
     const int32_t C = static_cast<int32_t>(van_units), F = _inputs[kWFull1]->raw_width();

@@ -27,7 +27,7 @@ class Feed3dRnnOp : public Operator {
     for (int i : {0, 2, 3, 9, 11})
       KESTO_CHECK(_inputs[i]->data_type() == KestoDataType::FLOAT32, false);
     KESTO_CHECK(_outputs[0]->data_type() == KestoDataType::FLOAT32, false);
-    for (int i : {1, 3, 8, 10}) KESTO_CHECK(_inputs[i]->ndim() == 2, false);
+    for (int i : {1, 3, 8, 10}) KESTO_CHECK(relaid_view_holds(_inputs[i]), false);
     const int32_t J = in_units(_inputs[3]);
     // The products chain: Din → 3J, J → 3J, J → Q, Q → V. The hidden biases
     // are read for their layer's width, further values left alone; the last

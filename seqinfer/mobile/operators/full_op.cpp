@@ -27,9 +27,9 @@ class FullOp : public Operator {
         KESTO_CHECK(b->size() == w->size(1), false);
       }
     }
-    // Checked after the model's own checks: the product reads the weight's
-    // rows by its last dimension, and the values as floats.
-    KESTO_CHECK(w->ndim() == 2, false);
+    // Checked after the model's own checks: the product reads the re-laid
+    // weight's view, and the values as floats.
+    KESTO_CHECK(relaid_view_holds(w), false);
     if (input_num == 3u) KESTO_CHECK(_inputs[2]->data_type() == KestoDataType::FLOAT32, false);
     KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
                     _outputs[0]->data_type() == KestoDataType::FLOAT32,
@@ -44,7 +44,7 @@ class FullOp : public Operator {
     const Tensor* x = _inputs[0];
     const Tensor* w = _inputs[1];
     KESTO_CHECK(x->ndim() == 2 || x->ndim() == 4, false);
-    KESTO_CHECK(w->ndim() == 2, false);
+    KESTO_CHECK(relaid_view_holds(w), false);
     _fold_dim = _attributes->get_single_attribute<int32_t>("fold_dim", 1);
     _keep_shape = _attributes->get_single_attribute("keep_shape", false);
     if (x->ndim() == 2) {

@@ -62,9 +62,9 @@ class GRUCudnnUnitOp : public Operator {
     KESTO_CHECK(wh_rzh->raw_width() == wx_rzh->raw_width(), false);
     KESTO_CHECK(wh_rzh->raw_height() == wx_rzh->raw_width() / 3, false);
     KESTO_CHECK(bx_rzh->size() == wx_rzh->raw_width(), false);
-    // Checked after the model's own checks: the products read the weights'
-    // rows by their last dimension, and the values as floats.
-    KESTO_CHECK(wx_rzh->ndim() == 2 && wh_rzh->ndim() == 2, false);
+    // Checked after the model's own checks: the products read the re-laid
+    // weights' views, and the values as floats.
+    KESTO_CHECK(relaid_view_holds(wx_rzh) && relaid_view_holds(wh_rzh), false);
     KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
                     _inputs[2]->data_type() == KestoDataType::FLOAT32 &&
                     _inputs[4]->data_type() == KestoDataType::FLOAT32 &&

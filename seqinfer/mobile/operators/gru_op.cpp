@@ -31,9 +31,10 @@ class GruOp : public Operator {
     KESTO_CHECK(bias_rzh.size() == 3 * _cell_dim, false);
     KESTO_CHECK(wh_rz->raw_width() == 2 * _cell_dim, false);
     KESTO_CHECK(wh_h->raw_width() == _cell_dim, false);
-    // Checked after the model's own checks: the products read the weights'
-    // rows by their last dimension, and the values as floats.
-    KESTO_CHECK(wx_rzh->ndim() == 2 && wh_rz->ndim() == 2 && wh_h->ndim() == 2, false);
+    // Checked after the model's own checks: the products read the re-laid
+    // weights' views, and the values as floats.
+    KESTO_CHECK(relaid_view_holds(wx_rzh) && relaid_view_holds(wh_rz) && relaid_view_holds(wh_h),
+                false);
     KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
                     _inputs[4]->data_type() == KestoDataType::FLOAT32 &&
                     _outputs[0]->data_type() == KestoDataType::FLOAT32,

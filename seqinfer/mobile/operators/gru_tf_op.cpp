@@ -42,9 +42,9 @@ class GRUUnitOp : public Operator {
       KESTO_CHECK(wh_rzh->size(0) == wx_rzh->size(0), false);
       if (b_h) KESTO_CHECK(b_h->size() == wx_rzh->size(0) / 3, false);
     }
-    // Checked after the model's own checks: the products read the weights'
-    // rows by their last dimension, and the values as floats.
-    KESTO_CHECK(wx_rzh->ndim() == 2 && wh_rzh->ndim() == 2, false);
+    // Checked after the model's own checks: the products read the re-laid
+    // weights' views, and the values as floats.
+    KESTO_CHECK(relaid_view_holds(wx_rzh) && relaid_view_holds(wh_rzh), false);
     KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
                     _inputs[3]->data_type() == KestoDataType::FLOAT32 &&
                     (input_num == 4u || _inputs[4]->data_type() == KestoDataType::FLOAT32) &&

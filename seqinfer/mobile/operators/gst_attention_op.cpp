@@ -48,7 +48,7 @@ class GstAttentionOp : public Operator {
                      "the inputs but wq and wk are FLOAT32", false);
     KESTO_CHECK_AS(_outputs[0]->data_type() == KestoDataType::FLOAT32, "the output is FLOAT32",
                    false);
-    KESTO_CHECK_AS(_inputs[1]->ndim() >= 1 && wq->ndim() == 2 && wk->ndim() == 2,
+    KESTO_CHECK_AS(_inputs[1]->ndim() >= 1 && relaid_view_holds(wq) && relaid_view_holds(wk),
                    "tokens, wq and wk are matrices", false);
     _tokens = _inputs[1]->view<const float>();
     // Each head adds h = A_k / H query values from its A_q / H offset: a

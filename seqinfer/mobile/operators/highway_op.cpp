@@ -51,9 +51,9 @@ class HighwayOp : public Operator {
         KESTO_CHECK(b_t->size() == w_h->size(1), false);
       }
     }
-    // Checked after the model's own checks: the products read the weights'
-    // rows by their last dimension, and the values as floats.
-    KESTO_CHECK(w_h->ndim() == 2 && w_t->ndim() == 2, false);
+    // Checked after the model's own checks: the products read the re-laid
+    // weights' views, and the values as floats.
+    KESTO_CHECK(relaid_view_holds(w_h) && relaid_view_holds(w_t), false);
     if (biased)
       KESTO_CHECK(
           b_h->data_type() == KestoDataType::FLOAT32 && b_t->data_type() == KestoDataType::FLOAT32,
@@ -73,14 +73,15 @@ class HighwayOp : public Operator {
     const Tensor* x = _inputs[0];
     const Tensor* w_h = _inputs[1];
     Tensor* y = _outputs[0];
-    KESTO_CHECK(x->ndim() == 2 && w_h->ndim() == 2, false);
+    KESTO_CHECK(x->ndim() == 2 && relaid_view_holds(w_h), false);
     KESTO_CHECK(resize_to(y, Shape{x->size(0), w_h->size(0)}), false);
     KESTO_CHECK(_graph->_workspace->resize(4 * static_cast<uint64_t>(y->size())), false);
     KESTO_CHECK(w_h->size(1) == x->size(1), false);
     KESTO_CHECK(w_h->size(0) == y->size(1), false);
     // Inputs fed at run time may differ from the shapes checked at load.
     const Tensor* t = w_t();
-    KESTO_CHECK(t->ndim() == 2 && t->size(0) == w_h->size(0) && t->size(1) == w_h->size(1), false);
+    KESTO_CHECK(relaid_view_holds(t) && t->size(0) == w_h->size(0) && t->size(1) == w_h->size(1),
+                false);
     if (_inputs.size() == 5u)
       KESTO_CHECK(_inputs[2]->size() == w_h->size(0) && _inputs[4]->size() == w_h->size(0), false);
     return true;

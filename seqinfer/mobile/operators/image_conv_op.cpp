@@ -220,9 +220,9 @@ class ImageConvOp : public Operator, ImageConvGeometry {
       _conv_path = ConvPath::run_depthwise_3x3;
     KESTO_CHECK(w_height == _kernel_num, false);
     if (_has_bias) KESTO_CHECK(_inputs[2]->size() == _kernel_num, false);
-    // What the products and the re-layout rest on, checked after the model's
-    // own checks. The products read the weight's rows by its last dimension.
-    KESTO_CHECK(w->ndim() == 2, false);
+    // What the products rest on, checked after the model's own checks: they
+    // read the weight's kernels as the rows of its view, at its row stride.
+    KESTO_CHECK(view_holds(w, w_height, w_width), false);
     // optimizatize re-lays the padded path's weight: it must be the model's
     // constant. The other paths read a fed weight as it comes.
     if (_conv_path == ConvPath::run_gemm_pad) KESTO_CHECK(w->ptr() != nullptr, false);

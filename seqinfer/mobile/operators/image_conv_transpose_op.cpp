@@ -103,9 +103,12 @@ class ImageConvTransposeOp : public Operator {
     // The product and the rotation read the weight as Ci rows of Co kernels
     // of floats.
     const Tensor* w = _inputs[1];
-    KESTO_CHECK(w->data_type() == KestoDataType::FLOAT32, false);
+    // Its kind is not checked: it is read as floats, which its elements must
+    // have room for.
+    KESTO_CHECK(holds_floats({w}), false);
     KESTO_CHECK(w->ptr() != nullptr, false);
-    KESTO_CHECK(w->ndim() == 2 && w->size(1) == int64_t{_out_channel} * _kernel_h * _kernel_w,
+    KESTO_CHECK(w->size(1) == int64_t{_out_channel} * _kernel_h * _kernel_w &&
+                    view_holds(w, w->size(0), w->size(1)),
                 false);
     KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
                     _outputs[0]->data_type() == KestoDataType::FLOAT32,

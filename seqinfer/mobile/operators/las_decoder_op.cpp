@@ -242,11 +242,12 @@ class LasDecoderOp : public Operator {
     // lookup copies float rows of the table as stored, and the products read
     // the weights as matrices.
     KESTO_CHECK(!_outputs.empty() && _outputs[0]->data_type() == KestoDataType::FLOAT32, false);
-    KESTO_CHECK_AS(w_embedding->ndim() == 2 && w_embedding->data_type() == KestoDataType::FLOAT32 &&
+    KESTO_CHECK_AS(relaid_view_holds(w_embedding) &&
+                       w_embedding->data_type() == KestoDataType::FLOAT32 &&
                        w_embedding->ptr() != nullptr && !w_embedding->_is_transpose,
                    "w_embedding is a FLOAT32 [rows, emb_dim] constant", false);
     for (int32_t i : L.matrices)
-      KESTO_CHECK_AS(_inputs[i]->ndim() == 2, "weight matrices are 2-D", false);
+      KESTO_CHECK_AS(relaid_view_holds(_inputs[i]), "weights' views hold their sizes", false);
     if (!check_invariants()) return false;
     auto state = std::make_unique<Tensor>(std::make_shared<Buffer>(), Shape{_max_beam_size, _total},
                                           KestoDataType::FLOAT32);

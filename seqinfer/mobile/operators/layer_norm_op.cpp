@@ -42,10 +42,12 @@ class LayerNormOp : public Operator {
   bool resize() override {
     const Tensor* x = _inputs[0];
     if (!resize_to(_outputs[0], x->shape())) return false;
-    // Every column reads its scale and bias; fed ones may change per call.
+    // Every column reads its scale and bias, so fewer values than columns
+    // would be read past; more are left unread. Fed ones may change per call.
+    const int64_t F = x->view_cols();
     const Tensor* s = _inputs[1];
     const Tensor* b = _inputs[2];
-    KESTO_CHECK(s->size() == x->view_cols() && b->size() == s->size(), false);
+    KESTO_CHECK(s->size() >= F && b->size() >= F, false);
     return true;
   }
 

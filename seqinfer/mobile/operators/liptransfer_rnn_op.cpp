@@ -140,7 +140,7 @@ class LiptransferRnnOp : public Operator {
   // unused inputs may be anything input 10's transpose takes.
   bool check_sizes() const {
     for (int i : {1, 3, 12, 14})
-      KESTO_CHECK_AS(_w[i]->ndim() == 2, "the weights are matrices", false);
+      KESTO_CHECK_AS(relaid_view_holds(_w[i]), "the weights' views hold their sizes", false);
     for (int i : {2, 3, 13, 15, 16, 17, 18, 19, 20, 21, 22, 23})
       KESTO_CHECK_AS(_inputs[i]->data_type() == KestoDataType::FLOAT32,
                      "the biases, the recurrent weights and the filters are FLOAT32", false);

@@ -237,11 +237,9 @@ class LpcnetSampleOp : public Operator {
     KESTO_CHECK(_inputs[8]->data_type() == KestoDataType::SPARSE32, false);
     KESTO_CHECK(_inputs[10]->data_type() == KestoDataType::SPARSE32, false);
     // Its type is the product wrapper's to take or refuse, on the first call.
-    KESTO_CHECK_AS(proj->ndim() == 2, "input 2 is [D, H]", false);
+    KESTO_CHECK_AS(relaid_view_holds(proj), "input 2 is [D, H]", false);
     _d = proj->raw_height();
     const int32_t H = proj->raw_width();
-    KESTO_CHECK_AS(_inputs[4]->ndim() == 2 && _inputs[8]->ndim() == 2 && _inputs[10]->ndim() == 2,
-                   "the sparse weights are matrices", false);
     _na = _inputs[4]->size(0);
     _nb = _inputs[8]->size(0);
     KESTO_CHECK_AS(_d >= 1 && _na >= 1 && int64_t{H} == 3 * int64_t{_na}, "H == 3 * Na", false);
@@ -259,7 +257,9 @@ class LpcnetSampleOp : public Operator {
                    "input 8 is a sparse [Nb, 3 * Nb]", false);
     KESTO_CHECK_AS(kesto_sparse32_valid(_inputs[10]->as_sparse32(), _nb, 16 * _c),
                    "input 10 is a sparse [Nb, 16 * C]", false);
-    KESTO_CHECK_AS(emb->ndim() == 2 && emb->size(1) == H && emb->size(0) % channel == 0,
+    // The tables are read as rows of H values one after another.
+    KESTO_CHECK_AS(emb->size(1) == H && emb->size(0) % channel == 0 &&
+                       emb->size() >= int64_t{emb->size(0)} * H,
                    "input 1 is [8 * P, H]", false);
     _p = emb->size(0) / channel;
     // The cleared previous class, 128, must be a row of every band's table.

@@ -40,9 +40,9 @@ class LstmTFCombineOp : public Operator {
                                            static_cast<size_t>(_inputs[2]->size()));
     KESTO_CHECK(wx_wr_icfo->raw_width() == bias_icfo.size(), false);
     KESTO_CHECK(wx_wr_icfo->raw_width() % 4 == 0, false);
-    // Checked after the model's own checks: the products read the weights'
-    // rows by their last dimension, and the values as floats.
-    KESTO_CHECK(wx_wr_icfo->ndim() == 2, false);
+    // Checked after the model's own checks: the products read the re-laid
+    // weights' views, and the values as floats.
+    KESTO_CHECK(relaid_view_holds(wx_wr_icfo), false);
     KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
                     _inputs[2]->data_type() == KestoDataType::FLOAT32 &&
                     _outputs[0]->data_type() == KestoDataType::FLOAT32,

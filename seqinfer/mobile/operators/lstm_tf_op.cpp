@@ -123,9 +123,9 @@ class LstmTFOp : public Operator {
     ret = add_state(Shape{rnn_batch, w_width / 4}, false, KestoDataType::FLOAT32);
     KESTO_CHECK(ret, false);
     KESTO_CHECK(_rec_act == KestoActivationType::TANH, false);
-    // Checked after the model's own checks: the products read the weights'
-    // rows by their last dimension, and the values as floats.
-    KESTO_CHECK(wr_cifo->ndim() == 2, false);
+    // Checked after the model's own checks: the products read the re-laid
+    // weights' views, and the values as floats.
+    KESTO_CHECK(relaid_view_holds(wr_cifo), false);
     KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
                     _outputs[0]->data_type() == KestoDataType::FLOAT32,
                 false);

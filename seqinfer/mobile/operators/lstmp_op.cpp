@@ -110,11 +110,12 @@ class LstmpOp : public Operator {
       KESTO_CHECK(wc_o->size(1) == wc_i->size(1), false);
       KESTO_CHECK(wy->size(1) == wr_cifo->size(0) / 4, false);
     }
-    // Checked after the model's own checks: the products read the weights'
-    // rows by their last dimension, the values are floats, and the
+    // Checked after the model's own checks: the products read the re-laid
+    // weights' views, the values are floats, and the
     // projection's output is the next frame's recurrent input.
-    KESTO_CHECK(wc_i->ndim() == 2 && wc_o->ndim() == 2 && wc_f->ndim() == 2 &&
-                    wr_cifo->ndim() == 2 && wy->ndim() == 2,
+    KESTO_CHECK(wc_i->size() >= wc_i->size(1) && wc_o->size() >= wc_o->size(1) &&
+                    wc_f->size() >= wc_f->size(1) && relaid_view_holds(wr_cifo) &&
+                    relaid_view_holds(wy),
                 false);
     KESTO_CHECK(all_float_but_weights(), false);
     KESTO_CHECK(wy->raw_width() == wr_cifo->raw_height(), false);

@@ -24,9 +24,7 @@ class MatMulOp : public Operator {
         KESTO_CHECK(b->size() == w->size(1), false);
       }
     }
-    // Checked after the model's own checks: the product reads the weight's
-    // rows by its last dimension, and the values as floats.
-    KESTO_CHECK(w->ndim() == 2, false);
+    // Checked after the model's own checks: the values are floats.
     if (input_num == 3u) KESTO_CHECK(_inputs[2]->data_type() == KestoDataType::FLOAT32, false);
     KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
                     _outputs[0]->data_type() == KestoDataType::FLOAT32,
@@ -38,8 +36,10 @@ class MatMulOp : public Operator {
     const Tensor* x = _inputs[0];
     const Tensor* w = _inputs[1];
     KESTO_CHECK(x->ndim() == 2, false);
-    KESTO_CHECK(w->ndim() == 2, false);
     KESTO_CHECK(x->size(1) == w->size(0), false);
+    // The product reads the weight as stored: its first two extents as rows
+    // and columns, at its view's row stride.
+    KESTO_CHECK(view_holds(w, w->size(0), w->size(1)), false);
     // The bias runs along the output's columns.
     if (_inputs.size() == 3u) KESTO_CHECK(_inputs[2]->size() == w->size(1), false);
     return resize_to(_outputs[0], Shape{x->size(0), w->size(1)});

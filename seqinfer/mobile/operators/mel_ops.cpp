@@ -20,7 +20,7 @@ class TtsMelNormalizeOp : public Operator {
     const ScopedReportName named(__FILE__, kReportFile);
     KESTO_CHECK(_inputs.size() == 1u, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
-    KESTO_CHECK(all_float32(*this), false);
+    KESTO_CHECK(holds_floats({_inputs[0], _outputs[0]}), false);
     _min_level_db = _attributes->get_single_attribute<float>("min_level_db", 0.0f);
     _ref_level_db = _attributes->get_single_attribute<float>("ref_level_db", 0.0f);
     _max_abs_value = _attributes->get_single_attribute<float>("max_abs_value", 0.0f);
@@ -73,7 +73,7 @@ class RoundSignificantLayerOp : public Operator {
     KESTO_CHECK(_significant_digits <= 8, false);
     KESTO_CHECK_AS(_inputs.size() >= 1u && _outputs.size() >= 1u, "one input and one output",
                    false);
-    KESTO_CHECK(all_float32(*this), false);
+    KESTO_CHECK(holds_floats({_inputs[0], _outputs[0]}), false);
     return true;
   }
 

@@ -47,7 +47,7 @@ class MelrnnOp : public Operator {
     // What the kernels read besides the widths above, checked after them so a model's first
     // fault among those is the one reported. The size checks read only element counts.
     for (const Tensor* w : {_w0, _w_rzw0, _u_rzw0, _w_rzw1, _u_rzw1, _w1})
-      KESTO_CHECK_AS(w->ndim() == 2, "the weights are matrices", false);
+      KESTO_CHECK_AS(relaid_view_holds(w), "the weights' views hold their sizes", false);
     for (int i : {0, 2, 4, 6, 8, 10, 12})
       KESTO_CHECK_AS(_inputs[i]->data_type() == KestoDataType::FLOAT32, "input 0 and the biases are FLOAT32", false);
     KESTO_CHECK_AS(!_outputs.empty() && _outputs[0]->data_type() == KestoDataType::FLOAT32,

@@ -30,9 +30,9 @@ class MultiheadAttentionPoolingOp : public Operator {
     KESTO_CHECK(_w_attention->raw_height() * _num_heads == _w->raw_height(), false);
     KESTO_CHECK(_w_attention->raw_width() == 1, false);
     KESTO_CHECK_AS(_w->raw_width() == bias_size, "_w->raw_width() == _bias.size()", false);
-    // Checked after the model's own checks: the products read the weights'
-    // rows by their last dimension, and the values as floats.
-    KESTO_CHECK(_w_attention->ndim() == 2 && _w->ndim() == 2, false);
+    // Checked after the model's own checks: the products read the re-laid
+    // weights' views, and the values as floats.
+    KESTO_CHECK(relaid_view_holds(_w_attention) && relaid_view_holds(_w), false);
     KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
                     _inputs[3]->data_type() == KestoDataType::FLOAT32 &&
                     _outputs[0]->data_type() == KestoDataType::FLOAT32,

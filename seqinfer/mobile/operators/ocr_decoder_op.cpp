@@ -23,12 +23,13 @@ bool check_weight(const Tensor* w, int32_t in, int32_t out, const char* what, co
                   int line) {
   const bool kind =
       w->data_type() == KestoDataType::FLOAT32 || w->data_type() == KestoDataType::INT8;
-  // The weights are the model's constants, re-laid once.
-  const bool sizes = w->ndim() == 2 && w->raw_height() == in &&
-                     (out < 0 || w->raw_width() == out) && w->ptr() != nullptr;
+  // The products read the re-laid weight's view at its row stride.
+  const int64_t rows = out < 0 ? w->raw_width() : out;
+  const bool sizes = w->raw_height() == in && (out < 0 || w->raw_width() == out) &&
+                     relaid_view_holds(w) && (w->size() == 0 || w->ptr());
   // The int8 product scales output column j by scale j.
-  const bool scales = w->data_type() != KestoDataType::INT8 ||
-                      (w->raw_width() >= 0 && w->scale().size(0) == w->raw_width());
+  const bool scales =
+      w->data_type() != KestoDataType::INT8 || (rows >= 0 && w->scale().size(0) >= rows);
   if (kind && sizes && scales) return true;
   ErrorReporter::get()->report_source(file, line, "%s was not true.", what);
   return false;
@@ -76,14 +77,11 @@ class OcrDecoderOp : public Operator {
                    "input_num == 5 + 26 * _num_blocks + split_cnt", false);
     _w_embedding = _inputs[1];
     _w_tag_embedding = _inputs[2];
-    KESTO_CHECK(_w_embedding->ndim() == 2, false);
     _hidden_size = _w_embedding->_is_transpose ? _w_embedding->size(1) : _w_embedding->size(0);
     const int32_t H = _hidden_size;
-    // The heads split the width evenly, or their chunks would straddle two
-    // hypotheses' columns.
-    KESTO_CHECK(H > 0 && H % _num_heads == 0, false);
     if (!check_weight(_w_embedding, H, -1, "w_embedding is (H, V)")) return false;
-    if (!check_weight(_w_tag_embedding, H, -1, "w_tag_embedding is (H, tags)")) return false;
+    // The tag table is only looked up, and the look-up takes the first H
+    // values of a row as long as the row holds them.
     for (const Tensor* y : _outputs) KESTO_CHECK(y->data_type() == KestoDataType::FLOAT32, false);
     _matrices = {_w_embedding, _w_tag_embedding};
     if (!vector_of(3, H, &_ln_embedding_scale) || !vector_of(4, H, &_ln_embedding_shift))
@@ -97,9 +95,11 @@ class OcrDecoderOp : public Operator {
       if (!check_weight(_w_split_line, H, -1, "w_split_line is (H, S)")) return false;
       _matrices.push_back(_w_split_line);
     }
+    // No steps load, and every decode call is refused; fewer than none would
+    // size the caches from a negative count.
     const int32_t max_step = _graph_rpc->_max_step;
     const int32_t max_beam = _graph_rpc->_max_beam_size;
-    KESTO_CHECK(max_step > 0 && max_beam > 0, false);
+    KESTO_CHECK(max_step >= 0 && max_beam > 0, false);
     for (int32_t b = 0; b < _num_blocks; ++b)
       for (int k = 0; k < 2; ++k)
         if (!add_state(Shape{max_step, max_beam * H}, false, KestoDataType::FLOAT32)) return false;
@@ -142,11 +142,11 @@ class OcrDecoderOp : public Operator {
                     _graph_rpc->_value_caches.size() >= static_cast<size_t>(_num_blocks),
                 false);
     const int64_t T = cross_length();
-    KESTO_CHECK(T >= 1, false);
-    if (_graph_rpc->_step == 0) {
-      KESTO_CHECK(enc->data_type() == KestoDataType::FLOAT32 && enc->view_cols() == H, false);
-      KESTO_CHECK(enc->ptr() != nullptr, false);
-    }
+    // Step 0 reads T rows of H floats of the encoder output.
+    if (_graph_rpc->_step == 0)
+      KESTO_CHECK(enc->data_type() == KestoDataType::FLOAT32 && enc->size() >= T * H &&
+                      (T * H == 0 || enc->ptr() != nullptr),
+                  false);
     if (!resize_to(_outputs[0], Shape{n, _w_embedding->raw_width()})) return false;
     if (_is_split_line && !resize_to(_outputs[1], Shape{n, _w_split_line->raw_width()}))
       return false;
@@ -207,10 +207,11 @@ class OcrDecoderOp : public Operator {
   }
 
  private:
-  // Input `index` as a float vector of `size` values.
+  // Input `index` as a float vector of which the step reads the first `size`
+  // values.
   bool vector_of(int32_t index, int64_t size, Array<1, const float>* out) {
     const Tensor* t = _inputs[index];
-    if (t->data_type() != KestoDataType::FLOAT32 || t->size() != size || !t->ptr()) {
+    if (t->data_type() != KestoDataType::FLOAT32 || t->size() < size || (size > 0 && !t->ptr())) {
       KESTO_REPORT("input %d: %s was not true.", index, "FLOAT32 of its layer's width");
       return false;
     }
@@ -221,7 +222,7 @@ class OcrDecoderOp : public Operator {
   // Rows the cross-attention reads: the encoder output on step 0, the cached
   // projection of it later.
   int64_t cross_length() const {
-    if (_graph_rpc->_step == 0) return _inputs[0]->view_rows();
+    if (_graph_rpc->_step == 0) return _inputs[0]->ndim() > 0 ? _inputs[0]->size(0) : 0;
     const Tensor* k = _graph_rpc->_key_caches[0].get();
     return k->ndim() == 2 && k->size(1) == _hidden_size ? k->size(0) : 0;
   }
@@ -257,7 +258,7 @@ class OcrDecoderOp : public Operator {
   bool fill_cross_caches(const StepScratch& w) {
     const int32_t H = _hidden_size;
     const Tensor* enc = _inputs[0];
-    const auto T = static_cast<int32_t>(enc->view_rows());
+    const auto T = static_cast<int32_t>(cross_length());
     const auto e = make_matrix(enc->data<const float>(), T, H);
     for (int32_t b = 0; b < _num_blocks; ++b) {
       Tensor* keys = _graph_rpc->_key_caches[b].get();

@@ -92,7 +92,6 @@ class PosEncodingOp : public Operator {
         KESTO_CHECK(s->size() == b->size(), false);
         if (input_num == 4u) {
           const Tensor* w = _inputs[3];
-          KESTO_CHECK(w->ndim() == 2, false);
           KESTO_CHECK(w->raw_width() == s->size(), false);
         }
       }

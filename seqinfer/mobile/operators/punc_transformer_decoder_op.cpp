@@ -113,7 +113,7 @@ class PuncTransformerDecoderOp : public PuncDecoderBase {
                    "w_full2->raw_width() == scale3.size()", false);
     if (!check_graph_and_output()) return false;
     for (int32_t w : {kWSelfQkv, kWSelfLinear, kWVanQ, kWVanKv, kWVanLinear, kWFull1, kWFull2})
-      KESTO_CHECK_AS(_inputs[w]->ndim() == 2, "weights are 2-D", false);
+      KESTO_CHECK_AS(relaid_view_holds(_inputs[w]), "weights' views hold their sizes", false);
     // The residual sums add rows of one width, and the heads split both
     // attentions evenly: the products read every weight at these sizes.
     const int32_t S = self_units, C = van_units, F = size(kBFull1);

@@ -91,7 +91,8 @@ class PuncTransformerDecoderV2Op : public PuncDecoderBase {
     KESTO_CHECK_AS(size(kScale4) == size(kBFull4), "scale4.size() == bias_full4.size()", false);
     KESTO_CHECK_AS(size(kBias4) == size(kBFull4), "bias4.size() == bias_full4.size()", false);
     if (!check_graph_and_output()) return false;
-    for (int32_t w : kWeights) KESTO_CHECK_AS(_inputs[w]->ndim() == 2, "weights are 2-D", false);
+    for (int32_t w : kWeights)
+      KESTO_CHECK_AS(relaid_view_holds(_inputs[w]), "weights' views hold their sizes", false);
     // Every residual adds rows of H values, the third norm too, and the
     // heads split H evenly: the products read every weight at these sizes.
     const int32_t H = _hidden_units, F1 = size(kBFull1), F3 = size(kBFull3);

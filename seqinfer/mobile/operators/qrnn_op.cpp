@@ -61,10 +61,10 @@ class QrnnOp : public Operator {
     KESTO_CHECK(ret, false);
     _reverse = _attributes->get_single_attribute<int32_t>("reversed", 0);
     KESTO_CHECK(_reverse == 0 || _reverse == 1, false);
-    // Checked after the model's own checks: the products read the weights'
-    // rows by their last dimension, the next-frame product adds into the
+    // Checked after the model's own checks: the products read the re-laid
+    // weights' views, the next-frame product adds into the
     // same gates from the same frames, and the values are floats.
-    KESTO_CHECK(w->ndim() == 2 && u->ndim() == 2, false);
+    KESTO_CHECK(relaid_view_holds(w) && relaid_view_holds(u), false);
     KESTO_CHECK(u->raw_width() == w_width && u->raw_height() == w->raw_height(), false);
     if (_has_bias) KESTO_CHECK(_inputs[3]->data_type() == KestoDataType::FLOAT32, false);
     KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&

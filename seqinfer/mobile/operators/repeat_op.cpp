@@ -18,7 +18,8 @@ class RepeatOp : public Operator {
     KESTO_CHECK(_repeats.size() == 1, false);
     KESTO_CHECK(_repeats[0] > 0, false);
     // Values are read as floats; checked after the model's own checks.
-    KESTO_CHECK(all_float32(*this), false);
+    // The kinds are not checked: the rows move as 4-byte elements.
+    KESTO_CHECK(holds_floats({_inputs[0], _outputs[0]}), false);
     return true;
   }
 

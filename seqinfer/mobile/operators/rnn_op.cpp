@@ -18,12 +18,10 @@ class RnnOP : public Operator {
   bool inner_init() override {
     // Inputs 0 and 1 (2 when there are exactly three) and output 0 are read.
     KESTO_CHECK(_inputs.size() >= 2u && !_outputs.empty(), false);
-    KESTO_CHECK(all_float32(*this), false);
+    KESTO_CHECK(all_float32({_inputs[0], _inputs[1], _outputs[0]}), false);
+    if (_inputs.size() == 3u) KESTO_CHECK(all_float32({_inputs[2]}), false);
     const Tensor* w = _inputs[1];
-    KESTO_CHECK(w->ndim() == 2, false);
     const int32_t w_width = w->raw_width();
-    // The state is both the product's input and its output.
-    KESTO_CHECK(w->raw_height() == w_width, false);
     if (_inputs.size() == 3u) {
       const Tensor* b = _inputs[2];
       KESTO_CHECK(w_width == b->size(), false);
@@ -40,14 +38,19 @@ class RnnOP : public Operator {
   bool resize() override {
     const Tensor* x = _inputs[0];
     const Tensor* w = _inputs[1];
-    // Frames are dimension 0 and features dimension 1, read as one block.
-    const int32_t H = w->raw_width();
-    // Each row reads its first H columns.
-    KESTO_CHECK(x->size(1) >= H, false);
-    // A bias fed at run time must still hold H values.
-    if (_inputs.size() == 3u) KESTO_CHECK(_inputs[2]->size() == H, false);
     if (!resize_to(_outputs[0], Shape{x->size(0), w->size(1)})) return false;
     KESTO_CHECK(x->size(0) % _rnn_batch == 0, false);
+    // Each step's product reads H rows of the re-laid weight, each as long
+    // as the state; the row of H values then takes the first H columns of
+    // its row of x (frames are dimension 0, features dimension 1) and
+    // becomes the state's first H values.
+    const int32_t H = w->size(1);
+    KESTO_CHECK(holds_frame_rows(x), false);
+    KESTO_CHECK(view_holds(w, H, _states[0]->size(1)), false);
+    KESTO_CHECK(H <= _states[0]->size(1), false);
+    KESTO_CHECK(x->size(1) >= H, false);
+    // The bias, fed at run time, is added to the H columns of the row.
+    if (_inputs.size() == 3u) KESTO_CHECK(_inputs[2]->size() >= H, false);
     return true;
   }
 
@@ -58,9 +61,11 @@ class RnnOP : public Operator {
     const int32_t H = y->size(1);
     const int32_t steps = x->size(0) / _rnn_batch;
     float* h = _states[0]->data<float>();
+    const int32_t state_width = _states[0]->size(1);
     for (int32_t t = 0; t < steps; ++t) {
       const Mat row = make_matrix(y->data<float>() + int64_t{t} * H, 1, H);
-      const bool ret = kesto_gemm_wrapper(make_matrix<const float>(h, 1, H), false, _inputs[1],
+      const bool ret = kesto_gemm_wrapper(make_matrix<const float>(h, 1, state_width), false,
+                                          _inputs[1],
                                           true, row, 1.0f, 0.0f, _graph->_gemm_context, nullptr);
       KESTO_CHECK(ret, false);
       kesto_add(make_matrix(x->data<const float>() + int64_t{t} * x->size(1), 1, H), row, row);

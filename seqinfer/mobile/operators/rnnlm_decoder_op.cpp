@@ -61,7 +61,7 @@ class RnnlmDecoderOp : public Operator {
       KESTO_CHECK_AS(size(kScale1) == size(kScale2), "scale1.size() == scale2.size()", false);
     }
     for (int32_t w : {kWSelf, kWLinear, kWFf0, kWFf1})
-      KESTO_CHECK_AS(_inputs[w]->ndim() == 2, "weights are 2-D", false);
+      KESTO_CHECK_AS(relaid_view_holds(_inputs[w]), "weights' views hold their sizes", false);
     // The residual sums and the products read every weight at the layer's
     // width d and the heads split the attention units evenly.
     const int32_t d = static_cast<int32_t>(size(kScale1)), U = w_self->raw_width() / 3;

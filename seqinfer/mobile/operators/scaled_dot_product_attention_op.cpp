@@ -24,9 +24,9 @@ class ScaledDotProductAttentionOp : public Operator {
     // The remainder below divides by the query width.
     KESTO_CHECK(_w_q->raw_width() > 0, false);
     KESTO_CHECK(_w_k->raw_width() % _w_q->raw_width() == 0, false);
-    // Checked after the model's own checks: the products read the weights'
-    // rows by their last dimension, and the values as floats.
-    KESTO_CHECK(_w_q->ndim() == 2 && _w_k->ndim() == 2, false);
+    // Checked after the model's own checks: the products read the re-laid
+    // weights' views, and the values as floats.
+    KESTO_CHECK(relaid_view_holds(_w_q) && relaid_view_holds(_w_k), false);
     KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
                     _outputs[0]->data_type() == KestoDataType::FLOAT32,
                 false);

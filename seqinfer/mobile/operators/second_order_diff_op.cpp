@@ -13,6 +13,11 @@
 namespace zur_eredi::mobile {
 namespace {
 
+// A frame width of 0 leaves the rows without memory: nothing to copy then.
+void copy_floats(float* to, const float* from, int64_t n) {
+  if (n > 0) std::memcpy(to, from, sizeof(float) * n);
+}
+
 // Appends to every frame its first and second regression differences over
 // N frames each side, after padding the sequence with context rows. Streams
 // run in chunks: "v1" expects each chunk to repeat the last 4N frames of the
@@ -32,7 +37,7 @@ class SecondOrderDiffOp : public Operator {
     KESTO_CHECK(_left_context >= 0, false);
     KESTO_CHECK(_right_context >= 0, false);
     KESTO_CHECK(_version == "v1" || _version == "v2", false);
-    KESTO_CHECK(all_float32(*this), false);
+    KESTO_CHECK(holds_floats({_inputs[0], _outputs[0]}), false);
     const int64_t N = _windows, L = _left_context, R = _right_context;
     // The second difference needs its own block, and every row the
     // regressions read must lie inside the padded sequence.
@@ -138,8 +143,7 @@ class SecondOrderDiffOp : public Operator {
   // Static blocks of rows to .. to + n - 1 take the input frames from .. .
   void put_frames(const Mat& m, int64_t to, int64_t from, int64_t n) const {
     const float* x = _inputs[0]->data<const float>();
-    for (int64_t i = 0; i < n; ++i)
-      std::memcpy(m.row(to + i), x + (from + i) * _width, sizeof(float) * _width);
+    for (int64_t i = 0; i < n; ++i) copy_floats(m.row(to + i), x + (from + i) * _width, _width);
   }
   // Block b of rows from .. from + n - 1 = the regression over block b - 1.
   void regression(const Mat& m, int32_t block, int64_t from, int64_t n) const {
@@ -158,19 +162,18 @@ class SecondOrderDiffOp : public Operator {
     if (second_n > 0) regression(m, 2, second_from, second_n);
   }
   void emit(const Mat& from, int64_t first, int64_t rows) const {
-    if (rows > 0)
-      std::memcpy(_outputs[0]->data<float>(), from.row(first), sizeof(float) * rows * from.ld());
+    if (rows > 0) copy_floats(_outputs[0]->data<float>(), from.row(first), rows * from.ld());
   }
   // The static blocks of `rows` rows between the work area and the state.
   void save_state(const Mat& w, int64_t first) const {
     float* s = _states[0]->data<float>();
     for (int64_t i = 0; i < _states[0]->size(0); ++i)
-      std::memcpy(s + i * _width, w.row(first + i), sizeof(float) * _width);
+      copy_floats(s + i * _width, w.row(first + i), _width);
   }
   void load_state(const Mat& w) const {
     const float* s = _states[0]->data<const float>();
     for (int64_t i = 0; i < _states[0]->size(0); ++i)
-      std::memcpy(w.row(i), s + i * _width, sizeof(float) * _width);
+      copy_floats(w.row(i), s + i * _width, _width);
   }
 
   bool run_stream() {

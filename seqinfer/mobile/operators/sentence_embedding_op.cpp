@@ -32,11 +32,11 @@ class SentenceEmbeddingOp : public Operator {
     // rows of frames: an INT8 layer scales output column j by its scale j,
     // which only one scale per stored row gives.
     for (const Tensor* t : {w_s1, w_s2})
-      KESTO_CHECK_AS(
-          t->ndim() == 2 && (t->data_type() == KestoDataType::FLOAT32 ||
-                             (t->data_type() == KestoDataType::INT8 &&
-                              t->_quantization_type == KestoQuantizationType::KESTO_ROW)),
-          "the scoring layers are FLOAT32, or INT8 with one scale per row", false);
+      KESTO_CHECK_AS(view_holds(t, t->size(0), t->size(1)) &&
+                         (t->data_type() == KestoDataType::FLOAT32 ||
+                          (t->data_type() == KestoDataType::INT8 &&
+                           t->_quantization_type == KestoQuantizationType::KESTO_ROW)),
+                     "the scoring layers are FLOAT32, or INT8 with one scale per row", false);
     KESTO_CHECK(w_s1->size(0) == _a_dim, false);
     KESTO_CHECK(w_s2->size(0) == _r_dim && w_s2->size(1) == _a_dim, false);
     // The projection reads the r pooled rows of u values as one row.

@@ -22,7 +22,8 @@ class ShiftOp : public Operator {
     _pad = _attributes->get_single_attribute<float>("pad", 0.0f);
     KESTO_CHECK(_step >= 0, false);
     // Values are read as floats; checked after the model's own checks.
-    KESTO_CHECK(all_float32(*this), false);
+    // The kinds are not checked: the rows move as 4-byte elements.
+    KESTO_CHECK(holds_floats({_inputs[0], _outputs[0]}), false);
     return true;
   }
 

@@ -38,9 +38,9 @@ class SwitchFullOp : public Operator {
       KESTO_CHECK_AS(_bias[i].size(0) == _w[i]->raw_width(),
                      "_bias[i].size() == _w[i]->raw_width()", false);
     }
-    // Checked after the model's own checks: the products read the weights'
-    // rows by their last dimension, and the values as floats.
-    for (const Tensor* w : _w) KESTO_CHECK(w->ndim() == 2, false);
+    // Checked after the model's own checks: the products read the re-laid
+    // weights' views, and the values as floats.
+    for (const Tensor* w : _w) KESTO_CHECK(relaid_view_holds(w), false);
     KESTO_CHECK(all_float32_but_weights(), false);
     return true;
   }

@@ -58,30 +58,32 @@ class TacotronDecoderOp : public Operator {
     const int32_t P = _prenet_layer_num, L = _lstm_layer_num;
     for (int32_t i = 0; i < L; ++i) {
       const Tensor* wr = wr_cifo(i);
-      KESTO_CHECK_AS(wr->ndim() == 2, "wr_cifo_vec[i] is 2-D", false);
+      KESTO_CHECK_AS(relaid_view_holds(wr), "wr_cifo_vec[i]\'s view holds its sizes", false);
       bool ret = add_state(Shape{1, wr->raw_height()}, false, KestoDataType::FLOAT32);
       KESTO_CHECK(ret, false);
       ret = add_state(Shape{1, wr->raw_width() / 4}, false, KestoDataType::FLOAT32);
       KESTO_CHECK(ret, false);
     }
     for (int32_t i = 0; i < P; ++i) {
-      KESTO_CHECK_AS(w_prenet(i)->ndim() == 2 && w_prenet(i)->raw_width() == b_prenet(i)->size(),
-                     _v2 ? "w_prenet_vec[i]->raw_width() == b_prenet_vec[i]->size()"
-                         : "w_prenet_vec[i]->size(1) == b_prenet_vec[i]->size()",
-                     false);
+      KESTO_CHECK_AS(
+          relaid_view_holds(w_prenet(i)) && w_prenet(i)->raw_width() == b_prenet(i)->size(),
+          _v2 ? "w_prenet_vec[i]->raw_width() == b_prenet_vec[i]->size()"
+              : "w_prenet_vec[i]->size(1) == b_prenet_vec[i]->size()",
+          false);
     }
     for (int32_t i = 0; i < L; ++i)
-      KESTO_CHECK_AS(wx_cifo(i)->ndim() == 2 && wx_cifo(i)->raw_width() == b_cifo(i)->size(),
+      KESTO_CHECK_AS(relaid_view_holds(wx_cifo(i)) && wx_cifo(i)->raw_width() == b_cifo(i)->size(),
                      _v2 ? "wx_cifo_vec[i]->raw_width() == b_cifo_vec[i]->size()"
                          : "wx_cifo_vec[i]->size(1) == b_cifo_vec[i]->size()",
                      false);
     if (_v2) {
       for (int32_t i = 0; i < _attention_conv1d_num; ++i)
-        KESTO_CHECK_AS(conv_w(i)->ndim() == 2 && conv_w(i)->raw_width() == conv_b(i)->size(),
+        KESTO_CHECK_AS(relaid_view_holds(conv_w(i)) && conv_w(i)->raw_width() == conv_b(i)->size(),
                        "w_k_conv1d_vec[i]->raw_width() == b_k_conv1d_vec[i]->size()", false);
-      KESTO_CHECK_AS(in(kWFrame)->ndim() == 2 && in(kWFrame)->raw_width() == in(kBFrame)->size(),
-                     "w_frame->raw_width() == b_frame->size()", false);
-      KESTO_CHECK_AS(in(kWStop)->ndim() == 2 && in(kWStop)->raw_width() == in(kBStop)->size(),
+      KESTO_CHECK_AS(
+          relaid_view_holds(in(kWFrame)) && in(kWFrame)->raw_width() == in(kBFrame)->size(),
+          "w_frame->raw_width() == b_frame->size()", false);
+      KESTO_CHECK_AS(relaid_view_holds(in(kWStop)) && in(kWStop)->raw_width() == in(kBStop)->size(),
                      "w_stop->raw_width() == b_stop->size()", false);
     }
     if (!check_widths()) return false;
@@ -315,14 +317,14 @@ class TacotronDecoderOp : public Operator {
   bool check_widths() {
     const int32_t P = _prenet_layer_num, L = _lstm_layer_num, U = _unfold_factor;
     const Tensor* wv = w_v();
-    KESTO_CHECK_AS(wv->ndim() == 2, "w_v is [E, A]", false);
+    KESTO_CHECK_AS(relaid_view_holds(wv), "w_v is [E, A]", false);
     _memory_width = wv->raw_height();
     _attention_width = wv->raw_width();
     const int32_t E = _memory_width, A = _attention_width;
     if (!check_weight(wv, E, A, "w_v is [E, A]")) return false;
     const Tensor* w_frame = in(kWFrame);
     KESTO_CHECK_AS(
-        w_frame->ndim() == 2 && w_frame->raw_width() % U == 0 && w_frame->raw_width() >= U,
+        relaid_view_holds(w_frame) && w_frame->raw_width() % U == 0 && w_frame->raw_width() >= U,
         "w_frame width is a multiple of _unfold_factor", false);
     int32_t width = _v2 ? w_frame->raw_width() : w_frame->raw_width() / U;
     for (int32_t i = 0; i < P; ++i) {
@@ -345,7 +347,7 @@ class TacotronDecoderOp : public Operator {
     _location_dim = 0;
     for (int32_t i = 0; i < _attention_conv1d_num; ++i) {
       const Tensor* conv = conv_w(i);
-      const int32_t F = conv->ndim() == 2 ? conv->raw_width() : -1;
+      const int32_t F = conv->raw_width();
       if (!check_weight(
               conv, _kernels[i], F,
               _v2 ? "w_k_conv1d_vec[i] is [K_i, C_i]" : "w_k_conv1d is [attention_kernel, F]") ||

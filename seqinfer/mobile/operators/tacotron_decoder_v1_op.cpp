@@ -126,16 +126,17 @@ class TacotronDecoderV1Op : public Operator {
         KESTO_CHECK_AS(add_state(c_shape, false, KestoDataType::FLOAT32), "add_state(c_shape)", false);
       }
     for (int32_t i = 0; i < P; ++i)
-      KESTO_CHECK_AS(w_prenet(i)->ndim() == 2 && w_prenet(i)->raw_width() == b_prenet(i)->size(),
-                     "w_prenet_vec[i]->size(1) == b_prenet_vec[i]->size()", false);
+      KESTO_CHECK_AS(
+          relaid_view_holds(w_prenet(i)) && w_prenet(i)->raw_width() == b_prenet(i)->size(),
+          "w_prenet_vec[i]->size(1) == b_prenet_vec[i]->size()", false);
     if (!check_stack(_first, 'f')) return false;
     if (_conv_bias)
-      KESTO_CHECK_AS(_w_conv->ndim() == 2 && _w_conv->raw_width() == _b_conv->size(),
+      KESTO_CHECK_AS(relaid_view_holds(_w_conv) && _w_conv->raw_width() == _b_conv->size(),
                      "w_k_conv1d->size(1) == b_k_conv1d->size()", false);
     if (!check_stack(_second, 's')) return false;
-    KESTO_CHECK_AS(tail(0)->ndim() == 2 && tail(0)->raw_width() == tail(1)->size(),
+    KESTO_CHECK_AS(relaid_view_holds(tail(0)) && tail(0)->raw_width() == tail(1)->size(),
                    "w_frame->size(1) == b_frame->size()", false);
-    KESTO_CHECK_AS(tail(2)->ndim() == 2 && tail(2)->raw_width() == tail(3)->size(),
+    KESTO_CHECK_AS(relaid_view_holds(tail(2)) && tail(2)->raw_width() == tail(3)->size(),
                    "w_stop->size(1) == b_stop->size()", false);
     if (!check_widths(acts)) return false;
     for (const std::string& a : acts) _prenet_act_type.push_back(prenet_act(a));
@@ -283,12 +284,12 @@ class TacotronDecoderV1Op : public Operator {
     const std::string p(1, prefix);
     for (const PeepholeLayer& l : stack) {
       const int32_t c = l.cells();
-      if (!(l.wx->ndim() == 2 && l.wx->raw_width() == l.b->size()))
+      if (!(relaid_view_holds(l.wx) && l.wx->raw_width() == l.b->size()))
         return report(p + "_wx_cifo_vec[i]->size(1) == " + p + "_b_cifo_vec[i]->size()");
       if (l.wc_i->size() != c) return report(p + "_wc_i_vec[i]->size() == " + p + "_wr_cifo_vec[i]->raw_width() / 4");
       if (l.wc_f->size() != c) return report(p + "_wc_f_vec[i]->size() == " + p + "_wc_i_vec[i]->size()");
       if (l.wc_o->size() != c) return report(p + "_wc_o_vec[i]->size() == " + p + "_wc_i_vec[i]->size()");
-      if (!(l.wy->ndim() == 2 && l.wy->raw_height() == c))
+      if (!(relaid_view_holds(l.wy) && l.wy->raw_height() == c))
         return report(p + "_wy_vec[i]->raw_height() == " + p + "_wc_i_vec[i]->size()");
     }
     return true;
@@ -313,12 +314,12 @@ class TacotronDecoderV1Op : public Operator {
         return false;
       width = w_prenet(i)->raw_width();
     }
-    KESTO_CHECK_AS(_w_v->ndim() == 2, "w_v is [D, A]", false);
+    KESTO_CHECK_AS(relaid_view_holds(_w_v), "w_v is [D, A]", false);
     const int32_t D = _w_v->raw_height(), A = _w_v->raw_width();
     if (!check_weight(_w_v, D, A, "w_v is [D, A]")) return false;
     if (!widths_of(_first, width + D, "f")) return false;
     const int32_t p1 = _first.back().width();
-    const int32_t L = _w_conv->ndim() == 2 ? _w_conv->raw_width() : -1;
+    const int32_t L = _w_conv->raw_width();
     if (!check_weight(_w_q, p1, A, "w_q is [p1, A]") ||
         !check_weight(_w_conv, _kernel, L, "w_k_conv1d is [attention_kernel, L]") ||
         (_conv_bias && !vector_of(_b_conv, L, "b_k_conv1d holds L")) ||

@@ -106,7 +106,7 @@ class TacotronDecoderV3Op : public Operator {
     bind();
     if (_stream && _is_fixed_length == 0 && b_stop->size() != 1)
       _taco->_stop_values.resize(b_stop->size());
-    KESTO_CHECK_AS(w_frame->ndim() == 2 && w_frame->raw_width() % _unfold_factor == 0,
+    KESTO_CHECK_AS(relaid_view_holds(w_frame) && w_frame->raw_width() % _unfold_factor == 0,
                    "w_frame->raw_width() % _unfold_factor == 0", false);
     if ((w_frame->raw_width() / _unfold_factor) * 2 == w_prenet_vec[0]->raw_height()) {
       _prenet_double_frame = true;
@@ -131,33 +131,33 @@ class TacotronDecoderV3Op : public Operator {
         }
     }
     for (int32_t i = 0; i < P; ++i)
-      KESTO_CHECK_AS(
-          w_prenet_vec[i]->ndim() == 2 && w_prenet_vec[i]->raw_width() == b_prenet_vec[i]->size(),
-          "w_prenet_vec[i]->raw_width() == b_prenet_vec[i]->size()", false);
+      KESTO_CHECK_AS(relaid_view_holds(w_prenet_vec[i]) &&
+                         w_prenet_vec[i]->raw_width() == b_prenet_vec[i]->size(),
+                     "w_prenet_vec[i]->raw_width() == b_prenet_vec[i]->size()", false);
     for (const LstmLayer& l : _first) {
-      KESTO_CHECK_AS(l.wx->ndim() == 2 && l.wx->raw_width() == l.b->size(),
+      KESTO_CHECK_AS(relaid_view_holds(l.wx) && l.wx->raw_width() == l.b->size(),
                      "f_wx_cifo_vec[i]->raw_width() == f_b_cifo_vec[i]->size()", false);
       KESTO_CHECK_AS(l.wx->raw_width() == l.wr->raw_width(),
                      "f_wx_cifo_vec[i]->raw_width() == f_wr_cifo_vec[i]->raw_width()", false);
     }
     if (_has_conv_bias)
-      KESTO_CHECK_AS(w_k_conv1d->ndim() == 2 && w_k_conv1d->raw_width() == b_k_conv1d->size(),
+      KESTO_CHECK_AS(relaid_view_holds(w_k_conv1d) && w_k_conv1d->raw_width() == b_k_conv1d->size(),
                      "w_k_conv1d->raw_width() == b_k_conv1d->size()", false);
     for (const LstmLayer& l : _second)
-      KESTO_CHECK_AS(l.wx->ndim() == 2 && l.wx->raw_width() == l.b->size(),
+      KESTO_CHECK_AS(relaid_view_holds(l.wx) && l.wx->raw_width() == l.b->size(),
                      "s_wx_cifo_vec[i]->raw_width() == s_b_cifo_vec[i]->size()", false);
     KESTO_CHECK(w_frame->raw_width() == b_frame->size(), false);
     if (_is_fixed_length == 0)
-      KESTO_CHECK_AS(w_stop->ndim() == 2 && w_stop->raw_width() == b_stop->size(),
+      KESTO_CHECK_AS(relaid_view_holds(w_stop) && w_stop->raw_width() == b_stop->size(),
                      "w_stop->raw_width() == b_stop->size()", false);
     // After the model's own checks: the step writes output 0 and reads the
     // first prenet weight and the recurrent weights as matrices.
     if (!has_output_zero(*this)) return false;
-    KESTO_CHECK_AS(w_prenet_vec[0]->ndim() == 2, "w_prenet_vec[i] is [in_i, out_i]", false);
+    KESTO_CHECK_AS(relaid_view_holds(w_prenet_vec[0]), "w_prenet_vec[i] is [in_i, out_i]", false);
     if (!_stream)
       for (const auto* stack : {&_first, &_second})
         for (const LstmLayer& l : *stack)
-          KESTO_CHECK_AS(l.wr->ndim() == 2, "wr_cifo_vec[i] is 2-D", false);
+          KESTO_CHECK_AS(relaid_view_holds(l.wr), "wr_cifo_vec[i]\'s view holds its sizes", false);
     if (!check_widths()) return false;
     for (int32_t i = 0; i < P; ++i) _prenet_acts.push_back(prenet_act(_prenet_act_types[i]));
     _context_dim = _first[0].wx->raw_height() - w_prenet_vec[P - 1]->raw_width();
@@ -580,7 +580,7 @@ class TacotronDecoderV3Op : public Operator {
         return false;
       width = w_prenet_vec[i]->raw_width();
     }
-    KESTO_CHECK_AS(_first[0].wx->ndim() == 2 && _first[0].wx->raw_height() > width,
+    KESTO_CHECK_AS(relaid_view_holds(_first[0].wx) && _first[0].wx->raw_height() > width,
                    "f_wx_cifo_vec[0] reads the prenet output and a context", false);
     const int32_t C = _first[0].wx->raw_height() - width;
     KESTO_CHECK_AS(_is_append_style == 0 || w_prenet_vec[0]->raw_height() - m <= C,
@@ -590,9 +590,9 @@ class TacotronDecoderV3Op : public Operator {
     // The attention width: w_v's, or in the stream form (keys made by the
     // encoder part) w_k's.
     const Tensor* wide = _stream ? w_k : w_v;
-    KESTO_CHECK_AS(wide->ndim() == 2, _stream ? "w_k is [Fc, A]" : "w_v is [D, A]", false);
+    KESTO_CHECK_AS(relaid_view_holds(wide), _stream ? "w_k is [Fc, A]" : "w_v is [D, A]", false);
     const int32_t A = wide->raw_width();
-    const int32_t Fc = w_k_conv1d->ndim() == 2 ? w_k_conv1d->raw_width() : -1;
+    const int32_t Fc = w_k_conv1d->raw_width();
     // Without a key memory the keys come from the memory itself.
     if ((!_stream &&
          !check_weight(w_v, _is_append_style == 1 ? w_v->raw_height() : C, A, "w_v is [D, A]")) ||

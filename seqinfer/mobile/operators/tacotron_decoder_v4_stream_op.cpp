@@ -86,28 +86,30 @@ class TacotronDecoderV4StreamOp : public Operator {
       _dropout_masks.push_back(std::move(table));
     }
     for (size_t i = 0; i < P; ++i)
-      KESTO_CHECK_AS(w_prenet(i)->ndim() == 2 && w_prenet(i)->raw_width() == b_prenet(i)->size(),
-                     "w_prenet_vec[i]->raw_width() == bias_prenet_vec[i].size()", false);
+      KESTO_CHECK_AS(
+          relaid_view_holds(w_prenet(i)) && w_prenet(i)->raw_width() == b_prenet(i)->size(),
+          "w_prenet_vec[i]->raw_width() == bias_prenet_vec[i].size()", false);
     for (size_t l = 0; l < Q; ++l)
       KESTO_CHECK_AS(lstm_w(l)->raw_width() == lstm_b(l)->size(),
                      "wx_wr_icfo_vec[i]->raw_width() == bias_icfo_vec[i].size()", false);
     if (_v5) {
-      KESTO_CHECK_AS(g5(kWG1)->ndim() == 2 && g5(kWG1)->raw_width() == g5(kBG1)->size(),
+      KESTO_CHECK_AS(relaid_view_holds(g5(kWG1)) && g5(kWG1)->raw_width() == g5(kBG1)->size(),
                      "w_g1->raw_width() == bias_g1.size()", false);
-      KESTO_CHECK_AS(g5(kWG2)->ndim() == 2 && g5(kWG2)->raw_width() == g5(kBG2)->size(),
+      KESTO_CHECK_AS(relaid_view_holds(g5(kWG2)) && g5(kWG2)->raw_width() == g5(kBG2)->size(),
                      "w_g2->raw_width() == bias_g2.size()", false);
-      KESTO_CHECK_AS(g5(kWOut)->ndim() == 2 && g5(kWOut)->raw_width() == g5(kBOut)->size(),
+      KESTO_CHECK_AS(relaid_view_holds(g5(kWOut)) && g5(kWOut)->raw_width() == g5(kBOut)->size(),
                      "w_out->raw_width() == bias_out.size()", false);
       return check_ranks() && check_widths();
     }
-    KESTO_CHECK_AS(tail(kWQ)->ndim() == 2 && tail(kWQ)->raw_width() == tail(kBQ)->size(),
+    KESTO_CHECK_AS(relaid_view_holds(tail(kWQ)) && tail(kWQ)->raw_width() == tail(kBQ)->size(),
                    "w_q->raw_width() == bias_q.size()", false);
     KESTO_CHECK_AS(tail(kBQ)->size() == 3, "bias_q.size() == 3", false);
     KESTO_CHECK_AS(
-        tail(kWFrame)->ndim() == 2 && tail(kWFrame)->raw_width() == tail(kBFrame)->size(),
+        relaid_view_holds(tail(kWFrame)) && tail(kWFrame)->raw_width() == tail(kBFrame)->size(),
         "w_frame->raw_width() == bias_frame.size()", false);
-    KESTO_CHECK_AS(tail(kWStop)->ndim() == 2 && tail(kWStop)->raw_width() == tail(kBStop)->size(),
-                   "w_stop->raw_width() == bias_stop.size()", false);
+    KESTO_CHECK_AS(
+        relaid_view_holds(tail(kWStop)) && tail(kWStop)->raw_width() == tail(kBStop)->size(),
+        "w_stop->raw_width() == bias_stop.size()", false);
     return check_ranks() && check_widths();
   }
 
@@ -116,8 +118,10 @@ class TacotronDecoderV4StreamOp : public Operator {
   bool check_ranks() const {
     if (!has_output_zero(*this)) return false;
     for (int32_t l = 0; l < _lstm_layer_num; ++l)
-      KESTO_CHECK_AS(lstm_w(l)->ndim() == 2, "wx_wr_icfo_vec[i] is 2-D", false);
-    KESTO_CHECK_AS(w_prenet(0)->ndim() == 2, "w_prenet_vec[i] is 2-D", false);
+      KESTO_CHECK_AS(relaid_view_holds(lstm_w(l)), "wx_wr_icfo_vec[i]\'s view holds its sizes",
+                     false);
+    KESTO_CHECK_AS(relaid_view_holds(w_prenet(0)), "w_prenet_vec[i]\'s view holds its sizes",
+                   false);
     return true;
   }
 

@@ -125,7 +125,7 @@ class TacotronStreamDecoder : public Operator {
       _dropout_masks.push_back(std::move(table));
     }
     for (int32_t i = 0; i < _prenet_layer_num; ++i)
-      if (!holds(w_prenet(i)->ndim() == 2 && w_prenet(i)->raw_width() == b_prenet(i)->size(),
+      if (!holds(relaid_view_holds(w_prenet(i)) && w_prenet(i)->raw_width() == b_prenet(i)->size(),
                  _tf ? "w_prenet_vec[i]->raw_width() == b_prenet_vec[i]->size()"
                      : "w_prenet_vec[i]->raw_width() == bias_prenet_vec[i].size()"))
         return false;
@@ -136,24 +136,27 @@ class TacotronStreamDecoder : public Operator {
       if (!holds(lstm_w(i)->raw_width() == lstm_b(i)->size(), text)) return false;
     }
     for (int32_t i = 0; i < _attention_conv1d_num; ++i) {
-      if (!holds(conv_w(i)->ndim() == 2 && conv_w(i)->raw_width() == conv_b(i)->size(),
+      if (!holds(relaid_view_holds(conv_w(i)) && conv_w(i)->raw_width() == conv_b(i)->size(),
                  "w_k_conv1d_vec[i]->raw_width() == bias_k_conv1d_vec[i].size()"))
         return false;
       _location_dim += static_cast<int32_t>(conv_b(i)->size());
     }
-    if (!holds(tail(kWFrame)->ndim() == 2 && tail(kWFrame)->raw_width() == tail(kBFrame)->size(),
-               _tf ? "w_frame->raw_width() == b_frame->size()"
-                   : "w_frame->raw_width() == bias_frame.size()"))
+    if (!holds(
+            relaid_view_holds(tail(kWFrame)) && tail(kWFrame)->raw_width() == tail(kBFrame)->size(),
+            _tf ? "w_frame->raw_width() == b_frame->size()"
+                : "w_frame->raw_width() == bias_frame.size()"))
       return false;
-    if (!holds(tail(kWStop)->ndim() == 2 && tail(kWStop)->raw_width() == tail(kBStop)->size(),
+    if (!holds(relaid_view_holds(tail(kWStop)) && tail(kWStop)->raw_width() == tail(kBStop)->size(),
                _tf ? "w_stop->raw_width() == b_stop->size()"
                    : "w_stop->raw_width() == bias_stop.size()"))
       return false;
     // The model file's checks above pass a flat weight; the products need
     // matrices.
     for (int32_t i = 0; i < _lstm_layer_num; ++i)
-      if (!holds(lstm_w(i)->ndim() == 2, "LSTM weights are 2-D")) return false;
-    if (!holds(_inputs[2]->ndim() == 2, "w_prenet_vec[i] is 2-D")) return false;
+      if (!holds(relaid_view_holds(lstm_w(i)), "LSTM weights' views hold their sizes"))
+        return false;
+    if (!holds(relaid_view_holds(_inputs[2]), "w_prenet_vec[i]\'s view holds its sizes"))
+      return false;
     return check_widths(N0);
   }
 
@@ -351,7 +354,7 @@ class TacotronStreamDecoder : public Operator {
     const Tensor* w_frame = tail(kWFrame);
     _memory_width = w_frame->raw_height() - H;
     const Tensor* w_q = tail(kWQ);
-    if (!holds(w_q->ndim() == 2, "w_q is [H, A]")) return false;
+    if (!holds(relaid_view_holds(w_q), "w_q is [H, A]")) return false;
     _attention_width = w_q->raw_width();
     const int32_t E = _memory_width, A = _attention_width;
     if (!holds(E > 0 && A > 0, "w_frame is [H + E, W]")) return false;

@@ -64,7 +64,11 @@ class TimeManipulateOp : public Operator {
     // a negative count sizes no state.
     KESTO_CHECK(_out_dim >= 0, false);
     _dtype = _data_type == "float32" ? KestoDataType::FLOAT32 : KestoDataType::COMPLEX64;
-    KESTO_CHECK(_inputs[0]->data_type() == _dtype && _outputs[0]->data_type() == _dtype, false);
+    // The tensors' own kinds are not checked: their elements need room for
+    // the kind "data_type" names.
+    KESTO_CHECK(kesto_sizeof(_inputs[0]->data_type()) >= kesto_sizeof(_dtype) &&
+                    kesto_sizeof(_outputs[0]->data_type()) >= kesto_sizeof(_dtype),
+                false);
     for (int32_t i = 0; i < _channel_num; ++i)
       if (!add_state(Shape{_right_context, _out_dim}, false, _dtype)) return false;
     return true;

@@ -198,7 +198,8 @@ class TpArDecoderFullcovOp : public TpArStack {
     const int32_t H = hidden(_lstm_layer_num - 1);
     const int64_t G = _gauss_mix, h = _latent_dim, c = cov_width();
     const auto chain = [&](const std::vector<Tensor*>& w, int64_t last, const char* text) {
-      for (const Tensor* t : w) KESTO_CHECK_AS(t->ndim() == 2, "the weights are matrices", false);
+      for (const Tensor* t : w)
+        KESTO_CHECK_AS(relaid_view_holds(t), "the weights' views hold their sizes", false);
       KESTO_CHECK_AS(w[0]->raw_height() == H, "every network reads the top LSTM layer", false);
       for (size_t i = 1; i < w.size(); ++i)
         KESTO_CHECK_AS(w[i]->raw_height() == w[i - 1]->raw_width(), "a network's layers chain",

@@ -92,8 +92,8 @@ class TpArDecoderInfullresOp : public TpArStack {
  private:
   // The residual adds E values to every layer, so every layer is E wide.
   bool check_widths() const {
-    KESTO_CHECK_AS(_w_input->ndim() == 2 && _w_output->ndim() == 2, "the weights are matrices",
-                   false);
+    KESTO_CHECK_AS(relaid_view_holds(_w_input) && relaid_view_holds(_w_output),
+                   "the weights' views hold their sizes", false);
     const int32_t E = _w_input->raw_width();
     for (int32_t i = 0; i < _lstm_layer_num; ++i)
       KESTO_CHECK_AS(hidden(i) == E, "every LSTM layer is as wide as the input projection", false);

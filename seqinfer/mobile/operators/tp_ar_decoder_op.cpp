@@ -102,7 +102,7 @@ class TpArDecoderOp : public TpArStack {
 
  private:
   bool check_projection() const {
-    KESTO_CHECK_AS(_w_projection->ndim() == 2, "the weights are matrices", false);
+    KESTO_CHECK_AS(relaid_view_holds(_w_projection), "the weights' views hold their sizes", false);
     if (!_with_full_concat)
       KESTO_CHECK_AS(_w_projection->raw_height() == hidden(_lstm_layer_num - 1),
                      "the projection reads the top LSTM layer", false);

@@ -172,9 +172,9 @@ class TpArDecoderV2Op : public TpArStack {
     KESTO_CHECK_AS(_w_prenet[0]->raw_height() == _reference_latent_dim,
                    "out_cur.size(1) == _reference_latent_dim", false);
     for (const Tensor* w : _w_projection)
-      KESTO_CHECK_AS(w->ndim() == 2, "the weights are matrices", false);
+      KESTO_CHECK_AS(relaid_view_holds(w), "the weights' views hold their sizes", false);
     for (const Tensor* w : _w_mlp)
-      KESTO_CHECK_AS(w->ndim() == 2, "the weights are matrices", false);
+      KESTO_CHECK_AS(relaid_view_holds(w), "the weights' views hold their sizes", false);
     KESTO_CHECK_AS(_w_projection[0]->raw_height() == H, "projection 0 reads the top LSTM layer",
                    false);
     KESTO_CHECK_AS(mixture_width(_w_projection[0]), "a mixture row is 3 K values, K >= 1", false);

@@ -57,9 +57,9 @@ bool TpArStack::bind_lstm(size_t first) {
 
 bool TpArStack::check_stack(int32_t first_extra) const {
   for (const Tensor* w : _w_prenet)
-    KESTO_CHECK_AS(w->ndim() == 2, "the weights are matrices", false);
+    KESTO_CHECK_AS(relaid_view_holds(w), "the weights' views hold their sizes", false);
   for (const Tensor* w : _wx_wr_icfo)
-    KESTO_CHECK_AS(w->ndim() == 2, "the weights are matrices", false);
+    KESTO_CHECK_AS(relaid_view_holds(w), "the weights' views hold their sizes", false);
   for (int32_t i = 1; i < _prenet_layer_num; ++i)
     KESTO_CHECK_AS(_w_prenet[i]->raw_height() == _bias_prenet[i - 1].size(0),
                    "prenet layer i reads layer i - 1", false);

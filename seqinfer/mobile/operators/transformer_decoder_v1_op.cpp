@@ -196,10 +196,10 @@ class TransformerDecoderV1Op : public Operator {
   bool check_block(int32_t i) const {
     const int32_t H = _hidden_units;
     const Tensor* kv = block(i, kWVanKv);
-    const int32_t D = kv->ndim() == 2 ? kv->raw_height() : -1;
+    const int32_t D = kv->raw_height();
     const Tensor* glu = block(i, kWGlu);
     // Every block's feed-forward has block 0's inner width, at most 4H.
-    const int32_t G = block(0, kWGlu)->ndim() == 2 ? block(0, kWGlu)->raw_width() : -1;
+    const int32_t G = block(0, kWGlu)->raw_width();
     if (!check_weight(block(i, kWSelfQkv), H, 3 * H, "_w_self_qkv[i] is [H, 3H]") ||
         !check_weight(block(i, kWSelfLinear), H, H, "_w_self_linear[i] is [H, H]") ||
         !check_weight(block(i, kWVanQ), H, H, "_w_van_q[i] is [H, H]") ||

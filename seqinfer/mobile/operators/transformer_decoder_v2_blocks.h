@@ -88,7 +88,7 @@ class DecoderV2Blocks : public Operator {
     _w_full_out = _inputs[4 + kBlockInputs * _num_blocks];
     const int32_t H = _w_embedding->raw_width();
     if (!check_shapes(H, file, line)) return false;
-    if (!holds(_w_embedding->ndim() == 2, "_w_embedding is [vocabulary, H]", file, line))
+    if (!holds(relaid_view_holds(_w_embedding), "_w_embedding is [vocabulary, H]", file, line))
       return false;
     // What the lookup, the heads and the products read beyond the model
     // file's own widths.
@@ -108,7 +108,7 @@ class DecoderV2Blocks : public Operator {
       return false;
     for (int32_t i = 0; i < _num_blocks; ++i)
       if (!check_block(i, file, line)) return false;
-    const int32_t V = _w_full_out->ndim() == 2 ? _w_full_out->raw_width() : -1;
+    const int32_t V = _w_full_out->raw_width();
     return check_weight(_w_full_out, H, V, "_w_full_out->raw_height() == hidden_units", file,
                         line) &&
            check_vector(_inputs[5 + kBlockInputs * _num_blocks], V,

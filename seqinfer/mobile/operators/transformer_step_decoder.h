@@ -275,7 +275,7 @@ class TransformerStepDecoder : public Operator {
   bool check_block(int32_t i) const {
     const int32_t H = _hidden_units;
     const Tensor* kv = block(i, kWVanKv);
-    const int32_t D = kv->ndim() == 2 ? kv->raw_height() : -1;
+    const int32_t D = kv->raw_height();
     if (!check_weight(block(i, kWSelfQkv), H, 3 * H, "_w_self_qkv[i] is [H, 3H]", _file, _line) ||
         !check_weight(block(i, kWSelfLinear), H, H, "_w_self_linear[i] is [H, H]", _file, _line) ||
         !check_weight(block(i, kWVanQ), H, H, "_w_van_q[i] is [H, H]", _file, _line) ||

@@ -27,9 +27,8 @@ class TruncOp : public Operator {
     const Shape& shape = x->shape();
     KESTO_CHECK(shape._ndim > _dim, false);
     KESTO_CHECK(shape[_dim] + _size > 0, false);
-    // Elements move as 4-byte words.
-    KESTO_CHECK(kesto_sizeof(x->data_type()) == 4 && x->data_type() == _outputs[0]->data_type(),
-                false);
+    // Elements move as 4-byte words, whatever their kinds.
+    KESTO_CHECK(holds_floats({x, _outputs[0]}), false);
     Shape s = shape;
     s._dims[_dim] = shape[_dim] + _size;
     return resize_to(_outputs[0], s);

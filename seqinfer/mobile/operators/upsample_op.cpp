@@ -93,7 +93,7 @@ class UpsampleOp : public Operator {
     if (_upsample_type == "score") {
       const Tensor* w = _inputs[1];
       // The int8 product takes its extents from w's two-dimensional view.
-      KESTO_CHECK_AS(w->ndim() == 2, "w is a matrix", false);
+      KESTO_CHECK_AS(relaid_view_holds(w), "w's view holds its sizes", false);
       KESTO_CHECK_AS(int64_t{T} * _upsample <= INT32_MAX, "T * _upsample fits in int32", false);
       if (!resize_to(_outputs[0], Shape{T * _upsample, w->size(0)})) return false;
       if (!grow_scratch(_graph, int64_t{T} * w->size(0))) return false;

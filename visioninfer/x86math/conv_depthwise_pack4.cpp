@@ -12,10 +12,11 @@ void conv_depthwise_m128(const TensorLite* input, TensorLite* output, const Tens
                          const TensorLite* bias, int stride_h, int stride_w, int dilation_h,
                          int dilation_w, bool has_act, ActivationType act_type) {
   constexpr int kLanes = 4;
-  CheckDepthwiseActivation(has_act, act_type);
   const BlockedConv c = CheckBlockedConv(input, output, filter, bias, kLanes, stride_h, stride_w,
                                          dilation_h, dilation_w);
-  const int64_t taps = c.kh * c.kw;
+  CheckDepthwiseActivation(c, has_act, act_type);
+  if (c.empty()) return;
+  const int64_t taps = c.filter_step;
   std::vector<int64_t> offset(static_cast<size_t>(taps));
   for (int64_t i = 0; i < c.kh; ++i) {
     for (int64_t j = 0; j < c.kw; ++j) {

@@ -28,6 +28,10 @@ TEST(X86SequenceExpandAsTest, RepeatsEachRowOverItsSequence) {
   p.Out = &out;
   RunX86("sequence_expand_as", p);
   EXPECT_EQ(Floats(out), (std::vector<float>{1, 2, 1, 2, 5, 6, 5, 6, 5, 6}));
+  // Out's shape is the op's: one with room to spare takes Y's rows first.
+  Fill(&out, {12}, std::vector<float>(12, 9));
+  RunX86("sequence_expand_as", p);
+  EXPECT_EQ(Floats(out), (std::vector<float>{1, 2, 1, 2, 5, 6, 5, 6, 5, 6, 9, 9}));
 }
 
 TEST(X86SequenceExpandAsTest, RefusesLodsThatDoNotPairWithX) {

@@ -112,15 +112,16 @@ void conv_depthwise_m256(const TensorLite* input, TensorLite* output, const Tens
   float* out = c.output;
   for (int64_t n = 0; n < c.n; ++n) {
     for (int64_t b = 0; b < c.blocks; ++b) {
-      const float* plane = c.input + (n * c.blocks + b) * c.hpad * c.wpad * kLanes;
+      // Offsets, not pointers: without a tap the input is not looked at.
+      const int64_t plane = (n * c.blocks + b) * c.hpad * c.wpad * kLanes;
       const float* w = c.filter + b * taps * kLanes;
       const __m256 bias_v = BiasOf(c, b);
       for (int64_t oh = 0; oh < c.ho; ++oh) {
         for (int64_t ow = 0; ow < c.wo; ++ow) {
-          const float* window = plane + (oh * c.wpad + ow) * kLanes;
+          const int64_t window = plane + (oh * c.wpad + ow) * kLanes;
           __m256 acc = bias_v;
           for (int64_t t = 0; t < taps; ++t) {
-            acc = _mm256_fmadd_ps(_mm256_loadu_ps(window + offset[t]),
+            acc = _mm256_fmadd_ps(_mm256_loadu_ps(c.input + window + offset[t]),
                                   _mm256_loadu_ps(w + t * kLanes), acc);
           }
           if (has_act) acc = activation8_m256(acc, act_type);

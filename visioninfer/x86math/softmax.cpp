@@ -28,8 +28,9 @@ Rows Split(const TensorLite& x, const TensorLite& y, int axis_dim, bool two_dime
   Check(rows >= 0 && classes >= 0 && rows * classes < std::numeric_limits<int>::max());
   Check(y.numel() >= rows * classes);
   const int b = static_cast<int>(rows), c = static_cast<int>(classes);
-  // A group size below 1 has no groups to divide the classes into.
-  Check(axis_dim >= 1);
+  // A group size below 1 has no groups to divide the classes into, and one
+  // above the classes leaves no position to take a class index modulo.
+  Check(axis_dim >= 1 && (c == 0 || axis_dim <= c));
   return {b, c, c / axis_dim};
 }
 

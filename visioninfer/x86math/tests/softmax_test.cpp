@@ -93,6 +93,7 @@ TEST(SoftmaxTest, EqualRowsAndTheClipBelowSixtyFour) {
   using Inference = SoftmaxFunctor<TargetType::kX86, float, true>;
   EXPECT_THROW(Expression()(kContext, 3, &flat, &three), std::exception);
   EXPECT_THROW(Inference()(kContext, 0, &flat, &y), std::exception);
+  EXPECT_THROW(Expression()(kContext, 7, &flat, &y), std::exception);
   // An axis size that does not divide the classes is not looked at: 6 / 4
   // leaves one position per group, so the whole row is normalised.
   Inference()(kContext, 4, &flat, &y);

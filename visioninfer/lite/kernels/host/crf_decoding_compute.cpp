@@ -71,7 +71,6 @@ class CrfDecodingCompute
     auto& p = Param<operators::CrfDecodingParam>();
     Check(p.Emission && p.Transition && p.ViterbiPath);
     const std::vector<int64_t> e = p.Emission->dims().data();
-    const std::vector<int64_t> w_dims = p.Transition->dims().data();
     Check(!e.empty());
     const int64_t d = e.back();
     // No tag to trace back without one. Transition is read as D + 2 rows of

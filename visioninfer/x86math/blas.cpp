@@ -76,10 +76,9 @@ void Blas<TargetType::kX86>::MatMul<float>(const TensorLite& mat_a, bool trans_a
   const int64_t n = mat_out->dims()[1];
   const int64_t k = trans_a ? mat_a.dims()[0] : mat_a.dims()[1];
   Check(FitsInt(m) && FitsInt(n) && FitsInt(k));
-  Check((trans_a ? mat_a.dims()[1] : mat_a.dims()[0]) == m);
-  Check((trans_b ? mat_b.dims()[1] : mat_b.dims()[0]) == k);
-  Check((trans_b ? mat_b.dims()[0] : mat_b.dims()[1]) == n);
-  Check(HoldsFloats(mat_a) && HoldsFloats(mat_b));
+  // M and N are Out's, K is A's; the operands' other extents are not read,
+  // but their storage must hold the M × K and K × N values the product reads.
+  Check(HoldsFloats(mat_a, m * k) && HoldsFloats(mat_b, k * n));
   // beta 0 ignores the earlier contents; otherwise they must be there to read.
   Check(beta == 0.0f || HoldsFloats(*mat_out));
   float* out = mat_out->mutable_data<float>();

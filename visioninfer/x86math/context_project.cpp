@@ -13,13 +13,18 @@ void ContextProjectFunctor<Target, T>::operator()(const Context<Target>&, const 
                                                   int context_start, int context_length,
                                                   int context_stride, int up_pad, int,
                                                   TensorLite* col) const {
-  Check(col != nullptr && !padding_trainable && context_length >= 1 && context_stride >= 1);
-  Check(in.dims().size() == 2 && col->dims().size() == 2 && up_pad >= 0);
-  const int64_t rows = in.dims()[0];
+  // Trainable padding would take rows from the padding data, which is not
+  // provided: refused rather than zeros passed off as those rows.
+  Check(col != nullptr && !padding_trainable && in.dims().size() >= 2);
   const int64_t width = in.dims()[1];
   const std::vector<uint64_t>& level = SequenceOffsets(in, false);
-  Check(col->dims()[0] == rows && col->dims()[1] == int64_t{context_length} * width);
-  const T* src = ElementsHolding<T>(in);
+  // Rows of W values are read up to the last offset, and col rows of
+  // context_length blocks written up to it; any step and padding keep the
+  // source offset within its sequence or write zeros.
+  Check(context_length >= 0 && static_cast<int64_t>(level.back()) * width <= in.numel());
+  const int64_t col_row = int64_t{context_length} * width;
+  Check(col_row == 0 || static_cast<int64_t>(level.back()) <= col->numel() / col_row);
+  const T* src = ElementsHolding<T>(in, static_cast<int64_t>(level.back()) * width);
   T* dst = col->mutable_data<T>();
   const size_t row_bytes = static_cast<size_t>(width) * sizeof(T);
   for (size_t i = 0; i + 1 < level.size(); ++i) {

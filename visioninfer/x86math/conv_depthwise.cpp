@@ -19,9 +19,9 @@ void DepthwiseConv<float>::Run() {
   Check(param.input->dims().size() == 4);
   const int64_t channels = param.input->dims()[1];
   // The library holds no scalar convolution: other channel counts would
-  // leave Output unwritten.
-  Check(channels > 0 && channels % 4 == 0);
-  Check(param.strides.size() == 2 && param.dilations->size() >= 2);
+  // leave Output unwritten. No channel is 0 blocks of 8.
+  Check(channels >= 0 && channels % 4 == 0);
+  Check(param.strides.size() >= 2 && param.dilations->size() >= 2);
   const std::vector<int>& paddings = *param.paddings;
   const int sh = param.strides[0], sw = param.strides[1];
   const int dh = (*param.dilations)[0], dw = (*param.dilations)[1];

@@ -50,7 +50,9 @@ void Plane3x3(const BlockedConv& c, int64_t n, int64_t b, bool has_act, Activati
   const float* in = c.input + (n * c.blocks + b) * c.hpad * c.wpad * kLanes;
   float* out = c.output + (n * c.blocks + b) * c.ho * c.wo * kLanes;
   __m256 w[9];
-  for (int t = 0; t < 9; ++t) w[t] = _mm256_loadu_ps(c.filter + (b * 9 + t) * kLanes);
+  for (int t = 0; t < 9; ++t) {
+    w[t] = _mm256_loadu_ps(c.filter + (b * c.filter_step + t) * kLanes);
+  }
   const __m256 bias = BiasOf(c, b);
   for (int64_t oh = 0; oh < c.ho; ++oh) {
     const float* r0 = in + oh * S * c.wpad * kLanes;
@@ -78,9 +80,9 @@ void Plane3x3(const BlockedConv& c, int64_t n, int64_t b, bool has_act, Activati
 void conv_depthwise_3x3s1_m256(const TensorLite* input, TensorLite* output,
                                const TensorLite* filter, const TensorLite* bias, bool has_act,
                                ActivationType act_type) {
-  CheckDepthwiseActivation(has_act, act_type);
-  const BlockedConv c = CheckBlockedConv(input, output, filter, bias, kLanes, 1, 1, 1, 1);
-  Check(c.kh == 3 && c.kw == 3);
+  const BlockedConv c = CheckBlockedConv(input, output, filter, bias, kLanes, 1, 1, 1, 1, 3);
+  CheckDepthwiseActivation(c, has_act, act_type);
+  if (c.empty()) return;
   for (int64_t k = 0; k < c.n * c.blocks; ++k) {
     Plane3x3<1>(c, k / c.blocks, k % c.blocks, has_act, act_type);
   }
@@ -89,9 +91,9 @@ void conv_depthwise_3x3s1_m256(const TensorLite* input, TensorLite* output,
 void conv_depthwise_3x3s2_m256(const TensorLite* input, TensorLite* output,
                                const TensorLite* filter, const TensorLite* bias, bool has_act,
                                ActivationType act_type) {
-  CheckDepthwiseActivation(has_act, act_type);
-  const BlockedConv c = CheckBlockedConv(input, output, filter, bias, kLanes, 2, 2, 1, 1);
-  Check(c.kh == 3 && c.kw == 3);
+  const BlockedConv c = CheckBlockedConv(input, output, filter, bias, kLanes, 2, 2, 1, 1, 3);
+  CheckDepthwiseActivation(c, has_act, act_type);
+  if (c.empty()) return;
   for (int64_t n = 0; n < c.n; ++n) {
     for (int64_t b = 0; b < c.blocks; ++b) Plane3x3<2>(c, n, b, has_act, act_type);
   }
@@ -99,9 +101,10 @@ void conv_depthwise_3x3s2_m256(const TensorLite* input, TensorLite* output,
 
 void conv_depthwise_m256(const TensorLite* input, TensorLite* output, const TensorLite* filter,
                          const TensorLite* bias, bool has_act, ActivationType act_type) {
-  CheckDepthwiseActivation(has_act, act_type);
   const BlockedConv c = CheckBlockedConv(input, output, filter, bias, kLanes, 1, 1, 1, 1);
-  const int64_t taps = c.kh * c.kw;
+  CheckDepthwiseActivation(c, has_act, act_type);
+  if (c.empty()) return;
+  const int64_t taps = c.filter_step;
   std::vector<int64_t> offset(static_cast<size_t>(taps));
   for (int64_t i = 0; i < c.kh; ++i) {
     for (int64_t j = 0; j < c.kw; ++j) offset[i * c.kw + j] = (i * c.wpad + j) * kLanes;
@@ -109,15 +112,16 @@ void conv_depthwise_m256(const TensorLite* input, TensorLite* output, const Tens
   float* out = c.output;
   for (int64_t n = 0; n < c.n; ++n) {
     for (int64_t b = 0; b < c.blocks; ++b) {
-      const float* plane = c.input + (n * c.blocks + b) * c.hpad * c.wpad * kLanes;
+      // Offsets, not pointers: without a tap the input is not looked at.
+      const int64_t plane = (n * c.blocks + b) * c.hpad * c.wpad * kLanes;
       const float* w = c.filter + b * taps * kLanes;
       const __m256 bias_v = BiasOf(c, b);
       for (int64_t oh = 0; oh < c.ho; ++oh) {
         for (int64_t ow = 0; ow < c.wo; ++ow) {
-          const float* window = plane + (oh * c.wpad + ow) * kLanes;
+          const int64_t window = plane + (oh * c.wpad + ow) * kLanes;
           __m256 acc = bias_v;
           for (int64_t t = 0; t < taps; ++t) {
-            acc = _mm256_fmadd_ps(_mm256_loadu_ps(window + offset[t]),
+            acc = _mm256_fmadd_ps(_mm256_loadu_ps(c.input + window + offset[t]),
                                   _mm256_loadu_ps(w + t * kLanes), acc);
           }
           if (has_act) acc = activation8_m256(acc, act_type);

@@ -96,6 +96,18 @@ void UnblockRows(const float* in, int64_t count, float* rows, int64_t row_stride
 
 int64_t Dim(const TensorLite& t, int i) { return t.dims()[i]; }
 
+// The product of extents, failing where it passes 64 bits.
+int64_t Count(const std::vector<int64_t>& extents) { return DDimLite(extents).production(); }
+
+// Whether the last of `outputs` (at least 1) windows of `taps` taps, placed
+// `step` apart with taps `dilation` apart, ends inside `extent`.
+bool LastWindowInside(int64_t outputs, int64_t step, int64_t taps, int64_t dilation,
+                      int64_t extent) {
+  const __int128 end = static_cast<__int128>(outputs - 1) * step +
+                       static_cast<__int128>(taps - 1) * dilation;
+  return end < extent;
+}
+
 template <int L>
 void Pack(const TensorLite* input, TensorLite* output, int channel_num, bool is_filter) {
   Check(input != nullptr && output != nullptr && input != output && input->dims().size() == 4);
@@ -103,11 +115,11 @@ void Pack(const TensorLite* input, TensorLite* output, int channel_num, bool is_
   const int64_t c = is_filter ? Dim(*input, 0) : Dim(*input, 1);
   const int64_t h = Dim(*input, 2), w = Dim(*input, 3);
   Check(c % L == 0);
-  // The planes are read as channel_num·L rows: anything else would read
-  // past the tensor or leave channels out.
-  Check(channel_num >= 0 && static_cast<int64_t>(channel_num) * L == c);
   const int64_t plane = h * w;
-  const float* src = ElementsHolding<float>(*input, input->numel());
+  // The source is read as channel_num·L planes per image, whatever its
+  // channel count: only more planes than it holds would read past it.
+  Check(channel_num >= 0 && Count({n, channel_num, L, h, w}) <= input->numel());
+  const float* src = ElementsHolding<float>(*input, Count({n, channel_num, L, h, w}));
   output->Resize({n, channel_num, h, w, L});
   float* dst = output->mutable_data<float>();
   for (int64_t i = 0; i < n; ++i) {
@@ -123,9 +135,10 @@ void Unpack(const TensorLite* input, TensorLite* output) {
   Check(input != nullptr && output != nullptr && input != output && input->dims().size() == 5);
   const int64_t n = Dim(*input, 0), blocks = Dim(*input, 1), h = Dim(*input, 2),
                 w = Dim(*input, 3);
-  Check(Dim(*input, 4) == L);
   const int64_t plane = h * w;
-  const float* src = ElementsHolding<float>(*input, input->numel());
+  const int64_t count = Count({n, blocks, h, w, L});
+  Check(count <= input->numel());
+  const float* src = ElementsHolding<float>(*input, count);
   output->Resize({n, blocks * L, h, w});
   float* dst = output->mutable_data<float>();
   for (int64_t block = 0; block < n * blocks; ++block) {
@@ -170,9 +183,10 @@ void PadBlocked(const TensorLite* input, TensorLite* output, const std::vector<i
   Check(input != output);
   const bool blocked = lanes > 1;
   Check(input->dims().size() == (blocked ? 5u : 4u));
-  if (blocked) Check(Dim(*input, 4) == lanes);
   const int64_t n = Dim(*input, 0), b = Dim(*input, 1), h = Dim(*input, 2), w = Dim(*input, 3);
-  const float* src = ElementsHolding<float>(*input, input->numel());
+  const int64_t count = Count({n, b, h, w, lanes});
+  Check(count <= input->numel());
+  const float* src = ElementsHolding<float>(*input, count);
   const int64_t hp = h + paddings[0] + paddings[1], wp = w + paddings[2] + paddings[3];
   if (blocked) {
     output->Resize({n, b, hp, wp, lanes});
@@ -212,10 +226,12 @@ void pack_padding8_m256(const TensorLite* input, TensorLite* output, int channel
                         const std::vector<int>& paddings) {
   Check(input != nullptr && output != nullptr && input != output && input->dims().size() == 4);
   const int64_t n = Dim(*input, 0), c = Dim(*input, 1), h = Dim(*input, 2), w = Dim(*input, 3);
-  Check(c % 8 == 0 && static_cast<int64_t>(channel_num) * 8 == c);
+  Check(c % 8 == 0);
   NoPadding(paddings);
   const int64_t hp = h + paddings[0] + paddings[1], wp = w + paddings[2] + paddings[3];
-  const float* src = ElementsHolding<float>(*input, input->numel());
+  // Blocks are read from channel_num·8 planes per image.
+  Check(channel_num >= 0 && Count({n, channel_num, 8, h, w}) <= input->numel());
+  const float* src = ElementsHolding<float>(*input, Count({n, channel_num, 8, h, w}));
   output->Resize({n, channel_num, hp, wp, 8});
   float* dst = output->mutable_data<float>();
   const int64_t top = paddings[0] * wp * 8, bottom = paddings[1] * wp * 8;
@@ -262,11 +278,11 @@ float activation1_float(float input, ActivationType act_type) {
 
 BlockedConv CheckBlockedConv(const TensorLite* input, TensorLite* output, const TensorLite* filter,
                              const TensorLite* bias, int lanes, int stride_h, int stride_w,
-                             int dilation_h, int dilation_w) {
+                             int dilation_h, int dilation_w, int window) {
   Check(input != nullptr && output != nullptr && filter != nullptr);
   Check(input->dims().size() == 5 && output->dims().size() == 5 && filter->dims().size() == 5);
-  Check(Dim(*input, 4) == lanes && Dim(*output, 4) == lanes && Dim(*filter, 4) == lanes);
-  Check(stride_h >= 1 && stride_w >= 1 && dilation_h >= 1 && dilation_w >= 1);
+  // Negative steps would place windows before the plane.
+  Check(stride_h >= 0 && stride_w >= 0 && dilation_h >= 0 && dilation_w >= 0);
   BlockedConv c{};
   c.n = Dim(*input, 0);
   c.blocks = Dim(*input, 1);
@@ -276,21 +292,36 @@ BlockedConv CheckBlockedConv(const TensorLite* input, TensorLite* output, const 
   c.kw = Dim(*filter, 3);
   c.ho = Dim(*output, 2);
   c.wo = Dim(*output, 3);
-  Check(Dim(*output, 0) == c.n && Dim(*output, 1) == c.blocks);
-  Check(Dim(*filter, 0) * Dim(*filter, 1) >= c.blocks && c.kh >= 1 && c.kw >= 1);
-  // The last window must end inside the padded plane.
-  Check(c.ho >= 1 && c.wo >= 1);
-  Check((c.ho - 1) * stride_h + (c.kh - 1) * dilation_h < c.hpad);
-  Check((c.wo - 1) * stride_w + (c.kw - 1) * dilation_w < c.wpad);
-  c.input = ElementsHolding<float>(*input, input->numel());
-  c.filter = ElementsHolding<float>(*filter, c.blocks * c.kh * c.kw * lanes);
-  if (bias != nullptr) Check(bias->numel() >= c.blocks * lanes);
-  c.bias = bias == nullptr ? nullptr : ElementsHolding<float>(*bias, c.blocks * lanes);
+  // Negative extents would index before the tensors.
+  Check(c.n >= 0 && c.blocks >= 0 && c.ho >= 0 && c.wo >= 0 && c.kh >= 0 && c.kw >= 0);
+  c.filter_step = Count({c.kh, c.kw});
+  const int64_t wh = window > 0 ? window : c.kh, ww = window > 0 ? window : c.kw;
+  // The output is written for every image and block of the input; an
+  // output of no vector reads nothing, and neither does a window of no tap.
+  const int64_t written = Count({c.n, c.blocks, c.ho, c.wo, lanes});
+  Check(written <= output->numel());
+  if (written > 0) {
+    if (wh > 0 && ww > 0) {
+      // The last window must end inside the padded plane.
+      Check(LastWindowInside(c.ho, stride_h, wh, dilation_h, c.hpad));
+      Check(LastWindowInside(c.wo, stride_w, ww, dilation_w, c.wpad));
+      const int64_t planes = Count({c.n, c.blocks, c.hpad, c.wpad, lanes});
+      Check(planes <= input->numel());
+      c.input = ElementsHolding<float>(*input, planes);
+    }
+    // The last block's taps end wh·ww vectors after its filter starts.
+    const int64_t taps = Count({c.blocks - 1, c.filter_step}) + wh * ww;
+    Check(Count({taps, lanes}) <= filter->numel());
+    c.filter = ElementsHolding<float>(*filter, taps * lanes);
+    if (bias != nullptr) Check(bias->numel() >= c.blocks * lanes);
+    c.bias = bias == nullptr ? nullptr : ElementsHolding<float>(*bias, c.blocks * lanes);
+  }
   c.output = output->mutable_data<float>();
   return c;
 }
 
-void CheckDepthwiseActivation(bool has_act, ActivationType act_type) {
+void CheckDepthwiseActivation(const BlockedConv& conv, bool has_act, ActivationType act_type) {
+  if (conv.empty()) return;
   Check(!has_act || act_type == ActivationType::kRelu || act_type == ActivationType::kRelu6);
 }
 

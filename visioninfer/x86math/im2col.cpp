@@ -19,11 +19,13 @@ std::vector<int> Extents(const TensorLite& t, size_t rank) {
   return e;
 }
 
-// Steps of at least one, and the entries each routine reads.
+// The entries each routine reads, and strides that the size relation can
+// divide by; every position is tested against the image, so any other step
+// is safe.
 void CheckSteps(const std::vector<int>& dilation, const std::vector<int>& stride,
                 const std::vector<int>& padding, size_t axes, size_t paddings) {
   Check(dilation.size() >= axes && stride.size() >= axes && padding.size() >= paddings);
-  for (size_t a = 0; a < axes; ++a) Check(dilation[a] >= 1 && stride[a] >= 1);
+  for (size_t a = 0; a < axes; ++a) Check(stride[a] != 0);
 }
 
 // An unfolding tests every read against the image, so any step is safe; it

@@ -145,11 +145,12 @@ void interpolate(const TensorLite* X, const TensorLite* OutSize,
       out_w = size[1];
     }
   }
-  // No source gave a size: there is nothing sensible to resize to.
-  Check(out_h > 0 && out_w > 0);
+  // No source gave a size that a tensor can have. A size of 0 resizes to
+  // nothing.
+  Check(out_h >= 0 && out_w >= 0);
   const float* src = ElementsHolding<float>(*X);
   // A plane of nothing has no element to resample from.
-  Check(int64_t{n} * c == 0 || (in_h > 0 && in_w > 0));
+  Check(int64_t{n} * c * out_h * out_w == 0 || (in_h > 0 && in_w > 0));
   const DDimLite out_dims(std::vector<int64_t>{n, c, out_h, out_w});
   Out->Resize(out_dims);
   float* dst = Out->mutable_data<float>();

@@ -29,8 +29,9 @@ void set_constant_with_place(const Context<Target>&, TensorLite* tensor, float v
   if (count > 0) std::fill(data, data + count, value);
 }
 
-// The axis must be a permutation, and out must hold in's elements, so that
-// no index leaves either tensor.
+// The axis must be a permutation, and out's storage must hold in's
+// elements, so that no index leaves either tensor; out's extents are the
+// caller's.
 template <TargetType Target, typename T, int Rank>
 void Transpose<Target, T, Rank>::operator()(const Context<Target>&, const TensorLite& in,
                                             TensorLite* out, const std::vector<int>& axis) const {
@@ -44,7 +45,6 @@ void Transpose<Target, T, Rank>::operator()(const Context<Target>&, const Tensor
   }
   const int64_t count = in.numel();
   if (count <= 0) return;
-  Check(out->numel() == count);
   Check(in.memory_size() >= static_cast<size_t>(count) * sizeof(T));
   const T* src = reinterpret_cast<const T*>(in.raw_data());
   T* dst = Storage<T>(out, count);

@@ -33,18 +33,22 @@ int Extent(const TensorLite& t, int i) {
   return static_cast<int>(v);
 }
 
+// Whether a tensor holds the N · C planes of `plane` elements addressed.
+bool HoldsPlanes(const TensorLite& t, const Geometry& g, int64_t plane) {
+  return int64_t{g.n} * g.c * plane <= t.numel();
+}
+
 // Sizes from `in` (N and the spatial extents) and `out` (C and the output
 // extents), with the lists' entries for `rank` spatial axes; every tensor
 // must hold fewer than 2^31 elements for the 32-bit index arithmetic.
 Geometry Shape(const TensorLite& in, const TensorLite& out, int rank, const std::vector<int>& ksize,
                const std::vector<int>& strides, const std::vector<int>& paddings, bool adaptive) {
-  Check(in.dims().size() == static_cast<size_t>(rank + 2) && out.dims().size() == in.dims().size());
+  const size_t axes = static_cast<size_t>(rank + 2);
+  Check(in.dims().size() >= axes && out.dims().size() >= axes);
   Check(in.numel() < std::numeric_limits<int>::max() && out.numel() < std::numeric_limits<int>::max());
   Geometry g;
   g.n = Extent(in, 0);
   g.c = Extent(out, 1);
-  // The output's planes are read from the input's: both must have them.
-  Check(Extent(out, 0) == g.n && Extent(in, 1) == g.c);
   g.adaptive = adaptive;
   if (!adaptive) {
     Check(ksize.size() >= static_cast<size_t>(rank) && strides.size() >= static_cast<size_t>(rank));
@@ -64,6 +68,9 @@ Geometry Shape(const TensorLite& in, const TensorLite& out, int rank, const std:
       axis.k = ksize[i];
     }
   }
+  // N · C planes are read from the input and written to the output, each
+  // extent from its own tensor: both must hold them.
+  Check(HoldsPlanes(in, g, g.plane()) && HoldsPlanes(out, g, g.out_plane()));
   return g;
 }
 
@@ -145,9 +152,9 @@ void Backward(const TensorLite& input, const TensorLite& output, const TensorLit
               const std::vector<int>& ksize, const std::vector<int>& strides,
               const std::vector<int>& paddings, PoolProcess grad, bool exclusive, bool adaptive,
               TensorLite* input_grad, int rank) {
-  Check(input_grad != nullptr && output_grad.dims() == output.dims() &&
-        input_grad->dims() == input.dims());
+  Check(input_grad != nullptr);
   const Geometry g = Shape(input, output, rank, ksize, strides, paddings, adaptive);
+  Check(HoldsPlanes(output_grad, g, g.out_plane()) && HoldsPlanes(*input_grad, g, g.plane()));
   const T* in = ElementsHolding<T>(input);
   const T* out = ElementsHolding<T>(output);
   const T* dout = ElementsHolding<T>(output_grad);
@@ -176,9 +183,9 @@ void FirstMatchBackward(const TensorLite& input, const TensorLite& output,
                         const TensorLite& output_grad, const std::vector<int>& ksize,
                         const std::vector<int>& strides, const std::vector<int>& paddings,
                         TensorLite* input_grad, int rank) {
-  Check(input_grad != nullptr && output_grad.dims() == output.dims() &&
-        input_grad->dims() == input.dims());
+  Check(input_grad != nullptr);
   const Geometry g = Shape(input, output, rank, ksize, strides, paddings, false);
+  Check(HoldsPlanes(output_grad, g, g.out_plane()) && HoldsPlanes(*input_grad, g, g.plane()));
   const T* in = ElementsHolding<T>(input);
   const T* out = ElementsHolding<T>(output);
   const T* dout = ElementsHolding<T>(output_grad);
@@ -205,8 +212,9 @@ template <typename T>
 void ForwardWithIndex(const TensorLite& input, const std::vector<int>& ksize,
                       const std::vector<int>& strides, const std::vector<int>& paddings,
                       bool adaptive, TensorLite* output, TensorLite* mask, int rank) {
-  Check(output != nullptr && mask != nullptr && mask->dims() == output->dims());
+  Check(output != nullptr && mask != nullptr);
   const Geometry g = Shape(input, *output, rank, ksize, strides, paddings, adaptive);
+  Check(HoldsPlanes(*mask, g, g.out_plane()));
   const T* in = ElementsHolding<T>(input);
   T* out = Written<T>(output);
   int* pos = Written<int>(mask);
@@ -235,18 +243,21 @@ void ForwardWithIndex(const TensorLite& input, const std::vector<int>& ksize,
 template <typename T>
 void BackwardWithIndex(const TensorLite& output_grad, const TensorLite& mask,
                        TensorLite* input_grad, int rank) {
-  Check(input_grad != nullptr && mask.dims() == output_grad.dims());
-  Check(input_grad->dims().size() == static_cast<size_t>(rank + 2) &&
-        output_grad.dims().size() == input_grad->dims().size());
+  Check(input_grad != nullptr);
+  const size_t axes = static_cast<size_t>(rank + 2);
+  Check(input_grad->dims().size() >= axes && output_grad.dims().size() >= axes);
   Check(input_grad->numel() < std::numeric_limits<int>::max() &&
         output_grad.numel() < std::numeric_limits<int>::max());
   const int n = Extent(*input_grad, 0), c = Extent(output_grad, 1);
-  Check(Extent(output_grad, 0) == n && Extent(*input_grad, 1) == c);
   int64_t plane = 1, out_plane = 1;
   for (int i = 0; i < rank; ++i) {
     plane *= Extent(*input_grad, 2 + i);
     out_plane *= Extent(output_grad, 2 + i);
   }
+  // N · C planes of each, every extent from its own tensor.
+  const int64_t planes = int64_t{n} * c;
+  Check(planes * out_plane <= output_grad.numel() && planes * out_plane <= mask.numel() &&
+        planes * plane <= input_grad->numel());
   const T* dout = ElementsHolding<T>(output_grad);
   const int* pos = ElementsHolding<int>(mask);
   T* din = Accumulated<T>(input_grad);

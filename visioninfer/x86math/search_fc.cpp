@@ -12,21 +12,23 @@ template <TargetType Target, typename T>
 void SearchFcFunctor<Target, T>::operator()(const Context<Target>&, const TensorLite& X,
                                             const TensorLite& W, const TensorLite& b,
                                             TensorLite* Out, int) {
-  Check(Out != nullptr && X.dims().size() == 2 && W.dims().size() == 2);
+  Check(Out != nullptr && !X.dims().empty() && W.dims().size() >= 2);
   const int batch = Int32Size(X.dims()[0]);
   const int out = Int32Size(W.dims()[0]);
   const int in = Int32Size(W.dims()[1]);
-  Check(X.dims()[1] == in && b.numel() == out && Out->numel() == int64_t{batch} * out);
-  Int32Size(batch, in);
-  Int32Size(batch, out);
-  ElementsHolding<T>(X);
-  ElementsHolding<T>(W);
-  ElementsHolding<T>(b);
+  // The extents are the kernel's: X rows of `in` values, W's `out` rows, one
+  // bias value per output column and Out's batch × out values must be there.
+  const int64_t x_count = Int32Size(batch, in), w_count = int64_t{out} * in;
+  Check(Out->numel() >= Int32Size(batch, out) && X.numel() >= x_count && W.numel() >= w_count &&
+        b.numel() >= out);
+  ElementsHolding<T>(X, x_count);
+  ElementsHolding<T>(W, w_count);
+  ElementsHolding<T>(b, out);
   T* y = Out->mutable_data<T>();
   // Read after Out is allocated, which may move an input it aliases.
-  const T* x = ElementsHolding<T>(X);
-  const T* w = ElementsHolding<T>(W);
-  const T* bias = ElementsHolding<T>(b);
+  const T* x = ElementsHolding<T>(X, x_count);
+  const T* w = ElementsHolding<T>(W, w_count);
+  const T* bias = ElementsHolding<T>(b, out);
   if (batch == 0 || out == 0) return;
   // The bias is added to the finished product: added first, a large bias
   // would swallow the product's partial sums one at a time.

@@ -71,7 +71,7 @@ void MaxSeqPoolFunctor<T, is_test>::operator()(const X86Context&, const TensorLi
                                                TensorLite* index) const {
   const auto& in_dims = input.dims();
   Check(output != nullptr && in_dims.size() > 1 && output->dims().size() > 1);
-  Check(output->dims().size() == in_dims.size());
+  Check(output->dims().size() >= in_dims.size());
   for (size_t i = 1; i < in_dims.size(); ++i) Check(in_dims[i] == output->dims()[i]);
   if (!is_test) Check(index != nullptr && index->dims() == output->dims());
   const auto offsets = CheckedOffsets(input);
@@ -79,7 +79,10 @@ void MaxSeqPoolFunctor<T, is_test>::operator()(const X86Context&, const TensorLi
   // The sequence count is the output's: the LoD must hold that many.
   Check(n <= Sequences(offsets));
   const int64_t width = n > 0 ? output->numel() / n : 0;
-  const T* in = ElementsHolding<T>(input, input.numel());
+  // Rows as wide as the output's are read up to the last offset pooled: an
+  // output with more trailing extents than the input must not read past it.
+  Check(width == 0 || static_cast<int64_t>(offsets[n]) <= input.numel() / width);
+  const T* in = ElementsHolding<T>(input, static_cast<int64_t>(offsets[n]) * width);
   T* out = output->template mutable_data<T>();
   int32_t* idx = is_test ? nullptr : index->template mutable_data<int32_t>();
   for (int64_t i = 0; i < n; ++i) {
@@ -159,13 +162,13 @@ void SequencePoolFunctor<Target, T>::operator()(const Context<Target>& context,
   }
   const auto offsets = CheckedOffsets(input);
   const int64_t n = Sequences(offsets);
-  if (n < 1) return;
   const int64_t width = RowWidth(input);
   // Only the sum kernel takes its width as 32 bits.
   Check(pooltype != "SUM" || width <= std::numeric_limits<int32_t>::max());
   // Sums land on x86 storage; every row is written.
   if (pooltype == "SUM" && output != nullptr) output->set_target(kX86);
   T* out = PooledRows<T>(output, n, width);
+  if (n < 1) return;
   const T* in = ElementsHolding<T>(input, input.numel());
   if (pooltype == "SUM") {
     jit::seq_pool_attr_s attr{1, static_cast<int32_t>(width), 1};

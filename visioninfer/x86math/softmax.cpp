@@ -19,20 +19,25 @@ struct Rows {
   int batch, classes, remain;
 };
 
-// B and C of a two-dimensional X whose Y has its shape, with C split by A.
-Rows Split(const TensorLite& x, const TensorLite& y, int axis_dim) {
-  Check(x.dims().size() == 2 && y.dims().size() == 2 && x.dims() == y.dims());
-  Check(x.numel() < std::numeric_limits<int>::max());
-  const int b = static_cast<int>(x.dims()[0]), c = static_cast<int>(x.dims()[1]);
-  // A group size of 0 or one that does not divide the classes has no groups.
-  Check(axis_dim >= 1 && c % axis_dim == 0);
+// B and C of X (two-dimensional where `two_dimensional` asks), with C split
+// by A; Y, which should have X's shape, must hold the B × C values written.
+Rows Split(const TensorLite& x, const TensorLite& y, int axis_dim, bool two_dimensional) {
+  if (two_dimensional) Check(x.dims().size() == 2 && y.dims().size() == 2);
+  Check(x.dims().size() >= 2);
+  const int64_t rows = x.dims()[0], classes = x.dims()[1];
+  Check(rows >= 0 && classes >= 0 && rows * classes < std::numeric_limits<int>::max());
+  Check(y.numel() >= rows * classes);
+  const int b = static_cast<int>(rows), c = static_cast<int>(classes);
+  // A group size below 1 has no groups to divide the classes into, and one
+  // above the classes leaves no position to take a class index modulo.
+  Check(axis_dim >= 1 && (c == 0 || axis_dim <= c));
   return {b, c, c / axis_dim};
 }
 
 template <typename T>
 void SoftmaxLoops(int axis_dim, const TensorLite& X, TensorLite* Y) {
-  const Rows r = Split(X, *Y, axis_dim);
-  const T* x = ElementsHolding<T>(X);
+  const Rows r = Split(X, *Y, axis_dim, true);
+  const T* x = ElementsHolding<T>(X, int64_t{r.batch} * r.classes);
   T* y = Y->mutable_data<T>();
   const ValueClip<T> clip;
   std::vector<T> inv(static_cast<size_t>(r.remain));
@@ -64,8 +69,8 @@ void SoftmaxFunctor<Target, T, is_test>::operator()(const Context<Target>& conte
                                                     const TensorLite* X, TensorLite* Y) const {
   Check(X != nullptr && Y != nullptr);
   if constexpr (std::is_same_v<T, float> && is_test) {
-    const Rows r = Split(*X, *Y, axis_dim);
-    const float* x = ElementsHolding<float>(*X);
+    const Rows r = Split(*X, *Y, axis_dim, false);
+    const float* x = ElementsHolding<float>(*X, int64_t{r.batch} * r.classes);
     float* y = Y->mutable_data<float>();
     const auto row = jit::KernelFuncs<jit::SoftmaxTuple<float>, jit::CPUPlace>::Cache().At(
         r.classes);
@@ -80,10 +85,11 @@ void SoftmaxGradEigen<Target, T>::operator()(const Context<Target>&, int axis_di
                                              const TensorLite* y, const TensorLite* y_grad,
                                              TensorLite* x_grad) const {
   Check(y != nullptr && y_grad != nullptr && x_grad != nullptr);
-  Check(y_grad->dims() == y->dims());
-  const Rows r = Split(*y, *x_grad, axis_dim);
-  const T* ys = ElementsHolding<T>(*y);
-  const T* dys = ElementsHolding<T>(*y_grad);
+  Check(y_grad->dims().size() == 2);
+  const Rows r = Split(*y, *x_grad, axis_dim, true);
+  const T* ys = ElementsHolding<T>(*y, int64_t{r.batch} * r.classes);
+  Check(y_grad->numel() >= int64_t{r.batch} * r.classes);
+  const T* dys = ElementsHolding<T>(*y_grad, int64_t{r.batch} * r.classes);
   T* dx = x_grad->mutable_data<T>();
   std::vector<T> dot(static_cast<size_t>(r.remain));
   for (int b = 0; b < r.batch; ++b) {

@@ -115,7 +115,9 @@ template void Buffer::ResetLazyImage2D<float>(TargetType, size_t, size_t, void*)
 template void Buffer::ResetLazyImage2D<uint16_t>(TargetType, size_t, size_t, void*);
 
 void Buffer::Free() {
-  if (space_ > 0 && own_data_) {
+  // A block of 0 bytes (an empty tensor moved to another target) is a real
+  // allocation too.
+  if (data_ != nullptr && own_data_) {
     TargetFree(target_, data_, cl_use_image2d_ ? kClUseImage2dHint : "");
   }
   data_ = nullptr;

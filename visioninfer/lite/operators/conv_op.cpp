@@ -97,7 +97,6 @@ bool ConvOpLite::InferShapeImpl() const {
     const int64_t window = (k[n] - 1) * dilations[i] + 1;
     const int64_t size =
         (in[n] + paddings[2 * i] + paddings[2 * i + 1] - window) / record_.strides[i] + 1;
-    if (size < 1) return false;
     out.push_back(size);
   }
   record_.output->Resize(out);

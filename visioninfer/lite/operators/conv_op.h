@@ -44,8 +44,8 @@ class ConvOpLite : public OpLite {
  public:
   explicit ConvOpLite(const std::string& type) : OpLite(type) {}
   bool CheckShape() const override;
-  // False for an output extent below 1 or an Input that has lost the extents
-  // it reads; fails for a stride of 0.
+  // False for an Input that has lost the extents it reads; fails for a
+  // stride of 0. An output extent below 1 is sized as it is.
   bool InferShapeImpl() const override;
   std::string DebugString() const override { return "conv2d"; }
   void AttachKernel(KernelBase* kernel) override { kernel->SetParam<ConvParam>(record_); }

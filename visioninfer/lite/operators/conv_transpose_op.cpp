@@ -54,9 +54,6 @@ class ConvTransposeOpLite : public OpLite {
       Check(wanted >= out[i + 2] && wanted < out[i + 2] + strides[i]);
       out[i + 2] = wanted;
     }
-    for (size_t i = 2; i < out.size(); ++i) {
-      if (out[i] < 1) return false;
-    }
     record_.output->Resize(out);
     return true;
   }

@@ -31,13 +31,14 @@ class GroupNormOp : public OpLite {
   bool InferShapeImpl() const override {
     const auto& r = record_;
     if (r.groups == 0 || r.X->dims().empty()) return false;
-    // A copy: a model may name X as one of the statistics resized first.
-    const DDimLite x = r.X->dims();
     const int64_t per_sample = r.channels / r.groups;
-    const std::vector<int64_t> stats = {x[0] * per_sample};
-    r.SavedMean->Resize(stats);
-    r.SavedVariance->Resize(stats);
-    r.Y->Resize(x);
+    int64_t stats = 0;
+    Check(!__builtin_mul_overflow(r.X->dims()[0], per_sample, &stats));
+    r.SavedMean->Resize(std::vector<int64_t>{stats});
+    r.SavedVariance->Resize(std::vector<int64_t>{stats});
+    // After the statistics: a model that names X as one of them gives Y
+    // their shape.
+    r.Y->Resize(r.X->dims());
     return true;
   }
 

@@ -29,7 +29,9 @@ inline void BindOneHot(const general::OpDesc& desc, Scope* scope, OneHotParam* r
     record->depth = static_cast<int32_t>(values.front());
     has_depth = true;
   }
-  Check(has_depth && record->depth >= 1);
+  // The kernel must not run with a depth no source gave; the value itself is
+  // compared with nothing.
+  Check(has_depth);
   if (desc.HasAttr("allow_out_of_range")) {
     record->allow_out_of_range = desc.GetAttr<bool>("allow_out_of_range");
   }

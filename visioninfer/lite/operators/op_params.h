@@ -24,35 +24,22 @@ namespace varsok::lite::operators {
 template <typename Record>
 struct CachedOnX : ParamBase {
   const std::vector<const TensorLite*>* input_tensor_ptrs() override {
-    inputs_ = {static_cast<Record*>(this)->x};
-    return &inputs_;
+    return KeptInputs({static_cast<Record*>(this)->x});
   }
   std::vector<TensorLite*>* output_tensor_ptrs() override {
-    outputs_ = {static_cast<Record*>(this)->output};
-    return &outputs_;
+    return KeptOutputs({static_cast<Record*>(this)->output});
   }
-
- private:
-  std::vector<const TensorLite*> inputs_;
-  std::vector<TensorLite*> outputs_;
 };
 
-// Records whose shapes are cached on a fixed list of inputs and outputs; each
-// call lists the references the record holds at that moment.
+// Records whose shapes are cached on a fixed list of inputs and outputs.
 struct ListedTensors : ParamBase {
  protected:
   const std::vector<const TensorLite*>* Inputs(std::initializer_list<const TensorLite*> list) {
-    inputs_.assign(list);
-    return &inputs_;
+    return KeptInputs(list);
   }
   std::vector<TensorLite*>* Outputs(std::initializer_list<TensorLite*> list) {
-    outputs_.assign(list);
-    return &outputs_;
+    return KeptOutputs(list);
   }
-
- private:
-  std::vector<const TensorLite*> inputs_;
-  std::vector<TensorLite*> outputs_;
 };
 
 // The int8 scales that the quantised kernels read, at the end of several records.
@@ -171,17 +158,9 @@ struct ConcatParam : ParamBase {
   TensorLite* axis_tensor{nullptr};
 
   const std::vector<const TensorLite*>* input_tensor_ptrs() override {
-    inputs_.assign(x.begin(), x.end());
-    return &inputs_;
+    return KeptInputs({x.begin(), x.end()});
   }
-  std::vector<TensorLite*>* output_tensor_ptrs() override {
-    outputs_ = {output};
-    return &outputs_;
-  }
-
- private:
-  std::vector<const TensorLite*> inputs_;
-  std::vector<TensorLite*> outputs_;
+  std::vector<TensorLite*>* output_tensor_ptrs() override { return KeptOutputs({output}); }
 };
 
 struct SplitParam : ParamBase {
@@ -193,14 +172,8 @@ struct SplitParam : ParamBase {
   int32_t num{0};
   std::vector<int32_t> sections;
 
-  const std::vector<const TensorLite*>* input_tensor_ptrs() override {
-    inputs_ = {x};
-    return &inputs_;
-  }
-  std::vector<TensorLite*>* output_tensor_ptrs() override { return &output; }
-
- private:
-  std::vector<const TensorLite*> inputs_;
+  const std::vector<const TensorLite*>* input_tensor_ptrs() override { return KeptInputs({x}); }
+  std::vector<TensorLite*>* output_tensor_ptrs() override { return KeptOutputs(output); }
 };
 
 struct StackParam : ParamBase {

@@ -39,8 +39,9 @@ class PoolOpLite : public OpLite {
     return record_.paddings->size() == 2 * axes;
   }
 
-  // False for an output extent below 1 or an X that has lost the extents
-  // read here since the first run's check; fails for a stride of 0.
+  // False for an X that has lost the extents read here since the first
+  // run's check; fails for a stride of 0. An output extent below 1 is
+  // sized as it is: an input smaller than the window has no output.
   bool InferShapeImpl() const override {
     if (!PoolExtentsReadable(record_, padding_algorithm_ == "SAME")) return false;
     const DDimLite in = record_.x->dims();
@@ -59,7 +60,6 @@ class PoolOpLite : public OpLite {
               ? record_.ksize[i]
               : PoolOutputSize(in[static_cast<int>(i) + 2], record_.ksize[i], paddings[2 * i],
                                paddings[2 * i + 1], record_.strides[i], record_.ceil_mode);
-      if (size < 1) return false;
       out.push_back(size);
     }
     record_.output->Resize(out);

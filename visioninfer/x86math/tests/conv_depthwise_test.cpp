@@ -12,6 +12,7 @@
 
 #include "visioninfer/lite/core/context.h"
 #include "visioninfer/lite/operators/op_params.h"
+#include "visioninfer/x86math/conv_depthwise_pack4.h"
 #include "visioninfer/x86math/conv_depthwise_pack8.h"
 #include "visioninfer/x86math/conv_utils.h"
 
@@ -86,6 +87,33 @@ TEST(DepthwisePackTest, RefusesChannelsTheLanesDoNotDivide) {
   const TensorLite five_dims = Tensor({1, 1, 2, 2, 4});
   EXPECT_THROW(unpack8_m256(&five_dims, &out), std::exception);
   EXPECT_THROW(unpack4_m128(&twelve, &out), std::exception);
+}
+
+// Extents that the routines only address by: a block count short of the
+// channels blocks the first planes, and a fifth dimension other than the
+// lane count is read as lane vectors.
+TEST(DepthwisePackTest, ShapesAreReadAsTheLanesAddressThem) {
+  const TensorLite sixteen = Tensor({1, 16, 2, 2});
+  TensorLite first;
+  pack8_m256(&sixteen, &first, 1, false);
+  EXPECT_EQ(first.dims().Vectorize(), (std::vector<int64_t>{1, 1, 2, 2, 8}));
+  for (int64_t s = 0; s < 4; ++s)
+    for (int64_t l = 0; l < 8; ++l)
+      ASSERT_EQ(first.data<float>()[s * 8 + l], sixteen.data<float>()[l * 4 + s]);
+
+  const TensorLite wide = Tensor({1, 1, 2, 2, 16});
+  TensorLite back;
+  unpack8_m256(&wide, &back);
+  EXPECT_EQ(back.dims().Vectorize(), (std::vector<int64_t>{1, 8, 2, 2}));
+  for (int64_t s = 0; s < 4; ++s)
+    for (int64_t l = 0; l < 8; ++l)
+      ASSERT_EQ(back.data<float>()[l * 4 + s], wide.data<float>()[s * 8 + l]);
+
+  TensorLite padded;
+  padding8_m256(&wide, &padded, {0, 0, 1, 0});
+  EXPECT_EQ(padded.dims().Vectorize(), (std::vector<int64_t>{1, 1, 2, 3, 8}));
+  EXPECT_EQ(padded.data<float>()[8], wide.data<float>()[0]);
+  EXPECT_EQ(padded.data<float>()[3 * 8 + 8 + 7], wide.data<float>()[2 * 8 + 7]);
 }
 
 TEST(DepthwisePaddingTest, BordersAreZeroAndNoPaddingShares) {
@@ -259,6 +287,110 @@ TEST(DepthwiseConvTest, EveryRouteMatchesTheDoubleConvolution) {
         if (c.act && c.type == relu6) ASSERT_LE(got[i], 6.0f);
       }
     }
+  }
+}
+
+// out[n][b][y][x] = bias + the 3×3 window at (y·s, x·s) times the first nine
+// taps of block b's filter, which starts `step` vectors after block b − 1's.
+std::vector<double> Blocked3x3(const TensorLite& in, const TensorLite& filter,
+                               const TensorLite& bias, int64_t step, int s, int64_t ho,
+                               int64_t wo) {
+  const auto& d = in.dims();
+  const int64_t n = d[0], blocks = d[1], hp = d[2], wp = d[3];
+  std::vector<double> out;
+  for (int64_t i = 0; i < n; ++i)
+    for (int64_t b = 0; b < blocks; ++b)
+      for (int64_t y = 0; y < ho; ++y)
+        for (int64_t x = 0; x < wo; ++x)
+          for (int64_t l = 0; l < 8; ++l) {
+            double acc = bias.data<float>()[b * 8 + l];
+            for (int64_t t = 0; t < 9; ++t) {
+              const int64_t yy = y * s + t / 3, xx = x * s + t % 3;
+              acc += double(in.data<float>()[(((i * blocks + b) * hp + yy) * wp + xx) * 8 + l]) *
+                     filter.data<float>()[(b * step + t) * 8 + l];
+            }
+            out.push_back(acc);
+          }
+  return out;
+}
+
+TEST(DepthwiseConvTest, ThreeByThreeRoutinesTakeTheFirstNineTapsOfAnyFilter) {
+  const TensorLite padded = Tensor({2, 2, 7, 8, 8}, 0.3f), bias = Tensor({16}, 0.2f);
+  const struct {
+    std::vector<int64_t> filter;
+    int64_t step;
+  } filters[] = {{{1, 2, 2, 5, 8}, 10}, {{1, 2, 3, 3, 8}, 9}, {{1, 4, 1, 4, 8}, 4}};
+  for (const auto& f : filters) {
+    const TensorLite filter = Tensor(f.filter, 0.13f);
+    for (int s : {1, 2}) {
+      SCOPED_TRACE(::testing::Message() << "step " << f.step << " stride " << s);
+      const int64_t ho = (7 - 3) / s + 1, wo = (8 - 3) / s + 1;
+      TensorLite out;
+      out.Resize({2, 2, ho, wo, 8});
+      if (s == 1) {
+        conv_depthwise_3x3s1_m256(&padded, &out, &filter, &bias, false, ActivationType::kRelu);
+      } else {
+        conv_depthwise_3x3s2_m256(&padded, &out, &filter, &bias, false, ActivationType::kRelu);
+      }
+      const auto want = Blocked3x3(padded, filter, bias, f.step, s, ho, wo);
+      const auto got = Values(out);
+      ASSERT_EQ(got.size(), want.size());
+      for (size_t i = 0; i < got.size(); ++i) {
+        ASSERT_NEAR(got[i], want[i], 1e-5 * (1 + std::fabs(want[i]))) << i;
+      }
+    }
+  }
+  // The window is 3×3 whatever the filter: a fourth output row of a 2×5
+  // filter would read past the padded rows, and a filter whose last block
+  // ends before its nine taps past the filter.
+  TensorLite out;
+  out.Resize({2, 2, 6, 6, 8});
+  const TensorLite two_rows = Tensor({1, 2, 2, 5, 8});
+  EXPECT_THROW(conv_depthwise_3x3s1_m256(&padded, &out, &two_rows, &bias, false,
+                                         ActivationType::kRelu),
+               std::exception);
+  out.Resize({2, 2, 5, 6, 8});
+  const TensorLite short_filter = Tensor({1, 2, 1, 4, 8});
+  EXPECT_THROW(conv_depthwise_3x3s1_m256(&padded, &out, &short_filter, &bias, false,
+                                         ActivationType::kRelu),
+               std::exception);
+}
+
+// An output of no rows, no columns or no channels computes nothing and
+// succeeds; with no output vector, not even the activation is asked about.
+TEST(DepthwiseConvTest, EmptyOutputsComputeNothing) {
+  const TensorLite in = Tensor({1, 2, 5, 5, 8}), filter = Tensor({1, 2, 3, 3, 8});
+  const TensorLite in4 = Tensor({1, 2, 5, 5, 4}), filter4 = Tensor({1, 2, 3, 3, 4});
+  for (const std::vector<int64_t>& extent : {std::vector<int64_t>{0, 3}, {3, 0}, {0, 0}}) {
+    SCOPED_TRACE(::testing::Message() << extent[0] << "x" << extent[1]);
+    const auto leaky = ActivationType::kLeakyRelu;
+    TensorLite out;
+    out.Resize({1, 2, extent[0], extent[1], 8});
+    conv_depthwise_3x3s1_m256(&in, &out, &filter, nullptr, true, leaky);
+    conv_depthwise_3x3s2_m256(&in, &out, &filter, nullptr, true, leaky);
+    conv_depthwise_m256(&in, &out, &filter, nullptr, true, leaky);
+    EXPECT_EQ(out.dims().Vectorize(), (std::vector<int64_t>{1, 2, extent[0], extent[1], 8}));
+    TensorLite out4;
+    out4.Resize({1, 2, extent[0], extent[1], 4});
+    conv_depthwise_m128(&in4, &out4, &filter4, nullptr, 2, 1, 1, 2, true, leaky);
+    EXPECT_EQ(out4.dims().Vectorize(), (std::vector<int64_t>{1, 2, extent[0], extent[1], 4}));
+  }
+
+  const ConvCase cases[] = {
+      {"no channel", 1, 0, 5, 5, 3, 3, {1, 1}, {1, 1, 1, 1}, {1, 1}, true, true,
+       ActivationType::kLeakyRelu},
+      {"no row", 1, 8, 2, 2, 3, 3, {1, 1}, {0, 0, 0, 0}, {1, 1}, true, false,
+       ActivationType::kRelu},
+      {"no column, 4 lanes", 2, 4, 3, 1, 3, 3, {2, 2}, {1, 1, 0, 0}, {1, 1}, true, false,
+       ActivationType::kRelu},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConvRun run(c);
+    const auto dims = run.out.dims().Vectorize();
+    EXPECT_EQ(dims[1] * dims[2] * dims[3], 0);
+    run.kernel.Run();
+    EXPECT_EQ(run.out.dims().Vectorize(), dims);
   }
 }
 

@@ -206,6 +206,26 @@ TEST(Vol2ColTest, UnfoldsLikeTheDefinitionAndFoldsBack) {
   EXPECT_NEAR(total, want, 1e-3);
 }
 
+// The volume routines divide by the stride only: a dilation of 0 puts every
+// tap on the same voxel, and a negative stride walks back, reading nothing
+// outside.
+TEST(Vol2ColTest, AnyDilationAndNonZeroStride) {
+  const TensorLite vol = Tensor({1, 1, 1, 2});
+  TensorLite col = Col({1, 1, 1, 2, 1, 1, 2});
+  // Width: (2 - (0 · (2 − 1) + 1)) / 1 + 1 = 2.
+  Vol2ColFunctor<TargetType::kX86, float>()(kContext, vol, {1, 1, 0}, {1, 1, 1}, {0, 0, 0}, &col);
+  const auto v = Values(vol);
+  EXPECT_EQ(Values(col), (std::vector<float>{v[0], v[1], v[0], v[1]}));
+  // Width: (2 − 1) / −1 + 1 = 0.
+  TensorLite back = Col({1, 1, 1, 1, 1, 1, 0});
+  Vol2ColFunctor<TargetType::kX86, float>()(kContext, vol, {1, 1, 1}, {1, 1, -1}, {0, 0, 0},
+                                            &back);
+  EXPECT_EQ(back.numel(), 0);
+  EXPECT_THROW((Vol2ColFunctor<TargetType::kX86, float>()(kContext, vol, {1, 1, 1}, {1, 1, 0},
+                                                          {0, 0, 0}, &col)),
+               std::exception);
+}
+
 TEST(ConvBiasTest, ActivationsAndEmptyBlocks) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float in[] = {7.5f, -3.0f, 2.0f, nan};

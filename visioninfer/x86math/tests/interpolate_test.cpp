@@ -149,6 +149,25 @@ TEST(InterpolateTest, SizeSourcesInTheirOrder) {
   }
 }
 
+// A size of 0 resizes Out to nothing and writes nothing, also from a plane
+// of nothing.
+TEST(InterpolateTest, ASizeOfNoRowsGivesAnEmptyOut) {
+  TensorLite x, sizes_h, sizes_w, empty_plane;
+  Fill(&x, {1, 2, 3, 5}, Image(30));
+  Fill(&empty_plane, {1, 1, 0, 5}, {});
+  Ints(&sizes_h, {0});
+  Ints(&sizes_w, {3});
+  for (const char* method : {"Bilinear", "Nearest"}) {
+    TensorLite out;
+    interpolate(&x, nullptr, {}, nullptr, &out, -2.0f, 0, 4, 1, false, method);
+    EXPECT_EQ(out.dims().Vectorize(), (std::vector<int64_t>{1, 2, 0, 4})) << method;
+    interpolate(&x, nullptr, {&sizes_h, &sizes_w}, nullptr, &out, 0.0f, 4, 4, 0, true, method);
+    EXPECT_EQ(out.dims().Vectorize(), (std::vector<int64_t>{1, 2, 0, 3})) << method;
+    interpolate(&empty_plane, nullptr, {}, nullptr, &out, 0.0f, 4, 0, 0, false, method);
+    EXPECT_EQ(out.dims().Vectorize(), (std::vector<int64_t>{1, 1, 4, 0})) << method;
+  }
+}
+
 TEST(InterpolateTest, RefusesAndLeavesOutAlone) {
   TensorLite x, one, short_size, empty_scale, x3, empty_plane;
   Fill(&x, {1, 1, 3, 5}, Image(15));
@@ -169,8 +188,8 @@ TEST(InterpolateTest, RefusesAndLeavesOutAlone) {
     int out_h, out_w;
     const char* method;
   } cases[] = {
-      {&x, nullptr, {}, nullptr, 0.0f, -1, -1, "Nearest"},     // no positive size anywhere
-      {&x, nullptr, {}, nullptr, -2.0f, 0, 4, "Bilinear"},
+      {&x, nullptr, {}, nullptr, 0.0f, -1, -1, "Nearest"},     // no size anywhere
+      {&x, nullptr, {}, nullptr, -2.0f, 0, -4, "Bilinear"},
       {&x, nullptr, {&one}, nullptr, 0.0f, 4, 4, "Nearest"},   // one size tensor
       {&x, &short_size, {}, nullptr, 0.0f, 4, 4, "Nearest"},   // OutSize of one element
       {&x, &unbacked, {}, nullptr, 0.0f, 4, 4, "Nearest"},     // OutSize without its data

@@ -53,6 +53,18 @@ TEST(MathFunctionTest, Transposes) {
   t.mutable_data<float>();
   Transpose<TargetType::kX86, float, 2>()(kContext, m, &t, {1, 0});
   EXPECT_EQ(Values<float>(t), (std::vector<float>{1, 4, 2, 5, 3, 6}));
+  // Out's extents are the caller's: its storage takes the six values in
+  // order; storage for four would be written past.
+  TensorLite square;
+  square.Resize(Dims{3, 3});
+  square.mutable_data<float>();
+  Transpose<TargetType::kX86, float, 2>()(kContext, m, &square, {1, 0});
+  EXPECT_EQ(std::vector<float>(square.data<float>(), square.data<float>() + 6),
+            (std::vector<float>{1, 4, 2, 5, 3, 6}));
+  TensorLite small;
+  small.Resize(Dims{2, 2});
+  small.mutable_data<float>();
+  EXPECT_ANY_THROW((Transpose<TargetType::kX86, float, 2>()(kContext, m, &small, {1, 0})));
   // out[c][a][b] = in[a][b][c]; an axis list longer than the rank.
   std::vector<int32_t> v(24);
   for (int i = 0; i < 24; ++i) v[i] = i;

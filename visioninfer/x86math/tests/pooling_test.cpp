@@ -150,6 +150,35 @@ TEST(PoolingTest, CornerDivisorsAndWindowsInThePadding) {
                std::exception);
 }
 
+// N comes from the input and C from the output, each tensor read for the
+// planes they address: an output of fewer channels pools the first planes,
+// and a mask of another shape takes its values in order.
+TEST(PoolingTest, PlanesAreCountedFromEachSide) {
+  const TensorLite x = Tensor({1, 4, 2, 2});
+  TensorLite out, max_out, mask;
+  out.Resize({1, 2, 1, 1});
+  Pool2dFunctor<TargetType::kX86, AvgPool<float>, float>()(
+      kContext, &x, {2, 2}, {1, 1}, {0, 0, 0, 0}, AvgPool<float>(), true, false, &out);
+  const auto v = Values(x);
+  EXPECT_FLOAT_EQ(Values(out)[0], (v[0] + v[1] + v[2] + v[3]) / 4);
+  EXPECT_FLOAT_EQ(Values(out)[1], (v[4] + v[5] + v[6] + v[7]) / 4);
+  max_out.Resize({1, 2, 1, 1});
+  mask.Resize({2});
+  MaxPool2dWithIndexFunctor<TargetType::kX86, float, int>()(kContext, x, {2, 2}, {1, 1},
+                                                            {0, 0, 0, 0}, false, &max_out, &mask);
+  for (int k = 0; k < 2; ++k) {
+    const int at = Values<int>(mask)[k];
+    ASSERT_TRUE(at >= 0 && at < 4);
+    EXPECT_EQ(Values(max_out)[k], v[k * 4 + at]);
+    EXPECT_EQ(Values(max_out)[k], *std::max_element(v.begin() + k * 4, v.begin() + k * 4 + 4));
+  }
+  // A mask short of the output's values would be written past.
+  mask.Resize({1});
+  EXPECT_THROW((MaxPool2dWithIndexFunctor<TargetType::kX86, float, int>()(
+                   kContext, x, {2, 2}, {1, 1}, {0, 0, 0, 0}, false, &max_out, &mask)),
+               std::exception);
+}
+
 TEST(PoolingTest, GradientsSplitTiesByTheirRules) {
   // One 2×2 window holding two equal maxima (positions 1 and 2).
   const TensorLite x = Tensor({1, 1, 2, 2}, {1.0f, 5.0f, 5.0f, 2.0f});

@@ -62,14 +62,36 @@ TEST(SearchFcFunctorTest, BiasIsAddedToTheFinishedProduct) {
   EXPECT_EQ(out.data<float>()[0], 1e8f + 8.0f);
 }
 
-TEST(SearchFcFunctorTest, RefusesShapesThatDoNotMultiply) {
+// The extents are the kernel's: X is read as rows of W's width and Out's
+// storage takes batch × out values, whatever their own shapes.
+TEST(SearchFcFunctorTest, ReadsTheValuesTheSizesAddress) {
+  X86Context context;
+  TensorLite x, w, b, out;
+  Fill(&x, {3, 3}, 0.5f);
+  Fill(&w, {4, 2}, 0.25f);
+  Fill(&b, {5}, 1.0f);
+  out.Resize(std::vector<int64_t>{3, 5});
+  SearchFcFunctor<kX86, float>()(context, x, w, b, &out, 4);
+  for (int64_t i = 0; i < 3; ++i) {
+    for (int o = 0; o < 4; ++o) {
+      double want = b.data<float>()[o];
+      for (int k = 0; k < 2; ++k) {
+        want += double{x.data<float>()[i * 2 + k]} * w.data<float>()[o * 2 + k];
+      }
+      EXPECT_NEAR(out.data<float>()[i * 4 + o], want, 1e-6) << i << " " << o;
+    }
+  }
+}
+
+// Storage short of what the sizes address would be read or written past.
+TEST(SearchFcFunctorTest, RefusesTensorsShortOfTheirValues) {
   X86Context context;
   const struct {
     std::vector<int64_t> x, w, b, out;
-  } cases[] = {{{3, 3}, {4, 2}, {4}, {3, 4}},
-               {{3, 2}, {4, 2}, {3}, {3, 4}},
-               {{3, 2}, {4, 2}, {4}, {3, 5}},
-               {{6}, {4, 2}, {4}, {3, 4}}};
+  } cases[] = {{{3, 2}, {4, 2}, {3}, {3, 4}},
+               {{6}, {4, 2}, {4}, {3, 4}},
+               {{3, 2}, {4, 2}, {4}, {3, 3}},
+               {{3, 2}, {4}, {4}, {3, 4}}};
   for (const auto& c : cases) {
     TensorLite x, w, b, out;
     Fill(&x, c.x, 1);

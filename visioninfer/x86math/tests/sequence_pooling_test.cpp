@@ -158,6 +158,14 @@ TEST(SequencePoolTest, NoSequenceAndUnknownTypes) {
       EXPECT_EQ(Values<float>(out), std::vector<double>(3, 99));
     }
   }
+  // With no sequence the output still gets its storage.
+  TensorLite none_in, fresh;
+  Fill<float>(&none_in, {2, kW}, std::vector<double>(6, 1));
+  none_in.set_lod({{0}});
+  fresh.Resize({0, kW});
+  PoolF()(Context<kX86>(), "SUM", 0, none_in, &fresh);
+  EXPECT_EQ(fresh.precision(), PrecisionType::kFloat);
+  EXPECT_EQ(fresh.target(), kX86);
   // An unknown type fails only with a row to pool, after the pad rows of the
   // empty sequences before it.
   TensorLite in, out;
@@ -234,6 +242,21 @@ TEST(SequencePoolTest, MaxPoolsAsManySequencesAsTheOutputHasRows) {
   Fill<float>(&out, {1, kW}, std::vector<double>(3, 99));
   PoolF()(Context<kX86>(), "MAX", -1, in, &out, true, nullptr);
   EXPECT_EQ(Values<float>(out), std::vector<double>(want.begin(), want.begin() + 3));
+}
+
+// The maximum compares the input's extents after the first with the
+// output's; further output extents of 1 keep the row width, more would read
+// past the input.
+TEST(SequencePoolTest, MaxTakesAnOutputWithFurtherExtents) {
+  const auto x = Input();
+  TensorLite in, out;
+  Fill<float>(&in, {8, kW}, x);
+  in.set_lod({kOffsets});
+  Fill<float>(&out, {4, kW, 1}, std::vector<double>(12, 99));
+  PoolF()(Context<kX86>(), "MAX", -1, in, &out, true, nullptr);
+  EXPECT_EQ(Values<float>(out), Pooled("MAX", x, kOffsets, -1, nullptr));
+  Fill<float>(&out, {4, kW, 3}, std::vector<double>(36, 99));
+  EXPECT_ANY_THROW(PoolF()(Context<kX86>(), "MAX", -1, in, &out, true, nullptr));
 }
 
 template <typename T>

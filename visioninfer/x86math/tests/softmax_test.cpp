@@ -93,7 +93,19 @@ TEST(SoftmaxTest, EqualRowsAndTheClipBelowSixtyFour) {
   using Inference = SoftmaxFunctor<TargetType::kX86, float, true>;
   EXPECT_THROW(Expression()(kContext, 3, &flat, &three), std::exception);
   EXPECT_THROW(Inference()(kContext, 0, &flat, &y), std::exception);
-  EXPECT_THROW(Inference()(kContext, 4, &flat, &y), std::exception);
+  EXPECT_THROW(Expression()(kContext, 7, &flat, &y), std::exception);
+  // An axis size that does not divide the classes is not looked at: 6 / 4
+  // leaves one position per group, so the whole row is normalised.
+  Inference()(kContext, 4, &flat, &y);
+  for (float v : Values<float>(y)) EXPECT_FLOAT_EQ(v, 1.0f / 6);
+  // The inference form checks no rank: B and C are X's first two extents,
+  // written into Y's storage whatever its shape; too little is refused.
+  const TensorLite deep = Tensor<float>({2, 6, 1}, std::vector<float>(12, 1.0f));
+  TensorLite row;
+  row.Resize({12});
+  Inference()(kContext, 6, &deep, &row);
+  for (float v : Values<float>(row)) EXPECT_FLOAT_EQ(v, 1.0f / 6);
+  EXPECT_THROW(Inference()(kContext, 6, &deep, &three), std::exception);
 }
 
 TEST(SoftmaxTest, GradientOfAConstantUpstreamIsZero) {

@@ -273,6 +273,55 @@ TEST(X86ModelsTest, ConvolutionChainDownToASoftmax) {
   }
 }
 
+// An image smaller than the filter has an output of no rows or columns:
+// the convolutions and the pooling after them run, computing nothing.
+TEST(X86ModelsTest, ImageSmallerThanTheFilterGivesEmptyOutputs) {
+  Blocks m(1);
+  m.Input("x", VarDataType::FP32);
+  m.Weight<float>("f1", {4, 3, 3, 3}, Uniform(4 * 3 * 9, -0.5f, 0.5f, 31));
+  m.Weight<float>("f2", {4, 1, 3, 3}, Uniform(4 * 9, -0.5f, 0.5f, 32));
+  for (const char* name : {"c1", "d1", "out"}) m.Var(name, VarDataType::FP32);
+  const std::vector<int32_t> ones = {1, 1};
+  m.Op(0, Desc("conv2d")
+              .In("Input", {"x"})
+              .In("Filter", {"f1"})
+              .Out("Output", {"c1"})
+              .Attr("strides", ones)
+              .Attr("paddings", std::vector<int32_t>{0, 0})
+              .Attr("dilations", ones)
+              .Attr<int32_t>("groups", 1));
+  m.Op(0, Desc("depthwise_conv2d")
+              .In("Input", {"c1"})
+              .In("Filter", {"f2"})
+              .Out("Output", {"d1"})
+              .Attr("strides", ones)
+              .Attr("paddings", ones)
+              .Attr("dilations", ones)
+              .Attr<int32_t>("groups", 4)
+              .Attr("with_act", true)
+              .Attr<std::string>("act_type", "relu"));
+  m.Op(0, Desc("pool2d")
+              .In("X", {"d1"})
+              .Out("Out", {"out"})
+              .Attr<std::string>("pooling_type", "max")
+              .Attr("ksize", std::vector<int32_t>{2, 2})
+              .Attr("global_pooling", false)
+              .Attr("strides", std::vector<int32_t>{2, 2})
+              .Attr("paddings", std::vector<int32_t>{0, 0}));
+  m.Output("out");
+  auto predictor = m.Build();
+  ASSERT_TRUE(predictor);
+  auto in = predictor->GetInput(0);
+  in->Resize({1, 3, 2, 2});
+  const auto xf = Uniform(12, -1, 1, 33);
+  std::copy(xf.begin(), xf.end(), in->mutable_data<float>());
+  // (2 - 3) / 1 + 1 = 0; (0 + 2 - 3) / 1 + 1 = 0; (0 - 2) / 2 + 1 = 0.
+  for (int run = 0; run < 2; ++run) {
+    predictor->Run();
+    EXPECT_EQ(predictor->GetOutput(0)->shape(), (std::vector<int64_t>{1, 4, 0, 0}));
+  }
+}
+
 TEST(X86ModelsTest, HalfTripTransposeReduceMeanAndInferenceDropout) {
   Blocks m(1);
   m.Input("x", VarDataType::FP32);

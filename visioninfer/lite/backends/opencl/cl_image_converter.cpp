@@ -39,6 +39,10 @@ Dims4 Rank4(const DDimLite& dim) {
 
 size_t Blocks(size_t v) { return (v + 3) / 4; }
 
+// How many planes of `per` texels fit in `extent`: a tensor with an extent
+// of 0 has an image of no texel, and no plane to fill.
+size_t Planes(size_t extent, size_t per) { return per == 0 ? 0 : extent / per; }
+
 DDimLite ImageDims(size_t width, size_t height) {
   return DDimLite({static_cast<int64_t>(width), static_cast<int64_t>(height)});
 }
@@ -69,7 +73,6 @@ class ImageAccess {
 // Four consecutive filters n share a texel: x = (n / 4) * W + w, y = c * H + h.
 DDimLite FilterBlockDims(const DDimLite& tensor_dim) {
   const auto [N, C, H, W] = Rank4(tensor_dim);
-  Check(W > 0);
   return ImageDims(W * Blocks(N), C * H);
 }
 
@@ -95,7 +98,7 @@ void FiltersToImage(bool channel_major, float* nchw, void* image, const DDimLite
   const size_t N = d[0], H = d[2], W = d[3];
   const auto width = static_cast<size_t>(FilterBlockDims(tensor_dim)[0]);
   ImageAccess img(image, width, fp16);
-  VisitFilters(channel_major, 4 * (width / W), d[1], H, W,
+  VisitFilters(channel_major, 4 * Planes(width, W), d[1], H, W,
                [&](size_t n, size_t c, size_t h, size_t w) {
                  img.Store((n / 4) * W + w, c * H + h, n % 4, n < N ? *nchw++ : 0.0f);
                });
@@ -115,11 +118,10 @@ void FiltersFromImage(bool channel_major, void* image, float* nchw, const DDimLi
 DDimLite DefaultBlocks(const DDimLite& tensor_dim, int* c_block, int* block_width,
                        int* block_height) {
   const auto [N, C, H, W] = Padded(tensor_dim);
-  Check(W > 0);
   const size_t width = W * Blocks(C);
   *block_width = static_cast<int>(W);
   *block_height = static_cast<int>(H);
-  *c_block = static_cast<int>(width / W);
+  *c_block = static_cast<int>(Planes(width, W));
   return ImageDims(width, N * H);
 }
 
@@ -129,7 +131,6 @@ CLImageConverterBase::CLImageConverterBase() : use_fp16_(RuntimeUsesFp16()) {}
 
 DDimLite CLImageConverterDefault::InitImageDimInfoWith(const DDimLite& tensor_dim) {
   const auto [N, C, H, W] = Padded(tensor_dim);
-  Check(W > 0);  // the conversions divide by it
   return ImageDims(W * Blocks(C), N * H);
 }
 
@@ -139,7 +140,7 @@ void CLImageConverterDefault::NCHWToImage(float* nchw, void* image, const DDimLi
   const size_t N = d[0], C = d[1], H = d[2], W = d[3];
   const DDimLite image_dim = InitImageDimInfoWith(tensor_dim);
   const auto width = static_cast<size_t>(image_dim[0]);
-  const size_t blocks = width / W;
+  const size_t blocks = Planes(width, W);
   // One image row segment per (n, c, h): consecutive w are four elements apart.
   auto fill = [&](auto* out, auto convert) {
     for (size_t n = 0; n < N; ++n) {
@@ -266,7 +267,6 @@ void CLImageConverterDWBlock::ImageToNCHW(void* image, float* nchw, const DDimLi
 
 DDimLite CLImageConverterNBlock::InitImageDimInfoWith(const DDimLite& tensor_dim) {
   const auto [N, C, H, W] = Rank4(tensor_dim);
-  Check(H > 0 && W > 0);
   return ImageDims(C, Blocks(N) * H * W);
 }
 
@@ -276,7 +276,7 @@ void CLImageConverterNBlock::NCHWToImage(float* nchw, void* image, const DDimLit
   const auto width = static_cast<size_t>(image_dim[0]);
   const auto height = static_cast<size_t>(image_dim[1]);
   ImageAccess img(image, width, use_fp16_);
-  for (size_t n = 0; n < 4 * (height / (H * W)); ++n) {
+  for (size_t n = 0; n < 4 * Planes(height, H * W); ++n) {
     for (size_t c = 0; c < C; ++c) {
       for (size_t h = 0; h < H; ++h) {
         for (size_t w = 0; w < W; ++w) {

@@ -6,6 +6,8 @@
 #include <exception>
 #include <limits>
 
+#include <sanitizer/lsan_interface.h>
+
 // An allocation the machine cannot give answers null here, as it does
 // outside the sanitizer.
 extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
@@ -91,6 +93,23 @@ TEST(HostMemoryTest, BlocksAre64ByteAlignedAndCopiesCheckPointers) {
   EXPECT_THROW(TargetMalloc(TargetType::kCUDA, 8), std::exception);
   EXPECT_THROW(TargetFree(TargetType::kAny, nullptr), std::exception);
   EXPECT_THROW(TargetCopy(TargetType::kUnk, &byte, &byte, 1), std::exception);
+}
+
+// An empty tensor moved to another target holds a block of 0 bytes, which
+// goes with the tensor like any other.
+TEST(TensorLiteTest, AnEmptyBlockIsReleasedWithItsTensor) {
+  {
+    TensorLite t;
+    t.Resize({2, 0});
+    t.mutable_data<float>(TargetType::kX86);
+    EXPECT_NE(t.buffer()->data(), nullptr);
+    EXPECT_EQ(t.buffer()->space(), 0u);
+    TensorLite twice;
+    twice.Resize({0});
+    twice.mutable_data<float>(TargetType::kX86);
+    twice.mutable_data<float>(TargetType::kARM);
+  }
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
 }
 
 TEST(TensorLiteTest, TypedAccessReallocatesOnlyWhenTheBlockIsTooSmall) {

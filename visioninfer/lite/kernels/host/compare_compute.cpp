@@ -65,7 +65,8 @@ class CompareCompute : public KernelLite<TargetType::kHost, P, DataLayoutType::k
     const std::vector<int64_t> y = p.Y->dims().data();
     const int64_t count_x = p.X->numel(), count_y = p.Y->numel();
     for (int64_t d : p.Out->dims().data()) Check(d >= 0);
-    Check(count_x >= 0 && p.Out->numel() == count_x);
+    // Out's shape is the op's; it must take X's count of values.
+    Check(count_x >= 0 && p.Out->numel() >= count_x);
     Check(Holds<T>(*p.X, count_x) && Holds<T>(*p.Y, count_y));
     bool* out = p.Out->template mutable_data<bool>();
     const T* a = p.X->template data<T>();

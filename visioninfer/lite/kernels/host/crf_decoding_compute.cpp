@@ -71,19 +71,18 @@ class CrfDecodingCompute
     auto& p = Param<operators::CrfDecodingParam>();
     Check(p.Emission && p.Transition && p.ViterbiPath);
     const std::vector<int64_t> e = p.Emission->dims().data();
-    const std::vector<int64_t> w_dims = p.Transition->dims().data();
     Check(!e.empty());
     const int64_t d = e.back();
-    // No tag to trace back without one.
-    Check(d >= 1 && w_dims == std::vector<int64_t>{d + 2, d});
+    // No tag to trace back without one. Transition is read as D + 2 rows of
+    // D weights, whatever its shape.
+    Check(d >= 1 && p.Transition->numel() >= (d + 2) * d);
     const float* w = Elements<float>(*p.Transition, PrecisionType::kFloat, (d + 2) * d);
-    const float* x = Elements<float>(*p.Emission, PrecisionType::kFloat, p.Emission->numel());
 
     const bool padded = p.Length != nullptr;
     std::vector<int64_t> lengths;
     int64_t width = 0;
     if (padded) {
-      Check(e.size() == 3);
+      Check(e.size() >= 2);
       width = e[1];
       // Lengths beyond the sequences have no rows.
       const int64_t m = p.Length->numel();
@@ -91,10 +90,12 @@ class CrfDecodingCompute
       const int64_t* len = Elements<int64_t>(*p.Length, PrecisionType::kInt64, m);
       lengths.assign(len, len + m);
       p.ViterbiPath->Resize(std::vector<int64_t>{e[0] * width, 1});
-    } else {
-      Check(e.size() == 2);
     }
+    // Emission is read as rows of D scores: [N × L, D] padded, [T, D] with a
+    // LoD, whatever extents lie between.
     const int64_t rows = padded ? e[0] * width : e[0];
+    Check(rows >= 0 && (rows == 0 || d <= p.Emission->numel() / rows));
+    const float* x = Elements<float>(*p.Emission, PrecisionType::kFloat, rows * d);
     int64_t* path = p.ViterbiPath->mutable_data<int64_t>();
     std::fill(path, path + p.ViterbiPath->numel(), 0);
     Check(p.ViterbiPath->numel() >= rows);

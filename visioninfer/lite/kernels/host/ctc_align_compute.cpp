@@ -102,7 +102,7 @@ class CtcAlignCompute : public KernelLite<TargetType::kHost, P, DataLayoutType::
       Check(static_cast<uint64_t>(static_cast<uint32_t>(lengths[r])) <=
             static_cast<uint64_t>(width));
     }
-    Check(p.Output->numel() == batch * width);
+    Check(p.Output->numel() >= batch * width);
     T* out = p.Output->template mutable_data<T>();
     T* out_lengths = p.OutputLength->template mutable_data<T>();
     for (int64_t r = 0; r < batch; ++r) {

@@ -141,18 +141,21 @@ class DeformableConvComputeHost
     auto& p = Param<operators::DeformableConvParam>();
     const operators::ConvParam& conv = p.conv_param;
     Check(p.Input && p.Offset && p.Mask && conv.filter && p.Output);
-    Check(conv.paddings && conv.dilations && conv.strides.size() == 2 &&
-          conv.paddings->size() == 4 && conv.dilations->size() == 2);
+    Check(conv.paddings && conv.dilations && conv.strides.size() >= 2 &&
+          conv.paddings->size() >= 3 && conv.dilations->size() >= 2);
     const std::vector<int64_t> in = p.Input->dims().data();
     const std::vector<int64_t> f = conv.filter->dims().data();
     const std::vector<int64_t> od = p.Output->dims().data();
-    Check(in.size() == 4 && f.size() == 4 && od.size() == 4);
+    Check(in.size() >= 4 && f.size() >= 4 && od.size() >= 4);
     const int64_t n = in[0], c = in[1], h = in[2], w = in[3];
     const int64_t cout = od[1], oh = od[2], ow = od[3], kh = f[2], kw = f[3];
     const int64_t g = conv.groups, d = p.deformable_groups, step = p.im2col_step;
     Check(step >= 1 && g >= 1 && d >= 1 && c % g == 0 && c % d == 0 && cout % g == 0);
-    Check(od[0] == n && f[0] == cout && f[1] * g == c && kh >= 0 && kw >= 0);
+    // Output takes the buffer of N images back with its own shape; the
+    // filter is read as G groups of Cout / G rows of C · kh · kw / G weights.
+    Check(od[0] == n && kh >= 0 && kw >= 0);
     const int64_t plane_col = oh * ow, taps = kh * kw;
+    Check(conv.filter->numel() >= cout * (c * taps / g));
     Check(p.Offset->dims().size() >= 1 && p.Offset->dims()[0] == n &&
           p.Offset->numel() == n * 2 * d * taps * plane_col);
     Check(p.Mask->dims().size() >= 1 && p.Mask->dims()[0] == n &&
@@ -167,7 +170,7 @@ class DeformableConvComputeHost
           HoldsFloats(*conv.filter));
     const float* bias = nullptr;
     if (conv.bias != nullptr) {
-      Check(conv.bias->numel() == cout && HoldsFloats(*conv.bias));
+      Check(conv.bias->numel() >= cout && HoldsFloats(*conv.bias));
       bias = conv.bias->template data<float>();
     }
 

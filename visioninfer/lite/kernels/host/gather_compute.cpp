@@ -36,7 +36,8 @@ void GatherFunc(const operators::GatherParam& param) {
   for (size_t i = 1; i < dims.size(); ++i) slice *= dims[i];
   CheckHolds(*param.X, sizeof(DataType));
   const auto indices = Indices<IndexType>(*param.Index, param.Index->dims()[0], dims[0]);
-  Check(param.Out->numel() == static_cast<int64_t>(indices.size()) * slice);
+  // Out's shape is the op's; it must take the gathered slices.
+  Check(param.Out->numel() >= static_cast<int64_t>(indices.size()) * slice);
   DataType* out = param.Out->mutable_data<DataType>();
   const DataType* x = param.X->data<DataType>();
   for (size_t i = 0; i < indices.size(); ++i) {
@@ -61,7 +62,7 @@ void GatherV2Func(const operators::GatherParam& param) {
   for (int32_t i = 0; i < axis; ++i) outer *= dims[i];
   for (size_t i = axis + 1; i < dims.size(); ++i) inner *= dims[i];
   const auto count = static_cast<int64_t>(indices.size());
-  Check(param.Out->numel() == outer * count * inner);
+  Check(param.Out->numel() >= outer * count * inner);
   const DataType* x = param.X->data<DataType>();
   int64_t pos = 0;
   for (int64_t p = 0; p < outer; ++p) {

@@ -25,12 +25,12 @@ struct _LogicalNotFunctor {
   uint8_t operator()(uint8_t x) const { return x == 0; }
 };
 
-// The bytes of X, and of Y when given, for X's element count; Y must hold
-// as many, whatever its shape.
+// The bytes of X, and of Y when given, for X's element count; Y and Out must
+// hold as many, whatever their shapes.
 inline int64_t LogicalCount(const operators::LogicalParam& p, bool binary) {
   Check(p.X && p.Out && (!binary || p.Y));
   const int64_t count = p.X->numel();
-  Check(count >= 0 && p.Out->numel() == count);
+  Check(count >= 0 && p.Out->numel() >= count);
   const auto bytes = static_cast<size_t>(count);
   Check(count == 0 || p.X->memory_size() >= bytes);
   if (binary) Check(p.Y->numel() >= count && (count == 0 || p.Y->memory_size() >= bytes));

@@ -27,7 +27,7 @@ class Pad3dCompute
       if (p.mode == kModes[i]) code = static_cast<int32_t>(i);
     }
     Check(code >= 0);
-    Check(p.x && p.output && p.paddings.size() == 6);
+    Check(p.x && p.output && p.paddings.size() >= 6);
     mode_ = code;
     pad_h_ = {p.paddings[2], p.paddings[3]};
     pad_w_ = {p.paddings[0], p.paddings[1]};

@@ -51,8 +51,8 @@ class ReduceAllCompute
     Check(fn != nullptr);
     Check(param.X->precision() == PrecisionType::kBool &&
           param.X->memory_size() >= static_cast<size_t>(param.X->numel()));
-    // Out holds one element per kept position: what the operator shaped.
-    Check(param.Out->numel() == kept);
+    // Out must hold one element per kept position, whatever its shape.
+    Check(param.Out->numel() >= kept);
     fn(param.X->data<bool>(), out, view[0], view[1], view[2], view[3]);
   }
 };

@@ -15,23 +15,25 @@ template <typename T>
 class SequenceUnpadCompute
     : public KernelLite<TargetType::kHost, PrecisionType::kFloat, DataLayoutType::kNCHW> {
  public:
-  // A length beyond the padding fails in the unpadding, once Out has its
-  // shape, LoD and buffer. All lengths 0 give Out [0, ...] and no copy,
-  // since there is no row width to divide by.
+  // The batch is Length's first extent. A length beyond the padding fails
+  // in the unpadding, once Out has its shape, LoD and buffer. All lengths 0
+  // give Out [0, ...] and no copy, since there is no row width to divide by.
   void Run() override {
     auto& p = Param<operators::SequenceUnpadParam>();
     HostContext& context = HostContextOf(this);
     Check(p.X && p.Length && p.Out);
     const std::vector<int64_t> x = p.X->dims().data();
-    Check(x.size() >= 2 && p.Length->dims().size() == 1 && p.Length->dims()[0] == x[0]);
-    const int64_t batch = x[0];
+    // The padded length is X's second extent.
+    Check(x.size() >= 2 && !p.Length->dims().empty());
+    const int64_t batch = p.Length->dims()[0];
     // Length is read as 64-bit integers whatever it was declared; its bytes
     // must hold them.
-    Check(batch == 0 || p.Length->memory_size() >= static_cast<size_t>(batch) * 8);
+    Check(batch >= 0 && (batch == 0 || p.Length->memory_size() >= static_cast<size_t>(batch) * 8));
     const int64_t* lengths = batch > 0 ? p.Length->template data<int64_t>() : nullptr;
     std::vector<uint64_t> offsets = {0};
     for (int64_t i = 0; i < batch; ++i) {
-      // A negative length would move the offsets backwards.
+      // A negative length would move the offsets backwards, and lengths
+      // that sum to 0 would pass as an empty batch.
       Check(lengths[i] >= 0);
       offsets.push_back(offsets.back() + static_cast<uint64_t>(lengths[i]));
     }

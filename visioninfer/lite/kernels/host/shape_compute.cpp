@@ -10,8 +10,8 @@ void ShapeCompute::Run() {
   auto& param = Param<operators::ShapeParam>();
   const auto& dims = param.Input->dims().data();
   int32_t* out = param.Out->mutable_data<int32_t>();
-  // The operator shaped Out to X's rank; anything else would be written past.
-  Check(param.Out->numel() == static_cast<int64_t>(dims.size()));
+  // The operator shaped Out to X's rank; fewer elements would be written past.
+  Check(param.Out->numel() >= static_cast<int64_t>(dims.size()));
   for (size_t i = 0; i < dims.size(); ++i) out[i] = static_cast<int32_t>(dims[i]);
 }
 

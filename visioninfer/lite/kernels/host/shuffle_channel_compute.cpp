@@ -38,7 +38,8 @@ void shuffle_channel(const float* input, float* output, int group, int num, int 
 class ShuffleChannelCompute
     : public KernelLite<TargetType::kHost, PrecisionType::kFloat, DataLayoutType::kNCHW> {
  public:
-  // X must be four-dimensional and addressable in 32 bits, and Out as large.
+  // X must be four-dimensional and addressable in 32 bits, and Out must hold
+  // as many values; Out's shape is the op's.
   void Run() override {
     auto& p = Param<operators::ShuffleChannelParam>();
     Check(p.x && p.output);
@@ -46,7 +47,7 @@ class ShuffleChannelCompute
     Check(dims.size() == 4);
     const int64_t count = p.x->numel();
     Check(count >= 0 && count <= std::numeric_limits<int32_t>::max());
-    Check(p.output->numel() == count);
+    Check(p.output->numel() >= count);
     Check(count == 0 || (p.x->precision() == PrecisionType::kFloat &&
                          p.x->memory_size() >= static_cast<size_t>(count) * sizeof(float)));
     float* out = p.output->mutable_data<float>();

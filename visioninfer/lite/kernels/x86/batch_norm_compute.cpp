@@ -41,7 +41,7 @@ class BatchNormCompute
     const T* variance = math::ElementsHolding<T>(*p.variance, c);
     Check(p.scale->numel() >= c && p.bias->numel() >= c && p.mean->numel() >= c &&
           p.variance->numel() >= c);
-    Check(p.y->numel() == count);
+    Check(p.y->numel() >= count);
     std::vector<T> gain(static_cast<size_t>(c)), shift(static_cast<size_t>(c));
     for (int64_t i = 0; i < c; ++i) {
       const T inv_std = T(1) / std::sqrt(variance[i] + p.epsilon);

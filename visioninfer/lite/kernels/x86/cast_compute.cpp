@@ -188,7 +188,7 @@ class CastCompute
     X86ContextOf(this);
     Check(p.x != nullptr && p.output != nullptr);
     const int64_t n = p.x->numel();
-    Check(p.output->numel() == n);
+    Check(p.output->numel() >= n);
     if constexpr (std::is_same_v<T, float16>) {
       // Half tensors carry kFP16 from a model, or no precision when allocated here.
       Check(n == 0 || p.x->precision() == PrecisionType::kFP16 ||

@@ -18,7 +18,7 @@ class DensityPriorBoxCompute
     auto& p = Param<operators::DensityPriorBoxParam>();
     Check(p.input != nullptr && p.image != nullptr && p.boxes != nullptr &&
           p.box_variances != nullptr);
-    Check(p.input->dims().size() == 4 && p.image->dims().size() == 4);
+    Check(p.input->dims().size() >= 4 && p.image->dims().size() >= 4);
     const int64_t feature_height = p.input->dims()[2], feature_width = p.input->dims()[3];
     const int64_t img_height = p.image->dims()[2], img_width = p.image->dims()[3];
     // The generating loops walk one density per fixed size and write four
@@ -26,8 +26,8 @@ class DensityPriorBoxCompute
     // write a count other than the shape.
     Check(p.densities.size() == p.fixed_sizes.size() && p.variances.size() >= 4);
     float step_width = p.step_w, step_height = p.step_h;
-    if (step_width == 0.0f || step_height == 0.0f) {
-      Check(feature_width > 0 && feature_height > 0);
+    // A feature map of no position has no box to place, nor a step to take.
+    if ((step_width == 0.0f || step_height == 0.0f) && feature_width > 0 && feature_height > 0) {
       step_width = static_cast<float>(img_width) / static_cast<float>(feature_width);
       step_height = static_cast<float>(img_height) / static_cast<float>(feature_height);
     }

@@ -69,7 +69,7 @@ class DropoutCompute
     // The matrix view of inference needs two dimensions at least.
     Check(p.x->dims().size() >= 2 && p.output->dims().size() >= 2);
     const int64_t n = p.x->numel();
-    Check(p.output->numel() == n);
+    Check(p.output->numel() >= n);
     const T* x = ::varsok::lite::x86::math::ElementsHolding<T>(*p.x, n);
     T* out = p.output->template mutable_data<T>();
     if (upscale) {

@@ -19,7 +19,8 @@ struct FloatMap {
 inline FloatMap MapFloats(const TensorLite* x, TensorLite* out) {
   Check(x != nullptr && out != nullptr);
   const int64_t n = x->numel();
-  Check(n >= 0 && out->numel() == n);
+  // Out's shape is the op's; it must take X's n values.
+  Check(n >= 0 && out->numel() >= n);
   Check(n == 0 || (x->precision() == PrecisionType::kFloat &&
                    x->memory_size() >= static_cast<size_t>(n) * sizeof(float)));
   float* data = out->mutable_data<float>();

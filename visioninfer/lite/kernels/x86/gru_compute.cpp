@@ -44,8 +44,17 @@ Packed PackB(int n, int k, const float* weights) {
   return packed;
 }
 
-bool HasShape(const TensorLite* t, int64_t rows, int64_t cols) {
-  return t != nullptr && t->dims().size() == 2 && t->dims()[0] == rows && t->dims()[1] == cols;
+// Elements from dimension 1 on: the width by which a tensor's rows are addressed.
+int64_t RowWidth(const TensorLite& t) {
+  return t.dims().count(1, static_cast<int>(t.dims().size()));
+}
+
+// Whether rows [start, start + rows) of a tensor, found by its own row width,
+// hold `rows` rows of `width` elements laid one after another.
+bool HoldsRows(const TensorLite& t, int64_t start, int64_t rows, int64_t width) {
+  const __int128 end = static_cast<__int128>(start) * RowWidth(t) +
+                       static_cast<__int128>(rows) * width;
+  return end <= t.numel();
 }
 
 }  // namespace
@@ -57,23 +66,11 @@ void GRUCompute<T>::Run() {
   Check(p.Input != nullptr && p.Weight != nullptr && p.BatchGate != nullptr &&
         p.BatchResetHiddenPrev != nullptr && p.BatchHidden != nullptr && p.Hidden != nullptr);
   const TensorLite& input = *p.Input;
-  Check(p.Hidden->dims().size() == 2 && input.dims().size() == 2);
-  const int64_t frame = p.Hidden->dims()[1], rows = input.dims()[0];
+  Check(p.Hidden->dims().size() >= 2);
+  const int64_t frame = p.Hidden->dims()[1];
   // The step routines take 32-bit sizes, of 3F-wide rows.
-  Check(frame > 0 && frame <= std::numeric_limits<int32_t>::max() / 3 &&
-        rows <= std::numeric_limits<int32_t>::max());
+  Check(frame >= 0 && frame <= std::numeric_limits<int32_t>::max() / 3);
   const int F = static_cast<int>(frame);
-  // Every buffer the steps address through raw pointers must be the size
-  // the layout gives it; at least one sequence is needed to batch.
-  Check(input.dims()[1] == 3 * frame && HasShape(p.Weight, frame, 3 * frame));
-  Check(input.lod().size() == 1 && input.lod()[0].size() >= 2);
-  math::CheckOffsets(input.lod()[0], rows, true);
-  const int64_t sequences = static_cast<int64_t>(input.lod()[0].size()) - 1;
-  Check(HasShape(p.BatchGate, rows, 3 * frame) && HasShape(p.BatchResetHiddenPrev, rows, frame) &&
-        HasShape(p.BatchHidden, rows, frame) && HasShape(p.Hidden, rows, frame));
-  if (p.H0 != nullptr) Check(HasShape(p.H0, sequences, frame));
-  if (p.Bias != nullptr) Check(p.Bias->numel() == 3 * frame);
-  const T* weights = math::ElementsHolding<T>(*p.Weight);
 
   TensorLite* batch_gate = p.BatchGate;
   batch_gate->template mutable_data<T>();
@@ -82,14 +79,17 @@ void GRUCompute<T>::Run() {
   p.Hidden->template mutable_data<T>();
 
   math::LoDTensor2BatchFunctor<kX86, T>()(context, input, batch_gate, true, p.is_reverse);
+  // Rows outside the sequences would keep batch rows that no step computes,
+  // and the scatter would write them over Hidden's row 0.
+  math::CheckOffsets(input.lod()[0], input.dims()[0], true);
   if (p.Bias != nullptr) {
     math::RowwiseAdd<kX86, T>()(context, *batch_gate, *p.Bias, batch_gate);
   }
   T* gate_data = batch_gate->template mutable_data<T>();
 
   math::GRUMetaValue<T> value{};
-  value.gate_weights = weights;
-  value.candidate_weights = weights + 2 * frame * frame;
+  value.gate_weights = math::ElementsHolding<T>(*p.Weight, 3 * frame * frame);
+  value.candidate_weights = value.gate_weights + 2 * frame * frame;
 
   TensorLite ordered_h0;
   value.prev_output = nullptr;
@@ -101,6 +101,16 @@ void GRUCompute<T>::Run() {
   }
 
   const auto& starts = batch_gate->lod()[0];
+  // The steps reach their rows through raw pointers: every tensor must hold
+  // the rows of every step, the first step's previous output included.
+  for (size_t n = 0; n + 1 < starts.size(); ++n) {
+    const int64_t start = static_cast<int64_t>(starts[n]);
+    const int64_t rows = static_cast<int64_t>(starts[n + 1] - starts[n]);
+    Check(HoldsRows(*batch_gate, start, rows, 3 * frame) &&
+          HoldsRows(*p.BatchResetHiddenPrev, start, rows, frame) &&
+          HoldsRows(*p.BatchHidden, start, rows, frame));
+    if (n == 0 && p.H0 != nullptr) Check(HoldsRows(ordered_h0, 0, rows, frame));
+  }
   const auto node = math::detail::GetActivationType(p.activation);
   const auto gate = math::detail::GetActivationType(p.gate_activation);
   const bool packed = varsok_num_threads >= 4;
@@ -112,20 +122,23 @@ void GRUCompute<T>::Run() {
   for (size_t n = 0; n + 1 < starts.size(); ++n) {
     const int64_t start = static_cast<int64_t>(starts[n]);
     const int B = static_cast<int>(starts[n + 1] - starts[n]);
-    value.gates = gate_data + start * 3 * frame;
-    value.reset_hidden = reset_data + start * frame;
-    value.output = hidden_data + start * frame;
+    value.gates = gate_data + start * RowWidth(*batch_gate);
+    value.reset_hidden = reset_data + start * RowWidth(*p.BatchResetHiddenPrev);
+    value.output = hidden_data + start * RowWidth(*p.BatchHidden);
     if (!packed) {
       math::GRUUnitFunctor<kX86, T>::compute(context, value, F, B, node, gate, p.origin_mode);
     } else {
-      if (value.prev_output) {
+      // Products over frames of no column have nothing to add (and BLAS
+      // refuses their leading dimension of 0).
+      const bool products = value.prev_output != nullptr && F > 0;
+      if (products) {
         cblas_sgemm_compute(CblasRowMajor, CblasNoTrans, CblasPacked, B, 2 * F, F,
                             value.prev_output, F, packed_gate.get(), 2 * F, 1.0f, value.gates,
                             3 * F);
       }
       math::detail::forward_reset_output(math::detail::forward::gru_resetOutput<T>(), value, F, B,
                                          gate);
-      if (value.prev_output) {
+      if (products) {
         cblas_sgemm_compute(CblasRowMajor, CblasNoTrans, CblasPacked, B, F, F, value.reset_hidden,
                             F, packed_state.get(), F, 1.0f, value.gates + 2 * F, 3 * F);
       }

@@ -17,10 +17,10 @@ namespace kernels::x86 {
 namespace {
 
 // An absent Scale or Bias goes to the routine as null, which skips that
-// step; a present one must hold a value per column.
+// step; a present one must hold a value per column, whatever its count.
 const float* PerColumn(const TensorLite* t, int64_t right) {
   if (t == nullptr) return nullptr;
-  Check(t->numel() == right);
+  Check(t->numel() >= right);
   return ::varsok::lite::x86::math::ElementsHolding<float>(*t, right);
 }
 
@@ -46,10 +46,10 @@ class LayerNormCompute
     Check(flat[0] <= kMax && flat[1] <= kMax);
     const int32_t left = static_cast<int32_t>(flat[0]), right = static_cast<int32_t>(flat[1]);
     const int64_t count = int64_t{left} * right;
-    Check(p.Mean->numel() == left && p.Variance->numel() == left);
+    Check(p.Mean->numel() >= left && p.Variance->numel() >= left);
     const T* scale = PerColumn(p.Scale, right);
     const T* bias = PerColumn(p.Bias, right);
-    Check(p.Y->numel() == count);
+    Check(p.Y->numel() >= count);
     // The routine reads x only; X and Y are read as [left, right] in place.
     T* x = const_cast<T*>(math::ElementsHolding<T>(*p.X, count));
     const auto routine =

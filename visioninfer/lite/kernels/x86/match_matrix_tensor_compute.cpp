@@ -27,7 +27,8 @@ class MatchMatrixTensorCompute
     const int32_t dim_in = math::Int32Size(p.X->dims()[1]);
     const int32_t dim_t = p.dim_t;
     Check(dim_in >= 1);
-    Check(p.Y->dims()[1] == dim_in && p.W->numel() == int64_t{dim_in} * dim_t * dim_in);
+    // W is read for its first dim_in · dim_t · dim_in values.
+    Check(p.Y->dims()[1] == dim_in && p.W->numel() >= int64_t{dim_in} * dim_t * dim_in);
     const std::vector<uint64_t> x_lod = math::SequenceOffsets(*p.X, false);
     const std::vector<uint64_t> y_lod = math::SequenceOffsets(*p.Y, false);
     Check(x_lod.size() == y_lod.size());

@@ -93,8 +93,9 @@ void SearchGrnnCompute<T>::Run() {
   const TensorLite& x = *p.X;
   const int hidden = p.num_hidden, num_input = p.num_input;
   Check(hidden >= 1 && num_input >= 1 && x.dims().size() == 2 && x.dims()[1] == num_input);
-  Check(p.Wi->numel() == int64_t{3} * hidden * num_input &&
-        p.Wh->numel() == int64_t{3} * hidden * hidden);
+  // The weights are read for their first 3 · H · N and 3 · H · H values.
+  Check(p.Wi->numel() >= int64_t{3} * hidden * num_input &&
+        p.Wh->numel() >= int64_t{3} * hidden * hidden);
   const std::vector<uint64_t> lod0 = math::SequenceOffsets(x, true);
   const int rows = math::Int32Size(x.dims()[0]);
   math::Int32Size(rows, hidden);

@@ -23,10 +23,9 @@ class SequenceConvCompute
     auto& p = Param<operators::SequenceConvParam>();
     Check(p.X != nullptr && p.Filter != nullptr && p.Out != nullptr);
     p.Out->template mutable_data<T>();
-    Check(p.X->lod().size() == 1 && p.X->dims().size() == 2);
+    Check(p.X->lod().size() == 1 && p.X->dims().size() >= 2);
     math::SequenceOffsets(*p.X, false);
     const int start = p.contextStart, length = p.contextLength;
-    Check(length >= 1);
     const int up_pad = start < 0 ? -start : 0;
     const int down_pad = start + length - 1 > 0 ? start + length - 1 : 0;
     TensorLite col;

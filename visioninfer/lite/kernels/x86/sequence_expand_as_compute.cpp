@@ -27,8 +27,8 @@ class SequenceExpandAsCompute
     math::CheckOffsets(y, static_cast<int64_t>(y.back()), true);
     Check(n == static_cast<int64_t>(y.size()) - 1);
     const int64_t width = n > 0 ? p.X->numel() / n : 0;
-    Check(p.Out->numel() == static_cast<int64_t>(y.back()) * width && !p.Out->dims().empty() &&
-          p.Out->dims()[0] == static_cast<int64_t>(y.back()));
+    // Out's shape is the op's; it must take Y's rows of X's width.
+    Check(p.Out->numel() >= static_cast<int64_t>(y.back()) * width);
     T* out = p.Out->template mutable_data<T>();
     const T* x = math::ElementsHolding<T>(*p.X);
     for (int64_t i = 0; i < n; ++i) {

@@ -28,7 +28,8 @@ class VarConv2DCompute
     Check(p.OutputChannel >= 1 && p.InputChannel >= 1 && p.StrideH >= 1 && p.StrideW >= 1 &&
           p.KernelH >= 1 && p.KernelW >= 1);
     const int32_t k = math::Int32Size(p.InputChannel, p.KernelH, p.KernelW);
-    Check(p.W->numel() == int64_t{p.OutputChannel} * k);
+    // W is read for its first OutputChannel · k values.
+    Check(p.W->numel() >= int64_t{p.OutputChannel} * k);
     Im2Col(*p.X, p.Col);
     const std::vector<uint64_t> col_offset = p.Col->lod()[0];
     const LoD& lod = p.X->lod();

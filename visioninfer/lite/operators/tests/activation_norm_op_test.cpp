@@ -73,6 +73,45 @@ TEST_F(ExtraActivationOpTest, MissingAttributesFailAfterWhatWasRead) {
   EXPECT_EQ(Get("x")->lod(), (LoD{{0, 4}}));
 }
 
+// A record's tensor lists are built by their first call from the
+// references it holds then, kept when the references are rebound, and
+// shared by the copies made after (each kernel's).
+TEST(ParamListsTest, BuiltOnTheFirstCallKeptAndSharedByCopies) {
+  TensorLite a, b, c;
+  ActivationParam act;
+  act.x = &a;
+  act.output = &b;
+  const auto* in = act.input_tensor_ptrs();
+  auto* out = act.output_tensor_ptrs();
+  ASSERT_EQ(*in, (std::vector<const TensorLite*>{&a}));
+  ActivationParam copy = act;
+  act.x = &c;
+  act.output = &c;
+  EXPECT_EQ(act.input_tensor_ptrs(), in);
+  EXPECT_EQ(*act.input_tensor_ptrs(), (std::vector<const TensorLite*>{&a}));
+  EXPECT_EQ(*act.output_tensor_ptrs(), (std::vector<TensorLite*>{&b}));
+  EXPECT_EQ(copy.input_tensor_ptrs(), in);
+  EXPECT_EQ(copy.output_tensor_ptrs(), out);
+
+  ConcatParam concat;
+  concat.x = {&a, &b};
+  concat.output = &c;
+  const auto* joined = concat.input_tensor_ptrs();
+  concat.x.push_back(&c);
+  ConcatParam concat_copy = concat;
+  EXPECT_EQ(concat_copy.input_tensor_ptrs(), joined);
+  EXPECT_EQ(joined->size(), 2u);
+
+  SplitParam split;
+  split.x = &a;
+  split.output = {&b};
+  auto* parts = split.output_tensor_ptrs();
+  split.output.push_back(&c);
+  SplitParam split_copy = split;
+  EXPECT_EQ(split_copy.output_tensor_ptrs(), parts);
+  EXPECT_EQ(*parts, (std::vector<TensorLite*>{&b}));
+}
+
 class PowSignNormOpTest : public OpTest {};
 
 // Dimensions reach Out, the LoD does not.
@@ -168,6 +207,12 @@ TEST_F(GroupNormOpTest, ChecksThrow) {
   // 32 / -8 channels per group: the statistics are sized 2 · -4.
   EXPECT_EQ(Infer(GroupNorm(1e-5f, -8, 32), {"mean", "y"}),
             (std::vector<Dims>{{-8}, {2, 32, 8, 8}}));
+  // Y takes X's dimensions once the statistics are sized: X named as
+  // SavedMean has become [8] by then.
+  Shape("x", {2, 32, 8, 8});
+  EXPECT_EQ(Infer(GroupNorm(1e-5f, 8, 32).Out("SavedMean", {"x"}), {"x", "var", "y"}),
+            (std::vector<Dims>{{8}, {8}, {8}}));
+  Shape("x", {2, 32, 8, 8});
   // No group count reaches the division, checked or not.
   auto zero = Attach(GroupNorm(1e-5f, 0, 32));
   EXPECT_FALSE(zero->InferShapeImpl());

@@ -66,7 +66,14 @@ TEST_F(ConvOpTest, OutputSizes) {
        Conv({1, 1}, {0, 0}, {1, 1}, 4, "depthwise_conv2d"),
        Dims{1, 4, 3, 3}},
       {"grouped", {2, 6, 5, 5}, {4, 3, 1, 1}, Conv({1, 1}, {0, 0}, {1, 1}, 2), Dims{2, 4, 5, 5}},
-      {"no full window", {1, 1, 2, 2}, {1, 1, 3, 3}, Conv({1, 1}, {0, 0}, {1, 1}), std::nullopt},
+      // (2 - 3) / 1 + 1 = 0: no full window, and an empty output.
+      {"no full window", {1, 1, 2, 2}, {1, 1, 3, 3}, Conv({1, 1}, {0, 0}, {1, 1}), Dims{1, 1, 0, 0}},
+      // (2 - 7) / 2 + 1 = -1 and (2 - 5) / 1 + 1 = -2: sized as they come.
+      {"window far beyond the plane",
+       {1, 1, 2, 2},
+       {1, 1, 7, 5},
+       Conv({2, 1}, {0, 0}, {1, 1}),
+       Dims{1, 1, -1, -2}},
       {"three-dimensional input",
        {1, 5, 5},
        {1, 1, 3, 3},
@@ -272,6 +279,13 @@ TEST_F(ConvTransposeOpTest, OutputSizes) {
   const Case cases[] = {
       // (4 - 1) * 2 - 1 - 1 + 2 + 1 = 7
       {"stride 2", {1, 16, 4, 4}, {16, 8, 3, 3}, ConvT({2, 2}, {1, 1}, 1), Dims{1, 8, 7, 7}},
+      // (1 - 1) * 1 - 1 - 0 + 0 + 1 = 0 rows and (1 - 1) * 1 - 1 - 1 + 0 + 1 = -1
+      // columns: sized as they come.
+      {"padded past the output",
+       {1, 16, 1, 1},
+       {16, 8, 1, 1},
+       ConvT({1, 1}, {1, 0, 1, 1}, 1),
+       Dims{1, 8, 0, -1}},
       {"depthwise type",
        {1, 16, 4, 4},
        {16, 8, 3, 3},
@@ -489,12 +503,17 @@ TEST_F(PoolOpTest, OutputSizes) {
        std::nullopt},
       // (7 - 0) / 1 + 1 = 8: the kernel sizes are not part of the check.
       {"kernel size 0", {1, 3, 7, 7}, Pool({0, 3}, {1, 1}, {0, 0}), Dims{1, 3, 8, 5}},
-      // (7 - 3) / -2 + 1 = -1: no full window.
-      {"negative stride", {1, 3, 7, 7}, Pool({3, 3}, {-2, 1}, {0, 0}), std::nullopt},
+      // (7 - 3) / -2 + 1 = -1: no full window, sized as it comes.
+      {"negative stride", {1, 3, 7, 7}, Pool({3, 3}, {-2, 1}, {0, 0}), Dims{1, 3, -1, 5}},
       // A plane of one row: (1 - 1) / -1 + 1 = 1.
       {"negative stride, one row", {1, 3, 1, 7}, Pool({1, 3}, {-1, 1}, {0, 0}), Dims{1, 3, 1, 5}},
       {"wide", {1, 1, 1, 3000000000}, Pool({1, 1}, {1, 1}, {0, 0}), Dims{1, 1, 1, 3000000000}},
-      {"window larger than the plane", {1, 3, 2, 2}, Pool({5, 5}, {1, 1}, {0, 0}), std::nullopt},
+      // (2 - 5) / 1 + 1 = -2; (2 - 3) / 1 + 1 = 0 is an empty output.
+      {"window larger than the plane",
+       {1, 3, 2, 2},
+       Pool({5, 5}, {1, 1}, {0, 0}),
+       Dims{1, 3, -2, -2}},
+      {"no full window", {1, 3, 2, 2}, Pool({3, 3}, {1, 1}, {0, 0}), Dims{1, 3, 0, 0}},
   };
   for (const auto& c : cases) {
     Shape("x", c.x);

@@ -127,7 +127,8 @@ TEST_F(SearchTopkOneHotOpTest, OneHotDepthSources) {
   EXPECT_ANY_THROW(Attach(OneHot("one_hot_v2").In("depth_tensor", {"empty_depth"})));
   EXPECT_ANY_THROW(
       Attach(Desc("one_hot").In("X", {"x"}).Out("Out", {"out"}).Attr<int32_t>("depth", 3)));
-  EXPECT_ANY_THROW(Attach(OneHot("one_hot").Attr<int32_t>("depth", 0)));
+  // A depth of 0 is taken as it is: rows of no class.
+  EXPECT_EQ(Infer(OneHot("one_hot").Attr<int32_t>("depth", 0), {"out"}), One({4, 0}));
 }
 
 }  // namespace

@@ -18,7 +18,9 @@ void argmax_func(const TensorLite* input, int axis, TensorLite* output) {
   // No candidate to pick from.
   Check(size > 0 || outer * inner == 0);
   Check(input->memory_size() >= static_cast<size_t>(input->numel()) * sizeof(InType));
-  Check(output->numel() == outer * inner);
+  // Out's shape is the op's (with or without the kept axis); it must take
+  // the outer × inner winners.
+  Check(output->numel() >= outer * inner);
   OutType* out = output->mutable_data<OutType>();
   const InType* in = input->data<InType>();
   const int64_t block = size * inner;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <exception>
 #include <functional>
 #include <memory>
@@ -189,18 +191,24 @@ TEST(CLImageConverterTest, OtherSizesAndRejectedShapes) {
                std::exception);
   EXPECT_THROW(CLImageConverterNormal().NCHWToImage(dummy, dummy, DDimLite({1, 1, 1, 1, 1})),
                std::exception);
-  // Zero dimensions the layouts divide by, and negative ones, are rejected.
-  const std::vector<std::vector<int64_t>> bad = {{1, 3, 2, 0}, {1, -3, 2, 2}};
-  for (const auto& shape : bad) {
-    EXPECT_THROW(CLImageConverterDefault().NCHWToImage(dummy, dummy, DDimLite(shape)),
-                 std::exception);
-    EXPECT_THROW(CLImageConverterNWBlock().NCHWToImage(dummy, dummy, DDimLite(shape)),
-                 std::exception);
-    EXPECT_THROW(CLImageConverterDWBlock().NCHWToImage(dummy, dummy, DDimLite(shape)),
-                 std::exception);
-  }
-  EXPECT_THROW(CLImageConverterNBlock().InitImageDimInfoWith(DDimLite({4, 1, 0, 3})),
-               std::exception);
+  // Negative dimensions are rejected.
+  const DDimLite negative({1, -3, 2, 2});
+  EXPECT_THROW(CLImageConverterDefault().NCHWToImage(dummy, dummy, negative), std::exception);
+  EXPECT_THROW(CLImageConverterNWBlock().NCHWToImage(dummy, dummy, negative), std::exception);
+  EXPECT_THROW(CLImageConverterDWBlock().NCHWToImage(dummy, dummy, negative), std::exception);
+  // An extent of 0 gives an image of no texel, and nothing is written.
+  const DDimLite no_column({1, 3, 2, 0});
+  EXPECT_EQ(CLImageConverterDefault().InitImageDimInfoWith(no_column), DDimLite({0, 2}));
+  EXPECT_EQ(CLImageConverterNWBlock().InitImageDimInfoWith(no_column), DDimLite({0, 6}));
+  EXPECT_EQ(CLImageConverterNBlock().InitImageDimInfoWith(DDimLite({4, 1, 0, 3})),
+            DDimLite({1, 0}));
+  float untouched[64];
+  std::fill(std::begin(untouched), std::end(untouched), 7.0f);
+  CLImageConverterDefault().NCHWToImage(dummy, untouched, no_column);
+  CLImageConverterNWBlock().NCHWToImage(dummy, untouched, no_column);
+  CLImageConverterDWBlock().NCHWToImage(dummy, untouched, no_column);
+  CLImageConverterNBlock().NCHWToImage(dummy, untouched, DDimLite({4, 1, 0, 3}));
+  for (float v : untouched) ASSERT_EQ(v, 7.0f);
   EXPECT_THROW(CLImageConverterDefault().InitImageDimInfoWith(DDimLite({1, 1, 1, 1, 1})),
                std::exception);
 }

@@ -69,7 +69,10 @@ TEST(ArgmaxComputeTest, Refusals) {
   EXPECT_THROW(Argmax<float>("fp32", {2}, {1, 2}, 0, {}, 5), std::exception);
   EXPECT_THROW(Argmax<float>("fp32", {2, 0}, {}, 1, {2}), std::exception);  // no candidates
   EXPECT_THROW(Argmax<int32_t>("fp32", {2}, {1, 2}, 0, {}), std::exception);  // wrong type
-  EXPECT_THROW(Argmax<float>("fp32", {2, 2}, {1, 2, 3, 4}, 1, {3}), std::exception);
+  // An Out short of the winners; one with room to spare takes them first.
+  EXPECT_THROW(Argmax<float>("fp32", {2, 2}, {1, 2, 3, 4}, 1, {1}), std::exception);
+  const auto longer = Argmax<float>("fp32", {2, 2}, {1, 2, 4, 3}, 1, {3});
+  EXPECT_EQ(std::vector<int64_t>(longer.begin(), longer.begin() + 2), (std::vector<int64_t>{1, 0}));
 }
 
 }  // namespace

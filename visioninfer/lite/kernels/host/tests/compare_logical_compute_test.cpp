@@ -152,14 +152,21 @@ TEST(CompareComputeTest, RefusesBuffersTooSmallAndUnknownExtents) {
   auto kernel = Kernel("less_than", PrecisionType::kInt64);
   kernel->SetParam(param);
   EXPECT_ANY_THROW(kernel->Run());
-  // An Out of another count, or with an unknown extent, is not written.
+  // An Out short of X's count, or with an unknown extent, is not written;
+  // one with room to spare takes X's count and keeps the rest.
   Fill<int64_t>(&x, {2}, {1, 2});
   out.Resize(Dims{-1, 2});
   kernel->SetParam(param);
   EXPECT_ANY_THROW(kernel->Run());
-  out.Resize(Dims{3});
+  out.Resize(Dims{1});
   kernel->SetParam(param);
   EXPECT_ANY_THROW(kernel->Run());
+  Fill<int64_t>(&y, {2}, {2, 2});
+  Fill<uint8_t>(&out, {3}, {7, 7, 7});
+  kernel->SetParam(param);
+  kernel->Run();
+  const auto* written = static_cast<const uint8_t*>(out.raw_data());
+  EXPECT_EQ(std::vector<uint8_t>(written, written + 3), (std::vector<uint8_t>{1, 0, 7}));
   // Pairs without a kernel have none.
   EXPECT_TRUE(KernelFactory::Global()
                   .Create("not_equal", TargetType::kHost, PrecisionType::kInt32,
@@ -208,6 +215,22 @@ TEST(LogicalComputeTest, TruthTablesAndNonZeroBytes) {
   // A Y shorter than X is refused, not read past.
   EXPECT_EQ(Logical("logical_or", {1, 0, 1}, Bytes{1}), std::nullopt);
   EXPECT_EQ(Logical("logical_or", {1, 0}, std::nullopt), std::nullopt);
+  // Out takes X's count of bytes whatever its own count, if it holds them.
+  TensorLite tx, ty, out;
+  Fill<int8_t>(&tx, {2}, {1, 0});
+  Fill<int8_t>(&ty, {2}, {1, 1});
+  Fill<uint8_t>(&out, {3}, {7, 7, 7});
+  operators::LogicalParam param;
+  param.X = &tx;
+  param.Y = &ty;
+  param.Out = &out;
+  auto kernel = Kernel("logical_and", PrecisionType::kAny);
+  kernel->SetParam(param);
+  kernel->Run();
+  const auto* bytes = static_cast<const uint8_t*>(out.raw_data());
+  EXPECT_EQ(Bytes(bytes, bytes + 3), Bytes({1, 0, 7}));
+  out.Resize(Dims{1});
+  EXPECT_ANY_THROW(kernel->Run());
 }
 
 TEST(LogicalComputeTest, KeysAndNames) {

@@ -190,6 +190,25 @@ TEST(CrfDecodingComputeTest, RefusesWhatWouldReadPastItsInputs) {
   EXPECT_FALSE(crf.Run());  // no tags
 }
 
+// Transition is read as D + 2 rows of D weights and Emission as rows of D
+// scores, whatever their shapes; storage short of them is refused.
+TEST(CrfDecodingComputeTest, WeightsAndScoresAreReadAsRowsOfTheTags) {
+  const std::vector<float> x = {0.5f, 0.1f, 0.2f, 0.9f, 0.7f, 0.3f};
+  const std::vector<float> w = {0.1f, 0.4f, 0.3f, 0.2f, 0.0f, 0.8f, 0.6f, 0.1f};
+  const auto run = [&](const Dims& x_dims, const Dims& w_dims) {
+    Crf crf;
+    Fill(&crf.emission, x_dims, x)->set_lod({{0, 3}});
+    Fill(&crf.transition, w_dims, w);
+    crf.path.Resize(Dims{3, 1});
+    return crf.Run();
+  };
+  const auto want = BruteForce(x, 3, 2, w);
+  EXPECT_EQ(run({3, 2}, {4, 2}), want);
+  EXPECT_EQ(run({3, 2}, {8}), want);
+  EXPECT_EQ(run({3, 1, 2}, {2, 2, 2}), want);
+  EXPECT_EQ(run({3, 2}, {3, 2}), std::nullopt);
+}
+
 // A padded length past the width decodes on into the next slot's rows; a
 // sequence past the batch fails once the sequences before it are decoded.
 TEST(CrfDecodingComputeTest, PaddedLengthsRunAcrossSlotsUntilTheBatchEnds) {

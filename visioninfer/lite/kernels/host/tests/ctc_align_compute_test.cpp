@@ -38,7 +38,8 @@ struct Align {
 
   template <typename T = int64_t>
   std::optional<Result> Run(const Dims& dims, const Tokens& tokens, const LoD& lod,
-                            const std::optional<Tokens>& lengths = std::nullopt) const {
+                            const std::optional<Tokens>& lengths = std::nullopt,
+                            const std::optional<Dims>& out_dims = std::nullopt) const {
     const PrecisionType precision =
         std::is_same_v<T, int64_t> ? PrecisionType::kInt64 : PrecisionType::kInt32;
     TensorLite in, in_len, out, out_len;
@@ -48,7 +49,7 @@ struct Align {
     operators::CtcAlignParam param;
     param.Input = &in;
     param.Output = &out;
-    out.Resize(dims);
+    out.Resize(out_dims.value_or(dims));
     if (lengths) {
       in_len.Resize(Dims{static_cast<int64_t>(lengths->size())});
       std::copy(lengths->begin(), lengths->end(), in_len.mutable_data<T>());
@@ -111,6 +112,13 @@ TEST(CtcAlignComputeTest, PaddedRows) {
   EXPECT_EQ(align.Run({2, 2}, {1, 2, 3, 4}, {}, Tokens{1}), std::nullopt);
   EXPECT_EQ(align.Run({2, 2}, {1, 2, 3, 4}, {}), std::nullopt);
   EXPECT_EQ(align.Run({2, 2, 1}, {1, 2, 3, 4}, {}, Tokens{1, 1}), std::nullopt);
+  // Output's shape is the op's: it must take batch × width tokens, and one
+  // with room to spare takes them first.
+  EXPECT_EQ(align.Run({2, 2}, {1, 2, 3, 4}, {}, Tokens{0, 2}, Dims{1, 3}), std::nullopt);
+  const auto longer = align.Run({2, 2}, {1, 2, 3, 4}, {}, Tokens{0, 2}, Dims{2, 3});
+  ASSERT_TRUE(longer);
+  EXPECT_EQ(Tokens(longer->tokens.begin(), longer->tokens.begin() + 4), (Tokens{9, 9, 3, 4}));
+  EXPECT_EQ(longer->lengths, (Tokens{0, 2}));
 }
 
 }  // namespace

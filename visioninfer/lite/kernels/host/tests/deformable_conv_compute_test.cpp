@@ -225,9 +225,15 @@ TEST(DeformableConvComputeTest, RefusesWhatDoesNotFit) {
       {"", {1, 36, oh, ow}, {}, {}},  // the right count over one image
       {"", {}, {2, 9, oh, ow + 1}, {}},
       {"", {}, {4, 9, oh, ow}, {}},
-      {"", {}, {}, {3}},  // a bias per output channel, or none
+      {"", {}, {}, {1}},  // a bias short of the output channels
   };
   for (size_t i = 0; i < bad.size(); ++i) EXPECT_EQ(Deform(c, d, bad[i]), std::nullopt) << i;
+  // A bias is read for its first Cout values.
+  Data biased = d;
+  biased.bias = {0.5f, -0.25f};
+  const auto exact = Deform(c, biased);
+  ASSERT_TRUE(exact);
+  EXPECT_EQ(Deform(c, biased, {"", {}, {}, {3}}), exact);
   // No images: an empty output.
   Conv none = c;
   none.n = 0;

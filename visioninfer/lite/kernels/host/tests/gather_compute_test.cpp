@@ -61,7 +61,7 @@ TEST(GatherComputeTest, FormOneGathersRows) {
             (std::vector<int8_t>{6, 6}));
   EXPECT_EQ(Gather<float>("int32int32", x, Make<int32_t>({0}, {}), nullptr, {0, 2}),
             std::vector<float>{});
-  // Out of range, negative, a bool X, and an Out shaped for other indices fail.
+  // Out of range, negative, a bool X, and an Out short of the slices fail.
   EXPECT_EQ(Gather<float>("int32int32", x, Make<int32_t>({1}, {3}), nullptr, {1, 2}),
             std::nullopt);
   EXPECT_EQ(Gather<float>("int32int32", x, Make<int32_t>({1}, {-1}), nullptr, {1, 2}),
@@ -69,7 +69,12 @@ TEST(GatherComputeTest, FormOneGathersRows) {
   const TensorLite flags = Make<bool>({2}, {true, false});
   EXPECT_EQ(Gather<bool>("int32int32", flags, Make<int32_t>({1}, {0}), nullptr, {1}),
             std::nullopt);
-  EXPECT_EQ(Gather<float>("int32int32", x, idx, nullptr, {4, 2}), std::nullopt);
+  EXPECT_EQ(Gather<float>("int32int32", x, idx, nullptr, {2, 2}), std::nullopt);
+  // Out's shape is the op's: one with room to spare takes the slices first.
+  const auto longer = Gather<float>("int32int32", x, idx, nullptr, {4, 2});
+  ASSERT_TRUE(longer);
+  EXPECT_EQ(std::vector<float>(longer->begin(), longer->begin() + 6),
+            (std::vector<float>{5, 6, 1, 2, 5, 6}));
 }
 
 TEST(GatherComputeTest, FormTwoGathersAlongTheAxis) {

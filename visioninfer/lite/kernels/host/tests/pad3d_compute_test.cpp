@@ -87,6 +87,8 @@ TEST(Pad3dComputeTest, RefusesModesLayoutsAndPadsOutOfRange) {
   EXPECT_EQ(Pad(x, v, {1, 1, 1, 1, 6}, {2, 2, 0, 0, 0, 0}, "constant"), std::nullopt);
   EXPECT_EQ(Pad({1, 1, 3}, v, {1, 1, 7}, {2, 2, 0, 0, 0, 0}, "constant"), std::nullopt);
   EXPECT_EQ(Pad(x, v, out, {2, 2, 0, 0}, "constant"), std::nullopt);
+  // Entries past the six pads are not read.
+  EXPECT_EQ(Pad(x, v, out, {2, 2, 0, 0, 0, 0, 9}, "constant"), (Values{5, 5, 1, 2, 3, 5, 5}));
 }
 
 // Pads that make Out larger than any real model's, but that fit in memory,

@@ -16,6 +16,7 @@ std::optional<std::vector<bool>> ReduceAll(std::vector<int64_t> dims, std::vecto
   std::copy(values.begin(), values.end(), x.mutable_data<bool>());
   TensorLite out;
   out.Resize(std::vector<int64_t>{out_count});
+  std::fill_n(out.mutable_data<bool>(), out_count, false);
   operators::ReduceParam param;
   param.X = &x;
   param.Out = &out;
@@ -46,12 +47,16 @@ TEST(ReduceAllComputeTest, AndsOverTheListedAxes) {
   EXPECT_EQ(ReduceAll({1, 3, 2}, y, {2}, 3), Bools({true, false, true}));
   EXPECT_EQ(ReduceAll({1, 3, 2}, y, {1, 2}, 1), Bools({false}));
   EXPECT_EQ(ReduceAll({2, 0}, {}, {1}, 2), Bools({true, true}));
-  // Unsupported lists, rank 5, and an Out shaped for another result fail.
+  // Unsupported lists, rank 5, and an Out short of the result fail; an Out
+  // with room to spare takes the result first.
   EXPECT_EQ(ReduceAll({2, 2}, x, {1, 0}, 1), std::nullopt);
   EXPECT_EQ(ReduceAll({2, 2, 1}, x, {0, 2}, 2), std::nullopt);
   EXPECT_EQ(ReduceAll({2, 2, 1}, x, {0, 1, 2}, 1), std::nullopt);
   EXPECT_EQ(ReduceAll({1, 1, 1, 1, 4}, x, {}, 1), std::nullopt);
-  EXPECT_EQ(ReduceAll({2, 2}, x, {1}, 3), std::nullopt);
+  EXPECT_EQ(ReduceAll({2, 2}, x, {1}, 1), std::nullopt);
+  const auto longer = ReduceAll({2, 2}, x, {1}, 3);
+  ASSERT_TRUE(longer);
+  EXPECT_EQ(*longer, Bools({true, false, false}));
 }
 
 // An unsupported axis list is refused after Out was claimed as bool; no

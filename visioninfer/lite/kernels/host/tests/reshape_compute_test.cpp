@@ -105,6 +105,10 @@ TEST(ReshapeComputeTest, ShapeIsEmptyAndArrayLength) {
             (std::vector<int32_t>{2, 5, 4}));
   out.Resize(std::vector<int64_t>{2});
   EXPECT_THROW(kernel->Run(), std::exception);
+  out.Resize(std::vector<int64_t>{4});
+  kernel->Run();
+  EXPECT_EQ(std::vector<int32_t>(out.data<int32_t>(), out.data<int32_t>() + 3),
+            (std::vector<int32_t>{2, 5, 4}));
 
   const auto empty = [](std::vector<int64_t> dims) {
     TensorLite t;

@@ -28,12 +28,12 @@ enum class Ctx { kHost, kNone, kEmpty, kX86 };
 std::optional<Unpadded> Unpad(const Dims& x_dims, const std::vector<int64_t>& lengths,
                               Ctx context = Ctx::kHost,
                               PrecisionType declared = PrecisionType::kInt64,
-                              bool int32_storage = false) {
+                              bool int32_storage = false, std::optional<Dims> length_dims = {}) {
   TensorLite x, length, out;
   x.Resize(x_dims);
   float* v = x.mutable_data<float>();
   for (int64_t i = 0; i < x.numel(); ++i) v[i] = static_cast<float>(i);
-  length.Resize(Dims{static_cast<int64_t>(lengths.size())});
+  length.Resize(length_dims.value_or(Dims{static_cast<int64_t>(lengths.size())}));
   if (int32_storage) {
     std::copy(lengths.begin(), lengths.end(), length.mutable_data<int32_t>());
   } else {
@@ -93,6 +93,23 @@ TEST(SequenceUnpadComputeTest, RowsOfEachSlab) {
   EXPECT_EQ(r->dims, (Dims{0, 3}));
 }
 
+// The batch is Length's first extent, whatever Length's rank and X's first
+// extent: Length (2, 1) holds the two lengths, and one length unpads only
+// the first slab.
+TEST(SequenceUnpadComputeTest, TheBatchIsLengthsFirstExtent) {
+  auto r = Unpad({2, 5, 3}, {2, 4}, Ctx::kHost, PrecisionType::kInt64, false, Dims{2, 1});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->dims, (Dims{6, 3}));
+  EXPECT_EQ(r->lod, (LoD{{0, 2, 6}}));
+  EXPECT_EQ(r->values,
+            (std::vector<float>{0, 1, 2, 3, 4, 5, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26}));
+  r = Unpad({2, 5, 3}, {2});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->dims, (Dims{2, 3}));
+  EXPECT_EQ(r->lod, (LoD{{0, 2}}));
+  EXPECT_EQ(r->values, (std::vector<float>{0, 1, 2, 3, 4, 5}));
+}
+
 // The lengths are read as 64-bit integers whatever precision Length declares.
 TEST(SequenceUnpadComputeTest, ReadsLengthsAsInt64WhateverTheirDeclaredPrecision) {
   for (const PrecisionType declared : {PrecisionType::kInt32, PrecisionType::kUnk}) {
@@ -107,31 +124,38 @@ TEST(SequenceUnpadComputeTest, ReadsLengthsAsInt64WhateverTheirDeclaredPrecision
 
 // A length past the padding fails in the unpadding, after Out has been
 // shaped [total, ...], given the lengths as its LoD and its buffer.
+// More lengths than X has slabs would read slabs it does not hold: that too
+// fails in the unpadding.
 TEST(SequenceUnpadComputeTest, ALengthPastThePaddingFailsOnceOutIsShaped) {
-  TensorLite x, length, out;
-  x.Resize(Dims{2, 5, 3});
-  x.mutable_data<float>();
-  length.Resize(Dims{2});
-  length.mutable_data<int64_t>()[0] = 2;
-  length.mutable_data<int64_t>()[1] = 6;
-  operators::SequenceUnpadParam param;
-  param.X = &x;
-  param.Length = &length;
-  param.Out = &out;
-  auto kernels = KernelFactory::Global().Create("sequence_unpad", TargetType::kHost,
-                                                PrecisionType::kFloat, DataLayoutType::kNCHW);
-  ASSERT_EQ(kernels.size(), 1u);
-  kernels.front()->SetParam(param);
-  kernels.front()->SetContext(ContextScheduler::Global().NewContext(TargetType::kHost));
-  EXPECT_THROW(kernels.front()->Run(), std::exception);
-  EXPECT_EQ(out.dims(), DDimLite(Dims{8, 3}));
-  EXPECT_EQ(out.lod(), (LoD{{0, 2, 8}}));
-  EXPECT_GE(out.memory_size(), 8 * 3 * sizeof(float));
+  const struct {
+    Dims x;
+    int64_t second;
+  } cases[] = {{{2, 5, 3}, 6}, {{1, 5, 3}, 4}};
+  for (const auto& c : cases) {
+    TensorLite x, length, out;
+    x.Resize(c.x);
+    x.mutable_data<float>();
+    length.Resize(Dims{2});
+    length.mutable_data<int64_t>()[0] = 2;
+    length.mutable_data<int64_t>()[1] = c.second;
+    operators::SequenceUnpadParam param;
+    param.X = &x;
+    param.Length = &length;
+    param.Out = &out;
+    auto kernels = KernelFactory::Global().Create("sequence_unpad", TargetType::kHost,
+                                                  PrecisionType::kFloat, DataLayoutType::kNCHW);
+    ASSERT_EQ(kernels.size(), 1u);
+    kernels.front()->SetParam(param);
+    kernels.front()->SetContext(ContextScheduler::Global().NewContext(TargetType::kHost));
+    EXPECT_THROW(kernels.front()->Run(), std::exception);
+    EXPECT_EQ(out.dims(), DDimLite(Dims{2 + c.second, 3}));
+    EXPECT_EQ(out.lod(), (LoD{{0, 2, uint64_t(2 + c.second)}}));
+    EXPECT_GE(out.memory_size(), (2 + c.second) * 3 * sizeof(float));
+  }
 }
 
 TEST(SequenceUnpadComputeTest, RefusesLengthsOutsideThePadding) {
   EXPECT_EQ(Unpad({2, 5, 3}, {-1, 2}), std::nullopt);
-  EXPECT_EQ(Unpad({2, 5, 3}, {2}), std::nullopt) << "one length per sequence";
   EXPECT_EQ(Unpad({2}, {2, 2}), std::nullopt);
   EXPECT_EQ(Unpad({2, 5, 3}, {2, 4}, Ctx::kX86), std::nullopt) << "another target's context";
 }

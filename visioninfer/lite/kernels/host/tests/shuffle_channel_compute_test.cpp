@@ -75,6 +75,9 @@ TEST(ShuffleChannelComputeTest, RefusesOtherRanksAndSizes) {
   EXPECT_EQ(Shuffle({6, 2}, 2), std::nullopt);
   EXPECT_EQ(Shuffle({1, 6, 1, 2, 1}, 2), std::nullopt);
   EXPECT_EQ(Shuffle({1, 6, 1, 2}, 2, {1, 5, 1, 2}), std::nullopt);
+  // An Out with room to spare takes X's values first and keeps the rest.
+  std::vector<float> longer = Planes({0, 3, 1, 4, 2, 5, -1});
+  EXPECT_EQ(Shuffle({1, 6, 1, 2}, 2, {1, 7, 1, 2}), longer);
   EXPECT_EQ(Shuffle({0, 6, 1, 2}, 2), std::vector<float>{});
 }
 

@@ -108,12 +108,16 @@ TEST(X86ActivationTest, RefusesWhatDoesNotFit) {
   operators::ActivationParam p;
   p.x = &x;
   p.output = &out;
-  // Out of another count: refused, Out left unallocated.
-  out.Resize(std::vector<int64_t>{5});
+  // Out short of X's count: refused, Out left unallocated; one with room to
+  // spare takes X's count of values.
+  out.Resize(std::vector<int64_t>{3});
   auto relu = X86Kernel("relu");
   relu->SetParam(p);
   EXPECT_THROW(relu->Run(), std::exception);
   EXPECT_EQ(out.memory_size(), 0u);
+  Fill(&out, {5}, {9, 9, 9, 9, 9});
+  relu->Run();
+  EXPECT_EQ(Floats(out), (std::vector<float>{1, 2, 3, 4, 9}));
   // An X whose buffer holds fewer elements than its shape.
   out.Resize(std::vector<int64_t>{8});
   x.Resize(std::vector<int64_t>{8});

@@ -79,6 +79,20 @@ TEST(X86BatchNormTest, StoredStatisticsPerChannel) {
   }
 }
 
+// Y's shape is the op's: one with room to spare takes X's count of values.
+TEST(X86BatchNormTest, YWithRoomToSpare) {
+  Norm exact({2, 3, 2}, 3), spare({2, 3, 2}, 3);
+  Fill(&spare.y, {13}, std::vector<float>(13, -7.0f));
+  for (Norm* n : {&exact, &spare}) {
+    auto kernel = X86Kernel("batch_norm");
+    kernel->SetParam(n->p);
+    kernel->Run();
+  }
+  const auto y = Floats(spare.y);
+  EXPECT_EQ(std::vector<float>(y.begin(), y.begin() + 12), Floats(exact.y));
+  EXPECT_EQ(y[12], -7.0f);
+}
+
 TEST(X86BatchNormTest, RefusesShapesAndStatisticsThatDoNotFit) {
   const struct {
     std::string why;

@@ -189,6 +189,21 @@ TEST(X86DensityPriorBoxTest, PriorCountAndStepsFromTheSizes) {
   }
 }
 
+// A feature map of no row or column places no box: both outputs come out
+// empty, whatever the steps.
+TEST(X86DensityPriorBoxTest, AnEmptyFeatureMapHasNoBox) {
+  TensorLite input, image;
+  input.Resize(std::vector<int64_t>{1, 8, 0, 20});
+  image.Resize(std::vector<int64_t>{1, 3, 320, 320});
+  TensorLite boxes, vars;
+  auto p = DensityParam(&input, &image, &boxes, &vars);
+  auto kernel = X86Kernel("density_prior_box");
+  kernel->SetParam(p);
+  kernel->Run();
+  EXPECT_EQ(boxes.dims().Vectorize(), (std::vector<int64_t>{0, 20, 42, 4}));
+  EXPECT_EQ(vars.dims().Vectorize(), boxes.dims().Vectorize());
+}
+
 TEST(X86DensityPriorBoxTest, RefusesListsTheLoopsWouldOverrun) {
   TensorLite input, image, flat;
   input.Resize(std::vector<int64_t>{1, 8, 4, 4});

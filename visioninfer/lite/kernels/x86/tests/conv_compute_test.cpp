@@ -165,6 +165,50 @@ TEST(X86ConvTest, DirectProductIsTheFilterTimesTheInput) {
   EXPECT_EQ(Floats(run.out), (std::vector<float>{-22, -24, -26, -28, -64, -72, -80, -88}));
 }
 
+// An output of no rows or columns is computed as nothing, on both paths.
+TEST(X86ConvTest, EmptyOutputsComputeNothing) {
+  const auto none = ActivationType::kIdentity;
+  const Conv cases[] = {
+      {"general, 3x3 over 2x2", "conv2d", 1, 3, 2, 2, 4, 3, 3, 1, {1, 1}, {0, 0, 0, 0}, {1, 1},
+       true, true, ActivationType::kRelu, false},
+      {"depthwise, 3x3 over 2x2", "depthwise_conv2d", 2, 8, 2, 2, 8, 3, 3, 8, {1, 1},
+       {0, 0, 0, 0}, {1, 1}, true, false, none, true},
+      {"depthwise, no column", "depthwise_conv2d", 1, 4, 4, 1, 4, 3, 3, 4, {2, 2},
+       {1, 1, 0, 0}, {1, 1}, false, false, none, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConvRun run(c);
+    ASSERT_EQ(run.ho * run.wo, 0);
+    run.kernel->PrepareForRun();
+    EXPECT_EQ(run.kernel->mutable_context() == nullptr, c.depthwise);
+    run.kernel->Run();
+    EXPECT_EQ(run.out.dims().Vectorize(), (std::vector<int64_t>{c.n, c.m, run.ho, run.wo}));
+  }
+}
+
+// No fixed bound on the buffers a model's sizes give: one input pixel in a
+// wide zero border under a 1×16384 filter unfolds into 16384 × 16385
+// values, past 2^28, and every output column takes at most one tap.
+TEST(X86ConvTest, UnfoldsPastAnyFixedElementBound) {
+  constexpr int kTaps = 16384;
+  const Conv wide{"", "conv2d", 1, 1, 1, 1, 1, 1, kTaps, 1, {1, 1}, {0, 0, kTaps, kTaps - 1},
+                  {1, 1}, false, false, ActivationType::kIdentity, false};
+  ConvRun run(wide);
+  ASSERT_EQ(run.wo, kTaps + 1);
+  ASSERT_GT(int64_t{kTaps} * run.wo, int64_t{1} << 28);
+  run.x.mutable_data<float>()[0] = 2.0f;
+  float* f = run.f.mutable_data<float>();
+  for (int j = 0; j < kTaps; ++j) f[j] = static_cast<float>(j % 7 - 3);
+  run.kernel->PrepareForRun();
+  run.kernel->Run();
+  // Column ox sees the pixel through tap kTaps − ox.
+  const float* out = run.out.data<float>();
+  ASSERT_EQ(run.out.numel(), kTaps + 1);
+  EXPECT_EQ(out[0], 0.0f);
+  for (int ox = 1; ox <= kTaps; ++ox) ASSERT_EQ(out[ox], 2.0f * f[kTaps - ox]) << ox;
+}
+
 TEST(X86ConvTest, RefusesWhatItCannotCompute) {
   const Conv leaky{"", "conv2d", 1, 3, 4, 4, 4, 3, 3, 1, {1, 1}, {1, 1, 1, 1}, {1, 1},
                    true, true, ActivationType::kLeakyRelu, false};

@@ -108,6 +108,14 @@ TEST(X86DropoutTest, InferenceScalesOrCopiesAndNeedsAMatrix) {
   flat.p.is_test = true;
   EXPECT_THROW(flat.Run(), std::exception);
 
+  // Out's shape is the op's: one with room to spare takes X's values.
+  Dropout spare({2, 3});
+  spare.p.is_test = true;
+  spare.p.dropout_prob = 0.5f;
+  Fill(&spare.out, {2, 4}, std::vector<float>(8, 9));
+  spare.Run();
+  EXPECT_EQ(Floats(spare.out), (std::vector<float>{0.5f, 1, 1.5f, 2, 2.5f, 3, 9, 9}));
+
   Dropout empty({0, 3});
   empty.p.fix_seed = true;
   empty.Run();

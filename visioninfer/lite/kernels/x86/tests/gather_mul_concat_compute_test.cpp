@@ -115,8 +115,30 @@ TEST(X86MulTest, MatMulTransposesByItsFlags) {
       EXPECT_NEAR(got[i * n + j], ref, 1e-5 * (1 + std::abs(ref)));
     }
   }
-  // B that is not K × N for the flags is refused.
-  EXPECT_THROW(blas.MatMul<float>(a, true, b, false, 1.0f, &out, 0.0f), std::exception);
+  // B's extents are not read: stored [2, 4], untransposed, its 8 values are
+  // K × N = 4 × 2 in rows; A [M + 1, K] is read for its first M rows.
+  // Out against A(i, t) · B's t-th row of N values, summed over t < K.
+  const auto expect_product = [&](auto a_at) {
+    const auto got_now = Floats(out);
+    for (int64_t i = 0; i < m; ++i) {
+      for (int64_t j = 0; j < n; ++j) {
+        double ref = 0;
+        for (int64_t t = 0; t < k; ++t) ref += a_at(i, t) * bs[t * n + j];
+        EXPECT_NEAR(got_now[i * n + j], ref, 1e-5 * (1 + std::abs(ref)));
+      }
+    }
+  };
+  blas.MatMul<float>(a, true, b, false, 1.0f, &out, 0.0f);
+  expect_product([&](int64_t i, int64_t t) { return as[t * m + i]; });
+  TensorLite tall;
+  Fill(&tall, {m + 1, k}, Sequence((m + 1) * k));
+  blas.MatMul<float>(tall, false, b, false, 1.0f, &out, 0.0f);
+  const auto ts = Floats(tall);
+  expect_product([&](int64_t i, int64_t t) { return ts[i * k + t]; });
+  // Storage short of the K × N values would be read past.
+  TensorLite short_b;
+  Fill(&short_b, {1, 7}, Sequence(7));
+  EXPECT_THROW(blas.MatMul<float>(a, true, short_b, false, 1.0f, &out, 0.0f), std::exception);
 }
 
 TensorLite Concat(const std::vector<std::vector<int64_t>>& shapes, int axis,

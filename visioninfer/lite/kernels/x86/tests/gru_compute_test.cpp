@@ -141,6 +141,39 @@ TEST(X86GRUTest, PackedAndPlainStepsAgree) {
   for (size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], 1e-5) << i;
 }
 
+// A frame of no column computes nothing and succeeds: Hidden keeps its rows
+// of nothing and the input's LoD, on both step paths.
+TEST(X86GRUTest, FrameOfNoColumnComputesNothing) {
+  for (int32_t threads : {1, 4}) {
+    for (bool h0 : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "threads " << threads << " h0 " << h0);
+      const Case c{{0, 2, 3}, 0, false, h0, true, false, "sigmoid", "tanh"};
+      Gru g(c);
+      varsok_num_threads = threads;
+      g.Run();
+      varsok_num_threads = 1;
+      EXPECT_EQ(g.hidden.dims().Vectorize(), (std::vector<int64_t>{3, 0}));
+      EXPECT_EQ(g.hidden.lod(), (LoD{c.offsets}));
+      EXPECT_EQ(g.batch_gate.lod(), (LoD{{0, 2, 3}, {0, 2, 1}, {0, 1}}));
+    }
+  }
+}
+
+// Weight is read for its first 3F·F values (the gate weights, then the
+// candidate weights): rows past them are not looked at.
+TEST(X86GRUTest, WeightIsReadForItsFirstThreeFrameSquares) {
+  const Case c{{0, 2, 5}, 4, false, true, true, false, "sigmoid", "tanh"};
+  Gru g(c);
+  std::vector<float> longer = g.w;
+  longer.resize(longer.size() + 2 * 12, 1e6f);
+  Fill(&g.weight, {6, 12}, longer);
+  g.Run();
+  const auto want = g.Reference(c);
+  const auto got = Floats(g.hidden);
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 2e-5) << i;
+}
+
 // Each refusal comes before any state is written: Hidden keeps its 99s.
 TEST(X86GRUTest, RefusesInputsItWouldReadPast) {
   const Case base{{0, 2, 3}, 4, false, true, true, false, "sigmoid", "tanh"};
@@ -150,10 +183,13 @@ TEST(X86GRUTest, RefusesInputsItWouldReadPast) {
   } cases[] = {
       {"H0 rows not one per sequence",
        [](Gru* g) { Fill(&g->h0, {3, 4}, std::vector<float>(12, 0)); }},
-      {"Weight not F x 3F", [](Gru* g) { Fill(&g->weight, {4, 8}, std::vector<float>(32, 0)); }},
+      {"Weight short of 3F x F", [](Gru* g) { Fill(&g->weight, {4, 8}, std::vector<float>(32, 0)); }},
+      {"H0 rows short of the first step",
+       [](Gru* g) { Fill(&g->h0, {1, 4}, std::vector<float>(4, 0)); }},
       {"no sequence", [](Gru* g) { g->input.set_lod({{0}}); }},
       {"two LoD levels", [](Gru* g) { g->input.set_lod({{0, 3}, {0, 1, 2, 3}}); }},
       {"offsets past the rows", [](Gru* g) { g->input.set_lod({{0, 2, 5}}); }},
+      {"offsets short of the rows", [](Gru* g) { g->input.set_lod({{0, 2}}); }},
       {"decreasing offsets", [](Gru* g) { g->input.set_lod({{0, 2, 1, 3}}); }},
       {"Bias of another width", [](Gru* g) { Fill(&g->bias, {1, 8}, std::vector<float>(8, 0)); }},
       {"Hidden of another width",

@@ -98,13 +98,35 @@ TEST(X86LayerNormTest, EveryCutAgainstTheDefinition) {
   }
 }
 
+// Statistics, scale, bias and Y are read and written for the values the cut
+// addresses; tensors with values to spare give the same results.
+TEST(X86LayerNormTest, TensorsWithValuesToSpare) {
+  Tensors exact({2, 3, 4}, 1, 2, 12, true, true);
+  exact.Run();
+  Tensors spare({2, 3, 4}, 1, 2, 12, true, true);
+  Fill(&spare.mean, {3}, std::vector<float>(3, 99.0f));
+  Fill(&spare.var, {4}, std::vector<float>(4, 99.0f));
+  std::vector<float> scale = Values(12, 3), bias = Values(12, 5);
+  scale.push_back(7);
+  bias.push_back(7);
+  Fill(&spare.scale, {13}, scale);
+  Fill(&spare.bias, {13}, bias);
+  Fill(&spare.y, {2, 3, 5}, std::vector<float>(30, 99.0f));
+  spare.Run();
+  const auto y = Floats(spare.y), mean = Floats(spare.mean), var = Floats(spare.var);
+  EXPECT_EQ(std::vector<float>(y.begin(), y.begin() + 24), Floats(exact.y));
+  EXPECT_EQ(std::vector<float>(mean.begin(), mean.begin() + 2), Floats(exact.mean));
+  EXPECT_EQ(std::vector<float>(var.begin(), var.begin() + 2), Floats(exact.var));
+  EXPECT_EQ(y[24], 99.0f);
+}
+
 TEST(X86LayerNormTest, RefusesSizesTheRoutineWouldOverrun) {
   const struct {
     const char* what;
     int64_t mean, var, scale, bias;
   } cases[] = {
-      {"mean", 3, 2, 12, 12}, {"variance", 2, 1, 12, 12},
-      {"scale", 2, 2, 4, 12}, {"bias", 2, 2, 12, 13},
+      {"mean", 1, 2, 12, 12}, {"variance", 2, 1, 12, 12},
+      {"scale", 2, 2, 4, 12}, {"bias", 2, 2, 12, 11},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -83,6 +83,26 @@ TEST(X86MatchMatrixTensorTest, BilinearFormAgainstADoubleLoop) {
   EXPECT_EQ(at, got.size());
 }
 
+// W is read for its first dim_in · dim_t · dim_in values, whatever its count.
+TEST(X86MatchMatrixTensorTest, WeightsWithValuesToSpare) {
+  std::vector<float> outs[2];
+  for (int spare = 0; spare < 2; ++spare) {
+    MatchTensors t;
+    Fill(&t.x, {3, 2}, {0.5f, -1, 2, 0.25f, 1, 1});
+    t.x.set_lod({{0, 1, 3}});
+    Fill(&t.y, {3, 2}, {1, 2, -0.5f, 3, 0.75f, -2});
+    t.y.set_lod({{0, 2, 3}});
+    std::vector<float> ws = {0.1f, 0.2f, -0.3f, 0.4f, 0.5f, -0.6f, 0.7f, 0.8f};
+    if (spare) ws.push_back(100);
+    Fill(&t.w, {static_cast<int64_t>(ws.size())}, ws);
+    t.out.Resize(std::vector<int64_t>{2 * 1 * 2 + 2 * 2 * 1, 1});
+    t.tmp.Resize(std::vector<int64_t>{3 * 2 * 2, 1});
+    RunX86("match_matrix_tensor", t.Param(2));
+    outs[spare] = Floats(t.out);
+  }
+  EXPECT_EQ(outs[1], outs[0]);
+}
+
 TEST(X86MatchMatrixTensorTest, RefusesUnpairedLodsAndShortOutputs) {
   const struct {
     const char* name;
@@ -193,6 +213,23 @@ TEST(X86VarConv2DTest, CentredWindowsAgainstADoubleLoop) {
     EXPECT_EQ(at, got.size());
     EXPECT_EQ(v.out.lod(), (LoD{offsets}));
   }
+}
+
+// W is read for its first OutputChannel · k values, whatever its count.
+TEST(X86VarConv2DTest, WeightsWithValuesToSpare) {
+  const ConvSettings s{2, 2, 3, 3, 1, 1};
+  std::vector<float> outs[2];
+  for (int spare = 0; spare < 2; ++spare) {
+    VarConv v;
+    FillMaps(&v, {{3, 3}, {2, 4}}, s.in_channels);
+    std::vector<float> ws(2 * 18);
+    for (size_t i = 0; i < ws.size(); ++i) ws[i] = 0.25f * static_cast<float>(i % 7) - 0.5f;
+    if (spare) ws.insert(ws.end(), 5, 100.0f);
+    Fill(&v.w, {static_cast<int64_t>(ws.size())}, ws);
+    RunX86("var_conv_2d", v.Param(s));
+    outs[spare] = Floats(v.out);
+  }
+  EXPECT_EQ(outs[1], outs[0]);
 }
 
 TEST(X86VarConv2DTest, RefusesSettingsAndLodsThatDoNotDescribeTheMaps) {

@@ -193,6 +193,20 @@ TEST(X86CastTest, RefusedCodesAndInputsLeaveOutUntouched) {
   kernel->SetParam(p);
   EXPECT_THROW(kernel->Run(), std::exception);
   EXPECT_EQ(out.memory_size(), 0u);
+  // An Out with room to spare takes X's count of values.
+  TensorLite two = FloatTensor({1, 2}), spare;
+  spare.Resize(std::vector<int64_t>{3});
+  std::fill_n(spare.mutable_data<float>(), 3, 9.0f);
+  operators::CastParam q;
+  q.x = &two;
+  q.output = &spare;
+  q.out_dtype = 5;
+  auto to_float = X86Kernel("cast");
+  to_float->SetParam(q);
+  to_float->Run();
+  EXPECT_EQ(spare.data<float>()[0], two.data<float>()[0]);
+  EXPECT_EQ(spare.data<float>()[1], two.data<float>()[1]);
+  EXPECT_EQ(spare.data<float>()[2], 9.0f);
   // A float tensor on the half key.
   out.Resize(x.dims());
   auto half = X86Kernel("cast", "fp16_to_any");

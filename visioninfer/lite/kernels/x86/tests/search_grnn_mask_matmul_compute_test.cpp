@@ -120,6 +120,26 @@ TEST(X86SearchGrnnTest, LongestFirstLayoutAndStatesAgainstADoubleLoop) {
   }
 }
 
+// Wi and Wh are read for their first 3 · H · N and 3 · H · H values.
+TEST(X86SearchGrnnTest, WeightsWithValuesToSpare) {
+  constexpr int kIn = 3, kH = 4;
+  auto wi = Spread(3 * kH * kIn, 0.3f, 7), wh = Spread(3 * kH * kH, 0.2f, 5);
+  const std::vector<uint64_t> lod = {0, 2, 5};
+  const auto xs = Spread(5 * kIn, 0.4f, 9);
+  Grnn g;
+  Fill(&g.x, {5, kIn}, xs);
+  g.x.set_lod({lod});
+  const auto want = GrnnReference(xs, lod, wi, wh, kIn, kH);
+  wi.push_back(100);
+  wh.insert(wh.end(), 3, 100.0f);
+  Fill(&g.wi, {static_cast<int64_t>(wi.size())}, wi);
+  Fill(&g.wh, {static_cast<int64_t>(wh.size())}, wh);
+  RunX86("search_grnn", g.Param(kIn, kH));
+  const auto got = Floats(g.out);
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-5) << i;
+}
+
 TEST(X86SearchGrnnTest, RefusesShapesAndLodsBeforeWriting) {
   const struct {
     const char* name;

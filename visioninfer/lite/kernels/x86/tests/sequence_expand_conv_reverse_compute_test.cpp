@@ -28,6 +28,10 @@ TEST(X86SequenceExpandAsTest, RepeatsEachRowOverItsSequence) {
   p.Out = &out;
   RunX86("sequence_expand_as", p);
   EXPECT_EQ(Floats(out), (std::vector<float>{1, 2, 1, 2, 5, 6, 5, 6, 5, 6}));
+  // Out's shape is the op's: one with room to spare takes Y's rows first.
+  Fill(&out, {12}, std::vector<float>(12, 9));
+  RunX86("sequence_expand_as", p);
+  EXPECT_EQ(Floats(out), (std::vector<float>{1, 2, 1, 2, 5, 6, 5, 6, 5, 6, 9, 9}));
 }
 
 TEST(X86SequenceExpandAsTest, RefusesLodsThatDoNotPairWithX) {
@@ -108,6 +112,38 @@ TEST(X86SequenceConvTest, WindowsStayInsideTheirSequence) {
                                              0, 0, 5, 6, 0, 0}));
 }
 
+// The context step and length are the projection's as given: a step of 0
+// gives every row of a sequence the same window, a length of 0 no column
+// and an Out of zeros.
+TEST(X86SequenceConvTest, StepsAndLengthsAsGiven) {
+  TensorLite x, filter, out;
+  Fill(&x, {3, 2}, {1, 2, 3, 4, 5, 6});
+  x.set_lod({{0, 2, 3}});
+  std::vector<float> eye(16, 0);
+  for (int i = 0; i < 4; ++i) eye[i * 5] = 1;
+  Fill(&filter, {4, 4}, eye);
+  out.Resize(std::vector<int64_t>{3, 4});
+  operators::SequenceConvParam p;
+  p.X = &x;
+  p.Filter = &filter;
+  p.Out = &out;
+  p.contextStart = 0;
+  p.contextLength = 2;
+  p.contextStride = 0;
+  RunX86("sequence_conv", p);
+  EXPECT_EQ(Floats(out), (std::vector<float>{1, 2, 3, 4,  //
+                                             1, 2, 3, 4,  //
+                                             5, 6, 0, 0}));
+  TensorLite no_rows;
+  Fill(&no_rows, {0, 2}, {});
+  Fill(&out, {3, 2}, std::vector<float>(6, 9));
+  p.Filter = &no_rows;
+  p.contextLength = 0;
+  p.contextStride = 1;
+  RunX86("sequence_conv", p);
+  EXPECT_EQ(Floats(out), std::vector<float>(6, 0));
+}
+
 TEST(X86SequenceConvTest, MatchesADoubleLoopForEachWindow) {
   const std::vector<uint64_t> lod = {0, 4, 4, 5, 9};
   constexpr int64_t kWidth = 3, kOut = 2;
@@ -145,8 +181,7 @@ TEST(X86SequenceConvTest, RefusesLodsAndFiltersThatDoNotFit) {
                {"no level", {}, 6, 3},
                {"past the rows", {{0, 2, 4}}, 6, 3},
                {"decreasing", {{0, 2, 1, 3}}, 6, 3},
-               {"filter rows", {{0, 3}}, 4, 3},
-               {"no context", {{0, 3}}, 0, 0}};
+               {"filter rows", {{0, 3}}, 4, 3}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TensorLite x, filter, out;

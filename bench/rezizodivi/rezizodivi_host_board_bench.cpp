@@ -1,8 +1,8 @@
 // The board as the dev host shows it: a master board of the rezizodivi library in the host's
 // board plugin, drawing into the host's pixel buffer whose frames go to the window's texture.
-// With 10,000 strokes on the page, the window's wheel zooms and panning drags, fed as the
-// engine sends them; the counter "fps" is the frames that reached the texture per second
-// while they ran, against the board's own frame rate of 60.
+// With 1,000, 10,000 and 30,000 strokes on the page (the argument), the window's wheel zooms
+// and panning drags, fed as the engine sends them; the counter "fps" is the frames that reached
+// the texture per second while they ran, against the board's own frame rate of 60.
 // Beside it, two participants on the dev host's message bus (the broker over our QUIC on
 // loopback): a colleague's process masters a board and draws a stroke; the time until the
 // user's window shows it, as median and 99th percentile.
@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,8 +34,8 @@ namespace {
 using channels::EncodableMap;
 using channels::EncodableValue;
 
-constexpr int kStrokes = 10000;
 constexpr int kSide = 800;
+constexpr int kStrokeCounts[] = {1000, 10000, 30000};
 
 // The engine's end: every frame is taken at once.
 class Engine : public channels::BinaryMessenger {
@@ -68,15 +69,19 @@ void pump(int ms) {
 EncodableValue at(double x, double y) { return EncodableMap{{"x", x}, {"y", y}, {"modifierKey", int64_t{0}}}; }
 
 struct Board {
-  Board() : board([this](devhost::EngineId) -> channels::BinaryMessenger* { return &engine; }) {
+  explicit Board(int wanted)
+      : board([this](devhost::EngineId) -> channels::BinaryMessenger* { return &engine; }) {
     call("createRezizodivi", {{"config", kConfig}});
     pump(500);
     call("attachWindow", {{"width", double(kSide)}, {"height", double(kSide)}});
     call("attachTransport", {{"url", ""}});
     call("drawing", {{"json", R"({"stroke":"#1F6FEB","stroke-width":2.0,"graph":"freehand"})"}});
-    // Short strokes in a grid over the page, each pressed, moved and released.
-    for (int i = 0; i < kStrokes; ++i) {
-      const double x = 10 + (i % 100) * 7.8, y = 10 + (i / 100) * 7.8;
+    // Short strokes in a square grid over the same 780 by 780 of the page whatever their
+    // number (10,000 are 100 a row, 7.8 apart), each pressed, moved and released.
+    const int columns = int(std::ceil(std::sqrt(double(wanted))));
+    const double pitch = 780.0 / columns;
+    for (int i = 0; i < wanted; ++i) {
+      const double x = 10 + (i % columns) * pitch, y = 10 + (i / columns) * pitch;
       button(x, y, 1);
       call("onMouseMotion", at(x + 3, y + 2).as<EncodableMap>());
       button(x + 5, y, 0);
@@ -87,7 +92,7 @@ struct Board {
     // stroke it will take (the count stops growing), so that they time panning and zooming alone.
     QElapsedTimer waited;
     waited.start();
-    for (int last = -2; strokes < kStrokes && strokes != last && waited.elapsed() < 120000;) {
+    for (int last = -2; strokes < wanted && strokes != last && waited.elapsed() < 300000;) {
       last = strokes;
       pump(1000);
       strokes = count();
@@ -126,15 +131,22 @@ QCoreApplication& application() {
   return app;
 }
 
-Board& fullBoard() {
+// The library keeps one board a process: a board of another count ends the one before.
+Board& fullBoard(int strokes) {
   application();
-  static Board board;
-  return board;
+  static std::unique_ptr<Board> board;
+  static int made = 0;
+  if (!board || made != strokes) {
+    board.reset();
+    board = std::make_unique<Board>(strokes);
+    made = strokes;
+  }
+  return *board;
 }
 
 // One second of input a round: a wheel step or a drag step every 8 ms.
 void run(benchmark::State& state, const std::function<void(Board&, int)>& step) {
-  Board& b = fullBoard();
+  Board& b = fullBoard(int(state.range(0)));
   long frames = 0;
   double seconds = 0;
   for (auto _ : state) {
@@ -156,16 +168,14 @@ void run(benchmark::State& state, const std::function<void(Board&, int)>& step) 
   state.counters["strokes"] = b.strokes;
 }
 
-void BM_ZoomTenThousandStrokes(benchmark::State& state) {
+void BM_Zoom(benchmark::State& state) {
   run(state, [](Board& b, int i) {
     // In and out by turns, so the page stays in view.
     b.call("onMouseWheel", {{"x", 400.0}, {"y", 400.0}, {"dx", 0.0}, {"dy", (i / 10) % 2 ? -1.0 : 1.0},
                             {"modifierKey", int64_t{0}}});
   });
 }
-BENCHMARK(BM_ZoomTenThousandStrokes)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_PanTenThousandStrokes(benchmark::State& state) {
+void BM_Pan(benchmark::State& state) {
   run(state, [](Board& b, int i) {
     const int phase = i % 40;
     const double x = 200 + (phase < 20 ? phase : 40 - phase) * 10.0;
@@ -174,7 +184,18 @@ void BM_PanTenThousandStrokes(benchmark::State& state) {
     if (phase == 39) b.button(x, 400, 0);
   });
 }
-BENCHMARK(BM_PanTenThousandStrokes)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Zoom and pan of one count side by side, so that each board is built once.
+const bool kRegistered = [] {
+  for (const int strokes : kStrokeCounts) {
+    for (const auto& [name, fn] : {std::pair{"BM_Zoom", &BM_Zoom}, std::pair{"BM_Pan", &BM_Pan}})
+      benchmark::RegisterBenchmark(name, fn)
+          ->Arg(strokes)
+          ->ArgName("strokes")
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(3);
+  }
+  return true;
+}();
 
 // The user's end of a shared board: each frame that reaches the texture is looked at once.
 class Watcher : public channels::BinaryMessenger {

@@ -1,8 +1,8 @@
 // What the viewer costs on a full board of 10,000 elements (pen strokes, shapes, text boxes):
 // - a frame with every cache dropped, against drawing the same figures straight through Cairo
 //   (the counter "ratio" is the viewer's time over Cairo's, measured in the same run);
-// - a frame while the wheel zooms, which moves the page's last image instead (compare it with
-//   the frame with every cache dropped);
+// - a frame while the wheel zooms, which renders the page's kept drawing again under the new
+//   view (compare it with the frame with every cache dropped);
 // - an unchanged frame from the caches, against copying the frame's bytes;
 // - the idle step applying 1,000 received substitutions, against only parsing their XML;
 // - sending the whole content, against copying the XML it serializes to;

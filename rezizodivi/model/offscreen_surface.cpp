@@ -1,5 +1,6 @@
 #include "rezizodivi/model/offscreen_surface.h"
 
+#include "platform/gfx/raster/band_renderer.h"
 #include "platform/gfx/raster/sk_canvas.h"
 #include "platform/gfx/raster/sk_image.h"
 #include "platform/gfx/raster/sk_surface.h"
@@ -29,12 +30,19 @@ void OffscreenPicture::draw(SkCanvas* canvas, const Options& options,
     return;
   }
   if (!fImage) {
-    SkCanvas* offscreen = fSurface->getCanvas();
-    offscreen->save();
-    if (options.clear) offscreen->clear(SK_ColorTRANSPARENT);
-    if (options.clip) offscreen->clipRect(*options.clip, SkClipOp::kIntersect, false);
-    render(offscreen);
-    offscreen->restore();
+    auto paint = [&](SkCanvas* c) {
+      if (options.clear) c->clear(SK_ColorTRANSPARENT);
+      if (options.clip) c->clipRect(*options.clip, SkClipOp::kIntersect, false);
+      render(c);
+    };
+    const SkIRect whole = SkIRect::MakeWH(fSurface->width(), fSurface->height());
+    if (!options.bands || !options.bands->draw(fSurface.get(), whole,
+                                               [&](SkCanvas* c, const SkIRect&) { paint(c); })) {
+      SkCanvas* offscreen = fSurface->getCanvas();
+      offscreen->save();
+      paint(offscreen);
+      offscreen->restore();
+    }
     fImage = fSurface->makeImageSnapshot();
   }
   SkPaint paint;

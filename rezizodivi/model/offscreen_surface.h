@@ -13,6 +13,9 @@ class SkCanvas;
 class SkImage;
 class SkMatrix;
 class SkSurface;
+namespace gfx {
+class BandRenderer;
+}
 
 // Null when the canvas can make none (the layer then draws straight onto it).
 sk_sp<SkSurface> makeOffscreenSurface(SkCanvas* canvas, sk_app::Window::BackendType backend);
@@ -23,6 +26,9 @@ class OffscreenPicture {
     const SkRect* clip = nullptr;  // offscreen rendering is clipped to it
     bool clear = true;             // offscreen rendering starts transparent
     SkBlendMode blend = SkBlendMode::kSrcOver;
+    // Renders in bands on the renderer's threads, render called once a band at once: it must
+    // then only read what the bands share.
+    gfx::BandRenderer* bands = nullptr;
   };
   explicit OffscreenPicture(sk_app::Window::BackendType backend);
   ~OffscreenPicture();

@@ -145,8 +145,11 @@ void Slide::setCamera(const SkMatrix& camera) {
     fEvent->onSlideState(fName, state);
   }
   fLocalCamera = camera;
-  if (Singleton<RezizodiviRoom>::instance()->isMaster())
+  if (Singleton<RezizodiviRoom>::instance()->isMaster()) {
+    const uint64_t before = fUpToDate.changes();
     updateSVGNodeSubstitute(fRoot, Json{{"camera", model::matrixText(camera)}});
+    fCameraChanges += fUpToDate.changes() - before;
+  }
 }
 
 SkMatrix Slide::getRemoteCamera() const {

@@ -9,6 +9,7 @@
 // slide_pointer_release.cpp, slide_history.cpp (undo and reconciliation) and
 // slide_remote.cpp (received operations).
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -151,6 +152,10 @@ class Slide : public HistoryEventHandler, public SVGModel {
   const UndoManager& undoManager() const { return *fUndoManager; }
   const IdGenerator& idGenerator() const { return fIdGenerator; }
   bool upToDate() const { return fUpToDate; }
+  // Counts the changes that draw: every change that marked the page changed, less the
+  // master's camera, which is written on the page for the peers and draws nothing. The page
+  // set keeps the page's drawing while this stays the same.
+  uint64_t drawingChanges() const { return fUpToDate.changes() - fCameraChanges; }
   bool recognitionPending() const { return fRecognitionPending; }
   void setGraphRecognizer(bool enabled, int delayMs) {
     fGraphRecognizerEnabled = enabled;
@@ -208,7 +213,23 @@ class Slide : public HistoryEventHandler, public SVGModel {
   std::shared_ptr<SkPlainTextEditor::TextEditor> fEditor;
   std::vector<sk_sp<SkSVGNode>> fCopiedElements;
   std::vector<sk_sp<SkSVGNode>> fSelectedElements;
-  bool fUpToDate = false;
+  // The up-to-date flag, counting the times it was cleared.
+  class UpToDate {
+   public:
+    UpToDate& operator=(bool upToDate) {
+      if (!upToDate) ++fChanges;
+      fValue = upToDate;
+      return *this;
+    }
+    operator bool() const { return fValue; }
+    uint64_t changes() const { return fChanges; }
+
+   private:
+    bool fValue = false;
+    uint64_t fChanges = 0;
+  };
+  UpToDate fUpToDate;
+  uint64_t fCameraChanges = 0;
   std::shared_ptr<UndoManager> fUndoManager;
   std::shared_ptr<HistoryRecordingService> fHistory;
   std::unordered_map<std::string, int> fRemovedVersions;

@@ -6,10 +6,13 @@
 #include "platform/gfx/raster/sk_canvas.h"
 #include "platform/gfx/raster/sk_image.h"
 #include "platform/gfx/raster/sk_surface.h"
+#include "platform/gfx/shader/sk_picture.h"
 #include "rezizodivi/api/logger.h"
 #include "rezizodivi/model/offscreen_surface.h"
 
 namespace {
+
+constexpr float kFarthest = 1e9f;
 
 // The page number after the last "/" is the page's stacking order.
 int zorderOf(const std::string& name) {
@@ -117,7 +120,10 @@ void SlideLayer::detachSlide(const char* name) {
   const std::string key = name ? name : "";
   for (auto it = fSlides.begin(); it != fSlides.end(); ++it) {
     if (it->second->name() != key) continue;
-    if (fCurrentName == key) fCurrentName.clear();
+    if (fCurrentName == key) {
+      fCurrentName.clear();
+      dropDrawing();
+    }
     fSlides.erase(it);
     return;
   }
@@ -154,6 +160,7 @@ bool SlideLayer::selectSlide(const char* name) {
     attrs = current->modeAttrs();
   }
   fCurrentName = found->name();
+  dropDrawing();
   found->load();
   found->setSlideMode(modeName, attrs);
   return true;
@@ -192,9 +199,21 @@ std::vector<sk_sp<SkSVGDOM>> SlideLayer::getAllSlideDOMs() const {
 void SlideLayer::draw(SkCanvas* canvas, const SkMatrix& view, const SkRect& clip) {
   Slide* slide = getCurrentSlide();
   if (!slide || !canvas) return;
-  fPicture.draw(canvas, {&clip}, [&](SkCanvas* c) {
+  // The page's drawing is recorded here, on the calling thread, so that the bands only play it.
+  if (!fPicture.cached() && !fDrawing) {
+    SkPictureRecorder recorder;
+    // Unbounded: the drawing serves every view of the page.
+    slide->draw(recorder.beginRecording(
+        SkRect::MakeLTRB(-kFarthest, -kFarthest, kFarthest, kFarthest), std::move(fSpareDrawing)));
+    fDrawing = recorder.finishRecordingAsPicture();
+    fDrawnChanges = slide->drawingChanges();
+  }
+  OffscreenPicture::Options options;
+  options.clip = &clip;
+  options.bands = &fBands;
+  fPicture.draw(canvas, options, [&](SkCanvas* c) {
     c->concat(view);
-    slide->draw(c);
+    fDrawing->playback(c);
   });
 }
 
@@ -203,9 +222,27 @@ bool SlideLayer::animate() {
   if (!slide) return false;
   if (!slide->checkStale()) return false;
   fPicture.drop();
+  // The drawing holds while nothing that draws changed (the master's camera draws nothing);
+  // a stroke being drawn has its path made as the page is drawn, and an open text box draws
+  // its blinking caret.
+  if (slide->drawingChanges() != fDrawnChanges || slide->freehandSession() || slide->editor())
+    dropDrawing();
   return true;
 }
 
-void SlideLayer::forceRedraw() { fPicture.drop(); }
+void SlideLayer::dropDrawing() {
+  if (fDrawing) fSpareDrawing = std::move(fDrawing);
+}
 
-void SlideLayer::freeOffscreenResources() { fPicture.free(); }
+void SlideLayer::forceRedraw() {
+  fPicture.drop();
+  dropDrawing();
+}
+
+void SlideLayer::viewChanged() { fPicture.drop(); }
+
+void SlideLayer::freeOffscreenResources() {
+  fPicture.free();
+  fDrawing.reset();
+  fSpareDrawing.reset();
+}

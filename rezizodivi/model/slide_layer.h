@@ -1,16 +1,21 @@
 #pragma once
 // All pages of a document by name, and which one is current. Every page gets the same shared
-// services; the current page is painted through a cached image that is renewed only when the
-// page reports a change; while a pan or zoom is in progress the view may keep that image and
-// have it drawn moved, sharp again once the view drops it.
+// services; the current page is painted through a cached image that is renewed when the page
+// reports a change and when the view changes. The page's drawing is recorded in page
+// coordinates and kept until the page changes, so that a pan or zoom renders it again under
+// the new view without building it again; it is rendered in bands on several threads.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/gfx/raster/band_renderer.h"
 #include "rezizodivi/model/offscreen_surface.h"
 #include "rezizodivi/model/slide.h"
 #include "rezizodivi/window/sk_app_window.h"
+
+class SkPicture;
 
 class SlideLayer {
  public:
@@ -40,11 +45,17 @@ class SlideLayer {
   // Renders the page under view into the cached image when there is none, then draws the image.
   void draw(SkCanvas* canvas, const SkMatrix& view, const SkRect& clip);
   bool animate();
+  // The page is rendered again, from its document, at the next draw.
   void forceRedraw();
+  // The view changed: the page is rendered again under it at the next draw, from the drawing
+  // it recorded.
+  void viewChanged();
   void freeOffscreenResources();
 
  private:
   std::unique_ptr<Slide> makeSlide() const;
+  // The page's drawing must be recorded again; its memory serves the next recording.
+  void dropDrawing();
   bool insert(const std::string& name, std::unique_ptr<Slide> slide);
 
   SlideEvent* fEvent;
@@ -59,4 +70,8 @@ class SlideLayer {
   std::string fCurrentName;
   std::map<std::string, std::unique_ptr<Slide>> fSlides;
   OffscreenPicture fPicture;
+  sk_sp<SkPicture> fDrawing;  // the current page's drawing, null when it must be recorded again
+  sk_sp<SkPicture> fSpareDrawing;
+  uint64_t fDrawnChanges = 0;  // the page's drawing changes when it was recorded
+  gfx::BandRenderer fBands;
 };

@@ -114,7 +114,7 @@ void Viewer::freeLayerResources() {
 void Viewer::forceRedrawLayers() {
   if (fBackgroundLayer) fBackgroundLayer->forceRedraw();
   if (fDecorationLayer) fDecorationLayer->forceRedraw();
-  if (fSlideLayer) fSlideLayer->forceRedraw();
+  if (fSlideLayer) fSlideLayer->viewChanged();
   if (fCursorLayer) fCursorLayer->forceRedraw();
 }
 

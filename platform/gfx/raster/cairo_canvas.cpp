@@ -215,6 +215,15 @@ CairoCanvas::~CairoCanvas() {
 
 sk_sp<SkSurface> CairoCanvas::makeSurface(const SkImageInfo& info) { return SkSurface::MakeRaster(info); }
 
+void CairoCanvas::limitTo(const SkIRect& device) {
+  const cairo_antialias_t antialias = cairo_get_antialias(cr_);
+  const SkMatrix matrix = getTotalMatrix();
+  resetMatrix();
+  clipRect(SkRect::Make(device), false);
+  setMatrix(matrix);
+  cairo_set_antialias(cr_, antialias);
+}
+
 bool CairoCanvas::drawable() const {
   return cairo_status(cr_) == CAIRO_STATUS_SUCCESS && getTotalMatrix().invert(nullptr) && !isClipEmpty();
 }
@@ -567,15 +576,11 @@ void CairoCanvas::onDrawPaint(const SkPaint& paint) {
   if (afterDraw_) afterDraw_();
 }
 
-// Whether a draw of `path` with `paint` certainly leaves every pixel of the device clip as it
-// is, so that its tessellation and compositing can be skipped: on a board of thousands of
-// strokes zoomed in, most lie outside the window. Inverse fills, operators that change pixels
-// outside the shape, and effects or filters that move coverage are never skipped.
-bool CairoCanvas::outsideClip(const SkPath& path, const SkPaint& paint) const {
-  if (path.isInverseFillType() || unbounded(operatorOf(paint.getBlendMode())) ||
-      paint.getPathEffect() || paint.getImageFilter() || paint.getMaskFilter())
+bool drawBounds(const SkRect& shape, bool inverseFill, const SkPaint& paint, SkRect* bounds) {
+  if (inverseFill || unbounded(operatorOf(paint.getBlendMode())) || paint.getPathEffect() ||
+      paint.getImageFilter() || paint.getMaskFilter())
     return false;
-  SkRect bounds = path.getBounds();
+  *bounds = shape;
   if (paint.getStyle() != SkPaint::kFill_Style) {
     // Half the width reaches past the outline; a miter or a square cap reaches farther.
     float reach = paint.getStrokeWidth() / 2;
@@ -583,8 +588,17 @@ bool CairoCanvas::outsideClip(const SkPath& path, const SkPaint& paint) const {
       reach *= std::fmax(paint.getStrokeMiter(), 1.5f);
     else
       reach *= 1.5f;
-    bounds.outset(reach, reach);
+    bounds->outset(reach, reach);
   }
+  return true;
+}
+
+// Whether a draw of `path` with `paint` certainly leaves every pixel of the device clip as it
+// is, so that its tessellation and compositing can be skipped: on a board of thousands of
+// strokes zoomed in, most lie outside the window.
+bool CairoCanvas::outsideClip(const SkPath& path, const SkPaint& paint) const {
+  SkRect bounds;
+  if (!drawBounds(path.getBounds(), path.isInverseFillType(), paint, &bounds)) return false;
   SkRect device = getTotalMatrix().mapRect(bounds);
   if (!device.isFinite()) return false;
   // Anti-aliasing and hairlines touch a pixel or so around the mapped shape.

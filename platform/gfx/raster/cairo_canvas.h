@@ -25,6 +25,10 @@ class CairoCanvas : public SkCanvas {
   ~CairoCanvas() override;
   sk_sp<SkSurface> makeSurface(const SkImageInfo& info) override;
   void flush() override;
+  // Draws only within these device pixels, as a clip to them would, but leaves the
+  // anti-aliasing that later draws inherit from the context as it was: a canvas limited to
+  // part of a target draws that part as a canvas of the whole target does.
+  void limitTo(const SkIRect& device);
 
  protected:
   void willSave() override;
@@ -81,5 +85,11 @@ class CairoCanvas : public SkCanvas {
 
 // Appends path to cr's current path in user space.
 void appendPathToCairo(cairo_t* cr, const SkPath& path);
+
+// The local bounds of every pixel a draw of a shape whose bounds are `shape` can change with
+// `paint`, short of anti-aliasing and hairlines, which reach a device pixel or so beyond them;
+// false for a draw that can change pixels anywhere (inverse fills, operators that change
+// pixels outside the shape, effects and filters that move coverage).
+bool drawBounds(const SkRect& shape, bool inverseFill, const SkPaint& paint, SkRect* bounds);
 
 }  // namespace gfx

@@ -14,6 +14,8 @@ struct SkSurface::Impl {
   size_t externalRowBytes = 0;
   std::vector<uint8_t> rgbaMirror;  // RGBA view of an owned RGBA surface
   SkImageInfo info;
+  sk_sp<SkData> snapshotPixels;  // the last snapshot's block, reused once it is the surface's alone
+  sk_sp<SkImage> snapshot;
 
   ~Impl() {
     if (target) cairo_surface_destroy(target);
@@ -99,10 +101,28 @@ bool SkSurface::peekPixels(SkPixmap* pixmap) {
   return true;
 }
 
+void SkSurface::notifyPixelsChanged() {
+  cairo_surface_mark_dirty(impl_->target);
+  impl_->afterDraw();
+}
+
 sk_sp<SkImage> SkSurface::makeImageSnapshot() {
   SkPixmap pm;
   peekPixels(&pm);
-  return SkImage::MakeRasterCopy(pm);
+  Impl& i = *impl_;
+  const size_t row = info_.minRowBytes();
+  if (!i.snapshot || !i.snapshot->unique()) {
+    i.snapshot.reset();
+    i.snapshotPixels = SkData::MakeUninitialized(row * size_t(info_.height()));
+  }
+  auto* to = static_cast<uint8_t*>(i.snapshotPixels->writable_data());
+  if (pm.rowBytes() == row) {
+    std::memcpy(to, pm.addr(), row * size_t(info_.height()));
+  } else {
+    for (int y = 0; y < info_.height(); ++y) std::memcpy(to + size_t(y) * row, pm.addr8(0, y), row);
+  }
+  if (!i.snapshot) i.snapshot = SkImage::MakeRasterData(info_, i.snapshotPixels, row);
+  return i.snapshot;
 }
 
 bool SkSurface::readPixels(const SkImageInfo& dstInfo, void* dstPixels, size_t dstRowBytes, int srcX, int srcY) {

@@ -23,10 +23,14 @@ class SkSurface : public SkRefCnt {
   int height() const { return info_.height(); }
   const SkImageInfo& imageInfo() const { return info_; }
   SkCanvas* getCanvas() { return canvas_.get(); }
-  // A copy of the pixels as they are now.
+  // A copy of the pixels as they are now. The last snapshot's block is written over when
+  // nothing but the surface holds that snapshot any more, so that a surface snapshotted after
+  // every render does not take (and fault in) a fresh block each time.
   sk_sp<SkImage> makeImageSnapshot();
   sk_sp<SkSurface> makeSurface(const SkImageInfo& info) { return MakeRaster(info); }
   bool peekPixels(SkPixmap* pixmap);
+  // The pixels peekPixels gave were written from outside the canvas (gfx::BandRenderer).
+  void notifyPixelsChanged();
   bool readPixels(const SkImageInfo& dstInfo, void* dstPixels, size_t dstRowBytes, int srcX, int srcY);
   // Draws the snapshot of this surface onto another canvas.
   void draw(SkCanvas* canvas, SkScalar x, SkScalar y, const SkPaint* paint = nullptr);

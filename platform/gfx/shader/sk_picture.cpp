@@ -8,62 +8,117 @@
 #include "platform/gfx/raster/cairo_canvas.h"
 
 // Keeps each call as an operation; matrices are kept relative to the recording's start and
-// applied under the playback canvas's matrix.
+// applied under the playback canvas's matrix. Each drawing keeps the recording-space bounds of
+// what it can change, unless it lies inside a layer whose filter can spread it anywhere.
 class SkPictureRecorder::Canvas final : public SkCanvas {
  public:
   // Recording has no pixels; a wide canvas keeps the clip bookkeeping out of the way.
-  Canvas() : SkCanvas(1 << 24, 1 << 24) {}
-  std::vector<SkPicture::Op> ops;
+  explicit Canvas(SkPicture::Storage storage)
+      : SkCanvas(1 << 24, 1 << 24), storage(std::move(storage)) {
+    this->storage.ops.clear();
+    this->storage.pathsUsed = 0;
+  }
+  SkPicture::Storage storage;
 
  protected:
   void willSave() override {
-    ops.push_back([](SkCanvas* c, const SkMatrix&) { c->save(); });
+    filtered_.push_back(filtered_.back());
+    state([](SkCanvas* c, const SkMatrix&) { c->save(); });
   }
   void willSaveLayer(const SkRect* bounds, const SkPaint* paint) override {
+    filtered_.push_back(filtered_.back() || (paint && paint->getImageFilter()));
     std::optional<SkRect> b = bounds ? std::optional<SkRect>(*bounds) : std::nullopt;
     std::optional<SkPaint> p = paint ? std::optional<SkPaint>(*paint) : std::nullopt;
-    ops.push_back([b, p](SkCanvas* c, const SkMatrix&) { c->saveLayer(b ? &*b : nullptr, p ? &*p : nullptr); });
+    state([b, p](SkCanvas* c, const SkMatrix&) {
+      c->saveLayer(b ? &*b : nullptr, p ? &*p : nullptr);
+    });
   }
   void willRestore() override {
-    ops.push_back([](SkCanvas* c, const SkMatrix&) { c->restore(); });
+    if (filtered_.size() > 1) filtered_.pop_back();
+    state([](SkCanvas* c, const SkMatrix&) { c->restore(); });
   }
   void didConcat(const SkMatrix& total) override {
-    ops.push_back([total](SkCanvas* c, const SkMatrix& base) { c->setMatrix(SkMatrix::Concat(base, total)); });
+    state([total](SkCanvas* c, const SkMatrix& base) {
+      c->setMatrix(SkMatrix::Concat(base, total));
+    });
   }
   void onClipPath(const SkPath& path, SkClipOp op, bool aa) override {
-    ops.push_back([path, op, aa](SkCanvas* c, const SkMatrix&) { c->clipPath(path, op, aa); });
+    path.getBounds();  // worked out before the copy, which the playbacks then only read
+    state([path, op, aa](SkCanvas* c, const SkMatrix&) { c->clipPath(path, op, aa); });
   }
   void onClipRect(const SkRect& rect, SkClipOp op, bool aa) override {
-    ops.push_back([rect, op, aa](SkCanvas* c, const SkMatrix&) { c->clipRect(rect, op, aa); });
+    state([rect, op, aa](SkCanvas* c, const SkMatrix&) { c->clipRect(rect, op, aa); });
   }
   void onDrawPaint(const SkPaint& paint) override {
-    ops.push_back([paint](SkCanvas* c, const SkMatrix&) { c->drawPaint(paint); });
+    state([paint](SkCanvas* c, const SkMatrix&) { c->drawPaint(paint); });
   }
   void onDrawPath(const SkPath& path, const SkPaint& paint) override {
-    ops.push_back([path, paint](SkCanvas* c, const SkMatrix&) { c->drawPath(path, paint); });
+    // Bounds are worked out before the copy, once: playbacks on several threads only read them.
+    const SkRect& shape = path.getBounds();
+    // A kept path takes the copy into the memory it has.
+    std::vector<SkPicture::PathDraw>& paths = storage.paths;
+    if (storage.pathsUsed < paths.size()) {
+      paths[storage.pathsUsed].path = path;
+      paths[storage.pathsUsed].paint = paint;
+    } else {
+      paths.push_back({path, paint});
+    }
+    SkPicture::Entry& e = draw(shape, path.isInverseFillType(), paint, nullptr);
+    e.path = int(storage.pathsUsed++);
   }
   void onDrawRect(const SkRect& rect, const SkPaint& paint) override {
-    ops.push_back([rect, paint](SkCanvas* c, const SkMatrix&) { c->drawRect(rect, paint); });
+    draw(rect, false, paint,
+         [rect, paint](SkCanvas* c, const SkMatrix&) { c->drawRect(rect, paint); });
   }
   void onDrawImageRect(const SkImage* image, const SkRect& src, const SkRect& dst, const SkSamplingOptions& sampling,
                        const SkPaint* paint) override {
     sk_sp<SkImage> img = sk_ref_sp(image);
     std::optional<SkPaint> p = paint ? std::optional<SkPaint>(*paint) : std::nullopt;
-    ops.push_back([img, src, dst, sampling, p](SkCanvas* c, const SkMatrix&) {
+    // An image covers its destination whatever the operator (it is drawn clipped to it).
+    SkPaint fill;
+    if (paint) {
+      fill.setImageFilter(paint->refImageFilter());
+      fill.setMaskFilter(sk_ref_sp(paint->getMaskFilter()));
+    }
+    draw(dst, false, fill, [img, src, dst, sampling, p](SkCanvas* c, const SkMatrix&) {
       c->drawImageRect(img.get(), src, dst, sampling, p ? &*p : nullptr, SkCanvas::kFast_SrcRectConstraint);
     });
   }
   void onDrawTextBlob(const SkTextBlob* blob, SkScalar x, SkScalar y, const SkPaint& paint) override {
     sk_sp<SkTextBlob> b = sk_ref_sp(blob);
-    ops.push_back([b, x, y, paint](SkCanvas* c, const SkMatrix&) { c->drawTextBlob(b, x, y, paint); });
+    state([b, x, y, paint](SkCanvas* c, const SkMatrix&) { c->drawTextBlob(b, x, y, paint); });
   }
+
+ private:
+  void state(SkPicture::Op op) { storage.ops.push_back({std::move(op)}); }
+  SkPicture::Entry& draw(const SkRect& shape, bool inverseFill, const SkPaint& paint,
+                         SkPicture::Op op) {
+    SkPicture::Entry& e = storage.ops.emplace_back();
+    e.op = std::move(op);
+    SkRect local;
+    if (!filtered_.back() && gfx::drawBounds(shape, inverseFill, paint, &local)) {
+      e.bounds = getTotalMatrix().mapRect(local);
+      e.bounded = e.bounds.isFinite();
+    }
+    return e;
+  }
+  std::vector<bool> filtered_{false};  // per save level: inside a layer with an image filter
 };
 
 SkPictureRecorder::SkPictureRecorder() = default;
 SkPictureRecorder::~SkPictureRecorder() = default;
 
 SkCanvas* SkPictureRecorder::beginRecording(const SkRect& bounds) {
-  canvas_ = std::make_unique<Canvas>();
+  return beginRecording(bounds, nullptr);
+}
+
+SkCanvas* SkPictureRecorder::beginRecording(const SkRect& bounds, sk_sp<SkPicture> spare) {
+  SkPicture::Storage storage;
+  if (spare && spare->unique()) {
+    storage.ops = std::move(spare->ops_);
+    storage.paths = std::move(spare->paths_);
+  }
+  canvas_ = std::make_unique<Canvas>(std::move(storage));
   bounds_ = bounds;
   return canvas_.get();
 }
@@ -73,7 +128,7 @@ SkCanvas* SkPictureRecorder::getRecordingCanvas() { return canvas_.get(); }
 sk_sp<SkPicture> SkPictureRecorder::finishRecordingAsPicture() {
   if (!canvas_) return nullptr;
   canvas_->restoreToCount(1);
-  sk_sp<SkPicture> picture(new SkPicture(bounds_, std::move(canvas_->ops)));
+  sk_sp<SkPicture> picture(new SkPicture(bounds_, std::move(canvas_->storage)));
   canvas_.reset();
   return picture;
 }
@@ -81,10 +136,30 @@ sk_sp<SkPicture> SkPictureRecorder::finishRecordingAsPicture() {
 void SkPicture::playback(SkCanvas* canvas) const {
   if (!canvas) return;
   SkMatrix base = canvas->getTotalMatrix();
+  // The clip in recording space, widened by the device pixels that anti-aliasing and
+  // hairlines reach beyond a shape's bounds (and one more against rounding); under a matrix
+  // that cannot be inverted everything is played.
+  SkMatrix inverse;
+  SkRect area;
+  const bool cull =
+      base.invert(&inverse) &&
+      (area = inverse.mapRect(SkRect::Make(canvas->getDeviceClipBounds()).makeOutset(3, 3)))
+          .isFinite();
+  // Closed intervals: a hairline's bounds may have no width.
+  auto meets = [&](const SkRect& r) {
+    return r.fLeft <= area.fRight && r.fRight >= area.fLeft && r.fTop <= area.fBottom &&
+           r.fBottom >= area.fTop;
+  };
   // Recorded saves and restores balance (a recording ends restored), so they stay within the
   // level saved here.
   int count = canvas->save();
-  for (const Op& op : ops_) op(canvas, base);
+  for (const Entry& e : ops_) {
+    if (cull && e.bounded && !meets(e.bounds)) continue;
+    if (e.path >= 0)
+      canvas->drawPath(paths_[size_t(e.path)].path, paths_[size_t(e.path)].paint);
+    else
+      e.op(canvas, base);
+  }
   canvas->restoreToCount(count);
 }
 

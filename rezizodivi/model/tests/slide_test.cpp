@@ -103,6 +103,35 @@ TEST_F(SlidePageTest, TheMastersCameraMakesThePageStaleAndAParticipantsDoesNot) 
   EXPECT_FALSE(slide->checkStale());
 }
 
+// The camera draws nothing: the changes that draw count every other change that makes the page
+// stale, the ones that come with a camera change too.
+TEST_F(SlidePageTest, TheChangesThatDrawLeaveTheCameraOut) {
+  uint64_t last = slide->drawingChanges();
+  // Whether the changes that draw grew since the last call.
+  auto grew = [&] {
+    const uint64_t now = slide->drawingChanges();
+    const bool more = now > last;
+    last = now;
+    return more;
+  };
+  slide->setCamera(SkMatrix::Translate(1, 2));
+  EXPECT_FALSE(slide->upToDate());
+  EXPECT_FALSE(grew()) << "the master's camera";
+  auto r = add("rect", Json{{"width", 5}, {"height", 5}});
+  EXPECT_TRUE(grew()) << "an element made after the camera, before a paint";
+  slide->setCamera(SkMatrix::Translate(3, 4));
+  EXPECT_FALSE(grew());
+  slide->localUpdateElement(r, Json{{"fill", "#00ff00"}}, UpdateMode::Substitution);
+  EXPECT_TRUE(grew());
+  slide->checkStale();
+  EXPECT_FALSE(grew());
+  slide->addToSelection({r});
+  EXPECT_TRUE(grew()) << "the selection is drawn above the page";
+  Singleton<RezizodiviRoom>::instance()->masterId = "u9";
+  slide->setCamera(SkMatrix::Translate(5, 6));
+  EXPECT_FALSE(grew());
+}
+
 TEST_F(SlidePageTest, HitTestsPreferSelectionThenTopmostOwnElement) {
   threeRects();
   struct Case {

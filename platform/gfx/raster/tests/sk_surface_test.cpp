@@ -45,6 +45,38 @@ TEST(SkSurfaceTest, SnapshotsAreCopiesAndSurfacesNest) {
   EXPECT_EQ(now.getColor(0, 0), SK_ColorBLUE);
 }
 
+TEST(SkSurfaceTest, ASnapshotNoOneHoldsIsWrittenOverByTheNext) {
+  auto s = SkSurface::MakeRasterN32Premul(4, 4);
+  s->getCanvas()->clear(SK_ColorRED);
+  const void* block = nullptr;
+  {
+    auto first = s->makeImageSnapshot();
+    SkPixmap pm;
+    ASSERT_TRUE(first->peekPixels(&pm));
+    block = pm.addr();
+  }
+  s->getCanvas()->clear(SK_ColorBLUE);
+  auto second = s->makeImageSnapshot();
+  SkPixmap pm;
+  ASSERT_TRUE(second->peekPixels(&pm));
+  EXPECT_EQ(pm.addr(), block) << "the dropped snapshot's block serves again";
+  EXPECT_EQ(pm.getColor(3, 3), SK_ColorBLUE);
+  // Held, it keeps its pixels: the next snapshot takes a block of its own.
+  s->getCanvas()->clear(SK_ColorGREEN);
+  auto third = s->makeImageSnapshot();
+  SkPixmap now;
+  ASSERT_TRUE(third->peekPixels(&now));
+  EXPECT_NE(now.addr(), block);
+  EXPECT_EQ(now.getColor(0, 0), SK_ColorGREEN);
+  ASSERT_TRUE(second->peekPixels(&pm));
+  EXPECT_EQ(pm.getColor(0, 0), SK_ColorBLUE);
+  // A snapshot outlives its surface.
+  s.reset();
+  EXPECT_EQ(third->imageInfo().width(), 4);
+  ASSERT_TRUE(third->peekPixels(&now));
+  EXPECT_EQ(now.getColor(1, 2), SK_ColorGREEN);
+}
+
 TEST(SkSurfaceTest, ClipBoundsAndSaveCounts) {
   SkNoDrawCanvas c(100, 50);
   EXPECT_EQ(c.getSaveCount(), 1);

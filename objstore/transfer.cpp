@@ -137,7 +137,8 @@ int32_t upload_in_parts(Client& client, const std::string& bucket, const std::st
     int64_t length = std::min(plan.part_size, total - offset);
     auto* request = new UploadPartRequest(bucket, key, int32_t(i + 1), upload_id);
     request->calculate_md5_flag = client.options().calculate_md5;
-    // Parts are cut from the stream's own start, not from byte 0 of the file.
+    // Parts are cut from the stream's own start, not from byte 0 of the file: cut from byte 0,
+    // the object would lose the stream's last `start` bytes and hold as many the caller left out.
     request->stream = new FileInputStream(stream.fd(), stream.start() + offset, length);
     request->own_stream = true;
     contexts.emplace_back(request, new UploadPartResponse(), true);

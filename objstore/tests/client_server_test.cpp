@@ -344,6 +344,8 @@ TEST_F(ClientServerTest, ParallelUploadDownloadAndCopyOfALargeFile) {
   EXPECT_EQ(server.control("object?bucket=bk2&key=copy.bin")["md5"].asString(), md5_hex(data));
 }
 
+// A stream that starts past byte 0 is uploaded as the stream's bytes, as `upload_file` sends it:
+// parts cut from byte 0 would store bytes the caller left out and lose as many at its end.
 TEST_F(ClientServerTest, PartsAreCutFromTheStreamStart) {
   TempDir dir;
   const std::string data = random_bytes(3 << 20, 3);

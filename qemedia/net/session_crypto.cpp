@@ -42,9 +42,10 @@ using Ctx = std::unique_ptr<EVP_PKEY_CTX, CtxDeleter>;
 
 enum class Op { encrypt, decrypt, sign, recover };
 
-Bytes run(const Key& key, Op op, std::span<const uint8_t> in) {
+// Nothing on failure; a block may open to no bytes at all.
+std::optional<Bytes> run(const Key& key, Op op, std::span<const uint8_t> in) {
   Ctx ctx(EVP_PKEY_CTX_new(key.pkey, nullptr));
-  if (!ctx) return {};
+  if (!ctx) return std::nullopt;
   int ok = 0;
   switch (op) {
     case Op::encrypt:
@@ -60,7 +61,8 @@ Bytes run(const Key& key, Op op, std::span<const uint8_t> in) {
       ok = EVP_PKEY_verify_recover_init(ctx.get());
       break;
   }
-  if (ok <= 0 || EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) <= 0) return {};
+  if (ok <= 0 || EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) <= 0)
+    return std::nullopt;
   size_t outLength = static_cast<size_t>(EVP_PKEY_get_size(key.pkey));
   Bytes out(outLength);
   switch (op) {
@@ -77,7 +79,7 @@ Bytes run(const Key& key, Op op, std::span<const uint8_t> in) {
       ok = EVP_PKEY_verify_recover(ctx.get(), out.data(), &outLength, in.data(), in.size());
       break;
   }
-  if (ok <= 0) return {};
+  if (ok <= 0) return std::nullopt;
   out.resize(outLength);
   return out;
 }
@@ -104,15 +106,15 @@ Bytes publicDer(const Key& key) {
 int sizeBytes(const Key& key) { return EVP_PKEY_get_size(key.pkey); }
 
 Bytes publicEncrypt(const Key& key, std::span<const uint8_t> data) {
-  return run(key, Op::encrypt, data);
+  return run(key, Op::encrypt, data).value_or(Bytes());
 }
-Bytes privateDecrypt(const Key& key, std::span<const uint8_t> block) {
+std::optional<Bytes> privateDecrypt(const Key& key, std::span<const uint8_t> block) {
   return run(key, Op::decrypt, block);
 }
 Bytes privateEncrypt(const Key& key, std::span<const uint8_t> data) {
-  return run(key, Op::sign, data);
+  return run(key, Op::sign, data).value_or(Bytes());
 }
-Bytes publicDecrypt(const Key& key, std::span<const uint8_t> block) {
+std::optional<Bytes> publicDecrypt(const Key& key, std::span<const uint8_t> block) {
   return run(key, Op::recover, block);
 }
 }  // namespace rsa
@@ -212,9 +214,9 @@ bool SessionCrypto::readServerHello(std::span<const uint8_t> message) {
   const auto wrapped = payload->subspan(18, n);
   Bytes joined;
   for (size_t at = 0; at + block <= wrapped.size(); at += block) {
-    const Bytes piece = rsa::publicDecrypt(*impl_->builtIn[index], wrapped.subspan(at, block));
-    if (piece.empty()) return false;
-    joined.insert(joined.end(), piece.begin(), piece.end());
+    const auto piece = rsa::publicDecrypt(*impl_->builtIn[index], wrapped.subspan(at, block));
+    if (!piece) return false;
+    joined.insert(joined.end(), piece->begin(), piece->end());
     if (joined.size() > kMaxSessionKeyDer) return false;
   }
   impl_->session = rsa::fromPublicDer(joined);
@@ -243,9 +245,9 @@ bool SessionCrypto::readServerKey(std::span<const uint8_t> message) {
   const auto wrapped = payload->subspan(32, m);
   Bytes key;
   for (size_t at = 0; at + kOwnBlock <= wrapped.size(); at += kOwnBlock) {
-    const Bytes piece = rsa::privateDecrypt(*impl_->own, wrapped.subspan(at, kOwnBlock));
-    if (piece.empty()) return false;
-    key.insert(key.end(), piece.begin(), piece.end());
+    const auto piece = rsa::privateDecrypt(*impl_->own, wrapped.subspan(at, kOwnBlock));
+    if (!piece) return false;
+    key.insert(key.end(), piece->begin(), piece->end());
     if (key.size() > kMaxAesKey) return false;
   }
   const EVP_CIPHER* cipher = key.size() == 16   ? EVP_aes_128_ecb()

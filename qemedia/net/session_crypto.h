@@ -80,11 +80,12 @@ KeyPtr generate(int bits);
 KeyPtr fromPublicDer(std::span<const uint8_t> der);
 Bytes publicDer(const Key& key);
 int sizeBytes(const Key& key);
-// Empty on failure.
+// Empty on failure (an encrypted block is never empty).
 Bytes publicEncrypt(const Key& key, std::span<const uint8_t> data);
-Bytes privateDecrypt(const Key& key, std::span<const uint8_t> block);
 Bytes privateEncrypt(const Key& key, std::span<const uint8_t> data);  // sign without digest
-Bytes publicDecrypt(const Key& key, std::span<const uint8_t> block);  // recover
+// Nothing on failure; a block may open to no bytes.
+std::optional<Bytes> privateDecrypt(const Key& key, std::span<const uint8_t> block);
+std::optional<Bytes> publicDecrypt(const Key& key, std::span<const uint8_t> block);  // recover
 }  // namespace rsa
 
 }  // namespace qemedia::net

@@ -71,6 +71,10 @@ Bytes TestServerKeys::wrap(int index, const Bytes& data) const {
   return wrapPieces(*impl_->keys.at(static_cast<size_t>(index)), data, true);
 }
 
+Bytes TestServerKeys::block(int index, const Bytes& piece) const {
+  return rsa::privateEncrypt(*impl_->keys.at(static_cast<size_t>(index)), piece);
+}
+
 std::vector<Bytes> TestServerKeys::publicKeys() const {
   std::vector<Bytes> out;
   for (const auto& k : impl_->keys) out.push_back(rsa::publicDer(*k));
@@ -225,7 +229,7 @@ void MediaServer::serve(std::shared_ptr<Connection> c) {
   const uint32_t n = le32(payload.data() + 8);
   Bytes pluginDer;
   for (size_t at = 12; at + 128 <= 12 + size_t(n) && at + 128 <= payload.size(); at += 128) {
-    const Bytes piece = rsa::privateDecrypt(*session, {payload.data() + at, 128});
+    const Bytes piece = rsa::privateDecrypt(*session, {payload.data() + at, 128}).value_or(Bytes());
     pluginDer.insert(pluginDer.end(), piece.begin(), piece.end());
   }
   rsa::KeyPtr plugin = rsa::fromPublicDer(pluginDer);

@@ -32,6 +32,8 @@ class TestServerKeys {
   const std::string& file() const { return file_; }
   // PKCS#1 v1.5 private "encryption" under key `index`, block by block (117 bytes a block).
   Bytes wrap(int index, const Bytes& data) const;
+  // One such block for `piece`, an empty one too.
+  Bytes block(int index, const Bytes& piece) const;
   std::vector<Bytes> publicKeys() const;
 
  private:

@@ -27,6 +27,7 @@ struct HelloSpec {
   uint32_t magic = kTransportMagic;
   uint32_t kind = kServerHello;
   size_t tail = 0;  // bytes after the last whole block
+  bool emptyBlock = false;  // a block that opens to no bytes, between the key's two
 };
 
 Bytes serverHello(const rsa::Key& session, const HelloSpec& s) {
@@ -34,6 +35,10 @@ Bytes serverHello(const rsa::Key& session, const HelloSpec& s) {
   if (s.notDer) der = Bytes(140, 0x55);
   Bytes wrapped = TestServerKeys::shared().wrap(s.index % 8, der);
   if (s.garbleBlock) wrapped[5] ^= 0xFF;
+  if (s.emptyBlock) {
+    const Bytes none = TestServerKeys::shared().block(s.index % 8, {});
+    wrapped.insert(wrapped.begin() + 128, none.begin(), none.end());
+  }
   wrapped.insert(wrapped.end(), s.tail, 0xEE);
   Bytes payload(18, 0);
   payload[0] = s.first;
@@ -47,9 +52,12 @@ Bytes serverHello(const rsa::Key& session, const HelloSpec& s) {
   return m;
 }
 
-Bytes serverKey(const Bytes& pluginDer, const Bytes& aesKey, int64_t lengthDelta = 0) {
+Bytes serverKey(const Bytes& pluginDer, const Bytes& aesKey, int64_t lengthDelta = 0,
+                bool emptyBlock = false) {
   auto plugin = rsa::fromPublicDer(pluginDer);
-  Bytes wrapped;
+  // A block that opens to no bytes adds nothing to the key.
+  const uint8_t nothing = 0;
+  Bytes wrapped = emptyBlock ? rsa::publicEncrypt(*plugin, {&nothing, 0}) : Bytes();
   for (size_t at = 0; at < aesKey.size(); at += 117) {
     const Bytes block = rsa::publicEncrypt(
         *plugin, {aesKey.data() + at, std::min<size_t>(117, aesKey.size() - at)});
@@ -132,8 +140,8 @@ TEST_F(SessionCryptoTest, ClientMessagesHaveTheirSizes) {
   EXPECT_EQ(key[48], 0x00);  // n = 256, little-endian
   EXPECT_EQ(key[49], 0x01);
   // The server's session key opens both pieces back into the plug-in's key.
-  Bytes der = rsa::privateDecrypt(*session_, {key.data() + 52, 128});
-  const Bytes rest = rsa::privateDecrypt(*session_, {key.data() + 180, 128});
+  Bytes der = rsa::privateDecrypt(*session_, {key.data() + 52, 128}).value_or(Bytes());
+  const Bytes rest = rsa::privateDecrypt(*session_, {key.data() + 180, 128}).value_or(Bytes());
   EXPECT_EQ(der.size(), 100u);
   der.insert(der.end(), rest.begin(), rest.end());
   EXPECT_EQ(der, crypto_.publicKeyDer());
@@ -177,8 +185,10 @@ TEST_F(SessionCryptoTest, ServerHelloFailures) {
   const Bytes whole = serverHello(*session_, {});
   EXPECT_FALSE(crypto_.readServerHello({whole.data(), whole.size() - 1}));
   EXPECT_FALSE(crypto_.readServerHello({whole.data(), 39}));
-  // A trailing partial block is ignored; a block cut short is one missing.
+  // A trailing partial block is ignored; a block cut short is one missing; a block that opens
+  // to no bytes adds none.
   EXPECT_TRUE(crypto_.readServerHello(serverHello(*session_, {.tail = 100})));
+  EXPECT_TRUE(crypto_.readServerHello(serverHello(*session_, {.emptyBlock = true})));
   EXPECT_FALSE(crypto_.readServerHello(serverHello(*session_, {.lengthDelta = -1})));
 }
 
@@ -187,6 +197,8 @@ TEST_F(SessionCryptoTest, ServerKeyGivesOnlyAesKeyLengths) {
   for (size_t length : {16u, 24u, 32u}) {
     const Bytes aes(length, 0x42);
     EXPECT_TRUE(crypto_.readServerKey(serverKey(crypto_.publicKeyDer(), aes))) << length;
+    EXPECT_EQ(crypto_.aesKey(), aes);
+    EXPECT_TRUE(crypto_.readServerKey(serverKey(crypto_.publicKeyDer(), aes, 0, true))) << length;
     EXPECT_EQ(crypto_.aesKey(), aes);
   }
   for (size_t length : {1u, 15u, 20u, 33u, 200u})

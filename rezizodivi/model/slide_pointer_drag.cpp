@@ -164,7 +164,8 @@ void Slide::dragRotate(GraphEvent* event) {
   if (fSelectedElements.empty() || !event->fGrip) return;
   const SkPoint c = fSelectorManager->getGripsCenter();
   SkPoint u = event->fLastPos - c, v = event->fPos - c;
-  // A pointer on the centre has no direction; turning by it would be arbitrary.
+  // A pointer on the centre has no direction: normalised to (0, 0) its angle to any other reads
+  // as 90 degrees, and the element would jump a quarter turn.
   if (!u.normalize() || !v.normalize()) return;
   const float k = std::clamp(u.fX * v.fX + u.fY * v.fY, -1.0f, 1.0f);
   float angle = degrees(std::acos(k));

@@ -257,8 +257,9 @@ void SVGModel::renameDOM(const std::string& newName) {
   const std::string oldName = fName;
   auto rename = [&](const sk_sp<SkSVGNode>& node) {
     const std::string id = node->getId().c_str();
-    // Only ids of this page change: an id-less or foreign id would otherwise become the page
-    // name and take over the root's index entry.
+    // Only ids of this page change: an id-less or shorter id would become the page's own name and
+    // take over the root's index entry; a foreign id would lose the start of its own name, and
+    // every reference to it (href, url(#...)) would then find nothing.
     if (id.empty() || !id.starts_with(oldName)) return;
     SkString oldKey(id);
     if (sk_sp<SkSVGNode>* entry = fDom->idMap().find(oldKey); entry && entry->get() == node.get())

@@ -117,18 +117,17 @@ int putKey(Container* c, const unsigned char* salt, const ContainerKey& key) {
   return QZCA_INVALID_ARG;
 }
 
-// A record of exactly len bytes (or up to len with exact false).
-int getRecord(const Container& c, uint32_t tag, Bytes* out, size_t len, bool exact) {
+// A record of exactly len bytes.
+int getRecord(const Container& c, uint32_t tag, Bytes* out, size_t len) {
   const Bytes* v = c.find(tag);
-  if (!v || (exact ? v->size() != len : v->empty() || v->size() > len))
-    return QZCA_RECORD_MISSING;
+  if (!v || v->size() != len) return QZCA_RECORD_MISSING;
   *out = *v;
   return QZCA_OK;
 }
 
 int checkDigest(const Container& c, uint32_t tag, const Bytes& a, const Bytes* b) {
   Bytes stored;
-  if (const int r = getRecord(c, tag, &stored, 32, true)) return r;
+  if (const int r = getRecord(c, tag, &stored, 32)) return r;
   const Bytes actual = digestRecord(a, b);
   return CRYPTO_memcmp(actual.data(), stored.data(), 32) == 0 ? QZCA_OK : QZCA_DIGEST_MISMATCH;
 }
@@ -136,8 +135,7 @@ int checkDigest(const Container& c, uint32_t tag, const Bytes& a, const Bytes* b
 // The scrambled value of tag, unscrambled into plain (plainLen bytes).
 int getSecret(const Container& c, const unsigned char* salt, uint32_t tag, int plainLen,
               Bytes* stored, SecretBytes* plain) {
-  if (const int r = getRecord(c, tag, stored, static_cast<size_t>(plainLen) + kScrambleOverhead,
-                              true))
+  if (const int r = getRecord(c, tag, stored, static_cast<size_t>(plainLen) + kScrambleOverhead))
     return r;
   return unscrambleUnderSalt(salt, *stored, plainLen, plain);
 }
@@ -151,28 +149,28 @@ int loadShares(const Container& c, const unsigned char* salt, uint32_t tagA, uin
 }
 
 int readSm2Public(const Container& c, unsigned char x[32], unsigned char y[32]) {
-  Bytes rec;
-  if (const int r = getRecord(c, kTagSm2PublicKey, &rec, 128, false)) return r;
+  const Bytes* rec = c.find(kTagSm2PublicKey);
   // X and Y are its first 64 bytes, whatever follows them; a shorter record would be read past.
-  if (rec.size() < 64) return QZCA_RECORD_MISSING;
-  std::memcpy(x, rec.data(), 32);
-  std::memcpy(y, rec.data() + 32, 32);
+  if (!rec || rec->size() < 64) return QZCA_RECORD_MISSING;
+  std::memcpy(x, rec->data(), 32);
+  std::memcpy(y, rec->data() + 32, 32);
   return QZCA_OK;
 }
 
 int readRsaPublic(const Container& c, int bits, RsaKey* key) {
-  Bytes rec;
-  // n and e of exactly this size: another size would cut a key of another length.
-  if (const int r = getRecord(c, kTagRsaPublicKey, &rec, static_cast<size_t>(bits) / 8 + 3, true))
-    return r;
-  key->n.assign(rec.begin(), rec.begin() + bits / 8);
-  key->e.assign(rec.begin() + bits / 8, rec.end());
+  const Bytes* rec = c.find(kTagRsaPublicKey);
+  const size_t n = static_cast<size_t>(bits) / 8;
+  // n and e are its first bits/8 + 3 bytes, whatever follows them. A shorter record, of a
+  // smaller key, would have n and e read past its end.
+  if (!rec || rec->size() < n + 3) return QZCA_RECORD_MISSING;
+  key->n.assign(rec->begin(), rec->begin() + static_cast<long>(n));
+  key->e.assign(rec->begin() + static_cast<long>(n), rec->begin() + static_cast<long>(n) + 3);
   return QZCA_OK;
 }
 
 int readLength(const Container& c, uint32_t tag, int* len) {
   Bytes rec;
-  if (const int r = getRecord(c, tag, &rec, 4, true)) return r;
+  if (const int r = getRecord(c, tag, &rec, 4)) return r;
   const uint32_t v = getLe32(rec.data());
   // Any length the 32-bit field holds is read, up to what an int can count.
   if (v == 0 || v > static_cast<uint32_t>(std::numeric_limits<int>::max()))
@@ -185,7 +183,7 @@ int readEccPublic(const Container& c, Bytes* pub) {
   int len = 0;
   if (const int r = readLength(c, kTagEccPublicKeyLength, &len)) return r;
   if (len > kEccPublicKeyMaxLength) return QZCA_DIGEST_MISMATCH;
-  return getRecord(c, kTagEccPublicKey, pub, static_cast<size_t>(len), true);
+  return getRecord(c, kTagEccPublicKey, pub, static_cast<size_t>(len));
 }
 
 // The container and its salt for a private-key use.
@@ -334,6 +332,10 @@ int readSm2PublicKey(const char* name, unsigned char x[32], unsigned char y[32])
 int readRsaPublicKey(const char* name, int bits, RsaKey* key) {
   Container c;
   if (const int r = c.load(name)) return r;
+  // The export reads the record into bits/4 bytes.
+  if (const Bytes* rec = c.find(kTagRsaPublicKey);
+      rec && rec->size() > static_cast<size_t>(bits) / 4)
+    return QZCA_BUFFER_SMALL;
   return readRsaPublic(c, bits, key);
 }
 
@@ -348,7 +350,7 @@ int readSm2KeyPairId(const char* name, unsigned char out[32], int* len) {
   Container c;
   if (const int r = c.load(name)) return r;
   Bytes rec;
-  if (const int r = getRecord(c, kTagSm2KeyPairId, &rec, 32, true)) return r;
+  if (const int r = getRecord(c, kTagSm2KeyPairId, &rec, 32)) return r;
   std::memcpy(out, rec.data(), 32);
   *len = 32;
   return QZCA_OK;

@@ -400,17 +400,19 @@ void InfoRecord::setField(int offset, uint32_t v) { putLe32(bytes + offset, v); 
 
 int readInfo(const Container& c, InfoRecord* info) {
   const Bytes* v = c.find(kTagInfo);
-  if (!v) return QZCA_RECORD_MISSING;
-  // Read into the record's 84 bytes: a longer one does not fit them; a shorter one would leave
-  // fields that were never read.
-  if (v->size() > kInfoRecordLength) return QZCA_BUFFER_SMALL;
-  if (v->size() < kInfoRecordLength) return QZCA_RECORD_MISSING;
+  // Its fields are its first 84 bytes, whatever follows them. A shorter record would have its
+  // later fields read, and written in place, past its end.
+  if (!v || v->size() < kInfoRecordLength) return QZCA_RECORD_MISSING;
   std::memcpy(info->bytes, v->data(), kInfoRecordLength);
   return QZCA_OK;
 }
 
 void writeInfo(Container* c, const InfoRecord& info) {
-  c->set(kTagInfo, info.bytes, kInfoRecordLength);
+  // The fields are written in place: what a longer record holds after them stays.
+  Bytes value(info.bytes, info.bytes + kInfoRecordLength);
+  if (const Bytes* v = c->find(kTagInfo); v && v->size() > kInfoRecordLength)
+    value.insert(value.end(), v->begin() + kInfoRecordLength, v->end());
+  c->set(kTagInfo, std::move(value));
 }
 
 int Internal_NewContainer(const char* pin, unsigned char origin, unsigned char alg, uint32_t bits,

@@ -169,7 +169,7 @@ struct InfoRecord {
   uint32_t field(int offset) const;
   void setField(int offset, uint32_t v);
 };
-// 0x0D000035 when the container has no information record of 84 bytes.
+// 0x0D000035 when the container has no information record of at least 84 bytes.
 int readInfo(const Container& c, InfoRecord* info);
 void writeInfo(Container* c, const InfoRecord& info);
 

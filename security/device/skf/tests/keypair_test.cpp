@@ -912,34 +912,86 @@ TEST_F(KeyPairTest, EccPrivateKeysLongerThan64KibAreRead) {
             static_cast<int>(QZCA_ECC_PRIVATE_KEY));
 }
 
-// An older container's records of other lengths than its writer gives them: a public key record
-// is read as its first 64 bytes (here 100, between the 64 and 128 of its two forms); an
-// information record longer than its 84 bytes does not fit them.
+// An older container's records of other lengths than its writer gives them are read as far as
+// the reads take them: X and Y are the public record's first 64 bytes (here between and beyond
+// the 64 and 128 of its two forms), n and e the RSA record's first bits/8 + 3 bytes (the export
+// reads it into bits/4 bytes), the fields the information record's first 84 bytes, written in
+// place. Only records too short for what is read from them are refused.
 TEST_F(KeyPairTest, RecordsOfAnOlderContainerAreReadAsFarAsTheyAreRead) {
-  installContainer(kName, "legacy_sm2.container");
-  Bytes pub(128);
-  int len = static_cast<int>(pub.size());
-  ASSERT_EQ(XQ_Sof_ExportSM2PublicKey(kName, pub.data(), &len), 0);
-  pub.resize(static_cast<size_t>(len));
   const auto resize = [&](uint32_t tag, size_t to) {
     const auto [offset, length] = record(tag);
     Bytes file = readFile(containerFile());
     const auto end = file.begin() + static_cast<long>(offset + length);
-    if (to > length) file.insert(end, to - length, 0xFF);
+    if (to > length)
+      file.insert(end, to - length, 0xA5);
     else file.erase(file.begin() + static_cast<long>(offset + to), end);
     const uint32_t value = static_cast<uint32_t>(to);
     std::memcpy(file.data() + offset - 4, &value, 4);
     std::ofstream(containerFile(), std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   };
-  resize(kTagSm2PublicKey, 100);
-  Bytes again(128);
-  len = static_cast<int>(again.size());
-  ASSERT_EQ(XQ_Sof_ExportSM2PublicKey(kName, again.data(), &len), 0);
-  again.resize(static_cast<size_t>(len));
-  EXPECT_EQ(again, pub);
+  installContainer(kName, "legacy_sm2.container");
+  const Bytes pub = exportSm2();
+  ASSERT_FALSE(pub.empty());
+  for (const size_t length : {64, 100, 200}) {
+    SCOPED_TRACE(length);
+    resize(kTagSm2PublicKey, length);
+    EXPECT_EQ(exportSm2(), pub);
+  }
+  resize(kTagSm2PublicKey, 63);
+  Bytes out(128);
+  int len = static_cast<int>(out.size());
+  EXPECT_EQ(XQ_Sof_ExportSM2PublicKey(kName, out.data(), &len),
+            static_cast<int>(QZCA_RECORD_MISSING));
+
+  installContainer(kName, "legacy_sm2.container");
   resize(kTagInfo, kInfoRecordLength + 6);
-  EXPECT_EQ(XQ_Skf_CheckUserPIN(kName, kPin), QZCA_BUFFER_SMALL);
+  EXPECT_EQ(XQ_Skf_CheckUserPIN(kName, "wrong-pin"), static_cast<int>(QZCA_PIN_WRONG));
+  uint32_t limit = 0, left = 0;
+  ASSERT_EQ(XQ_Skf_GetUserPINInfo(kName, &limit, &left), 0);
+  EXPECT_EQ(left, limit - 1);
+  const auto [infoOffset, infoLength] = record(kTagInfo);
+  ASSERT_EQ(infoLength, kInfoRecordLength + 6u);
+  const Bytes file = readFile(containerFile());
+  EXPECT_EQ(Bytes(file.begin() + static_cast<long>(infoOffset + kInfoRecordLength),
+                  file.begin() + static_cast<long>(infoOffset + infoLength)),
+            Bytes(6, 0xA5));
+  EXPECT_EQ(XQ_Skf_CheckUserPIN(kName, kPin), 0);
+  EXPECT_EQ(sm2Sign({'x'}).size(), 64u);
+  installContainer(kName, "legacy_sm2.container");
+  resize(kTagInfo, kInfoRecordLength - 1);
+  EXPECT_EQ(XQ_Skf_CheckUserPIN(kName, kPin), static_cast<int>(QZCA_RECORD_MISSING));
+
+  installContainer(kName, "legacy_rsa.container");
+  const auto exportRsa = [&](int* status) {
+    Bytes der(400);
+    int derLen = static_cast<int>(der.size());
+    *status = XQ_Sof_ExportRSAPublicKey(1024, kName, der.data(), &derLen);
+    der.resize(*status == 0 ? static_cast<size_t>(derLen) : 0);
+    return der;
+  };
+  int status = -1;
+  const Bytes rsaPub = exportRsa(&status);
+  ASSERT_EQ(status, 0);
+  resize(kTagRsaPublicKey, 1024 / 4);
+  EXPECT_EQ(exportRsa(&status), rsaPub);
+  EXPECT_EQ(status, 0);
+  resize(kTagRsaPublicKey, 1024 / 4 + 1);
+  exportRsa(&status);
+  EXPECT_EQ(status, static_cast<int>(QZCA_BUFFER_SMALL));
+  const Bytes msg = {'o', 'l', 'd'};
+  Bytes sig(128);
+  int sigLen = static_cast<int>(sig.size());
+  ASSERT_EQ(XQ_Sof_RSASign(1024, 1, kName, kPin, msg.data(), 3, sig.data(), &sigLen), 0);
+  int valid = 0;
+  EXPECT_EQ(XQ_VerifyByPubkey(msg.data(), 3, sig.data(), sigLen, rsaPub.data(),
+                              static_cast<int>(rsaPub.size()), 1, 1, &valid),
+            0);
+  EXPECT_EQ(valid, 1);
+  installContainer(kName, "legacy_rsa.container");
+  resize(kTagRsaPublicKey, 1024 / 8 + 2);
+  exportRsa(&status);
+  EXPECT_EQ(status, static_cast<int>(QZCA_RECORD_MISSING));
 }
 
 // A public record changed on disk would sign with the real key and hand out

@@ -85,6 +85,18 @@ int cardPixels(const QImage& picture, int left = -1) {
   return n;
 }
 
+// Reads the host's error output into `err` until its page is ready; false
+// when it is not within a minute.
+bool untilPageReady(QProcess& host, std::string& err) {
+  return engine::testing::waitUntil(
+      [&] {
+        host.waitForReadyRead(50);
+        err += host.readAllStandardError().toStdString();
+        return has(err, "page ready:");
+      },
+      60000);
+}
+
 // Starts the host with `settleMs` between the page being ready and its
 // picture, waits until the page is ready, runs `meanwhile` and then the host
 // to its end.
@@ -96,13 +108,7 @@ HostRun runHostPastPageReady(const QStringList& arguments, int settleMs, Meanwhi
   host.setProcessEnvironment(env);
   startHost(host, arguments);
   HostRun run;
-  const bool ready = engine::testing::waitUntil(
-      [&] {
-        host.waitForReadyRead(100);
-        run.err += host.readAllStandardError().toStdString();
-        return has(run.err, "page ready:");
-      },
-      60000);
+  const bool ready = untilPageReady(host, run.err);
   EXPECT_TRUE(ready) << run.err;
   if (ready) meanwhile(host);
   if (!host.waitForFinished(120000)) {
@@ -388,14 +394,7 @@ TEST(HostStartTest, AStartRemovesWhatAKilledHostOfItsFolderLeft) {
     host.setProcessEnvironment(env);
     startHost(host, {"--data-dir", data});
     std::string err;
-    EXPECT_TRUE(engine::testing::waitUntil(
-        [&] {
-          host.waitForReadyRead(100);
-          err += host.readAllStandardError().toStdString();
-          return has(err, "page ready:");
-        },
-        60000))
-        << err;
+    EXPECT_TRUE(untilPageReady(host, err)) << err;
   };
   QProcess killed;
   start(killed);
@@ -483,14 +482,7 @@ TEST(HostStartTest, ASignalStopsTheHostWhichSaysSo) {
     QProcess host;
     startHost(host, {"--data-dir", dir.filePath("data"), "--page", "/PromptPanel"});
     std::string err;
-    ASSERT_TRUE(engine::testing::waitUntil(
-        [&] {
-          host.waitForReadyRead(100);
-          err += host.readAllStandardError().toStdString();
-          return has(err, "page ready:");
-        },
-        60000))
-        << err;
+    ASSERT_TRUE(untilPageReady(host, err)) << err;
     ASSERT_EQ(::kill(static_cast<pid_t>(host.processId()), signal), 0);
     ASSERT_TRUE(host.waitForFinished(30000)) << said;
     err += host.readAllStandardError().toStdString();
@@ -521,14 +513,7 @@ TEST(HostStartTest, ASignalToTheHostsProcessGroupStopsItAsOne) {
     startHost(host, {"--data-dir", dir.filePath("data")});
     const pid_t pid = static_cast<pid_t>(host.processId());
     std::string err;
-    ASSERT_TRUE(engine::testing::waitUntil(
-        [&] {
-          host.waitForReadyRead(50);
-          err += host.readAllStandardError().toStdString();
-          return has(err, "page ready:");
-        },
-        60000))
-        << err;
+    ASSERT_TRUE(untilPageReady(host, err)) << err;
     QDeadlineTimer wait(afterMs);
     while (!wait.hasExpired()) {
       host.waitForReadyRead(int(std::max<qint64>(1, wait.remainingTime())));

@@ -52,6 +52,23 @@ class HostApiServiceTest : public ::testing::Test {
     ASSERT_TRUE(waitUntil([&] { return host_->engine(id_)->isConnected(); }));
   }
 
+  // The host's log lines while it serves the message `event` with `params`.
+  std::vector<std::string> linesFor(const std::string& event, const std::string& params) {
+    static std::vector<std::string>* lines;
+    std::vector<std::string> heard;
+    lines = &heard;
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+          lines->push_back(text.toStdString());
+        });
+    const std::optional<EncodableValue> reply = request(
+        kToHostMessageChannel,
+        encodeArgs({host_api::wrap(Front2NAMessage{"front_msg_type_normal", event, params})}));
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(reply) << event;
+    return heard;
+  }
+
   std::optional<EncodableValue> request(const std::string& channel, const ByteBuffer& bytes) {
     return testing::request(*engine_, channel, bytes);
   }
@@ -131,20 +148,12 @@ TEST_F(HostApiServiceTest, AnswersEachChannelWithItsEnvelope) {
 // The host's log keeps an engine's long line as its head and how much was
 // left out; a short line stays whole.
 TEST_F(HostApiServiceTest, ALongLogLineIsKeptAsItsHead) {
-  static std::vector<std::string> lines;
-  lines.clear();
-  const QtMessageHandler previous =
-      qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-        lines.push_back(text.toStdString());
-      });
   const std::string longText = "[t]--" + std::string(100000, 'x');
+  std::vector<std::string> lines;
   for (const std::string& msg : {std::string("[t]--short"), longText}) {
     const nlohmann::ordered_json line{{"log_level", "i"}, {"msg", msg}};
-    ASSERT_TRUE(
-        request(kToHostMessageChannel, encodeArgs({host_api::wrap(Front2NAMessage{
-                                           "front_msg_type_normal", "log_event", line.dump()})})));
+    for (std::string& heard : linesFor("log_event", line.dump())) lines.push_back(std::move(heard));
   }
-  qInstallMessageHandler(previous);
   const std::string prefix = "engine " + std::to_string(id_) + " [i] ";
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2], prefix + "[t]--short");
@@ -180,20 +189,8 @@ TEST_F(HostApiServiceTest, AnEnginesLongMessageInTheHostsLinesIsKeptAsItsHead) {
       {"show_global_float_page", engine + "show_global_float_page " + cut},
       {"open_url", engine + "open_url " + cut},
   };
-  static std::vector<std::string> lines;
-  for (const auto& c : cases) {
-    lines.clear();
-    const QtMessageHandler previous =
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-          lines.push_back(text.toStdString());
-        });
-    const std::optional<EncodableValue> reply = request(
-        kToHostMessageChannel,
-        encodeArgs({host_api::wrap(Front2NAMessage{"front_msg_type_normal", c.event, body})}));
-    qInstallMessageHandler(previous);
-    ASSERT_TRUE(reply) << c.event;
-    EXPECT_EQ(lines, std::vector<std::string>{c.line}) << c.event;
-  }
+  for (const auto& c : cases)
+    EXPECT_EQ(linesFor(c.event, body), std::vector<std::string>{c.line}) << c.event;
 }
 
 // A report that is a JSON object is named by its members, with the values of
@@ -214,21 +211,9 @@ TEST_F(HostApiServiceTest, AReportIsNamedByItsHead) {
        engine + "local_report_others: {list: …, ok: true, none: null}"},
       {"short text", engine + "local_report_others: short text"},
   };
-  static std::vector<std::string> lines;
-  for (const auto& c : cases) {
-    lines.clear();
-    const QtMessageHandler previous =
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-          lines.push_back(text.toStdString());
-        });
-    const std::optional<EncodableValue> reply =
-        request(kToHostMessageChannel,
-                encodeArgs({host_api::wrap(
-                    Front2NAMessage{"front_msg_type_normal", "local_report_others", c.params})}));
-    qInstallMessageHandler(previous);
-    ASSERT_TRUE(reply) << c.params;
-    EXPECT_EQ(lines, std::vector<std::string>{c.line}) << c.params;
-  }
+  for (const auto& c : cases)
+    EXPECT_EQ(linesFor("local_report_others", c.params), std::vector<std::string>{c.line})
+        << c.params;
 }
 
 TEST_F(HostApiServiceTest, SeqAndRepliesTravelAsRecords) {

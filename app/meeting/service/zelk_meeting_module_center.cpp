@@ -221,8 +221,6 @@ void ZelkMeetingModuleCenter::init() {
   registerService<ZelkMeetingProximitySensorServiceProtocol>(
       ZelkMeetingBaseService::make<ZelkMeetingProximitySensorService>());
   ConfEngineVoipMain::setServiceActions(mainEngineServiceActions());
-  // The host's "share the meeting to chats" message reaches this engine's share.
-  AppRuntime::api2FrontImpl().meetingShareReceiver = std::make_unique<ZelkMeetingShareReceiver>();
 }
 
 void ZelkMeetingModuleCenter::put(std::type_index key, std::shared_ptr<void> service) {

@@ -59,7 +59,10 @@ QCoro::Task<void> ConfRezizOdiviStateChangeNotifier::_startRezizOdiviSuccess() {
   if (const Conference* conference = ConfEngineBase::_getCurrentConf()) {
     renameOnBoard(conference->currentMember());
   }
-  if (auto data = rezizodiviData(); data && data->sharerEnable) toolWindow().openWindow();
+  if (auto data = rezizodiviData(); data && data->sharerEnable) {
+    co_await toolWindow().openWindow();
+    if (isDisposed()) co_return;
+  }
   _updatePermission();
   notifyListeners();
 }

@@ -11,6 +11,7 @@
 #include "app/meeting/model/data/zelk_rezizodivi_data.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/state/tests/engine_state_fixture.h"
+#include "app/services/channel_host_api_monitor.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -191,11 +192,20 @@ TEST_F(SideWindowsTest, TheSettingsEngineTakesLevelsAndTheCamera) {
 
 TEST_F(SideWindowsTest, OpeningTheSettingsSendsTheTabAndBringsTheClientToTheFront) {
   become(Engine::enterPrepare);
+  clock.runUntilIdle();
+  // Sent as the desktop channel manager sends: no message type, and not
+  // counted as traffic by the host-API monitor.
+  const size_t counted = ChannelHostApiMonitor::instance().frontToNACallTimes.size();
   ConfEngineVideoSetting::openSettingWithTab(EConfSettingTab::watermark);
   ConfEngineVideoSetting::openSettingWithTab(EConfSettingTab::video, Json{{"cid", 7}});
   clock.runUntilIdle();
+  EXPECT_EQ(ChannelHostApiMonitor::instance().frontToNACallTimes.size(), counted);
   const auto opened = host.sentMessages("openSettingPanel");
   ASSERT_EQ(opened.size(), 2u);
+  for (const auto& m : host.sentMessages()) {
+    if (m.event == "openSettingPanel" || m.event == "active_current_app")
+      EXPECT_FALSE(m.msgType.has_value()) << *m.event;
+  }
   EXPECT_EQ(Json::parse(*opened[0].params),
             (Json{{"setting_type", 2}, {"confData", Json::object()}}));
   EXPECT_EQ(Json::parse(*opened[1].params),
@@ -264,7 +274,7 @@ TEST_F(SideWindowsTest, TheToolBarAsksTheMainEngine) {
   util().rezizOdiviTool->hideWindow();
   util().rezizOdiviTool->selectItemAction(RezizOdiviItemType::pen);
   util().rezizOdiviTool->closeWindow();
-  util().rezizOdiviTool->openWindow();
+  engine::detach(util().rezizOdiviTool->openWindow());
   const auto sent = relays();
   std::vector<std::string> methods;
   for (const auto& r : sent) {

@@ -14,7 +14,10 @@ using Json = nlohmann::ordered_json;
 }  // namespace
 
 bool ConfRezizOdiviStateChangeNotifier::drawingEnable() const {
-  if (rezizOdiviType() == ZelkRezizOdiviType::none) return false;
+  // Only board data of type none turns the layer off; without data (or
+  // without a conference) the render decides.
+  const auto data = rezizodiviData();
+  if (data && data->type == ZelkRezizOdiviType::none) return false;
   return ZelkRezizOdiviWrapper::instance().render.allowDrawing();
 }
 

@@ -120,7 +120,7 @@ void ConfEngineDeskTopBar::toFrontCommand(const std::string& command,
   if (command != "current_member_speaking_change") return;
   guarded([&] {
     const Json map = fromEncodable(params);
-    isSpeaking = valueAt<bool>(map, "isSpeaking").value_or(false);
+    isSpeaking = map.at("isSpeaking").get<bool>();
     notifyListener();
   });
 }
@@ -187,10 +187,11 @@ void ConfEngineVideoSetting::toFrontCommand(const std::string& command,
     guarded([&] {
       const Json map = fromEncodable(params);
       if (!map.is_object()) throw std::invalid_argument("conf_camera_change without a map");
+      // The camera's JSON form, whole, as the main engine writes it.
       CameraDeviceInfo camera;
-      camera.devName = valueAt<std::string>(map, "devName").value_or("");
-      camera.devUniqueId = valueAt<std::string>(map, "devUniqueId").value_or("");
-      camera.devIndex = valueAt<int64_t>(map, "devIndex").value_or(0);
+      camera.devName = map.at("devName").get<std::string>();
+      camera.devUniqueId = map.at("devUniqueId").get<std::string>();
+      camera.devIndex = map.at("devIndex").get<int64_t>();
       ZelkTeklSdkWrapper::instance().currentCamera = camera;
       notifyListener();
     });

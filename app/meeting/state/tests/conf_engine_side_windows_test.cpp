@@ -112,10 +112,12 @@ TEST_F(SideWindowsTest, TheDesktopBarFollowsWhoSpeaksWhileTheScreenIsShared) {
   deliver("current_member_speaking_change", Json{{"isSpeaking", false}});
   EXPECT_FALSE(util().deskTopBar->isSpeaking);
   EXPECT_EQ(counter->events, 2);
-  // A flag of the wrong kind is the sender's error, reported, flag kept.
+  // A flag of the wrong kind, or none, is the sender's error, reported, flag kept.
   deliver("current_member_speaking_change", Json{{"isSpeaking", "yes"}});
+  deliver("current_member_speaking_change", Json::object());
   EXPECT_FALSE(util().deskTopBar->isSpeaking);
-  EXPECT_EQ(uncaught.size(), 1u);
+  EXPECT_EQ(uncaught.size(), 2u);
+  EXPECT_EQ(counter->events, 2);
 }
 
 TEST_F(SideWindowsTest, AReadyDesktopBarGetsTheConferenceItsMemberAndTheShare) {
@@ -188,6 +190,16 @@ TEST_F(SideWindowsTest, TheSettingsEngineTakesLevelsAndTheCamera) {
             (std::optional<CameraDeviceInfo>(CameraDeviceInfo{"USB", "cam-9", 1})));
   EXPECT_EQ(counter->events, 1);
   EXPECT_TRUE(uncaught.empty());
+  // A camera is read whole: a part missing or of another kind is reported
+  // and changes nothing.
+  for (const Json& bad : {Json{{"devName", "USB"}, {"devUniqueId", "cam-2"}},
+                          Json{{"devName", "USB"}, {"devUniqueId", 2}, {"devIndex", 0}}}) {
+    deliver("conf_camera_change", bad);
+  }
+  EXPECT_EQ(uncaught.size(), 2u);
+  EXPECT_EQ(ZelkTeklSdkWrapper::instance().currentCamera,
+            (std::optional<CameraDeviceInfo>(CameraDeviceInfo{"USB", "cam-9", 1})));
+  EXPECT_EQ(counter->events, 1);
 }
 
 TEST_F(SideWindowsTest, OpeningTheSettingsSendsTheTabAndBringsTheClientToTheFront) {

@@ -208,14 +208,9 @@ void ConfMainContentStateChangeNotifier::removeShareLoadingToast() {
 ShareSelectorInfo ConfMainContentStateChangeNotifier::_parseShareSelectorInfo(const Json& data) {
   ShareSelectorInfo selector;
   if (!data.is_object()) return selector;
-  if (auto type = typed<int64_t>(data, "shareType")) {
-    if (*type >= 0 && *type < enumCount<ShareInfoType>()) {
-      selector.type = static_cast<ShareInfoType>(*type);
-    } else {
-      MeetingLog::waring(kTag, MeetingContext::screenShare,
-                         "shareType " + std::to_string(*type) + " outside the types ignored");
-    }
-  }
+  // An index into the share types; one outside them fails the request.
+  if (auto type = typed<int64_t>(data, "shareType"))
+    selector.type = enumFromPosition<ShareInfoType>(*type);
   selector.shareAudio = typed<bool>(data, "shareAudio").value_or(false);
   selector.captureId = typed<int64_t>(data, "captureId").value_or(0);
   selector.docId = typed<std::string>(data, "docId");

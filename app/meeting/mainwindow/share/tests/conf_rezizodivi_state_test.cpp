@@ -586,15 +586,15 @@ TEST_F(ConfRezizOdiviStateTest, PageStateKeepsTheStacksAndThePageText) {
             Json::array({typeCodeOf(ConfFrontEngineType::rezizOdiviTool)}));
   EXPECT_EQ(pushes[0]["callParams"]["shareData"]["rezizOdiviData"]["undoSize"], 3);
 
-  // The board answers no readable page: no text, and the engine's report gets
-  // the failure.
+  // The board answers no readable page: the update ends there, the text and
+  // the listeners untouched, and the engine's report gets the failure.
   host.rtcOverrides["getPages"] = Value(std::string("not json"));
   uncaught.clear();
   notified = 0;
   board->wbSDKOnPageSelected();
   clock.runUntilIdle();
-  EXPECT_FALSE(board->pageText);
-  EXPECT_EQ(notified, 1);
+  EXPECT_EQ(board->pageText, "1/1");
+  EXPECT_EQ(notified, 0);
   ASSERT_EQ(uncaught.size(), 1u);
   EXPECT_NE(uncaught[0].find("parse"), std::string::npos) << uncaught[0];
   uncaught.clear();

@@ -251,7 +251,6 @@ TEST_F(ConfMainContentShareTest, SelectorTypesPickTheAction) {
   const std::vector<std::pair<Json, ShareInfoType>> cases = {
       {Json{{"shareType", 4}}, ShareInfoType::none},
       {Json::object(), ShareInfoType::none},
-      {Json{{"shareType", 9}}, ShareInfoType::none},
       {Json{{"shareType", 2}, {"docId", "d"}, {"url", "u"}}, ShareInfoType::lumshare},
       {Json{{"shareType", 1}, {"docId", nullptr}}, ShareInfoType::application},
   };
@@ -291,6 +290,12 @@ TEST_F(ConfMainContentShareTest, ASelectorKeyOfAnotherKindFailsTheRequest) {
     EXPECT_EQ(uncaught.size(), 1u);
   }
   EXPECT_EQ(uncaught, std::vector<std::string>{"share selector key url is a array"});
+  // The type is an index into the share types.
+  EXPECT_THROW(ConfMainContentStateChangeNotifier::_parseShareSelectorInfo(Json{{"shareType", 5}}),
+               MeetingRangeError);
+  EXPECT_EQ(ConfMainContentStateChangeNotifier::_parseShareSelectorInfo(Json{{"shareType", 4}})
+                .type,
+            ShareInfoType::none);
 }
 
 // The knowledge share's parameters: the sharer's keys only with a sharer, the

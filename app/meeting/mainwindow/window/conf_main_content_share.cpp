@@ -225,15 +225,9 @@ void ConfMainContentStateChangeNotifier::onShareStartEvent(const Json& data) {
     return;
   }
   if (data.is_object() && data.contains("sharePause")) {
-    // A pause or continue; it never starts a share. Not a key of the share
-    // request: a value that is no truth value changes nothing.
-    const Json& flag = data.at("sharePause");
-    if (!flag.is_boolean()) {
-      MeetingLog::waring(kTag, MeetingContext::screenShare,
-                         std::string("sharePause of the wrong kind ignored: ") + flag.type_name());
-      return;
-    }
-    const std::optional<bool> pause = flag.get<bool>();
+    // A pause or continue; it never starts a share. A value that is no
+    // truth value fails the event.
+    const std::optional<bool> pause = data.at("sharePause").get<bool>();
     const bool mine = isSelf(*c, shareMember);
     if (*pause && mine && shareMember->shareMode == MediaMemberShareStatus::sharing) {
       shareAction(Action::pause_share);

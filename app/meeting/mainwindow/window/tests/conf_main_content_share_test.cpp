@@ -220,10 +220,9 @@ TEST_F(ConfMainContentShareTest, TheClosedApplicationDialogWaits200Ms) {
 TEST_F(ConfMainContentShareTest, APauseOrContinueNeverStartsAShare) {
   joinMeeting();
   // Nobody shares: neither pauses nor continues anything.
-  for (bool pause : {true, false}) {
-    start(Json{{"sharePause", pause}, {"shareType", 0}});
-    start(Json{{"sharePause", "yes"}});
-  }
+  for (bool pause : {true, false}) start(Json{{"sharePause", pause}, {"shareType", 0}});
+  // A flag that is no truth value fails the event.
+  EXPECT_ANY_THROW(start(Json{{"sharePause", "yes"}}));
   EXPECT_TRUE(selfActions().empty());
   EXPECT_TRUE(bar->shareEnable());
   reachSharing();

@@ -20,7 +20,6 @@
 #include "app/meeting/service/zelk_meeting_smart_record_service.h"
 #include "app/meeting/service/zelk_meeting_timer_service.h"
 #include "app/meeting/service/zelk_meeting_video_service.h"
-#include "app/meeting/state/audio_manager.h"
 #include "app/meeting/state/conf_engine_base.h"
 #include "app/services/api2_front_impl.h"
 #include "app/services/json_params.h"
@@ -134,10 +133,6 @@ void ZelkMeetingModuleCenter::init() {
     auto service = ZelkMeetingModuleCenter::shared().conferenceServiceOrNull();
     auto data = service ? service->getAllAigcData() : std::nullopt;
     return data ? toEncodable(*data) : channels::EncodableValue();
-  };
-  // The host's audio-session events reach this engine's audio manager.
-  AppRuntime::api2FrontImpl().audioSessionHandler = [](const NA2FrontMessage& message) {
-    AudioManager::instance().handleReceiveMessage(message);
   };
   conference->watchUserAndNetworkState();
   // The other window engines mirror this engine's current conference.

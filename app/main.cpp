@@ -44,6 +44,8 @@
 #include "app/meeting/model/data/meeting_feedback_data.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/service/re_request_confirm_handler.h"
+#include "app/meeting/service/zelk_meeting_share_service.h"
+#include "app/meeting/state/audio_manager.h"
 #include "app/meeting/windows/called/called_main_window.h"
 #include "app/meeting/windows/called_reply/conf_reject_winodw.h"
 #include "app/meeting/windows/chat/conf_chat_im.h"
@@ -201,6 +203,8 @@ int main(int argc, char** argv) {
   const engine::EntryArguments& args = start.args;
   engine::setDefaultMessenger(&start.connection->messenger());
   installCardAppSources(AppRuntime::api2FrontImpl());
+  installMeetingShareReceiver(AppRuntime::api2FrontImpl());
+  installAudioSessionHandler(AppRuntime::api2FrontImpl());
   // The meeting records learn who is signed in from the user manager.
   MeetingUserDirectory::setCurrent(&UserManagerDirectory::shared());
   MeetingFeedbackData::installReader(AppRuntime::api2FrontImpl());

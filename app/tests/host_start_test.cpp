@@ -132,8 +132,9 @@ TEST(HostStartTest, HelpListsTheAppsPagesBeforeAnythingStarts) {
   for (const char* part :
        {"Float pages (--float PAGE [--param JSON]); these show without --param:",
         "conf_member_rename",
-        "conf_audio_menu, conf_speaker_menu: \"mic\", \"speaker\": true or false",
-        R"(--float conf_audio_menu --param '{"mic":true,"speaker":true}')", "conf_share_detail: ",
+        "conf_audio_menu, conf_speaker_menu: \"originX\", \"originY\" (the arrow's tip",
+        R"(--float conf_audio_menu --param '{"originX":300,"originY":300,"mic":true,"speaker":true}')",
+        "conf_share_detail: ",
         "--float conf_share_detail --param '{\"detail\":", "--float conf_white_board_menu --param"})
     EXPECT_TRUE(has(run.out, part)) << part << "\n" << run.out;
   EXPECT_FALSE(has(run.err, "starting engine")) << run.err;
@@ -212,8 +213,9 @@ TEST(HostStartTest, AFloatPageThatNeedsParametersIsRefusedWithoutThem) {
     EXPECT_FALSE(QFile::exists(file)) << page;
   }
   const HostRun audio = runHost({"--data-dir", dir.filePath("data"), "--float", "conf_audio_menu"});
-  EXPECT_TRUE(has(audio.err,
-                  R"(for example: --float conf_audio_menu --param '{"mic":true,"speaker":true}')"))
+  EXPECT_TRUE(has(
+      audio.err,
+      R"(for example: --float conf_audio_menu --param '{"originX":300,"originY":300,"mic":true,"speaker":true}')"))
       << audio.err;
 }
 
@@ -226,8 +228,10 @@ TEST(HostStartTest, AFloatPageWhoseParametersAreWrongFailsNamingIt) {
     const char* param;
     const char* why;
   } cases[] = {
-      {"conf_audio_menu", "{}", "audio menu: \"mic\" is not a truth value"},
-      {"conf_speaker_menu", R"({"mic":true,"speaker":1})",
+      {"conf_audio_menu", "{}", "\"originX\" is absent"},
+      {"conf_audio_menu", R"({"originX":1,"originY":1})",
+       "audio menu: \"mic\" is not a truth value"},
+      {"conf_speaker_menu", R"({"originX":1,"originY":1,"mic":true,"speaker":1})",
        "audio menu: \"speaker\" is not a truth value"},
       {"conf_share_detail", R"({"detail":{}})", "\"is_anonymous\" is not a truth value"},
       {"conf_aigc_detail", R"({"independent":true})", "\"type\" is missing"},

@@ -103,6 +103,7 @@ constexpr Rule kOptionRules[] = {
     {"borderless", Kind::boolean},
     {"releaseWhenClose", Kind::boolean},
     {"hideWhenDeactive", Kind::boolean},
+    {"hide", Kind::boolean},
     {"cornerRadius", Kind::number},
     {"movable", Kind::boolean},
     {"resizable", Kind::boolean},
@@ -499,6 +500,8 @@ EncodableValue MultiWindowService::createWindow(EngineId caller, const Encodable
   child.parent = parent->id;
   child.page = route;
   child.options = options;
+  // Shown as it is made, unless made hidden to show itself later.
+  child.visible = !truth(options, "hide", false);
   child.frame = centred(WindowFrame{0, 0, kChildWidth, kChildHeight});
   const EncodableMap* position = subMap(options, "position");
   const bool hasPosition =

@@ -7,9 +7,9 @@
 //
 // Methods:
 //   create_window(options) -> {"windowId"}: starts an engine on options'
-//     "routeName" in the caller's language, as a hidden child of the caller.
-//     Without "size" it is 400 x 300, without "position" (or with "" for
-//     both places) centred on the visible screen.
+//     "routeName" in the caller's language, as a child of the caller, shown
+//     unless "hide" is true. Without "size" it is 400 x 300, without
+//     "position" (or with "" for both places) centred on the visible screen.
 //   do_window_action({"windowId", "action", "args"}) -> null. Actions: show,
 //     hide, close (ends the engine and its children's, unless the window was
 //     made with "releaseWhenClose": false, which only hides it), center,

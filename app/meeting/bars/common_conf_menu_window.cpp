@@ -69,24 +69,29 @@ double CommonConfMenuWindow::measuredWidth(const Json& menuItems) {
 }
 
 void CommonConfMenuWindow::_initData() {
+  // Each key counts only when given, and must then be of its kind.
   const Json& p = params_;
-  if (!p.is_object()) return;
-  if (entry(p, "arrowEdge")) arrowEdge_ = args::arrowEdge(p);
-  if (const Json* origin = entry(p, "origin"); origin && origin->is_object()) {
-    origin_ = QPointF(args::number(*origin, "x", 0, kLogTag), args::number(*origin, "y", 0, kLogTag));
+  constexpr auto emptyIsZero = args::EmptyText::zero;
+  if (args::given(p, "arrowEdge")) arrowEdge_ = args::arrowEdge(p);
+  if (const auto origin = args::object(p, "origin")) {
+    origin_ = QPointF(args::number(*origin, "x", origin_.x(), emptyIsZero),
+                      args::number(*origin, "y", origin_.y(), emptyIsZero));
   }
   Json items = Json::array();
-  if (const Json* list = entry(p, "menuItems"); list && list->is_array()) items = *list;
+  if (const Json* list = args::given(p, "menuItems")) {
+    if (!list->is_array()) throw FloatMenuArgsError("\"menuItems\" is no list");
+    items = *list;
+  }
   entries_ = ConfMenuEntry::listFrom(items);
-  menuWidth_ = args::number(p, "menuWidth", 100, kLogTag);
-  if (const Json* tag = entry(p, "tag"); tag && tag->is_string()) tag_ = tag->get<std::string>();
-  if (const Json* caller = entry(p, "params"); caller && !caller->is_null()) callerParams_ = *caller;
-  if (const Json* rect = entry(p, "parentRect"); rect && rect->is_object()) parentRect_ = *rect;
+  menuWidth_ = args::number(p, "menuWidth", 100, emptyIsZero);
+  tag_ = args::text(p, "tag", tag_);
+  if (const Json* caller = args::given(p, "params")) callerParams_ = *caller;
+  if (const auto rect = args::object(p, "parentRect")) parentRect_ = *rect;
   if (menuWidth_ == -1) menuWidth_ = measuredWidth(items);
-  if (entry(p, "maxHeight")) maxHeight_ = args::number(p, "maxHeight", maxHeight_, kLogTag);
+  maxHeight_ = args::number(p, "maxHeight", maxHeight_, emptyIsZero);
   if (args::truth(p, "isAdjustArrow", false)) {
-    if (const Json* screen = entry(p, "screenRect"); screen && screen->is_object()) {
-      const double screenLeft = args::number(*screen, "left", 0, kLogTag);
+    if (const auto screen = args::object(p, "screenRect")) {
+      const double screenLeft = args::number(*screen, "left", 0, emptyIsZero);
       calibrateArrowOffset(origin_.x() - menuWidth_ / 2, screenLeft);
     }
   }

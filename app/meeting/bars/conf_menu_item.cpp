@@ -65,13 +65,16 @@ Json ConfMenuItem::toMap() const {
 ConfMenuEntry ConfMenuEntry::fromValue(const Json& value) {
   ConfMenuEntry entry;
   if (!value.is_object()) return entry;
+  // A map's "type" indexes the entry kinds: 0 a row, 1 a divider.
   const Json* type = present(value, "type");
-  if (!type || !type->is_number_integer()) return entry;
+  if (!type || !type->is_number_integer()) wrongKind("type", "an integer");
   if (type->get<int64_t>() == 0) {
     entry.kind = Kind::item;
     entry.item = ConfMenuItem::fromMap(value);
   } else if (type->get<int64_t>() == 1) {
     entry.kind = Kind::divider;
+  } else {
+    throw ConfMenuItemFormatError("menu entry \"type\" " + type->dump() + " is neither 0 nor 1");
   }
   return entry;
 }

@@ -41,8 +41,9 @@ struct ConfMenuEntry {
   Kind kind = Kind::empty;
   ConfMenuItem item;
 
-  // A map of "type" 0 is a row, of "type" 1 a divider; anything else takes
-  // no room. A row's own format errors are raised.
+  // A map of "type" 0 is a row, of "type" 1 a divider; a map whose "type"
+  // is missing or neither raises ConfMenuItemFormatError, as do a row's own
+  // format errors. A value that is no map takes no room.
   static ConfMenuEntry fromValue(const nlohmann::ordered_json& value);
   static std::vector<ConfMenuEntry> listFrom(const nlohmann::ordered_json& list);
 };

@@ -134,8 +134,8 @@ void ConfToolBar::_showMidWayGuide(bool sizeChange) {
     closeInsightGuide();
     const ConfJoinMidWayGuide& guide = *state_->confJoinMidWayGuide();
     const bool same = midWayGuide_ && midWayGuide_->topic() == qtext(guide.topic) &&
-                      midWayGuide_->recentText() == QString::fromStdString(guide.recentTip) &&
-                      midWayGuide_->mentionText() == qtext(guide.mentionNames);
+                      midWayGuide_->recentText() == QString::fromStdString(guide.recentText) &&
+                      midWayGuide_->mentionText() == qtext(guide.userNames);
     if (midWayGuide_ && midWayGuide_->isShown() && (sizeChange || same)) {
       midWayGuide_->updatePost(noteKey_);
       return;
@@ -155,8 +155,8 @@ void ConfToolBar::_showMidWayGuide(bool sizeChange) {
       if (state->joinMidWayTimer() != 0) ZelkMeetingCommonReport::reportJoinMidWayToNote(3);
     };
     midWayGuide_ = std::make_unique<ConfGuidePopupJoinMidWay>(
-        this, close, qtext(guide.topic), view, QString::fromStdString(guide.recentTip),
-        qtext(guide.mentionNames));
+        this, close, qtext(guide.topic), view, QString::fromStdString(guide.recentText),
+        qtext(guide.userNames));
     midWayGuide_->show(std::nullopt, noteKey_);
   });
 }

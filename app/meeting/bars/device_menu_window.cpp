@@ -23,12 +23,11 @@ QCoro::Task<> closePage() { co_await DesktopChannelManager::instance().closeGlob
 
 void closeFloatMenu() { engine::detach(closePage()); }
 
-FloatMenuAnchor FloatMenuAnchor::fromArgs(const nlohmann::ordered_json& args,
-                                          const std::string& logTag) {
+FloatMenuAnchor FloatMenuAnchor::fromArgs(const nlohmann::ordered_json& args) {
   namespace a = float_menu_args;
   FloatMenuAnchor anchor;
-  anchor.origin =
-      QPointF(a::number(args, "originX", 0, logTag), a::number(args, "originY", 0, logTag));
+  anchor.origin = QPointF(a::requiredNumber(args, "originX", a::EmptyText::fails),
+                          a::requiredNumber(args, "originY", a::EmptyText::fails));
   anchor.arrowEdge = a::arrowEdge(args);
   return anchor;
 }
@@ -54,12 +53,9 @@ DeviceMenuPage::DeviceMenuPage(const nlohmann::ordered_json& args, const char* l
                                QWidget* parent)
     : FloatMenuPage(nullptr, parent),
       logTag_(logTag),
-      anchor_(FloatMenuAnchor::fromArgs(args, logTag)) {
+      anchor_(FloatMenuAnchor::fromArgs(args)) {
   setPlacement(centredOn(anchor_.origin, anchor_.arrowEdge));
-  if (args.is_object()) {
-    auto it = args.find("params");
-    if (it != args.end() && !it->is_null()) params_ = *it;
-  }
+  params_ = float_menu_args::object(args, "params");
 }
 
 void DeviceMenuPage::showMenu(std::optional<ConfMenuData> data) {

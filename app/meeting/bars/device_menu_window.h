@@ -5,23 +5,17 @@
 #include <QPointF>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <stdexcept>
 
+#include "app/meeting/bars/float_menu_args.h"
 #include "app/meeting/bars/float_menu_page.h"
 #include "app/meeting/extras/menu/conf_menu_data.h"
 
-// A required argument that is absent or of another kind.
-class FloatMenuArgsError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// "originX", "originY" (numbers or their texts; unreadable ones count as 0
-// and are logged) and "arrowEdge" (bottom when absent).
+// "originX", "originY" (required, numbers or their texts) and "arrowEdge"
+// (bottom when absent); anything else fails with FloatMenuArgsError.
 struct FloatMenuAnchor {
   QPointF origin;
   ArrowEdge arrowEdge = ArrowEdge::bottom;
-  static FloatMenuAnchor fromArgs(const nlohmann::ordered_json& args, const std::string& logTag);
+  static FloatMenuAnchor fromArgs(const nlohmann::ordered_json& args);
 };
 
 // Title + 56 (and 30 for a tag), each group title + 24, each row + 56 cut at
@@ -38,8 +32,8 @@ class DeviceMenuPage : public FloatMenuPage {
   const std::optional<ConfMenuData>& menuData() const { return menuData_; }
 
  protected:
-  // Shows the data; none (it failed to load) asks for no frame and closes
-  // the float page.
+  // Shows the data; none (it failed to load) leaves an invisible empty box
+  // that asks for no frame.
   void showMenu(std::optional<ConfMenuData> data);
   virtual void onItemTap(const ConfMenuItem& item) = 0;
   virtual void onTitleTap() {}

@@ -1,67 +1,100 @@
 #include "app/meeting/bars/float_menu_args.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
-#include "app/services/log_util.h"
 #include "platform/bounded_json/bounded_json.h"
 
 namespace float_menu_args {
 
 namespace {
 
-std::optional<double> parsed(const std::string& text) {
+[[noreturn]] void wrongKind(const std::string& key, const char* kind, const Json& value) {
+  throw FloatMenuArgsError("\"" + key + "\" is no " + kind + ": " + bounded_json::dump(value));
+}
+
+std::optional<double> parsed(const std::string& text, EmptyText empty) {
   size_t b = 0, e = text.size();
   while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
   while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
-  if (b == e) return 0.0;
+  if (b == e) return empty == EmptyText::zero ? std::optional<double>(0.0) : std::nullopt;
   double value = 0;
   auto [end, error] = std::from_chars(text.data() + b, text.data() + e, value);
-  if (error != std::errc() || end != text.data() + e || !std::isfinite(value)) return std::nullopt;
+  if (error != std::errc() || end != text.data() + e) return std::nullopt;
   return value;
 }
 
 }  // namespace
 
-double numberThroughText(const Json& value, const std::string& key, const std::string& logTag) {
+// No arguments at all hold nothing.
+const Json* given(const Json& map, const char* key) {
+  if (map.is_null()) return nullptr;
+  if (!map.is_object()) throw FloatMenuArgsError("the menu's arguments are no map");
+  auto it = map.find(key);
+  return it == map.end() || it->is_null() ? nullptr : &*it;
+}
+
+double numberThroughText(const Json& value, const std::string& key, EmptyText empty) {
   std::optional<double> n;
   if (value.is_number()) {
     n = value.get<double>();
-    if (!std::isfinite(*n)) n.reset();
   } else if (value.is_string()) {
-    n = parsed(value.get<std::string>());
+    n = parsed(value.get<std::string>(), empty);
   }
-  if (n) return *n;
-  LogUtil::waring(logTag, "\"" + key + "\" is no number, taken as 0: " + bounded_json::dump(value));
-  return 0;
+  // A frame the host gets as JSON cannot carry an infinite or undefined place.
+  if (!n || !std::isfinite(*n)) wrongKind(key, "number", value);
+  return *n;
 }
 
-double number(const Json& map, const char* key, double fallback, const std::string& logTag) {
-  if (!map.is_object()) return fallback;
-  auto it = map.find(key);
-  if (it == map.end()) return fallback;
-  return numberThroughText(*it, key, logTag);
+double requiredNumber(const Json& map, const char* key, EmptyText empty) {
+  const Json* value = given(map, key);
+  if (!value) throw FloatMenuArgsError(std::string("\"") + key + "\" is absent");
+  return numberThroughText(*value, key, empty);
+}
+
+double number(const Json& map, const char* key, double fallback, EmptyText empty) {
+  const Json* value = given(map, key);
+  return value ? numberThroughText(*value, key, empty) : fallback;
 }
 
 bool truth(const Json& map, const char* key, bool fallback) {
-  if (!map.is_object()) return fallback;
-  auto it = map.find(key);
-  return it != map.end() && it->is_boolean() ? it->get<bool>() : fallback;
+  const Json* value = given(map, key);
+  if (!value) return fallback;
+  if (!value->is_boolean()) wrongKind(key, "truth value", *value);
+  return value->get<bool>();
 }
 
 int64_t integer(const Json& map, const char* key, int64_t fallback) {
-  if (!map.is_object()) return fallback;
-  auto it = map.find(key);
-  return it != map.end() && it->is_number_integer() ? it->get<int64_t>() : fallback;
+  const Json* value = given(map, key);
+  if (!value) return fallback;
+  if (!value->is_number_integer() || (value->is_number_unsigned() &&
+                                      value->get<uint64_t>() > uint64_t(INT64_MAX)))
+    wrongKind(key, "integer", *value);
+  return value->get<int64_t>();
+}
+
+std::string text(const Json& map, const char* key, const std::string& fallback) {
+  const Json* value = given(map, key);
+  if (!value) return fallback;
+  if (!value->is_string()) wrongKind(key, "text", *value);
+  return value->get<std::string>();
+}
+
+std::optional<Json> object(const Json& map, const char* key) {
+  const Json* value = given(map, key);
+  if (!value) return std::nullopt;
+  if (!value->is_object()) wrongKind(key, "map", *value);
+  return *value;
 }
 
 ArrowEdge arrowEdge(const Json& map, const char* key) {
-  if (!map.is_object()) return ArrowEdge::bottom;
-  auto it = map.find(key);
-  if (it == map.end() || !it->is_number_integer()) return ArrowEdge::bottom;
-  const int64_t position = it->get<int64_t>();
-  return arrowEdgeFromPosition(position >= 0 && position <= 2 ? std::optional<int>(position)
-                                                              : std::nullopt);
+  const int64_t position = integer(map, key, 0);
+  if (position < 0 || position > 2) {
+    throw FloatMenuArgsError(std::string("\"") + key + "\" " + std::to_string(position) +
+                             " names no arrow edge (0..2)");
+  }
+  return arrowEdgeFromPosition(static_cast<int>(position));
 }
 
 }  // namespace float_menu_args

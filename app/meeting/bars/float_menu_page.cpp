@@ -4,7 +4,6 @@
 #include <QPointer>
 
 #include "app/meeting/bars/conf_independent_menu.h"
-#include "app/services/log_util.h"
 #include "app/shell/controls/measure_size.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "platform/engine/uncaught_errors.h"
@@ -50,26 +49,26 @@ void FloatMenuPage::onBodySize(QSize size) {
 }
 
 QCoro::Task<> FloatMenuPage::place(QPointer<FloatMenuPage> page, QSize size) {
-  if (!page || !page->placement_) {
-    if (page) page->setPending(false);
-    co_return;
-  }
-  try {
-    const QRectF frame = co_await page->placement_(size);
-    if (!page) co_return;
-    page->placed_ = frame;
-    auto& channel = DesktopChannelManager::instance();
-    WindowFrameRequest request;
-    request.left = frame.left();
-    request.top = frame.top();
-    request.width = frame.width();
-    request.height = frame.height();
-    co_await channel.setWindowFrameOnScreen(std::move(request));
-    co_await channel.activeGlobalFloatPage();
-  } catch (const std::exception& e) {
-    LogUtil::error("FloatMenuPage", std::string("placing the menu failed: ") + e.what());
-  }
-  if (page) page->setPending(false);
+  // Settled however the placing ends; a refusal of the host goes on to the
+  // engine's report.
+  struct Settle {
+    QPointer<FloatMenuPage> page;
+    ~Settle() {
+      if (page) page->setPending(false);
+    }
+  } settle{page};
+  if (!page || !page->placement_) co_return;
+  const QRectF frame = co_await page->placement_(size);
+  if (!page) co_return;
+  page->placed_ = frame;
+  auto& channel = DesktopChannelManager::instance();
+  WindowFrameRequest request;
+  request.left = frame.left();
+  request.top = frame.top();
+  request.width = frame.width();
+  request.height = frame.height();
+  co_await channel.setWindowFrameOnScreen(std::move(request));
+  co_await channel.activeGlobalFloatPage();
 }
 
 FloatMenuPage::Placement FloatMenuPage::centredOn(QPointF origin, ArrowEdge arrowEdge) {

@@ -47,7 +47,7 @@ QWidget* MeetingManageMenu::instance(const Json& args) { return new MeetingManag
 
 MeetingManageMenu::MeetingManageMenu(const Json& a, QWidget* parent)
     : FloatMenuPage(nullptr, parent),
-      anchor_(FloatMenuAnchor::fromArgs(a, kLogTag)),
+      anchor_(FloatMenuAnchor::fromArgs(a)),
       isLocked_(args::truth(a, "isLocked", false)),
       isAdmin_(args::truth(a, "isAdmin", false)),
       isAnonymous_(args::truth(a, "isAnonymous", false)),

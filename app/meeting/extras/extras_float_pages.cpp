@@ -8,7 +8,10 @@
 void addMeetingExtrasFloatPages(GlobalFloatingPanelRoutes& routes) {
   using Json = nlohmann::ordered_json;
   constexpr auto object = GlobalFloatingPanelRoutes::Arguments::object;
-  routes.add("conf_annotate_menu", object, &AnnotateMenuWindow::instance);
+  routes.add("conf_annotate_menu", object, &AnnotateMenuWindow::instance,
+             {R"("originX", "originY" (the arrow's tip, screen coordinates), "arrowEdge" (0 the)"
+              R"( arrow below, 1 above, 2 none), "isSharer": true or false)",
+              R"({"originX":300,"originY":100,"arrowEdge":1,"isSharer":true})"});
   routes.add("conf_emoji_selector", object,
              [](const Json& a) -> QWidget* { return new ConfEmojiPicker(a); });
   routes.add("conf_net_info", object,

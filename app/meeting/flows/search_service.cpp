@@ -8,7 +8,8 @@
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_meeting_base_service.h"
-#include "app/services/api2_host_proxy.h"
+#include "app/services/api2_host.h"
+#include "app/shell/app_runtime.h"
 #include "platform/bounded_json/bounded_json.h"
 
 namespace {
@@ -157,10 +158,11 @@ QCoro::Task<void> SearchService::_searchFromNativeMember(std::string keyword, Re
   const Json params = {
       {"keyword", keyword}, {"search_type", types}, {"scene", "video_member_search"}};
   Front2NAMessage message{"front_msg_type_normal", "search_member", bounded_json::dump(params)};
-  auto ask = Api2HostProxy::getInstance().toHostMessage(std::move(message));
+  auto ask = AppRuntime::instance().api2Host.toHostMessage(std::move(message));
   const channels::EncodableValue answer = co_await std::move(ask);
+  // The answer is the JSON text of a list: anything else fails the search.
   const auto* text = answer.getIf<std::string>();
-  if (!text) co_return;
+  if (!text) throw HostAnswerTypeError("search_member: the host's answer is no text");
   _addNativeResults(*text, map);
 }
 

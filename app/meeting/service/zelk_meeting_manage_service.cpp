@@ -114,8 +114,8 @@ QCoro::Task<void> ZelkMeetingManageService::_manage(A action, std::vector<Member
     toast(S().action_failed());
     co_return;
   } catch (const MultimediaCommandFailure&) {
-    // The command layer has logged it; the user is not told.
-    co_return;
+    // The command layer has logged it; like a missing answer, it is a failed action.
+    reply.reset();
   }
   if (!reply) {
     MeetingLog::error(kTag, MeetingContext::manage,

@@ -20,7 +20,6 @@
 #include "app/meeting/service/zelk_meeting_smart_record_service.h"
 #include "app/meeting/service/zelk_meeting_timer_service.h"
 #include "app/meeting/service/zelk_meeting_video_service.h"
-#include "app/meeting/state/audio_manager.h"
 #include "app/meeting/state/conf_engine_base.h"
 #include "app/services/api2_front_impl.h"
 #include "app/services/json_params.h"
@@ -135,10 +134,6 @@ void ZelkMeetingModuleCenter::init() {
     auto data = service ? service->getAllAigcData() : std::nullopt;
     return data ? toEncodable(*data) : channels::EncodableValue();
   };
-  // The host's audio-session events reach this engine's audio manager.
-  AppRuntime::api2FrontImpl().audioSessionHandler = [](const NA2FrontMessage& message) {
-    AudioManager::instance().handleReceiveMessage(message);
-  };
   conference->watchUserAndNetworkState();
   // The other window engines mirror this engine's current conference.
   ConfEngineBase::setMainConferenceSource([weak = std::weak_ptr(conference)]() -> Conference* {
@@ -221,8 +216,6 @@ void ZelkMeetingModuleCenter::init() {
   registerService<ZelkMeetingProximitySensorServiceProtocol>(
       ZelkMeetingBaseService::make<ZelkMeetingProximitySensorService>());
   ConfEngineVoipMain::setServiceActions(mainEngineServiceActions());
-  // The host's "share the meeting to chats" message reaches this engine's share.
-  AppRuntime::api2FrontImpl().meetingShareReceiver = std::make_unique<ZelkMeetingShareReceiver>();
 }
 
 void ZelkMeetingModuleCenter::put(std::type_index key, std::shared_ptr<void> service) {

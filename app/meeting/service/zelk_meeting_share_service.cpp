@@ -7,6 +7,7 @@
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_book_meeting_service.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
+#include "app/services/api2_front_impl.h"
 #include "app/services/cookie_utils.h"
 #include "app/services/http.h"
 #include "app/services/log_util.h"
@@ -21,12 +22,6 @@ constexpr const char* kTag = ZelkMeetingShareService::kTag;
 constexpr char kPrefix[] = "[MeetingShare]:front日程信息卡片分享>会议>";
 
 void info(const std::string& text) { MeetingLog::info(kTag, MeetingContext::aigc, kPrefix + text); }
-
-std::optional<int64_t> intAt(const Json& map, const char* key) {
-  const auto it = map.find(key);
-  if (it == map.end() || !it->is_number_integer()) return std::nullopt;
-  return it->get<int64_t>();
-}
 
 }  // namespace
 
@@ -125,7 +120,7 @@ QCoro::Task<std::optional<MeetingShareResData>> ZelkMeetingShareService::p_meeti
     ToastUtil::showToast(S().link_share_success());
     MeetingShareResData out;
     if (answer.contains("data") && answer["data"].is_object())
-      out.status = intAt(answer["data"], "status");
+      out.status = model_json::optInt(answer["data"], "status");
     co_return out;
   } catch (const std::exception& e) {
     MeetingLog::error(kTag, MeetingContext::aigc, std::string(kPrefix) + "request failed " + e.what());
@@ -134,27 +129,31 @@ QCoro::Task<std::optional<MeetingShareResData>> ZelkMeetingShareService::p_meeti
 }
 
 MeetingShareEvent ZelkMeetingShareReceiver::parseEvent(const std::optional<std::string>& params) {
+  // Absent parameters are the empty text, which is no JSON.
+  const Json json = bounded_json::parseOrThrow<Json>(params.value_or(""));
+  const Json& map = model_json::asMap(json, "share_meeting_config_info_to_chat");
   MeetingShareEvent event;
-  if (!params) return event;
-  const Json json = bounded_json::parse<Json>(*params);
-  if (!json.is_object() || !json.contains("shareTo") || !json["shareTo"].is_array()) return event;
-  for (const Json& item : json["shareTo"]) {
-    if (!item.is_object()) continue;
-    const auto id = intAt(item, "chatId");
-    const auto type = intAt(item, "chatType");
-    if (!id || !type) continue;
-    ShareTo to{*id, *type, ""};
-    if (item.contains("chatName") && item["chatName"].is_string())
-      to.chatName = item["chatName"].get<std::string>();
-    event.shareTo.push_back(std::move(to));
+  const Json* targets = model_json::setValue(map, "shareTo");
+  if (!targets) return event;
+  for (const Json& item : model_json::asList(*targets, "shareTo")) {
+    const Json& to = model_json::asMap(item, "shareTo");
+    auto field = [&](const char* key) -> const Json& {
+      static const Json absent;
+      auto it = to.find(key);
+      return it == to.end() ? absent : *it;
+    };
+    event.shareTo.push_back(ShareTo{model_json::asInt(field("chatId"), "chatId"),
+                                    model_json::asInt(field("chatType"), "chatType"),
+                                    model_json::asString(field("chatName"), "chatName")});
   }
   return event;
 }
 
 void ZelkMeetingShareReceiver::onReceiveMsg(const NA2FrontMessage& message) {
   if (message.event != "share_meeting_config_info_to_chat") return;
+  MeetingShareEvent event = parseEvent(message.params);
   LogUtil::info("", std::string(kPrefix) + "发起接口请求");
-  engine::detach(startMeetingShare(parseEvent(message.params)));
+  engine::detach(startMeetingShare(std::move(event)));
 }
 
 QCoro::Task<void> ZelkMeetingShareReceiver::startMeetingShare(MeetingShareEvent event) {
@@ -167,4 +166,8 @@ QCoro::Task<void> ZelkMeetingShareReceiver::startMeetingShare(MeetingShareEvent 
     LogUtil::info("", std::string(kPrefix) + "分享成功: " +
                           (answer->status ? std::to_string(*answer->status) : std::string("null")));
   }
+}
+
+void installMeetingShareReceiver(Api2FrontImpl& front) {
+  front.meetingShareReceiver = std::make_unique<ZelkMeetingShareReceiver>();
 }

@@ -50,11 +50,18 @@ class ZelkMeetingShareService : public ZelkMeetingBaseService {
   Json body(const MeetingShareEvent& event, int64_t timestamp) const;
 };
 
+class Api2FrontImpl;
+
 class ZelkMeetingShareReceiver : public HostMessageReceiver {
  public:
   void onReceiveMsg(const NA2FrontMessage& message) override;
   QCoro::Task<void> startMeetingShare(MeetingShareEvent event);
-  // The event of a host message's parameters; targets that are not maps, or
-  // whose fields have the wrong kind, are passed over.
+  // The event of a host message's parameters: a map whose "shareTo", when
+  // given, lists maps of an integer "chatId" and "chatType" and a text
+  // "chatName"; anything else raises the decoding or type error.
   static MeetingShareEvent parseEvent(const std::optional<std::string>& params);
 };
+
+// Gives the engine's host-message dispatcher its meeting-share receiver; every
+// engine runs it at start, whatever window it shows.
+void installMeetingShareReceiver(Api2FrontImpl& front);

@@ -1,6 +1,7 @@
 #include "app/meeting/state/audio_manager.h"
 
 #include "app/meeting/model/data/enum_traits.h"
+#include "app/services/api2_front_impl.h"
 #include "app/services/api2_host_proxy.h"
 #include "app/services/json_params.h"
 #include "app/services/json_text.h"
@@ -127,4 +128,10 @@ void AudioManager::handleReceiveMessage(const NA2FrontMessage& message) {
         break;
     }
   }
+}
+
+void installAudioSessionHandler(Api2FrontImpl& front) {
+  front.audioSessionHandler = [](const NA2FrontMessage& message) {
+    AudioManager::instance().handleReceiveMessage(message);
+  };
 }

@@ -22,6 +22,8 @@ class AudioManagerListener {
   virtual void audioSessionModeChanged() {}
 };
 
+class Api2FrontImpl;
+
 class AudioManager {
  public:
   static constexpr char kTag[] = "AudioManager";
@@ -48,3 +50,7 @@ class AudioManager {
  private:
   std::vector<std::weak_ptr<AudioManagerListener>> listeners_;
 };
+
+// Hands the engine's host-message dispatcher its audio-session handler, the
+// engine's AudioManager; every engine runs it at start, whatever its window.
+void installAudioSessionHandler(Api2FrontImpl& front);

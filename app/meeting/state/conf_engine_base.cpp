@@ -2,9 +2,9 @@
 
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
 #include "app/meeting/model/data/conference.h"
+#include "app/meeting/state/conf_engine_params.h"
 #include "app/meeting/state/conf_engine_state_util.h"
 #include "app/services/json_params.h"
-#include "app/services/log_util.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -124,10 +124,8 @@ void ConfEngineVoipMain::toFrontCommand(const std::string& command,
       const auto map = fromEncodable(params);
       std::shared_ptr<Conference> conference = buildConference(map, start);
       if (reject) {
-        int64_t reason = 1;
-        if (map.is_object() && map.contains("reason") && map["reason"].is_number_integer())
-          reason = map["reason"].get<int64_t>();
-        actions.reject(std::move(conference), reason);
+        actions.reject(std::move(conference),
+                       conf_engine::valueAt<int64_t>(map, "reason").value_or(1));
       } else {
         act(std::move(conference));
       }
@@ -163,9 +161,8 @@ void ConfEngineVoipMain::toFrontCommand(const std::string& command,
   if (command != "set_camera_device_id" || !runsInOwnEngine() || params.isNull()) return;
   const auto* map = params.getIf<channels::EncodableMap>();
   const auto* id = map ? map->find(channels::EncodableValue("deviceId")) : nullptr;
-  if (!id || !id->is<std::string>()) {
-    LogUtil::error("ConfEngineVoipMain", "set_camera_device_id without a text \"deviceId\"");
-    return;
-  }
+  // The sender's programming error: the engine's report gets it.
+  if (!id || !id->is<std::string>())
+    throw std::invalid_argument("set_camera_device_id: \"deviceId\" is no text");
   setCameraDeviceId(id->as<std::string>());
 }

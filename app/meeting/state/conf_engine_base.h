@@ -480,7 +480,9 @@ class ZelkRezizOdiviData;
 // main engine sends it.
 class ConfEngineRezizOdiviTool : public ConfEngineBase {
  public:
-  void openWindow();
+  // Relays the open request to the main engine and, once it is handed to
+  // the channel, the state update below; done when both are sent.
+  QCoro::Task<void> openWindow();
   // The main engine sends the state to the tool bar; the tool bar asks the
   // main engine for it.
   void updateRezizodiviState();

@@ -348,7 +348,8 @@ bool ConfEngineVoipMain::serviceCommand(const std::string& command,
     const auto type = enumFromPosition<ZelkMeetingRingType>(params.at("type").get<int64_t>());
     if (--ringCount == 0 && actions.stopRing) actions.stopRing(type);
   } else if (command == "select_emoji") {
-    const std::string item = paramOr<std::string>(params, "itemName", "");
+    // The item's name has no default: a message without one does not read.
+    const std::string item = params.at("itemName").get<std::string>();
     if (actions.sendChatMessage) actions.sendChatMessage(item);
   } else if (command == "check_share_audio") {
     Conference* conference = _getCurrentConf();

@@ -12,9 +12,9 @@
 #include "app/meeting/state/conf_engine_base.h"
 #include "app/meeting/state/conf_engine_params.h"
 #include "app/meeting/state/conf_engine_state_util.h"
-#include "app/services/api2_host_proxy.h"
 #include "app/services/json_params.h"
 #include "app/services/json_text.h"
+#include "app/shell/app_runtime.h"
 #include "platform/engine/future.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
@@ -52,7 +52,7 @@ ConfEngineDeskTopBar::FloatPageAccess& floatPageAccess() {
 void conf_engine::sendHostMessage(std::string event, std::optional<std::string> params) {
   Front2NAMessage message{std::nullopt, std::move(event), std::move(params)};
   engine::detach([](Front2NAMessage m) -> QCoro::Task<> {
-    auto send = Api2HostProxy::getInstance().toHostMessage(std::move(m));
+    auto send = AppRuntime::instance().api2Host.toHostMessage(std::move(m));
     co_await std::move(send);
   }(std::move(message)));
 }
@@ -120,7 +120,7 @@ void ConfEngineDeskTopBar::toFrontCommand(const std::string& command,
   if (command != "current_member_speaking_change") return;
   guarded([&] {
     const Json map = fromEncodable(params);
-    isSpeaking = valueAt<bool>(map, "isSpeaking").value_or(false);
+    isSpeaking = map.at("isSpeaking").get<bool>();
     notifyListener();
   });
 }
@@ -187,10 +187,11 @@ void ConfEngineVideoSetting::toFrontCommand(const std::string& command,
     guarded([&] {
       const Json map = fromEncodable(params);
       if (!map.is_object()) throw std::invalid_argument("conf_camera_change without a map");
+      // The camera's JSON form, whole, as the main engine writes it.
       CameraDeviceInfo camera;
-      camera.devName = valueAt<std::string>(map, "devName").value_or("");
-      camera.devUniqueId = valueAt<std::string>(map, "devUniqueId").value_or("");
-      camera.devIndex = valueAt<int64_t>(map, "devIndex").value_or(0);
+      camera.devName = map.at("devName").get<std::string>();
+      camera.devUniqueId = map.at("devUniqueId").get<std::string>();
+      camera.devIndex = map.at("devIndex").get<int64_t>();
       ZelkTeklSdkWrapper::instance().currentCamera = camera;
       notifyListener();
     });
@@ -233,11 +234,14 @@ Json ConfEngineRezizOdiviTool::_rezizodiviInfo() const {
   return info;
 }
 
-void ConfEngineRezizOdiviTool::openWindow() {
+QCoro::Task<void> ConfEngineRezizOdiviTool::openWindow() {
+  // callMeetingMethod returns once the relay is on the channel, so the update
+  // goes after the open request has been handed over.
   ConfEngineStateUtil::callMeetingMethod(Json{{"viewType", static_cast<int>(_viewType())}},
                                          {ConfFrontEngineType::voipMain},
                                          "white_board_tool_open_window");
   updateRezizodiviState();
+  co_return;
 }
 
 void ConfEngineRezizOdiviTool::updateRezizodiviState() {

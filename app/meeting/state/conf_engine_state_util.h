@@ -33,8 +33,9 @@ class ConfEngineStateUtil : public ZelkMeetingChannelListener {
   // Unset fields before the identity is set.
   static const ConfEngineInfo& _currentEngineInfo();
 
-  // Relays `method` with `params` to the engines of the given types, without
-  // waiting for the host.
+  // Relays `method` with `params` to the engines of the given types; returns
+  // once the host command is handed to the channel, without waiting for the
+  // host's answer (an error answer reaches the engine's uncaught-error report).
   static void callMeetingMethod(std::optional<nlohmann::ordered_json> params,
                                 const std::vector<ConfFrontEngineType>& engineTypes,
                                 const std::string& method);

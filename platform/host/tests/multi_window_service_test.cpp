@@ -144,7 +144,14 @@ TEST_F(MultiWindowServiceTest, WindowActionsAreRecordedAndChangeTheWindow) {
   const HostWindow* w = windows_->window(kid);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->parent, parent);
-  EXPECT_FALSE(w->visible);
+  // Shown as it is made; one made with "hide" waits for its show.
+  EXPECT_TRUE(w->visible);
+  const int64_t hidden = child(parent, {{"routeName", "/toast"}, {"hide", true}});
+  EXPECT_FALSE(windows_->window(hidden)->visible);
+  EXPECT_EQ(action(parent, hidden, "show"), ok(EncodableValue()));
+  EXPECT_TRUE(windows_->window(hidden)->visible);
+  EXPECT_EQ(mw(parent, "create_window", EncodableMap{{"routeName", "/toast"}, {"hide", 1}}),
+            failed("bad_args"));
   EXPECT_EQ(w->frame, (WindowFrame{50, 60, 200, 100}));
   const WindowFrame main = windows_->window(parent)->frame;
 
@@ -291,7 +298,9 @@ TEST_F(MultiWindowServiceTest, ClosingAWindowEndsItsEngineAndThoseOfItsChildren)
   const EngineId main = open("/main");
   const int64_t panel = child(main, {{"routeName", "/panel"}});
   const int64_t toast = child(panel, {{"routeName", "/toast"}});
-  const int64_t kept = child(main, {{"routeName", "/kept"}, {"releaseWhenClose", false}});
+  // Made hidden, as a window that shows itself later is.
+  const int64_t kept =
+      child(main, {{"routeName", "/kept"}, {"releaseWhenClose", false}, {"hide", true}});
   call(main, "mwServe");
 
   EXPECT_EQ(action(main, panel, "close"), ok(EncodableValue()));
@@ -349,7 +358,9 @@ TEST_F(MultiWindowServiceTest, AClosedChildIsReleasedToItsParentAndAnOpenPlaceIs
 TEST_F(MultiWindowServiceTest, AKeptWindowTellsItsEngineAndParentWhenItHidesOrShows) {
   const EngineId main = open("/main");
   call(main, "mwServe");
-  const int64_t kept = child(main, {{"routeName", "/kept"}, {"releaseWhenClose", false}});
+  // Made hidden, as a window that shows itself later is.
+  const int64_t kept =
+      child(main, {{"routeName", "/kept"}, {"releaseWhenClose", false}, {"hide", true}});
   const int64_t plain = child(main, {{"routeName", "/plain"}});
   call(kept, "mwServe");
   call(plain, "mwServe");

@@ -69,8 +69,11 @@ TEST_F(GlobalFloatingPanelRouterTest, EachRouteShowsItsPage) {
   };
   const Case cases[] = {
       {"common_conf_menu", Json{{"menuItems", Json::array()}}, "CommonConfMenuWindow"},
-      {"conf_audio_menu", Json{{"mic", true}, {"speaker", true}}, "AudioDeviceMenuWindow"},
-      {"conf_speaker_menu", Json{{"mic", false}, {"speaker", true}}, "AudioDeviceMenuWindow"},
+      {"conf_audio_menu", Json{{"originX", 100}, {"originY", 100}, {"mic", true}, {"speaker", true}},
+       "AudioDeviceMenuWindow"},
+      {"conf_speaker_menu",
+       Json{{"originX", 100}, {"originY", 100}, {"mic", false}, {"speaker", true}},
+       "AudioDeviceMenuWindow"},
       {"conf_camera_menu", anchor, "CameraDeviceMenuWindow"},
       {"conf_share_menu", anchor, "ShareMenuWindow"},
       {"conf_manage_menu", anchor, "MeetingManageMenu"},

@@ -170,10 +170,11 @@ void ConfSubtitleViewModel::_loadData() {
                     std::weak_ptr<ConfSubtitleViewModel> weak) -> QCoro::Task<void> {
     try {
       co_await service->loadRecordData(ZelkLoadRecordListDirection::backward, kPageCount);
-    } catch (const std::exception& e) {
-      // The service tells its listeners nothing of a failed query.
-      warn(std::string("loadRecordData failed: ") + e.what());
+    } catch (...) {
+      // The service tells its listeners nothing of a failed query: the
+      // list stops waiting, and the failure goes on to the engine's report.
       if (auto self = weak.lock()) self->loadFinished();
+      throw;
     }
   }(std::move(service), weak));
 }
@@ -240,9 +241,9 @@ void ConfSubtitleViewModel::loadMoreSubtitleList() {
                     std::weak_ptr<ConfSubtitleViewModel> weak, int64_t first) -> QCoro::Task<void> {
     try {
       co_await service->loadRecordData(ZelkLoadRecordListDirection::backward, kPageCount, first);
-    } catch (const std::exception& e) {
-      warn(std::string("loadRecordData failed: ") + e.what());
+    } catch (...) {
       if (auto self = weak.lock()) self->loadFinished();
+      throw;
     }
   }(std::move(service), weak, first));
 }

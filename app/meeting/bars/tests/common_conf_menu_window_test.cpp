@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "app/meeting/bars/conf_independent_menu.h"
+#include "app/meeting/bars/conf_menu_item.h"
+#include "app/meeting/bars/float_menu_args.h"
 #include "app/meeting/bars/tests/bars_test_support.h"
 #include "app/shell/controls/pointer_region.h"
 
@@ -107,16 +109,35 @@ TEST_F(CommonConfMenuWindowTest, AMeasuredWidthIsTheWidestTextAtLeast50And34More
   EXPECT_EQ(frame().size(), QSizeF(84, 8 + 7));
 }
 
-TEST_F(CommonConfMenuWindowTest, UnreadableOriginsCountAsNoughtAndAreLogged) {
+TEST_F(CommonConfMenuWindowTest, ParametersAreReadByTheirKindsOrTheMenuFails) {
   Json p = params(1, 0, 0);
-  p["origin"] = Json{{"x", "12.5"}, {"y", "abc"}};
-  auto menu = open(p);
-  EXPECT_EQ(menu->origin(), QPointF(12.5, 0));
-  bool logged = false;
-  for (const auto& line : logLines()) logged |= line.find("\"y\" is no number") != std::string::npos;
-  EXPECT_TRUE(logged);
+  p["origin"] = Json{{"x", "12.5"}, {"y", " 3 "}};
+  EXPECT_EQ(open(p)->origin(), QPointF(12.5, 3));
+  // An empty text counts as 0; an absent value keeps the default 0.
   p["origin"] = Json{{"x", ""}, {"y", nullptr}};
   EXPECT_EQ(open(p)->origin(), QPointF(0, 0));
+  const std::pair<const char*, Json> bad[] = {
+      {"origin", Json{{"x", "abc"}, {"y", 1}}},
+      {"origin", Json{{"x", true}, {"y", 1}}},
+      {"origin", Json::array({1, 2})},
+      {"arrowEdge", 5},
+      {"arrowEdge", "1"},
+      {"menuItems", Json::object()},
+      {"menuWidth", "wide"},
+      {"maxHeight", Json::array()},
+      {"tag", 7},
+      {"parentRect", "here"},
+      {"isAdjustArrow", 1},
+  };
+  for (const auto& [key, value] : bad) {
+    SCOPED_TRACE(std::string(key) + " " + value.dump());
+    Json wrong = params(1, 0, 0);
+    wrong[key] = value;
+    EXPECT_THROW(CommonConfMenuWindow{wrong}, FloatMenuArgsError);
+  }
+  Json rows = params(1, 0, 0);
+  rows["menuItems"] = Json::array({Json{{"type", 2}}});
+  EXPECT_THROW(CommonConfMenuWindow{rows}, ConfMenuItemFormatError);
 }
 
 TEST_F(CommonConfMenuWindowTest, RowsItKnowsActHereAndCloseTheMenu) {

@@ -39,16 +39,21 @@ TEST(ConfMenuItemTest, AKeyOfAnotherKindIsAFormatError) {
 }
 
 TEST(ConfMenuItemTest, EntriesAreRowsDividersOrNothing) {
-  const auto entries = ConfMenuEntry::listFrom(Json::parse(
-      R"([{"type":0,"desc":"A"},{"type":1},{"type":2},{"desc":"no type"},"text",7,null,{"type":"0"}])"));
+  const auto entries = ConfMenuEntry::listFrom(
+      Json::parse(R"([{"type":0,"desc":"A"},{"type":1},"text",7,null])"));
   std::vector<ConfMenuEntry::Kind> kinds;
   for (const auto& e : entries) kinds.push_back(e.kind);
   using K = ConfMenuEntry::Kind;
-  EXPECT_EQ(kinds, (std::vector<K>{K::item, K::divider, K::empty, K::empty, K::empty, K::empty,
-                                   K::empty, K::empty}));
+  EXPECT_EQ(kinds, (std::vector<K>{K::item, K::divider, K::empty, K::empty, K::empty}));
   EXPECT_EQ(entries[0].item.desc, "A");
   EXPECT_TRUE(ConfMenuEntry::listFrom(Json::object()).empty());
   EXPECT_EQ(confMenuDividerMap(), (Json{{"type", 1}}));
+  // A map's "type" indexes the kinds: missing, of another kind or out of
+  // them, the entry does not read.
+  for (const char* bad : {R"({"type":2})", R"({"desc":"no type"})", R"({"type":"0"})",
+                          R"({"type":-1})"}) {
+    EXPECT_THROW(ConfMenuEntry::fromValue(Json::parse(bad)), ConfMenuItemFormatError) << bad;
+  }
 }
 
 }  // namespace

@@ -53,8 +53,8 @@ class ConfToolBarNoteGuidesTest : public meeting_testing::WithMeetingWeb<ConfToo
     ConfJoinMidWayGuide guide;
     guide.item = std::make_shared<const Json>(Json{{"type", "join_mid_way"}, {"textId", 3}});
     guide.topic = "Release plan";
-    guide.recentTip = "2 other topics";
-    guide.mentionNames = "Alice";
+    guide.recentText = "2 other topics";
+    guide.userNames = "Alice";
     return guide;
   }
   static bool shown(const ConfGuidePopup* guide) { return guide && guide->isShown(); }

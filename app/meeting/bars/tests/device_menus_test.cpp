@@ -73,8 +73,11 @@ class DeviceMenusTest : public BarsTest {
     });
   }
 
+  // Opened as the openers do, at an origin unless the case gives its own.
   template <typename Menu>
   std::unique_ptr<Menu> open(Json args) {
+    if (!args.contains("originX")) args["originX"] = 300;
+    if (!args.contains("originY")) args["originY"] = 400;
     auto menu = std::make_unique<Menu>(std::move(args));
     menu->resize(400, 400);
     menu->show();
@@ -108,8 +111,61 @@ TEST_F(DeviceMenusTest, TheAudioMenuListsSpeakersThenMicrophonesAndTheirCurrentO
       Json{{"originX", 700}, {"originY", 900}, {"mic", false}, {"speaker", true}});
   EXPECT_EQ(rowTexts(*speakers->menuData()).size(), 3u);
   // Both truth values are required.
-  EXPECT_THROW(AudioDeviceMenuWindow(Json{{"mic", true}}), FloatMenuArgsError);
-  EXPECT_THROW(AudioDeviceMenuWindow(Json{{"mic", 1}, {"speaker", true}}), FloatMenuArgsError);
+  EXPECT_THROW(AudioDeviceMenuWindow(Json{{"originX", 1}, {"originY", 2}, {"mic", true}}),
+               FloatMenuArgsError);
+  EXPECT_THROW(
+      AudioDeviceMenuWindow(Json{{"originX", 1}, {"originY", 2}, {"mic", 1}, {"speaker", true}}),
+      FloatMenuArgsError);
+}
+
+TEST_F(DeviceMenusTest, TheAnchorIsReadFromItsArgumentsOrTheMenuFails) {
+  struct Case {
+    Json args;
+    QPointF origin;
+    ArrowEdge edge;
+  };
+  const Case read[] = {
+      {{{"originX", 12}, {"originY", -3.5}}, {12, -3.5}, ArrowEdge::bottom},
+      {{{"originX", " 12.25 "}, {"originY", "7"}, {"arrowEdge", 1}}, {12.25, 7}, ArrowEdge::top},
+      {{{"originX", 0}, {"originY", 0}, {"arrowEdge", 2}}, {0, 0}, ArrowEdge::none},
+      {{{"originX", 0}, {"originY", 0}, {"arrowEdge", nullptr}}, {0, 0}, ArrowEdge::bottom},
+  };
+  for (const Case& c : read) {
+    SCOPED_TRACE(c.args.dump());
+    const FloatMenuAnchor anchor = FloatMenuAnchor::fromArgs(c.args);
+    EXPECT_EQ(anchor.origin, c.origin);
+    EXPECT_EQ(anchor.arrowEdge, c.edge);
+  }
+  // Each origin is required and reads as a double through its text; the
+  // arrow edge is an index into bottom, top, none.
+  const Json fail[] = {
+      Json::object(),
+      {{"originX", 1}},
+      {{"originX", ""}, {"originY", 1}},
+      {{"originX", "x"}, {"originY", 1}},
+      {{"originX", true}, {"originY", 1}},
+      {{"originX", nullptr}, {"originY", 1}},
+      {{"originX", 1}, {"originY", 1}, {"arrowEdge", 3}},
+      {{"originX", 1}, {"originY", 1}, {"arrowEdge", -1}},
+      {{"originX", 1}, {"originY", 1}, {"arrowEdge", "1"}},
+      {{"originX", 1}, {"originY", 1}, {"arrowEdge", 1.0}},
+      Json::array(),
+  };
+  for (const Json& args : fail) {
+    SCOPED_TRACE(args.dump());
+    EXPECT_THROW(FloatMenuAnchor::fromArgs(args), FloatMenuArgsError);
+  }
+}
+
+TEST_F(DeviceMenusTest, AFrameTheHostRefusesIsTheEnginesUncaughtError) {
+  host.failHostEvent("set_window_frame_on_screen", "bad_args", "no such window");
+  uncaught.clear();
+  auto menu = open<AudioDeviceMenuWindow>(Json{{"mic", true}, {"speaker", true}});
+  ASSERT_EQ(uncaught.size(), 1u);
+  EXPECT_NE(uncaught[0].find("bad_args"), std::string::npos) << uncaught[0];
+  // Not activated after a refused frame.
+  EXPECT_TRUE(sent("active_global_float_page").empty());
+  uncaught.clear();
 }
 
 TEST_F(DeviceMenusTest, TheMenuWindowStandsOnItsOriginOrHangsBelowIt) {

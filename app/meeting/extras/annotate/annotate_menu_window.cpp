@@ -7,9 +7,9 @@
 #include "app/meeting/ai/conf_sub_title_menu_widget.h"
 #include "app/meeting/bars/conf_stand_menu_widget.h"
 #include "app/meeting/bars/float_menu_args.h"
+#include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/state/conf_engine_state_util.h"
 #include "app/services/key_value_preferences.h"
-#include "app/services/log_util.h"
 #include "app/shell/controls/pointer_region.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -27,15 +27,6 @@ ConfMenuItem checked(const std::string& desc, const char* tag, bool check) {
   item.containSpace = true;
   item.enable = true;
   return item;
-}
-
-// The origin is required: an absent or unreadable one is logged and taken as 0.
-double origin(const Json& map, const char* key) {
-  if (!map.is_object() || !map.contains(key)) {
-    LogUtil::waring(AnnotateMenuWindow::kLogTag, std::string("\"") + key + "\" is absent, taken as 0");
-    return 0;
-  }
-  return args::numberThroughText(map.at(key), key, AnnotateMenuWindow::kLogTag);
 }
 
 // Not waited for: a store that refuses it is the engine's uncaught error.
@@ -56,7 +47,9 @@ AnnotateMenuWindow::AnnotateMenuWindow(const Json& a, QWidget* parent)
       allowRecognize_(args::truth(a, "allowRecognize", true)),
       isSharer_(args::truth(a, "isSharer", true)) {
   setObjectName(QStringLiteral("AnnotateMenuWindow"));
-  anchor_.origin = QPointF(origin(a, "originX"), origin(a, "originY"));
+  // Both are required; an empty text counts as 0.
+  anchor_.origin = QPointF(args::requiredNumber(a, "originX", args::EmptyText::zero),
+                           args::requiredNumber(a, "originY", args::EmptyText::zero));
   anchor_.arrowEdge = args::arrowEdge(a);
   setPlacement(centredOn(anchor_.origin, anchor_.arrowEdge));
   engine::detach(buildMenu(this));
@@ -88,14 +81,10 @@ QCoro::Task<> AnnotateMenuWindow::buildMenu(QPointer<AnnotateMenuWindow> page) {
     }
     data.groups.push_back(ConfMenuData::GroupItem{"", {recognize}, false});
     page->showMenu(std::move(data));
-  } catch (...) {
-    // The engine's report gets the failure; as the device menus do, no
-    // hidden, empty page is left open.
-    engine::reportUncaught(std::current_exception());
-    if (page) {
-      page->setBody(nullptr);
-      closeFloatMenu();
-    }
+  } catch (const std::exception& e) {
+    // The menu stays an empty, invisible box that asks for no frame.
+    MeetingLog::error(kLogTag, MeetingContext::ui, e.what());
+    if (page) page->setBody(nullptr);
   }
 }
 

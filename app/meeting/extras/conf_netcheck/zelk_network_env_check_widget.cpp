@@ -444,7 +444,8 @@ QCoro::Task<void> ZelkNetworkEnvCheckWidget::_uploadLog() {
         kReportTimeoutMs);
     sent = true;
   } catch (...) {
-    LogUtil::error(kTag, "netCheckError report " + engine::describeError(std::current_exception()));
+    // The engine's report gets it; the toast then says the upload failed.
+    engine::reportUncaught(std::current_exception());
   }
   bool online = false;
   try {

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "app/l10n/s.h"
+#include "app/meeting/bars/float_menu_args.h"
 #include "app/meeting/extras/asset_picture.h"
 #include "app/services/log_util.h"
 #include "app/shell/controls/hover_tip_widget.h"
@@ -159,14 +160,12 @@ ConfEmojiPicker::ConfEmojiPicker(const Json& params, QWidget* parent) : QWidget(
   setObjectName(QStringLiteral("ConfEmojiPicker"));
   setAttribute(Qt::WA_TranslucentBackground);
   setFixedSize(kWidth, kBodyHeight + kArrowHeight);
+  // Read when given, by their kinds, before the picker joins the catalogue's
+  // listeners: an index of the arrow's edge and a flag.
+  if (float_menu_args::given(params, "arrowEdge")) arrowEdge = float_menu_args::arrowEdge(params);
+  independent = float_menu_args::truth(params, "independent", independent);
   auto& manager = EmotionsManager::instance();
   manager.listeners.push_back(this);
-  if (params.is_object()) {
-    if (auto it = params.find("arrowEdge"); it != params.end() && it->is_number_integer())
-      arrowEdge = arrowEdgeFromPosition(it->get<int>());
-    if (auto it = params.find("independent"); it != params.end() && it->is_boolean())
-      independent = it->get<bool>();
-  }
   LogUtil::info("tag", independent ? "true" : "false");
   body_ = new QWidget(this);
   body_->setAttribute(Qt::WA_TranslucentBackground);

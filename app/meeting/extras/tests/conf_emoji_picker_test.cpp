@@ -23,6 +23,21 @@ class ConfEmojiPickerTest : public BarsTest {
   const EmotionGroup& normal() { return *EmotionsManager::instance().fetchEmotionGroupWith(EmotionType::normal); }
 };
 
+// The parameters are read by their kinds: the defaults for what is not
+// given, a failed page for a value of another kind or an edge outside the three.
+TEST_F(ConfEmojiPickerTest, ParametersAreReadByTheirKinds) {
+  ConfEmojiPicker defaults(Json::object());
+  EXPECT_EQ(defaults.arrowEdge, ArrowEdge::bottom);
+  EXPECT_TRUE(defaults.independent);
+  const size_t listening = EmotionsManager::instance().listeners.size();
+  for (const Json& bad : {Json{{"arrowEdge", 3}}, Json{{"arrowEdge", "1"}},
+                          Json{{"independent", 0}}}) {
+    EXPECT_ANY_THROW(ConfEmojiPicker{bad}) << bad.dump();
+  }
+  // A refused page leaves no listener behind in the catalogue.
+  EXPECT_EQ(EmotionsManager::instance().listeners.size(), listening);
+}
+
 TEST_F(ConfEmojiPickerTest, ThePanelFillsWhenTheCatalogueHasLoaded) {
   ConfEmojiPicker picker(Json{{"arrowEdge", 1}, {"independent", false}, {"tag", "face_menu"}});
   EXPECT_EQ(picker.arrowEdge, ArrowEdge::top);

@@ -86,12 +86,16 @@ TEST_F(AnnotateMenuWindowTest, WithoutAnArrowEdgeTheMenuStandsAboveItsAnchor) {
   ASSERT_EQ(frames.size(), 1u);
   EXPECT_EQ(frames[0]["top"].get<double>(), 500 - menu->body()->height());
   EXPECT_EQ(frames[0]["left"].get<double>(), 700 - menu->body()->width() / 2.0);
-  // An origin that is absent or no number counts as 0, and is logged.
-  auto odd = open(Json{{"originX", "left"}});
-  EXPECT_EQ(odd->anchor().origin, QPointF(0, 0));
-  int logged = 0;
-  for (const auto& line : logLines()) logged += line.find("taken as 0") != std::string::npos;
-  EXPECT_EQ(logged, 2);
+  // Both origins are required; an empty text counts as 0, anything that is
+  // no number fails the page, as do arguments of another kind.
+  EXPECT_EQ(open(Json{{"originX", ""}, {"originY", " "}})->anchor().origin, QPointF(0, 0));
+  for (const Json& bad : {Json{{"originX", "left"}, {"originY", 1}}, Json{{"originX", 1}},
+                          Json{{"originX", 1}, {"originY", 1}, {"arrowEdge", 4}},
+                          Json{{"originX", 1}, {"originY", 1}, {"allowAdd", "yes"}},
+                          Json{{"originX", 1}, {"originY", 1}, {"isSharer", 0}}}) {
+    SCOPED_TRACE(bad.dump());
+    EXPECT_THROW(AnnotateMenuWindow{bad}, FloatMenuArgsError);
+  }
 }
 
 TEST_F(AnnotateMenuWindowTest, AChoiceGoesToTheMainEngineAndClosesTheMenu) {
@@ -111,17 +115,22 @@ TEST_F(AnnotateMenuWindowTest, AChoiceGoesToTheMainEngineAndClosesTheMenu) {
   EXPECT_EQ(r.back()["callParams"], (Json{{"allow", false}}));
 }
 
-TEST_F(AnnotateMenuWindowTest, AStoreFailureClosesTheEmptyPage) {
+TEST_F(AnnotateMenuWindowTest, AStoreFailureIsLoggedAndLeavesAnEmptyPage) {
   host.answerMethods(kKeyValueChannel, [](const channels::MethodCall&) {
     return Reply::failure("store_down", "no store");
   });
   uncaught.clear();
   auto menu = open(Json{{"originX", 700}, {"originY", 60}});
   EXPECT_FALSE(menu->menuData());
+  EXPECT_EQ(menu->body(), nullptr);
   EXPECT_TRUE(sent("set_window_frame_on_screen").empty());
-  EXPECT_EQ(sent("close_global_float_page").size(), 1u);
-  // Nothing handles it: the engine's report gets the failure.
-  EXPECT_EQ(uncaught, std::vector<std::string>{"store_down: no store"});
+  EXPECT_TRUE(sent("close_global_float_page").empty());
+  EXPECT_TRUE(uncaught.empty());
+  bool logged = false;
+  for (const auto& line : logLines())
+    logged |= line.find("AnnotateMenuWindow") != std::string::npos &&
+              line.find("store_down: no store") != std::string::npos;
+  EXPECT_TRUE(logged);
 }
 
 // The choice is stored without waiting: a store that refuses it is the

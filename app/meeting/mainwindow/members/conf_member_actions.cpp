@@ -4,6 +4,7 @@
 #include "app/l10n/s.h"
 #include "app/meeting/channels/zelk_meeting_channel.h"
 #include "app/meeting/mainwindow/members/conf_member_list_manager.h"
+#include "app/meeting/model/data/model_errors.h"
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
 #include "app/meeting/model/config/voip_ab_test_config.h"
 #include "app/meeting/model/data/conference.h"
@@ -69,12 +70,8 @@ void ConfMemberListViewModel::onMemberRename(const ConfMemberRenameEvent& event)
   const Conference* c = conference();
   auto service = manage();
   if (!service || !c || !c->currentMember()) return;
-  const auto name = event.value.find("newName");
-  if (name == event.value.end() || !name->is_string()) {
-    warning("rename without a name ignored");
-    return;
-  }
-  service->changeMemberName(name->get<std::string>());
+  // The rename page always names the new name: a map without one is its error.
+  service->changeMemberName(event.value.at("newName").get<std::string>());
 }
 
 QCoro::Task<void> ConfMemberListViewModel::_onMenuItemClick(ConfMenuItemClickEvent event) {
@@ -85,14 +82,14 @@ QCoro::Task<void> ConfMemberListViewModel::_onMenuItemClick(ConfMenuItemClickEve
     info("get conf failed");
     co_return;
   }
-  // The value map comes back from the menu window: checked before use.
-  const auto sourceIt = value.find("source");
-  const int source =
-      sourceIt != value.end() && sourceIt->is_number_integer() ? sourceIt->get<int>() : -1;
-  if (source < 0 || source > kSearchSource) {
-    warning("menu click from an unknown source ignored");
-    co_return;
+  // The value map comes back from the menu window: its "source" indexes the
+  // menu sources, and one that does not fails the click.
+  const int64_t sourceIndex = value.at("source").get<int64_t>();
+  if (sourceIndex < 0 || sourceIndex > kSearchSource) {
+    throw MeetingRangeError("MemberMenuSource: position " + std::to_string(sourceIndex) +
+                            " outside 0.." + std::to_string(kSearchSource));
   }
+  const int source = static_cast<int>(sourceIndex);
   const auto uidIt = value.find("memberUid");
   MemberPtr member = uidIt != value.end() && uidIt->is_number_integer()
                          ? c->getMemberById(uidIt->get<int64_t>())

@@ -5,6 +5,7 @@
 #include "app/meeting/channels/http/zelk_lum_share_http_channel.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
+#include "app/meeting/model/data/model_errors.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/state/conf_engine_base.h"
 #include "app/services/json_params.h"
@@ -17,11 +18,6 @@
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-bool boolAt(const Json& map, const char* key) {
-  auto it = map.find(key);
-  return it != map.end() && it->is_boolean() && it->get<bool>();
-}
 
 }  // namespace
 
@@ -76,29 +72,20 @@ void ConfLumShareStateChangeNotifier::toFrontCommand(const std::string& command,
   const Json json = fromEncodable(params);
   if (command == "updateLumShareButtonStateCallback") {
     log("updateLumShareButtonStateCallback" + bounded_json::dump(json), true);
-    if (json.is_object()) _processButtonState(json);
+    if (!json.is_null()) _processButtonState(json);
   } else if (command == "updateAuthoNotifyCallback") {
     engine::detach(_onAuthNoticeChange());
-  } else if (command == "updateNotifyWindowStateCallback" && json.is_object()) {
+  } else if (command == "updateNotifyWindowStateCallback" && !json.is_null()) {
     updateNotifyWindowState(json);
   }
   log("toFrontCommand command " + command + "== " + bounded_json::dump(json));
 }
 
 void ConfLumShareStateChangeNotifier::_processButtonState(const Json& params) {
+  if (!params.is_object()) throw MeetingTypeError("lum share button state: not a map");
   auto button = params.find("button");
   if (button == params.end() || !button->is_number_integer()) return;
   log("process button state " + bounded_json::dump(params));
-  const int64_t position = button->get<int64_t>();
-  if (position < 0 || position >= enumCount<LUMShareButton>()) {
-    log("process button state: no button " + std::to_string(position) + ", ignored", true);
-    return;
-  }
-  auto enable = params.find("enable");
-  if (enable == params.end() || !enable->is_boolean()) {
-    log("process button state: no enable flag, ignored", true);
-    return;
-  }
   const LUMShareButtonState state = LUMShareButtonState::fromJson(params);
   if (state.button == LUMShareButton::lUMShareButtonFollow) {
     setLumShareFollowEnable(state.enable);
@@ -118,15 +105,25 @@ void ConfLumShareStateChangeNotifier::_processButtonState(const Json& params) {
 }
 
 void ConfLumShareStateChangeNotifier::updateNotifyWindowState(const Json& params) {
-  std::weak_ptr<ConfLumShareStateChangeNotifier> weak = weak_from_this();
-  const bool showing = boolAt(params, "isShowing");
-  const bool disable = boolAt(params, "disablePrompts");
-  engine::Scheduler::current().singleShot(kNotifyWindowStateDelayMs, [weak, showing, disable] {
-    auto self = weak.lock();
-    if (!self || self->isDisposed()) return;
-    self->isShowing = showing;
-    self->disablePrompts = disable;
-  });
+  engine::detach(applyNotifyWindowState(weak_from_this(), params));
+}
+
+QCoro::Task<void> ConfLumShareStateChangeNotifier::applyNotifyWindowState(
+    std::weak_ptr<ConfLumShareStateChangeNotifier> weak, Json params) {
+  co_await engine::delay(kNotifyWindowStateDelayMs);
+  auto self = weak.lock();
+  if (!self || self->isDisposed()) co_return;
+  // Both are read as the host wrote them: a missing or other value fails
+  // the update, and the engine's report gets it.
+  if (!params.is_object()) throw MeetingTypeError("notice window state: not a map");
+  auto flag = [&](const char* key) {
+    auto it = params.find(key);
+    if (it == params.end() || !it->is_boolean())
+      throw MeetingTypeError(std::string("notice window state: \"") + key + "\" is no bool");
+    return it->get<bool>();
+  };
+  self->isShowing = flag("isShowing");
+  self->disablePrompts = flag("disablePrompts");
 }
 
 QCoro::Task<void> ConfLumShareStateChangeNotifier::_onAuthNoticeChange() {
@@ -159,12 +156,8 @@ QCoro::Task<void> ConfLumShareStateChangeNotifier::openAuthDetail(bool fromUser)
   }
   log(std::string("openAuthDetail ") + (fromUser ? "true" : "false"));
   const std::optional<QRectF> anchor = getNotifyWindowRect(notifyWindowKey());
-  if (!anchor) {
-    // The list opens beside the notice button; without the button there is
-    // nowhere to put it.
-    log("openAuthDetail: no notice view", true);
-    co_return;
-  }
+  // The list opens beside the notice button, which must be on screen.
+  if (!anchor) throw MeetingStateError("openAuthDetail: no view carries the notice window key");
   const QRectF frame = co_await DesktopChannelManager::instance().getViewFrameOnScreen();
   if (isDisposed()) co_return;
   Json place = Json::object();

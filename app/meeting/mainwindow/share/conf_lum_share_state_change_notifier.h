@@ -77,6 +77,9 @@ class ConfLumShareStateChangeNotifier
 
  private:
   ConfLumShareStateChangeNotifier() = default;
+  // kNotifyWindowStateDelayMs later: "isShowing" and "disablePrompts".
+  static QCoro::Task<void> applyNotifyWindowState(
+      std::weak_ptr<ConfLumShareStateChangeNotifier> weak, nlohmann::ordered_json params);
   void log(const std::string& message, bool warning = false) const;
 
   bool lumShareFollowEnable_ = false;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "app/meeting/channels/rezizodivi_wrapper/zelk_rezizodivi_wrapper.h"
@@ -22,6 +23,12 @@
 #include "app/meeting/service/zelk_meeting_content_service.h"
 #include "app/meeting/state/conf_engine_base.h"
 #include "app/shell/view_key.h"
+
+// The annotation picture could not be written where the save asked.
+class AnnotationSaveError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // What an annotate menu entry toggles; showNickName toggles allowDisplay.
 enum class AnnotationPermission { allowAdd, allowModify, showNickName };
@@ -109,9 +116,10 @@ class ConfRezizOdiviStateChangeNotifier
   // board answers neither.
   QCoro::Task<void> _updatePageState();
   // The sharer's save of the annotated screen ("white_board_tool_save_annotate_share"
-  // {"filePath"}): the same picture as a viewer's, to an absolute path. The
-  // tool bar shows the success itself, so only a failure is toasted; without
-  // an annotation or a text path nothing was saved, which is a failure too.
+  // {"filePath"}): the same picture as a viewer's, and the tool bar is
+  // answered whether it was saved; without an annotation nothing was saved,
+  // which is a failure too, and a path that is no text names nobody to
+  // answer. A failed write is answered and then raised.
   QCoro::Task<void> saveAnnotateShare(nlohmann::ordered_json params);
 
  private:
@@ -121,8 +129,9 @@ class ConfRezizOdiviStateChangeNotifier
   void renameOnBoard(const MemberPtr& self);
   // The board was started by the current user (ids compared as text).
   static bool isOwnBoard(const ZelkRezizOdiviData& data);
-  // False, toasted and logged, when the annotation picture did not reach
-  // `filePath`.
+  // Writes the annotation picture to `filePath` as given; false (logged)
+  // without an annotation view or picture, AnnotationSaveError when the
+  // file cannot be written.
   bool saveAnnotationPicture(const std::string& filePath, const std::string& source);
 
   bool registered_ = false;

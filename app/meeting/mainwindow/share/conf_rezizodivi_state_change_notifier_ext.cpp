@@ -1,10 +1,10 @@
-#include <QDir>
 #include <QSaveFile>
 
 #include "app/l10n/s.h"
 #include "app/meeting/mainwindow/share/conf_rezizodivi_state_change_notifier.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
+#include "app/meeting/model/data/model_errors.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/meeting/state/conf_engine_state_util.h"
 #include "app/services/key_value_preferences.h"
@@ -36,8 +36,9 @@ void ConfRezizOdiviStateChangeNotifier::_selectItemAction(const Json& params) {
   if (!params.is_object() || item == params.end() || !item->is_number_integer()) return;
   const int64_t position = item->get<int64_t>();
   if (position < 0 || position > static_cast<int64_t>(RezizOdiviItemType::save)) {
-    log("_selectItemAction: no tool " + std::to_string(position) + ", ignored", true);
-    return;
+    throw MeetingRangeError("RezizOdiviItemType: position " + std::to_string(position) +
+                            " outside 0.." +
+                            std::to_string(static_cast<int>(RezizOdiviItemType::save)));
   }
   const auto tool = static_cast<RezizOdiviItemType>(position);
   ZelkRezizOdiviRender::Changes changes;
@@ -59,7 +60,10 @@ QCoro::Task<void> ConfRezizOdiviStateChangeNotifier::_startRezizOdiviSuccess() {
   if (const Conference* conference = ConfEngineBase::_getCurrentConf()) {
     renameOnBoard(conference->currentMember());
   }
-  if (auto data = rezizodiviData(); data && data->sharerEnable) toolWindow().openWindow();
+  if (auto data = rezizodiviData(); data && data->sharerEnable) {
+    co_await toolWindow().openWindow();
+    if (isDisposed()) co_return;
+  }
   _updatePermission();
   notifyListeners();
 }
@@ -123,27 +127,27 @@ QCoro::Task<void> ConfRezizOdiviStateChangeNotifier::saveAnnotateShare(Json para
   if (rezizOdiviType() != ZelkRezizOdiviType::annotate) {
     log("saveAnnotateShare: no annotation, nothing saved", true);
   } else {
-    saved = saveAnnotationPicture(path->get<std::string>(), "saveAnnotateShare");
+    try {
+      saved = saveAnnotationPicture(path->get<std::string>(), "saveAnnotateShare");
+    } catch (const AnnotationSaveError&) {
+      // The tool bar waits for the outcome; the failure still goes on.
+      ConfEngineRezizOdiviTool::answerSave(path->get<std::string>(), false);
+      throw;
+    }
   }
   ConfEngineRezizOdiviTool::answerSave(path->get<std::string>(), saved);
 }
 
 bool ConfRezizOdiviStateChangeNotifier::saveAnnotationPicture(const std::string& filePath,
                                                               const std::string& source) {
-  const QString target = QString::fromStdString(filePath);
-  auto fail = [&](const std::string& why) {
-    log(source + ": " + why, true);
-    return false;
-  };
-  // The path comes from another engine: a relative one would land wherever
-  // this engine happens to run.
-  if (target.isEmpty() || !QDir::isAbsolutePath(target)) {
-    return fail("not an absolute path " + filePath);
-  }
   const auto bytes = captureView(annotateViewerKey, kSavePixelRatio, ViewCaptureFormat::png);
-  if (!bytes) return fail("no annotation picture");
+  if (!bytes) {
+    log(source + ": no annotation picture", true);
+    return false;
+  }
   QString why;
-  if (!writeWhole(QDir::cleanPath(target), *bytes, why)) return fail(why.toStdString());
+  if (!writeWhole(QString::fromStdString(filePath), *bytes, why))
+    throw AnnotationSaveError(source + ": " + filePath + ": " + why.toStdString());
   return true;
 }
 

@@ -14,7 +14,10 @@ using Json = nlohmann::ordered_json;
 }  // namespace
 
 bool ConfRezizOdiviStateChangeNotifier::drawingEnable() const {
-  if (rezizOdiviType() == ZelkRezizOdiviType::none) return false;
+  // Only board data of type none turns the layer off; without data (or
+  // without a conference) the render decides.
+  const auto data = rezizodiviData();
+  if (data && data->type == ZelkRezizOdiviType::none) return false;
   return ZelkRezizOdiviWrapper::instance().render.allowDrawing();
 }
 
@@ -72,27 +75,17 @@ void ConfRezizOdiviStateChangeNotifier::wbSDKOnPageState(int64_t undoSize, int64
 QCoro::Task<void> ConfRezizOdiviStateChangeNotifier::_updatePageState() {
   auto self = shared_from_this();
   auto& wrapper = ZelkRezizOdiviWrapper::instance();
-  std::optional<int64_t> current;
-  std::optional<std::vector<int64_t>> pages;
-  // A board that answers no readable page leaves no page text; the failure
-  // itself goes on to the engine's report once the listeners know.
-  std::exception_ptr failure;
-  try {
-    current = co_await wrapper.getCurrentPage();
-    pages = co_await wrapper.getAllPages();
-  } catch (...) {
-    failure = std::current_exception();
-    current.reset();
+  // One query after the other; a board that fails to answer ends the update
+  // here, for the engine's report.
+  const std::optional<int64_t> current = co_await wrapper.getCurrentPage();
+  const std::optional<std::vector<int64_t>> pages = co_await wrapper.getAllPages();
+  if (isDisposed()) co_return;
+  if (current && pages) {
+    pageText = std::to_string(*current) + "/" + std::to_string(pages->size());
+  } else {
+    pageText.reset();
   }
-  if (!isDisposed()) {
-    if (current && pages) {
-      pageText = std::to_string(*current) + "/" + std::to_string(pages->size());
-    } else {
-      pageText.reset();
-    }
-    notifyListeners();
-  }
-  if (failure) std::rethrow_exception(failure);
+  notifyListeners();
 }
 
 void ConfRezizOdiviStateChangeNotifier::wbSDKOnPageSelected() {

@@ -4,14 +4,10 @@
 #include <cmath>
 
 #include "app/meeting/model/data/model_errors.h"
-#include "app/meeting/model/report/meeting_log.h"
-#include "platform/bounded_json/bounded_json.h"
 
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-constexpr char kParamsTag[] = "ConfMoreShareParams";
 
 double originAt(const Json& map, const char* key) {
   auto it = map.find(key);
@@ -27,23 +23,35 @@ double originAt(const Json& map, const char* key) {
 ArrowEdge arrowEdgeAt(const Json& map) {
   auto it = map.find("arrowEdge");
   if (it == map.end() || it->is_null()) return ArrowEdge::bottom;
-  if (it->is_number_integer()) {
-    const int64_t position = it->get<int64_t>();
-    if (position >= 0 && position <= static_cast<int64_t>(ArrowEdge::none))
-      return arrowEdgeFromPosition(static_cast<int>(position));
+  if (!it->is_number_integer())
+    throw MeetingTypeError("more-share params: \"arrowEdge\" is no integer");
+  const int64_t position = it->get<int64_t>();
+  if (position < 0 || position > static_cast<int64_t>(ArrowEdge::none)) {
+    throw MeetingRangeError("more-share params: arrow edge " + std::to_string(position) +
+                            " outside 0..2");
   }
-  MeetingLog::waring(kParamsTag, MeetingContext::ui,
-                     "fromJson: no arrow edge " + bounded_json::dump(*it) + ", ignored");
-  return ArrowEdge::bottom;
+  return arrowEdgeFromPosition(static_cast<int>(position));
 }
 
+// Absent: none; an integer that names no type reads as none too.
 ZelkMeetingForceMasterType forceMasterTypeAt(const Json& map) {
   auto it = map.find("forceMasterType");
-  if (it == map.end() || !it->is_number_integer()) return ZelkMeetingForceMasterType::none;
+  if (it == map.end() || it->is_null()) return ZelkMeetingForceMasterType::none;
+  if (!it->is_number_integer())
+    throw MeetingTypeError("more-share params: \"forceMasterType\" is no integer");
   const int64_t value = it->get<int64_t>();
   if (value < 0 || value >= enumCount<ZelkMeetingForceMasterType>())
     return ZelkMeetingForceMasterType::none;
   return enumFromPosition<ZelkMeetingForceMasterType>(value);
+}
+
+// The nested record under `key`, or null when the map has none.
+const Json* nestedAt(const Json& map, const char* key) {
+  auto it = map.find(key);
+  if (it == map.end() || it->is_null()) return nullptr;
+  if (!it->is_object())
+    throw MeetingTypeError(std::string("more-share params: \"") + key + "\" is no map");
+  return &*it;
 }
 
 // Both records are always written whole, so a key that is missing or of
@@ -59,12 +67,17 @@ bool requiredBool(const Json& map, const char* record, const char* key) {
 
 LUMShareButtonState LUMShareButtonState::fromJson(const Json& map) {
   if (!map.is_object()) throw MeetingTypeError("lum share button state: not a map");
-  auto button = map.find("button");
-  if (button == map.end() || !button->is_number_integer())
-    throw MeetingTypeError("lum share button state: \"button\" is no integer");
   LUMShareButtonState state;
-  state.button = enumFromPosition<LUMShareButton>(button->get<int64_t>());
-  state.enable = requiredBool(map, "lum share button state", "enable");
+  if (auto button = map.find("button"); button != map.end() && !button->is_null()) {
+    if (!button->is_number_integer())
+      throw MeetingTypeError("lum share button state: \"button\" is no integer");
+    state.button = enumFromPosition<LUMShareButton>(button->get<int64_t>());
+  }
+  if (auto enable = map.find("enable"); enable != map.end() && !enable->is_null()) {
+    if (!enable->is_boolean())
+      throw MeetingTypeError("lum share button state: \"enable\" is no bool");
+    state.enable = enable->get<bool>();
+  }
   return state;
 }
 
@@ -97,14 +110,11 @@ ConfMoreShareParams ConfMoreShareParams::fromJson(const Json& map) {
   params.originY = originAt(map, "originY");
   params.arrowEdge = arrowEdgeAt(map);
   params.forceMasterType = forceMasterTypeAt(map);
-  auto scale = map.find("shareScreenScaleState");
-  if (scale != map.end() && scale->is_object()) {
+  if (const Json* scale = nestedAt(map, "shareScreenScaleState"))
     params.shareScreenScaleState = ShareScreenScaleState::fromJson(*scale);
-  }
-  auto button = map.find("lumShareButtonState");
-  params.lumShareButtonState = button != map.end() && button->is_object()
-                                   ? LUMShareButtonState::fromJson(*button)
-                                   : LUMShareButtonState{};
+  const Json* button = nestedAt(map, "lumShareButtonState");
+  params.lumShareButtonState =
+      button ? LUMShareButtonState::fromJson(*button) : LUMShareButtonState{};
   return params;
 }
 

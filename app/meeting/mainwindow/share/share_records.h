@@ -17,8 +17,9 @@ struct LUMShareButtonState {
   LUMShareButton button = LUMShareButton::lumShareButtonBack;
   bool enable = false;
 
-  // Both keys are required: MeetingTypeError when "button" is no integer or
-  // "enable" no bool, MeetingRangeError when the integer names no button.
+  // Starts from back, not enabled, and reads each key that is given:
+  // MeetingTypeError when "button" is no integer or "enable" no bool,
+  // MeetingRangeError when the integer names no button.
   static LUMShareButtonState fromJson(const nlohmann::ordered_json& map);
   nlohmann::ordered_json toJson() const;
   bool operator==(const LUMShareButtonState&) const = default;
@@ -49,10 +50,11 @@ struct ConfMoreShareParams {
   std::optional<LUMShareButtonState> lumShareButtonState;
 
   // The origin is a number or a decimal number's text; MeetingTypeError when
-  // either is absent or neither. An "arrowEdge" naming no edge is logged and
-  // read as bottom, a "forceMasterType" naming no type as none; absent keys
-  // give bottom, none, the default zoom state and back, not enabled. A
-  // nested state that is present must be whole (see its fromJson).
+  // either is absent or neither. Absent keys give bottom, none, the default
+  // zoom state and back, not enabled; a "forceMasterType" integer naming no
+  // type reads as none. A value of another kind fails (MeetingTypeError), as
+  // does an "arrowEdge" naming no edge (MeetingRangeError); a nested state
+  // that is present is read by its fromJson.
   static ConfMoreShareParams fromJson(const nlohmann::ordered_json& map);
   // Keys in a fixed order; a missing type or button state is left out.
   nlohmann::ordered_json toJson() const;

@@ -152,9 +152,6 @@ QCoro::Task<void> ConfInMuteToastManager::_initToastWindow(double width) {
                      area.top() + (area.height() - kHeight) / 2, width, kHeight);
   const WindowControllerImpl window = *toastWindow_;
   co_await window.setFrame(frame, true);
-  // A new window starts hidden.
-  if (toastWindow_ && toastWindow_->windowId() == id && !closing_ && hideTimer_)
-    co_await window.show();
 }
 
 QCoro::Task<EncodableValue> ConfInMuteToastManager::_onChildWndMessage(int64_t windowId,

@@ -13,12 +13,12 @@ struct ConfJoinMidWayGuide {
   std::shared_ptr<const Json> item;
   std::optional<std::string> topic;
   // How many other topics came before.
-  std::string recentTip;
+  std::string recentText;
   // The names of the item's related users.
-  std::optional<std::string> mentionNames;
+  std::optional<std::string> userNames;
 
   bool sameAs(const ConfJoinMidWayGuide& other) const {
-    return item == other.item && topic == other.topic && recentTip == other.recentTip &&
-           mentionNames == other.mentionNames;
+    return item == other.item && topic == other.topic && recentText == other.recentText &&
+           userNames == other.userNames;
   }
 };

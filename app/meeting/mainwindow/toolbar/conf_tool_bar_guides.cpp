@@ -5,6 +5,7 @@
 
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
 #include "app/meeting/model/config/voip_ab_test_config.h"
+#include "app/meeting/model/data/model_errors.h"
 #include "app/meeting/model/config/zelk_app_config_storage.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/report/meeting_log.h"
@@ -20,16 +21,15 @@ constexpr int64_t kReductionGuideIntervalMs = 43'199'999;
 
 const char* boolText(bool value) { return value ? "true" : "false"; }
 
-// Milliseconds of the last time-rule guide; 0 when none was stored or the
-// stored value is not an integer.
+// Milliseconds of the last time-rule guide; 0 when none was stored. A
+// stored value that is no integer fails the reading.
 QCoro::Task<int64_t> storedReductionGuideTime() {
   KeyValuePreferences* store = co_await ZelkAppConfigStorage::getInstanceOnPlatform();
   const channels::EncodableValue value = co_await store->get(kNoiseReductionTimestamp);
   if (const auto* wide = value.getIf<int64_t>()) co_return *wide;
   if (const auto* narrow = value.getIf<int32_t>()) co_return *narrow;
   if (!value.isNull())
-    MeetingLog::waring(kTag, MeetingContext::audio,
-                       "NoiseReductionTimestamp is not an integer, taken as 0");
+    throw MeetingTypeError("NoiseReductionTimestamp: the stored value is no integer");
   co_return 0;
 }
 

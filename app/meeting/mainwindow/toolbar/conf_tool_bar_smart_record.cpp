@@ -302,7 +302,7 @@ void ConfToolBarStateChangeNotifier::_showConfJoinMiadWayGuide() {
         guide.topic = last["topic"].get<std::string>();
     }
     const size_t recent = listSize(item, "recentTopics");
-    guide.recentTip = recent == 1
+    guide.recentText = recent == 1
                           ? S().conf_aigc_join_mid_guide_one_recent()
                           : S().conf_aigc_join_mid_guide_recent_count(static_cast<int64_t>(recent));
     // The same list item keeps its guide's identity.
@@ -323,7 +323,7 @@ void ConfToolBarStateChangeNotifier::_showConfJoinMiadWayGuide() {
       names += (name.is_string() ? name.get<std::string>() : std::string()) + "、";
     }
     names.erase(names.size() - std::string("、").size());
-    guide.mentionNames = std::move(names);
+    guide.userNames = std::move(names);
     noteGuidePending_ = true;
     setConfJoinMidWayGuide(std::move(guide));
   }

@@ -19,7 +19,7 @@ void info(const std::string& text) { MeetingLog::info(kTag, MeetingContext::rezi
 
 void toast(const std::string& text) { ToastUtil::showNativeToast(text, false, -1); }
 
-void openToolWindow() { ConfEngineStateUtil::instance().rezizOdiviTool->openWindow(); }
+void openToolWindow() { engine::detach(ConfEngineStateUtil::instance().rezizOdiviTool->openWindow()); }
 
 bool platIn(const MemberPtr& member, std::initializer_list<const char*> plats) {
   if (!member->plat) return false;

@@ -142,21 +142,13 @@ void ConfMainContentStateChangeNotifier::refreshInterviewSpace(bool show,
 }
 
 void ConfMainContentStateChangeNotifier::updateCodeAssetmentStatus(bool show, int64_t reason) {
-  if (reason < 0 || reason >= enumCount<EHRSpaceChangeReason>()) {
-    MeetingLog::waring(kTag, MeetingContext::interview,
-                       "updateCodeAssetmentStatus ignored: no reason " + std::to_string(reason));
-    return;
-  }
-  updateCodeAssetmentStatus(show, static_cast<EHRSpaceChangeReason>(reason));
+  // The position of a reason; one outside them fails.
+  updateCodeAssetmentStatus(show, enumFromPosition<EHRSpaceChangeReason>(reason));
 }
 
 void ConfMainContentStateChangeNotifier::updateInterviewSpaceStatus(bool show, int64_t reason) {
-  if (reason < 0 || reason >= enumCount<EHRSpaceChangeReason>()) {
-    MeetingLog::waring(kTag, MeetingContext::interview,
-                       "updateInterviewSpaceStatus ignored: no reason " + std::to_string(reason));
-    return;
-  }
-  updateInterviewSpaceStatus(show, static_cast<EHRSpaceChangeReason>(reason));
+  // The position of a reason; one outside them fails.
+  updateInterviewSpaceStatus(show, enumFromPosition<EHRSpaceChangeReason>(reason));
 }
 
 void ConfMainContentStateChangeNotifier::updateCodeAssetmentStatus(bool show,

@@ -12,6 +12,7 @@
 #include "app/meeting/mainwindow/window/conf_main_window_channel.h"
 #include "app/meeting/mainwindow/window/conf_window_state_change_notifier.h"
 #include "app/meeting/model/data/conference.h"
+#include "app/meeting/model/data/model_errors.h"
 #include "app/meeting/model/report/feature_usage_reports.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_conference_service.h"
@@ -36,27 +37,33 @@ void warn(MeetingContext context, const std::string& text) {
   MeetingLog::waring(ConfMainContentStateChangeNotifier::kTag, context, text);
 }
 
-// The truth value under `key`; none when it is missing or no truth value.
-std::optional<bool> flagAt(const Json& map, const char* key) {
-  if (!map.is_object()) return std::nullopt;
-  auto it = map.find(key);
-  if (it == map.end() || !it->is_boolean()) return std::nullopt;
+// The truth value under `key`; a map without one fails the event.
+bool flagAt(const Json& map, const char* key) {
+  auto it = map.is_object() ? map.find(key) : map.end();
+  if (!map.is_object() || it == map.end() || !it->is_boolean())
+    throw MeetingTypeError(std::string("\"") + key + "\" is no truth value: " +
+                           bounded_json::dump(map));
   return it->get<bool>();
 }
 
-// A number of the page's anchor rectangle, read through its text: a number
-// or a decimal text; anything else is 0.
+// A number of the page's anchor rectangle, read through its text as a
+// decimal number; anything else fails the page.
 double rectNumber(const Json& rect, const char* key) {
-  auto it = rect.find(key);
-  if (it == rect.end()) return 0;
-  if (it->is_number()) return it->get<double>();
-  if (!it->is_string()) return 0;
-  const std::string& text = it->get_ref<const std::string&>();
-  double value = 0;
-  auto [at, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || at != text.data() + text.size()) return 0;
+  auto it = rect.is_object() ? rect.find(key) : rect.end();
+  std::optional<double> value;
+  if (it != rect.end() && it->is_number()) {
+    value = it->get<double>();
+  } else if (it != rect.end() && it->is_string()) {
+    const std::string& text = it->get_ref<const std::string&>();
+    double parsed = 0;
+    auto [at, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (error == std::errc() && at == text.data() + text.size()) value = parsed;
+  }
   // "nan" and "inf" read as numbers too, but place no page.
-  return std::isfinite(value) ? value : 0;
+  if (!value || !std::isfinite(*value))
+    throw MeetingTypeError(std::string("timer page \"rect\": \"") + key +
+                           "\" is no number: " + bounded_json::dump(rect));
+  return *value;
 }
 
 // The start value of a conference's timer has no expiry: no timer.
@@ -111,18 +118,13 @@ namespace {
 
 // A side panel the host opened or closed: an open one is clicked open on the
 // tool bar unless it is selected already, a closed one only deselected.
-void followPanel(const char* name, const Json& params,
+void followPanel(const Json& params,
                  const std::shared_ptr<ConfToolBarStateChangeNotifier>& bar, ConfButton button,
                  bool (ConfToolBarStateChangeNotifier::*selected)() const,
                  void (ConfToolBarStateChangeNotifier::*select)(bool)) {
-  const auto show = flagAt(params, "show");
-  if (!show) {
-    warn(MeetingContext::ui,
-         std::string(name) + ": no truth value \"show\": " + bounded_json::dump(params));
-    return;
-  }
+  const bool show = flagAt(params, "show");
   if (!bar) return;
-  if (!*show)
+  if (!show)
     ((*bar).*select)(false);
   else if (!((*bar).*selected)())
     bar->onButtonClick(button);
@@ -131,7 +133,7 @@ void followPanel(const char* name, const Json& params,
 }  // namespace
 
 void ConfMainContentStateChangeNotifier::parseAINoteEventInfo(const AINotePannelEvent& event) {
-  followPanel("parseAINoteEventInfo", event.params, toolBar_.lock(), ConfButton::note,
+  followPanel(event.params, toolBar_.lock(), ConfButton::note,
               &ConfToolBarStateChangeNotifier::selectNote,
               &ConfToolBarStateChangeNotifier::setSelectNote);
 }
@@ -140,7 +142,7 @@ void ConfMainContentStateChangeNotifier::parseMeetingSummaryEventInfo(
     const MeetingSummaryPannelEvent& event) {
   info(MeetingContext::ui, std::string(kSummaryTag) + " parseMeetingSummaryEventInfo : " +
                                bounded_json::dump(event.params));
-  followPanel("parseMeetingSummaryEventInfo", event.params, toolBar_.lock(), ConfButton::summary,
+  followPanel(event.params, toolBar_.lock(), ConfButton::summary,
               &ConfToolBarStateChangeNotifier::selectSummary,
               &ConfToolBarStateChangeNotifier::setSelectSummary);
 }
@@ -168,37 +170,28 @@ void ConfMainContentStateChangeNotifier::parseScreenShotEvent() {
 
 namespace {
 
-// The panel event's "show" and "reason" (a position in the reasons); none,
-// logged, when either is missing or out of range.
-std::optional<std::pair<bool, EHRSpaceChangeReason>> panelEvent(const char* name, const Json& map) {
-  const auto show = flagAt(map, "show");
-  std::optional<EHRSpaceChangeReason> reason;
-  auto it = map.is_object() ? map.find("reason") : map.end();
-  if (it != map.end() && it->is_number_integer()) {
-    const int64_t index = it->get<int64_t>();
-    if (index >= 0 && index < enumCount<EHRSpaceChangeReason>())
-      reason = enumFromPosition<EHRSpaceChangeReason>(index);
-  }
-  if (!show || !reason) {
-    warn(MeetingContext::interview,
-         std::string(name) + ": ignored, bad fields: " + bounded_json::dump(map));
-    return std::nullopt;
-  }
-  return std::make_pair(*show, *reason);
+// The panel event's "show" and "reason" (a position in the reasons); either
+// missing, of another kind or out of range fails the event.
+std::pair<bool, EHRSpaceChangeReason> panelEvent(const Json& map) {
+  const bool show = flagAt(map, "show");
+  auto it = map.find("reason");
+  if (it == map.end() || !it->is_number_integer())
+    throw MeetingTypeError("\"reason\" is no integer: " + bounded_json::dump(map));
+  return {show, enumFromPosition<EHRSpaceChangeReason>(it->get<int64_t>())};
 }
 
 }  // namespace
 
 void ConfMainContentStateChangeNotifier::parseInvterviewSpaceEventInfo(
     const InterviewSpaceEvent& event) {
-  if (auto fields = panelEvent("parseInvterviewSpaceEventInfo", event.params))
-    refreshInterviewSpace(fields->first, fields->second);
+  const auto [show, reason] = panelEvent(event.params);
+  refreshInterviewSpace(show, reason);
 }
 
 void ConfMainContentStateChangeNotifier::parseCodeAssetmentEventInfo(
     const CodingPannelEvent& event) {
-  if (auto fields = panelEvent("parseCodeAssetmentEventInfo", event.params))
-    refreshCodeAssetment(fields->first, fields->second);
+  const auto [show, reason] = panelEvent(event.params);
+  refreshCodeAssetment(show, reason);
 }
 
 // ---- HR panels after a share ------------------------------------------------------------
@@ -257,18 +250,18 @@ void ConfMainContentStateChangeNotifier::timerStatusPageAction(const Json& param
     MeetingTimerReport::reportPauseTimer();
     op(TimerAction::pause);
   } else if (action == "setTimer") {
-    auto duration = params.is_object() ? params.find("duration") : params.end();
-    // Minutes; the timer service takes milliseconds, which must not overflow.
-    constexpr int64_t kMaxMinutes = std::numeric_limits<int64_t>::max() / 60000;
+    // Minutes, an integer, and whether it rings, a truth value; the timer
+    // service takes milliseconds, which must not overflow.
+    auto duration = params.find("duration");
     if (duration == params.end() || !duration->is_number_integer() ||
-        duration->get<int64_t>() <= 0 || duration->get<int64_t>() > kMaxMinutes) {
-      warn(MeetingContext::ui,
-           "setTimer without a positive \"duration\": " + bounded_json::dump(params));
-      return;
-    }
-    const auto ringing = flagAt(params, "playVoice");
-    if (auto title = titleBar_.lock())
-      title->startCustomTimer(duration->get<int64_t>(), ringing.value_or(false));
+        (duration->is_number_unsigned() && duration->get<uint64_t>() > uint64_t(INT64_MAX)))
+      throw MeetingTypeError("setTimer: \"duration\" is no integer: " + bounded_json::dump(params));
+    constexpr int64_t kMaxMinutes = std::numeric_limits<int64_t>::max() / 60000;
+    const int64_t minutes = duration->get<int64_t>();
+    if (minutes > kMaxMinutes || minutes < -kMaxMinutes)
+      throw MeetingRangeError("setTimer: " + std::to_string(minutes) + " minutes overflow the timer");
+    const bool ringing = flagAt(params, "playVoice");
+    if (auto title = titleBar_.lock()) title->startCustomTimer(minutes, ringing);
   } else {
     warn(MeetingContext::ui, "timerStatusPageAction: unknown action \"" + action + "\"");
   }
@@ -289,8 +282,7 @@ QCoro::Task<void> ConfMainContentStateChangeNotifier::showTimerStatusFloatPage(J
       if (MemberPtr member = c->getMemberById(*op)) opUserName = member->_getShowName();
     }
   }
-  const Json rect = params.is_object() ? params.value("rect", Json::object()) : Json::object();
-  const Json anchor = rect.is_object() ? rect : Json::object();
+  const Json anchor = params.is_object() ? params.value("rect", Json()) : Json();
   const double left = rectNumber(anchor, "left") + rectNumber(anchor, "width") / 2 - 108;
   const double top = rectNumber(anchor, "top");
   FloatPageOptions options;

@@ -208,14 +208,9 @@ void ConfMainContentStateChangeNotifier::removeShareLoadingToast() {
 ShareSelectorInfo ConfMainContentStateChangeNotifier::_parseShareSelectorInfo(const Json& data) {
   ShareSelectorInfo selector;
   if (!data.is_object()) return selector;
-  if (auto type = typed<int64_t>(data, "shareType")) {
-    if (*type >= 0 && *type < enumCount<ShareInfoType>()) {
-      selector.type = static_cast<ShareInfoType>(*type);
-    } else {
-      MeetingLog::waring(kTag, MeetingContext::screenShare,
-                         "shareType " + std::to_string(*type) + " outside the types ignored");
-    }
-  }
+  // An index into the share types; one outside them fails the request.
+  if (auto type = typed<int64_t>(data, "shareType"))
+    selector.type = enumFromPosition<ShareInfoType>(*type);
   selector.shareAudio = typed<bool>(data, "shareAudio").value_or(false);
   selector.captureId = typed<int64_t>(data, "captureId").value_or(0);
   selector.docId = typed<std::string>(data, "docId");
@@ -230,15 +225,9 @@ void ConfMainContentStateChangeNotifier::onShareStartEvent(const Json& data) {
     return;
   }
   if (data.is_object() && data.contains("sharePause")) {
-    // A pause or continue; it never starts a share. Not a key of the share
-    // request: a value that is no truth value changes nothing.
-    const Json& flag = data.at("sharePause");
-    if (!flag.is_boolean()) {
-      MeetingLog::waring(kTag, MeetingContext::screenShare,
-                         std::string("sharePause of the wrong kind ignored: ") + flag.type_name());
-      return;
-    }
-    const std::optional<bool> pause = flag.get<bool>();
+    // A pause or continue; it never starts a share. A value that is no
+    // truth value fails the event.
+    const std::optional<bool> pause = data.at("sharePause").get<bool>();
     const bool mine = isSelf(*c, shareMember);
     if (*pause && mine && shareMember->shareMode == MediaMemberShareStatus::sharing) {
       shareAction(Action::pause_share);

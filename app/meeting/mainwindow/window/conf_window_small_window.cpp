@@ -117,12 +117,8 @@ void ConfWindowStateChangeNotifier::syncNativeData(const Json& map) {
   if (!map.is_object()) return;
   auto it = map.find("style");
   if (it == map.end() || !it->is_number_integer()) return;
-  const int64_t index = it->get<int64_t>();
-  if (index < 0 || index >= enumCount<ConfMainWndStyle>()) {
-    warn(MeetingContext::ui, "syncNativeData ignored: no style " + std::to_string(index));
-    return;
-  }
-  setStyle(static_cast<ConfMainWndStyle>(index));
+  // An index into the styles; one outside them fails the event.
+  setStyle(enumFromPosition<ConfMainWndStyle>(it->get<int64_t>()));
 }
 
 void ConfWindowStateChangeNotifier::onMainContentStart(const Json& map) {

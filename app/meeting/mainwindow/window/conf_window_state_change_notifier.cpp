@@ -263,16 +263,11 @@ QCoro::Task<void> ConfWindowStateChangeNotifier::mainWindowMiniEvent() {
 QCoro::Task<void> ConfWindowStateChangeNotifier::_mainWindowChangeStyleEvent(const Json& params) {
   if (!params.is_object()) co_return;
   auto it = params.find("style");
-  if (it == params.end() || !it->is_number_integer()) co_return;
+  if (it == params.end() || it->is_null()) co_return;
+  // The index of a style: anything else fails the request.
   const int64_t index = it->get<int64_t>();
-  // A host that sends an index no style has gets nothing done, only a line.
-  if (index < 0 || index >= enumCount<ConfMainWndStyle>()) {
-    warn(MeetingContext::ui,
-         "mainWindowChangeStyleEvent ignored: no style " + std::to_string(index));
-    co_return;
-  }
   log(MeetingContext::ui, "mainWindowChangeStyleEvent " + std::to_string(index));
-  co_await changeMainWndStyle(static_cast<ConfMainWndStyle>(index));
+  co_await changeMainWndStyle(enumFromPosition<ConfMainWndStyle>(index));
 }
 
 // ---- member panel ---------------------------------------------------------------------

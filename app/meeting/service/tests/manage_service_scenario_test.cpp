@@ -419,13 +419,14 @@ TEST_F(ManageScenarioTest, RefusedRequestsShowTheirReasons) {
   clock.runUntilIdle();
   EXPECT_EQ(toasts(), std::vector<std::string>{s.action_failed()});
   EXPECT_EQ(member(kBob)->micState, DeviceState::open);
-  // Any other failure, here a host that gives no sequence number, shows nothing.
+  // Any other failure, here a host that gives no sequence number, leaves the
+  // request without an answer: the action failed, as the user hears.
   dropped.clear();
   host.answerHostEvent("event_get_command_seq", Value());
   host.clearSent();
   manage().muteAudio(member(kBob));
   clock.runUntilIdle();
-  EXPECT_TRUE(toasts().empty());
+  EXPECT_EQ(toasts(), std::vector<std::string>{s.action_failed()});
   EXPECT_EQ(member(kBob)->micState, DeviceState::open);
 }
 

@@ -1,8 +1,8 @@
 // Feeds outside input to the member panel's readers: the first byte picks
 // the reader, the rest is its input. None may crash. The room search's
-// refusal of a device uid that is no number, and search entries that do not
-// read, throw: that fails their handling, which the engine's guarded zone
-// reports.
+// refusal of a device uid that is no number, search entries and share
+// messages that do not read, throw: that fails their handling, which the
+// engine's guarded zone reports.
 #include <algorithm>
 #include <cstdint>
 #include <exception>
@@ -46,7 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
     case 's':
-      ZelkMeetingShareReceiver::parseEvent(text);
+      try {
+        ZelkMeetingShareReceiver::parseEvent(text);
+      } catch (const std::exception&) {
+      }
       break;
     case 'o': {
       // Members from the bytes, four each: status, join time (0: none), uid,

@@ -4,6 +4,7 @@
 #include "app/meeting/flows/add_member_service.h"
 #include "app/meeting/flows/search_service.h"
 #include "app/meeting/service/tests/meeting_world_fixture.h"
+#include "app/services/channel_host_api_monitor.h"
 #include "platform/host/member_search_events.h"
 #include "platform/service/scenario_world.h"
 
@@ -133,14 +134,22 @@ TEST_F(MemberSearchTest, AnEntryThatDoesNotReadFailsTheAnswer) {
 TEST_F(MemberSearchTest, TheHostSearchIsAskedWithTheKeywordAndTypes) {
   host.answerHostEvent("search_member",
                        Value(std::string(R"([{"imid": 31, "display_name": "Q"}])")));
+  // Asked of the host straight, not through the counted proxy.
+  const size_t counted = ChannelHostApiMonitor::instance().frontToNACallTimes.size();
   const auto found = engine::testing::awaitTask(clock, SearchService::videoSearchMemberImpl("Q"));
+  EXPECT_EQ(ChannelHostApiMonitor::instance().frontToNACallTimes.size(), counted);
   const auto asks = host.sentMessages("search_member");
   ASSERT_EQ(asks.size(), 1u);
+  EXPECT_EQ(asks[0].msgType, "front_msg_type_normal");
   EXPECT_EQ(
       *asks[0].params,
       R"({"keyword":"Q","search_type":["recentSelect","smartRecommend","smartRoom","phoneContact"],"scene":"video_member_search"})");
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].imid, 31);
+  // The answer is the JSON text of a list: another kind fails the search.
+  host.answerHostEvent("search_member", Value(int64_t{3}));
+  EXPECT_THROW(engine::testing::awaitTask(clock, SearchService::videoSearchMemberImpl("Q")),
+               HostAnswerTypeError);
 }
 
 TEST_F(MemberSearchTest, TheDevHostsPeopleSearchIsRankedAndMerged) {

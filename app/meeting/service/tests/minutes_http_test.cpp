@@ -12,6 +12,7 @@
 #include "app/meeting/service/zelk_meeting_aigc_service.h"
 #include "app/meeting/service/zelk_meeting_share_service.h"
 #include "app/meeting/service/zelk_meeting_smart_record_service.h"
+#include "app/services/api2_front_impl.h"
 #include "platform/engine/future.h"
 #include "platform/engine/tests/qt_test_support.h"
 #include "platform/service/loopback_http_server.h"
@@ -158,7 +159,7 @@ TEST_F(MinutesHttpTest, ShareBodyBytesAndOutcomes) {
   conference->bookingInfo.masterId = 30;
   conference->bookingInfo.uuid = "u-1";
   const auto event = ZelkMeetingShareReceiver::parseEvent(
-      R"({"shareTo":[{"chatId":5,"chatType":1,"chatName":"Team"},{"chatId":"x"},7]})");
+      R"({"shareTo":[{"chatId":5,"chatType":1,"chatName":"Team"}]})");
   ASSERT_EQ(event.shareTo.size(), 1u);
   ZelkMeetingShareService share;
   const int64_t now = clock.now();
@@ -294,11 +295,14 @@ TEST_F(MinutesHttpTest, ARoomSearchReplyWithAFieldOfTheWrongKindSuggestsNothing)
   }
 }
 
-TEST_F(MinutesHttpTest, TheHostsShareMessageReachesTheService) {
+TEST_F(MinutesHttpTest, TheHostsShareMessageReachesTheServiceInAnyEngine) {
   service::MeetingWebRoutes routes(server);
   conference->bookingInfo.appointmentId = 3;
-  // As the desktop channel manager passes the host's message on.
-  AppRuntime::api2FrontImpl().toFrontMessageProc(
+  // The dispatcher as any engine makes it at start, whatever its window: the
+  // meeting module's own start-up plays no part.
+  Api2FrontImpl front;
+  installMeetingShareReceiver(front);
+  front.toFrontMessageProc(
       NA2FrontMessage{"share_meeting_config_info_to_chat",
                       R"({"shareTo":[{"chatId":9,"chatType":2,"chatName":"Ops"}]})"});
   QDeadlineTimer deadline(5000);
@@ -308,6 +312,31 @@ TEST_F(MinutesHttpTest, TheHostsShareMessageReachesTheService) {
   }
   EXPECT_EQ(routes.shares(), std::vector<std::string>{"Ops"});
   EXPECT_TRUE(uncaught.empty());
+}
+
+TEST_F(MinutesHttpTest, TheShareMessageReadsEveryTargetOrFails) {
+  const auto read = ZelkMeetingShareReceiver::parseEvent(
+      R"({"shareTo":[{"chatId":5,"chatType":1,"chatName":"Team"},)"
+      R"({"chatId":6,"chatType":2,"chatName":""}]})");
+  ASSERT_EQ(read.shareTo.size(), 2u);
+  EXPECT_EQ(read.shareTo[1].chatId, 6);
+  EXPECT_EQ(read.shareTo[1].chatType, 2);
+  EXPECT_TRUE(ZelkMeetingShareReceiver::parseEvent(std::string("{}")).shareTo.empty());
+  // No target is passed over: a message that does not read fails whole.
+  const std::optional<std::string> bad[] = {
+      std::nullopt,  // absent parameters are no JSON
+      "not json",
+      "[]",
+      R"({"shareTo":{}})",
+      R"({"shareTo":[7]})",
+      R"({"shareTo":[{"chatId":"5","chatType":1,"chatName":"Team"}]})",
+      R"({"shareTo":[{"chatId":5,"chatName":"Team"}]})",
+      R"({"shareTo":[{"chatId":5,"chatType":1}]})",
+      R"({"shareTo":[{"chatId":5,"chatType":1,"chatName":"Team"},{"chatId":"x"}]})",
+  };
+  for (const auto& params : bad) {
+    EXPECT_ANY_THROW(ZelkMeetingShareReceiver::parseEvent(params)) << params.value_or("(absent)");
+  }
 }
 
 TEST_F(MinutesHttpTest, TheEmbeddedServiceTakesScreenshotsAndShares) {

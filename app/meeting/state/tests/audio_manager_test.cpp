@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/services/api2_front_impl.h"
 #include "app/services/tests/services_fixture.h"
 #include "platform/engine/testing/await_task.h"
 
@@ -91,6 +92,17 @@ TEST_F(AudioManagerTest, ARouteWithoutItsHostDescriptionIsNotAskedFor) {
   bare.deviceId = "speaker-1";
   EXPECT_FALSE(await(AudioManager::changeOutputRoute(bare)));
   EXPECT_TRUE(asks.empty());
+}
+
+// Any engine's dispatcher, as the engine's start makes it, hands the host's
+// session events to the engine's audio manager: no meeting start-up needed.
+TEST_F(AudioManagerTest, EveryEnginesDispatcherHandsSessionEventsToItsAudioManager) {
+  auto listener = std::make_shared<RecordingListener>();
+  AudioManager::instance().registerListener(listener);
+  Api2FrontImpl front;
+  installAudioSessionHandler(front);
+  front.toFrontMessageProc(event(Json{{"actionIndex", 12}}.dump()));
+  EXPECT_EQ(listener->events, std::vector<std::string>{"port"});
 }
 
 TEST_F(AudioManagerTest, SessionEventsReachTheLiveListenersInOrder) {

@@ -102,6 +102,31 @@ TEST_F(MainWindowCommandsTest, AnEmojiChosenInTheMainEngineIsSentThere) {
   EXPECT_TRUE(hostCommands().empty());
 }
 
+TEST_F(MainWindowCommandsTest, MissingParametersTakeTheTablesDefaultsWrongKindsAreReported) {
+  become(Engine::voipMain);
+  std::vector<std::string> messages;
+  std::vector<int64_t> reasons;
+  ConfEngineVoipMain::ServiceActions services;
+  services.sendChatMessage = [&](std::string text) { messages.push_back(std::move(text)); };
+  ConfEngineVoipMain::setServiceActions(std::move(services));
+  ConfEngineVoipMain::ConferenceActions actions;
+  actions.reject = [&](std::shared_ptr<Conference>, int64_t reason) { reasons.push_back(reason); };
+  ConfEngineVoipMain::setConferenceActions(std::move(actions));
+  deliver("main_engine_reject_conference", Json::object());
+  deliver("main_engine_reject_conference", Json{{"reason", 4}});
+  deliver("main_engine_reject_conference", Json{{"reason", "4"}});
+  EXPECT_EQ(reasons, (std::vector<int64_t>{1, 4}));
+  EXPECT_EQ(uncaught.size(), 1u);
+  // An emoji's name and a camera's id have no default.
+  deliver("select_emoji", Json{{"itemName", "[ok]"}});
+  deliver("select_emoji", Json::object());
+  EXPECT_EQ(messages, std::vector<std::string>{"[ok]"});
+  deliver("set_camera_device_id", Json{{"deviceId", 3}});
+  deliver("set_camera_device_id", Json::object());
+  EXPECT_EQ(uncaught.size(), 4u);
+  ConfEngineVoipMain::setConferenceActions({});
+}
+
 TEST_F(MainWindowCommandsTest, TheToolBarsCommandsReachItOnceWithTheirParameters) {
   become(Engine::voipMain);
   const Json selection{{"button", 9}, {"isSelect", true}};

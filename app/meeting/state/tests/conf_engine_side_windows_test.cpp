@@ -11,6 +11,7 @@
 #include "app/meeting/model/data/zelk_rezizodivi_data.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/state/tests/engine_state_fixture.h"
+#include "app/services/channel_host_api_monitor.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -111,10 +112,12 @@ TEST_F(SideWindowsTest, TheDesktopBarFollowsWhoSpeaksWhileTheScreenIsShared) {
   deliver("current_member_speaking_change", Json{{"isSpeaking", false}});
   EXPECT_FALSE(util().deskTopBar->isSpeaking);
   EXPECT_EQ(counter->events, 2);
-  // A flag of the wrong kind is the sender's error, reported, flag kept.
+  // A flag of the wrong kind, or none, is the sender's error, reported, flag kept.
   deliver("current_member_speaking_change", Json{{"isSpeaking", "yes"}});
+  deliver("current_member_speaking_change", Json::object());
   EXPECT_FALSE(util().deskTopBar->isSpeaking);
-  EXPECT_EQ(uncaught.size(), 1u);
+  EXPECT_EQ(uncaught.size(), 2u);
+  EXPECT_EQ(counter->events, 2);
 }
 
 TEST_F(SideWindowsTest, AReadyDesktopBarGetsTheConferenceItsMemberAndTheShare) {
@@ -187,15 +190,34 @@ TEST_F(SideWindowsTest, TheSettingsEngineTakesLevelsAndTheCamera) {
             (std::optional<CameraDeviceInfo>(CameraDeviceInfo{"USB", "cam-9", 1})));
   EXPECT_EQ(counter->events, 1);
   EXPECT_TRUE(uncaught.empty());
+  // A camera is read whole: a part missing or of another kind is reported
+  // and changes nothing.
+  for (const Json& bad : {Json{{"devName", "USB"}, {"devUniqueId", "cam-2"}},
+                          Json{{"devName", "USB"}, {"devUniqueId", 2}, {"devIndex", 0}}}) {
+    deliver("conf_camera_change", bad);
+  }
+  EXPECT_EQ(uncaught.size(), 2u);
+  EXPECT_EQ(ZelkTeklSdkWrapper::instance().currentCamera,
+            (std::optional<CameraDeviceInfo>(CameraDeviceInfo{"USB", "cam-9", 1})));
+  EXPECT_EQ(counter->events, 1);
 }
 
 TEST_F(SideWindowsTest, OpeningTheSettingsSendsTheTabAndBringsTheClientToTheFront) {
   become(Engine::enterPrepare);
+  clock.runUntilIdle();
+  // Sent as the desktop channel manager sends: no message type, and not
+  // counted as traffic by the host-API monitor.
+  const size_t counted = ChannelHostApiMonitor::instance().frontToNACallTimes.size();
   ConfEngineVideoSetting::openSettingWithTab(EConfSettingTab::watermark);
   ConfEngineVideoSetting::openSettingWithTab(EConfSettingTab::video, Json{{"cid", 7}});
   clock.runUntilIdle();
+  EXPECT_EQ(ChannelHostApiMonitor::instance().frontToNACallTimes.size(), counted);
   const auto opened = host.sentMessages("openSettingPanel");
   ASSERT_EQ(opened.size(), 2u);
+  for (const auto& m : host.sentMessages()) {
+    if (m.event == "openSettingPanel" || m.event == "active_current_app")
+      EXPECT_FALSE(m.msgType.has_value()) << *m.event;
+  }
   EXPECT_EQ(Json::parse(*opened[0].params),
             (Json{{"setting_type", 2}, {"confData", Json::object()}}));
   EXPECT_EQ(Json::parse(*opened[1].params),
@@ -264,7 +286,7 @@ TEST_F(SideWindowsTest, TheToolBarAsksTheMainEngine) {
   util().rezizOdiviTool->hideWindow();
   util().rezizOdiviTool->selectItemAction(RezizOdiviItemType::pen);
   util().rezizOdiviTool->closeWindow();
-  util().rezizOdiviTool->openWindow();
+  engine::detach(util().rezizOdiviTool->openWindow());
   const auto sent = relays();
   std::vector<std::string> methods;
   for (const auto& r : sent) {

@@ -314,8 +314,8 @@ void CalledViewModel::rejectConference(int64_t reason) {
 
 void CalledViewModel::closeWindow(const std::string&, const std::optional<std::string>& params) {
   LogUtil::info(kTag, "closeWindow");
-  const Json map = bounded_json::parse<Json>(params.value_or(""));
-  closeCurrentWindow(map.is_object() ? map : Json::object());
+  // The JSON text of a map; one that does not decode fails the event.
+  closeCurrentWindow(parseObjectParams(params));
 }
 
 void CalledViewModel::closeCurrentWindow(const Json& params) {
@@ -378,7 +378,7 @@ void CalledViewModel::showMenuForMember(const MemberPtr& member) {
 channels::EncodableValue CalledViewModel::onReceiveNativeMsg(
     const std::string& event, const std::optional<std::string>& params) {
   if (event != kMenuClick) return {};
-  const Json map = bounded_json::parse<Json>(params.value_or(""));
+  const Json map = parseParams(params);
   if (textAt(map, "tag") != kMenuTag) return {};
   const std::string menuTag = textAt(map, "menuTag").value_or("");
   LogUtil::info(kTag, "_onMenuItemClick " + menuTag);

@@ -1,12 +1,11 @@
 #include "app/meeting/windows/called/conf_called_window_channel.h"
 
-#include <limits>
 
 #include "app/meeting/state/conf_engine_state_util.h"
 #include "app/meeting/windows/called/called_view_model.h"
+#include "app/services/json_params.h"
 #include "app/services/log_util.h"
 #include "app/shell/desktop_channel_manager.h"
-#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -31,13 +30,9 @@ void ConfCalledWindowChannel::registerNativeEvent() {
 channels::EncodableValue ConfCalledWindowChannel::onReceiveNativeMsg(
     const std::string& event, const std::optional<std::string>& params) {
   if (event == "conf_called_change") {
-    // Within the bounds of all JSON from outside: the view model copies and
-    // logs the map, which would recurse through any nesting.
-    Json map = bounded_json::parse<Json>(params.value_or(""), std::numeric_limits<size_t>::max());
-    if (!map.is_object()) {
-      LogUtil::error("ConfCalledWindowChannel", "conf_called_change: params are not a map");
-      return {};
-    }
+    // The JSON text of a map (absent: "", no JSON), within the bounds of all
+    // JSON from outside; anything else fails the event.
+    Json map = parseObjectParams(params);
     eventBus_.fire(ConfCalledWindowEvent{std::move(map)});
   } else if (event == "window_closed") {
     eventBus_.fire(WindowClosedEvent{});

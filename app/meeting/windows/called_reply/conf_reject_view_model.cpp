@@ -112,10 +112,6 @@ QCoro::Task<void> ConfRejectViewModel::closePage(bool isManual) {
 
 QCoro::Task<bool> ConfRejectViewModel::sendRejectMsg(std::string text) {
   auto self = shared_from_this();
-  if (imid <= 0) {
-    LogUtil::waring(kTag, "sendMsg without a caller, nothing sent");
-    co_return false;
-  }
   LogUtil::info(kTag, "sendMsg " + text);
   const Json params{{"text", text}, {"inviterUid", imid}};
   Front2NAMessage message{"front_msg_type_normal", "declined_reply_send_message",

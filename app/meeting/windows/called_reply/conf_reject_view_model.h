@@ -47,9 +47,8 @@ class ConfRejectViewModel : public std::enable_shared_from_this<ConfRejectViewMo
                                   RejectWindowType rejectType = RejectWindowType::rejectReply);
   // Without a window controller the host closes the engine's window.
   QCoro::Task<void> closePage(bool isManual = false);
-  // Hands the reply to the host and waits for it: false when the host
-  // refused or failed, or when there is nobody to send it to (uid 0), in
-  // which case nothing is sent.
+  // Hands the reply to the host and waits for it, so that no sent toast
+  // follows a reply the host refused (false) or never took (false, logged).
   QCoro::Task<bool> sendRejectMsg(std::string text);
   void clickReplyReport(const std::string& source);
 

@@ -10,6 +10,7 @@
 #include "app/l10n/s.h"
 #include "app/meeting/extras/custom_length_limiting_text_input_formatter.h"
 #include "app/meeting/extras/zelk_reply_item.h"
+#include "app/meeting/model/data/model_json.h"
 #include "app/services/toast_util.h"
 #include "app/shell/controls/elided_line.h"
 #include "app/shell/controls/image_loader.h"
@@ -78,11 +79,10 @@ bool isLeftRelease(QEvent* event, QWidget* widget) {
 
 RejectPageData RejectPageData::fromJson(const Json& map) {
   RejectPageData data;
-  if (!map.is_object()) return data;
-  if (auto it = map.find("inviterName"); it != map.end() && it->is_string())
-    data.inviterName = it->get<std::string>();
-  if (auto it = map.find("inviterUid"); it != map.end() && it->is_number_integer())
-    data.inviterUid = it->get<int64_t>();
+  if (map.is_null()) return data;
+  if (!map.is_object()) throw MeetingTypeError("reject page data: not a map");
+  data.inviterName = model_json::optString(map, "inviterName").value_or("");
+  data.inviterUid = model_json::optInt(map, "inviterUid").value_or(0);
   return data;
 }
 

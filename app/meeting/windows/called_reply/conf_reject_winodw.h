@@ -17,8 +17,8 @@ class QLineEdit;
 class ZelkReplyItem;
 class ZelkDeClinedToast;
 
-// What the route hands the page: "" and 0 for what the map lacks or holds
-// in another kind.
+// What the route hands the page: "" and 0 for what the map lacks; a value
+// of another kind raises MeetingTypeError.
 struct RejectPageData {
   std::string inviterName;
   int64_t inviterUid = 0;

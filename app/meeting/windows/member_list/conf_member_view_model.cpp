@@ -3,6 +3,7 @@
 #include "app/l10n/s.h"
 #include "app/meeting/bars/conf_independent_menu.h"
 #include "app/meeting/model/data/conference_room.h"
+#include "app/meeting/model/data/model_json.h"
 #include "app/services/json_params.h"
 #include "app/services/log_util.h"
 #include "app/shell/desktop_channel_manager.h"
@@ -85,25 +86,20 @@ ConfMemberViewModel::~ConfMemberViewModel() {
 }
 
 void ConfMemberViewModel::initData(const std::string& text) {
-  const Json map = bounded_json::parse<Json>(text);
-  if (!map.is_object()) {
-    LogUtil::waring(kTag, "initData: the route data is not a map");
-    return;
-  }
-  readData(map);
+  // The route data is the JSON text of a map; anything else fails the page.
+  readData(parseObjectParams(text));
 }
 
 ConfMemberListData ConfMemberListData::fromJson(const Json& map) {
   ConfMemberListData data;
-  if (!map.is_object()) return data;
-  data.name = textAt(map, "name");
+  const Json& fields = model_json::asMap(map, "member list data");
+  data.name = model_json::optString(fields, "name").value_or("");
   std::vector<MemberPtr> read;
-  if (const auto it = map.find("members"); it != map.end() && it->is_array()) {
-    for (const Json& entry : *it) {
-      if (!entry.is_object()) continue;
+  if (const Json* list = model_json::setValue(fields, "members")) {
+    for (const Json& entry : model_json::asList(*list, "members")) {
       // A member that does not read fails the whole data.
       MemberPtr m = ConferenceMember::create(-1, std::nullopt, "");
-      m->updateWithInfo(entry);
+      m->updateWithInfo(model_json::asMap(entry, "members"));
       read.push_back(std::move(m));
     }
   }
@@ -112,7 +108,6 @@ ConfMemberListData ConfMemberListData::fromJson(const Json& map) {
 }
 
 void ConfMemberViewModel::readData(const Json& map) {
-  if (!map.is_object()) return;
   ConfMemberListData data = ConfMemberListData::fromJson(map);
   name = std::move(data.name);
   members = std::move(data.members);
@@ -146,7 +141,7 @@ void ConfMemberViewModel::showMenuForMember(const MemberPtr& member) {
 channels::EncodableValue ConfMemberViewModel::onReceiveNativeMsg(
     const std::string& event, const std::optional<std::string>& params) {
   if (event != kMenuClick) return {};
-  const Json map = bounded_json::parse<Json>(params.value_or(""));
+  const Json map = parseParams(params);
   if (!map.is_object() || textAt(map, "tag") != kMenuTag) return {};
   onMenuItemClick(textAt(map, "menuTag"), map.value("menuValue", Json()));
   return {};

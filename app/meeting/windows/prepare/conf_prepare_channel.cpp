@@ -1,8 +1,7 @@
 #include "app/meeting/windows/prepare/conf_prepare_channel.h"
 
-#include "app/services/log_util.h"
+#include "app/services/json_params.h"
 #include "app/services/toast_util.h"
-#include "platform/bounded_json/bounded_json.h"
 
 namespace {
 constexpr const char* kEvents[] = {"conf_prepare_change", "event_show_toast"};
@@ -24,16 +23,14 @@ void ConfPrepareChannel::registerNativeEvent() {
 
 channels::EncodableValue ConfPrepareChannel::onReceiveNativeMsg(
     const std::string& event, const std::optional<std::string>& params) {
-  const auto map = bounded_json::parse<nlohmann::ordered_json>(params.value_or(""));
-  if (!map.is_object()) {
-    LogUtil::error("ConfPrepareChannel", event + ": params are not a map");
-    return {};
-  }
+  if (event != "conf_prepare_change" && event != "event_show_toast") return {};
+  // Both carry the JSON text of a map (absent: "", no JSON); anything else
+  // fails the event.
+  const auto map = parseObjectParams(params);
   if (event == "conf_prepare_change") {
     eventBus_.fire(ConfPrepareChangeEvent{map});
-  } else if (event == "event_show_toast") {
-    const auto it = map.find("message");
-    if (it != map.end() && it->is_string()) ToastUtil::showToast(it->get<std::string>());
+  } else {
+    ToastUtil::showToast(map.at("message").get<std::string>());
   }
   return {};
 }

@@ -170,8 +170,8 @@ void ConfPrepareStateChangeNotifier::closeIfAddressed(const Json& params) {
 
 void ConfPrepareStateChangeNotifier::closeWindow(const std::string&,
                                                  const std::optional<std::string>& params) {
-  const Json map = bounded_json::parse<Json>(params.value_or(""));
-  closeIfAddressed(map.is_object() ? map : Json::object());
+  // The JSON text of a map; one that does not decode fails the event.
+  closeIfAddressed(parseObjectParams(params));
 }
 
 QCoro::Task<void> ConfPrepareStateChangeNotifier::confirm(std::string command, Json params) {

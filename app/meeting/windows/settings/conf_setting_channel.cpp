@@ -1,7 +1,6 @@
 #include "app/meeting/windows/settings/conf_setting_channel.h"
 
-#include "app/services/log_util.h"
-#include "platform/bounded_json/bounded_json.h"
+#include "app/services/json_params.h"
 
 namespace {
 constexpr const char* kEvents[] = {ConfSettingChannel::kSyncEvent,
@@ -24,11 +23,9 @@ void ConfSettingChannel::registerNativeEvent() {
 
 channels::EncodableValue ConfSettingChannel::onReceiveNativeMsg(
     const std::string& event, const std::optional<std::string>& message) {
-  auto map = bounded_json::parse<nlohmann::ordered_json>(message.value_or(""));
-  if (map.is_discarded()) {
-    LogUtil::error("ConfSettingChannel", event + ": message is not JSON");
-    return {};
-  }
+  if (event != kSyncEvent && event != kChangeEvent) return {};
+  // A JSON text (absent: "", no JSON); a text that does not decode fails.
+  auto map = parseParams(message);
   if (event == kSyncEvent) {
     eventBus_.fire(ConfSettingSyncEvent{std::move(map)});
   } else if (event == kChangeEvent) {

@@ -177,7 +177,7 @@ TEST_F(ConfMemberActionsTest, ClicksAreCheckedBeforeTheyAct) {
   const std::vector<Case> cases = {
       {"another menu's click", "more_menu", "muteAction", valueFor(kBob), ""},
       {"unknown member", "member_menu", "muteAction", valueFor(999), "get member failed"},
-      {"source out of range", "member_menu", "muteAction", valueFor(kBob, 9), "unknown source"},
+
       {"uid not a number", "member_menu", "muteAction", Json{{"memberUid", "x"}, {"source", 0}},
        "get member failed"},
       {"unknown entry", "member_menu", "dance", valueFor(kBob), "未知Action: dance-10003"},
@@ -193,6 +193,14 @@ TEST_F(ConfMemberActionsTest, ClicksAreCheckedBeforeTheyAct) {
       EXPECT_TRUE(logged(c.log));
     }
   }
+  // The value's "source" indexes the menu sources: one outside them, or
+  // none, fails the click, for the engine's report.
+  uncaught.clear();
+  click("muteAction", valueFor(kBob, 9));
+  click("muteAction", Json{{"memberUid", kBob}});
+  EXPECT_EQ(uncaught.size(), 2u);
+  EXPECT_TRUE(sentKeys().empty());
+  uncaught.clear();
   // A click that passes mutes Bob.
   click("muteAction", valueFor(kBob));
   EXPECT_EQ(sentKeys(), std::vector<std::string>{"multimedia:manage"});
@@ -270,9 +278,14 @@ TEST_F(ConfMemberActionsTest, ProfileRenameAndInvite) {
   // The rename page's answer renames the user in the meeting.
   sent.clear();
   Api2FrontImpl::getEventBus().fire(ConfMemberRenameEvent{{{"newName", "Captain"}}});
+  uncaught.clear();
   Api2FrontImpl::getEventBus().fire(ConfMemberRenameEvent{{{"newName", 7}}});
+  Api2FrontImpl::getEventBus().fire(ConfMemberRenameEvent{Json::object()});
   clock.runUntilIdle();
   EXPECT_EQ(sentKeys(), std::vector<std::string>{"multimedia:status"});
+  // A new name that is no text, or none, is the rename page's error.
+  EXPECT_EQ(uncaught.size(), 2u);
+  uncaught.clear();
 
   // The invite button does nothing while disabled; the anonymous viewer
   // gets the meeting details.

@@ -69,31 +69,41 @@ TEST_F(ConfLumShareStateTest, ButtonStatesFromTheHost) {
     Json params;
     bool follow, back;
     std::optional<bool> backState;
+    bool fails;
   };
   const Step steps[] = {
-      {{{"enable", true}}, false, false, std::nullopt},                   // no button
-      {{{"button", "1"}, {"enable", true}}, false, false, std::nullopt},  // not an integer
-      {{{"button", 2}, {"enable", true}}, false, false, std::nullopt},    // no such button
-      {{{"button", -1}, {"enable", true}}, false, false, std::nullopt},
-      {{{"button", 1}, {"enable", true}}, true, false, std::nullopt},  // follow on
-      {{{"button", 0}, {"enable", true}}, true, true, true},           // back on
-      {{{"button", 0}}, true, true, true},                             // enable absent: ignored
-      {{{"button", 0}, {"enable", "no"}}, true, true, true},
+      {{{"enable", true}}, false, false, std::nullopt, false},                   // no button
+      {{{"button", "1"}, {"enable", true}}, false, false, std::nullopt, false},  // not an integer
+      {{{"button", 2}, {"enable", true}}, false, false, std::nullopt, true},     // no such button
+      {{{"button", -1}, {"enable", true}}, false, false, std::nullopt, true},
+      {{{"button", 1}, {"enable", true}}, true, false, std::nullopt, false},  // follow on
+      {{{"button", 0}, {"enable", true}}, true, true, true, false},           // back on
+      // The state starts from back, not enabled: no "enable" turns back off.
+      {{{"button", 0}}, true, false, false, false},
+      {{{"button", 0}, {"enable", true}}, true, true, true, false},
+      {{{"button", 0}, {"enable", "no"}}, true, true, true, true},
       // Following off turns back off too, though back was last on.
-      {{{"button", 1}, {"enable", false}}, false, false, false},
+      {{{"button", 1}, {"enable", false}}, false, false, false, false},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.params.dump());
-    command("updateLumShareButtonStateCallback", step.params);
+    // A failure goes on to the meeting channel, which reports it.
+    bool failed = false;
+    try {
+      command("updateLumShareButtonStateCallback", step.params);
+    } catch (const std::exception&) {
+      failed = true;
+    }
+    EXPECT_EQ(failed, step.fails);
     EXPECT_EQ(lum->lumShareFollowEnable(), step.follow);
     EXPECT_EQ(lum->lumShareBackEnable(), step.back);
     ASSERT_EQ(lum->lumShareBackState.has_value(), step.backState.has_value());
     if (step.backState) EXPECT_EQ(lum->lumShareBackState->enable, *step.backState);
   }
-  EXPECT_TRUE(logged("process button state: no button 2, ignored"));
-  EXPECT_TRUE(logged("process button state: no enable flag, ignored"));
   EXPECT_TRUE(logged("w [LumShareState] [VideoConf][lumShare]updateLumShareButtonStateCallback"));
   EXPECT_TRUE(host.sentMessages("call_global_float_page_method").empty());
+  // Parameters that are no map fail as well.
+  EXPECT_THROW(command("updateLumShareButtonStateCallback", Json::array({1})), MeetingTypeError);
 }
 
 TEST_F(ConfLumShareStateTest, BackAssignmentsNotifyEachTimeFollowOnlyOnChange) {
@@ -125,10 +135,20 @@ TEST_F(ConfLumShareStateTest, NoticeWindowStateSettlesAfter200Ms) {
   clock.advance(1);
   EXPECT_TRUE(lum->isShowing);
   EXPECT_TRUE(lum->disablePrompts);
-  // Values that are not bools count as false.
-  command("updateNotifyWindowStateCallback", {{"isShowing", "yes"}});
-  EXPECT_FALSE(lum->isShowing);
-  EXPECT_FALSE(lum->disablePrompts);
+  // Both are read as bools: a missing or other value fails the update when
+  // it is due, and leaves the state as it was.
+  for (const Json& bad : {Json{{"isShowing", "yes"}, {"disablePrompts", false}},
+                          Json{{"isShowing", false}}, Json::array()}) {
+    SCOPED_TRACE(bad.dump());
+    uncaught.clear();
+    lum->toFrontCommand("updateNotifyWindowStateCallback", toEncodable(bad));
+    clock.advance(199);
+    EXPECT_TRUE(uncaught.empty());
+    clock.advance(1);
+    EXPECT_EQ(uncaught.size(), 1u);
+  }
+  uncaught.clear();
+  EXPECT_TRUE(lum->disablePrompts);
 }
 
 TEST_F(ConfLumShareStateTest, RisingRequestsOpenTheListOnlyForThePromptedSharer) {
@@ -214,12 +234,12 @@ TEST_F(ConfLumShareStateTest, NoListWhileADialogIsUpOrWithoutTheNoticeButton) {
   EXPECT_TRUE(hostCommands("openAuthNoticeDetail").empty());
   EXPECT_TRUE(logged("openAuthDetail neglect, for is alering"));
 
+  // Without the notice button the list has no place: the opening fails.
   window.reset();
   EXPECT_FALSE(ConfLumShareStateChangeNotifier::getNotifyWindowRect(
       ConfLumShareStateChangeNotifier::notifyWindowKey()));
-  run(lum->openAuthDetail(true));
+  EXPECT_THROW(run(lum->openAuthDetail(true)), MeetingStateError);
   EXPECT_TRUE(hostCommands("openAuthNoticeDetail").empty());
-  EXPECT_TRUE(logged("openAuthDetail: no notice view"));
 }
 
 TEST_F(ConfLumShareStateTest, PageActionsGoToTheHost) {
@@ -237,8 +257,15 @@ TEST_F(ConfLumShareStateTest, PageActionsGoToTheHost) {
 TEST(ShareRecordsTest, JsonForms) {
   EXPECT_EQ(LUMShareButtonState::fromJson(Json{{"button", 1}, {"enable", true}}),
             (LUMShareButtonState{LUMShareButton::lUMShareButtonFollow, true}));
-  EXPECT_THROW(LUMShareButtonState::fromJson(Json{{"enable", true}}), MeetingTypeError);
-  EXPECT_THROW(LUMShareButtonState::fromJson(Json{{"button", 0}}), MeetingTypeError);
+  // Reading starts from back, not enabled, and takes each key given.
+  EXPECT_EQ(LUMShareButtonState::fromJson(Json{{"enable", true}}),
+            (LUMShareButtonState{LUMShareButton::lumShareButtonBack, true}));
+  EXPECT_EQ(LUMShareButtonState::fromJson(Json{{"button", 1}}),
+            (LUMShareButtonState{LUMShareButton::lUMShareButtonFollow, false}));
+  EXPECT_EQ(LUMShareButtonState::fromJson(Json::object()), LUMShareButtonState{});
+  EXPECT_THROW(LUMShareButtonState::fromJson(Json{{"button", 0}, {"enable", 1}}),
+               MeetingTypeError);
+  EXPECT_THROW(LUMShareButtonState::fromJson(Json{{"button", true}}), MeetingTypeError);
   EXPECT_THROW(LUMShareButtonState::fromJson(Json{{"button", 9}, {"enable", true}}),
                MeetingRangeError);
   EXPECT_EQ(LUMShareButtonState{}.toJson().dump(), R"({"enable":false,"button":0})");

@@ -1,6 +1,6 @@
 // The more-share menu's parameters as they travel to its float page and
-// back: defaults of absent keys, values that name nothing, and the written
-// form.
+// back: defaults of absent keys, values that fail the reading, and the
+// written form.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -41,39 +41,37 @@ TEST_F(ConfMoreShareParamsTest, AbsentKeysGiveTheDefaults) {
   EXPECT_TRUE(logs.empty());
 }
 
-TEST_F(ConfMoreShareParamsTest, EachKeyIsReadOrFallsBack) {
+TEST_F(ConfMoreShareParamsTest, EachKeyIsReadOrFails) {
   struct Case {
     Json extra;
     ArrowEdge edge;
     ZelkMeetingForceMasterType type;
-    bool logged;
   };
   const Case cases[] = {
-      {{{"arrowEdge", 1}}, ArrowEdge::top, ZelkMeetingForceMasterType::none, false},
-      {{{"arrowEdge", 2}}, ArrowEdge::none, ZelkMeetingForceMasterType::none, false},
-      {{{"arrowEdge", 3}}, ArrowEdge::bottom, ZelkMeetingForceMasterType::none, true},
-      {{{"arrowEdge", -1}}, ArrowEdge::bottom, ZelkMeetingForceMasterType::none, true},
-      {{{"arrowEdge", "1"}}, ArrowEdge::bottom, ZelkMeetingForceMasterType::none, true},
-      {{{"forceMasterType", 4}}, ArrowEdge::bottom, ZelkMeetingForceMasterType::lumShare, false},
-      {{{"forceMasterType", 5}}, ArrowEdge::bottom, ZelkMeetingForceMasterType::all, false},
-      {{{"forceMasterType", 7}}, ArrowEdge::bottom, ZelkMeetingForceMasterType::none, false},
-      {{{"forceMasterType", -2}}, ArrowEdge::bottom, ZelkMeetingForceMasterType::none, false},
-      {{{"forceMasterType", "2"}}, ArrowEdge::bottom, ZelkMeetingForceMasterType::none, false},
+      {{{"arrowEdge", 1}}, ArrowEdge::top, ZelkMeetingForceMasterType::none},
+      {{{"arrowEdge", 2}}, ArrowEdge::none, ZelkMeetingForceMasterType::none},
+      {{{"forceMasterType", 4}}, ArrowEdge::bottom, ZelkMeetingForceMasterType::lumShare},
+      {{{"forceMasterType", 5}}, ArrowEdge::bottom, ZelkMeetingForceMasterType::all},
+      // Any other integer names no type: none.
+      {{{"forceMasterType", 7}}, ArrowEdge::bottom, ZelkMeetingForceMasterType::none},
+      {{{"forceMasterType", -2}}, ArrowEdge::bottom, ZelkMeetingForceMasterType::none},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.extra.dump());
-    logs.clear();
     const ConfMoreShareParams params = ConfMoreShareParams::fromJson(origin(c.extra));
     EXPECT_EQ(params.arrowEdge, c.edge);
     EXPECT_EQ(params.forceMasterType, c.type);
-    EXPECT_EQ(!logs.empty(), c.logged);
-    if (c.logged && !logs.empty()) {
-      EXPECT_NE(
-          logs.back().find("fromJson: no arrow edge " + c.extra["arrowEdge"].dump() + ", ignored"),
-          std::string::npos)
-          << logs.back();
-    }
   }
+  // An index outside the edges, or a value of another kind, fails the reading.
+  EXPECT_THROW(ConfMoreShareParams::fromJson(origin({{"arrowEdge", 3}})), MeetingRangeError);
+  EXPECT_THROW(ConfMoreShareParams::fromJson(origin({{"arrowEdge", -1}})), MeetingRangeError);
+  for (const Json& extra :
+       {Json{{"arrowEdge", "1"}}, Json{{"forceMasterType", "2"}},
+        Json{{"shareScreenScaleState", true}}, Json{{"lumShareButtonState", Json::array()}}}) {
+    SCOPED_TRACE(extra.dump());
+    EXPECT_THROW(ConfMoreShareParams::fromJson(origin(extra)), MeetingTypeError);
+  }
+  EXPECT_TRUE(logs.empty());
 }
 
 TEST_F(ConfMoreShareParamsTest, TheOriginMustBeANumberOrItsText) {
@@ -102,15 +100,13 @@ TEST_F(ConfMoreShareParamsTest, NestedStatesAreRead) {
                MeetingRangeError);
 }
 
-TEST_F(ConfMoreShareParamsTest, NestedStatesMustBeWhole) {
+TEST_F(ConfMoreShareParamsTest, NestedStatesMustReadAsTheirRecords) {
   const Json partial[] = {
       {{"shareScreenScaleState", {{"canZoomOut", true}, {"canResetScale", true}}}},
       {{"shareScreenScaleState", {{"canZoomIn", true}, {"canResetScale", true}}}},
       {{"shareScreenScaleState", {{"canZoomIn", true}, {"canZoomOut", true}}}},
       {{"shareScreenScaleState",
         {{"canZoomIn", "yes"}, {"canZoomOut", true}, {"canResetScale", true}}}},
-      {{"lumShareButtonState", {{"button", 1}}}},
-      {{"lumShareButtonState", {{"enable", true}}}},
       {{"lumShareButtonState", {{"button", "1"}, {"enable", true}}}},
       {{"lumShareButtonState", {{"button", 0}, {"enable", 1}}}},
   };

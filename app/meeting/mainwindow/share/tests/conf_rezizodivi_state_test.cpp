@@ -2,6 +2,7 @@
 // tool picked in the tool window, the start and close of a board, the tool
 // window's fate by permission, the share stream's frames, renaming, and
 // saving an annotation's picture.
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -13,6 +14,7 @@
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_video_render_view.h"
 #include "app/meeting/mainwindow/share/conf_rezizodivi_state_change_notifier.h"
 #include "app/meeting/mainwindow/share/tests/share_state_fixture.h"
+#include "app/meeting/model/data/model_errors.h"
 
 namespace {
 
@@ -79,23 +81,32 @@ TEST_F(ConfRezizOdiviStateTest, TheMouseStopsDrawingEveryOtherToolDraws) {
   struct Step {
     Json params;
     bool drawing;
+    bool fails;
   };
   const Step steps[] = {
-      {{{"selectItemType", 3}}, true},    // pen
-      {{{"selectItemType", 0}}, false},   // mouse
-      {{{"selectItemType", 12}}, true},   // save, the last tool
-      {{{"selectItemType", "0"}}, true},  // not an integer: unchanged
-      {{{"selectItemType", 13}}, true},   // no such tool: unchanged
-      {{{"selectItemType", -1}}, true},  {{{"selectItemType", 0.0}}, true}, {Json::object(), true},
-      {{{"selectItemType", 1}}, true},  // laser
-      {{{"selectItemType", 0}}, false},
+      {{{"selectItemType", 3}}, true, false},    // pen
+      {{{"selectItemType", 0}}, false, false},   // mouse
+      {{{"selectItemType", 12}}, true, false},   // save, the last tool
+      {{{"selectItemType", "0"}}, true, false},  // not an integer: unchanged
+      {{{"selectItemType", 0.0}}, true, false},
+      {Json::object(), true, false},
+      // An integer indexes the tools: one outside them fails, unchanged.
+      {{{"selectItemType", 13}}, true, true},
+      {{{"selectItemType", -1}}, true, true},
+      {{{"selectItemType", 1}}, true, false},  // laser
+      {{{"selectItemType", 0}}, false, false},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.params.dump());
-    command("white_board_tool_select_item_to_main", step.params);
+    bool failed = false;
+    try {
+      command("white_board_tool_select_item_to_main", step.params);
+    } catch (const MeetingRangeError&) {
+      failed = true;
+    }
+    EXPECT_EQ(failed, step.fails);
     EXPECT_EQ(render.allowDrawing(), step.drawing);
   }
-  EXPECT_TRUE(logged("_selectItemAction: no tool 13, ignored"));
 }
 
 TEST_F(ConfRezizOdiviStateTest, StartSuccessDecidesTheToolWindowByPermission) {
@@ -289,7 +300,16 @@ TEST_F(ConfRezizOdiviSaveTest, OnlyAnAnnotationWithATextPathIsSaved) {
   EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
 
-TEST_F(ConfRezizOdiviSaveTest, EveryFailureIsReportedAndLeavesNothingBehind) {
+TEST_F(ConfRezizOdiviSaveTest, APathIsTakenAsGivenAndAFailedWriteIsRaised) {
+  // A relative path is the engine's folder's, as the file system reads it.
+  const QString before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(dir.path()));
+  save(QStringLiteral("note.png"));
+  QDir::setCurrent(before);
+  EXPECT_EQ(mainWindowToasts(), std::vector<std::string>{S().save_succeed()});
+  EXPECT_TRUE(QImage(dir.filePath("note.png"), "PNG").size() == QSize(120, 60));
+  ASSERT_TRUE(QFile::remove(dir.filePath("note.png")));
+
   ASSERT_TRUE(QDir(dir.path()).mkdir("taken"));
   QFile kept(dir.filePath("kept.png"));
   ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
@@ -298,22 +318,24 @@ TEST_F(ConfRezizOdiviSaveTest, EveryFailureIsReportedAndLeavesNothingBehind) {
   struct Case {
     const char* what;
     QString path;
-    const char* log;
   };
   const Case cases[] = {
-      {"relative path", QStringLiteral("note.png"), "not an absolute path"},
-      {"parent escape", QStringLiteral("../note.png"), "not an absolute path"},
-      {"empty path", QString(), "not an absolute path"},
-      {"missing folder", dir.filePath("missing/note.png"), "_saveRezizOdiviImage: "},
-      {"a folder", dir.filePath("taken"), "_saveRezizOdiviImage: "},
+      {"empty path", QString()},
+      {"missing folder", dir.filePath("missing/note.png")},
+      {"a folder", dir.filePath("taken")},
   };
+  // The write's failure goes to the engine's report; no toast claims either outcome.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    logs.clear();
+    uncaught.clear();
     save(c.path);
-    EXPECT_EQ(mainWindowToasts(), std::vector<std::string>{S().Save_failed()});
-    EXPECT_TRUE(logged(c.log));
+    EXPECT_TRUE(mainWindowToasts().empty());
+    ASSERT_EQ(uncaught.size(), 1u);
+    EXPECT_NE(uncaught[0].find("_saveRezizOdiviImage: " + c.path.toStdString() + ": "),
+              std::string::npos)
+        << uncaught[0];
   }
+  uncaught.clear();
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
             (QStringList{"kept.png", "taken"}));
   EXPECT_TRUE(QFileInfo(dir.filePath("taken")).isDir());
@@ -424,7 +446,7 @@ TEST_F(ConfRezizOdiviStateTest, MarkingIsOfferedByWhatIsShared) {
   conf().shareData.rezizOdiviData = std::make_shared<ZelkRezizOdiviData>();
 }
 
-TEST_F(ConfRezizOdiviStateTest, DrawingNeedsABoardWhateverTheRenderSays) {
+TEST_F(ConfRezizOdiviStateTest, BoardDataOfTypeNoneTurnsDrawingOffOtherwiseTheRenderDecides) {
   joinMeeting();
   auto& render = ZelkRezizOdiviWrapper::instance().render;
   ZelkRezizOdiviRender::Changes on;
@@ -434,9 +456,15 @@ TEST_F(ConfRezizOdiviStateTest, DrawingNeedsABoardWhateverTheRenderSays) {
   EXPECT_FALSE(board->drawingEnable());
   shareBoard(ZelkRezizOdiviType::annotate, kAlice, true, false);
   EXPECT_TRUE(board->drawingEnable());
+  // No board data at all is not data of type none: the render's value holds.
+  const auto data = conf().shareData.rezizOdiviData;
+  conf().shareData.rezizOdiviData = nullptr;
+  EXPECT_TRUE(board->drawingEnable());
   ZelkRezizOdiviRender::Changes off;
   off.allowDrawing = false;
   render.update(off);
+  EXPECT_FALSE(board->drawingEnable());
+  conf().shareData.rezizOdiviData = data;
   EXPECT_FALSE(board->drawingEnable());
 }
 
@@ -558,15 +586,15 @@ TEST_F(ConfRezizOdiviStateTest, PageStateKeepsTheStacksAndThePageText) {
             Json::array({typeCodeOf(ConfFrontEngineType::rezizOdiviTool)}));
   EXPECT_EQ(pushes[0]["callParams"]["shareData"]["rezizOdiviData"]["undoSize"], 3);
 
-  // The board answers no readable page: no text, and the engine's report gets
-  // the failure.
+  // The board answers no readable page: the update ends there, the text and
+  // the listeners untouched, and the engine's report gets the failure.
   host.rtcOverrides["getPages"] = Value(std::string("not json"));
   uncaught.clear();
   notified = 0;
   board->wbSDKOnPageSelected();
   clock.runUntilIdle();
-  EXPECT_FALSE(board->pageText);
-  EXPECT_EQ(notified, 1);
+  EXPECT_EQ(board->pageText, "1/1");
+  EXPECT_EQ(notified, 0);
   ASSERT_EQ(uncaught.size(), 1u);
   EXPECT_NE(uncaught[0].find("parse"), std::string::npos) << uncaught[0];
   uncaught.clear();
@@ -601,10 +629,11 @@ TEST_F(ConfRezizOdiviSaveTest, TheSharersSaveWritesThePictureAndAnswersTheOutcom
   EXPECT_EQ(saved.size(), QSize(120, 60));
   EXPECT_EQ(saved.pixelColor(40, 24), QColor(Qt::yellow));
 
+  // A failed write is answered, and raised.
   host.clearSent();
-  run(board->saveAnnotateShare({{"filePath", "relative.png"}}));
-  EXPECT_EQ(answers(), (Answers{{"relative.png", false}}));
-  EXPECT_TRUE(logged("saveAnnotateShare: not an absolute path relative.png"));
+  const std::string missing = dir.filePath("missing/shared.png").toStdString();
+  EXPECT_THROW(run(board->saveAnnotateShare({{"filePath", missing}})), AnnotationSaveError);
+  EXPECT_EQ(answers(), (Answers{{missing, false}}));
   // A path that is no text names no save to answer: the tool bar's wait
   // runs out and it shows the failure.
   host.clearSent();

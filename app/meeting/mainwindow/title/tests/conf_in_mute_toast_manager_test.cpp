@@ -66,9 +66,9 @@ TEST_F(ConfInMuteToastTest, TheFirstShowMakesACentredWindowOfTheLanguagesWidth) 
                   R"("position":{"left":"","top":""},)"
                   R"("mac":{"isPanel":false,"level":4,"utility":false,"hasTitle":false,)"
                   R"("mouseTrackingMode":3,"hasShadow":true},"win":{"windowOrder":0}})");
+    // The host shows the window it makes: no show follows the placing.
     EXPECT_EQ(windowTraffic(), (std::vector<std::string>{
-                                   "create_window", std::to_string(id) + " setFrame " + c.frame,
-                                   std::to_string(id) + " show"}));
+                                   "create_window", std::to_string(id) + " setFrame " + c.frame}));
     EXPECT_TRUE(toast().hasWindow());
   }
 }
@@ -96,8 +96,7 @@ TEST_F(ConfInMuteToastTest, ToastsThreeSecondsApartStayEightSecondsThenANewWindo
   show(510);
   clock.flush();
   EXPECT_EQ(windowTraffic(),
-            (std::vector<std::string>{"create_window", "8 setFrame " + frame(705, 532.5, 510),
-                                      "8 show"}));
+            (std::vector<std::string>{"create_window", "8 setFrame " + frame(705, 532.5, 510)}));
 }
 
 TEST_F(ConfInMuteToastTest, WhileAScreenIsSharedTheToastIsCentredOnIt) {
@@ -126,7 +125,7 @@ TEST_F(ConfInMuteToastTest, WhileAScreenIsSharedTheToastIsCentredOnIt) {
     windowCalls.clear();
     show(510);
     clock.flush();
-    ASSERT_EQ(windowTraffic().size(), 3u);
+    ASSERT_EQ(windowTraffic().size(), 2u);
     EXPECT_EQ(windowTraffic()[1], std::to_string(nextWindowId - 1) + " setFrame " + c.frame);
   }
 }
@@ -166,8 +165,7 @@ TEST_F(ConfInMuteToastTest, AShowBeforeTheReleaseMakesANewWindowWhichTheOldRelea
   windowCalls.clear();
   show(510);
   EXPECT_EQ(windowTraffic(),
-            (std::vector<std::string>{"create_window", "8 setFrame " + frame(705, 532.5, 510),
-                                      "8 show"}));
+            (std::vector<std::string>{"create_window", "8 setFrame " + frame(705, 532.5, 510)}));
   fromWindow(7, "window_release");
   EXPECT_TRUE(toast().hasWindow()) << "the new window stays";
   windowCalls.clear();

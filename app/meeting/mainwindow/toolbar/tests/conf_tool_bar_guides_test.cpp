@@ -136,6 +136,15 @@ TEST_F(ToolBarGuidesTest, OtherwiseAtMostOnceInTwelveHours) {
   }
 }
 
+// The stored time is an integer: anything else fails the ask, to the tool
+// bar that asked, and offers nothing.
+TEST_F(ToolBarGuidesTest, AStoredTimeThatIsNoIntegerFailsTheAsk) {
+  VoipABTestConfig::noiseReductionConfig = Json{{"enable", 1}};
+  store["NoiseReductionTimestamp"] = EncodableValue(std::string("yesterday"));
+  EXPECT_ANY_THROW(due());
+  EXPECT_FALSE(bar->nrGuidePending());
+}
+
 TEST_F(ToolBarGuidesTest, NeverAfterTheUserChoseANoiseReduction) {
   VoipABTestConfig::noiseReductionConfig = Json{{"enable", 1}};
   EXPECT_TRUE(engine::testing::awaitTask(

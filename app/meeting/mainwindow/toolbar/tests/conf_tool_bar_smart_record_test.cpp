@@ -331,8 +331,8 @@ TEST_F(ToolBarSmartRecordTest, JoinMidWaySummary) {
     clock.flush();
     ASSERT_TRUE(bar->confJoinMidWayGuide());
     EXPECT_EQ(bar->confJoinMidWayGuide()->topic, "now");
-    EXPECT_EQ(bar->confJoinMidWayGuide()->recentTip, c.tip);
-    EXPECT_EQ(bar->confJoinMidWayGuide()->mentionNames, c.names);
+    EXPECT_EQ(bar->confJoinMidWayGuide()->recentText, c.tip);
+    EXPECT_EQ(bar->confJoinMidWayGuide()->userNames, c.names);
     EXPECT_TRUE(bar->noteGuidePending());
   }
   // The guide's time runs 300 s from the last ready summary.

@@ -176,13 +176,12 @@ TEST_F(HRSpaceTest, EntriesByWindowStyleAndCodingAddress) {
   EXPECT_TRUE(messages("open_coding_pannel").empty());
 }
 
-TEST_F(HRSpaceTest, AReasonNoChangeHasIsDropped) {
-  content->updateInterviewSpaceStatus(true, int64_t{9});
-  content->updateCodeAssetmentStatus(true, int64_t{-1});
+TEST_F(HRSpaceTest, AReasonOutsideTheReasonsFails) {
+  EXPECT_THROW(content->updateInterviewSpaceStatus(true, int64_t{9}), MeetingRangeError);
+  EXPECT_THROW(content->updateCodeAssetmentStatus(true, int64_t{-1}), MeetingRangeError);
   clock.runUntilIdle();
   EXPECT_FALSE(content->interviewSpaceInfo.show);
   EXPECT_FALSE(content->codeAssessmentInfo.show);
-  EXPECT_TRUE(logged("updateInterviewSpaceStatus ignored: no reason 9"));
   EXPECT_TRUE(messages("open_interview_space").empty());
 }
 

@@ -43,10 +43,13 @@ TEST_F(MainContentLifecycleTest, NoteAndSummaryEventsFollowTheToolBar) {
   fire(AINotePannelEvent{Json{{"show", true}}});
   EXPECT_TRUE(logged("onButtonClick: button=ConfButton.note"));
   logs.clear();
+  // "show" is a truth value: an event without one fails, for the engine's report.
+  uncaught.clear();
   for (const Json& bad : {Json::object(), Json{{"show", "true"}}, Json{{"show", 1}}})
     fire(AINotePannelEvent{bad});
   EXPECT_FALSE(logged("onButtonClick"));
-  EXPECT_TRUE(logged("parseAINoteEventInfo: no truth value \"show\""));
+  EXPECT_EQ(uncaught.size(), 3u);
+  uncaught.clear();
 }
 
 TEST_F(MainContentLifecycleTest,
@@ -69,7 +72,7 @@ TEST_F(MainContentLifecycleTest,
   EXPECT_EQ(window->animationType(), ConfShotBtnAnimationType::hidden);
 }
 
-TEST_F(MainContentLifecycleTest, InterviewEventsRefreshWithTheirReasonAndBadOnesAreDropped) {
+TEST_F(MainContentLifecycleTest, InterviewEventsRefreshWithTheirReasonAndBadOnesFail) {
   conf().meetingSource = MeetingSource::interview;
   auto detail = std::make_shared<InterviewInfo>();
   detail->interviewType = QeBMInterviewType::SignlePerson;
@@ -83,11 +86,12 @@ TEST_F(MainContentLifecycleTest, InterviewEventsRefreshWithTheirReasonAndBadOnes
   for (const Json& bad :
        {Json{{"show", false}, {"reason", 9}}, Json{{"show", false}, {"reason", -1}},
         Json{{"show", false}, {"reason", "3"}}, Json{{"show", false}}, Json{{"reason", 1}}}) {
-    logs.clear();
+    uncaught.clear();
     fire(InterviewSpaceEvent{bad});
     EXPECT_TRUE(content->interviewSpaceInfo.show) << bad.dump();
-    EXPECT_TRUE(logged("parseInvterviewSpaceEventInfo: ignored, bad fields")) << bad.dump();
+    EXPECT_EQ(uncaught.size(), 1u) << bad.dump();
   }
+  uncaught.clear();
   fire(CodingPannelEvent{Json{{"show", true}, {"reason", 1}}});
   EXPECT_TRUE(content->codeAssessmentInfo.show);
   EXPECT_EQ(content->codeAssessmentInfo.reason, EHRSpaceChangeReason::manual);
@@ -138,12 +142,21 @@ TEST_F(MainContentLifecycleTest, TimerPageActionsReportAndAskTheTimerService) {
   deliver("timer_status_page_action", Json{{"action", "dance"}});
   deliver("timer_status_page_action", Json::array({"startTimer"}));
   deliver("timer_status_page_action", Json{{"action", 1}});
+  // "duration" is an integer and "playVoice" a truth value, both given: else
+  // the action fails, as does a duration the timer's milliseconds overflow.
+  uncaught.clear();
   for (const Json& duration :
-       {Json("five"), Json(0), Json(-3), Json(1.5), Json(std::numeric_limits<int64_t>::max()),
+       {Json("five"), Json(1.5), Json(std::numeric_limits<int64_t>::max()),
         Json(std::numeric_limits<uint64_t>::max())})
-    deliver("timer_status_page_action", Json{{"action", "setTimer"}, {"duration", duration}});
+    deliver("timer_status_page_action",
+            Json{{"action", "setTimer"}, {"duration", duration}, {"playVoice", false}});
+  deliver("timer_status_page_action", Json{{"action", "setTimer"}, {"duration", 5}});
+  deliver("timer_status_page_action",
+          Json{{"action", "setTimer"}, {"duration", 5}, {"playVoice", "no"}});
   EXPECT_TRUE(reportIds().empty());
   EXPECT_EQ(sentCount("multimedia:timer"), 0);
+  EXPECT_EQ(uncaught.size(), 6u);
+  uncaught.clear();
   title->dispose();
   deliver("show_setup_timer_page", Json());
   EXPECT_EQ(reportIds(), std::vector<std::string>{"20003.9.55"});
@@ -168,7 +181,7 @@ TEST_F(MainContentLifecycleTest, TheTimerStatusPageIsCentredOnItsAnchor) {
   conf().customTimerEntity.ttl = 120000;
   conf().customTimerEntity.running = true;
   conf().customTimerEntity.opUserId = kBob;
-  deliver("show_timer_status_page", Json{{"rect", "nonsense"}});
+  deliver("show_timer_status_page", Json{{"rect", {{"left", 0}, {"top", 0}, {"width", 0}}}});
   pages = messages("show_global_float_page");
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_EQ(pages[0]["param"]["opUserName"], conf().getMemberById(kBob)->_getShowName());
@@ -177,14 +190,21 @@ TEST_F(MainContentLifecycleTest, TheTimerStatusPageIsCentredOnItsAnchor) {
   EXPECT_EQ(pages[0]["param"]["timerMap"]["ringing"], false);
   EXPECT_DOUBLE_EQ(pages[0]["rect"]["left"].get<double>(), -108);
 
-  // Texts that read as no finite number count as 0.
-  host.clearSent();
-  deliver("show_timer_status_page",
-          Json{{"rect", {{"left", "inf"}, {"top", "nan"}, {"width", "12px"}, {"height", true}}}});
-  pages = messages("show_global_float_page");
-  ASSERT_EQ(pages.size(), 1u);
-  EXPECT_DOUBLE_EQ(pages[0]["rect"]["left"].get<double>(), -108);
-  EXPECT_DOUBLE_EQ(pages[0]["rect"]["top"].get<double>(), 0);
+  // Each value reads through its text as a decimal number: a rectangle that
+  // does not read opens no page.
+  for (const Json& rect : {Json("nonsense"), Json{{"left", "inf"}, {"top", 0}, {"width", 0}},
+                           Json{{"left", 0}, {"top", "nan"}, {"width", 0}},
+                           Json{{"left", 0}, {"top", 0}, {"width", "12px"}},
+                           Json{{"left", 0}, {"top", true}, {"width", 0}},
+                           Json{{"left", 0}, {"width", 0}}}) {
+    SCOPED_TRACE(rect.dump());
+    host.clearSent();
+    uncaught.clear();
+    deliver("show_timer_status_page", Json{{"rect", rect}});
+    EXPECT_TRUE(messages("show_global_float_page").empty());
+    EXPECT_EQ(uncaught.size(), 1u);
+  }
+  uncaught.clear();
 }
 
 TEST_F(MainContentLifecycleTest, DeviceChangesNameTheDeviceOfTheirKind) {

@@ -220,10 +220,9 @@ TEST_F(ConfMainContentShareTest, TheClosedApplicationDialogWaits200Ms) {
 TEST_F(ConfMainContentShareTest, APauseOrContinueNeverStartsAShare) {
   joinMeeting();
   // Nobody shares: neither pauses nor continues anything.
-  for (bool pause : {true, false}) {
-    start(Json{{"sharePause", pause}, {"shareType", 0}});
-    start(Json{{"sharePause", "yes"}});
-  }
+  for (bool pause : {true, false}) start(Json{{"sharePause", pause}, {"shareType", 0}});
+  // A flag that is no truth value fails the event.
+  EXPECT_ANY_THROW(start(Json{{"sharePause", "yes"}}));
   EXPECT_TRUE(selfActions().empty());
   EXPECT_TRUE(bar->shareEnable());
   reachSharing();
@@ -251,7 +250,6 @@ TEST_F(ConfMainContentShareTest, SelectorTypesPickTheAction) {
   const std::vector<std::pair<Json, ShareInfoType>> cases = {
       {Json{{"shareType", 4}}, ShareInfoType::none},
       {Json::object(), ShareInfoType::none},
-      {Json{{"shareType", 9}}, ShareInfoType::none},
       {Json{{"shareType", 2}, {"docId", "d"}, {"url", "u"}}, ShareInfoType::lumshare},
       {Json{{"shareType", 1}, {"docId", nullptr}}, ShareInfoType::application},
   };
@@ -291,6 +289,12 @@ TEST_F(ConfMainContentShareTest, ASelectorKeyOfAnotherKindFailsTheRequest) {
     EXPECT_EQ(uncaught.size(), 1u);
   }
   EXPECT_EQ(uncaught, std::vector<std::string>{"share selector key url is a array"});
+  // The type is an index into the share types.
+  EXPECT_THROW(ConfMainContentStateChangeNotifier::_parseShareSelectorInfo(Json{{"shareType", 5}}),
+               MeetingRangeError);
+  EXPECT_EQ(ConfMainContentStateChangeNotifier::_parseShareSelectorInfo(Json{{"shareType", 4}})
+                .type,
+            ShareInfoType::none);
 }
 
 // The knowledge share's parameters: the sharer's keys only with a sharer, the

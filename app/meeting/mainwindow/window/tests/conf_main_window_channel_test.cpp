@@ -115,10 +115,16 @@ TEST_F(MainWindowChannelTest, ShareScaleAndKnowledgeShareButtonsFireTheirStates)
                  HostMessageFormatError)
         << partial;
   }
-  EXPECT_THROW(channel.onReceiveNativeMsg("event_lum_share_changed", R"({"button": 0})"),
-               HostMessageFormatError);
+  EXPECT_THROW(
+      channel.onReceiveNativeMsg("event_lum_share_changed", R"({"button": 0, "enable": "no"})"),
+      HostMessageFormatError);
   clock.runUntilIdle();
   EXPECT_EQ(buttons.size(), 1u);
+  // A state reads from back, not enabled: what is not given keeps that.
+  channel.onReceiveNativeMsg("event_lum_share_changed", R"({"button": 1})");
+  clock.runUntilIdle();
+  ASSERT_EQ(buttons.size(), 2u);
+  EXPECT_EQ(buttons[1], (LUMShareButtonState{LUMShareButton::lUMShareButtonFollow, false}));
   EXPECT_EQ(scales.size(), 1u);
 }
 

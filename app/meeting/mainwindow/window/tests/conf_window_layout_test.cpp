@@ -248,14 +248,21 @@ TEST_F(ConfWindowLayoutTest, RefreshingTheMinimumSize) {
   EXPECT_TRUE(messages("set_window_frame_on_screen").empty());
 }
 
-TEST_F(ConfWindowLayoutTest, HostStyleRequestsOutsideTheStylesAreIgnored) {
-  for (int64_t index : {-1, 5, 99}) {
+TEST_F(ConfWindowLayoutTest, HostStyleRequestsOutsideTheStylesFail) {
+  for (const Json& index : {Json(-1), Json(5), Json(99), Json("1")}) {
+    SCOPED_TRACE(index.dump());
     clearTraffic();
+    uncaught.clear();
     command("conf_main_window_event_change_style", Json{{"style", index}});
     EXPECT_EQ(window->style(), ConfMainWndStyle::normal);
     EXPECT_TRUE(windowActions().empty());
-    EXPECT_TRUE(logged("mainWindowChangeStyleEvent ignored: no style " + std::to_string(index)));
+    EXPECT_EQ(uncaught.size(), 1u);
   }
+  uncaught.clear();
+  // Without a style there is nothing to change.
+  command("conf_main_window_event_change_style", Json::object());
+  EXPECT_TRUE(windowActions().empty());
+  EXPECT_TRUE(uncaught.empty());
   command("conf_main_window_event_change_style", Json{{"style", 4}});
   EXPECT_EQ(window->style(), ConfMainWndStyle::zoomed);
 }

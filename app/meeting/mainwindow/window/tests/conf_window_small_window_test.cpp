@@ -280,8 +280,10 @@ TEST_F(ConfSmallWindowTest, TheHostsStyleSyncSetsOnlyTheState) {
   struct Case {
     Json params;
     ConfMainWndStyle style;
-    bool loggedAsIgnored;
+    bool fails;
   };
+  // Only an integer "style" counts; it indexes the styles, and one outside
+  // them fails the event.
   const std::vector<Case> cases = {
       {Json{{"style", 3}}, ConfMainWndStyle::screenShare, false},
       {Json{{"style", 5}}, ConfMainWndStyle::screenShare, true},
@@ -293,14 +295,15 @@ TEST_F(ConfSmallWindowTest, TheHostsStyleSyncSetsOnlyTheState) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.params.dump());
-    logs.clear();
+    uncaught.clear();
     clearTraffic();
     native("conf_window_state_sync", c.params);
     EXPECT_EQ(window->style(), c.style);
     EXPECT_TRUE(windowActions().empty());
     EXPECT_TRUE(styleSwitches().empty());
-    EXPECT_EQ(logged("syncNativeData ignored: no style"), c.loggedAsIgnored);
+    EXPECT_EQ(uncaught.size(), c.fails ? 1u : 0u);
   }
+  uncaught.clear();
 }
 
 TEST_F(ConfSmallWindowTest, TheShareBarFollowsTheShareRect) {

@@ -478,3 +478,17 @@ TEST_F(CalledViewModelTest, ARightPressOnAnAvatarOpensItsMembersMenu) {
 }
 
 }  // namespace
+
+namespace {
+
+// The host's close and menu-click events carry JSON text: text that does
+// not decode fails the event instead of reading as no address or no tag.
+TEST_F(CalledViewModelTest, CloseAndMenuEventsThatDoNotDecodeFail) {
+  EXPECT_ANY_THROW(model->closeWindow("close_window", std::string("not json")));
+  EXPECT_ANY_THROW(model->closeWindow("close_window", std::string("[1]")));
+  EXPECT_ANY_THROW(model->onReceiveNativeMsg("conf_menu_item_click", std::string("not json")));
+  EXPECT_TRUE(host.sentMessages("close_window").empty());
+  EXPECT_TRUE(host.sentMessages("show_person_info_window").empty());
+}
+
+}  // namespace

@@ -178,7 +178,7 @@ TEST_F(ConfRejectWinodwTest, AQuickReplyIsReportedSentAndConfirmedOnlyOnceTheHos
   EXPECT_NE(frames().back().find("false"), std::string::npos);  // no longer movable
 }
 
-TEST_F(ConfRejectWinodwTest, ARefusedOrImpossibleReplyLeavesTheReplyView) {
+TEST_F(ConfRejectWinodwTest, ARefusedReplyLeavesTheReplyView) {
   {
     host.failHostEvent("declined_reply_send_message", "send_failed", "offline");
     ConfRejectWinodw* page = open();
@@ -191,13 +191,15 @@ TEST_F(ConfRejectWinodwTest, ARefusedOrImpossibleReplyLeavesTheReplyView) {
   }
   host.clearSent();
   host.answerHostEvent("declined_reply_send_message", Value(true));
-  // Nobody to reply to: nothing goes out.
+  // A route without the caller's uid still replies, to uid 0.
   ConfRejectWinodw* page = open("en", "", 0);
   EXPECT_EQ(page->titleText(), "Reject and send message to ");
   page->sendMsg("1", "Hold on, be right there.");
   settle();
-  EXPECT_TRUE(host.sentMessages("declined_reply_send_message").empty());
-  EXPECT_EQ(page->viewModel().rejectWindowType(), RejectWindowType::rejectReply);
+  const auto sent = sentParams("declined_reply_send_message");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], (Json{{"text", "Hold on, be right there."}, {"inviterUid", 0}}));
+  EXPECT_EQ(page->viewModel().rejectWindowType(), RejectWindowType::replyToast);
 }
 
 TEST_F(ConfRejectWinodwTest, TheFieldSendsWithReturnOrTheMarkAndNeverEmpty) {
@@ -310,15 +312,18 @@ TEST_F(ConfRejectWinodwTest, TheRouteDataReadsItsTwoFields) {
   const std::vector<Case> cases{
       {Json{{"inviterName", "Bo"}, {"inviterUid", 42}, {"calledPosition", {{"left", 1}}}}, "Bo", 42},
       {Json::object(), "", 0},
-      {Json{{"inviterName", 5}, {"inviterUid", "42"}}, "", 0},
-      {Json::array(), "", 0},
-      {Json{{"inviterUid", 1.5}}, "", 0},
+      {Json(), "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.map.dump());
     const RejectPageData data = RejectPageData::fromJson(c.map);
     EXPECT_EQ(data.inviterName, c.name);
     EXPECT_EQ(data.inviterUid, c.uid);
+  }
+  // Only what is missing takes "" and 0: another kind fails the page.
+  for (const Json& bad : {Json{{"inviterName", 5}}, Json{{"inviterUid", "42"}},
+                          Json{{"inviterUid", 1.5}}, Json::array()}) {
+    EXPECT_THROW(RejectPageData::fromJson(bad), MeetingTypeError) << bad.dump();
   }
 }
 

@@ -93,19 +93,23 @@ TEST_F(ConfMemberListTest, TheGridShowsTheInCallMembersButRoomTvsAndCiscoDevices
   ASSERT_FALSE(parentCalls.empty());
   EXPECT_EQ(parentCalls[0], "window_ready");
 
-  // A member that does not read fails the data as a whole; an entry that is
-  // no map is no member.
-  EXPECT_ANY_THROW(ConfMemberListData::fromJson(
-      Json{{"name", "X"},
-           {"members", Json::array({Json{{"uid", "not a number"}}, memberMap(8, "Eve", "mac")})}}));
-  const ConfMemberListData read = ConfMemberListData::fromJson(
-      Json{{"name", "X"}, {"members", Json::array({7, memberMap(8, "Eve", "mac")})}});
+  // A member that does not read fails the data as a whole, as do an entry
+  // that is no map, a name that is no text and members that are no list.
+  for (const Json& bad :
+       {Json{{"name", "X"},
+             {"members", Json::array({Json{{"uid", "not a number"}}, memberMap(8, "Eve", "mac")})}},
+        Json{{"name", "X"}, {"members", Json::array({7, memberMap(8, "Eve", "mac")})}},
+        Json{{"name", 5}}, Json{{"members", Json::object()}}, Json::array()}) {
+    EXPECT_ANY_THROW(ConfMemberListData::fromJson(bad)) << bad.dump();
+  }
+  const ConfMemberListData read =
+      ConfMemberListData::fromJson(Json{{"members", Json::array({memberMap(8, "Eve", "mac")})}});
+  EXPECT_EQ(read.name, "");
   ASSERT_EQ(read.members.size(), 1u);
   EXPECT_EQ(read.members[0]->uid, 8);
-  // Data that is no map leaves the window empty.
-  ConfMemberList* empty = open("not json");
-  EXPECT_TRUE(empty->items().empty());
-  EXPECT_EQ(empty->titleText(), " participants （0）");
+  // Route data that is no JSON map fails the page.
+  EXPECT_ANY_THROW(ConfMemberList("not json", root.get()));
+  EXPECT_ANY_THROW(ConfMemberList("[]", root.get()));
 }
 
 // Opened on its own (no parent window) or left by a main window that closed,

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/meeting/windows/prepare/conf_prepare_channel.h"
 #include "app/meeting/windows/prepare/tests/prepare_engine_fixture.h"
 #include "platform/engine/future.h"
 
@@ -295,6 +296,32 @@ TEST_F(ConfPrepareStateTest, ArrowsAreLitByTheirButtonAndAllClearedWhenTheMenuCl
   EXPECT_FALSE(state->selectCameraArrow());
   EXPECT_FALSE(state->selectSpeakerArrow());
   EXPECT_EQ(compactMeetingCode(" 123 456  789 "), "123456789");
+}
+
+}  // namespace
+
+namespace {
+
+// The host's two events carry the JSON text of a map: anything else, and a
+// toast message that is no text, fail the event and fire or show nothing.
+TEST_F(ConfPrepareStateTest, TheChannelTakesMapsOnly) {
+  ConfPrepareChannel channel(Api2FrontImpl::getEventBus());
+  int changes = 0;
+  auto seen = Api2FrontImpl::getEventBus().on<ConfPrepareChangeEvent>(
+      [&](const ConfPrepareChangeEvent&) { ++changes; });
+  for (const std::optional<std::string>& bad :
+       {std::optional<std::string>("[1]"), std::optional<std::string>("no json"),
+        std::optional<std::string>()}) {
+    EXPECT_ANY_THROW(channel.onReceiveNativeMsg("conf_prepare_change", bad)) << bad.value_or("-");
+  }
+  EXPECT_ANY_THROW(channel.onReceiveNativeMsg("event_show_toast", std::string(R"({"message":5})")));
+  EXPECT_ANY_THROW(channel.onReceiveNativeMsg("event_show_toast", std::string("{}")));
+  clock.runUntilIdle();
+  EXPECT_EQ(changes, 0);
+  EXPECT_TRUE(host.sentMessages("show_native_toast").empty());
+  channel.onReceiveNativeMsg("conf_prepare_change", std::string(R"({"mode":1})"));
+  clock.runUntilIdle();
+  EXPECT_EQ(changes, 1);
 }
 
 }  // namespace

@@ -240,7 +240,10 @@ TEST_F(ConfSettingModelTest, TheChannelFiresTheTwoRecords) {
   auto change = Api2FrontImpl::getEventBus().on<ConfSettingChangeEvent>(
       [&](const ConfSettingChangeEvent& e) { seen.push_back("change " + e.map.dump()); });
   channel.onReceiveNativeMsg("conf_setting_sync_event", std::string(R"({"cur_tab":1})"));
-  channel.onReceiveNativeMsg("conf_setting_change_event", std::string("[broken"));
+  // A message that is no JSON text, or none, fails and fires nothing.
+  EXPECT_ANY_THROW(
+      channel.onReceiveNativeMsg("conf_setting_change_event", std::string("[broken")));
+  EXPECT_ANY_THROW(channel.onReceiveNativeMsg("conf_setting_sync_event", std::nullopt));
   channel.onReceiveNativeMsg("conf_setting_change_event", std::string(R"({"closePannel":0})"));
   clock.runUntilIdle();
   EXPECT_EQ(seen,

@@ -35,7 +35,11 @@ int predict_crops(INNPredictor* predictor, const std::vector<cv::Mat>& crops,
   return 0;
 }
 
-std::vector<cv::Point2d> clip_polygon(const std::vector<cv::Point2d>& polygon, double limit) {
+std::vector<cv::Point2d> clip_polygon(const std::vector<cv::Point2d>& polygon,
+                                      const cv::Size& picture) {
+  // At most 2^30, so that every corner converts to an int.
+  const double limit = std::min(
+      std::max(1048576.0, 2.0 * std::max(picture.width, picture.height) + 4.0), 1073741824.0);
   std::vector<cv::Point2d> cut;
   for (const cv::Point2d& p : polygon)
     cut.emplace_back(std::clamp(p.x, -1e300, 1e300), std::clamp(p.y, -1e300, 1e300));

@@ -18,9 +18,6 @@ int seed_coordinate(float v, int extent) {
   return static_cast<int>(v);
 }
 
-// Outlines are cut a million pixels out, far beyond any picture.
-constexpr double kFar = 1 << 20;
-
 }  // namespace
 
 const char* const FaceAbilityMouthCloseRGB::name = "face_ability_mouth_close_rgb";
@@ -32,7 +29,7 @@ void FaceMouthClosePreprocessor::mask_mouth(const float* points, cv::Mat& region
   for (int k = 58; k <= 65; ++k) corners.emplace_back(points[2 * k], points[2 * k + 1]);
   // Rounded to the nearest, ties to even.
   std::vector<cv::Point> outline;
-  for (const cv::Point2d& p : clip_polygon(corners, kFar))
+  for (const cv::Point2d& p : clip_polygon(corners, region.size()))
     outline.emplace_back(static_cast<int>(std::nearbyint(p.x)),
                          static_cast<int>(std::nearbyint(p.y)));
   if (!outline.empty()) cv::polylines(region, outline, true, cv::Scalar(255), 2, cv::LINE_8);

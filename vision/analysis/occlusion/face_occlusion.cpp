@@ -25,8 +25,6 @@ const std::vector<int> kParts[7] = {{22, 23, 24, 25, 26, 17, 18, 19, 20, 13},
                                     {4, 5, 6, 7, 8, 62, 63, 64, 65, 58}};
 // The polygons reach landmark 65.
 constexpr int kPoints = 66;
-// Part polygons are cut this many pixels out, far beyond any crop.
-constexpr double kFar = 1 << 20;
 
 }  // namespace
 
@@ -119,7 +117,7 @@ int FaceOcclusionPostprocessor::_parse_result(const std::vector<Tensor<float>>& 
       }
       // Corners are truncated toward zero.
       std::vector<cv::Point> polygon;
-      for (const cv::Point2d& p : clip_polygon(corners, kFar))
+      for (const cv::Point2d& p : clip_polygon(corners, part.size()))
         polygon.emplace_back(static_cast<int>(p.x), static_cast<int>(p.y));
       if (!polygon.empty())
         cv::fillPoly(part, std::vector<std::vector<cv::Point>>{polygon}, cv::Scalar(1), cv::LINE_8,

@@ -22,9 +22,9 @@ int predict_crops(INNPredictor* predictor, const std::vector<cv::Mat>& crops,
   Shape shape;
   shape.add_dims(static_cast<int>(crops.size()), c, h, w);
   Tensor<float> input;
-  if (!input.reshape(shape) || input.data == nullptr) return -1;
+  if (!input.reshape(shape)) return -1;
   const float means[4] = {mean, mean, mean, mean};
-  for (size_t i = 0; i < crops.size(); ++i) {
+  for (size_t i = 0; i < crops.size() && step > 0; ++i) {
     float* slot = input.data + i * step;
     FaceUtil::set_net_data(slot, crops[i], subtract_mean, means, scale, 0.0f);
     // The planes a network of more channels than the crop has stay 0.

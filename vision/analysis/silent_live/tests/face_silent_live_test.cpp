@@ -185,6 +185,34 @@ TEST_F(SilentLiveTest, CropFollowsTheFace) {
   qzface_destroy_img_instance(image);
 }
 
+TEST(SilentLiveStagesTest, AnInputShapeOfFurtherExtentsGivesChannelsRowsAndColumns) {
+  struct Recording : INNPredictor {
+    void set_conf(const void*) override {}
+    int init(int64_t, const unsigned char*) override { return 0; }
+    int predict(const Tensor<float>& input, std::vector<Tensor<float>>&) override {
+      seen = input;
+      return 0;
+    }
+    Shape get_input_shape() override {
+      Shape s;
+      s.add_dims(1, 3, 2, 2);
+      s.dims.push_back(1);
+      return s;
+    }
+    int reshape_input(const Shape&) override { return 0; }
+    int uninit() override { return 0; }
+    Tensor<float> seen;
+  } recording;
+  cv::Mat crop(2, 2, CV_8UC3, cv::Scalar(128, 160, 96));
+  std::vector<Tensor<float>> outputs;
+  FaceSilentLiveProcessor processor;
+  ASSERT_EQ(processor.run(&recording, {crop}, outputs), 0);
+  EXPECT_EQ(recording.seen.shape.dims, (std::vector<int>{1, 3, 2, 2}));
+  EXPECT_EQ(recording.seen.data[0], 0.0f);               // (128 - 128) / 256
+  EXPECT_EQ(recording.seen.data[4], 32 * 0.00390625f);   // green 160
+  EXPECT_EQ(recording.seen.data[8], -32 * 0.00390625f);  // red 96
+}
+
 TEST_F(SilentLiveTest, DepthFacesNeedEnoughUsablePoints) {
   ASSERT_EQ(load(2), 0);
   // Depth 1000 everywhere, a nearer dot of 1100 at (45, 43).

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "vision/analysis/eye_close/tests/state_test_kit.h"
 #include "vision/face_instance.h"
 #include "vision/tests/face_container_writer.h"
 #include "vision/tests/face_test_models.h"
@@ -186,23 +187,9 @@ TEST_F(SilentLiveTest, CropFollowsTheFace) {
 }
 
 TEST(SilentLiveStagesTest, AnInputShapeOfFurtherExtentsGivesChannelsRowsAndColumns) {
-  struct Recording : INNPredictor {
-    void set_conf(const void*) override {}
-    int init(int64_t, const unsigned char*) override { return 0; }
-    int predict(const Tensor<float>& input, std::vector<Tensor<float>>&) override {
-      seen = input;
-      return 0;
-    }
-    Shape get_input_shape() override {
-      Shape s;
-      s.add_dims(1, 3, 2, 2);
-      s.dims.push_back(1);
-      return s;
-    }
-    int reshape_input(const Shape&) override { return 0; }
-    int uninit() override { return 0; }
-    Tensor<float> seen;
-  } recording;
+  testing::RecordingPredictor recording(2, 2);
+  recording.answer = 0;
+  recording.further = true;
   cv::Mat crop(2, 2, CV_8UC3, cv::Scalar(128, 160, 96));
   std::vector<Tensor<float>> outputs;
   FaceSilentLiveProcessor processor;

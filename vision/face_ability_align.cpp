@@ -89,14 +89,16 @@ int FaceAlignProcessor::run(INNPredictor* predictor, const std::vector<cv::Mat>&
   shape.add_dims(n, c, h, w);
   Tensor<float> input;
   if (!input.reshape(shape)) return -2;
-  // A network input of no values takes no crop values: the batch runs empty.
+  // A network input of no values takes crops of no values: the batch runs
+  // empty.
   const size_t per_crop = c > 0 && h > 0 && w > 0 ? static_cast<size_t>(c) * h * w : 0;
-  for (int i = 0; i < n && per_crop > 0; ++i) {
+  for (int i = 0; i < n; ++i) {
     // Crop i is written from the start of its slot; one of more values than
     // the slot holds would run past the batch. Planes a network of more
     // channels than the crop has stay 0.
     const size_t values = crops[i].total() * static_cast<size_t>(crops[i].channels());
     if (values > per_crop) return -2;
+    if (per_crop == 0) continue;
     float* slot = input.data + i * per_crop;
     FaceUtil::feed_net_data(crops[i], slot);
     std::fill(slot + values, slot + per_crop, 0.0f);

@@ -76,8 +76,8 @@ int FaceBoxesDetect::_predict(INNPredictor* predictor, const cv::Mat& image,
                               std::vector<DetectedBBox>& boxes) {
   boxes.clear();
   // A copy of no pixels keeps its rows and columns, which the boxes scale by.
-  const cv::Mat continuous = image.empty() ? cv::Mat(image.rows, image.cols, image.type())
-                                           : image.clone();
+  const cv::Mat continuous =
+      image.empty() ? cv::Mat(image.rows, image.cols, image.type()) : image.clone();
   Shape shape;
   shape.add_dims(1, continuous.channels(), continuous.rows, continuous.cols);
   predictor->reshape_input(shape);

@@ -424,8 +424,8 @@ bool MergeFilter::init() {
   for (int u = U_SMOOTH_SKIN; u <= U_SHARPNESS; ++u) {
     _locations[u] = _program->get_uniform_location(k_uniform_names[u]);
   }
-  _lut_texture = fetch_texture(ae::LUTFilter::table_side(_lut_width),
-                               ae::LUTFilter::table_side(_lut_height));
+  _lut_texture =
+      fetch_texture(ae::LUTFilter::table_side(_lut_width), ae::LUTFilter::table_side(_lut_height));
   if (_lut_texture == nullptr) return false;
   set_input_texture_object(_lut_texture, true, ae::NO_ROTATION, 2);
   return true;

@@ -66,8 +66,9 @@ int FaceAlignPreprocessor::run(INNPredictor* predictor, const cv::Mat* frame,
     SimilarityTrans trans;
     trans.set_trans_matrix(m);
     cv::Mat crop(h, w, frame->type(), cv::Scalar::all(0));
-    cv::warpAffine(working, crop, trans.inverse, cv::Size(w, h), cv::INTER_LINEAR,
-                   cv::BORDER_CONSTANT, cv::Scalar::all(0));
+    if (!no_pixels(h, w))
+      cv::warpAffine(working, crop, trans.inverse, cv::Size(w, h), cv::INTER_LINEAR,
+                     cv::BORDER_CONSTANT, cv::Scalar::all(0));
     if (f != 1) trans.set_trans_matrix(cv::Mat_<float>(m * f));
     transforms.push_back(trans);
     cv::Mat normalised;
@@ -87,14 +88,17 @@ int FaceAlignProcessor::run(INNPredictor* predictor, const std::vector<cv::Mat>&
   Shape shape;
   shape.add_dims(n, c, h, w);
   Tensor<float> input;
-  if (!input.reshape(shape) || input.data == nullptr) return -2;
-  const size_t per_crop = static_cast<size_t>(c) * h * w;
+  if (!input.reshape(shape)) return -2;
+  // A network input of no values takes crops of no values: the batch runs
+  // empty.
+  const size_t per_crop = c > 0 && h > 0 && w > 0 ? static_cast<size_t>(c) * h * w : 0;
   for (int i = 0; i < n; ++i) {
     // Crop i is written from the start of its slot; one of more values than
     // the slot holds would run past the batch. Planes a network of more
     // channels than the crop has stay 0.
     const size_t values = crops[i].total() * static_cast<size_t>(crops[i].channels());
     if (values > per_crop) return -2;
+    if (per_crop == 0) continue;
     float* slot = input.data + i * per_crop;
     FaceUtil::feed_net_data(crops[i], slot);
     std::fill(slot + values, slot + per_crop, 0.0f);

@@ -75,12 +75,14 @@ void FaceBoxesDetect::_crop_large_imgs(std::vector<cv::Mat>& images,
 int FaceBoxesDetect::_predict(INNPredictor* predictor, const cv::Mat& image,
                               std::vector<DetectedBBox>& boxes) {
   boxes.clear();
-  const cv::Mat continuous = image.clone();
+  // A copy of no pixels keeps its rows and columns, which the boxes scale by.
+  const cv::Mat continuous =
+      image.empty() ? cv::Mat(image.rows, image.cols, image.type()) : image.clone();
   Shape shape;
   shape.add_dims(1, continuous.channels(), continuous.rows, continuous.cols);
   predictor->reshape_input(shape);
   Tensor<float> input;
-  if (!input.reshape(shape) || input.data == nullptr) return -1;
+  if (!input.reshape(shape)) return -1;
   FaceUtil::set_net_data<float>(input.data, continuous, true, mean, input_scale, input_shift);
   std::vector<Tensor<float>> outputs;
   if (predictor->predict(input, outputs) != 0 || outputs.empty()) return -1;
@@ -124,10 +126,11 @@ int FaceBoxesDetect::run(INNPredictor* predictor, const cv::Mat& image,
   if (!(scaled_cols < 2147483648.0f && scaled_rows < 2147483648.0f)) return 0;
   const int cols = static_cast<int>(scaled_cols);
   const int rows = static_cast<int>(scaled_rows);
-  if (cols <= 0 || rows <= 0) return 0;
   cv::Mat resized;
   if (cols == image.cols && rows == image.rows)
     resized = image;
+  else if (cols == 0 || rows == 0)
+    resized.create(rows, cols, image.type());  // nothing to sample: the network sees no pixel
   else
     cv::resize(image, resized, cv::Size(cols, rows), 0, 0, cv::INTER_LINEAR);
   std::vector<cv::Mat> images = {resized};

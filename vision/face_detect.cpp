@@ -177,8 +177,9 @@ extern "C" int qzface_detect(QZFaceHandle instance, const QZFaceImageInstance* i
   if (out == nullptr || image->img_type != QZFACE_IMAGE_TYPE_BGR) return QZFACE_ERR_ARGUMENT;
   const char* name = qzface::detect_name(type);
   if (name == nullptr) return QZFACE_ERR_TYPE;
-  // An instance record without pixels cannot be wrapped.
-  if (image->data == nullptr || image->height <= 0 || image->width <= 0) return QZFACE_ERR_IMAGE;
+  // A record claiming pixels it does not have cannot be wrapped; an empty
+  // frame runs like any other.
+  if (!qzface::wrappable_image(*image)) return QZFACE_ERR_IMAGE;
   return qzface::run_base_ability(qzface::instance_of(instance), name,
                                   &image, reinterpret_cast<void**>(out));
 }

@@ -54,6 +54,11 @@ inline void input_height_width(const Shape& shape, int& height, int& width) {
   width = shape.dims.size() > 3 ? shape.dims[3] : 0;
 }
 
+// Whether a network input of these rows and columns takes crops of no
+// pixels: those are made empty, as a warp into such a destination would
+// give it its source's size instead.
+inline bool no_pixels(int height, int width) { return height == 0 || width == 0; }
+
 class INNPredictor {
  public:
   virtual void set_conf(const void* conf) = 0;

@@ -256,10 +256,11 @@ bool EyeBallMakeUp::init_shader() {
 
 bool EyeBallMakeUp::bind_texture() {
   if (_camera_background == nullptr) return false;
-  if (_reflect_coef > 0.01f && _mix_mode == 0 && _reflective == nullptr) return false;
   bind_unit(0, _camera_background, "camera_background");
-  if (!bind_material_texture()) return false;
-  if (_reflective != nullptr) bind_unit(2, _reflective, "reflective_texture");
+  // The iris draws without an iris or a reflective texture too: such a
+  // unit is left empty, and samples as opaque black.
+  if (!bind_material_texture()) bind_unit(1, nullptr, "material_texture");
+  bind_unit(2, _reflective, "reflective_texture");
   return true;
 }
 

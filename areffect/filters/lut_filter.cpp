@@ -132,20 +132,16 @@ void LUTFilter::set_global_lut_path(const std::string& path) {
   _case_lut_active = false;
 }
 
-namespace {
-// A table side in whole pixels: truncated, held at an int's ends; a side
-// that is no number has none.
-int whole_pixels(float v) {
+int LUTFilter::table_side(float v) {
   if (!(v == v)) return 0;
   if (v >= 2147483647.0f) return 2147483647;
   if (v <= -2147483648.0f) return -2147483647 - 1;
   return static_cast<int>(v);
 }
-}  // namespace
 
 void LUTFilter::set_global_lut_texture(const unsigned char* bytes) {
-  const int w = whole_pixels(_global_width);
-  const int h = whole_pixels(_global_height);
+  const int w = table_side(_global_width);
+  const int h = table_side(_global_height);
   if (_global_texture != nullptr && (_global_texture->width != w || _global_texture->height != h)) {
     _global_texture->release(true);
     _global_texture = nullptr;

@@ -43,10 +43,13 @@ class LUTFilter : public Filter {
   // skin smoothing's merge reads tables the same way. A plain literal, so
   // other sources' statics may use it.
   static const char* const k_tile_lookup_function;
-
- private:
   // The tile edge of a table w pixels wide: w / w^(1/3), rounded.
   static float dimension_of(float w);
+  // A table side in whole pixels: truncated, held at an int's ends; a side
+  // that is no number has none.
+  static int table_side(float v);
+
+ private:
   // Loads the picture at path into *texture (made when missing); false when
   // the texture holds no picture afterwards, leaving the sizes alone.
   static bool load_table(const std::string& path, TextureObject** texture, float* w, float* h);

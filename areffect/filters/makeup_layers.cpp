@@ -222,7 +222,7 @@ bool BaseMakeUp::compile(const char* vertex, const char* fragment) {
 
 void BaseMakeUp::bind_unit(int unit, TextureObject* texture, const char* sampler) {
   glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
-  glBindTexture(GL_TEXTURE_2D, texture->get_texture());
+  glBindTexture(GL_TEXTURE_2D, texture != nullptr ? texture->get_texture() : 0);
   _program->set_uniform_value(sampler, unit);
   glActiveTexture(GL_TEXTURE0);
 }

@@ -71,7 +71,7 @@ class BaseMakeUp {
   // Builds the program and finds "position" and "texcoord"; false leaves
   // the layer without a program.
   bool compile(const char* vertex, const char* fragment);
-  // Binds `texture` on `unit` and points `sampler` at it.
+  // Binds `texture` (none when null) on `unit` and points `sampler` at it.
   void bind_unit(int unit, TextureObject* texture, const char* sampler);
 
   std::unique_ptr<GLProgram> _program;

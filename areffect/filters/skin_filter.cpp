@@ -35,10 +35,6 @@ const bool g_registered = [] {
 // The landmark store serves at most this many faces.
 constexpr int kMaxFaces = 10;
 
-float lut_dimension(float width) {
-  return static_cast<float>(std::lround(width / std::cbrt(width)));
-}
-
 TextureObject* fetch_texture(int width, int height) {
   auto attributes = TextureObject::_s_default_texture_attributes;
   return ae::Context::get_instance()->texture_cache()->fetch_object(width, height, &attributes);
@@ -428,7 +424,8 @@ bool MergeFilter::init() {
   for (int u = U_SMOOTH_SKIN; u <= U_SHARPNESS; ++u) {
     _locations[u] = _program->get_uniform_location(k_uniform_names[u]);
   }
-  _lut_texture = fetch_texture(static_cast<int>(_lut_width), static_cast<int>(_lut_height));
+  _lut_texture =
+      fetch_texture(ae::LUTFilter::table_side(_lut_width), ae::LUTFilter::table_side(_lut_height));
   if (_lut_texture == nullptr) return false;
   set_input_texture_object(_lut_texture, true, ae::NO_ROTATION, 2);
   return true;
@@ -446,15 +443,16 @@ void MergeFilter::set_lut_path(const std::string& path) {
   if (!load_picture(_lut_texture, path)) return;
   _lut_width = static_cast<float>(_lut_texture->width);
   _lut_height = static_cast<float>(_lut_texture->height);
-  _dimension = lut_dimension(_lut_width);
+  _dimension = ae::LUTFilter::dimension_of(_lut_width);
   _lut_loaded = true;
 }
 
 void MergeFilter::set_lut_texture(const unsigned char* bytes) {
-  // Without bytes or a size there is no table to take.
-  if (bytes == nullptr || _lut_width < 1.0f || _lut_height < 1.0f) return;
-  const int w = static_cast<int>(_lut_width);
-  const int h = static_cast<int>(_lut_height);
+  // Without bytes, or a pixel of them, nothing is uploaded: a table marked
+  // loaded then would whiten through texels that never came.
+  const int w = ae::LUTFilter::table_side(_lut_width);
+  const int h = ae::LUTFilter::table_side(_lut_height);
+  if (bytes == nullptr || w < 1 || h < 1) return;
   if (_lut_texture != nullptr && (_lut_texture->width != w || _lut_texture->height != h)) {
     _lut_texture->release(true);
     _lut_texture = nullptr;
@@ -465,7 +463,7 @@ void MergeFilter::set_lut_texture(const unsigned char* bytes) {
     set_input_texture_object(_lut_texture, true, ae::NO_ROTATION, 2);
   }
   _lut_texture->upload_pixels(bytes);
-  _dimension = lut_dimension(_lut_width);
+  _dimension = ae::LUTFilter::dimension_of(_lut_width);
   _lut_loaded = true;
 }
 

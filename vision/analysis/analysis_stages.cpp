@@ -22,9 +22,9 @@ int predict_crops(INNPredictor* predictor, const std::vector<cv::Mat>& crops,
   Shape shape;
   shape.add_dims(static_cast<int>(crops.size()), c, h, w);
   Tensor<float> input;
-  if (!input.reshape(shape) || input.data == nullptr) return -1;
+  if (!input.reshape(shape)) return -1;
   const float means[4] = {mean, mean, mean, mean};
-  for (size_t i = 0; i < crops.size(); ++i) {
+  for (size_t i = 0; i < crops.size() && step > 0; ++i) {
     float* slot = input.data + i * step;
     FaceUtil::set_net_data(slot, crops[i], subtract_mean, means, scale, 0.0f);
     // The planes a network of more channels than the crop has stay 0.
@@ -35,7 +35,11 @@ int predict_crops(INNPredictor* predictor, const std::vector<cv::Mat>& crops,
   return 0;
 }
 
-std::vector<cv::Point2d> clip_polygon(const std::vector<cv::Point2d>& polygon, double limit) {
+std::vector<cv::Point2d> clip_polygon(const std::vector<cv::Point2d>& polygon,
+                                      const cv::Size& picture) {
+  // At most 2^30, so that every corner converts to an int.
+  const double limit = std::min(
+      std::max(1048576.0, 2.0 * std::max(picture.width, picture.height) + 4.0), 1073741824.0);
   std::vector<cv::Point2d> cut;
   for (const cv::Point2d& p : polygon)
     cut.emplace_back(std::clamp(p.x, -1e300, 1e300), std::clamp(p.y, -1e300, 1e300));

@@ -14,19 +14,20 @@ namespace qzface {
 
 // Writes the crops into one [n, C, H, W] batch, crop i from element
 // i x C x H x W, and runs it once; -1 for no crops or a crop of more values
-// than C x H x W. With
+// than C x H x W. A network input of no pixels runs as an empty batch. With
 // `subtract_mean` each value is (p - mean) * scale, else p itself.
 int predict_crops(INNPredictor* predictor, const std::vector<cv::Mat>& crops,
                   std::vector<Tensor<float>>& outputs, bool subtract_mean = false, float mean = 0,
                   float scale = 1);
 
-// The polygon cut to the square within `limit` of the origin, each
-// infinite coordinate first held at a far finite value. Corners inside the
-// square stay as they are, and every pixel of the square, so of any
-// picture, is covered as by the whole polygon; drawing toward a corner
-// further out would walk every row to it, and beyond int a corner would not
-// convert.
-std::vector<cv::Point2d> clip_polygon(const std::vector<cv::Point2d>& polygon, double limit);
+// The polygon cut to a square around the origin that reaches a million
+// pixels and twice the larger side of `picture` out (2^30 at most), each infinite
+// coordinate first held at a far finite value. Corners inside the square
+// stay as they are, and every pixel of the square, so of the picture, is
+// covered as by the whole polygon; drawing toward a corner further out
+// would walk every row to it, and beyond int a corner would not convert.
+std::vector<cv::Point2d> clip_polygon(const std::vector<cv::Point2d>& polygon,
+                                      const cv::Size& picture);
 
 // Wraps the input's image as three 8-bit channels and drives the stages:
 // -12 without a predictor, -8, -9 and -10 for the failing stage. What the

@@ -128,9 +128,8 @@ TEST_F(FaceAlignEntriesTest, EachStageReportsItsOwnFailure) {
       {"no faces in the answer", {{0, 2}, {}}, 1, -10},
       // Fewer values than the crops need cannot be mapped back.
       {"one face's values for two crops", {{1, 2}, {56, 56}}, 2, -9},
-      // A crop of no rows is cut at the frame's size, which the network's
-      // input does not hold.
-      {"an input of no rows", {{1, 2}, {56, 56}}, 1, -9, 0},
+      // A network input of no rows takes crops of no pixels and runs.
+      {"an input of no rows", {{1, 2}, {56, 56}}, 1, 0, 0},
       // A three-channel crop fills the first planes of a wider slot; a
       // narrower slot cannot hold it.
       {"a network of four channels", {{1, 2}, {56, 56}}, 1, 0, 112, 4},

@@ -257,6 +257,55 @@ TEST_F(FaceDetectEntriesTest, LoadAndRunStatusCodes) {
   EXPECT_EQ(load(good, nullptr, QZFACE_DETECT_TYPE_NIR), 0);
 }
 
+TEST_F(FaceDetectEntriesTest, AFrameOfNoPixelsRunsTheNetworkOnNone) {
+  // The network's row, in fractions of the image it is given: its boxes are
+  // scaled by that image's columns and rows, 0 where it has none.
+  ASSERT_EQ(load(detector({{0, 0.9f, 0.1f, 0.2f, 0.5f, 0.6f}}), nullptr), 0);
+  struct Case {
+    const char* what;
+    int rows, cols;
+    float cx, cy, width, height;
+  };
+  const Case cases[] = {
+      {"no rows", 0, 10, 3, 0, 4, 0},
+      {"no columns", 10, 0, 0, 4, 0, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QZFaceImageInstance empty{c.rows, c.cols, QZFACE_IMAGE_TYPE_BGR, nullptr};
+    QZFaceBBoxList* list = nullptr;
+    ASSERT_EQ(qzface_detect(instance.get(), &empty, QZFACE_DETECT_TYPE_RGB, &list), 0);
+    ASSERT_EQ(list->num, 1);
+    const QZFaceBBox& b = list->bboxes[0];
+    EXPECT_EQ(b.index, 1);
+    EXPECT_FLOAT_EQ(b.score, 0.9f);
+    EXPECT_NEAR(b.center_x, c.cx, 1e-4);
+    EXPECT_NEAR(b.center_y, c.cy, 1e-4);
+    EXPECT_NEAR(b.width, c.width, 1e-4);
+    EXPECT_NEAR(b.height, c.height, 1e-4);
+  }
+  // Pixels claimed and not there cannot be wrapped.
+  const QZFaceImageInstance claimed{4, 4, QZFACE_IMAGE_TYPE_BGR, nullptr};
+  QZFaceBBoxList* list = nullptr;
+  EXPECT_EQ(qzface_detect(instance.get(), &claimed, QZFACE_DETECT_TYPE_RGB, &list), -9);
+
+  // A frame that the caller's scale shrinks to no pixel runs the same way:
+  // every corner is 0, and so is its place in the frame.
+  QZFaceDetectConf conf{};
+  qzface_detect_get_default_conf(QZFACE_DETECT_TYPE_NIR, &conf);
+  conf.detect_scale = 0.4f;
+  ASSERT_EQ(load(detector({{0, 0.9f, 0.1f, 0.2f, 0.5f, 0.6f}}), &conf, QZFACE_DETECT_TYPE_NIR), 0);
+  unsigned char pixel[3] = {1, 2, 3};
+  QZFaceImageInstance* one = nullptr;
+  ASSERT_EQ(qzface_create_img_instance(1, 1, QZFACE_IMAGE_TYPE_BGR, pixel, &one), 0);
+  ASSERT_EQ(qzface_detect(instance.get(), one, QZFACE_DETECT_TYPE_NIR, &list), 0);
+  qzface_destroy_img_instance(one);
+  ASSERT_EQ(list->num, 1);
+  EXPECT_EQ(list->bboxes[0].width, 0);
+  EXPECT_EQ(list->bboxes[0].center_x, 0);
+  EXPECT_FLOAT_EQ(list->bboxes[0].score, 0.9f);
+}
+
 TEST_F(FaceDetectEntriesTest, FiltersSortsAndNumbers) {
   // Far apart, so that none suppresses another.
   const std::string model =

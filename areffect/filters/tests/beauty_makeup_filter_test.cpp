@@ -189,6 +189,56 @@ class BeautyMakeupFilterTest : public GLTest {
     camera_.update_targets(time_);
     return ae_reference::captured(*capture_);
   }
+  // The frame the eyeball layer draws with the iris colour `iris`: the
+  // opening cleared, the iris laid over it, the camera restored under it.
+  Canvas eyeball_frame(const Rgba& iris) {
+    const std::vector<float> mesh = ae_reference::store_mesh(0);
+    const auto opening = coverage(&ae::LandMark::get_eye_only_indices_texcood, mesh);
+    const auto pupil = coverage(&ae::LandMark::get_eye_pupil_indices_texcood, mesh);
+    std::vector<float> flags;
+    ae::LandMark::get_instance()->get_eye_pupil_flag(flags);
+    Canvas expected(picture_);
+    expected.pass(
+        opening,
+        [](int, int, double, double) {
+          return Rgba{0, 0, 0, 0};
+        },
+        [](const Rgba&, const Rgba&) {
+          return Rgba{0, 0, 0, 0};
+        });
+    const auto dst_alpha = [](const Rgba& s, const Rgba& d) {
+      Rgba o;
+      for (int c = 0; c < 4; ++c) o[c] = s[c] * (1 - d[3]) + d[c] * d[3];
+      return o;
+    };
+    expected.pass(
+        pupil,
+        [&](int x, int y, double, double) {
+          const Rgba b = bg(x, y);
+          double grey = 0;
+          for (int j = -1; j <= 1; ++j) {
+            for (int i = -1; i <= 1; ++i) {
+              const Rgba s = picture_.sample((x + 0.5) / kWidth + i * 2.0 / 720,
+                                             (y + 0.5) / kHeight + j * 2.0 / 1280);
+              grey += 0.299 * s[0] + 0.587 * s[1] + 0.114 * s[2];
+            }
+          }
+          double o = 1.0;
+          if (grey / 9 > 0.60) o *= 0.2;
+          const Rgba c = iris;
+          return Rgba{mix(b[0], c[0], o), mix(b[1], c[1], o), mix(b[2], c[2], o), c[3]};
+        },
+        dst_alpha);
+    expected.pass(
+        opening,
+        [&](int x, int y, double, double) {
+          Rgba b = bg(x, y);
+          b[3] = 1;
+          return b;
+        },
+        dst_alpha);
+    return expected;
+  }
   // Only `type` draws.
   void only(const std::string& prefix) {
     makeup_->set_property("all_makeups/is_enable", 0);
@@ -474,52 +524,13 @@ TEST_F(BeautyMakeupFilterTest, TheEyeballIsCutToTheEyeOpening) {
   makeup_->set_property("eyeball/mask_texture_path",
                         write_png(flat(32, 0, 0, 0, 255), "eye_mask.png"));
   const std::vector<float> mesh = ae_reference::store_mesh(0);
-  const auto opening = coverage(&ae::LandMark::get_eye_only_indices_texcood, mesh);
-  const auto pupil = coverage(&ae::LandMark::get_eye_pupil_indices_texcood, mesh);
-  std::vector<float> flags;
-  ae::LandMark::get_instance()->get_eye_pupil_flag(flags);
-  Canvas expected(picture_);
-  expected.pass(
-      opening,
-      [](int, int, double, double) {
-        return Rgba{0, 0, 0, 0};
-      },
-      [](const Rgba&, const Rgba&) {
-        return Rgba{0, 0, 0, 0};
-      });
-  const auto dst_alpha = [](const Rgba& s, const Rgba& d) {
-    Rgba o;
-    for (int c = 0; c < 4; ++c) o[c] = s[c] * (1 - d[3]) + d[c] * d[3];
-    return o;
-  };
-  expected.pass(
-      pupil,
-      [&](int x, int y, double, double) {
-        const Rgba b = bg(x, y);
-        double grey = 0;
-        for (int j = -1; j <= 1; ++j) {
-          for (int i = -1; i <= 1; ++i) {
-            const Rgba s = picture_.sample((x + 0.5) / kWidth + i * 2.0 / 720,
-                                           (y + 0.5) / kHeight + j * 2.0 / 1280);
-            grey += 0.299 * s[0] + 0.587 * s[1] + 0.114 * s[2];
-          }
-        }
-        double o = 1.0;
-        if (grey / 9 > 0.60) o *= 0.2;
-        const Rgba c = iris.texel(0, 0);
-        return Rgba{mix(b[0], c[0], o), mix(b[1], c[1], o), mix(b[2], c[2], o), c[3]};
-      },
-      dst_alpha);
-  expected.pass(
-      opening,
-      [&](int x, int y, double, double) {
-        Rgba b = bg(x, y);
-        b[3] = 1;
-        return b;
-      },
-      dst_alpha);
+  const Canvas expected = eyeball_frame(iris.texel(0, 0));
   ASSERT_GT(eyeball->left_eye_open(), 0.2f);
   expect_matches(expected, "makeup_eyeball_cut", 100);
+  // A reflection without its texture samples an empty unit: it adds nothing.
+  makeup_->set_property("eyeball/reflect_coef", 0.5f);
+  expect_matches(expected, "makeup_eyeball_reflect_without_texture", 100);
+  makeup_->set_property("eyeball/reflect_coef", 0.0f);
 
   // "eyeball/opacity_scale" registered at 0.5 while the layer starts at 1.0.
   float scale = 0;
@@ -537,6 +548,15 @@ TEST_F(BeautyMakeupFilterTest, TheEyeballIsCutToTheEyeOpening) {
   eyeball->update_eye_open_angle(flat);
   EXPECT_FLOAT_EQ(eyeball->left_eye_open(), 1.0f);
   EXPECT_FLOAT_EQ(eyeball->right_eye_open(), 1.0f);
+}
+
+TEST_F(BeautyMakeupFilterTest, TheEyeballDrawsWithoutAnIrisTexture) {
+  makeup_->set_property("eyeball/opacity_scale", 1.0f);
+  only("eyeball");
+  makeup_->set_property("eyeball/mask_texture_path",
+                        write_png(flat(32, 0, 0, 0, 255), "eye_mask.png"));
+  // The iris unit is left empty and samples as opaque black.
+  expect_matches(eyeball_frame({0, 0, 0, 1}), "makeup_eyeball_without_iris", 100);
 }
 
 TEST_F(BeautyMakeupFilterTest, NothingIsDrawnWithoutFaceDataOrLayers) {

@@ -383,6 +383,13 @@ TEST_F(SkinFilterTest, TableBytesAndTheWhitenTypeGate) {
   skin_->set_property("texture_byte_array", static_cast<unsigned char*>(nullptr));
   EXPECT_EQ(skin_->merge_stage()->effective_use_lut(), 0);
   std::vector<unsigned char> bytes = table.rgba;
+  // Nor are bytes of a table of no pixel: a size below one, or no number.
+  for (const float side : {0.5f, std::nanf("")}) {
+    skin_->set_property("texture_width", side);
+    skin_->set_property("texture_byte_array", bytes.data());
+    EXPECT_EQ(skin_->merge_stage()->effective_use_lut(), 0) << side;
+  }
+  skin_->set_property("texture_width", 512.0f);
   skin_->set_property("texture_byte_array", bytes.data());
   EXPECT_EQ(skin_->merge_stage()->effective_use_lut(), 1);
   skin_->set_property("intensity_white", 0.9f);

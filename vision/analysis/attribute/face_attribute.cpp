@@ -58,7 +58,8 @@ int FaceAttributePreprocessor::run(INNPredictor* predictor, const cv::Mat& image
   if (image.empty() || landmarks.num <= 0 || landmarks.landmarks == nullptr) return -1;
   int h = 0, w = 0;
   input_height_width(predictor->get_input_shape(), h, w);
-  if (h <= 0 || w <= 0) return -1;
+  // A negative extent sizes no crop; one of 0 gives crops of no pixels.
+  if (h < 0 || w < 0) return -1;
   // Every face must hold landmark 34 before the image is touched.
   for (int32_t i = 0; i < landmarks.num; ++i) {
     const QZFaceLandmark& face = landmarks.landmarks[i];
@@ -81,9 +82,10 @@ int FaceAttributePreprocessor::run(INNPredictor* predictor, const cv::Mat& image
     // no pixel from that and still fills the crop.
     const cv::Mat_<float> m =
         get_trans_matrix(center, angle, static_cast<float>(h) / (std::max(bw, bh) * enlarge_), h);
-    cv::Mat crop;
-    cv::warpAffine(frame, crop, m, cv::Size(w, h), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-                   cv::Scalar::all(0));
+    cv::Mat crop(h, w, CV_32FC3);
+    if (!no_pixels(h, w))
+      cv::warpAffine(frame, crop, m, cv::Size(w, h), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                     cv::Scalar::all(0));
     crops.push_back(crop);
   }
   return 0;

@@ -33,7 +33,8 @@ int FaceBlurPreprocessor::run(INNPredictor* predictor, const cv::Mat& image,
   if (image.empty() || landmarks.num <= 0 || landmarks.landmarks == nullptr) return -1;
   int h = 0, w = 0;
   input_height_width(predictor->get_input_shape(), h, w);
-  if (h <= 0 || w <= 0) return -1;
+  // A negative extent sizes no crop; one of 0 gives crops of no pixels.
+  if (h < 0 || w < 0) return -1;
   for (int32_t i = 0; i < landmarks.num; ++i) {
     const QZFaceLandmark& face = landmarks.landmarks[i];
     if (face.data == nullptr || face.size < 2) return -1;
@@ -46,8 +47,10 @@ int FaceBlurPreprocessor::run(INNPredictor* predictor, const cv::Mat& image,
       return -1;
     trans.setInvM();
     cv::Mat crop = cv::Mat::zeros(h, w, image.type());
-    trans.trans_image(image, crop, cv::INTER_LINEAR, 0);
-    cv::GaussianBlur(crop, crop, cv::Size(3, 3), 2.5, 2.5);
+    if (!no_pixels(h, w)) {
+      trans.trans_image(image, crop, cv::INTER_LINEAR, 0);
+      cv::GaussianBlur(crop, crop, cv::Size(3, 3), 2.5, 2.5);
+    }
     crops.push_back(crop);
   }
   return 0;

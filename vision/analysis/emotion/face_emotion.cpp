@@ -38,7 +38,8 @@ int FaceEmotionPreprocessor::run(INNPredictor* predictor, const cv::Mat& image,
   if (image.empty() || landmarks.num <= 0 || landmarks.landmarks == nullptr) return -1;
   int h = 0, w = 0;
   input_height_width(predictor->get_input_shape(), h, w);
-  if (h <= 0 || w <= 0) return -1;
+  // A negative extent sizes no crop; one of 0 gives crops of no pixels.
+  if (h < 0 || w < 0) return -1;
   for (int32_t i = 0; i < landmarks.num; ++i) {
     const QZFaceLandmark& face = landmarks.landmarks[i];
     // Points 6, 21, 38 and 64 are read.
@@ -50,7 +51,7 @@ int FaceEmotionPreprocessor::run(INNPredictor* predictor, const cv::Mat& image,
     if (crop_matrix(points, h, w, trans.matrix) != 0) return -1;
     trans.setInvM();
     cv::Mat crop = cv::Mat::zeros(h, w, image.type());
-    trans.trans_image(image, crop, cv::INTER_LINEAR, 0);
+    if (!no_pixels(h, w)) trans.trans_image(image, crop, cv::INTER_LINEAR, 0);
     crops.push_back(crop);
   }
   return 0;

@@ -71,7 +71,8 @@ int FaceEyeClosePreprocessor::run(INNPredictor* predictor, const cv::Mat& image,
   if (image.empty() || landmarks.num <= 0 || landmarks.landmarks == nullptr) return -1;
   int h = 0, w = 0;
   input_height_width(predictor->get_input_shape(), h, w);
-  if (h <= 0 || w <= 0) return -1;
+  // A negative extent sizes no crop; one of 0 gives crops of no pixels.
+  if (h < 0 || w < 0) return -1;
   std::vector<cv::Point2f> eyes;
   if (_get_eyes_pts(landmarks, eyes) != 0) return -1;
 
@@ -81,6 +82,10 @@ int FaceEyeClosePreprocessor::run(INNPredictor* predictor, const cv::Mat& image,
   reduced.convertTo(frame, CV_32FC3, 0.003922);
   const float inverse = 1.0f / s;
 
+  if (no_pixels(h, w)) {
+    crops.insert(crops.end(), eyes.size(), cv::Mat(h, w, CV_32FC3));
+    return 0;
+  }
   std::vector<cv::Mat> halves;
   for (size_t k = 0; k + 1 < eyes.size(); k += 2) {
     const cv::Point2f p1 = eyes[k] * inverse, p2 = eyes[k + 1] * inverse;
@@ -90,6 +95,8 @@ int FaceEyeClosePreprocessor::run(INNPredictor* predictor, const cv::Mat& image,
     cv::Mat strip;
     cv::warpAffine(frame, strip, m, cv::Size(w, h), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
                    cv::Scalar::all(0));
+    // A strip of one column has halves of none, which no resize can fill
+    // the crop from.
     const int half = w / 2;
     if (half <= 0) return -1;
     halves.push_back(strip(cv::Rect(0, 0, half, h)));

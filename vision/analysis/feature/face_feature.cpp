@@ -86,12 +86,13 @@ int FaceFeatureProcessor::run(INNPredictor* predictor, const std::vector<cv::Mat
   outputs.clear();
   if (predictor == nullptr || patches.empty()) return -1;
   const Shape net = predictor->get_input_shape();
-  if (net.dims.size() != 4) return -1;
+  // Channels, rows and columns are its second to fourth extents.
+  if (net.dims.size() < 4) return -1;
   const int c = net.dims[1], h = net.dims[2], w = net.dims[3];
   Shape shape;
   shape.add_dims(patches.size(), c, h, w);
   Tensor<float> input;
-  if (!input.reshape(shape) || input.data == nullptr) return -1;
+  if (!input.reshape(shape)) return -1;
   const size_t plane = static_cast<size_t>(h) * w;
   for (size_t p = 0; p < patches.size(); ++p) {
     // The tensor is filled from the patch: both must have one geometry.

@@ -90,7 +90,8 @@ int FaceIDFeaturePreprocessor::run(INNPredictor* predictor, const cv::Mat& image
   const Shape shape = predictor->get_input_shape();
   int h = 0, w = 0;
   input_height_width(shape, h, w);
-  if (h <= 0 || w <= 0) return -1;
+  // A negative extent sizes no patch; one of 0 gives patches of no pixels.
+  if (h < 0 || w < 0) return -1;
   const cv::Point2f from[3] = {{66, 78}, {66, 246}, {234, 78}};
   const cv::Point2f to[3] = {{0, 0}, {0, 112}, {112, 0}};
   const cv::Mat m = cv::getAffineTransform(from, to);
@@ -99,10 +100,11 @@ int FaceIDFeaturePreprocessor::run(INNPredictor* predictor, const cv::Mat& image
     if (!has_72_points(face)) return -1;
     std::vector<cv::Point2f> points;
     FaceUtil::landmark_list_to_points(face.size, face.data, points);
-    cv::Mat aligned, patch;
+    cv::Mat aligned, patch(h, w, image.type());
     _tarvo_affine_transform_72pts(image, points, aligned);
-    cv::warpAffine(aligned, patch, m, cv::Size(w, h), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-                   cv::Scalar::all(0));
+    if (!no_pixels(h, w))
+      cv::warpAffine(aligned, patch, m, cv::Size(w, h), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                     cv::Scalar::all(0));
     patches.push_back(patch);
   }
   return 0;

@@ -61,8 +61,11 @@ int FaceGazePreprocessor::_get_pre_img(const cv::Mat& image, const cv::Point2f* 
   const float scale = static_cast<float>(2 * w) / (2 * width);
   const cv::Mat_<float> m = shifted_rotation(center, angle, scale, static_cast<float>(w) - center.x,
                                              static_cast<float>(h) - center.y);
-  cv::warpAffine(image, crop, m, cv::Size(2 * w, 2 * h), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-                 cv::Scalar::all(0));
+  if (no_pixels(h, w))
+    crop.create(2 * h, 2 * w, image.type());
+  else
+    cv::warpAffine(image, crop, m, cv::Size(2 * w, 2 * h), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                   cv::Scalar::all(0));
   return 0;
 }
 
@@ -73,8 +76,11 @@ void FaceGazePreprocessor::_get_output_img(const cv::Mat& crop, int h, int w, cv
   const float fw = static_cast<float>(w), fh = static_cast<float>(h);
   const cv::Mat_<float> m =
       shifted_rotation(cv::Point2f(fw, fh), 0, 2.0 / 3.0, fw * 0.5f - fw, fh * 0.5f - fh);
-  cv::warpAffine(normalised, out, m, cv::Size(w, h), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-                 cv::Scalar::all(0));
+  if (no_pixels(h, w))
+    out.create(h, w, CV_32FC3);
+  else
+    cv::warpAffine(normalised, out, m, cv::Size(w, h), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                   cv::Scalar::all(0));
 }
 
 int FaceGazePreprocessor::run(INNPredictor* predictor, const cv::Mat& image,
@@ -82,7 +88,8 @@ int FaceGazePreprocessor::run(INNPredictor* predictor, const cv::Mat& image,
   if (image.empty() || landmarks.num <= 0 || landmarks.landmarks == nullptr) return -1;
   int h = 0, w = 0;
   input_height_width(predictor->get_input_shape(), h, w);
-  if (h <= 0 || w <= 0) return -1;
+  // A negative extent sizes no crop; one of 0 gives crops of no pixels.
+  if (h < 0 || w < 0) return -1;
   std::vector<cv::Point2f> points;
   if (_get_eye_pts(landmarks, points) != 0) return -1;
   const size_t eyes = static_cast<size_t>(landmarks.num) * eyes_per_face_;

@@ -18,9 +18,6 @@ int seed_coordinate(float v, int extent) {
   return static_cast<int>(v);
 }
 
-// Outlines are cut a million pixels out, far beyond any picture.
-constexpr double kFar = 1 << 20;
-
 }  // namespace
 
 const char* const FaceAbilityMouthCloseRGB::name = "face_ability_mouth_close_rgb";
@@ -32,7 +29,7 @@ void FaceMouthClosePreprocessor::mask_mouth(const float* points, cv::Mat& region
   for (int k = 58; k <= 65; ++k) corners.emplace_back(points[2 * k], points[2 * k + 1]);
   // Rounded to the nearest, ties to even.
   std::vector<cv::Point> outline;
-  for (const cv::Point2d& p : clip_polygon(corners, kFar))
+  for (const cv::Point2d& p : clip_polygon(corners, region.size()))
     outline.emplace_back(static_cast<int>(std::nearbyint(p.x)),
                          static_cast<int>(std::nearbyint(p.y)));
   if (!outline.empty()) cv::polylines(region, outline, true, cv::Scalar(255), 2, cv::LINE_8);
@@ -63,7 +60,8 @@ int FaceMouthClosePreprocessor::run(INNPredictor* predictor, const cv::Mat& imag
   if (image.empty() || landmarks.num <= 0 || landmarks.landmarks == nullptr) return -1;
   int h = 0, w = 0;
   input_height_width(predictor->get_input_shape(), h, w);
-  if (h <= 0 || w <= 0) return -1;
+  // A negative extent sizes no crop; one of 0 gives crops of no pixels.
+  if (h < 0 || w < 0) return -1;
   cv::Mat region(image.rows, image.cols, CV_8UC1);
   cv::Mat fill(image.rows + 2, image.cols + 2, CV_8UC1);
   for (int32_t i = 0; i < landmarks.num; ++i) {
@@ -75,7 +73,10 @@ int FaceMouthClosePreprocessor::run(INNPredictor* predictor, const cv::Mat& imag
       if ((k < 66 || k > 67) && (std::isnan(face.data[2 * k]) || std::isnan(face.data[2 * k + 1])))
         return -1;
     if (face.data[2 * 62] == face.data[2 * 58]) return -1;  // no width to scale by
-
+    if (no_pixels(h, w)) {
+      crops.emplace_back(h, w, CV_32FC3);
+      continue;
+    }
     mask_mouth(face.data, region, fill);
     cv::Mat masked = cv::Mat::zeros(image.size(), image.type());
     image.copyTo(masked, region);

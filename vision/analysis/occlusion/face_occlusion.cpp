@@ -25,8 +25,6 @@ const std::vector<int> kParts[7] = {{22, 23, 24, 25, 26, 17, 18, 19, 20, 13},
                                     {4, 5, 6, 7, 8, 62, 63, 64, 65, 58}};
 // The polygons reach landmark 65.
 constexpr int kPoints = 66;
-// Part polygons are cut this many pixels out, far beyond any crop.
-constexpr double kFar = 1 << 20;
 
 }  // namespace
 
@@ -36,7 +34,8 @@ int FaceOcclusionPreprocessor::run(INNPredictor* predictor, const cv::Mat& image
   if (image.empty() || landmarks.num <= 0 || landmarks.landmarks == nullptr) return -1;
   int h = 0, w = 0;
   input_height_width(predictor->get_input_shape(), h, w);
-  if (h <= 0 || w <= 0) return -1;
+  // A negative extent sizes no crop; one of 0 gives crops of no pixels.
+  if (h < 0 || w < 0) return -1;
   for (int32_t i = 0; i < landmarks.num; ++i) {
     const QZFaceLandmark& face = landmarks.landmarks[i];
     if (face.data == nullptr || face.size < 2 * kPoints) return -1;
@@ -49,7 +48,7 @@ int FaceOcclusionPreprocessor::run(INNPredictor* predictor, const cv::Mat& image
       return -1;
     trans.setInvM();
     cv::Mat crop = cv::Mat::zeros(h, w, image.type());
-    trans.trans_image(image, crop, cv::INTER_LINEAR, 0);
+    if (!no_pixels(h, w)) trans.trans_image(image, crop, cv::INTER_LINEAR, 0);
     const cv::Mat_<float>& inv = trans.inverse;
     std::vector<cv::Point2f> mapped;
     mapped.reserve(points.size());
@@ -119,7 +118,7 @@ int FaceOcclusionPostprocessor::_parse_result(const std::vector<Tensor<float>>& 
       }
       // Corners are truncated toward zero.
       std::vector<cv::Point> polygon;
-      for (const cv::Point2d& p : clip_polygon(corners, kFar))
+      for (const cv::Point2d& p : clip_polygon(corners, part.size()))
         polygon.emplace_back(static_cast<int>(p.x), static_cast<int>(p.y));
       if (!polygon.empty())
         cv::fillPoly(part, std::vector<std::vector<cv::Point>>{polygon}, cv::Scalar(1), cv::LINE_8,

@@ -54,8 +54,9 @@ int FaceSilentLivePreprocessor::_preprocess_input_data(const cv::Mat& image,
   // warp samples nothing from it and still fills the crop.
   const double s = h / (factor * static_cast<double>(width));
   const cv::Matx23d m(s, 0, h / 2.0 - s * centre.x, 0, s, h / 2.0 - s * centre.y);
-  cv::warpAffine(image, crop, m, cv::Size(w, h), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-                 cv::Scalar::all(0));
+  if (!no_pixels(h, w))
+    cv::warpAffine(image, crop, m, cv::Size(w, h), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                   cv::Scalar::all(0));
   return 0;
 }
 
@@ -75,7 +76,8 @@ int FaceSilentLivePreprocessor::run(INNPredictor* predictor, const cv::Mat& imag
   const Shape shape = predictor->get_input_shape();
   int h = 0, w = 0;
   input_height_width(shape, h, w);
-  if (landmarks.num <= 0 || landmarks.landmarks == nullptr || h <= 0 || w <= 0) return -1;
+  // A negative extent sizes no crop; one of 0 gives crops of no pixels.
+  if (landmarks.num <= 0 || landmarks.landmarks == nullptr || h < 0 || w < 0) return -1;
   for (int32_t i = 0; i < landmarks.num; ++i) {
     const QZFaceLandmark& face = landmarks.landmarks[i];
     cv::Mat source = image;
@@ -92,13 +94,14 @@ int FaceSilentLiveProcessor::run(INNPredictor* predictor, const std::vector<cv::
   outputs.clear();
   if (crops.empty()) return -1;
   const Shape net = predictor->get_input_shape();
-  if (net.dims.size() != 4) return -1;
+  // Channels, rows and columns are its second to fourth extents.
+  if (net.dims.size() < 4) return -1;
   const int c = net.dims[1], h = net.dims[2], w = net.dims[3];
   Shape shape;
   shape.add_dims(crops.size(), c, h, w);
   Tensor<float> input;
-  if (!input.reshape(shape) || input.data == nullptr) return -1;
-  std::fill(input.data, input.data + input.count(), 0.0f);
+  if (!input.reshape(shape)) return -1;
+  if (input.data != nullptr) std::fill(input.data, input.data + input.count(), 0.0f);
   const size_t plane = static_cast<size_t>(h) * w;
   for (size_t n = 0; n < crops.size(); ++n) {
     const cv::Mat& crop = crops[n];

@@ -73,11 +73,12 @@ struct RecordingPredictor : INNPredictor {
   int predict(const Tensor<float>& input, std::vector<Tensor<float>>&) override {
     seen = input;
     ++calls;
-    return -1;
+    return answer;
   }
   Shape get_input_shape() override {
     Shape s;
     s.add_dims(1, c, h, w);
+    if (further) s.dims.push_back(1);
     return s;
   }
   int reshape_input(const Shape&) override { return 0; }
@@ -85,6 +86,8 @@ struct RecordingPredictor : INNPredictor {
   int h, w, c;
   int calls = 0;
   Tensor<float> seen;
+  int answer = -1;       // what predict reports
+  bool further = false;  // an input shape of a fifth extent
 };
 
 inline std::vector<Tensor<float>> rows_output(int rows) {

@@ -183,11 +183,13 @@ TEST_F(FeatureTest, LoadedScoreMapAndNormalisedPatches) {
     Shape get_input_shape() override {
       Shape s;
       s.add_dims(1, 3, 2, 2);
+      if (further) s.dims.push_back(1);
       return s;
     }
     int reshape_input(const Shape&) override { return 0; }
     int uninit() override { return 0; }
     Tensor<float> seen;
+    bool further = false;
   } recording;
   cv::Mat patch(2, 2, CV_8UC3, cv::Scalar(7, 0, 0));
   patch.at<cv::Vec3b>(0, 0)[1] = 4;  // green: 4, 0, 0, 0; mean 1, deviation 2
@@ -200,6 +202,12 @@ TEST_F(FeatureTest, LoadedScoreMapAndNormalisedPatches) {
   EXPECT_FLOAT_EQ(recording.seen.data[4], 3 * k);
   EXPECT_FLOAT_EQ(recording.seen.data[5], -1 * k);
   EXPECT_EQ(processor.run(&recording, {cv::Mat(3, 3, CV_8UC3)}, outputs), -1) << "other geometry";
+  // An input shape of further extents gives its channels, rows and columns
+  // all the same.
+  recording.further = true;
+  ASSERT_EQ(processor.run(&recording, {patch}, outputs), 0);
+  EXPECT_EQ(recording.seen.shape.dims, (std::vector<int>{1, 3, 2, 2}));
+  EXPECT_FLOAT_EQ(recording.seen.data[4], 3 * k);
   FaceFeaturePostprocessor post;
   QZFaceFeatureList* list = nullptr;
   EXPECT_EQ(post.run(outputs, &list), -1) << "a failed prediction gives no outputs";

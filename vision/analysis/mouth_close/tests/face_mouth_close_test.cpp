@@ -231,6 +231,22 @@ TEST(MouthCloseStagesTest, AnOutlineCornerFarOutKeepsItsEdgesDirections) {
   EXPECT_EQ(cv::countNonZero(far != near), 0);
 }
 
+TEST(MouthCloseStagesTest, AnOutlineFarAlongAWidePictureIsDrawnWhereItLies) {
+  // A picture a million pixels and more wide, the outline along row 1 past
+  // x = 2^20: it is drawn there as in any picture.
+  constexpr int kWidth = (1 << 20) + 256, kX = (1 << 20) + 50;
+  std::vector<float> xy(144, 0.0f);
+  const float along[8] = {0, 20, 40, 60, 80, 100, 50, 10};
+  for (int k = 0; k < 8; ++k) xy[2 * (58 + k)] = kX + along[k], xy[2 * (58 + k) + 1] = 1;
+  for (int k = 68; k <= 71; ++k) xy[2 * k] = kX, xy[2 * k + 1] = 1;  // on the outline
+  cv::Mat region(3, kWidth, CV_8UC1), fill(5, kWidth + 2, CV_8UC1);
+  FaceMouthClosePreprocessor::mask_mouth(xy.data(), region, fill);
+  EXPECT_EQ(region.at<uchar>(1, kX + 30), 255);
+  EXPECT_EQ(region.at<uchar>(1, kX + 100), 255);
+  EXPECT_EQ(region.at<uchar>(1, kX - 20), 0);
+  EXPECT_EQ(region.at<uchar>(1, kX + 120), 0);
+}
+
 TEST(MouthCloseStagesTest, RowsMakeScoresAndFailuresKeepThem) {
   FaceMouthClosePostprocessor post;
   QZFaceMouthCloseList* list = nullptr;

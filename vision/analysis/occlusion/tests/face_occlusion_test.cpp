@@ -166,6 +166,25 @@ TEST(OcclusionStagesTest, APartCornerFarOutKeepsItsEdgesDirections) {
   EXPECT_FLOAT_EQ(nose_share(std::numeric_limits<float>::infinity(), 32), nose_share(1e9f, 32));
 }
 
+TEST(OcclusionStagesTest, PartsFarAlongAWideOutputAreDrawnWhereTheyLie) {
+  // Output planes two rows high and a million pixels and more wide, every
+  // pixel won by class 1, the crop points past x = 2^20: each part covers
+  // its pixels there, all of class 1.
+  constexpr int kWidth = (1 << 20) + 256, kX = (1 << 20) + 10;
+  std::vector<cv::Point2f> p;
+  for (int k = 0; k < 66; ++k) p.emplace_back(static_cast<float>(kX + 3 * k), k % 2);
+  std::vector<float> planes(static_cast<size_t>(2) * 2 * kWidth, 0.5f);
+  std::fill(planes.begin() + 2 * kWidth, planes.end(), 1.0f);  // class 1
+  FaceOcclusionPostprocessor post;
+  QZFaceOcclusionList* list = nullptr;
+  ASSERT_EQ(post.run({p}, {tensor_of({1, 2, 2, kWidth}, planes)}, &list), 0);
+  ASSERT_EQ(list->num, 1);
+  const QZFaceOcclusion& o = list->occlusions[0];
+  for (const float v :
+       {o.first_eye, o.second_eye, o.nose, o.mouth, o.first_cheek, o.second_cheek, o.chin})
+    EXPECT_EQ(v, 0.0f);
+}
+
 TEST(OcclusionStagesTest, CropsKeepTheirEdgesAndCarryThePoints) {
   // A 40 px face for a 60 px input at 1.5 widths maps crop pixels onto image
   // pixels, the centre (30, 20) onto (70, 80); the step at x = 70 stays sharp.

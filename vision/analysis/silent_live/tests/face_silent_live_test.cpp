@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "vision/analysis/eye_close/tests/state_test_kit.h"
 #include "vision/face_instance.h"
 #include "vision/tests/face_container_writer.h"
 #include "vision/tests/face_test_models.h"
@@ -183,6 +184,20 @@ TEST_F(SilentLiveTest, CropFollowsTheFace) {
   EXPECT_EQ(out->scores[0], flat(0, 29, 21));
   qzface_destroy_img_instance(second);
   qzface_destroy_img_instance(image);
+}
+
+TEST(SilentLiveStagesTest, AnInputShapeOfFurtherExtentsGivesChannelsRowsAndColumns) {
+  testing::RecordingPredictor recording(2, 2);
+  recording.answer = 0;
+  recording.further = true;
+  cv::Mat crop(2, 2, CV_8UC3, cv::Scalar(128, 160, 96));
+  std::vector<Tensor<float>> outputs;
+  FaceSilentLiveProcessor processor;
+  ASSERT_EQ(processor.run(&recording, {crop}, outputs), 0);
+  EXPECT_EQ(recording.seen.shape.dims, (std::vector<int>{1, 3, 2, 2}));
+  EXPECT_EQ(recording.seen.data[0], 0.0f);               // (128 - 128) / 256
+  EXPECT_EQ(recording.seen.data[4], 32 * 0.00390625f);   // green 160
+  EXPECT_EQ(recording.seen.data[8], -32 * 0.00390625f);  // red 96
 }
 
 TEST_F(SilentLiveTest, DepthFacesNeedEnoughUsablePoints) {

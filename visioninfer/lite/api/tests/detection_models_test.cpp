@@ -387,5 +387,39 @@ TEST(DetectionModelsTest, DeformableConvolutions) {
   }
 }
 
+// An image smaller than the filter has an output of no rows or columns: the
+// convolution runs and computes nothing, with offsets and masks of no cell.
+TEST(DetectionModelsTest, DeformableConvolutionOfAnImageSmallerThanItsFilter) {
+  Blocks m(1);
+  m.Input("x", VarDataType::FP32);
+  m.Input("offset", VarDataType::FP32);
+  m.Input("mask", VarDataType::FP32);
+  m.Weight<float>("filter", {4, 2, 3, 3}, Uniform(4 * 2 * 9, -1, 1, 41));
+  m.Var("y", VarDataType::FP32);
+  m.Op(0, Desc("deformable_conv")
+              .In("Input", {"x"})
+              .In("Filter", {"filter"})
+              .In("Offset", {"offset"})
+              .In("Mask", {"mask"})
+              .Out("Output", {"y"})
+              .Ints("strides", {1, 1})
+              .Ints("paddings", {0, 0})
+              .Ints("dilations", {1, 1})
+              .Attr<int32_t>("groups", 1)
+              .Attr<int32_t>("deformable_groups", 1)
+              .Attr<int32_t>("im2col_step", 1));
+  m.Output("y");
+  auto predictor = m.Build();
+  ASSERT_TRUE(predictor);
+  Feed(*predictor, 0, {2, 2, 2, 2}, Uniform(16, -1, 1, 42));
+  Feed(*predictor, 1, {2, 18, 0, 0}, {});
+  Feed(*predictor, 2, {2, 9, 0, 0}, {});
+  // (2 - 3) / 1 + 1 = 0 in both directions.
+  for (int run = 0; run < 2; ++run) {
+    predictor->Run();
+    EXPECT_EQ(predictor->GetOutput(0)->shape(), (std::vector<int64_t>{2, 4, 0, 0}));
+  }
+}
+
 }  // namespace
 }  // namespace varsok::lite

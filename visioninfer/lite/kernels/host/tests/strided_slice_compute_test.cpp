@@ -146,6 +146,33 @@ TEST(StridedSliceComputeTest, Refusals) {
   EXPECT_EQ(get_new_data_from_tensorlist({&one, &one}), (Ints{5, 5}));
 }
 
+// Offsets are 64-bit: a window at the end of an input of more than 2^31 - 1
+// elements is read there (only the pages written take memory).
+TEST(StridedSliceComputeTest, InputPastThirtyTwoBitCounts) {
+  const int64_t m = (int64_t{1} << 31) + 1;
+  TensorLite in, out;
+  in.Resize(Dims{m});
+  float* values = in.mutable_data<float>();
+  values[m - 3] = 4;
+  values[m - 2] = 5;
+  operators::StridedSliceParam p;
+  p.Input = &in;
+  p.Out = &out;
+  p.axes = {0};
+  p.infer_flags = {1};
+  p.starts = {-3};
+  p.ends = {-1};
+  p.strides = {1};
+  auto kernels = KernelFactory::Global().Create("strided_slice", TargetType::kHost,
+                                                PrecisionType::kFloat, DataLayoutType::kNCHW);
+  ASSERT_EQ(kernels.size(), 1u);
+  kernels.front()->SetParam(p);
+  kernels.front()->Run();
+  EXPECT_EQ(out.dims(), DDimLite(Dims{2}));
+  EXPECT_EQ(std::vector<float>(out.data<float>(), out.data<float>() + 2),
+            (std::vector<float>{4, 5}));
+}
+
 // Bounds are read as 32-bit values whatever precision their tensor declares:
 // the first four bytes of a one-element int64 tensor are its value.
 TEST(StridedSliceComputeTest, BoundsTensorsOfAnyDeclaredPrecision) {

@@ -338,6 +338,22 @@ TEST(DetectionModelsTest, RetinanetOverTwoLevels) {
 
 // --- deformable_conv -------------------------------------------------------
 
+// x, filter, offset and mask into y, at stride and dilation 1.
+Desc DeformableConv(const std::vector<int32_t>& paddings, int32_t groups, int32_t step) {
+  return Desc("deformable_conv")
+      .In("Input", {"x"})
+      .In("Filter", {"filter"})
+      .In("Offset", {"offset"})
+      .In("Mask", {"mask"})
+      .Out("Output", {"y"})
+      .Ints("strides", {1, 1})
+      .Ints("paddings", paddings)
+      .Ints("dilations", {1, 1})
+      .Attr<int32_t>("groups", groups)
+      .Attr<int32_t>("deformable_groups", groups)
+      .Attr<int32_t>("im2col_step", step);
+}
+
 TEST(DetectionModelsTest, DeformableConvolutions) {
   using kernels::host::reference::Conv;
   Conv c;
@@ -362,18 +378,7 @@ TEST(DetectionModelsTest, DeformableConvolutions) {
     m.Input("mask", VarDataType::FP32);
     m.Weight<float>("filter", {c.cout, c.c / c.groups, c.kh, c.kw}, d.filter);
     m.Var("y", VarDataType::FP32);
-    m.Op(0, Desc("deformable_conv")
-                .In("Input", {"x"})
-                .In("Filter", {"filter"})
-                .In("Offset", {"offset"})
-                .In("Mask", {"mask"})
-                .Out("Output", {"y"})
-                .Ints("strides", {1, 1})
-                .Ints("paddings", {1, 1})
-                .Ints("dilations", {1, 1})
-                .Attr<int32_t>("groups", c.groups)
-                .Attr<int32_t>("deformable_groups", c.groups)
-                .Attr<int32_t>("im2col_step", step));
+    m.Op(0, DeformableConv({1, 1}, c.groups, step));
     m.Output("y");
     auto predictor = m.Build();
     const int64_t taps = c.kh * c.kw;
@@ -396,18 +401,7 @@ TEST(DetectionModelsTest, DeformableConvolutionOfAnImageSmallerThanItsFilter) {
   m.Input("mask", VarDataType::FP32);
   m.Weight<float>("filter", {4, 2, 3, 3}, Uniform(4 * 2 * 9, -1, 1, 41));
   m.Var("y", VarDataType::FP32);
-  m.Op(0, Desc("deformable_conv")
-              .In("Input", {"x"})
-              .In("Filter", {"filter"})
-              .In("Offset", {"offset"})
-              .In("Mask", {"mask"})
-              .Out("Output", {"y"})
-              .Ints("strides", {1, 1})
-              .Ints("paddings", {0, 0})
-              .Ints("dilations", {1, 1})
-              .Attr<int32_t>("groups", 1)
-              .Attr<int32_t>("deformable_groups", 1)
-              .Attr<int32_t>("im2col_step", 1));
+  m.Op(0, DeformableConv({0, 0}, 1, 1));
   m.Output("y");
   auto predictor = m.Build();
   ASSERT_TRUE(predictor);

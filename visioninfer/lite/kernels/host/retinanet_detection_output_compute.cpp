@@ -191,7 +191,8 @@ class RetinanetDetectionOutputCompute
       Check(HoldsFloats(*p.BBoxes[l]) && HoldsFloats(*p.Scores[l]) && HoldsFloats(*p.Anchors[l]));
     }
     const std::vector<int64_t> info_dims = p.ImInfo->dims().data();
-    Check(info_dims.size() == 2 && info_dims[0] >= n && info_dims[1] >= 3 && HoldsFloats(*p.ImInfo));
+    Check(info_dims.size() == 2 && info_dims[0] >= n && info_dims[1] >= 3 &&
+          HoldsFloats(*p.ImInfo));
     Check(n == 0 || p.keep_top_k >= 0);
     Check(n == 0 || classes > 0);
 

@@ -135,9 +135,9 @@ TEST_F(SliceOpTest, StridedBoundsTensorMakesEveryExtentUnknown) {
   EXPECT_EQ(Infer(named(-1).Ints("decrease_axis", {0}), {"out"}), One({-1, -1}));
   EXPECT_EQ(Infer(named(1).Ints("decrease_axis", {0}), {"out"}), std::nullopt);
   // The listed axes and their flags are not read then: one flag for two axes.
-  EXPECT_EQ(Infer(named(1).Ints("axes", {0, 1}).Ints("ends", {1, 1}).Ints("strides", {1, 1}),
-                  {"out"}),
-            One({-1, -1, -1}));
+  EXPECT_EQ(
+      Infer(named(1).Ints("axes", {0, 1}).Ints("ends", {1, 1}).Ints("strides", {1, 1}), {"out"}),
+      One({-1, -1, -1}));
   // A bounds tensor named without a variable name is refused.
   EXPECT_ANY_THROW(Attach(named(1).In("StartsTensor", {})));
 }

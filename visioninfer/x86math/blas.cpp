@@ -12,24 +12,32 @@ namespace {
 
 bool FitsInt(int64_t v) { return v >= 0 && v <= std::numeric_limits<int>::max(); }
 
+// `count` floats, compared without a byte count that could wrap.
 bool HoldsFloats(const TensorLite& t, int64_t count) {
-  return count == 0 || (t.precision() == PrecisionType::kFloat &&
-                        t.memory_size() >= static_cast<size_t>(count) * sizeof(float));
+  return count == 0 || (t.precision() == PrecisionType::kFloat && count > 0 &&
+                        static_cast<uint64_t>(count) <= t.memory_size() / sizeof(float));
 }
 
 bool HoldsFloats(const TensorLite& t) { return HoldsFloats(t, t.numel()); }
 
-// Elements a described operand reads: its last matrix ends there.
-int64_t ElementsRead(const MatDescriptor& d) {
-  const int64_t one = d.height * d.width;
-  return d.batch_size > 0 ? (d.batch_size - 1) * d.stride + one : one;
+// a × b + c, failing where 64 bits cannot hold it: these totals place
+// pointers, so a wrapped one would reach outside the operands.
+int64_t MulAdd(int64_t a, int64_t b, int64_t c = 0) {
+  int64_t v = 0;
+  if (__builtin_mul_overflow(a, b, &v) || __builtin_add_overflow(v, c, &v)) CheckFailed();
+  return v;
 }
 
+// Elements a described operand reads: its last matrix ends there.
+int64_t ElementsRead(const MatDescriptor& d) {
+  const int64_t one = MulAdd(d.height, d.width);
+  return d.batch_size > 0 ? MulAdd(d.batch_size - 1, d.stride, one) : one;
+}
+
+// The BLAS calls take each matrix's extents and the batch count as ints; the
+// totals of a batch are 64-bit offsets and are not held to an int.
 bool Sane(const MatDescriptor& d) {
-  constexpr int64_t kMax = std::numeric_limits<int>::max();
-  return FitsInt(d.height) && FitsInt(d.width) && d.batch_size >= 0 && d.batch_size <= kMax &&
-         d.stride >= 0 && d.stride <= kMax && (d.height == 0 || d.width <= kMax / d.height) &&
-         (d.batch_size == 0 || d.stride * (d.batch_size - 1) <= kMax - d.height * d.width);
+  return FitsInt(d.height) && FitsInt(d.width) && FitsInt(d.batch_size) && d.stride >= 0;
 }
 
 // An empty inner product leaves beta · C; BLAS refuses a zero leading
@@ -135,8 +143,8 @@ void Blas<TargetType::kX86>::MatMul<float>(const TensorLite& mat_a, const MatDes
   // The descriptors may come from a model: each side must hold what they
   // read, and Out everything written, before anything is.
   Check(HoldsFloats(mat_a, ElementsRead(dim_a)) && HoldsFloats(mat_b, ElementsRead(dim_b)));
-  const int64_t written = (batched ? batch : 1) * m * n;
-  Check(written <= std::numeric_limits<int>::max() && mat_out->numel() >= written);
+  const int64_t written = MulAdd(batched ? batch : 1, MulAdd(m, n));
+  Check(mat_out->numel() >= written);
   Check(beta == 0.0f || HoldsFloats(*mat_out, written));
   float* out = mat_out->mutable_data<float>();
   const int M = static_cast<int>(m), N = static_cast<int>(n), K = static_cast<int>(k);

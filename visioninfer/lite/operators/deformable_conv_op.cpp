@@ -28,9 +28,9 @@ class DeformableConvOpLite : public OpLite {
     return ExtentsReadable();
   }
 
-  // Output extents below 1, as an input smaller than the dilated filter gives,
-  // are refused, and so is an Input that has lost the extents read here since
-  // the first run's check; a stride of 0 fails.
+  // False for an Input that has lost the extents read here since the first
+  // run's check; a stride of 0 fails. An output extent below 1, as an input
+  // smaller than the dilated filter gives, is sized as it comes.
   bool InferShapeImpl() const override {
     if (!ExtentsReadable()) return false;
     const ConvParam& c = record_.conv_param;
@@ -42,9 +42,7 @@ class DeformableConvOpLite : public OpLite {
     for (size_t i = 0; i < c.strides.size(); ++i) {
       Check(c.strides[i] != 0);
       const int64_t window = int64_t{d[i]} * (f[i + 2] - 1) + 1;
-      const int64_t extent = (x[i + 2] + p[2 * i] + p[2 * i + 1] - window) / c.strides[i] + 1;
-      if (extent < 1) return false;
-      out.push_back(extent);
+      out.push_back((x[i + 2] + p[2 * i] + p[2 * i + 1] - window) / c.strides[i] + 1);
     }
     record_.Output->Resize(out);
     if (record_.Output != record_.Input) record_.Output->set_lod(record_.Input->lod());

@@ -40,7 +40,6 @@ class StridedSliceOp : public OpLite {
     if (!record_.Input || !record_.Out) return false;
     const size_t rank = record_.Input->dims().size();
     Check(rank <= kMaxSliceRank);
-    if (record_.infer_flags.size() < record_.axes.size()) return false;
     return DecreaseAxisFits(record_.decrease_axis, record_.infer_flags, rank);
   }
 
@@ -51,6 +50,8 @@ class StridedSliceOp : public OpLite {
     Check(DecreaseAxisFits(record_.decrease_axis, record_.infer_flags, in.size()));
     std::vector<int64_t> dims(in.size(), -1);
     if (!record_.tensor_input) {
+      // Each listed axis is read with its flag; bounds tensors leave both unread.
+      Check(record_.infer_flags.size() >= record_.axes.size());
       dims = in;
       for (size_t i = 0; i < record_.axes.size(); ++i) {
         const auto a = static_cast<uint32_t>(record_.axes[i]);

@@ -3,8 +3,11 @@
 #include "visioninfer/x86math/blas.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -144,6 +147,81 @@ TEST(DescribedMatMulTest, RefusesBeforeWritingOut) {
                    a, da, b, CreateMatrixDescriptor(b.dims(), 0, false), 1.0f, &out, 0.0f),
                std::exception);
   EXPECT_EQ(out.memory_size(), 0u);
+}
+
+// Address space for `count` floats that only the pages written take memory
+// of, lent to a tensor as its buffer.
+class SparseFloats {
+ public:
+  explicit SparseFloats(int64_t count) : bytes_(static_cast<size_t>(count) * sizeof(float)) {
+    void* p = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    data_ = p == MAP_FAILED ? nullptr : static_cast<float*>(p);
+  }
+  ~SparseFloats() {
+    if (data_ != nullptr) munmap(data_, bytes_);
+  }
+  float* data() const { return data_; }
+  void LendTo(TensorLite* t, int64_t count) const {
+    t->Resize(std::vector<int64_t>{count});
+    t->ResetBuffer(std::make_shared<Buffer>(data_, TargetType::kHost, bytes_), bytes_);
+    t->set_precision(PrecisionType::kFloat);
+  }
+
+ private:
+  size_t bytes_;
+  float* data_ = nullptr;
+};
+
+// The extents that reach BLAS are ints; the totals of a batch are 64-bit
+// offsets, so a batch whose operand spans more than 2^31 - 1 elements, or
+// whose stride alone passes it, is computed.
+TEST(DescribedMatMulTest, BatchTotalsPastInt32AreOffsetsNotInts) {
+  constexpr int64_t kInt = std::numeric_limits<int32_t>::max();
+  X86Context context;
+  Blas<TargetType::kX86> blas(context);
+  TensorLite b, out;
+  Fill(&b, {2, 1}, 0.0f);
+  b.mutable_data<float>()[0] = 1.0f;
+  b.mutable_data<float>()[1] = -1.0f;
+  const auto db = CreateMatrixDescriptor(b.dims(), 0, false);
+
+  // One matrix of a batch of one, its stride past int32: only it is read.
+  TensorLite a;
+  Fill(&a, {1, 2}, 0.0f);
+  a.mutable_data<float>()[0] = 5.0f;
+  a.mutable_data<float>()[1] = 2.0f;
+  out.Resize(std::vector<int64_t>{1});
+  blas.MatMul<float>(a, MatDescriptor{1, 2, kInt + 10, 1, false}, b, db, 1.0f, &out, 0.0f);
+  EXPECT_EQ(out.data<float>()[0], 3.0f);
+
+  // Three 1 x 2 matrices 2^30 floats apart: the last ends at 2^31 + 2.
+  const int64_t stride = int64_t{1} << 30, span = 2 * stride + 2;
+  SparseFloats sparse(span);
+  ASSERT_NE(sparse.data(), nullptr);
+  for (int64_t i = 0; i < 3; ++i) {
+    sparse.data()[i * stride] = static_cast<float>(10 * i + 7);
+    sparse.data()[i * stride + 1] = static_cast<float>(i);
+  }
+  TensorLite wide;
+  sparse.LendTo(&wide, span);
+  out.Resize(std::vector<int64_t>{3});
+  blas.MatMul<float>(wide, MatDescriptor{1, 2, stride, 3, false}, b, db, 1.0f, &out, 0.0f);
+  EXPECT_EQ(std::vector<float>(out.data<float>(), out.data<float>() + 3),
+            (std::vector<float>{7, 16, 25}));
+
+  // A span that 64 bits cannot hold places no pointer: refused before Out.
+  TensorLite untouched;
+  untouched.Resize(std::vector<int64_t>{4});
+  EXPECT_THROW(blas.MatMul<float>(wide, MatDescriptor{1, 2, int64_t{1} << 62, 4, false}, b, db,
+                                  1.0f, &untouched, 0.0f),
+               std::exception);
+  EXPECT_EQ(untouched.memory_size(), 0u);
+  // Extents past int32 do not fit the ints BLAS takes.
+  EXPECT_THROW(blas.MatMul<float>(wide, MatDescriptor{1, kInt + 1, 0, 0, false}, b,
+                                  MatDescriptor{kInt + 1, 1, 0, 0, false}, 1.0f, &untouched, 0.0f),
+               std::exception);
+  EXPECT_EQ(untouched.memory_size(), 0u);
 }
 
 TEST(DescribedMatMulTest, BatchedGemmStepsByStridesAndPacksOutputs) {

@@ -338,6 +338,22 @@ TEST(DetectionModelsTest, RetinanetOverTwoLevels) {
 
 // --- deformable_conv -------------------------------------------------------
 
+// x, filter, offset and mask into y, at stride and dilation 1.
+Desc DeformableConv(const std::vector<int32_t>& paddings, int32_t groups, int32_t step) {
+  return Desc("deformable_conv")
+      .In("Input", {"x"})
+      .In("Filter", {"filter"})
+      .In("Offset", {"offset"})
+      .In("Mask", {"mask"})
+      .Out("Output", {"y"})
+      .Ints("strides", {1, 1})
+      .Ints("paddings", paddings)
+      .Ints("dilations", {1, 1})
+      .Attr<int32_t>("groups", groups)
+      .Attr<int32_t>("deformable_groups", groups)
+      .Attr<int32_t>("im2col_step", step);
+}
+
 TEST(DetectionModelsTest, DeformableConvolutions) {
   using kernels::host::reference::Conv;
   Conv c;
@@ -362,18 +378,7 @@ TEST(DetectionModelsTest, DeformableConvolutions) {
     m.Input("mask", VarDataType::FP32);
     m.Weight<float>("filter", {c.cout, c.c / c.groups, c.kh, c.kw}, d.filter);
     m.Var("y", VarDataType::FP32);
-    m.Op(0, Desc("deformable_conv")
-                .In("Input", {"x"})
-                .In("Filter", {"filter"})
-                .In("Offset", {"offset"})
-                .In("Mask", {"mask"})
-                .Out("Output", {"y"})
-                .Ints("strides", {1, 1})
-                .Ints("paddings", {1, 1})
-                .Ints("dilations", {1, 1})
-                .Attr<int32_t>("groups", c.groups)
-                .Attr<int32_t>("deformable_groups", c.groups)
-                .Attr<int32_t>("im2col_step", step));
+    m.Op(0, DeformableConv({1, 1}, c.groups, step));
     m.Output("y");
     auto predictor = m.Build();
     const int64_t taps = c.kh * c.kw;
@@ -384,6 +389,29 @@ TEST(DetectionModelsTest, DeformableConvolutions) {
     auto y = predictor->GetOutput(0);
     ASSERT_EQ(y->shape(), (std::vector<int64_t>{c.n, c.cout, c.oh(), c.ow()}));
     for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(y->data<float>()[i], want[i], 1e-4) << i;
+  }
+}
+
+// An image smaller than the filter has an output of no rows or columns: the
+// convolution runs and computes nothing, with offsets and masks of no cell.
+TEST(DetectionModelsTest, DeformableConvolutionOfAnImageSmallerThanItsFilter) {
+  Blocks m(1);
+  m.Input("x", VarDataType::FP32);
+  m.Input("offset", VarDataType::FP32);
+  m.Input("mask", VarDataType::FP32);
+  m.Weight<float>("filter", {4, 2, 3, 3}, Uniform(4 * 2 * 9, -1, 1, 41));
+  m.Var("y", VarDataType::FP32);
+  m.Op(0, DeformableConv({0, 0}, 1, 1));
+  m.Output("y");
+  auto predictor = m.Build();
+  ASSERT_TRUE(predictor);
+  Feed(*predictor, 0, {2, 2, 2, 2}, Uniform(16, -1, 1, 42));
+  Feed(*predictor, 1, {2, 18, 0, 0}, {});
+  Feed(*predictor, 2, {2, 9, 0, 0}, {});
+  // (2 - 3) / 1 + 1 = 0 in both directions.
+  for (int run = 0; run < 2; ++run) {
+    predictor->Run();
+    EXPECT_EQ(predictor->GetOutput(0)->shape(), (std::vector<int64_t>{2, 4, 0, 0}));
   }
 }
 

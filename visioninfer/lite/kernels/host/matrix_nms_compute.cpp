@@ -148,14 +148,17 @@ TensorLite ImageRows(const TensorLite& t, int64_t i) {
 class MatrixNmsCompute
     : public KernelLite<TargetType::kHost, PrecisionType::kFloat, DataLayoutType::kNCHW> {
  public:
-  // The shapes the op checks once are checked again, and box numbers that
-  // would pass 32 bits are refused, before Out or Index changes.
+  // The images and boxes are the scores': the boxes must hold a row of M
+  // boxes of four coordinates at least for each image, whatever further
+  // images, boxes or coordinates they carry (shapes the op checks at the
+  // first run only). Box numbers that would pass 32 bits are refused, before
+  // Out or Index changes.
   void Run() override {
     auto& p = Param<operators::MatrixNmsParam>();
     Check(p.BBoxes && p.Scores && p.Out && p.Index);
     const std::vector<int64_t> s = p.Scores->dims().data();
     const std::vector<int64_t> b = p.BBoxes->dims().data();
-    Check(s.size() == 3 && b.size() == 3 && b[2] == 4 && b[1] == s[2] && b[0] == s[0]);
+    Check(s.size() == 3 && b.size() == 3 && b[2] >= 4 && b[1] >= s[2] && b[0] >= s[0]);
     Check(HoldsFloats(*p.Scores) && HoldsFloats(*p.BBoxes));
     const int64_t n = s[0], m = s[2], d = b[2];
     Check(n * m <= std::numeric_limits<int32_t>::max());

@@ -147,7 +147,8 @@ class MulticlassNmsCompute
     if (lod) {
       Check(b[1] == s[1] && b[2] == 4);
     } else {
-      Check(b[0] == s[0] && b[1] == s[2]);
+      // Image i reads boxes row i: the scores' images need a row each.
+      Check(b[0] >= s[0] && b[1] == s[2]);
     }
     const int64_t width = b[2];
     const int64_t row_width = width + 2;

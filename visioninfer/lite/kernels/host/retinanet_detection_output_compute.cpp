@@ -165,7 +165,10 @@ class RetinanetDetectionOutputCompute
     : public KernelLite<TargetType::kHost, PrecisionType::kFloat, DataLayoutType::kNCHW> {
  public:
   // Every level must keep level 0's relations, and a negative keep_top_k is
-  // refused; both before anything is written.
+  // refused; both before anything is written. The images are level 0's
+  // scores': each tensor needs a row per image, whatever further rows it
+  // has, the anchors four values per box read flat, the image information
+  // three values per image.
   void Run() override {
     auto& p = Param<operators::RetinanetDetectionOutputParam>();
     const size_t levels = p.BBoxes.size();
@@ -181,13 +184,15 @@ class RetinanetDetectionOutputCompute
       const std::vector<int64_t> s = p.Scores[l]->dims().data();
       const std::vector<int64_t> a = p.Anchors[l]->dims().data();
       Check(b.size() == 3 && s.size() == 3 && a.size() == 2);
-      Check(b[0] == n && s[0] == n && s[2] == classes && b[1] == s[1] && a[0] == s[1] &&
-            b[2] == 4 && a[1] == 4);
+      Check(b[0] >= n && s[0] >= n && s[2] == classes && b[1] == s[1] && b[2] == 4 &&
+            p.Anchors[l]->numel() >= s[1] * 4);
       // Candidate indices anchor · C + class are 32-bit.
       Check(s[1] * classes <= std::numeric_limits<int32_t>::max());
       Check(HoldsFloats(*p.BBoxes[l]) && HoldsFloats(*p.Scores[l]) && HoldsFloats(*p.Anchors[l]));
     }
-    Check(p.ImInfo->dims().data() == std::vector<int64_t>({n, 3}) && HoldsFloats(*p.ImInfo));
+    const std::vector<int64_t> info_dims = p.ImInfo->dims().data();
+    Check(info_dims.size() == 2 && info_dims[0] >= n && info_dims[1] >= 3 &&
+          HoldsFloats(*p.ImInfo));
     Check(n == 0 || p.keep_top_k >= 0);
     Check(n == 0 || classes > 0);
 

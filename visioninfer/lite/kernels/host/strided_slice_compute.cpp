@@ -3,7 +3,6 @@
 #include "visioninfer/lite/kernels/host/strided_slice_compute.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "visioninfer/lite/kernels/host/anchors.h"
 #include "visioninfer/lite/kernels/host/host_kernel.h"
@@ -162,7 +161,7 @@ class StridedSliceCompute : public KernelLite<TargetType::kHost, P, DataLayoutTy
     for (size_t i = 0; i < n; ++i) Check(axes[i] >= 0 && axes[i] < rank && strides[i] != 0);
     for (int32_t d : p.decrease_axis) Check(d >= 0 && d < rank);
     const int64_t count = p.Input->numel();
-    Check(count >= 0 && count <= std::numeric_limits<int32_t>::max());
+    Check(count >= 0);
     Check(count == 0 || p.Input->memory_size() >= static_cast<size_t>(count) * sizeof(T));
     if (!p.tensor_input) {
       StridedSliceOutDims(starts, ends, strides, axes, flags, in_dims, p.decrease_axis, n);

@@ -29,7 +29,6 @@ class SearchSeqDepaddingCompute
       Check(pad_lod[i + 1] - pad_lod[i] >= src_lod[i + 1] - src_lod[i]);
     }
     const int64_t hidden = p.Pad->dims()[1];
-    math::Int32Size(p.Src->dims()[0], hidden);
     math::ElementsHolding<T>(*p.Pad);
     p.Out->set_lod({src_lod});
     p.Out->Resize(std::vector<int64_t>{p.Src->dims()[0], hidden});

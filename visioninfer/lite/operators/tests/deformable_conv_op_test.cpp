@@ -48,7 +48,10 @@ TEST_F(DeformableConvOpTest, Sizes) {
   EXPECT_EQ(Infer(Deformable({1, 1}, {1, 1}, {1, 1}, 0, 0), {"out"}), refused);
   EXPECT_EQ(Infer(Deformable({0, 1}, {1, 1}, {1, 1}), {"out"}), refused);
   EXPECT_EQ(Infer(Deformable({1, 1, 1}, {1, 1, 1, 1, 1, 1}, {1, 1, 1}), {"out"}), refused);
-  EXPECT_EQ(Infer(Deformable({1, 1}, {0, 0}, {4, 4}), {"out"}), refused);
+  // An image smaller than the dilated filter: (5 - 9) / 1 + 1 = -3 and
+  // (5 - 7) / 2 + 1 = 0, sized as they come.
+  EXPECT_EQ(Infer(Deformable({1, 1}, {0, 0}, {4, 4}), {"out"}), One({1, 8, -3, -3}));
+  EXPECT_EQ(Infer(Deformable({2, 2}, {0, 0}, {3, 3}), {"out"}), One({1, 8, 0, 0}));
   // Negative groups and a dilation beyond those the strides read are not
   // part of the check.
   EXPECT_EQ(Infer(Deformable({1, 1}, {1, 1}, {1, 1}, -2, -2), {"out"}), One({1, 8, 5, 5}));

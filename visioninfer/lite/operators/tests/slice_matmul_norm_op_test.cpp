@@ -105,6 +105,8 @@ TEST_F(SliceOpTest, StridedWindows) {
   EXPECT_EQ(Run({5, 3}, Strided({-1}, {0}, {1}, -1).Ints("decrease_axis", {0})), One({3}));
   EXPECT_EQ(Run({5, 3}, Strided({-1}, {0}, {1}, -1)), One({-1, 3}));
   EXPECT_EQ(Run({1, 1, 1, 1, 1, 1, 1}, Strided({0}, {1}, {1})), refused);
+  // Read from the attributes, each listed axis needs its flag.
+  EXPECT_EQ(Run({10, 4}, Strided({0, 0}, {1, 1}, {1, 1}).Ints("axes", {0, 1})), refused);
   // No flags: "axes" is not read, so the one-entry bounds do not match it.
   Shape("in", {10});
   EXPECT_ANY_THROW(Attach(Desc("strided_slice")
@@ -132,6 +134,10 @@ TEST_F(SliceOpTest, StridedBoundsTensorMakesEveryExtentUnknown) {
   EXPECT_EQ(Infer(named(1), {"out"}), One({-1, -1, -1}));
   EXPECT_EQ(Infer(named(-1).Ints("decrease_axis", {0}), {"out"}), One({-1, -1}));
   EXPECT_EQ(Infer(named(1).Ints("decrease_axis", {0}), {"out"}), std::nullopt);
+  // The listed axes and their flags are not read then: one flag for two axes.
+  EXPECT_EQ(
+      Infer(named(1).Ints("axes", {0, 1}).Ints("ends", {1, 1}).Ints("strides", {1, 1}), {"out"}),
+      One({-1, -1, -1}));
   // A bounds tensor named without a variable name is refused.
   EXPECT_ANY_THROW(Attach(named(1).In("StartsTensor", {})));
 }

@@ -31,13 +31,14 @@ struct Result {
   LoD lod;
 };
 
-// scores [N, C, M], boxes [N, M, 4].
+// scores [N, C, M], boxes [N, M, 4] unless given.
 std::optional<Result> Nms(const Dims& score_dims, const std::vector<float>& scores,
-                          const std::vector<float>& boxes, const Settings& s) {
+                          const std::vector<float>& boxes, const Settings& s,
+                          const Dims& box_dims = {}) {
   TensorLite sc, bb, out, index;
   sc.Resize(score_dims);
   std::copy(scores.begin(), scores.end(), sc.mutable_data<float>());
-  bb.Resize(Dims{score_dims[0], score_dims[2], 4});
+  bb.Resize(box_dims.empty() ? Dims{score_dims[0], score_dims[2], 4} : box_dims);
   std::copy(boxes.begin(), boxes.end(), bb.mutable_data<float>());
   operators::MatrixNmsParam p;
   p.BBoxes = &bb;
@@ -62,10 +63,11 @@ std::optional<Result> Nms(const Dims& score_dims, const std::vector<float>& scor
     return std::nullopt;
   }
   Result r;
-  EXPECT_EQ(out.dims()[1], 6);
+  const int64_t width = bb.dims()[2] + 2;
+  EXPECT_EQ(out.dims()[1], width);
   EXPECT_EQ(index.dims().data(), (Dims{out.dims()[0], 1}));
   for (int64_t i = 0; i < out.dims()[0]; ++i) {
-    r.rows.emplace_back(out.data<float>() + 6 * i, out.data<float>() + 6 * i + 6);
+    r.rows.emplace_back(out.data<float>() + width * i, out.data<float>() + width * (i + 1));
     r.index.push_back(index.data<int32_t>()[i]);
   }
   EXPECT_EQ(out.lod(), index.lod());
@@ -145,6 +147,27 @@ TEST(MatrixNmsComputeTest, ImagesNumberTheirBoxes) {
   ASSERT_TRUE(r);
   ASSERT_EQ(r->rows.size(), 3u);
   EXPECT_EQ(r->rows[0][1], 0.5f);
+}
+
+// The images and boxes are the scores': the boxes of further images, further
+// boxes of an image and coordinates past the fourth are not compared, the
+// coordinates going out with each row; too few of any are refused.
+TEST(MatrixNmsComputeTest, BoxesReadForTheScoresImagesAndBoxes) {
+  const std::vector<float> scores = {0.9f, 0.8f};
+  // Two images of three boxes: image 0's first two are the twins, at 5
+  // coordinates each.
+  std::vector<float> boxes(30, 7.0f);
+  for (int b = 0; b < 2; ++b) {
+    for (int k = 0; k < 4; ++k) boxes[b * 5 + k] = kTwin[b * 4 + k];
+  }
+  auto r = Nms({1, 1, 2}, scores, boxes, {}, {2, 3, 5});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->rows, (Rows{{0, 0.9f, 0, 0, 9, 9, 7}}));
+  EXPECT_EQ(r->index, (std::vector<int32_t>{0}));
+  EXPECT_EQ(r->lod, (LoD{{0, 1}}));
+  EXPECT_EQ(Nms({2, 1, 2}, {0.9f, 0.8f, 0.9f, 0.8f}, kTwin, {}, {1, 2, 4}), std::nullopt);
+  EXPECT_EQ(Nms({1, 1, 2}, scores, {0, 0, 9, 9}, {}, {1, 1, 4}), std::nullopt);
+  EXPECT_EQ(Nms({1, 1, 2}, scores, {0, 0, 9, 0, 0, 9}, {}, {1, 2, 3}), std::nullopt);
 }
 
 }  // namespace

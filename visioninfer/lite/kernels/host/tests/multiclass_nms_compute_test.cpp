@@ -238,6 +238,28 @@ TEST(MulticlassNmsComputeTest, LodLayoutWithAnEmptyImage) {
             (std::vector<int32_t>{2, 0, 1}));
 }
 
+// The images are the scores': boxes of a further image are not read, and
+// too few are refused.
+TEST(MulticlassNmsComputeTest, BoxesOfMoreImagesThanScoresAreLeftAlone) {
+  const std::vector<float> boxes = {0, 0, 1, 1, 5, 5, 6, 6};
+  Nms one;
+  Fill(&one.boxes, {1, 2, 4}, boxes);
+  Fill(&one.scores, {1, 1, 2}, {0.5f, 0.4f});
+  const auto want = one.Run("multiclass_nms");
+  ASSERT_EQ(want, (std::vector<float>{0, 0.5f, 0, 0, 1, 1, 0, 0.4f, 5, 5, 6, 6}));
+  Nms more;
+  std::vector<float> two = boxes;
+  two.insert(two.end(), 8, 9.0f);
+  Fill(&more.boxes, {2, 2, 4}, two);
+  Fill(&more.scores, {1, 1, 2}, {0.5f, 0.4f});
+  EXPECT_EQ(more.Run("multiclass_nms"), want);
+  EXPECT_EQ(more.out.lod(), (LoD{{0, 2}}));
+  Nms fewer;
+  Fill(&fewer.boxes, {1, 2, 4}, boxes);
+  Fill(&fewer.scores, {2, 1, 2}, {0.5f, 0.4f, 0.3f, 0.2f});
+  EXPECT_ANY_THROW(fewer.Run("multiclass_nms"));
+}
+
 TEST(MulticlassNmsComputeTest, RefusesBadInput) {
   {
     // Counts that claim more boxes than there are.

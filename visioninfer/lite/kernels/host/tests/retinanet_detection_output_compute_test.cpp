@@ -232,12 +232,30 @@ TEST(RetinanetDetectionOutputComputeTest, RefusesLevelsThatBreakLevelZero) {
   bad[1].score_dims = {1, 2, 2};  // another class count than level 0
   bad[2].bbox_dims = {1, 3, 4};
   bad[3].bbox_dims = {1, 2, 5};
-  bad[4].score_dims = {2, 2, 1};  // another image count
+  bad[4].score_dims = {0, 2, 1};  // fewer images than level 0
   for (size_t i = 0; i < bad.size(); ++i) {
     EXPECT_EQ(Detect({good, bad[i]}, {1, 3}, info), std::nullopt) << i;
   }
   EXPECT_EQ(Detect({good}, {1, 2}, {100, 100}), std::nullopt);
-  EXPECT_EQ(Detect({good}, {2, 3}, {100, 100, 1, 100, 100, 1}), std::nullopt);
+  EXPECT_EQ(Detect({good}, {0, 3}, {}), std::nullopt);
+}
+
+// The images are level 0's scores': rows of further images, anchors past the
+// level's boxes and information past the three values are not read.
+TEST(RetinanetDetectionOutputComputeTest, TensorsHoldingMoreThanIsReadAreTaken) {
+  const Rows anchors = {{0, 0, 9, 9}, {30, 30, 39, 39}};
+  const Level good = Anchored(1, 1, anchors, {0.5f, 0.6f});
+  const std::vector<float> info = {100, 100, 1};
+  const auto want = Detect({good, good}, {1, 3}, info);
+  ASSERT_TRUE(want);
+  ASSERT_EQ(want->rows.size(), 2u);
+  Level more = Anchored(2, 1, anchors, {0.5f, 0.6f, 0.9f, 0.9f});
+  more.anchor_dims = {4, 4};
+  more.anchors.insert(more.anchors.end(), 8, 50.0f);
+  const auto got = Detect({good, more}, {2, 4}, {100, 100, 1, 0, 7, 7, 7, 7});
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->rows, want->rows);
+  EXPECT_EQ(got->lod, want->lod);
 }
 
 }  // namespace

@@ -42,6 +42,15 @@ TensorLite Int32s(const Ints& v) {
   return t;
 }
 
+// Runs the kernel of `precision` on the record.
+void RunSlice(const operators::StridedSliceParam& p, PrecisionType precision) {
+  auto kernels = KernelFactory::Global().Create("strided_slice", TargetType::kHost, precision,
+                                                DataLayoutType::kNCHW);
+  ASSERT_EQ(kernels.size(), 1u);
+  kernels.front()->SetParam(p);
+  kernels.front()->Run();
+}
+
 // Input holds 0, 1, 2, ... With `tensors`, the bounds come from "StartsTensor",
 // "EndsTensor" and a list of one-element strides, the attributes left empty.
 std::optional<Sliced> Cut(const Dims& in_dims, const Slice& s, bool tensors = false) {
@@ -146,6 +155,29 @@ TEST(StridedSliceComputeTest, Refusals) {
   EXPECT_EQ(get_new_data_from_tensorlist({&one, &one}), (Ints{5, 5}));
 }
 
+// Offsets are 64-bit: a window at the end of an input of more than 2^31 - 1
+// elements is read there (only the pages written take memory).
+TEST(StridedSliceComputeTest, InputPastThirtyTwoBitCounts) {
+  const int64_t m = (int64_t{1} << 31) + 1;
+  TensorLite in, out;
+  in.Resize(Dims{m});
+  float* values = in.mutable_data<float>();
+  values[m - 3] = 4;
+  values[m - 2] = 5;
+  operators::StridedSliceParam p;
+  p.Input = &in;
+  p.Out = &out;
+  p.axes = {0};
+  p.infer_flags = {1};
+  p.starts = {-3};
+  p.ends = {-1};
+  p.strides = {1};
+  RunSlice(p, PrecisionType::kFloat);
+  EXPECT_EQ(out.dims(), DDimLite(Dims{2}));
+  EXPECT_EQ(std::vector<float>(out.data<float>(), out.data<float>() + 2),
+            (std::vector<float>{4, 5}));
+}
+
 // Bounds are read as 32-bit values whatever precision their tensor declares:
 // the first four bytes of a one-element int64 tensor are its value.
 TEST(StridedSliceComputeTest, BoundsTensorsOfAnyDeclaredPrecision) {
@@ -203,11 +235,7 @@ TEST(StridedSliceComputeTest, MirrorsBlocksAndIntegerInstances) {
   p.ends = {-5};
   p.strides = {-2};
   p.infer_flags = {1};
-  auto kernels = KernelFactory::Global().Create("strided_slice", TargetType::kHost,
-                                                PrecisionType::kInt64, DataLayoutType::kNCHW);
-  ASSERT_EQ(kernels.size(), 1u);
-  kernels.front()->SetParam(p);
-  kernels.front()->Run();
+  RunSlice(p, PrecisionType::kInt64);
   ASSERT_EQ(y.numel(), 2);
   EXPECT_EQ(y.data<int64_t>()[0], (int64_t{1} << 40) + 2);
   EXPECT_EQ(y.data<int64_t>()[1], (int64_t{1} << 40) + 0);

@@ -275,6 +275,25 @@ TEST(X86SearchSeqDepaddingTest, CutsEachPaddedSequenceToItsSourceLength) {
   EXPECT_EQ(Floats(out), (std::vector<float>{0, 1, 2, 3, 4, 5, 10, 11, 12, 13}));
 }
 
+// Rows are copied by 64-bit offsets: an Out of more than 2^31 - 1 values is
+// shaped and its sequences' rows written (only the pages written take memory).
+TEST(X86SearchSeqDepaddingTest, OutPastThirtyTwoBitCounts) {
+  TensorLite pad, src, out;
+  Fill(&pad, {2, 4}, {1, 2, 3, 4, 5, 6, 7, 8});
+  pad.set_lod({{0, 2}});
+  const int64_t rows = (int64_t{1} << 29) + 1;
+  src.Resize(std::vector<int64_t>{rows, 4});
+  src.set_lod({{0, 1}});
+  operators::SearchSeqDepaddingParam p;
+  p.Pad = &pad;
+  p.Src = &src;
+  p.Out = &out;
+  RunX86("search_seq_depadding", p);
+  EXPECT_EQ(out.dims().Vectorize(), (std::vector<int64_t>{rows, 4}));
+  EXPECT_EQ(std::vector<float>(out.data<float>(), out.data<float>() + 4),
+            (std::vector<float>{1, 2, 3, 4}));
+}
+
 TEST(X86SearchSeqDepaddingTest, RefusesCountsAndLengthsThatDoNotFit) {
   const struct {
     const char* name;

@@ -17,7 +17,8 @@
 
 enum class LLMType { RovanBot = 0, RovanBotTurbo = 1, BLOOMZ7B = 2 };
 
-// A "request_llm" whose parameters are not what the event defines.
+// A "request_llm" whose parameters, or a platform answer whose values, are
+// not of the kinds the exchange reads.
 class LLMRequestError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

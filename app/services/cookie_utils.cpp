@@ -15,18 +15,20 @@ Front2NAMessage ask(const char* event, const std::string& url) {
 
 }  // namespace
 
-QCoro::Task<std::map<std::string, std::string>> CookieUtils::getHeader(std::string url) {
+QCoro::Task<std::optional<std::map<std::string, std::string>>> CookieUtils::getHeader(
+    std::string url) {
   const auto answer = co_await cookieHost().toHostMessage(ask("event_get_http_head", url));
-  std::map<std::string, std::string> heads;
-  if (const auto* map = answer.getIf<channels::EncodableMap>()) {
-    for (const auto& [name, value] : *map) {
-      const auto* n = name.getIf<std::string>();
-      const auto* v = value.getIf<std::string>();
-      if (n && v) heads[*n] = *v;
-    }
-  } else if (!answer.isNull()) {
+  if (answer.isNull()) co_return std::nullopt;
+  const auto* map = answer.getIf<channels::EncodableMap>();
+  if (!map) {
     throw HostAnswerTypeError("event_get_http_head answered a " + hostValueTypeName(answer) +
                               ", not a Map");
+  }
+  std::map<std::string, std::string> heads;
+  for (const auto& [name, value] : *map) {
+    const auto* n = name.getIf<std::string>();
+    const auto* v = value.getIf<std::string>();
+    if (n && v) heads[*n] = *v;
   }
   co_return heads;
 }

@@ -41,9 +41,11 @@ void registerProxyKey() {
 
 QCoro::Task<std::optional<HttpResponse>> RequestInterceptor::onRequest(
     HttpRequestOptions& options) {
+  // No answer has no entries.
   const auto hostHeads = co_await CookieUtils::getHeader(options.url);
   HttpHeaders heads;
-  for (const auto& [name, value] : hostHeads) heads.emplace_back(name, value);
+  if (hostHeads)
+    for (const auto& [name, value] : *hostHeads) heads.emplace_back(name, value);
   HttpRequestOptions merged;
   merged.headers = std::move(heads);
   merged.setHeader("Referer", options.url);

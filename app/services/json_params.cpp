@@ -54,6 +54,13 @@ std::optional<std::string> optText(const nlohmann::ordered_json& object, const c
   return value->get<std::string>();
 }
 
+std::optional<bool> optBool(const nlohmann::ordered_json& object, const char* key) {
+  const auto* value = field(object, key);
+  if (!value) return std::nullopt;
+  if (!value->is_boolean()) wrongType(key, "a truth value", *value);
+  return value->get<bool>();
+}
+
 std::optional<std::vector<std::string>> optTextList(const nlohmann::ordered_json& object,
                                                     const char* key) {
   const auto* value = field(object, key);

@@ -27,6 +27,7 @@ std::optional<int64_t> optInt(const nlohmann::ordered_json& object, const char* 
 std::string textOr(const nlohmann::ordered_json& object, const char* key,
                    const std::string& defaultValue);
 std::optional<std::string> optText(const nlohmann::ordered_json& object, const char* key);
+std::optional<bool> optBool(const nlohmann::ordered_json& object, const char* key);
 // A list of texts; an element of another type is an error.
 std::optional<std::vector<std::string>> optTextList(const nlohmann::ordered_json& object,
                                                     const char* key);

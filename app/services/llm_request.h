@@ -17,7 +17,8 @@
 
 enum class LLMType { RovanBot = 0, RovanBotTurbo = 1, BLOOMZ7B = 2 };
 
-// A "request_llm" whose parameters are not what the event defines.
+// A "request_llm" whose parameters, or a platform answer whose values, are
+// not of the kinds the exchange reads.
 class LLMRequestError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -34,7 +35,11 @@ class LLM_request {
   static LLM_request& instance();
   LLM_request();
 
-  // Handles one "request_llm"; every failure is answered to the host.
+  // Handles one "request_llm": completes once the chat request is on its way
+  // (not awaited). A failure of the reading, the token or the prompt fails
+  // the task, one of the chat exchange is the engine's uncaught error; the
+  // host gets no answer for either. The platform's own refusals (no token,
+  // no template, no result) are answered to the host with isEnd true.
   QCoro::Task<void> naRequest(nlohmann::ordered_json params);
 
   QCoro::Task<std::optional<std::string>> getToken(std::string uniqueId,
@@ -48,7 +53,8 @@ class LLM_request {
   QCoro::Task<void> requestStream(nlohmann::ordered_json body, std::string accessToken,
                                   std::string uniqueId, LLMType type);
 
-  // The answer so far and whether it is complete.
+  // The answer so far and whether it is complete; LLMRequestError for a
+  // "sentence_id" or "result" of another type.
   static std::pair<std::string, bool> processResponse(
       const std::vector<nlohmann::ordered_json>& events);
   static void sendMessageToNA(const std::string& code, const std::string& resultString,
@@ -57,12 +63,9 @@ class LLM_request {
   // Client id + secret to {"accessToken", "validTime"}.
   std::map<std::string, nlohmann::ordered_json> tokenCache;
 
-  static constexpr int64_t kStreamTimeoutMs = 300000;
-
  private:
   std::string endpoint(const std::string& path) const;
   HttpClient client_;
-  HttpClient streamClient_;
 };
 
 // The chat path of a model.

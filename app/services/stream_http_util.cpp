@@ -48,27 +48,14 @@ void StreamHttpUtil::addPiece(const std::string& bytes) {
       line = std::move(*tail_);
       tail_.reset();
     }
-    if (line.size() + part.size() > kMaxLineBytes) {
-      throw StreamLineTooLong("a line of the streamed answer is longer than " +
-                              std::to_string(kMaxLineBytes) + " bytes");
-    }
     line.append(part);
     takeLine(std::move(line), last);
   }
 }
 
 void StreamHttpUtil::takeLine(std::string line, bool last) {
-  if (!last && !line.empty() && line.back() == '\r') line.pop_back();
   if (line.rfind("data:", 0) != 0) {
     scan_ = {};
-    // An unfinished "data" prefix waits for the next piece; other lines are
-    // kept only as the answer's other text.
-    if (last && !line.empty() && std::string_view("data:").starts_with(line)) {
-      tail_ = std::move(line);
-    } else if (!line.empty()) {
-      otherText_ += line;
-      if (!last) otherText_ += '\n';
-    }
     return;
   }
   if (!last) {
@@ -77,9 +64,9 @@ void StreamHttpUtil::takeLine(std::string line, bool last) {
     scan_ = {};
     return;
   }
-  // An unfinished line: scan only what this piece added, and try the event
-  // once, when its outermost object closes. What follows a closed object can
-  // no longer make a failed parse succeed.
+  // The piece's last line: scan only what this piece added, and try the
+  // event once, when its outermost object closes. What follows a closed
+  // object can no longer make a failed parse succeed.
   for (size_t i = scan_.scanned; i < line.size() && !scan_.settled; ++i) {
     const char c = line[i];
     if (scan_.brace == std::string::npos) {
@@ -107,6 +94,11 @@ void StreamHttpUtil::takeLine(std::string line, bool last) {
       }
     }
   }
+  // Without a "{" the line holds no event, and is not kept.
+  if (scan_.brace == std::string::npos) {
+    scan_ = {};
+    return;
+  }
   scan_.scanned = line.size();
   tail_ = std::move(line);
 }
@@ -118,26 +110,25 @@ bool StreamHttpUtil::takeEvent(const std::string& line, size_t brace) {
   return true;
 }
 
-QCoro::Task<HttpResponse> StreamHttpUtil::startStreamingRequest(std::string url,
-                                                                nlohmann::ordered_json body,
-                                                                Callback callback) {
+QCoro::Task<void> StreamHttpUtil::startStreamingRequest(std::string url,
+                                                        nlohmann::ordered_json body,
+                                                        Callback callback) {
   HttpRequestOptions options;
   options.method = "POST";
   options.url = std::move(url);
   options.data = bounded_json::dump(body);
-  std::exception_ptr decodeError;
-  HttpResponse response = co_await client_.stream(std::move(options), [&](const std::string& piece) {
-    if (decodeError) return;
+  // Nothing may leave the reply's own signal: the first failure is kept
+  // and raised once the transfer is over.
+  std::exception_ptr failure;
+  co_await client_.stream(std::move(options), [&](const std::string& piece) {
+    if (failure) return;
     try {
       addPiece(piece);
+      callback(events_);
     } catch (...) {
-      decodeError = std::current_exception();
-      return;
+      failure = std::current_exception();
     }
-    callback(events_);
   });
-  if (decodeError) std::rethrow_exception(decodeError);
+  if (failure) std::rethrow_exception(failure);
   if (!pendingBytes_.empty()) throw StreamEncodingError("the streamed answer ends inside a UTF-8 sequence");
-  response.body = otherText_;
-  co_return response;
 }

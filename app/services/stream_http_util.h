@@ -19,34 +19,26 @@ class StreamEncodingError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A line of the stream grew past StreamHttpUtil::kMaxLineBytes.
-class StreamLineTooLong : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 class StreamHttpUtil {
  public:
-  // No event of the model platform comes near this; a longer line is no
-  // answer and would only grow the tail.
-  static constexpr size_t kMaxLineBytes = 1 << 20;
   using Callback = std::function<void(const std::vector<nlohmann::ordered_json>& events)>;
 
   explicit StreamHttpUtil(HttpClient& client) : client_(client) {}
 
   // Posts the body as JSON text and calls back with every event so far after
-  // each piece. Returns the answer's status, heads and, when it held no
-  // event, its text.
-  QCoro::Task<HttpResponse> startStreamingRequest(std::string url, nlohmann::ordered_json body,
-                                                  Callback callback);
+  // each piece. The end of the stream calls nothing; a failure of the
+  // request, of the decoding or of the callback fails the task (after the
+  // first one nothing more is called back).
+  QCoro::Task<void> startStreamingRequest(std::string url, nlohmann::ordered_json body,
+                                          Callback callback);
 
-  // One piece of bytes; the events it completes are appended. Each byte is
-  // scanned once, however the line is cut into pieces.
+  // One piece of bytes; the events it completes are appended. Only lines
+  // that begin with "data:" and hold a "{" are read; the piece's last line
+  // is kept for the next piece only when it is such a line that does not
+  // parse yet. Each byte is scanned once, however the line is cut.
   void addPiece(const std::string& bytes);
   const std::vector<nlohmann::ordered_json>& events() const { return events_; }
   const std::optional<std::string>& tail() const { return tail_; }
-  // Bytes of the answer that were no event line (an error object, say).
-  const std::string& otherText() const { return otherText_; }
 
  private:
   // Where the scan of the unfinished data line stands.
@@ -67,5 +59,4 @@ class StreamHttpUtil {
   std::vector<nlohmann::ordered_json> events_;
   std::optional<std::string> tail_;
   std::string pendingBytes_;  // a UTF-8 sequence cut by the piece boundary
-  std::string otherText_;
 };

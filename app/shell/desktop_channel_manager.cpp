@@ -254,7 +254,7 @@ EncodableValue DesktopChannelManager::onDeskEventReceiver(const NA2FrontMessage&
   }
   if (name == "download_image") return front.toFrontMessageProc(message);
   if (name == "request_llm") {
-    // naRequest answers the host itself, failures included.
+    // Nobody waits for it: a failure is the engine's uncaught error.
     engine::detach(LLM_request::instance().naRequest(parseObjectParams(params)));
     return {};
   }

@@ -8,6 +8,7 @@
 
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
+#include "platform/host/scenario_values.h"
 
 namespace devhost {
 namespace {
@@ -246,9 +247,10 @@ void CardHostStandin::install() {
     done(EncodableValue(compact(lookup("groups", parsedParams(m).value("gids", json::array())))),
          std::nullopt);
   });
+  // This lookup is answered with the list of records itself, not its text.
   api_.setEventHandler("get_user_msg_by_user_id", [this, lookup](EngineId, const Front2NAMessage& m,
                                                                  HostApiService::Completion done) {
-    done(EncodableValue(compact(lookup("users", parsedParams(m).value("user_ids", json::array())))),
+    done(encodableOf(lookup("users", parsedParams(m).value("user_ids", json::array()))),
          std::nullopt);
   });
   // Chat pictures by digest: the file named in "chat_images", its path

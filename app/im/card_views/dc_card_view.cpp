@@ -78,7 +78,6 @@ bool isSvg(const std::string& path) {
 // Decoded card images by file, for the engine's life; a card's images are
 // few, and a bounded cache keeps a card full of them from growing it.
 constexpr size_t kMaxCachedImages = 64;
-constexpr int kMaxImageSide = 4096;
 
 const QImage& cachedImage(const std::string& path) {
   static std::map<std::string, QImage> cache;
@@ -89,22 +88,18 @@ const QImage& cachedImage(const std::string& path) {
   QImage image;
   if (isSvg(path)) {
     QSvgRenderer svg(QString::fromStdString(path));
-    if (svg.isValid()) {
-      const QSize size = svg.defaultSize().boundedTo(QSize(kMaxImageSide, kMaxImageSide));
-      if (!size.isEmpty()) {
-        image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    // A picture too large to allocate stays null, and shows nothing.
+    if (svg.isValid() && !svg.defaultSize().isEmpty()) {
+      image = QImage(svg.defaultSize(), QImage::Format_ARGB32_Premultiplied);
+      if (!image.isNull()) {
         image.fill(Qt::transparent);
         QPainter p(&image);
         svg.render(&p);
       }
     }
   } else {
-    QImageReader reader(QString::fromStdString(path));
-    const QSize size = reader.size();
-    // Oversized pictures are not decoded: a card must not exhaust memory.
-    if (size.isValid() && size.width() <= kMaxImageSide && size.height() <= kMaxImageSide) {
-      image = reader.read();
-    }
+    // The reader's own allocation limit refuses what memory cannot hold.
+    image = QImageReader(QString::fromStdString(path)).read();
   }
   if (image.isNull()) return none;
   return cache.emplace(path, std::move(image)).first->second;

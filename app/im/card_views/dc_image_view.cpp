@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "app/im/cards/card_content_items.h"
-#include "app/im/cards/card_host_wait.h"
 #include "app/im/cards/dynamic_card_engine.h"
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/dynamic_engine_logic.h"
@@ -65,10 +64,11 @@ QCoro::Task<std::optional<std::map<std::string, std::string>>> DCImageView::getH
     }
     co_return heads;
   }
-  std::map<std::string, std::string> heads =
-      co_await boundedHostWait(CookieUtils::getHeader(url), kTag, "getHeaders");
+  auto heads = co_await CookieUtils::getHeader(url);
+  // No answer gives none and caches nothing.
+  if (!heads) co_return std::nullopt;
   nlohmann::ordered_json kept = nlohmann::ordered_json::object();
-  for (auto& [name, value] : heads) {
+  for (auto& [name, value] : *heads) {
     if (!auth.empty() && QString::fromStdString(name).compare("cookie", Qt::CaseInsensitive) == 0) {
       value += ";" + DCUtils::buildCookieValue(auth);
     }

@@ -35,8 +35,8 @@ class DCImageView : public DCWidget {
                                       double maxWidth);
   // The HTTP heads of a network image, from the engine's cache or the host
   // (then cached under "headers_" + url); with `auth`, the host's cookie
-  // carries the card's authentication too. A failed ask of the host fails
-  // the task, and nothing is cached then.
+  // carries the card's authentication too. No answer gives none; then, as
+  // when the ask fails (an error of the task), nothing is cached.
   static QCoro::Task<std::optional<std::map<std::string, std::string>>> getHeaders(
       std::string url, std::string auth);
   // The resource image's file, or none when "local" is not a bare file name

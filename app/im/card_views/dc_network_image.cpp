@@ -65,16 +65,13 @@ QCoro::Task<void> download(std::string url, std::string auth) {
   }
   QNetworkReply* reply = network().get(request);
   auto body = std::make_shared<QByteArray>();
-  QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, body] {
-    body->append(reply->readAll());
-    // A picture past the bound is not a card image.
-    if (body->size() > DCNetworkImages::kMaxImageBytes) reply->abort();
-  });
+  QObject::connect(reply, &QNetworkReply::readyRead, reply,
+                   [reply, body] { body->append(reply->readAll()); });
   QObject::connect(reply, &QNetworkReply::finished, reply, [reply, body, url] {
     body->append(reply->readAll());
-    const bool ok =
-        reply->error() == QNetworkReply::NoError && body->size() <= DCNetworkImages::kMaxImageBytes;
+    const bool ok = reply->error() == QNetworkReply::NoError;
     reply->deleteLater();
+    // A picture too large to decode stays null: the decoder's own limit.
     QImage image;
     if (ok) image.loadFromData(*body);
     if (image.isNull()) LogUtil::waring("DCNetworkImages", "no picture from " + url);

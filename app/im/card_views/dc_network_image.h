@@ -1,13 +1,12 @@
 #pragma once
 // The network pictures of card images: downloaded once per address with the
-// host's heads, bounded in size, decoded and kept for the engine's life.
+// host's heads, decoded and kept for the engine's life (the latest ones).
 #include <QImage>
 #include <functional>
 #include <string>
 
 class DCNetworkImages {
  public:
-  static constexpr qint64 kMaxImageBytes = 16 * 1024 * 1024;
   static constexpr size_t kMaxCached = 64;
 
   // The picture of `url`; null while it loads, or when it failed.

@@ -98,15 +98,12 @@ std::string CardXmlNode::toXmlString() const {
 }
 
 CardXmlElement parseCardXml(const std::string& text) {
-  if (text.size() > kCardXmlMaxBytes)
-    throw CardXmlError("xml too large: " + std::to_string(text.size()));
-  QXmlStreamReader reader(QByteArray::fromRawData(text.data(), static_cast<int>(text.size())));
+  QXmlStreamReader reader(
+      QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())));
   auto document = std::make_shared<CardXmlNode>();
   std::vector<CardXmlNode*> stack{document.get()};
-  size_t nodes = 0;
   while (!reader.atEnd()) {
     const auto token = reader.readNext();
-    if (++nodes > kCardXmlMaxNodes) throw CardXmlError("xml has too many nodes");
     switch (token) {
       case QXmlStreamReader::StartElement: {
         if (static_cast<int>(stack.size()) > kCardXmlMaxDepth)

@@ -40,11 +40,10 @@ struct CardXmlNode {
 
 using CardXmlElement = std::shared_ptr<CardXmlNode>;
 
-// Bounds of one document: texts from the host and from peers are limited.
-inline constexpr size_t kCardXmlMaxBytes = 4 * 1024 * 1024;
+// How deep a document may nest: its tree is walked recursively.
 inline constexpr int kCardXmlMaxDepth = 64;
-inline constexpr size_t kCardXmlMaxNodes = 200000;
 
 // The document node: its children are the top-level nodes. Throws
-// CardXmlError for malformed or oversized input.
+// CardXmlError for malformed input or input nested deeper than
+// kCardXmlMaxDepth.
 CardXmlElement parseCardXml(const std::string& text);

@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "app/im/cards/card_host_wait.h"
 #include "app/services/client_settings.h"
 #include "app/services/cookie_utils.h"
 #include "app/services/http_client.h"
@@ -249,8 +248,7 @@ bool DCCloudFileManager::isPreviewable(const std::string& extension) {
 }
 
 QCoro::Task<std::string> DCCloudFileManager::dcCloudHost() {
-  const std::string env =
-      co_await boundedHostWait(NativeInfo::getDynamicConfigEnv(), kTag, "dcCloudHost");
+  const std::string env = co_await NativeInfo::getDynamicConfigEnv();
   // A copy: returning the setting itself would move it away.
   std::string base =
       env == "rd-preonline" || env == "dev" ? hosts().preRelease : hosts().production;
@@ -270,7 +268,8 @@ QCoro::Task<std::string> DCCloudFileManager::DCCloudPreviewUrl() {
 }
 
 QCoro::Task<std::map<std::string, std::string>> DCCloudFileManager::_getHeaders(std::string url) {
-  co_return co_await boundedHostWait(CookieUtils::getHeader(std::move(url)), kTag, "_getHeaders");
+  auto heads = co_await CookieUtils::getHeader(std::move(url));
+  co_return heads ? std::move(*heads) : std::map<std::string, std::string>{};
 }
 
 QCoro::Task<void> DCCloudFileManager::dcUploadCloudFile(std::string name, int64_t size,

@@ -118,21 +118,17 @@ QCoro::Task<json> DCFront2NativeCaller::getPersonInfoByUserId(json userIds) {
   body["user_ids"] = std::move(userIds);
   const auto answer =
       co_await send("front_msg_type_normal", "get_user_msg_by_user_id", dumped(body));
-  // The host may give the list itself or its JSON text.
-  json list;
-  try {
-    list = fromEncodable(answer);
-  } catch (const std::exception&) {
-    list = json::value_t::discarded;
+  // The host gives the list of records itself; anything else, a JSON text
+  // included, is no answer.
+  if (answer.is<channels::EncodableList>()) {
+    try {
+      co_return fromEncodable(answer);
+    } catch (const HostMessageFormatError&) {
+      // A list holding a value JSON cannot carry is a bad answer too.
+    }
   }
-  if (list.is_null() || (list.is_string() && list.get<std::string>().empty())) {
-    list = json::array();
-  } else if (list.is_string()) {
-    list = bounded_json::parse<json>(list.get<std::string>());
-  }
-  if (list.is_array()) co_return list;
   LogUtil::error("DCFront2NativeCaller", "getPersonInfoByUserId invalid response:" +
-                                             hostAnswerText(answer).value_or(dumped(list)));
+                                             (answer.isNull() ? "[]" : hostValueText(answer)));
   co_return json::array();
 }
 

@@ -25,7 +25,8 @@ class DCFront2NativeCaller {
   // for none); HostAnswerTypeError when it is no list.
   static QCoro::Task<nlohmann::ordered_json> getGroupInfo(std::string groupId);
   static QCoro::Task<nlohmann::ordered_json> getPersonInfo(std::string id);
-  // "get_user_msg_by_user_id": a bad answer is logged and gives an empty list.
+  // "get_user_msg_by_user_id": the host's list; any other answer (none too)
+  // is logged and gives an empty list.
   static QCoro::Task<nlohmann::ordered_json> getPersonInfoByUserId(nlohmann::ordered_json userIds);
   // Sends a host message of the custom type without awaiting it.
   static void sendCustom(const std::string& event, const nlohmann::ordered_json& params);

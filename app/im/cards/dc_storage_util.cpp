@@ -15,8 +15,6 @@ using json = nlohmann::ordered_json;
 namespace {
 
 constexpr char kTag[] = "DCStorageUtil";
-// A draft box past this size is no box of ours.
-constexpr qint64 kMaxBoxBytes = 16 * 1024 * 1024;
 
 void writeFileAtomically(const std::string& path, const std::string& text) {
   QSaveFile file(QString::fromStdString(path));
@@ -31,7 +29,7 @@ DCBox::DCBox(std::string directory) : directory_(std::move(directory)) {}
 
 std::optional<json> DCBox::readObject(const std::string& path) const {
   QFile file(QString::fromStdString(path));
-  if (!file.exists() || file.size() > kMaxBoxBytes || !file.open(QIODevice::ReadOnly)) {
+  if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
     return std::nullopt;
   }
   const QByteArray bytes = file.readAll();

@@ -3,18 +3,14 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 
-#include "app/im/cards/card_host_wait.h"
 #include "app/im/cards/dc_report.h"
 #include "app/services/convert_utils.h"
 #include "app/services/json_params.h"
-#include "app/services/log_util.h"
 #include "platform/bounded_json/bounded_json.h"
 
 using json = nlohmann::ordered_json;
 
 namespace {
-
-constexpr const char* kCacheTag = "DynamicCacheLogic";
 
 // The change fields of the dynamic content, in the digest's key order.
 constexpr const char* kDigestFields[] = {"personal_msg_content_changed", "dynamic_content",
@@ -44,14 +40,8 @@ DcCacheBuilder DynamicCardCacheEvent::fromCmd(const std::string& cmd, const std:
 }
 
 QCoro::Task<channels::EncodableValue> DynamicCardCacheEvent::sendMessage(DcCacheBuilder builder) {
-  const std::string cmd = builder.params().value("cmd", std::string());
-  // A host that never answers gives no answer; a refusal fails the future.
-  try {
-    co_return co_await boundedHostWait(DCFront2NativeCaller::sendCache(builder.params()), kCacheTag,
-                                       "dc_cache " + cmd);
-  } catch (const engine::TimeoutError&) {
-    co_return channels::EncodableValue();
-  }
+  // As long as the host takes; a refusal fails the future.
+  co_return co_await DCFront2NativeCaller::sendCache(builder.params());
 }
 
 QCoro::Task<std::optional<std::string>> DynamicCacheLogic::get(std::string key) {
@@ -76,8 +66,8 @@ QCoro::Task<bool> DynamicCacheLogic::put(std::string key, json value, std::strin
   json reading;
   try {
     reading = fromEncodable(answer);
-  } catch (const std::exception& e) {
-    LogUtil::error(kCacheTag, std::string("put answer: ") + e.what());
+  } catch (const HostMessageFormatError&) {
+    // A value JSON cannot carry has no text form "1": it converts to false.
     co_return false;
   }
   co_return ConvertUtils::asT<bool>(reading).value_or(false);

@@ -27,14 +27,14 @@ class DcCacheBuilder {
 class DynamicCardCacheEvent {
  public:
   static DcCacheBuilder fromCmd(const std::string& cmd, const std::string& type);
-  // The host's answer; none when the host fails or gives nothing within the
-  // host wait limit (logged).
+  // The host's answer, as long as the host takes; a refusal fails the task.
   static QCoro::Task<channels::EncodableValue> sendMessage(DcCacheBuilder builder);
 };
 
 class DynamicCacheLogic {
  public:
-  // The stored text of `key`; none when nothing is stored or the host fails.
+  // The stored text of `key`; none when nothing is stored. A refusal fails
+  // the task.
   static QCoro::Task<std::optional<std::string>> get(std::string key);
   // Whether the host says it stored the value; false without an answer.
   static QCoro::Task<bool> put(std::string key, nlohmann::ordered_json value, std::string type);

@@ -284,14 +284,8 @@ QCoro::Task<channels::EncodableValue> DynamicEngineLogic::awaitAction(json reque
                                                                       const char* nameText,
                                                                       bool logReply) {
   const std::string name = nameText;
-  channels::EncodableValue reply;
-  // A host that never answers gives no reply; a refusal fails the future.
-  try {
-    reply =
-        co_await boundedHostWait(DCFront2NativeCaller::sendAction(std::move(request)), kTag, name);
-  } catch (const engine::TimeoutError&) {
-    co_return channels::EncodableValue();
-  }
+  // As long as the host takes; a refusal fails the future.
+  channels::EncodableValue reply = co_await DCFront2NativeCaller::sendAction(std::move(request));
   if (logReply) LogUtil::waring(kTag, name + ":" + answerLogText(reply));
   co_return reply;
 }
@@ -625,8 +619,7 @@ void DynamicEngineLogic::onDCBrowserOpenCloseEvent(const std::string& event) {
 }
 
 QCoro::Task<int64_t> DynamicEngineLogic::getJsSdkVersion() {
-  const std::string text =
-      co_await boundedHostWait(NativeInfo::getJsSdkVersion(), kTag, "getJsSdkVersion");
+  const std::string text = co_await NativeInfo::getJsSdkVersion();
   int64_t version = 0;
   size_t used = 0;
   try {
@@ -640,18 +633,15 @@ QCoro::Task<int64_t> DynamicEngineLogic::getJsSdkVersion() {
 }
 
 QCoro::Task<json> DynamicEngineLogic::getGroup(std::string groupId) {
-  co_return co_await boundedHostWait(DCFront2NativeCaller::getGroupInfo(std::move(groupId)), kTag,
-                                     "getGroup");
+  co_return co_await DCFront2NativeCaller::getGroupInfo(std::move(groupId));
 }
 
 QCoro::Task<json> DynamicEngineLogic::getFriend(std::string id) {
-  co_return co_await boundedHostWait(DCFront2NativeCaller::getPersonInfo(std::move(id)), kTag,
-                                     "getFriend");
+  co_return co_await DCFront2NativeCaller::getPersonInfo(std::move(id));
 }
 
 QCoro::Task<json> DynamicEngineLogic::getFriendByUserId(json userIds) {
-  co_return co_await boundedHostWait(
-      DCFront2NativeCaller::getPersonInfoByUserId(std::move(userIds)), kTag, "getFriendByUserId");
+  co_return co_await DCFront2NativeCaller::getPersonInfoByUserId(std::move(userIds));
 }
 
 QCoro::Task<std::vector<SearchOption>> DynamicEngineLogic::searchRelated(std::string query,
@@ -659,8 +649,8 @@ QCoro::Task<std::vector<SearchOption>> DynamicEngineLogic::searchRelated(std::st
                                                                          std::string expand) {
   json answer = json::object();
   try {
-    const std::string base = co_await boundedHostWait(
-        NativeInfo::getServerUrl(workServiceDomain, kCardSearchPath, ""), kTag, "searchRelated");
+    const std::string base =
+        co_await NativeInfo::getServerUrl(workServiceDomain, kCardSearchPath, "");
     json body = json::object();
     body["query"] = query;
     body["type"] = type;
@@ -684,11 +674,11 @@ QCoro::Task<std::vector<SearchOption>> DynamicEngineLogic::searchRelated(std::st
 
 QCoro::Task<json> DynamicEngineLogic::sendHttpPost(std::string url, json body) {
   // The host's heads carry the user's session: they go to https addresses only.
-  std::map<std::string, std::string> heads;
-  if (url.rfind("https://", 0) == 0)
-    heads = co_await boundedHostWait(CookieUtils::getHeader(url), kTag, "sendHttpPost");
+  std::optional<std::map<std::string, std::string>> heads;
+  if (url.rfind("https://", 0) == 0) heads = co_await CookieUtils::getHeader(url);
   HttpRequestOptions options;
-  for (const auto& [name, value] : heads) options.setHeader(name, value);
+  if (heads)
+    for (const auto& [name, value] : *heads) options.setHeader(name, value);
   const HttpResponse response =
       co_await HttpUtils::post(std::move(url), HttpBody(std::move(body)), std::move(options));
   if (!response.data.is_object()) throw CardContentError("sendHttpPost: body is no JSON object");

@@ -19,7 +19,6 @@
 
 #include "app/im/card_views/dc_input_widget.h"
 #include "app/im/cards/card_content_items.h"
-#include "app/im/cards/card_host_wait.h"
 #include "app/im/cards/interact_field.h"
 #include "app/im/cards/search_option.h"
 #include "platform/channels/encodable_value.h"
@@ -96,8 +95,7 @@ class DynamicEngineLogic {
   // The host's script-bridge version; 0 when it gives none or no number.
   QCoro::Task<int64_t> getJsSdkVersion();
 
-  // Lookups: the host's lists, awaited at most kHostWaitLimitMs (then a
-  // TimeoutError of the task).
+  // Lookups: the host's lists, awaited as long as the host takes.
   QCoro::Task<nlohmann::ordered_json> getGroup(std::string groupId);
   QCoro::Task<nlohmann::ordered_json> getFriend(std::string id);
   QCoro::Task<nlohmann::ordered_json> getFriendByUserId(nlohmann::ordered_json userIds);
@@ -125,7 +123,7 @@ class DynamicEngineLogic {
   void loadInputDraftToCache(const std::string& cardId);
   void addInputContentTuple(const DCInputContentTuple& record);
 
-  // Host actions ("dc_action"), awaited at most kHostWaitLimitMs.
+  // Host actions ("dc_action"), awaited as long as the host takes.
   QCoro::Task<std::optional<std::string>> showContactSelector(
       std::string selectorId, std::optional<nlohmann::ordered_json> jsParams,
       std::optional<std::vector<DCContentPtr>> selectedContacts, QRectF rect,
@@ -196,8 +194,8 @@ class DynamicEngineLogic {
 
  private:
   DynamicEngineLogic() = default;
-  // Sends one "dc_action" and waits for the reply at most kHostWaitLimitMs;
-  // none after the limit or on an error (both logged).
+  // Sends one "dc_action" and waits for the reply as long as the host takes;
+  // a refusal fails the task.
   QCoro::Task<channels::EncodableValue> awaitAction(nlohmann::ordered_json request,
                                                     const char* name, bool logReply = true);
   static nlohmann::ordered_json request(const DynamicCardLogic& logic, const std::string& action,

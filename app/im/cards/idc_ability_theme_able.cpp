@@ -12,8 +12,6 @@
 namespace {
 
 constexpr char kTag[] = "DC-DynamicCardEngine";
-// A theme or style file larger than this is no resource of ours.
-constexpr qint64 kMaxResourceFileBytes = 1024 * 1024;
 
 std::string baseName(const std::string& path) {
   std::string name = path;
@@ -47,7 +45,6 @@ void loadFolder(const std::optional<std::string>& resDir, const char* sub, const
   for (const QString& path : files) {
     try {
       QFile file(path);
-      if (file.size() > kMaxResourceFileBytes) throw std::runtime_error("file too large");
       if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read");
       const QByteArray bytes = file.readAll();
       if (bytes.isEmpty()) continue;

@@ -3,42 +3,28 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "app/services/json_params.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 using Json = nlohmann::ordered_json;
 
-namespace {
-
-std::optional<std::string> textAt(const Json& map, const char* key) {
-  auto it = map.find(key);
-  if (it == map.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
-
-std::optional<int64_t> integerAt(const Json& map, const char* key) {
-  auto it = map.find(key);
-  if (it == map.end() || !it->is_number_integer()) return std::nullopt;
-  return it->get<int64_t>();
-}
-
-std::optional<bool> truthAt(const Json& map, const char* key) {
-  auto it = map.find(key);
-  if (it == map.end() || !it->is_boolean()) return std::nullopt;
-  return it->get<bool>();
-}
-
-}  // namespace
-
 AtSelectorItemViewModel AtSelectorItemViewModel::fromMap(const Json& map) {
   AtSelectorItemViewModel item;
-  item.uid = textAt(map, "uid");
-  item.name = textAt(map, "name");
-  item.head = textAt(map, "head");
-  const int64_t type = integerAt(map, "type").value_or(0);
-  if (type >= 0 && type <= 2) item.type = static_cast<AtSelectorItemType>(type);
-  if (integerAt(map, "robotVersion").value_or(0) == 1) item.robotVersion = AtRobotVersion::newRobot;
+  item.uid = optText(map, "uid");
+  item.name = optText(map, "name");
+  item.head = optText(map, "head");
+  const auto type = optInt(map, "type");
+  if (!type) throw AtSelectorFormatError("a candidate without \"type\"");
+  if (*type < 0 || *type > 2)
+    throw AtSelectorFormatError("candidate type " + std::to_string(*type) + " names no item type");
+  item.type = static_cast<AtSelectorItemType>(*type);
+  const int64_t version = intOr(map, "robotVersion", 0);
+  if (version < 0 || version > 1)
+    throw AtSelectorFormatError("robotVersion " + std::to_string(version) +
+                                " names no robot version");
+  item.robotVersion = static_cast<AtRobotVersion>(version);
   return item;
 }
 
@@ -116,8 +102,9 @@ void AtSelectorViewModel::onNativeEvent(const std::string& name, const std::opti
   if (name != kEvent) return;
   const Json message = bounded_json::parse<Json>(params.value_or(""));
   if (!message.is_object()) throw AtSelectorFormatError("event_at_selector params are not a map");
-  const std::string cmd = textAt(message, "cmd").value_or("");
-  const Json data = message.contains("data") ? message["data"] : Json::array();
+  const std::string cmd = textOr(message, "cmd", "");
+  const auto given = message.find("data");
+  const Json data = given == message.end() || given->is_null() ? Json::array() : *given;
   if (cmd == "reload_data") {
     reload(message);
   } else if (cmd == "refresh_head") {
@@ -126,22 +113,20 @@ void AtSelectorViewModel::onNativeEvent(const std::string& name, const std::opti
     if (!isMultiSelect_ && !items_.empty()) setMultiSelect(true);
   } else if (cmd == "on_key_down") {
     if (!data.is_object()) throw AtSelectorFormatError("on_key_down data is not a map");
-    const auto found = data.find("key_code");
-    if (found != data.end() && !found->is_number_integer())
-      throw AtSelectorFormatError("on_key_down key_code is not an integer");
-    const int64_t code = found == data.end() ? 0 : found->get<int64_t>();
+    const int64_t code = intOr(data, "key_code", 0);
     if (code < 0 || code > 3)
       throw AtSelectorFormatError("on_key_down key_code " + std::to_string(code) + " names no key");
     _onKeyDown(static_cast<AtSelectorKeyCode>(code));
   } else if (cmd == "unselect_item") {
-    unselect(data.is_object() ? textAt(data, "uid").value_or("") : "");
+    if (!data.is_object()) throw AtSelectorFormatError("unselect_item data is not a map");
+    unselect(textOr(data, "uid", ""));
   }
 }
 
 void AtSelectorViewModel::reload(const Json& message) {
-  setShowReceipt(truthAt(message, "showReceipt").value_or(true));
-  if (auto select = truthAt(message, "receiptSelect")) setReceiptSelect(*select);
-  if (auto source = integerAt(message, "source")) applySource(*source);
+  setShowReceipt(optBool(message, "showReceipt").value_or(true));
+  if (auto select = optBool(message, "receiptSelect")) setReceiptSelect(*select);
+  if (auto source = optInt(message, "source")) applySource(*source);
 
   std::vector<AtSelectorItemViewModel> built;
   if (auto it = message.find("data"); it != message.end() && it->is_array()) {
@@ -165,14 +150,18 @@ void AtSelectorViewModel::reload(const Json& message) {
 }
 
 void AtSelectorViewModel::refreshHead(const Json& data) {
-  if (!data.is_array()) return;
+  if (!data.is_array()) throw AtSelectorFormatError("refresh_head data is not a list");
   std::vector<AtSelectorItemViewModel> copy = items_;
   for (const Json& entry : data) {
     if (!entry.is_object()) continue;
-    const auto index = integerAt(entry, "index");
-    // An index outside the list names no candidate: skipped like a non-integer one.
-    if (!index || *index < 0 || *index >= static_cast<int64_t>(copy.size())) continue;
-    copy[static_cast<size_t>(*index)].head = textAt(entry, "head").value_or("");
+    const auto index = entry.find("index");
+    if (index == entry.end() || !index->is_number_integer()) continue;
+    const int64_t at = index->get<int64_t>();
+    // The list stays as it was: the copy is dropped with the failure.
+    if (at < 0 || at >= static_cast<int64_t>(copy.size()))
+      throw AtSelectorFormatError("refresh_head index " + std::to_string(at) +
+                                  " names no candidate");
+    copy[static_cast<size_t>(at)].head = textOr(entry, "head", "");
   }
   items_ = std::move(copy);
   emit listChanged();

@@ -14,8 +14,9 @@
 
 #include "app/shell/desktop_event_broadcast.h"
 
-// A host message of the popup that cannot be read: no JSON object, or a key
-// code that names no key.
+// A host message of the popup that cannot be read: no JSON object, a key
+// code, item type or robot version that names no member, or data of another
+// kind than its command takes.
 class AtSelectorFormatError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -45,9 +46,9 @@ struct AtSelectorItemViewModel {
   AtSelectorItemType type = AtSelectorItemType::person;
   AtRobotVersion robotVersion = AtRobotVersion::oldRobot;
 
-  // A type or robot version outside its enumeration reads as a member or
-  // an old robot: the entry keeps its place, so the indices the host reads
-  // back still name its own candidates.
+  // Texts or null, and the two enumerations' wire values; a value of
+  // another type, or a type or robot version outside its enumeration, fails
+  // the reading.
   static AtSelectorItemViewModel fromMap(const nlohmann::ordered_json& map);
 };
 

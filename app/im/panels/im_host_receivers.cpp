@@ -20,13 +20,6 @@ T required(const std::optional<T>& value, const char* key) {
   return *value;
 }
 
-std::optional<bool> optBool(const Json& object, const char* key) {
-  auto it = object.find(key);
-  if (it == object.end() || it->is_null()) return std::nullopt;
-  if (!it->is_boolean()) fail(std::string("\"") + key + "\" is not true or false");
-  return it->get<bool>();
-}
-
 // An array, absent giving the empty one.
 Json arrayOr(const Json& object, const char* key) {
   auto it = object.find(key);

@@ -3,6 +3,7 @@
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/l10n/s.h"
+#include "app/services/api2_host.h"
 #include "app/services/log_util.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -81,12 +82,12 @@ void DCAtSpan::start() {
     if (map.empty()) map = json{{"show_name", userName}, {"user_type", 0}};
     const auto name = map.find("show_name");
     const auto type = map.find("user_type");
-    // A reply of the wrong shape leaves the mention empty.
-    if (name == map.end() || !name->is_string() || type == map.end() ||
-        !type->is_number_integer()) {
-      LogUtil::error("TatItem", "_loadAtInfo: malformed reply");
-      co_return;
-    }
+    // A reply of the wrong shape fails the load (the engine's report gets
+    // it), and the mention stays empty.
+    if (name == map.end() || !name->is_string())
+      throw HostAnswerTypeError("query_at_span_params: \"show_name\" is no text");
+    if (type == map.end() || !type->is_number_integer())
+      throw HostAnswerTypeError("query_at_span_params: \"user_type\" is no integer");
     AtValue value;
     value.userType = type->get<int64_t>();
     value.disPlayName = *value.userType == 0 ? userName : name->get<std::string>();

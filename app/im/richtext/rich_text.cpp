@@ -18,8 +18,6 @@ namespace {
 constexpr char16_t kPlaceholder = u'\u53E3';
 constexpr int kPlaceholderPixels = 2;
 constexpr double kUnbounded = 1e7;
-// A text far longer than any card holds is cut before layout.
-constexpr int kMaxUnits = 20000;
 
 struct Built {
   QString text;
@@ -44,8 +42,6 @@ Built build(const DCRichText& rt) {
       t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
       t.replace(QChar('\r'), QChar('\n'));
       t.replace(QChar('\n'), QChar::LineSeparator);
-      if (b.text.size() + t.size() > kMaxUnits)
-        t.truncate(std::max<qsizetype>(0, kMaxUnits - b.text.size()));
       b.text += t;
       f = charFormatOf(style);
     } else {

@@ -91,8 +91,11 @@ QCoro::Task<std::optional<MeetingShareResData>> ZelkMeetingShareService::p_meeti
     auto ask = NativeInfo::getServerUrl(webDomain, kPath, "");
     const std::string url = co_await std::move(ask);
     HttpRequestOptions options;
-    auto heads = CookieUtils::getHeader(url);
-    for (const auto& [key, value] : co_await std::move(heads)) options.setHeader(key, value);
+    auto askHeads = CookieUtils::getHeader(url);
+    // None gives no headers.
+    const auto heads = co_await std::move(askHeads);
+    if (heads)
+      for (const auto& [key, value] : *heads) options.setHeader(key, value);
     options.setHeader("Content-Type", "application/json");
     HttpResponse response;
     try {

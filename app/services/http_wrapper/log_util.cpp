@@ -18,7 +18,7 @@ void LogUtil::d(const std::string& tag, const std::string& text) const noexcept 
       std::printf("%s\n", line.c_str());
     }
   } catch (...) {
-    std::fprintf(stderr, "%s:: (logger failed)\n", tag.c_str());
+    // Logging never fails its caller, and says nothing of itself.
   }
 }
 

@@ -32,17 +32,25 @@ class LLMRequestTest : public HttpServicesTest {
     s.modelClientId = "defaultclientid";
     s.modelClientSecret = "defaultclientsecret";
     LLM_request::instance().tokenCache.clear();
+    routeToken();
+  }
+  ~LLMRequestTest() override { ClientSettings::instance() = saved; }
+
+  void routeToken() {
     server.route("/oauth/2.0/token", [](auto ex) {
       const auto& r = ex->request();
       if (r.queryValue("grant_type") != "client_credentials" || r.queryValue("client_id") == "refused") {
         ex->respondJson(200, R"({"error":"invalid_client"})");
         return;
       }
+      if (r.queryValue("client_id") == "refused401") {
+        ex->respondJson(401, R"({"error":"invalid_client"})");
+        return;
+      }
       ex->respondJson(200, R"({"access_token":"tok-)" + *r.queryValue("client_id") +
                                R"(","expires_in":3600})");
     });
   }
-  ~LLMRequestTest() override { ClientSettings::instance() = saved; }
 
   std::vector<Answer> answers() const {
     std::vector<Answer> out;
@@ -77,43 +85,44 @@ TEST_F(LLMRequestTest, StreamsTheAnswerPieceByPiece) {
   });
   auto done = ask(streamed());
   ASSERT_TRUE(until([&] { return chat != nullptr; }));
+  ASSERT_TRUE(settle(done));
   struct Step {
     std::string piece;
-    std::optional<Answer> answer;  // what the host gets for it; null: nothing new
+    Answer answer;  // what the host gets for it: every piece sends the whole answer so far
   };
   const Step steps[] = {
-      {"data: {\"sentence_id\":0,\"result\":\"Hel", std::nullopt},  // no event yet
-      {"lo \"}\n\ndata: {\"sentence_id\":1,\"result\":\"wor", Answer{"200", "Hello ", false, "u1"}},
-      {"ld\",\"is_end\":false}\n\ndata: ", Answer{"200", "Hello world", false, "u1"}},
-      {"{\"sentence_id\":2,\"result\":\"!\xE4", Answer{"200", "Hello world", false, "u1"}},
-      {"\xBD\xA0\",\"is_end\":true}\n\n", Answer{"200", "Hello world!你", true, "u1"}},
+      {"data: {\"sentence_id\":0,\"result\":\"Hel", {"200", "", false, "u1"}},  // no event yet
+      {"lo \"}\n\ndata: {\"sentence_id\":1,\"result\":\"wor", {"200", "Hello ", false, "u1"}},
+      {"ld\",\"is_end\":false}\n\ndata: {\"sentence_id\":2,\"result\":\"!\xE4",
+       {"200", "Hello world", false, "u1"}},
+      {"\xBD\xA0\",\"is_end\":true}\n\n", {"200", "Hello world!你", true, "u1"}},
   };
   size_t expected = 0;
   for (const auto& step : steps) {
     SCOPED_TRACE(step.piece);
     chat->writePiece(step.piece);
-    if (step.answer) {
-      ++expected;
-      ASSERT_TRUE(until([&] { return answers().size() == expected; }));
-      EXPECT_EQ(answers().back(), *step.answer);
-    } else {
-      engine::testing::drainEvents();
-      EXPECT_EQ(answers().size(), expected);
-    }
+    ++expected;
+    ASSERT_TRUE(until([&] { return answers().size() == expected; }));
+    EXPECT_EQ(answers().back(), step.answer);
   }
   chat->end();
-  ASSERT_TRUE(settle(done));
+  engine::testing::drainEvents();
   clock.flush();
-  EXPECT_EQ(answers().size(), expected);  // already ended: nothing more
+  EXPECT_EQ(answers().size(), expected);  // the stream's end sends nothing
+  EXPECT_TRUE(uncaught.empty());
   const auto& sent = server.requests().back();
   EXPECT_EQ(sent.queryValue("access_token"), "tok-defaultclientid");
   EXPECT_EQ(sent.header("Content-Type"), "text/plain; charset=utf-8");
-  EXPECT_EQ(Json::parse(sent.body),
-            Json::parse(R"({"messages":[{"role":"user","content":"hello there"}],"stream":true})"));
-  expectNoSecretsLogged({"tok-defaultclientid", "defaultclientsecret", "hello there"});
+  const std::string body = R"({"messages":[{"role":"user","content":"hello there"}],"stream":true})";
+  EXPECT_EQ(Json::parse(sent.body), Json::parse(body));
+  const auto lines = logLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "[LLM_request]--流式param:" + body + "uniqueIdu1"),
+            lines.end());
+  EXPECT_EQ(lines.back(), "[LLM_request]--流式 TONA:Hello world!你");
+  expectNoSecretsLogged({"tok-defaultclientid", "defaultclientsecret"});
 }
 
-TEST_F(LLMRequestTest, AStreamWithoutItsEndMarkerStillEnds) {
+TEST_F(LLMRequestTest, AStreamWithoutItsEndMarkerLeavesThePartialAnswer) {
   server.route(kChat, [](auto ex) {
     ex->begin(200);
     ex->writePiece("data: {\"sentence_id\":0,\"result\":\"partial\"}\n\n");
@@ -121,69 +130,181 @@ TEST_F(LLMRequestTest, AStreamWithoutItsEndMarkerStillEnds) {
   });
   auto done = ask(streamed());
   ASSERT_TRUE(settle(done));
-  ASSERT_TRUE(until([&] { return answers().size() == 2; }));
-  EXPECT_EQ(answers()[0], (Answer{"200", "partial", false, "u1"}));
-  EXPECT_EQ(answers()[1], (Answer{"200", "partial", true, "u1"}));
+  ASSERT_TRUE(until([&] { return !answers().empty(); }));
+  engine::testing::drainEvents();
+  clock.flush();
+  EXPECT_EQ(answers(), std::vector<Answer>{(Answer{"200", "partial", false, "u1"})});
+  EXPECT_TRUE(uncaught.empty());
 }
 
-TEST_F(LLMRequestTest, FailuresAnswerTheHostWithTheirCode) {
+// The HTTP status of the chat answer is not looked at: an error object where
+// the stream should be is a piece without events.
+TEST_F(LLMRequestTest, AStreamAnsweredByAnErrorObjectSendsEmptyPieces) {
+  for (int status : {200, 500}) {
+    SCOPED_TRACE(status);
+    host.clearSent();
+    server.route(kChat, [status](auto ex) {
+      ex->respondJson(status, R"({"error_code":110,"error_msg":"Access token invalid"})");
+    });
+    auto done = ask(streamed());
+    ASSERT_TRUE(settle(done));
+    ASSERT_TRUE(until([&] { return !answers().empty(); }));
+    engine::testing::drainEvents();
+    clock.flush();
+    for (const auto& a : answers()) EXPECT_EQ(a, (Answer{"200", "", false, "u1"}));
+    EXPECT_TRUE(uncaught.empty());
+  }
+}
+
+TEST_F(LLMRequestTest, ThePlatformsRefusalsAreAnsweredWithTheirCodes) {
+  server.route("/rest/2.0/kolvaworks/api/v1/template/info", [](auto ex) {
+    if (ex->request().queryValue("kind") == "status")
+      ex->respondJson(200, R"({"status":7,"message":"no such template"})");
+    else
+      ex->respondJson(500, R"({"error":"down"})");
+  });
+  const Json plain{{"uniqueId", "u1"}, {"prompts", {{"prompt", "p"}}}};
+  auto withTemplate = [](const char* kind) {
+    return Json{{"uniqueId", "u1"}, {"prompts", {{"promptTemplate", {{"kind", kind}}}}}};
+  };
   struct Case {
     std::string name;
     std::function<void()> setUp;
     Json params;
-    std::string code;
-    std::string textStart;
+    Answer answer;
   };
   const Case cases[] = {
-      {"stream answered by an error status",
-       [&] { server.route(kChat, [](auto ex) { ex->respondJson(500, R"({"error_msg":"down"})"); }); },
-       streamed(), "500", R"({"error_msg":"down"})"},
-      {"stream answered by an error object",
-       [&] {
-         server.route(kChat, [](auto ex) {
-           ex->respondJson(200, R"({"error_code":110,"error_msg":"Access token invalid"})");
-         });
-       },
-       streamed(), "110", R"({"error_code":110)"},
+      {"token refused", [] {},
+       Json{{"uniqueId", "u1"}, {"clientId", "refused"}, {"clientSecret", nullptr},
+            {"prompts", {{"prompt", "p"}}}},
+       {"400", R"({"error":"invalid_client"})", true, "u1"}},
+      {"token refused with an error status", [] {},
+       Json{{"uniqueId", "u1"}, {"clientId", "refused401"}, {"prompts", {{"prompt", "p"}}}},
+       {"400", R"({"error":"invalid_client"})", true, "u1"}},
+      {"template refused with its status", [] {}, withTemplate("status"),
+       {"7", "no such template", true, "u1"}},
+      {"template refused without a status", [] {}, withTemplate("none"), {"400", "null", true, "u1"}},
       {"plain answer without result",
        [&] { server.route(kChat, [](auto ex) { ex->respondJson(200, R"({"error_code":17})"); }); },
-       Json{{"uniqueId", "u1"}, {"prompts", {{"prompt", "p"}}}}, "400", R"({"error_code":17})"},
+       plain, {"400", R"({"error_code":17})", true, "u1"}},
       {"plain answer with an error status",
        [&] { server.route(kChat, [](auto ex) { ex->respondJson(403, R"({"result":"no"})"); }); },
-       Json{{"uniqueId", "u1"}, {"prompts", {{"prompt", "p"}}}}, "403", "no"},
-      {"platform not reachable",
-       [&] {
-         ClientSettings::instance().modelPlatformBaseUrl =
-             "http://127.0.0.1:" + std::to_string(closedPort());
-       },
-       streamed(), "-1", "Connection refused"},
-      {"no client configured",
-       [&] { ClientSettings::instance().modelClientSecret.clear(); },
-       streamed(), "400", "no model platform client"},
-      {"model type out of range", [] {},
-       Json{{"uniqueId", "u1"}, {"prompts", {{"prompt", "p"}}}, {"type", 3}}, "400",
-       "unknown model type 3"},
-      {"no prompts", [] {}, Json{{"uniqueId", "u1"}}, "400", "request_llm without prompts"},
-      {"token refused", [] {},
-       Json{{"uniqueId", "u1"}, {"clientId", "refused"}, {"clientSecret", nullptr}, {"prompts", {{"prompt", "p"}}}},
-       "400", R"({"error":"invalid_client"})"},
+       plain, {"200", "no", true, "u1"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ClientSettings::instance().modelPlatformBaseUrl = server.baseUrl();
-    ClientSettings::instance().modelClientSecret = "defaultclientsecret";
     host.clearSent();
     c.setUp();
     auto done = ask(c.params);
     ASSERT_TRUE(settle(done));
     ASSERT_TRUE(until([&] { return !answers().empty(); }));
-    const Answer a = answers().back();
-    EXPECT_EQ(a.code, c.code);
-    EXPECT_EQ(a.text.rfind(c.textStart, 0), 0u) << a.text;
-    EXPECT_TRUE(a.isEnd);
-    EXPECT_EQ(a.uniqueId, "u1");
-    EXPECT_EQ(answers().size(), 1u);
+    done.get();
+    engine::testing::drainEvents();
+    clock.flush();
+    EXPECT_EQ(answers(), std::vector<Answer>{c.answer});
+    EXPECT_TRUE(uncaught.empty());
   }
+}
+
+// Failures of the reading or of the exchange give the host no answer: those
+// before the chat request fail the handling, those of the chat exchange
+// (not awaited) reach the engine's report.
+TEST_F(LLMRequestTest, FailuresGiveTheHostNoAnswer) {
+  enum Where { task, report };
+  struct Case {
+    std::string name;
+    std::function<void()> setUp;
+    Json params;
+    Where where;
+  };
+  const Json plain{{"uniqueId", "u1"}, {"prompts", {{"prompt", "p"}}}};
+  auto with = [](Json params, const char* key, Json value) {
+    params[key] = std::move(value);
+    return params;
+  };
+  const Case cases[] = {
+      {"no uniqueId", [] {}, Json{{"prompts", {{"prompt", "p"}}}}, task},
+      {"uniqueId of another type", [] {}, with(plain, "uniqueId", 5), task},
+      {"no client configured", [] { ClientSettings::instance().modelClientSecret.clear(); },
+       plain, task},
+      {"platform not reachable",
+       [&] {
+         ClientSettings::instance().modelPlatformBaseUrl =
+             "http://127.0.0.1:" + std::to_string(closedPort());
+       },
+       plain, task},
+      {"token answer that is no JSON",
+       [&] { server.route("/oauth/2.0/token", [](auto ex) { ex->respondJson(200, "oops"); }); },
+       plain, task},
+      {"token answer without its lifetime",
+       [&] {
+         server.route("/oauth/2.0/token",
+                      [](auto ex) { ex->respondJson(200, R"({"access_token":"t"})"); });
+       },
+       plain, task},
+      {"no prompts", [] {}, Json{{"uniqueId", "u1"}}, task},
+      {"prompt of another type", [] {}, Json{{"uniqueId", "u1"}, {"prompts", {{"prompt", 1}}}}, task},
+      {"history entry of another type", [] {},
+       Json{{"uniqueId", "u1"}, {"prompts", {{"prompt", "p"}, {"history", {{{"user", 5}}}}}}}, task},
+      {"stream of another type", [] {}, with(plain, "stream", "yes"), task},
+      {"model type out of range", [] {}, with(plain, "type", 3), task},
+      {"chat answer that is no JSON",
+       [&] { server.route(kChat, [](auto ex) { ex->respondJson(200, "<html>"); }); }, plain,
+       report},
+      {"streamed sentence id of another type",
+       [&] {
+         server.route(kChat, [](auto ex) {
+           ex->begin(200);
+           ex->writePiece("data: {\"sentence_id\":\"1\",\"result\":\"x\"}\n\n");
+           ex->end();
+         });
+       },
+       with(plain, "stream", true), report},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto& settings = ClientSettings::instance();
+    settings.modelPlatformBaseUrl = server.baseUrl();
+    settings.modelClientSecret = "defaultclientsecret";
+    LLM_request::instance().tokenCache.clear();
+    routeToken();
+    host.clearSent();
+    c.setUp();
+    auto done = ask(c.params);
+    ASSERT_TRUE(settle(done));
+    if (c.where == task) {
+      EXPECT_THROW(done.get(), std::exception);
+    } else {
+      done.get();
+      ASSERT_TRUE(until([&] { return !uncaught.empty(); }));
+    }
+    engine::testing::drainEvents();
+    clock.flush();
+    EXPECT_TRUE(answers().empty());
+    EXPECT_EQ(uncaught.size(), c.where == report ? 1u : 0u);
+    uncaught.clear();
+  }
+}
+
+TEST_F(LLMRequestTest, WithoutAPromptTheRequestStopsUnanswered) {
+  server.route("/rest/2.0/kolvaworks/api/v1/template/info",
+               [](auto ex) { ex->respondJson(200, R"({"result":{}})"); });
+  const Json cases[] = {
+      Json{{"uniqueId", "u1"}, {"prompts", Json::object()}},
+      Json{{"uniqueId", "u1"}, {"prompts", {{"prompt", nullptr}}}},
+      Json{{"uniqueId", "u1"}, {"prompts", {{"promptTemplate", {{"id", "7"}}}}}},
+  };
+  for (const auto& params : cases) {
+    SCOPED_TRACE(params.dump());
+    auto done = ask(params);
+    ASSERT_TRUE(settle(done));
+    done.get();
+    engine::testing::drainEvents();
+    clock.flush();
+    EXPECT_TRUE(answers().empty());
+    EXPECT_TRUE(uncaught.empty());
+  }
+  for (const auto& r : server.requests()) EXPECT_NE(r.path, kChat);
 }
 
 // An answer goes to the host without waiting: a host that refuses it reaches the engine's
@@ -228,7 +349,13 @@ TEST_F(LLMRequestTest, PlainRequestWithTemplateHistoryAndCachedToken) {
       {"role":"user","content":"summarise: a&b"}],"stream":false})"));
   const auto& tmpl = server.requests()[1];
   EXPECT_EQ(tmpl.query, "access_token=tok-cid&id=7&topic=a%26b");
-  expectNoSecretsLogged({"tok-cid", "csecret", "summarise", "q1"});
+  const auto lines = logLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "[LLM_request]--非流式 param:" + chat.body + "uniqueId:u9"),
+            lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), R"([LLM_request]--response请求:{"result":"done"})"),
+            lines.end());
+  expectNoSecretsLogged({"tok-cid", "csecret"});
   // The cached token runs out with its lifetime.
   clock.advance(3600 * 1000);
   auto again = ask(params);
@@ -259,26 +386,30 @@ TEST_F(LLMRequestTest, TheDevHostsModelPlatformAnswers) {
   }
 }
 
-TEST(StreamHttpUtilTest, JoinsLinesAcrossPieces) {
+TEST(StreamHttpUtilTest, ReadsDataLinesAndJoinsTheLastAcrossPieces) {
   HttpClient client(1000);
   struct Case {
     std::vector<std::string> pieces;
     size_t events;
-    std::string other;
+    std::optional<std::string> tail;
   };
   const Case cases[] = {
-      {{"data: {\"a\":1}\ndata: {\"b\":", "2}\n"}, 2, ""},
-      {{"da", "ta: {\"a\":1}\n"}, 1, ""},
-      {{"data: ", "{\"a\":1}\n"}, 1, ""},
-      {{"data: {broken}\ndata: {\"a\":1}\n"}, 1, ""},
-      {{"event: x\nid: 3\ndata: {\"a\":1}\n"}, 1, "event: x\nid: 3\n"},
-      {{"{\"error_code\":1}"}, 0, "{\"error_code\":1}"},
+      {{"data: {\"a\":1}\ndata: {\"b\":", "2}\n"}, 2, std::nullopt},
+      {{"data: {\"a\":"}, 0, "data: {\"a\":"},
+      // A line is read only from a piece's start: a cut "data:" loses it, as
+      // does a piece that ends before the line's "{".
+      {{"da", "ta: {\"a\":1}\n"}, 0, std::nullopt},
+      {{"data: ", "{\"a\":1}\n"}, 0, std::nullopt},
+      {{"data: {broken}\ndata: {\"a\":1}\n"}, 1, std::nullopt},
+      {{"data: {\"a\":1} x\n"}, 0, std::nullopt},
+      {{"event: x\nid: 3\ndata: {\"a\":1}\n"}, 1, std::nullopt},
+      {{"{\"error_code\":1}"}, 0, std::nullopt},
   };
   for (const auto& c : cases) {
     StreamHttpUtil util(client);
     for (const auto& p : c.pieces) util.addPiece(p);
     EXPECT_EQ(util.events().size(), c.events) << c.pieces[0];
-    EXPECT_EQ(util.otherText(), c.other) << c.pieces[0];
+    EXPECT_EQ(util.tail(), c.tail) << c.pieces[0];
   }
   StreamHttpUtil bad(client);
   EXPECT_THROW(bad.addPiece("data: {\"a\":\"\xFF\"}\n"), StreamEncodingError);
@@ -295,11 +426,13 @@ TEST(StreamHttpUtilTest, AnEventCutIntoManyPiecesIsReadOnceItCloses) {
       {"data: {\"a\":\"}{\\\"}\",\"b\":[{\"c\":1}]}", 1},
       {"data: {\"a\":1 x}", 0},
       {"data: {\"a\":]}", 0},
-      {"data: [1]", 0},
   };
   for (const auto& c : cases) {
     StreamHttpUtil util(client);
-    for (char ch : c.line) util.addPiece(std::string(1, ch));
+    // The first piece carries the line up to its "{", then one byte a piece.
+    const size_t brace = c.line.find('{');
+    util.addPiece(c.line.substr(0, brace + 1));
+    for (char ch : c.line.substr(brace + 1)) util.addPiece(std::string(1, ch));
     EXPECT_EQ(util.events().size(), c.events) << c.line;
     util.addPiece("\n");
     EXPECT_EQ(util.events().size(), c.events) << c.line;
@@ -310,24 +443,15 @@ TEST(StreamHttpUtilTest, AnEventCutIntoManyPiecesIsReadOnceItCloses) {
   }
 }
 
-TEST(StreamHttpUtilTest, ALineLongerThanTheBoundEndsTheStream) {
+TEST(StreamHttpUtilTest, ALongLineIsReadWhole) {
   HttpClient client(1000);
   StreamHttpUtil util(client);
-  const std::string piece(64 * 1024, 'x');
-  util.addPiece("data: {\"a\":\"");
-  EXPECT_THROW(
-      {
-        for (size_t sent = 0; sent <= StreamHttpUtil::kMaxLineBytes; sent += piece.size())
-          util.addPiece(piece);
-      },
-      StreamLineTooLong);
-  // Lines up to the bound are fine, cut or whole.
-  StreamHttpUtil fits(client);
-  const std::string text(StreamHttpUtil::kMaxLineBytes - 20, 'y');
-  fits.addPiece("data: {\"t\":\"" + text.substr(0, 100));
-  fits.addPiece(text.substr(100) + "\"}\n");
-  ASSERT_EQ(fits.events().size(), 1u);
-  EXPECT_EQ(fits.events()[0]["t"].get<std::string>().size(), text.size());
+  const std::string text(2 * 1024 * 1024, 'y');
+  util.addPiece("data: {\"t\":\"");
+  for (size_t at = 0; at < text.size(); at += 64 * 1024) util.addPiece(text.substr(at, 64 * 1024));
+  util.addPiece("\"}\n");
+  ASSERT_EQ(util.events().size(), 1u);
+  EXPECT_EQ(util.events()[0]["t"].get<std::string>(), text);
 }
 
 TEST(ProcessResponseTest, JoinsSentencesInOrder) {
@@ -347,6 +471,12 @@ TEST(ProcessResponseTest, JoinsSentencesInOrder) {
     std::vector<Json> events;
     for (const auto& e : Json::parse(c.events)) events.push_back(e);
     EXPECT_EQ(LLM_request::processResponse(events), std::make_pair(c.text, c.isEnd)) << c.events;
+  }
+  // A sentence id or result of another type fails the reading.
+  for (const char* events : {R"([{"sentence_id":"1","result":"x"}])", R"([{"result":5}])"}) {
+    std::vector<Json> list;
+    for (const auto& e : Json::parse(events)) list.push_back(e);
+    EXPECT_THROW(LLM_request::processResponse(list), LLMRequestError) << events;
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,21 @@ TEST(PackageLoggersTest, LinesGoToTheInstalledCallbacks) {
   EXPECT_EQ(cast, (std::vector<std::string>{"Cast::start", "QZVuduvizuPlugin-F::failed"}));
   http_wrapper::LogUtil::instance().initLogger(nullptr);
   plugin.initLogger(nullptr);
+}
+
+TEST(PackageLoggersTest, ACallbackThatThrowsFailsNothingAndPrintsNothing) {
+  auto throwing = [](const std::string&) { throw std::runtime_error("sink gone"); };
+  http_wrapper::LogUtil::instance().initLogger(throwing);
+  vuduvizu_plugin::LogUtil::instance().initLogger(throwing);
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  http_wrapper::LogUtil::instance().d("Http", "get /a");
+  vuduvizu_plugin::LogUtil::instance().d("Cast", "start");
+  vuduvizu_plugin::LogUtil::instance().e("failed");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  http_wrapper::LogUtil::instance().initLogger(nullptr);
+  vuduvizu_plugin::LogUtil::instance().initLogger(nullptr);
 }
 
 TEST(PackageLoggersTest, TheHttpLoggerPrintsWithoutACallback) {

@@ -1,7 +1,5 @@
 #include "app/services/vuduvizu_plugin/log_util.h"
 
-#include <cstdio>
-
 namespace vuduvizu_plugin {
 
 LogUtil& LogUtil::instance() {
@@ -14,7 +12,7 @@ void LogUtil::d(const std::string& tag, const std::string& text) const noexcept 
   try {
     logger_(tag + "::" + text);
   } catch (...) {
-    std::fprintf(stderr, "%s:: (logger failed)\n", tag.c_str());
+    // Logging never fails its caller, and says nothing of itself.
   }
 }
 

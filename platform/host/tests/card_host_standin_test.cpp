@@ -159,8 +159,16 @@ TEST_F(CardHostStandinTest, PersonGroupAndUserLookupsAnswerFromFixtures) {
   EXPECT_EQ(persons[0]["name"], "韩梅梅");
   EXPECT_EQ(persons[1]["name"], "李雷");
   EXPECT_EQ(list(ask("get_group_info", json{{"gids", json::array({"501"})}}))[0]["name"], "差旅报销群");
-  EXPECT_EQ(list(ask("get_user_msg_by_user_id", json{{"user_ids", json::array({"wang.fang"})}}))[0]["imid"],
-            1004);
+  // The user-id lookup answers the list of records itself.
+  const Outcome users = ask("get_user_msg_by_user_id", json{{"user_ids", json::array({"wang.fang"})}});
+  const auto* records = users.result.getIf<channels::EncodableList>();
+  ASSERT_TRUE(records);
+  ASSERT_EQ(records->size(), 1u);
+  const auto* record = (*records)[0].getIf<channels::EncodableMap>();
+  ASSERT_TRUE(record);
+  const EncodableValue* imid = record->find(EncodableValue(std::string("imid")));
+  ASSERT_TRUE(imid);
+  EXPECT_EQ(*imid, EncodableValue(int64_t{1004}));
   EXPECT_EQ(list(ask("get_group_info", json{{"gids", "501"}})), json::array());
   EXPECT_EQ(list(ask("get_user_msg", json::array())), json::array());
   const json picked = json::parse(std::get<std::string>(

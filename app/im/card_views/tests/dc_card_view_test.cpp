@@ -506,6 +506,46 @@ TEST_F(DCCardViewTest, ANetworkImageWhoseHeadersFailStaysEmptyUntilALaterBuild) 
   EXPECT_EQ(served, 1);
 }
 
+// Pictures are shown whatever their size, as far as memory holds them: a
+// network picture of more than 16 MiB, a local one wider than 4096.
+TEST_F(DCCardViewTest, LargePicturesAreShown) {
+  DCNetworkImages::clear();
+  service::LoopbackHttpServer server;
+  server.listen();
+  QImage big(2400, 2400, QImage::Format_RGB32);
+  big.fill(Qt::red);
+  QByteArray bmp;
+  QBuffer buffer(&bmp);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(big.save(&buffer, "BMP"));
+  ASSERT_GT(bmp.size(), 16 * 1024 * 1024);
+  server.route("/big.bmp", [&bmp](auto ex) {
+    ex->respond(200, bmp.toStdString(), {{"Content-Type", "image/bmp"}});
+  });
+  host.answerHostEvent("event_get_http_head", Value(channels::EncodableMap{}));
+  const std::string url = server.baseUrl() + "/big.bmp";
+  DCCardView net;
+  net.resize(200, 200);
+  net.setRoot(column(networkImage(url)));
+  net.placedViews();
+  awaitPicture(url);
+  ASSERT_TRUE(DCNetworkImages::image(url));
+  EXPECT_EQ(DCNetworkImages::image(url)->size(), QSize(2400, 2400));
+
+  const std::string wide = dir.path().toStdString() + "/wide.png";
+  QImage strip(5000, 20, QImage::Format_RGB32);
+  strip.fill(Qt::blue);
+  ASSERT_TRUE(strip.save(QString::fromStdString(wide), "PNG"));
+  auto local = std::make_shared<DCViewNode>();
+  local->kind = "image";
+  local->key = "local";
+  local->imagePath = wide;
+  DCCardView view;
+  view.resize(200, 200);
+  view.setRoot(column(local));
+  EXPECT_EQ(view.placedViews().back().rect.size(), QSizeF(200, 20));
+}
+
 // A markdown picture keeps its own proportions inside 300 x 600, with 16 above and below.
 TEST_F(DCCardViewTest, MarkdownPicturesFitInsideTheirLimits) {
   DCNetworkImages::clear();

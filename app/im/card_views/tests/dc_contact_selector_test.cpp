@@ -11,6 +11,7 @@
 #include "app/im/card_views/ellipsis_wrap.h"
 #include "app/im/card_views/tests/one_element_card.h"
 #include "app/im/cards/card_content_items.h"
+#include "app/services/json_params.h"
 #include "app/shell/controls/round_head_view.h"
 #include "app/shell/controls/top_conversation.h"
 
@@ -50,8 +51,9 @@ class DCContactSelectorTest : public OneElementCardTest {
     });
     host.answerHostEvent("get_user_msg_by_user_id", [this](const Front2NAMessage&) {
       asked.push_back("users");
-      return Value(std::string(R"([{"imid":77,"displayName":"Cy","head":"/h/k9.png"},)"
-                               R"({"imid":78,"displayName":"","name":"","phone":"13800"},7])"));
+      // The list of records itself, not its JSON text.
+      return toEncodable(json::parse(R"([{"imid":77,"displayName":"Cy","head":"/h/k9.png"},)"
+                                     R"({"imid":78,"displayName":"","name":"","phone":"13800"},7])"));
     });
     host.answerHostEvent("get_group_info", [this](const Front2NAMessage& m) {
       asked.push_back("group " + json::parse(*m.params)["gids"][0].get<std::string>());

@@ -145,4 +145,21 @@ TEST_F(DCImageViewTest, HeadsCarryTheCardsAuthenticationInTheCookie) {
   EXPECT_EQ(plain.get(), (std::map<std::string, std::string>{{"X-Log", "7"}}));
 }
 
+TEST_F(DCImageViewTest, NoHeadsFromTheHostGiveNoneAndCacheNothing) {
+  host.answerHostEvent("event_get_http_head", Value());
+  auto none = engine::toFuture(DCImageView::getHeaders("https://img.example/c.png", "tok"));
+  clock.flush();
+  EXPECT_EQ(none.get(), std::nullopt);
+  EXPECT_FALSE(
+      DynamicEngineLogic::getInstance().queryCacheContent("headers_https://img.example/c.png"));
+  // So the next build asks again, and keeps what the host gives then.
+  host.answerHostEvent(
+      "event_get_http_head",
+      Value(channels::EncodableMap{{Value(std::string("X-Log")), Value(std::string("8"))}}));
+  auto later = engine::toFuture(DCImageView::getHeaders("https://img.example/c.png", "tok"));
+  clock.flush();
+  EXPECT_EQ(later.get(), (std::map<std::string, std::string>{{"X-Log", "8"}}));
+  EXPECT_EQ(host.sentMessages("event_get_http_head").size(), 2u);
+}
+
 }  // namespace

@@ -13,7 +13,6 @@
 #include "app/im/card_views/dc_files_selector.h"
 #include "app/im/card_views/dc_time_selector.h"
 #include "app/im/cards/card_content_items.h"
-#include "app/im/cards/card_host_wait.h"
 #include "app/im/cards/card_xml.h"
 #include "app/im/cards/card_xml_parsers.h"
 #include "app/im/cards/dynamic_card_engine.h"
@@ -122,9 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     restoreDrafts(text);
   }
-  // Past the host's answer limit: the draft loads waiting for it give up
-  // and let their inputs go.
-  clock.advance(kHostWaitLimitMs + 1000);
+  // Timers the views started run out, so nothing they hold outlives the input.
+  clock.runUntilIdle();
   DynamicEngineLogic::resetForTesting();
   return 0;
 }

@@ -24,6 +24,9 @@ class CardTest : public ::testing::Test {
  protected:
   using Value = channels::EncodableValue;
   using json = nlohmann::ordered_json;
+  // Far longer than any limit of the engine's own: a host this slow is
+  // still waited for.
+  static constexpr int64_t kSlowHostMs = 10 * 60 * 1000;
 
   CardTest() : use(clock) {
     previousHandler = engine::setUncaughtErrorHandler([this](std::exception_ptr e) {

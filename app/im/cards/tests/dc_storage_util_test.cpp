@@ -152,6 +152,18 @@ TEST_F(DCStorageUtilTest, TornFileIsRestoredFromTheBackup) {
   EXPECT_EQ(boxFile(), json::object());
 }
 
+// However many drafts the box holds, they are read back: a box of more than
+// 16 MiB is neither dropped nor written over with its copy.
+TEST_F(DCStorageUtilTest, ALargeBoxIsReadBackWhole) {
+  openBox();
+  const std::string big(17 * 1024 * 1024, 'x');
+  DynamicEngineLogic::getInstance().saveOrUpdateInputDraft("card-1", "tf", big, true);
+  restart();
+  openBox();
+  EXPECT_EQ(DynamicEngineLogic::getInstance().queryInputDraft("card-1", "tf", true), big);
+  EXPECT_EQ(json::parse(boxFile()["card-1"].get<std::string>())["inputContents"]["tf"], big);
+}
+
 // A stored entry that is no record fails the draft query; an empty record is none.
 TEST_F(DCStorageUtilTest, AStoredDraftThatIsNoRecordFailsTheQuery) {
   for (const char* entry : {"not json", "[1]", "{}"}) {

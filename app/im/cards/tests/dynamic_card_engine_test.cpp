@@ -97,6 +97,22 @@ TEST_F(DynamicCardEngineTest, VersionChoice) {
   EXPECT_THROW(build("<msg><text cfn=\"8\"><contents>"), CardXmlError);
 }
 
+// A document is read however long it is or however many nodes it has; only
+// its nesting is bounded.
+TEST_F(DynamicCardEngineTest, ALargeDocumentIsReadWhole) {
+  std::string xml = "<contents>";
+  for (int i = 0; i < 250000; ++i) xml += "<t k=\"k" + std::to_string(i) + "\"/>";
+  xml += "<big>" + std::string(5 * 1024 * 1024, 'x') + "</big></contents>";
+  const auto doc = parseCardXml(xml);
+  const auto root = doc->firstChildElement();
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->children.size(), 250001u);
+  EXPECT_EQ(root->children.back()->innerText().size(), 5u * 1024 * 1024);
+  std::string deep;
+  for (int i = 0; i <= kCardXmlMaxDepth; ++i) deep = "<a>" + deep + "</a>";
+  EXPECT_THROW(parseCardXml(deep), CardXmlError);
+}
+
 TEST_F(DynamicCardEngineTest, FindEngineFromTemplateTakesTheHighestNewerVersion) {
   auto tpl = [](std::vector<std::string> versions) {
     std::string t = "<t>";

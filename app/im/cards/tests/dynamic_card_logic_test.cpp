@@ -59,6 +59,8 @@ TEST_F(DynamicCardLogicTest, PutReadsTheAnswerAsATruthValue) {
       {Value(std::string("1")), true},    {Value(true), true},   {Value(int64_t{1}), true},
       {Value(std::string("0")), false},   {Value(false), false}, {Value(), false},
       {Value(std::string("yes")), false},
+      // A map JSON cannot carry (its key is no text) is no "1" either.
+      {Value(channels::EncodableMap{{Value(int64_t{1}), Value(true)}}), false},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     host.answerHostEvent("dc_cache", cases[i].first);
@@ -66,9 +68,11 @@ TEST_F(DynamicCardLogicTest, PutReadsTheAnswerAsATruthValue) {
     clock.flush();
     EXPECT_EQ(put.get(), cases[i].second) << "case " << i;
   }
+  // Reading the answer is a conversion, not a failure: nothing is logged.
+  EXPECT_TRUE(host.sentMessages("log_event").empty());
 }
 
-TEST_F(DynamicCardLogicTest, AHostRefusalFailsTheCacheAndSilenceGivesNothingStored) {
+TEST_F(DynamicCardLogicTest, AHostRefusalFailsTheCacheAndASlowHostIsWaitedFor) {
   host.failHostEvent("dc_cache", "E_FAIL", "broken");
   auto got = engine::toFuture(DynamicCacheLogic::get("k"));
   auto put = engine::toFuture(DynamicCacheLogic::put("k", json("v"), "String"));
@@ -89,20 +93,20 @@ TEST_F(DynamicCardLogicTest, AHostRefusalFailsTheCacheAndSilenceGivesNothingStor
   clock.flush();
   EXPECT_THROW(unreached.get(), HostChannelError);
 
-  // An answer without a value, and a host that never answers, given up on at
-  // the host wait limit, give nothing stored.
+  // An answer without a value gives nothing stored; a slow host is waited
+  // for as long as it takes.
   host.answerHostEvent("dc_cache", Value());
   auto empty = engine::toFuture(DynamicCacheLogic::get("k"));
   clock.flush();
   EXPECT_EQ(empty.get(), std::nullopt);
   host.answerHostEvent("dc_cache", Value(std::string("late")));
-  host.setReplyDelay(2 * kHostWaitLimitMs);
-  auto silent = engine::toFuture(DynamicCacheLogic::get("k"));
-  clock.advance(kHostWaitLimitMs - 1);
-  EXPECT_FALSE(silent.isCompleted());
+  host.setReplyDelay(kSlowHostMs);
+  auto slow = engine::toFuture(DynamicCacheLogic::get("k"));
+  clock.advance(kSlowHostMs - 1);
+  EXPECT_FALSE(slow.isCompleted());
   clock.advance(1);
-  ASSERT_TRUE(silent.isCompleted());
-  EXPECT_EQ(silent.get(), std::nullopt);
+  ASSERT_TRUE(slow.isCompleted());
+  EXPECT_EQ(slow.get(), "late");
   EXPECT_TRUE(uncaught.empty());
 }
 

@@ -94,7 +94,7 @@ TEST_F(DynamicEngineLogicTest, RepliesThatAreNoTextGiveTheDefaults) {
   EXPECT_EQ(query.get(), "");
 }
 
-TEST_F(DynamicEngineLogicTest, ARefusedActionFailsItsFutureAndSilenceGivesTheDefaults) {
+TEST_F(DynamicEngineLogicTest, ARefusedActionFailsItsFutureAndASlowHostIsWaitedFor) {
   host.failHostEvent("dc_action", "E_FAIL", "denied");
   std::vector<std::pair<const char*, engine::Future<void>>> asked;
   auto ask = [&asked](const char* name, auto task) {
@@ -124,15 +124,15 @@ TEST_F(DynamicEngineLogicTest, ARefusedActionFailsItsFutureAndSilenceGivesTheDef
     }
   }
 
-  // A host that never answers is given up on at the host wait limit.
+  // A slow host is waited for as long as it takes.
   answerActions({{"get_file_save_path", R"({"save_path":"/late"})"}});
-  host.setReplyDelay(2 * kHostWaitLimitMs);
+  host.setReplyDelay(kSlowHostMs);
   auto save = engine::toFuture(engineLogic.getFileSavePath(logic));
-  clock.advance(kHostWaitLimitMs - 1);
+  clock.advance(kSlowHostMs - 1);
   EXPECT_FALSE(save.isCompleted());
   clock.advance(1);
   ASSERT_TRUE(save.isCompleted());
-  EXPECT_EQ(save.get(), "");
+  EXPECT_EQ(save.get(), "/late/");
   EXPECT_TRUE(uncaught.empty());
 }
 
@@ -285,7 +285,7 @@ TEST_F(DynamicEngineLogicTest, LoadingShowsOnlyAfter500msAndTheWaitEndsAt15s) {
   // Any other loading style waits as long as the host takes.
   auto other =
       engine::toFuture(engineLogic.doInteractivity("c4", {}, logic, "e", {}, "0", 0, "m", {}, "t"));
-  clock.advance(10 * kHostWaitLimitMs);
+  clock.advance(kSlowHostMs);
   clock.flush();
   EXPECT_FALSE(other.isCompleted());
   EXPECT_EQ(host.sentMessages("show_native_toast").size(), 1u);
@@ -326,7 +326,10 @@ TEST_F(DynamicEngineLogicTest, StateTables) {
 TEST_F(DynamicEngineLogicTest, LookupsSendTheirIdsAndReadListAnswers) {
   host.answerHostEvent("get_group_info", Value(std::string(R"([{"gid":"g1"}])")));
   host.answerHostEvent("get_user_msg", Value(std::string()));
-  host.answerHostEvent("get_user_msg_by_user_id", Value(std::string(R"([{"uid":"u"}])")));
+  host.answerHostEvent(
+      "get_user_msg_by_user_id",
+      Value(channels::EncodableList{Value(channels::EncodableMap{
+          {Value(std::string("uid")), Value(std::string("u"))}})}));
   auto group = engine::toFuture(engineLogic.getGroup("g1"));
   auto person = engine::toFuture(engineLogic.getFriend("p1"));
   auto byUser = engine::toFuture(engineLogic.getFriendByUserId(json::array({"u"})));
@@ -341,7 +344,7 @@ TEST_F(DynamicEngineLogicTest, LookupsSendTheirIdsAndReadListAnswers) {
   EXPECT_EQ(host.sentMessages("get_user_msg_by_user_id")[0].msgType, "front_msg_type_normal");
 }
 
-TEST_F(DynamicEngineLogicTest, BadLookupAnswersFailExceptByUserIdAndWaitsAreBounded) {
+TEST_F(DynamicEngineLogicTest, BadLookupAnswersFailExceptByUserIdAndSlowOnesAreWaitedFor) {
   // Each row: what the host answers to all three lookups.
   const std::vector<Value> answers = {Value(std::string(R"({"gid":"g"})")),
                                       Value(std::string("not json")), Value(int64_t{3})};
@@ -357,14 +360,33 @@ TEST_F(DynamicEngineLogicTest, BadLookupAnswersFailExceptByUserIdAndWaitsAreBoun
     EXPECT_THROW(person.get(), HostAnswerTypeError) << hostValueText(answer);
     EXPECT_EQ(byUser.get(), json::array()) << hostValueText(answer);
   }
-  host.answerHostEvent("get_group_info", Value(std::string("[]")));
-  host.setReplyDelay(2 * kHostWaitLimitMs);
+  // The user-id lookup takes the list of records only: its JSON text, or
+  // none, is logged as an invalid answer and gives an empty list.
+  const std::vector<std::pair<Value, std::string>> byUserIdAnswers = {
+      {Value(std::string(R"([{"uid":"u"}])")), R"([{"uid":"u"}])"}, {Value(), "[]"}};
+  for (const auto& [answer, logged] : byUserIdAnswers) {
+    host.clearSent();
+    host.answerHostEvent("get_user_msg_by_user_id", answer);
+    auto byUser = engine::toFuture(engineLogic.getFriendByUserId(json::array({"u"})));
+    clock.flush();
+    EXPECT_EQ(byUser.get(), json::array()) << logged;
+    std::vector<std::string> lines;
+    for (const auto& m : host.sentMessages("log_event"))
+      lines.push_back(json::parse(*m.params).at("msg").get<std::string>());
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "[DCFront2NativeCaller]--getPersonInfoByUserId invalid response:" + logged),
+              lines.end())
+        << logged;
+  }
+  // A slow host is waited for as long as it takes.
+  host.answerHostEvent("get_group_info", Value(std::string(R"([{"gid":"g"}])")));
+  host.setReplyDelay(kSlowHostMs);
   auto group = engine::toFuture(engineLogic.getGroup("g"));
-  clock.advance(kHostWaitLimitMs - 1);
+  clock.advance(kSlowHostMs - 1);
   EXPECT_FALSE(group.isCompleted());
   clock.advance(1);
   ASSERT_TRUE(group.isCompleted());
-  EXPECT_THROW(group.get(), engine::TimeoutError);
+  EXPECT_EQ(group.get(), json::parse(R"([{"gid":"g"}])"));
 }
 
 TEST_F(DynamicEngineLogicTest, ScriptBridgeVersionCheck) {

@@ -1,4 +1,8 @@
 #include "app/im/cards/idc_ability_theme_able.h"
+
+#include <QDir>
+#include <QFile>
+
 #include "app/im/cards/tests/card_fixture.h"
 
 namespace {
@@ -26,6 +30,21 @@ TEST_F(ThemeTest, ResourceFolderLoadsThemesAndStylesAndSkipsBadFiles) {
   initStaticThemesMap(res + "/missing");
   EXPECT_EQ(IDCAbilityThemeAble::replaceAttrWithTheme("dark", "line", "color", "#EBE9EB"),
             "#202020");
+}
+
+// A theme file is read whole, however large.
+TEST_F(ThemeTest, ALargeThemeFileLoads) {
+  const QString themes = dir.path() + "/themes";
+  ASSERT_TRUE(QDir().mkpath(themes));
+  QFile file(themes + "/large.json");
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(R"({"line": {"color": {"#EBE9EB": "#123456"}}, "padding": ")");
+  file.write(QByteArray(2 * 1024 * 1024, 'x'));
+  file.write(R"("})");
+  file.close();
+  initStaticThemesMap(dir.path().toStdString());
+  EXPECT_EQ(IDCAbilityThemeAble::replaceAttrWithTheme("large", "line", "color", "#EBE9EB"),
+            "#123456");
 }
 
 }  // namespace

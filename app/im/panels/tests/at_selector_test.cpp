@@ -134,24 +134,22 @@ TEST_F(AtSelectorTest, ReloadsKeepOrResetTheSelectionBySource) {
   EXPECT_EQ(answers(), std::vector<std::string>{R"(click_receipt {"selected":false})"});
 }
 
-TEST_F(AtSelectorTest, HostDataIsReadAsFarAsItMakesSense) {
+TEST_F(AtSelectorTest, HostDataIsReadAsTheEventDefinesIt) {
   AtSelectorViewModel model;
   reload(Json::parse(R"([{"uid":"a","name":"A","head":"/h/a.png","type":1,"robotVersion":1},
                          "not a candidate",
                          {"uid":null,"name":"Everyone","type":2},
-                         {"uid":"c","type":9,"robotVersion":5}])"));
+                         {"uid":"c","type":0}])"));
   ASSERT_EQ(model.items().size(), 3u);
   EXPECT_EQ(model.items()[0].type, AtSelectorItemType::robot);
   EXPECT_EQ(model.items()[0].robotVersion, AtRobotVersion::newRobot);
   EXPECT_FALSE(model.items()[1].uid.has_value());
   EXPECT_EQ(model.items()[1].type, AtSelectorItemType::all);
-  EXPECT_EQ(model.items()[2].type, AtSelectorItemType::person);  // out of its range
-  EXPECT_EQ(model.items()[2].robotVersion, AtRobotVersion::oldRobot);
+  EXPECT_EQ(model.items()[2].robotVersion, AtRobotVersion::oldRobot);  // its default
 
-  // Avatars: a non-integer index and one outside the list are skipped; null clears.
+  // Avatars: an entry without an integer index is skipped; null clears.
   command("refresh_head", Json::parse(R"([{"index":2,"head":"/h/c.png"},{"index":"1","head":"x"},
-                                          {"index":3,"head":"y"},{"index":-1,"head":"z"},
-                                          {"index":0,"head":null}])"));
+                                          "no entry",{"index":0,"head":null}])"));
   EXPECT_EQ(model.items()[0].head, "");
   EXPECT_FALSE(model.items()[1].head.has_value());
   EXPECT_EQ(model.items()[2].head, "/h/c.png");
@@ -164,17 +162,43 @@ TEST_F(AtSelectorTest, HostDataIsReadAsFarAsItMakesSense) {
   EXPECT_EQ(model.hoverIndex(), hover);
   EXPECT_EQ(model.items().size(), 3u);
   EXPECT_TRUE(uncaught.empty());
-  // Texts that are no map, and keys that name no key, change nothing either
-  // and reach the engine's report.
-  receiveText(AtSelectorViewModel::kEvent, "[1,2]");
-  receiveText(AtSelectorViewModel::kEvent, "not json");
-  command("on_key_down", Json{{"key_code", 9}});
-  command("on_key_down", Json{{"key_code", "2"}});
-  command("on_key_down", Json::array());
-  EXPECT_EQ(model.hoverIndex(), hover);
-  EXPECT_EQ(model.items().size(), 3u);
-  EXPECT_EQ(uncaught.size(), 5u);
-  uncaught.clear();
+
+  // A value that does not read as the event defines it fails its message,
+  // which reaches the engine's report and leaves the candidates as they were.
+  const std::vector<std::pair<const char*, std::string>> unread = {
+      {"no map", "[1,2]"},
+      {"no JSON", "not json"},
+      {"cmd of another type", R"({"cmd":5,"data":[]})"},
+      {"key code that names no key", R"({"cmd":"on_key_down","data":{"key_code":9}})"},
+      {"key code of another type", R"({"cmd":"on_key_down","data":{"key_code":"2"}})"},
+      {"key data that is no map", R"({"cmd":"on_key_down","data":[]})"},
+      {"candidate type outside its members", R"({"cmd":"reload_data","data":[{"uid":"x","type":9}]})"},
+      {"candidate without a type", R"({"cmd":"reload_data","data":[{"uid":"x"}]})"},
+      {"candidate type of another type", R"({"cmd":"reload_data","data":[{"uid":"x","type":"1"}]})"},
+      {"robot version outside its members",
+       R"({"cmd":"reload_data","data":[{"uid":"x","type":1,"robotVersion":5}]})"},
+      {"uid of another type", R"({"cmd":"reload_data","data":[{"uid":5,"type":0}]})"},
+      {"name of another type", R"({"cmd":"reload_data","data":[{"name":true,"type":0}]})"},
+      {"receipt switch of another type", R"({"cmd":"reload_data","showReceipt":1,"data":[]})"},
+      {"receipt choice of another type", R"({"cmd":"reload_data","receiptSelect":"yes","data":[]})"},
+      {"source of another type", R"({"cmd":"reload_data","source":"7","data":[]})"},
+      {"avatar data that is no list", R"({"cmd":"refresh_head","data":{"index":0}})"},
+      {"avatar index outside the list", R"({"cmd":"refresh_head","data":[{"index":3,"head":"y"}]})"},
+      {"negative avatar index", R"({"cmd":"refresh_head","data":[{"index":-1,"head":"z"}]})"},
+      {"avatar of another type", R"({"cmd":"refresh_head","data":[{"index":0,"head":7}]})"},
+      {"unselect data that is no map", R"({"cmd":"unselect_item","data":["a"]})"},
+      {"unselected uid of another type", R"({"cmd":"unselect_item","data":{"uid":1}})"},
+  };
+  for (const auto& [what, text] : unread) {
+    SCOPED_TRACE(what);
+    receiveText(AtSelectorViewModel::kEvent, text);
+    EXPECT_EQ(uncaught.size(), 1u);
+    uncaught.clear();
+    ASSERT_EQ(model.items().size(), 3u);
+    EXPECT_EQ(model.items()[0].head, "");
+    EXPECT_EQ(model.items()[2].head, "/h/c.png");
+    EXPECT_EQ(model.hoverIndex(), hover);
+  }
 }
 
 TEST_F(AtSelectorTest, ThePageFollowsThePointerOnlyWhenItMovesAndScrollsWithTheKeys) {

@@ -150,11 +150,21 @@ TEST_F(AtSpanTest, ARefusedLookupShowsTheGivenName) {
   EXPECT_TRUE(uncaught.empty());
 }
 
-TEST_F(AtSpanTest, AMalformedReplyLeavesTheMentionUnresolved) {
-  host.answerHostEvent("dc_action", Value(std::string(R"({"show_name":7,"user_type":"x"})")));
-  auto bad = at(42, false);
-  clock.runUntilIdle();
-  EXPECT_EQ(bad->content(100).plainText(), "");
+TEST_F(AtSpanTest, AMalformedReplyFailsTheLoadAndTheEmptyOneShowsTheGivenName) {
+  // A name that is no text, or a user type that is no integer, fails the
+  // load: the engine's report gets it and the mention stays empty.
+  const char* malformed[] = {R"({"show_name":7,"user_type":3})", R"({"show_name":"x","user_type":"3"})",
+                             R"({"user_type":3})"};
+  int64_t imid = 42;
+  for (const char* reply : malformed) {
+    SCOPED_TRACE(reply);
+    host.answerHostEvent("dc_action", Value(std::string(reply)));
+    auto bad = at(imid++, false);
+    clock.runUntilIdle();
+    EXPECT_EQ(bad->content(100).plainText(), "");
+    EXPECT_EQ(uncaught.size(), 1u);
+    uncaught.clear();
+  }
   host.answerHostEvent("dc_action", Value(std::string("{}")));
   auto empty = std::make_shared<DCAtSpan>(6, 2, std::string("li"), int64_t{43}, false,
                                           DCTextStyle{}, &logic);

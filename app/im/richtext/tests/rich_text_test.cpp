@@ -33,6 +33,18 @@ TEST(DCRichTextLayoutTest, CountsLinesAndTellsWhenTheLimitIsExceeded) {
   EXPECT_EQ(DCRichTextLayout::lineCount("", {}, 500), 1);
 }
 
+// A long text is laid out whole: nothing of it is cut.
+TEST(DCRichTextLayoutTest, ALongTextIsLaidOutWhole) {
+  std::string words;
+  while (words.size() < 60000) words += "word ";
+  const auto text = textOf({{words, {}}, {"end", {}}});
+  EXPECT_EQ(DCRichTextLayout::textLength(text), static_cast<int>(words.size()) + 3);
+  EXPECT_EQ(DCRichTextLayout::displayText(text), words + "end");
+  EXPECT_EQ(DCRichTextLayout::selectedText(text, static_cast<int>(words.size()),
+                                           static_cast<int>(words.size()) + 3),
+            "end");
+}
+
 TEST(DCRichTextLayoutTest, InlineViewsTakeTheirWidthAndTapsFindTheirPiece) {
   DCInlinePiece view;
   view.view = std::make_shared<DCViewNode>();

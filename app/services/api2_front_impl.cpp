@@ -1,5 +1,7 @@
 #include "app/services/api2_front_impl.h"
 
+#include <stdexcept>
+
 #include "app/l10n/current_locale.h"
 #include "app/services/api2_host_proxy.h"
 #include "app/services/base_wrapper_response.h"
@@ -86,11 +88,10 @@ void Api2FrontImpl::onTCPResponse(const BaseResponse& response) {
 
 void Api2FrontImpl::toReceiver(const std::unique_ptr<HostMessageReceiver>& receiver,
                                const NA2FrontMessage& message) {
-  if (receiver) {
-    receiver->onReceiveMsg(message);
-  } else {
-    LogUtil::waring("Api2FrontImpl", "no receiver for " + message.event.value_or(""));
-  }
+  // Every engine installs each module's receiver as it starts: a message that finds none is
+  // the start's fault, and goes to the engine's report.
+  if (!receiver) throw std::logic_error("no receiver for " + message.event.value_or(""));
+  receiver->onReceiveMsg(message);
 }
 
 void Api2FrontImpl::toConferenceService(const NA2FrontMessage& message) {

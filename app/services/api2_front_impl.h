@@ -36,7 +36,7 @@ class Api2FrontImpl : public Api2Front {
   DeskEventReceiver deskEventReceiver;
 
   // The receivers of the other modules, each installed by the module that
-  // owns it. A message for an empty slot is logged and dropped.
+  // owns it as every engine starts. A message for an empty slot fails.
   std::unique_ptr<HostMessageReceiver> smartDeviceReceiver;
   std::unique_ptr<HostMessageReceiver> topConversationReceiver;
   std::unique_ptr<HostMessageReceiver> chatTabReceiver;

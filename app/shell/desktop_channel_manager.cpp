@@ -1,5 +1,7 @@
 #include "app/shell/desktop_channel_manager.h"
 
+#include <stdexcept>
+
 #include <QtGlobal>
 
 #include "app/meeting/state/conf_engine_state_util.h"
@@ -85,22 +87,18 @@ PageRequest pageRequestOf(const std::optional<std::string>& params) {
   return {page->get<std::string>(), *param};
 }
 
+// Every engine installs each module's receiver and handler as it starts: a message that finds
+// none is the start's fault, and goes to the engine's report.
 template <typename Receiver>
 void toReceiver(const Receiver& receiver, const NA2FrontMessage& message) {
-  if (receiver) {
-    receiver->onReceiveMsg(message);
-  } else {
-    LogUtil::waring("DesktopChannelManager", "no receiver for " + message.event.value_or(""));
-  }
+  if (!receiver) throw std::logic_error("no receiver for " + message.event.value_or(""));
+  receiver->onReceiveMsg(message);
 }
 
 template <typename Handler, typename... Args>
 void toHandler(const Handler& handler, const std::string& event, Args&&... args) {
-  if (handler) {
-    handler(std::forward<Args>(args)...);
-  } else {
-    LogUtil::waring("DesktopChannelManager", "no handler for " + event);
-  }
+  if (!handler) throw std::logic_error("no handler for " + event);
+  handler(std::forward<Args>(args)...);
 }
 
 QCoro::Task<> ignoreAnswer(QCoro::Task<EncodableValue> request) {

@@ -158,6 +158,39 @@ TEST_F(AppEngineTest, AnEngineThatDiesFailsWhatWasPendingOnIt) {
   EXPECT_TRUE(late.has_value());
 }
 
+// Every engine installs each module's receiver and handler as it starts,
+// whatever its page: each module's event finds its receiver in a window that
+// has nothing to do with the module (what the receiver then makes of the
+// empty parameters is its own matter).
+TEST_F(AppEngineTest, EveryEngineHasEachModulesReceiver) {
+  const EngineId id = openReady("/PromptPanel");
+  const std::pair<const char*, const char*> events[] = {
+      {"send_top_conversation_list", "{}"},
+      {"chat_tab_fetch", "{}"},
+      {"remove_top_msg", "{}"},
+      {"follow_switch", "{}"},
+      {"dc_card_destroy", "{}"},
+      {"dc_content_changed", "{}"},
+      {"global_search_error", "{}"},
+      {"tab_bar_close", "{}"},
+      {"update_work_status", "{}"},
+      {"work_status_page_switch", "{}"},
+      {"wireless_event", "{}"},
+      {"share_meeting_config_info_to_chat", "{}"},
+      {"share_live_config_info_to_chat", "{}"},
+      {"smart_device_event", "{}"},
+      {"recv_wave_cast_info", R"({"cast_code":"123456"})"},
+  };
+  for (const auto& [event, params] : events) toFront(id, event, params);
+  engine::testing::drainEvents();
+  EXPECT_EQ(gone_.count(id), 0u) << gone_[id];
+  for (const QJsonObject& report : crashes_[id]) {
+    const QString message = report.value("message").toString();
+    EXPECT_FALSE(message.contains("no receiver for") || message.contains("no handler for"))
+        << message.toStdString();
+  }
+}
+
 TEST_F(AppEngineTest, HostAnswersTheWindowRequests) {
   const EngineId id = openReady("/PromptPanel");
   auto ask = [&](const char* event, std::optional<std::string> params = {}) {

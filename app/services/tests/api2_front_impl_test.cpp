@@ -151,7 +151,9 @@ TEST_F(Api2FrontImplTest, DnsPushesAndConfigurationChanges) {
   EXPECT_TRUE(dynamics_manager::cache().empty());
 }
 
-TEST_F(Api2FrontImplTest, ModuleReceiversGetTheirEventsAndEmptySlotsAreLogged) {
+// Each module's receiver hears its events; an engine whose start left a slot
+// empty fails the message, which goes to its report.
+TEST_F(Api2FrontImplTest, ModuleReceiversGetTheirEventsAndAnEmptySlotFails) {
   struct Recorder : HostMessageReceiver {
     explicit Recorder(std::vector<std::string>& log) : log(log) {}
     void onReceiveMsg(const NA2FrontMessage& m) override { log.push_back(*m.event); }
@@ -160,16 +162,18 @@ TEST_F(Api2FrontImplTest, ModuleReceiversGetTheirEventsAndEmptySlotsAreLogged) {
   std::vector<std::string> log;
   impl.topConversationReceiver = std::make_unique<Recorder>(log);
   impl.toFrontMessageProc(NA2FrontMessage{"move_top_conversation", "{}"});
-  impl.toFrontMessageProc(NA2FrontMessage{"tab_bar_close", "{}"});
+  try {
+    impl.toFrontMessageProc(NA2FrontMessage{"tab_bar_close", "{}"});
+    ADD_FAILURE() << "a message for an empty slot was taken";
+  } catch (const std::logic_error& e) {
+    EXPECT_STREQ(e.what(), "no receiver for tab_bar_close");
+  }
   // The conference service is silent while absent, and hears its events once set.
   impl.toFrontMessageProc(NA2FrontMessage{"Meeting", "{}"});
   Recorder conference(log);
   impl.conferenceService = &conference;
   impl.toFrontMessageProc(NA2FrontMessage{"account_kicked_out", "{}"});
   EXPECT_EQ(log, (std::vector<std::string>{"move_top_conversation", "account_kicked_out"}));
-  const auto lines = logLines();
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "[Api2FrontImpl]--no receiver for tab_bar_close"),
-            lines.end());
   impl.conferenceService = nullptr;
 }
 

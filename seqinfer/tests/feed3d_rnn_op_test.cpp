@@ -121,6 +121,41 @@ TEST(Feed3dRnnOpTest, LongerHiddenBiasesKeepTheResult) {
   for (size_t k = 0; k < y.size(); ++k) EXPECT_NEAR(y[k], want[k], 1e-5) << k;
 }
 
+// The biases, x and y are taken as floats whatever their 4-byte kind; the
+// recurrent weights of such a kind go as far as their re-layout, which
+// turns round only floats and bytes. Bytes would be read past their end.
+TEST(Feed3dRnnOpTest, FourByteKindsAreTakenAsFloats) {
+  const Weights w;
+  const int T = 3;
+  const auto x = wave(T * kDin, 0.45f, 1.2f);
+  const auto want = reference(w, x, T);
+  OpModel m = model(w);
+  for (int i : {2, 9, 11}) m.inputs[i].data_type = 2;  // INT32_LIKE
+  m.output_type = 2;
+  ReportCapture log;
+  OpGraph g(m);
+  ASSERT_NE(g.graph, nullptr) << log.all();
+  ASSERT_TRUE(g.run({{x, {T, kDin}}})) << log.all();
+  const auto y = g.y();
+  ASSERT_EQ(y.size(), want.size());
+  for (size_t k = 0; k < y.size(); ++k) EXPECT_NEAR(y[k], want[k], 1e-5) << k;
+
+  OpModel int_u = model(w);
+  int_u.inputs[3].data_type = 2;
+  ReportCapture relaid;
+  OpGraph no_relayout(int_u);
+  EXPECT_EQ(no_relayout.graph, nullptr);
+  EXPECT_TRUE(relaid.contains("optimizatize failed")) << relaid.all();
+  EXPECT_FALSE(relaid.contains("holds_floats")) << relaid.all();
+
+  OpModel byte_u = model(w);
+  byte_u.inputs[3] = OpInput{"u", {kJ, 3 * kJ}, std::vector<uint8_t>(kJ * 3 * kJ, 1), 4};
+  ReportCapture narrow;
+  OpGraph bytes(byte_u);
+  EXPECT_EQ(bytes.graph, nullptr);
+  EXPECT_TRUE(narrow.contains("holds_floats")) << narrow.all();
+}
+
 TEST(Feed3dRnnOpTest, RefusedModelsAndInputs) {
   const Weights w;
   OpModel act = model(w);

@@ -24,9 +24,13 @@ class Feed3dRnnOp : public Operator {
     KESTO_CHECK(input_num == 12u, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
     KESTO_CHECK(_activation == KestoActivationType::NO_ACTIVATION_TYPE, false);
-    for (int i : {0, 2, 3, 9, 11})
-      KESTO_CHECK(_inputs[i]->data_type() == KestoDataType::FLOAT32, false);
-    KESTO_CHECK(_outputs[0]->data_type() == KestoDataType::FLOAT32, false);
+    // x, the biases, the recurrent weights and y are read and written as
+    // floats whatever their kind; a narrower element would be read or
+    // written past its bytes. (A recurrent weight of another 4-byte kind
+    // then fails its re-layout, which turns round only floats and bytes.)
+    KESTO_CHECK(holds_floats({_inputs[0], _inputs[2], _inputs[3], _inputs[9], _inputs[11],
+                              _outputs[0]}),
+                false);
     for (int i : {1, 3, 8, 10}) KESTO_CHECK(relaid_view_holds(_inputs[i]), false);
     const int32_t J = in_units(_inputs[3]);
     // The products chain: Din → 3J, J → 3J, J → Q, Q → V. The hidden biases

@@ -156,6 +156,34 @@ TEST(Feed3dRnnOpTest, FourByteKindsAreTakenAsFloats) {
   EXPECT_TRUE(narrow.contains("holds_floats")) << narrow.all();
 }
 
+// The output is as wide as the last bias: a second feed-forward weight with
+// a column to spare gives the same rows.
+TEST(Feed3dRnnOpTest, TheLastBiasSetsTheOutputWidth) {
+  const Weights w;
+  const int T = 3;
+  const auto x = wave(T * kDin, 0.45f, 1.2f);
+  const auto want = reference(w, x, T);
+  OpModel m = model(w);
+  std::vector<float> w10;
+  for (int q = 0; q < kQ; ++q) {
+    for (int v = 0; v < kV; ++v) w10.push_back(w.w10[q * kV + v]);
+    w10.push_back(50.0f);
+  }
+  m.inputs[10] = OpInput::Const("w10", {kQ, kV + 1}, w10);
+  ReportCapture log;
+  OpGraph g(m);
+  ASSERT_NE(g.graph, nullptr) << log.all();
+  ASSERT_TRUE(g.run({{x, {T, kDin}}})) << log.all();
+  EXPECT_EQ(g.dims(), (std::vector<int32_t>{T, kV}));
+  const auto y = g.y();
+  ASSERT_EQ(y.size(), want.size());
+  for (size_t k = 0; k < y.size(); ++k) EXPECT_NEAR(y[k], want[k], 1e-5) << k;
+  // One value more than the weight's columns would be read past them.
+  OpModel wide = model(w);
+  wide.inputs[11] = OpInput::Const("b11", {kV + 1}, {0.1f, 0.2f, 0.3f});
+  expect_refused(wide, {}, "_inputs[11]->size() <= out_units(_inputs[10])");
+}
+
 TEST(Feed3dRnnOpTest, RefusedModelsAndInputs) {
   const Weights w;
   OpModel act = model(w);

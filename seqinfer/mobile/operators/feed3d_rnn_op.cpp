@@ -35,12 +35,13 @@ class Feed3dRnnOp : public Operator {
     const int32_t J = in_units(_inputs[3]);
     // The products chain: Din → 3J, J → 3J, J → Q, Q → V. The hidden biases
     // are read for their layer's width, further values left alone; the last
-    // one's count is the output's width.
+    // one's count is the output's width V, which the second feed-forward
+    // weight must reach.
     KESTO_CHECK(out_units(_inputs[1]) == 3 * J && out_units(_inputs[3]) == 3 * J, false);
     KESTO_CHECK(_inputs[2]->size() >= 3 * J, false);
     KESTO_CHECK(in_units(_inputs[8]) == J && _inputs[9]->size() >= out_units(_inputs[8]), false);
     KESTO_CHECK(in_units(_inputs[10]) == out_units(_inputs[8]), false);
-    KESTO_CHECK(_inputs[11]->size() == out_units(_inputs[10]), false);
+    KESTO_CHECK(_inputs[11]->size() <= out_units(_inputs[10]), false);
     const bool ret = add_state(Shape{_graph->_rnn_batch, J}, false, KestoDataType::FLOAT32);
     KESTO_CHECK(ret, false);
     return true;
@@ -57,7 +58,8 @@ class Feed3dRnnOp : public Operator {
   bool run() override {
     const Tensor* x = _inputs[0];
     const auto T = static_cast<int32_t>(x->view_rows());
-    const int32_t J = in_units(_inputs[3]), Q = out_units(_inputs[8]), V = out_units(_inputs[10]);
+    const int32_t J = in_units(_inputs[3]), Q = out_units(_inputs[8]);
+    const auto V = static_cast<int32_t>(_inputs[11]->size());
     // x rows meet the projection's Din.
     KESTO_CHECK(x->view_cols() == in_units(_inputs[1]), false);
     KESTO_CHECK(_inputs[1]->_is_transpose || is_bitplane(_inputs[1]->data_type()), false);

@@ -1,12 +1,25 @@
 #include "rezizodivi/ocr_engine/decoder_steps.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 
 #include "rezizodivi/ocr_engine/decode.h"
 #include "rezizodivi/ocr_engine/ocr_infer.h"
+#include "rezizodivi/ocr_engine/util/ocr_memory.h"
 
 namespace ocr_engine {
+
+namespace {
+
+bool beam_buffers_fit(int beam, int score_dim) {
+  constexpr uint64_t kMaxAllocation = 0xFFFFFFFFull;
+  const uint64_t b = uint64_t(std::max(beam, 0));
+  return b * std::max(sizeof(void*), sizeof(int)) <= kMaxAllocation &&
+         b * uint64_t(std::max(score_dim, 0)) * sizeof(float) <= kMaxAllocation;
+}
+
+}  // namespace
 
 DecoderStepFailure run_decoder_steps(const DecoderSteps& s) {
   // Every input is decoded from the first step: the model's decoder and the search start
@@ -37,11 +50,16 @@ DecoderStepFailure run_decoder_steps(const DecoderSteps& s) {
   return DecoderStepFailure::kNone;
 }
 
-bool beam_buffers_fit(int beam, int score_dim) {
-  constexpr uint64_t kMaxAllocation = 0xFFFFFFFFull;
-  const uint64_t b = uint64_t(std::max(beam, 0));
-  return b * std::max(sizeof(void*), sizeof(int)) <= kMaxAllocation &&
-         b * uint64_t(std::max(score_dim, 0)) * sizeof(float) <= kMaxAllocation;
+bool allocate_beam_buffers(int beam, int score_dim, float*& scores, void**& state_in, void**& state_out,
+                           int*& labels, int*& sources) {
+  if (!beam_buffers_fit(beam, score_dim)) return false;
+  const unsigned b = unsigned(beam);
+  scores = static_cast<float*>(ocr_malloc(b * unsigned(score_dim) * unsigned(sizeof(float))));
+  state_in = static_cast<void**>(ocr_malloc(b * unsigned(sizeof(void*))));
+  state_out = static_cast<void**>(ocr_malloc(b * unsigned(sizeof(void*))));
+  labels = static_cast<int*>(ocr_malloc(b * unsigned(sizeof(int))));
+  sources = static_cast<int*>(ocr_malloc(b * unsigned(sizeof(int))));
+  return scores && state_in && state_out && labels && sources;
 }
 
 bool size_encoder_output(int frames, int width, std::vector<float>& out) {

@@ -31,11 +31,13 @@ enum class DecoderStepFailure { kNone, kDecode, kBeamSearch, kBeamResult };
 // failure and names it, for the caller's own error line.
 DecoderStepFailure run_decoder_steps(const DecoderSteps& s);
 
-// Whether the beam buffers that a recogniser allocates once its decoder has initialised (beam
-// state handles, labels and back-pointers of 8 bytes at most, and beam x score_dim scores) fit
-// the allocator's 32-bit sizes: a larger one would wrap into a buffer smaller than the steps
-// write.
-bool beam_buffers_fit(int beam, int score_dim);
+// Allocates the beam buffers that a recogniser needs once its decoder has initialised (beam
+// state handles, labels and back-pointers, and beam x score_dim scores) through the engine's
+// allocator, uninitialised. False when an allocation fails, also for sizes past the
+// allocator's 32 bits, which would wrap into buffers smaller than the steps write; the buffers
+// obtained are the caller's to free either way.
+bool allocate_beam_buffers(int beam, int score_dim, float*& scores, void**& state_in, void**& state_out,
+                           int*& labels, int*& sources);
 
 // Sizes `out` as the zeroed encoder output of frames x width x 2 floats that the shape and
 // formula recognisers hand the model. False when a negative width would size it below zero or

@@ -279,17 +279,8 @@ int FormulaDetecter::init(ResourceParser* parser, const std::string& section) {
     OCR_LOGE("[OCR][ERROR][%s:170]load_dict error");
     return -1;
   }
-  // Sizes past the allocator's 32 bits fail as its allocation does.
-  if (beam_buffers_fit(beam_, decoder_head_dim_)) {
-    const unsigned beam = unsigned(beam_);
-    scores_ = static_cast<float*>(
-        ocr_malloc(beam * unsigned(decoder_head_dim_) * unsigned(sizeof(float))));
-    state_in_ = static_cast<void**>(ocr_malloc(beam * unsigned(sizeof(void*))));
-    state_out_ = static_cast<void**>(ocr_malloc(beam * unsigned(sizeof(void*))));
-    tokens_ = static_cast<int*>(ocr_malloc(beam * unsigned(sizeof(int))));
-    beam_src_ = static_cast<int*>(ocr_malloc(beam * unsigned(sizeof(int))));
-  }
-  if (!scores_ || !state_in_ || !state_out_ || !tokens_ || !beam_src_) {
+  if (!allocate_beam_buffers(beam_, decoder_head_dim_, scores_, state_in_, state_out_, tokens_,
+                             beam_src_)) {
     OCR_LOGE("[OCR][ERROR][%s:175]ocr_malloc error");
     free_buffers();
     return -1;

@@ -229,16 +229,7 @@ int PointRebuild::init(ResourceParser* parser, const char* section) {
     OCR_LOGE("[OCR][ERROR][%s:167]decode init error");
     return -1;
   }
-  // Sizes past the allocator's 32 bits fail as its allocation does.
-  if (beam_buffers_fit(beam_, decoder_head_dim_)) {
-    const unsigned beam = unsigned(beam_);
-    scores_ = static_cast<float*>(ocr_malloc(beam * unsigned(decoder_head_dim_) * unsigned(sizeof(float))));
-    state_in_ = static_cast<void**>(ocr_malloc(beam * unsigned(sizeof(void*))));
-    state_out_ = static_cast<void**>(ocr_malloc(beam * unsigned(sizeof(void*))));
-    labels_ = static_cast<int*>(ocr_malloc(beam * unsigned(sizeof(int))));
-    parents_ = static_cast<int*>(ocr_malloc(beam * unsigned(sizeof(int))));
-  }
-  if (!scores_ || !state_in_ || !state_out_ || !labels_ || !parents_) {
+  if (!allocate_beam_buffers(beam_, decoder_head_dim_, scores_, state_in_, state_out_, labels_, parents_)) {
     OCR_LOGE("[OCR][ERROR][%s:178]ocr_malloc error");
     free_buffers();
     return -1;

@@ -359,11 +359,12 @@ int FormulaDetecter::forward(std::u16string& out) {
   }
   std::vector<float> encoder_out;
   if (!size_encoder_output(steps, encoder_head_dim_, encoder_out)) {
-    OCR_LOGE("[OCR][ERROR][%s:308]encoder output of %d steps of width %d cannot be allocated", steps,
-             encoder_head_dim_);
+    OCR_LOGE("[OCR][ERROR][%s:308]encoder output of %d steps of width %d cannot be allocated",
+             steps, encoder_head_dim_);
     return -1;
   }
-  if (infer_forward(feats_.data(), steps, kFeatureDim, encoder_out.empty() ? nullptr : encoder_out.data(),
+  if (infer_forward(feats_.data(), steps, kFeatureDim,
+                    encoder_out.empty() ? nullptr : encoder_out.data(),
                     long(encoder_out.size())) != 0) {
     OCR_LOGE("[OCR][ERROR][%s:310]infer_forward error");
     return -1;

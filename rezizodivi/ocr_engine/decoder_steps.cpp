@@ -1,11 +1,25 @@
 #include "rezizodivi/ocr_engine/decoder_steps.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <new>
 
 #include "rezizodivi/ocr_engine/decode.h"
 #include "rezizodivi/ocr_engine/ocr_infer.h"
+#include "rezizodivi/ocr_engine/util/ocr_memory.h"
 
 namespace ocr_engine {
+
+namespace {
+
+bool beam_buffers_fit(int beam, int score_dim) {
+  constexpr uint64_t kMaxAllocation = 0xFFFFFFFFull;
+  const uint64_t b = uint64_t(std::max(beam, 0));
+  return b * std::max(sizeof(void*), sizeof(int)) <= kMaxAllocation &&
+         b * uint64_t(std::max(score_dim, 0)) * sizeof(float) <= kMaxAllocation;
+}
+
+}  // namespace
 
 DecoderStepFailure run_decoder_steps(const DecoderSteps& s) {
   // Every input is decoded from the first step: the model's decoder and the search start
@@ -36,35 +50,29 @@ DecoderStepFailure run_decoder_steps(const DecoderSteps& s) {
   return DecoderStepFailure::kNone;
 }
 
-bool decoder_fits_package(int beam, int max_decode_step, long package_length) {
-  const uint64_t states = uint64_t(std::max(beam, 0)) * uint64_t(std::max(max_decode_step, 0));
-  return states * (sizeof(State) + sizeof(State*)) <= uint64_t(std::max(package_length, 0L));
+bool allocate_beam_buffers(int beam, int score_dim, float*& scores, void**& state_in, void**& state_out,
+                           int*& labels, int*& sources) {
+  if (!beam_buffers_fit(beam, score_dim)) return false;
+  const unsigned b = unsigned(beam);
+  scores = static_cast<float*>(ocr_malloc(b * unsigned(score_dim) * unsigned(sizeof(float))));
+  state_in = static_cast<void**>(ocr_malloc(b * unsigned(sizeof(void*))));
+  state_out = static_cast<void**>(ocr_malloc(b * unsigned(sizeof(void*))));
+  labels = static_cast<int*>(ocr_malloc(b * unsigned(sizeof(int))));
+  sources = static_cast<int*>(ocr_malloc(b * unsigned(sizeof(int))));
+  return scores && state_in && state_out && labels && sources;
 }
 
-const char* unusable_decoder_size(int beam, int max_decode_step, int encoder_head_dim, int decoder_head_dim,
-                                  long package_length, int& value) {
-  constexpr uint64_t kMaxAllocation = 0xFFFFFFFFull;
-  const uint64_t beam_bytes = uint64_t(std::max(beam, 0)) * std::max(sizeof(void*), sizeof(int));
-  const struct {
-    const char* key;
-    int value;
-    uint64_t bytes;
-  } sizes[] = {{"beam", beam, beam_bytes},
-               {"max_decode_step", max_decode_step, 0},
-               {"encoder_head_dim", encoder_head_dim, uint64_t(std::max(encoder_head_dim, 0)) * 2 * sizeof(float)},
-               {"decoder_head_dim", decoder_head_dim,
-                uint64_t(std::max(beam, 0)) * uint64_t(std::max(decoder_head_dim, 0)) * sizeof(float)}};
-  for (const auto& s : sizes) {
-    if (s.value <= 0 || s.bytes > kMaxAllocation) {
-      value = s.value;
-      return s.key;
-    }
+bool size_encoder_output(int frames, int width, std::vector<float>& out) {
+  const uint64_t f = uint64_t(std::max(frames, 0));
+  if (f > 0 && width < 0) return false;
+  const uint64_t values = f * uint64_t(std::max(width, 0)) * 2;  // below 2^63: no wrap
+  if (values > out.max_size()) return false;
+  try {
+    out.assign(size_t(values), 0.0f);
+  } catch (const std::bad_alloc&) {
+    return false;
   }
-  if (!decoder_fits_package(beam, max_decode_step, package_length)) {
-    value = max_decode_step;
-    return "max_decode_step";
-  }
-  return nullptr;
+  return true;
 }
 
 }  // namespace ocr_engine

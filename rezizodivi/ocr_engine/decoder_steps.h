@@ -3,6 +3,7 @@
 // every hypothesis starts from the start label, each step runs the decoder on the kept
 // hypotheses, searches, and hands each one the state of the hypothesis it extends.
 #include <cstdint>
+#include <vector>
 
 namespace ocr_engine {
 
@@ -30,13 +31,17 @@ enum class DecoderStepFailure { kNone, kDecode, kBeamSearch, kBeamResult };
 // failure and names it, for the caller's own error line.
 DecoderStepFailure run_decoder_steps(const DecoderSteps& s);
 
-// The first of the sizes a recogniser's buffers are made from that is not positive or would
-// not fit the 32-bit allocator, with its value; null when all are usable. The search's
-// hypotheses (beam x max_decode_step states) must also fit in as many bytes as the package
-// holds: its settings could otherwise ask for gigabytes a few megabytes at a time.
-const char* unusable_decoder_size(int beam, int max_decode_step, int encoder_head_dim, int decoder_head_dim,
-                                  long package_length, int& value);
-// Whether beam x max_decode_step hypotheses fit in package_length bytes.
-bool decoder_fits_package(int beam, int max_decode_step, long package_length);
+// Allocates the beam buffers that a recogniser needs once its decoder has initialised (beam
+// state handles, labels and back-pointers, and beam x score_dim scores) through the engine's
+// allocator, uninitialised. False when an allocation fails, also for sizes past the
+// allocator's 32 bits, which would wrap into buffers smaller than the steps write; the buffers
+// obtained are the caller's to free either way.
+bool allocate_beam_buffers(int beam, int score_dim, float*& scores, void**& state_in, void**& state_out,
+                           int*& labels, int*& sources);
+
+// Sizes `out` as the zeroed encoder output of frames x width x 2 floats that the shape and
+// formula recognisers hand the model. False when a negative width would size it below zero or
+// memory cannot hold it; the caller reports that as its allocation's failure.
+bool size_encoder_output(int frames, int width, std::vector<float>& out);
 
 }  // namespace ocr_engine

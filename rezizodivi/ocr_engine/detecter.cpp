@@ -2,6 +2,7 @@
 // DETECTER settings, the work buffers, and the modes and point types.
 #include "rezizodivi/ocr_engine/detecter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -30,8 +31,9 @@ constexpr uint64_t kMaxAllocation = 0xFFFFFFFFull;
 template <typename T>
 T* zeroed(uint64_t count) {
   const uint64_t bytes = count * sizeof(T);
-  if (count == 0 || bytes > kMaxAllocation) return nullptr;
-  void* p = ocr_malloc(unsigned(bytes));
+  if (bytes > kMaxAllocation) return nullptr;
+  // A buffer of none still has an address, so that its absence means a failed allocation.
+  void* p = ocr_malloc(unsigned(std::max<uint64_t>(bytes, 1)));
   if (p) std::memset(p, 0, size_t(bytes));
   return static_cast<T*>(p);
 }
@@ -166,34 +168,6 @@ int Detecter::init(ResourceParser* parser, FILE* model_file) {
     }
     const int64_t pool = int64_t(_max_results_num) + _single_head_pool_size_base;
     _single_head_pool_size = pool > 0x7FFFFFFF ? -1 : int(pool);
-    // The work buffers are made from these sizes, whose defaults are -1: an unusable one would
-    // make buffers of no or of wrapped-around size.
-    const struct {
-      const char* key;
-      int value;
-      uint64_t bytes;
-    } sizes[] = {
-        {"beam", _beam, uint64_t(uint32_t(_beam)) * sizeof(DecodeResult)},
-        {"single_head_dim", _single_head_dim, uint64_t(uint32_t(_single_head_dim)) * sizeof(float)},
-        {"multi_head_dim", _multi_head_dim,
-         uint64_t(uint32_t(_beam)) * uint64_t(uint32_t(_multi_head_dim)) * sizeof(float)},
-        {"max_results_num", _max_results_num,
-         (uint64_t(uint32_t(_beam)) + uint64_t(uint32_t(_max_results_num))) * sizeof(RecoResult)},
-        {"single_head_pool_size", _single_head_pool_size,
-         uint64_t(uint32_t(_single_head_pool_size)) * sizeof(ScoreLabel)},
-    };
-    for (const auto& s : sizes) {
-      if (s.value <= 0 || s.bytes > kMaxAllocation) {
-        OCR_LOGE("[OCR][ERROR][%s:337]%s is not a usable size: %d", s.key, s.value);
-        _enabled = false;
-        return -1;
-      }
-    }
-    if (!decoder_fits_package(_beam, _max_decode_step, parser->get_total_length())) {
-      OCR_LOGE("[OCR][ERROR][%s:337]%s is not a usable size: %d", "max_decode_step", _max_decode_step);
-      _enabled = false;
-      return -1;
-    }
     _word_parser = std::make_unique<WordParser>();
     if (_word_parser->init(parser) != 0) {
       OCR_LOGE("[OCR][ERROR][%s:342]word parser init error");
@@ -229,6 +203,30 @@ int Detecter::init(ResourceParser* parser, FILE* model_file) {
       _stroke_aligner = std::make_unique<StrokeAligner>();
       if (_stroke_aligner->init(parser) != 0) {
         OCR_LOGE("[OCR][ERROR][%s:384]stroke aligner init error");
+        return -1;
+      }
+    }
+    // The work buffers are made from these sizes, whose defaults are -1: a negative one would
+    // size a buffer wrapped round to gigabytes, and one past the allocator's 32 bits a buffer
+    // smaller than the steps write. The decoder has already refused a beam or a label count
+    // below 1; a single head, result list or pool of none is taken.
+    const struct {
+      const char* key;
+      int value;
+      uint64_t bytes;
+    } sizes[] = {
+        {"beam", _beam, uint64_t(uint32_t(_beam)) * sizeof(DecodeResult)},
+        {"single_head_dim", _single_head_dim, uint64_t(uint32_t(_single_head_dim)) * sizeof(float)},
+        {"multi_head_dim", _multi_head_dim,
+         uint64_t(uint32_t(_beam)) * uint64_t(uint32_t(_multi_head_dim)) * sizeof(float)},
+        {"max_results_num", _max_results_num,
+         (uint64_t(uint32_t(_beam)) + uint64_t(uint32_t(_max_results_num))) * sizeof(RecoResult)},
+        {"single_head_pool_size", _single_head_pool_size,
+         uint64_t(uint32_t(_single_head_pool_size)) * sizeof(ScoreLabel)},
+    };
+    for (const auto& s : sizes) {
+      if (s.value < 0 || s.bytes > kMaxAllocation) {
+        OCR_LOGE("[OCR][ERROR][%s:392]%s is not a usable size: %d", s.key, s.value);
         return -1;
       }
     }
@@ -287,7 +285,7 @@ bool Detecter::reallocate_result_lists(int max_num) {
   release(_merged_results);
   release(_single_head_results);
   release(_single_head_pool);
-  if (max_num <= 0 || _single_head_pool_size <= 0) return false;
+  if (max_num < 0 || _single_head_pool_size < 0) return false;
   _merged_results = zeroed<RecoResult>(uint64_t(_beam) + uint64_t(max_num));
   _single_head_results = zeroed<RecoResult>(uint64_t(max_num));
   _single_head_pool = zeroed<ScoreLabel>(uint64_t(_single_head_pool_size));
@@ -316,7 +314,7 @@ int Detecter::reset() {
   zero(_states_out, beam);
   zero(_beam_labels, beam);
   zero(_beam_parents, beam);
-  if (_max_results_num > 0) {
+  if (_max_results_num >= 0) {
     zero(_merged_results, beam + _max_results_num);
     zero(_single_head_results, _max_results_num);
   }

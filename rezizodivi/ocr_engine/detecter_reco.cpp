@@ -388,7 +388,7 @@ int Detecter::reco_wenzi_v1_process(unsigned int max_num) {
   if (int64_t(max_num) != int64_t(_max_results_num)) {
     const int64_t pool = int64_t(max_num) + _single_head_pool_size_base;
     const uint64_t merged = (uint64_t(std::max(_beam, 0)) + max_num) * sizeof(RecoResult);
-    if (max_num > 0x7FFFFFFFu || pool <= 0 || pool > 0x7FFFFFFF || merged > kMaxAllocation ||
+    if (max_num > 0x7FFFFFFFu || pool < 0 || pool > 0x7FFFFFFF || merged > kMaxAllocation ||
         uint64_t(pool) * sizeof(ScoreLabel) > kMaxAllocation) {
       OCR_LOGE("[OCR][ERROR][%s:1270]max_num %u is not a usable size", max_num);
       reset();

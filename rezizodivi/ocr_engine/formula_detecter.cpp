@@ -257,13 +257,6 @@ int FormulaDetecter::init(ResourceParser* parser, const std::string& section) {
   clear();
   std::string dict_name;
   if (!read_config(parser, section, dict_name)) return -1;
-  // The step buffers are sized from these, so each must be positive and within the allocator.
-  int bad = 0;
-  if (const char* key = unusable_decoder_size(beam_, max_decode_step_, encoder_head_dim_,
-                                              decoder_head_dim_, parser->get_total_length(), bad)) {
-    OCR_LOGE("[OCR][ERROR][%s:141]%s is not a usable size: %d", key, bad);
-    return -1;
-  }
 
   infer_ = std::make_unique<OcrInfer>();
   std::string model_tag = "formula_model";
@@ -286,14 +279,8 @@ int FormulaDetecter::init(ResourceParser* parser, const std::string& section) {
     OCR_LOGE("[OCR][ERROR][%s:170]load_dict error");
     return -1;
   }
-  const unsigned beam = unsigned(beam_);
-  scores_ =
-      static_cast<float*>(ocr_malloc(beam * unsigned(decoder_head_dim_) * unsigned(sizeof(float))));
-  state_in_ = static_cast<void**>(ocr_malloc(beam * unsigned(sizeof(void*))));
-  state_out_ = static_cast<void**>(ocr_malloc(beam * unsigned(sizeof(void*))));
-  tokens_ = static_cast<int*>(ocr_malloc(beam * unsigned(sizeof(int))));
-  beam_src_ = static_cast<int*>(ocr_malloc(beam * unsigned(sizeof(int))));
-  if (!scores_ || !state_in_ || !state_out_ || !tokens_ || !beam_src_) {
+  if (!allocate_beam_buffers(beam_, decoder_head_dim_, scores_, state_in_, state_out_, tokens_,
+                             beam_src_)) {
     OCR_LOGE("[OCR][ERROR][%s:175]ocr_malloc error");
     free_buffers();
     return -1;
@@ -370,8 +357,14 @@ int FormulaDetecter::forward(std::u16string& out) {
     OCR_LOGE("[OCR][ERROR][%s:289]feature_normalization error");
     return -1;
   }
-  std::vector<float> encoder_out(size_t(steps) * 2 * size_t(encoder_head_dim_), 0.0f);
-  if (infer_forward(feats_.data(), steps, kFeatureDim, encoder_out.data(),
+  std::vector<float> encoder_out;
+  if (!size_encoder_output(steps, encoder_head_dim_, encoder_out)) {
+    OCR_LOGE("[OCR][ERROR][%s:308]encoder output of %d steps of width %d cannot be allocated",
+             steps, encoder_head_dim_);
+    return -1;
+  }
+  if (infer_forward(feats_.data(), steps, kFeatureDim,
+                    encoder_out.empty() ? nullptr : encoder_out.data(),
                     long(encoder_out.size())) != 0) {
     OCR_LOGE("[OCR][ERROR][%s:310]infer_forward error");
     return -1;

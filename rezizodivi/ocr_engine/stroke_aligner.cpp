@@ -100,7 +100,9 @@ int StrokeAligner::viterbi_align_with_blank(const std::vector<int>& labels, int 
                                             std::vector<AlignState>& path) {
   const size_t T = scores.size(), L = labels.size();
   path.clear();
-  if (T == 0 || L == 0 || T < L) return 0;
+  // Without a frame or a label there is no first cell; with fewer frames than labels the last
+  // position is never reached, and the path holds it from the end to the start.
+  if (T == 0 || L == 0) return 0;
   std::vector<AlignState> grid(T * L);
   auto cell = [&](size_t t, size_t j) -> AlignState& { return grid[t * L + j]; };
   cell(0, 0) = {0, labels[0], -1, scores[0][size_t(labels[0])]};

@@ -79,10 +79,13 @@ int StrokeSpliter::init(ResourceParser* parser) {
   std::string model_name;
   if (!read_config(parser, model_name)) return -1;
   // The output buffers hold 2 x first_package_min_feats_len rows, which every package fits only
-  // while infer_step stays within that; the pen flag is read as feature 8.
+  // while infer_step stays within that, and an infer_step of none would run packages for ever.
+  // A step is copied as input_dim of the 8 floats a recogniser's frame holds, its pen flag the
+  // last of them: a wider step would be read past the frames, one of none before them.
   const long long rows = 2LL * first_package_min_feats_len_;
-  if (first_package_min_feats_len_ < 1 || infer_step_ < 1 || infer_step_ > rows || input_dim_ != 8 ||
-      !fits_allocator(rows * splite_model_output_dim_) || !fits_allocator(rows * align_model_output_dim_)) {
+  if (first_package_min_feats_len_ < 1 || infer_step_ < 1 || infer_step_ > rows || input_dim_ < 1 ||
+      input_dim_ > 8 || !fits_allocator(rows * splite_model_output_dim_) ||
+      !fits_allocator(rows * align_model_output_dim_)) {
     OCR_LOGE("[OCR][ERROR][%s:149]unusable sizes: first_package_min_feats_len %d infer_step %d input_dim %d "
              "output dims %d %d",
              first_package_min_feats_len_, infer_step_, input_dim_, splite_model_output_dim_,

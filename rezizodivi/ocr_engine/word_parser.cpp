@@ -124,7 +124,8 @@ int WordParser::init(ResourceParser* parser) {
                {"id_to_wubi_dict_line_num", code_count_, WUBI_MAX_LEN * sizeof(char16_t)},
                {"wubi_to_word_dict_line_num", pair_count_, sizeof(uint32_t)}};
   for (const auto& s : sizes) {
-    if (s.count <= 0 || uint64_t(s.count) * s.unit_bytes > kMaxAllocation) {
+    // A negative count would size its array wrapped round; a count of 0 holds no line.
+    if (s.count < 0 || uint64_t(s.count) * s.unit_bytes > kMaxAllocation) {
       OCR_LOGE("[OCR][ERROR][%s:107]%s is not a usable size: %d", s.key, s.count);
       return -1;
     }
@@ -132,10 +133,12 @@ int WordParser::init(ResourceParser* parser) {
 
   clear();
   const auto bytes = [](int count, size_t unit) { return unsigned(uint64_t(count) * unit); };
-  words_ = static_cast<char16_t*>(ocr_malloc(bytes(word_count_, WORD_MAX_LEN * sizeof(char16_t))));
-  codes_ = static_cast<char16_t*>(ocr_malloc(bytes(code_count_, WUBI_MAX_LEN * sizeof(char16_t))));
-  code_values_ = static_cast<uint32_t*>(ocr_malloc(bytes(pair_count_, sizeof(uint32_t))));
-  code_word_ids_ = static_cast<int32_t*>(ocr_malloc(bytes(pair_count_, sizeof(int32_t))));
+  // An array of no slot still has an address, so that none means a failed allocation.
+  const auto allocate = [](unsigned size) { return ocr_malloc(size > 0 ? size : 1); };
+  words_ = static_cast<char16_t*>(allocate(bytes(word_count_, WORD_MAX_LEN * sizeof(char16_t))));
+  codes_ = static_cast<char16_t*>(allocate(bytes(code_count_, WUBI_MAX_LEN * sizeof(char16_t))));
+  code_values_ = static_cast<uint32_t*>(allocate(bytes(pair_count_, sizeof(uint32_t))));
+  code_word_ids_ = static_cast<int32_t*>(allocate(bytes(pair_count_, sizeof(int32_t))));
   if (!words_ || !codes_ || !code_values_ || !code_word_ids_) {
     OCR_LOGE("[OCR][ERROR][%s:114]ocr_malloc error");
     clear();

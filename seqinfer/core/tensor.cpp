@@ -70,6 +70,11 @@ bool holds_leading_dims(const Tensor* x, int n) {
   return true;
 }
 
+bool holds_leading_matrix(const Tensor* w) {
+  if (w->ndim() < 2) return true;
+  return holds_leading_dims(w, 2) && (int64_t{w->size(0)} * w->size(1) == 0 || w->ptr());
+}
+
 bool relaid_view_holds(const Tensor* w) {
   const bool relaid = w->_is_transpose || w->ndim() > 2;
   const int64_t rows = relaid ? w->view_rows() : w->ndim() == 2 ? w->size(1) : 0;

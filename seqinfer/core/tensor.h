@@ -67,6 +67,11 @@ inline uint64_t int8_scale_offset(int64_t count) {
 // name (a further dimension of extent 0 leaves none), for layers that read
 // an input by its leading dimensions alone.
 bool holds_leading_dims(const Tensor* x, int n);
+// Whether a weight read as the matrix of its first two extents (the complex
+// weights and their re-layout, the vocoder's split weight) holds those
+// values with storage behind them, whatever its rank: a further extent of 0
+// leaves none, and a weight of lower rank has no second extent to read.
+bool holds_leading_matrix(const Tensor* w);
 // Whether a weight's standard two-dimensional view, once re-laid (turned
 // round, its first two extents swapped; a weight already re-laid as it is),
 // holds the raw_width() rows of raw_height() values that a product of the

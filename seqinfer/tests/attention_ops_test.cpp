@@ -95,6 +95,14 @@ OpModel mh_pooling_model(const NamedCase& c, bool own_heads) {
   return m;
 }
 
+// A bias fed at run time is read for its first values, one an output, as a
+// constant's is.
+TEST(AttentionOpsTest, MultiheadPoolingsLongerFedBiasReadsItsFirstValues) {
+  const auto c = named_cases("multihead_attention_pooling").at(0);
+  expect_longer_fed_bias_reads_its_first(mh_pooling_model(c, true), 3,
+                                         {{c.f("x"), {c.i("T"), c.i("heads") * c.i("d")}}});
+}
+
 TEST(AttentionOpsTest, MultiheadPoolingTakesItsOwnOrTheModelsHeads) {
   const auto c = named_cases("multihead_attention_pooling").at(0);
   for (bool own : {true, false}) {

@@ -76,10 +76,14 @@ TEST(AudioRoiPoolOpTest, StreamsKeepARunningAverageAndMaximum) {
   ASSERT_TRUE(top.run({{first, {2, 2}}}, KestoStreamPos::MIDDLE));
   EXPECT_EQ(top.y(), (std::vector<float>{40, 41}));
   EXPECT_EQ(top.state(0), (std::vector<float>{40, 41}));
-  // The running value is kept for the width it started with.
+  // The running value is kept for the width it started with: a narrower call
+  // goes on with its first columns, a wider one would read past them.
   ReportCapture log;
   EXPECT_FALSE(top.run({{ramp(2, 3), {2, 3}}}, KestoStreamPos::MIDDLE));
-  EXPECT_TRUE(log.contains("_states[0]->size() == W")) << log.all();
+  EXPECT_TRUE(log.contains("_states[0]->size() >= W")) << log.all();
+  ASSERT_TRUE(top.run({{{7, 50}, {2, 1}}}, KestoStreamPos::MIDDLE));
+  EXPECT_EQ(top.dims(), (std::vector<int32_t>{1, 1}));
+  EXPECT_EQ(top.y(), (std::vector<float>{50}));
 }
 
 TEST(AudioRoiPoolOpTest, RefusedModelsAndCalls) {

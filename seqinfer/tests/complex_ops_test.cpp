@@ -65,6 +65,26 @@ TEST(ComplexFullOpTest, FloatAndDspMockMatchTheReference) {
   }
 }
 
+// A weight of higher rank is the matrix of its first two extents: [n, out, 1]
+// gives the products of [n, out], also with "dsp_mock".
+TEST(ComplexFullOpTest, AWeightOfRankThreeIsItsLeadingMatrix) {
+  for (const auto& c : layer_cases("complex_full")) {
+    ReportCapture log;
+    OpModel m = full_model(c);
+    m.inputs[1] = complex_const("w", {c.i("n"), c.i("out"), 1}, c.f("w"));
+    OpGraph g(m);
+    ASSERT_NE(g.graph, nullptr) << c.name << log.all();
+    ASSERT_TRUE(g.run({{c.f("x"), c.ints("x_dims")}})) << c.name << log.all();
+    EXPECT_EQ(g.dims(), c.ints("y_dims")) << c.name;
+    expect_all_near(g.floats(), c.a.at("y"), c.name);
+  }
+  // A further extent of 0 leaves no value behind the matrix it names.
+  const auto c = layer_case("complex_full", "rank_2");
+  OpModel empty = full_model(c);
+  empty.inputs[1] = complex_const("w", {c.i("n"), c.i("out"), 0}, {});
+  expect_fed_refused(empty, {}, "holds_leading_matrix(_w)");
+}
+
 // The file format declares no 8-bit complex kind: the weight is loaded as
 // COMPLEX64 of the same shape and re-declared in memory, as an engine that
 // builds its tensors itself would hand it over. `bytes` holds [in, out]
@@ -350,6 +370,22 @@ TEST(ComplexImageConvOpTest, BothPathsMatchTheReference) {
     const std::vector<int32_t> x_dims = {c.i("N"), c.i("C"), c.i("H"), c.i("W")};
     ASSERT_TRUE(g.run({{c.f("x"), x_dims}})) << c.name << log.all();
     EXPECT_EQ(g.dims(), c.ints("y_dims")) << c.name;
+    expect_all_near(g.floats(), c.a.at("y"), c.name);
+  }
+}
+
+// A weight of higher rank is the matrix of its first two extents, on both
+// paths.
+TEST(ComplexImageConvOpTest, AWeightOfRankThreeIsItsLeadingMatrix) {
+  for (const auto& c : layer_cases("complex_image_conv")) {
+    ReportCapture log;
+    OpModel m = image_conv_model(c);
+    const int32_t Kg = c.i("C") / c.i("G") * c.i("kh") * c.i("kw");
+    m.inputs[1] = complex_const("w", {c.i("K"), Kg, 1}, c.f("w"));
+    OpGraph g(m);
+    ASSERT_NE(g.graph, nullptr) << c.name << log.all();
+    const std::vector<int32_t> x_dims = {c.i("N"), c.i("C"), c.i("H"), c.i("W")};
+    ASSERT_TRUE(g.run({{c.f("x"), x_dims}})) << c.name << log.all();
     expect_all_near(g.floats(), c.a.at("y"), c.name);
   }
 }

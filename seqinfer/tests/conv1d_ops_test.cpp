@@ -70,6 +70,21 @@ OpModel stream_model(int K, int C, int O, const std::vector<float>& w,
   return m;
 }
 
+// Biases fed at run time are read for their first values, one an output
+// channel, as a constant's are.
+TEST(Conv1dOpsTest, LongerFedBiasesReadTheirFirstValues) {
+  for (const auto& c : named_cases("conv1d")) {
+    SCOPED_TRACE(c.name);
+    expect_longer_fed_bias_reads_its_first(conv_model(c), 2, {{c.f("x"), {c.i("T"), c.i("C")}}});
+  }
+  const int K = 3, C = 2, O = 3, T = 6;
+  std::vector<float> x(T * C), w(K * C * O);
+  for (size_t i = 0; i < x.size(); ++i) x[i] = std::sin(0.7f * static_cast<float>(i));
+  for (size_t i = 0; i < w.size(); ++i) w[i] = std::cos(0.3f * static_cast<float>(i));
+  expect_longer_fed_bias_reads_its_first(stream_model(K, C, O, w, {0.1f, -0.2f, 0.3f}), 2,
+                                         {{x, {T, C}}});
+}
+
 // Chunks of 10, 10, 10 rows at START, MIDDLE, END give 8, 10 and 12 rows:
 // together the "same" convolution of the 30 rows. A second stream, after
 // the graph's state clearing, gives the same rows again.

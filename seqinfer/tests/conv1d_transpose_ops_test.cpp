@@ -52,6 +52,16 @@ TEST(Conv1dTransposeOpsTest, MatchesReference) {
   }
 }
 
+// A bias fed at run time is read for its first values, one an output
+// channel, as a constant's is.
+TEST(Conv1dTransposeOpsTest, ALongerFedBiasReadsItsFirstValues) {
+  const auto c = named_cases("conv1d_transpose").front();
+  const Geometry geo{c.i("C"), c.i("O"), c.i("K"), c.i("s"), c.i("pt"), c.i("pb"), c.i("op")};
+  expect_longer_fed_bias_reads_its_first(
+      transpose_model("conv1d_transpose_stream", geo, c.f("w"), c.f("b")), 2,
+      {{c.f("x"), {c.i("N"), geo.C}}}, KestoStreamPos::START);
+}
+
 struct Streamed {
   std::vector<float> rows;
   std::vector<int> counts;

@@ -15,6 +15,7 @@
 
 #include "kesto_instance.h"
 #include "op_model.h"
+#include "report_capture.h"
 #include "seqinfer/api/kesto_score.h"
 #include "seqinfer/graph/graph.h"
 #include "seqinfer/mobile/math/transformer.h"
@@ -62,6 +63,21 @@ TEST(DecoderOpTest, WholeUtterancesMatchTheReferenceBeamSearch) {
 }
 
 // A further output is not written: output 0 holds the same rows.
+// The output bias is read for its first V values.
+TEST(DecoderOpTest, ALongerOutputBiasKeepsTheRows) {
+  for (const auto& c : layer_cases("beam_decoder")) {
+    OpModel m = decoder_model(c);
+    std::vector<float> bias = c.f("in" + std::to_string(c.i("inputs")));
+    bias.insert(bias.end(), {100.0f, -100.0f});
+    m.inputs.back() = OpInput::Const("bo", {static_cast<int32_t>(bias.size())}, bias);
+    ReportCapture log;
+    OpGraph g(m);
+    ASSERT_NE(g.graph, nullptr) << c.name << log.all();
+    ASSERT_TRUE(g.run({{c.f("enc"), {c.i("T"), c.i("D")}}})) << c.name;
+    expect_rows(g.y(), c);
+  }
+}
+
 TEST(DecoderOpTest, FurtherOutputsAreLeftAlone) {
   const NamedCase c = layer_cases("beam_decoder").front();
   OpModel m = decoder_model(c);
@@ -412,7 +428,7 @@ TEST(DecoderOpTest, RefusedModels) {
       {"output bias", with([](OpModel& m) {
          m.inputs.back() = OpInput::Const("bo", {4}, std::vector<float>(4, 0.1f));
        }),
-       "bias_output->size() == V"},
+       "bias_output->size() >= V"},
       {"mode before the unnamed widths", with([&](OpModel& m) {
          attr(m, AttrSpec::Str("mode", "beam"));
          m.inputs.back() = OpInput::Const("bo", {4}, std::vector<float>(4, 0.1f));

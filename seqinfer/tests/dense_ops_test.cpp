@@ -129,6 +129,28 @@ TEST(DenseOpsTest, FullMatchesTheProductWithBias) {
   expect_near_all(r.y, ref);
 }
 
+// Biases fed at run time are read for their first values, one an output
+// column, as a constant's are.
+TEST(DenseOpsTest, LongerFedBiasesReadTheirFirstValues) {
+  const auto x = ramp(6, -1.0f, 0.4f);  // (3, 2)
+  const auto w = ramp(4, 0.5f, -0.3f);
+  const std::vector<float> b = {0.1f, -0.2f};
+  for (const char* type : {"full", "matmul"}) {
+    SCOPED_TRACE(type);
+    const OpModel m{type,
+                    {OpInput::Fed("x"), OpInput::Const("w", {2, 2}, w), OpInput::Const("b", {2}, b)}};
+    expect_longer_fed_bias_reads_its_first(m, 2, {{x, {3, 2}}});
+  }
+  const OpModel highway{"highway",
+                        {OpInput::Fed("x"), OpInput::Const("w_h", {2, 2}, w),
+                         OpInput::Const("b_h", {2}, b), OpInput::Const("w_t", {2, 2}, ramp(4, 0.2f, 0.1f)),
+                         OpInput::Const("b_t", {2}, {0.3f, -0.1f})}};
+  for (size_t bias : {2u, 4u}) {
+    SCOPED_TRACE(bias);
+    expect_longer_fed_bias_reads_its_first(highway, bias, {{x, {3, 2}}});
+  }
+}
+
 TEST(DenseOpsTest, FullFoldsTrailingDimensions) {
   // x (2, 3, 2, 4): fold_dim 1, 2, 3 give 2, 6 and 12 rows.
   const auto x = ramp(48, -2.0f, 0.1f);

@@ -162,6 +162,14 @@ TEST(ElementwiseOpsTest, MulModes) {
   r = run_op("mul", {{{5, 7}, x57}, {{7}, iota(7)}}, {AttrSpec::Str("mul_type", "row")});
   ASSERT_TRUE(r.ok);
   for (int i = 0; i < 35; ++i) EXPECT_EQ(r.y[i], x57[i] * static_cast<float>(i % 7 + 1));
+  // The factors are the first of x1's: x0 (5, 7, 1) has 35 rows of one
+  // column; x1 (5, 1, 2) holds 10 factors for its 5 rows.
+  r = run_op("mul", {{{5, 7, 1}, x57}, {{7}, iota(7)}}, {AttrSpec::Str("mul_type", "row")});
+  ASSERT_TRUE(r.ok);
+  for (int i = 0; i < 35; ++i) EXPECT_EQ(r.y[i], x57[i]);
+  r = run_op("mul", {{{5, 7}, x57}, {{5, 1, 2}, iota(10)}}, {AttrSpec::Str("mul_type", "col")});
+  ASSERT_TRUE(r.ok);
+  for (int i = 0; i < 35; ++i) EXPECT_EQ(r.y[i], x57[i] * static_cast<float>(i / 7 + 1));
   // The configured activation is applied (1 = sigmoid).
   r = run_op("mul", {{{1, 2}, {0, 0}}, {{1, 2}, {1, 1}}}, {}, 1);
   ASSERT_TRUE(r.ok);
@@ -183,6 +191,14 @@ TEST(ElementwiseOpsTest, OtherMembers) {
   r = run_op("div", {{{2, 2}, {1, 2, 3, 4}}, {{2}, {2, 4}}}, {AttrSpec::Str("div_type", "col")});
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(r.y, (std::vector<float>{0.5f, 1, 0.75f, 1}));
+  // The divisors are read from the start of x1: one a row, or one an element
+  // of x1's rows for "direct", values past them left alone.
+  r = run_op("div", {{{2, 2}, {1, 2, 3, 4}}, {{2, 2}, {2, 4, 8, 8}}}, {AttrSpec::Str("div_type", "col")});
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.y, (std::vector<float>{0.5f, 1, 0.75f, 1}));
+  r = run_op("div", {{{2, 2}, {1, 2, 3, 4}}, {{2, 3}, {2, 4, 9, 8, 4, 9}}});
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.y, (std::vector<float>{0.5f, 0.5f, 0.375f, 1}));
   const float nan = std::numeric_limits<float>::quiet_NaN();
   r = run_op("negative", {{{3}, {0.0f, 2.0f, nan}}});
   ASSERT_TRUE(r.ok);
@@ -278,7 +294,7 @@ TEST(ElementwiseOpsTest, RefusedShapesAndConfigurations) {
       {"mul",
        {{{5, 2, 7}, iota(70)}, {{5, 1}, iota(5)}},
        {AttrSpec::Str("mul_type", "col")},
-       "x0->view_rows() == x1->size() was not true."},
+       "x1->size() >= x0->view_rows() was not true."},
       {"mul",
        {{{5, 7}, iota(35)}, {{6}, iota(6)}},
        {AttrSpec::Str("mul_type", "row")},
@@ -286,7 +302,7 @@ TEST(ElementwiseOpsTest, RefusedShapesAndConfigurations) {
       {"mul",
        {{{2, 3, 7}, iota(42)}, {{3}, iota(3)}},
        {AttrSpec::Str("mul_type", "row")},
-       "x0->view_cols() == x1->size() was not true."},
+       "x1->size() >= x0->view_cols() was not true."},
       {"mul", {{{2, 3}, iota(6)}, {{3, 2}, iota(6)}}, {}, "x0->shape() == _inputs[i]->shape()"},
       {"add", {{{2, 3}, iota(6)}, {{6}, iota(6)}}, {}, "x0->shape() == _inputs[i]->shape()"},
       {"add_bias", {{{2, 3}, iota(6)}, {{2}, iota(2)}}, {}, "dim[1] == b->size() was not true."},
@@ -294,11 +310,11 @@ TEST(ElementwiseOpsTest, RefusedShapesAndConfigurations) {
       {"div",
        {{{2, 3}, iota(6)}, {{2, 1}, iota(2)}},
        {},
-       "x1->view_rows() == x0->view_rows() && x1->view_cols() == x0->view_cols()"},
+       "x1->view_rows() >= x0->view_rows() && x1->view_cols() >= x0->view_cols()"},
       {"div",
-       {{{2, 3}, iota(6)}, {{2, 2}, iota(4)}},
+       {{{2, 3, 2}, iota(12)}, {{2, 1}, iota(2)}},
        {AttrSpec::Str("div_type", "col")},
-       "x1->size() == x0->view_rows() was not true."},
+       "x1->size() >= x0->view_rows() was not true."},
       {"pow",
        {{{3, 2}, iota(6)}, {{4}, iota(4)}},
        {},

@@ -77,6 +77,21 @@ std::vector<double> reference(const Weights& w, const std::vector<float>& x, int
   return y;
 }
 
+// Three rows of x through `m` give the reference rows of the weights `w`.
+void expect_reference_rows(const OpModel& m, const Weights& w) {
+  const int T = 3;
+  const auto x = wave(T * kDin, 0.45f, 1.2f);
+  const auto want = reference(w, x, T);
+  ReportCapture log;
+  OpGraph g(m);
+  ASSERT_NE(g.graph, nullptr) << log.all();
+  ASSERT_TRUE(g.run({{x, {T, kDin}}})) << log.all();
+  EXPECT_EQ(g.dims(), (std::vector<int32_t>{T, kV}));
+  const auto y = g.y();
+  ASSERT_EQ(y.size(), want.size());
+  for (size_t k = 0; k < y.size(); ++k) EXPECT_NEAR(y[k], want[k], 1e-5) << k;
+}
+
 TEST(Feed3dRnnOpTest, MatchesReferenceAndCarriesTheState) {
   const Weights w;
   const int T = 6;
@@ -103,22 +118,57 @@ TEST(Feed3dRnnOpTest, MatchesReferenceAndCarriesTheState) {
 // them are left alone.
 TEST(Feed3dRnnOpTest, LongerHiddenBiasesKeepTheResult) {
   const Weights w;
-  const int T = 3;
-  const auto x = wave(T * kDin, 0.45f, 1.2f);
-  const auto want = reference(w, x, T);
   OpModel m = model(w);
   std::vector<float> b2 = w.b2, b9 = w.b9;
   b2.push_back(100);
   b9.insert(b9.end(), {100, -100});
   m.inputs[2] = OpInput::Const("b2", {static_cast<int32_t>(b2.size())}, b2);
   m.inputs[9] = OpInput::Const("b9", {static_cast<int32_t>(b9.size())}, b9);
-  ReportCapture log;
-  OpGraph g(m);
-  ASSERT_NE(g.graph, nullptr) << log.all();
-  ASSERT_TRUE(g.run({{x, {T, kDin}}})) << log.all();
-  const auto y = g.y();
-  ASSERT_EQ(y.size(), want.size());
-  for (size_t k = 0; k < y.size(); ++k) EXPECT_NEAR(y[k], want[k], 1e-5) << k;
+  expect_reference_rows(m, w);
+}
+
+// The biases, x and y are taken as floats whatever their 4-byte kind; the
+// recurrent weights of such a kind go as far as their re-layout, which
+// turns round only floats and bytes. Bytes would be read past their end.
+TEST(Feed3dRnnOpTest, FourByteKindsAreTakenAsFloats) {
+  const Weights w;
+  OpModel m = model(w);
+  for (int i : {2, 9, 11}) m.inputs[i].data_type = 2;  // INT32_LIKE
+  m.output_type = 2;
+  expect_reference_rows(m, w);
+
+  OpModel int_u = model(w);
+  int_u.inputs[3].data_type = 2;
+  ReportCapture relaid;
+  OpGraph no_relayout(int_u);
+  EXPECT_EQ(no_relayout.graph, nullptr);
+  EXPECT_TRUE(relaid.contains("optimizatize failed")) << relaid.all();
+  EXPECT_FALSE(relaid.contains("holds_floats")) << relaid.all();
+
+  OpModel byte_u = model(w);
+  byte_u.inputs[3] = OpInput{"u", {kJ, 3 * kJ}, std::vector<uint8_t>(kJ * 3 * kJ, 1), 4};
+  ReportCapture narrow;
+  OpGraph bytes(byte_u);
+  EXPECT_EQ(bytes.graph, nullptr);
+  EXPECT_TRUE(narrow.contains("holds_floats")) << narrow.all();
+}
+
+// The output is as wide as the last bias: a second feed-forward weight with
+// a column to spare gives the same rows.
+TEST(Feed3dRnnOpTest, TheLastBiasSetsTheOutputWidth) {
+  const Weights w;
+  OpModel m = model(w);
+  std::vector<float> w10;
+  for (int q = 0; q < kQ; ++q) {
+    for (int v = 0; v < kV; ++v) w10.push_back(w.w10[q * kV + v]);
+    w10.push_back(50.0f);
+  }
+  m.inputs[10] = OpInput::Const("w10", {kQ, kV + 1}, w10);
+  expect_reference_rows(m, w);
+  // One value more than the weight's columns would be read past them.
+  OpModel wide = model(w);
+  wide.inputs[11] = OpInput::Const("b11", {kV + 1}, {0.1f, 0.2f, 0.3f});
+  expect_refused(wide, {}, "_inputs[11]->size() <= out_units(_inputs[10])");
 }
 
 TEST(Feed3dRnnOpTest, RefusedModelsAndInputs) {

@@ -308,6 +308,22 @@ TEST(FftFclpOpTest, EightBitSpectralWeights) {
       << refused.all();
 }
 
+// Weights of other ranks: one beam's hc as a single row of C·B values, gc as
+// the matrix of its first two extents [B, F, 1]; the features keep the
+// reference's values, into an output of another 4-byte kind too.
+TEST(FftFclpOpTest, WeightsOfOtherRanksAndAFourByteOutput) {
+  const Fclp c = make_case(2, 2, 6, 8, 1, 3);
+  OpModel m = fclp_model(c);
+  m.inputs[1].dims = {c.C * c.B()};
+  m.inputs[2].dims = {c.B(), c.F, 1};
+  OpGraph g(m);
+  expect_matches(g, c, "rank 1 hc, rank 3 gc");
+  OpModel int_out = fclp_model(c);
+  int_out.output_type = 2;  // INT32_LIKE
+  OpGraph h(int_out);
+  expect_matches(h, c, "a 4-byte output");
+}
+
 // The model of c with one integer attribute set to another value.
 OpModel with_int(const Fclp& c, const std::string& name, int32_t value) {
   OpModel m = fclp_model(c);

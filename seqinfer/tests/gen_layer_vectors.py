@@ -1524,7 +1524,10 @@ def conformer_cases(rng):
             ("one_frame", 1, 1, 4, 3, 1, 0, 0, 1.0, 1e-6, "none"),
             ("two_heads_pads", 5, 7, 6, 4, 2, 2, 1, 0.4, 1e-5, "none"),
             ("three_heads_relu", 4, 4, 6, 6, 3, 0, 2, 0.7, 1e-6, "relu"),
-            ("pads_past_4096", 3, 3, 2, 2, 1, 4100, 4097, 0.5, 1e-6, "none")):
+            ("pads_past_4096", 3, 3, 2, 2, 1, 4100, 4097, 0.5, 1e-6, "none"),
+            # Four heads of one column over a width of 6: the last two context
+            # columns have no head and attend to nothing.
+            ("heads_leave_columns", 4, 5, 6, 5, 4, 1, 1, 0.6, 1e-6, "none")):
         p = conformer_params(rng, D, E, lpad + rpad + 1)
         x = rand32(rng, (T, D))
         pos = rand32(rng, (P, E))

@@ -30,6 +30,13 @@ OpModel combine_model(const NamedCase& c) {
           {AttrSpec::Int("batch", c.i("B"))}};
 }
 
+// A bias fed at run time is read for its first 4H values, as a constant's
+// is.
+TEST(LstmOpsTest, ACombinedLayersLongerFedBiasReadsItsFirstValues) {
+  const auto c = named_cases("lstm_tf_combine").at(0);
+  expect_longer_fed_bias_reads_its_first(combine_model(c), 2, {{c.f("x"), {c.i("N"), c.i("D")}}});
+}
+
 OpModel tf_model(const NamedCase& c) {
   const int H = c.i("H");
   return {"lstm_tf",

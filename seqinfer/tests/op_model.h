@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -172,6 +173,39 @@ class OpGraph {
   OpModel model_;
   ModelPtr loaded_;
 };
+
+// Input `bias` of `m`, a constant, fed instead with its declared shape: fed
+// with values to spare after the ones the layer reads, the call gives the
+// output of one fed with exactly those. `fed` holds the other fed inputs in
+// model order.
+inline void expect_longer_fed_bias_reads_its_first(
+    OpModel m, size_t bias, std::vector<Fed> fed,
+    zur_eredi::mobile::KestoStreamPos pos = zur_eredi::mobile::KestoStreamPos::NONE) {
+  const std::vector<uint8_t> bytes = m.inputs[bias].bytes;
+  std::vector<float> exact(bytes.size() / 4);
+  std::memcpy(exact.data(), bytes.data(), 4 * exact.size());
+  m.inputs[bias].bytes.clear();
+  size_t at = 0;
+  for (const auto& in : m.graph_inputs) at += in.fed() ? 1 : 0;
+  for (size_t i = 0; i < bias; ++i) at += m.inputs[i].fed() ? 1 : 0;
+  const auto run = [&](const std::vector<float>& b) {
+    std::vector<Fed> all = fed;
+    all.insert(all.begin() + static_cast<std::ptrdiff_t>(at),
+               Fed{b, {static_cast<int32_t>(b.size())}});
+    ReportCapture log;
+    OpGraph g(m);
+    EXPECT_NE(g.graph, nullptr) << log.all();
+    if (!g.graph) return std::vector<float>{};
+    const bool ran = g.run(all, pos);
+    EXPECT_TRUE(ran) << b.size() << " bias values: " << log.all();
+    return ran ? g.y() : std::vector<float>{};
+  };
+  std::vector<float> longer = exact;
+  longer.insert(longer.end(), {1000.0f, -1000.0f});
+  const std::vector<float> want = run(exact);
+  ASSERT_FALSE(want.empty());
+  EXPECT_EQ(run(longer), want);
+}
 
 // Loads `m` and, with `x_dims` given, runs it once on x of that shape: the
 // load or the run fails and reports "<report> was not true.".

@@ -51,6 +51,27 @@ TEST(PosEncodingOpTest, VariantsMatchReference) {
   EXPECT_EQ(std::vector<float>(y.begin(), y.begin() + 4), (std::vector<float>{0, 1, 0, 1}));
 }
 
+// The layer norms read a scale and a shift for each feature, from their
+// start: longer ones give the same rows.
+TEST(PosEncodingOpTest, LongerScaleAndShiftKeepTheRows) {
+  for (const auto& c : named_cases("pos_encoding")) {
+    if (c.i("variant") == 0) continue;
+    const int R = c.i("R"), D = c.i("D");
+    OpModel m = normed(c.i("variant") == 1 ? "scorelib" : "tf", c, c.i("variant") == 2);
+    std::vector<float> s = c.f("s"), b = c.f("b");
+    s.push_back(7.0f);
+    b.push_back(-7.0f);
+    m.inputs[1] = OpInput::Const("s", {D + 1}, s);
+    m.inputs[2] = OpInput::Const("b", {D + 1}, b);
+    ReportCapture log;
+    OpGraph g(m);
+    ASSERT_NE(g.graph, nullptr) << c.name << log.all();
+    if (c.i("variant") == 1) ASSERT_TRUE(g.graph->_operators[0]->set_cur_frames(c.i("cur")));
+    ASSERT_TRUE(g.run({{c.f("x"), {R, D}}})) << c.name << log.all();
+    expect_all_near(g.y(), c.a.at("y"), c.name);
+  }
+}
+
 // Durations 2.4, 0.4, 1.6 give 2, 0 and 2 frames: 0.5 1 0.5 1 in the new
 // column; a learned table gives row c + r.
 TEST(PosEncodingOpTest, DurationsAndLearnedTable) {
@@ -140,9 +161,10 @@ TEST(PosEncodingOpTest, RefusedModelsAndInputs) {
        "(input_num == 3u && _has_layer_norm) || (input_num == 1u && !_has_layer_norm)"},
       {one_with({A::Str("encoding_type", "tf"), A::Int("has_layer_norm", 0)}), {2, 3},
        "x->size(1) >= 4"},
-      {normed("tf", c), {2, 5}, "_inputs[1]->size() == x->size(1) && _inputs[2]->size() == x->size(1)"},
-      {normed("scorelib", c), {2, 5},
-       "_inputs[1]->size() == x->size(1) && _inputs[2]->size() == x->size(1)"},
+      // Features past the scale's and the shift's values would be read past them.
+      {normed("tf", c), {2, 7}, "_inputs[1]->size() >= x->size(1) && _inputs[2]->size() >= x->size(1)"},
+      {normed("scorelib", c), {2, 7},
+       "_inputs[1]->size() >= x->size(1) && _inputs[2]->size() >= x->size(1)"},
       {one_with({A::Str("encoding_type", "version1")}), {},
        "(input_num == 4u && _has_layer_norm) || (input_num == 2u && !_has_layer_norm)"},
       {{"pos_encoding", {OpInput::Fed("x"), OpInput::Fed("d")},

@@ -24,6 +24,16 @@ OpModel qrnn_model(const NamedCase& c) {
   return m;
 }
 
+// A bias fed at run time is read for its first 3n values, as a constant's
+// is.
+TEST(QrnnOpTest, ALongerFedBiasReadsItsFirstValues) {
+  for (const auto& c : named_cases("qrnn")) {
+    if (!c.i("with_b")) continue;
+    SCOPED_TRACE(c.name);
+    expect_longer_fed_bias_reads_its_first(qrnn_model(c), 3, {{c.f("x"), {c.i("T"), c.i("D")}}});
+  }
+}
+
 TEST(QrnnOpTest, MatchesReference) {
   const auto all = named_cases("qrnn");
   ASSERT_EQ(all.size(), 3u);

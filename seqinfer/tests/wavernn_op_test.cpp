@@ -221,6 +221,13 @@ TEST(WavernnOpTest, RowSumsAndTheSplitLayout) {
   const std::vector<int8_t> want = {0, 1, 4, 5, 8, 9, 2, 3, 6, 7, 10, 11};
   EXPECT_EQ(std::vector<int8_t>(e.t.data<int8_t>(), e.t.data<int8_t>() + 12), want);
   EXPECT_EQ(e.t.shape(), (Shape{3, 4}));
+  // A weight of higher rank splits the matrix of its first two extents.
+  Int8Weight deep(
+      3, 4, [](int32_t r, int32_t j) { return int8_t(r * 4 + j); }, 1.0f);
+  deep.t._shape = Shape{3, 4, 1};
+  ASSERT_TRUE(zur_eredi::mobile::kesto_reorder_for_async(&deep.t));
+  EXPECT_EQ(std::vector<int8_t>(deep.t.data<int8_t>(), deep.t.data<int8_t>() + 12), want);
+  EXPECT_EQ(deep.t.shape(), (Shape{3, 4, 1}));
 }
 
 // The fuzzers' models sample in range: coarse × 256 + fine, both classes

@@ -99,16 +99,19 @@ TEST(DetecterTest, SetUpMakesWhatThePackageSupports) {
       {"no DETECTER section", [](TextPackage& p) { p.detecter.clear(); }, false,
        {":334]get config buff error", ":526]detecter init error"}, false, false, false},
       {"beam 0", [](TextPackage& p) { p.detecter["beam"] = "0"; }, false,
-       {":337]beam is not a usable size: 0", ":526]detecter init error"}, false, false, false},
+       {errors_of_decode_init(), ":350]decode init error", ":526]detecter init error"}, false, false, false},
+      // A missing count keeps its default of -1, which would size a buffer wrapped round.
       {"no max_results_num", [](TextPackage& p) { p.detecter.erase("max_results_num"); }, false,
-       {":337]max_results_num is not a usable size: -1", ":526]detecter init error"}, false, false, false},
+       {":392]max_results_num is not a usable size: -1", ":526]detecter init error"}, false, false, false},
       {"no single head", [](TextPackage& p) { p.detecter.erase("single_head_dim"); }, false,
-       {":337]single_head_dim is not a usable size: -1", ":526]detecter init error"}, false, false, false},
+       {":392]single_head_dim is not a usable size: -1", ":526]detecter init error"}, false, false, false},
+      // No single-head result slot and no pool: their loops run no time.
+      {"no result slots", [](TextPackage& p) { p.detecter["max_results_num"] = "0"; }, true, {}, true, true, false},
+      // A hundred thousand steps of the search take far more bytes than the package holds.
+      {"more hypotheses than the package's bytes", [](TextPackage& p) { p.detecter["max_decode_step"] = "100000"; },
+       true, {}, true, true, false},
       {"oversized buffers", [](TextPackage& p) { p.detecter["multi_head_dim"] = "2000000000"; }, false,
-       {":337]multi_head_dim is not a usable size: 2000000000", ":526]detecter init error"}, false, false, false},
-      // A million steps of two hypotheses would take 64 MB, far more than the package holds.
-      {"more hypotheses than the package holds", [](TextPackage& p) { p.detecter["max_decode_step"] = "1000000"; },
-       false, {":337]max_decode_step is not a usable size: 1000000", ":526]detecter init error"}, false, false, false},
+       {":392]multi_head_dim is not a usable size: 2000000000", ":526]detecter init error"}, false, false, false},
       {"no length penalty", [](TextPackage& p) { p.detecter["lp_alpha"] = "0"; }, false,
        {errors_of_decode_init(), ":350]decode init error", ":526]detecter init error"}, false, false, false},
       {"a broken post-processor", [](TextPackage& p) {

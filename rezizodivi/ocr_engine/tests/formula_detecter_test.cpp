@@ -118,17 +118,17 @@ TEST(FormulaDetecterTest, InitReadsItsSectionModelAndDictionary) {
       {"no section",
        [](FormulaPackage& s) { s.keys.clear(); },
        {"[OCR][ERROR][formula_detecter.cpp:143]get config buff error"}},
-      {"beam 0", [](FormulaPackage& s) { s.keys["beam"] = "0"; }, {"beam is not a usable size: 0"}},
+      // The engine holds no beam or step count below 1.
+      {"beam 0",
+       [](FormulaPackage& s) { s.keys["beam"] = "0"; },
+       {":151]graph infer create handle error"}},
       {"no steps",
        [](FormulaPackage& s) { s.keys["max_decode_step"] = "0"; },
-       {"max_decode_step is not a usable size: 0"}},
-      {"negative encoder width",
-       [](FormulaPackage& s) { s.keys["encoder_head_dim"] = "-4"; },
-       {"encoder_head_dim is not a usable size: -4"}},
+       {":151]graph infer create handle error"}},
       // 2 x 600 million scores of 4 bytes would not fit the 32-bit allocator.
       {"oversized scores",
        [](FormulaPackage& s) { s.keys["decoder_head_dim"] = "600000000"; },
-       {"decoder_head_dim is not a usable size: 600000000"}},
+       {":175]ocr_malloc error"}},
       {"no model",
        [](FormulaPackage& s) { s.model = false; },
        {":151]graph infer create handle error"}},
@@ -150,6 +150,11 @@ TEST(FormulaDetecterTest, InitReadsItsSectionModelAndDictionary) {
     EXPECT_EQ(loaded.result, -1) << c.name;
     for (const auto& line : c.lines) EXPECT_TRUE(log.has(line)) << c.name << ": " << line;
   }
+  // The encoder output is sized per input: a negative width sets up, and only the inputs fail.
+  FormulaPackage negative;
+  negative.keys["encoder_head_dim"] = "-4";
+  Loaded loaded(negative);
+  EXPECT_EQ(loaded.result, 0);
 }
 
 TEST(FormulaDetecterTest, TheBestPathIsRepairedAndWrittenAsDictionaryWords) {

@@ -235,6 +235,10 @@ TEST(StrokeAlignerTest, ViterbiPaths) {
   a.viterbi_align_with_blank({1, 0}, 0, rows({1, 0, 0}), {false, false, false}, false, path);
   EXPECT_EQ(positions(), std::vector<int>({-1, -1, -1}));
   EXPECT_FLOAT_EQ(path[0].score, -99999.f);
+  // With fewer frames than labels the last position is never reached either: one unreached
+  // state per frame.
+  a.viterbi_align_with_blank({1, 0, 2}, 0, rows({1, 2}), {false, true}, false, path);
+  EXPECT_EQ(positions(), std::vector<int>({-1, -1}));
   a.viterbi_align({1, 2, 1}, rows({1, 2}), {false, false}, false, path);
   EXPECT_TRUE(path.empty()) << "fewer steps than labels";
 }

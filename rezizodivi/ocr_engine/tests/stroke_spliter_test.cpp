@@ -100,6 +100,10 @@ TEST(StrokeSpliterTest, InitReadsItsSectionAndRefusesUnusableSizes) {
     EXPECT_TRUE(capture.has(":141]ConfigParser: has_conf:0 thres:0.500000"));
     EXPECT_TRUE(capture.has(":144]ConfigParser: has_conf:-1 mean_strokes_eud_scale:1.000000"));
     EXPECT_EQ(s.init(&pkg.parser), 0) << "a second init starts afresh";
+    // Steps narrower than a frame take its first values.
+    Package narrow(section("input_dim=7\n"));
+    StrokeSpliter seven;
+    EXPECT_EQ(seven.init(&narrow.parser), 0);
   }
   struct Refusal {
     std::string name;
@@ -113,7 +117,8 @@ TEST(StrokeSpliterTest, InitReadsItsSectionAndRefusesUnusableSizes) {
       {"infer_step 0", section("infer_step=0\n"), true, ":149]unusable sizes"},
       {"infer_step beyond the buffers", section("infer_step=13\n"), true, ":149]unusable sizes"},
       {"first package of no steps", section("", "0"), true, ":149]unusable sizes"},
-      {"input_dim other than 8", section("input_dim=7\n"), true, ":149]unusable sizes"},
+      {"input_dim beyond a frame", section("input_dim=9\n"), true, ":149]unusable sizes"},
+      {"input_dim of none", section("input_dim=0\n"), true, ":149]unusable sizes"},
       {"alignment rows too wide for the allocator", section("", "6", "2000000000"), true,
        ":149]unusable sizes"},
   };

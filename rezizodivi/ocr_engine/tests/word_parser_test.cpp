@@ -169,8 +169,9 @@ TEST(WordParserTest, InitLoadsTheSectionAndRefusesWhatItCannotHold) {
        {"wubi2word pair 1 names word 8 of 8"}},
       {"word id below -1", [](Package& p) { p.pairs = pairTable({{1u, -2}}, 1); }, {"wubi2word pair 0 names word -2 of 8"}},
       {"version 2", [](Package& p) { p.keys["wubi_to_word_version"] = "2"; }, {"_wubi2word_map_version error: 2"}},
+      // Without a count there are no word slots for the dictionary's lines.
       {"no words configured", [](Package& p) { p.keys.erase("id_to_word_dict_line_num"); },
-       {"id_to_word_dict_line_num is not a usable size: 0"}},
+       {"dictionary line 0 is beyond its 0 slots", "load id2word map error"}},
       {"negative codes", [](Package& p) { p.keys["id_to_wubi_dict_line_num"] = "-3"; },
        {"id_to_wubi_dict_line_num is not a usable size: -3"}},
       // 400 million slots of 8 units would need 6.4 GB through a 32-bit allocator.
@@ -187,6 +188,12 @@ TEST(WordParserTest, InitLoadsTheSectionAndRefusesWhatItCannotHold) {
     EXPECT_EQ(loaded.result, -1) << c.name;
     for (const auto& line : c.lines) EXPECT_TRUE(log.has(line)) << c.name << ": " << line;
   }
+  // A table of no pair needs no capacity: a count of 0 loads it.
+  Package no_pairs;
+  no_pairs.pairs = pairTable({}, 0);
+  no_pairs.keys["wubi_to_word_dict_line_num"] = "0";
+  Loaded without_pairs(no_pairs);
+  EXPECT_EQ(without_pairs.result, 0);
 
   // A table that fills all of its capacity, and a second init that replaces the first.
   Package full;

@@ -22,8 +22,10 @@ constexpr unsigned short kEnd = 65535;
 constexpr int kFeatureWidth = 8;
 constexpr double kTwoPi = 6.283185307179586;
 
+// Whether the strokes first..last are all in the list; a range that ends before it starts
+// reads none of them.
 bool in_range(const PointRebuild::Strokes& strokes, int first, int last) {
-  return first >= 0 && last >= first && size_t(last) < strokes.size();
+  return last < first || (first >= 0 && size_t(last) < strokes.size());
 }
 
 // Every pair of the strokes first..last whose x is not the end mark, as points.
@@ -212,13 +214,6 @@ int PointRebuild::init(ResourceParser* parser, const char* section) {
       overrides_.emplace_back(pair[0], pair[1]);
     }
   }
-  // The beam buffers and the encoder output are sized from these.
-  int bad = 0;
-  if (const char* key = unusable_decoder_size(beam_, max_decode_step_, encoder_head_dim_, decoder_head_dim_,
-                                              parser->get_total_length(), bad)) {
-    OCR_LOGE("[OCR][ERROR][%s:150]%s is not a usable size: %d", key, bad);
-    return -1;
-  }
   utils_ = std::make_unique<PointUtils>();
   infer_ = std::make_unique<OcrInfer>();
   if (infer_->init(parser, graph_model_, beam_, max_decode_step_) != 0) {
@@ -234,13 +229,7 @@ int PointRebuild::init(ResourceParser* parser, const char* section) {
     OCR_LOGE("[OCR][ERROR][%s:167]decode init error");
     return -1;
   }
-  const unsigned beam = unsigned(beam_);
-  scores_ = static_cast<float*>(ocr_malloc(beam * unsigned(decoder_head_dim_) * unsigned(sizeof(float))));
-  state_in_ = static_cast<void**>(ocr_malloc(beam * unsigned(sizeof(void*))));
-  state_out_ = static_cast<void**>(ocr_malloc(beam * unsigned(sizeof(void*))));
-  labels_ = static_cast<int*>(ocr_malloc(beam * unsigned(sizeof(int))));
-  parents_ = static_cast<int*>(ocr_malloc(beam * unsigned(sizeof(int))));
-  if (!scores_ || !state_in_ || !state_out_ || !labels_ || !parents_) {
+  if (!allocate_beam_buffers(beam_, decoder_head_dim_, scores_, state_in_, state_out_, labels_, parents_)) {
     OCR_LOGE("[OCR][ERROR][%s:178]ocr_malloc error");
     free_buffers();
     return -1;
@@ -304,7 +293,11 @@ bool PointRebuild::classify(std::vector<float>& encoder_out, DecodeResult& best)
     OCR_LOGE("[OCR][ERROR][%s:245]feature_normalization error");
     return false;
   }
-  encoder_out.assign(size_t(frames) * size_t(encoder_head_dim_) * 2, 0.0f);
+  if (!size_encoder_output(frames, encoder_head_dim_, encoder_out)) {
+    OCR_LOGE("[OCR][ERROR][%s:249]encoder output of %d frames of width %d cannot be allocated", frames,
+             encoder_head_dim_);
+    return false;
+  }
   if (infer_forward(features_.data(), frames, kFeatureWidth, encoder_out.empty() ? nullptr : encoder_out.data(),
                     long(encoder_out.size())) != 0) {
     OCR_LOGE("[OCR][ERROR][%s:251]infer_forward error");
@@ -807,7 +800,8 @@ void PointRebuild::pad_xy(const std::vector<int>& xs, const std::vector<int>& ys
 
 std::vector<std::vector<int>> PointRebuild::seq_img_return(const std::vector<std::vector<float>>& images,
                                                            const std::vector<int>& b) {
-  if (b.size() < 2 || b[0] <= 0 || b[1] <= 0) return {};
+  // A negative extent would size the rows wrapped round.
+  if (b.size() < 2 || b[0] < 0 || b[1] < 0) return {};
   const size_t rows = size_t(b[0]), columns = size_t(b[1]);
   std::vector<std::vector<int>> out(rows, std::vector<int>(columns, 0));
   for (const auto& image : images)

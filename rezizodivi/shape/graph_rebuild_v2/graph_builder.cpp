@@ -64,13 +64,6 @@ bool GraphBuilder::read_config(ResourceParser* parser, const char* section) {
 int GraphBuilder::init(ResourceParser* parser, const char* section) {
   unload();
   if (!read_config(parser, section)) return -1;
-  // The beam buffers and the encoder output are sized from these.
-  int bad = 0;
-  if (const char* key = unusable_decoder_size(beam_, max_decode_step_, encoder_head_dim_, decoder_head_dim_,
-                                              parser->get_total_length(), bad)) {
-    OCR_LOGE("[OCR][ERROR][%s:106]%s is not a usable size: %d", key, bad);
-    return -1;
-  }
   infer_ = std::make_unique<OcrInfer>();
   if (infer_->init(parser, graph_model_, beam_, max_decode_step_) != 0) {
     OCR_LOGE("[OCR][ERROR][%s:110]graph infer create handle error");
@@ -91,13 +84,7 @@ int GraphBuilder::init(ResourceParser* parser, const char* section) {
     rebuild_mgr_.reset();
     return -1;
   }
-  const unsigned beam = unsigned(beam_);
-  scores_ = static_cast<float*>(ocr_malloc(beam * unsigned(decoder_head_dim_) * unsigned(sizeof(float))));
-  state_in_ = static_cast<void**>(ocr_malloc(beam * unsigned(sizeof(void*))));
-  state_out_ = static_cast<void**>(ocr_malloc(beam * unsigned(sizeof(void*))));
-  labels_ = static_cast<int*>(ocr_malloc(beam * unsigned(sizeof(int))));
-  parents_ = static_cast<int*>(ocr_malloc(beam * unsigned(sizeof(int))));
-  if (!scores_ || !state_in_ || !state_out_ || !labels_ || !parents_) {
+  if (!allocate_beam_buffers(beam_, decoder_head_dim_, scores_, state_in_, state_out_, labels_, parents_)) {
     OCR_LOGE("[OCR][ERROR][%s:141]ocr_malloc error");
     free_buffers();
     return -1;
@@ -131,7 +118,12 @@ int GraphBuilder::forward_single_mode(const Strokes& strokes, RecoGraphicItem& r
     OCR_LOGE("[OCR][ERROR][%s:404]feature_normalization error");
     return -1;
   }
-  std::vector<float> encoder_out(size_t(frames) * size_t(encoder_head_dim_) * 2, 0.0f);
+  std::vector<float> encoder_out;
+  if (!size_encoder_output(frames, encoder_head_dim_, encoder_out)) {
+    OCR_LOGE("[OCR][ERROR][%s:408]encoder output of %d frames of width %d cannot be allocated", frames,
+             encoder_head_dim_);
+    return -1;
+  }
   if (infer_forward(features_.data(), frames, feature_width_, encoder_out.empty() ? nullptr : encoder_out.data(),
                     long(encoder_out.size())) != 0) {
     OCR_LOGE("[OCR][ERROR][%s:410]infer_forward error");

@@ -100,8 +100,9 @@ class AudioRoiPoolingOp : public Operator {
     if (pos == KestoStreamPos::START || pos == KestoStreamPos::START_END) _frame_count = 0;
     if (_states.empty() && !add_state(Shape{_group_size, W}, false, KestoDataType::FLOAT32))
       return false;
-    // The running value is kept per column of the first call's width.
-    KESTO_CHECK(_states[0]->size() == W, false);
+    // The running value is kept per column of the first call's width: a call
+    // as wide or narrower reads its first columns, a wider one would read past.
+    KESTO_CHECK(_states[0]->size() >= W, false);
     float* state = _states[0]->data<float>();
     const float* in = x->data<const float>();
     float* y = _outputs[0]->data<float>();

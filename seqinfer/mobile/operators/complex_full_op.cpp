@@ -39,12 +39,14 @@ class ComplexFullConnectedOp : public Operator {
     KESTO_CHECK(_w->data_type() == KestoDataType::COMPLEX64 ||
                     _w->data_type() == KestoDataType::COMPLEX_INT8,
                 false);
-    KESTO_CHECK(_w->ndim() == 2 && _w->ptr() != nullptr, false);
+    // The planes are made of the first two extents, whatever the rank.
+    KESTO_CHECK(holds_leading_matrix(_w), false);
     if (_w->data_type() == KestoDataType::COMPLEX_INT8) {
       // Two bytes an element, then a float scale per output column.
       const uint64_t need =
           2 * static_cast<uint64_t>(_w->size()) + 4 * static_cast<uint64_t>(_w->raw_width());
-      KESTO_CHECK(_w->_buffer->size() >= need, false);
+      KESTO_CHECK_AS(need == 0 || (_w->ptr() != nullptr && _w->_buffer->size() >= need),
+                     "_w->_buffer->size() >= need", false);
     }
     if (_has_bias) {
       const Tensor* b = _inputs[2];

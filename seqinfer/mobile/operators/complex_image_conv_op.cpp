@@ -47,10 +47,10 @@ class ComplexImageConvOp : public Operator, ImageConvGeometry {
       KESTO_CHECK_AS(bias.size(0) == _kernel_num, "bias.size() == _kernel_num", false);
       _bias = bias;
     }
-    // Checked after the model's own checks: the products read the weight's
-    // rows by its last dimension from the model's constants, and the bias as
-    // complex values.
-    KESTO_CHECK(_w->ndim() == 2 && _w->ptr() != nullptr, false);
+    // Checked after the model's own checks: the products read the K rows of
+    // Kg taps that the weight's first two extents name, whatever its rank,
+    // and the bias as complex values.
+    KESTO_CHECK(holds_leading_matrix(_w), false);
     if (_has_bias)
       KESTO_CHECK(
           _inputs[2]->data_type() == KestoDataType::COMPLEX64 && _inputs[2]->ptr() != nullptr,

@@ -127,10 +127,9 @@ class ConformerEncoderOp : public Operator {
       }
     }
     // After the model's own checks: the taps of the depthwise convolution
-    // are counted in int32, and every head takes an equal share of the
-    // width, or the last columns of the context are never written.
+    // are counted in int32.
     KESTO_CHECK(int64_t{_left_pad} + _right_pad < INT32_MAX, false);
-    KESTO_CHECK(_out_dim > 0 && _out_dim % _head_num == 0, false);
+    KESTO_CHECK(_out_dim > 0, false);
     for (int32_t i = kFf0LnS; i < kInputCount; ++i) {
       const Tensor* t = _inputs[i];
       bool matrix = false;
@@ -220,6 +219,9 @@ class ConformerEncoderOp : public Operator {
     kesto_add_bias(q, vec(kSelfB0), qu);
     kesto_add_bias(q, vec(kSelfB1), qv);
     const int32_t dk = D / _head_num;
+    // Columns past the last head's share, where the heads do not split the
+    // width, attend to nothing.
+    kesto_zero(make_matrix(context.data() + int64_t{_head_num} * dk, T, D - _head_num * dk, D));
     for (int32_t h = 0; h < _head_num; ++h) {
       const int64_t c = int64_t{h} * dk;
       const CMat k = make_matrix<const float>(qkv.data() + D + c, T, dk, 3 * D);

@@ -120,7 +120,8 @@ class Conv1dOp : public Operator {
     // Groups split the output channels evenly.
     KESTO_CHECK(w->raw_width() % _group_num == 0, false);
     KESTO_CHECK(w->_is_transpose || is_bitplane(w->data_type()), false);
-    if (_inputs.size() == 3u) KESTO_CHECK(_inputs[2]->size() == w->raw_width(), false);
+    // A bias fed after set-up is read for its first raw_width() values.
+    if (_inputs.size() == 3u) KESTO_CHECK(_inputs[2]->size() >= w->raw_width(), false);
     return true;
   }
 

@@ -66,7 +66,8 @@ class Conv1dStreamOp : public Operator {
     KESTO_CHECK(grow_scratch(_graph, int64_t{C} * (int64_t{_kernel} * y_height + _padded_rows)),
                 false);
     KESTO_CHECK(x->size(1) * _kernel == w->size(1), false);
-    if (_inputs.size() == 3u) KESTO_CHECK(_inputs[2]->size() == w->size(0), false);
+    // A bias fed after set-up is read for its first values, one an output channel.
+    if (_inputs.size() == 3u) KESTO_CHECK(_inputs[2]->size() >= w->size(0), false);
     return true;
   }
 

@@ -63,7 +63,8 @@ class Conv1dTransposeStreamOp : public Operator {
     // The product and the cached rows need x to be rows of w's C channels.
     // Frames are dimension 0 and features dimension 1, read as one block.
     KESTO_CHECK(x->size(1) == w->raw_height(), false);
-    if (_has_bias) KESTO_CHECK(_inputs[2]->size() == w->raw_width() / _a.kernel, false);
+    // A bias fed after set-up is read for its first values, one an output channel.
+    if (_has_bias) KESTO_CHECK(_inputs[2]->size() >= w->raw_width() / _a.kernel, false);
     const int64_t N = x->size(0), C = x->size(1), c = _cache_len, K = _a.kernel;
     const int64_t O = w->raw_width() / K;
     KESTO_CHECK(grow_scratch(_graph, 2 * C * (N + c) + (N + c) * K * O +

@@ -254,7 +254,8 @@ class DecoderOp : public Operator {
       }
     }
     const Tensor* bias_output = _inputs[2 + kBlockInputs * _num_blocks];
-    KESTO_CHECK(bias_output->data_type() == KestoDataType::FLOAT32 && bias_output->size() == V,
+    // Added to the output rows for their V values; further values are left alone.
+    KESTO_CHECK(bias_output->data_type() == KestoDataType::FLOAT32 && bias_output->size() >= V,
                 false);
     return true;
   }

@@ -24,11 +24,12 @@ class DivOp : public Operator {
     const Tensor* x0 = _inputs[0];
     const Tensor* x1 = _inputs[1];
     KESTO_CHECK(x0->size(0) == x1->size(0), false);
-    // run reads x1 at every row (and for "direct" every column) of x0's view.
+    // run reads x1 at every row (and for "direct" every column) of x0's view,
+    // from the start of x1's.
     if (_div_type == "col") {
-      KESTO_CHECK(x1->size() == x0->view_rows(), false);
+      KESTO_CHECK(x1->size() >= x0->view_rows(), false);
     } else {
-      KESTO_CHECK(x1->view_rows() == x0->view_rows() && x1->view_cols() == x0->view_cols(), false);
+      KESTO_CHECK(x1->view_rows() >= x0->view_rows() && x1->view_cols() >= x0->view_cols(), false);
     }
     return resize_to(_outputs[0], x0->_shape);
   }

@@ -24,19 +24,24 @@ class Feed3dRnnOp : public Operator {
     KESTO_CHECK(input_num == 12u, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
     KESTO_CHECK(_activation == KestoActivationType::NO_ACTIVATION_TYPE, false);
-    for (int i : {0, 2, 3, 9, 11})
-      KESTO_CHECK(_inputs[i]->data_type() == KestoDataType::FLOAT32, false);
-    KESTO_CHECK(_outputs[0]->data_type() == KestoDataType::FLOAT32, false);
+    // x, the biases, the recurrent weights and y are read and written as
+    // floats whatever their kind; a narrower element would be read or
+    // written past its bytes. (A recurrent weight of another 4-byte kind
+    // then fails its re-layout, which turns round only floats and bytes.)
+    KESTO_CHECK(holds_floats({_inputs[0], _inputs[2], _inputs[3], _inputs[9], _inputs[11],
+                              _outputs[0]}),
+                false);
     for (int i : {1, 3, 8, 10}) KESTO_CHECK(relaid_view_holds(_inputs[i]), false);
     const int32_t J = in_units(_inputs[3]);
     // The products chain: Din → 3J, J → 3J, J → Q, Q → V. The hidden biases
     // are read for their layer's width, further values left alone; the last
-    // one's count is the output's width.
+    // one's count is the output's width V, which the second feed-forward
+    // weight must reach.
     KESTO_CHECK(out_units(_inputs[1]) == 3 * J && out_units(_inputs[3]) == 3 * J, false);
     KESTO_CHECK(_inputs[2]->size() >= 3 * J, false);
     KESTO_CHECK(in_units(_inputs[8]) == J && _inputs[9]->size() >= out_units(_inputs[8]), false);
     KESTO_CHECK(in_units(_inputs[10]) == out_units(_inputs[8]), false);
-    KESTO_CHECK(_inputs[11]->size() == out_units(_inputs[10]), false);
+    KESTO_CHECK(_inputs[11]->size() <= out_units(_inputs[10]), false);
     const bool ret = add_state(Shape{_graph->_rnn_batch, J}, false, KestoDataType::FLOAT32);
     KESTO_CHECK(ret, false);
     return true;
@@ -53,7 +58,8 @@ class Feed3dRnnOp : public Operator {
   bool run() override {
     const Tensor* x = _inputs[0];
     const auto T = static_cast<int32_t>(x->view_rows());
-    const int32_t J = in_units(_inputs[3]), Q = out_units(_inputs[8]), V = out_units(_inputs[10]);
+    const int32_t J = in_units(_inputs[3]), Q = out_units(_inputs[8]);
+    const auto V = static_cast<int32_t>(_inputs[11]->size());
     // x rows meet the projection's Din.
     KESTO_CHECK(x->view_cols() == in_units(_inputs[1]), false);
     KESTO_CHECK(_inputs[1]->_is_transpose || is_bitplane(_inputs[1]->data_type()), false);

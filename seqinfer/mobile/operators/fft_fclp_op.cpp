@@ -51,22 +51,26 @@ class FftFclpOp : public Operator {
     KESTO_CHECK(_channels > 0 && _shift > 0 && _window > 0, false);
     KESTO_CHECK(_nfft >= _window, false);
     KESTO_CHECK(_nfft % 2 == 0, false);
-    // hc is read as complex rows of C·B values; anything else would be read
-    // past its end.
+    // hc is read as complex rows of C·B values, its last extent, however
+    // many rows its other extents give; another kind would be read past its
+    // end.
     KESTO_CHECK(
-        _hc->data_type() == KestoDataType::COMPLEX64 && _hc->ndim() >= 2 && _hc->ptr() != nullptr,
+        _hc->data_type() == KestoDataType::COMPLEX64 && _hc->ndim() >= 1 && _hc->ptr() != nullptr,
         false);
     KESTO_CHECK_AS(hc_columns() == int64_t{_channels} * (_nfft / 2 + 1),
                    "hc.size(1) == _channels * (_nfft / 2 + 1)", false);
-    KESTO_CHECK(_gc->ndim() == 2 && _gc->ptr() != nullptr, false);
+    // The planes are made of the first two extents, whatever the rank.
+    KESTO_CHECK(holds_leading_matrix(_gc), false);
     KESTO_CHECK_AS(_gc->raw_height() == _nfft / 2 + 1, "gc->raw_height() == _nfft / 2 + 1", false);
     if (_gc->data_type() == KestoDataType::COMPLEX_INT8) {
       // Two bytes an element, then a float scale per filter.
       const uint64_t need =
           2 * static_cast<uint64_t>(_gc->size()) + 4 * static_cast<uint64_t>(_gc->raw_width());
-      KESTO_CHECK(_gc->_buffer->size() >= need, false);
+      KESTO_CHECK_AS(need == 0 || (_gc->ptr() != nullptr && _gc->_buffer->size() >= need),
+                     "_gc->_buffer->size() >= need", false);
     }
-    KESTO_CHECK(_outputs[0]->data_type() == KestoDataType::FLOAT32, false);
+    // y keeps its declared kind; it takes the features as floats.
+    KESTO_CHECK(holds_floats({_outputs[0]}), false);
     _bins = _nfft / 2 + 1;
     const int64_t beams = _hc->size() / hc_columns();
     KESTO_CHECK_AS(beams * _gc->raw_width() <= INT32_MAX && int64_t{_nfft} * _channels <= INT32_MAX,
@@ -97,8 +101,9 @@ class FftFclpOp : public Operator {
 
   bool resize() override {
     const Tensor* x = _inputs[0];
-    // Frames are rows of the first two dimensions; further dimensions are not read.
-    KESTO_CHECK(x->data_type() == KestoDataType::FLOAT32 && x->ndim() >= 2, false);
+    // Frames are rows of the first two dimensions, read as floats; further dimensions are
+    // not read.
+    KESTO_CHECK(holds_floats({x}), false);
     KESTO_CHECK(x->size(1) == _window * _channels, false);
     // The products read the planes that optimizatize lays out.
     KESTO_CHECK(_gc->_is_transpose, false);

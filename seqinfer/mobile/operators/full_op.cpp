@@ -58,8 +58,9 @@ class FullOp : public Operator {
       _prod_dim = static_cast<int32_t>(prod);
     }
     KESTO_CHECK(_prod_dim == w->size(1), false);
-    // Again per call: a bias fed at run time may change its size.
-    if (_inputs.size() == 3u) KESTO_CHECK(_inputs[2]->size() == w->size(0), false);
+    // Again per call: a bias fed at run time may change its size, and is read for its
+    // first values, one an output column.
+    if (_inputs.size() == 3u) KESTO_CHECK(_inputs[2]->size() >= w->size(0), false);
     // Keeping the shape needs one output row per input row: only a fold of
     // the last dimension alone gives that.
     if (_keep_shape) KESTO_CHECK(_prod_dim == x->view_cols(), false);

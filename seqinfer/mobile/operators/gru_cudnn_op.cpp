@@ -91,7 +91,7 @@ class GRUCudnnUnitOp : public Operator {
     KESTO_CHECK(wx->size(1) == x->size(1), false);
     // Biases fed at run time are checked again, and the weights must have
     // been laid out output-major.
-    KESTO_CHECK(_inputs[2]->size() == 3 * H && _inputs[4]->size() == 3 * H, false);
+    KESTO_CHECK(_inputs[2]->size() >= 3 * H && _inputs[4]->size() >= 3 * H, false);
     KESTO_CHECK(wx->_is_transpose && _inputs[3]->_is_transpose, false);
     return true;
   }

@@ -61,7 +61,8 @@ class GruOp : public Operator {
     KESTO_CHECK(grow_scratch(_graph, floats), false);
     // The input product reads D values a row against the weight's D.
     KESTO_CHECK(_inputs[1]->_is_transpose && _inputs[1]->size(1) == x->size(1), false);
-    KESTO_CHECK(_inputs[4]->size() == 3 * _cell_dim, false);
+    // A bias fed after set-up is read for its first 3 x cell values.
+    KESTO_CHECK(_inputs[4]->size() >= 3 * _cell_dim, false);
     KESTO_CHECK(_inputs[2]->_is_transpose && _inputs[3]->_is_transpose, false);
     return true;
   }

@@ -83,7 +83,8 @@ class HighwayOp : public Operator {
     KESTO_CHECK(relaid_view_holds(t) && t->size(0) == w_h->size(0) && t->size(1) == w_h->size(1),
                 false);
     if (_inputs.size() == 5u)
-      KESTO_CHECK(_inputs[2]->size() == w_h->size(0) && _inputs[4]->size() == w_h->size(0), false);
+      // Biases fed after set-up are read for their first values, one an output.
+      KESTO_CHECK(_inputs[2]->size() >= w_h->size(0) && _inputs[4]->size() >= w_h->size(0), false);
     return true;
   }
 

@@ -60,8 +60,8 @@ class LstmTFCombineOp : public Operator {
     const int32_t D = x->size(1);
     // The product reads [x | h] against the weight output-major, (4H, D + H).
     KESTO_CHECK(wx_wr_icfo->_is_transpose && wx_wr_icfo->size(1) == int64_t{D} + H, false);
-    // A bias fed at run time is read again per call.
-    KESTO_CHECK(_inputs[2]->size() == 4 * H, false);
+    // A bias fed at run time is read again per call, for its first 4H values.
+    KESTO_CHECK(_inputs[2]->size() >= 4 * H, false);
     if (!resize_to(_outputs[0], Shape{x->size(0), H})) return false;
     // The step buffers hold one row per state row, however many streams
     // the graph was created with.

@@ -40,8 +40,9 @@ class MatMulOp : public Operator {
     // The product reads the weight as stored: its first two extents as rows
     // and columns, at its view's row stride.
     KESTO_CHECK(view_holds(w, w->size(0), w->size(1)), false);
-    // The bias runs along the output's columns.
-    if (_inputs.size() == 3u) KESTO_CHECK(_inputs[2]->size() == w->size(1), false);
+    // The bias runs along the output's columns; one fed after set-up is read for its
+    // first values.
+    if (_inputs.size() == 3u) KESTO_CHECK(_inputs[2]->size() >= w->size(1), false);
     return resize_to(_outputs[0], Shape{x->size(0), w->size(1)});
   }
 

@@ -86,12 +86,12 @@ class MulOp : public Operator {
     } else if (_mul_type == "col") {
       KESTO_CHECK(x0->size(0) == x1->size(0), false);
       KESTO_CHECK(1 == x1->size(1), false);
-      // run reads one factor per row of x0's 2-D view.
-      KESTO_CHECK(x0->view_rows() == x1->size(), false);
+      // run reads one factor per row of x0's 2-D view, the first of x1's.
+      KESTO_CHECK(x1->size() >= x0->view_rows(), false);
     } else {
       KESTO_CHECK(x0->size(1) == x1->size(), false);
-      // run reads one factor per column of x0's 2-D view.
-      KESTO_CHECK(x0->view_cols() == x1->size(), false);
+      // run reads one factor per column of x0's 2-D view, the first of x1's.
+      KESTO_CHECK(x1->size() >= x0->view_cols(), false);
     }
     return resize_to(_outputs[0], x0->_shape);
   }

@@ -53,7 +53,8 @@ class MultiheadAttentionPoolingOp : public Operator {
     KESTO_CHECK(x->size(1) % _num_heads == 0, false);
     // The pooled row meets the projection's D inputs.
     KESTO_CHECK(x->size(1) == _w->raw_height(), false);
-    KESTO_CHECK(_inputs[3]->size() == _w->raw_width(), false);
+    // A bias fed after set-up is read for its first values, one an output.
+    KESTO_CHECK(_inputs[3]->size() >= _w->raw_width(), false);
     const int64_t D = x->size(1), T = x->size(0);
     KESTO_CHECK(grow_scratch(_graph, D + T + D * T / _num_heads), false);
     return true;

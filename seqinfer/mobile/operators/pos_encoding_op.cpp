@@ -126,12 +126,13 @@ class PosEncodingOp : public Operator {
     if (_encoding_type == "tf") {
       // The exponent divides by 1 − half: half must be at least 2.
       KESTO_CHECK(x->size(1) >= 4, false);
+      // The layer norm reads a scale and a shift for each of the D features.
       if (_has_layer_norm)
-        KESTO_CHECK(_inputs[1]->size() == x->size(1) && _inputs[2]->size() == x->size(1), false);
+        KESTO_CHECK(_inputs[1]->size() >= x->size(1) && _inputs[2]->size() >= x->size(1), false);
       return resize_to(y, x->shape());
     }
-    // Scale, shift and a learned table hold one value per feature.
-    KESTO_CHECK(_inputs[1]->size() == x->size(1) && _inputs[2]->size() == x->size(1), false);
+    // Scale and shift hold at least one value per feature, read from their start.
+    KESTO_CHECK(_inputs[1]->size() >= x->size(1) && _inputs[2]->size() >= x->size(1), false);
     if (!resize_to(y, x->shape())) return false;
     KESTO_CHECK(grow_scratch(_graph, x->size(0) + x->size()), false);
     return true;
@@ -204,7 +205,7 @@ class PosEncodingOp : public Operator {
     if (!resize_to(_outputs[0], Shape{x->size(0), x->size(1) + 1})) return false;
     KESTO_CHECK(_version1_duration_dim >= 0 && _version1_duration_dim < _inputs[1]->size(1), false);
     if (_has_layer_norm)
-      KESTO_CHECK(_inputs[2]->size() == x->size(1) + 1 && _inputs[3]->size() == x->size(1) + 1,
+      KESTO_CHECK(_inputs[2]->size() >= x->size(1) + 1 && _inputs[3]->size() >= x->size(1) + 1,
                   false);
     return true;
   }

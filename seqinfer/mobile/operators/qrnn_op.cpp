@@ -89,7 +89,8 @@ class QrnnOp : public Operator {
                 false);
     KESTO_CHECK(x->size(0) % _graph->_rnn_batch == 0, false);
     KESTO_CHECK(w->size(1) == x->size(1), false);
-    if (_has_bias) KESTO_CHECK(_inputs[3]->size() == 3 * n, false);
+    // A bias fed after set-up is read for its first 3n values.
+    if (_has_bias) KESTO_CHECK(_inputs[3]->size() >= 3 * n, false);
     return true;
   }
 

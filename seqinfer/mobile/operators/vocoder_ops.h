@@ -71,9 +71,9 @@ bool kesto_gemm_fast(const Array<2, const float>& a, const Tensor* w, const Arra
 void kesto_collect_bias(const Tensor* w, std::vector<int32_t>& bias);
 // The same over the first or the second half of each row's columns.
 void kesto_collect_half_bias(const Tensor* w, std::vector<int32_t>& bias, bool first_half);
-// Re-lays an int8 R × W matrix (W even) as the left halves of all rows, then
-// the right halves; false, untouched, when it is not such a matrix or no
-// scratch is to be had.
+// Re-lays the int8 R × W matrix of a weight's first two extents (W even),
+// whatever its rank, as the left halves of all rows, then the right halves;
+// false, untouched, when it holds no such matrix or no scratch is to be had.
 bool kesto_reorder_for_async(Tensor* w);
 
 // One half of the vocoder's recurrent update, n units: gates = cond + bias

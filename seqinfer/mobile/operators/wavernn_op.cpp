@@ -133,7 +133,10 @@ void kesto_collect_half_bias(const Tensor* w, std::vector<int32_t>& bias, bool f
 }
 
 bool kesto_reorder_for_async(Tensor* w) {
-  if (w->data_type() != KestoDataType::INT8 || w->ndim() != 2 || w->size(1) % 2 != 0) return false;
+  // R rows of W values from its first two extents, whatever its rank; an odd W would leave
+  // a byte of every row unwritten.
+  if (w->data_type() != KestoDataType::INT8 || !holds_leading_matrix(w) || w->size(1) % 2 != 0)
+    return false;
   const int64_t R = w->size(0), W = w->size(1), half = W / 2;
   Buffer tmp(static_cast<uint64_t>(R * W));
   if (R * W > 0 && tmp.ptr() == nullptr) return false;

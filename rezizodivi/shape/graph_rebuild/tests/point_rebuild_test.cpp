@@ -195,6 +195,23 @@ TEST(PointRebuildTest, TheDispatchAndItsRanges) {
   out.clear();
   ASSERT_EQ(r.rebuild({{65535, 0}}, 7, 0, 0, out), 0);
   EXPECT_EQ(out, std::vector<float>(128, 0.0f));
+  // A range that ends before it starts reads no stroke, wherever it lies: the shapes that take
+  // a drawing of no point are built from none, the copy copies nothing, and the corner mode
+  // finds too few corners.
+  const struct {
+    unsigned id;
+    int first, last;
+    int result;
+    std::vector<float> points;
+  } empty_ranges[] = {{7, 1, 0, 0, std::vector<float>(128, 0.0f)}, {4, 1, 0, 0, std::vector<float>(16, 0.0f)},
+                      {5, 5, 3, 0, std::vector<float>(16, 0.0f)},  {8, 1, 0, 0, {}},
+                      {8, 5, 3, 0, {}},                            {0, 1, 0, -1, {}}};
+  for (const auto& e : empty_ranges) {
+    SCOPED_TRACE(e.id);
+    std::vector<float> got;
+    EXPECT_EQ(r.rebuild(drawn, e.id, e.first, e.last, got), e.result);
+    EXPECT_EQ(got, e.points);
+  }
 
   Strokes sorted, xs, ys;
   PointRebuild::sortout_stroke({{65535, 0}, {1, 2, 3, 4, 65535, 0}, {}, {65535, 5}}, sorted, xs, ys);
@@ -217,6 +234,9 @@ TEST(PointRebuildTest, SequenceImageAndStatistics) {
     EXPECT_EQ(oy, c.out_ys);
   }
   EXPECT_EQ(PointRebuild::seq_img_return({}, {2, 3}), (std::vector<std::vector<int>>(2, std::vector<int>(3, 0))));
+  // Rows of no column are rows all the same; a negative extent sizes nothing.
+  EXPECT_EQ(PointRebuild::seq_img_return({{}}, {3, 0}), (std::vector<std::vector<int>>(3)));
+  EXPECT_TRUE(PointRebuild::seq_img_return({}, {-1, 2}).empty());
   EXPECT_EQ(PointRebuild::seq_img_return({{0, 1, 0, 0.5f}, {1, 0, 0, 0}}, {2, 2}),
             (std::vector<std::vector<int>>{{1, 1}, {0, 0}}));
   const Point2D turned = PointRebuild::rotate({1, 1}, {1.5f, 0});
@@ -312,7 +332,11 @@ TEST(PointRebuildTest, InitReadsItsSectionAndOverrides) {
       {"no section", {}, true, false, "point_rebuild.cpp:132]get config buff error"},
       {"one integer", {{"graph_override", "3,7:1"}}, false, false, ":143]bad graph_override: 3,7:1"},
       {"three integers", {{"graph_override", "3,7,1"}}, false, false, ":143]bad graph_override: 3,7,1"},
-      {"beam 0", {{"beam", "0"}}, false, false, ":150]beam is not a usable size: 0"},
+      // The engine holds no beam or step count below 1.
+      {"beam 0", {{"beam", "0"}}, false, false, ":155]graph infer create handle error"},
+      {"no steps", {{"max_decode_step", "0"}}, false, false, ":155]graph infer create handle error"},
+      // 2 x 600 million scores of 4 bytes would not fit the 32-bit allocator.
+      {"oversized scores", {{"decoder_head_dim", "600000000"}}, false, false, ":178]ocr_malloc error"},
       {"no model", {}, false, true, ":155]graph infer create handle error"},
       {"no tag", {{"infer_type", "5"}}, false, false, ":160]set tag error"},
       {"no length penalty", {{"lp_alpha", "0"}}, false, false, ":167]decode init error"},
@@ -327,6 +351,30 @@ TEST(PointRebuildTest, InitReadsItsSectionAndOverrides) {
     EXPECT_EQ(bad.result, -1);
     EXPECT_TRUE(log.has(c.line));
   }
+}
+
+TEST(PointRebuildTest, SizesTheEngineTakesInitialise) {
+  const auto star = ocrtest::jitter(ocrtest::ellipse(200, 200, 60, 60, 0), 0.5, 2);
+  // An encoder output of no width is no buffer, and a negative width sizes none: both load, and
+  // every drawing then fails at the encoder.
+  const struct {
+    const char* width;
+    const char* line;
+  } widths[] = {{"0", "ocr encoder error"}, {"-1", ":249]encoder output of"}};
+  for (const auto& w : widths) {
+    SCOPED_TRACE(w.width);
+    Loaded l{firstGeneration(5 + 3, {{"encoder_head_dim", w.width}})};
+    ASSERT_EQ(l.result, 0);
+    OcrLogCapture log;
+    PointRebuild::RecoGraphicItem item;
+    EXPECT_EQ(l.rebuilder.forward(draw(l.rebuilder, {star}), item), -1);
+    EXPECT_TRUE(log.has(w.line));
+    EXPECT_TRUE(item.graph_ids.empty());
+  }
+  // A hundred thousand steps of two hypotheses take far more bytes than the package holds; the
+  // search holds them all the same.
+  Loaded long_search{firstGeneration(5 + 3, {{"max_decode_step", "100000"}})};
+  EXPECT_EQ(long_search.result, 0);
 }
 
 TEST(PointRebuildTest, SingleModeRebuildsTheRecognisedShape) {

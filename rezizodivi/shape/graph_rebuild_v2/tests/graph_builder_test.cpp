@@ -64,16 +64,13 @@ TEST(GraphBuilderTest, InitReadsItsSectionModelAndBuilders) {
     std::vector<std::string> lines;
   } cases[] = {
       {"no section", [](ShapePackage& s) { s.keys.clear(); }, {"[OCR][ERROR][graph_builder.cpp:103]get config buff error"}},
-      {"beam 0", [](ShapePackage& s) { s.keys["beam"] = "0"; }, {":106]beam is not a usable size: 0"}},
-      {"no steps", [](ShapePackage& s) { s.keys["max_decode_step"] = "0"; }, {"max_decode_step is not a usable size: 0"}},
-      {"negative encoder width", [](ShapePackage& s) { s.keys["encoder_head_dim"] = "-1"; },
-       {"encoder_head_dim is not a usable size: -1"}},
+      // The engine holds no beam or step count below 1.
+      {"beam 0", [](ShapePackage& s) { s.keys["beam"] = "0"; }, {":110]graph infer create handle error"}},
+      {"no steps", [](ShapePackage& s) { s.keys["max_decode_step"] = "0"; }, {":110]graph infer create handle error"}},
+      {"no label scores", [](ShapePackage& s) { s.keys["decoder_head_dim"] = "0"; }, {":122]decode init error"}},
       // 2 x 600 million scores of 4 bytes would not fit the 32-bit allocator.
       {"oversized scores", [](ShapePackage& s) { s.keys["decoder_head_dim"] = "600000000"; },
-       {"decoder_head_dim is not a usable size: 600000000"}},
-      // A million steps of two hypotheses would take 64 MB, far more than the package holds.
-      {"more hypotheses than the package holds", [](ShapePackage& s) { s.keys["max_decode_step"] = "1000000"; },
-       {":106]max_decode_step is not a usable size: 1000000"}},
+       {":141]ocr_malloc error"}},
       {"no model", [](ShapePackage& s) { s.model = false; }, {":110]graph infer create handle error"}},
       {"tag beyond the model", [](ShapePackage& s) { s.keys["infer_type"] = "3"; }, {":115]set tag error"}},
       {"no length penalty", [](ShapePackage& s) { s.keys["lp_alpha"] = "0"; }, {":122]decode init error"}},
@@ -103,6 +100,34 @@ TEST(GraphBuilderTest, InitReadsItsSectionModelAndBuilders) {
     EXPECT_EQ(failed.builder.forward({{0, 0, 65535, 0}}, item), -1);
     EXPECT_TRUE(item.graph_ids.empty() && item.points.empty() && item.rebuild_flags.empty());
   }
+}
+
+TEST(GraphBuilderTest, SizesTheEngineTakesInitialise) {
+  const ocrtest::Stroke circle = ocrtest::jitter(ocrtest::ellipse(200, 150, 60, 60, 0.3), 0.7, 5);
+  // An encoder output of no width is no buffer, and a negative width sizes none: both load, and
+  // every drawing then fails at the encoder, whose output has nowhere to go.
+  const struct {
+    const char* width;
+    const char* line;
+  } widths[] = {{"0", "ocr encoder error"}, {"-1", ":408]encoder output of"}};
+  for (const auto& w : widths) {
+    SCOPED_TRACE(w.width);
+    ShapePackage s;
+    s.keys["encoder_head_dim"] = w.width;
+    Loaded loaded{s};
+    ASSERT_EQ(loaded.result, 0);
+    OcrLogCapture log;
+    GraphBuilder::RecoGraphicItem item;
+    EXPECT_EQ(loaded.builder.forward(draw(loaded.builder, {circle}), item), -1);
+    EXPECT_TRUE(log.has(w.line));
+    EXPECT_TRUE(item.graph_ids.empty());
+  }
+  // A hundred thousand steps of two hypotheses take far more bytes than the package holds; the
+  // search holds them all the same.
+  ShapePackage s;
+  s.keys["max_decode_step"] = "100000";
+  Loaded loaded{s};
+  EXPECT_EQ(loaded.result, 0);
 }
 
 TEST(GraphBuilderTest, SectionsEndAtTheFirstGapAndClassMinusOneIsTheDefault) {

@@ -104,8 +104,11 @@ TEST_F(WirelessMessageReceiversTest, ValuesThatAreNoCommandAreLoggedAndDataThatI
 TEST_F(WirelessMessageReceiversTest, TheEnginesSlotStopsEveryCastAndAsksTheCalendarAgain) {
   Api2FrontImpl front;
   castTo("888888");
-  front.toFrontMessageProc(NA2FrontMessage{"wireless_event", R"({"cmd":"stop_all_screens"})"});
-  EXPECT_TRUE(vm().isCasting()) << "an empty slot drops the message";
+  // An engine whose start left the slot empty fails the message.
+  EXPECT_THROW(
+      front.toFrontMessageProc(NA2FrontMessage{"wireless_event", R"({"cmd":"stop_all_screens"})"}),
+      std::logic_error);
+  EXPECT_TRUE(vm().isCasting());
 
   front.wirelessMessageReceiver = std::make_unique<WirelessMessageReceiver>();
   front.toFrontMessageProc(NA2FrontMessage{"wireless_event", R"({"cmd":"close_window"})"});

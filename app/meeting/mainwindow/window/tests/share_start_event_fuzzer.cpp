@@ -1,11 +1,13 @@
 // The host's start of an own share ("conf_start_share_action_sync") as JSON:
 // whatever its data holds, reading the share request must neither crash nor
-// give a type outside the share types; a key of another kind is refused.
+// give a type outside the share types; a key of another kind, or a type
+// outside them, is refused.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "app/meeting/mainwindow/window/conf_main_content_state_change_notifier.h"
+#include "app/meeting/model/data/model_errors.h"
 #include "app/meeting/model/report/meeting_log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -21,6 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     info = ConfMainContentStateChangeNotifier::_parseShareSelectorInfo(params);
   } catch (const ShareSelectorFormatError&) {
+    return 0;
+  } catch (const MeetingTypeError&) {
+    return 0;
+  } catch (const MeetingRangeError&) {
     return 0;
   }
   const int type = enumPosition(info.type);

@@ -28,6 +28,36 @@ bool digitsOnly(const std::string& text) {
   return true;
 }
 
+void dispatch(ConfMainContentStateChangeNotifier& content, EventBus& bus, int pick,
+              const Json& params) {
+  switch (pick) {
+    case 0:
+      bus.fire(AINotePannelEvent{params});
+      break;
+    case 1:
+      bus.fire(MeetingSummaryPannelEvent{params});
+      break;
+    case 2:
+      bus.fire(InterviewSpaceEvent{params});
+      break;
+    case 3:
+      bus.fire(CodingPannelEvent{params});
+      break;
+    case 4:
+      bus.fire(ScreenShotEvent{});
+      break;
+    case 5:
+      content.timerPageCommand("timer_status_page_action", params);
+      break;
+    case 6:
+      content.timerPageCommand("show_timer_status_page", params);
+      break;
+    default:
+      content.timerPageCommand("show_setup_timer_page", params);
+      break;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -60,31 +90,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const Json params = Json::parse(text, nullptr, false);
   if (params.is_discarded()) return 0;
-  switch (pick) {
-    case 0:
-      bus.fire(AINotePannelEvent{params});
-      break;
-    case 1:
-      bus.fire(MeetingSummaryPannelEvent{params});
-      break;
-    case 2:
-      bus.fire(InterviewSpaceEvent{params});
-      break;
-    case 3:
-      bus.fire(CodingPannelEvent{params});
-      break;
-    case 4:
-      bus.fire(ScreenShotEvent{});
-      break;
-    case 5:
-      content->timerPageCommand("timer_status_page_action", params);
-      break;
-    case 6:
-      content->timerPageCommand("show_timer_status_page", params);
-      break;
-    default:
-      content->timerPageCommand("show_setup_timer_page", params);
-      break;
+  // A command whose parameters the content refuses throws, as in the engine,
+  // whose guarded zone reports it; the harness goes on as the engine does.
+  try {
+    dispatch(*content, bus, pick, params);
+  } catch (const std::exception&) {
   }
   clock.advance(1000);
   // What the scripted host left unanswered ends with the input, as it would

@@ -158,6 +158,8 @@ void PadPlanes(const float* src, int64_t planes, int64_t h, int64_t w, int64_t l
                const std::vector<int>& p, float* dst) {
   const int64_t wp = w + p[2] + p[3];
   const int64_t row = w * lanes;
+  // A padded plane of no value has nothing to write, and its storage may be none at all.
+  if ((h + p[0] + p[1]) * wp * lanes == 0) return;
   for (int64_t k = 0; k < planes; ++k) {
     const float* in = src + k * h * row;
     std::memset(dst, 0, sizeof(float) * p[0] * wp * lanes);

@@ -116,15 +116,31 @@ void ImageKernelCore::SetArg(cl_uint index, size_t size, const void* value) {
   CheckCl(clSetKernelArg(kernel_, index, size, value), "clSetKernelArg");
 }
 
+namespace {
+
+// A tensor that holds a buffer where the kernel reads an image, or the other way round: the
+// device would take the one's memory for the other's (the driver does not check, and fails
+// inside the launch, reading memory that is not there).
+void CheckMemoryKind(cl_uint index, cl_mem mem, cl_mem_object_type wanted, const char* kind) {
+  cl_mem_object_type type = 0;
+  CheckCl(clGetMemObjectInfo(mem, CL_MEM_TYPE, sizeof type, &type, nullptr), "clGetMemObjectInfo");
+  if (type != wanted)
+    throw std::runtime_error("kernel argument " + std::to_string(index) + " holds no " + kind);
+}
+
+}  // namespace
+
 void ImageKernelCore::SetImage(cl_uint index, const void* image) {
   Check(image != nullptr);
   const cl_mem mem = static_cast<const cl::Image2D*>(image)->get();
+  CheckMemoryKind(index, mem, CL_MEM_OBJECT_IMAGE2D, "image");
   SetArg(index, sizeof(mem), &mem);
 }
 
 void ImageKernelCore::SetBuffer(cl_uint index, const void* buffer) {
   Check(buffer != nullptr);
   const cl_mem mem = static_cast<const cl::Buffer*>(buffer)->get();
+  CheckMemoryKind(index, mem, CL_MEM_OBJECT_BUFFER, "buffer");
   SetArg(index, sizeof(mem), &mem);
 }
 

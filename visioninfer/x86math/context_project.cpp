@@ -21,10 +21,11 @@ void ContextProjectFunctor<Target, T>::operator()(const Context<Target>&, const 
   // Rows of W values are read up to the last offset, and col rows of
   // context_length blocks written up to it; any step and padding keep the
   // source offset within its sequence or write zeros.
-  Check(context_length >= 0 && static_cast<int64_t>(level.back()) * width <= in.numel());
-  const int64_t col_row = int64_t{context_length} * width;
-  Check(col_row == 0 || static_cast<int64_t>(level.back()) <= col->numel() / col_row);
-  const T* src = ElementsHolding<T>(in, static_cast<int64_t>(level.back()) * width);
+  const int64_t rows = static_cast<int64_t>(level.back());
+  Check(context_length >= 0 && (width == 0 || rows <= in.numel() / width));
+  const int64_t col_row = Int64Size(context_length, width);
+  Check(col_row == 0 || rows <= col->numel() / col_row);
+  const T* src = ElementsHolding<T>(in, rows * width);
   T* dst = col->mutable_data<T>();
   const size_t row_bytes = static_cast<size_t>(width) * sizeof(T);
   for (size_t i = 0; i + 1 < level.size(); ++i) {

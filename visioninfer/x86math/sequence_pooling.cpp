@@ -82,6 +82,8 @@ void MaxSeqPoolFunctor<T, is_test>::operator()(const X86Context&, const TensorLi
   // Rows as wide as the output's are read up to the last offset pooled: an
   // output with more trailing extents than the input must not read past it.
   Check(width == 0 || static_cast<int64_t>(offsets[n]) <= input.numel() / width);
+  // The index holds each row number as 32 bits.
+  Check(is_test || offsets[n] <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) + 1);
   const T* in = ElementsHolding<T>(input, static_cast<int64_t>(offsets[n]) * width);
   T* out = output->template mutable_data<T>();
   int32_t* idx = is_test ? nullptr : index->template mutable_data<int32_t>();
@@ -163,8 +165,14 @@ void SequencePoolFunctor<Target, T>::operator()(const Context<Target>& context,
   const auto offsets = CheckedOffsets(input);
   const int64_t n = Sequences(offsets);
   const int64_t width = RowWidth(input);
-  // Only the sum kernel takes its width as 32 bits.
-  Check(pooltype != "SUM" || width <= std::numeric_limits<int32_t>::max());
+  // Only the sum kernel takes its width, and each sequence's rows, as 32 bits.
+  if (pooltype == "SUM") {
+    Check(width <= std::numeric_limits<int32_t>::max());
+    for (int64_t i = 0; i < n; ++i) {
+      Check(offsets[i + 1] - offsets[i] <=
+            static_cast<uint64_t>(std::numeric_limits<int32_t>::max()));
+    }
+  }
   // Sums land on x86 storage; every row is written.
   if (pooltype == "SUM" && output != nullptr) output->set_target(kX86);
   T* out = PooledRows<T>(output, n, width);

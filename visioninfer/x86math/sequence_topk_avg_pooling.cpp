@@ -59,15 +59,17 @@ void SequenceTopkAvgPoolingFunctor<Target, T>::operator()(const TensorLite& X,
   Check(x_lod.size() == row_lod.size() && col_lod.size() == row_lod.size());
   const size_t batch = row_lod.size() - 1;
   const int64_t rows_total = static_cast<int64_t>(row_lod.back());
-  // Every block's size fits the 32-bit arithmetic; whether it holds its
-  // channels is checked as each sequence comes up.
+  // A row's columns are taken as an int; block sizes and positions are
+  // 64-bit. Whether a block holds its channels is checked as each sequence
+  // comes up.
   for (size_t i = 0; i < batch; ++i) {
-    Int32Size(Int32Size(row_lod[i + 1] - row_lod[i], col_lod[i + 1] - col_lod[i]), channel_num);
+    Int64Size(static_cast<int64_t>(row_lod[i + 1] - row_lod[i]),
+              Int32Size(static_cast<int64_t>(col_lod[i + 1] - col_lod[i])), channel_num);
   }
-  const int32_t out_count = Int32Size(rows_total, channel_num, k_num);
+  const int64_t out_count = Int64Size(rows_total, channel_num, k_num);
   Check(Out->numel() >= out_count);
   ElementsHolding<T>(X);
-  pos->Resize(std::vector<int64_t>{Int32Size(rows_total, channel_num, k_max)});
+  pos->Resize(std::vector<int64_t>{Int64Size(rows_total, channel_num, k_max)});
   int* positions = pos->mutable_data<int>(TargetType::kX86);
   Out->set_lod({row_lod});
   T* out = Out->mutable_data<T>(TargetType::kX86);

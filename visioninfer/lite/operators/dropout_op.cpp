@@ -11,12 +11,11 @@ namespace {
 class DropoutOp : public OpLite {
  public:
   explicit DropoutOp(const std::string& type) : OpLite(type) {}
-  // Out, and outside inference Mask, must be bound for the shapes to land.
-  bool CheckShape() const override {
-    return record_.x && record_.output && (record_.is_test || record_.mask);
-  }
+  // Attach binds Out, and outside inference Mask, or fails: only X is looked at.
+  bool CheckShape() const override { return record_.x != nullptr; }
   bool InferShapeImpl() const override {
-    if (!CheckShape()) return false;
+    // Only a record whose attach failed lacks a tensor; it is never run.
+    Check(record_.x && record_.output && (record_.is_test || record_.mask));
     record_.output->Resize(record_.x->dims());
     if (!record_.is_test) record_.mask->Resize(record_.x->dims());
     if (record_.output != record_.x) record_.output->set_lod(record_.x->lod());

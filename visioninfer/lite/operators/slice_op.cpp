@@ -22,8 +22,6 @@ class SliceOp : public OpLite {
     if (!record_.Input || !record_.Out) return false;
     const size_t rank = record_.Input->dims().size();
     Check(rank <= kMaxSliceRank);
-    // The output's LoD follows the first axis, so an empty list has no answer.
-    if (record_.axes.empty()) return false;
     return DecreaseAxisFits(record_.decrease_axis, record_.infer_flags, rank);
   }
 
@@ -57,7 +55,11 @@ class SliceOp : public OpLite {
       dims[a] = end > start ? end - start : 0;
     }
     record_.Out->Resize(DropDecreasedAxes(dims, record_.decrease_axis, record_.infer_flags));
-    if (record_.axes.front() != 0) record_.Out->set_lod(record_.Input->lod());
+    // The rows keep their sequences unless the first axis is cut; with no
+    // axis listed nothing is.
+    if (record_.axes.empty() || record_.axes.front() != 0) {
+      record_.Out->set_lod(record_.Input->lod());
+    }
     return true;
   }
 

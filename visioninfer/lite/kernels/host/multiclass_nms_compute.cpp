@@ -177,6 +177,9 @@ class MulticlassNmsCompute
 
     auto image_at = [&](int64_t i) {
       if (lod) {
+        // An image's boxes are a slice of their rows, which must hold one:
+        // an image of no boxes fails the run before anything is written.
+        Check(bounds[i + 1] > bounds[i]);
         const int64_t start = static_cast<int64_t>(bounds[i]);
         return ImageView{scores->data<float>() + start * classes,
                          bboxes->data<float>() + start * classes * 4,
@@ -196,7 +199,6 @@ class MulticlassNmsCompute
     std::vector<Selection> selections(n);
     std::vector<uint64_t> offsets = {0};
     for (int64_t i = 0; i < n; ++i) {
-      // An image without boxes keeps nothing.
       const int32_t count = MultiClassNMS(param, image_at(i), &selections[i]);
       offsets.push_back(offsets.back() + static_cast<uint64_t>(count));
     }

@@ -1,7 +1,7 @@
 // "one_hot" and "one_hot_v2": a row of `depth` zeros per index with a 1 at
 // the index, as int32, int64 or float by the "dtype" code.
+#include <cstdint>
 #include <cstring>
-#include <limits>
 
 #include "visioninfer/lite/kernels/host/anchors.h"
 #include "visioninfer/lite/kernels/host/host_kernel.h"
@@ -10,16 +10,17 @@
 namespace varsok::lite {
 namespace kernels::host {
 
-// Out must hold a row of `depth` values for every index; a smaller Out or
-// positions beyond 32 bits are refused before it is written. A depth below 1
-// leaves every index out of range.
+// Out must hold a row of `depth` values for every index; a smaller Out is
+// refused before it is written. Positions are 64-bit, so Out may hold any
+// count. A depth below 1 leaves every index out of range.
 template <typename Index, typename Out>
 void OneHotKernelFunctor(const TensorLite& in, TensorLite* out, int32_t depth,
                          bool allow_out_of_range) {
   const int64_t count = in.numel();
-  Check(count >= 0);
+  Check(count >= 0 && static_cast<uint64_t>(count) <= SIZE_MAX / sizeof(Index));
   Check(count == 0 || in.memory_size() >= static_cast<size_t>(count) * sizeof(Index));
-  Check(out->numel() >= count * depth && count * depth <= std::numeric_limits<int32_t>::max());
+  // Compared by division: count × depth may pass 64 bits.
+  Check(depth <= 0 || count <= out->numel() / depth);
   Out* values = out->mutable_data<Out>();
   if (out->numel() > 0) std::memset(values, 0, static_cast<size_t>(out->numel()) * sizeof(Out));
   if (count == 0) return;

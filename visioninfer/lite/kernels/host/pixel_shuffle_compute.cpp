@@ -1,6 +1,6 @@
 // "pixel_shuffle": [N, C·r·r, H, W] to [N, C, H·r, W·r], each group of r·r
 // input channels filling the r·r interleaved sub-grids of one output channel.
-#include <limits>
+#include <cstdint>
 
 #include "visioninfer/lite/kernels/host/anchors.h"
 #include "visioninfer/lite/kernels/host/host_kernel.h"
@@ -12,8 +12,8 @@ namespace kernels::host {
 class PixelShuffleCompute
     : public KernelLite<TargetType::kHost, PrecisionType::kFloat, DataLayoutType::kNCHW> {
  public:
-  // A factor below 1, shapes that do not correspond, or more elements than
-  // 32-bit offsets reach are refused before anything is written.
+  // A factor below 1, or shapes that do not correspond, are refused before
+  // anything is written. Offsets are 64-bit: X may hold any count.
   void Run() override {
     auto& p = Param<operators::PixelShuffleParam>();
     Check(p.X && p.Out);
@@ -21,9 +21,11 @@ class PixelShuffleCompute
     const std::vector<int64_t> x = p.X->dims().data();
     const std::vector<int64_t> o = p.Out->dims().data();
     Check(r >= 1 && x.size() == 4 && o.size() == 4);
-    Check(o[0] == x[0] && o[1] * r * r == x[1] && o[2] == x[2] * r && o[3] == x[3] * r);
+    // By division, so that no product of the extents can wrap.
+    Check(o[0] == x[0] && x[1] % (r * r) == 0 && o[1] == x[1] / (r * r) && o[2] % r == 0 &&
+          o[2] / r == x[2] && o[3] % r == 0 && o[3] / r == x[3]);
     const int64_t count = p.X->numel();
-    Check(count >= 0 && count <= std::numeric_limits<int32_t>::max());
+    Check(count >= 0 && static_cast<uint64_t>(count) <= SIZE_MAX / sizeof(float));
     Check(count == 0 || (p.X->precision() == PrecisionType::kFloat &&
                          p.X->memory_size() >= static_cast<size_t>(count) * sizeof(float)));
     float* out = p.Out->mutable_data<float>();

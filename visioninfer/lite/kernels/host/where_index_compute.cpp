@@ -1,5 +1,6 @@
 // "where_index": the coordinates of every true element of Condition, one
 // row each, in memory order, as 64-bit integers.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -36,7 +37,7 @@ void WhereIndexKernel(operators::WhereIndexParam& p) {
   const TensorLite& condition = *p.Condition;
   const std::vector<int64_t> dims = condition.dims().data();
   const int64_t n = condition.numel();
-  Check(!dims.empty() && n >= 0 && n <= std::numeric_limits<int32_t>::max());
+  Check(!dims.empty() && n >= 0 && static_cast<uint64_t>(n) <= SIZE_MAX / sizeof(T));
   Check(n == 0 || condition.memory_size() >= static_cast<size_t>(n) * sizeof(T));
   std::vector<int64_t> indices;
   indices.reserve(static_cast<size_t>(n));
@@ -57,7 +58,12 @@ void WhereIndexKernel(operators::WhereIndexParam& p) {
   if (rank == 1) {
     std::copy(indices.begin(), indices.end(), out);
   } else if (rank == 4) {
-    where_index_rank4(indices.data(), static_cast<int32_t>(count), strides.data(), out);
+    // Its count is 32-bit: more indices go in runs that it takes whole.
+    constexpr int64_t kRun = std::numeric_limits<int32_t>::max();
+    for (int64_t from = 0; from < count; from += kRun) {
+      where_index_rank4(indices.data() + from, static_cast<int32_t>(std::min(kRun, count - from)),
+                        strides.data(), out + 4 * from);
+    }
   } else {
     for (int64_t i = 0; i < count; ++i) {
       int64_t rest = indices[i];

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "visioninfer/lite/kernels/x86/anchors.h"
 #include "visioninfer/lite/kernels/x86/x86_kernel.h"
@@ -29,9 +30,13 @@ class AttentionPaddingMaskCompute
     const int64_t length = static_cast<int64_t>(p.Y->lod()[0][1]);
     const int64_t src_len = static_cast<int64_t>(x_lod[1]);
     const int64_t queries = static_cast<int64_t>(x_lod.size()) - 1;
-    // Rows of `length` scores, one block of src_len rows per query sequence.
-    Check(p.X->dims()[1] == length && math::Int32Size(queries, src_len) <= p.X->dims()[0]);
-    const int32_t key_values = math::Int32Size(keys, length);
+    // Rows of `length` scores, one block of src_len rows per query sequence;
+    // the products are compared by division, as they may pass 64 bits.
+    Check(p.X->dims()[1] == length && (src_len == 0 || queries <= p.X->dims()[0] / src_len));
+    // pad_begin holds 32-bit positions within a key row.
+    Check(length <= std::numeric_limits<int32_t>::max());
+    Check(length == 0 || keys <= std::numeric_limits<int64_t>::max() / length);
+    const int64_t key_values = keys * length;
     math::ElementsHolding<T>(*p.Y, key_values);
     math::ElementsHolding<T>(*p.X);
     p.pad_begin->Resize(std::vector<int64_t>{keys});
@@ -48,9 +53,10 @@ class AttentionPaddingMaskCompute
       while (k > 0 && std::trunc(double{y[i * length + k - 1]}) == static_cast<double>(p.pad_id)) --k;
       pad_begin[i] = static_cast<int>(k);
     }
-    if (out != x) std::memcpy(out, x, p.X->numel() * sizeof(T));
+    if (out != x && p.X->numel() > 0) std::memcpy(out, x, p.X->numel() * sizeof(T));
     for (int64_t i = 0; i < queries; ++i) {
       const int64_t k = pad_begin[i % keys];
+      if (k == length) continue;
       for (int64_t j = 0; j < src_len; ++j) {
         T* row = out + (i * src_len + j) * length;
         std::fill(row + k, row + length, static_cast<T>(p.mask));

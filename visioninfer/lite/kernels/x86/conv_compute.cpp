@@ -104,9 +104,10 @@ class Conv2dCompute
           p.dilations->size() >= static_cast<size_t>(data_dim) &&
           p.paddings->size() == static_cast<size_t>(2 * data_dim));
     const int64_t n = in[0], c = in[1], m = filter.dims()[0];
-    // Groups that do not divide the channels would leave output channels
-    // unwritten.
-    Check(p.groups >= 1 && c % p.groups == 0 && m % p.groups == 0 && out[1] == m);
+    // Groups that do not divide the filters would leave output channels
+    // unwritten behind a success, and fewer than one would divide by zero or
+    // write none. Input channels past the groups' share are not read.
+    Check(p.groups >= 1 && m % p.groups == 0 && out[1] == m);
     p.output->template mutable_data<T>();
     CheckHolds<T>(*p.input);
     CheckHolds<T>(*p.filter);

@@ -2,6 +2,7 @@
 // dim_t channels, the bilinear match matrix X_i · W_t · Y_iᵀ. X is projected
 // through W once for all rows; each channel's matrix is then one product.
 #include <algorithm>
+#include <limits>
 
 #include "platform/mkl/mkl_cblas.h"
 #include "visioninfer/lite/kernels/x86/anchors.h"
@@ -32,15 +33,18 @@ class MatchMatrixTensorCompute
     const std::vector<uint64_t> x_lod = math::SequenceOffsets(*p.X, false);
     const std::vector<uint64_t> y_lod = math::SequenceOffsets(*p.Y, false);
     Check(x_lod.size() == y_lod.size());
+    // The product's extents are ints: X's rows and Tmp's row width for the
+    // projection, each pair of sequences' lengths for its match. Offsets and
+    // sizes are 64-bit.
     const int32_t rows = math::Int32Size(p.X->dims()[0]);
     const int32_t row_width = math::Int32Size(dim_t, dim_in);
-    math::Int32Size(rows, row_width);
     std::vector<uint64_t> offset(x_lod.size(), 0);
     for (size_t i = 0; i + 1 < x_lod.size(); ++i) {
+      const int64_t y_len = math::Int32Size(static_cast<int64_t>(y_lod[i + 1] - y_lod[i]));
       const int64_t cells =
-          int64_t(x_lod[i + 1] - x_lod[i]) * dim_t * int64_t(y_lod[i + 1] - y_lod[i]);
-      offset[i + 1] = offset[i] + math::Int32Size(cells);
-      math::Int32Size(static_cast<int64_t>(offset[i + 1]));
+          math::Int64Size(static_cast<int64_t>(x_lod[i + 1] - x_lod[i]), dim_t, y_len);
+      Check(static_cast<uint64_t>(cells) <= std::numeric_limits<int64_t>::max() - offset[i]);
+      offset[i + 1] = offset[i] + cells;
     }
     // Out and Tmp come shaped by the op; they must hold what is written.
     Check(p.Out->numel() >= static_cast<int64_t>(offset.back()) &&

@@ -23,16 +23,16 @@ class SearchGroupPaddingCompute
     Check(p.X != nullptr && p.Out_emb_padding != nullptr && p.Out_new != nullptr &&
           p.Out_padding != nullptr && p.X->dims().size() == 2);
     const std::vector<uint64_t> off = math::SequenceOffsets(*p.X, false);
-    const int32_t batch = static_cast<int32_t>(off.size()) - 1;
-    const int32_t rows = math::Int32Size(p.X->dims()[0]);
-    const int32_t width = math::Int32Size(p.X->dims()[1]);
-    int32_t longest = 0;
-    for (int32_t i = 0; i < batch; ++i) {
-      longest = std::max(longest, static_cast<int32_t>(off[i + 1] - off[i]));
+    const int64_t batch = static_cast<int64_t>(off.size()) - 1;
+    const int64_t rows = p.X->dims()[0];
+    const int64_t width = p.X->dims()[1];
+    int64_t longest = 0;
+    for (int64_t i = 0; i < batch; ++i) {
+      longest = std::max(longest, static_cast<int64_t>(off[i + 1] - off[i]));
     }
-    const int32_t padded = math::Int32Size(batch, longest);
+    const int64_t padded = math::Int64Size(batch, longest);
     std::vector<uint64_t> steps(batch + 1);
-    for (int32_t i = 0; i <= batch; ++i) steps[i] = static_cast<uint64_t>(i) * longest;
+    for (int64_t i = 0; i <= batch; ++i) steps[i] = static_cast<uint64_t>(i * longest);
 
     p.Out_emb_padding->set_lod({steps});
     p.Out_emb_padding->Resize(std::vector<int64_t>{padded, width});
@@ -46,9 +46,9 @@ class SearchGroupPaddingCompute
     T* pad = p.Out_padding->template mutable_data<T>();
     // Read after the outputs are allocated, which may move an aliased X.
     const T* x = math::ElementsHolding<T>(*p.X);
-    for (int32_t i = 0; i < batch; ++i) {
+    for (int64_t i = 0; i < batch; ++i) {
       const int64_t n = static_cast<int64_t>(off[i + 1] - off[i]);
-      const int64_t start = int64_t{i} * longest;
+      const int64_t start = i * longest;
       std::memcpy(emb + start * width, x + static_cast<int64_t>(off[i]) * width,
                   n * width * sizeof(T));
       std::fill(emb + (start + n) * width, emb + (start + longest) * width, T(0));

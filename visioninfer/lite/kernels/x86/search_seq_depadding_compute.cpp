@@ -36,6 +36,8 @@ class SearchSeqDepaddingCompute
     const T* pad = math::ElementsHolding<T>(*p.Pad);
     for (size_t i = 0; i < src_batch; ++i) {
       const int64_t len = static_cast<int64_t>(src_lod[i + 1] - src_lod[i]);
+      // Rows of no values may have no block to copy from.
+      if (len * hidden == 0) continue;
       std::memcpy(out + static_cast<int64_t>(src_lod[i]) * hidden,
                   pad + static_cast<int64_t>(pad_lod[i]) * hidden, len * hidden * sizeof(T));
     }

@@ -29,9 +29,9 @@ class SequenceArithmeticCompute
     const std::vector<uint64_t> y_off = p.Y->lod()[0];
     math::CheckOffsets(y_off, static_cast<int64_t>(y_off.back()), true);
     const int64_t rows = p.X->dims()[0];
-    const int32_t inner = math::Int32Size(rows > 0 ? p.X->numel() / rows : 0);
-    math::Int32Size(rows, inner);
-    const int32_t y_count = math::Int32Size(y_off[x_off.size() - 1], inner);
+    const int64_t inner = rows > 0 ? p.X->numel() / rows : 0;
+    // Y's sequences are found by X's row width.
+    const int64_t y_count = math::Int64Size(static_cast<int64_t>(y_off[x_off.size() - 1]), inner);
     math::ElementsHolding<T>(*p.X);
     math::ElementsHolding<T>(*p.Y, y_count);
     if (p.Out != p.X) {
@@ -43,21 +43,21 @@ class SequenceArithmeticCompute
     const T* x = math::ElementsHolding<T>(*p.X);
     const T* y = math::ElementsHolding<T>(*p.Y, y_count);
     for (size_t i = 0; i + 1 < x_off.size(); ++i) {
-      const int32_t len_x = static_cast<int32_t>(x_off[i + 1] - x_off[i]) * inner;
-      const int32_t len_y = static_cast<int32_t>(y_off[i + 1] - y_off[i]) * inner;
-      const int32_t len = std::min(len_x, len_y);
+      const int64_t len_x = static_cast<int64_t>(x_off[i + 1] - x_off[i]) * inner;
+      const int64_t len_y = static_cast<int64_t>(y_off[i + 1] - y_off[i]) * inner;
+      const int64_t len = std::min(len_x, len_y);
       const T* a = x + static_cast<int64_t>(x_off[i]) * inner;
       const T* b = y + static_cast<int64_t>(y_off[i]) * inner;
       T* c = out + static_cast<int64_t>(x_off[i]) * inner;
       switch (p.op_type) {
         case 1:
-          for (int32_t j = 0; j < len; ++j) c[j] = a[j] + b[j];
+          for (int64_t j = 0; j < len; ++j) c[j] = a[j] + b[j];
           break;
         case 2:
-          for (int32_t j = 0; j < len; ++j) c[j] = a[j] - b[j];
+          for (int64_t j = 0; j < len; ++j) c[j] = a[j] - b[j];
           break;
         default:
-          for (int32_t j = 0; j < len; ++j) c[j] = a[j] * b[j];
+          for (int64_t j = 0; j < len; ++j) c[j] = a[j] * b[j];
       }
       if (len_x > len && c != a) std::memcpy(c + len, a + len, (len_x - len) * sizeof(T));
     }

@@ -52,9 +52,9 @@ class SequenceConcatCompute
       const int64_t r = in->dims().count(1, static_cast<int>(in->dims().size()));
       Check(row < 0 || r == row);
       row = r;
+      Check(batch <= std::numeric_limits<int64_t>::max() - in->dims()[0]);
       batch += in->dims()[0];
     }
-    math::Int32Size(batch, row);
     std::vector<int64_t> dims = p.X.front()->dims().Vectorize();
     dims[0] = batch;
     std::vector<TensorLite> pieces;
@@ -62,10 +62,11 @@ class SequenceConcatCompute
     p.Out->Resize(dims);
     T* out = p.Out->template mutable_data<T>();
     p.Out->set_lod(lod);
-    int32_t at = 0;
+    int64_t at = 0;
     for (const TensorLite& piece : pieces) {
-      const int32_t count = static_cast<int32_t>(piece.numel());
-      std::memcpy(out + at, piece.data<T>(), count * sizeof(T));
+      const int64_t count = piece.numel();
+      // Rows of no values may have no block to copy from.
+      if (count > 0) std::memcpy(out + at, piece.data<T>(), count * sizeof(T));
       at += count;
     }
   }

@@ -27,8 +27,9 @@ class SequenceExpandAsCompute
     math::CheckOffsets(y, static_cast<int64_t>(y.back()), true);
     Check(n == static_cast<int64_t>(y.size()) - 1);
     const int64_t width = n > 0 ? p.X->numel() / n : 0;
-    // Out's shape is the op's; it must take Y's rows of X's width.
-    Check(p.Out->numel() >= static_cast<int64_t>(y.back()) * width);
+    // Out's shape is the op's; it must take Y's rows of X's width (compared
+    // by division: Y's offsets may be any size).
+    Check(width == 0 || y.back() <= static_cast<uint64_t>(p.Out->numel() / width));
     T* out = p.Out->template mutable_data<T>();
     const T* x = math::ElementsHolding<T>(*p.X);
     for (int64_t i = 0; i < n; ++i) {

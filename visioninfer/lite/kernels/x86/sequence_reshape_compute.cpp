@@ -47,7 +47,8 @@ void Reshape(const operators::SequenceReshapeParam& p) {
   p.Out->Resize(std::vector<int64_t>{count / out_width, out_width});
   T* dst = p.Out->template mutable_data<T>();
   const T* src = math::ElementsHolding<T>(x);
-  if (dst != src) std::memcpy(dst, src, count * sizeof(T));
+  // A tensor of no values may have no block to copy from.
+  if (dst != src && count > 0) std::memcpy(dst, src, count * sizeof(T));
 }
 
 }  // namespace

@@ -36,9 +36,10 @@ class VarConv2DCompute
     const size_t sequences = lod[0].size() - 1;
     std::vector<uint64_t> top_offset(sequences + 1, 0);
     for (size_t i = 0; i < sequences; ++i) {
+      // Im2Col has bounded each sequence's output cells by the product's int.
       const int64_t cells = TopY(lod[1][i + 1] - lod[1][i]) * TopX(lod[2][i + 1] - lod[2][i]);
-      top_offset[i + 1] = top_offset[i] + math::Int32Size(p.OutputChannel, cells);
-      math::Int32Size(static_cast<int64_t>(top_offset[i + 1]));
+      top_offset[i + 1] = top_offset[i] + math::Int64Size(p.OutputChannel, cells);
+      math::Int64Size(static_cast<int64_t>(top_offset[i + 1]));
     }
     math::ElementsHolding<T>(*p.W);
     p.Out->set_lod({top_offset});
@@ -69,15 +70,17 @@ class VarConv2DCompute
     math::CheckOffsets(lod[2], static_cast<int64_t>(lod[2].back()), true);
     const size_t sequences = lod[0].size() - 1;
     const int64_t channel = p.InputChannel, kh = p.KernelH, kw = p.KernelW;
-    const int32_t rows_per_cell = math::Int32Size(channel, kh, kw);
+    const int64_t rows_per_cell = math::Int32Size(channel, kh, kw);
     std::vector<uint64_t> col_offset(sequences + 1, 0);
     for (size_t i = 0; i < sequences; ++i) {
       const int64_t h = static_cast<int64_t>(lod[1][i + 1] - lod[1][i]);
       const int64_t wd = static_cast<int64_t>(lod[2][i + 1] - lod[2][i]);
       // A map's elements must be exactly its channels' rows and columns.
-      Check(static_cast<int64_t>(lod[0][i + 1] - lod[0][i]) == channel * h * wd);
-      col_offset[i + 1] = col_offset[i] + math::Int32Size(rows_per_cell, TopY(h) * TopX(wd));
-      math::Int32Size(static_cast<int64_t>(col_offset[i + 1]));
+      Check(static_cast<int64_t>(lod[0][i + 1] - lod[0][i]) == math::Int64Size(channel, h, wd));
+      // Its output cells are the product's column count, an int.
+      const int64_t cells = math::Int32Size(TopY(h), TopX(wd));
+      col_offset[i + 1] = col_offset[i] + math::Int64Size(rows_per_cell, cells);
+      math::Int64Size(static_cast<int64_t>(col_offset[i + 1]));
     }
     math::ElementsHolding<T>(input);
     col->set_lod({col_offset});

@@ -187,6 +187,15 @@ TEST_F(ScaleSoftmaxDropoutTest, DropoutIsTestForms) {
     auto failed = OpLiteFactory::Global().Create("dropout");
     EXPECT_THROW(failed->Attach(desc, &scope_), std::exception);
   }
+  // The check looks at X alone: a record that a failed attach left with X
+  // and Out but no Mask still passes it, and only its inference refuses.
+  auto no_mask = OpLiteFactory::Global().Create("dropout");
+  EXPECT_THROW(
+      no_mask->Attach(
+          Unary("dropout").Attr<int32_t>("is_test", 0).Attr<float>("dropout_prob", 0.5f), &scope_),
+      std::exception);
+  EXPECT_TRUE(no_mask->CheckShape());
+  EXPECT_THROW(no_mask->InferShape(), std::exception);
 }
 
 class QuantisationOpTest : public OpTest {};

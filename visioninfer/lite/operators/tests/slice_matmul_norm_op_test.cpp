@@ -58,8 +58,9 @@ TEST_F(SliceOpTest, SliceWindows) {
   EXPECT_EQ(Run({4, 10, 6}, Slice({0, 1}, {0, 5}, {1, 5}).Ints("decrease_axis", {0})), One({6}));
   EXPECT_EQ(Run({4, 10}, Slice({2}, {0}, {1})), refused);
   EXPECT_EQ(Run({4, 10}, Slice({-1}, {0}, {1})), refused);
-  // Reads past the lists are refused: no axes, and more decreased axes than flags.
-  EXPECT_EQ(Run({4, 10}, Slice({}, {}, {})), refused);
+  // No axes cut nothing; more decreased axes than flags are refused.
+  EXPECT_EQ(Run({4, 10}, Slice({}, {}, {})), One({4, 10}));
+  EXPECT_EQ(Run({4, 10, 6}, Slice({}, {}, {})), One({4, 10, 6}));
   EXPECT_EQ(Run({4, 10}, Slice({1}, {0}, {1}).Ints("decrease_axis", {0, 1})), refused);
   EXPECT_EQ(Run({4, 10}, Slice({1}, {0}, {1}).Ints("decrease_axis", {2})), refused);
   EXPECT_EQ(Run({1, 1, 1, 1, 1, 1}, Slice({0}, {0}, {1})), One({1, 1, 1, 1, 1, 1}));
@@ -87,6 +88,10 @@ TEST_F(SliceOpTest, SliceBoundSourcesAndLoD) {
   EXPECT_EQ(Infer(Slice({0}, {0}, {2}), {"out"}), One({2, 10}));
   EXPECT_EQ(Get("out")->lod(), (LoD{{0, 9}}));
   EXPECT_EQ(Infer(Slice({1, 0}, {0, 0}, {2, 2}), {"out"}), One({2, 2}));
+  EXPECT_EQ(Get("out")->lod(), (LoD{{0, 4}}));
+  // No axis listed cuts no row: the sequences stay the input's.
+  Get("out")->set_lod({{0, 9}});
+  EXPECT_EQ(Infer(Slice({}, {}, {}), {"out"}), One({4, 10}));
   EXPECT_EQ(Get("out")->lod(), (LoD{{0, 4}}));
 }
 

@@ -203,11 +203,11 @@ TEST(MulticlassNmsComputeTest, NothingKept) {
   }
 }
 
-// LoD layout: per-class box variants, an image without boxes, rows in
-// ascending box index and the flat score position as index.
-TEST(MulticlassNmsComputeTest, LodLayoutWithAnEmptyImage) {
+// LoD layout: per-class box variants, rows in ascending box index and the
+// flat score position as index.
+TEST(MulticlassNmsComputeTest, LodLayout) {
   Nms nms;
-  // Three boxes, two classes; images of 2, 0 and 1 boxes.
+  // Three boxes, two classes; images of 2 and 1 boxes.
   std::vector<float> boxes;
   for (int i = 0; i < 3; ++i) {
     for (int c = 0; c < 2; ++c) {
@@ -217,14 +217,14 @@ TEST(MulticlassNmsComputeTest, LodLayoutWithAnEmptyImage) {
   }
   Fill(&nms.boxes, {3, 2, 4}, boxes);
   Fill(&nms.scores, {3, 2}, {0.3f, 0.0f, 0.8f, 0.0f, 0.0f, 0.6f});
-  nms.rois.Resize({3});
-  std::copy_n(std::vector<int32_t>{2, 0, 1}.begin(), 3, nms.rois.mutable_data<int32_t>());
+  nms.rois.Resize({2});
+  std::copy_n(std::vector<int32_t>{2, 1}.begin(), 2, nms.rois.mutable_data<int32_t>());
   nms.param.rois_num = &nms.rois;
   nms.param.index = &nms.index;
   nms.param.nms_rois_num = &nms.kept_num;
   auto got = nms.Run();
   ASSERT_EQ(nms.out.dims().data(), (std::vector<int64_t>{3, 6}));
-  EXPECT_EQ(nms.out.lod(), (LoD{{0, 2, 2, 3}}));
+  EXPECT_EQ(nms.out.lod(), (LoD{{0, 2, 3}}));
   // Box 0 before box 1 although box 1 scores higher.
   EXPECT_EQ(std::vector<float>(got.begin(), got.begin() + 6),
             (std::vector<float>{0, 0.3f, 0, 0, 5, 5}));
@@ -234,8 +234,34 @@ TEST(MulticlassNmsComputeTest, LodLayoutWithAnEmptyImage) {
             (std::vector<float>{1, 0.6f, 41, 41, 46, 46}));
   EXPECT_EQ(std::vector<int32_t>(nms.index.data<int32_t>(), nms.index.data<int32_t>() + 3),
             (std::vector<int32_t>{0, 2, 5}));
-  EXPECT_EQ(std::vector<int32_t>(nms.kept_num.data<int32_t>(), nms.kept_num.data<int32_t>() + 3),
-            (std::vector<int32_t>{2, 0, 1}));
+  EXPECT_EQ(std::vector<int32_t>(nms.kept_num.data<int32_t>(), nms.kept_num.data<int32_t>() + 2),
+            (std::vector<int32_t>{2, 1}));
+}
+
+// LoD layout: an image of no boxes is a slice of no rows, which fails the
+// run before any output is shaped, whether the counts or the boxes' LoD
+// give the images.
+TEST(MulticlassNmsComputeTest, LodLayoutFailsAnImageWithoutBoxes) {
+  for (bool counted : {true, false}) {
+    SCOPED_TRACE(counted ? "RoisNum" : "LoD");
+    Nms nms;
+    Fill(&nms.boxes, {3, 2, 4}, std::vector<float>(24, 1));
+    Fill(&nms.scores, {3, 2}, {0.3f, 0.0f, 0.8f, 0.0f, 0.0f, 0.6f});
+    if (counted) {
+      nms.rois.Resize({3});
+      std::copy_n(std::vector<int32_t>{2, 0, 1}.begin(), 3, nms.rois.mutable_data<int32_t>());
+      nms.param.rois_num = &nms.rois;
+    } else {
+      nms.boxes.set_lod({{0, 2, 2, 3}});
+    }
+    nms.param.index = &nms.index;
+    nms.param.nms_rois_num = &nms.kept_num;
+    nms.out.Resize({7, 7});
+    EXPECT_ANY_THROW(nms.Run(counted ? "multiclass_nms3" : "multiclass_nms2"));
+    EXPECT_EQ(nms.out.dims().data(), (std::vector<int64_t>{7, 7}));
+    EXPECT_TRUE(nms.out.lod().empty());
+    EXPECT_FALSE(nms.kept_num.IsInitialized());
+  }
 }
 
 // The images are the scores': boxes of a further image are not read, and

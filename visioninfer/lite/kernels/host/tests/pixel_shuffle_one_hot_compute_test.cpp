@@ -2,15 +2,20 @@
 // output types, indices out of range, and the shapes they refuse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "visioninfer/lite/core/op_registry.h"
+#include "visioninfer/lite/core/tests/large_tensors.h"
 #include "visioninfer/lite/operators/extra_op_params.h"
 
 namespace varsok::lite::kernels::host {
 namespace {
 
 using Dims = std::vector<int64_t>;
+using large_tensors::AllocationFailed;
+using large_tensors::ClaimedOnly;
+using large_tensors::HeldThenShaped;
 
 std::optional<std::vector<float>> Shuffle(const Dims& x_dims, const Dims& out_dims, int32_t r) {
   TensorLite x, out;
@@ -51,6 +56,23 @@ TEST(PixelShuffleComputeTest, SubGrids) {
   EXPECT_EQ(Shuffle({1, 4, 1, 1}, {1, 1, 2, 2}, -2), std::nullopt);
   EXPECT_EQ(Shuffle({1, 4, 1, 1}, {1, 1, 2, 2}, 0), std::nullopt);
   EXPECT_EQ(Shuffle({1, 4, 1, 1}, {1, 2, 2, 2}, 2), std::nullopt);
+}
+
+// Offsets are 64-bit: an X past 2^31 - 1 elements is shuffled as far as
+// memory goes, here to Out's allocation, which no machine holds.
+TEST(PixelShuffleComputeTest, CountsPastThirtyTwoBitsMeetOnlyTheAllocation) {
+  TensorLite x, out;
+  ClaimedOnly(&x, {1, 4, int64_t{1} << 19, int64_t{1} << 19}, PrecisionType::kFloat, sizeof(float));
+  HeldThenShaped(&out, {1, 1, int64_t{1} << 20, int64_t{1} << 20});
+  operators::PixelShuffleParam param;
+  param.X = &x;
+  param.Out = &out;
+  param.upscale_factor = 2;
+  auto kernels = KernelFactory::Global().Create("pixel_shuffle", TargetType::kHost,
+                                                PrecisionType::kFloat, DataLayoutType::kNCHW);
+  kernels.front()->SetParam(param);
+  EXPECT_THROW(kernels.front()->Run(), std::exception);
+  EXPECT_TRUE(AllocationFailed(out));
 }
 
 template <typename Index, typename Out>
@@ -108,6 +130,26 @@ TEST(OneHotComputeTest, TypesRangeAndShapes) {
   EXPECT_EQ((OneHot<int64_t, float>("one_hot", "def", {3, 1}, {0, 1, 2}, 3, 5, false, 2)),
             std::nullopt);
   EXPECT_EQ((OneHot<int32_t, float>("one_hot", "def", {1, 1}, {0}, 2, 5, true)), std::nullopt);
+}
+
+// Positions are 64-bit: a row count times depth past 2^31 - 1 is written as
+// far as memory goes, here to Out's allocation, which no machine holds.
+TEST(OneHotComputeTest, PositionsPastThirtyTwoBitsMeetOnlyTheAllocation) {
+  TensorLite x, out;
+  x.Resize(Dims{4096, 1});
+  std::fill_n(x.mutable_data<int64_t>(), 4096, int64_t{0});
+  HeldThenShaped(&out, {4096, int64_t{1} << 30});
+  operators::OneHotParam param;
+  param.X = &x;
+  param.Out = &out;
+  param.depth = 1 << 30;
+  param.dtype = 5;
+  param.allow_out_of_range = false;
+  auto kernels = KernelFactory::Global().Create("one_hot", TargetType::kHost, PrecisionType::kAny,
+                                                DataLayoutType::kAny);
+  kernels.front()->SetParam(param);
+  EXPECT_THROW(kernels.front()->Run(), std::exception);
+  EXPECT_TRUE(AllocationFailed(out));
 }
 
 }  // namespace

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <new>
 #include <optional>
 
+#include "platform/channels/testing/allocation_limit.h"
 #include "visioninfer/lite/core/op_registry.h"
+#include "visioninfer/lite/core/tests/large_tensors.h"
 #include "visioninfer/lite/operators/extra_op_params.h"
 
 namespace varsok::lite::kernels::host {
@@ -14,20 +18,26 @@ namespace {
 using Dims = std::vector<int64_t>;
 using Rows = std::vector<std::vector<int64_t>>;
 
+// The kernel with its record, Out given the op's provisional shape.
+std::unique_ptr<KernelBase> WhereIndexKernel(TensorLite* condition, TensorLite* out) {
+  out->Resize(Dims{condition->numel(), static_cast<int64_t>(condition->dims().size())});
+  operators::WhereIndexParam param;
+  param.Condition = condition;
+  param.Out = out;
+  auto kernels = KernelFactory::Global().Create("where_index", TargetType::kHost,
+                                                PrecisionType::kAny, DataLayoutType::kAny);
+  kernels.front()->SetParam(param);
+  return std::move(kernels.front());
+}
+
 template <typename T>
 std::optional<Rows> WhereIndex(const Dims& dims, const std::vector<T>& values) {
   TensorLite condition, out;
   condition.Resize(dims);
   std::copy(values.begin(), values.end(), condition.mutable_data<T>());
-  out.Resize(Dims{DDimLite(dims).production(), static_cast<int64_t>(dims.size())});
-  operators::WhereIndexParam param;
-  param.Condition = &condition;
-  param.Out = &out;
-  auto kernels = KernelFactory::Global().Create("where_index", TargetType::kHost,
-                                                PrecisionType::kAny, DataLayoutType::kAny);
-  kernels.front()->SetParam(param);
+  auto kernel = WhereIndexKernel(&condition, &out);
   try {
-    kernels.front()->Run();
+    kernel->Run();
   } catch (const std::exception&) {
     return std::nullopt;
   }
@@ -70,6 +80,20 @@ TEST(WhereIndexComputeTest, RanksAndPrecisions) {
   }
   // Two-byte precisions have no truth test here.
   EXPECT_EQ(WhereIndex<int16_t>({2}, {1, 0}), std::nullopt);
+}
+
+// A condition of any count is walked: one past 2^31 - 1 elements takes the
+// index list's room as far as memory goes, and a list that cannot be had
+// fails as the allocation fails, before the walk.
+TEST(WhereIndexComputeTest, CountsPastThirtyTwoBitsMeetOnlyTheAllocation) {
+  TensorLite condition, out;
+  const int64_t n = (int64_t{1} << 31) + 1;
+  large_tensors::ClaimedOnly(&condition, {n}, PrecisionType::kBool, 1);
+  auto kernel = WhereIndexKernel(&condition, &out);
+  const channels::testing::ScopedAllocationLimit limit(size_t{1} << 30);
+  EXPECT_THROW(kernel->Run(), std::bad_alloc);
+  EXPECT_EQ(limit.refused(), 1u);
+  EXPECT_EQ(out.dims(), DDimLite(Dims{n, 1}));
 }
 
 }  // namespace

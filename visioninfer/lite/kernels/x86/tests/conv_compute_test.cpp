@@ -127,6 +127,9 @@ TEST(X86ConvTest, PathsAndResultsAgainstTheGroupedConvolution) {
        {2, 2, 2, 2}, {2, 2}, true, false, none, false},
       {"groups 2 with 3 filters each", "conv2d", 1, 4, 5, 5, 6, 3, 3, 2, {1, 2}, {1, 1, 1, 1},
        {1, 1}, true, true, relu6, false},
+      // Each group reads C / groups channels: channel 4 of 5 is read by none.
+      {"groups 2 over 5 channels", "conv2d", 1, 5, 4, 4, 4, 3, 3, 2, {1, 1}, {1, 1, 1, 1},
+       {1, 1}, true, false, none, false},
       {"relu6 with bias clips at 6", "conv2d", 1, 3, 4, 4, 4, 3, 3, 1, {1, 1}, {1, 1, 1, 1},
        {1, 1}, true, true, relu6, false},
       {"relu without bias", "conv2d", 1, 3, 4, 4, 4, 3, 3, 1, {1, 1}, {1, 1, 1, 1}, {1, 1},
@@ -220,7 +223,8 @@ TEST(X86ConvTest, RefusesWhatItCannotCompute) {
     ExpectNear(Floats(run.out), run.Reference(leaky, false));
   }
   {
-    // Filters the groups do not divide would leave channels unwritten.
+    // Filters the groups do not divide would leave channels unwritten (4
+    // filters in 3 groups of 1), and no group would write none.
     Conv uneven = leaky;
     uneven.act = false;
     ConvRun run(uneven);
@@ -229,6 +233,11 @@ TEST(X86ConvTest, RefusesWhatItCannotCompute) {
     run.kernel->SetParam(run.p);
     run.kernel->PrepareForRun();
     EXPECT_THROW(run.kernel->Run(), std::exception);
+    ConvRun none(uneven);
+    none.p.groups = 0;
+    none.kernel->SetParam(none.p);
+    none.kernel->PrepareForRun();
+    EXPECT_THROW(none.kernel->Run(), std::exception);
   }
   {
     Conv short_bias = leaky;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "visioninfer/lite/core/tests/large_tensors.h"
 #include "visioninfer/lite/kernels/x86/tests/x86_kernel_test_util.h"
 #include "visioninfer/lite/operators/op_params.h"
 
@@ -16,6 +17,8 @@ namespace {
 using testing::Fill;
 using testing::Floats;
 using testing::RunX86;
+using large_tensors::AllocationFailed;
+using large_tensors::HeldThenShaped;
 
 struct MatchTensors {
   TensorLite x, y, w, out, tmp;
@@ -128,6 +131,24 @@ TEST(X86MatchMatrixTensorTest, RefusesUnpairedLodsAndShortOutputs) {
     EXPECT_ANY_THROW(RunX86("match_matrix_tensor", t.Param(c.dim_t)));
     EXPECT_FALSE(t.out.IsInitialized());
   }
+}
+
+// The products' extents are ints, Out's offsets and size 64-bit: a pair of
+// sequences whose matrices pass 2^31 - 1 values runs as far as memory goes,
+// here to Out's allocation, which no machine holds.
+TEST(X86MatchMatrixTensorTest, MatricesPastThirtyTwoBitsMeetOnlyTheAllocation) {
+  constexpr int64_t kLen = int64_t{1} << 17;
+  constexpr int kDimT = 32;
+  MatchTensors t;
+  Fill(&t.x, {kLen, 1}, {});
+  t.x.set_lod({{0, kLen}});
+  Fill(&t.y, {kLen, 1}, {});
+  t.y.set_lod({{0, kLen}});
+  Fill(&t.w, {1, kDimT, 1}, std::vector<float>(kDimT, 1));
+  HeldThenShaped(&t.out, {kLen * kDimT * kLen, 1});
+  t.tmp.Resize(std::vector<int64_t>{kLen * kDimT, 1});
+  EXPECT_ANY_THROW(RunX86("match_matrix_tensor", t.Param(kDimT)));
+  EXPECT_TRUE(AllocationFailed(t.out));
 }
 
 struct ConvSettings {
@@ -257,6 +278,32 @@ TEST(X86VarConv2DTest, RefusesSettingsAndLodsThatDoNotDescribeTheMaps) {
   }
 }
 
+// Offsets and block sizes are 64-bit, each sequence's output cells an int (the
+// product's columns): maps past 2^31 - 1 rows run, and unfolded blocks past
+// 2^31 - 1 values meet only Col's allocation, which no machine holds.
+TEST(X86VarConv2DTest, MapsPastThirtyTwoBitCounts) {
+  {
+    // A map of 2^31 + 1 rows and no columns has no cell.
+    VarConv v;
+    v.x.Resize(std::vector<int64_t>{0, 1});
+    v.x.set_lod({{0, 0}, {0, (uint64_t{1} << 31) + 1}, {0, 0}});
+    Fill(&v.w, {1, 9}, std::vector<float>(9, 1));
+    RunX86("var_conv_2d", v.Param({1, 1, 3, 3, 1, 1}));
+    EXPECT_EQ(v.out.dims().Vectorize(), (std::vector<int64_t>{0, 1}));
+    EXPECT_EQ(v.out.lod(), (LoD{{0, 0}}));
+  }
+  {
+    // A 2^13 × 2^13 window over a 128 × 128 map unfolds to 2^40 values.
+    constexpr int kWindow = 1 << 13;
+    VarConv v;
+    FillMaps(&v, {{128, 128}}, 1);
+    v.w.Resize(std::vector<int64_t>{1, int64_t{kWindow} * kWindow});
+    HeldThenShaped(&v.col, {1});
+    EXPECT_ANY_THROW(RunX86("var_conv_2d", v.Param({1, 1, kWindow, kWindow, 1, 1})));
+    EXPECT_TRUE(AllocationFailed(v.col));
+  }
+}
+
 TEST(X86SearchSeqDepaddingTest, CutsEachPaddedSequenceToItsSourceLength) {
   TensorLite pad, src, out;
   std::vector<float> values(20 * 2);
@@ -292,6 +339,24 @@ TEST(X86SearchSeqDepaddingTest, OutPastThirtyTwoBitCounts) {
   EXPECT_EQ(out.dims().Vectorize(), (std::vector<int64_t>{rows, 4}));
   EXPECT_EQ(std::vector<float>(out.data<float>(), out.data<float>() + 4),
             (std::vector<float>{1, 2, 3, 4}));
+}
+
+// LoD offsets index in 64 bits: sequences past 2^31 - 1 rows are cut (rows of
+// no values here, so nothing is held).
+TEST(X86SearchSeqDepaddingTest, SequencesPastThirtyTwoBitRows) {
+  const int64_t rows = (int64_t{1} << 31) + 1;
+  TensorLite pad, src, out;
+  for (TensorLite* t : {&pad, &src}) {
+    t->Resize(std::vector<int64_t>{rows, 0});
+    t->set_lod({{0, static_cast<uint64_t>(rows)}});
+  }
+  operators::SearchSeqDepaddingParam p;
+  p.Pad = &pad;
+  p.Src = &src;
+  p.Out = &out;
+  RunX86("search_seq_depadding", p);
+  EXPECT_EQ(out.dims().Vectorize(), (std::vector<int64_t>{rows, 0}));
+  EXPECT_EQ(out.lod(), src.lod());
 }
 
 TEST(X86SearchSeqDepaddingTest, RefusesCountsAndLengthsThatDoNotFit) {

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
+#include "visioninfer/lite/core/tests/large_tensors.h"
 #include "visioninfer/lite/kernels/x86/tests/x86_kernel_test_util.h"
 #include "visioninfer/lite/operators/extra_op_params.h"
 
@@ -125,28 +127,50 @@ TEST(X86SearchFcTest, SizesOutAndAddsTheBias) {
   EXPECT_FALSE(other.IsInitialized());
 }
 
+struct Topk {
+  TensorLite x, row, column, out, pos;
+  operators::SequenceTopkAvgPoolingParam Param(int channels, std::vector<int> topks) {
+    operators::SequenceTopkAvgPoolingParam p;
+    p.X = &x;
+    p.ROW = &row;
+    p.COLUMN = &column;
+    p.Out = &out;
+    p.pos = &pos;
+    p.channel_num = channels;
+    p.topks = std::move(topks);
+    return p;
+  }
+};
+
 TEST(X86SequenceTopkAvgPoolingTest, TwoChannelsOfTwoAveragesEach) {
   // One sequence: a 1 × 4 match matrix per channel.
-  TensorLite x, row, column, out, pos;
-  Fill(&x, {8, 1}, {2, 5, 5, 1, 0, -1, 9, 3});
-  x.set_lod({{0, 8}});
-  row.Resize(std::vector<int64_t>{1, 1});
-  row.set_lod({{0, 1}});
-  column.Resize(std::vector<int64_t>{4, 1});
-  column.set_lod({{0, 4}});
-  out.Resize(std::vector<int64_t>{1, 4});
-  operators::SequenceTopkAvgPoolingParam p;
-  p.X = &x;
-  p.ROW = &row;
-  p.COLUMN = &column;
-  p.Out = &out;
-  p.pos = &pos;
-  p.channel_num = 2;
-  p.topks = {1, 3};
-  RunX86("sequence_topk_avg_pooling", p);
-  EXPECT_EQ(Floats(out), (std::vector<float>{5, 4, 9, 4}));
-  EXPECT_EQ(pos.numel(), 6);
-  EXPECT_EQ(out.lod(), (LoD{{0, 1}}));
+  Topk t;
+  Fill(&t.x, {8, 1}, {2, 5, 5, 1, 0, -1, 9, 3});
+  t.x.set_lod({{0, 8}});
+  t.row.Resize(std::vector<int64_t>{1, 1});
+  t.row.set_lod({{0, 1}});
+  t.column.Resize(std::vector<int64_t>{4, 1});
+  t.column.set_lod({{0, 4}});
+  t.out.Resize(std::vector<int64_t>{1, 4});
+  RunX86("sequence_topk_avg_pooling", t.Param(2, {1, 3}));
+  EXPECT_EQ(Floats(t.out), (std::vector<float>{5, 4, 9, 4}));
+  EXPECT_EQ(t.pos.numel(), 6);
+  EXPECT_EQ(t.out.lod(), (LoD{{0, 1}}));
+}
+
+// Rows and positions are 64-bit, a row's columns an int: 2^39 rows of no
+// columns reach the positions' allocation, which no machine holds.
+TEST(X86SequenceTopkAvgPoolingTest, RowsPastThirtyTwoBitsMeetOnlyTheAllocation) {
+  const int64_t rows = int64_t{1} << 39;
+  Topk t;
+  t.x.Resize(std::vector<int64_t>{0, 1});
+  t.x.set_lod({{0, 0}});
+  t.row.set_lod({{0, static_cast<uint64_t>(rows)}});
+  t.column.set_lod({{0, 0}});
+  t.out.Resize(std::vector<int64_t>{rows, 1});
+  large_tensors::HeldThenShaped(&t.pos, {1});
+  EXPECT_ANY_THROW(RunX86("sequence_topk_avg_pooling", t.Param(1, {1})));
+  EXPECT_TRUE(large_tensors::AllocationFailed(t.pos));
 }
 
 }  // namespace

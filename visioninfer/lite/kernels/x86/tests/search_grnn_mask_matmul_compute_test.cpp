@@ -230,6 +230,22 @@ TEST(X86AttentionPaddingMaskTest, QuerySequencesShareKeySequencesInTurn) {
   }
 }
 
+// Offsets and sizes are 64-bit: query sequences past 2^31 - 1 rows are
+// masked (rows of no key positions here, so nothing is held or written).
+TEST(X86AttentionPaddingMaskTest, QueriesPastThirtyTwoBitRows) {
+  const int64_t rows = (int64_t{1} << 31) + 2;
+  const uint64_t half = static_cast<uint64_t>(rows) / 2;
+  Mask m;
+  m.y.Resize(std::vector<int64_t>{0, 1});
+  m.y.set_lod({{0, 0}});
+  m.x.Resize(std::vector<int64_t>{rows, 0});
+  m.x.set_lod({{0, half, 2 * half}});
+  RunX86("search_attention_padding_mask", m.Param());
+  EXPECT_EQ(m.pad_begin.dims().Vectorize(), (std::vector<int64_t>{1}));
+  EXPECT_EQ(m.pad_begin.data<int>()[0], 0);
+  EXPECT_EQ(m.out.dims().Vectorize(), (std::vector<int64_t>{rows, 0}));
+}
+
 TEST(X86AttentionPaddingMaskTest, RefusesWhatWouldIndexOutside) {
   const struct {
     const char* name;

@@ -7,12 +7,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "visioninfer/lite/core/tests/large_tensors.h"
 #include "visioninfer/lite/kernels/x86/tests/x86_kernel_test_util.h"
 #include "visioninfer/lite/operators/op_params.h"
 
 namespace varsok::lite::kernels::x86 {
 namespace {
 
+using large_tensors::AllocationFailed;
+using large_tensors::HeldThenShaped;
 using testing::Fill;
 using testing::Floats;
 using testing::RunX86;
@@ -281,6 +284,52 @@ TEST(X86SequenceReverseTest, RefusesSharedDataAndBadOffsets) {
     p.Y = &y;
     EXPECT_ANY_THROW(RunX86("sequence_reverse", p));
     EXPECT_FALSE(y.IsInitialized());
+  }
+}
+
+// LoD offsets index in 64 bits: sequences past 2^31 - 1 rows are expanded,
+// padded and reversed as far as memory goes, here to the first output's
+// allocation, which no machine holds.
+TEST(X86SequenceCopyKernelsTest, LodsPastThirtyTwoBitsMeetOnlyTheAllocation) {
+  const uint64_t rows = (uint64_t{1} << 31) + 1;
+  {
+    TensorLite x, y, out;
+    Fill(&x, {1, int64_t{1} << 20}, std::vector<float>(size_t{1} << 20, 1));
+    y.set_lod({{0, rows}});
+    HeldThenShaped(&out, {static_cast<int64_t>(rows), int64_t{1} << 20});
+    operators::SequenceExpandAsParam p;
+    p.X = &x;
+    p.Y = &y;
+    p.Out = &out;
+    EXPECT_ANY_THROW(RunX86("sequence_expand_as", p));
+    EXPECT_TRUE(AllocationFailed(out));
+  }
+  // 2^39 rows of one value: an Out_new and a Y of 2^41 bytes.
+  const int64_t long_rows = int64_t{1} << 39;
+  {
+    TensorLite x, emb, fresh, padding;
+    x.Resize(std::vector<int64_t>{long_rows, 1});
+    x.set_lod({{0, static_cast<uint64_t>(long_rows)}});
+    HeldThenShaped(&fresh, {1});
+    operators::SearchGroupPaddingParam p;
+    p.X = &x;
+    p.Out_emb_padding = &emb;
+    p.Out_new = &fresh;
+    p.Out_padding = &padding;
+    EXPECT_ANY_THROW(RunX86("search_group_padding", p));
+    EXPECT_TRUE(AllocationFailed(fresh));
+    EXPECT_EQ(fresh.dims().Vectorize(), (std::vector<int64_t>{long_rows, 1}));
+  }
+  {
+    TensorLite x, y;
+    x.Resize(std::vector<int64_t>{long_rows, 1});
+    x.set_lod({{0, static_cast<uint64_t>(long_rows)}});
+    HeldThenShaped(&y, {1});
+    operators::SequenceReverseParam p;
+    p.X = &x;
+    p.Y = &y;
+    EXPECT_ANY_THROW(RunX86("sequence_reverse", p));
+    EXPECT_TRUE(AllocationFailed(y));
   }
 }
 

@@ -97,5 +97,31 @@ TEST(X86SequencePoolTest, RefusesLodsBeforeReshapingOut) {
   }
 }
 
+// Offsets index in 64 bits: a sequence past 2^31 - 1 rows is pooled (rows of
+// no values here, so nothing is held). Only the summing kernel takes each
+// sequence's rows as 32 bits, and refuses more.
+TEST(X86SequencePoolTest, SequencesPastThirtyTwoBitRows) {
+  const int64_t rows = (int64_t{1} << 31) + 1;
+  for (const char* type : {"AVERAGE", "SQRT", "SUM"}) {
+    SCOPED_TRACE(type);
+    TensorLite in, out;
+    in.Resize(std::vector<int64_t>{rows, 0});
+    in.set_lod({{0, 1, static_cast<uint64_t>(rows)}});
+    operators::SequencePoolParam p;
+    p.X = &in;
+    p.Out = &out;
+    p.pooltype = type;
+    auto kernel = X86Kernel("sequence_pool");
+    ASSERT_TRUE(kernel);
+    kernel->SetParam(p);
+    if (std::string(type) == "SUM") {
+      EXPECT_ANY_THROW(kernel->Run());
+      continue;
+    }
+    kernel->Run();
+    EXPECT_EQ(out.dims().Vectorize(), (std::vector<int64_t>{2, 0}));
+  }
+}
+
 }  // namespace
 }  // namespace varsok::lite::kernels::x86

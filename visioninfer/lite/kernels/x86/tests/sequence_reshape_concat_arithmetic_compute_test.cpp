@@ -240,5 +240,50 @@ TEST(X86SequenceArithmeticTest, RefusesUnknownOperationsAndUnpairedLods) {
   }
 }
 
+// Offsets index in 64 bits: sequences past 2^31 - 1 rows are reshaped,
+// concatenated and combined (rows of no values here, so nothing is held).
+TEST(X86SequenceKernelsTest, OffsetsPastThirtyTwoBitRows) {
+  const int64_t rows = (int64_t{1} << 31) + 1;
+  const auto Rows = [](TensorLite* t, int64_t n) {
+    t->Resize(std::vector<int64_t>{n, 0});
+    t->set_lod({{0, static_cast<uint64_t>(n)}});
+  };
+  {
+    TensorLite x, out;
+    Rows(&x, rows);
+    operators::SequenceReshapeParam p;
+    p.X = &x;
+    p.Out = &out;
+    p.new_dim = 1;
+    RunX86("sequence_reshape", p);
+    EXPECT_EQ(out.dims().Vectorize(), (std::vector<int64_t>{0, 1}));
+    EXPECT_EQ(out.lod(), (LoD{{0, 0}}));
+  }
+  {
+    TensorLite x0, x1, out;
+    Rows(&x0, rows - 1);
+    Rows(&x1, rows);
+    operators::SequenceConcatParam p;
+    p.X = {&x0, &x1};
+    p.Out = &out;
+    RunX86("sequence_concat", p);
+    EXPECT_EQ(out.dims().Vectorize(), (std::vector<int64_t>{2 * rows - 1, 0}));
+    EXPECT_EQ(out.lod(), (LoD{{0, static_cast<uint64_t>(2 * rows - 1)}}));
+  }
+  {
+    TensorLite x, y, out;
+    Rows(&x, rows);
+    Rows(&y, rows);
+    operators::SequenceArithmeticParam p;
+    p.X = &x;
+    p.Y = &y;
+    p.Out = &out;
+    p.op_type = 1;
+    RunX86("sequence_arithmetic", p);
+    EXPECT_EQ(out.dims().Vectorize(), (std::vector<int64_t>{rows, 0}));
+    EXPECT_EQ(out.lod(), x.lod());
+  }
+}
+
 }  // namespace
 }  // namespace varsok::lite::kernels::x86

@@ -96,7 +96,8 @@ void MaxSeqPoolFunctor<T, is_test>::operator()(const X86Context&, const TensorLi
       if (at) std::fill(at, at + width, -1);
       continue;
     }
-    std::memcpy(row, in + lo * width, static_cast<size_t>(width) * sizeof(T));
+    // Rows of no value have no block to copy from: nothing is copied.
+    if (width > 0) std::memcpy(row, in + lo * width, static_cast<size_t>(width) * sizeof(T));
     if (at) std::fill(at, at + width, static_cast<int32_t>(lo));
     for (int64_t j = lo + 1; j < hi; ++j) {
       const T* src = in + j * width;
@@ -125,7 +126,7 @@ void EndRowPool(const TensorLite& input, T pad_value, TensorLite* output) {
     }
     const int64_t from =
         kLast ? static_cast<int64_t>(offsets[i + 1]) - 1 : static_cast<int64_t>(offsets[i]);
-    std::memcpy(row, in + from * width, static_cast<size_t>(width) * sizeof(T));
+    if (width > 0) std::memcpy(row, in + from * width, static_cast<size_t>(width) * sizeof(T));
   }
 }
 
@@ -305,7 +306,7 @@ void SequencePoolGradFunctor<Target, T>::operator()(const Context<Target>& conte
     const T* src = g + i * width;
     if (pooltype == "LAST" || pooltype == "FIRST") {
       const int64_t r = pooltype == "LAST" ? lo + h - 1 : lo;
-      std::memcpy(dst + r * width, src, static_cast<size_t>(width) * sizeof(T));
+      if (width > 0) std::memcpy(dst + r * width, src, static_cast<size_t>(width) * sizeof(T));
       continue;
     }
     const T divisor = pooltype == "AVERAGE" ? static_cast<T>(h) : std::sqrt(static_cast<T>(h));

@@ -183,6 +183,26 @@ TEST(SequencePoolTest, NoSequenceAndUnknownTypes) {
   }
 }
 
+// Rows of no value pool to rows of no value: the maximum, last and first rows
+// and their gradients copy nothing, there being no block to copy from.
+TEST(SequencePoolTest, RowsOfNoValuePoolToRowsOfNone) {
+  for (const char* type : {"MAX", "LAST", "FIRST"}) {
+    SCOPED_TRACE(type);
+    TensorLite in, out, index, grad;
+    in.Resize({7, 0});
+    in.mutable_data<float>(kX86);
+    in.set_lod({kOffsets});
+    out.Resize({4, 0});
+    index.Resize({4, 0});
+    PoolF()(Context<kX86>(), type, 0, in, &out, false, &index);
+    EXPECT_EQ(out.dims().Vectorize(), (std::vector<int64_t>{4, 0}));
+    grad.Resize({7, 0});
+    grad.set_lod({kOffsets});
+    GradF()(Context<kX86>(), type, out, &grad, &index);
+    EXPECT_EQ(grad.numel(), 0);
+  }
+}
+
 TEST(SequencePoolTest, RefusesLodsAndShapesBeforeWriting) {
   const struct {
     const char* name;

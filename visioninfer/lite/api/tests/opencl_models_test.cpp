@@ -580,8 +580,10 @@ TEST_F(OpenCLModelsTest, AMeanWithoutKeptAxesFeedsTheNextKernel) {
 // The OpenCL fuzzer's seeds, fed as it feeds them, run to the end; the inputs
 // that once broke the engine are refused.
 TEST_F(OpenCLModelsTest, TheFuzzerSeedsRunToTheEnd) {
-  // A host kernel handed a tensor left on the device.
-  const std::set<std::string> refused = {"opencl_slice_on_host.nb"};
+  // A host kernel handed a tensor left on the device; a convolution handed a
+  // buffer where it reads an image; a layout kernel handed host memory.
+  const std::set<std::string> refused = {"opencl_slice_on_host.nb", "conv_input_holding_a_buffer",
+                                         "layout_input_left_on_the_host"};
   const std::filesystem::path corpus =
       (std::filesystem::path(VELACORD_TEST_DATA) / "../../../../fuzz/corpus/opencl_model")
           .lexically_normal();
@@ -604,7 +606,7 @@ TEST_F(OpenCLModelsTest, TheFuzzerSeedsRunToTheEnd) {
     }
     ++seeds;
   }
-  EXPECT_EQ(seeds, 9);
+  EXPECT_EQ(seeds, 11);
 }
 
 }  // namespace

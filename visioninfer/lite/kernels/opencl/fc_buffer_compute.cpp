@@ -67,7 +67,7 @@ class FcCompute : public ImageKernel<PrecisionType::kFloat, DataLayoutType::kNCH
     Check(x->target() == TargetType::kOpenCL && x->buffer() != nullptr &&
           x->buffer()->space() >= static_cast<size_t>(m_) * k_ * sizeof(float));
     MutableBufferOf<float>(param_->output);
-    core_.SetBuffer(0, x->buffer()->data());
+    core_.SetBuffer(0, BufferOf(x));
     core_.SetBuffer(1, device_weights_.buffer()->data());
     if (param_->bias != nullptr) {
       core_.SetBuffer(2, device_bias_.buffer()->data());

@@ -116,31 +116,15 @@ void ImageKernelCore::SetArg(cl_uint index, size_t size, const void* value) {
   CheckCl(clSetKernelArg(kernel_, index, size, value), "clSetKernelArg");
 }
 
-namespace {
-
-// A tensor that holds a buffer where the kernel reads an image, or the other way round: the
-// device would take the one's memory for the other's (the driver does not check, and fails
-// inside the launch, reading memory that is not there).
-void CheckMemoryKind(cl_uint index, cl_mem mem, cl_mem_object_type wanted, const char* kind) {
-  cl_mem_object_type type = 0;
-  CheckCl(clGetMemObjectInfo(mem, CL_MEM_TYPE, sizeof type, &type, nullptr), "clGetMemObjectInfo");
-  if (type != wanted)
-    throw std::runtime_error("kernel argument " + std::to_string(index) + " holds no " + kind);
-}
-
-}  // namespace
-
 void ImageKernelCore::SetImage(cl_uint index, const void* image) {
   Check(image != nullptr);
   const cl_mem mem = static_cast<const cl::Image2D*>(image)->get();
-  CheckMemoryKind(index, mem, CL_MEM_OBJECT_IMAGE2D, "image");
   SetArg(index, sizeof(mem), &mem);
 }
 
 void ImageKernelCore::SetBuffer(cl_uint index, const void* buffer) {
   Check(buffer != nullptr);
   const cl_mem mem = static_cast<const cl::Buffer*>(buffer)->get();
-  CheckMemoryKind(index, mem, CL_MEM_OBJECT_BUFFER, "buffer");
   SetArg(index, sizeof(mem), &mem);
 }
 
@@ -171,7 +155,18 @@ cl_event ImageKernelCore::Enqueue(KernelBase* owner, const std::vector<size_t>& 
 
 const void* ImageOf(const TensorLite* tensor) {
   Check(tensor != nullptr && tensor->buffer()->data() != nullptr);
+  // A block that is no OpenCL image (host memory, or a buffer) would be taken for one: the
+  // device reads memory that is not there. The driver does not check; it fails in the launch.
+  if (tensor->buffer()->target() != TargetType::kOpenCL || !tensor->buffer()->cl_use_image2d())
+    throw std::runtime_error("the tensor holds no OpenCL image");
   return tensor->data<float, cl::Image2D>();
+}
+
+const void* BufferOf(const TensorLite* tensor) {
+  Check(tensor != nullptr && tensor->buffer()->data() != nullptr);
+  if (tensor->buffer()->target() != TargetType::kOpenCL || tensor->buffer()->cl_use_image2d())
+    throw std::runtime_error("the tensor holds no OpenCL buffer");
+  return tensor->buffer()->data();
 }
 
 void* MutableImageOf(TensorLite* tensor, size_t width, size_t height) {

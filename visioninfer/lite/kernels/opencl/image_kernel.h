@@ -101,8 +101,11 @@ class ImageKernel : public KernelLite<TargetType::kOpenCL, Precision, Layout> {
   ImageKernelCore core_;
 };
 
-// The input's image, half or float after the runtime's precision.
+// The input's image, half or float after the runtime's precision. Fails for a tensor whose
+// block is no OpenCL image.
 const void* ImageOf(const TensorLite* tensor);
+// The input's OpenCL buffer. Fails for a tensor whose block is no OpenCL buffer.
+const void* BufferOf(const TensorLite* tensor);
 // Gives the tensor an OpenCL image of at least width × height pixels.
 // OpenCL creates no image of zero width or height: an empty tensor gets one
 // at least a pixel on each side, its requested part zeroed so that it reads

@@ -13,9 +13,8 @@ namespace {
 
 // Buffers carry no offset here: the handle is the tensor's whole block.
 const void* DeviceBufferOf(const TensorLite* t) {
-  Check(t != nullptr && t->offset() == 0 && t->buffer()->data() != nullptr);
-  Check(t->target() == TargetType::kOpenCL);
-  return t->buffer()->data();
+  Check(t != nullptr && t->offset() == 0);
+  return BufferOf(t);
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ class SliceCompute : public ImageKernel<P, DataLayoutType::kNCHW> {
     Check(x->target() == TargetType::kOpenCL && x->buffer() != nullptr &&
           x->buffer()->space() >= static_cast<size_t>(x->numel()) * sizeof(T));
     MutableBufferOf<T>(out);
-    this->core_.SetBuffer(0, x->buffer()->data());
+    this->core_.SetBuffer(0, BufferOf(x));
     this->core_.SetBuffer(1, out->buffer()->data());
     this->core_.SetBuffer(2, src_step_.buffer()->data());
     this->core_.SetBuffer(3, dst_step_.buffer()->data());

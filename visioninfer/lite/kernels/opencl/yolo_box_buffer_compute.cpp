@@ -99,7 +99,7 @@ class YoloBoxComputeBuffer : public ImageKernel<PrecisionType::kAny, DataLayoutT
     param_->scores->set_target(TargetType::kOpenCL);
     MutableBufferOf<float>(param_->boxes);
     MutableBufferOf<float>(param_->scores);
-    core_.SetBuffer(0, x->buffer()->data());
+    core_.SetBuffer(0, BufferOf(x));
     const int32_t ints[] = {x_n_, x_c_, x_h_, x_w_, x_stride_, x_size_};
     for (int i = 0; i < 6; ++i) core_.SetInt(1 + i, ints[i]);
     core_.SetBuffer(7, imgsize_.buffer()->data());

@@ -166,18 +166,18 @@ __kernel void fill(__global float* out, int n, float v) {
   clReleaseMemObject(buffer);
 }
 
-// A tensor whose memory is a buffer bound where the kernel reads an image (or
-// an image where it reads a buffer) is refused before the launch, which would
-// take the one's memory for the other's.
-TEST(ImageKernelFrameTest, MemoryOfTheOtherKindIsRefusedAsAnArgument) {
+// A tensor whose block is host memory, or a buffer where a kernel reads an
+// image (or an image where it reads a buffer), is refused before the launch,
+// which would take the one's memory for the other's.
+TEST(ImageKernelFrameTest, BlocksOfTheOtherKindAreRefused) {
   if (!testing::OpenCLUsable()) GTEST_SKIP() << "no OpenCL device";
-  ProbeKernel probe;
-  auto ctx = std::make_unique<KernelContext>();
-  ctx->As<OpenCLContext>().InitOnce();
-  probe.SetContext(std::move(ctx));
-  const cl::Context& context = CLRuntime::Global()->context();
-  const cl::Buffer buffer(context, CL_MEM_READ_WRITE, 16 * sizeof(float));
-  const cl::Image2D image(context, CL_MEM_READ_WRITE, cl::ImageFormat(CL_RGBA, CL_FLOAT), 2, 2);
+  TensorLite host, buffer, image;
+  host.Resize({1, 4, 2, 2});
+  host.mutable_data<float>(TargetType::kHost);
+  buffer.Resize({1, 4, 2, 2});
+  MutableBufferOf<float>(&buffer);
+  image.Resize({1, 4, 2, 2});
+  MutableImageOf(&image, 2, 2);
   const auto refusal = [](auto call) {
     try {
       call();
@@ -186,8 +186,12 @@ TEST(ImageKernelFrameTest, MemoryOfTheOtherKindIsRefusedAsAnArgument) {
     }
     return std::string("taken");
   };
-  EXPECT_EQ(refusal([&] { probe.core().SetImage(3, &buffer); }), "kernel argument 3 holds no image");
-  EXPECT_EQ(refusal([&] { probe.core().SetBuffer(1, &image); }), "kernel argument 1 holds no buffer");
+  EXPECT_EQ(refusal([&] { ImageOf(&host); }), "the tensor holds no OpenCL image");
+  EXPECT_EQ(refusal([&] { ImageOf(&buffer); }), "the tensor holds no OpenCL image");
+  EXPECT_EQ(refusal([&] { ImageOf(&image); }), "taken");
+  EXPECT_EQ(refusal([&] { BufferOf(&host); }), "the tensor holds no OpenCL buffer");
+  EXPECT_EQ(refusal([&] { BufferOf(&image); }), "the tensor holds no OpenCL buffer");
+  EXPECT_EQ(refusal([&] { BufferOf(&buffer); }), "taken");
 }
 
 TEST(ImageKernelFrameTest, RefillingALargerImageReadsOnlyTheGivenData) {

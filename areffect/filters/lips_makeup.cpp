@@ -184,7 +184,7 @@ bool LipsMakeUp::bind_texture() {
   bind_unit(0, _camera_background, "camera_background");
   bind_unit(1, _base_material, "material_texture");
   bind_unit(2, _mask, "mask_image_texture");
-  if (_second != nullptr) bind_unit(3, _second, "second_texture");
+  bind_unit(3, _second, "second_texture");
   return true;
 }
 
@@ -192,9 +192,6 @@ bool LipsMakeUp::bind_uniform() {
   _program->set_uniform_value("u_makeup_opacity", _opacity);
   _program->set_uniform_value("u_open_mouth", 1.0f);
   for (const auto& [name, value] : _int_uniforms) _program->set_uniform_value("u_" + name, value);
-  // A second-texture mode without its texture would read whatever another
-  // pass left on its unit: the lips are drawn as without the mode.
-  if (_second == nullptr) _program->set_uniform_value("u_second_texture_blend_mode", 0);
   for (const auto& [name, value] : _float_uniforms) _program->set_uniform_value("u_" + name, value);
   return true;
 }

@@ -462,18 +462,16 @@ bool EyeMakeUp::bind_texture() {
   if (_camera_background == nullptr) return false;
   bind_unit(0, _camera_background, "camera_background");
   if (!bind_material_texture()) return false;
-  if (_extra[0] != nullptr) bind_unit(2, _extra[0], "material_texture2");
-  if (_extra[1] != nullptr) bind_unit(3, _extra[1], "material_texture3");
+  bind_unit(2, _extra[0], "material_texture2");
+  bind_unit(3, _extra[1], "material_texture3");
   return true;
 }
 
 bool EyeMakeUp::bind_uniform() {
   _program->set_uniform_value("u_makeup_opacity", _opacity);
   _program->set_uniform_value("u_blend_mode1", _blend_modes[0]);
-  // An empty slot would sample whatever its unit held last; it counts as a
-  // transparent texture instead, which leaves the colour as it is in every mode.
-  _program->set_uniform_value("u_blend_mode2", _extra[0] != nullptr ? _blend_modes[1] : 0);
-  _program->set_uniform_value("u_blend_mode3", _extra[1] != nullptr ? _blend_modes[2] : 0);
+  _program->set_uniform_value("u_blend_mode2", _blend_modes[1]);
+  _program->set_uniform_value("u_blend_mode3", _blend_modes[2]);
   return true;
 }
 
@@ -504,15 +502,14 @@ bool HighLightMakeUp::bind_texture() {
   if (_camera_background == nullptr) return false;
   bind_unit(0, _camera_background, "camera_background");
   if (!bind_material_texture()) return false;
-  if (_second != nullptr) bind_unit(2, _second, "material_texture2");
+  bind_unit(2, _second, "material_texture2");
   return true;
 }
 
 bool HighLightMakeUp::bind_uniform() {
   _program->set_uniform_value("u_makeup_opacity", _opacity);
   _program->set_uniform_value("u_blend_mode1", _blend_mode1);
-  // Without its texture the second mode blends a transparent sample: no change.
-  _program->set_uniform_value("u_blend_mode2", _second != nullptr ? _blend_mode2 : 0);
+  _program->set_uniform_value("u_blend_mode2", _blend_mode2);
   return true;
 }
 
@@ -527,11 +524,6 @@ bool HighLightMakeUp::set_blend_mode() {
 EyebrowMakeUp::~EyebrowMakeUp() {
   release(_mask);
   if (_thin_buffer != 0) glDeleteBuffers(1, &_thin_buffer);
-}
-
-int EyebrowMakeUp::uniform_value(const std::string& name) const {
-  const auto it = _uniforms.find(name);
-  return it == _uniforms.end() ? 0 : it->second;
 }
 
 void EyebrowMakeUp::set_mask_texture_object(TextureObject* texture) { replace(_mask, texture); }
@@ -581,11 +573,9 @@ bool EyebrowMakeUp::init_shader() {
 
 bool EyebrowMakeUp::bind_texture() {
   if (_camera_background == nullptr) return false;
-  // The shrink reads the mask; without one the brow is not shrunk this frame.
-  if (uniform_value("first_shrink_mode") == 1 && _mask == nullptr) return false;
   bind_unit(0, _camera_background, "camera_background");
   if (!bind_material_texture()) return false;
-  if (_mask != nullptr) bind_unit(2, _mask, "mask_texture");
+  bind_unit(2, _mask, "mask_texture");
   return true;
 }
 

@@ -71,7 +71,9 @@ class BaseMakeUp {
   // Builds the program and finds "position" and "texcoord"; false leaves
   // the layer without a program.
   bool compile(const char* vertex, const char* fragment);
-  // Binds `texture` (none when null) on `unit` and points `sampler` at it.
+  // Binds `texture` on `unit` and points `sampler` at it. A slot without its
+  // texture leaves the unit empty, which samples as opaque black, never what
+  // another pass left there.
   void bind_unit(int unit, TextureObject* texture, const char* sampler);
 
   std::unique_ptr<GLProgram> _program;
@@ -183,7 +185,6 @@ class EyebrowMakeUp : public BaseMakeUp {
  public:
   ~EyebrowMakeUp() override;
   void update_uniform(const std::string& name, int value) { _uniforms[name] = value; }
-  int uniform_value(const std::string& name) const;
   void set_mask_texture_object(TextureObject* texture);
   TextureObject* mask_texture() const { return _mask; }
   void update_thin_position(const std::vector<float>& vertices);

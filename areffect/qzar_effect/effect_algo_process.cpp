@@ -139,16 +139,17 @@ void EffectAlgoProcess::face_stage(const qzar_image_t* working,
   const double t0 = get_timestamp();
   const int64_t w = working->width;
   const int64_t h = working->height;
-  if (w <= 0 || h <= 0) return;
   // At most 320 wide or 180 high, each side made even.
   int64_t dw = 0;
   int64_t dh = 0;
   if (w > h) {
     dw = 320;
     dh = h * 320 / w;
-  } else {
+  } else if (h > 0) {
     dh = 180;
     dw = w * 180 / h;
+  } else {
+    return;  // no pixels: the height would divide by zero
   }
   dw += dw % 2;
   dh += dh % 2;

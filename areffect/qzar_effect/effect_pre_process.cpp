@@ -195,6 +195,12 @@ qzar_image_t* EffectPreProcess::innerproces(const qzar_image_t* src, PreDstConfi
   }
   const int32_t s = src->format;
   const int32_t t = dst.format;
+  // A picture of no pixels needs nothing from its source. The roads below
+  // would have libyuv refuse it and answer nothing.
+  if (src->width >= 0 && src->height >= 0 && dst.width >= 0 && dst.height >= 0 &&
+      pixels_of(dst.width, dst.height) == 0) {
+    return new_layout_image(t, dst.width, dst.height, src->timestamp);
+  }
   // The direct roads convert at the source's size only; a caller asking for
   // another size is served by the scaling roads below instead.
   const bool same_size = dst.width == src->width && dst.height == src->height;

@@ -1,5 +1,6 @@
 #include "areffect/qzar_effect/effect_render_opengl.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "areffect/qzar_effect/effect_clock.h"
@@ -125,7 +126,7 @@ void EffectRenderOpengl::upload(const uint8_t* pixels, int32_t format, int32_t w
 const uint8_t* EffectRenderOpengl::update_render(const uint8_t* pixels, int32_t format,
                                                  int32_t width, int32_t height) {
   std::lock_guard<std::mutex> hold(lock_);
-  if (pixels == nullptr || width <= 0 || height <= 0) return nullptr;
+  if (pixels == nullptr || width < 0 || height < 0) return nullptr;
   ensure_objects(static_cast<size_t>(width) * height * 4, format == 0);
   upload(pixels, format, width, height);
   ae::FilterManager::get_instance()->render(-1);
@@ -167,10 +168,16 @@ const uint8_t* EffectRenderOpengl::update_render(const uint8_t* pixels, int32_t 
   glReadPixels(0, 0, width, height, read_format, GL_UNSIGNED_BYTE, nullptr);
 
   const size_t bytes = static_cast<size_t>(width) * height * bpp;
-  if (staging_.size() < bytes) staging_.resize(bytes);
+  // A frame of no pixels is answered too, with a picture of no rows: the
+  // buffer keeps at least one byte, so its pointer never reads as none.
+  const size_t room = std::max<size_t>(bytes, 1);
+  if (staging_.size() < room) staging_.resize(room);
   glBindBuffer(GL_PIXEL_PACK_BUFFER, pack_buffers_[take]);
-  if (const void* mapped = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(bytes),
-                                            GL_MAP_READ_BIT)) {
+  const void* mapped = bytes == 0
+                           ? nullptr
+                           : glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0,
+                                              static_cast<GLsizeiptr>(bytes), GL_MAP_READ_BIT);
+  if (mapped != nullptr) {
     std::memcpy(staging_.data(), mapped, bytes);
     glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
   }

@@ -23,8 +23,9 @@ class EffectRenderOpengl {
   EffectRenderOpengl& operator=(const EffectRenderOpengl&) = delete;
 
   // The read-back picture (height rows of width x bytes a pixel, bottom row
-  // first as GL reads, rows packed), valid until the next frame; null when
-  // the pipeline has no output. Codes as qzar_image_format_t: 0 NV12, 3
+  // first as GL reads, rows packed), valid until the next frame, also for a
+  // frame of no pixels; null when the pipeline has no output, without a
+  // pixel pointer or for a negative size. Codes as qzar_image_format_t: 0 NV12, 3
   // BGRA, 7 RGB, 8 BGR, every other the RGBA family.
   const uint8_t* update_render(const uint8_t* pixels, int32_t format, int32_t width,
                                int32_t height);

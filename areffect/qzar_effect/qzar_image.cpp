@@ -50,7 +50,7 @@ int64_t image_byte_count(int32_t format, int32_t width, int32_t height, int32_t 
 
 bool readable_image(const qzar_image_t* image) {
   if (image == nullptr || image->data == nullptr) return false;
-  if (image->width <= 0 || image->height <= 0) return false;
+  if (image->width < 0 || image->height < 0) return false;
   if (is_yuv(image->format) && (image->width % 2 != 0 || image->height % 2 != 0)) return false;
   const bool four_bytes =
       image->format == QZAR_IMAGE_FORMAT_RGBA || image->format == QZAR_IMAGE_FORMAT_BGRA;

@@ -60,10 +60,11 @@ qzar_image_t* new_owned_image(int32_t format, int32_t width, int32_t height, int
 // Frees the pixels when the record owns them, then the record; null is ignored.
 void free_image(qzar_image_t* image);
 
-// Whether a record may be read as it declares: pixels present, sizes above 0
-// (even for the YUV codes, whose chroma is half the luma), and for RGBA and
-// BGRA, whose bytes the stride counts, a stride of at least a packed row.
-// Frames are read as packed rows; the other codes' strides are not read.
+// Whether a record may be read as it declares: pixels present, sizes not
+// below 0 (even for the YUV codes, whose chroma is half the luma), and for
+// RGBA and BGRA, whose bytes the stride counts, a stride of at least a packed
+// row. Frames are read as packed rows; the other codes' strides are not read.
+// A frame of no pixels is readable: it reads nothing.
 bool readable_image(const qzar_image_t* image);
 
 // An owning copy of the image (the format's byte count) carrying `timestamp`;

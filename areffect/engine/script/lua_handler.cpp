@@ -24,6 +24,60 @@ constexpr int kSdkMessage = 1902;
 constexpr int kToSdkMessage = 1901;
 constexpr int kCallFailedMessage = 1903;
 
+// Room for a key, its value and what binding a value to its script type
+// pushes on the way.
+constexpr int kEntrySlots = 3;
+
+// Raises the script error of a stack that cannot grow by `slots`; callers
+// outside a script run inside protected_call.
+void grow_or_raise(lua_State* state, int slots) {
+  if (lua_checkstack(state, slots) != 0) return;
+  lua_pushliteral(state, "Too many arguments.");
+  lua_error(state);
+}
+
+// Calls the function on top of the stack with the arguments that `push`
+// leaves above it (it answers their count, or -1 to abandon the call), the
+// pushing and the call inside one protected call: an argument the stack
+// cannot take fails the call with its error instead of ending the process.
+// True when the call ran; its `results` results then stay on the stack,
+// else the stack is as it was below the function.
+template <class Push>
+bool protected_call(lua_State* state, int results, Push push) {
+  struct Job {
+    Push& push;
+    int results;
+    bool abandoned = false;
+  } job{push, results};
+  const int base = lua_gettop(state) - 1;
+  // The closure and its upvalue: without room for them no call is made,
+  // as raising here, outside any protected call, would end the process.
+  if (lua_checkstack(state, 2) == 0) {
+    lua_settop(state, base);
+    return false;
+  }
+  lua_pushlightuserdata(state, &job);
+  lua_pushcclosure(
+      state,
+      [](lua_State* s) -> int {
+        auto* j = static_cast<Job*>(lua_touserdata(s, lua_upvalueindex(1)));
+        const int count = j->push(s);
+        if (count < 0) {
+          j->abandoned = true;
+          return 0;
+        }
+        lua_call(s, count, j->results);
+        return lua_gettop(s);
+      },
+      1);
+  lua_insert(state, -2);
+  if (lua_pcall(state, 1, results, 0) != 0 || job.abandoned) {
+    lua_settop(state, base);
+    return false;
+  }
+  return true;
+}
+
 bool type_registered(lua_State* state, const char* type) {
   lua_getfield(state, LUA_REGISTRYINDEX, type);
   const bool registered = lua_istable(state, -1);
@@ -86,18 +140,16 @@ bool push_cell(lua_State* state, const MapDataWrapper& cell) {
 }
 
 // Stores the cell under the key that push_key pushes into the table on top
-// of the stack; kinds scripts do not get are left out. False when the stack
-// cannot grow.
+// of the stack; kinds scripts do not get are left out.
 template <class PushKey>
-bool set_field(lua_State* state, const MapDataWrapper& cell, PushKey push_key) {
-  if (lua_checkstack(state, 3) == 0) return false;
+void set_field(lua_State* state, const MapDataWrapper& cell, PushKey push_key) {
+  grow_or_raise(state, kEntrySlots);
   push_key();
   if (!push_cell(state, cell)) {
     lua_pop(state, 1);
-    return true;
+    return;
   }
   lua_settable(state, -3);
-  return true;
 }
 
 // The object of a box of that script type (or its const form); null otherwise.
@@ -333,91 +385,81 @@ void LuaHandler::install_script_hooks(LuaHandler* (*case_handler)()) {
 bool LuaHandler::push_params_to_stack_and_call(int results, const char* format, va_list args) {
   lua_State* state = state_;
   if (state == nullptr) return false;
-  const int base = lua_gettop(state) - 1;  // below the function
   if (!lua_isfunction(state, -1)) {
     lua_pop(state, 1);
     return false;
   }
-  int count = 0;
-  const char* f = format == nullptr ? "" : format;
-  while (*f != '\0') {
-    // Room for the argument and for a table conversion's key and value;
-    // without it the call fails instead of raising outside a protected call.
-    if (lua_checkstack(state, 3) == 0) {
-      lua_settop(state, base);
-      return false;
+  va_list list;
+  va_copy(list, args);
+  const bool ok = protected_call(state, results, [&](lua_State* s) {
+    int count = 0;
+    for (const char* f = format == nullptr ? "" : format; *f != '\0'; ++count) {
+      grow_or_raise(s, kEntrySlots);
+      const char letter = *f++;
+      switch (letter) {
+        case '<': {
+          const char* end = f;
+          while (*end != '\0' && *end != '>') ++end;
+          const std::string type(f, end);
+          f = *end == '>' ? end + 1 : end;
+          void* object = va_arg(list, void*);
+          if (!type_registered(s, type.c_str())) return -1;
+          push_bound_object(s, object, type.c_str());
+          break;
+        }
+        case '[': {
+          while (*f != '\0' && *f != ']') ++f;
+          if (*f == ']') ++f;
+          lua_pushnumber(s, va_arg(list, int));
+          break;
+        }
+        case 'a': {
+          auto* array = va_arg(list, ArrayData*);
+          if (array == nullptr) {
+            lua_pushnil(s);
+          } else {
+            lua_newtable(s);
+            convert_array_data_to_lua_table_recursive(s, *array);
+          }
+          break;
+        }
+        case 'b':
+          lua_pushboolean(s, va_arg(list, int) != 0);
+          break;
+        case 'c':
+        case 'h':
+        case 'i':
+        case 'l':
+          lua_pushinteger(s, va_arg(list, int));
+          break;
+        case 'd':
+        case 'f':
+          lua_pushnumber(s, va_arg(list, double));
+          break;
+        case 'm': {
+          auto* payload = va_arg(list, MapData*);
+          if (payload == nullptr) {
+            lua_pushnil(s);
+          } else {
+            lua_newtable(s);
+            convert_map_data_to_lua_table_recursive(s, *payload);
+          }
+          break;
+        }
+        case 'p':
+          lua_pushlightuserdata(s, va_arg(list, void*));
+          break;
+        case 's':
+          lua_pushstring(s, va_arg(list, const char*));
+          break;
+        default:  // an argument of unknown kind cannot be read
+          return -1;
+      }
     }
-    const char letter = *f++;
-    switch (letter) {
-      case '<': {
-        const char* end = f;
-        while (*end != '\0' && *end != '>') ++end;
-        const std::string type(f, end);
-        f = *end == '>' ? end + 1 : end;
-        void* object = va_arg(args, void*);
-        if (!type_registered(state, type.c_str())) {
-          lua_settop(state, base);
-          return false;
-        }
-        push_bound_object(state, object, type.c_str());
-        break;
-      }
-      case '[': {
-        while (*f != '\0' && *f != ']') ++f;
-        if (*f == ']') ++f;
-        lua_pushnumber(state, va_arg(args, int));
-        break;
-      }
-      case 'a': {
-        auto* array = va_arg(args, ArrayData*);
-        if (array == nullptr) {
-          lua_pushnil(state);
-        } else {
-          lua_newtable(state);
-          convert_array_data_to_lua_table_recursive(state, *array);
-        }
-        break;
-      }
-      case 'b':
-        lua_pushboolean(state, va_arg(args, int) != 0);
-        break;
-      case 'c':
-      case 'h':
-      case 'i':
-      case 'l':
-        lua_pushinteger(state, va_arg(args, int));
-        break;
-      case 'd':
-      case 'f':
-        lua_pushnumber(state, va_arg(args, double));
-        break;
-      case 'm': {
-        auto* payload = va_arg(args, MapData*);
-        if (payload == nullptr) {
-          lua_pushnil(state);
-        } else {
-          lua_newtable(state);
-          convert_map_data_to_lua_table_recursive(state, *payload);
-        }
-        break;
-      }
-      case 'p':
-        lua_pushlightuserdata(state, va_arg(args, void*));
-        break;
-      case 's':
-        lua_pushstring(state, va_arg(args, const char*));
-        break;
-      default:  // an argument of unknown kind cannot be read
-        lua_settop(state, base);
-        return false;
-    }
-    ++count;
-  }
-  if (lua_pcall(state, count, results, 0) != 0) {
-    lua_settop(state, base);
-    return false;
-  }
-  return true;
+    return count;
+  });
+  va_end(list);
+  return ok;
 }
 
 int LuaHandler::push_function_to_stack(lua_State* state, int index) {
@@ -442,9 +484,10 @@ void LuaHandler::invoke_handle_sdk_msg_method(const MapData& payload) {
   const int top = lua_gettop(state_);
   lua_getglobal(state_, sdk_bridge_name_.c_str());
   if (lua_isfunction(state_, -1)) {
-    lua_newtable(state_);
-    convert_map_data_to_lua_table_recursive(state_, payload);
-    (void)lua_pcall(state_, 1, 0, 0);
+    protected_call(state_, 0, [&](lua_State* s) {
+      mapdata_to_lua_table(s, payload);
+      return 1;
+    });
   }
   lua_settop(state_, top);
 }
@@ -493,25 +536,19 @@ void LuaHandler::mapdata_to_lua_table(lua_State* state, const MapData& payload) 
   convert_map_data_to_lua_table_recursive(state, payload);
 }
 
-bool LuaHandler::convert_map_data_to_lua_table_recursive(lua_State* state, const MapData& payload) {
+void LuaHandler::convert_map_data_to_lua_table_recursive(lua_State* state, const MapData& payload) {
   for (const auto& entry : payload.entries()) {
     const std::string& key = entry.first;
-    if (!set_field(state, entry.second, [&] { lua_pushlstring(state, key.data(), key.size()); })) {
-      return false;
-    }
+    set_field(state, entry.second, [&] { lua_pushlstring(state, key.data(), key.size()); });
   }
-  return true;
 }
 
-bool LuaHandler::convert_array_data_to_lua_table_recursive(lua_State* state,
+void LuaHandler::convert_array_data_to_lua_table_recursive(lua_State* state,
                                                            const ArrayData& payload) {
   const auto& cells = payload.cells();
   for (size_t i = 0; i < cells.size(); ++i) {
-    if (!set_field(state, cells[i], [&] { lua_pushinteger(state, static_cast<lua_Integer>(i)); })) {
-      return false;
-    }
+    set_field(state, cells[i], [&] { lua_pushinteger(state, static_cast<lua_Integer>(i)); });
   }
-  return true;
 }
 
 std::unique_ptr<MapData> LuaHandler::lua_table_to_mapdata(lua_State* state, int index) {

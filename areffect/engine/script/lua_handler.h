@@ -53,7 +53,8 @@ class LuaHandler {
   bool execute_function_by_mapping_index(int index, const char* format, ...);
   bool execute_function_by_mapping_index_v(int index, const char* format, va_list args);
   // Calls the function on top of the stack with the formatted arguments;
-  // on success its `results` results stay on the stack.
+  // on success its `results` results stay on the stack. A payload deeper
+  // than the stack can take fails the call ("Too many arguments.").
   bool push_params_to_stack_and_call(int results, const char* format, va_list args);
 
   // The index under which the function at `index` is now stored; -1 when
@@ -72,15 +73,18 @@ class LuaHandler {
   // it ran through.
   bool run_script(const std::string& text);
 
+  // The conversions into tables raise the script error "Too many
+  // arguments." when the stack cannot grow for an entry, as a script's own
+  // call would: a script calling in sees the error, and native code calls
+  // them inside a protected call.
   void create_lua_table_and_put_it_on_top(const MapData& payload);
   void create_lua_table_and_put_it_on_top(const ArrayData& payload);
   // Pushes a new table holding the payload's entries.
   static void mapdata_to_lua_table(lua_State* state, const MapData& payload);
   // Fill the table on top of the stack. Vectors and matrices become script
   // objects bound to the payload's own storage, valid while it lives.
-  // False when the stack could not grow; the table then holds what fitted.
-  static bool convert_map_data_to_lua_table_recursive(lua_State* state, const MapData& payload);
-  static bool convert_array_data_to_lua_table_recursive(lua_State* state, const ArrayData& payload);
+  static void convert_map_data_to_lua_table_recursive(lua_State* state, const MapData& payload);
+  static void convert_array_data_to_lua_table_recursive(lua_State* state, const ArrayData& payload);
   // A new payload from the table at the absolute index; null when the value
   // there is not a table.
   static std::unique_ptr<MapData> lua_table_to_mapdata(lua_State* state, int index);

@@ -339,38 +339,62 @@ TEST_F(BeautyMakeupFilterTest, HighlightAndEyeLayersBlendByTheirModes) {
   only("eyeshadow");
   const auto eyes =
       coverage(&ae::LandMark::get_eye_eyebrow_indices_texcood, ae_reference::store_mesh(0));
-  Canvas eyeshadow(picture_);
-  eyeshadow.pass(
-      eyes,
-      [&](int x, int y, double u, double v) {
-        Rgba c = bg(x, y);
-        const Rgba t1 = shadow.sample(u, 1 - v), t2 = second.sample(u, 1 - v);
-        for (int k = 0; k < 3; ++k) c[k] = mix(c[k], c[k] * t1[k], t1[3]);
-        for (int k = 0; k < 3; ++k) {
-          const double x0 = c[k], y0 = t2[k];
-          const double f = y0 < 0.5 ? 2 * x0 * y0 + x0 * x0 * (1 - 2 * y0)
-                                    : std::sqrt(x0) * (2 * y0 - 1) + 2 * x0 * (1 - y0);
-          c[k] = mix(c[k], f, t2[3]);
-        }
-        const double a = t1[3] + t2[3] - t1[3] * t2[3];
-        return Rgba{c[0] * a, c[1] * a, c[2] * a, a};
-      },
-      blend_eye);
-  expect_matches(eyeshadow, "makeup_eyeshadow");
+  // The third slot, when its mode is set, blends `third` (mode, colour).
+  const auto eyeshadow_frame = [&](const std::function<void(Rgba&)>& third) {
+    Canvas frame(picture_);
+    frame.pass(
+        eyes,
+        [&](int x, int y, double u, double v) {
+          Rgba c = bg(x, y);
+          const Rgba t1 = shadow.sample(u, 1 - v), t2 = second.sample(u, 1 - v);
+          for (int k = 0; k < 3; ++k) c[k] = mix(c[k], c[k] * t1[k], t1[3]);
+          for (int k = 0; k < 3; ++k) {
+            const double x0 = c[k], y0 = t2[k];
+            const double f = y0 < 0.5 ? 2 * x0 * y0 + x0 * x0 * (1 - 2 * y0)
+                                      : std::sqrt(x0) * (2 * y0 - 1) + 2 * x0 * (1 - y0);
+            c[k] = mix(c[k], f, t2[3]);
+          }
+          double a = t1[3] + t2[3] - t1[3] * t2[3];
+          if (third) {
+            third(c);
+            a = 1;  // the empty slot's sample is opaque
+          }
+          return Rgba{c[0] * a, c[1] * a, c[2] * a, a};
+        },
+        blend_eye);
+    return frame;
+  };
+  expect_matches(eyeshadow_frame(nullptr), "makeup_eyeshadow");
 
-  // The layer still draws while a blend mode's texture slot is empty: that
-  // slot blends nothing and covers nothing, whatever its mode.
-  for (const int mode : {1, 2, 3, 4, 5}) {
+  // A blend mode whose texture slot is empty blends the empty unit's sample,
+  // opaque black: multiply and normal blacken, screen and lighten keep the
+  // colour, soft light squares it; all of them cover the whole mesh.
+  const std::function<void(Rgba&)> third[] = {[](Rgba& c) { c[0] = c[1] = c[2] = 0; }, [](Rgba&) {},
+                                              [](Rgba&) {},
+                                              [](Rgba& c) {
+                                                for (int k = 0; k < 3; ++k) c[k] *= c[k];
+                                              },
+                                              [](Rgba& c) { c[0] = c[1] = c[2] = 0; }};
+  for (int mode = 1; mode <= 5; ++mode) {
     SCOPED_TRACE(mode);
     makeup_->set_property("eyeshadow/third_blend_mode", mode);
-    expect_matches(eyeshadow, "makeup_eyeshadow_empty_third");
+    expect_matches(eyeshadow_frame(third[mode - 1]),
+                   "makeup_eyeshadow_empty_third_" + std::to_string(mode));
   }
   makeup_->set_property("eyeshadow/third_blend_mode", 0);
 
-  // So does the highlight whose second mode has no texture.
-  makeup_->set_property("highlight/second_blend_mode", 3);
+  // So does the highlight's second mode: multiply by black, then the opacity.
+  makeup_->set_property("highlight/second_blend_mode", 1);
   only("highlight");
-  expect_matches(highlight, "makeup_highlight_empty_second");
+  Canvas dimmed(picture_);
+  dimmed.pass(
+      face,
+      [&](int x, int y, double, double) {
+        const Rgba b = bg(x, y);
+        return Rgba{b[0] * 0.2, b[1] * 0.2, b[2] * 0.2, 1};
+      },
+      blend_src_alpha);
+  expect_matches(dimmed, "makeup_highlight_empty_second");
 }
 
 TEST_F(BeautyMakeupFilterTest, TheExtendedEyeshadowRingMovesTheLayersAfterIt) {
@@ -468,39 +492,87 @@ TEST_F(BeautyMakeupFilterTest, LipsColourAndFinishes) {
     if (g > x0) return y0 + (y1 - y0) / (x1 - x0) * (g - x0);
     return std::pow(g / x0, 3) * y0;
   };
-  Canvas hydrated(picture_);
-  hydrated.pass(
-      mouth,
-      [&](int x, int y, double u, double v) {
-        double ma = 0;
-        const auto lips = lips_colour(x, y, u, v, &ma);
-        const Rgba b = bg(x, y);
-        const double g = gray(b);
-        double c = std::clamp(g * ma + 0.5 * (1 - ma), 0.0, 1.0);
-        if (c < 0.5) c = 0.5 - (0.5 - c) * 0.1;
-        Rgba o{0, 0, 0, ma};
-        for (int k = 0; k < 3; ++k) {
-          const double col = mix(b[k], lips[k], weight(g, 0.35, 0.35, 0.6, 0.8));
-          double d = mix(b[k], col, level(g, 0.90, 0.70, 0.65));
-          d = d < 0.5 ? 2 * d * c : 1 - 2 * (1 - d) * (1 - c);
-          o[k] = mix(b[k], mix(b[k], d, ma), 0.9);
-        }
-        return o;
-      },
-      blend_lips);
-  expect_matches(hydrated, "makeup_lips_hydrate");
+  // hydrate(src, lips, a).
+  const auto hydrate = [&](const Rgba& b, const std::array<double, 3>& lips, double ma) {
+    const double g = gray(b);
+    double c = std::clamp(g * ma + 0.5 * (1 - ma), 0.0, 1.0);
+    if (c < 0.5) c = 0.5 - (0.5 - c) * 0.1;
+    std::array<double, 3> o{};
+    for (int k = 0; k < 3; ++k) {
+      const double col = mix(b[k], lips[k], weight(g, 0.35, 0.35, 0.6, 0.8));
+      double d = mix(b[k], col, level(g, 0.90, 0.70, 0.65));
+      d = d < 0.5 ? 2 * d * c : 1 - 2 * (1 - d) * (1 - c);
+      o[k] = mix(b[k], d, ma);
+    }
+    return o;
+  };
+  // The lips pass that ends in `finish` (camera colour, lips colour, mask).
+  const auto lips_frame = [&](const std::function<std::array<double, 3>(
+                                  const Rgba&, const std::array<double, 3>&, double)>& finish) {
+    Canvas frame(picture_);
+    frame.pass(
+        mouth,
+        [&](int x, int y, double u, double v) {
+          double ma = 0;
+          const Rgba b = bg(x, y);
+          const auto lips = finish(b, lips_colour(x, y, u, v, &ma), ma);
+          Rgba o{0, 0, 0, ma};
+          for (int k = 0; k < 3; ++k) o[k] = mix(b[k], lips[k], 0.9);
+          return o;
+        },
+        blend_lips);
+    return frame;
+  };
+  expect_matches(lips_frame(hydrate), "makeup_lips_hydrate");
 
   // Shimmer needs a second-texture mode: without one, mode 3 draws the plain colour.
   makeup_->set_property("lips/lipstick_render_mode", 3);
   expect_matches(plain, "makeup_lips_mode3_without_second");
-  // A second-texture mode without its texture adds nothing to the colour.
+  // A second-texture mode without its texture samples the empty unit,
+  // opaque black: mode 1 lays it over the lips by the mask, dodge and screen
+  // with black keep the colour.
   makeup_->set_property("lips/lipstick_render_mode", 0);
-  for (int mode = 1; mode <= 3; ++mode) {
+  makeup_->set_property("lips/second_blend_mode", 1);
+  expect_matches(lips_frame([](const Rgba&, std::array<double, 3> lips, double ma) {
+                   for (double& c : lips) c = mix(c, 0.0, ma);
+                   return lips;
+                 }),
+                 "makeup_lips_second_mode_without_texture_1");
+  for (int mode = 2; mode <= 3; ++mode) {
     makeup_->set_property("lips/second_blend_mode", mode);
     expect_matches(plain, "makeup_lips_second_mode_without_texture_" + std::to_string(mode));
   }
+  // Render mode 3 then hydrates and shimmers with that black: no shine is
+  // added, the colour passes through lightness and back.
+  const auto to_hsl = [](const std::array<double, 3>& c) {
+    const double e = 0.001;
+    const std::array<double, 4> p = c[1] < c[2] ? std::array<double, 4>{c[2], c[1], -1, 2.0 / 3}
+                                                : std::array<double, 4>{c[1], c[2], 0, -1.0 / 3};
+    const std::array<double, 4> q = c[0] < p[0] ? std::array<double, 4>{p[0], p[1], p[3], c[0]}
+                                                : std::array<double, 4>{c[0], p[1], p[2], p[0]};
+    const double chroma = q[0] - std::min(q[3], q[1]);
+    const double h = std::fabs((q[3] - q[1]) / (6 * chroma + e) + q[2]);
+    const double l = q[0] - chroma / 2;
+    return std::array<double, 3>{h, chroma / (1 - std::fabs(2 * l - 1) + e), l};
+  };
+  const auto to_rgb = [](const std::array<double, 3>& hsl) {
+    const double x = 6 * hsl[0];
+    const double rgb[3] = {std::clamp(std::fabs(x - 3) - 1, 0.0, 1.0),
+                           std::clamp(2 - std::fabs(x - 2), 0.0, 1.0),
+                           std::clamp(2 - std::fabs(x - 4), 0.0, 1.0)};
+    const double chroma = (1 - std::fabs(2 * hsl[2] - 1)) * hsl[1];
+    std::array<double, 3> o{};
+    for (int k = 0; k < 3; ++k) o[k] = std::clamp((rgb[k] - 0.5) * chroma + hsl[2], 0.0, 1.0);
+    return o;
+  };
   makeup_->set_property("lips/lipstick_render_mode", 3);
-  expect_matches(plain, "makeup_lips_shimmer_without_second_texture");
+  expect_matches(lips_frame([&](const Rgba& b, const std::array<double, 3>& lips, double ma) {
+                   const auto shone = to_rgb(to_hsl(hydrate(b, lips, ma)));
+                   std::array<double, 3> o{};
+                   for (int k = 0; k < 3; ++k) o[k] = mix(b[k], shone[k], ma);
+                   return o;
+                 }),
+                 "makeup_lips_shimmer_without_second_texture");
   // The correction is stored and reset by the first blend mode.
   auto* lips = static_cast<ae::LipsMakeUp*>(makeup_->layer(BeautyMakeupFilter::LIPS));
   makeup_->set_property("lips/lut_correction_enabled", 5);
@@ -716,9 +788,22 @@ TEST_F(BeautyMakeupFilterTest, EyebrowsAndCheekSequences) {
       },
       blend_src_alpha);
   expect_matches(expected, "makeup_eyebrow", 100);
-  // Shrinking needs the mask: without one the brow waits for it.
+  // Shrinking without a mask samples the empty unit, whose red is 0: no
+  // shift, and the brow's alpha is 0.
   makeup_->set_property("eyebrow/first_shrink_mode", 1);
   EXPECT_EQ(ae_reference::compare(draw(), picture_, 0).max_level, 0);
+  // In blend mode 0 the brow still draws: the camera background, unshifted.
+  const Picture camera = flat(1, 30, 200, 90, 255);
+  std::vector<unsigned char> filled;
+  for (int i = 0; i < kWidth * kHeight; ++i) filled.insert(filled.end(), {30, 200, 90, 255});
+  camera_texture_->upload_pixels(filled.data());
+  makeup_->set_property("eyebrow/first_blend_mode", 0);
+  Canvas unshifted(picture_);
+  unshifted.pass(
+      mesh, [&](int, int, double, double) { return camera.texel(0, 0); }, blend_src_alpha);
+  expect_matches(unshifted, "makeup_eyebrow_shrink_without_mask", 100);
+  camera_texture_->upload_pixels(picture_.rgba.data());
+  makeup_->set_property("eyebrow/first_blend_mode", 1);
   makeup_->set_property("eyebrow/mask_texture_path",
                         write_png(flat(16, 255, 0, 0, 255), "brow_mask.png"));
   EXPECT_GT(ae_reference::compare(draw(), picture_, 2).over_tolerance, 100);

@@ -597,7 +597,6 @@ TEST_F(EffectInterfaceTest, UnsupportedCodesAndUnreadableRecordsGiveNoOutput) {
       {"code 9", with([](qzar_image_t& i) { i.format = 9; })},
       {"code -2", with([](qzar_image_t& i) { i.format = -2; })},
       {"null pixels", with([](qzar_image_t& i) { i.data = nullptr; })},
-      {"width 0", with([](qzar_image_t& i) { i.width = 0; })},
       {"negative height", with([](qzar_image_t& i) { i.height = -18; })},
       {"short stride", with([](qzar_image_t& i) { i.stride = 127; })},
       {"negative stride", with([](qzar_image_t& i) { i.stride = -128; })},
@@ -643,6 +642,50 @@ TEST_F(EffectInterfaceTest, UnsupportedCodesAndUnreadableRecordsGiveNoOutput) {
     EXPECT_EQ(rendered->width, 32);
     EXPECT_EQ(rendered->height, 18);
   }
+}
+
+TEST_F(EffectInterfaceTest, FramesOfNoPixelsComeBackEmptyInTheirOwnFormat) {
+  create(32, 18);
+  ASSERT_EQ(load(QZAR_ALGO_FACE, R"({"detect": "detect_320x180.model", "align": "align.model"})"),
+            0);
+  ASSERT_EQ(load(QZAR_ALGO_SEGMENTATION, R"({"model_path": "segment.model"})"), 0);
+  ASSERT_EQ(qzar_set_algo_on(handle_, QZAR_ALGO_FACE | QZAR_ALGO_SEGMENTATION), 0);
+  // The whole road runs on them: algorithms that find nothing, a render of
+  // no pixels read back, the conversion back to the caller's code. The
+  // first is also the controller's first frame.
+  std::vector<uint8_t> pixels(64, 7);
+  const struct {
+    int32_t code;
+    int width, height;
+  } cases[] = {
+      {QZAR_IMAGE_FORMAT_BGRA, 0, 0},  {QZAR_IMAGE_FORMAT_BGRA, 0, 18},
+      {QZAR_IMAGE_FORMAT_RGBA, 32, 0}, {QZAR_IMAGE_FORMAT_NV12, 0, 0},
+      {QZAR_IMAGE_FORMAT_NV12, 32, 0}, {QZAR_IMAGE_FORMAT_UYVY, 0, 18},
+      {QZAR_IMAGE_FORMAT_I422, 0, 0},  {QZAR_IMAGE_FORMAT_I420, 32, 0},
+      {QZAR_IMAGE_FORMAT_RGB, 0, 0},   {QZAR_IMAGE_FORMAT_BGR, 32, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.code << " " << c.width << "x" << c.height);
+    const qzar_image_t image{
+        c.code, pixels.data(), 0, c.width, c.height, layout_stride(c.code, c.width), 7.5};
+    Image out;
+    ASSERT_EQ(process(image, out), 0);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->format, c.code);
+    EXPECT_EQ(out->width, c.width);
+    EXPECT_EQ(out->height, c.height);
+    EXPECT_EQ(out->stride, layout_stride(c.code, c.width));
+    EXPECT_NE(out->data, nullptr);
+    EXPECT_EQ(out->timestamp, 7.5);
+  }
+  // A frame with pixels renders as ever afterwards.
+  ASSERT_EQ(qzar_set_algo_on(handle_, 0), 0);
+  Frame frame(gradient(32, 18), QZAR_IMAGE_FORMAT_BGRA);
+  Image out;
+  ASSERT_EQ(process(frame.image, out), 0);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(out->width, 32);
+  EXPECT_LE(largest_difference(out->data, frame.bytes.data(), frame.bytes.size()), 1);
 }
 
 TEST_F(EffectInterfaceTest, PrintLogLineAndStageCosts) {
@@ -787,7 +830,6 @@ TEST_F(EffectInterfaceTest, UnknownCodesCountForTheLimiterAndClearTheCosts) {
       {"code 1", changed([](qzar_image_t& i) { i.format = QZAR_IMAGE_FORMAT_UNSUPPORTED; })},
       {"code 9", changed([](qzar_image_t& i) { i.format = 9; })},
       {"null pixels", changed([](qzar_image_t& i) { i.data = nullptr; })},
-      {"width 0", changed([](qzar_image_t& i) { i.width = 0; })},
       {"short stride", changed([](qzar_image_t& i) { i.stride = 63; })},
       {"odd NV12 height",
        changed([](qzar_image_t& i) { i.format = QZAR_IMAGE_FORMAT_NV12, i.height = 7; })},

@@ -122,6 +122,29 @@ TEST(PreProcessTest, UnconvertibleCodesAndSizesGiveNoImage) {
   EXPECT_NE(convert(odd, QZAR_IMAGE_FORMAT_BGR, 7, 5), nullptr);
 }
 
+TEST(PreProcessTest, PicturesOfNoPixelsConvertToPicturesOfNoPixels) {
+  auto bytes = pattern_bytes(64);
+  struct Case {
+    int32_t src_format, w, h, dst_format, W, H;
+  };
+  // Empty sources on every road, and a full one scaled down to nothing.
+  const Case cases[] = {{3, 0, 0, 0, 0, 0}, {0, 0, 8, 3, 0, 8}, {2, 8, 0, 6, 8, 0},
+                        {6, 8, 0, 2, 8, 0}, {4, 0, 0, 5, 0, 0}, {7, 0, 4, 8, 0, 4},
+                        {3, 4, 4, 8, 8, 0}, {0, 4, 4, 0, 0, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.src_format << " " << c.w << "x" << c.h << " -> "
+                                      << c.dst_format << " " << c.W << "x" << c.H);
+    Image out = convert(view(c.src_format, c.w, c.h, bytes, 2.5), c.dst_format, c.W, c.H);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->format, c.dst_format);
+    EXPECT_EQ(out->width, c.W);
+    EXPECT_EQ(out->height, c.H);
+    EXPECT_EQ(out->stride, layout_stride(c.dst_format, c.W));
+    EXPECT_NE(out->own_data, 0);
+    EXPECT_EQ(out->timestamp, 2.5);
+  }
+}
+
 TEST(PreProcessTest, SameSizeYuvCopiesAreByteIdentical) {
   const int w = 10, h = 6;
   for (int32_t code : {QZAR_IMAGE_FORMAT_NV12, QZAR_IMAGE_FORMAT_I420}) {

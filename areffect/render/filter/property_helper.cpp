@@ -3,6 +3,7 @@
 #include <stb/stb_image.h>
 
 #include <cstring>
+#include <new>
 
 #include "areffect/engine/bridge/ar_data_handler.h"
 #include "areffect/engine/bridge/handle_registry.h"
@@ -22,6 +23,24 @@ void upload(GLProgram* program, const Table& table) {
   for (const auto& [name, p] : table) {
     if (!p.callback && p.location != -1) program->set_uniform_value(p.location, p.value);
   }
+}
+
+// A zeroed host copy of `count` 2-float vertices; false when that much
+// cannot be allocated, which a negative count never can.
+bool allocate_vertices(int count, std::vector<float>& out) {
+  if (count < 0) return false;
+  try {
+    out.assign(static_cast<size_t>(count) * 2, 0.0f);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+void give_storage(GLuint buffer, size_t bytes) {
+  glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STATIC_DRAW);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 }  // namespace
@@ -315,39 +334,43 @@ bool PropertyHelper::set_property_attribute(const std::string& name,
                                             const AttributeHandle& handle) {
   if (handle.count == 0 || _program == nullptr) return false;
   _vertex_count = handle.count;
-  const size_t bytes = static_cast<size_t>(handle.count) * 2 * sizeof(float);
   auto it = _attribute_properties.find(name);
   if (it == _attribute_properties.end()) {
     const int location = _program->get_attrib_location(name);
     if (location == -1) return false;
+    AttributeProperty a;
+    if (!allocate_vertices(handle.count, a.data)) return false;
     GLuint buffer = 0;
     glGenBuffers(1, &buffer);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STATIC_DRAW);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    AttributeProperty a;
+    give_storage(buffer, a.data.size() * sizeof(float));
     a.name = name;
     a.location = location;
-    a.data.resize(static_cast<size_t>(handle.count) * 2);
     a.count = handle.count;
     a.buffer = buffer;
     it = _attribute_properties.emplace(name, std::move(a)).first;
   } else if (it->second.count != handle.count) {
-    glBindBuffer(GL_ARRAY_BUFFER, it->second.buffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STATIC_DRAW);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    it->second.data.assign(static_cast<size_t>(handle.count) * 2, 0.0f);
+    std::vector<float> data;
+    if (!allocate_vertices(handle.count, data)) return false;
+    give_storage(it->second.buffer, data.size() * sizeof(float));
+    it->second.data = std::move(data);
     it->second.count = handle.count;
   }
-  if (handle.data != nullptr) std::memcpy(it->second.data.data(), handle.data, bytes);
+  if (handle.data != nullptr) {
+    std::memcpy(it->second.data.data(), handle.data, it->second.data.size() * sizeof(float));
+  }
   return true;
 }
 
 bool PropertyHelper::set_property_indices(const IndicesHandle& handle) {
   _index_count = handle.count;
+  // A negative count sizes a copy that cannot be allocated.
   if (handle.count <= 0) return false;
   if (handle.data == nullptr || _program == nullptr) return false;
-  _index_data.assign(handle.data, handle.data + handle.count);
+  try {
+    _index_data.assign(handle.data, handle.data + handle.count);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   const auto bytes = static_cast<GLsizeiptr>(handle.count * sizeof(uint16_t));
   if (_index_buffer == kNoBuffer) {
     GLuint b = 0;

@@ -250,8 +250,18 @@ TEST_F(PropertyHelperTest, CustomGeometryBuffersFollowTheirCounts) {
   EXPECT_FALSE(helper_->set_property_attribute("missing", {four, 4}));
   EXPECT_EQ(helper_->vertex_count(), 4);  // taken before the look-up failed
   EXPECT_FALSE(helper_->set_property_attribute("offset", {four, 0}));
+  // A negative count sizes a host copy that cannot be allocated: a failure
+  // that stores no attribute (the vertex count has taken it, as before a
+  // failed look-up).
+  EXPECT_FALSE(helper_->set_property_attribute("offset", {four, -4}));
+  EXPECT_EQ(helper_->vertex_count(), -4);
+  helper_->handle_attribute();
+  EXPECT_FALSE(helper_->has_attribute());
   ASSERT_TRUE(helper_->set_property_attribute("offset", {four, 4}));
   const float six[12] = {0};
+  ASSERT_TRUE(helper_->set_property_attribute("offset", {six, 6}));
+  EXPECT_FALSE(helper_->set_property_attribute("offset", {six, INT32_MIN}));
+  EXPECT_FALSE(helper_->set_property_attribute("position", {six, -1}));
   ASSERT_TRUE(helper_->set_property_attribute("offset", {six, 6}));
   EXPECT_EQ(helper_->vertex_count(), 6);
   EXPECT_FALSE(helper_->has_attribute());

@@ -111,7 +111,7 @@ int FaceAttributePostprocessor::run(const std::vector<Tensor<float>>& outputs,
   const int bins = classes_of(outputs[1]);
   if (bins < 0 || bins > 10 || outputs[1].count() < faces * bins) return -1;
   for (const ClassOutput& c : kClassOutputs) {
-    const int classes = std::min(classes_of(outputs[c.output]), c.step);
+    const int classes = classes_of(outputs[c.output]);
     if (classes < 0 || outputs[c.output].count() < (faces - 1) * c.step + classes) return -1;
   }
   const int n = static_cast<int>(faces);
@@ -141,10 +141,8 @@ int FaceAttributePostprocessor::_handle_varsok_result(const std::vector<Tensor<f
     int index[4];
     for (int c = 0; c < 4; ++c) {
       const Tensor<float>& out = outputs[kClassOutputs[c].output];
-      // A class output wider than its step would name classes the record
-      // does not have.
-      const int classes = std::min(out.shape.dims[1], kClassOutputs[c].step);
-      index[c] = best_class(out.data + static_cast<int64_t>(i) * kClassOutputs[c].step, classes);
+      index[c] =
+          best_class(out.data + static_cast<int64_t>(i) * kClassOutputs[c].step, out.shape.dims[1]);
     }
     attributes[i] = {a > 0 ? static_cast<int32_t>(a) : 0, index[0], index[1], index[2], index[3]};
   }

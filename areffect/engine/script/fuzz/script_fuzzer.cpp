@@ -44,8 +44,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto payload = ae::LuaHandler::lua_table_to_mapdata(state, lua_gettop(state));
     lua_pop(state, 1);
     if (payload != nullptr) {
-      ae::LuaHandler::mapdata_to_lua_table(state, *payload);
-      lua_setglobal(state, "back");
+      // Outside a script the conversion runs protected, as the engine's own calls do.
+      lua_pushcfunction(state, [](lua_State* s) {
+        ae::LuaHandler::mapdata_to_lua_table(s, *static_cast<ae::MapData*>(lua_touserdata(s, 1)));
+        return 1;
+      });
+      lua_pushlightuserdata(state, payload.get());
+      if (lua_pcall(state, 1, 1, 0) == 0) {
+        lua_setglobal(state, "back");
+      } else {
+        lua_pop(state, 1);
+      }
       g_instructions = 0;
       vm.get_handler()->execute_function("f", "m", payload.get());
     }

@@ -157,26 +157,89 @@ TEST(LuaHandlerTest, StoredFunctionsTakeRichArguments) {
   EXPECT_EQ(lua_gettop(f.state()), top);
 }
 
-TEST(LuaHandlerTest, AFullStackFailsTheCallInsteadOfEndingTheProcess) {
+TEST(LuaHandlerTest, AStackWithoutRoomForTheCallFailsItInsteadOfEndingTheProcess) {
   ScriptFixture f;
-  ASSERT_TRUE(f.run("function sink(...) end"));
+  ASSERT_TRUE(f.run("function sink(...) count = select('#', ...) end"));
   lua_State* state = f.state();
   lua_getglobal(state, "sink");
   const int index = LuaHandler::push_function_to_stack(state, -1);
   lua_pop(state, 1);
   const int top = lua_gettop(state);
-  // Fill the stack up to Lua's limit for C code, then leave room for the
-  // function but not for its arguments.
+  // Fill the stack up to Lua's limit for C code.
   int filled = 0;
   while (lua_checkstack(state, 1) != 0) {
     lua_pushnil(state);
     ++filled;
   }
-  lua_pop(state, 3);
+  // Room for the function but not for the call: failed, the stack as it was.
+  lua_pop(state, 2);
   EXPECT_FALSE(f.handler()->execute_function_by_mapping_index(index, "iiii", 1, 2, 3, 4));
+  EXPECT_EQ(lua_gettop(state), top + filled - 2);
+  EXPECT_TRUE(f.run("assert(count == nil)"));
+  // With room for the call, its arguments go on the call's own stack.
+  lua_pop(state, 1);
+  EXPECT_TRUE(f.handler()->execute_function_by_mapping_index(index, "iiii", 1, 2, 3, 4));
   EXPECT_EQ(lua_gettop(state), top + filled - 3);
   lua_settop(state, top);
-  EXPECT_TRUE(f.handler()->execute_function_by_mapping_index(index, "iiii", 1, 2, 3, 4));
+  EXPECT_EQ(f.global_number("count"), 4);
+}
+
+// Maps nested `depth` deep, the innermost holding "leaf" = 1.
+MapData nested_payload(int depth) {
+  MapData root;
+  MapData* level = &root;
+  for (int i = 1; i < depth; ++i) {
+    level->put_map_data("t", MapData());
+    level = level->get_map_data("t");
+  }
+  level->put_int("leaf", 1);
+  return root;
+}
+
+int push_payload(lua_State* state) {
+  LuaHandler::mapdata_to_lua_table(state, *static_cast<MapData*>(lua_touserdata(state, 1)));
+  return 1;
+}
+
+TEST(LuaHandlerTest, APayloadDeeperThanTheStackRaisesTooManyArguments) {
+  ScriptFixture f;
+  lua_State* state = f.state();
+  // Each level takes a key and a table: far more than the 8000 slots a
+  // call may hold.
+  MapData deep = nested_payload(5000);
+  MapData fits = nested_payload(500);
+
+  // A script that asks for such a table gets the error.
+  lua_pushcfunction(state, push_payload);
+  lua_setglobal(state, "payload_of");
+  lua_pushlightuserdata(state, &deep);
+  lua_setglobal(state, "deep");
+  ASSERT_TRUE(f.run("ok, err = pcall(payload_of, deep)"));
+  EXPECT_TRUE(f.run("assert(ok == false and err == 'Too many arguments.')"));
+
+  // An engine call with it fails before the script runs, the stack as it was.
+  ASSERT_TRUE(f.run(R"(
+    function sink(t) local n = 0; while t.t do t = t.t; n = n + 1 end; depth = n + 1 end
+    function sdk(t) sdk_called = true end
+    function native(t) native_called = true end
+  )"));
+  const int top = lua_gettop(state);
+  EXPECT_FALSE(f.handler()->execute_function("sink", "m", &deep));
+  EXPECT_EQ(lua_gettop(state), top);
+  EXPECT_TRUE(f.run("assert(depth == nil)"));
+  EXPECT_TRUE(f.handler()->execute_function("sink", "m", &fits));
+  EXPECT_EQ(f.global_number("depth"), 500);
+
+  // So do the bus's calls into the scripts.
+  f.handler()->register_lua_sdk_bridge("sdk");
+  lua_getglobal(state, "native");
+  f.handler()->set_native_message_function_index(LuaHandler::push_function_to_stack(state, -1));
+  lua_pop(state, 1);
+  ae::ArBridge::get_instance()->receive_msg_from_top(1902, 1, deep, -1);
+  EXPECT_EQ(lua_gettop(state), top);
+  EXPECT_TRUE(f.run("assert(sdk_called == nil and native_called == nil)"));
+  ae::ArBridge::get_instance()->receive_msg_from_top(1902, 2, fits, -1);
+  EXPECT_TRUE(f.run("assert(sdk_called and native_called)"));
 }
 
 TEST(LuaHandlerTest, BusMessagesReachTheScripts) {

@@ -196,6 +196,26 @@ TEST(AttributeStagesTest, RecordsFollowTheFaceCountAndFailuresKeepThem) {
   EXPECT_EQ(post.num, 3);
 }
 
+TEST(AttributeStagesTest, AClassOutputWiderThanItsStepNamesEveryClass) {
+  // class_b's scores of face i start at element i x 3 whatever the width;
+  // the width is the number of classes compared.
+  std::vector<Tensor<float>> outputs;
+  outputs.push_back(tensor_of({2, 2}, std::vector<float>(4, 0)));
+  std::vector<float> bins(20, 0.0f);
+  bins[4] = bins[14] = 1;
+  outputs.push_back(tensor_of({2, 10}, bins));
+  outputs.push_back(tensor_of({2, 5}, {0, 1, 0, 0, 9, 0, 0, 0, 5, 0}));
+  for (int classes : {2, 3, 4})
+    outputs.push_back(tensor_of({2, classes}, std::vector<float>(2 * classes, 0)));
+  FaceAttributePostprocessor post;
+  QZFaceAttributeList* list = nullptr;
+  ASSERT_EQ(post.run(outputs, &list), 0);
+  ASSERT_EQ(list->num, 2);
+  EXPECT_EQ(list->attributes[0].class_b, 4);  // 0, 1, 0, 0, 9
+  EXPECT_EQ(list->attributes[1].class_b, 1);  // 0, 9, 0, 0, 0 from element 3
+  EXPECT_EQ(list->attributes[1].age, 23);
+}
+
 TEST(AttributeStagesTest, CropsAreLevelledOnTheEyeLineAndBatchedOnce) {
   constexpr int kSide = 30;
   testing::RecordingPredictor net(kSide, kSide);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "casting/link/link_settings.h"
+#include "casting/link/srp6a.h"
 #include "casting/link/tlv_box.h"
 #include "casting/session/tests/session_fixture.h"
 #include "casting/test_tools/box/box_pairing.h"
@@ -207,6 +208,39 @@ TEST_F(PairingTest, ReplyChecksRefuseMalformedBodies) {
   EXPECT_EQ(a.B, Bytes(16, 9));
   EXPECT_TRUE(MVAuthHandsTool::shakeHandsSrpM2Client(a));
   EXPECT_FALSE(MVAuthHandsTool::shakeHandsSrpM3Client(a));
+}
+
+// A sender whose public value is g itself (a = 1) sends an A of one byte; the
+// box refuses its key confirmation, which takes the first 32 bytes of A.
+TEST_F(PairingTest, BoxRefusesAShortPublicValueOfTheSender) {
+  SrpAuthSession s;
+  std::strcpy(s.password.data(), "482913");
+  s.passwordMode = 1;
+  box::BoxPairing box("482913", defaultPassword_);
+  auto r1 = box.handleSetup(*MVAuthHandsTool::shakeHandsSrpM1Client(s));
+  ASSERT_TRUE(r1 && MVAuthHandsTool::shakeHandsSrpM1Server(s, *r1));
+  srp::Client client;
+  ASSERT_TRUE(client.setUsername(kSrpUser) && client.setParams(srp::group2048(), s.salt) &&
+              client.setPassword("482913"));
+  auto A = client.genPub(Bytes{1});
+  ASSERT_TRUE(A);
+  ASSERT_EQ(*A, Bytes{2});
+  ASSERT_TRUE(client.computeKey(s.B));
+  auto M1 = client.respond();
+  ASSERT_TRUE(M1);
+  ASSERT_TRUE(box.handleVerify(*buildTlv({{1, {2}}, {2, {3}}, {5, *A}, {8, *M1}})));
+  // A confirmation sealed with the right key, so only A's length is wrong.
+  uint8_t key[32], nonce[32];
+  ASSERT_TRUE(deriveLabelled(client.K().data(), static_cast<int>(client.K().size()),
+                             "TOLM-VERIFY_ATV-KEY", key, 32));
+  ASSERT_TRUE(deriveLabelled(client.K().data(), static_cast<int>(client.K().size()),
+                             "TOLN-VERIFY-ATV-NONCE", nonce, 32));
+  ChachaContext seal(ssl_chacha_setup(key, 32, nonce));
+  Bytes sealed(64, 7), tag(16);
+  ASSERT_EQ(ssl_chacha_encrypt(seal.get(), sealed.data(), 64, tag.data(), 16), 0);
+  EXPECT_FALSE(box.handleVerifySecond(
+      *buildTlv({{1, {2}}, {2, {5}}, {9, sealed}, {10, tag}, {11, Bytes(32, 3)}})));
+  EXPECT_FALSE(box.paired());
 }
 
 // With a code mode but no screen code the password is empty, and the

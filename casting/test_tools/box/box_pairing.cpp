@@ -122,8 +122,11 @@ std::optional<Bytes> BoxPairing::handleVerifySecond(const Bytes& body) {
     auto sealed = value(box.get(), 9);
     auto tag = value(box.get(), 10);
     auto seed = value(box.get(), 11);
+    // The confirmation holds the first 32 bytes of each public value: a
+    // shorter A (the sender's a = 1 gives A = g) has none to compare.
     if (!sealed || sealed->size() != 64 || !tag || tag->size() != 16 || !seed ||
-        seed->size() != 32 || K_.empty() || !atvKeys(K_, key, nonce))
+        seed->size() != 32 || A_.size() < 32 || B_.size() < 32 || K_.empty() ||
+        !atvKeys(K_, key, nonce))
       return std::nullopt;
     ChachaContext open(ssl_chacha_setup(key, 32, nonce));
     Bytes plain = *sealed;

@@ -166,7 +166,8 @@ void PadPlanes(const float* src, int64_t planes, int64_t h, int64_t w, int64_t l
     dst += p[0] * wp * lanes;
     for (int64_t y = 0; y < h; ++y) {
       std::memset(dst, 0, sizeof(float) * p[2] * lanes);
-      std::memcpy(dst + p[2] * lanes, in + y * row, sizeof(float) * row);
+      // An input of no column has no block: its rows copy nothing.
+      if (row > 0) std::memcpy(dst + p[2] * lanes, in + y * row, sizeof(float) * row);
       std::memset(dst + p[2] * lanes + row, 0, sizeof(float) * p[3] * lanes);
       dst += wp * lanes;
     }

@@ -40,14 +40,14 @@ if(VELACORD_BENCH)
   velacord_require(benchmark DEBIAN libbenchmark-dev)
 endif()
 
-# velacord_test(<name> SOURCES ... LIBS ... [ENV VAR=value ...])
+# velacord_test(<name> SOURCES ... LIBS ... [ENV VAR=value ...] [LOCK name])
 # One GoogleTest binary; its cases are discovered when ctest runs, so the build
 # never executes test code.
 function(velacord_test name)
   if(NOT VELACORD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(_vt "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(_vt "" "LOCK" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${_vt_SOURCES})
   target_link_libraries(${name} PRIVATE ${_vt_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE VELACORD_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
@@ -78,6 +78,11 @@ function(velacord_test name)
     target_sources(${name} PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cpp")
   endif()
   set(_props ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+  # LOCK names what the binary's tests cannot share with each other while they run (ctest
+  # runs each in a process of its own, side by side).
+  if(_vt_LOCK)
+    list(APPEND _props RESOURCE_LOCK ${_vt_LOCK})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ${_props})
 endfunction()

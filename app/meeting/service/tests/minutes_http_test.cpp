@@ -197,6 +197,10 @@ TEST_F(MinutesHttpTest, ShareBodyBytesAndOutcomes) {
       // A "data" map in an error reply is no delivered card.
       {500, R"({"msg":"down","data":{"status":1}})", false, {"down"}},
       {403, R"({"data":{"status":1}})", false, {"share failed"}},
+      {403, R"({"msg":null})", false, {"share failed"}},
+      {403, R"({"msg":""})", false, {""}},
+      // A message that is no text fails the reading: no toast, no answer.
+      {403, R"({"msg":7})", false, {}},
       {403, R"(oops)", false, {"share failed"}},
   };
   for (const auto& [status, body, ok, shown] : cases) {

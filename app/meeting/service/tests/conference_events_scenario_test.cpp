@@ -309,6 +309,22 @@ TEST_F(BackgroundReportTest, BackWithinTheGraceTimeSendsNothing) {
   EXPECT_TRUE(logged("send background status = 0"));
 }
 
+// The interview configuration's grace time replaces the 2 s; one that is no
+// integer fails the host's command instead of reading as 2.
+TEST_F(BackgroundReportTest, TheConfiguredGraceTimeHoldsTheReport) {
+  VoipABTestConfig::interviewMeetingConfig = Json{{"background_times", 5}};
+  background(1);
+  step(4900);
+  EXPECT_TRUE(statusReports("background_change").empty());
+  step(1200);
+  EXPECT_EQ(statusReports("background_change").size(), 1u);
+  background(2);
+  step(2000);
+  VoipABTestConfig::interviewMeetingConfig = Json{{"background_times", "5"}};
+  EXPECT_ANY_THROW(background(1));
+  VoipABTestConfig::interviewMeetingConfig.reset();
+}
+
 TEST_F(BackgroundReportTest, AfterTheGraceTimeOneReportEachWay) {
   background(1);
   background(1);  // one timer only

@@ -24,6 +24,7 @@
 #include "app/shell/controls/hover_tip_widget.h"
 #include "app/shell/controls/native_lottie.h"
 #include "app/shell/desktop_channel_manager.h"
+#include "app/services/json_params.h"
 #include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
@@ -683,11 +684,13 @@ void ConfTitleBar::showGridMenueWindow(QRectF rect) {
 
 void ConfTitleBar::onGalleryMenuItem(const std::optional<std::string>& argument) {
   if (!argument) return;
-  const Json map = bounded_json::parse<Json>(*argument);
-  if (!map.is_object()) return;
-  auto index = map.find("index");
-  if (index == map.end() || !index->is_number_integer()) return;
-  switch (index->get<int64_t>()) {
+  // A text argument is the JSON object of the chosen item: its "index" is a
+  // position among speaker, gallery and feedback, or the message fails.
+  const Json map = parseObjectParams(argument);
+  const auto index = optInt(map, "index");
+  if (!index || *index < 0 || *index > 2)
+    throw HostMessageFormatError("conf_gallery_menu_item_click: \"index\" names no item");
+  switch (*index) {
     case 0:
       model_->changeConfLayoutMode(ZelkVideoDisplayMode::speaker);
       break;
@@ -695,7 +698,7 @@ void ConfTitleBar::onGalleryMenuItem(const std::optional<std::string>& argument)
       model_->changeConfLayoutMode(ZelkVideoDisplayMode::gallery);
       break;
     default:
-      // Feedback and anything else change nothing.
+      // Feedback changes nothing.
       break;
   }
 }

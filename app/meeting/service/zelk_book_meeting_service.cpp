@@ -283,8 +283,9 @@ QCoro::Task<void> ZelkBookMeetingService::joinMeeting(std::shared_ptr<Conference
       co_return;
     }
     if (code != 0) {
-      MeetingLog::waring(kBookTag, kJoin,
-                         "预览页 - 加入会议失败, code:" + shown(code) + " msg:" + shown(reply->msg));
+      MeetingLog::waring(
+          kBookTag, kJoin,
+          "预览页 - 加入会议失败, code:" + shown(code) + " msg:" + shown(reply->msg));
       const std::string tip = _getQueryFailTips(code, reply->msg);
       toast(tip.empty() ? S().video_meeting_failed() : tip);
       endLoading(*conference);

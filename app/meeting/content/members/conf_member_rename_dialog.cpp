@@ -10,9 +10,9 @@
 #include "app/l10n/s.h"
 #include "app/meeting/extras/custom_length_limiting_text_input_formatter.h"
 #include "app/meeting/model/report/zelk_meeting_common_report.h"
+#include "app/services/json_params.h"
 #include "app/services/log_util.h"
 #include "app/shell/desktop_channel_manager.h"
-#include "app/services/json_params.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {

@@ -10,12 +10,12 @@
 #include "app/l10n/s.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/state/conf_engine_state_util.h"
+#include "app/services/json_params.h"
 #include "app/shell/controls/custom_color_button.h"
 #include "app/shell/controls/desktop_hover_button.h"
 #include "app/shell/controls/hover_tip_widget.h"
 #include "app/shell/controls/image_loader.h"
 #include "app/shell/controls/image_source.h"
-#include "app/services/json_params.h"
 #include "platform/bounded_json/bounded_json.h"
 
 namespace {

@@ -471,9 +471,8 @@ TEST_F(ConferenceEventsTest, AJoinFromAChatCardJoinsOnlyAKnownConference) {
   // Parameters that are no JSON object, a "data" that is no map and a "cid"
   // that is no integer fail the event; a command without "data" names no
   // conference.
-  for (const char* params :
-       {"{not json", "[1]", R"({"cmd":"join_conference","data":[]})",
-        R"({"cmd":"join_conference","data":{"cid":"770001"}})"}) {
+  for (const char* params : {"{not json", "[1]", R"({"cmd":"join_conference","data":[]})",
+                             R"({"cmd":"join_conference","data":{"cid":"770001"}})"}) {
     SCOPED_TRACE(params);
     NA2FrontMessage broken;
     broken.event = "Meeting";

@@ -59,7 +59,6 @@ class StartConferenceTest : public MeetingWorldTest {
     return call;
   }
 
-
   // The meeting of the world, joined and running.
   std::shared_ptr<Conference> joinRunningMeeting() {
     world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf, kBob});
@@ -363,10 +362,9 @@ TEST_F(StartConferenceTest, AnOnlineAnswerWithAnImidThatIsNoNumberForwardsNobody
   allowPhoneCalls();
   VoipConfig::voipForwardPstnWaitTimeout = 20;
   int asked = 0;
-  auto call = callWithBobOnline(
-      Json::array(
-          {{{"imid", "10003"}, {"onlineStatus", "1"}}, {{"imid", "10O02"}, {"onlineStatus", "1"}}}),
-      asked);
+  auto call = callWithBobOnline(Json::array({{{"imid", "10003"}, {"onlineStatus", "1"}},
+                                             {{"imid", "10O02"}, {"onlineStatus", "1"}}}),
+                                asked);
   start(call);
   uncaught.clear();
   sent.clear();

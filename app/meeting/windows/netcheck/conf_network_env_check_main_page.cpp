@@ -38,9 +38,7 @@ Json mapOf(const Json& args) {
 }
 
 // A missing value is false; a value of another type fails the message.
-bool flag(const Json& args, const char* key) {
-  return optBool(mapOf(args), key).value_or(false);
-}
+bool flag(const Json& args, const char* key) { return optBool(mapOf(args), key).value_or(false); }
 
 }  // namespace
 

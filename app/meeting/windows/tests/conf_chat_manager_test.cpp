@@ -3,10 +3,10 @@
 // screen, reused, fed with the IM service's messages, and told the window's
 // requests back to the service.
 #include "app/meeting/windows/conf_chat_manager.h"
-#include "platform/engine/uncaught_errors.h"
 
 #include "app/meeting/mainwindow/title/tests/main_window_states_fixture.h"
 #include "app/meeting/model/data/conference.h"
+#include "platform/engine/uncaught_errors.h"
 
 namespace {
 

@@ -3,13 +3,14 @@
 // elsewhere drags it, and the page's handler goes with the page.
 #include "app/meeting/windows/netcheck/conf_network_env_check_main_page.h"
 
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
-#include <algorithm>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QTest>
-#include <gtest/gtest.h>
+#include <algorithm>
 
 #include "app/im/panels/tests/im_panels_fixture.h"
 #include "app/l10n/s.h"

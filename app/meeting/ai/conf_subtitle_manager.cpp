@@ -73,12 +73,11 @@ std::optional<int64_t> decimal(const std::string& text) {
   return value;
 }
 
-// The integer under `key` of a window's map argument.
-std::optional<int64_t> intAt(const Json& args, const char* key) {
-  if (!args.is_object()) return std::nullopt;
-  const auto it = args.find(key);
-  if (it == args.end() || !it->is_number_integer()) return std::nullopt;
-  return it->get<int64_t>();
+// The integer under `key` of a window's map argument; a call without one fails.
+int64_t intAt(const Json& args, const char* key) {
+  const auto value = optInt(args, key);
+  if (!value) throw HostMessageFormatError(std::string("\"") + key + "\" is missing");
+  return *value;
 }
 
 }  // namespace
@@ -271,12 +270,7 @@ QCoro::Task<EncodableValue> ConfSubtitleManager::_revDataFromSubtitleWindow(int6
 }
 
 void ConfSubtitleManager::_processLoadSubtitle(const Json& args) {
-  const auto textId = intAt(args, "textId");
-  if (!textId) {
-    MeetingLog::error(kTag, MeetingContext::smartRecord, "subtitle_load without a textId");
-    return;
-  }
-  engine::detach(_loadSubtitlePage(*textId));
+  engine::detach(_loadSubtitlePage(intAt(args, "textId")));
 }
 
 QCoro::Task<void> ConfSubtitleManager::_loadSubtitlePage(int64_t textId) {
@@ -287,24 +281,21 @@ QCoro::Task<void> ConfSubtitleManager::_loadSubtitlePage(int64_t textId) {
   // window still waits for its answer, so it hears of the failure here.
   try {
     co_await service->loadRecordData(ZelkLoadRecordListDirection::backward, kLoadCount, textId);
-  } catch (const std::exception& e) {
-    MeetingLog::error(kTag, MeetingContext::smartRecord,
-                      std::string("subtitle_load failed: ") + e.what());
+  } catch (...) {
+    // The window stops waiting; the failure goes on to the engine's report.
     send("subtitle_load", {{"success", false}});
+    throw;
   }
 }
 
 void ConfSubtitleManager::_processTagSubtitle(const Json& args) {
-  const auto textId = intAt(args, "textId");
-  const auto tag = args.is_object() ? args.find("isTag") : args.end();
-  if (!textId || tag == args.end() || !tag->is_boolean()) {
-    MeetingLog::error(kTag, MeetingContext::smartRecord, "subtitle_tag without textId or isTag");
-    return;
-  }
+  const int64_t textId = intAt(args, "textId");
+  const auto tag = optBool(args, "isTag");
+  if (!tag) throw HostMessageFormatError("subtitle_tag: \"isTag\" is missing");
   if (auto service = smartRecord())
     engine::detach(service->setupTag(
-        *textId, ZelkSmartRecordTagType::manualMark,
-        tag->get<bool>() ? ZelkSmartRecordActionType::add : ZelkSmartRecordActionType::cancel));
+        textId, ZelkSmartRecordTagType::manualMark,
+        *tag ? ZelkSmartRecordActionType::add : ZelkSmartRecordActionType::cancel));
 }
 
 void ConfSubtitleManager::_processSubtitleForRelease() {

@@ -18,6 +18,7 @@
 #include "app/meeting/state/conf_engine_base.h"
 #include "app/meeting/windows/timer/zelk_meeting_setup_timer_widget.h"
 #include "app/meeting/windows/timer/zelk_meeting_timer_widget.h"
+#include "app/services/json_params.h"
 #include "app/services/local_report.h"
 #include "app/services/toast_util.h"
 #include "app/shell/controls/hover_container_widget_button.h"
@@ -683,11 +684,13 @@ void ConfTitleBar::showGridMenueWindow(QRectF rect) {
 
 void ConfTitleBar::onGalleryMenuItem(const std::optional<std::string>& argument) {
   if (!argument) return;
-  const Json map = bounded_json::parse<Json>(*argument);
-  if (!map.is_object()) return;
-  auto index = map.find("index");
-  if (index == map.end() || !index->is_number_integer()) return;
-  switch (index->get<int64_t>()) {
+  // A text argument is the JSON object of the chosen item: its "index" is a
+  // position among speaker, gallery and feedback, or the message fails.
+  const Json map = parseObjectParams(argument);
+  const auto index = optInt(map, "index");
+  if (!index || *index < 0 || *index > 2)
+    throw HostMessageFormatError("conf_gallery_menu_item_click: \"index\" names no item");
+  switch (*index) {
     case 0:
       model_->changeConfLayoutMode(ZelkVideoDisplayMode::speaker);
       break;
@@ -695,7 +698,7 @@ void ConfTitleBar::onGalleryMenuItem(const std::optional<std::string>& argument)
       model_->changeConfLayoutMode(ZelkVideoDisplayMode::gallery);
       break;
     default:
-      // Feedback and anything else change nothing.
+      // Feedback changes nothing.
       break;
   }
 }

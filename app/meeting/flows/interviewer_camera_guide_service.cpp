@@ -160,10 +160,9 @@ QCoro::Task<bool> InterviewerCameraGuideService::checkOnlineDuration(
     std::shared_ptr<Conference> conference) {
   stopOnlineDurationCheck(*conference);
   const Json config = VoipABTestConfig::interview_meeting_config();
-  int64_t duration = kDefaultDurationSeconds;
-  if (config.contains("current_meeting_duration") &&
-      config["current_meeting_duration"].is_number_integer())
-    duration = config["current_meeting_duration"].get<int64_t>();
+  // Absent: the built-in 30 s; a value of another kind fails the check.
+  const int64_t duration =
+      model_json::optInt(config, "current_meeting_duration").value_or(kDefaultDurationSeconds);
   const int64_t threshold = duration - 3;
   const int64_t start = engine::now() / 1000;
   engine::Completer<bool> result;

@@ -9,12 +9,11 @@
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_meeting_base_service.h"
 #include "app/services/api2_host.h"
+#include "app/services/json_params.h"
 #include "app/shell/app_runtime.h"
 #include "platform/bounded_json/bounded_json.h"
 
 namespace {
-
-using flows::textAt;
 
 constexpr const char* kTag = SearchService::kTag;
 
@@ -31,19 +30,6 @@ bool isInteger(const std::string& text) {
 std::string withoutChars(std::string text, const std::string& chars) {
   std::erase_if(text, [&](char c) { return chars.find(c) != std::string::npos; });
   return text;
-}
-
-std::optional<int64_t> intAt(const Json& map, const char* key) {
-  if (!map.contains(key)) return std::nullopt;
-  const Json& v = map[key];
-  if (v.is_number_integer()) return v.get<int64_t>();
-  if (v.is_string() && isInteger(v.get<std::string>())) {
-    int64_t out = 0;
-    const std::string t = v.get<std::string>();
-    std::from_chars(t.data() + (t[0] == '+' ? 1 : 0), t.data() + t.size(), out);
-    return out;
-  }
-  return std::nullopt;
 }
 
 // Other users' names are shown as rich text, so what they typed must not
@@ -173,14 +159,12 @@ void SearchService::_addNativeResults(const std::string& answer, ResultMap& map)
 
 void SearchService::_addNativeResults(const std::string& answer, ResultMap& map,
                                       Conference& conference) {
-  const Json list = bounded_json::parse<Json>(answer);
-  if (!list.is_array()) {
-    MeetingLog::error(kTag, MeetingContext::normal, "search_member answer is not a list");
-    return;
-  }
-  for (const Json& item : list) {
-    if (!item.is_object()) continue;
-    const int64_t imid = intAt(item, "imid").value_or(0);
+  // The answer is the JSON text of a list of maps, each read by its kinds:
+  // anything else fails the search.
+  const Json list = bounded_json::parseOrThrow<Json>(answer);
+  for (const Json& item : objectList(list, "search_member")) {
+    using model_json::optString;
+    const int64_t imid = model_json::optInt(item, "imid").value_or(0);
     SearchMemberEntity e;
     e.imid = imid;
     MemberPtr member = imid ? conference.getMemberById(imid) : nullptr;
@@ -190,26 +174,29 @@ void SearchService::_addNativeResults(const std::string& answer, ResultMap& map,
     } else {
       member = ConferenceMember::create(imid, std::nullopt, "");
     }
-    if (item.contains("room_info") && item["room_info"].is_object()) {
+    if (const Json* info = model_json::setValue(item, "room_info")) {
       auto room = std::make_shared<ConferenceRoom>();
-      room->updateWithInfo(item["room_info"]);
+      room->updateWithInfo(model_json::asMap(*info, "room_info"));
       member->roomInfo = room;
     }
-    const auto type = intAt(item, "type");
+    // Only the integers name a kind; any other value is a user.
+    const Json* kind = model_json::setValue(item, "type");
+    const std::optional<int64_t> type =
+        kind && kind->is_number_integer() ? std::optional(kind->get<int64_t>()) : std::nullopt;
     e.type = type == 1   ? VoipSearchMemberType::room
              : type == 2 ? VoipSearchMemberType::phoneContact
              : type == 3 ? VoipSearchMemberType::dial
                          : VoipSearchMemberType::user;
     if (e.type == VoipSearchMemberType::phoneContact) {
       member->plat = "pstn";
-      member->phone = textAt(item, "phone_num");
+      member->phone = optString(item, "phone_num");
     }
-    e.displayName = textAt(item, "display_name").value_or("");
-    e.department = textAt(item, "department");
-    e.email = textAt(item, "email");
-    e.phoneNum = textAt(item, "phone_num");
-    e.telphone = textAt(item, "telphone");
-    e.landlineNumber = textAt(item, "landlineNumber");
+    e.displayName = optString(item, "display_name").value_or("");
+    e.department = optString(item, "department");
+    e.email = optString(item, "email");
+    e.phoneNum = optString(item, "phone_num");
+    e.telphone = optString(item, "telphone");
+    e.landlineNumber = optString(item, "landlineNumber");
     e.roomInfo = member->roomInfo;
     e.isLatest =
         item.contains("isLatest") && item["isLatest"].is_boolean() && item["isLatest"].get<bool>();

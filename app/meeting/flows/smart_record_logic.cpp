@@ -68,6 +68,23 @@ int64_t decimalAt(const Json& map, const char* key) {
   return *value;
 }
 
+// The map an element of the reply must be; anything else makes it unreadable.
+const Json& mapIn(const Json& value, const char* what) {
+  if (!value.is_object())
+    throw SmartRecordReplyError(std::string(what) + " is no map: " + bounded_json::dump(value));
+  return value;
+}
+
+// The list under `key`, none when absent or null; anything else makes the
+// reply unreadable.
+const Json* listIn(const Json& map, const char* key) {
+  const auto it = map.find(key);
+  if (it == map.end() || it->is_null()) return nullptr;
+  if (!it->is_array())
+    throw SmartRecordReplyError(std::string(key) + " is no list: " + bounded_json::dump(*it));
+  return &*it;
+}
+
 template <typename T>
 T valueOr(const Json& map, const char* key, T fallback) {
   const auto it = map.find(key);
@@ -221,8 +238,8 @@ QCoro::Task<void> ZelkMeetingSmartRecordService::loadRecordData(ZelkLoadRecordLi
 void ZelkMeetingSmartRecordService::updateAsrRecordsMap(Conference& conference, const Json& records,
                                                         const Json& tagGroups) {
   auto& record = conference.smartRecord;
-  for (const Json& entry : records) {
-    if (!entry.is_object()) continue;
+  for (const Json& element : records) {
+    const Json& entry = mapIn(element, "record");
     auto message = std::make_shared<ZelkSmartRecordMessage>();
     message->textId = decimalAt(entry, "text_id");
     message->speakerUid = decimalAt(entry, "uid");
@@ -236,11 +253,11 @@ void ZelkMeetingSmartRecordService::updateAsrRecordsMap(Conference& conference, 
     message->member = conference.getMemberById(message->speakerUid);
     record.captionMap[message->textId] = message;
   }
-  for (const Json& group : tagGroups) {
-    if (!group.is_object() || !group.contains("items") || !group["items"].is_array() ||
-        group["items"].empty())
-      continue;
-    _parseTagItems(conference, group["items"], valueOr<int64_t>(group, "tag", 0));
+  for (const Json& element : tagGroups) {
+    const Json& group = mapIn(element, "tag group");
+    const Json* items = listIn(group, "items");
+    if (!items || items->empty()) continue;
+    _parseTagItems(conference, *items, valueOr<int64_t>(group, "tag", 0));
   }
 }
 
@@ -248,8 +265,9 @@ void ZelkMeetingSmartRecordService::_parseTagItems(Conference& conference, const
                                                    int64_t tag) {
   auto& record = conference.smartRecord;
   const int64_t self = MeetingUserDirectory::current().currentUid();
-  for (const Json& item : items) {
-    if (!item.is_object() || item.empty()) continue;
+  for (const Json& element : items) {
+    const Json& item = mapIn(element, "tag item");
+    if (item.empty()) continue;
     const int64_t textId = decimalAt(item, "text_id");
     SmartRecordMessagePtr message;
     if (auto it = record.captionMap.find(textId); it != record.captionMap.end()) {
@@ -269,9 +287,9 @@ void ZelkMeetingSmartRecordService::_parseTagItems(Conference& conference, const
       message->confBeginTime = record.beginTime.value_or(0);
     }
     std::vector<ZelkTagMemberInfo> members;
-    const auto infos = item.find("infos");
-    for (const Json& info : infos != item.end() && infos->is_array() ? *infos : Json::array()) {
-      if (!info.is_object()) continue;
+    const Json* infos = listIn(item, "infos");
+    for (const Json& element : infos ? *infos : Json::array()) {
+      const Json& info = mapIn(element, "tag member");
       ZelkTagMemberInfo member;
       member.uid = decimalAt(info, "uid");
       if (const auto t = info.find("timestamp"); t != info.end() && t->is_number_integer())

@@ -28,22 +28,20 @@ namespace {
 
 constexpr char kReceiverTag[] = "ConfEventReceiver";
 constexpr char kBackgroundRetryTag[] = "status_background_change_retry";
-// Host parameters larger than this are no meeting event.
-constexpr size_t kMaxParamsBytes = 1 << 20;
 
 int64_t selfUid() { return MeetingUserDirectory::current().currentUid(); }
 
-// The parameter text as JSON; null for none, a text that does not parse or
-// one beyond the bound.
-Json readHostParams(const std::optional<std::string>& text) {
-  if (!text || text->empty() || text->size() > kMaxParamsBytes) return nullptr;
-  Json value = bounded_json::parse<Json>(*text);
-  return value.is_discarded() ? Json(nullptr) : value;
-}
-
+// The integer under key; none when the map is no map or has none there, as
+// the phone-call state reads it.
 std::optional<int64_t> intField(const Json& map, const char* key) {
   if (!map.is_object() || !map.contains(key) || !map[key].is_number_integer()) return std::nullopt;
   return map[key].get<int64_t>();
+}
+
+// A command's parameter map; none stands for no parameters.
+const Json& commandParams(const Json& params) {
+  static const Json none = Json::object();
+  return params.is_null() ? none : params;
 }
 
 std::shared_ptr<ZelkMeetingAudioService> audioService() {
@@ -65,22 +63,20 @@ void stopOwnScreenShare() {
 }  // namespace
 
 void ZelkConferenceService::onReceiveMsg(const NA2FrontMessage& message) {
+  // The events that read their parameters take a JSON object; a text that is
+  // none, no JSON or no object fails the event.
   const std::string event = message.event.value_or("");
-  const Json params = readHostParams(message.params);
   if (event == "add_member_reply") {
-    _addMemberReply(params);
+    _addMemberReply(parseObjectParams(message.params));
   } else if (event == "event_send_tcp_report") {
     auto feedback = ZelkMeetingModuleCenter::shared().feedbackService();
     if (!feedback) return;
-    // A text beyond the bound is no report.
-    const std::string text = message.params && message.params->size() <= kMaxParamsBytes
-                                 ? *message.params
-                                 : std::string();
-    engine::detach(feedback->conferenceTcpReport(text));
+    engine::detach(feedback->conferenceTcpReport(message.params.value_or("")));
   } else if (event == "Meeting") {
-    if (!params.is_object() || params.value("cmd", Json()) != "join_conference") return;
-    const Json data = params.value("data", Json::object());
-    const int64_t cid = intField(data, "cid").value_or(0);
+    const Json params = parseObjectParams(message.params);
+    if (params.value("cmd", Json()) != "join_conference") return;
+    const Json* data = model_json::setValue(params, "data");
+    const int64_t cid = data ? intOr(model_json::asMap(*data, "data"), "cid", 0) : 0;
     if (currentConf && cid == currentConf->cid) {
       engine::detach(joinConference(currentConf));
     } else if (secondConference && cid == secondConference->cid) {
@@ -91,9 +87,9 @@ void ZelkConferenceService::onReceiveMsg(const NA2FrontMessage& message) {
   } else if (event == "listening_screenshot") {
     reportScreenshot(currentConf.get());
   } else if (event == "system_sleep_state_changed") {
-    if (!params.is_object() || !params.contains("is_sleep") || !params["is_sleep"].is_boolean())
-      return;
-    const bool sleep = params["is_sleep"].get<bool>();
+    const auto flag = optBool(parseObjectParams(message.params), "is_sleep");
+    if (!flag) return;
+    const bool sleep = *flag;
     MeetingLog::info("listening_suspending", MeetingContext::normal,
                      std::string("*************会议收到休眠唤醒通知 ") +
                          (sleep ? "true" : "false") + "*************");
@@ -102,11 +98,11 @@ void ZelkConferenceService::onReceiveMsg(const NA2FrontMessage& message) {
 }
 
 void ZelkConferenceService::_addMemberReply(const Json& params) {
-  if (!params.is_object() || !params.contains("data") || !params["data"].is_array()) return;
+  const Json* data = model_json::setValue(params, "data");
+  if (!data) throw HostMessageFormatError("add_member_reply without \"data\"");
   std::vector<MemberPtr> members;
-  for (const Json& entry : params["data"]) {
-    if (!entry.is_object()) continue;
-    const int64_t imid = intField(entry, "imid").value_or(0);
+  for (const Json& entry : objectList(*data, "data")) {
+    const int64_t imid = intOr(entry, "imid", 0);
     MemberPtr known = imid != 0 && currentConf ? currentConf->allMembersMap.get(imid) : nullptr;
     if (known) {
       members.push_back(std::move(known));
@@ -128,16 +124,16 @@ void ZelkConferenceService::toFrontCommand(const std::string& command,
 
 void ZelkConferenceService::handleHostMessage(const std::string& command, const Json& params) {
   if (command == "queryOfflineConfList24h") {
-    const bool isLogin = params.is_object() && params.value("is_login", Json(false)) == Json(true);
+    const bool isLogin = optBool(commandParams(params), "is_login").value_or(false);
     engine::detach(queryOfflineConfList24hImpl(isLogin));
   } else if (command == "system_pstn_call_state_event") {
     _systemPstnCallStateEvent(params);
   } else if (command == "native_incoming") {
     _nativeIncoming(params);
   } else if (command == "share_live_config_info_to_chat") {
-    engine::detach(_startLiveShare(params.is_object() ? params : Json::object()));
+    engine::detach(_startLiveShare(commandParams(params)));
   } else if (command == "background_change_event") {
-    const auto status = intField(params, "status");
+    const auto status = optInt(commandParams(params), "status");
     if (!status) return;
     if (*status == 0) {
       MeetingLog::error(kReceiverTag, MeetingContext::normal, "send background status = 0");
@@ -164,7 +160,7 @@ void ZelkConferenceService::_checkBackgroundState() {
     case BackgroundStatus::background: {
       if (backgroundReportTimer) return;
       const Json config = VoipABTestConfig::interview_meeting_config();
-      const int64_t seconds = intField(config, "background_times").value_or(2);
+      const int64_t seconds = model_json::optInt(config, "background_times").value_or(2);
       backgroundReportTimer = scheduler.singleShot(seconds * 1000, [this] {
         backgroundReportTimer = 0;
         engine::detach(sendBackgroundStatus(BackgroundStatus::background));
@@ -327,10 +323,10 @@ void ZelkConferenceService::_nativeIncoming(const Json& params) {
   MeetingLog::info(kReceiverTag, MeetingContext::incoming,
                    "_nativeIncoming begin params = " + bounded_json::dump(params));
   if (!params.is_object()) return;
-  const Json& text = params.value("conf_info", Json(""));
-  Json info = text.is_string() ? readHostParams(text.get<std::string>()) : Json();
+  // The information map's JSON text ("" when absent, which is no JSON).
+  const Json info = parseObjectParams(textOr(params, "conf_info", ""));
   auto conference = std::make_shared<Conference>();
-  if (info.is_object()) conference->updateWithInfo(info);
+  conference->updateWithInfo(info);
   conference->updateCurrentMember();
   if (conference->isMultiPersonStyle() && conference->currentMember())
     conference->currentMember()->micState = DeviceState::closeBySelf;
@@ -348,18 +344,15 @@ void ZelkConferenceService::_nativeIncoming(const Json& params) {
 }
 
 QCoro::Task<void> ZelkConferenceService::_startLiveShare(Json params) {
-  auto text = [&](const char* key) {
-    auto it = params.find(key);
-    return it != params.end() && it->is_string() ? it->get<std::string>() : std::string();
-  };
   LiveBroadCastShareEvent event;
-  event.liveId = text("liveId");
-  event.liveUrl = text("liveUrl");
-  event.subject = text("subject");
-  event.isAutoShare = text("isAutoShare");
+  event.liveId = textOr(params, "liveId", "");
+  event.liveUrl = textOr(params, "liveUrl", "");
+  event.subject = textOr(params, "subject", "");
+  event.isAutoShare = textOr(params, "isAutoShare", "");
   // A target that cannot be read fails the share before anything is asked.
-  if (auto users = params.find("sharedUser"); users != params.end() && users->is_array()) {
-    for (const Json& user : *users) event.sharedUser.push_back(SharedUser::fromJson(user));
+  if (const Json* users = model_json::setValue(params, "sharedUser")) {
+    for (const Json& user : model_json::asList(*users, "sharedUser"))
+      event.sharedUser.push_back(SharedUser::fromJson(user));
   }
   MeetingLog::info(kReceiverTag, MeetingContext::normal,
                    "[LiveShare]:front日程信息卡片分享>直播>发起接口请求");

@@ -145,12 +145,7 @@ void ZelkConferenceService::_handleIncomingConference(std::shared_ptr<Conference
 void ZelkConferenceService::startIncomingTimerImpl() {
   auto& scheduler = engine::Scheduler::current();
   if (incomingTimer) scheduler.cancel(incomingTimer);
-  // A configuration without the key reads as 0, which would refuse the call
-  // before it could ring.
-  const int64_t seconds = VoipConfig::multiVoipIncomingTimeout > 0
-                              ? VoipConfig::multiVoipIncomingTimeout
-                              : kDefaultRingingTimeoutSeconds;
-  incomingTimer = scheduler.singleShot(seconds * 1000, [this] {
+  incomingTimer = scheduler.singleShot(VoipConfig::multiVoipIncomingTimeout * 1000, [this] {
     incomingTimer = 0;
     auto conference = currentConf;
     if (conference && conference->clientStatus() == ConfClientStatus::incoming)

@@ -369,8 +369,7 @@ int64_t ZelkConferenceService::_callerTimeout() const {
   } else {
     seconds = VoipConfig::dualVoipIncomingTimeout;
   }
-  // A configuration without the key reads as 0, which would give up at once.
-  return seconds > 0 ? seconds : kDefaultRingingTimeoutSeconds;
+  return seconds;
 }
 
 void ZelkConferenceService::_startPlayCallingRing() {

@@ -26,6 +26,17 @@ std::string mediaText(const Conference& c) {
   return wireValue(c.mediaType.value_or(MediaType::video));
 }
 
+// A reply value as the log line writes it: "null" when the reply has none.
+std::string shown(const std::optional<int64_t>& v) { return v ? std::to_string(*v) : "null"; }
+std::string shown(const std::optional<std::string>& v) { return v.value_or("null"); }
+
+// The joined meeting of a successful reply; a reply without one fails the
+// join as reading its fields does.
+const BookMeetingJoinInfo& joinedMeeting(const BookMeetingJoinResponse& reply) {
+  if (!reply.data) throw MeetingTypeError("\"data\": missing in the join reply");
+  return *reply.data;
+}
+
 }  // namespace
 
 // ---- listeners ------------------------------------------------------------------
@@ -103,10 +114,11 @@ bool ZelkBookMeetingService::_validMeetingQueryInfo(
   if (!response) {
     MeetingLog::error(kBookTag, kJoin, "bookMeetingQueryInfo 会议查询信息失败");
     text = s.query_bm_failed();
-  } else if (response->code.value_or(0) != 0) {
+  } else if (response->code != 0) {
+    // Only a code of 0 is success: a reply without one is refused too.
     MeetingLog::error(kBookTag, kJoin,
-                      "bookMeetingQueryInfo 会议查询信息失败 code = " +
-                          std::to_string(*response->code) + " msg = " + response->msg.value_or(""));
+                      "bookMeetingQueryInfo 会议查询信息失败 code = " + shown(response->code) +
+                          " msg = " + shown(response->msg));
     text = _getQueryFailTips(response->code, response->msg);
     if (text.empty()) return false;
   } else if (!response->data) {
@@ -262,7 +274,7 @@ QCoro::Task<void> ZelkBookMeetingService::joinMeeting(std::shared_ptr<Conference
       endLoading(*conference);
       co_return;
     }
-    const int64_t code = reply->code.value_or(0);
+    const std::optional<int64_t> code = reply->code;
     if (code == 1008 && conference->mediaType.value_or(MediaType::video) == MediaType::video) {
       MeetingLog::waring(kBookTag, kJoin, "预览页-即将加入等候室");
       auto enter =
@@ -271,16 +283,16 @@ QCoro::Task<void> ZelkBookMeetingService::joinMeeting(std::shared_ptr<Conference
       co_return;
     }
     if (code != 0) {
-      MeetingLog::waring(kBookTag, kJoin,
-                         "预览页 - 加入会议失败, code:" + std::to_string(code) +
-                             " msg:" + reply->msg.value_or(""));
+      MeetingLog::waring(
+          kBookTag, kJoin,
+          "预览页 - 加入会议失败, code:" + shown(code) + " msg:" + shown(reply->msg));
       const std::string tip = _getQueryFailTips(code, reply->msg);
       toast(tip.empty() ? S().video_meeting_failed() : tip);
       endLoading(*conference);
       co_return;
     }
     MeetingLog::waring(kBookTag, kJoin, "预览页-即将加入会议");
-    if (reply->data) fillFromJoinReply(*conference, *reply->data);
+    fillFromJoinReply(*conference, joinedMeeting(*reply));
     // The conflict-checking join of the conference service is its
     // tryToJoinConference; the plain join takes the same keep-alive flag.
     auto join = conferenceService().joinConference(conference, true, keepAlive);
@@ -308,13 +320,13 @@ QCoro::Task<void> ZelkBookMeetingService::joinMeetingFromWaitingRoom(
       conferenceService().processQuitWaitingRoom(conference);
       co_return;
     }
-    if (reply->code.value_or(0) != 0) {
+    if (reply->code != 0) {
       const std::string tip = _getQueryFailTips(reply->code, reply->msg);
       toast(tip.empty() ? S().video_meeting_failed() : tip);
       conferenceService().processQuitWaitingRoom(conference);
       co_return;
     }
-    if (reply->data) fillFromJoinReply(*conference, *reply->data);
+    fillFromJoinReply(*conference, joinedMeeting(*reply));
     auto join = conferenceService().joinConference(conference);
     co_await std::move(join);
   } catch (const std::exception& e) {
@@ -339,8 +351,7 @@ QCoro::Task<std::optional<MeetingQueryResponse>> ZelkBookMeetingService::lookUp(
   booking.queryInfo = std::make_shared<MeetingQueryInfo>(data);
   if (!conference->isMeeting && admin) {
     if (auto manage = ZelkMeetingModuleCenter::shared().read<ZelkMeetingManageService>()) {
-      const std::string name =
-          data.subject.value_or("").empty() ? S().video_conference() : *data.subject;
+      const std::string name = data.subject ? *data.subject : S().video_conference();
       manage->transMeeting(name);
     }
   }

@@ -180,7 +180,6 @@ class ZelkConferenceService : public ZelkMeetingBaseService, public HostMessageR
   void _syncIncomingCallToSDK(std::shared_ptr<Conference> conference);
   void _notifyNativeConferenceIncoming(const Conference& conference);
   static constexpr int64_t kSdkIncomingWaitMs = 1000;
-  static constexpr int64_t kDefaultRingingTimeoutSeconds = 60;
 
   // ---- join conflicts, calls that came in natively, small operations ------------
   QCoro::Task<void> joinConferenceAndHandleConflict(std::shared_ptr<Conference> conference);

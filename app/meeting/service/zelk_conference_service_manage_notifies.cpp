@@ -285,9 +285,7 @@ void ZelkConferenceService::onManageNotify(const MultimediaManageNotify& notify)
       if (notify.uid == me) {
         engine::Scheduler::current().cancel(createTimer);
         std::weak_ptr<Conference> weak = held;
-        // A configured 0 would cancel the forwarded call at once.
-        const int64_t seconds =
-            VoipConfig::pstnOutcomingTimeout > 0 ? VoipConfig::pstnOutcomingTimeout : 40;
+        const int64_t seconds = VoipConfig::pstnOutcomingTimeout;
         createTimer =
             engine::Scheduler::current().singleShot(seconds * 1000, [this, weak] {
               createTimer = 0;

@@ -164,12 +164,10 @@ QCoro::Task<void> ZelkMeetingFeedBackService::_conferenceFeedbackEvent(Json para
     ToastUtil::showToast(S().network_error3());
     co_return;
   }
-  const std::string traceId =
-      params.is_object() && params.contains("trace_id") && params["trace_id"].is_string()
-          ? params["trace_id"].get<std::string>()
-          : "";
-  const bool uploadWanted = params.is_object() && params.contains("upload") &&
-                            params["upload"].is_boolean() && params["upload"].get<bool>();
+  // No parameters read as an empty map; values of another kind fail the submission.
+  if (params.is_null()) params = Json::object();
+  const std::string traceId = textOr(params, "trace_id", "");
+  const bool uploadWanted = optBool(params, "upload").value_or(false);
   if (traceId.empty()) {
     info("traceID is isEmpty");
     co_return;
@@ -197,18 +195,11 @@ QCoro::Task<void> ZelkMeetingFeedBackService::_conferenceFeedbackEvent(Json para
 }
 
 QCoro::Task<void> ZelkMeetingFeedBackService::conferenceTcpReport(std::string text) {
-  const Json json = bounded_json::parse<Json>(text);
-  if (!json.is_object()) {
-    error("event_send_tcp_report is not a JSON object");
-    co_return;
-  }
-  const int64_t type =
-      json.contains("type") && json["type"].is_number_integer() ? json["type"].get<int64_t>() : 1;
-  const bool uploadWanted =
-      json.contains("upload") && json["upload"].is_boolean() && json["upload"].get<bool>();
-  const std::string traceId = json.contains("traceId") && json["traceId"].is_string()
-                                  ? json["traceId"].get<std::string>()
-                                  : "";
+  // A text that is no JSON object, or values of another kind, fail the report.
+  const Json json = parseObjectParams(text);
+  const int64_t type = intOr(json, "type", 1);
+  const bool uploadWanted = optBool(json, "upload").value_or(false);
+  const std::string traceId = textOr(json, "traceId", "");
   if (type == 2) {
     auto conference = currentConf();
     if (uploadWanted && conference && FeedBackExtensions::addValidTraceID(*conference, traceId)) {

@@ -65,10 +65,7 @@ void Service::startMemberRingingReceiptTimer(std::vector<int64_t> uids) {
   info("start uids: " + uidList(uids));
   auto batch = std::make_shared<WaitingReceipt>();
   batch->uids = std::move(uids);
-  // A configuration without the key reads as 0, which would forward at once.
-  const int64_t seconds = VoipConfig::voipForwardPstnWaitTimeout > 0
-                              ? VoipConfig::voipForwardPstnWaitTimeout
-                              : kDefaultForwardWaitSeconds;
+  const int64_t seconds = VoipConfig::voipForwardPstnWaitTimeout;
   std::weak_ptr<WaitingReceipt> weak = batch;
   batch->timer = engine::Scheduler::current().singleShot(seconds * 1000, [this, weak] {
     auto held = weak.lock();

@@ -18,7 +18,6 @@ class ZelkMeetingRingingReceiptService : public ZelkMeetingBaseService {
  public:
   static constexpr char kTag[] = "RingingReceiptService";
   static constexpr int64_t kTransPstnPauseMs = 100;
-  static constexpr int64_t kDefaultForwardWaitSeconds = 20;
 
   // One batch of called members; `uids` shrinks as they are accounted for.
   struct WaitingReceipt {

@@ -110,11 +110,10 @@ QCoro::Task<std::optional<MeetingShareResData>> ZelkMeetingShareService::p_meeti
         response.data.is_object() ? response.data : bounded_json::parse<Json>(response.body);
     if (response.statusCode != 200) {
       // The failure is shown, and it gives no answer: a "data" map in an
-      // error reply must not read as a delivered card.
-      const auto msg = answer.is_object() && answer.contains("msg") && answer["msg"].is_string()
-                           ? answer["msg"].get<std::string>()
-                           : std::string();
-      ToastUtil::showToast(msg.empty() ? S().link_share_failed() : msg);
+      // error reply must not read as a delivered card. The reply's own
+      // message is shown as it is, the failure text only when it has none.
+      const auto msg = answer.is_object() ? model_json::optString(answer, "msg") : std::nullopt;
+      ToastUtil::showToast(msg ? *msg : S().link_share_failed());
       co_return std::nullopt;
     }
     // A refusal in the body of a 200 reply is only logged.

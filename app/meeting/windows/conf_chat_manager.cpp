@@ -252,18 +252,19 @@ QCoro::Task<EncodableValue> ConfChatManager::_onChildWndMessage(int64_t windowId
       im->reportReadAck();
     }
   } else if (method == "send_message") {
-    const auto text = params.is_object() ? params.find("msg") : params.end();
-    if (text == params.end() || !text->is_string()) co_return EncodableValue();
+    // The window's text; a message without one fails.
+    const auto text = optText(params, "msg");
+    if (!text) throw HostMessageFormatError("send_message without its text");
     ZelkMeetingIMReport::reportMsgSend(false);
-    if (im) co_await im->sendMsg(text->get<std::string>());
+    if (im) co_await im->sendMsg(*text);
   } else if (method == "pull_load_msg") {
     if (im) co_await im->pullToLoadMsg();
   } else if (method == "report_read_ack") {
     if (im) im->reportReadAck();
   } else if (method == "window_style_change") {
-    const auto value = params.is_object() ? params.find("independent") : params.end();
-    if (value == params.end() || !value->is_boolean()) co_return EncodableValue();
-    independentMode_ = value->get<bool>();
+    const auto value = optBool(params, "independent");
+    if (!value) throw HostMessageFormatError("window_style_change without its flag");
+    independentMode_ = *value;
     if (independentMode_) selectChatButton(false);
   } else if (method == "window_close") {
     lastLossFocusTime_ = engine::now();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <functional>
+#include <map>
+#include <set>
 
 #include "app/l10n/s.h"
 #include "app/meeting/model/data/conference.h"
@@ -67,6 +69,27 @@ const Json& historyItems(const std::optional<Json>& response) {
   if (data == response->end() || !data->is_object()) return empty;
   const auto result = data->find("result");
   return result != data->end() && result->is_array() ? *result : empty;
+}
+
+// A list of integer ids, as the main engine sends the marked captions.
+std::set<int64_t> idSet(const Json& list, const char* what) {
+  if (!list.is_array()) throw HostMessageFormatError(std::string(what) + " is no list");
+  std::set<int64_t> ids;
+  for (const Json& id : list) {
+    if (!id.is_number_integer())
+      throw HostMessageFormatError(std::string(what) + " holds an id that is no integer");
+    ids.insert(id.get<int64_t>());
+  }
+  return ids;
+}
+
+// The uid a name map's key names: its decimal text.
+int64_t uidKey(const std::string& key) {
+  int64_t uid = 0;
+  const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), uid);
+  if (ec != std::errc() || end != key.data() + key.size() || key.empty())
+    throw HostMessageFormatError("nameMap: the key \"" + key + "\" is no uid");
+  return uid;
 }
 
 std::optional<ConfSubtitleViewModel::WindowProbe>& probeSlot() {
@@ -468,69 +491,54 @@ void ConfSubtitleViewModel::_processLoadListFromMainEngine(const Json& args) {
     loadFinished();
     return;
   }
+  // Everything is read before anything changes. A page that does not read
+  // is a failed request: the loading ends, the lists stay, and the error
+  // goes on to the engine's report.
   std::vector<SmartRecordMessagePtr> records;
-  if (const auto it = args.find("subtitles"); it != args.end() && it->is_array()) {
-    try {
-      for (const Json& entry : *it)
+  std::map<int64_t, std::string> names;
+  std::optional<std::set<int64_t>> tags;
+  try {
+    if (const Json* list = model_json::setValue(args, "subtitles")) {
+      for (const Json& entry : model_json::asList(*list, "subtitles"))
         if (auto record = smart_record_desk_json::fromDeskJson(entry))
           records.push_back(std::move(record));
-    } catch (...) {
-      // A page that does not read is a failed request: the loading ends, the
-      // lists stay, and the error goes on to the engine's report.
-      loadFinished();
-      throw;
     }
-  }
-  if (const auto it = args.find("nameMap"); it != args.end() && it->is_object()) {
-    for (const auto& [key, value] : it->items()) {
-      int64_t uid = 0;
-      const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), uid);
-      if (ec != std::errc() || end != key.data() + key.size() || !value.is_string()) continue;
-      nameMap_[uid] = value.get<std::string>();
+    if (const Json* map = model_json::setValue(args, "nameMap")) {
+      for (const auto& [key, value] : model_json::asMap(*map, "nameMap").items())
+        names[uidKey(key)] = model_json::asString(value, "nameMap");
     }
+    if (const Json* ids = model_json::setValue(args, "tagIds")) tags = idSet(*ids, "tagIds");
+  } catch (...) {
+    loadFinished();
+    throw;
   }
-  if (const auto it = args.find("tagIds"); it != args.end() && it->is_array()) {
-    tagIds_.clear();
-    for (const Json& id : *it)
-      if (id.is_number_integer()) tagIds_.insert(id.get<int64_t>());
-  }
+  for (auto& [uid, name] : names) nameMap_[uid] = std::move(name);
+  if (tags) tagIds_ = std::move(*tags);
   _processSmartRecordList(std::move(records));
 }
 
 void ConfSubtitleViewModel::_processRealTimeFromMainEngine(const Json& args) {
-  if (!args.is_object()) return;
-  const auto textId = args.find("textId");
-  if (textId == args.end() || !textId->is_number_integer()) {
-    warn("subtitle_realtime without a textId");
-    return;
-  }
-  // A caption that does not read fails the message and changes nothing.
+  // A message that does not read, its caption included, fails and changes nothing.
+  const auto textId = optInt(args, "textId");
+  if (!textId) throw HostMessageFormatError("subtitle_realtime without a textId");
   const SmartRecordMessagePtr record =
       smart_record_desk_json::fromDeskJson(args.value("subtitle", Json()));
-  _processSubtitleChange(textId->get<int64_t>(), record);
-  if (record && record->member) {
-    const auto name = args.find("displayName");
-    if (name != args.end() && name->is_string())
-      nameMap_[record->member->uid] = name->get<std::string>();
-  }
+  const auto name = optText(args, "displayName");
+  _processSubtitleChange(*textId, record);
+  if (record && record->member && name) nameMap_[record->member->uid] = *name;
 }
 
 void ConfSubtitleViewModel::_processTagFromMainEngine(const Json& args) {
-  if (!args.is_array()) return;
-  tagIds_.clear();
-  for (const Json& id : args)
-    if (id.is_number_integer()) tagIds_.insert(id.get<int64_t>());
+  tagIds_ = idSet(args, "subtitle_tag");
   if (subtitleStyle_ == ConfSubtitleStyle::multiple) notifyListeners();
 }
 
 void ConfSubtitleViewModel::_processRenameFromMainEngine(const Json& args) {
-  if (!args.is_object()) return;
-  const auto uid = args.find("uid");
-  const auto name = args.find("displayName");
-  if (uid == args.end() || !uid->is_number_integer() || name == args.end() || !name->is_string())
-    return;
-  nameMap_[uid->get<int64_t>()] = name->get<std::string>();
-  info("会中改名1：" + name->get<std::string>());
+  const auto uid = optInt(args, "uid");
+  const auto name = optText(args, "displayName");
+  if (!uid || !name) throw HostMessageFormatError("member_rename without its uid or name");
+  nameMap_[*uid] = *name;
+  info("会中改名1：" + *name);
   if (onNameChanged) onNameChanged();
 }
 

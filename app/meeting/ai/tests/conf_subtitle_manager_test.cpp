@@ -227,12 +227,17 @@ TEST_F(ConfSubtitleManagerTest, TheWindowsCallsAndTheirArguments) {
   manager().showSubtitleWindow();
   clock.runUntilIdle();
   windowCalls.clear();
-  // Unknown methods and arguments of the wrong kind change nothing.
+  // Unknown methods change nothing; arguments of the wrong kind fail the
+  // call to the engine's report and change nothing either.
   callFromWindow(7, "subtitle_scroll", Json{{"textId", 3}});
+  EXPECT_TRUE(uncaught.empty());
   callFromWindow(7, "subtitle_load", Json{{"textId", "3"}});
   callFromWindow(7, "subtitle_load", Json::array({3}));
   callFromWindow(7, "subtitle_tag", Json{{"textId", 3}, {"isTag", 1}});
   callFromWindow(7, "subtitle_tag", Json{{"isTag", true}});
+  callFromWindow(7, "subtitle_tag", Json{{"textId", 3}});
+  EXPECT_EQ(uncaught.size(), 5u);
+  uncaught.clear();
   EXPECT_TRUE(windowCalls.empty());
   EXPECT_TRUE(manager().isShowing());
   EXPECT_TRUE(urlAsks.empty());
@@ -242,6 +247,7 @@ TEST_F(ConfSubtitleManagerTest, TheWindowsCallsAndTheirArguments) {
   ASSERT_FALSE(logs.empty());
   for (const auto& l : logs) EXPECT_LT(l.size(), 1200u);
   EXPECT_TRUE(windowCalls.empty());
+  uncaught.clear();
   // Well-formed ones reach the caption-records service (whose address the
   // host does not know here, so the load fails and the mark is logged); the
   // window hears that its load failed rather than waiting for ever.
@@ -250,8 +256,8 @@ TEST_F(ConfSubtitleManagerTest, TheWindowsCallsAndTheirArguments) {
   EXPECT_EQ(urlAsks,
             (std::vector<std::string>{"/voip/ai-minutes/online/ai-minutes/records/getRecords",
                                       "/voip/ai-minutes/online/ai-minutes/record/setTag"}));
-  EXPECT_TRUE(uncaught.empty());
-  EXPECT_TRUE(logged("subtitle_load failed: "));
+  // The failed load goes on to the engine's report after the window's answer.
+  EXPECT_EQ(uncaught.size(), 1u);
   EXPECT_EQ(data(), (std::vector<std::string>{R"(subtitle_load {"success":false})"}));
   EXPECT_TRUE(logged("setupTag: excepiton:"));
   EXPECT_TRUE(logged("收到独立字幕窗口请求通知:subtitle_tag, value:{\"textId\":3,\"isTag\":true}"));

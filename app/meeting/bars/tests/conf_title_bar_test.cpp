@@ -234,9 +234,12 @@ TEST_F(ConfTitleBarWidgetTest, TheDisplayModeMenuOpensUnderItsButtonAndChangesTh
   bar->onGalleryMenuItem(std::string(R"({"index":1})"));
   EXPECT_EQ(model->videoDisplayMode, ZelkVideoDisplayMode::gallery);
   bar->onGalleryMenuItem(std::string(R"({"index":2})"));
-  bar->onGalleryMenuItem(std::string("not json"));
-  bar->onGalleryMenuItem(std::string(R"({"index":"0"})"));
   bar->onGalleryMenuItem(std::nullopt);
+  // An answer that does not name an item fails and changes nothing.
+  for (const char* junk : {"not json", "[0]", R"({"index":"0"})", R"({})", R"({"index":3})"}) {
+    SCOPED_TRACE(junk);
+    EXPECT_ANY_THROW(bar->onGalleryMenuItem(std::string(junk)));
+  }
   EXPECT_EQ(model->videoDisplayMode, ZelkVideoDisplayMode::gallery);
   bar->onGalleryMenuItem(std::string(R"({"index":0})"));
   EXPECT_EQ(model->videoDisplayMode, ZelkVideoDisplayMode::speaker);

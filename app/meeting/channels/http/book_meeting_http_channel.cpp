@@ -55,11 +55,12 @@ QCoro::Task<Json> BookMeetingHttpChannel::getBaseParams() {
 }
 
 Json BookMeetingHttpChannel::getBaseUser(const User& user) {
-  return Json{{"uid", user.imid.value_or(0)},
+  // Only the corporation has a stand-in when unknown; the rest go as the user has them.
+  return Json{{"uid", model_json::intOrNull(user.imid)},
               {"corp_id", user.corpId.value_or(0)},
-              {"name", user.displayName.value_or("")},
-              {"email", user.staffEmail.value_or("")},
-              {"phone", user.staffMobile.value_or("")}};
+              {"name", model_json::stringOrNull(user.displayName)},
+              {"email", model_json::stringOrNull(user.staffEmail)},
+              {"phone", model_json::stringOrNull(user.staffMobile)}};
 }
 
 Json BookMeetingHttpChannel::getBaseUA(const std::string& version) {

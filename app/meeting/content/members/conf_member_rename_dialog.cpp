@@ -10,6 +10,7 @@
 #include "app/l10n/s.h"
 #include "app/meeting/extras/custom_length_limiting_text_input_formatter.h"
 #include "app/meeting/model/report/zelk_meeting_common_report.h"
+#include "app/services/json_params.h"
 #include "app/services/log_util.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "platform/engine/uncaught_errors.h"
@@ -19,11 +20,8 @@ namespace {
 using Json = nlohmann::ordered_json;
 constexpr const char* kTag = "ConfMemberRenameDialog";
 
-std::string textAt(const Json& params, const char* key) {
-  if (!params.is_object()) return "";
-  const auto it = params.find(key);
-  return it != params.end() && it->is_string() ? it->get<std::string>() : "";
-}
+// A missing name counts as empty; one that is no text fails the page.
+std::string textAt(const Json& params, const char* key) { return textOr(params, key, ""); }
 
 S texts(const QWidget* view) {
   if (auto s = S::maybeOf(view)) return *s;

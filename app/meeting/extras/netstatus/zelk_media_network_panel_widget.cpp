@@ -10,6 +10,7 @@
 #include "app/l10n/s.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/state/conf_engine_state_util.h"
+#include "app/services/json_params.h"
 #include "app/shell/controls/custom_color_button.h"
 #include "app/shell/controls/desktop_hover_button.h"
 #include "app/shell/controls/hover_tip_widget.h"
@@ -155,7 +156,7 @@ _ZelkMediaNetworkPanelWidgetState::~_ZelkMediaNetworkPanelWidgetState() {
 }
 
 std::optional<MemberNetworkQuality> _ZelkMediaNetworkPanelWidgetState::qualityFrom(
-    const std::string& text) {
+    const std::optional<std::string>& text) {
   try {
     return MemberNetworkQuality::fromString(text);
   } catch (const std::exception&) {
@@ -166,10 +167,9 @@ std::optional<MemberNetworkQuality> _ZelkMediaNetworkPanelWidgetState::qualityFr
 }
 
 void _ZelkMediaNetworkPanelWidgetState::_initQualityData() {
-  std::string text;
-  if (auto it = args_.find("data"); args_.is_object() && it != args_.end() && it->is_string())
-    text = it->get<std::string>();
-  MeetingLog::waring(kLogTag, MeetingContext::normal, "_initQualityData " + text);
+  // No "data" is no quality; one that is no text fails the page.
+  const std::optional<std::string> text = optText(args_, "data");
+  MeetingLog::waring(kLogTag, MeetingContext::normal, "_initQualityData " + text.value_or("null"));
   data_ = qualityFrom(text);
 }
 
@@ -183,14 +183,12 @@ void _ZelkMediaNetworkPanelWidgetState::_hookChannelEvent() {
 
 channels::EncodableValue _ZelkMediaNetworkPanelWidgetState::_handleEvent(
     const std::string&, const std::optional<std::string>& payload) {
-  const Json map = bounded_json::parse<Json>(payload.value_or(""));
-  if (!map.is_object() || !map.contains("data") || !map["data"].is_string()) {
-    MeetingLog::waring(kLogTag, MeetingContext::normal,
-                       "_handleEvent not applied: " + payload.value_or(""));
-    return {};
-  }
+  // The payload is the JSON text of a map; anything else, and a "data" that
+  // is no text, fails the event.
+  const Json map = parseObjectParams(payload);
+  const std::optional<std::string> text = optText(map, "data");
   MeetingLog::waring(kLogTag, MeetingContext::normal, "_handleEvent " + bounded_json::dump(map));
-  data_ = qualityFrom(map["data"].get<std::string>());
+  data_ = qualityFrom(text);
   build();
   return {};
 }

@@ -27,7 +27,7 @@ class _ZelkMediaNetworkPanelWidgetState : public QWidget {
   std::string _getDelay() const;
   std::string _getUpLostRate() const;
   std::string _getDownLostRate() const;
-  static std::optional<MemberNetworkQuality> qualityFrom(const std::string& text);
+  static std::optional<MemberNetworkQuality> qualityFrom(const std::optional<std::string>& text);
 
   channels::EncodableValue _handleEvent(const std::string& name,
                                         const std::optional<std::string>& payload);

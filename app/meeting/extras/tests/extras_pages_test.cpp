@@ -178,6 +178,13 @@ TEST_F(NetworkPanelTest, TheFiguresFollowTheQualityText) {
     EXPECT_EQ(panel->_getUpLostRate(), c.up) << c.text;
     EXPECT_EQ(panel->_getDownLostRate(), c.down) << c.text;
   }
+  // Arguments without "data" show no quality; a "data" that is no text fails the page.
+  std::unique_ptr<QWidget> bare(ZelkMediaNetworkPanelWidget{Json::object()}.build());
+  auto* panel = dynamic_cast<_ZelkMediaNetworkPanelWidgetState*>(bare.get());
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->_getTextWithStatus(), S().voip_network_status_unknow());
+  const ZelkMediaNetworkPanelWidget wrong{Json{{"data", 5}}};
+  EXPECT_ANY_THROW(std::unique_ptr<QWidget>(wrong.build()));
 }
 
 // The downlink figure starts 16.5 after the uplink value: after the 6.5
@@ -231,16 +238,25 @@ TEST_F(NetworkPanelTest, TheDownlinkFigureSits16AndAHalfAfterTheUplinkValue) {
   EXPECT_EQ(first, static_cast<int>(std::floor(downIcon)) + own);
 }
 
-TEST_F(NetworkPanelTest, AnUpdateRedrawsAndABadOneIsNotApplied) {
+// An update redraws; one that is no JSON map, or whose "data" is no text,
+// fails to the host's event; one without "data" shows no quality.
+TEST_F(NetworkPanelTest, AnUpdateRedrawsAndABadOneFails) {
   std::unique_ptr<QWidget> view(ZelkMediaTopNetworkPanelWidget{Json{{"data", "0,0,0,40"}}}.build());
   auto* panel = dynamic_cast<_ZelkMediaNetworkPanelWidgetState*>(view.get());
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(view->width(), 120);
   DesktopEventBroadcast::fireNativeEvent("update", std::string(R"({"data":"2,0.3,0.1,300"})"));
   EXPECT_EQ(panel->_getDelay(), "300ms");
-  for (const char* bad : {R"({"data":5})", "[]", "not json", R"({"other":"1,0,0,1"})"})
-    DesktopEventBroadcast::fireNativeEvent("update", std::string(bad));
+  for (const std::optional<std::string>& bad :
+       {std::optional<std::string>(R"({"data":5})"), std::optional<std::string>("[]"),
+        std::optional<std::string>("not json"), std::optional<std::string>()}) {
+    SCOPED_TRACE(bad.value_or("(none)"));
+    EXPECT_ANY_THROW(DesktopEventBroadcast::fireNativeEvent("update", bad));
+  }
   EXPECT_EQ(panel->_getDelay(), "300ms");
+  DesktopEventBroadcast::fireNativeEvent("update", std::string(R"({"other":"1,0,0,1"})"));
+  EXPECT_EQ(panel->_getDelay(), "--");
+  EXPECT_EQ(panel->_getTextWithStatus(), S().voip_network_status_unknow());
   // Gone with the panel: nobody listens any more.
   view.reset();
   EXPECT_FALSE(DesktopEventBroadcast::isNativeEventExist("update"));

@@ -4,6 +4,7 @@
 
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
+#include "app/services/json_params.h"
 
 namespace {
 
@@ -62,10 +63,10 @@ void ConfMessagesStateChangeNotifier::stopCheck() {
 }
 
 void ConfMessagesStateChangeNotifier::syncNativeData(const nlohmann::ordered_json& params) {
-  auto show = params.is_object() ? params.find("show") : params.end();
-  if (!params.is_object() || show == params.end() || !show->is_boolean()) return;
-  if (show->get<bool>() == isShow_) return;
-  isShow_ = show->get<bool>();
+  // An optional truth value: missing changes nothing, another kind fails.
+  const auto show = optBool(params, "show");
+  if (!show || *show == isShow_) return;
+  isShow_ = *show;
   notifyListeners();
   updateCheck();
 }

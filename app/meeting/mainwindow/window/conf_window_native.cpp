@@ -6,6 +6,7 @@
 #include "app/meeting/mainwindow/window/conf_window_reports.h"
 #include "app/meeting/mainwindow/window/conf_window_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/conf_window_tool_bar.h"
+#include "app/meeting/model/data/model_json.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/model/report/zelk_base_report.h"
 #include "app/meeting/service/zelk_conference_service.h"
@@ -27,16 +28,18 @@ std::string confText(const Conference* conference) {
   return conference ? conference->toString() : std::string("null");
 }
 
-double realAt(const Json& map, const char* key) {
-  if (!map.is_object()) return 0;
-  auto it = map.find(key);
-  return it != map.end() && it->is_number() ? it->get<double>() : 0;
+// The position's values are read by their kinds: one that is missing or of
+// another kind fails the window's opening.
+double realAt(const Json& position, const char* key) {
+  const auto value = model_json::optReal(model_json::asMap(position, "calledPosition"), key);
+  if (!value) throw MeetingTypeError(std::string("calledPosition: \"") + key + "\" missing");
+  return *value;
 }
 
-int64_t integerAt(const Json& map, const char* key) {
-  if (!map.is_object()) return 0;
-  auto it = map.find(key);
-  return it != map.end() && it->is_number_integer() ? it->get<int64_t>() : 0;
+int64_t integerAt(const Json& position, const char* key) {
+  const auto value = model_json::optInt(model_json::asMap(position, "calledPosition"), key);
+  if (!value) throw MeetingTypeError(std::string("calledPosition: \"") + key + "\" missing");
+  return *value;
 }
 
 }  // namespace
@@ -137,9 +140,7 @@ std::string ConfWindowStateChangeNotifier::calledReplyRoute(const Json& event) {
 }
 
 QCoro::Task<void> ConfWindowStateChangeNotifier::_initCalledReplyWindow(Json event) {
-  const Json position = event.is_object() && event.contains("calledPosition")
-                            ? event["calledPosition"]
-                            : Json::object();
+  const Json position = event.is_object() ? event.value("calledPosition", Json()) : Json();
   EncodableMap options{
       {"routeName", calledReplyRoute(event)},
       {"title", ""},

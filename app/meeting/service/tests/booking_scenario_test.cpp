@@ -171,6 +171,91 @@ TEST_F(BookingScenarioTest, AJoinReplyWhoseConferenceIdIsNoNumberFailsTheJoin) {
   for (const auto& command : sent) EXPECT_NE(command.key, "multimedia:join");
 }
 
+// Only a code of 0 is success, and a successful join reply carries its
+// meeting: a reply without a code is refused with the service's message, one
+// without its meeting fails the join on the way.
+TEST_F(BookingScenarioTest, AReplyWithoutACodeOrItsMeetingJoinsNothing) {
+  const S s;
+  struct Case {
+    std::string name;
+    std::string path, reply;
+    enum { join, pin, waitingRoom } via;
+    std::vector<std::string> toasts;
+    std::string log;
+  };
+  const Case cases[] = {
+      {"a join reply without a code",
+       "/voip/api/meeting/invite",
+       R"({"msg":"busy"})",
+       Case::join,
+       {"busy"},
+       "预览页 - 加入会议失败, code:null msg:busy"},
+      {"a join reply without a code or a message",
+       "/voip/api/meeting/invite",
+       R"({})",
+       Case::join,
+       {s.video_meeting_failed()},
+       "预览页 - 加入会议失败, code:null msg:null"},
+      {"a join reply of code 0 without its meeting",
+       "/voip/api/meeting/invite",
+       R"({"code":0,"msg":""})",
+       Case::join,
+       {s.conf_operation_failed()},
+       "joinMeeting:error = "},
+      {"a PIN lookup without a code",
+       "/voip/api/meeting/booking/",
+       R"({"msg":"gone"})",
+       Case::pin,
+       {"gone"},
+       "bookMeetingQueryInfo 会议查询信息失败 code = null msg = gone"},
+      {"a PIN lookup without a code or a message",
+       "/voip/api/meeting/booking/",
+       R"({})",
+       Case::pin,
+       {},
+       "bookMeetingQueryInfo 会议查询信息失败 code = null msg = null"},
+      {"a waiting-room join reply without a code",
+       "/voip/api/meeting/invite",
+       R"({"msg":"busy"})",
+       Case::waitingRoom,
+       {"busy"},
+       ""},
+      {"a waiting-room join reply of code 0 without its meeting",
+       "/voip/api/meeting/invite",
+       R"({"code":0})",
+       Case::waitingRoom,
+       {},
+       "joinMeetingFromWaitingRoom:"},
+  };
+  auto loading = std::make_shared<Loading>();
+  booking().registerListener(loading);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string reply = c.reply;
+    server.route(c.path, [reply](auto ex) { ex->respondJson(200, reply); });
+    host.clearSent();
+    sent.clear();
+    loading->ended = 0;
+    auto conference = booked("880001", "880001");
+    conference->cid = 5;
+    if (c.via == Case::pin) {
+      runLive(booking().joinMeetingByPin(conference));
+    } else if (c.via == Case::join) {
+      runLive(booking().joinMeeting(conference));
+    } else {
+      runLive(booking().joinMeetingFromWaitingRoom(conference));
+    }
+    until([&] { return !server.requests().empty(); });
+    clock.runUntilIdle();
+    EXPECT_EQ(toasts(), c.toasts);
+    if (!c.log.empty()) EXPECT_TRUE(logged(c.log));
+    if (c.via != Case::waitingRoom) EXPECT_EQ(loading->ended, 1);
+    EXPECT_EQ(conference->cid, 5);
+    for (const auto& command : sent) EXPECT_NE(command.key, "multimedia:join");
+    server.clearRequests();
+  }
+}
+
 TEST_F(BookingScenarioTest, TheBookingOfTheCurrentConferenceGivesItsDocuments) {
   world.join(kMeetingCid, kAlice);
   auto conference = meetingRecord();
@@ -186,6 +271,47 @@ TEST_F(BookingScenarioTest, TheBookingOfTheCurrentConferenceGivesItsDocuments) {
   server.clearRequests();
   runLive(booking().getMeetingDocInfo());
   EXPECT_EQ(httpPaths(), std::vector<std::string>{"/appointment/get/fileAndSummaryInfo"});
+}
+
+// A call whose booking is found with an organizer becomes a meeting named
+// after the booking's subject; only a booking without one gives "Conference".
+TEST_F(BookingScenarioTest, ACallBecomesAMeetingNamedAfterItsBooking) {
+  const struct {
+    std::string data, name;
+  } cases[] = {
+      {R"({"appointment_id":9,"subject":"Standup"})", "Standup"},
+      {R"({"appointment_id":9,"subject":""})", ""},
+      {R"({"appointment_id":9})", S().video_conference()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.data);
+    const std::string reply = R"({"code":0,"msg":"","data":)" + c.data + "}";
+    server.route("/voip/api/meeting/invitation", [reply](auto ex) { ex->respondJson(200, reply); });
+    auto call = callToAlice(ConferenceCallType::double_);
+    call->cid = 5;
+    service().currentConf = call;
+    sent.clear();
+    User organizer;
+    organizer.imid = kAlice;
+    runLive(booking().getMeetingDocInfo(organizer));
+    clock.runUntilIdle();
+    std::vector<std::string> names;
+    for (const auto& command : sent)
+      if (command.key == "multimedia:manage") names.push_back(command.head("conf_name"));
+    EXPECT_EQ(names, std::vector<std::string>{c.name});
+    server.clearRequests();
+  }
+}
+
+// The requests carry the user as the directory holds it: only an unknown
+// corporation has a stand-in (0), other unknown values go as null.
+TEST_F(BookingScenarioTest, TheRequestsCarryTheUserAsItIsKnown) {
+  runLive(booking().joinMeeting(booked("880002")));
+  ASSERT_TRUE(until([&] { return !server.requests().empty(); }));
+  const Json body = Json::parse(server.requests()[0].body);
+  EXPECT_EQ(body["user"].dump(),
+            R"({"uid":10001,"corp_id":0,"name":null,"email":null,"phone":null})");
+  clock.runUntilIdle();
 }
 
 TEST_F(BookingScenarioTest, TheWaitingRoomAdmitsTheUserOnceTheHostIsIn) {

@@ -309,6 +309,22 @@ TEST_F(BackgroundReportTest, BackWithinTheGraceTimeSendsNothing) {
   EXPECT_TRUE(logged("send background status = 0"));
 }
 
+// The interview configuration's grace time replaces the 2 s; one that is no
+// integer fails the host's command instead of reading as 2.
+TEST_F(BackgroundReportTest, TheConfiguredGraceTimeHoldsTheReport) {
+  VoipABTestConfig::interviewMeetingConfig = Json{{"background_times", 5}};
+  background(1);
+  step(4900);
+  EXPECT_TRUE(statusReports("background_change").empty());
+  step(1200);
+  EXPECT_EQ(statusReports("background_change").size(), 1u);
+  background(2);
+  step(2000);
+  VoipABTestConfig::interviewMeetingConfig = Json{{"background_times", "5"}};
+  EXPECT_ANY_THROW(background(1));
+  VoipABTestConfig::interviewMeetingConfig.reset();
+}
+
 TEST_F(BackgroundReportTest, AfterTheGraceTimeOneReportEachWay) {
   background(1);
   background(1);  // one timer only
@@ -452,11 +468,25 @@ TEST_F(ConferenceEventsTest, AJoinFromAChatCardJoinsOnlyAKnownConference) {
   EXPECT_TRUE(recorder->lines.empty());
   joinCommand(kMeetingCid);
   EXPECT_EQ(count("multimedia:join"), 1u);
-  // A text that is no JSON is dropped.
-  NA2FrontMessage broken;
-  broken.event = "Meeting";
-  broken.params = "{not json";
-  service().onReceiveMsg(broken);
+  // Parameters that are no JSON object, a "data" that is no map and a "cid"
+  // that is no integer fail the event; a command without "data" names no
+  // conference.
+  for (const char* params : {"{not json", "[1]", R"({"cmd":"join_conference","data":[]})",
+                             R"({"cmd":"join_conference","data":{"cid":"770001"}})"}) {
+    SCOPED_TRACE(params);
+    NA2FrontMessage broken;
+    broken.event = "Meeting";
+    broken.params = params;
+    EXPECT_ANY_THROW(service().onReceiveMsg(broken));
+  }
+  NA2FrontMessage none;
+  none.event = "Meeting";
+  EXPECT_THROW(service().onReceiveMsg(none), std::exception);
+  NA2FrontMessage bare;
+  bare.event = "Meeting";
+  bare.params = R"({"cmd":"join_conference"})";
+  service().onReceiveMsg(bare);
+  step(3000);
   EXPECT_EQ(count("multimedia:join"), 1u);
 }
 
@@ -526,6 +556,58 @@ TEST_F(ConferenceEventsTest, APickThatDoesNotReadFailsTheWholeReply) {
   EXPECT_NE(uncaught[0].find("imid"), std::string::npos) << uncaught[0];
 }
 
+// The host's events and commands read their parameters by their kinds: a
+// text that is none, no JSON or no object, and a value of another kind, fail
+// the event and change nothing; only what the event leaves out takes its
+// default.
+TEST_F(ConferenceEventsTest, HostEventsWhoseParametersDoNotReadFail) {
+  joinMeeting();
+  auto conference = service().currentConf;
+  struct Message {
+    const char* event;
+    std::optional<std::string> params;
+  };
+  const Message messages[] = {
+      {"add_member_reply", std::nullopt},
+      {"add_member_reply", "no json"},
+      {"add_member_reply", "[]"},
+      {"add_member_reply", R"({"biz_type":"meeting"})"},
+      {"add_member_reply", R"({"biz_type":"meeting","data":{}})"},
+      {"add_member_reply", R"({"biz_type":"meeting","data":[5]})"},
+      {"system_sleep_state_changed", std::nullopt},
+      {"system_sleep_state_changed", "[]"},
+      {"system_sleep_state_changed", R"({"is_sleep":"true"})"},
+  };
+  for (const auto& m : messages) {
+    SCOPED_TRACE(std::string(m.event) + " " + m.params.value_or("(none)"));
+    sent.clear();
+    EXPECT_ANY_THROW(service().onReceiveMsg(NA2FrontMessage{.event = m.event, .params = m.params}));
+    step(500);
+    EXPECT_TRUE(sent.empty());
+  }
+  const std::pair<const char*, Json> commands[] = {
+      {"background_change_event", Json{{"status", "1"}}},
+      {"native_incoming", Json::object()},
+      {"native_incoming", Json{{"conf_info", 5}}},
+      {"native_incoming", Json{{"conf_info", "[1]"}}},
+  };
+  for (const auto& [command, params] : commands) {
+    SCOPED_TRACE(std::string(command) + " " + params.dump());
+    sent.clear();
+    EXPECT_ANY_THROW(service().handleHostMessage(command, params));
+    step(3000);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(service().currentConf, conference);
+  }
+  EXPECT_FALSE(service().backgroundReportTimer);
+  // A sleep flag that is left out records nothing; one that is given is recorded.
+  service().onReceiveMsg(NA2FrontMessage{.event = "system_sleep_state_changed", .params = "{}"});
+  EXPECT_FALSE(logged("会议收到休眠唤醒通知"));
+  service().onReceiveMsg(
+      NA2FrontMessage{.event = "system_sleep_state_changed", .params = R"({"is_sleep":true})"});
+  EXPECT_TRUE(logged("*************会议收到休眠唤醒通知 true*************"));
+}
+
 TEST_F(ConferenceEventsTest, ATcpReportEventReachesTheFeedbackService) {
   joinMeeting();
   // The report names the latest speaker.
@@ -536,11 +618,19 @@ TEST_F(ConferenceEventsTest, ATcpReportEventReachesTheFeedbackService) {
   service().onReceiveMsg(event);
   step(500);
   EXPECT_EQ(count("multimedia:report"), 1u);
-  // No text: the feedback service is told of nothing it can send.
-  service().onReceiveMsg(NA2FrontMessage{.event = "event_send_tcp_report"});
-  step(500);
+  // No text is the empty text, which is no JSON; a text that is no object,
+  // and values of another kind, fail the report too: the engine's report
+  // gets each, and nothing is sent.
+  uncaught.clear();
+  const std::optional<std::string> broken[] = {std::nullopt, "[]", R"({"type":"2"})",
+                                               R"({"type":2,"upload":1})",
+                                               R"({"type":2,"upload":true,"traceId":7})"};
+  for (const auto& params : broken) {
+    service().onReceiveMsg(NA2FrontMessage{.event = "event_send_tcp_report", .params = params});
+    step(500);
+  }
   EXPECT_EQ(count("multimedia:report"), 1u);
-  EXPECT_TRUE(logged("event_send_tcp_report is not a JSON object"));
+  EXPECT_EQ(uncaught.size(), std::size(broken));
 }
 
 }  // namespace

@@ -69,6 +69,29 @@ TEST_F(FeedbackReportTest, TheTracePacketCarriesTheFirstThreeSpeakers) {
   EXPECT_EQ(done, false);
 }
 
+// The questionnaire's trace id and upload flag have their defaults only when
+// left out: a value of another kind fails the submission to the engine's
+// report, and nothing goes out.
+TEST_F(FeedbackReportTest, AQuestionnaireWithValuesOfAnotherKindFails) {
+  using channels::EncodableMap;
+  const std::pair<EncodableMap, bool> cases[] = {
+      {EncodableMap{}, false},
+      {EncodableMap{{Value("trace_id"), Value(int64_t{5})}}, true},
+      {EncodableMap{{Value("trace_id"), Value("10001_770001_1")}, {Value("upload"), Value("yes")}},
+       true},
+  };
+  for (const auto& [params, fails] : cases) {
+    uncaught.clear();
+    logs.clear();
+    sent.clear();
+    feedback->toFrontCommand("voip_feedback_report", Value(params));
+    clock.runUntilIdle();
+    EXPECT_EQ(uncaught.size(), fails ? 1u : 0u);
+    EXPECT_EQ(logged("traceID is isEmpty"), !fails);
+    EXPECT_TRUE(sent.empty());
+  }
+}
+
 TEST_F(FeedbackReportTest, TheServiceTellsTheOtherMembersOfAReport) {
   world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf, kBob});
   world.join(kMeetingCid, kAlice);

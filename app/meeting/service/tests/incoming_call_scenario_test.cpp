@@ -105,16 +105,18 @@ TEST_F(IncomingCallTest, TheRingTimeOutRejectsWithReason4) {
   for (const int64_t configured : {int64_t{55}, int64_t{0}}) {
     SCOPED_TRACE(configured);
     VoipConfig::multiVoipIncomingTimeout = configured;
-    // A configured 0 rings the built-in minute instead of refusing at once.
-    const int64_t expected = configured > 0 ? configured * 1000 : 60'000;
+    // The configured time, 0 included: a 0 refuses the call at once.
+    const int64_t expected = configured * 1000;
     const int64_t cid = kCallCid + configured;
     sent.clear();
     world.startCall(cid, kAlice, kSelf);
     step();
     auto call = service().currentConf;
     ASSERT_EQ(call->cid, cid);
-    step(expected - 200);
-    EXPECT_EQ(call->clientStatus(), ConfClientStatus::incoming);
+    if (expected > 0) {
+      step(expected - 200);
+      EXPECT_EQ(call->clientStatus(), ConfClientStatus::incoming);
+    }
     step(200);
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.back().key, "multimedia:reject");

@@ -2,6 +2,7 @@
 // the two checks, a candidate who leaves, a camera already on, a booked
 // start still ahead.
 #include "app/meeting/flows/interviewer_camera_guide_service.h"
+#include "app/meeting/model/config/voip_ab_test_config.h"
 #include "app/meeting/service/tests/meeting_world_fixture.h"
 
 namespace {
@@ -59,6 +60,23 @@ TEST_F(CameraGuideTest, ShownAtTheFirstTickPastTwentySevenSecondsTogether) {
   Guide::handleInterviewMember(conference);
   clock.advance(60000);
   EXPECT_EQ(shown, 1);
+}
+
+// The A/B configuration's duration replaces the 30 s; one that is no integer
+// fails the check instead of reading as 30.
+TEST_F(CameraGuideTest, TheConfiguredDurationSetsTheThreshold) {
+  VoipABTestConfig::interviewMeetingConfig = Json{{"current_meeting_duration", 12}};
+  Guide::handleInterviewMember(conference);
+  clock.flush();
+  clock.advance(9000);
+  EXPECT_EQ(shown, 0);  // 9 s is not past 9 s
+  clock.advance(3000);
+  EXPECT_EQ(shown, 1);
+  Guide::stopOnlineDurationCheck(*conference);
+  conference->hasEnteredCameraGuide = false;
+  VoipABTestConfig::interviewMeetingConfig = Json{{"current_meeting_duration", "12"}};
+  EXPECT_ANY_THROW(engine::testing::awaitTask(clock, Guide::checkOnlineDuration(conference)));
+  VoipABTestConfig::interviewMeetingConfig.reset();
 }
 
 TEST_F(CameraGuideTest, ACandidateWhoLeavesStopsTheWaitAndAnswersIt) {

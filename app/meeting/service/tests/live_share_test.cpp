@@ -161,6 +161,17 @@ TEST_F(LiveShareTest, AChatThatCannotBeReadStopsTheShare) {
   EXPECT_EQ(uncaught.size(), 1u);  // the engine's report gets it
   EXPECT_FALSE(logged("直播分享"));
   EXPECT_TRUE(server.requests().empty());
+  // Texts of another kind, and targets that are no list, fail it the same way.
+  for (const auto& [key, value] : std::vector<std::pair<std::string, Json>>{
+           {"liveId", 7}, {"subject", false}, {"isAutoShare", 0}, {"sharedUser", Json::object()}}) {
+    SCOPED_TRACE(key);
+    Json wrong = event("0");
+    wrong[key] = value;
+    uncaught.clear();
+    share(wrong);
+    EXPECT_EQ(uncaught.size(), 1u);
+    EXPECT_TRUE(server.requests().empty());
+  }
   // No list at all: the share goes to nobody, with an empty list.
   params.erase("sharedUser");
   share(params);

@@ -60,7 +60,8 @@ TEST_F(MemberSearchTest, ADialEntryGivesWayToAContactWithTheSameNumber) {
       R"([{"imid": 0, "type": 2, "display_name": "Li <em>Lei</em>", "phone_num": "+86 138 0013 8000"},
           {"imid": 12, "display_name": "Han", "isLatest": true},
           {"imid": 13, "display_name": "Zed"},
-          "not a map", {"imid": 14, "type": 1, "room_info": {"room_id": "R9"}}])",
+          {"imid": 14, "type": 1, "room_info": {"room_id": "R9"}},
+          {"imid": 16, "type": "1", "display_name": "Kind as text"}])",
       map);
   EXPECT_FALSE(map.count("dial"));
   ASSERT_TRUE(map.count("phoneContact_+86 138 0013 8000"));
@@ -73,6 +74,8 @@ TEST_F(MemberSearchTest, ADialEntryGivesWayToAContactWithTheSameNumber) {
   EXPECT_EQ(list.front().imid, 12);  // latest contact before other users
   // A room without a way to call it is not offered.
   EXPECT_FALSE(map.count("room_R9"));
+  // Only an integer names a kind: a kind given as text is a user.
+  EXPECT_TRUE(map.count("user_16"));
 }
 
 TEST_F(MemberSearchTest, ConferenceMembersAreHighlightedWithTheirNameEscaped) {
@@ -127,8 +130,21 @@ TEST_F(MemberSearchTest, AnAnonymousUserFindsOnlyConferenceMembers) {
 // An entry that does not read fails the host's answer as a whole; the search
 // that asked ends with the error.
 TEST_F(MemberSearchTest, AnEntryThatDoesNotReadFailsTheAnswer) {
-  EXPECT_ANY_THROW(SearchService::_addNativeResults(
-      R"([{"imid": 12, "display_name": "Han"}, {"imid": 15, "room_info": {"room_id": 7}}])", map));
+  for (const char* answer : {
+           R"([{"imid": 12, "display_name": "Han"}, {"imid": 15, "room_info": {"room_id": 7}}])",
+           R"([{"imid": 12, "display_name": "Han"}, "not a map"])",
+           R"({"imid": 12})",
+           "no json",
+           R"([{"imid": "12", "display_name": "Han"}])",
+           R"([{"imid": 12, "display_name": 5}])",
+           R"([{"imid": 12, "email": true}])",
+           R"([{"imid": 12, "type": 2, "phone_num": 13800138000}])",
+           R"([{"imid": 12, "room_info": "R1"}])",
+       }) {
+    SCOPED_TRACE(answer);
+    map.clear();
+    EXPECT_ANY_THROW(SearchService::_addNativeResults(answer, map));
+  }
 }
 
 TEST_F(MemberSearchTest, TheHostSearchIsAskedWithTheKeywordAndTypes) {

@@ -197,6 +197,10 @@ TEST_F(MinutesHttpTest, ShareBodyBytesAndOutcomes) {
       // A "data" map in an error reply is no delivered card.
       {500, R"({"msg":"down","data":{"status":1}})", false, {"down"}},
       {403, R"({"data":{"status":1}})", false, {"share failed"}},
+      {403, R"({"msg":null})", false, {"share failed"}},
+      {403, R"({"msg":""})", false, {""}},
+      // A message that is no text fails the reading: no toast, no answer.
+      {403, R"({"msg":7})", false, {}},
       {403, R"(oops)", false, {"share failed"}},
   };
   for (const auto& [status, body, ok, shown] : cases) {
@@ -493,7 +497,7 @@ TEST_F(CaptionRecordsTest, AReplyWithoutItsListsReportsAFailedLoad) {
             R"({"cid":770001,"direction":0,"start_textid":0,"conf_class":0,"page_size":20})");
 }
 
-TEST_F(CaptionRecordsTest, IdsThatAreNoDecimalTextsFailTheLoadSilently) {
+TEST_F(CaptionRecordsTest, IdsThatAreNoDecimalTextsAndElementsOfAnotherKindFailTheLoad) {
   answer(kRecords, 200, R"({"code":200,"data":{"result":[{"text_id":"4x","uid":"1"}]}})");
   answer(kTags, 200, R"({"code":200,"data":{"tags":[]}})");
   EXPECT_THROW(settle(smart->loadRecordData(ZelkLoadRecordListDirection::backward, 20)),
@@ -502,6 +506,25 @@ TEST_F(CaptionRecordsTest, IdsThatAreNoDecimalTextsFailTheLoadSilently) {
   answer(kTags, 200, R"({"code":200,"data":{"tags":[{"tag":2,"items":[{"text_id":"9"}]}]}})");
   EXPECT_THROW(settle(smart->loadRecordData(ZelkLoadRecordListDirection::backward, 20)),
                SmartRecordReplyError);
+  // Entries, groups, items and members that are no maps, and lists of
+  // another kind, make the reply unreadable the same way.
+  const std::pair<const char*, const char*> broken[] = {
+      {R"({"result":[5]})", R"({"tags":[]})"},
+      {R"({"result":[]})", R"({"tags":["2"]})"},
+      {R"({"result":[]})", R"({"tags":[{"tag":2,"items":{"text_id":"9"}}]})"},
+      {R"({"result":[]})", R"({"tags":[{"tag":2,"items":[7]}]})"},
+      {R"({"result":[]})",
+       R"({"tags":[{"tag":2,"items":[{"text_id":"9","user":{"uid":"1"},"infos":{}}]}]})"},
+      {R"({"result":[]})",
+       R"({"tags":[{"tag":2,"items":[{"text_id":"9","user":{"uid":"1"},"infos":[1]}]}]})"},
+  };
+  for (const auto& [records, tags] : broken) {
+    SCOPED_TRACE(std::string(records) + " " + tags);
+    answer(kRecords, 200, std::string(R"({"code":200,"data":)") + records + "}");
+    answer(kTags, 200, std::string(R"({"code":200,"data":)") + tags + "}");
+    EXPECT_THROW(settle(smart->loadRecordData(ZelkLoadRecordListDirection::backward, 20)),
+                 SmartRecordReplyError);
+  }
   EXPECT_TRUE(recorder->calls.empty());
   EXPECT_TRUE(conference->smartRecord.manualTagList.empty());
 }

@@ -424,8 +424,7 @@ TEST_F(OfflineCallStateBase, TheHostStartsTheQueryWithOrWithoutALogin) {
       {EncodableValue(channels::EncodableMap{{EncodableValue("is_login"), EncodableValue(false)}}),
        false},
       {EncodableValue(channels::EncodableMap{}), false},
-      {EncodableValue(channels::EncodableMap{{EncodableValue("is_login"), EncodableValue("yes")}}),
-       false},
+      {EncodableValue(), false},
   };
   for (const auto& [params, login] : cases) {
     sent.clear();
@@ -435,6 +434,15 @@ TEST_F(OfflineCallStateBase, TheHostStartsTheQueryWithOrWithoutALogin) {
     EXPECT_EQ(std::count(keys.begin(), keys.end(), "multimedia:query_conf_list"), login ? 1 : 0);
     EXPECT_EQ(std::count(keys.begin(), keys.end(), "multimedia:query_usrconf"), 1);
   }
+  // A flag that is no truth value fails the command: nothing is asked.
+  sent.clear();
+  EXPECT_THROW(ZelkMeetingChannel::instance().toFrontCommand(
+                   std::string("queryOfflineConfList24h"),
+                   EncodableValue(channels::EncodableMap{
+                       {EncodableValue("is_login"), EncodableValue("yes")}})),
+               HostMessageFormatError);
+  clock.runUntilIdle();
+  EXPECT_TRUE(sent.empty());
 }
 
 TEST_F(OfflineCallStateBase, ATwoPartyCallLeftByTheCalleeOrTakenOverElsewhere) {

@@ -40,6 +40,23 @@ class StartConferenceTest : public MeetingWorldTest {
     me.corpAuthed = true;
     me.allowPstn = true;
     directory.current_ = me;
+  }  // A call to Alice with Bob, who has a phone, also rung; the host answers
+  // every online-status question with `online` and counts them in `asked`.
+  std::shared_ptr<Conference> callWithBobOnline(Json online, int& asked) {
+    world.addUser(kBob, "Bob").phone = "13900000003";
+    host.answer(kMeetingToHostWithResponse,
+                [&asked, online](const Value& message) -> std::optional<Value> {
+                  const auto& args = message.as<EncodableList>();
+                  if (args[0] != EncodableValue("query_mobile_client_online_status"))
+                    return EncodableValue(EncodableList{EncodableValue()});
+                  ++asked;
+                  return EncodableValue(EncodableList{toEncodable(Json{{"info", online}})});
+                });
+    auto call = callToAlice();
+    auto bob = ConferenceMember::create(kBob, std::nullopt, "Bob");
+    call->allMembersMap.put(kBob, bob);
+    call->notJoinedMembers.push_back(bob);
+    return call;
   }
 
   // The meeting of the world, joined and running.
@@ -118,22 +135,29 @@ TEST_F(StartConferenceTest, TheCallerTimeOutCancelsWithReason2) {
   for (const int64_t configured : {int64_t{30}, int64_t{0}}) {
     SCOPED_TRACE(configured);
     VoipConfig::dualVoipOutcomingTimeout = configured;
-    // A configured 0 is no time-out at all, not an immediate one.
-    const int64_t expected = configured > 0 ? configured * 1000 : 60'000;
+    // The configured time, 0 included: a 0 gives up at once.
+    const int64_t expected = configured * 1000;
     sent.clear();
     auto call = callToAlice();
     const int64_t begin = clock.now();
     start(call);
-    ASSERT_EQ(call->clientStatus(), ConfClientStatus::connected);
-    step(expected - 100);
-    EXPECT_EQ(call->clientStatus(), ConfClientStatus::connected);
+    if (expected > 0) {
+      ASSERT_EQ(call->clientStatus(), ConfClientStatus::connected);
+      step(expected - 100);
+      EXPECT_EQ(call->clientStatus(), ConfClientStatus::connected);
+    }
     step(200);
-    ASSERT_EQ(sentKeys().back(), "multimedia:cancel");
-    EXPECT_EQ(sent.back().head("reason"), "2");
+    // The time-out's cancel, with reason 2. With 0 it comes before the
+    // conference has its cid, so nothing goes out for it; the create reply
+    // that follows is cancelled as one the user hung up, with reason 1.
+    std::vector<std::string> reasons;
+    for (const auto& s : sent)
+      if (s.key == "multimedia:cancel") reasons.push_back(s.head("reason"));
+    EXPECT_EQ(reasons, std::vector<std::string>{expected > 0 ? "2" : "1"});
     EXPECT_EQ(call->disconnectCause, 8);
     EXPECT_EQ(call->traceReport.dcr, 8);
     EXPECT_EQ(call->clientStatus(), ConfClientStatus::ended);
-    EXPECT_LE(clock.now() - begin, expected + 200);
+    EXPECT_LE(clock.now() - begin, expected + 250);
     step(5000);
   }
 }
@@ -336,22 +360,11 @@ TEST_F(StartConferenceTest, ARingingReceiptIsLoggedAsSentOnlyWhenTheServiceTookI
 // look-up, which the engine's report gets, and nobody is forwarded.
 TEST_F(StartConferenceTest, AnOnlineAnswerWithAnImidThatIsNoNumberForwardsNobody) {
   allowPhoneCalls();
-  VoipConfig::voipForwardPstnWaitTimeout = 0;
-  world.addUser(kBob, "Bob").phone = "13900000003";
+  VoipConfig::voipForwardPstnWaitTimeout = 20;
   int asked = 0;
-  host.answer(kMeetingToHostWithResponse, [&](const Value& message) -> std::optional<Value> {
-    const auto& args = message.as<EncodableList>();
-    if (args[0] != EncodableValue("query_mobile_client_online_status"))
-      return EncodableValue(EncodableList{EncodableValue()});
-    ++asked;
-    const Json online = Json::array(
-        {{{"imid", "10003"}, {"onlineStatus", "1"}}, {{"imid", "10O02"}, {"onlineStatus", "1"}}});
-    return EncodableValue(EncodableList{toEncodable(Json{{"info", online}})});
-  });
-  auto call = callToAlice();
-  auto bob = ConferenceMember::create(kBob, std::nullopt, "Bob");
-  call->allMembersMap.put(kBob, bob);
-  call->notJoinedMembers.push_back(bob);
+  auto call = callWithBobOnline(Json::array({{{"imid", "10003"}, {"onlineStatus", "1"}},
+                                             {{"imid", "10O02"}, {"onlineStatus", "1"}}}),
+                                asked);
   start(call);
   uncaught.clear();
   sent.clear();
@@ -364,9 +377,9 @@ TEST_F(StartConferenceTest, AnOnlineAnswerWithAnImidThatIsNoNumberForwardsNobody
 
 TEST_F(StartConferenceTest, ACalleeWithoutReceiptIsForwardedToHisPhone) {
   allowPhoneCalls();
-  // Without a configured wait the built-in 20 s hold.
-  VoipConfig::voipForwardPstnWaitTimeout = 0;
-  VoipConfig::pstnOutcomingTimeout = 0;
+  // The configured waits: 20 s for the receipts, 40 s on the phone.
+  VoipConfig::voipForwardPstnWaitTimeout = 20;
+  VoipConfig::pstnOutcomingTimeout = 40;
   world.addUser(kBob, "Bob").phone = "13900000003";
   std::vector<Json> asked;
   Json online = Json::array();
@@ -416,8 +429,7 @@ TEST_F(StartConferenceTest, ACalleeWithoutReceiptIsForwardedToHisPhone) {
   const auto add = std::find(methods.begin(), methods.end(), "addParty") - methods.begin();
   EXPECT_NE(host.rtcCalls[add].find("13900000003"), std::string::npos) << host.rtcCalls[add];
   EXPECT_TRUE(receipts->waitingReceipts.empty());
-  // After the forward the call waits the phone time-out, the built-in 40 s
-  // when the configured one is 0, and is then cancelled.
+  // After the forward the call waits the phone time-out and is then cancelled.
   sent.clear();
   step(39'000);
   EXPECT_EQ(call->clientStatus(), ConfClientStatus::connected);
@@ -426,6 +438,30 @@ TEST_F(StartConferenceTest, ACalleeWithoutReceiptIsForwardedToHisPhone) {
   ASSERT_FALSE(sent.empty());
   EXPECT_EQ(sent[0].key, "multimedia:cancel");
   EXPECT_EQ(sent[0].head("reason"), "2");
+  EXPECT_EQ(call->disconnectCause, 8);
+  VoipConfig::voipForwardPstnWaitTimeout = 20;
+  VoipConfig::pstnOutcomingTimeout = 40;
+  step(3000);
+}
+
+// Configured waits of 0 are taken as they are: the receipts are not waited
+// for, and the forwarded call is given up at once.
+TEST_F(StartConferenceTest, ConfiguredWaitsOf0ForwardAndGiveUpAtOnce) {
+  allowPhoneCalls();
+  VoipConfig::voipForwardPstnWaitTimeout = 0;
+  VoipConfig::pstnOutcomingTimeout = 0;
+  int asked = 0;
+  auto call = callWithBobOnline(Json::array({{{"imid", "10003"}, {"onlineStatus", "1"}}}), asked);
+  start(call);
+  for (int i = 0; i < 100 && asked == 0; ++i) step(10);
+  EXPECT_EQ(asked, 1);
+  auto cancelled = [&] {
+    for (const auto& s : sent)
+      if (s.key == "multimedia:cancel" && s.head("reason") == "2") return true;
+    return false;
+  };
+  for (int i = 0; i < 100 && !cancelled(); ++i) step(10);
+  EXPECT_TRUE(cancelled());
   EXPECT_EQ(call->disconnectCause, 8);
   VoipConfig::voipForwardPstnWaitTimeout = 20;
   VoipConfig::pstnOutcomingTimeout = 40;

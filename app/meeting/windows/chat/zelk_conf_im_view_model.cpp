@@ -173,16 +173,14 @@ QCoro::Task<EncodableValue> ZelkConfIMViewModel::onOwnWindowEvent(std::string me
 }
 
 void ZelkConfIMViewModel::syncMessage(const Json& args) {
-  const auto type = args.is_object() ? args.find("type") : args.end();
-  if (type == args.end() || !type->is_string()) {
-    LogUtil::waring(kTag, "sync_message without a type");
-    return;
-  }
-  const std::string kind = type->get<std::string>();
+  // "recv" appends its message; any other type, or none, replaces the list
+  // with its "list". A message or list that does not read fails the sync.
+  model_json::asMap(args, "sync_message");
+  const Json* type = model_json::setValue(args, "type");
+  const std::string kind = type && type->is_string() ? type->get<std::string>() : "";
   if (kind == "recv") {
-    const auto msg = args.find("msg");
-    if (msg == args.end()) return;
-    auto message = readMessage(*msg);
+    const Json* msg = model_json::setValue(args, "msg");
+    auto message = readMessage(msg ? *msg : Json());
     if (message->isSelfMsg) {
       newMessageCount = 0;
       showScrollToEnd = false;
@@ -191,13 +189,10 @@ void ZelkConfIMViewModel::syncMessage(const Json& args) {
     }
     messageList.push_back(std::move(message));
   } else {
-    const auto list = args.find("list");
-    if (list == args.end() || !list->is_array()) {
-      LogUtil::waring(kTag, "sync_message: " + kind + " without a list");
-      return;
-    }
+    const Json* list = model_json::setValue(args, "list");
+    if (!list) throw MeetingTypeError("sync_message: " + kind + " without a list");
     ConfChatMessageList read;
-    for (const Json& entry : *list) read.push_back(readMessage(entry));
+    for (const Json& entry : model_json::asList(*list, "list")) read.push_back(readMessage(entry));
     messageList = std::move(read);
   }
   listState = std::make_shared<const ConfImListState>(ConfImListState{messageList});

@@ -30,17 +30,15 @@ constexpr char kReportTag[] = "Desktop-ConfNetworkEnvCheckMainPage-reportParams"
 
 const char* truth(bool value) { return value ? "true" : "false"; }
 
-// A missing value is false; a value of another type is as good as missing.
-bool flag(const Json& args, const char* key) {
-  if (!args.is_object()) return false;
-  const auto it = args.find(key);
-  if (it == args.end() || it->is_null()) return false;
-  if (!it->is_boolean()) {
-    LogUtil::waring(kTag, std::string(key) + " is no truth value: " + bounded_json::dump(*it));
-    return false;
-  }
-  return it->get<bool>();
+// The message's map; none stands for an empty one. Anything else fails the message.
+Json mapOf(const Json& args) {
+  if (args.is_null()) return Json::object();
+  if (!args.is_object()) throw HostMessageFormatError("parameters are not a map");
+  return args;
 }
+
+// A missing value is false; a value of another type fails the message.
+bool flag(const Json& args, const char* key) { return optBool(mapOf(args), key).value_or(false); }
 
 }  // namespace
 
@@ -109,7 +107,7 @@ void ConfNetworkEnvCheckMainPage::onParentCall(const std::string& method,
     _viewModel->setMediaServerState(state);
     LogUtil::info(kMediaTag, std::string("接收主引擎数据-mediaServerState: ") + truth(state));
   } else if (method == "conf_info") {
-    _viewModel->setReportParams(params.is_object() ? params : Json::object());
+    _viewModel->setReportParams(mapOf(params));
     LogUtil::info(kReportTag,
                   "接收主引擎数据-confInfo: " + bounded_json::dump(_viewModel->reportParams()));
   }

@@ -6,6 +6,7 @@
 
 #include "app/meeting/mainwindow/title/tests/main_window_states_fixture.h"
 #include "app/meeting/model/data/conference.h"
+#include "platform/engine/uncaught_errors.h"
 
 namespace {
 
@@ -253,17 +254,25 @@ TEST_F(ConfChatManagerTest, TheWindowsRequestsReachTheChatService) {
   clearTraffic();
   fromChat("window_ready");
   EXPECT_FALSE(sentKeys().empty());
-  // Malformed sends are dropped; a text is reported and sent.
+  // Sends and style changes whose values do not read fail to the engine's
+  // report and send nothing; a text is reported and sent.
   clearTraffic();
+  std::vector<std::string> failures;
+  const auto previous = engine::setUncaughtErrorHandler(
+      [&failures](std::exception_ptr e) { failures.push_back(engine::describeError(e)); });
   fromChat("send_message", Json{{"msg", 42}});
   fromChat("send_message", Json::array());
+  fromChat("send_message", Json::object());
+  fromChat("window_style_change", Json{{"independent", "yes"}});
+  fromChat("window_style_change", Json::object());
   fromChat("no_such_method");
+  engine::setUncaughtErrorHandler(previous);
+  EXPECT_EQ(failures.size(), 5u);
   EXPECT_TRUE(reportsOf("20003.7.6").empty());
   EXPECT_TRUE(sent.empty());
   fromChat("send_message", Json{{"msg", "hello"}});
   EXPECT_EQ(reportsOf("20003.7.6").size(), 1u);
   EXPECT_FALSE(sent.empty());
-  fromChat("window_style_change", Json{{"independent", "yes"}});
   EXPECT_FALSE(manager().independentMode());
 }
 

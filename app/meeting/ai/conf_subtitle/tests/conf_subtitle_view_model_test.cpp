@@ -194,7 +194,7 @@ TEST_F(ConfSubtitleViewModelTest, OneHistoryLoadAtATimeAndNoCaptionTwice) {
            {{"success", true},
             {"subtitles", Json::array({line(40, "b"), line(38, "a"), line(41, "dup"), nullptr})},
             {"tagIds", Json::array({38})},
-            {"nameMap", {{"10002", "Alice"}, {"bad", "x"}}}});
+            {"nameMap", {{"10002", "Alice"}}}});
   EXPECT_EQ(ids(model->recordList()), (std::vector<int64_t>{38, 40, 41}));
   EXPECT_EQ(model->recordList()[2]->asrText, "live");
   EXPECT_EQ(finished, 1);
@@ -222,6 +222,20 @@ TEST_F(ConfSubtitleViewModelTest, OneHistoryLoadAtATimeAndNoCaptionTwice) {
   EXPECT_EQ(finished, 3);
   EXPECT_EQ(model->recordList().size(), 3u);
   EXPECT_EQ(uncaught.size(), 1u);
+  // Lists, names and marks of another kind fail the page the same way,
+  // before anything of it is taken.
+  uncaught.clear();
+  const Json broken[] = {
+      {{"success", true}, {"subtitles", line(37, "c")}},
+      {{"success", true}, {"subtitles", Json::array({line(37, "c")})}, {"nameMap", {{"x", "A"}}}},
+      {{"success", true}, {"subtitles", Json::array({line(37, "c")})}, {"nameMap", {{"7", 5}}}},
+      {{"success", true}, {"subtitles", Json::array({line(37, "c")})}, {"tagIds", {"37"}}},
+  };
+  for (const Json& page : broken) fromMain("subtitle_load", page);
+  EXPECT_EQ(finished, 3 + static_cast<int>(std::size(broken)));
+  EXPECT_EQ(model->recordList().size(), 3u);
+  EXPECT_TRUE(model->isSelfTagged(38));
+  EXPECT_EQ(uncaught.size(), std::size(broken));
 }
 
 TEST_F(ConfSubtitleViewModelTest, NothingToLoadEndsTheLoadingAtOnce) {
@@ -245,23 +259,30 @@ TEST_F(ConfSubtitleViewModelTest, TheWindowEngineHearsMarksRenamesAndSendsItsReq
   windowCalls.clear();
   model->setSubtitleStyle(Style::multiple);
   notified = 0;
-  fromMain("subtitle_tag", Json::array({3, 4, "x"}));
+  fromMain("subtitle_tag", Json::array({3, 4}));
   EXPECT_EQ(model->tagIds(), (std::set<int64_t>{3, 4}));
   EXPECT_EQ(notified, 1);
   fromMain("member_rename", {{"uid", 7}, {"displayName", "New Name"}});
   EXPECT_EQ(model->getMemberName(7), "New Name");
   EXPECT_EQ(renamed, 1);
   EXPECT_TRUE(logged("会中改名1：New Name"));
-  // Unknown methods and malformed arguments are ignored; a caption that does
-  // not read fails its message, which the engine's report gets.
+  // Unknown methods are ignored; arguments that do not read, a caption
+  // included, fail their message, which the engine's report gets, and
+  // change nothing.
   uncaught.clear();
   fromMain("subtitle_scroll", Json::object());
-  fromMain("member_rename", {{"uid", "7"}});
-  fromMain("subtitle_realtime", {{"subtitle", line(2, "x")}});
   EXPECT_TRUE(uncaught.empty());
+  fromMain("member_rename", {{"uid", "7"}, {"displayName", "X"}});
+  fromMain("member_rename", {{"uid", 7}});
+  fromMain("subtitle_realtime", {{"subtitle", line(2, "x")}});
   fromMain("subtitle_realtime", {{"textId", 2}, {"subtitle", {{"textId", "2"}}}});
-  EXPECT_EQ(uncaught.size(), 1u);
+  fromMain("subtitle_realtime", {{"textId", 2}, {"subtitle", line(2, "x")}, {"displayName", 5}});
+  fromMain("subtitle_tag", Json::array({3, "x"}));
+  fromMain("subtitle_tag", Json::object());
+  EXPECT_EQ(uncaught.size(), 7u);
   EXPECT_TRUE(model->recordList().empty());
+  EXPECT_EQ(model->tagIds(), (std::set<int64_t>{3, 4}));
+  EXPECT_EQ(model->getMemberName(7), "New Name");
   EXPECT_EQ(renamed, 1);
   model->tagSubtitle(5, true);
   model->tagSubtitle(std::nullopt, true);

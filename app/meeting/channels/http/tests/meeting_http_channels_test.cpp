@@ -117,12 +117,14 @@ TEST_F(MeetingHttpTest, BookingRequestsGoToTheirPathsWithTheirBodies) {
        Json{{"conf_id", "770001"},
             {"conf_class", 1},
             {"actual_media_type", "2"},
+            // What the organizer's record does not know goes as null; only
+            // an unknown corporation is 0.
             {"organizer",
              {{"uid", 10002},
               {"corp_id", 0},
               {"name", "Alice (boss)"},
-              {"email", ""},
-              {"phone", ""}}},
+              {"email", nullptr},
+              {"phone", nullptr}}},
             {"subject", "Alice initiated meeting"}}},
       {"by cid, unknown media, no organizer",
        [&] {

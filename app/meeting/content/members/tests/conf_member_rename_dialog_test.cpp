@@ -64,7 +64,7 @@ TEST_F(ConfMemberRenameDialogTest, ItStartsFromTheCustomNameElseTheDisplayName) 
       {Json{{"realName", "Li Na"}, {"customName", ""}}, "Li Na"},
       {Json{{"realName", "Li Na"}}, "Li Na"},
       {Json::object(), ""},
-      {Json{{"realName", 7}, {"customName", nullptr}}, ""},
+      {Json{{"customName", nullptr}}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.params.dump());
@@ -77,6 +77,9 @@ TEST_F(ConfMemberRenameDialogTest, ItStartsFromTheCustomNameElseTheDisplayName) 
     delete page;
   }
   EXPECT_THROW(routes.build("conf_member_rename", Json::array()), FloatingPanelRouteError);
+  // A name that is no text fails the page.
+  EXPECT_ANY_THROW(delete ConfMemberRenameDialog::instance(Json{{"realName", 7}}));
+  EXPECT_ANY_THROW(delete ConfMemberRenameDialog::instance(Json{{"customName", false}}));
 }
 
 TEST_F(ConfMemberRenameDialogTest, ConfirmSendsOnlyAChangedNameAndAlwaysCloses) {

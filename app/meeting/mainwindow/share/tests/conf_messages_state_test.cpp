@@ -98,13 +98,19 @@ TEST_F(ConfMessagesStateTest, OnlyANewShowFlagCounts) {
   receive(1);
   notified = 0;
   const size_t timers = clock.pendingCount();
-  for (const Json& same : {Json{{"show", true}}, Json::object(), Json{{"show", "false"}},
-                           Json{{"show", 0}}, Json{{"show", nullptr}}, Json::array(), Json()}) {
+  for (const Json& same : {Json{{"show", true}}, Json::object(), Json{{"show", nullptr}}}) {
     SCOPED_TRACE(same.dump());
     barrage->syncNativeData(same);
     EXPECT_TRUE(barrage->isShow());
     EXPECT_EQ(notified, 0);
     EXPECT_EQ(clock.pendingCount(), timers);
+  }
+  // A flag of another kind, or no map, fails and changes nothing.
+  for (const Json& wrong : {Json{{"show", "false"}}, Json{{"show", 0}}, Json::array(), Json()}) {
+    SCOPED_TRACE(wrong.dump());
+    EXPECT_ANY_THROW(barrage->syncNativeData(wrong));
+    EXPECT_TRUE(barrage->isShow());
+    EXPECT_EQ(notified, 0);
   }
   barrage->syncNativeData({{"show", false}});
   barrage->syncNativeData({{"show", false}});

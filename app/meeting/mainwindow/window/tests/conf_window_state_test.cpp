@@ -263,6 +263,22 @@ TEST_F(ConfWindowStateTest, TheReplyWindowGetsItsMapAndARouteTheRouterReadsBack)
   const RouteUri uri = RouteUri::parse(route);
   EXPECT_EQ(uri.path, "ConfCalledReplyWindow");
   EXPECT_EQ(uri.query.at("data"), base64);
+
+  // A position that is missing, or whose values are missing or of another
+  // kind, opens no window: the engine's report gets the error.
+  for (const Json& position : {Json(), Json(7), Json{{"left", 1.0}, {"top", 2.0}},
+                               Json{{"left", "1"}, {"top", 2.0}, {"screenId", 2}},
+                               Json{{"left", 1.0}, {"top", 2.0}, {"screenId", 2.5}}}) {
+    SCOPED_TRACE(position.dump());
+    windowCalls.clear();
+    uncaught.clear();
+    Json broken = event;
+    broken["calledPosition"] = position;
+    window->onPushEventToMainWindowPage(broken);
+    clock.runUntilIdle();
+    EXPECT_TRUE(windowCalls.empty());
+    EXPECT_EQ(uncaught.size(), 1u);
+  }
 }
 
 TEST_F(ConfWindowStateTest, ClosingInTheWaitingRoomAsksBeforeSigningOut) {

@@ -147,14 +147,18 @@ TEST_F(ConfChatIMTest, FetchShowsTheListAcknowledgesAndJumpsToTheEndAfter200Ms) 
   fromParent("sync_message", Json{{"type", "recv"}, {"msg", "not a map"}});
   fromParent("sync_message", Json{{"type", "recv"}, {"msg", Json{{"msgId", "x"}}}});
   fromParent("sync_message", Json{{"type", "fetch"}});
-  fromParent("sync_message", Json{{"list", manyMessages(2)}});
+  fromParent("sync_message", Json{{"type", "fetch"}, {"list", Json::object()}});
+  fromParent("sync_message", Json::array());
   EXPECT_EQ(page->items().size(), 30u);
   Json mixed = manyMessages(2);
   mixed.push_back(Json{{"isSelfMsg", "yes"}});
   fromParent("sync_message", Json{{"type", "fetch"}, {"list", mixed}});
   EXPECT_EQ(page->items().size(), 30u);
   engine::setUncaughtErrorHandler(previous);
-  EXPECT_EQ(reports.size(), 3u);
+  EXPECT_EQ(reports.size(), 6u);
+  // Any type but "recv", none included, takes the list.
+  fromParent("sync_message", Json{{"list", manyMessages(3)}});
+  EXPECT_EQ(page->items().size(), 3u);
   fromParent("sync_message", Json{{"type", "fetch"}, {"list", manyMessages(2)}});
   EXPECT_EQ(page->items().size(), 2u);
   // A short list is at its end: no control.

@@ -3,13 +3,14 @@
 // elsewhere drags it, and the page's handler goes with the page.
 #include "app/meeting/windows/netcheck/conf_network_env_check_main_page.h"
 
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
-#include <algorithm>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QTest>
-#include <gtest/gtest.h>
+#include <algorithm>
 
 #include "app/im/panels/tests/im_panels_fixture.h"
 #include "app/l10n/s.h"
@@ -18,6 +19,7 @@
 #include "app/services/json_params.h"
 #include "app/shell/multi_window_channel.h"
 #include "app/shell/multi_window_manager.h"
+#include "platform/engine/uncaught_errors.h"
 
 namespace {
 
@@ -80,7 +82,7 @@ TEST_F(NetworkCheckPageTest, TheMainEnginesMessagesReachTheModel) {
       {"tekl_sdk_regist_state", {{"onRegistState", true}}, 2, true, true, false},
       {"media_server_state", {{"mediaServerState", true}}, 2, true, true, true},
       {"qecore_state", Json::object(), 2, false, true, true},
-      {"tekl_sdk_regist_state", {{"onRegistState", "yes"}}, 2, false, false, true},
+      {"tekl_sdk_regist_state", nullptr, 2, false, false, true},
       {"media_server_state", nullptr, 2, false, false, false},
       {"window_release", {{"qecoreState", true}}, 2, false, false, false},
   };
@@ -95,8 +97,28 @@ TEST_F(NetworkCheckPageTest, TheMainEnginesMessagesReachTheModel) {
                   {"mediaStatus", "ok"}};
   fromParent("conf_info", info);
   EXPECT_EQ(vm.reportParams(), info);
-  fromParent("conf_info", "not a map");
+  fromParent("conf_info", nullptr);
   EXPECT_EQ(vm.reportParams(), Json::object());
+  // A flag that is no truth value, or parameters that are no map, fail the
+  // message to the engine's report and change nothing.
+  vm.setQeCoreState(true);
+  fromParent("conf_info", info);
+  std::vector<std::string> failures;
+  const auto previous = engine::setUncaughtErrorHandler([&](std::exception_ptr e) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::exception& error) {
+      failures.push_back(error.what());
+    }
+  });
+  fromParent("qecore_state", {{"qecoreState", "no"}});
+  fromParent("tekl_sdk_regist_state", {{"onRegistState", 1}});
+  fromParent("media_server_state", Json::array({true}));
+  fromParent("conf_info", "not a map");
+  engine::setUncaughtErrorHandler(previous);
+  EXPECT_EQ(failures.size(), 4u);
+  EXPECT_TRUE(vm.qeCoreState());
+  EXPECT_EQ(vm.reportParams(), info);
 }
 
 TEST_F(NetworkCheckPageTest, EachMessageFromTheMainEngineIsLoggedUnderItsCheck) {

@@ -2464,7 +2464,8 @@ def attention_kernel_cases(rng):
     """Masked scaled attention over transposed values: query j sees keys
     0 .. j + offset + look_ahead, the first hidden column taken as an unsigned
     32-bit number; hidden scores are the lowest float before the softmax.
-    Keys and values carry extra rows and columns that must not be read."""
+    Keys and values carry extra rows and columns that must not be read;
+    output columns that no head covers are zero."""
     lines = []
     lowest = -3.4028234663852886e38
     for name, Tq, Tk, D, H, off, la in (("causal", 5, 5, 4, 2, 0, 0),
@@ -2478,7 +2479,7 @@ def attention_kernel_cases(rng):
         dh = D // H
         scale = f32(1.0 / f32(math.sqrt(f32(dh))))
         qs = np.vectorize(f32)(q * scale)
-        out = np.full((Tq, D), 9.0)
+        out = np.zeros((Tq, D))
         for i in range(H):
             c = slice(i * dh, (i + 1) * dh)
             sc = qs[:, c] @ k[:Tk, c].T
@@ -2833,7 +2834,7 @@ def greedy_ref(enc, inputs, H, A, N, sos, eos, scalar, limit):
             ctx = attend(qkv[:H], np.array(keys[i]), np.array(vals[i]))
             x1 = ln_rows((x + scalar * (ctx @ b["w_self_linear"] + b["bias_self_linear"]))[None, :],
                          b["scale_self"], b["b_self"])[0]
-            kv = enc @ b["w_van_kv"] + b["bias_van_kv"]
+            kv = enc @ b["w_van_kv"][:enc.shape[1]] + b["bias_van_kv"]
             c = attend(x1 @ b["w_van_q"] + b["bias_van_q"], kv[:, :H], kv[:, H:])
             x2 = ln_rows((x1 + scalar * (c @ b["w_van_linear"] + b["bias_van_linear"]))[None, :],
                          b["scale_van"], b["b_van"])[0]
@@ -2850,10 +2851,17 @@ def greedy_ref(enc, inputs, H, A, N, sos, eos, scalar, limit):
 
 def transformer_greedy_cases():
     lines = []
-    H, A, N, V, rows, sos = 8, 2, 2, 6, 7, 0
-    for name, seed, T, scalar, ends in (("ends", 451, 4, 0.8, True), ("never_ends", 447, 2, 0.8, False)):
+    H, N, V, rows, sos = 8, 2, 6, 7, 0
+    # Three heads of two columns over a width of 8 leave the last two
+    # columns of every context to no head: they stay zero.
+    # Frames narrower than the model are read against the first rows of
+    # w_van_kv.
+    for name, seed, T, scalar, ends, A, E in (("ends", 451, 4, 0.8, True, 2, 8),
+                                              ("never_ends", 447, 2, 0.8, False, 2, 8),
+                                              ("ends_heads3", 451, 4, 0.8, True, 3, 8),
+                                              ("ends_narrow", 451, 4, 0.8, True, 2, 5)):
         rng = np.random.default_rng(seed)
-        enc = rand32(rng, (T, H))
+        enc = rand32(rng, (T, E))
         inputs = greedy_params(rng, H, N, V, rows)
         _, hist = greedy_ref(enc, inputs, H, A, N, sos, None, scalar, 0)
         chosen = hist[1:]
@@ -2867,8 +2875,8 @@ def transformer_greedy_cases():
         # Every choice is clear of single-precision rounding.
         top = np.sort(y, axis=1)
         assert np.min(top[:, -1] - top[:, -2]) > 1e-3
-        arrays = {"T": T, "H": H, "A": A, "N": N, "V": V, "sos": sos, "eos": eos, "scalar": scalar,
-                  "K": len(y), "enc": enc, "y": y, "inputs": len(inputs)}
+        arrays = {"T": T, "H": H, "E": E, "A": A, "N": N, "V": V, "sos": sos, "eos": eos,
+                  "scalar": scalar, "K": len(y), "enc": enc, "y": y, "inputs": len(inputs)}
         for i, (_, v) in enumerate(inputs):
             arrays["in%d" % (i + 1)] = v
             arrays["in%d_dims" % (i + 1)] = v.shape
@@ -2877,16 +2885,26 @@ def transformer_greedy_cases():
 
 
 def greedy_stream_cases():
+    return (greedy_stream_case("greedy_stream", 2, 8) +
+            # Encoder frames narrower than the model: the projection reads
+            # their values against the first rows of w_van_kv.
+            greedy_stream_case("greedy_stream_narrow", 2, 5) +
+            # Three heads of two columns over a width of 8: the last two
+            # columns of every context have no head and stay zero.
+            greedy_stream_case("greedy_stream_heads3", 3, 8))
+
+
+def greedy_stream_case(name, A, E):
     """The greedy decoder's network one step per call for the caller's
     hypotheses: each continues its parent's keys and values, and step s of
     block i sees the cached frames 0 ... s + its time delay."""
-    H, A, N, V, sos, eos, scalar, delay = 8, 2, 2, 7, 0, 6, 0.9, [0, 2]
+    H, N, V, sos, eos, scalar, delay = 8, 2, 7, 0, 6, 0.9, [0, 2]
     rng = np.random.default_rng(448)
     inputs = greedy_params(rng, H, N, V, V)
     emb, s_e, b_e = inputs[0][1], inputs[1][1], inputs[2][1]
     blocks = [dict((n, v) for n, v in inputs[3 + 20 * i:23 + 20 * i]) for i in range(N)]
     w_out, b_out = inputs[-2][1], inputs[-1][1]
-    enc = rand32(rng, (7, H))
+    enc = rand32(rng, (7, E))
     dh = H // A
 
     def attend(q, K, Vv):
@@ -2901,7 +2919,7 @@ def greedy_stream_cases():
 
     steps = [(3, [1, 4, 2], []), (3, [4, 3, 4], [0, 1, 2]), (7, [4, 5, 1], [1, 1, 0]),
              (7, [6, 4], [2, 0])]
-    arrays = {"H": H, "A": A, "N": N, "V": V, "D": H, "sos": sos, "eos": eos, "scalar": scalar,
+    arrays = {"H": H, "A": A, "N": N, "V": V, "D": E, "sos": sos, "eos": eos, "scalar": scalar,
               "delay": delay, "enc": enc, "steps": len(steps), "inputs": len(inputs)}
     hyps = []
     for s, (frames, tokens, parents) in enumerate(steps):
@@ -2921,7 +2939,7 @@ def greedy_stream_cases():
                 x1 = ln_rows((x + scalar * (ctx @ b["w_self_linear"] + b["bias_self_linear"]))[None, :],
                              b["scale_self"], b["b_self"])[0]
                 seen = enc[:min(frames, s + delay[i] + 1)]
-                kv = seen @ b["w_van_kv"] + b["bias_van_kv"]
+                kv = seen @ b["w_van_kv"][:E] + b["bias_van_kv"]
                 c = attend(x1 @ b["w_van_q"] + b["bias_van_q"], kv[:, :H], kv[:, H:])
                 x2 = ln_rows((x1 + scalar * (c @ b["w_van_linear"] + b["bias_van_linear"]))[None, :],
                              b["scale_van"], b["b_van"])[0]
@@ -2936,7 +2954,7 @@ def greedy_stream_cases():
     for i, (_, v) in enumerate(inputs):
         arrays["in%d" % (i + 1)] = v
         arrays["in%d_dims" % (i + 1)] = v.shape
-    return [record("transformer_step", "greedy_stream", **arrays)]
+    return [record("transformer_step", name, **arrays)]
 
 
 def encoder_encoding_cases(rng):
@@ -3092,78 +3110,89 @@ def punc_cases(rng):
               [(2, [1]), (0, [2, 4, 7]), (3, [5, 6])]),
              ("v2_tanh_delay1", 2, 5, 8, 2, 10, 12, 0.9, 1, 0,
               [(3, [6]), (0, [2]), (2, [7]), (1, [3]), (0, [5])]))
-    for name, version, E, H, heads, F1, F3, scale, delay, gelu, calls in cases:
-        names = PUNC_V1 if version == 1 else PUNC_V2
-        shapes = {"w_self_qkv": (H, 3 * H), "bias_self_qkv": (3 * H,), "w_van_kv": (E, 2 * H),
-                  "bias_van_kv": (2 * H,), "w_full1": (H, F1), "bias_full1": (F1,),
-                  "w_full2": (F1, H), "w_full3": (H, F3), "bias_full3": (F3,), "w_full4": (F3, H)}
-        for n in ("w_self_linear", "w_van_q", "w_van_linear"):
-            shapes[n] = (H, H)
-        p = layer_params(rng, names, shapes, (H,), lambda n: n.startswith("scale"))
-        vocab = 9
-        table = rand32(rng, (vocab, H))
-        enc = np.zeros((0, E))
-        keys, values = np.zeros((0, H)), np.zeros((0, H))
-        count, T0 = 0, 0
-        outs, frames, tokens = [], [], []
-        for new_frames, ids in calls:
-            if new_frames:
-                enc = np.concatenate([enc, rand32(rng, (new_frames, E))])
-            frames.append(new_frames)
-            tokens.append(len(ids))
-            mask = []
-            for i, v in enumerate(ids):
-                count += int(v) in PUNC_IDS
-                mask.append(T0 + i + delay - count)
-            if T0 == 0:
-                mask[0] = delay + 1
-            x = table[ids]
-            R, Z = len(ids), len(enc)
-            qkv = x @ p["w_self_qkv"] + p["bias_self_qkv"]
-            keys = np.concatenate([keys, qkv[:, H:2 * H]])
-            values = np.concatenate([values, qkv[:, 2 * H:]])
-            causal = np.arange(T0 + R)[None, :] <= (T0 + np.arange(R))[:, None]
-            att = ev2_attention(qkv[:, :H], keys, values, heads, causal)
-            y = ln_rows(x + scale * (att @ p["w_self_linear"] + p["bias_self_linear"]),
-                        p["scale1"], p["bias1"])
-            seen = np.zeros((R, Z), dtype=bool)
-            for j in range(R):
-                first = mask[0] + j
-                seen[j] = np.arange(Z) < first if first >= 0 else True
-            kv = enc @ p["w_van_kv"] + p["bias_van_kv"]
-
-            def cross(y_in, s, b):
-                q = y_in @ p["w_van_q"] + p["bias_van_q"]
-                a = ev2_attention(q, kv[:, :H], kv[:, H:], heads, seen)
-                return ln_rows(y_in + scale * (a @ p["w_van_linear"] + p["bias_van_linear"]),
-                               p[s], p[b])
-
-            if version == 1:
-                y2 = cross(y, "scale2", "bias2")
-                f = y2 @ p["w_full1"] + p["bias_full1"]
-                f = gelu_tanh(f) if gelu else sigmoid(f)
-                out = ln_rows(y2 + scale * (f @ p["w_full2"] + p["bias_full2"]), p["scale3"],
-                              p["bias3"])
-            else:
-                f = y @ p["w_full1"] + p["bias_full1"]
-                f = 0.5 * f * (1 + np.vectorize(math.erf)(f / math.sqrt(2)))
-                y2 = ln_rows(y + scale * (f @ p["w_full2"] + p["bias_full2"]), p["scale2"],
-                             p["bias2"])
-                y3 = cross(y2, "scale3", "bias3")
-                f = gelu_tanh(y3 @ p["w_full3"] + p["bias_full3"])
-                out = np.tanh(ln_rows(y3 + scale * (f @ p["w_full4"] + p["bias_full4"]),
-                                      p["scale4"], p["bias4"]))
-            outs.append(out)
-            T0 += R
-        arrays = {"version": version, "E": E, "H": H, "heads": heads, "scale": scale,
-                  "delay": delay, "gelu": gelu, "vocab": vocab, "table": table, "enc": enc,
-                  "frames": frames, "tokens": tokens, "ids": sum((c[1] for c in calls), []),
-                  "y": np.concatenate(outs), "inputs": len(names)}
-        for i, n in enumerate(names):
-            arrays["in%d" % (i + 1)] = p[n]
-            arrays["in%d_dims" % (i + 1)] = p[n].shape
-        lines.append(record("punc_decoder", name, **arrays))
+    for case in cases:
+        lines.append(punc_case(rng, *case))
+    # Three heads of two columns over a width of 8 leave the last two
+    # columns of every context to no head: they stay zero.
+    for case in (("v1_heads3", 1, 5, 8, 3, 12, 12, 0.8, 2, 1,
+                  [(4, [2, 5, 6]), (3, [7, 1, 8]), (2, [6, 6])]),
+                 ("v2_heads3", 2, 5, 8, 3, 10, 12, 0.9, 1, 0,
+                  [(3, [6]), (2, [7]), (1, [3]), (0, [5])])):
+        lines.append(punc_case(np.random.default_rng(3101), *case))
     return lines
+
+
+def punc_case(rng, name, version, E, H, heads, F1, F3, scale, delay, gelu, calls):
+    names = PUNC_V1 if version == 1 else PUNC_V2
+    shapes = {"w_self_qkv": (H, 3 * H), "bias_self_qkv": (3 * H,), "w_van_kv": (E, 2 * H),
+              "bias_van_kv": (2 * H,), "w_full1": (H, F1), "bias_full1": (F1,),
+              "w_full2": (F1, H), "w_full3": (H, F3), "bias_full3": (F3,), "w_full4": (F3, H)}
+    for n in ("w_self_linear", "w_van_q", "w_van_linear"):
+        shapes[n] = (H, H)
+    p = layer_params(rng, names, shapes, (H,), lambda n: n.startswith("scale"))
+    vocab = 9
+    table = rand32(rng, (vocab, H))
+    enc = np.zeros((0, E))
+    keys, values = np.zeros((0, H)), np.zeros((0, H))
+    count, T0 = 0, 0
+    outs, frames, tokens = [], [], []
+    for new_frames, ids in calls:
+        if new_frames:
+            enc = np.concatenate([enc, rand32(rng, (new_frames, E))])
+        frames.append(new_frames)
+        tokens.append(len(ids))
+        mask = []
+        for i, v in enumerate(ids):
+            count += int(v) in PUNC_IDS
+            mask.append(T0 + i + delay - count)
+        if T0 == 0:
+            mask[0] = delay + 1
+        x = table[ids]
+        R, Z = len(ids), len(enc)
+        qkv = x @ p["w_self_qkv"] + p["bias_self_qkv"]
+        keys = np.concatenate([keys, qkv[:, H:2 * H]])
+        values = np.concatenate([values, qkv[:, 2 * H:]])
+        causal = np.arange(T0 + R)[None, :] <= (T0 + np.arange(R))[:, None]
+        att = ev2_attention(qkv[:, :H], keys, values, heads, causal)
+        y = ln_rows(x + scale * (att @ p["w_self_linear"] + p["bias_self_linear"]),
+                    p["scale1"], p["bias1"])
+        seen = np.zeros((R, Z), dtype=bool)
+        for j in range(R):
+            first = mask[0] + j
+            seen[j] = np.arange(Z) < first if first >= 0 else True
+        kv = enc @ p["w_van_kv"] + p["bias_van_kv"]
+
+        def cross(y_in, s, b):
+            q = y_in @ p["w_van_q"] + p["bias_van_q"]
+            a = ev2_attention(q, kv[:, :H], kv[:, H:], heads, seen)
+            return ln_rows(y_in + scale * (a @ p["w_van_linear"] + p["bias_van_linear"]),
+                           p[s], p[b])
+
+        if version == 1:
+            y2 = cross(y, "scale2", "bias2")
+            f = y2 @ p["w_full1"] + p["bias_full1"]
+            f = gelu_tanh(f) if gelu else sigmoid(f)
+            out = ln_rows(y2 + scale * (f @ p["w_full2"] + p["bias_full2"]), p["scale3"],
+                          p["bias3"])
+        else:
+            f = y @ p["w_full1"] + p["bias_full1"]
+            f = 0.5 * f * (1 + np.vectorize(math.erf)(f / math.sqrt(2)))
+            y2 = ln_rows(y + scale * (f @ p["w_full2"] + p["bias_full2"]), p["scale2"],
+                         p["bias2"])
+            y3 = cross(y2, "scale3", "bias3")
+            f = gelu_tanh(y3 @ p["w_full3"] + p["bias_full3"])
+            out = np.tanh(ln_rows(y3 + scale * (f @ p["w_full4"] + p["bias_full4"]),
+                                  p["scale4"], p["bias4"]))
+        outs.append(out)
+        T0 += R
+    arrays = {"version": version, "E": E, "H": H, "heads": heads, "scale": scale,
+              "delay": delay, "gelu": gelu, "vocab": vocab, "table": table, "enc": enc,
+              "frames": frames, "tokens": tokens, "ids": sum((c[1] for c in calls), []),
+              "y": np.concatenate(outs), "inputs": len(names)}
+    for i, n in enumerate(names):
+        arrays["in%d" % (i + 1)] = p[n]
+        arrays["in%d_dims" % (i + 1)] = p[n].shape
+    return record("punc_decoder", name, **arrays)
 
 
 def front_end_cases(rng):

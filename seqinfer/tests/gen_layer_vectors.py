@@ -1668,7 +1668,12 @@ def conformer_v5_cases(rng):
             ("attention_streamed", 6, 8, 4, 7, 4, 1, 1, True, "batch_norm", 2, 0.5, 10, 19,
              (4, 3, 3)),
             ("conv_only_pads_past_4096", 2, 3, 2, 3, 0, 4100, 4097, False, "batch_norm", 1, 0.5,
-             3, 0, None)):
+             3, 0, None),
+            # Three heads of two columns over a hidden width of 8: the last
+            # two context columns have no head and stay zero.
+            ("attention_heads3", 6, 10, 4, 8, 8, 2, 1, True, "batch_norm", 3, 0.5, 5, 9, None)):
+        if name == "attention_heads3":
+            rng = np.random.default_rng(1661)
         m = ConformerV5(rng, D, F0, C, F1, Hd, lpad, rpad, mha, norm, heads, scale)
         x = rand32(rng, (T, D))
         pos = rand32(rng, (P, Hd)) if mha else np.zeros((0, 0))
@@ -1869,7 +1874,10 @@ def decoder_cases():
     for name, H, M, N, V, D, B, alpha, T, want in (
             ("beam3", 8, 2, 2, 9, 6, 3, 0.6, 7, lambda k: len(set(k)) >= 3),
             ("greedy_ends_at_once", 6, 3, 1, 7, 5, 1, 1.0, 4, lambda k: len(k) == 0),
-            ("narrow_ends_early", 3, 1, 1, 5, 4, 2, -0.5, 3, lambda k: 1 <= len(k) < 6)):
+            ("narrow_ends_early", 3, 1, 1, 5, 4, 2, -0.5, 3, lambda k: 1 <= len(k) < 6),
+            # Three heads of two columns over a width of 8: the last two
+            # context columns have no head and stay zero.
+            ("beam3_heads3", 8, 3, 2, 9, 6, 3, 0.6, 7, lambda k: len(set(k)) >= 3)):
         for seed in range(700, 3000):
             rng = np.random.default_rng(seed)
             m = BeamDecoder(rng, H, M, N, V, D)
@@ -2701,7 +2709,13 @@ def encoder_block_v2_cases(rng):
             ("stream_h2_f1", 1, 0, "q", 8, 8, 8, 6, 3, 12, 10, 2, 8, (2, 1)),
             ("stream_h3_f2", 0, 0, "q", 6, 6, 6, 5, 4, 8, 7, 3, 13, (3, 2)),
             ("stream_f0", 1, 0, "q", 4, 4, 4, 3, 2, 6, 5, 2, 6, (3, 0)),
-            ("chunk_alone", 1, 0, "q", 8, 8, 8, 6, 3, 12, 10, 2, 6, (2, 1))):
+            ("chunk_alone", 1, 0, "q", 8, 8, 8, 6, 3, 12, 10, 2, 6, (2, 1)),
+            # Three heads of two columns over a width of 8: the last two
+            # columns of every context have no head and stay zero.
+            ("whole_heads3", 1, 0, "q", 8, 8, 8, 6, 4, 12, 10, 3, 5, None),
+            ("stream_heads3", 1, 0, "q", 8, 8, 8, 6, 3, 12, 10, 3, 8, (2, 1))):
+        if name.endswith("heads3"):
+            rng = np.random.default_rng(2696)
         names = encoder_block_v2_inputs(glu, down, option)
         p = encoder_block_v2_params(rng, names, D0, D, Dl, C, K, G0, G1)
         x = rand32(rng, (T, D0))
@@ -3021,8 +3035,13 @@ def rnnlm_cases(rng):
     """The language model's attention layer over one stream's tokens: token t
     sees tokens 0 ... t; v1 adds the layer input once more at the end."""
     lines = []
+    # Three heads of two columns over 8 attention units: the last two
+    # columns of every context have no head and stay zero.
     for name, version, act, d, U, heads, F, vocab in (("v1_sigmoid", "v1", "sigmoid", 6, 6, 2, 10, 5),
-                                                      ("v2_gelu", "v2", "gelu", 4, 8, 2, 6, 5)):
+                                                      ("v2_gelu", "v2", "gelu", 4, 8, 2, 6, 5),
+                                                      ("v2_heads3", "v2", "gelu", 4, 8, 3, 6, 5)):
+        if name == "v2_heads3":
+            rng = np.random.default_rng(3030)
         shapes = {"w_self": (d, 3 * U), "bias_self": (3 * U,), "w_linear": (U, d), "w_ff0": (d, F),
                   "bias_ff0": (F,), "w_ff1": (F, d)}
         names = RNNLM if version == "v1" else RNNLM[:12]
@@ -3061,21 +3080,30 @@ def fclassify_cases(rng):
     """Query rows attend to every memory row; scaled residuals, a GELU
     (tanh form) or sigmoid feed-forward."""
     lines = []
-    for name, M, Q, e, C, heads, F, gelu, scale in (("gelu", 5, 3, 6, 8, 2, 12, 1, 0.8),
-                                                    ("sigmoid_one_row", 1, 2, 4, 6, 3, 5, 0, 1.0)):
+    # Three heads of two columns over a width of 8 leave the last two
+    # columns of every context to no head: they stay zero. Memory rows
+    # narrower than w_van_kv are read against its first rows.
+    for name, M, Q, e, C, heads, F, gelu, scale, me in (
+            ("gelu", 5, 3, 6, 8, 2, 12, 1, 0.8, 6),
+            ("sigmoid_one_row", 1, 2, 4, 6, 3, 5, 0, 1.0, 4),
+            ("heads3_narrow_memory", 5, 3, 6, 8, 3, 12, 1, 0.8, 4)):
+        if name == "heads3_narrow_memory":
+            rng = np.random.default_rng(3072)
         shapes = {"w_van_q": (C, C), "w_van_kv": (e, 2 * C), "b_van_kv": (2 * C,),
                   "w_van_linear": (C, C), "w_full1": (C, F), "b_full1": (F,), "w_full2": (F, C)}
         p = layer_params(rng, FCLASSIFY, shapes, (C,), lambda n: n.startswith("s"))
-        mem, x = rand32(rng, (M, e)), rand32(rng, (Q, C))
+        mem, x = rand32(rng, (M, me)), rand32(rng, (Q, C))
         q = x @ p["w_van_q"] + p["b_van_q"]
-        kv = mem @ p["w_van_kv"] + p["b_van_kv"]
+        kv = mem @ p["w_van_kv"][:me] + p["b_van_kv"]
         att = ev2_attention(q, kv[:, :C], kv[:, C:], heads, np.ones((Q, M), dtype=bool))
         y = ln_rows(x + scale * (att @ p["w_van_linear"] + p["b_van_linear"]), p["s1"], p["b1"])
         f = y @ p["w_full1"] + p["b_full1"]
         f = 0.5 * f * (1 + np.tanh(0.7978846 * (f + 0.044715 * f ** 3))) if gelu else sigmoid(f)
         out = ln_rows(y + scale * (f @ p["w_full2"] + p["b_full2"]), p["s2"], p["b2"])
-        arrays = {"M": M, "Q": Q, "e": e, "C": C, "heads": heads, "gelu": gelu, "scale": scale,
-                  "memory": mem, "x": x, "y": out, "value": kv[:, C:]}
+        # "hidden_units" must be a multiple of the heads; nothing else reads it.
+        hidden = C if C % heads == 0 else 3 * heads
+        arrays = {"M": M, "Q": Q, "e": me, "C": C, "heads": heads, "hidden": hidden, "gelu": gelu,
+                  "scale": scale, "memory": mem, "x": x, "y": out, "value": kv[:, C:]}
         for i, n in enumerate(FCLASSIFY):
             arrays["in%d" % (i + 1)] = p[n]
             arrays["in%d_dims" % (i + 1)] = p[n].shape

@@ -15,6 +15,11 @@ namespace zur_eredi::mobile {
 // number. k must not exceed n.
 void kesto_top_k(const float* values, int32_t n, int32_t k, int32_t* indices, float* top);
 
+// Heads of width / heads columns each that do not split the width leave
+// its last columns to no head: their context is zero, not what the output
+// held. Zeroes those columns of every row of `out`.
+void kesto_zero_uncovered_heads(const Array<2, float>& out, int32_t heads, int32_t width);
+
 // Scaled dot-product attention, heads of width H / M side by side. q's rows
 // form B equal groups, one per beam; q is scaled in place by 1/sqrt(H/M).
 // With `value_tmp` (self-attention) k and v are [B·n, H] views, beam b's

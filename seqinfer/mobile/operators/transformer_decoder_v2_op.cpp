@@ -10,6 +10,7 @@
 #include "seqinfer/kernels/array_ops.h"
 #include "seqinfer/kernels/elementwise.h"
 #include "seqinfer/kernels/gemm.h"
+#include "seqinfer/mobile/math/transformer.h"
 #include "seqinfer/mobile/operators/decoder_ops.h"
 #include "seqinfer/mobile/operators/elementwise_ops.h"
 #include "seqinfer/mobile/operators/norm_ops.h"
@@ -87,9 +88,6 @@ class TransformerDecoderV2 : public DecoderV2Blocks {
     }
     const Mat out = _outputs[0]->view<float>();
     const float inv = 1.0f / std::sqrt(static_cast<float>(dh));
-    // Heads that do not split the width leave its last columns to no head:
-    // their context is zero.
-    const bool uneven = int64_t{A} * dh != H;
     while (_history.back() != _eos) {
       const int32_t t = static_cast<int32_t>(_history.size()) - 1;
       if (static_cast<int32_t>(_history.size()) >= L) break;
@@ -107,7 +105,7 @@ class TransformerDecoderV2 : public DecoderV2Blocks {
         kesto_scale(q, q, inv);
         // Each step sees itself and every earlier step.
         const Mat sc = make_matrix(scores.data(), 1, t + 1);
-        if (uneven) kesto_zero(ctx);
+        kesto_zero_uncovered_heads(ctx, A, H);
         for (int32_t h = 0; h < A; ++h) {
           const int64_t c = int64_t{h} * dh;
           kesto_gemm(make_matrix<const float>(q.data() + c, 1, dh), false,
@@ -121,7 +119,8 @@ class TransformerDecoderV2 : public DecoderV2Blocks {
         if (!linear(CMat(x1), block(i, kWVanQ), block(i, kBiasVanQ), cq)) return false;
         kesto_scale(cq, cq, inv);
         // Without frames there is nothing to attend to.
-        if (uneven || T == 0) kesto_zero(cctx);
+        if (T == 0) kesto_zero(cctx);
+        kesto_zero_uncovered_heads(cctx, A, H);
         for (int32_t h = 0; h < A && T > 0; ++h) {
           const int64_t c = int64_t{h} * dh;
           kesto_gemm(make_matrix<const float>(cq.data() + c, 1, dh), false,

@@ -3932,8 +3932,18 @@ def tacotron_v4_stream_cases(rng):
          dict(Fin=2, prenet=[4, 3], cells=[5, 4], F=4, S=5, zc=0.5, zo=0.0, act="tanh")),
         ("one_layer", [(0, 0.2), (1, 0.2), (2, 0.6)],
          dict(Fin=3, prenet=[3], cells=[4], F=3, S=3, zc=0.1, zo=0.2, act="none")),
+        # Layers that read only the first values of their input row (5 of 7,
+        # 4 of 5) and give gate values past their 4 C (one, two) that no gate
+        # reads.
+        ("narrow_layers", [(0, 0.0), (1, 0.4), (1, 0.0)],
+         dict(Fin=2, prenet=[4], cells=[5, 3], F=4, S=3, zc=0.2, zo=0.1, act="tanh",
+              reads=[5, 4], extra=[1, 2])),
     )
     for name, steps, cfg in configs:
+        if name == "narrow_layers":
+            rng = np.random.default_rng(3922)
+        reads = cfg.get("reads", [None] * len(cfg["cells"]))
+        extra = cfg.get("extra", [0] * len(cfg["cells"]))
         D, T = 3, 6
         g = lambda shape, spread=None: rand32(rng, shape, spread if spread else 1.0 / math.sqrt(shape[0]))
         inputs = []
@@ -3942,8 +3952,9 @@ def tacotron_v4_stream_cases(rng):
             inputs += [g((width, out)), rand32(rng, (out,), 0.3)]
             width = out
         width += D
-        for C in cfg["cells"]:
-            inputs += [g((width + C, 4 * C)), rand32(rng, (4 * C,), 0.3)]
+        for l, C in enumerate(cfg["cells"]):
+            I = reads[l] or width
+            inputs += [g((I + C, 4 * C + extra[l])), rand32(rng, (4 * C + extra[l],), 0.3)]
             width = C
         H = width
         inputs += [g((H, 3), 2.0), rand32(rng, (3,), 0.3), rand32(rng, (3,), 1.0), rand32(rng, (3,), 0.5),
@@ -3976,9 +3987,10 @@ def tacotron_v4_stream_cases(rng):
             x = np.concatenate([x, context])
             for l, C in enumerate(cfg["cells"]):
                 h, c = state[p:p + C], state[p + C:p + 2 * C]
-                gt = np.concatenate([x, h]) @ inputs[2 * P + 2 * l] + inputs[2 * P + 2 * l + 1]
+                I = reads[l] or len(x)
+                gt = np.concatenate([x[:I], h]) @ inputs[2 * P + 2 * l] + inputs[2 * P + 2 * l + 1]
                 c_new = sigmoid(gt[:C]) * np.tanh(gt[C:2 * C]) + sigmoid(gt[2 * C:3 * C]) * c
-                h_new = sigmoid(gt[3 * C:]) * np.tanh(c_new)
+                h_new = sigmoid(gt[3 * C:4 * C]) * np.tanh(c_new)
                 hs.append(cfg["zc"] * h + (1 - cfg["zc"]) * h_new)
                 cs.append(cfg["zo"] * c + (1 - cfg["zo"]) * c_new)
                 x = h_new
@@ -4156,10 +4168,15 @@ def tacotron_stream_cases(rng):
     temperature, a forced alignment; the state the caller hands back. The
     TF-cell form: one convolution, frames clamped, the last frame carried."""
     lines = []
-    for name, hidden, joint, act, inv_t, tf in (("separate", [5, 4], 0, 0, 1.0, 0),
-                                                ("joint_tanh", [4], 1, 3, 2.0, 0),
-                                                ("tf_cells", [5, 4], 0, 0, 1.0, 1)):
-        N0, W, S, T, E = 3, 6, 3, 5, 3
+    # An encoder output of no frames: every step attends to nothing, its
+    # context zero.
+    for name, hidden, joint, act, inv_t, tf, T in (("separate", [5, 4], 0, 0, 1.0, 0, 5),
+                                                   ("joint_tanh", [4], 1, 3, 2.0, 0, 5),
+                                                   ("tf_cells", [5, 4], 0, 0, 1.0, 1, 5),
+                                                   ("no_frames", [5, 4], 0, 0, 1.0, 0, 0)):
+        if T == 0:
+            rng = np.random.default_rng(4171)
+        N0, W, S, E = 3, 6, 3, 3
         kernels, filters = ([3], [2]) if tf else ([3, 2], [2, 1])
         A = E  # the processed memory is the memory doubled
         g = lambda shape, spread=None: rand32(rng, shape, spread if spread else 1.0 / math.sqrt(shape[0]))
@@ -4191,11 +4208,11 @@ def tacotron_stream_cases(rng):
         bg._legacy_seeding(0)
         tables = [(bg.random_raw(10000 * o).astype(np.float32) * np.float32(2.0 ** -32)).reshape(10000, o)
                   for o in prenet]
-        memory = rand32(rng, (T, E), 1.0)
+        memory = rand32(rng, (T, E), 1.0) if T else np.zeros((0, E))
         processed = 2 * memory
         forced = np.array([0.1, 0.5, 0.2, 0.15, 0.05])
-        steps = [(0, 0.5, None), (1, 0.5, None), (1, 0.0, None), (2, 0.3, None if tf else forced), (0, 0.5, None),
-                 (1, 0.2, None)]
+        steps = [(0, 0.5, None), (1, 0.5, None), (1, 0.0, None),
+                 (2, 0.3, None if tf or T == 0 else forced), (0, 0.5, None), (1, 0.2, None)]
         prev, ctx, cum = np.zeros(N0), np.zeros(E), np.zeros(T)
         hs, cs = [np.zeros(h) for h in hidden], [np.zeros(h) for h in hidden]
         row = 0
@@ -4227,9 +4244,9 @@ def tacotron_stream_cases(rng):
                 o = T - 1 + K
                 left = (o - T) // 2
                 padded = np.concatenate([np.zeros(left), cum, np.zeros(o - T - left)])
-                feats.append(np.array([padded[j:j + K] for j in range(T)]) @ wc + bc)
+                feats.append(np.array([padded[j:j + K] for j in range(T)]).reshape(T, K) @ wc + bc)
             e = (np.tanh(np.concatenate(feats, axis=1) @ w_k + processed + q) @ v_a) * inv_t
-            a = softmax_rows(e[None, :])[0] if force is None else force
+            a = np.zeros(0) if T == 0 else softmax_rows(e[None, :])[0] if force is None else force
             cum = cum + a
             ctx = a @ memory
             proj = np.concatenate([x, ctx])

@@ -219,6 +219,48 @@ TEST(TacotronDecoderStreamOpTest, StepsFollowTheCallersState) {
   }
 }
 
+// An encoder output of no frames (a layer before the decoder may give one):
+// every step attends to none, its context zero.
+TEST(TacotronDecoderStreamOpTest, AMemoryOfNoFramesGivesAZeroContext) {
+  using namespace zur_eredi;
+  const NamedCase c = layer_case("tacotron_stream", "no_frames");
+  const int32_t E = c.i("E"), W = c.i("W");
+  KestoInstance k(stream_model(c));
+  ASSERT_NE(k.handle, nullptr);
+  const std::vector<float> one(E, 0.5f);
+  const char* keys[] = {"x"};
+  const float* data[] = {one.data()};
+  const int32_t heights[] = {1}, widths[] = {E};
+  ASSERT_EQ(kesto_tacotron_encode(k.handle, 1, keys, data, heights, widths), KESTO_SUCCESS);
+  auto* g = static_cast<mobile::TacotronGraph*>(k.handle);
+  for (int i : {0, 1}) {
+    mobile::Tensor* t = g->_decoder->_inputs[i];
+    t->_shape = mobile::Shape{0, t->size(1)};
+  }
+  ASSERT_TRUE(g->cache_encoder_output());
+  int32_t dim = 0;
+  ASSERT_EQ(kesto_tacotron_decode_get_state_dim(k.handle, &dim), KESTO_SUCCESS);
+  const std::vector<float> states = c.f("states");
+  const int32_t steps = static_cast<int32_t>(c.ints("pos").size());
+  ASSERT_EQ(static_cast<size_t>(dim) * steps, states.size());
+  std::vector<float> state(dim, 0.0f), next(dim), out(W);
+  const std::vector<float> rates = c.f("rates"), stops = c.f("stops");
+  for (int32_t s = 0; s < steps; ++s) {
+    const std::string what = "step " + std::to_string(s);
+    float stop = 0, align = -1;
+    ReportCapture log;
+    ASSERT_EQ(kesto_tacotron_decode_v2(k.handle, c.ints("pos")[s], state.data(), nullptr,
+                                       rates[s], next.data(), &align, &stop, out.data()),
+              KESTO_SUCCESS)
+        << what << log.all();
+    expect_layer_near(out, rows_of(c.f("outs"), W, s, 1), what + " frames");
+    expect_layer_near(next, rows_of(states, dim, s, 1), what + " state");
+    EXPECT_NEAR(stop, stops[s], 2e-4) << what;
+    EXPECT_EQ(align, -1.0f) << what;  // no weight to write
+    state = next;
+  }
+}
+
 TEST(TacotronDecoderStreamOpTest, RefusedModels) {
   const NamedCase c = layer_case("tacotron_stream", "separate");
   ReportCapture log;

@@ -37,7 +37,9 @@ TacotronStreamParts parts_of(const NamedCase& c) {
 
 TEST(TacotronDecoderV4StreamOpTest, StepsFollowTheCallersStateAndRates) {
   using namespace zur_eredi;
-  for (const char* name : {"two_layers", "one_layer"}) {
+  // narrow_layers: layers read the first values of the row below them and
+  // give gate values past their 4 C that no gate reads.
+  for (const char* name : {"two_layers", "one_layer", "narrow_layers"}) {
     const NamedCase c = layer_case("tacotron_v4_stream", name);
     const int32_t T = c.i("T"), D = c.i("D"), F = c.i("F"), width = c.i("width");
     KestoInstance k(tacotron_stream_model(parts_of(c)));
@@ -168,7 +170,8 @@ TEST(TacotronDecoderV4StreamOpTest, RefusedModelsAndMemories) {
          p.dims[9] = {2};
        }),
        "w_frame->raw_width() == bias_frame.size() was not true."},
-      {"LSTM rows", weight(4, {6, 16}), "LSTM layer i reads I_i = the layer below's width"},
+      // The LSTM reads 8 values of a row of 6 below it.
+      {"LSTM rows", weight(4, {12, 16}), "LSTM layer i reads I_i <= the layer below's width"},
       {"query rows", weight(6, {3, 3}), "w_q is [C_last, 3]"},
       {"two scales", weight(8, {2}), "scale_q holds 3 values"},
       {"stop rows", weight(12, {6, 3}), "w_stop is [C_last + D, S]"},

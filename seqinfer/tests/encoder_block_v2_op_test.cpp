@@ -68,6 +68,18 @@ TEST(EncoderBlockV2OpTest, ALongerDepthwiseBiasIsReadForItsChannels) {
   expect_layer_near(g.y(), c.f("y"), "longer depthwise bias");
 }
 
+// The gated form's input count is not verified: a further input is left
+// alone.
+TEST(EncoderBlockV2OpTest, AGatedBlockLeavesAFurtherInputAlone) {
+  const NamedCase c = layer_case("encoder_block_v2", "whole");
+  OpModel m = block_model(c);
+  m.inputs.push_back(OpInput::Const("more", {2}, {5.0f, 6.0f}));
+  OpGraph g(m);
+  ASSERT_NE(g.graph, nullptr);
+  ASSERT_TRUE(g.run({{c.f("x"), {c.i("T"), c.i("D0")}}}));
+  expect_layer_near(g.y(), c.f("y"), "a further input");
+}
+
 TEST(EncoderBlockV2OpTest, AQkvOptionWithoutHalvingIsTheQOption) {
   const NamedCase c = layer_case("encoder_block_v2", "whole");
   OpModel m = block_model(c);
@@ -241,7 +253,10 @@ TEST(EncoderBlockV2OpTest, RefusedModels) {
       {"swish short of an input", with(swish, [](OpModel& m) { m.inputs.pop_back(); }),
        "input_num == 29 was not true."},
       {"gated short of an input", with(glu, [](OpModel& m) { m.inputs.pop_back(); }),
-       "input_num == 33 was not true."},
+       "input_num >= 33 was not true."},
+      {"swish with a further input",
+       with(swish, [](OpModel& m) { m.inputs.push_back(m.inputs.back()); }),
+       "input_num == 29 was not true."},
       {"halving q without gates takes 33",
        with(down, [](OpModel& m) { m.attrs[1] = AttrSpec::Int("is_glu", 0); }),
        "input_num == 33 was not true."},

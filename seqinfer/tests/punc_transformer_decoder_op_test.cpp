@@ -156,6 +156,21 @@ TEST(PuncTransformerDecoderOpTest, CallsFollowTheStreamAndItsTimeMask) {
   }
 }
 
+// Output 0 is the decoder's; a further output is left alone.
+TEST(PuncTransformerDecoderOpTest, AFurtherOutputIsLeftAlone) {
+  for (const char* name : {"v1_gelu_delay2", "v2_tanh_delay1"}) {
+    PuncSpec spec(layer_case("punc_decoder", name));
+    spec.parts.second_output = true;
+    PuncRun run(spec);
+    ASSERT_NE(run.handle, nullptr) << name;
+    for (int k = 0; k < run.calls(); ++k) {
+      std::vector<float> out;
+      ASSERT_TRUE(run.call(k, &out)) << name << " call " << k;
+      expect_layer_near(out, run.want(k), std::string(name) + " call " + std::to_string(k));
+    }
+  }
+}
+
 // The second form's third norm reads H gains and offsets: longer ones are
 // read for their first H values.
 TEST(PuncTransformerDecoderOpTest, TheThirdNormReadsItsFirstGainsAndOffsets) {

@@ -146,6 +146,16 @@ TEST(TransformerDecoderOpTest, TakesAnInt8EmbeddingWithoutAQuantisationRecord) {
   for (int32_t k = 0; k < 2 * V; ++k) EXPECT_NEAR(a.scores[k], b.scores[k], 0.05) << k;
 }
 
+// Output 0 is the step's scores; a further decoder output is left alone.
+TEST(TransformerDecoderOpTest, AFurtherOutputIsLeftAlone) {
+  const NamedCase c = layer_case("transformer_step", "chunks");
+  TransformerDecoderParts parts = spec_of(c);
+  parts.second_output = true;
+  Translation t(transformer_decoder_model(parts));
+  ASSERT_NE(t.handle, nullptr);
+  run_steps(c, t);
+}
+
 TEST(TransformerDecoderOpTest, StepsFollowTheParentsChunksAndFrames) {
   const NamedCase c = layer_case("transformer_step", "chunks");
   Translation t(transformer_decoder_model(spec_of(c)));

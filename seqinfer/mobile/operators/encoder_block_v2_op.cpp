@@ -236,12 +236,14 @@ class EncoderBlockV2Op : public Operator {
       _history_num = _attributes->get_single_attribute<int32_t>("history_num", 0);
       _future_num = _attributes->get_single_attribute<int32_t>("future_num", 0);
     }
-    // Every model's inputs are the table's rows its options keep.
+    // Every model's inputs are the table's rows its options keep; the gated
+    // form leaves further inputs alone.
     const int32_t input_num = static_cast<int32_t>(_inputs.size());
     int32_t expected = 0;
     for (int32_t role = 0; role < kRoles; ++role) expected += present(role) ? 1 : 0;
-    if (input_num != expected) {
-      KESTO_REPORT("%s was not true.", ("input_num == " + std::to_string(expected)).c_str());
+    if (_is_glu ? input_num < expected : input_num != expected) {
+      KESTO_REPORT("%s was not true.",
+                   ((_is_glu ? "input_num >= " : "input_num == ") + std::to_string(expected)).c_str());
       return false;
     }
     for (int32_t role = 0, at = 0; role < kRoles; ++role) _at[role] = present(role) ? at++ : -1;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,45 @@ TEST(TacotronDecoderStreamOpTest, StepsFollowTheCallersState) {
       EXPECT_NEAR(stop, stops[s], 2e-4) << what;
       state = next;
     }
+  }
+}
+
+// A stop projection of no values gives the lowest float as every step's
+// stop value; the frames and states are the reference's.
+TEST(TacotronDecoderStreamOpTest, AStopProjectionOfNoValuesGivesTheLowestStop) {
+  using namespace zur_eredi;
+  const NamedCase c = layer_case("tacotron_stream", "separate");
+  const int32_t T = c.i("T"), E = c.i("E"), W = c.i("W");
+  KestoInstance k(stream_model(c, 0, 1, {}, [](TacotronStreamParts& p) {
+    // w_stop and b_stop, the last two weights.
+    const size_t w = p.weights.size() - 2;
+    p.weights[w].clear();
+    p.dims[w] = {p.dims[w][0], 0};
+    p.weights[w + 1].clear();
+    p.dims[w + 1] = {0};
+  }));
+  ASSERT_NE(k.handle, nullptr);
+  const std::vector<float> memory = c.f("memory");
+  const char* keys[] = {"x"};
+  const float* data[] = {memory.data()};
+  const int32_t heights[] = {T}, widths[] = {E};
+  ASSERT_EQ(kesto_tacotron_encode(k.handle, 1, keys, data, heights, widths), KESTO_SUCCESS);
+  int32_t dim = 0;
+  ASSERT_EQ(kesto_tacotron_decode_get_state_dim(k.handle, &dim), KESTO_SUCCESS);
+  const std::vector<float> states = c.f("states"), forced = c.f("forced"), rates = c.f("rates");
+  std::vector<float> state(dim, 0.0f), next(dim), align(T), out(W);
+  for (size_t s = 0; s < c.ints("pos").size(); ++s) {
+    float stop = 0;
+    ASSERT_EQ(kesto_tacotron_decode_v2(k.handle, c.ints("pos")[s], state.data(),
+                                       c.ints("forced_at")[s] ? forced.data() : nullptr, rates[s],
+                                       next.data(), align.data(), &stop, out.data()),
+              KESTO_SUCCESS)
+        << s;
+    const int32_t at = static_cast<int32_t>(s);
+    expect_layer_near(out, rows_of(c.f("outs"), W, at, 1), "frames");
+    expect_layer_near(next, rows_of(states, dim, at, 1), "state");
+    EXPECT_EQ(stop, std::numeric_limits<float>::lowest()) << s;
+    state = next;
   }
 }
 

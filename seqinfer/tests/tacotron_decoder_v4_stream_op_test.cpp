@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,45 @@ TEST(TacotronDecoderV4StreamOpTest, StepsFollowTheCallersStateAndRates) {
                         rows_of(c.f("states"), width, at, 1), what + " state");
       state = next;
     }
+  }
+}
+
+// A stop projection of no values gives the lowest float as every step's
+// stop value; the frames and states are the reference's.
+TEST(TacotronDecoderV4StreamOpTest, AStopProjectionOfNoValuesGivesTheLowestStop) {
+  using namespace zur_eredi;
+  const NamedCase c = layer_case("tacotron_v4_stream", "one_layer");  // w_stop [7, 3], input 12
+  const int32_t T = c.i("T"), D = c.i("D"), F = c.i("F"), width = c.i("width");
+  TacotronStreamParts parts = parts_of(c);
+  parts.weights[10].clear();
+  parts.dims[10] = {parts.dims[10][0], 0};
+  parts.weights[11].clear();
+  parts.dims[11] = {0};
+  ReportCapture log;
+  KestoInstance k(tacotron_stream_model(parts));
+  ASSERT_NE(k.handle, nullptr) << log.all();
+  const std::vector<float> memory = c.f("memory");
+  const char* keys[] = {"x"};
+  const float* data[] = {memory.data()};
+  const int32_t heights[] = {T}, widths[] = {D};
+  ASSERT_EQ(kesto_tacotron_encode(k.handle, 1, keys, data, heights, widths), KESTO_SUCCESS);
+  int32_t dim = 0;
+  ASSERT_EQ(kesto_tacotron_decode_get_state_dim(k.handle, &dim), KESTO_SUCCESS);
+  std::vector<float> state(dim, 0.0f), next(dim), align(T), out(F);
+  const std::vector<int32_t> pos = c.ints("pos");
+  const std::vector<float> rates = c.f("rates");
+  for (size_t s = 0; s < pos.size(); ++s) {
+    float stop = 0.0f;
+    ASSERT_EQ(kesto_tacotron_decode(k.handle, pos[s], state.data(), rates[s], next.data(),
+                                    align.data(), &stop, out.data()),
+              KESTO_SUCCESS)
+        << s << log.all();
+    const int32_t at = static_cast<int32_t>(s);
+    expect_layer_near(out, rows_of(c.f("outs"), F, at, 1), "frames");
+    expect_layer_near(std::vector<float>(next.begin(), next.begin() + width),
+                      rows_of(c.f("states"), width, at, 1), "state");
+    EXPECT_EQ(stop, std::numeric_limits<float>::lowest()) << s;
+    state = next;
   }
 }
 

@@ -245,11 +245,7 @@ class TacotronDecoderV4StreamOp : public Operator {
       return false;
     kesto_activation_fwd(_activation, CMat(out), out);
     kesto_activation_fwd(KestoActivationType::SIGMOID, CMat(stop), stop);
-    // The largest of the first three stop values, as many as there are.
-    const int32_t S = stop.cols();
-    float best = std::numeric_limits<float>::lowest();
-    for (int32_t k = 0; k < std::min(S, 3); ++k) best = std::max(best, stop.data()[k]);
-    _taco->_stop_value = best;
+    _taco->_stop_value = stop_of(stop.data(), stop.cols());
     std::memcpy(frame, out.data(), sizeof(float) * _frame_in);
     _taco->_alignment = make_matrix(alignment.data(), 1, T, T);
     return true;
@@ -367,7 +363,6 @@ class TacotronDecoderV4StreamOp : public Operator {
         tail(kShiftQ)->data_type() == KestoDataType::FLOAT32 && tail(kShiftQ)->size() >= 3,
         "shift_q holds 3 values", false);
     KESTO_CHECK_AS(_frame_in <= F, "the fed-back frame fits in the output", false);
-    KESTO_CHECK_AS(stop->raw_width() >= 1, "w_stop has a stop value", false);
     return vector_of(tail(kBStop), stop->raw_width(), "bias_stop holds S");
   }
 

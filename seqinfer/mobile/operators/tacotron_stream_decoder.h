@@ -402,7 +402,6 @@ class TacotronStreamDecoder : public Operator {
                      "N0 <= w_frame->raw_width() / _unfold_factor")
             : !holds(w_frame->raw_width() >= N0, "w_frame->raw_width() >= N0"))
       return false;
-    if (!holds(stop->raw_width() >= 1, "w_stop has a stop value")) return false;
     return vector_of(tail(kBStop), stop->raw_width(), "bias_stop holds S", _file, _line);
   }
 

@@ -58,11 +58,11 @@ TEST(ConformerEncoderOpTest, ABlockOfNoWidthGivesRowsOfNone) {
     const int k = i - 2;
     // ff0_w0, ff0_w1, self_w_qkv, self_w, self_w_linear, conv_w0, conv_w2,
     // ff1_w0, ff1_w1 are matrices; self_w reads E position values a row.
-    const bool matrix = k == 2 || k == 4 || k == 8 || k == 9 || k == 12 || k == 16 || k == 22 ||
-                        k == 26 || k == 28;
-    m.inputs.push_back(OpInput::Unset("p" + std::to_string(i),
-                                      matrix ? std::vector<int32_t>{k == 9 ? E : 0, 0}
-                                             : std::vector<int32_t>{0}));
+    const bool matrix =
+        k == 2 || k == 4 || k == 8 || k == 9 || k == 12 || k == 16 || k == 22 || k == 26 || k == 28;
+    m.inputs.push_back(
+        OpInput::Unset("p" + std::to_string(i),
+                       matrix ? std::vector<int32_t>{k == 9 ? E : 0, 0} : std::vector<int32_t>{0}));
   }
   m.attrs = {AttrSpec::Int("head_num", 2), AttrSpec::Int("left_pad", 1),
              AttrSpec::Int("right_pad", 1)};

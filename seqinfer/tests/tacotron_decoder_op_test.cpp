@@ -289,8 +289,8 @@ TEST(TacotronDecoderStreamOpTest, AMemoryOfNoFramesGivesAZeroContext) {
     const std::string what = "step " + std::to_string(s);
     float stop = 0, align = -1;
     ReportCapture log;
-    ASSERT_EQ(kesto_tacotron_decode_v2(k.handle, c.ints("pos")[s], state.data(), nullptr,
-                                       rates[s], next.data(), &align, &stop, out.data()),
+    ASSERT_EQ(kesto_tacotron_decode_v2(k.handle, c.ints("pos")[s], state.data(), nullptr, rates[s],
+                                       next.data(), &align, &stop, out.data()),
               KESTO_SUCCESS)
         << what << log.all();
     expect_layer_near(out, rows_of(c.f("outs"), W, s, 1), what + " frames");

@@ -242,8 +242,9 @@ class EncoderBlockV2Op : public Operator {
     int32_t expected = 0;
     for (int32_t role = 0; role < kRoles; ++role) expected += present(role) ? 1 : 0;
     if (_is_glu ? input_num < expected : input_num != expected) {
-      KESTO_REPORT("%s was not true.",
-                   ((_is_glu ? "input_num >= " : "input_num == ") + std::to_string(expected)).c_str());
+      KESTO_REPORT(
+          "%s was not true.",
+          ((_is_glu ? "input_num >= " : "input_num == ") + std::to_string(expected)).c_str());
       return false;
     }
     for (int32_t role = 0, at = 0; role < kRoles; ++role) _at[role] = present(role) ? at++ : -1;

@@ -164,8 +164,7 @@ class LpcnetSampleOp : public Operator {
     const CMat emb = _inputs[1]->view<const float>(), b11 = _inputs[11]->view<const float>(),
                f12 = _inputs[12]->view<const float>(), filters = _inputs[13]->view<const float>();
     const float *b5 = _inputs[5]->data<const float>(), *b7 = _inputs[7]->data<const float>(),
-                *b9 = _inputs[9]->data<const float>(),
-                *divisors = _inputs[14]->data<const float>();
+                *b9 = _inputs[9]->data<const float>(), *divisors = _inputs[14]->data<const float>();
     const Sparse32View w4 = _inputs[4]->as_sparse32(), w6 = _inputs[6]->as_sparse32(),
                        w8 = _inputs[8]->as_sparse32(), w10 = _inputs[10]->as_sparse32();
     float* hA = _states[0]->data<float>();

@@ -52,8 +52,7 @@ inline bool linear(Graph* g, const CMat& a, const Tensor* w, const Tensor* b, co
 inline bool vector_of(const Tensor* v, int32_t n, const char* what,
                       const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
   // A vector of no values has nothing to read.
-  if (v->data_type() == KestoDataType::FLOAT32 && (n == 0 || v->ptr() != nullptr) &&
-      v->size() == n)
+  if (v->data_type() == KestoDataType::FLOAT32 && (n == 0 || v->ptr() != nullptr) && v->size() == n)
     return true;
   ErrorReporter::get()->report_source(file, line, "%s was not true.", what);
   return false;

@@ -60,11 +60,7 @@ TEST(EncoderBlockOpTest, WholeSequencesSeeEveryFrame) {
 TEST(EncoderBlockOpTest, TheSecondNormReadsItsFirstGainsAndOffsets) {
   const NamedCase c = layer_case("encoder_block", "whole");
   OpModel m = encoder_block_model(c, "normal");
-  for (int i : {13, 14}) {
-    std::vector<float> v = c.f("in" + std::to_string(i));
-    v.insert(v.end(), {100.0f, -100.0f});
-    m.inputs[i] = OpInput::Const("w" + std::to_string(i), {static_cast<int32_t>(v.size())}, v);
-  }
+  for (int i : {13, 14}) m.inputs[i] = longer_const(c, i);
   OpGraph g(m);
   ASSERT_NE(g.graph, nullptr);
   ASSERT_TRUE(g.run({{c.f("x"), {c.i("T"), c.i("D")}}}));

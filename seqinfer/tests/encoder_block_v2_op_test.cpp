@@ -54,30 +54,32 @@ TEST(EncoderBlockV2OpTest, WholeSequencesMatchTheReference) {
   }
 }
 
-// The depthwise step adds a bias for each channel: a longer bias is read
-// for its first values.
-TEST(EncoderBlockV2OpTest, ALongerDepthwiseBiasIsReadForItsChannels) {
+// Models that differ from the gated case only in what the block does not
+// read give its output.
+TEST(EncoderBlockV2OpTest, WhatTheBlockDoesNotReadLeavesItsOutput) {
   const NamedCase c = layer_case("encoder_block_v2", "whole");
-  OpModel m = block_model(c);
-  std::vector<float> b = c.f("in20");
-  b.insert(b.end(), {100.0f, -100.0f});
-  m.inputs[20] = OpInput::Const("w20", {static_cast<int32_t>(b.size())}, b);
-  OpGraph g(m);
-  ASSERT_NE(g.graph, nullptr);
-  ASSERT_TRUE(g.run({{c.f("x"), {c.i("T"), c.i("D0")}}}));
-  expect_layer_near(g.y(), c.f("y"), "longer depthwise bias");
-}
-
-// The gated form's input count is not verified: a further input is left
-// alone.
-TEST(EncoderBlockV2OpTest, AGatedBlockLeavesAFurtherInputAlone) {
-  const NamedCase c = layer_case("encoder_block_v2", "whole");
-  OpModel m = block_model(c);
-  m.inputs.push_back(OpInput::Const("more", {2}, {5.0f, 6.0f}));
-  OpGraph g(m);
-  ASSERT_NE(g.graph, nullptr);
-  ASSERT_TRUE(g.run({{c.f("x"), {c.i("T"), c.i("D0")}}}));
-  expect_layer_near(g.y(), c.f("y"), "a further input");
+  struct Case {
+    const char* name;
+    std::function<void(OpModel&)> change;
+  } cases[] = {
+      // The depthwise step adds a bias for each channel: a longer bias is
+      // read for its first values.
+      {"longer depthwise bias", [&](OpModel& m) { m.inputs[20] = longer_const(c, 20); }},
+      // The gated form's input count is not verified: a further input is
+      // left alone.
+      {"a further input",
+       [](OpModel& m) {
+         m.inputs.push_back(OpInput::Const("more", {2}, {5.0f, 6.0f}));
+       }},
+  };
+  for (const Case& k : cases) {
+    OpModel m = block_model(c);
+    k.change(m);
+    OpGraph g(m);
+    ASSERT_NE(g.graph, nullptr) << k.name;
+    ASSERT_TRUE(g.run({{c.f("x"), {c.i("T"), c.i("D0")}}})) << k.name;
+    expect_layer_near(g.y(), c.f("y"), k.name);
+  }
 }
 
 TEST(EncoderBlockV2OpTest, AQkvOptionWithoutHalvingIsTheQOption) {

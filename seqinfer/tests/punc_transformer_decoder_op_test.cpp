@@ -139,8 +139,8 @@ struct PuncRun : KestoInstance {
 
 // The heads3 cases leave two columns of the width to no head: their
 // contexts are zero.
-const char* const kCases[] = {"v1_gelu_delay2", "v1_sigmoid_delay0", "v2_tanh_delay1",
-                              "v1_heads3",      "v2_heads3"};
+const char* const kCases[] = {"v1_gelu_delay2", "v1_sigmoid_delay0", "v2_tanh_delay1", "v1_heads3",
+                              "v2_heads3"};
 
 TEST(PuncTransformerDecoderOpTest, CallsFollowTheStreamAndItsTimeMask) {
   for (const char* name : kCases) {

@@ -148,11 +148,7 @@ TEST(RnnlmDecoderOpTest, TwoStreamsSideBySideKeepTheirOwnHistories) {
 TEST(RnnlmDecoderOpTest, TheFirstNormReadsItsFirstGainsAndOffsets) {
   const NamedCase c = layer_case("rnnlm_decoder", "v1_sigmoid");
   OpModel m = layer_model(c);
-  for (int i : {5, 6}) {
-    std::vector<float> v = c.f("in" + std::to_string(i));
-    v.insert(v.end(), {100.0f, -100.0f});
-    m.inputs[i] = OpInput::Const("w" + std::to_string(i), {static_cast<int32_t>(v.size())}, v);
-  }
+  for (int i : {5, 6}) m.inputs[i] = longer_const(c, i);
   OpGraph g(m);
   ASSERT_NE(g.graph, nullptr);
   const int32_t d = c.i("d");

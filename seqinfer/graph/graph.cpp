@@ -236,11 +236,13 @@ void Graph::clear_state() { reset_states(_state_tensors, _init_state); }
 bool Graph::store_state() {
   if (!_stored_states.empty()) {
     if (_stored_states.size() != _state_tensors.size()) return false;
+    // Each snapshot takes its own count of values from the state's start;
+    // only a state that holds fewer would be read past.
     for (size_t i = 0; i < _state_tensors.size(); ++i) {
       const Tensor& s = *_state_tensors[i];
       Tensor& d = *_stored_states[i];
-      if (tensor_bytes(s) != tensor_bytes(d)) return false;
-      if (tensor_bytes(s) > 0) std::memcpy(d.ptr(), s.ptr(), tensor_bytes(s));
+      if (tensor_bytes(s) < tensor_bytes(d)) return false;
+      if (tensor_bytes(d) > 0) std::memcpy(d.ptr(), s.ptr(), tensor_bytes(d));
     }
     return true;
   }
@@ -261,17 +263,12 @@ bool Graph::store_state() {
 
 bool Graph::load_state() {
   if (_state_tensors.empty() || _stored_states.size() != _state_tensors.size()) return false;
-  // A state matches its snapshot by the rows and columns of its matrix view
-  // (and so its bytes), whatever rank it now has.
-  for (size_t i = 0; i < _state_tensors.size(); ++i) {
-    const Tensor& s = *_state_tensors[i];
-    const Tensor& d = *_stored_states[i];
-    if (s.view_rows() != d.view_rows() || s.view_cols() != d.view_cols() ||
-        tensor_bytes(s) != tensor_bytes(d))
-      return false;
-  }
+  // A state takes its snapshot back when it holds as many values (and so
+  // bytes), whatever its shape now is; the first that does not ends the load,
+  // the states before it restored.
   for (size_t i = 0; i < _state_tensors.size(); ++i) {
     const uint64_t bytes = tensor_bytes(*_state_tensors[i]);
+    if (bytes != tensor_bytes(*_stored_states[i])) return false;
     if (bytes > 0) std::memcpy(_state_tensors[i]->ptr(), _stored_states[i]->ptr(), bytes);
   }
   return true;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "op_model.h"
+#include "report_capture.h"
 #include "vectors.h"
 
 namespace seqinfer_test {
@@ -46,6 +47,30 @@ TEST(ConformerEncoderOpTest, MatchesTheReference) {
     ASSERT_TRUE(g.run(conformer_inputs(c))) << c.name;
     EXPECT_EQ(g.y(), y) << c.name;
   }
+}
+
+// A block of width 0 (every vector and weight of no values) takes frames of
+// no values and gives as many rows of none.
+TEST(ConformerEncoderOpTest, ABlockOfNoWidthGivesRowsOfNone) {
+  const int32_t T = 3, P = 4, E = 2;
+  OpModel m{"conformer_encoder", {OpInput::Unset("x", {T, 0}), OpInput::Fed("pos")}};
+  for (int i = 2; i < 34; ++i) {
+    const int k = i - 2;
+    // ff0_w0, ff0_w1, self_w_qkv, self_w, self_w_linear, conv_w0, conv_w2,
+    // ff1_w0, ff1_w1 are matrices; self_w reads E position values a row.
+    const bool matrix =
+        k == 2 || k == 4 || k == 8 || k == 9 || k == 12 || k == 16 || k == 22 || k == 26 || k == 28;
+    m.inputs.push_back(
+        OpInput::Unset("p" + std::to_string(i),
+                       matrix ? std::vector<int32_t>{k == 9 ? E : 0, 0} : std::vector<int32_t>{0}));
+  }
+  m.attrs = {AttrSpec::Int("head_num", 2), AttrSpec::Int("left_pad", 1),
+             AttrSpec::Int("right_pad", 1)};
+  ReportCapture log;
+  OpGraph g(m);
+  ASSERT_NE(g.graph, nullptr) << log.all();
+  ASSERT_TRUE(g.run({{std::vector<float>(P * E, 0.5f), {P, E}}})) << log.all();
+  EXPECT_EQ(g.dims(), (std::vector<int32_t>{T, 0}));
 }
 
 TEST(ConformerEncoderOpTest, RefusedModelsAndInputs) {

@@ -183,8 +183,6 @@ TEST(ConformerEncoderV5OpTest, RefusedModelsAndCalls) {
          m.inputs.resize(24);
        }),
        "input_num >= 25u"},
-      {"heads not dividing", with([&](OpModel& m) { attr(m, AttrSpec::Int("head_num", 3)); }),
-       "_hidden_dim % _head_num == 0 was not true."},
       {"ff0 output width", with([&](OpModel& m) {
          m.inputs[1 + 5] = floats({10, 5}, 50);
          m.inputs[1 + 6] = floats({5}, 5);

@@ -179,6 +179,9 @@ std::vector<uint8_t> transformer_decoder_model(const TransformerDecoderParts& p)
   const int x = w.add_tensor("x", {1, p.enc}, 1, kept);
   const int e = w.add_tensor("e", {1, p.enc}, 1, kept + 1);
   const int scores = w.add_tensor("scores", {1, 1}, 1, kept + 2);
+  std::vector<int32_t> outs = {scores};
+  // On the encoder output's buffer, which the encoding fills.
+  if (p.second_output) outs.push_back(w.add_tensor("extra", {1, 1}, 1, kept + 1));
   decoder.push_back(e);
   for (size_t i = 0; i < p.weights.size(); ++i)
     decoder.push_back(w.add_tensor("w" + std::to_string(i + 1), p.dims[i],
@@ -193,7 +196,7 @@ std::vector<uint8_t> transformer_decoder_model(const TransformerDecoderParts& p)
                                      static_cast<int32_t>(p.weights.size() + i)));
     w.add_operator("enc", "encoder_block", encoder, {e}, 0, {AttrSpec::Str("mode", "stream")});
   }
-  w.add_operator("dec", p.type, decoder, {scores}, 0, p.attrs);
+  w.add_operator("dec", p.type, decoder, outs, 0, p.attrs);
   // The other decoder kinds are listed in the model's sub-graph.
   if (p.type != "transformer_decoder") w.add_subgraph("decoder", "transformer", {1});
   for (const auto& a : p.model_attrs) w.add_model_attribute(a);
@@ -271,19 +274,21 @@ std::vector<uint8_t> punc_decoder_model(const PuncDecoderParts& p) {
   w.add_inline_buffer(float_bytes(p.table));
   for (const auto& v : p.weights) w.add_inline_buffer(float_bytes(v));
   const int32_t kept = 1 + static_cast<int32_t>(p.weights.size());
-  for (int i = 0; i < 5; ++i) w.add_empty_buffer();
+  for (int i = 0; i < (p.second_output ? 6 : 5); ++i) w.add_empty_buffer();
   const int x = w.add_tensor("x", {1, p.enc}, 1, kept);
   const int e = w.add_tensor("e", {1, p.enc}, 1, kept + 1);
   const int labels = w.add_tensor("labels", {1, 1}, 1, kept + 2);
   const int emb = w.add_tensor("emb", {1, p.hidden}, 1, kept + 3);
   const int y = w.add_tensor("y", {1, p.hidden}, 1, kept + 4);
+  std::vector<int32_t> outs = {y};
+  if (p.second_output) outs.push_back(w.add_tensor("extra", {1, 1}, 1, kept + 5));
   const int table = w.add_tensor("table", {p.vocab, p.hidden}, 1, 0);
   std::vector<int32_t> inputs = {labels, labels, emb};
   for (size_t i = 0; i < p.weights.size(); ++i)
     inputs.push_back(w.add_tensor("w" + std::to_string(i + 3), p.dims[i], 1, static_cast<int32_t>(i + 1)));
   w.add_operator("enc", "scale", {x}, {e}, 0, {AttrSpec::Float("scalar", 1.0f)});
   w.add_operator("embed", "embed", {labels, table}, {emb});
-  w.add_operator("punc", p.type, inputs, {y}, p.activation, p.attrs);
+  w.add_operator("punc", p.type, inputs, outs, p.activation, p.attrs);
   w.add_subgraph("decoder", "punc_transformer_decoder", {1, 2});
   w.set_inputs({x, labels});
   w.set_outputs({y});

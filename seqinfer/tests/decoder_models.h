@@ -72,6 +72,7 @@ struct TransformerDecoderParts {
   // When set, the embedding (decoder input 1) is INT8 with these bytes (the
   // values, then one float scale per raw column) and no quantisation record.
   std::vector<uint8_t> int8_embedding;
+  bool second_output = false;  // a further decoder output after "scores"
 };
 std::vector<uint8_t> transformer_decoder_model(const TransformerDecoderParts& p);
 
@@ -96,7 +97,8 @@ struct PuncDecoderParts {
   std::vector<std::vector<float>> weights;  // decoder inputs 3 on, in order
   std::vector<std::vector<int32_t>> dims;
   std::vector<AttrSpec> attrs;
-  uint8_t activation = 0;  // in the file's numbering
+  uint8_t activation = 0;      // in the file's numbering
+  bool second_output = false;  // a further decoder output after "y"
 };
 std::vector<uint8_t> punc_decoder_model(const PuncDecoderParts& p);
 // Version 1 or 2 of the punctuation decoder with weights from a fixed

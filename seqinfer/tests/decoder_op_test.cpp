@@ -403,8 +403,8 @@ TEST(DecoderOpTest, RefusedModels) {
        "invalid mode value : beam"},
       {"stream without steps", with([&](OpModel& m) { attr(m, AttrSpec::Str("mode", "stream")); }),
        "_low_water_mark > 0 && _back_off > 0"},
-      {"heads", with([](OpModel& m) { m.model_attrs[0] = AttrSpec::Int("num_heads", 3); }),
-       "_hidden_units > 0 && _num_heads > 0 && _hidden_units % _num_heads == 0"},
+      {"heads", with([](OpModel& m) { m.model_attrs[0] = AttrSpec::Int("num_heads", 0); }),
+       "_num_heads > 0"},
       // Without a width the blocks' own checks find the weights too wide.
       {"no width", with([](OpModel& m) { m.model_attrs.pop_back(); }),
        "w_query_self->size(0) == _hidden_units"},

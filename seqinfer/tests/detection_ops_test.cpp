@@ -150,6 +150,37 @@ TEST(PsroiPoolOpTest, MatchesTheReference) {
   }
 }
 
+// The pooling reads the maps of output_dim · G² channels, the first five
+// values of each region's row: further channels, region values and an
+// extent 1 past the map's four are taken.
+TEST(PsroiPoolOpTest, FurtherChannelsAndRegionValuesAreTaken) {
+  const auto c = layer_case("psroi_pool", "grid_2");
+  const std::vector<int32_t> d = c.ints("x_dims");
+  const int32_t R = c.i("R"), more = d[1] + 2;
+  std::vector<float> x = c.f("x");
+  x.insert(x.end(), int64_t{2} * d[2] * d[3], 1000.0f);
+  std::vector<float> rois;
+  for (int32_t r = 0; r < R; ++r) {
+    const std::vector<float> row = c.f("rois");
+    rois.insert(rois.end(), row.begin() + 5 * r, row.begin() + 5 * r + 5);
+    rois.insert(rois.end(), {-7.0f, 7.0f});
+  }
+  const struct {
+    const char* name;
+    Fed x, rois;
+  } runs[] = {
+      {"channels", {x, {1, more, d[2], d[3]}}, {c.f("rois"), {R, 5}}},
+      {"region values", {c.f("x"), d}, {rois, {R, 7}}},
+      {"fifth extent", {c.f("x"), {d[0], d[1], d[2], d[3], 1}}, {c.f("rois"), {R, 5}}},
+  };
+  for (const auto& k : runs) {
+    ReportCapture log;
+    OpGraph g(psroi_model(c));
+    ASSERT_TRUE(g.run({k.x, k.rois})) << k.name << log.all();
+    expect_all_near(g.y(), c.a.at("y"), k.name);
+  }
+}
+
 TEST(PsroiPoolOpTest, RefusedModelsAndInputs) {
   const auto c = layer_case("psroi_pool", "grid_2");  // (1, 8, 6, 7), output_dim 2, G 2
   OpModel no_dim = psroi_model(c);
@@ -167,14 +198,18 @@ TEST(PsroiPoolOpTest, RefusedModelsAndInputs) {
       {no_dim, {}, "_output_dim > 0"},
       {no_group, {}, "_group_size > 0"},
       {one_input, {}, "_inputs.size() == 2u"},
-      {psroi_model(c), {{std::vector<float>(672, 1), {2, 8, 6, 7}}, {roi, {1, 5}}},
+      {psroi_model(c),
+       {{std::vector<float>(672, 1), {2, 8, 6, 7}}, {roi, {1, 5}}},
        "in.size(0) == 1"},
-      {psroi_model(c), {{x, {1, 6, 8, 7}}, {roi, {1, 5}}},
-       "in.size(1) == int64_t{_output_dim} * G * G"},
-      {psroi_model(c), {{x, {1, 8, 42}}, {roi, {1, 5}}}, "in.ndim() == 4"},
-      {psroi_model(c), {{x, {1, 8, 6, 7}}, {{0, 1, 1, 3}, {1, 4}}},
-       "R == 0 || rois.view_cols() == 5"},
-      {psroi_model(c), {{x, {1, 8, 6, 7}}, {{1, 1, 1, 3, 3}, {1, 5}}},
+      {psroi_model(c),
+       {{x, {1, 6, 8, 7}}, {roi, {1, 5}}},
+       "in.size(1) >= int64_t{_output_dim} * G * G"},
+      {psroi_model(c), {{x, {1, 8, 42}}, {roi, {1, 5}}}, "in.ndim() >= 4"},
+      {psroi_model(c),
+       {{x, {1, 8, 6, 7}}, {{0, 1, 1, 3}, {1, 4}}},
+       "R == 0 || rois.view_cols() >= 5"},
+      {psroi_model(c),
+       {{x, {1, 8, 6, 7}}, {{1, 1, 1, 3, 3}, {1, 5}}},
        "region 0 reads image 1; the map holds image 0 only"},
   };
   for (const auto& k : cases) expect_fed_refused(k.m, k.fed, k.report);

@@ -57,6 +57,18 @@ TEST(EmbedBertOpTest, BothFormsMatchTheReference) {
   }
 }
 
+// Seven inputs or more are the form with segment ids: a further input is
+// left alone.
+TEST(EmbedBertOpTest, AFurtherInputIsLeftAlone) {
+  const NamedCase c = layer_case("embed_bert", "seven");
+  OpModel m = bert_model(c);
+  m.inputs.push_back(OpInput::Const("more", {3}, {7.0f, 8.0f, 9.0f}));
+  OpGraph g(m);
+  ASSERT_NE(g.graph, nullptr);
+  ASSERT_TRUE(g.run(bert_inputs(c, c.f("ids"))));
+  expect_all_near(g.y(), c.a.at("y"), "eight inputs");
+}
+
 TEST(EmbedBertOpTest, RefusedIdsAndSequences) {
   const NamedCase seven = layer_case("embed_bert", "seven");
   const NamedCase v2 = layer_case("embed_bert", "v2_tanh");
@@ -133,7 +145,7 @@ TEST(EmbedBertOpTest, RefusedModels) {
                             m.inputs.pop_back();
                             m.inputs.pop_back();
                           }),
-                     {}, "input_num == 6u || input_num == 7u was not true.");
+                     {}, "input_num >= 6u was not true.");
   expect_fed_refused(with(v2, [](OpModel& m) { m.inputs.push_back(m.inputs.back()); }), {},
                      "input_num == 5 was not true.");
   // Tables of another width than the word table's; gains of another length.

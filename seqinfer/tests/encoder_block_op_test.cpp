@@ -55,6 +55,21 @@ TEST(EncoderBlockOpTest, WholeSequencesSeeEveryFrame) {
   expect_near(g.y(), c.f("y"), "whole");
 }
 
+// The second norm reads D gains and offsets: longer ones are read for
+// their first D values; shorter ones are refused.
+TEST(EncoderBlockOpTest, TheSecondNormReadsItsFirstGainsAndOffsets) {
+  const NamedCase c = layer_case("encoder_block", "whole");
+  OpModel m = encoder_block_model(c, "normal");
+  for (int i : {13, 14}) m.inputs[i] = longer_const(c, i);
+  OpGraph g(m);
+  ASSERT_NE(g.graph, nullptr);
+  ASSERT_TRUE(g.run({{c.f("x"), {c.i("T"), c.i("D")}}}));
+  expect_near(g.y(), c.f("y"), "longer second norm");
+  OpModel shorter = encoder_block_model(c, "normal");
+  for (int i : {13, 14}) shorter.inputs[i] = OpInput::Const("s", {7}, std::vector<float>(7, 1.0f));
+  expect_fed_refused(shorter, {}, "s_norm_ff->size() >= _hidden_units was not true.");
+}
+
 TEST(EncoderBlockOpTest, StreamedFramesSeeTheStreamUpToThemselves) {
   for (const auto& [name, chunks] :
        {std::pair{"stream", std::vector<int32_t>{4, 4}},

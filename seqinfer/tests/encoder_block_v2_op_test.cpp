@@ -40,7 +40,8 @@ TEST(EncoderBlockV2OpTest, WholeSequencesMatchTheReference) {
   // Gated with K 4 (one zero row before, two after); swish with K 1 and
   // 29 inputs; 7 frames halved to 4, attending to all 7 ("q") or to the 4
   // kept ("qkv", swish, 31 inputs).
-  for (const char* name : {"whole", "whole_swish_k1", "down_q", "down_qkv"}) {
+  // Three heads over 8 columns leave two to no head: their context is zero.
+  for (const char* name : {"whole", "whole_swish_k1", "down_q", "down_qkv", "whole_heads3"}) {
     const NamedCase c = layer_case("encoder_block_v2", name);
     OpGraph g(block_model(c));
     ASSERT_NE(g.graph, nullptr) << name;
@@ -50,6 +51,34 @@ TEST(EncoderBlockV2OpTest, WholeSequencesMatchTheReference) {
       EXPECT_EQ(g.dims(), (std::vector<int32_t>{rows, c.i("Do")})) << name;
       expect_layer_near(g.y(), c.f("y"), name);
     }
+  }
+}
+
+// Models that differ from the gated case only in what the block does not
+// read give its output.
+TEST(EncoderBlockV2OpTest, WhatTheBlockDoesNotReadLeavesItsOutput) {
+  const NamedCase c = layer_case("encoder_block_v2", "whole");
+  struct Case {
+    const char* name;
+    std::function<void(OpModel&)> change;
+  } cases[] = {
+      // The depthwise step adds a bias for each channel: a longer bias is
+      // read for its first values.
+      {"longer depthwise bias", [&](OpModel& m) { m.inputs[20] = longer_const(c, 20); }},
+      // The gated form's input count is not verified: a further input is
+      // left alone.
+      {"a further input",
+       [](OpModel& m) {
+         m.inputs.push_back(OpInput::Const("more", {2}, {5.0f, 6.0f}));
+       }},
+  };
+  for (const Case& k : cases) {
+    OpModel m = block_model(c);
+    k.change(m);
+    OpGraph g(m);
+    ASSERT_NE(g.graph, nullptr) << k.name;
+    ASSERT_TRUE(g.run({{c.f("x"), {c.i("T"), c.i("D0")}}})) << k.name;
+    expect_layer_near(g.y(), c.f("y"), k.name);
   }
 }
 
@@ -74,6 +103,8 @@ TEST(EncoderBlockV2OpTest, StreamedChunksGiveTheWholeStream) {
       {"stream_h3_f2", {4, 3, 4, 2}, {2, 3, 4, 4}},
       // Nothing held back.
       {"stream_f0", {2, 2, 2}, {2, 2, 2}},
+      // Heads that leave two columns of the width to no head.
+      {"stream_heads3", {2, 2, 2, 2}, {1, 2, 2, 3}},
   };
   for (const Case& k : cases) {
     const NamedCase c = layer_case("encoder_block_v2", k.name);
@@ -224,13 +255,13 @@ TEST(EncoderBlockV2OpTest, RefusedModels) {
       {"swish short of an input", with(swish, [](OpModel& m) { m.inputs.pop_back(); }),
        "input_num == 29 was not true."},
       {"gated short of an input", with(glu, [](OpModel& m) { m.inputs.pop_back(); }),
-       "input_num == 33 was not true."},
+       "input_num >= 33 was not true."},
+      {"swish with a further input",
+       with(swish, [](OpModel& m) { m.inputs.push_back(m.inputs.back()); }),
+       "input_num == 29 was not true."},
       {"halving q without gates takes 33",
        with(down, [](OpModel& m) { m.attrs[1] = AttrSpec::Int("is_glu", 0); }),
        "input_num == 33 was not true."},
-      {"heads not dividing D",
-       with(glu, [](OpModel& m) { m.attrs[0] = AttrSpec::Int("num_heads", 3); }),
-       "w_linear->raw_height() % _num_heads == 0"},
       // x is 8 wide; a first feed-forward reading 6 would mix widths.
       {"feed-forward of another width",
        with(glu,
@@ -246,7 +277,7 @@ TEST(EncoderBlockV2OpTest, RefusedModels) {
             }),
        "bias_conv1.size() == w_conv2->raw_height()"},
       {"conv bias of other channels", with(glu, [&](OpModel& m) { m.inputs[20] = floats({5}, 5); }),
-       "bias_conv2.size() == w_conv2->raw_height()"},
+       "bias_conv2.size() >= w_conv2->raw_height()"},
       {"no taps",
        with(glu,
             [&](OpModel& m) {

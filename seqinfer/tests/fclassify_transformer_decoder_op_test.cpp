@@ -20,7 +20,7 @@ OpModel fclassify_model(const NamedCase& c) {
   for (int i = 1; i <= 14; ++i)
     m.inputs.push_back(OpInput::Const("w" + std::to_string(i), c.ints("in" + std::to_string(i) + "_dims"),
                                       c.f("in" + std::to_string(i))));
-  m.attrs = {AttrSpec::Int("num_heads", c.i("heads")), AttrSpec::Int("hidden_units", c.i("C")),
+  m.attrs = {AttrSpec::Int("num_heads", c.i("heads")), AttrSpec::Int("hidden_units", c.i("hidden")),
              AttrSpec::Float("scalar", static_cast<float>(c.d("scale"))),
              AttrSpec::Int("use_gelu", c.i("gelu"))};
   return m;
@@ -30,8 +30,11 @@ std::vector<Fed> fed(const NamedCase& c, std::vector<float> x, int32_t rows) {
   return {{c.f("memory"), {c.i("M"), c.i("e")}}, {std::move(x), {rows, c.i("C")}}};
 }
 
+// heads3_narrow_memory: three heads leave two of the 8 columns to no head
+// (their context is zero), and memory rows of 4 values are read against the
+// first 4 rows of w_van_kv.
 TEST(FclassifyTransformerDecoderOpTest, QueryRowsAttendToEveryMemoryRow) {
-  for (const char* name : {"gelu", "sigmoid_one_row"}) {
+  for (const char* name : {"gelu", "sigmoid_one_row", "heads3_narrow_memory"}) {
     const NamedCase c = layer_case("fclassify", name);
     OpGraph g(fclassify_model(c));
     ASSERT_NE(g.graph, nullptr) << name;
@@ -86,16 +89,15 @@ TEST(FclassifyTransformerDecoderOpTest, RefusedModelsAndCalls) {
   };
   for (const Case& k : cases)
     expect_fed_refused_exactly(k.m, {}, std::string(k.report) + " was not true.");
-  // Three heads over 8 columns would leave columns without a head.
-  OpModel three = fclassify_model(c);
-  three.attrs[0] = AttrSpec::Int("num_heads", 3);
-  three.attrs[1] = AttrSpec::Int("hidden_units", 9);
-  expect_fed_refused(three, {}, "van_units % _num_heads == 0");
-  // More memory rows than the stores hold, and query rows of another width.
+  // More memory rows than the stores hold, memory rows wider than w_van_kv
+  // and query rows of another width.
   const std::vector<float> x = c.f("x");
   expect_fed_refused(fclassify_model(c),
                      {{std::vector<float>(513 * 6, 0.1f), {513, 6}}, {x, {c.i("Q"), 8}}},
                      "memory rows <= _max_frames");
+  expect_fed_refused(fclassify_model(c),
+                     {{std::vector<float>(5 * 7, 0.1f), {5, 7}}, {x, {c.i("Q"), 8}}},
+                     "memory width <= w_van_kv->raw_height()");
   expect_fed_refused(fclassify_model(c), {{c.f("memory"), {5, 6}}, {std::vector<float>(6, 0.1f), {1, 6}}},
                      "query width == van_units");
   // Query rows an earlier layer declares, never set: 65537 x 65536 rows,

@@ -1668,7 +1668,12 @@ def conformer_v5_cases(rng):
             ("attention_streamed", 6, 8, 4, 7, 4, 1, 1, True, "batch_norm", 2, 0.5, 10, 19,
              (4, 3, 3)),
             ("conv_only_pads_past_4096", 2, 3, 2, 3, 0, 4100, 4097, False, "batch_norm", 1, 0.5,
-             3, 0, None)):
+             3, 0, None),
+            # Three heads of two columns over a hidden width of 8: the last
+            # two context columns have no head and stay zero.
+            ("attention_heads3", 6, 10, 4, 8, 8, 2, 1, True, "batch_norm", 3, 0.5, 5, 9, None)):
+        if name == "attention_heads3":
+            rng = np.random.default_rng(1661)
         m = ConformerV5(rng, D, F0, C, F1, Hd, lpad, rpad, mha, norm, heads, scale)
         x = rand32(rng, (T, D))
         pos = rand32(rng, (P, Hd)) if mha else np.zeros((0, 0))
@@ -1869,7 +1874,10 @@ def decoder_cases():
     for name, H, M, N, V, D, B, alpha, T, want in (
             ("beam3", 8, 2, 2, 9, 6, 3, 0.6, 7, lambda k: len(set(k)) >= 3),
             ("greedy_ends_at_once", 6, 3, 1, 7, 5, 1, 1.0, 4, lambda k: len(k) == 0),
-            ("narrow_ends_early", 3, 1, 1, 5, 4, 2, -0.5, 3, lambda k: 1 <= len(k) < 6)):
+            ("narrow_ends_early", 3, 1, 1, 5, 4, 2, -0.5, 3, lambda k: 1 <= len(k) < 6),
+            # Three heads of two columns over a width of 8: the last two
+            # context columns have no head and stay zero.
+            ("beam3_heads3", 8, 3, 2, 9, 6, 3, 0.6, 7, lambda k: len(set(k)) >= 3)):
         for seed in range(700, 3000):
             rng = np.random.default_rng(seed)
             m = BeamDecoder(rng, H, M, N, V, D)
@@ -2464,7 +2472,8 @@ def attention_kernel_cases(rng):
     """Masked scaled attention over transposed values: query j sees keys
     0 .. j + offset + look_ahead, the first hidden column taken as an unsigned
     32-bit number; hidden scores are the lowest float before the softmax.
-    Keys and values carry extra rows and columns that must not be read."""
+    Keys and values carry extra rows and columns that must not be read;
+    output columns that no head covers are zero."""
     lines = []
     lowest = -3.4028234663852886e38
     for name, Tq, Tk, D, H, off, la in (("causal", 5, 5, 4, 2, 0, 0),
@@ -2478,7 +2487,7 @@ def attention_kernel_cases(rng):
         dh = D // H
         scale = f32(1.0 / f32(math.sqrt(f32(dh))))
         qs = np.vectorize(f32)(q * scale)
-        out = np.full((Tq, D), 9.0)
+        out = np.zeros((Tq, D))
         for i in range(H):
             c = slice(i * dh, (i + 1) * dh)
             sc = qs[:, c] @ k[:Tk, c].T
@@ -2700,7 +2709,13 @@ def encoder_block_v2_cases(rng):
             ("stream_h2_f1", 1, 0, "q", 8, 8, 8, 6, 3, 12, 10, 2, 8, (2, 1)),
             ("stream_h3_f2", 0, 0, "q", 6, 6, 6, 5, 4, 8, 7, 3, 13, (3, 2)),
             ("stream_f0", 1, 0, "q", 4, 4, 4, 3, 2, 6, 5, 2, 6, (3, 0)),
-            ("chunk_alone", 1, 0, "q", 8, 8, 8, 6, 3, 12, 10, 2, 6, (2, 1))):
+            ("chunk_alone", 1, 0, "q", 8, 8, 8, 6, 3, 12, 10, 2, 6, (2, 1)),
+            # Three heads of two columns over a width of 8: the last two
+            # columns of every context have no head and stay zero.
+            ("whole_heads3", 1, 0, "q", 8, 8, 8, 6, 4, 12, 10, 3, 5, None),
+            ("stream_heads3", 1, 0, "q", 8, 8, 8, 6, 3, 12, 10, 3, 8, (2, 1))):
+        if name.endswith("heads3"):
+            rng = np.random.default_rng(2696)
         names = encoder_block_v2_inputs(glu, down, option)
         p = encoder_block_v2_params(rng, names, D0, D, Dl, C, K, G0, G1)
         x = rand32(rng, (T, D0))
@@ -2833,7 +2848,7 @@ def greedy_ref(enc, inputs, H, A, N, sos, eos, scalar, limit):
             ctx = attend(qkv[:H], np.array(keys[i]), np.array(vals[i]))
             x1 = ln_rows((x + scalar * (ctx @ b["w_self_linear"] + b["bias_self_linear"]))[None, :],
                          b["scale_self"], b["b_self"])[0]
-            kv = enc @ b["w_van_kv"] + b["bias_van_kv"]
+            kv = enc @ b["w_van_kv"][:enc.shape[1]] + b["bias_van_kv"]
             c = attend(x1 @ b["w_van_q"] + b["bias_van_q"], kv[:, :H], kv[:, H:])
             x2 = ln_rows((x1 + scalar * (c @ b["w_van_linear"] + b["bias_van_linear"]))[None, :],
                          b["scale_van"], b["b_van"])[0]
@@ -2850,10 +2865,17 @@ def greedy_ref(enc, inputs, H, A, N, sos, eos, scalar, limit):
 
 def transformer_greedy_cases():
     lines = []
-    H, A, N, V, rows, sos = 8, 2, 2, 6, 7, 0
-    for name, seed, T, scalar, ends in (("ends", 451, 4, 0.8, True), ("never_ends", 447, 2, 0.8, False)):
+    H, N, V, rows, sos = 8, 2, 6, 7, 0
+    # Three heads of two columns over a width of 8 leave the last two
+    # columns of every context to no head: they stay zero.
+    # Frames narrower than the model are read against the first rows of
+    # w_van_kv.
+    for name, seed, T, scalar, ends, A, E in (("ends", 451, 4, 0.8, True, 2, 8),
+                                              ("never_ends", 447, 2, 0.8, False, 2, 8),
+                                              ("ends_heads3", 451, 4, 0.8, True, 3, 8),
+                                              ("ends_narrow", 451, 4, 0.8, True, 2, 5)):
         rng = np.random.default_rng(seed)
-        enc = rand32(rng, (T, H))
+        enc = rand32(rng, (T, E))
         inputs = greedy_params(rng, H, N, V, rows)
         _, hist = greedy_ref(enc, inputs, H, A, N, sos, None, scalar, 0)
         chosen = hist[1:]
@@ -2867,8 +2889,8 @@ def transformer_greedy_cases():
         # Every choice is clear of single-precision rounding.
         top = np.sort(y, axis=1)
         assert np.min(top[:, -1] - top[:, -2]) > 1e-3
-        arrays = {"T": T, "H": H, "A": A, "N": N, "V": V, "sos": sos, "eos": eos, "scalar": scalar,
-                  "K": len(y), "enc": enc, "y": y, "inputs": len(inputs)}
+        arrays = {"T": T, "H": H, "E": E, "A": A, "N": N, "V": V, "sos": sos, "eos": eos,
+                  "scalar": scalar, "K": len(y), "enc": enc, "y": y, "inputs": len(inputs)}
         for i, (_, v) in enumerate(inputs):
             arrays["in%d" % (i + 1)] = v
             arrays["in%d_dims" % (i + 1)] = v.shape
@@ -2877,16 +2899,26 @@ def transformer_greedy_cases():
 
 
 def greedy_stream_cases():
+    return (greedy_stream_case("greedy_stream", 2, 8) +
+            # Encoder frames narrower than the model: the projection reads
+            # their values against the first rows of w_van_kv.
+            greedy_stream_case("greedy_stream_narrow", 2, 5) +
+            # Three heads of two columns over a width of 8: the last two
+            # columns of every context have no head and stay zero.
+            greedy_stream_case("greedy_stream_heads3", 3, 8))
+
+
+def greedy_stream_case(name, A, E):
     """The greedy decoder's network one step per call for the caller's
     hypotheses: each continues its parent's keys and values, and step s of
     block i sees the cached frames 0 ... s + its time delay."""
-    H, A, N, V, sos, eos, scalar, delay = 8, 2, 2, 7, 0, 6, 0.9, [0, 2]
+    H, N, V, sos, eos, scalar, delay = 8, 2, 7, 0, 6, 0.9, [0, 2]
     rng = np.random.default_rng(448)
     inputs = greedy_params(rng, H, N, V, V)
     emb, s_e, b_e = inputs[0][1], inputs[1][1], inputs[2][1]
     blocks = [dict((n, v) for n, v in inputs[3 + 20 * i:23 + 20 * i]) for i in range(N)]
     w_out, b_out = inputs[-2][1], inputs[-1][1]
-    enc = rand32(rng, (7, H))
+    enc = rand32(rng, (7, E))
     dh = H // A
 
     def attend(q, K, Vv):
@@ -2901,7 +2933,7 @@ def greedy_stream_cases():
 
     steps = [(3, [1, 4, 2], []), (3, [4, 3, 4], [0, 1, 2]), (7, [4, 5, 1], [1, 1, 0]),
              (7, [6, 4], [2, 0])]
-    arrays = {"H": H, "A": A, "N": N, "V": V, "D": H, "sos": sos, "eos": eos, "scalar": scalar,
+    arrays = {"H": H, "A": A, "N": N, "V": V, "D": E, "sos": sos, "eos": eos, "scalar": scalar,
               "delay": delay, "enc": enc, "steps": len(steps), "inputs": len(inputs)}
     hyps = []
     for s, (frames, tokens, parents) in enumerate(steps):
@@ -2921,7 +2953,7 @@ def greedy_stream_cases():
                 x1 = ln_rows((x + scalar * (ctx @ b["w_self_linear"] + b["bias_self_linear"]))[None, :],
                              b["scale_self"], b["b_self"])[0]
                 seen = enc[:min(frames, s + delay[i] + 1)]
-                kv = seen @ b["w_van_kv"] + b["bias_van_kv"]
+                kv = seen @ b["w_van_kv"][:E] + b["bias_van_kv"]
                 c = attend(x1 @ b["w_van_q"] + b["bias_van_q"], kv[:, :H], kv[:, H:])
                 x2 = ln_rows((x1 + scalar * (c @ b["w_van_linear"] + b["bias_van_linear"]))[None, :],
                              b["scale_van"], b["b_van"])[0]
@@ -2936,7 +2968,7 @@ def greedy_stream_cases():
     for i, (_, v) in enumerate(inputs):
         arrays["in%d" % (i + 1)] = v
         arrays["in%d_dims" % (i + 1)] = v.shape
-    return [record("transformer_step", "greedy_stream", **arrays)]
+    return [record("transformer_step", name, **arrays)]
 
 
 def encoder_encoding_cases(rng):
@@ -3003,8 +3035,13 @@ def rnnlm_cases(rng):
     """The language model's attention layer over one stream's tokens: token t
     sees tokens 0 ... t; v1 adds the layer input once more at the end."""
     lines = []
+    # Three heads of two columns over 8 attention units: the last two
+    # columns of every context have no head and stay zero.
     for name, version, act, d, U, heads, F, vocab in (("v1_sigmoid", "v1", "sigmoid", 6, 6, 2, 10, 5),
-                                                      ("v2_gelu", "v2", "gelu", 4, 8, 2, 6, 5)):
+                                                      ("v2_gelu", "v2", "gelu", 4, 8, 2, 6, 5),
+                                                      ("v2_heads3", "v2", "gelu", 4, 8, 3, 6, 5)):
+        if name == "v2_heads3":
+            rng = np.random.default_rng(3030)
         shapes = {"w_self": (d, 3 * U), "bias_self": (3 * U,), "w_linear": (U, d), "w_ff0": (d, F),
                   "bias_ff0": (F,), "w_ff1": (F, d)}
         names = RNNLM if version == "v1" else RNNLM[:12]
@@ -3043,21 +3080,30 @@ def fclassify_cases(rng):
     """Query rows attend to every memory row; scaled residuals, a GELU
     (tanh form) or sigmoid feed-forward."""
     lines = []
-    for name, M, Q, e, C, heads, F, gelu, scale in (("gelu", 5, 3, 6, 8, 2, 12, 1, 0.8),
-                                                    ("sigmoid_one_row", 1, 2, 4, 6, 3, 5, 0, 1.0)):
+    # Three heads of two columns over a width of 8 leave the last two
+    # columns of every context to no head: they stay zero. Memory rows
+    # narrower than w_van_kv are read against its first rows.
+    for name, M, Q, e, C, heads, F, gelu, scale, me in (
+            ("gelu", 5, 3, 6, 8, 2, 12, 1, 0.8, 6),
+            ("sigmoid_one_row", 1, 2, 4, 6, 3, 5, 0, 1.0, 4),
+            ("heads3_narrow_memory", 5, 3, 6, 8, 3, 12, 1, 0.8, 4)):
+        if name == "heads3_narrow_memory":
+            rng = np.random.default_rng(3072)
         shapes = {"w_van_q": (C, C), "w_van_kv": (e, 2 * C), "b_van_kv": (2 * C,),
                   "w_van_linear": (C, C), "w_full1": (C, F), "b_full1": (F,), "w_full2": (F, C)}
         p = layer_params(rng, FCLASSIFY, shapes, (C,), lambda n: n.startswith("s"))
-        mem, x = rand32(rng, (M, e)), rand32(rng, (Q, C))
+        mem, x = rand32(rng, (M, me)), rand32(rng, (Q, C))
         q = x @ p["w_van_q"] + p["b_van_q"]
-        kv = mem @ p["w_van_kv"] + p["b_van_kv"]
+        kv = mem @ p["w_van_kv"][:me] + p["b_van_kv"]
         att = ev2_attention(q, kv[:, :C], kv[:, C:], heads, np.ones((Q, M), dtype=bool))
         y = ln_rows(x + scale * (att @ p["w_van_linear"] + p["b_van_linear"]), p["s1"], p["b1"])
         f = y @ p["w_full1"] + p["b_full1"]
         f = 0.5 * f * (1 + np.tanh(0.7978846 * (f + 0.044715 * f ** 3))) if gelu else sigmoid(f)
         out = ln_rows(y + scale * (f @ p["w_full2"] + p["b_full2"]), p["s2"], p["b2"])
-        arrays = {"M": M, "Q": Q, "e": e, "C": C, "heads": heads, "gelu": gelu, "scale": scale,
-                  "memory": mem, "x": x, "y": out, "value": kv[:, C:]}
+        # "hidden_units" must be a multiple of the heads; nothing else reads it.
+        hidden = C if C % heads == 0 else 3 * heads
+        arrays = {"M": M, "Q": Q, "e": me, "C": C, "heads": heads, "hidden": hidden, "gelu": gelu,
+                  "scale": scale, "memory": mem, "x": x, "y": out, "value": kv[:, C:]}
         for i, n in enumerate(FCLASSIFY):
             arrays["in%d" % (i + 1)] = p[n]
             arrays["in%d_dims" % (i + 1)] = p[n].shape
@@ -3092,78 +3138,89 @@ def punc_cases(rng):
               [(2, [1]), (0, [2, 4, 7]), (3, [5, 6])]),
              ("v2_tanh_delay1", 2, 5, 8, 2, 10, 12, 0.9, 1, 0,
               [(3, [6]), (0, [2]), (2, [7]), (1, [3]), (0, [5])]))
-    for name, version, E, H, heads, F1, F3, scale, delay, gelu, calls in cases:
-        names = PUNC_V1 if version == 1 else PUNC_V2
-        shapes = {"w_self_qkv": (H, 3 * H), "bias_self_qkv": (3 * H,), "w_van_kv": (E, 2 * H),
-                  "bias_van_kv": (2 * H,), "w_full1": (H, F1), "bias_full1": (F1,),
-                  "w_full2": (F1, H), "w_full3": (H, F3), "bias_full3": (F3,), "w_full4": (F3, H)}
-        for n in ("w_self_linear", "w_van_q", "w_van_linear"):
-            shapes[n] = (H, H)
-        p = layer_params(rng, names, shapes, (H,), lambda n: n.startswith("scale"))
-        vocab = 9
-        table = rand32(rng, (vocab, H))
-        enc = np.zeros((0, E))
-        keys, values = np.zeros((0, H)), np.zeros((0, H))
-        count, T0 = 0, 0
-        outs, frames, tokens = [], [], []
-        for new_frames, ids in calls:
-            if new_frames:
-                enc = np.concatenate([enc, rand32(rng, (new_frames, E))])
-            frames.append(new_frames)
-            tokens.append(len(ids))
-            mask = []
-            for i, v in enumerate(ids):
-                count += int(v) in PUNC_IDS
-                mask.append(T0 + i + delay - count)
-            if T0 == 0:
-                mask[0] = delay + 1
-            x = table[ids]
-            R, Z = len(ids), len(enc)
-            qkv = x @ p["w_self_qkv"] + p["bias_self_qkv"]
-            keys = np.concatenate([keys, qkv[:, H:2 * H]])
-            values = np.concatenate([values, qkv[:, 2 * H:]])
-            causal = np.arange(T0 + R)[None, :] <= (T0 + np.arange(R))[:, None]
-            att = ev2_attention(qkv[:, :H], keys, values, heads, causal)
-            y = ln_rows(x + scale * (att @ p["w_self_linear"] + p["bias_self_linear"]),
-                        p["scale1"], p["bias1"])
-            seen = np.zeros((R, Z), dtype=bool)
-            for j in range(R):
-                first = mask[0] + j
-                seen[j] = np.arange(Z) < first if first >= 0 else True
-            kv = enc @ p["w_van_kv"] + p["bias_van_kv"]
-
-            def cross(y_in, s, b):
-                q = y_in @ p["w_van_q"] + p["bias_van_q"]
-                a = ev2_attention(q, kv[:, :H], kv[:, H:], heads, seen)
-                return ln_rows(y_in + scale * (a @ p["w_van_linear"] + p["bias_van_linear"]),
-                               p[s], p[b])
-
-            if version == 1:
-                y2 = cross(y, "scale2", "bias2")
-                f = y2 @ p["w_full1"] + p["bias_full1"]
-                f = gelu_tanh(f) if gelu else sigmoid(f)
-                out = ln_rows(y2 + scale * (f @ p["w_full2"] + p["bias_full2"]), p["scale3"],
-                              p["bias3"])
-            else:
-                f = y @ p["w_full1"] + p["bias_full1"]
-                f = 0.5 * f * (1 + np.vectorize(math.erf)(f / math.sqrt(2)))
-                y2 = ln_rows(y + scale * (f @ p["w_full2"] + p["bias_full2"]), p["scale2"],
-                             p["bias2"])
-                y3 = cross(y2, "scale3", "bias3")
-                f = gelu_tanh(y3 @ p["w_full3"] + p["bias_full3"])
-                out = np.tanh(ln_rows(y3 + scale * (f @ p["w_full4"] + p["bias_full4"]),
-                                      p["scale4"], p["bias4"]))
-            outs.append(out)
-            T0 += R
-        arrays = {"version": version, "E": E, "H": H, "heads": heads, "scale": scale,
-                  "delay": delay, "gelu": gelu, "vocab": vocab, "table": table, "enc": enc,
-                  "frames": frames, "tokens": tokens, "ids": sum((c[1] for c in calls), []),
-                  "y": np.concatenate(outs), "inputs": len(names)}
-        for i, n in enumerate(names):
-            arrays["in%d" % (i + 1)] = p[n]
-            arrays["in%d_dims" % (i + 1)] = p[n].shape
-        lines.append(record("punc_decoder", name, **arrays))
+    for case in cases:
+        lines.append(punc_case(rng, *case))
+    # Three heads of two columns over a width of 8 leave the last two
+    # columns of every context to no head: they stay zero.
+    for case in (("v1_heads3", 1, 5, 8, 3, 12, 12, 0.8, 2, 1,
+                  [(4, [2, 5, 6]), (3, [7, 1, 8]), (2, [6, 6])]),
+                 ("v2_heads3", 2, 5, 8, 3, 10, 12, 0.9, 1, 0,
+                  [(3, [6]), (2, [7]), (1, [3]), (0, [5])])):
+        lines.append(punc_case(np.random.default_rng(3101), *case))
     return lines
+
+
+def punc_case(rng, name, version, E, H, heads, F1, F3, scale, delay, gelu, calls):
+    names = PUNC_V1 if version == 1 else PUNC_V2
+    shapes = {"w_self_qkv": (H, 3 * H), "bias_self_qkv": (3 * H,), "w_van_kv": (E, 2 * H),
+              "bias_van_kv": (2 * H,), "w_full1": (H, F1), "bias_full1": (F1,),
+              "w_full2": (F1, H), "w_full3": (H, F3), "bias_full3": (F3,), "w_full4": (F3, H)}
+    for n in ("w_self_linear", "w_van_q", "w_van_linear"):
+        shapes[n] = (H, H)
+    p = layer_params(rng, names, shapes, (H,), lambda n: n.startswith("scale"))
+    vocab = 9
+    table = rand32(rng, (vocab, H))
+    enc = np.zeros((0, E))
+    keys, values = np.zeros((0, H)), np.zeros((0, H))
+    count, T0 = 0, 0
+    outs, frames, tokens = [], [], []
+    for new_frames, ids in calls:
+        if new_frames:
+            enc = np.concatenate([enc, rand32(rng, (new_frames, E))])
+        frames.append(new_frames)
+        tokens.append(len(ids))
+        mask = []
+        for i, v in enumerate(ids):
+            count += int(v) in PUNC_IDS
+            mask.append(T0 + i + delay - count)
+        if T0 == 0:
+            mask[0] = delay + 1
+        x = table[ids]
+        R, Z = len(ids), len(enc)
+        qkv = x @ p["w_self_qkv"] + p["bias_self_qkv"]
+        keys = np.concatenate([keys, qkv[:, H:2 * H]])
+        values = np.concatenate([values, qkv[:, 2 * H:]])
+        causal = np.arange(T0 + R)[None, :] <= (T0 + np.arange(R))[:, None]
+        att = ev2_attention(qkv[:, :H], keys, values, heads, causal)
+        y = ln_rows(x + scale * (att @ p["w_self_linear"] + p["bias_self_linear"]),
+                    p["scale1"], p["bias1"])
+        seen = np.zeros((R, Z), dtype=bool)
+        for j in range(R):
+            first = mask[0] + j
+            seen[j] = np.arange(Z) < first if first >= 0 else True
+        kv = enc @ p["w_van_kv"] + p["bias_van_kv"]
+
+        def cross(y_in, s, b):
+            q = y_in @ p["w_van_q"] + p["bias_van_q"]
+            a = ev2_attention(q, kv[:, :H], kv[:, H:], heads, seen)
+            return ln_rows(y_in + scale * (a @ p["w_van_linear"] + p["bias_van_linear"]),
+                           p[s], p[b])
+
+        if version == 1:
+            y2 = cross(y, "scale2", "bias2")
+            f = y2 @ p["w_full1"] + p["bias_full1"]
+            f = gelu_tanh(f) if gelu else sigmoid(f)
+            out = ln_rows(y2 + scale * (f @ p["w_full2"] + p["bias_full2"]), p["scale3"],
+                          p["bias3"])
+        else:
+            f = y @ p["w_full1"] + p["bias_full1"]
+            f = 0.5 * f * (1 + np.vectorize(math.erf)(f / math.sqrt(2)))
+            y2 = ln_rows(y + scale * (f @ p["w_full2"] + p["bias_full2"]), p["scale2"],
+                         p["bias2"])
+            y3 = cross(y2, "scale3", "bias3")
+            f = gelu_tanh(y3 @ p["w_full3"] + p["bias_full3"])
+            out = np.tanh(ln_rows(y3 + scale * (f @ p["w_full4"] + p["bias_full4"]),
+                                  p["scale4"], p["bias4"]))
+        outs.append(out)
+        T0 += R
+    arrays = {"version": version, "E": E, "H": H, "heads": heads, "scale": scale,
+              "delay": delay, "gelu": gelu, "vocab": vocab, "table": table, "enc": enc,
+              "frames": frames, "tokens": tokens, "ids": sum((c[1] for c in calls), []),
+              "y": np.concatenate(outs), "inputs": len(names)}
+    for i, n in enumerate(names):
+        arrays["in%d" % (i + 1)] = p[n]
+        arrays["in%d_dims" % (i + 1)] = p[n].shape
+    return record("punc_decoder", name, **arrays)
 
 
 def front_end_cases(rng):
@@ -3875,8 +3932,18 @@ def tacotron_v4_stream_cases(rng):
          dict(Fin=2, prenet=[4, 3], cells=[5, 4], F=4, S=5, zc=0.5, zo=0.0, act="tanh")),
         ("one_layer", [(0, 0.2), (1, 0.2), (2, 0.6)],
          dict(Fin=3, prenet=[3], cells=[4], F=3, S=3, zc=0.1, zo=0.2, act="none")),
+        # Layers that read only the first values of their input row (5 of 7,
+        # 4 of 5) and give gate values past their 4 C (one, two) that no gate
+        # reads.
+        ("narrow_layers", [(0, 0.0), (1, 0.4), (1, 0.0)],
+         dict(Fin=2, prenet=[4], cells=[5, 3], F=4, S=3, zc=0.2, zo=0.1, act="tanh",
+              reads=[5, 4], extra=[1, 2])),
     )
     for name, steps, cfg in configs:
+        if name == "narrow_layers":
+            rng = np.random.default_rng(3922)
+        reads = cfg.get("reads", [None] * len(cfg["cells"]))
+        extra = cfg.get("extra", [0] * len(cfg["cells"]))
         D, T = 3, 6
         g = lambda shape, spread=None: rand32(rng, shape, spread if spread else 1.0 / math.sqrt(shape[0]))
         inputs = []
@@ -3885,8 +3952,9 @@ def tacotron_v4_stream_cases(rng):
             inputs += [g((width, out)), rand32(rng, (out,), 0.3)]
             width = out
         width += D
-        for C in cfg["cells"]:
-            inputs += [g((width + C, 4 * C)), rand32(rng, (4 * C,), 0.3)]
+        for l, C in enumerate(cfg["cells"]):
+            I = reads[l] or width
+            inputs += [g((I + C, 4 * C + extra[l])), rand32(rng, (4 * C + extra[l],), 0.3)]
             width = C
         H = width
         inputs += [g((H, 3), 2.0), rand32(rng, (3,), 0.3), rand32(rng, (3,), 1.0), rand32(rng, (3,), 0.5),
@@ -3919,9 +3987,10 @@ def tacotron_v4_stream_cases(rng):
             x = np.concatenate([x, context])
             for l, C in enumerate(cfg["cells"]):
                 h, c = state[p:p + C], state[p + C:p + 2 * C]
-                gt = np.concatenate([x, h]) @ inputs[2 * P + 2 * l] + inputs[2 * P + 2 * l + 1]
+                I = reads[l] or len(x)
+                gt = np.concatenate([x[:I], h]) @ inputs[2 * P + 2 * l] + inputs[2 * P + 2 * l + 1]
                 c_new = sigmoid(gt[:C]) * np.tanh(gt[C:2 * C]) + sigmoid(gt[2 * C:3 * C]) * c
-                h_new = sigmoid(gt[3 * C:]) * np.tanh(c_new)
+                h_new = sigmoid(gt[3 * C:4 * C]) * np.tanh(c_new)
                 hs.append(cfg["zc"] * h + (1 - cfg["zc"]) * h_new)
                 cs.append(cfg["zo"] * c + (1 - cfg["zo"]) * c_new)
                 x = h_new
@@ -4099,10 +4168,15 @@ def tacotron_stream_cases(rng):
     temperature, a forced alignment; the state the caller hands back. The
     TF-cell form: one convolution, frames clamped, the last frame carried."""
     lines = []
-    for name, hidden, joint, act, inv_t, tf in (("separate", [5, 4], 0, 0, 1.0, 0),
-                                                ("joint_tanh", [4], 1, 3, 2.0, 0),
-                                                ("tf_cells", [5, 4], 0, 0, 1.0, 1)):
-        N0, W, S, T, E = 3, 6, 3, 5, 3
+    # An encoder output of no frames: every step attends to nothing, its
+    # context zero.
+    for name, hidden, joint, act, inv_t, tf, T in (("separate", [5, 4], 0, 0, 1.0, 0, 5),
+                                                   ("joint_tanh", [4], 1, 3, 2.0, 0, 5),
+                                                   ("tf_cells", [5, 4], 0, 0, 1.0, 1, 5),
+                                                   ("no_frames", [5, 4], 0, 0, 1.0, 0, 0)):
+        if T == 0:
+            rng = np.random.default_rng(4171)
+        N0, W, S, E = 3, 6, 3, 3
         kernels, filters = ([3], [2]) if tf else ([3, 2], [2, 1])
         A = E  # the processed memory is the memory doubled
         g = lambda shape, spread=None: rand32(rng, shape, spread if spread else 1.0 / math.sqrt(shape[0]))
@@ -4134,11 +4208,11 @@ def tacotron_stream_cases(rng):
         bg._legacy_seeding(0)
         tables = [(bg.random_raw(10000 * o).astype(np.float32) * np.float32(2.0 ** -32)).reshape(10000, o)
                   for o in prenet]
-        memory = rand32(rng, (T, E), 1.0)
+        memory = rand32(rng, (T, E), 1.0) if T else np.zeros((0, E))
         processed = 2 * memory
         forced = np.array([0.1, 0.5, 0.2, 0.15, 0.05])
-        steps = [(0, 0.5, None), (1, 0.5, None), (1, 0.0, None), (2, 0.3, None if tf else forced), (0, 0.5, None),
-                 (1, 0.2, None)]
+        steps = [(0, 0.5, None), (1, 0.5, None), (1, 0.0, None),
+                 (2, 0.3, None if tf or T == 0 else forced), (0, 0.5, None), (1, 0.2, None)]
         prev, ctx, cum = np.zeros(N0), np.zeros(E), np.zeros(T)
         hs, cs = [np.zeros(h) for h in hidden], [np.zeros(h) for h in hidden]
         row = 0
@@ -4170,9 +4244,9 @@ def tacotron_stream_cases(rng):
                 o = T - 1 + K
                 left = (o - T) // 2
                 padded = np.concatenate([np.zeros(left), cum, np.zeros(o - T - left)])
-                feats.append(np.array([padded[j:j + K] for j in range(T)]) @ wc + bc)
+                feats.append(np.array([padded[j:j + K] for j in range(T)]).reshape(T, K) @ wc + bc)
             e = (np.tanh(np.concatenate(feats, axis=1) @ w_k + processed + q) @ v_a) * inv_t
-            a = softmax_rows(e[None, :])[0] if force is None else force
+            a = np.zeros(0) if T == 0 else softmax_rows(e[None, :])[0] if force is None else force
             cum = cum + a
             ctx = a @ memory
             proj = np.concatenate([x, ctx])

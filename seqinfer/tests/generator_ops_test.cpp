@@ -73,6 +73,12 @@ TEST(GeneratorOpsTest, RangesOneHotAndLookUps) {
   }
 }
 
+// A bias fed at run time is read for a table row's width, as the constant
+// one is, whatever it holds beyond.
+TEST(GeneratorOpsTest, ALongerFedBiasAddsItsFirstValues) {
+  expect_longer_fed_bias_reads_its_first(embed_model(true), 2, {{{1, 2}, {2, 1}}});
+}
+
 TEST(GeneratorOpsTest, PositionCodesMatchReference) {
   const auto all = named_cases("pos_embedding");
   ASSERT_EQ(all.size(), 5u);
@@ -132,7 +138,7 @@ TEST(GeneratorOpsTest, RefusedModelsAndInputs) {
       {embed_model(false), {{0, -1}, {1, 2}}, "kesto_embedding(input, w, output) was not true."},
       {embed_model(true),
        {{0, 1}, {1, 2}},
-       "x->size(1) == 1 && _inputs[2]->size() == w->size(1) was not true."},
+       "x->size(1) == 1 && _inputs[2]->size() >= w->size(1) was not true."},
       // The bias count is the model's own check: it reports before the
       // table's rank is looked at.
       {[] {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -283,22 +284,41 @@ TEST(GraphTest, ReportsNameTheGraphSourceAndItsLines) {
   }
 }
 
-TEST(GraphTest, SnapshotLoadsIntoAStateOfTheSameMatrixView) {
+TEST(GraphTest, SnapshotLoadsIntoAStateOfTheSameCount) {
   ModelPtr m = load(two_step_model());
   auto g = make_graph(*m);
   ASSERT_NE(g, nullptr);
   attach<StateOp>(g.get(), Shape{6}, KestoDataType::FLOAT32, false);
+  attach<StateOp>(g.get(), Shape{2}, KestoDataType::FLOAT32, false);
   Tensor& s = *g->_state_tensors[0];
+  Tensor& t = *g->_state_tensors[1];
   for (int i = 0; i < 6; ++i) s.data<float>()[i] = static_cast<float>(i);
+  t.data<float>()[0] = 7.0f;
   ASSERT_TRUE(g->store_state());
-  // One row of six either way: the snapshot still fits.
-  s._shape = Shape{1, 6};
-  std::fill(s.data<float>(), s.data<float>() + 6, 0.0f);
-  ASSERT_TRUE(g->load_state());
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(s.data<float>()[i], static_cast<float>(i));
-  // Two rows of three are another matrix.
-  s._shape = Shape{2, 3};
+  // One row of six, and two rows of three: six values either way.
+  for (const Shape& shape : {Shape{1, 6}, Shape{2, 3}}) {
+    s._shape = shape;
+    std::fill(s.data<float>(), s.data<float>() + 6, 0.0f);
+    ASSERT_TRUE(g->load_state());
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(s.data<float>()[i], static_cast<float>(i));
+  }
+  // A state of another count ends the load; the states before it are back.
+  s.data<float>()[0] = -1.0f;
+  t._shape = Shape{1};
   EXPECT_FALSE(g->load_state());
+  EXPECT_EQ(s.data<float>()[0], 0.0f);
+  t._shape = Shape{2};
+
+  // A later snapshot takes each stored count of values from a state's start:
+  // a state grown past it is stored, one shrunk below it is not.
+  ASSERT_TRUE(s._buffer->resize(4 * 8));
+  s._shape = Shape{8};
+  for (int i = 0; i < 8; ++i) s.data<float>()[i] = static_cast<float>(10 + i);
+  ASSERT_TRUE(g->store_state());
+  const float* stored = g->_stored_states[0]->data<const float>();
+  EXPECT_EQ(std::vector<float>(stored, stored + 6), (std::vector<float>{10, 11, 12, 13, 14, 15}));
+  s._shape = Shape{5};
+  EXPECT_FALSE(g->store_state());
 }
 
 TEST(GraphTest, ClearStateUsesEachStatesElementSize) {

@@ -46,8 +46,9 @@ OpModel gru_model(const std::string& kind, const NamedCase& c, bool with_b_h = t
 // Biases fed at run time are read for their first 3H values, as a
 // constant's are.
 TEST(GruOpsTest, LongerFedBiasesReadTheirFirstValues) {
-  for (const auto& [kind, bias] : {std::pair{"gru_cudnn", 2}, std::pair{"gru_cudnn", 4},
-                                   std::pair{"gru", 4}}) {
+  for (const auto& [kind, bias] :
+       {std::pair{"gru_cudnn", 2}, std::pair{"gru_cudnn", 4}, std::pair{"gru", 4},
+        std::pair{"gru_tf", 3}, std::pair{"gru_tf", 4}}) {
     const auto c = named_cases(kind).front();
     SCOPED_TRACE(std::string(kind) + " " + std::to_string(bias));
     expect_longer_fed_bias_reads_its_first(gru_model(kind, c), size_t(bias),

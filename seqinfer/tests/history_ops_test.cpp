@@ -164,7 +164,6 @@ TEST(HistoryOpsTest, RefusedModelsAndInputs) {
       {cusum(0, -1), {}, KestoStreamPos::NONE, "_right_context >= 0"},
       {cusum(0, 0, 0), {}, KestoStreamPos::NONE, "_dim_context > 0"},
       {cusum(0, 0), {{std::vector<float>(6, 1), {3, 2}}}, KestoStreamPos::NONE, "x->size(1) == 1"},
-      {cusum(3, 0), {{{1, 2, 3}, {3, 1}}}, KestoStreamPos::MIDDLE, "height > left_context"},
       {cusum(0, 3), {{{1, 2, 3}, {3, 1}}}, KestoStreamPos::START, "right_context < height"},
   };
   for (const auto& k : cases) {
@@ -181,6 +180,24 @@ TEST(HistoryOpsTest, RefusedModelsAndInputs) {
   // Normal mode draws a fresh mask outside a stream as well.
   OpGraph normal(dropout(0.5f));
   EXPECT_TRUE(normal.run({ten}, KestoStreamPos::NONE));
+}
+
+// A later chunk no longer than its left context is reported, gives zeros
+// after the activation and carries the sum on; the call goes on.
+TEST(HistoryOpsTest, AChunkWithinItsLeftContextGivesZeros) {
+  OpModel m = cusum(3, 0);
+  m.activation = 1;  // sigmoid: the zeros come out as halves
+  OpGraph g(m);
+  ASSERT_NE(g.graph, nullptr);
+  ASSERT_TRUE(g.run({{{1, 2, 3, 4}, {4, 1}}}, KestoStreamPos::START));
+  ASSERT_EQ(g.state(0), (std::vector<float>{10}));
+  for (int32_t t : {3, 2}) {
+    ReportCapture log;
+    EXPECT_TRUE(g.run({{std::vector<float>(t, 1.0f), {t, 1}}}, KestoStreamPos::MIDDLE)) << t;
+    EXPECT_TRUE(log.contains("height > left_context was not true.")) << t << log.all();
+    EXPECT_EQ(g.y(), std::vector<float>(t, 0.5f)) << t;
+    EXPECT_EQ(g.state(0), (std::vector<float>{10})) << t;
+  }
 }
 
 // A chunk of no frames (an upstream operator may give one) sums nothing: the

@@ -275,6 +275,24 @@ TEST(ImageConvTransposeOpTest, KernelsAreReversedOnce) {
   EXPECT_EQ(std::vector<float>(w.data<const float>(), w.data<const float>() + w.size()), once);
 }
 
+// A padding as large as the kernel's reach leaves an output of no rows:
+// (2 − 1)·2 − 6 + 2 + 1 + 1 = 0.
+TEST(ImageConvTransposeOpTest, APaddingAsWideAsTheReachGivesNoRows) {
+  const auto c = layer_case("image_conv_transpose", "stride_2_pad_1");  // Ci 2, Co 3, 3x3
+  OpModel m = transpose_model(c);
+  m.attrs[5] = AttrSpec::Int("padding_height", 3);
+  m.attrs[7] = AttrSpec::Int("output_padding_h", 1);
+  ReportCapture log;
+  OpGraph g(m);
+  ASSERT_NE(g.graph, nullptr) << log.all();
+  ASSERT_TRUE(g.run({{std::vector<float>(8, 0.5f), {1, 2, 2, 2}}})) << log.all();
+  const std::vector<int32_t> d = g.dims();
+  ASSERT_EQ(d.size(), 4u);
+  EXPECT_EQ(d[0], 1);
+  EXPECT_EQ(d[1], 3);
+  EXPECT_EQ(d[2], 0);
+}
+
 TEST(ImageConvTransposeOpTest, RefusedModelsAndInputs) {
   const auto c = layer_case("image_conv_transpose", "stride_2_pad_1");  // Ci 2, Co 3, 3x3
   OpModel no_height = transpose_model(c);
@@ -302,7 +320,7 @@ TEST(ImageConvTransposeOpTest, RefusedModelsAndInputs) {
       {transpose_model(c), {1, 3, 2, 2}, "_inputs[1]->size(0) == C"},
       {transpose_model(c), {2, 2, 2}, "holds_image(x)"},
       // (2 − 1)·2 − 6 + 2 + 1 = −1 rows.
-      {big_padding, {1, 2, 2, 2}, "OH >= 1 && OW >= 1 && OH <= INT32_MAX && OW <= INT32_MAX"},
+      {big_padding, {1, 2, 2, 2}, "OH >= 0 && OW >= 0 && OH <= INT32_MAX && OW <= INT32_MAX"},
   };
   for (const auto& k : cases) expect_refused(k.m, k.x_dims, k.report);
 }

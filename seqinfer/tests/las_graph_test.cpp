@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,27 @@ TEST(LasGraphTest, AFullCacheRefusesTheChunk) {
   EXPECT_EQ(g.graph->_peak_positions, peaks_before);
   EXPECT_TRUE(g.chunk({0.1f, 0, 0.1f, 0}));  // two rows still fit
   EXPECT_EQ(g.graph->_cur_frames, 2200);
+}
+
+// The cache takes a chunk's values in order at its own width: a wider chunk
+// gives its first rows x width values, a narrower one would be read past.
+TEST(LasGraphTest, AWiderChunkFillsTheCacheAtItsWidth) {
+  Las g;
+  ASSERT_TRUE(g.ok);
+  // The decoder's input 0 as an encoder of another width would leave it.
+  zur_eredi::mobile::Tensor& e = *g.graph->_tensors[1];
+  const auto cache_chunk = [&](const std::vector<float>& x, int32_t t, int32_t w) {
+    e._shape = zur_eredi::mobile::Shape{t, w};
+    EXPECT_TRUE(e._buffer->resize(4 * x.size()));
+    std::copy(x.begin(), x.end(), e.data<float>());
+    return g.graph->cache_peak_and_encoder_output();
+  };
+  ASSERT_TRUE(cache_chunk({1, 2, 3, 4, 5, 6}, 2, 3));
+  const float* cache = g.graph->_encoder_cache->data<float>();
+  EXPECT_EQ(std::vector<float>(cache, cache + 4), (std::vector<float>{1, 2, 3, 4}));
+  ReportCapture log;
+  EXPECT_FALSE(cache_chunk({7, 8}, 2, 1));
+  EXPECT_TRUE(log.contains("in->view_cols() >= width was not true.")) << log.all();
 }
 
 TEST(LasGraphTest, DecodeStepsFollowTheChosenRecords) {

@@ -373,6 +373,10 @@ TEST(LpcnetSampleOpTest, TheSparseProductWrapsTheDiagonalAndAddsTheBlocks) {
       ++entry;
     }
   for (int32_t i = 0; i < M; ++i) EXPECT_NEAR(y[i], want[i], 1e-5) << i;
+  // A product reads the first K values of its vector: one of more values
+  // takes the matrix, one of fewer does not.
+  EXPECT_TRUE(zur_eredi::mobile::kesto_sparse32_valid(view, K + 4, M));
+  EXPECT_FALSE(zur_eredi::mobile::kesto_sparse32_valid(view, K - 4, M));
   // The checks a model's list must pass.
   struct Bad {
     const char* what;
@@ -396,6 +400,51 @@ TEST(LpcnetSampleOpTest, TheSparseProductWrapsTheDiagonalAndAddsTheBlocks) {
     std::memcpy(w.ptr(), eb.data(), eb.size());
     EXPECT_FALSE(zur_eredi::mobile::kesto_sparse32_valid(w.as_sparse32(), b.K, b.M)) << b.what;
   }
+}
+
+// The steps read the first values of every vector, the first values of
+// the first rows of every table at its own row stride, and the first 3 Na
+// values of a projection row: longer vectors, wider and taller tables and a
+// wider projection give the reference's draws and signal.
+TEST(LpcnetSampleOpTest, LongerVectorsAndWiderTablesAreReadForWhatTheStepsRead) {
+  const NamedCase c = layer_case("lpcnet_sample", "small");
+  const int32_t D = c.i("D"), H = 3 * c.i("Na"), P = c.i("P"), C = c.i("C");
+  const auto widened = [](const std::vector<float>& v, int32_t rows, int32_t cols, int32_t more) {
+    std::vector<float> out;
+    for (int32_t r = 0; r < rows; ++r) {
+      out.insert(out.end(), v.begin() + int64_t{r} * cols, v.begin() + int64_t{r + 1} * cols);
+      out.insert(out.end(), more, 77.0f);
+    }
+    return out;
+  };
+  const auto longer = [](std::vector<float> v) {
+    v.insert(v.end(), {77.0f, -77.0f});
+    return v;
+  };
+  Model m = vocoder_model(c, 80);
+  std::vector<float> emb = widened(c.f("emb"), 8 * P, H, 2);
+  emb.insert(emb.end(), 3 * (H + 2), 77.0f);  // three rows past the 8 tables
+  m.inputs[1] = plain("emb", {8 * P + 3, H + 2}, emb);
+  m.inputs[2] = plain("w2", {D, H + 2}, widened(c.f("w2"), D, H, 2));
+  m.inputs[3] = plain("b3", {H + 2}, longer(c.f("b3")));
+  for (int i : {5, 7, 9}) {
+    const std::string key = "b" + std::to_string(i);
+    std::vector<float> v = longer(c.f(key));
+    m.inputs[i] = plain(key, {static_cast<int32_t>(v.size())}, v);
+  }
+  m.inputs[11] = plain("b11", {8, 2 * C + 3}, widened(c.f("b11"), 8, 2 * C, 3));
+  std::vector<float> f12 = c.f("f12");
+  f12.insert(f12.end(), 2 * static_cast<size_t>(C), 77.0f);  // a ninth row
+  m.inputs[12] = plain("f12", {9, 2 * C}, f12);
+  m.inputs[13] = plain("filt", {8, 130}, widened(c.f("filt"), 8, 128, 2));
+  m.inputs[14] = plain("div", {10}, longer(c.f("div")));
+  KestoInstance inst(m.build());
+  ASSERT_NE(inst.handle, nullptr);
+  ASSERT_EQ(zur_eredi::kesto_set_random_seed(inst.handle, static_cast<uint32_t>(c.i("seed"))),
+            zur_eredi::KESTO_SUCCESS);
+  const Frames whole = frames(inst.handle, c, 80, 0, 4);
+  EXPECT_EQ(whole.bands, c.f("bands80"));
+  expect_signal_near(whole.y, c.f("y80"), "longer and wider");
 }
 
 // The model's own checks report before those its steps rest on: the

@@ -174,6 +174,14 @@ class OpGraph {
   ModelPtr loaded_;
 };
 
+// The case's constant input `i` ("in<i>") with two values to spare after
+// its own, as a constant of that longer shape.
+inline OpInput longer_const(const NamedCase& c, int i) {
+  std::vector<float> v = c.f("in" + std::to_string(i));
+  v.insert(v.end(), {100.0f, -100.0f});
+  return OpInput::Const("w" + std::to_string(i), {static_cast<int32_t>(v.size())}, v);
+}
+
 // Input `bias` of `m`, a constant, fed instead with its declared shape: fed
 // with values to spare after the ones the layer reads, the call gives the
 // output of one fed with exactly those. `fed` holds the other fed inputs in

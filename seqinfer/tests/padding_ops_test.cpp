@@ -51,6 +51,7 @@ TEST(PaddingOpsTest, PadModes) {
        {1, 1, 1, 2, 3, 4, 4, 4}},
       {"crop in front", pad({-1, 0}), {{1, 2, 3, 4}, {1, 4}}, {1, 3}, {2, 3, 4}},
       {"crop and reflect", pad({-1, 1}, "reflect"), {{1, 2, 3, 4}, {1, 4}}, {1, 4}, {2, 3, 4, 3}},
+      {"crop it all", pad({-2, -2}), {{1, 2, 3, 4}, {1, 4}}, {1, 0}, {}},
   };
   for (const auto& c : cases) {
     OpGraph g(c.m);
@@ -143,9 +144,9 @@ TEST(PaddingOpsTest, RefusedModelsAndInputs) {
        {2, 4},
        "reflect padding size should be less than the corresponding input dimension, but got: "
        "padding (4, 0) at dimension 1 "},
-      {pad({-2, -2}),
+      {pad({-3, -2}),
        {1, 4},
-       "out_shape_vec[d] > 0 && out_shape_vec[d] <= INT32_MAX was not true."},
+       "out_shape_vec[d] >= 0 && out_shape_vec[d] <= INT32_MAX was not true."},
       {padding_with(0, 1, 1, 4), {}, "_channel > 0 was not true."},
       {int8_x, {}, "_channel > 0 was not true."},
       {padding_with(1, -1, 1, 4), {}, "_padding_top >= 0 was not true."},

@@ -137,7 +137,10 @@ struct PuncRun : KestoInstance {
   NamedCase c;
 };
 
-const char* const kCases[] = {"v1_gelu_delay2", "v1_sigmoid_delay0", "v2_tanh_delay1"};
+// The heads3 cases leave two columns of the width to no head: their
+// contexts are zero.
+const char* const kCases[] = {"v1_gelu_delay2", "v1_sigmoid_delay0", "v2_tanh_delay1", "v1_heads3",
+                              "v2_heads3"};
 
 TEST(PuncTransformerDecoderOpTest, CallsFollowTheStreamAndItsTimeMask) {
   for (const char* name : kCases) {
@@ -150,6 +153,38 @@ TEST(PuncTransformerDecoderOpTest, CallsFollowTheStreamAndItsTimeMask) {
         ASSERT_TRUE(run.call(k, &out)) << name << " call " << k;
         expect_layer_near(out, run.want(k), std::string(name) + " call " + std::to_string(k));
       }
+  }
+}
+
+// Output 0 is the decoder's; a further output is left alone.
+TEST(PuncTransformerDecoderOpTest, AFurtherOutputIsLeftAlone) {
+  for (const char* name : {"v1_gelu_delay2", "v2_tanh_delay1"}) {
+    PuncSpec spec(layer_case("punc_decoder", name));
+    spec.parts.second_output = true;
+    PuncRun run(spec);
+    ASSERT_NE(run.handle, nullptr) << name;
+    for (int k = 0; k < run.calls(); ++k) {
+      std::vector<float> out;
+      ASSERT_TRUE(run.call(k, &out)) << name << " call " << k;
+      expect_layer_near(out, run.want(k), std::string(name) + " call " + std::to_string(k));
+    }
+  }
+}
+
+// The second form's third norm reads H gains and offsets: longer ones are
+// read for their first H values.
+TEST(PuncTransformerDecoderOpTest, TheThirdNormReadsItsFirstGainsAndOffsets) {
+  PuncSpec spec(layer_case("punc_decoder", "v2_tanh_delay1"));
+  for (size_t i : {18, 19}) {
+    spec.parts.weights[i].insert(spec.parts.weights[i].end(), {100.0f, -100.0f});
+    spec.parts.dims[i] = {static_cast<int32_t>(spec.parts.weights[i].size())};
+  }
+  PuncRun run(spec);
+  ASSERT_NE(run.handle, nullptr);
+  for (int k = 0; k < run.calls(); ++k) {
+    std::vector<float> out;
+    ASSERT_TRUE(run.call(k, &out)) << k;
+    expect_layer_near(out, run.want(k), "call " + std::to_string(k));
   }
 }
 
@@ -251,9 +286,6 @@ TEST(PuncTransformerDecoderOpTest, RefusedModels) {
        },
        "w_van_kv->raw_width() == 2 * van_units"},
       {"third norm", &v1, [](PuncSpec& s) { s.set(18, {7}); }, "scale3.size() == bias3.size()"},
-      {"heads that split no units", &v1,
-       [](PuncSpec& s) { s.parts.attrs[0] = AttrSpec::Int("num_heads", 3); },
-       "self_units % _num_heads == 0"},
       {"second layer rows", &v1,
        [](PuncSpec& s) {
          s.set(16, {11, 8});
@@ -279,7 +311,7 @@ TEST(PuncTransformerDecoderOpTest, RefusedModels) {
        },
        "w_van_q->raw_width() == _hidden_units"},
       {"v2 third norm", &v2, [](PuncSpec& s) { s.set(18, {6}); },
-       "scale3 and bias3 hold _hidden_units"},
+       "scale3 and bias3 hold _hidden_units values"},
       {"v2 last layer rows", &v2,
        [](PuncSpec& s) {
          s.set(22, {10, 8});

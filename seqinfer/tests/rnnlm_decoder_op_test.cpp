@@ -53,8 +53,10 @@ std::vector<float> embedded(const NamedCase& c, const char* stream, int from, in
   return x;
 }
 
+// v2_heads3's three heads leave two of the 8 attention units to no head:
+// their context is zero.
 TEST(RnnlmDecoderOpTest, TokensSeeTheirStreamUpToThemselves) {
-  for (const char* name : {"v1_sigmoid", "v2_gelu"}) {
+  for (const char* name : {"v1_sigmoid", "v2_gelu", "v2_heads3"}) {
     const NamedCase c = layer_case("rnnlm_decoder", name);
     OpGraph g(layer_model(c));
     ASSERT_NE(g.graph, nullptr) << name;
@@ -139,6 +141,20 @@ TEST(RnnlmDecoderOpTest, TwoStreamsSideBySideKeepTheirOwnHistories) {
       history = std::move(next);
     }
   }
+}
+
+// The first norm reads d gains and offsets: longer ones are read for their
+// first d values.
+TEST(RnnlmDecoderOpTest, TheFirstNormReadsItsFirstGainsAndOffsets) {
+  const NamedCase c = layer_case("rnnlm_decoder", "v1_sigmoid");
+  OpModel m = layer_model(c);
+  for (int i : {5, 6}) m.inputs[i] = longer_const(c, i);
+  OpGraph g(m);
+  ASSERT_NE(g.graph, nullptr);
+  const int32_t d = c.i("d");
+  ASSERT_TRUE(g.graph->_operators[0]->set_cur_frames(0));
+  ASSERT_TRUE(g.run({{embedded(c, "a", 0, 3), {3, d}}}));
+  expect_layer_near(g.y(), rows_of(c.f("y_a"), d, 0, 3), "longer first norm");
 }
 
 TEST(RnnlmDecoderOpTest, RefusedModelsAndCalls) {

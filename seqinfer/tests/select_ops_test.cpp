@@ -91,6 +91,34 @@ std::vector<MoveCase> move_cases() {
            }
            return v;
          }()}}},
+      // Rows no whole block of x1's rows reaches get zeros for their x1 part.
+      {"broadcast concat 6 over 4",
+       fed_model("broadcast_concat", 2, {}),
+       {{6, 4}, {4, 2}},
+       {{{6, 6},
+         [] {
+           std::vector<float> v;
+           for (int r = 0; r < 6; ++r) {
+             auto a = block(4, r, r + 1, 0, 4);
+             auto b = r < 4 ? block(2, r, r + 1, 0, 2, 100) : std::vector<float>(2, 0.0f);
+             v.insert(v.end(), a.begin(), a.end());
+             v.insert(v.end(), b.begin(), b.end());
+           }
+           return v;
+         }()}}},
+      {"broadcast concat 6 over 8",
+       fed_model("broadcast_concat", 2, {}),
+       {{6, 4}, {8, 2}},
+       {{{6, 6},
+         [] {
+           std::vector<float> v;
+           for (int r = 0; r < 6; ++r) {
+             auto a = block(4, r, r + 1, 0, 4);
+             v.insert(v.end(), a.begin(), a.end());
+             v.insert(v.end(), {0.0f, 0.0f});
+           }
+           return v;
+         }()}}},
       {"repeat 3",
        fed_model("repeat", 1, {A::Ints("repeats", {3})}),
        {{2, 5}},
@@ -247,12 +275,6 @@ TEST(SelectOpsTest, RefusedModelsAndInputs) {
        "s[j] == _inputs[i]->size(j)"},
       {tanh_bc, {}, "_activation == KestoActivationType::NO_ACTIVATION_TYPE"},
       {fed_model("broadcast_concat", 2, {}), {{2, 3}, {1, 2, 3}}, "x0->ndim() >= x1->ndim()"},
-      {fed_model("broadcast_concat", 2, {}),
-       {{6, 4}, {4, 2}},
-       "x1->view_rows() > 0 && x0->view_rows() % x1->view_rows() == 0"},
-      {fed_model("broadcast_concat", 2, {}),
-       {{6, 4}, {8, 2}},
-       "x1->view_rows() > 0 && x0->view_rows() % x1->view_rows() == 0"},
       {fed_model("repeat", 2, {A::Ints("repeats", {2})}), {}, "_inputs.size() == 1u"},
       {fed_model("repeat", 1, {A::Ints("repeats", {2, 2})}), {}, "_repeats.size() == 1"},
       {fed_model("repeat", 1, {A::Ints("repeats", {0})}), {}, "_repeats[0] > 0"},

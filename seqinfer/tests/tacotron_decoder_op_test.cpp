@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -182,41 +183,100 @@ std::vector<uint8_t> stream_model(const NamedCase& c, int inputs_dropped = 0, in
   return tacotron_stream_model(p);
 }
 
-TEST(TacotronDecoderStreamOpTest, StepsFollowTheCallersState) {
+// Encodes the case's memory through the function interface.
+void encode_memory(const NamedCase& c, void* handle) {
+  const std::vector<float> memory = c.f("memory");
+  const char* keys[] = {"x"};
+  const float* data[] = {memory.data()};
+  const int32_t heights[] = {c.i("T")}, widths[] = {c.i("E")};
+  ASSERT_EQ(zur_eredi::kesto_tacotron_encode(handle, 1, keys, data, heights, widths),
+            zur_eredi::KESTO_SUCCESS);
+}
+
+// The case's steps, each from the state the last gave: frames, weights and
+// states against the reference; `stop_of` gives the stop value each step
+// must give (the reference's when unset).
+void expect_steps(const NamedCase& c, void* handle, const std::string& name,
+                  const std::function<float(int32_t step)>& stop_of = {}) {
   using namespace zur_eredi;
+  const int32_t T = c.i("T"), W = c.i("W");
+  int32_t dim = 0;
+  ASSERT_EQ(kesto_tacotron_decode_get_state_dim(handle, &dim), KESTO_SUCCESS);
+  const std::vector<float> states = c.f("states");
+  const int32_t steps = static_cast<int32_t>(c.ints("pos").size());
+  ASSERT_EQ(static_cast<size_t>(dim) * steps, states.size()) << name;
+  // One float past the weights: a step must write T of them and no more.
+  std::vector<float> state(dim, 0.0f), next(dim), align(T + 1, -1.0f), out(W);
+  const std::vector<float> forced = c.f("forced"), rates = c.f("rates"), stops = c.f("stops");
+  for (int32_t s = 0; s < steps; ++s) {
+    const std::string what = name + " step " + std::to_string(s);
+    float stop = 0;
+    ReportCapture log;
+    ASSERT_EQ(kesto_tacotron_decode_v2(handle, c.ints("pos")[s], state.data(),
+                                       c.ints("forced_at")[s] ? forced.data() : nullptr, rates[s],
+                                       next.data(), align.data(), &stop, out.data()),
+              KESTO_SUCCESS)
+        << what << log.all();
+    expect_layer_near(out, rows_of(c.f("outs"), W, s, 1), what + " frames");
+    expect_layer_near(std::vector<float>(align.begin(), align.begin() + T),
+                      rows_of(c.f("aligns"), T, s, 1), what + " alignment");
+    EXPECT_EQ(align[T], -1.0f) << what;
+    expect_layer_near(next, rows_of(states, dim, s, 1), what + " state");
+    if (stop_of)
+      EXPECT_EQ(stop, stop_of(s)) << what;
+    else
+      EXPECT_NEAR(stop, stops[s], 2e-4) << what;
+    state = next;
+  }
+}
+
+TEST(TacotronDecoderStreamOpTest, StepsFollowTheCallersState) {
   for (const char* name : {"separate", "joint_tanh", "tf_cells"}) {
     const NamedCase c = layer_case("tacotron_stream", name);
-    const int32_t T = c.i("T"), E = c.i("E"), W = c.i("W");
     KestoInstance k(stream_model(c));
     ASSERT_NE(k.handle, nullptr) << name;
-    const std::vector<float> memory = c.f("memory");
-    const char* keys[] = {"x"};
-    const float* data[] = {memory.data()};
-    const int32_t heights[] = {T}, widths[] = {E};
-    ASSERT_EQ(kesto_tacotron_encode(k.handle, 1, keys, data, heights, widths), KESTO_SUCCESS)
-        << name;
-    int32_t dim = 0;
-    ASSERT_EQ(kesto_tacotron_decode_get_state_dim(k.handle, &dim), KESTO_SUCCESS);
-    const std::vector<float> states = c.f("states");
-    const int32_t steps = static_cast<int32_t>(c.ints("pos").size());
-    ASSERT_EQ(static_cast<size_t>(dim) * steps, states.size()) << name;
-    std::vector<float> state(dim, 0.0f), next(dim), align(T), out(W);
-    const std::vector<float> forced = c.f("forced"), rates = c.f("rates"), stops = c.f("stops");
-    for (int32_t s = 0; s < steps; ++s) {
-      const std::string what = std::string(name) + " step " + std::to_string(s);
-      float stop = 0;
-      ASSERT_EQ(kesto_tacotron_decode_v2(k.handle, c.ints("pos")[s], state.data(),
-                                         c.ints("forced_at")[s] ? forced.data() : nullptr, rates[s],
-                                         next.data(), align.data(), &stop, out.data()),
-                KESTO_SUCCESS)
-          << what;
-      expect_layer_near(out, rows_of(c.f("outs"), W, s, 1), what + " frames");
-      expect_layer_near(align, rows_of(c.f("aligns"), T, s, 1), what + " alignment");
-      expect_layer_near(next, rows_of(states, dim, s, 1), what + " state");
-      EXPECT_NEAR(stop, stops[s], 2e-4) << what;
-      state = next;
-    }
+    encode_memory(c, k.handle);
+    expect_steps(c, k.handle, name);
   }
+}
+
+// A stop projection of no values gives the lowest float as every step's
+// stop value; the frames, weights and states are the reference's.
+TEST(TacotronDecoderStreamOpTest, AStopProjectionOfNoValuesGivesTheLowestStop) {
+  const NamedCase c = layer_case("tacotron_stream", "separate");
+  KestoInstance k(stream_model(c, 0, 1, {}, [](TacotronStreamParts& p) {
+    // w_stop and b_stop, the last two weights.
+    const size_t w = p.weights.size() - 2;
+    p.weights[w].clear();
+    p.dims[w] = {p.dims[w][0], 0};
+    p.weights[w + 1].clear();
+    p.dims[w + 1] = {0};
+  }));
+  ASSERT_NE(k.handle, nullptr);
+  encode_memory(c, k.handle);
+  expect_steps(c, k.handle, "no stop values",
+               [](int32_t) { return std::numeric_limits<float>::lowest(); });
+}
+
+// An encoder output of no frames (a layer before the decoder may give one):
+// every step attends to none, its context zero, and writes no weight.
+TEST(TacotronDecoderStreamOpTest, AMemoryOfNoFramesGivesAZeroContext) {
+  const NamedCase c = layer_case("tacotron_stream", "no_frames");
+  KestoInstance k(stream_model(c));
+  ASSERT_NE(k.handle, nullptr);
+  const std::vector<float> one(c.i("E"), 0.5f);
+  const char* keys[] = {"x"};
+  const float* data[] = {one.data()};
+  const int32_t heights[] = {1}, widths[] = {c.i("E")};
+  ASSERT_EQ(zur_eredi::kesto_tacotron_encode(k.handle, 1, keys, data, heights, widths),
+            zur_eredi::KESTO_SUCCESS);
+  auto* g = static_cast<zur_eredi::mobile::TacotronGraph*>(k.handle);
+  for (int i : {0, 1}) {
+    zur_eredi::mobile::Tensor* t = g->_decoder->_inputs[i];
+    t->_shape = zur_eredi::mobile::Shape{0, t->size(1)};
+  }
+  ASSERT_TRUE(g->cache_encoder_output());
+  expect_steps(c, k.handle, "no frames");
 }
 
 TEST(TacotronDecoderStreamOpTest, RefusedModels) {

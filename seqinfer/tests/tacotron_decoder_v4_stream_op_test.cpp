@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -35,41 +36,74 @@ TacotronStreamParts parts_of(const NamedCase& c) {
   return p;
 }
 
-TEST(TacotronDecoderV4StreamOpTest, StepsFollowTheCallersStateAndRates) {
+// Encodes the case's memory and gives the caller's state size in `dim`.
+void encode_memory(const NamedCase& c, void* handle, const std::string& name, int32_t* dim) {
   using namespace zur_eredi;
-  for (const char* name : {"two_layers", "one_layer"}) {
-    const NamedCase c = layer_case("tacotron_v4_stream", name);
-    const int32_t T = c.i("T"), D = c.i("D"), F = c.i("F"), width = c.i("width");
-    KestoInstance k(tacotron_stream_model(parts_of(c)));
-    ASSERT_NE(k.handle, nullptr) << name;
-    const std::vector<float> memory = c.f("memory");
-    const char* keys[] = {"x"};
-    const float* data[] = {memory.data()};
-    const int32_t heights[] = {T}, widths[] = {D};
-    ASSERT_EQ(kesto_tacotron_encode(k.handle, 1, keys, data, heights, widths), KESTO_SUCCESS)
-        << name;
-    int32_t dim = 0;
-    ASSERT_EQ(kesto_tacotron_decode_get_state_dim(k.handle, &dim), KESTO_SUCCESS);
-    ASSERT_GE(dim, width) << name;  // the caller's size also counts T
-    std::vector<float> state(dim, 0.0f), next(dim), align(T), out(F);
-    const std::vector<int32_t> pos = c.ints("pos");
-    const std::vector<float> rates = c.f("rates"), stops = c.f("stops");
-    for (size_t s = 0; s < pos.size(); ++s) {
-      const std::string what = std::string(name) + " step " + std::to_string(s);
-      float stop = -1.0f;
-      ASSERT_EQ(kesto_tacotron_decode(k.handle, pos[s], state.data(), rates[s], next.data(),
-                                      align.data(), &stop, out.data()),
-                KESTO_SUCCESS)
-          << what;
-      const int32_t at = static_cast<int32_t>(s);
-      expect_layer_near(out, rows_of(c.f("outs"), F, at, 1), what + " frames");
-      expect_layer_near(align, rows_of(c.f("aligns"), T, at, 1), what + " alignment");
+  const std::vector<float> memory = c.f("memory");
+  const char* keys[] = {"x"};
+  const float* data[] = {memory.data()};
+  const int32_t heights[] = {c.i("T")}, widths[] = {c.i("D")};
+  ASSERT_EQ(kesto_tacotron_encode(handle, 1, keys, data, heights, widths), KESTO_SUCCESS) << name;
+  ASSERT_EQ(kesto_tacotron_decode_get_state_dim(handle, dim), KESTO_SUCCESS);
+  ASSERT_GE(*dim, c.i("width")) << name;  // the caller's size also counts T
+}
+
+// Encodes the case's memory and runs its steps from the state each gave:
+// frames, weights, states and stop values against the reference, or the
+// stop value `stop_value` when given.
+void expect_steps(const NamedCase& c, const TacotronStreamParts& parts, const std::string& name,
+                  const float* stop_value = nullptr) {
+  using namespace zur_eredi;
+  const int32_t T = c.i("T"), F = c.i("F"), width = c.i("width");
+  ReportCapture log;
+  KestoInstance k(tacotron_stream_model(parts));
+  ASSERT_NE(k.handle, nullptr) << name << log.all();
+  int32_t dim = 0;
+  encode_memory(c, k.handle, name, &dim);
+  if (testing::Test::HasFatalFailure()) return;
+  std::vector<float> state(dim, 0.0f), next(dim), align(T), out(F);
+  const std::vector<int32_t> pos = c.ints("pos");
+  const std::vector<float> rates = c.f("rates"), stops = c.f("stops");
+  for (size_t s = 0; s < pos.size(); ++s) {
+    const std::string what = name + " step " + std::to_string(s);
+    float stop = -1.0f;
+    ASSERT_EQ(kesto_tacotron_decode(k.handle, pos[s], state.data(), rates[s], next.data(),
+                                    align.data(), &stop, out.data()),
+              KESTO_SUCCESS)
+        << what << log.all();
+    const int32_t at = static_cast<int32_t>(s);
+    expect_layer_near(out, rows_of(c.f("outs"), F, at, 1), what + " frames");
+    expect_layer_near(align, rows_of(c.f("aligns"), T, at, 1), what + " alignment");
+    if (stop_value)
+      EXPECT_EQ(stop, *stop_value) << what;
+    else
       EXPECT_NEAR(stop, stops[s], 2e-4) << what;
-      expect_layer_near(std::vector<float>(next.begin(), next.begin() + width),
-                        rows_of(c.f("states"), width, at, 1), what + " state");
-      state = next;
-    }
+    expect_layer_near(std::vector<float>(next.begin(), next.begin() + width),
+                      rows_of(c.f("states"), width, at, 1), what + " state");
+    state = next;
   }
+}
+
+TEST(TacotronDecoderV4StreamOpTest, StepsFollowTheCallersStateAndRates) {
+  // narrow_layers: layers read the first values of the row below them and
+  // give gate values past their 4 C that no gate reads.
+  for (const char* name : {"two_layers", "one_layer", "narrow_layers"}) {
+    const NamedCase c = layer_case("tacotron_v4_stream", name);
+    expect_steps(c, parts_of(c), name);
+  }
+}
+
+// A stop projection of no values gives the lowest float as every step's
+// stop value; the frames and states are the reference's.
+TEST(TacotronDecoderV4StreamOpTest, AStopProjectionOfNoValuesGivesTheLowestStop) {
+  const NamedCase c = layer_case("tacotron_v4_stream", "one_layer");  // w_stop [7, 3], input 12
+  TacotronStreamParts parts = parts_of(c);
+  parts.weights[10].clear();
+  parts.dims[10] = {parts.dims[10][0], 0};
+  parts.weights[11].clear();
+  parts.dims[11] = {0};
+  const float lowest = std::numeric_limits<float>::lowest();
+  expect_steps(c, parts, "no stop values", &lowest);
 }
 
 // The fuzzers' residual, Gaussian and softmax-Gaussian step models encode
@@ -168,7 +202,8 @@ TEST(TacotronDecoderV4StreamOpTest, RefusedModelsAndMemories) {
          p.dims[9] = {2};
        }),
        "w_frame->raw_width() == bias_frame.size() was not true."},
-      {"LSTM rows", weight(4, {6, 16}), "LSTM layer i reads I_i = the layer below's width"},
+      // The LSTM reads 8 values of a row of 6 below it.
+      {"LSTM rows", weight(4, {12, 16}), "LSTM layer i reads I_i <= the layer below's width"},
       {"query rows", weight(6, {3, 3}), "w_q is [C_last, 3]"},
       {"two scales", weight(8, {2}), "scale_q holds 3 values"},
       {"stop rows", weight(12, {6, 3}), "w_stop is [C_last + D, S]"},
@@ -213,18 +248,12 @@ TEST(TacotronDecoderV5StreamOpTest, StepsFollowTheCallersStateRatesAndWeights) {
   using namespace zur_eredi;
   for (const char* name : {"two_layers", "one_layer"}) {
     const NamedCase c = layer_case("tacotron_v5_stream", name);
-    const int32_t T = c.i("T"), D = c.i("D"), F = c.i("F"), width = c.i("width");
+    const int32_t T = c.i("T"), F = c.i("F"), width = c.i("width");
     KestoInstance k(tacotron_stream_model(v5_parts_of(c)));
     ASSERT_NE(k.handle, nullptr) << name;
-    const std::vector<float> memory = c.f("memory");
-    const char* keys[] = {"x"};
-    const float* data[] = {memory.data()};
-    const int32_t heights[] = {T}, widths[] = {D};
-    ASSERT_EQ(kesto_tacotron_encode(k.handle, 1, keys, data, heights, widths), KESTO_SUCCESS)
-        << name;
     int32_t dim = 0;
-    ASSERT_EQ(kesto_tacotron_decode_get_state_dim(k.handle, &dim), KESTO_SUCCESS);
-    ASSERT_GE(dim, width) << name;
+    encode_memory(c, k.handle, name, &dim);
+    if (HasFatalFailure()) return;
     std::vector<float> state(dim, 0.0f), next(dim), align(T), out(F);
     const std::vector<int32_t> pos = c.ints("pos"), forced_at = c.ints("forced_at");
     const std::vector<float> rates = c.f("rates"), forced = c.f("forced");

@@ -146,6 +146,16 @@ TEST(TransformerDecoderOpTest, TakesAnInt8EmbeddingWithoutAQuantisationRecord) {
   for (int32_t k = 0; k < 2 * V; ++k) EXPECT_NEAR(a.scores[k], b.scores[k], 0.05) << k;
 }
 
+// Output 0 is the step's scores; a further decoder output is left alone.
+TEST(TransformerDecoderOpTest, AFurtherOutputIsLeftAlone) {
+  const NamedCase c = layer_case("transformer_step", "chunks");
+  TransformerDecoderParts parts = spec_of(c);
+  parts.second_output = true;
+  Translation t(transformer_decoder_model(parts));
+  ASSERT_NE(t.handle, nullptr);
+  run_steps(c, t);
+}
+
 TEST(TransformerDecoderOpTest, StepsFollowTheParentsChunksAndFrames) {
   const NamedCase c = layer_case("transformer_step", "chunks");
   Translation t(transformer_decoder_model(spec_of(c)));
@@ -317,6 +327,19 @@ TEST(TransformerDecoderV2StreamOpTest, StepsFollowTheParentsAndEachBlocksDelay) 
   EXPECT_TRUE(log.contains("length <= _max_step")) << log.all();
 }
 
+// Frames narrower than the model are projected against the first rows of
+// each block's _w_van_kv; heads that leave two columns of the width to no
+// head give them a zero context.
+TEST(TransformerDecoderV2StreamOpTest, NarrowerFramesAndUnevenHeadsDecode) {
+  for (const char* name : {"greedy_stream_narrow", "greedy_stream_heads3"}) {
+    SCOPED_TRACE(name);
+    const NamedCase c = layer_case("transformer_step", name);
+    Translation t(transformer_decoder_model(stream_spec_of(c)));
+    ASSERT_NE(t.handle, nullptr);
+    run_steps(c, t);
+  }
+}
+
 TEST(TransformerDecoderV2StreamOpTest, TheFuzzersModelDecodes) {
   const TransformerDecoderShape shape;
   Translation t(transformer_decoder_model(greedy_stream_decoder_parts(shape)));
@@ -372,7 +395,7 @@ TEST(TransformerDecoderV2StreamOpTest, RefusedModels) {
          s.dims.pop_back();
        },
        "_inputs.size() == 4 + _num_blocks * 20 + 2"},
-      {"frames of another width", [](TransformerDecoderParts& s) { s.enc = 5; }, ""},
+      {"frames wider than the model", [](TransformerDecoderParts& s) { s.enc = 9; }, ""},
   };
   for (const Case& k : cases) {
     TransformerDecoderParts parts = stream_spec_of(c);
@@ -390,9 +413,9 @@ TEST(TransformerDecoderV2StreamOpTest, RefusedModels) {
     // The frames' width is the model's, checked when a step reads them.
     Translation t(transformer_decoder_model(parts));
     ASSERT_NE(t.handle, nullptr);
-    ASSERT_EQ(t.encode(0, std::vector<float>(10, 0.1f), 2, 5), KESTO_SUCCESS);
+    ASSERT_EQ(t.encode(0, std::vector<float>(18, 0.1f), 2, 9), KESTO_SUCCESS);
     EXPECT_NE(t.step(0, {1}, {}), KESTO_SUCCESS);
-    EXPECT_TRUE(log.contains("encoder output width == hidden_units")) << log.all();
+    EXPECT_TRUE(log.contains("encoder output width <= hidden_units")) << log.all();
   }
 }
 

@@ -28,10 +28,12 @@ OpModel greedy_model(const NamedCase& c) {
   return m;
 }
 
-std::vector<Fed> frames(const NamedCase& c) { return {{c.f("enc"), {c.i("T"), c.i("H")}}}; }
+std::vector<Fed> frames(const NamedCase& c) { return {{c.f("enc"), {c.i("T"), c.i("E")}}}; }
 
+// Also with heads that leave two columns of the width to no head (their
+// context is zero) and with frames narrower than the model.
 TEST(TransformerDecoderV2OpTest, DecodesGreedilyUntilTheEndTokenOrTheLimit) {
-  for (const char* name : {"ends", "never_ends"}) {
+  for (const char* name : {"ends", "never_ends", "ends_heads3", "ends_narrow"}) {
     const NamedCase c = layer_case("transformer_greedy", name);
     OpGraph g(greedy_model(c));
     ASSERT_NE(g.graph, nullptr) << name;
@@ -92,8 +94,6 @@ TEST(TransformerDecoderV2OpTest, RefusedModelsAndCalls) {
        "_eos >= 0 && _sos >= 0"},
       {"inputs", with([](OpModel& m) { m.inputs.pop_back(); }),
        "_inputs.size() == 4 + _num_blocks * 20 + 2"},
-      {"heads not dividing", with([](OpModel& m) { m.attrs[1] = AttrSpec::Int("num_heads", 3); }),
-       "hidden_units % _num_heads == 0"},
       // A flat table has no column width: H is 0.
       {"flat embedding", with([&](OpModel& m) { m.inputs[1] = floats({48}, 48); }),
        "_scale_embedding.size() == hidden_units"},
@@ -113,8 +113,8 @@ TEST(TransformerDecoderV2OpTest, RefusedModelsAndCalls) {
   for (const Case& k : cases)
     expect_fed_refused_exactly(k.m, {}, std::string(k.report) + " was not true.");
   // The frames' width is the model's; the start token is a row of the table.
-  expect_fed_refused(greedy_model(c), {{std::vector<float>(12, 0.1f), {2, 6}}},
-                     "encoder output width == hidden_units");
+  expect_fed_refused(greedy_model(c), {{std::vector<float>(18, 0.1f), {2, 9}}},
+                     "encoder output width <= hidden_units");
   expect_fed_refused(with([](OpModel& m) { m.attrs[2] = AttrSpec::Int("sos", 7); }), frames(c),
                      "kesto_embedding(_w_embedding, embedding_out, id)");
   // Frames an earlier layer declares, never set: INT32_MAX - 49 of them and

@@ -9,6 +9,7 @@
 
 #include "seqinfer/core/error_reporter.h"
 #include "seqinfer/kernels/activation.h"
+#include "seqinfer/kernels/array_ops.h"
 #include "seqinfer/kernels/elementwise.h"
 #include "seqinfer/kernels/gemm.h"
 
@@ -34,6 +35,15 @@ void kesto_top_k(const float* values, int32_t n, int32_t k, int32_t* indices, fl
   }
 }
 
+void kesto_zero_uncovered_heads(const Array<2, float>& out, int32_t heads, int32_t width) {
+  if (heads <= 0) return;
+  const int64_t covered = int64_t{heads} * (width / heads);
+  const int64_t end = std::min<int64_t>(width, out.cols());
+  if (out.rows() > 0 && covered < end)
+    kesto_zero(make_matrix(out.data() + covered, static_cast<int32_t>(out.rows()),
+                           static_cast<int32_t>(end - covered), out.ld()));
+}
+
 void kesto_multihead_attention_func(const Array<2, float>& q, const Array<2, const float>& k,
                                     const Array<2, const float>& v, const Array<2, float>& scores,
                                     const Array<2, float>* value_tmp, int32_t H, int32_t M,
@@ -41,6 +51,7 @@ void kesto_multihead_attention_func(const Array<2, float>& q, const Array<2, con
   const int32_t d = H / M;
   const int32_t m = q.rows() / B;
   kesto_scale(q, q, 1.0f / std::sqrt(static_cast<float>(d)));
+  kesto_zero_uncovered_heads(out, M, H);
   for (int32_t b = 0; b < B; ++b)
     for (int32_t h = 0; h < M; ++h) {
       const int64_t c = int64_t{h} * d;
@@ -79,6 +90,9 @@ void kesto_multihead_attention(const Array<2, float>& query, const Array<2, cons
     if (query.rows() > 0 && query.cols() > 0)
       kesto_scale(query, query, 1.0f / std::sqrt(static_cast<float>(dh)));
   }
+  if (Tq > 0)
+    kesto_zero_uncovered_heads(make_matrix(output.data(), Tq, output.cols(), output.ld()), H,
+                               query.cols());
   if (Tq <= 0 || dh <= 0) return;
   // Wrapping 32-bit sum: a first hidden column that comes out negative is a
   // huge unsigned one and hides nothing.

@@ -15,12 +15,18 @@ namespace zur_eredi::mobile {
 // number. k must not exceed n.
 void kesto_top_k(const float* values, int32_t n, int32_t k, int32_t* indices, float* top);
 
+// Heads of width / heads columns each that do not split the width leave
+// its last columns to no head: their context is zero, not what the output
+// held. Zeroes those columns of every row of `out`.
+void kesto_zero_uncovered_heads(const Array<2, float>& out, int32_t heads, int32_t width);
+
 // Scaled dot-product attention, heads of width H / M side by side. q's rows
 // form B equal groups, one per beam; q is scaled in place by 1/sqrt(H/M).
 // With `value_tmp` (self-attention) k and v are [B·n, H] views, beam b's
 // queries attending to its own n rows, and scores is [rows of q / B, n].
 // Without it (memory attention) k is [T, H] and v the transposed values
-// [H, T], shared by all beams, and scores is [rows of q, M·T].
+// [H, T], shared by all beams, and scores is [rows of q, M·T]. Output
+// columns from M · (H / M) to H, which no head covers, are zero.
 void kesto_multihead_attention_func(const Array<2, float>& q, const Array<2, const float>& k,
                                     const Array<2, const float>& v, const Array<2, float>& scores,
                                     const Array<2, float>* value_tmp, int32_t H, int32_t M,
@@ -32,9 +38,9 @@ void kesto_multihead_attention_func(const Array<2, float>& q, const Array<2, con
 // the callers' value caches. With Scale the query is multiplied in place by
 // 1/sqrt(D / H); with Mask query j sees keys 0 .. j + offset + look_ahead,
 // the rest set to the lowest float (the first hidden column compared as an
-// unsigned 32-bit number, so a negative one hides nothing). Only output
-// columns below H * (D / H) are written; scores ends with the last head's
-// weights.
+// unsigned 32-bit number, so a negative one hides nothing). Output columns
+// from H * (D / H) on, which no head covers, are zero; scores ends with the
+// last head's weights.
 template <bool Scale, bool Mask>
 void kesto_multihead_attention(const Array<2, float>& query, const Array<2, const float>& key,
                                const Array<2, const float>& value_t, const Array<2, float>& scores,

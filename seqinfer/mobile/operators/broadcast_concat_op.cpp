@@ -11,8 +11,13 @@ void kesto_broadcast_concat(const Array<2, const float>& x0, const Array<2, cons
   kesto_copy(make_matrix(y.data(), static_cast<int32_t>(rows), x0.cols(), y.ld()),
              make_matrix(x0.data(), static_cast<int32_t>(rows), x0.cols(), x0.ld()));
   const int64_t r1 = x1.rows();
-  if (r1 == 0 || r1 > rows) return;
-  for (int64_t b = 0; b < rows / r1; ++b)
+  // Rows that no whole block of x1's rows reaches get no x1 part: zeros,
+  // not what the output held.
+  const int64_t blocks = r1 == 0 ? 0 : rows / r1;
+  const int64_t covered = blocks * r1;
+  kesto_zero(make_matrix(y.row(covered) + x0.cols(), static_cast<int32_t>(rows - covered),
+                         x1.cols(), y.ld()));
+  for (int64_t b = 0; b < blocks; ++b)
     kesto_copy(make_matrix(y.row(b * r1) + x0.cols(), static_cast<int32_t>(r1), x1.cols(), y.ld()),
                x1);
 }
@@ -36,8 +41,6 @@ class BroadcastConcatOp : public Operator {
     const Tensor* x0 = _inputs[0];
     const Tensor* x1 = _inputs[1];
     KESTO_CHECK(x0->ndim() >= x1->ndim(), false);
-    // Every output row gets its x1 part: whole blocks of x1's rows.
-    KESTO_CHECK(x1->view_rows() > 0 && x0->view_rows() % x1->view_rows() == 0, false);
     Shape s = x0->shape();
     s._dims[s._ndim - 1] = x0->view_cols() + x1->view_cols();
     return resize_to(_outputs[0], s);

@@ -129,12 +129,13 @@ class ConformerEncoderOp : public Operator {
     // After the model's own checks: the taps of the depthwise convolution
     // are counted in int32.
     KESTO_CHECK(int64_t{_left_pad} + _right_pad < INT32_MAX, false);
-    KESTO_CHECK(_out_dim > 0, false);
+    // A vector of no values (a block of width 0) has nothing to read.
     for (int32_t i = kFf0LnS; i < kInputCount; ++i) {
       const Tensor* t = _inputs[i];
       bool matrix = false;
       for (int32_t m : kMatrices) matrix = matrix || m == i;
-      if (!matrix && (t->data_type() != KestoDataType::FLOAT32 || t->ptr() == nullptr)) {
+      if (!matrix &&
+          (t->data_type() != KestoDataType::FLOAT32 || (t->size() > 0 && t->ptr() == nullptr))) {
         KESTO_REPORT("input %d: %s was not true.", i, "a FLOAT32 constant");
         return false;
       }

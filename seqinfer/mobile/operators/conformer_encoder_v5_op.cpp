@@ -10,6 +10,7 @@
 #include "seqinfer/kernels/array_ops.h"
 #include "seqinfer/kernels/elementwise.h"
 #include "seqinfer/kernels/gemm.h"
+#include "seqinfer/mobile/math/transformer.h"
 #include "seqinfer/mobile/operators/decoder_ops.h"
 #include "seqinfer/mobile/operators/elementwise_ops.h"
 #include "seqinfer/mobile/operators/encoder_ops.h"
@@ -335,7 +336,6 @@ class ConformerEncoderV5Op : public Operator {
       const int32_t Hd = _hidden_dim;
       if (!holds(Hd > 0 && size(_self + kSBQkv) == 3 * int64_t{Hd},
                  "self_b_qkv.size() == 3 * _hidden_dim") ||
-          !holds(Hd % _head_num == 0, "_hidden_dim % _head_num == 0") ||
           !check_weight(w(_self + kSWQkv), D, 3 * Hd,
                         "self_w_qkv is [self_dim_input, 3 * hidden]") ||
           !check_weight(w(_self + kSW), Hd, Hd, "self_w is [hidden, hidden]") ||
@@ -420,6 +420,7 @@ class ConformerEncoderV5Op : public Operator {
     kesto_zero(shift);
     const int32_t dk = Hd / _head_num;
     const float factor = static_cast<float>(1.0 / std::sqrt(static_cast<double>(dk)));
+    kesto_zero_uncovered_heads(context, _head_num, Hd);
     for (int32_t h = 0; h < _head_num; ++h) {
       const int64_t c = int64_t{h} * dk;
       const CMat k = make_matrix<const float>(qkv.data() + Hd + c, R, dk, 3 * Hd);

@@ -47,18 +47,26 @@ class CuSumOp : public Operator {
     const float* x = xt->data<const float>();
     float* y = yt->data<float>();
     float& s = _states[0]->data<float>()[0];
-    // A chunk without frames sums nothing and carries the sum on unchanged.
-    if (height == 0) return true;
-    std::memset(y, 0, sizeof(float) * height);
+    const Mat out = yt->view<float>();
+    if (height > 0) std::memset(y, 0, sizeof(float) * height);
     const int32_t pos = stream_pos();
     const bool streamed = pos <= static_cast<int32_t>(KestoStreamPos::END);
+    const bool starts = !streamed || pos == static_cast<int32_t>(KestoStreamPos::START);
+    // A later chunk no longer than its left context is reported and gives
+    // zeros; the call goes on.
+    if (!starts && left_context > 0 && height <= left_context) {
+      KESTO_REPORT("%s was not true.", "height > left_context");
+      kesto_activation_fwd(_activation, out, out);
+      return true;
+    }
+    // A chunk without frames sums nothing and carries the sum on unchanged.
+    if (height == 0) return true;
     // The carried sum is read at row T − 1 − rc, which must exist.
     if (streamed) KESTO_CHECK(right_context < height, false);
     int64_t from = 1;
-    if (!streamed || pos == static_cast<int32_t>(KestoStreamPos::START)) {
+    if (starts) {
       y[0] = x[0];
     } else if (left_context > 0) {
-      KESTO_CHECK(height > left_context, false);
       y[left_context - 1] = s;
       from = left_context;
     } else {
@@ -66,7 +74,6 @@ class CuSumOp : public Operator {
     }
     for (int64_t t = from; t < height; ++t) y[t] = y[t - 1] + x[t];
     if (streamed) s = y[height - 1 - right_context];
-    const Mat out = yt->view<float>();
     kesto_activation_fwd(_activation, out, out);
     return true;
   }

@@ -129,11 +129,11 @@ class DecoderOp : public Operator {
     }
     if (_is_stream && !read_stream_steps()) return false;
     // What the runs rest on beyond the model's own checks comes after those,
-    // and before the stream states are sized by it: the heads split the
-    // width evenly (a model without them cannot attend), the embedding is
-    // read as [H, V], output 0 is written as floats (further ones are not),
-    // and the widths the products read.
-    KESTO_CHECK(_hidden_units > 0 && _num_heads > 0 && _hidden_units % _num_heads == 0, false);
+    // and before the stream states are sized by it: a head count to divide
+    // the width by (the attention gives the columns no head covers a zero
+    // context), the embedding read as [H, V], output 0 written as floats
+    // (further ones are not), and the widths the products read.
+    KESTO_CHECK(_num_heads > 0, false);
     KESTO_CHECK_AS(relaid_view_holds(_inputs[1]), "w_embedding\'s view holds its sizes", false);
     KESTO_CHECK(!_outputs.empty() && _outputs[0]->data_type() == KestoDataType::FLOAT32, false);
     if (!check_widths()) return false;

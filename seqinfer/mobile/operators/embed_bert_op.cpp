@@ -47,8 +47,10 @@ bool table_row(float id, const Tensor* table, int64_t* row) {
 class EmbedBertOp : public Operator {
  public:
   bool inner_init() override {
+    // Six inputs are the form without segment ids; seven or more the form
+    // with them, further inputs left alone.
     const size_t input_num = _inputs.size();
-    KESTO_CHECK(input_num == 6u || input_num == 7u, false);
+    KESTO_CHECK(input_num >= 6u, false);
     _six_inputs = input_num == 6u;
     _epsilon = _attributes->get_single_attribute<float>("epsilon", 1e-6f);
     KESTO_CHECK(_epsilon > 0 && _epsilon < 1, false);

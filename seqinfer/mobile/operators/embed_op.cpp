@@ -29,9 +29,10 @@ class EmbedOp : public Operator {
     const Tensor* x = _inputs[0];
     const Tensor* w = _inputs[1];
     KESTO_CHECK(x->ndim() == 2 && x->data_type() == KestoDataType::FLOAT32, false);
-    // The bias holds one table row's width: it fits rows of one id only.
+    // The bias is one table row's width: it fits rows of one id only, and
+    // is read for that many values.
     if (_inputs.size() == 3u)
-      KESTO_CHECK(x->size(1) == 1 && _inputs[2]->size() == w->size(1), false);
+      KESTO_CHECK(x->size(1) == 1 && _inputs[2]->size() >= w->size(1), false);
     const int64_t cols = int64_t{x->size(1)} * w->size(1);
     KESTO_CHECK(cols <= INT32_MAX, false);
     return resize_to(_outputs[0], Shape{x->size(0), static_cast<int32_t>(cols)});

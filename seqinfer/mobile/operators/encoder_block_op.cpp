@@ -86,8 +86,9 @@ class EncoderBlockOp : public Operator {
         return false;
       }
     }
-    KESTO_CHECK_AS(_inputs[kSSelf]->size() == D && _inputs[kSNormFf]->size() == D,
-                   "s_self->size() == _hidden_units && s_norm_ff->size() == _hidden_units", false);
+    // The norms read D gains and offsets: s_self holds D by the checks above
+    // (through b_linear), s_norm_ff and its offset at least that many.
+    KESTO_CHECK_AS(_inputs[kSNormFf]->size() >= D, "s_norm_ff->size() >= _hidden_units", false);
     if (_stream) {
       const Shape kv_shape{_kv_capacity, D};
       KESTO_CHECK_AS(add_state(kv_shape, false, KestoDataType::FLOAT32), "add_state(kv_shape)",

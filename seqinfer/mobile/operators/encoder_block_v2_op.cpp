@@ -9,6 +9,7 @@
 #include "seqinfer/kernels/elementwise.h"
 #include "seqinfer/kernels/feed_forward.h"
 #include "seqinfer/kernels/gemm.h"
+#include "seqinfer/mobile/math/transformer.h"
 #include "seqinfer/mobile/operators/decoder_ops.h"
 #include "seqinfer/mobile/operators/elementwise_ops.h"
 #include "seqinfer/mobile/operators/encoder_ops.h"
@@ -84,6 +85,7 @@ void kesto_multihead_attention_func_on_server(const Mat& q, const CMat& k, const
                                               const Mat& out) {
   const int32_t d = q.cols() / num_heads;
   kesto_scale(q, q, 1.0f / std::sqrt(static_cast<float>(d)));
+  kesto_zero_uncovered_heads(out, num_heads, q.cols());
   for (int32_t h = 0; h < num_heads; ++h) {
     const int64_t c = int64_t{h} * d;
     kesto_gemm(make_matrix<const float>(q.data() + c, q.rows(), d, q.ld()), false,
@@ -173,6 +175,7 @@ bool kesto_multihead_attention_stream(KestoStreamPos pos, const StreamViews& s,
     }
   }
   kesto_scale(queries, queries, scale);
+  kesto_zero_uncovered_heads(s.context, s.heads, D);
   const int32_t columns = keys.rows(), L = columns - 1;
   const Mat scores = make_matrix(s.scores.data(), r, columns, columns);
   for (int32_t head = 0; head < s.heads; ++head) {
@@ -233,12 +236,15 @@ class EncoderBlockV2Op : public Operator {
       _history_num = _attributes->get_single_attribute<int32_t>("history_num", 0);
       _future_num = _attributes->get_single_attribute<int32_t>("future_num", 0);
     }
-    // Every model's inputs are the table's rows its options keep.
+    // Every model's inputs are the table's rows its options keep; the gated
+    // form leaves further inputs alone.
     const int32_t input_num = static_cast<int32_t>(_inputs.size());
     int32_t expected = 0;
     for (int32_t role = 0; role < kRoles; ++role) expected += present(role) ? 1 : 0;
-    if (input_num != expected) {
-      KESTO_REPORT("%s was not true.", ("input_num == " + std::to_string(expected)).c_str());
+    if (_is_glu ? input_num < expected : input_num != expected) {
+      KESTO_REPORT(
+          "%s was not true.",
+          ((_is_glu ? "input_num >= " : "input_num == ") + std::to_string(expected)).c_str());
       return false;
     }
     for (int32_t role = 0, at = 0; role < kRoles; ++role) _at[role] = present(role) ? at++ : -1;
@@ -271,7 +277,7 @@ class EncoderBlockV2Op : public Operator {
     }
     if (!check_widths()) return false;
     if (!_stream) return true;
-    const int32_t D = size(kBQkv) / 3, D0 = size(kBias0), C = size(kBConv2);
+    const int32_t D = size(kBQkv) / 3, D0 = size(kBias0), C = size(kBConv0);
     const int32_t h = _history_num, f = _future_num;
     const Shape shapes[] = {{1, 1}, {f, D}, {h + f, D}, {h + f, D}, {f, D0}, {_kernel - 1, C}};
     for (const Shape& s : shapes)
@@ -331,7 +337,7 @@ class EncoderBlockV2Op : public Operator {
     const int32_t c = static_cast<int32_t>(in(kX)->view_rows());
     const int32_t r = _outputs[0]->size(0);
     if (c == 0 && r == 0) return true;
-    const int32_t D0 = size(kBias0), Dl = size(kBias1), C = size(kBConv2), K = _kernel;
+    const int32_t D0 = size(kBias0), Dl = size(kBias1), C = size(kBConv0), K = _kernel;
     const int32_t G0 = size(kBWGlu0), G1 = size(kBWGlu1);
     float* p = static_cast<float*>(_graph->_workspace->ptr());
     const auto take = [&p](int64_t rows, int64_t cols) {
@@ -480,7 +486,6 @@ class EncoderBlockV2Op : public Operator {
   bool check_widths() const {
     const int32_t D0 = size(kBias0), Dl = size(kBias1), C = size(kBConv0);
     const int32_t G0 = size(kBWGlu0), G1 = size(kBWGlu1), D = rh(kWLinear);
-    KESTO_CHECK_AS(D > 0 && D % _num_heads == 0, "w_linear->raw_height() % _num_heads == 0", false);
     if (!check_weight(in(kWGlu0), D0, G0, "w_glu_0 is [D0, G0]") ||
         (_is_glu && !check_weight(in(kVGlu0), D0, G0, "v_glu_0 is [D0, G0]")) ||
         !check_weight(in(kWFf0), G0, D0, "w_ff_0 is [G0, D0]") ||
@@ -492,7 +497,8 @@ class EncoderBlockV2Op : public Operator {
         (_is_glu && !check_weight(in(kVGlu1), Dl, G1, "v_glu_1 is [Dl, G1]")) ||
         !check_weight(in(kWFf1), G1, Dl, "w_ff_1 is [G1, Dl]"))
       return false;
-    KESTO_CHECK_AS(size(kBConv2) == C, "bias_conv2.size() == w_conv2->raw_height()", false);
+    // The depthwise step adds a bias for each of the C channels.
+    KESTO_CHECK_AS(size(kBConv2) >= C, "bias_conv2.size() >= w_conv2->raw_height()", false);
     if (_is_downsample) {
       if (!check_weight(in(kWChange), D0, Dl, "w_change is [D0, Dl]")) return false;
       if (_encoder_downsample_option == "q")
@@ -507,7 +513,7 @@ class EncoderBlockV2Op : public Operator {
   // The layer's scratch in floats: the fixed regions, then the attention
   // path's own.
   __int128 scratch_floats(__int128 c, __int128 r) const {
-    const __int128 D0 = size(kBias0), Dl = size(kBias1), C = size(kBConv2), K = _kernel;
+    const __int128 D0 = size(kBias0), Dl = size(kBias1), C = size(kBConv0), K = _kernel;
     const __int128 G0 = size(kBWGlu0), G1 = size(kBWGlu1), D = rh(kWLinear);
     const __int128 base =
         2 * c * G0 + c * D0 + r * Dl + r * C + (r + K - 1) * C + 3 * r * C + r * Dl + 2 * r * G1;

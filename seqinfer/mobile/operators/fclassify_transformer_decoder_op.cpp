@@ -7,6 +7,7 @@
 #include "seqinfer/kernels/elementwise.h"
 #include "seqinfer/kernels/gemm.h"
 #include "seqinfer/kernels/unary_math.h"
+#include "seqinfer/mobile/math/transformer.h"
 #include "seqinfer/mobile/operators/decoder_ops.h"
 #include "seqinfer/mobile/operators/elementwise_ops.h"
 #include "seqinfer/mobile/operators/norm_ops.h"
@@ -86,10 +87,8 @@ class FclassifyTransformerDecoderOp : public Operator {
                    false);
     for (int32_t w : kWeights)
       KESTO_CHECK_AS(relaid_view_holds(_inputs[w]), "weights' views hold their sizes", false);
-    // The residual sums and the products read every weight at width C, and
-    // the heads cover all C columns.
+    // The residual sums and the products read every weight at width C.
     const int32_t C = static_cast<int32_t>(van_units), F = _inputs[kWFull1]->raw_width();
-    KESTO_CHECK_AS(C > 0 && C % _num_heads == 0, "van_units % _num_heads == 0", false);
     const int32_t e = _inputs[kWVanKv]->raw_height();
     if (!check_weight(w_van_q, C, C, "w_van_q is [C, C]") ||
         !check_weight(_inputs[kWVanKv], e, 2 * C, "w_van_kv is [e, 2C]") ||
@@ -122,9 +121,11 @@ class FclassifyTransformerDecoderOp : public Operator {
     const Tensor* memory = _inputs[kMemory];
     const Tensor* query = _inputs[kQuery];
     const int32_t C = static_cast<int32_t>(_inputs[kBVanQ]->size());
+    // A memory row's values are read against the first rows of w_van_kv:
+    // only a row wider than its rows would read past it.
     KESTO_CHECK_AS(memory->data_type() == KestoDataType::FLOAT32 && memory->ndim() >= 1 &&
-                       memory->view_cols() == _inputs[kWVanKv]->raw_height(),
-                   "memory width == w_van_kv->raw_height()", false);
+                       memory->view_cols() <= _inputs[kWVanKv]->raw_height(),
+                   "memory width <= w_van_kv->raw_height()", false);
     KESTO_CHECK_AS(query->data_type() == KestoDataType::FLOAT32 && query->ndim() >= 1 &&
                        query->view_cols() == C,
                    "query width == van_units", false);
@@ -160,6 +161,7 @@ class FclassifyTransformerDecoderOp : public Operator {
     kesto_copy(make_matrix(values.data(), M, C, values.ld()),
                make_matrix<const float>(kv.data() + C, M, C, kv.ld()));
     kesto_scale(q, q, 1.0f / std::sqrt(static_cast<float>(k)));
+    kesto_zero_uncovered_heads(att, _num_heads, C);
     for (int32_t i = 0; i < _num_heads; ++i) {
       const int64_t c = int64_t{i} * k;
       if (M == 0) {

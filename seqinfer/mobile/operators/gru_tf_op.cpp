@@ -71,9 +71,9 @@ class GRUUnitOp : public Operator {
     KESTO_CHECK(rnn_batch != 0, false);
     KESTO_CHECK(x->size(0) % rnn_batch == 0, false);
     KESTO_CHECK(wx->size(1) == x->size(1), false);
-    // Biases fed at run time are checked again, and the weights must have
-    // been laid out output-major.
-    KESTO_CHECK(_inputs[3]->size() == 3 * H && (_inputs.size() == 4u || _inputs[4]->size() == H),
+    // Biases fed at run time are read for the values the steps add, 3H and
+    // H, and the weights must have been laid out output-major.
+    KESTO_CHECK(_inputs[3]->size() >= 3 * H && (_inputs.size() == 4u || _inputs[4]->size() >= H),
                 false);
     KESTO_CHECK(wx->_is_transpose && _inputs[2]->_is_transpose, false);
     return true;

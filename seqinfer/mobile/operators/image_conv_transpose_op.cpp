@@ -137,8 +137,10 @@ class ImageConvTransposeOp : public Operator {
                        int64_t{_kernel_h - 1} * _dilation_h + 1 + _output_padding_h;
     const int64_t OW = int64_t{W - 1} * _stride_w - 2 * int64_t{_padding_w} +
                        int64_t{_kernel_w - 1} * _dilation_w + 1 + _output_padding_w;
-    // A padding larger than the kernel's reach leaves no output.
-    KESTO_CHECK(OH >= 1 && OW >= 1 && OH <= INT32_MAX && OW <= INT32_MAX, false);
+    // A padding as large as the kernel's reach leaves an output of no rows or
+    // columns; a larger one would give a negative extent, which sizes
+    // nothing.
+    KESTO_CHECK(OH >= 0 && OW >= 0 && OH <= INT32_MAX && OW <= INT32_MAX, false);
     if (!resize_to(_outputs[0], Shape{N, _out_channel, static_cast<int32_t>(OH),
                                       static_cast<int32_t>(OW)}))
       return false;

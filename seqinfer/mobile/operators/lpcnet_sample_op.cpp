@@ -18,8 +18,9 @@
 
 namespace zur_eredi::mobile {
 
-bool kesto_sparse32_valid(const Sparse32View& w, int32_t K, int32_t M) {
-  if (w.rows != K || w.columns != M || K < 4 || K % 4 != 0 || M < 16 || M % 16 != 0) return false;
+bool kesto_sparse32_valid(const Sparse32View& w, int32_t held, int32_t M) {
+  const int32_t K = w.rows;
+  if (K > held || w.columns != M || K < 4 || K % 4 != 0 || M < 16 || M % 16 != 0) return false;
   if (w.diag.data() == nullptr || w.index.data() == nullptr) return false;
   const int32_t L = w.index.size(0);
   const int32_t* idx = w.index.data();
@@ -130,7 +131,7 @@ class LpcnetSampleOp : public Operator {
     const int32_t F = static_cast<int32_t>(x->view_rows());
     if (!resize_to(_outputs[0], Shape{F, upsample})) return false;
     if (_outputs.size() == 2u && !resize_to(_outputs[1], Shape{F, upsample})) return false;
-    const int64_t H = 3 * int64_t{_na};
+    const int64_t H = _h;
     return grow_scratch(_graph,
                         (int64_t{F} + 1) * H + 3 * _na + (_na + _d) + 6 * int64_t{_nb} + 16 * _c);
   }
@@ -140,7 +141,7 @@ class LpcnetSampleOp : public Operator {
     KESTO_CHECK(upsample == 160 || upsample == 80, false);
 
     const Tensor* x = _inputs[0];
-    const int32_t F = static_cast<int32_t>(x->view_rows()), D = _d, H = 3 * _na, Na = _na, Nb = _nb,
+    const int32_t F = static_cast<int32_t>(x->view_rows()), D = _d, H = _h, Na = _na, Nb = _nb,
                   C = _c, P = _p;
     const CMat feats = make_matrix(x->data<const float>(), F, D);
     float* ws = static_cast<float*>(_graph->_workspace->ptr());
@@ -159,12 +160,11 @@ class LpcnetSampleOp : public Operator {
     if (!_graph->_subrnn_thresholds.empty()) threshold = _graph->_subrnn_thresholds;
     KESTO_CHECK(static_cast<int>(threshold.size()) == channel, false);
 
-    const float* emb = _inputs[1]->data<const float>();
+    // The tables are read as their rows, at their own row strides.
+    const CMat emb = _inputs[1]->view<const float>(), b11 = _inputs[11]->view<const float>(),
+               f12 = _inputs[12]->view<const float>(), filters = _inputs[13]->view<const float>();
     const float *b5 = _inputs[5]->data<const float>(), *b7 = _inputs[7]->data<const float>(),
-                *b9 = _inputs[9]->data<const float>(), *b11 = _inputs[11]->data<const float>(),
-                *f12 = _inputs[12]->data<const float>(),
-                *filters = _inputs[13]->data<const float>(),
-                *divisors = _inputs[14]->data<const float>();
+                *b9 = _inputs[9]->data<const float>(), *divisors = _inputs[14]->data<const float>();
     const Sparse32View w4 = _inputs[4]->as_sparse32(), w6 = _inputs[6]->as_sparse32(),
                        w8 = _inputs[8]->as_sparse32(), w10 = _inputs[10]->as_sparse32();
     float* hA = _states[0]->data<float>();
@@ -192,7 +192,7 @@ class LpcnetSampleOp : public Operator {
       for (int32_t s = 0; s < steps; ++s) {
         std::memcpy(a, proj.row(f), sizeof(float) * H);
         for (int k = 0; k < channel; ++k) {
-          const float* e = emb + (int64_t{k} * P + idx[k]) * H;
+          const float* e = emb.row(k * P + idx[k]);
           for (int32_t j = 0; j < H; ++j) a[j] += e[j];
         }
         kesto_sparse32_gemv(w4, hA, rA);
@@ -208,9 +208,11 @@ class LpcnetSampleOp : public Operator {
         gru_cell_row(xB, rB, nullptr, hB, hB, Nb, false);
         kesto_sparse32_gemv(w10, hB, o);
         const Mat om = make_matrix(o, channel, 2 * C);
-        for (int64_t j = 0; j < 16 * int64_t{C}; ++j) o[j] += b11[j];
+        for (int k = 0; k < channel; ++k)
+          for (int32_t j = 0; j < 2 * C; ++j) om.row(k)[j] += b11.row(k)[j];
         kesto_softsign(CMat(om), om);
-        for (int64_t j = 0; j < 16 * int64_t{C}; ++j) o[j] *= f12[j];
+        for (int k = 0; k < channel; ++k)
+          for (int32_t j = 0; j < 2 * C; ++j) om.row(k)[j] *= f12.row(k)[j];
         for (int k = 0; k < channel; ++k)
           for (int32_t j = 0; j < C; ++j) logits[k * C + j] = om.row(k)[j] + om.row(k)[C + j];
         kesto_softmax(CMat(logit_rows), prob_rows);
@@ -239,16 +241,19 @@ class LpcnetSampleOp : public Operator {
     // Its type is the product wrapper's to take or refuse, on the first call.
     KESTO_CHECK_AS(relaid_view_holds(proj), "input 2 is [D, H]", false);
     _d = proj->raw_height();
-    const int32_t H = proj->raw_width();
+    const int32_t H = _h = proj->raw_width();
     _na = _inputs[4]->size(0);
     _nb = _inputs[8]->size(0);
-    KESTO_CHECK_AS(_d >= 1 && _na >= 1 && int64_t{H} == 3 * int64_t{_na}, "H == 3 * Na", false);
+    // GRU A reads the first 3 · Na values of its input row of H.
+    KESTO_CHECK_AS(_d >= 1 && _na >= 1 && int64_t{H} >= 3 * int64_t{_na}, "H >= 3 * Na", false);
     // The products below are 32-bit: a model's sizes must keep them so.
     KESTO_CHECK_AS(_nb >= 0 && _nb <= INT32_MAX / 3 && int64_t{_na} + _d <= INT32_MAX,
                    "Na + D and 3 * Nb fit in 32 bits", false);
     KESTO_CHECK_AS(_inputs[10]->size(1) % 16 == 0 && _inputs[10]->size(1) >= 16,
                    "input 10 is [Nb, 16 * C]", false);
     _c = _inputs[10]->size(1) / 16;
+    // Each product reads the first K values of its vector: GRU A's state,
+    // GRU B's input row, GRU B's state (twice).
     KESTO_CHECK_AS(kesto_sparse32_valid(_inputs[4]->as_sparse32(), _na, 3 * _na),
                    "input 4 is a sparse [Na, 3 * Na]", false);
     KESTO_CHECK_AS(kesto_sparse32_valid(_inputs[6]->as_sparse32(), _na + _d, 3 * _nb),
@@ -257,30 +262,33 @@ class LpcnetSampleOp : public Operator {
                    "input 8 is a sparse [Nb, 3 * Nb]", false);
     KESTO_CHECK_AS(kesto_sparse32_valid(_inputs[10]->as_sparse32(), _nb, 16 * _c),
                    "input 10 is a sparse [Nb, 16 * C]", false);
-    // The tables are read as rows of H values one after another.
-    KESTO_CHECK_AS(emb->size(1) == H && emb->size(0) % channel == 0 &&
-                       emb->size() >= int64_t{emb->size(0)} * H,
-                   "input 1 is [8 * P, H]", false);
-    _p = emb->size(0) / channel;
+    // The embeddings are 8 tables of P rows of at least H values.
+    _p = static_cast<int32_t>(std::min<int64_t>(emb->view_rows() / channel, INT32_MAX));
+    KESTO_CHECK_AS(view_holds(emb, int64_t{channel} * _p, H), "input 1 is [8 * P, H]", false);
     // The cleared previous class, 128, must be a row of every band's table.
     KESTO_CHECK_AS(_p >= _c && _p > 128, "P >= C && P > 128", false);
+    // The vectors are read for their first values, the tables [8, 2 C] and
+    // [8, 128] for the first values of their first 8 rows.
     const struct {
       int input;
-      int64_t count;
+      int64_t rows, count;
       const char* what;
-    } plain[] = {{1, int64_t{channel} * _p * H, "input 1 is [8 * P, H]"},
-                 {3, H, "input 3 holds H values"},
-                 {5, 3 * int64_t{_na}, "input 5 holds 3 * Na values"},
-                 {7, 3 * int64_t{_nb}, "input 7 holds 3 * Nb values"},
-                 {9, 3 * int64_t{_nb}, "input 9 holds 3 * Nb values"},
-                 {11, 16 * int64_t{_c}, "input 11 is [8, 2 * C]"},
-                 {12, 16 * int64_t{_c}, "input 12 is [8, 2 * C]"},
-                 {13, int64_t{channel} * kTaps, "input 13 is [8, 128]"},
-                 {14, channel, "input 14 holds 8 values"}};
-    for (const auto& p : plain)
-      KESTO_CHECK_AS(_inputs[p.input]->data_type() == KestoDataType::FLOAT32 &&
-                         _inputs[p.input]->size() == p.count,
+    } plain[] = {{1, 0, 0, "input 1 is [8 * P, H]"},
+                 {3, 1, H, "input 3 holds H values"},
+                 {5, 1, 3 * int64_t{_na}, "input 5 holds 3 * Na values"},
+                 {7, 1, 3 * int64_t{_nb}, "input 7 holds 3 * Nb values"},
+                 {9, 1, 3 * int64_t{_nb}, "input 9 holds 3 * Nb values"},
+                 {11, channel, 2 * int64_t{_c}, "input 11 is [8, 2 * C]"},
+                 {12, channel, 2 * int64_t{_c}, "input 12 is [8, 2 * C]"},
+                 {13, channel, kTaps, "input 13 is [8, 128]"},
+                 {14, 1, channel, "input 14 holds 8 values"}};
+    for (const auto& p : plain) {
+      const Tensor* t = _inputs[p.input];
+      const bool holds = p.rows == 1 ? t->size() >= p.count : view_holds(t, p.rows, p.count);
+      KESTO_CHECK_AS(t->data_type() == KestoDataType::FLOAT32 && holds &&
+                         (t->size() == 0 || t->ptr() != nullptr),
                      p.what, false);
+    }
     for (const Tensor* y : _outputs)
       KESTO_CHECK_AS(y->data_type() == KestoDataType::FLOAT32, "the outputs are FLOAT32", false);
     return true;
@@ -324,7 +332,7 @@ class LpcnetSampleOp : public Operator {
   }
 
   // Each band zero-stuffed by 8 behind its history and filtered into y.
-  static void synthesise(const float* row, const float* filters, float* history, float* block,
+  static void synthesise(const float* row, const CMat& filters, float* history, float* block,
                          float* y, int32_t N) {
     std::fill(y, y + N, 0.0f);
     for (int k = 0; k < channel; ++k) {
@@ -334,7 +342,7 @@ class LpcnetSampleOp : public Operator {
       for (int32_t l = 0; l < N / channel; ++l)
         block[kHistory + channel * l] = row[channel * l + k] / 32767.0f;
       std::memcpy(hist, block + N, sizeof(float) * kHistory);
-      const float* tap = filters + k * kTaps;
+      const float* tap = filters.row(k);
       for (int32_t n = 0; n < N; ++n) {
         const float* b = block + n;
         float s = 0.0f;
@@ -345,7 +353,7 @@ class LpcnetSampleOp : public Operator {
   }
 
   std::vector<float> _threshold, _random_low, _random_hi;
-  int32_t _d = 0, _na = 0, _nb = 0, _c = 0, _p = 0;
+  int32_t _d = 0, _h = 0, _na = 0, _nb = 0, _c = 0, _p = 0;
 };
 
 }  // namespace

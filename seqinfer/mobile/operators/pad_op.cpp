@@ -86,8 +86,8 @@ class PadOp : public Operator {
         return false;
       }
       out_shape_vec[d] += int64_t{before} + after;
-      // Cropping may shrink a dimension, never empty it.
-      KESTO_CHECK(out_shape_vec[d] > 0 && out_shape_vec[d] <= INT32_MAX, false);
+      // Cropping may shrink a dimension to none; below that it has no size.
+      KESTO_CHECK(out_shape_vec[d] >= 0 && out_shape_vec[d] <= INT32_MAX, false);
     }
     Shape out;
     for (int64_t v : out_shape_vec) out._dims[out._ndim++] = static_cast<int32_t>(v);

@@ -37,16 +37,18 @@ class PsroiPoolOp : public Operator {
     KESTO_CHECK(R <= INT32_MAX, false);
     if (!resize_to(_outputs[0], Shape{static_cast<int32_t>(R), _output_dim, G, G})) return false;
     KESTO_CHECK(in.size(0) == 1, false);
-    // The arithmetic below reads one (C, H, W) map, five values a region
-    // and image 0 only.
-    KESTO_CHECK(in.ndim() == 4, false);
-    KESTO_CHECK(in.size(1) == int64_t{_output_dim} * G * G, false);
-    KESTO_CHECK(R == 0 || rois.view_cols() == 5, false);
+    // The arithmetic below reads the maps of output_dim · G² channels, each
+    // H × W values from a channel's start, the first five values of a
+    // region's row and image 0 only.
+    KESTO_CHECK(in.ndim() >= 4, false);
+    KESTO_CHECK(in.size(1) >= int64_t{_output_dim} * G * G, false);
+    KESTO_CHECK(R == 0 || rois.view_cols() >= 5, false);
     const float* r5 = rois.data<const float>();
+    const int64_t stride = rois.view_cols();
     for (int64_t r = 0; r < R; ++r)
-      if (!(r5[5 * r] > -1.0f && r5[5 * r] < 1.0f)) {
+      if (!(r5[stride * r] > -1.0f && r5[stride * r] < 1.0f)) {
         KESTO_REPORT("region %lld reads image %g; the map holds image 0 only",
-                     static_cast<long long>(r), static_cast<double>(r5[5 * r]));
+                     static_cast<long long>(r), static_cast<double>(r5[stride * r]));
         return false;
       }
     const int32_t H = in.size(2), W = in.size(3);
@@ -55,7 +57,7 @@ class PsroiPoolOp : public Operator {
     float* out = _outputs[0]->data<float>();
     const float* features = in.data<const float>();
     for (int64_t r = 0; r < R; ++r) {
-      const float* roi = r5 + 5 * r;
+      const float* roi = r5 + stride * r;
       const float x1 = std::round(roi[1]), y1 = std::round(roi[2]);
       const float x2 = std::round(roi[3]), y2 = std::round(roi[4]);
       const float start_w = x1 * s, start_h = y1 * s;

@@ -41,12 +41,12 @@ class PuncDecoderBase : public Operator {
   }
 
   // After the model's own checks: the runs read the punctuation graph's
-  // encoder cache and write output 0 as floats.
+  // encoder cache and write output 0 as floats (further ones are not).
   bool check_graph_and_output(const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
     _punc = dynamic_cast<PuncTransformerGraph*>(_graph);
     if (!holds(_punc != nullptr, "_graph is a PuncTransformerGraph", file, line) ||
-        !holds(_outputs.size() == 1u && _outputs[0]->data_type() == KestoDataType::FLOAT32,
-               "_outputs.size() == 1u && _outputs[0]->data_type() == KestoDataType::FLOAT32", file,
+        !holds(!_outputs.empty() && _outputs[0]->data_type() == KestoDataType::FLOAT32,
+               "!_outputs.empty() && _outputs[0]->data_type() == KestoDataType::FLOAT32", file,
                line))
       return false;
     _max_frames = _punc->_max_stream_frames;

@@ -114,11 +114,10 @@ class PuncTransformerDecoderOp : public PuncDecoderBase {
     if (!check_graph_and_output()) return false;
     for (int32_t w : {kWSelfQkv, kWSelfLinear, kWVanQ, kWVanKv, kWVanLinear, kWFull1, kWFull2})
       KESTO_CHECK_AS(relaid_view_holds(_inputs[w]), "weights' views hold their sizes", false);
-    // The residual sums add rows of one width, and the heads split both
-    // attentions evenly: the products read every weight at these sizes.
+    // The residual sums add rows of one width: the products read every
+    // weight at these sizes.
     const int32_t S = self_units, C = van_units, F = size(kBFull1);
     KESTO_CHECK_AS(S == C && S > 0, "self_units == van_units", false);
-    KESTO_CHECK_AS(S % _num_heads == 0, "self_units % _num_heads == 0", false);
     if (!check_weight(_inputs[kWSelfQkv], S, 3 * S, "w_self_qkv is [self_units, 3 * self_units]") ||
         !check_weight(_inputs[kWSelfLinear], S, S, "w_self_linear is [self_units, self_units]") ||
         !check_weight(_inputs[kWVanQ], S, C, "w_van_q is [self_units, van_units]") ||

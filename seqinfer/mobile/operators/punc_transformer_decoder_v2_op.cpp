@@ -93,12 +93,12 @@ class PuncTransformerDecoderV2Op : public PuncDecoderBase {
     if (!check_graph_and_output()) return false;
     for (int32_t w : kWeights)
       KESTO_CHECK_AS(relaid_view_holds(_inputs[w]), "weights' views hold their sizes", false);
-    // Every residual adds rows of H values, the third norm too, and the
-    // heads split H evenly: the products read every weight at these sizes.
+    // Every residual adds rows of H values: the products read every weight
+    // at these sizes, the third norm H gains and offsets.
     const int32_t H = _hidden_units, F1 = size(kBFull1), F3 = size(kBFull3);
-    KESTO_CHECK_AS(H > 0 && H % _num_heads == 0, "_hidden_units % _num_heads == 0", false);
-    KESTO_CHECK_AS(size(kScale3) == H && size(kBias3) == H, "scale3 and bias3 hold _hidden_units",
-                   false);
+    KESTO_CHECK_AS(H > 0, "_hidden_units > 0", false);
+    KESTO_CHECK_AS(size(kScale3) >= H && size(kBias3) >= H,
+                   "scale3 and bias3 hold _hidden_units values", false);
     if (!check_weight(_inputs[kWSelfQkv], H, 3 * H, "w_self_qkv is [H, 3H]") ||
         !check_weight(_inputs[kWSelfLinear], H, H, "w_self_linear is [H, H]") ||
         !check_weight(_inputs[kWFull1], H, F1, "w_full1 is [H, F1]") ||

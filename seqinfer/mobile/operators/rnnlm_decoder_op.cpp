@@ -11,6 +11,7 @@
 #include "seqinfer/kernels/elementwise.h"
 #include "seqinfer/kernels/gemm.h"
 #include "seqinfer/kernels/unary_math.h"
+#include "seqinfer/mobile/math/transformer.h"
 #include "seqinfer/mobile/operators/decoder_ops.h"
 #include "seqinfer/mobile/operators/elementwise_ops.h"
 #include "seqinfer/mobile/operators/norm_ops.h"
@@ -63,16 +64,16 @@ class RnnlmDecoderOp : public Operator {
     for (int32_t w : {kWSelf, kWLinear, kWFf0, kWFf1})
       KESTO_CHECK_AS(relaid_view_holds(_inputs[w]), "weights' views hold their sizes", false);
     // The residual sums and the products read every weight at the layer's
-    // width d and the heads split the attention units evenly.
+    // width d.
     const int32_t d = static_cast<int32_t>(size(kScale1)), U = w_self->raw_width() / 3;
     const int32_t F = _inputs[kWFf0]->raw_width();
-    KESTO_CHECK_AS(U > 0 && U % _num_heads == 0, "attention units % _num_heads == 0", false);
     if (!check_weight(w_self, d, 3 * U, "w_self is [d, 3U]") ||
         !check_weight(_inputs[kWLinear], U, d, "w_linear is [U, d]") ||
         !check_weight(_inputs[kWFf0], d, F, "w_ff0 is [d, F]") ||
         !check_weight(_inputs[kWFf1], F, d, "w_ff1 is [F, d]"))
       return false;
-    KESTO_CHECK_AS(size(kScale0) == d, "scale0.size() == scale1.size()", false);
+    // The first norm reads d gains and offsets.
+    KESTO_CHECK_AS(size(kScale0) >= d, "scale0.size() >= scale1.size()", false);
     for (int32_t v = kBiasSelf; v < static_cast<int32_t>(input_num); ++v)
       if (v != kWLinear && v != kWFf0 && v != kWFf1)
         KESTO_CHECK_AS(_inputs[v]->data_type() == KestoDataType::FLOAT32 && _inputs[v]->ptr() != nullptr,
@@ -135,6 +136,7 @@ class RnnlmDecoderOp : public Operator {
       kesto_copy(make_matrix(values.row(first + P), a, U, values.ld()),
                  make_matrix<const float>(qkv.row(r * a) + 2 * U, a, U, qkv.ld()));
       kesto_scale(q, q, inv);
+      kesto_zero_uncovered_heads(make_matrix(att.row(r * a), a, U, att.ld()), h, U);
       for (int32_t i = 0; i < h; ++i) {
         const int64_t c = int64_t{i} * k;
         kesto_gemm(make_matrix<const float>(q.data() + c, a, k, q.ld()), false,

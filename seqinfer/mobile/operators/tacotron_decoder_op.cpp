@@ -363,7 +363,6 @@ class TacotronDecoderOp : public Operator {
         !vector_of(in(kBFrame), W, "b_frame holds W") ||
         !check_weight(stop, H + E, -1, "w_stop is [H + E, S]"))
       return false;
-    KESTO_CHECK_AS(stop->raw_width() >= 1, "w_stop has a stop value", false);
     return vector_of(in(kBStop), stop->raw_width(), "b_stop holds S");
   }
 

@@ -155,7 +155,7 @@ class TacotronDecoderV4StreamOp : public Operator {
     for (int32_t i = 0; i < _prenet_layer_num; ++i) n += 2 * b_prenet(i)->size();
     n += b_prenet(_prenet_layer_num - 1)->size() + D;
     for (int32_t l = 0; l < _lstm_layer_num; ++l)
-      n += _lstm_input_dims[l] + 6 * int64_t{_lstm_cell_dims[l]};
+      n += _lstm_input_dims[l] + 2 * int64_t{_lstm_cell_dims[l]} + lstm_b(l)->size();
     n += _v5 ? g5(kWG1)->raw_width() + g5(kWG2)->raw_width() + T + _lstm_cell_dims.back() + D
              : 3 + T + int64_t{T} * D + _lstm_cell_dims.back() + D + tail(kWStop)->raw_width();
     if (!grow_scratch(_graph, n)) return false;
@@ -201,7 +201,7 @@ class TacotronDecoderV4StreamOp : public Operator {
     float* lstm_state = frame + _frame_in;
     for (int32_t l = 0; l < Q; ++l) {
       const int32_t C = _lstm_cell_dims[l], I = _lstm_input_dims[l];
-      const Mat xh = w.take(1, I + C), gates = w.take(1, 4 * C), h_new = w.take(1, C);
+      const Mat xh = w.take(1, I + C), gates = w.take(1, lstm_b(l)->size()), h_new = w.take(1, C);
       float* h = lstm_state;
       float* c = lstm_state + C;
       lstm_state += 2 * C;
@@ -245,11 +245,7 @@ class TacotronDecoderV4StreamOp : public Operator {
       return false;
     kesto_activation_fwd(_activation, CMat(out), out);
     kesto_activation_fwd(KestoActivationType::SIGMOID, CMat(stop), stop);
-    // The largest of the first three stop values, as many as there are.
-    const int32_t S = stop.cols();
-    float best = std::numeric_limits<float>::lowest();
-    for (int32_t k = 0; k < std::min(S, 3); ++k) best = std::max(best, stop.data()[k]);
-    _taco->_stop_value = best;
+    _taco->_stop_value = stop_of(stop.data(), stop.cols());
     std::memcpy(frame, out.data(), sizeof(float) * _frame_in);
     _taco->_alignment = make_matrix(alignment.data(), 1, T, T);
     return true;
@@ -331,12 +327,15 @@ class TacotronDecoderV4StreamOp : public Operator {
       width = w_prenet(i)->raw_width();
     }
     width += D;
+    // A layer reads the first I_i values of the row below it and gives its
+    // weight's width of gate values, of which the gates take the first 4 C_i.
     for (int32_t l = 0; l < _lstm_layer_num; ++l) {
-      const int32_t C = _lstm_cell_dims[l];
-      KESTO_CHECK_AS(C > 0 && lstm_b(l)->size() == 4 * C && _lstm_input_dims[l] == width,
-                     "LSTM layer i reads I_i = the layer below's width", false);
-      if (!check_weight(lstm_w(l), width + C, 4 * C, "wx_wr_icfo_vec[i] is [I_i + C_i, 4 C_i]") ||
-          !vector_of(lstm_b(l), 4 * C, "bias_icfo_vec[i] holds 4 C_i"))
+      const int32_t C = _lstm_cell_dims[l], I = _lstm_input_dims[l];
+      KESTO_CHECK_AS(I >= 0 && I <= width, "LSTM layer i reads I_i <= the layer below's width",
+                     false);
+      if (!check_weight(lstm_w(l), I + C, -1, "wx_wr_icfo_vec[i] is [I_i + C_i, 4 C_i]") ||
+          !vector_of(lstm_b(l), static_cast<int32_t>(lstm_b(l)->size()),
+                     "bias_icfo_vec[i] holds 4 C_i"))
         return false;
       width = C;
     }
@@ -364,7 +363,6 @@ class TacotronDecoderV4StreamOp : public Operator {
         tail(kShiftQ)->data_type() == KestoDataType::FLOAT32 && tail(kShiftQ)->size() >= 3,
         "shift_q holds 3 values", false);
     KESTO_CHECK_AS(_frame_in <= F, "the fed-back frame fits in the output", false);
-    KESTO_CHECK_AS(stop->raw_width() >= 1, "w_stop has a stop value", false);
     return vector_of(tail(kBStop), stop->raw_width(), "bias_stop holds S");
   }
 

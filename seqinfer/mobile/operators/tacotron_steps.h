@@ -51,16 +51,19 @@ inline bool linear(Graph* g, const CMat& a, const Tensor* w, const Tensor* b, co
 
 inline bool vector_of(const Tensor* v, int32_t n, const char* what,
                       const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
-  if (v->data_type() == KestoDataType::FLOAT32 && v->ptr() != nullptr && v->size() == n)
+  // A vector of no values has nothing to read.
+  if (v->data_type() == KestoDataType::FLOAT32 && (n == 0 || v->ptr() != nullptr) && v->size() == n)
     return true;
   ErrorReporter::get()->report_source(file, line, "%s was not true.", what);
   return false;
 }
 
-// The largest of the first three stop values, as many as there are.
+// The largest of the lowest float and the first three stop values, as many
+// as there are.
 inline float stop_of(const float* stop, int32_t S) {
-  return std::max(std::numeric_limits<float>::lowest(),
-                  *std::max_element(stop, stop + std::min(S, 3)));
+  float best = std::numeric_limits<float>::lowest();
+  for (int32_t k = 0; k < std::min(S, 3); ++k) best = std::max(best, stop[k]);
+  return best;
 }
 
 // Location windows of the cumulative alignment: `padded` holds the pads

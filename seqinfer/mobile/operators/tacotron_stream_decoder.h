@@ -192,13 +192,14 @@ class TacotronStreamDecoder : public Operator {
     const Tensor* memory = _inputs[0];
     const Array<2, float>& cached = _taco->_input0_view;
     const Array<2, float>& processed = _taco->_input1_view;
-    if (!holds(memory->ndim() == 2 && memory->size(0) >= 1 && memory->size(0) == cached.rows() &&
+    // A memory of no frames is attended to as none: the context is zero.
+    if (!holds(memory->ndim() == 2 && memory->size(0) == cached.rows() &&
                    memory->size(1) == cached.cols() && memory->size(1) == _memory_width &&
-                   cached.data() != nullptr,
+                   (cached.rows() == 0 || cached.data() != nullptr),
                "input 0 is the cached memory [T, E]"))
       return false;
-    if (!holds(processed.data() != nullptr && processed.rows() == cached.rows() &&
-                   processed.cols() == _attention_width,
+    if (!holds((processed.rows() == 0 || processed.data() != nullptr) &&
+                   processed.rows() == cached.rows() && processed.cols() == _attention_width,
                "the cached processed memory is [T, A]"))
       return false;
     const int32_t T = memory->size(0), E = _memory_width;
@@ -401,7 +402,6 @@ class TacotronStreamDecoder : public Operator {
                      "N0 <= w_frame->raw_width() / _unfold_factor")
             : !holds(w_frame->raw_width() >= N0, "w_frame->raw_width() >= N0"))
       return false;
-    if (!holds(stop->raw_width() >= 1, "w_stop has a stop value")) return false;
     return vector_of(tail(kBStop), stop->raw_width(), "bias_stop holds S", _file, _line);
   }
 

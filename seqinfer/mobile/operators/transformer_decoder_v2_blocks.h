@@ -99,9 +99,6 @@ class DecoderV2Blocks : public Operator {
                     (e->data_type() == KestoDataType::INT8 && e->scale().size(0) == e->size(0))),
                "_w_embedding is FLOAT32 or INT8 rows with row factors", file, line))
       return false;
-    // Heads split the width evenly.
-    if (!holds(H > 0 && H % _num_heads == 0, "hidden_units % _num_heads == 0", file, line))
-      return false;
     _hidden_units = H;
     if (!check_vector(_inputs[2], H, "_scale_embedding.size() == hidden_units", file, line) ||
         !check_vector(_inputs[3], H, "_bias_embedding.size() == hidden_units", file, line))

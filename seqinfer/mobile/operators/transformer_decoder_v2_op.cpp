@@ -10,6 +10,7 @@
 #include "seqinfer/kernels/array_ops.h"
 #include "seqinfer/kernels/elementwise.h"
 #include "seqinfer/kernels/gemm.h"
+#include "seqinfer/mobile/math/transformer.h"
 #include "seqinfer/mobile/operators/decoder_ops.h"
 #include "seqinfer/mobile/operators/elementwise_ops.h"
 #include "seqinfer/mobile/operators/norm_ops.h"
@@ -38,10 +39,11 @@ class TransformerDecoderV2 : public DecoderV2Blocks {
     const Tensor* enc = _inputs[0];
     const int32_t H = _hidden_units, V = _w_full_out->raw_width();
     if (!weights_relaid()) return false;
-    // The cross projection reads frames of the model's width.
+    // The cross projection reads a frame's values against the first rows of
+    // _w_van_kv: only a frame wider than its H rows would read past it.
     KESTO_CHECK_AS(
-        enc->data_type() == KestoDataType::FLOAT32 && enc->ndim() >= 1 && enc->view_cols() == H,
-        "encoder output width == hidden_units", false);
+        enc->data_type() == KestoDataType::FLOAT32 && enc->ndim() >= 1 && enc->view_cols() <= H,
+        "encoder output width <= hidden_units", false);
     // Rows, with the extra steps, are counted in int32.
     KESTO_CHECK(enc->view_rows() <= INT32_MAX - kExtraSteps, false);
     const int64_t T = enc->view_rows(), L = T + kExtraSteps, N = _num_blocks;
@@ -103,6 +105,7 @@ class TransformerDecoderV2 : public DecoderV2Blocks {
         kesto_scale(q, q, inv);
         // Each step sees itself and every earlier step.
         const Mat sc = make_matrix(scores.data(), 1, t + 1);
+        kesto_zero_uncovered_heads(ctx, A, H);
         for (int32_t h = 0; h < A; ++h) {
           const int64_t c = int64_t{h} * dh;
           kesto_gemm(make_matrix<const float>(q.data() + c, 1, dh), false,
@@ -115,6 +118,9 @@ class TransformerDecoderV2 : public DecoderV2Blocks {
         if (!close(x, ctx, i, kWSelfLinear, kBiasSelfLinear, kScaleSelf, kBSelf, x1)) return false;
         if (!linear(CMat(x1), block(i, kWVanQ), block(i, kBiasVanQ), cq)) return false;
         kesto_scale(cq, cq, inv);
+        // Without frames there is nothing to attend to.
+        if (T == 0) kesto_zero(cctx);
+        kesto_zero_uncovered_heads(cctx, A, H);
         for (int32_t h = 0; h < A && T > 0; ++h) {
           const int64_t c = int64_t{h} * dh;
           kesto_gemm(make_matrix<const float>(cq.data() + c, 1, dh), false,
@@ -125,7 +131,6 @@ class TransformerDecoderV2 : public DecoderV2Blocks {
                      make_matrix<const float>(cross_vt[i].row(static_cast<int32_t>(c)), dh, T, T),
                      true, make_matrix(cctx.data() + c, 1, dh), 1.0f, 0.0f, nullptr);
         }
-        if (T == 0) kesto_zero(cctx);
         if (!close(x1, cctx, i, kWVanLinear, kBiasVanLinear, kScaleVan, kBVan, x2)) return false;
         if (!linear(CMat(x2), block(i, kWFull1), block(i, kBiasFull1), f)) return false;
         kesto_activation_fwd(KestoActivationType::SIGMOID, f, f);

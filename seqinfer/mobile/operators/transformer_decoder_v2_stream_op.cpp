@@ -52,8 +52,10 @@ class TransformerDecoderV2Stream : public DecoderV2Blocks {
     const int32_t F = _graph_t->_stream_frames, C = _states[2]->size(0);
     KESTO_CHECK(n >= 0 && s >= 0 && F >= 0 && F <= C, false);
     const Tensor* cache = _graph_t->_encoder_cache.get();
-    KESTO_CHECK_AS(cache != nullptr && (F == 0 || cache->view_cols() == H),
-                   "encoder output width == hidden_units", false);
+    // The projection reads an encoder frame's values against the first rows
+    // of _w_van_kv: only a frame wider than its H rows would read past it.
+    KESTO_CHECK_AS(cache != nullptr && (F == 0 || cache->view_cols() <= H),
+                   "encoder output width <= hidden_units", false);
     if (!resize_to(_outputs[0], Shape{n, _w_full_out->raw_width()})) return false;
     // A cache emptied by an encode call without a new stream's decode call
     // holds none of the frames projected so far: project it all again.
@@ -116,7 +118,7 @@ class TransformerDecoderV2Stream : public DecoderV2Blocks {
     if (P < F) {
       // The frames cached since the last step join every block's cross caches.
       const CMat cache = _graph_t->_encoder_cache->view<const float>();
-      const CMat frames = make_matrix(cache.row(P), F - P, H, cache.ld());
+      const CMat frames = make_matrix(cache.row(P), F - P, cache.cols(), cache.ld());
       for (int32_t i = 0; i < B; ++i) {
         if (!linear(frames, block(i, kWVanKv), block(i, kBiasVanKv), kv)) return false;
         const Mat ck = cross_keys(i)->view<float>(), cv = cross_values(i)->view<float>();

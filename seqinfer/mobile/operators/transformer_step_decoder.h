@@ -76,8 +76,9 @@ class TransformerStepDecoder : public Operator {
     // What the products and the attention read beyond the model file's own
     // widths.
     if (!holds(_hidden_units > 0, "_hidden_units > 0")) return false;
-    if (!holds(_outputs.size() == 1u && _outputs[0]->data_type() == KestoDataType::FLOAT32,
-               "_outputs.size() == 1u && _outputs[0]->data_type() == KestoDataType::FLOAT32"))
+    // Output 0 is written as floats; further outputs are not.
+    if (!holds(!_outputs.empty() && _outputs[0]->data_type() == KestoDataType::FLOAT32,
+               "!_outputs.empty() && _outputs[0]->data_type() == KestoDataType::FLOAT32"))
       return false;
     if (!check_weight(_w_embedding, H, -1, "_w_embedding is [H, V]", _file, _line)) return false;
     // An 8-bit table has one scale per vocabulary entry (a raw column),

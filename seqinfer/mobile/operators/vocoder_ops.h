@@ -49,10 +49,11 @@ float kesto_round_significant(float x, int32_t digits);
 // x_(k+1) right of it; the ends are held flat, so one value is repeated.
 void kesto_upsample_linear(const Array<2, const float>& in, const Array<2, float>& out, int32_t step);
 
-// True when w is a block-sparse [K, M] matrix whose products stay in bounds:
-// K a multiple of 4, M of 16, one count and that many indices below K for
+// True when w is a block-sparse [K, M] matrix whose products with a vector
+// of `held` values into M outputs stay in bounds: K a multiple of 4 and no
+// more than `held`, M of 16, one count and that many indices below K for
 // each group of 16 outputs, and exactly the listed entries' weights.
-bool kesto_sparse32_valid(const Sparse32View& w, int32_t K, int32_t M);
+bool kesto_sparse32_valid(const Sparse32View& w, int32_t held, int32_t M);
 // y (M values) = w·x (K values) for a valid w: y[i] = diag[i]·x[i mod K],
 // plus each listed index's 16 weights times its x into its group.
 void kesto_sparse32_gemv(const Sparse32View& w, const float* x, float* y);

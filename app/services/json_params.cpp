@@ -42,6 +42,11 @@ std::optional<int64_t> optInt(const nlohmann::ordered_json& object, const char* 
   return value->get<int64_t>();
 }
 
+int64_t integerOf(const nlohmann::ordered_json& value, const char* what) {
+  if (!value.is_number_integer()) wrongType(what, "an integer", value);
+  return value.get<int64_t>();
+}
+
 std::string textOr(const nlohmann::ordered_json& object, const char* key,
                    const std::string& defaultValue) {
   return optText(object, key).value_or(defaultValue);

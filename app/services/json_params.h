@@ -24,6 +24,9 @@ nlohmann::ordered_json parseObjectParams(const std::optional<std::string>& param
 // Absent or null give the default (or nullopt); another type is an error.
 int64_t intOr(const nlohmann::ordered_json& object, const char* key, int64_t defaultValue);
 std::optional<int64_t> optInt(const nlohmann::ordered_json& object, const char* key);
+// The value as an integer; a value of another kind (a real, also one no integer holds, or a
+// text) fails with HostMessageFormatError naming `what`.
+int64_t integerOf(const nlohmann::ordered_json& value, const char* what);
 std::string textOr(const nlohmann::ordered_json& object, const char* key,
                    const std::string& defaultValue);
 std::optional<std::string> optText(const nlohmann::ordered_json& object, const char* key);

@@ -339,13 +339,13 @@ bool ConfEngineVoipMain::serviceCommand(const std::string& command,
   const Json params = fromEncodable(encoded);
   if (command == "start_ring") {
     if (params.is_null()) return true;
-    const auto type = enumFromPosition<ZelkMeetingRingType>(params.at("type").get<int64_t>());
+    const auto type = enumFromPosition<ZelkMeetingRingType>(integerOf(params.at("type"), "type"));
     if (actions.playRing) actions.playRing(type);
     ++ringCount;
   } else if (command == "stop_ring") {
     // Only the last of the windows that started the ring stops it.
     if (params.is_null() || ringCount <= 0) return true;
-    const auto type = enumFromPosition<ZelkMeetingRingType>(params.at("type").get<int64_t>());
+    const auto type = enumFromPosition<ZelkMeetingRingType>(integerOf(params.at("type"), "type"));
     if (--ringCount == 0 && actions.stopRing) actions.stopRing(type);
   } else if (command == "select_emoji") {
     // The item's name has no default: a message without one does not read.

@@ -191,7 +191,7 @@ void ConfEngineVideoSetting::toFrontCommand(const std::string& command,
       CameraDeviceInfo camera;
       camera.devName = map.at("devName").get<std::string>();
       camera.devUniqueId = map.at("devUniqueId").get<std::string>();
-      camera.devIndex = map.at("devIndex").get<int64_t>();
+      camera.devIndex = integerOf(map.at("devIndex"), "devIndex");
       ZelkTeklSdkWrapper::instance().currentCamera = camera;
       notifyListener();
     });

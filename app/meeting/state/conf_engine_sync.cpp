@@ -237,7 +237,7 @@ void ConfEngineVoipMain::requestConferenceInfo(const Json& params) {
   if (params.is_object()) {
     if (auto list = params.find("stateTypeList"); list != params.end() && !list->is_null()) {
       for (const Json& position : list->get_ref<const Json::array_t&>()) {
-        const int64_t at = position.get<int64_t>();
+        const int64_t at = integerOf(position, "stateTypeList");
         if (at < 0 || at > static_cast<int64_t>(ConfFrontStateType::fullUpdate)) {
           throw std::out_of_range("request_conference_info: no state type at " +
                                   std::to_string(at));
@@ -246,7 +246,7 @@ void ConfEngineVoipMain::requestConferenceInfo(const Json& params) {
       }
     }
     if (auto type = params.find("engineType"); type != params.end() && !type->is_null()) {
-      engine = type->get<int64_t>();
+      engine = integerOf(*type, "engineType");
     }
   }
   const auto target = engineTypeAt(engine);

@@ -28,6 +28,21 @@ Json builtLists(int depth) {
   return value;
 }
 
+// A value read as an integer is one, or the read fails: a real (one no integer
+// holds too, whose conversion would be undefined) or a text is no integer.
+TEST(JsonParamsTest, AnIntegerIsReadOnlyFromAnInteger) {
+  EXPECT_EQ(integerOf(Json(42), "type"), 42);
+  EXPECT_EQ(integerOf(Json(-7), "type"), -7);
+  for (const Json& other : {Json(2.0), Json(5.55556e+56), Json("3"), Json(), Json::array()}) {
+    try {
+      integerOf(other, "type");
+      ADD_FAILURE() << other.dump() << " was read";
+    } catch (const HostMessageFormatError& e) {
+      EXPECT_NE(std::string(e.what()).find("\"type\" is a"), std::string::npos) << e.what();
+    }
+  }
+}
+
 TEST(JsonParamsTest, HostParametersNestedTooDeepAreAFormatErrorNotACrash) {
   struct Case {
     int depth;

@@ -84,7 +84,7 @@ QCoro::Task<void> ConfMemberListViewModel::_onMenuItemClick(ConfMenuItemClickEve
   }
   // The value map comes back from the menu window: its "source" indexes the
   // menu sources, and one that does not fails the click.
-  const int64_t sourceIndex = value.at("source").get<int64_t>();
+  const int64_t sourceIndex = integerOf(value.at("source"), "source");
   if (sourceIndex < 0 || sourceIndex > kSearchSource) {
     throw MeetingRangeError("MemberMenuSource: position " + std::to_string(sourceIndex) +
                             " outside 0.." + std::to_string(kSearchSource));

@@ -75,9 +75,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     readMoreShareParams(params);
   } else if (pick == kBarrageSwitch) {
     const bool before = barrage.isShow();
-    barrage.syncNativeData(params);
+    bool refused = false;
+    try {
+      barrage.syncNativeData(params);
+    } catch (const HostMessageFormatError&) {
+      // Parameters that do not read fail the sync, as in the engine, and change nothing.
+      refused = true;
+    }
     const bool named = params.is_object() && params.contains("show") && params["show"].is_boolean();
-    if (barrage.isShow() != (named ? params["show"].get<bool>() : before)) __builtin_trap();
+    if (barrage.isShow() != (named && !refused ? params["show"].get<bool>() : before))
+      __builtin_trap();
   } else {
     // A command whose parameters do not read fails its handling, which the
     // engine's guarded zone takes.

@@ -517,6 +517,13 @@ TEST_F(CaptionRecordsTest, IdsThatAreNoDecimalTextsAndElementsOfAnotherKindFailT
   answer(kTags, 200, R"({"code":200,"data":{"tags":[{"tag":2,"items":[{"text_id":"9"}]}]}})");
   EXPECT_THROW(settle(smart->loadRecordData(ZelkLoadRecordListDirection::backward, 20)),
                SmartRecordReplyError);
+  // A load whose two replies carry these "data" maps.
+  auto load = [&](const std::string& records, const std::string& tags) {
+    SCOPED_TRACE(records + " " + tags);
+    answer(kRecords, 200, R"({"code":200,"data":)" + records + "}");
+    answer(kTags, 200, R"({"code":200,"data":)" + tags + "}");
+    settle(smart->loadRecordData(ZelkLoadRecordListDirection::backward, 20));
+  };
   // Entries, groups, items and members that are no maps, and lists of
   // another kind, make the reply unreadable the same way.
   const std::pair<const char*, const char*> broken[] = {
@@ -529,13 +536,8 @@ TEST_F(CaptionRecordsTest, IdsThatAreNoDecimalTextsAndElementsOfAnotherKindFailT
       {R"({"result":[]})",
        R"({"tags":[{"tag":2,"items":[{"text_id":"9","user":{"uid":"1"},"infos":[1]}]}]})"},
   };
-  for (const auto& [records, tags] : broken) {
-    SCOPED_TRACE(std::string(records) + " " + tags);
-    answer(kRecords, 200, std::string(R"({"code":200,"data":)") + records + "}");
-    answer(kTags, 200, std::string(R"({"code":200,"data":)") + tags + "}");
-    EXPECT_THROW(settle(smart->loadRecordData(ZelkLoadRecordListDirection::backward, 20)),
-                 SmartRecordReplyError);
-  }
+  for (const auto& [records, tags] : broken)
+    EXPECT_THROW(load(records, tags), SmartRecordReplyError);
   // Times and texts of another kind, a real time among them, fail it as well.
   const std::pair<const char*, const char*> mistyped[] = {
       {R"({"result":[{"text_id":"4","start_timestamp":1.5}]})", R"({"tags":[]})"},
@@ -546,24 +548,14 @@ TEST_F(CaptionRecordsTest, IdsThatAreNoDecimalTextsAndElementsOfAnotherKindFailT
       {R"({"result":[]})",
        R"({"tags":[{"tag":2,"items":[{"text_id":"9","user":{"uid":"1"},"start_timestamp":"3"}]}]})"},
   };
-  for (const auto& [records, tags] : mistyped) {
-    SCOPED_TRACE(std::string(records) + " " + tags);
-    answer(kRecords, 200, std::string(R"({"code":200,"data":)") + records + "}");
-    answer(kTags, 200, std::string(R"({"code":200,"data":)") + tags + "}");
-    EXPECT_THROW(settle(smart->loadRecordData(ZelkLoadRecordListDirection::backward, 20)),
-                 MeetingTypeError);
-  }
+  for (const auto& [records, tags] : mistyped) EXPECT_THROW(load(records, tags), MeetingTypeError);
   // A mark member's uid or time that is text but no decimal number fails the
   // reading too.
-  for (const char* member : {R"({"uid":"1x"})", R"({"uid":"1","timestamp":"soon"})"}) {
-    SCOPED_TRACE(member);
-    answer(kRecords, 200, R"({"code":200,"data":{"result":[]}})");
-    answer(kTags, 200,
-           std::string(R"({"code":200,"data":{"tags":[{"tag":2,"items":[{"text_id":"9",)") +
-               R"("user":{"uid":"1"},"infos":[)" + member + "]}]}]}}");
-    EXPECT_THROW(settle(smart->loadRecordData(ZelkLoadRecordListDirection::backward, 20)),
+  for (const char* member : {R"({"uid":"1x"})", R"({"uid":"1","timestamp":"soon"})"})
+    EXPECT_THROW(load(R"({"result":[]})",
+                      std::string(R"({"tags":[{"tag":2,"items":[{"text_id":"9",)") +
+                          R"("user":{"uid":"1"},"infos":[)" + member + "]}]}]}"),
                  MeetingFormatError);
-  }
   EXPECT_TRUE(recorder->calls.empty());
   EXPECT_TRUE(conference->smartRecord.manualTagList.empty());
 }

@@ -299,7 +299,8 @@ void ConfToolBarStateChangeNotifier::_showConfJoinMiadWayGuide() {
     // map with a text name; anything else fails the guide.
     const auto current = item.find("currentTopics");
     if (current != item.end() && current->is_array() && !current->empty())
-      guide.topic = model_json::optString(model_json::asMap(current->back(), "currentTopics"), "topic");
+      guide.topic =
+          model_json::optString(model_json::asMap(current->back(), "currentTopics"), "topic");
     const size_t recent = listSize(item, "recentTopics");
     guide.recentText = recent == 1
                           ? S().conf_aigc_join_mid_guide_one_recent()

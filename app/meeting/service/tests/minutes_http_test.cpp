@@ -552,10 +552,10 @@ TEST_F(CaptionRecordsTest, IdsThatAreNoDecimalTextsAndElementsOfAnotherKindFailT
   // A mark member's uid or time that is text but no decimal number fails the
   // reading too.
   for (const char* member : {R"({"uid":"1x"})", R"({"uid":"1","timestamp":"soon"})"})
-    EXPECT_THROW(load(R"({"result":[]})",
-                      std::string(R"({"tags":[{"tag":2,"items":[{"text_id":"9",)") +
-                          R"("user":{"uid":"1"},"infos":[)" + member + "]}]}]}"),
-                 MeetingFormatError);
+    EXPECT_THROW(
+        load(R"({"result":[]})", std::string(R"({"tags":[{"tag":2,"items":[{"text_id":"9",)") +
+                                     R"("user":{"uid":"1"},"infos":[)" + member + "]}]}]}"),
+        MeetingFormatError);
   EXPECT_TRUE(recorder->calls.empty());
   EXPECT_TRUE(conference->smartRecord.manualTagList.empty());
 }

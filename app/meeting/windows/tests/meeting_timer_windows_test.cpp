@@ -212,11 +212,11 @@ TEST_F(TimerWindowsTest, AFloatPageFlagOfAnotherKindFailsTheHolder) {
   auto controller = std::make_shared<TimerController>();
   for (const Json& flag : {Json("true"), Json(1)}) {
     SCOPED_TRACE(flag.dump());
-    EXPECT_THROW(ZelkMeetingFloatPageViewModel::create(
-                     Json{{"floatPage", flag}, {"timerMap", timerMap(90000, true)},
-                          {"opUserName", "Ann"}},
-                     controller),
-                 std::invalid_argument);
+    EXPECT_THROW(
+        ZelkMeetingFloatPageViewModel::create(
+            Json{{"floatPage", flag}, {"timerMap", timerMap(90000, true)}, {"opUserName", "Ann"}},
+            controller),
+        std::invalid_argument);
   }
   // Absent or null, the holder follows the conference's timer.
   for (const Json& params : {Json::object(), Json{{"floatPage", nullptr}}}) {

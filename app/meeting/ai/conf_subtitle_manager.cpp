@@ -1,9 +1,9 @@
 #include "app/meeting/ai/conf_subtitle_manager.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "app/meeting/model/data/conference.h"
+#include "app/meeting/model/data/model_text.h"
 #include "app/meeting/model/data/zelk_smart_record_desk_json.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_conference_service.h"
@@ -66,11 +66,14 @@ std::string shownName(const Conference& conference, int64_t uid) {
   return name.empty() ? " " : name;
 }
 
-std::optional<int64_t> decimal(const std::string& text) {
-  int64_t value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
+// A history item's "text_id": decimal text, 0 when absent. An item that is
+// no map, or whose id is no decimal text, names no caption.
+std::optional<int64_t> itemTextId(const Json& item) {
+  if (!item.is_object()) return std::nullopt;
+  const Json* id = model_json::setValue(item, "text_id");
+  if (!id) return 0;
+  return id->is_string() ? model_text::parseDecimal(id->get_ref<const std::string&>())
+                         : std::nullopt;
 }
 
 // The integer under `key` of a window's map argument; a call without one fails.
@@ -141,11 +144,26 @@ std::vector<int64_t> ConfSubtitleManager::_getTagIds() {
   const auto conference = currentConference();
   if (!conference) return ids;
   for (const auto& message : conference->smartRecord.manualTagList) {
-    if (!message || !message->selfMarkTag) continue;
-    if (std::find(ids.begin(), ids.end(), message->textId) == ids.end())
-      ids.push_back(message->textId);
+    if (!message || message->selfMarkTag != true || !message->textId) continue;
+    if (std::find(ids.begin(), ids.end(), *message->textId) == ids.end())
+      ids.push_back(*message->textId);
   }
   return ids;
+}
+
+std::vector<SmartRecordMessagePtr> ConfSubtitleManager::_historyRecords(const Json& answer) {
+  std::vector<SmartRecordMessagePtr> records;
+  const auto conference = currentConference();
+  const Json* data = model_json::setValue(answer, "data");
+  const Json* result = data ? model_json::setValue(*data, "result") : nullptr;
+  if (!conference || !result || !result->is_array()) return records;
+  const auto& captions = conference->smartRecord.captionMap;
+  for (const Json& item : *result) {
+    const auto id = itemTextId(item);
+    const auto it = id ? captions.find(*id) : captions.end();
+    if (it != captions.end()) records.push_back(it->second);
+  }
+  return records;
 }
 
 void ConfSubtitleManager::showSubtitleWindow() {
@@ -347,7 +365,8 @@ void ConfSubtitleManager::onCaptionsChangeForDesktop(int64_t textId) {
     const auto& captions = conference->smartRecord.captionMap;
     if (auto it = captions.find(textId); it != captions.end()) {
       subtitle = smart_record_desk_json::toDeskJson(it->second.get());
-      name = shownName(*conference, it->second->speakerUid);
+      // A line without its speaker's uid names no member.
+      if (it->second->speakerUid) name = shownName(*conference, *it->second->speakerUid);
     }
   }
   send("subtitle_realtime", {{"textId", textId}, {"subtitle", subtitle}, {"displayName", name}});
@@ -355,30 +374,17 @@ void ConfSubtitleManager::onCaptionsChangeForDesktop(int64_t textId) {
 
 void ConfSubtitleManager::onSmartRecordListChangedForDesktop(const std::optional<Json>& answer,
                                                              bool loaded) {
-  const auto conference = currentConference();
   if (!answer || !loaded) {
     send("subtitle_load", {{"success", false}});
     return;
   }
   Json subtitles = Json::array();
   Json names = Json::object();
-  const Json* result = nullptr;
-  if (answer->is_object() && answer->contains("data") && (*answer)["data"].is_object()) {
-    const Json& data = (*answer)["data"];
-    if (data.contains("result") && data["result"].is_array()) result = &data["result"];
-  }
-  // Without a conference no line is found: the window gets an empty page.
-  static const std::map<int64_t, SmartRecordMessagePtr> none;
-  const auto& captions = conference ? conference->smartRecord.captionMap : none;
-  for (const Json& entry : result ? *result : Json::array()) {
-    if (!entry.is_object() || !entry.contains("text_id") || !entry["text_id"].is_string()) continue;
-    const auto id = decimal(entry["text_id"].get<std::string>());
-    const auto it = id ? captions.find(*id) : captions.end();
-    if (it == captions.end()) continue;
-    subtitles.push_back(smart_record_desk_json::toDeskJson(it->second.get()));
+  for (const SmartRecordMessagePtr& record : _historyRecords(*answer)) {
+    subtitles.push_back(smart_record_desk_json::toDeskJson(record.get()));
     // Only a line's member has a name to pass; the window names the others
     // as unknown.
-    if (const MemberPtr& member = it->second->member) {
+    if (const MemberPtr& member = record->member) {
       const std::string name = member->_getShowName();
       names[std::to_string(member->uid)] = name.empty() ? " " : name;
     }

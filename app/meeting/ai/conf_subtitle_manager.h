@@ -80,6 +80,10 @@ class ConfSubtitleManager : public ZelkMeetingSmartRecordServiceDelegate,
   static channels::EncodableMap windowOptions(const QRectF& rect, bool sharesScreen);
   // The text ids of the lines this user marked, each once.
   static std::vector<int64_t> _getTagIds();
+  // The current conference's caption records that a history answer's
+  // "data"."result" items name by their "text_id" (decimal text, 0 when
+  // absent), in order; items that name none are skipped.
+  static std::vector<SmartRecordMessagePtr> _historyRecords(const Json& answer);
 
   bool isShowing() const { return isShowing_; }
   bool useDesktopWindow() const { return useDesktopWindow_; }

@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <algorithm>
 #include <charconv>
+#include <type_traits>
 #include <typeinfo>
 
 #include "app/meeting/channels/meeting_event_notifies.h"
@@ -10,6 +11,7 @@
 #include "app/meeting/model/config/voip_feature_config.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
+#include "app/meeting/model/data/model_json.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_meeting_aigc_service.h"
 #include "app/meeting/service/zelk_meeting_smart_record_service.h"
@@ -85,11 +87,15 @@ const Json* listIn(const Json& map, const char* key) {
   return &*it;
 }
 
+// The integer or text under `key`, `fallback` when absent or null; a value of
+// another kind, a real where an integer is due among them, raises
+// MeetingTypeError.
 template <typename T>
 T valueOr(const Json& map, const char* key, T fallback) {
-  const auto it = map.find(key);
-  if (it == map.end() || it->is_null()) return fallback;
-  return it->get<T>();
+  if constexpr (std::is_same_v<T, int64_t>)
+    return model_json::optInt(map, key).value_or(fallback);
+  else
+    return model_json::optString(map, key).value_or(fallback);
 }
 
 // The list under `outer`.`inner` of a reply, none when it is not there.
@@ -248,10 +254,10 @@ void ZelkMeetingSmartRecordService::updateAsrRecordsMap(Conference& conference, 
     message->asrText = valueOr<std::string>(entry, "text", "");
     message->refinedText = valueOr<std::string>(entry, "refined_text", "");
     message->recordOpened = record.isRecording;
-    message->confBeginTime = record.beginTime.value_or(0);
+    message->confBeginTime = record.beginTime;
     message->endFlag = true;
-    message->member = conference.getMemberById(message->speakerUid);
-    record.captionMap[message->textId] = message;
+    message->member = conference.getMemberById(*message->speakerUid);
+    record.captionMap[*message->textId] = message;
   }
   for (const Json& element : tagGroups) {
     const Json& group = mapIn(element, "tag group");
@@ -284,27 +290,28 @@ void ZelkMeetingSmartRecordService::_parseTagItems(Conference& conference, const
       message->asrText = valueOr<std::string>(item, "text", "");
       message->refinedText = valueOr<std::string>(item, "refined_text", "");
       message->recordOpened = record.isRecording;
-      message->confBeginTime = record.beginTime.value_or(0);
+      message->confBeginTime = record.beginTime;
     }
     std::vector<ZelkTagMemberInfo> members;
     const Json* infos = listIn(item, "infos");
     for (const Json& element : infos ? *infos : Json::array()) {
-      const Json& info = mapIn(element, "tag member");
-      ZelkTagMemberInfo member;
-      member.uid = decimalAt(info, "uid");
-      if (const auto t = info.find("timestamp"); t != info.end() && t->is_number_integer())
-        member.timestamp = t->get<int64_t>();
-      else if (t != info.end() && t->is_string())
-        member.timestamp = integerOf(t->get<std::string>()).value_or(0);
+      const ZelkTagMemberInfo member = ZelkTagMemberInfo::fromMap(mapIn(element, "tag member"));
       if (member.uid == self && tag == 1) message->selfThumbsupTag = true;
       if (member.uid == self && tag == 2) message->selfMarkTag = true;
       members.push_back(member);
     }
+    const auto count = static_cast<int64_t>(members.size());
     if (tag == 1) {
-      if (!members.empty()) message->likeMembers = members;
+      if (!members.empty()) {
+        message->likeMembers = members;
+        message->thumbsupTagsCount = count;
+      }
     } else if (tag == 2) {
       appendOnce(record.manualTagList, message);
-      if (!members.empty()) message->flagMembers = members;
+      if (!members.empty()) {
+        message->flagMembers = members;
+        message->manualMarkTagsCount = count;
+      }
     } else if (tag == 3) {
       appendOnce(record.aiRecordList0002, message);
     } else if (tag == 4) {
@@ -463,7 +470,7 @@ void ZelkMeetingSmartRecordService::processMediaEventNotify(const MultimediaEven
       } else {
         message = std::make_shared<ZelkSmartRecordMessage>();
         message->startTime = op.startTimestamp;
-        message->confBeginTime = record.beginTime.value_or(0);
+        message->confBeginTime = record.beginTime;
         message->textId = op.textId;
         message->asrText = op.text;
         message->endFlag = true;

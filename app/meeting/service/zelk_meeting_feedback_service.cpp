@@ -236,9 +236,9 @@ QCoro::Task<void> ZelkMeetingFeedBackService::_conferenceReport(
     related = FeedBackExtensions::relatedUidsWithTraceID(*conference, traceId);
   }
   if (related.empty()) {
-    // Nothing was sent, so nothing was reported.
+    // Nobody to ask for their part: the report is complete as it stands.
     error("conferenceReport relatedUids null");
-    completion(false);
+    completion(true);
     co_return;
   }
   info("发送会中反馈R包信令 relatedUids:" + joined(related));

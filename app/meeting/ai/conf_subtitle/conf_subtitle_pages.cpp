@@ -48,7 +48,7 @@ QString elidedName(const std::string& name) {
 }
 
 QString shownText(const SmartRecordMessagePtr& m) {
-  return m && !m->asrText.empty() ? QString::fromStdString(m->asrText) : QStringLiteral(" ");
+  return m && m->asrText ? QString::fromStdString(*m->asrText) : QStringLiteral(" ");
 }
 
 std::optional<int64_t> speakerOf(const SmartRecordMessagePtr& m) {
@@ -164,7 +164,7 @@ ConfSubtitleSinglePage::~ConfSubtitleSinglePage() {
 QStringList ConfSubtitleSinglePage::entryTexts() const {
   QStringList out;
   for (QLabel* label : content_->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
-    out.push_back(label->property("plain").toString());
+    if (!label->isHidden()) out.push_back(label->property("plain").toString());
   return out;
 }
 
@@ -252,11 +252,11 @@ void ConfSubtitleMultiItem::build() {
   text_->setWordWrap(true);
   text_->setText(historyLine(shownText(message_).toHtmlEscaped()));
   text_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-  const bool final = message_ && message_->endFlag;
+  const bool final = message_ && message_->endFlag == true;
   // A caption still being spoken is plain; a final one can be selected and copied.
   text_->setTextInteractionFlags(final ? Qt::TextSelectableByMouse : Qt::NoTextInteraction);
   text_->setContextMenuPolicy(final ? Qt::DefaultContextMenu : Qt::NoContextMenu);
-  const std::optional<int64_t> textId = message_ ? std::optional(message_->textId) : std::nullopt;
+  const std::optional<int64_t> textId = message_ ? message_->textId : std::nullopt;
   const bool marked = viewModel_->isSelfTagged(textId);
   // A marked caption is only as wide as its words, so that the mark follows
   // them; a word-wrapped label's own size hint would wrap it much earlier.
@@ -268,7 +268,7 @@ void ConfSubtitleMultiItem::build() {
     text_->setMaximumWidth(static_cast<int>(std::ceil(measure.idealWidth())) + 1);
   }
   row->addWidget(text_, 1, Qt::AlignTop);
-  if (message_ && message_->recordOpened && final && (_isHover || marked)) {
+  if (message_ && message_->recordOpened == true && final && (_isHover || marked)) {
     HoverTipImage button;
     button.normalImage = QString::fromLatin1(marked ? kTagged : kUntagged);
     button.width = kMarkSize;

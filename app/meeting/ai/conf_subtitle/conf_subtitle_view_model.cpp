@@ -48,29 +48,6 @@ SmartRecordMessagePtr captionOf(int64_t textId) {
   return it == captions.end() ? nullptr : it->second;
 }
 
-// The history item's "text_id": decimal text, "0" when absent. Items whose
-// id is not a decimal number are skipped, like items the captions lack.
-std::optional<int64_t> itemTextId(const Json& item) {
-  if (!item.is_object()) return std::nullopt;
-  const auto it = item.find("text_id");
-  if (it == item.end() || it->is_null()) return 0;
-  if (!it->is_string()) return std::nullopt;
-  const std::string& text = it->get_ref<const std::string&>();
-  int64_t value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
-const Json& historyItems(const std::optional<Json>& response) {
-  static const Json empty = Json::array();
-  if (!response || !response->is_object()) return empty;
-  const auto data = response->find("data");
-  if (data == response->end() || !data->is_object()) return empty;
-  const auto result = data->find("result");
-  return result != data->end() && result->is_array() ? *result : empty;
-}
-
 // A list of integer ids, as the main engine sends the marked captions.
 std::set<int64_t> idSet(const Json& list, const char* what) {
   if (!list.is_array()) throw HostMessageFormatError(std::string(what) + " is no list");
@@ -112,7 +89,9 @@ bool strictlyInside(const QRectF& frame, const QPointF& point) {
          point.y() < frame.bottom();
 }
 
-int64_t textIdOf(const SmartRecordMessagePtr& record) { return record ? record->textId : 0; }
+std::optional<int64_t> textIdOf(const SmartRecordMessagePtr& record) {
+  return record ? record->textId : std::nullopt;
+}
 
 }  // namespace
 
@@ -130,13 +109,13 @@ std::string toString(ConfSubtitleStyle style) {
 
 int _getMsgIndex(int64_t textId, const std::vector<SmartRecordMessagePtr>& list) {
   for (size_t i = list.size(); i-- > 0;) {
-    const int64_t held = textIdOf(list[i]);
+    const auto held = textIdOf(list[i]);
     if (held == textId) {
       // The first entry equal to it: equality is by text id.
       for (size_t j = 0; j <= i; ++j)
         if (textIdOf(list[j]) == textId) return static_cast<int>(j);
     }
-    if (held < textId) return -1;
+    if (held.value_or(0) < textId) return -1;
   }
   return -1;
 }
@@ -243,11 +222,12 @@ void ConfSubtitleViewModel::closeDesktopSubtitle() {
 void ConfSubtitleViewModel::loadMoreSubtitleList() {
   // One page at a time: a second pull while one is on its way waits for it.
   if (loadPending_) return;
-  const int64_t first = recordList_.empty() ? 0 : textIdOf(recordList_.front());
-  if (recordList_.empty() || first == 0 || first == 1) {
+  const auto oldest = recordList_.empty() ? std::nullopt : textIdOf(recordList_.front());
+  if (!oldest || *oldest == 1) {
     loadFinished();
     return;
   }
+  const int64_t first = *oldest;
   if (!isMainEngine_) {
     loadPending_ = true;
     sendToParent("subtitle_load", Json{{"textId", first}});
@@ -398,25 +378,21 @@ void ConfSubtitleViewModel::onSmartRecordListChangedForDesktop(const std::option
     loadFinished();
     return;
   }
-  std::vector<SmartRecordMessagePtr> records;
-  for (const Json& item : historyItems(response)) {
-    const auto textId = itemTextId(item);
-    if (!textId) continue;
-    if (auto record = captionOf(*textId)) records.push_back(std::move(record));
-  }
   _updateTagList();
-  _processSmartRecordList(std::move(records));
+  _processSmartRecordList(ConfSubtitleManager::_historyRecords(*response));
 }
 
 void ConfSubtitleViewModel::_processSmartRecordList(std::vector<SmartRecordMessagePtr> records) {
   // A caption already held (a live one, or a page asked for twice) is kept once.
-  std::set<int64_t> held;
+  std::set<std::optional<int64_t>> held;
   for (const auto& record : recordList_) held.insert(textIdOf(record));
   std::vector<SmartRecordMessagePtr> page;
   for (auto& record : records)
     if (record && held.insert(record->textId).second) page.push_back(std::move(record));
-  std::stable_sort(page.begin(), page.end(),
-                   [](const auto& a, const auto& b) { return a->textId < b->textId; });
+  // An absent text id sorts as 0.
+  std::stable_sort(page.begin(), page.end(), [](const auto& a, const auto& b) {
+    return a->textId.value_or(0) < b->textId.value_or(0);
+  });
   recordList_.insert(recordList_.begin(), page.begin(), page.end());
   if (subtitleStyle_ == ConfSubtitleStyle::multiple) notifyListeners();
   loadFinished();
@@ -524,8 +500,11 @@ void ConfSubtitleViewModel::_processRealTimeFromMainEngine(const Json& args) {
   const SmartRecordMessagePtr record =
       smart_record_desk_json::fromDeskJson(args.value("subtitle", Json()));
   const auto name = optText(args, "displayName");
+  // The name of a line's member is kept, so such a line must bring it.
+  if (record && record->member && !name)
+    throw HostMessageFormatError("subtitle_realtime without its displayName");
   _processSubtitleChange(*textId, record);
-  if (record && record->member && name) nameMap_[record->member->uid] = *name;
+  if (record && record->member) nameMap_[record->member->uid] = *name;
 }
 
 void ConfSubtitleViewModel::_processTagFromMainEngine(const Json& args) {

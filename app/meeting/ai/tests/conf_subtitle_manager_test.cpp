@@ -284,19 +284,35 @@ TEST_F(ConfSubtitleManagerTest, LinesMarksAndRenamesReachTheWindow) {
   auto marked = line(conference, 42, 99999, "who");
   marked->selfMarkTag = true;
   auto other = line(conference, 43, kBob, "theirs");
-  conference->smartRecord.manualTagList = {marked, nullptr, other, marked};
+  // A page entry without its text id is held under 0, and a history item
+  // without one names that line.
+  line(conference, 0, 99999, "zero");
+  // A line without its speaker's uid names nobody, whatever its member.
+  line(conference, 44, kAlice, "unsigned")->speakerUid.reset();
+  // A mark on a line without a text id names no line.
+  auto idless = std::make_shared<ZelkSmartRecordMessage>();
+  idless->selfMarkTag = true;
+  conference->smartRecord.manualTagList = {marked, nullptr, other, idless, marked};
   smart().notifyCaptionsChangeForDesktop(41);
   smart().notifyCaptionsChangeForDesktop(40);
   smart().notifySmartRecordManualTagChanged();
-  Json answer = {
-      {"data",
-       {{"result", Json::array({{{"text_id", "42"}}, {{"text_id", "x"}}, {{"text_id", "40"}},
-                                {{"text_id", "41"}}})}}}};
+  Json answer = {{"data",
+                  {{"result", Json::array({{{"text_id", "42"}},
+                                           {{"text_id", "x"}},
+                                           {{"text_id", "40"}},
+                                           {{"text_id", "41"}},
+                                           Json::object()})}}}};
   smart().notifySmartRecordListChangedForDesktop(answer, true);
   smart().notifySmartRecordListChangedForDesktop(std::nullopt, false);
   clock.runUntilIdle();
   const auto sent = data();
   ASSERT_EQ(sent.size(), 5u);
+  smart().notifyCaptionsChangeForDesktop(44);
+  clock.runUntilIdle();
+  ASSERT_EQ(data().size(), 6u);
+  const Json unsigned_ = Json::parse(data()[5].substr(data()[5].find(' ') + 1));
+  EXPECT_EQ(unsigned_["displayName"], " ");
+  EXPECT_TRUE(unsigned_["subtitle"]["speakerUid"].is_null());
   const Json realtime = Json::parse(sent[0].substr(sent[0].find(' ') + 1));
   EXPECT_EQ(sent[0].substr(0, sent[0].find(' ')), "subtitle_realtime");
   EXPECT_EQ(realtime["textId"], 41);
@@ -308,9 +324,11 @@ TEST_F(ConfSubtitleManagerTest, LinesMarksAndRenamesReachTheWindow) {
   EXPECT_EQ(sent[2], "subtitle_tag [42]");
   const Json loaded = Json::parse(sent[3].substr(sent[3].find(' ') + 1));
   EXPECT_EQ(loaded["success"], true);
-  ASSERT_EQ(loaded["subtitles"].size(), 2u);
+  ASSERT_EQ(loaded["subtitles"].size(), 3u);
   EXPECT_EQ(loaded["subtitles"][0]["textId"], 42);
   EXPECT_EQ(loaded["subtitles"][1]["textId"], 41);
+  EXPECT_EQ(loaded["subtitles"][2]["textId"], 0);
+  EXPECT_EQ(loaded["subtitles"][2]["asrText"], "zero");
   EXPECT_EQ(loaded["tagIds"], Json::array({42}));
   // The speaker who is no member gets no name: the window shows them unknown.
   EXPECT_EQ(loaded["nameMap"], (Json{{"10002", "Alice"}}));
@@ -322,8 +340,7 @@ TEST_F(ConfSubtitleManagerTest, LinesMarksAndRenamesReachTheWindow) {
   smart().notifySmartRecordListChangedForDesktop(answer, true);
   clock.runUntilIdle();
   ASSERT_EQ(data().size(), 1u);
-  EXPECT_EQ(data()[0],
-            R"(subtitle_load {"success":true,"subtitles":[],"tagIds":[],"nameMap":{}})");
+  EXPECT_EQ(data()[0], R"(subtitle_load {"success":true,"subtitles":[],"tagIds":[],"nameMap":{}})");
   service().currentConf = conference;
 
   // Renames with a custom name while the meeting runs.

@@ -476,13 +476,16 @@ void DeskTopBarStateChangeNotifier::_onTimerPeriod(const Json& params) {
   if (left == params.end() || !left->is_number_integer())
     throw DeskTopBarCommandError("timer_period: \"localRemainTimeMs\" is no integer");
   const int64_t ms = left->get<int64_t>();
-  const auto name = params.find("opUserName");
-  const std::string opUserName = name != params.end() && name->is_string() ? name->get<std::string>() : "";
   if (timer.expiry.value_or(0) == 0) return;
-  // The bar's look says whether the end chimes: a timer map without that
-  // is refused, and before the digits change, so the look stays whole.
+  // The bar's look says whether the end chimes and who set the timer: a
+  // command without either is refused, and before the digits change, so the
+  // look stays whole.
   if (!timer.ringing)
     throw DeskTopBarCommandError("timer_period: \"timerMap\" without \"ringing\"");
+  const auto name = params.find("opUserName");
+  if (name == params.end() || !name->is_string())
+    throw DeskTopBarCommandError("timer_period: \"opUserName\" is no text");
+  const std::string opUserName = name->get<std::string>();
   const bool running = timer.running == true;
   const int64_t seconds = timerWholeSeconds(ms);
   const int64_t code = running ? 10 : 20;

@@ -293,14 +293,14 @@ void ConfToolBarStateChangeNotifier::_showConfJoinMiadWayGuide() {
   for (const auto& content : minutes->aigcContentList) {
     const Json item = content->toJson();
     if (!item.is_object() || item.value("type", Json()) != "midwaySummary") continue;
-    if (item.value("status", Json()) != 1 || item.value("isLatest", Json()) != true) break;
+    if (item.value("status", Json()) != 1 || item.value("isLatest", Json()) == false) break;
     ConfJoinMidWayGuide guide;
+    // A topic entry is a map whose topic is a text or none, a related user a
+    // map with a text name; anything else fails the guide.
     const auto current = item.find("currentTopics");
-    if (current != item.end() && current->is_array() && !current->empty()) {
-      const Json& last = current->back();
-      if (last.is_object() && last.value("topic", Json()).is_string())
-        guide.topic = last["topic"].get<std::string>();
-    }
+    if (current != item.end() && current->is_array() && !current->empty())
+      guide.topic =
+          model_json::optString(model_json::asMap(current->back(), "currentTopics"), "topic");
     const size_t recent = listSize(item, "recentTopics");
     guide.recentText = recent == 1
                           ? S().conf_aigc_join_mid_guide_one_recent()
@@ -318,10 +318,10 @@ void ConfToolBarStateChangeNotifier::_showConfJoinMiadWayGuide() {
       return;
     }
     std::string names;
-    for (const auto& user : *related) {
-      const auto name = user.is_object() ? user.value("name", Json()) : Json();
-      names += (name.is_string() ? name.get<std::string>() : std::string()) + "、";
-    }
+    for (const auto& user : *related)
+      names += model_json::asString(
+                   model_json::asMap(user, "relatedUserList").value("name", Json()), "name") +
+               "、";
     names.erase(names.size() - std::string("、").size());
     guide.userNames = std::move(names);
     noteGuidePending_ = true;

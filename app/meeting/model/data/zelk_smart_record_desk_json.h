@@ -8,10 +8,13 @@
 
 namespace smart_record_desk_json {
 
-// Null for no message. Mark members go as {"uid", "timestamp"} in decimal text.
+// Null for no message; an absent field is written as null. Mark members go
+// as {"uid", "timestamp"} in decimal text.
 Json toDeskJson(const ZelkSmartRecordMessage* message);
-// Null for a null map. Raises MeetingTypeError (model_errors.h) for a value of
-// the wrong kind or a map that is no object.
+// Null for a null map; an absent or null key leaves its field absent.
+// Raises MeetingTypeError (model_errors.h) for a value of the wrong kind or a
+// map that is no object, and MeetingFormatError for a mark member's uid or
+// timestamp text that is no decimal number.
 SmartRecordMessagePtr fromDeskJson(const Json& map);
 
 }  // namespace smart_record_desk_json

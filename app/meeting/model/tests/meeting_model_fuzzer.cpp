@@ -10,6 +10,7 @@
 #include "app/meeting/model/data/meeting_detail_entity.h"
 #include "app/meeting/model/data/server_conference.h"
 #include "app/meeting/model/data/xml_element.h"
+#include "app/meeting/model/data/zelk_smart_record_desk_json.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "platform/engine/testing/virtual_scheduler.h"
 
@@ -63,6 +64,12 @@ void readJson(char kind, const std::string& text) {
     case 'g':
       ConferenceMessage::fromJson(j).toJson();
       break;
+    case 'r': {
+      // A caption line handed to the subtitle window.
+      const auto line = smart_record_desk_json::fromDeskJson(j);
+      smart_record_desk_json::toDeskJson(line.get());
+      break;
+    }
     case 'd': {
       // A meeting detail handed back by another window.
       const auto detail = MeetingDetailEntity::fromJson(j);

@@ -52,14 +52,21 @@ TEST_F(FeedbackReportTest, TheTracePacketCarriesTheFirstThreeSpeakers) {
   EXPECT_EQ(FeedBackExtensions::relatedUidsWithTraceID(*conference, "10001_770001_1"),
             (std::vector<int64_t>{21, 22}));
 
-  // Nothing to relate: nothing is sent, and that is no success.
+  // Nothing to relate: nothing is sent, and the report is complete.
   conference->traceId = "other";
   sent.clear();
   done.reset();
   run(feedback->_conferenceReport(ConferenceReportActionType::userFeedback,
                                   [&](bool ok) { done = ok; }));
   EXPECT_TRUE(sent.empty());
-  EXPECT_EQ(done, false);
+  EXPECT_EQ(done, true);
+  EXPECT_TRUE(logged("conferenceReport relatedUids null"));
+  // So the host's report of such a trace is done with it: the next feedback
+  // takes a new trace id.
+  FeedBackExtensions::addTraceID(*conference, "other", {});
+  run(feedback->conferenceTcpReport(R"({"type":2,"upload":true,"traceId":"other"})"));
+  EXPECT_TRUE(sent.empty());
+  EXPECT_EQ(conference->traceId, "");
 
   // A refused packet completes false.
   conference->traceId = "10001_770001_1";

@@ -448,15 +448,24 @@ TEST_F(CaptionRecordsTest, APageAndItsTagsMergeIntoTheConference) {
   const auto back = smart_record_desk_json::fromDeskJson(desk);
   EXPECT_EQ(back->endTime, 900);
   EXPECT_EQ(back->refinedText, "Hi.");
-  EXPECT_TRUE(first->endFlag);
-  EXPECT_TRUE(first->recordOpened);
+  EXPECT_EQ(first->endFlag, true);
+  EXPECT_EQ(first->recordOpened, true);
   ASSERT_TRUE(first->member);
   EXPECT_EQ(first->member->uid, kAlice);
   ASSERT_TRUE(first->likeMembers);
   EXPECT_EQ(*first->likeMembers, (std::vector<ZelkTagMemberInfo>{{kSelf, 77}, {kBob, 0}}));
   EXPECT_EQ((*first->likeMembers)[0].timestamp, 77);
-  EXPECT_TRUE(first->selfThumbsupTag);
-  EXPECT_FALSE(first->selfMarkTag);
+  EXPECT_EQ(first->selfThumbsupTag, true);
+  // The like group's two infos are its count; no mark group named this line.
+  EXPECT_EQ(first->thumbsupTagsCount, 2);
+  EXPECT_EQ(first->manualMarkTagsCount, std::nullopt);
+  EXPECT_EQ(desk["thumbsupTagsCount"], 2);
+  EXPECT_TRUE(desk["manualMarkTagsCount"].is_null());
+  // The recording has no begin time: neither has the line.
+  EXPECT_EQ(first->confBeginTime, std::nullopt);
+  EXPECT_TRUE(desk["confBeginTime"].is_null());
+  // Nobody marked it: the own mark was never set.
+  EXPECT_EQ(first->selfMarkTag, std::nullopt);
   // A mark on a line outside the page is kept in the marks, not the map.
   ASSERT_EQ(record.manualTagList.size(), 1u);
   EXPECT_EQ(record.manualTagList[0]->textId, 43);
@@ -465,7 +474,9 @@ TEST_F(CaptionRecordsTest, APageAndItsTagsMergeIntoTheConference) {
   EXPECT_EQ(record.manualTagList[0]->startTime, 300);
   EXPECT_EQ(record.manualTagList[0]->endTime, 300);
   EXPECT_EQ(record.manualTagList[0]->refinedText, "");
-  EXPECT_TRUE(record.manualTagList[0]->selfMarkTag);
+  EXPECT_EQ(record.manualTagList[0]->selfMarkTag, true);
+  EXPECT_EQ(record.manualTagList[0]->manualMarkTagsCount, 1);
+  EXPECT_EQ(record.manualTagList[0]->thumbsupTagsCount, std::nullopt);
   EXPECT_EQ(record.captionMap.count(43), 0u);
   ASSERT_EQ(record.aiRecordList0001.size(), 1u);
   EXPECT_EQ(record.aiRecordList0001[0], record.captionMap.at(42));
@@ -506,6 +517,13 @@ TEST_F(CaptionRecordsTest, IdsThatAreNoDecimalTextsAndElementsOfAnotherKindFailT
   answer(kTags, 200, R"({"code":200,"data":{"tags":[{"tag":2,"items":[{"text_id":"9"}]}]}})");
   EXPECT_THROW(settle(smart->loadRecordData(ZelkLoadRecordListDirection::backward, 20)),
                SmartRecordReplyError);
+  // A load whose two replies carry these "data" maps.
+  auto load = [&](const std::string& records, const std::string& tags) {
+    SCOPED_TRACE(records + " " + tags);
+    answer(kRecords, 200, R"({"code":200,"data":)" + records + "}");
+    answer(kTags, 200, R"({"code":200,"data":)" + tags + "}");
+    settle(smart->loadRecordData(ZelkLoadRecordListDirection::backward, 20));
+  };
   // Entries, groups, items and members that are no maps, and lists of
   // another kind, make the reply unreadable the same way.
   const std::pair<const char*, const char*> broken[] = {
@@ -518,13 +536,26 @@ TEST_F(CaptionRecordsTest, IdsThatAreNoDecimalTextsAndElementsOfAnotherKindFailT
       {R"({"result":[]})",
        R"({"tags":[{"tag":2,"items":[{"text_id":"9","user":{"uid":"1"},"infos":[1]}]}]})"},
   };
-  for (const auto& [records, tags] : broken) {
-    SCOPED_TRACE(std::string(records) + " " + tags);
-    answer(kRecords, 200, std::string(R"({"code":200,"data":)") + records + "}");
-    answer(kTags, 200, std::string(R"({"code":200,"data":)") + tags + "}");
-    EXPECT_THROW(settle(smart->loadRecordData(ZelkLoadRecordListDirection::backward, 20)),
-                 SmartRecordReplyError);
-  }
+  for (const auto& [records, tags] : broken)
+    EXPECT_THROW(load(records, tags), SmartRecordReplyError);
+  // Times and texts of another kind, a real time among them, fail it as well.
+  const std::pair<const char*, const char*> mistyped[] = {
+      {R"({"result":[{"text_id":"4","start_timestamp":1.5}]})", R"({"tags":[]})"},
+      {R"({"result":[{"text_id":"4","end_timestamp":5e23}]})", R"({"tags":[]})"},
+      {R"({"result":[{"text_id":"4","text":5}]})", R"({"tags":[]})"},
+      {R"({"result":[{"text_id":"4","refined_text":true}]})", R"({"tags":[]})"},
+      {R"({"result":[]})", R"({"tags":[{"tag":"2","items":[{"text_id":"9"}]}]})"},
+      {R"({"result":[]})",
+       R"({"tags":[{"tag":2,"items":[{"text_id":"9","user":{"uid":"1"},"start_timestamp":"3"}]}]})"},
+  };
+  for (const auto& [records, tags] : mistyped) EXPECT_THROW(load(records, tags), MeetingTypeError);
+  // A mark member's uid or time that is text but no decimal number fails the
+  // reading too.
+  for (const char* member : {R"({"uid":"1x"})", R"({"uid":"1","timestamp":"soon"})"})
+    EXPECT_THROW(
+        load(R"({"result":[]})", std::string(R"({"tags":[{"tag":2,"items":[{"text_id":"9",)") +
+                                     R"("user":{"uid":"1"},"infos":[)" + member + "]}]}]}"),
+        MeetingFormatError);
   EXPECT_TRUE(recorder->calls.empty());
   EXPECT_TRUE(conference->smartRecord.manualTagList.empty());
 }

@@ -71,7 +71,7 @@ TEST_F(SmartRecordTest, ALineBecomesFinalWithTheLaterStartAndIsFiledOnce) {
   auto& record = conference->smartRecord;
   ASSERT_EQ(record.captionMap.size(), 1u);
   const auto& line = record.captionMap.at(7);
-  EXPECT_TRUE(line->endFlag);
+  EXPECT_EQ(line->endFlag, true);
   EXPECT_EQ(line->startTime, 900);
   EXPECT_EQ(line->asrText, "hello");
   EXPECT_EQ(line->member->uid, kAlice);
@@ -113,7 +113,7 @@ TEST_F(SmartRecordTest, TagEventsMarkLinesAndNotifyOnce) {
   ASSERT_TRUE(line->likeMembers);
   EXPECT_EQ(line->likeMembers->size(), 1u);  // the same member twice: once
   EXPECT_EQ((*line->likeMembers)[0].timestamp, 555);
-  EXPECT_TRUE(line->selfThumbsupTag);
+  EXPECT_EQ(line->selfThumbsupTag, true);
   EXPECT_EQ(recorder->calls, std::vector<std::string>{"tag"});
 
   // A manual mark creates its line in the mark list; count 0 removes it even on "add".
@@ -122,10 +122,28 @@ TEST_F(SmartRecordTest, TagEventsMarkLinesAndNotifyOnce) {
   ASSERT_EQ(conference->smartRecord.manualTagList.size(), 1u);
   const auto marked = conference->smartRecord.manualTagList[0];
   EXPECT_EQ(marked->member->uid, kAlice);
-  EXPECT_FALSE(marked->selfMarkTag);
+  // Another member's mark leaves the own flag unset.
+  EXPECT_EQ(marked->selfMarkTag, std::nullopt);
   EXPECT_EQ(marked->flagMembers->size(), 1u);
   smart->onMediaEventNotify(tagEvent(kAlice, R"(<event text_id="12" tag="2" count="0" action="1"/>)"));
   EXPECT_TRUE(conference->smartRecord.manualTagList.empty());
+  // A mark whose event names no speaker makes a line without one; without a
+  // recording begin time the line has none either.
+  smart->onMediaEventNotify(tagEvent(
+      kAlice,
+      R"(<event text_id="13" tag="2" count="1" action="1" start_timestamp="9" text="n"/>)"));
+  ASSERT_EQ(conference->smartRecord.manualTagList.size(), 1u);
+  const auto unnamed = conference->smartRecord.manualTagList[0];
+  EXPECT_EQ(unnamed->textId, 13);
+  EXPECT_EQ(unnamed->startTime, 9);
+  EXPECT_EQ(unnamed->speakerUid, std::nullopt);
+  EXPECT_EQ(unnamed->member, nullptr);
+  EXPECT_EQ(unnamed->confBeginTime, std::nullopt);
+  EXPECT_EQ(unnamed->endTime, std::nullopt);
+  EXPECT_EQ(unnamed->endFlag, true);
+  EXPECT_EQ(unnamed->recordOpened, true);
+  smart->onMediaEventNotify(
+      tagEvent(kAlice, R"(<event text_id="13" tag="2" count="0" action="0"/>)"));
 
   // Lines nobody holds, and no manual marks: nothing to tell.
   recorder->calls.clear();
@@ -134,7 +152,7 @@ TEST_F(SmartRecordTest, TagEventsMarkLinesAndNotifyOnce) {
 
   // Removing the user's own thumbs-up clears its flag.
   smart->onMediaEventNotify(tagEvent(kSelf, R"(<event text_id="11" tag="1" count="0" action="0"/>)"));
-  EXPECT_FALSE(line->selfThumbsupTag);
+  EXPECT_EQ(line->selfThumbsupTag, false);
   EXPECT_TRUE(line->likeMembers->empty());
 }
 
@@ -147,7 +165,7 @@ TEST_F(SmartRecordTest, ATagOfAnotherMemberArrivesFromTheService) {
   const auto& line = conference->smartRecord.captionMap.at(21);
   ASSERT_TRUE(line->likeMembers);
   EXPECT_EQ((*line->likeMembers)[0].uid, kAlice);
-  EXPECT_FALSE(line->selfThumbsupTag);
+  EXPECT_EQ(line->selfThumbsupTag, std::nullopt);
   EXPECT_EQ(recorder->calls, std::vector<std::string>{"tag"});
 }
 

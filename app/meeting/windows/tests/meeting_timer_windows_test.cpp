@@ -208,6 +208,24 @@ TEST_F(TimerWindowsTest, WithoutATimerThePanelIsToldToGoButATickChangesNothing) 
   EXPECT_EQ(gone, 2);
 }
 
+TEST_F(TimerWindowsTest, AFloatPageFlagOfAnotherKindFailsTheHolder) {
+  auto controller = std::make_shared<TimerController>();
+  for (const Json& flag : {Json("true"), Json(1)}) {
+    SCOPED_TRACE(flag.dump());
+    EXPECT_THROW(
+        ZelkMeetingFloatPageViewModel::create(
+            Json{{"floatPage", flag}, {"timerMap", timerMap(90000, true)}, {"opUserName", "Ann"}},
+            controller),
+        std::invalid_argument);
+  }
+  // Absent or null, the holder follows the conference's timer.
+  for (const Json& params : {Json::object(), Json{{"floatPage", nullptr}}}) {
+    auto model = ZelkMeetingTemplateViewModel::create(params, controller);
+    EXPECT_FALSE(model->floatPage);
+    model->dispose();
+  }
+}
+
 TEST_F(TimerWindowsTest, AFloatPageFollowsItsOpenersUpdates) {
   auto controller = std::make_shared<TimerController>();
   auto model = ZelkMeetingFloatPageViewModel::create(
@@ -237,9 +255,23 @@ TEST_F(TimerWindowsTest, AFloatPageFollowsItsOpenersUpdates) {
           {"data", {{"timerMap", timerMap(60000, false, 0)}, {"opUserName", "Bo"}}}});
   EXPECT_EQ(gone, 1);
   EXPECT_EQ(model->opUserName, "Ann");
+  // A running timer's change names who set it, in text, or fails and
+  // changes nothing.
+  const Json running = timerMap(30000, true);
+  for (const Json& name : {Json("erase"), Json(nullptr), Json(7)}) {
+    SCOPED_TRACE(name.dump());
+    Json data{{"timerMap", running}, {"opUserName", name}};
+    if (name == "erase") data.erase("opUserName");
+    EXPECT_THROW(model->onFloatPageTimerChanged(data), std::invalid_argument);
+  }
+  EXPECT_EQ(model->opUserName, "Ann");
+  EXPECT_EQ(notified, 2);
+  update({{"type", "onTimerChanged"}, {"data", {{"timerMap", running}, {"opUserName", ""}}}});
+  EXPECT_EQ(model->opUserName, "");
+  EXPECT_EQ(notified, 3);
   model->dispose();
   update({{"type", "noNextTimer"}});
-  EXPECT_EQ(notified, 2);
+  EXPECT_EQ(notified, 3);
 }
 
 TEST_F(TimerWindowsTest, TheSelectorListsItsDurationsAndTakesATypedOne) {

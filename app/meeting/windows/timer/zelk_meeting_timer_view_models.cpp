@@ -45,7 +45,10 @@ std::optional<CustomTimerEntity> timerOf(const Json& map) {
 ZelkMeetingTemplateViewModel::ZelkMeetingTemplateViewModel(
     Json params, std::shared_ptr<TimerController> controller)
     : timerController(std::move(controller)), params(std::move(params)) {
+  // Absent (or null) is the template; another kind than a truth value fails.
   const auto it = this->params.is_object() ? this->params.find("floatPage") : this->params.end();
+  if (it != this->params.end() && !it->is_null() && !it->is_boolean())
+    throw std::invalid_argument("floatPage is no truth value");
   floatPage = it != this->params.end() && it->is_boolean() && it->get<bool>();
 }
 
@@ -137,7 +140,9 @@ void ZelkMeetingFloatPageViewModel::onFloatPageTimerChanged(const Json& map) {
     return;
   }
   const auto name = map.find("opUserName");
-  opUserName = name != map.end() && name->is_string() ? name->get<std::string>() : "";
+  if (name == map.end() || !name->is_string())
+    throw std::invalid_argument("onTimerChanged without a text opUserName");
+  opUserName = name->get<std::string>();
   running = timer->running == true;
   const int64_t seconds = timerWholeSeconds(timer->calculateReserveTime(serverNow()));
   commonStep(seconds, running, lastSeconds(seconds, true, running));

@@ -4,12 +4,11 @@
 // button's conditions.
 #include "app/meeting/ai/conf_subtitle/conf_subtitle_main_page.h"
 
+#include <QEnterEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
-
-#include <QEnterEvent>
-#include <QMouseEvent>
 #include <QTest>
 
 #include "app/meeting/ai/conf_aigc/tests/scheduler_control_clock.h"
@@ -121,8 +120,8 @@ TEST_F(ConfSubtitleMainPageTest, TheOneLinePageShowsTheNewestWordsWhole) {
   auto* single = dynamic_cast<ConfSubtitleSinglePage*>(page->content());
   ASSERT_NE(single, nullptr);
   QList<QLabel*> labels;
-  for (QLabel* label : single->list()->widget()->findChildren<QLabel*>(
-           QString(), Qt::FindDirectChildrenOnly))
+  for (QLabel* label :
+       single->list()->widget()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
     if (!label->isHidden()) labels.push_back(label);
   ASSERT_EQ(labels.size(), 2);
   const QLabel* newest = labels.back();
@@ -238,6 +237,33 @@ TEST_F(ConfSubtitleMainPageTest, TheHistorysGoButtonAndMarkButtons) {
   EXPECT_FALSE(model().showGoBotton());
 }
 
+// A line without its text shows a blank, an empty text stays empty; without
+// its final or recording flags the text is plain and has no mark button.
+TEST_F(ConfSubtitleMainPageTest, ALineWithoutItsTextOrFlagsShowsABlankAndNoMark) {
+  overlay(1000, 600);
+  caption(1, "");
+  auto bare = std::make_shared<ZelkSmartRecordMessage>();
+  bare->textId = 2;
+  bare->member = conference->getMemberById(kAlice);
+  conference->smartRecord.captionMap[2] = bare;
+  smart().notifyCaptionsChangeForDesktop(2);
+  auto* single = dynamic_cast<ConfSubtitleSinglePage*>(page->content());
+  ASSERT_NE(single, nullptr);
+  EXPECT_EQ(single->entryTexts(), (QStringList{"Alice：", "Alice： "}));
+  model().setSubtitleStyle(Style::multiple);
+  auto* multi = dynamic_cast<ConfSubtitleMultiPage*>(page->content());
+  ASSERT_NE(multi, nullptr);
+  const auto items = multi->items();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[1]->textLabel()->textInteractionFlags(), Qt::NoTextInteraction);
+  items[1]->setHover(true);
+  EXPECT_EQ(items[1]->markButton(), nullptr);
+  EXPECT_NE(
+      items[0]->textLabel()->text().toStdString().find("<div style=\"line-height:21px\"></div>"),
+      std::string::npos)
+      << items[0]->textLabel()->text().toStdString();
+}
+
 // Hovered, the history lies below the title row and inside the box, its
 // lines 14 high at 1.5 line height: six short captions fit whole, none half
 // under the title row.
@@ -348,10 +374,11 @@ TEST_F(ConfSubtitleMainPageTest, InItsOwnWindowThePageLoadsAndDragsTheWindow) {
   host.answerHostEvent("get_mouse_location", Value(channels::EncodableMap{{"x", 0.0}, {"y", 0.0}}));
   windowCalls.clear();
   // Only what is due now: the silence timer would end the line in 5 s.
-  engine::detach(windowCall(-1, "subtitle_realtime",
-                            toEncodable(Json{{"textId", 1},
-                                             {"subtitle", {{"textId", 1}, {"asrText", "hi"}, {"speakerUid", 3}}},
-                                             {"displayName", "X"}})));
+  engine::detach(windowCall(
+      -1, "subtitle_realtime",
+      toEncodable(Json{{"textId", 1},
+                       {"subtitle", {{"textId", 1}, {"asrText", "hi"}, {"speakerUid", 3}}},
+                       {"displayName", "X"}})));
   clock.advance(100);
   EXPECT_EQ(model().subtitleStyle(), Style::single);
   bool resized = false;

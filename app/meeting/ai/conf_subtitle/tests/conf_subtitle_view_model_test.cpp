@@ -15,7 +15,7 @@ using Style = ConfSubtitleStyle;
 
 std::vector<int64_t> ids(const std::vector<SmartRecordMessagePtr>& list) {
   std::vector<int64_t> out;
-  for (const auto& m : list) out.push_back(m ? m->textId : -1);
+  for (const auto& m : list) out.push_back(m && m->textId ? *m->textId : -1);
   return out;
 }
 
@@ -254,6 +254,39 @@ TEST_F(ConfSubtitleViewModelTest, NothingToLoadEndsTheLoadingAtOnce) {
   EXPECT_TRUE(toParent().empty());
 }
 
+// The oldest line held decides the next pull: a text id that is there and is
+// not 1 asks for the page before it, 0 included; none asks nothing.
+TEST_F(ConfSubtitleViewModelTest, ThePullAsksBeforeTheOldestTextIdWhenItHasOne) {
+  struct Case {
+    std::optional<int64_t> oldest;
+    std::vector<std::string> asked;
+  };
+  const Case cases[] = {
+      {std::nullopt, {}},
+      {0, {R"(subtitle_load {"textId":0})"}},
+      {1, {}},
+      {7, {R"(subtitle_load {"textId":7})"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.oldest ? std::to_string(*c.oldest) : "none");
+    if (model) model->dispose();
+    windowModel();
+    Json oldest = line(0, "oldest");
+    oldest["textId"] = c.oldest ? Json(*c.oldest) : Json(nullptr);
+    // An absent text id sorts as 0, before the others.
+    fromMain("subtitle_load",
+             {{"success", true}, {"subtitles", Json::array({line(9, "later"), oldest})}});
+    ASSERT_EQ(model->recordList().size(), 2u);
+    EXPECT_EQ(model->recordList()[0]->textId, c.oldest);
+    windowCalls.clear();
+    finished = 0;
+    model->loadMoreSubtitleList();
+    clock.runUntilIdle();
+    EXPECT_EQ(toParent(), c.asked);
+    EXPECT_EQ(finished, c.asked.empty() ? 1 : 0);
+  }
+}
+
 TEST_F(ConfSubtitleViewModelTest, TheWindowEngineHearsMarksRenamesAndSendsItsRequests) {
   windowModel();
   windowCalls.clear();
@@ -279,11 +312,19 @@ TEST_F(ConfSubtitleViewModelTest, TheWindowEngineHearsMarksRenamesAndSendsItsReq
   fromMain("subtitle_realtime", {{"textId", 2}, {"subtitle", line(2, "x")}, {"displayName", 5}});
   fromMain("subtitle_tag", Json::array({3, "x"}));
   fromMain("subtitle_tag", Json::object());
-  EXPECT_EQ(uncaught.size(), 7u);
+  // A line of a member brings the name to keep for them.
+  fromMain("subtitle_realtime", {{"textId", 2}, {"subtitle", line(2, "x")}});
+  EXPECT_EQ(uncaught.size(), 8u);
   EXPECT_TRUE(model->recordList().empty());
   EXPECT_EQ(model->tagIds(), (std::set<int64_t>{3, 4}));
   EXPECT_EQ(model->getMemberName(7), "New Name");
   EXPECT_EQ(renamed, 1);
+  // One without a member needs none.
+  Json nobody = line(2, "x");
+  nobody["member"] = nullptr;
+  fromMain("subtitle_realtime", {{"textId", 2}, {"subtitle", nobody}});
+  EXPECT_EQ(ids(model->recordList()), std::vector<int64_t>{2});
+  EXPECT_EQ(uncaught.size(), 8u);
   model->tagSubtitle(5, true);
   model->tagSubtitle(std::nullopt, true);
   model->closeDesktopSubtitle();
@@ -353,7 +394,12 @@ TEST_F(ConfSubtitleViewModelTest, MainEngineMarksNamesAndAConferenceSwitch) {
   model->setSubtitleStyle(Style::multiple);
   auto marked = conference->smartRecord.captionMap[5];
   marked->selfMarkTag = true;
-  conference->smartRecord.manualTagList = {marked, marked};
+  // Marks on lines without a text id, or not the user's own, name nothing.
+  auto idless = std::make_shared<ZelkSmartRecordMessage>();
+  idless->selfMarkTag = true;
+  auto others = std::make_shared<ZelkSmartRecordMessage>();
+  others->textId = 6;
+  conference->smartRecord.manualTagList = {marked, idless, others, marked};
   notified = 0;
   smart().notifySmartRecordManualTagChanged();
   EXPECT_EQ(model->tagIds(), (std::set<int64_t>{5}));

@@ -192,6 +192,29 @@ TEST_F(DeskTopBarStateTest, ABadTimerTickChangesNothingAndAMissingRingingIsRefus
   EXPECT_EQ(uncaught.size(), 2u);
   EXPECT_EQ(bar->nixieTube(), before);
   EXPECT_EQ(bar->templateTimer().flag, ConfTimerFlag::countdown);
+  // So must the command say who set it, in text; a timer with no expiry
+  // needs no name.
+  uncaught.clear();
+  for (const Json& name : {Json("erase"), Json(nullptr), Json(7)}) {
+    Json unnamed = timerParams(3000, true);
+    if (name == "erase")
+      unnamed.erase("opUserName");
+    else
+      unnamed["opUserName"] = name;
+    command("timer_period", unnamed);
+  }
+  EXPECT_EQ(uncaught.size(), 3u);
+  EXPECT_EQ(bar->nixieTube(), before);
+  EXPECT_EQ(bar->templateTimer().opUserName, "Alice");
+  Json stopped = timerParams(3000, true, 0);
+  stopped.erase("opUserName");
+  command("timer_period", stopped);
+  EXPECT_EQ(uncaught.size(), 3u);
+  Json empty = timerParams(3000, true);
+  empty["opUserName"] = "";
+  command("timer_period", empty);
+  EXPECT_EQ(uncaught.size(), 3u);
+  EXPECT_EQ(bar->templateTimer().opUserName, "");
   // A map that does not say it runs is a paused timer.
   uncaught.clear();
   Json noRunning = timerParams(3000, true);

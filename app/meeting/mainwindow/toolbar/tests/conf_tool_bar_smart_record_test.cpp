@@ -346,6 +346,38 @@ TEST_F(ToolBarSmartRecordTest, JoinMidWaySummary) {
   list->aigcContentList = contentItems({Json{{"type", "midwaySummary"}, {"status", 0}, {"isLatest", true}}});
   bar->onJoinMidWayStatusChanged(Json{{"status", 1}}, false);
   EXPECT_TRUE(bar->confJoinMidWayGuide()->sameAs(*guide));
+  // So does one that is not the latest; one that does not say is read on,
+  // and a last topic without its text names none.
+  list->aigcContentList =
+      contentItems({Json{{"type", "midwaySummary"}, {"status", 1}, {"isLatest", false}}});
+  bar->onJoinMidWayStatusChanged(Json{{"status", 1}}, false);
+  EXPECT_TRUE(bar->confJoinMidWayGuide()->sameAs(*guide));
+  list->aigcContentList = contentItems({Json{{"type", "midwaySummary"},
+                                             {"status", 1},
+                                             {"currentTopics", Json::array({{{"summary", "s"}}})},
+                                             {"relatedUserList", Json::array({{{"name", "C"}}})}}});
+  bar->onJoinMidWayStatusChanged(Json{{"status", 1}}, false);
+  ASSERT_TRUE(bar->confJoinMidWayGuide());
+  EXPECT_EQ(bar->confJoinMidWayGuide()->topic, std::nullopt);
+  EXPECT_EQ(bar->confJoinMidWayGuide()->userNames, "C");
+  // A topic entry that is no map, a topic or a name that is no text fail the
+  // guide, which the service's caller reports; the status is not taken.
+  const Json broken[] = {
+      {{"currentTopics", Json::array({"now"})}},
+      {{"currentTopics", Json::array({{{"topic", 5}}})}},
+      {{"relatedUserList", Json::array({{{"name", "A"}}, "B"})}},
+      {{"relatedUserList", Json::array({{{"name", "A"}}, {{"uid", "2"}}})}},
+      {{"relatedUserList", Json::array({{{"name", 7}}})}},
+  };
+  for (const Json& fields : broken) {
+    SCOPED_TRACE(fields.dump());
+    Json item{{"type", "midwaySummary"}, {"status", 1}, {"isLatest", true}};
+    item.update(fields);
+    list->aigcContentList = contentItems({item});
+    EXPECT_THROW(bar->onJoinMidWayStatusChanged(Json{{"status", 1}, {"aigcNo", "x"}}, false),
+                 MeetingTypeError);
+    EXPECT_NE(bar->joinMidWayNoteParams().value("aigcNo", Json()), "x");
+  }
   bar->dispose();
   EXPECT_EQ(bar->joinMidWayNoteParams(), Json::object());
 }

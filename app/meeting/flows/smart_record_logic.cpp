@@ -11,6 +11,7 @@
 #include "app/meeting/model/config/voip_feature_config.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
+#include "app/meeting/model/data/model_errors.h"
 #include "app/meeting/model/data/model_json.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_meeting_aigc_service.h"
@@ -386,12 +387,9 @@ void ZelkMeetingSmartRecordService::processNewAsrResult(const AsrResult& result)
     }
   } else {
     if (text.empty() || result.userName.empty()) return;
+    // The speaker's uid text is read as an integer: one that is none fails the caption.
     const auto speaker = integerOf(result.userName);
-    if (!speaker) {
-      MeetingLog::error(kTag, MeetingContext::smartRecord,
-                        "caption speaker is not a uid: " + result.userName);
-      return;
-    }
+    if (!speaker) throw MeetingTypeError("caption speaker is not a uid: " + result.userName);
     message = std::make_shared<ZelkSmartRecordMessage>();
     message->startTime = engine::now();
     message->confBeginTime = record.beginTime.value_or(engine::now());

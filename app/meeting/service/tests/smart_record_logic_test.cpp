@@ -81,15 +81,26 @@ TEST_F(SmartRecordTest, ALineBecomesFinalWithTheLaterStartAndIsFiledOnce) {
                                                        "caption 7"}));
 }
 
+// A speaker uid text that reads as no integer fails the caption, which adds
+// nothing.
+TEST_F(SmartRecordTest, ACaptionWhoseSpeakerIsNoUidFails) {
+  for (const char* speaker : {"x", "12a", "1.5"}) {
+    SCOPED_TRACE(speaker);
+    EXPECT_THROW(
+        smart->teklSDKAsrResultMsg(kMeetingCid, result(9, "hello", "0001", true, 0, speaker)),
+        MeetingTypeError);
+    EXPECT_EQ(conference->smartRecord.captionMap.count(9), 0u);
+  }
+}
+
 TEST_F(SmartRecordTest, AnEmptyTextWithdrawsTheLineButStillFilesIt) {
   smart->processNewAsrResult(result(3, "hi", "", false));
   smart->processNewAsrResult(result(3, "", "0002", false));
   EXPECT_TRUE(conference->smartRecord.captionMap.empty());
   EXPECT_EQ(conference->smartRecord.aiRecordList0002.size(), 1u);
-  // No line without a text or a speaker; a speaker that is no uid is refused.
+  // No line without a text or a speaker (a speaker that is no uid fails: see below).
   smart->processNewAsrResult(result(4, "", "0001", false));
   smart->processNewAsrResult(result(5, "x", "0001", false, 0, ""));
-  smart->processNewAsrResult(result(6, "x", "0001", false, 0, "abc"));
   AsrResult none;
   none.textId = 9;
   smart->processNewAsrResult(none);

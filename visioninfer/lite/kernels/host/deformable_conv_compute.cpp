@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 
 #include "visioninfer/lite/kernels/host/anchors.h"
@@ -29,6 +30,14 @@ T Bilinear(const T* plane, int32_t height, int32_t width, T h, T w) {
 }
 
 bool FitsInt32(int64_t v) { return v >= 0 && v <= std::numeric_limits<int32_t>::max(); }
+
+// The extents come from the model and the bound tensors apart, so their
+// products are formed with a check before any of them sizes or bounds a read.
+int64_t Product(std::initializer_list<int64_t> factors) {
+  int64_t result = 1;
+  for (int64_t f : factors) Check(f >= 0 && !__builtin_mul_overflow(result, f, &result));
+  return result;
+}
 
 bool HoldsFloats(const TensorLite& t) {
   const int64_t n = t.numel();
@@ -154,16 +163,17 @@ class DeformableConvComputeHost
     // Output takes the buffer of N images back with its own shape; the
     // filter is read as G groups of Cout / G rows of C · kh · kw / G weights.
     Check(od[0] == n && kh >= 0 && kw >= 0);
-    const int64_t plane_col = oh * ow, taps = kh * kw;
-    Check(conv.filter->numel() >= cout * (c * taps / g));
+    const int64_t plane_col = Product({oh, ow}), taps = Product({kh, kw});
+    Check(conv.filter->numel() >= Product({cout, Product({c, taps}) / g}));
     Check(p.Offset->dims().size() >= 1 && p.Offset->dims()[0] == n &&
-          p.Offset->numel() == n * 2 * d * taps * plane_col);
+          p.Offset->numel() == Product({n, 2, d, taps, plane_col}));
     Check(p.Mask->dims().size() >= 1 && p.Mask->dims()[0] == n &&
-          p.Mask->numel() == n * d * taps * plane_col);
+          p.Mask->numel() == Product({n, d, taps, plane_col}));
     const int64_t images = std::min(step, n);
     for (int64_t count :
          {p.Input->numel(), p.Offset->numel(), p.Mask->numel(), conv.filter->numel(),
-          p.Output->numel(), c * taps * images * plane_col, cout * images * plane_col}) {
+          p.Output->numel(), Product({c, taps, images, plane_col}),
+          Product({cout, images, plane_col})}) {
       Check(FitsInt32(count));
     }
     Check(HoldsFloats(*p.Input) && HoldsFloats(*p.Offset) && HoldsFloats(*p.Mask) &&

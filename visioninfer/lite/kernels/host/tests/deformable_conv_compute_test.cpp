@@ -25,6 +25,7 @@ using reference::Reference;
 struct Options {
   std::string act;  // "", "relu", "relu6" or "leaky_relu"
   Dims offset_dims, mask_dims, bias_dims;
+  Dims output_dims;  // the shape Output is given after it was filled
 };
 
 // The kernel's Output; nullopt when it refuses (Output is then untouched).
@@ -45,6 +46,7 @@ std::optional<std::vector<float>> Deform(const Conv& c, const Data& d, const Opt
        d.mask);
   const std::vector<float> before(static_cast<size_t>(c.n * c.cout * c.oh() * c.ow()), -7.0f);
   fill(output, {c.n, c.cout, c.oh(), c.ow()}, before);
+  if (!opt.output_dims.empty()) output.Resize(opt.output_dims);
   operators::DeformableConvParam param;
   param.Input = &input;
   param.Offset = &offset;
@@ -77,6 +79,7 @@ std::optional<std::vector<float>> Deform(const Conv& c, const Data& d, const Opt
   try {
     kernels.front()->Run();
   } catch (const std::exception&) {
+    if (!opt.output_dims.empty()) return std::nullopt;
     EXPECT_EQ(std::vector<float>(output.data<float>(), output.data<float>() + output.numel()),
               before);
     return std::nullopt;
@@ -228,6 +231,13 @@ TEST(DeformableConvComputeTest, RefusesWhatDoesNotFit) {
       {"", {}, {}, {1}},  // a bias short of the output channels
   };
   for (size_t i = 0; i < bad.size(); ++i) EXPECT_EQ(Deform(c, d, bad[i]), std::nullopt) << i;
+  // An output shape whose plane does not fit in 64 bits, or is negative, is
+  // refused before anything is multiplied out of range.
+  for (const Dims& out : {Dims{2, 2, -3940599292, -4103117370}, Dims{2, 2, int64_t{1} << 40,
+                                                                     int64_t{1} << 40},
+                          Dims{2, 2, -4, -5}}) {
+    EXPECT_EQ(Deform(c, d, {"", {}, {}, {}, out}), std::nullopt) << out[2];
+  }
   // A bias is read for its first Cout values.
   Data biased = d;
   biased.bias = {0.5f, -0.25f};

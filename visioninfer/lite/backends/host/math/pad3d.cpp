@@ -115,8 +115,10 @@ void Dispatch(const TensorLite* input, TensorLite* output, int64_t planes, int64
   Check(out_d == static_cast<int64_t>(in_d) + pad_d[0] + pad_d[1] &&
         out_h == static_cast<int64_t>(in_h) + pad_h[0] + pad_h[1] &&
         out_w == static_cast<int64_t>(in_w) + pad_w[0] + pad_w[1]);
-  const int64_t in_count = int64_t{n} * c * in_d * in_h * in_w;
-  const int64_t out_count = int64_t{n} * c * out_d * out_h * out_w;
+  // Five 32-bit extents can overflow 64 bits; the shape's own product checks it.
+  const int64_t in_count = DDimLite(std::vector<int64_t>{n, c, in_d, in_h, in_w}).production();
+  const int64_t out_count =
+      DDimLite(std::vector<int64_t>{n, c, out_d, out_h, out_w}).production();
   Check(input->numel() == in_count && output->numel() == out_count);
   Check(input->memory_size() >= static_cast<size_t>(in_count) * sizeof(float));
   if (mode != 0) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <random>
 
@@ -203,6 +204,21 @@ TEST(Pad3dTest, DataFunctionsRefuseWhatTheyWouldMisplace) {
   // before each axis.
   pad_ndhwc_replicate(in.data(), out.data(), 1, 1, 1, 1, 3, 1, 1, 5, 0, 77, 1, 77, 0, 77);
   EXPECT_EQ(F(out.begin(), out.begin() + 5), F({1, 1, 2, 3, 3}));
+}
+
+TEST(Pad3dTest, ExtentsWhoseCountOverflowsAreRefused) {
+  TensorLite input, output;
+  input.Resize(std::vector<int64_t>{1});
+  output.Resize(std::vector<int64_t>{1});
+  input.mutable_data<float>()[0] = 1;
+  const int big = std::numeric_limits<int>::max();
+  for (auto func : {pad3d_ncdhw_func, pad3d_ndhwc_func}) {
+    EXPECT_ANY_THROW(func(&input, &output, big, big, big, big, big, big, big, big, 0, {0, 0},
+                          {0, 0}, {0, 0}, 0));
+    // The input's count fits; the output's, grown by the paddings, does not.
+    EXPECT_ANY_THROW(func(&input, &output, 1, 1, 1, 1, 1, big, big, big, 0, {0, big - 1},
+                          {0, big - 1}, {0, big - 1}, 0));
+  }
 }
 
 template <typename T>

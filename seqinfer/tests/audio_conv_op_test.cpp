@@ -98,6 +98,10 @@ TEST(AudioConvOpTest, RefusedModelsAndInputs) {
   OpModel uneven_bias = audio_model(c);
   uneven_bias.inputs[1] = OpInput::Const("w", {5, 5}, std::vector<float>(25, 0));
   uneven_bias.inputs[2] = OpInput::Const("b", {2, 3}, std::vector<float>(6, 0));
+  // kernel · context · delta past 64 bits.
+  OpModel huge = audio_model(c);
+  huge.attrs[3] = AttrSpec::Int("delta", 2147483647);
+  huge.attrs[4] = AttrSpec::Int("context", 2147483647);
   OpModel no_group = audio_model(c);
   no_group.attrs[0] = AttrSpec::Int("group", 0);
   struct Case {
@@ -111,6 +115,7 @@ TEST(AudioConvOpTest, RefusedModelsAndInputs) {
       {wide_kernel, {}, "fg - _kernel + 2 > 0"},
       {wide_starts, {}, "_conv_start.size() == _group"},
       {bad_width, {}, "_kernel * _context * _delta == w->size(1)"},
+      {huge, {}, "_kernel * _context * _delta == w->size(1)"},
       {uneven, {}, "w->size(0) % _group == 0"},
       {bad_bias, {}, "b->size(0) == _group"},
       {uneven_bias, {}, "b->size(1) == w->size(0) / _group"},

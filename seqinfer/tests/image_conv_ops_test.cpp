@@ -303,6 +303,12 @@ TEST(ImageConvTransposeOpTest, RefusedModelsAndInputs) {
   wide_weight.inputs[1] = OpInput::Const("w", {2, 30}, std::vector<float>(60, 0.5f));
   OpModel short_bias = transpose_model(c);
   short_bias.inputs[2] = OpInput::Const("b", {2}, {1, 2});
+  // Co · kh · kw past 64 bits.
+  OpModel huge = transpose_model(c);
+  huge.attrs[0] = AttrSpec::Int("filter_height", 2147483647);
+  huge.attrs[1] = AttrSpec::Int("filter_width", 2147483647);
+  huge.attrs[2] = AttrSpec::Int("output_maps", 2147483647);
+  huge.inputs.resize(2);
   OpModel big_padding = transpose_model(c);
   big_padding.attrs[5] = AttrSpec::Int("padding_height", 3);
   struct Case {
@@ -313,6 +319,10 @@ TEST(ImageConvTransposeOpTest, RefusedModelsAndInputs) {
       {no_height, {}, "_kernel_h > 0"},
       {int8_weight, {}, "holds_floats({w})"},
       {wide_weight,
+       {},
+       "w->size(1) == int64_t{_out_channel} * _kernel_h * _kernel_w && "
+       "view_holds(w, w->size(0), w->size(1))"},
+      {huge,
        {},
        "w->size(1) == int64_t{_out_channel} * _kernel_h * _kernel_w && "
        "view_holds(w, w->size(0), w->size(1))"},

@@ -150,7 +150,7 @@ void interpolate(const TensorLite* X, const TensorLite* OutSize,
   Check(out_h >= 0 && out_w >= 0);
   const float* src = ElementsHolding<float>(*X);
   // A plane of nothing has no element to resample from.
-  Check(int64_t{n} * c * out_h * out_w == 0 || (in_h > 0 && in_w > 0));
+  Check(n == 0 || c == 0 || out_h == 0 || out_w == 0 || (in_h > 0 && in_w > 0));
   const DDimLite out_dims(std::vector<int64_t>{n, c, out_h, out_w});
   Out->Resize(out_dims);
   float* dst = Out->mutable_data<float>();

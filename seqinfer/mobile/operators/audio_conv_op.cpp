@@ -133,7 +133,9 @@ class AudioConvOp : public Operator {
     _conv_end.resize(_group);
     for (int32_t g = 0; g < _group; ++g) _conv_end[g] = _conv_start[g] + fg - _kernel + 1;
     const Tensor* w = _inputs[1];
-    KESTO_CHECK_AS(int64_t{_kernel} * _context * _delta == w->size(1),
+    // By division: three 32-bit attributes can overflow 64 bits.
+    const int64_t kernel_context = int64_t{_kernel} * _context;
+    KESTO_CHECK_AS(w->size(1) % kernel_context == 0 && w->size(1) / kernel_context == _delta,
                    "_kernel * _context * _delta == w->size(1)", false);
     if (input_num == 3u) {
       const Tensor* b = _inputs[2];

@@ -107,9 +107,13 @@ class ImageConvTransposeOp : public Operator {
     // have room for.
     KESTO_CHECK(holds_floats({w}), false);
     KESTO_CHECK(w->ptr() != nullptr, false);
-    KESTO_CHECK(w->size(1) == int64_t{_out_channel} * _kernel_h * _kernel_w &&
-                    view_holds(w, w->size(0), w->size(1)),
-                false);
+    // By division: three 32-bit attributes can overflow 64 bits.
+    const int64_t maps_rows = int64_t{_out_channel} * _kernel_h;
+    KESTO_CHECK_AS(w->size(1) % maps_rows == 0 && w->size(1) / maps_rows == _kernel_w &&
+                       view_holds(w, w->size(0), w->size(1)),
+                   "w->size(1) == int64_t{_out_channel} * _kernel_h * _kernel_w && "
+                   "view_holds(w, w->size(0), w->size(1))",
+                   false);
     KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
                     _outputs[0]->data_type() == KestoDataType::FLOAT32,
                 false);

@@ -29,7 +29,10 @@ class MatchMatrixTensorCompute
     const int32_t dim_t = p.dim_t;
     Check(dim_in >= 1);
     // W is read for its first dim_in · dim_t · dim_in values.
-    Check(p.Y->dims()[1] == dim_in && p.W->numel() >= int64_t{dim_in} * dim_t * dim_in);
+    // dim_in · dim_t · dim_in can pass 64 bits: W holds at least it when W
+    // holds dim_t blocks of dim_in · dim_in.
+    const int64_t block = int64_t{dim_in} * dim_in;
+    Check(p.Y->dims()[1] == dim_in && p.W->numel() / block >= dim_t);
     const std::vector<uint64_t> x_lod = math::SequenceOffsets(*p.X, false);
     const std::vector<uint64_t> y_lod = math::SequenceOffsets(*p.Y, false);
     Check(x_lod.size() == y_lod.size());

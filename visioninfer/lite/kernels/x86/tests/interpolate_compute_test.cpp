@@ -2,6 +2,7 @@
 // names, and the record's sizes reach the routine.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "visioninfer/lite/kernels/x86/tests/x86_kernel_test_util.h"
@@ -69,6 +70,26 @@ TEST(X86InterpolateTest, AlignModeOneIsDirectWithoutAlignCorners) {
   auto wrong = X86Kernel("nearest_interp");
   wrong->SetParam(operators::MulParam{});
   EXPECT_THROW(wrong->Run(), std::exception);
+}
+
+// An input of no plane with output planes to fill has nothing to resample
+// from, whatever the extents (their product passes 64 bits here).
+TEST(X86InterpolateTest, PlanesOfNothingCannotBeResampled) {
+  constexpr int64_t kWidest = std::numeric_limits<int>::max();
+  TensorLite x;
+  x.Resize(std::vector<int64_t>{kWidest, kWidest, 0, 0});
+  x.mutable_data<float>();
+  TensorLite out;
+  operators::InterpolateParam p;
+  p.x = &x;
+  p.output = &out;
+  p.out_h = static_cast<int>(kWidest);
+  p.out_w = static_cast<int>(kWidest);
+  p.interp_method = "nearest";
+  auto kernel = X86Kernel("nearest_interp");
+  kernel->SetParam(p);
+  EXPECT_ANY_THROW(kernel->Run());
+  EXPECT_FALSE(out.IsInitialized());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,17 @@ TEST(X86MatchMatrixTensorTest, RefusesUnpairedLodsAndShortOutputs) {
     EXPECT_ANY_THROW(RunX86("match_matrix_tensor", t.Param(c.dim_t)));
     EXPECT_FALSE(t.out.IsInitialized());
   }
+  // dim_in · dim_t · dim_in past 64 bits: W cannot hold it.
+  MatchTensors t;
+  constexpr int64_t kWidest = std::numeric_limits<int32_t>::max();
+  t.x.Resize(std::vector<int64_t>{0, kWidest});
+  t.x.mutable_data<float>();
+  t.y.Resize(std::vector<int64_t>{0, kWidest});
+  t.y.mutable_data<float>();
+  Fill(&t.w, {1, 2, 1}, {1, 1});
+  t.out.Resize(std::vector<int64_t>{1, 1});
+  EXPECT_ANY_THROW(RunX86("match_matrix_tensor", t.Param(static_cast<int>(kWidest))));
+  EXPECT_FALSE(t.out.IsInitialized());
 }
 
 // The products' extents are ints, Out's offsets and size 64-bit: a pair of

@@ -540,7 +540,11 @@ void TimerItem::createFromJsonObj(const json& object) {
   // The status is converted as host values are: a numeric text counts as its number.
   const json* value = jsonMember(*attr, "status");
   auto s = lenientInteger(*attr, "status");
-  if (!s && value && value->is_number()) s = value->get<int64_t>();
+  if (!s && value && value->is_number_float()) {
+    // A real that no 64-bit integer holds has no conversion.
+    const double d = value->get<double>();
+    if (d >= -0x1p63 && d < 0x1p63) s = static_cast<int64_t>(d);
+  }
   if (!s) throw CardContentError("timer without status");
   status = *s;
 }

@@ -121,7 +121,10 @@ TEST_F(CardContentItemsTest, MixedDataLenientValues) {
     std::string value;
     std::optional<int64_t> status;
   };
-  const StatusCase statuses[] = {{"2", 2}, {R"("3")", 3}, {R"("x")", std::nullopt}};
+  // A real converts by truncation; one no integer holds converts to none.
+  const StatusCase statuses[] = {{"2", 2},         {R"("3")", 3},           {R"("x")", std::nullopt},
+                                 {"2.75", 2},      {"-1.5", -1},            {"4.9e29", std::nullopt},
+                                 {"-4.9e29", std::nullopt}};
   for (const auto& c : statuses) {
     const std::string xml =
         R"(<mix_data id="t">{"type":"timer","attr":{"startTime":"5","status":)" + c.value +

@@ -265,7 +265,7 @@ QCoro::Task<void> ConfWindowStateChangeNotifier::_mainWindowChangeStyleEvent(con
   auto it = params.find("style");
   if (it == params.end() || it->is_null()) co_return;
   // The index of a style: anything else fails the request.
-  const int64_t index = it->get<int64_t>();
+  const int64_t index = integerOf(*it, "style");
   log(MeetingContext::ui, "mainWindowChangeStyleEvent " + std::to_string(index));
   co_await changeMainWndStyle(enumFromPosition<ConfMainWndStyle>(index));
 }

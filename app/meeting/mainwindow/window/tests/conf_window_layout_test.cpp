@@ -249,7 +249,8 @@ TEST_F(ConfWindowLayoutTest, RefreshingTheMinimumSize) {
 }
 
 TEST_F(ConfWindowLayoutTest, HostStyleRequestsOutsideTheStylesFail) {
-  for (const Json& index : {Json(-1), Json(5), Json(99), Json("1")}) {
+  // A real is no index, one that no integer holds neither.
+  for (const Json& index : {Json(-1), Json(5), Json(99), Json("1"), Json(2.0), Json(4.9e29)}) {
     SCOPED_TRACE(index.dump());
     clearTraffic();
     uncaught.clear();

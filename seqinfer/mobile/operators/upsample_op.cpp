@@ -132,9 +132,12 @@ class UpsampleOp : public Operator {
         kesto_gemm_wrapper(x, false, w, true, p, 1.0f, 0.0f, _graph->_gemm_context, nullptr);
     KESTO_CHECK(ret, false);
     const Mat y = _outputs[0]->view<float>();
-    for (int32_t m = 0; m < x.rows(); ++m)
-      for (int32_t i = 0; i < _upsample; ++i)
-        std::memcpy(y.row(m * _upsample + i), p.row(m), sizeof(float) * p.cols());
+    // Rows of no value copy nothing (from no workspace).
+    if (p.cols() > 0) {
+      for (int32_t m = 0; m < x.rows(); ++m)
+        for (int32_t i = 0; i < _upsample; ++i)
+          std::memcpy(y.row(m * _upsample + i), p.row(m), sizeof(float) * p.cols());
+    }
     kesto_activation_fwd(_activation, CMat(y), y);
     return true;
   }

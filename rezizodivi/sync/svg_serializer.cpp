@@ -407,7 +407,12 @@ void SVGSerializer::addPaintAttributes(const SkSVGNode& element) {
       static const char* kJoins[] = {"miter", "round", "bevel", "inherit"};
       addAttribute("stroke-linejoin", kJoins[int(p.fStrokeLineJoin->type())]);
     }
-    if (p.fStrokeDashArray.isValue()) {
+    if (p.fStrokeDashArray.isValue() &&
+        p.fStrokeDashArray->type() != SkSVGDashArray::Type::kDashArray) {
+      // "" would read back as no value: the element would take its group's dashes.
+      addAttribute("stroke-dasharray",
+                   p.fStrokeDashArray->type() == SkSVGDashArray::Type::kNone ? "none" : "inherit");
+    } else if (p.fStrokeDashArray.isValue()) {
       fmt::memory_buffer b;
       const auto& dashes = p.fStrokeDashArray->dashArray();
       for (int i = 0; i < dashes.count(); ++i) {

@@ -67,6 +67,12 @@ TEST_F(SVGSerializerTest, ElementsCarryTheirCommonThenTheirOwnAttributes) {
        R"~(<circle id="c" zorder="1" stroke="red" stroke-width="2" fill="none" cx="1e+20" cy="-0.5" r="3"/>)~"},
       {R"~(<ellipse id="e" cx="1" cy="2" rx="3" ry="4" stroke="url(#p)" stroke-opacity="0.99" stroke-linecap="round" stroke-linejoin="bevel" stroke-dasharray="5 2.5" fill="#11AAFF" fill-opacity="0.25"/>)~",
        R"~(<ellipse id="e" zorder="1" stroke="url(#p)" stroke-opacity="0.99000001" stroke-linecap="round" stroke-linejoin="bevel" stroke-dasharray="5.000000,2.500000" fill="#1AF" fill-opacity="0.25" cx="1" cy="2" rx="3" ry="4"/>)~"},
+      // No dash is written as such: an empty text would read back as no value, and the
+      // element would take its group's dashes; an inherited one is no value of its own.
+      {R"~(<ellipse id="e" cx="1" cy="2" rx="3" ry="4" stroke-dasharray="none"/>)~",
+       R"~(<ellipse id="e" zorder="1" stroke-dasharray="none" cx="1" cy="2" rx="3" ry="4"/>)~"},
+      {R"~(<ellipse id="e" cx="1" cy="2" rx="3" ry="4" stroke-dasharray="inherit"/>)~",
+       R"~(<ellipse id="e" zorder="1" cx="1" cy="2" rx="3" ry="4"/>)~"},
       {R"~(<line id="l" x1="0" y1="0" x2="10" y2="5" stroke="none" stroke-width="9" marker-end="url(#arrow)"/>)~",
        R"~(<line id="l" zorder="1" stroke="none" x1="0" y1="0" x2="10" y2="5" marker-end="url(#arrow)"/>)~"},
       {R"~(<path id="p" d="M10 20 L30 40 Z" visibility="hidden"/>)~",

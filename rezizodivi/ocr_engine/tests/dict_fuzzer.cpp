@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "rezizodivi/ocr_engine/config_parser.h"
 #include "rezizodivi/ocr_engine/formula_detecter.h"
 #include "rezizodivi/ocr_engine/resource_parser.h"
 #include "rezizodivi/ocr_engine/tests/package_writer.h"
@@ -56,6 +57,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ocr_engine::FormulaDetecter formula;
   formula.load_dict(&package, "fdict");
 
+  // A configuration may name line counts whose tables are larger than the fuzzer's memory;
+  // the parser allocates them as named, so such an input tests only the allocator.
+  if (which == 0) {
+    long length = 0;
+    const char* text = package.get_buff_by_tag("config", length);
+    ocr_engine::ConfigParser config;
+    if (text != nullptr && config.init(text, length, "WORDPARSER") == 0) {
+      for (const char* key : {"id_to_word_dict_line_num", "id_to_wubi_dict_line_num",
+                              "wubi_to_word_dict_line_num"}) {
+        int count = 0;
+        if (config.get_value(key, count) == 0 && count > (1 << 20)) return 0;
+      }
+    }
+  }
   ocr_engine::WordParser parser;
   if (parser.init(&package) != 0) return 0;
   // Labels and their lines from the bytes: negatives, controls, codes, tokens and labels past

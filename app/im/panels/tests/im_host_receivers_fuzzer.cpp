@@ -89,11 +89,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const nlohmann::ordered_json::exception&) {
   }
   // The mention popup's host messages and the robot buttons' configuration:
-  // a text they cannot read fails with their own error and leaves them usable.
+  // a text they cannot read fails with their own error (a value of the wrong
+  // kind with the parameters' one) and leaves them usable.
   static AtSelectorViewModel mentions;
   try {
     mentions.onNativeEvent(AtSelectorViewModel::kEvent, params);
   } catch (const AtSelectorFormatError&) {
+  } catch (const HostMessageFormatError&) {
   }
   static RobotMenusSortViewModel robots;
   try {

@@ -138,7 +138,8 @@ class SecondOrderDiffOp : public Operator {
   }
 
   static void fill(const Mat& m, int64_t from, int64_t rows) {
-    if (rows > 0) std::fill(m.row(from), m.row(from) + rows * m.ld(), 0.0f);
+    // A matrix of no block (an output a refused call never sized) has nothing to clear.
+    if (rows > 0 && m.data() != nullptr) std::fill(m.row(from), m.row(from) + rows * m.ld(), 0.0f);
   }
   // Static blocks of rows to .. to + n - 1 take the input frames from .. .
   void put_frames(const Mat& m, int64_t to, int64_t from, int64_t n) const {

@@ -34,9 +34,8 @@ bool FitsInt32(int64_t v) { return v >= 0 && v <= std::numeric_limits<int32_t>::
 // The extents come from the model and the bound tensors apart, so their
 // products are formed with a check before any of them sizes or bounds a read.
 int64_t Product(std::initializer_list<int64_t> factors) {
-  int64_t result = 1;
-  for (int64_t f : factors) Check(f >= 0 && !__builtin_mul_overflow(result, f, &result));
-  return result;
+  for (int64_t f : factors) Check(f >= 0);
+  return DDimLite(std::vector<int64_t>(factors)).production();
 }
 
 bool HoldsFloats(const TensorLite& t) {

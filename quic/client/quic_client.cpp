@@ -86,7 +86,7 @@ QuicClient::~QuicClient() {
 }
 
 std::unique_ptr<QuicPacketWriter> QuicClient::CreateQuicPacketWriter() {
-  return std::make_unique<QuicDefaultPacketWriter>(fd_);
+  return std::make_unique<QuicDefaultPacketWriter>(GetLatestFD());
 }
 
 void QuicClient::RunEventLoop() { eps_->WaitForEventsAndExecuteCallbacks(); }
@@ -115,12 +115,13 @@ bool QuicClient::CreateUDPSocketAndBind(const QuicSocketAddress& server_address,
     close(fd);
     return false;
   }
-  if (client_address_.FromSocket(fd) != 0) {
+  QuicSocketAddress bound;
+  if (bound.FromSocket(fd) != 0) {
     QUIC_LOG(ERROR) << "Unable to get self address.  Error: " << std::strerror(errno);
   }
-  QUIC_LOG(INFO) << "Client working on " << client_address_.ToString() << " udp fd = " << fd;
-  fd_ = fd;
-  eps_->RegisterFD(fd_, this, kEpollIn);
+  QUIC_LOG(INFO) << "Client working on " << bound.ToString() << " udp fd = " << fd;
+  sockets_.emplace_back(fd, bound);
+  eps_->RegisterFD(fd, this, kEpollIn);
   // A socket migration keeps the local socket that carries the queued commands.
   if (local_socket_ == nullptr) CreateLocalSocket();
   return true;
@@ -140,12 +141,24 @@ bool QuicClient::CreateLocalSocket() {
 }
 
 void QuicClient::CleanUpAllUDPSockets() {
-  if (fd_ < 0) return;
-  eps_->UnregisterFD(fd_);
-  const int rc = close(fd_);
+  std::lock_guard<std::mutex> lock(sockets_lock_);
+  for (const auto& socket : sockets_) CleanUpUDPSocketImpl(socket.first);
+  sockets_.clear();
+}
+
+void QuicClient::CleanUpUDPSocket(int fd) {
+  CleanUpUDPSocketImpl(fd);
+  sockets_.erase(std::remove_if(sockets_.begin(), sockets_.end(),
+                                [fd](const auto& socket) { return socket.first == fd; }),
+                 sockets_.end());
+}
+
+void QuicClient::CleanUpUDPSocketImpl(int fd) {
+  if (fd < 0) return;
+  eps_->UnregisterFD(fd);
+  const int rc = close(fd);
+  QUIC_LOG(INFO) << "close udp fd " << fd;
   QUIC_CHECK(0 == rc);
-  QUIC_LOG(INFO) << "close udp fd " << fd_;
-  fd_ = -1;
 }
 
 void QuicClient::CleanUpAllLocalSocket() {
@@ -174,8 +187,9 @@ void QuicClient::OnEvent(int fd, EpollEvent* event) {
   QUIC_VLOG(1) << "OnEvent udp socket_ fd " << fd;
   if ((event->events & kEpollIn) && connected()) {
     uint64_t dropped = 0;
-    while (connected() && reader_.ReadAndDispatchPackets(fd_, client_address_.port(),
-                                                         *helper()->GetClock(), this, &dropped)) {
+    while (connected() &&
+           reader_.ReadAndDispatchPackets(GetLatestFD(), GetLatestClientAddress().port(),
+                                          *helper()->GetClock(), this, &dropped)) {
     }
   }
   if (connected() && (event->events & kEpollOut)) {
@@ -391,8 +405,9 @@ void QuicClient::OnHandshakeConfirmed() {
 }
 
 void QuicClient::OnWriteBlocked() {
-  if (fd_ != -1 && local_socket_ != nullptr && fd_ != local_socket_->get_fd()) {
-    eps_->StartWrite(fd_);
+  const int fd = GetLatestFD();
+  if (fd != -1 && local_socket_ != nullptr && fd != local_socket_->get_fd()) {
+    eps_->StartWrite(fd);
   }
   QUIC_LOG(INFO) << "****** OnWriteBlocked";
 }

@@ -11,6 +11,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "quic/client/net_event_callback.h"
 #include "quic/client/quic_client_base.h"
@@ -62,7 +64,8 @@ class QuicClient : public QuicClientBase,
   using QuicClientBase::update_cached_network_config;
   void update_cached_network_config();
   void set_event_callback(NetEventCallback* callback) { event_callback_ = callback; }
-  int GetLatestFD() const { return fd_; }
+  // The socket in use (the last one made), -1 when there is none.
+  int GetLatestFD() const { return sockets_.empty() ? -1 : sockets_.back().first; }
   size_t queued_commands() const;
   void RunEventLoop() override;
 
@@ -78,7 +81,9 @@ class QuicClient : public QuicClientBase,
   void ProcessMsg(const char* data) override;
   // QuicClientBlockSession::Visitor
   void OnStreamData(const char* data, int length) override;
-  QuicSocketAddress GetLatestClientAddress() const override { return client_address_; }
+  QuicSocketAddress GetLatestClientAddress() const override {
+    return sockets_.empty() ? QuicSocketAddress() : sockets_.back().second;
+  }
   void OnHandshakeConfirmed() override;
   void OnWriteBlocked() override;
   // QuicConnectionDebugVisitor
@@ -96,6 +101,10 @@ class QuicClient : public QuicClientBase,
                               const QuicIpAddress& bind_to_address, int32_t bind_to_port) override;
   void CleanUpAllUDPSockets() override;
   void CleanUpAllLocalSocket() override;
+  // Closes one UDP socket and forgets it; the one made before it, if any, is then in use.
+  virtual void CleanUpUDPSocket(int fd);
+  // Closes one UDP socket (a negative descriptor is ignored) and leaves the sockets as listed.
+  void CleanUpUDPSocketImpl(int fd);
 
  private:
   void Queue(std::unique_ptr<MsgPacket> packet);
@@ -106,8 +115,9 @@ class QuicClient : public QuicClientBase,
   void SendWaitingRequests();
 
   EpollServer* eps_;  // not owned
-  int fd_ = -1;
-  QuicSocketAddress client_address_;
+  // The UDP sockets with their bound addresses, in the order they were made.
+  std::mutex sockets_lock_;  // held while all of them are closed
+  std::vector<std::pair<int, QuicSocketAddress>> sockets_;
   QuicPacketReader reader_;
   std::unique_ptr<local_socket> local_socket_;
   NetEventCallback* event_callback_ = nullptr;  // not owned

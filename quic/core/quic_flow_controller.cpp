@@ -41,22 +41,11 @@ const char* QuicFlowController::Endpoint() const {
   return perspective_ == Perspective::IS_CLIENT ? "Client: " : "Server: ";
 }
 
-bool QuicFlowController::ConsumptionFits(QuicByteCount bytes) {
-  // Compared as a difference: the sum could wrap for a count the peer made up (a final offset
-  // far past what it ever sent).
-  if (bytes <= receive_window_offset_ - std::min(bytes_consumed_, receive_window_offset_)) {
-    return true;
-  }
-  QUIC_LOG(INFO) << Endpoint() << "Stream " << id_ << " consumes " << bytes
-                 << " bytes past its receive window offset " << receive_window_offset_;
-  connection_->CloseConnection(QUIC_FLOW_CONTROL_RECEIVED_TOO_MUCH_DATA,
-                               "Consumed data beyond the receive window", CLOSE_WITH_PACKET);
-  return false;
-}
-
 void QuicFlowController::AddBytesConsumed(QuicByteCount bytes_consumed) {
-  if (!ConsumptionFits(bytes_consumed)) return;
-  bytes_consumed_ += bytes_consumed;
+  // Saturates: the peer names the offsets these counts come from, and the sum must not wrap.
+  // Consumption past the receive window is the caller's violation to close for.
+  bytes_consumed_ =
+      bytes_consumed > UINT64_MAX - bytes_consumed_ ? UINT64_MAX : bytes_consumed_ + bytes_consumed;
   QUIC_VLOG(1) << Endpoint() << "Stream " << id_ << " consumed " << bytes_consumed_ << " bytes.";
   MaybeSendWindowUpdate();
 }

@@ -71,8 +71,6 @@ class QuicFlowController : public QuicFlowControllerInterface {
   void IncreaseWindowSize();
   void MaybeIncreaseMaxWindowSize();
   void UpdateReceiveWindowOffsetAndSendWindowUpdate(QuicStreamOffset available_window);
-  // Closes the connection when consuming `bytes` more would pass the receive window.
-  bool ConsumptionFits(QuicByteCount bytes);
   const char* Endpoint() const;
 
   QuicConnection* connection_;

@@ -1,6 +1,7 @@
 #include "quic/core/quic_packet_creator.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -97,12 +98,12 @@ void QuicPacketCreator::UpdatePacketNumberLength(QuicPacketNumber least_packet_a
     return;
   }
   QUIC_DCHECK_LE(least_packet_awaited_by_peer, packet_.packet_number + 1);
-  const QuicPacketNumber current_delta =
-      least_packet_awaited_by_peer <= packet_.packet_number + 1
-          ? packet_.packet_number + 1 - least_packet_awaited_by_peer
-          : 0;
+  // Unsigned: a least awaited number past the next one wraps to a delta that takes 6 bytes.
+  const QuicPacketNumber current_delta = packet_.packet_number + 1 - least_packet_awaited_by_peer;
   const uint64_t delta = std::max<uint64_t>(current_delta, max_packets_in_flight);
-  packet_.packet_number_length = QuicFramer::GetMinPacketNumberLength(delta * 4);
+  // Four times the delta, which from 2^62 on no longer fits 64 bits but needs 6 bytes all the same.
+  packet_.packet_number_length =
+      QuicFramer::GetMinPacketNumberLength(std::min<uint64_t>(delta, UINT64_MAX / 4) * 4);
 }
 
 size_t QuicPacketCreator::StreamFramePacketOverhead(QuicVersion version,
@@ -314,6 +315,9 @@ void QuicPacketCreator::CreateAndSerializeStreamFrame(QuicStreamId id, const Qui
   const size_t min_frame_size =
       QuicFramer::GetMinStreamFrameSize(framer_->version(), id, stream_offset, true);
   const size_t used = writer.length() + min_frame_size;
+  // No room below a max packet length too small for the header and the smallest frame: wrapped,
+  // the room would take more than the packet carries (the frame length keeps 16 bits) and
+  // report all of it sent.
   const size_t available = max_plaintext_size_ > used ? max_plaintext_size_ - used : 0;
   const size_t bytes_consumed = std::min(available, remaining);
   const bool set_fin = fin && bytes_consumed == remaining;
@@ -362,6 +366,7 @@ void QuicPacketCreator::CreateAndSerializeBlockStreamFrame(
       framer_->version(), block_id, block_sequence, stream_id, offset_in_block, offset_in_stream,
       block_type, true);
   const size_t used = writer.length() + min_frame_size;
+  // No room, rather than a wrapped one, as on the stream fast path.
   const size_t available = max_plaintext_size_ > used ? max_plaintext_size_ - used : 0;
   const size_t bytes_consumed = std::min(available, remaining);
   const bool fin_of_block =

@@ -1,6 +1,8 @@
 #include "quic/client/quic_client.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <cerrno>
@@ -499,6 +501,75 @@ TEST_F(QuicClientTest, CompressedStreamPayloadsCarryTheOptionHeader) {
   client_->OnStreamData("\x80\x00plain", 7);
   EXPECT_EQ(callback_.Events(),
             (std::vector<std::string>{"data hello", "data ", std::string("data plain")}));
+}
+
+// A client that lets the test make and close its UDP sockets one by one.
+class SocketsClient : public QuicClient {
+ public:
+  using QuicClient::CleanUpUDPSocket;
+  using QuicClient::CleanUpUDPSocketImpl;
+  using QuicClient::CreateUDPSocketAndBind;
+  using QuicClient::QuicClient;
+};
+
+// The position of the log line that closes `fd`, -1 when there is none.
+int CloseLine(int fd) {
+  const std::string want = "close udp fd " + std::to_string(fd);
+  const std::vector<std::string>& lines = crypto_test::LogCapture::Lines();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string line = lines[i];
+    while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
+    if (line.size() >= want.size() &&
+        line.compare(line.size() - want.size(), want.size(), want) == 0)
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool IsOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
+
+// The latest socket is the one in use; closing it alone brings back the one made before it,
+// the unlisted close leaves the list as it is, and a disconnect closes all in the order made.
+TEST_F(QuicClientTest, SocketsAreClosedOneByOneOrAllInTheOrderMade) {
+  crypto_test::LogCapture log;
+  SocketsClient client(server_.address(), QuicServerId("127.0.0.1", server_.address().port()),
+                       QuicVersionVector{QUIC_VERSION_39}, &eps_, test::NewTestProofVerifier());
+  ASSERT_TRUE(client.Initialize());
+  const int first = client.GetLatestFD();
+  const QuicSocketAddress first_address = client.GetLatestClientAddress();
+  ASSERT_GE(first, 0);
+  ASSERT_TRUE(client.CreateUDPSocketAndBind(server_.address(), QuicIpAddress(), 0));
+  const int second = client.GetLatestFD();
+  ASSERT_NE(second, first);
+  EXPECT_NE(client.GetLatestClientAddress().port(), first_address.port());
+
+  client.CleanUpUDPSocket(second);
+  EXPECT_FALSE(IsOpen(second));
+  EXPECT_GE(CloseLine(second), 0);
+  EXPECT_EQ(client.GetLatestFD(), first);
+  EXPECT_EQ(client.GetLatestClientAddress().port(), first_address.port());
+
+  const size_t lines = crypto_test::LogCapture::Lines().size();
+  client.CleanUpUDPSocketImpl(-1);
+  EXPECT_EQ(crypto_test::LogCapture::Lines().size(), lines) << "a negative descriptor is ignored";
+  const int unlisted = socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(unlisted, 0);
+  client.CleanUpUDPSocketImpl(unlisted);
+  EXPECT_FALSE(IsOpen(unlisted));
+  EXPECT_GE(CloseLine(unlisted), 0);
+  EXPECT_EQ(client.GetLatestFD(), first);
+
+  ASSERT_TRUE(client.CreateUDPSocketAndBind(server_.address(), QuicIpAddress(), 0));
+  const int third = client.GetLatestFD();
+  ASSERT_NE(third, first);
+  crypto_test::LogCapture::Lines().clear();
+  client.DisconnectSync();
+  EXPECT_FALSE(IsOpen(first));
+  EXPECT_FALSE(IsOpen(third));
+  ASSERT_GE(CloseLine(first), 0);
+  EXPECT_GT(CloseLine(third), CloseLine(first));
+  EXPECT_EQ(client.GetLatestFD(), -1);
+  EXPECT_EQ(client.GetLatestClientAddress().port(), 0);
 }
 
 TEST_F(QuicClientTest, AMigratedSocketCarriesTheConnectionOn) {

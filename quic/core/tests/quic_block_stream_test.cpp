@@ -242,6 +242,32 @@ TEST_F(BlockStreamTest, ReceivedBlockFramesAreCheckedAgainstTheWindow) {
   EXPECT_EQ(stream->flow_controller()->bytes_consumed(), window + 990) << "counted first";
 }
 
+// Frames that stay inside each stream's window but together pass the connection's: the close is
+// the violation's, and that is what the peer is told.
+TEST_F(BlockStreamTest, DataPastTheConnectionWindowClosesWithTheViolation) {
+  ASSERT_TRUE(pair_.Connect());
+  // The client's own streams 3 and 5, so that what the server says of them is no error.
+  ASSERT_EQ(OpenStream()->id(), 3u);
+  ASSERT_EQ(OpenStream()->id(), 5u);
+  TestServerSession& server = pair_.server();
+  const std::string bytes(1000, 'x');
+  server.OnBlockStreamFrame(QuicBlockStreamFrame(1, BLOCK_TYPE_P0, 3, 1, true, false, 0, 0, bytes));
+  auto* stream = static_cast<QuicBlockStream*>(server.GetStream(3));
+  ASSERT_NE(stream, nullptr);
+  const QuicStreamOffset stream_window = stream->flow_controller()->receive_window_offset();
+  const QuicStreamOffset connection_window = server.flow_controller()->receive_window_offset();
+  ASSERT_GT(1000 + stream_window - 10, connection_window);
+  server.OnBlockStreamFrame(
+      QuicBlockStreamFrame(1, BLOCK_TYPE_P0, 5, 1, true, false, 0, stream_window - 1010, bytes));
+  EXPECT_FALSE(sim().server()->connected());
+  EXPECT_EQ(server.error(), QUIC_FLOW_CONTROL_RECEIVED_TOO_MUCH_DATA);
+  EXPECT_EQ(server.error_details(), "Flow control violation after increasing offset");
+  sim().RunFor(QuicTime::Delta::FromMilliseconds(50));
+  EXPECT_FALSE(sim().client()->connected());
+  EXPECT_EQ(pair_.client().error(), QUIC_FLOW_CONTROL_RECEIVED_TOO_MUCH_DATA);
+  EXPECT_EQ(pair_.client().error_details(), "Flow control violation after increasing offset");
+}
+
 TEST_F(BlockStreamTest, ABlockFrameEndingPastTheLargestOffsetClosesTheConnection) {
   ASSERT_TRUE(pair_.Connect());
   const std::string bytes(100, 'x');

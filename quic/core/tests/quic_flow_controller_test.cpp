@@ -39,16 +39,20 @@ TEST_F(FlowControllerTest, WindowUpdateOnceLessThanHalfIsLeft) {
   EXPECT_EQ(fc.bytes_consumed(), 30721u);
 }
 
-TEST_F(FlowControllerTest, ViolationAndConsumptionPastTheWindowClose) {
+// The controller reports a violation and leaves the close to its caller; consumption past the
+// window is counted as it comes (saturated, never wrapped) and asks for no window update.
+TEST_F(FlowControllerTest, ViolationIsReportedAndConsumptionPastTheWindowCounted) {
   QuicFlowController fc = Make(5);
   EXPECT_FALSE(fc.UpdateHighestReceivedOffset(0));
   ASSERT_TRUE(fc.UpdateHighestReceivedOffset(kWindow + 1));
   EXPECT_TRUE(fc.FlowControlViolation());
-  // A consumed count past the window would let the peer wrap it: refused and fatal.
+  fc.AddBytesConsumed(kWindow + 5);
+  EXPECT_EQ(fc.bytes_consumed(), kWindow + 5);
   fc.AddBytesConsumed(UINT64_MAX);
-  EXPECT_EQ(fc.bytes_consumed(), 0u);
-  EXPECT_FALSE(pair_.sim().client()->connected());
-  EXPECT_EQ(pair_.client().error(), QUIC_FLOW_CONTROL_RECEIVED_TOO_MUCH_DATA);
+  EXPECT_EQ(fc.bytes_consumed(), UINT64_MAX);
+  EXPECT_EQ(fc.receive_window_offset(), kWindow);
+  EXPECT_TRUE(Updates().empty());
+  EXPECT_TRUE(pair_.sim().client()->connected());
 }
 
 // A total is taken as it is, past the window too: no window update follows from it, and the

@@ -259,7 +259,12 @@ TEST_F(QuicPacketCreatorTest, PacketNumberLength) {
       {1000, 990, 20, PACKET_1BYTE_PACKET_NUMBER},   // 4 x 20
       {1000, 990, 100, PACKET_2BYTE_PACKET_NUMBER},  // 4 x 100
       {1000, 1, 10, PACKET_2BYTE_PACKET_NUMBER},     // 4 x 1000
-      {10, 1, 20000, PACKET_4BYTE_PACKET_NUMBER},   {10, 1, 1u << 30, PACKET_6BYTE_PACKET_NUMBER},
+      {10, 1, 20000, PACKET_4BYTE_PACKET_NUMBER},
+      {10, 1, 1u << 30, PACKET_6BYTE_PACKET_NUMBER},
+      // A least awaited number past the next one: the delta wraps below 2^64, so 6 bytes.
+      {10, 12, 1, PACKET_6BYTE_PACKET_NUMBER},
+      {10, 11 + (uint64_t{1} << 63), 1, PACKET_6BYTE_PACKET_NUMBER},  // delta 2^63
+      {10, 11, 1, PACKET_1BYTE_PACKET_NUMBER},                        // delta 0, 4 x 1
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in_flight);
@@ -399,6 +404,31 @@ TEST_F(QuicPacketCreatorTest, MaxPacketLengthIsBoundedByTheBuffer) {
   creator_.CreateAndSerializeStreamFrame(5, Iov(data), 0, 0, true, nullptr, &consumed);
   ASSERT_EQ(1u, delegate_.packets.size());
   EXPECT_EQ(1452u, delegate_.packets[0].bytes.size());
+}
+
+// A max packet length below the header and the smallest frame leaves the fast path no room: it
+// takes no byte then, and every byte it reports taken is in the packet it hands over.
+TEST_F(QuicPacketCreatorTest, AFastPathPacketWithoutRoomTakesNoData) {
+  creator_.SetMaxPacketLength(20);
+  delegate_.keep_fec = false;  // the last kept frames are the packet's own
+  const std::string data(65537, 'w');
+  for (bool block : {false, true}) {
+    SCOPED_TRACE(block);
+    delegate_.packets.clear();
+    size_t consumed = 0;
+    if (block) {
+      creator_.CreateAndSerializeBlockStreamFrame(2, 1, BLOCK_TYPE_P0, 5, Iov(data), 0, 0, 0, false,
+                                                  nullptr, &consumed, data.size());
+    } else {
+      creator_.CreateAndSerializeStreamFrame(5, Iov(data), 0, 0, false, nullptr, &consumed);
+    }
+    EXPECT_EQ(0u, consumed);
+    if (delegate_.packets.empty()) continue;
+    const QuicFrames& kept = delegate_.last_kept_frames();
+    ASSERT_EQ(1u, kept.size());
+    EXPECT_EQ(consumed,
+              block ? kept[0].block_stream_frame->data_length : kept[0].stream_frame->data_length);
+  }
 }
 
 TEST_F(QuicPacketCreatorTest, FastPathBuildsWholePackets) {

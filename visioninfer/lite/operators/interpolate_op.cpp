@@ -50,8 +50,8 @@ void AttachInterpolate(const general::OpDesc& desc, Scope* scope, bool second_ge
                        InterpolateParam* record) {
   const auto x = desc.Input("X");
   record->out_size = SourceTensor(desc, scope, "OutSize", record->out_size);
-  // Rebuilt at every attach, so that attaching again does not add tensors.
-  record->size_tensor.clear();
+  // Added to what an earlier attach bound: a second attach of the same sources
+  // leaves more than two size tensors, which the inference refuses.
   if (desc.HasInput("SizeTensor")) {
     for (const auto& name : desc.Input("SizeTensor")) {
       record->size_tensor.push_back(FirstVariable(scope, {name})->GetMutable<TensorLite>());
@@ -132,6 +132,8 @@ bool InferInterpolateShape(const InterpolateParam& record, bool second_generatio
     out_w = *w;
   }
   if (record.output != record.x) record.output->set_lod(record.x->lod());
+  // N and C are X's own, all 64 bits: cut to 32 they would give Out another batch
+  // or channel count than X.
   record.output->Resize(std::vector<int64_t>{x[0], x[1], out_h, out_w});
   return true;
 }

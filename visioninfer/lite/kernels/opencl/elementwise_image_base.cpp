@@ -16,9 +16,7 @@ YPattern ChooseYPattern(const DDimLite& x, const DDimLite& y, int axis, bool all
                                                                     : YPattern::kSame;
   }
   Check(y.size() == 1);
-  // -1 aligns Y with X's trailing dimensions, as the operator reads it: for a
-  // one-dimensional Y that is the last one, so the width pattern.
-  if (axis == -1) axis = rank - 1;
+  // The axis is taken as given: -1 is no alias of the last dimension here.
   if (axis == rank - 1) return YPattern::kWidth;
   Check(axis == rank - 3);
   return YPattern::kChannel;

@@ -22,8 +22,8 @@ enum class YPattern {
   kChannel,     // Y (C) along X's channels
 };
 
-// How a Y of rank 4 or 1 meets X; throws for any other combination. `axis`
-// −1 aligns a rank-1 Y with X's last extent.
+// How a Y of rank 4 or 1 meets X; throws for any other combination. A rank-1 Y
+// runs along the width at axis rank(X) − 1 and along the channels at rank(X) − 3.
 YPattern ChooseYPattern(const DDimLite& x, const DDimLite& y, int axis, bool allow_broadcast);
 
 class ElementwiseImageBase

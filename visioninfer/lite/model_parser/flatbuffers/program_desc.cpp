@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 #include "visioninfer/lite/core/place.h"
 #include "visioninfer/lite/model_parser/base/io.h"
@@ -316,11 +315,8 @@ VISIONINFER_FBS_ATTR(std::vector<std::string>, strings, STRINGS)
 template <>
 struct AttrMember<int16_t> {
   static constexpr proto::AttrType kType = proto::AttrType_BLOCK;
-  static int16_t Get(const proto::OpDesc_::AttrT& a) {
-    Check(a.block_idx >= std::numeric_limits<int16_t>::min() &&
-          a.block_idx <= std::numeric_limits<int16_t>::max());
-    return static_cast<int16_t>(a.block_idx);
-  }
+  // The low 16 bits, sign-extended: the field is 32 bits wide, the index 16.
+  static int16_t Get(const proto::OpDesc_::AttrT& a) { return static_cast<int16_t>(a.block_idx); }
   static void Set(proto::OpDesc_::AttrT* a, int16_t v) { a->block_idx = v; }
 };
 

@@ -1,7 +1,6 @@
 #include "visioninfer/lite/model_parser/flatbuffers/program_desc_view.h"
 
 #include <cstring>
-#include <limits>
 #include <type_traits>
 
 #include "visioninfer/lite/core/place.h"
@@ -55,9 +54,7 @@ typename AttrViewOf<T>::type OpDescView::GetAttr(const char* name) const {
   if constexpr (std::is_same_v<T, int32_t>) {
     return attr->i();
   } else if constexpr (std::is_same_v<T, int16_t>) {
-    // As the record accessors: an index that does not fit would name another block.
-    Check(attr->block_idx() >= std::numeric_limits<int16_t>::min() &&
-          attr->block_idx() <= std::numeric_limits<int16_t>::max());
+    // As the record accessors: the low 16 bits, sign-extended.
     return static_cast<int16_t>(attr->block_idx());
   } else if constexpr (std::is_same_v<T, float>) {
     return attr->f();

@@ -385,6 +385,41 @@ TEST_F(InterpolateOpTest, RecordLoDAndAttachFailures) {
   }
 }
 
+// Each attach adds the "SizeTensor" tensors to those bound before: attached twice,
+// the operator holds four and its inference fails.
+TEST_F(InterpolateOpTest, AttachAddsToTheSizeTensors) {
+  Shape("x", {1, 3, 10, 20});
+  Values<int32_t>("four", {1}, {4});
+  Values<int32_t>("six", {1}, {6});
+  Shape("out", {});
+  for (const char* type : {"bilinear_interp", "nearest_interp_v2"}) {
+    const Desc desc = Interp(type).In("SizeTensor", {"four", "six"});
+    auto op = OpLiteFactory::Global().Create(type);
+    ASSERT_TRUE(op->Attach(desc, &scope_)) << type;
+    ASSERT_TRUE(op->CheckShape() && op->InferShape()) << type;
+    EXPECT_EQ(Get("out")->dims().data(), (Dims{1, 3, 4, 6})) << type;
+    ASSERT_TRUE(op->Attach(desc, &scope_)) << type;
+    Probe probe;
+    const auto& r = KernelRecord<InterpolateParam>(op.get(), &probe);
+    EXPECT_EQ(r.size_tensor,
+              (std::vector<TensorLite*>{Get("four"), Get("six"), Get("four"), Get("six")}))
+        << type;
+    EXPECT_THROW(op->InferShape(), std::exception) << type;
+  }
+}
+
+// N and C pass to Out as X holds them, all 64 bits.
+TEST_F(InterpolateOpTest, BatchAndChannelsKeepTheirWidth) {
+  const int64_t n = (int64_t{1} << 32) + 1;
+  const int64_t c = (int64_t{1} << 32) + 3;
+  Shape("x", {n, c, 10, 20});
+  for (const char* type : {"bilinear_interp", "nearest_interp_v2"}) {
+    EXPECT_EQ(Infer(Interp(type).Attr<int32_t>("out_h", 5).Attr<int32_t>("out_w", 8), {"out"}),
+              One({n, c, 5, 8}))
+        << type;
+  }
+}
+
 class ShuffleAndGridOpTest : public OpTest {};
 
 TEST_F(ShuffleAndGridOpTest, ShuffleChannelGroups) {

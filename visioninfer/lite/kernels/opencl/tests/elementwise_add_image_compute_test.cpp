@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
+#include "visioninfer/lite/kernels/opencl/elementwise_image_base.h"
 #include "visioninfer/lite/kernels/opencl/tests/kernel_test_values.h"
 #include "visioninfer/lite/kernels/opencl/tests/opencl_kernel_fixture.h"
 #include "visioninfer/lite/operators/op_params.h"
@@ -55,6 +57,41 @@ std::vector<double> Reference(const std::vector<float>& x, const std::vector<flo
   return out;
 }
 
+// A rank-1 Y runs along the width at axis rank(X) - 1 and along the channels at
+// rank(X) - 3; any other axis, -1 included, is refused.
+TEST(ElementwiseYPatternTest, ARank1YTakesTheAxisAsGiven) {
+  using kernels::opencl::ChooseYPattern;
+  using kernels::opencl::YPattern;
+  struct Case {
+    std::vector<int64_t> xd;
+    int axis;
+    std::optional<YPattern> pattern;
+  };
+  const Case cases[] = {
+      {{2, 6, 3, 5}, 3, YPattern::kWidth},
+      {{2, 6, 3, 5}, 1, YPattern::kChannel},
+      {{2, 6, 3, 5}, -1, std::nullopt},
+      {{2, 6, 3, 5}, 2, std::nullopt},
+      {{2, 6, 3, 5}, 0, std::nullopt},
+      {{6, 5}, 1, YPattern::kWidth},
+      {{6, 5}, -1, YPattern::kChannel},
+      {{5}, 0, YPattern::kWidth},
+      {{5}, -1, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const DDimLite x(c.xd);
+    const DDimLite y(std::vector<int64_t>{5});
+    for (bool broadcast : {true, false}) {
+      if (c.pattern) {
+        EXPECT_EQ(ChooseYPattern(x, y, c.axis, broadcast), *c.pattern)
+            << c.xd.size() << " " << c.axis;
+      } else {
+        EXPECT_ANY_THROW(ChooseYPattern(x, y, c.axis, broadcast)) << c.xd.size() << " " << c.axis;
+      }
+    }
+  }
+}
+
 TEST_F(ElementwiseAddImageTest, EveryPatternMatchesTheLoops) {
   const std::vector<int64_t> d{2, 6, 3, 5};
   const auto dense = [&](int64_t n, int64_t c, int64_t h, int64_t w) {
@@ -79,12 +116,6 @@ TEST_F(ElementwiseAddImageTest, EveryPatternMatchesTheLoops) {
        d,
        {5},
        3,
-       dense,
-       [](int64_t, int64_t, int64_t, int64_t w) { return static_cast<size_t>(w); }},
-      {"Y along the width, axis -1",
-       d,
-       {5},
-       -1,
        dense,
        [](int64_t, int64_t, int64_t, int64_t w) { return static_cast<size_t>(w); }},
       {"Y along the channels",
@@ -169,6 +200,8 @@ TEST_F(ElementwiseAddImageTest, RefusesWhatItCannotCompute) {
   };
   const std::vector<Case> cases = {
       {"Y along the height", {1, 4, 2, 3}, {2}, 2},
+      {"a rank-1 Y with axis -1", {1, 4, 2, 3}, {3}, -1},
+      {"a rank-1 Y with axis 0", {1, 4, 2, 3}, {3}, 0},
       {"Y of rank 2", {1, 4, 2, 3}, {2, 3}, -1},
   };
   for (const Case& c : cases) {

@@ -84,6 +84,10 @@ TEST_F(ElementwiseSubImageTest, RefusesOtherRanksAndActivations) {
   UploadImage(&y_, {2, 3}, Ramp(6, 0, 1));
   out_.Resize({1, 4, 2, 3});
   EXPECT_ANY_THROW(Run("elementwise_sub", operators::ElementwiseParam{}, -1)->Launch());
+  // A rank-1 Y with axis -1 is no width Y.
+  y_ = TensorLite();
+  UploadImage(&y_, {3}, Ramp(3, 0, 1));
+  EXPECT_ANY_THROW(Run("elementwise_sub", operators::ElementwiseParam{}, -1)->Launch());
   // A rank-4 Y of another shape is subtracted pixel by pixel, 0 past its
   // edge (a fresh Y: the image of the larger one before would be kept).
   y_ = TensorLite();

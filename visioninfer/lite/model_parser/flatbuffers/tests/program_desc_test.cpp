@@ -160,18 +160,25 @@ TEST(FbsProgramDescTest, KeyedListsFindTheNewestRecord) {
   EXPECT_THROW(op.GetAttr<int32_t>("kb"), std::exception);
 }
 
-TEST(FbsProgramDescTest, BlockIndicesOutside16BitsFail) {
+// A block index is read as the low 16 bits of its 32-bit field, sign-extended, and written
+// sign-extended to 32 bits.
+TEST(FbsProgramDescTest, BlockIndicesAreTheLow16Bits) {
   proto::OpDescT record;
   OpDesc op(&record);
   op.SetAttr<int32_t>("sub_block", 0);
   record.attrs[0]->type = proto::AttrType_BLOCK;
-  for (int32_t idx : {70000, 32768, -32769}) {
-    record.attrs[0]->block_idx = idx;
-    EXPECT_THROW(op.GetAttr<int16_t>("sub_block"), std::exception) << idx;
+  const std::pair<int32_t, int16_t> table[] = {
+      {70000, 4464}, {32767, 32767}, {32768, -32768}, {-32769, 32767}, {65536, 0}, {-1, -1}, {3, 3},
+  };
+  for (const auto& [stored, read] : table) {
+    record.attrs[0]->block_idx = stored;
+    EXPECT_EQ(op.GetAttr<int16_t>("sub_block"), read) << stored;
   }
-  record.attrs[0]->block_idx = 32767;
-  EXPECT_EQ(op.GetAttr<int16_t>("sub_block"), 32767);
-  record.attrs[0]->type = static_cast<proto::AttrType>(12);
+  op.SetAttr<int16_t>("block", -2);
+  ASSERT_EQ(record.attrs[0]->name, "block");
+  EXPECT_EQ(record.attrs[0]->block_idx, -2);
+  EXPECT_EQ(record.attrs[0]->type, proto::AttrType_BLOCK);
+  record.attrs[1]->type = static_cast<proto::AttrType>(12);
   EXPECT_THROW(op.GetAttrType("sub_block"), std::exception);
 }
 

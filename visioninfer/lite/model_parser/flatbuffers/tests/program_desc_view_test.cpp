@@ -156,5 +156,26 @@ TEST(FbsProgramDescViewTest, OperatorAttributesReadInPlace) {
   EXPECT_THROW(block->GetOp<OpDescView>(1)->GetAttr<int32_t>("a"), std::exception);
 }
 
+// The view reads a block index as the records do: the low 16 bits, sign-extended.
+TEST(FbsProgramDescViewTest, BlockIndicesAreTheLow16Bits) {
+  const std::pair<int32_t, int16_t> table[] = {
+      {70000, 4464}, {32768, -32768}, {-32769, 32767}, {-1, -1}, {12, 12}};
+  for (const auto& [stored, read] : table) {
+    flatbuffers::FlatBufferBuilder fbb;
+    const auto name = fbb.CreateString("sub_block");
+    const auto attr = proto::OpDesc_::CreateAttr(fbb, name, proto::AttrType_BLOCK, 0, 0, 0, 0, 0, 0,
+                                                 false, 0, stored);
+    const auto op = proto::CreateOpDesc(fbb, fbb.CreateString("while"), 0, 0,
+                                        fbb.CreateVector(std::vector{attr}));
+    const auto block = proto::CreateBlockDesc(fbb, 0, -1, 0, fbb.CreateVector(std::vector{op}));
+    fbb.Finish(proto::CreateProgramDesc(fbb, fbb.CreateVector(std::vector{block})));
+    const auto buffer =
+        ToBuffer({reinterpret_cast<const char*>(fbb.GetBufferPointer()), fbb.GetSize()});
+    const ProgramDescView program(buffer.get());
+    const OpDescView* view = program.GetBlock<BlockDescView>(0)->GetOp<OpDescView>(0);
+    EXPECT_EQ(view->GetAttr<int16_t>("sub_block"), read) << stored;
+  }
+}
+
 }  // namespace
 }  // namespace varsok::lite::fbs

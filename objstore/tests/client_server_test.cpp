@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 
 #include "objstore/bucket.h"
@@ -577,6 +578,68 @@ TEST_F(ClientServerTest, AnAnswerTooLargeToHoldFailsTheCall) {
   ASSERT_EQ(client.get_object("bk1", "big", &text), 0);
   EXPECT_EQ(md5_hex(text), md5_hex(data));
   // The blanks before the answer are read past once they can be held.
+  EXPECT_EQ(client.upload_super_file("bk1", "up", path), 0);
+  EXPECT_EQ(server.control("object?bucket=bk1&key=up")["size"].asInt(), 1000);
+}
+
+// Sets an allocation limit once the whole answer is in: the answer itself is held, and what
+// reading it asks for past the limit is refused.
+struct LimitOnceAnswered {
+  explicit LimitOnceAnswered(VkcResponse& response, size_t largest) : largest(largest) {
+    response.progress_callback = &LimitOnceAnswered::arm;
+    response.progress_user_data = this;
+  }
+  static void arm(int64_t, int64_t transferred, int64_t total, void* user) {
+    auto* self = static_cast<LimitOnceAnswered*>(user);
+    if (total > 0 && transferred == total && !self->limit) self->limit.emplace(self->largest);
+  }
+  size_t refused() const { return limit ? limit->refused() : 0; }
+
+  size_t largest;
+  std::optional<channels::testing::ScopedAllocationLimit> limit;
+};
+
+// An answer held whole whose reading memory cannot afford fails the call with the library's own
+// code, as one too large to hold does, whether it is the JSON of an error or of a success; the
+// next call goes through.
+TEST_F(ClientServerTest, AnAnswerTooLargeToReadFailsTheCall) {
+  ASSERT_EQ(client.put_object("bk1", "obj", "object text"), 0);
+  for (int status : {404, 403, 500}) {
+    SCOPED_TRACE(status);
+    server.control("clear");
+    // One for each attempt: the limit stays for the retries, which cannot hold the answer.
+    server.fault("big_json", 3, "/bk1/obj", status);
+    std::string text;
+    GetObjectRequest get("bk1", "obj");
+    GetObjectResponse got(&text);
+    {
+      LimitOnceAnswered limit(got, 1 << 20);
+      EXPECT_EQ(client.get_object(get, &got), RET_CLIENT_ERROR);
+      EXPECT_GT(limit.refused(), 0u);
+    }
+    EXPECT_EQ(got.status, RET_CLIENT_ERROR);
+    ASSERT_TRUE(got.error);
+    EXPECT_EQ(got.error->code, "HttpExecuteFailure");
+    EXPECT_EQ(got.error->message, "");
+    std::string again;
+    ASSERT_EQ(client.get_object("bk1", "obj", &again), 0);
+    EXPECT_EQ(again, "object text");
+  }
+
+  // The answer that starts a multipart upload.
+  TempDir dir;
+  const std::string path = dir.file("f.bin", random_bytes(1000, 15));
+  server.control("clear");
+  server.fault("big_json", 3, "/bk1/up", 200);
+  InitMultiUploadRequest init("bk1", "up");
+  InitMultiUploadResponse started;
+  {
+    LimitOnceAnswered limit(started, 1 << 20);
+    EXPECT_EQ(client.init_multipart_upload(init, &started), RET_CLIENT_ERROR);
+    EXPECT_GT(limit.refused(), 0u);
+  }
+  ASSERT_TRUE(started.error);
+  EXPECT_EQ(started.error->code, "HttpExecuteFailure");
   EXPECT_EQ(client.upload_super_file("bk1", "up", path), 0);
   EXPECT_EQ(server.control("object?bucket=bk1&key=up")["size"].asInt(), 1000);
 }

@@ -213,16 +213,18 @@ int32_t Client::download_file(const std::string& bucket, const std::string& key,
   // before `start`, and with its end below 0 it asks for everything from `start` on ("bytes=0-"
   // for a start of 0), which would land in the file past an empty range.
   if (start == -1 || size < 0) return RET_ILLEGAL_ARGUMENT;
-  if (size == 0) return RET_OK;
   if (!range_end_fits(start, size)) return RET_ILLEGAL_ARGUMENT;
   GetObjectRequest request(bucket, key);
   GetObjectResponse response(&stream, false);
-  request.set_range(start, start + size - 1);
-  int32_t result = get_object(request, &response);
-  if (result != 0 || response.error) {
-    OBX_LOGF(LOG_WARN, "download file error client code:%d, server message:%s", result,
-             response.error ? response.error->message.c_str() : "");
-    return result != 0 ? result : response.status;
+  // An empty range is done unsent: its outputs are those of an answer that carried nothing.
+  if (size != 0) {
+    request.set_range(start, start + size - 1);
+    int32_t result = get_object(request, &response);
+    if (result != 0 || response.error) {
+      OBX_LOGF(LOG_WARN, "download file error client code:%d, server message:%s", result,
+               response.error ? response.error->message.c_str() : "");
+      return result != 0 ? result : response.status;
+    }
   }
   if (etag != nullptr) *etag = ObjectMetaData::get(response.meta.etag);
   if (content_length != nullptr) *content_length = response.meta.content_length;
@@ -283,8 +285,7 @@ int32_t Client::parallel_download(const std::string& bucket, const std::string& 
       int64_t last = (i == count - 1 ? start + size : first + part_size) - 1;
       std::unique_ptr<GetObjectRequest> request(new GetObjectRequest(bucket, key));
       request->set_range(first, last);
-      std::unique_ptr<FileOutputStream> part_stream(
-          new FileOutputStream(stream.fd(), stream.start() + (first - start)));
+      std::unique_ptr<FileOutputStream> part_stream(new FileOutputStream(stream.fd(), first));
       std::unique_ptr<GetObjectResponse> response(new GetObjectResponse(part_stream.get(), true));
       part_stream.release();
       response->http_response.expect_range(first, last);

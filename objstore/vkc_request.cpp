@@ -3,6 +3,8 @@
 #include <json/json.h>
 #include <uuid/uuid.h>
 
+#include <new>
+
 #include "objstore/log_util.h"
 #include "objstore/ret_code.h"
 #include "objstore/stream.h"
@@ -63,12 +65,19 @@ int32_t VkcRequest::build_http_request(HttpRequest& request, bool bucket_in_host
 void VkcResponse::handle_response(HttpResponse& response) {
   error.reset();
   status = 0;
-  request_id = response.header("x-vkc-request-id");
-  debug_id = response.header("x-vkc-debug-id");
-  if (response.status_code < 400) {
-    do_handle_chain(response);
-  } else {
-    set_error_by_json(response.status_code, response.error_body);
+  // An answer held whole whose reading memory cannot afford (a JSON document of many values, a
+  // long text copied out of it) fails the call as one too large to hold does.
+  try {
+    request_id = response.header("x-vkc-request-id");
+    debug_id = response.header("x-vkc-debug-id");
+    if (response.status_code < 400) {
+      do_handle_chain(response);
+    } else {
+      set_error_by_json(response.status_code, response.error_body);
+    }
+  } catch (const std::bad_alloc&) {
+    OBX_LOG(LOG_ERROR) << "out of memory reading the answer of status " << response.status_code;
+    set_sdk_error(RET_CLIENT_ERROR, "HttpExecuteFailure");
   }
 }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 
 #include "objstore/bucket.h"
@@ -555,6 +556,56 @@ TEST_F(ClientServerTest, AParallelDownloadTooLargeToPlanFailsUnsent) {
   EXPECT_EQ(requests("/bk1/obj").size(), gets);
 }
 
+// The stream form writes each part at the part's own first byte, wherever the caller's stream
+// starts; the descriptor form starts its stream at `start`, which is the same place.
+TEST_F(ClientServerTest, AStreamParallelDownloadWritesEachPartAtItsFirstByte) {
+  TempDir dir;
+  const std::string data = random_bytes(20971620, 16);
+  ASSERT_EQ(client.put_object("bk1", "large", data), 0);
+  const std::string path = dir.file("down.bin", std::string(300, '#'));
+  int fd = open(path.c_str(), O_RDWR);
+  FileOutputStream stream(fd, 0);
+  std::vector<std::pair<int64_t, uint64_t>> done;
+  ASSERT_EQ(client.parallel_download("bk1", "large", stream, 100, 20971520, nullptr,
+                                     [&](int64_t at, uint64_t n) { done.emplace_back(at, n); }),
+            0);
+  close(fd);
+  EXPECT_EQ(done,
+            (std::vector<std::pair<int64_t, uint64_t>>{{100, 10485760}, {10485860, 10485760}}));
+  const std::string now = dir.read("down.bin");
+  ASSERT_EQ(now.size(), data.size());
+  EXPECT_EQ(now.substr(0, 100), std::string(100, '#'));
+  EXPECT_EQ(md5_hex(now.substr(100)), md5_hex(data.substr(100)));
+}
+
+// An empty range is done unsent, and its outputs are those of an answer that carried nothing:
+// no entity tag, no content range, the record's length of -1 (unknown), a record emptied into
+// the caller's.
+TEST_F(ClientServerTest, AnEmptyRangeFillsTheOutputsOfAnAnswerWithNothing) {
+  TempDir dir;
+  ASSERT_EQ(client.put_object("bk1", "obj", "0123456789"), 0);
+  const std::string path = dir.file("out.bin", "untouched");
+  const size_t gets = requests("/bk1/obj").size();
+  std::string etag = "stale";
+  int64_t length = 77;
+  std::string range = "stale";
+  ObjectMetaData meta;
+  ObjectMetaData::set(meta.etag, "stale");
+  ObjectMetaData::set(meta.content_range, "stale");
+  meta.content_length = 77;
+  meta.set_user_meta("owner", "me");
+  EXPECT_EQ(client.download_file("bk1", "obj", path, 4, 0, &meta, &etag, &length, &range), 0);
+  EXPECT_EQ(etag, "");
+  EXPECT_EQ(length, -1);
+  EXPECT_EQ(range, "");
+  EXPECT_FALSE(meta.etag);
+  EXPECT_FALSE(meta.content_range);
+  EXPECT_EQ(meta.content_length, -1);
+  EXPECT_TRUE(meta.user_meta.empty());
+  EXPECT_EQ(requests("/bk1/obj").size(), gets);
+  EXPECT_EQ(dir.read("out.bin"), "untouched");
+}
+
 // A 200 answer whose body memory cannot hold fails the call with the library's own code, as an
 // error body that large does; nothing escapes through libcurl, and the next call goes through.
 TEST_F(ClientServerTest, AnAnswerTooLargeToHoldFailsTheCall) {
@@ -577,6 +628,68 @@ TEST_F(ClientServerTest, AnAnswerTooLargeToHoldFailsTheCall) {
   ASSERT_EQ(client.get_object("bk1", "big", &text), 0);
   EXPECT_EQ(md5_hex(text), md5_hex(data));
   // The blanks before the answer are read past once they can be held.
+  EXPECT_EQ(client.upload_super_file("bk1", "up", path), 0);
+  EXPECT_EQ(server.control("object?bucket=bk1&key=up")["size"].asInt(), 1000);
+}
+
+// Sets an allocation limit once the whole answer is in: the answer itself is held, and what
+// reading it asks for past the limit is refused.
+struct LimitOnceAnswered {
+  explicit LimitOnceAnswered(VkcResponse& response, size_t largest) : largest(largest) {
+    response.progress_callback = &LimitOnceAnswered::arm;
+    response.progress_user_data = this;
+  }
+  static void arm(int64_t, int64_t transferred, int64_t total, void* user) {
+    auto* self = static_cast<LimitOnceAnswered*>(user);
+    if (total > 0 && transferred == total && !self->limit) self->limit.emplace(self->largest);
+  }
+  size_t refused() const { return limit ? limit->refused() : 0; }
+
+  size_t largest;
+  std::optional<channels::testing::ScopedAllocationLimit> limit;
+};
+
+// An answer held whole whose reading memory cannot afford fails the call with the library's own
+// code, as one too large to hold does, whether it is the JSON of an error or of a success; the
+// next call goes through.
+TEST_F(ClientServerTest, AnAnswerTooLargeToReadFailsTheCall) {
+  ASSERT_EQ(client.put_object("bk1", "obj", "object text"), 0);
+  for (int status : {404, 403, 500}) {
+    SCOPED_TRACE(status);
+    server.control("clear");
+    // One for each attempt: the limit stays for the retries, which cannot hold the answer.
+    server.fault("big_json", 3, "/bk1/obj", status);
+    std::string text;
+    GetObjectRequest get("bk1", "obj");
+    GetObjectResponse got(&text);
+    {
+      LimitOnceAnswered limit(got, 1 << 20);
+      EXPECT_EQ(client.get_object(get, &got), RET_CLIENT_ERROR);
+      EXPECT_GT(limit.refused(), 0u);
+    }
+    EXPECT_EQ(got.status, RET_CLIENT_ERROR);
+    ASSERT_TRUE(got.error);
+    EXPECT_EQ(got.error->code, "HttpExecuteFailure");
+    EXPECT_EQ(got.error->message, "");
+    std::string again;
+    ASSERT_EQ(client.get_object("bk1", "obj", &again), 0);
+    EXPECT_EQ(again, "object text");
+  }
+
+  // The answer that starts a multipart upload.
+  TempDir dir;
+  const std::string path = dir.file("f.bin", random_bytes(1000, 15));
+  server.control("clear");
+  server.fault("big_json", 3, "/bk1/up", 200);
+  InitMultiUploadRequest init("bk1", "up");
+  InitMultiUploadResponse started;
+  {
+    LimitOnceAnswered limit(started, 1 << 20);
+    EXPECT_EQ(client.init_multipart_upload(init, &started), RET_CLIENT_ERROR);
+    EXPECT_GT(limit.refused(), 0u);
+  }
+  ASSERT_TRUE(started.error);
+  EXPECT_EQ(started.error->code, "HttpExecuteFailure");
   EXPECT_EQ(client.upload_super_file("bk1", "up", path), 0);
   EXPECT_EQ(server.control("object?bucket=bk1&key=up")["size"].asInt(), 1000);
 }

@@ -203,6 +203,10 @@ class Handler(BaseHTTPRequestHandler):
             fault = state.take_fault(("big_error",), raw_path)
             if fault:
                 return self.send(500, b"x" * (5 << 20))
+            fault = state.take_fault(("big_json",), raw_path)
+            if fault:
+                # Well-formed JSON under the fault's status, with one text of 4 MiB.
+                return self.send_json(fault["status"], {"code": "Big", "message": "m" * (4 << 20)})
             self.route(raw_path, dict(params), body)
         finally:
             with state.lock:

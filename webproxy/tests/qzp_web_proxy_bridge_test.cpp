@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/base64/base64.h"
+#include "platform/channels/testing/allocation_limit.h"
 #include "platform/foundation/http_cookie.h"
 #include "platform/foundation/process_info.h"
 #include "webproxy/wk_net_handle/qzp_wk_js_message_manager.h"
@@ -254,6 +255,69 @@ TEST_F(BridgeTest, DelayedBodyReleasesTheWaitingTask) {
   auto f = body.get_future();
   ASSERT_EQ(f.wait_for(std::chrono::seconds(30)), std::future_status::ready);
   EXPECT_EQ(f.get(), "a\r\nb");
+}
+
+// A message memory cannot hold fails alone, and the next one goes through. An announcement that
+// cannot be kept fails the request it announces, which would otherwise go out without its body;
+// a cookie report that cannot be copied, where the message arrives or on the queue that sets
+// it, sets nothing.
+TEST_F(BridgeTest, AMessageTooLargeToHoldFailsAloneAndTheNextGoesThrough) {
+  auto& store = QZPWKPostDataManager::sharedInstance();
+  const std::string big(4 << 20, 'b');
+  const char* url = "http://h/late";
+  const webkit::WKScriptMessage announcement{"HSWebProxyBridge",
+                                             dict({{"url", url}, {"delay", true}, {"data", big}}),
+                                             {true, foundation::URL::fromString("http://h/page")}};
+  {
+    channels::testing::ScopedAllocationLimit limit(1 << 20);
+    bridge_.userContentControllerDidReceiveScriptMessage(controller_, announcement);
+    EXPECT_GT(limit.refused(), 0u);
+  }
+  URLRequest r(foundation::URL::fromString(url));
+  r.setHTTPMethod("POST");
+  EXPECT_FALSE(store.isDelayRestart(r, [] {})) << "nothing waits for it";
+  EXPECT_TRUE(store.takeLostBodyForRequest(r)) << "its request fails";
+  post("HSWebProxyBridge", dict({{"url", url}, {"delay", true}}));
+  std::promise<std::string> body;
+  ASSERT_TRUE(store.isDelayRestart(r, [&] {
+    auto copy = r;
+    store.buildPostRequestBodyForRequest(copy);
+    body.set_value(copy.HTTPBody().value_or(""));
+  }));
+  post("HSWebProxyBridge", dict({{"url", url}, {"enctype", "text/plain"}, {"data", "a=1"}}));
+  auto f = body.get_future();
+  ASSERT_EQ(f.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_EQ(f.get(), "a=1");
+
+  auto& storage = foundation::HTTPCookieStorage::sharedHTTPCookieStorage();
+  storage.removeAll();
+  const auto report = [](const char* name, const std::string& value) {
+    return dict({{"type", "wksSyncToNa"},
+                 {"name", name},
+                 {"value", value},
+                 {"path", "/"},
+                 {"domain", "www.evil.com"}});
+  };
+  const webkit::WKScriptMessage cookie{"VQAWKWebViewSyncCookieProtocol",
+                                       report("big", big),
+                                       {true, foundation::URL::fromString("http://www.evil.com/")}};
+  const Value queued = report("big", big);
+  {
+    channels::testing::ScopedAllocationLimit limit(1 << 20);
+    bridge_.userContentControllerDidReceiveScriptMessage(controller_, cookie);
+    EXPECT_GT(limit.refused(), 0u);
+    const size_t before = limit.refused();
+    bridge_.handleCookieScriptMessage(*queued.dictionary(), "www.evil.com");
+    EXPECT_GT(limit.refused(), before);
+  }
+  post("VQAWKWebViewSyncCookieProtocol", report("small", "1"), "http://www.evil.com/");
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (storage.cookies().empty() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const auto cookies = storage.cookies();
+  ASSERT_EQ(cookies.size(), 1u);
+  EXPECT_EQ(cookies[0].name(), "small");
+  storage.removeAll();
 }
 
 TEST_F(BridgeTest, RegistrationNeedsTheHttpsHandlerAndSkipsHeldNames) {

@@ -34,32 +34,42 @@ bool flag(const Dictionary& d, const char* key, bool* present = nullptr) {
 void QZPWebProxyBridge::userContentControllerDidReceiveScriptMessage(
     webkit::WKUserContentController&, const webkit::WKScriptMessage& message) {
   const std::string& name = message.name;
-  if (name == kProxyMessageNames[0]) {
-    dispatchScrpitMessage(message);
-  } else if (name == kProxyMessageNames[2]) {
-    if (!VQASVSafeMethod::checkValidDictionary(&message.body)) return;
-    std::string host = message.frameInfo.requestURL ? message.frameInfo.requestURL->host() : "";
-    auto body = *message.body.dictionary();
-    dispatch::globalAsync(dispatch::GlobalPriority::kDefault,
-                          [body = std::move(body), host = std::move(host)] {
-                            // The bridge keeps no state, so none has to outlive it.
-                            QZPWebProxyBridge().handleCookieScriptMessage(body, host);
-                          });
-  } else if (name == kProxyMessageNames[3]) {
-    handleWkWebViewJsRunError(message);
-  } else if (name == kProxyMessageNames[4]) {
-    handleWkWebViewNetWorkHandleSleep(message);
-  } else if (name == kProxyMessageNames[5]) {
-    handleWkWebViewNetWorkHandleOpen(message);
-  } else if (name == kProxyMessageNames[6]) {
-    handleWkWebViewNetWorkHandleClose(message);
+  // A message memory cannot hold fails alone (a body's request with it, where the body is
+  // filed); the page and the process go on to the next one.
+  try {
+    if (name == kProxyMessageNames[0]) {
+      dispatchScrpitMessage(message);
+    } else if (name == kProxyMessageNames[2]) {
+      if (!VQASVSafeMethod::checkValidDictionary(&message.body)) return;
+      std::string host = message.frameInfo.requestURL ? message.frameInfo.requestURL->host() : "";
+      auto body = *message.body.dictionary();
+      dispatch::globalAsync(dispatch::GlobalPriority::kDefault,
+                            [body = std::move(body), host = std::move(host)] {
+                              // The bridge keeps no state, so none has to outlive it.
+                              QZPWebProxyBridge().handleCookieScriptMessage(body, host);
+                            });
+    } else if (name == kProxyMessageNames[3]) {
+      handleWkWebViewJsRunError(message);
+    } else if (name == kProxyMessageNames[4]) {
+      handleWkWebViewNetWorkHandleSleep(message);
+    } else if (name == kProxyMessageNames[5]) {
+      handleWkWebViewNetWorkHandleOpen(message);
+    } else if (name == kProxyMessageNames[6]) {
+      handleWkWebViewNetWorkHandleClose(message);
+    }
+  } catch (const std::bad_alloc&) {
   }
 }
 
 void QZPWebProxyBridge::handleCookieScriptMessage(const Dictionary& body,
                                                   const std::string& frameHost) const {
   const std::string* type = validStringForKey(body, "type");
-  if (type && *type == "wksSyncToNa") WKCookieSyncManage::setCookieToNAWithDic(body, frameHost);
+  if (!type || *type != "wksSyncToNa") return;
+  // A report memory cannot hold sets no cookie; the queue's thread, where this runs, goes on.
+  try {
+    WKCookieSyncManage::setCookieToNAWithDic(body, frameHost);
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 // Status messages are accepted and change nothing.
@@ -78,7 +88,12 @@ void QZPWebProxyBridge::dispatchScrpitMessage(const webkit::WKScriptMessage& mes
   if (!foundation::removingPercentEncoding(*url)) return;
   bool present = false;
   if (flag(body, "delay", &present) && present) {
-    store.setDelayBodyForURL(message.body, *url);
+    try {
+      store.setDelayBodyForURL(message.body, *url);
+    } catch (const std::bad_alloc&) {
+      // Not parked, the task it announces would go out without its body: it fails instead.
+      store.setBodyLostForURL(*url);
+    }
     return;
   }
   if (validStringForKey(body, "error")) return;
@@ -138,8 +153,10 @@ void QZPWebProxyBridge::fileBody(const webkit::WKScriptMessage& message, const s
   } else {
     bytes = buildCommonBodyDataEncodeType(data, body.find("encodeType"));
   }
-  if (bytes) record.set("data", foundation::Bytes{std::move(*bytes)});
-  else record.erase("data");
+  if (bytes)
+    record.set("data", foundation::Bytes{std::move(*bytes)});
+  else
+    record.erase("data");
   if (record.empty()) return;
   // The Cookie head is the request's site's own: a frame of another site may hand over a body
   // (a form posted across sites), never cookies for it. The store compares the frame's site with

@@ -47,10 +47,7 @@ Json decodedData(const RouteUri& uri, bool emptyIsObject = false) {
   const std::string text = Utils::base64Decode(given.value_or(""));
   if (text.empty() && emptyIsObject) return Json::object();
   // Said plainly: a page opened without its data is the likeliest mistake.
-  if (!given) {
-    constexpr const char* kMissing = "the route has no \"data\" (this page takes its data there)";
-    throw RouteDataFormatError(kMissing, windowText("route_data_missing", kMissing));
-  }
+  if (!given) throw routeDataMissingError();
   return DesktopSovikRouter::routeDataJson(text);
 }
 

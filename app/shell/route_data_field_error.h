@@ -1,7 +1,8 @@
 #pragma once
-// The error for a field of a page's route data that is not of the kind the
-// page reads: the log gets the English, the window the reason in its own
-// language. The router and the pages that check their own data share it.
+// The errors for a route without its data and for a field of a page's route
+// data that is not of the kind the page reads: the log gets the English, the
+// window the reason in its own language. The router and the pages that check
+// their own data share them.
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -29,6 +30,12 @@ inline bool isOfRouteDataKind(const nlohmann::ordered_json& value, RouteDataKind
       return value.is_boolean();
   }
   return false;
+}
+
+// A page opened without the "data" its route should carry.
+inline RouteDataFormatError routeDataMissingError() {
+  constexpr const char* kMissing = "the route has no \"data\" (this page takes its data there)";
+  return RouteDataFormatError(kMissing, windowText("route_data_missing", kMissing));
 }
 
 inline RouteDataFormatError routeDataFieldError(const std::string& key, RouteDataKind kind) {

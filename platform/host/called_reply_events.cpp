@@ -10,10 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/host/dev_host.h"
-#include "platform/host/engine_link.h"
 #include "platform/host/host_scenarios.h"
 #include "platform/host/multi_window_service.h"
-#include "platform/host/scenario_values.h"
 #include "platform/host/window_events.h"
 #include "platform/host/window_input.h"
 #include "platform/service/scenario_world.h"
@@ -27,48 +25,8 @@ constexpr const char* kAttendeePage = "ConfMemberList";
 constexpr WindowFrame kReplyFrame{1500, 120, 350, 230};
 // Long enough for the window to draw what a step changed.
 constexpr int kSettleMs = 800;
-// The world's weekly meeting, running with two colleagues in it.
-constexpr int64_t kRunningMeeting = 880001;
-
-// Plays the attendee window's manager for a window opened without data: it
-// sends the window the running meeting when the window is ready and again
-// when the window asks for it, as the manager does.
-void feedAttendeeWindow(ScenarioContext& context) {
-  MultiWindowService* windows = context.multiWindows;
-  const service::ScenarioWorld* world = context.world;
-  if (!windows || !world) return;
-  DevHost* host = &context.host;
-  windows->setParentStandIn([windows, world, host](EngineId caller, const std::string& method,
-                                                   const channels::EncodableValue&) {
-    if (method != "window_ready" && method != "pull_load") return;
-    const EngineLink* link = host->engine(caller);
-    // A window given its data at its start shows that.
-    if (!link || link->info().page.find("data=") != std::string::npos) return;
-    if (auto data = attendeeWindowData(*world, link->info().lang))
-      windows->callFromParent(caller, "sync_message", encodableOf(*data));
-  });
-}
 
 }  // namespace
-
-std::optional<nlohmann::ordered_json> attendeeWindowData(const service::ScenarioWorld& world,
-                                                         const std::string& lang) {
-  const service::WorldConference* meeting = world.conference(kRunningMeeting);
-  if (!meeting) return std::nullopt;
-  auto member = [&world, &lang](int64_t uid, const std::string& name) {
-    const service::WorldUser* user = world.user(uid);
-    return nlohmann::ordered_json{
-        {"uid", uid}, {"display_name", name}, {"plat", user ? user->plat : std::string("mac")}};
-  };
-  // The user under the name the windows give them, the others as the world names them.
-  nlohmann::ordered_json members = nlohmann::ordered_json::array(
-      {member(world.hostUid(), developmentUser().displayName.value_or(""))});
-  for (const service::WorldMember& m : meeting->members) {
-    if (m.uid == world.hostUid() || m.state != service::MemberState::joined) continue;
-    members.push_back(member(m.uid, personName(&world, m.uid, lang)));
-  }
-  return nlohmann::ordered_json{{"name", meeting->nameIn(lang)}, {"members", std::move(members)}};
-}
 
 CalledReplyEvents::CalledReplyEvents(HostApiService& api) {
   keepEvents(api, {"declined_reply_send_message"}, replies_, kMaxKept, kMaxParamsBytes);
@@ -148,10 +106,8 @@ void addCalledReplyScenarios(HostScenarios& scenarios) {
                  {{"ConfRejectToastClose"}, "the sent reply's confirmation"}});
   scenarios.add({"member-list-window",
                  "meeting-room attendee window (--page ConfMemberList?data=…): at its 352 x 194, "
-                 "100 above the screen's centre; opened without data, it lists the world's "
-                 "running meeting as its manager sends it",
+                 "100 above the screen's centre",
                  [](ScenarioContext& c) {
-                   feedAttendeeWindow(c);
                    playSideWindow(c, kAttendeePage, WindowFrame{784, 343, 352, 194});
                  },
                  {{"ConfMemberListTitle", "ConfMemberItem"}, "the attendee window with its members"}});

@@ -4,8 +4,6 @@
 // "inviterUid"}), which the host would send as a message. Here it is noted in
 // the log, kept and answered with success.
 #include <cstddef>
-#include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,16 +43,7 @@ class CalledReplyEvents {
 // The reject-reply window (--page "ConfCalledReplyWindow?data=…") at the size
 // the main engine gives it, and after a quick reply was sent; the meeting-room
 // attendee window (--page "ConfMemberList?data=…") where its manager puts it.
-// An attendee window opened without data is fed by the host as its manager
-// would feed it, with the world's running meeting (attendeeWindowData).
 void addCalledReplyScenarios(HostScenarios& scenarios);
-
-// What the attendee window's manager sends it ("sync_message") for the
-// world's running weekly meeting: {"name": the meeting's name, "members":
-// its joined members, the user first, by the names `lang` ("zh" or "en")
-// gives them}; none without that meeting.
-std::optional<nlohmann::ordered_json> attendeeWindowData(const service::ScenarioWorld& world,
-                                                         const std::string& lang);
 
 // Places the first window of `page` as its opener would and, with `tapView`,
 // taps that view in it; the picture waits for both.

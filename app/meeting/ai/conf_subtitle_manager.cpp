@@ -295,15 +295,9 @@ QCoro::Task<void> ConfSubtitleManager::_loadSubtitlePage(int64_t textId) {
   const auto keep = shared_from_this();
   auto service = smartRecord();
   if (!service) co_return;
-  // A load that fails on its way tells the service's listeners nothing; the
-  // window still waits for its answer, so it hears of the failure here.
-  try {
-    co_await service->loadRecordData(ZelkLoadRecordListDirection::backward, kLoadCount, textId);
-  } catch (...) {
-    // The window stops waiting; the failure goes on to the engine's report.
-    send("subtitle_load", {{"success", false}});
-    throw;
-  }
+  // A load that fails on its way tells the listeners nothing, so the window
+  // hears nothing of it either; the failure goes on to the engine's report.
+  co_await service->loadRecordData(ZelkLoadRecordListDirection::backward, kLoadCount, textId);
 }
 
 void ConfSubtitleManager::_processTagSubtitle(const Json& args) {

@@ -164,7 +164,9 @@ void SearchService::_addNativeResults(const std::string& answer, ResultMap& map,
   const Json list = bounded_json::parseOrThrow<Json>(answer);
   for (const Json& item : objectList(list, "search_member")) {
     using model_json::optString;
-    const int64_t imid = model_json::optInt(item, "imid").value_or(0);
+    // Every entry names its uid: one without it fails the search.
+    const auto id = item.find("imid");
+    const int64_t imid = model_json::asInt(id != item.end() ? *id : Json(), "imid");
     SearchMemberEntity e;
     e.imid = imid;
     MemberPtr member = imid ? conference.getMemberById(imid) : nullptr;

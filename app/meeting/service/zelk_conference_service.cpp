@@ -143,8 +143,8 @@ QCoro::Task<void> ZelkConferenceService::joinConference(std::shared_ptr<Conferen
         conference->mediaType.value_or(MediaType::video), conference->isMeeting ? 1 : 0, 0,
         conference->sid, conference->callType);
     reply = co_await std::move(send);
-  } catch (const std::exception& e) {
-    MeetingLog::error(kTag, MeetingContext::join, std::string("joinConference: ") + e.what());
+  } catch (const std::exception&) {
+    // Handled as a reply that never came; the context below names it.
     failed = true;
   }
   if (!reply) {

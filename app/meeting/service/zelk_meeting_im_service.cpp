@@ -8,10 +8,12 @@
 #include "app/l10n/s.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
+#include "app/meeting/model/data/model_json.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_meeting_toast_manager.h"
 #include "app/services/emotions_manager.h"
 #include "app/services/local_report.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/future.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -24,6 +26,35 @@ constexpr int64_t kNewest = std::numeric_limits<int64_t>::max();
 // never ends in a full stop, comma or colon.
 const char kLinkPattern[] =
     R"((https?://)?[\w\-_]+(\.[\w\-_]+)+([\w.,@?^=%&:/~+#\-]*[\w@?^=%&/~+#\-])?)";
+
+// A diff reply as the log shows it: "null" without one, else its code,
+// unread count and messages.
+std::string diffText(const std::optional<LightMsgGetDiffResponse>& reply) {
+  if (!reply) return "null";
+  Json messages = Json::array();
+  for (const auto& m : reply->messages) {
+    if (!m) continue;
+    Json contents = Json::array();
+    for (const auto& c : m->contents) contents.push_back(c ? c->toJson() : Json());
+    messages.push_back(Json{{"msgId", m->msgId},
+                            {"baseMsgId", m->baseMsgId},
+                            {"roomId", model_json::stringOrNull(m->roomId)},
+                            {"uid", m->uid},
+                            {"fromName", model_json::stringOrNull(m->fromName)},
+                            {"time", m->time},
+                            {"contents", std::move(contents)}});
+  }
+  return bounded_json::dump(Json{{"code", model_json::intOrNull(reply->code)},
+                                 {"unreadCount", reply->unreadCount},
+                                 {"messages", std::move(messages)}});
+}
+
+// The held messages as the log shows them.
+std::string messagesText(const std::vector<std::shared_ptr<ConferenceMessage>>& list) {
+  Json out = Json::array();
+  for (const auto& m : list) out.push_back(m ? m->toJson() : Json());
+  return bounded_json::dump(out);
+}
 
 std::string ids(const std::vector<std::shared_ptr<ConferenceMessage>>& list) {
   std::string out = "[";
@@ -179,10 +210,7 @@ ZelkMeetingIMService::fetchMsg() {
   const bool wasEmpty = conf->messageList.empty();
   auto diff = msgGetDiff(kNewest, kNewest);
   const auto reply = co_await std::move(diff);
-  MeetingLog::info(
-      kImTag, MeetingContext::confIM,
-      "fetchMsg result " +
-          std::string(reply ? std::to_string(reply->messages.size()) + " messages" : "null"));
+  MeetingLog::info(kImTag, MeetingContext::confIM, "fetchMsg result " + diffText(reply));
   std::vector<std::shared_ptr<ConferenceMessage>> fetched;
   if (reply) {
     fetched = convertAll(*reply, *room);
@@ -195,7 +223,8 @@ ZelkMeetingIMService::fetchMsg() {
     conf->messageMap.clear();
     addMessageList(fetched);
   }
-  MeetingLog::info(kImTag, MeetingContext::confIM, "fetchMsg result " + ids(conf->messageList));
+  MeetingLog::info(kImTag, MeetingContext::confIM,
+                   "fetchMsg result " + messagesText(conf->messageList));
   notifyFetchMsgFinish();
   if (wasEmpty) notifyUnreadMsgCountChanged();
   co_return fetched;

@@ -90,9 +90,12 @@ void ZelkMeetingManageService::removeMember(const MemberPtr& member) {
   auto conf = meetingConf();
   if (!conf || !member) return;
   auto& service = conferenceService();
-  // A meeting-room device still waiting to join was never in the meeting.
+  // A meeting-room device still waiting to join was never in the meeting:
+  // only the list of those not in it changes, and its listeners hear it.
   if (member->status() == ConfMemberStatus::waitingJoin && member->roomInfo) {
-    service._removeNotInMember(member);
+    std::erase_if(conf->notJoinedMembers,
+                  [&](const MemberPtr& m) { return m && m->uid == member->uid; });
+    service.notifyNotInMemberChanged();
     return;
   }
   if (holds(conf->groupMembers, member)) {

@@ -107,34 +107,5 @@ TEST(DevHostCalledReplyEventsTest, TheReplyIsAnsweredWithSuccessAndKept) {
   EXPECT_NE(scenarios.find("prepare-window"), nullptr);
 }
 
-// The attendee window opened without data lists the world's running
-// meeting as its manager would send it: its title and the user and the
-// colleagues in it, named as the window's language names them.
-TEST(DevHostCalledReplyEventsTest, TheAttendeeWindowGetsTheRunningMeeting) {
-  auto world = service::ScenarioWorld::withDefaultScenario(10001);
-  struct Case {
-    const char* lang;
-    const char* title;
-    std::vector<std::string> names;
-  } cases[] = {{"en", "Weekly sync", {"Velacord Developer", "Xiaoming Wang", "Hua Li"}},
-               {"zh", "项目周会", {"Velacord Developer", "王小明", "李华"}}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.lang);
-    const auto data = attendeeWindowData(*world, c.lang);
-    ASSERT_TRUE(data.has_value());
-    EXPECT_EQ((*data)["name"], c.title);
-    std::vector<std::string> names;
-    for (const auto& m : (*data)["members"]) names.push_back(m["display_name"]);
-    EXPECT_EQ(names, c.names);
-    EXPECT_EQ((*data)["members"][2]["plat"], "win");
-    EXPECT_EQ((*data)["members"][1]["uid"], 10002);
-  }
-  // Wei Zhang, invited, is not in yet; once he joins he is listed.
-  world->join(880001, 10004);
-  EXPECT_EQ((*attendeeWindowData(*world, "en"))["members"].size(), 4u);
-  service::ScenarioWorld empty(10001);
-  EXPECT_FALSE(attendeeWindowData(empty, "en").has_value());
-}
-
 }  // namespace
 }  // namespace devhost

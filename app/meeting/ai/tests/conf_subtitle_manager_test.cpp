@@ -249,16 +249,17 @@ TEST_F(ConfSubtitleManagerTest, TheWindowsCallsAndTheirArguments) {
   EXPECT_TRUE(windowCalls.empty());
   uncaught.clear();
   // Well-formed ones reach the caption-records service (whose address the
-  // host does not know here, so the load fails and the mark is logged); the
-  // window hears that its load failed rather than waiting for ever.
+  // host does not know here, so the load fails and the mark is logged); a
+  // load that fails as a whole tells its listeners nothing, and so the
+  // window nothing.
   callFromWindow(7, "subtitle_load", Json{{"textId", 3}});
   callFromWindow(7, "subtitle_tag", Json{{"textId", 3}, {"isTag", true}});
   EXPECT_EQ(urlAsks,
             (std::vector<std::string>{"/voip/ai-minutes/online/ai-minutes/records/getRecords",
                                       "/voip/ai-minutes/online/ai-minutes/record/setTag"}));
-  // The failed load goes on to the engine's report after the window's answer.
+  // The failed load goes on to the engine's report.
   EXPECT_EQ(uncaught.size(), 1u);
-  EXPECT_EQ(data(), (std::vector<std::string>{R"(subtitle_load {"success":false})"}));
+  EXPECT_TRUE(data().empty());
   EXPECT_TRUE(logged("setupTag: excepiton:"));
   EXPECT_TRUE(logged("收到独立字幕窗口请求通知:subtitle_tag, value:{\"textId\":3,\"isTag\":true}"));
   // "close_window" closes; "close_desktopWindow" also switches captions off.

@@ -439,9 +439,7 @@ QCoro::Task<void> ZelkNetworkEnvCheckWidget::_uploadLog() {
   // network was up at that moment.
   bool sent = false;
   try {
-    co_await engine::withTimeout(
-        engine::toFuture(LocalReport::sendLocalReportWithNewFormat(std::move(report))),
-        kReportTimeoutMs);
+    co_await LocalReport::sendLocalReportWithNewFormat(std::move(report));
     sent = true;
   } catch (...) {
     // The engine's report gets it; the toast then says the upload failed.

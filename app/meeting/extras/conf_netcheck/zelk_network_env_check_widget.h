@@ -21,8 +21,6 @@ class ZelkNetworkEnvCheckViewModel;
 class ZelkNetworkEnvCheckWidget : public QWidget {
  public:
   static constexpr int64_t kQualityTimeoutMs = 5000;
-  // How long the upload waits for the host to take the report.
-  static constexpr int64_t kReportTimeoutMs = 5000;
 
   enum class PanelState { checking, failed, passed };
 

@@ -194,6 +194,23 @@ TEST_F(ConferenceScenarioTest, AJoinWithoutReplyEndsAfterTheCommandTimeOut) {
   EXPECT_TRUE(logged("joinConference response is null"));
 }
 
+// A reply that does not read is handled as one that never came, once, under
+// its own context; the failure is logged only as that context.
+TEST_F(ConferenceScenarioTest, AJoinReplyThatDoesNotReadEndsAsATimeOut) {
+  tamper = [](BaseResponse& r) {
+    if (r.command.value_or("") == "join" && r.responseHead) r.responseHead->set("type", "x");
+  };
+  auto conference = meetingRecord();
+  run(service().joinConference(conference));
+  tamper = nullptr;
+  EXPECT_EQ(conference->clientStatus(), ConfClientStatus::ended);
+  EXPECT_EQ(conference->disconnectCause, 10);
+  EXPECT_EQ(toasts(), (std::vector<std::string>{S().conf_network_error()}));
+  EXPECT_TRUE(logged("joinConference timeout"));
+  EXPECT_FALSE(logged("joinConference response is null"));
+  EXPECT_FALSE(logged("joinConference: "));
+}
+
 TEST_F(ConferenceScenarioTest, AFailedMediaJoinLeavesWithReason18) {
   // A negative number, no answer at all and an answer that is not a number.
   for (const auto& answer :

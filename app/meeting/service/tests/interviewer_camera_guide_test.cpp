@@ -3,7 +3,9 @@
 // start still ahead.
 #include "app/meeting/flows/interviewer_camera_guide_service.h"
 #include "app/meeting/model/config/voip_ab_test_config.h"
+#include "app/meeting/model/data/conference_room.h"
 #include "app/meeting/service/tests/meeting_world_fixture.h"
+#include "app/meeting/service/zelk_meeting_manage_service.h"
 
 namespace {
 
@@ -155,6 +157,35 @@ TEST_F(CameraGuideTest, RemovingSomeoneWhoNeverJoinedChecksTheInterviewAgain) {
   EXPECT_TRUE(logged("[CameraGuide] enterCameraGuideLogic"));
   clock.advance(30000);
   EXPECT_EQ(shown, 1);
+}
+
+// A meeting-room device still waiting to join is taken off its list here:
+// the listeners of that list hear it whether or not it was still there, the
+// interview is not checked again, and nothing goes to the service.
+TEST_F(CameraGuideTest, RemovingAWaitingRoomDeviceOnlyTellsTheNotJoinedListeners) {
+  struct Counter : ZelkConferenceServiceDelegate {
+    int notIn = 0;
+    void onNotInMemberChanged() override { ++notIn; }
+  };
+  auto counter = std::make_shared<Counter>();
+  service().registerListener(counter);
+  auto device = ConferenceMember::create(4711, std::nullopt, "Room TV");
+  device->roomInfo = std::make_shared<ConferenceRoom>();
+  device->setStatus(ConfMemberStatus::waitingJoin);
+  conference->notJoinedMembers = {device};
+  auto& manage = *ZelkMeetingModuleCenter::shared().read<ZelkMeetingManageService>();
+  sent.clear();
+  manage.removeMember(device);
+  clock.flush();
+  EXPECT_TRUE(conference->notJoinedMembers.empty());
+  EXPECT_EQ(counter->notIn, 1);
+  EXPECT_FALSE(logged("[CameraGuide] enterCameraGuideLogic"));
+  manage.removeMember(device);
+  clock.flush();
+  EXPECT_EQ(counter->notIn, 2);
+  EXPECT_TRUE(sent.empty());
+  clock.advance(30000);
+  EXPECT_EQ(shown, 0);
 }
 
 }  // namespace

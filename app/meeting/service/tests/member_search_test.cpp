@@ -140,6 +140,8 @@ TEST_F(MemberSearchTest, AnEntryThatDoesNotReadFailsTheAnswer) {
            R"([{"imid": 12, "email": true}])",
            R"([{"imid": 12, "type": 2, "phone_num": 13800138000}])",
            R"([{"imid": 12, "room_info": "R1"}])",
+           R"([{"display_name": "No uid"}])",
+           R"([{"imid": null, "display_name": "No uid"}])",
        }) {
     SCOPED_TRACE(answer);
     map.clear();

@@ -138,8 +138,7 @@ QWidget* CalledMainWindow::buildTitle(QWidget* parent) {
     divider->setFixedSize(1, 12);
     divider->setStyleSheet(QStringLiteral("background: #5C5F66;"));
     layout->addWidget(divider);
-    // Without anyone else yet the call is the inviter's alone: "(1 people)" would say nothing.
-    title_ = QString::fromStdString(model.otherMembers.size() <= 1
+    title_ = QString::fromStdString(model.otherMembers.size() == 1
                                         ? s.voip_invite_you_join_video_call()
                                         : s.voip_invites_you_join_xd_people_video_call(
                                               static_cast<int64_t>(model.otherMembers.size()) + 1));
@@ -176,18 +175,14 @@ QWidget* CalledMainWindow::buildInvitationCard(QWidget* parent) {
   }, card);
   layout->addWidget(avatar, 0, Qt::AlignHCenter);
 
-  const std::string inviterName = inviter ? inviter->_getShowName() : model.inviterName;
-  // A missing name shows as an unknown user, never as an empty slot.
   const QString inviterShown =
-      QString::fromStdString(inviterName.empty() ? s.conf_unknown_member() : inviterName);
+      QString::fromStdString(inviter ? inviter->_getShowName() : model.inviterName);
   invitation_ = QString::fromStdString(
       s.voip_xx_invite_you_to_join(cutCalledName(inviterShown).toStdString()));
   layout->addWidget(line(invitation_, textStyle(12, 400, QColor(0xFFA8ABB3)), 300, card), 0,
                     Qt::AlignHCenter);
-  subject_ = QString::fromStdString(!model.confName.empty() ? model.confName
-                                    : !model.inviterName.empty()
-                                        ? s.xxx_initiated_meeting(model.inviterName)
-                                        : s.conf_without_subject());
+  subject_ = QString::fromStdString(
+      !model.confName.empty() ? model.confName : s.xxx_initiated_meeting(model.inviterName));
   layout->addWidget(line(subject_, textStyle(16, 500, Qt::white), 300, card), 0, Qt::AlignHCenter);
 
   const QString host = QString::fromStdString(s.smart_device_manager_host());

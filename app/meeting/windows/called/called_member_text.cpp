@@ -26,11 +26,11 @@ CalledMemberLines calledMemberLines(const QString& hostName, const QString& host
                                     const QStringList& others, const CalledTextWidth& width) {
   const QString host = cutCalledName(hostName) + QLatin1Char('(') + hostLabel + QLatin1Char(')');
   const qsizetype n = others.size();
-  // The first prefix of names that no longer fits beside the host part;
-  // the whole list is measured too, or a last name that overflows would be
-  // cut off the first line and shown nowhere.
+  // The first prefix of fewer than n names that no longer fits beside the
+  // host part; when all those fit, the whole list is the first line, whose
+  // ellipsis cuts what the line cannot hold.
   qsizetype overflow = -1;
-  for (qsizetype i = 0; i <= n && n > 0; ++i) {
+  for (qsizetype i = 0; i < n; ++i) {
     if (width(host + kSeparator + others.mid(0, i).join(kSeparator)) > kLineWidth) {
       overflow = i;
       break;

@@ -116,16 +116,11 @@ QCoro::Task<bool> ConfRejectViewModel::sendRejectMsg(std::string text) {
   const Json params{{"text", text}, {"inviterUid", imid}};
   Front2NAMessage message{"front_msg_type_normal", "declined_reply_send_message",
                           bounded_json::dump(params)};
-  try {
-    const channels::EncodableValue answer =
-        co_await AppRuntime::instance().api2Host.toHostMessage(std::move(message));
-    // Only a plain refusal counts against the host; its other answers carry nothing.
-    if (const bool* ok = answer.getIf<bool>(); ok && !*ok) {
-      LogUtil::waring(kTag, "sendMsg refused by the host");
-      co_return false;
-    }
-  } catch (const std::exception& error) {
-    LogUtil::error(kTag, std::string("sendMsg failed: ") + error.what());
+  const channels::EncodableValue answer =
+      co_await AppRuntime::instance().api2Host.toHostMessage(std::move(message));
+  // Only a plain refusal counts against the host; its other answers carry nothing.
+  if (const bool* ok = answer.getIf<bool>(); ok && !*ok) {
+    LogUtil::waring(kTag, "sendMsg refused by the host");
     co_return false;
   }
   co_return true;

@@ -48,7 +48,8 @@ class ConfRejectViewModel : public std::enable_shared_from_this<ConfRejectViewMo
   // Without a window controller the host closes the engine's window.
   QCoro::Task<void> closePage(bool isManual = false);
   // Hands the reply to the host and waits for it, so that no sent toast
-  // follows a reply the host refused (false) or never took (false, logged).
+  // follows a reply the host refused (false) or never took (its failure
+  // raised).
   QCoro::Task<bool> sendRejectMsg(std::string text);
   void clickReplyReport(const std::string& source);
 

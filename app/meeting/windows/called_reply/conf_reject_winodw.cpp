@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <exception>
 
 #include "app/im/panels/zelk_de_clined_toast.h"
 #include "app/l10n/localization_scope.h"
@@ -278,15 +279,24 @@ void ConfRejectWinodw::sendMsg(const std::string& source, std::optional<std::str
   engine::detach([](ConfRejectWinodw* self, std::shared_ptr<bool> alive,
                     std::shared_ptr<ConfRejectViewModel> model,
                     std::string message) -> QCoro::Task<void> {
-    const bool sent = co_await model->sendRejectMsg(std::move(message));
-    if (!*alive) co_return;
-    self->sending_ = false;
-    if (sent) {
-      model->setRejectWindowType(RejectWindowType::replyToast);
-    } else {
-      // The reply view stays, with what was typed, for another try.
-      ToastUtil::showCommonToast(self, textsOf(self).web_context_send_message_failed());
+    bool sent = false;
+    std::exception_ptr failure;
+    try {
+      sent = co_await model->sendRejectMsg(std::move(message));
+    } catch (...) {
+      failure = std::current_exception();
     }
+    if (*alive) {
+      self->sending_ = false;
+      if (sent) {
+        model->setRejectWindowType(RejectWindowType::replyToast);
+      } else {
+        // The reply view stays, with what was typed, for another try.
+        ToastUtil::showCommonToast(self, textsOf(self).web_context_send_message_failed());
+      }
+    }
+    // A send the host never took goes on to the engine's report.
+    if (failure) std::rethrow_exception(failure);
   }(this, alive, model, shown));
 }
 

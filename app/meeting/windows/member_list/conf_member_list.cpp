@@ -67,11 +67,14 @@ ConfMemberList::ConfMemberList(const std::string& data, QWidget* parent)
   setObjectName(QStringLiteral("ConfMemberList"));
   const S s = texts(this);
   viewModel_->initData(data);
-  viewModel_->onRefreshed = [this] {
-    ToastUtil::showToast(texts(this).meeting_room_attendee_refrushSuccess());
-  };
-  refresh_ = iconButton("conf_member_list_refresh", s.front_web_view_refresh(),
-                        [this] { viewModel_->pullLoad(); }, this);
+  // Confirmed as the request goes out, not when the list comes back.
+  refresh_ = iconButton(
+      "conf_member_list_refresh", s.front_web_view_refresh(),
+      [this] {
+        if (viewModel_->pullLoad())
+          ToastUtil::showToast(texts(this).meeting_room_attendee_refrushSuccess());
+      },
+      this);
   refresh_->setObjectName(QStringLiteral("ConfMemberListRefresh"));
   close_ = iconButton("conf_member_list_close", s.common_close(),
                       [this] { viewModel_->closeWindow(); }, this);
@@ -106,13 +109,13 @@ void ConfMemberList::registerPage() {
                                      arguments["data"].is_string()
                                  ? arguments["data"].get<std::string>()
                                  : "";
-    // Without data the list starts empty and fills at the first sync; data
-    // that is not the list's map fails the route, so that the window says why.
-    if (!data.empty()) {
-      const Json map = DesktopSovikRouter::routeDataMap(data);
-      routeDataField(map, "name", "", RouteDataKind::text);
-      routeDataField(map, "members", Json::array(), RouteDataKind::listOfMaps);
-    }
+    // The manager always gives the window its list in the route: a route
+    // without it, or with data that is not the list's map, fails, so that
+    // the window says why.
+    if (data.empty()) throw routeDataMissingError();
+    const Json map = DesktopSovikRouter::routeDataMap(data);
+    routeDataField(map, "name", "", RouteDataKind::text);
+    routeDataField(map, "members", Json::array(), RouteDataKind::listOfMaps);
     return std::unique_ptr<QWidget>(new ConfMemberList(data));
   });
 }

@@ -23,17 +23,6 @@ std::string textAt(const Json& map, const char* key) {
   return it != map.end() && it->is_string() ? it->get<std::string>() : "";
 }
 
-// A member list without its window's parent (opened on its own, or left by
-// a main window that closed) has no one to tell; that is no failure.
-QCoro::Task<void> callParent(std::string method) {
-  try {
-    co_await MultiWindowManager::invokeParentWindowMethod(method, channels::EncodableMap{});
-  } catch (const WindowPluginError& e) {
-    if (!calledWindowAbsent(e)) throw;
-    LogUtil::waring(kTag, method + " reaches no parent window: " + e.what());
-  }
-}
-
 QCoro::Task<void> hookOwnWindow() {
   const channels::EncodableValue id =
       co_await DesktopChannelManager::instance().sendMessage("get_window_id");
@@ -61,13 +50,7 @@ void ConfMemberViewModel::start() {
       -1, [weak](std::string method, channels::EncodableValue args)
               -> QCoro::Task<channels::EncodableValue> {
         auto self = weak.lock();
-        if (self && method == "sync_message") {
-          self->readData(fromEncodable(args));
-          if (self->refreshPending_) {
-            self->refreshPending_ = false;
-            if (self->onRefreshed) self->onRefreshed();
-          }
-        }
+        if (self && method == "sync_message") self->readData(fromEncodable(args));
         co_return channels::EncodableValue();
       });
   engine::detach(callParent("window_ready"));
@@ -78,6 +61,20 @@ void ConfMemberViewModel::start() {
         return self ? self->onReceiveNativeMsg(event, params) : channels::EncodableValue();
       });
   DesktopEventBroadcast::registerNativeEvent(kMenuClick, handler_);
+}
+
+// A member list without its window's parent (opened on its own, or left by
+// a main window that closed) has no one to tell; that is no failure, and the
+// list knows from then on that nobody answers it.
+QCoro::Task<void> ConfMemberViewModel::callParent(std::string method) {
+  std::weak_ptr<ConfMemberViewModel> weak = weak_from_this();
+  try {
+    co_await MultiWindowManager::invokeParentWindowMethod(method, channels::EncodableMap{});
+  } catch (const WindowPluginError& e) {
+    if (!calledWindowAbsent(e)) throw;
+    LogUtil::waring(kTag, method + " reaches no parent window: " + e.what());
+    if (auto self = weak.lock()) self->parentAbsent_ = true;
+  }
 }
 
 ConfMemberViewModel::~ConfMemberViewModel() {
@@ -119,9 +116,10 @@ std::vector<MemberPtr> ConfMemberViewModel::getMemberList(std::vector<MemberPtr>
   return list;
 }
 
-void ConfMemberViewModel::pullLoad() {
-  refreshPending_ = true;
+bool ConfMemberViewModel::pullLoad() {
+  if (parentAbsent_) return false;
   engine::detach(callParent("pull_load"));
+  return true;
 }
 
 void ConfMemberViewModel::closeWindow() { engine::detach(callParent("window_close")); }

@@ -3,6 +3,8 @@
 // meeting's name and its in-call members (without room TVs and Cisco
 // devices) as the main engine's manager sends them, the calls back to that
 // manager, and the members' profile menu.
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -13,8 +15,9 @@
 #include "app/shell/controls/value_notifier.h"
 #include "app/shell/desktop_event_broadcast.h"
 
-// The data the manager sends: {"name", "members": [member maps]}. Members
-// that do not read are left out, and so are room TVs and Cisco devices.
+// The data the manager sends: {"name", "members": [member maps]}, without
+// room TVs and Cisco devices. Data that is not of that form, or a member that
+// does not read, fails as a whole.
 struct ConfMemberListData {
   std::string name;
   std::vector<MemberPtr> members;
@@ -34,33 +37,32 @@ class ConfMemberViewModel : public std::enable_shared_from_this<ConfMemberViewMo
   std::string name;
   std::vector<MemberPtr> members;
 
-  // The route's data text; text that is not a JSON map leaves the window empty.
+  // The route's data text; text that is not the JSON of that map fails.
   void initData(const std::string& text);
   // {"name", "members": [member maps]}: replaces both.
   void readData(const Json& map);
   static std::vector<MemberPtr> getMemberList(std::vector<MemberPtr> members);
 
-  // Asks the manager for the list again; the refresh toast follows the
-  // list's arrival, not the request.
-  void pullLoad();
+  // Asks the manager for the list again. False, and nothing asked, once a
+  // call to the parent found none: then nothing can be refreshed.
+  bool pullLoad();
   void closeWindow();
   void showMenuForMember(const MemberPtr& member);
   void onMenuItemClick(const std::string& menuTag, const Json& menuValue);
   // The host's person card by kind of member; also the incoming-call window's.
   static void showContactInfoAction(const ConferenceMember& member);
 
-  // The page's toast once a requested refresh has arrived.
-  std::function<void()> onRefreshed;
   int addListener(std::function<void()> listener) { return listeners_.add(std::move(listener)); }
   void removeListener(int id) { listeners_.remove(id); }
 
  private:
   ConfMemberViewModel() = default;
   void start();
+  QCoro::Task<void> callParent(std::string method);
   channels::EncodableValue onReceiveNativeMsg(const std::string& name,
                                               const std::optional<std::string>& params);
 
-  bool refreshPending_ = false;
+  bool parentAbsent_ = false;
   NativeEventHandler handler_;
   NotifierListeners<> listeners_;
 };

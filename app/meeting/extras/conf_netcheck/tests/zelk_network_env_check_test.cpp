@@ -192,6 +192,19 @@ TEST_F(NetworkCheckTest, ASimpleRunHasThreeRowsAndTheReportStillNamesAllFive) {
   press("Upload logs");
   EXPECT_EQ(reports().size(), 3u);
   EXPECT_EQ(toasts().back(), "Upload failed");
+  // A host slow to take the report: the upload waits for it however long it
+  // takes, then asks for the network.
+  host.answerHostEvent("local_report", Value());
+  uncaught.clear();
+  host.setReplyDelay(6000);
+  press("Upload logs");
+  wait(6000);
+  EXPECT_EQ(toasts().size(), 3u);
+  wait(6000);
+  host.setReplyDelay(0);
+  EXPECT_EQ(toasts().size(), 4u);
+  EXPECT_EQ(toasts().back(), "Upload success");
+  EXPECT_TRUE(uncaught.empty());
 }
 
 // A host that cannot answer a step fails its row: the engine's report gets the

@@ -73,11 +73,11 @@ class CalledMainWindowTest : public PrepareEngineTest {
 
 TEST_F(CalledMainWindowTest, ACallShowsItsPeopleAndAMeetingItsCard) {
   CalledMainWindow* page = open();
-  // Before the conference: the defaults.
-  EXPECT_EQ(page->titleText(), "inviting you join the call...");
-  // Nobody named yet: the fallbacks, never an empty slot.
-  EXPECT_EQ(page->invitationText(), "Unknown User Invite you to join");
-  EXPECT_EQ(page->subjectText(), "No Subject");
+  // Before the conference: the defaults, the count of the inviter alone and
+  // the empty names inserted as they are.
+  EXPECT_EQ(page->titleText(), "invites you to the call (1 people)");
+  EXPECT_EQ(page->invitationText(), " Invite you to join");
+  EXPECT_EQ(page->subjectText(), " initiated meeting");
   EXPECT_EQ(page->memberLine(0), "(host)");
   EXPECT_TRUE(page->viewModel()->micState);
 
@@ -100,8 +100,10 @@ TEST_F(CalledMainWindowTest, ACallShowsItsPeopleAndAMeetingItsCard) {
   EXPECT_EQ(page->subjectText(), "Weekly");
   EXPECT_EQ(page->memberLine(0), "Ann Lee(host)、Lin Qiao、Ben");
 
-  // Only the host in the call: the card, the host part alone.
+  // Only the host in the call: nobody else, so the count is one; the card,
+  // the host part alone.
   change({member(21, true)}, false, "Alexandra Montgomery");
+  EXPECT_EQ(page->titleText(), "invites you to the call (1 people)");
   EXPECT_EQ(dynamic_cast<ConfVideoCallPage*>(page->mainContent()), nullptr);
   EXPECT_EQ(page->memberLine(0), "Alexandra Mon...(host)");
   EXPECT_EQ(page->invitationText(), "Alexandra Mon... Invite you to join");

@@ -16,6 +16,7 @@
 #include "app/services/json_params.h"
 #include "app/services/tests/services_fixture.h"
 #include "app/shell/controls/tests/control_test_support.h"
+#include "app/shell/controls/window_toast.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/multi_window_channel.h"
 
@@ -183,11 +184,19 @@ TEST_F(ConfRejectWinodwTest, ARefusedReplyLeavesTheReplyView) {
     host.failHostEvent("declined_reply_send_message", "send_failed", "offline");
     ConfRejectWinodw* page = open();
     page->inputField()->setText("Call you later");
+    uncaught.clear();
     page->sendMsg("0");
     settle();
     EXPECT_EQ(sentParams("declined_reply_send_message").size(), 1u);
     EXPECT_EQ(page->viewModel().rejectWindowType(), RejectWindowType::rejectReply);
     EXPECT_EQ(page->inputField()->text(), "Call you later");
+    // The user hears it failed; the failure itself reaches the engine's report.
+    auto* toast = dynamic_cast<CommonToastView*>(WindowToast::instance().currentToast());
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->message(), "Sending failed. Please try again later.");
+    WindowToast::instance().removeAll();
+    EXPECT_EQ(uncaught, (std::vector<std::string>{"send_failed: offline"}));
+    uncaught.clear();
   }
   host.clearSent();
   host.answerHostEvent("declined_reply_send_message", Value(true));

@@ -4,6 +4,7 @@
 #include "app/meeting/windows/member_list/conf_member_list.h"
 
 #include <QImage>
+#include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -14,8 +15,10 @@
 #include "app/meeting/windows/member_list/conf_member_item.h"
 #include "app/services/json_params.h"
 #include "app/shell/controls/tests/scroll_bar_buttons.h"
+#include "app/shell/desktop_sovik_router.h"
 #include "app/shell/multi_window_channel.h"
 #include "app/shell/multi_window_manager.h"
+#include "app/shell/my_home_page.h"
 #include "platform/engine/future.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -112,8 +115,6 @@ TEST_F(ConfMemberListTest, TheGridShowsTheInCallMembersButRoomTvsAndCiscoDevices
   EXPECT_ANY_THROW(ConfMemberList("[]", root.get()));
 }
 
-// Opened on its own (no parent window) or left by a main window that closed,
-// the list still shows its members; other failures are still reported.
 // More members than the window holds: the grid scrolls with a thin handle on
 // the dark ground, without arrow buttons or a light desktop trough.
 TEST_F(ConfMemberListTest, TheGridScrollsWithAThinHandleOnTheDarkGround) {
@@ -141,6 +142,10 @@ TEST_F(ConfMemberListTest, TheGridScrollsWithAThinHandleOnTheDarkGround) {
   EXPECT_EQ(picture.pixel(handle), picture.pixel(trough));
 }
 
+// Opened on its own (no parent window) or left by a main window that closed,
+// the list still shows its members; other failures are still reported.
+// Without a parent nothing can be refreshed: a refresh then asks nobody and
+// confirms nothing.
 TEST_F(ConfMemberListTest, ACallToAnAbsentParentIsNoFailure) {
   struct Case {
     const char* code;
@@ -153,26 +158,39 @@ TEST_F(ConfMemberListTest, ACallToAnAbsentParentIsNoFailure) {
     std::vector<std::string> reports;
     const auto previous = engine::setUncaughtErrorHandler(
         [&reports](std::exception_ptr e) { reports.push_back(engine::describeError(e)); });
+    parentCalls.clear();
     host.answerMethods(
-        kMultiWindowChannel, [code = std::string(c.code)](const channels::MethodCall& call) {
-          if (call.method == "invoke_parent_window_method")
+        kMultiWindowChannel, [this, code = std::string(c.code)](const channels::MethodCall& call) {
+          if (call.method == "invoke_parent_window_method") {
+            parentCalls.push_back(fromEncodable(call.arguments)["method"]);
             return engine::testing::ScriptedHost::MethodReply::failure(code, "no such window");
+          }
           return engine::testing::ScriptedHost::MethodReply::success();
         });
     ConfMemberList* page = open(roomData().dump());
+    host.clearSent();
+    QTest::mouseClick(page->refreshButton(), Qt::LeftButton);
+    settle();
     page->viewModel().closeWindow();
     settle();
     engine::setUncaughtErrorHandler(previous);
     EXPECT_EQ(names(*page), (std::vector<std::string>{"Ann", "Bo", "Cy"}));
+    const size_t toasts = host.sentMessages("show_native_toast").size();
     if (c.reported) {
       EXPECT_FALSE(reports.empty());
+      // The parent is there, only this call failed: the refresh was asked.
+      EXPECT_EQ(parentCalls,
+                (std::vector<std::string>{"window_ready", "pull_load", "window_close"}));
+      EXPECT_EQ(toasts, 1u);
     } else {
       EXPECT_TRUE(reports.empty()) << reports.front();
+      EXPECT_EQ(parentCalls, (std::vector<std::string>{"window_ready", "window_close"}));
+      EXPECT_EQ(toasts, 0u);
     }
   }
 }
 
-TEST_F(ConfMemberListTest, ASyncReplacesTheTilesAndARefreshIsConfirmedOnlyWhenItArrives) {
+TEST_F(ConfMemberListTest, ARefreshIsConfirmedAtOnceAndASyncReplacesTheTiles) {
   ConfMemberList* page = open(roomData().dump());
   QPointer<ConfMemberItem> before = page->items()[0];
   parentCalls.clear();
@@ -180,7 +198,10 @@ TEST_F(ConfMemberListTest, ASyncReplacesTheTilesAndARefreshIsConfirmedOnlyWhenIt
   QTest::mouseClick(page->refreshButton(), Qt::LeftButton);
   settle();
   EXPECT_EQ(parentCalls, (std::vector<std::string>{"pull_load"}));
-  EXPECT_TRUE(host.sentMessages("show_native_toast").empty());
+  // Before the new list arrives.
+  const auto toasts = host.sentMessages("show_native_toast");
+  ASSERT_EQ(toasts.size(), 1u);
+  EXPECT_EQ(Json::parse(*toasts[0].params)["message"], "Success, participnts updated");
 
   fromParent("window_close", Json::object());  // not the window's to take
   Json next{{"name", "R&D #1 100%"}, {"members", Json::array({memberMap(7, "Di", "mac")})}};
@@ -188,17 +209,36 @@ TEST_F(ConfMemberListTest, ASyncReplacesTheTilesAndARefreshIsConfirmedOnlyWhenIt
   ASSERT_EQ(page->items().size(), 1u);
   EXPECT_TRUE(before.isNull());
   EXPECT_EQ(names(*page), (std::vector<std::string>{"Di"}));
-  const auto toasts = host.sentMessages("show_native_toast");
-  ASSERT_EQ(toasts.size(), 1u);
-  EXPECT_EQ(Json::parse(*toasts[0].params)["message"], "Success, participnts updated");
-  // A sync nobody asked for brings no toast.
-  fromParent("sync_message", next);
+  // The list's arrival brings no toast of its own.
   EXPECT_EQ(host.sentMessages("show_native_toast").size(), 1u);
 
   parentCalls.clear();
   QTest::mouseClick(page->closeButton(), Qt::LeftButton);
   settle();
   EXPECT_EQ(parentCalls, (std::vector<std::string>{"window_close"}));
+}
+
+// The manager always gives the window its list in the route: without it, or
+// with text that is no JSON, the window says so in its language.
+TEST_F(ConfMemberListTest, ARouteWithoutItsListSaysWhyInTheWindow) {
+  ConfMemberList::registerPage();
+  struct Case {
+    std::string page, lang, says;
+  } cases[] = {
+      {"ConfMemberList", "zh", "加载失败\n路由没有 \"data\"（此页面的数据从这里传入）"},
+      {"ConfMemberList?data=notjson", "zh", "加载失败\n路由数据不是 JSON"},
+      {"ConfMemberList?data=notjson", "en", "Failed to load\nroute data is not JSON"},
+      {"ConfMemberList", "en",
+       "Failed to load\nthe route has no \"data\" (this page takes its data there)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page + " " + c.lang);
+    MyHomePage home(c.page, c.lang);
+    auto* label = home.findChild<QLabel*>("RouteFailure");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text().toStdString(), c.says);
+  }
+  DesktopSovikRouter::setPageBuilder("ConfMemberList", nullptr);
 }
 
 TEST_F(ConfMemberListTest, TheProfileMenuOpensTheRightCardForEachKindOfMember) {

@@ -36,7 +36,8 @@ void ShapeVec::from_float_vec(const std::vector<float>& values) {
   const int n = static_cast<int>(values.size());
   if (rows != n || cols != 1 || type() != CV_32F) *this = cv::Mat_<float>(n, 1, 0.0f);
   if (n < 2) return;
-  if (n % 2 == 1) at<float>(n - 1, 0) = 0;
+  // An odd last row is not written: it keeps what the shape held (0 in a
+  // shape made here).
   for (int k = 0; k < n / 2; ++k) {
     at<float>(k, 0) = values[2 * k];
     at<float>(n / 2 + k, 0) = values[2 * k + 1];

@@ -28,7 +28,9 @@ class ShapeVec : public cv::Mat_<float> {
   void zero_gravity();
   void translate(float dx, float dy);
   void scale(float s);
-  // From interleaved x, y pairs; an odd last value is dropped (its row is 0).
+  // From interleaved x, y pairs, made n x 1 first when the shape is not; an
+  // odd last value is dropped and its row is not written (0 when the shape
+  // was made anew).
   void from_float_vec(const std::vector<float>& values);
   // Left unchanged unless `indices` holds exactly two points of the shape.
   void get_rot_rect(const std::vector<int>& indices, cv::RotatedRect& rect) const;

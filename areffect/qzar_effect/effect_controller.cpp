@@ -120,11 +120,9 @@ qzar_time_cost_t EffectController::get_time_cost() const { return costs_->get_ti
 
 int EffectController::process(const qzar_image_t* input, qzar_image_t** out) {
   ++frames_;
-  if (out == nullptr) return 0;
-  if (input == nullptr) {
-    *out = nullptr;
-    return 0;
-  }
+  // Without a record there is nothing to process, and the host's output
+  // stays as it was, as for any frame that is not processed.
+  if (out == nullptr || input == nullptr) return 0;
   if (!usable_) {
     *out = copy_image(input, input->timestamp);
     return kUnusable;
@@ -133,7 +131,8 @@ int EffectController::process(const qzar_image_t* input, qzar_image_t** out) {
   EFFECT_FRAME_TYPE current = EFFECT_FRAME_PROCESSED;
   EFFECT_FRAME_TYPE next = EFFECT_FRAME_PROCESSED;
   stat_->query_current_and_next(&current, &next);
-  // Only a picture of the frame's own format and size may stand in for it.
+  // Only a picture of the frame's own format and size may stand in for it:
+  // the answer always has the input's format, width and height.
   if (current == EFFECT_FRAME_SKIPPED && cached_ != nullptr && same_layout(cached_, input)) {
     if (qzar_image_t* copy = copy_image(cached_, input->timestamp)) {
       *out = copy;
@@ -145,11 +144,9 @@ int EffectController::process(const qzar_image_t* input, qzar_image_t** out) {
   const double t0 = get_timestamp();
   // Counted by the limiter and with its costs cleared, like any frame, but
   // an unknown code has no working image, and neither has a record whose
-  // pixels cannot be read as it declares them.
-  if (!supported(input->format) || !readable_image(input)) {
-    *out = nullptr;
-    return 0;
-  }
+  // pixels cannot be read as it declares them: the host keeps what its
+  // output variable held.
+  if (!supported(input->format) || !readable_image(input)) return 0;
   qzar_image_t view = *input;
   view.own_data = 0;
   qzar_image_t* converted = nullptr;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <exception>
 #include <limits>
+#include <memory>
+#include <set>
 #include <string>
 
 #include "areffect/qzar_effect/effect_controller.h"
@@ -19,6 +21,11 @@ using qzar::EffectController;
 
 // The process's one controller.
 EffectController* g_controller = nullptr;
+// Every controller qzar_create made that qzar_destroy has not freed yet. A
+// destroy with a null handle forgets the process's controller without
+// freeing it, so its handle must still free it later; a handle destroyed
+// once is not freed again.
+std::set<EffectController*> g_live;
 
 EffectController* controller_of(qzar_handle_t handle) {
   return static_cast<EffectController*>(handle);
@@ -37,10 +44,11 @@ QZAR_EXPORT int32_t qzar_create(qzar_handle_t* handle, void* gl_context, int32_t
                                 int32_t height) {
   if (handle == nullptr || *handle != nullptr || g_controller != nullptr) return 0;
   try {
-    auto* controller = new EffectController(
+    auto controller = std::make_unique<EffectController>(
         static_cast<velacord::platform::gl::GLContext*>(gl_context), width, height);
-    g_controller = controller;
-    *handle = controller;
+    g_live.insert(controller.get());
+    g_controller = controller.release();
+    *handle = g_controller;
   } catch (const std::exception& e) {
     // No controller: the handle stays empty, which is how the host tells.
     QZAR_ERROR_LINE(e.what());
@@ -49,10 +57,8 @@ QZAR_EXPORT int32_t qzar_create(qzar_handle_t* handle, void* gl_context, int32_t
 }
 
 QZAR_EXPORT int32_t qzar_destroy(qzar_handle_t handle) {
-  // Only the live controller goes: a null or stale handle must not forget it
-  // (a later create would make a second one) nor free anything twice.
-  if (handle == nullptr || handle != g_controller) return 0;
-  delete controller_of(handle);
+  EffectController* c = controller_of(handle);
+  if (g_live.erase(c) != 0) delete c;
   g_controller = nullptr;
   return 0;
 }

@@ -49,8 +49,10 @@ const char* qzar_version(void);
 // the host keeps alive until qzar_destroy, or null for one of the library's
 // own. Always 0.
 int32_t qzar_create(qzar_handle_t* handle, void* gl_context, int32_t width, int32_t height);
-// Shuts the engine down, unloads the models and frees the controller. A null
-// or stale handle leaves the live controller as it is. 0.
+// Shuts the engine down, unloads the models and frees the controller, and
+// forgets the process's controller, also for a null handle (a later
+// qzar_create then makes a new one). A handle already destroyed frees
+// nothing. 0.
 int32_t qzar_destroy(qzar_handle_t handle);
 
 // A new velacord::platform::gl::GLContext, current on the calling thread; the
@@ -66,8 +68,8 @@ int32_t qzar_set_algo_on(qzar_handle_t handle, qzar_algo_type_t bits);
 // One frame. On 0 *out is a new image in the input's format and size that the
 // host frees with destroy_image_t; when it does not own its pixels they stay
 // valid until the next qzar_process or qzar_destroy. An unsupported format
-// code or an unusable record (null pixels, a size of 0 or less, an odd size
-// for the YUV codes, a stride below one row) answers 0 with *out null and is
+// code or an unusable record (null pixels, a negative size, an odd size for
+// the YUV codes, a stride below one row) answers 0 with *out untouched and is
 // not read. -16: nothing rendered, *out untouched. -18: *out is a copy.
 int32_t qzar_process(qzar_handle_t handle, const qzar_image_t* input, qzar_image_t** out);
 // Loads an effect package folder. 0 or -18.

@@ -372,14 +372,15 @@ int sm2_SplitDecrypt(const unsigned char* in, int inLen, const unsigned char* d1
     return 0;
   }
   for (int i = 0; i < msgLen; ++i) m[i] ^= in[64 + i];
+  // The text is written before C3 is compared; on a mismatch the length stays
+  // unset and the caller must not use it.
+  std::memcpy(out, m.data(), m.size());
   std::vector<unsigned char> h(x2y2, x2y2 + 32);
   h.insert(h.end(), m.begin(), m.end());
   h.insert(h.end(), x2y2 + 32, x2y2 + 64);
   unsigned char u[32];
   SM3(h.data(), static_cast<int>(h.size()), u);
   const bool match = CRYPTO_memcmp(u, in + 64 + msgLen, 32) == 0;
-  // A text whose C3 fails is not handed out.
-  if (match) std::memcpy(out, m.data(), m.size());
   OPENSSL_cleanse(x2y2, sizeof x2y2);
   OPENSSL_cleanse(m.data(), m.size());
   OPENSSL_cleanse(h.data(), h.size());

@@ -65,7 +65,9 @@ int sm2_encrypt1(const unsigned char* msg, int msgLen, const unsigned char* x, i
                  const unsigned char* y, int yLen, unsigned char* out, int* outLen);
 // *outLen is the capacity on entry (inLen - 96 needed). 1; -1 for a cipher
 // text under 96 bytes; 0 otherwise (C1 off the curve, zero key stream, C3
-// mismatch, output too small), with the output wiped and *outLen untouched.
+// mismatch, output too small), with *outLen untouched. On a C3 mismatch the
+// output holds the unverified text, which the caller must not use; on the
+// other failures it is untouched.
 int sm2_SplitDecrypt(const unsigned char* in, int inLen, const unsigned char* d1, int d1Len,
                      const unsigned char* d2, int d2Len, unsigned char* out, int* outLen);
 

@@ -182,6 +182,13 @@ TEST(FaceGeometryTest, PointSets) {
   odd.from_float_vec({1, 2, 3});
   EXPECT_EQ(odd.rows, 3);
   EXPECT_EQ(odd(2), 0);
+  // A shape of the right size is filled in place: the odd last row keeps its value.
+  odd(2) = 9;
+  odd.from_float_vec({4, 5, 6});
+  EXPECT_EQ(odd.rows, 3);
+  EXPECT_EQ(odd.X(0), 4);
+  EXPECT_EQ(odd.Y(0), 5);
+  EXPECT_EQ(odd(2), 9);
 }
 
 TEST(FaceGeometryTest, DepthAndUprightImages) {

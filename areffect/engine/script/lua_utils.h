@@ -5,8 +5,9 @@
 #include <vector>
 
 // Script function calls after a delay, on the engine's timer manager. They
-// fire from TimerManager::check_timers (the controller's per-frame step),
-// on the script thread; time spent paused does not count.
+// fire from TimerManager::check_timers, which the embedding side drives on
+// the script thread (the engine's frame step does not); time spent paused
+// does not count.
 namespace ae {
 
 class MapData;

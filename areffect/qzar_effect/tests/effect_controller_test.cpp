@@ -244,21 +244,29 @@ TEST_F(EffectInterfaceTest, OneControllerAProcessAndAFreshEngineAfterDestroy) {
     EXPECT_EQ(ae::Singleton<ae::ARApplicationController>::peek_instance(), nullptr);
     create(32, 18);
   }
-  // A null or stale handle leaves the live controller alone: one controller
-  // per process, so a second create is still refused, and the live one
-  // still renders.
-  const qzar_handle_t live = handle_;
+  // A null handle makes the process forget its controller without freeing
+  // it: the next create makes a new one, while the first still renders and
+  // goes with its own destroy (the leak checker would see it stay). A handle
+  // destroyed once, or one that never was a controller, frees nothing.
+  const qzar_handle_t first = handle_;
   EXPECT_EQ(qzar_destroy(nullptr), 0);
-  int stale = 0;
-  EXPECT_EQ(qzar_destroy(&stale), 0);
-  qzar_handle_t another = nullptr;
-  EXPECT_EQ(qzar_create(&another, nullptr, 32, 18), 0);
-  EXPECT_EQ(another, nullptr);
-  ASSERT_NE(filter_named("textureFilter", false), nullptr);
   Image out;
   ASSERT_EQ(process(frame.image, out), 0);
   EXPECT_NE(out, nullptr);
-  EXPECT_EQ(handle_, live);
+  out.reset();
+  qzar_handle_t next = nullptr;
+  EXPECT_EQ(qzar_create(&next, gl_.get(), 32, 18), 0);
+  ASSERT_NE(next, nullptr);
+  EXPECT_NE(next, first);
+  EXPECT_EQ(qzar_destroy(next), 0);
+  EXPECT_EQ(qzar_destroy(first), 0);
+  handle_ = nullptr;
+  EXPECT_EQ(qzar_destroy(first), 0);
+  int stale = 0;
+  EXPECT_EQ(qzar_destroy(&stale), 0);
+  create(32, 18);
+  ASSERT_EQ(process(frame.image, out), 0);
+  EXPECT_NE(out, nullptr);
 }
 
 // A frame of a new size frees what the caches kept of the old size: after a
@@ -605,18 +613,20 @@ TEST_F(EffectInterfaceTest, UnsupportedCodesAndUnreadableRecordsGiveNoOutput) {
        with([](qzar_image_t& i) { i.format = 6, i.height = 17, i.stride = 32; })},
       {"odd UYVY width", with([](qzar_image_t& i) { i.format = 4, i.width = 31, i.stride = 62; })},
   };
+  // The host's variable keeps what it held (here a picture it still shows).
+  Image shown(create_image_t(QZAR_IMAGE_FORMAT_BGRA, pixels.data(), 0, 32, 18, 128, 1));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    qzar_image_t* out = reinterpret_cast<qzar_image_t*>(&pixels);  // must be replaced
+    qzar_image_t* out = shown.get();
     EXPECT_EQ(qzar_process(handle_, &c.image, &out), 0);
-    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(out, shown.get());
   }
-  qzar_image_t* out = nullptr;
+  qzar_image_t* out = shown.get();
   EXPECT_EQ(qzar_process(handle_, nullptr, &out), 0);
-  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(out, shown.get());
   EXPECT_EQ(qzar_process(handle_, &good, nullptr), 0);
   EXPECT_EQ(qzar_process(nullptr, &good, &out), 0);
-  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(out, shown.get());
   EXPECT_EQ(controller()->frame_count(), std::size(cases) + 2);
   // The good record still renders, and so do records of the codes whose
   // bytes the stride does not count, whatever it holds: frames come as
@@ -792,15 +802,24 @@ TEST_F(EffectInterfaceTest, TheLimiterAnswersEveryOtherFrameAtThirtyFramesASecon
   EXPECT_NE(log.find("VQDebug: _x_x_x_x_x_x_x_x_x_x_x_x_x_x_x \n"), std::string::npos);
   qzar_set_debug_k_v(handle_, "print_log", "false");
 
-  // A skipped frame of another size is processed rather than answered with
-  // a picture of the wrong size.
-  for (int i = 0; i < 3; ++i) {
-    Frame other(solid(32, 8, 1, 2, 3), QZAR_IMAGE_FORMAT_BGRA);
+  // A skipped frame is answered with the cached picture only when that has
+  // the frame's format and size. Frames of two layouts in turn, so that each
+  // skipped one finds the other's picture cached, are all processed.
+  const struct {
+    int32_t code;
+    int width;
+  } layouts[] = {{QZAR_IMAGE_FORMAT_BGRA, 32}, {QZAR_IMAGE_FORMAT_RGBA, 16}};
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    const auto& layout = layouts[i % 2];
+    Frame other(solid(layout.width, 8, 1, 2, 3), layout.code);
     qzar_image_t* raw = nullptr;
     ASSERT_EQ(qzar_process(handle_, &other.image, &raw), 0);
     Image out(raw);
     ASSERT_NE(out, nullptr);
-    EXPECT_EQ(out->width, 32);
+    EXPECT_EQ(out->format, layout.code);
+    EXPECT_EQ(out->width, layout.width);
+    EXPECT_EQ(out->own_data, 0);  // rendered, not a cached copy
     now += 1000.0 / 30;
   }
   handle_ = nullptr;
@@ -840,9 +859,10 @@ TEST_F(EffectInterfaceTest, UnknownCodesCountForTheLimiterAndClearTheCosts) {
     ASSERT_EQ(qzar_process(handle, &frame.image, &raw), 0);
     Image(raw).reset();
     ASSERT_GT(qzar_get_time_cost(handle).single_frame_cost, 0);
-    raw = reinterpret_cast<qzar_image_t*>(&now);  // must be replaced
+    qzar_image_t* const held = reinterpret_cast<qzar_image_t*>(&now);  // left as it is
+    raw = held;
     EXPECT_EQ(qzar_process(handle, &c.image, &raw), 0);
-    EXPECT_EQ(raw, nullptr);
+    EXPECT_EQ(raw, held);
     const qzar_time_cost_t cost = qzar_get_time_cost(handle);
     const double* values = &cost.pre_cost;
     for (int i = 0; i < 11; ++i) EXPECT_EQ(values[i], 0) << i;

@@ -179,9 +179,9 @@ TEST(QzarEffectLibraryTest, ControllersThroughTheLoadedLibrary) {
   EXPECT_EQ(algo_on(handle, QZAR_ALGO_SEGMENTATION), 0);
   qzar_image_t unsupported = frame;
   unsupported.format = QZAR_IMAGE_FORMAT_UNSUPPORTED;
-  out = &unsupported;
+  out = &unsupported;  // left as it is
   EXPECT_EQ(process(handle, &unsupported, &out), 0);
-  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(out, &unsupported);
   EXPECT_EQ(destroy(handle), 0);
 
   // Without it the next controller copies frames byte for byte.

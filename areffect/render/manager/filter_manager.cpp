@@ -194,9 +194,10 @@ bool FilterManager::change_filters_by_id(const std::string& upstream, const std:
   for (const auto& [t, index] : targets) new_f->add_target(t, index);
   up->add_target(new_f);
   // With release: the upstream's reference on the old filter and its
-  // consumed-callback go with the link; kept, nobody would ever drop them.
+  // consumed notice go with the link. Kept, the old filter would notify an
+  // upstream that may be freed before it draws again.
   up->remove_target(old_f, true);
-  return true;
+  return false;
 }
 
 bool FilterManager::remove_all_filters_connections() {

@@ -96,9 +96,8 @@ class FilterManager {
   void connect_camera_with_targets();
   bool connect_filters_by_id(const std::string& from, const std::string& to);
   bool disconnect_filters_by_id(const std::string& from, const std::string& to);
-  // Puts the new filter in the old one's place behind `upstream` (the old
-  // filter keeps its own targets); true once done, false when an id does not
-  // resolve.
+  // Puts the new filter in the old one's place behind `upstream` when all
+  // three ids resolve (the old filter keeps its own targets). Always false.
   bool change_filters_by_id(const std::string& upstream, const std::string& old_id,
                             const std::string& new_id);
   bool remove_all_filters_connections();

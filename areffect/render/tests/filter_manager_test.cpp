@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 #include "areffect/engine/base/application/resource_manager.h"
@@ -190,8 +191,12 @@ TEST_F(FilterManagerTest, IdsResolveOnlyWhenRecorded) {
   }
 }
 
-TEST_F(FilterManagerTest, ChangingAFilterRewiresAndSaysSo) {
-  const std::string up = fragment_filter("Inv", "up", true);
+// The answer is false whether or not the ids resolve. The upstream lets go of
+// the old filter altogether, its reference and its consumed notice with the
+// link: a global old filter outlives a case upstream, and drawing it again
+// once the case is dropped must not notify the freed upstream.
+TEST_F(FilterManagerTest, ChangingAFilterRewiresAndAnswersFalse) {
+  const std::string up = fragment_filter("Inv", "up", false);
   const std::string old_id = fragment_filter("Inv", "old", true);
   const std::string new_id = fragment_filter("Inv", "new", true);
   const std::string down = fragment_filter("Inv", "down", true);
@@ -203,14 +208,38 @@ TEST_F(FilterManagerTest, ChangingAFilterRewiresAndSaysSo) {
   ae::Filter* d = fm_->get_filter_by_id(down);
   EXPECT_FALSE(fm_->change_filters_by_id(up, old_id, "Inv.none.1"));
   EXPECT_TRUE(u->has_target(o));
+  EXPECT_FALSE(u->has_target(n));
 
   const int held = o->get_reference_count();
-  EXPECT_TRUE(fm_->change_filters_by_id(up, old_id, new_id));
+  EXPECT_FALSE(fm_->change_filters_by_id(up, old_id, new_id));
   EXPECT_FALSE(u->has_target(o));
-  EXPECT_EQ(o->get_reference_count(), held - 1);  // the upstream's reference went with the link
+  EXPECT_EQ(o->get_reference_count(), held - 1);
   EXPECT_TRUE(u->has_target(n));
   EXPECT_TRUE(n->has_target(d));
   EXPECT_TRUE(o->has_target(d));  // the old filter keeps its own targets
+
+  // The case goes with its filters; the old filter is drawn from the camera.
+  fm_->reset_pipeline();
+  ASSERT_EQ(fm_->get_filter_by_id(up), nullptr);
+  ASSERT_EQ(fm_->get_filter_by_id(old_id), o);
+  ASSERT_TRUE(fm_->connect_filter_to_camera(old_id));
+  constexpr int kW = 4, kH = 2;
+  Collect drawn;
+  ae::PixelInfo::Attributes attrs(ae::NO_ROTATION, 0, 1, 1.0f, 1.0f);
+  auto info = std::make_unique<ae::PixelInfo>(kW, kH, &attrs);
+  info->source_id = old_id;
+  fm_->create_pixel_reader(info.get(), &drawn);
+  GLuint rgba = 0;
+  glGenTextures(1, &rgba);
+  glBindTexture(GL_TEXTURE_2D, rgba);
+  const std::vector<unsigned char> px(kW * kH * 4, 200);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kW, kH, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+  fm_->update_source_texture(rgba, kW, kH, ae::NO_ROTATION);
+  fm_->render(1);
+  EXPECT_EQ(drawn.frames, 1);
+  fm_->release_pixel_read_target_list();
+  glDeleteTextures(1, &rgba);
 }
 
 TEST_F(FilterManagerTest, TypedUpdatesCheckTheKind) {

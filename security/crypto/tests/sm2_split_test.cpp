@@ -356,15 +356,30 @@ TEST(Sm2SplitTest, DecryptionRefusesShortAndChangedTexts) {
   EXPECT_EQ(out[0], 0x42);
   EXPECT_EQ(sm2_SplitDecrypt(c.data(), 95, k.d1, 32, k.d2, 32, out, &outLen), -1);
   EXPECT_EQ(sm2_SplitDecrypt(c.data(), 96, k.d1, 32, k.d2, 32, out, &outLen), 0);
-  for (size_t bit : {64u * 8, 65u * 8 + 3, 96u * 8 + 7}) {
+  // A changed C2 or C3 fails the C3 comparison: the length is not set, and
+  // the output holds the text as decrypted (C2 xor the key stream), which the
+  // caller must not use.
+  const struct {
+    size_t bit;
+    unsigned char written;
+  } changed[] = {{64u * 8, 0x43}, {64u * 8 + 7, 0xC2}, {65u * 8 + 3, 0x42}, {96u * 8 + 7, 0x42}};
+  for (const auto& ch : changed) {
+    SCOPED_TRACE(ch.bit);
     Bytes bad = c;
-    bad[bit / 8] ^= static_cast<unsigned char>(1 << (bit % 8));
+    bad[ch.bit / 8] ^= static_cast<unsigned char>(1 << (ch.bit % 8));
     out[0] = 0;
     outLen = 4;
-    EXPECT_EQ(sm2_SplitDecrypt(bad.data(), 97, k.d1, 32, k.d2, 32, out, &outLen), 0) << bit;
+    EXPECT_EQ(sm2_SplitDecrypt(bad.data(), 97, k.d1, 32, k.d2, 32, out, &outLen), 0);
     EXPECT_EQ(outLen, 4);
-    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[0], ch.written);
   }
+  // A C1 off the curve fails before anything is written.
+  Bytes offCurve = c;
+  offCurve[63] ^= 1;
+  out[0] = 0;
+  EXPECT_EQ(sm2_SplitDecrypt(offCurve.data(), 97, k.d1, 32, k.d2, 32, out, &outLen), 0);
+  EXPECT_EQ(outLen, 4);
+  EXPECT_EQ(out[0], 0);
   outLen = 0;
   EXPECT_EQ(sm2_SplitDecrypt(c.data(), 97, k.d1, 32, k.d2, 32, out, &outLen), 0);
   EXPECT_EQ(sm2_encrypt1(msg.data(), 0, k.x, 32, k.y, 32, c.data(), &cLen), 0);

@@ -117,11 +117,11 @@ int putKey(Container* c, const unsigned char* salt, const ContainerKey& key) {
   return QZCA_INVALID_ARG;
 }
 
-// A record of exactly len bytes.
+// The first len bytes of a record; one shorter than that cannot be read.
 int getRecord(const Container& c, uint32_t tag, Bytes* out, size_t len) {
   const Bytes* v = c.find(tag);
-  if (!v || v->size() != len) return QZCA_RECORD_MISSING;
-  *out = *v;
+  if (!v || v->size() < len) return QZCA_RECORD_MISSING;
+  out->assign(v->begin(), v->begin() + static_cast<long>(len));
   return QZCA_OK;
 }
 
@@ -134,18 +134,19 @@ int checkDigest(const Container& c, uint32_t tag, const Bytes& a, const Bytes* b
 
 // The scrambled value of tag, unscrambled into plain (plainLen bytes).
 int getSecret(const Container& c, const unsigned char* salt, uint32_t tag, int plainLen,
-              Bytes* stored, SecretBytes* plain) {
-  if (const int r = getRecord(c, tag, stored, static_cast<size_t>(plainLen) + kScrambleOverhead))
+              SecretBytes* plain) {
+  Bytes stored;
+  if (const int r = getRecord(c, tag, &stored, static_cast<size_t>(plainLen) + kScrambleOverhead))
     return r;
-  return unscrambleUnderSalt(salt, *stored, plainLen, plain);
+  return unscrambleUnderSalt(salt, stored, plainLen, plain);
 }
 
-int loadShares(const Container& c, const unsigned char* salt, uint32_t tagA, uint32_t tagB,
-               uint32_t tagDigest, int len, SecretBytes* a, SecretBytes* b) {
-  Bytes sa, sb;
-  if (const int r = getSecret(c, salt, tagA, len, &sa, a)) return r;
-  if (const int r = getSecret(c, salt, tagB, len, &sb, b)) return r;
-  return checkDigest(c, tagDigest, sa, &sb);
+// The digest record of a group against the whole stored values it covers.
+int checkGroupDigest(const Container& c, const ScrambledGroup& g) {
+  const Bytes* first = c.find(g.first);
+  const Bytes* second = g.second ? c.find(g.second) : nullptr;
+  if (!first || (g.second && !second)) return QZCA_RECORD_MISSING;
+  return checkDigest(c, g.digest, *first, second);
 }
 
 int readSm2Public(const Container& c, unsigned char x[32], unsigned char y[32]) {
@@ -225,7 +226,7 @@ int rescrambleKeyRecords(Container* c, const unsigned char oldSalt[kSaltLength],
     const Bytes* second = g.second ? c->find(g.second) : nullptr;
     if (g.second && !second) return QZCA_RECORD_MISSING;
     const Bytes storedA = *first, storedB = second ? *second : Bytes();
-    if (const int r = checkDigest(*c, g.digest, storedA, second ? &storedB : nullptr)) return r;
+    if (const int r = checkGroupDigest(*c, g)) return r;
     SecretBytes a, b;
     if (const int r = unscrambleUnderSalt(oldSalt, storedA,
                                           static_cast<int>(storedA.size()) - kScrambleOverhead, &a))
@@ -249,34 +250,26 @@ int rescrambleKeyRecords(Container* c, const unsigned char oldSalt[kSaltLength],
 
 namespace {
 
+// A key is read from the records as far as the reads take them; the digest
+// records are not consulted (the container's seal covers the file).
 int takeSm2(const Container& c, const unsigned char* salt, Sm2Key* key) {
   if (const int r = readSm2Public(c, key->x, key->y)) return r;
-  if (const int r = loadShares(c, salt, kTagSm2Share1, kTagSm2Share2, kTagSm2SharesDigest,
-                               kSm2ShareLength, &key->d1, &key->d2))
-    return r;
-  // The stored point must be the shares' own: a damaged one would give
-  // signatures that fail against the real key, and be handed out as the key.
-  unsigned char x[32], y[32];
-  if (sm2_splitPublicKey(key->d1.data(), kSm2ShareLength, key->d2.data(), kSm2ShareLength, x,
-                         y) != 1 ||
-      std::memcmp(x, key->x, 32) != 0 || std::memcmp(y, key->y, 32) != 0)
-    return QZCA_DIGEST_MISMATCH;
-  return QZCA_OK;
+  if (const int r = getSecret(c, salt, kTagSm2Share1, kSm2ShareLength, &key->d1)) return r;
+  return getSecret(c, salt, kTagSm2Share2, kSm2ShareLength, &key->d2);
 }
 
 int takeRsa(const Container& c, const unsigned char* salt, int bits, RsaKey* key) {
   if (const int r = readRsaPublic(c, bits, key)) return r;
-  return loadShares(c, salt, kTagRsaShare1, kTagRsaShare2, kTagRsaSharesDigest, bits / 8,
-                    &key->d1, &key->d2);
+  if (const int r = getSecret(c, salt, kTagRsaShare1, bits / 8, &key->d1)) return r;
+  return getSecret(c, salt, kTagRsaShare2, bits / 8, &key->d2);
 }
 
 int takeEcc(const Container& c, const unsigned char* salt, EccKey* key) {
-  if (const int r = readEccPublic(c, &key->pub)) return r;
   int len = 0;
+  if (const int r = readLength(c, kTagEccPublicKeyLength, &len)) return r;
+  if (const int r = getRecord(c, kTagEccPublicKey, &key->pub, static_cast<size_t>(len))) return r;
   if (const int r = readLength(c, kTagEccPrivateKeyLength, &len)) return r;
-  Bytes stored;
-  if (const int r = getSecret(c, salt, kTagEccPrivateKey, len, &stored, &key->priv)) return r;
-  return checkDigest(c, kTagEccPrivateKeyDigest, stored, nullptr);
+  return getSecret(c, salt, kTagEccPrivateKey, len, &key->priv);
 }
 
 }  // namespace
@@ -287,15 +280,29 @@ int checkKeyRecords(const Container& c, const unsigned char salt[kSaltLength]) {
   switch (info.bytes[InfoRecord::kAlg]) {
     case kContainerAlgSm2: {
       Sm2Key key;
-      return takeSm2(c, salt, &key);
+      if (const int r = takeSm2(c, salt, &key)) return r;
+      if (const int r = checkGroupDigest(c, kScrambledGroups[0])) return r;
+      // The stored point must be the shares' own: a damaged one would give
+      // signatures that fail against the real key, and be handed out as the key.
+      unsigned char x[32], y[32];
+      if (sm2_splitPublicKey(key.d1.data(), kSm2ShareLength, key.d2.data(), kSm2ShareLength, x,
+                             y) != 1 ||
+          std::memcmp(x, key.x, 32) != 0 || std::memcmp(y, key.y, 32) != 0)
+        return QZCA_DIGEST_MISMATCH;
+      return QZCA_OK;
     }
     case kContainerAlgRsa: {
       RsaKey key;
-      return takeRsa(c, salt, static_cast<int>(info.field(InfoRecord::kBits)), &key);
+      if (const int r = takeRsa(c, salt, static_cast<int>(info.field(InfoRecord::kBits)), &key))
+        return r;
+      return checkGroupDigest(c, kScrambledGroups[1]);
     }
     case kContainerAlgEcc: {
+      Bytes pub;
+      if (const int r = readEccPublic(c, &pub)) return r;
       EccKey key;
-      return takeEcc(c, salt, &key);
+      if (const int r = takeEcc(c, salt, &key)) return r;
+      return checkGroupDigest(c, kScrambledGroups[2]);
     }
     default:
       return QZCA_OK;

@@ -3,9 +3,11 @@
 
 // The key records of a container: written once after a key is made or
 // imported, read back (PIN first) for every private-key use. Private parts are
-// scrambled under the container's salt; each one's tag and the SHA-256 record
-// beside it are checked on reading, and an SM2 public key against the point
-// its shares make, so a damaged key is refused (0x0D000034) rather than used.
+// scrambled under the container's salt, with a SHA-256 record beside them.
+// A key is read from its records as far as the reads take them, without the
+// digest records: the container's seal covers the file, and a container of
+// the older form, without a seal, has its key records checked by the PIN
+// check before it is sealed (checkKeyRecords).
 
 #include <cstdint>
 #include <vector>
@@ -65,14 +67,16 @@ int storeKeyInNewContainer(const char* name, const char* pin, unsigned char orig
 int rescrambleKeyRecords(Container* c, const unsigned char oldSalt[kSaltLength],
                          const unsigned char newSalt[kSaltLength]);
 
-// The key records of c as checked on every use (below), without the PIN:
-// 0 when they are whole (or c has no key yet).
+// The key records of c as they are read on every use (below), their digest
+// records, and an SM2 public key against the point its shares make, without
+// the PIN: 0 when they are whole (or c has no key yet), 0x0D000034 when a
+// private record fails its tag or digest or the point is not the shares'.
 int checkKeyRecords(const Container& c, const unsigned char salt[kSaltLength]);
 
-// PIN check, then the key records; 0x0D000034 when a private record fails its
-// tag or digest (or an SM2 public key is not the shares' point), 0x0D000035
-// when a record is missing or of another size than the key (for RSA: than
-// bits).
+// PIN check, then the key records, each read for its first bytes as the key
+// needs them (for RSA: as bits gives them); 0x0D000035 when a record is
+// missing or shorter than that, 0x0D000034 when a private record fails its
+// tag.
 int loadSm2Key(const char* name, const char* pin, Sm2Key* key);
 int loadRsaKey(const char* name, const char* pin, int bits, RsaKey* key);
 int loadEccKey(const char* name, const char* pin, EccKey* key);

@@ -10,7 +10,6 @@
 #include "areffect/engine/base/config/device_info.h"
 #include "areffect/engine/base/config/shared_preference.h"
 #include "areffect/engine/base/event/gesture_event.h"
-#include "areffect/engine/base/utils/simple_timer.h"
 #include "areffect/engine/bridge/ar_bridge.h"
 #include "areffect/engine/bridge/controller_hooks.h"
 #include "areffect/engine/script/ar_script_vm.h"
@@ -279,11 +278,9 @@ void ARApplicationController::on_sdk_call_lua_fuc_message(const MapData& payload
 }
 
 void ARApplicationController::update() {
-  if (interrupted_) return;
-  // Delayed script calls belong to the scripts, not to a running scene: a
-  // case application is never started by its load, and its timers must fire.
-  TimerManager::get_instance()->check_timers();
-  if (current_ == nullptr || current_->get_status() != 1) return;
+  // Delayed script calls are not fired here: the embedding side drives
+  // TimerManager::check_timers itself.
+  if (interrupted_ || current_ == nullptr || current_->get_status() != 1) return;
   if (engine_callback_.running_update) engine_callback_.running_update();
 }
 

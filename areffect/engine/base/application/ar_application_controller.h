@@ -107,7 +107,9 @@ class ARApplicationController {
   void send_message_to_native(const MapData& payload);  // message 1901
   void on_sdk_call_lua_fuc_message(const MapData& payload);
 
-  // The frame step: delayed script calls fall due here.
+  // The frame step: the running hook of a running current application;
+  // nothing while interrupted. Delayed script calls fire only when the
+  // embedding side runs TimerManager::check_timers.
   void update();
   void interrupt();
   void clear_screen();

@@ -44,7 +44,9 @@ bool ar_application_controller_create_engine(ARPreferenceInterface* preference,
   ARApplicationController* c = controller();
   if (preference != nullptr) {
     if (c->get_preference_platform() != nullptr) {
-      delete preference;  // the first platform stays
+      // The first platform stays; the refused one's storage is freed
+      // without running its destructor.
+      ::operator delete(dynamic_cast<void*>(preference));
     } else {
       c->set_preference_platform(preference);
     }

@@ -21,7 +21,7 @@ ARApplication* ar_application_controller_get_current_ar_application();
 bool ar_application_controller_is_null();  // false: the controller is made when missing
 bool ar_application_controller_is_current_application_null();
 // Takes the preference platform unless the controller holds one already (a
-// second is destroyed), then starts the engine.
+// second is freed without its destructor running), then starts the engine.
 bool ar_application_controller_create_engine(ARPreferenceInterface* preference,
                                              const ARApplicationContext& context);
 ARApplicationController* ar_application_controller_set_preference_platform(

@@ -84,32 +84,51 @@ TEST_F(ControllerTest, CaseIdsCountFromOneAndWrapAtTenThousand) {
 }
 
 TEST_F(ControllerTest, AFailedLoadLeavesTheEngineInertUntilALoadSucceeds) {
-  EngineTestClock clock(0);
   EXPECT_FALSE(controller_->load_assets_with_path(package("bad", "error('entry fails')")));
   EXPECT_TRUE(controller_->is_interrupted());
-  ASSERT_TRUE(
-      case_true("fired = 0\nfunction early() fired = fired + 1 end\n"
-                "ae.LuaUtils:call_function_after_delay(10, 'early')"));
-  clock.set_ms(100);
-  controller_->update();
-  EXPECT_TRUE(case_true("assert(fired == 0)"));
 
   // A script that makes no application fails too.
   EXPECT_FALSE(controller_->load_assets_with_path(package("empty", "x = 1")));
   EXPECT_EQ(sent_of(8).size(), 2u);
   EXPECT_TRUE(controller_->is_interrupted());
 
+  ASSERT_TRUE(controller_->load_assets_with_path(package("good", kMakesApp)));
+  EXPECT_FALSE(controller_->is_interrupted());
+  controller_->interrupt();
+  EXPECT_TRUE(controller_->is_interrupted());
+}
+
+// The frame step runs the running hook only for a running current
+// application of a controller that is not interrupted; it never fires
+// delayed script calls, which wait for the embedding side's timer check.
+TEST_F(ControllerTest, TheFrameStepRunsOnlyARunningApplicationAndFiresNoTimers) {
+  EngineTestClock clock(0);
+  int steps = 0;
+  controller_->engine_callback().running_update = [&] { ++steps; };
+  controller_->update();
+  EXPECT_EQ(steps, 0);  // no current application
+
   ASSERT_TRUE(controller_->load_assets_with_path(package(
       "good", std::string(kMakesApp) + "fired = 0\nfunction tick() fired = fired + 1 end\n"
                                        "ae.LuaUtils:call_function_after_delay(10, 'tick')")));
-  clock.set_ms(105);
+  ARApplication* app = controller_->get_current_ar_application();
+  ASSERT_NE(app, nullptr);
+  ASSERT_NE(app->get_status(), 1);
   controller_->update();
-  EXPECT_TRUE(case_true("assert(fired == 0)"));
+  EXPECT_EQ(steps, 0);  // not running
+
+  app->start();
+  ASSERT_EQ(app->get_status(), 1);
   clock.set_ms(111);
   controller_->update();
+  EXPECT_EQ(steps, 1);
+  EXPECT_TRUE(case_true("assert(fired == 0)"));
+  ae::TimerManager::get_instance()->check_timers();
   EXPECT_TRUE(case_true("assert(fired == 1)"));
+
   controller_->interrupt();
-  EXPECT_TRUE(controller_->is_interrupted());
+  controller_->update();
+  EXPECT_EQ(steps, 1);
 }
 
 TEST_F(ControllerTest, ACaseRunsOverItsTemplate) {
@@ -322,7 +341,8 @@ TEST_F(ControllerTest, FlatInterface) {
   EXPECT_TRUE(ae::ar_application_controller_create_engine(first, context));
   EXPECT_TRUE(
       ae::ar_application_controller_create_engine(new CountingPreference(&destroyed), context));
-  EXPECT_EQ(destroyed, 1);  // the second is destroyed, the first kept
+  // The second is freed without its destructor; the first is kept.
+  EXPECT_EQ(destroyed, 0);
   EXPECT_EQ(controller_->get_preference_platform(), first);
   ae::SharedPreference::set_value(0, "k", "v");
   EXPECT_EQ(first->values["k"], "v");
@@ -369,7 +389,7 @@ TEST_F(ControllerTest, FlatInterface) {
       "tpl", "t = ae.ARApplicationController:shared_instance():add_application_with_name('t')");
   ae::ar_application_controller_application_load_templete(tpl, nullptr, 100, 50, first_time);
   EXPECT_FALSE(first_time);
-  EXPECT_EQ(destroyed, 2);  // the template's first start stored the null platform
+  EXPECT_EQ(destroyed, 1);  // the template's first start stored the null platform
   EXPECT_EQ(ae::RenderContext::_s_camera_preview_w, 100);
   ae::ar_application_controller_set_preview_size(1, 1);
   ae::ar_application_controller_application_load_templete(tpl, nullptr, 100, 50, first_time);

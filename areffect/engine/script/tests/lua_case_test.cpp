@@ -141,7 +141,10 @@ TEST_F(LuaCaseTest, ThePackageBuildsItsPipelineAndTheEngineBlendsOverTheCamera) 
     EXPECT_NEAR(right[2], 50, 2);
     EXPECT_NEAR(right[3], 255, 2);
   }
-  // The delayed calls fell due on the frames at 90 ms.
+  // The delayed calls fell due by the frame at 90 ms, but frames do not
+  // fire them: the embedding side's timer check does.
+  EXPECT_TRUE(case_true("assert(delayed == 0 and delayed_tag == nil)"));
+  ae::TimerManager::get_instance()->check_timers();
   EXPECT_TRUE(case_true("assert(delayed == 1 and delayed_tag == 'by_func')"));
 
   // Blending off: the camera frame alone, opaque.

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -992,6 +993,129 @@ TEST_F(KeyPairTest, RecordsOfAnOlderContainerAreReadAsFarAsTheyAreRead) {
   resize(kTagRsaPublicKey, 1024 / 8 + 2);
   exportRsa(&status);
   EXPECT_EQ(status, static_cast<int>(QZCA_RECORD_MISSING));
+}
+
+// A key is read from its records as far as the reads take them: longer
+// records serve with their first bytes, the digest records are not consulted
+// and an SM2 point is not compared with the shares. Only a record shorter
+// than what is read is refused. Each change is written as a sealed file.
+TEST_F(KeyPairTest, KeyReadsTakeTheBytesTheyReadAndNoDigest) {
+  struct Change {
+    const char* what;
+    std::function<void(Container&)> change;
+    int status;
+    bool verifies;
+  };
+  const auto replaced = [](uint32_t tag, Bytes value) {
+    return [tag, value](Container& c) { c.set(tag, value); };
+  };
+  const auto resized = [](std::vector<uint32_t> tags, long by) {
+    return [tags, by](Container& c) {
+      for (const uint32_t tag : tags) {
+        Bytes v = *c.find(tag);
+        if (by < 0)
+          v.resize(v.size() - static_cast<size_t>(-by));
+        else
+          v.insert(v.end(), static_cast<size_t>(by), 0x5A);
+        c.set(tag, v);
+      }
+    };
+  };
+  const auto erased = [](uint32_t tag) { return [tag](Container& c) { c.erase(tag); }; };
+  const int missing = static_cast<int>(QZCA_RECORD_MISSING);
+  const Bytes msg = {'r', 'e', 'a', 'd'};
+  const auto tryAll = [&](const Bytes& pub, const std::vector<Change>& changes,
+                          const std::function<int(Bytes*)>& sign,
+                          const std::function<int(const Bytes&)>& verify) {
+    const Bytes original = readFile(containerFile());
+    for (const Change& ch : changes) {
+      SCOPED_TRACE(ch.what);
+      Container c;
+      ASSERT_EQ(c.load(kName), 0);
+      ch.change(c);
+      ASSERT_EQ(c.save(kName), 0);
+      Bytes sig;
+      EXPECT_EQ(sign(&sig), ch.status);
+      if (ch.verifies) EXPECT_EQ(verify(sig), 1);
+      std::ofstream(containerFile(), std::ios::binary | std::ios::trunc)
+          .write(reinterpret_cast<const char*>(original.data()),
+                 static_cast<std::streamsize>(original.size()));
+    }
+    ASSERT_FALSE(pub.empty());
+  };
+
+  unsigned char ox[32], oy[32];
+  genSm2("other");
+  ASSERT_EQ(readSm2PublicKey("other", ox, oy), 0);
+  Bytes otherPoint(ox, ox + 32);
+  otherPoint.insert(otherPoint.end(), oy, oy + 32);
+  otherPoint.insert(otherPoint.end(), 64, 0xFF);
+  const Bytes sm2Pub = genSm2();
+  tryAll(
+      sm2Pub,
+      {{"digest changed", replaced(kTagSm2SharesDigest, Bytes(32, 0)), 0, true},
+       {"digest gone", erased(kTagSm2SharesDigest), 0, true},
+       {"shares longer", resized({kTagSm2Share1, kTagSm2Share2}, 16), 0, true},
+       {"public record longer", resized({kTagSm2PublicKey}, 7), 0, true},
+       {"another key's point", replaced(kTagSm2PublicKey, otherPoint), 0, false},
+       {"share a byte short", resized({kTagSm2Share2}, -1), missing, false}},
+      [&](Bytes* sig) {
+        sig->assign(64, 0);
+        int len = 64;
+        return XQ_Sof_SM2Sign(kName, kPin, msg.data(), 4, sig->data(), &len);
+      },
+      [&](const Bytes& sig) {
+        int valid = 0;
+        XQ_Sof_SM2Verify(msg.data(), 4, sig.data(), 64, sm2Pub.data(),
+                         static_cast<int>(sm2Pub.size()), &valid);
+        return valid;
+      });
+
+  Bytes rsaPub(400);
+  int rsaLen = 400;
+  ASSERT_EQ(XQ_Sof_GenRSASplitKeyPair(1024, kName, kPin, rsaPub.data(), &rsaLen), 0);
+  rsaPub.resize(static_cast<size_t>(rsaLen));
+  tryAll(
+      rsaPub,
+      {{"digest changed", replaced(kTagRsaSharesDigest, Bytes(32, 0)), 0, true},
+       {"digest gone", erased(kTagRsaSharesDigest), 0, true},
+       {"shares longer", resized({kTagRsaShare1, kTagRsaShare2}, 3), 0, true},
+       {"share a byte short", resized({kTagRsaShare1}, -1), missing, false}},
+      [&](Bytes* sig) {
+        sig->assign(128, 0);
+        int len = 128;
+        return XQ_Sof_RSASign(1024, 1, kName, kPin, msg.data(), 4, sig->data(), &len);
+      },
+      [&](const Bytes& sig) {
+        int valid = 0;
+        XQ_Sof_RSAVerify(0, 1, msg.data(), 4, sig.data(), 128, rsaPub.data(), rsaLen, &valid);
+        return valid;
+      });
+
+  const Bytes eccPub = genEcc(4);
+  tryAll(
+      eccPub,
+      {{"digest changed", replaced(kTagEccPrivateKeyDigest, Bytes(32, 0)), 0, true},
+       {"digest gone", erased(kTagEccPrivateKeyDigest), 0, true},
+       {"private record longer", resized({kTagEccPrivateKey}, 9), 0, true},
+       {"length records longer", resized({kTagEccPublicKeyLength, kTagEccPrivateKeyLength}, 4), 0,
+        true},
+       {"public record longer", resized({kTagEccPublicKey}, 2), 0, true},
+       {"private record a byte short", resized({kTagEccPrivateKey}, -1), missing, false},
+       {"public record a byte short", resized({kTagEccPublicKey}, -1), missing, false}},
+      [&](Bytes* sig) {
+        sig->assign(160, 0);
+        int len = 160;
+        const int r = XQ_Sof_ECCSign(4, 4, kName, kPin, msg.data(), 4, sig->data(), &len);
+        sig->resize(static_cast<size_t>(len));
+        return r;
+      },
+      [&](const Bytes& sig) {
+        int valid = 0;
+        XQ_Sof_ECCVerify(4, 4, msg.data(), 4, sig.data(), static_cast<int>(sig.size()),
+                         eccPub.data(), static_cast<int>(eccPub.size()), &valid);
+        return valid;
+      });
 }
 
 // A public record changed on disk would sign with the real key and hand out

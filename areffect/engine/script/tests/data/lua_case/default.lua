@@ -71,7 +71,7 @@ P:delete_root(built)
 check(ae.LandMark.PAUSE == 1 and ae.LandMark.RUNNING == 0, "store states")
 ae.LandMark:get_instance():set_data_update_state(ae.LandMark.PAUSE)
 
--- Delayed calls fire on the engine's frames.
+-- Delayed calls, fired by the embedding side's timer check.
 delayed = 0
 function on_delay() delayed = delayed + 1 end
 ae.LuaUtils:call_function_after_delay(50, "on_delay")

@@ -120,5 +120,7 @@ QCoro::Task<std::string> NativeInfo::getDynamicConfigEnv() {
 QCoro::Task<std::string> NativeInfo::getJsSdkVersion() {
   const auto answer =
       co_await Api2HostProxy::getInstance().toHostMessage(normal("event_get_jssdk_version"));
+  // Hosts answer the version as a text or as an integer.
+  if (answer.is<int32_t>() || answer.is<int64_t>()) co_return std::to_string(answer.longValue());
   co_return textAnswer(answer, "event_get_jssdk_version");
 }

@@ -23,5 +23,7 @@ class NativeInfo {
   // An answer that is not a list is logged and read as an empty list.
   static QCoro::Task<channels::EncodableList> getPhoneContactInfoWith(channels::EncodableList list);
   static QCoro::Task<std::string> getDynamicConfigEnv();
+  // The script bridge's version as a text; an integer answer as its decimal
+  // text. Any other answer fails with HostAnswerTypeError.
   static QCoro::Task<std::string> getJsSdkVersion();
 };

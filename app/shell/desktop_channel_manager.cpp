@@ -6,6 +6,7 @@
 
 #include "app/meeting/state/conf_engine_state_util.h"
 #include "app/services/api2_front_impl.h"
+#include "app/services/api2_host.h"
 #include "app/services/json_params.h"
 #include "app/services/json_text.h"
 #include "app/services/llm_request.h"
@@ -102,11 +103,11 @@ void toHandler(const Handler& handler, const std::string& event, Args&&... args)
 }
 
 QCoro::Task<> ignoreAnswer(QCoro::Task<EncodableValue> request) {
-  // Requests that do not wait lose the host's failures, as they lose its answers.
+  // Requests that do not wait lose the host's failures, as they lose its
+  // answers; any other failure is the engine's uncaught error.
   try {
     co_await std::move(request);
-  } catch (const std::exception& e) {
-    LogUtil::waring("DesktopChannelManager", std::string("request failed: ") + e.what());
+  } catch (const HostChannelError&) {
   }
 }
 

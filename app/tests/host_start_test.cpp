@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -132,9 +133,9 @@ TEST(HostStartTest, HelpListsTheAppsPagesBeforeAnythingStarts) {
   for (const char* part :
        {"Float pages (--float PAGE [--param JSON]); these show without --param:",
         "conf_member_rename",
-        "conf_audio_menu, conf_speaker_menu: \"originX\", \"originY\" (the arrow's tip",
-        R"(--float conf_audio_menu --param '{"originX":300,"originY":300,"mic":true,"speaker":true}')",
-        "conf_share_detail: ",
+        "conf_audio_menu, conf_speaker_menu: \"mic\", \"speaker\": true or false",
+        "coordinates; 300, 300 when neither is given)",
+        R"(--float conf_audio_menu --param '{"mic":true,"speaker":true}')", "conf_share_detail: ",
         "--float conf_share_detail --param '{\"detail\":", "--float conf_white_board_menu --param"})
     EXPECT_TRUE(has(run.out, part)) << part << "\n" << run.out;
   EXPECT_FALSE(has(run.err, "starting engine")) << run.err;
@@ -213,9 +214,8 @@ TEST(HostStartTest, AFloatPageThatNeedsParametersIsRefusedWithoutThem) {
     EXPECT_FALSE(QFile::exists(file)) << page;
   }
   const HostRun audio = runHost({"--data-dir", dir.filePath("data"), "--float", "conf_audio_menu"});
-  EXPECT_TRUE(has(
-      audio.err,
-      R"(for example: --float conf_audio_menu --param '{"originX":300,"originY":300,"mic":true,"speaker":true}')"))
+  EXPECT_TRUE(has(audio.err,
+                  R"(for example: --float conf_audio_menu --param '{"mic":true,"speaker":true}')"))
       << audio.err;
 }
 
@@ -228,9 +228,14 @@ TEST(HostStartTest, AFloatPageWhoseParametersAreWrongFailsNamingIt) {
     const char* param;
     const char* why;
   } cases[] = {
-      {"conf_audio_menu", "{}", "\"originX\" is absent"},
+      // The host gives the origin its opener would: what is wrong is named.
+      {"conf_audio_menu", "{}", "audio menu: \"mic\" is not a truth value"},
+      {"conf_audio_menu", R"({"mic":"yes","speaker":true})",
+       "audio menu: \"mic\" is not a truth value"},
       {"conf_audio_menu", R"({"originX":1,"originY":1})",
        "audio menu: \"mic\" is not a truth value"},
+      // Half an origin is the caller's: the other half is not made up.
+      {"conf_audio_menu", R"({"originX":1,"mic":true,"speaker":true})", "\"originY\" is absent"},
       {"conf_speaker_menu", R"({"originX":1,"originY":1,"mic":true,"speaker":1})",
        "audio menu: \"speaker\" is not a truth value"},
       {"conf_share_detail", R"({"detail":{}})", "\"is_anonymous\" is not a truth value"},
@@ -305,6 +310,56 @@ TEST(HostStartTest, EveryFloatPageDrawsAloneWithTheParametersTheHelpGives) {
         EXPECT_EQ(qAlpha(picture.pixel(corner)), 0) << name << " at " << corner.x();
     }
   }
+}
+
+// The words of a command as a shell splits it: at blanks outside single
+// quotes, the quotes taken away.
+QStringList shellWords(const QString& command) {
+  QStringList words;
+  QString word;
+  bool quoted = false, inWord = false;
+  for (const QChar c : command) {
+    if (c == '\'') {
+      quoted = !quoted;
+      inWord = true;
+    } else if (c == ' ' && !quoted) {
+      if (inWord) words << word;
+      word.clear();
+      inWord = false;
+    } else {
+      word += c;
+      inWord = true;
+    }
+  }
+  if (inWord) words << word;
+  return words;
+}
+
+// README's examples of float pages, word for word: each shows its page, and
+// the start ends with 0 once the picture is written.
+TEST(HostStartTest, ReadmesFloatPageExamplesShowTheirPages) {
+  QFile readme(VELACORD_README);
+  ASSERT_TRUE(readme.open(QIODevice::ReadOnly | QIODevice::Text)) << VELACORD_README;
+  // An example may be wrapped over two lines within its code span.
+  const QString text = QString::fromUtf8(readme.readAll()).simplified();
+  const QRegularExpression example(QStringLiteral("`(--float [a-z_]+( [^`]*)?)`"));
+  QTemporaryDir dir;
+  int n = 0, withParam = 0;
+  for (auto match = example.globalMatch(text); match.hasNext();) {
+    const QStringList words = shellWords(match.next().captured(1));
+    withParam += words.contains("--param");
+    const QString file = dir.filePath(QString("readme-%1.png").arg(++n));
+    const HostRun run = runHost(QStringList{"--data-dir", dir.filePath("data")} + words +
+                                QStringList{"--screenshot", file});
+    const std::string name = words.join(' ').toStdString();
+    EXPECT_EQ(run.exitCode, 0) << name << "\n" << run.err;
+    EXPECT_FALSE(has(run.err, "could not be shown")) << name << "\n" << run.err;
+    const QImage picture(file);
+    ASSERT_FALSE(picture.isNull()) << name;
+    EXPECT_FALSE(oneColour(picture)) << name;
+  }
+  EXPECT_GE(n, 3) << "README's float pages: the dial pad, the rename dialog, the audio menu";
+  EXPECT_GE(withParam, 1) << "README shows a float page with --param";
 }
 
 // A float page without --page is the float panel's window alone: its

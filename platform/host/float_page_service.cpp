@@ -2,6 +2,7 @@
 
 #include <QLoggingCategory>
 #include <map>
+#include <set>
 
 #include "platform/channels/standard_codec.h"
 #include "platform/engine/window_frame.h"
@@ -137,9 +138,24 @@ void FloatPageService::onShow(EngineId opener, const std::string& params) {
              link ? link->info().lang : std::string("zh"));
 }
 
+Json FloatPageService::standaloneParam(const std::string& page, Json param) {
+  // The device, share and manage menus of the meeting's bars: their openers
+  // give the point of the button they belong to.
+  static const std::set<std::string> kOnOrigin = {"conf_audio_menu", "conf_speaker_menu",
+                                                  "conf_camera_menu", "conf_share_menu",
+                                                  "conf_manage_menu"};
+  if (!param.is_object()) param = Json::object();
+  if (kOnOrigin.count(page) && !param.contains("originX") && !param.contains("originY")) {
+    param["originX"] = kStandaloneOrigin[0];
+    param["originY"] = kStandaloneOrigin[1];
+  }
+  return param;
+}
+
 void FloatPageService::showStandalone(const std::string& page, Json param,
                                       const std::string& lang) {
-  show(Current{0, page, std::move(param)}, standaloneFrame(page), true, lang);
+  show(Current{0, page, standaloneParam(page, std::move(param))}, standaloneFrame(page), true,
+       lang);
 }
 
 void FloatPageService::show(Current page, const WindowFrame& frame, bool visible,

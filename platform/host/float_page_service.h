@@ -20,7 +20,8 @@
 //
 // showStandalone opens the panel on a page without an opener (the host's
 // --float option); pages that do not place themselves get the frame their
-// openers in the meeting window give them.
+// openers in the meeting window give them, and the menus that stand on the
+// point their opener gives get one when the parameters give none.
 #include <QObject>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -63,6 +64,13 @@ class FloatPageService : public QObject {
 
   // The frame a page starts at when it is shown without an opener.
   static WindowFrame standaloneFrame(const std::string& page);
+  // The parameters a page is shown with without an opener: `param` (none is
+  // an empty map), where a menu that stands on the arrow's tip its opener
+  // gives ("originX", "originY") is given kStandaloneOrigin when `param`
+  // names neither.
+  static nlohmann::ordered_json standaloneParam(const std::string& page,
+                                                nlohmann::ordered_json param);
+  static constexpr double kStandaloneOrigin[2] = {300, 300};
 
  private:
   void onShow(EngineId opener, const std::string& params);

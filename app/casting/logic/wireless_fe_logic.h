@@ -46,6 +46,9 @@ class WirelessFeLogic : public MultimediaInviteAckNotifyDelegate {
   static QCoro::Task<void> startConnect(StartConnectRequestParam param);
   static QCoro::Task<void> _startConnectDirectly(int64_t mode, std::string code, std::string name, bool shareAudio,
                                                  std::vector<std::string> otherCodes);
+  // The further boxes of a started cast, added in one call; logged also
+  // when there are none.
+  static void _startAppendScreen(const std::vector<std::string>& codes);
   // The host's "mode_change": restarts a running cast in the new mode, with
   // the same box, room and audio sharing.
   static void modeChange(std::optional<int64_t> mode);

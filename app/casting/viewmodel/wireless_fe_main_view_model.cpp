@@ -214,8 +214,7 @@ QCoro::Task<void> WirelessFeLogic::_startConnectDirectly(int64_t mode, std::stri
     if (status == kCasting) {
       WirelessNativeInfo::startConnect(codeOf(state), true, 1);
       WirelessNativeInfo::airplayStatusChange();
-      if (!otherCodes.empty())
-        WirelessLogic::appendScreens(otherCodes);  // failures are logged there
+      _startAppendScreen(otherCodes);
     } else if (status != kIgnored && status != kNoPermission) {
       WirelessNativeInfo::startConnect(code, false, status == 4044 || status == 4045 ? *status : 1);
     }
@@ -225,6 +224,13 @@ QCoro::Task<void> WirelessFeLogic::_startConnectDirectly(int64_t mode, std::stri
                    "_startConnectDirectly::" + engine::describeError(std::current_exception()));
     WirelessNativeInfo::startConnect(code, false, 1);
   }
+}
+
+void WirelessFeLogic::_startAppendScreen(const std::vector<std::string>& codes) {
+  std::string listed;
+  for (const std::string& code : codes) listed += (listed.empty() ? "" : ",") + code;
+  LogUtil::info("QZWirelessFeLogic", "_startAppendScreen::[" + listed + "]");
+  if (!codes.empty()) WirelessLogic::appendScreens(codes);  // failures are logged there
 }
 
 void WirelessFeLogic::modeChange(std::optional<int64_t> mode) {

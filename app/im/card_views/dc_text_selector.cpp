@@ -339,7 +339,7 @@ DCViewPtr DCTextSelector::generateView(const LayoutParams& params, const DCMargi
     view.searchMode = searchMode;
     view.defaultRequest = isDefaultRequest;
     view.searchType = searchType;
-    view.expand = expand.empty() ? std::string() : bounded_json::dump(expand);
+    view.expand = expand;
     view.mode = mode;
     view.selectAll = isSelectAll;
     view.limit = limit;

@@ -88,7 +88,7 @@ class DCTextSelector : public DCInputWidget {
   std::string searchType;
   int64_t isSelectAll = 0;
   using Search = std::function<QCoro::Task<std::vector<SearchOption>>(
-      std::string query, std::string type, std::string expand)>;
+      std::string query, std::string type, nlohmann::ordered_json expand)>;
   // The related search of the search ways; the engine's unless a test gives its own.
   Search search;
 

@@ -707,7 +707,7 @@ void MyClickableRowState::onCommittedText() {
 void MyClickableRowState::startSearch(const std::string& query) {
   auto search = view_.search;
   if (!search) {
-    search = [](std::string q, std::string type, std::string expand) {
+    search = [](std::string q, std::string type, nlohmann::ordered_json expand) {
       return DynamicEngineLogic::getInstance().searchRelated(std::move(q), std::move(type),
                                                              std::move(expand));
     };

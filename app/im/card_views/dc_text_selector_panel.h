@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,7 +32,7 @@ class QScrollArea;
 // What one build of the element hands its field.
 struct MyClickableRow {
   using Search = std::function<QCoro::Task<std::vector<SearchOption>>(
-      std::string query, std::string type, std::string expand)>;
+      std::string query, std::string type, nlohmann::ordered_json expand)>;
   // The option lists, the draft flags and the card id live in the element.
   std::weak_ptr<DCTextSelector> element;
   bool enabled = true;
@@ -44,8 +45,8 @@ struct MyClickableRow {
   int64_t searchMode = 1;
   bool defaultRequest = false;
   std::string searchType;
-  // The expand parameters as JSON text, "" without any.
-  std::string expand;
+  // The expand parameters, an empty map without any.
+  nlohmann::ordered_json expand = nlohmann::ordered_json::object();
   int64_t mode = 0;
   int64_t selectAll = 0;
   int64_t limit = 2147483647;

@@ -641,9 +641,8 @@ void ContainerWithDynamic::onTextChanged() {
   auto search = s_.search;
   if (!search) {
     search = [](std::string q, std::string type, json expand) {
-      return DynamicEngineLogic::getInstance().searchRelated(
-          std::move(q), std::move(type),
-          expand.empty() ? std::string() : bounded_json::dump(expand));
+      return DynamicEngineLogic::getInstance().searchRelated(std::move(q), std::move(type),
+                                                             std::move(expand));
     };
   }
   std::weak_ptr<bool> alive = alive_;

@@ -646,7 +646,7 @@ QCoro::Task<json> DynamicEngineLogic::getFriendByUserId(json userIds) {
 
 QCoro::Task<std::vector<SearchOption>> DynamicEngineLogic::searchRelated(std::string query,
                                                                          std::string type,
-                                                                         std::string expand) {
+                                                                         json expand) {
   json answer = json::object();
   try {
     const std::string base =
@@ -654,7 +654,7 @@ QCoro::Task<std::vector<SearchOption>> DynamicEngineLogic::searchRelated(std::st
     json body = json::object();
     body["query"] = query;
     body["type"] = type;
-    if (!expand.empty()) body["expand"] = expand;
+    if (!expand.empty()) body["expand"] = std::move(expand);
     const HttpResponse response = co_await HttpUtils::post(base, HttpBody(std::move(body)));
     if (!response.data.is_object()) throw CardContentError("the answer is no JSON object");
     answer = response.data;

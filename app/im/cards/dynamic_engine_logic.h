@@ -100,9 +100,10 @@ class DynamicEngineLogic {
   QCoro::Task<nlohmann::ordered_json> getFriend(std::string id);
   QCoro::Task<nlohmann::ordered_json> getFriendByUserId(nlohmann::ordered_json userIds);
 
-  // Related search on the work service; any failure gives an empty list.
+  // Related search on the work service, with the expand parameters when
+  // there are any; any failure gives an empty list.
   QCoro::Task<std::vector<SearchOption>> searchRelated(std::string query, std::string type,
-                                                       std::string expand);
+                                                       nlohmann::ordered_json expand);
   // Posts with the host's heads for the address; the body must be a JSON
   // object (CardContentError otherwise), HTTP failures are errors of the task.
   QCoro::Task<nlohmann::ordered_json> sendHttpPost(std::string url, nlohmann::ordered_json body);

@@ -22,22 +22,19 @@ void addMeetingBarsFloatPages(GlobalFloatingPanelRoutes& routes) {
               R"({"menuItems":[{"type":0,"desc":"Chat","tag":"open_chat"},{"type":1},)"
               R"({"type":0,"desc":"Settings","tag":"setting"}],"menuWidth":-1,)"
               R"("origin":{"x":300,"y":100},"arrowEdge":1})"});
-  // The device, share and manage menus stand on the point their opener gives.
-  constexpr const char* kAnchorForm =
-      R"("originX", "originY" (the arrow's tip, screen coordinates), "arrowEdge" (0 the arrow)"
-      R"( below, 1 above, 2 none))";
+  // The device, share and manage menus stand on the point their opener
+  // gives; shown alone, the dev host gives one when the parameters give none,
+  // so only the audio menus need theirs.
   const GlobalFloatingPanelRoutes::Needs audio{
-      std::string(kAnchorForm) +
-          R"(, "mic", "speaker": true or false (whether the microphones and the speakers are)"
-          R"( listed))",
-      R"({"originX":300,"originY":300,"mic":true,"speaker":true})"};
-  const GlobalFloatingPanelRoutes::Needs anchored{kAnchorForm,
-                                                  R"({"originX":300,"originY":300})"};
+      R"("mic", "speaker": true or false (whether the speakers and the microphones are)"
+      R"( listed), "originX", "originY" (the arrow's tip, screen coordinates; 300, 300 when)"
+      R"( neither is given), "arrowEdge" (0 the arrow below, 1 above, 2 none))",
+      R"({"mic":true,"speaker":true})"};
   routes.add("conf_speaker_menu", object, &AudioDeviceMenuWindow::instance, audio);
   routes.add("conf_audio_menu", object, &AudioDeviceMenuWindow::instance, audio);
-  routes.add("conf_camera_menu", object, &CameraDeviceMenuWindow::instance, anchored);
-  routes.add("conf_share_menu", object, &ShareMenuWindow::instance, anchored);
-  routes.add("conf_manage_menu", object, &MeetingManageMenu::instance, anchored);
+  routes.add("conf_camera_menu", object, &CameraDeviceMenuWindow::instance);
+  routes.add("conf_share_menu", object, &ShareMenuWindow::instance);
+  routes.add("conf_manage_menu", object, &MeetingManageMenu::instance);
   routes.add(
       "conf_more_share_menu_window", object,
       [](const Json& a) -> QWidget* {

@@ -19,6 +19,8 @@ std::optional<double> parsed(const std::string& text, EmptyText empty) {
   while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
   while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
   if (b == e) return empty == EmptyText::zero ? std::optional<double>(0.0) : std::nullopt;
+  // A sign of its own: from_chars takes "-" but not "+".
+  if (text[b] == '+' && b + 1 < e && text[b + 1] != '-' && text[b + 1] != '+') ++b;
   double value = 0;
   auto [end, error] = std::from_chars(text.data() + b, text.data() + e, value);
   if (error != std::errc() || end != text.data() + e) return std::nullopt;

@@ -26,10 +26,10 @@ const Json* given(const Json& map, const char* key);
 // How an empty (or blank) text reads as a number.
 enum class EmptyText { fails, zero };
 
-// A number, or the text of a decimal number (blanks around it allowed), as
-// its value; anything else, an empty text where `empty` is fails, and a
-// value no JSON number can carry (infinite, not a number) raise
-// FloatMenuArgsError naming `key`.
+// A number, or the text of a decimal number (a sign before it and blanks
+// around it allowed), as its value; anything else, an empty text where
+// `empty` is fails, and a value no JSON number can carry (infinite, not a
+// number) raise FloatMenuArgsError naming `key`.
 double numberThroughText(const Json& value, const std::string& key, EmptyText empty);
 // The same for the entry `key` of `map`, which must be there.
 double requiredNumber(const Json& map, const char* key, EmptyText empty);

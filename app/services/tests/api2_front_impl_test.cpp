@@ -253,6 +253,35 @@ TEST_F(Api2FrontImplTest, NativeInfoQuestions) {
   EXPECT_EQ(env.get(), "gray");
 }
 
+// The script bridge's version comes as a text or as an integer; each row:
+// the host's answer and the version text, none where the answer fails.
+TEST_F(Api2FrontImplTest, TheScriptBridgeVersionIsATextOrAnInteger) {
+  const std::vector<std::pair<Value, std::optional<std::string>>> answers = {
+      {Value("12"), "12"},
+      {Value(int32_t{7}), "7"},
+      {Value(int64_t{5000000000}), "5000000000"},
+      {Value(int64_t{-1}), "-1"},
+      {Value(7.5), std::nullopt},
+      {Value(true), std::nullopt},
+      {Value(), std::nullopt},
+  };
+  for (const auto& [answer, version] : answers) {
+    host.answerHostEvent("event_get_jssdk_version", answer);
+    auto asked = engine::toFuture(NativeInfo::getJsSdkVersion());
+    clock.flush();
+    ASSERT_TRUE(asked.isCompleted());
+    if (version) {
+      EXPECT_EQ(asked.get(), *version);
+    } else {
+      EXPECT_THROW(asked.get(), HostAnswerTypeError) << hostValueTypeName(answer);
+    }
+  }
+  const auto sent = host.sentMessages("event_get_jssdk_version");
+  ASSERT_EQ(sent.size(), answers.size());
+  EXPECT_EQ(sent[0].msgType, "front_msg_type_normal");
+  EXPECT_FALSE(sent[0].params.has_value());
+}
+
 }  // namespace
 
 namespace {

@@ -335,6 +335,29 @@ TEST_F(ChannelManagerTest, HostMessagesReachTheManagerThroughTheBridge) {
   EXPECT_EQ(uncaught.size(), 1u);
 }
 
+// An operation that does not wait loses the host's failures, with nothing
+// logged; a reply that is no answer at all is the engine's uncaught error.
+TEST_F(ChannelManagerTest, RequestsThatDoNotWaitLoseTheHostsFailures) {
+  host.failHostEvent("show_tooltip", "E_FAIL", "no tooltip");
+  host.ignoreHostEvent("hide_tooltip");
+  host.failHostEvent("close_window", "E_GONE", std::nullopt);
+  host.clearSent();
+  manager.showToolTip("tip", QRectF(1, 2, 3, 4));
+  manager.hideToolTip();
+  manager.closeWindow();
+  EXPECT_EQ(sentEvents(),
+            (std::vector<std::string>{"show_tooltip", "hide_tooltip", "close_window"}));
+  EXPECT_TRUE(logLines().empty());
+  EXPECT_TRUE(uncaught.empty());
+
+  host.answerEvent(kApi2HostToHostMessage, "start_drag_window",
+                   [](const Value&) { return std::optional<Value>(Value("no envelope")); });
+  manager.startDragWindow();
+  clock.runUntilIdle();
+  EXPECT_EQ(uncaught.size(), 1u);
+  EXPECT_TRUE(logLines().empty());
+}
+
 // Host events that the manager hands to other modules, pushed by the host
 // through the host-API channel, with the effect they have there.
 class ChannelHandOffTest : public HttpServicesTest {

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/casting/logic/method_channel_vuduvizu_plugin.h"
+#include "app/services/vuduvizu_plugin/log_util.h"
 #include "platform/channels/testing/loopback_messenger.h"
 #include "platform/engine/default_messenger.h"
 #include "platform/engine/testing/virtual_scheduler.h"
@@ -28,6 +31,17 @@ std::string line(const char* who, const State& s) {
 void mainModel(const State& s) { heard().push_back(line("main", s)); }
 void report(const State& s) { heard().push_back(line("report", s)); }
 void childModel(const State& s) { heard().push_back(line("child", s)); }
+
+// The lines of a log line that ends in a stack, a frame a line: the first
+// holds the message and the innermost frame.
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t from = 0;
+  for (size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1)
+    lines.push_back(text.substr(from, end - from));
+  lines.push_back(text.substr(from));
+  return lines;
+}
 
 template <typename T>
 std::string errorOf(const engine::Future<T>& f) {
@@ -350,6 +364,38 @@ TEST_F(WirelessLogicTest, StatesBeforeTheBindingOrUnreadableAreDropped) {
     EXPECT_TRUE(answered) << data;
   }
   EXPECT_EQ(heard().size(), 1u);
+}
+
+// A state the app cannot read and a lookup that fails are logged with the
+// stack that caught them, a frame a line.
+TEST_F(WirelessLogicTest, AFailedStateOrLookupIsLoggedWithItsStack) {
+  std::vector<std::string> lines;
+  vuduvizu_plugin::LogUtil::instance().initLogger(
+      [&lines](const std::string& line) { lines.push_back(line); });
+  channels::MethodChannel pluginEnd(&loop.second(), kVuduvizuChannel);
+  pluginEnd.invokeMethod("getCurrState", channels::EncodableMap{{"data", "{bad"}},
+                         {[](const channels::EncodableValue&) {}, nullptr, nullptr});
+  pluginEnd.setMethodCallHandler(
+      [](const channels::MethodCall&, std::unique_ptr<channels::MethodResult> result) {
+        result->error("E_BUSY", "box busy");
+      });
+  MethodChannelVuduvizuPlugin binding(&loop.first());
+  auto found = binding.search("888888");
+  clock.flush();
+  ASSERT_TRUE(found.isCompleted());
+  EXPECT_EQ(found.get().key, "888888");
+  vuduvizu_plugin::LogUtil::instance().initLogger(nullptr);
+
+  for (const char* start : {"QZVuduvizuPlugin-F::METHOD_GET_CURR_STATE::",
+                            "QZVuduvizuPlugin-F::search::E_BUSY box busy,"}) {
+    const auto line = std::find_if(lines.begin(), lines.end(),
+                                   [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+    ASSERT_NE(line, lines.end()) << start;
+    const std::vector<std::string> frames = linesOf(*line);
+    EXPECT_GE(frames.size(), 3u) << *line;
+    for (const std::string& frame : frames)
+      EXPECT_NE(frame.find("[0x"), std::string::npos) << frame;
+  }
 }
 
 }  // namespace

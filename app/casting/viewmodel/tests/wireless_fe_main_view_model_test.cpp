@@ -583,6 +583,23 @@ TEST_F(WirelessFeMainViewModelTest, AStartAsksBeforeReplacingABusyBoxAndTellsThe
   EXPECT_EQ(uncaught.size(), errors + 1);
 }
 
+// Once the main box casts, its further boxes are added in one logged call;
+// a start without any logs the empty list and adds nothing.
+TEST_F(WirelessFeMainViewModelTest, AStartedCastAddsItsFurtherBoxesInOneLoggedCall) {
+  answerHost();
+  start({{"cast_code", "888888"}, {"other_code", {"777777", "888801"}}, {"mode", 0}});
+  ASSERT_TRUE(fe().isCasting());
+  EXPECT_EQ(logCount("_startAppendScreen::[777777,888801]"), 1u);
+  EXPECT_EQ(callsOf("appendScreens"), Strings{R"({"codes":"[\"777777\",\"888801\"]"})"});
+  WirelessFeLogic::stopConnectDirectly();
+  clock.flush();
+
+  start({{"cast_code", "888888"}, {"mode", 0}});
+  ASSERT_TRUE(fe().isCasting());
+  EXPECT_EQ(logCount("_startAppendScreen::[]"), 1u);
+  EXPECT_EQ(callsOf("appendScreens").size(), 1u) << "nothing more to add";
+}
+
 TEST_F(WirelessFeMainViewModelTest, AModeChangeRestartsTheSameBoxWithItsRoomAndAudioSharing) {
   answerHost();
   start({{"cast_code", "888888"}, {"mode", 0}, {"main_meeting_name", "A1"}, {"share_audio", true}});

@@ -6,6 +6,8 @@
 #include <QTest>
 
 #include "app/devices/host/tests/smart_device_window_fixture.h"
+#include "app/devices/link/event_bus_util.h"
+#include "app/devices/link/linkage_events.h"
 #include "app/devices/models/cur_conf_info_model.h"
 #include "app/shell/controls/double_button_dialog.h"
 
@@ -73,6 +75,20 @@ TEST_F(MoreMenuTest, TheSectionsFollowTheModelWhileTheMenuIsOpen) {
   EXPECT_EQ(menu.entry("全员静音"), nullptr);
   EXPECT_NE(menu.entry("一键呼叫"), nullptr);
   EXPECT_NE(menu.entry("分享会议"), nullptr);
+}
+
+// The device reports smart tracking alone, as its smart-lab notify: the
+// section shows with the tracking switch on.
+TEST_F(MoreMenuTest, ASmartTrackingNotifyAloneOffersTheSmartLab) {
+  ASSERT_NE(inMeeting(), nullptr);
+  SmartDeviceMoreMenu menu(model(), nullptr);
+  ASSERT_FALSE(menu.smartLabShown());
+  device_link::EventBusUtil::fire(device_link::LabEnableChangeEvent("auto_trace", 1));
+  EXPECT_TRUE(settle([&] { return menu.smartLabShown(); }));
+  EXPECT_EQ(model().autoFocusTraceState->autoFocus, -1);
+  EXPECT_EQ(model().autoFocusTraceState->autoTrace, 1);
+  ASSERT_NE(menu.switchOf("智能追踪"), nullptr);
+  EXPECT_TRUE(menu.switchValue("智能追踪"));
 }
 
 TEST_F(MoreMenuTest, WhichEntriesCloseTheMenuAndWhatTheySend) {

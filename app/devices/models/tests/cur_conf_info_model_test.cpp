@@ -181,16 +181,25 @@ TEST_F(CurConfInfoModelTest, ANewHostIsMarkedAndLeadsTheList) {
 }
 
 TEST_F(CurConfInfoModelTest, TheSmartSwitchesPairFocusWithTrace) {
-  // Tracking alone does not offer the area: both fields follow auto focus.
-  model._processIntelligentLabChange("auto_trace", 1);
-  EXPECT_EQ(model.autoFocusTraceState->autoFocus, -1);
-  EXPECT_EQ(model.autoFocusTraceState->autoTrace, -1);
-  model._processIntelligentLabChange("auto_focus", 1);
-  model._processIntelligentLabChange("auto_trace", 0);
-  EXPECT_EQ(model.autoFocusState->state, 1);
+  // Each row: a smart-lab notify, and the pair after it (focus, trace).
+  const struct {
+    const char* action;
+    int64_t enable;
+    int64_t focus, trace;
+  } notifies[] = {
+      // Tracking before any full information: the pair is no longer (-1, -1).
+      {"auto_trace", 1, -1, 1},
+      {"auto_focus", 1, 1, 1},
+      {"auto_trace", 0, 1, 0},
+      {"auto_focus", 0, 0, 0},
+  };
+  for (const auto& n : notifies) {
+    model._processIntelligentLabChange(n.action, n.enable);
+    EXPECT_EQ(model.autoFocusTraceState->autoFocus, n.focus) << n.action << " " << n.enable;
+    EXPECT_EQ(model.autoFocusTraceState->autoTrace, n.trace) << n.action << " " << n.enable;
+  }
+  EXPECT_EQ(model.autoFocusState->state, 0);
   EXPECT_EQ(model.autoTraceState->state, 0);
-  EXPECT_EQ(model.autoFocusTraceState->autoFocus, 1);
-  EXPECT_EQ(model.autoFocusTraceState->autoTrace, 1);
 
   const auto held = model.autoFocusTraceState;
   model._processIntelligentLabChange(std::nullopt, 1);

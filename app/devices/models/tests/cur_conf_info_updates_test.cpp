@@ -144,7 +144,7 @@ TEST_F(CurConfInfoUpdatesTest, TheFullInformationFillsEveryHolderThroughTheBus) 
   EXPECT_EQ(model.maxPageState->maxPage, 3);
   EXPECT_TRUE(model.hideInfoBarState->isHide);
   EXPECT_EQ(model.autoFocusTraceState->autoFocus, 1);
-  EXPECT_EQ(model.autoFocusTraceState->autoTrace, 1);
+  EXPECT_EQ(model.autoFocusTraceState->autoTrace, 0);
   EXPECT_EQ(model._curCameraZoomSize, 150);
   EXPECT_EQ(model._cameraX, 0.25);
   EXPECT_TRUE(model.zoomInState->enable);
@@ -221,6 +221,7 @@ TEST_F(CurConfInfoUpdatesTest, MissingPartsOfTheFullInformationFallBackAsTheDevi
   EXPECT_EQ(model.curModeState->mode, device_link::kLocalNormalMode);
   EXPECT_EQ(model._curCameraZoomSize, model._maxCameraZoomSize);
   EXPECT_EQ(model.autoFocusTraceState->autoFocus, -1);
+  EXPECT_EQ(model.autoFocusTraceState->autoTrace, -1);
   EXPECT_EQ(model._chatPopState->state, -1);
   EXPECT_EQ(model.batchCallShowTipsThresholdLimit->limit, 100);
 }

@@ -252,10 +252,13 @@ TEST_F(MyClickableRowTest, PanelHeightsCountTheSelectAllRowOnlyInModeOne) {
 // answer is the one shown.
 TEST_F(MyClickableRowTest, AnOlderRemoteAnswerArrivingLastIsDropped) {
   std::vector<std::string> asked;
-  show(R"(searchMode="2" isDefaultRequest="true" type="staff")", optionsContent({}));
-  selector->search = [&asked](std::string q, std::string type,
-                              std::string) -> QCoro::Task<std::vector<SearchOption>> {
+  std::vector<json> expands;
+  show(R"(searchMode="2" isDefaultRequest="true" type="staff" expand="dept")",
+       optionsContent({}) + R"(<text id="dept" c="eng"/>)");
+  selector->search = [&asked, &expands](std::string q, std::string type,
+                                        json expand) -> QCoro::Task<std::vector<SearchOption>> {
     asked.push_back(q + "/" + type);
+    expands.push_back(std::move(expand));
     co_await engine::delay(q == "a" ? 500 : 100);
     if (q == "none") co_return std::vector<SearchOption>{};
     co_return std::vector<SearchOption>{SearchOption{q, q, "result " + q}};
@@ -287,6 +290,8 @@ TEST_F(MyClickableRowTest, AnOlderRemoteAnswerArrivingLastIsDropped) {
   EXPECT_TRUE(field->noResultShown());
   EXPECT_EQ(field->panelBox().height(), 72);
   EXPECT_EQ(asked, (std::vector<std::string>{"a/staff", "ab/staff", "/staff", "none/staff"}));
+  // Every search carries the expand parameters as a map.
+  EXPECT_EQ(expands, std::vector<json>(4, json{{"dept", "eng"}}));
 }
 
 // A search-form draft as the field writes it.

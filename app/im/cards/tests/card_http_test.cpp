@@ -35,18 +35,29 @@ TEST_F(CardHttpTest, RelatedSearchPostsTheQueryAndReadsOptions) {
     ex->respondJson(200, R"({"code":200,"data":[{"id":"1","name":"One","desc":"d"},)"
                          R"({"id":"2","name":"Two","isSelected":true}]})");
   });
-  auto withExpand = start(logic.searchRelated("on", "user", "x"));
-  ASSERT_TRUE(settle(withExpand));
-  const auto options = withExpand.get();
-  ASSERT_EQ(options.size(), 2u);
-  EXPECT_EQ(options[0].name, "One");
-  EXPECT_TRUE(options[1].isSelected);
-  auto withoutExpand = start(logic.searchRelated("on", "user", ""));
-  ASSERT_TRUE(settle(withoutExpand));
-  ASSERT_EQ(server.requests().size(), 2u);
-  EXPECT_EQ(server.requests()[0].method, "POST");
-  EXPECT_EQ(server.requests()[0].body, R"({"query":"on","type":"user","expand":"x"})");
-  EXPECT_EQ(server.requests()[1].body, R"({"query":"on","type":"user"})");
+  // Each row: the expand parameters, and the body posted: the map itself
+  // under "expand", and no "expand" for an empty map.
+  const struct {
+    json expand;
+    std::string body;
+  } cases[] = {
+      {json{{"dept", "eng"}}, R"({"query":"on","type":"user","expand":{"dept":"eng"}})"},
+      {json{{"ids", {"1", "2"}}, {"form", {{"a", 1}}}},
+       R"({"query":"on","type":"user","expand":{"ids":["1","2"],"form":{"a":1}}})"},
+      {json::object(), R"({"query":"on","type":"user"})"},
+  };
+  for (const auto& c : cases) {
+    server.clearRequests();
+    auto search = start(logic.searchRelated("on", "user", c.expand));
+    ASSERT_TRUE(settle(search)) << c.body;
+    const auto options = search.get();
+    ASSERT_EQ(options.size(), 2u);
+    EXPECT_EQ(options[0].name, "One");
+    EXPECT_TRUE(options[1].isSelected);
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].method, "POST");
+    EXPECT_EQ(server.requests()[0].body, c.body);
+  }
   const auto askedUrl = json::parse(*host.sentMessages("event_get_server_url")[0].params);
   EXPECT_EQ(askedUrl["path"], "/flow-engine/api/gc/card-search");
   EXPECT_EQ(askedUrl["configKey"], "");
@@ -69,7 +80,7 @@ TEST_F(CardHttpTest, RelatedSearchFailuresGiveAnEmptyList) {
     server.route("/flow-engine/api/gc/card-search",
                  [status = a.status, body = a.body](auto ex) { ex->respondJson(status, body); });
     host.clearSent();
-    auto result = start(logic.searchRelated("q", "t", ""));
+    auto result = start(logic.searchRelated("q", "t", json::object()));
     ASSERT_TRUE(settle(result)) << a.body;
     EXPECT_TRUE(result.get().empty()) << a.status << " " << a.body;
     const auto lines = logLines();
@@ -89,7 +100,7 @@ TEST_F(CardHttpTest, RelatedSearchThatListsNoOptionsFails) {
         R"({"code":200,"data":[{"id":"1"},{"id":2}]})"}) {
     server.route("/flow-engine/api/gc/card-search",
                  [body = std::string(body)](auto ex) { ex->respondJson(200, body); });
-    auto result = start(logic.searchRelated("q", "t", ""));
+    auto result = start(logic.searchRelated("q", "t", json::object()));
     ASSERT_TRUE(settle(result)) << body;
     EXPECT_THROW(result.get(), CardContentError) << body;
   }

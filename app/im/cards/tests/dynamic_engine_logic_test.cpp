@@ -420,10 +420,16 @@ TEST_F(DynamicEngineLogicTest, ScriptBridgeVersionCheck) {
   clock.flush();
   EXPECT_THROW(refused.get(), HostChannelError);
   EXPECT_THROW(check.get(), HostChannelError);
+  // The version answered as an integer reads as that version.
   host.answerHostEvent("event_get_jssdk_version", Value(int64_t{7}));
-  auto noText = engine::toFuture(engineLogic.getJsSdkVersion());
+  auto integer = engine::toFuture(engineLogic.getJsSdkVersion());
   clock.flush();
-  EXPECT_THROW(noText.get(), HostAnswerTypeError);
+  EXPECT_EQ(integer.get(), 7);
+  host.answerHostEvent("event_get_jssdk_version", Value(int32_t{12}));
+  IDCAbilityJs fromInteger;
+  auto checked = engine::toFuture(fromInteger.versionValid(13));
+  clock.flush();
+  EXPECT_FALSE(checked.get());
 }
 
 TEST_F(DynamicEngineLogicTest, BrowserEventsReachTheLastListener) {

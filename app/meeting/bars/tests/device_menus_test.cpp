@@ -129,6 +129,9 @@ TEST_F(DeviceMenusTest, TheAnchorIsReadFromItsArgumentsOrTheMenuFails) {
       {{{"originX", " 12.25 "}, {"originY", "7"}, {"arrowEdge", 1}}, {12.25, 7}, ArrowEdge::top},
       {{{"originX", 0}, {"originY", 0}, {"arrowEdge", 2}}, {0, 0}, ArrowEdge::none},
       {{{"originX", 0}, {"originY", 0}, {"arrowEdge", nullptr}}, {0, 0}, ArrowEdge::bottom},
+      // A text with its sign, as the text form of a number may have it.
+      {{{"originX", "+5"}, {"originY", " -2.5e1 "}}, {5, -25}, ArrowEdge::bottom},
+      {{{"originX", "+.5"}, {"originY", "+7."}}, {0.5, 7}, ArrowEdge::bottom},
   };
   for (const Case& c : read) {
     SCOPED_TRACE(c.args.dump());
@@ -143,6 +146,14 @@ TEST_F(DeviceMenusTest, TheAnchorIsReadFromItsArgumentsOrTheMenuFails) {
       {{"originX", 1}},
       {{"originX", ""}, {"originY", 1}},
       {{"originX", "x"}, {"originY", 1}},
+      {{"originX", "+"}, {"originY", 1}},
+      {{"originX", "++5"}, {"originY", 1}},
+      {{"originX", "+-5"}, {"originY", 1}},
+      {{"originX", "+ 5"}, {"originY", 1}},
+      // No frame the host reads as JSON stands at a place no number holds.
+      {{"originX", "NaN"}, {"originY", 1}},
+      {{"originX", 1}, {"originY", "-Infinity"}},
+      {{"originX", "1e999"}, {"originY", 1}},
       {{"originX", true}, {"originY", 1}},
       {{"originX", nullptr}, {"originY", 1}},
       {{"originX", 1}, {"originY", 1}, {"arrowEdge", 3}},

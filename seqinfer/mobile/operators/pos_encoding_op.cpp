@@ -111,8 +111,12 @@ class PosEncodingOp : public Operator {
           _attributes->get_single_attribute<int32_t>("version1_duration_dim", -1);
       KESTO_CHECK(_version1_duration_times >= 0, false);
     }
-    // Values are read as floats; checked after the model's own checks.
-    KESTO_CHECK(all_float32(*this), false);
+    // Values are read as floats; checked after the model's own checks. The
+    // one-input code reads only x's shape, the learned table (input 3) is the
+    // look-up's to take, and further inputs are not read.
+    const size_t read = _encoding_type != "scorelib" ? input_num : input_num == 1u ? 0 : 3;
+    for (size_t i = 0; i < read; ++i) KESTO_CHECK(holds_floats({_inputs[i]}), false);
+    KESTO_CHECK(holds_floats({_outputs[0]}), false);
     return true;
   }
 

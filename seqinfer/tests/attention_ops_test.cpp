@@ -3,6 +3,8 @@
 // model and input with its report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,55 @@ TEST(AttentionOpsTest, AttentionPoolingMatchesReference) {
     OpGraph three(pooling_model(c, 1));
     ASSERT_TRUE(three.run({{c.f("x"), {T, W, 1}}})) << c.name;
     expect_all_near(three.y(0), c.a.at("y"), c.name + " 3-D");
+  }
+}
+
+// "v1" and "v2" ignore a third input, which may then be of any kind.
+TEST(AttentionOpsTest, AnUnreadThirdInputMayBeOfAnyKind) {
+  for (const auto& c : named_cases("attention")) {
+    if (c.i("version") == 3) continue;
+    OpModel m = attention_model(c);
+    OpInput bytes = OpInput::Unset("unread", {3});
+    bytes.data_type = 3;
+    m.inputs.push_back(bytes);
+    OpGraph g(m);
+    ASSERT_NE(g.graph, nullptr) << c.name;
+    ASSERT_TRUE(g.run(attention_fed(c))) << c.name;
+    expect_all_near(g.y(), c.a.at("y"), c.name);
+  }
+}
+
+// The pooling's weights go to the product: INT8 ones with one scale per
+// stored row give the float weights' result within the 8-bit quantisation
+// of the sequence and the scores. One scale per column would scale the
+// results by the wrong factors and is refused.
+TEST(AttentionOpsTest, PoolingTakesRowScaledInt8Weights) {
+  for (const auto& c : named_cases("attention_pooling")) {
+    const int B = c.i("B"), T = c.i("T"), W = c.i("W"), a = c.i("a_dim"), r = c.i("r_dim");
+    const std::vector<int32_t> x_dims =
+        B == 1 ? std::vector<int32_t>{T, W} : std::vector<int32_t>{B, 1, T, W};
+    const auto [from_bytes, from_floats] = int8_and_float_models(
+        pooling_model(c, 2),
+        {{1, int8_table("w1", a, W, true)}, {2, int8_table("w2", r, a, true)}});
+    OpGraph q(from_bytes), f(from_floats);
+    ASSERT_NE(q.graph, nullptr) << c.name;
+    ASSERT_NE(f.graph, nullptr) << c.name;
+    ASSERT_TRUE(q.run({{c.f("x"), x_dims}})) << c.name;
+    ASSERT_TRUE(f.run({{c.f("x"), x_dims}})) << c.name;
+    for (int o = 0; o < 2; ++o) {
+      const std::vector<float> yq = q.y(o), yf = f.y(o);
+      ASSERT_EQ(yq.size(), yf.size()) << c.name;
+      float top = 0;
+      for (float v : yf) top = std::max(top, std::fabs(v));
+      ASSERT_GT(top, 0.0f) << c.name;
+      for (size_t k = 0; k < yq.size(); ++k) EXPECT_NEAR(yq[k], yf[k], 0.03f * top) << c.name << k;
+    }
+    for (int layer : {1, 2}) {
+      OpModel cols = pooling_model(c, 1);
+      cols.inputs[layer] =
+          layer == 1 ? int8_table("w1", a, W, false).bytes : int8_table("w2", r, a, false).bytes;
+      expect_refused(cols, {}, "an INT8 weight has one scale per row");
+    }
   }
 }
 

@@ -73,6 +73,32 @@ TEST(LiptransferRnnOpTest, ImagesFollowTheReferenceWholeAndInCalls) {
   expect_layer_near(g.y(), rows_of(want, 400, 1, T - 1), "second call");
 }
 
+// The gates read the first 3H columns of the input and recurrent weights and
+// the first 3H values of the input bias: wider ones, whatever their further
+// columns hold, give the reference images.
+TEST(LiptransferRnnOpTest, WiderGateWeightsAreReadForTheirFirstColumns) {
+  const NamedCase c = layer_case("liptransfer_rnn", "small");
+  const int32_t T = c.i("T"), Dx = c.i("Dx"), H = c.i("H"), P = c.i("P");
+  const auto wider = [](const std::vector<float>& m, int32_t rows, int32_t cols) {
+    std::vector<float> w;
+    for (int32_t r = 0; r < rows; ++r) {
+      w.insert(w.end(), m.begin() + int64_t{r} * cols, m.begin() + int64_t{r + 1} * cols);
+      w.insert(w.end(), {50.0f, -50.0f});
+    }
+    return w;
+  };
+  OpModel m = lip_model(c);
+  m.inputs[1] = OpInput::Const("w1", {P, 3 * H + 2}, wider(c.f("w1"), P, 3 * H));
+  m.inputs[3] = OpInput::Const("w3", {H, 3 * H + 2}, wider(c.f("w3"), H, 3 * H));
+  m.inputs[2] = OpInput::Const("b2", {3 * H + 2}, wider(c.f("b2"), 1, 3 * H));
+  ReportCapture log;
+  OpGraph g(m);
+  ASSERT_NE(g.graph, nullptr) << log.all();
+  ASSERT_TRUE(g.run({{frames(c, 0, T), {T, Dx}}})) << log.all();
+  expect_layer_near(g.y(), c.f("y"), "images");
+  expect_layer_near(g.state(0), c.f("h"), "state");
+}
+
 TEST(LiptransferRnnOpTest, ZeroDecoderWeightsGiveBlackImages) {
   const NamedCase c = layer_case("liptransfer_rnn", "small");
   OpModel m = lip_model(c);
@@ -174,11 +200,20 @@ TEST(LiptransferRnnOpTest, RefusedModelsAndFrames) {
          m.inputs[18] = OpInput::Const("d6", {575, 128}, std::vector<float>(575 * 128, 0.1f));
        }),
        "each filter is [3, 3, C_out, C_in] with C_out biases"},
-      {"gates of another width", with([&](OpModel& m) {
+      {"input gates narrower", with([&](OpModel& m) {
          m.inputs[1] =
-             OpInput::Const("w1", {P, 3 * H + 3}, std::vector<float>(P * (3 * H + 3), 0.1f));
+             OpInput::Const("w1", {P, 3 * H - 1}, std::vector<float>(P * (3 * H - 1), 0.1f));
        }),
        "input 1 is [P, 3H] and input 2 holds 3H values"},
+      {"an input bias short", with([&](OpModel& m) {
+         m.inputs[2] = OpInput::Const("b2", {3 * H - 1}, std::vector<float>(3 * H - 1, 0.1f));
+       }),
+       "input 1 is [P, 3H] and input 2 holds 3H values"},
+      {"recurrent gates narrower", with([&](OpModel& m) {
+         m.inputs[3] =
+             OpInput::Const("w3", {H, 3 * H - 1}, std::vector<float>(H * (3 * H - 1), 0.1f));
+       }),
+       "input 3 is [H, 3H]"},
       {"recurrent weights of 32-bit integers", with([](OpModel& m) { m.inputs[3].data_type = 2; }),
        "the biases, the recurrent weights and the filters are FLOAT32"},
   };

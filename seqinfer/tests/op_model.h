@@ -47,6 +47,8 @@ struct OpModel {
   int outputs = 1;
   std::vector<AttrSpec> model_attrs;
   uint8_t output_type = 1;
+  // The kind of output i where given, else output_type.
+  std::vector<uint8_t> output_types;
   // Output 0 over input `over` (-1: an output of its own): the input's tensor
   // itself, or a tensor of its own on the input's buffer, as an activation
   // plan may assign.
@@ -80,13 +82,14 @@ struct OpModel {
       }
     }
     for (int i = 0; i < outputs; ++i) {
+      const uint8_t type =
+          static_cast<size_t>(i) < output_types.size() ? output_types[i] : output_type;
       if (i == 0 && over >= 0) {
-        outs.push_back(same_tensor ? ids[over]
-                                   : w.add_tensor("y0", {1}, output_type, buffers[over]));
+        outs.push_back(same_tensor ? ids[over] : w.add_tensor("y0", {1}, type, buffers[over]));
         continue;
       }
       w.add_empty_buffer();
-      outs.push_back(w.add_tensor("y" + std::to_string(i), {1}, output_type, empty_index++));
+      outs.push_back(w.add_tensor("y" + std::to_string(i), {1}, type, empty_index++));
     }
     std::vector<int32_t> graph_fed;
     for (const auto& in : graph_inputs) {
@@ -300,7 +303,7 @@ inline Int8Table int8_table(const char* name, int32_t rows, int32_t cols, bool p
       bytes.bytes.push_back(static_cast<uint8_t>(static_cast<int8_t>(q)));
       values.push_back(static_cast<float>(q) * scale[per_row ? r : j]);
     }
-  while (bytes.bytes.size() % 4) bytes.bytes.push_back(0);
+  // As a model file stores them: the scales right after the codes.
   const std::vector<uint8_t> s = float_bytes(scale);
   bytes.bytes.insert(bytes.bytes.end(), s.begin(), s.end());
   bytes.data_type = 3;

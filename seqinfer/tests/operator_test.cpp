@@ -236,10 +236,17 @@ TEST(OperatorTest, OutputOverAnInputIsRefusedUnlessTheOperatorWorksInPlace) {
   EXPECT_FALSE(reports.contains("cannot write its input in place"));
 }
 
+// An earlier layer's output of one-byte elements, which no float fits.
+OpInput narrow_unread() {
+  OpInput in = OpInput::Unset("unread", {3});
+  in.data_type = 3;
+  return in;
+}
+
 // Operators whose inputs and outputs the model does not count read only the
-// ones they use: with a further input and a further output each gives the
-// output 0 it gives without them, and with fewer than it reads each is
-// refused at set-up.
+// ones they use: with a further input and a further output, both of a kind
+// no float fits, each gives the output 0 it gives without them, and with
+// fewer than it reads each is refused at set-up.
 TEST(OperatorTest, InputsAndOutputsPastThoseReadAreLeftAlone) {
   const auto ints = [](std::vector<int32_t> v) {
     std::vector<uint8_t> b(4 * v.size());
@@ -253,7 +260,7 @@ TEST(OperatorTest, InputsAndOutputsPastThoseReadAreLeftAlone) {
     size_t used_inputs;
     int used_outputs = 1;
     // The inputs added; none where the model's own check counts them.
-    std::vector<OpInput> extra = {OpInput::Const("unread", {3}, {7, 8, 9})};
+    std::vector<OpInput> extra = {narrow_unread()};
   } cases[] = {
       {"sru",
        {"sru", {OpInput::Fed("x")}, {AttrSpec::Int("output_dim", 2)}},
@@ -268,6 +275,10 @@ TEST(OperatorTest, InputsAndOutputsPastThoseReadAreLeftAlone) {
       {"onehot_splice",
        {"onehot_splice", {OpInput::Fed("x")}, {AttrSpec::Ints("range", {3, 5})}},
        {{{2, 4, 0, 1}, {2, 2}}},
+       1},
+      {"sum",
+       {"sum", {OpInput::Fed("x")}, {AttrSpec::Int("dim", 1)}},
+       {{{1, 2, 3, 4, 5, 6}, {2, 3}}},
        1},
       {"cusum",
        {"cusum",
@@ -322,6 +333,8 @@ TEST(OperatorTest, InputsAndOutputsPastThoseReadAreLeftAlone) {
     OpModel more = k.m;
     more.inputs.insert(more.inputs.end(), k.extra.begin(), k.extra.end());
     more.outputs = k.used_outputs + 1;
+    more.output_types.assign(k.used_outputs, k.m.output_type);
+    more.output_types.push_back(3);
     OpGraph g(more);
     if (!g.graph || !g.run(k.fed)) {
       ADD_FAILURE() << k.name << " with a further input and output";
@@ -345,6 +358,151 @@ TEST(OperatorTest, InputsAndOutputsPastThoseReadAreLeftAlone) {
     OpGraph without(short_of);
     EXPECT_EQ(without.graph, nullptr) << k.name;
     EXPECT_TRUE(log.contains("was not true.")) << k.name << ": " << log.all();
+  }
+}
+
+// Operators that take their data as floats whatever its kind: with every
+// tensor they read or write declared as a four-byte kind other than FLOAT32
+// each gives the outputs that FLOAT32 gives, and a one-byte input or output,
+// which has no room for the floats, is refused at set-up.
+TEST(OperatorTest, FourByteKindsAreReadAsFloats) {
+  using A = AttrSpec;
+  const auto k = [](std::string n, std::vector<int32_t> d, std::vector<float> v) {
+    return OpInput::Const(std::move(n), std::move(d), v);
+  };
+  const auto outputs = [](OpModel m, int n) {
+    m.outputs = n;
+    return m;
+  };
+  const std::vector<float> six = {0.5f, -1.25f, 2.0f, 3.5f, -0.75f, 1.0f};
+  const std::vector<float> twelve = {0.1f, 0.4f, -0.2f, 0.3f,  0.9f, -0.5f,
+                                     0.2f, 0.7f, 0.6f,  -0.1f, 0.8f, 0.05f};
+  struct Case {
+    const char* name;
+    OpModel m;
+    std::vector<Fed> fed;
+    // The inputs read as floats; every one when empty.
+    std::vector<size_t> read = {};
+  } cases[] = {
+      {"add_bias", {"add_bias", {OpInput::Fed("x"), k("b", {3}, {1, 2, 3})}}, {{six, {2, 3}}}},
+      {"add_const", fed_op("add_const", 1, {A::Float("scalar", 1.5f)}), {{six, {2, 3}}}},
+      {"add", fed_op("add", 2), {{six, {2, 3}}, {ramp(6), {2, 3}}}},
+      {"mul", fed_op("mul", 2), {{six, {2, 3}}, {ramp(6), {2, 3}}}},
+      {"div", fed_op("div", 2), {{six, {2, 3}}, {ramp(6), {2, 3}}}},
+      {"negative", fed_op("negative", 1), {{six, {2, 3}}}},
+      {"pow", fed_op("pow", 2), {{ramp(6), {2, 3}}, {six, {2, 3}}}},
+      {"log", fed_op("log", 1), {{ramp(6), {2, 3}}}},
+      {"clip",
+       fed_op("clip", 1, {A::Float("min_val", -1), A::Float("max_val", 1)}),
+       {{six, {2, 3}}}},
+      {"scale",
+       fed_op("scale", 1, {A::Float("scalar", 2), A::Float("scalar_add", 1)}),
+       {{six, {2, 3}}}},
+      {"sum", fed_op("sum", 1, {A::Int("dim", 0)}), {{six, {2, 3}}}},
+      {"reduce_mean",
+       {"reduce_mean",
+        {OpInput::Fed("i0"), OpInput::Fed("i1"), k("syllable", {3, 2}, six),
+         k("character", {3, 2}, ramp(6)), OpInput::Fed("p")}},
+       {{{1, 3}, {2, 1}}, {{2, 1}, {2, 1}}, {ramp(4), {2, 2}}}},
+      {"softmax", fed_op("softmax", 1), {{six, {2, 3}}}},
+      {"padding",
+       fed_op("padding", 1,
+              {A::Int("channel", 1), A::Int("padding_top", 1), A::Int("padding_bottom", 1),
+               A::Int("out_dim", 3)}),
+       {{six, {2, 3}}}},
+      {"dropout", fed_op("dropout", 1, {A::Float("dropout_rate", 0)}), {{six, {2, 3}}}},
+      {"cusum", fed_op("cusum", 1, {A::Int("dim_context", 1)}), {{six, {6, 1}}}},
+      {"onehot_splice",
+       fed_op("onehot_splice", 1, {A::Ints("range", {3, 5})}),
+       {{{2, 4, 0, 1}, {2, 2}}}},
+      {"pos_encoding scorelib",
+       {"pos_encoding", {OpInput::Fed("x"), k("s", {3}, {1, 2, 3}), k("b", {3}, {0.5f, 0, -0.5f})}},
+       {{six, {2, 3}}}},
+      {"pos_encoding tf",
+       fed_op("pos_encoding", 1, {A::Str("encoding_type", "tf"), A::Int("has_layer_norm", 0)}),
+       {{ramp(8), {2, 4}}}},
+      {"pos_encoding version1",
+       fed_op("pos_encoding", 2,
+              {A::Str("encoding_type", "version1"), A::Int("has_layer_norm", 0),
+               A::Int("version1_duration_times", 1), A::Int("version1_duration_dim", 0)}),
+       {{six, {3, 2}}, {{1, 2}, {2, 1}}}},
+      {"attention v1", fed_op("attention", 2), {{six, {2, 3}}, {twelve, {3, 4}}}},
+      {"attention v3",
+       fed_op("attention", 3,
+              {A::Str("version", "v3"), A::Int("num_heads", 2), A::Int("hidden_dim", 4)}),
+       {{ramp(8), {2, 4}}, {twelve, {3, 4}}, {twelve, {3, 4}}}},
+      // The weights go to the product, which takes other kinds than floats.
+      {"attention_pooling",
+       outputs({"attention_pooling",
+                {OpInput::Fed("h"), k("w1", {2, 3}, six), k("w2", {2, 2}, {1, -1, 0.5f, 2})},
+                {A::Int("a_dim", 2), A::Int("r_dim", 2)}},
+               2),
+       {{twelve, {4, 3}}},
+       {0}},
+      {"multihead_self_attention",
+       fed_op("multihead_self_attention", 1, {A::Int("num_heads", 1)}),
+       {{twelve, {2, 6}}}},
+      {"batch_norm",
+       {"batch_norm", {OpInput::Fed("x"), k("g", {3}, {1, 2, 3}), k("b", {3}, {0, 1, 0})}},
+       {{six, {2, 3}}}},
+      {"layer_norm",
+       {"layer_norm", {OpInput::Fed("x"), k("s", {3}, {1, 2, 3}), k("b", {3}, {0, 1, 0})}},
+       {{six, {2, 3}}}},
+      {"pool1d",
+       fed_op("pool1d", 1, {A::Int("kernel", 2), A::Int("stride", 2)}),
+       {{ramp(8), {4, 2}}}},
+      {"prelu", {"prelu", {OpInput::Fed("x"), k("w", {3}, {0.1f, 0.2f, 0.3f})}}, {{six, {2, 3}}}},
+      {"call_back", fed_op("call_back", 1), {{six, {2, 3}}}},
+      {"duration_to_score",
+       fed_op("duration_to_score", 1, {A::Str("version", "v3")}),
+       {{{2, 3}, {2}}}},
+      {"duration_to_se", outputs(fed_op("duration_to_se", 1), 2), {{{2, 3}, {2}}}},
+      {"upsample_by_phone_duration",
+       fed_op("upsample_by_phone_duration", 2),
+       {{{2, 1}, {2, 1}}, {six, {2, 3}}}},
+      {"period_sum", fed_op("period_sum", 2), {{{0, 0, 1, 0, 1}, {5}}, {ramp(5), {5}}}},
+      {"period_avg", fed_op("period_avg", 2), {{{0, 0, 1, 0, 1}, {5}}, {ramp(5), {5}}}},
+      {"tacotron_label", outputs(fed_op("tacotron_label", 1), 2), {{{-1, -3, -2}, {3, 1}}}},
+      {"tacotron_switch",
+       fed_op("tacotron_switch", 3),
+       {{{1}, {1, 1}}, {six, {2, 3}}, {ramp(6), {2, 3}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto run = [&](const OpModel& m, std::vector<std::vector<float>>* ys,
+                         std::vector<std::vector<int32_t>>* dims) {
+      ReportCapture log;
+      OpGraph g(m);
+      ASSERT_NE(g.graph, nullptr) << log.all();
+      g.graph->_duration_call_back = [](float*, int, int, void*) { return true; };
+      ASSERT_TRUE(g.run(c.fed)) << log.all();
+      for (int i = 0; i < m.outputs; ++i) {
+        ys->push_back(g.y(i));
+        dims->push_back(g.dims(i));
+      }
+    };
+    std::vector<size_t> read = c.read;
+    if (read.empty())
+      for (size_t i = 0; i < c.m.inputs.size(); ++i) read.push_back(i);
+    std::vector<std::vector<float>> want, got;
+    std::vector<std::vector<int32_t>> want_dims, got_dims;
+    run(c.m, &want, &want_dims);
+    OpModel kind = c.m;
+    for (size_t i : read) kind.inputs[i].data_type = 2;
+    kind.output_type = 2;
+    run(kind, &got, &got_dims);
+    EXPECT_EQ(got_dims, want_dims);
+    EXPECT_EQ(got, want);
+    OpModel narrow = c.m;
+    narrow.inputs[read[0]].data_type = 3;
+    OpModel narrow_out = c.m;
+    narrow_out.output_type = 3;
+    for (const OpModel& m : {narrow, narrow_out}) {
+      ReportCapture log;
+      OpGraph g(m);
+      EXPECT_EQ(g.graph, nullptr);
+      EXPECT_TRUE(log.contains("holds_floats(")) << log.all();
+    }
   }
 }
 

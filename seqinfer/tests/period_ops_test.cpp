@@ -45,6 +45,23 @@ TEST(PeriodOpsTest, EachPeriodGetsItsSumOrMean) {
   EXPECT_EQ(g.y(), (std::vector<float>{5, 0, 0}));
 }
 
+// Neither kind is checked: markers of the 32-bit kind, read as floats, close
+// the periods FLOAT32 ones close; one-byte elements have no room for a float.
+TEST(PeriodOpsTest, FourByteMarkersAreReadAsFloats) {
+  for (const std::string type : {"period_sum", "period_avg"}) {
+    OpModel m = pool_model(type);
+    m.inputs[0].data_type = 2;
+    OpGraph g(m);
+    ASSERT_NE(g.graph, nullptr) << type;
+    ASSERT_TRUE(g.run({{{0, 0, 1, 0, 1}, {5}}, {{1, 2, 3, 4, 5}, {5}}})) << type;
+    const std::vector<float> sum = {6, 6, 6, 9, 9}, mean = {2, 2, 2, 4.5f, 4.5f};
+    EXPECT_EQ(g.y(), type == "period_sum" ? sum : mean);
+    OpModel narrow = pool_model(type);
+    narrow.inputs[0].data_type = 3;
+    expect_refused(narrow, {}, "holds_floats({_inputs[0], _inputs[1], _outputs[0]})");
+  }
+}
+
 TEST(PeriodOpsTest, RefusedCountsAndShapes) {
   expect_refused(OpModel{"period_sum", {OpInput::Fed("m")}}, {}, "_inputs.size() == 2u");
   OpModel two = pool_model("period_avg");

@@ -109,6 +109,80 @@ TEST(PosEncodingOpTest, DurationsAndLearnedTable) {
   EXPECT_TRUE(log.contains("kesto_embedding(make_matrix<const float>(positions, rows, 1), _inputs[3], p) was not true."));
 }
 
+// The durations are read by their chosen column whatever their rank, and x
+// by its first two extents: of three dimensions with a last of 1 they give
+// the matrices' result. Durations of one dimension have no column; the
+// output was sized before they are refused.
+TEST(PosEncodingOpTest, DurationsOfAnyRankAreReadByTheirColumn) {
+  const OpModel v1{"pos_encoding",
+                   {OpInput::Fed("x"), OpInput::Fed("d")},
+                   {A::Str("encoding_type", "version1"), A::Int("has_layer_norm", 0),
+                    A::Int("version1_duration_times", 1), A::Int("version1_duration_dim", 1)}};
+  const std::vector<float> x = {1, 2, 3, 4, 5, 6, 7, 8}, d = {9, 2.4f, 9, 0.4f, 9, 1.6f};
+  const std::vector<float> want = {1, 2, 0.5f, 3, 4, 1, 5, 6, 0.5f, 7, 8, 1};
+  const struct {
+    std::vector<int32_t> x_dims, d_dims;
+  } shapes[] = {{{4, 2}, {3, 2, 1}}, {{4, 2, 1}, {3, 2}}, {{4, 2, 1}, {3, 2, 1}}};
+  for (const auto& s : shapes) {
+    OpGraph g(v1);
+    ASSERT_NE(g.graph, nullptr);
+    ReportCapture log;
+    ASSERT_TRUE(g.run({{x, s.x_dims}, {d, s.d_dims}})) << log.all();
+    EXPECT_EQ(g.dims(), (std::vector<int32_t>{4, 3}));
+    EXPECT_EQ(g.y(), want);
+  }
+  OpGraph g(v1);
+  ASSERT_NE(g.graph, nullptr);
+  ReportCapture log;
+  EXPECT_FALSE(g.run({{x, {4, 2}}, {d, {6}}}));
+  EXPECT_TRUE(log.contains(
+      "_version1_duration_dim >= 0 && _version1_duration_dim < _inputs[1]->size(1) was not true."))
+      << log.all();
+  EXPECT_EQ(g.dims(), (std::vector<int32_t>{4, 3}));
+}
+
+// Each form reads as floats only what it uses: the one-input code only x's
+// shape, so x may be of any kind; the learned table goes to the look-up,
+// which takes an INT8 table with either scale layout; an input past the
+// table is not read.
+TEST(PosEncodingOpTest, OnlyWhatAFormReadsIsTakenAsFloats) {
+  OpModel bytes_x{"pos_encoding", {OpInput::Fed("x")}, {A::Int("out_dim", 4)}};
+  bytes_x.inputs[0].data_type = 3;
+  OpGraph code(bytes_x);
+  ASSERT_NE(code.graph, nullptr);
+  ASSERT_TRUE(code.run({{{0, 0}, {2, 1}}}));
+  const auto y = code.y();
+  ASSERT_EQ(y.size(), 8u);
+  EXPECT_EQ(std::vector<float>(y.begin(), y.begin() + 4), (std::vector<float>{0, 1, 0, 1}));
+
+  const auto learned = [](const OpInput& w) {
+    return OpModel{"pos_encoding",
+                   {OpInput::Fed("x"), OpInput::Const("s", {4}, {1, 1, 1, 1}),
+                    OpInput::Const("b", {4}, {0, 0, 0, 0}), w}};
+  };
+  const auto rows_of_table = [&](const OpModel& m) {
+    ReportCapture log;
+    OpGraph g(m);
+    EXPECT_NE(g.graph, nullptr) << log.all();
+    if (!g.graph) return std::vector<float>{};
+    EXPECT_TRUE(g.graph->_operators[0]->set_cur_frames(1));
+    EXPECT_TRUE(g.run({{{0.5f, -0.5f, 0.25f, 0.75f, 0, 0.1f, -0.2f, 0.3f}, {2, 4}}})) << log.all();
+    return g.y();
+  };
+  for (const bool per_row : {true, false}) {
+    const Int8Table table = int8_table("w", 4, 4, per_row);
+    const std::vector<float> want = rows_of_table(learned(table.floats));
+    ASSERT_EQ(want.size(), 8u);
+    expect_layer_near(rows_of_table(learned(table.bytes)), want,
+                      per_row ? "row scales" : "column scales");
+    OpModel fifth = learned(table.floats);
+    OpInput unread = OpInput::Unset("unread", {3});
+    unread.data_type = 3;
+    fifth.inputs.push_back(unread);
+    EXPECT_EQ(rows_of_table(fifth), want);
+  }
+}
+
 // In a language model the rows are one block of steps per hypothesis: each
 // block starts at the current frame count, as the rows of a single block do.
 TEST(PosEncodingOpTest, LanguageModelRowsRestartForEveryHypothesis) {

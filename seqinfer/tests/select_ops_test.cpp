@@ -211,24 +211,35 @@ TEST(SelectOpsTest, MoveTheExpectedElements) {
   for (const auto& c : move_cases()) expect_moves(c);
 }
 
-// Concatenation, broadcast concatenation, repetition, last-frame selection
-// and downsampling do not check their data's kind: declared as a 4-byte kind
-// other than FLOAT32 the same elements move; a 1-byte kind has no room for
-// them and is refused.
+// Concatenation, broadcast concatenation, repetition, slicing, last-frame
+// selection and downsampling do not check their data's kind: declared as a
+// 4-byte kind other than FLOAT32 the same elements move; a 1-byte kind has
+// no room for them and is refused. A second-version slice reads only the
+// shape of its first input, which may then be of any kind.
 TEST(SelectOpsTest, FourByteKindsMoveTheSameElements) {
-  const std::set<std::string> unchecked = {"concat", "broadcast_concat", "repeat", "get_last_time",
-                                           "downsample"};
+  const std::set<std::string> unchecked = {"concat", "broadcast_concat", "repeat",
+                                           "slice",  "get_last_time",    "downsample"};
   for (auto c : move_cases()) {
     if (!unchecked.count(c.m.type)) continue;
+    const bool shape_only = c.m.type == "slice" && c.m.inputs.size() == 2u;
     for (auto& in : c.m.inputs) in.data_type = 2;
     c.m.output_type = 2;
     expect_moves(c);
+    if (shape_only) {
+      MoveCase any = c;
+      any.m.inputs[0].data_type = 3;
+      expect_moves(any);
+    }
     OpModel narrow = c.m;
-    narrow.inputs[0].data_type = 3;
-    ReportCapture log;
-    OpGraph refused(narrow);
-    EXPECT_TRUE(refused.graph == nullptr || !refused.run(fed_of(c))) << c.name;
-    EXPECT_TRUE(log.contains("holds_floats(")) << c.name << ": " << log.all();
+    narrow.inputs[shape_only ? 1 : 0].data_type = 3;
+    OpModel narrow_out = c.m;
+    narrow_out.output_type = 3;
+    for (const OpModel& m : {narrow, narrow_out}) {
+      ReportCapture log;
+      OpGraph refused(m);
+      EXPECT_TRUE(refused.graph == nullptr || !refused.run(fed_of(c))) << c.name;
+      EXPECT_TRUE(log.contains("holds_floats(")) << c.name << ": " << log.all();
+    }
   }
 }
 

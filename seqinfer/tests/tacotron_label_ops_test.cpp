@@ -103,8 +103,8 @@ TEST(TacotronLabelOpTest, RefusedModelsAndInputs) {
   one_output.outputs = 1;
   OpModel activated = label_model();
   activated.activation = 1;
-  OpModel int_labels = label_model();
-  int_labels.output_type = 2;
+  OpModel byte_labels = label_model();
+  byte_labels.output_type = 3;
   OpModel switch_two = switch_model();
   switch_two.inputs.pop_back();
   OpModel switch_two_out = switch_model();
@@ -118,7 +118,7 @@ TEST(TacotronLabelOpTest, RefusedModelsAndInputs) {
       {two_inputs, "_inputs.size() == 1u"},
       {one_output, "_outputs.size() == 2u"},
       {activated, "_activation == KestoActivationType::NO_ACTIVATION_TYPE"},
-      {int_labels, "all_float32(*this)"},
+      {byte_labels, "holds_floats({_inputs[0], _outputs[0], _outputs[1]})"},
       {switch_two, "_inputs.size() == 3u"},
       {switch_two_out, "_outputs.size() == 1u"},
       {switch_activated, "_activation == KestoActivationType::NO_ACTIVATION_TYPE"},

@@ -293,7 +293,49 @@ TEST(TpArDecoderInfullresOpTest, RefusedModelsAndRows) {
        "every LSTM layer is as wide as the input projection"},
   };
   for (const Case& k : cases) expect_refused(k.m, {}, k.report);
-  expect_refused(infullres_model(c), {2, Dx + 1}, "the input projection reads x");
+  expect_refused(infullres_model(c), {2, Dx - 1}, "x holds the rows the input projection reads");
+  // x, the biases and the output are read and written as floats.
+  OpModel bytes_out = infullres_model(c);
+  bytes_out.output_type = 3;
+  OpModel bytes_bias = infullres_model(c);
+  bytes_bias.inputs[2 + 2 * P].data_type = 3;
+  for (const OpModel& m : {bytes_out, bytes_bias}) expect_fed_refused(m, {}, "holds_floats(");
+}
+
+// The projection reads the first Dx values of each of x's rows, the rows
+// being dimension 0 and the values dimension 1: a wider x, or one with a
+// further extent of 1, gives the frames of x itself, as do x and the output
+// declared as another four-byte kind.
+TEST(TpArDecoderInfullresOpTest, WiderRowsAndFurtherExtentsAreRead) {
+  for (const char* name : {"two_layers", "negative_rate"}) {
+    SCOPED_TRACE(name);
+    const NamedCase c = layer_case("tp_ar_decoder_infullres", name);
+    const int32_t T = c.i("T"), Dx = c.i("Dx"), D = c.i("D");
+    const std::vector<float> x = c.f("x");
+    std::vector<float> wider;
+    for (int32_t t = 0; t < T; ++t) {
+      const std::vector<float> row = rows(x, t, t + 1, Dx);
+      wider.insert(wider.end(), row.begin(), row.end());
+      wider.push_back(100.0f + static_cast<float>(t));
+    }
+    OpModel kind = infullres_model(c);
+    kind.inputs[0].data_type = 2;
+    kind.output_type = 2;
+    const struct {
+      OpModel m;
+      Fed fed;
+    } runs[] = {{infullres_model(c), {wider, {T, Dx + 1}}},
+                {infullres_model(c), {x, {T, Dx, 1}}},
+                {kind, {x, {T, Dx}}}};
+    for (const auto& r : runs) {
+      ReportCapture log;
+      OpGraph g(r.m);
+      ASSERT_NE(g.graph, nullptr) << log.all();
+      ASSERT_TRUE(g.run({r.fed})) << log.all();
+      EXPECT_EQ(g.dims(), (std::vector<int32_t>{T, D}));
+      expect_close(g.y(), c.f("y"), 0, "rows");
+    }
+  }
 }
 
 // --- full covariance ----------------------------------------------------------

@@ -14,7 +14,7 @@ class AddConstOp : public Operator {
   bool inner_init() override {
     KESTO_CHECK(_inputs.size() == 1u, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
-    KESTO_CHECK(all_float32(*this), false);
+    KESTO_CHECK(holds_floats({_inputs[0], _outputs[0]}), false);
     _scalar = _attributes->get_single_attribute<float>("scalar", 0.0f);
     return true;
   }

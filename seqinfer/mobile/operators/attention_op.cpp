@@ -32,8 +32,10 @@ class AttentionOp : public Operator {
       KESTO_CHECK(_inputs[0]->size(1) % _num_heads == 0, false);
       KESTO_CHECK(_hidden_dim > 0 && _hidden_dim % _num_heads == 0, false);
     }
-    // Values are read as floats; checked after the model's own checks.
-    KESTO_CHECK(all_float32(*this), false);
+    // Values are read as floats; checked after the model's own checks. Only
+    // "v3" reads a third input.
+    KESTO_CHECK(holds_floats({_inputs[0], _inputs[1], _outputs[0]}), false);
+    if (_version == "v3") KESTO_CHECK(holds_floats({_inputs[2]}), false);
     return true;
   }
 

@@ -30,8 +30,16 @@ class AttentionPoolingOp : public Operator {
     KESTO_CHECK(w2->size(1) == _a_dim, false);
     // The second product reads r_dim rows of a_dim values of w2's view.
     KESTO_CHECK(view_holds(w2, _r_dim, _a_dim), false);
-    // Values are read as floats; checked after the model's own checks.
-    KESTO_CHECK(all_float32(*this), false);
+    // The sequence and the outputs are read and written as floats; checked
+    // after the model's own checks. The weights go to the product, which
+    // scales an INT8 one's result column j (w1) or row j (w2) by its scale
+    // j: only one scale per stored row gives those.
+    KESTO_CHECK(holds_floats({_inputs[0]}), false);
+    for (const Tensor* y : _outputs) KESTO_CHECK(holds_floats({y}), false);
+    for (const Tensor* w : {w1, w2})
+      KESTO_CHECK_AS(w->data_type() != KestoDataType::INT8 ||
+                         w->_quantization_type == KestoQuantizationType::KESTO_ROW,
+                     "an INT8 weight has one scale per row", false);
     return true;
   }
 

@@ -12,7 +12,7 @@ class ClipOp : public Operator {
   bool inner_init() override {
     KESTO_CHECK(_inputs.size() == 1u, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
-    KESTO_CHECK(all_float32(*this), false);
+    KESTO_CHECK(holds_floats({_inputs[0], _outputs[0]}), false);
     _min = _attributes->get_single_attribute<float>("min_val", 0.0f);
     _max = _attributes->get_single_attribute<float>("max_val", 0.0f);
     return true;

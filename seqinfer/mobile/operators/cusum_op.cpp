@@ -26,7 +26,7 @@ class CuSumOp : public Operator {
     KESTO_CHECK(ret, false);
     // Input 0 and output 0 are read, as floats; further ones are not.
     KESTO_CHECK(!_inputs.empty() && !_outputs.empty(), false);
-    KESTO_CHECK(all_float32(*this), false);
+    KESTO_CHECK(holds_floats({_inputs[0], _outputs[0]}), false);
     return true;
   }
 

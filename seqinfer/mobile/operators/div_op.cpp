@@ -16,7 +16,7 @@ class DivOp : public Operator {
     KESTO_CHECK(_div_type == "col" || _div_type == "direct", false);
     KESTO_CHECK(_inputs.size() == 2u, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
-    KESTO_CHECK(all_float32(*this), false);
+    KESTO_CHECK(holds_floats({_inputs[0], _inputs[1], _outputs[0]}), false);
     return true;
   }
 

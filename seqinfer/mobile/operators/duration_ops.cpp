@@ -61,7 +61,7 @@ class DurationToScoreOp : public Operator {
     const ScopedReportName named(__FILE__, kReportFile);
     KESTO_CHECK(_inputs.size() == 1u, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
-    KESTO_CHECK(all_float32(*this), false);
+    KESTO_CHECK(holds_floats({_inputs[0], _outputs[0]}), false);
     _scale = _attributes->get_single_attribute<float>("scale", 0.0f);
     _version = _attributes->get_single_attribute("version", "v1");
     return true;
@@ -136,7 +136,7 @@ class DurationToSEOp : public Operator {
     const ScopedReportName named(__FILE__, kReportFile);
     KESTO_CHECK(_inputs.size() == 1u, false);
     KESTO_CHECK(_outputs.size() == 2u, false);
-    KESTO_CHECK(all_float32(*this), false);
+    KESTO_CHECK(holds_floats({_inputs[0], _outputs[0], _outputs[1]}), false);
     return true;
   }
 
@@ -182,7 +182,7 @@ class UpsampleByPhoneDurationOp : public Operator {
     const ScopedReportName named(__FILE__, kReportFile);
     KESTO_CHECK(_inputs.size() == 2u, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
-    KESTO_CHECK(all_float32(*this), false);
+    KESTO_CHECK(holds_floats({_inputs[0], _inputs[1], _outputs[0]}), false);
     return true;
   }
 

@@ -41,15 +41,6 @@ inline bool all_float32(std::initializer_list<const Tensor*> tensors) {
   return true;
 }
 
-// Every input and output is single-precision: for operators that read them all.
-inline bool all_float32(const Operator& op) {
-  for (const Tensor* t : op._inputs)
-    if (t->data_type() != KestoDataType::FLOAT32) return false;
-  for (const Tensor* t : op._outputs)
-    if (t->data_type() != KestoDataType::FLOAT32) return false;
-  return true;
-}
-
 // For operators that take their data as floats whatever its kind: every
 // element of the given tensors is at least four bytes wide, so the floats
 // read or written stay inside their buffers.

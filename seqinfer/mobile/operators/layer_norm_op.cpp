@@ -35,7 +35,7 @@ class LayerNormOp : public Operator {
     const Tensor* b = _inputs[2];
     KESTO_CHECK(s->size() == b->size(), false);
     // Values are read as floats; checked after the model's own checks.
-    KESTO_CHECK(all_float32(*this), false);
+    KESTO_CHECK(holds_floats({_inputs[0], _inputs[1], _inputs[2], _outputs[0]}), false);
     return true;
   }
 

@@ -112,7 +112,8 @@ class LiptransferRnnOp : public Operator {
       const bool ret = kesto_gemm_wrapper(CMat(u), false, _w[1], true, g, 1.0f, 0.0f,
                                           _graph->_gemm_context, nullptr);
       KESTO_CHECK(ret, false);
-      kesto_add_bias(CMat(g), _v[2], g);
+      const Mat gates = make_matrix(g.data(), 1, 3 * H);
+      kesto_add_bias(CMat(gates), _v[2], gates);
       kesto_gemm(h_row, false, w3_rz, true, a_rz, 1.0f, 0.0f, nullptr);
       for (int32_t i = 0; i < H; ++i) q.data()[i] = sigmoid(g.data()[i] + a_rz.data()[i]) * h[i];
       kesto_gemm(CMat(q), false, w3_n, true, a_n, 1.0f, 0.0f, nullptr);
@@ -144,9 +145,11 @@ class LiptransferRnnOp : public Operator {
     for (int i : {2, 3, 13, 15, 16, 17, 18, 19, 20, 21, 22, 23})
       KESTO_CHECK_AS(_inputs[i]->data_type() == KestoDataType::FLOAT32,
                      "the biases, the recurrent weights and the filters are FLOAT32", false);
+    // The gates read the first 3H columns of inputs 1 and 3 and the first 3H
+    // values of input 2: only fewer would be read past.
     const int32_t H = _w[3]->raw_height();
-    KESTO_CHECK_AS(H > 0 && _w[3]->raw_width() == 3 * H, "input 3 is [H, 3H]", false);
-    KESTO_CHECK_AS(_w[1]->raw_width() == 3 * H && _v[2].size(0) == 3 * H,
+    KESTO_CHECK_AS(H > 0 && _w[3]->raw_width() >= 3 * H, "input 3 is [H, 3H]", false);
+    KESTO_CHECK_AS(_w[1]->raw_width() >= 3 * H && _v[2].size(0) >= 3 * H,
                    "input 1 is [P, 3H] and input 2 holds 3H values", false);
     KESTO_CHECK_AS(
         _w[12]->raw_height() == H && _w[12]->raw_width() == kHidden1 && _v[13].size(0) == kHidden1,

@@ -58,7 +58,9 @@ class MulOp : public Operator {
       KESTO_CHECK(_inputs.size() == 2u, false);
     }
     KESTO_CHECK(_outputs.size() == 1u, false);
-    KESTO_CHECK(all_float32(*this), false);
+    // "normal" and "bcast" multiply every input, as floats.
+    for (const Tensor* x : _inputs) KESTO_CHECK(holds_floats({x}), false);
+    KESTO_CHECK(holds_floats({_outputs[0]}), false);
     return true;
   }
 

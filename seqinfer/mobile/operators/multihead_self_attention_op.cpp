@@ -24,7 +24,7 @@ class MultiheadSelfAttentionOp : public Operator {
     _num_heads = _attributes->get_single_attribute<int32_t>("num_heads", 0);
     KESTO_CHECK(_num_heads > 0, false);
     // Values are read as floats; checked after the model's own checks.
-    KESTO_CHECK(all_float32(*this), false);
+    KESTO_CHECK(holds_floats({_inputs[0], _outputs[0]}), false);
     return true;
   }
 

@@ -14,7 +14,7 @@ class NegativeOp : public Operator {
   bool inner_init() override {
     KESTO_CHECK(_inputs.size() == 1u, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
-    KESTO_CHECK(all_float32(*this), false);
+    KESTO_CHECK(holds_floats({_inputs[0], _outputs[0]}), false);
     return true;
   }
 

@@ -30,7 +30,7 @@ class OnehotSpliceOp : public Operator {
       _offsets.push_back((i == 0 ? 0 : _offsets.back()) + _range[i]);
     // Input 0 and output 0 are read, as floats; further ones are not.
     KESTO_CHECK(!_inputs.empty() && !_outputs.empty(), false);
-    KESTO_CHECK(all_float32(*this), false);
+    KESTO_CHECK(holds_floats({_inputs[0], _outputs[0]}), false);
     return true;
   }
 

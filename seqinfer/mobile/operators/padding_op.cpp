@@ -26,7 +26,7 @@ class PaddingOp : public Operator {
     KESTO_CHECK(_padding_bottom >= 0, false);
     KESTO_CHECK(_out_dim > 0, false);
     // Rows are copied as floats; checked after the model's own checks.
-    KESTO_CHECK(all_float32(*this), false);
+    KESTO_CHECK(holds_floats({_inputs[0], _outputs[0]}), false);
     return true;
   }
 

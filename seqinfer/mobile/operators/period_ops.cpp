@@ -20,7 +20,7 @@ class PeriodPoolOp : public Operator {
     const ScopedReportName named(__FILE__, report_file());
     KESTO_CHECK(_inputs.size() == 2u, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
-    KESTO_CHECK(all_float32(*this), false);
+    KESTO_CHECK(holds_floats({_inputs[0], _inputs[1], _outputs[0]}), false);
     return true;
   }
 

@@ -73,7 +73,7 @@ class Pool1dOp : public Operator {
     _padding = _attributes->get_single_attribute<std::string>("padding", "same");
     KESTO_CHECK(_padding == "same" || _padding == "valid", false);
     // Values are read as floats; checked after the model's own checks.
-    KESTO_CHECK(all_float32(*this), false);
+    KESTO_CHECK(holds_floats({_inputs[0], _outputs[0]}), false);
     return true;
   }
 

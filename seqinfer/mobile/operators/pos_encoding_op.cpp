@@ -111,8 +111,12 @@ class PosEncodingOp : public Operator {
           _attributes->get_single_attribute<int32_t>("version1_duration_dim", -1);
       KESTO_CHECK(_version1_duration_times >= 0, false);
     }
-    // Values are read as floats; checked after the model's own checks.
-    KESTO_CHECK(all_float32(*this), false);
+    // Values are read as floats; checked after the model's own checks. The
+    // one-input code reads only x's shape, the learned table (input 3) is the
+    // look-up's to take, and further inputs are not read.
+    const size_t read = _encoding_type != "scorelib" ? input_num : input_num == 1u ? 0 : 3;
+    for (size_t i = 0; i < read; ++i) KESTO_CHECK(holds_floats({_inputs[i]}), false);
+    KESTO_CHECK(holds_floats({_outputs[0]}), false);
     return true;
   }
 
@@ -121,8 +125,8 @@ class PosEncodingOp : public Operator {
     Tensor* y = _outputs[0];
     if (_encoding_type == "scorelib" && _inputs.size() == 1u)
       return resize_to(y, Shape{x->size(0), _out_dim});
-    KESTO_CHECK(x->ndim() == 2, false);
     if (_encoding_type == "version1") return resize_version1();
+    KESTO_CHECK(x->ndim() == 2, false);
     if (_encoding_type == "tf") {
       // The exponent divides by 1 − half: half must be at least 2.
       KESTO_CHECK(x->size(1) >= 4, false);
@@ -201,9 +205,12 @@ class PosEncodingOp : public Operator {
 
   bool resize_version1() {
     const Tensor* x = _inputs[0];
-    KESTO_CHECK(_inputs[1]->ndim() == 2, false);
     if (!resize_to(_outputs[0], Shape{x->size(0), x->size(1) + 1})) return false;
     KESTO_CHECK(_version1_duration_dim >= 0 && _version1_duration_dim < _inputs[1]->size(1), false);
+    // The durations and x are read as the matrices of their first two
+    // extents: a further extent of 0 leaves them no values to read.
+    KESTO_CHECK(holds_leading_dims(_inputs[1], 2) && (x->ndim() < 2 || holds_leading_dims(x, 2)),
+                false);
     if (_has_layer_norm)
       KESTO_CHECK(_inputs[2]->size() >= x->size(1) + 1 && _inputs[3]->size() >= x->size(1) + 1,
                   false);
@@ -226,7 +233,7 @@ class PosEncodingOp : public Operator {
     }
     KESTO_CHECK(total_length == x->size(0), false);
     kesto_copy(make_matrix(y.data(), static_cast<int32_t>(y.rows()), D, y.ld()),
-               x->view<const float>());
+               make_matrix(x->data<const float>(), x->size(0), D));
     int64_t u = 0;
     for (int32_t i = 0; i < N; ++i) {
       const auto g = static_cast<int64_t>(

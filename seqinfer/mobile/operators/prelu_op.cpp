@@ -48,7 +48,7 @@ class PreluOp : public Operator {
   bool inner_init() override {
     KESTO_CHECK(_inputs.size() == 2u, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
-    KESTO_CHECK(all_float32(*this), false);
+    KESTO_CHECK(holds_floats({_inputs[0], _inputs[1], _outputs[0]}), false);
     const Tensor* w = _inputs[1];
     _w = {w->data<const float>(), static_cast<int32_t>(w->size())};
     return true;

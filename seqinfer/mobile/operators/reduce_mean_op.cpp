@@ -38,7 +38,9 @@ class ReduceMeanOp : public Operator {
     KESTO_CHECK(_inputs.size() == 5u, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
     KESTO_CHECK(_activation == KestoActivationType::NO_ACTIVATION_TYPE, false);
-    KESTO_CHECK(all_float32(*this), false);
+    KESTO_CHECK(
+        holds_floats({_inputs[0], _inputs[1], _inputs[2], _inputs[3], _inputs[4], _outputs[0]}),
+        false);
     return true;
   }
 

@@ -13,7 +13,7 @@ class ScaleOp : public Operator {
   bool inner_init() override {
     KESTO_CHECK(_inputs.size() == 1u, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
-    KESTO_CHECK(all_float32(*this), false);
+    KESTO_CHECK(holds_floats({_inputs[0], _outputs[0]}), false);
     _scale = _attributes->get_single_attribute<float>("scalar", 0.0f);
     _add = _attributes->get_single_attribute<float>("scalar_add", 0.0f);
     return true;

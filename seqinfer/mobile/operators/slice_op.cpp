@@ -33,8 +33,14 @@ class SliceOp : public Operator {
       KESTO_CHECK(_axis == 0 || _axis == 1, false);
       KESTO_CHECK(_starts.size() == 1u, false);
     }
-    // Values are read as floats; checked after the model's own checks.
-    KESTO_CHECK(all_float32(*this), false);
+    // Values are read and written as floats; checked after the model's own
+    // checks. "version2" reads only the shape of input 0.
+    if (_slice_type == "version1") {
+      KESTO_CHECK(holds_floats({_inputs[0]}), false);
+      for (const Tensor* y : _outputs) KESTO_CHECK(holds_floats({y}), false);
+    } else {
+      KESTO_CHECK(holds_floats({_inputs[1], _outputs[0]}), false);
+    }
     return true;
   }
 

@@ -13,7 +13,7 @@ class SumOp : public Operator {
     _dim = _attributes->get_single_attribute<int32_t>("dim", 0);
     KESTO_CHECK(_dim == 0 || _dim == 1, false);
     KESTO_CHECK(!_inputs.empty() && !_outputs.empty(), false);
-    KESTO_CHECK(all_float32(*this), false);
+    KESTO_CHECK(holds_floats({_inputs[0], _outputs[0]}), false);
     return true;
   }
 

@@ -21,7 +21,7 @@ class TacotronLabelOp : public Operator {
     KESTO_CHECK(_outputs.size() == 2u, false);
     KESTO_CHECK(_activation == KestoActivationType::NO_ACTIVATION_TYPE, false);
     // The labels are read and written as floats.
-    KESTO_CHECK(all_float32(*this), false);
+    KESTO_CHECK(holds_floats({_inputs[0], _outputs[0], _outputs[1]}), false);
     return true;
   }
 
@@ -65,7 +65,7 @@ class TacotronSwitchOp : public Operator {
     KESTO_CHECK(_inputs.size() == 3u, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
     KESTO_CHECK(_activation == KestoActivationType::NO_ACTIVATION_TYPE, false);
-    KESTO_CHECK(all_float32(*this), false);
+    KESTO_CHECK(holds_floats({_inputs[0], _inputs[1], _inputs[2], _outputs[0]}), false);
     return true;
   }
 

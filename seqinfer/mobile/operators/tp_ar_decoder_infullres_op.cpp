@@ -41,8 +41,10 @@ class TpArDecoderInfullresOp : public TpArStack {
     _bias_output = as_vector(_inputs[4 + 2 * P + 2 * L]);
     KESTO_CHECK_AS(_w_output->raw_width() == _bias_output.size(0),
                    "_w_output->raw_width() == _bias_output.size()", false);
-    // The values are read as floats; checked after the model's own checks.
-    KESTO_CHECK_AS(float32_rows_and_biases(), "x, the biases and the output are FLOAT32", false);
+    // x, the biases (the even inputs) and the output are read and written as
+    // floats; checked after the model's own checks.
+    KESTO_CHECK(!_outputs.empty() && holds_floats({_inputs[0], _outputs[0]}), false);
+    for (size_t k = 2; k < _inputs.size(); k += 2) KESTO_CHECK(holds_floats({_inputs[k]}), false);
     if (!check_widths()) return false;
     if (!register_states(_w_prenet[0]->raw_height())) return false;
     std::mt19937 gen(0);
@@ -57,14 +59,19 @@ class TpArDecoderInfullresOp : public TpArStack {
 
   bool resize() override {
     const Tensor* x = _inputs[0];
-    KESTO_CHECK_AS(x->ndim() == 2, "x is [T, Dx]", false);
     if (!resize_to(_outputs[0], Shape{x->size(0), _w_output->raw_width()})) return false;
-    KESTO_CHECK_AS(_w_input->raw_height() == x->size(1), "the input projection reads x", false);
+    // Frames are dimension 0 and features dimension 1, read as one block; the
+    // projection reads the first of each row's values, as many as its
+    // height, so only a narrower row would be read past.
+    KESTO_CHECK_AS(holds_leading_dims(x, 2) && x->size(1) >= _w_input->raw_height(),
+                   "x holds the rows the input projection reads", false);
     return grow_scratch(_graph, stack_floats() + _w_input->raw_width());
   }
 
   bool run() override {
-    const CMat x = _inputs[0]->view<const float>();
+    const Tensor* xt = _inputs[0];
+    const CMat x =
+        make_matrix(xt->data<const float>(), xt->size(0), _w_input->raw_height(), xt->size(1));
     const int32_t T = x.rows(), L = _lstm_layer_num, E = _w_input->raw_width(), Wp = prenet_width(),
                   D = _w_output->raw_width();
     float* ws = static_cast<float*>(_graph->_workspace->ptr());

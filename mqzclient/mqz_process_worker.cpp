@@ -14,8 +14,17 @@ using rodezi_tekl::comm_base::CBaseThread;
 
 std::atomic<CMQZProcessWorker*> instance_{nullptr};
 
-// A kind the loop ignores: it only wakes the thread.
-constexpr uint32_t kWake = 0xffffffffu;
+// The mark a stop puts behind what the callers queued: the loop ends when it takes it.
+constexpr uint32_t kEnd = 0xffffffffu;
+
+// Requests a stopping worker still carries out: they only hand frames to links that are up, and
+// a publication the caller was told was taken must reach its link before the links close. A
+// subscription or a change of address would connect first, holding the stop up for a link that
+// closes at once; a resource's answer could no longer arrive.
+bool CarriedOutWhenStopping(const WorkerMessage& message) {
+  return message.kind == kOperation &&
+         (message.operation.type == kOpPublish || message.operation.type == kOpUnsubscribe);
+}
 
 void LogConnectionEvent(const TransportEventBody& event) {
   uint32_t code = 0;
@@ -138,6 +147,7 @@ bool CMQZProcessWorker::start() {
     LOGW(kTagWorker, "process worker has already been started. state:%d", state_.load());
     return true;
   }
+  end_queued_.store(false);
   const int previous = state_.exchange(kRunning);
   if (!thread_) {
     thread_.reset(
@@ -164,11 +174,14 @@ bool CMQZProcessWorker::stop() {
     queue_.quit_thread_queue();
     return true;
   }
+  // Marked rather than quit: the queue must stay readable for what is left in it. The mark
+  // wakes the loop too; a queue too full to take it ends the loop at once, as it finds the
+  // state stopped.
+  WorkerMessage end = MakeWorkerMessage(kOperation);
+  end.kind = kEnd;
+  end_queued_.store(true);
+  if (!post(end)) end_queued_.store(false);
   state_.store(kStopped);
-  // Woken rather than quit first: the queue must stay readable to free what is left in it.
-  WorkerMessage wake = MakeWorkerMessage(kOperation);
-  wake.kind = kWake;
-  post(wake);
   const bool ended = !thread_ || thread_->stop();
   if (ended) Drain();
   queue_.quit_thread_queue();
@@ -190,10 +203,14 @@ bool CMQZProcessWorker::work_loop_function(void* self) {
 void CMQZProcessWorker::Loop() {
   LOGI(kTagWorker, "worker thread entry! thread id:%u", CBaseThread::get_thread_id());
   WorkerMessage message;
-  while (state_.load() == kRunning) {
+  for (;;) {
+    const bool running = state_.load() == kRunning;
+    if (!running && !end_queued_.load()) return;
     if (!queue_.get_thread_message(sizeof(message), &message, 100)) continue;
+    if (message.kind == kEnd) return;
     TopicManager* topics = TopicManager::Instance();
-    if (topics == nullptr) {
+    // Once stopped, up to the mark: only what the callers asked to send.
+    if (topics == nullptr || (!running && !CarriedOutWhenStopping(message))) {
       DiscardWorkerMessage(message);
       continue;
     }

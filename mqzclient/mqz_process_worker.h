@@ -36,7 +36,8 @@ class CMQZProcessWorker {
   CMQZProcessWorker();
   ~CMQZProcessWorker();
   bool start();
-  // Ends the loop and waits for the thread; what is still queued is discarded.
+  // Ends the loop and waits for the thread. The publications and unsubscriptions queued before
+  // the stop are carried out first, in their order; everything else still queued is discarded.
   bool stop();
   int state() const { return state_.load(); }
   bool post(const WorkerMessage& message);
@@ -49,6 +50,8 @@ class CMQZProcessWorker {
   rodezi_tekl::comm_base::CThreadMSGQueue queue_;
   std::unique_ptr<rodezi_tekl::comm_base::CBaseThread> thread_;
   std::atomic<int> state_{kCreated};
+  // Whether the stop's end mark went into the queue; without it the loop ends at once.
+  std::atomic<bool> end_queued_{false};
 };
 
 }  // namespace mqz_client

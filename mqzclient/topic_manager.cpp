@@ -155,13 +155,29 @@ void TopicManager::subscribe(OwnedOperation op) {
   RunAfter(&after);
 }
 
+std::shared_ptr<TopicNode> TopicManager::NodeFor(Target target, const std::string& name) {
+  switch (target) {
+    case Target::kSubscribed:
+      return Lookup(topics_, name);
+    case Target::kExpiring:
+      return Lookup(expiring_, name);
+    case Target::kPublication:
+      break;
+  }
+  // The worker takes requests in the order they were queued. An expiring node that has not yet
+  // carried out its unsubscribe was subscribed when this publication was queued: it goes out
+  // there, before the unsubscribe, also when the name was subscribed again meanwhile.
+  auto node = Lookup(expiring_, name);
+  return node && !node->unsubscribed() ? node : Lookup(topics_, name);
+}
+
 template <typename Work>
-void TopicManager::OnNode(bool expiring, const MQZ_Topic& topic, Work work) {
+void TopicManager::OnNode(Target target, const MQZ_Topic& topic, Work work) {
   const std::string name = NameOf(topic);
   std::vector<Pending> after;
   {
     std::lock_guard<std::mutex> lock(lock_);
-    auto node = Lookup(expiring ? expiring_ : topics_, name);
+    auto node = NodeFor(target, name);
     if (!node) {
       // Dropped, with what it owns.
       LOGE(kTagTopicManager, "node is not exist. topic:%s", name.c_str());
@@ -174,11 +190,12 @@ void TopicManager::OnNode(bool expiring, const MQZ_Topic& topic, Work work) {
 }
 
 void TopicManager::unsubscribe(OwnedOperation op) {
-  OnNode(true, op.op().topic, [&](TopicNode& node) { node.unsubscribe(std::move(op)); });
+  OnNode(Target::kExpiring, op.op().topic,
+         [&](TopicNode& node) { node.unsubscribe(std::move(op)); });
 }
 
 void TopicManager::publish(OwnedOperation op) {
-  OnNode(false, op.op().topic, [&](TopicNode& node) {
+  OnNode(Target::kPublication, op.op().topic, [&](TopicNode& node) {
     if (node.in_process()) {
       node.deliver_local(op.op().data, op.op().size);
     } else {
@@ -188,11 +205,13 @@ void TopicManager::publish(OwnedOperation op) {
 }
 
 void TopicManager::save_resource(OwnedOperation op) {
-  OnNode(false, op.op().topic, [&](TopicNode& node) { node.save_resource(std::move(op)); });
+  OnNode(Target::kSubscribed, op.op().topic,
+         [&](TopicNode& node) { node.save_resource(std::move(op)); });
 }
 
 void TopicManager::load_resource(OwnedOperation op) {
-  OnNode(false, op.op().topic, [&](TopicNode& node) { node.load_resource(std::move(op)); });
+  OnNode(Target::kSubscribed, op.op().topic,
+         [&](TopicNode& node) { node.load_resource(std::move(op)); });
 }
 
 void TopicManager::change_server_url(const MQZ_Topic& topic) {

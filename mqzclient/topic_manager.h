@@ -73,10 +73,15 @@ class TopicManager {
   static void Collect(const std::shared_ptr<TopicNode>& node, std::vector<Pending>* after);
   // Without the lock: closes or reconnects links and runs the callbacks.
   static void RunAfter(std::vector<Pending>* after);
-  // Under the lock, `work` on the topic's node of `topics` (or of `expiring`), then what it left
-  // for after the lock; a missing node is logged.
+  // The node a request goes to: the subscribed one, the expiring one (an unsubscribe), or for a
+  // publication the one it was queued for (see NodeFor).
+  enum class Target { kSubscribed, kExpiring, kPublication };
+  // Under the lock: the node of that name the target names, or null.
+  std::shared_ptr<TopicNode> NodeFor(Target target, const std::string& name);
+  // Under the lock, `work` on the topic's node for `target`, then what it left for after the
+  // lock; a missing node is logged.
   template <typename Work>
-  void OnNode(bool expiring, const MQZ_Topic& topic, Work work);
+  void OnNode(Target target, const MQZ_Topic& topic, Work work);
 
   std::mutex lock_;
   NodeMap topics_;

@@ -64,6 +64,8 @@ class TopicNode {
   const MQZ_Topic& topic() const { return topic_; }
   bool in_process() const { return topic_.transport_type == 1; }
   bool dead() const { return dead_; }
+  // Whether the worker has carried out the node's unsubscribe (sent it, or tried to).
+  bool unsubscribed() const { return unsubscribe_trans_ != 0; }
   // The connection id of the link, 0 without one.
   uint64_t connection_id() const;
 

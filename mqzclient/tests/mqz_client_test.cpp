@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "mqzclient/mqz_alloc.h"
+#include "mqzclient/mqz_process_worker.h"
 #include "mqzclient/proto/mqz_comm.pb.h"
 #include "mqzclient/tests/mqz_fixture.h"
 #include "mqzclient/tests/mqz_test_broker.h"
@@ -110,9 +111,11 @@ TEST_F(MqzClientTest, ArgumentAndStateFailuresReturnTheirCodes) {
 struct Blocked {
   std::promise<void> release;
   std::shared_future<void> released{release.get_future().share()};
+  std::atomic<bool> entered{false};
   std::atomic<int> delivered{0};
   static void OnData(const char*, uint32_t, void* user) {
     auto* self = static_cast<Blocked*>(user);
+    self->entered.store(true);
     self->released.wait();
     self->delivered.fetch_add(1);
   }
@@ -132,6 +135,70 @@ TEST_F(MqzClientTest, AFullWorkerQueueRefusesWithTheBacklogCode) {
   blocked.release.set_value();
   EXPECT_TRUE(Eventually([&] { return blocked.delivered.load() == accepted; }))
       << "every accepted publication arrives";
+}
+
+// Holds the worker in a callback of an in-process topic, so that what the test queues next waits
+// behind it, as it may on a loaded machine.
+void HoldTheWorker(Blocked* blocked, const char* name) {
+  const MQZ_Topic local = MakeTopic(name, "", 1, 0);
+  ASSERT_EQ(mqz_subscribe(&local, blocked, {&Blocked::OnData, nullptr, nullptr}), MQZ_OK);
+  ASSERT_EQ(mqz_publish("x", 1, &local, nullptr, 0), MQZ_OK);
+  ASSERT_TRUE(Eventually([&] { return blocked->entered.load(); }));
+}
+
+// A publication queued before its topic's unsubscribe goes out on that topic's link before the
+// unsubscribe, though the worker takes both after the caller has unsubscribed, and also when the
+// caller subscribes the name again at once.
+TEST_F(MqzClientTest, APublicationQueuedBeforeAnUnsubscribeGoesOutBeforeIt) {
+  std::list<Blocked> held;
+  for (const bool again : {false, true}) {
+    SCOPED_TRACE(again ? "subscribed again" : "unsubscribed");
+    const std::string name = again ? "again" : "gone";
+    const MQZ_Topic topic = Server(name, 1);
+    SubscribeAndWait(topic, &NewReceived());
+    const int unsubscribes = broker_.Received(mqz_comm::UNSUBSCRIBE);
+    ASSERT_NO_FATAL_FAILURE(HoldTheWorker(&held.emplace_back(), ("local-" + name).c_str()));
+    // Until the worker goes on, nothing may end the test.
+    EXPECT_EQ(mqz_publish("last", 4, &topic, nullptr, 1), MQZ_OK);
+    EXPECT_EQ(mqz_unsubscribe(&topic), MQZ_OK);
+    // The new subscription is another subscriber for the broker, which keeps what the old one
+    // sent apart.
+    const MQZ_Topic renewed = Server(name, 2);
+    Received& next = NewReceived();
+    if (again) EXPECT_EQ(mqz_subscribe(&renewed, &next, Received::Callbacks()), MQZ_OK);
+    held.back().release.set_value();
+    // The broker takes a subscriber's messages in their order: the unsubscribe comes after the
+    // publication.
+    ASSERT_TRUE(
+        Eventually([&] { return broker_.Received(mqz_comm::UNSUBSCRIBE) == unsubscribes + 1; }));
+    EXPECT_EQ(broker_.Publications(name), std::vector<std::string>{"last"});
+    if (again) EXPECT_TRUE(Eventually([&] { return next.Events() == std::vector<int>{0}; }));
+  }
+}
+
+// The last stop lets the worker carry out the publications and unsubscriptions queued before it,
+// in their order, before the links close: a master that leaves its board at once still tells
+// the others.
+TEST_F(MqzClientTest, WhatWasQueuedToSendBeforeTheLastStopGoesOutBeforeTheLinksClose) {
+  const MQZ_Topic room = Server("room", 1);
+  SubscribeAndWait(room, &NewReceived());
+  Blocked blocked;
+  ASSERT_NO_FATAL_FAILURE(HoldTheWorker(&blocked, "local"));
+  // Until the worker goes on, nothing may end the test.
+  EXPECT_EQ(mqz_publish("last", 4, &room, nullptr, 1), MQZ_OK);
+  EXPECT_EQ(mqz_unsubscribe(&room), MQZ_OK);
+  auto stopped = std::async(std::launch::async, [] { return mqz_stop(); });
+  // The worker is told to stop while it still holds; the stop waits for the callback.
+  const bool told = Eventually([] {
+    return mqz_client::CMQZProcessWorker::instance()->state() ==
+           mqz_client::CMQZProcessWorker::kStopped;
+  });
+  blocked.release.set_value();
+  ASSERT_TRUE(told);
+  ASSERT_EQ(stopped.get(), MQZ_OK);
+  ASSERT_TRUE(Eventually([&] { return broker_.Received(mqz_comm::UNSUBSCRIBE) == 1; }));
+  EXPECT_EQ(broker_.Publications("room"), std::vector<std::string>{"last"});
+  ASSERT_EQ(mqz_start(), MQZ_OK);  // for TearDown
 }
 
 // However many publications of a topic wait for their acknowledgement, the next one is taken;

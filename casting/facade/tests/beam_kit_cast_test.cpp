@@ -42,6 +42,10 @@ struct Calls : BeamKitCastDelegate {
     std::lock_guard guard(logLock);
     return logs.empty() ? std::pair<std::string, BKLogLevelType>{} : logs.back();
   }
+  size_t logCount() {
+    std::lock_guard guard(logLock);
+    return logs.size();
+  }
   std::vector<std::string> lines;
   std::mutex logLock;
   std::vector<std::pair<std::string, BKLogLevelType>> logs;
@@ -123,12 +127,20 @@ TEST_F(BeamKitCastTest, ADelegateThatLetGoGetsNoLogLineAfterwards) {
   std::thread logging([&] {
     while (!stop) sessionReports().officeIPCastLogOutput("line", 1);
   });
+  size_t held = 0;
   for (int i = 0; i < 300; ++i) {
     auto passing = std::make_unique<Calls>();
     facade_.setDelegate(passing.get());
     while (passing->lastLog().first.empty()) std::this_thread::yield();
+    held = calls_.logCount();
     facade_.setDelegate(&calls_);
   }
+  // The delegate given back gets the lines that follow; the logging thread may not have
+  // logged once more yet, so the test waits for one (the ceiling only bounds a failure).
+  const auto ceiling = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (calls_.logCount() == held && std::chrono::steady_clock::now() < ceiling)
+    std::this_thread::yield();
+  EXPECT_GT(calls_.logCount(), held);
   stop = true;
   logging.join();
   EXPECT_EQ(calls_.lastLog().first, "line");

@@ -235,7 +235,10 @@ TEST_F(BoardClientTest, ALostConnectionIsMendedAndTheParticipantFollowsTheMaster
   broker_.DropConnection("board", 2);
   ASSERT_TRUE(bob.waitForLine("cb on_transport_state lost", from)) << bob.log();
   ASSERT_TRUE(bob.waitForLine("cb on_transport_state establish success", from)) << bob.log();
-  EXPECT_NE(bob.log().find("<API>: reconnecting to " + broker_.Url()), std::string::npos);
+  // The log is written by a thread of its own, which may lag behind the callbacks.
+  EXPECT_TRUE(eventually([&] {
+    return bob.log().find("<API>: reconnecting to " + broker_.Url()) != std::string::npos;
+  })) << bob.log();
   ASSERT_TRUE(eventually([&] {
     const std::string log = bob.log();
     const auto first = log.find("will request content, as we just participate");

@@ -10,9 +10,11 @@
 #include "app/casting/model/casting_host_records.h"
 #include "app/casting/model/launch_wireless_main_page_param.h"
 #include "app/casting/model/search_result_entity.h"
+#include "platform/bounded_json/bounded_json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const auto json = nlohmann::ordered_json::parse(data, data + size, nullptr, /*allow_exceptions=*/false);
+  const auto json = bounded_json::parse<nlohmann::ordered_json>(
+      std::string_view(reinterpret_cast<const char*>(data), size));
   if (json.is_discarded()) return 0;
   const auto replace = nlohmann::ordered_json::error_handler_t::replace;
   (void)SearchResultEntity::fromJson(json).toJson().dump(-1, ' ', false, replace);

@@ -6,10 +6,12 @@
 
 #include "app/casting/model/casting_host_records.h"
 #include "app/casting/model/search_result_entity.h"
+#include "platform/bounded_json/bounded_json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using Json = nlohmann::ordered_json;
-  const auto json = Json::parse(data, data + size, nullptr, /*allow_exceptions=*/false);
+  const auto json =
+      bounded_json::parse<Json>(std::string_view(reinterpret_cast<const char*>(data), size));
   if (json.is_discarded() || !json.is_object()) return 0;
   const auto replace = Json::error_handler_t::replace;
   const WirelessEventParams params = WirelessEventParams::fromMap(json);

@@ -9,6 +9,7 @@
 #include "app/casting/wavecast/wave_cast_controller.h"
 #include "app/services/testing/host_api_script.h"
 #include "app/shell/desktop_channel_manager.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/testing/virtual_scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -62,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   host.clearSent();
   if (taken != (heard->count == before + 1)) __builtin_trap();
   if (taken) {
-    const auto map = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    const auto map = bounded_json::parse<nlohmann::json>(text);
     if (!map.is_object() || !map.contains("cast_code") || !map["cast_code"].is_string() ||
         map["cast_code"].get<std::string>() != heard->last)
       __builtin_trap();

@@ -12,6 +12,7 @@
 #include "app/devices/link/member_entity.h"
 #include "app/devices/link/query_booking_meeting_response_data.h"
 #include "app/devices/link/smart_device_records.h"
+#include "platform/bounded_json/bounded_json.h"
 
 using namespace device_link;
 
@@ -35,7 +36,7 @@ void readNotify(const std::string& body) {
 }
 
 void readJson(char kind, const std::string& text) {
-  const Json j = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  const Json j = bounded_json::parse<Json>(text);
   if (j.is_discarded()) return;
   try {
     switch (kind) {

@@ -7,6 +7,7 @@
 
 #include "app/devices/models/smart_device_conn_view_model.h"
 #include "app/meeting/model/data/meeting_detail_entity.h"
+#include "platform/bounded_json/bounded_json.h"
 
 using device_link::SmartDeviceConnViewModel;
 using Json = nlohmann::ordered_json;
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const char kind = static_cast<char>(data[0]);
   const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-  const Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  const Json parsed = bounded_json::parse<Json>(text);
   if (kind == 'a') {
     // The members are read whether or not the parameters link, as text.
     (void)SmartDeviceConnViewModel::readMembers(text);

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "app/im/card_views/dc_card_view.h"
-#include "app/im/card_views/dc_text_field.h"
-#include "app/im/card_views/dc_text_selector.h"
 #include "app/im/card_views/dc_contact_selector.h"
 #include "app/im/card_views/dc_files_selector.h"
+#include "app/im/card_views/dc_text_field.h"
+#include "app/im/card_views/dc_text_selector.h"
 #include "app/im/card_views/dc_time_selector.h"
 #include "app/im/cards/card_content_items.h"
 #include "app/im/cards/card_xml.h"
@@ -19,6 +19,7 @@
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/im/richtext/tests/offscreen_app.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/testing/virtual_scheduler.h"
 
 namespace {
@@ -83,7 +84,7 @@ void restoreDrafts(const std::string& draft) {
   selector._restoreMultiSelected(draft);
   selector.getUserInput();
   // The host selector's answer comes from outside too.
-  const auto answer = nlohmann::ordered_json::parse(draft, nullptr, false);
+  const auto answer = bounded_json::parse<nlohmann::ordered_json>(draft);
   if (!answer.is_discarded()) selector.onHostAnswer(answer, true);
   DCTimeSelector time(parseCardXml("<time_selector id=\"d\"/>")->firstChildElement());
   restoring([&] { time.onRestoreDraft(draft); });

@@ -7,11 +7,12 @@
 
 #include "app/im/cards/dynamic_card_data_adapter.h"
 #include "app/im/cards/dynamic_card_logic.h"
+#include "platform/bounded_json/bounded_json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  const auto data0 = nlohmann::ordered_json::parse(
-      std::string(reinterpret_cast<const char*>(data) + 1, size - 1), nullptr, false);
+  const auto data0 = bounded_json::parse<nlohmann::ordered_json>(
+      std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
   if (data0.is_discarded()) return 0;
   nlohmann::ordered_json params{
       {"business_type", data[0] % 7},

@@ -67,18 +67,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const nlohmann::ordered_json::exception&) {
   }
   try {
-    BotCommandEntity::changeDataList(nlohmann::ordered_json::parse(params));
+    BotCommandEntity::changeDataList(parseParams(params));
   } catch (const HostMessageFormatError&) {
   } catch (const nlohmann::ordered_json::exception&) {
   }
   try {
-    MessageFilterEntity::fromList(nlohmann::ordered_json::parse(params));
+    MessageFilterEntity::fromList(parseParams(params));
   } catch (const MessageFilterFormatError&) {
   } catch (const nlohmann::ordered_json::exception&) {
   }
   try {
     VideoViewModel videos;
-    videos.initData(nlohmann::ordered_json::parse(params));
+    videos.initData(parseParams(params));
     for (const VideoItem& item : videos.items()) {
       item.formatFileName();
       item.formatFileSize();

@@ -13,6 +13,7 @@
 #include "app/meeting/bars/device_menu_window.h"
 #include "app/meeting/model/data/model_errors.h"
 #include "app/services/testing/host_api_script.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/testing/virtual_scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -35,9 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   if (size < 1 || routes.empty()) return 0;
   const std::string& route = routes[data[0] % routes.size()];
-  const auto args = nlohmann::ordered_json::parse(
-      std::string(reinterpret_cast<const char*>(data) + 1, size - 1), nullptr,
-      /*allow_exceptions=*/false);
+  const auto args = bounded_json::parse<nlohmann::ordered_json>(
+      std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
   if (args.is_discarded()) return 0;
   try {
     std::unique_ptr<QWidget> page(GlobalFloatingPanelRouter::routes().build(route, args));

@@ -12,6 +12,7 @@
 #include "app/meeting/model/data/xml_element.h"
 #include "app/meeting/model/data/zelk_smart_record_desk_json.h"
 #include "app/meeting/model/report/meeting_log.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/testing/virtual_scheduler.h"
 
 namespace {
@@ -33,7 +34,7 @@ void readXml(const std::string& text) {
 void readJson(char kind, const std::string& text) {
   // Malformed JSON (including numbers out of range) stops at the decoder,
   // before any model code runs.
-  Json j = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  Json j = bounded_json::parse<Json>(text);
   if (j.is_discarded()) return;
   switch (kind) {
     case 'c': {

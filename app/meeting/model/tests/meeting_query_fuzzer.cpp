@@ -7,11 +7,12 @@
 #include "app/meeting/model/data/meeting_query_records.h"
 #include "app/meeting/model/data/model_errors.h"
 #include "app/meeting/model/report/meeting_log.h"
+#include "platform/bounded_json/bounded_json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MeetingLog::setSink([](char, const std::string&, const std::string&) {});
-  const Json j = Json::parse(std::string(reinterpret_cast<const char*>(data), size), nullptr,
-                             /*allow_exceptions=*/false);
+  const Json j =
+      bounded_json::parse<Json>(std::string_view(reinterpret_cast<const char*>(data), size));
   if (j.is_discarded()) return 0;
   try {
     const MeetingQueryResponse response = MeetingQueryResponse::fromJson(j);

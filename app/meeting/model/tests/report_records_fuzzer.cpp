@@ -8,13 +8,14 @@
 #include "app/meeting/model/data/conf_timer_entity.h"
 #include "app/meeting/model/data/meeting_feedback_data.h"
 #include "app/meeting/model/report/meeting_log.h"
+#include "platform/bounded_json/bounded_json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   MeetingLog::setSink([](char, const std::string&, const std::string&) {});
   const char kind = static_cast<char>(data[0]);
-  const Json j = Json::parse(std::string(reinterpret_cast<const char*>(data) + 1, size - 1),
-                             nullptr, /*allow_exceptions=*/false);
+  const Json j = bounded_json::parse<Json>(
+      std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
   if (j.is_discarded()) return 0;
   try {
     switch (kind) {

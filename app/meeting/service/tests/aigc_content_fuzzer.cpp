@@ -5,9 +5,11 @@
 #include <exception>
 
 #include "app/meeting/model/data/aigc_content_records.h"
+#include "platform/bounded_json/bounded_json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const Json input = Json::parse(data, data + size, nullptr, false);
+  const Json input =
+      bounded_json::parse<Json>(std::string_view(reinterpret_cast<const char*>(data), size));
   if (input.is_discarded()) return 0;
   AigcContentPtr item;
   try {

@@ -7,6 +7,7 @@
 #include "app/meeting/model/data/aigc_service_replies.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/model/data/zelk_meeting_tag_records.h"
+#include "platform/bounded_json/bounded_json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static InMemoryUserDirectory directory;
@@ -15,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   (void)installed;
-  const Json input = Json::parse(data, data + size, nullptr, false);
+  const Json input =
+      bounded_json::parse<Json>(std::string_view(reinterpret_cast<const char*>(data), size));
   if (input.is_discarded()) return 0;
   try {
     (void)AigcResponse::fromBody(input);

@@ -9,6 +9,7 @@
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_meeting_smart_record_service.h"
 #include "app/services/testing/host_api_script.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/testing/virtual_scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -22,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)quiet;
   MeetingLog::setSink([](char, const std::string&, const std::string&) {});
-  const auto input = Json::parse(data, data + size, nullptr, false);
+  const auto input =
+      bounded_json::parse<Json>(std::string_view(reinterpret_cast<const char*>(data), size));
   if (input.is_discarded() || !input.is_object()) return 0;
   const Json records = input.value("records", Json::array());
   const Json tags = input.value("tags", Json::array());

@@ -10,6 +10,7 @@
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/services/testing/host_api_script.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/testing/virtual_scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       message.params = text;
       service.onReceiveMsg(message);
     } else {
-      const auto params = nlohmann::ordered_json::parse(text, nullptr, false);
+      const auto params = bounded_json::parse<nlohmann::ordered_json>(text);
       if (!params.is_discarded())
         service.handleHostMessage(kCommands[pick % std::size(kCommands)], params);
     }

@@ -14,6 +14,7 @@
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/member_list_states.h"
 #include "app/meeting/service/zelk_meeting_share_service.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/testing/virtual_scheduler.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ZelkMeetingRoomConferenceService::_processLocation(text);
       break;
     case 'r': {
-      const Json json = Json::parse(text, nullptr, false);
+      const Json json = bounded_json::parse<Json>(text);
       if (!json.is_discarded()) {
         try {
           for (const auto& room : ZelkMeetingRoomConferenceService::processSearchResult({json}))

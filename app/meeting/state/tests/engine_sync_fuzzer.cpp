@@ -12,6 +12,7 @@
 #include "app/meeting/state/conf_engine_state_util.h"
 #include "app/services/json_params.h"
 #include "app/services/testing/host_api_script.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/testing/virtual_scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -64,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
 
   const bool toMain = data[0] & 1;
-  const auto params = nlohmann::ordered_json::parse(data + 1, data + size, nullptr, false);
+  const auto params = bounded_json::parse<nlohmann::ordered_json>(
+      std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
   if (params.is_discarded()) return 0;
   ConfEngineStateUtil& util = ConfEngineStateUtil::init(toMain ? ConfFrontEngineType::voipMain
                                                                : ConfFrontEngineType::deskTopBar);

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/meeting/ai/meeting_room/mr_aigc_view_model.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/testing/virtual_scheduler.h"
 
 namespace {
@@ -34,7 +35,8 @@ bool quiet(const std::string& action) { return action != "ask_page_trigger_close
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static engine::testing::VirtualScheduler clock;
   static engine::ScopedScheduler scoped(clock);
-  const Json message = Json::parse(data, data + size, nullptr, false);
+  const Json message =
+      bounded_json::parse<Json>(std::string_view(reinterpret_cast<const char*>(data), size));
   if (message.is_discarded()) return 0;
   auto model = std::make_shared<MRAIGCViewModel>();
   int notified = 0;

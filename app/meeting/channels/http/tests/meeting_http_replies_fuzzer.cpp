@@ -11,6 +11,7 @@
 #include "app/meeting/model/data/meeting_detail_entity.h"
 #include "app/meeting/model/data/meeting_query_records.h"
 #include "app/meeting/model/report/meeting_log.h"
+#include "platform/bounded_json/bounded_json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool quiet = [] {
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)quiet;
   if (size == 0 || size > 64 * 1024) return 0;
   const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-  const Json body = Json::parse(text, nullptr, false);
+  const Json body = bounded_json::parse<Json>(text);
   if (body.is_discarded()) return 0;
   try {
     switch (data[0] % 6) {

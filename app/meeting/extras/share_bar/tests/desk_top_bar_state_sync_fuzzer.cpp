@@ -10,6 +10,7 @@
 #include "app/meeting/extras/share_bar/desk_top_bar_window_channel.h"
 #include "app/meeting/state/testing/fuzz_engine.h"
 #include "app/services/event_bus.h"
+#include "platform/bounded_json/bounded_json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static engine::testing::VirtualScheduler& clock =
@@ -33,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   clock.runUntilIdle();
   // A change comes only from a truth value under its own key.
-  const nlohmann::json map = nlohmann::json::parse(text, nullptr, false);
+  const nlohmann::json map = bounded_json::parse<nlohmann::json>(text);
   auto changedWithout = [&](const char* key, bool before, bool after) {
     if (before == after) return false;
     return event != kEvents[0] || !map.is_object() || !map.contains(key) || !map[key].is_boolean();

@@ -17,6 +17,7 @@
 #include "app/meeting/state/conf_engine_state_util.h"
 #include "app/services/json_params.h"
 #include "app/services/testing/host_api_script.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/testing/virtual_scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -67,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   if (size == 0) return 0;
   const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-  const auto params = nlohmann::ordered_json::parse(text, nullptr, false);
+  const auto params = bounded_json::parse<nlohmann::ordered_json>(text);
   if (params.is_discarded()) return 0;
   const size_t pick = data[0] % (kBarrageSwitch + 1);
   auto& barrage = *std::get<2>(states);

@@ -14,6 +14,7 @@
 #include "app/services/event_bus.h"
 #include "app/services/json_params.h"
 #include "app/services/testing/host_api_script.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/testing/virtual_scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -88,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     host.clearSent();
     return 0;
   }
-  const Json params = Json::parse(text, nullptr, false);
+  const Json params = bounded_json::parse<Json>(text);
   if (params.is_discarded()) return 0;
   // A command whose parameters the content refuses throws, as in the engine,
   // whose guarded zone reports it; the harness goes on as the engine does.

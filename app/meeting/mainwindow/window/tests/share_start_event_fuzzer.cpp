@@ -9,6 +9,7 @@
 #include "app/meeting/mainwindow/window/conf_main_content_state_change_notifier.h"
 #include "app/meeting/model/data/model_errors.h"
 #include "app/meeting/model/report/meeting_log.h"
+#include "platform/bounded_json/bounded_json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool quiet = [] {
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)quiet;
   const std::string text(reinterpret_cast<const char*>(data), size);
-  const auto params = nlohmann::ordered_json::parse(text, nullptr, false);
+  const auto params = bounded_json::parse<nlohmann::ordered_json>(text);
   if (params.is_discarded()) return 0;
   ShareSelectorInfo info;
   try {

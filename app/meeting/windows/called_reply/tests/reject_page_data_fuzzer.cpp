@@ -7,10 +7,11 @@
 
 #include "app/meeting/model/data/model_errors.h"
 #include "app/meeting/windows/called_reply/conf_reject_winodw.h"
+#include "platform/bounded_json/bounded_json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const auto map = nlohmann::ordered_json::parse(
-      std::string(reinterpret_cast<const char*>(data), size), nullptr, false);
+  const auto map = bounded_json::parse<nlohmann::ordered_json>(
+      std::string_view(reinterpret_cast<const char*>(data), size));
   if (map.is_discarded()) return 0;
   try {
     const RejectPageData page = RejectPageData::fromJson(map);

@@ -6,10 +6,11 @@
 #include <string>
 
 #include "app/meeting/windows/member_list/conf_member_view_model.h"
+#include "platform/bounded_json/bounded_json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const auto map = nlohmann::ordered_json::parse(
-      std::string(reinterpret_cast<const char*>(data), size), nullptr, false);
+  const auto map = bounded_json::parse<nlohmann::ordered_json>(
+      std::string_view(reinterpret_cast<const char*>(data), size));
   if (map.is_discarded()) return 0;
   // Data that does not read fails its handling, which the guarded zone takes.
   try {

@@ -10,6 +10,7 @@
 #include "app/l10n/s.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/windows/prepare/conf_prepare_state_change_notifier.h"
+#include "platform/bounded_json/bounded_json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static InMemoryUserDirectory users = [] {
@@ -23,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   (void)ready;
-  const auto map = nlohmann::ordered_json::parse(
-      std::string(reinterpret_cast<const char*>(data), size), nullptr, false);
+  const auto map = bounded_json::parse<nlohmann::ordered_json>(
+      std::string_view(reinterpret_cast<const char*>(data), size));
   if (!map.is_object()) return 0;
   auto state = ConfPrepareStateChangeNotifier::createUnregistered();
   try {

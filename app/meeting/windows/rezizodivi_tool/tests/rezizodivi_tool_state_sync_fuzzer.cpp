@@ -8,6 +8,7 @@
 #include "app/meeting/channels/rezizodivi_wrapper/zelk_rezizodivi_wrapper.h"
 #include "app/meeting/state/testing/fuzz_engine.h"
 #include "app/meeting/windows/rezizodivi_tool/rezizodivi_tool_state_change_notifier.h"
+#include "platform/bounded_json/bounded_json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static engine::testing::VirtualScheduler& clock =
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto before = tool->selectItemType;
   DesktopEventBroadcast::fireNativeEvent(RezizOdiviToolStateChangeNotifier::kStateSyncEvent, text);
   clock.runUntilIdle();
-  const nlohmann::json map = nlohmann::json::parse(text, nullptr, false);
+  const nlohmann::json map = bounded_json::parse<nlohmann::json>(text);
   const bool named = map.is_object() && map.contains("selectItemType");
   const int item = static_cast<int>(tool->selectItemType);
   if ((!named && tool->selectItemType != before) || item < 0 || item > 12 ||

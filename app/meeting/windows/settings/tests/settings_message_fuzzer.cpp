@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/meeting/windows/settings/conf_setting_view_model.h"
+#include "platform/bounded_json/bounded_json.h"
 
 namespace {
 
@@ -26,8 +27,8 @@ void check(const nlohmann::ordered_json& map, bool snapshot) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const auto map = nlohmann::ordered_json::parse(
-      std::string(reinterpret_cast<const char*>(data), size), nullptr, false);
+  const auto map = bounded_json::parse<nlohmann::ordered_json>(
+      std::string_view(reinterpret_cast<const char*>(data), size));
   if (map.is_discarded()) return 0;
   check(map, true);
   check(map, false);

@@ -93,8 +93,12 @@ void ZelkMeetingManageService::removeMember(const MemberPtr& member) {
   // A meeting-room device still waiting to join was never in the meeting:
   // only the list of those not in it changes, and its listeners hear it.
   if (member->status() == ConfMemberStatus::waitingJoin && member->roomInfo) {
-    std::erase_if(conf->notJoinedMembers,
-                  [&](const MemberPtr& m) { return m && m->uid == member->uid; });
+    // That very record: devices still waiting share uid 0, so a uid would take
+    // every other waiting room off the list with it.
+    auto& waiting = conf->notJoinedMembers;
+    if (auto it = std::find(waiting.begin(), waiting.end(), member); it != waiting.end()) {
+      waiting.erase(it);
+    }
     service.notifyNotInMemberChanged();
     return;
   }

@@ -192,9 +192,12 @@ TEST_F(BoardClientTest, ALateParticipantGetsTheWholeBoardWithItsImage) {
   EXPECT_NE(annPage.find("<path"), std::string::npos);
   EXPECT_NE(annPage.find("<rect"), std::string::npos);
   EXPECT_NE(annPage.find("你好世界"), std::string::npos);
-  // The image went up to the server under a name of its own and came down at the participant.
-  EXPECT_NE(ann.log().find("now URI is mqz://res/1"), std::string::npos);
-  EXPECT_NE(bob.log().find("loadFromServer: loaded mqz://res/1"), std::string::npos);
+  // The image went up to the server under a name of its own and came down at the participant;
+  // each log is written by a thread of its own, which may lag behind the pages.
+  EXPECT_TRUE(eventually([&] { return ann.log().find("now URI is mqz://res/1") != std::string::npos; }))
+      << ann.log();
+  EXPECT_TRUE(eventually([&] { return bob.log().find("loadFromServer: loaded mqz://res/1") != std::string::npos; }))
+      << bob.log();
 
   for (const auto& [who, p] : {std::pair{"ann", &ann}, std::pair{"bob", &bob}}) {
     EXPECT_EQ(p->call(std::string("export-page 1 ") + dir_ + "/" + who + "_fitted.png 0"), "0");

@@ -30,7 +30,8 @@ class CameraGuideTest : public MeetingWorldTest {
     conference->joinedMembers = {conference->currentMember(), candidate};
     conference->showInterviewCameraGuide = [this] { ++shown; };
     service().currentConf = conference;
-    Guide::bookedStartTime() = [this](std::shared_ptr<Conference>) -> QCoro::Task<std::optional<int64_t>> {
+    Guide::bookedStartTime() =
+        [this](std::shared_ptr<Conference>) -> QCoro::Task<std::optional<int64_t>> {
       co_return bookedStart;
     };
   }
@@ -169,20 +170,27 @@ TEST_F(CameraGuideTest, RemovingAWaitingRoomDeviceOnlyTellsTheNotJoinedListeners
   };
   auto counter = std::make_shared<Counter>();
   service().registerListener(counter);
-  auto device = ConferenceMember::create(4711, std::nullopt, "Room TV");
-  device->roomInfo = std::make_shared<ConferenceRoom>();
-  device->setStatus(ConfMemberStatus::waitingJoin);
-  conference->notJoinedMembers = {device};
+  // Devices still waiting to join have no uid of their own: both are uid 0.
+  auto room = [] {
+    auto device = ConferenceMember::create(0, std::nullopt, "Room TV");
+    device->roomInfo = std::make_shared<ConferenceRoom>();
+    device->setStatus(ConfMemberStatus::waitingJoin);
+    return device;
+  };
+  auto device = room();
+  auto otherRoom = room();
+  conference->notJoinedMembers = {device, otherRoom};
   auto& manage = *ZelkMeetingModuleCenter::shared().read<ZelkMeetingManageService>();
   sent.clear();
   manage.removeMember(device);
   clock.flush();
-  EXPECT_TRUE(conference->notJoinedMembers.empty());
+  EXPECT_EQ(conference->notJoinedMembers, std::vector<MemberPtr>{otherRoom});
   EXPECT_EQ(counter->notIn, 1);
   EXPECT_FALSE(logged("[CameraGuide] enterCameraGuideLogic"));
   manage.removeMember(device);
   clock.flush();
   EXPECT_EQ(counter->notIn, 2);
+  EXPECT_EQ(conference->notJoinedMembers, std::vector<MemberPtr>{otherRoom});
   EXPECT_TRUE(sent.empty());
   clock.advance(30000);
   EXPECT_EQ(shown, 0);

@@ -1159,6 +1159,13 @@ TEST_F(KeyPairTest, AnUnsealedContainerServesItsKeyWithoutItsDigests) {
     v[40] ^= 0x01;
     c.set(kTagSm2PublicKey, v);
   };
+  // The shares are then taken whole, as they were written.
+  const RecordChange otherBits = [](Container& c) {
+    InfoRecord info;
+    ASSERT_EQ(readInfo(c, &info), 0);
+    info.setField(InfoRecord::kBits, 2048);
+    writeInfo(&c, info);
+  };
   const struct {
     const char* fixture;
     unsigned char alg;
@@ -1175,6 +1182,7 @@ TEST_F(KeyPairTest, AnUnsealedContainerServesItsKeyWithoutItsDigests) {
        replaced(kTagRsaSharesDigest, Bytes(32, 0))},
       {"legacy_rsa", kContainerAlgRsa, "digest gone", erased(kTagRsaSharesDigest)},
       {"legacy_rsa", kContainerAlgRsa, "shares longer", resized({kTagRsaShare1, kTagRsaShare2}, 3)},
+      {"legacy_rsa", kContainerAlgRsa, "recorded size not the key's", otherBits},
       {"legacy_ecc", kContainerAlgEcc, "digest changed",
        replaced(kTagEccPrivateKeyDigest, Bytes(32, 0))},
       {"legacy_ecc", kContainerAlgEcc, "digest gone", erased(kTagEccPrivateKeyDigest)},

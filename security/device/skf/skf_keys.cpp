@@ -1,11 +1,8 @@
 #include "security/device/skf/skf_keys.h"
 
-#include <openssl/crypto.h>
-
 #include <cstring>
 #include <limits>
 
-#include "security/crypto/sm2_split.h"
 #include "security/device/skf/skf_pin.h"
 #include "security/qzca_codes.h"
 
@@ -125,13 +122,6 @@ int getRecord(const Container& c, uint32_t tag, Bytes* out, size_t len) {
   return QZCA_OK;
 }
 
-int checkDigest(const Container& c, uint32_t tag, const Bytes& a, const Bytes* b) {
-  Bytes stored;
-  if (const int r = getRecord(c, tag, &stored, 32)) return r;
-  const Bytes actual = digestRecord(a, b);
-  return CRYPTO_memcmp(actual.data(), stored.data(), 32) == 0 ? QZCA_OK : QZCA_DIGEST_MISMATCH;
-}
-
 // The scrambled value of tag, unscrambled into plain (plainLen bytes).
 int getSecret(const Container& c, const unsigned char* salt, uint32_t tag, int plainLen,
               SecretBytes* plain) {
@@ -139,14 +129,6 @@ int getSecret(const Container& c, const unsigned char* salt, uint32_t tag, int p
   if (const int r = getRecord(c, tag, &stored, static_cast<size_t>(plainLen) + kScrambleOverhead))
     return r;
   return unscrambleUnderSalt(salt, stored, plainLen, plain);
-}
-
-// The digest record of a group against the whole stored values it covers.
-int checkGroupDigest(const Container& c, const ScrambledGroup& g) {
-  const Bytes* first = c.find(g.first);
-  const Bytes* second = g.second ? c.find(g.second) : nullptr;
-  if (!first || (g.second && !second)) return QZCA_RECORD_MISSING;
-  return checkDigest(c, g.digest, *first, second);
 }
 
 int readSm2Public(const Container& c, unsigned char x[32], unsigned char y[32]) {
@@ -187,6 +169,39 @@ int readEccPublic(const Container& c, Bytes* pub) {
   return getRecord(c, kTagEccPublicKey, pub, static_cast<size_t>(len));
 }
 
+// The plain length a key read takes from each value of the group; -1 when
+// the container does not say.
+int plainLengthOf(const Container& c, const ScrambledGroup& g) {
+  if (g.first == kTagSm2Share1) return kSm2ShareLength;
+  int len = -1;
+  if (g.first == kTagEccPrivateKey) {
+    readLength(c, kTagEccPrivateKeyLength, &len);
+    return len;
+  }
+  InfoRecord info;
+  if (readInfo(c, &info) == QZCA_OK) len = static_cast<int>(info.field(InfoRecord::kBits) / 8);
+  return len;
+}
+
+// The value of tag moved from oldSalt to newSalt: taken as a key read takes
+// it (its first plainLen bytes' worth), or else whole, as it was written. A
+// value that opens neither way is no key that a read could use: it stays as
+// it is, and its reads fail as they did.
+int rescrambleValue(Container* c, uint32_t tag, int plainLen, const unsigned char* oldSalt,
+                    const unsigned char* newSalt) {
+  const Bytes stored = *c->find(tag);
+  SecretBytes plain;
+  if ((plainLen < 0 || getSecret(*c, oldSalt, tag, plainLen, &plain) != QZCA_OK) &&
+      (stored.size() < static_cast<size_t>(kScrambleOverhead) ||
+       unscrambleUnderSalt(oldSalt, stored, static_cast<int>(stored.size()) - kScrambleOverhead,
+                           &plain) != QZCA_OK))
+    return QZCA_OK;
+  Bytes fresh = scrambleUnderSalt(newSalt, plain.data(), plain.size());
+  if (fresh.empty()) return QZCA_CONTAINER_APPEND;
+  c->set(tag, std::move(fresh));
+  return QZCA_OK;
+}
+
 // The container and its salt for a private-key use.
 int openWithPin(const char* name, const char* pin, Container* c, SecretBytes* salt) {
   if (!pin || std::strlen(pin) < kPinMinLength) return QZCA_PIN_INVALID;
@@ -221,29 +236,13 @@ int storeKeyInNewContainer(const char* name, const char* pin, unsigned char orig
 int rescrambleKeyRecords(Container* c, const unsigned char oldSalt[kSaltLength],
                          const unsigned char newSalt[kSaltLength]) {
   for (const ScrambledGroup& g : kScrambledGroups) {
+    const int plainLen = plainLengthOf(*c, g);
+    for (const uint32_t tag : {g.first, g.second})
+      if (tag && c->find(tag))
+        if (const int r = rescrambleValue(c, tag, plainLen, oldSalt, newSalt)) return r;
     const Bytes* first = c->find(g.first);
-    if (!first) continue;
     const Bytes* second = g.second ? c->find(g.second) : nullptr;
-    if (g.second && !second) return QZCA_RECORD_MISSING;
-    const Bytes storedA = *first, storedB = second ? *second : Bytes();
-    if (const int r = checkGroupDigest(*c, g)) return r;
-    SecretBytes a, b;
-    if (const int r = unscrambleUnderSalt(oldSalt, storedA,
-                                          static_cast<int>(storedA.size()) - kScrambleOverhead, &a))
-      return r;
-    Bytes newA = scrambleUnderSalt(newSalt, a.data(), a.size());
-    if (newA.empty()) return QZCA_CONTAINER_APPEND;
-    Bytes newB;
-    if (second) {
-      if (const int r = unscrambleUnderSalt(
-              oldSalt, storedB, static_cast<int>(storedB.size()) - kScrambleOverhead, &b))
-        return r;
-      newB = scrambleUnderSalt(newSalt, b.data(), b.size());
-      if (newB.empty()) return QZCA_CONTAINER_APPEND;
-    }
-    c->set(g.digest, digestRecord(newA, second ? &newB : nullptr));
-    c->set(g.first, std::move(newA));
-    if (second) c->set(g.second, std::move(newB));
+    if (first && (!g.second || second)) c->set(g.digest, digestRecord(*first, second));
   }
   return QZCA_OK;
 }
@@ -251,7 +250,7 @@ int rescrambleKeyRecords(Container* c, const unsigned char oldSalt[kSaltLength],
 namespace {
 
 // A key is read from the records as far as the reads take them; the digest
-// records are not consulted (the container's seal covers the file).
+// records are not consulted.
 int takeSm2(const Container& c, const unsigned char* salt, Sm2Key* key) {
   if (const int r = readSm2Public(c, key->x, key->y)) return r;
   if (const int r = getSecret(c, salt, kTagSm2Share1, kSm2ShareLength, &key->d1)) return r;
@@ -273,41 +272,6 @@ int takeEcc(const Container& c, const unsigned char* salt, EccKey* key) {
 }
 
 }  // namespace
-
-int checkKeyRecords(const Container& c, const unsigned char salt[kSaltLength]) {
-  InfoRecord info;
-  if (const int r = readInfo(c, &info)) return r;
-  switch (info.bytes[InfoRecord::kAlg]) {
-    case kContainerAlgSm2: {
-      Sm2Key key;
-      if (const int r = takeSm2(c, salt, &key)) return r;
-      if (const int r = checkGroupDigest(c, kScrambledGroups[0])) return r;
-      // The stored point must be the shares' own: a damaged one would give
-      // signatures that fail against the real key, and be handed out as the key.
-      unsigned char x[32], y[32];
-      if (sm2_splitPublicKey(key.d1.data(), kSm2ShareLength, key.d2.data(), kSm2ShareLength, x,
-                             y) != 1 ||
-          std::memcmp(x, key.x, 32) != 0 || std::memcmp(y, key.y, 32) != 0)
-        return QZCA_DIGEST_MISMATCH;
-      return QZCA_OK;
-    }
-    case kContainerAlgRsa: {
-      RsaKey key;
-      if (const int r = takeRsa(c, salt, static_cast<int>(info.field(InfoRecord::kBits)), &key))
-        return r;
-      return checkGroupDigest(c, kScrambledGroups[1]);
-    }
-    case kContainerAlgEcc: {
-      Bytes pub;
-      if (const int r = readEccPublic(c, &pub)) return r;
-      EccKey key;
-      if (const int r = takeEcc(c, salt, &key)) return r;
-      return checkGroupDigest(c, kScrambledGroups[2]);
-    }
-    default:
-      return QZCA_OK;
-  }
-}
 
 int loadSm2Key(const char* name, const char* pin, Sm2Key* key) {
   Container c;

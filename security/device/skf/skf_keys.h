@@ -4,10 +4,8 @@
 // The key records of a container: written once after a key is made or
 // imported, read back (PIN first) for every private-key use. Private parts are
 // scrambled under the container's salt, with a SHA-256 record beside them.
-// A key is read from its records as far as the reads take them, without the
-// digest records: the container's seal covers the file, and a container of
-// the older form, without a seal, has its key records checked by the PIN
-// check before it is sealed (checkKeyRecords).
+// A key is read from its records as far as the reads take them; the digest
+// records are written and kept, never consulted.
 
 #include <cstdint>
 #include <vector>
@@ -62,16 +60,11 @@ int storeKey(const char* name, const char* pin, const ContainerKey& key);
 int storeKeyInNewContainer(const char* name, const char* pin, unsigned char origin,
                            unsigned char byte6, const ContainerKey& key);
 
-// The private-key records of c, taken out under oldSalt and scrambled anew
-// under newSalt with their digests; 0x0D000034 when one is damaged.
+// The private-key records of c moved from oldSalt to newSalt, each as a key
+// read takes it (or whole, as written), and their digests made anew over
+// what is stored; a record that opens neither way stays as it is.
 int rescrambleKeyRecords(Container* c, const unsigned char oldSalt[kSaltLength],
                          const unsigned char newSalt[kSaltLength]);
-
-// The key records of c as they are read on every use (below), their digest
-// records, and an SM2 public key against the point its shares make, without
-// the PIN: 0 when they are whole (or c has no key yet), 0x0D000034 when a
-// private record fails its tag or digest or the point is not the shares'.
-int checkKeyRecords(const Container& c, const unsigned char salt[kSaltLength]);
 
 // PIN check, then the key records, each read for its first bytes as the key
 // needs them (for RSA: as bits gives them); 0x0D000035 when a record is

@@ -166,9 +166,7 @@ int Internal_CheckPin(const char* name, Container* c, const char* pin,
   if (r == QZCA_PIN_WRONG) return countWrongPin(name, c);
   if (r) return r;
   if (c->sealed()) return QZCA_OK;
-  // The seal would vouch for what it covers: damage the older form let
-  // through is found first and reported, and the file left as it is.
-  if (const int k = checkKeyRecords(*c, salt)) return k;
+  // Sealed as it stands: its key records are the reads' to take, as before.
   if (const int w = Internal_WrapSalt(c, pin, salt)) return w;
   return c->save(name);
 }
@@ -194,8 +192,6 @@ int XQ_Skf_ModifyUserPIN(const char* name, const char* oldPin, const char* newPi
   const int r = Internal_UnwrapSalt(c, oldPin, oldSalt.data());
   if (r == QZCA_PIN_WRONG) return countWrongPin(name, &c);
   if (r) return r;
-  if (!c.sealed())
-    if (const int k = checkKeyRecords(c, oldSalt.data())) return k;
   RandomBytes(newSalt.data(), kSaltLength);
   if (const int s = rescrambleKeyRecords(&c, oldSalt.data(), newSalt.data())) return s;
   if (const int s = Internal_WrapSalt(&c, newPin, newSalt.data())) return s;

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "security/crypto/key_encoding.h"
+#include "security/crypto/sm2_split.h"
 #include "security/device/skf/sdk_state.h"
 #include "security/device/skf/skf_cert_files.h"
 #include "security/device/skf/skf_keys.h"
@@ -995,6 +996,31 @@ TEST_F(KeyPairTest, RecordsOfAnOlderContainerAreReadAsFarAsTheyAreRead) {
   EXPECT_EQ(status, static_cast<int>(QZCA_RECORD_MISSING));
 }
 
+// Changes of a container's records, made in memory and saved in the file's
+// own form (sealed or not).
+using RecordChange = std::function<void(Container&)>;
+
+RecordChange replaced(uint32_t tag, Bytes value) {
+  return [tag, value](Container& c) { c.set(tag, value); };
+}
+
+RecordChange resized(std::vector<uint32_t> tags, long by) {
+  return [tags, by](Container& c) {
+    for (const uint32_t tag : tags) {
+      Bytes v = *c.find(tag);
+      if (by < 0)
+        v.resize(v.size() - static_cast<size_t>(-by));
+      else
+        v.insert(v.end(), static_cast<size_t>(by), 0x5A);
+      c.set(tag, v);
+    }
+  };
+}
+
+RecordChange erased(uint32_t tag) {
+  return [tag](Container& c) { c.erase(tag); };
+}
+
 // A key is read from its records as far as the reads take them: longer
 // records serve with their first bytes, the digest records are not consulted
 // and an SM2 point is not compared with the shares. Only a record shorter
@@ -1002,26 +1028,10 @@ TEST_F(KeyPairTest, RecordsOfAnOlderContainerAreReadAsFarAsTheyAreRead) {
 TEST_F(KeyPairTest, KeyReadsTakeTheBytesTheyReadAndNoDigest) {
   struct Change {
     const char* what;
-    std::function<void(Container&)> change;
+    RecordChange change;
     int status;
     bool verifies;
   };
-  const auto replaced = [](uint32_t tag, Bytes value) {
-    return [tag, value](Container& c) { c.set(tag, value); };
-  };
-  const auto resized = [](std::vector<uint32_t> tags, long by) {
-    return [tags, by](Container& c) {
-      for (const uint32_t tag : tags) {
-        Bytes v = *c.find(tag);
-        if (by < 0)
-          v.resize(v.size() - static_cast<size_t>(-by));
-        else
-          v.insert(v.end(), static_cast<size_t>(by), 0x5A);
-        c.set(tag, v);
-      }
-    };
-  };
-  const auto erased = [](uint32_t tag) { return [tag](Container& c) { c.erase(tag); }; };
   const int missing = static_cast<int>(QZCA_RECORD_MISSING);
   const Bytes msg = {'r', 'e', 'a', 'd'};
   const auto tryAll = [&](const Bytes& pub, const std::vector<Change>& changes,
@@ -1119,7 +1129,7 @@ TEST_F(KeyPairTest, KeyReadsTakeTheBytesTheyReadAndNoDigest) {
 }
 
 // A public record changed on disk would sign with the real key and hand out
-// the wrong one: refused instead, in both forms of the container.
+// the wrong one: the seal over the file refuses it.
 TEST_F(KeyPairTest, ADamagedPublicKeyIsRefused) {
   genSm2();
   const auto [offset, length] = record(kTagSm2PublicKey);
@@ -1132,25 +1142,174 @@ TEST_F(KeyPairTest, ADamagedPublicKeyIsRefused) {
   int len = 128;
   EXPECT_EQ(XQ_Sof_ExportSM2PublicKey(kName, pub.data(), &len),
             static_cast<int>(QZCA_DIGEST_MISMATCH));
+}
 
-  // Without a seal the point is checked against the shares, and the file is
-  // not sealed over the damage.
-  installContainer(kName, "legacy_sm2.container");
-  const size_t point = record(kTagSm2PublicKey).first + 40;
-  flipByte(point);
-  sm2Sign({'x'}, kPin, &status);
-  EXPECT_EQ(status, static_cast<int>(QZCA_DIGEST_MISMATCH));
-  Container c;
-  ASSERT_EQ(c.load(kName), 0);
-  EXPECT_FALSE(c.sealed());
-  flipByte(point);
-  const Bytes msg = {'o', 'k'};
-  const Bytes sig = sm2Sign(msg);
-  const Bytes legacyPub = readFile(std::string(QZCA_SKF_TEST_DATA) + "/legacy_sm2.pub");
-  int valid = 0;
-  EXPECT_EQ(XQ_Sof_SM2Verify(msg.data(), 2, sig.data(), 64, legacyPub.data(),
-                             static_cast<int>(legacyPub.size()), &valid), 0);
-  EXPECT_EQ(valid, 1);
+// A container without a seal is used as its records stand. Its PIN check
+// reads the information record alone, and a key read takes no digest record
+// and no comparison of the SM2 point with the shares: a share digest that
+// does not match or is gone, an SM2 point that is not the shares' own, or
+// private records longer than read keep neither the PIN check nor the key
+// from use, and the right PIN seals the file as it stands. A PIN change of
+// such a container (before its first PIN check or after it) keeps the key
+// usable, the digest record then that of the shares as they are stored anew.
+TEST_F(KeyPairTest, AnUnsealedContainerServesItsKeyWithoutItsDigests) {
+  constexpr const char* kNewPin = "new-pin-77";
+  const RecordChange pointMoved = [](Container& c) {
+    Bytes v = *c.find(kTagSm2PublicKey);
+    v[40] ^= 0x01;
+    c.set(kTagSm2PublicKey, v);
+  };
+  // The shares are then taken whole, as they were written.
+  const RecordChange otherBits = [](Container& c) {
+    InfoRecord info;
+    ASSERT_EQ(readInfo(c, &info), 0);
+    info.setField(InfoRecord::kBits, 2048);
+    writeInfo(&c, info);
+  };
+  const struct {
+    const char* fixture;
+    unsigned char alg;
+    const char* what;
+    RecordChange change;
+  } cases[] = {
+      {"legacy_sm2", kContainerAlgSm2, "digest changed",
+       replaced(kTagSm2SharesDigest, Bytes(32, 0))},
+      {"legacy_sm2", kContainerAlgSm2, "digest gone", erased(kTagSm2SharesDigest)},
+      {"legacy_sm2", kContainerAlgSm2, "point not the shares'", pointMoved},
+      {"legacy_sm2", kContainerAlgSm2, "shares longer",
+       resized({kTagSm2Share1, kTagSm2Share2}, 16)},
+      {"legacy_rsa", kContainerAlgRsa, "digest changed",
+       replaced(kTagRsaSharesDigest, Bytes(32, 0))},
+      {"legacy_rsa", kContainerAlgRsa, "digest gone", erased(kTagRsaSharesDigest)},
+      {"legacy_rsa", kContainerAlgRsa, "shares longer", resized({kTagRsaShare1, kTagRsaShare2}, 3)},
+      {"legacy_rsa", kContainerAlgRsa, "recorded size not the key's", otherBits},
+      {"legacy_ecc", kContainerAlgEcc, "digest changed",
+       replaced(kTagEccPrivateKeyDigest, Bytes(32, 0))},
+      {"legacy_ecc", kContainerAlgEcc, "digest gone", erased(kTagEccPrivateKeyDigest)},
+      {"legacy_ecc", kContainerAlgEcc, "private record longer", resized({kTagEccPrivateKey}, 9)},
+  };
+  const Bytes msg = {'a', 's', ' ', 's', 't', 'o', 'r', 'e', 'd'};
+  const Bytes plain = testing::randomBytes(40);
+  // One case in one order; a failed assertion ends that case alone.
+  const auto useAsStored = [&](const auto& k, bool pinChangeFirst) {
+    const Bytes pub = readFile(std::string(QZCA_SKF_TEST_DATA) + "/" + k.fixture + ".pub");
+    installContainer(kName, std::string(k.fixture) + ".container");
+    Container c;
+    ASSERT_EQ(c.load(kName), 0);
+    k.change(c);
+    ASSERT_EQ(c.save(kName), 0);
+    ASSERT_EQ(c.load(kName), 0);
+    ASSERT_FALSE(c.sealed());
+    const char* pin = kPin;
+    if (pinChangeFirst) {
+      ASSERT_EQ(XQ_Sof_ModifyUserPIN(kName, kPin, kNewPin), 0);
+      pin = kNewPin;
+      EXPECT_EQ(XQ_Skf_CheckUserPIN(kName, kPin), static_cast<int>(QZCA_PIN_WRONG));
+    } else {
+      ASSERT_EQ(XQ_Skf_CheckUserPIN(kName, kPin), 0);
+    }
+    ASSERT_EQ(c.load(kName), 0);
+    EXPECT_TRUE(c.sealed());
+    if (pinChangeFirst) {
+      // SHA-256 over the stored private values, in the order of their tags.
+      const uint32_t digestTag = k.alg == kContainerAlgSm2   ? kTagSm2SharesDigest
+                                 : k.alg == kContainerAlgRsa ? kTagRsaSharesDigest
+                                                             : kTagEccPrivateKeyDigest;
+      std::vector<uint32_t> shares = {kTagSm2Share1, kTagSm2Share2};
+      if (k.alg == kContainerAlgRsa) shares = {kTagRsaShare1, kTagRsaShare2};
+      if (k.alg == kContainerAlgEcc) shares = {kTagEccPrivateKey};
+      Bytes stored;
+      for (const uint32_t tag : shares) {
+        ASSERT_NE(c.find(tag), nullptr);
+        stored.insert(stored.end(), c.find(tag)->begin(), c.find(tag)->end());
+      }
+      unsigned char digest[32];
+      unsigned int n = 0;
+      EVP_Digest(stored.data(), stored.size(), digest, &n, EVP_sha256(), nullptr);
+      ASSERT_NE(c.find(digestTag), nullptr);
+      EXPECT_EQ(*c.find(digestTag), Bytes(digest, digest + 32));
+    }
+
+    Bytes sig(256), cipher(400), out(400);
+    int sigLen = 256, cipherLen = 400, outLen = 400;
+    if (k.alg == kContainerAlgSm2) {
+      ASSERT_EQ(
+          XQ_Sof_SM2Sign(kName, pin, msg.data(), static_cast<int>(msg.size()), sig.data(), &sigLen),
+          0);
+      // e over the point as stored, the signature by the shares' own key.
+      unsigned char x[32], y[32], e[32];
+      ASSERT_EQ(readSm2PublicKey(kName, x, y), 0);
+      const unsigned char id[] = "1234567812345678";
+      ASSERT_EQ(sm3_e(id, 16, x, 32, y, 32, msg.data(), static_cast<int>(msg.size()), e), 0);
+      const unsigned char* real = pub.data() + pub.size() - 64;
+      EXPECT_EQ(sm2_verify1(e, 32, sig.data(), 32, sig.data() + 32, 32, real, 32, real + 32, 32),
+                1);
+      cipherLen = 40 + 96;
+      ASSERT_EQ(XQ_Sof_SM2Encrypt(plain.data(), 40, pub.data(), static_cast<int>(pub.size()),
+                                  cipher.data(), &cipherLen),
+                0);
+      EXPECT_EQ(XQ_Sof_SM2Decrypt(kName, pin, cipher.data(), cipherLen, out.data(), &outLen), 0);
+    } else {
+      if (k.alg == kContainerAlgRsa) {
+        ASSERT_EQ(XQ_Sof_RSASign(1024, 1, kName, pin, msg.data(), static_cast<int>(msg.size()),
+                                 sig.data(), &sigLen),
+                  0);
+        cipherLen = 128;
+        ASSERT_EQ(XQ_Sof_RSAEnc(pub.data(), static_cast<int>(pub.size()), plain.data(), 40,
+                                cipher.data(), &cipherLen),
+                  0);
+        EXPECT_EQ(XQ_Sof_RSADec(kName, pin, cipher.data(), cipherLen, out.data(), &outLen), 0);
+      } else {
+        ASSERT_EQ(XQ_Sof_ECCSign(4, 4, kName, pin, msg.data(), static_cast<int>(msg.size()),
+                                 sig.data(), &sigLen),
+                  0);
+        ASSERT_EQ(XQ_Sof_ECIES_Encrypt(pub.data(), static_cast<int>(pub.size()), plain.data(), 40,
+                                       cipher.data(), &cipherLen),
+                  0);
+        EXPECT_EQ(XQ_Sof_ECIES_Decrypt(kName, pin, cipher.data(), cipherLen, out.data(), &outLen),
+                  0);
+      }
+      int valid = 0;
+      EXPECT_EQ(XQ_VerifyByPubkey(msg.data(), static_cast<int>(msg.size()), sig.data(), sigLen,
+                                  pub.data(), static_cast<int>(pub.size()),
+                                  k.alg == kContainerAlgRsa ? 1 : 4,
+                                  k.alg == kContainerAlgRsa ? 1 : 4, &valid),
+                0);
+      EXPECT_EQ(valid, 1);
+    }
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + std::clamp(outLen, 0, 400)), plain);
+  };
+  for (const auto& k : cases)
+    for (const bool pinChangeFirst : {false, true}) {
+      SCOPED_TRACE(std::string(k.fixture) + ", " + k.what +
+                   (pinChangeFirst ? ", PIN changed first" : ""));
+      useAsStored(k, pinChangeFirst);
+    }
+
+  // A share shorter than what is read: the PIN check and the PIN change are
+  // the information record's, and the read refuses the key.
+  for (const bool pinChangeFirst : {false, true}) {
+    SCOPED_TRACE(pinChangeFirst ? "share short, PIN changed first" : "share short");
+    installContainer(kName, "legacy_sm2.container");
+    Container c;
+    ASSERT_EQ(c.load(kName), 0);
+    resized({kTagSm2Share2}, -1)(c);
+    ASSERT_EQ(c.save(kName), 0);
+    const char* pin = kPin;
+    if (pinChangeFirst) {
+      EXPECT_EQ(XQ_Sof_ModifyUserPIN(kName, kPin, kNewPin), 0);
+      pin = kNewPin;
+    } else {
+      EXPECT_EQ(XQ_Skf_CheckUserPIN(kName, kPin), 0);
+    }
+    ASSERT_EQ(c.load(kName), 0);
+    EXPECT_TRUE(c.sealed());
+    Bytes sig(64);
+    int sigLen = 64;
+    EXPECT_EQ(
+        XQ_Sof_SM2Sign(kName, pin, msg.data(), static_cast<int>(msg.size()), sig.data(), &sigLen),
+        static_cast<int>(QZCA_RECORD_MISSING));
+  }
 }
 
 // Containers written before the PIN's key derivation sign as they did, and

@@ -126,8 +126,10 @@ HostRun runHostPastPageReady(const QStringList& arguments, int settleMs, Meanwhi
 TEST(HostStartTest, HelpListsTheAppsPagesBeforeAnythingStarts) {
   const HostRun run = runHost({"--help"}, 30000);
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  for (const char* part : {"--page <NAME>", "/IMMainWindow by default", "DynamicCard",
-                           "/ConfMainWindow", "zh and en", "hello_card.json", "--data-dir"})
+  for (const char* part :
+       {"--page <NAME>", "/IMMainWindow by default", "DynamicCard", "/ConfMainWindow", "zh and en",
+        "hello_card.json", "--data-dir", "close the terminal",
+        "ends with 130 (129 for a closed terminal, 143 for SIGTERM)"})
     EXPECT_TRUE(has(run.out, part)) << part << "\n" << run.out;
   // The float pages, and which --param those that need one take.
   for (const char* part :
@@ -430,22 +432,45 @@ bool running(pid_t pid) {
   return close < 0 || text.mid(close + 2, 1) != "Z";
 }
 
+// The processes `pid` started (a host's: its windows' engines).
+std::vector<pid_t> childrenOf(qint64 pid) {
+  std::vector<pid_t> children;
+  for (const QString& task :
+       QDir(QString("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile list(QString("/proc/%1/task/%2/children").arg(pid).arg(task));
+    if (!list.open(QIODevice::ReadOnly)) continue;
+    for (const QByteArray& child : list.readAll().split(' '))
+      if (child.trimmed().toInt() > 0) children.push_back(child.trimmed().toInt());
+  }
+  return children;
+}
+
+// A private folder for the hosts' sockets (XDG_RUNTIME_DIR) in `dir`; empty
+// when it cannot be made.
+QString runtimeFolderIn(const QTemporaryDir& dir) {
+  const QString runtime = dir.filePath("run");
+  if (!QDir().mkpath(runtime) ||
+      !QFile::setPermissions(
+          runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+    return {};
+  return runtime;
+}
+
 // The folders of `parent` whose names start with `prefix`.
 QStringList foldersOf(const QString& parent, const QString& prefix) {
   return QDir(parent).entryList({prefix + "*"}, QDir::Dirs | QDir::NoDotAndDotDot);
 }
 
 // A host killed outright leaves its temporary folders and its sockets' folder;
-// the next start on its data folder removes them (and nothing else there), and
-// the killed host's windows have ended by themselves. A host that ends as asked
-// removes its own.
+// the next start on its data folder removes them (and nothing else there, not
+// even folders by the host's names that it did not make), and the killed
+// host's windows have ended by themselves. A host that ends as asked removes
+// its own.
 TEST(HostStartTest, AStartRemovesWhatAKilledHostOfItsFolderLeft) {
   QTemporaryDir dir;
   const QString data = dir.filePath("data");
-  const QString runtime = dir.filePath("run");
-  ASSERT_TRUE(QDir().mkpath(runtime));
-  QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                     QFileDevice::ExeOwner);
+  const QString runtime = runtimeFolderIn(dir);
+  ASSERT_FALSE(runtime.isEmpty());
   const QString sockets = QString("velacord-%1-").arg(getuid());
   const auto start = [&](QProcess& host) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -457,17 +482,15 @@ TEST(HostStartTest, AStartRemovesWhatAKilledHostOfItsFolderLeft) {
   };
   QProcess killed;
   start(killed);
-  // Its windows' engines, its children.
-  std::vector<pid_t> engines;
-  for (const QString& task : QDir(QString("/proc/%1/task").arg(killed.processId()))
-                                 .entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-    QFile children(QString("/proc/%1/task/%2/children").arg(killed.processId()).arg(task));
-    if (!children.open(QIODevice::ReadOnly)) continue;
-    for (const QByteArray& pid : children.readAll().split(' '))
-      if (pid.trimmed().toInt() > 0) engines.push_back(pid.trimmed().toInt());
-  }
+  const std::vector<pid_t> engines = childrenOf(killed.processId());
   EXPECT_FALSE(engines.empty());
-  // Besides, a folder of another program's, which stays.
+  // Its own folders: the file panels' at least.
+  const QStringList own = foldersOf(data + "/tmp", "velacord-");
+  EXPECT_EQ(foldersOf(data + "/tmp", "velacord-host-files-").size(), 1)
+      << own.join(' ').toStdString();
+  // Besides, folders of another program's, which stay.
+  const QStringList others = {"velacord-board-bus-abcdef", "velacord-board-bus-notes",
+                              "velacord-host-files-ghijkl"};
   ASSERT_TRUE(QDir().mkpath(data + "/tmp/velacord-board-bus-notes"));
   ASSERT_TRUE(QDir().mkpath(data + "/tmp/velacord-board-bus-abcdef/certs"));
   ASSERT_TRUE(QDir().mkpath(data + "/tmp/velacord-host-files-ghijkl"));
@@ -481,18 +504,83 @@ TEST(HostStartTest, AStartRemovesWhatAKilledHostOfItsFolderLeft) {
 
   QProcess next;
   start(next);
-  EXPECT_EQ(foldersOf(data + "/tmp", "velacord-host-files-").size(), 1) << "its own only";
-  EXPECT_FALSE(QFileInfo::exists(data + "/tmp/velacord-board-bus-abcdef"));
-  EXPECT_FALSE(QFileInfo::exists(data + "/tmp/velacord-host-files-ghijkl"));
-  EXPECT_TRUE(QFileInfo::exists(data + "/tmp/velacord-board-bus-notes"));
+  for (const QString& folder : own)
+    EXPECT_FALSE(QFileInfo::exists(data + "/tmp/" + folder)) << folder.toStdString();
+  for (const QString& folder : others)
+    EXPECT_TRUE(QFileInfo::exists(data + "/tmp/" + folder)) << folder.toStdString();
+  EXPECT_EQ(foldersOf(data + "/tmp", "velacord-host-files-").size(), 2) << "its own and the other";
   EXPECT_FALSE(QFileInfo::exists(runtime + "/" + left.first()));
   EXPECT_EQ(foldersOf(runtime, sockets).size(), 1) << "its own only";
   next.terminate();
   ASSERT_TRUE(next.waitForFinished(30000));
   EXPECT_EQ(next.exitCode(), 128 + SIGTERM);
   EXPECT_TRUE(foldersOf(runtime, sockets).isEmpty());
-  EXPECT_TRUE(foldersOf(data + "/tmp", "velacord-host-files-").isEmpty());
-  EXPECT_EQ(foldersOf(data + "/tmp", "velacord-board-bus-"), QStringList{"velacord-board-bus-notes"});
+  EXPECT_EQ(foldersOf(data + "/tmp", "velacord-"), others);
+}
+
+// Without --data-dir, the hosts of two data folders (two XDG_DATA_HOME) share
+// the cache's temporary folder and the sockets' parent: a start leaves a
+// running host's folders there, and still removes what a killed host of its
+// own data folder left.
+TEST(HostStartTest, AStartLeavesTheFoldersOfAHostOfAnotherDataFolder) {
+  QTemporaryDir dir;
+  const QString runtime = runtimeFolderIn(dir);
+  ASSERT_FALSE(runtime.isEmpty());
+  const QString temporary = dir.filePath("cache/velacord/tmp");
+  const QString sockets = QString("velacord-%1-").arg(getuid());
+  const auto start = [&](QProcess& host, const char* dataHome) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"VELACORD_DATA_DIR", "VELACORD_DEFAULTS_DIR"}) env.remove(name);
+    env.insert("HOME", dir.filePath("home"));
+    env.insert("XDG_DATA_HOME", dir.filePath(dataHome));
+    env.insert("XDG_CACHE_HOME", dir.filePath("cache"));
+    env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+    env.insert("XDG_RUNTIME_DIR", runtime);
+    host.setProcessEnvironment(env);
+    startHost(host, {"--page", "/PromptPanel"});
+    std::string err;
+    EXPECT_TRUE(untilPageReady(host, err)) << dataHome << "\n" << err;
+  };
+  const auto stillThere = [](const QString& parent, const QStringList& folders) {
+    return std::all_of(folders.begin(), folders.end(),
+                       [&](const QString& f) { return QFileInfo::exists(parent + "/" + f); });
+  };
+  const auto noneThere = [](const QString& parent, const QStringList& folders) {
+    return std::none_of(folders.begin(), folders.end(),
+                        [&](const QString& f) { return QFileInfo::exists(parent + "/" + f); });
+  };
+  QProcess first;
+  start(first, "first");
+  const QStringList firstFolders = foldersOf(temporary, "velacord-");
+  const QStringList firstSockets = foldersOf(runtime, sockets);
+  ASSERT_FALSE(firstFolders.isEmpty());
+  ASSERT_EQ(firstSockets.size(), 1);
+
+  QProcess second;
+  start(second, "second");
+  EXPECT_TRUE(stillThere(temporary, firstFolders))
+      << foldersOf(temporary, "").join(' ').toStdString();
+  EXPECT_TRUE(stillThere(runtime, firstSockets));
+  QStringList secondFolders = foldersOf(temporary, "velacord-");
+  for (const QString& f : firstFolders) secondFolders.removeAll(f);
+  EXPECT_EQ(secondFolders.size(), firstFolders.size()) << "its own beside the first host's";
+  ASSERT_EQ(::kill(static_cast<pid_t>(second.processId()), SIGKILL), 0);
+  ASSERT_TRUE(second.waitForFinished(30000));
+  EXPECT_TRUE(stillThere(temporary, secondFolders)) << "what the killed host left";
+
+  QProcess again;
+  start(again, "second");
+  EXPECT_TRUE(noneThere(temporary, secondFolders)) << "the killed host's own went";
+  EXPECT_TRUE(stillThere(temporary, firstFolders)) << "the running host's stay";
+  EXPECT_TRUE(stillThere(runtime, firstSockets));
+  EXPECT_EQ(foldersOf(runtime, sockets).size(), 2) << "the running host's and its own";
+  for (QProcess* host : {&again, &first}) {
+    host->terminate();
+    ASSERT_TRUE(host->waitForFinished(30000));
+    EXPECT_EQ(host->exitCode(), 128 + SIGTERM);
+  }
+  EXPECT_TRUE(foldersOf(temporary, "velacord-").isEmpty());
+  EXPECT_TRUE(foldersOf(runtime, sockets).isEmpty());
 }
 
 // A value of VELACORD_SCREENSHOT_SETTLE_MS that is no whole number of
@@ -531,12 +619,13 @@ TEST(HostStartTest, TheLongestSettleTimeStillGivesThePicture) {
   EXPECT_FALSE(QImage(file).isNull());
 }
 
-// Ctrl-C or SIGTERM stops a running host: it says so and ends with the
-// status of a program stopped by that signal.
+// Ctrl-C, SIGTERM or SIGHUP stops a running host: it says so and ends with
+// the status of a program stopped by that signal.
 TEST(HostStartTest, ASignalStopsTheHostWhichSaysSo) {
   QTemporaryDir dir;
   const std::pair<int, const char*> cases[] = {{SIGINT, "stopped by SIGINT (Ctrl-C)"},
-                                               {SIGTERM, "stopped by SIGTERM"}};
+                                               {SIGTERM, "stopped by SIGTERM"},
+                                               {SIGHUP, "stopped by SIGHUP (its terminal closed)"}};
   for (const auto& [signal, said] : cases) {
     QProcess host;
     startHost(host, {"--data-dir", dir.filePath("data"), "--page", "/PromptPanel"});
@@ -592,6 +681,65 @@ TEST(HostStartTest, ASignalToTheHostsProcessGroupStopsItAsOne) {
                                           : "velacord-host: stopped by SIGTERM"))
         << err;
     EXPECT_FALSE(has(err, "crashed")) << err;
+  }
+}
+
+// Closing the terminal sends SIGHUP to its foreground process group: the host
+// stops as on SIGTERM, says so, ends with 129 and leaves none of its folders,
+// its windows' engines ended. Started under nohup, it keeps SIGHUP ignored.
+TEST(HostStartTest, ClosingItsTerminalStopsTheHostWhichLeavesNothing) {
+  QTemporaryDir dir;
+  const QString data = dir.filePath("data");
+  const QString runtime = runtimeFolderIn(dir);
+  ASSERT_FALSE(runtime.isEmpty());
+  const QString sockets = QString("velacord-%1-").arg(getuid());
+  for (const bool nohup : {false, true}) {
+    SCOPED_TRACE(nohup ? "under nohup" : "in a terminal");
+    QProcess host;
+    host.setChildProcessModifier([nohup] {
+      ::setpgid(0, 0);
+      if (nohup) ::signal(SIGHUP, SIG_IGN);
+    });
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", runtime);
+    host.setProcessEnvironment(env);
+    startHost(host, {"--data-dir", data});
+    const pid_t pid = static_cast<pid_t>(host.processId());
+    std::string err;
+    ASSERT_TRUE(untilPageReady(host, err)) << err;
+    const std::vector<pid_t> engines = childrenOf(pid);
+    EXPECT_FALSE(engines.empty());
+    EXPECT_EQ(foldersOf(runtime, sockets).size(), 1);
+    EXPECT_EQ(foldersOf(data + "/tmp", "velacord-host-files-").size(), 1);
+    if (nohup) {
+      // Bit 0 of the ignored signals' mask is SIGHUP's.
+      QFile status(QString("/proc/%1/status").arg(pid));
+      ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+      bool ignored = false;
+      for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("SigIgn:"))
+          ignored = line.mid(7).trimmed().toULongLong(nullptr, 16) & 1;
+      EXPECT_TRUE(ignored) << "SIGHUP is still ignored";
+      host.terminate();
+    } else {
+      ASSERT_EQ(::kill(-pid, SIGHUP), 0);
+    }
+    ASSERT_TRUE(host.waitForFinished(30000));
+    err += host.readAllStandardError().toStdString();
+    EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
+    const int signal = nohup ? SIGTERM : SIGHUP;
+    EXPECT_EQ(host.exitCode(), 128 + signal) << err;
+    EXPECT_TRUE(has(err, nohup ? "velacord-host: stopped by SIGTERM"
+                               : "velacord-host: stopped by SIGHUP (its terminal closed)"))
+        << err;
+    EXPECT_FALSE(has(err, "crashed")) << err;
+    EXPECT_TRUE(foldersOf(runtime, "velacord-").isEmpty());
+    EXPECT_TRUE(foldersOf(data + "/tmp", "velacord-").isEmpty());
+    for (const char* file : {"/velacord-host.sockets", "/velacord-host.lock"})
+      EXPECT_FALSE(QFileInfo::exists(data + file)) << file;
+    EXPECT_TRUE(engine::testing::waitUntil(
+        [&] { return std::none_of(engines.begin(), engines.end(), running); }, 30000))
+        << "an engine of the host lives on";
   }
 }
 
@@ -753,8 +901,9 @@ TEST(HostStartTest, ALargeFailedCardsReportIsLoggedOnce) {
   const std::string log = run.out + run.err;
   EXPECT_EQ(countOf(log, "0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20"), 1u)
       << log.substr(0, 20000);
-  EXPECT_TRUE(has(log, "local_report_others: {action: common_event, report_immediately: 0, "
-                       "body: …}"))
+  EXPECT_TRUE(has(log,
+                  "local_report_others: {action: common_event, report_immediately: 0, "
+                  "body: …}"))
       << log.substr(0, 20000);
 }
 

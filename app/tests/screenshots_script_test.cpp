@@ -143,17 +143,22 @@ TEST(ScreenshotsScriptTest, ARunItDoesNotHaveIsRefusedBeforeTheBuild) {
   }
 }
 
-// A host that writes a picture of two colours, says $FAKE_HOST_SAYS on its
-// error output and ends with $FAKE_HOST_STATUS.
+// A 2 x 1 picture of one colour.
+constexpr const char* kBlankPicture =
+    "iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAIAAAB7QOjdAAAAC0lEQVR4nGP4DwYAFPIF+6QNfF4AAAAASUVORK5CYII=";
+
+// A host that writes a picture of two colours (the Base64 PNG $FAKE_HOST_PICTURE
+// when it is set), says $FAKE_HOST_SAYS on its error output and ends with
+// $FAKE_HOST_STATUS.
 void writeFakeHost(const QTemporaryDir& dir) {
   ASSERT_TRUE(QDir(dir.path()).mkpath("build/platform/host"));
   const QString host = dir.filePath("build/platform/host/velacord-host");
   write(host,
         "#!/usr/bin/env bash\n"
         "while [ $# -gt 0 ]; do\n"
-        "  [ \"$1\" = --screenshot ] && echo "
+        "  [ \"$1\" = --screenshot ] && echo \"${FAKE_HOST_PICTURE:-"
         "iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAIAAAB7QOjdAAAADUlEQVR4nGP4zwAE/wEHAAH/"
-        "4iOeWQAAAABJRU5ErkJggg== "
+        "4iOeWQAAAABJRU5ErkJggg==}\" "
         "| base64 -d > \"$2\"\n"
         "  shift\n"
         "done\n"
@@ -206,6 +211,63 @@ TEST(ScreenshotsScriptTest, AnUnhandledErrorIsNoCrash) {
         << name << "\n"
         << run.err;
   }
+}
+
+// --ends takes each run once, in zh and en by turns, and fails a run only
+// for how it ended: its exit status, its scenario's state that never came, a
+// crash or an unhandled error in its log; a blank picture is no failure there.
+TEST(ScreenshotsScriptTest, HowRunsEndIsCheckedOnceARunInTheLanguagesByTurns) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  writeFakeHost(dir);
+  const QStringList runs = {"page-toast", "page-card-no-data", "page-im-main", "called-window-2"};
+  const auto outcome = [&](const QString& out, const char* status, const char* says,
+                           QStringList more = {}) {
+    QProcessEnvironment env;
+    env.insert("FAKE_HOST_STATUS", status);
+    env.insert("FAKE_HOST_SAYS", says);
+    env.insert("FAKE_HOST_PICTURE", kBlankPicture);
+    return screenshots(dir.filePath("build"), QStringList{"--ends", "--out", out} + more + runs,
+                       env);
+  };
+  // Each run ends with 0 and says nothing: the run marked "error" fails, the others pass.
+  const QString out = dir.filePath("ends");
+  Outcome run = outcome(out, "0", "");
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.err.find("screenshots: page-card-no-data (en): exit status 0, not 1, no line "
+                         "naming the page that failed; see "),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("screenshots: 1 failed"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("blank"), std::string::npos) << run.err;
+  const QStringList logs = QDir(out).entryList({"*.log"}, QDir::Files, QDir::Name);
+  EXPECT_EQ(logs, (QStringList{"called-window-2.en.log", "page-card-no-data.en.log",
+                               "page-im-main.zh.log", "page-toast.zh.log"}));
+
+  struct Case {
+    const char* status;
+    const char* says;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"3", "", "page-toast (zh): exit status 3; see "},
+      {"0", "velacord-host: the scenario's state never came: the second ring\\n",
+       "called-window-2 (en): its state never came: the second ring; see "},
+      {"0", "velacord-host: engine 1 (App, page ConfToastPage) crashed: signal 11\\n",
+       "page-toast (zh): a crash in the log; see "},
+      {"0", "velacord-host: engine 1 unhandled error on page ConfToastPage: x\\n",
+       "page-im-main (zh): an unhandled error in the log; see "},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    run = outcome(dir.filePath(QString("case%1").arg(n++)), c.status, c.says);
+    EXPECT_EQ(run.exitCode, 1) << c.failure << "\n" << run.err;
+    EXPECT_NE(run.err.find(std::string("screenshots: ") + c.failure), std::string::npos) << run.err;
+  }
+  // One language given: every run in it.
+  run = outcome(dir.filePath("english"), "0", "", {"--lang", "en"});
+  EXPECT_EQ(QDir(dir.filePath("english")).entryList({"*.zh.log"}, QDir::Files), QStringList{});
+  EXPECT_EQ(QDir(dir.filePath("english")).entryList({"*.en.log"}, QDir::Files).size(), 4);
 }
 
 }  // namespace

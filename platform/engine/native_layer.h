@@ -26,6 +26,11 @@ class BinaryMessenger;
 namespace engine {
 
 inline constexpr char kNativeLayerChannel[] = "velacord_native_layer";
+// A view in whose place the host draws a layer holds the layer's id (the
+// view's own) in this property and is pending (kLayoutPendingProperty,
+// window_input.h) from its start: the window's picture waits for it. The
+// layers' view ends that wait once the layer's picture is in.
+inline constexpr char kNativeLayerIdProperty[] = "velacordNativeLayerId";
 // More names, or longer ones, make the placement unreadable.
 inline constexpr size_t kMaxNativeLayerNames = 16;
 inline constexpr size_t kMaxNativeLayerNameBytes = 128;
@@ -63,7 +68,8 @@ LayerRect placeNativeLayer(const NativeLayer& layer, double width, double height
 // Shows the host's layers above everything else in `root` (they take no
 // pointer events) and takes the host's texture frames on `messenger`. A
 // layer's names are views (object names) the size of the layer, shown while
-// its texture has a frame.
+// its texture has a frame; once it has one, the views of `root` that hold the
+// layer's id are no longer pending.
 void showNativeLayers(channels::BinaryMessenger& messenger, QWidget& root);
 
 }  // namespace engine

@@ -1,13 +1,16 @@
 // The host's own layers over a window: one view above the page that paints
-// each layer's texture where the host placed it, and holds a view of each
-// name the host gives the layer while its picture is in.
+// each layer's texture where the host placed it, holds a view of each name
+// the host gives the layer while its picture is in, and ends the wait of the
+// view the layer is drawn for once it is.
 #include <QEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
+#include <QVariant>
 #include <QWidget>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "platform/channels/standard_codec.h"
 #include "platform/engine/native_layer.h"
 #include "platform/engine/texture_frames.h"
+#include "platform/engine/window_input.h"
 
 namespace engine {
 namespace {
@@ -31,6 +35,7 @@ class NativeLayersView : public QWidget {
       for (const auto& [id, layer] : layers_)
         if (layer.textureId == texture) {
           placeNames();
+          endWaits();
           return update();
         }
     });
@@ -44,6 +49,7 @@ class NativeLayersView : public QWidget {
     names_.erase(message.layer.id);
     if (message.remove) {
       layers_.erase(message.layer.id);
+      painted_.erase(message.layer.id);
     } else {
       layers_[message.layer.id] = message.layer;
       for (const std::string& name : message.layer.names) {
@@ -54,6 +60,7 @@ class NativeLayersView : public QWidget {
       }
     }
     placeNames();
+    endWaits();
     raise();
     update();
   }
@@ -102,7 +109,23 @@ class NativeLayersView : public QWidget {
     }
   }
 
+  // The views a layer is drawn for wait for its first picture; once it is
+  // in, they no longer do.
+  void endWaits() {
+    for (const auto& [id, layer] : layers_) {
+      if (painted_.count(id) || TextureFrames::instance().frame(layer.textureId).isNull()) continue;
+      painted_.insert(id);
+      for (QWidget* view : parentWidget()->findChildren<QWidget*>()) {
+        const QVariant layerId = view->property(kNativeLayerIdProperty);
+        if (layerId.isValid() && layerId.toLongLong() == id)
+          view->setProperty(kLayoutPendingProperty, false);
+      }
+    }
+  }
+
   std::map<int64_t, NativeLayer> layers_;
+  // The layers whose first picture is in.
+  std::set<int64_t> painted_;
   std::map<int64_t, std::vector<QWidget*>> names_;
   std::shared_ptr<TextureFrames::Listener> frames_;
 };

@@ -1,6 +1,6 @@
 // velacord-host: the development host. Opens the client's window as an engine
 // process and serves it until the last window is gone or the host is told to
-// stop (SIGINT, SIGTERM), removing its sockets either way. With --screenshot
+// stop (SIGINT, SIGTERM, SIGHUP), removing its sockets either way. With --screenshot
 // FILE the engine writes the window's picture once its page is ready, and the
 // host ends with 0 when the picture is there.
 #include <fcntl.h>
@@ -105,7 +105,8 @@ void onSignal(int signal) {
   [[maybe_unused]] ssize_t n = write(signalPipe[1], &byte, 1);
 }
 
-// Turns SIGINT and SIGTERM into an orderly quit of the event loop.
+// Turns SIGINT, SIGTERM and SIGHUP (its terminal closed) into an orderly quit
+// of the event loop. A SIGHUP ignored at the start (nohup) stays ignored.
 void quitOnSignals(QCoreApplication& app) {
   if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
   auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
@@ -115,6 +116,9 @@ void quitOnSignals(QCoreApplication& app) {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  struct sigaction hangUp {};
+  if (sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN)
+    sigaction(SIGHUP, &action, nullptr);
 }
 
 std::string setting(const QCommandLineParser& parser, const QCommandLineOption& option,
@@ -301,7 +305,7 @@ int main(int argc, char** argv) {
   try {
     service::DynamicConfig dynamicConfig;
     devhost::DevHost host(settings);
-    dataLock->recordSocketFolder(host.socketFolder());
+    dataLock->recordFolder(host.socketFolder());
     const devhost::MediaSecurityStandin security;
     devhost::HostApiService hostApi(host);
     devhost::installMediaSecurityStandin(hostApi, security);
@@ -393,6 +397,7 @@ int main(int argc, char** argv) {
     } catch (const devhost::BoardBusError& e) {
       std::fprintf(stderr, "velacord-host: no board message bus: %s\n", e.what());
     }
+    if (boardBus) dataLock->recordFolder(boardBus->folder());
 #endif
     // Every window of the host speaks its language, and so do the world's
     // people and meetings in what the service tells them.
@@ -520,6 +525,7 @@ int main(int argc, char** argv) {
     devhost::ShareBarWindow shareBarWindow(host, hostApi, windows, toolBarEvents);
     const devhost::FilePanelEvents filePanels(
         hostApi, devhost::HostPaths::resolve(settings.dataDir).temporary);
+    if (!filePanels.folder().empty()) dataLock->recordFolder(filePanels.folder());
     devhost::WaveCastEvents waveCast(hostApi);
     // The host-drawn casting window sets its plugin up with the host's server.
     std::string castServer;
@@ -699,7 +705,9 @@ int main(int argc, char** argv) {
     // Stopped by a signal: said, and ended with the status a stopped program gives.
     if (const int signal = stopSignal; signal != 0 && status == 0) {
       std::fprintf(stderr, "velacord-host: stopped by %s; its windows are closed\n",
-                   signal == SIGINT ? "SIGINT (Ctrl-C)" : "SIGTERM");
+                   signal == SIGINT   ? "SIGINT (Ctrl-C)"
+                   : signal == SIGHUP ? "SIGHUP (its terminal closed)"
+                                      : "SIGTERM");
       return 128 + signal;
     }
     return status;

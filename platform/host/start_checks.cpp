@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QLockFile>
 #include <QProcess>
+#include <QSaveFile>
 #include <QString>
 #include <algorithm>
 #include <cctype>
@@ -282,38 +283,41 @@ DataFolderLock::DataFolderLock(const std::string& dataFolder)
 
 DataFolderLock::~DataFolderLock() { QFile::remove(QString::fromStdString(recordFile())); }
 
+// Named for the sockets' folder, the first it recorded.
 std::string DataFolderLock::recordFile() const { return dataFolder_ + "/velacord-host.sockets"; }
 
 void DataFolderLock::removeWhatADeadHostLeft(const std::string& temporaryFolder) {
-  // Only the folders this host makes by these names (mkdtemp's six letters),
-  // never what a link points to.
-  const auto removable = [](const QFileInfo& entry, const QString& prefix) {
+  QFile record(QString::fromStdString(recordFile()));
+  if (!record.open(QIODevice::ReadOnly)) return;
+  const QList<QByteArray> lines = record.readAll().split('\n');
+  record.close();
+  record.remove();
+  // The record is this user's own file; still, only folders by the names this
+  // host makes (mkdtemp's six letters) are removed, never what a link points
+  // to: a sockets' folder of this user's, and its own in the temporary folder.
+  const auto named = [](const QFileInfo& entry, const QString& prefix) {
     return entry.isDir() && !entry.isSymLink() && entry.fileName().startsWith(prefix) &&
            entry.fileName().size() == prefix.size() + 6;
   };
-  const QDir temporary(QString::fromStdString(temporaryFolder));
-  for (const QFileInfo& entry :
-       temporary.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System)) {
-    if (removable(entry, QStringLiteral("velacord-board-bus-")) ||
-        removable(entry, QStringLiteral("velacord-host-files-")))
-      QDir(entry.filePath()).removeRecursively();
+  const QString sockets = QStringLiteral("velacord-%1-").arg(getuid());
+  const QString temporary = QDir::cleanPath(QString::fromStdString(temporaryFolder));
+  for (const QByteArray& line : lines) {
+    const QFileInfo folder(QString::fromUtf8(line).trimmed());
+    if (!folder.isAbsolute()) continue;
+    const bool inTemporary = QDir::cleanPath(folder.absolutePath()) == temporary;
+    if ((named(folder, sockets) && folder.ownerId() == getuid()) ||
+        (inTemporary && (named(folder, QStringLiteral("velacord-board-bus-")) ||
+                         named(folder, QStringLiteral("velacord-host-files-")))))
+      QDir(folder.filePath()).removeRecursively();
   }
-  QFile record(QString::fromStdString(recordFile()));
-  if (!record.open(QIODevice::ReadOnly)) return;
-  const QFileInfo sockets(QString::fromUtf8(record.readAll()).trimmed());
-  record.close();
-  record.remove();
-  // The record is this user's own file; still, only a sockets' folder of this
-  // user's by its name is removed.
-  const QString prefix = QStringLiteral("velacord-%1-").arg(getuid());
-  if (sockets.isAbsolute() && removable(sockets, prefix) && sockets.ownerId() == getuid())
-    QDir(sockets.filePath()).removeRecursively();
 }
 
-void DataFolderLock::recordSocketFolder(const std::string& folder) {
-  QFile record(QString::fromStdString(recordFile()));
-  if (!record.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-      record.write(QByteArray::fromStdString(folder + "\n")) < 0)
+void DataFolderLock::recordFolder(const std::string& folder) {
+  recorded_ += folder + "\n";
+  // Written whole or not at all: a start after a kill reads every line.
+  QSaveFile record(QString::fromStdString(recordFile()));
+  if (!record.open(QIODevice::WriteOnly) ||
+      record.write(QByteArray::fromStdString(recorded_)) < 0 || !record.commit())
     throw StartError("cannot write " + recordFile() + " (is the data folder writable?)", 1);
 }
 
@@ -471,8 +475,8 @@ std::string moreHelp(const std::vector<std::string>& pages, const std::string& p
       (env("XDG_RUNTIME_DIR").empty() ? std::string("/tmp") : env("XDG_RUNTIME_DIR")) +
       ",\n  removed when the host ends.\n";
   out +=
-      "\nStop: close the last window, or press Ctrl-C (or send SIGTERM): the host then ends\n"
-      "  with 130 (143 for SIGTERM).\n";
+      "\nStop: close the last window, press Ctrl-C, or close the terminal (or send SIGTERM): the\n"
+      "  host then ends with 130 (129 for a closed terminal, 143 for SIGTERM).\n";
   return out;
 }
 

@@ -94,18 +94,22 @@ class DataFolderLock {
   ~DataFolderLock();
 
   // Once the lock is held, what a host of this folder that ended without its
-  // clean-up (killed) left is a dead host's: its folders in `temporaryFolder`
-  // (the boards' message bus, the file panels') and the sockets' folder it
-  // recorded are removed.
+  // clean-up (killed) left is a dead host's: the folders it recorded (its
+  // sockets' folder, its boards' message bus and file panels' folders in
+  // `temporaryFolder`) are removed, and nothing else: hosts of other data
+  // folders may share the temporary folder (the cache's, without --data-dir).
   void removeWhatADeadHostLeft(const std::string& temporaryFolder);
-  // Records this host's sockets' folder, for the next start to remove should
-  // this host not end by itself; the record goes when the lock does.
-  void recordSocketFolder(const std::string& folder);
+  // Records a folder this host made, for the next start on this data folder
+  // to remove should this host not end by itself; the record goes when the
+  // lock does. Throws StartError (1) when the record cannot be written.
+  void recordFolder(const std::string& folder);
 
  private:
   std::string recordFile() const;
   std::string dataFolder_;
   std::unique_ptr<QLockFile> lock_;
+  // This host's folders, a line each, as the record holds them.
+  std::string recorded_;
 };
 
 // What to do with a store file that cannot be read; the file stays as it is.

@@ -13,8 +13,10 @@
 #include "platform/bounded_json/bounded_json.h"
 #include "platform/channels/encodable_value.h"
 #include "platform/engine/default_messenger.h"
+#include "platform/engine/native_layer.h"
 #include "platform/engine/texture_frames.h"
 #include "platform/engine/uncaught_errors.h"
+#include "platform/engine/window_input.h"
 
 namespace {
 
@@ -62,6 +64,10 @@ _NativeLottieState::_NativeLottieState(NativeLottie widget, QWidget* parent)
       clock_(ControlClock::current()) {
   setFixedSize(static_cast<int>(widget_.width), static_cast<int>(widget_.height));
   setAttribute(Qt::WA_TranslucentBackground);
+  // The host draws the animation in this place: the window's picture waits
+  // for its first frame.
+  setProperty(engine::kNativeLayerIdProperty, static_cast<qlonglong>(std::stoll(id_)));
+  setProperty(engine::kLayoutPendingProperty, true);
   scheduleCheck(true);
 }
 

@@ -14,6 +14,7 @@
 #include "platform/channels/testing/allocation_limit.h"
 #include "platform/channels/testing/loopback_messenger.h"
 #include "platform/engine/texture_frames.h"
+#include "platform/engine/window_input.h"
 
 namespace {
 
@@ -27,7 +28,9 @@ NativeLayer bottomLeft() {
   return NativeLayer{7, 1001, 10, 700, 46, 52, {"left", "bottom"}, 1280, 800};
 }
 
-EncodableMap placement() { return engine::encodeNativeLayer({bottomLeft(), false}).as<EncodableMap>(); }
+EncodableMap placement() {
+  return engine::encodeNativeLayer({bottomLeft(), false}).as<EncodableMap>();
+}
 
 EncodableMap with(EncodableMap map, const char* key, EncodableValue value) {
   map[EncodableValue(key)] = std::move(value);
@@ -75,8 +78,7 @@ TEST(NativeLayerTest, ReadsOnlyWellFormedPlacements) {
        with(placement(), "names",
             EncodableList(engine::kMaxNativeLayerNames + 1, EncodableValue("a")))},
   };
-  for (const auto& [what, message] : bad)
-    EXPECT_FALSE(engine::decodeNativeLayer(message)) << what;
+  for (const auto& [what, message] : bad) EXPECT_FALSE(engine::decodeNativeLayer(message)) << what;
 }
 
 TEST(NativeLayerTest, AnAnchoredLayerKeepsItsDistanceToThatEdge) {
@@ -129,9 +131,10 @@ TEST_F(NativeLayersViewTest, TheHostsLayerIsDrawnAboveThePageUntilRemoved) {
     red[i + 2] = 255;  // BGRA
     red[i + 3] = 255;
   }
-  send(engine::kTextureFrameChannel,
-       EncodableMap{{"textureId", int64_t{1001}}, {"width", int64_t{4}}, {"height", int64_t{4}},
-                    {"bgra", red}});
+  send(engine::kTextureFrameChannel, EncodableMap{{"textureId", int64_t{1001}},
+                                                  {"width", int64_t{4}},
+                                                  {"height", int64_t{4}},
+                                                  {"bgra", red}});
   // 20 wide, 10 high, 30 above the bottom of the 100 high window.
   send(engine::kNativeLayerChannel,
        engine::encodeNativeLayer(
@@ -216,6 +219,50 @@ TEST_F(NativeLayersViewTest, ALayersNamesAreViewsOnceItsPictureIsIn) {
   send(engine::kNativeLayerChannel, engine::encodeNativeLayer({NativeLayer{7}, true}));
   QCoreApplication::processEvents();
   EXPECT_FALSE(root.findChild<QWidget*>(QStringLiteral("Casting"))) << "gone with the layer";
+}
+
+// The view a layer is drawn for waits (is pending, as the window's picture
+// sees it) until the layer's first picture is in, whether that picture comes
+// after the placement or before it (as the host sends an animation's first
+// frame); a view of another layer waits on.
+TEST_F(NativeLayersViewTest, TheViewALayerIsDrawnForWaitsForItsFirstPicture) {
+  const auto viewOfLayer = [this](int64_t id) {
+    auto* view = new QWidget(&root);
+    view->setProperty(engine::kNativeLayerIdProperty, static_cast<qlonglong>(id));
+    view->setProperty(engine::kLayoutPendingProperty, true);
+    return view;
+  };
+  const auto pending = [](const QWidget* view) {
+    return view->property(engine::kLayoutPendingProperty).toBool();
+  };
+  const auto frame = [this](int64_t texture) {
+    send(engine::kTextureFrameChannel,
+         EncodableMap{{"textureId", texture},
+                      {"width", int64_t{4}},
+                      {"height", int64_t{4}},
+                      {"bgra", std::vector<uint8_t>(4 * 4 * 4, 255)}});
+  };
+  QWidget* badge = viewOfLayer(7);
+  QWidget* spinner = viewOfLayer(8);
+  QWidget* page = new QWidget(&root);
+  send(engine::kNativeLayerChannel,
+       engine::encodeNativeLayer({NativeLayer{7, 1003, 0, 0, 48, 48, {}, 200, 100}, false}));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(pending(badge)) << "placed, but no picture yet";
+
+  frame(1003);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(pending(badge));
+  EXPECT_TRUE(pending(spinner)) << "its own layer has no picture";
+  EXPECT_FALSE(page->property(engine::kLayoutPendingProperty).isValid()) << "nothing set on others";
+
+  frame(1004);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(pending(spinner)) << "a picture of no layer yet";
+  send(engine::kNativeLayerChannel,
+       engine::encodeNativeLayer({NativeLayer{8, 1004, 60, 10, 16, 16, {}, 200, 100}, false}));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(pending(spinner));
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include "app/services/asset_bundle.h"
 #include "app/services/tests/services_fixture.h"
 #include "app/shell/controls/tests/control_test_support.h"
+#include "platform/engine/native_layer.h"
 #include "platform/engine/texture_frames.h"
+#include "platform/engine/window_input.h"
 
 namespace {
 
@@ -104,6 +106,16 @@ TEST_F(LottieTest, NativeLottieFollowsItsPlaceAndStops) {
   EXPECT_EQ(controls.pendingTimers(), 0u);
   // Window requests of the channel manager: not counted as host-API traffic.
   EXPECT_TRUE(ChannelHostApiMonitor::instance().frontToNACallTimes.empty());
+}
+
+// The host draws the animation in the view's place: the window's picture
+// waits for its first frame, the view naming the host's layer by its id.
+TEST_F(LottieTest, TheWindowsPictureWaitsForTheHostsFirstFrame) {
+  std::unique_ptr<_NativeLottieState> view(
+      NativeLottie{"images/lottie/wave.json", 40, 20, {"left", "top"}}.createState(window.get()));
+  EXPECT_TRUE(view->property(engine::kLayoutPendingProperty).toBool());
+  EXPECT_EQ(std::to_string(view->property(engine::kNativeLayerIdProperty).toLongLong()),
+            view->id());
 }
 
 TEST_F(LottieTest, TwoLiveViewsHaveDifferentIds) {

@@ -1,6 +1,8 @@
 // The dev host program as a newcomer starts it, with the real App engine:
 // its help, and the starts it refuses with a message and an exit status.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <QDeadlineTimer>
@@ -741,6 +743,52 @@ TEST(HostStartTest, ClosingItsTerminalStopsTheHostWhichLeavesNothing) {
         [&] { return std::none_of(engines.begin(), engines.end(), running); }, 30000))
         << "an engine of the host lives on";
   }
+}
+
+// Closing the terminal also ends what read the host's output through a pipe
+// (`scripts/run 2>&1 | tee log`): the host's farewell then goes nowhere, and it
+// still ends with 129 and leaves none of its folders.
+TEST(HostStartTest, ClosingItsTerminalStopsAHostWhoseOutputReaderIsGone) {
+  QTemporaryDir dir;
+  const QString data = dir.filePath("data");
+  const QString runtime = runtimeFolderIn(dir);
+  ASSERT_FALSE(runtime.isEmpty());
+  int output[2];
+  ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
+  QProcess host;
+  const int writeEnd = output[1];
+  host.setChildProcessModifier([writeEnd] {
+    ::setpgid(0, 0);
+    ::dup2(writeEnd, STDERR_FILENO);
+  });
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_RUNTIME_DIR", runtime);
+  host.setProcessEnvironment(env);
+  startHost(host, {"--data-dir", data});
+  ::close(output[1]);
+  const pid_t pid = static_cast<pid_t>(host.processId());
+  std::string err;
+  const bool ready = engine::testing::waitUntil(
+      [&] {
+        char buffer[4096];
+        pollfd wait{output[0], POLLIN, 0};
+        if (::poll(&wait, 1, 50) > 0)
+          if (const ssize_t n = ::read(output[0], buffer, sizeof buffer); n > 0)
+            err.append(buffer, static_cast<size_t>(n));
+        return has(err, "page ready:");
+      },
+      60000);
+  ASSERT_TRUE(ready) << err;
+  // The hang-up reaches the host and its reader together; the reader ends at once.
+  ASSERT_EQ(::kill(-pid, SIGHUP), 0);
+  ::close(output[0]);
+  ASSERT_TRUE(host.waitForFinished(30000));
+  EXPECT_EQ(host.exitStatus(), QProcess::NormalExit) << "ended by a signal: " << err;
+  EXPECT_EQ(host.exitCode(), 128 + SIGHUP);
+  EXPECT_TRUE(foldersOf(runtime, "velacord-").isEmpty());
+  EXPECT_TRUE(foldersOf(data + "/tmp", "velacord-").isEmpty());
+  for (const char* file : {"/velacord-host.sockets", "/velacord-host.lock"})
+    EXPECT_FALSE(QFileInfo::exists(data + file)) << file;
 }
 
 // Started straight from a terminal without a display, the host draws its

@@ -101,6 +101,13 @@ constexpr int kScreenshotTimeoutMs = 60000;
 
 void onSignal(int signal) {
   stopSignal = signal;
+  // A closed terminal also ends what read the host's output (a tee, a pager):
+  // the farewell line and the clean-up after it must not die of its pipe.
+  if (signal == SIGHUP) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, nullptr);
+  }
   const char byte = 1;
   [[maybe_unused]] ssize_t n = write(signalPipe[1], &byte, 1);
 }

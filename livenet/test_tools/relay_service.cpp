@@ -55,6 +55,12 @@ RelayService::Counts RelayService::counts() const {
   return counts_;
 }
 
+bool RelayService::wait_counts(const std::function<bool(const Counts&)>& done,
+                               std::chrono::milliseconds timeout) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return counted_.wait_for(lock, timeout, [&] { return done(counts_); });
+}
+
 std::vector<std::pair<int, std::string>> RelayService::answer(int connection,
                                                               const std::string& text) {
   std::vector<std::pair<int, std::string>> out;
@@ -66,6 +72,8 @@ std::vector<std::pair<int, std::string>> RelayService::answer(int connection,
   const uint64_t node = packet.node.id;
   const std::string& transaction = packet.rtn_msg.transaction();
   std::lock_guard<std::mutex> lock(mutex_);
+  // Waiters wake once the lock is left, after the counting below.
+  counted_.notify_all();
   switch (static_cast<int>(packet.rtn_msg.type())) {
     case REGISTER:
     case KEEPALIVE: {

@@ -206,16 +206,18 @@ TEST(LiveNetLoopbackTest, PublishesThroughTheRelay) {
   // A subscription of another context, closed again: the server sees CONTEXT_UNSUB.
   ASSERT_EQ(client->open_session(8, ZKRTN_SESSION_SUB), ZKRTN_OK);
   ASSERT_EQ(client->close_session(8), ZKRTN_OK);
-  for (int round = 0; round < 300 && service->counts().unsubs < 1; ++round) {
-    std::unique_lock<std::mutex> lock(host.mutex);
-    host.changed.wait_for(lock, std::chrono::milliseconds(100));
-  }
+  service->wait_counts([](const auto& c) { return c.subs >= 1 && c.unsubs >= 1; });
   EXPECT_GE(service->counts().subs, 1);
   EXPECT_GE(service->counts().unsubs, 1);
 
+  // The client has sent SESSION_UNPUB once it is gone; the server counts it on its own
+  // thread, maybe later.
   EXPECT_EQ(client->close_session(7), ZKRTN_OK);
   EXPECT_TRUE(host.wait("session", ZKRTN_SESSION_CLOSED));
   destroy_livenet(&client);
+  service->wait_counts([](const auto& c) {
+    return c.unpubs >= 1 && c.ctrl_acks >= 1 && c.notify_acks >= 1 && c.peer_acks >= 1;
+  });
   const auto counts = service->counts();
   EXPECT_GE(counts.unpubs, 1);
   EXPECT_GE(counts.ctrl_acks, 1);
@@ -469,15 +471,18 @@ TEST(LiveNetLoopbackTest, TwoClientsCarryPayloadsThroughTheRelay) {
     return CountPrefix(lines, "rtt 1 ") > 0;
   }));
 
-  // B closes: its session reports closed and the server sees CONTEXT_UNSUB.
+  // B closes: its session reports closed and the server sees CONTEXT_UNSUB, counted on the
+  // server's thread maybe after B has gone; then A likewise with SESSION_UNPUB.
   EXPECT_EQ(peer.finish(), 0);
   EXPECT_EQ(CountPrefix(peer.lines(), "session 10 "), 1u);
   EXPECT_EQ(peer.lines().back(), "bye");
+  service->wait_counts([](const auto& c) { return c.unsubs >= 1; });
   EXPECT_GE(service->counts().unsubs, 1);
 
   EXPECT_EQ(client->close_session(7), ZKRTN_OK);
   EXPECT_TRUE(host.wait("session", ZKRTN_SESSION_CLOSED));
   destroy_livenet(&client);
+  service->wait_counts([](const auto& c) { return c.unpubs >= 1; });
   EXPECT_GE(service->counts().unpubs, 1);
   relay_thread->Invoke([&] { relay.reset(); });
   relay_thread->Stop();

@@ -190,6 +190,8 @@ TEST(LiveNetLoopbackTest, PublishesThroughTheRelay) {
     frames = relay->counters().session_frames_in.load();
   }
   EXPECT_GE(frames, 100u);
+  // The payloads do not wait for the signalling: the new connection may come after them.
+  host.until([&] { return server.accepted() > accepted; });
   EXPECT_GT(server.accepted(), accepted);
 
   // The server stops and listens again on its port: the client connects again, and its

@@ -78,7 +78,13 @@ std::vector<std::pair<int, std::string>> RelayService::answer(int connection,
     case REGISTER:
     case KEEPALIVE: {
       const bool registering = packet.rtn_msg.type() == rtn::REGISTER;
-      const uint32_t code = registering ? register_code : keepalive_code.load();
+      uint32_t code = register_code;
+      if (!registering) {
+        int left = keepalives_rejected.load();
+        while (left > 0 && !keepalives_rejected.compare_exchange_weak(left, left - 1)) {
+        }
+        code = left > 0 ? 9 : 0;
+      }
       ++(registering ? counts_.registers : counts_.keepalives);
       out.emplace_back(connection,
                        Reply(registering ? REGISTER_ACK : KEEPALIVE_ACK, node, transaction, code));

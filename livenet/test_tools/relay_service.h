@@ -30,8 +30,9 @@ class RelayService {
   bool route_without_subscriber = false;
   // Routes subscribers with no publisher in signalling, for one that talks to the relay alone.
   bool route_without_publisher = false;
-  // May change while clients run: the code keepalives are answered with.
-  std::atomic<uint32_t> keepalive_code{0};
+  // May change while clients run: how many of the next keepalives are answered with code 9
+  // instead of 0.
+  std::atomic<int> keepalives_rejected{0};
 
   struct Counts {
     int registers = 0, keepalives = 0, probes = 0, pubs = 0, subs = 0, unpubs = 0, unsubs = 0;

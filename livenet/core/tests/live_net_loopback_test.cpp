@@ -560,12 +560,11 @@ TEST(LiveNetLoopbackTest, ARejectedKeepaliveMakesTheNodeRegisterAgain) {
   PublishingRun run(options);
   ASSERT_NE(run.client, nullptr);
   ASSERT_TRUE(run.host.wait("node", ZKRTN_NODE_REGISTERED));
-  run.service->keepalive_code = 9;
-  ASSERT_TRUE(run.host.wait("node", ZKRTN_NODE_REGISTER_REJECTED));
+  // One keepalive rejected, whenever it comes: the client's rounds do not wait for the test.
   const int registers = run.service->counts().registers;
-  const size_t rejected_at = run.host.count();
-  run.service->keepalive_code = 0;
-  ASSERT_TRUE(run.host.wait("node", ZKRTN_NODE_REGISTERED, rejected_at));
+  run.service->keepalives_rejected = 1;
+  ASSERT_TRUE(run.host.wait("node", ZKRTN_NODE_REGISTER_REJECTED));
+  ASSERT_TRUE(run.host.wait_count("node", ZKRTN_NODE_REGISTERED, 2));
   EXPECT_GT(run.service->counts().registers, registers);
   const int keepalives = run.service->counts().keepalives;
   for (int round = 0; round < 100 && run.service->counts().keepalives < keepalives + 3; ++round) {

@@ -122,7 +122,7 @@ struct Connection {
   boost::system::error_code error;
   bool open = false;
   bool ended = false;
-  bool closing = false;   // our close frame is out
+  bool closing = false;   // closed by us: nothing more is taken, the close frame follows the queue
   bool shutting = false;  // the peer's close frame is in: the socket's shutdown is timed
   std::deque<std::string> queue;
 };
@@ -236,8 +236,8 @@ class Endpoint : public EndpointBase {
     }
     c->closing = true;
     arm_end(c, kCloseHandshakeTimeout);
-    // The read under way receives the end of the connection and reports it.
-    c->ws.async_close(websocket::close_code::normal, [c](boost::system::error_code) {});
+    // The messages already taken go out first; the last one's write sends the close frame.
+    if (c->queue.empty()) send_close(c);
   }
 
   std::string pair(const std::shared_ptr<void>& connection) override {
@@ -300,6 +300,11 @@ class Endpoint : public EndpointBase {
       boost::system::error_code ignored;
       c->socket().close(ignored);
     });
+  }
+
+  // The read under way receives the end of the connection and reports it.
+  void send_close(const std::shared_ptr<Conn>& c) {
+    c->ws.async_close(websocket::close_code::normal, [c](boost::system::error_code) {});
   }
 
   void close_frame_in(const std::shared_ptr<Conn>& c) {
@@ -453,7 +458,11 @@ class Endpoint : public EndpointBase {
                           c->queue.clear();
                           return;
                         }
-                        if (!c->queue.empty()) write(c);
+                        if (!c->queue.empty()) {
+                          write(c);
+                        } else if (c->closing) {
+                          send_close(c);
+                        }
                       });
   }
 

@@ -55,6 +55,12 @@ RelayService::Counts RelayService::counts() const {
   return counts_;
 }
 
+bool RelayService::wait_counts(const std::function<bool(const Counts&)>& done,
+                               std::chrono::milliseconds timeout) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return counted_.wait_for(lock, timeout, [&] { return done(counts_); });
+}
+
 std::vector<std::pair<int, std::string>> RelayService::answer(int connection,
                                                               const std::string& text) {
   std::vector<std::pair<int, std::string>> out;
@@ -66,11 +72,19 @@ std::vector<std::pair<int, std::string>> RelayService::answer(int connection,
   const uint64_t node = packet.node.id;
   const std::string& transaction = packet.rtn_msg.transaction();
   std::lock_guard<std::mutex> lock(mutex_);
+  // Waiters wake once the lock is left, after the counting below.
+  counted_.notify_all();
   switch (static_cast<int>(packet.rtn_msg.type())) {
     case REGISTER:
     case KEEPALIVE: {
       const bool registering = packet.rtn_msg.type() == rtn::REGISTER;
-      const uint32_t code = registering ? register_code : keepalive_code.load();
+      uint32_t code = register_code;
+      if (!registering) {
+        int left = keepalives_rejected.load();
+        while (left > 0 && !keepalives_rejected.compare_exchange_weak(left, left - 1)) {
+        }
+        code = left > 0 ? 9 : 0;
+      }
       ++(registering ? counts_.registers : counts_.keepalives);
       out.emplace_back(connection,
                        Reply(registering ? REGISTER_ACK : KEEPALIVE_ACK, node, transaction, code));

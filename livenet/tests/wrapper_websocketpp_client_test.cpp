@@ -128,6 +128,26 @@ TEST_F(PlainClientTest, RegisterKeepaliveAndAck) {
   EXPECT_EQ(server.received()[1], keepalive);
 }
 
+// Messages the connection took before it was closed reach the server ahead of the close frame,
+// also those still waiting behind a write under way.
+TEST_F(PlainClientTest, MessagesTakenBeforeADisconnectGoOutBeforeTheClose) {
+  start("ws://127.0.0.1:" + std::to_string(server.port()) + "/signal");
+  ASSERT_TRUE(runUntil([&] { return recorder.opens == 1 && server.accepted() == 1; }));
+  const std::vector<std::string> packets = {"first", "second", "third"};
+  for (const std::string& packet : packets) ASSERT_TRUE(sendPacket(packet));
+  client->disconnect();
+  // The server answers the close frame only after it has read what came before it.
+  ASSERT_TRUE(runUntil([&] { return recorder.closes == 1; }));
+  std::vector<std::string> arrived;
+  for (const std::string& envelope : server.received()) {
+    const auto data =
+        livenet::base64_decode(nlohmann::json::parse(envelope)["data"].get<std::string>());
+    ASSERT_TRUE(data);
+    arrived.emplace_back(data->begin(), data->end());
+  }
+  EXPECT_EQ(arrived, packets);
+}
+
 TEST_F(PlainClientTest, ReconnectsAfterCloseAndReset) {
   // Real sockets; the reconnect pace on the virtual clock.
   rtc::VirtualClock clock;

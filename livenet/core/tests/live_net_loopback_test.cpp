@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <random>
@@ -99,6 +100,15 @@ struct WaitingHost : LiveNetCallback {
     std::unique_lock<std::mutex> lock(mutex);
     changed.wait_for(lock, time, [] { return false; });
   }
+  // Looks at `done`, which other threads make true, every 10 ms for up to 30 s; whether it
+  // came true.
+  bool until(const std::function<bool()>& done) {
+    for (int round = 0; round < 3000; ++round) {
+      if (done()) return true;
+      pause(std::chrono::milliseconds(10));
+    }
+    return done();
+  }
 
   // Whether a report of `kind` with `value` came already (no waiting).
   bool seen_already(const std::string& kind, int value) {
@@ -180,6 +190,8 @@ TEST(LiveNetLoopbackTest, PublishesThroughTheRelay) {
     frames = relay->counters().session_frames_in.load();
   }
   EXPECT_GE(frames, 100u);
+  // The payloads do not wait for the signalling: the new connection may come after them.
+  host.until([&] { return server.accepted() > accepted; });
   EXPECT_GT(server.accepted(), accepted);
 
   // The server stops and listens again on its port: the client connects again, and its
@@ -206,16 +218,18 @@ TEST(LiveNetLoopbackTest, PublishesThroughTheRelay) {
   // A subscription of another context, closed again: the server sees CONTEXT_UNSUB.
   ASSERT_EQ(client->open_session(8, ZKRTN_SESSION_SUB), ZKRTN_OK);
   ASSERT_EQ(client->close_session(8), ZKRTN_OK);
-  for (int round = 0; round < 300 && service->counts().unsubs < 1; ++round) {
-    std::unique_lock<std::mutex> lock(host.mutex);
-    host.changed.wait_for(lock, std::chrono::milliseconds(100));
-  }
+  service->wait_counts([](const auto& c) { return c.subs >= 1 && c.unsubs >= 1; });
   EXPECT_GE(service->counts().subs, 1);
   EXPECT_GE(service->counts().unsubs, 1);
 
+  // The client has sent SESSION_UNPUB once it is gone; the server counts it on its own
+  // thread, maybe later.
   EXPECT_EQ(client->close_session(7), ZKRTN_OK);
   EXPECT_TRUE(host.wait("session", ZKRTN_SESSION_CLOSED));
   destroy_livenet(&client);
+  service->wait_counts([](const auto& c) {
+    return c.unpubs >= 1 && c.ctrl_acks >= 1 && c.notify_acks >= 1 && c.peer_acks >= 1;
+  });
   const auto counts = service->counts();
   EXPECT_GE(counts.unpubs, 1);
   EXPECT_GE(counts.ctrl_acks, 1);
@@ -469,15 +483,18 @@ TEST(LiveNetLoopbackTest, TwoClientsCarryPayloadsThroughTheRelay) {
     return CountPrefix(lines, "rtt 1 ") > 0;
   }));
 
-  // B closes: its session reports closed and the server sees CONTEXT_UNSUB.
+  // B closes: its session reports closed and the server sees CONTEXT_UNSUB, counted on the
+  // server's thread maybe after B has gone; then A likewise with SESSION_UNPUB.
   EXPECT_EQ(peer.finish(), 0);
   EXPECT_EQ(CountPrefix(peer.lines(), "session 10 "), 1u);
   EXPECT_EQ(peer.lines().back(), "bye");
+  service->wait_counts([](const auto& c) { return c.unsubs >= 1; });
   EXPECT_GE(service->counts().unsubs, 1);
 
   EXPECT_EQ(client->close_session(7), ZKRTN_OK);
   EXPECT_TRUE(host.wait("session", ZKRTN_SESSION_CLOSED));
   destroy_livenet(&client);
+  service->wait_counts([](const auto& c) { return c.unpubs >= 1; });
   EXPECT_GE(service->counts().unpubs, 1);
   relay_thread->Invoke([&] { relay.reset(); });
   relay_thread->Stop();
@@ -543,12 +560,11 @@ TEST(LiveNetLoopbackTest, ARejectedKeepaliveMakesTheNodeRegisterAgain) {
   PublishingRun run(options);
   ASSERT_NE(run.client, nullptr);
   ASSERT_TRUE(run.host.wait("node", ZKRTN_NODE_REGISTERED));
-  run.service->keepalive_code = 9;
-  ASSERT_TRUE(run.host.wait("node", ZKRTN_NODE_REGISTER_REJECTED));
+  // One keepalive rejected, whenever it comes: the client's rounds do not wait for the test.
   const int registers = run.service->counts().registers;
-  const size_t rejected_at = run.host.count();
-  run.service->keepalive_code = 0;
-  ASSERT_TRUE(run.host.wait("node", ZKRTN_NODE_REGISTERED, rejected_at));
+  run.service->keepalives_rejected = 1;
+  ASSERT_TRUE(run.host.wait("node", ZKRTN_NODE_REGISTER_REJECTED));
+  ASSERT_TRUE(run.host.wait_count("node", ZKRTN_NODE_REGISTERED, 2));
   EXPECT_GT(run.service->counts().registers, registers);
   const int keepalives = run.service->counts().keepalives;
   for (int round = 0; round < 100 && run.service->counts().keepalives < keepalives + 3; ++round) {
@@ -641,13 +657,18 @@ TEST(LiveNetLoopbackTest, AWeakMainNetworkTurnsMultipathOnUntilItRecovers) {
   ASSERT_EQ(run.host.count_of("session", ZKRTN_SESSION_ROUTED), 2);
 
   const std::vector<uint8_t> payload(200, 3);
-  // Sends `count` payloads, paced, and gives the relay time to take them in.
+  const auto from = [&](const rtc::IPAddress& address) {
+    return run.relay->session_frames_from(address);
+  };
+  // Sends `count` payloads, paced, and waits until the relay has taken them in on eth7, its
+  // thread's counting maybe later than their sending.
   const auto send = [&](int count) {
+    const uint64_t before = from(eth7);
     for (int i = 0; i < count; ++i) {
       ASSERT_EQ(run.client->send_session(7, payload.data(), payload.size()), ZKRTN_OK);
       if (i % 10 == 9) run.host.pause(std::chrono::milliseconds(10));
     }
-    run.host.pause(std::chrono::milliseconds(300));
+    run.host.until([&] { return from(eth7) - before >= static_cast<uint64_t>(count); });
   };
   send(100);
   EXPECT_GT(run.relay->session_frames_from(eth7), 0u);
@@ -664,6 +685,7 @@ TEST(LiveNetLoopbackTest, AWeakMainNetworkTurnsMultipathOnUntilItRecovers) {
   const uint64_t on_wlan7 = run.relay->session_frames_from(wlan7);
   send(100);
   // Every payload went both ways.
+  run.host.until([&] { return from(wlan7) - on_wlan7 >= 100; });
   EXPECT_EQ(run.relay->session_frames_from(eth7) - on_eth7, 100u);
   EXPECT_EQ(run.relay->session_frames_from(wlan7) - on_wlan7, 100u);
 
@@ -673,7 +695,6 @@ TEST(LiveNetLoopbackTest, AWeakMainNetworkTurnsMultipathOnUntilItRecovers) {
       run.host.wait("event", ZKRTN_EVENT_MULTIPATH_CLOSED, before_recovery);
   if (!closed) run.host.dump(run.logs);
   ASSERT_TRUE(closed);
-  run.host.pause(std::chrono::milliseconds(300));
   const uint64_t after_wlan7 = run.relay->session_frames_from(wlan7);
   send(50);
   EXPECT_EQ(run.relay->session_frames_from(wlan7), after_wlan7);
@@ -718,14 +739,18 @@ TEST(LiveNetLoopbackTest, AMultipathReceiverDeliversEachPayloadOnce) {
     return run.host.payloads.size();
   };
   // The relay knows a subscriber's session once its control came with a ping: until then
-  // markers (index UINT32_MAX) go nowhere.
+  // markers (index UINT32_MAX) go nowhere. It hands out all copies of a frame, then counts
+  // the frame done: each marker is judged once done, so that none is left on its way.
   const auto forwarded = [&] { return run.relay->counters().forwarded.load(); };
+  const auto frames_done = [&] { return run.relay->counters().session_frames_done.load(); };
   const auto forward_each_to = [&](uint64_t copies) {
     for (int round = 0; round < 200; ++round) {
+      const uint64_t done = frames_done();
       const uint64_t before = forwarded();
       publish(UINT32_MAX);
-      run.host.pause(std::chrono::milliseconds(50));
+      if (!run.host.until([&] { return frames_done() > done; })) return false;
       if (forwarded() - before == copies) return true;
+      run.host.pause(std::chrono::milliseconds(50));  // for the control still on its way
     }
     return false;
   };
@@ -745,22 +770,32 @@ TEST(LiveNetLoopbackTest, AMultipathReceiverDeliversEachPayloadOnce) {
     publish(i);
     if (i % 10 == 9) run.host.pause(std::chrono::milliseconds(10));
   }
-  for (int round = 0; round < 100 && forwarded() - forwarded_before < 2 * kCount; ++round) {
-    run.host.pause(std::chrono::milliseconds(50));
-  }
-  run.host.pause(std::chrono::milliseconds(300));  // any late copy has come by now
+  run.host.until([&] { return forwarded() - forwarded_before >= 2 * kCount; });
   // Both copies of each went out, one each way.
   EXPECT_EQ(forwarded() - forwarded_before, 2 * kCount);
-  std::map<uint32_t, int> times;
-  {
+  // How often the host got each payload so far; the transport thread may hand them over
+  // well after the relay sent them.
+  const auto times_delivered = [&] {
+    std::map<uint32_t, int> times;
     std::lock_guard<std::mutex> lock(run.host.mutex);
     for (size_t n = first; n < run.host.payloads.size(); ++n) {
-      uint32_t index = 0;
-      ASSERT_GE(run.host.payloads[n].size(), sizeof(index));
+      uint32_t index = UINT32_MAX;
+      EXPECT_GE(run.host.payloads[n].size(), sizeof(index));
+      if (run.host.payloads[n].size() < sizeof(index)) continue;
       std::memcpy(&index, run.host.payloads[n].data(), sizeof(index));
       ++times[index];
     }
-  }
+    return times;
+  };
+  run.host.until([&] {
+    const std::map<uint32_t, int> times = times_delivered();
+    for (uint32_t i = 0; i < kCount; ++i) {
+      if (times.count(i) == 0) return false;
+    }
+    return true;
+  });
+  run.host.pause(std::chrono::milliseconds(300));  // a late second copy would be in by now
+  std::map<uint32_t, int> times = times_delivered();
   for (uint32_t i = 0; i < kCount; ++i) {
     EXPECT_EQ(times[i], 1) << "payload " << i;
   }

@@ -154,8 +154,9 @@ TEST_F(SchemeHandlerTest, AHandlerLetGoWhileItStartsALoadGoesOnItsOwnQueue) {
   std::weak_ptr<QZPWKURLSESchemeHandler> weak = handler_;
   driver_.reset();
   webView_.reset();
+  // Checked before the last reset: a handler that went here would wait for its gated queue.
+  ASSERT_EQ(weak.use_count(), 2) << "the test's and the start block's";
   handler_.reset();
-  ASSERT_FALSE(weak.expired());
   gate.set_value();
   ASSERT_TRUE(task->waitEnded());
   EXPECT_EQ(task->error()->code, foundation::NSURLErrorDataLengthExceedsMaximum);

@@ -238,13 +238,30 @@ struct SerialQueue::Thread {
   std::thread thread;
 };
 
+namespace {
+// The queue of a serial queue that one of its own blocks let go: its thread
+// still runs the rest of that drain in it, and frees it on the way out.
+thread_local std::unique_ptr<Queue> tOrphaned;
+}  // namespace
+
 SerialQueue::SerialQueue(std::string label, Clock* clock)
     : queue_(std::make_unique<Queue>(std::move(label), clock)), thread_(std::make_unique<Thread>()) {
-  thread_->thread = std::thread([q = queue_.get()] { q->run(); });
+  thread_->thread = std::thread([q = queue_.get()] {
+    q->run();
+    tOrphaned.reset();
+  });
 }
 
 SerialQueue::~SerialQueue() {
   queue_->stop();
+  // The owner may go with the last block that held it (a handler whose start
+  // block kept it alive): that thread cannot wait for itself, so it keeps the
+  // queue and ends once the blocks already posted have run.
+  if (thread_->thread.get_id() == std::this_thread::get_id()) {
+    tOrphaned = std::move(queue_);
+    thread_->thread.detach();
+    return;
+  }
   thread_->thread.join();
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "platform/channels/testing/allocation_limit.h"
 #include "platform/foundation/ns_exception.h"
 #include "platform/webkit/engine_driver.h"
@@ -137,6 +139,28 @@ TEST_F(SchemeHandlerTest, DataComesInPiecesAndTheHostProtocolMayAnswer) {
 
   auto answered = load(requestFor(server().http("/answered-by-host")));
   EXPECT_EQ(answered->data(), "host answer");
+}
+
+// The web view may let its handler go while a load is still being started: the
+// start block then holds the last reference, and the handler goes on its own
+// queue's thread, with the process going on.
+TEST_F(SchemeHandlerTest, AHandlerLetGoWhileItStartsALoadGoesOnItsOwnQueue) {
+  const std::string url = server().http("/echo?let-go=1");
+  // The start then ends there, with no data task to hold the handler.
+  QZPWKPostDataManager::sharedInstance().setBodyLostForURL(url);
+  std::promise<void> gate;
+  handler_->serialQueue().async([opened = gate.get_future().share()] { opened.wait(); });
+  auto task = driver_->startTask(requestFor(url, "POST"));
+  std::weak_ptr<QZPWKURLSESchemeHandler> weak = handler_;
+  driver_.reset();
+  webView_.reset();
+  // Checked before the last reset: a handler that went here would wait for its gated queue.
+  ASSERT_EQ(weak.use_count(), 2) << "the test's and the start block's";
+  handler_.reset();
+  gate.set_value();
+  ASSERT_TRUE(task->waitEnded());
+  EXPECT_EQ(task->error()->code, foundation::NSURLErrorDataLengthExceedsMaximum);
+  EXPECT_TRUE(test::eventually([&] { return weak.expired(); }));
 }
 
 TEST_F(SchemeHandlerTest, ResponseCookiesReachTheStoreAndThePage) {

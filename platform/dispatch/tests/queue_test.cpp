@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <new>
 #include <thread>
 #include <vector>
@@ -152,6 +153,32 @@ TEST(QueueTest, AQueueLetGoRightAfterItsBlockRanIsNotTouchedByThePost) {
     queue.reset();
     poster.join();
   }
+}
+
+// Sets `ended` when the thread it was first touched on ends.
+struct EndOfThread {
+  std::promise<void>* ended = nullptr;
+  ~EndOfThread() {
+    if (ended) ended->set_value();
+  }
+};
+thread_local EndOfThread endOfThread;
+
+// An owner may go with the last block that held it, on the queue's own thread,
+// which cannot wait for itself: the blocks posted before still run, and the
+// thread ends by itself.
+TEST(QueueTest, ASerialQueueLetGoByItsOwnBlockRunsWhatWasPostedAndEnds) {
+  std::promise<void> gate, ran, ended;
+  auto* sq = new SerialQueue("let go by its block");
+  sq->async([opened = gate.get_future().share()] { opened.wait(); });
+  sq->async([sq] { delete sq; });
+  sq->async([&] {
+    endOfThread.ended = &ended;
+    ran.set_value();
+  });
+  gate.set_value();
+  EXPECT_EQ(ran.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_EQ(ended.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "app/casting/link/testing/link_test_box.h"
 
+#include <sys/socket.h>
+
 #include "app/casting/link/link_cipher.h"
 #include "platform/bounded_json/bounded_json.h"
 
@@ -83,4 +85,12 @@ void LinkTestBox::pauseReading() {
   if (!client_) return;
   QObject::disconnect(client_, &QTcpSocket::readyRead, nullptr, nullptr);
   client_->setReadBufferSize(1);
+}
+
+bool LinkTestBox::limitReceiveBuffer(int bytes) {
+  // Set on the listening socket: a connection takes it over when accepted,
+  // and its first window is already cut to it.
+  const qintptr fd = server_.socketDescriptor();
+  return fd >= 0 &&
+         setsockopt(static_cast<int>(fd), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes) == 0;
 }

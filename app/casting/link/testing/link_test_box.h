@@ -46,6 +46,11 @@ class LinkTestBox {
   // Stops reading the open connection, so that the app's frames pile up
   // unacknowledged once the buffers are full.
   void pauseReading();
+  // Gives the connections taken from now on a kernel receive buffer of about
+  // `bytes`, so that a paused box's window shuts after a few frames instead
+  // of after as many as the system's default buffer holds. False when the
+  // system refused it or the box does not listen.
+  bool limitReceiveBuffer(int bytes);
   // Called for every message read, after it is recorded.
   std::function<void(const Json&)> onMessage;
 

@@ -370,8 +370,11 @@ TEST_F(WirelessSocketTest, AfterTheBoxHangsUpANetworkReportReconnectsAtMostSixTi
 }
 
 TEST_F(WirelessSocketTest, ALinkThatTimesOutWhileInputIsGrantedReconnectsSayingSo) {
-  // The system gives up on unacknowledged data after 300 ms here.
+  // The system gives up on unacknowledged data after 300 ms here; the box's
+  // small buffer shuts its window after a few heartbeats, however slow the
+  // machine.
   WirelessSocket::setUserTimeoutMs(300);
+  ASSERT_TRUE(box.limitReceiveBuffer(4096));
   open();
   box.send(boxMessage({{"action", "start_uibc"}}));
   ASSERT_TRUE(settle([&] { return link().uibcStatus() == WSUIBCStatus::WSUIBCStatusStart; }));

@@ -216,6 +216,14 @@ TEST(PosEncodingOpTest, RefusedModelsAndInputs) {
   OpModel two = {"pos_encoding", {OpInput::Fed("x"), OpInput::Fed("y")}};
   OpModel table_wide = normed("scorelib", c);
   table_wide.inputs.push_back(OpInput::Const("w", {2, 5}, std::vector<float>(10, 0)));
+  // A table as wide as the scale, but wider than x: its rows would be written
+  // past the code of x's width; with a fifth input its width is not checked
+  // against the scale at all.
+  OpModel table_past_x = normed("scorelib", c);
+  table_past_x.inputs.push_back(OpInput::Const("w", {4, 6}, std::vector<float>(24, 0)));
+  OpModel table_of_five = normed("scorelib", c);
+  table_of_five.inputs.push_back(OpInput::Const("w", {4, 8}, std::vector<float>(32, 0)));
+  table_of_five.inputs.push_back(OpInput::Const("extra", {1}, {0}));
   struct Case {
     OpModel m;
     std::vector<int32_t> x_dims;
@@ -239,6 +247,8 @@ TEST(PosEncodingOpTest, RefusedModelsAndInputs) {
       {normed("tf", c), {2, 7}, "_inputs[1]->size() >= x->size(1) && _inputs[2]->size() >= x->size(1)"},
       {normed("scorelib", c), {2, 7},
        "_inputs[1]->size() >= x->size(1) && _inputs[2]->size() >= x->size(1)"},
+      {table_past_x, {2, 5}, "_inputs[3]->size(1) <= x->size(1)"},
+      {table_of_five, {2, 6}, "_inputs[3]->size(1) <= x->size(1)"},
       {one_with({A::Str("encoding_type", "version1")}), {},
        "(input_num == 4u && _has_layer_norm) || (input_num == 2u && !_has_layer_norm)"},
       {{"pos_encoding", {OpInput::Fed("x"), OpInput::Fed("d")},

@@ -137,6 +137,9 @@ class PosEncodingOp : public Operator {
     }
     // Scale and shift hold at least one value per feature, read from their start.
     KESTO_CHECK(_inputs[1]->size() >= x->size(1) && _inputs[2]->size() >= x->size(1), false);
+    // The learned table writes a row of its own width into each row of the
+    // code: a wider one would write past the code's end.
+    if (_inputs.size() >= 4u) KESTO_CHECK(_inputs[3]->size(1) <= x->size(1), false);
     if (!resize_to(y, x->shape())) return false;
     KESTO_CHECK(grow_scratch(_graph, x->size(0) + x->size()), false);
     return true;

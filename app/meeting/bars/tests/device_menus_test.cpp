@@ -132,6 +132,8 @@ TEST_F(DeviceMenusTest, TheAnchorIsReadFromItsArgumentsOrTheMenuFails) {
       // A text with its sign, as the text form of a number may have it.
       {{{"originX", "+5"}, {"originY", " -2.5e1 "}}, {5, -25}, ArrowEdge::bottom},
       {{{"originX", "+.5"}, {"originY", "+7."}}, {0.5, 7}, ArrowEdge::bottom},
+      // Too small for a double, as the text-to-number read takes them: 0.
+      {{{"originX", "1e-999"}, {"originY", "-0.000001e-400"}}, {0, 0}, ArrowEdge::bottom},
   };
   for (const Case& c : read) {
     SCOPED_TRACE(c.args.dump());
@@ -154,6 +156,7 @@ TEST_F(DeviceMenusTest, TheAnchorIsReadFromItsArgumentsOrTheMenuFails) {
       {{"originX", "NaN"}, {"originY", 1}},
       {{"originX", 1}, {"originY", "-Infinity"}},
       {{"originX", "1e999"}, {"originY", 1}},
+      {{"originX", 1}, {"originY", "-12345678901234567890e300"}},
       {{"originX", true}, {"originY", 1}},
       {{"originX", nullptr}, {"originY", 1}},
       {{"originX", 1}, {"originY", 1}, {"arrowEdge", 3}},

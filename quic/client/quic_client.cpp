@@ -120,7 +120,15 @@ bool QuicClient::CreateUDPSocketAndBind(const QuicSocketAddress& server_address,
     QUIC_LOG(ERROR) << "Unable to get self address.  Error: " << std::strerror(errno);
   }
   QUIC_LOG(INFO) << "Client working on " << bound.ToString() << " udp fd = " << fd;
-  sockets_.emplace_back(fd, bound);
+  // A map from descriptor to address: a descriptor the system gives again
+  // (its socket closed without being forgotten) keeps its place, once.
+  const auto listed = std::find_if(sockets_.begin(), sockets_.end(),
+                                   [fd](const auto& socket) { return socket.first == fd; });
+  if (listed != sockets_.end()) {
+    listed->second = bound;
+  } else {
+    sockets_.emplace_back(fd, bound);
+  }
   eps_->RegisterFD(fd, this, kEpollIn);
   // A socket migration keeps the local socket that carries the queued commands.
   if (local_socket_ == nullptr) CreateLocalSocket();

@@ -512,18 +512,25 @@ class SocketsClient : public QuicClient {
   using QuicClient::QuicClient;
 };
 
-// The position of the log line that closes `fd`, -1 when there is none.
-int CloseLine(int fd) {
+// The positions of the log lines that close `fd`.
+std::vector<int> CloseLines(int fd) {
   const std::string want = "close udp fd " + std::to_string(fd);
   const std::vector<std::string>& lines = crypto_test::LogCapture::Lines();
+  std::vector<int> found;
   for (size_t i = 0; i < lines.size(); ++i) {
     std::string line = lines[i];
     while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
     if (line.size() >= want.size() &&
         line.compare(line.size() - want.size(), want.size(), want) == 0)
-      return static_cast<int>(i);
+      found.push_back(static_cast<int>(i));
   }
-  return -1;
+  return found;
+}
+
+// The position of the first log line that closes `fd`, -1 when there is none.
+int CloseLine(int fd) {
+  const std::vector<int> found = CloseLines(fd);
+  return found.empty() ? -1 : found.front();
 }
 
 bool IsOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
@@ -562,12 +569,18 @@ TEST_F(QuicClientTest, SocketsAreClosedOneByOneOrAllInTheOrderMade) {
   ASSERT_TRUE(client.CreateUDPSocketAndBind(server_.address(), QuicIpAddress(), 0));
   const int third = client.GetLatestFD();
   ASSERT_NE(third, first);
+  // Closed without being forgotten, its descriptor comes back with the next
+  // socket: the map holds it once, with the new address.
+  client.CleanUpUDPSocketImpl(third);
+  ASSERT_TRUE(client.CreateUDPSocketAndBind(server_.address(), QuicIpAddress(), 0));
+  ASSERT_EQ(client.GetLatestFD(), third) << "the system gives the lowest free descriptor";
   crypto_test::LogCapture::Lines().clear();
   client.DisconnectSync();
   EXPECT_FALSE(IsOpen(first));
   EXPECT_FALSE(IsOpen(third));
   ASSERT_GE(CloseLine(first), 0);
   EXPECT_GT(CloseLine(third), CloseLine(first));
+  EXPECT_EQ(CloseLines(third).size(), 1u) << "closed once";
   EXPECT_EQ(client.GetLatestFD(), -1);
   EXPECT_EQ(client.GetLatestClientAddress().port(), 0);
 }

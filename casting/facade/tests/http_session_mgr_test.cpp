@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "casting/facade/box_info.h"
 #include "casting/session/cast_foundation_tool.h"
@@ -232,10 +234,19 @@ TEST_F(HttpSessionMgrTest, BoxReportsGoToPort50102OfTheBoxsAddressOrName) {
   ScriptedHttpServer box(queue_);
   ScriptedHttpServer named(queue_);
   const std::string ip = "127.0.0.71";
-  if (!box.listen(ip, BKHTTPSessionMgr::kBoxReportPort))
-    GTEST_SKIP() << "port 50102 is taken on " << ip;
-  if (!named.listen("127.0.0.1", BKHTTPSessionMgr::kBoxReportPort))
-    GTEST_SKIP() << "port 50102 is taken on 127.0.0.1";
+  // 50102 lies in the system's range of ports for outgoing connections, so a
+  // connection of another test running beside this one may hold it for a while:
+  // wait for it to be let go before giving up.
+  const auto listenOnTheReportPort = [](ScriptedHttpServer& server, const std::string& host) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!server.listen(host, BKHTTPSessionMgr::kBoxReportPort)) {
+      if (std::chrono::steady_clock::now() >= until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+  };
+  if (!listenOnTheReportPort(box, ip)) GTEST_SKIP() << "port 50102 is taken on " << ip;
+  if (!listenOnTheReportPort(named, "127.0.0.1")) GTEST_SKIP() << "port 50102 is taken on 127.0.0.1";
   int replies = 0;
   for (ScriptedHttpServer* server : {&box, &named})
     for (const char* path : {"/kornel/tracking", "/kornel/screen-record"})

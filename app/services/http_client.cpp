@@ -130,6 +130,8 @@ struct Progress {
   bool uploading = false;
   bool timedOut = false;
   bool tooLarge = false;
+  // The body's bytes as they came, before any decoding.
+  int64_t received = 0;
   // The body's content coding, chosen at its first bytes (when this client decodes it).
   bool codingChosen = false;
   std::unique_ptr<ContentDecoder> decoder;
@@ -165,6 +167,20 @@ bool hasBody(const QNetworkReply& reply, int status) {
   if (reply.request().attribute(QNetworkRequest::CustomVerbAttribute).toByteArray() == "HEAD")
     return false;
   return status >= 200 && status != 204 && status != 304;
+}
+
+// Why a body that announced its length ended short of it, or nothing when it did not: a
+// chunked body's length is its chunks' (RFC 9112 6.3).
+std::optional<std::string> bodyShortOfItsLength(const QNetworkReply& reply, int status,
+                                                int64_t received) {
+  if (!hasBody(reply, status) || reply.rawHeader("Transfer-Encoding").toLower().contains("chunked"))
+    return std::nullopt;
+  const QVariant announced = reply.header(QNetworkRequest::ContentLengthHeader);
+  if (!announced.isValid()) return std::nullopt;
+  const qint64 length = announced.toLongLong();
+  if (received >= length) return std::nullopt;
+  return "the connection closed after " + std::to_string(received) + " of the body's " +
+         std::to_string(length) + " bytes";
 }
 
 // Takes the body's bytes as they arrive: decoded when the body has a content coding this client
@@ -492,6 +508,7 @@ QCoro::Task<HttpResponse> HttpClient::send(const Use& use, const HttpRequestOpti
   QObject::connect(reply, &QNetworkReply::readyRead, reply,
                    [reply, body, onPiece, progress, done, decodes] {
                      const QByteArray piece = reply->readAll();
+                     progress->received += piece.size();
                      if (progress->tooLarge || !progress->decodingError.empty()) return;
                      if (takeBody(*reply, piece, decodes, *progress, *body, onPiece)) return;
                      if (progress->tooLarge) {
@@ -511,6 +528,7 @@ QCoro::Task<HttpResponse> HttpClient::send(const Use& use, const HttpRequestOpti
     engine::Scheduler::current().cancel(timer);
     reply->deleteLater();
     const QByteArray rest = reply->isOpen() ? reply->readAll() : QByteArray();
+    progress->received += rest.size();
     if (progress->tooLarge) return;  // failed already
     if (progress->decodingError.empty() &&
         !takeBody(*reply, rest, decodes, *progress, *body, onPiece) && progress->tooLarge) {
@@ -544,6 +562,16 @@ QCoro::Task<HttpResponse> HttpClient::send(const Use& use, const HttpRequestOpti
     // A body whose coded stream cannot be decoded, or ends before its trailer, is cut as surely
     // as one shorter than its length. From 400 up the status is still the answer.
     if (status.toInt() < 400) {
+      // The network library may end a body that the server's close cut short as a whole one,
+      // without an error: one shorter than the length it announced is the connection's failure.
+      if (const auto missing = bodyShortOfItsLength(*reply, status.toInt(), progress->received)) {
+        done.completeError(HttpClientError(
+            HttpErrorType::other, *missing, std::nullopt,
+            std::make_shared<SocketFailure>(
+                *missing, std::to_string(static_cast<int>(QNetworkReply::RemoteHostClosedError)),
+                reply->url().host().toStdString(), reply->url().port(-1))));
+        return;
+      }
       if (hasBody(*reply, status.toInt())) chooseCoding(*reply, decodes, *progress);
       if (!progress->decodingError.empty()) {
         done.completeError(contentDecodingFailed(progress->decodingError));

@@ -463,6 +463,25 @@ QStringList foldersOf(const QString& parent, const QString& prefix) {
   return QDir(parent).entryList({prefix + "*"}, QDir::Dirs | QDir::NoDotAndDotDot);
 }
 
+// How the names of this user's hosts' sockets' folders start.
+QString socketFoldersPrefix() { return QString("velacord-%1-").arg(getuid()); }
+
+// Starts `host` with its sockets' folder in `runtime` (XDG_RUNTIME_DIR).
+void startHostIn(QProcess& host, const QString& runtime, const QStringList& arguments) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_RUNTIME_DIR", runtime);
+  host.setProcessEnvironment(env);
+  startHost(host, arguments);
+}
+
+// A host that ended left none of its folders, nor its record or lock file.
+void expectNothingLeft(const QString& runtime, const QString& data) {
+  EXPECT_TRUE(foldersOf(runtime, "velacord-").isEmpty());
+  EXPECT_TRUE(foldersOf(data + "/tmp", "velacord-").isEmpty());
+  for (const char* file : {"/velacord-host.sockets", "/velacord-host.lock"})
+    EXPECT_FALSE(QFileInfo::exists(data + file)) << file;
+}
+
 // A host killed outright leaves its temporary folders and its sockets' folder;
 // the next start on its data folder removes them (and nothing else there, not
 // even folders by the host's names that it did not make), and the killed
@@ -473,12 +492,9 @@ TEST(HostStartTest, AStartRemovesWhatAKilledHostOfItsFolderLeft) {
   const QString data = dir.filePath("data");
   const QString runtime = runtimeFolderIn(dir);
   ASSERT_FALSE(runtime.isEmpty());
-  const QString sockets = QString("velacord-%1-").arg(getuid());
+  const QString sockets = socketFoldersPrefix();
   const auto start = [&](QProcess& host) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_RUNTIME_DIR", runtime);
-    host.setProcessEnvironment(env);
-    startHost(host, {"--data-dir", data});
+    startHostIn(host, runtime, {"--data-dir", data});
     std::string err;
     EXPECT_TRUE(untilPageReady(host, err)) << err;
   };
@@ -529,7 +545,7 @@ TEST(HostStartTest, AStartLeavesTheFoldersOfAHostOfAnotherDataFolder) {
   const QString runtime = runtimeFolderIn(dir);
   ASSERT_FALSE(runtime.isEmpty());
   const QString temporary = dir.filePath("cache/velacord/tmp");
-  const QString sockets = QString("velacord-%1-").arg(getuid());
+  const QString sockets = socketFoldersPrefix();
   const auto start = [&](QProcess& host, const char* dataHome) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"VELACORD_DATA_DIR", "VELACORD_DEFAULTS_DIR"}) env.remove(name);
@@ -694,7 +710,7 @@ TEST(HostStartTest, ClosingItsTerminalStopsTheHostWhichLeavesNothing) {
   const QString data = dir.filePath("data");
   const QString runtime = runtimeFolderIn(dir);
   ASSERT_FALSE(runtime.isEmpty());
-  const QString sockets = QString("velacord-%1-").arg(getuid());
+  const QString sockets = socketFoldersPrefix();
   for (const bool nohup : {false, true}) {
     SCOPED_TRACE(nohup ? "under nohup" : "in a terminal");
     QProcess host;
@@ -702,10 +718,7 @@ TEST(HostStartTest, ClosingItsTerminalStopsTheHostWhichLeavesNothing) {
       ::setpgid(0, 0);
       if (nohup) ::signal(SIGHUP, SIG_IGN);
     });
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_RUNTIME_DIR", runtime);
-    host.setProcessEnvironment(env);
-    startHost(host, {"--data-dir", data});
+    startHostIn(host, runtime, {"--data-dir", data});
     const pid_t pid = static_cast<pid_t>(host.processId());
     std::string err;
     ASSERT_TRUE(untilPageReady(host, err)) << err;
@@ -735,10 +748,7 @@ TEST(HostStartTest, ClosingItsTerminalStopsTheHostWhichLeavesNothing) {
                                : "velacord-host: stopped by SIGHUP (its terminal closed)"))
         << err;
     EXPECT_FALSE(has(err, "crashed")) << err;
-    EXPECT_TRUE(foldersOf(runtime, "velacord-").isEmpty());
-    EXPECT_TRUE(foldersOf(data + "/tmp", "velacord-").isEmpty());
-    for (const char* file : {"/velacord-host.sockets", "/velacord-host.lock"})
-      EXPECT_FALSE(QFileInfo::exists(data + file)) << file;
+    expectNothingLeft(runtime, data);
     EXPECT_TRUE(engine::testing::waitUntil(
         [&] { return std::none_of(engines.begin(), engines.end(), running); }, 30000))
         << "an engine of the host lives on";
@@ -761,10 +771,7 @@ TEST(HostStartTest, ClosingItsTerminalStopsAHostWhoseOutputReaderIsGone) {
     ::setpgid(0, 0);
     ::dup2(writeEnd, STDERR_FILENO);
   });
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("XDG_RUNTIME_DIR", runtime);
-  host.setProcessEnvironment(env);
-  startHost(host, {"--data-dir", data});
+  startHostIn(host, runtime, {"--data-dir", data});
   ::close(output[1]);
   const pid_t pid = static_cast<pid_t>(host.processId());
   std::string err;
@@ -785,10 +792,7 @@ TEST(HostStartTest, ClosingItsTerminalStopsAHostWhoseOutputReaderIsGone) {
   ASSERT_TRUE(host.waitForFinished(30000));
   EXPECT_EQ(host.exitStatus(), QProcess::NormalExit) << "ended by a signal: " << err;
   EXPECT_EQ(host.exitCode(), 128 + SIGHUP);
-  EXPECT_TRUE(foldersOf(runtime, "velacord-").isEmpty());
-  EXPECT_TRUE(foldersOf(data + "/tmp", "velacord-").isEmpty());
-  for (const char* file : {"/velacord-host.sockets", "/velacord-host.lock"})
-    EXPECT_FALSE(QFileInfo::exists(data + file)) << file;
+  expectNothingLeft(runtime, data);
 }
 
 // Started straight from a terminal without a display, the host draws its

@@ -1,10 +1,11 @@
 #include "app/meeting/bars/float_menu_args.h"
 
+#include <locale.h>
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstdint>
-#include <string_view>
+#include <cstdlib>
 
 #include "platform/bounded_json/bounded_json.h"
 
@@ -16,35 +17,10 @@ namespace {
   throw FloatMenuArgsError("\"" + key + "\" is no " + kind + ": " + bounded_json::dump(value));
 }
 
-// Whether a number's text that no double holds stands for one too small
-// (rather than too large): the power of ten of its first significant digit
-// is negative. Only texts from_chars matched whole come here.
-bool belowTheSmallestDouble(std::string_view text) {
-  size_t i = text.empty() || (text[0] != '-' && text[0] != '+') ? 0 : 1;
-  int64_t place = 0;  // the power of ten of the first significant digit, before the exponent
-  bool significant = false, afterPoint = false;
-  for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
-    if (text[i] == '.') {
-      afterPoint = true;
-    } else if (!significant && text[i] == '0') {
-      if (afterPoint) --place;
-    } else if (!significant) {
-      significant = true;
-      place = afterPoint ? place - 1 : 0;
-    } else if (!afterPoint) {
-      ++place;
-    }
-  }
-  int64_t exponent = 0;
-  if (i < text.size()) {
-    ++i;
-    const bool negative = i < text.size() && text[i] == '-';
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-    for (; i < text.size() && exponent < (int64_t{1} << 40); ++i)
-      exponent = exponent * 10 + (text[i] - '0');
-    if (negative) exponent = -exponent;
-  }
-  return place + exponent < 0;
+// The C locale's number format, whatever the process's locale says.
+locale_t cLocale() {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
+  return c;
 }
 
 std::optional<double> parsed(const std::string& text, EmptyText empty) {
@@ -58,12 +34,11 @@ std::optional<double> parsed(const std::string& text, EmptyText empty) {
   auto [end, error] = std::from_chars(text.data() + b, text.data() + e, value);
   if (end != text.data() + e) return std::nullopt;
   // Past double's range the text-to-number read gives 0 for a value too small
-  // and an infinite one for a value too large, where from_chars refuses both.
+  // and an infinite one for a value too large, where from_chars refuses both:
+  // strtod reads the same decimal text so.
   if (error == std::errc::result_out_of_range) {
-    const std::string_view number(text.data() + b, e - b);
-    const bool negative = number[0] == '-';
-    if (belowTheSmallestDouble(number)) return negative ? -0.0 : 0.0;
-    return negative ? -HUGE_VAL : HUGE_VAL;
+    const std::string number(text.data() + b, e - b);
+    return strtod_l(number.c_str(), nullptr, cLocale());
   }
   if (error != std::errc()) return std::nullopt;
   return value;

@@ -213,6 +213,62 @@ TEST(ScreenshotsScriptTest, AnUnhandledErrorIsNoCrash) {
   }
 }
 
+// A sanitizer's report fails its run whatever the status says: one from a
+// thread other than the main one is cut short when the main thread's exit
+// ends first. Lines of the app's own that use the same words are no report.
+TEST(ScreenshotsScriptTest, ASanitizerReportFailsTheRunThatEndedWithZero) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  writeFakeHost(dir);
+  const struct {
+    const char* says;
+    bool report;
+  } cases[] = {
+      {"==4242==ERROR: AddressSanitizer: heap-use-after-free on address 0x6130000000a0 at pc "
+       "0x55d0\\n",
+       true},
+      {"==4242==ERROR: LeakSanitizer: detected memory leaks\\n", true},
+      {"AddressSanitizer:DEADLYSIGNAL\\n", true},
+      {"SUMMARY: AddressSanitizer: 64 byte(s) leaked in 1 allocation(s).\\n", true},
+      {"/usr/include/c++/12/bits/shared_ptr_base.h:1078:11: runtime error: member call on address "
+       "0x613000000040 which does not point to an object of type 'std::_Sp_counted_base'\\n",
+       true},
+      {"<unknown>: runtime error: load of misaligned address 0x0001\\n", true},
+      {"(libdomain_module.so+0x1a2b): runtime error: signed integer overflow\\n", true},
+      // All that came of a report that the exit cut short.
+      {"velacord-host: wrote shot.png\\nSUMMARY: UndefinedBehaviorSanitizer: undefined-behavior "
+       "platform/dispatch/queue.cpp:110:38 in \\n",
+       true},
+      {"velacord-host: the page's script met a runtime error: x is not defined\\n", false},
+      {"lottie: runtime error: layer 3 has no shape\\n", false},
+      {"velacord-host: ERROR: AddressSanitizer options are ignored in this build\\n", false},
+      {"velacord-host: SUMMARY: 3 windows, 0 failed\\n", false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    for (const QStringList& mode : {QStringList{}, QStringList{"--ends"}}) {
+      QProcessEnvironment env;
+      env.insert("FAKE_HOST_SAYS", c.says);
+      env.insert("FAKE_HOST_STATUS", "0");
+      const QString out = dir.filePath(QString("out%1").arg(n++));
+      const std::string name = std::string(c.says) + " " + mode.join(' ').toStdString();
+      const Outcome run =
+          screenshots(dir.filePath("build"),
+                      mode + QStringList{"--out", out, "--lang", "en", "page-toast"}, env);
+      if (!c.report) {
+        EXPECT_EQ(run.exitCode, 0) << name << "\n" << run.err;
+        continue;
+      }
+      EXPECT_EQ(run.exitCode, 1) << name << "\n" << run.err;
+      EXPECT_NE(run.err.find("screenshots: page-toast (en): a sanitizer's report in the log; see " +
+                             QDir(out).filePath("page-toast.en.log").toStdString()),
+                std::string::npos)
+          << name << "\n"
+          << run.err;
+    }
+  }
+}
+
 // --ends takes each run once, in zh and en by turns, and fails a run only
 // for how it ended: its exit status, its scenario's state that never came, a
 // crash or an unhandled error in its log; a blank picture is no failure there.

@@ -17,8 +17,9 @@ Millis SteadyClock::now() const {
 }
 
 SteadyClock& SteadyClock::shared() {
-  static SteadyClock clock;
-  return clock;
+  // Never destroyed, as the main queue that reads it.
+  static SteadyClock* clock = new SteadyClock;
+  return *clock;
 }
 
 Millis VirtualClock::now() const { return Millis(nowMs_.load()); }
@@ -228,8 +229,10 @@ std::atomic<Queue*> gMainQueue{nullptr};
 
 Queue& mainQueue() {
   if (Queue* q = gMainQueue.load()) return *q;
-  static Queue defaultMain("main");
-  return defaultMain;
+  // Never destroyed: threads that outlive main() (the sockets' I/O thread)
+  // still post to it and set timers on it while the process exits.
+  static Queue* defaultMain = new Queue("main");
+  return *defaultMain;
 }
 
 Queue* setMainQueue(Queue* queue) { return gMainQueue.exchange(queue); }

@@ -93,7 +93,9 @@ class Queue {
 };
 
 // The process-wide main queue, made on first use on the steady clock unless
-// setMainQueue installed another.
+// setMainQueue installed another. It and the shared steady clock are never
+// destroyed, so a thread that posts while the process exits reaches a live
+// queue; blocks posted after the last drain never run.
 Queue& mainQueue();
 // Installs `queue` (not owned) as the main queue; null goes back to the
 // default. Returns the previous one, so scopes can nest.

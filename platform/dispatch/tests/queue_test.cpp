@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <future>
 #include <new>
 #include <thread>
@@ -179,6 +180,76 @@ TEST(QueueTest, ASerialQueueLetGoByItsOwnBlockRunsWhatWasPostedAndEnds) {
   gate.set_value();
   EXPECT_EQ(ran.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
   EXPECT_EQ(ended.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+}
+
+// What the exit handlers below post sets this; a drain in the handler shows
+// that it reached a live queue.
+std::atomic<bool> gRanAtExit{false};
+
+void ranAtExit() { gRanAtExit = true; }
+
+// Ends the process with 3 unless what was posted runs when the queue is drained.
+void drainOrFail() {
+  mainQueue().drain();
+  if (!gRanAtExit) std::_Exit(3);
+}
+
+// A thread that posts to the main queue once the process is exiting, as the
+// sockets' I/O thread does when a late end of a connection comes in.
+std::promise<void>* gExiting = nullptr;
+std::promise<void>* gPosted = nullptr;
+
+void startPosterForExit() {
+  gExiting = new std::promise<void>;
+  gPosted = new std::promise<void>;
+  std::thread([exiting = gExiting->get_future()]() mutable {
+    exiting.wait();
+    mainQueue().async(ranAtExit);
+    gPosted->set_value();
+  }).detach();
+}
+
+struct ExitCase {
+  const char* name;
+  void (*before)();  // set-up before the exit handler is registered, or null
+  void (*atExit)();
+};
+
+const ExitCase kExitCases[] = {
+    {"a block posted", nullptr,
+     [] {
+       mainQueue().async(ranAtExit);
+       drainOrFail();
+     }},
+    {"a timer set", nullptr,
+     [] {
+       mainQueue().after(Millis(0), ranAtExit);
+       drainOrFail();
+     }},
+    {"a block posted from another thread", startPosterForExit,
+     [] {
+       gExiting->set_value();
+       gPosted->get_future().wait();
+       drainOrFail();
+     }},
+};
+
+// Exit handlers run in the reverse order of their registration, so one that
+// is registered before the main queue's first use runs after whatever exit
+// would do to the queue: the queue and its clock must still be there.
+TEST(MainQueueDeathTest, TakesPostsAndTimersWhileTheProcessExits) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const ExitCase& c : kExitCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          if (c.before) c.before();
+          std::atexit(c.atExit);
+          mainQueue().drain();
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
 }
 
 }  // namespace

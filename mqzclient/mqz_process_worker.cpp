@@ -13,6 +13,7 @@ namespace {
 using rodezi_tekl::comm_base::CBaseThread;
 
 std::atomic<CMQZProcessWorker*> instance_{nullptr};
+std::atomic<std::chrono::milliseconds> stop_wait_{CBaseThread::kStopWait};
 
 // The mark a stop puts behind what the callers queued: the loop ends when it takes it.
 constexpr uint32_t kEnd = 0xffffffffu;
@@ -182,10 +183,24 @@ bool CMQZProcessWorker::stop() {
   end_queued_.store(true);
   if (!post(end)) end_queued_.store(false);
   state_.store(kStopped);
-  const bool ended = !thread_ || thread_->stop();
-  if (ended) Drain();
+  const bool ended = !thread_ || thread_->stop(stop_wait_.load());
+  // A call longer than the wait (a connect to a broker that does not answer, a subscriber's
+  // callback) keeps the worker: it leaves its loop as soon as the call returns, without looking
+  // for the mark that nothing will read. It is waited for, because that call may still use the
+  // topic registry and the subscriber's data, which the caller frees once the stop returns.
+  if (!ended) end_queued_.store(false);
+  Drain();
   queue_.quit_thread_queue();
+  if (!ended) {
+    LOGW(kTagWorker, "worker thread still busy after %lld ms, waiting for its call to return",
+         static_cast<long long>(stop_wait_.load().count()));
+    thread_.reset();
+  }
   return ended;
+}
+
+void CMQZProcessWorker::SetStopWaitForTesting(std::chrono::milliseconds wait) {
+  stop_wait_.store(wait);
 }
 
 void CMQZProcessWorker::Drain() {

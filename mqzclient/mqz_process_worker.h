@@ -5,6 +5,7 @@
 #define MQZCLIENT_MQZ_PROCESS_WORKER_H_
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 #include "mqzclient/mqz_worker_message.h"
@@ -38,7 +39,11 @@ class CMQZProcessWorker {
   bool start();
   // Ends the loop and waits for the thread. The publications and unsubscriptions queued before
   // the stop are carried out first, in their order; everything else still queued is discarded.
+  // False when the worker was still inside a call after the stop's wait: it is then left to
+  // finish that call alone and waited for, so stop returns once the thread has ended either way.
   bool stop();
+  // The stop's wait, 10 s unless a test makes it shorter.
+  static void SetStopWaitForTesting(std::chrono::milliseconds wait);
   int state() const { return state_.load(); }
   bool post(const WorkerMessage& message);
   static bool work_loop_function(void* self);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <list>
 #include <string>
@@ -199,6 +201,52 @@ TEST_F(MqzClientTest, WhatWasQueuedToSendBeforeTheLastStopGoesOutBeforeTheLinksC
   ASSERT_TRUE(Eventually([&] { return broker_.Received(mqz_comm::UNSUBSCRIBE) == 1; }));
   EXPECT_EQ(broker_.Publications("room"), std::vector<std::string>{"last"});
   ASSERT_EQ(mqz_start(), MQZ_OK);  // for TearDown
+}
+
+bool AThreadIsNamed(const std::string& name) {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string line;
+    if (std::getline(comm, line) && line == name) return true;
+  }
+  return false;
+}
+
+// A stop whose wait runs out while the worker is inside a call (here a subscriber's callback;
+// in use also a connect to a broker that does not answer) still ends: the worker leaves once the
+// call returns, the stop returns only then, with the subscriber's data still in use until it
+// does, and the next start works.
+TEST_F(MqzClientTest, AStopWhoseWaitRunsOutEndsOnceTheWorkersCallReturns) {
+  const MQZ_Topic room = Server("room", 1);
+  SubscribeAndWait(room, &NewReceived());
+  mqz_client::CMQZProcessWorker::SetStopWaitForTesting(std::chrono::milliseconds(100));
+  Blocked blocked;
+  ASSERT_NO_FATAL_FAILURE(HoldTheWorker(&blocked, "local"));
+  EXPECT_EQ(mqz_publish("late", 4, &room, nullptr, 1), MQZ_OK);
+  auto stopped = std::async(std::launch::async, [] { return mqz_stop(); });
+  EXPECT_TRUE(Eventually([&] {
+    return log_.Has("worker thread still busy after 100 ms, waiting for its call to return");
+  })) << "the wait ran out";
+  EXPECT_EQ(stopped.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
+      << "the stop waits for the callback";
+  EXPECT_TRUE(AThreadIsNamed("MQZ-Worker"));
+  blocked.release.set_value();
+  // A stop that never returns leaves the test to the run's time-out.
+  ASSERT_EQ(stopped.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(stopped.get(), MQZ_OK);
+  EXPECT_EQ(blocked.delivered.load(), 1);
+  EXPECT_TRUE(log_.Has("stop worker thread failed"));
+  EXPECT_FALSE(AThreadIsNamed("MQZ-Worker"));
+  EXPECT_EQ(mqz_client::CMQZProcessWorker::instance(), nullptr);
+  mqz_client::CMQZProcessWorker::SetStopWaitForTesting(
+      rodezi_tekl::comm_base::CBaseThread::kStopWait);
+
+  ASSERT_EQ(mqz_start(), MQZ_OK);
+  EXPECT_TRUE(AThreadIsNamed("MQZ-Worker"));
+  const MQZ_Topic again = Server("again", 2);
+  SubscribeAndWait(again, &NewReceived());
+  EXPECT_EQ(mqz_publish("next", 4, &again, nullptr, 1), MQZ_OK);
+  EXPECT_TRUE(Eventually([&] { return broker_.Publications("again").size() == 1; }));
 }
 
 // However many publications of a topic wait for their acknowledgement, the next one is taken;

@@ -16,7 +16,6 @@ namespace comm_base {
 
 namespace {
 constexpr auto kStartWait = std::chrono::milliseconds(10000);
-constexpr auto kStopWait = std::chrono::milliseconds(10000);
 constexpr int kLevelError = 1;
 
 void log_error(const char* format, ...) {
@@ -134,7 +133,7 @@ bool CBaseThread::call_function() {
   return false;
 }
 
-bool CBaseThread::stop() {
+bool CBaseThread::stop(std::chrono::milliseconds wait) {
   lock_.lock();
   running_ = false;
   lock_.unlock();
@@ -146,7 +145,7 @@ bool CBaseThread::stop() {
   };
   {
     std::unique_lock<std::mutex> guard(exit_mutex_);
-    if (!exit_cond_.wait_for(guard, kStopWait, ended)) return false;
+    if (!exit_cond_.wait_for(guard, wait, ended)) return false;
   }
   join_if_ended();
   return true;

@@ -7,6 +7,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -40,8 +41,9 @@ class CBaseThread {
   // or is still running from an earlier start.
   bool start();
   // Ends the loop after the function's current call; true when the thread ended within
-  // about 10 s (it is then joined), false when the function is still running.
-  bool stop();
+  // `wait` (it is then joined), false when the function is still running.
+  static constexpr std::chrono::milliseconds kStopWait{10000};
+  bool stop(std::chrono::milliseconds wait = kStopWait);
   // The kernel thread number of the calling thread.
   static uint32_t get_thread_id();
 

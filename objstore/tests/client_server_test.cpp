@@ -694,6 +694,56 @@ TEST_F(ClientServerTest, AnAnswerTooLargeToReadFailsTheCall) {
   EXPECT_EQ(server.control("object?bucket=bk1&key=up")["size"].asInt(), 1000);
 }
 
+// An answer that is not JSON fails the call as malformed however large it is, and the lines that
+// log it hold its head only: from the answer held to the call's code nothing asks memory in
+// proportion to it, the 404 of a read (its error line) and the start of an upload in parts (the
+// debug line of every body) alike.
+TEST_F(ClientServerTest, AnAnswerThatIsNotJsonIsLoggedByItsHead) {
+  TempDir dir;
+  const std::string log = dir.path("sdk.log");
+  const std::string path = dir.file("f.bin", random_bytes(1000, 16));
+  ASSERT_EQ(client.put_object("bk1", "obj", "object text"), 0);
+  ClientOptions options = server.options();
+  options.max_retries = 0;
+  Client once(kAccessKey, kSecretKey, options);
+  const std::string shown = std::string(kLogHeadBytes, 'x') + "... (3145728 bytes)";
+  sdk_set_log_filename(log.c_str());
+  sdk_set_log_level(LOG_DEBUG);
+
+  server.fault("big_text", 1, "/bk1/obj", 404);
+  std::string text;
+  GetObjectRequest get("bk1", "obj");
+  GetObjectResponse got(&text);
+  {
+    LimitOnceAnswered limit(got, 64 << 10);
+    EXPECT_EQ(once.get_object(get, &got), RET_SERVICE_ERROR);
+    EXPECT_EQ(limit.refused(), 0u);
+  }
+  ASSERT_TRUE(got.error);
+  EXPECT_EQ(got.error->code, "MalformedJson");
+
+  // The body is held from its announced length; a limit just above it leaves no room for a copy.
+  server.fault("big_text", 1, "/bk1/up", 200, "POST");
+  {
+    channels::testing::ScopedAllocationLimit limit((3 << 20) + (64 << 10));
+    EXPECT_EQ(once.upload_super_file("bk1", "up", path), RET_SERVICE_ERROR);
+    EXPECT_EQ(limit.refused(), 0u);
+  }
+  sdk_set_log_stream(stderr);
+  sdk_set_log_level(LOG_ERROR);
+  const std::string logged = dir.read("sdk.log");
+  EXPECT_NE(logged.find("malformed json: '" + shown + "'\n"), std::string::npos);
+  EXPECT_NE(logged.find("response body: " + shown + "\n"), std::string::npos);
+  EXPECT_NE(logged.find("parse response fail\n"), std::string::npos);
+  EXPECT_EQ(logged.find(std::string(kLogHeadBytes + 1, 'x')), std::string::npos);
+
+  std::string again;
+  ASSERT_EQ(client.get_object("bk1", "obj", &again), 0);
+  EXPECT_EQ(again, "object text");
+  EXPECT_EQ(client.upload_super_file("bk1", "up", path), 0);
+  EXPECT_EQ(server.control("object?bucket=bk1&key=up")["size"].asInt(), 1000);
+}
+
 TEST_F(ClientServerTest, BucketsAndAccessControl) {
   PutBucketRequest create("bk3");
   PutBucketResponse created;

@@ -207,6 +207,10 @@ class Handler(BaseHTTPRequestHandler):
             if fault:
                 # Well-formed JSON under the fault's status, with one text of 4 MiB.
                 return self.send_json(fault["status"], {"code": "Big", "message": "m" * (4 << 20)})
+            fault = state.take_fault(("big_text",), raw_path, self.command)
+            if fault:
+                # 3 MiB that are not JSON under the fault's status.
+                return self.send(fault["status"], b"x" * (3 << 20), content_type="application/json")
             self.route(raw_path, dict(params), body)
         finally:
             with state.lock:

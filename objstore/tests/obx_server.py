@@ -381,6 +381,9 @@ class Handler(BaseHTTPRequestHandler):
     # --- multipart ------------------------------------------------------
     def init_upload(self, bucket, key):
         upload_id = uuid.uuid4().hex
+        if self.server.state.take_fault(("long_upload_id",), self.path):
+            # An id of 640 KiB, still unique.
+            upload_id += "u" * ((640 << 10) - len(upload_id))
         with self.server.state.lock:
             self.server.state.uploads[upload_id] = {"bucket": bucket, "key": key, "parts": {},
                                                     "meta": self.meta_from_headers(), "initiated": time.time()}

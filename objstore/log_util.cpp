@@ -3,11 +3,14 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdarg>
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <new>
 
 namespace tarvo::obx::cppsdk {
 
@@ -46,28 +49,32 @@ std::string local_time_text(time_t seconds, const char* format) {
 }  // namespace
 
 void LogUtil::logging(int32_t level, const char* format, ...) {
-  struct timeval now {};
-  gettimeofday(&now, nullptr);
-  int64_t millis = int64_t(now.tv_sec) * 1000 + now.tv_usec / 1000;
-  std::string line = "[";
-  line += level_to_string(level);
-  line += "] ";
-  line += local_time_text(now.tv_sec, "%Y%m%d %H:%M:%S.");
-  line += std::to_string(millis % 1000);
-  line += " ";
-  line += format;
-  line += "\n";
-  {
-    std::lock_guard<std::mutex> lock(settings_mutex());
-    FILE* out = _s_log_stream;
-    if (out == nullptr) return;
-    va_list args;
-    va_start(args, format);
-    vfprintf(out, line.c_str(), args);
-    va_end(args);
-    fflush(out);
+  // A rotation that memory cannot afford waits for a later line.
+  try {
+    struct timeval now {};
+    gettimeofday(&now, nullptr);
+    int64_t millis = int64_t(now.tv_sec) * 1000 + now.tv_usec / 1000;
+    std::string line = "[";
+    line += level_to_string(level);
+    line += "] ";
+    line += local_time_text(now.tv_sec, "%Y%m%d %H:%M:%S.");
+    line += std::to_string(millis % 1000);
+    line += " ";
+    line += format;
+    line += "\n";
+    {
+      std::lock_guard<std::mutex> lock(settings_mutex());
+      FILE* out = _s_log_stream;
+      if (out == nullptr) return;
+      va_list args;
+      va_start(args, format);
+      vfprintf(out, line.c_str(), args);
+      va_end(args);
+      fflush(out);
+    }
+    check_and_rotate();
+  } catch (const std::bad_alloc&) {
   }
-  check_and_rotate();
 }
 
 void LogUtil::check_and_rotate() {
@@ -106,7 +113,12 @@ LogStream::LogStream(int32_t level, const char* file, int line) : _level(level) 
   _text << file << ":" << line << " ";
 }
 
-LogStream::~LogStream() { LogUtil::logging(_level, "%s", _text.str().c_str()); }
+LogStream::~LogStream() {
+  if (!_text) return;
+  // Written from the stream's own buffer: a copy is what memory might not afford.
+  const std::string_view text = _text.view();
+  LogUtil::logging(_level, "%.*s", int(std::min<size_t>(text.size(), INT_MAX)), text.data());
+}
 
 void sdk_set_log_level(int32_t level) { LogUtil::_s_log_level = level; }
 

@@ -2,6 +2,9 @@
 
 #include <json/json.h>
 
+#include <new>
+#include <utility>
+
 #include "objstore/client.h"
 #include "objstore/log_util.h"
 #include "objstore/ret_code.h"
@@ -181,11 +184,20 @@ MultipleUploadHelper::~MultipleUploadHelper() { abort(); }
 
 bool MultipleUploadHelper::abort() {
   if (!_pending) return true;
-  AbortMultipartUploadRequest request(_pending->bucket_name, _pending->key, _pending->upload_id);
-  AbortMultipartUploadResponse response;
-  const int32_t result = _client.abort_multipart_upload(request, &response);
+  bool gone = false;
+  // The abort carries the service's id, as long as the start's answer made it, and runs from the
+  // destructor too: one that memory cannot afford leaves the upload open.
+  try {
+    AbortMultipartUploadRequest request(_pending->bucket_name, _pending->key, _pending->upload_id);
+    AbortMultipartUploadResponse response;
+    const int32_t result = _client.abort_multipart_upload(request, &response);
+    gone = upload_gone(result, response);
+  } catch (const std::bad_alloc&) {
+    OBX_LOG(LOG_ERROR) << "out of memory aborting the upload of obx:/" << _pending->bucket_name
+                       << "/" << _pending->key << ", which stays open";
+  }
   _pending.reset();
-  return upload_gone(result, response);
+  return gone;
 }
 
 int32_t MultipleUploadHelper::init(const std::string& bucket, const std::string& key,
@@ -197,6 +209,10 @@ int32_t MultipleUploadHelper::init(const std::string& bucket, const std::string&
 }
 
 int32_t MultipleUploadHelper::init() {
+  // Made before the start goes out, and the service's id moved into it: taking the answer asks
+  // memory for nothing, so an upload the service has opened is always one this helper holds.
+  auto pending =
+      std::make_unique<CompleteMultipartUploadRequest>(_init.bucket_name, _init.key, std::string());
   InitMultiUploadResponse response;
   int32_t sent = _client.init_multipart_upload(_init, &response);
   if (response.error) {
@@ -206,9 +222,9 @@ int32_t MultipleUploadHelper::init() {
   }
   // A request that never went out (an illegal argument) has no error record.
   if (sent != 0) return sent;
-  _pending = std::make_unique<CompleteMultipartUploadRequest>(_init.bucket_name, _init.key,
-                                                              response.upload_id);
-  _pending->set_meta(_init.meta);
+  pending->upload_id = std::move(response.upload_id);
+  pending->set_meta(_init.meta);
+  _pending = std::move(pending);
   return RET_OK;
 }
 

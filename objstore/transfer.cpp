@@ -104,6 +104,14 @@ int32_t complete_parts(std::vector<VkcRequestContext>& contexts, MultipleUploadH
   return result == RET_OK ? helper.complete() : result;
 }
 
+// What a multipart transfer returns when memory cannot afford what its start's answer asks of it
+// (the service's id, copied into the record and into every part's request): the code of an
+// answer too large to read.
+int32_t out_of_memory_after_start(const std::string& bucket, const std::string& key) {
+  OBX_LOG(LOG_ERROR) << "out of memory for the parts of obx:/" << bucket << "/" << key;
+  return RET_CLIENT_ERROR;
+}
+
 // A multipart upload of the stream. With `record_file`, the upload is recorded beside that file
 // from the moment the service has named it until the service has completed it or said it is
 // gone, so a run that ends in between leaves the next one what to abort; every failure here
@@ -115,38 +123,47 @@ int32_t upload_in_parts(Client& client, const std::string& bucket, const std::st
   MultipleUploadHelper helper(client);
   int32_t result = helper.init(bucket, key, meta);
   if (result != 0) return result;
-  // A copy: the helper's own text goes when it completes.
-  const std::string upload_id = helper.upload_id();
   std::optional<UploadRecord> record;
-  if (record_file != nullptr && !upload_id.empty()) {
-    record.emplace(*record_file, UploadRecordEntry{bucket, key, upload_id});
-    if (!record->written()) {
-      OBX_LOG(LOG_WARN) << "cannot write upload record " << record->path()
-                        << ", an interrupted upload will stay open";
-      record.reset();
+  try {
+    // A copy: the helper's own text goes when it completes.
+    const std::string upload_id = helper.upload_id();
+    if (record_file != nullptr && !upload_id.empty()) {
+      record.emplace(*record_file, UploadRecordEntry{bucket, key, upload_id});
+      if (!record->written()) {
+        OBX_LOG(LOG_WARN) << "cannot write an upload record beside " << *record_file
+                          << ", an interrupted upload will stay open";
+        record.reset();
+      }
     }
+    int64_t total = stream.get_size();
+    PartPlan plan = plan_upload(client.options(), total);
+    OBX_LOG(LOG_INFO) << "upload " << upload_id << ", size:" << total
+                      << " part_size:" << plan.part_size << " part_num:" << plan.count;
+    std::vector<VkcRequestContext> contexts;
+    contexts.reserve(size_t(plan.count));
+    for (int64_t i = 0; i < plan.count; ++i) {
+      int64_t offset = i * plan.part_size;
+      int64_t length = std::min(plan.part_size, total - offset);
+      std::unique_ptr<UploadPartRequest> request(
+          new UploadPartRequest(bucket, key, int32_t(i + 1), upload_id));
+      request->calculate_md5_flag = client.options().calculate_md5;
+      // Parts are cut from the stream's own start, not from byte 0 of the file: cut from byte 0,
+      // the object would lose the stream's last `start` bytes and hold as many the caller left
+      // out.
+      request->stream = new FileInputStream(stream.fd(), stream.start() + offset, length);
+      request->own_stream = true;
+      std::unique_ptr<UploadPartResponse> response(new UploadPartResponse());
+      contexts.emplace_back(request.get(), response.get(), true);
+      request.release();
+      response.release();
+      OBX_LOG(LOG_DEBUG) << "upload " << upload_id << ", add new part: " << (i + 1) << " ("
+                         << offset << "," << length << ")";
+    }
+    result = client.send_request(int32_t(contexts.size()), contexts.data(), 0);
+    if (result == RET_OK) result = complete_parts<UploadPartResponse>(contexts, helper, "upload");
+  } catch (const std::bad_alloc&) {
+    result = out_of_memory_after_start(bucket, key);
   }
-  int64_t total = stream.get_size();
-  PartPlan plan = plan_upload(client.options(), total);
-  OBX_LOG(LOG_INFO) << "upload " << upload_id << ", size:" << total
-                    << " part_size:" << plan.part_size << " part_num:" << plan.count;
-  std::vector<VkcRequestContext> contexts;
-  contexts.reserve(size_t(plan.count));
-  for (int64_t i = 0; i < plan.count; ++i) {
-    int64_t offset = i * plan.part_size;
-    int64_t length = std::min(plan.part_size, total - offset);
-    auto* request = new UploadPartRequest(bucket, key, int32_t(i + 1), upload_id);
-    request->calculate_md5_flag = client.options().calculate_md5;
-    // Parts are cut from the stream's own start, not from byte 0 of the file: cut from byte 0,
-    // the object would lose the stream's last `start` bytes and hold as many the caller left out.
-    request->stream = new FileInputStream(stream.fd(), stream.start() + offset, length);
-    request->own_stream = true;
-    contexts.emplace_back(request, new UploadPartResponse(), true);
-    OBX_LOG(LOG_DEBUG) << "upload " << upload_id << ", add new part: " << (i + 1) << " (" << offset
-                       << "," << length << ")";
-  }
-  result = client.send_request(int32_t(contexts.size()), contexts.data(), 0);
-  if (result == RET_OK) result = complete_parts<UploadPartResponse>(contexts, helper, "upload");
   if (result == RET_OK) {
     if (record) record->drop();
     return RET_OK;
@@ -353,26 +370,34 @@ int32_t Client::parallel_copy(const std::string& source_bucket, const std::strin
   MultipleUploadHelper helper(*this);
   int32_t result = helper.init(bucket, key, &source.meta);
   if (result != 0) return result;
-  const std::string& upload_id = helper.upload_id();
-  OBX_LOG(LOG_INFO) << "upload " << upload_id << ", size:" << total
-                    << " part_size:" << plan.part_size << " part_num:" << plan.count;
-  std::vector<VkcRequestContext> contexts;
-  contexts.reserve(size_t(plan.count));
-  for (int64_t i = 0; i < plan.count; ++i) {
-    int64_t offset = i * plan.part_size;
-    int64_t length = std::min(plan.part_size, total - offset);
-    auto* request =
-        new CopyPartRequest(bucket, key, int32_t(i + 1), upload_id, source_bucket, source_key);
-    request->range_start = offset;
-    request->range_end = offset + length - 1;
-    request->if_match = ObjectMetaData::get(source.meta.etag);
-    contexts.emplace_back(request, new CopyPartResponse(), true);
-    OBX_LOG(LOG_DEBUG) << "upload " << upload_id << ", add new part: " << (i + 1) << " (" << offset
-                       << "," << length << ")";
+  // On any failure the helper aborts the upload as it goes.
+  try {
+    const std::string& upload_id = helper.upload_id();
+    OBX_LOG(LOG_INFO) << "upload " << upload_id << ", size:" << total
+                      << " part_size:" << plan.part_size << " part_num:" << plan.count;
+    std::vector<VkcRequestContext> contexts;
+    contexts.reserve(size_t(plan.count));
+    for (int64_t i = 0; i < plan.count; ++i) {
+      int64_t offset = i * plan.part_size;
+      int64_t length = std::min(plan.part_size, total - offset);
+      std::unique_ptr<CopyPartRequest> request(
+          new CopyPartRequest(bucket, key, int32_t(i + 1), upload_id, source_bucket, source_key));
+      request->range_start = offset;
+      request->range_end = offset + length - 1;
+      request->if_match = ObjectMetaData::get(source.meta.etag);
+      std::unique_ptr<CopyPartResponse> response(new CopyPartResponse());
+      contexts.emplace_back(request.get(), response.get(), true);
+      request.release();
+      response.release();
+      OBX_LOG(LOG_DEBUG) << "upload " << upload_id << ", add new part: " << (i + 1) << " ("
+                         << offset << "," << length << ")";
+    }
+    result = send_request(int32_t(contexts.size()), contexts.data(), 0);
+    if (result != 0) return result;
+    return complete_parts<CopyPartResponse>(contexts, helper, "copy");
+  } catch (const std::bad_alloc&) {
+    return out_of_memory_after_start(bucket, key);
   }
-  result = send_request(int32_t(contexts.size()), contexts.data(), 0);
-  if (result != 0) return result;
-  return complete_parts<CopyPartResponse>(contexts, helper, "copy");
 }
 
 }  // namespace tarvo::obx::cppsdk

@@ -11,8 +11,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <optional>
+#include <sstream>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "objstore/client.h"
@@ -41,7 +44,13 @@ std::string record_text(const UploadRecordEntry& entry) {
   root["uploadId"] = entry.upload_id;
   Json::StreamWriterBuilder builder;
   builder["indentation"] = "";
-  return Json::writeString(builder, root);
+  const std::unique_ptr<Json::StreamWriter> writer(builder.newStreamWriter());
+  std::ostringstream out;
+  writer->write(root, &out);
+  // A stream takes a failed allocation as a failed write and drops the rest: a record cut short
+  // would name no upload.
+  if (!out) throw std::bad_alloc();
+  return std::move(out).str();
 }
 
 std::string tag_of(std::string_view text) {
@@ -220,10 +229,16 @@ bool upload_gone(int32_t abort_result, const VkcResponse& response) {
 }
 
 UploadRecord::UploadRecord(const std::string& file_path, const UploadRecordEntry& entry) {
-  const std::string text = record_text(entry);
-  _path = file_path + kSuffix + "." + tag_of(text);
-  if (durable_file::replace(_path, text, &_lock_fd) != durable_file::ReplaceResult::kDone)
+  // A record that memory cannot build (its upload id is the service's, of any length) is one not
+  // written, as one the disk refuses.
+  try {
+    const std::string text = record_text(entry);
+    _path = file_path + kSuffix + "." + tag_of(text);
+    if (durable_file::replace(_path, text, &_lock_fd) != durable_file::ReplaceResult::kDone)
+      _lock_fd = -1;
+  } catch (const std::bad_alloc&) {
     _lock_fd = -1;
+  }
 }
 
 UploadRecord::~UploadRecord() {

@@ -101,7 +101,7 @@ void VkcResponse::set_error_by_json(int32_t next_status, const std::string& text
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value root;
   if (!parse_json(*reader, text, &root)) {
-    OBX_LOG(LOG_ERROR) << "malformed json: '" << text << "'";
+    OBX_LOG(LOG_ERROR) << "malformed json: '" << LogHead{text} << "'";
     set_sdk_error(RET_SERVICE_ERROR, "MalformedJson");
     return;
   }
@@ -113,7 +113,7 @@ void VkcResponse::set_error_by_json(int32_t next_status, const std::string& text
     error->message = message.asString();
     error->request_id = id.asString();
   } catch (const Json::Exception&) {
-    OBX_LOG(LOG_ERROR) << "invalid response json content: " << text;
+    OBX_LOG(LOG_ERROR) << "invalid response json content: " << LogHead{text};
     set_sdk_error(RET_SERVICE_ERROR, "MalformedJson");
   }
 }
@@ -125,7 +125,7 @@ JsonResponse::JsonResponse() : _body_stream(std::make_unique<StringOutputStream>
 JsonResponse::~JsonResponse() = default;
 
 void JsonResponse::do_handle_chain(HttpResponse&) {
-  OBX_LOG(LOG_DEBUG) << "response body: " << body;
+  OBX_LOG(LOG_DEBUG) << "response body: " << LogHead{body};
   Json::CharReaderBuilder builder;
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value root;
@@ -142,7 +142,7 @@ void JsonResponse::do_handle_chain(HttpResponse&) {
   }
   // A body whose reading failed is reported, not taken as a partial success.
   if (result != 0) {
-    OBX_LOG(LOG_ERROR) << "invalid response json content: " << body;
+    OBX_LOG(LOG_ERROR) << "invalid response json content: " << LogHead{body};
     set_sdk_error(RET_SERVICE_ERROR, "InvalidContent");
   }
 }

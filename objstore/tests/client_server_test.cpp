@@ -694,6 +694,99 @@ TEST_F(ClientServerTest, AnAnswerTooLargeToReadFailsTheCall) {
   EXPECT_EQ(server.control("object?bucket=bk1&key=up")["size"].asInt(), 1000);
 }
 
+// An answer that is not JSON fails the call as malformed however large it is, and the lines that
+// log it hold its head only: from the answer held to the call's code nothing asks memory in
+// proportion to it, the 404 of a read (its error line) and the start of an upload in parts (the
+// debug line of every body) alike.
+TEST_F(ClientServerTest, AnAnswerThatIsNotJsonIsLoggedByItsHead) {
+  TempDir dir;
+  const std::string log = dir.path("sdk.log");
+  const std::string path = dir.file("f.bin", random_bytes(1000, 16));
+  ASSERT_EQ(client.put_object("bk1", "obj", "object text"), 0);
+  ClientOptions options = server.options();
+  options.max_retries = 0;
+  Client once(kAccessKey, kSecretKey, options);
+  const std::string shown = std::string(kLogHeadBytes, 'x') + "... (3145728 bytes)";
+  sdk_set_log_filename(log.c_str());
+  sdk_set_log_level(LOG_DEBUG);
+
+  server.fault("big_text", 1, "/bk1/obj", 404);
+  std::string text;
+  GetObjectRequest get("bk1", "obj");
+  GetObjectResponse got(&text);
+  {
+    LimitOnceAnswered limit(got, 64 << 10);
+    EXPECT_EQ(once.get_object(get, &got), RET_SERVICE_ERROR);
+    EXPECT_EQ(limit.refused(), 0u);
+  }
+  ASSERT_TRUE(got.error);
+  EXPECT_EQ(got.error->code, "MalformedJson");
+
+  // The body is held from its announced length; a limit just above it leaves no room for a copy.
+  server.fault("big_text", 1, "/bk1/up", 200, "POST");
+  {
+    channels::testing::ScopedAllocationLimit limit((3 << 20) + (64 << 10));
+    EXPECT_EQ(once.upload_super_file("bk1", "up", path), RET_SERVICE_ERROR);
+    EXPECT_EQ(limit.refused(), 0u);
+  }
+  sdk_set_log_stream(stderr);
+  sdk_set_log_level(LOG_ERROR);
+  const std::string logged = dir.read("sdk.log");
+  EXPECT_NE(logged.find("malformed json: '" + shown + "'\n"), std::string::npos);
+  EXPECT_NE(logged.find("response body: " + shown + "\n"), std::string::npos);
+  EXPECT_NE(logged.find("parse response fail\n"), std::string::npos);
+  EXPECT_EQ(logged.find(std::string(kLogHeadBytes + 1, 'x')), std::string::npos);
+
+  std::string again;
+  ASSERT_EQ(client.get_object("bk1", "obj", &again), 0);
+  EXPECT_EQ(again, "object text");
+  EXPECT_EQ(client.upload_super_file("bk1", "up", path), 0);
+  EXPECT_EQ(server.control("object?bucket=bk1&key=up")["size"].asInt(), 1000);
+}
+
+// A start whose answer memory can hold and read, but whose upload id (640 KiB, under a limit of
+// 1 MiB) it cannot afford to use, fails the call with the code an answer too large to read gives
+// it, an upload in parts and a copy in parts alike: the record's text and the parts' signatures
+// take two to three times the id's length. The abort the helper then sends cannot be afforded
+// either, and that ends nothing; no record is left half-written, and the next call goes through.
+TEST_F(ClientServerTest, AnUploadIdTooLargeToUseFailsTheCall) {
+  TempDir dir;
+  const std::string path = dir.file("f.bin", random_bytes(1000, 17));
+  const std::string source = random_bytes(3 << 20, 18);
+  ClientOptions options = server.options();
+  options.multipart_part_size = 1 << 20;
+  Client parts(kAccessKey, kSecretKey, options);
+  ASSERT_EQ(parts.put_object("bk1", "src", source), 0);
+  struct Case {
+    const char* name;
+    const char* target;
+    std::function<int32_t()> call;
+  };
+  const Case cases[] = {
+      {"upload", "/bk1/up", [&] { return parts.upload_super_file("bk1", "up", path); }},
+      {"copy", "/bk2/copy", [&] { return parts.parallel_copy("bk1", "src", "bk2", "copy", ""); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.control("clear");
+    server.fault("long_upload_id", 1, c.target);
+    {
+      channels::testing::ScopedAllocationLimit limit(1 << 20);
+      EXPECT_EQ(c.call(), RET_CLIENT_ERROR);
+      EXPECT_GT(limit.refused(), 0u);
+    }
+    EXPECT_EQ(requests(c.target).size(), 1u)
+        << "the start only: neither a part nor the abort could be built";
+    EXPECT_EQ(
+        std::vector<std::filesystem::path>(std::filesystem::directory_iterator(dir.path("")), {}),
+        std::vector<std::filesystem::path>{path});
+    EXPECT_EQ(c.call(), 0);
+  }
+  EXPECT_EQ(server.control("object?bucket=bk1&key=up")["md5"].asString(),
+            md5_hex(dir.read("f.bin")));
+  EXPECT_EQ(server.control("object?bucket=bk2&key=copy")["md5"].asString(), md5_hex(source));
+}
+
 TEST_F(ClientServerTest, BucketsAndAccessControl) {
   PutBucketRequest create("bk3");
   PutBucketResponse created;

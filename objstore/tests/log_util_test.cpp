@@ -3,9 +3,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <new>
+#include <optional>
+#include <ostream>
 #include <regex>
+#include <sstream>
+#include <string>
+
+#include "platform/channels/testing/allocation_limit.h"
 
 namespace tarvo::obx::cppsdk {
 namespace {
@@ -71,6 +79,82 @@ TEST_F(LogFile, RotatesPastTheSizeIntoATimeStampedFile) {
   std::string fresh = read(path);
   EXPECT_NE(fresh.find("second"), std::string::npos);
   EXPECT_EQ(fresh.find("first line"), std::string::npos);
+}
+
+// Sets an allocation limit from inside a statement, once the text before it is composed: what
+// writing the line asks for past the limit is refused.
+struct LimitFromHere {
+  std::optional<channels::testing::ScopedAllocationLimit>* limit;
+  size_t largest;
+};
+
+std::ostream& operator<<(std::ostream& out, const LimitFromHere& here) {
+  here.limit->emplace(here.largest);
+  return out;
+}
+
+// A line that memory cannot compose or write is dropped whole, never thrown nor written cut
+// short; the next line that memory affords is written.
+TEST_F(LogFile, LinesMemoryCannotAffordAreDropped) {
+  sdk_set_log_filename(path.c_str());
+  size_t refused = 0;
+  {
+    // Below the first buffer a string stream takes (512 bytes): nothing can be composed.
+    channels::testing::ScopedAllocationLimit limit(256);
+    OBX_LOG(LOG_ERROR) << "never composed";
+    refused = limit.refused();
+  }
+  EXPECT_GT(refused, 0u);
+  EXPECT_EQ(read(path), "");
+
+  bool thrown = false;
+  {
+    channels::testing::ScopedAllocationLimit limit(8);
+    try {
+      OBX_LOGF(LOG_ERROR, "never written %d", 1);
+    } catch (const std::bad_alloc&) {
+      thrown = true;
+    }
+    refused = limit.refused();
+  }
+  EXPECT_FALSE(thrown);
+  EXPECT_GT(refused, 0u);
+  EXPECT_EQ(read(path), "");
+
+  std::optional<channels::testing::ScopedAllocationLimit> limit;
+  OBX_LOG(LOG_ERROR) << "composed, never written" << LimitFromHere{&limit, 8};
+  ASSERT_TRUE(limit);
+  refused = limit->refused();
+  limit.reset();
+  EXPECT_GT(refused, 0u);
+  EXPECT_EQ(read(path), "");
+
+  OBX_LOG(LOG_ERROR) << "written";
+  const std::string text = read(path);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+  EXPECT_NE(text.find(" written\n"), std::string::npos) << text;
+}
+
+// A peer's text goes into a line whole up to kLogHeadBytes bytes, a longer one as that head and
+// its length.
+TEST(LogHeadTest, ALongerTextIsCutToItsHeadAndLength) {
+  const std::string head(kLogHeadBytes, 'h');
+  struct Case {
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"short", "short"},
+      {head, head},
+      {head + "t", head + "... (" + std::to_string(kLogHeadBytes + 1) + " bytes)"},
+      {std::string(3 << 20, 'x'), std::string(kLogHeadBytes, 'x') + "... (3145728 bytes)"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out;
+    out << "[" << LogHead{c.text} << "]";
+    EXPECT_EQ(out.str(), "[" + c.shown + "]") << c.text.size();
+  }
 }
 
 }  // namespace

@@ -207,6 +207,10 @@ class Handler(BaseHTTPRequestHandler):
             if fault:
                 # Well-formed JSON under the fault's status, with one text of 4 MiB.
                 return self.send_json(fault["status"], {"code": "Big", "message": "m" * (4 << 20)})
+            fault = state.take_fault(("big_text",), raw_path, self.command)
+            if fault:
+                # 3 MiB that are not JSON under the fault's status.
+                return self.send(fault["status"], b"x" * (3 << 20), content_type="application/json")
             self.route(raw_path, dict(params), body)
         finally:
             with state.lock:
@@ -377,6 +381,9 @@ class Handler(BaseHTTPRequestHandler):
     # --- multipart ------------------------------------------------------
     def init_upload(self, bucket, key):
         upload_id = uuid.uuid4().hex
+        if self.server.state.take_fault(("long_upload_id",), self.path):
+            # An id of 640 KiB, still unique.
+            upload_id += "u" * ((640 << 10) - len(upload_id))
         with self.server.state.lock:
             self.server.state.uploads[upload_id] = {"bucket": bucket, "key": key, "parts": {},
                                                     "meta": self.meta_from_headers(), "initiated": time.time()}

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "objstore/bucket.h"
 #include "objstore/log_util.h"
@@ -65,27 +66,67 @@ TEST(ResponseTest, ErrorBodies) {
   }
 }
 
-// A body that cannot be read is logged whole, however long.
-TEST(ResponseTest, UnreadableBodiesAreLoggedWhole) {
-  FILE* log = tmpfile();
-  ASSERT_NE(log, nullptr);
-  sdk_set_log_stream(log);
-  const std::string error_body = "<html>" + std::string(3000, 'e') + "</html>";
-  PutObjectResponse failed;
-  failed.set_error_by_json(500, error_body);
-  const std::string success_body = R"({"bucket":[")" + std::string(3000, 's') + R"("]})";
-  InitMultiUploadResponse invalid;
-  invalid.http_response.write_header("HTTP/1.1 200 OK");
-  invalid.http_response.write_body(success_body.data(), int64_t(success_body.size()));
-  invalid.handle_response(invalid.http_response);
-  sdk_set_log_stream(stderr);
-  std::string text(size_t(ftell(log)), '\0');
-  rewind(log);
-  ASSERT_EQ(fread(text.data(), 1, text.size(), log), text.size());
-  fclose(log);
-  EXPECT_NE(text.find("malformed json: '" + error_body + "'\n"), std::string::npos);
-  EXPECT_NE(text.find("response body: " + success_body + "\n"), std::string::npos);
-  EXPECT_NE(text.find("invalid response json content: " + success_body + "\n"), std::string::npos);
+// A body that cannot be read is logged whole up to the head that a line holds, and a longer one
+// by that head and its length: an error's body that is not JSON or whose fields are not texts,
+// and a success's body (its debug line and its error line).
+TEST(ResponseTest, UnreadableBodiesAreLoggedUpToTheirHead) {
+  const size_t longer = 5 << 20;
+  struct Case {
+    const char* name;
+    std::string body;
+    bool success;
+    std::vector<std::string> lines;
+  };
+  const std::string html = "<html>" + std::string(3000, 'e') + "</html>";
+  const std::string fields = R"({"code":{"n":")" + std::string(3000, 'c') + R"("}})";
+  const std::string listed = R"({"bucket":[")" + std::string(3000, 's') + R"("]})";
+  const std::string long_html = "<html>" + std::string(longer, 'e') + "</html>";
+  const std::string long_fields = R"({"code":{"n":")" + std::string(longer, 'c') + R"("}})";
+  const std::string long_listed = R"({"bucket":[")" + std::string(longer, 's') + R"("]})";
+  const auto head = [](const std::string& text) {
+    return text.substr(0, kLogHeadBytes) + "... (" + std::to_string(text.size()) + " bytes)";
+  };
+  const Case cases[] = {
+      {"not json", html, false, {"malformed json: '" + html + "'\n"}},
+      {"fields not texts", fields, false, {"invalid response json content: " + fields + "\n"}},
+      {"success not read",
+       listed,
+       true,
+       {"response body: " + listed + "\n", "invalid response json content: " + listed + "\n"}},
+      {"long, not json", long_html, false, {"malformed json: '" + head(long_html) + "'\n"}},
+      {"long, fields not texts",
+       long_fields,
+       false,
+       {"invalid response json content: " + head(long_fields) + "\n"}},
+      {"long, success not read",
+       long_listed,
+       true,
+       {"response body: " + head(long_listed) + "\n",
+        "invalid response json content: " + head(long_listed) + "\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FILE* log = tmpfile();
+    ASSERT_NE(log, nullptr);
+    sdk_set_log_stream(log);
+    if (c.success) {
+      InitMultiUploadResponse invalid;
+      invalid.http_response.write_header("HTTP/1.1 200 OK");
+      invalid.http_response.write_body(c.body.data(), int64_t(c.body.size()));
+      invalid.handle_response(invalid.http_response);
+    } else {
+      PutObjectResponse failed;
+      failed.set_error_by_json(500, c.body);
+    }
+    sdk_set_log_stream(stderr);
+    std::string text(size_t(ftell(log)), '\0');
+    rewind(log);
+    ASSERT_EQ(fread(text.data(), 1, text.size(), log), text.size());
+    fclose(log);
+    for (const std::string& line : c.lines) {
+      EXPECT_NE(text.find(line), std::string::npos) << line.substr(0, 100);
+    }
+  }
 }
 
 TEST(ResponseTest, JsonBodiesThatCannotBeReadAreServiceErrors) {

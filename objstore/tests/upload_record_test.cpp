@@ -32,6 +32,7 @@
 #include "objstore/multipart.h"
 #include "objstore/ret_code.h"
 #include "obx_server_fixture.h"
+#include "platform/channels/testing/allocation_limit.h"
 
 namespace tarvo::obx::cppsdk {
 namespace {
@@ -247,6 +248,27 @@ TEST_F(UploadRecordTest, ALongRecordIsReadWholeAndItsUploadAborted) {
   EXPECT_EQ(stored_md5("f"), md5_hex(data));
   EXPECT_TRUE(open_ids().empty());
   EXPECT_TRUE(records(path).empty());
+}
+
+// A record that memory cannot build is not written, rather than written cut short, which would
+// name no upload; once memory allows, the same record is written whole.
+TEST_F(UploadRecordTest, ARecordMemoryCannotBuildIsNotWritten) {
+  const std::string file = dir.path("f.bin");
+  bool written = true;
+  size_t refused = 0;
+  {
+    // Below the first buffer a string stream takes (512 bytes), which the record's text needs.
+    channels::testing::ScopedAllocationLimit limit(500);
+    UploadRecord record(file, {kBucket, "f", "id-1"});
+    written = record.written();
+    refused = limit.refused();
+  }
+  EXPECT_FALSE(written);
+  EXPECT_GT(refused, 0u);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path("")));
+  UploadRecord record(file, {kBucket, "f", "id-1"});
+  ASSERT_TRUE(record.written());
+  EXPECT_EQ(recorded_ids(file), Ids{"id-1"});
 }
 
 // A record that the machine cannot hold is neither read nor dropped, and the upload goes on.

@@ -163,9 +163,7 @@ void chooseCoding(const QNetworkReply& reply, bool decodes, Progress& progress) 
 // Whether the answer carries a body at all: none to a HEAD request, nor with a 1xx, 204 or 304
 // status (RFC 9110 6.4.1), whatever its coding heads say.
 bool hasBody(const QNetworkReply& reply, int status) {
-  // Every request goes out as a custom one, its verb in this attribute.
-  if (reply.request().attribute(QNetworkRequest::CustomVerbAttribute).toByteArray() == "HEAD")
-    return false;
+  if (reply.operation() == QNetworkAccessManager::HeadOperation) return false;
   return status >= 200 && status != 204 && status != 304;
 }
 
@@ -445,6 +443,16 @@ QCoro::Task<HttpResponse> HttpClient::send(const Use& use, const HttpRequestOpti
     throw HttpClientError(HttpErrorType::other, "not an HTTP URL: " + options.url, std::nullopt,
                           std::make_shared<std::invalid_argument>("not an HTTP URL"));
   }
+  const QByteArray verb = QByteArray::fromStdString(options.method);
+  // A HEAD answer carries no body whatever length it announces, and only the library's own HEAD
+  // request is read so: as a custom verb, the library waits for that length. That request takes
+  // no body.
+  const bool head = verb == "HEAD";
+  if (head && !std::holds_alternative<std::monostate>(options.data)) {
+    const std::string message = "a HEAD request carries no body";
+    throw HttpClientError(HttpErrorType::other, message, std::nullopt,
+                          std::make_shared<std::invalid_argument>(message));
+  }
   QNetworkRequest request(url);
   request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
   for (const auto& [name, value] : options.headers) {
@@ -455,9 +463,10 @@ QCoro::Task<HttpResponse> HttpClient::send(const Use& use, const HttpRequestOpti
   const bool decodes = !options.header("accept-encoding");
   if (decodes) request.setRawHeader("Accept-Encoding", "gzip, deflate");
   const std::string contentType = options.header("content-type").value_or(use.defaultContentType);
-  const QByteArray verb = QByteArray::fromStdString(options.method);
   QNetworkReply* reply = nullptr;
-  if (const auto* form = std::get_if<FormData>(&options.data)) {
+  if (head) {
+    reply = use.manager->head(request);
+  } else if (const auto* form = std::get_if<FormData>(&options.data)) {
     QHttpMultiPart* multi = multipartOf(*form);
     reply = use.manager->sendCustomRequest(request, verb, multi);
     multi->setParent(reply);

@@ -37,6 +37,7 @@ using FormData = std::vector<std::pair<std::string, FormValue>>;
 using HttpBody = std::variant<std::monostate, std::string, nlohmann::ordered_json, FormData>;
 
 struct HttpRequestOptions {
+  // Sent as given; HEAD takes no body.
   std::string method = "GET";
   std::string url;  // full URL, query included
   HttpHeaders headers;

@@ -6,6 +6,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -27,10 +28,12 @@ class HttpClientTest : public HttpServicesTest {
 };
 
 // Answers each connection with the same bytes once its request head is in, then closes it (at
-// once, or `closeAfterMs` after the bytes went out): the cut and broken answers no well-behaved
-// server library writes.
+// once, `closeAfterMs` after the bytes went out, or for kKeepsOpen only when the server goes): the
+// cut and broken answers no well-behaved server library writes.
 class RawHttpServer {
  public:
+  static constexpr int kKeepsOpen = std::numeric_limits<int>::max();
+
   explicit RawHttpServer(std::string answer, int closeAfterMs = -1) : answer_(std::move(answer)) {
     EXPECT_TRUE(server_.listen(QHostAddress::LocalHost));
     QObject::connect(&server_, &QTcpServer::newConnection, [this, closeAfterMs] {
@@ -41,12 +44,14 @@ class RawHttpServer {
               if (head->contains("\r\n\r\n")) return;  // answered already
               head->append(socket->readAll());
               if (!head->contains("\r\n\r\n")) return;
+              requestLine_ = head->left(head->indexOf("\r\n")).toStdString();
               socket->write(answer_.data(), static_cast<qint64>(answer_.size()));
               if (closeAfterMs < 0) {
                 socket->disconnectFromHost();  // after what was written has gone out
                 return;
               }
               socket->flush();
+              if (closeAfterMs == kKeepsOpen) return;
               QTimer::singleShot(closeAfterMs, socket, [socket] { socket->disconnectFromHost(); });
             });
       }
@@ -55,9 +60,12 @@ class RawHttpServer {
   std::string url() const {
     return "http://127.0.0.1:" + std::to_string(server_.serverPort()) + "/x";
   }
+  // The first line of the last request answered.
+  const std::string& requestLine() const { return requestLine_; }
 
  private:
   std::string answer_;
+  std::string requestLine_;
   QTcpServer server_;
 };
 
@@ -269,25 +277,40 @@ TEST_F(HttpClientTest, AnAnswerShorterThanItsLengthFailsEveryTime) {
   }
 }
 
-// An answer that has no body by its method or status is whole with none, whatever its coding heads
-// say: there is no coded stream to end.
-TEST_F(HttpClientTest, AnswersWithoutABodyNeedNoCodedStream) {
+// An answer that has no body by its method or status is whole with none, whatever its length and
+// coding heads say and whether the server closes the connection or keeps it for the next request:
+// there is no body to wait for, to find short or to decode.
+TEST_F(HttpClientTest, AnswersWithoutABodyAreWholeWithNone) {
   struct Case {
     const char* name;
     const char* method;
     std::string answer;
     int status;
+    bool keptOpen = false;
   };
+  const std::string head1000 =
+      "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 1000\r\n\r\n";
+  const std::string gzipHead1000 =
+      "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 1000\r\n\r\n";
   const Case cases[] = {
       {"HEAD, gzip", "HEAD",
        "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 0\r\n\r\n", 200},
+      {"HEAD, a length of 1000, closed", "HEAD", head1000, 200},
+      {"HEAD, a length of 1000, kept open", "HEAD", head1000, 200, true},
+      {"HEAD, gzip, a length of 1000, closed", "HEAD", gzipHead1000, 200},
+      {"HEAD, gzip, a length of 1000, kept open", "HEAD", gzipHead1000, 200, true},
       {"204, gzip", "GET", "HTTP/1.1 204 No Content\r\nContent-Encoding: gzip\r\n\r\n", 204},
+      {"204, gzip, kept open", "GET", "HTTP/1.1 204 No Content\r\nContent-Encoding: gzip\r\n\r\n",
+       204, true},
       {"304, gzip", "GET",
        "HTTP/1.1 304 Not Modified\r\nContent-Encoding: gzip\r\nContent-Length: 25\r\n\r\n", 304},
+      {"304, gzip, a length of 1000, kept open", "GET",
+       "HTTP/1.1 304 Not Modified\r\nContent-Encoding: gzip\r\nContent-Length: 1000\r\n\r\n", 304,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RawHttpServer raw(c.answer);
+    RawHttpServer raw(c.answer, c.keptOpen ? RawHttpServer::kKeepsOpen : -1);
     HttpClient client(0);
     HttpRequestOptions options;
     options.url = raw.url();
@@ -295,10 +318,60 @@ TEST_F(HttpClientTest, AnswersWithoutABodyNeedNoCodedStream) {
     // Every status is taken as an answer: the body is what is asked about.
     client.setValidateStatus([](int) { return true; });
     auto future = start(client.request(std::move(options)));
-    ASSERT_TRUE(settle(future, 30000));
-    if (const auto error = errorOf<HttpClientError>(future)) FAIL() << error->message;
-    EXPECT_EQ(future.get().statusCode, c.status);
-    EXPECT_EQ(future.get().body, "");
+    if (!settle(future, 30000)) {
+      ADD_FAILURE() << "no answer to " << raw.requestLine();
+      continue;
+    }
+    if (const auto error = errorOf<HttpClientError>(future)) {
+      ADD_FAILURE() << error->message;
+      continue;
+    }
+    const HttpResponse response = future.get();
+    EXPECT_EQ(response.statusCode, c.status);
+    EXPECT_EQ(response.body, "");
+    // The heads are what a HEAD request asks for: each arrives as the answer gave it.
+    const QList<QByteArray> lines = QByteArray::fromStdString(c.answer).trimmed().split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+      const qsizetype colon = lines[i].indexOf(':');
+      EXPECT_EQ(response.header(lines[i].left(colon).toLower().toStdString()),
+                std::vector<std::string>{lines[i].mid(colon + 1).trimmed().toStdString()});
+    }
+    EXPECT_EQ(raw.requestLine(), std::string(c.method) + " /x HTTP/1.1");
+    EXPECT_TRUE(until([&] { return client.inFlight() == 0; }));
+  }
+}
+
+// The network library sends HEAD without a body: one given fails the request before anything is
+// sent, rather than going without it.
+TEST_F(HttpClientTest, AHeadRequestWithABodyIsRefused) {
+  struct Case {
+    const char* name;
+    HttpBody data;
+  };
+  const Case cases[] = {
+      {"a text", std::string("hello")},
+      {"an empty text", std::string()},
+      {"a JSON value", nlohmann::ordered_json{{"a", 1}}},
+      {"a form", FormData{{"f", std::string("part")}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawHttpServer raw(withLength("", ""));
+    HttpClient client(0);
+    HttpRequestOptions options;
+    options.url = raw.url();
+    options.method = "HEAD";
+    options.data = c.data;
+    auto future = start(client.request(std::move(options)));
+    ASSERT_TRUE(settle(future));
+    const auto error = errorOf<HttpClientError>(future);
+    ASSERT_TRUE(error) << "answered " << future.get().statusCode;
+    EXPECT_EQ(error->type, HttpErrorType::other);
+    EXPECT_EQ(error->message, "a HEAD request carries no body");
+    EXPECT_TRUE(std::dynamic_pointer_cast<const std::invalid_argument>(error->cause));
+    EXPECT_EQ(client.inFlight(), 0);
+    // Nothing reaches the server, given time to.
+    EXPECT_FALSE(until([&] { return !raw.requestLine().empty(); }, 200));
   }
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "objstore/client.h"
@@ -104,6 +105,16 @@ int32_t complete_parts(std::vector<VkcRequestContext>& contexts, MultipleUploadH
   return result == RET_OK ? helper.complete() : result;
 }
 
+// Hands a part's request and a new response to the list, which frees both from then on; until
+// then they are freed here, whatever fails.
+template <class Response, class Request>
+void add_part(std::vector<VkcRequestContext>& contexts, std::unique_ptr<Request> request) {
+  std::unique_ptr<Response> response(new Response());
+  contexts.emplace_back(request.get(), response.get(), true);
+  request.release();
+  response.release();
+}
+
 // What a multipart transfer returns when memory cannot afford what its start's answer asks of it
 // (the service's id, copied into the record and into every part's request): the code of an
 // answer too large to read.
@@ -152,10 +163,7 @@ int32_t upload_in_parts(Client& client, const std::string& bucket, const std::st
       // out.
       request->stream = new FileInputStream(stream.fd(), stream.start() + offset, length);
       request->own_stream = true;
-      std::unique_ptr<UploadPartResponse> response(new UploadPartResponse());
-      contexts.emplace_back(request.get(), response.get(), true);
-      request.release();
-      response.release();
+      add_part<UploadPartResponse>(contexts, std::move(request));
       OBX_LOG(LOG_DEBUG) << "upload " << upload_id << ", add new part: " << (i + 1) << " ("
                          << offset << "," << length << ")";
     }
@@ -385,10 +393,7 @@ int32_t Client::parallel_copy(const std::string& source_bucket, const std::strin
       request->range_start = offset;
       request->range_end = offset + length - 1;
       request->if_match = ObjectMetaData::get(source.meta.etag);
-      std::unique_ptr<CopyPartResponse> response(new CopyPartResponse());
-      contexts.emplace_back(request.get(), response.get(), true);
-      request.release();
-      response.release();
+      add_part<CopyPartResponse>(contexts, std::move(request));
       OBX_LOG(LOG_DEBUG) << "upload " << upload_id << ", add new part: " << (i + 1) << " ("
                          << offset << "," << length << ")";
     }

@@ -94,9 +94,11 @@ openssl ca -batch -config ca.cnf -cert gm_sub.pem -keyfile gm_sub.key -revoke gm
 openssl ca -batch -config ca.cnf -cert gm_sub.pem -keyfile gm_sub.key -sigopt "$id" -gencrl \
   -out gm_sub_crl.pem 2>/dev/null
 openssl crl -in gm_sub_crl.pem -outform DER -out gm_sub_crl.der
-# One that is due again a second after it was made.
+# One that was due again a day ago: made due a second later, it could still be fresh when a
+# quick run read it.
 openssl ca -batch -config ca.cnf -cert gm_sub.pem -keyfile gm_sub.key -sigopt "$id" -gencrl \
-  -crlsec 1 -out gm_sub_crl_stale.pem 2>/dev/null
+  -crl_lastupdate "$(date -u -d '2 days ago' +%Y%m%d%H%M%SZ)" \
+  -crl_nextupdate "$(date -u -d '1 day ago' +%Y%m%d%H%M%SZ)" -out gm_sub_crl_stale.pem 2>/dev/null
 openssl crl -in gm_sub_crl_stale.pem -outform DER -out gm_sub_crl_stale.der
 # The same CRL with the signature's last byte changed (s stays an INTEGER).
 python3 - <<'PY'

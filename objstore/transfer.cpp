@@ -105,14 +105,28 @@ int32_t complete_parts(std::vector<VkcRequestContext>& contexts, MultipleUploadH
   return result == RET_OK ? helper.complete() : result;
 }
 
-// Hands a part's request and a new response to the list, which frees both from then on; until
-// then they are freed here, whatever fails.
-template <class Response, class Request>
-void add_part(std::vector<VkcRequestContext>& contexts, std::unique_ptr<Request> request) {
-  std::unique_ptr<Response> response(new Response());
-  contexts.emplace_back(request.get(), response.get(), true);
-  request.release();
-  response.release();
+// The list of a plan's parts, each with the request `make_request(number, offset, length)` gives
+// and a new response, which the list frees from then on (until then they are freed here,
+// whatever fails); logs the plan and each part.
+template <class Response, class MakeRequest>
+std::vector<VkcRequestContext> part_contexts(const std::string& upload_id, int64_t total,
+                                             const PartPlan& plan, MakeRequest make_request) {
+  OBX_LOG(LOG_INFO) << "upload " << upload_id << ", size:" << total
+                    << " part_size:" << plan.part_size << " part_num:" << plan.count;
+  std::vector<VkcRequestContext> contexts;
+  contexts.reserve(size_t(plan.count));
+  for (int64_t i = 0; i < plan.count; ++i) {
+    const int64_t offset = i * plan.part_size;
+    const int64_t length = std::min(plan.part_size, total - offset);
+    auto request = make_request(int32_t(i + 1), offset, length);
+    std::unique_ptr<Response> response(new Response());
+    contexts.emplace_back(request.get(), response.get(), true);
+    request.release();
+    response.release();
+    OBX_LOG(LOG_DEBUG) << "upload " << upload_id << ", add new part: " << (i + 1) << " (" << offset
+                       << "," << length << ")";
+  }
+  return contexts;
 }
 
 // What a multipart transfer returns when memory cannot afford what its start's answer asks of it
@@ -146,27 +160,20 @@ int32_t upload_in_parts(Client& client, const std::string& bucket, const std::st
         record.reset();
       }
     }
-    int64_t total = stream.get_size();
-    PartPlan plan = plan_upload(client.options(), total);
-    OBX_LOG(LOG_INFO) << "upload " << upload_id << ", size:" << total
-                      << " part_size:" << plan.part_size << " part_num:" << plan.count;
-    std::vector<VkcRequestContext> contexts;
-    contexts.reserve(size_t(plan.count));
-    for (int64_t i = 0; i < plan.count; ++i) {
-      int64_t offset = i * plan.part_size;
-      int64_t length = std::min(plan.part_size, total - offset);
-      std::unique_ptr<UploadPartRequest> request(
-          new UploadPartRequest(bucket, key, int32_t(i + 1), upload_id));
-      request->calculate_md5_flag = client.options().calculate_md5;
-      // Parts are cut from the stream's own start, not from byte 0 of the file: cut from byte 0,
-      // the object would lose the stream's last `start` bytes and hold as many the caller left
-      // out.
-      request->stream = new FileInputStream(stream.fd(), stream.start() + offset, length);
-      request->own_stream = true;
-      add_part<UploadPartResponse>(contexts, std::move(request));
-      OBX_LOG(LOG_DEBUG) << "upload " << upload_id << ", add new part: " << (i + 1) << " ("
-                         << offset << "," << length << ")";
-    }
+    const int64_t total = stream.get_size();
+    const PartPlan plan = plan_upload(client.options(), total);
+    std::vector<VkcRequestContext> contexts = part_contexts<UploadPartResponse>(
+        upload_id, total, plan, [&](int32_t number, int64_t offset, int64_t length) {
+          std::unique_ptr<UploadPartRequest> request(
+              new UploadPartRequest(bucket, key, number, upload_id));
+          request->calculate_md5_flag = client.options().calculate_md5;
+          // Parts are cut from the stream's own start, not from byte 0 of the file: cut from
+          // byte 0, the object would lose the stream's last `start` bytes and hold as many the
+          // caller left out.
+          request->stream = new FileInputStream(stream.fd(), stream.start() + offset, length);
+          request->own_stream = true;
+          return request;
+        });
     result = client.send_request(int32_t(contexts.size()), contexts.data(), 0);
     if (result == RET_OK) result = complete_parts<UploadPartResponse>(contexts, helper, "upload");
   } catch (const std::bad_alloc&) {
@@ -381,22 +388,15 @@ int32_t Client::parallel_copy(const std::string& source_bucket, const std::strin
   // On any failure the helper aborts the upload as it goes.
   try {
     const std::string& upload_id = helper.upload_id();
-    OBX_LOG(LOG_INFO) << "upload " << upload_id << ", size:" << total
-                      << " part_size:" << plan.part_size << " part_num:" << plan.count;
-    std::vector<VkcRequestContext> contexts;
-    contexts.reserve(size_t(plan.count));
-    for (int64_t i = 0; i < plan.count; ++i) {
-      int64_t offset = i * plan.part_size;
-      int64_t length = std::min(plan.part_size, total - offset);
-      std::unique_ptr<CopyPartRequest> request(
-          new CopyPartRequest(bucket, key, int32_t(i + 1), upload_id, source_bucket, source_key));
-      request->range_start = offset;
-      request->range_end = offset + length - 1;
-      request->if_match = ObjectMetaData::get(source.meta.etag);
-      add_part<CopyPartResponse>(contexts, std::move(request));
-      OBX_LOG(LOG_DEBUG) << "upload " << upload_id << ", add new part: " << (i + 1) << " ("
-                         << offset << "," << length << ")";
-    }
+    std::vector<VkcRequestContext> contexts = part_contexts<CopyPartResponse>(
+        upload_id, total, plan, [&](int32_t number, int64_t offset, int64_t length) {
+          std::unique_ptr<CopyPartRequest> request(
+              new CopyPartRequest(bucket, key, number, upload_id, source_bucket, source_key));
+          request->range_start = offset;
+          request->range_end = offset + length - 1;
+          request->if_match = ObjectMetaData::get(source.meta.etag);
+          return request;
+        });
     result = send_request(int32_t(contexts.size()), contexts.data(), 0);
     if (result != 0) return result;
     return complete_parts<CopyPartResponse>(contexts, helper, "copy");

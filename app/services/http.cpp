@@ -114,12 +114,8 @@ Http::Http() : client_(ClientSettings::instance().httpTimeoutMs) {
 HttpToTcp& Http::httpToTcp() { return *httpToTcp_; }
 
 QCoro::Task<void> Http::applyProxyDecision(std::string url) {
-  if (!co_await CookieUtils::isUseHttpProxy(url)) {
-    // The host's latest answer holds: no proxy means none, also after an
-    // earlier one.
-    client_.setProxy(std::nullopt);
-    co_return;
-  }
+  // A "no" leaves the rule in force: only a new address replaces it.
+  if (!co_await CookieUtils::isUseHttpProxy(url)) co_return;
   const auto address = co_await CookieUtils::getRandomProxyAddress(url);
   LogUtil::w("front log proxyAddress " + address.value_or("null"));
   if (address && !address->empty()) client_.setProxy(*address);

@@ -45,7 +45,7 @@ class Http {
   Http();
 
   // Asks the host whether the URL goes through a proxy, and which. The rule
-  // applies to every later request until the host answers otherwise.
+  // applies to every later request until the host names another address.
   QCoro::Task<void> applyProxyDecision(std::string url);
   QCoro::Task<HttpResponse> request(HttpRequestOptions options);
 

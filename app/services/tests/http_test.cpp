@@ -173,7 +173,7 @@ TEST_F(HttpTest, TakesHeadsFromTheHostUnderTheRequestsOwn) {
             lines.end());
 }
 
-TEST_F(HttpTest, ProxyFollowsTheHostsLatestAnswer) {
+TEST_F(HttpTest, ProxyRuleStaysUntilTheHostNamesAnother) {
   service::LoopbackHttpServer proxyA, proxyB;
   ASSERT_TRUE(proxyA.listen());
   ASSERT_TRUE(proxyB.listen());
@@ -196,8 +196,8 @@ TEST_F(HttpTest, ProxyFollowsTheHostsLatestAnswer) {
       {true, "127.0.0.1:" + std::to_string(proxyA.port()), origin, 1, 0, 0},
       {true, "", origin, 2, 0, 0},  // no address: the earlier rule stays
       {true, "127.0.0.1:" + std::to_string(proxyB.port()), origin, 2, 1, 0},
-      {false, "", direct, 2, 1, 1},  // the host says no proxy: none is used
-      {false, "", direct, 2, 1, 2},
+      {false, "", direct, 2, 2, 0},  // a "no" leaves the named proxy in force
+      {false, "", direct, 2, 3, 0},
   };
   for (const auto& s : steps) {
     useProxy = s.use;

@@ -5,7 +5,7 @@
 
 #include "app/services/json_params.h"
 #include "app/services/json_text.h"
-#include "app/services/log_util.h"
+#include "app/services/toast_util.h"
 #include "app/shell/app_runtime.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -13,11 +13,6 @@ const std::vector<std::string>& QEOpenAbilityManager::handlerNameList() {
   static const std::vector<std::string> names = {"event_call_open_ability_support_list",
                                                  "QzQeJs.appnative.toast.show"};
   return names;
-}
-
-std::function<void(const std::string&)>& QEOpenAbilityManager::toastHandler() {
-  static std::function<void(const std::string&)> handler;
-  return handler;
 }
 
 nlohmann::ordered_json QEOpenAbilityManager::responseMapSucess(const std::string& handlerName,
@@ -50,13 +45,7 @@ nlohmann::ordered_json QEOpenAbilityManager::onReceiveMsg(const NA2FrontMessage&
   const auto toast = parseObjectParams(dataText);
   if (!toast.contains("text")) throw HostMessageFormatError("toast data has no \"text\"");
   const std::string text = textOr(toast, "text", "");
-  if (!text.empty()) {
-    if (toastHandler()) {
-      toastHandler()(text);
-    } else {
-      LogUtil::waring("QEOpenAbilityManager", "no toast view to show: " + text);
-    }
-  }
+  if (!text.empty()) ToastUtil::show(text);
   const auto answer = responseMapSucess(handlerName, true);
   std::printf("Callback result: %s\n", toJsonText(answer).c_str());
   const nlohmann::ordered_json params = {{"handlerName", "event_call_open_ability_listener"},

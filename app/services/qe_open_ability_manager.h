@@ -1,6 +1,5 @@
 #pragma once
 // Answers the web bridge's open-ability calls that the host passes on.
-#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -10,8 +9,6 @@
 class QEOpenAbilityManager {
  public:
   static const std::vector<std::string>& handlerNameList();
-  // Shows a toast; the toast utility installs itself here.
-  static std::function<void(const std::string&)>& toastHandler();
 
   // {"handlerName", "success", "msg", "data"}.
   nlohmann::ordered_json onReceiveMsg(const NA2FrontMessage& message);

@@ -191,13 +191,15 @@ TEST_F(Api2FrontImplTest, OpenAbilityAnswers) {
       "event_call_open_ability", R"({"handlerName":"event_call_open_ability_support_list"})"});
   EXPECT_EQ(list.as<EncodableMap>().find(Value("data"))->as<EncodableList>().size(), 2u);
 
-  std::vector<std::string> toasts;
-  QEOpenAbilityManager::toastHandler() = [&](const std::string& t) { toasts.push_back(t); };
   const auto toast = impl.toFrontMessageProc(NA2FrontMessage{
       "event_call_open_ability",
       R"({"handlerName":"QzQeJs.appnative.toast.show","identifier":"id9","data":"{\"text\":\"hi\"}"})"});
-  QEOpenAbilityManager::toastHandler() = nullptr;
-  EXPECT_EQ(toasts, std::vector<std::string>{"hi"});
+  clock.flush();
+  const auto toasts = host.sentMessages("show_native_toast");
+  ASSERT_EQ(toasts.size(), 1u);
+  EXPECT_EQ(
+      *toasts[0].params,
+      R"({"message":"hi","isToMainWinow":false,"sharingNone":false,"toastTime":3,"atTopPoi":true,"maxToastLength":240,"yOffset":-1})");
   EXPECT_EQ(toast.as<EncodableMap>().find(Value("success"))->as<bool>(), true);
   const auto sent = host.sentMessages("event_call_open_ability");
   ASSERT_EQ(sent.size(), 1u);

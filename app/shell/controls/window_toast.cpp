@@ -39,6 +39,12 @@ QWidget* overlayHost(QWidget* context) {
   return context->window();
 }
 
+// What a toast with a gap shows where the gap has no layout: nothing.
+class EmptyToastView : public QWidget {
+ public:
+  QSize sizeHint() const override { return QSize(0, 0); }
+};
+
 }  // namespace
 
 CommonToastView::CommonToastView(QString message, QColor background, double spaceAbove,
@@ -220,6 +226,7 @@ void ToastUtil::showCommonToast(QWidget* context, const std::string& message,
   } else {
     double above = 0;
     double below = 0;
+    QWidget* toast = nullptr;
     switch (gravity) {
       case ToastGravity::top:
         above = *gap;
@@ -235,11 +242,13 @@ void ToastUtil::showCommonToast(QWidget* context, const std::string& message,
         }
         break;
       default:
-        // No layout with a gap for this position: nothing shows, and nothing
-        // holds back the next toast.
-        return;
+        // No layout with a gap for this position: an empty toast takes its
+        // turn in the queue, and the guard below holds as for any other.
+        toast = new EmptyToastView;
+        break;
     }
-    facility.showToast(new CommonToastView(text, background, above, below), gravity);
+    if (!toast) toast = new CommonToastView(text, background, above, below);
+    facility.showToast(toast, gravity);
   }
   isToastShowing = true;
   ControlClock::current().startTimer(kHighTapGuardMs, [] { isToastShowing = false; });

@@ -172,11 +172,21 @@ TEST_F(WindowToastTest, GravityAndGapPlaceTheBox) {
   }
 }
 
-TEST_F(WindowToastTest, AGapWithASidePositionShowsNothingAndHoldsNothingBack) {
+TEST_F(WindowToastTest, AGapWithASidePositionShowsNothingButTakesItsTurn) {
   ToastUtil::showCommonToast(&window, "Nowhere", 0xA3000000, ToastGravity::topLeft, 20.0);
+  QWidget* empty = WindowToast::instance().currentToast();
+  ASSERT_NE(empty, nullptr);
   EXPECT_EQ(current(), nullptr);
+  EXPECT_TRUE(empty->size().isEmpty());
+  // The high-tap guard is set as for any toast: a checked call now shows nothing.
+  ToastUtil::showCommonToast(&window, "Tapped", 0xA3000000, ToastGravity::center, {}, {}, true);
   EXPECT_EQ(WindowToast::instance().queuedCount(), 0u);
-  ToastUtil::showCommonToast(&window, "Next", 0xA3000000, ToastGravity::center, {}, {}, true);
+  // An unchecked one waits for the empty toast's 2350 ms.
+  ToastUtil::showCommonToast(&window, "Next");
+  EXPECT_EQ(WindowToast::instance().queuedCount(), 1u);
+  controlClock.advance(2349);
+  EXPECT_EQ(current(), nullptr);
+  controlClock.advance(1);
   ASSERT_NE(current(), nullptr);
   EXPECT_EQ(current()->message(), "Next");
 }

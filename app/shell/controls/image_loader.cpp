@@ -1,5 +1,6 @@
 #include "app/shell/controls/image_loader.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMovie>
@@ -16,6 +17,12 @@
 #include "app/shell/controls/image_network.h"
 #include "platform/engine/future.h"
 #include "platform/engine/scheduler.h"
+
+// A fetched network picture: its first frame, and its bytes when it moves.
+struct NetworkPicture {
+  QImage firstFrame;
+  QByteArray animated;
+};
 
 namespace {
 
@@ -54,7 +61,7 @@ QImage tinted(QImage image, const std::optional<QColor>& color) {
   return image;
 }
 
-// Decoded network pictures by address, for the engine's life; bounded.
+// Fetched network pictures by address, for the engine's life; bounded.
 class NetworkImageCache {
  public:
   static constexpr size_t kCapacity = 128;
@@ -62,7 +69,7 @@ class NetworkImageCache {
     static NetworkImageCache cache;
     return cache;
   }
-  std::optional<QImage> get(const QString& url) {
+  std::optional<NetworkPicture> get(const QString& url) {
     for (auto it = images_.begin(); it != images_.end(); ++it) {
       if (it->first != url) continue;
       images_.splice(images_.begin(), images_, it);
@@ -70,14 +77,28 @@ class NetworkImageCache {
     }
     return std::nullopt;
   }
-  void put(const QString& url, const QImage& image) {
-    images_.emplace_front(url, image);
+  void put(const QString& url, NetworkPicture picture) {
+    images_.emplace_front(url, std::move(picture));
     if (images_.size() > kCapacity) images_.pop_back();
   }
 
  private:
-  std::list<std::pair<QString, QImage>> images_;
+  std::list<std::pair<QString, NetworkPicture>> images_;
 };
+
+bool hasSeveralFrames(const QByteArray& bytes) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  return reader.supportsAnimation() && reader.imageCount() > 1;
+}
+
+NetworkPicture networkPictureOf(const QByteArray& bytes) {
+  NetworkPicture picture{decodeFirstFrame(bytes), {}};
+  if (!picture.firstFrame.isNull() && hasSeveralFrames(bytes)) picture.animated = bytes;
+  return picture;
+}
 
 }  // namespace
 
@@ -92,7 +113,21 @@ PictureView::PictureView(const QString& path, std::optional<double> width,
                          std::optional<double> height, BoxFit fit, QWidget* parent)
     : QWidget(parent), fit_(fit) {
   sizeTo(this, width, height);
-  movie_ = new QMovie(path, QByteArray(), this);
+  play(new QMovie(path, QByteArray(), this));
+}
+
+PictureView::PictureView(const QByteArray& bytes, std::optional<double> width,
+                         std::optional<double> height, BoxFit fit, QWidget* parent)
+    : QWidget(parent), fit_(fit) {
+  sizeTo(this, width, height);
+  auto* buffer = new QBuffer(this);
+  buffer->setData(bytes);
+  buffer->open(QIODevice::ReadOnly);
+  play(new QMovie(buffer, QByteArray(), this));
+}
+
+void PictureView::play(QMovie* movie) {
+  movie_ = movie;
   connect(movie_, &QMovie::frameChanged, this, [this] {
     image_ = movie_->currentImage();
     update();
@@ -252,10 +287,7 @@ QWidget* ImageLoader::pictureView(const QString& address, QWidget* parent) const
   }
   // A network picture is drawn untinted: the colour is for packed images.
   auto& cache = NetworkImageCache::instance();
-  if (auto image = cache.get(address)) {
-    return new PictureView(*image, width, height, fit.value_or(BoxFit::contain), std::nullopt,
-                           parent);
-  }
+  if (auto picture = cache.get(address)) return shownPicture(*picture, parent);
   auto* slot = new ImageSlot(parent);
   if (placeholderAsset && !placeholderAsset->isEmpty()) {
     const QImage placeholder = renderImageFile(
@@ -272,19 +304,27 @@ QWidget* ImageLoader::pictureView(const QString& address, QWidget* parent) const
   const ImageLoader self = *this;
   QObject::connect(reply, &QNetworkReply::finished, reply, [reply, guard, self, address] {
     reply->deleteLater();
-    const QImage image = reply->error() == QNetworkReply::NoError
-                             ? decodeFirstFrame(reply->readAll())
-                             : QImage();
-    if (!image.isNull()) NetworkImageCache::instance().put(address, image);
+    const NetworkPicture picture = reply->error() == QNetworkReply::NoError
+                                       ? networkPictureOf(reply->readAll())
+                                       : NetworkPicture{};
+    if (!picture.firstFrame.isNull()) NetworkImageCache::instance().put(address, picture);
     if (!guard) return;
-    if (image.isNull()) {
+    if (picture.firstFrame.isNull()) {
       guard->show(self.orEmpty(self.errorWidget, self.defaultWidget, false, nullptr));
     } else {
-      guard->show(new PictureView(image, self.width, self.height,
-                                  self.fit.value_or(BoxFit::contain), std::nullopt, nullptr));
+      guard->show(self.shownPicture(picture, nullptr));
     }
   });
   return slot;
+}
+
+// A moving picture plays; a still one shows its one frame.
+QWidget* ImageLoader::shownPicture(const NetworkPicture& picture, QWidget* parent) const {
+  const BoxFit boxFit = fit.value_or(BoxFit::contain);
+  if (!picture.animated.isEmpty()) {
+    return new PictureView(picture.animated, width, height, boxFit, parent);
+  }
+  return new PictureView(picture.firstFrame, width, height, boxFit, std::nullopt, parent);
 }
 
 QWidget* ImageLoader::md5View(QWidget* parent) const {

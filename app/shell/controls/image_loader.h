@@ -11,6 +11,7 @@
 #include "app/shell/controls/image_source.h"
 
 class QMovie;
+struct NetworkPicture;
 
 // Builds a view on demand; empty when the caller gives none.
 using WidgetBuilder = std::function<QWidget*()>;
@@ -60,6 +61,7 @@ struct ImageLoader {
   QWidget* fileView(const QString& path, QWidget* parent) const;
   QWidget* networkView(const QString& url, QWidget* parent) const;
   QWidget* pictureView(const QString& url, QWidget* parent) const;
+  QWidget* shownPicture(const NetworkPicture& picture, QWidget* parent) const;
   QWidget* md5View(QWidget* parent) const;
   QWidget* orEmpty(const WidgetBuilder& first, const WidgetBuilder& second, bool sized,
                    QWidget* parent) const;
@@ -74,6 +76,9 @@ class PictureView : public QWidget {
   // Plays the animated picture in `path`.
   PictureView(const QString& path, std::optional<double> width, std::optional<double> height,
               BoxFit fit, QWidget* parent = nullptr);
+  // Plays the animated picture held in `bytes` (a fetched network picture).
+  PictureView(const QByteArray& bytes, std::optional<double> width, std::optional<double> height,
+              BoxFit fit, QWidget* parent = nullptr);
 
   const QImage& image() const { return image_; }
   bool isAnimated() const { return movie_ != nullptr; }
@@ -87,6 +92,7 @@ class PictureView : public QWidget {
   BoxFit fit_;
   std::optional<QColor> color_;
   QMovie* movie_ = nullptr;
+  void play(QMovie* movie);
 };
 
 // Holds one view at a time; what waits for a picture shows its stand-in here.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <memory>
@@ -196,6 +197,56 @@ TEST_F(ImageLoaderTest, NetworkPicturesKeepTheirColours) {
     ASSERT_NE(picture, nullptr) << round;
     EXPECT_EQ(picture->image().pixelColor(5, 5), QColor(0, 128, 0)) << round;
   }
+}
+
+// A two-frame 1 x 1 GIF: red, then blue.
+QByteArray twoFrameGif() {
+  static const unsigned char bytes[] = {
+      'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0,  // screen, two colours
+      0xFF, 0, 0, 0, 0, 0xFF,                                 // red, blue
+      0x21, 0xF9, 4, 0, 10, 0, 0, 0,                          // 100 ms
+      0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0,      // pixel 0
+      0x21, 0xF9, 4, 0, 10, 0, 0, 0,
+      0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 1, 0,      // pixel 1
+      0x3B};
+  return QByteArray(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+TEST_F(ImageLoaderTest, AnimatedNetworkPicturesMoveUnlessOnlyTheFirstFrameIsWanted) {
+  const QString gifPath = dir.filePath("moving.gif");
+  QFile file(gifPath);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(twoFrameGif());
+  file.close();
+  const QString address = QUrl::fromLocalFile(gifPath).toString();
+  ImageModuleVisit visit;
+  // Fetched first, then from the engine's picture cache: both times it moves.
+  for (int round = 0; round < 2; ++round) {
+    ImageLoader loader = ImageLoader::network(std::nullopt, address);
+    loader.width = 10;
+    loader.height = 10;
+    std::unique_ptr<QWidget> view(loader.build());
+    clock.flush();
+    PictureView* picture = nullptr;
+    for (int i = 0; i < 200 && !picture; ++i) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      picture = visit.pictureIn(view.get());
+    }
+    ASSERT_NE(picture, nullptr) << round;
+    EXPECT_TRUE(picture->isAnimated()) << round;
+    EXPECT_EQ(picture->image().pixelColor(0, 0), QColor(255, 0, 0)) << round;
+  }
+  // Shown before, so without the waiting step: the first frame only.
+  ImageLoader still = ImageLoader::network(std::nullopt, address);
+  still.showGif = false;
+  std::unique_ptr<QWidget> stillView(still.build());
+  auto* firstFrame = dynamic_cast<FirstFrameImage*>(stillView.get());
+  ASSERT_NE(firstFrame, nullptr);
+  for (int i = 0; i < 200 && firstFrame->shownFrame().isNull() && !firstFrame->failed(); ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    clock.flush();
+  }
+  EXPECT_EQ(firstFrame->shownFrame().pixelColor(0, 0), QColor(255, 0, 0));
 }
 
 TEST_F(ImageLoaderTest, NothingToShowGivesTheFallbacks) {

@@ -1,15 +1,15 @@
 #include "app/meeting/model/config/config_values.h"
 
+#include "app/meeting/model/data/model_text.h"
 #include "app/services/convert_utils.h"
 
 namespace config_values {
 
 int64_t parseNumberText(const std::string& text, const std::string& what) {
-  try {
-    return parseInt(text);
-  } catch (const FormatError&) {
-    throw MeetingFormatError(what + ": '" + text + "' is not a decimal integer");
-  }
+  // A sign and decimal digits only: the runtime's own integer reading would
+  // also take blanks and hexadecimal.
+  if (auto value = model_text::parseDecimal(text)) return *value;
+  throw MeetingFormatError(what + ": '" + text + "' is not a decimal integer");
 }
 
 int64_t numberText(const Json& object, const std::string& key) {

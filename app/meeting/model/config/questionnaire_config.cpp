@@ -10,16 +10,6 @@ const std::string* settingText(const Json& map, const char* key) {
   return it != map.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
 }
 
-// A sign and decimal digits, nothing around them: no hexadecimal, no blanks.
-bool isDecimalText(const std::string& text) {
-  const size_t first = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
-  if (first == text.size()) return false;
-  for (size_t i = first; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-  }
-  return true;
-}
-
 void readInt(const Json& map, const char* key, int64_t& out) {
   const std::string* text = settingText(map, key);
   if (!text) return;
@@ -27,8 +17,6 @@ void readInt(const Json& map, const char* key, int64_t& out) {
     out = 0;
     return;
   }
-  if (!isDecimalText(*text))
-    throw MeetingFormatError(std::string(key) + ": '" + *text + "' is not a decimal integer");
   out = config_values::parseNumberText(*text, key);
 }
 

@@ -263,4 +263,7 @@ class Conference {
   MemberPtr currentMember_;
   ConfEntryMediaType entryMediaType_ = ConfEntryMediaType::unknown;
   int64_t identityHash_ = nextIdentityHash();
+  // Expires with the record, so an answer that comes after it was dropped
+  // fills nothing.
+  std::shared_ptr<char> lifetime_ = std::make_shared<char>(0);
 };

@@ -303,15 +303,24 @@ void Conference::updatePrepareMembersInfo(const Json* members, std::function<voi
       notJoinedMembers.push_back(m);
     }
   }
-  // The conference outlives the lookups in every caller, which hold it.
+  // The lookups wait for the host; the caller may drop the record meanwhile.
+  std::weak_ptr<char> alive = lifetime_;
   MeetingUserDirectory::current().userWithUidList(
-      uids, [this, phones, done](std::vector<User> users) {
+      uids, [this, alive, phones, done](std::vector<User> users) {
+        if (alive.expired()) {
+          if (done) done();
+          return;
+        }
         for (const auto& user : users) {
           if (!user.imid) continue;
           if (auto m = allMembersMap.get(*user.imid)) m->updateWithUser(&user);
         }
         MeetingUserDirectory::current().phoneContactWithPhoneList(
-            phones, [this, done](std::vector<PhoneContact> contacts) {
+            phones, [this, alive, done](std::vector<PhoneContact> contacts) {
+              if (alive.expired()) {
+                if (done) done();
+                return;
+              }
               for (const auto& contact : contacts) {
                 for (const auto& m : notJoinedMembers) {
                   if (!m->phone || m->phone != contact.phone) continue;

@@ -23,7 +23,6 @@ const XmlElement* XmlElement::firstChild(std::string_view childName) const {
 }
 
 XmlElement XmlElement::parse(std::string_view xml) {
-  if (xml.size() > kMaxBytes) throw MeetingFormatError("XML larger than the limit");
   QXmlStreamReader reader(QByteArray(xml.data(), static_cast<qsizetype>(xml.size())));
   std::vector<XmlElement> stack;
   std::optional<XmlElement> root;

@@ -9,8 +9,9 @@
 
 class XmlElement {
  public:
+  // Deeper documents would overflow the stack when their element tree is
+  // destroyed; the signalling nests a few levels.
   static constexpr size_t kMaxDepth = 64;
-  static constexpr size_t kMaxBytes = 8 * 1024 * 1024;
 
   std::string name;
   std::vector<std::pair<std::string, std::string>> attributes;
@@ -24,7 +25,7 @@ class XmlElement {
   std::optional<std::string> attribute(std::string_view attributeName) const;
   const XmlElement* firstChild(std::string_view childName) const;
 
-  // The document's root element; a format error for malformed, deeper than
-  // kMaxDepth or larger than kMaxBytes input.
+  // The document's root element; a format error for malformed input or one
+  // deeper than kMaxDepth.
   static XmlElement parse(std::string_view xml);
 };

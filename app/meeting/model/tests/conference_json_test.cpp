@@ -336,6 +336,38 @@ TEST_F(ConferenceJsonTest, prepareWindowMembers) {
   EXPECT_EQ(c.joinedMembers, std::vector<MemberPtr>{c.currentMember()});
 }
 
+// The user lookup of the prepare window answers after the host's round trip;
+// the start flow may have dropped the conference by then.
+TEST_F(ConferenceJsonTest, prepareLookupsOutliveTheConference) {
+  struct LateDirectory : InMemoryUserDirectory {
+    std::function<void(std::vector<User>)> pending;
+    void userWithUidList(const std::vector<int64_t>&,
+                         std::function<void(std::vector<User>)> done) override {
+      pending = std::move(done);
+    }
+  } late;
+  late.current_ = directory.current_;
+  MeetingUserDirectory::setCurrent(&late);
+  User bo;
+  bo.imid = 2001;
+  bo.displayName = "Bo from directory";
+  Json members = Json::array({{{"uid", 2001}, {"display_name", "Bo"}}, {{"phone", "555"}}});
+
+  auto kept = std::make_unique<Conference>();
+  kept->updatePrepareMembersInfo(&members);
+  ASSERT_TRUE(late.pending);
+  late.pending({bo});
+  EXPECT_EQ(kept->getMemberById(2001)->displayName, "Bo from directory");
+  EXPECT_EQ(kept->currentMember()->uid, kSelf);
+
+  auto dropped = std::make_unique<Conference>();
+  bool done = false;
+  dropped->updatePrepareMembersInfo(&members, [&] { done = true; });
+  dropped.reset();
+  late.pending({bo});
+  EXPECT_TRUE(done);
+}
+
 TEST_F(ConferenceJsonTest, feedbackMap) {
   Conference c;
   c.cid = 9;

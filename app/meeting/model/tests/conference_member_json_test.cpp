@@ -132,6 +132,16 @@ TEST_F(MemberJsonTest, xmlFormatErrors) {
   EXPECT_THROW(XmlElement::parse(deep), MeetingFormatError);
 }
 
+// The signalling's size is the host connection's business: a long element
+// reads like a short one.
+TEST_F(MemberJsonTest, xmlOfAnySizeReads) {
+  const std::string name(9 * 1024 * 1024, 'n');
+  auto m = ConferenceMember::fromXmlElement(
+      XmlElement::parse("<member imid=\"5\" name=\"" + name + "\"/>"));
+  EXPECT_EQ(m->uid, 5);
+  EXPECT_EQ(m->name.size(), name.size());
+}
+
 TEST_F(MemberJsonTest, toJsonWritesTheMapInOrder) {
   auto bo = parseElements()[0];
   EXPECT_EQ(withoutHash(bo->toJson()).dump(), jsonFixture("member_map_out.json").dump());

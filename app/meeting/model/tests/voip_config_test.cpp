@@ -83,6 +83,11 @@ TEST_F(VoipConfigTest, VoipHolderFromDefaultsDynamicValuesAndMalformedOnes) {
   badFirst["dual_voip_outcoming_timeout"] = "3x";
   Json numberNotText = fullVoip();
   numberNotText["pstn_outcoming_timeout"] = 41;
+  // Only decimal digits: no hexadecimal, no blanks around them.
+  Json hexFirst = fullVoip();
+  hexFirst["dual_voip_outcoming_timeout"] = "0x1F";
+  Json paddedFirst = fullVoip();
+  paddedFirst["dual_voip_outcoming_timeout"] = " 31";
   const Case cases[] = {
       {"absent", std::nullopt, defaults, false},
       {"empty object", Json::object(), defaults, false},
@@ -92,6 +97,8 @@ TEST_F(VoipConfigTest, VoipHolderFromDefaultsDynamicValuesAndMalformedOnes) {
       {"read-only key missing", noReceipt, {31, 61, 21, 41, 36, 56, 50, 1, 100}, true},
       {"first key malformed", badFirst, defaults, true},
       {"number not text", numberNotText, {31, 61, 21, 40, 35, 55, 50, 1, 100}, true},
+      {"first key hexadecimal", hexFirst, defaults, true},
+      {"first key padded", paddedFirst, defaults, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

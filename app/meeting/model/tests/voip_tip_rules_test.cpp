@@ -60,6 +60,8 @@ TEST_F(TipRulesTest, ServerFormsParseWithDefaultsAndFailures) {
        R"("frequency":"always","closeMode":2,"holdTime":5})"},
       {"close mode 3", {{"close_mode", "3"}}, ""},
       {"date not decimal", {{"effect_date", "soon"}}, ""},
+      {"revoke hexadecimal", {{"revoke", "0x2"}}, ""},
+      {"hold time with blanks", {{"hold_time", " 5 "}}, ""},
       {"frequency not text", {{"frequency", 1}}, ""},
       {"plat not text", {{"plat", 2}}, ""},
   };

@@ -16,19 +16,24 @@ void info(const std::string& text) {
 }
 
 // A create record; the caller fills "from", "to", "double" and "oppsiteUid".
-Json createRecord(int64_t baseMsgId, bool meeting) {
-  return Json{{"from", 0},
+// The keys keep the record's own order; "disconnectCause" sits after
+// "clientStatus" when the record has one.
+Json createRecord(int64_t baseMsgId, bool meeting,
+                  std::optional<int64_t> disconnectCause = std::nullopt) {
+  Json record{{"from", 0},
               {"to", 0},
               {"double", false},
               {"oppsiteUid", 0},
               {"sBaseMsgId", baseMsgId},
               {"isVideoCall", true},
-              {"clientStatus", static_cast<int64_t>(ConfClientStatus::connected)},
-              {"callDuration", 0},
-              {"disconnectReason", 0},
-              {"createSuccess", true},
-              {"isAddMemberNotify", false},
-              {"isMeeting", meeting}};
+              {"clientStatus", static_cast<int64_t>(ConfClientStatus::connected)}};
+  if (disconnectCause) record["disconnectCause"] = *disconnectCause;
+  record["callDuration"] = 0;
+  record["disconnectReason"] = 0;
+  record["createSuccess"] = true;
+  record["isAddMemberNotify"] = false;
+  record["isMeeting"] = meeting;
+  return record;
 }
 
 double protocolVersion(const std::optional<std::string>& version) {
@@ -102,11 +107,10 @@ void Service::onAddMemberNotify(const MultimediaAddMemberNotify& notify) {
   auto current = currentConf();
   if (current && notify.cid == current->cid) current->addedBy = notify.inviter;
   const int64_t inviter = notify.inviter ? notify.inviter->uid : 0;
-  Json record = createRecord(notify.baseMsgId, notify.meeting);
+  Json record = createRecord(notify.baseMsgId, notify.meeting, 0);
   record["from"] = inviter;
   record["oppsiteUid"] = inviter;
   record["to"] = notify.mid;
-  record["disconnectCause"] = 0;
   _precipitationCreateMeetingMsg(record);
 }
 
@@ -145,11 +149,10 @@ void Service::onConferenceStateChanged() {
   const MemberPtr caller = c->inviter;
   const MemberPtr attributed = c->addedBy ? c->addedBy : caller;
   const int64_t from = attributed ? attributed->uid : 0;
-  Json record = createRecord(0, c->isMeeting);
+  Json record = createRecord(0, c->isMeeting, c->disconnectCause);
   record["from"] = from;
   record["isVideoCall"] = c->mediaType == MediaType::video;
   record["clientStatus"] = static_cast<int64_t>(ConfClientStatus::ended);
-  record["disconnectCause"] = c->disconnectCause;
   record["disconnectReason"] = c->disconnectReason.value_or(0);
   record["callDuration"] = c->hasBeenOnGoing ? engine::now() - c->startTime : -1;
   const bool twoParty =

@@ -220,6 +220,9 @@ class ZelkConferenceService : public ZelkMeetingBaseService, public HostMessageR
   QCoro::Task<void> refreshMembersOfConference(std::shared_ptr<Conference> conference,
                                                bool justAfterJoinConf,
                                                bool fromNetworkChanged = false);
+  // The normal fetch and its handling, whose errors the refresh logs.
+  QCoro::Task<void> _refreshMembers(std::shared_ptr<Conference> conference,
+                                    bool justAfterJoinConf, bool fromNetworkChanged);
   QCoro::Task<void> _refreshBookingMembersOfConference(std::shared_ptr<Conference> conference);
   QCoro::Task<void> getGroupMembersOfConference(std::shared_ptr<Conference> conference);
   // Asks again for the attendees of a meeting-room member of the current

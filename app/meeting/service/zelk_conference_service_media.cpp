@@ -2,6 +2,7 @@
 // the current conference, audio-media events and statistics, the network
 // quality of the current user, and the layout of the video area with its
 // master member.
+#include <charconv>
 #include <cstdio>
 
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
@@ -76,11 +77,12 @@ QCoro::Task<void> uploadNetTrace(std::shared_ptr<Conference> conference) {
   co_await std::move(upload);
 }
 
+// The shortest decimal that reads back as the same number, without an
+// exponent: every digit the engine measured goes out.
 std::string plainNumber(double v) {
-  std::string text = std::to_string(v);
-  text.erase(text.find_last_not_of('0') + 1);
-  if (!text.empty() && text.back() == '.') text.pop_back();
-  return text;
+  char text[400];  // room for any double in fixed form (the smallest needs 326)
+  const auto written = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed);
+  return std::string(text, written.ptr);
 }
 
 }  // namespace

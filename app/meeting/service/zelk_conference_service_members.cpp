@@ -97,16 +97,23 @@ void ZelkConferenceService::startMemberRinging(const MemberPtr& member, bool lea
 QCoro::Task<void> ZelkConferenceService::refreshMembersOfConference(
     std::shared_ptr<Conference> conference, bool justAfterJoinConf, bool fromNetworkChanged) {
   if (statusSeqInterceptor) statusSeqInterceptor->changeCacheInCallPkgSwitch(conference->cid, true);
-  auto request = getMemberRequest(*conference, MultimediaGetMemberType::normal, "getNormalMembers");
-  std::optional<MultimediaGetMemberResponse> reply;
+  // An error while the request is sent or its reply handled (a reply or a
+  // member whose value does not read) ends this refresh with a log line.
   try {
-    auto send = protocolProcessor().sendGetMemberRequest(request);
-    reply = co_await std::move(send);
+    auto handle = _refreshMembers(conference, justAfterJoinConf, fromNetworkChanged);
+    co_await std::move(handle);
   } catch (const std::exception& e) {
     MeetingLog::error(kMemberTag, MeetingContext::normal,
                       std::string("sendGetMemberRequest2 ") + e.what());
-    co_return;
   }
+}
+
+QCoro::Task<void> ZelkConferenceService::_refreshMembers(std::shared_ptr<Conference> conference,
+                                                         bool justAfterJoinConf,
+                                                         bool fromNetworkChanged) {
+  auto request = getMemberRequest(*conference, MultimediaGetMemberType::normal, "getNormalMembers");
+  auto send = protocolProcessor().sendGetMemberRequest(request);
+  std::optional<MultimediaGetMemberResponse> reply = co_await std::move(send);
   if (!reply) {
     MeetingLog::error(kMemberTag, MeetingContext::normal, "sendGetMemberRequest2 response ");
     co_return;

@@ -481,11 +481,8 @@ void ZelkMeetingContentService::_handleLumShareSuccess(Action action,
   auto& share = conf->shareData;
   auto& conferences = conferenceService();
   const auto& self = conf->currentMember();
-  try {
-    share.lumShareData->updateWhiteBase64(shareData);
-  } catch (const std::exception& e) {
-    MeetingLog::error(kTag, MeetingContext::normal, std::string("lum share data ") + e.what());
-  }
+  // A share text that does not read is the engine's reported error.
+  share.lumShareData->updateWhiteBase64(shareData);
   switch (action) {
     case Action::start_lum_share:
       if (share.shareType == ZelkMeetingShareType::rezizOdivi &&
@@ -576,18 +573,11 @@ void ZelkMeetingContentService::_handleRezizodiviSuccess(Action action,
   auto& share = conf->shareData;
   auto& conferences = conferenceService();
   const auto& self = conf->currentMember();
-  auto update = [&] {
-    try {
-      share.rezizOdiviData->updateWhiteBase64(shareData);
-      return true;
-    } catch (const std::exception& e) {
-      MeetingLog::error(kTag, MeetingContext::rezizodivi, std::string("share data ") + e.what());
-      return false;
-    }
-  };
+  // A share text that does not read is the engine's reported error.
+  auto update = [&] { share.rezizOdiviData->updateWhiteBase64(shareData); };
   switch (action) {
     case Action::start_rezizodivi:
-      if (!update()) return;
+      update();
       if (share.rezizOdiviData->type == ZelkRezizOdiviType::rezizOdivi) {
         if (share.shareType == ZelkMeetingShareType::screen)
           share.screenShareData->shareState = ZelkShareState::none;
@@ -627,7 +617,8 @@ void ZelkMeetingContentService::_handleRezizodiviSuccess(Action action,
       update();
       break;
     case Action::ask_annotation:
-      if (update()) share.annotationAsked = true;
+      update();
+      share.annotationAsked = true;
       break;
     default:
       break;

@@ -11,6 +11,7 @@
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/services/convert_utils.h"
+#include "app/services/settings_util.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -43,6 +44,15 @@ struct Heads {
 Heads headsOf(const std::shared_ptr<Conference>& c) {
   if (!c) return {};
   return {c->cid, c->oppositeId, c->sid, c->callType};
+}
+
+// The conference log of a key handed over; for that kind the upload sends
+// nothing in this client.
+QCoro::Task<void> uploadEncryptLog(std::string busiInfo) {
+  auto upload = SettingsUtil::logUpload(QELogType::conference,
+                                        {{"cid", std::move(busiInfo)}, {"encrypt", 1}},
+                                        std::nullopt, std::string("加密会议"));
+  co_await std::move(upload);
 }
 
 bool usable(const std::shared_ptr<Conference>& conference) {
@@ -188,7 +198,8 @@ QCoro::Task<void> Service::_handleAckAction(MultimediaSyncKeyNotify notify) {
       auto join = conferenceService().joinConference(conference, false, keepAlive);
       co_await std::move(join);
     }
-    // The log upload of this kind sends nothing in this client.
+    auto upload = uploadEncryptLog(notify.busiInfo.value_or(""));
+    co_await std::move(upload);
     co_return;
   }
   co_await engine::delay(kErrorPauseMs);
@@ -282,6 +293,8 @@ QCoro::Task<void> Service::_handleAskAction(MultimediaSyncKeyNotify notify) {
   }
   auto answer = _handleAskNotify(notify, SyncKeyAckReason::success, *sealed);
   co_await std::move(answer);
+  auto upload = uploadEncryptLog(notify.busiInfo.value_or(""));
+  co_await std::move(upload);
 }
 
 QCoro::Task<void> Service::_handleAskNotify(MultimediaSyncKeyNotify notify, SyncKeyAckReason reason,

@@ -116,6 +116,10 @@ QCoro::Task<void> ZelkMeetingManageService::_manage(A action, std::vector<Member
   } catch (const MultimediaCommandFailure&) {
     // The command layer has logged it; like a missing answer, it is a failed action.
     reply.reset();
+  } catch (const std::exception&) {
+    // Any other error of the request (a reply that does not read) ends the
+    // action without a word to the user.
+    co_return;
   }
   if (!reply) {
     MeetingLog::error(kTag, MeetingContext::manage,
@@ -139,7 +143,6 @@ QCoro::Task<void> ZelkMeetingManageService::_manage(A action, std::vector<Member
       if (!m || std::find(remaining.begin(), remaining.end(), m->uid) == remaining.end()) continue;
       kicked.push_back(ZelkMeetingDataGenerator::sdkUserInfoType(*m));
     }
-    if (kicked.empty()) co_return;
     co_await ZelkTeklSdkWrapper::instance().sdkKickParty(
         conf->cid, ZelkMeetingDataGenerator::sdkMsgContext(conf.get(), members),
         std::move(kicked));

@@ -77,4 +77,49 @@ TEST_F(CallMessageTest, AFailedCreateIsACreateRecordAndANeverConnectedOneHasNoDu
   EXPECT_TRUE(records("precipitationMeetingEndMsg").empty());
 }
 
+// The host reads a record's keys in the record's own order: "disconnectCause"
+// after "clientStatus" when the record has one.
+TEST_F(CallMessageTest, RecordsKeepTheirKeysInTheRecordsOrder) {
+  auto keys = [](const Json& record) {
+    std::vector<std::string> out;
+    for (const auto& [key, value] : record.items()) out.push_back(key);
+    return out;
+  };
+  const std::vector<std::string> withCause = {
+      "from",          "to",           "double",          "oppsiteUid",
+      "sBaseMsgId",    "isVideoCall",  "clientStatus",    "disconnectCause",
+      "callDuration",  "disconnectReason", "createSuccess", "isAddMemberNotify",
+      "isMeeting"};
+  std::vector<std::string> withoutCause = withCause;
+  withoutCause.erase(std::find(withoutCause.begin(), withoutCause.end(), "disconnectCause"));
+
+  // A create record has no cause.
+  world.startCall(660003, kAlice, kSelf);
+  step();
+  auto created = records("precipitationCreateMeetingMsg");
+  ASSERT_EQ(created.size(), 1u);
+  EXPECT_EQ(keys(created[0]), withoutCause);
+  engine::detach(service().rejectConference(service().currentConf));
+  step(3000);
+
+  // A member added to a running call: cause 0.
+  host.clearSent();
+  world.startCall(660004, kAlice, kBob);
+  world.join(660004, kBob);
+  world.invite(660004, kSelf, kAlice);
+  step();
+  created = records("precipitationCreateMeetingMsg");
+  ASSERT_EQ(created.size(), 1u);
+  EXPECT_EQ(created[0]["disconnectCause"], 0);
+  EXPECT_EQ(keys(created[0]), withCause);
+
+  // An end record.
+  host.clearSent();
+  auto c = meeting(710003);
+  walk(*c, {ConfClientStatus::onGoing, ConfClientStatus::ended});
+  const auto ended = records("precipitationMeetingEndMsg");
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_EQ(keys(ended[0]), withCause);
+}
+
 }  // namespace

@@ -259,6 +259,8 @@ TEST_F(ConferenceMediaTest, TheNetworkQualityIsClassifiedReportedAndTraced) {
       {"a loss above the bad rate", 0.5, 0, 100, N::bad, "2,0.5,0,100"},
       {"between", 0.2, 0.2, 500, N::medium, "1,0.2,0.2,500"},
       {"a delay above the bad one", 0.01, 0.01, 1000, N::bad, "2,0.01,0.01,1000"},
+      // Every digit the engine measured goes out, in plain decimals.
+      {"a precise loss", 0.1234567, 0.0000001, 500, N::medium, "1,0.1234567,0.0000001,500"},
   };
   std::map<std::string, int64_t> counters;
   for (const auto& s : steps) {
@@ -298,8 +300,8 @@ TEST_F(ConferenceMediaTest, TheNetworkQualityIsClassifiedReportedAndTraced) {
     if (s.report) EXPECT_EQ(reports[0]->head("media_status"), *s.report);
   }
   const auto& lists = conference->traceReport.mediaNetwork;
-  EXPECT_EQ(lists["send_lost_rate"], Json::array({"0.01", "0.02", "0.50", "0.20", "0.01"}));
-  EXPECT_EQ(lists["delay"], Json::array({50, 60, 100, 500, 1000}));
+  EXPECT_EQ(lists["send_lost_rate"], Json::array({"0.01", "0.02", "0.50", "0.20", "0.01", "0.12"}));
+  EXPECT_EQ(lists["delay"], Json::array({50, 60, 100, 500, 1000, 500}));
   EXPECT_TRUE(logged("网络信号上报成功"));
 }
 

@@ -211,6 +211,23 @@ TEST_F(ConferenceScenarioTest, AJoinReplyThatDoesNotReadEndsAsATimeOut) {
   EXPECT_FALSE(logged("joinConference: "));
 }
 
+// A member reply whose value does not read ends the refresh with a log line;
+// the conference stays on going and no error reaches the guarded zone.
+TEST_F(ConferenceScenarioTest, AMemberReplyThatDoesNotReadEndsTheRefreshWithALogLine) {
+  tamper = [](BaseResponse& r) {
+    if (r.command.value_or("") == "get_member" && r.responseHead)
+      r.responseHead->set("status_seq", "x");
+  };
+  auto conference = joinMeeting();
+  tamper = nullptr;
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+  EXPECT_TRUE(logged("sendGetMemberRequest2 ")) << "the error is logged";
+  EXPECT_EQ(conference->clientStatus(), ConfClientStatus::onGoing);
+  // Only the normal fetch went out: the booked one would follow its handling.
+  const auto keys = sentKeys();
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), "multimedia:get_member"), 1);
+}
+
 TEST_F(ConferenceScenarioTest, AFailedMediaJoinLeavesWithReason18) {
   // A negative number, no answer at all and an answer that is not a number.
   for (const auto& answer :

@@ -356,6 +356,31 @@ TEST_F(ContentServiceTest, OwnKnowledgeShareTakesTheTextTheServiceHandsBack) {
   EXPECT_EQ(conf->shareData.shareType, ZelkMeetingShareType::none);
 }
 
+// A share text handed back that does not read (bytes that are not UTF-8)
+// fails the action: the error reaches the caller and the share state stays.
+TEST_F(ContentServiceTest, AShareTextHandedBackThatDoesNotReadFailsTheAction) {
+  tamper = [](BaseResponse& r) {
+    if (r.command.value_or("") == "status" && r.responseHead)
+      r.responseHead->set("share_data", base64("\xff|x|y"));
+  };
+  ShareSelectorInfo lum;
+  lum.type = ShareInfoType::lumshare;
+  lum.docId = "d9";
+  lum.url = "https://kb/d9";
+  lum.token = "tk";
+  EXPECT_THROW(act("start_lum_share", lum), std::exception);
+  clock.runUntilIdle();
+  ShareSelectorInfo board;
+  board.type = ShareInfoType::rezizodivi;
+  EXPECT_THROW(act("start_rezizodivi", board), std::exception);
+  clock.runUntilIdle();
+  tamper = nullptr;
+  EXPECT_EQ(statusRequests().size(), 2u);
+  EXPECT_EQ(conf->shareData.shareType, ZelkMeetingShareType::none);
+  EXPECT_FALSE(sharer());
+  EXPECT_TRUE(delegate->events.empty()) << delegate->events.front();
+}
+
 TEST_F(ContentServiceTest, AShareActionTellsTheHostWhileItsRequestIsOut) {
   // No reply comes: what the action does before the reply shows at once.
   dropped.insert("multimedia:status");

@@ -522,6 +522,38 @@ TEST_F(ManageScenarioTest, MembersTheRemoveReplyNoLongerListsLeaveTheMediaConfer
   EXPECT_EQ(args.at("msgContext").get<std::string>(),
             "uid:" + std::to_string(kSelf) + "\r\nid:" + std::to_string(kMeetingNumber) +
                 "\r\ntype:0\r\n");
+
+  // A reply that still lists the member removes nobody: the engine is asked
+  // with an empty list.
+  sent.clear();
+  host.rtcCalls.clear();
+  manage().removeMember(bob);
+  clock.flush();
+  ASSERT_EQ(sentKeys(), std::vector<std::string>{"multimedia:manage"});
+  p.seq = sent.back().seq;
+  p.body = "<conference><member_set><member imid=\"" + std::to_string(kBob) +
+           "\"/></member_set></conference>";
+  host.onTCPResponse(toBaseResponse(p));
+  clock.runUntilIdle();
+  ASSERT_EQ(rtcCount("kickParty"), 1);
+  for (const auto& c : host.rtcCalls)
+    if (c.rfind("kickParty ", 0) == 0) call = c;
+  EXPECT_EQ(Json::parse(call.substr(std::string("kickParty ").size())).at("calleeInfoArray"),
+            Json::array());
+}
+
+// An error of the request other than its time-out, here a reply whose body
+// does not read, ends the action without a toast and reaches no guarded zone.
+TEST_F(ManageScenarioTest, AManageReplyThatDoesNotReadEndsTheActionSilently) {
+  tamper = [](BaseResponse& r) {
+    if (r.command.value_or("") == "manage") r.commandBody = "<conference><member_set>";
+  };
+  manage().muteAudio(member(kBob));
+  clock.runUntilIdle();
+  tamper = nullptr;
+  ASSERT_EQ(sentKeys(), std::vector<std::string>{"multimedia:manage"});
+  EXPECT_TRUE(toasts().empty());
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
 }
 
 TEST_F(ManageScenarioTest, StatusNotifiesChangeOtherMembers) {

@@ -202,7 +202,7 @@ void SearchService::_addNativeResults(const std::string& answer, ResultMap& map,
     e.roomInfo = member->roomInfo;
     e.isLatest =
         item.contains("isLatest") && item["isLatest"].is_boolean() && item["isLatest"].get<bool>();
-    if (!e.isInConference) member->displayName = getClearStr(e.displayName);
+    member->displayName = getClearStr(e.displayName);
     e.member = member;
     _addSearchResult(std::move(e), map);
   }

@@ -103,6 +103,9 @@ TEST_F(MemberSearchTest, AHostHitForAConferenceMemberNamesThatMember) {
   EXPECT_EQ(hit.member, alice);
   EXPECT_EQ(hit.displayName, "<em>Ali</em>ce Wang");
   EXPECT_EQ(alice->displayName, "Alice Wang");
+  // A hit without a name keeps the member's.
+  SearchService::_addNativeResults(R"([{"imid": 10002}])", map);
+  EXPECT_EQ(alice->displayName, "Alice Wang");
 }
 
 TEST_F(MemberSearchTest, ARoomFoundTwiceIsListedOnceAndReplacesTheUser) {

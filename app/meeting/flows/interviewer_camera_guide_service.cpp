@@ -77,8 +77,7 @@ void InterviewerCameraGuideService::handleInterviewMember(
   if (!conference->isTarvoer() || !me || !conference->isInterviewerForConfMember(*me)) return;
   const MemberPtr other = conference->getJoinedOpposite();
   if (!other || conference->isInterviewerForConfMember(*other)) return;
-  // A check already under way goes on; it is not started twice.
-  if (conference->interviewBeginTimer || conference->onlineDurationTimer) return;
+  // A check under way starts over: its timers are stopped and set anew.
   engine::detach(enterCameraGuideLogic(conference));
 }
 

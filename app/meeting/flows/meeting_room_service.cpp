@@ -97,7 +97,10 @@ QCoro::Task<std::optional<Json>> ZelkMeetingRoomConferenceService::searchMeeting
     const std::string base = co_await std::move(ask);
     QUrl url(QString::fromStdString(base));
     QUrlQuery query(url);
-    query.addQueryItem("q", QString::fromStdString(text));
+    // Encoded here: the query would keep "+" (a blank to the service) and
+    // read "%" before two hex digits as an escape.
+    query.addQueryItem("q", QString::fromLatin1(
+                                QUrl::toPercentEncoding(QString::fromStdString(text))));
     query.addQueryItem("v", "2");
     query.addQueryItem("page", "1");
     query.addQueryItem("pageSize", "5");

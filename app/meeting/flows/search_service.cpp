@@ -193,7 +193,8 @@ void SearchService::_addNativeResults(const std::string& answer, ResultMap& map,
       member->plat = "pstn";
       member->phone = optString(item, "phone_num");
     }
-    e.displayName = optString(item, "display_name").value_or("");
+    const auto name = optString(item, "display_name");
+    e.displayName = name.value_or("");
     e.department = optString(item, "department");
     e.email = optString(item, "email");
     e.phoneNum = optString(item, "phone_num");
@@ -202,7 +203,9 @@ void SearchService::_addNativeResults(const std::string& answer, ResultMap& map,
     e.roomInfo = member->roomInfo;
     e.isLatest =
         item.contains("isLatest") && item["isLatest"].is_boolean() && item["isLatest"].get<bool>();
-    if (!e.isInConference) member->displayName = getClearStr(e.displayName);
+    // A hit without a name leaves the member's own name (a conference
+    // member would lose it).
+    if (name) member->displayName = getClearStr(*name);
     e.member = member;
     _addSearchResult(std::move(e), map);
   }

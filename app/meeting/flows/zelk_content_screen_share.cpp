@@ -95,14 +95,12 @@ void ZelkMeetingContentService::_cancelScreenShare(const MemberPtr& member) {
   FeedBackExtensions::cancelPerformReport(*conf);
 }
 
-// Pause and continue follow the sharer's own notify only: a running share of
-// that member, nobody else's.
+// Pause and continue act on the member who shares, whichever member the
+// notify names; without a screen share there is nothing to pause.
 void ZelkMeetingContentService::_pauseScreenShare(const MemberPtr& member) {
   auto conf = currentConf();
   logStep("_pauseScreenShare", conf.get(), member);
-  if (!conf || !member || !_isScreenSharing() || !conf->shareData.shareMember ||
-      conf->shareData.shareMember->uid != member->uid)
-    return;
+  if (!conf || !member || !_isScreenSharing() || !conf->shareData.shareMember) return;
   conf->shareData.screenShareData->shareState = ZelkShareState::pause;
   conf->shareData.shareMember->shareMode = MediaMemberShareStatus::paused;
   notifyScreenShareStateChanged(MultimediaStatusSelfAction::pause_share, member->uid);
@@ -111,9 +109,7 @@ void ZelkMeetingContentService::_pauseScreenShare(const MemberPtr& member) {
 void ZelkMeetingContentService::_continueScreenShare(const MemberPtr& member) {
   auto conf = currentConf();
   logStep("_continueScreenShare", conf.get(), member);
-  if (!conf || !member || !_isScreenSharing() || !conf->shareData.shareMember ||
-      conf->shareData.shareMember->uid != member->uid)
-    return;
+  if (!conf || !member || !_isScreenSharing() || !conf->shareData.shareMember) return;
   conf->shareData.screenShareData->shareState = ZelkShareState::sharing;
   conf->shareData.shareMember->shareMode = MediaMemberShareStatus::sharing;
   notifyScreenShareStateChanged(MultimediaStatusSelfAction::continue_share, member->uid);

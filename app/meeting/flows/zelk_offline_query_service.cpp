@@ -12,6 +12,7 @@
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/meeting/service/zelk_meeting_ringing_receipt_service.h"
+#include "app/services/toast_util.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -106,7 +107,7 @@ QCoro::Task<void> ZelkConferenceService::queryOfflineConfList24hImpl(bool isLogi
   notifyQueryOfflineAliveConfFinished(list);
   // The host hears the list as the server sent it before the user is asked
   // about any conference in it.
-  if (lookForConferenceToJoin) offlineCreateOfflineMeeting(list);
+  if (lookForConferenceToJoin) engine::detach(offlineCreateOfflineMeeting(list));
 }
 
 void ZelkConferenceService::offlineCallState(const ServerConference& conference) {
@@ -133,15 +134,24 @@ bool ZelkConferenceService::_processMultiOfflineData(const ServerConference& c) 
          (status == ConfMemberStatus::inCall && platOf(own) == "mac");
 }
 
-void ZelkConferenceService::offlineCreateOfflineMeeting(std::vector<ServerConference> list) {
+QCoro::Task<void> ZelkConferenceService::offlineCreateOfflineMeeting(
+    std::vector<ServerConference> list) {
+  auto self = this;
   if (list.empty()) {
     MeetingLog::waring(kOfflineTag, MeetingContext::normal,
                        "offlineCreateMeeting::onGoingMeeting is null.");
-    return;
+    co_return;
   }
-  // The desktop grants the microphone to the client as a whole; nothing is
-  // asked here.
-  offlineCheckOfflineLiveInfo(list);
+  // The host's permission service answers, as for a call the user starts.
+  const bool microphone = microphonePermission
+                              ? co_await microphonePermission()
+                              : co_await PermissionUtil::requestRecordPermissionWithTips();
+  if (!microphone) {
+    MeetingLog::waring(kOfflineTag, MeetingContext::normal,
+                       "offlineCreateMeeting:: 没有 audio 权限");
+    co_return;
+  }
+  self->offlineCheckOfflineLiveInfo(list);
   std::vector<ServerConference> candidates;
   for (const auto& c : list) {
     const bool take =

@@ -166,9 +166,9 @@ bool _shouldSetLayout(const Conference& conf, bool callConnected) {
   if (!callConnected) return false;
   const auto& layout = conf.videoLayoutData;
   if (layout.appliedMode && *layout.appliedMode == conf.videoLayoutMode) {
+    // The current list always exists; forgetting the last one sent forces
+    // the next send, an empty layout too.
     const auto current = layout.allLayoutParams();
-    // The current list always exists; "missing" is an empty one.
-    if (current.empty() && !layout.appliedParams) return false;
     if (layout.appliedParams && sameParams(current, *layout.appliedParams)) return false;
   }
   return true;

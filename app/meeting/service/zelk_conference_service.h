@@ -362,7 +362,7 @@ class ZelkConferenceService : public ZelkMeetingBaseService, public HostMessageR
   // What happened while the client was away, and which conferences of the
   // user still run; with no current conference, the one to go back to.
   QCoro::Task<void> queryOfflineConfList24hImpl(bool isLogin);
-  void offlineCreateOfflineMeeting(std::vector<ServerConference> list);
+  QCoro::Task<void> offlineCreateOfflineMeeting(std::vector<ServerConference> list);
   void _processOneOfflineConference(const ServerConference& conference);
   void _processMultiOffline(const ServerConference& conference);
   void _processDoubleOffline(const ServerConference& conference);

@@ -222,15 +222,21 @@ TEST_F(ContentServiceTest, ARemoteStartWhileTheUserSharesTakesOver) {
   EXPECT_GE(clock.now() - before, ZelkMeetingContentService::kKickedToastDelayMs);
 }
 
-TEST_F(ContentServiceTest, RemotePauseAndContinueActOnlyForTheSharer) {
+// Pause and continue act on the running share, whichever member the notify
+// names; only the cancel must come from the sharer.
+TEST_F(ContentServiceTest, RemotePauseAndContinueActOnTheRunningShare) {
   remote(kAlice, "pause_share");  // no share running: nothing
   EXPECT_EQ(conf->shareData.screenShareData->shareState, ZelkShareState::none);
   remote(kAlice, "share_screen");
-  remote(kBob, "pause_share");  // not the sharer
+  remote(kBob, "pause_share");
+  EXPECT_EQ(conf->shareData.screenShareData->shareState, ZelkShareState::pause);
+  EXPECT_EQ(sharer()->uid, kAlice);
+  EXPECT_EQ(sharer()->shareMode, MediaMemberShareStatus::paused);
+  remote(kBob, "continue_share");
   EXPECT_EQ(conf->shareData.screenShareData->shareState, ZelkShareState::sharing);
+  EXPECT_EQ(sharer()->shareMode, MediaMemberShareStatus::sharing);
   remote(kAlice, "pause_share");
   EXPECT_EQ(conf->shareData.screenShareData->shareState, ZelkShareState::pause);
-  EXPECT_EQ(sharer()->shareMode, MediaMemberShareStatus::paused);
   remote(kAlice, "continue_share");
   EXPECT_EQ(conf->shareData.screenShareData->shareState, ZelkShareState::sharing);
   EXPECT_EQ(sharer()->uid, kAlice);

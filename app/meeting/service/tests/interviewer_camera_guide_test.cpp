@@ -82,6 +82,23 @@ TEST_F(CameraGuideTest, TheConfiguredDurationSetsTheThreshold) {
   VoipABTestConfig::interviewMeetingConfig.reset();
 }
 
+// Each change of the joined members checks again: the wait for the two
+// being together starts over from that change.
+TEST_F(CameraGuideTest, AMemberChangeDuringTheWaitStartsItOver) {
+  Guide::handleInterviewMember(conference);
+  clock.flush();
+  clock.advance(15000);
+  Guide::handleInterviewMember(conference);
+  clock.flush();
+  clock.advance(15000);
+  EXPECT_EQ(shown, 0);  // 30 s after the first check, 15 s after the second
+  clock.advance(14999);
+  EXPECT_EQ(shown, 0);
+  clock.advance(1);
+  EXPECT_EQ(shown, 1);
+  EXPECT_TRUE(logged("[CameraGuide] online duration checked: 30"));
+}
+
 TEST_F(CameraGuideTest, ACandidateWhoLeavesStopsTheWaitAndAnswersIt) {
   Guide::handleInterviewMember(conference);
   clock.advance(12000);

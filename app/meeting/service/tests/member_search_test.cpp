@@ -90,6 +90,24 @@ TEST_F(MemberSearchTest, ConferenceMembersAreHighlightedWithTheirNameEscaped) {
   EXPECT_EQ(hit.orderValue(), 1);
 }
 
+// A host hit for a member of the conference is that member, in the
+// conference, and gives it the hit's name without the highlight.
+TEST_F(MemberSearchTest, AHostHitForAConferenceMemberNamesThatMember) {
+  auto alice = ConferenceMember::create(kAlice, std::nullopt, "Alice");
+  conference->allMembersMap.put(kAlice, alice);
+  SearchService::_addNativeResults(R"([{"imid": 10002, "display_name": "<em>Ali</em>ce Wang"}])",
+                                   map);
+  ASSERT_TRUE(map.count("user_10002"));
+  const auto& hit = map.at("user_10002");
+  EXPECT_TRUE(hit.isInConference);
+  EXPECT_EQ(hit.member, alice);
+  EXPECT_EQ(hit.displayName, "<em>Ali</em>ce Wang");
+  EXPECT_EQ(alice->displayName, "Alice Wang");
+  // A hit without a name keeps the member's.
+  SearchService::_addNativeResults(R"([{"imid": 10002}])", map);
+  EXPECT_EQ(alice->displayName, "Alice Wang");
+}
+
 TEST_F(MemberSearchTest, ARoomFoundTwiceIsListedOnceAndReplacesTheUser) {
   auto room = std::make_shared<ConferenceRoom>();
   room->roomId = "R1";

@@ -277,6 +277,24 @@ TEST_F(MinutesHttpTest, SuggestedRoomsComeFromTheSearchOnLoopbackOnce) {
   EXPECT_FALSE(other->meetingRoomRefreshed);
 }
 
+// The search text reaches the service as it stands in the location: a plus,
+// a percent sign before two hex digits, an ampersand and a hash are no
+// query syntax.
+TEST_F(MinutesHttpTest, TheRoomSearchTextGoesOutCharacterForCharacter) {
+  service::MeetingWebRoutes routes(server);
+  User me = directory.current_.value();
+  me.corpId = 1;
+  directory.current_ = me;
+  settle(ZelkMeetingRoomConferenceService::refreshBookingSmartRoomOfConference(
+      conference, std::string("C++ Lab-2, R%41 Hall, A&B #5")));
+  std::vector<std::string> asked;
+  for (const auto& request : server.requests())
+    if (request.path == "/search/meetings") asked.push_back(request.queryValue("q").value_or("-"));
+  // The searches run at once and may arrive in any order.
+  std::sort(asked.begin(), asked.end());
+  EXPECT_EQ(asked, (std::vector<std::string>{"A&B #5", "C++ Lab", "R%41 Hall"}));
+}
+
 TEST_F(MinutesHttpTest, ARoomSearchReplyWithAFieldOfTheWrongKindSuggestsNothing) {
   User me = directory.current_.value();
   me.corpId = 1;

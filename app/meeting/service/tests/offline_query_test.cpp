@@ -12,6 +12,8 @@ class OfflineQueryTest : public MeetingWorldTest {
  protected:
   OfflineQueryTest() {
     answerServerTime();
+    // The user gave the App the microphone.
+    host.answerHostEvent("permission_manager_event", Value(true));
     listener = std::make_shared<Listener>();
     service().registerListener(listener);
   }
@@ -107,6 +109,25 @@ TEST_F(OfflineQueryTest, TheHostHearsTheAliveListBeforeTheUserIsAsked) {
   }
   EXPECT_EQ(order, (std::vector<std::string>{"on_query_offline_alive_conf_finished",
                                              "event_show_native_dialog"}));
+}
+
+// Without the microphone the user is offered no conference to go back to;
+// the host still hears which are alive.
+TEST_F(OfflineQueryTest, WithoutTheMicrophoneNothingIsOffered) {
+  world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf, kBob});
+  world.join(kMeetingCid, kAlice);
+  world.join(kMeetingCid, kSelf);
+  clock.runUntilIdle();
+  host.clearSent();
+  host.answerHostEvent("permission_manager_event", Value(false));
+  run(service().queryOfflineConfList24hImpl(true));
+  clock.runUntilIdle();
+  ASSERT_EQ(host.sentMessages("permission_manager_event").size(), 1u);
+  EXPECT_EQ(Json::parse(*host.sentMessages("permission_manager_event")[0].params).at("actionIndex"),
+            1);
+  EXPECT_TRUE(dialogs().empty());
+  EXPECT_TRUE(logged("offlineCreateMeeting:: 没有 audio 权限"));
+  EXPECT_EQ(aliveCids(), std::vector<std::string>{std::to_string(kMeetingCid)});
 }
 
 TEST_F(OfflineQueryTest, TwoRunningMeetingsOnlyTellTheListeners) {

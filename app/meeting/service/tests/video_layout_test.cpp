@@ -228,4 +228,25 @@ TEST(VideoLayoutTest, SendsOnlyWhenConnectedAndChanged) {
   EXPECT_TRUE(_shouldSetLayout(*f.conf, true)) << "list changed";
 }
 
+// The last member shown leaves the gallery: the video service forgets what
+// it sent, and the empty layout that follows goes out so that the engine
+// stops drawing that member.
+TEST(VideoLayoutTest, AnEmptyLayoutAfterTheLastSentWasForgottenIsSent) {
+  Fixture f;
+  f.conf->videoLayoutMode = ZelkVideoDisplayMode::gallery;
+  auto alice = f.add(2, 0);
+  f.pass();
+  ASSERT_EQ(text(f.conf->videoLayoutData.allLayoutParams()), "200:2:0:0");
+  f.conf->videoLayoutData.appliedMode = f.conf->videoLayoutMode;
+  f.conf->videoLayoutData.appliedParams = f.conf->videoLayoutData.allLayoutParams();
+  alice->setStatus(ConfMemberStatus::leave);
+  f.conf->videoLayoutData.appliedParams.reset();
+  f.pass();
+  EXPECT_EQ(text(f.conf->videoLayoutData.allLayoutParams()), "");
+  EXPECT_TRUE(_shouldSetLayout(*f.conf, true));
+  // Once that empty layout was accepted, the same again is not sent.
+  f.conf->videoLayoutData.appliedParams = f.conf->videoLayoutData.allLayoutParams();
+  EXPECT_FALSE(_shouldSetLayout(*f.conf, true));
+}
+
 }  // namespace

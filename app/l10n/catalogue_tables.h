@@ -28,5 +28,8 @@ struct CatalogueEntry {
 std::span<const TemplatePart> templateParts();
 std::span<const CatalogueEntry> englishEntries();
 std::span<const CatalogueEntry> chineseEntries();
+// The texts the windows need beyond the catalogue, kept apart from its locale tables.
+std::span<const CatalogueEntry> englishWindowEntries();
+std::span<const CatalogueEntry> chineseWindowEntries();
 
 }  // namespace l10n_tables

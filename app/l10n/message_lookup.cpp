@@ -54,3 +54,12 @@ const MessageLookup& chineseMessages() {
   static const MessageLookup table("zh", l10n_tables::chineseEntries());
   return table;
 }
+
+const MessageLookup& windowTextsOf(const MessageLookup& localeTable) {
+  if (localeTable.localeName() == "en") {
+    static const MessageLookup english("en", l10n_tables::englishWindowEntries());
+    return english;
+  }
+  static const MessageLookup chinese("zh", l10n_tables::chineseWindowEntries());
+  return chinese;
+}

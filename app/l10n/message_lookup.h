@@ -55,3 +55,5 @@ class MessageLookup {
 // The engine's tables, each made on its first use and kept for the life of the engine.
 const MessageLookup& englishMessages();
 const MessageLookup& chineseMessages();
+// The window texts of the locale table's language (window_text.h reads them), made on first use.
+const MessageLookup& windowTextsOf(const MessageLookup& localeTable);

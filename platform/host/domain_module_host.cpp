@@ -270,7 +270,7 @@ DomainModuleHost::DomainModuleHost(DevHost& host, HostApiService& api,
         std::to_string(dm::kDomainModuleAbiVersion) + " (rebuild it with this host)");
   if (!exports_->registerWith || !exports_->api2HostSetup ||
       !exports_->zelkMeetingMainHostApiSetup || !exports_->arSettingHostApiSetup ||
-      !exports_->makeApi2Front)
+      !exports_->makeApi2Front || !exports_->makeZelkMeetingMainFrontApi)
     throw DomainModuleLoadError("the domain_module plugin '" + path + "' lacks an export");
 
   for (EngineId engine : host_.engines())
@@ -294,9 +294,10 @@ void DomainModuleHost::wire(EngineId engine) {
   exports_->zelkMeetingMainHostApiSetup(link,
                                         std::make_shared<EngineMeetingHostApi>(host_, engine));
   exports_->arSettingHostApiSetup(link, std::make_shared<EngineARSettingHostApi>(pictures_));
-  // The host owns the link; the sender only borrows it.
-  wired.front = exports_->makeApi2Front(
-      std::shared_ptr<channels::BinaryMessenger>(std::shared_ptr<void>(), link));
+  // The host owns the link; the senders only borrow it.
+  const std::shared_ptr<channels::BinaryMessenger> borrowed(std::shared_ptr<void>(), link);
+  wired.front = exports_->makeApi2Front(borrowed);
+  wired.meetingFront = exports_->makeZelkMeetingMainFrontApi(borrowed);
   engines_.emplace(engine, std::move(wired));
 }
 
@@ -306,6 +307,7 @@ void DomainModuleHost::unwire(EngineId engine) {
   Wired wired = std::move(it->second);
   engines_.erase(it);
   wired.front.reset();
+  wired.meetingFront.reset();
   if (EngineLink* link = wired.link.data()) {
     exports_->api2HostSetup(link, nullptr);
     exports_->zelkMeetingMainHostApiSetup(link, nullptr);
@@ -317,6 +319,11 @@ void DomainModuleHost::unwire(EngineId engine) {
 dm::Api2Front* DomainModuleHost::front(EngineId engine) const {
   auto it = engines_.find(engine);
   return it == engines_.end() || !it->second.link ? nullptr : it->second.front.get();
+}
+
+dm::ZelkMeetingMainFrontApi* DomainModuleHost::meetingFront(EngineId engine) const {
+  auto it = engines_.find(engine);
+  return it == engines_.end() || !it->second.link ? nullptr : it->second.meetingFront.get();
 }
 
 }  // namespace devhost

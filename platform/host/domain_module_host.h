@@ -4,7 +4,7 @@
 // library serves the host-API channels of each engine; what it asks of the
 // host is answered by HostApiService (the toHostMessage event table, TCP
 // commands, receiver registration), and the host speaks to the app through
-// the library's senders.
+// the library's senders, one of each API per engine.
 #include <QObject>
 #include <QPointer>
 #include <map>
@@ -45,8 +45,9 @@ class DomainModuleHost : public QObject {
   // Unwires the engines still there.
   ~DomainModuleHost() override;
 
-  // The sender to an engine's app; null when the engine is not (or no longer) wired.
+  // The senders to an engine's app; null when the engine is not (or no longer) wired.
   domain_module::Api2Front* front(EngineId engine) const;
+  domain_module::ZelkMeetingMainFrontApi* meetingFront(EngineId engine) const;
   size_t wiredEngines() const { return engines_.size(); }
 
  private:
@@ -55,6 +56,7 @@ class DomainModuleHost : public QObject {
     QPointer<EngineLink> link;
     std::unique_ptr<channels::PluginRegistrar> registrar;
     std::unique_ptr<domain_module::Api2Front> front;
+    std::unique_ptr<domain_module::ZelkMeetingMainFrontApi> meetingFront;
   };
 
   void wire(EngineId engine);

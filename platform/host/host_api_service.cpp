@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <stdexcept>
 
 #include "platform/host/dev_host.h"
 #include "platform/host/domain_module_host.h"
@@ -130,6 +131,20 @@ void HostApiService::onTCPResponse(EngineId engine, const BaseResponse& response
     return;
   }
   front->onTCPResponse(&response, nullptr);
+}
+
+void HostApiService::toFrontCommand(EngineId engine, const std::string& command,
+                                    const EncodableValue& params) {
+  const auto* map = params.getIf<channels::EncodableMap>();
+  if (!map && !params.isNull())
+    throw std::invalid_argument("the meeting command '" + command + "' takes a map or null");
+  domain_module::ZelkMeetingMainFrontApi* front = plugin_->meetingFront(engine);
+  if (!front) {
+    qCWarning(lcHost) << "toFrontCommand" << command.c_str() << "for engine" << engine
+                      << "dropped: no such engine is connected";
+    return;
+  }
+  front->toFrontCommand(&command, map, nullptr);
 }
 
 }  // namespace devhost

@@ -68,6 +68,10 @@ class HostApiService {
   void toFrontMessage(EngineId engine, const NA2FrontMessage& message,
                       std::function<void(const channels::EncodableValue&)> done = nullptr);
   void onTCPResponse(EngineId engine, const BaseResponse& response);
+  // A meeting command for the engine's meeting window; `params` is a map or null (anything else
+  // throws std::invalid_argument). The app answers nothing.
+  void toFrontCommand(EngineId engine, const std::string& command,
+                      const channels::EncodableValue& params);
 
  private:
   DevHost& host_;

@@ -302,11 +302,8 @@ std::optional<std::string> WindowEvents::floatWidgetAt(EngineId engine, double x
 
 void WindowEvents::deliverMeetingCommand(EngineId target, const std::string& command,
                                          const channels::EncodableValue& params) {
-  EngineLink* link = host_.engine(target);
-  if (!link) return;
-  const auto bytes =
-      host_api::codec().encode(EncodableValue(EncodableList{EncodableValue(command), params}));
-  link->send(kMeetingToFrontCommandChannel, bytes.data(), bytes.size());
+  if (!host_.engine(target)) return;
+  api_.toFrontCommand(target, command, params);
   emit meetingCommandRelayed(target, QString::fromStdString(command));
 }
 

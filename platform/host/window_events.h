@@ -27,8 +27,6 @@ inline constexpr const char* kMeetingToHostCommandChannel =
     "dev.front.hostapi.ZelkMeetingMainHostApi.toHostCommand";
 inline constexpr const char* kMeetingToHostWithResponseChannel =
     "dev.front.hostapi.ZelkMeetingMainHostApi.toHostWithResponse";
-inline constexpr const char* kMeetingToFrontCommandChannel =
-    "dev.front.hostapi.ZelkMeetingMainFrontApi.toFrontCommand";
 
 // The signed-in user of the development host.
 User developmentUser();

@@ -80,21 +80,30 @@ TEST(L10nCatalogue, SizesOfTheTables) {
   EXPECT_EQ(enOnly, 5);
   EXPECT_EQ(accessorTexts, 735);
   EXPECT_EQ(accessorFuncs, 56);
-  // The window texts beyond the catalogue's own keys are in both tables.
+  // The locale tables hold the catalogue and nothing else; the texts the windows need beyond it
+  // have tables of their own, in both languages.
+  EXPECT_EQ(englishMessages().messages().size(), 1757u);
+  EXPECT_EQ(chineseMessages().messages().size(), 1752u);
+  const MessageLookup& englishWindows = windowTextsOf(englishMessages());
+  const MessageLookup& chineseWindows = windowTextsOf(chineseMessages());
+  EXPECT_EQ(englishWindows.localeName(), "en");
+  EXPECT_EQ(chineseWindows.localeName(), "zh");
   std::size_t added = 0;
   for (const auto& c : readTsv(VELACORD_WINDOW_TEXTS)) {
     ++added;
     EXPECT_EQ(c.size(), 7u);
     if (c.size() < 7) continue;
     EXPECT_EQ(c[2], "both") << c[0];
-    ASSERT_NE(englishMessages().find(c[0]), nullptr) << c[0];
-    ASSERT_NE(chineseMessages().find(c[0]), nullptr) << c[0];
-    EXPECT_EQ(englishMessages().find(c[0])->source(), unescape(c[5])) << c[0];
-    EXPECT_EQ(chineseMessages().find(c[0])->source(), unescape(c[6])) << c[0];
+    EXPECT_EQ(englishMessages().find(c[0]), nullptr) << c[0];
+    EXPECT_EQ(chineseMessages().find(c[0]), nullptr) << c[0];
+    ASSERT_NE(englishWindows.find(c[0]), nullptr) << c[0];
+    ASSERT_NE(chineseWindows.find(c[0]), nullptr) << c[0];
+    EXPECT_EQ(englishWindows.find(c[0])->source(), unescape(c[5])) << c[0];
+    EXPECT_EQ(chineseWindows.find(c[0])->source(), unescape(c[6])) << c[0];
   }
   EXPECT_GT(added, 0u);
-  EXPECT_EQ(englishMessages().messages().size(), 1757u + added);
-  EXPECT_EQ(chineseMessages().messages().size(), 1752u + added);
+  EXPECT_EQ(englishWindows.messages().size(), added);
+  EXPECT_EQ(chineseWindows.messages().size(), added);
 }
 
 TEST(L10nCatalogue, EveryKeyHasItsTexts) {

@@ -10,6 +10,7 @@
 #include "app/l10n/current_locale.h"
 #include "app/l10n/localization_scope.h"
 #include "app/l10n/message_service.h"
+#include "app/l10n/window_text.h"
 
 namespace {
 
@@ -170,6 +171,41 @@ TEST_F(L10nAccessor, EnglishOnlyKeysFallBackUnderChinese) {
   S::load(lang("en"));
   EXPECT_EQ(MessageService::instance().message("caller default", "voip_connected", {}),
             "Connected");
+}
+
+TEST_F(L10nAccessor, WindowTextsFollowTheLocaleFromTheirOwnTables) {
+  struct Case {
+    const char* locale;  // null: before the first load
+    const char* add;     // a window text that the accessor reads
+    const char* linked;  // a window text with an argument, read by key
+    const char* failed;  // a key of the catalogue, read by key
+  };
+  const std::vector<Case> cases = {
+      {nullptr, "Add", "You are linked to the meeting room R1. Closing the window unlinks it. "
+                       "Close anyway?", "Delete failed"},
+      {"zh", "添加", "你已关联R1会议室，关闭窗口将会退出关联，继续关闭？", "删除失败"},
+      {"en", "Add", "You are linked to the meeting room R1. Closing the window unlinks it. "
+                    "Close anyway?", "Delete failed"},
+      {"fr", "Add", "You are linked to the meeting room R1. Closing the window unlinks it. "
+                    "Close anyway?", "Delete failed"},
+  };
+  for (const auto& c : cases) {
+    resetEngine();
+    if (c.locale) S::load(lang(c.locale));
+    const std::string name = c.locale ? c.locale : "none";
+    EXPECT_EQ(S().card_files_add(), c.add) << name;
+    EXPECT_EQ(windowText("smart_device_close_unlinks_ask",
+                         "You are linked to the meeting room R1. Closing the window unlinks it. "
+                         "Close anyway?",
+                         {std::string("R1")}),
+              c.linked)
+        << name;
+    EXPECT_EQ(windowText("Delete_Failed", "Delete failed"), c.failed) << name;
+    // Window texts are no entries of the locale tables.
+    EXPECT_EQ(MessageService::instance().message("caller default", "card_files_add", {}),
+              "caller default")
+        << name;
+  }
 }
 
 TEST_F(L10nAccessor, DelegateSupportsEnglishAndChinese) {

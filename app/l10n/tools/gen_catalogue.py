@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 """Turns catalogue.tsv into the compiled locale tables and the members of the accessor S.
 
-Usage: gen_catalogue.py CATALOGUE [MORE_CATALOGUES...] OUTDIR
+Usage: gen_catalogue.py CATALOGUE [WINDOW_TEXTS...] OUTDIR
 
-Several catalogues (same columns) make one set of tables; a key may appear in only one of them.
+CATALOGUE makes the locale tables. Further files (same columns) hold the texts the windows need
+beyond the catalogue: they make tables of their own, so that a locale table holds the catalogue's
+keys and nothing else. A key may appear in only one of the files.
 
 Writes OUTDIR/app/l10n/catalogue_tables.cpp, OUTDIR/app/l10n/s_members.inc (declarations
 included inside class S) and OUTDIR/app/l10n/s_members.cpp (their definitions). Any malformed
@@ -176,7 +178,7 @@ def write_if_changed(path, text):
         f.write(text)
 
 
-def gen_tables(entries):
+def gen_tables(entries, window_entries):
     lines = ["// Generated from app/l10n/catalogue.tsv by gen_catalogue.py; edit the catalogue.",
              '#include "app/l10n/catalogue_tables.h"', "", "namespace l10n_tables {",
              "namespace {", ""]
@@ -187,19 +189,23 @@ def gen_tables(entries):
         parts.extend(p)
         return start, len(p)
 
-    rows = {"en": [], "zh": []}
-    for e in entries:
-        for lang in ("en", "zh"):
-            if lang == "zh" and e["tables"] != "both":
-                continue
-            text = e[lang]
-            if e["kind"] == "func":
-                start, count = add_parts(e[lang + "_parts"])
-                rows[lang].append("  {%s, MessageKind::kFunction, %s, %d, %d, %d}," % (
-                    cpp_string(e["key"]), cpp_string(text), start, count, len(e["args"])))
-            else:
-                rows[lang].append("  {%s, MessageKind::kText, %s, 0, 0, 0}," % (
-                    cpp_string(e["key"]), cpp_string(text)))
+    def table_rows(of):
+        rows = {"en": [], "zh": []}
+        for e in of:
+            for lang in ("en", "zh"):
+                if lang == "zh" and e["tables"] != "both":
+                    continue
+                text = e[lang]
+                if e["kind"] == "func":
+                    start, count = add_parts(e[lang + "_parts"])
+                    rows[lang].append("  {%s, MessageKind::kFunction, %s, %d, %d, %d}," % (
+                        cpp_string(e["key"]), cpp_string(text), start, count, len(e["args"])))
+                else:
+                    rows[lang].append("  {%s, MessageKind::kText, %s, 0, 0, 0}," % (
+                        cpp_string(e["key"]), cpp_string(text)))
+        return rows
+
+    tables = {"": table_rows(entries), "Window": table_rows(window_entries)}
     lines.append("constexpr TemplatePart kParts[] = {")
     for p in parts:
         if isinstance(p, int):
@@ -207,16 +213,22 @@ def gen_tables(entries):
         else:
             lines.append("  {%s, -1}," % cpp_string(p))
     lines.append("};")
-    for lang, name in (("en", "kEnglish"), ("zh", "kChinese")):
-        lines.append("")
-        lines.append("constexpr CatalogueEntry %s[] = {" % name)
-        lines.extend(rows[lang])
-        lines.append("};")
+    accessors = []
+    for suffix, rows in tables.items():
+        for lang, name, getter in (("en", "kEnglish", "english"), ("zh", "kChinese", "chinese")):
+            lines.append("")
+            # C++ has no empty array: a table without rows holds a placeholder its span omits.
+            body = rows[lang] or ['  {"", MessageKind::kText, "", 0, 0, 0},']
+            lines.append("constexpr CatalogueEntry %s%s[] = {" % (name, suffix))
+            lines.extend(body)
+            lines.append("};")
+            accessors.append(
+                "std::span<const CatalogueEntry> %s%sEntries() { return std::span(%s%s).first(%d); }"
+                % (getter, suffix, name, suffix, len(rows[lang])))
     lines += ["", "}  // namespace", "",
-              "std::span<const TemplatePart> templateParts() { return kParts; }",
-              "std::span<const CatalogueEntry> englishEntries() { return kEnglish; }",
-              "std::span<const CatalogueEntry> chineseEntries() { return kChinese; }", "",
-              "}  // namespace l10n_tables", ""]
+              "std::span<const TemplatePart> templateParts() { return kParts; }"]
+    lines += accessors
+    lines += ["", "}  // namespace l10n_tables", ""]
     return "\n".join(lines)
 
 
@@ -235,19 +247,22 @@ def default_expr(e):
     return " + ".join(pieces)
 
 
-def gen_members(entries):
+def gen_members(entries, window_entries):
     decl = ["// Generated from app/l10n/catalogue.tsv by gen_catalogue.py; edit the catalogue.",
             "// Included inside class S: one member per key that the app reads."]
     defs = ["// Generated from app/l10n/catalogue.tsv by gen_catalogue.py; edit the catalogue.",
-            '#include "app/l10n/s.h"', "", "#include <string>", ""]
-    for e in entries:
+            '#include "app/l10n/s.h"', "", "#include <string>", "",
+            '#include "app/l10n/window_text.h"', ""]
+    # The catalogue's keys go to the locale tables, the window texts to their own.
+    members = [(e, "message") for e in entries] + [(e, "windowTextOf") for e in window_entries]
+    for e, lookup in members:
         if e["accessor"] != "S":
             continue
         name = member_name(e["key"])
         if e["kind"] == "text":
             decl.append("std::string %s() const;" % name)
-            defs.append("std::string S::%s() const { return message(%s, %s, {}); }" % (
-                name, cpp_string(e["en"]), cpp_string(e["key"])))
+            defs.append("std::string S::%s() const { return %s(%s, %s, {}); }" % (
+                name, lookup, cpp_string(e["en"]), cpp_string(e["key"])))
         else:
             decl.append("std::string %s(%s) const;" % (name, params(e)))
             argl = ", ".join(
@@ -255,7 +270,8 @@ def gen_members(entries):
                 for k, n in e["args"])
             defs.append("std::string S::%s(%s) const {" % (name, params(e)))
             defs.append("  const MessageArg args[] = {%s};" % argl)
-            defs.append("  return message(%s, %s, args);" % (default_expr(e), cpp_string(e["key"])))
+            defs.append("  return %s(%s, %s, args);" % (lookup, default_expr(e),
+                                                        cpp_string(e["key"])))
             defs.append("}")
     return "\n".join(decl) + "\n", "\n".join(defs) + "\n"
 
@@ -265,8 +281,9 @@ def main(argv):
         sys.stderr.write(__doc__)
         return 2
     entries = []
+    window_entries = []
     origin = {}
-    for path in argv[1:-1]:
+    for n, path in enumerate(argv[1:-1]):
         try:
             more = read_catalogue(path)
         except CatalogueError as err:
@@ -278,10 +295,10 @@ def main(argv):
                     path, e["line"], e["key"], origin[e["key"].lower()]))
                 return 1
             origin[e["key"].lower()] = path
-        entries.extend(more)
+        (window_entries if n else entries).extend(more)
     out = os.path.join(argv[-1], "app", "l10n")
-    write_if_changed(os.path.join(out, "catalogue_tables.cpp"), gen_tables(entries))
-    decl, defs = gen_members(entries)
+    write_if_changed(os.path.join(out, "catalogue_tables.cpp"), gen_tables(entries, window_entries))
+    decl, defs = gen_members(entries, window_entries)
     write_if_changed(os.path.join(out, "s_members.inc"), decl)
     write_if_changed(os.path.join(out, "s_members.cpp"), defs)
     return 0

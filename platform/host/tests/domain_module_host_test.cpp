@@ -234,5 +234,31 @@ TEST_F(DomainModuleHostTest, RegistersThePluginObjectAndUnwiresEnginesThatGo) {
   EXPECT_TRUE(answer->isNull());
 }
 
+TEST_F(DomainModuleHostTest, MeetingCommandsGoThroughTheEnginesMeetingSender) {
+  EngineId id = 0;
+  auto engine = connect(id);
+  std::vector<EncodableValue> received;
+  engine->messenger().setMessageHandler(
+      "dev.front.hostapi.ZelkMeetingMainFrontApi.toFrontCommand",
+      [&](const uint8_t* data, size_t size, channels::BinaryReply reply) {
+        received.push_back(channels::StandardMessageCodec().decode(data, size));
+        reply(nullptr, 0);
+      });
+  api_->toFrontCommand(id, "camera_click", EncodableValue());
+  api_->toFrontCommand(id, "conf_main_window_event_change_style",
+                       EncodableMap{{"style", int32_t{2}}});
+  ASSERT_TRUE(waitUntil([&] { return received.size() == 2; }));
+  EXPECT_EQ(received[0], EncodableValue(EncodableList{"camera_click", EncodableValue()}));
+  EXPECT_EQ(received[1], EncodableValue(EncodableList{"conf_main_window_event_change_style",
+                                                      EncodableMap{{"style", int32_t{2}}}}));
+  EXPECT_THROW(api_->toFrontCommand(id, "camera_click", EncodableValue("style")),
+               std::invalid_argument);
+
+  // Torn down with its engine: its sender is dropped and nothing more is sent.
+  host_->closeEngine(id);
+  EXPECT_NO_THROW(api_->toFrontCommand(id, "camera_click", EncodableValue()));
+  EXPECT_EQ(received.size(), 2u);
+}
+
 }  // namespace
 }  // namespace devhost

@@ -2,8 +2,6 @@
 
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/services/api2_host_proxy.h"
-#include "app/services/tcp_channel.h"
-#include "platform/engine/uncaught_errors.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
 
 int64_t signallingUid() { return MeetingUserDirectory::current().currentUid(); }
@@ -22,23 +20,17 @@ MultimediaCommand::MultimediaCommand(std::string command, MultimediaCommandArgs 
 }
 
 QCoro::Task<std::optional<BaseWrapperResponse>> MultimediaCommand::sendMultimediaCommand(
-    std::shared_ptr<BaseWrapperCommand> command, MultimediaFailures failures) {
+    std::shared_ptr<BaseWrapperCommand> command) {
   std::optional<BaseWrapperResponse> reply;
-  std::exception_ptr failure;
+  bool failed = false;
   try {
     reply.emplace(co_await Api2HostProxy::getInstance().sendCommand(command));
   } catch (...) {
-    failure = std::current_exception();
+    failed = true;
   }
-  if (!failure) co_return reply;
-  MeetingLog::error("multimedia", MeetingContext::normal,
-                    "sendMultimediaCommand " + command->toNetLog());
-  if (failures == MultimediaFailures::quiet) co_return std::nullopt;
-  try {
-    std::rethrow_exception(failure);
-  } catch (const TcpCommandTimeout&) {
-    throw MultimediaCommandTimeout();
-  } catch (...) {
-    throw MultimediaCommandFailure(engine::describeError(std::current_exception()));
+  if (failed) {
+    MeetingLog::error("multimedia", MeetingContext::normal,
+                      "sendMultimediaCommand " + command->toNetLog());
   }
+  co_return reply;
 }

@@ -6,7 +6,6 @@
 
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 #include "app/services/base_wrapper_command.h"
@@ -14,25 +13,6 @@
 
 inline constexpr char kMultimediaSuperCommand[] = "multimedia";
 inline constexpr char kMultimediaVersion[] = "9.8";
-
-// No reply within the command time-out, after any retries. Its text is the
-// plain "timeout" that the services compare.
-class MultimediaCommandTimeout : public std::runtime_error {
- public:
-  MultimediaCommandTimeout() : std::runtime_error("timeout") {}
-};
-
-// Any other reason a command got no reply: no sequence number, the host
-// failed, a newer send took the reply over.
-class MultimediaCommandFailure : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// What a send does when no reply comes: complete with none (most callers),
-// or raise one of the two errors above for callers whose outcome depends on
-// why.
-enum class MultimediaFailures { quiet, raise };
 
 // The optional arguments of the common heads.
 struct MultimediaCommandArgs {
@@ -51,13 +31,11 @@ class MultimediaCommand : public BaseWrapperCommand {
 
   std::optional<std::string> createCommandBody() override { return std::nullopt; }
 
-  // The wrapped reply whatever its code. When no reply came (no sequence
-  // number, the host failed, or the time-out passed after any retries) the
-  // failure is logged, then gives none, or with `raise` a
-  // MultimediaCommandTimeout or MultimediaCommandFailure.
+  // The wrapped reply whatever its code, or none when no reply came (no
+  // sequence number, the host failed, or the time-out passed after any
+  // retries); that failure is logged, never passed on.
   static QCoro::Task<std::optional<BaseWrapperResponse>> sendMultimediaCommand(
-      std::shared_ptr<BaseWrapperCommand> command,
-      MultimediaFailures failures = MultimediaFailures::quiet);
+      std::shared_ptr<BaseWrapperCommand> command);
 };
 
 // The current user's imid as the heads carry it; 0 when unknown.

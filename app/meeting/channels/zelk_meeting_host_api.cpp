@@ -1,9 +1,9 @@
 #include "app/meeting/channels/zelk_meeting_host_api.h"
 
 #include "app/meeting/model/data/conference.h"
-#include "app/meeting/model/report/meeting_log.h"
 #include "app/services/api2_host.h"
 #include "app/services/host_api/host_api_codec.h"
+#include "app/services/log_util.h"
 #include "platform/bounded_json/bounded_json.h"
 #include "platform/channels/method_channel.h"
 #include "platform/engine/default_messenger.h"
@@ -30,9 +30,9 @@ QCoro::Task<void> ZelkMeetingHostApi::notifyNativeConferenceStateChanged(
     const Conference* conference, std::string context) {
   if (!conference) co_return;
   const auto status = conference->clientStatus();
-  MeetingLog::waring("ZelkMeetingHostApi", MeetingContext::normal,
-                     "[VideoF] notifyNativeConferenceStateChanged context = " + context +
-                         ", currentConf.status = " + (status ? enumName(*status) : "null"));
+  LogUtil::waring("ZelkMeetingHostApi",
+                  "[VideoF] notifyNativeConferenceStateChanged context = " + context +
+                      ", currentConf.status = " + (status ? enumName(*status) : "null"));
   Front2NAMessage message{"front_msg_type_custom", "conference_status_changed",
                           bounded_json::dump(conferenceStateMap(*conference))};
   co_await Api2Host().toHostMessage(std::move(message));

@@ -17,10 +17,8 @@ std::string errorText(std::exception_ptr e) { return engine::describeError(e); }
 // Sends a request and reads its reply, or none without a reply; reading
 // errors pass through.
 template <typename Record>
-QCoro::Task<std::optional<Record>> sendAndRead(
-    std::shared_ptr<BaseWrapperCommand> request,
-    MultimediaFailures failures = MultimediaFailures::quiet) {
-  auto reply = co_await MultimediaCommand::sendMultimediaCommand(std::move(request), failures);
+QCoro::Task<std::optional<Record>> sendAndRead(std::shared_ptr<BaseWrapperCommand> request) {
+  auto reply = co_await MultimediaCommand::sendMultimediaCommand(std::move(request));
   if (!reply) co_return std::nullopt;
   co_return Record(*reply);
 }
@@ -148,14 +146,14 @@ void ZelkMultiMediaProtocolProcessor::onNotify(const BaseWrapperNotifyResponse& 
 
 QCoro::Task<std::optional<MultimediaManageResponse>>
 ZelkMultiMediaProtocolProcessor::sendManageRequest(
-    std::shared_ptr<MultimediaManageRequest> request, MultimediaFailures failures) {
-  co_return co_await sendAndRead<MultimediaManageResponse>(std::move(request), failures);
+    std::shared_ptr<MultimediaManageRequest> request) {
+  co_return co_await sendAndRead<MultimediaManageResponse>(std::move(request));
 }
 
 QCoro::Task<std::optional<MultimediaStatusResponse>>
 ZelkMultiMediaProtocolProcessor::sendStatusRequest(
-    std::shared_ptr<MultimediaStatusRequest> request, MultimediaFailures failures) {
-  co_return co_await MultimediaCommand::sendMultimediaCommand(std::move(request), failures);
+    std::shared_ptr<MultimediaStatusRequest> request) {
+  co_return co_await MultimediaCommand::sendMultimediaCommand(std::move(request));
 }
 
 QCoro::Task<std::optional<BaseWrapperResponse>>

@@ -67,14 +67,10 @@ class ZelkMultiMediaProtocolProcessor : public BaseCommandProcessor {
   void onNotify(const BaseWrapperNotifyResponse& notify) override;
 
   // Requests. "Nothing" (none) means no reply came; codes are the caller's.
-  // With `raise` no reply is a MultimediaCommandTimeout or
-  // MultimediaCommandFailure instead.
   QCoro::Task<std::optional<MultimediaManageResponse>> sendManageRequest(
-      std::shared_ptr<MultimediaManageRequest> request,
-      MultimediaFailures failures = MultimediaFailures::quiet);
+      std::shared_ptr<MultimediaManageRequest> request);
   QCoro::Task<std::optional<MultimediaStatusResponse>> sendStatusRequest(
-      std::shared_ptr<MultimediaStatusRequest> request,
-      MultimediaFailures failures = MultimediaFailures::quiet);
+      std::shared_ptr<MultimediaStatusRequest> request);
   QCoro::Task<std::optional<BaseWrapperResponse>> sendAddMemberRequest(
       int64_t cid, MediaType mediaType, ConferenceCallType callType,
       ConfEntryMediaType entryMediaType, int64_t id, std::string sid, int64_t meeting,

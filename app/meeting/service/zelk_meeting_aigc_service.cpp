@@ -139,14 +139,11 @@ QCoro::Task<void> ZelkMeetingAigcService::askAigc() {
   auto request = BaseWrapperCommand::create<MultimediaStatusRequest>(conference->cid, options);
   std::optional<MultimediaStatusResponse> reply;
   try {
-    auto send = protocolProcessor().sendStatusRequest(request, MultimediaFailures::raise);
+    auto send = protocolProcessor().sendStatusRequest(request);
     reply = co_await std::move(send);
-  } catch (const MultimediaCommandTimeout& e) {
+  } catch (const std::exception& e) {
     MeetingLog::error(kTag, MeetingContext::aigc, std::string("askAigc ") + e.what());
-    ToastUtil::showToast(S().action_failed());
-    co_return;
-  } catch (const MultimediaCommandFailure& e) {
-    MeetingLog::error(kTag, MeetingContext::aigc, std::string("askAigc ") + e.what());
+    if (std::string(e.what()) == "timeout") ToastUtil::showToast(S().action_failed());
     co_return;
   }
   const int64_t code = reply ? reply->code.value_or(0) : 0;
@@ -190,14 +187,11 @@ QCoro::Task<void> ZelkMeetingAigcService::replyAigc(bool agree) {
   auto request = BaseWrapperCommand::create<MultimediaStatusRequest>(cid, options);
   std::optional<MultimediaStatusResponse> reply;
   try {
-    auto send = protocolProcessor().sendStatusRequest(request, MultimediaFailures::raise);
+    auto send = protocolProcessor().sendStatusRequest(request);
     reply = co_await std::move(send);
-  } catch (const MultimediaCommandTimeout& e) {
+  } catch (const std::exception& e) {
     MeetingLog::error(kTag, MeetingContext::normal, std::string("replyAigc ") + e.what());
-    ToastUtil::showToast(S().action_failed());
-    co_return;
-  } catch (const MultimediaCommandFailure& e) {
-    MeetingLog::error(kTag, MeetingContext::normal, std::string("replyAigc ") + e.what());
+    if (std::string(e.what()) == "timeout") ToastUtil::showToast(S().action_failed());
     co_return;
   }
   const int64_t code = reply ? reply->code.value_or(0) : 0;

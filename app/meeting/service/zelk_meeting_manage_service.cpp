@@ -107,18 +107,15 @@ QCoro::Task<void> ZelkMeetingManageService::_manage(A action, std::vector<Member
                                                                      uids, std::move(options));
   std::optional<MultimediaManageResponse> reply;
   try {
-    reply = co_await protocolProcessor().sendManageRequest(request, MultimediaFailures::raise);
-  } catch (const MultimediaCommandTimeout& e) {
-    MeetingLog::error(kTag, MeetingContext::manage,
-                      "manageConference " + wireValue(action) + " error " + e.what());
-    toast(S().action_failed());
-    co_return;
-  } catch (const MultimediaCommandFailure&) {
-    // The command layer has logged it; like a missing answer, it is a failed action.
-    reply.reset();
-  } catch (const std::exception&) {
-    // Any other error of the request (a reply that does not read) ends the
-    // action without a word to the user.
+    reply = co_await protocolProcessor().sendManageRequest(request);
+  } catch (const std::exception& e) {
+    // No answer comes back as none; an error here is a reply that cannot be
+    // read, which only a time-out text would make the user's business.
+    if (std::string(e.what()) == "timeout") {
+      MeetingLog::error(kTag, MeetingContext::manage,
+                        "manageConference " + wireValue(action) + " error " + e.what());
+      toast(S().action_failed());
+    }
     co_return;
   }
   if (!reply) {
@@ -334,8 +331,7 @@ QCoro::Task<void> ZelkMeetingManageService::_report(A action, std::optional<std:
   };
   std::optional<MultimediaStatusResponse> reply;
   try {
-    // Raised, so that a failed report is logged here with what it was for.
-    reply = co_await protocolProcessor().sendStatusRequest(request, MultimediaFailures::raise);
+    reply = co_await protocolProcessor().sendStatusRequest(request);
   } catch (const std::exception& e) {
     MeetingLog::error(kTag, MeetingContext::manage,
                       "_reportStatus " + wireValue(action) + " error " + e.what() +

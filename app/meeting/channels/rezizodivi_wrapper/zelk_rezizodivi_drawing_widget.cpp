@@ -100,7 +100,7 @@ void RawZelkRezizOdiviDrawingWidgetState::showTexture(int64_t textureId) {
 std::optional<QPointF> RawZelkRezizOdiviDrawingWidgetState::canvasPoint(QPointF p) const {
   if (!drawing_ || !view_ || !view_->isVisible()) return std::nullopt;
   const QRectF box = view_->geometry();
-  if (!box.contains(p)) return std::nullopt;
+  if (!pressed_ && !box.contains(p)) return std::nullopt;
   return QPointF((p.x() - box.x()) * canvasWidth / box.width(),
                  (p.y() - box.y()) * canvasHeight / box.height());
 }
@@ -114,12 +114,20 @@ void RawZelkRezizOdiviDrawingWidgetState::onPointerUp(QPointF position) {
 }
 
 void RawZelkRezizOdiviDrawingWidgetState::mousePressEvent(QMouseEvent* event) {
-  // Every button counts as the primary one.
-  if (auto p = canvasPoint(event->position())) onPointerDown(*p);
+  // Every button counts as the primary one; a second button of the same
+  // press is no new press.
+  if (pressed_) return;
+  if (auto p = canvasPoint(event->position())) {
+    pressed_ = true;
+    onPointerDown(*p);
+  }
 }
 
 void RawZelkRezizOdiviDrawingWidgetState::mouseReleaseEvent(QMouseEvent* event) {
-  if (auto p = canvasPoint(event->position())) onPointerUp(*p);
+  if (!pressed_ || event->buttons() != Qt::NoButton) return;
+  const auto p = canvasPoint(event->position());
+  pressed_ = false;
+  if (p) onPointerUp(*p);
 }
 
 void RawZelkRezizOdiviDrawingWidgetState::mouseMoveEvent(QMouseEvent* event) {

@@ -42,9 +42,13 @@ class RawZelkRezizOdiviDrawingWidgetState : public QWidget {
 
  private:
   void showTexture(int64_t textureId);
-  // The pointer's position in canvas coordinates, or none outside the texture.
+  // The pointer's position in canvas coordinates; none outside the texture
+  // unless a press that began on it still holds the pointer.
   std::optional<QPointF> canvasPoint(QPointF widgetPoint) const;
   std::shared_ptr<ZelkRezizOdiviRender::Listener> renderListener_;
   CommSdkTextureView* view_ = nullptr;
   bool drawing_ = false;
+  // A press began on the texture: its moves and its release belong to the
+  // board wherever the pointer goes, as with any drag.
+  bool pressed_ = false;
 };

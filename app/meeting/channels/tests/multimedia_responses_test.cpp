@@ -203,9 +203,9 @@ TEST_F(MultimediaResponsesTest, UserConferencesFindInviterAndSelf) {
       R"(<peer id="7" name="Caller"/><self id="10001" name="Me"/></conf>)"
       R"(<conf cid="2" creator="99"><peer id="7"/><self id="10001"/></conf>)"
       R"(<conf cid="3" creator="10001"><self id="10001"/><peer id="8"/></conf>)"
-      R"(<skipped cid="4"/></conf_set>)";
+      R"(<skipped cid="4"/><conf cid="5"><peer id="8"/></conf></conf_set>)";
   const MultimediaQueryUsrConfResponse r(reply("query_usrconf", HeadMap{}, body));
-  ASSERT_EQ(r.conferences.size(), 3u);
+  ASSERT_EQ(r.conferences.size(), 4u);
   EXPECT_EQ(r.conferences[0].inviter->displayName, "Caller");
   EXPECT_EQ(r.conferences[0].confType, ConferenceCallType::double_);
   EXPECT_EQ(r.conferences[0].mediaType, MediaType::audio);
@@ -218,6 +218,10 @@ TEST_F(MultimediaResponsesTest, UserConferencesFindInviterAndSelf) {
   EXPECT_EQ(r.conferences[2].inviter, r.conferences[2].selfMember);
   ASSERT_EQ(r.conferences[2].currentMembers.size(), 1u);
   EXPECT_EQ(r.conferences[2].currentMembers[0]->uid, 8);
+  // Without a creator the inviter is the bare uid 0.
+  ASSERT_TRUE(r.conferences[3].inviter);
+  EXPECT_EQ(r.conferences[3].inviter->uid, 0);
+  EXPECT_EQ(r.conferences[3].currentMembers.size(), 1u);
 
   EXPECT_TRUE(MultimediaQueryUsrConfResponse(reply("query_usrconf", HeadMap{}, body, 404))
                   .conferences.empty());

@@ -205,6 +205,12 @@ TEST_F(ZelkMeetingChannelTest, TheConferenceStateMapHasItsDefaults) {
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].msgType, "front_msg_type_custom");
   EXPECT_EQ(Json::parse(*messages[0].params)["cid"], 42);
+  // A plain line of the host API, not one of the meeting log.
+  const auto lines = logLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(),
+            "[ZelkMeetingHostApi]--[VideoF] notifyNativeConferenceStateChanged context = test, "
+            "currentConf.status = null");
   auto nothing = engine::toFuture(ZelkMeetingHostApi::notifyNativeConferenceStateChanged(nullptr, "x"));
   clock.flush();
   EXPECT_EQ(host.sentMessages("conference_status_changed").size(), 1u);

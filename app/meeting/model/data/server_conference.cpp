@@ -43,10 +43,8 @@ ServerConference ServerConference::fromConfElement(const XmlElement& conf) {
   s.confEntryType = actual == "0"   ? ConfEntryMediaType::audio
                     : actual == "2" ? ConfEntryMediaType::video
                                     : ConfEntryMediaType::unknown;
-  auto creatorText = conf.attribute("creator");
-  int64_t creator = attrInt(conf, "creator");
-  if (creatorText && !creatorText->empty())
-    s.inviter = ConferenceMember::create(creator, std::nullopt, "");
+  // The creator's bare uid (0 without one) until a listed member of that uid replaces it.
+  s.inviter = ConferenceMember::create(attrInt(conf, "creator"), std::nullopt, "");
   s.sid = conf.attribute("sid");
   s.confType = parseConferenceCallType(attrInt(conf, "type"));
   s.id = attrInt(conf, "id");

@@ -74,11 +74,7 @@ ZelkRezizOdiviData ZelkRezizOdiviData::fromBase64(const std::string& text) {
 
 void ZelkRezizOdiviData::updateWhiteBase64(const std::optional<std::string>& text) {
   if (!text) return;
-  const std::string line = base64_text::decode(*text);
-  if (!base64_text::isValidUtf8(line)) {
-    throw base64_text::Base64FormatError("rezizodivi information is not UTF-8");
-  }
-  updateData(line);
+  updateData(base64_text::decodeQueryUtf8(*text));
 }
 
 void ZelkRezizOdiviData::updateData(const std::string& line) {

@@ -60,7 +60,8 @@ TEST_F(ServerConferenceTest, confElementAttributesAndMembers) {
   EXPECT_EQ(phone.phone, "555");
 
   const auto& bare = r.conferenceList[2];
-  EXPECT_FALSE(bare.inviter);
+  ASSERT_TRUE(bare.inviter);
+  EXPECT_EQ(bare.inviter->uid, 0);
   EXPECT_FALSE(bare.scene);
   EXPECT_EQ(bare.mediaType, MediaType::unknown);
   EXPECT_EQ(bare.confEntryType, ConfEntryMediaType::unknown);
@@ -159,7 +160,7 @@ TEST_F(ServerConferenceTest, calledWindowMapAndText) {
   EXPECT_EQ(j["plat"], "iphone");
   EXPECT_EQ(j["inviter"]["uid"], 1001);
   Json bare = r.conferenceList[2].toJson();
-  EXPECT_TRUE(bare["inviter"].is_null());
+  EXPECT_EQ(bare["inviter"]["uid"], 0);
   EXPECT_EQ(bare["plat"], "");
 
   ServerConference s;

@@ -19,6 +19,11 @@ TEST(ZelkRezizOdiviDataTest, InformationLineRoundTripsThroughBase64) {
   EXPECT_EQ(back.sponsorId, "42");
   EXPECT_EQ(back.toJson().dump(), data.toJson().dump());
   EXPECT_THROW(ZelkRezizOdiviData::fromBase64("!!"), base64_text::Base64FormatError);
+  // The shared decoder reads white space as the URL-safe digit 62.
+  const auto spaced = ZelkRezizOdiviData::fromBase64("Pj4 fHJleml6b2Rpdml8N3wxNzAwfDEsMSww");
+  EXPECT_EQ(spaced.rezizOdiviId, ">>>");
+  EXPECT_EQ(spaced.type, ZelkRezizOdiviType::rezizOdivi);
+  EXPECT_TRUE(spaced.allowModify);
 }
 
 TEST(ZelkRezizOdiviDataTest, ShortLinesChangeWhatTheyReach) {

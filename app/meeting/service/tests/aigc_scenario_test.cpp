@@ -172,9 +172,9 @@ TEST_F(AigcScenarioTest, AnAttendeeAsksAndAnOldHostCannotAnswer) {
                                                      "multimedia:status broadcast ask_aigc <none>"}));
 }
 
-// Why no answer came decides what the user sees: a time-out says the action
-// failed, a host that sends nothing (no sequence number) says nothing.
-TEST_F(AigcScenarioTest, AnAskOrRefusalThatTimesOutSaysSoAndOtherFailuresSayNothing) {
+// No answer, whether the time-out passed or the host sent nothing (no
+// sequence number), is an action that failed.
+TEST_F(AigcScenarioTest, AnAskOrRefusalWithoutAnAnswerSaysTheActionFailed) {
   const S s;
   world.run("user 10002 Alice version=9.8");
   enter(kAlice);
@@ -193,7 +193,7 @@ TEST_F(AigcScenarioTest, AnAskOrRefusalThatTimesOutSaysSoAndOtherFailuresSayNoth
   run(aigc().askAigc());
   run(aigc().replyAigc(false));
   settle();
-  EXPECT_TRUE(toasts().empty());
+  EXPECT_EQ(toasts(), (std::vector<std::string>{s.action_failed(), s.action_failed()}));
 }
 
 TEST_F(AigcScenarioTest, ATextQueryPagesOnTheRelatedReplyDeletesWhatWentAway) {

@@ -206,7 +206,7 @@ TEST_F(ManageScenarioTest, AMuteNeverOpensOrClosesWhatTheMemberChoseItself) {
             host.rtcCalls.front().substr(0, host.rtcCalls.front().find(' ')));
 }
 
-TEST_F(ManageScenarioTest, AFailedSelfReportIsLoggedWithWhatItWasFor) {
+TEST_F(ManageScenarioTest, AnUnansweredSelfReportShowsTheToastsOfNoReply) {
   const S s;
   struct Case {
     std::string name;
@@ -216,14 +216,15 @@ TEST_F(ManageScenarioTest, AFailedSelfReportIsLoggedWithWhatItWasFor) {
   };
   const Case cases[] = {
       {"own mute", [&] { manage().muteAudio(me()); },
-       "_reportStatus mute error timeout operatedByUser:true", {s.action_failed()}},
+       "_reportStatus mute error", {s.action_failed()}},
       {"re-announcing the own state", [&] { manage().reportCurrentMemberStatus(); },
-       "_reportStatus unmute error timeout operatedByUser:false", {}},
+       "_reportStatus unmute error", {}},
       {"rename", [&] { manage().changeMemberName("Me Again"); },
-       "_reportStatus customize_name error timeout operatedByUser:true",
+       "_reportStatus customize_name error",
        {s.failed_to_change_name()}},
   };
-  // No reply to the status report within the command time-out.
+  // No reply to the status report within the command time-out: the command
+  // layer gives none, which is no request error.
   dropped.insert("multimedia:status");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -232,7 +233,7 @@ TEST_F(ManageScenarioTest, AFailedSelfReportIsLoggedWithWhatItWasFor) {
     host.clearSent();
     c.act();
     clock.runUntilIdle();
-    EXPECT_TRUE(logged(c.line));
+    EXPECT_FALSE(logged(c.line));
     EXPECT_EQ(toasts(), c.toasts);
   }
   dropped.clear();

@@ -103,4 +103,31 @@ TEST_F(DrawingWidgetTest, DrawingSendsPointerInputInCanvasCoordinates) {
                 R"(onMouseWheel {"x":10.0,"y":20.0,"dx":0.0,"dy":120.0,"modifierKey":0})"}));
 }
 
+TEST_F(DrawingWidgetTest, AStrokeDraggedOffTheCanvasStillEndsOnTheBoard) {
+  RawZelkRezizOdiviDrawingWidgetState widget;
+  widget.resize(1000, 500);
+  widget.show();
+  ZelkRezizOdiviWrapper::instance().render.setValue({600, 600, 77, true, false});
+  boardCalls();
+  // Pressed on the canvas (x 250 to 750), dragged and released to its right.
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(700, 100), QPointF(700, 100),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&widget, &press);
+  QMouseEvent drag(QEvent::MouseMove, QPointF(900, 120), QPointF(900, 120), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&widget, &drag);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(900, 120), QPointF(900, 120),
+                      Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&widget, &release);
+  // Hovering off the canvas afterwards is nobody's business.
+  QMouseEvent hover(QEvent::MouseMove, QPointF(900, 130), QPointF(900, 130), Qt::NoButton,
+                    Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&widget, &hover);
+  EXPECT_EQ(boardCalls(),
+            (std::vector<std::string>{
+                R"(onMouseButton {"x":450.0,"y":100.0,"button":1,"state":1,"clicks":1,"modifierKey":0})",
+                R"(onMouseMotion {"x":650.0,"y":120.0,"modifierKey":0})",
+                R"(onMouseButton {"x":650.0,"y":120.0,"button":1,"state":0,"clicks":1,"modifierKey":0})"}));
+}
+
 }  // namespace

@@ -92,8 +92,12 @@ class DesktopChannelManager {
 
   void updateSelectionStatus(const std::string& tag, const std::string& page);
 
+  // Sends a request that does not wait: its answer and the host's failure
+  // are lost; any other failure is the engine's uncaught error.
+  void fireAndForget(const std::string& event, std::optional<std::string> params = {});
+
   // The handler of the casting module, which joins the engine later; a
-  // message while it is empty is logged and dropped.
+  // message while it is empty fails as the engine's uncaught error.
   std::function<void(const std::string& castCode)> waveCastInfoHandler;
   // The conference service's AIGC data; empty outside the main meeting engine.
   std::function<channels::EncodableValue()> allAigcDataProvider;
@@ -104,7 +108,6 @@ class DesktopChannelManager {
  private:
   DesktopChannelManager() = default;
   void onGlobalFloatPageClose(const std::string& page);
-  void fireAndForget(const std::string& event, std::optional<std::string> params = {});
 };
 
 // A rectangle as the host writes it: {"left", "top", "width", "height"}.

@@ -295,20 +295,12 @@ RouteUri RouteUri::parse(const std::string& name) {
 }
 
 std::string queryMapText(const std::map<std::string, std::string>& query) {
-  constexpr size_t kHead = 64;
   std::string out = "{";
   bool first = true;
   for (const auto& [k, v] : query) {
     if (!first) out += ", ";
     first = false;
-    out += k + ": ";
-    if (v.size() <= 2 * kHead) {
-      out += v;
-    } else {
-      size_t cut = kHead;
-      while (cut > 0 && (static_cast<unsigned char>(v[cut]) & 0xC0) == 0x80) --cut;
-      out += v.substr(0, cut) + "… (" + std::to_string(v.size()) + " bytes)";
-    }
+    out += k + ": " + v;
   }
   return out + "}";
 }

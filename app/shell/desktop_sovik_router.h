@@ -49,7 +49,5 @@ class DesktopSovikRouter {
   static nlohmann::ordered_json routeDataMap(const std::string& text);
 };
 
-// "{key: value, ...}", the text form of a query map in the router's log. The
-// route is logged whole as it comes in (initialRoute); a value longer than 128
-// bytes, a card's data say, is named here by its first 64 and its length.
+// "{key: value, ...}", the text form of a query map in the router's log.
 std::string queryMapText(const std::map<std::string, std::string>& query);

@@ -5,9 +5,7 @@
 #include "app/services/api2_host.h"
 #include "app/services/json_params.h"
 #include "app/services/json_text.h"
-#include "app/services/log_util.h"
 #include "app/shell/desktop_channel_manager.h"
-#include "platform/engine/uncaught_errors.h"
 
 namespace {
 
@@ -22,18 +20,10 @@ QCoro::Task<channels::EncodableValue> ask(Front2NAMessage message) {
                                                                    std::move(message.params));
 }
 
-QCoro::Task<void> tellQuietly(Front2NAMessage message) {
-  const std::string event = message.event.value_or("");
-  try {
-    co_await ask(std::move(message));
-  } catch (...) {
-    LogUtil::waring("DeviceManager",
-                    event + " failed " + engine::describeError(std::current_exception()));
-  }
-}
-
+// Requests that do not wait lose the host's answer and its failures.
 void tell(const char* event, std::optional<nlohmann::ordered_json> params = {}) {
-  engine::detach(tellQuietly(request(event, std::move(params))));
+  DesktopChannelManager::instance().fireAndForget(
+      event, params ? std::optional<std::string>(toJsonText(*params)) : std::nullopt);
 }
 
 QCoro::Task<std::vector<DeviceInfo>> deviceList(const char* event) {

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <memory>
 
 #include "app/l10n/s.h"
 #include "app/shell/controls/image_source.h"
@@ -64,7 +65,7 @@ CustomLoadingWidget::CustomLoadingWidget(std::function<QWidget*()> mainStage)
     : mainStage_(std::move(mainStage)), clock_(ControlClock::current()) {}
 
 CustomLoadingWidget::~CustomLoadingWidget() {
-  if (removal_) clock_.cancelTimer(removal_);
+  for (ControlClock::TimerId id : removals_) clock_.cancelTimer(id);
   removeToast();
 }
 
@@ -132,17 +133,14 @@ void CustomLoadingWidget::_showToast(QWidget* content, RequestStatus status,
   toast->show();
   toast->raise();
   overlayEntry_ = toast;
-  if (removal_) {
-    clock_.cancelTimer(removal_);
-    removal_ = 0;
-  }
   if (durationMs) {
-    // Only this toast goes when its time is up; a toast shown since stays.
-    QPointer<QWidget> shown = toast;
-    removal_ = clock_.startTimer(*durationMs, [this, shown] {
-      removal_ = 0;
-      if (shown && overlayEntry_ == shown) removeToast();
+    // Not tied to this toast: when the time is up, whichever toast shows goes.
+    auto id = std::make_shared<ControlClock::TimerId>();
+    *id = clock_.startTimer(*durationMs, [this, id] {
+      std::erase(removals_, *id);
+      removeToast();
     });
+    removals_.push_back(*id);
   }
 }
 

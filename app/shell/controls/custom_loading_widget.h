@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "app/shell/controls/arrow_edge.h"
 #include "app/shell/controls/control_clock.h"
@@ -37,5 +38,7 @@ class CustomLoadingWidget {
   std::function<QWidget*()> mainStage_;
   QPointer<QWidget> overlayEntry_;
   ControlClock& clock_;
-  ControlClock::TimerId removal_ = 0;
+  // The delayed removals still to come: each removes whichever toast shows
+  // when it comes.
+  std::vector<ControlClock::TimerId> removals_;
 };

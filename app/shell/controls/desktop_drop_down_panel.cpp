@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/services/api2_host.h"
+#include "app/services/json_params.h"
 #include "app/services/json_text.h"
 #include "app/services/log_util.h"
 #include "app/shell/controls/hover_item.h"
@@ -45,6 +46,28 @@ class Card : public QWidget {
     painter.fillPath(roundedCard(rect()), Qt::white);
   }
 };
+
+// The window's frame as the panel reads it: a map, or its JSON text, whose
+// four numbers are 64-bit floats; a whole number does not qualify.
+QRectF floatFrame(const channels::EncodableValue& answer) {
+  Json map;
+  if (const auto* text = answer.getIf<std::string>()) {
+    map = bounded_json::parseOrThrow<Json>(*text);
+  } else {
+    map = fromEncodable(answer);
+  }
+  if (!map.is_object()) throw HostAnswerFormatError("get_view_frame_on_screen answered no map");
+  double v[4];
+  const char* keys[] = {"left", "top", "width", "height"};
+  for (int i = 0; i < 4; ++i) {
+    auto it = map.find(keys[i]);
+    if (it == map.end() || !it->is_number_float()) {
+      throw HostAnswerFormatError(std::string("frame without a 64-bit float \"") + keys[i] + "\"");
+    }
+    v[i] = it->get<double>();
+  }
+  return QRectF(v[0], v[1], v[2], v[3]);
+}
 
 // Not awaited: a host that refuses the choice fails it as the engine's uncaught error.
 QCoro::Task<> sendChoice(Front2NAMessage message) {
@@ -174,7 +197,9 @@ void _DesktopDropDownPanelState::onTapCallback(int index) {
 }
 
 QCoro::Task<QRectF> _DesktopDropDownPanelState::getViewFrameOnScreen() {
-  co_return co_await DesktopChannelManager::instance().getViewFrameOnScreen();
+  const channels::EncodableValue answer =
+      co_await DesktopChannelManager::instance().sendMessage("get_view_frame_on_screen");
+  co_return floatFrame(answer);
 }
 
 QCoro::Task<void> _DesktopDropDownPanelState::setWindowFrameOnScreen(double height, double left,

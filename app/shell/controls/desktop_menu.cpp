@@ -44,8 +44,9 @@ class MenuRow : public PointerRegion {
     hovered_ = false;
     syncLabel();
   }
+  // A disabled row only looks disabled: pressing it still runs its action.
   void tap() override {
-    if (item_.enabled && item_.onTap) item_.onTap(this);
+    if (item_.onTap) item_.onTap(this);
   }
   void paintEvent(QPaintEvent*) override {
     if (!hovered_ || !item_.enabled) return;

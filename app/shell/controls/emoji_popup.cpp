@@ -43,9 +43,9 @@ QCoro::Task<void> EmojiPopup::show(QRectF anchor, ArrowEdge arrowEdge,
         // it as the engine's uncaught error.
         const EmotionItem item =
             EmotionItem::fromJson(bounded_json::parseOrThrow<nlohmann::json>(params.value_or("")));
+        if (onSelected) onSelected(item);
         // One opening delivers one emoji.
         DesktopEventBroadcast::clearNativeEvent(kSelected);
-        if (onSelected) onSelected(item);
         return {};
       });
   Json param = Json::object();

@@ -12,31 +12,15 @@ FirstFrameCache& FirstFrameCache::instance() {
   return cache;
 }
 
-std::optional<QImage> FirstFrameCache::get(const QString& key) {
-  auto it = index_.find(key);
-  if (it == index_.end()) return std::nullopt;
-  frames_.splice(frames_.begin(), frames_, it->second);
-  return it->second->second;
+std::optional<QImage> FirstFrameCache::get(const QString& key) const {
+  auto it = frames_.find(key);
+  if (it == frames_.end()) return std::nullopt;
+  return it->second;
 }
 
-void FirstFrameCache::put(const QString& key, const QImage& frame) {
-  if (auto it = index_.find(key); it != index_.end()) {
-    it->second->second = frame;
-    frames_.splice(frames_.begin(), frames_, it->second);
-    return;
-  }
-  frames_.emplace_front(key, frame);
-  index_[key] = frames_.begin();
-  if (frames_.size() > kCapacity) {
-    index_.erase(frames_.back().first);
-    frames_.pop_back();
-  }
-}
+void FirstFrameCache::put(const QString& key, const QImage& frame) { frames_[key] = frame; }
 
-void FirstFrameCache::clear() {
-  frames_.clear();
-  index_.clear();
-}
+void FirstFrameCache::clear() { frames_.clear(); }
 
 FirstFrameImage::FirstFrameImage(ImageSourceRef image, std::optional<double> width,
                                  std::optional<double> height, BoxFit fit, bool useCache,

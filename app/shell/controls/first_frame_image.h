@@ -4,7 +4,6 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
-#include <list>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -34,21 +33,19 @@ class UnsupportedImageProviderError : public std::runtime_error {
   UnsupportedImageProviderError() : std::runtime_error("Unsupported image provider") {}
 };
 
-// The engine's decoded first frames by image key. Bounded: past `capacity`
-// the frame used longest ago goes first.
+// The engine's decoded first frames by image key; filled as frames are
+// decoded and never emptied while the engine lives.
 class FirstFrameCache {
  public:
-  static constexpr size_t kCapacity = 64;
-
   static FirstFrameCache& instance();
-  std::optional<QImage> get(const QString& key);
+  std::optional<QImage> get(const QString& key) const;
   void put(const QString& key, const QImage& frame);
   size_t size() const { return frames_.size(); }
+  // For tests: each starts with an empty cache.
   void clear();
 
  private:
-  std::list<std::pair<QString, QImage>> frames_;  // most recent first
-  std::unordered_map<QString, std::list<std::pair<QString, QImage>>::iterator> index_;
+  std::unordered_map<QString, QImage> frames_;
 };
 
 // Shows only the first frame of an animated picture.

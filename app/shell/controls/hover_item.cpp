@@ -48,8 +48,9 @@ QStringList layoutLines(const QString& text, double width, bool* truncated) {
 QCoro::Task<void> sendIgnoringAnswer(Front2NAMessage message) {
   try {
     co_await AppRuntime::instance().api2Host.toHostMessage(std::move(message));
-  } catch (const std::exception&) {
-    // A tooltip the host did not take changes nothing in the row.
+  } catch (const HostChannelError&) {
+    // A tooltip the host did not take changes nothing in the row; any other
+    // failure is the engine's uncaught error.
   }
 }
 

@@ -157,7 +157,9 @@ _ZelkDateTimePickerState::_ZelkDateTimePickerState(ZelkDateTimePicker widget, QW
   calendar_->setMaximumDate(now.addDays(3650).date());
   calendar_->setSelectedDate(_selectedDateTime.date());
   calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+  // A day is chosen by a click, or from the keys with Return.
   connect(calendar_, &QCalendarWidget::clicked, this, [this](QDate d) { onDateChosen(d); });
+  connect(calendar_, &QCalendarWidget::activated, this, [this](QDate d) { onDateChosen(d); });
   column->addWidget(calendar_);
   column->addWidget(rule(this));
 

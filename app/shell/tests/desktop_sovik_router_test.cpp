@@ -285,13 +285,24 @@ TEST_F(RouterTest, MainWindowTakesTheUserRegistersItsRoleAndSetsUpMeetingsOnce) 
 }
 
 TEST_F(RouterTest, RouteLogsTheQuery) {
-  show("ConfMemberList?data=x&b=2");
-  clock.runUntilIdle();
-  const auto lines = logLines();
-  EXPECT_NE(std::find(lines.begin(), lines.end(),
-                      "[DesktopSovikRouter]--generateRoute ConfMemberList queryParameter "
-                      "{b: 2, data: x}"),
-            lines.end());
+  // A long value, a card's data say, is logged whole too.
+  const std::string longData(300, 'Q');
+  struct Case {
+    std::string route, line;
+  } cases[] = {
+      {"ConfMemberList?data=x&b=2",
+       "[DesktopSovikRouter]--generateRoute ConfMemberList queryParameter {b: 2, data: x}"},
+      {"ConfMemberList?data=" + longData,
+       "[DesktopSovikRouter]--generateRoute ConfMemberList queryParameter {data: " + longData +
+           "}"},
+      {"/PromptPanel", "[DesktopSovikRouter]--generateRoute /PromptPanel queryParameter {}"},
+  };
+  for (const auto& c : cases) {
+    show(c.route);
+    clock.runUntilIdle();
+    const auto lines = logLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << c.route;
+  }
   auto initial = DesktopSovikRouter::generateInitialRoutes("/PromptPanel");
   ASSERT_EQ(initial.size(), 1u);
   EXPECT_EQ(initial[0]->settings().name, std::optional<std::string>("/PromptPanel"));

@@ -74,7 +74,21 @@ TEST_F(DeviceManagerTest, SettersSendAndDoNotWait) {
       {"setMicrophoneUnmute", R"({"conferenceId":"c-9"})"},
       {"openSystemSoundPanel", "<none>"}};
   EXPECT_EQ(sent, expected);
+  // The host's failure is lost, not logged.
+  for (const auto& m : host.sentMessages("log_event")) {
+    EXPECT_EQ(m.params.value_or("").find("setInputVolume"), std::string::npos) << *m.params;
+  }
   EXPECT_TRUE(uncaught.empty());
+}
+
+// Only the host's failures are lost: a reply that is no envelope at all is the
+// engine's uncaught error.
+TEST_F(DeviceManagerTest, ASetterGivenAMalformedReplyReportsIt) {
+  host.answerEvent(kApi2HostToHostMessage, "openSystemSoundPanel",
+                   [](const Value&) { return std::optional<Value>(Value("no envelope")); });
+  devices.openSystemSoundPanel();
+  clock.flush();
+  EXPECT_EQ(uncaught.size(), 1u);
 }
 
 TEST_F(DeviceManagerTest, QuestionsCheckTheirAnswersKind) {

@@ -65,23 +65,40 @@ TEST_F(LoadingToastTest, LoadingStaysErrorGoesAfterThreeSeconds) {
   EXPECT_EQ(toasts.overlayEntry(), nullptr);
 }
 
-TEST_F(LoadingToastTest, TheErrorsRemovalLeavesALaterToastAlone) {
+// The delayed removal of an error removes whichever toast shows when it comes.
+TEST_F(LoadingToastTest, TheErrorsRemovalRemovesTheToastShownThen) {
   CustomLoadingWidget toasts([this] { return stage; });
   toasts.showError();
   clock.advance(1000);
   toasts.showLoading();
   QWidget* loading = toasts.overlayEntry();
-  clock.advance(2500);
+  ASSERT_NE(loading, nullptr);
+  clock.advance(1999);
   EXPECT_EQ(toasts.overlayEntry(), loading);
-  // A second error restarts the time: it goes 3 s after it was shown.
+  clock.advance(1);
+  EXPECT_EQ(toasts.overlayEntry(), nullptr);
+  EXPECT_TRUE(window->findChildren<QLabel*>().isEmpty());
+  // Two errors 2 s apart: the first one's removal takes the second error.
   toasts.showError();
   clock.advance(2000);
   toasts.showError();
-  clock.advance(2000);
+  clock.advance(999);
   EXPECT_NE(toasts.overlayEntry(), nullptr);
-  clock.advance(1000);
+  clock.advance(1);
+  EXPECT_EQ(toasts.overlayEntry(), nullptr);
+  clock.advance(2000);
   EXPECT_EQ(toasts.overlayEntry(), nullptr);
   EXPECT_EQ(clock.pendingTimers(), 0u);
+}
+
+TEST_F(LoadingToastTest, PendingRemovalsEndWithTheToasts) {
+  {
+    CustomLoadingWidget toasts([this] { return stage; });
+    toasts.showError();
+    toasts.showError();
+  }
+  EXPECT_EQ(clock.pendingTimers(), 0u);
+  EXPECT_TRUE(window->findChildren<QLabel*>().isEmpty());
 }
 
 TEST_F(LoadingToastTest, NothingShowsWithoutAStageAndTheOldToastStays) {

@@ -80,8 +80,7 @@ TEST_F(DropDownPanelTest, WindowTakesTheCardsSizeAndKeepsItsCorner) {
                                    .toStdString()}}}),
        frameMap(EncodableValue(0.0), EncodableValue(0.0)), 82,
        Json{{"left", 0.0}, {"top", 0.0}, {"width", 264.0}, {"height", 102.0}}},
-      {"whole numbers in the frame", choices(1),
-       frameMap(EncodableValue(int32_t(100)), EncodableValue(int64_t(50))), 43,
+      {"one choice", choices(1), frameMap(EncodableValue(100.0), EncodableValue(50.0)), 43,
        Json{{"left", 100.0}, {"top", 50.0}, {"width", 264.0}, {"height", 63.0}}},
   };
   for (const Case& c : cases) {
@@ -146,10 +145,14 @@ TEST_F(DropDownPanelTest, OnlyANewFiniteNonZeroSizeAsksForTheFrame) {
   EXPECT_EQ(state->reportedHeight(), 218);
 }
 
+// The four numbers must be 64-bit floats: a whole number does not qualify.
 TEST_F(DropDownPanelTest, AFrameWithoutItsNumbersAbandonsTheResize) {
   const EncodableValue answers[] = {
       EncodableMap{{EncodableValue("left"), EncodableValue(1.0)}},
       frameMap(EncodableValue(1.0), EncodableValue("2")),
+      frameMap(EncodableValue(int32_t(100)), EncodableValue(50.0)),
+      frameMap(EncodableValue(100.0), EncodableValue(int64_t(50))),
+      EncodableValue(R"({"left":8,"top":9.5,"width":1.0,"height":1.0})"),
       EncodableValue(int64_t(5)),
       EncodableValue("{not json"),
   };

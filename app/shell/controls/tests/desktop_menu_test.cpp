@@ -32,7 +32,7 @@ TEST(DesktopMenu, WidestLabelNeverBelowFifty) {
   EXPECT_EQ(DesktopMenu::getMaxWidthOfItems({"a", longLabel}), wide);
 }
 
-TEST(DesktopMenu, RowsHighlightWhenEnabledAndOnlyEnabledRowsAct) {
+TEST(DesktopMenu, RowsHighlightWhenEnabledAndEveryRowActs) {
   ensureTestApplication();
   std::vector<QString> tapped;
   std::vector<int> built;
@@ -60,7 +60,7 @@ TEST(DesktopMenu, RowsHighlightWhenEnabledAndOnlyEnabledRowsAct) {
     QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, 10));
     sendLeave(row);
   }
-  EXPECT_EQ(tapped, (std::vector<QString>{"Rename"}));
+  EXPECT_EQ(tapped, (std::vector<QString>{"Rename", "Remove"}));
 }
 
 TEST(DesktopMenu, LocationDialogPlacesTheChildAndHandsItsContext) {

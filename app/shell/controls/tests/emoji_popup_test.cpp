@@ -112,6 +112,28 @@ TEST_F(FloatPageTest, OneOpeningDeliversOneEmoji) {
   EXPECT_TRUE(uncaught.empty());
 }
 
+// The handlers go after the emoji has reached the caller: an action that fails
+// leaves the opening to deliver the next one.
+TEST_F(FloatPageTest, AFailedActionKeepsTheOpening) {
+  host.answerHostEvent("get_view_frame_on_screen", viewFrame(0, 0));
+  std::vector<std::string> chosen;
+  engine::testing::awaitTask(clock, EmojiPopup::show(QRectF(0, 300, 20, 20), ArrowEdge::bottom,
+                                                     [&](const EmotionItem& item) {
+                                                       chosen.push_back(item.id);
+                                                       if (chosen.size() == 1)
+                                                         throw std::runtime_error("busy");
+                                                     }));
+  fromHost("on_emoji_selected", emojiJson("smile"));
+  EXPECT_EQ(uncaught.size(), 1u);
+  uncaught.clear();
+  EXPECT_TRUE(DesktopEventBroadcast::isNativeEventExist("on_emoji_selected"));
+  receive("on_emoji_selected", emojiJson("wink"));
+  EXPECT_EQ(chosen, (std::vector<std::string>{"smile", "wink"}));
+  EXPECT_FALSE(DesktopEventBroadcast::isNativeEventExist("on_emoji_selected"));
+  clock.runUntilIdle();
+  EXPECT_TRUE(uncaught.empty());
+}
+
 TEST_F(FloatPageTest, NoFrameNoEmojiSelector) {
   host.failHostEvent("get_view_frame_on_screen", "no_window");
   EXPECT_THROW(

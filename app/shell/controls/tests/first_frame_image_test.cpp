@@ -88,17 +88,13 @@ TEST_F(FirstFrameTest, FailuresShowNothing) {
   }
 }
 
-TEST_F(FirstFrameTest, TheCacheIsBoundedAndDropsTheLeastRecentlyUsed) {
+// The cache is never emptied: every frame stays, however many there are.
+TEST_F(FirstFrameTest, TheCacheKeepsEveryFrame) {
   auto& cache = FirstFrameCache::instance();
   QImage frame(1, 1, QImage::Format_ARGB32);
-  for (size_t i = 0; i < FirstFrameCache::kCapacity + 10; ++i) {
-    if (i == 60) ASSERT_TRUE(cache.get("k0"));  // keeps k0 fresh
-    cache.put(QString("k%1").arg(i), frame);
-  }
-  EXPECT_EQ(cache.size(), FirstFrameCache::kCapacity);
-  EXPECT_TRUE(cache.get("k0"));
-  EXPECT_FALSE(cache.get("k1"));
-  EXPECT_TRUE(cache.get(QString("k%1").arg(FirstFrameCache::kCapacity + 9)));
+  for (int i = 0; i < 500; ++i) cache.put(QString("k%1").arg(i), frame);
+  EXPECT_EQ(cache.size(), 500u);
+  for (int i = 0; i < 500; ++i) EXPECT_TRUE(cache.get(QString("k%1").arg(i))) << i;
 }
 
 }  // namespace

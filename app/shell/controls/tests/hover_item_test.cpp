@@ -88,4 +88,18 @@ TEST_F(HoverItemTest, TooltipOnlyForCutTextWithTheRowsRectangle) {
   }
 }
 
+// A tooltip the host refuses is lost; a reply that is no envelope at all is the
+// engine's uncaught error.
+TEST_F(HoverItemTest, OnlyTheHostsRefusalOfATooltipIsLost) {
+  host.failHostEvent("show_tooltip", "busy");
+  HoverItem::showToolTip(kLong, QRectF(0, 0, 10, 10));
+  clock.runUntilIdle();
+  EXPECT_TRUE(uncaught.empty());
+  host.answerEvent(kApi2HostToHostMessage, "hide_tooltip",
+                   [](const Value&) { return std::optional<Value>(Value("no envelope")); });
+  HoverItem::hideToolTip();
+  clock.runUntilIdle();
+  EXPECT_EQ(uncaught.size(), 1u);
+}
+
 }  // namespace

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCalendarWidget>
+#include <QComboBox>
+#include <QEnterEvent>
 #include <QItemSelectionModel>
 #include <QLabel>
-#include <QApplication>
-#include <QEnterEvent>
 #include <QTest>
+#include <QWheelEvent>
 #include <memory>
 #include <optional>
 
@@ -170,6 +172,51 @@ TEST_F(PickerTest, ConfirmWithoutTouchingTheDropDownGivesTomorrowAtMidnight) {
   QTest::mousePress(picker->cancelButton(), Qt::LeftButton);
   QTest::mouseRelease(picker->cancelButton(), Qt::LeftButton, {}, QPoint(-5, -5));
   EXPECT_EQ(cancelled, 1);
+}
+
+// The user chooses a day with the mouse or with the keys (arrows, then Return),
+// and a time from the drop-down with the mouse, the arrow keys or the wheel.
+TEST_F(PickerTest, EveryWayOfChoosingReachesThePicker) {
+  setNow(at(2026, 3, 10, 10, 15));
+  auto picker = open(at(2026, 3, 12, 14, 30));
+  picker->show();
+  auto* table = picker->calendar()->findChild<QAbstractItemView*>();
+  ASSERT_NE(table, nullptr);
+  // Keys: one day to the right, then Return.
+  table->setFocus();
+  QTest::keyClick(table, Qt::Key_Right);
+  QTest::keyClick(table, Qt::Key_Return);
+  EXPECT_EQ(picker->selectedDateTime(), at(2026, 3, 13, 0, 0));
+  // Mouse: a click on the 14th.
+  QModelIndex fourteenth;
+  for (int r = 0; r < table->model()->rowCount() && !fourteenth.isValid(); ++r) {
+    for (int c = 0; c < table->model()->columnCount(); ++c) {
+      const QModelIndex index = table->model()->index(r, c);
+      // Day cells of the shown month lie after the first "1".
+      if (index.data().toInt() == 14 && r > 1) {
+        fourteenth = index;
+        break;
+      }
+    }
+  }
+  ASSERT_TRUE(fourteenth.isValid());
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(fourteenth).center());
+  EXPECT_EQ(picker->selectedDateTime(), at(2026, 3, 14, 0, 0));
+  // The drop-down: a key moves to the next entry and chooses it, as does the wheel.
+  QComboBox* box = picker->timeBox();
+  box->setFocus();
+  box->setCurrentIndex(box->findText("9:00"));
+  QTest::keyClick(box, Qt::Key_Down);
+  EXPECT_EQ(picker->timeText(), "9:30");
+  EXPECT_EQ(picker->selectedDateTime(), at(2026, 3, 14, 9, 30));
+  QWheelEvent wheel(QPointF(5, 5), box->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(box, &wheel);
+  EXPECT_EQ(picker->timeText(), "10:00");
+  EXPECT_EQ(picker->selectedDateTime(), at(2026, 3, 14, 10, 0));
+  QTest::mouseClick(picker->confirmButton(), Qt::LeftButton);
+  ASSERT_EQ(confirmed.size(), 1u);
+  EXPECT_EQ(confirmed[0], at(2026, 3, 14, 10, 0));
 }
 
 TEST_F(PickerTest, ButtonsLookInBothLanguages) {

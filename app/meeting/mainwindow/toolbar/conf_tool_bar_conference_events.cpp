@@ -116,16 +116,15 @@ void ConfToolBarStateChangeNotifier::requestAigcData() {
 void ConfToolBarStateChangeNotifier::startAIGCForAuto() {
   auto conference = currentConference();
   if (!live(conference.get()) || !conference->canShowAIGCEntry()) return;
-  // Every information change in a running meeting asks again; one waiting
-  // start is enough, or AI minutes could be started twice.
-  if (autoAigcTimer_) return;
   std::weak_ptr<ConfToolBarStateChangeNotifier> weak = weak_from_this();
-  autoAigcTimer_ = engine::Scheduler::current().singleShot(kAutoAigcDelayMs, [weak] {
+  auto timer = std::make_shared<engine::TimerId>(0);
+  *timer = engine::Scheduler::current().singleShot(kAutoAigcDelayMs, [weak, timer] {
     auto bar = weak.lock();
     if (!bar) return;
-    bar->autoAigcTimer_ = 0;
+    std::erase(bar->autoAigcTimers_, *timer);
     if (!bar->isDisposed()) engine::detach(bar->runAutoAigc());
   });
+  autoAigcTimers_.push_back(*timer);
 }
 
 QCoro::Task<void> ConfToolBarStateChangeNotifier::runAutoAigc() {

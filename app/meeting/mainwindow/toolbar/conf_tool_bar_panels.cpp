@@ -5,11 +5,11 @@
 #include "app/l10n/s.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
 #include "app/meeting/model/data/conference.h"
-#include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/model/report/ai_usage_reports.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/model/report/zelk_meeting_common_report.h"
 #include "app/meeting/service/zelk_book_meeting_service.h"
+#include "app/meeting/service/zelk_meeting_detail_logic.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/services/json_params.h"
 #include "app/services/toast_util.h"
@@ -32,32 +32,6 @@ void sendToHost(std::string event, Json params) {
 template <typename T>
 Json valueOrNull(const std::optional<T>& value) {
   return value ? Json(*value) : Json();
-}
-
-// The admin of a call as the booking service names the organiser of the
-// document it creates: the host, else the creator; the name is the admin's
-// display name, else nickname, else account.
-std::optional<User> getAdaminUser(const Conference& conference) {
-  MemberPtr host, creator;
-  for (const auto& [uid, member] : conference.allMembersMap) {
-    if (member->isHost) host = member;
-    if (member->isCreator) creator = member;
-  }
-  const MemberPtr admin = host ? host : creator;
-  if (!admin) return std::nullopt;
-  User user = MeetingUserDirectory::current().cacheUserWithUid(admin->uid).value_or(User{});
-  user.imid = admin->uid;
-  auto filled = [](const std::optional<std::string>& text) { return text && !text->empty(); };
-  if (!filled(user.displayName)) {
-    if (filled(user.nickName)) {
-      user.displayName = user.nickName;
-    } else if (filled(user.account)) {
-      user.displayName = user.account;
-    } else {
-      user.displayName = admin->_getShowName();
-    }
-  }
-  return user;
 }
 
 // The AI-minutes kinds by their "type".
@@ -113,9 +87,10 @@ QCoro::Task<bool> ConfToolBarStateChangeNotifier::queryMeetingOrNoteDocInfo() {
   auto conference = currentConference();
   std::optional<BookMeetingDocResponse> answer;
   if (conference) {
-    // A meeting has its booking; a call gets a document in its admin's name.
-    const std::optional<User> admin =
-        conference->isMeeting ? std::nullopt : getAdaminUser(*conference);
+    // A meeting has its booking; a call gets a document in its admin's name,
+    // as the meeting details name that admin.
+    std::optional<User> admin;
+    if (!conference->isMeeting) admin = co_await ZelkMeetingDetailLogic::getAdaminUser();
     if (auto booking = ZelkMeetingModuleCenter::shared().read<ZelkBookMeetingService>())
       answer = co_await booking->getMeetingDocInfo(admin);
   }
@@ -333,9 +308,7 @@ QCoro::Task<void> ConfToolBarStateChangeNotifier::openNoteAndLocate(std::optiona
 
 QCoro::Task<void> ConfToolBarStateChangeNotifier::queryConfFileAndSummaryInfo() {
   const auto keep = shared_from_this();
-  auto booking = ZelkMeetingModuleCenter::shared().read<ZelkBookMeetingService>();
-  if (!booking) co_return;
-  const auto answer = co_await booking->getMeetingDocInfo();
+  const auto answer = co_await ZelkMeetingDetailLogic::queryConfFileAndSummaryInfo();
   if (!answer || isDisposed()) co_return;
   const bool edited = answer->data && answer->data->docEdited.value_or(false);
   setShowSummaryRedDot(edited);

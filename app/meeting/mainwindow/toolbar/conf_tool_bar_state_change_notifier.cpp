@@ -90,7 +90,7 @@ std::shared_ptr<ConfToolBarStateChangeNotifier> ConfToolBarStateChangeNotifier::
 }
 
 ConfToolBarStateChangeNotifier::~ConfToolBarStateChangeNotifier() {
-  if (autoAigcTimer_) engine::Scheduler::current().cancel(autoAigcTimer_);
+  for (engine::TimerId timer : autoAigcTimers_) engine::Scheduler::current().cancel(timer);
   if (joinMidWayTimer_) engine::Scheduler::current().cancel(joinMidWayTimer_);
   if (muteListener_) DeviceChangeEventUtil::unregisterMicrophoneMuteListener(muteListener_);
 }
@@ -133,10 +133,8 @@ void ConfToolBarStateChangeNotifier::dispose() {
     DeviceChangeEventUtil::unregisterMicrophoneMuteListener(muteListener_);
     muteListener_.reset();
   }
-  if (autoAigcTimer_) {
-    engine::Scheduler::current().cancel(autoAigcTimer_);
-    autoAigcTimer_ = 0;
-  }
+  for (engine::TimerId timer : autoAigcTimers_) engine::Scheduler::current().cancel(timer);
+  autoAigcTimers_.clear();
   joinMidWayNoteParams_ = Json::object();
   _stopJoinMidWayTimer();
   ZelkMeetingBaseViewModel::dispose();
@@ -557,8 +555,7 @@ void ConfToolBarStateChangeNotifier::toFrontCommand(const std::string& command,
       ZelkMeetingToastManager::show(S().conf_aigc_encrypt());
       return;
     }
-    // The menu's start entry is the host's choice already: no second prompt.
-    engine::detach(startAigcSilently(true));
+    engine::detach(startAigcSilently(false));
   } else if (command == "ask_aigc") {
     auto conference = currentConference();
     if (conference && conference->encrypt) {

@@ -208,11 +208,12 @@ class ConfToolBarStateChangeNotifier
   void refreshToolbarAsBookInfoChanged();
   void refreshSmartRecordEnableState();
   void howlingReport();
-  // Schedules the automatic AI-minutes start; at most one waits at a time.
+  // Tries the automatic AI-minutes start 1200 ms from now; every call waits
+  // its own delay and checks the conference as it is then.
   void startAIGCForAuto();
   QCoro::Task<void> startAigcSilently(bool direct);
   void requestAigcData();
-  bool autoAigcPending() const { return autoAigcTimer_ != 0; }
+  bool autoAigcPending() const { return !autoAigcTimers_.empty(); }
 
   // ---- AI minutes: entry, requests, status, insight guide ------------------------
   // The AI-minutes entry: the panel while on, else the start (host or
@@ -397,7 +398,8 @@ class ConfToolBarStateChangeNotifier
   Json joinMidWayNoteParams_ = Json::object();
   engine::TimerId joinMidWayTimer_ = 0;
   MemberNetworkQuality selfNetworkQuality_;
-  uint64_t autoAigcTimer_ = 0;
+  // The automatic starts still waiting; cancelled when the bar goes.
+  std::vector<engine::TimerId> autoAigcTimers_;
   ListenerRef<void(bool)> muteListener_;
   bool registered_ = false;
 };

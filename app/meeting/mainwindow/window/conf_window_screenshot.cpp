@@ -23,8 +23,6 @@ using channels::EncodableMap;
 using channels::EncodableValue;
 
 constexpr char kGuideKey[] = "screen_shot_guide_showed";
-// A stored list longer than this is cut to its newest entries.
-constexpr size_t kMaxGuideCids = 1000;
 
 void shotError(const std::string& text) {
   MeetingLog::error(ConfWindowStateChangeNotifier::kTag, MeetingContext::aigc, text);
@@ -169,7 +167,6 @@ QCoro::Task<void> ConfWindowStateChangeNotifier::_saveScreenShotGuideCid() {
   std::vector<std::string> cids = guideCids(co_await store->get(kGuideKey));
   if (std::find(cids.begin(), cids.end(), cid) != cids.end()) co_return;
   cids.push_back(cid);
-  if (cids.size() > kMaxGuideCids) cids.erase(cids.begin(), cids.end() - kMaxGuideCids);
   EncodableList list;
   for (auto& id : cids) list.emplace_back(std::move(id));
   co_await store->set(kGuideKey, EncodableValue(std::move(list)));

@@ -50,7 +50,15 @@ const std::string& invitationId(const Conference& conference) {
 }  // namespace
 
 std::shared_ptr<Conference> ConfWindowStateChangeNotifier::_conference(const Json& params) {
-  std::shared_ptr<Conference> conference = ConfEngineVoipMain::buildConference(params, true);
+  auto conference = std::make_shared<Conference>();
+  conference->updateCurrentMember();
+  // The members first: the information finds its inviter and sharer among them.
+  if (params.is_object()) {
+    if (auto members = params.find("members"); members != params.end() && members->is_array())
+      conference->updatePrepareMembersInfo(&*members);
+    if (auto info = params.find("conf_info"); info != params.end() && info->is_object())
+      conference->updateWithInfo(*info);
+  }
   if (!conference->currentMember()) {
     conference->updateCurrentMember();
     if (const MemberPtr& self = conference->currentMember()) {

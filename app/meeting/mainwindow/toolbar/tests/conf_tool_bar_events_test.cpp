@@ -88,19 +88,31 @@ TEST_F(ToolBarEventsTest, AutomaticAigcStartWaits1200Ms) {
   EXPECT_TRUE(logged("立即开会创建者在动态配置中 cid:770001"));
 }
 
-TEST_F(ToolBarEventsTest, RepeatedInfoChangesStartAigcOnce) {
+TEST_F(ToolBarEventsTest, EveryInfoChangeTriesAigcAfterItsOwnDelay) {
   VoipAigcConfig::videoAutoOpen = true;
-  current(ConfClientStatus::onGoing, true, true);
+  auto conference = current(ConfClientStatus::onGoing, true, true);
   bar->notifyConfInfoDidChanged();
   clock.advance(600);
   bar->notifyConfInfoDidChanged();
+  clock.advance(600);
+  clock.flush();
+  EXPECT_EQ(aigcStarts, 1);
+  // The second try runs 1200 ms after its own change and finds the minutes open.
+  conference->aigcStatus = ConferenceAigcStatus::opened;
+  logs.clear();
+  clock.advance(599);
+  EXPECT_FALSE(logged("自动打开AIGC拦截(AIGC已开启)"));
+  clock.advance(1);
+  clock.flush();
+  EXPECT_TRUE(logged("自动打开AIGC拦截(AIGC已开启)"));
+  EXPECT_EQ(aigcStarts, 1);
+  EXPECT_FALSE(bar->autoAigcPending());
+  // Two tries while the minutes stay closed start twice, each after its delay.
+  conference->aigcStatus = ConferenceAigcStatus::closed;
+  bar->notifyConfInfoDidChanged();
   bar->onConfGetMembersComplete();
   clock.runUntilIdle();
-  EXPECT_EQ(aigcStarts, 1);
-  // A later change may try again.
-  bar->notifyConfInfoDidChanged();
-  clock.runUntilIdle();
-  EXPECT_EQ(aigcStarts, 2);
+  EXPECT_EQ(aigcStarts, 3);
 }
 
 TEST_F(ToolBarEventsTest, AutomaticAigcStartRules) {
@@ -179,7 +191,7 @@ TEST_F(ToolBarEventsTest, StartAfterAskingOnlyOnActivate) {
   EXPECT_EQ(clicks[0]["type"], "3");
 }
 
-TEST_F(ToolBarEventsTest, StartCommandOfAnotherWindowStartsWithoutPromptUnlessEncrypted) {
+TEST_F(ToolBarEventsTest, StartCommandOfAnotherWindowAsksFirstUnlessEncrypted) {
   auto conference = current(ConfClientStatus::onGoing, true);
   conference->encrypt = true;
   bar->toFrontCommand("start_aigc", Value());
@@ -188,14 +200,23 @@ TEST_F(ToolBarEventsTest, StartCommandOfAnotherWindowStartsWithoutPromptUnlessEn
   EXPECT_EQ(toasts().size(), 1u);
   EXPECT_EQ(aigcStarts, 0);
   conference->encrypt = false;
+  // The start dialog: "Cancel" starts nothing, "Activate" starts.
+  host.answerHostEvent("event_show_native_dialog", Value(int64_t{0}));
   bar->toFrontCommand("start_aigc", Value());
   clock.runUntilIdle();
-  EXPECT_TRUE(dialogTitles().empty());
+  EXPECT_EQ(dialogTitles(), (std::vector<std::string>{"Enable「AI Insights」?"}));
+  EXPECT_EQ(aigcStarts, 0);
+  host.answerHostEvent("event_show_native_dialog", Value(int64_t{1}));
+  bar->toFrontCommand("start_aigc", Value());
+  clock.runUntilIdle();
+  EXPECT_EQ(dialogTitles().size(), 2u);
   EXPECT_EQ(aigcStarts, 1);
   const auto clicks = reportsOf("12001.2.26");
-  ASSERT_EQ(clicks.size(), 2u);
+  ASSERT_EQ(clicks.size(), 4u);
   EXPECT_EQ(clicks[0]["type"], "1");
   EXPECT_EQ(clicks[1]["type"], "1");
+  EXPECT_EQ(clicks[2]["type"], "1");
+  EXPECT_EQ(clicks[3]["type"], "3");
 }
 
 TEST_F(ToolBarEventsTest, CreatedConferenceOffersTheAigcGuideAgain) {

@@ -89,12 +89,16 @@ TEST_F(ToolBarPanelsTest, OpeningTheNotesDuringTheJoinMidWayGuideIsReported) {
 
 TEST_F(ToolBarPanelsTest, ACallGetsItsDocumentInTheAdminsName) {
   auto conference = current(ConfClientStatus::onGoing, false, false, {kAlice});
+  conference->hostMember = conference->getMemberById(kAlice);
+  // The admin is named as the meeting details name it: the staff name first.
+  directory.users_[kAlice].staffName = "Alice Liddell";
+  directory.users_[kAlice].displayName = "Ally";
   click(ConfButton::note, "conf_layout_switch");
   EXPECT_TRUE(bar->selectNote());
   ASSERT_FALSE(server.requests().empty());
   const Json body = Json::parse(server.requests()[0].body);
   ASSERT_TRUE(body.contains("organizer")) << body.dump();
-  EXPECT_NE(body.value("subject", "").find("Alice"), std::string::npos) << body.dump();
+  EXPECT_NE(body.value("subject", "").find("Alice Liddell"), std::string::npos) << body.dump();
   EXPECT_EQ(conference->bookingInfo.appointmentId.value_or(0), kMeetingCid);
 }
 

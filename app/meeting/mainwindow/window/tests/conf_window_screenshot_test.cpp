@@ -101,6 +101,18 @@ TEST_F(ScreenShotTest, TheButtonShowsWithTheMinutesAndHidesAfterThreeSeconds) {
   EXPECT_FALSE(window->screenShotGuideShown());
 }
 
+TEST_F(ScreenShotTest, TheGuideAddsItsMeetingToAListOfAnyLength) {
+  EncodableList stored;
+  for (int i = 1; i <= 1000; ++i) stored.emplace_back(std::to_string(i));
+  store["screen_shot_guide_showed"] = Value(stored);
+  window->setShowScreenShotGuide(true);
+  clock.flush();
+  const auto ids = guideStore();
+  ASSERT_EQ(ids.size(), 1001u);
+  EXPECT_EQ(ids.front(), "1");
+  EXPECT_EQ(ids.back(), std::to_string(kMeetingCid));
+}
+
 TEST_F(ScreenShotTest, TheMinutesServiceShowsTheButton) {
   auto minutes = ZelkMeetingModuleCenter::shared().read<ZelkMeetingAigcService>();
   ASSERT_TRUE(minutes);

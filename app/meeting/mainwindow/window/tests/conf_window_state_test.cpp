@@ -166,6 +166,24 @@ TEST_F(ConfWindowStateTest, SwitchingToTheCurrentConferenceJoinsWithoutHangingUp
   EXPECT_EQ(joinsOf(kMeetingNumber), 1);
 }
 
+TEST_F(ConfWindowStateTest, AWindowsConferenceTakesItsMembersBeforeItsInformation) {
+  const Json members =
+      Json::array({ConferenceMember::create(kAlice, std::nullopt, "Alice")->toJson()});
+  Json info = otherRecord()->toJson();
+  info["inviter"] = Json{{"uid", kAlice}, {"display_name", "Alice"}};
+  const auto conference =
+      ConfWindowStateChangeNotifier::_conference(Json{{"conf_info", info}, {"members", members}});
+  ASSERT_NE(conference->getMemberById(kAlice), nullptr);
+  // The information finds the inviter among the members already applied.
+  EXPECT_EQ(conference->inviter.get(), conference->getMemberById(kAlice).get());
+  EXPECT_EQ(conference->cid, kOtherCid);
+  // Only the information names the asking engine.
+  ConfEngineInfo asking{ConfFrontEngineType::enterPrepare, "enterPrepare_1"};
+  EXPECT_FALSE(ConfWindowStateChangeNotifier::_conference(
+                   Json{{"conf_info", info}, {"engineJsonInfo", asking.toJson()}})
+                   ->engineJsonInfo.has_value());
+}
+
 TEST_F(ConfWindowStateTest, RejoinWithCreateTellsNoEngine) {
   ConfEngineInfo info{ConfFrontEngineType::enterPrepare, "enterPrepare_1"};
   const Json params{{"action", "create"},

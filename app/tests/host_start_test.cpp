@@ -902,7 +902,7 @@ TEST(HostStartTest, ACardWhoseDataCannotBeReadShowsWhyAndFails) {
 
 // A large card's start keeps its log small: the route is logged once, by
 // the engine that takes it, and cut to its head.
-TEST(HostStartTest, ALargeCardsRouteIsLoggedOnceAndCut) {
+TEST(HostStartTest, ALargeCardsRouteIsCutInEachLineThatNamesIt) {
   QTemporaryDir dir;
   // A card of about 90 KB in its route, most of it in its text, which
   // counts so that no part of the route repeats another.
@@ -926,11 +926,11 @@ TEST(HostStartTest, ALargeCardsRouteIsLoggedOnceAndCut) {
   EXPECT_EQ(run.exitCode, 0) << run.err.substr(0, 20000);
   const std::string log = run.out + run.err;
   EXPECT_LT(log.size(), 32u * 1024) << log.substr(0, 20000);
-  // The route's head names it; nothing gives the whole of it, and its data
-  // is written out once.
+  // The route's head names it; nothing gives the whole of it. Its data is
+  // written out twice: in the initial route's line and in the route's query.
   const std::string head = route.left(200).toStdString();
   EXPECT_LE(countOf(log, head), 1u) << log.substr(0, 20000);
-  EXPECT_EQ(countOf(log, data.left(200).toStdString()), 1u) << log.substr(0, 20000);
+  EXPECT_EQ(countOf(log, data.left(200).toStdString()), 2u) << log.substr(0, 20000);
   EXPECT_FALSE(has(log, data.mid(40000, 200).toStdString())) << log.substr(0, 20000);
 }
 

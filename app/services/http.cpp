@@ -16,18 +16,6 @@
 
 namespace {
 
-std::string withQuery(const std::string& url, const std::optional<nlohmann::ordered_json>& query) {
-  if (!query || !query->is_object() || query->empty()) return url;
-  QUrl u(QString::fromStdString(url));
-  QUrlQuery q(u);
-  for (auto it = query->begin(); it != query->end(); ++it) {
-    const std::string value = it->is_string() ? it->get<std::string>() : bounded_json::dump(*it);
-    q.addQueryItem(QString::fromStdString(it.key()), QString::fromStdString(value));
-  }
-  u.setQuery(q);
-  return u.toString(QUrl::FullyEncoded).toStdString();
-}
-
 const std::string kProxyKey = "http_proxy:common";
 
 // Nobody waits for it: a refused registration is the engine's uncaught error.
@@ -38,6 +26,23 @@ void registerProxyKey() {
 }
 
 }  // namespace
+
+std::string urlWithQuery(const std::string& url, const nlohmann::ordered_json& query) {
+  if (!query.is_object() || query.empty()) return url;
+  QUrl u(QString::fromStdString(url));
+  QUrlQuery q(u);
+  // Encoded here: the query would keep "+" (a blank to the server) and read
+  // "%" before two hex digits as an escape.
+  const auto encoded = [](const std::string& text) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(text)));
+  };
+  for (auto it = query.begin(); it != query.end(); ++it) {
+    const std::string value = it->is_string() ? it->get<std::string>() : bounded_json::dump(*it);
+    q.addQueryItem(encoded(it.key()), encoded(value));
+  }
+  u.setQuery(q);
+  return u.toString(QUrl::FullyEncoded).toStdString();
+}
 
 QCoro::Task<std::optional<HttpResponse>> RequestInterceptor::onRequest(
     HttpRequestOptions& options) {
@@ -134,7 +139,7 @@ QCoro::Task<nlohmann::ordered_json> HttpUtils::get(std::string url,
 QCoro::Task<HttpResponse> HttpUtils::getWithResponse(std::string url,
                                                      std::optional<nlohmann::ordered_json> query) {
   HttpRequestOptions options;
-  options.url = withQuery(url, query);
+  options.url = query ? urlWithQuery(url, *query) : url;
   co_return co_await Http::instance().request(std::move(options));
 }
 

@@ -69,6 +69,11 @@ class HttpUtils {
                                         std::optional<HttpRequestOptions> options = {});
 };
 
+// The URL with the query's entries added, keys and values percent-encoded so
+// that "+", "%", "&" and "#" reach the server as written; texts go as they
+// are, other values as their JSON.
+std::string urlWithQuery(const std::string& url, const nlohmann::ordered_json& query);
+
 // The HttpException behind a client error, null when none was mapped.
 class HttpException;
 std::shared_ptr<const HttpException> httpExceptionOf(const HttpClientError& error);

@@ -1,7 +1,5 @@
 #include "app/meeting/flows/meeting_room_service.h"
 
-#include <QUrl>
-#include <QUrlQuery>
 #include <charconv>
 #include <set>
 
@@ -95,18 +93,9 @@ QCoro::Task<std::optional<Json>> ZelkMeetingRoomConferenceService::searchMeeting
   try {
     auto ask = NativeInfo::getServerUrl(kDefaultSearchDomain, "/search/meetings", "search_url");
     const std::string base = co_await std::move(ask);
-    QUrl url(QString::fromStdString(base));
-    QUrlQuery query(url);
-    // Encoded here: the query would keep "+" (a blank to the service) and
-    // read "%" before two hex digits as an escape.
-    query.addQueryItem("q", QString::fromLatin1(
-                                QUrl::toPercentEncoding(QString::fromStdString(text))));
-    query.addQueryItem("v", "2");
-    query.addQueryItem("page", "1");
-    query.addQueryItem("pageSize", "5");
-    url.setQuery(query);
     HttpRequestOptions options;
-    options.url = url.toString(QUrl::FullyEncoded).toStdString();
+    options.url = urlWithQuery(
+        base, Json{{"q", text}, {"v", "2"}, {"page", "1"}, {"pageSize", "5"}});
     options.timeoutMs = kSearchTimeoutMs;
     auto call = Http::instance().request(std::move(options));
     const HttpResponse response = co_await std::move(call);

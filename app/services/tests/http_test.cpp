@@ -173,6 +173,20 @@ TEST_F(HttpTest, TakesHeadsFromTheHostUnderTheRequestsOwn) {
             lines.end());
 }
 
+// Query values reach the server as written: "+" is no blank, "%41" no
+// escape, "&", "=" and "#" no query syntax; numbers go as their JSON.
+TEST_F(HttpTest, QueryValuesReachTheServerAsWritten) {
+  const nlohmann::ordered_json query{{"eventId", "a+b%41&c=d#e f"}, {"k+y", "v"}, {"n", 5}};
+  auto call = start(HttpUtils::get(url("/ok"), query));
+  ASSERT_TRUE(settle(call));
+  ASSERT_EQ(server.requests().size(), 1u);
+  const auto& request = server.requests()[0];
+  EXPECT_EQ(request.path, "/ok");
+  EXPECT_EQ(request.queryValue("eventId"), "a+b%41&c=d#e f");
+  EXPECT_EQ(request.queryValue("k+y"), "v");
+  EXPECT_EQ(request.queryValue("n"), "5");
+}
+
 TEST_F(HttpTest, ProxyRuleStaysUntilTheHostNamesAnother) {
   service::LoopbackHttpServer proxyA, proxyB;
   ASSERT_TRUE(proxyA.listen());

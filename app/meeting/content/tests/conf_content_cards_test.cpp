@@ -13,6 +13,7 @@
 #include "app/meeting/mainwindow/title/conf_title_bar_view_model.h"
 #include "app/meeting/content/tests/content_test_support.h"
 #include "app/meeting/content/zelk_conf_net_status_widget.h"
+#include "app/meeting/extras/asset_picture.h"
 #include "app/meeting/mainwindow/window/tests/main_window_fixture.h"
 #include "app/shell/controls/hover_tip_widget.h"
 #include "app/shell/controls/tests/hover_test_support.h"
@@ -219,6 +220,8 @@ TEST_F(ContentCardsTest, TheNetworkIconFollowsTheOwnQualityWithItsTooltipAndPres
     EXPECT_EQ(icon->icon()->imageUrl(), base + ".svg");
     QTest::mousePress(icon->icon(), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(icon->icon()->imageUrl(), base + "_h.svg");
+    // The pressed picture is drawn, not left blank.
+    EXPECT_FALSE(assetPicture(base + "_h.svg", QSizeF(16, 16)).isNull());
     QTest::mouseRelease(icon->icon(), Qt::LeftButton, {}, QPoint(5, 5));
     sendLeave(icon->icon());
     clock.runUntilIdle();

@@ -85,6 +85,14 @@ TEST_F(ContentCardsTest, TheWaitingRoomCardFollowsTheStatusAndTheTitle) {
     if (!c.shown) continue;
     EXPECT_EQ(room->statusText()->text().toStdString(), c.text);
     EXPECT_EQ(room->statusText()->font().pixelSize(), 14);
+    // The card lies over the waiting room's background (the own camera),
+    // which shows through it away from the texts.
+    area.setAutoFillBackground(true);
+    QPalette red = area.palette();
+    red.setColor(QPalette::Window, Qt::red);
+    area.setPalette(red);
+    const QImage shot = area.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(3, shot.height() - 3), QColor(Qt::red));
   }
 
   // The title: empty without one, cut at 240.

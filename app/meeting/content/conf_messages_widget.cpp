@@ -39,6 +39,8 @@ ConfMessagesWidget::ConfMessagesWidget(std::shared_ptr<ConfMessagesStateChangeNo
   setAttribute(Qt::WA_TranslucentBackground);
   list_ = new FixedScrollArea(this);
   list_->setFrameShape(QFrame::NoFrame);
+  // A click on a bubble leaves the keyboard where it was.
+  list_->setFocusPolicy(Qt::NoFocus);
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->setWidgetResizable(false);

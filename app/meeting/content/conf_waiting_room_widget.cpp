@@ -93,9 +93,9 @@ void ConfWaitingRoomWidget::refresh() {
 
 void ConfWaitingRoomWidget::buildCard() {
   card_ = new QWidget(this);
+  // No ground of its own: the waiting room's background (the own camera
+  // while it is on) shows through.
   card_->setObjectName("ConfWaitingRoom.card");
-  card_->setAttribute(Qt::WA_StyledBackground);
-  card_->setStyleSheet("#ConfWaitingRoom\\.card { background: #1E1F22; }");
   column_ = new QWidget(card_);
   auto* column = new QVBoxLayout(column_);
   column->setContentsMargins(0, 0, 0, 0);

@@ -25,33 +25,49 @@ TextRange clamped(const TextRange& range, int length) {
   return TextRange{std::min(range.start, length), std::min(range.end, length)};
 }
 
-// Sees each change before the field takes it, while the field still holds
-// the old text.
+// Sees each change before the field takes it. The field hands it the text
+// after the edit, so the text and selection before it are kept here from
+// the field's own signals.
 class LimitValidator : public QValidator {
  public:
   LimitValidator(CustomLengthLimitingTextInputFormatter formatter, QLineEdit& field)
-      : QValidator(&field), formatter_(std::move(formatter)), field_(&field) {}
+      : QValidator(&field), formatter_(std::move(formatter)), field_(&field) {
+    remember();
+    const auto follow = [this] { remember(); };
+    connect(&field, &QLineEdit::textChanged, this, follow);
+    connect(&field, &QLineEdit::cursorPositionChanged, this, follow);
+    connect(&field, &QLineEdit::selectionChanged, this, follow);
+  }
 
   State validate(QString& input, int& pos) const override {
-    TextEditingValue oldValue;
-    oldValue.text = field_->text();
-    const int cursor = field_->cursorPosition();
-    oldValue.selection = field_->hasSelectedText()
-                             ? TextRange{field_->selectionStart(), field_->selectionEnd()}
-                             : TextRange{cursor, cursor};
     TextEditingValue newValue;
     newValue.text = input;
     newValue.selection = TextRange{pos, pos};
-    const TextEditingValue shown = formatter_.formatEditUpdate(oldValue, newValue);
-    if (shown.text == oldValue.text && input != oldValue.text) return Invalid;
+    const TextEditingValue shown = formatter_.formatEditUpdate(before_, newValue);
+    if (shown == before_ && input != before_.text) {
+      // Kept as it was, also against a text set from code (which a field
+      // takes even when its validator refuses it).
+      input = before_.text;
+      pos = before_.selection.end;
+      return Acceptable;
+    }
     input = shown.text;
     pos = std::min(pos, static_cast<int>(input.size()));
     return Acceptable;
   }
 
  private:
+  void remember() {
+    before_.text = field_->text();
+    const int cursor = field_->cursorPosition();
+    before_.selection = field_->hasSelectedText()
+                            ? TextRange{field_->selectionStart(), field_->selectionEnd()}
+                            : TextRange{cursor, cursor};
+  }
+
   CustomLengthLimitingTextInputFormatter formatter_;
   QLineEdit* field_;
+  TextEditingValue before_;
 };
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "app/l10n/s.h"
 #include "app/meeting/channels/zelk_meeting_channel.h"
 #include "app/meeting/content/members/zelk_conference_member_list.h"
+#include "app/meeting/extras/custom_length_limiting_text_input_formatter.h"
 #include "app/meeting/extras/zelk_search_cell_widget.h"
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
 #include "app/meeting/mainwindow/window/conf_main_window_channel.h"
@@ -118,7 +119,9 @@ ConfMemberEntryPage::ConfMemberEntryPage(ConfMemberRowPanel panel, Window window
   searchRow->setSpacing(8);
   field_ = new QLineEdit(searchArea_);
   field_->setObjectName(QStringLiteral("memberSearchField"));
-  field_->setMaxLength(kMaxSearchLength);
+  // Thirty characters as a reader counts them; longer input is cut.
+  CustomLengthLimitingTextInputFormatter(kMaxSearchLength, MaxLengthEnforcement::enforced)
+      .attach(*field_);
   // Activating the window must not open the search; a click or the host's
   // focus request does.
   field_->setFocusPolicy(Qt::ClickFocus);

@@ -79,7 +79,9 @@ ConfMemberRenameDialog::ConfMemberRenameDialog(QString initialName,
   field_ = new QLineEdit(this);
   field_->setObjectName(QStringLiteral("ConfMemberRenameField"));
   field_->setGeometry(16, 44, 328, 32);
-  CustomLengthLimitingTextInputFormatter(kMaxLength).attach(*field_);
+  // Longer input is cut, also where it replaces a selection of a full field.
+  CustomLengthLimitingTextInputFormatter(kMaxLength, MaxLengthEnforcement::enforced)
+      .attach(*field_);
   field_->setText(initialName_);
   field_->setPlaceholderText(initialName_);
   field_->installEventFilter(this);

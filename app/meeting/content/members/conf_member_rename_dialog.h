@@ -23,7 +23,7 @@ class ConfMemberRenameDialog : public QWidget {
 
   // From the float page's {"realName", "customName"}: the custom name when
   // there is one, else the display name. Cancel closes the float page;
-  // confirm hands a new, non-empty name to the opener first.
+  // confirm hands a changed name (an empty one too) to the opener first.
   static ConfMemberRenameDialog* instance(const nlohmann::ordered_json& params);
 
   const QString& initialName() const { return initialName_; }

@@ -13,6 +13,7 @@
 #include "app/meeting/mainwindow/title/conf_title_bar_view_model.h"
 #include "app/meeting/content/tests/content_test_support.h"
 #include "app/meeting/content/zelk_conf_net_status_widget.h"
+#include "app/meeting/extras/asset_picture.h"
 #include "app/meeting/mainwindow/window/tests/main_window_fixture.h"
 #include "app/shell/controls/hover_tip_widget.h"
 #include "app/shell/controls/tests/hover_test_support.h"
@@ -84,6 +85,14 @@ TEST_F(ContentCardsTest, TheWaitingRoomCardFollowsTheStatusAndTheTitle) {
     if (!c.shown) continue;
     EXPECT_EQ(room->statusText()->text().toStdString(), c.text);
     EXPECT_EQ(room->statusText()->font().pixelSize(), 14);
+    // The card lies over the waiting room's background (the own camera),
+    // which shows through it away from the texts.
+    area.setAutoFillBackground(true);
+    QPalette red = area.palette();
+    red.setColor(QPalette::Window, Qt::red);
+    area.setPalette(red);
+    const QImage shot = area.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(3, shot.height() - 3), QColor(Qt::red));
   }
 
   // The title: empty without one, cut at 240.
@@ -219,6 +228,8 @@ TEST_F(ContentCardsTest, TheNetworkIconFollowsTheOwnQualityWithItsTooltipAndPres
     EXPECT_EQ(icon->icon()->imageUrl(), base + ".svg");
     QTest::mousePress(icon->icon(), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(icon->icon()->imageUrl(), base + "_h.svg");
+    // The pressed picture is drawn, not left blank.
+    EXPECT_FALSE(assetPicture(base + "_h.svg", QSizeF(16, 16)).isNull());
     QTest::mouseRelease(icon->icon(), Qt::LeftButton, {}, QPoint(5, 5));
     sendLeave(icon->icon());
     clock.runUntilIdle();

@@ -2,7 +2,10 @@
 // scenario world: how many show, where they sit, and how they go.
 #include "app/meeting/content/conf_messages_widget.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QLineEdit>
+#include <QTest>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -135,6 +138,19 @@ TEST_F(ConfMessagesWidgetTest, ItScrollsToTheNewestAndGoesWithTheLast) {
   EXPECT_TRUE(messages->messages().empty());
   EXPECT_FALSE(view->isVisible());
   EXPECT_TRUE(view->cells().empty());
+}
+
+TEST_F(ConfMessagesWidgetTest, AClickOnABubbleLeavesTheKeyboardWhereItWas) {
+  auto* focused = new QLineEdit(area.get());
+  area->show();
+  QApplication::setActiveWindow(area.get());
+  focused->setFocus();
+  auto view = overlay();
+  for (int i = 0; i < 3; ++i) receive("m" + std::to_string(i));
+  clock.advance(ConfMessagesWidget::kScrollMs + 40);
+  // The list takes no keys: it moves only as the overlay moves it.
+  QTest::mouseClick(view->cells().front(), Qt::LeftButton);
+  EXPECT_TRUE(focused->hasFocus());
 }
 
 }  // namespace

@@ -83,6 +83,10 @@ TEST_F(LimitedFieldTest, AFullFieldIgnoresTypingAndAPasteKeepsTheFirstThirty) {
   ASSERT_EQ(field.text(), QString(30, 'a'));
   QTest::keyClicks(&field, "b");
   EXPECT_EQ(field.text(), QString(30, 'a'));
+  // Nor anywhere else in it: the end is not pushed out.
+  field.setCursorPosition(3);
+  QTest::keyClicks(&field, "b");
+  EXPECT_EQ(field.text(), QString(30, 'a'));
 
   field.clear();
   const QString forty = QString("0123456789").repeated(4);

@@ -120,8 +120,11 @@ class WaitingBackground : public Filler {
     card_->setGeometry(rect());
   }
   void paintEvent(QPaintEvent*) override {
+    // The window's own dark ground, which the page leaves to its views.
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0x1E, 0x1F, 0x22));
     if (showsPreview()) return;
-    QPainter(this).fillRect(rect(), QColor(255, 255, 255, 1));
+    painter.fillRect(rect(), QColor(255, 255, 255, 1));
   }
 
  private:

@@ -539,6 +539,8 @@ void ConferenceMainApp::followShown() {
                      "[BlackScreen] currentShowConference is null");
   const bool small = style == ConfMainWndStyle::small || style == ConfMainWndStyle::screenShare;
   if (conference && small) {
+    // The tool bar is not shown here: its guides go with every build.
+    if (toolBar_ && toolBar_->closeAllGuides) toolBar_->closeAllGuides();
     if (smallContent_) return;
     auto members = read<ConfMemberListViewModel>();
     ConfMainSmallContentHolders holders{

@@ -198,6 +198,6 @@ class ConferenceMainApp : public QWidget {
   QPointer<QWidget> privacy_;
   std::unique_ptr<ConfGuidePopup> inMuteToast_;
   std::shared_ptr<ZelkTeklSdkListener> rtcListener_;
-  // Every holder in the order made; disposed in reverse.
+  // Every holder in the order made, which is also the order they are disposed in.
   std::vector<std::pair<std::type_index, std::shared_ptr<ZelkMeetingBaseViewModel>>> states_;
 };

@@ -3,10 +3,13 @@
 // the reports and calls of each row action.
 #include "app/meeting/content/members/conf_member_entry_page.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
+#include <QTextBoundaryFinder>
 
 #include "app/meeting/content/members/tests/member_rows_fixture.h"
 #include "app/meeting/extras/zelk_search_cell_widget.h"
@@ -114,6 +117,41 @@ TEST_F(ConfMemberEntryPageTest, OneSearchStartsThreeHundredMillisecondsAfterTheL
   // The field stops at thirty characters.
   field->setText(QString(40, 'x'));
   EXPECT_EQ(field->text().size(), ConfMemberEntryPage::kMaxSearchLength);
+}
+
+TEST_F(ConfMemberEntryPageTest, TheFieldHoldsThirtyCharactersAsAReaderCountsThem) {
+  struct Case {
+    const char* name;
+    QString typed;
+    QString expected;
+  };
+  const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+  const QString accented = QString::fromUtf8("e\xCC\x81");
+  const std::vector<Case> cases{
+      {"letters", QString(31, 'a'), QString(30, 'a')},
+      {"emoji", emoji.repeated(31), emoji.repeated(30)},
+      {"combining marks", accented.repeated(31), accented.repeated(30)},
+      {"han", QString::fromUtf8("\xE5\xBC\xA0").repeated(31),
+       QString::fromUtf8("\xE5\xBC\xA0").repeated(30)},
+  };
+  auto& p = page();
+  QLineEdit* field = p.searchField();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    focus(field);
+    field->clear();
+    // Typed one reader's character at a time, as a keyboard sends them.
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, c.typed);
+    for (qsizetype from = 0, to; (to = clusters.toNextBoundary()) >= 0; from = to)
+      QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, c.typed.mid(from, to - from),
+                          Qt::NoModifier);
+    EXPECT_EQ(field->text(), c.expected);
+    // A paste over a selection is cut, not refused.
+    field->selectAll();
+    QApplication::clipboard()->setText(QString(40, 'z'));
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), QString(30, 'z'));
+  }
 }
 
 TEST_F(ConfMemberEntryPageTest, LeavingKeepsTheTextForTheNextFocusAndClearingFollowsTheFocus) {

@@ -2,6 +2,8 @@
 // and what each button sends to the opener and the host.
 #include "app/meeting/content/members/conf_member_rename_dialog.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -120,6 +122,54 @@ TEST_F(ConfMemberRenameDialogTest, CancelClosesReturnDoesNotConfirmAndTheFieldSt
   settle();
   EXPECT_EQ(floatTraffic(), (std::vector<std::string>{"close"}));
   EXPECT_EQ(chosen(), (std::vector<std::string>{"0"}));
+}
+
+TEST_F(ConfMemberRenameDialogTest, LongerInputIsCutToThirtyCharacters) {
+  struct Case {
+    const char* name;
+    QString initial;
+    bool selectAll;
+    QString pasted;
+    QString expected;
+  };
+  const QString full(30, 'a');
+  // Characters as a reader counts them: an emoji or an accented letter is one.
+  const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+  const QString accented = QString::fromUtf8("e\xCC\x81");
+  const std::vector<Case> cases{
+      {"paste into an empty field", "", false, QString(40, 'b'), QString(30, 'b')},
+      {"paste over a full field", full, true, QString(40, 'b'), QString(30, 'b')},
+      {"paste at the end of a full field", full, false, QStringLiteral("b"), full},
+      {"emoji", "", false, emoji.repeated(31), emoji.repeated(30)},
+      {"combining marks", "", false, accented.repeated(31), accented.repeated(30)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConfMemberRenameDialog* page = open(Json{{"realName", c.initial.toStdString()}});
+    page->field()->setFocus();
+    if (c.selectAll) {
+      page->field()->selectAll();
+    } else {
+      page->field()->end(false);
+    }
+    QApplication::clipboard()->setText(c.pasted);
+    QTest::keyClick(page->field(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(page->field()->text(), c.expected);
+    delete page;
+  }
+}
+
+TEST_F(ConfMemberRenameDialogTest, ATypedCharacterAnywhereInAFullFieldHasNoEffect) {
+  const QString full = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123");
+  for (int at : {0, 5, 29, 30}) {
+    SCOPED_TRACE(at);
+    ConfMemberRenameDialog* page = open(Json{{"realName", full.toStdString()}});
+    page->field()->setFocus();
+    page->field()->setCursorPosition(at);
+    QTest::keyClick(page->field(), Qt::Key_X);
+    EXPECT_EQ(page->field()->text(), full);
+    delete page;
+  }
 }
 
 }  // namespace

@@ -527,6 +527,26 @@ TEST_F(ConferenceMainAppTest, TheSmallStylesShowTheSmallContentEvenWhileLinking)
   EXPECT_EQ(page->titleBarView()->geometry(), QRect(0, 0, 1000, 30));
 }
 
+TEST_F(ConferenceMainAppTest, EveryBuildOfTheSmallContentClosesTheToolBarsGuides) {
+  run(service().joinConference(meetingRecord()));
+  clock.runUntilIdle();
+  showAt(1000, 700);
+  int closed = 0;
+  page->toolBar()->closeAllGuides = [&closed] { ++closed; };
+  // The normal layout leaves the guides alone.
+  page->windowState()->setStyle(ConfMainWndStyle::zoomed);
+  clock.runUntilIdle();
+  EXPECT_EQ(closed, 0);
+  page->windowState()->setStyle(ConfMainWndStyle::small);
+  clock.runUntilIdle();
+  ASSERT_TRUE(page->smallContent());
+  EXPECT_EQ(closed, 1);
+  // A guide that came up since goes with the next build of the page.
+  page->windowState()->setStyle(ConfMainWndStyle::screenShare);
+  clock.runUntilIdle();
+  EXPECT_EQ(closed, 2);
+}
+
 TEST_F(ConferenceMainAppTest, WithoutAShownConferenceThePageIsEmpty) {
   showAt(1000, 700);
   ASSERT_FALSE(page->windowState()->displayedConference());

@@ -107,10 +107,10 @@ void DCLocalEvent::onEventWithCallBack(const DCEventContext& context) {
     LogUtil::info("DCLocalEvent", action + ": nothing is closed on this client");
   } else if (action == "join_meeting_remind") {
     LocalReport::uploadReport("20005.1.39", json{{"event_id", eventId}});
-    DCFront2NativeCaller::sendNormal("meeting_reminder_join", json());
+    DCFront2NativeCaller::sendNormal("meeting_reminder_join");
   } else if (action == "show_detail_meeting_remind") {
     LocalReport::uploadReport("20005.1.38", json{{"event_id", eventId}});
-    DCFront2NativeCaller::sendNormal("meeting_reminder_show_detail", json());
+    DCFront2NativeCaller::sendNormal("meeting_reminder_show_detail");
   } else if (action == "query_to_input") {
     if (logic && data && data->is_string())
       engineLogic.queryToInput(data->get<std::string>(), needAt, *logic);

@@ -140,6 +140,10 @@ void DCFront2NativeCaller::sendNormal(const std::string& event, const json& para
   engine::detach(sendQuietly("front_msg_type_normal", event, dumped(params)));
 }
 
+void DCFront2NativeCaller::sendNormal(const std::string& event) {
+  engine::detach(sendQuietly("front_msg_type_normal", event, std::nullopt));
+}
+
 void DCFront2NativeCaller::sendUntyped(const std::string& event,
                                        const std::optional<json>& params) {
   engine::detach(sendQuietly(std::nullopt, event,

@@ -31,6 +31,8 @@ class DCFront2NativeCaller {
   // Sends a host message of the custom type without awaiting it.
   static void sendCustom(const std::string& event, const nlohmann::ordered_json& params);
   static void sendNormal(const std::string& event, const nlohmann::ordered_json& params);
+  // Of the normal type, without parameters.
+  static void sendNormal(const std::string& event);
   // Without a message type, and without parameters when none are given (the
   // host's tooltip requests).
   static void sendUntyped(const std::string& event,

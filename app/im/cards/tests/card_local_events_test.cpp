@@ -194,6 +194,11 @@ TEST_F(CardLocalEventsTest, LocalActions) {
         EXPECT_NE(m.params->find("ev-7"), std::string::npos);
       } else if (name != "log_event" && name.rfind("front_call_native", 0) != 0) {
         events.push_back(name);
+        // The reminder's messages carry no parameters at all.
+        if (name.rfind("meeting_reminder_", 0) == 0) {
+          EXPECT_EQ(m.msgType, "front_msg_type_normal");
+          EXPECT_FALSE(m.params.has_value()) << *m.params;
+        }
       }
     }
     EXPECT_EQ(events, c.events);

@@ -230,8 +230,8 @@ void CalledViewModel::updateViewData() {
   confName = conf.confName.value_or("");
   hostName = conf.hostMember ? conf.hostMember->_getShowName() : "";
   inviterName = conf.inviter ? conf.inviter->_getShowName() : "";
-  // The default follows the kind of call until the user flips it.
-  if (!micChosen_) micState = !(isMeeting || conf.allMembersMap.size() > 2);
+  // The default follows the kind of call, set again on every derivation.
+  micState = !(isMeeting || conf.allMembersMap.size() > 2);
   isIncoming = conf.clientStatus() == ConfClientStatus::incoming;
   otherMembers.clear();
   for (const auto& [uid, m] : conf.allMembersMap) {
@@ -249,7 +249,6 @@ void CalledViewModel::onUserInfoDidChanged(const User& user) {
 
 void CalledViewModel::setMicState() {
   micState = !micState;
-  micChosen_ = true;
   LogUtil::info(kTag, std::string("setMicState micState:") + (micState ? "true" : "false"));
   notify();
 }
@@ -261,14 +260,7 @@ void CalledViewModel::setCameraState() {
 }
 
 QCoro::Task<void> CalledViewModel::acceptConference() {
-  // A second press while the checks are under way would send a second accept.
-  if (accepting_) co_return;
   auto self = shared_from_this();
-  accepting_ = true;
-  struct Done {
-    bool& flag;
-    ~Done() { flag = false; }
-  } done{accepting_};
 
   const channels::EncodableValue online =
       co_await DesktopChannelManager::instance().sendMessage("app_online_status");

@@ -85,8 +85,6 @@ class CalledViewModel : public ZelkMeetingChannelListener,
   QCoro::Task<void> confirm(std::string command, nlohmann::ordered_json params);
 
   bool isLoading_ = false;
-  bool micChosen_ = false;
-  bool accepting_ = false;
   bool registered_ = false;
   bool initialised_ = false;
   engine::TimerId timerStart_ = 0;

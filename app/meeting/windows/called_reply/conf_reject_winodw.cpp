@@ -326,7 +326,11 @@ void ConfRejectWinodw::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton ||
       viewModel_->rejectWindowType() != RejectWindowType::rejectReply)
     return;
-  if (_inputBarDown) {
+  // A press on the input bar (its edge or its send mark; the field keeps its
+  // own presses) is the bar's, not the start of a move.
+  const bool onBar =
+      inputBar_ && inputBar_->rect().contains(inputBar_->mapFrom(this, event->position().toPoint()));
+  if (_inputBarDown || onBar) {
     _inputBarDown = false;
     return;
   }

@@ -29,15 +29,9 @@ QCoro::Task<std::optional<int64_t>> ownWindowId() {
 
 void warn(const std::string& text) { LogUtil::waring(ZelkConfIMViewModel::kTag, text); }
 
-// A chat window without its window's parent (opened on its own, or left by a
-// main window that closed) has no one to tell; that is no failure.
+// A call the parent window does not take fails as the engine's uncaught error.
 QCoro::Task<void> callParent(std::string method, EncodableValue args = EncodableMap{}) {
-  try {
-    co_await MultiWindowManager::invokeParentWindowMethod(method, std::move(args));
-  } catch (const WindowPluginError& e) {
-    if (!calledWindowAbsent(e)) throw;
-    warn(method + " reaches no parent window: " + e.what());
-  }
+  co_await MultiWindowManager::invokeParentWindowMethod(method, std::move(args));
 }
 
 EncodableValue minSize() {
@@ -253,12 +247,9 @@ QCoro::Task<void> ZelkConfIMViewModel::changeToIndependent() {
   const auto keep = shared_from_this();
   auto& desktop = DesktopChannelManager::instance();
   const QRectF frame = co_await desktop.getViewFrameOnScreen();
-  const QRectF visible = co_await desktop.getVisibleFrameOfScreen();
   WindowFrameRequest move;
   move.left = frame.left();
-  // Up by 100, but never above the screen's usable top, where the title
-  // bar could no longer be reached.
-  move.top = std::max(frame.top() - 100, visible.top());
+  move.top = frame.top() - 100;
   move.animate = true;
   co_await desktop.setWindowFrameOnScreen(move);
   if (disposed_) co_return;

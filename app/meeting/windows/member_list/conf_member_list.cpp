@@ -71,8 +71,8 @@ ConfMemberList::ConfMemberList(const std::string& data, QWidget* parent)
   refresh_ = iconButton(
       "conf_member_list_refresh", s.front_web_view_refresh(),
       [this] {
-        if (viewModel_->pullLoad())
-          ToastUtil::showToast(texts(this).meeting_room_attendee_refrushSuccess());
+        viewModel_->pullLoad();
+        ToastUtil::showToast(texts(this).meeting_room_attendee_refrushSuccess());
       },
       this);
   refresh_->setObjectName(QStringLiteral("ConfMemberListRefresh"));

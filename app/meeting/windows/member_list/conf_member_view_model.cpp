@@ -63,18 +63,9 @@ void ConfMemberViewModel::start() {
   DesktopEventBroadcast::registerNativeEvent(kMenuClick, handler_);
 }
 
-// A member list without its window's parent (opened on its own, or left by
-// a main window that closed) has no one to tell; that is no failure, and the
-// list knows from then on that nobody answers it.
+// A call the parent window does not take fails as the engine's uncaught error.
 QCoro::Task<void> ConfMemberViewModel::callParent(std::string method) {
-  std::weak_ptr<ConfMemberViewModel> weak = weak_from_this();
-  try {
-    co_await MultiWindowManager::invokeParentWindowMethod(method, channels::EncodableMap{});
-  } catch (const WindowPluginError& e) {
-    if (!calledWindowAbsent(e)) throw;
-    LogUtil::waring(kTag, method + " reaches no parent window: " + e.what());
-    if (auto self = weak.lock()) self->parentAbsent_ = true;
-  }
+  co_await MultiWindowManager::invokeParentWindowMethod(method, channels::EncodableMap{});
 }
 
 ConfMemberViewModel::~ConfMemberViewModel() {
@@ -116,11 +107,7 @@ std::vector<MemberPtr> ConfMemberViewModel::getMemberList(std::vector<MemberPtr>
   return list;
 }
 
-bool ConfMemberViewModel::pullLoad() {
-  if (parentAbsent_) return false;
-  engine::detach(callParent("pull_load"));
-  return true;
-}
+void ConfMemberViewModel::pullLoad() { engine::detach(callParent("pull_load")); }
 
 void ConfMemberViewModel::closeWindow() { engine::detach(callParent("window_close")); }
 

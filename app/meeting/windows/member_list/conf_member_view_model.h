@@ -43,9 +43,8 @@ class ConfMemberViewModel : public std::enable_shared_from_this<ConfMemberViewMo
   void readData(const Json& map);
   static std::vector<MemberPtr> getMemberList(std::vector<MemberPtr> members);
 
-  // Asks the manager for the list again. False, and nothing asked, once a
-  // call to the parent found none: then nothing can be refreshed.
-  bool pullLoad();
+  // Asks the manager for the list again.
+  void pullLoad();
   void closeWindow();
   void showMenuForMember(const MemberPtr& member);
   void onMenuItemClick(const std::string& menuTag, const Json& menuValue);
@@ -62,7 +61,6 @@ class ConfMemberViewModel : public std::enable_shared_from_this<ConfMemberViewMo
   channels::EncodableValue onReceiveNativeMsg(const std::string& name,
                                               const std::optional<std::string>& params);
 
-  bool parentAbsent_ = false;
   NativeEventHandler handler_;
   NotifierListeners<> listeners_;
 };

@@ -347,7 +347,10 @@ ConfPreparePage::ConfPreparePage(std::optional<std::string> meetingInfo, QWidget
       "QSlider::groove:horizontal{height:4px;background:#3A3C42;border-radius:2px}"
       "QSlider::sub-page:horizontal{background:#3D7EFF;border-radius:2px}"
       "QSlider::handle:horizontal{background:#FFFFFF;width:12px;margin:-4px 0;border-radius:6px}"));
-  connect(slider_, &QSlider::sliderMoved, this, [](int value) {
+  // A drag, a click on the track, the keys and the wheel all move it; only
+  // the value the page sets from the host's state is not the user's.
+  connect(slider_, &QSlider::valueChanged, this, [this](int value) {
+    if (settingSlider_) return;
     DeviceManager::instance().setOutputVolume(value / 100.0);
   });
   slider_->installEventFilter(this);
@@ -487,8 +490,10 @@ void ConfPreparePage::openMenu(int button) {
 
 void ConfPreparePage::enterPressed() {
   if (!enterEnabled()) return;
-  // What the user typed wins: the host's name only fills the field when the
-  // start area is built.
+  // A meeting that already has a name starts under it, whatever the field holds.
+  if (const auto& name = state_->conference.confName; name && !name->empty()) {
+    nameField_->setText(QString::fromStdString(*name));
+  }
   engine::detach(state_->startConf(nameField_->text().toStdString(),
                                    codeField_->text().toStdString()));
 }
@@ -570,7 +575,11 @@ void ConfPreparePage::rebuild() {
             "");
   }
   const int value = st.speakerOn ? static_cast<int>(std::lround(st.speakerVolume * 100)) : 0;
-  if (!slider_->isSliderDown()) slider_->setValue(value);
+  if (!slider_->isSliderDown()) {
+    settingSlider_ = true;
+    slider_->setValue(value);
+    settingSlider_ = false;
+  }
   // The value is the slider's label, as a whole number; no indicator shows it.
   slider_->setAccessibleName(QString::number(slider_->value()));
   // Named once they show what the host told, so that a picture can wait

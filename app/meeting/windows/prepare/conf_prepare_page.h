@@ -90,6 +90,7 @@ class ConfPreparePage : public QWidget, public howlingListener {
   QWidget* enter_ = nullptr;
   QWidget* devices_[7] = {};
   QSlider* slider_ = nullptr;
+  bool settingSlider_ = false;
   std::optional<int> builtMode_;
   QWidget* encryptIcon_ = nullptr;
   QWidget* howlingToast_ = nullptr;

@@ -272,14 +272,7 @@ QCoro::Task<void> ConfPrepareStateChangeNotifier::getSpeakerVolume() {
 }
 
 QCoro::Task<void> ConfPrepareStateChangeNotifier::startConf(std::string name, std::string code) {
-  if (starting_) co_return;
   auto self = shared_from_this();
-  starting_ = true;
-  struct Done {
-    bool& flag;
-    ~Done() { flag = false; }
-  } done{starting_};
-
   const channels::EncodableValue online =
       co_await DesktopChannelManager::instance().sendMessage("app_online_status");
   const auto* isOnline = online.getIf<bool>();

@@ -111,7 +111,6 @@ class ConfPrepareStateChangeNotifier
   bool selectSpeakerArrow_ = false;
   bool showAttendee_ = false;
   bool speakerVolumeRead_ = false;
-  bool starting_ = false;
   bool registered_ = false;
   NativeEventHandler closeHandler_;
   NotifierListeners<> listeners_;

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -297,6 +298,26 @@ TEST_F(TimerWindowsTest, TheSelectorListsItsDurationsAndTakesATypedOne) {
   QLineEdit* input = panel->selector()->input();
   input->setText("0");
   EXPECT_EQ(input->text(), "");
+  // What a user types or pastes: two characters at most, then only digits.
+  struct Entry {
+    const char* typed;
+    bool paste;
+    const char* shown;
+  };
+  const Entry entries[] = {{"123", false, "12"}, {"123", true, "12"}, {"5a", true, "5"},
+                           {"a5", true, "5"},    {"x", false, ""},     {"a56", true, "5"}};
+  for (const Entry& e : entries) {
+    SCOPED_TRACE(e.typed);
+    input->clear();
+    input->setFocus();
+    if (e.paste) {
+      input->insert(QString::fromLatin1(e.typed));
+    } else {
+      QTest::keyClicks(input, QString::fromLatin1(e.typed));
+    }
+    EXPECT_EQ(input->text(), QString::fromLatin1(e.shown));
+  }
+  input->clear();
   input->setText("7");
   panel->closeSelector();
   settle();

@@ -7,7 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRegularExpressionValidator>
+#include <QValidator>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -23,6 +23,25 @@
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
+
+// Drops every character that is no ASCII digit, keeping the rest.
+class DigitsOnlyValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int& pos) const override {
+    QString digits;
+    int before = 0;
+    for (int i = 0; i < input.size(); ++i) {
+      const QChar c = input[i];
+      if (c < QLatin1Char('0') || c > QLatin1Char('9')) continue;
+      digits += c;
+      if (i < pos) ++before;
+    }
+    input = digits;
+    pos = before;
+    return Acceptable;
+  }
+};
 
 using Json = nlohmann::ordered_json;
 
@@ -180,9 +199,10 @@ ZelkMeetingTimerSelectorWidget::ZelkMeetingTimerSelectorWidget(int currentMinute
   input_ = new QLineEdit(inputRow);
   input_->setObjectName(QStringLiteral("TimerCustomInput"));
   input_->setGeometry(8, 12, kWidth - 16, 28);
+  // Two characters at most (the field cuts a longer edit), then only the
+  // digits of what is left stay.
   input_->setMaxLength(2);
-  input_->setValidator(
-      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,2}")), input_));
+  input_->setValidator(new DigitsOnlyValidator(input_));
   input_->setPlaceholderText(q(S().meeting_custom_timer_custom_time()));
   input_->setFont(baseTextStyle(12).font);
   input_->installEventFilter(this);

@@ -102,7 +102,7 @@ class CalledViewModelTest : public PrepareEngineTest {
   std::shared_ptr<CalledViewModel> model;
 };
 
-TEST_F(CalledViewModelTest, TheMicrophoneDefaultFollowsTheKindOfCallUntilTheUserChoosesIt) {
+TEST_F(CalledViewModelTest, TheMicrophoneDefaultFollowsTheKindOfCallOnEveryDerivation) {
   struct Case {
     const char* name;
     Json message;
@@ -131,14 +131,15 @@ TEST_F(CalledViewModelTest, TheMicrophoneDefaultFollowsTheKindOfCallUntilTheUser
   EXPECT_EQ(model->conference->allMembersMap.size(), 2u);
   EXPECT_TRUE(model->micState);
 
-  // Once flipped, neither a user-info change nor a new message undoes it.
+  // Every derivation sets the default again, also after the user flipped it.
   model->setMicState();
   EXPECT_FALSE(model->micState);
   model->onUserInfoDidChanged(User{.imid = 21, .displayName = "Ann L."});
   EXPECT_EQ(model->hostName, "Ann L.");
-  EXPECT_FALSE(model->micState);
+  EXPECT_TRUE(model->micState);
+  model->setMicState();
   hostEvent("conf_called_change", callMessage({member(21, "", true), member(7, "")}));
-  EXPECT_FALSE(model->micState);
+  EXPECT_TRUE(model->micState);
 }
 
 TEST_F(CalledViewModelTest, TheRingTimeOutIsSizedAtOneSecondAndDeclinesWithReasonFour) {
@@ -233,14 +234,14 @@ TEST_F(CalledViewModelTest, AnAcceptNeedsTheNetworkAndCarriesTheChosenDevices) {
   host.answerHostEvent("app_online_status", Value(true));
   model->setMicState();
   model->setCameraState();
-  // A second press while the first waits on the host sends nothing more.
+  // A second press while the first waits on the host sends its own accept.
   host.setReplyDelay(300);
   engine::detach(model->acceptConference());
   engine::detach(model->acceptConference());
   clock.advance(1000);
   host.setReplyDelay(0);
   const auto sent = accepts();
-  ASSERT_EQ(sent.size(), 1u);
+  ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0]["conf_info"]["cid"], 500);
   EXPECT_EQ(sent[0]["engineJsonInfo"]["engineId"], ConfEngineStateUtil::currentEngineId());
   bool foundMe = false;

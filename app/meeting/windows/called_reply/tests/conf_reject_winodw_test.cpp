@@ -239,6 +239,33 @@ TEST_F(ConfRejectWinodwTest, TheFieldSendsWithReturnOrTheMarkAndNeverEmpty) {
   EXPECT_EQ(sentParams("declined_reply_send_message")[0]["text"], longReply);
 }
 
+// A press on the panel moves the window; one on the input bar, its field or
+// its send mark does not.
+TEST_F(ConfRejectWinodwTest, APressMovesTheWindowExceptOnTheInputBar) {
+  ConfRejectWinodw* page = open();
+  QWidget* bar = page->inputField()->parentWidget();
+  struct Press {
+    const char* where;
+    QWidget* widget;
+    QPoint at;
+    size_t drags;
+  };
+  const Press presses[] = {
+      {"the send mark", page->sendMark(), QPoint(4, 4), 0},
+      {"the bar's edge", bar, QPoint(2, 2), 0},
+      {"the field", page->inputField(), QPoint(5, 5), 0},
+      {"the panel", page, QPoint(page->width() - 5, 5), 1},
+  };
+  for (const Press& p : presses) {
+    SCOPED_TRACE(p.where);
+    host.clearSent();
+    QTest::mousePress(p.widget, Qt::LeftButton, {}, p.at);
+    QTest::mouseRelease(p.widget, Qt::LeftButton, {}, p.at);
+    settle();
+    EXPECT_EQ(host.sentMessages("start_drag_window").size(), p.drags);
+  }
+}
+
 TEST_F(ConfRejectWinodwTest, LeftAloneItClosesAfterTheIntervalThePointerHoldsItOpen) {
   ConfRejectWinodw* page = open();
   ASSERT_TRUE(page->countingDown());

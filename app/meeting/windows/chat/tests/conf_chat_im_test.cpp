@@ -449,7 +449,7 @@ TEST_F(ConfChatIMTest, TheSeparateWindowIsTopMostUntilItsWindowCloses) {
   ASSERT_GE(ups.size(), 1u);
   EXPECT_EQ(ups[0]["win"], (Json{{"windowOrder", -1}, {"toolWin", false}}));
 
-  // Near the screen's top the window moves up only as far as the usable top.
+  // Near the screen's top the window still moves up by 100.
   call(kOwnId, "window_close", Json());
   host.answerHostEvent("get_view_frame_on_screen",
                        Value(std::string(R"({"left":100,"top":60,"width":344,"height":416})")));
@@ -458,7 +458,7 @@ TEST_F(ConfChatIMTest, TheSeparateWindowIsTopMostUntilItsWindowCloses) {
   settle();
   const auto high = host.sentMessages("set_window_frame_on_screen");
   ASSERT_EQ(high.size(), 1u);
-  EXPECT_EQ(Json::parse(high[0].params.value_or("{}"), nullptr, false).value("top", 0.0), 25.0);
+  EXPECT_EQ(Json::parse(high[0].params.value_or("{}"), nullptr, false).value("top", 0.0), -40.0);
 
   // The host shows the window: the input has the focus.
   page->emojiButton()->setFocus();
@@ -481,14 +481,14 @@ TEST_F(ConfChatIMTest, WithoutAWindowIdTheStyleStillChangesButNoWindowIsTouched)
   fromParent("no_such_method", Json::object());
 }
 
-// Opened on its own (no parent window) or left by a main window that closed,
-// the chat still takes its own window; other failures are still reported.
-TEST_F(ConfChatIMTest, ACallToAnAbsentParentIsNoFailure) {
+// A call the parent window does not take, whatever the plugin's reason,
+// reaches the engine's report.
+TEST_F(ConfChatIMTest, ACallTheParentDoesNotTakeIsReported) {
   struct Case {
     const char* code;
     bool reported;
   };
-  const Case cases[] = {{"no_parent", false}, {"window_gone", false}, {"bad_args", true}};
+  const Case cases[] = {{"no_parent", true}, {"window_gone", true}, {"bad_args", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
     page.reset();

@@ -142,25 +142,19 @@ TEST_F(ConfMemberListTest, TheGridScrollsWithAThinHandleOnTheDarkGround) {
   EXPECT_EQ(picture.pixel(handle), picture.pixel(trough));
 }
 
-// Opened on its own (no parent window) or left by a main window that closed,
-// the list still shows its members; other failures are still reported.
-// Without a parent nothing can be refreshed: a refresh then asks nobody and
-// confirms nothing.
-TEST_F(ConfMemberListTest, ACallToAnAbsentParentIsNoFailure) {
-  struct Case {
-    const char* code;
-    bool reported;
-  };
-  const Case cases[] = {{"no_parent", false}, {"window_gone", false}, {"bad_args", true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.code);
+// A call the parent window does not take, whatever the plugin's reason,
+// reaches the engine's report; the list still shows its members and every
+// refresh is asked and confirmed.
+TEST_F(ConfMemberListTest, ACallTheParentDoesNotTakeIsReported) {
+  for (const char* code : {"no_parent", "window_gone", "bad_args"}) {
+    SCOPED_TRACE(code);
     MultiWindowManager::resetForTesting();
     std::vector<std::string> reports;
     const auto previous = engine::setUncaughtErrorHandler(
         [&reports](std::exception_ptr e) { reports.push_back(engine::describeError(e)); });
     parentCalls.clear();
     host.answerMethods(
-        kMultiWindowChannel, [this, code = std::string(c.code)](const channels::MethodCall& call) {
+        kMultiWindowChannel, [this, code = std::string(code)](const channels::MethodCall& call) {
           if (call.method == "invoke_parent_window_method") {
             parentCalls.push_back(fromEncodable(call.arguments)["method"]);
             return engine::testing::ScriptedHost::MethodReply::failure(code, "no such window");
@@ -175,18 +169,9 @@ TEST_F(ConfMemberListTest, ACallToAnAbsentParentIsNoFailure) {
     settle();
     engine::setUncaughtErrorHandler(previous);
     EXPECT_EQ(names(*page), (std::vector<std::string>{"Ann", "Bo", "Cy"}));
-    const size_t toasts = host.sentMessages("show_native_toast").size();
-    if (c.reported) {
-      EXPECT_FALSE(reports.empty());
-      // The parent is there, only this call failed: the refresh was asked.
-      EXPECT_EQ(parentCalls,
-                (std::vector<std::string>{"window_ready", "pull_load", "window_close"}));
-      EXPECT_EQ(toasts, 1u);
-    } else {
-      EXPECT_TRUE(reports.empty()) << reports.front();
-      EXPECT_EQ(parentCalls, (std::vector<std::string>{"window_ready", "window_close"}));
-      EXPECT_EQ(toasts, 0u);
-    }
+    EXPECT_EQ(reports.size(), 3u);
+    EXPECT_EQ(parentCalls, (std::vector<std::string>{"window_ready", "pull_load", "window_close"}));
+    EXPECT_EQ(host.sentMessages("show_native_toast").size(), 1u);
   }
 }
 

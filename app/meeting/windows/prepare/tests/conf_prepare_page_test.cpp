@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
+#include <QWheelEvent>
 #include <QTest>
 
 #include "app/l10n/localization_scope.h"
@@ -137,7 +138,8 @@ TEST_F(ConfPreparePageTest, StartTakesTheTypedNameAndTheFieldStopsAtThirty) {
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0]["conf_name"], QString(30, QLatin1Char('x')).toStdString());
 
-  // A name the host sends later does not replace what was typed.
+  // With a name from the host, the press puts that name back into the field
+  // and starts under it.
   host.clearSent();
   page->state().syncNativeData({{"conf_name", "Weekly"}});
   settle();
@@ -146,8 +148,8 @@ TEST_F(ConfPreparePageTest, StartTakesTheTypedNameAndTheFieldStopsAtThirty) {
   settle();
   requests = startRequests();
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0]["conf_name"], "typed");
-  EXPECT_EQ(field->text(), "typed");
+  EXPECT_EQ(requests[0]["conf_name"], "Weekly");
+  EXPECT_EQ(field->text(), "Weekly");
 }
 
 TEST_F(ConfPreparePageTest, TheHostsNameFillsTheFieldWhenTheStartAreaIsBuilt) {
@@ -258,6 +260,42 @@ TEST_F(ConfPreparePageTest, TheSliderShowsZeroWhileMutedAndSendsWhatItIsMovedTo)
   const auto sent = host.sentMessages("setOutputVolume");
   ASSERT_FALSE(sent.empty());
   EXPECT_DOUBLE_EQ(Json::parse(*sent.back().params)["volume"].get<double>(), 0.35);
+  // Every other way a user moves it sends the value it moved to.
+  auto lastVolume = [&] {
+    const auto all = host.sentMessages("setOutputVolume");
+    return all.empty() ? -1.0 : Json::parse(*all.back().params)["volume"].get<double>();
+  };
+  struct Move {
+    const char* how;
+    std::function<void()> act;
+  };
+  const Move moves[] = {
+      {"arrow key", [&] { QTest::keyClick(slider, Qt::Key_Right); }},
+      {"page key", [&] { QTest::keyClick(slider, Qt::Key_PageUp); }},
+      {"wheel",
+       [&] {
+         QWheelEvent wheel(QPointF(50, 14), slider->mapToGlobal(QPointF(50, 14)), QPoint(),
+                           QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                           false);
+         QCoreApplication::sendEvent(slider, &wheel);
+       }},
+      {"click on the track", [&] { QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(95, 14)); }},
+  };
+  for (const Move& m : moves) {
+    SCOPED_TRACE(m.how);
+    host.clearSent();
+    const int before = slider->value();
+    m.act();
+    settle();
+    ASSERT_NE(slider->value(), before);
+    EXPECT_DOUBLE_EQ(lastVolume(), slider->value() / 100.0);
+  }
+  // The page setting the host's state moves it without sending anything.
+  host.clearSent();
+  page->state().speakerVolumeChange(false, 0.2);
+  settle();
+  EXPECT_EQ(slider->value(), 20);
+  EXPECT_TRUE(host.sentMessages("setOutputVolume").empty());
   // The device toggles carry their place in the window.
   host.clearSent();
   page->state().micState = false;

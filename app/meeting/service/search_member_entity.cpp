@@ -18,13 +18,14 @@ int64_t SearchMemberEntity::orderValue() const {
 
 std::string getClearStr(const std::string& text) {
   std::string out = text;
-  // Removing one tag can join the pieces of another, so repeat until none is left.
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (const std::string tag : {"<em>", "</em>"}) {
-      for (size_t at; (at = out.find(tag)) != std::string::npos; changed = true)
-        out.erase(at, tag.size());
-    }
+  for (const std::string tag : {"<em>", "</em>"}) {
+    // One pass per tag, left to right: a tag that the removal joins stays.
+    std::string kept;
+    size_t from = 0;
+    for (size_t at; (at = out.find(tag, from)) != std::string::npos; from = at + tag.size())
+      kept.append(out, from, at - from);
+    kept.append(out, from, std::string::npos);
+    out = std::move(kept);
   }
   return out;
 }

@@ -71,7 +71,7 @@ ZelkConferenceMemberViewModel::~ZelkConferenceMemberViewModel() {
 
 void ZelkConferenceMemberViewModel::dispose() {
   ZelkMeetingBaseViewModel::dispose();
-  cancelSearchMember();
+  cancelRunningSearch();
   if (auto service = ZelkMeetingModuleCenter::shared().conferenceServiceOrNull())
     service->unregisterListener(this);
   if (auto video = ZelkMeetingModuleCenter::shared().read<ZelkMeetingVideoServiceProtocol>())
@@ -348,6 +348,11 @@ void ZelkConferenceMemberViewModel::refreshSearchMembers() {
 void ZelkConferenceMemberViewModel::cancelSearchMember() {
   if (!searchOperation_) return;
   MeetingLog::info(kTag, MeetingContext::normal, "cancel last search");
+  cancelRunningSearch();
+}
+
+void ZelkConferenceMemberViewModel::cancelRunningSearch() {
+  if (!searchOperation_) return;
   MeetingLog::info(kTag, MeetingContext::normal, " cancel last search future");
   searchOperation_ = 0;
   if (searchTimeout_) engine::Scheduler::current().cancel(searchTimeout_);
@@ -355,7 +360,7 @@ void ZelkConferenceMemberViewModel::cancelSearchMember() {
 }
 
 void ZelkConferenceMemberViewModel::searchMember(const std::string& text) {
-  cancelSearchMember();
+  cancelRunningSearch();
   _searchMemberState->setLoadingState();
   const uint64_t operation = ++searchCount_;
   searchOperation_ = operation;

@@ -137,6 +137,8 @@ class ZelkConferenceMemberViewModel : public ZelkMeetingBaseViewModel,
 
  private:
   void dataChanged();
+  // Retires the running search: its answer and its time-out find it gone.
+  void cancelRunningSearch();
   std::vector<MemberPtr> notInAndSuggested(const Conference& conference) const;
 
   std::optional<InCallMemberState> _inCallMemberState;

@@ -4,6 +4,7 @@
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/data/enum_traits.h"
 #include "app/meeting/model/report/meeting_log.h"
+#include "app/meeting/service/app_lifecycle.h"
 #include "app/meeting/service/zelk_meeting_toast_manager.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
@@ -11,9 +12,17 @@
 ZelkMeetingAudioService::ZelkMeetingAudioService(std::unique_ptr<RingPlayerBackend> backend)
     : audioPlayer(std::move(backend)) {}
 
+ZelkMeetingAudioService::~ZelkMeetingAudioService() { QObject::disconnect(lifecycleConnection_); }
+
 void ZelkMeetingAudioService::start() {
-  AudioManager::instance().registerListener(
-      std::static_pointer_cast<ZelkMeetingAudioService>(shared_from_this()));
+  auto self = std::static_pointer_cast<ZelkMeetingAudioService>(shared_from_this());
+  AudioManager::instance().registerListener(self);
+  // The end of an interruption restores the audio only in the foreground.
+  std::weak_ptr<ZelkMeetingAudioService> weak = self;
+  QObject::disconnect(lifecycleConnection_);
+  lifecycleConnection_ = observeAppLifecycle([weak](const std::string& state) {
+    if (auto service = weak.lock()) service->didChangeAppLifecycleState(state);
+  });
 }
 
 void ZelkMeetingAudioService::audioSessionInterrupted(bool isStart) {

@@ -6,6 +6,8 @@
 // and restores the media audio after an interruption.
 #include <qcoro/qcorotask.h>
 
+#include <QMetaObject>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,7 +29,9 @@ class ZelkMeetingAudioService : public ZelkMeetingBaseService,
   static constexpr int64_t kRestartDelayMs = 1000;
 
   explicit ZelkMeetingAudioService(std::unique_ptr<RingPlayerBackend> backend = nullptr);
-  // Listens to the engine's audio manager from here on.
+  ~ZelkMeetingAudioService() override;
+  // Listens to the engine's audio manager and the application's lifecycle
+  // from here on.
   void start() override;
 
   // ---- the audio session ----------------------------------------------------------------
@@ -74,4 +78,6 @@ class ZelkMeetingAudioService : public ZelkMeetingBaseService,
  private:
   bool outputHas(ZelkAudioSessionPort port) const;
   QCoro::Task<void> routeOutput(std::optional<AudioDeviceInfo> device);
+
+  QMetaObject::Connection lifecycleConnection_;
 };

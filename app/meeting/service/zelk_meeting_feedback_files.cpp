@@ -1,11 +1,11 @@
 // The feedback recordings of a conference: the RTC engine records into the
 // conference's folder under the host's recordings root; at the end the files
-// of reported trace ids are uploaded and everything else of the conference
-// is deleted. Deletion never reaches beyond the conference's own folder: the
-// root comes from the host and is not ours to remove.
+// of reported trace ids are uploaded and the root is cleared. Nothing is
+// deleted or uploaded under a root that is not a plain absolute folder.
 #include <filesystem>
 #include <system_error>
 
+#include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/model/report/feed_back_extensions.h"
@@ -22,19 +22,21 @@
 
 namespace fs = std::filesystem;
 
-std::optional<std::string> conferenceRecordFolder(const std::string& root, int64_t cid) {
-  if (root.empty() || cid <= 0) return std::nullopt;
+bool isPlainRecordRoot(const std::string& root) {
+  if (root.empty()) return false;
   const fs::path path(root);
-  if (!path.is_absolute() || path == path.root_path()) return std::nullopt;
+  if (!path.is_absolute() || path == path.root_path()) return false;
   for (const auto& part : path) {
-    if (part == "." || part == "..") return std::nullopt;
+    if (part == "." || part == "..") return false;
   }
-  // A linked root or conference folder could lead the deletion elsewhere.
+  return true;
+}
+
+bool removeRecordRoot(const std::string& root) {
+  if (!isPlainRecordRoot(root)) return false;
   std::error_code ec;
-  if (fs::is_symlink(fs::symlink_status(path, ec))) return std::nullopt;
-  const fs::path folder = path / std::to_string(cid);
-  if (fs::is_symlink(fs::symlink_status(folder, ec))) return std::nullopt;
-  return folder.string();
+  fs::remove_all(root, ec);
+  return !ec;
 }
 
 bool removeInside(const std::string& folder, const std::string& target) {
@@ -53,14 +55,6 @@ bool removeInside(const std::string& folder, const std::string& target) {
 
 namespace {
 
-bool removeFolder(const std::string& folder) {
-  std::error_code ec;
-  if (!fs::exists(fs::symlink_status(folder, ec))) return true;
-  if (fs::is_symlink(fs::symlink_status(folder, ec))) return fs::remove(folder, ec) && !ec;
-  fs::remove_all(folder, ec);
-  return !ec;
-}
-
 // The stored failed upload, {"cid", "feedbackPath"}, or none.
 QCoro::Task<std::optional<Json>> storedFailedUpload() {
   const KeyValuePreferences preferences;
@@ -77,6 +71,8 @@ QCoro::Task<std::optional<Json>> storedFailedUpload() {
 void ZelkMeetingFeedBackService::start() { engine::detach(_uploadFeedbackFilesOfFailed()); }
 
 QCoro::Task<void> ZelkMeetingFeedBackService::_uploadFeedbackFilesOfFailed() {
+  // The start and a network that comes back may ask at once: one retry
+  // uploads the recordings once.
   if (retryingFailedUpload_) co_return;
   retryingFailedUpload_ = true;
   struct Done {
@@ -96,13 +92,8 @@ QCoro::Task<void> ZelkMeetingFeedBackService::_uploadFeedbackFilesOfFailed() {
   const std::string path = stored->contains("feedbackPath") && (*stored)["feedbackPath"].is_string()
                                ? (*stored)["feedbackPath"].get<std::string>()
                                : "";
-  // The stored path is only trusted when it is this conference's own folder
-  // under the host's recordings root.
-  auto ask = SettingsUtil::getVipRecordPath();
-  const std::string root = co_await std::move(ask);
-  const auto folder = conferenceRecordFolder(root, cid);
   std::error_code ec;
-  if (path.empty() || !folder || *folder != path || !fs::is_directory(path, ec)) {
+  if (path.empty() || !fs::is_directory(path, ec)) {
     MeetingLog::error(kTag, MeetingContext::feedback, "录音文件 文件为空 cid:" + std::to_string(cid));
     co_return;
   }
@@ -113,6 +104,8 @@ QCoro::Task<void> ZelkMeetingFeedBackService::_uploadFeedbackFilesOfFailed() {
 QCoro::Task<void> ZelkMeetingFeedBackService::_conferenceEndEvent(
     std::shared_ptr<Conference> conference) {
   if (!conference) co_return;
+  auto stop = ZelkTeklSdkWrapper::instance().endAudioRecorder();
+  co_await std::move(stop);
   auto upload = _uploadFeedbackFiles(conference);
   co_await std::move(upload);
 }
@@ -121,10 +114,11 @@ QCoro::Task<void> ZelkMeetingFeedBackService::_uploadFeedbackFiles(
     std::shared_ptr<Conference> conference) {
   const int64_t cid = conference->cid;
   MeetingLog::info(kTag, MeetingContext::feedback, "开始上报文件 cid:" + std::to_string(cid));
-  auto ask = SettingsUtil::getVipRecordPath();
-  const std::string root = co_await std::move(ask);
-  const auto folder = conferenceRecordFolder(root, cid);
-  if (!folder) {
+  auto askRoot = SettingsUtil::getVipRecordPath();
+  const std::string root = co_await std::move(askRoot);
+  auto askFolder = SettingsUtil::getRecordFilePath(cid);
+  const std::string folder = co_await std::move(askFolder);
+  if (!isPlainRecordRoot(root)) {
     MeetingLog::error(kTag, MeetingContext::feedback,
                       "录音文件 not a recordings folder: root " + root + " cid " +
                           std::to_string(cid));
@@ -132,23 +126,18 @@ QCoro::Task<void> ZelkMeetingFeedBackService::_uploadFeedbackFiles(
   }
   const auto valid = FeedBackExtensions::validTraceIDArray(*conference);
   if (valid.empty()) {
-    // A folder whose upload failed stays until the retry has uploaded it.
-    auto read = storedFailedUpload();
-    const auto stored = co_await std::move(read);
-    const bool pending = stored && stored->contains("feedbackPath") &&
-                         (*stored)["feedbackPath"] == *folder;
-    const bool removed = !pending && removeFolder(*folder);
+    const bool removed = removeRecordRoot(root);
     MeetingLog::error(kTag, MeetingContext::feedback,
-                      "TraceID.isEmpty filePath " + *folder + " delete:" +
+                      "TraceID.isEmpty filePath " + root + " delete:" +
                           (removed ? "true" : "false"));
     co_return;
   }
   std::error_code ec;
-  if (!fs::is_directory(*folder, ec)) {
-    MeetingLog::error(kTag, MeetingContext::feedback, "录音文件 文件为空 " + *folder);
+  if (!fs::is_directory(folder, ec)) {
+    MeetingLog::error(kTag, MeetingContext::feedback, "录音文件 文件为空 " + folder);
     co_return;
   }
-  for (const std::string& name : ArchiveFileManager::listAllSubDirectories(*folder)) {
+  for (const std::string& name : ArchiveFileManager::listAllSubDirectories(folder)) {
     std::vector<std::string> parts;
     size_t start = 0;
     for (size_t at; (at = name.find('_', start)) != std::string::npos; start = at + 1)
@@ -159,11 +148,11 @@ QCoro::Task<void> ZelkMeetingFeedBackService::_uploadFeedbackFiles(
     if (std::find(valid.begin(), valid.end(), traceId) != valid.end()) {
       LogUtil::info(kTag, "[VideoConf][feedback] 上报文件 有效文件 path = " + name);
     } else {
-      LogUtil::info(kTag, "[VideoConf][feedback] 上报文件 删除异常文件 path = " + *folder + "/" + name);
-      removeInside(*folder, *folder + "/" + name);
+      LogUtil::info(kTag, "[VideoConf][feedback] 上报文件 删除异常文件 path = " + folder + "/" + name);
+      removeInside(folder, folder + "/" + name);
     }
   }
-  auto upload = _uploadFiles(cid, *folder);
+  auto upload = _uploadFiles(cid, folder);
   co_await std::move(upload);
 }
 
@@ -182,8 +171,8 @@ QCoro::Task<void> ZelkMeetingFeedBackService::_uploadFiles(int64_t cid, std::str
   const bool ok = co_await std::move(upload);
   const KeyValuePreferences preferences;
   if (ok) {
-    // Only this conference's folder: the root holds other meetings' recordings.
-    const bool removed = removeFolder(directory);
+    auto askRoot = SettingsUtil::getVipRecordPath();
+    const bool removed = removeRecordRoot(co_await std::move(askRoot));
     auto removing = preferences.remove(kRecordPathKey);
     co_await std::move(removing);
     MeetingLog::info(kTag, MeetingContext::feedback,

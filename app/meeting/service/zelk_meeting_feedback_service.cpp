@@ -1,6 +1,5 @@
 // The feedback service's trace, questionnaire and report-notify handling.
 #include <algorithm>
-#include <charconv>
 
 #include "app/l10n/s.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
@@ -12,6 +11,7 @@
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/meeting/service/zelk_meeting_small_services.h"
 #include "app/meeting/service/zelk_meeting_toast_manager.h"
+#include "app/services/convert_utils.h"
 #include "app/services/dynamics_manager.h"
 #include "app/services/json_params.h"
 #include "app/services/reachability.h"
@@ -33,23 +33,17 @@ std::string joined(const std::vector<int64_t>& uids) {
   return out;
 }
 
-// Comma-separated uids; pieces that are not whole numbers are passed over.
+// Comma-separated uids, each piece read as an integer; an empty text gives
+// none, and a piece that is no integer fails the notify's handling.
 std::vector<int64_t> uidsOf(const std::string& text) {
   std::vector<int64_t> out;
-  size_t start = 0;
-  while (start <= text.size()) {
-    const size_t end = std::min(text.find(',', start), text.size());
-    std::string piece = text.substr(start, end - start);
-    const auto first = piece.find_first_not_of(" \t");
-    const auto last = piece.find_last_not_of(" \t");
-    piece = first == std::string::npos ? "" : piece.substr(first, last - first + 1);
-    int64_t uid = 0;
-    const auto [at, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), uid);
-    if (!piece.empty() && ec == std::errc() && at == piece.data() + piece.size())
-      out.push_back(uid);
+  if (text.empty()) return out;
+  for (size_t start = 0;;) {
+    const size_t end = text.find(',', start);
+    out.push_back(parseInt(text.substr(start, end == std::string::npos ? end : end - start)));
+    if (end == std::string::npos) return out;
     start = end + 1;
   }
-  return out;
 }
 
 // Not waited for: a failed upload is the engine's uncaught error.

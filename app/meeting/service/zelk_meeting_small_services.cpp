@@ -6,6 +6,7 @@
 #include "app/meeting/model/config/ar_config_logic.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
+#include "app/meeting/model/data/model_json.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/meeting/service/zelk_meeting_manage_service.h"
@@ -75,8 +76,10 @@ void ZelkMeetingAPIService::toFrontCommand(const std::string& command,
   if (command != "meeting_js_api") return;
   const Json json = fromEncodable(params);
   if (!json.is_object() || !json.contains("js_data") || !json["js_data"].is_string()) return;
-  const Json data = bounded_json::parse(json["js_data"].get<std::string>());
-  if (!data.is_object() || data.value("action", Json()) != "mute_audio") return;
+  // The page's data must read as a JSON object: anything else fails the command.
+  const Json parsed = bounded_json::parseOrThrow<Json>(json["js_data"].get<std::string>());
+  const Json& data = model_json::asMap(parsed, "js_data");
+  if (data.value("action", Json()) != "mute_audio") return;
   auto conference = currentConf();
   if (!conference || !conference->currentMember()) return;
   if (auto manage = ZelkMeetingModuleCenter::shared().read<ZelkMeetingManageService>())

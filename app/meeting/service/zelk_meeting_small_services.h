@@ -18,10 +18,13 @@
 
 class Conference;
 
-// The conference's own recording folder, root + "/" + cid, when the root is a
-// plain absolute folder path (no "." or ".." parts, not "/") and the cid is
-// positive; nothing is ever deleted outside such a folder.
-std::optional<std::string> conferenceRecordFolder(const std::string& root, int64_t cid);
+// Whether the recordings root the host gives may be worked in and deleted: a
+// plain absolute folder path, without "." or ".." parts and not "/". The host
+// is outside this program, so any other path is left alone.
+bool isPlainRecordRoot(const std::string& root);
+// Deletes a plain recordings root with all it holds (a link in its place goes
+// as a link); false when the root is not plain or the deletion failed.
+bool removeRecordRoot(const std::string& root);
 // Deletes `target` when it lies inside `folder` (after resolving links);
 // false when it does not or the deletion failed.
 bool removeInside(const std::string& folder, const std::string& target);

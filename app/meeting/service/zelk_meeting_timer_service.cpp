@@ -191,14 +191,9 @@ QCoro::Task<void> ZelkMeetingTimerService::initQueryTimerList() {
 }
 
 QCoro::Task<void> ZelkMeetingTimerService::queryConfTimerList(std::string eventId) {
-  std::optional<ZelkConfTimerListResponse> reply;
-  try {
-    auto query = MeetingTimerHttpChannel::instance().queryConfTimerList(eventId);
-    reply = co_await std::move(query);
-  } catch (const std::exception& e) {
-    MeetingLog::error(kTimerTag, MeetingContext::normal,
-                      std::string("queryConfTimerList ") + e.what());
-  }
+  // A failure of the request or of reading its reply is the caller's.
+  auto query = MeetingTimerHttpChannel::instance().queryConfTimerList(eventId);
+  const std::optional<ZelkConfTimerListResponse> reply = co_await std::move(query);
   if (reply && reply->code == 200 && reply->data) {
     _processTimerList(*reply->data);
     co_return;

@@ -1,6 +1,5 @@
 #include "app/meeting/service/zelk_meeting_video_service.h"
 
-#include <QGuiApplication>
 #include <algorithm>
 #include <sstream>
 
@@ -8,6 +7,7 @@
 #include "app/meeting/model/config/ar_config_logic.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/report/meeting_log.h"
+#include "app/meeting/service/app_lifecycle.h"
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/services/convert_utils.h"
 #include "app/services/refresh_limiter.h"
@@ -20,21 +20,6 @@ std::string address(const void* p) {
   std::ostringstream out;
   out << p;
   return out.str();
-}
-
-// The lifecycle names the layout and the audio service read.
-std::string lifecycleText(Qt::ApplicationState state) {
-  switch (state) {
-    case Qt::ApplicationActive:
-      return "resumed";
-    case Qt::ApplicationInactive:
-      return "inactive";
-    case Qt::ApplicationHidden:
-      return "hidden";
-    case Qt::ApplicationSuspended:
-      return "paused";
-  }
-  return "inactive";
 }
 
 std::string memberText(const MemberPtr& m) { return m ? std::to_string(m->uid) : "null"; }
@@ -69,15 +54,12 @@ void ZelkMeetingVideoService::start() {
           co_await self->_getVideoConfPartySequence();
       },
       kPartyPauseMs, kPartyTimeoutMs);
-  // A paused application lays nothing out; only a GUI application has states.
+  // A paused application lays nothing out.
   QObject::disconnect(lifecycleConnection_);
-  if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-    lifecycleConnection_ = QObject::connect(
-        gui, &QGuiApplication::applicationStateChanged, [weak](Qt::ApplicationState state) {
-          if (auto self = std::static_pointer_cast<ZelkMeetingVideoService>(weak.lock()))
-            self->didChangeAppLifecycleState(lifecycleText(state));
-        });
-  }
+  lifecycleConnection_ = observeAppLifecycle([weak](const std::string& state) {
+    if (auto self = std::static_pointer_cast<ZelkMeetingVideoService>(weak.lock()))
+      self->didChangeAppLifecycleState(state);
+  });
 }
 
 void ZelkMeetingVideoService::registerListener(

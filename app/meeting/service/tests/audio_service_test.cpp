@@ -146,6 +146,39 @@ TEST_F(AudioServiceTest, AnInterruptionMutesAndItsEndRestoresInTheForegroundOnly
   EXPECT_TRUE(uncaught.empty()) << uncaught.front();
 }
 
+class AudioServiceLifecycleTest : private WithGuiApplication, public AudioServiceTest {};
+
+TEST_F(AudioServiceLifecycleTest, TheApplicationsStateDecidesWhetherAnInterruptionEndRestores) {
+  joinMeeting();
+  // No state reported yet: the end of an interruption restores nothing.
+  hostEvent(ZelkAudioSessionAction::interruptEnd);
+  clock.advance(ZelkMeetingAudioService::kRestartDelayMs);
+  clock.runUntilIdle();
+  EXPECT_TRUE(requests.empty());
+  struct Step {
+    Qt::ApplicationState state;
+    std::string text;
+    std::vector<std::string> requests;
+  };
+  const Step steps[] = {
+      {Qt::ApplicationActive, "resumed", {"changeMode"}},
+      {Qt::ApplicationInactive, "inactive", {}},
+      {Qt::ApplicationSuspended, "paused", {}},
+      {Qt::ApplicationActive, "resumed", {"changeMode"}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.text);
+    emit qGuiApp->applicationStateChanged(step.state);
+    EXPECT_EQ(audio->appLifecycleState, step.text);
+    requests.clear();
+    hostEvent(ZelkAudioSessionAction::interruptEnd);
+    clock.advance(ZelkMeetingAudioService::kRestartDelayMs);
+    clock.runUntilIdle();
+    EXPECT_EQ(requests, step.requests);
+  }
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
 TEST_F(AudioServiceTest, TheRestoredOutputPrefersBluetoothThenAHeadsetThenTheUsersChoice) {
   joinMeeting();
   audio->didChangeAppLifecycleState("resumed");

@@ -116,13 +116,33 @@ TEST_F(FeedbackReportTest, TheServiceTellsTheOtherMembersOfAReport) {
   EXPECT_TRUE(world.outbox(kBob).empty() || world.outbox(kBob).back().command != "report_notify");
 }
 
-TEST_F(FeedbackReportTest, NotifiesOfOtherParticipantsAddTracesAndSkipBadUids) {
-  report({{"uid", "10002"}, {"plat", "win"}, {"cid", "770001"}, {"related_uids", "3, x,4,,5"},
+TEST_F(FeedbackReportTest, NotifiesOfOtherParticipantsAddTracesAndABadUidFailsTheNotify) {
+  const auto uploads = [&] { return host.sentMessages("event_log_upload").size(); };
+  report({{"uid", "10002"}, {"plat", "win"}, {"cid", "770001"}, {"related_uids", "3, 4 ,5"},
           {"traceid", "t1"}, {"scene", "normal"}, {"action", "user_trace"}});
   EXPECT_EQ(FeedBackExtensions::relatedUidsWithTraceID(*conference, "t1"),
             (std::vector<int64_t>{3, 4, 5}));
+  EXPECT_EQ(uploads(), 1u);
   report({{"uid", "10002"}, {"cid", "770001"}, {"traceid", "t1"}, {"action", "user_feedback"}});
   EXPECT_EQ(FeedBackExtensions::validTraceIDArray(*conference), std::vector<std::string>{"t1"});
+  // No uids at all is a trace without related members.
+  report({{"uid", "10002"}, {"cid", "770001"}, {"related_uids", ""}, {"traceid", "t5"},
+          {"action", "user_trace"}});
+  EXPECT_TRUE(FeedBackExtensions::relatedUidsWithTraceID(*conference, "t5").empty());
+  EXPECT_EQ(uploads(), 2u);
+  EXPECT_TRUE(uncaught.empty());
+  // A piece that is no uid fails the notify: no trace, no questionnaire.
+  for (const std::string bad : {"3, x,4", "3,,4"}) {
+    SCOPED_TRACE(bad);
+    uncaught.clear();
+    report({{"uid", "10002"}, {"cid", "770001"}, {"related_uids", bad}, {"traceid", "t4"},
+            {"action", "user_trace"}});
+    EXPECT_EQ(uncaught.size(), 1u);
+    EXPECT_TRUE(std::none_of(conference->traceIdDict.begin(), conference->traceIdDict.end(),
+                             [](const auto& entry) { return entry.first == "t4"; }));
+    EXPECT_EQ(uploads(), 2u);
+  }
+  uncaught.clear();
   // The user's own other client, another conference: ignored.
   report({{"uid", "10001"}, {"plat", "iphone"}, {"cid", "770001"}, {"traceid", "t2"},
           {"action", "user_trace"}});
@@ -166,30 +186,20 @@ TEST_F(FeedbackReportTest, LiveFeedbackIsThrottledForTenSeconds) {
   EXPECT_EQ(uploads(), first + 1);
 }
 
-TEST_F(FeedbackReportTest, TheEndDeletesOnlyItsOwnFolderNeverThroughALink) {
+TEST_F(FeedbackReportTest, TheEndKeepsTheReportedRecordingsAndUploadsThem) {
   const fs::path root = records.path().toStdString();
   touch(root / "770001" / "10001_770001_1_a" / "rec.pcm");
   touch(root / "770001" / "junk_b_c" / "rec.pcm");
   touch(root / "770001" / "two_parts");
-  touch(root / "770002" / "other.pcm");
-  touch(root / "outside" / "keep.pcm");
-  fs::create_directory_symlink(root / "outside", root / "770003");
-  // A conference without reported traces: its own folder goes, nothing else.
-  run(feedback->_conferenceEndEvent(meetingRecord(770002)));
-  EXPECT_FALSE(fs::exists(root / "770002"));
-  EXPECT_TRUE(fs::exists(root / "770001" / "10001_770001_1_a" / "rec.pcm"));
-  // A linked conference folder is not followed.
-  run(feedback->_conferenceEndEvent(meetingRecord(770003)));
-  EXPECT_TRUE(fs::exists(root / "outside" / "keep.pcm"));
-  EXPECT_TRUE(fs::is_symlink(root / "770003"));
-
   // With a valid trace: the others' entries go, two-part names stay, the rest uploads.
   FeedBackExtensions::addTraceID(*conference, std::string("10001_770001_1"), {});
   FeedBackExtensions::addValidTraceID(*conference, "10001_770001_1");
   run(feedback->_conferenceEndEvent(conference));
   EXPECT_FALSE(fs::exists(root / "770001" / "junk_b_c"));
+  EXPECT_TRUE(fs::exists(root / "770001" / "two_parts"));
   EXPECT_TRUE(logged("录音文件 开始上传 cid:770001"));
-  EXPECT_TRUE(fs::exists(root / "outside" / "keep.pcm"));
+  // The upload failed here (no upload token): everything stays for the retry.
+  EXPECT_TRUE(fs::exists(root / "770001" / "10001_770001_1_a" / "rec.pcm"));
 }
 
 }  // namespace

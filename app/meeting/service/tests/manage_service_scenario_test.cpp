@@ -159,13 +159,19 @@ TEST_F(ManageScenarioTest, AWebPageMutesTheUsersOwnMicrophoneOnly) {
   // Anything but a mute_audio action of the meeting's web API is ignored.
   const std::pair<std::string, Json> ignored[] = {
       {"meeting_js_api", {{"js_data", R"({"action":"unmute_audio"})"}}},
-      {"meeting_js_api", {{"js_data", "not json"}}},
       {"meeting_js_api", {{"js_data", Json{{"action", "mute_audio"}}}}},
       {"other_api", {{"js_data", R"({"action":"mute_audio"})"}}},
   };
   for (const auto& [command, params] : ignored) {
     SCOPED_TRACE(params.dump());
     webCommand(command, params);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(me()->micState, DeviceState::open);
+  }
+  // A page's data that is no JSON object fails the command.
+  for (const std::string data : {"not json", "[1]"}) {
+    SCOPED_TRACE(data);
+    EXPECT_ANY_THROW(webCommand("meeting_js_api", {{"js_data", data}}));
     EXPECT_TRUE(sent.empty());
     EXPECT_EQ(me()->micState, DeviceState::open);
   }

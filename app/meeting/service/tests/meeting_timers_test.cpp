@@ -4,7 +4,7 @@
 #include "app/l10n/s.h"
 #include "app/meeting/channels/http/meeting_timer_http_channel.h"
 #include "app/meeting/service/conf_timer_state.h"
-#include "app/meeting/service/tests/meeting_world_fixture.h"
+#include "app/meeting/service/tests/meeting_web_fixture.h"
 #include "app/meeting/service/zelk_meeting_timer_service.h"
 #include "platform/engine/future.h"
 
@@ -201,6 +201,33 @@ TEST_F(MeetingTimersTest, TemplateTimersTickWhileTheirActiveTimerRuns) {
   running.opTimestamp = clock.now();
   EXPECT_EQ(running.calculateReserveTime(clock.now() + 75500), 224500);
   EXPECT_EQ(running.calculateReserveTime(clock.now() - 5000), 300000);
+}
+
+class TemplateTimerWebTest : public WithMeetingWeb<MeetingWorldTest> {
+ protected:
+  TemplateTimerWebTest() {
+    MeetingTimerHttpChannel::resetForTest();
+    auto conference = meetingRecord();
+    conference->bookingInfo.eventId = "ev-1";
+    service().currentConf = conference;
+  }
+  ZelkMeetingTimerService& timers() {
+    return *ZelkMeetingModuleCenter::shared().read<ZelkMeetingTimerService>();
+  }
+};
+
+TEST_F(TemplateTimerWebTest, TheListOfTheBookedEventIsKeptAndAFailedFetchReachesTheCaller) {
+  web.setTimerList("ev-1", R"({"version":4,"activityTimer":"t1","timerList":[]})");
+  runLive(timers().initQueryTimerList());
+  ASSERT_TRUE(service().currentConf->timerEntity.timerListData);
+  EXPECT_EQ(service().currentConf->timerEntity.timerListData->version.value_or(0), 4);
+  EXPECT_EQ(httpPaths(), std::vector<std::string>{"/workflow/api/meeting/web/timer/list"});
+  // The service answers with an error status: the client's failure is the caller's.
+  server.route("/workflow/api/meeting/web/timer/list",
+               [](auto ex) { ex->respondJson(404, R"({})"); });
+  EXPECT_THROW(runLive(timers().initQueryTimerList()), HttpClientError);
+  EXPECT_FALSE(logged("queryConfTimerList http error"));
+  EXPECT_EQ(service().currentConf->timerEntity.timerListData->version.value_or(0), 4);
 }
 
 TEST(TimerDisplayTest, StatesDigitsAndColours) {

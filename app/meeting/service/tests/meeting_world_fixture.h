@@ -5,6 +5,7 @@
 // the user 10001 as the current user, and the module centre started afresh.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QByteArray>
 #include <QTemporaryDir>
 #include <map>
@@ -41,6 +42,18 @@
 #include "platform/service/scenario_world.h"
 
 namespace meeting_testing {
+
+// Mixed in before the meeting world, so that the services start inside a GUI
+// application, the only kind that has lifecycle states.
+struct WithGuiApplication {
+  WithGuiApplication() {
+    static int argc = 1;
+    static char name[] = "meeting_service_test";
+    static char* argv[] = {name, nullptr};
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+      new QApplication(argc, argv);
+  }
+};
 
 using Json = nlohmann::ordered_json;
 using app_testing::toBaseResponse;

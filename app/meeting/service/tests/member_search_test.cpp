@@ -34,9 +34,15 @@ TEST(PhoneNumberMatchTest, BlanksAndPlusAreIgnoredAndTheDialledNumberIsATail) {
 }
 
 TEST(ClearStrTest, RemovesEveryHighlightAndNothingElse) {
-  EXPECT_EQ(getClearStr("<em>A</em>b <em>C</em>d<em></em>"), "Ab Cd");
-  EXPECT_EQ(getClearStr("a < b > c"), "a < b > c");
-  EXPECT_EQ(getClearStr("<e<em>m>x</em>"), "x");
+  const std::pair<std::string, std::string> cases[] = {
+      {"<em>A</em>b <em>C</em>d<em></em>", "Ab Cd"},
+      {"a < b > c", "a < b > c"},
+      {"<EM>x</EM>", "<EM>x</EM>"},
+      // Each tag is taken out of the text once: what the removal joins stays.
+      {"<e<em>m>x</em>", "<em>x"},
+      {"<</em>/em>y", "</em>y"},
+  };
+  for (const auto& [text, clear] : cases) EXPECT_EQ(getClearStr(text), clear) << text;
 }
 
 class MemberSearchTest : public MeetingWorldTest {

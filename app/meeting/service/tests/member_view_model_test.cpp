@@ -275,7 +275,21 @@ TEST_F(MemberViewModelTest, ASecondSearchRetiresTheFirstAndATimeOutEndsEmpty) {
   pending[0]->complete({hit});
   clock.runUntilIdle();
   EXPECT_EQ(state.searchResult->list[0].displayName, "alice:second");
-  EXPECT_TRUE(logged("cancel last search"));
+  // A new search cancels the running one, which logs its own line only.
+  const auto lines = [this](const std::string& text) {
+    return std::count_if(logs.begin(), logs.end(), [&](const std::string& l) {
+      return l.size() >= text.size() && l.compare(l.size() - text.size(), text.size(), text) == 0;
+    });
+  };
+  EXPECT_EQ(lines("]cancel last search"), 0);
+  EXPECT_EQ(lines("] cancel last search future"), 1);
+  vm->searchMember("carol");
+  vm->cancelSearchMember();
+  EXPECT_EQ(lines("]cancel last search"), 1);
+  EXPECT_EQ(lines("] cancel last search future"), 2);
+  pending[2]->complete({hit});
+  clock.runUntilIdle();
+  EXPECT_EQ(state.searchState, SearchState::loading);
 
   vm->searchMember("bob");
   clock.advance(3499);
@@ -283,7 +297,7 @@ TEST_F(MemberViewModelTest, ASecondSearchRetiresTheFirstAndATimeOutEndsEmpty) {
   clock.advance(1);
   EXPECT_EQ(state.searchState, SearchState::done);
   EXPECT_TRUE(state.searchResult->list.empty());
-  pending[2]->complete({hit});
+  pending[3]->complete({hit});
   clock.runUntilIdle();
   EXPECT_TRUE(state.searchResult->list.empty());
 }

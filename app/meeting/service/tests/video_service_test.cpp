@@ -2,8 +2,6 @@
 // RTC stand-in, layouts sent once per change, frames bound to members.
 #include "app/meeting/service/zelk_meeting_video_service.h"
 
-#include <QApplication>
-
 #include "app/meeting/service/tests/meeting_world_fixture.h"
 
 namespace {
@@ -40,18 +38,6 @@ class VideoServiceTest : public MeetingWorldTest {
     return out;
   }
   RenderViewRef smallView(size_t i) { return ZelkTeklSdkWrapper::instance().smallRenderViews.at(i); }
-};
-
-// Constructed before the meeting world, so the services start inside a GUI
-// application.
-struct WithGuiApplication {
-  WithGuiApplication() {
-    static int argc = 1;
-    static char name[] = "video_service_test";
-    static char* argv[] = {name, nullptr};
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-      new QApplication(argc, argv);
-  }
 };
 
 class VideoServiceLifecycleTest : private WithGuiApplication, public VideoServiceTest {};

@@ -1,31 +1,27 @@
-// The end of a conference deletes its recordings only inside its own folder
-// under the recordings root, never the root, never a path the host gives.
+// The recordings of a conference at its end: a conference without reported
+// traces clears the whole recordings root, a successful upload clears it too,
+// and nothing is deleted under a root the host gives that is not a plain
+// absolute folder.
 #include <QDir>
 #include <QFile>
 #include <filesystem>
 
 #include "app/meeting/service/tests/meeting_world_fixture.h"
 #include "app/meeting/service/zelk_meeting_small_services.h"
+#include "app/meeting/model/report/feed_back_extensions.h"
+#include "app/services/client_settings.h"
 
 namespace {
 
 using namespace meeting_testing;
 namespace fs = std::filesystem;
 
-TEST(RecordFolderTest, OnlyAPlainAbsoluteRootAndAPositiveCidGiveAFolder) {
-  const std::vector<std::tuple<std::string, int64_t, std::optional<std::string>>> cases = {
-      {"/data/records", 7, "/data/records/7"},
-      {"", 7, std::nullopt},
-      {"records", 7, std::nullopt},
-      {"/", 7, std::nullopt},
-      {"/data/../etc", 7, std::nullopt},
-      {"/data/./records", 7, std::nullopt},
-      {"/data/records", 0, std::nullopt},
-      {"/data/records", -3, std::nullopt},
+TEST(RecordFolderTest, OnlyAPlainAbsoluteRootIsWorkedIn) {
+  const std::pair<std::string, bool> cases[] = {
+      {"/data/records", true}, {"", false},          {"records", false},
+      {"/", false},            {"/data/../etc", false}, {"/data/./records", false},
   };
-  for (const auto& [root, cid, folder] : cases) {
-    EXPECT_EQ(conferenceRecordFolder(root, cid), folder) << root << " " << cid;
-  }
+  for (const auto& [root, plain] : cases) EXPECT_EQ(isPlainRecordRoot(root), plain) << root;
 }
 
 void touch(const fs::path& file) {
@@ -50,19 +46,36 @@ TEST(RecordFolderTest, RemoveInsideRefusesTheFolderItselfAndWhatLinksOutOfIt) {
   EXPECT_FALSE(fs::exists(base / "conf" / "a_b_c"));
 }
 
-class FeedbackFilesTest : public MeetingWorldTest {};
+class FeedbackFilesTest : public MeetingWorldTest {
+ protected:
+  std::shared_ptr<Conference> withValidTrace(int64_t cid, const std::string& traceId) {
+    auto conference = meetingRecord(cid);
+    FeedBackExtensions::addTraceID(*conference, traceId, {});
+    FeedBackExtensions::addValidTraceID(*conference, traceId);
+    return conference;
+  }
+  ZelkMeetingFeedBackService& feedback() {
+    return *ZelkMeetingModuleCenter::shared().feedbackService();
+  }
+};
 
-TEST_F(FeedbackFilesTest, AConferenceWithoutReportedTraceIdsLosesOnlyItsOwnFolder) {
+TEST_F(FeedbackFilesTest, AConferenceWithoutReportedTraceIdsClearsTheWholeRoot) {
   const fs::path root = records.path().toStdString();
   touch(root / "7" / "a_b_c" / "rec.pcm");
   touch(root / "8" / "other.pcm");
   touch(root / "notes.txt");
-  auto conference = meetingRecord(7);
-  run(ZelkMeetingModuleCenter::shared().feedbackService()->_conferenceEndEvent(conference));
-  EXPECT_FALSE(fs::exists(root / "7"));
-  EXPECT_TRUE(fs::exists(root / "8" / "other.pcm"));
-  EXPECT_TRUE(fs::exists(root / "notes.txt"));
-  EXPECT_TRUE(fs::exists(root));
+  QTemporaryDir elsewhere;
+  const fs::path outside = elsewhere.path().toStdString();
+  touch(outside / "keep.pcm");
+  fs::create_directory_symlink(outside, root / "9");
+  run(feedback()._conferenceEndEvent(meetingRecord(7)));
+  // The recorder is stopped first.
+  EXPECT_EQ(rtcCount("saveAudioMediaData"), 1);
+  EXPECT_FALSE(fs::exists(root));
+  EXPECT_TRUE(logged("TraceID.isEmpty filePath " + root.string() + " delete:true"));
+  // A link in the root goes as a link.
+  EXPECT_TRUE(fs::exists(outside / "keep.pcm"));
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
 }
 
 TEST_F(FeedbackFilesTest, ARootTheHostGivesThatIsNotAPlainFolderIsLeftAlone) {
@@ -72,10 +85,56 @@ TEST_F(FeedbackFilesTest, ARootTheHostGivesThatIsNotAPlainFolderIsLeftAlone) {
        std::vector<std::string>{"", "relative/records", (root / ".." / root.filename()).string()}) {
     host.answerHostEvent("event_feedback_record_file_path", Value(given));
     auto conference = meetingRecord(7);
-    run(ZelkMeetingModuleCenter::shared().feedbackService()->_conferenceEndEvent(conference));
+    run(feedback()._conferenceEndEvent(conference));
     EXPECT_TRUE(fs::exists(root / "7" / "rec.pcm")) << given;
   }
   EXPECT_TRUE(uncaught.empty());
+}
+
+TEST_F(FeedbackFilesTest, AReportedTraceWithoutItsFolderUploadsNothing) {
+  const fs::path root = records.path().toStdString();
+  touch(root / "8" / "10001_8_1_a" / "rec.pcm");
+  run(feedback()._conferenceEndEvent(withValidTrace(7, "10001_7_1")));
+  EXPECT_TRUE(logged("录音文件 文件为空 " + (root / "7").string()));
+  EXPECT_FALSE(logged("录音文件 开始上传"));
+  EXPECT_TRUE(fs::exists(root / "8" / "10001_8_1_a" / "rec.pcm"));
+}
+
+TEST_F(FeedbackFilesTest, AnUploadedRecordingClearsTheRootAndTheStoredFailure) {
+  const fs::path root = records.path().toStdString();
+  touch(root / "7" / "10001_7_1_a" / "rec.pcm");
+  touch(root / "8" / "other.pcm");
+  ClientSettings::instance().logUploadToken = "abcdefghij_klmnopqrs";
+  host.answerHostEvent("upload_zip_files_voip", Value(true));
+  host.answerMethods("velacord/key_value", [](const channels::MethodCall&) {
+    return engine::testing::ScriptedHost::MethodReply::success();
+  });
+  run(feedback()._conferenceEndEvent(withValidTrace(7, "10001_7_1")));
+  ClientSettings::instance().logUploadToken.clear();
+  ASSERT_EQ(host.sentMessages("upload_zip_files_voip").size(), 1u);
+  EXPECT_FALSE(fs::exists(root));
+  EXPECT_TRUE(logged("录音文件 上传录音成功 cid:7 delete:true"));
+  bool removed = false;
+  for (const auto& call : host.callsOn("velacord/key_value"))
+    removed |= call.method == "remove" &&
+               call.arguments == Value(std::string(ZelkMeetingFeedBackService::kRecordPathKey));
+  EXPECT_TRUE(removed);
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+TEST_F(FeedbackFilesTest, AStoredFailureIsTriedAgainFromTheFolderItNames) {
+  QTemporaryDir elsewhere;
+  const fs::path folder = elsewhere.path().toStdString();
+  touch(folder / "10001_7_1_a" / "rec.pcm");
+  const std::string stored = Json{{"cid", 7}, {"feedbackPath", folder.string()}}.dump();
+  host.answerMethods("velacord/key_value", [stored](const channels::MethodCall& call) {
+    if (call.method == "get")
+      return engine::testing::ScriptedHost::MethodReply::success(EncodableValue(stored));
+    return engine::testing::ScriptedHost::MethodReply::success();
+  });
+  run(feedback()._uploadFeedbackFilesOfFailed());
+  EXPECT_TRUE(logged("录音文件 开始上传 cid:7 " + folder.string() + " 有效文件:10001_7_1_a"));
+  EXPECT_FALSE(logged("录音文件 文件为空"));
 }
 
 TEST_F(FeedbackFilesTest, AFailedUploadIsTriedAgainWhenTheNetworkComesBack) {

@@ -163,7 +163,7 @@ TEST_F(DeskTopBarStateTest, TimerFlagsFollowTheMillisecondsLeft) {
   EXPECT_TRUE(uncaught.empty());
 }
 
-TEST_F(DeskTopBarStateTest, ABadTimerTickChangesNothingAndAMissingRingingIsRefused) {
+TEST_F(DeskTopBarStateTest, ABadTimerTickChangesNothingAndAMissingRingingFailsAfterTheDigits) {
   command("timer_period", timerParams(90000, true));
   const ConfTemplateTimerNixieTube before = bar->nixieTube();
   // No time left given, or a map of the wrong kinds: reported, nothing half applied.
@@ -178,33 +178,36 @@ TEST_F(DeskTopBarStateTest, ABadTimerTickChangesNothingAndAMissingRingingIsRefus
   EXPECT_EQ(bar->nixieTube(), before);
   EXPECT_EQ(bar->templateTimer().flag, ConfTimerFlag::countdown);
 
-  // A running timer's map must say whether it chimes: without it the tick is
-  // refused too, before the digits change.
+  // A running timer's map must say whether it chimes, and the command who
+  // set it, in text: without either the tick fails once its digits are set,
+  // and the look keeps its flag and name.
   uncaught.clear();
   for (const Json& unsaid : {Json(), Json("erase")}) {
+    command("timer_period", timerParams(90000, true));
     Json noRinging = timerParams(3000, true);
     if (unsaid.is_null())
       noRinging["timerMap"]["ringing"] = nullptr;
     else
       noRinging["timerMap"].erase("ringing");
     command("timer_period", noRinging);
+    EXPECT_EQ(digits(bar->nixieTube()), "00:03");
+    EXPECT_EQ(bar->templateTimer().flag, ConfTimerFlag::countdown);
   }
   EXPECT_EQ(uncaught.size(), 2u);
-  EXPECT_EQ(bar->nixieTube(), before);
-  EXPECT_EQ(bar->templateTimer().flag, ConfTimerFlag::countdown);
-  // So must the command say who set it, in text; a timer with no expiry
-  // needs no name.
+  // A timer with no expiry needs no name.
   uncaught.clear();
   for (const Json& name : {Json("erase"), Json(nullptr), Json(7)}) {
+    command("timer_period", timerParams(90000, true));
     Json unnamed = timerParams(3000, true);
     if (name == "erase")
       unnamed.erase("opUserName");
     else
       unnamed["opUserName"] = name;
     command("timer_period", unnamed);
+    EXPECT_EQ(digits(bar->nixieTube()), "00:03");
+    EXPECT_EQ(bar->templateTimer().flag, ConfTimerFlag::countdown);
   }
   EXPECT_EQ(uncaught.size(), 3u);
-  EXPECT_EQ(bar->nixieTube(), before);
   EXPECT_EQ(bar->templateTimer().opUserName, "Alice");
   Json stopped = timerParams(3000, true, 0);
   stopped.erase("opUserName");
@@ -357,7 +360,7 @@ TEST_F(DeskTopBarStateTest, EntriesMicCameraMembersAndUnreadFromTheCopy) {
   EXPECT_TRUE(bar->showNoteBtn());
 }
 
-TEST_F(DeskTopBarStateTest, TheShownAIMinutesBarOutlivesConferenceUpdates) {
+TEST_F(DeskTopBarStateTest, EveryConferenceUpdateCollapsesTheShownAIMinutesBar) {
   command("aigc_bar_state_sync", Json{{"show", true}});
   EXPECT_FALSE(bar->showAigcBar());  // AI minutes do not run
   conference().aigcStatus = ConferenceAigcStatus::opened;
@@ -366,7 +369,10 @@ TEST_F(DeskTopBarStateTest, TheShownAIMinutesBarOutlivesConferenceUpdates) {
   command("aigc_bar_state_sync", Json{{"show", true}});
   EXPECT_TRUE(bar->showAigcBar());
   EXPECT_TRUE(bar->aigcOpenReported());
-  bar->refreshState();
+  bar->confEngineStateSyncEvent();
+  EXPECT_FALSE(bar->showAigcBar());
+  EXPECT_EQ(bar->aigcState(), AIGCButtonState::on);
+  command("aigc_bar_state_sync", Json{{"show", true}});
   EXPECT_TRUE(bar->showAigcBar());
   command("aigc_bar_state_sync", Json::object());
   EXPECT_FALSE(bar->showAigcBar());

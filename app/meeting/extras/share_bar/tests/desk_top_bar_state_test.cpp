@@ -618,6 +618,21 @@ class DeskTopBarFormsTest : public DeskTopBarStateTest {
     forms = std::make_unique<DeskTopBarForms>(*bar, std::move(hooks));
   }
   void enter(bool in) { forms->onShowEvent(Json{{"enter", in}}); }
+  // The host messages and the engine-sync methods, in the order they went.
+  std::vector<std::string> traffic() {
+    clock.runUntilIdle();
+    std::vector<std::string> out;
+    const auto messages = host.sentMessages();
+    size_t next = 0;
+    for (const auto& sent : host.sent()) {
+      if (sent.channel == kMeetingToHostCommand) {
+        out.push_back("sync " + sent.message.as<channels::EncodableList>().at(0).as<std::string>());
+      } else if (sent.channel == kApi2HostToHostMessage && next < messages.size()) {
+        out.push_back(messages[next++].event.value_or(""));
+      }
+    }
+    return out;
+  }
   std::vector<Json> frames() {
     std::vector<Json> out;
     for (const auto& m : host.sentMessages("set_window_frame_on_screen")) out.push_back(Json::parse(*m.params));
@@ -704,7 +719,10 @@ TEST_F(DeskTopBarFormsTest, TheMinimizeHintFromTheSecondDrag) {
   clock.advance(500);
   EXPECT_TRUE(forms->showTop());
   forms->dragReleased();
-  EXPECT_EQ(host.sentMessages("start_drag_window").size(), 1u);
+  clock.runUntilIdle();
+  ASSERT_EQ(host.sentMessages("start_drag_window").size(), 1u);
+  // The bar's drag sends an empty map.
+  EXPECT_EQ(host.sentMessages("start_drag_window")[0].params, std::optional<std::string>("{}"));
 
   enter(true);
   forms->dragPressed();
@@ -730,7 +748,14 @@ TEST_F(DeskTopBarFormsTest, MiniAndBack) {
   host.clearSent();
   forms->enableMiniMode(true);
   EXPECT_TRUE(forms->miniMode());
-  clock.runUntilIdle();
+  // The window moves first, then the main engine hears of the ball.
+  const auto order = traffic();
+  const auto at = [&](const std::string& what) {
+    return std::find(order.begin(), order.end(), what) - order.begin();
+  };
+  EXPECT_LT(at("get_visible_frame_of_screen"), at("set_window_frame_on_screen"));
+  EXPECT_LT(at("set_window_frame_on_screen"), at("sync engine_state_sync"));
+  EXPECT_LT(at("sync engine_state_sync"), static_cast<long>(order.size()));
   auto placed = frames();
   ASSERT_EQ(placed.size(), 1u);
   EXPECT_EQ(placed[0]["left"], 1890.0);

@@ -80,7 +80,7 @@ ConfMemberRenameDialog::ConfMemberRenameDialog(QString initialName,
   field_->setObjectName(QStringLiteral("ConfMemberRenameField"));
   field_->setGeometry(16, 44, 328, 32);
   CustomLengthLimitingTextInputFormatter(kMaxLength).attach(*field_);
-  field_->setText(initialName_);
+  CustomLengthLimitingTextInputFormatter::setText(*field_, initialName_);
   field_->setPlaceholderText(initialName_);
   field_->installEventFilter(this);
   styleField();

@@ -55,12 +55,9 @@ std::optional<BaseResponse> BaseResponseUtil::createResponse(const std::string& 
   r.superCommand = first[0];
   r.version = first[1];
   r.type = first[2];
-  try {
-    r.seq = numberOrZero(first[3], "sequence number");
-  } catch (const SignallingFormatError&) {
-    LogUtil::waring(kTag, "createResponse error Response!");
-    return std::nullopt;
-  }
+  // A number that is no decimal integer fails the parse: the caller gets
+  // the format error instead of a record.
+  r.seq = numberOrZero(trimmed(first[3]), "sequence number");
   HeadMap heads;
   for (size_t i = 1; i < lines.size(); ++i) {
     // A value may hold colons itself (a time, an address): only the first
@@ -75,19 +72,11 @@ std::optional<BaseResponse> BaseResponseUtil::createResponse(const std::string& 
     const std::string key = trimmed(rawKey);
     const std::string value = trimmed(rawValue);
     if (key == "code") {
-      try {
-        r.code = numberOrZero(value, "code");
-      } catch (const SignallingFormatError& e) {
-        LogUtil::error(kTag, std::string("protocol error, ") + e.what());
-      }
+      r.code = numberOrZero(value, "code");
     } else if (key == "method") {
       r.command = value;
     } else if (key == "content-length") {
-      try {
-        r.contentLength = numberOrZero(value, "content-length");
-      } catch (const SignallingFormatError& e) {
-        LogUtil::error(kTag, std::string("protocol error, ") + e.what());
-      }
+      r.contentLength = numberOrZero(value, "content-length");
     } else if (key == "content-type") {
       r.contentType = value;
     } else {

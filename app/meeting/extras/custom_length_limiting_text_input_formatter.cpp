@@ -1,6 +1,7 @@
 #include "app/meeting/extras/custom_length_limiting_text_input_formatter.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QTextBoundaryFinder>
 #include <QValidator>
 
@@ -113,4 +114,12 @@ TextEditingValue CustomLengthLimitingTextInputFormatter::formatEditUpdate(
 
 void CustomLengthLimitingTextInputFormatter::attach(QLineEdit& field) const {
   field.setValidator(new LimitValidator(*this, field));
+}
+
+void CustomLengthLimitingTextInputFormatter::setText(QLineEdit& field, const QString& text) {
+  // The validator belongs to the field and is not deleted while it is off.
+  const QPointer<const QValidator> validator = field.validator();
+  field.setValidator(nullptr);
+  field.setText(text);
+  field.setValidator(validator);
 }

@@ -39,8 +39,11 @@ class CustomLengthLimitingTextInputFormatter {
   // `value` cut to `maxLength` grapheme clusters, its ranges kept inside.
   static TextEditingValue truncate(const TextEditingValue& value, int maxLength);
 
-  // Applies the limit to every change of a line field's text (as its
+  // Applies the limit to the user's changes of a line field's text (as its
   // validator). The field's own composition is not part of its text until
   // committed, so an input method composes freely and its result is cut.
   void attach(QLineEdit& field) const;
+  // Sets a limited field's text as the program does: whole, however long;
+  // the limit applies to the user's edits from there on.
+  static void setText(QLineEdit& field, const QString& text);
 };

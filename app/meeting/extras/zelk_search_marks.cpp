@@ -25,8 +25,10 @@ std::vector<FormatSpan> _buildFormatSpan(const std::string& text, const QColor& 
     if (match.capturedStart() > position)
       out.push_back(_getSpan(all.mid(position, match.capturedStart() - position).toStdString(),
                              plain));
+    // Every mark inside the match goes, also one it encloses.
     QString lit = match.captured();
-    lit = lit.mid(4, lit.size() - 9);
+    lit.remove(QStringLiteral("<em>"));
+    lit.remove(QStringLiteral("</em>"));
     out.push_back(_getSpan(lit.toStdString(), highlight));
     position = match.capturedEnd();
   }

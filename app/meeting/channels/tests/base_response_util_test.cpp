@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "app/meeting/channels/signalling_reader.h"
 #include "app/services/tests/services_fixture.h"
 
 namespace {
@@ -49,9 +50,9 @@ TEST_F(BaseResponseUtilTest, HeadLinesKeepWhatFollowsTheirFirstColon) {
   EXPECT_TRUE(logged("协议错误！main form line"));
 }
 
-TEST_F(BaseResponseUtilTest, KnownHeadsFillTheirFieldsAndABadNumberDropsOnlyItsField) {
+TEST_F(BaseResponseUtilTest, KnownHeadsFillTheirFields) {
   const auto r = BaseResponseUtil::createResponse(
-      "multimedia 9.8 N 12\r\nmethod:msg_notify:v2\r\ncode: 200\r\ncontent-length:x\r\n"
+      "multimedia 9.8 N 12\r\nmethod:msg_notify:v2\r\ncode: 200\r\ncontent-length:7\r\n"
       "content-type:text/xml; charset=utf-8\r\nseq_time:12:00\r\n\r\n  {\"a\":1} \r\n");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->superCommand, "multimedia");
@@ -60,12 +61,23 @@ TEST_F(BaseResponseUtilTest, KnownHeadsFillTheirFieldsAndABadNumberDropsOnlyItsF
   EXPECT_EQ(r->seq, 12);
   EXPECT_EQ(r->command, "msg_notify:v2");
   EXPECT_EQ(r->code, 200);
-  EXPECT_FALSE(r->contentLength);
+  EXPECT_EQ(r->contentLength, 7);
   EXPECT_EQ(r->contentType, "text/xml; charset=utf-8");
   EXPECT_EQ(r->commandBody, "{\"a\":1}");
   ASSERT_TRUE(r->responseHead);
   EXPECT_EQ(r->responseHead->size(), 1u);
   EXPECT_EQ(*r->responseHead->find("seq_time"), "12:00");
+}
+
+// A sequence number, code or content length that is no decimal integer
+// fails the whole parse with the format error.
+TEST_F(BaseResponseUtilTest, ABadNumberFailsTheParse) {
+  for (const char* text : {"multimedia 9.8 N x\r\ncode:200\r\n\r\n{}",
+                           "multimedia 9.8 N 12\r\ncode:2o0\r\n\r\n{}",
+                           "multimedia 9.8 N 12\r\ncontent-length:x\r\n\r\n{}",
+                           "multimedia 9.8 N 1.5\r\n\r\n{}"}) {
+    EXPECT_THROW(BaseResponseUtil::createResponse(text), SignallingFormatError) << text;
+  }
 }
 
 // Lines are trimmed before they are read; a text without the empty line

@@ -82,7 +82,7 @@ ConfMemberRenameDialog::ConfMemberRenameDialog(QString initialName,
   // Longer input is cut, also where it replaces a selection of a full field.
   CustomLengthLimitingTextInputFormatter(kMaxLength, MaxLengthEnforcement::enforced)
       .attach(*field_);
-  field_->setText(initialName_);
+  CustomLengthLimitingTextInputFormatter::setText(*field_, initialName_);
   field_->setPlaceholderText(initialName_);
   field_->installEventFilter(this);
   styleField();

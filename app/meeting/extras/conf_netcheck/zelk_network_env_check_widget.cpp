@@ -375,9 +375,7 @@ std::optional<std::string> ZelkNetworkEnvCheckWidget::configuredSubtitle(const J
   const auto entry = config.find(key);
   if (entry == config.end() || !entry->is_object()) return std::nullopt;
   const auto text = entry->find(english ? "en" : "cn");
-  // An empty text would leave the line blank: the built-in one shows instead.
-  if (text == entry->end() || !text->is_string() || text->get<std::string>().empty())
-    return std::nullopt;
+  if (text == entry->end() || !text->is_string()) return std::nullopt;
   return text->get<std::string>();
 }
 
@@ -435,26 +433,13 @@ QCoro::Task<void> ZelkNetworkEnvCheckWidget::_uploadLog() {
   report.repId = "20003.9.82";
   report.repParams = std::move(params);
   report.repType = "click";
-  // The toast tells whether the report went out, not only whether the
-  // network was up at that moment.
-  bool sent = false;
-  try {
-    co_await LocalReport::sendLocalReportWithNewFormat(std::move(report));
-    sent = true;
-  } catch (...) {
-    // The engine's report gets it; the toast then says the upload failed.
-    engine::reportUncaught(std::current_exception());
-  }
-  bool online = false;
-  try {
-    online = co_await model->getNetworkStatus();
-  } catch (...) {
-    // The engine's report gets it; the user still hears the upload failed.
-    engine::reportUncaught(std::current_exception());
-  }
+  LocalReport::uploadLocalReportWithNewFormat(report);
+  // The toast tells whether the network is reachable now, which is what
+  // decides whether the host can pass the report on.
+  const bool online = co_await model->getNetworkStatus();
   const S s = S::current();
-  ToastUtil::showToast(sent && online ? s.voip_net_check_page_button_upload_success()
-                                      : s.voip_net_check_page_button_upload_failed());
+  ToastUtil::showToast(online ? s.voip_net_check_page_button_upload_success()
+                              : s.voip_net_check_page_button_upload_failed());
 }
 
 void ZelkNetworkEnvCheckWidget::paintEvent(QPaintEvent*) {

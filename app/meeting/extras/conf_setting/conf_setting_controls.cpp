@@ -1,6 +1,7 @@
 #include "app/meeting/extras/conf_setting/conf_setting_controls.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -14,6 +15,7 @@ CustomCheckbox::CustomCheckbox(bool value, std::function<void(bool)> onChanged, 
     : QWidget(parent), value_(value), onChanged_(std::move(onChanged)) {
   setFixedSize(side, side);
   setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::TabFocus);
 }
 
 void CustomCheckbox::setValue(bool value) {
@@ -58,6 +60,25 @@ void CustomCheckbox::mouseReleaseEvent(QMouseEvent* event) {
   pressed_ = false;
   update();
   if (rect().contains(event->position().toPoint()) && onChanged_) onChanged_(!value_);
+}
+
+void CustomCheckbox::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (key != Qt::Key_Space && key != Qt::Key_Return && key != Qt::Key_Enter) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  if (onChanged_) onChanged_(!value_);
+}
+
+void CustomCheckbox::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  update();
+}
+
+void CustomCheckbox::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  update();
 }
 
 CustomComboxWidget::CustomComboxWidget(int width, std::function<void(QRectF)> onTap,

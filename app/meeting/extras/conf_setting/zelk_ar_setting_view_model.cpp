@@ -98,13 +98,13 @@ enum class PictureProblem { none, unreadable, tooSmall, tooLarge };
 PictureProblem checkPicture(const QString& path) {
   const QFileInfo info(path);
   if (!info.isFile()) return PictureProblem::unreadable;
-  if (info.size() > ZelkArSettingViewModel::kMaxPictureFileBytes) return PictureProblem::tooLarge;
   QImageReader reader(path);
   reader.setAutoTransform(false);
   QSize size = reader.size();
   if (!size.isValid()) {
     if (!reader.canRead()) return PictureProblem::unreadable;
-    // A format that does not tell its size up front: the file is bounded.
+    // A format that does not tell its size up front: the reader's own
+    // allocation limit bounds the decode, and a refusal reads as unreadable.
     const QImage image = reader.read();
     if (image.isNull()) return PictureProblem::unreadable;
     size = image.size();

@@ -63,9 +63,6 @@ class ZelkArSettingViewModel : public SettingChangeNotifier,
   static constexpr int kMaxOwnPictures = 10;
   static constexpr int kMinPictureSide = 64;
   static constexpr int kMaxPictureSide = 4000;
-  // A picked file larger than this is not read: no picture within the
-  // 4000 × 4000 limit needs more in any format users pick.
-  static constexpr int64_t kMaxPictureFileBytes = 64ll * 1024 * 1024;
   static constexpr int kDefaultPictureCount = 11;
 
   ZelkArSettingViewModel();

@@ -7,7 +7,9 @@
 
 std::optional<std::string> linkAddressOf(const QString& text) {
   const QString trimmed = text.trimmed();
-  const QUrl url(trimmed, QUrl::StrictMode);
+  // Only the scheme and the host decide: a "%" that starts no escape, a
+  // "#" or an "&" of the peer's text go to the host as they stand.
+  const QUrl url(trimmed, QUrl::TolerantMode);
   if (!url.isValid()) return std::nullopt;
   const QString scheme = url.scheme().toLower();
   if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return std::nullopt;

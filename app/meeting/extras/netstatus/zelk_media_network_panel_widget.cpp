@@ -183,10 +183,11 @@ void _ZelkMediaNetworkPanelWidgetState::_hookChannelEvent() {
 
 channels::EncodableValue _ZelkMediaNetworkPanelWidgetState::_handleEvent(
     const std::string&, const std::optional<std::string>& payload) {
-  // The payload is the JSON text of a map; anything else, and a "data" that
-  // is no text, fails the event.
+  // The payload is the JSON text of a map with a text "data"; anything else
+  // fails the event and the panel keeps its figures.
   const Json map = parseObjectParams(payload);
   const std::optional<std::string> text = optText(map, "data");
+  if (!text) throw HostMessageFormatError("update: \"data\" is missing");
   MeetingLog::waring(kLogTag, MeetingContext::normal, "_handleEvent " + bounded_json::dump(map));
   data_ = qualityFrom(text);
   build();

@@ -21,6 +21,12 @@ QCoro::Task<void> placeWindow(WindowFrameRequest request) {
   co_await DesktopChannelManager::instance().setWindowFrameOnScreen(std::move(request));
 }
 
+void reportFloatBall(bool enable, int64_t cid) {
+  ConfEngineStateUtil::callMeetingMethod(nlohmann::ordered_json{{"enable", enable}},
+                                         {ConfFrontEngineType::voipMain}, "floatball_window");
+  ZelkScreenShareReport::reportClearScreen(enable ? 1 : 2, cid);
+}
+
 }  // namespace
 
 DeskTopBarForms::DeskTopBarForms(DeskTopBarStateChangeNotifier& bar, Hooks hooks)
@@ -91,7 +97,7 @@ void DeskTopBarForms::updateShowTop() {
 }
 
 void DeskTopBarForms::dragPressed() {
-  DesktopChannelManager::instance().startDragWindow();
+  engine::detach(DesktopChannelManager::instance().sendMessage("start_drag_window", Json::object()));
   ++dragCount_;
   updateDrag(true);
 }
@@ -134,26 +140,24 @@ void DeskTopBarForms::enableMiniMode(bool enable) {
     MeetingLog::info(DeskTopBarStateChangeNotifier::kTag, MeetingContext::ui, "_enableMiniMode");
     miniMode_ = true;
     redraw();
-    std::weak_ptr<bool> alive = alive_;
-    engine::detach([](std::weak_ptr<bool> alive) -> QCoro::Task<void> {
+    // The ball takes its place before the main engine hears of it.
+    engine::detach([](int64_t cid) -> QCoro::Task<void> {
       const QRectF visible = co_await DesktopChannelManager::instance().getVisibleFrameOfScreen();
-      if (alive.expired()) co_return;
       WindowFrameRequest request;
       request.left = visible.right() - kMiniSide;
       request.top = 80;
       request.width = kMiniSide;
       request.height = kMiniSide;
       request.animate = true;
-      co_await placeWindow(std::move(request));
-    }(alive));
-  } else {
-    needResetPosition_ = true;
-    miniMode_ = false;
-    redraw();
+      engine::detach(placeWindow(std::move(request)));
+      reportFloatBall(true, cid);
+    }(cid));
+    return;
   }
-  ConfEngineStateUtil::callMeetingMethod(Json{{"enable", enable}}, {ConfFrontEngineType::voipMain},
-                                         "floatball_window");
-  ZelkScreenShareReport::reportClearScreen(enable ? 1 : 2, cid);
+  needResetPosition_ = true;
+  miniMode_ = false;
+  redraw();
+  reportFloatBall(false, cid);
 }
 
 void DeskTopBarForms::floatBallPressed() {

@@ -239,7 +239,7 @@ void DeskTopBarStateChangeNotifier::refreshAigcState(std::optional<bool> showAig
   const Conference* c = conference();
   if (c && c->aigcStatus == ConferenceAigcStatus::opened) {
     setAigcState(AIGCButtonState::on);
-    if (showAigcMultiBar) setShowAigcBar(*showAigcMultiBar);
+    setShowAigcBar(showAigcMultiBar.value_or(false));
   } else {
     setAigcState(AIGCButtonState::off);
     setShowAigcBar(false);
@@ -470,22 +470,14 @@ CustomTimerEntity timerIn(const Json& params) {
 
 void DeskTopBarStateChangeNotifier::_onTimerPeriod(const Json& params) {
   forwardToTimerPage("onTimerPeriod", params);
-  // Everything is read before anything changes: a bad map leaves the bar as it was.
+  // The map and the time left are read before anything changes: a bad one
+  // leaves the bar as it was.
   const CustomTimerEntity timer = timerIn(params);
   const auto left = params.find("localRemainTimeMs");
   if (left == params.end() || !left->is_number_integer())
     throw DeskTopBarCommandError("timer_period: \"localRemainTimeMs\" is no integer");
   const int64_t ms = left->get<int64_t>();
   if (timer.expiry.value_or(0) == 0) return;
-  // The bar's look says whether the end chimes and who set the timer: a
-  // command without either is refused, and before the digits change, so the
-  // look stays whole.
-  if (!timer.ringing)
-    throw DeskTopBarCommandError("timer_period: \"timerMap\" without \"ringing\"");
-  const auto name = params.find("opUserName");
-  if (name == params.end() || !name->is_string())
-    throw DeskTopBarCommandError("timer_period: \"opUserName\" is no text");
-  const std::string opUserName = name->get<std::string>();
   const bool running = timer.running == true;
   const int64_t seconds = timerWholeSeconds(ms);
   const int64_t code = running ? 10 : 20;
@@ -493,13 +485,20 @@ void DeskTopBarStateChangeNotifier::_onTimerPeriod(const Json& params) {
   const TimerNumState num =
       TimerMeetingTopicController::getTimerNumStateWith(running ? state : TimerState::Pause, seconds);
   setNixieTube(ConfTemplateTimerNixieTube::of(num));
+  // The look says whether the end chimes and who set the timer: a tick
+  // without either fails here, after the digits.
+  if (!timer.ringing)
+    throw DeskTopBarCommandError("timer_period: \"timerMap\" without \"ringing\"");
+  const auto name = params.find("opUserName");
+  if (name == params.end() || !name->is_string())
+    throw DeskTopBarCommandError("timer_period: \"opUserName\" is no text");
   ConfTemplateTimer shown;
   shown.title = "";
   shown.idle = false;
   shown.flag = _processTimerState(code, ms);
   shown.flagShown = shown.flag != ConfTimerFlag::unknown;
   shown.ringing = *timer.ringing;
-  shown.opUserName = opUserName;
+  shown.opUserName = name->get<std::string>();
   shown.customTimerEntity = std::make_shared<CustomTimerEntity>(timer);
   setTemplateTimer(std::move(shown));
 }

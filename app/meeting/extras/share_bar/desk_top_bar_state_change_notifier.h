@@ -79,8 +79,8 @@ class DeskTopBarStateChangeNotifier
   // ---- refreshing from the conference copy ---------------------------------------------
   void refreshState();
   void refreshEntryState();
-  // Without the flag the shown AI-minutes bar stays as it is while AI
-  // minutes run; "aigc_bar_state_sync" sets it, their end collapses it.
+  // Without the flag the shown AI-minutes bar collapses: only
+  // "aigc_bar_state_sync" expands it.
   void refreshAigcState(std::optional<bool> showAigcMultiBar = std::nullopt);
   void refreshMicState();
   void refreshCameraState();

@@ -238,8 +238,8 @@ TEST_F(NetworkPanelTest, TheDownlinkFigureSits16AndAHalfAfterTheUplinkValue) {
   EXPECT_EQ(first, static_cast<int>(std::floor(downIcon)) + own);
 }
 
-// An update redraws; one that is no JSON map, or whose "data" is no text,
-// fails to the host's event; one without "data" shows no quality.
+// An update redraws; one that is no JSON map with a text "data" fails to the
+// host's event and leaves the figures.
 TEST_F(NetworkPanelTest, AnUpdateRedrawsAndABadOneFails) {
   std::unique_ptr<QWidget> view(ZelkMediaTopNetworkPanelWidget{Json{{"data", "0,0,0,40"}}}.build());
   auto* panel = dynamic_cast<_ZelkMediaNetworkPanelWidgetState*>(view.get());
@@ -249,12 +249,15 @@ TEST_F(NetworkPanelTest, AnUpdateRedrawsAndABadOneFails) {
   EXPECT_EQ(panel->_getDelay(), "300ms");
   for (const std::optional<std::string>& bad :
        {std::optional<std::string>(R"({"data":5})"), std::optional<std::string>("[]"),
+        std::optional<std::string>(R"({"other":"1,0,0,1"})"),
+        std::optional<std::string>(R"({"data":null})"),
         std::optional<std::string>("not json"), std::optional<std::string>()}) {
     SCOPED_TRACE(bad.value_or("(none)"));
     EXPECT_ANY_THROW(DesktopEventBroadcast::fireNativeEvent("update", bad));
   }
   EXPECT_EQ(panel->_getDelay(), "300ms");
-  DesktopEventBroadcast::fireNativeEvent("update", std::string(R"({"other":"1,0,0,1"})"));
+  // An empty text is no quality.
+  DesktopEventBroadcast::fireNativeEvent("update", std::string(R"({"data":""})"));
   EXPECT_EQ(panel->_getDelay(), "--");
   EXPECT_EQ(panel->_getTextWithStatus(), S().voip_network_status_unknow());
   // Gone with the panel: nobody listens any more.

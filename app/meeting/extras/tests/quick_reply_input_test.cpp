@@ -92,9 +92,30 @@ TEST_F(LimitedFieldTest, AFullFieldIgnoresTypingAndAPasteKeepsTheFirstThirty) {
   const QString forty = QString("0123456789").repeated(4);
   field.insert(forty);
   EXPECT_EQ(field.text(), forty.left(30));
-  // The field holds no more than the limit, whoever sets its text.
-  field.setText(forty);
+  // A text the program sets shows whole; the user's next edit is cut to the limit.
+  Formatter::setText(field, forty);
+  EXPECT_EQ(field.text(), forty);
+  field.end(false);
+  QTest::keyClicks(&field, "x");
   EXPECT_EQ(field.text(), forty.left(30));
+}
+
+TEST_F(LimitedFieldTest, CharactersOfSeveralUnitsCountOnceAndAreNeverSplit) {
+  const QString family = QString::fromUtf8("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+  const QString accented = QString::fromUtf8("e\u0301");
+  QTest::keyClicks(&field, QString(28, 'a'));
+  field.insert(family);
+  field.insert(accented);
+  EXPECT_EQ(field.text(), QString(28, 'a') + family + accented) << "30 characters";
+  field.insert(QString::fromUtf8("\U0001F600"));
+  EXPECT_EQ(field.text(), QString(28, 'a') + family + accented);
+  // A combining mark joins the last character: still 30.
+  field.insert(QString::fromUtf8("\u0308"));
+  EXPECT_EQ(field.text(), QString(28, 'a') + family + accented + QString::fromUtf8("\u0308"));
+  // A pasted text is cut between characters, never inside one.
+  field.clear();
+  field.insert(QString(29, 'b') + family + QString(5, 'c'));
+  EXPECT_EQ(field.text(), QString(29, 'b') + family);
 }
 
 TEST_F(LimitedFieldTest, AnInputMethodComposesPastTheLimitAndIsCutWhenItCommits) {

@@ -27,6 +27,7 @@ TEST(FormatSpanTest, OnlyMarkedRunsWithoutBlanksAreLit) {
       {"Anna <em>Sch</em>midt", {plain("Anna "), lit("Sch"), plain("midt")}},
       {"<em>王</em>小明", {lit("王"), plain("小明")}},
       {"<EM>x</EM>", {plain("<EM>x</EM>")}},
+      {"<em>a<em>b</em>c", {lit("ab"), plain("c")}},
       {"plain", {plain("plain")}},
       {"", {}},
   };

@@ -187,7 +187,7 @@ void ConfRejectWinodw::_buildMessageReplyView() {
   input_->setStyleSheet(QStringLiteral(
       "QLineEdit { background: transparent; color: white; font-size: 13px; }"));
   CustomLengthLimitingTextInputFormatter(kInputLimit).attach(*input_);
-  input_->setText(typed);
+  CustomLengthLimitingTextInputFormatter::setText(*input_, typed);
   input_->installEventFilter(this);
   QObject::connect(input_, &QLineEdit::textChanged, input_,
                    [this](const QString& t) { setSendEnabled(!t.isEmpty()); });

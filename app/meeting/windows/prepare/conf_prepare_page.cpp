@@ -519,7 +519,8 @@ void ConfPreparePage::rebuild() {
   const bool code = mode == ZelkPrepareMode::inputCode;
   if (start && builtMode_ != static_cast<int>(*mode) && st.conference.confName &&
       !st.conference.confName->empty()) {
-    nameField_->setText(QString::fromStdString(*st.conference.confName));
+    CustomLengthLimitingTextInputFormatter::setText(*nameField_,
+                                                    QString::fromStdString(*st.conference.confName));
     nameField_->setCursorPosition(static_cast<int>(nameField_->text().size()));
   }
   builtMode_ = mode ? std::optional<int>(static_cast<int>(*mode)) : std::nullopt;

@@ -118,6 +118,20 @@ TEST_F(ArSettingModelTest, PicturesAreCheckedByTheirSizeBeforeTheyAreAdded) {
   EXPECT_TRUE(uncaught.empty()) << uncaught.front();
 }
 
+TEST_F(ArSettingModelTest, APictureWithinTheSidesIsTakenHoweverLargeItsFile) {
+  initModel();
+  // A 64 × 64 picture whose file runs past 64 MiB (bytes after its end).
+  const std::string path = picture("long.png", 64, 64);
+  QFile file(QString::fromStdString(path));
+  ASSERT_TRUE(file.open(QIODevice::Append));
+  const QByteArray block(1 << 20, '\0');
+  for (int i = 0; i < 65; ++i) ASSERT_EQ(file.write(block), block.size());
+  file.close();
+  EXPECT_EQ(add(path), "");
+  ASSERT_EQ(model->uploadPicPaths.size(), 1u);
+  EXPECT_EQ(QFileInfo(QString::fromStdString(model->uploadPicPaths[0])).size(), file.size());
+}
+
 TEST_F(ArSettingModelTest, TheSamePictureTwiceIsRefused) {
   initModel();
   const std::string path = picture("same.png", 100, 100);

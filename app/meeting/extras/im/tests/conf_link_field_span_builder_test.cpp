@@ -61,6 +61,9 @@ TEST_F(ChatTextTest, LinkFieldBuilderFindsEmojiAndAddresses) {
       {"[unknown] x", {"[unknown]", " x"}},
       {"see https://example.com/a?b=1    then", {"see ", "<link>https://example.com/a?b=1       ", "then"}},
       {"http://host.test    ", {"<link>http://host.test       "}},
+      // "%", "&" and "#" of a peer's address stay links as they stand.
+      {"http://a.test/100%    ", {"<link>http://a.test/100%       "}},
+      {"https://a.test/?q=a&b=%zz#top    ", {"<link>https://a.test/?q=a&b=%zz#top       "}},
       // Not an address with a host, or another scheme: it stays text.
       {"httpx://evil    after", {"httpx://evil    ", "after"}},
       {"http:    ", {"http:    "}},
@@ -96,6 +99,14 @@ TEST_F(ChatTextTest, ALinkLooksLikeOneAndOpensWithoutItsBlanks) {
   link.onTap();
   clock.runUntilIdle();
   EXPECT_EQ(openedUrls(), std::vector<std::string>{"https://example.com/x"});
+  // The host gets the address exactly as the text had it.
+  host.clearSent();
+  const auto odd = ConfLinkFieldSpanBuilder().build("https://a.test/100%?q=a&b=%zz#top    ", base);
+  ASSERT_EQ(odd.size(), 1u);
+  ASSERT_TRUE(odd[0].onTap);
+  odd[0].onTap();
+  clock.runUntilIdle();
+  EXPECT_EQ(openedUrls(), std::vector<std::string>{"https://a.test/100%?q=a&b=%zz#top"});
 }
 
 TEST_F(ChatTextTest, InputBuilderKnowsOnlyEmoji) {

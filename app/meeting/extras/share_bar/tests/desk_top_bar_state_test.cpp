@@ -163,7 +163,7 @@ TEST_F(DeskTopBarStateTest, TimerFlagsFollowTheMillisecondsLeft) {
   EXPECT_TRUE(uncaught.empty());
 }
 
-TEST_F(DeskTopBarStateTest, ABadTimerTickChangesNothingAndAMissingRingingIsRefused) {
+TEST_F(DeskTopBarStateTest, ABadTimerTickChangesNothingAndAMissingRingingFailsAfterTheDigits) {
   command("timer_period", timerParams(90000, true));
   const ConfTemplateTimerNixieTube before = bar->nixieTube();
   // No time left given, or a map of the wrong kinds: reported, nothing half applied.
@@ -178,33 +178,36 @@ TEST_F(DeskTopBarStateTest, ABadTimerTickChangesNothingAndAMissingRingingIsRefus
   EXPECT_EQ(bar->nixieTube(), before);
   EXPECT_EQ(bar->templateTimer().flag, ConfTimerFlag::countdown);
 
-  // A running timer's map must say whether it chimes: without it the tick is
-  // refused too, before the digits change.
+  // A running timer's map must say whether it chimes, and the command who
+  // set it, in text: without either the tick fails once its digits are set,
+  // and the look keeps its flag and name.
   uncaught.clear();
   for (const Json& unsaid : {Json(), Json("erase")}) {
+    command("timer_period", timerParams(90000, true));
     Json noRinging = timerParams(3000, true);
     if (unsaid.is_null())
       noRinging["timerMap"]["ringing"] = nullptr;
     else
       noRinging["timerMap"].erase("ringing");
     command("timer_period", noRinging);
+    EXPECT_EQ(digits(bar->nixieTube()), "00:03");
+    EXPECT_EQ(bar->templateTimer().flag, ConfTimerFlag::countdown);
   }
   EXPECT_EQ(uncaught.size(), 2u);
-  EXPECT_EQ(bar->nixieTube(), before);
-  EXPECT_EQ(bar->templateTimer().flag, ConfTimerFlag::countdown);
-  // So must the command say who set it, in text; a timer with no expiry
-  // needs no name.
+  // A timer with no expiry needs no name.
   uncaught.clear();
   for (const Json& name : {Json("erase"), Json(nullptr), Json(7)}) {
+    command("timer_period", timerParams(90000, true));
     Json unnamed = timerParams(3000, true);
     if (name == "erase")
       unnamed.erase("opUserName");
     else
       unnamed["opUserName"] = name;
     command("timer_period", unnamed);
+    EXPECT_EQ(digits(bar->nixieTube()), "00:03");
+    EXPECT_EQ(bar->templateTimer().flag, ConfTimerFlag::countdown);
   }
   EXPECT_EQ(uncaught.size(), 3u);
-  EXPECT_EQ(bar->nixieTube(), before);
   EXPECT_EQ(bar->templateTimer().opUserName, "Alice");
   Json stopped = timerParams(3000, true, 0);
   stopped.erase("opUserName");
@@ -357,7 +360,7 @@ TEST_F(DeskTopBarStateTest, EntriesMicCameraMembersAndUnreadFromTheCopy) {
   EXPECT_TRUE(bar->showNoteBtn());
 }
 
-TEST_F(DeskTopBarStateTest, TheShownAIMinutesBarOutlivesConferenceUpdates) {
+TEST_F(DeskTopBarStateTest, EveryConferenceUpdateCollapsesTheShownAIMinutesBar) {
   command("aigc_bar_state_sync", Json{{"show", true}});
   EXPECT_FALSE(bar->showAigcBar());  // AI minutes do not run
   conference().aigcStatus = ConferenceAigcStatus::opened;
@@ -366,7 +369,10 @@ TEST_F(DeskTopBarStateTest, TheShownAIMinutesBarOutlivesConferenceUpdates) {
   command("aigc_bar_state_sync", Json{{"show", true}});
   EXPECT_TRUE(bar->showAigcBar());
   EXPECT_TRUE(bar->aigcOpenReported());
-  bar->refreshState();
+  bar->confEngineStateSyncEvent();
+  EXPECT_FALSE(bar->showAigcBar());
+  EXPECT_EQ(bar->aigcState(), AIGCButtonState::on);
+  command("aigc_bar_state_sync", Json{{"show", true}});
   EXPECT_TRUE(bar->showAigcBar());
   command("aigc_bar_state_sync", Json::object());
   EXPECT_FALSE(bar->showAigcBar());
@@ -612,6 +618,21 @@ class DeskTopBarFormsTest : public DeskTopBarStateTest {
     forms = std::make_unique<DeskTopBarForms>(*bar, std::move(hooks));
   }
   void enter(bool in) { forms->onShowEvent(Json{{"enter", in}}); }
+  // The host messages and the engine-sync methods, in the order they went.
+  std::vector<std::string> traffic() {
+    clock.runUntilIdle();
+    std::vector<std::string> out;
+    const auto messages = host.sentMessages();
+    size_t next = 0;
+    for (const auto& sent : host.sent()) {
+      if (sent.channel == kMeetingToHostCommand) {
+        out.push_back("sync " + sent.message.as<channels::EncodableList>().at(0).as<std::string>());
+      } else if (sent.channel == kApi2HostToHostMessage && next < messages.size()) {
+        out.push_back(messages[next++].event.value_or(""));
+      }
+    }
+    return out;
+  }
   std::vector<Json> frames() {
     std::vector<Json> out;
     for (const auto& m : host.sentMessages("set_window_frame_on_screen")) out.push_back(Json::parse(*m.params));
@@ -698,7 +719,10 @@ TEST_F(DeskTopBarFormsTest, TheMinimizeHintFromTheSecondDrag) {
   clock.advance(500);
   EXPECT_TRUE(forms->showTop());
   forms->dragReleased();
-  EXPECT_EQ(host.sentMessages("start_drag_window").size(), 1u);
+  clock.runUntilIdle();
+  ASSERT_EQ(host.sentMessages("start_drag_window").size(), 1u);
+  // The bar's drag sends an empty map.
+  EXPECT_EQ(host.sentMessages("start_drag_window")[0].params, std::optional<std::string>("{}"));
 
   enter(true);
   forms->dragPressed();
@@ -724,7 +748,14 @@ TEST_F(DeskTopBarFormsTest, MiniAndBack) {
   host.clearSent();
   forms->enableMiniMode(true);
   EXPECT_TRUE(forms->miniMode());
-  clock.runUntilIdle();
+  // The window moves first, then the main engine hears of the ball.
+  const auto order = traffic();
+  const auto at = [&](const std::string& what) {
+    return std::find(order.begin(), order.end(), what) - order.begin();
+  };
+  EXPECT_LT(at("get_visible_frame_of_screen"), at("set_window_frame_on_screen"));
+  EXPECT_LT(at("set_window_frame_on_screen"), at("sync engine_state_sync"));
+  EXPECT_LT(at("sync engine_state_sync"), static_cast<long>(order.size()));
   auto placed = frames();
   ASSERT_EQ(placed.size(), 1u);
   EXPECT_EQ(placed[0]["left"], 1890.0);

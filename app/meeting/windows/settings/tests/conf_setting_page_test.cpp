@@ -3,6 +3,7 @@
 // beauty slider's default mark.
 #include "app/meeting/windows/settings/conf_setting_page.h"
 
+#include <QApplication>
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
@@ -256,6 +257,31 @@ TEST_F(AudioPageTest, BeautyTypesAndTheSliderMark) {
     ar->currentArTypeItem->value = c.value;
     EXPECT_EQ(beauty.defaultMarkColour(), c.mark) << c.value;
   }
+}
+
+TEST_F(AudioPageTest, TheCheckBoxAnswersTabSpaceAndEnterAsAClick) {
+  QWidget window;
+  std::vector<bool> changes;
+  auto* before = new CustomCheckbox(false, [](bool) {}, &window);
+  auto* box = new CustomCheckbox(false, [&](bool v) { changes.push_back(v); }, &window);
+  box->move(40, 0);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  before->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(before, Qt::Key_Tab);
+  ASSERT_TRUE(box->hasFocus());
+  EXPECT_EQ(box->fillColor(), QColor::fromRgba(CustomCheckbox::kTicked)) << "focused, unticked";
+  QTest::keyClick(box, Qt::Key_Space);
+  QTest::keyClick(box, Qt::Key_Return);
+  QTest::keyClick(box, Qt::Key_Enter);
+  QTest::keyClick(box, Qt::Key_A);
+  EXPECT_EQ(changes, (std::vector<bool>{true, true, true}));
+  box->setValue(true);
+  QTest::keyClick(box, Qt::Key_Space);
+  EXPECT_EQ(changes.back(), false);
+  box->clearFocus();
+  box->setValue(false);
+  EXPECT_EQ(box->fillColor(), QColor::fromRgba(CustomCheckbox::kUnticked));
 }
 
 TEST_F(AudioPageTest, TheBeautyTrackRunsTheSliderEdgeToEdge) {

@@ -126,9 +126,8 @@ void ConfEngineStateUtil::toFrontCommand(const std::string& command,
     if (!info || !info->_engineType) return;
     if (ConfEngineBase* object = objectOf(*info->_engineType)) object->supEngineInitComplete();
   } else if (command == "update_conference_info") {
-    // The copy is the engine's, not the object's; the member list has no
-    // object of its own and keeps it through the main window's.
-    ConfEngineBase* own = objectOf(currentEngineType());
-    (own ? own : voipMain.get())->updateConfFromVoipMain(fromEncodable(params));
+    // An engine without an object of its own (the member list) keeps no copy.
+    if (ConfEngineBase* own = objectOf(currentEngineType()))
+      own->updateConfFromVoipMain(fromEncodable(params));
   }
 }

@@ -128,10 +128,10 @@ void ConfEngineBase::updateConfFromVoipMain(const Json& params) {
   if (!params.is_object() || params.empty()) return;
   auto& copy = sources().copy;
   if (auto info = params.find("conf_info"); info != params.end() && info->is_object()) {
-    const int64_t cid = info->value("cid", Json(0)).is_number_integer()
-                            ? info->value("cid", Json(0)).get<int64_t>()
-                            : 0;
-    if (!copy || copy->cid != cid) {
+    // Only the same conference id keeps the copy; a missing one is another.
+    const auto cid = info->find("cid");
+    if (cid == info->end() || !cid->is_number_integer() ||
+        cid->get<int64_t>() != _currentConf().cid) {
       copy = std::make_shared<Conference>();
       copy->updateCurrentMember();
     }

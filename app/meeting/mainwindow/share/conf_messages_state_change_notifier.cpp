@@ -19,6 +19,7 @@ std::shared_ptr<ConfMessagesStateChangeNotifier> ConfMessagesStateChangeNotifier
   if (auto im = imService()) im->registerListener(self);
   EmotionsManager::instance().listeners.push_back(self.get());
   self->registered_ = true;
+  self->checkStart_ = engine::Scheduler::current().now();
   return self;
 }
 
@@ -39,8 +40,9 @@ void ConfMessagesStateChangeNotifier::dispose() {
 }
 
 void ConfMessagesStateChangeNotifier::updateCheck() {
-  // Ticks only while there is something to age: an idle engine is not woken
-  // every second, and a stopped barrage keeps its messages.
+  // Ticks only while there is something to age, on the beat the check took
+  // when it began: an idle engine is not woken every second, and a stopped
+  // barrage keeps its messages.
   if (isShow_ && !messages_.empty() && !isDisposed()) {
     startCheck();
   } else {
@@ -50,9 +52,17 @@ void ConfMessagesStateChangeNotifier::updateCheck() {
 
 void ConfMessagesStateChangeNotifier::startCheck() {
   if (timer_ != 0) return;
+  auto& scheduler = engine::Scheduler::current();
+  const int64_t sinceStart = std::max<int64_t>(scheduler.now() - checkStart_, 0);
+  const int64_t toNextBeat = kCheckIntervalMs - sinceStart % kCheckIntervalMs;
   std::weak_ptr<ConfMessagesStateChangeNotifier> weak = weak_from_this();
-  timer_ = engine::Scheduler::current().repeating(kCheckIntervalMs, [weak] {
-    if (auto self = weak.lock()) self->dropAged();
+  timer_ = scheduler.singleShot(toNextBeat, [weak] {
+    auto self = weak.lock();
+    if (!self) return;
+    self->timer_ = engine::Scheduler::current().repeating(kCheckIntervalMs, [weak] {
+      if (auto alive = weak.lock()) alive->dropAged();
+    });
+    self->dropAged();
   });
 }
 
@@ -68,6 +78,7 @@ void ConfMessagesStateChangeNotifier::syncNativeData(const nlohmann::ordered_jso
   if (!show || *show == isShow_) return;
   isShow_ = *show;
   notifyListeners();
+  if (isShow_) checkStart_ = engine::Scheduler::current().now();
   updateCheck();
 }
 

@@ -73,5 +73,8 @@ class ConfMessagesStateChangeNotifier
   size_t maxMessageCount_ = kCapacity;
   std::deque<ConfMessagesCache> messages_;
   engine::TimerId timer_ = 0;
+  // When the once-a-second check began (made, or switched on again); the
+  // checks keep to that beat even while the list is empty and nothing ticks.
+  int64_t checkStart_ = 0;
   bool registered_ = false;
 };

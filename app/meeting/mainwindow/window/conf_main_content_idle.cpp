@@ -32,10 +32,10 @@ int64_t idleNowMs() {
       .count();
 }
 
-// A count of seconds as the server writes it: decimal digits only, at most
-// nine of them (over 31 years), so that no reading overflows.
+// A count of seconds as the server writes it: decimal digits only; one
+// beyond what a 64-bit integer holds does not read.
 std::optional<int64_t> wholeSeconds(const std::string& text) {
-  if (text.empty() || text.size() > 9) return std::nullopt;
+  if (text.empty()) return std::nullopt;
   // Digits only: from_chars takes a sign, and "-0" would read as no wait at all.
   if (text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
   int64_t value = 0;

@@ -2,7 +2,6 @@
 // the small and screen-share styles, zoom toggling and its size check, the
 // share rect, the smaller setters the views use, and the waiting room's
 // network check.
-#include <cmath>
 
 #include "app/l10n/s.h"
 #include "app/meeting/mainwindow/window/conf_main_window_channel.h"
@@ -15,19 +14,16 @@
 #include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/meeting/state/conf_engine_state_util.h"
 #include "app/services/api2_front_impl.h"
+#include "app/services/json_params.h"
 #include "app/shell/controls/desktop_dialog_utils.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/window_controller.h"
-#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
 
 using Json = nlohmann::ordered_json;
 using channels::EncodableMap;
-
-// Beyond any screen arrangement: a share rect outside it is no rect.
-constexpr double kMaxCoordinate = 1e6;
 
 // The small window's sizes; in the share bar its tool bar adds its height.
 constexpr double kSmallWidth = 200;
@@ -72,19 +68,18 @@ const char* userStateText(ZelkUserState state) {
   return "ZelkUserState.unknown";
 }
 
-// The share rect of a "conf_start_share_action_sync"; none unless its four
-// values are numbers a screen can have.
-std::optional<QRectF> shareRectOf(const Json& rect) {
-  if (!rect.is_object()) return std::nullopt;
+// The share rect of a "conf_start_share_action_sync": its four values are
+// numbers; anything else fails the event.
+QRectF shareRectOf(const Json& rect) {
   double values[4];
   const char* keys[4] = {"left", "top", "width", "height"};
   for (int i = 0; i < 4; ++i) {
-    auto it = rect.find(keys[i]);
-    if (it == rect.end() || !it->is_number()) return std::nullopt;
+    auto it = rect.is_object() ? rect.find(keys[i]) : rect.end();
+    if (!rect.is_object() || it == rect.end() || !it->is_number())
+      throw HostMessageFormatError(std::string("conf_start_share_action_sync: no number \"") +
+                                   keys[i] + "\" in the share rect");
     values[i] = it->get<double>();
-    if (!std::isfinite(values[i]) || std::abs(values[i]) > kMaxCoordinate) return std::nullopt;
   }
-  if (values[2] < 0 || values[3] < 0) return std::nullopt;
   return QRectF(values[0], values[1], values[2], values[3]);
 }
 
@@ -125,18 +120,13 @@ void ConfWindowStateChangeNotifier::onMainContentStart(const Json& map) {
   if (!map.is_object()) return;
   auto it = map.find("shareRect");
   if (it == map.end()) return;
-  if (const std::optional<QRectF> rect = shareRectOf(*it)) {
-    Conference* conference = currentConf();
-    const bool sharingScreen =
-        conference && conference->shareData.shareType == ZelkMeetingShareType::screen;
-    if (rect->left() != shareScreenRect.left() || (rect->width() != 0 && sharingScreen)) {
-      shareScreenRect = *rect;
-      spawn(updateShareScreenRect());
-    }
-  } else {
-    // The host's text goes into the log cut short.
-    warn(MeetingContext::screenShare, "conf_start_share_action_sync: no share rect in " +
-                                          bounded_json::dump(*it).substr(0, 200));
+  const QRectF rect = shareRectOf(*it);
+  Conference* conference = currentConf();
+  const bool sharingScreen =
+      conference && conference->shareData.shareType == ZelkMeetingShareType::screen;
+  if (rect.left() != shareScreenRect.left() || (rect.width() != 0 && sharingScreen)) {
+    shareScreenRect = rect;
+    spawn(updateShareScreenRect());
   }
   if (auto& closer = subtitleCloser()) closer();
   log(MeetingContext::screenShare, "closeSubtitleWindow");

@@ -210,6 +210,38 @@ TEST_F(EngineSyncTest, TheMainEngineKeepsNoCopy) {
   EXPECT_EQ(ZelkBaseReport::getReportCid(), "0");
 }
 
+// The member-list window has no object of its own: a push it is handed
+// changes no copy there and tells nobody.
+TEST_F(EngineSyncTest, TheMemberListEngineKeepsNoCopy) {
+  become(Engine::memberList);
+  auto counter = std::make_shared<Counter>();
+  util().voipMain->registerListener(counter);
+  host.push(kMeetingToFrontCommand,
+            command("update_conference_info", Json{{"conf_info", conference.toJson()}}));
+  clock.runUntilIdle();
+  EXPECT_EQ(ConfEngineBase::_currentConf().cid, 0);
+  EXPECT_EQ(counter->events, 0);
+  EXPECT_EQ(ZelkBaseReport::getReportCid(), "0");
+  EXPECT_TRUE(uncaught.empty());
+}
+
+// The copy is kept only for the same conference id: the first push of a
+// conference still without an id updates the empty copy in place.
+TEST_F(EngineSyncTest, OnlyTheCopysOwnIdKeepsIt) {
+  become(Engine::videoSetting);
+  host.push(kMeetingToFrontCommand,
+            command("update_conference_info", Json{{"conf_info", {{"cid", 0}}}}));
+  clock.runUntilIdle();
+  Conference& first = ConfEngineBase::_currentConf();
+  EXPECT_TRUE(first.allMembersMap.empty());
+  // Without an id the push names another conference: a new copy.
+  host.push(kMeetingToFrontCommand,
+            command("update_conference_info", Json{{"conf_info", Json::object()}}));
+  clock.runUntilIdle();
+  EXPECT_NE(&ConfEngineBase::_currentConf(), &first);
+  EXPECT_EQ(ConfEngineBase::_currentConf().allMembersMap.size(), 1u);
+}
+
 TEST_F(EngineSyncTest, WindowNoticesAreRelayedFromTheMainEngineToTheirWindow) {
   become(Engine::voipMain);
   ServerConference remote;

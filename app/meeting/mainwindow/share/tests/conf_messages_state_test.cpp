@@ -75,6 +75,31 @@ TEST_F(ConfMessagesStateTest, MessagesAgeOutFiveSecondsAfterTheyCame) {
   EXPECT_EQ(notified, 2);
 }
 
+// The check beats once a second from the barrage's start, not from the
+// message: one that came half a second after a beat is 4.5 s old at the
+// fifth beat and goes at the sixth.
+TEST_F(ConfMessagesStateTest, TheChecksKeepTheBeatTheyStartedWith) {
+  clock.advance(2500);
+  receive(1);
+  clock.advance(4500);
+  EXPECT_EQ(shownIds(), (std::vector<int64_t>{1}));
+  clock.advance(999);
+  EXPECT_EQ(shownIds(), (std::vector<int64_t>{1}));
+  clock.advance(1);
+  EXPECT_TRUE(shownIds().empty());
+
+  // Switched off and on again, the beat starts anew from the switch.
+  barrage->syncNativeData({{"show", false}});
+  clock.advance(300);
+  barrage->syncNativeData({{"show", true}});
+  clock.advance(200);
+  receive(2);
+  clock.advance(4800);  // the fifth beat since the switch: 4.8 s old
+  EXPECT_EQ(shownIds(), (std::vector<int64_t>{2}));
+  clock.advance(1000);
+  EXPECT_TRUE(shownIds().empty());
+}
+
 TEST_F(ConfMessagesStateTest, AStoppedBarrageKeepsItsMessagesUntilItIsOnAgain) {
   barrage->syncNativeData({{"show", false}});
   EXPECT_EQ(notified, 1);

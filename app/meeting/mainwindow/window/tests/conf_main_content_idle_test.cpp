@@ -108,9 +108,9 @@ TEST_F(MainContentLifecycleTest, AWallClockStepNeitherEndsNorStretchesTheCountdo
 }
 
 TEST_F(MainContentLifecycleTest, AnUnreadableWaitIsLoggedAndEndsNothing) {
-  const std::vector<std::string> waits = {"abc", "",   "-1",         "60 ",  "+60",
-                                          "5.5", "x1", "9999999999", "0x10", "null",
-                                          "-0",  "-00"};
+  const std::vector<std::string> waits = {"abc", "",   "-1", "60 ",  "+60",
+                                          "5.5", "x1", "0x10", "null", "-0",
+                                          "-00", "9223372036854775808"};
   for (const auto& wait : waits) {
     logs.clear();
     content->onIdleShouldCancel(wait, "300");
@@ -120,6 +120,16 @@ TEST_F(MainContentLifecycleTest, AnUnreadableWaitIsLoggedAndEndsNothing) {
     EXPECT_EQ(hangups(), 0) << wait;
     EXPECT_TRUE(logged("idle reminder ignored: unreadable actionWaitTime=\"" + wait)) << wait;
   }
+}
+
+// Any whole number of seconds reads, however long the wait.
+TEST_F(MainContentLifecycleTest, ALongWaitCountsDownFromItsOwnNumber) {
+  content->onIdleShouldCancel("9999999999", "9223372036854775807");
+  EXPECT_TRUE(content->idleShouldCancel());
+  EXPECT_EQ(content->idleMinutes, "153722867280912930");
+  second();
+  EXPECT_EQ(content->idleRemainSeconds, "9999999998");
+  EXPECT_EQ(hangups(), 0);
 }
 
 TEST_F(MainContentLifecycleTest, AnUnreadableIdleTimeStillShowsTheReminderWithoutItsMinutes) {

@@ -325,6 +325,7 @@ TEST_F(ConfSmallWindowTest, TheShareBarFollowsTheShareRect) {
     ZelkMeetingShareType share;
     std::vector<std::string> actions;
     int subtitleCloses;
+    bool fails = false;
   };
   const std::vector<Case> cases = {
       {"a new screen",
@@ -348,8 +349,25 @@ TEST_F(ConfSmallWindowTest, TheShareBarFollowsTheShareRect) {
        Json{{"shareRect", {{"left", "0"}}}},
        ZelkMeetingShareType::screen,
        {},
+       0,
+       true},
+      {"a rect without its top",
+       Json{{"shareRect", {{"left", 5}, {"width", 10}, {"height", 10}}}},
+       ZelkMeetingShareType::screen,
+       {},
+       0,
+       true},
+      // The host's numbers are taken as they come, far or negative.
+      {"a negative width",
+       rectEvent(100, 0, -5, 10),
+       ZelkMeetingShareType::screen,
+       {frame(-135, 50, 200, 40)},
        1},
-      {"a negative width", rectEvent(0, 0, -5, 10), ZelkMeetingShareType::screen, {}, 1},
+      {"a screen far away",
+       rectEvent(5e6, 0, 100, 100),
+       ZelkMeetingShareType::none,
+       {frame(4999870, 50, 200, 40)},
+       1},
       {"back to the main screen",
        rectEvent(0, 0, 1920, 1080),
        ZelkMeetingShareType::none,
@@ -361,10 +379,13 @@ TEST_F(ConfSmallWindowTest, TheShareBarFollowsTheShareRect) {
     service().currentConf->shareData.shareType = c.share;
     clearTraffic();
     subtitleCloses = 0;
+    uncaught.clear();
     native("conf_start_share_action_sync", c.params);
     EXPECT_EQ(windowActions(), c.actions);
     EXPECT_EQ(subtitleCloses, c.subtitleCloses);
+    EXPECT_EQ(uncaught.size(), c.fails ? 1u : 0u);
   }
+  uncaught.clear();
   EXPECT_EQ(window->shareScreenRect, QRectF(0, 0, 1920, 1080));
 }
 

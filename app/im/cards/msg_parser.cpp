@@ -218,10 +218,11 @@ std::shared_ptr<MsgEngine> MsgParser::parseMsgEngineWithBuildInFlag(
     }
   }
 
-  // The card part: the dynamic_card element, else the first child element
-  // of msg (white space before it is no card part).
+  // The card part: the dynamic_card element, else the first child node of
+  // msg. That node may be white space, whose walk finds nothing: the service
+  // sends the card's text element right after "<msg>".
   CardXmlElement walkRoot = card;
-  if (!walkRoot && msg) walkRoot = msg->firstChildElement();
+  if (!walkRoot && msg && !msg->children.empty()) walkRoot = msg->children.front();
   if (!walkRoot && !msg) walkRoot = document;
   bool enginesParsed = false;
   if (walkRoot) {

@@ -39,19 +39,23 @@ TEST_F(DynamicCardEngineTest, ServiceMessageChoosesTheSupportedEngineAndReadsThe
   EXPECT_EQ(engine->resDir, std::string(VELACORD_TEST_DATA) + "/card_res");
 }
 
-TEST_F(DynamicCardEngineTest, WalkRootIsTheFirstChildElementWhateverTheWhiteSpace) {
+TEST_F(DynamicCardEngineTest, WalkRootIsTheFirstChildNodeOfTheMessage) {
   const std::string compact =
       "<msg><text cfn=\"8\"><contents><text id=\"title\" c=\"m\"/></contents>"
       "<tags><tag name=\"card_id\" value=\"c\"/></tags></text></msg>";
+  auto engine = build(compact);
+  EXPECT_EQ(text(*engine, "title"), "m");
+  // Tags met before the engines were parsed reach no engine.
+  EXPECT_EQ(engine->getTagValue("card_id"), std::nullopt);
+  // White space before the card's text element is the first child node:
+  // nothing is walked, so the message's contents, tags and personal contents
+  // reach no engine and the template's contents show.
   const std::string spaced =
       "<msg>\n   <text cfn=\"8\">\n<contents><text id=\"title\" c=\"m\"/></contents>"
-      "<tags><tag name=\"card_id\" value=\"c\"/></tags></text></msg>";
-  for (const auto& msg : {compact, spaced}) {
-    auto engine = build(msg);
-    EXPECT_EQ(text(*engine, "title"), "m");
-    // Tags met before the engines were parsed reach no engine.
-    EXPECT_EQ(engine->getTagValue("card_id"), std::nullopt);
-  }
+      "<engines/><tags><tag name=\"card_id\" value=\"c\"/></tags></text></msg>";
+  auto unwalked = build(spaced);
+  EXPECT_EQ(text(*unwalked, "title"), "template title");
+  EXPECT_EQ(unwalked->getTagValue("card_id"), std::nullopt);
   // A bare dynamic_card root feeds its own text elements into the fallback list.
   auto bare = build(
       "<dynamic_card><engines/><contents><text id=\"title\" c=\"d\"/></contents>"

@@ -266,6 +266,17 @@ TEST_F(DynamicCardEngineTest, DifferPlatformsAndChatTypes) {
   EXPECT_EQ(differs[0]->diffBasicMap.at("a")->getRawAttr("y"), "2");
   const auto noId = parseCardXml("<differ><v x=\"1\"/></differ>");
   EXPECT_THROW(DifferParser().parseXml(*noId->firstChildElement()), CardParseError);
+  // Without a chat type the children are not read, so one without id is no fault.
+  const auto noType = parseCardXml("<differ chattype=\"\"><v x=\"1\"/></differ>");
+  EXPECT_TRUE(DifferParser().parseXml(*noType->firstChildElement()).empty());
+  std::vector<std::string> lines;
+  for (const auto& m : host.sentMessages("log_event"))
+    lines.push_back(json::parse(*m.params).at("msg").get<std::string>());
+  for (const char* line : {"[DifferParser]--platform null params matched",
+                           "[DifferParser]--platform ios,macos params matched",
+                           "[DifferParser]--platform android params not matched"}) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+  }
 }
 
 TEST_F(DynamicCardEngineTest, UnknownViewIsSkippedWithItsWarning) {

@@ -97,6 +97,13 @@ TEST_F(DynamicCardEngineTest, VersionChoice) {
           CardBuildError);
     }
   }
+  // White space of every kind around the template is trimmed away.
+  MsgParser spaced;
+  spaced.parseEnginesFromTemplate(
+      "\u00A0\u3000 \t<t><engine t=\"vcengine\" n=\"e\" v=\"1\"><layout><flexbox id=\"r\"/>"
+      "</layout></engine></t>\u3000\u2028");
+  ASSERT_EQ(spaced.engines.size(), 1u);
+  EXPECT_EQ(spaced.engines[0]->name, "e");
   EXPECT_THROW(build(""), CardBuildError);
   EXPECT_THROW(build("<msg><text cfn=\"8\"><contents>"), CardXmlError);
 }

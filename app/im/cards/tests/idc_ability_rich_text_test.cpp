@@ -123,4 +123,46 @@ TEST_F(IDCAbilityRichTextTest, TheMoreLinkLogsEveryMovementOverIt) {
                                              "[MoreSpan]--onEnter", "[MoreSpan]--onExit"}));
 }
 
+// A tapped link opens its address with a scheme in front when it has none;
+// what the link lacks (its id, open type, agent) goes to the host as null.
+TEST_F(IDCAbilityRichTextTest, LinkTapOpensTheBrowserWithTheCompletedAddress) {
+  struct Case {
+    std::string ref;
+    std::optional<std::string> openType;
+    std::string actionData;
+  };
+  const Case cases[] = {
+      {"kb.example/p?a=1&b=#x", std::string("S"),
+       R"({"id":null,"url":"https://kb.example/p?a=1&b=#x","open_type":"S","agent_id":null})"},
+      {"velacord://chat/5", std::nullopt,
+       R"({"id":null,"url":"velacord://chat/5","open_type":null,"agent_id":null})"},
+      {"http://a.example", std::string("N"),
+       R"({"id":null,"url":"http://a.example","open_type":"N","agent_id":null})"},
+  };
+  size_t done = 0;
+  for (const auto& c : cases) {
+    DynamicCardLogic logic;
+    logic.msgUniqueKey = "key-7";
+    UrlItem item(std::string("link"));
+    item.title = "Help";
+    Selector s;
+    s.mRef = c.ref;
+    s.mOpenType = c.openType;
+    item.mSelectors.push_back(s);
+    ChatInfo chat;
+    const DCInlinePiece piece =
+        RichTextSpans::getUrlRichText(item, item.key, std::nullopt, chat, 14, std::nullopt, &logic);
+    ASSERT_TRUE(piece.onTap) << c.ref;
+    piece.onTap();
+    clock.flush();
+    std::vector<json> opened;
+    for (const auto& request : sentActions()) {
+      if (request["action"] == "open_browser") opened.push_back(request);
+    }
+    ASSERT_EQ(opened.size(), ++done) << c.ref;
+    EXPECT_EQ(opened.back()["msg_unique_key"], "key-7");
+    EXPECT_EQ(opened.back()["action_data"].dump(), c.actionData) << c.ref;
+  }
+}
+
 }  // namespace

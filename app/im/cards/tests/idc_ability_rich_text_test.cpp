@@ -165,4 +165,50 @@ TEST_F(IDCAbilityRichTextTest, LinkTapOpensTheBrowserWithTheCompletedAddress) {
   }
 }
 
+// A tapped run runs the engine's event of its click with its click data,
+// under the chat's chat-type code; without a chat type nothing runs.
+TEST_F(IDCAbilityRichTextTest, RunTapRunsItsClickEventWithItsData) {
+  class Recorder : public TextRecorder {
+   public:
+    void onEventWithCallBack(const DCEventContext& context) override {
+      TextRecorder::onEventWithCallBack(context);
+      keys.push_back(context.differKey);
+    }
+    std::vector<int> keys;
+  };
+  struct Case {
+    std::optional<std::string> click;
+    std::optional<int64_t> chatType;
+    bool tappable;
+    std::vector<int> keys;
+  };
+  const Case cases[] = {
+      {std::string("ev"), int64_t{6}, true, {2}},
+      {std::string("ev"), int64_t{7}, true, {7}},
+      {std::string("ev"), int64_t{3}, true, {1}},
+      {std::string("ev"), std::nullopt, true, {}},
+      {std::string("other"), int64_t{2}, false, {}},
+      {std::nullopt, int64_t{2}, false, {}},
+  };
+  for (const auto& c : cases) {
+    auto recorder = std::make_shared<Recorder>();
+    auto engine = std::make_shared<DynamicCardEngine>("vcengine", "n", "1");
+    engine->eventMap.emplace();
+    (*engine->eventMap)["ev"] = recorder;
+    ChatInfo chat;
+    chat.chatType = c.chatType;
+    chat.engine = engine;
+    DynamicCardLogic logic;
+    auto span = std::make_shared<RichTextSpan>(std::string("run"), 0xFF000000u, 14.0, chat,
+                                               c.click, std::string("100% & #1"), false, false,
+                                               false, false, &logic, std::nullopt, std::nullopt);
+    const DCInlinePiece piece = span->buildSpan();
+    EXPECT_EQ(static_cast<bool>(piece.onTap), c.tappable) << c.click.value_or("-");
+    EXPECT_EQ(piece.clickCursor, c.tappable);
+    if (piece.onTap) piece.onTap();
+    EXPECT_EQ(recorder->keys, c.keys) << c.click.value_or("-");
+    if (!c.keys.empty()) EXPECT_EQ(recorder->texts, std::vector<std::string>{"100% & #1"});
+  }
+}
+
 }  // namespace

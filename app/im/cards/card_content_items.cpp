@@ -11,6 +11,7 @@
 #include "app/im/cards/dc_workflow_card_item.h"
 #include "app/im/cards/idc_ability_num_color_parser.h"
 #include "app/im/cards/table_item.h"
+#include "app/services/convert_utils.h"
 #include "app/services/log_util.h"
 #include "platform/bounded_json/bounded_json.h"
 
@@ -53,27 +54,14 @@ uint32_t colorOr(const std::optional<std::string>& value, const char* fallback) 
   return IDCAbilityNumColorParser::parseColorWithDefault(value, fallback);
 }
 
-// JSON text values as the host converts them: numbers become their decimal text.
+// JSON values of the content maps, converted as the host's values are: a
+// value of another type becomes the field's type when its text allows.
 std::optional<std::string> lenientText(const json& object, const char* key) {
-  const json* value = jsonMember(object, key);
-  if (!value) return std::nullopt;
-  if (value->is_string()) return value->get<std::string>();
-  if (value->is_number() || value->is_boolean()) return bounded_json::dump(*value);
-  return std::nullopt;
+  return ConvertUtils::memberAsT<std::string>(object, key);
 }
 
 std::optional<int64_t> lenientInteger(const json& object, const char* key) {
-  const json* value = jsonMember(object, key);
-  if (!value) return std::nullopt;
-  if (value->is_number_integer()) return value->get<int64_t>();
-  if (value->is_string()) {
-    const std::string& t = value->get_ref<const std::string&>();
-    if (!t.empty() && IDCAbilityNumColorParser::parseInt(t) != 0) {
-      return IDCAbilityNumColorParser::parseInt(t);
-    }
-    if (t == "0") return 0;
-  }
-  return std::nullopt;
+  return ConvertUtils::memberAsT<int64_t>(object, key);
 }
 
 std::string lower(std::string s) {
@@ -537,7 +525,6 @@ void TimerItem::createFromJsonObj(const json& object) {
   const json* attr = jsonMember(object, "attr");
   if (!attr || !attr->is_object()) throw CardContentError("timer \"attr\" is not a map");
   startTime = IDCAbilityNumColorParser::parseInt(text(*attr, "startTime"));
-  // The status is converted as host values are: a numeric text counts as its number.
   const json* value = jsonMember(*attr, "status");
   auto s = lenientInteger(*attr, "status");
   if (!s && value && value->is_number_float()) {

@@ -213,15 +213,16 @@ std::vector<int> DifferParser::mapChatType(const CardXmlNode& element) {
 std::vector<std::shared_ptr<DCDiffer>> DifferParser::parseXml(const CardXmlNode& element) const {
   std::vector<std::shared_ptr<DCDiffer>> out;
   if (element.name != "differ") return out;
-  if (const auto platform = element.attribute("platform")) {
-    if (platform->find("desktop") == std::string::npos &&
-        platform->find("macos") == std::string::npos) {
-      LogUtil::waring("DifferParser", "platform " + *platform + " params not matched");
-      return out;
-    }
-    LogUtil::waring("DifferParser", "platform " + *platform + " params matched");
+  const auto platform = element.attribute("platform");
+  if (platform && platform->find("desktop") == std::string::npos &&
+      platform->find("macos") == std::string::npos) {
+    LogUtil::waring("DifferParser", "platform " + *platform + " params not matched");
+    return out;
   }
+  LogUtil::waring("DifferParser", "platform " + platform.value_or("null") + " params matched");
   for (int code : mapChatType(element)) out.push_back(std::make_shared<DCDiffer>(code));
+  // The children are read per chat type: without one they are not looked at.
+  if (out.empty()) return out;
   for (const auto& child : element.childElements()) {
     const auto id = child->attribute("id");
     if (!id) throw CardParseError("differ entry " + child->name + " without id");

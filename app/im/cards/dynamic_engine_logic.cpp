@@ -472,12 +472,16 @@ void DynamicEngineLogic::openAtTarget(int64_t chatId, int64_t chatType, int64_t 
                      json{{"chat_id", chatId}, {"chat_type", chatType}, {"imid", imid}}));
 }
 
-void DynamicEngineLogic::openBrowser(const std::string& id, const std::string& url,
-                                     const std::string& openType, const std::string& agentId,
+void DynamicEngineLogic::openBrowser(const std::optional<std::string>& id, const std::string& url,
+                                     const std::optional<std::string>& openType,
+                                     const std::optional<std::string>& agentId,
                                      DynamicCardLogic& logic) {
-  sendAction(
-      request(logic, "open_browser",
-              json{{"id", id}, {"url", url}, {"open_type", openType}, {"agent_id", agentId}}));
+  auto orNull = [](const std::optional<std::string>& v) { return v ? json(*v) : json(); };
+  sendAction(request(logic, "open_browser",
+                     json{{"id", orNull(id)},
+                          {"url", url},
+                          {"open_type", orNull(openType)},
+                          {"agent_id", orNull(agentId)}}));
 }
 
 void DynamicEngineLogic::startLoading(const std::string& cardId) {

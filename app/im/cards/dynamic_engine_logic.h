@@ -151,8 +151,10 @@ class DynamicEngineLogic {
                                                         int64_t imid, std::string userName,
                                                         DynamicCardLogic& logic);
   void openAtTarget(int64_t chatId, int64_t chatType, int64_t imid, DynamicCardLogic& logic);
-  void openBrowser(const std::string& id, const std::string& url, const std::string& openType,
-                   const std::string& agentId, DynamicCardLogic& logic);
+  // "open_browser"; an absent id, open type or agent goes as null.
+  void openBrowser(const std::optional<std::string>& id, const std::string& url,
+                   const std::optional<std::string>& openType,
+                   const std::optional<std::string>& agentId, DynamicCardLogic& logic);
   // Sends "interact_event" and runs `onSuccess` when the reply's "code" is 200.
   QCoro::Task<void> doInteractivity(std::string cardId, ChatInfo chatInfo, DynamicCardLogic& logic,
                                     std::string eventId, std::vector<InteractField> fields,

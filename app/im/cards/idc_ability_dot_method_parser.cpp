@@ -10,24 +10,6 @@ bool isWord(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-// "key.method": one or more word characters on both sides of one ".".
-bool splitKeyMethod(const std::string& text, size_t from, size_t to, std::string& key,
-                    std::string& method) {
-  size_t dot = std::string::npos;
-  for (size_t i = from; i < to; ++i) {
-    if (text[i] == '.') {
-      if (dot != std::string::npos) return false;
-      dot = i;
-    } else if (!isWord(text[i])) {
-      return false;
-    }
-  }
-  if (dot == std::string::npos || dot == from || dot + 1 == to) return false;
-  key = text.substr(from, dot - from);
-  method = text.substr(dot + 1, to - dot - 1);
-  return true;
-}
-
 std::string resolve(const std::optional<std::string>& text, const DCContentMap& contents,
                     bool* flag, int depth);
 
@@ -70,40 +52,57 @@ std::string resolve(const std::optional<std::string>& text, const DCContentMap& 
 }  // namespace
 
 std::vector<DotMethodMatch> IDCAbilityDotMethodParser::findMatches(const std::string& text) {
+  const size_t n = text.size();
+  // wordEnd[i]: one past the run of word characters that starts at i (i itself when none).
+  std::vector<size_t> wordEnd(n + 1, n);
+  for (size_t i = n; i-- > 0;) wordEnd[i] = isWord(text[i]) ? wordEnd[i + 1] : i;
+  // The end of "key.method}" when it starts at i: one past its "}", or 0.
+  auto tailEnd = [&](size_t i) -> size_t {
+    if (i >= n || wordEnd[i] == i) return 0;
+    const size_t dot = wordEnd[i];
+    if (dot >= n || text[dot] != '.' || wordEnd[dot + 1] == dot + 1) return 0;
+    const size_t close = wordEnd[dot + 1];
+    return close < n && text[close] == '}' ? close + 1 : 0;
+  };
+  // lastBar[i]: the last "|" before i that "key.method}" follows, found
+  // without crossing a line feed or tab; npos when there is none.
+  std::vector<size_t> lastBar(n + 1, std::string::npos);
+  for (size_t i = 0; i < n; ++i) {
+    const char c = text[i];
+    if (c == '\n' || c == '\t') {
+      lastBar[i + 1] = std::string::npos;
+    } else {
+      lastBar[i + 1] = c == '|' && tailEnd(i + 1) ? i : lastBar[i];
+    }
+  }
+  // lineEnd[i]: the first line feed or tab at or after i (n when none).
+  std::vector<size_t> lineEnd(n + 1, n);
+  for (size_t i = n; i-- > 0;) lineEnd[i] = text[i] == '\n' || text[i] == '\t' ? i : lineEnd[i + 1];
+
   std::vector<DotMethodMatch> out;
   size_t pos = 0;
   while ((pos = text.find("${", pos)) != std::string::npos) {
     const size_t body = pos + 2;
-    // The body runs to the first "}", and may not cross a line feed, a tab
-    // or the start of another expression.
-    size_t end = body;
-    while (end < text.size() && text[end] != '}' && text[end] != '\n' && text[end] != '\t' &&
-           !(text[end] == '$' && end + 1 < text.size() && text[end + 1] == '{')) {
-      ++end;
+    DotMethodMatch match;
+    match.start = pos;
+    size_t keyAt = body;
+    // The greedy default part ends at the last fitting "|" of the line; it
+    // holds at least one character before that "|".
+    const size_t bar = body < n ? lastBar[lineEnd[body]] : std::string::npos;
+    if (bar != std::string::npos && bar > body) {
+      match.defaultPart = text.substr(body, bar - body);
+      keyAt = bar + 1;
     }
-    if (end >= text.size() || text[end] != '}') {
+    match.end = tailEnd(keyAt);
+    if (!match.end) {
       pos = body;
       continue;
     }
-    DotMethodMatch match;
-    match.start = pos;
-    match.end = end + 1;
-    const size_t bar = text.rfind('|', end);
-    bool ok = false;
-    if (bar != std::string::npos && bar >= body) {
-      if (bar > body && splitKeyMethod(text, bar + 1, end, match.key, match.method)) {
-        match.defaultPart = text.substr(body, bar - body);
-        ok = true;
-      }
-    } else {
-      ok = splitKeyMethod(text, body, end, match.key, match.method);
-    }
-    if (ok) {
-      out.push_back(std::move(match));
-      pos = end + 1;
-    } else {
-      pos = body;
-    }
+    const size_t dot = wordEnd[keyAt];
+    match.key = text.substr(keyAt, dot - keyAt);
+    match.method = text.substr(dot + 1, match.end - 1 - (dot + 1));
+    pos = match.end;
+    out.push_back(std::move(match));
   }
   return out;
 }

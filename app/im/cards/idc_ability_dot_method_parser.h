@@ -1,8 +1,10 @@
 #pragma once
 // Dot-method expressions in card attributes: "${" [default "|"] key "." method "}"
 // is replaced by the value that the content under `key` gives for `method`.
-// The default part never holds "}" or "${", so two expressions on one line
-// stay apart, and resolution of values that hold expressions stops at
+// Matches follow the pattern \$\{([^\n\t]+\|)?(\w+)\.(\w+)\} (ASCII word
+// characters): the default part is greedy and may hold "}" and "${", so an
+// expression runs to the end of a later one on its line that has a default
+// part. Resolution of values that hold expressions stops at
 // kMaxDotMethodDepth, so a content that names itself cannot loop.
 #include <optional>
 #include <string>
@@ -22,7 +24,7 @@ struct DotMethodMatch {
 
 class IDCAbilityDotMethodParser {
  public:
-  // Every expression of the text, left to right, not overlapping.
+  // Every match of the pattern in the text, left to right, not overlapping.
   static std::vector<DotMethodMatch> findMatches(const std::string& text);
   static std::string parseDotMethodAttr(const std::optional<std::string>& text,
                                         const DCContentMap& contents);

@@ -137,9 +137,11 @@ double IDCAbilityNumColorParser::parseDouble(const std::optional<std::string>& t
   if (!text) return 0;
   const std::string value = trimmed(*text);
   if (value.empty()) return 0;
+  // Decimal notation only: no hexadecimal form, no infinity or not-a-number.
+  if (value.find_first_not_of("0123456789+-.eE") != std::string::npos) return 0;
   char* end = nullptr;
   errno = 0;
   const double parsed = std::strtod(value.c_str(), &end);
-  if (end != value.c_str() + value.size() || errno == ERANGE || std::isnan(parsed)) return 0;
+  if (end != value.c_str() + value.size() || errno == ERANGE || !std::isfinite(parsed)) return 0;
   return parsed;
 }

@@ -114,8 +114,7 @@ void IDCAbilityBrowserJump::jumpToBrowserWithOpenCloseListener(
   auto& engineLogic = DynamicEngineLogic::getInstance();
   engineLogic.browserOpenCloseListener = std::move(listener);
   if (!logic) return;
-  engineLogic.openBrowser(id.value_or(""), *address, openType.value_or(""), agentId.value_or(""),
-                          *logic);
+  engineLogic.openBrowser(id, *address, openType, agentId, *logic);
 }
 
 // --- events of runs and links ----------------------------------------------

@@ -34,6 +34,47 @@ std::shared_ptr<UrlItem> fallbackUrl(const CardXmlNode& element) {
   return item;
 }
 
+bool isWhiteSpace(uint32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000 || c == 0xFEFF;
+}
+
+// The code point of the UTF-8 sequence at `at` and its length; 0 for a broken one.
+size_t codePointAt(const std::string& text, size_t at, uint32_t& c) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  const size_t length = lead < 0x80           ? 1
+                        : (lead >> 5) == 0x6  ? 2
+                        : (lead >> 4) == 0xE  ? 3
+                        : (lead >> 3) == 0x1E ? 4
+                                              : 0;
+  if (!length || at + length > text.size()) return 0;
+  c = length == 1 ? lead : lead & (0x7F >> length);
+  for (size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (byte(at + i) & 0x3F);
+  }
+  return length;
+}
+
+// The text without the white space (of every kind: a non-breaking or
+// ideographic space, a byte-order mark too) at its two ends.
+std::string trimmedOfWhiteSpace(const std::string& text) {
+  size_t begin = 0;
+  uint32_t c = 0;
+  for (size_t n; begin < text.size() && (n = codePointAt(text, begin, c)) && isWhiteSpace(c);)
+    begin += n;
+  size_t end = text.size();
+  while (end > begin) {
+    size_t start = end - 1;
+    while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    if (codePointAt(text, start, c) != end - start || !isWhiteSpace(c)) break;
+    end = start;
+  }
+  return text.substr(begin, end - begin);
+}
+
 }  // namespace
 
 std::shared_ptr<MediaItem> MsgParser::parseMediaItem(const CardXmlNode& element) {
@@ -127,13 +168,12 @@ void MsgParser::takeFallbackText(const CardXmlNode& element, bool cardPart, bool
 }
 
 void MsgParser::parseEngines(const std::string& templateXml, bool fromTemplate) {
-  std::string text = templateXml;
+  std::string text = trimmedOfWhiteSpace(templateXml);
   text.erase(
       std::remove_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }),
       text.end());
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return;
-  const auto document = parseCardXml(text.substr(first));
+  if (text.empty()) return;
+  const auto document = parseCardXml(text);
   const auto root = document->firstChildElement();
   if (!root) return;
   if (fromTemplate) engines.clear();
@@ -218,10 +258,11 @@ std::shared_ptr<MsgEngine> MsgParser::parseMsgEngineWithBuildInFlag(
     }
   }
 
-  // The card part: the dynamic_card element, else the first child element
-  // of msg (white space before it is no card part).
+  // The card part: the dynamic_card element, else the first child node of
+  // msg. That node may be white space, whose walk finds nothing: the service
+  // sends the card's text element right after "<msg>".
   CardXmlElement walkRoot = card;
-  if (!walkRoot && msg) walkRoot = msg->firstChildElement();
+  if (!walkRoot && msg && !msg->children.empty()) walkRoot = msg->children.front();
   if (!walkRoot && !msg) walkRoot = document;
   bool enginesParsed = false;
   if (walkRoot) {

@@ -1,6 +1,8 @@
 #include "app/im/cards/table_item.h"
 
-#include <QDateTime>
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/unistr.h>
 
 #include "app/im/cards/card_json.h"
 
@@ -38,6 +40,23 @@ std::vector<std::string> idsOf(const json& value, bool multi) {
     if (!multi) break;
   }
   return ids;
+}
+
+// The instant in local time, written with the date pattern letters of the
+// common date-format patterns ("yyyy-MM-dd HH:mm:ss", "EEE", "h:mm a", quoted
+// literals ...), names in the interface language.
+std::string formatLocalTime(int64_t seconds, const std::string& pattern) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Locale locale = cardUiIsEnglish()() ? icu::Locale::getUS() : icu::Locale::getChina();
+  icu::SimpleDateFormat format(icu::UnicodeString::fromUTF8(pattern), locale, status);
+  if (U_FAILURE(status)) {
+    throw CardContentError("\"dateFormat\" " + pattern + " is no date pattern: " +
+                           u_errorName(status));
+  }
+  icu::UnicodeString text;
+  format.format(static_cast<UDate>(seconds) * 1000.0, text);
+  std::string out;
+  return text.toUTF8String(out);
 }
 
 }  // namespace
@@ -198,10 +217,7 @@ std::shared_ptr<TableWidgetBase> TableTimeItem::findWidgetItem(const json& value
   if (!value.is_number_integer()) return body;
   copyColumnInto(*body);
   body->dateFormat = dateFormat;
-  body->widgetName = QDateTime::fromSecsSinceEpoch(value.get<int64_t>())
-                         .toLocalTime()
-                         .toString(QString::fromStdString(dateFormat))
-                         .toStdString();
+  body->widgetName = formatLocalTime(value.get<int64_t>(), dateFormat);
   return body;
 }
 

@@ -37,6 +37,30 @@ TEST(CardParsersTest, ColoursFromHexNamesAndEverythingElseTransparent) {
   }
 }
 
+TEST(CardParsersTest, NumbersFromTextAndZeroForAnythingElse) {
+  struct Case {
+    std::optional<std::string> text;
+    int64_t integer;
+    double real;
+    double textSize;
+  } cases[] = {
+      {"12", 12, 12, 12},        {"-3", -3, -3, -3},        {"+4", 4, 4, 4},
+      {"1.5", 0, 1.5, 0},        {"-.5", 0, -0.5, 0},       {"1e2", 0, 100, 0},
+      {"12px", 0, 0, 0},         {"0x10", 0, 0, 0},         {"inf", 0, 0, 0},
+      {"Infinity", 0, 0, 0},     {"nan", 0, 0, 0},          {"1e999", 0, 0, 0},
+      {"", 0, 0, 14},            {std::nullopt, 0, 0, 14},  {"-", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = c.text.value_or("<none>");
+    EXPECT_EQ(IDCAbilityNumColorParser::parseInt(c.text), c.integer) << shown;
+    EXPECT_EQ(IDCAbilityNumColorParser::parseDouble(c.text), c.real) << shown;
+    EXPECT_EQ(IDCAbilityNumColorParser::parseTextSize(c.text), c.textSize) << shown;
+  }
+  for (const char* text : {"true", "1"}) EXPECT_TRUE(IDCAbilityNumColorParser::parseBool(text));
+  for (const char* text : {"TRUE", "yes", "0", " 1", ""})
+    EXPECT_FALSE(IDCAbilityNumColorParser::parseBool(text)) << text;
+}
+
 TEST(CardParsersTest, BorderRadiusNeedsExactlyFourParts) {
   using Radii = IDCAbilityImageLoader::Radii;
   struct Case {

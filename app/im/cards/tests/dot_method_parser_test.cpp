@@ -43,10 +43,18 @@ TEST(DotMethodParserTest, ResolvesExpressionsByTable) {
       {"${fallback|bare.url}", "fallback", true},
       {"${link.content}", "Docs", true},
       {"${nested.content}", "hi Ann", true},
-      // Two expressions on one line stay apart, the second's default included.
-      {"${name.content} and ${x|missing.content}", "Ann and x", true},
+      // The default part is greedy: an expression runs to the end of a later
+      // one on its line that has a default part, which becomes its key.
+      {"${name.content} and ${x|missing.content}", "name.content} and ${x", true},
+      {"${x.y} and ${d|name.content}!", "Ann!", true},
+      {"${name.content} and ${missing.content}", "Ann and ", true},
       {"${a|${name.content}", "${a|Ann", true},
-      {"${a|b}c|name.content}", "${a|b}c|name.content}", false},
+      {"${a|b}c|name.content}", "Ann", true},
+      {"${|name.content}", "${|name.content}", false},
+      // The default part does not cross a tab or a line feed.
+      {"${a\t|name.content}", "${a\t|name.content}", false},
+      {"${a\n${b|missing.content}", "${a\nb", true},
+      {"${默认 值|missing.content} ${名字.content}", "默认 值 ${名字.content}", true},
       {"${name.content\n}", "${name.content\n}", false},
       {"${na me.content}", "${na me.content}", false},
       {"${.content}", "${.content}", false},

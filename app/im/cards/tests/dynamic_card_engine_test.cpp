@@ -39,19 +39,23 @@ TEST_F(DynamicCardEngineTest, ServiceMessageChoosesTheSupportedEngineAndReadsThe
   EXPECT_EQ(engine->resDir, std::string(VELACORD_TEST_DATA) + "/card_res");
 }
 
-TEST_F(DynamicCardEngineTest, WalkRootIsTheFirstChildElementWhateverTheWhiteSpace) {
+TEST_F(DynamicCardEngineTest, WalkRootIsTheFirstChildNodeOfTheMessage) {
   const std::string compact =
       "<msg><text cfn=\"8\"><contents><text id=\"title\" c=\"m\"/></contents>"
       "<tags><tag name=\"card_id\" value=\"c\"/></tags></text></msg>";
+  auto engine = build(compact);
+  EXPECT_EQ(text(*engine, "title"), "m");
+  // Tags met before the engines were parsed reach no engine.
+  EXPECT_EQ(engine->getTagValue("card_id"), std::nullopt);
+  // White space before the card's text element is the first child node:
+  // nothing is walked, so the message's contents, tags and personal contents
+  // reach no engine and the template's contents show.
   const std::string spaced =
       "<msg>\n   <text cfn=\"8\">\n<contents><text id=\"title\" c=\"m\"/></contents>"
-      "<tags><tag name=\"card_id\" value=\"c\"/></tags></text></msg>";
-  for (const auto& msg : {compact, spaced}) {
-    auto engine = build(msg);
-    EXPECT_EQ(text(*engine, "title"), "m");
-    // Tags met before the engines were parsed reach no engine.
-    EXPECT_EQ(engine->getTagValue("card_id"), std::nullopt);
-  }
+      "<engines/><tags><tag name=\"card_id\" value=\"c\"/></tags></text></msg>";
+  auto unwalked = build(spaced);
+  EXPECT_EQ(text(*unwalked, "title"), "template title");
+  EXPECT_EQ(unwalked->getTagValue("card_id"), std::nullopt);
   // A bare dynamic_card root feeds its own text elements into the fallback list.
   auto bare = build(
       "<dynamic_card><engines/><contents><text id=\"title\" c=\"d\"/></contents>"
@@ -93,6 +97,13 @@ TEST_F(DynamicCardEngineTest, VersionChoice) {
           CardBuildError);
     }
   }
+  // White space of every kind around the template is trimmed away.
+  MsgParser spaced;
+  spaced.parseEnginesFromTemplate(
+      "\u00A0\u3000 \t<t><engine t=\"vcengine\" n=\"e\" v=\"1\"><layout><flexbox id=\"r\"/>"
+      "</layout></engine></t>\u3000\u2028");
+  ASSERT_EQ(spaced.engines.size(), 1u);
+  EXPECT_EQ(spaced.engines[0]->name, "e");
   EXPECT_THROW(build(""), CardBuildError);
   EXPECT_THROW(build("<msg><text cfn=\"8\"><contents>"), CardXmlError);
 }
@@ -262,6 +273,17 @@ TEST_F(DynamicCardEngineTest, DifferPlatformsAndChatTypes) {
   EXPECT_EQ(differs[0]->diffBasicMap.at("a")->getRawAttr("y"), "2");
   const auto noId = parseCardXml("<differ><v x=\"1\"/></differ>");
   EXPECT_THROW(DifferParser().parseXml(*noId->firstChildElement()), CardParseError);
+  // Without a chat type the children are not read, so one without id is no fault.
+  const auto noType = parseCardXml("<differ chattype=\"\"><v x=\"1\"/></differ>");
+  EXPECT_TRUE(DifferParser().parseXml(*noType->firstChildElement()).empty());
+  std::vector<std::string> lines;
+  for (const auto& m : host.sentMessages("log_event"))
+    lines.push_back(json::parse(*m.params).at("msg").get<std::string>());
+  for (const char* line : {"[DifferParser]--platform null params matched",
+                           "[DifferParser]--platform ios,macos params matched",
+                           "[DifferParser]--platform android params not matched"}) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+  }
 }
 
 TEST_F(DynamicCardEngineTest, UnknownViewIsSkippedWithItsWarning) {

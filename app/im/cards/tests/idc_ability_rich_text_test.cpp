@@ -123,4 +123,92 @@ TEST_F(IDCAbilityRichTextTest, TheMoreLinkLogsEveryMovementOverIt) {
                                              "[MoreSpan]--onEnter", "[MoreSpan]--onExit"}));
 }
 
+// A tapped link opens its address with a scheme in front when it has none;
+// what the link lacks (its id, open type, agent) goes to the host as null.
+TEST_F(IDCAbilityRichTextTest, LinkTapOpensTheBrowserWithTheCompletedAddress) {
+  struct Case {
+    std::string ref;
+    std::optional<std::string> openType;
+    std::string actionData;
+  };
+  const Case cases[] = {
+      {"kb.example/p?a=1&b=#x", std::string("S"),
+       R"({"id":null,"url":"https://kb.example/p?a=1&b=#x","open_type":"S","agent_id":null})"},
+      {"velacord://chat/5", std::nullopt,
+       R"({"id":null,"url":"velacord://chat/5","open_type":null,"agent_id":null})"},
+      {"http://a.example", std::string("N"),
+       R"({"id":null,"url":"http://a.example","open_type":"N","agent_id":null})"},
+  };
+  size_t done = 0;
+  for (const auto& c : cases) {
+    DynamicCardLogic logic;
+    logic.msgUniqueKey = "key-7";
+    UrlItem item(std::string("link"));
+    item.title = "Help";
+    Selector s;
+    s.mRef = c.ref;
+    s.mOpenType = c.openType;
+    item.mSelectors.push_back(s);
+    ChatInfo chat;
+    const DCInlinePiece piece =
+        RichTextSpans::getUrlRichText(item, item.key, std::nullopt, chat, 14, std::nullopt, &logic);
+    ASSERT_TRUE(piece.onTap) << c.ref;
+    piece.onTap();
+    clock.flush();
+    std::vector<json> opened;
+    for (const auto& request : sentActions()) {
+      if (request["action"] == "open_browser") opened.push_back(request);
+    }
+    ASSERT_EQ(opened.size(), ++done) << c.ref;
+    EXPECT_EQ(opened.back()["msg_unique_key"], "key-7");
+    EXPECT_EQ(opened.back()["action_data"].dump(), c.actionData) << c.ref;
+  }
+}
+
+// A tapped run runs the engine's event of its click with its click data,
+// under the chat's chat-type code; without a chat type nothing runs.
+TEST_F(IDCAbilityRichTextTest, RunTapRunsItsClickEventWithItsData) {
+  class Recorder : public TextRecorder {
+   public:
+    void onEventWithCallBack(const DCEventContext& context) override {
+      TextRecorder::onEventWithCallBack(context);
+      keys.push_back(context.differKey);
+    }
+    std::vector<int> keys;
+  };
+  struct Case {
+    std::optional<std::string> click;
+    std::optional<int64_t> chatType;
+    bool tappable;
+    std::vector<int> keys;
+  };
+  const Case cases[] = {
+      {std::string("ev"), int64_t{6}, true, {2}},
+      {std::string("ev"), int64_t{7}, true, {7}},
+      {std::string("ev"), int64_t{3}, true, {1}},
+      {std::string("ev"), std::nullopt, true, {}},
+      {std::string("other"), int64_t{2}, false, {}},
+      {std::nullopt, int64_t{2}, false, {}},
+  };
+  for (const auto& c : cases) {
+    auto recorder = std::make_shared<Recorder>();
+    auto engine = std::make_shared<DynamicCardEngine>("vcengine", "n", "1");
+    engine->eventMap.emplace();
+    (*engine->eventMap)["ev"] = recorder;
+    ChatInfo chat;
+    chat.chatType = c.chatType;
+    chat.engine = engine;
+    DynamicCardLogic logic;
+    auto span = std::make_shared<RichTextSpan>(std::string("run"), 0xFF000000u, 14.0, chat,
+                                               c.click, std::string("100% & #1"), false, false,
+                                               false, false, &logic, std::nullopt, std::nullopt);
+    const DCInlinePiece piece = span->buildSpan();
+    EXPECT_EQ(static_cast<bool>(piece.onTap), c.tappable) << c.click.value_or("-");
+    EXPECT_EQ(piece.clickCursor, c.tappable);
+    if (piece.onTap) piece.onTap();
+    EXPECT_EQ(recorder->keys, c.keys) << c.click.value_or("-");
+    if (!c.keys.empty()) EXPECT_EQ(recorder->texts, std::vector<std::string>{"100% & #1"});
+  }
+}
+
 }  // namespace

@@ -79,6 +79,37 @@ TEST_F(TableItemTest, HeaderAndTypedBodyCells) {
   EXPECT_EQ(spec.rows.size(), 3u);
 }
 
+// Noon UTC keeps the local date the same wherever the tests run.
+TEST_F(TableItemTest, TimeCellsFollowTheDatePatternLetters) {
+  constexpr int64_t kWednesdayNoon = 1700049600;  // 2023-11-15 12:00:00 UTC
+  struct Case {
+    std::string pattern;
+    bool english;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"yyyy-MM-dd", true, "2023-11-15"},
+      {"yy/M/d", true, "23/11/15"},
+      {"EEE, d MMM yyyy", true, "Wed, 15 Nov 2023"},
+      {"EEEE MMMM", true, "Wednesday November"},
+      {"D 'day' ''yy", true, "319 day '23"},
+      {"mm:ss", true, "00:00"},
+      {"yyyy年M月d日 EEE", false, "2023年11月15日 周三"},
+      {"", true, ""},
+  };
+  struct Restore {
+    ~Restore() { cardUiIsEnglish() = [] { return false; }; }
+  } restore;
+  for (const auto& c : cases) {
+    cardUiIsEnglish() = [english = c.english] { return english; };
+    auto t = table(R"({"type":"table","fieldMap":[{"type":"time","key":"d","dateFormat":")" +
+                   c.pattern + R"("}],"dataSource":[{"d":)" + std::to_string(kWednesdayNoon) +
+                   "}]}");
+    ASSERT_TRUE(t) << c.pattern;
+    EXPECT_EQ(t->rows.at(1).at(0)->widgetName, c.shown) << c.pattern;
+  }
+}
+
 TEST_F(TableItemTest, TablesWithoutHeaderCellsHaveNoFrozenColumn) {
   struct Case {
     std::string text;

@@ -119,60 +119,58 @@ QCoro::Task<std::optional<AigcResponseData>> ZelkMeetingAigcService::queryAigcTe
 
 QCoro::Task<void> ZelkMeetingAigcService::queryAigc(AigcQueyType type, bool joinAction) {
   const auto alive = alive_;
-  // A page that does not move the cursor would be asked again without end.
-  for (int page = 0; page < kMaxMorePages; ++page) {
-    int64_t lastEventTime = 0;
-    int64_t lastSegmentId = 0;
-    if (!aigcResponseList.empty()) {
-      lastEventTime = aigcResponseList.back().eventTime.value_or(0);
-      lastSegmentId = aigcResponseList.back().lastSegIdToInt();
-    }
-    auto ask = queryAigcText(lastEventTime, lastSegmentId);
-    const auto data = co_await std::move(ask);
-    if (!*alive) co_return;
-    aigcTextQueried = true;
-    if (!data) co_return;
-    aigcResponseList.push_back(*data);
-    if (type == AigcQueyType::aigc) {
-      const auto added = _getAddedAigcList(data->aigcList);
-      _updateAigcList(data->aigcList);
-      _updateUserList(data->userList);
-      _updateAigcPicList(data->aigcPicList);
-      notifyUpdateFEData(_listenAigcMap(&userList, &added, nullptr, nullptr, nullptr, &aigcPicList));
-      notifyAigcListChanged(data->aigcList.value_or(std::vector<AigcItem>{}));
-    } else if (type == AigcQueyType::share) {
-      _updateShareEventList(data->sharingEvent);
-      notifySharingEventListChange();
-      notifyUpdateFEData(_listenAigcMap(&userList, nullptr, data->sharingEvent ? &*data->sharingEvent : nullptr,
-                                        nullptr, nullptr, nullptr));
-    } else {
-      _updateAigcList(data->aigcList);
-      _updateShareEventList(data->sharingEvent);
-      _updateUserList(data->userList);
-      _updateAigcPicList(data->aigcPicList);
-      if (joinAction) {
-        queryRelatedAfterJoin();
-      } else {
-        notifySharingEventListChange();
-        notifyAigcListChanged(aigcList);
-      }
-      notifyUpdateFEData(
-          _listenAigcMap(&userList, &aigcList, &shareEventList, nullptr, nullptr, &aigcPicList));
-    }
-    MeetingLog::info(kTag, MeetingContext::aigc,
-                     "aigcList.length:" + std::to_string(aigcList.size()) +
-                         " shareEventList.length:" + std::to_string(shareEventList.size()) +
-                         ", userList.length:" + std::to_string(userList.size()) + " ");
-    if (data->more != std::optional<std::string>("1")) co_return;
-    const size_t n = aigcResponseList.size();
-    if (n >= 2 && aigcResponseList[n - 1].eventTime == aigcResponseList[n - 2].eventTime &&
-        aigcResponseList[n - 1].maxSegmentId == aigcResponseList[n - 2].maxSegmentId) {
-      MeetingLog::error(kTag, MeetingContext::aigc, "queryAigc more pages did not advance");
-      co_return;
-    }
-    joinAction = false;
+  int64_t lastEventTime = 0;
+  int64_t lastSegmentId = 0;
+  if (!aigcResponseList.empty()) {
+    lastEventTime = aigcResponseList.back().eventTime.value_or(0);
+    lastSegmentId = aigcResponseList.back().lastSegIdToInt();
   }
-  MeetingLog::error(kTag, MeetingContext::aigc, "queryAigc stops after its page cap");
+  auto ask = queryAigcText(lastEventTime, lastSegmentId);
+  const auto data = co_await std::move(ask);
+  if (!*alive) co_return;
+  aigcTextQueried = true;
+  if (!data) co_return;
+  aigcResponseList.push_back(*data);
+  if (type == AigcQueyType::aigc) {
+    const auto added = _getAddedAigcList(data->aigcList);
+    _updateAigcList(data->aigcList);
+    _updateUserList(data->userList);
+    _updateAigcPicList(data->aigcPicList);
+    notifyUpdateFEData(_listenAigcMap(&userList, &added, nullptr, nullptr, nullptr, &aigcPicList));
+    notifyAigcListChanged(data->aigcList.value_or(std::vector<AigcItem>{}));
+  } else if (type == AigcQueyType::share) {
+    _updateShareEventList(data->sharingEvent);
+    notifySharingEventListChange();
+    notifyUpdateFEData(_listenAigcMap(&userList, nullptr, data->sharingEvent ? &*data->sharingEvent : nullptr,
+                                      nullptr, nullptr, nullptr));
+  } else {
+    _updateAigcList(data->aigcList);
+    _updateShareEventList(data->sharingEvent);
+    _updateUserList(data->userList);
+    _updateAigcPicList(data->aigcPicList);
+    if (joinAction) {
+      queryRelatedAfterJoin();
+    } else {
+      notifySharingEventListChange();
+      notifyAigcListChanged(aigcList);
+    }
+    notifyUpdateFEData(
+        _listenAigcMap(&userList, &aigcList, &shareEventList, nullptr, nullptr, &aigcPicList));
+  }
+  MeetingLog::info(kTag, MeetingContext::aigc,
+                   "aigcList.length:" + std::to_string(aigcList.size()) +
+                       " shareEventList.length:" + std::to_string(shareEventList.size()) +
+                       ", userList.length:" + std::to_string(userList.size()) + " ");
+  if (data->more != std::optional<std::string>("1")) co_return;
+  // A page that does not move the cursor would be asked again without end.
+  const size_t n = aigcResponseList.size();
+  if (n >= 2 && aigcResponseList[n - 1].eventTime == aigcResponseList[n - 2].eventTime &&
+      aigcResponseList[n - 1].maxSegmentId == aigcResponseList[n - 2].maxSegmentId) {
+    MeetingLog::error(kTag, MeetingContext::aigc, "queryAigc more pages did not advance");
+    co_return;
+  }
+  // The next page runs on its own; this query is done.
+  engine::detach(queryAigc(type, false));
 }
 
 QCoro::Task<void> ZelkMeetingAigcService::queryAllAigc() {

@@ -228,6 +228,26 @@ TEST_F(AigcScenarioTest, ATextQueryPagesOnTheRelatedReplyDeletesWhatWentAway) {
   EXPECT_EQ(paths().back(), "/aigc/related/list");
 }
 
+// Every page that says "more" is followed by one more query, however many
+// there are, until the service says no more.
+TEST_F(AigcScenarioTest, ATextQueryPagesUntilTheServiceHasNoMore) {
+  enter(kSelf);
+  constexpr int kPages = 60;
+  for (int i = 1; i <= kPages; ++i)
+    minutesWeb.queueTextPage(Json{{"more", "1"},
+                                  {"max_segment_id", std::to_string(i)},
+                                  {"event_time", i},
+                                  {"user_list", Json::array()},
+                                  {"aigc_pic_list", Json::array()},
+                                  {"aigc_list", Json::array()},
+                                  {"sharing_event", Json::array()}});
+  world.mediaEvent(kMeetingCid, kAlice, "share");
+  settle();
+  const auto asked = paths();
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), "/aigc/text"), kPages + 1);
+  EXPECT_EQ(Json::parse(minutesWeb.requests().back().body)["last_segment_id"], kPages);
+}
+
 // A related query that cannot be sent is no empty answer: nothing is merged,
 // so nothing is taken for withdrawn, and nobody is told.
 TEST_F(AigcScenarioTest, ARelatedQueryThatCannotBeSentWithdrawsNothing) {

@@ -340,11 +340,11 @@ TEST_F(AigcScenarioTest, TagEventsChangeTheFlagGroup) {
   };
   const Case cases[] = {
       {"add creates the group", kAlice, 5, 1, {"5:1"}},
-      {"the same member twice", kAlice, 5, 1, {"5:1"}},
-      {"another member", kBob, 5, 1, {"5:2"}},
-      {"remove unknown creates nothing", kBob, 6, 0, {"5:2"}},
-      {"remove", kBob, 5, 0, {"5:1"}},
-      {"the last mark goes", kAlice, 5, 0, {}},
+      {"the same member twice", kAlice, 5, 1, {"5:2"}},
+      {"another member", kBob, 5, 1, {"5:3"}},
+      {"remove unknown creates nothing", kBob, 6, 0, {"5:3"}},
+      {"remove", kBob, 5, 0, {"5:2"}},
+      {"the last mark goes with all its entries", kAlice, 5, 0, {}},
   };
   for (const auto& c : cases) {
     world.tagCaption(kMeetingCid, c.uid, c.textId, 2, c.action, 1);

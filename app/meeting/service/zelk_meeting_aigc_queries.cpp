@@ -75,7 +75,7 @@ QCoro::Task<std::optional<Json>> ZelkMeetingAigcService::post(std::string path,
     const HttpResponse response = co_await std::move(call);
     MeetingLog::info(kTag, MeetingContext::aigc,
                      responseLabel.value_or(name + " response: ") +
-                         std::to_string(response.statusCode) + " " + response.body.substr(0, 2000));
+                         std::to_string(response.statusCode) + " " + response.body);
     if (response.statusCode != 200) co_return std::nullopt;
     const Json answer =
         response.data.is_object() ? response.data : bounded_json::parse<Json>(response.body);

@@ -421,6 +421,22 @@ TEST_F(AigcScenarioTest, ARefusedStartStopsTheEngineRecording) {
   EXPECT_FALSE(conf().smartRecord.isRecording);
 }
 
+// A live-stream reply that is no JSON map is logged with its whole text, and
+// the start ends with the parse error as the engine's uncaught error.
+TEST_F(AigcScenarioTest, ALiveReplyThatIsNoMapIsLoggedWhole) {
+  enter(kSelf);
+  const std::string reply = "<html>" + std::string(3000, 'x') + "</html>";
+  server.route(service::MinutesWebRoutes::kLivePath,
+               [reply](std::shared_ptr<service::HttpExchange> ex) { ex->respond(200, reply); });
+  uncaught.clear();
+  engine::detach(record().smartRecordAction());
+  settle();
+  EXPECT_TRUE(logged("create MeetingRecord Live parse response data fail front: " + reply));
+  EXPECT_TRUE(logged("record live error = parse response data error."));
+  EXPECT_EQ(uncaught, std::vector<std::string>{"parse response data error."});
+  EXPECT_EQ(rtcCount("startServerRecord"), 0);
+}
+
 TEST_F(AigcScenarioTest, AStartNotifyAfterALocalRefusalShowsTheRecording) {
   enter(kAlice);
   conf().smartRecord.replyRecordingType = ZelkSmartRecord::ReplyRecordingType::refuse;

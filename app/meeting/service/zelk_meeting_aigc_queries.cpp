@@ -79,8 +79,9 @@ QCoro::Task<std::optional<Json>> ZelkMeetingAigcService::post(std::string path,
     if (response.statusCode != 200) co_return std::nullopt;
     const Json answer =
         response.data.is_object() ? response.data : bounded_json::parse<Json>(response.body);
-    if (!answer.is_object() || answer.value("code", Json()) != Json(200) ||
-        !answer.contains("data"))
+    // A body that is no JSON map cannot be read: a failure, not an answer.
+    if (!answer.is_object()) throw MeetingTypeError("the reply is no JSON map");
+    if (answer.value("code", Json()) != Json(200) || !answer.contains("data"))
       co_return std::nullopt;
     co_return answer["data"];
   } catch (const std::exception& e) {

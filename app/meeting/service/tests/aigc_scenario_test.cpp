@@ -273,6 +273,30 @@ TEST_F(AigcScenarioTest, ARelatedQueryThatCannotBeSentWithdrawsNothing) {
   EXPECT_EQ(heard->lines, heardBefore);
 }
 
+// A related reply that is no JSON map fails like a request that could not
+// be sent: nothing is merged, nobody is told, and the failure is logged.
+TEST_F(AigcScenarioTest, ARelatedReplyThatIsNoJsonWithdrawsNothing) {
+  enter(kSelf);
+  world.mediaEvent(kMeetingCid, kSelf, "aigc_related_change");
+  settle();
+  minutesWeb.queueTextPage(Json::parse(R"({"more":"0","user_list":[],"aigc_pic_list":[],
+    "sharing_event":[],"aigc_list":[{"aigc_id":"a","segment_id":"1","seg_start_time":100,
+    "content":[{"type":"todo","value":[{"id":4,"uid":"10001","text":"send it"}]}]}]})"));
+  world.mediaEvent(kMeetingCid, kAlice, "aigc");
+  settle();
+  ASSERT_EQ(content(), (std::vector<std::string>{"todo"}));
+  const auto heardBefore = heard->lines;
+  server.route(std::string(service::MinutesWebRoutes::kBase) + "/ai-minutes/aigc/related/list",
+               [](std::shared_ptr<service::HttpExchange> ex) { ex->respond(200, "<busy>"); });
+  uncaught.clear();
+  world.mediaEvent(kMeetingCid, kSelf, "aigc_related_change");
+  settle();
+  EXPECT_EQ(content(), (std::vector<std::string>{"todo"}));
+  EXPECT_EQ(heard->lines, heardBefore);
+  EXPECT_TRUE(logged("queryAllRelatedAigc request failed "));
+  EXPECT_EQ(uncaught.size(), 1u);
+}
+
 TEST_F(AigcScenarioTest, TheJoinMidwaySummaryTimesOutAndArrivesLater) {
   enter(kSelf);
   world.mediaEvent(kMeetingCid, kSelf, "aigc_join_midway", {{"extra", "n7"}});

@@ -23,8 +23,6 @@ namespace {
 using channels::EncodableMap;
 using channels::EncodableValue;
 
-constexpr size_t kLoggedArgsMax = 512;
-
 std::shared_ptr<ConfSubtitleManager>& held() {
   static std::shared_ptr<ConfSubtitleManager> manager;
   return manager;
@@ -270,9 +268,7 @@ QCoro::Task<EncodableValue> ConfSubtitleManager::_revDataFromSubtitleWindow(int6
   // Calls of a window already released change nothing.
   if (windowId != this->windowId()) co_return EncodableValue();
   const Json value = fromEncodable(args);
-  // The child engine's text is logged only in part.
-  info("收到独立字幕窗口请求通知:" + method.substr(0, kLoggedArgsMax) +
-       ", value:" + bounded_json::dump(value).substr(0, kLoggedArgsMax));
+  info("收到独立字幕窗口请求通知:" + method + ", value:" + bounded_json::dump(value));
   if (method == "subtitle_load") {
     _processLoadSubtitle(value);
   } else if (method == "subtitle_tag") {

@@ -75,12 +75,13 @@ QCoro::Task<std::optional<Json>> ZelkMeetingAigcService::post(std::string path,
     const HttpResponse response = co_await std::move(call);
     MeetingLog::info(kTag, MeetingContext::aigc,
                      responseLabel.value_or(name + " response: ") +
-                         std::to_string(response.statusCode) + " " + response.body.substr(0, 2000));
+                         std::to_string(response.statusCode) + " " + response.body);
     if (response.statusCode != 200) co_return std::nullopt;
     const Json answer =
         response.data.is_object() ? response.data : bounded_json::parse<Json>(response.body);
-    if (!answer.is_object() || answer.value("code", Json()) != Json(200) ||
-        !answer.contains("data"))
+    // A body that is no JSON map cannot be read: a failure, not an answer.
+    if (!answer.is_object()) throw MeetingTypeError("the reply is no JSON map");
+    if (answer.value("code", Json()) != Json(200) || !answer.contains("data"))
       co_return std::nullopt;
     co_return answer["data"];
   } catch (const std::exception& e) {
@@ -119,60 +120,58 @@ QCoro::Task<std::optional<AigcResponseData>> ZelkMeetingAigcService::queryAigcTe
 
 QCoro::Task<void> ZelkMeetingAigcService::queryAigc(AigcQueyType type, bool joinAction) {
   const auto alive = alive_;
-  // A page that does not move the cursor would be asked again without end.
-  for (int page = 0; page < kMaxMorePages; ++page) {
-    int64_t lastEventTime = 0;
-    int64_t lastSegmentId = 0;
-    if (!aigcResponseList.empty()) {
-      lastEventTime = aigcResponseList.back().eventTime.value_or(0);
-      lastSegmentId = aigcResponseList.back().lastSegIdToInt();
-    }
-    auto ask = queryAigcText(lastEventTime, lastSegmentId);
-    const auto data = co_await std::move(ask);
-    if (!*alive) co_return;
-    aigcTextQueried = true;
-    if (!data) co_return;
-    aigcResponseList.push_back(*data);
-    if (type == AigcQueyType::aigc) {
-      const auto added = _getAddedAigcList(data->aigcList);
-      _updateAigcList(data->aigcList);
-      _updateUserList(data->userList);
-      _updateAigcPicList(data->aigcPicList);
-      notifyUpdateFEData(_listenAigcMap(&userList, &added, nullptr, nullptr, nullptr, &aigcPicList));
-      notifyAigcListChanged(data->aigcList.value_or(std::vector<AigcItem>{}));
-    } else if (type == AigcQueyType::share) {
-      _updateShareEventList(data->sharingEvent);
-      notifySharingEventListChange();
-      notifyUpdateFEData(_listenAigcMap(&userList, nullptr, data->sharingEvent ? &*data->sharingEvent : nullptr,
-                                        nullptr, nullptr, nullptr));
-    } else {
-      _updateAigcList(data->aigcList);
-      _updateShareEventList(data->sharingEvent);
-      _updateUserList(data->userList);
-      _updateAigcPicList(data->aigcPicList);
-      if (joinAction) {
-        queryRelatedAfterJoin();
-      } else {
-        notifySharingEventListChange();
-        notifyAigcListChanged(aigcList);
-      }
-      notifyUpdateFEData(
-          _listenAigcMap(&userList, &aigcList, &shareEventList, nullptr, nullptr, &aigcPicList));
-    }
-    MeetingLog::info(kTag, MeetingContext::aigc,
-                     "aigcList.length:" + std::to_string(aigcList.size()) +
-                         " shareEventList.length:" + std::to_string(shareEventList.size()) +
-                         ", userList.length:" + std::to_string(userList.size()) + " ");
-    if (data->more != std::optional<std::string>("1")) co_return;
-    const size_t n = aigcResponseList.size();
-    if (n >= 2 && aigcResponseList[n - 1].eventTime == aigcResponseList[n - 2].eventTime &&
-        aigcResponseList[n - 1].maxSegmentId == aigcResponseList[n - 2].maxSegmentId) {
-      MeetingLog::error(kTag, MeetingContext::aigc, "queryAigc more pages did not advance");
-      co_return;
-    }
-    joinAction = false;
+  int64_t lastEventTime = 0;
+  int64_t lastSegmentId = 0;
+  if (!aigcResponseList.empty()) {
+    lastEventTime = aigcResponseList.back().eventTime.value_or(0);
+    lastSegmentId = aigcResponseList.back().lastSegIdToInt();
   }
-  MeetingLog::error(kTag, MeetingContext::aigc, "queryAigc stops after its page cap");
+  auto ask = queryAigcText(lastEventTime, lastSegmentId);
+  const auto data = co_await std::move(ask);
+  if (!*alive) co_return;
+  aigcTextQueried = true;
+  if (!data) co_return;
+  aigcResponseList.push_back(*data);
+  if (type == AigcQueyType::aigc) {
+    const auto added = _getAddedAigcList(data->aigcList);
+    _updateAigcList(data->aigcList);
+    _updateUserList(data->userList);
+    _updateAigcPicList(data->aigcPicList);
+    notifyUpdateFEData(_listenAigcMap(&userList, &added, nullptr, nullptr, nullptr, &aigcPicList));
+    notifyAigcListChanged(data->aigcList.value_or(std::vector<AigcItem>{}));
+  } else if (type == AigcQueyType::share) {
+    _updateShareEventList(data->sharingEvent);
+    notifySharingEventListChange();
+    notifyUpdateFEData(_listenAigcMap(&userList, nullptr, data->sharingEvent ? &*data->sharingEvent : nullptr,
+                                      nullptr, nullptr, nullptr));
+  } else {
+    _updateAigcList(data->aigcList);
+    _updateShareEventList(data->sharingEvent);
+    _updateUserList(data->userList);
+    _updateAigcPicList(data->aigcPicList);
+    if (joinAction) {
+      queryRelatedAfterJoin();
+    } else {
+      notifySharingEventListChange();
+      notifyAigcListChanged(aigcList);
+    }
+    notifyUpdateFEData(
+        _listenAigcMap(&userList, &aigcList, &shareEventList, nullptr, nullptr, &aigcPicList));
+  }
+  MeetingLog::info(kTag, MeetingContext::aigc,
+                   "aigcList.length:" + std::to_string(aigcList.size()) +
+                       " shareEventList.length:" + std::to_string(shareEventList.size()) +
+                       ", userList.length:" + std::to_string(userList.size()) + " ");
+  if (data->more != std::optional<std::string>("1")) co_return;
+  // A page that does not move the cursor would be asked again without end.
+  const size_t n = aigcResponseList.size();
+  if (n >= 2 && aigcResponseList[n - 1].eventTime == aigcResponseList[n - 2].eventTime &&
+      aigcResponseList[n - 1].maxSegmentId == aigcResponseList[n - 2].maxSegmentId) {
+    MeetingLog::error(kTag, MeetingContext::aigc, "queryAigc more pages did not advance");
+    co_return;
+  }
+  // The next page runs on its own; this query is done.
+  engine::detach(queryAigc(type, false));
 }
 
 QCoro::Task<void> ZelkMeetingAigcService::queryAllAigc() {

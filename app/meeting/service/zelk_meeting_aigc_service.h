@@ -65,8 +65,7 @@ class ZelkMeetingAigcService : public ZelkMeetingBaseService {
   // Empty: the host's own web address.
   static constexpr char kDefaultWebDomain[] = "";
   static inline std::string webDomain = kDefaultWebDomain;
-  // A "more" page that repeats the cursor ends the paging; so does this cap.
-  static constexpr int kMaxMorePages = 50;
+  // A "more" page that repeats the cursor ends the paging.
   static constexpr int64_t kJoinMidWayTimeoutMs = 60000;
   static constexpr int64_t kScreenShotEventDelayMs = 1500;
 

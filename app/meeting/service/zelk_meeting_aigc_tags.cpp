@@ -111,14 +111,7 @@ void ZelkMeetingAigcService::_processTag(const MultimediaEventNotify& notify) {
         removedTextId = item.textId;
         std::erase_if(*infos, [&](const ZelkMeetingTagInfoItem& info) { return info.uid == uid; });
       } else if (op.action == 1) {
-        // One entry per member: a repeated mark only refreshes its time.
-        auto same = std::find_if(infos->begin(), infos->end(),
-                                 [&](const ZelkMeetingTagInfoItem& info) { return info.uid == uid; });
-        if (same != infos->end()) {
-          same->timestamp = notify.timeStamp;
-        } else {
-          infos->push_back({uid, notify.timeStamp});
-        }
+        infos->push_back({uid, notify.timeStamp});
       }
     }
   }

@@ -218,7 +218,7 @@ QCoro::Task<ZelkMeetingRecordResponse> ZelkMeetingSmartRecordService::_creatMeet
     if (!reply.is_object()) {
       MeetingLog::error(kTag, MeetingContext::smartRecord,
                         "create MeetingRecord Live parse response data fail front: " +
-                            response.body.substr(0, 500));
+                            response.body);
       throw SmartRecordException("parse response data error.");
     }
     ZelkMeetingRecordResponse live = ZelkMeetingRecordResponse::fromMap(reply);

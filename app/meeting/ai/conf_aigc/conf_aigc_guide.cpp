@@ -140,10 +140,16 @@ void ConfAigcGuide::resizeEvent(QResizeEvent* event) {
   _handleLayoutChange(width());
 }
 
+void ConfAigcGuide::mousePressEvent(QMouseEvent* event) {
+  pressedActivate_ =
+      event->button() == Qt::LeftButton && activateRect().contains(event->position());
+}
+
 void ConfAigcGuide::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && activateRect().contains(event->position()) &&
-      onActivate_)
-    onActivate_();
+  const bool tap = pressedActivate_ && event->button() == Qt::LeftButton &&
+                   activateRect().contains(event->position());
+  pressedActivate_ = false;
+  if (tap && onActivate_) onActivate_();
 }
 
 void ConfAigcGuide::_handleLayoutChange(double maxWidth) {

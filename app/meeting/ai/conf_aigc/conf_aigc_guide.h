@@ -43,6 +43,7 @@ class ConfAigcGuide : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
@@ -54,5 +55,7 @@ class ConfAigcGuide : public QWidget {
   std::shared_ptr<ConfToolBarStateChangeNotifier> toolBar_;
   ConfAigcGuideWindow window_;
   std::function<void()> closeAction_;
+  // A tap is a press and a release on the Activate Now button.
+  bool pressedActivate_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -132,11 +132,22 @@ class ConclusionContent : public QWidget {
     p.setPen(QColor(0x33, 0x77, 0xFF));
     p.drawText(viewRect(), Qt::AlignCenter, QString::fromStdString(S().conf_smart_record_view()));
   }
+  // A tap is a press and a release on the same icon or button.
+  void mousePressEvent(QMouseEvent* event) override {
+    const QPoint at = event->position().toPoint();
+    pressed_ = event->button() != Qt::LeftButton ? Pressed::none
+               : closeRect().contains(at)        ? Pressed::close
+               : viewRect().contains(at)         ? Pressed::view
+                                                 : Pressed::none;
+  }
   void mouseReleaseEvent(QMouseEvent* event) override {
     const QPoint at = event->position().toPoint();
-    if (closeRect().contains(at) && close_)
+    const Pressed pressed = pressed_;
+    pressed_ = Pressed::none;
+    if (event->button() != Qt::LeftButton) return;
+    if (pressed == Pressed::close && closeRect().contains(at) && close_)
       close_();
-    else if (viewRect().contains(at) && view_)
+    else if (pressed == Pressed::view && viewRect().contains(at) && view_)
       view_();
   }
 
@@ -164,6 +175,7 @@ class ConclusionContent : public QWidget {
   std::function<void()> close_, view_;
   std::unique_ptr<AnimationController> played_;
   LottieAssetView* animation_ = nullptr;
+  enum class Pressed { none, close, view } pressed_ = Pressed::none;
 };
 
 }  // namespace

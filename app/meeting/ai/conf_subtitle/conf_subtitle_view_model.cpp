@@ -30,10 +30,6 @@ void info(const std::string& text) {
   MeetingLog::info(ConfSubtitleViewModel::kTag, MeetingContext::smartRecord, text);
 }
 
-void warn(const std::string& text) {
-  MeetingLog::waring(ConfSubtitleViewModel::kTag, MeetingContext::smartRecord, text);
-}
-
 std::shared_ptr<ZelkMeetingSmartRecordService> smartRecord() {
   return ZelkMeetingModuleCenter::shared().read<ZelkMeetingSmartRecordService>();
 }
@@ -153,7 +149,6 @@ void ConfSubtitleViewModel::_initConfig() {
 }
 
 void ConfSubtitleViewModel::_loadData() {
-  loadPending_ = true;
   if (!isMainEngine_) {
     sendToParent("subtitle_load", Json{{"textId", 0}});
     return;
@@ -163,10 +158,7 @@ void ConfSubtitleViewModel::_loadData() {
   info("拉取字幕数据, cid:" + std::to_string(lastCid_) +
        ", hascode:" + std::to_string(reinterpret_cast<uintptr_t>(this)));
   auto service = smartRecord();
-  if (!service) {
-    loadPending_ = false;
-    return;
-  }
+  if (!service) return;
   std::weak_ptr<ConfSubtitleViewModel> weak = weak_from_this();
   engine::detach([](std::shared_ptr<ZelkMeetingSmartRecordService> service,
                     std::weak_ptr<ConfSubtitleViewModel> weak) -> QCoro::Task<void> {
@@ -220,8 +212,6 @@ void ConfSubtitleViewModel::closeDesktopSubtitle() {
 }
 
 void ConfSubtitleViewModel::loadMoreSubtitleList() {
-  // One page at a time: a second pull while one is on its way waits for it.
-  if (loadPending_) return;
   const auto oldest = recordList_.empty() ? std::nullopt : textIdOf(recordList_.front());
   if (!oldest || *oldest == 1) {
     loadFinished();
@@ -229,7 +219,6 @@ void ConfSubtitleViewModel::loadMoreSubtitleList() {
   }
   const int64_t first = *oldest;
   if (!isMainEngine_) {
-    loadPending_ = true;
     sendToParent("subtitle_load", Json{{"textId", first}});
     return;
   }
@@ -238,7 +227,6 @@ void ConfSubtitleViewModel::loadMoreSubtitleList() {
     loadFinished();
     return;
   }
-  loadPending_ = true;
   std::weak_ptr<ConfSubtitleViewModel> weak = weak_from_this();
   engine::detach([](std::shared_ptr<ZelkMeetingSmartRecordService> service,
                     std::weak_ptr<ConfSubtitleViewModel> weak, int64_t first) -> QCoro::Task<void> {
@@ -443,7 +431,6 @@ void ConfSubtitleViewModel::_resetAllDataAndRefresh() {
 }
 
 void ConfSubtitleViewModel::loadFinished() {
-  loadPending_ = false;
   if (onLoadFinished) onLoadFinished();
 }
 
@@ -527,10 +514,11 @@ void ConfSubtitleViewModel::sendToParent(const std::string& method, Json args) {
                     std::weak_ptr<ConfSubtitleViewModel> weak) -> QCoro::Task<void> {
     try {
       co_await MultiWindowManager::invokeParentWindowMethod(method, toEncodable(args));
-    } catch (const std::exception& e) {
-      warn("invokeParentWindowMethod " + method + " failed: " + e.what());
-      // A history request that never reached the main engine gets no answer.
+    } catch (...) {
+      // A history request that never reached the main engine gets no answer:
+      // the loading ends, and the failure goes on to the engine's report.
       if (auto self = weak.lock(); self && method == "subtitle_load") self->loadFinished();
+      throw;
     }
   }(method, std::move(args), weak));
 }

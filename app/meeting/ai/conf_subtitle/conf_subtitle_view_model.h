@@ -63,7 +63,6 @@ class ConfSubtitleViewModel : public ZelkMeetingBaseViewModel,
   bool showGoBotton() const { return showGoBotton_; }
   bool showHover() const { return showHover_; }
   // A history page asked for and not answered yet.
-  bool loadPending() const { return loadPending_; }
 
   std::function<void()> onSubtitleChanged;
   std::function<void()> onLoadFinished;
@@ -136,7 +135,6 @@ class ConfSubtitleViewModel : public ZelkMeetingBaseViewModel,
   ConfSubtitleStyle lastFrameStyle_ = ConfSubtitleStyle::noSpeak;
   bool showGoBotton_ = false;
   bool showHover_ = false;
-  bool loadPending_ = false;
 };
 
 // Where the caption `textId` stands in `list`, walking from the newest end

@@ -6,11 +6,6 @@
 #include "app/shell/desktop_event_broadcast.h"
 #include "platform/bounded_json/bounded_json.h"
 
-namespace {
-// The host's text is logged only in part.
-constexpr size_t kLoggedMax = 512;
-}  // namespace
-
 MRAIGCChannel::MRAIGCChannel(EventBus& eventBus) : eventBus_(eventBus) {}
 
 MRAIGCChannel::~MRAIGCChannel() {
@@ -30,8 +25,7 @@ void MRAIGCChannel::registerNativeEvent() {
 channels::EncodableValue MRAIGCChannel::onReceiveNativeMsg(
     const std::string& name, const std::optional<std::string>& params) {
   const std::string text = params.value_or("");
-  LogUtil::info(kName, "onReceiveNativeMsg: method=" + name.substr(0, kLoggedMax) +
-                           ", message=" + text.substr(0, kLoggedMax));
+  LogUtil::info(kName, "onReceiveNativeMsg: method=" + name + ", message=" + text);
   if (name != kEvent) return {};
   nlohmann::ordered_json data = bounded_json::parse<nlohmann::ordered_json>(text);
   if (data.is_discarded() || !data.is_object())

@@ -20,14 +20,6 @@ const Json& requireText(const Json& data, const char* key, const std::string& ac
   return *it;
 }
 
-// Every action that the window knows; others change nothing.
-bool known(const std::string& action) {
-  for (const char* name : {"set_conf_info", "aigc_new", "conf_end", "fe_ready", "show_fold_bar",
-                           "show_fold_ball", "ask_page_trigger_close", "show_normal"})
-    if (action == name) return true;
-  return false;
-}
-
 }  // namespace
 
 std::string toString(MRAIGCWinType type) {
@@ -49,42 +41,29 @@ std::string toString(MRAIGCButton button) {
   return std::string("MRAIGCButton.") + names[static_cast<int>(button)];
 }
 
-MRAIGCHostMessage MRAIGCHostMessage::parse(const Json& message) {
-  if (!message.is_object())
-    throw MRAIGCMessageError("ai_insight_n2f: the message is no JSON object");
-  const auto action = message.find("action");
-  if (action == message.end() || !action->is_string())
-    throw MRAIGCMessageError("ai_insight_n2f: \"action\" is missing or no text");
-  MRAIGCHostMessage out;
-  out.action = action->get<std::string>();
-  const auto dataAt = message.find("data");
-  const Json& data = dataAt == message.end() ? message : *dataAt;
-  if (out.action == "set_conf_info") {
-    if (!data.is_object()) throw MRAIGCMessageError("set_conf_info: \"data\" is no object");
-    out.confName = requireText(data, "conf_name", out.action).get<std::string>();
-    out.confRoomName = requireText(data, "conf_room_name", out.action).get<std::string>();
-  } else if (out.action == "conf_end") {
-    if (!data.is_object()) throw MRAIGCMessageError("conf_end: \"data\" is no object");
-    const auto record = data.find("enable_record");
-    if (record == data.end() || !record->is_boolean())
-      throw MRAIGCMessageError("conf_end: \"enable_record\" is missing or no truth value");
-  }
-  return out;
-}
-
 MRAIGCViewModel::~MRAIGCViewModel() {
   if (countdownTimer_) engine::Scheduler::current().cancel(countdownTimer_);
 }
 
-void MRAIGCViewModel::onReceivdChangeEventFromNA(const Json& data) {
-  const MRAIGCHostMessage message = MRAIGCHostMessage::parse(data);
-  const std::string& action = message.action;
+void MRAIGCViewModel::onReceivdChangeEventFromNA(const Json& message) {
+  if (!message.is_object())
+    throw MRAIGCMessageError("ai_insight_n2f: the message is no JSON object");
+  const auto actionAt = message.find("action");
+  if (actionAt == message.end() || !actionAt->is_string())
+    throw MRAIGCMessageError("ai_insight_n2f: \"action\" is missing or no text");
+  const std::string action = actionAt->get<std::string>();
+  const auto dataAt = message.find("data");
+  const Json& data = dataAt == message.end() ? message : *dataAt;
+  // Each value is taken as it is read: one that fails leaves what came before it.
   if (action == "set_conf_info") {
-    confName = *message.confName;
-    confRoomName = *message.confRoomName;
+    confName = requireText(data, "conf_name", action).get<std::string>();
+    confRoomName = requireText(data, "conf_room_name", action).get<std::string>();
   } else if (action == "aigc_new") {
     refreshGenarating(true);
   } else if (action == "conf_end") {
+    const auto record = data.find("enable_record");
+    if (record == data.end() || !record->is_boolean())
+      throw MRAIGCMessageError("conf_end: \"enable_record\" is missing or no truth value");
     pageName = "end";
   } else if (action == "fe_ready") {
     isLoading = false;
@@ -97,7 +76,7 @@ void MRAIGCViewModel::onReceivdChangeEventFromNA(const Json& data) {
     closeAskPage();
   } else if (action == "show_normal") {
     showNormalPage();
-  } else if (!known(action)) {
+  } else {
     log("onReceivdChangeEventFromNA: unknown action " + action);
   }
   notifyListeners();

@@ -36,15 +36,6 @@ class MRAIGCMessageError : public std::invalid_argument {
   using std::invalid_argument::invalid_argument;
 };
 
-// One host message, checked whole before anything of it is applied.
-struct MRAIGCHostMessage {
-  std::string action;
-  std::optional<std::string> confName;
-  std::optional<std::string> confRoomName;
-  // Raises MRAIGCMessageError.
-  static MRAIGCHostMessage parse(const nlohmann::ordered_json& message);
-};
-
 class MRAIGCViewModel : public ZelkMeetingBaseViewModel,
                         public std::enable_shared_from_this<MRAIGCViewModel> {
  public:

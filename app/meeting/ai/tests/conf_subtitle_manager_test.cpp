@@ -241,11 +241,11 @@ TEST_F(ConfSubtitleManagerTest, TheWindowsCallsAndTheirArguments) {
   EXPECT_TRUE(windowCalls.empty());
   EXPECT_TRUE(manager().isShowing());
   EXPECT_TRUE(urlAsks.empty());
-  // A long argument is logged only in part.
+  // A long argument is logged whole.
   logs.clear();
   callFromWindow(7, "subtitle_load", Json{{"textId", std::string(5000, 'x')}});
-  ASSERT_FALSE(logs.empty());
-  for (const auto& l : logs) EXPECT_LT(l.size(), 1200u);
+  EXPECT_TRUE(logged("收到独立字幕窗口请求通知:subtitle_load, value:{\"textId\":\"" +
+                     std::string(5000, 'x') + "\"}"));
   EXPECT_TRUE(windowCalls.empty());
   uncaught.clear();
   // Well-formed ones reach the caption-records service (whose address the

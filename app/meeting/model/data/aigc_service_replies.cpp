@@ -398,8 +398,12 @@ AigcRelatedResponseData AigcRelatedResponseData::fromMap(const Json& map) {
   for (const Json& entry : requiredList(map, "aigcScreenshots"))
     data.screenshots.push_back(
         ScreenShotSingleResData::fromRelatedMap(asMap(entry, "aigcScreenshots"), screenshotIds));
-  if (const Json* summaries = setValue(map, "midwaySummaryList"))
-    data.midwaySummaryList = asList(*summaries, "midwaySummaryList");
+  if (const Json* summaries = setValue(map, "midwaySummaryList")) {
+    // A list of summary maps.
+    for (const Json& summary : asList(*summaries, "midwaySummaryList"))
+      asMap(summary, "midwaySummaryList");
+    data.midwaySummaryList = *summaries;
+  }
   // Published only once the whole reply was read.
   AigcRelatedIds::relatedTodoIds = std::move(todoIds);
   AigcRelatedIds::relatedPointIds = std::move(pointIds);

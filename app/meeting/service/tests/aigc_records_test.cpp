@@ -174,6 +174,10 @@ TEST_F(AigcRecordsTest, TheRelatedReplyPublishesItsIdsOnlyWhenReadWhole) {
     EXPECT_THROW(AigcRelatedResponseData::fromMap(parse(reply.c_str())), MeetingTypeError);
     EXPECT_EQ(*AigcRelatedIds::relatedPointIds, (std::set<std::string>{"21"}));
   }
+  // A summary list that holds anything but summary maps cannot be read.
+  EXPECT_THROW(AigcRelatedResponseData::fromMap(parse(
+                   R"({"todos":[],"points":[],"aigcScreenshots":[],"midwaySummaryList":[{},3]})")),
+               MeetingTypeError);
   // The next whole reply replaces the sets.
   AigcRelatedResponseData::fromMap(parse(R"({"todos":[],"points":[],"aigcScreenshots":[]})"));
   EXPECT_TRUE(AigcRelatedIds::relatedTodoIds->empty());

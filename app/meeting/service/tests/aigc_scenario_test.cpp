@@ -228,6 +228,26 @@ TEST_F(AigcScenarioTest, ATextQueryPagesOnTheRelatedReplyDeletesWhatWentAway) {
   EXPECT_EQ(paths().back(), "/aigc/related/list");
 }
 
+// Every page that says "more" is followed by one more query, however many
+// there are, until the service says no more.
+TEST_F(AigcScenarioTest, ATextQueryPagesUntilTheServiceHasNoMore) {
+  enter(kSelf);
+  constexpr int kPages = 60;
+  for (int i = 1; i <= kPages; ++i)
+    minutesWeb.queueTextPage(Json{{"more", "1"},
+                                  {"max_segment_id", std::to_string(i)},
+                                  {"event_time", i},
+                                  {"user_list", Json::array()},
+                                  {"aigc_pic_list", Json::array()},
+                                  {"aigc_list", Json::array()},
+                                  {"sharing_event", Json::array()}});
+  world.mediaEvent(kMeetingCid, kAlice, "share");
+  settle();
+  const auto asked = paths();
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), "/aigc/text"), kPages + 1);
+  EXPECT_EQ(Json::parse(minutesWeb.requests().back().body)["last_segment_id"], kPages);
+}
+
 // A related query that cannot be sent is no empty answer: nothing is merged,
 // so nothing is taken for withdrawn, and nobody is told.
 TEST_F(AigcScenarioTest, ARelatedQueryThatCannotBeSentWithdrawsNothing) {
@@ -251,6 +271,30 @@ TEST_F(AigcScenarioTest, ARelatedQueryThatCannotBeSentWithdrawsNothing) {
   settle();
   EXPECT_EQ(content(), (std::vector<std::string>{"todo"}));
   EXPECT_EQ(heard->lines, heardBefore);
+}
+
+// A related reply that is no JSON map fails like a request that could not
+// be sent: nothing is merged, nobody is told, and the failure is logged.
+TEST_F(AigcScenarioTest, ARelatedReplyThatIsNoJsonWithdrawsNothing) {
+  enter(kSelf);
+  world.mediaEvent(kMeetingCid, kSelf, "aigc_related_change");
+  settle();
+  minutesWeb.queueTextPage(Json::parse(R"({"more":"0","user_list":[],"aigc_pic_list":[],
+    "sharing_event":[],"aigc_list":[{"aigc_id":"a","segment_id":"1","seg_start_time":100,
+    "content":[{"type":"todo","value":[{"id":4,"uid":"10001","text":"send it"}]}]}]})"));
+  world.mediaEvent(kMeetingCid, kAlice, "aigc");
+  settle();
+  ASSERT_EQ(content(), (std::vector<std::string>{"todo"}));
+  const auto heardBefore = heard->lines;
+  server.route(std::string(service::MinutesWebRoutes::kBase) + "/ai-minutes/aigc/related/list",
+               [](std::shared_ptr<service::HttpExchange> ex) { ex->respond(200, "<busy>"); });
+  uncaught.clear();
+  world.mediaEvent(kMeetingCid, kSelf, "aigc_related_change");
+  settle();
+  EXPECT_EQ(content(), (std::vector<std::string>{"todo"}));
+  EXPECT_EQ(heard->lines, heardBefore);
+  EXPECT_TRUE(logged("queryAllRelatedAigc request failed "));
+  EXPECT_EQ(uncaught.size(), 1u);
 }
 
 TEST_F(AigcScenarioTest, TheJoinMidwaySummaryTimesOutAndArrivesLater) {
@@ -320,11 +364,11 @@ TEST_F(AigcScenarioTest, TagEventsChangeTheFlagGroup) {
   };
   const Case cases[] = {
       {"add creates the group", kAlice, 5, 1, {"5:1"}},
-      {"the same member twice", kAlice, 5, 1, {"5:1"}},
-      {"another member", kBob, 5, 1, {"5:2"}},
-      {"remove unknown creates nothing", kBob, 6, 0, {"5:2"}},
-      {"remove", kBob, 5, 0, {"5:1"}},
-      {"the last mark goes", kAlice, 5, 0, {}},
+      {"the same member twice", kAlice, 5, 1, {"5:2"}},
+      {"another member", kBob, 5, 1, {"5:3"}},
+      {"remove unknown creates nothing", kBob, 6, 0, {"5:3"}},
+      {"remove", kBob, 5, 0, {"5:2"}},
+      {"the last mark goes with all its entries", kAlice, 5, 0, {}},
   };
   for (const auto& c : cases) {
     world.tagCaption(kMeetingCid, c.uid, c.textId, 2, c.action, 1);
@@ -399,6 +443,22 @@ TEST_F(AigcScenarioTest, ARefusedStartStopsTheEngineRecording) {
   EXPECT_EQ(toasts().size(), shown);
   EXPECT_EQ(uncaught, std::vector<std::string>{"refused"});
   EXPECT_FALSE(conf().smartRecord.isRecording);
+}
+
+// A live-stream reply that is no JSON map is logged with its whole text, and
+// the start ends with the parse error as the engine's uncaught error.
+TEST_F(AigcScenarioTest, ALiveReplyThatIsNoMapIsLoggedWhole) {
+  enter(kSelf);
+  const std::string reply = "<html>" + std::string(3000, 'x') + "</html>";
+  server.route(service::MinutesWebRoutes::kLivePath,
+               [reply](std::shared_ptr<service::HttpExchange> ex) { ex->respond(200, reply); });
+  uncaught.clear();
+  engine::detach(record().smartRecordAction());
+  settle();
+  EXPECT_TRUE(logged("create MeetingRecord Live parse response data fail front: " + reply));
+  EXPECT_TRUE(logged("record live error = parse response data error."));
+  EXPECT_EQ(uncaught, std::vector<std::string>{"parse response data error."});
+  EXPECT_EQ(rtcCount("startServerRecord"), 0);
 }
 
 TEST_F(AigcScenarioTest, AStartNotifyAfterALocalRefusalShowsTheRecording) {

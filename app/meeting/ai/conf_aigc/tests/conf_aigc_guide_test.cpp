@@ -69,8 +69,10 @@ TEST_F(ConfAigcGuideTest, ButtonWidthByLanguageAndTaps) {
     QTest::mouseClick(view, Qt::LeftButton, {}, button.center().toPoint());
     EXPECT_EQ(activated, 1);
     EXPECT_EQ(closed, 0);
-    // Beside the button, nothing.
+    // Beside the button, nothing; nor a press beside it released on it.
     QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(int(button.right()) + 4, 20));
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(int(button.right()) + 4, 20));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, button.center().toPoint());
     EXPECT_EQ(activated, 1);
     QWidget* close = view->childAt(QPoint(view->width() - 18, 20));
     ASSERT_NE(close, nullptr);

@@ -98,6 +98,15 @@ TEST_F(ConfGuidePopupAiConclusionTest, CloseIconClosesAndViewViews) {
   QTest::mouseClick(content, Qt::LeftButton, {}, view);
   EXPECT_EQ(viewed, 1);
   EXPECT_TRUE(popup.isShown());
+  // A press elsewhere released on the button or the icon is no tap.
+  QTest::mousePress(content, Qt::LeftButton, {}, QPoint(20, content->height() - 20));
+  QTest::mouseRelease(content, Qt::LeftButton, {}, view);
+  QTest::mousePress(content, Qt::LeftButton, {}, QPoint(20, content->height() - 20));
+  QTest::mouseRelease(content, Qt::LeftButton, {}, QPoint(content->width() - 5 - 9, 16));
+  settle();
+  EXPECT_EQ(viewed, 1);
+  EXPECT_EQ(closed, 0);
+  EXPECT_TRUE(popup.isShown());
   QTest::mouseClick(content, Qt::LeftButton, {}, QPoint(content->width() - 5 - 9, 16));
   settle();
   EXPECT_EQ(closed, 1);

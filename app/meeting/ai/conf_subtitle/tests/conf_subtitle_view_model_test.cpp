@@ -1,6 +1,5 @@
 // The subtitle view model in both engines: live captions applied to the
-// one-line and history lists, history pages (one at a time, no caption held
-// twice), marks, names, the window resizes of the subtitle window's own
+// one-line and history lists, history pages (no caption held twice), marks, names, the window resizes of the subtitle window's own
 // engine, and a conference switch.
 #include "app/meeting/ai/conf_subtitle/conf_subtitle_view_model.h"
 
@@ -177,15 +176,14 @@ TEST_F(ConfSubtitleViewModelTest, NoSpeakEmptiesTheLiveListAndALongOneIsCut) {
   EXPECT_EQ(model->subtitleStyle(), Style::noSpeak);
 }
 
-TEST_F(ConfSubtitleViewModelTest, OneHistoryLoadAtATimeAndNoCaptionTwice) {
+TEST_F(ConfSubtitleViewModelTest, HistoryPagesGoInFrontAndNoCaptionTwice) {
   windowModel();
   EXPECT_EQ(toParent(), (std::vector<std::string>{R"(subtitle_load {"textId":0})"}));
-  EXPECT_TRUE(model->loadPending());
-  // A pull before the first page came asks nothing more.
-  model->loadMoreSubtitleList();
+  // Before the first page came nothing is held, so a pull asks nothing more.
   model->loadMoreSubtitleList();
   clock.runUntilIdle();
   EXPECT_EQ(toParent().size(), 1u);
+  finished = 0;
   // Live captions came first; the page goes in front, sorted, without the
   // caption already held.
   fromMain("subtitle_realtime",
@@ -198,18 +196,19 @@ TEST_F(ConfSubtitleViewModelTest, OneHistoryLoadAtATimeAndNoCaptionTwice) {
   EXPECT_EQ(ids(model->recordList()), (std::vector<int64_t>{38, 40, 41}));
   EXPECT_EQ(model->recordList()[2]->asrText, "live");
   EXPECT_EQ(finished, 1);
-  EXPECT_FALSE(model->loadPending());
   EXPECT_TRUE(model->isSelfTagged(38));
   EXPECT_FALSE(model->isSelfTagged(std::nullopt));
   EXPECT_EQ(model->getMemberName(kAlice), "Alice");
   EXPECT_EQ(model->getMemberName(std::nullopt), "Unknown User");
   EXPECT_EQ(model->getMemberName(4242), "Unknown User");
-  // The next pull asks for the page before the oldest held; a second waits.
+  // The next pull asks for the page before the oldest held, and so does a
+  // second pull while the first is on its way.
   windowCalls.clear();
   model->loadMoreSubtitleList();
   model->loadMoreSubtitleList();
   clock.runUntilIdle();
-  EXPECT_EQ(toParent(), (std::vector<std::string>{R"(subtitle_load {"textId":38})"}));
+  EXPECT_EQ(toParent(), (std::vector<std::string>{R"(subtitle_load {"textId":38})",
+                                                  R"(subtitle_load {"textId":38})"}));
   // A refusal ends the loading and changes nothing.
   fromMain("subtitle_load", {{"success", false}});
   EXPECT_EQ(finished, 2);
@@ -236,6 +235,28 @@ TEST_F(ConfSubtitleViewModelTest, OneHistoryLoadAtATimeAndNoCaptionTwice) {
   EXPECT_EQ(model->recordList().size(), 3u);
   EXPECT_TRUE(model->isSelfTagged(38));
   EXPECT_EQ(uncaught.size(), std::size(broken));
+}
+
+// A request the parent window refuses is no silent loss: the loading ends and
+// the refusal reaches the engine's report of uncaught errors.
+TEST_F(ConfSubtitleViewModelTest, ARefusedParentCallEndsTheLoadingAndIsReported) {
+  host.answerMethods(kMultiWindowChannel, [this](const channels::MethodCall& call) {
+    windowCalls.push_back(call);
+    if (call.method == "invoke_parent_window_method")
+      return engine::testing::ScriptedHost::MethodReply::failure("no_parent", "gone");
+    return engine::testing::ScriptedHost::MethodReply::success();
+  });
+  uncaught.clear();
+  AppRuntime::instance().lastRoutePath = "ConfSubtitleMainPage";
+  model = ConfSubtitleViewModel::create();
+  watch();
+  clock.runUntilIdle();
+  EXPECT_EQ(finished, 1);
+  ASSERT_EQ(uncaught.size(), 1u);
+  model->tagSubtitle(4, true);
+  clock.runUntilIdle();
+  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(uncaught.size(), 2u);
 }
 
 TEST_F(ConfSubtitleViewModelTest, NothingToLoadEndsTheLoadingAtOnce) {

@@ -353,24 +353,26 @@ TEST_F(MeetingRoomAigcTest, BothChecksAreTheSharedGradientButton) {
   }
 }
 
-TEST_F(MeetingRoomAigcTest, AMalformedMessageChangesNothingAndAnUnknownOneStillNotifies) {
+TEST_F(MeetingRoomAigcTest, AMalformedMessageStopsWhereItFailsAndAnUnknownOneStillNotifies) {
   int notified = 0;
   model().addListener([&] { ++notified; });
   push(Json{{"action", "set_conf_info"}, {"data", {{"conf_name", "A"}, {"conf_room_name", "R"}}}});
   EXPECT_EQ(notified, 1);
   uncaught.clear();
-  // The name would be taken before the room's type is found wrong: checked whole first.
   for (const std::string text :
-       {R"({"action":"set_conf_info","data":{"conf_name":"B","conf_room_name":5}})",
-        R"({"action":"conf_end","data":{"enable_record":"yes"}})", R"({"data":{}})", "[1]",
+       {R"({"action":"conf_end","data":{"enable_record":"yes"}})", R"({"data":{}})", "[1]",
         "not json", ""}) {
     SCOPED_TRACE(text);
     push(text);
   }
-  EXPECT_EQ(uncaught.size(), 6u);
-  EXPECT_EQ(model().confName, "A");
-  EXPECT_EQ(model().confRoomName, "R");
+  EXPECT_EQ(uncaught.size(), 5u);
   EXPECT_EQ(model().pageName, "ask");
+  EXPECT_EQ(notified, 1);
+  // The name is read and taken before the room's value is found wrong.
+  push(std::string(R"({"action":"set_conf_info","data":{"conf_name":"B","conf_room_name":5}})"));
+  EXPECT_EQ(uncaught.size(), 6u);
+  EXPECT_EQ(model().confName, "B");
+  EXPECT_EQ(model().confRoomName, "R");
   EXPECT_EQ(notified, 1);
   push(Json{{"action", "something_new"}});
   EXPECT_EQ(notified, 2);

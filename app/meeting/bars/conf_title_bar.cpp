@@ -11,6 +11,7 @@
 #include "app/l10n/s.h"
 #include "app/meeting/bars/conf_title_bar_button.h"
 #include "app/meeting/bars/meeting_icons.h"
+#include "app/meeting/bars/window_metrics_observer.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/report/feature_usage_reports.h"
 #include "app/meeting/model/report/meeting_log.h"
@@ -126,6 +127,7 @@ ConfTitleBar::ConfTitleBar(std::shared_ptr<ConfTitleBarViewModel> model, ConfTit
     if (alive.expired() || !self) return;
     if (QWidget* timer = self->element(ConfTitleItemType::timer)) self->_onTimerButtonClick(getWidgetRect(timer));
   };
+  new WindowMetricsObserver(this, [this] { didChangeMetrics(); });
   _buildContentLayout();
 }
 
@@ -200,13 +202,16 @@ void ConfTitleBar::onModelChanged() {
 
 void ConfTitleBar::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  if (shapeKey() != shape_) _buildContentLayout();
+}
+
+void ConfTitleBar::didChangeMetrics() {
   MeetingLog::info(kTag, MeetingContext::ui, "didChangeMetrics");
   // A timer panel opened from the bar does not follow the window's size.
   if (timerPanelOpen_) {
     timerPanelOpen_ = false;
     delete timerPanel_.data();
   }
-  if (shapeKey() != shape_) _buildContentLayout();
 }
 
 void ConfTitleBar::paintEvent(QPaintEvent*) {

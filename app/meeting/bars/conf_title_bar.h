@@ -69,6 +69,8 @@ class ConfTitleBar : public QWidget {
 
  private:
   void onModelChanged();
+  // Any change of the window's metrics, a height alone included.
+  void didChangeMetrics();
   std::string shapeKey() const;
   void _buildContentLayout();
   void watch(QWidget* root);

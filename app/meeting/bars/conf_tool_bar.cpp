@@ -4,6 +4,7 @@
 #include "app/meeting/bars/conf_guide_noise_reduction.h"
 #include "app/meeting/bars/conf_guide_popup_join_mid_way.h"
 #include "app/meeting/bars/conf_start_lum_share_guide.h"
+#include "app/meeting/bars/window_metrics_observer.h"
 #include "app/meeting/ai/conf_aigc/conf_tool_bar_aigc_btn.h"
 
 #include <QHBoxLayout>
@@ -39,6 +40,7 @@ ConfToolBar::ConfToolBar(std::shared_ptr<ConfToolBarStateChangeNotifier> state,
     self->_dismissGuidePop();
     self->resetNoteGuideType();
   };
+  metrics_ = new WindowMetricsObserver(this, [this] { didChangeMetrics(); });
   rebuild();
   startHowling();
   menuClickSubscription_ = Api2FrontImpl::getEventBus().on<ConfMenuItemClickEvent>(
@@ -251,6 +253,10 @@ void ConfToolBar::paintEvent(QPaintEvent*) {
 void ConfToolBar::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if (shapeKey() != shape_) rebuild();
+}
+
+void ConfToolBar::didChangeMetrics() {
+  MeetingLog::info(kTag, MeetingContext::ui, "didChangeMetrics");
   _showGuideWithSizeChange();
 }
 
@@ -264,7 +270,6 @@ void ConfToolBar::_startDragWindow() {
     return;
   }
   closeAIGCHoverGuide();
-  DesktopChannelManager::instance().hideToolTip();
   engine::detach(DesktopChannelManager::instance().sendMessage("start_drag_window"));
 }
 

@@ -36,6 +36,7 @@ struct ConfAIInsightGuide;
 class ConfMainContentStateChangeNotifier;
 class ConfStartLumShareGuide;
 class ConfToolBarStateChangeNotifier;
+class WindowMetricsObserver;
 
 // What the bar reads of the window around it. Unset entries read as a
 // normal window with no conference.
@@ -75,6 +76,13 @@ class ConfToolBar : public QWidget, public howlingListener {
   // when it came from the More menu.
   void _onButtonClick(ConfButton button, QRectF rect);
   void _onButtonMouseDown() { buttonPressed_ = true; }
+  // A button's pointer-down hook. Qt gives a press on a button to the button
+  // alone, so the bar's own handling of that press follows here, after the
+  // button's: it only takes the mark back.
+  void buttonMouseDown() {
+    _onButtonMouseDown();
+    _startDragWindow();
+  }
   // A press on the bar: the host drags the window, unless the press
   // belonged to a button.
   void _startDragWindow();
@@ -145,6 +153,8 @@ class ConfToolBar : public QWidget, public howlingListener {
   void _dismissGuidePop();
   // The window changed size: each guide on screen follows its button.
   void _showGuideWithSizeChange();
+  // Any change of the window's metrics: the guides follow their buttons.
+  void didChangeMetrics();
   ConfGuideNoiseReduction* noiseReductionGuide() const { return noiseReductionGuide_.get(); }
   ConfStartLumShareGuide* lumShareGuide() const { return lumShareGuide_.get(); }
   ConfGuidePopup* codeReviewGuide() const { return codeReviewGuide_.get(); }
@@ -227,6 +237,7 @@ class ConfToolBar : public QWidget, public howlingListener {
   ConfToolBarWindow window_;
   ConfToolBarLayout layout_;
   bool buttonPressed_ = false;
+  WindowMetricsObserver* metrics_ = nullptr;
   std::string shape_;
   QWidget* content_ = nullptr;
   std::map<ConfButton, QPointer<QWidget>> views_;

@@ -48,7 +48,7 @@ ConfToolBarButton ConfToolBar::button(const QString& name, const std::string& la
   b.pressedImage = image(name, "_d.svg");
   b.label = QString::fromStdString(label);
   b.enabled = state_->buttonEnable();
-  b.onDown = [this] { _onButtonMouseDown(); };
+  b.onDown = [this] { buttonMouseDown(); };
   b.onTap = [this, which](QRectF rect) { _onButtonClick(which, rect); };
   return b;
 }
@@ -132,7 +132,7 @@ ConfToolBarAIGCBtn ConfToolBar::_buildAigcButton() {
   // A modal dialog inside the window covers what the host draws.
   b.useNativePlayer = !state_->usingFrontDialog();
   b.nativeAnchor = {QStringLiteral("left"), QStringLiteral("bottom")};
-  b.onMouseDown = [this] { _onButtonMouseDown(); };
+  b.onMouseDown = [this] { buttonMouseDown(); };
   b.onHover = [this, aigc](QRectF rect) {
     if (aigc == AIGCButtonState::on)
       DesktopChannelManager::instance().showToolTip(S().conf_toolbar_aigc_tips(), rect);
@@ -187,7 +187,7 @@ HoverImageButton ConfToolBar::_buildHangupButton() const {
   b.enable = state_->buttonEnable();
   b.size = QSizeF(kHangupSize);
   auto* self = const_cast<ConfToolBar*>(this);
-  b.onDown = [self] { self->_onButtonMouseDown(); };
+  b.onDown = [self] { self->buttonMouseDown(); };
   b.onTap = [self] { self->_onButtonClick(ConfButton::hangup, QRectF()); };
   return b;
 }

@@ -321,9 +321,13 @@ TEST_F(ConfTitleBarWidgetTest, TheTimerOpensItsPanelAndAResizeClosesIt) {
   EXPECT_EQ(hit["tag"], "setupTimer");
   EXPECT_EQ(hit["add"], true);
   EXPECT_EQ(hit["rect"]["w"], 1360);
-  // The window's size changes: the panel closes and its region goes.
+  // The window's size changes, in height alone, the bar's width staying:
+  // the panel closes and its region goes.
   host.clearSent();
-  bar->resize(1300, ConfTitleBar::kHeight);
+  logs.clear();
+  window.resize(1360, 700);
+  EXPECT_EQ(bar->width(), 1360);
+  EXPECT_TRUE(logged("didChangeMetrics"));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(window.findChild<QWidget*>("ConfTitleTimerPanel"), nullptr);
   const auto removed = host.sentMessages("float_widget_hit_test");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
+#include <QVBoxLayout>
 #include <cstdlib>
 #include <map>
 
@@ -118,6 +119,34 @@ TEST_F(ConfToolBarGuidesViewTest, TheNoiseReductionGuideComesOnceAndFollowsTheMi
   bar->notifyListeners();
   clock.runUntilIdle();
   EXPECT_EQ(view->noiseReductionGuide(), nullptr);
+}
+
+// The window grows in height alone: the bar keeps its width but moves down,
+// and the guide follows its button all the same.
+TEST_F(ConfToolBarGuidesViewTest, AWindowThatChangesHeightOnlyMovesTheGuidesWithTheBar) {
+  current(ConfClientStatus::onGoing);
+  VoipABTestConfig::noiseReductionConfig = Json{{"enable", 1}, {"guide_show_num", 1}};
+  QWidget window;
+  auto* column = new QVBoxLayout(&window);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->addStretch(1);
+  auto* view = new ConfToolBar(bar, {}, &window);
+  column->addWidget(view);
+  window.resize(1440, 600);
+  window.show();
+  clock.runUntilIdle();
+  ConfGuideNoiseReduction* guide = view->noiseReductionGuide();
+  ASSERT_TRUE(guide && guide->isShown());
+  QWidget* mic = view->buttonView(ConfButton::microphone);
+  EXPECT_EQ(guide->showRect(), windowRect(mic));
+  logs.clear();
+  window.resize(1440, 700);
+  clock.runUntilIdle();
+  EXPECT_EQ(view->width(), 1440);
+  EXPECT_EQ(view->noiseReductionGuide(), guide);
+  EXPECT_EQ(guide->showRect(), windowRect(mic));
+  EXPECT_EQ(guide->showRect().top(), 700 - ConfToolBar::kHeight);
+  EXPECT_TRUE(logged("didChangeMetrics"));
 }
 
 TEST_F(ConfToolBarGuidesViewTest, SettingUpFromTheGuideReportsOpensTheAudioTabAndCloses) {
@@ -418,9 +447,9 @@ TEST_F(ConfToolBarGuidesViewTest, TheAiInsightsButtonShowsItsStateHintAndWhereIt
   ASSERT_EQ(reportsOf("12001.2.26").size(), 1u);
   EXPECT_EQ(reportsOf("12001.2.26")[0]["type"], "1");
   EXPECT_EQ(menus(), 0u);
-  EXPECT_TRUE(view->buttonPressed());
-  view->_startDragWindow();
   EXPECT_TRUE(host.sentMessages("start_drag_window").empty());
+  // The bar's own handling of the press took the mark back.
+  EXPECT_FALSE(view->buttonPressed());
   pointer_events::leave(aigc);
   clock.runUntilIdle();
 

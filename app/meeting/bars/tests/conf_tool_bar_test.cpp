@@ -196,30 +196,44 @@ TEST_F(ConfToolBarTest, ClicksGoToTheStateFirstAndOtherwiseToTheHost) {
 
 TEST_F(ConfToolBarTest, APressOnAButtonNeverDragsTheWindow) {
   current(ConfClientStatus::onGoing);
+  bar->setIsShowAIGCEntry(true);
   auto view = makeBar(1440);
-  // The button's body and its arrow.
-  _ConfToolBarButtonState* camera = button(*view, B::camera);
-  pointer_events::click(camera, QPointF(20, 40));
-  ASSERT_NE(camera->arrow(), nullptr);
-  pointer_events::click(camera->arrow());
-  clock.runUntilIdle();
-  EXPECT_EQ(drags(), 0u);
-  // The hook a button calls on its pointer-down eats the bar's next press,
-  // which is the same press in a view tree that passes it on.
+  // The button's body, its arrow, Leave and AI Insights: none drags, and
+  // none leaves its mark for the bar's next press.
+  const std::vector<std::pair<B, bool>> presses{
+      {B::camera, false}, {B::camera, true}, {B::hangup, false}, {B::aigc, false}};
+  size_t expected = 0;
+  for (const auto& [which, onArrow] : presses) {
+    SCOPED_TRACE(confButtonText(which) + (onArrow ? " arrow" : ""));
+    QWidget* pressed = view->buttonView(which);
+    ASSERT_NE(pressed, nullptr);
+    if (onArrow) pressed = button(*view, which)->arrow();
+    ASSERT_NE(pressed, nullptr);
+    pointer_events::click(pressed, QPointF(5, 5));
+    clock.runUntilIdle();
+    EXPECT_EQ(drags(), expected);
+    EXPECT_FALSE(view->buttonPressed());
+    // The empty bar between the groups drags at the next press.
+    pointer_events::click(view.get(), QPointF(200, 26));
+    clock.runUntilIdle();
+    EXPECT_EQ(drags(), ++expected);
+  }
+  // The hook a button calls on its pointer-down eats the bar's next press.
   view->_onButtonMouseDown();
   view->_startDragWindow();
   clock.runUntilIdle();
-  EXPECT_EQ(drags(), 0u);
+  EXPECT_EQ(drags(), expected);
   EXPECT_FALSE(view->buttonPressed());
-  // The empty bar between the groups drags.
-  pointer_events::click(view.get(), QPointF(200, 26));
+  // Around Leave, in its cell but outside the button, is the bar too; the
+  // press asks for the drag and nothing else.
+  host.clearSent();
+  pointer_events::click(view->buttonView(B::hangup)->parentWidget(), QPointF(2, 2));
   clock.runUntilIdle();
   EXPECT_EQ(drags(), 1u);
-  // Around Leave, in its cell but outside the button, is the bar too.
-  QWidget* hangup = view->buttonView(B::hangup);
-  pointer_events::click(hangup->parentWidget(), QPointF(2, 2));
-  clock.runUntilIdle();
-  EXPECT_EQ(drags(), 2u);
+  std::vector<std::string> events;
+  for (const auto& m : host.sentMessages())
+    if (m.event != "log_event") events.push_back(m.event.value_or(""));
+  EXPECT_EQ(events, std::vector<std::string>{"start_drag_window"});
 }
 
 TEST_F(ConfToolBarTest, TheWaitingRoomShowsOnlyTheMicrophoneTheCameraAndLeave) {

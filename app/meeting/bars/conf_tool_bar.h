@@ -193,6 +193,7 @@ class ConfToolBar : public QWidget, public howlingListener {
   void resizeEvent(QResizeEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
   void hideEvent(QHideEvent*) override;
+  void showEvent(QShowEvent*) override;
 
  private:
   void onStateChanged();
@@ -204,6 +205,8 @@ class ConfToolBar : public QWidget, public howlingListener {
   std::string shapeKey() const;
   void rebuild();
   void refreshButtons();
+  // The values a button follows, as they are now.
+  std::string buttonValues(ConfButton button) const;
   QWidget* row(const std::vector<ConfButton>& buttons, QWidget* parent);
   QWidget* _buildItem(ConfButton button, QWidget* parent);
   HoverImageButton _buildHangupButton() const;
@@ -229,7 +232,6 @@ class ConfToolBar : public QWidget, public howlingListener {
   // The AI Insights button's settings, so a refresh with the same ones does
   // not start its one-shot animation again.
   std::string aigcSettingsKey() const;
-  std::string aigcSettings_;
   void closeAIGCHoverGuide();
   void withSelected(ConfToolBarButton& b, const QString& name, bool selected);
 
@@ -241,6 +243,9 @@ class ConfToolBar : public QWidget, public howlingListener {
   std::string shape_;
   QWidget* content_ = nullptr;
   std::map<ConfButton, QPointer<QWidget>> views_;
+  std::map<ConfButton, std::string> builtValues_;
+  bool frameScheduled_ = false;
+  bool hiddenByStyle_ = false;
   std::vector<ConfButton> shown_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool howlingBusy_ = false;

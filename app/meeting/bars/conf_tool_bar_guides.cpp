@@ -276,5 +276,15 @@ void ConfToolBar::_showGuideWithSizeChange() {
 void ConfToolBar::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   // The window left its normal style; a minimised window keeps its guides.
-  if (!event->spontaneous()) _dismissGuidePop();
+  if (event->spontaneous()) return;
+  _dismissGuidePop();
+  hiddenByStyle_ = true;
+}
+
+void ConfToolBar::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Back in the normal style the bar is built anew, its guides with it.
+  if (event->spontaneous() || !hiddenByStyle_) return;
+  hiddenByStyle_ = false;
+  rebuild();
 }

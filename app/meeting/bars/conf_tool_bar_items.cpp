@@ -5,6 +5,7 @@
 #include "app/meeting/ai/conf_aigc/conf_tool_bar_aigc_btn.h"
 #include "app/meeting/bars/conf_tool_bar.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
+#include "app/meeting/mainwindow/window/conf_main_content_state_change_notifier.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/state/conf_engine_base.h"
 #include "app/meeting/windows/conf_chat_manager.h"
@@ -65,7 +66,13 @@ ConfToolBarButton ConfToolBar::_buildMicButton() {
                                ConfButton::microphone);
   if (error) b.normalImage = b.hoverImage = b.pressedImage = image("mic_error", ".svg");
   b.onTap = [this](QRectF rect) {
-    const bool unmuting = !state_->showMicError() && state_->micState() == MicState::off;
+    if (state_->showMicError()) {
+      // Only the missing-microphone notice, the idle reminder or not.
+      auto content = window_.mainContent ? window_.mainContent() : nullptr;
+      if (content) content->notifyNoMicException("ClickeMic");
+      return;
+    }
+    const bool unmuting = state_->micState() == MicState::off;
     _onButtonClick(ConfButton::microphone, rect);
     if (!unmuting) return;
     closeUnmuteHint();

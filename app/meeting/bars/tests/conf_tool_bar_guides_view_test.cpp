@@ -180,9 +180,19 @@ TEST_F(ConfToolBarGuidesViewTest, TheKnowledgeShareGuideWaitsForTheDocumentAndSt
   auto view = makeBar(1440, peers);
   EXPECT_EQ(view->lumShareGuide(), nullptr);
 
-  // The meeting names a document: the guide comes 50 ms after the button.
+  // Raised alone, the guide waits for the share button's next build.
   offerDocument(*conference);
   ASSERT_TRUE(bar->startLumshareGuide());
+  clock.runUntilIdle();
+  EXPECT_EQ(view->lumShareGuide(), nullptr);
+  // Sharing becomes possible and the holder raises the guide in the same
+  // turn: the button is built once with both, the guide comes 50 ms after.
+  bar->setShareEnable(false);
+  bar->setStartLumshareGuide(false);
+  clock.runUntilIdle();
+  bar->setShareEnable(true);
+  bar->refreshStartLumShareGuide();
+  clock.advance(0);
   clock.advance(ConfToolBar::kGuideDelayMs - 1);
   EXPECT_EQ(view->lumShareGuide(), nullptr);
   clock.advance(1);
@@ -203,18 +213,17 @@ TEST_F(ConfToolBarGuidesViewTest, TheKnowledgeShareGuideWaitsForTheDocumentAndSt
   clock.runUntilIdle();
   EXPECT_EQ(view->lumShareGuide(), nullptr);
   view->show();
-  bar->notifyListeners();
   clock.runUntilIdle();
   guide = view->lumShareGuide();
   ASSERT_TRUE(guide && guide->isShown());
 
-  // Closed by the user, it stays away though the bar rebuilds.
+  // Closed by the user, it stays away though the share button is built again.
   QWidget* close = guide->entry()->findChild<QWidget*>("ConfStartLumShareClose");
   ASSERT_NE(close, nullptr);
   click(close);
   clock.runUntilIdle();
   EXPECT_FALSE(view->lumShareGuide() && view->lumShareGuide()->isShown());
-  bar->notifyListeners();
+  bar->setSelectShareArrow(true);
   clock.runUntilIdle();
   EXPECT_FALSE(view->lumShareGuide() && view->lumShareGuide()->isShown());
   content->dispose();
@@ -233,13 +242,17 @@ TEST_F(ConfToolBarGuidesViewTest, TheCodeTestGuideShowsInInterviewsUntilClosedOn
   clock.advance(60000);
   EXPECT_TRUE(guide->isShown());
 
-  // Outside an interview it goes; back in one it returns.
+  // A notice that leaves the button as it was builds nothing.
   conference->meetingSource = MeetingSource::instant;
   bar->notifyListeners();
   clock.runUntilIdle();
+  EXPECT_TRUE(view->codeReviewGuide() && view->codeReviewGuide()->isShown());
+  // Built again outside an interview it goes; built in one it returns.
+  bar->setSelectCoding(true);
+  clock.runUntilIdle();
   EXPECT_FALSE(view->codeReviewGuide() && view->codeReviewGuide()->isShown());
   conference->meetingSource = MeetingSource::interview;
-  bar->notifyListeners();
+  bar->setSelectCoding(false);
   clock.runUntilIdle();
   guide = view->codeReviewGuide();
   ASSERT_TRUE(guide && guide->isShown());

@@ -423,10 +423,19 @@ QWidget* ConfTitleBar::_buildConfRecording(bool isShort) {
   QHBoxLayout* row = nullptr;
   QWidget* box = separatedBox("ConfTitle.record", row);
   const QString text = QString::fromStdString(S().conf_titlebar_recording_tips());
-  auto* area = new QWidget(box);
+  // The host plays the animation; the hover area over it asks the host for
+  // the tooltip.
+  HoverTipWidget hover;
+  hover.tips = text;
+  hover.child = [](QWidget* parent) {
+    auto* area = new QWidget(parent);
+    area->setFixedSize(16, 16);
+    NativeLottie{kTitlebar + "voice_record.json", 16, 16, {"left", "top"}}.createState(area);
+    return area;
+  };
+  QWidget* area = hover.build(box);
   area->setFixedSize(16, 16);
-  NativeLottie{kTitlebar + "voice_record.json", 16, 16, {"left", "top"}}.createState(area);
-  area->setToolTip(text);
+  area->setObjectName("ConfTitle.recordAnimation");
   row->addWidget(area);
   if (!isShort) {
     row->addSpacing(4);
@@ -711,6 +720,15 @@ void ConfTitleBar::onGalleryMenuItem(const std::optional<std::string>& argument)
 void ConfTitleBar::_onTimerButtonClick(QRectF rect) {
   if (idle()) return;
   MeetingLog::info(kTag, MeetingContext::ui, "onTimerButtonClick");
+  if (model_->templateTimer().flag == ConfTimerFlag::unknown)
+    engine::detach(showSetupTimerDialog(QPointer<ConfTitleBar>(this), rect));
+  else
+    showTimerStatusDialog(rect);
+  timerPanelOpen_ = true;
+  MeetingTimerReport::reportTopicTimerGuideClick();
+}
+
+QWidget* ConfTitleBar::timerBarrier() {
   delete timerPanel_.data();
   // A transparent barrier over the window holds the panel; a click on it
   // closes both.
@@ -718,25 +736,38 @@ void ConfTitleBar::_onTimerButtonClick(QRectF rect) {
   host->setObjectName(QStringLiteral("ConfTitleTimerPanel"));
   host->setGeometry(window()->rect());
   timerPanel_ = host;
-  if (model_->templateTimer().flag == ConfTimerFlag::unknown) {
-    const QSize frame = window()->size();
-    DesktopChannelManager::instance().floatWidgetHitTest(
-        "setupTimer", true, Json{{"x", 0}, {"y", 0}, {"w", frame.width()}, {"h", frame.height()}});
-    auto* panel = new ZelkMeetingSetupTimerWidget(
-        [model = std::weak_ptr(model_), self = QPointer<ConfTitleBar>(this)](int minutes, bool ringing) {
-          if (auto m = model.lock()) m->startCustomTimer(minutes, ringing);
-          // From inside the panel: it goes once its callback has returned.
-          if (self && self->timerPanel_) self->timerPanel_->deleteLater();
-        },
-        [] { DesktopChannelManager::instance().floatWidgetHitTest("setupTimer", false, Json::object()); },
-        host);
-    panel->move(static_cast<int>(rect.left() - (216 - rect.width()) / 2), static_cast<int>(rect.bottom() + 7));
-  } else {
-    auto* panel = new ZelkMeetingTimerWidget(Json::object(), host);
-    panel->move(static_cast<int>(rect.left() - (108 - rect.width() / 2)), static_cast<int>(rect.bottom() + 7));
-  }
-  timerPanel_->show();
-  timerPanel_->raise();
-  timerPanelOpen_ = true;
-  MeetingTimerReport::reportTopicTimerGuideClick();
+  return host;
+}
+
+QCoro::Task<void> ConfTitleBar::showSetupTimerDialog(QPointer<ConfTitleBar> self, QRectF rect) {
+  auto& channel = DesktopChannelManager::instance();
+  const QRectF frame = co_await channel.getViewFrameOnScreen();
+  if (!self) co_return;
+  // The whole window is the floating panel's click region while it is open.
+  channel.floatWidgetHitTest("setupTimer", true,
+                             Json{{"x", 0}, {"y", 0}, {"w", frame.width()}, {"h", frame.height()}});
+  self->_showSetupTimerDialog(rect);
+}
+
+void ConfTitleBar::_showSetupTimerDialog(QRectF rect) {
+  QWidget* host = timerBarrier();
+  auto* panel = new ZelkMeetingSetupTimerWidget(
+      [model = std::weak_ptr(model_), self = QPointer<ConfTitleBar>(this)](int minutes, bool ringing) {
+        if (auto m = model.lock()) m->startCustomTimer(minutes, ringing);
+        // From inside the panel: it goes once its callback has returned.
+        if (self && self->timerPanel_) self->timerPanel_->deleteLater();
+      },
+      [] { DesktopChannelManager::instance().floatWidgetHitTest("setupTimer", false, Json::object()); },
+      host);
+  panel->move(static_cast<int>(rect.left() - (216 - rect.width()) / 2), static_cast<int>(rect.bottom() + 7));
+  host->show();
+  host->raise();
+}
+
+void ConfTitleBar::showTimerStatusDialog(QRectF rect) {
+  QWidget* host = timerBarrier();
+  auto* panel = new ZelkMeetingTimerWidget(Json::object(), host);
+  panel->move(static_cast<int>(rect.left() - (108 - rect.width() / 2)), static_cast<int>(rect.bottom() + 7));
+  host->show();
+  host->raise();
 }

@@ -15,6 +15,7 @@
 #include "app/meeting/extras/tests/pointer_events.h"
 #include "app/meeting/mainwindow/title/tests/main_window_states_fixture.h"
 #include "app/shell/controls/hover_container_widget_button.h"
+#include "app/shell/controls/hover_tip_widget.h"
 #include "app/shell/controls/tests/control_test_support.h"
 
 namespace {
@@ -190,6 +191,43 @@ TEST_F(ConfTitleBarWidgetTest, TheRowsFollowTheFitting) {
   }
 }
 
+// The indicators' tooltips are the host's: the pointer over the lock, the
+// recording animation and the sharing mark asks for each by its text.
+TEST_F(ConfTitleBarWidgetTest, TheIndicatorsAskTheHostForTheirTooltips) {
+  auto conference = current(ConfClientStatus::onGoing);
+  conference->confName = "Weekly";
+  model = ConfTitleBarViewModel::create();
+  model->isLocked = true;
+  model->recordState = true;
+  model->setConfSharing(true);
+  make(1360);
+  const auto tipsOver = [this](QWidget* view) -> std::string {
+    host.clearSent();
+    pointer_events::enter(view);
+    pointer_events::leave(view);
+    clock.runUntilIdle();
+    const auto shown = host.sentMessages("show_tooltip");
+    EXPECT_EQ(host.sentMessages("hide_tooltip").size(), 1u);
+    return shown.size() == 1 ? Json::parse(*shown[0].params).value("tips", "") : "";
+  };
+  QWidget* animation = bar->findChild<QWidget*>("ConfTitle.recordAnimation");
+  ASSERT_NE(animation, nullptr);
+  EXPECT_EQ(animation->size(), QSize(16, 16));
+  EXPECT_EQ(tipsOver(animation), S().conf_titlebar_recording_tips());
+  EXPECT_TRUE(animation->toolTip().isEmpty());
+  for (const auto& [type, text] : {std::pair{T::lock, S().conf_titlebar_lock_tips()},
+                                   std::pair{T::share, S().conf_titlebar_sharing_tips()}}) {
+    QWidget* mark = bar->element(type);
+    ASSERT_NE(mark, nullptr);
+    _HoverTipImageState* icon = nullptr;
+    for (QWidget* child : mark->findChildren<QWidget*>())
+      if (!icon) icon = dynamic_cast<_HoverTipImageState*>(child);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(tipsOver(icon), text);
+  }
+  model->dispose();
+}
+
 // Every hover container of the bar makes its child anew when it rebuilds,
 // so a rebuild never touches the child it has just deleted.
 TEST_F(ConfTitleBarWidgetTest, EachContainerBuildsItsChildAgainWhenItRebuilds) {
@@ -301,8 +339,9 @@ TEST_F(ConfTitleBarWidgetTest, SharingDisablesTheDisplayModeAndIdleStopsEveryCli
 
 TEST_F(ConfTitleBarWidgetTest, TheTimerOpensItsPanelAndAResizeClosesIt) {
   current(ConfClientStatus::onGoing);
+  // The host's frame of the window (1360 by 800) gives the click region.
   QWidget window;
-  window.resize(1360, 800);
+  window.resize(1400, 820);
   make(1360);
   bar->setParent(&window);
   window.show();
@@ -321,11 +360,12 @@ TEST_F(ConfTitleBarWidgetTest, TheTimerOpensItsPanelAndAResizeClosesIt) {
   EXPECT_EQ(hit["tag"], "setupTimer");
   EXPECT_EQ(hit["add"], true);
   EXPECT_EQ(hit["rect"]["w"], 1360);
+  EXPECT_EQ(hit["rect"]["h"], 800);
   // The window's size changes, in height alone, the bar's width staying:
   // the panel closes and its region goes.
   host.clearSent();
   logs.clear();
-  window.resize(1360, 700);
+  window.resize(1400, 700);
   EXPECT_EQ(bar->width(), 1360);
   EXPECT_TRUE(logged("didChangeMetrics"));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

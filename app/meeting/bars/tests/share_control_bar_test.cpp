@@ -277,14 +277,15 @@ TEST_F(ShareBarTest, TheMarkArrowOpensTheAnnotateMenuBelowTheBarOnceTheFrameIsKn
   EXPECT_FALSE(mark.button()->enabled());
 }
 
-TEST_F(ShareBarTest, PressesOutsideTheButtonsMoveTheWindowAndDoubleClicksFollowTheLayout) {
+TEST_F(ShareBarTest, EveryPressMayMoveTheWindowAndDoubleClicksFollowTheLayout) {
   share(kAlice, "Alice");
   auto b = bar(std::nullopt, 900);
   host.clearSent();
-  // On a button: no drag.
+  // On a button: the button acts, and the press asks for the drag once.
   pointer_events::click(firstOf<CancelShareDingWidget>(b.get())->button());
   clock.runUntilIdle();
-  EXPECT_TRUE(host.sentMessages("start_drag_window").empty());
+  EXPECT_EQ(host.sentMessages("start_drag_window").size(), 1u);
+  host.clearSent();
   // On the bar itself: a drag each press.
   pointer_events::click(b->bar(), QPointF(700, 16));
   clock.runUntilIdle();

@@ -122,7 +122,7 @@ std::string ConfToolBar::shapeKey() const {
   std::string key;
   for (bool flag : {state_->buttonEnable(), state_->aigcState() == AIGCButtonState::none,
                     state_->showRightPanel(), inWaitingRoom(), state_->showRecordBtn(),
-                    state_->showInterViewBtn(), state_->showCodingBtn(), state_->isShowAIGCEntry()})
+                    state_->showInterViewBtn(), state_->showCodingBtn()})
     key += flag ? '1' : '0';
   // Rebuilding with a conference that has a member fills the empty rows.
   auto current = conference();
@@ -214,7 +214,10 @@ QWidget* ConfToolBar::_buildItem(ConfButton button, QWidget* parent) {
     view = _buildHangupButton().createState(cell);
     view->setFixedSize(kHangupSize);
   } else if (button == ConfButton::aigc) {
-    // Without the entry the slot stays, empty, so the bar keeps its shape.
+    // Without the entry the slot stays, empty, so the bar keeps its shape;
+    // the entry comes and goes in it.
+    aigcCell_ = cell;
+    builtValues_[button] = buttonValues(button);
     if (!state_->isShowAIGCEntry()) return cell;
     closeAIGCHoverGuide();
     view = _buildAigcButton().createState(cell);
@@ -279,7 +282,10 @@ std::string ConfToolBar::buttonValues(ConfButton button) const {
       add(state_->selectMemberArrow());
       break;
     case ConfButton::summary: add(state_->selectSummary()); break;
-    case ConfButton::aigc: key = aigcSettingsKey(); break;
+    case ConfButton::aigc:
+      key = aigcSettingsKey();
+      add(state_->isShowAIGCEntry());
+      break;
     case ConfButton::note: {
       add(state_->selectNote());
       const ConfAIInsightGuide& insight = state_->confAIInsightGuide();
@@ -304,19 +310,38 @@ std::string ConfToolBar::buttonValues(ConfButton button) const {
   return key;
 }
 
+void ConfToolBar::refreshAigcButton() {
+  std::string values = buttonValues(ConfButton::aigc);
+  if (!aigcCell_ || values == builtValues_[ConfButton::aigc]) return;
+  builtValues_[ConfButton::aigc] = std::move(values);
+  closeAIGCHoverGuide();
+  auto found = views_.find(ConfButton::aigc);
+  QWidget* view = found == views_.end() ? nullptr : found->second.data();
+  if (!state_->isShowAIGCEntry()) {
+    delete view;
+    views_.erase(ConfButton::aigc);
+    return;
+  }
+  if (view) {
+    static_cast<_ConfToolBarAIGCBtnState*>(view)->didUpdateWidget(_buildAigcButton());
+  } else {
+    view = _buildAigcButton().createState(aigcCell_);
+    view->move((aigcCell_->width() - view->width()) / 2, (aigcCell_->height() - view->height()) / 2);
+    view->show();
+    views_[ConfButton::aigc] = view;
+  }
+  buttonBuilt(ConfButton::aigc, view);
+}
+
 void ConfToolBar::refreshButtons() {
+  refreshAigcButton();
   for (auto& [which, view] : views_) {
-    if (!view) continue;
+    if (!view || which == ConfButton::aigc) continue;
     // A button is built again only when a value it follows changed.
     std::string values = buttonValues(which);
     if (values == builtValues_[which]) continue;
     builtValues_[which] = std::move(values);
-    if (which == ConfButton::aigc) {
-      closeAIGCHoverGuide();
-      static_cast<_ConfToolBarAIGCBtnState*>(view.data())->didUpdateWidget(_buildAigcButton());
-    } else {
-      static_cast<_ConfToolBarButtonState*>(view.data())->rebuild(_buildItemButton(which));
-    }
+    static_cast<_ConfToolBarButtonState*>(view.data())->rebuild(_buildItemButton(which));
     buttonBuilt(which, view);
   }
 }

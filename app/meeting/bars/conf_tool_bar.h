@@ -205,6 +205,8 @@ class ConfToolBar : public QWidget, public howlingListener {
   std::string shapeKey() const;
   void rebuild();
   void refreshButtons();
+  // The AI Insights entry, shown or not in its slot.
+  void refreshAigcButton();
   // The values a button follows, as they are now.
   std::string buttonValues(ConfButton button) const;
   QWidget* row(const std::vector<ConfButton>& buttons, QWidget* parent);
@@ -244,6 +246,7 @@ class ConfToolBar : public QWidget, public howlingListener {
   QWidget* content_ = nullptr;
   std::map<ConfButton, QPointer<QWidget>> views_;
   std::map<ConfButton, std::string> builtValues_;
+  QPointer<QWidget> aigcCell_;
   bool frameScheduled_ = false;
   bool hiddenByStyle_ = false;
   std::vector<ConfButton> shown_;

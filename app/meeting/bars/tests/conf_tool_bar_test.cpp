@@ -358,6 +358,37 @@ TEST_F(ConfToolBarTest, AButtonIsBuiltAgainOnlyWhenAValueItFollows) {
   EXPECT_TRUE(button(*view, B::camera)->widget().selectedArrow);
 }
 
+// The AI Insights entry comes and goes in its own 54-wide slot: the bar is
+// not fitted again for it, so a change that waits for the next fitting
+// still waits.
+TEST_F(ConfToolBarTest, TheAiInsightsEntryComesAndGoesInItsSlotAlone) {
+  current(ConfClientStatus::onGoing);
+  bar->setIsShowAIGCEntry(false);
+  bar->setShowSummaryBtn(false);
+  clock.runUntilIdle();
+  auto view = makeBar(1440);
+  ASSERT_EQ(view->buttonView(B::aigc), nullptr);
+  EXPECT_EQ(view->layout().rightButtons, (std::vector<B>{B::member, B::note}));
+  bar->setShowSummaryBtn(true);
+  clock.runUntilIdle();
+  bar->setIsShowAIGCEntry(true);
+  clock.runUntilIdle();
+  QWidget* aigc = view->buttonView(B::aigc);
+  ASSERT_NE(aigc, nullptr);
+  EXPECT_TRUE(aigc->isVisible());
+  EXPECT_EQ(aigc->parentWidget()->width(), 54);
+  EXPECT_EQ(aigc->parentWidget()->mapTo(view.get(), QPoint(0, 0)).x(), 1);
+  EXPECT_EQ(view->layout().rightButtons, (std::vector<B>{B::member, B::note}));
+  bar->setIsShowAIGCEntry(false);
+  clock.runUntilIdle();
+  EXPECT_EQ(view->buttonView(B::aigc), nullptr);
+  EXPECT_EQ(view->layout().rightButtons, (std::vector<B>{B::member, B::note}));
+  // The next fitting takes the summary in.
+  bar->setShowRecordBtn(false);
+  clock.runUntilIdle();
+  EXPECT_EQ(view->layout().rightButtons, (std::vector<B>{B::member, B::summary, B::note}));
+}
+
 // A click on a microphone reported missing only raises the notice, also
 // while the idle reminder swallows every other click.
 TEST_F(ConfToolBarTest, AMissingMicrophoneClickOnlyRaisesTheNotice) {

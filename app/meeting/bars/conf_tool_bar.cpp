@@ -44,6 +44,10 @@ ConfToolBar::ConfToolBar(std::shared_ptr<ConfToolBarStateChangeNotifier> state,
   metrics_ = new WindowMetricsObserver(this, [this] { didChangeMetrics(); });
   rebuild();
   startHowling();
+  subscribeMenuClicks();
+}
+
+void ConfToolBar::subscribeMenuClicks() {
   menuClickSubscription_ = Api2FrontImpl::getEventBus().on<ConfMenuItemClickEvent>(
       [self = QPointer<ConfToolBar>(this)](const ConfMenuItemClickEvent& event) {
         if (self) self->_moreMenuItemClick(event.menuTag);
@@ -51,7 +55,8 @@ ConfToolBar::ConfToolBar(std::shared_ptr<ConfToolBarStateChangeNotifier> state,
 }
 
 ConfToolBar::~ConfToolBar() {
-  stopHowling();
+  // A bar hidden by the window's style has ended its part already.
+  if (!hiddenByStyle_) stopHowling();
   // The slot's callback finds the bar gone from here on.
   alive_.reset();
   _dismissGuidePop();

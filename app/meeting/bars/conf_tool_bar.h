@@ -200,6 +200,7 @@ class ConfToolBar : public QWidget, public howlingListener {
   // Registered with the engine's suppression while the bar lives.
   void startHowling();
   void stopHowling();
+  void subscribeMenuClicks();
   // What decides which buttons stand where; any other change redraws the
   // buttons in place, keeping their pointer state.
   std::string shapeKey() const;

@@ -6,7 +6,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QHideEvent>
 #include <QPainter>
+#include <QShowEvent>
 
 #include "app/l10n/s.h"
 #include "app/meeting/bars/conf_title_bar_button.h"
@@ -117,6 +119,20 @@ ConfTitleBar::ConfTitleBar(std::shared_ptr<ConfTitleBarViewModel> model, ConfTit
   model_->addListener([alive = std::weak_ptr<bool>(alive_), self = QPointer<ConfTitleBar>(this)] {
     if (!alive.expired() && self) self->onModelChanged();
   });
+  installHooks();
+  new WindowMetricsObserver(this, [this] {
+    if (!hiddenByStyle_) didChangeMetrics();
+  });
+  _buildContentLayout();
+}
+
+ConfTitleBar::~ConfTitleBar() {
+  alive_.reset();
+  delete timerPanel_.data();
+  if (!hiddenByStyle_) endPart();
+}
+
+void ConfTitleBar::installHooks() {
   std::weak_ptr<bool> alive = alive_;
   model_->onPreEnded = [alive, self = QPointer<ConfTitleBar>(this)] {
     if (alive.expired() || !self) return;
@@ -127,18 +143,30 @@ ConfTitleBar::ConfTitleBar(std::shared_ptr<ConfTitleBarViewModel> model, ConfTit
     if (alive.expired() || !self) return;
     if (QWidget* timer = self->element(ConfTitleItemType::timer)) self->_onTimerButtonClick(getWidgetRect(timer));
   };
-  new WindowMetricsObserver(this, [this] { didChangeMetrics(); });
-  _buildContentLayout();
 }
 
-ConfTitleBar::~ConfTitleBar() {
-  alive_.reset();
+void ConfTitleBar::endPart() {
   model_->onPreEnded = nullptr;
   model_->timerPageCallback = nullptr;
-  delete timerPanel_.data();
   const std::string& last = DesktopChannelManager::instance().lastShownFloatPage;
   if (last == "conf_net_info" || last == "conf_share_detail" || last == "conf_top_net_info")
     engine::detach(DesktopChannelManager::instance().closeGlobalFloatPage());
+}
+
+void ConfTitleBar::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  // Outside its window's normal style the bar is gone: its hooks go and the
+  // pages it opened close, until it is back.
+  if (event->spontaneous() || hiddenByStyle_) return;
+  hiddenByStyle_ = true;
+  endPart();
+}
+
+void ConfTitleBar::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (event->spontaneous() || !hiddenByStyle_) return;
+  hiddenByStyle_ = false;
+  installHooks();
 }
 
 QWidget* ConfTitleBar::element(ConfTitleItemType type) const {

@@ -69,6 +69,8 @@ class ConfTitleBar : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
+  void hideEvent(QHideEvent*) override;
+  void showEvent(QShowEvent*) override;
   // The content covers the bar: every press and double click on the bar
   // passes the filter on its way to the view under the pointer.
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -76,6 +78,11 @@ class ConfTitleBar : public QWidget {
  private:
   // The transparent barrier over the window that holds a timer panel.
   QWidget* timerBarrier();
+  // The view model's hooks, and what the bar's end does (the pages it opened
+  // close); a bar hidden by its window's style has ended and starts again.
+  void installHooks();
+  void endPart();
+  bool hiddenByStyle_ = false;
   void onModelChanged();
   // Any change of the window's metrics, a height alone included.
   void didChangeMetrics();

@@ -17,6 +17,7 @@
 #include "app/shell/controls/hover_container_widget_button.h"
 #include "app/shell/controls/hover_tip_widget.h"
 #include "app/shell/controls/tests/control_test_support.h"
+#include "app/shell/desktop_channel_manager.h"
 
 namespace {
 
@@ -374,6 +375,29 @@ TEST_F(ConfTitleBarWidgetTest, TheTimerOpensItsPanelAndAResizeClosesIt) {
   ASSERT_FALSE(removed.empty());
   EXPECT_EQ(Json::parse(*removed.back().params)["add"], false);
   bar.reset();
+}
+
+// Outside its window's normal style the bar is gone: the network panel it
+// opened closes and the view model's hooks find no bar; back, they do.
+TEST_F(ConfTitleBarWidgetTest, TheSmallStyleEndsTheBarsPartAndItsReturnStartsItAgain) {
+  current(ConfClientStatus::onGoing);
+  make(1360);
+  press(bar->findChild<QWidget*>("ConfTitle.network"));
+  ASSERT_EQ(DesktopChannelManager::instance().lastShownFloatPage, "conf_net_info");
+  host.clearSent();
+  bar->hide();
+  clock.runUntilIdle();
+  EXPECT_EQ(host.sentMessages("close_global_float_page").size(), 1u);
+  EXPECT_FALSE(model->timerPageCallback);
+  EXPECT_FALSE(model->onPreEnded);
+  bar->show();
+  clock.runUntilIdle();
+  ASSERT_TRUE(model->timerPageCallback);
+  EXPECT_TRUE(model->onPreEnded);
+  // The hook opens the timer's panel as a click on the timer does.
+  model->timerPageCallback();
+  clock.runUntilIdle();
+  EXPECT_NE(bar->window()->findChild<QWidget*>("ConfTitleTimerPanel"), nullptr);
 }
 
 TEST_F(ConfTitleBarWidgetTest, TheWaitingRoomBarIsEmptyButStillDrags) {

@@ -55,6 +55,8 @@ QWidget* image(const QString& path, int size, QWidget* parent) {
 
 QLabel* barText(const QString& text, int size, QColor color, QWidget* parent) {
   auto* label = new QLabel(text, parent);
+  // A member's name is part of the text: it is shown, never read as markup.
+  label->setTextFormat(Qt::PlainText);
   QFont font = label->font();
   font.setPixelSize(size);
   label->setFont(font);

@@ -209,6 +209,25 @@ TEST_F(ShareBarTest, TheSharerTextCutsLongNamesAndNamesWhatIsShared) {
   EXPECT_LE(label->maximumWidth(), 200);
 }
 
+// A member's name is text: markup in it is shown as it stands, never
+// rendered.
+TEST_F(ShareBarTest, ASharersNameIsShownAsItStands) {
+  const std::string name = "<b>Al</b>";
+  const auto drawnAsText = [](const QLabel* label) {
+    const int plain = QFontMetrics(label->font()).horizontalAdvance(label->text());
+    return label->sizeHint().width() >= plain;
+  };
+  share(kAlice, name);
+  ShareMeetingInfoWidget info(context);
+  auto* label = info.findChild<QLabel*>();
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text().toStdString(), S().conf_control_bar_sharing_info(name));
+  EXPECT_TRUE(drawnAsText(label));
+  LumShareInfoWidget lum(context);
+  EXPECT_EQ(lum.sentence()->text().toStdString(), S().conf_control_bar_lumshare_info_someone(name));
+  EXPECT_TRUE(drawnAsText(lum.sentence()));
+}
+
 TEST_F(ShareBarTest, TheSplitButtonKeepsItsPartsApartAndIgnoresEverythingWhenDisabled) {
   std::vector<std::string> taps;
   ConfControlBarButton button([&](QRectF r) { taps.push_back("main " + std::to_string(r.width())); },

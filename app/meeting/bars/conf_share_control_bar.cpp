@@ -128,7 +128,9 @@ class PressWatcher : public QObject {
         if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
           watch(child);
         break;
-      case QEvent::MouseButtonPress: {
+      // The second press of a double click comes as its own event.
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() != Qt::LeftButton) break;
         const bool again = pressed_ && mouse->timestamp() == stamp_ &&

@@ -329,6 +329,21 @@ TEST_F(ShareBarTest, EveryPressMayMoveTheWindowAndDoubleClicksFollowTheLayout) {
   pointer_events::click(b->bar(), QPointF(700, 16));
   clock.runUntilIdle();
   EXPECT_EQ(window->style(), ConfMainWndStyle::zoomed);
+  // As a pointer double-clicks on a button: the second press comes as a
+  // double click, and asks for the drag too.
+  host.clearSent();
+  QWidget* unpin = firstOf<CancelShareDingWidget>(b.get())->button();
+  const QPointF at(5, 5);
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonDblClick}) {
+    QMouseEvent press(type, at, unpin->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(unpin, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, unpin->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(unpin, &release);
+  }
+  clock.runUntilIdle();
+  EXPECT_EQ(host.sentMessages("start_drag_window").size(), 2u);
   ControlClock::setCurrent(nullptr);
 }
 

@@ -600,13 +600,13 @@ bool ConfTitleBar::eventFilter(QObject* watched, QEvent* event) {
   // A new gesture starts after each release; a later event may sit where
   // an earlier one did.
   if (event->type() == QEvent::MouseButtonRelease) seen_ = {};
-  if (event->type() == QEvent::MouseButtonDblClick) {
-    if (firstSight(event) && window_.toggleZoomStyle) window_.toggleZoomStyle();
-    return false;
-  }
-  if (event->type() == QEvent::MouseButtonPress &&
+  // The second press of a double click comes as its own event: it zooms,
+  // and like every press it may drag.
+  const bool doubleClick = event->type() == QEvent::MouseButtonDblClick;
+  if ((event->type() == QEvent::MouseButtonPress || doubleClick) &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     if (!firstSight(event)) return false;
+    if (doubleClick && window_.toggleZoomStyle) window_.toggleZoomStyle();
     // A press on the display-mode or feedback button is the button's; any
     // other press on the bar drags. The filter sees the press before the
     // view under it, so it decides here for both.

@@ -298,7 +298,10 @@ TEST_F(ConfTitleBarWidgetTest, PressesOnTheBarDragExceptOnTheTwoButtons) {
                     Qt::LeftButton, Qt::NoModifier);
   twice.setTimestamp(4242);
   QApplication::sendEvent(bar->element(T::time), &twice);
+  clock.runUntilIdle();
   EXPECT_EQ(zooms, 1);
+  // The second press of the double click may drag like any press.
+  EXPECT_EQ(drags(), 3u);
   // In the short forms too; a short display-mode button that is disabled drags.
   make(420);
   ASSERT_TRUE(bar->fitting().isShort(T::feedback));

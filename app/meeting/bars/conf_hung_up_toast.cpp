@@ -2,9 +2,9 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <sstream>
 
 #include "app/l10n/message_service.h"
 #include "app/l10n/s.h"
@@ -98,9 +98,10 @@ std::string ConfHungUpToast::getActionWaitTime(const std::string& waitSeconds) {
   char* end = nullptr;
   const long long s = std::strtoll(waitSeconds.c_str(), &end, 10);
   if (s % 60 == 0) return std::to_string(s / 60);
-  std::ostringstream out;
-  out << static_cast<double>(s) / 60;
-  return out.str();
+  // The shortest text that reads back as the same number, every digit kept.
+  char text[32];
+  const auto written = std::to_chars(text, text + sizeof text, static_cast<double>(s) / 60);
+  return std::string(text, written.ptr);
 }
 
 void ConfHungUpToast::reportHungupToast(int type) {

@@ -139,10 +139,12 @@ QWidget* ConfStartLumShareGuide::buildLUMLink(QWidget* parent) {
 void ConfStartLumShareGuide::openDocument() {
   const BusinessExtra* extra = businessExtra();
   const std::string url = extra ? extra->url : "";
-  // The link comes with the meeting from outside: only web pages are opened.
+  // The link comes with the meeting from outside: only web pages are opened,
+  // and the empty text of a meeting without one, which opens nothing.
   const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
   const QString scheme = parsed.scheme().toLower();
-  if (!parsed.isValid() || (scheme != "http" && scheme != "https") || parsed.host().isEmpty()) {
+  if (!url.empty() &&
+      (!parsed.isValid() || (scheme != "http" && scheme != "https") || parsed.host().isEmpty())) {
     LogUtil::waring(kLogTag, "document link not opened: not a web address");
     return;
   }

@@ -6,11 +6,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QHideEvent>
 #include <QPainter>
+#include <QShowEvent>
 
 #include "app/l10n/s.h"
 #include "app/meeting/bars/conf_title_bar_button.h"
 #include "app/meeting/bars/meeting_icons.h"
+#include "app/meeting/bars/window_metrics_observer.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/report/feature_usage_reports.h"
 #include "app/meeting/model/report/meeting_log.h"
@@ -116,6 +119,20 @@ ConfTitleBar::ConfTitleBar(std::shared_ptr<ConfTitleBarViewModel> model, ConfTit
   model_->addListener([alive = std::weak_ptr<bool>(alive_), self = QPointer<ConfTitleBar>(this)] {
     if (!alive.expired() && self) self->onModelChanged();
   });
+  installHooks();
+  new WindowMetricsObserver(this, [this] {
+    if (!hiddenByStyle_) didChangeMetrics();
+  });
+  _buildContentLayout();
+}
+
+ConfTitleBar::~ConfTitleBar() {
+  alive_.reset();
+  delete timerPanel_.data();
+  if (!hiddenByStyle_) endPart();
+}
+
+void ConfTitleBar::installHooks() {
   std::weak_ptr<bool> alive = alive_;
   model_->onPreEnded = [alive, self = QPointer<ConfTitleBar>(this)] {
     if (alive.expired() || !self) return;
@@ -126,17 +143,30 @@ ConfTitleBar::ConfTitleBar(std::shared_ptr<ConfTitleBarViewModel> model, ConfTit
     if (alive.expired() || !self) return;
     if (QWidget* timer = self->element(ConfTitleItemType::timer)) self->_onTimerButtonClick(getWidgetRect(timer));
   };
-  _buildContentLayout();
 }
 
-ConfTitleBar::~ConfTitleBar() {
-  alive_.reset();
+void ConfTitleBar::endPart() {
   model_->onPreEnded = nullptr;
   model_->timerPageCallback = nullptr;
-  delete timerPanel_.data();
   const std::string& last = DesktopChannelManager::instance().lastShownFloatPage;
   if (last == "conf_net_info" || last == "conf_share_detail" || last == "conf_top_net_info")
     engine::detach(DesktopChannelManager::instance().closeGlobalFloatPage());
+}
+
+void ConfTitleBar::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  // Outside its window's normal style the bar is gone: its hooks go and the
+  // pages it opened close, until it is back.
+  if (event->spontaneous() || hiddenByStyle_) return;
+  hiddenByStyle_ = true;
+  endPart();
+}
+
+void ConfTitleBar::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (event->spontaneous() || !hiddenByStyle_) return;
+  hiddenByStyle_ = false;
+  installHooks();
 }
 
 QWidget* ConfTitleBar::element(ConfTitleItemType type) const {
@@ -200,13 +230,16 @@ void ConfTitleBar::onModelChanged() {
 
 void ConfTitleBar::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  if (shapeKey() != shape_) _buildContentLayout();
+}
+
+void ConfTitleBar::didChangeMetrics() {
   MeetingLog::info(kTag, MeetingContext::ui, "didChangeMetrics");
   // A timer panel opened from the bar does not follow the window's size.
   if (timerPanelOpen_) {
     timerPanelOpen_ = false;
     delete timerPanel_.data();
   }
-  if (shapeKey() != shape_) _buildContentLayout();
 }
 
 void ConfTitleBar::paintEvent(QPaintEvent*) {
@@ -418,10 +451,19 @@ QWidget* ConfTitleBar::_buildConfRecording(bool isShort) {
   QHBoxLayout* row = nullptr;
   QWidget* box = separatedBox("ConfTitle.record", row);
   const QString text = QString::fromStdString(S().conf_titlebar_recording_tips());
-  auto* area = new QWidget(box);
+  // The host plays the animation; the hover area over it asks the host for
+  // the tooltip.
+  HoverTipWidget hover;
+  hover.tips = text;
+  hover.child = [](QWidget* parent) {
+    auto* area = new QWidget(parent);
+    area->setFixedSize(16, 16);
+    NativeLottie{kTitlebar + "voice_record.json", 16, 16, {"left", "top"}}.createState(area);
+    return area;
+  };
+  QWidget* area = hover.build(box);
   area->setFixedSize(16, 16);
-  NativeLottie{kTitlebar + "voice_record.json", 16, 16, {"left", "top"}}.createState(area);
-  area->setToolTip(text);
+  area->setObjectName("ConfTitle.recordAnimation");
   row->addWidget(area);
   if (!isShort) {
     row->addSpacing(4);
@@ -558,13 +600,13 @@ bool ConfTitleBar::eventFilter(QObject* watched, QEvent* event) {
   // A new gesture starts after each release; a later event may sit where
   // an earlier one did.
   if (event->type() == QEvent::MouseButtonRelease) seen_ = {};
-  if (event->type() == QEvent::MouseButtonDblClick) {
-    if (firstSight(event) && window_.toggleZoomStyle) window_.toggleZoomStyle();
-    return false;
-  }
-  if (event->type() == QEvent::MouseButtonPress &&
+  // The second press of a double click comes as its own event: it zooms,
+  // and like every press it may drag.
+  const bool doubleClick = event->type() == QEvent::MouseButtonDblClick;
+  if ((event->type() == QEvent::MouseButtonPress || doubleClick) &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     if (!firstSight(event)) return false;
+    if (doubleClick && window_.toggleZoomStyle) window_.toggleZoomStyle();
     // A press on the display-mode or feedback button is the button's; any
     // other press on the bar drags. The filter sees the press before the
     // view under it, so it decides here for both.
@@ -706,6 +748,15 @@ void ConfTitleBar::onGalleryMenuItem(const std::optional<std::string>& argument)
 void ConfTitleBar::_onTimerButtonClick(QRectF rect) {
   if (idle()) return;
   MeetingLog::info(kTag, MeetingContext::ui, "onTimerButtonClick");
+  if (model_->templateTimer().flag == ConfTimerFlag::unknown)
+    engine::detach(showSetupTimerDialog(QPointer<ConfTitleBar>(this), rect));
+  else
+    showTimerStatusDialog(rect);
+  timerPanelOpen_ = true;
+  MeetingTimerReport::reportTopicTimerGuideClick();
+}
+
+QWidget* ConfTitleBar::timerBarrier() {
   delete timerPanel_.data();
   // A transparent barrier over the window holds the panel; a click on it
   // closes both.
@@ -713,25 +764,38 @@ void ConfTitleBar::_onTimerButtonClick(QRectF rect) {
   host->setObjectName(QStringLiteral("ConfTitleTimerPanel"));
   host->setGeometry(window()->rect());
   timerPanel_ = host;
-  if (model_->templateTimer().flag == ConfTimerFlag::unknown) {
-    const QSize frame = window()->size();
-    DesktopChannelManager::instance().floatWidgetHitTest(
-        "setupTimer", true, Json{{"x", 0}, {"y", 0}, {"w", frame.width()}, {"h", frame.height()}});
-    auto* panel = new ZelkMeetingSetupTimerWidget(
-        [model = std::weak_ptr(model_), self = QPointer<ConfTitleBar>(this)](int minutes, bool ringing) {
-          if (auto m = model.lock()) m->startCustomTimer(minutes, ringing);
-          // From inside the panel: it goes once its callback has returned.
-          if (self && self->timerPanel_) self->timerPanel_->deleteLater();
-        },
-        [] { DesktopChannelManager::instance().floatWidgetHitTest("setupTimer", false, Json::object()); },
-        host);
-    panel->move(static_cast<int>(rect.left() - (216 - rect.width()) / 2), static_cast<int>(rect.bottom() + 7));
-  } else {
-    auto* panel = new ZelkMeetingTimerWidget(Json::object(), host);
-    panel->move(static_cast<int>(rect.left() - (108 - rect.width() / 2)), static_cast<int>(rect.bottom() + 7));
-  }
-  timerPanel_->show();
-  timerPanel_->raise();
-  timerPanelOpen_ = true;
-  MeetingTimerReport::reportTopicTimerGuideClick();
+  return host;
+}
+
+QCoro::Task<void> ConfTitleBar::showSetupTimerDialog(QPointer<ConfTitleBar> self, QRectF rect) {
+  auto& channel = DesktopChannelManager::instance();
+  const QRectF frame = co_await channel.getViewFrameOnScreen();
+  if (!self) co_return;
+  // The whole window is the floating panel's click region while it is open.
+  channel.floatWidgetHitTest("setupTimer", true,
+                             Json{{"x", 0}, {"y", 0}, {"w", frame.width()}, {"h", frame.height()}});
+  self->_showSetupTimerDialog(rect);
+}
+
+void ConfTitleBar::_showSetupTimerDialog(QRectF rect) {
+  QWidget* host = timerBarrier();
+  auto* panel = new ZelkMeetingSetupTimerWidget(
+      [model = std::weak_ptr(model_), self = QPointer<ConfTitleBar>(this)](int minutes, bool ringing) {
+        if (auto m = model.lock()) m->startCustomTimer(minutes, ringing);
+        // From inside the panel: it goes once its callback has returned.
+        if (self && self->timerPanel_) self->timerPanel_->deleteLater();
+      },
+      [] { DesktopChannelManager::instance().floatWidgetHitTest("setupTimer", false, Json::object()); },
+      host);
+  panel->move(static_cast<int>(rect.left() - (216 - rect.width()) / 2), static_cast<int>(rect.bottom() + 7));
+  host->show();
+  host->raise();
+}
+
+void ConfTitleBar::showTimerStatusDialog(QRectF rect) {
+  QWidget* host = timerBarrier();
+  auto* panel = new ZelkMeetingTimerWidget(Json::object(), host);
+  panel->move(static_cast<int>(rect.left() - (108 - rect.width() / 2)), static_cast<int>(rect.bottom() + 7));
+  host->show();
+  host->raise();
 }

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include <qcoro/qcorotask.h>
+
 #include "app/meeting/bars/conf_title_bar_fitting.h"
 #include "app/meeting/model/data/member_network_quality.h"
 
@@ -55,6 +57,10 @@ class ConfTitleBar : public QWidget {
   void showNetworkStatusDialog(QRectF rect);
   void showGridMenueWindow(QRectF rect);
   void _onTimerButtonClick(QRectF rect);
+  // The set-up panel, once the host told the window's frame, and the status panel.
+  static QCoro::Task<void> showSetupTimerDialog(QPointer<ConfTitleBar> self, QRectF rect);
+  void _showSetupTimerDialog(QRectF rect);
+  void showTimerStatusDialog(QRectF rect);
   void _onButtonMouseDown() { buttonDown_ = true; }
   void _startDragWindow();
   // A display-mode menu's answer.
@@ -63,12 +69,23 @@ class ConfTitleBar : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
+  void hideEvent(QHideEvent*) override;
+  void showEvent(QShowEvent*) override;
   // The content covers the bar: every press and double click on the bar
   // passes the filter on its way to the view under the pointer.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The transparent barrier over the window that holds a timer panel.
+  QWidget* timerBarrier();
+  // The view model's hooks, and what the bar's end does (the pages it opened
+  // close); a bar hidden by its window's style has ended and starts again.
+  void installHooks();
+  void endPart();
+  bool hiddenByStyle_ = false;
   void onModelChanged();
+  // Any change of the window's metrics, a height alone included.
+  void didChangeMetrics();
   std::string shapeKey() const;
   void _buildContentLayout();
   void watch(QWidget* root);

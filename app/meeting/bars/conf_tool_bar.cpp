@@ -4,6 +4,7 @@
 #include "app/meeting/bars/conf_guide_noise_reduction.h"
 #include "app/meeting/bars/conf_guide_popup_join_mid_way.h"
 #include "app/meeting/bars/conf_start_lum_share_guide.h"
+#include "app/meeting/bars/window_metrics_observer.h"
 #include "app/meeting/ai/conf_aigc/conf_tool_bar_aigc_btn.h"
 
 #include <QHBoxLayout>
@@ -18,6 +19,7 @@
 #include "app/meeting/state/conf_engine_base.h"
 #include "app/services/api2_front_impl.h"
 #include "app/shell/desktop_channel_manager.h"
+#include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -39,8 +41,13 @@ ConfToolBar::ConfToolBar(std::shared_ptr<ConfToolBarStateChangeNotifier> state,
     self->_dismissGuidePop();
     self->resetNoteGuideType();
   };
+  metrics_ = new WindowMetricsObserver(this, [this] { didChangeMetrics(); });
   rebuild();
   startHowling();
+  subscribeMenuClicks();
+}
+
+void ConfToolBar::subscribeMenuClicks() {
   menuClickSubscription_ = Api2FrontImpl::getEventBus().on<ConfMenuItemClickEvent>(
       [self = QPointer<ConfToolBar>(this)](const ConfMenuItemClickEvent& event) {
         if (self) self->_moreMenuItemClick(event.menuTag);
@@ -48,7 +55,8 @@ ConfToolBar::ConfToolBar(std::shared_ptr<ConfToolBarStateChangeNotifier> state,
 }
 
 ConfToolBar::~ConfToolBar() {
-  stopHowling();
+  // A bar hidden by the window's style has ended its part already.
+  if (!hiddenByStyle_) stopHowling();
   // The slot's callback finds the bar gone from here on.
   alive_.reset();
   _dismissGuidePop();
@@ -119,7 +127,7 @@ std::string ConfToolBar::shapeKey() const {
   std::string key;
   for (bool flag : {state_->buttonEnable(), state_->aigcState() == AIGCButtonState::none,
                     state_->showRightPanel(), inWaitingRoom(), state_->showRecordBtn(),
-                    state_->showInterViewBtn(), state_->showCodingBtn(), state_->isShowAIGCEntry()})
+                    state_->showInterViewBtn(), state_->showCodingBtn()})
     key += flag ? '1' : '0';
   // Rebuilding with a conference that has a member fills the empty rows.
   auto current = conference();
@@ -128,11 +136,21 @@ std::string ConfToolBar::shapeKey() const {
 }
 
 void ConfToolBar::onStateChanged() {
-  if (shapeKey() != shape_) {
-    rebuild();
-    return;
-  }
-  refreshButtons();
+  // Like a frame, the bar builds once after the changes of this turn, with
+  // all of them: a holder that enables a button and then raises its guide
+  // has the button built with both.
+  if (frameScheduled_) return;
+  frameScheduled_ = true;
+  engine::Scheduler::current().singleShot(
+      0, [alive = std::weak_ptr<bool>(alive_), self = QPointer<ConfToolBar>(this)] {
+        if (alive.expired() || !self) return;
+        self->frameScheduled_ = false;
+        if (self->shapeKey() != self->shape_) {
+          self->rebuild();
+          return;
+        }
+        self->refreshButtons();
+      });
 }
 
 void ConfToolBar::rebuild() {
@@ -140,6 +158,7 @@ void ConfToolBar::rebuild() {
   DesktopChannelManager::instance().hideToolTip();
   delete content_;
   views_.clear();
+  builtValues_.clear();
   shown_.clear();
   content_ = new QWidget(this);
   content_->setGeometry(rect());
@@ -200,10 +219,12 @@ QWidget* ConfToolBar::_buildItem(ConfButton button, QWidget* parent) {
     view = _buildHangupButton().createState(cell);
     view->setFixedSize(kHangupSize);
   } else if (button == ConfButton::aigc) {
-    // Without the entry the slot stays, empty, so the bar keeps its shape.
+    // Without the entry the slot stays, empty, so the bar keeps its shape;
+    // the entry comes and goes in it.
+    aigcCell_ = cell;
+    builtValues_[button] = buttonValues(button);
     if (!state_->isShowAIGCEntry()) return cell;
     closeAIGCHoverGuide();
-    aigcSettings_ = aigcSettingsKey();
     view = _buildAigcButton().createState(cell);
   } else if (button == ConfButton::subtitles || button == ConfButton::barrage ||
              button == ConfButton::session || button == ConfButton::timepiece ||
@@ -216,25 +237,117 @@ QWidget* ConfToolBar::_buildItem(ConfButton button, QWidget* parent) {
   }
   view->move((cell->width() - view->width()) / 2, (cell->height() - view->height()) / 2);
   views_[button] = view;
+  builtValues_[button] = buttonValues(button);
   buttonBuilt(button, view);
   return cell;
 }
 
-void ConfToolBar::refreshButtons() {
-  for (auto& [which, view] : views_) {
-    if (!view) continue;
-    if (which == ConfButton::hangup) {
-      static_cast<_HoverImageButtonState*>(view.data())->rebuild(_buildHangupButton());
-    } else if (which == ConfButton::aigc) {
-      if (aigcSettingsKey() == aigcSettings_) continue;
-      closeAIGCHoverGuide();
-      aigcSettings_ = aigcSettingsKey();
-      static_cast<_ConfToolBarAIGCBtnState*>(view.data())->didUpdateWidget(_buildAigcButton());
-      buttonBuilt(which, view);
-    } else {
-      static_cast<_ConfToolBarButtonState*>(view.data())->rebuild(_buildItemButton(which));
-      buttonBuilt(which, view);
+std::string ConfToolBar::buttonValues(ConfButton button) const {
+  std::string key;
+  const auto add = [&key](auto value) { key += std::to_string(value) + "/"; };
+  const auto text = [&key](const std::optional<std::string>& value) {
+    key += value ? "1" + *value + "\n" : "0\n";
+  };
+  switch (button) {
+    case ConfButton::microphone: {
+      add(static_cast<int>(state_->micState()));
+      add(state_->selectMicArrow());
+      add(state_->showMicError());
+      auto current = conference();
+      const MemberPtr self = current ? current->currentMember() : nullptr;
+      add(self && self->isSpeaking.value());
+      break;
     }
+    case ConfButton::camera:
+      add(state_->cameraState());
+      add(state_->selectCameraArrow());
+      break;
+    case ConfButton::share:
+      add(state_->shareEnable());
+      add(state_->shareMember() ? state_->shareMember()->uid : int64_t{-1});
+      add(state_->selectShareArrow());
+      break;
+    case ConfButton::record:
+      add(state_->recordEnable());
+      add(state_->recordState());
+      text(state_->recordTitle());
+      add(state_->selectRecordArrow());
+      break;
+    case ConfButton::chat:
+      add(state_->showChatRedDot());
+      add(state_->selectChat());
+      break;
+    case ConfButton::face: add(state_->selectFace()); break;
+    case ConfButton::interview: add(state_->selectInterView()); break;
+    case ConfButton::coding: add(state_->selectCoding()); break;
+    case ConfButton::more: add(state_->selectMore()); break;
+    case ConfButton::member:
+      add(state_->selectMember());
+      add(state_->memberNum());
+      add(state_->selectMemberArrow());
+      break;
+    case ConfButton::summary: add(state_->selectSummary()); break;
+    case ConfButton::aigc:
+      key = aigcSettingsKey();
+      add(state_->isShowAIGCEntry());
+      break;
+    case ConfButton::note: {
+      add(state_->selectNote());
+      const ConfAIInsightGuide& insight = state_->confAIInsightGuide();
+      key += std::to_string(reinterpret_cast<uintptr_t>(insight.item.get())) + "/";
+      add(static_cast<int>(insight.type));
+      text(insight.text);
+      const auto& midWay = state_->confJoinMidWayGuide();
+      add(midWay.has_value());
+      if (midWay) {
+        key += std::to_string(reinterpret_cast<uintptr_t>(midWay->item.get())) + "/";
+        text(midWay->topic);
+        text(midWay->recentText);
+        text(midWay->userNames);
+      }
+      break;
+    }
+    default:
+      // Leave and the invitation follow nothing of their own: they are built
+      // with the bar, with its buttonEnable.
+      break;
+  }
+  return key;
+}
+
+void ConfToolBar::refreshAigcButton() {
+  std::string values = buttonValues(ConfButton::aigc);
+  if (!aigcCell_ || values == builtValues_[ConfButton::aigc]) return;
+  builtValues_[ConfButton::aigc] = std::move(values);
+  closeAIGCHoverGuide();
+  auto found = views_.find(ConfButton::aigc);
+  QWidget* view = found == views_.end() ? nullptr : found->second.data();
+  if (!state_->isShowAIGCEntry()) {
+    delete view;
+    views_.erase(ConfButton::aigc);
+    return;
+  }
+  if (view) {
+    static_cast<_ConfToolBarAIGCBtnState*>(view)->didUpdateWidget(_buildAigcButton());
+  } else {
+    view = _buildAigcButton().createState(aigcCell_);
+    view->move((aigcCell_->width() - view->width()) / 2, (aigcCell_->height() - view->height()) / 2);
+    view->show();
+    views_[ConfButton::aigc] = view;
+  }
+  buttonBuilt(ConfButton::aigc, view);
+}
+
+void ConfToolBar::refreshButtons() {
+  refreshAigcButton();
+  for (auto& [which, view] : views_) {
+    if (!view || which == ConfButton::aigc) continue;
+    // A button is built again only when a value it follows changed.
+    std::string values = buttonValues(which);
+    if (values == builtValues_[which]) continue;
+    builtValues_[which] = std::move(values);
+    static_cast<_ConfToolBarButtonState*>(view.data())->rebuild(_buildItemButton(which));
+    buttonBuilt(which, view);
   }
 }
 
@@ -251,6 +364,10 @@ void ConfToolBar::paintEvent(QPaintEvent*) {
 void ConfToolBar::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if (shapeKey() != shape_) rebuild();
+}
+
+void ConfToolBar::didChangeMetrics() {
+  MeetingLog::info(kTag, MeetingContext::ui, "didChangeMetrics");
   _showGuideWithSizeChange();
 }
 
@@ -264,7 +381,6 @@ void ConfToolBar::_startDragWindow() {
     return;
   }
   closeAIGCHoverGuide();
-  DesktopChannelManager::instance().hideToolTip();
   engine::detach(DesktopChannelManager::instance().sendMessage("start_drag_window"));
 }
 

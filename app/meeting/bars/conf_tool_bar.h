@@ -36,6 +36,7 @@ struct ConfAIInsightGuide;
 class ConfMainContentStateChangeNotifier;
 class ConfStartLumShareGuide;
 class ConfToolBarStateChangeNotifier;
+class WindowMetricsObserver;
 
 // What the bar reads of the window around it. Unset entries read as a
 // normal window with no conference.
@@ -75,6 +76,13 @@ class ConfToolBar : public QWidget, public howlingListener {
   // when it came from the More menu.
   void _onButtonClick(ConfButton button, QRectF rect);
   void _onButtonMouseDown() { buttonPressed_ = true; }
+  // A button's pointer-down hook. Qt gives a press on a button to the button
+  // alone, so the bar's own handling of that press follows here, after the
+  // button's: it only takes the mark back.
+  void buttonMouseDown() {
+    _onButtonMouseDown();
+    _startDragWindow();
+  }
   // A press on the bar: the host drags the window, unless the press
   // belonged to a button.
   void _startDragWindow();
@@ -145,6 +153,8 @@ class ConfToolBar : public QWidget, public howlingListener {
   void _dismissGuidePop();
   // The window changed size: each guide on screen follows its button.
   void _showGuideWithSizeChange();
+  // Any change of the window's metrics: the guides follow their buttons.
+  void didChangeMetrics();
   ConfGuideNoiseReduction* noiseReductionGuide() const { return noiseReductionGuide_.get(); }
   ConfStartLumShareGuide* lumShareGuide() const { return lumShareGuide_.get(); }
   ConfGuidePopup* codeReviewGuide() const { return codeReviewGuide_.get(); }
@@ -183,17 +193,23 @@ class ConfToolBar : public QWidget, public howlingListener {
   void resizeEvent(QResizeEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
   void hideEvent(QHideEvent*) override;
+  void showEvent(QShowEvent*) override;
 
  private:
   void onStateChanged();
   // Registered with the engine's suppression while the bar lives.
   void startHowling();
   void stopHowling();
+  void subscribeMenuClicks();
   // What decides which buttons stand where; any other change redraws the
   // buttons in place, keeping their pointer state.
   std::string shapeKey() const;
   void rebuild();
   void refreshButtons();
+  // The AI Insights entry, shown or not in its slot.
+  void refreshAigcButton();
+  // The values a button follows, as they are now.
+  std::string buttonValues(ConfButton button) const;
   QWidget* row(const std::vector<ConfButton>& buttons, QWidget* parent);
   QWidget* _buildItem(ConfButton button, QWidget* parent);
   HoverImageButton _buildHangupButton() const;
@@ -219,7 +235,6 @@ class ConfToolBar : public QWidget, public howlingListener {
   // The AI Insights button's settings, so a refresh with the same ones does
   // not start its one-shot animation again.
   std::string aigcSettingsKey() const;
-  std::string aigcSettings_;
   void closeAIGCHoverGuide();
   void withSelected(ConfToolBarButton& b, const QString& name, bool selected);
 
@@ -227,9 +242,14 @@ class ConfToolBar : public QWidget, public howlingListener {
   ConfToolBarWindow window_;
   ConfToolBarLayout layout_;
   bool buttonPressed_ = false;
+  WindowMetricsObserver* metrics_ = nullptr;
   std::string shape_;
   QWidget* content_ = nullptr;
   std::map<ConfButton, QPointer<QWidget>> views_;
+  std::map<ConfButton, std::string> builtValues_;
+  QPointer<QWidget> aigcCell_;
+  bool frameScheduled_ = false;
+  bool hiddenByStyle_ = false;
   std::vector<ConfButton> shown_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool howlingBusy_ = false;

@@ -276,5 +276,24 @@ void ConfToolBar::_showGuideWithSizeChange() {
 void ConfToolBar::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   // The window left its normal style; a minimised window keeps its guides.
-  if (!event->spontaneous()) _dismissGuidePop();
+  if (event->spontaneous() || hiddenByStyle_) return;
+  // Outside its window's normal style the bar is gone: what its end does
+  // is done, and done again by its start when it is back.
+  hiddenByStyle_ = true;
+  menuClickSubscription_.cancel();
+  _dismissGuidePop();
+  stopHowling();
+  howlingBusy_ = false;
+  state_->resetConfJoinMidWayGuide();
+}
+
+void ConfToolBar::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Back in the normal style the bar starts again and is built anew, its
+  // guides with it.
+  if (event->spontaneous() || !hiddenByStyle_) return;
+  hiddenByStyle_ = false;
+  startHowling();
+  subscribeMenuClicks();
+  rebuild();
 }

@@ -53,7 +53,8 @@ QCoro::Task<void> ConfToolBar::recvHowlingState() {
   const std::weak_ptr<bool> alive = alive_;
   auto asked = HowlingState::recvFromHost();
   const auto answer = co_await std::move(asked);
-  if (alive.expired()) co_return;
+  // Gone meanwhile, or out of the window's normal style: no part to take.
+  if (alive.expired() || hiddenByStyle_) co_return;
   // Without a readable answer the bar does not take part; it works on.
   if (!answer.readable) {
     LogUtil::waring(kTag, "recv_howling_state: no readable record, suppression not started");

@@ -5,6 +5,7 @@
 #include "app/meeting/ai/conf_aigc/conf_tool_bar_aigc_btn.h"
 #include "app/meeting/bars/conf_tool_bar.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
+#include "app/meeting/mainwindow/window/conf_main_content_state_change_notifier.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/state/conf_engine_base.h"
 #include "app/meeting/windows/conf_chat_manager.h"
@@ -48,7 +49,7 @@ ConfToolBarButton ConfToolBar::button(const QString& name, const std::string& la
   b.pressedImage = image(name, "_d.svg");
   b.label = QString::fromStdString(label);
   b.enabled = state_->buttonEnable();
-  b.onDown = [this] { _onButtonMouseDown(); };
+  b.onDown = [this] { buttonMouseDown(); };
   b.onTap = [this, which](QRectF rect) { _onButtonClick(which, rect); };
   return b;
 }
@@ -65,7 +66,13 @@ ConfToolBarButton ConfToolBar::_buildMicButton() {
                                ConfButton::microphone);
   if (error) b.normalImage = b.hoverImage = b.pressedImage = image("mic_error", ".svg");
   b.onTap = [this](QRectF rect) {
-    const bool unmuting = !state_->showMicError() && state_->micState() == MicState::off;
+    if (state_->showMicError()) {
+      // Only the missing-microphone notice, the idle reminder or not.
+      auto content = window_.mainContent ? window_.mainContent() : nullptr;
+      if (content) content->notifyNoMicException("ClickeMic");
+      return;
+    }
+    const bool unmuting = state_->micState() == MicState::off;
     _onButtonClick(ConfButton::microphone, rect);
     if (!unmuting) return;
     closeUnmuteHint();
@@ -132,7 +139,7 @@ ConfToolBarAIGCBtn ConfToolBar::_buildAigcButton() {
   // A modal dialog inside the window covers what the host draws.
   b.useNativePlayer = !state_->usingFrontDialog();
   b.nativeAnchor = {QStringLiteral("left"), QStringLiteral("bottom")};
-  b.onMouseDown = [this] { _onButtonMouseDown(); };
+  b.onMouseDown = [this] { buttonMouseDown(); };
   b.onHover = [this, aigc](QRectF rect) {
     if (aigc == AIGCButtonState::on)
       DesktopChannelManager::instance().showToolTip(S().conf_toolbar_aigc_tips(), rect);
@@ -187,7 +194,7 @@ HoverImageButton ConfToolBar::_buildHangupButton() const {
   b.enable = state_->buttonEnable();
   b.size = QSizeF(kHangupSize);
   auto* self = const_cast<ConfToolBar*>(this);
-  b.onDown = [self] { self->_onButtonMouseDown(); };
+  b.onDown = [self] { self->buttonMouseDown(); };
   b.onTap = [self] { self->_onButtonClick(ConfButton::hangup, QRectF()); };
   return b;
 }

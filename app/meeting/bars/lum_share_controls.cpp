@@ -294,6 +294,8 @@ LumShareInfoWidget::LumShareInfoWidget(ShareBarContext context, QWidget* parent)
   auto* row = bareRow(this);
   row->addStretch(1);
   sentence_ = new QLabel(this);
+  // The sharer's name is shown, never read as markup.
+  sentence_->setTextFormat(Qt::PlainText);
   QFont font = sentence_->font();
   font.setPixelSize(13);
   sentence_->setFont(font);

@@ -41,7 +41,9 @@ class ConfContentToastTest : public ToolBarTest {
 
 TEST(ConfHungUpToastWaitTest, TheWaitReadsInMinutes) {
   const std::vector<std::pair<std::string, std::string>> cases{
-      {"120", "2"}, {"90", "1.5"}, {"60", "1"}, {"30", "0.5"}, {"0", "0"}};
+      {"120", "2"}, {"90", "1.5"}, {"60", "1"}, {"30", "0.5"}, {"0", "0"},
+      // A wait that is no round fraction of a minute keeps every digit it has.
+      {"100", "1.6666666666666667"}, {"45", "0.75"}};
   for (const auto& [seconds, minutes] : cases)
     EXPECT_EQ(ConfHungUpToast::getActionWaitTime(seconds), minutes) << seconds;
 }

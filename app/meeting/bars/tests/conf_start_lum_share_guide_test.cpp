@@ -91,7 +91,8 @@ TEST_F(ConfStartLumShareGuideTest, TheDocumentNameOpensOnlyWebAddressesAndLeaves
   };
   const std::vector<Case> cases{{"https://docs.example.com/d/42", true},
                                 {"http://docs.example.com/d/42", true},
-                                {"", false},
+                                // No document link: the empty text goes as it is.
+                                {"", true},
                                 {"file:///etc/passwd", false},
                                 {"javascript:alert(1)", false},
                                 {"docs.example.com/d/42", false},
@@ -112,6 +113,17 @@ TEST_F(ConfStartLumShareGuideTest, TheDocumentNameOpensOnlyWebAddressesAndLeaves
     ASSERT_NE(icon, nullptr);
     EXPECT_FALSE(icon->widget().onTap);
   }
+}
+
+TEST_F(ConfStartLumShareGuideTest, WithoutBusinessExtraTheNameIsEmptyAndTheEmptyUrlOpens) {
+  conference->businessExtra.reset();
+  ConfStartLumShareGuide guide(window, content);
+  guide.show(QRectF(400, 540, 66, 52));
+  auto* name = part(guide, "ConfStartLumShareDocName");
+  ASSERT_NE(name, nullptr);
+  click(name);
+  clock.runUntilIdle();
+  EXPECT_EQ(opened(), std::vector<std::string>{""});
 }
 
 TEST_F(ConfStartLumShareGuideTest, StartSharesTheDocumentThenCloses) {

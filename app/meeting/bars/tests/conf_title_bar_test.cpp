@@ -15,7 +15,9 @@
 #include "app/meeting/extras/tests/pointer_events.h"
 #include "app/meeting/mainwindow/title/tests/main_window_states_fixture.h"
 #include "app/shell/controls/hover_container_widget_button.h"
+#include "app/shell/controls/hover_tip_widget.h"
 #include "app/shell/controls/tests/control_test_support.h"
+#include "app/shell/desktop_channel_manager.h"
 
 namespace {
 
@@ -190,6 +192,43 @@ TEST_F(ConfTitleBarWidgetTest, TheRowsFollowTheFitting) {
   }
 }
 
+// The indicators' tooltips are the host's: the pointer over the lock, the
+// recording animation and the sharing mark asks for each by its text.
+TEST_F(ConfTitleBarWidgetTest, TheIndicatorsAskTheHostForTheirTooltips) {
+  auto conference = current(ConfClientStatus::onGoing);
+  conference->confName = "Weekly";
+  model = ConfTitleBarViewModel::create();
+  model->isLocked = true;
+  model->recordState = true;
+  model->setConfSharing(true);
+  make(1360);
+  const auto tipsOver = [this](QWidget* view) -> std::string {
+    host.clearSent();
+    pointer_events::enter(view);
+    pointer_events::leave(view);
+    clock.runUntilIdle();
+    const auto shown = host.sentMessages("show_tooltip");
+    EXPECT_EQ(host.sentMessages("hide_tooltip").size(), 1u);
+    return shown.size() == 1 ? Json::parse(*shown[0].params).value("tips", "") : "";
+  };
+  QWidget* animation = bar->findChild<QWidget*>("ConfTitle.recordAnimation");
+  ASSERT_NE(animation, nullptr);
+  EXPECT_EQ(animation->size(), QSize(16, 16));
+  EXPECT_EQ(tipsOver(animation), S().conf_titlebar_recording_tips());
+  EXPECT_TRUE(animation->toolTip().isEmpty());
+  for (const auto& [type, text] : {std::pair{T::lock, S().conf_titlebar_lock_tips()},
+                                   std::pair{T::share, S().conf_titlebar_sharing_tips()}}) {
+    QWidget* mark = bar->element(type);
+    ASSERT_NE(mark, nullptr);
+    _HoverTipImageState* icon = nullptr;
+    for (QWidget* child : mark->findChildren<QWidget*>())
+      if (!icon) icon = dynamic_cast<_HoverTipImageState*>(child);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(tipsOver(icon), text);
+  }
+  model->dispose();
+}
+
 // Every hover container of the bar makes its child anew when it rebuilds,
 // so a rebuild never touches the child it has just deleted.
 TEST_F(ConfTitleBarWidgetTest, EachContainerBuildsItsChildAgainWhenItRebuilds) {
@@ -259,7 +298,10 @@ TEST_F(ConfTitleBarWidgetTest, PressesOnTheBarDragExceptOnTheTwoButtons) {
                     Qt::LeftButton, Qt::NoModifier);
   twice.setTimestamp(4242);
   QApplication::sendEvent(bar->element(T::time), &twice);
+  clock.runUntilIdle();
   EXPECT_EQ(zooms, 1);
+  // The second press of the double click may drag like any press.
+  EXPECT_EQ(drags(), 3u);
   // In the short forms too; a short display-mode button that is disabled drags.
   make(420);
   ASSERT_TRUE(bar->fitting().isShort(T::feedback));
@@ -301,8 +343,9 @@ TEST_F(ConfTitleBarWidgetTest, SharingDisablesTheDisplayModeAndIdleStopsEveryCli
 
 TEST_F(ConfTitleBarWidgetTest, TheTimerOpensItsPanelAndAResizeClosesIt) {
   current(ConfClientStatus::onGoing);
+  // The host's frame of the window (1360 by 800) gives the click region.
   QWidget window;
-  window.resize(1360, 800);
+  window.resize(1400, 820);
   make(1360);
   bar->setParent(&window);
   window.show();
@@ -321,15 +364,43 @@ TEST_F(ConfTitleBarWidgetTest, TheTimerOpensItsPanelAndAResizeClosesIt) {
   EXPECT_EQ(hit["tag"], "setupTimer");
   EXPECT_EQ(hit["add"], true);
   EXPECT_EQ(hit["rect"]["w"], 1360);
-  // The window's size changes: the panel closes and its region goes.
+  EXPECT_EQ(hit["rect"]["h"], 800);
+  // The window's size changes, in height alone, the bar's width staying:
+  // the panel closes and its region goes.
   host.clearSent();
-  bar->resize(1300, ConfTitleBar::kHeight);
+  logs.clear();
+  window.resize(1400, 700);
+  EXPECT_EQ(bar->width(), 1360);
+  EXPECT_TRUE(logged("didChangeMetrics"));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(window.findChild<QWidget*>("ConfTitleTimerPanel"), nullptr);
   const auto removed = host.sentMessages("float_widget_hit_test");
   ASSERT_FALSE(removed.empty());
   EXPECT_EQ(Json::parse(*removed.back().params)["add"], false);
   bar.reset();
+}
+
+// Outside its window's normal style the bar is gone: the network panel it
+// opened closes and the view model's hooks find no bar; back, they do.
+TEST_F(ConfTitleBarWidgetTest, TheSmallStyleEndsTheBarsPartAndItsReturnStartsItAgain) {
+  current(ConfClientStatus::onGoing);
+  make(1360);
+  press(bar->findChild<QWidget*>("ConfTitle.network"));
+  ASSERT_EQ(DesktopChannelManager::instance().lastShownFloatPage, "conf_net_info");
+  host.clearSent();
+  bar->hide();
+  clock.runUntilIdle();
+  EXPECT_EQ(host.sentMessages("close_global_float_page").size(), 1u);
+  EXPECT_FALSE(model->timerPageCallback);
+  EXPECT_FALSE(model->onPreEnded);
+  bar->show();
+  clock.runUntilIdle();
+  ASSERT_TRUE(model->timerPageCallback);
+  EXPECT_TRUE(model->onPreEnded);
+  // The hook opens the timer's panel as a click on the timer does.
+  model->timerPageCallback();
+  clock.runUntilIdle();
+  EXPECT_NE(bar->window()->findChild<QWidget*>("ConfTitleTimerPanel"), nullptr);
 }
 
 TEST_F(ConfTitleBarWidgetTest, TheWaitingRoomBarIsEmptyButStillDrags) {

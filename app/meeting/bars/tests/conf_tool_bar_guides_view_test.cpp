@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
+#include <QVBoxLayout>
 #include <cstdlib>
 #include <map>
 
@@ -120,6 +121,34 @@ TEST_F(ConfToolBarGuidesViewTest, TheNoiseReductionGuideComesOnceAndFollowsTheMi
   EXPECT_EQ(view->noiseReductionGuide(), nullptr);
 }
 
+// The window grows in height alone: the bar keeps its width but moves down,
+// and the guide follows its button all the same.
+TEST_F(ConfToolBarGuidesViewTest, AWindowThatChangesHeightOnlyMovesTheGuidesWithTheBar) {
+  current(ConfClientStatus::onGoing);
+  VoipABTestConfig::noiseReductionConfig = Json{{"enable", 1}, {"guide_show_num", 1}};
+  QWidget window;
+  auto* column = new QVBoxLayout(&window);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->addStretch(1);
+  auto* view = new ConfToolBar(bar, {}, &window);
+  column->addWidget(view);
+  window.resize(1440, 600);
+  window.show();
+  clock.runUntilIdle();
+  ConfGuideNoiseReduction* guide = view->noiseReductionGuide();
+  ASSERT_TRUE(guide && guide->isShown());
+  QWidget* mic = view->buttonView(ConfButton::microphone);
+  EXPECT_EQ(guide->showRect(), windowRect(mic));
+  logs.clear();
+  window.resize(1440, 700);
+  clock.runUntilIdle();
+  EXPECT_EQ(view->width(), 1440);
+  EXPECT_EQ(view->noiseReductionGuide(), guide);
+  EXPECT_EQ(guide->showRect(), windowRect(mic));
+  EXPECT_EQ(guide->showRect().top(), 700 - ConfToolBar::kHeight);
+  EXPECT_TRUE(logged("didChangeMetrics"));
+}
+
 TEST_F(ConfToolBarGuidesViewTest, SettingUpFromTheGuideReportsOpensTheAudioTabAndCloses) {
   auto conference = current(ConfClientStatus::onGoing);
   VoipABTestConfig::noiseReductionConfig = Json{{"enable", 1}, {"guide_show_num", 1}};
@@ -151,9 +180,19 @@ TEST_F(ConfToolBarGuidesViewTest, TheKnowledgeShareGuideWaitsForTheDocumentAndSt
   auto view = makeBar(1440, peers);
   EXPECT_EQ(view->lumShareGuide(), nullptr);
 
-  // The meeting names a document: the guide comes 50 ms after the button.
+  // Raised alone, the guide waits for the share button's next build.
   offerDocument(*conference);
   ASSERT_TRUE(bar->startLumshareGuide());
+  clock.runUntilIdle();
+  EXPECT_EQ(view->lumShareGuide(), nullptr);
+  // Sharing becomes possible and the holder raises the guide in the same
+  // turn: the button is built once with both, the guide comes 50 ms after.
+  bar->setShareEnable(false);
+  bar->setStartLumshareGuide(false);
+  clock.runUntilIdle();
+  bar->setShareEnable(true);
+  bar->refreshStartLumShareGuide();
+  clock.advance(0);
   clock.advance(ConfToolBar::kGuideDelayMs - 1);
   EXPECT_EQ(view->lumShareGuide(), nullptr);
   clock.advance(1);
@@ -174,18 +213,17 @@ TEST_F(ConfToolBarGuidesViewTest, TheKnowledgeShareGuideWaitsForTheDocumentAndSt
   clock.runUntilIdle();
   EXPECT_EQ(view->lumShareGuide(), nullptr);
   view->show();
-  bar->notifyListeners();
   clock.runUntilIdle();
   guide = view->lumShareGuide();
   ASSERT_TRUE(guide && guide->isShown());
 
-  // Closed by the user, it stays away though the bar rebuilds.
+  // Closed by the user, it stays away though the share button is built again.
   QWidget* close = guide->entry()->findChild<QWidget*>("ConfStartLumShareClose");
   ASSERT_NE(close, nullptr);
   click(close);
   clock.runUntilIdle();
   EXPECT_FALSE(view->lumShareGuide() && view->lumShareGuide()->isShown());
-  bar->notifyListeners();
+  bar->setSelectShareArrow(true);
   clock.runUntilIdle();
   EXPECT_FALSE(view->lumShareGuide() && view->lumShareGuide()->isShown());
   content->dispose();
@@ -204,13 +242,17 @@ TEST_F(ConfToolBarGuidesViewTest, TheCodeTestGuideShowsInInterviewsUntilClosedOn
   clock.advance(60000);
   EXPECT_TRUE(guide->isShown());
 
-  // Outside an interview it goes; back in one it returns.
+  // A notice that leaves the button as it was builds nothing.
   conference->meetingSource = MeetingSource::instant;
   bar->notifyListeners();
   clock.runUntilIdle();
+  EXPECT_TRUE(view->codeReviewGuide() && view->codeReviewGuide()->isShown());
+  // Built again outside an interview it goes; built in one it returns.
+  bar->setSelectCoding(true);
+  clock.runUntilIdle();
   EXPECT_FALSE(view->codeReviewGuide() && view->codeReviewGuide()->isShown());
   conference->meetingSource = MeetingSource::interview;
-  bar->notifyListeners();
+  bar->setSelectCoding(false);
   clock.runUntilIdle();
   guide = view->codeReviewGuide();
   ASSERT_TRUE(guide && guide->isShown());
@@ -418,9 +460,9 @@ TEST_F(ConfToolBarGuidesViewTest, TheAiInsightsButtonShowsItsStateHintAndWhereIt
   ASSERT_EQ(reportsOf("12001.2.26").size(), 1u);
   EXPECT_EQ(reportsOf("12001.2.26")[0]["type"], "1");
   EXPECT_EQ(menus(), 0u);
-  EXPECT_TRUE(view->buttonPressed());
-  view->_startDragWindow();
   EXPECT_TRUE(host.sentMessages("start_drag_window").empty());
+  // The bar's own handling of the press took the mark back.
+  EXPECT_FALSE(view->buttonPressed());
   pointer_events::leave(aigc);
   clock.runUntilIdle();
 

@@ -211,6 +211,29 @@ TEST_F(ConfToolBarHowlingTest, TheHostsRecordDecidesWhetherTheBarRegisters) {
   EXPECT_EQ(HowlingSuppressingManager::instance()->listenerCount(), 1u);
 }
 
+// Outside the window's normal style the bar is gone: it leaves the
+// suppression and the speaker volume, and takes them up again when back.
+TEST_F(ConfToolBarHowlingTest, TheSmallStyleEndsTheBarsPartAndItsReturnStartsItAgain) {
+  current(ConfClientStatus::onGoing);
+  hostRecord = Value(std::string(R"({"initState":false})"));
+  auto view = makeBar();
+  ASSERT_EQ(HowlingSuppressingManager::instance()->listenerCount(), 1u);
+  const size_t speakers = DeviceChangeEventUtil::speakerVolumeListener().size();
+  host.clearSent();
+  view->hide();
+  clock.runUntilIdle();
+  EXPECT_EQ(HowlingSuppressingManager::instance()->listenerCount(), 0u);
+  EXPECT_EQ(DeviceChangeEventUtil::speakerVolumeListener().size(), speakers - 1);
+  EXPECT_TRUE(host.sentMessages("recv_howling_state").empty());
+  view->show();
+  clock.runUntilIdle();
+  EXPECT_EQ(host.sentMessages("recv_howling_state").size(), 1u);
+  EXPECT_EQ(HowlingSuppressingManager::instance()->listenerCount(), 1u);
+  EXPECT_EQ(DeviceChangeEventUtil::speakerVolumeListener().size(), speakers);
+  view.reset();
+  EXPECT_EQ(HowlingSuppressingManager::instance()->listenerCount(), 0u);
+}
+
 TEST_F(ConfToolBarHowlingTest, TheWarningsComeOnceEachAndNotInTheWaitingRoom) {
   auto conference = withTerminal();
   auto view = makeBar();

@@ -405,8 +405,9 @@ TEST_F(ConfToolBarViewTest, TheOneShotAiAnimationsEndClearsItAfterThePlayedFile)
     auto view = makeBar(1440);
     auto* button = dynamic_cast<_ConfToolBarAIGCBtnState*>(view->buttonView(ConfButton::aigc));
     ASSERT_NE(button, nullptr);
-    // The change reaches the button at once; its clock has not moved.
+    // The change reaches the button in this frame; its clock has not moved.
     bar->setAigcAnimation(c.animation);
+    clock.advance(0);
     ASSERT_EQ(view->buttonView(ConfButton::aigc), button);
     EXPECT_EQ(button->shownAsset(), c.file);
     // The player read the file: its length is the file's frames over its rate.

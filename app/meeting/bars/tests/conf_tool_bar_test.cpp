@@ -7,11 +7,13 @@
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/l10n/s.h"
 #include "app/meeting/extras/tests/pointer_events.h"
 #include "app/meeting/bars/tests/conf_tool_bar_fixture.h"
+#include "app/meeting/mainwindow/window/conf_main_content_state_change_notifier.h"
 #include "app/shell/controls/desktop_hover_button.h"
 #include "app/shell/controls/tests/control_test_support.h"
 
@@ -92,6 +94,7 @@ TEST_F(ConfToolBarTest, TheButtonsStandWhereTheWidthLetsThem) {
 TEST_F(ConfToolBarTest, TheMemberCountStaysWholeBesideItsNeighbours) {
   current(ConfClientStatus::onGoing);
   bar->setShowSummaryBtn(true);
+  clock.runUntilIdle();
   auto labelIn = [](const ConfToolBar& view, B which) -> QRect {
     QWidget* button = view.buttonView(which);
     if (!button) return {};
@@ -104,10 +107,12 @@ TEST_F(ConfToolBarTest, TheMemberCountStaysWholeBesideItsNeighbours) {
   for (int width : {1360, 1224}) {
     for (bool panel : {false, true}) {
       bar->setSelectMember(panel);
+      clock.runUntilIdle();
       auto view = makeBar(width);
       for (int64_t count : {1, 10, 100, 1000}) {
         SCOPED_TRACE(std::to_string(width) + (panel ? " panel " : " ") + std::to_string(count));
         bar->setMemberNum(count);
+        clock.runUntilIdle();
         QWidget* member = view->buttonView(B::member);
         ASSERT_NE(member, nullptr);
         auto* label = member->findChild<OneLineText*>("ConfToolBarButtonLabel");
@@ -133,6 +138,7 @@ TEST_F(ConfToolBarTest, TheMemberCountStaysWholeBesideItsNeighbours) {
     }
   }
   bar->setSelectMember(false);
+  clock.runUntilIdle();
 }
 
 TEST_F(ConfToolBarTest, AChangeOfTheShownButtonsRefitsTheBar) {
@@ -141,12 +147,14 @@ TEST_F(ConfToolBarTest, AChangeOfTheShownButtonsRefitsTheBar) {
   ASSERT_NE(view->buttonView(B::record), nullptr);
   EXPECT_EQ(view->buttonView(B::chat), nullptr);
   bar->setShowRecordBtn(false);
+  clock.runUntilIdle();
   // Without record, face is the one kept beside the three fixed ones.
   EXPECT_EQ(view->buttonView(B::record), nullptr);
   EXPECT_EQ(view->layout().middleButtons,
             (std::vector<B>{B::microphone, B::camera, B::share, B::face, B::more, B::hangup}));
   // A panel opening refits with the panel's room taken.
   bar->setSelectMember(true);
+  clock.runUntilIdle();
   EXPECT_EQ(view->layout().rightButtons, (std::vector<B>{B::member, B::summary, B::note}));
   EXPECT_EQ(view->layout().middleRight, ConfToolBarLayout::kPanelWidth);
 }
@@ -196,30 +204,44 @@ TEST_F(ConfToolBarTest, ClicksGoToTheStateFirstAndOtherwiseToTheHost) {
 
 TEST_F(ConfToolBarTest, APressOnAButtonNeverDragsTheWindow) {
   current(ConfClientStatus::onGoing);
+  bar->setIsShowAIGCEntry(true);
   auto view = makeBar(1440);
-  // The button's body and its arrow.
-  _ConfToolBarButtonState* camera = button(*view, B::camera);
-  pointer_events::click(camera, QPointF(20, 40));
-  ASSERT_NE(camera->arrow(), nullptr);
-  pointer_events::click(camera->arrow());
-  clock.runUntilIdle();
-  EXPECT_EQ(drags(), 0u);
-  // The hook a button calls on its pointer-down eats the bar's next press,
-  // which is the same press in a view tree that passes it on.
+  // The button's body, its arrow, Leave and AI Insights: none drags, and
+  // none leaves its mark for the bar's next press.
+  const std::vector<std::pair<B, bool>> presses{
+      {B::camera, false}, {B::camera, true}, {B::hangup, false}, {B::aigc, false}};
+  size_t expected = 0;
+  for (const auto& [which, onArrow] : presses) {
+    SCOPED_TRACE(confButtonText(which) + (onArrow ? " arrow" : ""));
+    QWidget* pressed = view->buttonView(which);
+    ASSERT_NE(pressed, nullptr);
+    if (onArrow) pressed = button(*view, which)->arrow();
+    ASSERT_NE(pressed, nullptr);
+    pointer_events::click(pressed, QPointF(5, 5));
+    clock.runUntilIdle();
+    EXPECT_EQ(drags(), expected);
+    EXPECT_FALSE(view->buttonPressed());
+    // The empty bar between the groups drags at the next press.
+    pointer_events::click(view.get(), QPointF(200, 26));
+    clock.runUntilIdle();
+    EXPECT_EQ(drags(), ++expected);
+  }
+  // The hook a button calls on its pointer-down eats the bar's next press.
   view->_onButtonMouseDown();
   view->_startDragWindow();
   clock.runUntilIdle();
-  EXPECT_EQ(drags(), 0u);
+  EXPECT_EQ(drags(), expected);
   EXPECT_FALSE(view->buttonPressed());
-  // The empty bar between the groups drags.
-  pointer_events::click(view.get(), QPointF(200, 26));
+  // Around Leave, in its cell but outside the button, is the bar too; the
+  // press asks for the drag and nothing else.
+  host.clearSent();
+  pointer_events::click(view->buttonView(B::hangup)->parentWidget(), QPointF(2, 2));
   clock.runUntilIdle();
   EXPECT_EQ(drags(), 1u);
-  // Around Leave, in its cell but outside the button, is the bar too.
-  QWidget* hangup = view->buttonView(B::hangup);
-  pointer_events::click(hangup->parentWidget(), QPointF(2, 2));
-  clock.runUntilIdle();
-  EXPECT_EQ(drags(), 2u);
+  std::vector<std::string> events;
+  for (const auto& m : host.sentMessages())
+    if (m.event != "log_event") events.push_back(m.event.value_or(""));
+  EXPECT_EQ(events, std::vector<std::string>{"start_drag_window"});
 }
 
 TEST_F(ConfToolBarTest, TheWaitingRoomShowsOnlyTheMicrophoneTheCameraAndLeave) {
@@ -254,7 +276,9 @@ TEST_F(ConfToolBarTest, EachButtonShowsItsState) {
   for (const Count& c : {Count{"en", 99, 10}, Count{"en", 100, 9}, Count{"zh", 100, 10}}) {
     S::load(Locale{c.lang, std::nullopt, std::nullopt});
     bar->setMemberNum(c.members - 1);
+    clock.runUntilIdle();
     bar->setMemberNum(c.members);
+    clock.runUntilIdle();
     const auto& member = button(*view, B::member)->widget();
     EXPECT_EQ(member.fontSize, c.size) << c.lang << " " << c.members;
     EXPECT_EQ(member.label.toStdString(), S().conf_toolbar_members() + "(" + std::to_string(c.members) + ")");
@@ -263,8 +287,10 @@ TEST_F(ConfToolBarTest, EachButtonShowsItsState) {
 
   // A microphone error shows its image in every look, and no speaking animation.
   bar->setMicState(MicState::speaking);
+  clock.runUntilIdle();
   EXPECT_EQ(button(*view, B::microphone)->widget().children.size(), 1u);
   bar->setShowMicError(true);
+  clock.runUntilIdle();
   const auto& mic = button(*view, B::microphone)->widget();
   for (const QString& path : {mic.normalImage, mic.hoverImage, mic.pressedImage})
     EXPECT_EQ(path.toStdString(), "images/meeting/toolbar/videoconf_toolbar_mic_error.svg");
@@ -273,30 +299,120 @@ TEST_F(ConfToolBarTest, EachButtonShowsItsState) {
   // Record: the title when there is one, else "Record".
   EXPECT_EQ(button(*view, B::record)->widget().label.toStdString(), "Record");
   bar->setRecordTitle(std::string("00:12"));
+  clock.runUntilIdle();
   EXPECT_EQ(button(*view, B::record)->widget().label.toStdString(), "00:12");
 
   // Share: "Share new" as soon as the user is the sharer.
   EXPECT_EQ(button(*view, B::share)->widget().label.toStdString(), "Share");
   bar->setShareMember(conference->currentMember());
+  clock.runUntilIdle();
   EXPECT_EQ(button(*view, B::share)->widget().label.toStdString(), "Share new");
 
   // Selected buttons show their "_s" picture.
   bar->setSelectFace(true);
+  clock.runUntilIdle();
   EXPECT_TRUE(button(*view, B::face)->widget().normalImage.endsWith("videoconf_toolbar_face_s.svg"));
 
   // Chat: the dot goes before the window opens.
   bar->setShowChatRedDot(true);
+  clock.runUntilIdle();
   EXPECT_EQ(button(*view, B::chat)->widget().children.size(), 1u);
   pointer_events::click(button(*view, B::chat), QPointF(20, 40));
   EXPECT_FALSE(bar->showChatRedDot());
-  EXPECT_TRUE(button(*view, B::chat)->widget().children.empty());
   clock.runUntilIdle();
+  EXPECT_TRUE(button(*view, B::chat)->widget().children.empty());
   EXPECT_TRUE(clicks().empty());
 
   // Everything greys while the state disables the buttons.
   bar->setButtonEnable(false);
+  clock.runUntilIdle();
   EXPECT_FALSE(button(*view, B::camera)->widget().enabled);
   EXPECT_FALSE(static_cast<_HoverImageButtonState*>(view->buttonView(B::hangup))->widget().enable);
+}
+
+// A button is built again only when a value it follows changed, and once
+// for all the changes of a turn; what runs after its build (here the camera
+// button's guide event, which logs) runs only then.
+TEST_F(ConfToolBarTest, AButtonIsBuiltAgainOnlyWhenAValueItFollows) {
+  current(ConfClientStatus::onGoing);
+  auto view = makeBar(1440);
+  const auto guideEvents = [this] {
+    return std::count_if(logs.begin(), logs.end(), [](const std::string& line) {
+      return line.find("InterviewMeetingGuide") != std::string::npos;
+    });
+  };
+  logs.clear();
+  // The record title ticks: the record button alone follows it.
+  bar->setRecordTitle(std::string("00:01"));
+  clock.runUntilIdle();
+  bar->setRecordTitle(std::string("00:02"));
+  bar->setMemberNum(7);
+  clock.runUntilIdle();
+  EXPECT_EQ(button(*view, B::record)->widget().label.toStdString(), "00:02");
+  EXPECT_EQ(guideEvents(), 0);
+  // Two changes of the camera's values in one turn: one build.
+  bar->setCameraState(!bar->cameraState());
+  bar->setSelectCameraArrow(true);
+  clock.runUntilIdle();
+  EXPECT_EQ(guideEvents(), 1);
+  EXPECT_TRUE(button(*view, B::camera)->widget().selectedArrow);
+}
+
+// The AI Insights entry comes and goes in its own 54-wide slot: the bar is
+// not fitted again for it, so a change that waits for the next fitting
+// still waits.
+TEST_F(ConfToolBarTest, TheAiInsightsEntryComesAndGoesInItsSlotAlone) {
+  current(ConfClientStatus::onGoing);
+  bar->setIsShowAIGCEntry(false);
+  bar->setShowSummaryBtn(false);
+  clock.runUntilIdle();
+  auto view = makeBar(1440);
+  ASSERT_EQ(view->buttonView(B::aigc), nullptr);
+  EXPECT_EQ(view->layout().rightButtons, (std::vector<B>{B::member, B::note}));
+  bar->setShowSummaryBtn(true);
+  clock.runUntilIdle();
+  bar->setIsShowAIGCEntry(true);
+  clock.runUntilIdle();
+  QWidget* aigc = view->buttonView(B::aigc);
+  ASSERT_NE(aigc, nullptr);
+  EXPECT_TRUE(aigc->isVisible());
+  EXPECT_EQ(aigc->parentWidget()->width(), 54);
+  EXPECT_EQ(aigc->parentWidget()->mapTo(view.get(), QPoint(0, 0)).x(), 1);
+  EXPECT_EQ(view->layout().rightButtons, (std::vector<B>{B::member, B::note}));
+  bar->setIsShowAIGCEntry(false);
+  clock.runUntilIdle();
+  EXPECT_EQ(view->buttonView(B::aigc), nullptr);
+  EXPECT_EQ(view->layout().rightButtons, (std::vector<B>{B::member, B::note}));
+  // The next fitting takes the summary in.
+  bar->setShowRecordBtn(false);
+  clock.runUntilIdle();
+  EXPECT_EQ(view->layout().rightButtons, (std::vector<B>{B::member, B::summary, B::note}));
+}
+
+// A click on a microphone reported missing only raises the notice, also
+// while the idle reminder swallows every other click.
+TEST_F(ConfToolBarTest, AMissingMicrophoneClickOnlyRaisesTheNotice) {
+  auto conference = current(ConfClientStatus::onGoing);
+  auto content = ConfMainContentStateChangeNotifier::create();
+  ConfToolBarWindow peers;
+  peers.mainContent = [content] { return content; };
+  auto view = makeBar(1440, peers);
+  bar->setShowMicError(true);
+  clock.runUntilIdle();
+  const DeviceState before = conference->currentMember()->micState;
+  for (bool idle : {false, true}) {
+    SCOPED_TRACE(idle ? "idle" : "not idle");
+    window->idle = idle;
+    logs.clear();
+    host.clearSent();
+    pointer_events::click(button(*view, B::microphone), QPointF(20, 40));
+    clock.runUntilIdle();
+    EXPECT_TRUE(logged("No Mic: isOpenMic="));
+    EXPECT_EQ(conference->currentMember()->micState, before);
+    EXPECT_TRUE(clicks().empty());
+  }
+  window->idle = false;
+  content->dispose();
 }
 
 TEST_F(ConfToolBarTest, TheInvitationGoesToTheMemberList) {

@@ -3,7 +3,9 @@
 // how wide it is, where its window goes, and what a choice sends.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
+#include <QMouseEvent>
 #include <memory>
 
 #include "app/l10n/s.h"
@@ -466,6 +468,23 @@ TEST_F(DeviceMenusTest, AnEmbeddedDeviceMenuOpensUnderItsAnchorAndAppliesTheChoi
   EXPECT_TRUE(data.groups[0].items[1].check);
   EXPECT_EQ(data.groups[0].items[1].tag, "video");
   EXPECT_FALSE(data.groups[0].items[1].showCheck);
+  // A press on the barrier beside the menu closes it without a choice.
+  {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), shown->mapToGlobal(QPointF(5, 5)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(shown, &press);
+  }
+  settle();
+  EXPECT_EQ(navigator.depth(), 1);
+  EXPECT_TRUE(sent("setAudioOutputDefaultDeviceId").empty());
+  shown = nullptr;
+  engine::detach(ConfEmbeddedPopMenu::showAVDevicesMenu(
+      page, QRectF(40, 100, 240, 32), ConfSettingPageMenuType::confSettingPageMenuTypeAudioOutput,
+      [&](QWidget* view) { shown = view; }, 210));
+  settle();
+  ASSERT_NE(shown, nullptr);
+  menu = shown->findChild<QWidget*>("ConfSubTitleMenuWidget");
+  ASSERT_NE(menu, nullptr);
   // A choice closes the dialog and sets the device.
   click(BarsTest::row(menu, "Speakers"));
   settle();

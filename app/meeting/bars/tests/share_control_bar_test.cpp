@@ -209,6 +209,25 @@ TEST_F(ShareBarTest, TheSharerTextCutsLongNamesAndNamesWhatIsShared) {
   EXPECT_LE(label->maximumWidth(), 200);
 }
 
+// A member's name is text: markup in it is shown as it stands, never
+// rendered.
+TEST_F(ShareBarTest, ASharersNameIsShownAsItStands) {
+  const std::string name = "<b>Al</b>";
+  const auto drawnAsText = [](const QLabel* label) {
+    const int plain = QFontMetrics(label->font()).horizontalAdvance(label->text());
+    return label->sizeHint().width() >= plain;
+  };
+  share(kAlice, name);
+  ShareMeetingInfoWidget info(context);
+  auto* label = info.findChild<QLabel*>();
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text().toStdString(), S().conf_control_bar_sharing_info(name));
+  EXPECT_TRUE(drawnAsText(label));
+  LumShareInfoWidget lum(context);
+  EXPECT_EQ(lum.sentence()->text().toStdString(), S().conf_control_bar_lumshare_info_someone(name));
+  EXPECT_TRUE(drawnAsText(lum.sentence()));
+}
+
 TEST_F(ShareBarTest, TheSplitButtonKeepsItsPartsApartAndIgnoresEverythingWhenDisabled) {
   std::vector<std::string> taps;
   ConfControlBarButton button([&](QRectF r) { taps.push_back("main " + std::to_string(r.width())); },
@@ -277,14 +296,15 @@ TEST_F(ShareBarTest, TheMarkArrowOpensTheAnnotateMenuBelowTheBarOnceTheFrameIsKn
   EXPECT_FALSE(mark.button()->enabled());
 }
 
-TEST_F(ShareBarTest, PressesOutsideTheButtonsMoveTheWindowAndDoubleClicksFollowTheLayout) {
+TEST_F(ShareBarTest, EveryPressMayMoveTheWindowAndDoubleClicksFollowTheLayout) {
   share(kAlice, "Alice");
   auto b = bar(std::nullopt, 900);
   host.clearSent();
-  // On a button: no drag.
+  // On a button: the button acts, and the press asks for the drag once.
   pointer_events::click(firstOf<CancelShareDingWidget>(b.get())->button());
   clock.runUntilIdle();
-  EXPECT_TRUE(host.sentMessages("start_drag_window").empty());
+  EXPECT_EQ(host.sentMessages("start_drag_window").size(), 1u);
+  host.clearSent();
   // On the bar itself: a drag each press.
   pointer_events::click(b->bar(), QPointF(700, 16));
   clock.runUntilIdle();
@@ -309,6 +329,21 @@ TEST_F(ShareBarTest, PressesOutsideTheButtonsMoveTheWindowAndDoubleClicksFollowT
   pointer_events::click(b->bar(), QPointF(700, 16));
   clock.runUntilIdle();
   EXPECT_EQ(window->style(), ConfMainWndStyle::zoomed);
+  // As a pointer double-clicks on a button: the second press comes as a
+  // double click, and asks for the drag too.
+  host.clearSent();
+  QWidget* unpin = firstOf<CancelShareDingWidget>(b.get())->button();
+  const QPointF at(5, 5);
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonDblClick}) {
+    QMouseEvent press(type, at, unpin->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(unpin, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, unpin->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(unpin, &release);
+  }
+  clock.runUntilIdle();
+  EXPECT_EQ(host.sentMessages("start_drag_window").size(), 2u);
   ControlClock::setCurrent(nullptr);
 }
 

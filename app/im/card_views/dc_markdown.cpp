@@ -50,7 +50,7 @@ DCViewPtr DCMarkdown::dcImageBuilder(const std::string& uri, const std::optional
   image->pointerCursor = true;
   image->onTap = [uri] {
     engine::detach(DCFront2NativeCaller::callJsMethod(
-        "QzQeJs.appnative.pic.show", bounded_json::dump(json{{"urls", json::array({uri})}})));
+        "QzQeJs.appnative.pic.show", json{{"urls", json::array({uri})}}));
   };
   return image;
 }

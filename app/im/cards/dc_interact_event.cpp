@@ -168,7 +168,7 @@ void DCInteractEvent::onEventChatInfo(const ChatInfo* chatInfo, int differKey,
     self->callSuccess(engine->wholeContent, &chat, differKey, logic);
   };
   engine::detach(DynamicEngineLogic::getInstance().doInteractivity(
-      cardId, chat, *logic, key.value_or(""), fields, silent ? "true" : "false", loadingStyle,
+      cardId, chat, *logic, key.value_or(""), fields, silent, loadingStyle,
       method, std::move(onSuccess), token));
 }
 
@@ -269,7 +269,7 @@ QCoro::Task<void> DCJssdkEvent::processAsync(DCEventContext context) {
     LogUtil::error("DCJssdkEvent", std::string("processAsync::") + e.what());
   }
   const auto answer =
-      co_await DCFront2NativeCaller::callJsMethod(method, bounded_json::dump(params));
+      co_await DCFront2NativeCaller::callJsMethod(method, std::move(params));
   if (!answer.is<std::string>()) co_return;
   try {
     const json reply = bounded_json::parseOrThrow<json>(std::get<std::string>(answer));

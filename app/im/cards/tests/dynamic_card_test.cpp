@@ -519,13 +519,20 @@ TEST_F(DynamicCardTest, ViewBuildChoosesSelectionPrintingAndAppearRuns) {
   EXPECT_EQ(mark->imagePath, hover);
   mark->onHoverExit();
   EXPECT_EQ(mark->imagePath, normal);
+  // A tap opens the help document in the browser, as a card's links open.
+  ASSERT_TRUE(mark->onTap);
+  host.clearSent();
+  mark->onTap();
+  clock.flush();
+  const auto opened = sentActions();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0]["action"], "open_browser");
+  EXPECT_EQ(opened[0]["action_data"]["url"], DynamicCardLogic::workCardHelpUrl());
+  EXPECT_TRUE(host.sentMessages("open_url").empty());
 
+  // Every quick-filter card fades out at its right end.
   logic.businessType = DCBusinessType::msgFilter;
-  logic.fromBusinessData = true;
   EXPECT_TRUE(logic.createDynamicView(cardEngine, logic)->rightFade);
-  // Not the bar: content the card map carried itself.
-  logic.fromBusinessData = false;
-  EXPECT_FALSE(logic.createDynamicView(cardEngine, logic)->rightFade);
 }
 
 }  // namespace
@@ -590,8 +597,8 @@ TEST_F(DynamicCardPictureTest, ShowcaseCardInBothLanguages) {
   }
 }
 
-TEST_F(DynamicCardPictureTest, ACardTypedAsTheFilterBarWithoutItsBarIsNotShaded) {
-  // Full width, where the fade would lie over the progress bar's percentage.
+TEST_F(DynamicCardPictureTest, AQuickFilterCardFadesOutAtItsRightEnd) {
+  // Full width, where the fade lies over the progress bar's percentage.
   QImage pictures[2];
   for (const int type : {0, 1}) {
     json map = cardMap("mk-f" + std::to_string(type), "showcase_");
@@ -604,7 +611,18 @@ TEST_F(DynamicCardPictureTest, ACardTypedAsTheFilterBarWithoutItsBarIsNotShaded)
     pictures[type] = card.grab().toImage();
   }
   keep(pictures[0], "dynamic_card_filter_type_full_width.png");
-  EXPECT_EQ(pictures[0], pictures[1]);
+  EXPECT_NE(pictures[0], pictures[1]);
+  // Opaque white from 60 % of the 24 wide area that ends 38 from the right edge.
+  const int right = pictures[0].width() - 38 - 1;
+  int shaded = 0;
+  for (int y = 0; y < pictures[0].height(); ++y) {
+    if (pictures[0].pixel(right, y) != pictures[1].pixel(right, y)) {
+      EXPECT_EQ(QColor(pictures[0].pixel(right, y)), QColor(Qt::white)) << y;
+      ++shaded;
+    }
+  }
+  EXPECT_GT(shaded, 0);
+  EXPECT_LE(shaded, 30);
 }
 
 TEST_F(DynamicCardPictureTest, FailureBoxForMalformedXml) {

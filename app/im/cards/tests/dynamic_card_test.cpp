@@ -93,7 +93,9 @@ TEST_F(DynamicCardTest, ShowsLoadingThenThePreparedCardAndReportsItsHeight) {
   card.show();
   settle();
   ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
-  EXPECT_EQ(sent("page_ready").size(), 1u);
+  ASSERT_EQ(sent("page_ready").size(), 1u);
+  EXPECT_FALSE(host.sentMessages("page_ready")[0].params) << "no parameters at all";
+  EXPECT_EQ(host.sentMessages("page_ready")[0].msgType, "front_msg_type_custom");
   const auto* view = cardViewIn(card.content());
   ASSERT_TRUE(view);
   EXPECT_EQ(view->accessibleDescription().toStdString(), "cardId=card-n,token=***,sbmi=mk1");
@@ -303,12 +305,22 @@ TEST_F(DynamicCardTest, SecondaryClickOnAPreparedCardAsksForTheMenuOnce) {
   card.show();
   settle();
   ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
-  QMouseEvent right(QEvent::MouseButtonPress, QPointF(20, 20), card.mapToGlobal(QPointF(20, 20)),
-                    Qt::RightButton, Qt::RightButton, Qt::NoModifier);
-  QApplication::sendEvent(&card, &right);
-  QMouseEvent left(QEvent::MouseButtonPress, QPointF(20, 20), card.mapToGlobal(QPointF(20, 20)),
-                   Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(&card, &left);
+  // Where the user clicks: on the card's view, over its text.
+  QWidget* view = cardViewIn(card.content());
+  ASSERT_TRUE(view);
+  const QPointF at(20, 20);
+  QMouseEvent right(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::RightButton,
+                    Qt::RightButton, Qt::NoModifier);
+  QApplication::sendEvent(view, &right);
+  QMouseEvent rightUp(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::RightButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(view, &rightUp);
+  QMouseEvent left(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(view, &left);
+  QMouseEvent leftUp(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::LeftButton,
+                     Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(view, &leftUp);
   settle();
   EXPECT_EQ(sent("dc_long_pressed"), (std::vector<json>{json{{"msg_unique_key", "mk1"}}}));
 }

@@ -67,6 +67,10 @@ TEST_F(DynamicCardLogicTest, PutReadsTheAnswerAsATruthValue) {
       // A map JSON cannot carry (its key is no text) is no "1" either.
       {Value(channels::EncodableMap{{Value(int64_t{1}), Value(true)}}), false},
   };
+  // The monitored way reads its limits once, when it is first used; not part of the answer.
+  ChannelHostApiMonitor::instance();
+  clock.flush();
+  host.clearSent();
   for (size_t i = 0; i < cases.size(); ++i) {
     host.answerHostEvent("dc_cache", cases[i].first);
     auto put = engine::toFuture(DynamicCacheLogic::put("k", json("v"), "String"));

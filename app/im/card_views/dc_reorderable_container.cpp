@@ -72,8 +72,8 @@ class ReorderableView : public DCEmbeddedView {
       card->setRoot(view);
       widgets.push_back(card);
     }
-    auto* container = new CustomReorderableContainer(key_, widgets, cells_.direction, cells_.padding,
-                                                     cells_.mode, cells_.maxCount, order_);
+    auto* container = new CustomReorderableContainer(
+        key_, widgets, cells_.direction, cells_.padding, cells_.mode, cells_.maxCount, order_);
     container->setObjectName(QStringLiteral("reorderable_container"));
     return container;
   }

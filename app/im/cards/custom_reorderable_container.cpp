@@ -10,8 +10,8 @@
 CustomReorderableContainer::CustomReorderableContainer(std::string key,
                                                        std::vector<QWidget*> children,
                                                        std::string direction, QMargins padding,
-                                                       std::string mode, int maxCount,
-                                                       Order order, QWidget* parent)
+                                                       std::string mode, int maxCount, Order order,
+                                                       QWidget* parent)
     : QWidget(parent),
       key_(std::move(key)),
       order_(order ? std::move(order) : std::make_shared<std::vector<int>>()),

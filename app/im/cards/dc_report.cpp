@@ -131,8 +131,7 @@ void DCFront2NativeCaller::sendCustom(const std::string& event, const json& para
   engine::detach(sendQuietly("front_msg_type_custom", event, dumped(params)));
 }
 
-void DCFront2NativeCaller::sendNormal(const std::string& event,
-                                      const std::optional<json>& params) {
+void DCFront2NativeCaller::sendNormal(const std::string& event, const std::optional<json>& params) {
   engine::detach(sendQuietly("front_msg_type_normal", event,
                              params ? std::optional<std::string>(dumped(*params)) : std::nullopt));
 }

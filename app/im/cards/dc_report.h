@@ -17,7 +17,7 @@ class DCFront2NativeCaller {
   static QCoro::Task<channels::EncodableValue> sendAction(nlohmann::ordered_json map);
   // "dc_call_native_jssdk" with {"method", "data"}, the data as the JSON value it is.
   static QCoro::Task<channels::EncodableValue> callJsMethod(std::string method,
-                                                           nlohmann::ordered_json data);
+                                                            nlohmann::ordered_json data);
   // None for an empty answer; {} for one that is no JSON object.
   static QCoro::Task<std::optional<nlohmann::ordered_json>> getTemplate(
       nlohmann::ordered_json params);

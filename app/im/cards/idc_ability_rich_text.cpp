@@ -2,9 +2,9 @@
 
 #include <QFileInfo>
 #include <QFontMetricsF>
-#include <limits>
 #include <QImageReader>
 #include <algorithm>
+#include <limits>
 
 #include "app/im/card_views/dc_image_view.h"
 #include "app/im/card_views/drop_down_item.h"

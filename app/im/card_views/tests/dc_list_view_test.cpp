@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPointer>
+#include <cstdlib>
 
 #include "app/im/card_views/dc_embedded_view.h"
 #include "app/im/card_views/dc_reorderable_container.h"
-#include "app/im/cards/custom_reorderable_container.h"
-#include <QApplication>
-#include <cstdlib>
 #include "app/im/card_views/dc_scroll_position.h"
 #include "app/im/card_views/tests/one_element_card.h"
+#include "app/im/cards/custom_reorderable_container.h"
 #include "app/im/cards/dynamic_framework_interact_util.h"
 #include "app/im/cards/tests/recording_event.h"
 
@@ -177,9 +177,7 @@ namespace {
 
 class DCReorderableContainerTest : public OneElementCardTest {
  protected:
-  ~DCReorderableContainerTest() override {
-    card.setRoot(nullptr);
-  }
+  ~DCReorderableContainerTest() override { card.setRoot(nullptr); }
   // `count` entries named c0, c1, ...; the cell's label comes before the
   // container in the views section, as the container links only those.
   void show(const std::string& attrs, int count) {

@@ -4,16 +4,16 @@
 
 #include <QApplication>
 #include <QFontMetricsF>
-#include <QLineEdit>
 #include <QHoverEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <cstring>
 
 #include "app/im/card_views/dc_card_view.h"
+#include "app/im/card_views/dc_contact_selector.h"
 #include "app/im/card_views/dc_embedded_view.h"
 #include "app/im/card_views/dc_radio_group.h"
-#include "app/im/card_views/dc_contact_selector.h"
 #include "app/im/card_views/dc_text_selector.h"
 #include "app/im/card_views/dc_text_selector_panel.h"
 #include "app/im/card_views/dc_time_selector.h"
@@ -366,7 +366,6 @@ TEST_F(DCTextInputTest, ASearchLimitBelowZeroLimitsNothing) {
   EXPECT_EQ(unlimited->text().size(), 600);
   EXPECT_EQ(five->text(), QStringLiteral("wwwww"));
 }
-
 
 TEST_F(DCTextInputTest, AFocusRequestReachesOnlyTheNamedInput) {
   show(R"(<text_field id="a"/><text_field id="b"/>)");

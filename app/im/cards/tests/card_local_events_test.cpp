@@ -236,8 +236,8 @@ TEST_F(CardLocalEventsTest, QueriesCarryTheirDataAsTheValueItIs) {
             R"({"action":"query_send","msg_unique_key":"key-1","data":null,"need_at":"0"})");
   // Text only for the input box; biz data that is no JSON fails the event.
   uncaught.clear();
-  for (const auto& [action, data] : {std::pair{"query_to_input", "obj"},
-                                     std::pair{"query_send", "broken"}}) {
+  for (const auto& [action, data] :
+       {std::pair{"query_to_input", "obj"}, std::pair{"query_send", "broken"}}) {
     auto bad = event<DCLocalEvent>({{"action", action}, {"data", data}});
     EXPECT_ANY_THROW(run(*bad)) << action << " " << data;
   }

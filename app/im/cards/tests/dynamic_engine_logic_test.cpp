@@ -243,8 +243,8 @@ TEST_F(DynamicEngineLogicTest, LoadingShowsOnlyAfter500msAndTheWaitEndsAt15s) {
   answerActions({{"interact_event", R"({"code":200})"}});
 
   host.setReplyDelay(200);
-  auto fast =
-      engine::toFuture(engineLogic.doInteractivity("c1", {}, logic, "e", {}, false, 1, "m", {}, "t"));
+  auto fast = engine::toFuture(
+      engineLogic.doInteractivity("c1", {}, logic, "e", {}, false, 1, "m", {}, "t"));
   clock.advance(1000);
   fast.get();
   EXPECT_EQ(states, (std::vector<std::string>{"c1:off"}));
@@ -283,8 +283,8 @@ TEST_F(DynamicEngineLogicTest, LoadingShowsOnlyAfter500msAndTheWaitEndsAt15s) {
   EXPECT_EQ(json::parse(*toasts[0].params)["message"], S().dynamic_card_load_timeout());
 
   // Any other loading style waits as long as the host takes.
-  auto other =
-      engine::toFuture(engineLogic.doInteractivity("c4", {}, logic, "e", {}, false, 0, "m", {}, "t"));
+  auto other = engine::toFuture(
+      engineLogic.doInteractivity("c4", {}, logic, "e", {}, false, 0, "m", {}, "t"));
   clock.advance(kSlowHostMs);
   clock.flush();
   EXPECT_FALSE(other.isCompleted());

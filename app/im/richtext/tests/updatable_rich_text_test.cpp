@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QTextLayout>
 #include <QFontMetricsF>
+#include <QTextLayout>
 #include <QWidget>
 
 #include "app/im/card_views/drop_down_item.h"

@@ -49,8 +49,8 @@ DCViewPtr DCMarkdown::dcImageBuilder(const std::string& uri, const std::optional
   image->margins.top = image->margins.bottom = 16;
   image->pointerCursor = true;
   image->onTap = [uri] {
-    engine::detach(DCFront2NativeCaller::callJsMethod(
-        "QzQeJs.appnative.pic.show", bounded_json::dump(json{{"urls", json::array({uri})}})));
+    engine::detach(DCFront2NativeCaller::callJsMethod("QzQeJs.appnative.pic.show",
+                                                      json{{"urls", json::array({uri})}}));
   };
   return image;
 }

@@ -72,8 +72,8 @@ class ReorderableView : public DCEmbeddedView {
       card->setRoot(view);
       widgets.push_back(card);
     }
-    auto* container = new CustomReorderableContainer(key_, widgets, cells_.direction, cells_.padding,
-                                                     cells_.mode, cells_.maxCount);
+    auto* container = new CustomReorderableContainer(
+        key_, widgets, cells_.direction, cells_.padding, cells_.mode, cells_.maxCount, order_);
     container->setObjectName(QStringLiteral("reorderable_container"));
     return container;
   }
@@ -81,6 +81,8 @@ class ReorderableView : public DCEmbeddedView {
  private:
   std::string key_;
   Cells cells_;
+  // The user's order, for as long as this view state lives.
+  CustomReorderableContainer::Order order_ = std::make_shared<std::vector<int>>();
 };
 
 }  // namespace

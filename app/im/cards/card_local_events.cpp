@@ -25,10 +25,6 @@ std::string setting(const char* name, const char* fallback) {
   return given && *given ? given : fallback;
 }
 
-std::string encoded(const std::string& value) {
-  return QByteArray::fromStdString(value).toPercentEncoding().toStdString();
-}
-
 const DCContentMap& contentsOf(const DCEventContext& c) {
   static const DCContentMap none;
   return c.contents ? *c.contents : none;
@@ -90,8 +86,8 @@ void DCLocalEvent::onEventWithCallBack(const DCEventContext& context) {
   const std::string at = getStringAttrWithDiffkey("at", diff, "", contents);
   std::optional<json> data;
   if (auto biz = std::dynamic_pointer_cast<BizDataItem>(getDCContentAttrByName("data", contents))) {
-    data = bounded_json::parse<json>(biz->content.value_or(""));
-    if (data->is_discarded()) data.reset();
+    // Biz data that is no JSON fails the event.
+    data = bounded_json::parseOrThrow<json>(biz->content.value_or(""));
   } else if (auto raw = getRawAttrWithDiffkey("data", diff)) {
     data = json(*raw);
   }
@@ -107,17 +103,15 @@ void DCLocalEvent::onEventWithCallBack(const DCEventContext& context) {
     LogUtil::info("DCLocalEvent", action + ": nothing is closed on this client");
   } else if (action == "join_meeting_remind") {
     LocalReport::uploadReport("20005.1.39", json{{"event_id", eventId}});
-    DCFront2NativeCaller::sendNormal("meeting_reminder_join");
+    DCFront2NativeCaller::sendNormal("meeting_reminder_join", std::nullopt);
   } else if (action == "show_detail_meeting_remind") {
     LocalReport::uploadReport("20005.1.38", json{{"event_id", eventId}});
-    DCFront2NativeCaller::sendNormal("meeting_reminder_show_detail");
+    DCFront2NativeCaller::sendNormal("meeting_reminder_show_detail", std::nullopt);
   } else if (action == "query_to_input") {
-    if (logic && data && data->is_string())
-      engineLogic.queryToInput(data->get<std::string>(), needAt, *logic);
+    if (!data || !data->is_string()) throw CardContentError("query_to_input: the data is no text");
+    if (logic) engineLogic.queryToInput(data->get<std::string>(), needAt, *logic);
   } else if (action == "query_send") {
-    if (logic && data)
-      engineLogic.querySend(
-          data->is_string() ? data->get<std::string>() : bounded_json::dump(*data), needAt, *logic);
+    if (logic) engineLogic.querySend(data.value_or(json()), needAt, *logic);
   } else if (action == "send_http_post") {
     if (!data || !data->is_object()) return;
     const auto url = data->find("url");
@@ -173,10 +167,9 @@ std::string DCBrowserEvent::cardModalBase(const std::string& environment) {
 std::string DCBrowserEvent::cardModalUrl(const std::string& environment, const std::string& linkUrl,
                                          const std::string& name, const std::string& cardId,
                                          const std::string& size) {
-  // Each value is encoded, so that a link with its own query arrives whole.
-  return cardModalBase(environment) + "/workflow/web/plugin/card-modal?url=" + encoded(linkUrl) +
-         "&name=" + encoded(name) + "&cardId=" + encoded(cardId) +
-         "&qe_defaultsize=" + encoded(size);
+  // The values as the card carries them: the service writes them for this query.
+  return cardModalBase(environment) + "/workflow/web/plugin/card-modal?url=" + linkUrl +
+         "&name=" + name + "&cardId=" + cardId + "&qe_defaultsize=" + size;
 }
 
 void DCBrowserEvent::onEventWithCallBack(const DCEventContext& context) {

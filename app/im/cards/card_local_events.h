@@ -29,7 +29,7 @@ class DCBrowserEvent : public DCEvent, public IDCAbilityJs {
   static std::optional<nlohmann::ordered_json> generateEventParamStaticForReport(
       const std::optional<std::string>& url, const std::optional<std::string>& openType);
   std::string eventKind() const override { return "browser"; }
-  // The workflow service's card-modal page; each value percent-encoded.
+  // The workflow service's card-modal page, the values inserted as they stand.
   static std::string cardModalUrl(const std::string& environment, const std::string& linkUrl,
                                   const std::string& name, const std::string& cardId,
                                   const std::string& size);

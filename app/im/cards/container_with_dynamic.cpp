@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "app/im/cards/card_events.h"
 #include "app/im/cards/dc_input_looks.h"
@@ -75,6 +76,12 @@ void placeholderTip(bool in, const std::string& placeholder, const QWidget* inpu
   } else {
     DCFront2NativeCaller::sendUntyped("hide_tooltip", std::nullopt);
   }
+}
+
+// The search box's length filter; a limit below 0 is none, as for the text input.
+int maxLengthOf(int64_t limit) {
+  constexpr int64_t kNone = std::numeric_limits<int>::max();
+  return static_cast<int>(limit < 0 ? kNone : std::min(limit, kNone));
 }
 
 std::string optionName(const std::shared_ptr<std::optional<SearchOption>>& option) {
@@ -385,9 +392,9 @@ void ContainerWithDynamicHeight::onTextChanged() {
     c.setPosition(caret);
     box->edit->setTextCursor(c);
     t = box->edit->toPlainText();
-  } else {
-    toastAtLimit(static_cast<int>(t.size()), s_.limit);
   }
+  // A paste cut to the limit changed the text too; a refused keystroke did not.
+  if (t.toStdString() != s_.controller->text) toastAtLimit(static_cast<int>(t.size()), s_.limit);
   s_.controller->text = t.toStdString();
   s_.controller->selection = selection();
   userInputText_ = s_.controller->text;
@@ -455,7 +462,7 @@ std::string ContainerWithDynamicHeight::_createDraftData() const {
 }
 
 bool ContainerWithDynamicHeight::isEllipsis() const {
-  return overflowsOneLine(s_.placeholder, s_.fontSize, maxWidth_ - kSidePadding);
+  return overflowsOneLine(s_.placeholder, s_.fontSize, maxWidth_);
 }
 
 void ContainerWithDynamicHeight::focusInput() {
@@ -527,7 +534,7 @@ void ContainerWithDynamic::update(Settings settings) {
     if (controller->text != boxText) setBoxText(controller->text);
     styleEditor(box->edit, s_.fontSize, s_.textColor, s_.enabled);
     box->edit->setPlaceholderText(QString::fromStdString(s_.placeholder));
-    box->edit->setMaxLength(static_cast<int>(std::clamp<int64_t>(s_.limit, 0, 32767)));
+    box->edit->setMaxLength(maxLengthOf(s_.limit));
     box->setLook(s_.enabled, 18);
     box->setIcon(s_.displayIcon == "1"
                      ? QString::fromStdString(cardAssetPath("images/dynamic_card/dc_search.svg"))
@@ -548,7 +555,7 @@ QWidget* ContainerWithDynamic::createWidget() {
   box->padding = QMargins(12, 0, 32, 0);
   styleEditor(edit, s_.fontSize, s_.textColor, s_.enabled);
   edit->setPlaceholderText(QString::fromStdString(s_.placeholder));
-  edit->setMaxLength(static_cast<int>(std::clamp<int64_t>(s_.limit, 0, 32767)));
+  edit->setMaxLength(maxLengthOf(s_.limit));
   edit->setText(QString::fromStdString(s_.controller->text));
   edit->setCursorPosition(
       std::clamp(s_.controller->selection, 0, static_cast<int>(edit->text().size())));
@@ -664,7 +671,7 @@ void ContainerWithDynamic::onTextChanged() {
 
 void ContainerWithDynamic::_showOverlay(const std::vector<SearchOption>& defaults,
                                         const std::vector<SearchOption>& results, bool isSearch) {
-  _removeOverlay(std::nullopt, false, false);
+  _removeOverlay(std::nullopt, false);
   const bool noResult = isSearch && results.empty();
   const std::vector<SearchOption>& rows = results.empty() ? defaults : results;
   if (rows.empty() && !noResult) return;
@@ -731,8 +738,7 @@ void ContainerWithDynamic::_showOverlay(const std::vector<SearchOption>& default
     engineLogic.sendRectEventWithScene(*s_.cardLogic, 2, s_.elementId, QRectF(overlay_->box()));
 }
 
-void ContainerWithDynamic::_removeOverlay(std::optional<SearchOption> selected, bool restore,
-                                          bool report) {
+void ContainerWithDynamic::_removeOverlay(std::optional<SearchOption> selected, bool restore) {
   if (!overlay_) return;
   overlay_->hide();
   // Not at once: the click that closes it is still being handled.
@@ -740,10 +746,9 @@ void ContainerWithDynamic::_removeOverlay(std::optional<SearchOption> selected, 
   overlay_ = nullptr;
   listed_.clear();
   noResult_ = false;
-  if (report && s_.cardLogic)
+  if (s_.cardLogic)
     DynamicEngineLogic::getInstance().sendRectEventWithScene(*s_.cardLogic, 2, s_.elementId,
                                                              std::nullopt);
-  if (!report) return;
   try {
     auto* box = static_cast<Box*>(widget());
     box->edit->setFocus(Qt::OtherFocusReason);
@@ -783,6 +788,5 @@ std::string ContainerWithDynamic::_createDraftData() const {
 }
 
 bool ContainerWithDynamic::isEllipsis() const {
-  return overflowsOneLine(s_.placeholder, s_.fontSize,
-                          maxWidth_ - ContainerWithDynamicHeight::kSidePadding);
+  return overflowsOneLine(s_.placeholder, s_.fontSize, maxWidth_);
 }

@@ -179,8 +179,7 @@ class ContainerWithDynamic : public DCEmbeddedView {
   void onTextChanged();
   void _showOverlay(const std::vector<SearchOption>& defaults,
                     const std::vector<SearchOption>& results, bool isSearch);
-  // `report` false: closed for the next list, without a report or a change of the text.
-  void _removeOverlay(std::optional<SearchOption> selected, bool restore, bool report = true);
+  void _removeOverlay(std::optional<SearchOption> selected, bool restore);
 
   Settings s_;
   double maxWidth_ = 0;

@@ -7,34 +7,24 @@
 #include <algorithm>
 #include <map>
 
-namespace {
-
-// The order each container key was left in: the cells' first positions.
-std::map<std::string, std::vector<int>>& orders() {
-  static std::map<std::string, std::vector<int>> kept;
-  return kept;
-}
-
-}  // namespace
-
 CustomReorderableContainer::CustomReorderableContainer(std::string key,
                                                        std::vector<QWidget*> children,
                                                        std::string direction, QMargins padding,
-                                                       std::string mode, int maxCount,
+                                                       std::string mode, int maxCount, Order order,
                                                        QWidget* parent)
     : QWidget(parent),
       key_(std::move(key)),
+      order_(order ? std::move(order) : std::make_shared<std::vector<int>>()),
       direction_(std::move(direction)),
       mode_(std::move(mode)),
       maxCount_(std::max(1, maxCount)) {
   setContentsMargins(padding);
-  // The order of an earlier view under this key, when it holds these cells.
-  std::vector<int> order(children.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
-  if (auto it = orders().find(key_); it != orders().end() && it->second.size() == children.size())
-    order = it->second;
-  for (int i : order) children_.push_back(children[i]);
-  orders()[key_] = order;
+  // The order an earlier container of the state left, when it held these cells.
+  if (order_->size() != children.size()) {
+    order_->resize(children.size());
+    for (size_t i = 0; i < order_->size(); ++i) (*order_)[i] = static_cast<int>(i);
+  }
+  for (int i : *order_) children_.push_back(children[i]);
   for (QWidget* cell : children_) {
     cell->setParent(this);
     cell->installEventFilter(this);
@@ -44,8 +34,6 @@ CustomReorderableContainer::CustomReorderableContainer(std::string key,
 }
 
 CustomReorderableContainer::~CustomReorderableContainer() = default;
-
-void CustomReorderableContainer::resetOrdersForTesting() { orders().clear(); }
 
 void CustomReorderableContainer::relayout() {
   delete layout();
@@ -78,7 +66,7 @@ void CustomReorderableContainer::_onReorder(int oldIndex, int newIndex) {
   const int n = static_cast<int>(children_.size());
   if (oldIndex < 0 || oldIndex >= n || newIndex < 0 || newIndex >= n || oldIndex == newIndex)
     return;
-  auto& order = orders()[key_];
+  auto& order = *order_;
   QWidget* moved = children_[oldIndex];
   const int first = order[oldIndex];
   children_.erase(children_.begin() + oldIndex);

@@ -1,29 +1,31 @@
 #pragma once
 // The view of a card's reorderable container: its cells in a row or column
 // ("flex"), or in runs of `maxCount` cells ("wrap"); the user drags a cell
-// to another place. The order lives with the view state under the element
-// key for the life of the window engine; it is neither reported nor saved.
+// to another place. The order lives with the view state that hands it in,
+// so it lasts as long as that state; it is neither reported nor saved.
 #include <QMargins>
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 #include <string>
 #include <vector>
 
 class CustomReorderableContainer : public QWidget {
  public:
-  // Takes the cells as children; a later container under the same key
-  // shows them in the order the user left.
+  // The cells' first positions in the order the user left them.
+  using Order = std::shared_ptr<std::vector<int>>;
+  // Takes the cells as children; with the `order` of an earlier container of
+  // the same view state (and as many cells) they show in that order.
   CustomReorderableContainer(std::string key, std::vector<QWidget*> children, std::string direction,
                              QMargins padding, std::string mode, int maxCount,
-                             QWidget* parent = nullptr);
+                             Order order = nullptr, QWidget* parent = nullptr);
   ~CustomReorderableContainer() override;
 
   void _onReorder(int oldIndex, int newIndex);
   const std::vector<QWidget*>& cells() const { return children_; }
   // The cell index whose place is nearest `point` (container coordinates).
   int indexAt(const QPoint& point) const;
-  static void resetOrdersForTesting();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -31,6 +33,7 @@ class CustomReorderableContainer : public QWidget {
  private:
   void relayout();
   std::string key_;
+  Order order_;
   std::vector<QWidget*> children_;
   std::string direction_, mode_;
   int maxCount_;

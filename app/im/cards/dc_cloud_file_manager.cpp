@@ -349,7 +349,9 @@ QCoro::Task<void> DCCloudFileManager::dcDownloadCloudFile(
   }
 
   QNetworkAccessManager manager;
-  manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+  // The store may send the file from another of its addresses; the host's
+  // headers for this one go to that address only when it is the same origin.
+  manager.setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
   QNetworkRequest request(QUrl(QString::fromStdString(url)));
   for (const auto& [head, value] : heads) {
     request.setRawHeader(QByteArray::fromStdString(head), QByteArray::fromStdString(value));
@@ -387,9 +389,13 @@ QCoro::Task<void> DCCloudFileManager::dcDownloadCloudFile(
     throw CardFileError("cannot write " + partial);
   }
   std::string failure;
+  const int httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   if (reply->error() != QNetworkReply::NoError) {
     // Qt's text names the whole address, the card's interactivity token in its query too.
     failure = redactedExcerpt(reply->errorString().toStdString(), kMaxFailureText);
+  } else if (httpStatus < 200 || httpStatus >= 300) {
+    // A redirect that was not followed carries no file.
+    failure = "answer status " + std::to_string(httpStatus);
   } else if (const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
              announced.isValid() && reply->rawHeader("Content-Encoding").isEmpty() &&
              announced.toLongLong() != written) {

@@ -168,8 +168,8 @@ void DCInteractEvent::onEventChatInfo(const ChatInfo* chatInfo, int differKey,
     self->callSuccess(engine->wholeContent, &chat, differKey, logic);
   };
   engine::detach(DynamicEngineLogic::getInstance().doInteractivity(
-      cardId, chat, *logic, key.value_or(""), fields, silent ? "true" : "false", loadingStyle,
-      method, std::move(onSuccess), token));
+      cardId, chat, *logic, key.value_or(""), fields, silent, loadingStyle, method,
+      std::move(onSuccess), token));
 }
 
 void DCInteractEvent::callSuccess(const DCContentMap& contents, const ChatInfo* chatInfo,
@@ -268,8 +268,7 @@ QCoro::Task<void> DCJssdkEvent::processAsync(DCEventContext context) {
     params = json::object();
     LogUtil::error("DCJssdkEvent", std::string("processAsync::") + e.what());
   }
-  const auto answer =
-      co_await DCFront2NativeCaller::callJsMethod(method, bounded_json::dump(params));
+  const auto answer = co_await DCFront2NativeCaller::callJsMethod(method, std::move(params));
   if (!answer.is<std::string>()) co_return;
   try {
     const json reply = bounded_json::parseOrThrow<json>(std::get<std::string>(answer));

@@ -58,16 +58,11 @@ QCoro::Task<channels::EncodableValue> DCFront2NativeCaller::sendAction(json map)
   co_return co_await send("front_msg_type_custom", "dc_action", std::move(params));
 }
 
-QCoro::Task<channels::EncodableValue> DCFront2NativeCaller::sendCache(json map) {
-  std::string params = dumped(map);
-  co_return co_await send("front_msg_type_custom", "dc_cache", std::move(params));
-}
-
 QCoro::Task<channels::EncodableValue> DCFront2NativeCaller::callJsMethod(std::string method,
-                                                                         std::string data) {
+                                                                         json data) {
   json body;
   body["method"] = method;
-  body["data"] = data;
+  body["data"] = std::move(data);
   std::string params = dumped(body);
   co_return co_await send("front_msg_type_custom", "dc_call_native_jssdk", std::move(params));
 }
@@ -136,12 +131,9 @@ void DCFront2NativeCaller::sendCustom(const std::string& event, const json& para
   engine::detach(sendQuietly("front_msg_type_custom", event, dumped(params)));
 }
 
-void DCFront2NativeCaller::sendNormal(const std::string& event, const json& params) {
-  engine::detach(sendQuietly("front_msg_type_normal", event, dumped(params)));
-}
-
-void DCFront2NativeCaller::sendNormal(const std::string& event) {
-  engine::detach(sendQuietly("front_msg_type_normal", event, std::nullopt));
+void DCFront2NativeCaller::sendNormal(const std::string& event, const std::optional<json>& params) {
+  engine::detach(sendQuietly("front_msg_type_normal", event,
+                             params ? std::optional<std::string>(dumped(*params)) : std::nullopt));
 }
 
 void DCFront2NativeCaller::sendUntyped(const std::string& event,

@@ -15,9 +15,9 @@ class DCFront2NativeCaller {
  public:
   // "dc_action" of the custom type; the host's answer as it comes.
   static QCoro::Task<channels::EncodableValue> sendAction(nlohmann::ordered_json map);
-  // "dc_cache" of the custom type; the host's answer as it comes.
-  static QCoro::Task<channels::EncodableValue> sendCache(nlohmann::ordered_json map);
-  static QCoro::Task<channels::EncodableValue> callJsMethod(std::string method, std::string data);
+  // "dc_call_native_jssdk" with {"method", "data"}, the data as the JSON value it is.
+  static QCoro::Task<channels::EncodableValue> callJsMethod(std::string method,
+                                                            nlohmann::ordered_json data);
   // None for an empty answer; {} for one that is no JSON object.
   static QCoro::Task<std::optional<nlohmann::ordered_json>> getTemplate(
       nlohmann::ordered_json params);
@@ -30,9 +30,9 @@ class DCFront2NativeCaller {
   static QCoro::Task<nlohmann::ordered_json> getPersonInfoByUserId(nlohmann::ordered_json userIds);
   // Sends a host message of the custom type without awaiting it.
   static void sendCustom(const std::string& event, const nlohmann::ordered_json& params);
-  static void sendNormal(const std::string& event, const nlohmann::ordered_json& params);
-  // Of the normal type, without parameters.
-  static void sendNormal(const std::string& event);
+  // The same of the normal type; without parameters when none are given.
+  static void sendNormal(const std::string& event,
+                         const std::optional<nlohmann::ordered_json>& params);
   // Without a message type, and without parameters when none are given (the
   // host's tooltip requests).
   static void sendUntyped(const std::string& event,

@@ -37,9 +37,12 @@ void DCWorkflowCardItem::createFromJsonObj(const json& object) {
     LogUtil::error(kTag, "createFromJsonObj::content is empty");
     return;
   }
-  json card = bounded_json::parse<json>(content);
-  if (!card.is_object()) {
-    LogUtil::error(kTag, "workflow-card content: not a JSON object");
+  json card = json::object();
+  try {
+    card = bounded_json::parseOrThrow<json>(content);
+    if (!card.is_object()) throw CardContentError("the content is no JSON object");
+  } catch (const std::exception& e) {
+    LogUtil::error(kTag, std::string("workflow-card content: ") + e.what());
     card = json::object();
   }
   const json contents = objectOf(card, "contents");

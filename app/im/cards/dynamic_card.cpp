@@ -342,6 +342,7 @@ void DynamicCard::showResult(DCPreparedCard card) {
   if (!rebuild || bordered != bordered_) {
     cardView_ = new DCCardView;
     cardView_->setCursor(Qt::PointingHandCursor);
+    cardView_->installEventFilter(this);
     framed = WrapWithBorder(bordered, cardView_);
   }
   bordered_ = bordered;
@@ -455,19 +456,32 @@ void DynamicCard::onContentUpdate(const json& eventParams, size_t cardCount) {
   build();
 }
 
+void DynamicCard::_onCardLongPress() {
+  Front2NAMessage message{std::string("front_msg_type_custom"), std::string("dc_long_pressed"),
+                          dumped(json{{"msg_unique_key", cardLogic_->msgUniqueKey}})};
+  engine::detach([](Front2NAMessage m) -> QCoro::Task<void> {
+    co_await Api2Host().toHostMessage(std::move(m));
+  }(std::move(message)));
+}
+
 void DynamicCard::mousePressEvent(QMouseEvent* event) {
   // A secondary click on a shown card opens the host's message menu; a
   // long press does nothing on the desktop.
   if (event->button() == Qt::RightButton && shown_ == Shown::card) {
-    Front2NAMessage message{std::string("front_msg_type_custom"), std::string("dc_long_pressed"),
-                            dumped(json{{"msg_unique_key", cardLogic_->msgUniqueKey}})};
-    engine::detach([](Front2NAMessage m) -> QCoro::Task<void> {
-      co_await Api2Host().toHostMessage(std::move(m));
-    }(std::move(message)));
+    _onCardLongPress();
     event->accept();
     return;
   }
   QWidget::mousePressEvent(event);
+}
+
+bool DynamicCard::eventFilter(QObject* watched, QEvent* event) {
+  // The card's view takes the press for its selection too: it is only watched.
+  if (watched == cardView_ && shown_ == Shown::card && event->type() == QEvent::MouseButtonPress &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+    _onCardLongPress();
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void DynamicCard::paintEvent(QPaintEvent*) {

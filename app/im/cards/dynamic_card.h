@@ -66,9 +66,12 @@ class DynamicCard : public QWidget {
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  // Secondary clicks on the card's view, which handles the press itself.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   struct Subscriptions;
+  void _onCardLongPress();
   void showContent(QWidget* widget, Shown state);
   void showResult(struct DCPreparedCard card);
   void sendHeight(double height);

@@ -4,6 +4,7 @@
 #include <QCryptographicHash>
 
 #include "app/im/cards/dc_report.h"
+#include "app/services/api2_host_proxy.h"
 #include "app/services/convert_utils.h"
 #include "app/services/json_params.h"
 #include "platform/bounded_json/bounded_json.h"
@@ -40,8 +41,10 @@ DcCacheBuilder DynamicCardCacheEvent::fromCmd(const std::string& cmd, const std:
 }
 
 QCoro::Task<channels::EncodableValue> DynamicCardCacheEvent::sendMessage(DcCacheBuilder builder) {
-  // As long as the host takes; a refusal fails the future.
-  co_return co_await DCFront2NativeCaller::sendCache(builder.params());
+  // Through the monitored proxy, as long as the host takes; a refusal fails the future.
+  Front2NAMessage message{std::string("front_msg_type_custom"), std::string("dc_cache"),
+                          bounded_json::dump(builder.params())};
+  co_return co_await Api2HostProxy::getInstance().toHostMessage(std::move(message));
 }
 
 QCoro::Task<std::optional<std::string>> DynamicCacheLogic::get(std::string key) {

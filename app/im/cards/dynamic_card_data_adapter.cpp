@@ -518,7 +518,6 @@ json DynamicCardDataAdapter::buildAdapterData(json params, DynamicCardLogic& log
   buildChatInfo(params, type);
   const json* data = member(params, "business_data");
   logic.contentsImpl.reset();
-  logic.fromBusinessData = data != nullptr;
   if (!data) return params;
   std::optional<std::string> personal;
   switch (type) {

@@ -9,10 +9,10 @@
 #include "app/im/cards/dynamic_card_cache.h"
 #include "app/im/cards/dynamic_card_engine.h"
 #include "app/im/cards/dynamic_engine_logic.h"
+#include "app/im/cards/idc_ability_rich_text.h"
 #include "app/im/richtext/rich_text.h"
 #include "app/services/asset_bundle.h"
 #include "app/services/log_util.h"
-#include "app/services/settings_util.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -280,8 +280,10 @@ DCViewPtr workCardMark(DynamicCardLogic& logic) {
   };
   mark->tooltip = "该能力由工作卡提供";
   mark->pointerCursor = true;
-  mark->onTap = [] {
-    engine::detach(SettingsUtil::openUrl(DynamicCardLogic::workCardHelpUrl()));
+  DynamicCardLogic* owner = &logic;
+  mark->onTap = [owner] {
+    IDCAbilityBrowserJump::jumpToBrowser(DynamicCardLogic::workCardHelpUrl(), std::nullopt,
+                                         std::nullopt, owner->chatInfo.get(), owner);
   };
   return mark;
 }
@@ -347,10 +349,7 @@ DCViewPtr DynamicCardLogic::createDynamicView(const std::shared_ptr<DynamicCardE
 
   if (disableSelection()) {
     if (businessType == DCBusinessType::msgFilter) {
-      // The fade ends the quick-filter bar's row of chips; a card of this
-      // type that carries content of its own (no bar was built) keeps it
-      // unshaded.
-      view->rightFade = fromBusinessData;
+      view->rightFade = true;
     } else if (businessType == DCBusinessType::chatCeilingPanel) {
       if (root.showMark == 1) {
         // The mark lies over the card's left edge; the card keeps its width.

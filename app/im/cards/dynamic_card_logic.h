@@ -62,9 +62,6 @@ class DynamicCardLogic {
   bool showThinking = true;
   bool hasBusinessType = false;
   DCBusinessType businessType = DCBusinessType::msgFilter;
-  // The content was made from the host's business data (the quick-filter
-  // bar, the assistant tips, ...), not carried by the card map itself.
-  bool fromBusinessData = false;
   std::shared_ptr<ChatInfo> chatInfo;
   double baseFontSize = 14;
   bool isRichTextMsg = false;

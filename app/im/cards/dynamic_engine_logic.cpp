@@ -501,7 +501,7 @@ void DynamicEngineLogic::hideLoading(const std::string& cardId) {
 
 QCoro::Task<void> DynamicEngineLogic::doInteractivity(
     std::string cardId, ChatInfo chatInfo, DynamicCardLogic& logic, std::string eventId,
-    std::vector<InteractField> fields, std::string silent, int64_t loadingStyle, std::string method,
+    std::vector<InteractField> fields, bool silent, int64_t loadingStyle, std::string method,
     std::function<void()> onSuccess, std::string token) {
   LogUtil::info(std::string(kTag) + "[DC_EVENT]", "doInteractivity");
   json data{{"method", method},    {"card_id", cardId},
@@ -595,7 +595,7 @@ void DynamicEngineLogic::imagePreview(int64_t chatId, int64_t chatType, int64_t 
                                                         {"src", source}})));
 }
 
-void DynamicEngineLogic::querySend(const std::string& data, const std::string& needAt,
+void DynamicEngineLogic::querySend(const json& data, const std::string& needAt,
                                    DynamicCardLogic& logic) {
   engine::detach(sendMonitored("dc_call_local_event",
                                dumped(json{{"action", "query_send"},

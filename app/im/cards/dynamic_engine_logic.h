@@ -158,7 +158,7 @@ class DynamicEngineLogic {
   // Sends "interact_event" and runs `onSuccess` when the reply's "code" is 200.
   QCoro::Task<void> doInteractivity(std::string cardId, ChatInfo chatInfo, DynamicCardLogic& logic,
                                     std::string eventId, std::vector<InteractField> fields,
-                                    std::string silent, int64_t loadingStyle, std::string method,
+                                    bool silent, int64_t loadingStyle, std::string method,
                                     std::function<void()> onSuccess, std::string token);
 
   // Other host messages, not awaited.
@@ -168,7 +168,9 @@ class DynamicEngineLogic {
   void showSelectionMenu(const std::string& selectedContent, DynamicCardLogic& logic);
   void imagePreview(int64_t chatId, int64_t chatType, int64_t sBasemsgid, const std::string& md5,
                     const std::string& source, DynamicCardLogic& logic);
-  void querySend(const std::string& data, const std::string& needAt, DynamicCardLogic& logic);
+  // The data goes as the JSON value it is (a text, a map, none).
+  void querySend(const nlohmann::ordered_json& data, const std::string& needAt,
+                 DynamicCardLogic& logic);
   void queryToInput(const std::string& data, const std::string& needAt, DynamicCardLogic& logic);
 
   // Reports.

@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QImageReader>
 #include <algorithm>
+#include <limits>
 
 #include "app/im/card_views/dc_image_view.h"
 #include "app/im/card_views/drop_down_item.h"
@@ -408,7 +409,14 @@ bool RichTextSpans::isGif(const DCImageItem& item) {
 DCInlinePiece RichTextSpans::imageSpan(const DCImageItem& item, const DCTextStyle& style,
                                        const std::optional<std::string>& resDir) {
   int64_t width = item.width, height = item.height;
-  if (width < 1 && height < 1) height = static_cast<int64_t>(QFontMetricsF(style.font()).height());
+  if (width < 1 && height < 1) {
+    // One line of "A" in the surrounding text's style.
+    DCRichText line;
+    line.style = style;
+    line.pieces.push_back({"A", style});
+    height = static_cast<int64_t>(
+        DCRichTextLayout::measure(line, std::numeric_limits<double>::infinity()).height);
+  }
   auto node = std::make_shared<DCViewNode>();
   node->kind = "image";
   node->imageFit = "cover";

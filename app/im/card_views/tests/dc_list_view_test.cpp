@@ -2,13 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QPointer>
+#include <cstdlib>
+
 #include "app/im/card_views/dc_embedded_view.h"
 #include "app/im/card_views/dc_reorderable_container.h"
-#include "app/im/cards/custom_reorderable_container.h"
-#include <QApplication>
-#include <cstdlib>
 #include "app/im/card_views/dc_scroll_position.h"
 #include "app/im/card_views/tests/one_element_card.h"
+#include "app/im/cards/custom_reorderable_container.h"
 #include "app/im/cards/dynamic_framework_interact_util.h"
 #include "app/im/cards/tests/recording_event.h"
 
@@ -175,10 +177,7 @@ namespace {
 
 class DCReorderableContainerTest : public OneElementCardTest {
  protected:
-  ~DCReorderableContainerTest() override {
-    card.setRoot(nullptr);
-    CustomReorderableContainer::resetOrdersForTesting();
-  }
+  ~DCReorderableContainerTest() override { card.setRoot(nullptr); }
   // `count` entries named c0, c1, ...; the cell's label comes before the
   // container in the views section, as the container links only those.
   void show(const std::string& attrs, int count) {
@@ -241,6 +240,15 @@ TEST_F(DCReorderableContainerTest, WrappingRunsHoldTheirCountAndTheOrderStaysThe
   rebuild();
   EXPECT_EQ(card.findChild<CustomReorderableContainer*>("reorderable_container"), container);
   EXPECT_EQ(order()[2], "c0");
+  // Another card of the same template, with a view state of its own, starts
+  // in the content's order.
+  QPointer<CustomReorderableContainer> shown = container;
+  card.setRoot(nullptr);
+  logic = DynamicCardLogic{};
+  if (shown) QCoreApplication::sendPostedEvents(shown, QEvent::DeferredDelete);
+  ASSERT_FALSE(shown);
+  show(R"(mode="wrap" direction="horizontal" max_count="3" max_width="10")", 8);
+  EXPECT_EQ(order()[0], "c0");
 }
 
 TEST_F(DCReorderableContainerTest, WrappingRunsHoldSixCellsByDefault) {
@@ -273,7 +281,6 @@ TEST_F(DCReorderableContainerTest, TheSizeLimitFollowsTheDirectionAndIsNotApplie
     EXPECT_EQ(node->maxWidth, c.maxWidth) << c.attrs;
     EXPECT_EQ(node->maxHeight, c.maxHeight) << c.attrs;
     card.setRoot(nullptr);
-    CustomReorderableContainer::resetOrdersForTesting();
     reset();
   }
 }

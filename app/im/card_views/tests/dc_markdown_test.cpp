@@ -284,5 +284,18 @@ TEST_F(DCMarkdownElementTest, ADragOverRichMarkdownIsReported) {
   EXPECT_EQ(last["msg_unique_key"], "k");
 }
 
+TEST_F(DCMarkdownCardTest, AnImageTapAsksThePictureViewerWithTheAddressList) {
+  const auto image =
+      DCMarkdown::dcImageBuilder("https://img.example/a.png", std::nullopt, std::nullopt);
+  ASSERT_TRUE(image->onTap);
+  image->onTap();
+  clock.flush();
+  const auto sent = host.sentMessages("dc_call_native_jssdk");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(
+      *sent[0].params,
+      R"({"method":"QzQeJs.appnative.pic.show","data":{"urls":["https://img.example/a.png"]}})");
+}
+
 }  // namespace
 

@@ -3,22 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QLineEdit>
+#include <QFontMetricsF>
 #include <QHoverEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <cstring>
 
 #include "app/im/card_views/dc_card_view.h"
+#include "app/im/card_views/dc_contact_selector.h"
 #include "app/im/card_views/dc_embedded_view.h"
 #include "app/im/card_views/dc_radio_group.h"
-#include "app/im/card_views/dc_contact_selector.h"
 #include "app/im/card_views/dc_text_selector.h"
 #include "app/im/card_views/dc_text_selector_panel.h"
 #include "app/im/card_views/dc_time_selector.h"
 #include "app/im/cards/card_events.h"
 #include "app/im/cards/card_prepare.h"
 #include "app/im/cards/container_with_dynamic.h"
+#include "app/im/cards/dc_input_looks.h"
 #include "app/im/cards/dc_overlay_panel.h"
 #include "app/im/cards/dc_storage_util.h"
 #include "app/im/cards/dynamic_card_engine.h"
@@ -320,6 +322,23 @@ TEST_F(DCTextInputTest, APlaceholderOverflowsWhenItNeedsASecondLine) {
   EXPECT_EQ(hidden[0].params, std::nullopt);
 }
 
+TEST_F(DCTextInputTest, APlaceholderOverflowsOnlyPastTheInputsWidth) {
+  show(R"(<text_field id="t" placeholder="x"/>)");
+  const double width = textInput("t")->widget()->width();
+  ASSERT_GT(width, 100);
+  // Wider than the room beside the box's padding, narrower than the box.
+  const QFontMetricsF metrics(dc_input::fontOfSize(14));
+  std::string placeholder;
+  while (metrics.horizontalAdvance(QString::fromStdString(placeholder + "x")) < width - 8)
+    placeholder += "x";
+  ASSERT_GT(metrics.horizontalAdvance(QString::fromStdString(placeholder)), width - 32);
+  show(R"(<text_field id="t" placeholder=")" + placeholder + R"("/>)");
+  ASSERT_EQ(textInput("t")->widget()->width(), width);
+  EXPECT_FALSE(textInput("t")->isEllipsis());
+  show(R"(<text_field id="t" placeholder=")" + placeholder + "xxxxxxxxxx" + R"("/>)");
+  EXPECT_TRUE(textInput("t")->isEllipsis());
+}
+
 TEST_F(DCTextInputTest, TheLimitToastsOnceAndRefusesMore) {
   show(R"(<text_field id="t" limit="5"/>)");
   auto input = textInput("t");
@@ -330,6 +349,22 @@ TEST_F(DCTextInputTest, TheLimitToastsOnceAndRefusesMore) {
   input->setText("abcdefgh");
   EXPECT_EQ(input->text(), "abcde");
   EXPECT_EQ(host.sentMessages("show_native_toast").size(), 1u);
+  // A paste that is cut to the limit leaves the text at the limit: the toast again.
+  input->setText("ab");
+  input->setText("abcdefgh");
+  EXPECT_EQ(input->text(), "abcde");
+  EXPECT_EQ(host.sentMessages("show_native_toast").size(), 2u);
+}
+
+TEST_F(DCTextInputTest, ASearchLimitBelowZeroLimitsNothing) {
+  show(R"(<search id="s" limit="-1"/><search id="five" limit="5"/>)");
+  auto* unlimited = searchInput("s")->widget()->findChild<QLineEdit*>();
+  auto* five = searchInput("five")->widget()->findChild<QLineEdit*>();
+  const QString longText(600, QChar('w'));
+  unlimited->insert(longText);
+  five->insert(longText);
+  EXPECT_EQ(unlimited->text().size(), 600);
+  EXPECT_EQ(five->text(), QStringLiteral("wwwww"));
 }
 
 TEST_F(DCTextInputTest, AFocusRequestReachesOnlyTheNamedInput) {
@@ -630,6 +665,39 @@ TEST_F(DCTextInputTest, TheDevHostLowerFormCards) {
     }
   }
   cardUiIsEnglish() = [] { return false; };
+}
+
+TEST_F(DCTextInputTest, AListThatReplacesAnotherReportsItsClosingFirst) {
+  show(R"(<search id="s" options="${opts.content}"/>)", kOptions);
+  auto input = searchInput("s");
+  auto settings = ContainerWithDynamic::Settings{};
+  settings.elementId = "s";
+  settings.cardLogic = &logic;
+  settings.search = [](std::string q, std::string, json) -> QCoro::Task<std::vector<SearchOption>> {
+    SearchOption o;
+    o.id = o.name = q;
+    o.desc = "result " + q;
+    co_return std::vector<SearchOption>{o};
+  };
+  SearchOption fallback;
+  fallback.id = fallback.name = "Ann";
+  fallback.desc = "Ann · Sales";
+  settings.options = {fallback};
+  input->update(settings);
+  host.clearSent();
+  input->tap();
+  input->setText("ab");
+  clock.flush();
+  settle();
+  ASSERT_TRUE(input->listOpen());
+  std::vector<bool> located;
+  for (const auto& m : host.sentMessages("dc_touch_location")) {
+    const json p = json::parse(*m.params);
+    EXPECT_EQ(p["dynamic_card_widget_key"], "s");
+    located.push_back(!p["dynamic_card_listview_location"].is_null());
+  }
+  // The defaults open; they close (no rectangle) when the results open in their place.
+  EXPECT_EQ(located, (std::vector<bool>{true, false, true}));
 }
 
 }  // namespace

@@ -103,29 +103,23 @@ TEST_F(CardLocalEventsTest, BrowserJumpCompletesTheAddress) {
   EXPECT_EQ(IDCAbilityBrowserJump::replaceParam("${chatId}-${chatType}", &none), "-");
 }
 
-TEST_F(CardLocalEventsTest, CardModalLinkArrivesWhole) {
-  chat.engine->addTags({{"link_url", "https://flow.example/p?a=1&b=2#x"},
-                        {"card_id", "card 1"},
+TEST_F(CardLocalEventsTest, CardModalPageTakesTheValuesAsTheyStand) {
+  chat.engine->addTags({{"link_url", "https%3A%2F%2Fflow.example%2Fp%3Fa%3D1"},
+                        {"card_id", "card-1"},
                         {"agent_id", "77"}});
   host.answerHostEvent("event_get_dynamic_config_env", Value(std::string("gray")));
   auto browser = event<DCBrowserEvent>({{"url", "https://own.example"},
                                         {"type", "N"},
-                                        {"cardModalName", "审批&详情"},
+                                        {"cardModalName", "approval%20detail"},
                                         {"cardModalSize", "large"}});
   run(*browser);
   const auto sent = opened();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0]["open_type"], "A");
-  const QUrl url(QString::fromStdString(sent[0]["url"].get<std::string>()));
-  EXPECT_EQ(url.host().toStdString(), "workflow-gray.velacord.example");
-  EXPECT_EQ(url.path().toStdString(), "/workflow/web/plugin/card-modal");
-  const QUrlQuery query(url);
-  EXPECT_EQ(query.queryItemValue("url", QUrl::FullyDecoded).toStdString(),
-            "https://flow.example/p?a=1&b=2#x");
-  EXPECT_EQ(query.queryItemValue("name", QUrl::FullyDecoded).toStdString(), "审批&详情");
-  EXPECT_EQ(query.queryItemValue("cardId", QUrl::FullyDecoded).toStdString(), "card 1");
-  EXPECT_EQ(query.queryItemValue("qe_defaultsize").toStdString(), "large");
-  EXPECT_FALSE(url.hasFragment());
+  EXPECT_EQ(sent[0]["url"],
+            "https://workflow-gray.velacord.example/workflow/web/plugin/card-modal"
+            "?url=https%3A%2F%2Fflow.example%2Fp%3Fa%3D1&name=approval%20detail&cardId=card-1"
+            "&qe_defaultsize=large");
   EXPECT_EQ(DCBrowserEvent::cardModalBase("dev"), DCBrowserEvent::cardModalBase("online"));
   // Without the host's environment no page is opened: the failure reaches the
   // engine's report.
@@ -192,6 +186,11 @@ TEST_F(CardLocalEventsTest, LocalActions) {
       if (name == "local_report") {
         report = json::parse(json::parse(*m.params)["data"].get<std::string>())["rep_id"];
         EXPECT_NE(m.params->find("ev-7"), std::string::npos);
+      } else if (name.rfind("meeting_reminder_", 0) == 0) {
+        // These carry no parameters at all.
+        EXPECT_EQ(m.msgType, "front_msg_type_normal");
+        EXPECT_FALSE(m.params.has_value()) << *m.params;
+        events.push_back(name);
       } else if (name != "log_event" && name.rfind("front_call_native", 0) != 0) {
         events.push_back(name);
         // The reminder's messages carry no parameters at all.
@@ -224,6 +223,30 @@ TEST_F(CardLocalEventsTest, AFailedPostRunsNoNextEventAndReachesTheReport) {
   ASSERT_EQ(uncaught.size(), 1u);
   uncaught.clear();
   EXPECT_TRUE(host.sentMessages("dc_call_local_event").empty());
+}
+
+TEST_F(CardLocalEventsTest, QueriesCarryTheirDataAsTheValueItIs) {
+  addBiz("obj", R"({"q":"weekly report","n":2})");
+  addBiz("broken", "not json");
+  auto send = event<DCLocalEvent>({{"action", "query_send"}, {"data", "obj"}, {"at", "1"}});
+  run(*send);
+  auto none = event<DCLocalEvent>({{"action", "query_send"}});
+  run(*none);
+  const auto sent = host.sentMessages("dc_call_local_event");
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(*sent[0].params,
+            R"({"action":"query_send","msg_unique_key":"key-1","data":{"q":"weekly report","n":2},)"
+            R"("need_at":"1"})");
+  EXPECT_EQ(*sent[1].params,
+            R"({"action":"query_send","msg_unique_key":"key-1","data":null,"need_at":"0"})");
+  // Text only for the input box; biz data that is no JSON fails the event.
+  uncaught.clear();
+  for (const auto& [action, data] :
+       {std::pair{"query_to_input", "obj"}, std::pair{"query_send", "broken"}}) {
+    auto bad = event<DCLocalEvent>({{"action", action}, {"data", data}});
+    EXPECT_ANY_THROW(run(*bad)) << action << " " << data;
+  }
+  EXPECT_EQ(host.sentMessages("dc_call_local_event").size(), 2u);
 }
 
 TEST_F(CardLocalEventsTest, QueriesSendNeedAtZeroWhenAtIsEmpty) {

@@ -69,7 +69,6 @@ TEST_F(CustomRadioGroupTest, AChoiceRunsTheSelectEvent) {
 
 class CustomReorderableContainerTest : public CardTest {
  protected:
-  CustomReorderableContainerTest() { CustomReorderableContainer::resetOrdersForTesting(); }
   std::vector<QWidget*> cells() {
     std::vector<QWidget*> out;
     for (const char* t : {"one", "two", "three"}) {
@@ -100,15 +99,20 @@ class CustomReorderableContainerTest : public CardTest {
 };
 
 TEST_F(CustomReorderableContainerTest, DraggingTheThirdCellToTheFrontKeepsItThere) {
-  CustomReorderableContainer flex("list", cells(), "horizontal", {}, "flex", 6);
+  auto state = std::make_shared<std::vector<int>>();
+  CustomReorderableContainer flex("list", cells(), "horizontal", {}, "flex", 6, state);
   flex.resize(400, 40);
   flex.layout()->activate();
   drag(flex.cells()[2], flex.cells()[0]);
   EXPECT_EQ(texts(flex), (std::vector<std::string>{"three", "one", "two"}));
   EXPECT_LT(flex.cells()[0]->x(), flex.cells()[1]->x());
-  // The next view under the key shows the same order.
-  CustomReorderableContainer again("list", cells(), "horizontal", {}, "flex", 6);
+  // The next container of the same view state shows the same order.
+  CustomReorderableContainer again("list", cells(), "horizontal", {}, "flex", 6, state);
   EXPECT_EQ(texts(again), (std::vector<std::string>{"three", "one", "two"}));
+  // Another card's container under the same element key keeps its own order.
+  CustomReorderableContainer otherCard("list", cells(), "horizontal", {}, "flex", 6,
+                                       std::make_shared<std::vector<int>>());
+  EXPECT_EQ(texts(otherCard), (std::vector<std::string>{"one", "two", "three"}));
   // A click without movement reorders nothing.
   QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
                     Qt::LeftButton, Qt::NoModifier);

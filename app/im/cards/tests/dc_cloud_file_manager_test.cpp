@@ -195,6 +195,32 @@ TEST_F(DCCloudFileManagerTest, DownloadWritesAFreeNameAndDropsErrorObjects) {
   EXPECT_FALSE(fs::exists(path("new.pdf")));
 }
 
+TEST_F(DCCloudFileManagerTest, ADownloadFollowsTheStoresRedirectButNotToAnotherHost) {
+  server.route("/workflow/api/card/file/client/download", [this](auto ex) {
+    ex->respond(302, "", {{"Location", server.baseUrl() + "/store/blob/F"}});
+  });
+  server.route("/store/blob/F", [](auto ex) {
+    ex->respond(200, "BLOB", {{"Content-Type", "application/octet-stream"}});
+  });
+  Outcome moved;
+  start(DCCloudFileManager::dcDownloadCloudFile(nullptr, "F", path("moved.pdf"), "t", into(moved)));
+  ASSERT_TRUE(settled(moved));
+  EXPECT_EQ(moved.result.status, DCFileTransferStatus::done);
+  EXPECT_EQ(read(path("moved.pdf")), "BLOB");
+
+  // Elsewhere the host's headers for the store must not go: the download fails
+  // instead of keeping the redirect's own body as the file.
+  server.route("/workflow/api/card/file/client/download", [](auto ex) {
+    ex->respond(302, "moved", {{"Location", "http://127.0.0.2:9/blob"}});
+  });
+  Outcome away;
+  start(DCCloudFileManager::dcDownloadCloudFile(nullptr, "F", path("away.pdf"), "t", into(away)));
+  ASSERT_TRUE(settled(away));
+  EXPECT_EQ(away.result.status, DCFileTransferStatus::failed);
+  EXPECT_TRUE(away.error);
+  EXPECT_FALSE(fs::exists(path("away.pdf")));
+}
+
 TEST_F(DCCloudFileManagerTest, CancelledDownloadIsPausedAndLeavesNoPart) {
   std::shared_ptr<service::HttpExchange> held;
   server.route("/workflow/api/card/file/client/download", [&](auto ex) {

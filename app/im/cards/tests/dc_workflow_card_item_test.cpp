@@ -43,6 +43,14 @@ TEST_F(DCWorkflowCardItemTest, ReadsTheInnerCard) {
   EXPECT_TRUE(empty._contents.empty());
   DCWorkflowCardItem notJson("e", "", json{{"content", "{oops"}});
   EXPECT_TRUE(notJson._contents.empty());
+  // The log names what the decoder found wrong.
+  bool logged = false;
+  for (const auto& m : host.sentMessages("log_event")) {
+    const std::string text = m.params.value_or("");
+    const auto at = text.find("workflow-card content: ");
+    if (at != std::string::npos && text.find("parse", at) != std::string::npos) logged = true;
+  }
+  EXPECT_TRUE(logged);
   json badTag = innerCard(json::object());
   badTag["tags"]["card_id"] = 5;
   EXPECT_THROW(DCWorkflowCardItem("b", "", object(badTag)), CardContentError);

@@ -65,7 +65,6 @@ TEST_F(DynamicCardDataAdapterTest, EachBusinessTypeGivesItsExactContents) {
   for (const char* name : {"msg_filter", "assistant_tips", "meeting_reminder", "namecard",
                            "quick_button", "quick_button_menu", "chat_ceiling_panel"}) {
     expectFixture(name);
-    EXPECT_TRUE(logic.fromBusinessData) << name;
   }
   expectFixture("msg_filter", true);
   expectFixture("namecard", true);
@@ -87,7 +86,6 @@ TEST_F(DynamicCardDataAdapterTest, MessageOnlyFromAnEngineReference) {
         << xml;
     EXPECT_EQ(out["chat_info"], (json{{"chat_id", 0}, {"chat_type", 1}}));
     EXPECT_FALSE(out.contains("dynamic_content"));
-    EXPECT_FALSE(logic.fromBusinessData) << "the card map's own content";
   }
 }
 

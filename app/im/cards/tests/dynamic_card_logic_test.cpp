@@ -10,6 +10,7 @@
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/im/cards/tests/card_fixture.h"
 #include "app/services/api2_host.h"
+#include "app/services/channel_host_api_monitor.h"
 
 namespace {
 
@@ -43,6 +44,9 @@ class DynamicCardLogicTest : public CardTest {
 
 TEST_F(DynamicCardLogicTest, GetAndPutSendTheirRequestsInOrder) {
   host.answerHostEvent("dc_cache", Value(std::string("v1")));
+  // Both go through the monitored way to the host.
+  auto& monitor = ChannelHostApiMonitor::instance();
+  monitor.frontToNACallTimes.clear();
   auto got = engine::toFuture(DynamicCacheLogic::get("k1"));
   auto put = engine::toFuture(DynamicCacheLogic::put("k2", json(false), "bool"));
   clock.flush();
@@ -52,6 +56,7 @@ TEST_F(DynamicCardLogicTest, GetAndPutSendTheirRequestsInOrder) {
   EXPECT_EQ(sent[0].msgType, "front_msg_type_custom");
   EXPECT_EQ(*sent[0].params, R"({"cmd":"get","type":"String","data":{"k":"k1"}})");
   EXPECT_EQ(*sent[1].params, R"({"cmd":"put","type":"bool","data":{"k":"k2","v":false}})");
+  EXPECT_EQ(monitor.frontToNACallTimes.size(), 2u);
 }
 
 TEST_F(DynamicCardLogicTest, PutReadsTheAnswerAsATruthValue) {
@@ -62,6 +67,10 @@ TEST_F(DynamicCardLogicTest, PutReadsTheAnswerAsATruthValue) {
       // A map JSON cannot carry (its key is no text) is no "1" either.
       {Value(channels::EncodableMap{{Value(int64_t{1}), Value(true)}}), false},
   };
+  // The monitored way reads its limits once, when it is first used; not part of the answer.
+  ChannelHostApiMonitor::instance();
+  clock.flush();
+  host.clearSent();
   for (size_t i = 0; i < cases.size(); ++i) {
     host.answerHostEvent("dc_cache", cases[i].first);
     auto put = engine::toFuture(DynamicCacheLogic::put("k", json("v"), "String"));

@@ -93,7 +93,9 @@ TEST_F(DynamicCardTest, ShowsLoadingThenThePreparedCardAndReportsItsHeight) {
   card.show();
   settle();
   ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
-  EXPECT_EQ(sent("page_ready").size(), 1u);
+  ASSERT_EQ(sent("page_ready").size(), 1u);
+  EXPECT_FALSE(host.sentMessages("page_ready")[0].params) << "no parameters at all";
+  EXPECT_EQ(host.sentMessages("page_ready")[0].msgType, "front_msg_type_custom");
   const auto* view = cardViewIn(card.content());
   ASSERT_TRUE(view);
   EXPECT_EQ(view->accessibleDescription().toStdString(), "cardId=card-n,token=***,sbmi=mk1");
@@ -303,12 +305,22 @@ TEST_F(DynamicCardTest, SecondaryClickOnAPreparedCardAsksForTheMenuOnce) {
   card.show();
   settle();
   ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
-  QMouseEvent right(QEvent::MouseButtonPress, QPointF(20, 20), card.mapToGlobal(QPointF(20, 20)),
-                    Qt::RightButton, Qt::RightButton, Qt::NoModifier);
-  QApplication::sendEvent(&card, &right);
-  QMouseEvent left(QEvent::MouseButtonPress, QPointF(20, 20), card.mapToGlobal(QPointF(20, 20)),
-                   Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(&card, &left);
+  // Where the user clicks: on the card's view, over its text.
+  QWidget* view = cardViewIn(card.content());
+  ASSERT_TRUE(view);
+  const QPointF at(20, 20);
+  QMouseEvent right(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::RightButton,
+                    Qt::RightButton, Qt::NoModifier);
+  QApplication::sendEvent(view, &right);
+  QMouseEvent rightUp(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::RightButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(view, &rightUp);
+  QMouseEvent left(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(view, &left);
+  QMouseEvent leftUp(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::LeftButton,
+                     Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(view, &leftUp);
   settle();
   EXPECT_EQ(sent("dc_long_pressed"), (std::vector<json>{json{{"msg_unique_key", "mk1"}}}));
 }
@@ -519,13 +531,20 @@ TEST_F(DynamicCardTest, ViewBuildChoosesSelectionPrintingAndAppearRuns) {
   EXPECT_EQ(mark->imagePath, hover);
   mark->onHoverExit();
   EXPECT_EQ(mark->imagePath, normal);
+  // A tap opens the help document in the browser, as a card's links open.
+  ASSERT_TRUE(mark->onTap);
+  host.clearSent();
+  mark->onTap();
+  clock.flush();
+  const auto opened = sentActions();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0]["action"], "open_browser");
+  EXPECT_EQ(opened[0]["action_data"]["url"], DynamicCardLogic::workCardHelpUrl());
+  EXPECT_TRUE(host.sentMessages("open_url").empty());
 
+  // Every quick-filter card fades out at its right end.
   logic.businessType = DCBusinessType::msgFilter;
-  logic.fromBusinessData = true;
   EXPECT_TRUE(logic.createDynamicView(cardEngine, logic)->rightFade);
-  // Not the bar: content the card map carried itself.
-  logic.fromBusinessData = false;
-  EXPECT_FALSE(logic.createDynamicView(cardEngine, logic)->rightFade);
 }
 
 }  // namespace
@@ -590,8 +609,8 @@ TEST_F(DynamicCardPictureTest, ShowcaseCardInBothLanguages) {
   }
 }
 
-TEST_F(DynamicCardPictureTest, ACardTypedAsTheFilterBarWithoutItsBarIsNotShaded) {
-  // Full width, where the fade would lie over the progress bar's percentage.
+TEST_F(DynamicCardPictureTest, AQuickFilterCardFadesOutAtItsRightEnd) {
+  // Full width, where the fade lies over the progress bar's percentage.
   QImage pictures[2];
   for (const int type : {0, 1}) {
     json map = cardMap("mk-f" + std::to_string(type), "showcase_");
@@ -604,7 +623,18 @@ TEST_F(DynamicCardPictureTest, ACardTypedAsTheFilterBarWithoutItsBarIsNotShaded)
     pictures[type] = card.grab().toImage();
   }
   keep(pictures[0], "dynamic_card_filter_type_full_width.png");
-  EXPECT_EQ(pictures[0], pictures[1]);
+  EXPECT_NE(pictures[0], pictures[1]);
+  // Opaque white from 60 % of the 24 wide area that ends 38 from the right edge.
+  const int right = pictures[0].width() - 38 - 1;
+  int shaded = 0;
+  for (int y = 0; y < pictures[0].height(); ++y) {
+    if (pictures[0].pixel(right, y) != pictures[1].pixel(right, y)) {
+      EXPECT_EQ(QColor(pictures[0].pixel(right, y)), QColor(Qt::white)) << y;
+      ++shaded;
+    }
+  }
+  EXPECT_GT(shaded, 0);
+  EXPECT_LE(shaded, 30);
 }
 
 TEST_F(DynamicCardPictureTest, FailureBoxForMalformedXml) {

@@ -210,7 +210,7 @@ TEST_F(DynamicEngineLogicTest, InteractionSendsFieldsAndRunsSuccessOnCode200) {
     answerActions({{"interact_event", c.reply}});
     bool succeeded = false;
     auto done = engine::toFuture(engineLogic.doInteractivity(
-        "card-1", chat, logic, "ev", {{"f", "v", "conv", std::nullopt, -1}}, "0", 0, "vote",
+        "card-1", chat, logic, "ev", {{"f", "v", "conv", std::nullopt, -1}}, false, 0, "vote",
         [&] { succeeded = true; }, "tok"));
     clock.flush();
     done.get();
@@ -220,17 +220,17 @@ TEST_F(DynamicEngineLogicTest, InteractionSendsFieldsAndRunsSuccessOnCode200) {
   // send outside loading style 1.
   answerActions({{"interact_event", "no json"}});
   auto broken = engine::toFuture(
-      engineLogic.doInteractivity("card-1", chat, logic, "ev", {}, "0", 0, "vote", {}, "tok"));
+      engineLogic.doInteractivity("card-1", chat, logic, "ev", {}, false, 0, "vote", {}, "tok"));
   clock.flush();
   EXPECT_ANY_THROW(broken.get());
   host.failHostEvent("dc_action", "E", "refused");
   auto refused = engine::toFuture(
-      engineLogic.doInteractivity("card-1", chat, logic, "ev", {}, "0", 0, "vote", {}, "tok"));
+      engineLogic.doInteractivity("card-1", chat, logic, "ev", {}, false, 0, "vote", {}, "tok"));
   clock.flush();
   EXPECT_THROW(refused.get(), HostChannelError);
   EXPECT_EQ(
       sentActions()[0]["action_data"].dump(),
-      R"({"method":"vote","card_id":"card-1","token":"tok","id":"ev","is_silent":"0","loading_style":"0",)"
+      R"({"method":"vote","card_id":"card-1","token":"tok","id":"ev","is_silent":false,"loading_style":"0",)"
       R"("interact_fields":[{"name":"f","value":"v","convertFunc":"conv","field":"field"},)"
       R"({"field":"current_data","name":"draft","value":"typed"}]})");
 }
@@ -243,8 +243,8 @@ TEST_F(DynamicEngineLogicTest, LoadingShowsOnlyAfter500msAndTheWaitEndsAt15s) {
   answerActions({{"interact_event", R"({"code":200})"}});
 
   host.setReplyDelay(200);
-  auto fast =
-      engine::toFuture(engineLogic.doInteractivity("c1", {}, logic, "e", {}, "0", 1, "m", {}, "t"));
+  auto fast = engine::toFuture(
+      engineLogic.doInteractivity("c1", {}, logic, "e", {}, false, 1, "m", {}, "t"));
   clock.advance(1000);
   fast.get();
   EXPECT_EQ(states, (std::vector<std::string>{"c1:off"}));
@@ -253,7 +253,7 @@ TEST_F(DynamicEngineLogicTest, LoadingShowsOnlyAfter500msAndTheWaitEndsAt15s) {
   host.setReplyDelay(2000);
   bool succeeded = false;
   auto slow = engine::toFuture(engineLogic.doInteractivity(
-      "c2", {}, logic, "e", {}, "0", 1, "m", [&] { succeeded = true; }, "t"));
+      "c2", {}, logic, "e", {}, false, 1, "m", [&] { succeeded = true; }, "t"));
   clock.advance(499);
   EXPECT_TRUE(states.empty());
   clock.advance(1);
@@ -269,7 +269,7 @@ TEST_F(DynamicEngineLogicTest, LoadingShowsOnlyAfter500msAndTheWaitEndsAt15s) {
   host.answerEventAsync(kApi2HostToHostMessage, "dc_action", [](const Value&, auto) {});
   succeeded = false;
   auto lost = engine::toFuture(engineLogic.doInteractivity(
-      "c3", {}, logic, "e", {}, "0", 1, "m", [&] { succeeded = true; }, "t"));
+      "c3", {}, logic, "e", {}, false, 1, "m", [&] { succeeded = true; }, "t"));
   clock.advance(14999);
   EXPECT_FALSE(lost.isCompleted());
   EXPECT_TRUE(host.sentMessages("show_native_toast").empty());
@@ -283,8 +283,8 @@ TEST_F(DynamicEngineLogicTest, LoadingShowsOnlyAfter500msAndTheWaitEndsAt15s) {
   EXPECT_EQ(json::parse(*toasts[0].params)["message"], S().dynamic_card_load_timeout());
 
   // Any other loading style waits as long as the host takes.
-  auto other =
-      engine::toFuture(engineLogic.doInteractivity("c4", {}, logic, "e", {}, "0", 0, "m", {}, "t"));
+  auto other = engine::toFuture(
+      engineLogic.doInteractivity("c4", {}, logic, "e", {}, false, 0, "m", {}, "t"));
   clock.advance(kSlowHostMs);
   clock.flush();
   EXPECT_FALSE(other.isCompleted());

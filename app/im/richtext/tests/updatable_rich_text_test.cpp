@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
+#include <QTextLayout>
 #include <QWidget>
 
 #include "app/im/card_views/drop_down_item.h"
@@ -293,7 +294,12 @@ TEST_F(UpdatableRichTextTest, ASizelessImageTakesTheLineHeightAndItsWidthOnlyFro
   auto image = std::make_shared<DCImageItem>("img");
   image->createFromJsonObj(json{{"url", url}});
   const DCTextStyle style;  // size 14
-  const auto line = static_cast<int64_t>(QFontMetricsF(style.font()).height());
+  // One laid-out line of "A" in the text's font.
+  QTextLayout layoutOfA(QStringLiteral("A"), style.font());
+  layoutOfA.beginLayout();
+  const QTextLine lineOfA = layoutOfA.createLine();
+  layoutOfA.endLayout();
+  const auto line = static_cast<int64_t>(lineOfA.height());
   ASSERT_GT(line, 0);
   // Before the picture is known the width stays 0.
   auto before = RichTextSpans::imageSpan(*image, style, std::nullopt);
@@ -304,6 +310,10 @@ TEST_F(UpdatableRichTextTest, ASizelessImageTakesTheLineHeightAndItsWidthOnlyFro
   auto after = RichTextSpans::imageSpan(*image, style, std::nullopt);
   EXPECT_EQ(after.viewHeight, line);
   EXPECT_EQ(after.viewWidth, line * 2);
+  // The line is the surrounding text's, its line height included.
+  DCTextStyle tall;
+  tall.lineHeight = 2;
+  EXPECT_EQ(RichTextSpans::imageSpan(*image, tall, std::nullopt).viewHeight, 28);
 }
 
 TEST_F(UpdatableRichTextTest, TruncationCutsThePieceBeforeTheCut) {

@@ -337,7 +337,8 @@ class ConfToolBarStateChangeNotifier
   void resizeWindowSize();
   bool inScreenShareStyle() const;
   void _microphoneAction();
-  void _setMicrophone(bool mute);
+  // Asks the manage service and sets the member's microphone state.
+  void _setMicrophone(const MemberPtr& member, bool mute);
   void _cameraAction();
   void _recordAction();
   // "record_click" of another window: start when nothing records, else stop.

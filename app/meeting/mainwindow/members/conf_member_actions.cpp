@@ -191,15 +191,17 @@ QCoro::Task<void> ConfMemberListViewModel::_onMenuItemClick(ConfMenuItemClickEve
     report(0);
     Json data = Json::object();
     int contactType = 0;
-    if (member->isPhoneContact()) {
+    // A telephone member is one of the telephone platform; what the member
+    // does not have goes as null.
+    if (member->isPstnMember()) {
       data["uid"] = member->uid;
-      data["phone"] = member->phone.value_or("");
+      data["phone"] = member->phone ? Json(*member->phone) : Json();
       contactType = 1;
     } else if (member->roomInfo) {
       const ConferenceRoom& room = *member->roomInfo;
       data["roomId"] = room.roomId;
       data["roomName"] = room.name;
-      data["qeboxId"] = room.quorbUid.value_or(0);
+      data["qeboxId"] = room.quorbUid ? Json(*room.quorbUid) : Json();
       contactType = 2;
     }
     Json message = Json::object();

@@ -317,15 +317,13 @@ void ConfToolBarStateChangeNotifier::onUpdateFEData(const Json& data) {
 
 QCoro::Task<void> ConfToolBarStateChangeNotifier::_notifyNoteAigcAdd(std::optional<Json> payload) {
   // Built outside the await: GCC 12 cannot keep such temporaries across it.
-  Json params = payload ? std::move(*payload) : Json();
   std::string name = "notifyNoteAigcAdd";
   std::string event = "conf_notify_note_aigc_add";
-  co_await notifyNoteWhenDocumentReady(std::move(name), std::move(event), std::move(params));
+  co_await notifyNoteWhenDocumentReady(std::move(name), std::move(event), std::move(payload));
 }
 
-QCoro::Task<void> ConfToolBarStateChangeNotifier::notifyNoteWhenDocumentReady(std::string name,
-                                                                              std::string event,
-                                                                              Json params) {
+QCoro::Task<void> ConfToolBarStateChangeNotifier::notifyNoteWhenDocumentReady(
+    std::string name, std::string event, std::optional<Json> params) {
   const auto keep = shared_from_this();
   if (!currentConference()) {
     MeetingLog::error(kTag, MeetingContext::aigc, name + " currentConf is null");
@@ -338,6 +336,8 @@ QCoro::Task<void> ConfToolBarStateChangeNotifier::notifyNoteWhenDocumentReady(st
   }
   if (isDisposed()) co_return;
   MeetingLog::waring(kTag, MeetingContext::aigc, name + "e");
-  engine::detach(
-      DesktopChannelManager::instance().sendMessage(std::move(event), std::move(params)));
+  // Without parameters the message carries none, not a null.
+  auto& channel = DesktopChannelManager::instance();
+  engine::detach(params ? channel.sendMessage(std::move(event), std::move(*params))
+                        : channel.sendMessage(std::move(event)));
 }

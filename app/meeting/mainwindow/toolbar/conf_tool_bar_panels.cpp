@@ -4,6 +4,7 @@
 // scroll them.
 #include "app/l10n/s.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
+#include "app/meeting/model/data/aigc_content_records.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/report/ai_usage_reports.h"
 #include "app/meeting/model/report/meeting_log.h"
@@ -33,11 +34,6 @@ template <typename T>
 Json valueOrNull(const std::optional<T>& value) {
   return value ? Json(*value) : Json();
 }
-
-// The AI-minutes kinds by their "type".
-constexpr const char* kAigcKinds[] = {"topic",  "summary",      "todo",         "point",
-                                      "qa",     "screen_share", "lum_share",    "flag",
-                                      "upvote", "screenShot",   "midwaySummary"};
 
 std::optional<std::string> keyText(const channels::EncodableValue& key) {
   if (const auto* text = key.getIf<std::string>()) return *text;
@@ -110,15 +106,6 @@ std::optional<Json> ConfToolBarStateChangeNotifier::textKeyedParams(
   return textKeyedMap(*map, true);
 }
 
-std::optional<Json> ConfToolBarStateChangeNotifier::getAigcItemByJson(const Json& map) {
-  if (!map.is_object()) return std::nullopt;
-  const auto type = map.find("type");
-  if (type == map.end() || !type->is_string()) return std::nullopt;
-  for (const char* kind : kAigcKinds)
-    if (*type == kind) return map;
-  return std::nullopt;
-}
-
 void ConfToolBarStateChangeNotifier::openAInoteWindow() { engine::detach(openAINote(true, true)); }
 
 QCoro::Task<void> ConfToolBarStateChangeNotifier::openNoteWindowAndLocate(
@@ -129,12 +116,12 @@ QCoro::Task<void> ConfToolBarStateChangeNotifier::openNoteWindowAndLocate(
     co_return;
   }
   const auto map = textKeyedParams(params);
-  const auto item = map ? getAigcItemByJson(*map) : std::nullopt;
+  const AigcContentPtr item = map ? QeBMConfAIGCContentBase::getAigcItemByJson(*map) : nullptr;
   if (!item) {
     MeetingLog::error(kTag, MeetingContext::aigc, "openNoteWindowAndLocate item is null");
     co_return;
   }
-  co_await openNoteAndLocate(*item, true);
+  co_await openNoteAndLocate(item->toJson(), true);
 }
 
 QCoro::Task<void> ConfToolBarStateChangeNotifier::openMeetingTemplateWindow() {
@@ -152,18 +139,21 @@ QCoro::Task<void> ConfToolBarStateChangeNotifier::openMeetingTemplateWindowAndLo
     co_return;
   }
   const auto map = textKeyedParams(params);
-  const auto item = map ? getAigcItemByJson(*map) : std::nullopt;
+  const AigcContentPtr item = map ? QeBMConfAIGCContentBase::getAigcItemByJson(*map) : nullptr;
   if (!item) {
     MeetingLog::error(kTag, MeetingContext::aigc,
                       "openMeetingTemplateWindowAndLocate item is null");
     co_return;
   }
-  co_await openMeetingTemplateAndLocate(*item, true);
+  co_await openMeetingTemplateAndLocate(item->toJson(), true);
 }
 
 QCoro::Task<void> ConfToolBarStateChangeNotifier::openMeetingTemplateAndLocate(Json item,
                                                                                bool openWindow) {
   const auto keep = shared_from_this();
+  // The template is opened at the item's place, which its locate descriptor names.
+  const AigcContentPtr model = QeBMConfAIGCContentBase::getAigcItemByJson(item);
+  Json place = model ? model->getAIGCDictByAIGCModel() : Json();
   if (!currentConference()) {
     MeetingLog::error(kTag, MeetingContext::aigc,
                       "openMeetingTemplateAndLocate currentConf is null");
@@ -183,7 +173,7 @@ QCoro::Task<void> ConfToolBarStateChangeNotifier::openMeetingTemplateAndLocate(J
   }
   MeetingLog::waring(kTag, MeetingContext::aigc, "openMeetingTemplateAndLocate");
   Json params = documentParams(true, openWindow);
-  params["aigcModel"] = std::move(item);
+  params["aigcModel"] = std::move(place);
   sendToHost("conf_open_meeting_template_and_locate", std::move(params));
   ZelkAIGCReport::aigcDetailShowReport();
 }

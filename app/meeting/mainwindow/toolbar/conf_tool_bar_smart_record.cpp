@@ -16,6 +16,7 @@
 #include "app/shell/controls/desktop_dialog_utils.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "platform/bounded_json/bounded_json.h"
+#include "platform/engine/future.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -31,9 +32,15 @@ void run(const std::function<void()>& action) {
 
 int64_t selfUid() { return MeetingUserDirectory::current().currentUid(); }
 
-std::string userName(int64_t uid) {
-  const auto user = MeetingUserDirectory::current().cacheUserWithUid(uid);
-  return user && user->displayName ? *user->displayName : std::string();
+// The user's display name from the directory, which asks the host for a user
+// it does not hold; empty for a user nobody knows.
+QCoro::Task<std::string> userName(int64_t uid) {
+  engine::Completer<std::vector<User>> asked;
+  MeetingUserDirectory::current().userWithUidList(
+      {uid}, [asked](std::vector<User> users) { asked.complete(std::move(users)); });
+  for (const User& user : co_await asked.future())
+    if (user.imid == uid) co_return user.displayName.value_or("");
+  co_return std::string();
 }
 
 std::string joinUids(const std::vector<int64_t>& uids) {
@@ -190,10 +197,11 @@ QCoro::Task<void> ConfToolBarStateChangeNotifier::askHostAboutRecording(int64_t 
   const auto keep = shared_from_this();
   // The applicants belong to the conference that was asked about.
   const auto conference = currentConference();
+  const std::string asker = co_await userName(uid);
   std::vector<std::string> buttons{S().common_reject(), S().common_agree()};
   const int64_t answer = co_await DesktopDialogUtils::showButtonNaiveDialog(
-      std::move(buttons), S().xxx_conf_smart_record_is_agree_open(userName(uid)),
-      S().setting_remind(), std::nullopt, true);
+      std::move(buttons), S().xxx_conf_smart_record_is_agree_open(asker), S().setting_remind(),
+      std::nullopt, true);
   const auto& actions = ConfToolBarMinutesActions::installed();
   if (answer == 1) {
     run(actions.acceptSmartRecordApply);
@@ -242,8 +250,14 @@ void ConfToolBarStateChangeNotifier::onSmartRecordRefusedRecord(bool /*flag*/, i
   if (!conference ||
       conference->smartRecord.replyRecordingType != ZelkSmartRecord::ReplyRecordingType::refuse)
     return;
-  ZelkMeetingToastManager::show(selfIsManager() ? S().xxx_has_rejected_record_request(userName(uid))
-                                                : S().conf_record_host_reject());
+  if (!selfIsManager()) {
+    ZelkMeetingToastManager::show(S().conf_record_host_reject());
+    return;
+  }
+  engine::detach([](int64_t uid) -> QCoro::Task<void> {
+    const std::string refuser = co_await userName(uid);
+    ZelkMeetingToastManager::show(S().xxx_has_rejected_record_request(refuser));
+  }(uid));
 }
 
 void ConfToolBarStateChangeNotifier::updateShowCaptionsForUI() {

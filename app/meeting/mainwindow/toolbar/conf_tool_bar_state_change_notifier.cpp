@@ -212,36 +212,37 @@ void ConfToolBarStateChangeNotifier::_microphoneAction() {
                      "microphoneAction 成员操作麦克风err：未找到该成员");
     return;
   }
-  _setMicrophone(member->micState == DeviceState::open);
-}
-
-void ConfToolBarStateChangeNotifier::_setMicrophone(bool mute) {
-  auto conference = currentConference();
-  const MemberPtr member = conference ? conference->currentMember() : nullptr;
-  if (!member) return;
-  auto manage = service<ZelkMeetingManageService>();
-  if (mute) {
-    MeetingLog::info(kTag, MeetingContext::audio,
-                     "microphoneAction 成员操作麦克风静音：" + member->_getShowName());
-    if (manage) manage->muteAudio(member);
-    member->micState = DeviceState::closeBySelf;
-    ZelkMeetingCommonReport::reportMicControlInfo(1, 0);
-  } else {
-    MeetingLog::info(kTag, MeetingContext::audio,
-                     "microphoneAction 成员操作麦克风取消静音：" + member->_getShowName());
-    if (manage) manage->unmuteAudio(member);
-    member->micState = DeviceState::open;
-    ZelkMeetingCommonReport::reportMicControlInfo(1, 1);
-  }
+  const bool mute = member->micState == DeviceState::open;
+  const std::string action =
+      mute ? "microphoneAction 成员操作麦克风静音：" : "microphoneAction 成员操作麦克风取消静音：";
+  MeetingLog::info(kTag, MeetingContext::audio, action + member->_getShowName());
+  _setMicrophone(member, mute);
+  ZelkMeetingCommonReport::reportMicControlInfo(1, mute ? 0 : 1);
   refreshMicAndCameraState();
 }
 
+void ConfToolBarStateChangeNotifier::_setMicrophone(const MemberPtr& member, bool mute) {
+  auto manage = service<ZelkMeetingManageService>();
+  if (mute) {
+    if (manage) manage->muteAudio(member);
+    member->micState = DeviceState::closeBySelf;
+  } else {
+    if (manage) manage->unmuteAudio(member);
+    member->micState = DeviceState::open;
+  }
+}
+
+// The key is not the button: it sends no click report.
 void ConfToolBarStateChangeNotifier::muteEventHandler(bool muted) {
   if (showMicError()) {
     window_->showNoMicNotice("ClickeMic");
     return;
   }
-  _setMicrophone(muted);
+  auto conference = currentConference();
+  const MemberPtr member = conference ? conference->currentMember() : nullptr;
+  if (!member) return;
+  _setMicrophone(member, muted);
+  refreshMicAndCameraState();
 }
 
 void ConfToolBarStateChangeNotifier::_cameraAction() {

@@ -249,9 +249,8 @@ class ConfToolBarStateChangeNotifier
   QCoro::Task<void> openNoteWindowAndLocate(channels::EncodableValue params);
   QCoro::Task<void> openMeetingTemplateWindow();
   QCoro::Task<void> openMeetingTemplateWindowAndLocate(channels::EncodableValue params);
+  // `item`: the AI-minutes item's JSON form; the host is given its locate descriptor.
   QCoro::Task<void> openMeetingTemplateAndLocate(Json item, bool openWindow = false);
-  // The AI-minutes item a map describes: a map of a known kind, else none.
-  static std::optional<Json> getAigcItemByJson(const Json& map);
   // Command parameters with their map keys as texts (nested maps one level
   // deep); none when they are no map or cannot be read.
   static std::optional<Json> textKeyedParams(const channels::EncodableValue& params);
@@ -338,7 +337,8 @@ class ConfToolBarStateChangeNotifier
   void resizeWindowSize();
   bool inScreenShareStyle() const;
   void _microphoneAction();
-  void _setMicrophone(bool mute);
+  // Asks the manage service and sets the member's microphone state.
+  void _setMicrophone(const MemberPtr& member, bool mute);
   void _cameraAction();
   void _recordAction();
   // "record_click" of another window: start when nothing records, else stop.
@@ -355,9 +355,11 @@ class ConfToolBarStateChangeNotifier
   QCoro::Task<void> runAutoAigc();
   void pushConference(bool syncDeskBar = false);
 
-  // Once the meeting's document exists, tells the AI notes `event`; logs
-  // under `name` when there is no conference or no document.
-  QCoro::Task<void> notifyNoteWhenDocumentReady(std::string name, std::string event, Json params);
+  // Once the meeting's document exists, tells the AI notes `event` (with no
+  // parameters when `params` is none); logs under `name` when there is no
+  // conference or no document.
+  QCoro::Task<void> notifyNoteWhenDocumentReady(std::string name, std::string event,
+                                                std::optional<Json> params);
   QCoro::Task<void> showAskAigcDialog(std::string askerName);
   QCoro::Task<void> askRecordingFromMyself();
   QCoro::Task<void> askHostAboutRecording(int64_t uid);

@@ -269,11 +269,55 @@ TEST_F(ConfMemberActionsTest, TransferDroppedWhenTheMemberLeftMeanwhile) {
 TEST_F(ConfMemberActionsTest, ProfileRenameAndInvite) {
   host.answerHostEvent("network_reachability_status", Value(int64_t{1}));
   auto conference = meeting();
-  click("showContactInfoAction", valueFor(kAlice));
-  const auto profiles = host.sentMessages("show_person_info_window");
-  ASSERT_EQ(profiles.size(), 1u);
-  EXPECT_EQ(Json::parse(*profiles[0].params),
-            Json({{"uid", kAlice}, {"contactType", 0}, {"data", Json::object()}}));
+  // A telephone member is one of the telephone platform, whatever its uid;
+  // a value the member lacks goes as null.
+  const int64_t kPhoneRangeUid = 4110000001;
+  const int64_t kRoom = 10031;
+  const struct {
+    const char* name;
+    int64_t uid;
+    std::optional<std::string> plat;
+    std::optional<std::string> phone;
+    std::optional<std::optional<int64_t>> room;  // the room's box uid
+    Json data;
+    int contactType;
+  } profileCases[] = {
+      {"an ordinary member", kAlice, std::nullopt, std::nullopt, std::nullopt, Json::object(), 0},
+      {"telephone platform, ordinary uid", kBob, "pstn", "+861012345", std::nullopt,
+       Json{{"uid", kBob}, {"phone", "+861012345"}}, 1},
+      {"telephone platform and uid, no number", kPhoneRangeUid, "pstn", std::nullopt, std::nullopt,
+       Json{{"uid", kPhoneRangeUid}, {"phone", nullptr}}, 1},
+      {"phone uid of another platform", kPhoneRangeUid, "mac", "+861012345", std::nullopt,
+       Json::object(), 0},
+      {"a room with its box", kRoom, "mrlon", std::nullopt, std::optional<int64_t>(77),
+       Json{{"roomId", "r-1"}, {"roomName", "Blue"}, {"qeboxId", 77}}, 2},
+      {"a room without a box", kRoom, "cisco", std::nullopt, std::optional<int64_t>(),
+       Json{{"roomId", "r-1"}, {"roomName", "Blue"}, {"qeboxId", nullptr}}, 2},
+  };
+  for (const auto& c : profileCases) {
+    SCOPED_TRACE(c.name);
+    MemberPtr member = conference->getMemberById(c.uid);
+    if (!member) {
+      member = ConferenceMember::create(c.uid, std::nullopt, "Guest");
+      conference->allMembersMap.put(c.uid, member);
+      conference->joinedMembers.push_back(member);
+    }
+    member->plat = c.plat;
+    member->phone = c.phone;
+    member->roomInfo.reset();
+    if (c.room) {
+      member->roomInfo = std::make_shared<ConferenceRoom>();
+      member->roomInfo->roomId = "r-1";
+      member->roomInfo->name = "Blue";
+      member->roomInfo->quorbUid = *c.room;
+    }
+    host.clearSent();
+    click("showContactInfoAction", valueFor(c.uid));
+    const auto profiles = host.sentMessages("show_person_info_window");
+    ASSERT_EQ(profiles.size(), 1u);
+    EXPECT_EQ(*profiles[0].params,
+              Json({{"uid", c.uid}, {"contactType", c.contactType}, {"data", c.data}}).dump());
+  }
 
   // The rename page's answer renames the user in the meeting.
   sent.clear();

@@ -324,11 +324,13 @@ TEST_F(ToolBarAigcTest, OwnScreenshotOpensTheNotesWhereThereIsRoom) {
     EXPECT_EQ(locate[0]["aigcModel"]["aigcScreenshotNo"], "5");
     EXPECT_EQ(bar->selectNote(), !small);
   }
-  // Someone else's screenshot only tells the notes.
+  // Someone else's screenshot only tells the notes, with no parameters at all.
   host.clearSent();
   bar->onScreenShotListChanged(false, {Json{{"screenshotTime", 1}}}, true, false);
   clock.runUntilIdle();
-  EXPECT_EQ(hostMessages("conf_notify_note_aigc_add"), (std::vector<Json>{Json()}));
+  const auto told = host.sentMessages("conf_notify_note_aigc_add");
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].params, std::nullopt);
   EXPECT_TRUE(hostMessages("conf_open_note_and_locate").empty());
 }
 
@@ -350,28 +352,48 @@ TEST_F(ToolBarAigcTest, ScreenShareStyleUsesTheSeparateWindow) {
 TEST_F(ToolBarAigcTest, OtherWindowsOpenTheNotesAndTemplateAtAnItem) {
   booked();
   using channels::EncodableMap;
-  // Keys that are numbers become texts, one level down as well.
-  const Value item(
+  // Keys that are numbers become texts, one level down as well; the item is
+  // read from the map as the minutes' records read it.
+  const Value todo(
       EncodableMap{{Value("type"), Value("todo")},
+                   {Value("aigcId"), Value("a1")},
+                   {Value("segmentId"), Value("s1")},
+                   {Value("contentId"), Value(int64_t{12})},
+                   {Value("content"), Value("Send the slides")},
+                   {Value("deleted"), Value(false)},
                    {Value(int32_t{7}), Value("seven")},
-                   {Value("speakers"), Value(EncodableMap{{Value(int64_t{1}), Value(true)}})}});
-  bar->toFrontCommand("open_note_window_and_locate", item);
+                   {Value("extra"), Value(EncodableMap{{Value(int64_t{1}), Value(true)}})}});
+  Json todoItem{{"type", "todo"},
+                {"aigcId", "a1"},
+                {"segmentId", "s1"},
+                {"contentId", 12},
+                {"content", "Send the slides"},
+                {"deleted", false}};
+  bar->toFrontCommand("open_note_window_and_locate", todo);
   clock.runUntilIdle();
   const auto notes = hostMessages("conf_open_note_and_locate");
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_EQ(notes[0]["openWindow"], true);
-  EXPECT_EQ(notes[0]["aigcModel"],
-            (Json{{"type", "todo"}, {"7", "seven"}, {"speakers", {{"1", true}}}}));
+  EXPECT_EQ(notes[0]["aigcModel"], QeBMConfAIGCContentBase::getAigcItemByJson(todoItem)->toJson());
 
+  // The template is opened at the item's place: its locate descriptor.
   bar->setSelectNote(true);
-  engine::detach(bar->openMeetingTemplateAndLocate(Json{{"type", "point"}}));
+  engine::detach(bar->openMeetingTemplateAndLocate(
+      Json{{"type", "point"}, {"contentId", 5}, {"deleted", false}}));
+  clock.runUntilIdle();
+  bar->toFrontCommand("open_meeting_template_window_and_locate", todo);
   clock.runUntilIdle();
   const auto templates = hostMessages("conf_open_meeting_template_and_locate");
-  ASSERT_EQ(templates.size(), 1u);
+  ASSERT_EQ(templates.size(), 2u);
   EXPECT_EQ(templates[0]["openWindow"], false);
+  EXPECT_EQ(templates[0]["aigcModel"], (Json{{"type", "point"}, {"id", "5"}}));
+  EXPECT_EQ(templates[1]["openWindow"], true);
+  EXPECT_EQ(
+      templates[1]["aigcModel"],
+      (Json{{"type", "todo"}, {"aigcId", "a1"}, {"segmentId", "s1"}, {"aigc_content_id", 12}}));
   EXPECT_TRUE(bar->selectSummary());
   EXPECT_FALSE(bar->selectNote());
-  EXPECT_EQ(reportsOf("12001.2.25").size(), 1u);
+  EXPECT_EQ(reportsOf("12001.2.25").size(), 2u);
 
   // Nothing to open: logged, the host is not asked.
   struct Case {
@@ -381,8 +403,15 @@ TEST_F(ToolBarAigcTest, OtherWindowsOpenTheNotesAndTemplateAtAnItem) {
   };
   const std::vector<Case> cases = {
       {"open_note_window_and_locate", Value(), "openNoteWindowAndLocate params is null"},
-      {"open_note_window_and_locate", Value(EncodableMap{{Value("type"), Value("nope")}}),
+      {"open_note_window_and_locate",
+       Value(EncodableMap{{Value("type"), Value("nope")}, {Value("deleted"), Value(false)}}),
        "openNoteWindowAndLocate item is null"},
+      {"open_note_window_and_locate",
+       Value(EncodableMap{{Value("type"), Value("summary")}, {Value("deleted"), Value(false)}}),
+       "openNoteWindowAndLocate item is null"},
+      {"open_meeting_template_window_and_locate",
+       Value(EncodableMap{{Value("type"), Value("summary")}, {Value("deleted"), Value(false)}}),
+       "openMeetingTemplateWindowAndLocate item is null"},
       {"open_meeting_template_window_and_locate", Value("text"),
        "openMeetingTemplateWindowAndLocate item is null"},
       {"open_meeting_template_window_and_locate", Value(),
@@ -391,23 +420,40 @@ TEST_F(ToolBarAigcTest, OtherWindowsOpenTheNotesAndTemplateAtAnItem) {
   host.clearSent();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.log);
+    logs.clear();
     bar->toFrontCommand(c.command, c.params);
     clock.runUntilIdle();
     EXPECT_TRUE(logged(c.log));
   }
-  // A key that cannot become text fails the command: no "item is null" line,
-  // and the engine's report gets it.
+  // A key that cannot become text, or a map the records cannot read, fails
+  // the command: no "item is null" line, and the engine's report gets it.
+  const struct {
+    Value params;
+    const char* error;
+  } failures[] = {
+      {Value(EncodableMap{{Value("type"), Value("todo")},
+                          {Value(channels::EncodableList{}), Value("x")}}),
+       "a map key is neither a text nor a number"},
+      {Value(EncodableMap{{Value("type"), Value("todo")}}),
+       "\"deleted\": expected boolean, got null"},
+      {Value(EncodableMap{{Value("type"), Value("todo")},
+                          {Value("content"), Value(int64_t{3})},
+                          {Value("deleted"), Value(false)}}),
+       "\"content\": expected text, got number"},
+  };
   uncaught.clear();
-  for (const char* command :
-       {"open_note_window_and_locate", "open_meeting_template_window_and_locate"}) {
-    SCOPED_TRACE(command);
-    const size_t before = uncaught.size();
-    bar->toFrontCommand(command,
-                        Value(EncodableMap{{Value("type"), Value("todo")},
-                                           {Value(channels::EncodableList{}), Value("x")}}));
-    clock.runUntilIdle();
-    ASSERT_EQ(uncaught.size(), before + 1);
-    EXPECT_EQ(uncaught.back(), "a map key is neither a text nor a number");
+  for (const auto& f : failures) {
+    for (const char* command :
+         {"open_note_window_and_locate", "open_meeting_template_window_and_locate"}) {
+      SCOPED_TRACE(std::string(command) + ": " + f.error);
+      const size_t before = uncaught.size();
+      logs.clear();
+      bar->toFrontCommand(command, f.params);
+      clock.runUntilIdle();
+      ASSERT_EQ(uncaught.size(), before + 1);
+      EXPECT_EQ(uncaught.back(), f.error);
+      EXPECT_FALSE(logged("item is null"));
+    }
   }
   uncaught.clear();
   EXPECT_TRUE(hostMessages("conf_open_note_and_locate").empty());

@@ -72,12 +72,21 @@ TEST_F(ToolBarButtonsTest, MicrophoneErrorShowsTheNoticeInstead) {
   EXPECT_EQ(conference->currentMember()->micState, DeviceState::open);
 }
 
-TEST_F(ToolBarButtonsTest, SystemMuteKeyActsLikeTheButton) {
+// The key mutes and unmutes the own member as the button does, but is not
+// the button: no click report, no button log line.
+TEST_F(ToolBarButtonsTest, SystemMuteKeyMutesAndUnmutesTheOwnMember) {
   auto conference = current(ConfClientStatus::onGoing);
   DeviceChangeEventUtil::microphoneMuteEvent(true);
   EXPECT_EQ(conference->currentMember()->micState, DeviceState::closeBySelf);
+  EXPECT_EQ(bar->micState(), MicState::off);
   DeviceChangeEventUtil::microphoneMuteEvent(false);
   EXPECT_EQ(conference->currentMember()->micState, DeviceState::open);
+  EXPECT_EQ(bar->micState(), MicState::on);
+  clock.runUntilIdle();
+  EXPECT_FALSE(host.sentMessages("setMicrophoneMute").empty());
+  EXPECT_FALSE(host.sentMessages("setMicrophoneUnmute").empty());
+  EXPECT_TRUE(reportsOf("20003.9.1").empty());
+  EXPECT_FALSE(logged("microphoneAction"));
   bar->dispose();
   DeviceChangeEventUtil::microphoneMuteEvent(true);
   EXPECT_EQ(conference->currentMember()->micState, DeviceState::open);

@@ -196,6 +196,52 @@ TEST_F(ToolBarSmartRecordTest, OneDialogAnswersEveryApplicant) {
   EXPECT_EQ(dialogs.size(), 3u);
 }
 
+// A directory whose cache lacks Carol: she is found only by asking, and the
+// answer comes a little later, as the host's does.
+class AskingDirectory : public InMemoryUserDirectory {
+ public:
+  explicit AskingDirectory(engine::testing::VirtualScheduler& clock) : clock_(clock) {}
+  void userWithUidList(const std::vector<int64_t>& uids,
+                       std::function<void(std::vector<User>)> done) override {
+    asked.push_back(uids);
+    clock_.singleShot(10, [uids, done] {
+      std::vector<User> out;
+      for (int64_t uid : uids) {
+        User user;
+        user.imid = uid;
+        user.displayName = "Carol";
+        out.push_back(user);
+      }
+      done(std::move(out));
+    });
+  }
+  std::vector<std::vector<int64_t>> asked;
+
+ private:
+  engine::testing::VirtualScheduler& clock_;
+};
+
+TEST_F(ToolBarSmartRecordTest, AnAskerOrRefuserOutsideTheCacheIsLookedUp) {
+  constexpr int64_t kCarol = 10009;
+  AskingDirectory asking(clock);
+  asking.current_ = directory.current_;
+  MeetingUserDirectory::setCurrent(&asking);
+  auto conference = current(ConfClientStatus::onGoing, true);
+  answer(0);
+  bar->onSmartRecordApplyRecordingFromOthers(kCarol, false);
+  clock.runUntilIdle();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0]["content"],
+            "Carol applies to open the smart record, do you agree to open it?");
+  conference->smartRecord.replyRecordingType = ZelkSmartRecord::ReplyRecordingType::refuse;
+  bar->onSmartRecordRefusedRecord(true, kCarol);
+  clock.runUntilIdle();
+  EXPECT_EQ(toastTexts(),
+            (std::vector<std::string>{"Carol has rejected the smart record request"}));
+  EXPECT_EQ(asking.asked, (std::vector<std::vector<int64_t>>{{kCarol}, {kCarol}}));
+  MeetingUserDirectory::setCurrent(&directory);
+}
+
 TEST_F(ToolBarSmartRecordTest, AWaitingAskDialogOpensOnlyAfterANo) {
   struct Case {
     const char* name;

@@ -9,7 +9,6 @@
 #include "app/im/cards/idc_ability_rich_text.h"
 #include "app/im/richtext/dc_markdown_body_wrapper.h"
 #include "app/im/richtext/markdown_widget.h"
-#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -49,8 +48,8 @@ DCViewPtr DCMarkdown::dcImageBuilder(const std::string& uri, const std::optional
   image->margins.top = image->margins.bottom = 16;
   image->pointerCursor = true;
   image->onTap = [uri] {
-    engine::detach(DCFront2NativeCaller::callJsMethod(
-        "QzQeJs.appnative.pic.show", bounded_json::dump(json{{"urls", json::array({uri})}})));
+    engine::detach(DCFront2NativeCaller::callJsMethod("QzQeJs.appnative.pic.show",
+                                                      json{{"urls", json::array({uri})}}));
   };
   return image;
 }

@@ -269,7 +269,7 @@ QCoro::Task<void> DCJssdkEvent::processAsync(DCEventContext context) {
     LogUtil::error("DCJssdkEvent", std::string("processAsync::") + e.what());
   }
   const auto answer =
-      co_await DCFront2NativeCaller::callJsMethod(method, bounded_json::dump(params));
+      co_await DCFront2NativeCaller::callJsMethod(method, params);
   if (!answer.is<std::string>()) co_return;
   try {
     const json reply = bounded_json::parseOrThrow<json>(std::get<std::string>(answer));

@@ -64,7 +64,7 @@ QCoro::Task<channels::EncodableValue> DCFront2NativeCaller::sendCache(json map) 
 }
 
 QCoro::Task<channels::EncodableValue> DCFront2NativeCaller::callJsMethod(std::string method,
-                                                                         std::string data) {
+                                                                         json data) {
   json body;
   body["method"] = method;
   body["data"] = data;

@@ -17,7 +17,10 @@ class DCFront2NativeCaller {
   static QCoro::Task<channels::EncodableValue> sendAction(nlohmann::ordered_json map);
   // "dc_cache" of the custom type; the host's answer as it comes.
   static QCoro::Task<channels::EncodableValue> sendCache(nlohmann::ordered_json map);
-  static QCoro::Task<channels::EncodableValue> callJsMethod(std::string method, std::string data);
+  // "dc_call_native_jssdk" of the custom type with {"method", "data"}, the
+  // data as the JSON value it is; the host's answer as it comes.
+  static QCoro::Task<channels::EncodableValue> callJsMethod(std::string method,
+                                                            nlohmann::ordered_json data);
   // None for an empty answer; {} for one that is no JSON object.
   static QCoro::Task<std::optional<nlohmann::ordered_json>> getTemplate(
       nlohmann::ordered_json params);

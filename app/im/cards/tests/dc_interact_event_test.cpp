@@ -207,7 +207,7 @@ TEST_F(DCInteractEventTest, BridgeAnswerRunsTheNamedRequestWithItsData) {
   ASSERT_EQ(calls.size(), 1u);
   const json call = json::parse(*calls[0].params);
   EXPECT_EQ(call["method"], "QzQeJs.service.clientBot.pageRoute");
-  EXPECT_EQ(json::parse(call["data"].get<std::string>()),
+  EXPECT_EQ(call["data"],
             json::parse(R"({"key":"QuickButtonMenuClick","param":{"a":1,"l":10.0,"t":20.0,)"
                         R"("r":110.0,"b":60.0}})"));
   const auto requests = interactRequests();

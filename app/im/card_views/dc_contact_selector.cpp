@@ -105,6 +105,8 @@ class DCContactSelectorField : public DCEmbeddedView {
   static constexpr double kNewMax = 100;
   static constexpr double kNewPadding = 5;
   static constexpr double kSide = 12;
+  // What the field's height limit leaves its chips.
+  static constexpr double kWrapMax = kNewMax - 2 * kNewPadding;
   struct Settings {
     std::weak_ptr<DCContactSelector> element;
     std::string placeholder;
@@ -128,9 +130,8 @@ class DCContactSelectorField : public DCEmbeddedView {
     if (s_.uiStyle != 1) return {width, 36};
     if (shown_.empty() || !wrap_) return {width, 36};
     const double line = std::max(0.0, width - 2 * kSide);
-    const double h = wrap_->renderWrap()->dryLayout(QSizeF(line, 1e6)).height();
-    return {width,
-            std::clamp(std::min(h, kNewMax - 2 * kNewPadding) + 2 * kNewPadding, 36.0, kNewMax)};
+    const double h = wrap_->renderWrap()->measure(QSizeF(line, kWrapMax)).height();
+    return {width, std::clamp(h + 2 * kNewPadding, 36.0, kNewMax)};
   }
 
   // What the field shows.
@@ -296,6 +297,7 @@ void DCContactSelectorField::redraw() {
       total->setStyleSheet(QStringLiteral("color:#878D99;background:transparent"));
       wrap_ = new EllipsisWrap(chips, total, 8, 8, {}, box);
       wrap_->setObjectName(QStringLiteral("contacts_chips"));
+      wrap_->renderWrap()->setLayoutHeight(kWrapMax);
       wrap_->setAttribute(Qt::WA_TransparentForMouseEvents);
       wrap_->show();
     }

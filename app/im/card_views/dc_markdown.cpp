@@ -9,7 +9,6 @@
 #include "app/im/cards/idc_ability_rich_text.h"
 #include "app/im/richtext/dc_markdown_body_wrapper.h"
 #include "app/im/richtext/markdown_widget.h"
-#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {

@@ -100,8 +100,9 @@ DCViewPtr DCSelectorField::field() {
   icon->margins.right = looks_.iconRight;
   if (!enabled_) icon->opacity = kDisabledIconOpacity;
   box->children = {text, icon};
+  // The click cursor shows whether or not the field takes the tap.
+  box->pointerCursor = true;
   if (enabled_) {
-    box->pointerCursor = true;
     box->onTap = [weak = weak_from_this()] {
       if (auto self = weak.lock()) self->onTap();
     };

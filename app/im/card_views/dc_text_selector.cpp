@@ -96,7 +96,7 @@ int64_t versionNumber(const std::string& text) {
 struct DCTextSelector::BuildContext : DCInputBuild {
   std::shared_ptr<DCEvent> clickEvent;
   std::string noDataToast;
-  double borderWidth = 1;
+  int64_t borderWidth = 1;
   bool fromOptions = false;
   int64_t engineVersion = 0;
 };
@@ -276,7 +276,7 @@ DCViewPtr DCTextSelector::generateView(const LayoutParams& params, const DCMargi
   if (height == -2 || height == 0) height = kDefaultHeight;
   const double corner = static_cast<double>(getIntAttrWithDefault(
       "border_corner", diff, static_cast<int64_t>(std::floor(height / 2)), contents));
-  ctx->borderWidth = static_cast<double>(getIntAttrWithDefault("border_width", diff, 1, contents));
+  ctx->borderWidth = getIntAttrWithDefault("border_width", diff, 1, contents);
   const uint32_t borderColor = IDCAbilityNumColorParser::parseColorWithDefault(
       getStringAttrWithDiffkey("border_color", diff, "#FFFFFF", contents), "#FFFFFF");
   mode = getIntAttrWithDefault("mode", diff, 0, contents);
@@ -335,7 +335,7 @@ DCViewPtr DCTextSelector::generateView(const LayoutParams& params, const DCMargi
     view.placeholder = placeholder;
     view.height = height;
     view.cornerRadius = corner;
-    view.borderWidth = ctx->borderWidth;
+    view.borderWidth = static_cast<double>(ctx->borderWidth);
     view.searchMode = searchMode;
     view.defaultRequest = isDefaultRequest;
     view.searchType = searchType;
@@ -381,7 +381,7 @@ DCViewPtr DCTextSelector::generateView(const LayoutParams& params, const DCMargi
     looks.fullWidthText = widthPercent;
     looks.borderColor = borderColor;
     looks.cornerRadius = corner;
-    looks.borderWidth = ctx->borderWidth;
+    looks.borderWidth = static_cast<double>(ctx->borderWidth);
     looks.textLeft = looks.iconRight = ctx->borderWidth == 0 ? 0 : 12;
     std::weak_ptr<DCWidget> weak = weak_from_this();
     auto tap = [weak](QRectF rect) -> QCoro::Task<std::string> {

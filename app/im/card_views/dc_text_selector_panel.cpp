@@ -51,9 +51,8 @@ constexpr uint32_t kNoResultText = 0xFFC7CDD9;
 constexpr uint32_t kTick = 0xFF3377FF;
 constexpr uint32_t kCheckEdge = 0xFFC7CDD9;
 constexpr double kRow = 36;
-// The open line's height bound: finite, so that the empty overflow view
-// collapses, and more than any line needs.
-constexpr double kTallLine = 1e6;
+// The open line lies in a vertical scroll area: its height is not bounded.
+constexpr double kUnlimited = std::numeric_limits<double>::infinity();
 constexpr int kOverlayScene = 2;
 constexpr const char* kDownArrow = "images/dynamic_card/dc_widget_text_selector_down_arrow.svg";
 
@@ -472,6 +471,8 @@ QWidget* MyClickableRowState::createWidget() {
   edit->setParent(box);
   box_ = box;
   buildContent();
+  // The card measured the field before its chips were made: it measures again.
+  notifyChanged();
   return box;
 }
 
@@ -516,6 +517,7 @@ QWidget* MyClickableRowState::chipLine(bool open, double lineWidth) {
                                   if (alive.lock()) onOverflowNumber(hidden);
                                 });
   line->setObjectName(QStringLiteral("selector_chip_line"));
+  if (open) line->renderWrap()->setLayoutHeight(kUnlimited);
   (void)lineWidth;
   return line;
 }
@@ -612,8 +614,11 @@ void MyClickableRowState::placeContent() {
     const double top = empty ? 0 : 6;
     chipArea_->setGeometry(int(kSide), int(top), int(lineWidth), std::max(0, int(r.height() - top)));
     auto* line = static_cast<EllipsisWrap*>(chipArea_->widget());
-    const double h = line->renderWrap()->dryLayout(QSizeF(lineWidth, kTallLine)).height();
-    line->resize(int(lineWidth), int(std::ceil(h)));
+    // The line is as high as its rows reach: a single row lies below a box
+    // of no height, and the scroll area shows what the line paints.
+    double bottom = 0;
+    const double h = line->renderWrap()->measure(QSizeF(lineWidth, kUnlimited), &bottom).height();
+    line->resize(int(lineWidth), int(std::ceil(std::max(h, bottom))));
   } else if (auto* line = content_->findChild<EllipsisWrap*>(QStringLiteral("selector_chip_line"))) {
     line->setGeometry(int(kSide), int((r.height() - kChipHeight) / 2), int(lineWidth), int(kChipHeight));
   }
@@ -629,8 +634,7 @@ QSizeF MyClickableRowState::sizeFor(double width) {
   double lineHeight = first_.height;
   if (hasWidget() && chipArea_) {
     auto* line = static_cast<EllipsisWrap*>(chipArea_->widget());
-    lineHeight =
-        line->renderWrap()->dryLayout(QSizeF(lineWidth, kTallLine)).height();
+    lineHeight = line->renderWrap()->measure(QSizeF(lineWidth, kUnlimited)).height();
   }
   const double top = empty ? 0 : 6;
   return {width, std::clamp(top + lineHeight, kMinHeight, kMaxHeight)};

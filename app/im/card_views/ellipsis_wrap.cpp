@@ -79,24 +79,53 @@ QSizeF EllipsisRenderWrap::childSize(const ChildData& child, double maxWidth) co
 }
 
 QSizeF EllipsisRenderWrap::performLayout(const QSizeF& maxSize, const QPointF& origin) {
-  runs_.clear();
-  if (data_.empty()) return {0, 0};
+  int hiddenCount = 0;
+  const QSizeF box = layoutInto(data_, runs_, maxSize, origin, hiddenCount);
+  if (hiddenCount > 0 && callback_) callback_(hiddenCount);
+  return box;
+}
+
+QSizeF EllipsisRenderWrap::measure(const QSizeF& maxSize, double* contentBottom) const {
+  std::vector<ChildData> data = data_;
+  std::vector<Run> runs;
+  int hiddenCount = 0;
+  const QSizeF box = layoutInto(data, runs, maxSize, {}, hiddenCount);
+  if (contentBottom) {
+    *contentBottom = 0;
+    for (const auto& child : data)
+      if (!child.rect.isEmpty()) *contentBottom = std::max(*contentBottom, child.rect.bottom());
+  }
+  return box;
+}
+
+void EllipsisRenderWrap::setLayoutHeight(std::optional<double> height) {
+  if (height == layoutHeight_) return;
+  layoutHeight_ = height;
+  invalidate();
+}
+
+QSizeF EllipsisRenderWrap::layoutInto(std::vector<ChildData>& data, std::vector<Run>& runs,
+                                      const QSizeF& maxSize, const QPointF& origin,
+                                      int& hiddenCount) const {
+  runs.clear();
+  hiddenCount = 0;
+  if (data.empty()) return {0, 0};
   const double W = maxSize.width(), H = maxSize.height();
   const double S = spacing_, R = runSpacing_, L = kWrapHeight;
-  const size_t overflow = data_.size() - 1;
+  const size_t overflow = data.size() - 1;
 
   double widest = 0, total = 0, runWidth = 0, runHeight = 0;
-  int runChildren = 0, hiddenCount = 0;
+  int runChildren = 0;
   bool overflowing = false, hideRest = false;
   auto finishRun = [&] {
     widest = std::max(widest, runWidth);
-    total += runHeight + (runs_.empty() ? 0 : R);
-    runs_.push_back({runWidth, runHeight, runChildren});
+    total += runHeight + (runs.empty() ? 0 : R);
+    runs.push_back({runWidth, runHeight, runChildren});
   };
 
-  for (size_t i = 0; i < data_.size(); ++i) {
-    ChildData& c = data_[i];
-    ChildData& o = data_[overflow];
+  for (size_t i = 0; i < data.size(); ++i) {
+    ChildData& c = data[i];
+    ChildData& o = data[overflow];
     QSizeF cs = childSize(c, W);
     c.rect.setSize(cs);
     const QSizeF os = childSize(o, W);
@@ -109,11 +138,11 @@ QSizeF EllipsisRenderWrap::performLayout(const QSizeF& maxSize, const QPointF& o
     if (hideRest && overflowing && i != overflow) {
       c.rect.setSize({0, 0});
       c.hidden = true;
-      c.runIndex = int(runs_.size());
+      c.runIndex = int(runs.size());
       ++hiddenCount;
       continue;
     }
-    const bool hasNext = i + 1 < data_.size();
+    const bool hasNext = i + 1 < data.size();
     const bool nextIsOverflow = i + 1 == overflow;
     bool hiddenNow = false;
     if (runChildren > 0 && runWidth + 2 * S + cw + ow > W) {
@@ -144,13 +173,13 @@ QSizeF EllipsisRenderWrap::performLayout(const QSizeF& maxSize, const QPointF& o
     }
     runWidth += cw + (runChildren > 0 && !hiddenNow ? S : 0);
     runHeight = std::max(runHeight, ch);
-    c.runIndex = int(runs_.size());
+    c.runIndex = int(runs.size());
     ++runChildren;
   }
   if (runChildren > 0) {
     widest = std::max(widest, runWidth);
-    if (!runs_.empty() && runHeight == L) total += runHeight + R;
-    runs_.push_back({runWidth, runHeight, runChildren});
+    if (!runs.empty() && runHeight == L) total += runHeight + R;
+    runs.push_back({runWidth, runHeight, runChildren});
   }
 
   const QSizeF box(std::clamp(widest, 0.0, W), std::clamp(total, 0.0, H));
@@ -158,21 +187,20 @@ QSizeF EllipsisRenderWrap::performLayout(const QSizeF& maxSize, const QPointF& o
   const double between = R;
   double y = 0;
   const bool rtl = direction_ == Qt::RightToLeft;
-  for (size_t run = 0; run < runs_.size(); ++run) {
+  for (size_t run = 0; run < runs.size(); ++run) {
     double x = rtl ? box.width() : 0;
-    for (auto& child : data_) {
+    for (auto& child : data) {
       if (child.runIndex != int(run)) continue;
       const QSizeF size = child.rect.size();
       if (rtl) x -= size.width();
-      child.rect.moveTopLeft(origin + QPointF(x, y + (runs_[run].height - size.height()) / 2));
+      child.rect.moveTopLeft(origin + QPointF(x, y + (runs[run].height - size.height()) / 2));
       if (rtl)
         x -= S;
       else
         x += size.width() + (child.hidden ? 0 : S);
     }
-    y += runs_[run].height + between;
+    y += runs[run].height + between;
   }
-  if (hiddenCount > 0 && callback_) callback_(hiddenCount);
   return box;
 }
 
@@ -218,7 +246,7 @@ void EllipsisRenderWrap::setGeometry(const QRect& rect) {
   if (placing_) return;
   placing_ = true;
   QLayout::setGeometry(rect);
-  performLayout(QSizeF(rect.size()), rect.topLeft());
+  performLayout(QSizeF(rect.width(), layoutHeight_.value_or(rect.height())), rect.topLeft());
   for (auto& child : data_) {
     QWidget* widget = child.item->widget();
     const bool collapsed = child.rect.isEmpty();

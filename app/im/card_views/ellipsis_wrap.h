@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class EllipsisRenderWrap : public QLayout {
@@ -35,6 +36,14 @@ class EllipsisRenderWrap : public QLayout {
   // Lays the items out for a box of at most `maxSize` (an infinite height is
   // allowed), places them from `origin`, and returns the box's size.
   QSizeF performLayout(const QSizeF& maxSize, const QPointF& origin = {});
+  // What performLayout would give, leaving the items, their hidden flags and
+  // the callback alone: the box's size, and in `contentBottom` how far down
+  // the placed items reach (a single row lies below a box of no height).
+  QSizeF measure(const QSizeF& maxSize, double* contentBottom = nullptr) const;
+  // The height its parent lets it have, when that is not the height of the
+  // geometry it is given (unlimited inside a vertical scroll area). Unset:
+  // the geometry's height.
+  void setLayoutHeight(std::optional<double> height);
   // The size of a plain wrap of every item, nothing hidden.
   QSizeF dryLayout(const QSizeF& maxSize) const;
 
@@ -65,6 +74,9 @@ class EllipsisRenderWrap : public QLayout {
     bool collapsedByWrap = false;
   };
   QSizeF childSize(const ChildData& child, double maxWidth) const;
+  // The layout itself, on `data` and `runs`; counts the hidden chips.
+  QSizeF layoutInto(std::vector<ChildData>& data, std::vector<Run>& runs, const QSizeF& maxSize,
+                    const QPointF& origin, int& hiddenCount) const;
 
   OverflowCallback callback_;
   Qt::LayoutDirection direction_;
@@ -72,6 +84,7 @@ class EllipsisRenderWrap : public QLayout {
   std::vector<ChildData> data_;
   std::vector<Run> runs_;
   bool placing_ = false;
+  std::optional<double> layoutHeight_;
 };
 
 // The view: the chips in order, then the overflow view as the last child.

@@ -65,6 +65,44 @@ void toastAtLimit(int length, int64_t limit) {
   if (length == limit) ToastUtil::showToast(S().number_reached_limit());
 }
 
+// What the box holds, as typed: the editor's own plain text turns
+// non-breaking spaces into plain ones. Line and paragraph ends are line feeds.
+QString typedText(const QPlainTextEdit* edit) {
+  QString text = edit->document()->toRawText();
+  for (QChar& c : text) {
+    const char16_t u = c.unicode();
+    if (u == QChar::ParagraphSeparator || u == QChar::LineSeparator || u == 0xFDD0 || u == 0xFDD1)
+      c = u'\n';
+  }
+  return text;
+}
+
+// The first `limit` code units of `text`, less the first half of a pair
+// that the cut would split: a lone half is no character and reads as "?".
+QString cutAtLimit(const QString& text, int64_t limit) {
+  qsizetype n = static_cast<qsizetype>(std::min<int64_t>(limit, text.size()));
+  if (n > 0 && n < text.size() && text.at(n - 1).isHighSurrogate() && text.at(n).isLowSurrogate())
+    --n;
+  return text.left(n);
+}
+
+// `text` without halves of pairs: what a line edit's own cut at its maximum
+// length leaves of a character it splits.
+QString withoutLoneHalves(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+      out += c;
+      out += text.at(++i);
+    } else if (!c.isSurrogate()) {
+      out += c;
+    }
+  }
+  return out;
+}
+
 void showTooltip(const std::string& tips, const QRectF& rect) {
   DCFront2NativeCaller::sendUntyped("show_tooltip", dc_input::tooltipParams(tips, rect));
 }
@@ -284,7 +322,7 @@ QWidget* ContainerWithDynamicHeight::createWidget() {
   edit->setPlainText(QString::fromStdString(s_.controller->text));
   QTextCursor c = edit->textCursor();
   c.setPosition(
-      std::clamp(s_.controller->selection, 0, static_cast<int>(edit->toPlainText().size())));
+      std::clamp(s_.controller->selection, 0, static_cast<int>(typedText(edit).size())));
   edit->setTextCursor(c);
   std::weak_ptr<bool> alive = alive_;
   auto* filter = new EditorFilter(
@@ -355,8 +393,7 @@ QSizeF ContainerWithDynamicHeight::sizeFor(double width) {
 
 std::string ContainerWithDynamicHeight::text() const {
   if (!hasWidget()) return s_.controller->text;
-  return static_cast<Box*>(const_cast<ContainerWithDynamicHeight*>(this)->widget())
-      ->edit->toPlainText()
+  return typedText(static_cast<Box*>(const_cast<ContainerWithDynamicHeight*>(this)->widget())->edit)
       .toStdString();
 }
 
@@ -382,19 +419,23 @@ void ContainerWithDynamicHeight::setText(const std::string& value) {
 
 void ContainerWithDynamicHeight::onTextChanged() {
   auto* box = static_cast<Box*>(widget());
-  QString t = box->edit->toPlainText();
+  QString t = typedText(box->edit);
   if (s_.limit >= 0 && t.size() > s_.limit) {
-    // The input filter: what goes past the limit is refused.
-    const int caret = std::min(static_cast<int>(s_.limit), box->edit->textCursor().position());
+    // The input filter: what goes past the limit is refused. A change that
+    // it cuts to exactly the limit is a change that reaches it.
+    const QString cut = cutAtLimit(t, s_.limit);
+    const int caret = std::min(static_cast<int>(cut.size()), box->edit->textCursor().position());
     const QSignalBlocker block(box->edit);
-    box->edit->setPlainText(t.left(static_cast<int>(s_.limit)));
+    box->edit->setPlainText(cut);
     QTextCursor c = box->edit->textCursor();
     c.setPosition(caret);
     box->edit->setTextCursor(c);
-    t = box->edit->toPlainText();
+    t = typedText(box->edit);
+    if (t != QString::fromStdString(s_.controller->text))
+      toastAtLimit(static_cast<int>(t.size()), s_.limit);
+  } else {
+    toastAtLimit(static_cast<int>(t.size()), s_.limit);
   }
-  // A paste cut to the limit changed the text too; a refused keystroke did not.
-  if (t.toStdString() != s_.controller->text) toastAtLimit(static_cast<int>(t.size()), s_.limit);
   s_.controller->text = t.toStdString();
   s_.controller->selection = selection();
   userInputText_ = s_.controller->text;
@@ -635,6 +676,13 @@ void ContainerWithDynamic::tap() {
 }
 
 void ContainerWithDynamic::onTextChanged() {
+  auto* edit = static_cast<Box*>(widget())->edit;
+  if (const QString whole = withoutLoneHalves(edit->text()); whole != edit->text()) {
+    const int caret = std::min(edit->cursorPosition(), static_cast<int>(whole.size()));
+    const QSignalBlocker block(edit);
+    edit->setText(whole);
+    edit->setCursorPosition(caret);
+  }
   const std::string now = text();
   s_.controller->text = now;
   toastAtLimit(static_cast<int>(QString::fromStdString(now).size()), s_.limit);

@@ -314,7 +314,7 @@ QCoro::Task<std::optional<std::string>> DynamicEngineLogic::showContactSelector(
 
 QCoro::Task<std::optional<json>> DynamicEngineLogic::showTextSelector(
     std::string selectorId, std::vector<OptionItem> options, std::optional<std::string> eventId,
-    int64_t mode, int64_t limitCount, double borderWidth, QRectF rect, DynamicCardLogic& logic) {
+    int64_t mode, int64_t limitCount, int64_t borderWidth, QRectF rect, DynamicCardLogic& logic) {
   json list = json::array();
   for (const auto& o : options) {
     list.push_back(json{{"item_id", o.itemId},

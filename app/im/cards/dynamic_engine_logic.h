@@ -131,7 +131,7 @@ class DynamicEngineLogic {
       DynamicCardLogic& logic);
   QCoro::Task<std::optional<nlohmann::ordered_json>> showTextSelector(
       std::string selectorId, std::vector<OptionItem> options, std::optional<std::string> eventId,
-      int64_t mode, int64_t limitCount, double borderWidth, QRectF rect, DynamicCardLogic& logic);
+      int64_t mode, int64_t limitCount, int64_t borderWidth, QRectF rect, DynamicCardLogic& logic);
   QCoro::Task<std::optional<int64_t>> showTimeSelector(std::string selectorId, int64_t selectedTime,
                                                        nlohmann::ordered_json timeRange,
                                                        bool selType, QRectF rect,

@@ -363,7 +363,8 @@ TEST_F(DCContactSelectorTest, TheNewFieldShowsChipsAndTheTotalOnlyWhenSomeAreHid
   EXPECT_TRUE(total->isVisible());
   EXPECT_EQ(total->text(), "共30人");
   QWidget* f = field();
-  EXPECT_EQ(f->height(), 100) << "grown to its limit";
+  EXPECT_LE(f->height(), 100) << "grown up to its limit";
+  EXPECT_GT(f->height(), 36 + 24);
   // A chip given its own width shows its whole name.
   for (auto* w : field()->findChildren<QWidget*>("contact_chip")) {
     auto* chip = dynamic_cast<ContactChip*>(w);
@@ -372,6 +373,58 @@ TEST_F(DCContactSelectorTest, TheNewFieldShowsChipsAndTheTotalOnlyWhenSomeAreHid
   }
   if (const char* pictures = std::getenv("VELACORD_TEST_PICTURES"))
     card.grab().save(QString("%1/contacts_new_test.png").arg(pictures));
+}
+
+// A name whose chip is `least` to `most` wide.
+std::string nameOfChipWidth(int least, int most) {
+  std::string name = "Colleague ";
+  for (;;) {
+    auto record = std::make_shared<TopConversation>();
+    record->displayName = name;
+    const int width = ContactChip(record).sizeHint().width();
+    if (width >= least && width <= most) return name;
+    if (width > most) return "";
+    name += width + 8 <= least ? "x" : "i";
+  }
+}
+
+// The field is as high as its chips' layout within the 90 its limit leaves
+// them, plus 5 above and below, at least 36: a single row is a box of no
+// height, the collapsed total after it adds a row's height only when it
+// measured 24, and a row the limit cannot take hides its chips behind the total.
+TEST_F(DCContactSelectorTest, TheNewFieldIsAsHighAsItsChipsLayOut) {
+  // 400 wide, the chips get 376: wide chips one to a row, the narrow two
+  // filling one row with no room for the total after them.
+  const std::string wide = nameOfChipWidth(190, 200), narrow = nameOfChipWidth(176, 184);
+  ASSERT_FALSE(wide.empty());
+  ASSERT_FALSE(narrow.empty());
+  struct Case {
+    std::string name;
+    int count, height, shown;
+  } cases[] = {
+      {wide, 1, 36, 1},
+      {wide, 2, 10 + 24 + 8 + 24, 2},
+      {wide, 4, 10 + 24 + 8 + 24 + 8 + 24, 3},
+      {narrow, 2, 36, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.count << " chips " << c.name.size());
+    reset();
+    show(R"(ui_style="1")");
+    std::vector<json> picked;
+    for (int i = 1; i <= c.count; ++i) picked.push_back(person(std::to_string(i), c.name));
+    answer = answerOf(picked);
+    tap();
+    ASSERT_TRUE(field());
+    EXPECT_EQ(field()->height(), c.height);
+    int shown = 0;
+    for (auto* w : field()->findChildren<QWidget*>("contact_chip")) shown += w->isVisible() ? 1 : 0;
+    EXPECT_EQ(shown, c.shown);
+    bool totalShown = false;
+    for (auto* total : field()->findChildren<QLabel*>("contacts_total"))
+      totalShown = totalShown || total->isVisible();
+    EXPECT_EQ(totalShown, c.shown < c.count);
+  }
 }
 
 TEST_F(DCContactSelectorTest, TheNewFieldCutsALongPlaceholderWithAnEllipsis) {

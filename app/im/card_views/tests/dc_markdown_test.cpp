@@ -299,3 +299,25 @@ TEST_F(DCMarkdownCardTest, AnImageTapAsksThePictureViewerWithTheAddressList) {
 
 }  // namespace
 
+
+namespace {
+
+// A tap on a markdown image asks the host's picture viewer, the image's
+// address in the data object itself.
+TEST_F(DCMarkdownCardTest, AnImageTapAsksThePictureViewerWithTheAddressInItsData) {
+  const auto image = DCMarkdown::dcImageBuilder("https://img.example/a b.png?x=1&y=%41", "T", "A");
+  ASSERT_TRUE(image && image->onTap);
+  EXPECT_EQ(image->maxWidth, 300);
+  EXPECT_EQ(image->maxHeight, 600);
+  EXPECT_EQ(image->margins.top, 16);
+  EXPECT_EQ(image->margins.bottom, 16);
+  image->onTap();
+  clock.flush();
+  const auto sent = host.sentMessages("dc_call_native_jssdk");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].msgType, "front_msg_type_custom");
+  EXPECT_EQ(*sent[0].params,
+            R"({"method":"QzQeJs.appnative.pic.show","data":{"urls":["https://img.example/a b.png?x=1&y=%41"]}})");
+}
+
+}  // namespace

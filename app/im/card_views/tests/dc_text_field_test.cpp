@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <cstring>
 
 #include "app/im/card_views/dc_card_view.h"
@@ -365,6 +366,59 @@ TEST_F(DCTextInputTest, ASearchLimitBelowZeroLimitsNothing) {
   five->insert(longText);
   EXPECT_EQ(unlimited->text().size(), 600);
   EXPECT_EQ(five->text(), QStringLiteral("wwwww"));
+}
+
+// A paste past the limit is cut at the limit in code units, but never between
+// the two halves of a character; a paste that the cut leaves exactly at the
+// limit reaches it and toasts. Non-ASCII spaces count one unit each.
+TEST_F(DCTextInputTest, APastePastTheLimitIsCutWithoutSplittingACharacter) {
+  const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");  // two code units
+  struct Case {
+    int64_t limit;
+    QString before, pasted, after;
+    size_t toasts;
+  } cases[] = {
+      {5, "abcd", smile + "x", "abcd", 0},
+      {6, "abcd", smile + "x", "abcd" + smile, 1},
+      {5, "", QString::fromUtf8("a\u00A0b\u3000cdefg"), QString::fromUtf8("a\u00A0b\u3000c"), 1},
+      {3, "", "ab" + smile, "ab", 0},
+  };
+  for (const char* kind : {"text_field", "search"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << kind << " " << c.limit << " " << c.pasted.toStdString());
+      DynamicEngineLogic::resetForTesting();
+      logic = DynamicCardLogic{};
+      host.clearSent();
+      show(std::string("<") + kind + " id=\"t\" limit=\"" + std::to_string(c.limit) + "\"/>");
+      QWidget* box = std::strcmp(kind, "search") == 0 ? searchInput("t")->widget()
+                                                       : textInput("t")->widget();
+      ASSERT_TRUE(box);
+      auto paste = [&](const QString& text) {
+        if (auto* line = box->findChild<QLineEdit*>()) {
+          line->insert(text);
+        } else {
+          box->findChild<QPlainTextEdit*>()->insertPlainText(text);
+        }
+        settle();
+      };
+      auto shown = [&] {
+        auto* line = box->findChild<QLineEdit*>();
+        // The document's raw text: the editor's plain text makes no-break spaces plain.
+        return line ? line->text() : box->findChild<QPlainTextEdit*>()->document()->toRawText();
+      };
+      paste(c.before);
+      const size_t before = host.sentMessages("show_native_toast").size();
+      paste(c.pasted);
+      EXPECT_EQ(shown(), c.after);
+      EXPECT_EQ(host.sentMessages("show_native_toast").size() - before, c.toasts);
+      // What is kept is the text shown, whole.
+      const auto kept = element<DCInputWidget>("t")->getUserInput();
+      if (std::strcmp(kind, "text_field") == 0) {
+        ASSERT_TRUE(kept && kept->size() == 1);
+        EXPECT_EQ(kept->at(0).value, c.after.toStdString());
+      }
+    }
+  }
 }
 
 TEST_F(DCTextInputTest, AFocusRequestReachesOnlyTheNamedInput) {

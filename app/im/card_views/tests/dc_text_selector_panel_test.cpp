@@ -94,9 +94,7 @@ TEST_F(MyClickableRowTest, LocalSearchMatchesNamesAndPlacesThePanelUnderTheField
   cardHeight = 800;
   show(R"(searchMode="1")", optionsContent({"Abc", "xabx", "Bob"}));
   ASSERT_TRUE(field->widget()->findChild<QLineEdit*>());
-  // The search box as wide as the line puts the line's empty overflow view
-  // on a run of its own.
-  EXPECT_EQ(fieldRect().height(), 36 + 6) << "an empty open field";
+  EXPECT_EQ(fieldRect().height(), 36) << "an empty open field";
   field->tapSearchBox();
   settle();
   ASSERT_TRUE(field->panelShown());
@@ -348,6 +346,38 @@ TEST_F(MyClickableRowTest, CollapsedChipsLeaveRoomForTheCountAndADeletedChipOpen
   const auto one = field->widget()->findChildren<QWidget*>("selector_chip");
   ASSERT_EQ(one.size(), 1);
   EXPECT_EQ(one[0]->maximumWidth(), QWIDGETSIZE_MAX);
+}
+
+// The open box is as high as its chip line's layout (in the scroll area, no
+// height limit) plus 6 above a selection: the search box, as wide as the
+// line, runs on a row of its own after the chips, and the empty overflow view
+// after it adds no row.
+TEST_F(MyClickableRowTest, TheOpenFieldIsAsHighAsItsChipLineLaysOut) {
+  struct Case {
+    size_t chosen;
+    const char* state;
+    int height;
+  } cases[] = {
+      {0, "", 36},                         // the search box alone
+      {1, "", 6 + 24 + 6 + 36},            // a chip row, then the search box
+      {1, R"(state="disabled")", 36},      // one chip row, no search box: a box of no height
+      {0, R"(state="disabled")", 36},      // the disabled search box alone
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.chosen << " chosen " << c.state);
+    reset();
+    DynamicEngineLogic::getInstance().saveOrUpdateInputDraft("card-1", "s",
+                                                             searchDraft(c.chosen, false, 300), false);
+    show(std::string(R"(searchMode="1" mode="1" )") + c.state, optionsContent({"A"}));
+    ASSERT_FALSE(field->collapsed());
+    EXPECT_EQ(fieldRect().height(), c.height);
+    // The chips the line places lie inside the box.
+    for (auto* chip : field->widget()->findChildren<QWidget*>("selector_chip")) {
+      EXPECT_TRUE(chip->isVisible());
+      const QRect at(chip->mapTo(field->widget(), QPoint()), chip->size());
+      EXPECT_TRUE(field->widget()->rect().contains(at)) << at.y() << "+" << at.height();
+    }
+  }
 }
 
 TEST_F(MyClickableRowTest, ADisabledFieldShowsItsChipsWithoutASearchBox) {

@@ -38,6 +38,11 @@ TEST_F(DCTextSelectorTest, TheHostsAnswerBecomesTheShownTextTheDraftAndTheMarks)
   EXPECT_EQ(requests[0]["mode"], 1);
   EXPECT_EQ(requests[0]["limit_count"], 3);
   EXPECT_FALSE(requests[0].contains("event_id"));
+  // The border width goes as the integer the attribute is.
+  EXPECT_EQ(requests[0].dump(),
+            R"({"selector_id":"s","options":[{"item_id":"a","item_text":"A","enabled":1,"selected":0},)"
+            R"({"item_id":"b","item_text":"B","enabled":1,"selected":0}],"mode":1,"limit_count":3,)"
+            R"("rect":{"left":0.0,"top":0.0,"right":400.0,"bottom":36.0},"border_width":1})");
   EXPECT_EQ(shownText(), "A,B");
   EXPECT_EQ(selector->_userSelectedItemId, "a,b");
   EXPECT_TRUE(selector->foldedState);

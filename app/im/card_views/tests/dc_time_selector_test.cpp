@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDateTime>
+#include <QMouseEvent>
 #include <regex>
 
 #include "app/im/card_views/dc_selector_field.h"
@@ -140,6 +142,12 @@ TEST_F(DCTimeSelectorTest, ADisabledFieldIsGreyAndIgnoresTaps) {
   const auto* f = field();
   ASSERT_TRUE(f);
   EXPECT_FALSE(f->onTap);
+  EXPECT_TRUE(f->pointerCursor) << "the click cursor shows on a disabled field too";
+  card.show();
+  QMouseEvent move(QEvent::MouseMove, QPointF(20, 18), card.mapToGlobal(QPointF(20, 18)),
+                   Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(&card, &move);
+  EXPECT_EQ(card.cursor().shape(), Qt::PointingHandCursor);
   EXPECT_EQ(f->decoration->fill, DCSelectorField::kDisabledFill);
   const auto* icon = viewEndingWith("#time_icon");
   ASSERT_TRUE(icon);

@@ -140,7 +140,7 @@ TEST_F(DynamicEngineLogicTest, TextSelectorSendsOptionsOrTheEventAndCatchesBadRe
   const std::vector<OptionItem> options{{"1", "one", 1, 0}, {"2", "two", 0, 1}};
   answerActions({{"show_text_selector", R"({"selected_items":["1"]})"}});
   auto plain = engine::toFuture(
-      engineLogic.showTextSelector("s", options, std::nullopt, 1, 3, 1.5, QRectF(), logic));
+      engineLogic.showTextSelector("s", options, std::nullopt, 1, 3, 2, QRectF(), logic));
   auto withEvent =
       engine::toFuture(engineLogic.showTextSelector("s", options, "ev", 2, 1, 0, QRectF(), logic));
   clock.flush();
@@ -150,7 +150,7 @@ TEST_F(DynamicEngineLogicTest, TextSelectorSendsOptionsOrTheEventAndCatchesBadRe
       sent[0]["action_data"].dump(),
       R"({"selector_id":"s","options":[{"item_id":"1","item_text":"one","enabled":1,"selected":0},)"
       R"({"item_id":"2","item_text":"two","enabled":0,"selected":1}],"mode":1,"limit_count":3,)"
-      R"("rect":{"left":0.0,"top":0.0,"right":0.0,"bottom":0.0},"border_width":1.5})");
+      R"("rect":{"left":0.0,"top":0.0,"right":0.0,"bottom":0.0},"border_width":2})");
   EXPECT_TRUE(sent[1]["action_data"].contains("event_id"));
   EXPECT_TRUE(sent[1]["action_data"].contains("selected_options"));
   EXPECT_FALSE(sent[1]["action_data"].contains("options"));

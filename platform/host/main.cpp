@@ -525,6 +525,14 @@ int main(int argc, char** argv) {
     const devhost::ShareEvents shareEvents(windows);
     devhost::MultiWindowService multiWindow(host, &hostApi);
     multiWindowOf = &multiWindow;
+    // A side window started on its own has no window that opened it, which in
+    // the client it always has: the dev host takes its calls to that parent
+    // (a scenario that stands in for the opener replaces this).
+    multiWindow.setParentStandIn(
+        [](devhost::EngineId caller, const std::string& method, const channels::EncodableValue&) {
+          std::fprintf(stderr, "velacord-host: engine %lld: the opener stand-in takes \"%s\"\n",
+                       static_cast<long long>(caller), method.c_str());
+        });
     const devhost::CardWindowSizes cardWindowSizes(host, hostApi, multiWindow);
     devhost::FloatPageService floatPages(host, hostApi, windows, multiWindow);
     devhost::RezizOdiviToolWindow rezizodiviToolWindow(host, windows, multiWindow);

@@ -736,6 +736,14 @@ std::optional<QRectF> thumbRect(const DCPlacedView& v, bool horizontal) {
   return QRectF(port.right() - kThumbThickness, port.y() + t->first, kThumbThickness, t->second);
 }
 
+// Where a press grabs the thumb: a fixed thumb's drag area reaches 10 above
+// it and 4 below it.
+std::optional<QRectF> thumbGrabRect(const DCPlacedView& v, bool horizontal) {
+  auto r = thumbRect(v, horizontal);
+  if (r && v.node->fixedThumb) r->adjust(0, -10, 0, 4);
+  return r;
+}
+
 void paintScrollBars(QPainter& p, const DCPlacedView& v) {
   const auto& fixed = v.node->fixedThumb;
   const ScrollBarPainter painter(fixed ? fixed->color : kThumbColor,
@@ -1137,6 +1145,11 @@ void DCCardView::updateHover(const QPointF& point) {
   }
   if (piece && piece->onHoverMove) piece->onHoverMove();
   if (piece && piece->onTap) pointer = piece->clickCursor;
+  // A fixed thumb's drag area shows the hand.
+  for (const auto& v : placed_) {
+    const auto grab = v.node->fixedThumb ? thumbGrabRect(v, true) : std::nullopt;
+    if (grab && hits(v, point) && grab->contains(point)) pointer = true;
+  }
   setCursor(pointer ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
@@ -1154,7 +1167,8 @@ void DCCardView::mousePressEvent(QMouseEvent* event) {
   for (const auto& v : placed_) {
     for (const bool horizontal : {true, false}) {
       const auto r = thumbRect(v, horizontal);
-      if (!r || !hits(v, event->position()) || !r->contains(event->position())) continue;
+      const auto grab = thumbGrabRect(v, horizontal);
+      if (!r || !hits(v, event->position()) || !grab->contains(event->position())) continue;
       const double port = horizontal ? v.viewport.width() : v.viewport.height();
       const double content = horizontal ? v.content.width() : v.content.height();
       const double travel = port - (horizontal ? r->width() : r->height());

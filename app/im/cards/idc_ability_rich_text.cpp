@@ -337,8 +337,14 @@ DCInlinePiece RichTextSpans::getTatRichText(TatItem& item, std::optional<int64_t
   auto at = std::make_shared<DCAtSpan>(chatId.value_or(0), chatType.value_or(0), item.username,
                                        item.imid, item.atAll, style, logic);
   at->start();
-  // A text run whose text is the mention as it is known at each layout.
+  // An inline view, centred on the line, 1 below its top: the mention as it
+  // is known at each layout.
+  auto view = std::make_shared<DCViewNode>();
+  view->kind = "richtext";
+  view->live = at;
+  view->margins.top = 1;
   DCInlinePiece p;
+  p.view = view;
   p.live = at;
   p.style = style;
   p.onTap = [at] { at->onClick(); };

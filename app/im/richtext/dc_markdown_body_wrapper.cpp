@@ -126,7 +126,8 @@ DCViewPtr DCMarkdownBodyWrapper::build(std::vector<DCViewPtr> views, const MdNod
 
 bool DCMarkdownBodyWrapper::isSelectAll(const std::optional<std::string>& text) const {
   if (!wholeText || !text) return false;
-  static const QRegularExpression space(QStringLiteral("\\s"));
+  static const QRegularExpression space(QStringLiteral("\\s"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
   QString a = QString::fromStdString(*wholeText), b = QString::fromStdString(*text);
   a.remove(space);
   b.remove(space);

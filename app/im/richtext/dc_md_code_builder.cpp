@@ -275,10 +275,10 @@ std::vector<MdSpan> DcCodeSyntaxHighlighter::convertHiNodes(const std::vector<Hi
 std::vector<MdSpan> DcCodeSyntaxHighlighter::highLightSpans(const std::string& line,
                                                             const std::string& language,
                                                             const MdTextStyle& codeStyle) {
-  std::string trimmed = line;
-  while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.back())))
-    trimmed.pop_back();
-  return convertHiNodes(highlightLine(trimmed, language), codeStyle);
+  // Every white space at the end goes, the wide and no-break ones too.
+  QString trimmed = QString::fromStdString(line);
+  while (!trimmed.isEmpty() && trimmed.back().isSpace()) trimmed.chop(1);
+  return convertHiNodes(highlightLine(trimmed.toStdString(), language), codeStyle);
 }
 
 std::vector<std::string> DcCodeSyntaxHighlighter::lines(const std::string& code) {

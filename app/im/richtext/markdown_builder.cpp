@@ -18,7 +18,6 @@ constexpr int kMaxWalkDepth = 96;
 constexpr uint32_t kDefaultQuoteBar = 0xFFD7DCE5;
 constexpr uint32_t kDefaultCodeCap = 0x1A684BFA;
 constexpr char kCodeFamily[] = "PingFang SC";
-constexpr double kCheckboxGap = 4;
 
 DCViewPtr node(const char* kind) { return mdNode(kind); }
 
@@ -526,11 +525,8 @@ DCViewPtr MarkdownBuilder::listItem(const MdNode& element, DCViewPtr content) {
   const MdNode* first =
       element.children && !element.children->empty() ? element.children->front().get() : nullptr;
   const std::optional<int> explicitIndex = parseInt(element.attribute("i"));
-  const std::optional<int> depthAttr = parseInt(element.attribute("d"));
-  // Lists the converter made carry their depth; parsed ones are nested instead.
-  const int nesting = static_cast<int>(listTags_.size()) - 1;
-  const int styleDepth = depthAttr.value_or(nesting);
-  const int indentDepth = depthAttr.value_or(0);
+  // Only the rich-text converter gives items a depth; parsed lists nest instead.
+  const int depth = parseInt(element.attribute("d")).value_or(0);
   std::optional<MdTextStyle> bulletText = s_.styleSheet.p;
   if (element.children) {
     for (const auto& c : *element.children) {
@@ -547,13 +543,13 @@ DCViewPtr MarkdownBuilder::listItem(const MdNode& element, DCViewPtr content) {
       *first->attribute("type") == "checkbox") {
     marker = buildCheckbox(first->attribute("checked") != nullptr);
   } else {
-    marker = buildBullet(listTags_.back(), bulletText, styleDepth, indentDepth, explicitIndex);
+    marker = buildBullet(listTags_.back(), bulletText, depth, explicitIndex);
   }
   const double indent = s_.styleSheet.listIndent;
   auto box = node("column");
   // At least this wide; a wider marker widens it.
   box->minWidth =
-      indent + s_.styleSheet.listBulletPadding.value_or(MdInsets{}).right + indent * indentDepth;
+      indent + s_.styleSheet.listBulletPadding.value_or(MdInsets{}).right + indent * depth;
   box->children.push_back(marker);
   auto row = node("row");
   row->fillsWidth = true;
@@ -565,8 +561,8 @@ DCViewPtr MarkdownBuilder::listItem(const MdNode& element, DCViewPtr content) {
 }
 
 DCViewPtr MarkdownBuilder::buildBullet(const std::string& listTag,
-                                       const std::optional<MdTextStyle>& text, int styleDepth,
-                                       int indentDepth, std::optional<int> index) {
+                                       const std::optional<MdTextStyle>& text, int depth,
+                                       std::optional<int> index) {
   int i = 0;
   if (index) {
     i = *index - 1;
@@ -575,16 +571,16 @@ DCViewPtr MarkdownBuilder::buildBullet(const std::string& listTag,
   }
   BulletStyle style;
   if (listTag == "ul") {
-    style = styleDepth == 1   ? BulletStyle::unorderedListSecond
-            : styleDepth == 2 ? BulletStyle::unorderedListThird
-                              : BulletStyle::unorderedList;
+    style = depth == 1   ? BulletStyle::unorderedListSecond
+            : depth == 2 ? BulletStyle::unorderedListThird
+                         : BulletStyle::unorderedList;
   } else {
-    style = styleDepth == 1   ? BulletStyle::orderedListSecond
-            : styleDepth == 2 ? BulletStyle::orderedListThird
-                              : BulletStyle::orderedList;
+    style = depth == 1   ? BulletStyle::orderedListSecond
+            : depth == 2 ? BulletStyle::orderedListThird
+                         : BulletStyle::orderedList;
   }
   MdInsets padding = s_.styleSheet.listBulletPadding.value_or(MdInsets{});
-  padding.left = indentDepth * s_.styleSheet.listIndent + padding.left;
+  padding.left = depth * s_.styleSheet.listIndent + padding.left;
   DCViewPtr marker = s_.bulletBuilder
                          ? s_.bulletBuilder(i, style, text, s_.styleSheet.listBulletTextStyleColor)
                          : mdColumn({});
@@ -603,7 +599,6 @@ DCViewPtr MarkdownBuilder::buildCheckbox(bool checked) const {
   if (style.color) box->tint = style.color;
   box->margins.top =
       std::max(0.0, (lineHeightOf(s_.styleSheet.p.value_or(MdTextStyle{}).resolve()) - size) / 2);
-  box->margins.right = kCheckboxGap;
   return mdPadded(box, s_.styleSheet.listBulletPadding.value_or(MdInsets{}));
 }
 

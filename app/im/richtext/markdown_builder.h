@@ -189,7 +189,7 @@ class MarkdownBuilder {
   void inlineAfter(const MdNode& element);
   DCViewPtr listItem(const MdNode& element, DCViewPtr content);
   DCViewPtr buildBullet(const std::string& listTag, const std::optional<MdTextStyle>& text,
-                        int styleDepth, int indentDepth, std::optional<int> index);
+                        int depth, std::optional<int> index);
   DCViewPtr buildCheckbox(bool checked) const;
   void addBlockChild(DCViewPtr child, const std::optional<std::string>& tag);
   void addParentInlineIfNeeded(const std::optional<std::string>& blockTag);

@@ -85,8 +85,9 @@ EnhancedAutolinkExtensionSyntax::EnhancedAutolinkExtensionSyntax()
     : pattern_(QStringLiteral("((?:(?:https?|ftp):\\/\\/|www\\.)(?:[-_a-z0-9]+\\.)*(?:[-a-z0-9]+"
                               "\\.[-a-z0-9]+)[^\\s<]*[^\\s<?!.,:*_~])|([-_.+a-z0-9]+@(?:[-_a-z0-9]"
                               "+\\.)+[-_a-z0-9]*[a-z0-9])"),
-               QRegularExpression::CaseInsensitiveOption |
-                   QRegularExpression::MultilineOption) {}
+               // "\\s" is every white space, the ideographic and no-break ones too.
+               QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption |
+                   QRegularExpression::UseUnicodePropertiesOption) {}
 
 std::optional<MdSyntaxMatch> EnhancedAutolinkExtensionSyntax::matchAt(const QString& text, int at,
                                                                       bool atTextStart) const {

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/im/card_views/dc_view_node.h"
+
 namespace {
 
 // An inline view takes the place of one ideograph: line breaks may fall on
@@ -25,8 +27,21 @@ struct Built {
   std::vector<std::pair<int, int>> ranges;  // [start, end) per piece
 };
 
+// The size and pointer of an inline view drawn from a live text, which
+// change as the text becomes known.
+void refreshLiveView(const DCInlinePiece& piece) {
+  if (piece.isText() || !piece.live) return;
+  const DCRichText now = piece.live->content(kUnbounded);
+  const DCTextLayoutResult size = DCRichTextLayout::measure(now, kUnbounded);
+  const DCMargins& m = piece.view->margins;
+  piece.viewWidth = size.width + m.left + m.right;
+  piece.viewHeight = size.height + m.top + m.bottom;
+  piece.clickCursor = !now.pieces.empty() && now.pieces.front().clickCursor;
+}
+
 Built build(const DCRichText& rt) {
   Built b;
+  for (const auto& piece : rt.pieces) refreshLiveView(piece);
   for (const auto& piece : rt.pieces) {
     const int start = static_cast<int>(b.text.size());
     QTextCharFormat f;
@@ -407,8 +422,13 @@ std::string DCRichTextLayout::selectedText(const DCRichText& text, int start, in
     const int to = std::min(end, b.ranges[i].second);
     if (from >= to) continue;
     const DCInlinePiece& piece = text.pieces[i];
-    if (!piece.isText() || !piece.selectionText.empty()) {
+    if (!piece.selectionText.empty()) {
       out += piece.selectionText;
+      continue;
+    }
+    if (!piece.isText()) {
+      // A view drawn from a live text copies as that text.
+      if (piece.live) out += piece.live->content(kUnbounded).plainText();
       continue;
     }
     QString part = b.text.mid(from, to - from);

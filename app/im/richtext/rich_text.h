@@ -50,11 +50,14 @@ struct DCInlinePiece {
   std::string text;
   DCTextStyle style;
   std::shared_ptr<DCViewNode> view;
-  double viewWidth = 0, viewHeight = 0;
+  // An inline view with `live` is sized at each layout: its live text on
+  // one line, with the view's margins round it.
+  mutable double viewWidth = 0, viewHeight = 0;
   // A text run whose text and colour come from a live text at each layout.
   std::shared_ptr<DCLiveText> live;
   std::function<void()> onTap;
-  bool clickCursor = false;
+  // (An inline view with `live`: as its live text asks, at each layout.)
+  mutable bool clickCursor = false;
   std::function<void()> onHoverEnter, onHoverExit;
   // Every movement of the pointer over the piece, its first included.
   std::function<void()> onHoverMove;

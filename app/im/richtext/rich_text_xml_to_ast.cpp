@@ -1,7 +1,5 @@
 #include "app/im/richtext/rich_text_xml_to_ast.h"
 
-#include <cctype>
-
 #include "app/im/cards/card_xml.h"
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/services/log_util.h"
@@ -71,12 +69,17 @@ std::string tagValue(const std::string& value) {
   return out;
 }
 
-bool isHexColor(const std::string& t) {
-  if (t.size() != 6 && t.size() != 8) return false;
-  for (char c : t) {
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+// An address keeps the characters a link is read with; only marks that
+// could start a tag, code or emphasis around it are escaped.
+std::string escapeAddress(const std::string& text) {
+  static const std::string marks = "\\`*{}[]<>^";
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (marks.find(c) != std::string::npos) out += '\\';
+    out += c;
   }
-  return true;
+  return out;
 }
 
 std::string escapeAttribute(const std::string& text) {
@@ -100,8 +103,7 @@ std::string escapeAttribute(const std::string& text) {
 }
 
 // The markup of the card message around the escaped markdown.
-std::string cardMessage(const std::string& escaped, const std::string& cardId,
-                        const RichTextXmlToAST::Settings& s) {
+std::string cardMessage(const std::string& escaped, const RichTextXmlToAST::Settings& s) {
   std::string xml = "<msg>";
   xml += "<text c=\"您收到一条动态卡片消息\" cfn=\"8\" apns=\"收到一条消息\">";
   xml += "<contents><text id=\"ai_markdown\" c=\"" + escaped +
@@ -111,7 +113,7 @@ std::string cardMessage(const std::string& escaped, const std::string& cardId,
   xml += "<tags><tag name=\"interactivity_expire\" value=\"8465005490702\"/>"
          "<tag name=\"interactivity_token\" value=\"" + escapeAttribute(s.interactivityToken) +
          "\"/><tag name=\"interactivity_expire\" value=\"8509980412599\"/>"
-         "<tag name=\"card_id\" value=\"" + escapeAttribute(cardId) + "\"/></tags>";
+         "<tag name=\"card_id\" value=\"8272821131168380929\"/></tags>";
   xml += "<init_personal_msg_content/></text>";
   xml += "<text c=\"，请\" cfn=\"999\"/>";
   xml += "<url ref=\"" + escapeAttribute(s.upgradePageUrl) + "\" c=\"安装新版sovik\" cfn=\"999\"/>";
@@ -150,15 +152,12 @@ bool RichTextXmlToAST::cfnSupported(const std::optional<std::string>& cfn) {
 std::string RichTextXmlToAST::transMsgForRichTextMsg(const std::string& message,
                                                      DynamicCardLogic& logic) {
   std::optional<MdNodeList> blocks;
-  const std::optional<int64_t> baseMsgId =
-      logic.chatInfo ? logic.chatInfo->sBasemsgid : std::nullopt;
-  std::string out = transform(message, baseMsgId, &blocks);
+  std::string out = transform(message, &blocks);
   if (blocks) logic.richTextElements = mdNodesToJson(*blocks);
   return out;
 }
 
 std::string RichTextXmlToAST::transform(const std::string& message,
-                                        std::optional<int64_t> baseMsgId,
                                         std::optional<MdNodeList>* blocks) {
   if (message.find('<') == std::string::npos) return message;
   const CardXmlElement document = parseCardXml(message);
@@ -230,10 +229,9 @@ std::string RichTextXmlToAST::transform(const std::string& message,
         text = "*" + text + "*";
         node = MdNode::element("em", MdNodeList{node});
       }
-      // Only a colour of hex digits: anything else could leave the tag.
       const std::string t = element->attribute("t").value_or("");
-      if (isHexColor(t)) {
-        text = "<font color=\"#" + t + "\">" + text + "</font>";
+      if (!t.empty()) {
+        text = "<font color=\"#" + tagValue(t) + "\">" + text + "</font>";
         auto font = MdNode::element("font", MdNodeList{node});
         font->setAttribute("color", "#" + t);
         node = font;
@@ -243,7 +241,7 @@ std::string RichTextXmlToAST::transform(const std::string& message,
     } else if (name == "url") {
       const auto u = element->attribute("c");
       if (!u) continue;
-      output_ += escapeMarkdown(*u) + " ";
+      output_ += escapeAddress(*u) + " ";
       auto a = MdNode::element("a", MdNodeList{MdNode::textNode(*u)});
       a->setAttribute("href", *u);
       addToTextParsingStack(a);
@@ -266,8 +264,7 @@ std::string RichTextXmlToAST::transform(const std::string& message,
   trimInlineStackEndAll();
   mergeInlineTextToBlock();
   if (blocks) *blocks = blockStack_;
-  const std::string cardId = baseMsgId ? std::to_string(*baseMsgId) : "0";
-  return cardMessage(escapeAttribute(output_), cardId, settings());
+  return cardMessage(escapeAttribute(output_), settings());
 }
 
 void RichTextXmlToAST::addToTextParsingStack(MdNodePtr node) {

@@ -27,8 +27,7 @@ class RichTextXmlToAST {
   std::string transMsgForRichTextMsg(const std::string& message, DynamicCardLogic& logic);
   // Without a card logic (tests, fuzzing): the text, and the block list in
   // `blocks` when it is made.
-  std::string transform(const std::string& message, std::optional<int64_t> baseMsgId,
-                        std::optional<MdNodeList>* blocks);
+  std::string transform(const std::string& message, std::optional<MdNodeList>* blocks);
 
   static bool cfnSupported(const std::optional<std::string>& cfn);
   // The markdown text built so far (unescaped).

@@ -4,6 +4,7 @@
 
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/dynamic_engine_logic.h"
+#include "app/im/cards/idc_ability_rich_text.h"
 #include "app/im/richtext/dc_at_span.h"
 #include "app/l10n/locale.h"
 #include "app/l10n/s.h"
@@ -173,6 +174,35 @@ TEST_F(AtSpanTest, AMalformedReplyFailsTheLoadAndTheEmptyOneShowsTheGivenName) {
   const auto shown = empty->content(100);
   EXPECT_EQ(shown.plainText(), "@li");
   EXPECT_EQ(shown.pieces[0].style.color, 0xFF1C1D1Fu);
+}
+
+// In a label's text a mention is a view of its own on the line, its text 1
+// below the view's top; a person of another kind (type 3) shows the hand.
+TEST_F(AtSpanTest, AMentionIsAViewOneUnitTallerThanItsText) {
+  host.answerHostEvent("dc_action", Value(std::string(R"({"show_name":"Pat","user_type":3})")));
+  TatItem item(std::string("at"));
+  item.imid = 77;
+  item.username = std::string("Pat");
+  DCTextStyle style;
+  style.fontSize = 16;
+  DCRichText text;
+  text.style = style;
+  text.pieces.push_back(RichTextSpans::getTatRichText(item, 5, 2, style, &logic));
+  clock.runUntilIdle();
+  DCRichText plain;
+  plain.style = style;
+  plain.pieces.push_back({"@Pat", style});
+  const auto alone = DCRichTextLayout::measure(plain, 400);
+  EXPECT_DOUBLE_EQ(DCRichTextLayout::measure(text, 400).height, alone.height + 1);
+  const auto views = DCRichTextLayout::inlineViews(text, 400);
+  ASSERT_EQ(views.size(), 1u);
+  EXPECT_DOUBLE_EQ(views[0].w, alone.width);
+  EXPECT_DOUBLE_EQ(views[0].h, alone.height + 1);
+  EXPECT_EQ(text.pieces[0].view->margins.top, 1);
+  const DCInlinePiece* hit = DCRichTextLayout::pieceAt(text, 400, 5, alone.height / 2);
+  ASSERT_NE(hit, nullptr);
+  EXPECT_TRUE(hit->clickCursor);
+  EXPECT_EQ(DCRichTextLayout::selectedText(text, 0, DCRichTextLayout::textLength(text)), "@Pat");
 }
 
 }  // namespace

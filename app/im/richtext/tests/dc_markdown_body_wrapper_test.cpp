@@ -99,6 +99,8 @@ TEST_F(DCMarkdownBodyWrapperTest, ReportsCarryTheirMembersInOrder) {
                   {"menu_type", 1},
                   {"msg_unique_key", "k1"}}));
   EXPECT_EQ(w->selectionEvent(true, std::string("Hello"), false, std::nullopt, 0)["select_all"], false);
+  // Every white space is left out of the comparison, the wide and no-break ones too.
+  EXPECT_TRUE(w->isSelectAll(std::string("Hello\u3000world\u00a0")));
   logic.isRichTextMsg = true;
   const json rich = w->selectionEvent(
       true, item({{"type", "text"}, {"text", "Hello world"}}), std::nullopt, std::nullopt, 2);

@@ -44,6 +44,11 @@ TEST(DCMdCodeBuilderTest, HighlightingShowsOnlyTheItalicsUnderTheCodeStyle) {
   ASSERT_FALSE(spans.empty());
   EXPECT_EQ(spans[0].style->italic, true);
   EXPECT_EQ(spans[0].style->color, 0xFF11141Au) << "the code style's colour wins";
+  // A line is read without the white space that ends it, wide spaces too.
+  std::string shown;
+  for (const auto& s : DcCodeSyntaxHighlighter::highLightSpans("x = 1\u3000\t ", "klingon", code))
+    shown += s.plainText();
+  EXPECT_EQ(shown, "x = 1");
 }
 
 TEST(DCMdCodeBuilderTest, TheCopyButtonCopiesTheCodeAsItStands) {

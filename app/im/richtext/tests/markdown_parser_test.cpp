@@ -63,6 +63,10 @@ const ParseCase kCardForms[] = {
     {"tag alone on its line", "<at imid=\"all\"/>", "p(at[imid=all])"},
     {"escaped tag is text", "\\<at imid=\"all\"/>", "p(\"<at imid=\"all\"/>\")"},
     {"code keeps its text", "`www.x.com`", "p(code(\"www.x.com\"))"},
+    {"an ideographic space ends an address", "www.x.com/a\u3000b",
+     "p(a[href=http://www.x.com/a](\"www.x.com/a\") \"\u3000b\")"},
+    {"a no-break space ends an address", "http://x.com/a\u00a0b",
+     "p(a[href=http://x.com/a](\"http://x.com/a\") \"\u00a0b\")"},
 };
 
 // The card's forms are tried at each position before the parser's own

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMouseEvent>
+
 #include "app/im/card_views/dc_card_view.h"
 #include "app/im/card_views/dc_scroll_position.h"
 #include "app/im/cards/dynamic_card_logic.h"
@@ -71,6 +74,38 @@ TEST_F(MdStickyTableTest, ShadowsAndThumbFollowTheScroll) {
   EXPECT_TRUE(state.leftShadow());
   EXPECT_FALSE(state.rightShadow());
 }
+
+// The thumb is grabbed anywhere in its drag area, 10 above and 4 below it,
+// which shows the hand; dragged to the far right it scrolls the table to its
+// right end.
+TEST_F(MdStickyTableTest, TheThumbIsDraggedFromItsAreaToTheRightEnd) {
+  auto view = table(kWide);
+  ASSERT_TRUE(view);
+  auto card = show(view, 320);
+  auto& state = stateOf(view);
+  clock.advance(StickyTableState::kRefreshDelayMs);
+  ASSERT_TRUE(state.scrollBar());
+  const DCPlacedView* scroll = nullptr;
+  for (const auto& v : card->placedViews()) {
+    if (v.node->kind == "scroll") scroll = &v;
+  }
+  ASSERT_NE(scroll, nullptr);
+  // The thumb lies 4 above the strip's bottom, 6 thick; 8 above its top is
+  // inside the area and over the table.
+  const double thumbTop = scroll->viewport.bottom() + 12 - 4 - 6;
+  const QPointF grab(scroll->viewport.x() + 100, thumbTop - 8);
+  auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent e(type, at, card->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(card.get(), &e);
+  };
+  send(QEvent::MouseMove, grab, Qt::NoButton, Qt::NoButton);
+  EXPECT_EQ(card->cursor().shape(), Qt::PointingHandCursor);
+  send(QEvent::MouseButtonPress, grab, Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseMove, grab + QPointF(1000, 0), Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, grab + QPointF(1000, 0), Qt::LeftButton, Qt::NoButton);
+  EXPECT_DOUBLE_EQ(state.position()->offset(), *state.position()->maxExtent());
+}
+
 
 // The table shows inside corners of radius 4: the head's corner pixel is
 // cut, a few pixels in it is the head's colour.

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RichTextXmlToAST converter;
   std::optional<MdNodeList> blocks;
   try {
-    const std::string message = converter.transform(xml, 7, &blocks);
+    const std::string message = converter.transform(xml, &blocks);
     // The card message must itself be well-formed XML.
     parseCardXml(message);
   } catch (const CardXmlError&) {

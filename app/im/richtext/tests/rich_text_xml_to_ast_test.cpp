@@ -21,14 +21,14 @@ TEST_F(RichTextXmlToASTTest, ConvertsMessagesToMarkdownAndBlocks) {
     SCOPED_TRACE(c["name"].get<std::string>());
     RichTextXmlToAST converter;
     std::optional<MdNodeList> blocks;
-    converter.transform(c["xml"].get<std::string>(), 1, &blocks);
+    converter.transform(c["xml"].get<std::string>(), &blocks);
     EXPECT_EQ(converter.output(), c["markdown"].get<std::string>());
     ASSERT_TRUE(blocks);
     EXPECT_EQ(mdTreeText(*blocks), c["blocks"].get<std::string>());
   }
 }
 
-TEST_F(RichTextXmlToASTTest, WrapsTheMarkdownInACardMessageOfTheMessagesOwnId) {
+TEST_F(RichTextXmlToASTTest, WrapsTheMarkdownInTheRichTextCardMessage) {
   DynamicCardLogic logic;
   logic.chatInfo = std::make_shared<ChatInfo>();
   logic.chatInfo->sBasemsgid = 8272821131168380931;
@@ -41,7 +41,7 @@ TEST_F(RichTextXmlToASTTest, WrapsTheMarkdownInACardMessageOfTheMessagesOwnId) {
       "ts=\"0\"/></engines><tags><tag name=\"interactivity_expire\" value=\"8465005490702\"/>"
       "<tag name=\"interactivity_token\" value=\"wq7nfhtkzpv2rbeucsdlgmoaxyhnq4tzkwrpbvesfcudlgmo\"/>"
       "<tag name=\"interactivity_expire\" value=\"8509980412599\"/>"
-      "<tag name=\"card_id\" value=\"8272821131168380931\"/></tags><init_personal_msg_content/>"
+      "<tag name=\"card_id\" value=\"8272821131168380929\"/></tags><init_personal_msg_content/>"
       "</text><text c=\"，请\" cfn=\"999\"/><url ref=\"https://www.velacord.example/upgrade?t="
       "groupmsg\" c=\"安装新版sovik\" cfn=\"999\"/><text c=\"查看\" cfn=\"999\"/>"
       "<knowledge_link action=\"1\" /></msg>\n    ";
@@ -64,7 +64,7 @@ TEST_F(RichTextXmlToASTTest, ACardMessageOrAMessageWithoutElementsStaysAsItIs) {
 TEST_F(RichTextXmlToASTTest, AnImageIsEscapedOnceAndReadBackAsItWas) {
   RichTextXmlToAST converter;
   const std::string message = converter.transform(
-      "<msg><img md5=\"a&amp;b\" t=\"png\" w=\"1\" h=\"1\"/></msg>", std::nullopt, nullptr);
+      "<msg><img md5=\"a&amp;b\" t=\"png\" w=\"1\" h=\"1\"/></msg>", nullptr);
   const auto doc = parseCardXml(message);
   std::string markdown;
   for (const auto& e : doc->descendantElements()) {
@@ -77,7 +77,7 @@ TEST_F(RichTextXmlToASTTest, AnImageIsEscapedOnceAndReadBackAsItWas) {
 
 TEST_F(RichTextXmlToASTTest, PlainTextNeverBecomesAMention) {
   RichTextXmlToAST converter;
-  converter.transform("<msg><text c=\"&lt;at imid=&quot;all&quot;&gt;x&lt;/at&gt;\"/></msg>", 1,
+  converter.transform("<msg><text c=\"&lt;at imid=&quot;all&quot;&gt;x&lt;/at&gt;\"/></msg>",
                       nullptr);
   const auto nodes = parseMarkdown(converter.output(), CardExtensionSet::create());
   EXPECT_EQ(mdTreeText(nodes), "p(\"<at imid=\"all\">x</at>\")");

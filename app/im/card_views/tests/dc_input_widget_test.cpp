@@ -2,6 +2,8 @@
 
 #include "app/im/cards/dynamic_card_engine.h"
 #include "app/im/cards/tests/card_fixture.h"
+#include "app/im/card_views/tests/one_element_card.h"
+#include "app/im/cards/dynamic_engine_logic.h"
 
 namespace {
 
@@ -124,6 +126,50 @@ TEST_F(DCInputWidgetTest, DraftRecordJson) {
   EXPECT_THROW(
       DCInputContentTuple::fromMap(json{{"inputContents", json::object()}, {"saveTime", "1"}}),
       CardContentError);
+}
+
+}  // namespace
+
+namespace {
+
+// A submit that names a drop-down's popover id sends the index chosen in
+// the label holding it, when the drop-down has options, a select object
+// and a chosen index other than -1.
+class DropDownSubmitTest : public OneElementCardTest {};
+
+TEST_F(DropDownSubmitTest, ASubmitNamingAPopoverSendsItsChosenIndex) {
+  struct Case {
+    const char* name;
+    const char* item;
+    int64_t chosen;
+    std::optional<std::string> value;
+  };
+  const Case cases[] = {
+      {"chosen", R"({"type":"dropDown","text":"A","popoverId":"p","select":{"eventId":"e"},)"
+                 R"("data":[{"text":"A"},{"text":"B"}]})",
+       1, "1"},
+      {"none chosen", R"({"type":"dropDown","text":"A","popoverId":"p","select":{"eventId":"e"},)"
+                      R"("data":[{"text":"A"}]})",
+       -1, std::nullopt},
+      {"no select", R"({"type":"dropDown","text":"A","popoverId":"p","data":[{"text":"A"}]})", 0,
+       std::nullopt},
+      {"no options", R"({"type":"dropDown","text":"A","popoverId":"p","select":{"eventId":"e"}})",
+       0, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    reset();
+    DynamicEngineLogic::getInstance().saveOrUpdateCache(
+        "p", json{{"text", "B"}, {"selectIndex", c.chosen}});
+    showCard(R"(<label id="s" richtext="rt"/>)", std::string(R"(<custom id="rt"><text c="pick "/>)") +
+                                                     "<mix_data id=\"m\">" + c.item +
+                                                     "</mix_data></custom>");
+    std::vector<std::string> got;
+    for (const auto& f : collectUserInput(*logic.engine->rootGroup, "p"))
+      got.push_back(f.name + "=" + f.value + "@" + std::to_string(f.index));
+    const std::vector<std::string> expected =
+        c.value ? std::vector<std::string>{"p=" + *c.value + "@-1"} : std::vector<std::string>{};
+    EXPECT_EQ(got, expected) << c.name;
+  }
 }
 
 }  // namespace

@@ -248,10 +248,9 @@ DCViewPtr DCRadioGroup::generateView(const LayoutParams& params, const DCMargins
   };
   redraw->rebuild = rebuild;
   (*rebuild)();
-  // A draft saved before loads once, when the element first shows, and
-  // redraws the group; later builds keep what the content or the user set.
-  if (args.logic && !draftLoaded_) {
-    draftLoaded_ = true;
+  // Each new choice view takes the element's draft when it starts and
+  // redraws when the draft holds a choice: it wins over the configuration.
+  if (args.logic) {
     std::weak_ptr<DCWidget> weak = weak_from_this();
     engine::detach([](std::weak_ptr<DCWidget> weak, DynamicCardLogic* logic,
                       std::weak_ptr<std::function<void()>> rebuild) -> QCoro::Task<void> {
@@ -259,15 +258,17 @@ DCViewPtr DCRadioGroup::generateView(const LayoutParams& params, const DCMargins
       if (!self) co_return;
       const auto loaded = co_await self->loadSelected(logic);
       if (loaded.empty()) co_return;
+      auto again = rebuild.lock();
+      if (!again) co_return;
       LogUtil::info(kTag, "_fetchData:" + std::to_string(loaded.size()));
-      if (auto again = rebuild.lock()) (*again)();
+      (*again)();
     }(weak, args.logic, rebuild));
   }
 
   // The group's box pads with the margin, and the element frame once more.
   auto box = std::make_shared<DCViewNode>();
   box->kind = "column";
-  box->margins = margins;
+  holder->margins = margins;
   const double width = params._width.value_or(0);
   if (width > 0) box->width = width;
   box->children = {holder};
@@ -320,7 +321,7 @@ std::optional<std::vector<InteractField>> DCRadioGroup::getUserInput() {
   std::string value;
   for (const auto& id : *selection_) value += (value.empty() ? "" : ",") + id;
   InteractField f;
-  f.name = getWidgetId();
+  f.name = key.value_or("");
   f.value = value;
   return std::vector<InteractField>{f};
 }

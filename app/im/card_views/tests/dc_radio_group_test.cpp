@@ -77,6 +77,63 @@ TEST_F(DCRadioGroupTest, TheConfigurationPreselectsAndDisablesAtEveryBuild) {
   EXPECT_EQ(boxFill("C"), 0xFFFFFFFFu);
 }
 
+// Each build makes a new choice view, which takes the element's draft when it
+// starts: a card built again from the same message shows the user's choice,
+// not the configuration's.
+TEST_F(DCRadioGroupTest, ANewChoiceViewTakesTheDraftOverTheConfiguration) {
+  struct Case {
+    const char* mode;
+    std::vector<std::string> chosen;
+  };
+  const Case cases[] = {{"1", {"A", "C"}}, {"0", {"C"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("mode ") + c.mode);
+    reset();
+    const std::string attrs = std::string("mode=\"") + c.mode + R"(" optionsConfig="${cfg.content}")";
+    show(attrs, std::string(kOptions) + kConfig);
+    tapOption("C");
+    EXPECT_EQ(group->selection(), c.chosen);
+    show(attrs, std::string(kOptions) + kConfig);
+    EXPECT_EQ(group->selection(), c.chosen);
+    EXPECT_EQ(submitted(), c.mode == std::string("1") ? "A,C" : "C");
+    ASSERT_TRUE(boxFill("C") || c.mode == std::string("0"));
+    if (c.mode == std::string("1")) EXPECT_EQ(boxFill("C"), 0xFF5271FFu) << "drawn chosen";
+  }
+}
+
+// The submitted field is named by the element's id, also inside a list's
+// cell (whose index the list adds).
+TEST_F(DCRadioGroupTest, TheFieldIsNamedByTheElementId) {
+  show(R"(mode="1")", kOptions);
+  tapOption("B");
+  ViewBuildArgs args;
+  args.contents = &logic.engine->wholeContent;
+  args.chatInfo = logic.chatInfo.get();
+  args.logic = &logic;
+  args.instanceKey = "3";
+  ASSERT_TRUE(group->getView(args));
+  const auto fields = group->getUserInput();
+  ASSERT_EQ(fields->size(), 1u);
+  EXPECT_EQ(fields->at(0).name, "g");
+  EXPECT_EQ(fields->at(0).index, -1);
+}
+
+// The group's box is as wide as the layout width and pads its content with
+// the margin; the element's frame adds the margin once more outside it.
+TEST_F(DCRadioGroupTest, TheBoxHoldsTheLayoutWidthWithTheMarginInside) {
+  showCard(R"(<radio_group id="g" options="${opts.content}" mode="1"/>)", kOptions, "1",
+           R"(width="200" margin_left="10")");
+  std::optional<QRectF> box, tile;
+  for (const auto& v : card.placedViews()) {
+    if (v.node->width == 200.0) box = v.rect;
+    if (v.node->key == "g_A") tile = v.rect;
+  }
+  ASSERT_TRUE(box && tile);
+  EXPECT_EQ(box->left(), 10);
+  EXPECT_EQ(box->width(), 200);
+  EXPECT_EQ(tile->left(), 20) << "inset by twice the margin";
+}
+
 TEST_F(DCRadioGroupTest, TheLimitBlocksOnlyAFullSelection) {
   struct Case {
     const char* limit;

@@ -1175,7 +1175,13 @@ void DCCardView::mouseMoveEvent(QMouseEvent* event) {
     const double pointer = drag_->horizontal ? event->position().x() : event->position().y();
     // Held here: the move lays the card out again.
     const auto position = drag_->position;
-    position->jumpTo(drag_->startOffset + (pointer - drag_->startPointer) * drag_->scale);
+    const double to = drag_->startOffset + (pointer - drag_->startPointer) * drag_->scale;
+    // A drag is one scroll: it starts with its first move.
+    if (!drag_->moved && position->clamped(to) != position->offset()) {
+      drag_->moved = true;
+      position->scrollStarted();
+    }
+    position->jumpTo(to);
     return;
   }
   if (selectionMove(event)) return;
@@ -1226,22 +1232,43 @@ void DCCardView::wheelEvent(QWheelEvent* event) {
   // Held here: the positions outlive a relayout that the first move causes,
   // the tree that holds them may not.
   std::shared_ptr<DCScrollPosition> horizontal, vertical;
+  double byX = 0;
+  // Whether `horizontal` takes the vertical step (a horizontal list).
+  bool verticalSideways = false;
   auto canMove = [](const DCScrollPosition& p, double by) {
     const double max = p.maxExtent().value_or(0);
     return (by < 0 && p.offset() < max) || (by > 0 && p.offset() > 0);
   };
+  // Outer areas come first: the innermost one that can move takes each step.
   for (const auto& v : placed_) {
     const DCViewNode& n = *v.node;
     if (n.kind != "scroll" || !hits(v, at) || !v.viewport.contains(at)) continue;
-    if (n.scrollX && delta.x() != 0 && canMove(*n.scrollX, delta.x())) horizontal = n.scrollX;
-    if (n.scrollY && delta.y() != 0 && canMove(*n.scrollY, delta.y())) vertical = n.scrollY;
+    const bool sideways = n.wheelSideways && delta.y() != 0;
+    const double x = sideways ? delta.y() : delta.x();
+    if (n.scrollX && x != 0 && canMove(*n.scrollX, x)) {
+      horizontal = n.scrollX;
+      byX = x;
+      verticalSideways = sideways;
+      if (sideways) vertical.reset();
+    }
+    if (n.scrollY && delta.y() != 0 && canMove(*n.scrollY, delta.y())) {
+      vertical = n.scrollY;
+      if (verticalSideways) horizontal.reset();
+      verticalSideways = false;
+    }
   }
   if (!horizontal && !vertical) {
     event->ignore();
     return;
   }
-  if (horizontal) horizontal->jumpTo(horizontal->offset() - delta.x());
-  if (vertical) vertical->jumpTo(vertical->offset() - delta.y());
+  // Each step that moves an area is a scroll of its own.
+  auto step = [](const std::shared_ptr<DCScrollPosition>& p, double by) {
+    if (p->clamped(p->offset() - by) == p->offset()) return;
+    p->scrollStarted();
+    p->jumpTo(p->offset() - by);
+  };
+  if (horizontal) step(horizontal, byX);
+  if (vertical) step(vertical, delta.y());
   event->accept();
 }
 

@@ -163,6 +163,7 @@ class DCCardView : public QWidget {
     std::shared_ptr<DCScrollPosition> position;
     bool horizontal = true;
     double startPointer = 0, startOffset = 0, scale = 0;
+    bool moved = false;
   };
   std::optional<ThumbDrag> drag_;
   // The tooltip shown for the view under the pointer (compared, never read).

@@ -164,6 +164,8 @@ struct DCViewNode {
   // a thumb along each axis that has more content than room.
   std::shared_ptr<DCScrollPosition> scrollX, scrollY;
   bool scrollBars = false;
+  // The wheel's vertical steps move `scrollX` (a horizontal list).
+  bool wheelSideways = false;
   // A horizontal thumb of its own size and colour, in a strip `reserve` high
   // under the viewport, `bottomGap` above the strip's bottom; none while the
   // viewport is not wider than the thumb or nothing is left to scroll.

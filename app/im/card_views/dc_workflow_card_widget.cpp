@@ -325,7 +325,6 @@ class DCFlowGenerateWidgetState : public DCLiveText,
       // again instead of walking one element further with each rebuild.
       storedTrees()[treeKey()] = current_;
     }
-    lastCount_ = count(*current_);
     std::weak_ptr<DCFlowGenerateWidgetState> weak = weak_from_this();
     timer_ = engine::Scheduler::current().repeating(DCFlowGenerateWidget::kTickMs, [weak] {
       if (auto s = weak.lock()) s->tick();
@@ -429,12 +428,8 @@ class DCFlowGenerateWidgetState : public DCLiveText,
                                 " rootWidgetGroupTreeNodeCount " + std::to_string(m) +
                                 " msg: " + idText(chat() ? chat()->sBasemsgid : std::nullopt));
     if (n != m) {
-      // A tree that stops growing short of the card gives up after a while.
-      idleTicks_ = n == lastCount_ ? idleTicks_ + 1 : 0;
-      lastCount_ = n;
       current_ = next;
       storedTrees()[treeKey()] = current_;
-      if (idleTicks_ >= DCFlowGenerateWidget::kMaxIdleTicks) stopTimer();
       draw();
       return;
     }
@@ -482,8 +477,6 @@ class DCFlowGenerateWidgetState : public DCLiveText,
   std::string rootId_;
   bool stop_ = false;
   uint64_t timer_ = 0;
-  int64_t lastCount_ = 0;
-  int idleTicks_ = 0;
 };
 
 DCViewPtr DCFlowGenerateWidget::build(const DynamicCardLogic::FlowGenerateArgs& args) {

@@ -102,21 +102,24 @@ TEST_F(DCFlowGenerateWidgetTest, ABoxWithoutFlowPrintShowsInOneStep) {
   EXPECT_EQ(lines(view), 3) << "the box whole, then the next leaf";
 }
 
-TEST_F(DCFlowGenerateWidgetTest, APrintThatStopsGrowingGivesUpAfterTwentyTicks) {
+// A print whose tree never reaches the card's node count keeps ticking
+// until its view goes away.
+TEST_F(DCFlowGenerateWidgetTest, APrintThatStopsGrowingTicksUntilItsViewGoes) {
   card(kThreeItems, kThreeLines);
   auto view = flow(true);
   // The revealed set is lost before every tick, so each walk reveals the
   // first element again and the tree never grows.
-  int ticks = 0;
-  for (; ticks < 100 && clock.pendingCount() > 0; ++ticks) {
+  for (int ticks = 0; ticks < 100; ++ticks) {
     DynamicEngineLogic::getInstance().saveKeyValue("dc_added_5_9", "");
     clock.advance(DCFlowGenerateWidget::kTickMs);
     clock.flush();
+    ASSERT_GT(clock.pendingCount(), 0u) << "tick " << ticks;
   }
-  EXPECT_EQ(ticks, DCFlowGenerateWidget::kMaxIdleTicks) << "the tick stopped";
   EXPECT_EQ(lines(view), 1);
-  EXPECT_FALSE(DynamicEngineLogic::getInstance().getKeyValue("dc_print_end_5_9"))
-      << "a print that gave up did not end";
+  EXPECT_FALSE(DynamicEngineLogic::getInstance().getKeyValue("dc_print_end_5_9"));
+  view.reset();
+  clock.flush();
+  EXPECT_EQ(clock.pendingCount(), 0u) << "the view went, and its tick with it";
 }
 
 TEST_F(DCFlowGenerateWidgetTest, NodeCounts) {

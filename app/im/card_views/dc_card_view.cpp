@@ -1,5 +1,6 @@
 #include "app/im/card_views/dc_card_view.h"
 
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QImageReader>
 #include <QLabel>
@@ -54,6 +55,7 @@ constexpr double kThumbMinLength = 24;
 constexpr uint32_t kThumbColor = 0x66000000;
 // One notch of a mouse wheel moves this far.
 constexpr double kWheelNotch = 48;
+constexpr uint32_t kFocusRingColor = 0xFF3377FF;
 
 QFont textFont(int pixelSize) {
   QFont font;
@@ -645,6 +647,15 @@ void paintImage(QPainter& p, const DCViewNode& n, const QRectF& r, bool hovered)
 
 void paintView(QPainter& p, const DCPlacedView& v, bool hovered);
 
+// The keyboard focus on a control without a highlight look of its own.
+void paintFocusRing(QPainter& p, const QRectF& r) {
+  p.save();
+  p.setPen(QPen(argb(kFocusRingColor), 2));
+  p.setBrush(Qt::NoBrush);
+  p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 4, 4);
+  p.restore();
+}
+
 // An inline view of a text, laid out in its own box.
 void paintInline(QPainter& p, const DCViewNode& node, double x, double y, double w, double h) {
   DCViewNode copy = node;
@@ -839,8 +850,81 @@ void DCCardView::setRoot(DCViewPtr root) {
     if (!v.node->key.empty()) DCUtils::removeRect(v.node->key);
   }
   root_ = std::move(root);
+  // The focus stays on the control of the same key in the new build.
+  focusedNode_ = nullptr;
   relayout();
   updateGeometry();
+}
+
+void DCCardView::followFocus() {
+  if (!focusedKey_.empty() && !focused()) {
+    focusedNode_ = nullptr;
+    for (const DCViewNode* n : focusables())
+      if (n->key == focusedKey_) focusedNode_ = n;
+    if (!focusedNode_) focusedKey_.clear();
+  }
+  updateFocusPolicy();
+}
+
+std::vector<const DCViewNode*> DCCardView::focusables() const {
+  std::vector<const DCViewNode*> out;
+  for (const auto& v : placed_)
+    if (v.node->focusable && v.node->onTap && !v.node->hidden) out.push_back(v.node);
+  return out;
+}
+
+const DCViewNode* DCCardView::focused() const {
+  for (const auto& v : placed_)
+    if (v.node == focusedNode_) return focusedNode_;
+  return nullptr;
+}
+
+void DCCardView::updateFocusPolicy() {
+  // Only Tab brings the focus here, and only when a control can take it.
+  setFocusPolicy(focusables().empty() ? Qt::NoFocus : Qt::TabFocus);
+}
+
+bool DCCardView::moveFocus(bool next) {
+  ensureLayout();
+  const auto all = focusables();
+  if (all.empty()) return false;
+  auto at = std::find(all.begin(), all.end(), focused());
+  const DCViewNode* to = nullptr;
+  if (at == all.end()) {
+    to = next ? all.front() : all.back();
+  } else if (next && at + 1 != all.end()) {
+    to = *(at + 1);
+  } else if (!next && at != all.begin()) {
+    to = *(at - 1);
+  }
+  focusedNode_ = to;
+  focusedKey_ = to ? to->key : std::string();
+  update();
+  return to != nullptr;
+}
+
+void DCCardView::focusInEvent(QFocusEvent* event) {
+  if (event->reason() == Qt::BacktabFocusReason) {
+    focusedNode_ = nullptr;
+    moveFocus(false);
+  } else if (!focused()) {
+    moveFocus(true);
+  }
+  update();
+  QWidget::focusInEvent(event);
+}
+
+void DCCardView::focusOutEvent(QFocusEvent* event) {
+  update();
+  QWidget::focusOutEvent(event);
+}
+
+bool DCCardView::focusNextPrevChild(bool next) {
+  // Tab walks the card's controls before it leaves the card.
+  if (hasFocus() && moveFocus(next)) return true;
+  focusedNode_ = nullptr;
+  focusedKey_.clear();
+  return QWidget::focusNextPrevChild(next);
 }
 
 QSize DCCardView::sizeHint() const {
@@ -879,6 +963,7 @@ void DCCardView::relayout(bool keepSizes) {
     if (pass + 1 >= kMaxSettlingLayouts || !reportLayout()) break;
     rebuilt = true;
   }
+  followFocus();
   hookLiveTexts();
   showEmbedded();
   hookSelectionAreas();
@@ -1052,18 +1137,24 @@ void DCCardView::paintEvent(QPaintEvent*) {
   ensureLayout();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
+  const DCViewNode* focus = hasFocus() ? focused() : nullptr;
   for (size_t i = 0; i < placed_.size(); ++i) {
     const bool hovered = std::find(hovered_.begin(), hovered_.end(), i) != hovered_.end();
     const DCPlacedView& v = placed_[i];
+    const bool focusedHere = v.node == focus;
+    // A focused button takes its highlight look; other controls a ring.
+    const bool lit = hovered || (focusedHere && v.node->kind == "button");
     if (v.clip || v.roundClip) {
       if (v.clip && !v.clip->intersects(v.rect)) continue;
       p.save();
       if (v.clip) p.setClipRect(*v.clip, Qt::IntersectClip);
       if (v.roundClip) p.setClipPath(*v.roundClip, Qt::IntersectClip);
-      paintView(p, v, hovered);
+      paintView(p, v, lit);
+      if (focusedHere && v.node->kind != "button") paintFocusRing(p, v.rect);
       p.restore();
     } else {
-      paintView(p, v, hovered);
+      paintView(p, v, lit);
+      if (focusedHere && v.node->kind != "button") paintFocusRing(p, v.rect);
     }
   }
   for (const auto& v : placed_) {

@@ -142,6 +142,7 @@ DCViewPtr CustomCheckBoxGroup::customCheckBoxTile(const OptionEntity& option,
   if (active) {
     tile->onTap = [self = shared_from_this(), key] { self->toggle(key); };
     tile->pointerCursor = true;
+    tile->focusable = true;
   }
   return tile;
 }

@@ -85,6 +85,10 @@ struct DCViewNode {
   std::string hoverKey;
 
   std::function<void()> onTap;
+  // A control the keyboard reaches: Tab and Shift+Tab move the focus to it,
+  // Enter and Space tap it, and it shows its highlight look (a ring when it
+  // has none) while it holds the focus.
+  bool focusable = false;
   // Pointer entering and leaving the view (hover events).
   std::function<void()> onHoverEnter;
   std::function<void()> onHoverExit;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+
 #include "app/im/card_views/tests/one_element_card.h"
 
 namespace {
@@ -132,6 +135,32 @@ TEST_F(DCRadioGroupTest, TheBoxHoldsTheLayoutWidthWithTheMarginInside) {
   EXPECT_EQ(box->left(), 10);
   EXPECT_EQ(box->width(), 200);
   EXPECT_EQ(tile->left(), 20) << "inset by twice the margin";
+}
+
+// The check boxes take the keyboard: Tab moves along the enabled options,
+// Space and Enter toggle the focused one, which keeps the focus as the group
+// redraws.
+TEST_F(DCRadioGroupTest, TheKeyboardTogglesTheFocusedOption) {
+  show(R"(mode="1" optionsConfig="${cfg.content}")", std::string(kOptions) + kConfig);
+  card.show();
+  QApplication::setActiveWindow(&card);
+  card.setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  ASSERT_TRUE(card.hasFocus());
+  auto key = [&](int k) {
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+    QApplication::sendEvent(&card, &press);
+    clock.flush();
+  };
+  auto focusedKey = [&] { return card.focusedView() ? card.focusedView()->key : std::string(); };
+  EXPECT_EQ(focusedKey(), "g_A");
+  key(Qt::Key_Space);
+  EXPECT_EQ(group->selection(), std::vector<std::string>{}) << "A toggled off";
+  EXPECT_EQ(focusedKey(), "g_A") << "the focus stays through the redraw";
+  key(Qt::Key_Tab);
+  EXPECT_EQ(focusedKey(), "g_C") << "B is disabled";
+  key(Qt::Key_Return);
+  EXPECT_EQ(group->selection(), std::vector<std::string>{"C"});
 }
 
 TEST_F(DCRadioGroupTest, TheLimitBlocksOnlyAFullSelection) {

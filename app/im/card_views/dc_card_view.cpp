@@ -641,7 +641,6 @@ void paintImage(QPainter& p, const DCViewNode& n, const QRectF& r, bool hovered)
       drawFitted(p, image, r, n.imageFit);
     }
   }
-  for (const auto& path : n.foregroundImages) drawFitted(p, cachedImage(path), r, "cover");
   p.restore();
 }
 

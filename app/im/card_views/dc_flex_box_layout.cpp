@@ -210,8 +210,9 @@ DCViewPtr DCFlexBoxLayout::wrapBackground(DCViewPtr view, const ViewBuildArgs& a
       auto* image = dynamic_cast<DCImageView*>(bg.get());
       if (image) image->isBackground = true;
       if (auto bgView = bg->getView(bgArgs)) {
-        // The background is tinted once, here.
-        if (image) bgView->tint = image->tintColor;
+        // The background is tinted once, here (the image under its foregrounds).
+        DCViewNode& picture = bgView->kind == "stack" ? *bgView->children.front() : *bgView;
+        if (image) picture.tint = image->tintColor;
         view->background = bgView;
         return view;
       }

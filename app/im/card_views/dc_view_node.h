@@ -125,8 +125,6 @@ struct DCViewNode {
   std::optional<uint32_t> tint;
   // A disabled element's icon is drawn faded.
   double opacity = 1;
-  // Files laid over the image, in order.
-  std::vector<std::string> foregroundImages;
   // A network image: sized at layout from the width offered, its ratio
   // (0: none given) and its share of the width (-1: none); a placeholder
   // takes the whole width, 120 high.

@@ -582,23 +582,55 @@ void paintButton(QPainter& p, const DCViewNode& n, const QRectF& r, bool hovered
 }
 
 // The image scaled into `box` as its fit asks, clipped to the box.
-void drawFitted(QPainter& p, const QImage& image, const QRectF& box, const std::string& fit) {
-  if (image.isNull() || box.isEmpty()) return;
-  const QSizeF size = image.size();
-  QRectF target = box;
+// Where a picture of `size` lies when drawn into `box` as its fit asks.
+QRectF fittedRect(const QSizeF& size, const QRectF& box, const std::string& fit) {
+  if (size.isEmpty()) return box;
   if (fit == "cover" || fit == "contain") {
     const double sx = box.width() / size.width(), sy = box.height() / size.height();
     const double scale = fit == "cover" ? std::max(sx, sy) : std::min(sx, sy);
     const QSizeF scaled = size * scale;
-    target = QRectF(box.center().x() - scaled.width() / 2, box.center().y() - scaled.height() / 2,
-                    scaled.width(), scaled.height());
-  } else if (fit == "fill_width_top") {
+    return QRectF(box.center().x() - scaled.width() / 2, box.center().y() - scaled.height() / 2,
+                  scaled.width(), scaled.height());
+  }
+  if (fit == "fill_width_top") {
     const double scale = box.width() / size.width();
-    target = QRectF(box.x(), box.y(), box.width(), size.height() * scale);
+    return QRectF(box.x(), box.y(), box.width(), size.height() * scale);
+  }
+  return box;
+}
+
+void drawFitted(QPainter& p, const QImage& image, const QRectF& box, const std::string& fit) {
+  if (image.isNull() || box.isEmpty()) return;
+  p.save();
+  p.setClipRect(box, Qt::IntersectClip);
+  p.drawImage(fittedRect(image.size(), box, fit), image);
+  p.restore();
+}
+
+// A vector picture's renderer, kept per file; none when the file is no SVG.
+QSvgRenderer* cachedSvg(const std::string& path) {
+  static std::map<std::string, std::unique_ptr<QSvgRenderer>> cache;
+  auto found = cache.find(path);
+  if (found == cache.end()) {
+    if (cache.size() >= kMaxCachedImages) cache.erase(cache.begin());
+    auto renderer = std::make_unique<QSvgRenderer>(QString::fromStdString(path));
+    found = cache.emplace(path, renderer->isValid() ? std::move(renderer) : nullptr).first;
+  }
+  return found->second.get();
+}
+
+// A file's picture in `box`: a vector picture drawn as a vector at the
+// box's scale, any other from its decoded pixels.
+void drawPicture(QPainter& p, const std::string& path, const QRectF& box, const std::string& fit) {
+  if (box.isEmpty()) return;
+  QSvgRenderer* svg = isSvg(path) ? cachedSvg(path) : nullptr;
+  if (!svg) {
+    drawFitted(p, cachedImage(path), box, fit);
+    return;
   }
   p.save();
   p.setClipRect(box, Qt::IntersectClip);
-  p.drawImage(target, image);
+  svg->render(&p, fittedRect(svg->defaultSize(), box, fit));
   p.restore();
 }
 
@@ -626,19 +658,20 @@ void paintImage(QPainter& p, const DCViewNode& n, const QRectF& r, bool hovered)
     p.fillRect(r, argb(kImageErrorGround));
     drawFitted(p, cachedImage(cardAssetPath(kImageError)), r, "contain");
   } else if (!n.imagePath.empty()) {
-    const QImage& image = cachedImage(n.imagePath);
-    if (n.tint && !image.isNull()) {
+    const bool shown = !cachedImage(n.imagePath).isNull();
+    if (n.tint && shown) {
       // Tinted over the opaque pixels only.
       QImage tinted(r.size().toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
       tinted.fill(Qt::transparent);
       QPainter t(&tinted);
-      drawFitted(t, image, QRectF(QPointF(0, 0), r.size()), n.imageFit);
+      t.setRenderHint(QPainter::Antialiasing);
+      drawPicture(t, n.imagePath, QRectF(QPointF(0, 0), r.size()), n.imageFit);
       t.setCompositionMode(QPainter::CompositionMode_SourceAtop);
       t.fillRect(tinted.rect(), argb(*n.tint));
       t.end();
       p.drawImage(r.topLeft(), tinted);
-    } else {
-      drawFitted(p, image, r, n.imageFit);
+    } else if (shown) {
+      drawPicture(p, n.imagePath, r, n.imageFit);
     }
   }
   p.restore();

@@ -1246,7 +1246,7 @@ void DCCardView::updateHover(const QPointF& point) {
   showTip(tipped);
   const DCInlinePiece* piece = nullptr;
   for (const auto& v : placed_) {
-    if (v.text && hits(v, point)) {
+    if (v.text && !v.node->ignoresPointer && hits(v, point)) {
       if (auto* hit = DCRichTextLayout::pieceAt(*v.text, v.rect.width(), point.x() - v.rect.x(),
                                                 point.y() - v.rect.y()))
         piece = hit;
@@ -1330,7 +1330,7 @@ void DCCardView::mouseReleaseEvent(QMouseEvent* event) {
   // The innermost view with a tap handler takes the tap.
   std::function<void()> tap;
   for (const auto& v : placed_) {
-    if (!hits(v, event->position())) continue;
+    if (!hits(v, event->position()) || v.node->ignoresPointer) continue;
     if (v.node->onTap) tap = v.node->onTap;
     if (v.text) {
       const QPointF at = event->position() - v.rect.topLeft();

@@ -356,6 +356,12 @@ DCViewPtr DCLabel::generateView(const LayoutParams& params, const DCMargins& mar
   if (click && !plainText.empty()) {
     frame->onTap = click;
     frame->pointerCursor = true;
+    // The text of a clickable label leaves the pointer to its frame.
+    std::function<void(DCViewNode&)> ignore = [&ignore](DCViewNode& n) {
+      n.ignoresPointer = true;
+      for (const auto& c : n.children) ignore(*c);
+    };
+    ignore(*textView);
   }
 
   DCViewPtr view = frame;

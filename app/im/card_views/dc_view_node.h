@@ -85,6 +85,9 @@ struct DCViewNode {
   std::string hoverKey;
 
   std::function<void()> onTap;
+  // The view and its texts take no taps or hovers of their own: what lies
+  // round them takes them (the text of a clickable label).
+  bool ignoresPointer = false;
   // A control the keyboard reaches: Tab and Shift+Tab move the focus to it,
   // Enter and Space tap it, and it shows its highlight look (a ring when it
   // has none) while it holds the focus.

@@ -12,6 +12,7 @@
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/im/cards/idc_ability_rich_text.h"
 #include "app/im/cards/tests/card_fixture.h"
+#include "app/im/cards/tests/recording_event.h"
 #include "app/im/cards/text_link_util.h"
 #include "app/im/richtext/typewriter_text.h"
 
@@ -20,6 +21,8 @@ namespace {
 class DCLabelTest : public CardTest {
  protected:
   DCLabelTest() {
+    RecordingEvent::registerKind();
+    RecordingEvent::runs().clear();
     const std::string data = VELACORD_TEST_DATA;
     engine =
         DynamicCardEngine::buildEngine(data, readFile(data + "/labels_message.xml"),
@@ -180,6 +183,35 @@ TEST_F(DCLabelTest, TheHostShowsTheTipAtTheFramesPlaceInTheWindow) {
     EXPECT_EQ(hidden[0].msgType, std::nullopt);
     EXPECT_EQ(hidden[0].params, std::nullopt);
   }
+}
+
+// A clickable label's text ignores the pointer: a tap on a link in it runs
+// the label's click, not the link.
+TEST_F(DCLabelTest, AClickableLabelTakesTheTapsOfItsText) {
+  DCCardView card;
+  auto root = std::make_shared<DCViewNode>();
+  root->kind = "column";
+  root->children = {build("linked")};
+  card.setRoot(root);
+  card.resize(300, 100);
+  std::optional<QPointF> link;
+  for (const auto& v : card.placedViews()) {
+    if (!v.text) continue;
+    for (double x = 0; x < v.rect.width() && !link; x += 2) {
+      const auto* piece =
+          DCRichTextLayout::pieceAt(*v.text, v.rect.width(), x, v.rect.height() / 2);
+      if (piece && piece->text == "the link" && piece->onTap)
+        link = v.rect.topLeft() + QPointF(x + 4, v.rect.height() / 2);
+    }
+  }
+  ASSERT_TRUE(link) << "the link is drawn and tappable by itself";
+  for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent e(type, *link, card.mapToGlobal(*link), Qt::LeftButton,
+                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&card, &e);
+  }
+  clock.runUntilIdle();
+  EXPECT_EQ(RecordingEvent::runs(), std::vector<std::string>{"ev@1"});
 }
 
 TEST_F(DCLabelTest, StreamingLabelsPrintUnlessInsideAWorkflowCard) {

@@ -1,5 +1,6 @@
 #include "app/im/card_views/dc_input_widget.h"
 
+#include "app/im/card_views/drop_down_item.h"
 #include "app/im/cards/dynamic_card_engine.h"
 #include "app/im/cards/tests/card_fixture.h"
 #include "app/im/card_views/tests/one_element_card.h"
@@ -170,6 +171,30 @@ TEST_F(DropDownSubmitTest, ASubmitNamingAPopoverSendsItsChosenIndex) {
         c.value ? std::vector<std::string>{"p=" + *c.value + "@-1"} : std::vector<std::string>{};
     EXPECT_EQ(got, expected) << c.name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The arrow of a drop-down is a 12 x 12 picture with 2 of space below it.
+TEST_F(DropDownSubmitTest, TheArrowHasTwoOfSpaceBelowIt) {
+  auto item = std::make_shared<DropDownItem>("dd");
+  item->createFromJsonObj(json{{"text", "A"}, {"popoverId", "p"}});
+  const auto pieces = item->getDropDownSpanList(14, &logic);
+  ASSERT_EQ(pieces.size(), 2u);
+  const DCInlinePiece& icon = pieces.back();
+  EXPECT_EQ(icon.viewWidth, 12);
+  EXPECT_EQ(icon.viewHeight, 14);
+  // Laid out in its inline box as the card view lays it.
+  DCViewNode box = *icon.view;
+  box.width = icon.viewWidth;
+  box.height = icon.viewHeight;
+  std::optional<QRectF> picture;
+  for (const auto& v : layoutCardView(box, icon.viewWidth))
+    if (!v.node->imagePath.empty()) picture = v.rect;
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(*picture, QRectF(0, 0, 12, 12));
 }
 
 }  // namespace

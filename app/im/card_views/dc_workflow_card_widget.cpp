@@ -1,6 +1,10 @@
 #include "app/im/card_views/dc_workflow_card_widget.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
 #include <map>
+#include <memory>
 
 #include "app/im/card_views/dc_embedded_view.h"
 #include "app/im/cards/dc_workflow_card_item.h"
@@ -27,6 +31,15 @@ DCViewPtr emptyView() {
   n->kind = "column";
   n->width = n->height = 0;
   return n;
+}
+
+// The class name of a content item, as the log names it.
+std::string typeNameOf(const DCContent& content) {
+  const char* mangled = typeid(content).name();
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                              std::free);
+  return status == 0 && name ? std::string(name.get()) : std::string(mangled);
 }
 
 std::string idText(const std::optional<int64_t>& id) { return id ? std::to_string(*id) : "null"; }
@@ -132,8 +145,8 @@ DCViewPtr DCWorkflowCardWidget::generateView(const LayoutParams&, const DCMargin
   const auto content = getDCContentAttrWithDiffKey("init_data", args.diffKey, args.contentMap());
   auto item = std::dynamic_pointer_cast<DCWorkflowCardItem>(content);
   if (!item) {
-    LogUtil::waring(kWorkflowTag, std::string("getDCEngine::cardInitData data type misMatch::") +
-                                      (content ? typeid(*content).name() : "null"));
+    LogUtil::waring(kWorkflowTag, "getDCEngine::cardInitData data type misMatch::" +
+                                      (content ? typeNameOf(*content) : std::string("Null")));
     return nullptr;
   }
   cardId_ = item->getCardId();

@@ -185,6 +185,37 @@ class DCWorkflowCardWidgetTest : public CardTest {
   std::shared_ptr<ChatInfo> chat;
 };
 
+// "init_data" naming no workflow card item builds no view and says which
+// kind of item it named.
+TEST_F(DCWorkflowCardWidgetTest, InitDataOfAnotherKindBuildsNothing) {
+  const std::string outer =
+      "<template><engine n=\"o\" v=\"1\" t=\"vcengine\"><layout><flexbox id=\"root\" "
+      "direction=\"column\"><item id=\"i\" view=\"wf\"/></flexbox></layout><views>"
+      "<workflow_card id=\"wf\" init_data=\"${w.content}\"/></views><contents>"
+      "<text id=\"w\" c=\"plain\"/></contents></engine></template>";
+  logic.engine = DynamicCardEngine::buildEngine(std::nullopt, kMessage, outer, json::object());
+  ChatInfo info;
+  info.engine = logic.engine;
+  ViewBuildArgs args;
+  args.contents = &logic.engine->wholeContent;
+  args.chatInfo = &info;
+  args.logic = &logic;
+  auto widget = logic.engine->getWidget("wf");
+  if (auto* forward = dynamic_cast<DCWidgetForward*>(widget.get())) widget = forward->target();
+  ASSERT_TRUE(widget);
+  EXPECT_FALSE(widget->getView(args));
+  clock.runUntilIdle();
+  std::vector<std::string> lines;
+  for (const auto& m : host.sentMessages("log_event"))
+    lines.push_back(json::parse(*m.params).at("msg").get<std::string>());
+  EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                         [](const std::string& l) {
+                           return l.find("getDCEngine::cardInitData data type misMatch::TextItem") !=
+                                  std::string::npos;
+                         }),
+            lines.end());
+}
+
 TEST_F(DCWorkflowCardWidgetTest, ACachedTemplateDrawsAtOnceInItsFrame) {
   const auto view = build("");
   EXPECT_TRUE(host.sentMessages("dc_get_template").empty()) << "no host request";

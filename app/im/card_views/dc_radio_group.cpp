@@ -98,7 +98,7 @@ bool CustomCheckBoxGroup::toggle(const std::string& key) {
   }
   reportSelect(a_);
   DynamicEngineLogic::getInstance().saveOrUpdateInputDraft(
-      a_.cardId, a_.elementId, CustomRadioGroup::createDraftData(selected), a_.persistentDraft);
+      a_.cardId, a_.draftId, CustomRadioGroup::createDraftData(selected), a_.persistentDraft);
   return true;
 }
 
@@ -136,7 +136,7 @@ DCViewPtr CustomCheckBoxGroup::customCheckBoxTile(const OptionEntity& option,
   auto tile = std::make_shared<DCViewNode>();
   tile->kind = "row";
   tile->crossAxis = "center";
-  tile->key = a_.elementId + "_" + key;
+  tile->key = a_.draftId + "_" + key;
   tile->margins.bottom = 8;
   tile->children = {box, text};
   if (active) {
@@ -210,7 +210,8 @@ DCViewPtr DCRadioGroup::generateView(const LayoutParams& params, const DCMargins
   a.itemData = contents;
   if (args.chatInfo) a.chatInfo = *args.chatInfo;
   a.diffKey = diff;
-  a.elementId = getWidgetId();
+  a.elementId = key.value_or("");
+  a.draftId = getWidgetId();
   a.cardId = cardId;
   a.enabled = isEnabled(contents, diff);
   a.persistentDraft = persistentDraft();

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 
 #include "app/im/card_views/tests/one_element_card.h"
+#include "app/im/cards/tests/recording_event.h"
 
 namespace {
 
@@ -161,6 +162,48 @@ TEST_F(DCRadioGroupTest, TheKeyboardTogglesTheFocusedOption) {
   EXPECT_EQ(focusedKey(), "g_C") << "B is disabled";
   key(Qt::Key_Return);
   EXPECT_EQ(group->selection(), std::vector<std::string>{"C"});
+}
+
+// A choice runs the select event and reports "radio_group:" and the
+// element's id, also for an instance in a list's cell, whose draft is kept
+// under the instance's key.
+TEST_F(DCRadioGroupTest, AChoiceIsReportedByTheElementsId) {
+  RecordingEvent::registerKind();
+  RecordingEvent::runs().clear();
+  events = R"(<interactive_msg id="ev"/>)";
+  for (const char* mode : {"1", "0"}) {
+    SCOPED_TRACE(std::string("mode ") + mode);
+    reset();
+    show(std::string("mode=\"") + mode + "\" select=\"ev\"", kOptions);
+    ViewBuildArgs args;
+    args.contents = &logic.engine->wholeContent;
+    args.chatInfo = logic.chatInfo.get();
+    args.logic = &logic;
+    args.instanceKey = "3";
+    auto root = std::make_shared<DCViewNode>();
+    root->kind = "column";
+    root->children = {group->getView(args)};
+    card.setRoot(root);
+    clock.flush();
+    const size_t before = host.sentMessages("local_report_others").size();
+    bool tapped = false;
+    for (const auto& v : card.placedViews()) {
+      if (v.node->onTap && v.node->key.size() > 2 &&
+          v.node->key.compare(v.node->key.size() - 2, 2, "_B") == 0) {
+        v.node->onTap();
+        tapped = true;
+        break;
+      }
+    }
+    ASSERT_TRUE(tapped);
+    clock.flush();
+    const auto reports = host.sentMessages("local_report_others");
+    ASSERT_EQ(reports.size(), before + 1);
+    const json report = json::parse(*reports.back().params);
+    EXPECT_NE(report.dump().find(R"("action":"radio_group:g")"), std::string::npos)
+        << report.dump();
+    EXPECT_TRUE(DynamicEngineLogic::getInstance().queryInputDraft("card-1", "g_3", false));
+  }
 }
 
 TEST_F(DCRadioGroupTest, TheLimitBlocksOnlyAFullSelection) {

@@ -111,6 +111,7 @@ DCViewPtr DCButton::generateView(const LayoutParams& params, const DCMargins& ma
     view->highlightLook = highlight;
     view->onTap = std::move(tap);
     view->pointerCursor = true;
+    view->focusable = true;
   }
   // The shared hover frame: the title as the host's tooltip, no frame.
   auto hover = std::make_shared<DesktopHoverWidget>();

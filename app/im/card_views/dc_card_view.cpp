@@ -1,5 +1,6 @@
 #include "app/im/card_views/dc_card_view.h"
 
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QImageReader>
 #include <QLabel>
@@ -54,6 +55,7 @@ constexpr double kThumbMinLength = 24;
 constexpr uint32_t kThumbColor = 0x66000000;
 // One notch of a mouse wheel moves this far.
 constexpr double kWheelNotch = 48;
+constexpr uint32_t kFocusRingColor = 0xFF3377FF;
 
 QFont textFont(int pixelSize) {
   QFont font;
@@ -580,23 +582,55 @@ void paintButton(QPainter& p, const DCViewNode& n, const QRectF& r, bool hovered
 }
 
 // The image scaled into `box` as its fit asks, clipped to the box.
-void drawFitted(QPainter& p, const QImage& image, const QRectF& box, const std::string& fit) {
-  if (image.isNull() || box.isEmpty()) return;
-  const QSizeF size = image.size();
-  QRectF target = box;
+// Where a picture of `size` lies when drawn into `box` as its fit asks.
+QRectF fittedRect(const QSizeF& size, const QRectF& box, const std::string& fit) {
+  if (size.isEmpty()) return box;
   if (fit == "cover" || fit == "contain") {
     const double sx = box.width() / size.width(), sy = box.height() / size.height();
     const double scale = fit == "cover" ? std::max(sx, sy) : std::min(sx, sy);
     const QSizeF scaled = size * scale;
-    target = QRectF(box.center().x() - scaled.width() / 2, box.center().y() - scaled.height() / 2,
-                    scaled.width(), scaled.height());
-  } else if (fit == "fill_width_top") {
+    return QRectF(box.center().x() - scaled.width() / 2, box.center().y() - scaled.height() / 2,
+                  scaled.width(), scaled.height());
+  }
+  if (fit == "fill_width_top") {
     const double scale = box.width() / size.width();
-    target = QRectF(box.x(), box.y(), box.width(), size.height() * scale);
+    return QRectF(box.x(), box.y(), box.width(), size.height() * scale);
+  }
+  return box;
+}
+
+void drawFitted(QPainter& p, const QImage& image, const QRectF& box, const std::string& fit) {
+  if (image.isNull() || box.isEmpty()) return;
+  p.save();
+  p.setClipRect(box, Qt::IntersectClip);
+  p.drawImage(fittedRect(image.size(), box, fit), image);
+  p.restore();
+}
+
+// A vector picture's renderer, kept per file; none when the file is no SVG.
+QSvgRenderer* cachedSvg(const std::string& path) {
+  static std::map<std::string, std::unique_ptr<QSvgRenderer>> cache;
+  auto found = cache.find(path);
+  if (found == cache.end()) {
+    if (cache.size() >= kMaxCachedImages) cache.erase(cache.begin());
+    auto renderer = std::make_unique<QSvgRenderer>(QString::fromStdString(path));
+    found = cache.emplace(path, renderer->isValid() ? std::move(renderer) : nullptr).first;
+  }
+  return found->second.get();
+}
+
+// A file's picture in `box`: a vector picture drawn as a vector at the
+// box's scale, any other from its decoded pixels.
+void drawPicture(QPainter& p, const std::string& path, const QRectF& box, const std::string& fit) {
+  if (box.isEmpty()) return;
+  QSvgRenderer* svg = isSvg(path) ? cachedSvg(path) : nullptr;
+  if (!svg) {
+    drawFitted(p, cachedImage(path), box, fit);
+    return;
   }
   p.save();
   p.setClipRect(box, Qt::IntersectClip);
-  p.drawImage(target, image);
+  svg->render(&p, fittedRect(svg->defaultSize(), box, fit));
   p.restore();
 }
 
@@ -624,26 +658,35 @@ void paintImage(QPainter& p, const DCViewNode& n, const QRectF& r, bool hovered)
     p.fillRect(r, argb(kImageErrorGround));
     drawFitted(p, cachedImage(cardAssetPath(kImageError)), r, "contain");
   } else if (!n.imagePath.empty()) {
-    const QImage& image = cachedImage(n.imagePath);
-    if (n.tint && !image.isNull()) {
+    const bool shown = !cachedImage(n.imagePath).isNull();
+    if (n.tint && shown) {
       // Tinted over the opaque pixels only.
       QImage tinted(r.size().toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
       tinted.fill(Qt::transparent);
       QPainter t(&tinted);
-      drawFitted(t, image, QRectF(QPointF(0, 0), r.size()), n.imageFit);
+      t.setRenderHint(QPainter::Antialiasing);
+      drawPicture(t, n.imagePath, QRectF(QPointF(0, 0), r.size()), n.imageFit);
       t.setCompositionMode(QPainter::CompositionMode_SourceAtop);
       t.fillRect(tinted.rect(), argb(*n.tint));
       t.end();
       p.drawImage(r.topLeft(), tinted);
-    } else {
-      drawFitted(p, image, r, n.imageFit);
+    } else if (shown) {
+      drawPicture(p, n.imagePath, r, n.imageFit);
     }
   }
-  for (const auto& path : n.foregroundImages) drawFitted(p, cachedImage(path), r, "cover");
   p.restore();
 }
 
 void paintView(QPainter& p, const DCPlacedView& v, bool hovered);
+
+// The keyboard focus on a control without a highlight look of its own.
+void paintFocusRing(QPainter& p, const QRectF& r) {
+  p.save();
+  p.setPen(QPen(argb(kFocusRingColor), 2));
+  p.setBrush(Qt::NoBrush);
+  p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 4, 4);
+  p.restore();
+}
 
 // An inline view of a text, laid out in its own box.
 void paintInline(QPainter& p, const DCViewNode& node, double x, double y, double w, double h) {
@@ -847,8 +890,81 @@ void DCCardView::setRoot(DCViewPtr root) {
     if (!v.node->key.empty()) DCUtils::removeRect(v.node->key);
   }
   root_ = std::move(root);
+  // The focus stays on the control of the same key in the new build.
+  focusedNode_ = nullptr;
   relayout();
   updateGeometry();
+}
+
+void DCCardView::followFocus() {
+  if (!focusedKey_.empty() && !focused()) {
+    focusedNode_ = nullptr;
+    for (const DCViewNode* n : focusables())
+      if (n->key == focusedKey_) focusedNode_ = n;
+    if (!focusedNode_) focusedKey_.clear();
+  }
+  updateFocusPolicy();
+}
+
+std::vector<const DCViewNode*> DCCardView::focusables() const {
+  std::vector<const DCViewNode*> out;
+  for (const auto& v : placed_)
+    if (v.node->focusable && v.node->onTap && !v.node->hidden) out.push_back(v.node);
+  return out;
+}
+
+const DCViewNode* DCCardView::focused() const {
+  for (const auto& v : placed_)
+    if (v.node == focusedNode_) return focusedNode_;
+  return nullptr;
+}
+
+void DCCardView::updateFocusPolicy() {
+  // Only Tab brings the focus here, and only when a control can take it.
+  setFocusPolicy(focusables().empty() ? Qt::NoFocus : Qt::TabFocus);
+}
+
+bool DCCardView::moveFocus(bool next) {
+  ensureLayout();
+  const auto all = focusables();
+  if (all.empty()) return false;
+  auto at = std::find(all.begin(), all.end(), focused());
+  const DCViewNode* to = nullptr;
+  if (at == all.end()) {
+    to = next ? all.front() : all.back();
+  } else if (next && at + 1 != all.end()) {
+    to = *(at + 1);
+  } else if (!next && at != all.begin()) {
+    to = *(at - 1);
+  }
+  focusedNode_ = to;
+  focusedKey_ = to ? to->key : std::string();
+  update();
+  return to != nullptr;
+}
+
+void DCCardView::focusInEvent(QFocusEvent* event) {
+  if (event->reason() == Qt::BacktabFocusReason) {
+    focusedNode_ = nullptr;
+    moveFocus(false);
+  } else if (!focused()) {
+    moveFocus(true);
+  }
+  update();
+  QWidget::focusInEvent(event);
+}
+
+void DCCardView::focusOutEvent(QFocusEvent* event) {
+  update();
+  QWidget::focusOutEvent(event);
+}
+
+bool DCCardView::focusNextPrevChild(bool next) {
+  // Tab walks the card's controls before it leaves the card.
+  if (hasFocus() && moveFocus(next)) return true;
+  focusedNode_ = nullptr;
+  focusedKey_.clear();
+  return QWidget::focusNextPrevChild(next);
 }
 
 QSize DCCardView::sizeHint() const {
@@ -887,6 +1003,7 @@ void DCCardView::relayout(bool keepSizes) {
     if (pass + 1 >= kMaxSettlingLayouts || !reportLayout()) break;
     rebuilt = true;
   }
+  followFocus();
   hookLiveTexts();
   showEmbedded();
   hookSelectionAreas();
@@ -1060,18 +1177,24 @@ void DCCardView::paintEvent(QPaintEvent*) {
   ensureLayout();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
+  const DCViewNode* focus = hasFocus() ? focused() : nullptr;
   for (size_t i = 0; i < placed_.size(); ++i) {
     const bool hovered = std::find(hovered_.begin(), hovered_.end(), i) != hovered_.end();
     const DCPlacedView& v = placed_[i];
+    const bool focusedHere = v.node == focus;
+    // A focused button takes its highlight look; other controls a ring.
+    const bool lit = hovered || (focusedHere && v.node->kind == "button");
     if (v.clip || v.roundClip) {
       if (v.clip && !v.clip->intersects(v.rect)) continue;
       p.save();
       if (v.clip) p.setClipRect(*v.clip, Qt::IntersectClip);
       if (v.roundClip) p.setClipPath(*v.roundClip, Qt::IntersectClip);
-      paintView(p, v, hovered);
+      paintView(p, v, lit);
+      if (focusedHere && v.node->kind != "button") paintFocusRing(p, v.rect);
       p.restore();
     } else {
-      paintView(p, v, hovered);
+      paintView(p, v, lit);
+      if (focusedHere && v.node->kind != "button") paintFocusRing(p, v.rect);
     }
   }
   for (const auto& v : placed_) {
@@ -1132,7 +1255,7 @@ void DCCardView::updateHover(const QPointF& point) {
   showTip(tipped);
   const DCInlinePiece* piece = nullptr;
   for (const auto& v : placed_) {
-    if (v.text && hits(v, point)) {
+    if (v.text && !v.node->ignoresPointer && hits(v, point)) {
       if (auto* hit = DCRichTextLayout::pieceAt(*v.text, v.rect.width(), point.x() - v.rect.x(),
                                                 point.y() - v.rect.y()))
         piece = hit;
@@ -1190,7 +1313,13 @@ void DCCardView::mouseMoveEvent(QMouseEvent* event) {
     const double pointer = drag_->horizontal ? event->position().x() : event->position().y();
     // Held here: the move lays the card out again.
     const auto position = drag_->position;
-    position->jumpTo(drag_->startOffset + (pointer - drag_->startPointer) * drag_->scale);
+    const double to = drag_->startOffset + (pointer - drag_->startPointer) * drag_->scale;
+    // A drag is one scroll: it starts with its first move.
+    if (!drag_->moved && position->clamped(to) != position->offset()) {
+      drag_->moved = true;
+      position->scrollStarted();
+    }
+    position->jumpTo(to);
     return;
   }
   if (selectionMove(event)) return;
@@ -1216,7 +1345,7 @@ void DCCardView::mouseReleaseEvent(QMouseEvent* event) {
   // The innermost view with a tap handler takes the tap.
   std::function<void()> tap;
   for (const auto& v : placed_) {
-    if (!hits(v, event->position())) continue;
+    if (!hits(v, event->position()) || v.node->ignoresPointer) continue;
     if (v.node->onTap) tap = v.node->onTap;
     if (v.text) {
       const QPointF at = event->position() - v.rect.topLeft();
@@ -1241,22 +1370,43 @@ void DCCardView::wheelEvent(QWheelEvent* event) {
   // Held here: the positions outlive a relayout that the first move causes,
   // the tree that holds them may not.
   std::shared_ptr<DCScrollPosition> horizontal, vertical;
+  double byX = 0;
+  // Whether `horizontal` takes the vertical step (a horizontal list).
+  bool verticalSideways = false;
   auto canMove = [](const DCScrollPosition& p, double by) {
     const double max = p.maxExtent().value_or(0);
     return (by < 0 && p.offset() < max) || (by > 0 && p.offset() > 0);
   };
+  // Outer areas come first: the innermost one that can move takes each step.
   for (const auto& v : placed_) {
     const DCViewNode& n = *v.node;
     if (n.kind != "scroll" || !hits(v, at) || !v.viewport.contains(at)) continue;
-    if (n.scrollX && delta.x() != 0 && canMove(*n.scrollX, delta.x())) horizontal = n.scrollX;
-    if (n.scrollY && delta.y() != 0 && canMove(*n.scrollY, delta.y())) vertical = n.scrollY;
+    const bool sideways = n.wheelSideways && delta.y() != 0;
+    const double x = sideways ? delta.y() : delta.x();
+    if (n.scrollX && x != 0 && canMove(*n.scrollX, x)) {
+      horizontal = n.scrollX;
+      byX = x;
+      verticalSideways = sideways;
+      if (sideways) vertical.reset();
+    }
+    if (n.scrollY && delta.y() != 0 && canMove(*n.scrollY, delta.y())) {
+      vertical = n.scrollY;
+      if (verticalSideways) horizontal.reset();
+      verticalSideways = false;
+    }
   }
   if (!horizontal && !vertical) {
     event->ignore();
     return;
   }
-  if (horizontal) horizontal->jumpTo(horizontal->offset() - delta.x());
-  if (vertical) vertical->jumpTo(vertical->offset() - delta.y());
+  // Each step that moves an area is a scroll of its own.
+  auto step = [](const std::shared_ptr<DCScrollPosition>& p, double by) {
+    if (p->clamped(p->offset() - by) == p->offset()) return;
+    p->scrollStarted();
+    p->jumpTo(p->offset() - by);
+  };
+  if (horizontal) step(horizontal, byX);
+  if (vertical) step(vertical, delta.y());
   event->accept();
 }
 

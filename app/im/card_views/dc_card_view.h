@@ -79,6 +79,8 @@ class DCCardView : public QWidget {
   const DCViewPtr& root() const { return root_; }
   // The tooltip on screen, if any.
   const QLabel* shownTip() const;
+  // The control that holds the keyboard focus, if any.
+  const DCViewNode* focusedView() const { return focused(); }
   // The tooltip of the hover box under the pointer, if any.
   const WindowTooltip* shownBoxTip() const;
   // The layout at the current width (laid out again when the width changed
@@ -99,6 +101,9 @@ class DCCardView : public QWidget {
   void leaveEvent(QEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   // `keepSizes`: only scroll offsets changed since the last layout.
@@ -145,6 +150,17 @@ class DCCardView : public QWidget {
   void dropSelection();
   std::optional<TextSelection> selection_;
 
+  // The controls the keyboard reaches, in paint order, and the one that
+  // holds the focus (kept by key across builds of the card).
+  std::vector<const DCViewNode*> focusables() const;
+  bool moveFocus(bool next);
+  void updateFocusPolicy();
+  // After a layout: the focus finds its control again in a replaced subtree.
+  void followFocus();
+  const DCViewNode* focused() const;
+  std::string focusedKey_;
+  const DCViewNode* focusedNode_ = nullptr;
+
   DCViewPtr root_;
   // The widgets shown for embedded views.
   std::vector<QPointer<QWidget>> embedded_;
@@ -163,6 +179,7 @@ class DCCardView : public QWidget {
     std::shared_ptr<DCScrollPosition> position;
     bool horizontal = true;
     double startPointer = 0, startOffset = 0, scale = 0;
+    bool moved = false;
   };
   std::optional<ThumbDrag> drag_;
   // The tooltip shown for the view under the pointer (compared, never read).

@@ -279,5 +279,17 @@ void DCCardView::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
+  // Enter and Space tap the control that holds the focus.
+  const int key = event->key();
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
+      !event->isAutoRepeat()) {
+    if (const DCViewNode* control = focused(); control && control->onTap) {
+      // The tap may rebuild the card and replace this tree.
+      const auto tap = control->onTap;
+      event->accept();
+      tap();
+      return;
+    }
+  }
   QWidget::keyPressEvent(event);
 }

@@ -111,8 +111,8 @@ DCViewPtr DCFlexBoxLayout::generateView(const LayoutParams& params, const DCMarg
   }
   view->key = key.value_or("") + "_" + std::to_string(engine::now() * 1000);
 
-  const std::string wrap = getRawAttr("flex_wrap").value_or("nowrap");
-  const std::string justify = getRawAttr("justify_content").value_or("start");
+  const std::string wrap = getStringAttr("flex_wrap", "nowrap", contents);
+  const std::string justify = getStringAttr("justify_content", "start", contents);
   const std::string align = getStringAttrWithDiffkey("align_items", diff, "", contents);
   auto mainAxisOf = [](const std::string& j) {
     return (j == "center" || j == "end" || j == "between") ? j : std::string("start");
@@ -210,8 +210,9 @@ DCViewPtr DCFlexBoxLayout::wrapBackground(DCViewPtr view, const ViewBuildArgs& a
       auto* image = dynamic_cast<DCImageView*>(bg.get());
       if (image) image->isBackground = true;
       if (auto bgView = bg->getView(bgArgs)) {
-        // The background is tinted once, here.
-        if (image) bgView->tint = image->tintColor;
+        // The background is tinted once, here (the image under its foregrounds).
+        DCViewNode& picture = bgView->kind == "stack" ? *bgView->children.front() : *bgView;
+        if (image) picture.tint = image->tintColor;
         view->background = bgView;
         return view;
       }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <cmath>
 
+#include "app/im/card_views/dc_embedded_view.h"
 #include "app/im/cards/card_content_items.h"
 #include "app/im/cards/dynamic_card_engine.h"
 #include "app/im/cards/dynamic_card_logic.h"
@@ -12,6 +13,7 @@
 #include "app/services/cookie_utils.h"
 #include "app/services/log_util.h"
 #include "app/shell/controls/desktop_hover_widget.h"
+#include "app/shell/controls/image_loader.h"
 
 namespace {
 
@@ -30,6 +32,31 @@ std::string fitOf(const std::string& mode) {
 IDCAbilityImageLoader::Radii clockwise(const IDCAbilityImageLoader::Radii& r) {
   return {r[0], r[1], r[3], r[2]};
 }
+
+// A local picture laid over the image at its size, moving when it is
+// animated; taps go through it to the image.
+class ForegroundPicture : public DCEmbeddedView {
+ public:
+  ForegroundPicture(std::string path, double width, double height)
+      : path_(std::move(path)), width_(width), height_(height) {}
+  QSizeF sizeFor(double) override { return {width_, height_}; }
+
+ protected:
+  QWidget* createWidget() override {
+    ImageLoader loader = ImageLoader::filePath(QString::fromStdString(path_));
+    loader.width = width_;
+    loader.height = height_;
+    loader.showGif = true;
+    QWidget* picture = loader.build();
+    if (!picture) picture = new QWidget;
+    picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return picture;
+  }
+
+ private:
+  std::string path_;
+  double width_, height_;
+};
 
 }  // namespace
 
@@ -190,15 +217,30 @@ DCViewPtr DCImageView::generateView(const LayoutParams& params, const DCMargins&
   }
 
   if (width && height) {
+    std::vector<std::string> paths;
     if (auto array = std::dynamic_pointer_cast<ArrayItem>(
             getDCContentAttrByName("foreground_img_local_paths", contents))) {
       for (const auto& item : array->items) {
         const auto* text = dynamic_cast<const TextItem*>(item.get());
         if (!text || text->content.empty()) continue;
-        if (engineLogic.isUnderHostFolder(text->content)) {
-          view->foregroundImages.push_back(text->content);
-        }
+        if (engineLogic.isUnderHostFolder(text->content)) paths.push_back(text->content);
       }
+    }
+    if (!paths.empty()) {
+      // The pictures lie over the image, in order; the stack takes its margin.
+      auto stack = std::make_shared<DCViewNode>();
+      stack->kind = "stack";
+      stack->margins = view->margins;
+      view->margins = {};
+      stack->children.push_back(view);
+      for (const auto& path : paths) {
+        auto picture = std::make_shared<DCViewNode>();
+        picture->kind = "embedded";
+        picture->stackAlign = "fill";
+        picture->embedded = std::make_shared<ForegroundPicture>(path, *width, *height);
+        stack->children.push_back(picture);
+      }
+      view = stack;
     }
   }
 

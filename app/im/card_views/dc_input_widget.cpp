@@ -1,5 +1,8 @@
 #include "app/im/card_views/dc_input_widget.h"
 
+#include "app/im/card_views/dc_label.h"
+#include "app/im/card_views/drop_down_item.h"
+
 #include "app/im/cards/card_content_items.h"
 #include "app/im/cards/dc_storage_util.h"
 #include "app/im/cards/dynamic_card_engine.h"
@@ -133,10 +136,9 @@ std::vector<InteractField> collectUserInput(const DCWidgetGroup& root, const std
     if (auto found = root.findChildWidgetByViewId(id)) {
       if (auto* forward = dynamic_cast<DCWidgetForward*>(found.get()))
         append(forward->getUserInput());
-    } else if (auto label = root.findDropDownItemByViewId(id)) {
-      if (auto* provider = dynamic_cast<IDCAbilityUserInputProvider*>(label.get())) {
-        append(provider->getUserInput());
-      }
+    } else if (auto label = std::dynamic_pointer_cast<DCLabel>(root.findDropDownItemByViewId(id))) {
+      for (const auto& item : label->dropDownItems)
+        if (item->popoverId.value_or("") == id) append(item->getUserInput());
     }
     if (comma == std::string::npos) break;
     start = comma + 1;

@@ -19,6 +19,7 @@
 #include "app/im/cards/text_link_util.h"
 #include "app/im/richtext/typewriter_text.h"
 #include "app/services/api2_front_impl.h"
+#include "app/shell/desktop_channel_manager.h"
 
 namespace {
 
@@ -30,12 +31,13 @@ struct HoverState {
   HoverTipLabel::Args args;
   bool hovered = false;
   bool ellipsisReported = false;
+  // The frame's box in its window, as the last layout placed it.
+  std::optional<QRectF> rect;
   EventBus::Subscription subscription;
-  bool tipCondition(const std::string& key) const {
+  bool tipCondition() const {
     bool cut = false;
-    if (args.showTip && !ellipsisReported && args.ellipsisCheck) {
-      if (auto rect = DCUtils::getRect(key)) cut = HoverTipLabel::isEllipsis(args, rect->width());
-    }
+    if (args.showTip && !ellipsisReported && args.ellipsisCheck && rect)
+      cut = HoverTipLabel::isEllipsis(args, rect->width());
     return (args.showTip && (cut || ellipsisReported)) || !args.hoverTip.empty();
   }
 };
@@ -120,20 +122,22 @@ void HoverTipLabel::attach(DCViewNode& frame, Args args) {
       [weak, id](const RichTextEllipsisEvent& e) {
         if (auto s = weak.lock(); s && e.key == id) s->ellipsisReported = true;
       });
-  const std::string key = frame.key;
   frame.hoverEvents = true;
-  frame.onHoverEnter = [state, key] {
-    state->hovered = true;
-    if (!state->tipCondition(key)) return;
-    const auto rect = DCUtils::getRect(key).value_or(QRectF());
-    DCFront2NativeCaller::sendUntyped(
-        "show_tooltip",
-        json{{"tips", state->args.hoverTip.empty() ? state->args.plainText : state->args.hoverTip},
-             {"rect", rectMap(rect)}});
+  // The host places its tooltip by the frame's rectangle in the window.
+  frame.onLaidOut = [weak](const QRectF& inWindow) {
+    if (auto s = weak.lock()) s->rect = inWindow;
+    return false;
   };
-  frame.onHoverExit = [state, key] {
+  frame.onHoverEnter = [state] {
+    state->hovered = true;
+    if (!state->tipCondition()) return;
+    DesktopChannelManager::instance().showToolTip(
+        state->args.hoverTip.empty() ? state->args.plainText : state->args.hoverTip,
+        state->rect.value_or(QRectF()));
+  };
+  frame.onHoverExit = [state] {
     state->hovered = false;
-    if (state->tipCondition(key)) DCFront2NativeCaller::sendUntyped("hide_tooltip", std::nullopt);
+    if (state->tipCondition()) DesktopChannelManager::instance().hideToolTip();
   };
 }
 
@@ -314,9 +318,12 @@ DCViewPtr DCLabel::generateView(const LayoutParams& params, const DCMargins& mar
   frame->kind = "column";
   frame->key = "label_" + cardId.value_or("null") + "_" + elementId;
   const bool flexible = getBooleanAttr("flexible", diff, false, contents);
-  // The frame holds its content at the label's alignment.
-  if (!flexible)
+  // The frame holds its content at the label's alignment, centred
+  // vertically; a flexible label's frame does not align it.
+  if (!flexible) {
     frame->crossAxis = align == "center" ? "center" : align == "right" ? "end" : "start";
+    frame->mainAxis = "center";
+  }
   auto pad = [&](const char* name) {
     return std::max<double>(0, static_cast<double>(getIntAttrWithDefault(name, diff, 0, contents)));
   };
@@ -349,6 +356,12 @@ DCViewPtr DCLabel::generateView(const LayoutParams& params, const DCMargins& mar
   if (click && !plainText.empty()) {
     frame->onTap = click;
     frame->pointerCursor = true;
+    // The text of a clickable label leaves the pointer to its frame.
+    std::function<void(DCViewNode&)> ignore = [&ignore](DCViewNode& n) {
+      n.ignoresPointer = true;
+      for (const auto& c : n.children) ignore(*c);
+    };
+    ignore(*textView);
   }
 
   DCViewPtr view = frame;

@@ -9,8 +9,6 @@
 
 namespace {
 constexpr const char* kTag = "DCListView";
-// A change of the offset after this long a pause starts a new scroll.
-constexpr int64_t kScrollGestureGapMs = 300;
 
 }  // namespace
 
@@ -151,8 +149,9 @@ DCViewPtr DCListView::generateView(const LayoutParams&, const DCMargins& margins
     } else {
       area->scrollX = scroll_;
       horizontalScroll_ = true;
-      // Each scroll gesture runs the start event once.
-      if (startListener_) scroll_->removeListener(startListener_);
+      area->wheelSideways = true;
+      // Every scroll that starts runs the start event.
+      if (startListener_) scroll_->removeStartListener(startListener_);
       startListener_ = 0;
       if (auto start = getEvent("start_scroll", args.chatInfo ? args.chatInfo->engine.get() : nullptr,
                                 contents)) {
@@ -164,13 +163,8 @@ DCViewPtr DCListView::generateView(const LayoutParams&, const DCMargins& margins
         std::weak_ptr<DynamicCardEngine> cardEngine = chat.engine;
         chat.engine.reset();
         DynamicCardLogic* logic = args.logic;
-        auto last = lastScrollMs_;
-        startListener_ = scroll_->addListener([start, ctx, chat, cardEngine, diff, logic,
-                                               last](double) mutable {
-          const int64_t now = engine::now();
-          const bool begins = now - *last > kScrollGestureGapMs;
-          *last = now;
-          if (!begins) return;
+        startListener_ = scroll_->addStartListener([start, ctx, chat, cardEngine, diff,
+                                                    logic]() mutable {
           chat.engine = cardEngine.lock();
           DCEventContext context;
           context.contents = ctx.get();
@@ -242,7 +236,7 @@ std::optional<std::vector<InteractField>> DCListView::getUserInput() {
   }
   text += "]";
   InteractField out;
-  out.name = getWidgetId();
+  out.name = key.value_or("");
   out.value = text;
   return std::vector<InteractField>{out};
 }

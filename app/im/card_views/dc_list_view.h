@@ -66,5 +66,4 @@ class DCListView : public DCInputWidget {
   std::shared_ptr<DCScrollPosition> scroll_;
   bool horizontalScroll_ = false;
   int64_t startListener_ = 0;
-  std::shared_ptr<int64_t> lastScrollMs_ = std::make_shared<int64_t>(INT64_MIN / 2);
 };

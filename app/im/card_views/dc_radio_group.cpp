@@ -98,7 +98,7 @@ bool CustomCheckBoxGroup::toggle(const std::string& key) {
   }
   reportSelect(a_);
   DynamicEngineLogic::getInstance().saveOrUpdateInputDraft(
-      a_.cardId, a_.elementId, CustomRadioGroup::createDraftData(selected), a_.persistentDraft);
+      a_.cardId, a_.draftId, CustomRadioGroup::createDraftData(selected), a_.persistentDraft);
   return true;
 }
 
@@ -136,12 +136,13 @@ DCViewPtr CustomCheckBoxGroup::customCheckBoxTile(const OptionEntity& option,
   auto tile = std::make_shared<DCViewNode>();
   tile->kind = "row";
   tile->crossAxis = "center";
-  tile->key = a_.elementId + "_" + key;
+  tile->key = a_.draftId + "_" + key;
   tile->margins.bottom = 8;
   tile->children = {box, text};
   if (active) {
     tile->onTap = [self = shared_from_this(), key] { self->toggle(key); };
     tile->pointerCursor = true;
+    tile->focusable = true;
   }
   return tile;
 }
@@ -209,7 +210,8 @@ DCViewPtr DCRadioGroup::generateView(const LayoutParams& params, const DCMargins
   a.itemData = contents;
   if (args.chatInfo) a.chatInfo = *args.chatInfo;
   a.diffKey = diff;
-  a.elementId = getWidgetId();
+  a.elementId = key.value_or("");
+  a.draftId = getWidgetId();
   a.cardId = cardId;
   a.enabled = isEnabled(contents, diff);
   a.persistentDraft = persistentDraft();
@@ -248,10 +250,9 @@ DCViewPtr DCRadioGroup::generateView(const LayoutParams& params, const DCMargins
   };
   redraw->rebuild = rebuild;
   (*rebuild)();
-  // A draft saved before loads once, when the element first shows, and
-  // redraws the group; later builds keep what the content or the user set.
-  if (args.logic && !draftLoaded_) {
-    draftLoaded_ = true;
+  // Each new choice view takes the element's draft when it starts and
+  // redraws when the draft holds a choice: it wins over the configuration.
+  if (args.logic) {
     std::weak_ptr<DCWidget> weak = weak_from_this();
     engine::detach([](std::weak_ptr<DCWidget> weak, DynamicCardLogic* logic,
                       std::weak_ptr<std::function<void()>> rebuild) -> QCoro::Task<void> {
@@ -259,15 +260,17 @@ DCViewPtr DCRadioGroup::generateView(const LayoutParams& params, const DCMargins
       if (!self) co_return;
       const auto loaded = co_await self->loadSelected(logic);
       if (loaded.empty()) co_return;
+      auto again = rebuild.lock();
+      if (!again) co_return;
       LogUtil::info(kTag, "_fetchData:" + std::to_string(loaded.size()));
-      if (auto again = rebuild.lock()) (*again)();
+      (*again)();
     }(weak, args.logic, rebuild));
   }
 
   // The group's box pads with the margin, and the element frame once more.
   auto box = std::make_shared<DCViewNode>();
   box->kind = "column";
-  box->margins = margins;
+  holder->margins = margins;
   const double width = params._width.value_or(0);
   if (width > 0) box->width = width;
   box->children = {holder};
@@ -320,7 +323,7 @@ std::optional<std::vector<InteractField>> DCRadioGroup::getUserInput() {
   std::string value;
   for (const auto& id : *selection_) value += (value.empty() ? "" : ",") + id;
   InteractField f;
-  f.name = getWidgetId();
+  f.name = key.value_or("");
   f.value = value;
   return std::vector<InteractField>{f};
 }

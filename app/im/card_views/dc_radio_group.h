@@ -55,5 +55,4 @@ class DCRadioGroup : public DCInputWidget {
  private:
   std::shared_ptr<std::vector<std::string>> selection_ = std::make_shared<std::vector<std::string>>();
   int64_t mode_ = 0;
-  bool draftLoaded_ = false;
 };

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <vector>
 
-void DCScrollPosition::jumpTo(double offset) {
+double DCScrollPosition::clamped(double offset) const {
   offset = std::max(0.0, offset);
-  if (maxExtent_) offset = std::min(offset, *maxExtent_);
+  return maxExtent_ ? std::min(offset, *maxExtent_) : offset;
+}
+
+void DCScrollPosition::jumpTo(double offset) {
+  offset = clamped(offset);
   if (offset == offset_) return;
   offset_ = offset;
   // A listener may remove itself or another one while they run.
@@ -26,3 +30,16 @@ int64_t DCScrollPosition::addListener(Listener listener) {
 }
 
 void DCScrollPosition::removeListener(int64_t id) { listeners_.erase(id); }
+
+int64_t DCScrollPosition::addStartListener(std::function<void()> listener) {
+  startListeners_.emplace(nextListener_, std::move(listener));
+  return nextListener_++;
+}
+
+void DCScrollPosition::removeStartListener(int64_t id) { startListeners_.erase(id); }
+
+void DCScrollPosition::scrollStarted() {
+  std::vector<std::function<void()>> now;
+  for (const auto& [id, listener] : startListeners_) now.push_back(listener);
+  for (const auto& listener : now) listener();
+}

@@ -26,6 +26,15 @@ class DCScrollPosition {
   // Returns an id for `removeListener`.
   int64_t addListener(Listener listener);
   void removeListener(int64_t id);
+
+  // A scroll by the user (one wheel step, one drag of a thumb) starts:
+  // start listeners run once, before its first move. `scrollStarted` is for
+  // the card view that takes the user's input.
+  int64_t addStartListener(std::function<void()> listener);
+  void removeStartListener(int64_t id);
+  void scrollStarted();
+  // Where `jumpTo(offset)` would land.
+  double clamped(double offset) const;
   // Set by the card view that shows the area.
   std::function<void()> viewChanged;
 
@@ -34,4 +43,5 @@ class DCScrollPosition {
   std::optional<double> maxExtent_;
   int64_t nextListener_ = 1;
   std::map<int64_t, Listener> listeners_;
+  std::map<int64_t, std::function<void()>> startListeners_;
 };

@@ -85,6 +85,13 @@ struct DCViewNode {
   std::string hoverKey;
 
   std::function<void()> onTap;
+  // The view and its texts take no taps or hovers of their own: what lies
+  // round them takes them (the text of a clickable label).
+  bool ignoresPointer = false;
+  // A control the keyboard reaches: Tab and Shift+Tab move the focus to it,
+  // Enter and Space tap it, and it shows its highlight look (a ring when it
+  // has none) while it holds the focus.
+  bool focusable = false;
   // Pointer entering and leaving the view (hover events).
   std::function<void()> onHoverEnter;
   std::function<void()> onHoverExit;
@@ -121,8 +128,6 @@ struct DCViewNode {
   std::optional<uint32_t> tint;
   // A disabled element's icon is drawn faded.
   double opacity = 1;
-  // Files laid over the image, in order.
-  std::vector<std::string> foregroundImages;
   // A network image: sized at layout from the width offered, its ratio
   // (0: none given) and its share of the width (-1: none); a placeholder
   // takes the whole width, 120 high.
@@ -164,6 +169,8 @@ struct DCViewNode {
   // a thumb along each axis that has more content than room.
   std::shared_ptr<DCScrollPosition> scrollX, scrollY;
   bool scrollBars = false;
+  // The wheel's vertical steps move `scrollX` (a horizontal list).
+  bool wheelSideways = false;
   // A horizontal thumb of its own size and colour, in a strip `reserve` high
   // under the viewport, `bottomGap` above the strip's bottom; none while the
   // viewport is not wider than the thumb or nothing is left to scroll.

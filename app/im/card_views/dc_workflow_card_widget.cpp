@@ -1,6 +1,10 @@
 #include "app/im/card_views/dc_workflow_card_widget.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
 #include <map>
+#include <memory>
 
 #include "app/im/card_views/dc_embedded_view.h"
 #include "app/im/cards/dc_workflow_card_item.h"
@@ -27,6 +31,15 @@ DCViewPtr emptyView() {
   n->kind = "column";
   n->width = n->height = 0;
   return n;
+}
+
+// The class name of a content item, as the log names it.
+std::string typeNameOf(const DCContent& content) {
+  const char* mangled = typeid(content).name();
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                              std::free);
+  return status == 0 && name ? std::string(name.get()) : std::string(mangled);
 }
 
 std::string idText(const std::optional<int64_t>& id) { return id ? std::to_string(*id) : "null"; }
@@ -132,8 +145,8 @@ DCViewPtr DCWorkflowCardWidget::generateView(const LayoutParams&, const DCMargin
   const auto content = getDCContentAttrWithDiffKey("init_data", args.diffKey, args.contentMap());
   auto item = std::dynamic_pointer_cast<DCWorkflowCardItem>(content);
   if (!item) {
-    LogUtil::waring(kWorkflowTag, std::string("getDCEngine::cardInitData data type misMatch::") +
-                                      (content ? typeid(*content).name() : "null"));
+    LogUtil::waring(kWorkflowTag, "getDCEngine::cardInitData data type misMatch::" +
+                                      (content ? typeNameOf(*content) : std::string("Null")));
     return nullptr;
   }
   cardId_ = item->getCardId();
@@ -325,7 +338,6 @@ class DCFlowGenerateWidgetState : public DCLiveText,
       // again instead of walking one element further with each rebuild.
       storedTrees()[treeKey()] = current_;
     }
-    lastCount_ = count(*current_);
     std::weak_ptr<DCFlowGenerateWidgetState> weak = weak_from_this();
     timer_ = engine::Scheduler::current().repeating(DCFlowGenerateWidget::kTickMs, [weak] {
       if (auto s = weak.lock()) s->tick();
@@ -429,12 +441,8 @@ class DCFlowGenerateWidgetState : public DCLiveText,
                                 " rootWidgetGroupTreeNodeCount " + std::to_string(m) +
                                 " msg: " + idText(chat() ? chat()->sBasemsgid : std::nullopt));
     if (n != m) {
-      // A tree that stops growing short of the card gives up after a while.
-      idleTicks_ = n == lastCount_ ? idleTicks_ + 1 : 0;
-      lastCount_ = n;
       current_ = next;
       storedTrees()[treeKey()] = current_;
-      if (idleTicks_ >= DCFlowGenerateWidget::kMaxIdleTicks) stopTimer();
       draw();
       return;
     }
@@ -482,8 +490,6 @@ class DCFlowGenerateWidgetState : public DCLiveText,
   std::string rootId_;
   bool stop_ = false;
   uint64_t timer_ = 0;
-  int64_t lastCount_ = 0;
-  int idleTicks_ = 0;
 };
 
 DCViewPtr DCFlowGenerateWidget::build(const DynamicCardLogic::FlowGenerateArgs& args) {

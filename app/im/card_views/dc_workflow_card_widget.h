@@ -40,8 +40,6 @@ class DCFlowGenerateWidgetState;
 class DCFlowGenerateWidget {
  public:
   static constexpr int64_t kTickMs = 300;
-  // Ticks in a row that reveal nothing before the print gives up.
-  static constexpr int kMaxIdleTicks = 20;
   static DCViewPtr build(const DynamicCardLogic::FlowGenerateArgs& args);
   // Counts of a tree: a hidden group 0, an empty group 1, else its children
   // (flex boxes counted through, any other child 1).

@@ -175,8 +175,13 @@ std::vector<DCInlinePiece> DropDownItem::getDropDownSpanList(double fontSize,
   arrow->key = "dropdown_arrow_" + popoverId.value_or("");
   arrow->imagePath = cardAssetPath(arrow_->down ? kArrowDown : kArrowUp);
   arrow->imageFit = "contain";
+  arrow->width = arrow->height = kArrowSize;
   std::erase_if(arrow_->nodes, [](const auto& n) { return n.expired(); });
   arrow_->nodes.push_back(arrow);
+  // The arrow with 2 of space below it.
+  auto arrowBox = std::make_shared<DCViewNode>();
+  arrowBox->kind = "column";
+  arrowBox->children = {arrow};
   // Every piece, text or arrow, widens the shared area to where it was drawn;
   // the panel opens below it, kept on the screen.
   std::weak_ptr<Arrow> weakArrow = arrow_;
@@ -186,7 +191,7 @@ std::vector<DCInlinePiece> DropDownItem::getDropDownSpanList(double fontSize,
   };
   for (auto& p : out) p.onPainted = painted;
   DCInlinePiece icon;
-  icon.view = arrow;
+  icon.view = arrowBox;
   icon.viewWidth = kArrowSize;
   icon.viewHeight = kArrowSize + 2;
   icon.onTap = tap;

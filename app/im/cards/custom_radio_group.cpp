@@ -37,7 +37,7 @@ DCViewPtr optionGroupView(const RadioGroupArgs& args,
   auto group = std::make_shared<DCViewNode>();
   const bool row = args.direction == "row";
   group->kind = row ? "row" : "column";
-  group->key = args.elementId;
+  group->key = args.draftId;
   size_t shown = 0;
   for (const auto& [key, option] : args.optionMap) {
     // A row holds the first two options only.
@@ -64,7 +64,7 @@ std::string CustomRadioGroup::createDraftData(const std::vector<std::string>& se
 }
 
 void CustomRadioGroup::_fetchData() {
-  const auto draft = DynamicEngineLogic::getInstance().queryInputDraft(a_.cardId, a_.elementId,
+  const auto draft = DynamicEngineLogic::getInstance().queryInputDraft(a_.cardId, a_.draftId,
                                                                        a_.persistentDraft);
   if (!draft || draft->empty()) return;
   const json saved = bounded_json::parse<json>(*draft);
@@ -100,7 +100,7 @@ DCViewPtr CustomRadioGroup::customRadioTile(const std::string& key, const Option
   auto tile = std::make_shared<DCViewNode>();
   tile->kind = "row";
   tile->crossAxis = "center";
-  tile->key = a_.elementId + "_" + key;
+  tile->key = a_.draftId + "_" + key;
   tile->margins.bottom = 8;
   tile->children = {radio, text};
   if (active) {
@@ -135,5 +135,5 @@ void CustomRadioGroup::radioSelect(const std::string& key) {
     }
   }
   DynamicEngineLogic::getInstance().saveOrUpdateInputDraft(
-      a_.cardId, a_.elementId, createDraftData(*a_.selectedItem), a_.persistentDraft);
+      a_.cardId, a_.draftId, createDraftData(*a_.selectedItem), a_.persistentDraft);
 }

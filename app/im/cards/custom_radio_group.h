@@ -24,7 +24,10 @@ struct RadioGroupArgs {
   DCContentMap itemData;
   ChatInfo chatInfo;
   int diffKey = 1;
+  // The element's id (in its reports) and its draft key (the id and the
+  // instance key inside a list's cell: the keys of its views and its draft).
   std::string elementId;
+  std::string draftId;
   std::optional<std::string> cardId;
   bool enabled = true;
   bool persistentDraft = false;

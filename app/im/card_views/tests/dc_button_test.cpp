@@ -1,6 +1,7 @@
 #include "app/im/card_views/dc_button.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QFontMetricsF>
 #include <cmath>
 
@@ -141,6 +142,78 @@ TEST_F(DCButtonTest, ALayoutWidthIsTheLeastTheButtonTakes) {
     EXPECT_DOUBLE_EQ(placed->rect.width(), std::max(c.least, titled)) << c.id;
     EXPECT_EQ(placed->rect.height(), 36) << c.id;
   }
+}
+
+// The keyboard reaches the enabled buttons: Tab and Shift+Tab move the
+// focus among them, Enter and Space press the focused one, and it shows its
+// highlight look while it holds the focus.
+TEST_F(DCButtonTest, TheKeyboardFocusesAndPressesEnabledButtons) {
+  static int argc = 1;
+  static char name[] = "button-test";
+  static char* argv[] = {name, nullptr};
+  if (!qApp) new QApplication(argc, argv);
+  auto column = std::make_shared<DCViewNode>();
+  column->kind = "column";
+  // "off" is disabled: the keyboard passes it by.
+  for (const char* id : {"plain", "off", "idle", "high_click"}) column->children.push_back(build(id));
+  QWidget window;
+  DCCardView view(&window);
+  view.setRoot(column);
+  view.resize(300, view.heightForWidth(300));
+  window.resize(300, 400);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  QApplication::processEvents();
+  ASSERT_EQ(view.focusPolicy(), Qt::TabFocus);
+  auto key = [&](int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, k, mods);
+    QApplication::sendEvent(&view, &press);
+    clock.flush();
+  };
+  auto focusedTitle = [&]() -> std::string {
+    const DCViewNode* n = view.focusedView();
+    return n ? n->text : "";
+  };
+  auto fillAt = [&](const std::string& title) {
+    for (const auto& v : view.placedViews()) {
+      if (v.node->kind != "button" || v.node->text != title) continue;
+      const QImage shot = view.grab().toImage();
+      // Left of the title, inside the border.
+      return shot.pixel(QPoint(static_cast<int>(v.rect.left()) + 6,
+                               static_cast<int>(v.rect.center().y())));
+    }
+    return QRgb(0);
+  };
+  view.clearFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(fillAt("Go"), 0xFFFFFFFFu) << "resting without the focus";
+  view.setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  ASSERT_TRUE(view.hasFocus());
+  EXPECT_EQ(focusedTitle(), "Go");
+  EXPECT_EQ(fillAt("Go"), 0xFFF7F8FAu) << "the focused button is lit";
+  key(Qt::Key_Return);
+  EXPECT_EQ(RecordingEvent::runs(), std::vector<std::string>{"ev@1"});
+  key(Qt::Key_Tab);
+  EXPECT_EQ(focusedTitle(), "Idle") << "the disabled button is passed by";
+  EXPECT_EQ(fillAt("Go"), 0xFFFFFFFFu);
+  key(Qt::Key_Space);
+  EXPECT_EQ(RecordingEvent::runs().size(), 1u) << "a button without a click event does nothing";
+  key(Qt::Key_Tab);
+  EXPECT_EQ(focusedTitle(), "Lit");
+  key(Qt::Key_Space);
+  key(Qt::Key_Enter);
+  EXPECT_EQ(RecordingEvent::runs().size(), 3u);
+  key(Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(focusedTitle(), "Idle");
+  key(Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(focusedTitle(), "Go");
+  // A card without enabled buttons takes no focus.
+  auto off = std::make_shared<DCViewNode>();
+  off->kind = "column";
+  off->children = {build("off")};
+  view.setRoot(off);
+  EXPECT_EQ(view.focusPolicy(), Qt::NoFocus);
 }
 
 TEST_F(DCButtonTest, SubmitsItsLastTitle) {

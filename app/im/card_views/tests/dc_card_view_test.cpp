@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QDeadlineTimer>
 #include <QFont>
 #include <QImage>
@@ -186,6 +188,37 @@ TEST(DCCardViewLayoutTest, AColumnHoldsItsChildrenAtItsCrossAlignment) {
     ASSERT_NE(placed, nullptr) << cross;
     EXPECT_EQ(placed->rect.x(), x) << cross;
     EXPECT_EQ(placed->rect.width(), 60) << cross;
+  }
+}
+
+// A vector image is drawn as a vector at the size of its box: a circle of
+// a 4 x 4 picture shown 400 wide keeps its round edge.
+TEST(DCCardViewImageTest, VectorImagesAreDrawnAtTheirBoxsSize) {
+  widgetsApp();
+  QTemporaryDir dir;
+  const QString path = dir.filePath("dot.svg");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4">)"
+             R"(<circle cx="2" cy="2" r="2" fill="#000000"/></svg>)");
+  file.close();
+  for (const bool tinted : {false, true}) {
+    auto image = std::make_shared<DCViewNode>();
+    image->kind = "image";
+    image->key = "dot";
+    image->imagePath = path.toStdString();
+    image->imageFit = "contain";
+    image->width = 400;
+    image->height = 400;
+    if (tinted) image->tint = 0xFF0000FF;
+    DCCardView view;
+    view.setRoot(image);
+    view.resize(400, 400);
+    const QImage shot = view.grab().toImage();
+    const uint32_t ink = tinted ? 0xFF0000FF : 0xFF000000;
+    // Inside the circle, and outside it (in the corner pixel's square).
+    EXPECT_EQ(shot.pixel(150, 50), ink) << tinted;
+    EXPECT_EQ(shot.pixel(110, 10), shot.pixel(0, 0)) << tinted << " the view's own ground";
   }
 }
 

@@ -8,6 +8,9 @@
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/im/cards/tests/card_fixture.h"
+#include "app/im/card_views/dc_embedded_view.h"
+#include "app/im/cards/card_content_items.h"
+#include "app/shell/controls/image_loader.h"
 
 namespace {
 
@@ -67,6 +70,64 @@ TEST_F(DCImageViewTest, LocalPathsOnlyFromFoldersTheHostGaveOut) {
   // "local" wins over "local_path".
   view = build("<imageview id=\"i\" local=\"a.svg\" local_path=\"" + inside + "\"/>");
   EXPECT_EQ(view->imagePath, "/images/a.svg");
+}
+
+// An animated GIF of two 1 x 1 frames, 100 ms each.
+QByteArray twoFrameGif() {
+  QByteArray gif("GIF89a\x01\x00\x01\x00\x80\x00\x00", 13);
+  gif.append("\xFF\x00\x00\x00\x00\xFF", 6);  // red, blue
+  gif.append("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
+  for (const char* pixels : {"\x02\x02\x44\x01\x00", "\x02\x02\x4C\x01\x00"}) {
+    gif.append("\x21\xF9\x04\x00\x0A\x00\x00\x00", 8);
+    gif.append("\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00", 10);
+    gif.append(pixels, 5);
+  }
+  gif.append("\x3B", 1);
+  return gif;
+}
+
+// Foreground pictures lie over an image of fixed width and height, each at
+// that size, animated when they are: real views that let taps through.
+TEST_F(DCImageViewTest, ForegroundPicturesLieOverAFixedSizeImageAndMove) {
+  const QString folder = dir.filePath("fg");
+  QDir().mkpath(folder);
+  QFile gifFile(folder + "/moving.gif");
+  ASSERT_TRUE(gifFile.open(QIODevice::WriteOnly));
+  gifFile.write(twoFrameGif());
+  gifFile.close();
+  DynamicEngineLogic::getInstance().rememberHostFolder(folder.toStdString());
+  auto paths = std::make_shared<ArrayItem>("fg");
+  for (const QString& p : {folder + "/moving.gif", QString(), folder + "/moving.gif"}) {
+    auto item = std::make_shared<TextItem>("p");
+    item->content = p.toStdString();
+    paths->items.push_back(item);
+  }
+  contents["fg"] = paths;
+  struct Case {
+    const char* size;
+    size_t pictures;
+  };
+  const Case cases[] = {{R"(width="40" height="30")", 2}, {R"(width="40")", 0}, {R"(height="30")", 0}};
+  for (const auto& c : cases) {
+    auto view = build(std::string(R"(<imageview id="i" local="a.png" click="ev" )") + c.size +
+                      R"( foreground_img_local_paths="${fg.object}"/>)");
+    ASSERT_TRUE(view) << c.size;
+    std::vector<const DCViewNode*> over;
+    if (view->kind == "stack") {
+      EXPECT_EQ(view->children.front()->imagePath, "/images/a.png");
+      for (size_t i = 1; i < view->children.size(); ++i) over.push_back(view->children[i].get());
+    }
+    ASSERT_EQ(over.size(), c.pictures) << c.size << " (empty paths are skipped)";
+    for (const DCViewNode* n : over) {
+      ASSERT_TRUE(n->embedded);
+      EXPECT_EQ(n->stackAlign, "fill");
+      EXPECT_EQ(n->embedded->sizeFor(100), QSizeF(40, 30));
+      auto* picture = dynamic_cast<PictureView*>(n->embedded->widget());
+      ASSERT_TRUE(picture) << "a local picture through the image loader";
+      EXPECT_TRUE(picture->isAnimated());
+      EXPECT_TRUE(picture->testAttribute(Qt::WA_TransparentForMouseEvents));
+    }
+  }
 }
 
 TEST_F(DCImageViewTest, NetworkImagesAreSizedFromWidthAndRatio) {

@@ -1,7 +1,10 @@
 #include "app/im/card_views/dc_input_widget.h"
 
+#include "app/im/card_views/drop_down_item.h"
 #include "app/im/cards/dynamic_card_engine.h"
 #include "app/im/cards/tests/card_fixture.h"
+#include "app/im/card_views/tests/one_element_card.h"
+#include "app/im/cards/dynamic_engine_logic.h"
 
 namespace {
 
@@ -124,6 +127,74 @@ TEST_F(DCInputWidgetTest, DraftRecordJson) {
   EXPECT_THROW(
       DCInputContentTuple::fromMap(json{{"inputContents", json::object()}, {"saveTime", "1"}}),
       CardContentError);
+}
+
+}  // namespace
+
+namespace {
+
+// A submit that names a drop-down's popover id sends the index chosen in
+// the label holding it, when the drop-down has options, a select object
+// and a chosen index other than -1.
+class DropDownSubmitTest : public OneElementCardTest {};
+
+TEST_F(DropDownSubmitTest, ASubmitNamingAPopoverSendsItsChosenIndex) {
+  struct Case {
+    const char* name;
+    const char* item;
+    int64_t chosen;
+    std::optional<std::string> value;
+  };
+  const Case cases[] = {
+      {"chosen", R"({"type":"dropDown","text":"A","popoverId":"p","select":{"eventId":"e"},)"
+                 R"("data":[{"text":"A"},{"text":"B"}]})",
+       1, "1"},
+      {"none chosen", R"({"type":"dropDown","text":"A","popoverId":"p","select":{"eventId":"e"},)"
+                      R"("data":[{"text":"A"}]})",
+       -1, std::nullopt},
+      {"no select", R"({"type":"dropDown","text":"A","popoverId":"p","data":[{"text":"A"}]})", 0,
+       std::nullopt},
+      {"no options", R"({"type":"dropDown","text":"A","popoverId":"p","select":{"eventId":"e"}})",
+       0, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    reset();
+    DynamicEngineLogic::getInstance().saveOrUpdateCache(
+        "p", json{{"text", "B"}, {"selectIndex", c.chosen}});
+    showCard(R"(<label id="s" richtext="rt"/>)", std::string(R"(<custom id="rt"><text c="pick "/>)") +
+                                                     "<mix_data id=\"m\">" + c.item +
+                                                     "</mix_data></custom>");
+    std::vector<std::string> got;
+    for (const auto& f : collectUserInput(*logic.engine->rootGroup, "p"))
+      got.push_back(f.name + "=" + f.value + "@" + std::to_string(f.index));
+    const std::vector<std::string> expected =
+        c.value ? std::vector<std::string>{"p=" + *c.value + "@-1"} : std::vector<std::string>{};
+    EXPECT_EQ(got, expected) << c.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The arrow of a drop-down is a 12 x 12 picture with 2 of space below it.
+TEST_F(DropDownSubmitTest, TheArrowHasTwoOfSpaceBelowIt) {
+  auto item = std::make_shared<DropDownItem>("dd");
+  item->createFromJsonObj(json{{"text", "A"}, {"popoverId", "p"}});
+  const auto pieces = item->getDropDownSpanList(14, &logic);
+  ASSERT_EQ(pieces.size(), 2u);
+  const DCInlinePiece& icon = pieces.back();
+  EXPECT_EQ(icon.viewWidth, 12);
+  EXPECT_EQ(icon.viewHeight, 14);
+  // Laid out in its inline box as the card view lays it.
+  DCViewNode box = *icon.view;
+  box.width = icon.viewWidth;
+  box.height = icon.viewHeight;
+  std::optional<QRectF> picture;
+  for (const auto& v : layoutCardView(box, icon.viewWidth))
+    if (!v.node->imagePath.empty()) picture = v.rect;
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(*picture, QRectF(0, 0, 12, 12));
 }
 
 }  // namespace

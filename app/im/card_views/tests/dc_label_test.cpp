@@ -1,5 +1,10 @@
 #include "app/im/card_views/dc_label.h"
 
+#include <QApplication>
+#include <QMouseEvent>
+
+#include "app/im/card_views/dc_card_view.h"
+
 #include "app/im/card_views/dc_data_table.h"
 #include "app/im/cards/dc_label_dynamic.h"
 #include "app/im/cards/dynamic_card_engine.h"
@@ -7,6 +12,7 @@
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/im/cards/idc_ability_rich_text.h"
 #include "app/im/cards/tests/card_fixture.h"
+#include "app/im/cards/tests/recording_event.h"
 #include "app/im/cards/text_link_util.h"
 #include "app/im/richtext/typewriter_text.h"
 
@@ -15,6 +21,8 @@ namespace {
 class DCLabelTest : public CardTest {
  protected:
   DCLabelTest() {
+    RecordingEvent::registerKind();
+    RecordingEvent::runs().clear();
     const std::string data = VELACORD_TEST_DATA;
     engine =
         DynamicCardEngine::buildEngine(data, readFile(data + "/labels_message.xml"),
@@ -77,7 +85,7 @@ TEST_F(DCLabelTest, PlainTextsTakeTheirLinesFoldsAndFrame) {
 // The frame holds its text at the label's alignment.
 TEST_F(DCLabelTest, TheFrameAlignsItsTextAsTheLabelDoes) {
   const std::pair<const char*, const char*> cases[] = {
-      {"left", "start"}, {"centre", "center"}, {"right", "end"}};
+      {"left", "start"}, {"centre", "center"}, {"right", "end"}, {"loose", "start"}};
   for (const auto& [id, cross] : cases) {
     std::function<const DCViewNode*(const DCViewNode&)> frameOf =
         [&](const DCViewNode& n) -> const DCViewNode* {
@@ -90,6 +98,8 @@ TEST_F(DCLabelTest, TheFrameAlignsItsTextAsTheLabelDoes) {
     const DCViewNode* frame = frameOf(*view);
     ASSERT_NE(frame, nullptr) << id;
     EXPECT_EQ(frame->crossAxis, cross) << id;
+    // Centred vertically, unless the label is flexible.
+    EXPECT_EQ(frame->mainAxis, std::string(id) == "loose" ? "start" : "center") << id;
   }
 }
 
@@ -114,30 +124,94 @@ TEST_F(DCLabelTest, AWrappedLabelFollowsTheCardsWidth) {
   }
 }
 
-TEST_F(DCLabelTest, AHoverTipIsShownByTheHost) {
-  const auto tipped = build("tipped");
-  ASSERT_TRUE(tipped->onHoverEnter);
-  DCUtils::setRect(tipped->key, QRectF(10, 20, 300, 20));
-  tipped->onHoverEnter();
-  tipped->onHoverExit();
+// The pointer on a label asks the host for its tooltip at the frame's
+// rectangle in the window: a fixed tip always, the whole text when it is cut
+// off (unless "show_tip" is false or the label folds), nothing otherwise.
+TEST_F(DCLabelTest, TheHostShowsTheTipAtTheFramesPlaceInTheWindow) {
+  struct Case {
+    const char* id;
+    std::optional<std::string> tip;
+  };
+  const std::string cut = "a text far too long for one line of a narrow card";
+  const Case cases[] = {{"tipped", "the tip"}, {"cut", cut},     {"cut_silent", std::nullopt},
+                        {"folded", std::nullopt}, {"plain", std::nullopt}};
+  for (const auto& c : cases) {
+    const size_t shownBefore = host.sentMessages("show_tooltip").size();
+    const size_t hiddenBefore = host.sentMessages("hide_tooltip").size();
+    QWidget window;
+    window.move(200, 100);
+    window.resize(400, 300);
+    DCCardView card(&window);
+    card.move(30, 40);
+    card.resize(120, 100);
+    auto root = std::make_shared<DCViewNode>();
+    root->kind = "column";
+    root->children = {build(c.id)};
+    card.setRoot(root);
+    const DCPlacedView* frame = nullptr;
+    for (const auto& v : card.placedViews())
+      if (v.node->key.rfind("label_", 0) == 0) frame = &v;
+    ASSERT_NE(frame, nullptr) << c.id;
+    const QRectF box = frame->rect;
+    const QPointF at = box.center();
+    QMouseEvent move(QEvent::MouseMove, at, card.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&card, &move);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&card, &leave);
+    clock.runUntilIdle();
+    auto shown = host.sentMessages("show_tooltip");
+    auto hidden = host.sentMessages("hide_tooltip");
+    shown.erase(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(shownBefore));
+    hidden.erase(hidden.begin(), hidden.begin() + static_cast<std::ptrdiff_t>(hiddenBefore));
+    if (!c.tip) {
+      EXPECT_TRUE(shown.empty()) << c.id;
+      EXPECT_TRUE(hidden.empty()) << c.id;
+      continue;
+    }
+    ASSERT_EQ(shown.size(), 1u) << c.id;
+    // Host requests as they are: no message type, and no parameters to hide.
+    EXPECT_EQ(shown[0].msgType, std::nullopt);
+    const json expected{{"tips", *c.tip},
+                        {"rect",
+                         {{"left", 30 + box.left()},
+                          {"top", 40 + box.top()},
+                          {"width", box.width()},
+                          {"height", box.height()}}}};
+    EXPECT_EQ(json::parse(*shown[0].params), expected) << c.id << " " << *shown[0].params;
+    ASSERT_EQ(hidden.size(), 1u) << c.id;
+    EXPECT_EQ(hidden[0].msgType, std::nullopt);
+    EXPECT_EQ(hidden[0].params, std::nullopt);
+  }
+}
+
+// A clickable label's text ignores the pointer: a tap on a link in it runs
+// the label's click, not the link.
+TEST_F(DCLabelTest, AClickableLabelTakesTheTapsOfItsText) {
+  DCCardView card;
+  auto root = std::make_shared<DCViewNode>();
+  root->kind = "column";
+  root->children = {build("linked")};
+  card.setRoot(root);
+  card.resize(300, 100);
+  std::optional<QPointF> link;
+  for (const auto& v : card.placedViews()) {
+    if (!v.text) continue;
+    for (double x = 0; x < v.rect.width() && !link; x += 2) {
+      const auto* piece =
+          DCRichTextLayout::pieceAt(*v.text, v.rect.width(), x, v.rect.height() / 2);
+      if (piece && piece->text == "the link" && piece->onTap)
+        link = v.rect.topLeft() + QPointF(x + 4, v.rect.height() / 2);
+    }
+  }
+  ASSERT_TRUE(link) << "the link is drawn and tappable by itself";
+  for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent e(type, *link, card.mapToGlobal(*link), Qt::LeftButton,
+                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&card, &e);
+  }
   clock.runUntilIdle();
-  const auto shown = host.sentMessages("show_tooltip");
-  ASSERT_EQ(shown.size(), 1u);
-  // Host requests as they are: no message type, and no parameters to hide.
-  EXPECT_EQ(shown[0].msgType, std::nullopt);
-  const auto tip = json::parse(*shown[0].params);
-  EXPECT_EQ(tip["tips"], "the tip");
-  EXPECT_EQ(tip["rect"]["left"], 10);
-  const auto hidden = host.sentMessages("hide_tooltip");
-  ASSERT_EQ(hidden.size(), 1u);
-  EXPECT_EQ(hidden[0].msgType, std::nullopt);
-  EXPECT_EQ(hidden[0].params, std::nullopt);
-  // A text that fits, without a fixed tip, asks for none.
-  const auto plain = build("plain");
-  DCUtils::setRect(plain->key, QRectF(0, 0, 300, 20));
-  plain->onHoverEnter();
-  clock.runUntilIdle();
-  EXPECT_EQ(host.sentMessages("show_tooltip").size(), 1u);
+  EXPECT_EQ(RecordingEvent::runs(), std::vector<std::string>{"ev@1"});
 }
 
 TEST_F(DCLabelTest, StreamingLabelsPrintUnlessInsideAWorkflowCard) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QWheelEvent>
 #include <cstdlib>
 
 #include "app/im/card_views/dc_embedded_view.h"
@@ -79,6 +81,15 @@ TEST_F(DCListViewTest, EntriesWithoutACellAreSkippedAndTheIndexIsTheArrayIndex) 
   // Each cell's input keeps its own state: its instance key is the same index.
   EXPECT_TRUE(DCViewStates::find<DCEmbeddedView>(&logic, "2"));
   EXPECT_FALSE(DCViewStates::find<DCEmbeddedView>(&logic, "1"));
+
+  // A list built as an instance (inside another list) is still named by its id.
+  ViewBuildArgs args;
+  args.contents = &logic.engine->wholeContent;
+  args.chatInfo = logic.chatInfo.get();
+  args.logic = &logic;
+  args.instanceKey = "2";
+  ASSERT_TRUE(list->getView(args));
+  EXPECT_EQ(list->getUserInput()->at(0).name, "s");
 }
 
 TEST_F(DCListViewTest, LimitsScrollOrCut) {
@@ -115,6 +126,73 @@ TEST_F(DCListViewTest, AHorizontalScrollingListReportsItsOffset) {
   reset();
   show("");
   EXPECT_EQ(list->getScrollOffset(), 0) << "a plain list does not scroll";
+}
+
+// A horizontal scrolling list turns the wheel's vertical steps into steps
+// sideways, up to its ends; each scroll that moves it (a wheel step, a drag
+// of its thumb) runs "start_scroll" once as it starts.
+TEST_F(DCListViewTest, TheWheelMovesAHorizontalListSidewaysAndEachScrollStartsOnce) {
+  RecordingEvent::registerKind();
+  RecordingEvent::runs().clear();
+  events = R"(<interactive_msg id="ev"/>)";
+  // Three cells 100 wide.
+  showCard(R"(<list_view id="s" content="${rows.content}" direction="horizontal" can_scroll="1" )"
+           R"(max_width="120" start_scroll="ev"><flexbox id="row" direction="row" width="100">)"
+           R"(<item id="i_n" view="n"/></flexbox></list_view><label id="n" text="${name.content}"/>)",
+           kRows);
+  list = element<DCListView>();
+  ASSERT_TRUE(list);
+  // Moves lay the card out again: the area is looked up afresh.
+  auto area = [&]() -> std::optional<DCPlacedView> {
+    for (const auto& v : card.placedViews())
+      if (v.node->kind == "scroll") return v;
+    return std::nullopt;
+  };
+  ASSERT_TRUE(area() && area()->node->scrollX);
+  const auto position = area()->node->scrollX;
+  const double end = *position->maxExtent();
+  EXPECT_EQ(end, 180);
+  const QPointF at = area()->viewport.center();
+  auto wheel = [&](int dy) {
+    QWheelEvent e(at, card.mapToGlobal(at), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&card, &e);
+    clock.flush();
+    return e.isAccepted();
+  };
+  EXPECT_TRUE(wheel(-120));
+  const double step = position->offset();
+  EXPECT_GT(step, 0) << "the wheel down moves the list towards its end";
+  EXPECT_EQ(list->getScrollOffset(), step);
+  EXPECT_TRUE(wheel(-120));
+  EXPECT_EQ(position->offset(), std::min(end, 2 * step));
+  EXPECT_EQ(RecordingEvent::runs().size(), 2u) << "one start per wheel step";
+  while (position->offset() < end) ASSERT_TRUE(wheel(-120));
+  const size_t atEnd = RecordingEvent::runs().size();
+  EXPECT_FALSE(wheel(-120)) << "at its end the wheel goes on to what holds the card";
+  EXPECT_EQ(position->offset(), end);
+  EXPECT_EQ(RecordingEvent::runs().size(), atEnd) << "no move, no start";
+  EXPECT_TRUE(wheel(120));
+  EXPECT_EQ(position->offset(), end - step);
+
+  // A drag of the thumb is one scroll, however far it goes.
+  const QRectF port = area()->viewport;
+  const size_t beforeDrag = RecordingEvent::runs().size();
+  position->jumpTo(0);
+  card.placedViews();
+  auto mouse = [&](QEvent::Type type, QPointF p, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, p, card.mapToGlobal(p), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(&card, &e);
+    clock.flush();
+  };
+  // The thumb lies along the bottom of the area, at its start.
+  const QPointF thumb(port.left() + 4, port.bottom() - 3);
+  mouse(QEvent::MouseButtonPress, thumb, Qt::LeftButton);
+  mouse(QEvent::MouseMove, thumb + QPointF(10, 0), Qt::LeftButton);
+  mouse(QEvent::MouseMove, thumb + QPointF(20, 0), Qt::LeftButton);
+  mouse(QEvent::MouseButtonRelease, thumb + QPointF(20, 0), Qt::NoButton);
+  EXPECT_GT(position->offset(), 0) << "the thumb was dragged";
+  EXPECT_EQ(RecordingEvent::runs().size(), beforeDrag + 1);
 }
 
 TEST_F(DCListViewTest, TheWidthAttributeDoesNotSizeTheList) {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+
 #include "app/im/card_views/tests/one_element_card.h"
+#include "app/im/cards/tests/recording_event.h"
 
 namespace {
 
@@ -75,6 +79,131 @@ TEST_F(DCRadioGroupTest, TheConfigurationPreselectsAndDisablesAtEveryBuild) {
   rebuild();
   EXPECT_EQ(group->selection(), (std::vector<std::string>{"A"}));
   EXPECT_EQ(boxFill("C"), 0xFFFFFFFFu);
+}
+
+// Each build makes a new choice view, which takes the element's draft when it
+// starts: a card built again from the same message shows the user's choice,
+// not the configuration's.
+TEST_F(DCRadioGroupTest, ANewChoiceViewTakesTheDraftOverTheConfiguration) {
+  struct Case {
+    const char* mode;
+    std::vector<std::string> chosen;
+  };
+  const Case cases[] = {{"1", {"A", "C"}}, {"0", {"C"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("mode ") + c.mode);
+    reset();
+    const std::string attrs = std::string("mode=\"") + c.mode + R"(" optionsConfig="${cfg.content}")";
+    show(attrs, std::string(kOptions) + kConfig);
+    tapOption("C");
+    EXPECT_EQ(group->selection(), c.chosen);
+    show(attrs, std::string(kOptions) + kConfig);
+    EXPECT_EQ(group->selection(), c.chosen);
+    EXPECT_EQ(submitted(), c.mode == std::string("1") ? "A,C" : "C");
+    ASSERT_TRUE(boxFill("C") || c.mode == std::string("0"));
+    if (c.mode == std::string("1")) EXPECT_EQ(boxFill("C"), 0xFF5271FFu) << "drawn chosen";
+  }
+}
+
+// The submitted field is named by the element's id, also inside a list's
+// cell (whose index the list adds).
+TEST_F(DCRadioGroupTest, TheFieldIsNamedByTheElementId) {
+  show(R"(mode="1")", kOptions);
+  tapOption("B");
+  ViewBuildArgs args;
+  args.contents = &logic.engine->wholeContent;
+  args.chatInfo = logic.chatInfo.get();
+  args.logic = &logic;
+  args.instanceKey = "3";
+  ASSERT_TRUE(group->getView(args));
+  const auto fields = group->getUserInput();
+  ASSERT_EQ(fields->size(), 1u);
+  EXPECT_EQ(fields->at(0).name, "g");
+  EXPECT_EQ(fields->at(0).index, -1);
+}
+
+// The group's box is as wide as the layout width and pads its content with
+// the margin; the element's frame adds the margin once more outside it.
+TEST_F(DCRadioGroupTest, TheBoxHoldsTheLayoutWidthWithTheMarginInside) {
+  showCard(R"(<radio_group id="g" options="${opts.content}" mode="1"/>)", kOptions, "1",
+           R"(width="200" margin_left="10")");
+  std::optional<QRectF> box, tile;
+  for (const auto& v : card.placedViews()) {
+    if (v.node->width == 200.0) box = v.rect;
+    if (v.node->key == "g_A") tile = v.rect;
+  }
+  ASSERT_TRUE(box && tile);
+  EXPECT_EQ(box->left(), 10);
+  EXPECT_EQ(box->width(), 200);
+  EXPECT_EQ(tile->left(), 20) << "inset by twice the margin";
+}
+
+// The check boxes take the keyboard: Tab moves along the enabled options,
+// Space and Enter toggle the focused one, which keeps the focus as the group
+// redraws.
+TEST_F(DCRadioGroupTest, TheKeyboardTogglesTheFocusedOption) {
+  show(R"(mode="1" optionsConfig="${cfg.content}")", std::string(kOptions) + kConfig);
+  card.show();
+  QApplication::setActiveWindow(&card);
+  card.setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  ASSERT_TRUE(card.hasFocus());
+  auto key = [&](int k) {
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+    QApplication::sendEvent(&card, &press);
+    clock.flush();
+  };
+  auto focusedKey = [&] { return card.focusedView() ? card.focusedView()->key : std::string(); };
+  EXPECT_EQ(focusedKey(), "g_A");
+  key(Qt::Key_Space);
+  EXPECT_EQ(group->selection(), std::vector<std::string>{}) << "A toggled off";
+  EXPECT_EQ(focusedKey(), "g_A") << "the focus stays through the redraw";
+  key(Qt::Key_Tab);
+  EXPECT_EQ(focusedKey(), "g_C") << "B is disabled";
+  key(Qt::Key_Return);
+  EXPECT_EQ(group->selection(), std::vector<std::string>{"C"});
+}
+
+// A choice runs the select event and reports "radio_group:" and the
+// element's id, also for an instance in a list's cell, whose draft is kept
+// under the instance's key.
+TEST_F(DCRadioGroupTest, AChoiceIsReportedByTheElementsId) {
+  RecordingEvent::registerKind();
+  RecordingEvent::runs().clear();
+  events = R"(<interactive_msg id="ev"/>)";
+  for (const char* mode : {"1", "0"}) {
+    SCOPED_TRACE(std::string("mode ") + mode);
+    reset();
+    show(std::string("mode=\"") + mode + "\" select=\"ev\"", kOptions);
+    ViewBuildArgs args;
+    args.contents = &logic.engine->wholeContent;
+    args.chatInfo = logic.chatInfo.get();
+    args.logic = &logic;
+    args.instanceKey = "3";
+    auto root = std::make_shared<DCViewNode>();
+    root->kind = "column";
+    root->children = {group->getView(args)};
+    card.setRoot(root);
+    clock.flush();
+    const size_t before = host.sentMessages("local_report_others").size();
+    bool tapped = false;
+    for (const auto& v : card.placedViews()) {
+      if (v.node->onTap && v.node->key.size() > 2 &&
+          v.node->key.compare(v.node->key.size() - 2, 2, "_B") == 0) {
+        v.node->onTap();
+        tapped = true;
+        break;
+      }
+    }
+    ASSERT_TRUE(tapped);
+    clock.flush();
+    const auto reports = host.sentMessages("local_report_others");
+    ASSERT_EQ(reports.size(), before + 1);
+    const json report = json::parse(*reports.back().params);
+    EXPECT_NE(report.dump().find(R"("action":"radio_group:g")"), std::string::npos)
+        << report.dump();
+    EXPECT_TRUE(DynamicEngineLogic::getInstance().queryInputDraft("card-1", "g_3", false));
+  }
 }
 
 TEST_F(DCRadioGroupTest, TheLimitBlocksOnlyAFullSelection) {

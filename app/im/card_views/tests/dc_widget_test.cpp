@@ -176,6 +176,43 @@ TEST_F(DCWidgetTest, FlexBoxLayoutBackgroundsAndShares) {
   EXPECT_EQ(share->flexShare, 30);
 }
 
+// "flex_wrap" and "justify_content" are read without differ key, with their
+// content references resolved; an empty value gives the default.
+TEST_F(DCWidgetTest, WrapAndJustifyTakeContentAndDefaults) {
+  auto text = [&](const char* key, const char* value) {
+    auto item = std::make_shared<TextItem>(key);
+    item->content = value;
+    contents[key] = item;
+  };
+  text("w", "wrap");
+  text("j", "end");
+  text("n", "nowrap");
+  struct Case {
+    const char* attrs;
+    const char* kind;
+    const char* mainAxis;
+  };
+  const Case cases[] = {
+      {R"(flex_wrap="nowrap")", "row", "start"},
+      {R"(flex_wrap="")", "row", "start"},
+      {R"(flex_wrap="${w.content}")", "wrap", "start"},
+      {R"(flex_wrap="${n.content}")", "row", "start"},
+      {R"(flex_wrap="wrap" justify_content="${j.content}")", "wrap", "end"},
+      {R"(justify_content="${j.content}")", "row", "end"},
+      {R"(justify_content="")", "row", "start"},
+      {R"(justify_content="between")", "row", "between"},
+  };
+  DCFlexBoxLayout parent(element(R"(<flexbox id="parent"/>)"));
+  for (const auto& c : cases) {
+    auto box = std::make_shared<DCFlexBoxLayout>(
+        element(std::string(R"(<flexbox id="n" )") + c.attrs + "/>"));
+    box->parentGroup = &parent;
+    auto v = view(*box);
+    EXPECT_EQ(v->kind, c.kind) << c.attrs;
+    EXPECT_EQ(v->mainAxis, c.mainAxis) << c.attrs;
+  }
+}
+
 TEST_F(DCWidgetTest, HoverOverRunsOncePerEnterAcrossRebuilds) {
   auto engine = std::make_shared<DynamicCardEngine>("vcengine", "e", "1");
   engine->eventMap.emplace();

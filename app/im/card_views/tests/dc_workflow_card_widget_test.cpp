@@ -102,21 +102,24 @@ TEST_F(DCFlowGenerateWidgetTest, ABoxWithoutFlowPrintShowsInOneStep) {
   EXPECT_EQ(lines(view), 3) << "the box whole, then the next leaf";
 }
 
-TEST_F(DCFlowGenerateWidgetTest, APrintThatStopsGrowingGivesUpAfterTwentyTicks) {
+// A print whose tree never reaches the card's node count keeps ticking
+// until its view goes away.
+TEST_F(DCFlowGenerateWidgetTest, APrintThatStopsGrowingTicksUntilItsViewGoes) {
   card(kThreeItems, kThreeLines);
   auto view = flow(true);
   // The revealed set is lost before every tick, so each walk reveals the
   // first element again and the tree never grows.
-  int ticks = 0;
-  for (; ticks < 100 && clock.pendingCount() > 0; ++ticks) {
+  for (int ticks = 0; ticks < 100; ++ticks) {
     DynamicEngineLogic::getInstance().saveKeyValue("dc_added_5_9", "");
     clock.advance(DCFlowGenerateWidget::kTickMs);
     clock.flush();
+    ASSERT_GT(clock.pendingCount(), 0u) << "tick " << ticks;
   }
-  EXPECT_EQ(ticks, DCFlowGenerateWidget::kMaxIdleTicks) << "the tick stopped";
   EXPECT_EQ(lines(view), 1);
-  EXPECT_FALSE(DynamicEngineLogic::getInstance().getKeyValue("dc_print_end_5_9"))
-      << "a print that gave up did not end";
+  EXPECT_FALSE(DynamicEngineLogic::getInstance().getKeyValue("dc_print_end_5_9"));
+  view.reset();
+  clock.flush();
+  EXPECT_EQ(clock.pendingCount(), 0u) << "the view went, and its tick with it";
 }
 
 TEST_F(DCFlowGenerateWidgetTest, NodeCounts) {
@@ -181,6 +184,37 @@ class DCWorkflowCardWidgetTest : public CardTest {
   DynamicCardLogic logic;
   std::shared_ptr<ChatInfo> chat;
 };
+
+// "init_data" naming no workflow card item builds no view and says which
+// kind of item it named.
+TEST_F(DCWorkflowCardWidgetTest, InitDataOfAnotherKindBuildsNothing) {
+  const std::string outer =
+      "<template><engine n=\"o\" v=\"1\" t=\"vcengine\"><layout><flexbox id=\"root\" "
+      "direction=\"column\"><item id=\"i\" view=\"wf\"/></flexbox></layout><views>"
+      "<workflow_card id=\"wf\" init_data=\"${w.content}\"/></views><contents>"
+      "<text id=\"w\" c=\"plain\"/></contents></engine></template>";
+  logic.engine = DynamicCardEngine::buildEngine(std::nullopt, kMessage, outer, json::object());
+  ChatInfo info;
+  info.engine = logic.engine;
+  ViewBuildArgs args;
+  args.contents = &logic.engine->wholeContent;
+  args.chatInfo = &info;
+  args.logic = &logic;
+  auto widget = logic.engine->getWidget("wf");
+  if (auto* forward = dynamic_cast<DCWidgetForward*>(widget.get())) widget = forward->target();
+  ASSERT_TRUE(widget);
+  EXPECT_FALSE(widget->getView(args));
+  clock.runUntilIdle();
+  std::vector<std::string> lines;
+  for (const auto& m : host.sentMessages("log_event"))
+    lines.push_back(json::parse(*m.params).at("msg").get<std::string>());
+  EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                         [](const std::string& l) {
+                           return l.find("getDCEngine::cardInitData data type misMatch::TextItem") !=
+                                  std::string::npos;
+                         }),
+            lines.end());
+}
 
 TEST_F(DCWorkflowCardWidgetTest, ACachedTemplateDrawsAtOnceInItsFrame) {
   const auto view = build("");

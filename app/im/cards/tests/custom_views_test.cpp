@@ -26,6 +26,7 @@ class CustomRadioGroupTest : public CardTest {
     a.optionMap = {{"a", {"A", true}}, {"b", {"B", false}}, {"c", {"C", true}}, {"d", {"D", true}}};
     a.selectedItem = selected;
     a.elementId = "radio";
+    a.draftId = "radio";
     a.cardId = "card-1";
     a.direction = direction;
     a.cardLogic = &logic;

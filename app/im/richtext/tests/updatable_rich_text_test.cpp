@@ -127,7 +127,9 @@ TEST_F(UpdatableRichTextTest, DropDownAnswerForItsPopoverIsAppliedAndSubmitted) 
 TEST_F(UpdatableRichTextTest, TheArrowTurnsUpWhileItsPanelIsOpen) {
   auto item = dropDown("p1", "ab");
   auto other = dropDown("p2", "cd");
-  auto arrowOf = [](const std::vector<DCInlinePiece>& pieces) { return pieces.back().view; };
+  auto arrowOf = [](const std::vector<DCInlinePiece>& pieces) {
+    return pieces.back().view->children.front();
+  };
   const auto pieces = item->getDropDownSpanList(14, &logic);
   const auto others = other->getDropDownSpanList(14, &logic);
   const std::string down = cardAssetPath(DropDownItem::kArrowDown);

@@ -57,6 +57,10 @@ class ConfMemberEntryPage : public QWidget {
   void _textFieldContentChanged();
   void _startSearch();
   void onFocusChanged(bool focused);
+  bool onPanel(QObject* receiver) const;
+  // Takes the focus from the field after a result's action, which closes the search.
+  void unfocusField();
+  void closeSearch();
   void onModelChanged();
   void buildSearchArea();
   void buildSearchPanel();
@@ -85,6 +89,8 @@ class ConfMemberEntryPage : public QWidget {
   engine::TimerId debounce_ = 0;
   std::string remembered_;
   bool panelPressed_ = false;
+  // A press on the panel took the focus; it goes back to the field next turn.
+  bool refocusPending_ = false;
   bool focused_ = false;
   // What the view shows now, to rebuild only on a change.
   std::optional<bool> shownActive_;

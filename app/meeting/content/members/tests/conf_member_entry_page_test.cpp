@@ -214,9 +214,8 @@ TEST_F(ConfMemberEntryPageTest, TwentyResultsGiveAFiveHundredHighListAndATapClos
   click(*cells[0], Qt::RightButton);
   EXPECT_TRUE(field->hasFocus());
   EXPECT_TRUE(state().isSearching);
-  // A press inside the panel does not close it although the field loses its focus.
-  click(*p.searchPanel());
-  blur(field);
+  // A press on a row's free part leaves the field its focus and the search.
+  QTest::mouseClick(cells[3], Qt::LeftButton, {}, QPoint(40, 25));
   settle(0);
   EXPECT_TRUE(field->hasFocus());
   EXPECT_TRUE(state().isSearching);
@@ -224,7 +223,7 @@ TEST_F(ConfMemberEntryPageTest, TwentyResultsGiveAFiveHundredHighListAndATapClos
   hover(*cells[1]);
   auto* call = cells[1]->findChild<QPushButton*>("recall");
   ASSERT_NE(call, nullptr);
-  click(*call);
+  QTest::mouseClick(call, Qt::LeftButton);
   settle(0);
   EXPECT_FALSE(field->hasFocus());
   EXPECT_FALSE(state().isSearching);
@@ -304,6 +303,46 @@ TEST_F(ConfMemberEntryPageTest, EachRowActionReportsAndCallsThePanel) {
   // The end of the meeting closes the meeting-detail dialog.
   model->onConferenceEnded(*conference);
   EXPECT_EQ(dismissed, 1);
+}
+
+// Pressed as the toolkit delivers a user's click (focus moves on the press):
+// the result rows' buttons are part of the panel, so the more button opens
+// the menu and the search stays, while a call closes it.
+TEST_F(ConfMemberEntryPageTest, AResultsMoreButtonKeepsTheSearchOpenAndItsCallClosesIt) {
+  resultCount = 3;
+  auto& p = page(600);
+  QLineEdit* field = p.searchField();
+  QTest::mouseClick(field, Qt::LeftButton);
+  ASSERT_TRUE(field->hasFocus());
+  QTest::keyClicks(field, "an");
+  settle(ConfMemberEntryPage::kSearchDelayMs);
+  auto* results = p.searchPanel()->findChild<QScrollArea*>("searchResults");
+  ASSERT_NE(results, nullptr);
+  auto cells = resultRows(*results->widget());
+  ASSERT_EQ(cells.size(), 3u);
+  hover(*cells[1]);
+  ASSERT_EQ(buttons(*cells[1]), "recall conf_memberlist_more");
+  auto* more = cells[1]->findChild<QWidget*>("conf_memberlist_more");
+  QTest::mousePress(more, Qt::LeftButton, {}, QPoint(10, 10));
+  settle(0);
+  QTest::mouseRelease(more, Qt::LeftButton, {}, QPoint(10, 10));
+  settle(0);
+  EXPECT_TRUE(field->hasFocus());
+  EXPECT_TRUE(state().isSearching);
+  EXPECT_TRUE(p.searchPanel()->isVisible());
+  EXPECT_EQ(subs("20003.9.21"), std::vector<std::string>{"5"});
+
+  unhover(*cells[1]);
+  hover(*cells[2]);
+  auto* call = cells[2]->findChild<QPushButton*>("recall");
+  ASSERT_NE(call, nullptr);
+  QTest::mousePress(call, Qt::LeftButton);
+  settle(0);
+  QTest::mouseRelease(call, Qt::LeftButton);
+  settle(0);
+  EXPECT_FALSE(field->hasFocus());
+  EXPECT_FALSE(state().isSearching);
+  EXPECT_EQ(subs("20003.9.21"), (std::vector<std::string>{"5", "4"}));
 }
 
 }  // namespace

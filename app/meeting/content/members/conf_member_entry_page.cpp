@@ -358,11 +358,6 @@ void ConfMemberEntryPage::onModelChanged() {
   }
   const bool manage = panel_.model->showManageView();
   const bool locked = conferenceLocked();
-  if (lockWanted_ && locked == *lockWanted_) {
-    // The service confirmed what the tap asked for.
-    lockWanted_.reset();
-    ToastUtil::showToast(locked ? S().meeting_is_locked() : S().meeting_is_unlocked());
-  }
   if (shownManage_ != manage || shownLocked_ != locked) {
     shownManage_ = manage;
     shownLocked_ = locked;
@@ -505,8 +500,10 @@ void ConfMemberEntryPage::_onlockConfTap() {
   if (!enabled()) return;
   const bool locked = conferenceLocked();
   ZelkMeetingCommonReport::reportConfOperationInfo(locked ? 6 : 7);
-  lockWanted_ = !locked;
   panel_.model->lockConf();
+  // Told at once, by the flag as it stands before the service answers; a
+  // refusal brings the service's own failure toast.
+  ToastUtil::showToast(conferenceLocked() ? S().meeting_is_unlocked() : S().meeting_is_locked());
 }
 
 void ConfMemberEntryPage::_onAddMemberTap() {

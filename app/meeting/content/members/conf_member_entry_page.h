@@ -99,8 +99,6 @@ class ConfMemberEntryPage : public QWidget {
   size_t shownResultCount_ = 0;
   std::optional<bool> shownManage_;
   std::optional<bool> shownLocked_;
-  // The lock state a tap asked for; its toast waits for the conference to get there.
-  std::optional<bool> lockWanted_;
   EventBus::Subscription sizeChanges_;
   EventBus::Subscription focusRequests_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -1,5 +1,5 @@
 // The member panel page: the debounced search and its focus rules, the
-// floating results, the manage bar with the lock toast on the outcome, and
+// floating results, the manage bar with the lock toast at the tap, and
 // the reports and calls of each row action.
 #include "app/meeting/content/members/conf_member_entry_page.h"
 
@@ -245,7 +245,7 @@ TEST_F(ConfMemberEntryPageTest, NoResultsAndLoadingShowTheirBoxes) {
   EXPECT_NE(none->findChild<QLabel*>(), nullptr);
 }
 
-TEST_F(ConfMemberEntryPageTest, OnlyHostsGetTheManageBarAndTheLockToastWaitsForTheOutcome) {
+TEST_F(ConfMemberEntryPageTest, OnlyHostsGetTheManageBarAndTheLockToastComesWithTheTap) {
   auto& guest = page();
   EXPECT_EQ(guest.findChild<QWidget*>("manageBar"), nullptr);
 
@@ -261,21 +261,28 @@ TEST_F(ConfMemberEntryPageTest, OnlyHostsGetTheManageBarAndTheLockToastWaitsForT
   click(*lock);
   clock.runUntilIdle();
   EXPECT_EQ(subs("20003.9.11"), std::vector<std::string>{"7"});
-  EXPECT_TRUE(toasts().empty());
+  // Before the service has answered.
+  EXPECT_FALSE(conference->locked);
+  EXPECT_EQ(toasts(), std::vector<std::string>{
+                          "The meeting is locked, members are not allowed to invite or actively join the meeting"});
   conference->locked = true;
   model->onConferenceInfoDidChanged();
   QApplication::processEvents();
   clock.runUntilIdle();
-  EXPECT_EQ(toasts(), std::vector<std::string>{
-                          "The meeting is locked, members are not allowed to invite or actively join the meeting"});
+  EXPECT_EQ(toasts().size(), 1u);
   EXPECT_EQ(guest.findChild<QPushButton*>("lockConf")->text(), "UnLock");
+  click(*guest.findChild<QPushButton*>("lockConf"));
+  clock.runUntilIdle();
+  EXPECT_EQ(subs("20003.9.11"), (std::vector<std::string>{"7", "6"}));
+  EXPECT_EQ(toasts().back(), "Conference unlocked, member invitations and active joining");
 
   // Nothing while the buttons are off.
   model->setButtonEnable(false);
   click(*guest.findChild<QPushButton*>("lockConf"));
   click(*guest.findChild<QPushButton*>("muteAll"));
   clock.runUntilIdle();
-  EXPECT_EQ(subs("20003.9.11").size(), 1u);
+  EXPECT_EQ(subs("20003.9.11").size(), 2u);
+  EXPECT_EQ(toasts().size(), 2u);
 }
 
 TEST_F(ConfMemberEntryPageTest, EachRowActionReportsAndCallsThePanel) {

@@ -65,9 +65,11 @@ class AvatarBlock : public QWidget {
       const double tileHeight = p.itemSize ? p.itemSize->height() : 200;
       const bool textShown = p.from != ConfRenderViewFrom::small &&
                              (p.from != ConfRenderViewFrom::gallery || tileHeight >= 140);
-      if (textShown)
+      if (textShown) {
         leaveText = whiteLabel(QString::fromStdString(S().meeting_suspend_alert()), p.descFontSize,
                                0.6, this);
+        leaveText->setObjectName(QStringLiteral("tempLeaveText"));
+      }
     }
   }
   QWidget* wave = nullptr;
@@ -88,7 +90,10 @@ class AvatarBlock : public QWidget {
     avatar->setGeometry(headRect.toRect());
     if (leaveIcon) leaveIcon->setGeometry(headRect.toRect());
     if (leaveText) {
-      const int top = static_cast<int>(headRect.top() + head.height() + 30);
+      // The 20-high line with its top margin of the avatar's height plus 30
+      // is centred like the avatar: it starts 5 below the avatar.
+      const int top = static_cast<int>(std::lround(c.y() - (head.height() + 30 + 20) / 2 +
+                                                   head.height() + 30));
       leaveText->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
       leaveText->setGeometry(static_cast<int>(area.left()), top, static_cast<int>(area.width()), 20);
       elide(leaveText, QString::fromStdString(S().meeting_suspend_alert()),
@@ -229,6 +234,7 @@ void ConfRenderView::buildOverlay() {
   const ConfMemberStatus status = params_.member->status();
   if (status == ConfMemberStatus::inCall || status == ConfMemberStatus::waiting) return;
   state_ = whiteLabel({}, 9, 1, this);
+  state_->setObjectName(QStringLiteral("memberStateText"));
   state_->setAlignment(Qt::AlignCenter);
   state_->show();
   placeAll();
@@ -345,7 +351,7 @@ void ConfRenderView::placeAll() {
   }
   if (state_) {
     const QRectF area = QRectF(r).marginsRemoved(params_.headIconPosition);
-    const QSizeF box = params_.headIconSize + QSizeF(2, 2);
+    const QSizeF box = params_.headIconSize + QSizeF(1, 1);
     state_->setGeometry(QRectF(area.center().x() - box.width() / 2, area.center().y() - box.height() / 2,
                                box.width(), box.height())
                             .toRect());

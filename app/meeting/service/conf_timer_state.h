@@ -9,8 +9,8 @@
 
 #include "app/meeting/model/data/conference_parts.h"
 
-enum class TimerState { Running, Ending, Overtime, Pause, Stop, Undefine };
-enum class TimerColor { Default, Green, Red, Orange, Gray };
+enum class TimerState { Undefine, Running, Ending, Overtime, Stop, Pause };
+enum class TimerColor { Default, Red, Green, Orange, Gray };
 // The title bar's template-timer mark.
 enum class ConfTimerFlag { unknown, countdown, lessOneMinute, lessFiveSecond, timeout, pause };
 

@@ -183,8 +183,10 @@ ConfMemberEntryPage::ConfMemberEntryPage(ConfMemberRowPanel panel, Window window
   QPalette p = searchPanel_->palette();
   p.setColor(QPalette::Window, kPanel);
   searchPanel_->setPalette(p);
-  searchPanel_->installEventFilter(this);
   searchPanel_->hide();
+  // A press anywhere on the panel counts, also on the hover buttons a result
+  // row builds after the panel was filled, so the application's presses are watched.
+  qApp->installEventFilter(this);
 
   if (panel_.model) {
     panel_.model->setConferenceEventListener(listener_);
@@ -201,6 +203,7 @@ ConfMemberEntryPage::~ConfMemberEntryPage() {
   alive_.reset();
   cancelDebounce();
   field_->removeEventFilter(this);
+  qApp->removeEventFilter(this);
   if (panel_.model) panel_.model->cancelSearchMember();
 }
 
@@ -272,11 +275,19 @@ void ConfMemberEntryPage::_startSearch() {
 bool ConfMemberEntryPage::eventFilter(QObject* watched, QEvent* event) {
   if (watched == field_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
     onFocusChanged(event->type() == QEvent::FocusIn);
-  if (event->type() == QEvent::MouseButtonPress && watched != field_) {
-    for (auto* w = qobject_cast<QWidget*>(watched); w; w = w->parentWidget())
-      if (w == searchPanel_) panelPressed_ = true;
+  if (event->type() == QEvent::MouseButtonPress && searchPanel_->isVisible() && onPanel(watched)) {
+    panelPressed_ = true;
+    // The flag stands for the focus loss of this press; a press that moved
+    // no focus leaves none behind.
+    QTimer::singleShot(0, this, [this] { panelPressed_ = false; });
   }
   return QWidget::eventFilter(watched, event);
+}
+
+bool ConfMemberEntryPage::onPanel(QObject* receiver) const {
+  for (auto* w = qobject_cast<QWidget*>(receiver); w; w = w->parentWidget())
+    if (w == searchPanel_) return true;
+  return false;
 }
 
 void ConfMemberEntryPage::onFocusChanged(bool focused) {
@@ -297,12 +308,29 @@ void ConfMemberEntryPage::onFocusChanged(bool focused) {
   }
   if (panelPressed_) {
     panelPressed_ = false;
-    QPointer<QLineEdit> field = field_;
-    QTimer::singleShot(0, this, [field] {
-      if (field) field->setFocus(Qt::OtherFocusReason);
+    refocusPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+      if (!refocusPending_) return;
+      refocusPending_ = false;
+      field_->setFocus(Qt::OtherFocusReason);
     });
     return;
   }
+  closeSearch();
+}
+
+void ConfMemberEntryPage::unfocusField() {
+  // This focus loss is the action's own, not the press's: it closes the search.
+  panelPressed_ = false;
+  if (field_->hasFocus()) {
+    field_->clearFocus();
+  } else if (refocusPending_) {
+    refocusPending_ = false;
+    closeSearch();
+  }
+}
+
+void ConfMemberEntryPage::closeSearch() {
   const std::string text = field_->text().toStdString();
   field_->clear();
   remembered_ = text;
@@ -330,11 +358,6 @@ void ConfMemberEntryPage::onModelChanged() {
   }
   const bool manage = panel_.model->showManageView();
   const bool locked = conferenceLocked();
-  if (lockWanted_ && locked == *lockWanted_) {
-    // The service confirmed what the tap asked for.
-    lockWanted_.reset();
-    ToastUtil::showToast(locked ? S().meeting_is_locked() : S().meeting_is_unlocked());
-  }
   if (shownManage_ != manage || shownLocked_ != locked) {
     shownManage_ = manage;
     shownLocked_ = locked;
@@ -395,6 +418,8 @@ void ConfMemberEntryPage::buildSearchPanel() {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
+    // A press on the results leaves the keyboard with the search field.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFixedHeight(std::min(kResultRow * static_cast<int>(list.size()), height() - 100));
     auto* rows = new QWidget;
     auto* rowColumn = new QVBoxLayout(rows);
@@ -408,7 +433,7 @@ void ConfMemberEntryPage::buildSearchPanel() {
           entity, matched, QColor(0x33, 0x35, 0x3A), 8,
           [this](const MemberPtr& m, MemberItemAction a, std::optional<MemberMenuSource>) {
             _onMemberAction(m, a, MemberMenuSource::searchList);
-            if (a != MemberItemAction::showMenu) field_->clearFocus();
+            if (a != MemberItemAction::showMenu) unfocusField();
           },
           panel_, rows);
       rowColumn->addWidget(cell);
@@ -417,8 +442,6 @@ void ConfMemberEntryPage::buildSearchPanel() {
     scroll->setWidget(rows);
     column->addWidget(scroll);
   }
-  for (auto* w : content->findChildren<QWidget*>()) w->installEventFilter(this);
-  content->installEventFilter(this);
   panelContent_ = content;
   content->show();
   searchPanel_->show();
@@ -477,8 +500,10 @@ void ConfMemberEntryPage::_onlockConfTap() {
   if (!enabled()) return;
   const bool locked = conferenceLocked();
   ZelkMeetingCommonReport::reportConfOperationInfo(locked ? 6 : 7);
-  lockWanted_ = !locked;
   panel_.model->lockConf();
+  // Told at once, by the flag as it stands before the service answers; a
+  // refusal brings the service's own failure toast.
+  ToastUtil::showToast(conferenceLocked() ? S().meeting_is_unlocked() : S().meeting_is_locked());
 }
 
 void ConfMemberEntryPage::_onAddMemberTap() {

@@ -57,6 +57,10 @@ class ConfMemberEntryPage : public QWidget {
   void _textFieldContentChanged();
   void _startSearch();
   void onFocusChanged(bool focused);
+  bool onPanel(QObject* receiver) const;
+  // Takes the focus from the field after a result's action, which closes the search.
+  void unfocusField();
+  void closeSearch();
   void onModelChanged();
   void buildSearchArea();
   void buildSearchPanel();
@@ -85,6 +89,8 @@ class ConfMemberEntryPage : public QWidget {
   engine::TimerId debounce_ = 0;
   std::string remembered_;
   bool panelPressed_ = false;
+  // A press on the panel took the focus; it goes back to the field next turn.
+  bool refocusPending_ = false;
   bool focused_ = false;
   // What the view shows now, to rebuild only on a change.
   std::optional<bool> shownActive_;
@@ -93,8 +99,6 @@ class ConfMemberEntryPage : public QWidget {
   size_t shownResultCount_ = 0;
   std::optional<bool> shownManage_;
   std::optional<bool> shownLocked_;
-  // The lock state a tap asked for; its toast waits for the conference to get there.
-  std::optional<bool> lockWanted_;
   EventBus::Subscription sizeChanges_;
   EventBus::Subscription focusRequests_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStaticText>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <map>
 
@@ -87,6 +88,8 @@ QPushButton* textButton(const QString& text, const char* name, bool greyed, QWid
   b->setObjectName(QString::fromLatin1(name));
   b->setFixedHeight(ConfMemberBaseRowWidget::kButtonHeight);
   b->setCursor(greyed ? Qt::ArrowCursor : Qt::PointingHandCursor);
+  // A click acts and leaves the keyboard where it was (an open member search keeps it).
+  b->setFocusPolicy(Qt::NoFocus);
   b->setStyleSheet(greyed
                        ? QStringLiteral("QPushButton{border:none;border-radius:4px;padding:0 8px;"
                                         "font-size:12px;background:#3A3C42;"
@@ -406,9 +409,15 @@ QWidget* ConfMemberBaseRowWidget::getHoverButtons() {
 }
 
 void ConfMemberBaseRowWidget::enterEvent(QEnterEvent*) {
-  if (!panel_.model || !panel_.model->buttonEnable()) return;
+  // The rebuild under the pointer brings the enter again; it changes nothing.
+  if (hovered_ || !panel_.model || !panel_.model->buttonEnable()) return;
   hovered_ = true;
-  rebuild();
+  // Built once the pointer's event is done: the toolkit then remembers the
+  // widget under the pointer, and one that this rebuild had deleted would
+  // keep the row from ever hearing the pointer leave.
+  QTimer::singleShot(0, this, [this] {
+    if (hovered_) rebuild();
+  });
 }
 
 void ConfMemberBaseRowWidget::leaveEvent(QEvent*) {

@@ -121,6 +121,12 @@ TEST_F(RenderViewTest, TemporaryLeaveShowsTheAvatarIconAndTextOnLargeViewsOnly) 
   EXPECT_EQ(entry->videoLayer(), ConfRenderView::VideoLayer::avatar);
   EXPECT_TRUE(entry->showsTempLeave());
   EXPECT_EQ(entry->tempLeaveText().toStdString(), S().meeting_suspend_alert());
+  // The avatar (48) is centred in the 284 x 160 entry; the text's 20-high
+  // line, with its top margin of 48 + 30, is centred with it: 5 below the avatar.
+  auto* leaveLine = entry->findChild<QLabel*>("tempLeaveText");
+  ASSERT_NE(leaveLine, nullptr);
+  EXPECT_EQ(leaveLine->geometry().top(), 80 + 24 + 5);
+  EXPECT_EQ(leaveLine->height(), 20);
 
   auto small = listEntry(alice);
   small.from = ConfRenderViewFrom::small;
@@ -220,6 +226,11 @@ TEST_F(RenderViewTest, StateTextsShowForMembersNeitherInTheCallNorWaiting) {
   rejected->setStatus(ConfMemberStatus::reject);
   EXPECT_EQ(view(listEntry(rejected))->stateText().toStdString(), rejected->memberStateString());
   EXPECT_FALSE(view(listEntry(rejected))->stateText().isEmpty());
+  // Centred over the 48 avatar in a box one pixel larger each way.
+  auto shown = view(listEntry(rejected));
+  auto* box = shown->findChild<QLabel*>("memberStateText");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->size(), QSize(49, 49));
   auto waiting = member(kBob, "Bob");
   waiting->setStatus(ConfMemberStatus::waiting);
   EXPECT_TRUE(view(listEntry(waiting))->stateText().isEmpty());

@@ -1,5 +1,6 @@
 #include "app/meeting/extras/conf_setting/zelk_ar_setting_page.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QImageReader>
 #include <QMouseEvent>
@@ -252,6 +253,10 @@ ZelkArSettingPage::ZelkArSettingPage(std::shared_ptr<ZelkArSettingViewModel> arS
   markDot_->setGeometry(131, 11, 8, 8);
   markDot_->setAttribute(Qt::WA_TransparentForMouseEvents);
 
+  fade_.addListener([this] { applyFade(); });
+  fade_.addStatusListener([this](AnimationStatus status) {
+    if (status == AnimationStatus::completed) finishFade();
+  });
   arListener_ = _arSettingViewModel->addListener([this] { refresh(); });
   confListener_ = _confSettinModel->addListener([this] {
     mirror_->setValue(_confSettinModel->mirrorOn);
@@ -281,15 +286,61 @@ bool ZelkArSettingPage::showsNewBadge(int picId) const {
 }
 
 void ZelkArSettingPage::refresh() {
-  const bool background = _arSettingViewModel->currentTab.index == 0;
-  backgroundContent_->setVisible(background);
-  beautyContent_->setVisible(!background);
+  showTab(_arSettingViewModel->currentTab.index == 0);
   mirror_->setValue(_confSettinModel->mirrorOn);
   mirrorOnBeauty_->setValue(_confSettinModel->mirrorOn);
   beauty_->setValue(_arSettingViewModel->arSkinOpen);
   rebuildGrid();
   rebuildTypes();
   refreshSlider();
+}
+
+void ZelkArSettingPage::showTab(bool background) {
+  QWidget* wanted = background ? backgroundContent_ : beautyContent_;
+  if (wanted == shownContent_) return;
+  if (!shownContent_) {
+    // The first content shows at once.
+    shownContent_ = wanted;
+    (background ? beautyContent_ : backgroundContent_)->hide();
+    wanted->show();
+    return;
+  }
+  // The new content fades in over the old one as that fades out; a change
+  // back during the fade goes on from the opacities reached.
+  const double from = leaving_ == wanted ? 1 - fade_.value() : 0;
+  leaving_ = shownContent_;
+  shownContent_ = wanted;
+  for (QWidget* content : {leaving_, shownContent_}) {
+    if (!content->graphicsEffect()) content->setGraphicsEffect(new QGraphicsOpacityEffect(content));
+    content->show();
+  }
+  shownEffect_ = static_cast<QGraphicsOpacityEffect*>(shownContent_->graphicsEffect());
+  leavingEffect_ = static_cast<QGraphicsOpacityEffect*>(leaving_->graphicsEffect());
+  shownContent_->raise();
+  fade_.setValue(from);
+  applyFade();
+  fade_.forward();
+}
+
+void ZelkArSettingPage::applyFade() {
+  if (shownEffect_) shownEffect_->setOpacity(fade_.value());
+  if (leavingEffect_) leavingEffect_->setOpacity(1 - fade_.value());
+}
+
+void ZelkArSettingPage::finishFade() {
+  if (!leaving_) return;
+  leaving_->hide();
+  leaving_->setGraphicsEffect(nullptr);
+  shownContent_->setGraphicsEffect(nullptr);
+  leaving_ = nullptr;
+  shownEffect_ = nullptr;
+  leavingEffect_ = nullptr;
+}
+
+double ZelkArSettingPage::contentOpacity(const QWidget* content) const {
+  if (content == shownContent_ && shownEffect_) return shownEffect_->opacity();
+  if (content == leaving_ && leavingEffect_) return leavingEffect_->opacity();
+  return 1;
 }
 
 void ZelkArSettingPage::rebuildGrid() {

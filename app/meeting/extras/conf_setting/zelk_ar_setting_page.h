@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "app/meeting/extras/conf_setting/zelk_ar_setting_view_model.h"
+#include "app/shell/controls/animation_controller.h"
 
 class ConfSettingViewModel;
 class CustomCheckbox;
+class QGraphicsOpacityEffect;
 class QScrollArea;
 class SettingSlider;
 
@@ -53,6 +55,12 @@ class ZelkArSettingPage : public QWidget {
   std::optional<QColor> defaultMarkColour() const;
   QWidget* beautyContent() const { return beautyContent_; }
   QWidget* backgroundContent() const { return backgroundContent_; }
+  // The tab's content shown, or fading in; the other one fades out while a
+  // change of tab runs (null otherwise).
+  QWidget* shownContent() const { return shownContent_; }
+  QWidget* leavingContent() const { return leaving_; }
+  // The opacity of `content` now: 1 when no fade runs.
+  double contentOpacity(const QWidget* content) const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -60,6 +68,9 @@ class ZelkArSettingPage : public QWidget {
 
  private:
   void refresh();
+  void showTab(bool background);
+  void applyFade();
+  void finishFade();
   void rebuildGrid();
   void rebuildTypes();
   void refreshSlider();
@@ -85,5 +96,12 @@ class ZelkArSettingPage : public QWidget {
   uint64_t arListener_ = 0;
   uint64_t confListener_ = 0;
   bool previewStarted_ = false;
+  // The cross-fade between the two tabs' contents.
+  static constexpr double kFadeMs = 200;
+  AnimationController fade_{kFadeMs, 1};
+  QWidget* shownContent_ = nullptr;
+  QWidget* leaving_ = nullptr;
+  QGraphicsOpacityEffect* shownEffect_ = nullptr;
+  QGraphicsOpacityEffect* leavingEffect_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

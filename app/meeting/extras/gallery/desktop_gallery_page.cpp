@@ -264,8 +264,16 @@ void DesktopGalleryPage::buildBody() {
     QWidget* page = buildGridPage(static_cast<int>(p), strip_);
     pages_.push_back(page);
   }
-  shownPage_ = static_cast<int>(model_->currentSelectPage());
-  offset_ = shownPage_;
+  const int last = static_cast<int>(pages_.size()) - 1;
+  if (animating() || drag_ || swipeSettle_) {
+    // A turn or a pull under way goes on over the new pages, to its page.
+    shownPage_ = std::clamp(shownPage_, 0, last);
+    offset_ = std::clamp(offset_, -kOverscroll, last + kOverscroll);
+    if (animating() && animation_->endValue().toDouble() > last) animateToPage(last);
+  } else {
+    shownPage_ = static_cast<int>(model_->currentSelectPage());
+    offset_ = shownPage_;
+  }
   placeStrip();
   strip_->show();
 }

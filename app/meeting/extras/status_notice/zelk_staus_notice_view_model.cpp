@@ -174,13 +174,12 @@ void ZelkStausNoticeViewModel::refreshBackgroundStatus() {
       if (currentNotice_ != NoticeType::background) break;
       _addNotice(NoticeType::background);
       if (backgroundTimer_ == 0) {
-        std::weak_ptr<ZelkStausNoticeViewModel> weakSelf = weak_from_this();
-        backgroundTimer_ = engine::Scheduler::current().singleShot(kReturnedMs, [weakSelf] {
-          auto self = weakSelf.lock();
-          if (!self) return;
-          self->backgroundTimer_ = 0;
-          self->_removeNotice(NoticeType::background);
-        });
+        // Held by its timer: one still running at the disposal clears its notice.
+        backgroundTimer_ =
+            engine::Scheduler::current().singleShot(kReturnedMs, [self = shared_from_this()] {
+              self->backgroundTimer_ = 0;
+              self->_removeNotice(NoticeType::background);
+            });
       }
       break;
   }
@@ -215,12 +214,11 @@ QCoro::Task<void> ZelkStausNoticeViewModel::refreshAudioDeviceError(
   cancel(audioDeviceTimer_);
   _addNotice(NoticeType::audioDeviceError);
   setAudioDeviceStatus(value);
-  std::weak_ptr<ZelkStausNoticeViewModel> weakSelf = weak_from_this();
-  audioDeviceTimer_ = engine::Scheduler::current().singleShot(seconds * 1000, [weakSelf] {
-    auto self = weakSelf.lock();
-    if (!self) return;
-    self->audioDeviceTimer_ = 0;
-    self->_removeNotice(NoticeType::audioDeviceError);
-    self->setAudioDeviceStatus(0);
-  });
+  // Held by its timer: one still running at the disposal clears its notice.
+  audioDeviceTimer_ =
+      engine::Scheduler::current().singleShot(seconds * 1000, [self = shared_from_this()] {
+        self->audioDeviceTimer_ = 0;
+        self->_removeNotice(NoticeType::audioDeviceError);
+        self->setAudioDeviceStatus(0);
+      });
 }

@@ -252,6 +252,12 @@ TEST(TimerDisplayTest, StatesDigitsAndColours) {
     EXPECT_EQ(info.state, c.state);
     EXPECT_EQ(TimerMeetingTopicController::getTimerNumStateWith(c.state, c.seconds), c.digits);
   }
+  // The members in their declared order.
+  EXPECT_EQ(static_cast<int>(TimerState::Undefine), 0);
+  EXPECT_EQ(static_cast<int>(TimerState::Pause), 5);
+  EXPECT_EQ(static_cast<int>(TimerState::Stop), 4);
+  EXPECT_EQ(static_cast<int>(TimerColor::Red), 1);
+  EXPECT_EQ(static_cast<int>(TimerColor::Green), 2);
   const auto t = ConfTemplateTimer::create();
   EXPECT_EQ(t.title, S().meeting_custom_timer());
   EXPECT_EQ(t.flag, ConfTimerFlag::unknown);

@@ -1,5 +1,5 @@
 // The member panel page: the debounced search and its focus rules, the
-// floating results, the manage bar with the lock toast on the outcome, and
+// floating results, the manage bar with the lock toast at the tap, and
 // the reports and calls of each row action.
 #include "app/meeting/content/members/conf_member_entry_page.h"
 
@@ -214,9 +214,8 @@ TEST_F(ConfMemberEntryPageTest, TwentyResultsGiveAFiveHundredHighListAndATapClos
   click(*cells[0], Qt::RightButton);
   EXPECT_TRUE(field->hasFocus());
   EXPECT_TRUE(state().isSearching);
-  // A press inside the panel does not close it although the field loses its focus.
-  click(*p.searchPanel());
-  blur(field);
+  // A press on a row's free part leaves the field its focus and the search.
+  QTest::mouseClick(cells[3], Qt::LeftButton, {}, QPoint(40, 25));
   settle(0);
   EXPECT_TRUE(field->hasFocus());
   EXPECT_TRUE(state().isSearching);
@@ -224,7 +223,7 @@ TEST_F(ConfMemberEntryPageTest, TwentyResultsGiveAFiveHundredHighListAndATapClos
   hover(*cells[1]);
   auto* call = cells[1]->findChild<QPushButton*>("recall");
   ASSERT_NE(call, nullptr);
-  click(*call);
+  QTest::mouseClick(call, Qt::LeftButton);
   settle(0);
   EXPECT_FALSE(field->hasFocus());
   EXPECT_FALSE(state().isSearching);
@@ -246,7 +245,7 @@ TEST_F(ConfMemberEntryPageTest, NoResultsAndLoadingShowTheirBoxes) {
   EXPECT_NE(none->findChild<QLabel*>(), nullptr);
 }
 
-TEST_F(ConfMemberEntryPageTest, OnlyHostsGetTheManageBarAndTheLockToastWaitsForTheOutcome) {
+TEST_F(ConfMemberEntryPageTest, OnlyHostsGetTheManageBarAndTheLockToastComesWithTheTap) {
   auto& guest = page();
   EXPECT_EQ(guest.findChild<QWidget*>("manageBar"), nullptr);
 
@@ -262,21 +261,28 @@ TEST_F(ConfMemberEntryPageTest, OnlyHostsGetTheManageBarAndTheLockToastWaitsForT
   click(*lock);
   clock.runUntilIdle();
   EXPECT_EQ(subs("20003.9.11"), std::vector<std::string>{"7"});
-  EXPECT_TRUE(toasts().empty());
+  // Before the service has answered.
+  EXPECT_FALSE(conference->locked);
+  EXPECT_EQ(toasts(), std::vector<std::string>{
+                          "The meeting is locked, members are not allowed to invite or actively join the meeting"});
   conference->locked = true;
   model->onConferenceInfoDidChanged();
   QApplication::processEvents();
   clock.runUntilIdle();
-  EXPECT_EQ(toasts(), std::vector<std::string>{
-                          "The meeting is locked, members are not allowed to invite or actively join the meeting"});
+  EXPECT_EQ(toasts().size(), 1u);
   EXPECT_EQ(guest.findChild<QPushButton*>("lockConf")->text(), "UnLock");
+  click(*guest.findChild<QPushButton*>("lockConf"));
+  clock.runUntilIdle();
+  EXPECT_EQ(subs("20003.9.11"), (std::vector<std::string>{"7", "6"}));
+  EXPECT_EQ(toasts().back(), "Conference unlocked, member invitations and active joining");
 
   // Nothing while the buttons are off.
   model->setButtonEnable(false);
   click(*guest.findChild<QPushButton*>("lockConf"));
   click(*guest.findChild<QPushButton*>("muteAll"));
   clock.runUntilIdle();
-  EXPECT_EQ(subs("20003.9.11").size(), 1u);
+  EXPECT_EQ(subs("20003.9.11").size(), 2u);
+  EXPECT_EQ(toasts().size(), 2u);
 }
 
 TEST_F(ConfMemberEntryPageTest, EachRowActionReportsAndCallsThePanel) {
@@ -304,6 +310,46 @@ TEST_F(ConfMemberEntryPageTest, EachRowActionReportsAndCallsThePanel) {
   // The end of the meeting closes the meeting-detail dialog.
   model->onConferenceEnded(*conference);
   EXPECT_EQ(dismissed, 1);
+}
+
+// Pressed as the toolkit delivers a user's click (focus moves on the press):
+// the result rows' buttons are part of the panel, so the more button opens
+// the menu and the search stays, while a call closes it.
+TEST_F(ConfMemberEntryPageTest, AResultsMoreButtonKeepsTheSearchOpenAndItsCallClosesIt) {
+  resultCount = 3;
+  auto& p = page(600);
+  QLineEdit* field = p.searchField();
+  QTest::mouseClick(field, Qt::LeftButton);
+  ASSERT_TRUE(field->hasFocus());
+  QTest::keyClicks(field, "an");
+  settle(ConfMemberEntryPage::kSearchDelayMs);
+  auto* results = p.searchPanel()->findChild<QScrollArea*>("searchResults");
+  ASSERT_NE(results, nullptr);
+  auto cells = resultRows(*results->widget());
+  ASSERT_EQ(cells.size(), 3u);
+  hover(*cells[1]);
+  ASSERT_EQ(buttons(*cells[1]), "recall conf_memberlist_more");
+  auto* more = cells[1]->findChild<QWidget*>("conf_memberlist_more");
+  QTest::mousePress(more, Qt::LeftButton, {}, QPoint(10, 10));
+  settle(0);
+  QTest::mouseRelease(more, Qt::LeftButton, {}, QPoint(10, 10));
+  settle(0);
+  EXPECT_TRUE(field->hasFocus());
+  EXPECT_TRUE(state().isSearching);
+  EXPECT_TRUE(p.searchPanel()->isVisible());
+  EXPECT_EQ(subs("20003.9.21"), std::vector<std::string>{"5"});
+
+  unhover(*cells[1]);
+  hover(*cells[2]);
+  auto* call = cells[2]->findChild<QPushButton*>("recall");
+  ASSERT_NE(call, nullptr);
+  QTest::mousePress(call, Qt::LeftButton);
+  settle(0);
+  QTest::mouseRelease(call, Qt::LeftButton);
+  settle(0);
+  EXPECT_FALSE(field->hasFocus());
+  EXPECT_FALSE(state().isSearching);
+  EXPECT_EQ(subs("20003.9.21"), (std::vector<std::string>{"5", "4"}));
 }
 
 }  // namespace

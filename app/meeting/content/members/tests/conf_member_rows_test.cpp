@@ -5,7 +5,9 @@
 
 #include <QAbstractScrollArea>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "app/meeting/content/members/tests/member_rows_fixture.h"
 
@@ -131,6 +133,36 @@ TEST_F(ConfMemberRowTest, TheButtonsAskThePanelAndMarkWhoCalled) {
     if (m.params && m.params->find("The other party mutes actively") != std::string::npos)
       explained = true;
   EXPECT_TRUE(explained);
+}
+
+// With the real pointer: moving onto a row shows its buttons (the enter that
+// the rebuild under the pointer brings again changes nothing), moving off
+// hides them, and a click on one acts and leaves the keyboard focus where it was.
+TEST_F(ConfMemberRowTest, ThePointerShowsTheButtonsAndAClickLeavesTheKeyboardFocus) {
+  conference->currentMember()->isHost = true;
+  auto box = std::make_unique<QWidget>();
+  auto* field = new QLineEdit(box.get());
+  field->setGeometry(0, 0, 320, 30);
+  auto* row = new ZelkConferenceMemberCell(member(kAlice), recorder(), QColor(0x33, 0x35, 0x3A),
+                                           panel(), 24, box.get());
+  row->setGeometry(0, 40, 320, row->height());
+  box->resize(320, 100);
+  auto& shown = place(std::move(box));
+  QApplication::setActiveWindow(&shown);
+  QTest::mouseClick(field, Qt::LeftButton);
+  ASSERT_TRUE(field->hasFocus());
+  QTest::mouseMove(field, QPoint(100, 10));
+  QTest::mouseMove(row, QPoint(100, 20));
+  QApplication::processEvents();
+  EXPECT_EQ(buttons(*row), "mute conf_memberlist_more");
+  QTest::mouseMove(field, QPoint(100, 10));
+  EXPECT_EQ(buttons(*row), "-");
+  QTest::mouseMove(row, QPoint(100, 20));
+  QApplication::processEvents();
+  EXPECT_EQ(buttons(*row), "mute conf_memberlist_more");
+  QTest::mouseClick(row->findChild<QPushButton*>("mute"), Qt::LeftButton);
+  EXPECT_EQ(acted, (std::vector<Acted>{{kAlice, MemberItemAction::mute, std::nullopt}}));
+  EXPECT_TRUE(field->hasFocus());
 }
 
 TEST_F(ConfMemberRowTest, ARightClickHidesTheCardAtOnceThenOpensTheMenu) {

@@ -150,6 +150,28 @@ TEST_F(GalleryPageTest, SeveralPagesPageThroughTheModelWithTheArrows) {
   EXPECT_EQ(again->shownPage(), 1);
 }
 
+// A member update while the strip turns (the video order changes often)
+// keeps the turn: it ends on the page pressed for, and the model hears of it.
+TEST_F(GalleryPageTest, AMemberUpdateDuringATurnKeepsThePageTurnedTo) {
+  meeting(11);
+  auto p = page();
+  pointer_events::click(p->nextArrow()->findChildren<QWidget*>().back());
+  ASSERT_TRUE(p->animating());
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < 150) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_TRUE(p->animating());
+  model->upDateInCallMembers();
+  clock.runUntilIdle();
+  ASSERT_TRUE(settle(*p));
+  EXPECT_EQ(p->shownPage(), 1);
+  EXPECT_DOUBLE_EQ(p->stripOffset(), 1);
+  EXPECT_EQ(model->selectedPage, 1);
+  EXPECT_EQ(model->pageState, (PageState{1, 2}));
+  EXPECT_EQ(p->visibleTiles().size(), 2u);
+  EXPECT_EQ(conference->videoLayoutData.visibleMembers.size(), 2u);
+}
+
 // A grid page is as wide as the container: 1 of padding each side, columns
 // 2 apart, 16:9 cells that hold their tiles.
 TEST_F(GalleryPageTest, GridPagesFitTheContainer) {

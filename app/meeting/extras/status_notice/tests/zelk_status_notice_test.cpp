@@ -170,6 +170,27 @@ TEST_F(StatusNoticeTest, AnAudioDeviceErrorShowsForItsTimeOverTheWeakNetwork) {
   EXPECT_EQ(deviceReports, 3);
 }
 
+// The page is gone, its timer is not: when it fires it still clears the
+// device notice, and the weak network, current again, is reported.
+TEST_F(StatusNoticeTest, ATimerRunningAtTheDisposalStillClearsItsNotice) {
+  tips = kTipsEverywhere;
+  meet();
+  start();
+  selfNetwork(MemberNetworkStatus::bad);
+  device(5);
+  ASSERT_EQ(model->currentNotice(), NoticeType::audioDeviceError);
+  const size_t reports = weakReports().size();
+  std::weak_ptr<ZelkStausNoticeViewModel> gone = model;
+  model->dispose();
+  model.reset();
+  clock.advance(5000);
+  clock.runUntilIdle();
+  const auto after = weakReports();
+  ASSERT_EQ(after.size(), reports + 1);
+  EXPECT_EQ(after.back(), "1");
+  EXPECT_TRUE(gone.expired());
+}
+
 TEST_F(StatusNoticeTest, OnlyErrorValuesRaiseTheDeviceNotice) {
   tips = kTipsEverywhere;
   meet();

@@ -19,6 +19,7 @@
 #include "app/meeting/windows/settings/tests/settings_engine_fixture.h"
 #include "app/meeting/windows/settings/video_setting_detail_page.h"
 #include "app/shell/app_runtime.h"
+#include "app/shell/controls/control_clock.h"
 #include "app/shell/desktop_channel_manager.h"
 
 namespace {
@@ -259,6 +260,57 @@ TEST_F(AudioPageTest, BeautyTypesAndTheSliderMark) {
   }
 }
 
+// A tap on the other tab cross-fades the contents over 200 ms on the
+// controls' clock; a tap back during the fade goes on from where it was.
+TEST_F(AudioPageTest, TheTabsContentsCrossFadeInTwoHundredMilliseconds) {
+  ManualControlClock fadeClock;
+  ScopedControlClock useFadeClock{&fadeClock};
+  ZelkArSettingPage page(ar, model);
+  page.show();
+  clock.runUntilIdle();
+  ASSERT_EQ(ar->tabItems.size(), 2u);
+  EXPECT_EQ(page.shownContent(), page.backgroundContent());
+  EXPECT_FALSE(page.beautyContent()->isVisible());
+  EXPECT_EQ(page.leavingContent(), nullptr);
+
+  ar->changeSelectTab(ar->tabItems[1]);
+  clock.runUntilIdle();
+  EXPECT_EQ(page.shownContent(), page.beautyContent());
+  EXPECT_EQ(page.leavingContent(), page.backgroundContent());
+  EXPECT_TRUE(page.beautyContent()->isVisible());
+  EXPECT_TRUE(page.backgroundContent()->isVisible());
+  EXPECT_DOUBLE_EQ(page.contentOpacity(page.beautyContent()), 0);
+  EXPECT_DOUBLE_EQ(page.contentOpacity(page.backgroundContent()), 1);
+  // Halfway, to the frame.
+  fadeClock.advance(100);
+  if (const char* dir = std::getenv("VELACORD_SETTINGS_SCREENSHOT"))
+    page.grab().save(QString("%1/ar-tabs-fading.png").arg(dir), "PNG");
+  EXPECT_NEAR(page.contentOpacity(page.beautyContent()), 0.5, 0.1);
+  EXPECT_NEAR(page.contentOpacity(page.backgroundContent()) +
+                  page.contentOpacity(page.beautyContent()),
+              1, 1e-9);
+  EXPECT_TRUE(page.backgroundContent()->isVisible());
+  fadeClock.advance(100);
+  EXPECT_EQ(page.leavingContent(), nullptr);
+  EXPECT_FALSE(page.backgroundContent()->isVisible());
+  EXPECT_DOUBLE_EQ(page.contentOpacity(page.beautyContent()), 1);
+  EXPECT_EQ(page.beautyContent()->graphicsEffect(), nullptr);
+
+  ar->changeSelectTab(ar->tabItems[0]);
+  clock.runUntilIdle();
+  fadeClock.advance(50);
+  const double beautyLeft = page.contentOpacity(page.beautyContent());
+  EXPECT_NEAR(beautyLeft, 0.75, 0.1);
+  ar->changeSelectTab(ar->tabItems[1]);
+  clock.runUntilIdle();
+  EXPECT_DOUBLE_EQ(page.contentOpacity(page.beautyContent()), beautyLeft);
+  fadeClock.advance(20);
+  EXPECT_TRUE(page.backgroundContent()->isVisible());
+  fadeClock.advance(200);
+  EXPECT_EQ(page.shownContent(), page.beautyContent());
+  EXPECT_FALSE(page.backgroundContent()->isVisible());
+}
+
 TEST_F(AudioPageTest, TheCheckBoxAnswersTabSpaceAndEnterAsAClick) {
   QWidget window;
   std::vector<bool> changes;
@@ -314,9 +366,10 @@ TEST_F(AudioPageTest, TheBeautyThumbShowsWholeAtTheTracksEnds) {
   for (const Case& c : cases) {
     ar->arSkinOpen = c.on;
     ar->currentArTypeItem->value = c.value;
+    // On the beauty tab from the start: a later change of tab would fade.
+    ar->changeSelectTabEx(true);
     ZelkArSettingPage beauty(ar, model);
     beauty.resize(480, 520);
-    ar->changeSelectTabEx(true);
     beauty.show();
     clock.runUntilIdle();
     const QWidget* row = beauty.slider()->parentWidget();

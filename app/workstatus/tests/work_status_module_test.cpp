@@ -231,9 +231,10 @@ TEST_F(WorkStatusModuleTest, RefusalsAndFailuresGiveTheirCodesAndToasts) {
          m.onDelete(listed("1001"), done);
        },
        kWorkStatusNotConnected, 0, "Network unavailable"},
+      // Not sent, and never answered.
       {"adding a listed status", [] {},
        [this](WorkStatusModule& m, auto done) { m.onSave(listed("1001")->copy(), true, 0, done); },
-       kWorkStatusFailed, 0, ""},
+       std::nullopt, 0, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 #include <QToolTip>
 #include <cmath>
 
+#include "app/shell/desktop_sovik_router.h"
 #include "app/workstatus/my_work_status_page.h"
 #include "app/workstatus/tests/work_status_world_fixture.h"
 #include "app/workstatus/work_status_duration_wrap.h"
@@ -198,6 +199,25 @@ TEST_F(WorkStatusPagesTest, DataThatDoesNotReadLeavesTheFirstPageUnbuilt) {
   auto* unknown = top<QLabel>();
   ASSERT_TRUE(unknown);
   EXPECT_EQ(unknown->text().toStdString(), "No route defined for /Elsewhere?x=1");
+}
+
+// The app's route table hands the window its whole start route, query and all.
+TEST_F(WorkStatusPagesTest, TheWindowStartsFromItsWholeRouteName) {
+  WorkStatusPanelRouter::registerPage();
+  const std::string name =
+      "/WorkStatusPage?data=" + base64(world.workStatus().statusData().dump()) + "&x=1";
+  auto routes = DesktopSovikRouter::generateInitialRoutes(name);
+  ASSERT_EQ(routes.size(), 1u);
+  nav::Navigator app(nav::NavigatorKey(), &DesktopSovikRouter::generateRoute, window.root.get());
+  app.push(std::move(routes.front()));
+  settle();
+  auto* built = app.topRoute() ? dynamic_cast<WorkStatusPanelRouter*>(app.topRoute()->view())
+                               : nullptr;
+  ASSERT_TRUE(built);
+  ASSERT_EQ(built->navigator()->depth(), 1);
+  EXPECT_EQ(built->navigator()->routeAt(0)->settings().name, name);
+  EXPECT_TRUE(dynamic_cast<MyWorkStatusPage*>(built->navigator()->routeAt(0)->view()));
+  DesktopSovikRouter::setPageBuilder("WorkStatusPanelRouter", nullptr);
 }
 
 TEST_F(WorkStatusPagesTest, TheEditPageIsNeverLowerThan417AndCoversTheFirstPage) {

@@ -324,6 +324,42 @@ TEST_F(WorkStatusPagesTest, TheSyncPageTakesAtLeastTheFirstPagesHeightAndEditsCo
   EXPECT_EQ(takeToast(), "Save successfully");
 }
 
+void click(QWidget* view, QPointF at) {
+  const QPointF global = view->mapToGlobal(at);
+  QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(view, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QCoreApplication::sendEvent(view, &release);
+}
+
+// The title row goes back on a press of its arrow or its title; the rest of
+// the row only lights them up.
+TEST_F(WorkStatusPagesTest, TheTitleRowGoesBackFromItsArrowOrItsTitle) {
+  openWithServiceData();
+  home()->onMoreSettings();
+  settle();
+  auto titles = ws_look::viewsOf<WSTitleWidget>(top<WorkStatusSyncSettingPage>());
+  ASSERT_EQ(titles.size(), 1u);
+  WSTitleWidget* title = titles[0];
+  ASSERT_GT(title->width(), 200);
+  click(title, QPointF(title->width() - 6, WSTitleWidget::kHeight / 2.0));
+  click(title, QPointF(24, 3));
+  settle();
+  ASSERT_EQ(navigator()->depth(), 2) << "a press beside the arrow and the title";
+  click(title, QPointF(24, WSTitleWidget::kHeight / 2.0));
+  settle();
+  EXPECT_EQ(navigator()->depth(), 1);
+
+  home()->onMoreSettings();
+  settle();
+  title = ws_look::viewsOf<WSTitleWidget>(top<WorkStatusSyncSettingPage>())[0];
+  click(title, QPointF(60, WSTitleWidget::kHeight / 2.0));
+  settle();
+  EXPECT_EQ(navigator()->depth(), 1) << "a press on the title";
+}
+
 TEST_F(WorkStatusPagesTest, TheListKeepsHiddenStatusesOnlyWhenSynchronisedInOrganisationOne) {
   struct Height {
     int rows, height;

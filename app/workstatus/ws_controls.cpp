@@ -68,6 +68,7 @@ QCoro::Task<QRectF> wsSetWindowSize(QPointer<QWidget> view, QSizeF size, std::st
     request.top = frame.top();
     request.width = std::ceil(size.width());
     request.height = std::ceil(size.height());
+    request.wholeSize = true;
     request.animate = true;
     request.page = page;
     co_await channel.setWindowFrameOnScreen(std::move(request));

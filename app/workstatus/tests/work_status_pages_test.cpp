@@ -29,6 +29,8 @@ struct Frame {
   std::string page;
   double width = 0, height = 0, left = 0, top = 0;
   bool animate = false;
+  // Width and height went as integers.
+  bool whole = false;
 };
 
 class WorkStatusPagesTest : public ws_testing::WorkStatusWorldTest {
@@ -74,7 +76,9 @@ class WorkStatusPagesTest : public ws_testing::WorkStatusWorldTest {
     for (const auto& m : host.sentMessages("set_window_frame_on_screen")) {
       const Json p = Json::parse(*m.params);
       out.push_back({p.value("page", ""), p.value("width", 0.0), p.value("height", 0.0),
-                     p.value("left", 0.0), p.value("top", 0.0), p.value("animate", false)});
+                     p.value("left", 0.0), p.value("top", 0.0), p.value("animate", false),
+                     p.value("width", Json()).is_number_integer() &&
+                         p.value("height", Json()).is_number_integer()});
     }
     return out;
   }
@@ -99,6 +103,7 @@ TEST_F(WorkStatusPagesTest, TheFirstPageShowsTheServicesDataAndSizesTheWindow) {
   EXPECT_EQ(f.top, 50);
   EXPECT_EQ(f.width, MyWorkStatusPage::kCardWidth + 20);
   EXPECT_EQ(f.height, std::ceil(home()->cardPage()->card()->height()));
+  EXPECT_TRUE(f.whole);
   EXPECT_TRUE(f.animate);
   EXPECT_EQ(SizeManager::instance().currentSize(), module->pageSize);
   // The window's build and its status page each tell the host they are ready.
@@ -243,6 +248,7 @@ TEST_F(WorkStatusPagesTest, TheEditPageIsNeverLowerThan417AndCoversTheFirstPage)
     settle();
     ASSERT_EQ(frames().size(), before + (c.sends ? 1 : 0)) << c.reported.height();
     if (c.sends) EXPECT_EQ(lastFrame().height, c.height);
+    if (c.sends) EXPECT_TRUE(lastFrame().whole);
   }
 
   // Covered, the first page leaves the window alone; back on top, it restores its size.
@@ -319,7 +325,8 @@ TEST_F(WorkStatusPagesTest, TheSyncPageTakesAtLeastTheFirstPagesHeightAndEditsCo
   bool restored = false;
   for (size_t i = before; i < after.size(); ++i)
     restored |=
-        after[i].page == "work_status_setting_page" && after[i].height == std::ceil(first.height());
+        after[i].page == "work_status_setting_page" && after[i].height == std::ceil(first.height()) &&
+        after[i].whole;
   EXPECT_TRUE(restored);
   EXPECT_EQ(takeToast(), "Save successfully");
 }

@@ -307,6 +307,13 @@ TEST_F(WorkStatusModuleTest, TheLimitCountsCustomStatusesOnly) {
     clock.runUntilIdle();
     EXPECT_EQ(module->isOverLimit, limit == 2) << limit;
   }
+  // The host's update replaces the list, and the limit is counted on the new one.
+  module->workStatusDynamicConfig->statusLimit = 3;
+  const Json data = world.workStatus().statusData();
+  host.toFrontMessage(
+      NA2FrontMessage{"update_work_status", Json{{"data", base64(data.dump())}}.dump()});
+  clock.runUntilIdle();
+  EXPECT_FALSE(module->isOverLimit);
 }
 
 }  // namespace

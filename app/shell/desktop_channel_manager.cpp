@@ -1,5 +1,6 @@
 #include "app/shell/desktop_channel_manager.h"
 
+#include <cmath>
 #include <stdexcept>
 
 #include <QtGlobal>
@@ -328,8 +329,11 @@ QCoro::Task<void> DesktopChannelManager::setWindowFrameOnScreen(WindowFrameReque
   Json p = Json::object();
   if (request.left) p["left"] = *request.left;
   if (request.top) p["top"] = *request.top;
-  if (request.width) p["width"] = *request.width;
-  if (request.height) p["height"] = *request.height;
+  auto size = [&request](double value) {
+    return request.wholeSize ? Json(static_cast<int64_t>(std::ceil(value))) : Json(value);
+  };
+  if (request.width) p["width"] = size(*request.width);
+  if (request.height) p["height"] = size(*request.height);
   if (request.minSize) {
     p["minSize"] = Json{{"width", request.minSize->width()}, {"height", request.minSize->height()}};
   }

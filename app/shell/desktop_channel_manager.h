@@ -30,6 +30,8 @@ struct WindowFrameRequest {
   bool center = false;
   bool animate = false;
   std::string page;
+  // Width and height go as whole numbers (integers), for pages that round them up.
+  bool wholeSize = false;
 };
 
 struct FloatPageOptions {

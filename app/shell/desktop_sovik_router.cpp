@@ -210,7 +210,8 @@ const Route kRoutes[] = {
      [](const std::string& name, const RouteUri& uri) -> std::unique_ptr<QWidget> {
        Json query = Json::object();
        for (const auto& [k, v] : uri.query) query[k] = v;
-       return pending("WorkStatusPanelRouter", name, Json{{"query", query}});
+       return pending("WorkStatusPanelRouter", name,
+                      Json{{"routeName", name}, {"query", query}});
      }},
     {"/DropDownListPage",
      [](const std::string& name, const RouteUri& uri) -> std::unique_ptr<QWidget> {

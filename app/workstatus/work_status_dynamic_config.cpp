@@ -1,6 +1,7 @@
 #include "app/workstatus/work_status_dynamic_config.h"
 
 #include <algorithm>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "app/l10n/s.h"
@@ -31,19 +32,25 @@ int64_t orderOf(const WorkStatusDurationPtr& item) {
   return *order;
 }
 
-// The host's answer as a text: none and "" alike give "".
-std::string answerText(const channels::EncodableValue& answer, const std::string& key) {
-  if (answer.isNull()) return "";
+// The host's answer as a text; none when it has no value.
+std::optional<std::string> answerText(const channels::EncodableValue& answer,
+                                      const std::string& key) {
+  if (answer.isNull()) return std::nullopt;
   const auto* text = answer.getIf<std::string>();
   if (!text) throw WorkStatusDataError("configuration " + key + " is not a text");
   return *text;
 }
 
-QCoro::Task<std::string> configText(std::string key, std::string type) {
+QCoro::Task<std::optional<std::string>> configValue(std::string key, std::string type) {
   const auto answer = co_await dynamics_manager::getQecoreDynaConfig(key, type);
-  const std::string text = answerText(answer, key);
-  LogUtil::info(kTag, key + " 读取: " + text);
+  const auto text = answerText(answer, key);
+  LogUtil::info(kTag, key + " 读取: " + text.value_or(""));
   co_return text;
+}
+
+// A missing answer counts as "".
+QCoro::Task<std::string> configText(std::string key, std::string type) {
+  co_return (co_await configValue(std::move(key), std::move(type))).value_or("");
 }
 
 Json parsedJson(const std::string& text, const std::string& key) {
@@ -210,9 +217,9 @@ QCoro::Task<void> WorkStatusDynamicConfig::updateTipsList(WorkStatusDynamicConfi
                     S().System_Work_Status_Synchronization()});
   }
   const std::string cn = co_await configText("work_status_switch_auto_tip_cn/0", "configString");
-  const std::string en = co_await configText("work_status_switch_auto_tip_en/0", "configString");
+  const auto en = co_await configValue("work_status_switch_auto_tip_en/0", "configString");
   if (!cn.empty())
-    tips.push_back({"0", WorkStatusTipsType::switchAutoStatusTip, cn, en.empty() ? cn : en});
+    tips.push_back({"0", WorkStatusTipsType::switchAutoStatusTip, cn, en.value_or(cn)});
   config.tipsList = std::move(tips);
   LogUtil::info(kTag, "tipsList: " + std::to_string(config.tipsList.size()) + " 项");
 }

@@ -211,6 +211,9 @@ void WorkStatusEditTextField::onEdited(const WSTextValue& before) {
     const WSTextValue taken = formatter_->formatEditUpdate(before, now);
     if (!(taken == now)) edit_->apply(taken);
   }
+  // A refused edit leaves the text as it was: no change for the name, and
+  // the formatter, not rebuilt, remembers that it refused.
+  if (edit_->text() == before.text) return;
   afterChange();
 }
 

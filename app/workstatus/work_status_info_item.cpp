@@ -12,13 +12,13 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// The service sends numbers or texts for the same keys.
+// The service sends numbers or texts for the same keys; whatever else it
+// sends is kept as its JSON text.
 std::string textOf(const Json& map, const char* key, const char* fallback) {
   auto it = map.find(key);
   if (it == map.end() || it->is_null()) return fallback;
   if (it->is_string()) return it->get<std::string>();
-  if (it->is_number() || it->is_boolean()) return bounded_json::dump(*it);
-  throw WorkStatusDataError(std::string("status field \"") + key + "\" is not a text");
+  return bounded_json::dump(*it);
 }
 
 struct Field {

@@ -41,8 +41,8 @@ class WorkStatusInfoItem {
   // The user's current status; never part of the JSON.
   bool isChoiced = false;
 
-  // Missing keys give "" ("0" for fromApp); numbers are taken as their
-  // decimal text. A value that is an object or a list is a WorkStatusDataError.
+  // Missing keys give "" ("0" for fromApp); any other value is taken as its
+  // text (a number as its decimal text). Not an object: WorkStatusDataError.
   static WorkStatusInfoItem fromMap(const nlohmann::ordered_json& map);
   // The 18 keys in the service's order, the stored name under "statusName".
   nlohmann::ordered_json toJsonMap() const;

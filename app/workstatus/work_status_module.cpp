@@ -196,12 +196,8 @@ void WorkStatusModule::onSave(WorkStatusItemPtr item, bool adding, int64_t chang
 }
 
 void WorkStatusModule::_addWorkStatus(WorkStatusItemPtr item, ResultCallback callback) {
-  if (findStatus(workStatusList, item->statusId)) {
-    // The service would not take it; the caller must still hear of it.
-    LogUtil::waring("sendSetStatusCommand", "status " + item->statusId + " is already listed");
-    if (callback) callback(kWorkStatusFailed);
-    return;
-  }
+  // A status already listed is not sent, and its caller hears nothing.
+  if (findStatus(workStatusList, item->statusId)) return;
   sendSetStatusCommand(item->statusId, 2, 1, std::move(callback), std::nullopt, {}, item);
 }
 

@@ -34,8 +34,7 @@ inline constexpr int64_t kWorkStatusRefused = 413;
 inline constexpr int64_t kWorkStatusServerError = 500;
 // The host's connection is down: nothing was sent.
 inline constexpr int64_t kWorkStatusNotConnected = 999;
-// No reply (time-out, transport failure), or not sent because the status
-// is already listed.
+// No reply (time-out, transport failure).
 inline constexpr int64_t kWorkStatusFailed = 99999;
 
 class WorkStatusModule : public QObject {

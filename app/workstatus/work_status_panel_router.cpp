@@ -92,6 +92,9 @@ void WorkStatusPanelRouter::registerPage() {
         if (value.is_string()) query[key] = value.get<std::string>();
       }
     }
-    return std::unique_ptr<QWidget>(new WorkStatusPanelRouter(kPagePath, std::move(query)));
+    auto name = arguments.find("routeName");
+    return std::unique_ptr<QWidget>(new WorkStatusPanelRouter(
+        name != arguments.end() && name->is_string() ? name->get<std::string>() : kPagePath,
+        std::move(query)));
   });
 }

@@ -2,8 +2,8 @@
 // The work-status window ("/WorkStatusPage"): a navigator of its own whose
 // first page is "My Status", built from the status data in the start
 // route's "data" (Base64 of UTF-8 JSON, blanks standing for "+"). Data that
-// does not decode opens the page from an empty object, with the error in the
-// log, rather than leaving the window blank.
+// does not decode leaves the first page unbuilt, the error reported as the
+// engine's uncaught errors are.
 #include <QWidget>
 #include <map>
 #include <memory>

@@ -1,11 +1,13 @@
 #include "app/workstatus/ws_controls.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "app/l10n/s.h"
@@ -66,6 +68,7 @@ QCoro::Task<QRectF> wsSetWindowSize(QPointer<QWidget> view, QSizeF size, std::st
     request.top = frame.top();
     request.width = std::ceil(size.width());
     request.height = std::ceil(size.height());
+    request.wholeSize = true;
     request.animate = true;
     request.page = page;
     co_await channel.setWindowFrameOnScreen(std::move(request));
@@ -93,10 +96,32 @@ WSTitleWidget::WSTitleWidget(std::function<void()> tapAction, QString title, QWi
   setCursor(Qt::PointingHandCursor);
 }
 
+QRectF WSTitleWidget::arrowRect() const { return QRectF(16, 14, 16, 16); }
+
+QRectF WSTitleWidget::titleRect() const {
+  const QFont font = wsFont(14, 600);
+  const double lineHeight = QFontMetricsF(font).height();
+  const double shown = std::min(textWidth(title_, font), std::max(0.0, width() - 52.0));
+  return QRectF(36, (height() - lineHeight) / 2, shown, lineHeight);
+}
+
+bool WSTitleWidget::hitsArrowOrTitle(QPointF pos) const {
+  return arrowRect().contains(pos) || titleRect().contains(pos);
+}
+
+void WSTitleWidget::pointerDown(QPointF pos) {
+  pressOnTarget_ = hitsArrowOrTitle(pos);
+  WSPressable::pointerDown(pos);
+}
+
+void WSTitleWidget::tap() {
+  if (pressOnTarget_) WSPressable::tap();
+}
+
 void WSTitleWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  drawPicture(painter, isHovered() ? kBackHover : kBackNormal, QRectF(16, 14, 16, 16));
+  drawPicture(painter, isHovered() ? kBackHover : kBackNormal, arrowRect());
   painter.setFont(wsFont(14, 600));
   painter.setPen(isHovered() ? kBlue : kText);
   painter.drawText(QRectF(36, 0, width() - 52, height()), Qt::AlignVCenter | Qt::AlignLeft, title_);

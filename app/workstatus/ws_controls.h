@@ -41,12 +41,19 @@ class WSTitleWidget : public WSPressable {
   static constexpr int kHeight = 44;
   WSTitleWidget(std::function<void()> onTap, QString title, QWidget* parent = nullptr);
   QSize sizeHint() const override { return {0, kHeight}; }
+  // Where a press counts: on the arrow or on the title, not on the rest of the row.
+  bool hitsArrowOrTitle(QPointF pos) const;
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void pointerDown(QPointF pos) override;
+  void tap() override;
 
  private:
+  QRectF arrowRect() const;
+  QRectF titleRect() const;
   QString title_;
+  bool pressOnTarget_ = false;
 };
 
 class WSSaveButtonWidget : public WSPressable {

@@ -79,6 +79,14 @@ TEST_F(WorkStatusDynamicConfigTest, ReadsEachKeyAndFallsBackPerPart) {
   EXPECT_FALSE(config->settingMap.at("8")->hitCorpId());
   EXPECT_EQ(config->sysClickTipMap.count("3"), 1u);  // an empty list gives the default
   EXPECT_EQ(config->statusLimit, 5);
+
+  // An English text that is there, even empty, is the English text.
+  answer({{"work_status_switch_auto_tip_cn/0", Value("会被替换")},
+          {"work_status_switch_auto_tip_en/0", Value("")}});
+  const auto withEmpty = load();
+  const auto* empty = withEmpty->tipOf(WorkStatusTipsType::switchAutoStatusTip);
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->textEn, "");
 }
 
 TEST_F(WorkStatusDynamicConfigTest, ABadValueFailsTheWholeLoadAndTheModuleKeepsItsDefaults) {

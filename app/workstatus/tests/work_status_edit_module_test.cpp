@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 #include "app/workstatus/tests/work_status_world_fixture.h"
@@ -124,6 +125,7 @@ TEST_F(WorkStatusEditModuleTest, SavingThroughTheService) {
     int closed;
     WorkStatusEditError error;
     std::string toast;
+    bool saving = false;
   } cases[] = {
       {"a change", [] {}, [this] { return edit(listed("1001")); },
        [](WorkStatusEditModule& m) { m.changeStatusName("午饭"); }, 1, 1,
@@ -147,9 +149,10 @@ TEST_F(WorkStatusEditModuleTest, SavingThroughTheService) {
        [this] { return edit(listed("1001")); },
        [](WorkStatusEditModule& m) { m.changeSettingCell("1"); }, 1, 0,
        WorkStatusEditError::undefine, "Server exception, please try again"},
+      // The module sends nothing and never answers: the model keeps saving.
       {"adding a status already listed", [] {}, [this] { return edit(listed("1001"), true); },
        [](WorkStatusEditModule& m) { m.changeSettingCell("2"); }, 0, 0,
-       WorkStatusEditError::undefine, "Save failed"},
+       WorkStatusEditError::undefine, "", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -161,7 +164,7 @@ TEST_F(WorkStatusEditModuleTest, SavingThroughTheService) {
     c.change(*model);
     model->save(window.root.get());
     clock.runUntilIdle();
-    EXPECT_FALSE(model->isSaving);
+    EXPECT_EQ(model->isSaving, c.saving);
     EXPECT_EQ(sent.size(), c.sent);
     EXPECT_EQ(closed, c.closed);
     if (c.closed) EXPECT_EQ(module->pageIndex, 0);
@@ -242,12 +245,42 @@ TEST_F(WorkStatusEditModuleTest, TheFormatterRefusesOrCutsByCharacters) {
             -1);
 }
 
+void type(QLineEdit* line, const QString& text) {
+  QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+  QCoreApplication::sendEvent(line, &press);
+}
+
+// A refused character changes nothing, so the field is not rebuilt: its
+// formatter remembers the refusal and cuts the next one back to ten.
+TEST_F(WorkStatusEditModuleTest, TypingPastTenIsRefusedOnceThenCut) {
+  auto model = edit(listed("1001"));
+  WorkStatusEditTextField field("abcdefghij", true, false, model.get(), window.root.get());
+  QLineEdit* line = field.lineEdit();
+  line->setCursorPosition(0);
+  int changes = 0;
+  QObject::connect(model.get(), &WorkStatusEditModule::changed, [&changes] { ++changes; });
+  type(line, "X");
+  EXPECT_EQ(line->text().toStdString(), "abcdefghij");
+  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(takeToast(), "Exceeds Character Limit");
+  line->setCursorPosition(0);
+  type(line, "Y");
+  EXPECT_EQ(line->text().toStdString(), "Yabcdefghi");
+  EXPECT_EQ(line->cursorPosition(), 1);
+  EXPECT_EQ(model->statusItem->storedStatusName, "Yabcdefghi");
+  EXPECT_EQ(model->changeFields & WorkStatusEditModule::kNameChanged,
+            WorkStatusEditModule::kNameChanged);
+  // Taken: the field was rebuilt, and refuses once again.
+  line->setCursorPosition(0);
+  type(line, "Z");
+  EXPECT_EQ(line->text().toStdString(), "Yabcdefghi");
+}
+
 TEST_F(WorkStatusEditModuleTest, TheFieldHoldsMoreWhileAnInputMethodComposes) {
   auto model = edit(std::make_shared<WorkStatusInfoItem>(WorkStatusInfoItem::defaultItem()), true);
   WorkStatusEditTextField field("", true, true, model.get(), window.root.get());
   QLineEdit* line = field.lineEdit();
-  line->setText("一二三四五六七八九");
-  emit line->textEdited(line->text());
+  type(line, "一二三四五六七八九");
   EXPECT_EQ(model->statusItem->storedStatusName, "一二三四五六七八九");
   // Composing "shi jie": the field shows it, the name is not cut meanwhile.
   QInputMethodEvent composing("shijie", {});
@@ -261,8 +294,9 @@ TEST_F(WorkStatusEditModuleTest, TheFieldHoldsMoreWhileAnInputMethodComposes) {
   EXPECT_EQ(model->statusItem->storedStatusName, "一二三四五六七八九世");
   EXPECT_EQ(takeToast(), "Exceeds Character Limit");
 
-  line->clear();
-  emit line->textEdited(line->text());
+  line->selectAll();
+  QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+  QCoreApplication::sendEvent(line, &erase);
   EXPECT_EQ(model->editError, WorkStatusEditError::empty);
   EXPECT_EQ(field.errorText().toStdString(), "Name cannot be empty");
   EXPECT_EQ(field.borderColor(), ws_look::kRed);

@@ -231,9 +231,10 @@ TEST_F(WorkStatusModuleTest, RefusalsAndFailuresGiveTheirCodesAndToasts) {
          m.onDelete(listed("1001"), done);
        },
        kWorkStatusNotConnected, 0, "Network unavailable"},
+      // Not sent, and never answered.
       {"adding a listed status", [] {},
        [this](WorkStatusModule& m, auto done) { m.onSave(listed("1001")->copy(), true, 0, done); },
-       kWorkStatusFailed, 0, ""},
+       std::nullopt, 0, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -306,6 +307,13 @@ TEST_F(WorkStatusModuleTest, TheLimitCountsCustomStatusesOnly) {
     clock.runUntilIdle();
     EXPECT_EQ(module->isOverLimit, limit == 2) << limit;
   }
+  // The host's update replaces the list, and the limit is counted on the new one.
+  module->workStatusDynamicConfig->statusLimit = 3;
+  const Json data = world.workStatus().statusData();
+  host.toFrontMessage(
+      NA2FrontMessage{"update_work_status", Json{{"data", base64(data.dump())}}.dump()});
+  clock.runUntilIdle();
+  EXPECT_FALSE(module->isOverLimit);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QToolTip>
 #include <cmath>
 
+#include "app/shell/desktop_sovik_router.h"
 #include "app/workstatus/my_work_status_page.h"
 #include "app/workstatus/tests/work_status_world_fixture.h"
 #include "app/workstatus/work_status_duration_wrap.h"
@@ -28,6 +29,8 @@ struct Frame {
   std::string page;
   double width = 0, height = 0, left = 0, top = 0;
   bool animate = false;
+  // Width and height went as integers.
+  bool whole = false;
 };
 
 class WorkStatusPagesTest : public ws_testing::WorkStatusWorldTest {
@@ -73,7 +76,9 @@ class WorkStatusPagesTest : public ws_testing::WorkStatusWorldTest {
     for (const auto& m : host.sentMessages("set_window_frame_on_screen")) {
       const Json p = Json::parse(*m.params);
       out.push_back({p.value("page", ""), p.value("width", 0.0), p.value("height", 0.0),
-                     p.value("left", 0.0), p.value("top", 0.0), p.value("animate", false)});
+                     p.value("left", 0.0), p.value("top", 0.0), p.value("animate", false),
+                     p.value("width", Json()).is_number_integer() &&
+                         p.value("height", Json()).is_number_integer()});
     }
     return out;
   }
@@ -98,6 +103,7 @@ TEST_F(WorkStatusPagesTest, TheFirstPageShowsTheServicesDataAndSizesTheWindow) {
   EXPECT_EQ(f.top, 50);
   EXPECT_EQ(f.width, MyWorkStatusPage::kCardWidth + 20);
   EXPECT_EQ(f.height, std::ceil(home()->cardPage()->card()->height()));
+  EXPECT_TRUE(f.whole);
   EXPECT_TRUE(f.animate);
   EXPECT_EQ(SizeManager::instance().currentSize(), module->pageSize);
   // The window's build and its status page each tell the host they are ready.
@@ -200,6 +206,25 @@ TEST_F(WorkStatusPagesTest, DataThatDoesNotReadLeavesTheFirstPageUnbuilt) {
   EXPECT_EQ(unknown->text().toStdString(), "No route defined for /Elsewhere?x=1");
 }
 
+// The app's route table hands the window its whole start route, query and all.
+TEST_F(WorkStatusPagesTest, TheWindowStartsFromItsWholeRouteName) {
+  WorkStatusPanelRouter::registerPage();
+  const std::string name =
+      "/WorkStatusPage?data=" + base64(world.workStatus().statusData().dump()) + "&x=1";
+  auto routes = DesktopSovikRouter::generateInitialRoutes(name);
+  ASSERT_EQ(routes.size(), 1u);
+  nav::Navigator app(nav::NavigatorKey(), &DesktopSovikRouter::generateRoute, window.root.get());
+  app.push(std::move(routes.front()));
+  settle();
+  auto* built = app.topRoute() ? dynamic_cast<WorkStatusPanelRouter*>(app.topRoute()->view())
+                               : nullptr;
+  ASSERT_TRUE(built);
+  ASSERT_EQ(built->navigator()->depth(), 1);
+  EXPECT_EQ(built->navigator()->routeAt(0)->settings().name, name);
+  EXPECT_TRUE(dynamic_cast<MyWorkStatusPage*>(built->navigator()->routeAt(0)->view()));
+  DesktopSovikRouter::setPageBuilder("WorkStatusPanelRouter", nullptr);
+}
+
 TEST_F(WorkStatusPagesTest, TheEditPageIsNeverLowerThan417AndCoversTheFirstPage) {
   openWithServiceData();
   home()->onAdd();
@@ -223,6 +248,7 @@ TEST_F(WorkStatusPagesTest, TheEditPageIsNeverLowerThan417AndCoversTheFirstPage)
     settle();
     ASSERT_EQ(frames().size(), before + (c.sends ? 1 : 0)) << c.reported.height();
     if (c.sends) EXPECT_EQ(lastFrame().height, c.height);
+    if (c.sends) EXPECT_TRUE(lastFrame().whole);
   }
 
   // Covered, the first page leaves the window alone; back on top, it restores its size.
@@ -299,9 +325,46 @@ TEST_F(WorkStatusPagesTest, TheSyncPageTakesAtLeastTheFirstPagesHeightAndEditsCo
   bool restored = false;
   for (size_t i = before; i < after.size(); ++i)
     restored |=
-        after[i].page == "work_status_setting_page" && after[i].height == std::ceil(first.height());
+        after[i].page == "work_status_setting_page" && after[i].height == std::ceil(first.height()) &&
+        after[i].whole;
   EXPECT_TRUE(restored);
   EXPECT_EQ(takeToast(), "Save successfully");
+}
+
+void click(QWidget* view, QPointF at) {
+  const QPointF global = view->mapToGlobal(at);
+  QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(view, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QCoreApplication::sendEvent(view, &release);
+}
+
+// The title row goes back on a press of its arrow or its title; the rest of
+// the row only lights them up.
+TEST_F(WorkStatusPagesTest, TheTitleRowGoesBackFromItsArrowOrItsTitle) {
+  openWithServiceData();
+  home()->onMoreSettings();
+  settle();
+  auto titles = ws_look::viewsOf<WSTitleWidget>(top<WorkStatusSyncSettingPage>());
+  ASSERT_EQ(titles.size(), 1u);
+  WSTitleWidget* title = titles[0];
+  ASSERT_GT(title->width(), 200);
+  click(title, QPointF(title->width() - 6, WSTitleWidget::kHeight / 2.0));
+  click(title, QPointF(24, 3));
+  settle();
+  ASSERT_EQ(navigator()->depth(), 2) << "a press beside the arrow and the title";
+  click(title, QPointF(24, WSTitleWidget::kHeight / 2.0));
+  settle();
+  EXPECT_EQ(navigator()->depth(), 1);
+
+  home()->onMoreSettings();
+  settle();
+  title = ws_look::viewsOf<WSTitleWidget>(top<WorkStatusSyncSettingPage>())[0];
+  click(title, QPointF(60, WSTitleWidget::kHeight / 2.0));
+  settle();
+  EXPECT_EQ(navigator()->depth(), 1) << "a press on the title";
 }
 
 TEST_F(WorkStatusPagesTest, TheListKeepsHiddenStatusesOnlyWhenSynchronisedInOrganisationOne) {

@@ -40,7 +40,13 @@ TEST(WorkStatusInfoItemTest, FromMapTakesTextsAndNumbersAndDefaultsMissingKeys) 
   EXPECT_EQ(numbers.statusId, "12");
   EXPECT_EQ(numbers.duration, "3");
 
-  EXPECT_THROW(WorkStatusInfoItem::fromMap(Json{{"icon", Json::array()}}), WorkStatusDataError);
+  // Whatever else a key holds is its text, never a reason to drop the status.
+  const auto others = WorkStatusInfoItem::fromMap(Json{
+      {"icon", Json::array({1, "a"})}, {"muteSwitch", true}, {"endTime", Json{{"at", 1.5}}}});
+  EXPECT_EQ(others.icon, R"([1,"a"])");
+  EXPECT_EQ(others.muteSwitch, "true");
+  EXPECT_EQ(others.endTime, R"({"at":1.5})");
+
   EXPECT_THROW(WorkStatusInfoItem::fromMap(Json::array()), WorkStatusDataError);
 }
 

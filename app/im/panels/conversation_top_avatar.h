@@ -5,6 +5,7 @@
 // ("/ConversationTopAvatar") it makes its own module and host receiver and
 // reports "page_ready".
 #include <QPoint>
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -15,6 +16,7 @@
 class QScrollArea;
 class RoundHeadView;
 class UnreadText;
+class WindowTooltip;
 class ConversationTopAvatar;
 
 namespace top_conversation_desktop {
@@ -27,6 +29,9 @@ class TopConversationItem : public QWidget {
   static constexpr int kWidth = 48;
   static constexpr int kHeight = 62;
   static constexpr int kTooltipDelayMs = 500;
+  // A click on a conversation waits this long for a second one: two make a
+  // double click, which is not also a click.
+  static constexpr int kDoubleClickMs = 300;
 
   TopConversationItem(TopConversationItemRef item, int index, ConversationTopAvatar& strip,
                       QWidget* parent = nullptr);
@@ -37,6 +42,8 @@ class TopConversationItem : public QWidget {
   bool showsBadge() const;
   bool showsRobotLabel() const { return item_->robotVersion > 0; }
   QString nameText() const;
+  // The name's tooltip while it is shown, else null.
+  WindowTooltip* tooltip() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -50,6 +57,7 @@ class TopConversationItem : public QWidget {
  private:
   void refresh();
   void cancelTooltip();
+  void released();
 
   TopConversationItemRef item_;
   int index_;
@@ -58,8 +66,10 @@ class TopConversationItem : public QWidget {
   UnreadText* badge_ = nullptr;
   EventBus::Subscription posts_;
   uint64_t tooltipTimer_ = 0;
-  bool tooltipShown_ = false;
+  QPointer<WindowTooltip> tooltip_;
+  uint64_t clickTimer_ = 0;
   std::optional<QPoint> pressedAt_;
+  bool rightPressed_ = false;
   bool dragging_ = false;
 };
 

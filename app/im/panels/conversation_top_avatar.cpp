@@ -357,8 +357,10 @@ void ConversationTopAvatar::showToast(int64_t type) {
   QPointer<ConversationTopAvatar> self(this);
   ToastUtil::showCommonToast(this, text, 0xA3000000, ToastGravity::top, std::nullopt,
                              [self](const QSize&, const QSize&) {
-                               if (!self) return QPoint(0, 8);
-                               return self->mapTo(self->window(), QPoint(0, 8));
+                               if (!self) return QRect(0, 8, 0, 0);
+                               // At the strip's left edge, 8 below its top, as wide as the strip.
+                               return QRect(self->mapTo(self->window(), QPoint(0, 8)),
+                                            QSize(self->width(), 0));
                              });
 }
 

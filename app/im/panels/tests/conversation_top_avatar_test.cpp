@@ -13,6 +13,7 @@
 #include "app/services/json_params.h"
 #include "app/shell/app_runtime.h"
 #include "app/shell/controls/desktop_hover_container.h"
+#include "app/shell/controls/window_toast.h"
 #include "platform/navigator/navigator.h"
 
 namespace {
@@ -373,6 +374,35 @@ TEST_F(ConversationTopAvatarTest, TheEmbeddedStripTellsTheWindowItsHeight) {
   EXPECT_EQ(IMAppRouter::providers().mainWindow->topChatPanelHeight(), 70.0);
   EXPECT_EQ(window->content()->chatLeftPanel()->topChatBox()->height(), 70);
   EXPECT_EQ(strip->tiles().size(), 3u);
+  delete router;
+}
+
+TEST_F(ConversationTopAvatarTest, PinToastsShowOverTheStrip) {
+  currentPagePath() = "/IMMainWindow";
+  auto* router = new IMAppRouter("/IMMainWindow", root.get());
+  router->resize(root->size());
+  root->show();
+  settle();
+  auto* window = dynamic_cast<IMMainWindow*>(router->navigator()->topRoute()->view());
+  ASSERT_NE(window, nullptr);
+  receive("im_main_window_state_sync", Json{{"showTopChatPanel", true}, {"colorBarHeight", 30}});
+  receive("send_top_conversation_list", listOf(3));
+  settle(10);
+  ConversationTopAvatar* strip = window->content()->chatLeftPanel()->topChatPanel();
+  auto shown = [] { return dynamic_cast<CommonToastView*>(WindowToast::instance().currentToast()); };
+
+  for (int type : {0, 4}) {
+    receive("set_top_conversation_toast", Json{{"type", type}});
+    EXPECT_EQ(shown(), nullptr) << type;
+  }
+  receive("set_top_conversation_toast", Json{{"type", 2}});
+  ASSERT_NE(shown(), nullptr);
+  EXPECT_EQ(shown()->message(), "Unable to stick");
+  // At the strip's left edge, 8 below its top, as wide as the strip.
+  const QPoint stripAt = strip->mapTo(strip->window(), QPoint(0, 0));
+  EXPECT_EQ(shown()->mapTo(strip->window(), QPoint(0, 0)), stripAt + QPoint(0, 8));
+  EXPECT_EQ(shown()->width(), strip->width());
+  WindowToast::instance().removeAll();
   delete router;
 }
 

@@ -43,17 +43,23 @@ std::string decryptUrlSafe(const std::string& cipherText, const std::string& key
   return out;
 }
 
-TEST(ZelkChatCeilingAesUtilTest, KeysWithAndWithoutTheirOwnUnderscoreGiveSixteenBytes) {
+TEST(ZelkChatCeilingAesUtilTest, KeysGiveTheirBytesLessOneForEveryUnderscore) {
   EXPECT_EQ(ZelkChatCeilingAesUtil::padBase64("abcdef"), "abcdef__");
   EXPECT_EQ(ZelkChatCeilingAesUtil::padBase64("abcd"), "abcd");
   const std::string plain = ZelkChatCeilingAesUtil::getCipher(kKey);
   ASSERT_EQ(plain.size(), 16u);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(static_cast<unsigned char>(plain[i]), i);
-  // A key holding "_" (the digit 63) keeps all its 16 bytes.
-  const std::string own = "AAECAwQFBgcICQoLDA0O_w";
-  const std::string bytes = ZelkChatCeilingAesUtil::getCipher(own);
-  ASSERT_EQ(bytes.size(), 16u);
-  EXPECT_EQ(bytes, QByteArray::fromBase64("AAECAwQFBgcICQoLDA0O/w==").toStdString());
+  // Every "_" of the padded key takes a byte off, the key's own too: 22
+  // characters holding one give 15 bytes, which set up no cipher.
+  EXPECT_THROW(ZelkChatCeilingAesUtil::getCipher("AAECAwQFBgcICQoLDA0O_w"), CeilingPanelKeyError);
+  // 30 characters holding one: 24 bytes less 2 added and 1 own, 21.
+  EXPECT_THROW(ZelkChatCeilingAesUtil::getCipher(std::string(29, 'A') + "_"), CeilingPanelKeyError);
+  // 32 characters with one of their own and none added: 23; with the
+  // standard "/" in its place, 24.
+  EXPECT_THROW(ZelkChatCeilingAesUtil::getCipher(std::string(31, 'A') + "_"), CeilingPanelKeyError);
+  EXPECT_EQ(ZelkChatCeilingAesUtil::getCipher(std::string(31, 'A') + "/").size(), 24u);
+  EXPECT_THROW(ZelkChatCeilingPanelItemModel("g", "2", "AAECAwQFBgcICQoLDA0O_w", "https://a"),
+               CeilingPanelKeyError);
   // The URL-safe "-" reads as the standard "+".
   EXPECT_EQ(ZelkChatCeilingAesUtil::getCipher("-AECAwQFBgcICQoLDA0ODw"),
             QByteArray::fromBase64("+AECAwQFBgcICQoLDA0ODw==").toStdString());

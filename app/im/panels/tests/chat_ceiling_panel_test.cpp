@@ -2,6 +2,9 @@
 #include <openssl/evp.h>
 
 #include <QByteArray>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "app/devices/utils.h"
 #include "app/im/cards/card_app_sources.h"
@@ -12,6 +15,7 @@
 #include "app/im/panels/zelk_chat_ceiling_aes_util.h"
 #include "app/im/panels/zelk_chat_ceiling_panel.h"
 #include "app/im/panels/zelk_chat_ceiling_panel_view_module.h"
+#include "app/shell/controls/image_source.h"
 #include "app/services/api2_host.h"
 #include "app/services/front_events.h"
 #include "app/services/host_api/host_api_codec.h"
@@ -382,6 +386,104 @@ TEST_F(ChatCeilingPanelModelTest, ABuiltCardIsNotRebuiltAndOffsetsAreLoggedAsRea
                       "[CeilingPanel]--ceilingPanel: _showLeftBtn: false _showRightBtn: false  "
                       "maxScrollExtent: 0.0"),
             lines.end());
+  delete page;
+}
+
+TEST_F(ChatCeilingPanelModelTest, ArrowsStepTheStripAndOnlyADragSnapsIt) {
+  installCardAppSources(AppRuntime::api2FrontImpl());
+  std::vector<std::string> links;
+  for (int i = 1; i <= 5; ++i) links.push_back("https://a.example/" + std::to_string(i));
+  auto* page = new ZelkChatCeilingPanel(
+      Json{{"chat_id", "g1"}, {"chat_type", "2"}, {"aes_key", kKey}, {"url_list", links}}, root.get());
+  page->resize(700, 130);
+  root->show();
+  settle();
+  ASSERT_NE(page->model(), nullptr);
+  for (const auto& item : page->model()->items()) content(*item->cardId);
+  settle(600);
+  auto* strip = static_cast<QScrollArea*>(page->strip());
+  QScrollBar* bar = strip->horizontalScrollBar();
+  ASSERT_EQ(bar->maximum(), 5 * 288 - 700);
+  auto mouse = [](QWidget* target, QEvent::Type type, QPoint at) {
+    QMouseEvent event(type, QPointF(at), target->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, {});
+    QCoreApplication::sendEvent(target, &event);
+  };
+  auto enter = [](QWidget* target) {
+    QEnterEvent event(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(target, &event);
+  };
+  auto leave = [](QWidget* target) {
+    QEvent event(QEvent::Leave);
+    QCoreApplication::sendEvent(target, &event);
+  };
+  using Btn = ZelkChatCeilingListViewBtnState;
+
+  // Over the strip at its start only the right arrow shows, in its pictures.
+  leave(strip);
+  EXPECT_FALSE(page->arrowShown(Btn::right));
+  enter(strip);
+  EXPECT_FALSE(page->arrowShown(Btn::left));
+  ASSERT_TRUE(page->arrowShown(Btn::right));
+  QWidget* right = page->findChild<QWidget*>(QStringLiteral("CeilingRightArrow"));
+  ASSERT_NE(right, nullptr);
+  EXPECT_EQ(page->arrowImage(Btn::right), "images/ceiling_panel_arraw_right.png");
+  enter(right);
+  EXPECT_EQ(page->arrowImage(Btn::right), "images/ceiling_panel_arraw_right_hover.png");
+  for (const char* name : {"left", "left_hover", "right", "right_hover", "up_blue", "up_gray",
+                           "down_blue", "down_gray"}) {
+    const QString asset = QStringLiteral("images/ceiling_panel_arraw_%1.png").arg(name);
+    EXPECT_FALSE(renderImageFile(resolveImagePath(asset, "domain_module"), {}).isNull()) << name;
+  }
+  // A press on the arrow let go elsewhere is no tap; a tap steps one card in 250 ms.
+  mouse(right, QEvent::MouseButtonPress, QPoint(20, 20));
+  mouse(right, QEvent::MouseButtonRelease, QPoint(-200, 20));
+  settle(300);
+  EXPECT_EQ(bar->value(), 0);
+  mouse(right, QEvent::MouseButtonPress, QPoint(20, 20));
+  mouse(right, QEvent::MouseButtonRelease, QPoint(20, 20));
+  clock.advance(100);
+  EXPECT_GT(bar->value(), 0);
+  EXPECT_LT(bar->value(), 288);
+  settle(250);
+  EXPECT_EQ(bar->value(), 288);
+  EXPECT_TRUE(page->arrowShown(Btn::left));
+  leave(right);
+
+  // A click on the strip leaves it where it is; a drag snaps to a card.
+  bar->setValue(100);
+  settle();
+  QWidget* area = strip->viewport();
+  mouse(area, QEvent::MouseButtonPress, QPoint(300, 40));
+  mouse(area, QEvent::MouseButtonRelease, QPoint(300, 40));
+  settle(300);
+  EXPECT_EQ(bar->value(), 100);
+  mouse(area, QEvent::MouseButtonPress, QPoint(300, 40));
+  mouse(area, QEvent::MouseMove, QPoint(200, 40));
+  EXPECT_EQ(bar->value(), 200);
+  mouse(area, QEvent::MouseButtonRelease, QPoint(200, 40));
+  settle(300);
+  EXPECT_EQ(bar->value(), 288);
+
+  // The fold button's arrow: up while unfolded, down while folded, blue while hovered.
+  EXPECT_EQ(page->foldButtonImage(), "images/ceiling_panel_arraw_up_gray.png");
+  enter(page->foldButton());
+  EXPECT_EQ(page->foldButtonImage(), "images/ceiling_panel_arraw_up_blue.png");
+  mouse(page->foldButton(), QEvent::MouseButtonPress, QPoint(5, 5));
+  mouse(page->foldButton(), QEvent::MouseButtonRelease, QPoint(5, 5));
+  settle();
+  ASSERT_TRUE(page->model()->folded());
+  EXPECT_EQ(page->foldButtonImage(), "images/ceiling_panel_arraw_down_gray.png");
+  enter(page->foldButton());
+  EXPECT_EQ(page->foldButtonImage(), "images/ceiling_panel_arraw_down_blue.png");
+  // Folded, the strip has no box to measure: the check says so and stops.
+  host.clearSent();
+  page->_checkListViewWidth();
+  bool logged = false;
+  for (const auto& m : host.sentMessages("log_event"))
+    logged |= Json::parse(*m.params)["msg"] ==
+              "[CeilingPanel]--ceilingPanel: _showLeftRightBtn: renderBox == null";
+  EXPECT_TRUE(logged);
   delete page;
 }
 

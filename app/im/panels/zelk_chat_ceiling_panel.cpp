@@ -46,6 +46,28 @@ QImage packageImage(const QString& asset, const QSize& size) {
   return renderImageFile(resolveImagePath(asset, QStringLiteral("domain_module")), size);
 }
 
+// The strip's row of card boxes, each over a light shadow.
+class CardRow : public QWidget {
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    for (const QWidget* box : findChildren<QWidget*>(QStringLiteral("CeilingCardBox"),
+                                                     Qt::FindDirectChildrenOnly)) {
+      for (int spread = kShadowSpread; spread > 0; --spread) {
+        QPainterPath shadow;
+        shadow.addRoundedRect(QRectF(box->geometry()).adjusted(-spread, -spread + 1, spread, spread + 1),
+                              4 + spread, 4 + spread);
+        painter.fillPath(shadow, QColor(0, 0, 0, 8));
+      }
+    }
+  }
+
+ private:
+  static constexpr int kShadowSpread = 3;
+};
+
 }  // namespace
 
 // The fold button: a pill with "panel" and a down arrow while folded, a
@@ -236,7 +258,7 @@ ZelkChatCeilingPanel::ZelkChatCeilingPanel(Json data, QWidget* parent)
   setObjectName(QStringLiteral("ZelkChatCeilingPanel"));
   setAttribute(Qt::WA_TranslucentBackground);
   stripArea_ = new Strip(*this);
-  cards_ = new QWidget();
+  cards_ = new CardRow();
   cards_->setObjectName(QStringLiteral("CeilingCards"));
   cards_->setAttribute(Qt::WA_TranslucentBackground);
   stripArea_->setWidget(cards_);

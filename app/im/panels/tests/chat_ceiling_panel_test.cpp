@@ -331,6 +331,15 @@ TEST_F(ChatCeilingPanelModelTest, ThePageReadsItsQueryAndShowsTheCardsThatArrive
   content(*page->model()->items()[0]->cardId);
   ASSERT_EQ(page->cardBoxes().size(), 1u);
   EXPECT_EQ(page->cardBoxes()[0]->size(), QSize(280, 86));
+  // Over a light shadow that shows just outside the box.
+  QWidget* row = page->cardBoxes()[0]->parentWidget();
+  QImage picture(row->size(), QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::transparent);
+  row->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+  const QRect box = page->cardBoxes()[0]->geometry();
+  EXPECT_GT(qAlpha(picture.pixel(box.center().x(), box.bottom() + 2)), 0);
+  EXPECT_LT(qAlpha(picture.pixel(box.center().x(), box.bottom() + 2)), 64);
+  EXPECT_EQ(qAlpha(picture.pixel(box.right() + 5, box.center().y())), 0);
   EXPECT_EQ(page->model()->items()[0]->state, State::loaded);
   EXPECT_FALSE(page->foldButton()->isHidden());
   // A narrow strip: no arrows.

@@ -164,6 +164,7 @@ class ZelkChatCeilingPanel::Arrow : public QWidget {
     page_.listViewIsHovering_ = true;
     hovering = true;
     update();
+    page_.layoutSoon();
   }
   void leaveEvent(QEvent*) override {
     hovering = false;
@@ -196,12 +197,13 @@ class ZelkChatCeilingPanel::Strip : public QScrollArea {
  protected:
   void enterEvent(QEnterEvent*) override {
     page_.listViewIsHovering_ = true;
-    page_.layoutParts();
+    page_.layoutSoon();
   }
   void leaveEvent(QEvent*) override {
-    // The pointer may have moved onto an arrow, which keeps the strip hovered.
-    page_.listViewIsHovering_ = page_.left_->underMouse() || page_.right_->underMouse();
-    page_.layoutParts();
+    // The pointer may be moving onto an arrow, whose entry keeps the strip
+    // hovered: the arrows are placed once both have been told.
+    page_.listViewIsHovering_ = false;
+    page_.layoutSoon();
   }
   void mousePressEvent(QMouseEvent* event) override {
     if (event->button() != Qt::LeftButton) return;
@@ -396,6 +398,16 @@ void ZelkChatCeilingPanel::layoutParts() {
   right_->setVisible(!folded && listViewIsHovering_ && showRight_);
   left_->raise();
   right_->raise();
+}
+
+void ZelkChatCeilingPanel::layoutSoon() {
+  if (layoutQueued_) return;
+  layoutQueued_ = true;
+  engine::post([self = QPointer<ZelkChatCeilingPanel>(this)] {
+    if (!self) return;
+    self->layoutQueued_ = false;
+    self->layoutParts();
+  });
 }
 
 void ZelkChatCeilingPanel::resizeEvent(QResizeEvent*) {

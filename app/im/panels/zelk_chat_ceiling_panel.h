@@ -69,6 +69,8 @@ class ZelkChatCeilingPanel : public QWidget {
   void rebuild();
   void rebuildCards();
   void layoutParts();
+  // Places the parts once the events being handled are all told.
+  void layoutSoon();
 
   nlohmann::ordered_json data_;
   std::unique_ptr<ZelkChatCeilingPanelViewModule> model_;
@@ -83,5 +85,6 @@ class ZelkChatCeilingPanel : public QWidget {
   bool showLeft_ = false;
   bool showRight_ = false;
   bool forward_ = false;
+  bool layoutQueued_ = false;
   ValueAnimation scroll_;
 };

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 #include "app/devices/utils.h"
 #include "app/im/cards/card_app_sources.h"
@@ -430,8 +431,10 @@ TEST_F(ChatCeilingPanelModelTest, ArrowsStepTheStripAndOnlyADragSnapsIt) {
 
   // Over the strip at its start only the right arrow shows, in its pictures.
   leave(strip);
+  settle();
   EXPECT_FALSE(page->arrowShown(Btn::right));
   enter(strip);
+  settle();
   EXPECT_FALSE(page->arrowShown(Btn::left));
   ASSERT_TRUE(page->arrowShown(Btn::right));
   QWidget* right = page->findChild<QWidget*>(QStringLiteral("CeilingRightArrow"));
@@ -444,6 +447,15 @@ TEST_F(ChatCeilingPanelModelTest, ArrowsStepTheStripAndOnlyADragSnapsIt) {
     const QString asset = QStringLiteral("images/ceiling_panel_arraw_%1.png").arg(name);
     EXPECT_FALSE(renderImageFile(resolveImagePath(asset, "domain_module"), {}).isNull()) << name;
   }
+  // The pointer moving from the strip onto the arrow keeps the arrows.
+  leave(right);
+  QTest::mouseMove(root.get(), page->mapTo(root.get(), QPoint(350, 40)));
+  settle();
+  ASSERT_TRUE(page->arrowShown(Btn::right));
+  QTest::mouseMove(root.get(), right->mapTo(root.get(), right->rect().center()));
+  settle();
+  EXPECT_TRUE(page->arrowShown(Btn::right));
+  EXPECT_EQ(page->arrowImage(Btn::right), "images/ceiling_panel_arraw_right_hover.png");
   // A press on the arrow let go elsewhere is no tap; a tap steps one card in 250 ms.
   mouse(right, QEvent::MouseButtonPress, QPoint(20, 20));
   mouse(right, QEvent::MouseButtonRelease, QPoint(-200, 20));

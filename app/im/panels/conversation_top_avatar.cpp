@@ -20,6 +20,7 @@
 #include "app/shell/controls/desktop_hover_container.h"
 #include "app/shell/controls/image_source.h"
 #include "app/shell/controls/round_head_view.h"
+#include "app/shell/controls/thin_scroll_bar.h"
 #include "app/shell/controls/unread_text.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/desktop_sovik_router.h"
@@ -226,7 +227,23 @@ ConversationTopAvatar::ConversationTopAvatar(QWidget* parent) : QWidget(parent) 
   scroll_ = new QScrollArea(this);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The list's own bar would narrow the wrap and hide part of its fifth
+  // column: a thin bar lies over the tiles instead, as the desktop's do.
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setWidgetResizable(false);
+  overlayBar_ = new QScrollBar(Qt::Vertical, this);
+  overlayBar_->setObjectName(QStringLiteral("TopConversationScrollBar"));
+  showHandleWhileScrolling(overlayBar_, kScrollBarWidth, darkHandle());
+  QScrollBar* own = scroll_->verticalScrollBar();
+  connect(own, &QScrollBar::rangeChanged, this, [this](int min, int max) {
+    overlayBar_->setRange(min, max);
+    overlayBar_->setPageStep(scroll_->viewport()->height());
+    overlayBar_->setVisible(max > min);
+    overlayBar_->raise();
+  });
+  connect(own, &QScrollBar::valueChanged, overlayBar_, &QScrollBar::setValue);
+  connect(overlayBar_, &QScrollBar::valueChanged, own, &QScrollBar::setValue);
+  overlayBar_->hide();
   content_ = new QWidget();
   content_->setObjectName(QStringLiteral("TopConversationWrap"));
   scroll_->setWidget(content_);
@@ -277,12 +294,12 @@ void ConversationTopAvatar::layoutTiles() {
   const int height = rows == 0 ? 0
                                : 2 * kVerticalSpace + rows * h +
                                      (rows - 1) * TopConversationListModule::kRowGap;
-  content_->resize(std::max(0, width() - (scroll_->verticalScrollBar()->isVisible() ? 0 : 0)),
-                   height);
+  content_->resize(std::max(0, width()), height);
 }
 
 void ConversationTopAvatar::resizeEvent(QResizeEvent*) {
   scroll_->setGeometry(rect());
+  overlayBar_->setGeometry(width() - kScrollBarWidth, 0, kScrollBarWidth, height());
   layoutTiles();
 }
 

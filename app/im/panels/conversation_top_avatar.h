@@ -14,6 +14,7 @@
 #include "app/services/event_bus.h"
 
 class QScrollArea;
+class QScrollBar;
 class RoundHeadView;
 class UnreadText;
 class WindowTooltip;
@@ -78,6 +79,7 @@ class ConversationTopAvatar : public QWidget {
   static constexpr const char* kPath = "/ConversationTopAvatar";
   static constexpr int kSideSpace = 10;
   static constexpr int kVerticalSpace = 4;
+  static constexpr int kScrollBarWidth = 6;
 
   explicit ConversationTopAvatar(QWidget* parent = nullptr);
   ~ConversationTopAvatar() override;
@@ -87,6 +89,7 @@ class ConversationTopAvatar : public QWidget {
   const std::vector<TopConversationItem*>& tiles() const { return tiles_; }
   int fillerCount() const { return fillers_; }
   QWidget* content() const { return content_; }
+  QScrollArea* scrollArea() const { return scroll_; }
 
   // Tile input, by the tile's position in the strip.
   void tileClicked(int index);
@@ -115,6 +118,7 @@ class ConversationTopAvatar : public QWidget {
   std::unique_ptr<top_conversation_desktop::TopConversationReceiver> receiver_;
   TopConversationListModule* module_;
   QScrollArea* scroll_;
+  QScrollBar* overlayBar_;
   QWidget* content_;
   std::vector<TopConversationItem*> tiles_;
   std::vector<QWidget*> fillerBoxes_;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "app/im/panels/im_app_router.h"
 #include "app/im/panels/im_main_window.h"
@@ -355,6 +358,26 @@ TEST_F(ConversationTopAvatarTest, ATileAnswersEachGestureOnce) {
   EXPECT_EQ(named->tooltip(), nullptr);
   EXPECT_TRUE(host.sentMessages("show_tooltip").empty());
   EXPECT_TRUE(host.sentMessages("hide_tooltip").empty());
+  delete strip;
+}
+
+TEST_F(ConversationTopAvatarTest, ALongStripScrollsWithAllFiveColumnsInView) {
+  ConversationTopAvatar* strip = openStrip();
+  strip->resize(272, 400);
+  receive("send_top_conversation_list", listOf(40, 1));
+  settle(10);
+  ASSERT_EQ(strip->tiles().size(), 41u);
+  EXPECT_EQ(heightReports().back()["top_conversation_view_height"], "400.0");
+  // Nine rows in 400 points: the wrap scrolls, and its bar takes no width
+  // from the fifth column.
+  QScrollArea* area = strip->scrollArea();
+  ASSERT_GT(area->verticalScrollBar()->maximum(), 0);
+  EXPECT_LE(strip->tiles()[4]->geometry().right(), area->viewport()->width() - 1);
+  EXPECT_EQ(area->viewport()->width(), 272);
+  QWheelEvent wheel(QPointF(100, 100), area->viewport()->mapToGlobal(QPointF(100, 100)), QPoint(),
+                    QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(area->viewport(), &wheel);
+  EXPECT_GT(area->verticalScrollBar()->value(), 0);
   delete strip;
 }
 

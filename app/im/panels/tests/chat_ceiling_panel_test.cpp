@@ -430,6 +430,8 @@ TEST_F(ChatCeilingPanelModelTest, ArrowsStepTheStripAndOnlyADragSnapsIt) {
   using Btn = ZelkChatCeilingListViewBtnState;
 
   // Over the strip at its start only the right arrow shows, in its pictures.
+  // The pointer starts away from the page, wherever earlier cases left it.
+  QTest::mouseMove(root.get(), QPoint(900, 600));
   leave(strip);
   settle();
   EXPECT_FALSE(page->arrowShown(Btn::right));
@@ -505,6 +507,7 @@ TEST_F(ChatCeilingPanelModelTest, ArrowsStepTheStripAndOnlyADragSnapsIt) {
     logged |= Json::parse(*m.params)["msg"] ==
               "[CeilingPanel]--ceilingPanel: _showLeftRightBtn: renderBox == null";
   EXPECT_TRUE(logged);
+  QTest::mouseMove(root.get(), QPoint(900, 600));
   delete page;
 }
 

@@ -57,8 +57,9 @@ class CardRow : public QWidget {
                                                      Qt::FindDirectChildrenOnly)) {
       for (int spread = kShadowSpread; spread > 0; --spread) {
         QPainterPath shadow;
-        shadow.addRoundedRect(QRectF(box->geometry()).adjusted(-spread, -spread + 1, spread, spread + 1),
-                              4 + spread, 4 + spread);
+        const QRectF around =
+            QRectF(box->geometry()).adjusted(-spread, -spread + 1, spread, spread + 1);
+        shadow.addRoundedRect(around, 4 + spread, 4 + spread);
         painter.fillPath(shadow, QColor(0, 0, 0, 8));
       }
     }

@@ -404,7 +404,8 @@ TEST_F(ChatCeilingPanelModelTest, ArrowsStepTheStripAndOnlyADragSnapsIt) {
   std::vector<std::string> links;
   for (int i = 1; i <= 5; ++i) links.push_back("https://a.example/" + std::to_string(i));
   auto* page = new ZelkChatCeilingPanel(
-      Json{{"chat_id", "g1"}, {"chat_type", "2"}, {"aes_key", kKey}, {"url_list", links}}, root.get());
+      Json{{"chat_id", "g1"}, {"chat_type", "2"}, {"aes_key", kKey}, {"url_list", links}},
+      root.get());
   page->resize(700, 130);
   root->show();
   settle();

@@ -412,7 +412,9 @@ TEST_F(ConversationTopAvatarTest, PinToastsShowOverTheStrip) {
   receive("send_top_conversation_list", listOf(3));
   settle(10);
   ConversationTopAvatar* strip = window->content()->chatLeftPanel()->topChatPanel();
-  auto shown = [] { return dynamic_cast<CommonToastView*>(WindowToast::instance().currentToast()); };
+  auto shown = [] {
+    return dynamic_cast<CommonToastView*>(WindowToast::instance().currentToast());
+  };
 
   for (int type : {0, 4}) {
     receive("set_top_conversation_toast", Json{{"type", type}});

@@ -260,7 +260,8 @@ TEST_F(QuickFilterReorderTest, ThePageShowsTheRowsDragsThemAndFitsItsWindow) {
   QuickFilterItem* last = page->items()[3];
   QTest::mousePress(last, Qt::LeftButton, {}, from);
   QMouseEvent up(QEvent::MouseMove, QPointF(from - QPoint(0, 200)),
-                 QPointF(last->mapToGlobal(from - QPoint(0, 200))), Qt::NoButton, Qt::LeftButton, {});
+                 QPointF(last->mapToGlobal(from - QPoint(0, 200))), Qt::NoButton, Qt::LeftButton,
+                 {});
   QCoreApplication::sendEvent(last, &up);
   QTest::mouseRelease(last, Qt::LeftButton, {}, last->mapFromGlobal(up.globalPosition().toPoint()));
   settle();

@@ -304,7 +304,8 @@ TEST_F(RobotMenusSortTest, ThePageShowsTheRouteDataUntilTheHostAnswers) {
     const QPoint at = icon->rect().center();
     QTest::mousePress(icon, Qt::LeftButton, {}, at);
     QMouseEvent lift(QEvent::MouseMove, QPointF(at + QPoint(0, dy)),
-                     QPointF(icon->mapToGlobal(at + QPoint(0, dy))), Qt::NoButton, Qt::LeftButton, {});
+                     QPointF(icon->mapToGlobal(at + QPoint(0, dy))), Qt::NoButton,
+                     Qt::LeftButton, {});
     QCoreApplication::sendEvent(icon, &lift);
     QTest::mouseRelease(icon, Qt::LeftButton, {}, at + QPoint(0, dy));
     settle();

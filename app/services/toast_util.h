@@ -2,6 +2,7 @@
 // Notices and questions that the host shows for the window: toasts, button
 // dialogs and permission requests with a guide.
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <cstdint>
 #include <functional>
@@ -29,8 +30,9 @@ enum class ToastGravity {
   snackbar
 };
 
-// Places a toast of `toast` size in an area of `area` size: its top left corner.
-using PositionedToastBuilder = std::function<QPoint(const QSize& area, const QSize& toast)>;
+// Places a toast of `toast` size in an area of `area` size: its top left corner
+// and its width (0 keeps the toast's own); its height follows the width.
+using PositionedToastBuilder = std::function<QRect(const QSize& area, const QSize& toast)>;
 
 class ToastUtil {
  public:

@@ -17,8 +17,10 @@
 #include "app/services/api2_front_impl.h"
 #include "app/services/toast_util.h"
 #include "app/shell/app_runtime.h"
+#include "app/shell/controls/desktop_hover_container.h"
 #include "app/shell/controls/image_source.h"
 #include "app/shell/controls/round_head_view.h"
+#include "app/shell/controls/thin_scroll_bar.h"
 #include "app/shell/controls/unread_text.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/desktop_sovik_router.h"
@@ -84,7 +86,10 @@ TopConversationItem::TopConversationItem(TopConversationItemRef item, int index,
       });
 }
 
-TopConversationItem::~TopConversationItem() { cancelTooltip(); }
+TopConversationItem::~TopConversationItem() {
+  cancelTooltip();
+  if (clickTimer_) engine::Scheduler::current().cancel(clickTimer_);
+}
 
 bool TopConversationItem::showsBadge() const {
   return !(item_->chatType == 10 && item_->chatId == 1001) && item_->unreadCount > 0;
@@ -121,17 +126,24 @@ void TopConversationItem::paintEvent(QPaintEvent*) {
   painter.drawText(QRect(0, 46, kWidth, 16), Qt::AlignHCenter | Qt::AlignVCenter, nameText());
 }
 
+WindowTooltip* TopConversationItem::tooltip() const { return tooltip_.data(); }
+
 void TopConversationItem::enterEvent(QEnterEvent*) {
   strip_.module().listItemMouseEnter(item_);
   cancelTooltip();
+  // The fold tiles have no name to tell.
+  if (!isRealConversation(*item_) || item_->displayName.empty()) return;
   QPointer<TopConversationItem> self(this);
   tooltipTimer_ = engine::Scheduler::current().singleShot(kTooltipDelayMs, [self] {
     if (!self) return;
     self->tooltipTimer_ = 0;
-    self->tooltipShown_ = true;
-    const std::string tip = isRealConversation(*self->item_) ? self->item_->displayName : "";
-    const QPoint topLeft = self->mapToGlobal(QPoint(0, 0));
-    DesktopChannelManager::instance().showToolTip(tip, QRectF(topLeft, QSizeF(self->size())));
+    QWidget* window = self->window();
+    if (window == self) return;
+    self->tooltip_ = new WindowTooltip(QString::fromStdString(self->item_->displayName), window);
+    // Beyond the tile's edge, below it where the window has no room above.
+    self->tooltip_->placeFor(QRect(self->mapTo(window, QPoint(0, 0)), self->size()), kHeight / 2.0);
+    self->tooltip_->raise();
+    self->tooltip_->show();
   });
 }
 
@@ -143,17 +155,14 @@ void TopConversationItem::leaveEvent(QEvent*) {
 void TopConversationItem::cancelTooltip() {
   if (tooltipTimer_) engine::Scheduler::current().cancel(tooltipTimer_);
   tooltipTimer_ = 0;
-  if (tooltipShown_) DesktopChannelManager::instance().hideToolTip();
-  tooltipShown_ = false;
+  delete tooltip_.data();
 }
 
 void TopConversationItem::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::RightButton) {
-    strip_.tileContextMenu(index_);
-    return;
-  }
-  if (event->button() == Qt::LeftButton) pressedAt_ = event->position().toPoint();
+  cancelTooltip();
   dragging_ = false;
+  if (event->button() == Qt::RightButton) rightPressed_ = true;
+  if (event->button() == Qt::LeftButton) pressedAt_ = event->position().toPoint();
 }
 
 void TopConversationItem::mouseMoveEvent(QMouseEvent* event) {
@@ -162,6 +171,14 @@ void TopConversationItem::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TopConversationItem::mouseReleaseEvent(QMouseEvent* event) {
+  const bool inside = rect().contains(event->position().toPoint());
+  if (event->button() == Qt::RightButton) {
+    // A right click is a press and a release on the tile.
+    const bool pressed = rightPressed_;
+    rightPressed_ = false;
+    if (pressed && inside) strip_.tileContextMenu(index_);
+    return;
+  }
   if (event->button() != Qt::LeftButton || !pressedAt_) return;
   pressedAt_.reset();
   if (dragging_) {
@@ -169,11 +186,31 @@ void TopConversationItem::mouseReleaseEvent(QMouseEvent* event) {
     strip_.tileDropped(index_, mapTo(&strip_, event->position().toPoint()));
     return;
   }
-  strip_.tileClicked(index_);
+  if (inside) released();
+}
+
+void TopConversationItem::released() {
+  if (!isRealConversation(*item_)) {
+    strip_.tileClicked(index_);
+    return;
+  }
+  if (clickTimer_) {
+    engine::Scheduler::current().cancel(clickTimer_);
+    clickTimer_ = 0;
+    strip_.tileDoubleClicked(index_);
+    return;
+  }
+  QPointer<TopConversationItem> self(this);
+  clickTimer_ = engine::Scheduler::current().singleShot(kDoubleClickMs, [self] {
+    if (!self) return;
+    self->clickTimer_ = 0;
+    self->strip_.tileClicked(self->index_);
+  });
 }
 
 void TopConversationItem::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && isRealConversation(*item_)) strip_.tileDoubleClicked(index_);
+  // The second press of a double click: the release tells what it was.
+  mousePressEvent(event);
 }
 
 ConversationTopAvatar::ConversationTopAvatar(QWidget* parent) : QWidget(parent) {
@@ -190,7 +227,23 @@ ConversationTopAvatar::ConversationTopAvatar(QWidget* parent) : QWidget(parent) 
   scroll_ = new QScrollArea(this);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The list's own bar would narrow the wrap and hide part of its fifth
+  // column: a thin bar lies over the tiles instead, as the desktop's do.
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setWidgetResizable(false);
+  overlayBar_ = new QScrollBar(Qt::Vertical, this);
+  overlayBar_->setObjectName(QStringLiteral("TopConversationScrollBar"));
+  showHandleWhileScrolling(overlayBar_, kScrollBarWidth, darkHandle());
+  QScrollBar* own = scroll_->verticalScrollBar();
+  connect(own, &QScrollBar::rangeChanged, this, [this](int min, int max) {
+    overlayBar_->setRange(min, max);
+    overlayBar_->setPageStep(scroll_->viewport()->height());
+    overlayBar_->setVisible(max > min);
+    overlayBar_->raise();
+  });
+  connect(own, &QScrollBar::valueChanged, overlayBar_, &QScrollBar::setValue);
+  connect(overlayBar_, &QScrollBar::valueChanged, own, &QScrollBar::setValue);
+  overlayBar_->hide();
   content_ = new QWidget();
   content_->setObjectName(QStringLiteral("TopConversationWrap"));
   scroll_->setWidget(content_);
@@ -241,12 +294,12 @@ void ConversationTopAvatar::layoutTiles() {
   const int height = rows == 0 ? 0
                                : 2 * kVerticalSpace + rows * h +
                                      (rows - 1) * TopConversationListModule::kRowGap;
-  content_->resize(std::max(0, width() - (scroll_->verticalScrollBar()->isVisible() ? 0 : 0)),
-                   height);
+  content_->resize(std::max(0, width()), height);
 }
 
 void ConversationTopAvatar::resizeEvent(QResizeEvent*) {
   scroll_->setGeometry(rect());
+  overlayBar_->setGeometry(width() - kScrollBarWidth, 0, kScrollBarWidth, height());
   layoutTiles();
 }
 
@@ -321,8 +374,10 @@ void ConversationTopAvatar::showToast(int64_t type) {
   QPointer<ConversationTopAvatar> self(this);
   ToastUtil::showCommonToast(this, text, 0xA3000000, ToastGravity::top, std::nullopt,
                              [self](const QSize&, const QSize&) {
-                               if (!self) return QPoint(0, 8);
-                               return self->mapTo(self->window(), QPoint(0, 8));
+                               if (!self) return QRect(0, 8, 0, 0);
+                               // At the strip's left edge, 8 below its top, as wide as the strip.
+                               return QRect(self->mapTo(self->window(), QPoint(0, 8)),
+                                            QSize(self->width(), 0));
                              });
 }
 

@@ -5,6 +5,7 @@
 // ("/ConversationTopAvatar") it makes its own module and host receiver and
 // reports "page_ready".
 #include <QPoint>
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -13,8 +14,10 @@
 #include "app/services/event_bus.h"
 
 class QScrollArea;
+class QScrollBar;
 class RoundHeadView;
 class UnreadText;
+class WindowTooltip;
 class ConversationTopAvatar;
 
 namespace top_conversation_desktop {
@@ -27,6 +30,9 @@ class TopConversationItem : public QWidget {
   static constexpr int kWidth = 48;
   static constexpr int kHeight = 62;
   static constexpr int kTooltipDelayMs = 500;
+  // A click on a conversation waits this long for a second one: two make a
+  // double click, which is not also a click.
+  static constexpr int kDoubleClickMs = 300;
 
   TopConversationItem(TopConversationItemRef item, int index, ConversationTopAvatar& strip,
                       QWidget* parent = nullptr);
@@ -37,6 +43,8 @@ class TopConversationItem : public QWidget {
   bool showsBadge() const;
   bool showsRobotLabel() const { return item_->robotVersion > 0; }
   QString nameText() const;
+  // The name's tooltip while it is shown, else null.
+  WindowTooltip* tooltip() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -50,6 +58,7 @@ class TopConversationItem : public QWidget {
  private:
   void refresh();
   void cancelTooltip();
+  void released();
 
   TopConversationItemRef item_;
   int index_;
@@ -58,8 +67,10 @@ class TopConversationItem : public QWidget {
   UnreadText* badge_ = nullptr;
   EventBus::Subscription posts_;
   uint64_t tooltipTimer_ = 0;
-  bool tooltipShown_ = false;
+  QPointer<WindowTooltip> tooltip_;
+  uint64_t clickTimer_ = 0;
   std::optional<QPoint> pressedAt_;
+  bool rightPressed_ = false;
   bool dragging_ = false;
 };
 
@@ -68,6 +79,7 @@ class ConversationTopAvatar : public QWidget {
   static constexpr const char* kPath = "/ConversationTopAvatar";
   static constexpr int kSideSpace = 10;
   static constexpr int kVerticalSpace = 4;
+  static constexpr int kScrollBarWidth = 6;
 
   explicit ConversationTopAvatar(QWidget* parent = nullptr);
   ~ConversationTopAvatar() override;
@@ -77,6 +89,7 @@ class ConversationTopAvatar : public QWidget {
   const std::vector<TopConversationItem*>& tiles() const { return tiles_; }
   int fillerCount() const { return fillers_; }
   QWidget* content() const { return content_; }
+  QScrollArea* scrollArea() const { return scroll_; }
 
   // Tile input, by the tile's position in the strip.
   void tileClicked(int index);
@@ -105,6 +118,7 @@ class ConversationTopAvatar : public QWidget {
   std::unique_ptr<top_conversation_desktop::TopConversationReceiver> receiver_;
   TopConversationListModule* module_;
   QScrollArea* scroll_;
+  QScrollBar* overlayBar_;
   QWidget* content_;
   std::vector<TopConversationItem*> tiles_;
   std::vector<QWidget*> fillerBoxes_;

@@ -47,6 +47,7 @@ const GlobalFloatingPanelRoutes& GlobalFloatingPanelRouter::routes() {
 GlobalFloatingPanelRouter::GlobalFloatingPanelRouter(std::string name, QWidget* parent)
     : QWidget(parent), name_(std::move(name)) {
   setObjectName(QStringLiteral("GlobalFloatingPanelRouter"));
+  setWindowTitle(QString::fromLatin1(kLogTag));
   setAttribute(Qt::WA_TranslucentBackground);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

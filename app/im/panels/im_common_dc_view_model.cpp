@@ -63,7 +63,7 @@ IMCommonDCViewModel::IMCommonDCViewModel(EventBus& bus, QObject* parent) : QObje
 
 IMCommonDCViewModel::~IMCommonDCViewModel() {
   cancelTimer();
-  if (closeTimer_) engine::Scheduler::current().cancel(closeTimer_);
+  for (engine::TimerId close : closeTimers_) engine::Scheduler::current().cancel(close);
 }
 
 void IMCommonDCViewModel::_hookNativeEvent(EventBus& bus) {
@@ -148,15 +148,15 @@ void IMCommonDCViewModel::setTimeCountdownStr() {
   const MeetingCountdown countdown = meetingCountdown(S::current(), now, start, end);
   if (countdown.ended) {
     cancelTimer();
-    if (!closeTimer_) {
-      // Cleared once fired, so that a later reminder that ends is closed too.
-      QPointer<IMCommonDCViewModel> self(this);
-      closeTimer_ = engine::Scheduler::current().singleShot(kCloseDelayMs, [self] {
-        if (self) self->closeTimer_ = 0;
-        engine::detach(AppRuntime::instance().api2Host.toHostMessage(
-            Front2NAMessage{"front_msg_type_normal", "meeting_reminder_close", std::nullopt}));
-      });
-    }
+    // Every time the reminder is found over, the host is asked to close it.
+    QPointer<IMCommonDCViewModel> self(this);
+    const engine::TimerId close = engine::Scheduler::current().singleShot(kCloseDelayMs, [self] {
+      // All wait the same time, so they fire in the order they were started.
+      if (self && !self->closeTimers_.empty()) self->closeTimers_.erase(self->closeTimers_.begin());
+      engine::detach(AppRuntime::instance().api2Host.toHostMessage(
+          Front2NAMessage{"front_msg_type_normal", "meeting_reminder_close", std::nullopt}));
+    });
+    closeTimers_.push_back(close);
   }
   auto copy = std::make_shared<Json>(*reminderData_);
   (*copy)["business_data"]["countDownStr"] = countdown.text;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/services/event_bus.h"
 #include "platform/engine/scheduler.h"
@@ -77,6 +78,7 @@ class IMCommonDCViewModel : public QObject {
   std::optional<std::string> reminderMsg_;
   Data msgFilterParams_;
   engine::TimerId timer_ = 0;
-  engine::TimerId closeTimer_ = 0;
+  // The closes asked for and not yet sent, oldest first.
+  std::vector<engine::TimerId> closeTimers_;
   EventBus::Subscription subscription_;
 };

@@ -173,7 +173,7 @@ void QuickFilterItem::mouseReleaseEvent(QMouseEvent* event) {
   }
   // The page rebuilds its rows when the model takes the drop: this row
   // goes away then, so nothing of it is touched afterwards.
-  page_.dropRow(index_, page_.gapAt(*centre));
+  page_.dropRow(index_, page_.gapAt(index_, *centre));
 }
 
 QuickFilterReorderPage::QuickFilterReorderPage(std::vector<MessageFilterEntity> filters,
@@ -229,10 +229,8 @@ void QuickFilterReorderPage::rebuild() {
   measure_->adjustSize();
 }
 
-int QuickFilterReorderPage::gapAt(int y) const {
-  const int rows = static_cast<int>(items_.size());
-  const int gap = (y + QuickFilterItem::kHeight / 2) / QuickFilterItem::kHeight;
-  return std::clamp(gap, 0, rows);
+int QuickFilterReorderPage::gapAt(int oldIndex, int y) const {
+  return RowDrag::gapFor(oldIndex, y, QuickFilterItem::kHeight, static_cast<int>(items_.size()));
 }
 
 void QuickFilterReorderPage::dropRow(int oldIndex, int gap) {

@@ -59,9 +59,9 @@ class QuickFilterReorderPage : public QWidget {
   QWidget* settingsIcon() const { return settings_; }
   QWidget* card() const { return card_; }
 
-  // The gap (0 … rows) a row dropped with its centre at `y` (card
-  // coordinates) goes into, counted before the row is taken out.
-  int gapAt(int y) const;
+  // The gap (0 … rows) the row from `oldIndex` dropped with its centre at
+  // `y` (in the rows' coordinates) goes into, counted before it is taken out.
+  int gapAt(int oldIndex, int y) const;
   // A row dropped into a gap: the model gets the index after removal.
   void dropRow(int oldIndex, int gap);
   static void registerPage();

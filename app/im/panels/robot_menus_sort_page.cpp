@@ -54,6 +54,8 @@ class HoverIcon : public QWidget {
   }
   std::function<void()> onTap;
   std::function<void(bool)> onHover;
+  // The displayed row this icon sits on, which a press on it drags.
+  RobotMenusSortRow* row = nullptr;
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -71,8 +73,15 @@ class HoverIcon : public QWidget {
     update();
     if (onHover) onHover(false);
   }
-  void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+  void mousePressEvent(QMouseEvent* event) override {
+    event->accept();
+    if (row) row->dragPress(*event);
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    if (row) row->dragMove(*event);
+  }
   void mouseReleaseEvent(QMouseEvent* event) override {
+    if (row && row->dragRelease(*event)) return;
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap) onTap();
   }
 
@@ -211,6 +220,7 @@ RobotMenusSortRow::RobotMenusSortRow(RobotMenusSortItem item, int index, bool vi
         if (owner) owner->model().removeItem(copy);
       });
     };
+    remove->row = this;
     action_ = remove;
     auto* drag = new HoverIcon(kImages + "robot_menus_sort_drag_n.svg", kImages + "robot_menus_sort_drag_h.svg",
                                QSize(16, 16), this);
@@ -220,7 +230,7 @@ RobotMenusSortRow::RobotMenusSortRow(RobotMenusSortItem item, int index, bool vi
       if (!owner) return;
       in ? owner->showTooltip(drag, tip) : owner->hideTooltip();
     };
-    drag->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    drag->row = this;
     dragIcon_ = drag;
   } else {
     auto* add = new HoverIcon(kImages + "robot_menus_sort_add_n.svg", kImages + "robot_menus_sort_add_h.svg",
@@ -252,21 +262,28 @@ void RobotMenusSortRow::paintEvent(QPaintEvent*) {
                    QFontMetrics(font).elidedText(QString::fromStdString(item_.content), Qt::ElideRight, right - x));
 }
 
-void RobotMenusSortRow::mousePressEvent(QMouseEvent* event) {
-  if (visibleColumn_) drag_.press(*this, *event);
+void RobotMenusSortRow::mousePressEvent(QMouseEvent* event) { dragPress(*event); }
+
+void RobotMenusSortRow::mouseMoveEvent(QMouseEvent* event) { dragMove(*event); }
+
+void RobotMenusSortRow::mouseReleaseEvent(QMouseEvent* event) { dragRelease(*event); }
+
+void RobotMenusSortRow::dragPress(const QMouseEvent& event) {
+  if (visibleColumn_) drag_.press(*this, event);
 }
 
-void RobotMenusSortRow::mouseMoveEvent(QMouseEvent* event) { drag_.move(*this, *event); }
+void RobotMenusSortRow::dragMove(const QMouseEvent& event) { drag_.move(*this, event); }
 
-void RobotMenusSortRow::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || !drag_.pressed()) return;
+bool RobotMenusSortRow::dragRelease(const QMouseEvent& event) {
+  if (event.button() != Qt::LeftButton || !drag_.pressed()) return false;
   const std::optional<int> centre = drag_.release(*this);
-  if (!centre) return;
+  if (!centre) return false;
   QPointer<RobotMenusSortPage> owner(&page_);
   const int index = index_;
   engine::post([owner, index, at = *centre] {
     if (owner) owner->dropRow(index, at);
   });
+  return true;
 }
 
 RobotMenusSortPage::RobotMenusSortPage(const Json& data, QWidget* parent)
@@ -455,7 +472,7 @@ void RobotMenusSortPage::hideTooltip() { tip_->hide(); }
 
 void RobotMenusSortPage::dropRow(int oldIndex, int y) {
   const int rows = static_cast<int>(model_->visibleList().size());
-  const int gap = std::clamp((y + RobotMenusSortRow::kHeight / 2) / RobotMenusSortRow::kHeight, 0, rows);
+  const int gap = RowDrag::gapFor(oldIndex, y, RobotMenusSortRow::kHeight, rows);
   const int newIndex = oldIndex < gap ? gap - 1 : gap;
   if (newIndex == oldIndex) return;
   model_->changeListOrder(oldIndex, gap);

@@ -28,6 +28,13 @@ class RobotMenusSortRow : public QWidget {
   QWidget* dragIcon() const { return dragIcon_; }
   bool dragging() const { return drag_.dragging(); }
 
+  // A press anywhere on a displayed row drags it, on its icons too: they
+  // hand their presses, moves and releases here. True when the release
+  // ended a drag (so it was no tap).
+  void dragPress(const QMouseEvent& event);
+  void dragMove(const QMouseEvent& event);
+  bool dragRelease(const QMouseEvent& event);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -41,7 +48,8 @@ class RobotMenusSortRow : public QWidget {
   RobotMenusSortPage& page_;
   QWidget* action_ = nullptr;
   QWidget* dragIcon_ = nullptr;
-  RowDrag drag_{0.85};
+  // Lifted on a transparent surface: drawn as it is.
+  RowDrag drag_{1.0};
 };
 
 class RobotMenusSortPage : public QWidget {

@@ -36,3 +36,9 @@ std::optional<int> RowDrag::release(QWidget& row) {
   row.move(row.x(), homeY_);
   return centre;
 }
+
+int RowDrag::gapFor(int from, int centre, int rowHeight, int count) {
+  if (count <= 0 || rowHeight <= 0) return 0;
+  const int slot = std::clamp(centre < 0 ? 0 : centre / rowHeight, 0, count - 1);
+  return slot > from ? slot + 1 : slot;
+}

@@ -23,6 +23,11 @@ class RowDrag {
   bool pressed() const { return pressed_; }
   bool dragging() const { return dragging_; }
 
+  // Where a row dragged from `from` of `count` rows, each `rowHeight` high,
+  // lands with its centre at `centre`: the slot the centre lies in, told as
+  // a reorderable list tells it, the gap counted before the row is taken out.
+  static int gapFor(int from, int centre, int rowHeight, int count);
+
  private:
   double opacity_;
   bool pressed_ = false;

@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <QByteArray>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -58,9 +59,10 @@ std::string ZelkChatCeilingAesUtil::padBase64(const std::string& text) {
 std::string ZelkChatCeilingAesUtil::getCipher(const std::string& key) {
   const std::string padded = padBase64(key);
   std::string bytes = decodeBoth(padded);
-  // Only the "_" added here made bytes of no key; a "_" of the key is a digit.
-  const size_t added = padded.size() - key.size();
-  bytes.resize(bytes.size() >= added ? bytes.size() - added : 0);
+  // One byte less for every "_" of the padded text, the key's own as well as
+  // the added ones: a key that holds one comes out short and sets up no cipher.
+  const size_t underscores = static_cast<size_t>(std::count(padded.begin(), padded.end(), '_'));
+  bytes.resize(bytes.size() >= underscores ? bytes.size() - underscores : 0);
   cipherFor(bytes.size());
   return bytes;
 }

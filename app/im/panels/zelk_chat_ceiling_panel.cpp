@@ -4,7 +4,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <cmath>
@@ -15,6 +14,7 @@
 #include "app/im/panels/zelk_chat_ceiling_panel_view_module.h"
 #include "app/l10n/s.h"
 #include "app/services/log_util.h"
+#include "app/shell/controls/image_source.h"
 #include "app/shell/desktop_sovik_router.h"
 #include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/scheduler.h"
@@ -39,32 +39,35 @@ std::string textOf(const Json& data, const char* key, const std::string& fallbac
   return it != data.end() && it->is_string() ? it->get<std::string>() : fallback;
 }
 
-// A chevron pointing up, down, left or right, centred in `box`.
-void drawChevron(QPainter& painter, const QRectF& box, int direction, const QColor& colour) {
-  const QPointF c = box.center();
-  const double s = std::min(box.width(), box.height()) / 4;
-  QPolygonF line;
-  switch (direction) {
-    case 0:  // up
-      line << QPointF(c.x() - s, c.y() + s / 2) << QPointF(c.x(), c.y() - s / 2)
-           << QPointF(c.x() + s, c.y() + s / 2);
-      break;
-    case 1:  // down
-      line << QPointF(c.x() - s, c.y() - s / 2) << QPointF(c.x(), c.y() + s / 2)
-           << QPointF(c.x() + s, c.y() - s / 2);
-      break;
-    case 2:  // left
-      line << QPointF(c.x() + s / 2, c.y() - s) << QPointF(c.x() - s / 2, c.y())
-           << QPointF(c.x() + s / 2, c.y() + s);
-      break;
-    default:  // right
-      line << QPointF(c.x() - s / 2, c.y() - s) << QPointF(c.x() + s / 2, c.y())
-           << QPointF(c.x() - s / 2, c.y() + s);
-  }
-  painter.setPen(QPen(colour, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  painter.setBrush(Qt::NoBrush);
-  painter.drawPolyline(line);
+constexpr int kArrowSize = 10;
+
+// One of the panel's pictures, which the app's shared package holds.
+QImage packageImage(const QString& asset, const QSize& size) {
+  return renderImageFile(resolveImagePath(asset, QStringLiteral("domain_module")), size);
 }
+
+// The strip's row of card boxes, each over a light shadow.
+class CardRow : public QWidget {
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    for (const QWidget* box : findChildren<QWidget*>(QStringLiteral("CeilingCardBox"),
+                                                     Qt::FindDirectChildrenOnly)) {
+      for (int spread = kShadowSpread; spread > 0; --spread) {
+        QPainterPath shadow;
+        const QRectF around =
+            QRectF(box->geometry()).adjusted(-spread, -spread + 1, spread, spread + 1);
+        shadow.addRoundedRect(around, 4 + spread, 4 + spread);
+        painter.fillPath(shadow, QColor(0, 0, 0, 8));
+      }
+    }
+  }
+
+ private:
+  static constexpr int kShadowSpread = 3;
+};
 
 }  // namespace
 
@@ -93,6 +96,13 @@ class ZelkChatCeilingPanel::FoldButton : public QWidget {
   }
   bool hovering = false;
 
+  // The arrow: down while folded, up while unfolded; blue while hovered.
+  QString image() const {
+    const bool folded = page_.model_ && page_.model_->folded();
+    return QStringLiteral("images/ceiling_panel_arraw_%1_%2.png")
+        .arg(folded ? "down" : "up", hovering ? "blue" : "gray");
+  }
+
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
@@ -103,6 +113,7 @@ class ZelkChatCeilingPanel::FoldButton : public QWidget {
     painter.setBrush(Qt::white);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    QRectF arrow(17, 4, kArrowSize, kArrowSize);
     if (folded) {
       QFont font;
       font.setPixelSize(12);
@@ -110,10 +121,9 @@ class ZelkChatCeilingPanel::FoldButton : public QWidget {
       painter.setPen(colour);
       painter.drawText(QRect(10, 0, width() - 30, height()), Qt::AlignVCenter | Qt::AlignLeft,
                        label());
-      drawChevron(painter, QRectF(width() - 20, 5, 10, 10), 1, colour);
-    } else {
-      drawChevron(painter, QRectF(17, 4, 10, 10), 0, colour);
+      arrow = QRectF(width() - 20, 5, kArrowSize, kArrowSize);
     }
+    painter.drawImage(arrow, packageImage(image(), QSize(kArrowSize, kArrowSize) * 2));
   }
   void enterEvent(QEnterEvent*) override { hovering = true, update(); }
   void leaveEvent(QEvent*) override { hovering = false, update(); }
@@ -139,28 +149,30 @@ class ZelkChatCeilingPanel::Arrow : public QWidget {
     setCursor(Qt::PointingHandCursor);
   }
   bool hovering = false;
+  QString image() const {
+    const bool left = which_ == ZelkChatCeilingListViewBtnState::left;
+    return QStringLiteral("images/ceiling_panel_arraw_%1%2.png")
+        .arg(left ? "left" : "right", hovering ? "_hover" : "");
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(hovering ? QColor(0xFF, 0xFF, 0xFF) : QColor(0xFF, 0xFF, 0xFF, 0xE6));
-    painter.drawEllipse(QRectF(6, 6, 28, 28));
-    drawChevron(painter, QRectF(10, 10, 20, 20),
-                which_ == ZelkChatCeilingListViewBtnState::left ? 2 : 3, hovering ? kBlue : kGrey);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(rect()), packageImage(image(), size() * 2));
   }
   void enterEvent(QEnterEvent*) override {
     page_.listViewIsHovering_ = true;
     hovering = true;
     update();
+    page_.layoutSoon();
   }
   void leaveEvent(QEvent*) override {
     hovering = false;
     update();
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() != Qt::LeftButton) return;
+    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
     const int index = curIndex(page_.stripArea_->horizontalScrollBar()->value());
     page_.scrollToIndex(which_ == ZelkChatCeilingListViewBtnState::left ? index - 1 : index + 1);
   }
@@ -186,21 +198,34 @@ class ZelkChatCeilingPanel::Strip : public QScrollArea {
  protected:
   void enterEvent(QEnterEvent*) override {
     page_.listViewIsHovering_ = true;
-    page_.layoutParts();
+    page_.layoutSoon();
   }
   void leaveEvent(QEvent*) override {
-    // The pointer may have moved onto an arrow, which keeps the strip hovered.
-    page_.listViewIsHovering_ = page_.left_->underMouse() || page_.right_->underMouse();
-    page_.layoutParts();
+    // The pointer may be moving onto an arrow, whose entry keeps the strip
+    // hovered: the arrows are placed once both have been told.
+    page_.listViewIsHovering_ = false;
+    page_.layoutSoon();
   }
-  void mousePressEvent(QMouseEvent* event) override { last_ = event->position().x(); }
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton) return;
+    last_ = event->position().x();
+    pressed_ = true;
+    dragged_ = false;
+  }
   void mouseMoveEvent(QMouseEvent* event) override {
+    if (!pressed_) return;
     const double dx = event->position().x() - last_;
+    if (dx == 0) return;
+    // A press that moves is a drag; only a drag snaps to a card.
+    dragged_ = true;
     last_ = event->position().x();
     page_.forward_ = !(dx > 0);
     horizontalScrollBar()->setValue(horizontalScrollBar()->value() - static_cast<int>(dx));
   }
-  void mouseReleaseEvent(QMouseEvent*) override {
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton || !pressed_) return;
+    pressed_ = false;
+    if (!dragged_) return;
     const double x = horizontalScrollBar()->value() / static_cast<double>(kStep);
     const int index = snapIndex(horizontalScrollBar()->value(), page_.forward_);
     LogUtil::info(kTag, "scrollToCard " + realText(x) + " index：" + std::to_string(index));
@@ -210,6 +235,8 @@ class ZelkChatCeilingPanel::Strip : public QScrollArea {
  private:
   ZelkChatCeilingPanel& page_;
   double last_ = 0;
+  bool pressed_ = false;
+  bool dragged_ = false;
 };
 
 std::string ZelkChatCeilingPanel::defaultAesKey() {
@@ -234,7 +261,7 @@ ZelkChatCeilingPanel::ZelkChatCeilingPanel(Json data, QWidget* parent)
   setObjectName(QStringLiteral("ZelkChatCeilingPanel"));
   setAttribute(Qt::WA_TranslucentBackground);
   stripArea_ = new Strip(*this);
-  cards_ = new QWidget();
+  cards_ = new CardRow();
   cards_->setObjectName(QStringLiteral("CeilingCards"));
   cards_->setAttribute(Qt::WA_TranslucentBackground);
   stripArea_->setWidget(cards_);
@@ -374,6 +401,16 @@ void ZelkChatCeilingPanel::layoutParts() {
   right_->raise();
 }
 
+void ZelkChatCeilingPanel::layoutSoon() {
+  if (layoutQueued_) return;
+  layoutQueued_ = true;
+  engine::post([self = QPointer<ZelkChatCeilingPanel>(this)] {
+    if (!self) return;
+    self->layoutQueued_ = false;
+    self->layoutParts();
+  });
+}
+
 void ZelkChatCeilingPanel::resizeEvent(QResizeEvent*) {
   layoutParts();
   QPointer<ZelkChatCeilingPanel> self(this);
@@ -383,6 +420,11 @@ void ZelkChatCeilingPanel::resizeEvent(QResizeEvent*) {
 }
 
 void ZelkChatCeilingPanel::_checkListViewWidth() {
+  // Folded, or before its first layout, the strip has no box to measure.
+  if (!stripArea_->isVisible()) {
+    LogUtil::info(kTag, "ceilingPanel: _showLeftRightBtn: renderBox == null");
+    return;
+  }
   QScrollBar* bar = stripArea_->horizontalScrollBar();
   const int offset = bar->value(), max = bar->maximum();
   if (max != 0) {
@@ -417,11 +459,16 @@ int ZelkChatCeilingPanel::snapIndex(double offset, bool forward) {
 
 void ZelkChatCeilingPanel::scrollToIndex(int index) {
   QScrollBar* bar = stripArea_->horizontalScrollBar();
-  auto* animation = new QPropertyAnimation(bar, "value", this);
-  animation->setDuration(250);
-  animation->setEasingCurve(QEasingCurve::OutCubic);
-  animation->setEndValue(static_cast<int>(scrollTarget(index, bar->maximum())));
-  animation->start(QAbstractAnimation::DeleteWhenStopped);
+  scroll_.start(this, bar->value(), scrollTarget(index, bar->maximum()), kScrollMs,
+                QEasingCurve::OutCubic, [bar = QPointer<QScrollBar>(bar)](double value) {
+                  if (bar) bar->setValue(static_cast<int>(std::lround(value)));
+                });
+}
+
+QString ZelkChatCeilingPanel::foldButtonImage() const { return foldButton_->image(); }
+
+QString ZelkChatCeilingPanel::arrowImage(ZelkChatCeilingListViewBtnState which) const {
+  return (which == ZelkChatCeilingListViewBtnState::left ? left_ : right_)->image();
 }
 
 void ZelkChatCeilingPanel::registerPage() {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "app/im/panels/value_animation.h"
+
 class QScrollArea;
 class ZelkChatCeilingPanelViewModule;
 
@@ -25,6 +27,7 @@ class ZelkChatCeilingPanel : public QWidget {
   static constexpr int kUnfoldedContentHeight = 108;
   static constexpr int kItemWidth = 284;
   static constexpr int kFoldButtonTop = 88;
+  static constexpr int kScrollMs = 250;
 
   explicit ZelkChatCeilingPanel(nlohmann::ordered_json data, QWidget* parent = nullptr);
   ~ZelkChatCeilingPanel() override;
@@ -42,6 +45,9 @@ class ZelkChatCeilingPanel : public QWidget {
   QWidget* foldButton() const;
   QWidget* strip() const;
   bool arrowShown(ZelkChatCeilingListViewBtnState which) const;
+  // The pictures the fold button and an arrow show now.
+  QString foldButtonImage() const;
+  QString arrowImage(ZelkChatCeilingListViewBtnState which) const;
 
   // Scrolling by card steps.
   static int curIndex(double offset);
@@ -63,6 +69,8 @@ class ZelkChatCeilingPanel : public QWidget {
   void rebuild();
   void rebuildCards();
   void layoutParts();
+  // Places the parts once the events being handled are all told.
+  void layoutSoon();
 
   nlohmann::ordered_json data_;
   std::unique_ptr<ZelkChatCeilingPanelViewModule> model_;
@@ -77,4 +85,6 @@ class ZelkChatCeilingPanel : public QWidget {
   bool showLeft_ = false;
   bool showRight_ = false;
   bool forward_ = false;
+  bool layoutQueued_ = false;
+  ValueAnimation scroll_;
 };

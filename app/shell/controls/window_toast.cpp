@@ -183,9 +183,14 @@ void WindowToast::showNext() {
     const int height =
         toast->hasHeightForWidth() ? toast->heightForWidth(width) : toast->sizeHint().height();
     const QSize size(width, height);
-    const QPoint at = entry.positioned ? entry.positioned(host->size(), size)
-                                       : placeByGravity(entry.gravity, host->size(), size);
-    toast->setGeometry(QRect(at, size));
+    QRect placed(placeByGravity(entry.gravity, host->size(), size), size);
+    if (entry.positioned) {
+      placed = entry.positioned(host->size(), size);
+      if (placed.width() <= 0) placed.setWidth(size.width());
+      placed.setHeight(toast->hasHeightForWidth() ? toast->heightForWidth(placed.width())
+                                                   : size.height());
+    }
+    toast->setGeometry(placed);
 
     showing_ = std::make_unique<Showing>();
     Showing* s = showing_.get();

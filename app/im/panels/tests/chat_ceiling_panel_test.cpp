@@ -2,6 +2,10 @@
 #include <openssl/evp.h>
 
 #include <QByteArray>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 
 #include "app/devices/utils.h"
 #include "app/im/cards/card_app_sources.h"
@@ -12,6 +16,7 @@
 #include "app/im/panels/zelk_chat_ceiling_aes_util.h"
 #include "app/im/panels/zelk_chat_ceiling_panel.h"
 #include "app/im/panels/zelk_chat_ceiling_panel_view_module.h"
+#include "app/shell/controls/image_source.h"
 #include "app/services/api2_host.h"
 #include "app/services/front_events.h"
 #include "app/services/host_api/host_api_codec.h"
@@ -43,17 +48,23 @@ std::string decryptUrlSafe(const std::string& cipherText, const std::string& key
   return out;
 }
 
-TEST(ZelkChatCeilingAesUtilTest, KeysWithAndWithoutTheirOwnUnderscoreGiveSixteenBytes) {
+TEST(ZelkChatCeilingAesUtilTest, KeysGiveTheirBytesLessOneForEveryUnderscore) {
   EXPECT_EQ(ZelkChatCeilingAesUtil::padBase64("abcdef"), "abcdef__");
   EXPECT_EQ(ZelkChatCeilingAesUtil::padBase64("abcd"), "abcd");
   const std::string plain = ZelkChatCeilingAesUtil::getCipher(kKey);
   ASSERT_EQ(plain.size(), 16u);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(static_cast<unsigned char>(plain[i]), i);
-  // A key holding "_" (the digit 63) keeps all its 16 bytes.
-  const std::string own = "AAECAwQFBgcICQoLDA0O_w";
-  const std::string bytes = ZelkChatCeilingAesUtil::getCipher(own);
-  ASSERT_EQ(bytes.size(), 16u);
-  EXPECT_EQ(bytes, QByteArray::fromBase64("AAECAwQFBgcICQoLDA0O/w==").toStdString());
+  // Every "_" of the padded key takes a byte off, the key's own too: 22
+  // characters holding one give 15 bytes, which set up no cipher.
+  EXPECT_THROW(ZelkChatCeilingAesUtil::getCipher("AAECAwQFBgcICQoLDA0O_w"), CeilingPanelKeyError);
+  // 30 characters holding one: 24 bytes less 2 added and 1 own, 21.
+  EXPECT_THROW(ZelkChatCeilingAesUtil::getCipher(std::string(29, 'A') + "_"), CeilingPanelKeyError);
+  // 32 characters with one of their own and none added: 23; with the
+  // standard "/" in its place, 24.
+  EXPECT_THROW(ZelkChatCeilingAesUtil::getCipher(std::string(31, 'A') + "_"), CeilingPanelKeyError);
+  EXPECT_EQ(ZelkChatCeilingAesUtil::getCipher(std::string(31, 'A') + "/").size(), 24u);
+  EXPECT_THROW(ZelkChatCeilingPanelItemModel("g", "2", "AAECAwQFBgcICQoLDA0O_w", "https://a"),
+               CeilingPanelKeyError);
   // The URL-safe "-" reads as the standard "+".
   EXPECT_EQ(ZelkChatCeilingAesUtil::getCipher("-AECAwQFBgcICQoLDA0ODw"),
             QByteArray::fromBase64("+AECAwQFBgcICQoLDA0ODw==").toStdString());
@@ -321,6 +332,15 @@ TEST_F(ChatCeilingPanelModelTest, ThePageReadsItsQueryAndShowsTheCardsThatArrive
   content(*page->model()->items()[0]->cardId);
   ASSERT_EQ(page->cardBoxes().size(), 1u);
   EXPECT_EQ(page->cardBoxes()[0]->size(), QSize(280, 86));
+  // Over a light shadow that shows just outside the box.
+  QWidget* row = page->cardBoxes()[0]->parentWidget();
+  QImage picture(row->size(), QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::transparent);
+  row->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+  const QRect box = page->cardBoxes()[0]->geometry();
+  EXPECT_GT(qAlpha(picture.pixel(box.center().x(), box.bottom() + 2)), 0);
+  EXPECT_LT(qAlpha(picture.pixel(box.center().x(), box.bottom() + 2)), 64);
+  EXPECT_EQ(qAlpha(picture.pixel(box.right() + 5, box.center().y())), 0);
   EXPECT_EQ(page->model()->items()[0]->state, State::loaded);
   EXPECT_FALSE(page->foldButton()->isHidden());
   // A narrow strip: no arrows.
@@ -376,6 +396,119 @@ TEST_F(ChatCeilingPanelModelTest, ABuiltCardIsNotRebuiltAndOffsetsAreLoggedAsRea
                       "[CeilingPanel]--ceilingPanel: _showLeftBtn: false _showRightBtn: false  "
                       "maxScrollExtent: 0.0"),
             lines.end());
+  delete page;
+}
+
+TEST_F(ChatCeilingPanelModelTest, ArrowsStepTheStripAndOnlyADragSnapsIt) {
+  installCardAppSources(AppRuntime::api2FrontImpl());
+  std::vector<std::string> links;
+  for (int i = 1; i <= 5; ++i) links.push_back("https://a.example/" + std::to_string(i));
+  auto* page = new ZelkChatCeilingPanel(
+      Json{{"chat_id", "g1"}, {"chat_type", "2"}, {"aes_key", kKey}, {"url_list", links}},
+      root.get());
+  page->resize(700, 130);
+  root->show();
+  settle();
+  ASSERT_NE(page->model(), nullptr);
+  for (const auto& item : page->model()->items()) content(*item->cardId);
+  settle(600);
+  auto* strip = static_cast<QScrollArea*>(page->strip());
+  QScrollBar* bar = strip->horizontalScrollBar();
+  ASSERT_EQ(bar->maximum(), 5 * 288 - 700);
+  auto mouse = [](QWidget* target, QEvent::Type type, QPoint at) {
+    QMouseEvent event(type, QPointF(at), target->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, {});
+    QCoreApplication::sendEvent(target, &event);
+  };
+  auto enter = [](QWidget* target) {
+    QEnterEvent event(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(target, &event);
+  };
+  auto leave = [](QWidget* target) {
+    QEvent event(QEvent::Leave);
+    QCoreApplication::sendEvent(target, &event);
+  };
+  using Btn = ZelkChatCeilingListViewBtnState;
+
+  // Over the strip at its start only the right arrow shows, in its pictures.
+  // The pointer starts away from the page, wherever earlier cases left it.
+  QTest::mouseMove(root.get(), QPoint(900, 600));
+  leave(strip);
+  settle();
+  EXPECT_FALSE(page->arrowShown(Btn::right));
+  enter(strip);
+  settle();
+  EXPECT_FALSE(page->arrowShown(Btn::left));
+  ASSERT_TRUE(page->arrowShown(Btn::right));
+  QWidget* right = page->findChild<QWidget*>(QStringLiteral("CeilingRightArrow"));
+  ASSERT_NE(right, nullptr);
+  EXPECT_EQ(page->arrowImage(Btn::right), "images/ceiling_panel_arraw_right.png");
+  enter(right);
+  EXPECT_EQ(page->arrowImage(Btn::right), "images/ceiling_panel_arraw_right_hover.png");
+  for (const char* name : {"left", "left_hover", "right", "right_hover", "up_blue", "up_gray",
+                           "down_blue", "down_gray"}) {
+    const QString asset = QStringLiteral("images/ceiling_panel_arraw_%1.png").arg(name);
+    EXPECT_FALSE(renderImageFile(resolveImagePath(asset, "domain_module"), {}).isNull()) << name;
+  }
+  // The pointer moving from the strip onto the arrow keeps the arrows.
+  leave(right);
+  QTest::mouseMove(root.get(), page->mapTo(root.get(), QPoint(350, 40)));
+  settle();
+  ASSERT_TRUE(page->arrowShown(Btn::right));
+  QTest::mouseMove(root.get(), right->mapTo(root.get(), right->rect().center()));
+  settle();
+  EXPECT_TRUE(page->arrowShown(Btn::right));
+  EXPECT_EQ(page->arrowImage(Btn::right), "images/ceiling_panel_arraw_right_hover.png");
+  // A press on the arrow let go elsewhere is no tap; a tap steps one card in 250 ms.
+  mouse(right, QEvent::MouseButtonPress, QPoint(20, 20));
+  mouse(right, QEvent::MouseButtonRelease, QPoint(-200, 20));
+  settle(300);
+  EXPECT_EQ(bar->value(), 0);
+  mouse(right, QEvent::MouseButtonPress, QPoint(20, 20));
+  mouse(right, QEvent::MouseButtonRelease, QPoint(20, 20));
+  clock.advance(100);
+  EXPECT_GT(bar->value(), 0);
+  EXPECT_LT(bar->value(), 288);
+  settle(250);
+  EXPECT_EQ(bar->value(), 288);
+  EXPECT_TRUE(page->arrowShown(Btn::left));
+  leave(right);
+
+  // A click on the strip leaves it where it is; a drag snaps to a card.
+  bar->setValue(100);
+  settle();
+  QWidget* area = strip->viewport();
+  mouse(area, QEvent::MouseButtonPress, QPoint(300, 40));
+  mouse(area, QEvent::MouseButtonRelease, QPoint(300, 40));
+  settle(300);
+  EXPECT_EQ(bar->value(), 100);
+  mouse(area, QEvent::MouseButtonPress, QPoint(300, 40));
+  mouse(area, QEvent::MouseMove, QPoint(200, 40));
+  EXPECT_EQ(bar->value(), 200);
+  mouse(area, QEvent::MouseButtonRelease, QPoint(200, 40));
+  settle(300);
+  EXPECT_EQ(bar->value(), 288);
+
+  // The fold button's arrow: up while unfolded, down while folded, blue while hovered.
+  EXPECT_EQ(page->foldButtonImage(), "images/ceiling_panel_arraw_up_gray.png");
+  enter(page->foldButton());
+  EXPECT_EQ(page->foldButtonImage(), "images/ceiling_panel_arraw_up_blue.png");
+  mouse(page->foldButton(), QEvent::MouseButtonPress, QPoint(5, 5));
+  mouse(page->foldButton(), QEvent::MouseButtonRelease, QPoint(5, 5));
+  settle();
+  ASSERT_TRUE(page->model()->folded());
+  EXPECT_EQ(page->foldButtonImage(), "images/ceiling_panel_arraw_down_gray.png");
+  enter(page->foldButton());
+  EXPECT_EQ(page->foldButtonImage(), "images/ceiling_panel_arraw_down_blue.png");
+  // Folded, the strip has no box to measure: the check says so and stops.
+  host.clearSent();
+  page->_checkListViewWidth();
+  bool logged = false;
+  for (const auto& m : host.sentMessages("log_event"))
+    logged |= Json::parse(*m.params)["msg"] ==
+              "[CeilingPanel]--ceilingPanel: _showLeftRightBtn: renderBox == null";
+  EXPECT_TRUE(logged);
+  QTest::mouseMove(root.get(), QPoint(900, 600));
   delete page;
 }
 

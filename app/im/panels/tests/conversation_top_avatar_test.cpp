@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "app/im/panels/im_app_router.h"
 #include "app/im/panels/im_main_window.h"
@@ -12,6 +15,8 @@
 #include "app/im/panels/top_conversation_receiver.h"
 #include "app/services/json_params.h"
 #include "app/shell/app_runtime.h"
+#include "app/shell/controls/desktop_hover_container.h"
+#include "app/shell/controls/window_toast.h"
 #include "platform/navigator/navigator.h"
 
 namespace {
@@ -263,13 +268,14 @@ TEST_F(ConversationTopAvatarTest, TheIndependentStripShowsTilesAndSendsTheirInpu
   EXPECT_EQ(strip->tiles()[5]->pos().y(), 4 + 62 + 4);
   EXPECT_GT(strip->tiles()[1]->x(), strip->tiles()[0]->x() + 48);
 
+  // A click counts once no second one follows within 300 ms.
   QTest::mouseClick(strip->tiles()[2], Qt::LeftButton);
+  clock.advance(299);
+  EXPECT_TRUE(host.sentMessages("open_chat").empty());
+  clock.advance(1);
   settle();
   EXPECT_EQ(lastSent("open_chat"), (Json{{"chat_id", "102"}, {"chat_type", "1"}, {"index", "2"}}));
   EXPECT_TRUE(strip->tiles()[2]->item()->isSelected);
-  QTest::mouseDClick(strip->tiles()[3], Qt::LeftButton);
-  settle();
-  EXPECT_EQ(lastSent("split_chat")["chat_id"], "103");
   QTest::mouseClick(strip->tiles()[4], Qt::RightButton);
   settle();
   EXPECT_EQ(lastSent("contextmenu")["index"], "4");
@@ -296,6 +302,85 @@ TEST_F(ConversationTopAvatarTest, TheIndependentStripShowsTilesAndSendsTheirInpu
   delete strip;
 }
 
+TEST_F(ConversationTopAvatarTest, ATileAnswersEachGestureOnce) {
+  ConversationTopAvatar* strip = openStrip();
+  Json list = listOf(6);
+  list["list"][1]["name"] = "Design review";
+  receive("send_top_conversation_list", list);
+  settle(10);
+  ASSERT_EQ(strip->tiles().size(), 6u);
+  TopConversationItem* tile = strip->tiles()[3];
+
+  // A double click splits the chat out and opens nothing in the main window.
+  // The window system delivers it as a press, a release, a double-click
+  // press and a release.
+  auto mouse = [](QWidget* target, QEvent::Type type) {
+    QMouseEvent event(type, QPointF(10, 10), target->mapToGlobal(QPointF(10, 10)), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, {});
+    QCoreApplication::sendEvent(target, &event);
+  };
+  mouse(tile, QEvent::MouseButtonPress);
+  mouse(tile, QEvent::MouseButtonRelease);
+  clock.advance(120);
+  mouse(tile, QEvent::MouseButtonDblClick);
+  mouse(tile, QEvent::MouseButtonRelease);
+  settle(1000);
+  EXPECT_EQ(lastSent("split_chat"), (Json{{"chat_id", "103"}, {"chat_type", "1"}, {"index", "3"}}));
+  EXPECT_TRUE(host.sentMessages("open_chat").empty());
+  EXPECT_FALSE(tile->item()->isSelected);
+  // Two clicks further apart are two clicks.
+  QTest::mouseClick(tile, Qt::LeftButton);
+  settle(301);
+  QTest::mouseClick(tile, Qt::LeftButton);
+  settle(301);
+  EXPECT_EQ(host.sentMessages("open_chat").size(), 2u);
+  EXPECT_EQ(host.sentMessages("split_chat").size(), 1u);
+
+  // A right press let go away from the tile is no right click.
+  QTest::mousePress(tile, Qt::RightButton, {}, QPoint(10, 10));
+  QTest::mouseRelease(tile, Qt::RightButton, {}, QPoint(-30, 10));
+  settle();
+  EXPECT_TRUE(host.sentMessages("contextmenu").empty());
+
+  // The name's tooltip shows in the window after 500 ms of hovering; the
+  // host is not asked for one.
+  TopConversationItem* named = strip->tiles()[1];
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+  QCoreApplication::sendEvent(named, &enter);
+  clock.advance(499);
+  EXPECT_EQ(named->tooltip(), nullptr);
+  clock.advance(1);
+  ASSERT_NE(named->tooltip(), nullptr);
+  EXPECT_EQ(named->tooltip()->message(), "Design review");
+  EXPECT_TRUE(named->tooltip()->isVisible());
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(named, &leave);
+  EXPECT_EQ(named->tooltip(), nullptr);
+  EXPECT_TRUE(host.sentMessages("show_tooltip").empty());
+  EXPECT_TRUE(host.sentMessages("hide_tooltip").empty());
+  delete strip;
+}
+
+TEST_F(ConversationTopAvatarTest, ALongStripScrollsWithAllFiveColumnsInView) {
+  ConversationTopAvatar* strip = openStrip();
+  strip->resize(272, 400);
+  receive("send_top_conversation_list", listOf(40, 1));
+  settle(10);
+  ASSERT_EQ(strip->tiles().size(), 41u);
+  EXPECT_EQ(heightReports().back()["top_conversation_view_height"], "400.0");
+  // Nine rows in 400 points: the wrap scrolls, and its bar takes no width
+  // from the fifth column.
+  QScrollArea* area = strip->scrollArea();
+  ASSERT_GT(area->verticalScrollBar()->maximum(), 0);
+  EXPECT_LE(strip->tiles()[4]->geometry().right(), area->viewport()->width() - 1);
+  EXPECT_EQ(area->viewport()->width(), 272);
+  QWheelEvent wheel(QPointF(100, 100), area->viewport()->mapToGlobal(QPointF(100, 100)), QPoint(),
+                    QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(area->viewport(), &wheel);
+  EXPECT_GT(area->verticalScrollBar()->value(), 0);
+  delete strip;
+}
+
 TEST_F(ConversationTopAvatarTest, TheEmbeddedStripTellsTheWindowItsHeight) {
   currentPagePath() = "/IMMainWindow";
   auto* router = new IMAppRouter("/IMMainWindow", root.get());
@@ -312,6 +397,37 @@ TEST_F(ConversationTopAvatarTest, TheEmbeddedStripTellsTheWindowItsHeight) {
   EXPECT_EQ(IMAppRouter::providers().mainWindow->topChatPanelHeight(), 70.0);
   EXPECT_EQ(window->content()->chatLeftPanel()->topChatBox()->height(), 70);
   EXPECT_EQ(strip->tiles().size(), 3u);
+  delete router;
+}
+
+TEST_F(ConversationTopAvatarTest, PinToastsShowOverTheStrip) {
+  currentPagePath() = "/IMMainWindow";
+  auto* router = new IMAppRouter("/IMMainWindow", root.get());
+  router->resize(root->size());
+  root->show();
+  settle();
+  auto* window = dynamic_cast<IMMainWindow*>(router->navigator()->topRoute()->view());
+  ASSERT_NE(window, nullptr);
+  receive("im_main_window_state_sync", Json{{"showTopChatPanel", true}, {"colorBarHeight", 30}});
+  receive("send_top_conversation_list", listOf(3));
+  settle(10);
+  ConversationTopAvatar* strip = window->content()->chatLeftPanel()->topChatPanel();
+  auto shown = [] {
+    return dynamic_cast<CommonToastView*>(WindowToast::instance().currentToast());
+  };
+
+  for (int type : {0, 4}) {
+    receive("set_top_conversation_toast", Json{{"type", type}});
+    EXPECT_EQ(shown(), nullptr) << type;
+  }
+  receive("set_top_conversation_toast", Json{{"type", 2}});
+  ASSERT_NE(shown(), nullptr);
+  EXPECT_EQ(shown()->message(), "Unable to stick");
+  // At the strip's left edge, 8 below its top, as wide as the strip.
+  const QPoint stripAt = strip->mapTo(strip->window(), QPoint(0, 0));
+  EXPECT_EQ(shown()->mapTo(strip->window(), QPoint(0, 0)), stripAt + QPoint(0, 8));
+  EXPECT_EQ(shown()->width(), strip->width());
+  WindowToast::instance().removeAll();
   delete router;
 }
 

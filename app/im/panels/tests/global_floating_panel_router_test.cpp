@@ -51,6 +51,7 @@ class GlobalFloatingPanelRouterTest : public BarsTest {
 TEST_F(GlobalFloatingPanelRouterTest, ItStartsEmptyReadyAndAsTheHostsNavigator) {
   EXPECT_EQ(router->navigator()->depth(), 1);
   EXPECT_EQ(top()->objectName(), "GlobalFloatingPanelBlank");
+  EXPECT_EQ(router->windowTitle(), "GlobalFloatingPanelRouter");
   const auto ready = sent("page_ready");
   ASSERT_FALSE(ready.empty());
   EXPECT_EQ(AppRuntime::instance().navigatorKey, GlobalFloatingPanelRouter::navigatorKey());

@@ -120,6 +120,23 @@ TEST_F(IMCommonDCViewModelTest, EachReminderThatEndsIsClosed) {
     clock.advance(10000);
     EXPECT_EQ(host.sentMessages("meeting_reminder_close").size(), meeting);
   }
+  // Each time a reminder is found over it is closed 10 s later, also when
+  // another follows within those 10 s; the countdown started for the second
+  // finds it over once more at its first tick, and then stops.
+  model.syncNativeData(reminder(-120, -1));
+  clock.advance(4000);
+  model.syncNativeData(reminder(-120, -1));
+  clock.advance(6000);
+  EXPECT_EQ(host.sentMessages("meeting_reminder_close").size(), 3u);
+  clock.advance(4000);
+  EXPECT_EQ(host.sentMessages("meeting_reminder_close").size(), 4u);
+  clock.advance(30000);
+  EXPECT_EQ(host.sentMessages("meeting_reminder_close").size(), 5u);
+  EXPECT_FALSE(model.countingDown());
+  clock.advance(60000);
+  EXPECT_EQ(host.sentMessages("meeting_reminder_close").size(), 5u);
+  // No parameters at all.
+  EXPECT_FALSE(host.sentMessages("meeting_reminder_close")[0].params.has_value());
 }
 
 TEST_F(IMCommonDCViewModelTest, TheSameObjectIsTakenOnceAndAnEqualOneRestarts) {

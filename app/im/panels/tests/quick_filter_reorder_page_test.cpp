@@ -229,10 +229,16 @@ TEST_F(QuickFilterReorderTest, ThePageShowsTheRowsDragsThemAndFitsItsWindow) {
                           QPoint(card.width() / 2, 1)})
     EXPECT_LT(qAlpha(picture.pixel(at)), 32) << at.x() << "," << at.y();
 
-  // Gaps are counted before removal: the first row dropped past the end
-  // reports gap 4 and lands at index 3.
-  EXPECT_EQ(page->gapAt(-20), 0);
-  EXPECT_EQ(page->gapAt(4 * QuickFilterItem::kHeight + 40), 4);
+  // A row lands in the slot its centre lies in; gaps are counted before
+  // removal: the first row dropped past the end reports gap 4 and lands at
+  // index 3, the last one dropped at the top gap 0.
+  const int h = QuickFilterItem::kHeight;
+  EXPECT_EQ(page->gapAt(0, 4 * h + 40), 4);
+  EXPECT_EQ(page->gapAt(3, -20), 0);
+  EXPECT_EQ(page->gapAt(3, h / 2), 0);
+  EXPECT_EQ(page->gapAt(0, h + h / 2), 2);
+  EXPECT_EQ(page->gapAt(0, h - 1), 0);
+  EXPECT_EQ(page->gapAt(2, h + h / 2), 1);
   host.clearSent();
   QuickFilterItem* first = page->items()[0];
   const QPoint from = first->rect().center();
@@ -250,6 +256,17 @@ TEST_F(QuickFilterReorderTest, ThePageShowsTheRowsDragsThemAndFitsItsWindow) {
   ASSERT_EQ(page->items().size(), 4u);
   EXPECT_EQ(page->items()[3]->entity().id, "atme");
   EXPECT_EQ(host.sentMessages("message_filter_change").size(), 1u);
+  // And back: the last row dragged up as far as it goes comes first.
+  QuickFilterItem* last = page->items()[3];
+  QTest::mousePress(last, Qt::LeftButton, {}, from);
+  QMouseEvent up(QEvent::MouseMove, QPointF(from - QPoint(0, 200)),
+                 QPointF(last->mapToGlobal(from - QPoint(0, 200))), Qt::NoButton, Qt::LeftButton,
+                 {});
+  QCoreApplication::sendEvent(last, &up);
+  QTest::mouseRelease(last, Qt::LeftButton, {}, last->mapFromGlobal(up.globalPosition().toPoint()));
+  settle();
+  EXPECT_EQ(idsOf(page->model().filterList()),
+            (std::vector<std::string>{"atme", "follow", "unread", "custom"}));
 
   // A click opens the filter; the header icon the settings.
   host.clearSent();
@@ -258,7 +275,7 @@ TEST_F(QuickFilterReorderTest, ThePageShowsTheRowsDragsThemAndFitsItsWindow) {
   settle();
   const auto calls = sentParams("front_call_native_jssdk");
   ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0]["data"]["param"]["id"], "unread");
+  EXPECT_EQ(calls[0]["data"]["param"]["id"], "follow");
   EXPECT_EQ(calls[1]["data"]["key"], "GeneralSetting");
 }
 

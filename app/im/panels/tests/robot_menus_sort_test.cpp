@@ -298,6 +298,29 @@ TEST_F(RobotMenusSortTest, ThePageShowsTheRouteDataUntilTheHostAnswers) {
   settle();
   EXPECT_EQ(idsOf(page->model().visibleList()), (std::vector<std::string>{"1_1", "1_3", "1_2"}));
 
+  // The row's icons are on the row: a press on them drags it too, and only a
+  // press let go in place is the icon's tap.
+  auto dragFrom = [&](QWidget* icon, int dy) {
+    const QPoint at = icon->rect().center();
+    QTest::mousePress(icon, Qt::LeftButton, {}, at);
+    QMouseEvent lift(QEvent::MouseMove, QPointF(at + QPoint(0, dy)),
+                     QPointF(icon->mapToGlobal(at + QPoint(0, dy))), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QCoreApplication::sendEvent(icon, &lift);
+    QTest::mouseRelease(icon, Qt::LeftButton, {}, at + QPoint(0, dy));
+    settle();
+  };
+  dragFrom(page->visibleRows()[2]->dragIcon(), -200);
+  EXPECT_EQ(idsOf(page->model().visibleList()), (std::vector<std::string>{"1_2", "1_1", "1_3"}));
+  dragFrom(page->visibleRows()[0]->actionIcon(), 200);
+  EXPECT_EQ(idsOf(page->model().visibleList()), (std::vector<std::string>{"1_1", "1_3", "1_2"}));
+  // Half a row over its neighbour moves a row past it.
+  dragFrom(page->visibleRows()[0], RobotMenusSortRow::kHeight / 2 + 1);
+  EXPECT_EQ(idsOf(page->model().visibleList()), (std::vector<std::string>{"1_3", "1_1", "1_2"}));
+  QTest::mouseClick(page->visibleRows()[0]->dragIcon(), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(idsOf(page->model().visibleList()), (std::vector<std::string>{"1_3", "1_1", "1_2"}));
+
   QTest::mouseClick(page->cancelButton(), Qt::LeftButton);
   settle();
   EXPECT_EQ(host.sentMessages("close_window").size(), 1u);

@@ -197,11 +197,20 @@ TEST_F(WindowToastTest, PositionedBuilderPlacesAToastWithoutAGap) {
                              [&](const QSize& area, const QSize& toast) {
                                seenArea = area;
                                seenToast = toast;
-                               return QPoint(7, 9);
+                               return QRect(7, 9, 0, 0);
                              });
   EXPECT_EQ(seenArea, QSize(400, 300));
   EXPECT_EQ(current()->geometry().topLeft(), QPoint(7, 9));
   EXPECT_EQ(current()->size(), seenToast);
+}
+
+TEST_F(WindowToastTest, PositionedBuilderMayGiveTheToastsWidth) {
+  ToastUtil::showCommonToast(&window, "Here", 0xA3000000, ToastGravity::center, {},
+                             [](const QSize&, const QSize&) { return QRect(12, 30, 272, 0); });
+  ASSERT_NE(current(), nullptr);
+  EXPECT_EQ(current()->geometry().topLeft(), QPoint(12, 30));
+  EXPECT_EQ(current()->width(), 272);
+  EXPECT_EQ(current()->height(), current()->heightForWidth(272));
 }
 
 TEST_F(WindowToastTest, LongTextWrapsInsideTheWindowInBothLanguages) {

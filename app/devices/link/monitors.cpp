@@ -164,8 +164,7 @@ void OpInConfMonitor::clickMemberManageAction(const std::string& label,
   const auto* action = std::find_if(std::begin(kMemberActions), std::end(kMemberActions),
                                     [&label](const MemberAction& a) { return label == a.label; });
   if (action == std::end(kMemberActions)) return;
-  const bool self =
-      memberId && Global::deviceUid > 0 && static_cast<double>(*memberId) == Global::deviceUid;
+  const bool self = memberId && static_cast<double>(*memberId) == Global::deviceUid;
   const char* type = self && action->selfType ? action->selfType : action->type;
   std::optional<std::vector<int64_t>> members;
   if (memberId) members = std::vector<int64_t>{*memberId};
@@ -206,12 +205,8 @@ void OpInConfMonitor::processConfCancel(int64_t confId, int64_t connectTime) {
 
 void OpInConfMonitor::_uploadReport(int64_t confId, int64_t connectTime) {
   // Only a meeting without an id matches (every report resets the id to 0):
-  // nothing is reported, and its actions and its join and end types are
-  // dropped, so that they do not land in the next meeting's report.
-  if (confId == reportedConfId_) {
-    _resetState();
-    return;
-  }
+  // nothing is reported, and what was recorded stays for the next report.
+  if (confId == reportedConfId_) return;
   reportedConfId_ = confId;
   const int64_t seconds = (nowMs() - connectTime) / 1000;
   LogUtils::w(kInConfTag,

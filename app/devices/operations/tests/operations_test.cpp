@@ -148,7 +148,7 @@ TEST_F(OperationsTest, TheFunctionIdChoosesTheOperationAndRequestsAreIgnored) {
   deliver(answer);
   ASSERT_FALSE(monitor.operations().empty());
   EXPECT_EQ(monitor.operations().back().second.respCode, 18007);
-  monitor.processConfCancel(0, 0);
+  monitor.reset();
   EXPECT_TRUE(uncaught.empty());
 }
 

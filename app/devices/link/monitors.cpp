@@ -330,6 +330,17 @@ std::string AlarmMonitor::funcId2Description(std::optional<int64_t> funcId) {
       return "打开/关闭待机模式";
     case 37:
       return "待机模式开关变更通知";
+    // Listed, but not used on this side.
+    case 1:
+    case 2:
+    case 3:
+    case 5:
+    case 6:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+      return "未知funcId";
     default:
       break;
   }

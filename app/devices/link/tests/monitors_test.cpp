@@ -221,6 +221,15 @@ TEST_F(MonitorsTest, UnexpectedAnswersRaiseAlarms) {
   alarmOn(answer(7, 0));  // a notify read without res_code
   alarmOn(answer(99, 500));
   ASSERT_EQ(alarms.size(), 3u);
+  // An id the table does not list is logged; one it lists as unused is not.
+  EXPECT_TRUE(std::any_of(logs.begin(), logs.end(), [](const std::string& l) {
+    return l.ends_with("AlarmMonitor funcId2Description::funcId=99");
+  }));
+  for (int64_t id : {1, 2, 3, 5, 6, 8, 9, 10, 11}) {
+    logs.clear();
+    EXPECT_EQ(AlarmMonitor::funcId2Description(id), "未知funcId") << id;
+    EXPECT_TRUE(logs.empty()) << id;
+  }
   EXPECT_EQ(alarms[0].respCode, 400);
   EXPECT_EQ(alarms[0].msg, "查询投屏码-设备忙");
   EXPECT_EQ(alarms[0].token, AlarmMonitor::alarmToken);

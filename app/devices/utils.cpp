@@ -1,7 +1,5 @@
 #include "app/devices/utils.h"
 
-#include <algorithm>
-
 #include "app/services/base64_text.h"
 
 std::string Utils::base64Encode(const std::string& text) { return base64_text::encode(text); }
@@ -15,9 +13,5 @@ std::string Utils::base64Decode(const std::string& text) {
 }
 
 std::string Utils::safeBase64Decode(const std::string& text) {
-  std::string packed = text;
-  std::erase_if(packed, [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-  });
-  return base64Decode(packed);
+  return base64Decode(base64_text::replaceWhitespace(text, ""));
 }

@@ -19,5 +19,9 @@ bool isValidUtf8(std::string_view bytes);
 // Every whitespace character is read as "-" first: a query decoder turns
 // "+" into a blank. The result must be UTF-8.
 std::string decodeQueryUtf8(std::string_view text);
+// `text` with every whitespace character (Unicode White_Space, the ASCII
+// blanks and the others such as U+00A0 and U+3000, in UTF-8) replaced by
+// `with`; "" drops them. Bytes that are no UTF-8 stay as they are.
+std::string replaceWhitespace(std::string_view text, std::string_view with);
 
 }  // namespace base64_text

@@ -92,7 +92,7 @@ class P2pCmdAlarmReport : public LocalLog {
  public:
   std::optional<int64_t> respCode;
   std::string msg;
-  // Written as "***" when there is one: reports leave the client.
+  // The alarm token of the device-link log, written as it is (null when none).
   std::optional<std::string> token;
   std::string request;
   // The head, "alarm_name" = "p2p_cmd_alarm" and "alarm_detail".

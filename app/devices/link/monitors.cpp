@@ -164,8 +164,7 @@ void OpInConfMonitor::clickMemberManageAction(const std::string& label,
   const auto* action = std::find_if(std::begin(kMemberActions), std::end(kMemberActions),
                                     [&label](const MemberAction& a) { return label == a.label; });
   if (action == std::end(kMemberActions)) return;
-  const bool self =
-      memberId && Global::deviceUid > 0 && static_cast<double>(*memberId) == Global::deviceUid;
+  const bool self = memberId && static_cast<double>(*memberId) == Global::deviceUid;
   const char* type = self && action->selfType ? action->selfType : action->type;
   std::optional<std::vector<int64_t>> members;
   if (memberId) members = std::vector<int64_t>{*memberId};
@@ -206,12 +205,8 @@ void OpInConfMonitor::processConfCancel(int64_t confId, int64_t connectTime) {
 
 void OpInConfMonitor::_uploadReport(int64_t confId, int64_t connectTime) {
   // Only a meeting without an id matches (every report resets the id to 0):
-  // nothing is reported, and its actions and its join and end types are
-  // dropped, so that they do not land in the next meeting's report.
-  if (confId == reportedConfId_) {
-    _resetState();
-    return;
-  }
+  // nothing is reported, and what was recorded stays for the next report.
+  if (confId == reportedConfId_) return;
   reportedConfId_ = confId;
   const int64_t seconds = (nowMs() - connectTime) / 1000;
   LogUtils::w(kInConfTag,
@@ -335,6 +330,17 @@ std::string AlarmMonitor::funcId2Description(std::optional<int64_t> funcId) {
       return "打开/关闭待机模式";
     case 37:
       return "待机模式开关变更通知";
+    // Listed, but not used on this side.
+    case 1:
+    case 2:
+    case 3:
+    case 5:
+    case 6:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+      return "未知funcId";
     default:
       break;
   }

@@ -61,9 +61,11 @@ class OpInConfMonitor : public QeTvConfChangeListener {
   // The incoming-call dialog's choice; hanging up to answer reports the
   // running meeting (`confId`, `connectTime`) at once.
   void clickAcceptOrEndCall(const std::string& label, int64_t confId, int64_t connectTime);
-  // The meeting ended: reported, unless its id is 0; either way what it
-  // recorded is dropped.
+  // The meeting ended: reported and emptied, unless its id is 0, which
+  // reports nothing and keeps what was recorded.
   void processConfCancel(int64_t confId, int64_t connectTime);
+  // Back to no meeting and nothing recorded, as a new engine starts (tests).
+  void reset() { _resetState(); }
 
   JoinConfType joinConfType() const { return joinConfType_; }
   EndConfType endConfType() const { return endConfType_; }

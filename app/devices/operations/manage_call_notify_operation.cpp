@@ -10,6 +10,7 @@
 #include "app/devices/models/cur_conf_info_model.h"
 #include "app/devices/operations/operation_support.h"
 #include "app/devices/operations/operations.h"
+#include "app/meeting/model/data/model_text.h"
 #include "app/services/convert_utils.h"
 #include "app/services/log_utils.h"
 #include "platform/engine/uncaught_errors.h"
@@ -19,10 +20,10 @@ namespace {
 
 constexpr char kTag[] = "ManageCallNotifyOperation";
 
-// A page number as the notify gives it; -1 when absent or no integer.
+// A page number as the notify gives it; -1 when absent or no decimal integer.
 int64_t pageNumber(const std::optional<std::string>& text) {
   if (!text) return -1;
-  return tryParseInt(*text).value_or(-1);
+  return model_text::parseDecimal(*text).value_or(-1);
 }
 
 QCoro::Task<void> secondCallEnded() {

@@ -11,7 +11,7 @@
 #include "app/devices/models/func_list_model.h"
 #include "app/devices/operations/operation_support.h"
 #include "app/devices/operations/operations.h"
-#include "app/services/base64_text.h"
+#include "app/meeting/model/data/model_text.h"
 #include "app/services/convert_utils.h"
 #include "app/services/log_utils.h"
 #include "platform/bounded_json/bounded_json.h"
@@ -24,6 +24,18 @@ constexpr char kTagPrefix[] = "wirelessCode=";
 constexpr size_t kCastCodeLength = 6;
 
 bool fromDevice(const DeviceEventEntity& entity) { return entity.funcType == kFuncTypeDeviceToQe; }
+
+// Where `count` characters of the UTF-8 `text` from `start` end; npos when
+// the text ends first.
+size_t afterCharacters(const std::string& text, size_t start, size_t count) {
+  size_t at = start;
+  for (size_t n = 0; n < count; ++n) {
+    if (at >= text.size()) return std::string::npos;
+    ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+  }
+  return at;
+}
 
 std::vector<std::string> splitOnComma(const std::string& text) {
   std::vector<std::string> pieces;
@@ -152,18 +164,16 @@ std::optional<CastCodeEvent> CastCodeOperation::readCastCode(const std::string& 
   }
   const auto pieces = splitOnComma(payload);
   const size_t codeStart = tag + (sizeof(kTagPrefix) - 1);
-  const auto agentId = tryParseInt(pieces[0]);
+  const auto agentId = model_text::parseDecimal(pieces[0]);
   if (pieces.size() < 2) {
     failure = "::the answer has no url, ";
   } else if (!agentId) {
     failure = "::the agent id is no number: " + pieces[0] + ", ";
-  } else if (payload.size() < codeStart + kCastCodeLength) {
+  } else if (const size_t codeEnd = afterCharacters(payload, codeStart, kCastCodeLength);
+             codeEnd == std::string::npos) {
     failure = "::the cast code is cut short, ";
-  } else if (const std::string code = payload.substr(codeStart, kCastCodeLength);
-             !base64_text::isValidUtf8(code)) {
-    // Six bytes that split a character are no code the host can be sent.
-    failure = "::the cast code is no text, ";
   } else {
+    const std::string code = payload.substr(codeStart, codeEnd - codeStart);
     LogUtils::d(kTag, "processCastCodeQueryResponse indexOfTag=" + std::to_string(tag));
     LogUtils::d(kTag, "processCastCodeQueryResponse castCode=" + code);
     LogUtils::d(kTag, "processCastCodeQueryResponse agentid=" + std::to_string(*agentId));

@@ -53,13 +53,20 @@ TEST(Base64TextTest, QueryFormReadsBlanksAsMinusAndNeedsUtf8) {
     std::optional<std::string> decoded;
   } cases[] = {
       {"5Lya6K6u", "\xe4\xbc\x9a\xe8\xae\xae"},
-      {"+/8=", std::nullopt},           // bytes FB FF: not UTF-8
-      {"aGn/", std::nullopt},           // "hi" then a lone 0xFF
+      {"+/8=", std::nullopt},  // bytes FB FF: not UTF-8
+      {"aGn/", std::nullopt},  // "hi" then a lone 0xFF
       {"aGk", "hi"},
-      {"wIA=", std::nullopt},           // overlong C0 80
-      {"7aCA", std::nullopt},           // a surrogate, ED A0 80
-      {"8J+YgA==", "\xf0\x9f\x98\x80"}, // a four-byte character
-      {"8J YgA==", "\xf0\x9f\x98\x80"}, // "+" turned into a blank by a query decoder
+      {"wIA=", std::nullopt},            // overlong C0 80
+      {"7aCA", std::nullopt},            // a surrogate, ED A0 80
+      {"8J+YgA==", "\xf0\x9f\x98\x80"},  // a four-byte character
+      {"8J YgA==", "\xf0\x9f\x98\x80"},  // "+" turned into a blank by a query decoder
+      // Every whitespace character reads as "-", not only the ASCII blanks.
+      {"8J\tYgA==", "\xf0\x9f\x98\x80"},
+      {"8J\xc2\xa0YgA==", "\xf0\x9f\x98\x80"},      // U+00A0 no-break space
+      {"8J\xe3\x80\x80YgA==", "\xf0\x9f\x98\x80"},  // U+3000 ideographic space
+      {"8J\xe2\x80\xa8YgA==", "\xf0\x9f\x98\x80"},  // U+2028 line separator
+      {"8J\xe2\x80\x8bYgA==", std::nullopt},        // U+200B is no whitespace
+      {"8J\xc0\xa0YgA==", std::nullopt},            // an overlong blank is no blank
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -33,7 +33,7 @@ class MonitorsTest : public ::testing::Test {
         alarms.push_back(*alarm);
     });
     // Whatever an earlier test left.
-    OpInConfMonitor::instance().processConfCancel(0, 0);
+    OpInConfMonitor::instance().reset();
     previousHandler = engine::setUncaughtErrorHandler(
         [this](std::exception_ptr e) { uncaught.push_back(engine::describeError(e)); });
   }
@@ -115,22 +115,20 @@ TEST_F(MonitorsTest, OneMeetingsReportHoldsItsActionsInFirstRecordedOrder) {
   EXPECT_EQ(monitor.joinConfType(), JoinConfType::unknown);
 }
 
-// A meeting that ends without an id sends no report, and what it recorded
-// goes with it: its actions and its join and end types are dropped, not
-// kept. Kept, they would land in the next meeting's report, which must hold
-// only that meeting's own actions and the way that meeting began and ended.
-TEST_F(MonitorsTest, AMeetingEndedWithoutAnIdDropsItsRecordSoTheNextReportIsItsOwn) {
+// A meeting that ends without an id sends no report and keeps what was
+// recorded: a join type set before the meeting (answering a call) and its
+// actions go into the report of the meeting that ends with an id.
+TEST_F(MonitorsTest, AMeetingEndedWithoutAnIdSendsNothingAndKeepsItsRecord) {
   auto& monitor = OpInConfMonitor::instance();
-  monitor.onTvSelfJoinNotify();
+  monitor.clickAcceptOrEndCall("一路-接听", 0, 0);
   monitor.clickToggleLock(true, 50);
-  monitor.clickLeaveConf(51);
   monitor.processConfCancel(0, clock.now() - 5000);
   EXPECT_TRUE(clicks.empty());
-  EXPECT_TRUE(monitor.operations().empty());
-  EXPECT_EQ(monitor.joinConfType(), JoinConfType::unknown);
-  EXPECT_EQ(monitor.endConfType(), EndConfType::unknown);
+  ASSERT_EQ(monitor.operations().size(), 1u);
+  EXPECT_EQ(monitor.operations()[0].second.operationType, "lock_conf");
+  EXPECT_EQ(monitor.joinConfType(), JoinConfType::accept);
+  EXPECT_EQ(monitor.endConfType(), EndConfType::tv_call_end_n);
 
-  // The next meeting ends on the device: its report is its own.
   const int64_t connected = clock.now();
   monitor.clickMuteAll(60);
   clock.advance(2000);
@@ -138,22 +136,38 @@ TEST_F(MonitorsTest, AMeetingEndedWithoutAnIdDropsItsRecordSoTheNextReportIsItsO
   ASSERT_EQ(clicks.size(), 1u);
   const Json& p = *clicks[0].repParams;
   EXPECT_EQ(p["cid"], "89");
-  EXPECT_EQ(p["join_conf_type"], "JoinConfType.unknown");
+  EXPECT_EQ(p["join_conf_type"], "JoinConfType.accept");
   EXPECT_EQ(p["end_conf_type"], "EndConfType.tv_call_end_n");
   EXPECT_EQ(p["duration"], "2");
-  ASSERT_EQ(p["operations"].size(), 1u);
-  EXPECT_EQ(p["operations"][0]["operation_type"], "mute_all");
+  ASSERT_EQ(p["operations"].size(), 2u);
+  EXPECT_EQ(p["operations"][0]["operation_type"], "lock_conf");
+  EXPECT_EQ(p["operations"][1]["operation_type"], "mute_all");
+  EXPECT_TRUE(monitor.operations().empty());
 
-  // Hanging up a meeting without an id to answer a call: no meeting report,
-  // and the answered meeting still starts as joined by that answer.
+  // Hanging up a meeting without an id to answer a call: only the click
+  // report; the actions stay and the answered meeting is joined by it.
   clicks.clear();
   monitor.clickToggleMute(true, 70);
   OpMonitor::instance().clickAcceptOrEndCall("一路-挂断并接听", 0, clock.now() - 3000);
   ASSERT_EQ(clicks.size(), 1u);
   EXPECT_EQ(clicks[0].repId, "12001.1.10");
-  EXPECT_TRUE(monitor.operations().empty());
-  EXPECT_EQ(monitor.endConfType(), EndConfType::unknown);
+  ASSERT_EQ(monitor.operations().size(), 1u);
+  EXPECT_EQ(monitor.endConfType(), EndConfType::end_and_accept_second);
   EXPECT_EQ(monitor.joinConfType(), JoinConfType::end_and_accept);
+}
+
+// The linked device is its own member by a numeric comparison with the uid
+// the authorisation stored, also when that answer carried none (0).
+TEST_F(MonitorsTest, TheDevicesOwnMemberIsTheOneWithTheStoredUid) {
+  auto& monitor = OpInConfMonitor::instance();
+  Global::deviceUid = 0.0;
+  monitor.clickMemberManageAction("静音", 0, 80);
+  monitor.clickMemberManageAction("静音", 7002, 81);
+  monitor.clickMemberManageAction("关闭摄像头", 0, 82);
+  ASSERT_EQ(monitor.operations().size(), 3u);
+  EXPECT_EQ(monitor.operations()[0].second.operationType, "microphone_close");
+  EXPECT_EQ(monitor.operations()[1].second.operationType, "mute");
+  EXPECT_EQ(monitor.operations()[2].second.operationType, "camera_close");
 }
 
 TEST_F(MonitorsTest, HangingUpToAnswerReportsTheRunningMeetingAtOnce) {
@@ -207,6 +221,15 @@ TEST_F(MonitorsTest, UnexpectedAnswersRaiseAlarms) {
   alarmOn(answer(7, 0));  // a notify read without res_code
   alarmOn(answer(99, 500));
   ASSERT_EQ(alarms.size(), 3u);
+  // An id the table does not list is logged; one it lists as unused is not.
+  EXPECT_TRUE(std::any_of(logs.begin(), logs.end(), [](const std::string& l) {
+    return l.ends_with("AlarmMonitor funcId2Description::funcId=99");
+  }));
+  for (int64_t id : {1, 2, 3, 5, 6, 8, 9, 10, 11}) {
+    logs.clear();
+    EXPECT_EQ(AlarmMonitor::funcId2Description(id), "未知funcId") << id;
+    EXPECT_TRUE(logs.empty()) << id;
+  }
   EXPECT_EQ(alarms[0].respCode, 400);
   EXPECT_EQ(alarms[0].msg, "查询投屏码-设备忙");
   EXPECT_EQ(alarms[0].token, AlarmMonitor::alarmToken);

@@ -35,7 +35,7 @@ class CurConfInfoLifecycleTest : public DeviceLinkTest {
     model._cancelEndCallTimeoutTimer();
     model._resetState();
     // No actions of an earlier test in the meeting monitor.
-    device_link::OpInConfMonitor::instance().processConfCancel(0, 0);
+    device_link::OpInConfMonitor::instance().reset();
     Global::confListeners().add(&listener);
     linkByCode();
     logs.clear();
@@ -407,7 +407,7 @@ TEST_F(CurConfInfoLifecycleTest, EachCameraCommandSendsItsOwnStepAndLogsItsName)
 
 TEST_F(CurConfInfoLifecycleTest, TogglesAskForTheOppositeStateAndTheMonitorRecordsIt) {
   auto& monitor = device_link::OpInConfMonitor::instance();
-  monitor.processConfCancel(0, 0);
+  monitor.reset();
   model.muteState = hold<device_link::MuteState>(true);
   model.toggleMute();
   model.toggleCameraMute();
@@ -436,7 +436,7 @@ TEST_F(CurConfInfoLifecycleTest, TogglesAskForTheOppositeStateAndTheMonitorRecor
   ASSERT_TRUE(settle([&] {
     return sentActions(R"({"conf_manage_request":{"action":"auto_trace","enable":1}})") == 1;
   }));
-  monitor.processConfCancel(0, 0);
+  monitor.reset();
   EXPECT_TRUE(uncaught.empty());
 }
 

@@ -148,7 +148,7 @@ TEST_F(OperationsTest, TheFunctionIdChoosesTheOperationAndRequestsAreIgnored) {
   deliver(answer);
   ASSERT_FALSE(monitor.operations().empty());
   EXPECT_EQ(monitor.operations().back().second.respCode, 18007);
-  monitor.processConfCancel(0, 0);
+  monitor.reset();
   EXPECT_TRUE(uncaught.empty());
 }
 
@@ -171,6 +171,10 @@ TEST_F(OperationsTest, TheCastCodeIsCutAfterItsTagAndSentToTheHost) {
   ASSERT_EQ(codes.size(), 2u);
   EXPECT_EQ(codes[1].castCode, "ZZZZZZ");
   EXPECT_EQ(codes[1].url, "https://c/p?a=1");
+  // Six characters, whatever their width in bytes.
+  deliver(fromDevice(4, "5,u?wirelessCode=ABCDE\xE4\xB8\xADtail"));
+  ASSERT_EQ(codes.size(), 3u);
+  EXPECT_EQ(codes[2].castCode, "ABCDE\xE4\xB8\xAD");
 
   struct Bad {
     const char* payload;
@@ -182,12 +186,14 @@ TEST_F(OperationsTest, TheCastCodeIsCutAfterItsTagAndSentToTheHost) {
         Bad{"123,https://c/p?wirelessCode=AB", 200, "cut short"},
         Bad{"abc,https://c/p?wirelessCode=ABCDEF", 200, "no number"},
         Bad{"wirelessCode=ABCDEF", 200, "no url"},
-        Bad{"1,u?wirelessCode=ABCDE\xE4\xB8\xAD", 200, "no text"}, Bad{"", 200, "data is null"},
+        Bad{"0x7b,https://c/p?wirelessCode=ABCDEF", 200, "no number"},
+        Bad{"1,u?wirelessCode=ABCD\xE4\xB8\xAD", 200, "cut short"}, Bad{"", 200, "data is null"},
         Bad{"1,u?wirelessCode=ABCDEF", 500, "resCode=500"}}) {
+    logs.clear();
     deliver(fromDevice(4, bad.payload, bad.code));
     EXPECT_TRUE(logged(bad.log)) << bad.payload;
   }
-  EXPECT_EQ(codes.size(), 2u);
+  EXPECT_EQ(codes.size(), 3u);
   EXPECT_TRUE(uncaught.empty());
 }
 
@@ -371,7 +377,7 @@ TEST_F(OperationsTest, EachManageNotifyReachesItsEventOrTheModel) {
       {R"("action": "cancel_share", "member_set": [{"imid": "7002"}])",
        [&] { return !model.confMembersState->members[0].isSharing.value_or(true); }},
       {R"("action": "volume_adjust", "size": "45")", [&] { return model.serverVolume == 45; }},
-      {R"("action": "local_gallery_mode", "page_index": "2", "page_num": "x")",
+      {R"("action": "local_gallery_mode", "page_index": "2", "page_num": "0x3")",
        [&] {
          return modes.size() == 1 && modes[0].pageIndex == 2 && modes[0].pageNum == -1 &&
                 model.curModeState->mode == "local_gallery_mode";

@@ -192,7 +192,7 @@ std::string BookingMeetingCardEntity::shareContent() const {
   line("\n使用Web入会：\n", webJoinLink);
   if (encrypted != 0) return text;
   line("\n使用电话入会：\n", firstPhone);
-  if (!firstPhone.empty()) line("\n", secondPhone);
+  line("\n", secondPhone);
   return text;
 }
 

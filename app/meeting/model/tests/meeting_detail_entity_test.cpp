@@ -175,6 +175,7 @@ TEST_F(MeetingDetailEntityTest, TheInvitationTextInTheUsersName) {
        "\n使用电话入会：\n+86 1\n+86 2"},
       {"plain, one number", "0", {"+86 1"}, "\n使用电话入会：\n+86 1"},
       {"plain, no number", "0", {}, ""},
+      {"plain, an empty first number", "0", {"", "+86 2"}, "\n+86 2"},
       {"encrypted", "1", {"+86 1"}, ""},
       {"a mark that is no number", "yes", {"+86 1"}, ""},
       {"a number with text after it", "0 ", {"+86 1"}, ""},

@@ -457,11 +457,11 @@ std::optional<BKHttpClient> BKHTTPSessionMgr::newClient() const {
 void BKHTTPSessionMgr::getScreenBoxInfo(const std::string& code, ArrayBlock success,
                                         ReasonBlock failure) {
   if (code.empty()) return;
+  BKLog::info("getScreenBoxInfo code:" + code);
   // Without a server address nothing is sent and neither block runs; the
   // caller's own wait ends the attempt.
   auto client = newClient();
   if (!client) return;
-  BKLog::info("getScreenBoxInfo code:" + code);
   impl_->requestQueue.async([client = *client, code, success, failure] {
     Reply r = perform(client,
                       {"GET", "kornel/devices/tpcode/", "tp_code=" + percentEncodeComponent(code)});
@@ -480,6 +480,7 @@ void BKHTTPSessionMgr::getScreenBoxInfo(const std::string& code, ArrayBlock succ
 void BKHTTPSessionMgr::queryScreenBoxInformation(const std::string& query, ArrayBlock success,
                                                  ErrorBlock failure) {
   if (query.empty()) return;
+  BKLog::info("queryScreenBoxInformation input:" + query);
   auto client = newClient();
   if (!client) {
     // Unlike the look-up, the search still ends: the casting channel answers
@@ -487,7 +488,6 @@ void BKHTTPSessionMgr::queryScreenBoxInformation(const std::string& query, Array
     dispatch::mainQueue().async([failure] { failure(std::nullopt); });
     return;
   }
-  BKLog::info("queryScreenBoxInformation input:" + query);
   impl_->requestQueue.async([client = *client, query, success, failure] {
     Reply r =
         perform(client, {"GET", "kornel/devices/code/", "q=" + percentEncodeComponent(query)});

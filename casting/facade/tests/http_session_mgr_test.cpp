@@ -166,7 +166,8 @@ TEST_F(HttpSessionMgrTest, NothingIsSentWithoutACodeOrAServer) {
   queue_.runUntil([] { return false; }, dispatch::Millis(100));
   EXPECT_FALSE(called);
   // Without a server the look-up sends nothing and calls neither block; the
-  // search still ends with a failure carrying nothing.
+  // search still ends with a failure carrying nothing. Both log their input.
+  casting::testing::LogTail log;
   BKPreferencesMgr::shared().serverAddr.reset();
   mgr_.getScreenBoxInfo(
       "abc", [&](auto&) { called = true; }, [&](int64_t) { called = true; });
@@ -181,6 +182,8 @@ TEST_F(HttpSessionMgrTest, NothingIsSentWithoutACodeOrAServer) {
   queue_.runUntil([] { return false; }, dispatch::Millis(100));
   EXPECT_FALSE(called);
   EXPECT_TRUE(server_.requests().empty());
+  EXPECT_TRUE(log.has("getScreenBoxInfo code:abc\n")) << log.text();
+  EXPECT_TRUE(log.has("queryScreenBoxInformation input:abc\n")) << log.text();
 }
 
 TEST_F(HttpSessionMgrTest, SearchPassesTheRowsOnOrFails) {

@@ -24,6 +24,7 @@
 
 #include "casting/facade/ppt_controller.h"
 #include "casting/facade/tests/log_tail.h"
+#include "casting/session/miv_log.h"
 #include "casting/session/ns_data_factory.h"
 #include "platform/scripting/apple_script.h"
 
@@ -286,8 +287,18 @@ TEST_F(MQTTManagerTest, ThePhoneStartsStepsAndClosesTheShow) {
   queue_.runUntil([] { return false; }, dispatch::Millis(300));
   EXPECT_EQ(phone.states().size(), 5u);
 
-  // Goodbye: state 3, no pages.
+  // Goodbye: state 3, no pages. Its two lines go to the system log, not to
+  // the session layer's log, which a cast relays to the facade's delegate.
+  std::vector<std::string> relayed;
+  MIVLog::redirectMIVLogToTarget([&](const std::string& line, unsigned) { relayed.push_back(line); });
+  ::testing::internal::CaptureStderr();
   mqtt_.disconnect();
+  mqtt_.drain();
+  const std::string written = ::testing::internal::GetCapturedStderr();
+  MIVLog::redirectMIVLogToTarget(nullptr);
+  EXPECT_NE(written.find("send msg res = "), std::string::npos) << written;
+  EXPECT_NE(written.find("disconnectWithDisconnectHandler"), std::string::npos) << written;
+  EXPECT_TRUE(relayed.empty()) << ::testing::PrintToString(relayed);
   V goodbye = state(phone, 6);
   EXPECT_EQ(goodbye.find("data")->find("msg")->intValue(), 3);
   EXPECT_FALSE(goodbye.find("data")->find("totalPage"));

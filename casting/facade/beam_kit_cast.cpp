@@ -2,11 +2,11 @@
 
 #include <chrono>
 
+#include "casting/facade/bk_log.h"
 #include "casting/facade/box_info.h"
 #include "casting/facade/experience_entry.h"
 #include "casting/facade/http_session_mgr.h"
 #include "casting/facade/mqtt_manager.h"
-#include "casting/session/miv_log.h"
 #include "platform/defaults/property_list.h"
 
 namespace casting {
@@ -60,8 +60,12 @@ BoxFacts reportedFacts(const BKBoxInfo& box, size_t boxes) {
 }  // namespace
 
 BeamKitCast& BeamKitCast::shared() {
-  static auto* facade = new BeamKitCast(MVOfficeIPCast::sharedOfficeIPCast(), BKHTTPSessionMgr::manager(),
-                                        BKMQTTManager::sharedManager());
+  static auto* facade = [] {
+    // Without its file the log goes nowhere; casting works all the same.
+    BKLog::addFileLogger();
+    return new BeamKitCast(MVOfficeIPCast::sharedOfficeIPCast(), BKHTTPSessionMgr::manager(),
+                           BKMQTTManager::sharedManager());
+  }();
   return *facade;
 }
 

@@ -1,6 +1,7 @@
 // Casting by cast code: each code is looked up on the cast-code server, and
 // the box it names is handed to the session layer by its address.
 #include "casting/facade/beam_kit_cast.h"
+#include "casting/facade/bk_log.h"
 #include "casting/facade/box_info.h"
 #include "casting/facade/experience_entry.h"
 #include "casting/facade/http_session_mgr.h"
@@ -64,7 +65,7 @@ void BeamKitCast::startCastWithCode(const std::optional<std::string>& code) {
 }
 
 void BeamKitCast::requestIPFromCode(const std::string& code) {
-  MIV_INFO("requestIPFromCode " + code);
+  BKLog::info("requestIPFromCode " + code);
   const std::string t0 = getCurTimestamp();
   std::weak_ptr<BeamKitCast*> weak = self_;
   client_.getScreenBoxInfo(
@@ -81,7 +82,7 @@ void BeamKitCast::requestIPFromCode(const std::string& code) {
 }
 
 void BeamKitCast::dealScreenBoxInfo(const std::vector<V>& reply, const std::string& code, const std::string& t0) {
-  MIV_INFO("dealScreenBoxInfo code:" + code + ", arrData:" + describe(reply));
+  BKLog::info("dealScreenBoxInfo code:" + code + ", arrData:" + describe(reply));
   std::lock_guard guard(lock_);
   auto box = reply.size() == 1 ? recordOf(reply[0]) : nullptr;
   if (!box) return dealScreenBoxInfoFail(2, code);
@@ -99,7 +100,7 @@ void BeamKitCast::dealScreenBoxInfo(const std::vector<V>& reply, const std::stri
 }
 
 void BeamKitCast::dealScreenBoxInfoFail(int64_t kind, const std::string& code) {
-  MIV_INFO(formatText("dealScreenBoxInfoFail code:%s, type:%ld", code.c_str(), static_cast<long>(kind)));
+  BKLog::info(formatText("dealScreenBoxInfoFail code:%s, type:%ld", code.c_str(), static_cast<long>(kind)));
   if (auto* d = delegate()) d->beamKitCastFailure(code, lookupError(kind));
 }
 

@@ -2,11 +2,11 @@
 #include <atomic>
 
 #include "casting/facade/beam_kit_cast.h"
+#include "casting/facade/bk_log.h"
 #include "casting/facade/box_info.h"
 #include "casting/facade/http_session_mgr.h"
 #include "casting/facade/mqtt_manager.h"
 #include "casting/facade/qr_code_image.h"
-#include "casting/session/miv_log.h"
 
 namespace casting {
 namespace {
@@ -91,7 +91,7 @@ void BeamKitCast::processNetworkrRequestCallback(const V& command) {
 }
 
 void BeamKitCast::processNetworkrRequest(const std::optional<V>& command) {
-  if (!command) return MIV_INFO("PPTCallback dicInfo is nil");
+  if (!command) return BKLog::system("PPTCallback dicInfo is nil");
   const V* type = command->find("type");
   const V* data = command->find("data");
   if (type && type->intValue() == 2 && data && data->isString() && *data->string() == "close") remote_.disconnect();

@@ -1,7 +1,7 @@
 #include "casting/facade/box_info.h"
 
 #include <algorithm>
-#include <mutex>
+#include <ctime>
 #include <random>
 
 #include "platform/defaults/property_list.h"
@@ -73,12 +73,11 @@ const std::string& BKPreferencesMgr::recordID() {
 
 std::string BKPreferencesMgr::generateRandomNumber() {
   static const char kAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  static std::mutex mutex;
-  static std::mt19937_64 generator{std::random_device{}()};
-  std::uniform_int_distribution<int> pick(0, 35);
-  std::lock_guard<std::mutex> lock(mutex);
+  // Seeded afresh from the clock's whole seconds: ids drawn within one second
+  // are the same id.
+  std::mt19937 generator(static_cast<std::mt19937::result_type>(std::time(nullptr)));
   std::string id;
-  for (int i = 0; i < 11; ++i) id.push_back(kAlphabet[pick(generator)]);
+  for (int i = 0; i < 11; ++i) id.push_back(kAlphabet[generator() % 36]);
   return id;
 }
 

@@ -63,8 +63,8 @@ class BKPreferencesMgr {
   // Drawn on the first read after it was cleared.
   const std::string& recordID();
   void setRecordID(Text id) { recordID_ = std::move(id); }
-  // 11 digits and upper-case letters from a private generator, so that ids
-  // drawn close together still differ.
+  // 11 digits and upper-case letters; two drawn within the same second are
+  // equal.
   static std::string generateRandomNumber();
 
  private:

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "casting/facade/bk_log.h"
 #include "casting/facade/box_info.h"
 #include "casting/session/cast_foundation_tool.h"
 #include "casting/session/curl_transfer.h"
@@ -355,7 +356,7 @@ bool refusedBoxAddress(const char* report, const std::string& address) {
   });
   if (unsafe == address.end()) return false;
   // The address itself may hold control characters: the log names the one refused.
-  MIV_INFO(formatText("%s: unsafe box address refused (character 0x%02x at %zu)", report,
+  BKLog::error(formatText("%s: unsafe box address refused (character 0x%02x at %zu)", report,
                       static_cast<unsigned>(static_cast<unsigned char>(*unsafe)),
                       static_cast<size_t>(unsafe - address.begin())));
   return true;
@@ -377,10 +378,10 @@ void BKHTTPSessionMgr::reportTraceData(const std::optional<defaults::Value>& bat
   copy.set("ext", hostExt());
   BKHttpClient client{base, {}, jsonPostTimeout};
   impl_->requestQueue.async([client, json = toJsonText(copy, false).value_or("{}")] {
-    MIV_INFO("reportTraceData traceData=" + json);
+    BKLog::info("reportTraceData traceData=" + json);
     std::string raw;
     Reply r = perform(client, {"POST", "", "", json, true}, &raw);
-    MIV_INFO(r.error ? "reportTraceData error:" + r.error->text
+    BKLog::info(r.error ? "reportTraceData error:" + r.error->text
                      : "reportTraceData responseObject:" + raw);
   });
 }
@@ -403,10 +404,10 @@ void BKHTTPSessionMgr::reportTraceID(const std::optional<std::string>& traceId,
   client.headers.clear();
   client.timeout = jsonPostTimeout;
   impl_->requestQueue.async([client, json = toJsonText(body, false).value_or("{}")] {
-    MIV_INFO("reportTraceID url=" + client.baseUrl + "kornel/tracking, inParameters=" + json);
+    BKLog::info("reportTraceID url=" + client.baseUrl + "kornel/tracking, inParameters=" + json);
     std::string raw;
     Reply r = perform(client, {"POST", "kornel/tracking", "", json, true}, &raw);
-    MIV_INFO(r.error ? "reportTraceID error:" + r.error->text
+    BKLog::info(r.error ? "reportTraceID error:" + r.error->text
                      : "reportTraceID responseObject:" + raw);
   });
 }
@@ -456,11 +457,11 @@ std::optional<BKHttpClient> BKHTTPSessionMgr::newClient() const {
 void BKHTTPSessionMgr::getScreenBoxInfo(const std::string& code, ArrayBlock success,
                                         ReasonBlock failure) {
   if (code.empty()) return;
+  BKLog::info("getScreenBoxInfo code:" + code);
   // Without a server address nothing is sent and neither block runs; the
   // caller's own wait ends the attempt.
   auto client = newClient();
   if (!client) return;
-  MIV_INFO("getScreenBoxInfo code:" + code);
   impl_->requestQueue.async([client = *client, code, success, failure] {
     Reply r = perform(client,
                       {"GET", "kornel/devices/tpcode/", "tp_code=" + percentEncodeComponent(code)});
@@ -479,6 +480,7 @@ void BKHTTPSessionMgr::getScreenBoxInfo(const std::string& code, ArrayBlock succ
 void BKHTTPSessionMgr::queryScreenBoxInformation(const std::string& query, ArrayBlock success,
                                                  ErrorBlock failure) {
   if (query.empty()) return;
+  BKLog::info("queryScreenBoxInformation input:" + query);
   auto client = newClient();
   if (!client) {
     // Unlike the look-up, the search still ends: the casting channel answers
@@ -486,16 +488,15 @@ void BKHTTPSessionMgr::queryScreenBoxInformation(const std::string& query, Array
     dispatch::mainQueue().async([failure] { failure(std::nullopt); });
     return;
   }
-  MIV_INFO("queryScreenBoxInformation input:" + query);
   impl_->requestQueue.async([client = *client, query, success, failure] {
     Reply r =
         perform(client, {"GET", "kornel/devices/code/", "q=" + percentEncodeComponent(query)});
     dispatch::mainQueue().async([r, success, failure] {
       if (r.error) {
-        MIV_INFO("queryScreenBoxInformation error:" + r.error->text);
+        BKLog::info("queryScreenBoxInformation error:" + r.error->text);
         return failure(r.error);
       }
-      MIV_INFO("queryScreenBoxInformation response:" + toJsonText(*r.json, false).value_or(""));
+      BKLog::info("queryScreenBoxInformation response:" + toJsonText(*r.json, false).value_or(""));
       const defaults::Value* result = r.json->find("result");
       if (r.json->isDict() && statusOf(*r.json) == 200 && result && result->array())
         return success(*result->array());

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "casting/facade/bk_log.h"
 #include "casting/facade/ppt_controller.h"
 #include "casting/session/miv_log.h"
 #include "casting/session/ns_data_factory.h"
@@ -33,18 +34,18 @@ Reading readPresentation(bool logged) {
   auto& c = BKPPTController::shared();
   Reading r;
   if (!c.isDocumentExist()) {
-    if (logged) MIV_INFO("sendPPTState state=0");
+    if (logged) BKLog::info("sendPPTState state=0");
     return r;
   }
   if (!c.isPlaying()) {
-    if (logged) MIV_INFO("sendPPTState state=1");
+    if (logged) BKLog::info("sendPPTState state=1");
     r.state = 1;
     return r;
   }
   r.state = 2;
   auto counts = c.countOfSlides();
   if (logged)
-    MIV_INFO(
+    BKLog::info(
         formatText("sendPPTState:count = %ld", static_cast<long>(counts ? counts->size() : 0)));
   if (counts && counts->size() == 2)
     r.pages = {std::strtoll((*counts)[0].c_str(), nullptr, 10),
@@ -135,14 +136,14 @@ void BKMQTTManager::connect() {
     net::ScopedSigpipeAction keep;
     conn->mosq = mosquitto_new(clientid.empty() ? nullptr : clientid.c_str(), true, conn.get());
   }
-  if (!conn->mosq) return MIV_INFO("mqtt: no client");
+  if (!conn->mosq) return BKLog::info("mqtt: no client");
   mosquitto_int_option(conn->mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V31);
   mosquitto_username_pw_set(conn->mosq, username.c_str(), password.c_str());
   mosquitto_connect_callback_set(conn->mosq, Connection::onConnect);
   mosquitto_disconnect_callback_set(conn->mosq, Connection::onDisconnect);
   mosquitto_message_callback_set(conn->mosq, Connection::onMessage);
   const int rc = mosquitto_connect_async(conn->mosq, host.c_str(), static_cast<int>(port), 60);
-  if (rc != MOSQ_ERR_SUCCESS) MIV_INFO(std::string("mqtt connect: ") + mosquitto_strerror(rc));
+  if (rc != MOSQ_ERR_SUCCESS) BKLog::info(std::string("mqtt connect: ") + mosquitto_strerror(rc));
   // The network thread retries a failed connection on its own.
   mosquitto_reconnect_delay_set(conn->mosq, 1, 30, true);
   mosquitto_loop_start(conn->mosq);
@@ -157,11 +158,11 @@ void BKMQTTManager::disconnect() {
     net::ScopedSigpipeBlock quiet;
     mosquitto_publish(manager_->mosq, &mid, mobileTopic.c_str(), static_cast<int>(goodbye->size()),
                       goodbye->data(), 0, false);
-    MIV_INFO(formatText("send msg res = %d", mid));
+    BKLog::system(formatText("send msg res = %d", mid));
   }
   // Dropped after the queued publications, which hold it too.
   auto conn = std::move(manager_);
-  msgQueue_.async([conn] { MIV_INFO("disconnectWithDisconnectHandler (null)"); });
+  msgQueue_.async([conn] { BKLog::system("disconnectWithDisconnectHandler (null)"); });
 }
 
 bool BKMQTTManager::isConnected() const { return manager_ && manager_->connected; }
@@ -179,20 +180,18 @@ std::optional<std::string> BKMQTTManager::stateMessage(
   message.set("topic", mobileTopic);
   message.set("tpType", int64_t{2});
   message.set("data", std::move(data));
-  auto json = toJsonText(message, true);
-  if (!json) MIV_INFO("dataWithJSONObject error: (null)");
-  return json;
+  return toJsonText(message, true);
 }
 
 void BKMQTTManager::sendMsg(const std::optional<std::string>& bytes, const std::string& to) {
-  if (!bytes || to.empty()) return MIV_INFO("send msg nil!");
+  if (!bytes || to.empty()) return BKLog::info("send msg nil!");
   msgQueue_.async([conn = manager_, bytes = *bytes, to] {
     if (!conn) return;
     int mid = 0;
     net::ScopedSigpipeBlock quiet;
     mosquitto_publish(conn->mosq, &mid, to.c_str(), static_cast<int>(bytes.size()), bytes.data(), 0,
                       false);
-    MIV_INFO(formatText("send msg res = %d", mid));
+    BKLog::info(formatText("send msg res = %d", mid));
   });
 }
 
@@ -214,12 +213,12 @@ void BKMQTTManager::sendPPTState() {
     V pages = V::dict();
     pages.set("curPage", r.pages->second);
     pages.set("totalPage", r.pages->first);
-    MIV_INFO("sendPPTState:data = " + toJsonText(pages, false).value_or(""));
+    BKLog::info("sendPPTState:data = " + toJsonText(pages, false).value_or(""));
     setPPTCurrentPage(r.pages->second);
   }
   setPPTState(r.state);
   auto message = stateMessage(r.state, r.pages);
-  if (!message) return;
+  if (!message) return BKLog::info("dataWithJSONObject error: (null)");
   dispatch::mainQueue().async([this, message] { sendMsg(message, mobileTopic); });
 }
 
@@ -246,7 +245,7 @@ void BKMQTTManager::checkPPTState() {
     }
     setPPTState(r.state);
     auto message = stateMessage(r.state, r.pages);
-    if (!message) return;
+    if (!message) return BKLog::system("dataWithJSONObject error: (null)");
     main.async([this, message] { sendMsg(message, mobileTopic); });
   });
 }
@@ -276,36 +275,36 @@ void BKMQTTManager::carryOut(const std::string& command) {
 
 std::optional<std::string> BKMQTTManager::commandOf(const std::string& payload) {
   if (payload.empty() || payload == " ") {
-    MIV_INFO("handleMessage invalid!");
+    BKLog::info("handleMessage invalid!");
     return std::nullopt;
   }
   auto message = parseJsonValue(reinterpret_cast<const uint8_t*>(payload.data()), payload.size());
   if (!message) {
-    MIV_INFO("json resolve error = (null)");
+    BKLog::info("json resolve error = (null)");
     return std::nullopt;
   }
   if (!message->isDict()) return std::nullopt;
   const int64_t tpType = integerOf(message->find("tpType"));
   if (tpType != 3 && tpType != 4) {
-    MIV_INFO(formatText("tpType = %ld", static_cast<long>(tpType)));
+    BKLog::info(formatText("tpType = %ld", static_cast<long>(tpType)));
     return std::nullopt;
   }
   const V* data = message->find("data");
   if (!data || !data->isDict()) {
-    MIV_INFO("msg data is nil");
+    BKLog::info("msg data is nil");
     return std::nullopt;
   }
   const int64_t msgType = integerOf(data->find("msgType"));
   if (msgType != 2) {
-    MIV_INFO(formatText("msgType = %ld", static_cast<long>(msgType)));
+    BKLog::info(formatText("msgType = %ld", static_cast<long>(msgType)));
     return std::nullopt;
   }
   const V* msg = data->find("msg");
   if (!msg || !msg->isString() || msg->string()->empty()) {
-    MIV_INFO("msg is nil");
+    BKLog::info("msg is nil");
     return std::nullopt;
   }
-  MIV_INFO("msg is " + *msg->string());
+  BKLog::info("msg is " + *msg->string());
   return *msg->string();
 }
 

@@ -1,6 +1,6 @@
 #include "casting/facade/ppt_controller.h"
 
-#include "casting/session/miv_log.h"
+#include "casting/facade/bk_log.h"
 #include "platform/scripting/apple_script.h"
 
 namespace casting {
@@ -79,13 +79,13 @@ BKPPTController& BKPPTController::shared() {
 
 std::optional<defaults::Value> BKPPTController::executeAppleScript(const std::string& source) {
   scripting::ScriptResult r = scripting::scriptService().run(source);
-  if (!r.value) MIV_INFO("error: " + r.error);
+  if (!r.value) BKLog::system("error: " + r.error);
   return r.value;
 }
 
 bool BKPPTController::isProcessExistK() {
   auto answer = truthOf(executeAppleScript(kIsProcessExistK));
-  if (!answer) MIV_INFO("executeAppleScript failed");
+  if (!answer) BKLog::system("executeAppleScript failed");
   return answer.value_or(false);
 }
 
@@ -94,14 +94,14 @@ bool BKPPTController::isProcessExistP() { return truthOf(executeAppleScript(kIsP
 bool BKPPTController::isDocumentExistK() {
   if (!isProcessExistK()) return false;
   auto answer = truthOf(executeAppleScript(kIsDocumentExistK));
-  if (!answer) MIV_INFO("executeAppleScript failed");
+  if (!answer) BKLog::system("executeAppleScript failed");
   return answer.value_or(false);
 }
 
 bool BKPPTController::isPlayingK() {
   if (!isProcessExistK()) return false;
   auto answer = truthOf(executeAppleScript(kIsPlayingK));
-  if (!answer) MIV_INFO("executeAppleScript failed");
+  if (!answer) BKLog::system("executeAppleScript failed");
   return answer.value_or(false);
 }
 
@@ -128,7 +128,7 @@ BKPPTController::Counts BKPPTController::countOfSlidesK() {
   auto list = executeAppleScript(kCountOfSlidesK);
   Counts counts;
   if (!list) {
-    MIV_INFO("countOfSlidesK failed");
+    BKLog::system("countOfSlidesK failed");
     return counts;
   }
   if (auto* items = list->array())
@@ -141,7 +141,7 @@ BKPPTController::Counts BKPPTController::countOfSlidesP() {
   auto list = executeAppleScript(kCountOfSlidesP);
   Counts counts;
   if (!list) {
-    MIV_INFO("countOfSlidesP descriptor = nil");
+    BKLog::system("countOfSlidesP descriptor = nil");
     return counts;
   }
   if (auto* items = list->array())

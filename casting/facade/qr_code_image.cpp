@@ -91,10 +91,12 @@ std::optional<BKImage> QRCodeGenerator::getHDImgWithCIImage(const BKImage& image
     return std::nullopt;
   BKImage out{static_cast<int>(w), static_cast<int>(h), 1, {}};
   out.pixels.resize(static_cast<size_t>(out.width) * out.height);
+  // Each pixel takes the module under its centre, as drawing the code through
+  // the scale with interpolation off does.
   for (int y = 0; y < out.height; ++y) {
-    const int sy = std::min(image.height - 1, static_cast<int>(y / scale));
+    const int sy = std::min(image.height - 1, static_cast<int>((y + 0.5) / scale));
     for (int x = 0; x < out.width; ++x) {
-      const int sx = std::min(image.width - 1, static_cast<int>(x / scale));
+      const int sx = std::min(image.width - 1, static_cast<int>((x + 0.5) / scale));
       out.pixels[static_cast<size_t>(y) * out.width + x] =
           image.pixels[static_cast<size_t>(sy) * image.width + sx];
     }

@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "casting/facade/beam_kit_cast.h"
@@ -24,6 +26,10 @@ TEST(BeamKitCastLibraryTest, TheFacadeAndItsLayersComeFromTheLibrary) {
             std::string::npos);
   EXPECT_NE(libraryOf(reinterpret_cast<const void*>(&MVOfficeIPCast::sharedOfficeIPCast)).find("libBeamKitCast.so"),
             std::string::npos);
+  // The shared facade's creation added the framework's file logger.
+  const char* state = std::getenv("XDG_STATE_HOME");
+  ASSERT_TRUE(state);
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(state) / "velacord/BeamKitCast.log"));
 
   auto config = BKCConfig::instance();
   config->serverURL = "127.0.0.1:9";

@@ -484,7 +484,12 @@ TEST_F(BeamKitCastTest, RemoteCommandsReachTheHandlerOnTheMainQueue) {
   EXPECT_TRUE(seen.empty());  // not before the main queue's turn
   queue_.drain();
   EXPECT_EQ(seen, std::vector<std::string>{"play"});
+  // A missing command is a console line, not one for the delegate.
+  const size_t logs = calls_.logCount();
+  ::testing::internal::CaptureStderr();
   facade_.processNetworkrRequest(std::nullopt);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("PPTCallback dicInfo is nil\n"), std::string::npos);
+  EXPECT_EQ(calls_.logCount(), logs);
   V close = play;
   close.set("data", "close");
   facade_.processNetworkrRequest(close);

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "casting/facade/box_info.h"
+#include "casting/facade/tests/log_tail.h"
 #include "casting/session/cast_foundation_tool.h"
 #include "casting/session/ip_convert_tool.h"
 #include "casting/session/miv_log.h"
@@ -165,7 +166,8 @@ TEST_F(HttpSessionMgrTest, NothingIsSentWithoutACodeOrAServer) {
   queue_.runUntil([] { return false; }, dispatch::Millis(100));
   EXPECT_FALSE(called);
   // Without a server the look-up sends nothing and calls neither block; the
-  // search still ends with a failure carrying nothing.
+  // search still ends with a failure carrying nothing. Both log their input.
+  casting::testing::LogTail log;
   BKPreferencesMgr::shared().serverAddr.reset();
   mgr_.getScreenBoxInfo(
       "abc", [&](auto&) { called = true; }, [&](int64_t) { called = true; });
@@ -180,6 +182,8 @@ TEST_F(HttpSessionMgrTest, NothingIsSentWithoutACodeOrAServer) {
   queue_.runUntil([] { return false; }, dispatch::Millis(100));
   EXPECT_FALSE(called);
   EXPECT_TRUE(server_.requests().empty());
+  EXPECT_TRUE(log.has("getScreenBoxInfo code:abc\n")) << log.text();
+  EXPECT_TRUE(log.has("queryScreenBoxInformation input:abc\n")) << log.text();
 }
 
 TEST_F(HttpSessionMgrTest, SearchPassesTheRowsOnOrFails) {
@@ -255,8 +259,7 @@ TEST_F(HttpSessionMgrTest, BoxReportsGoToPort50102OfTheBoxsAddressOrName) {
         EXPECT_EQ(r.method, "POST");
         return ScriptedHttpReply{200, "{}"};
       });
-  std::vector<std::string> lines;
-  MIVLog::redirectMIVLogToTarget([&](const std::string& l, unsigned) { lines.push_back(l); });
+  casting::testing::LogTail log;
   BKPreferencesMgr::shared().userName.reset();
   mgr_.reportTraceID(std::nullopt, ip);
   mgr_.reportScreenRecord("1", ip, "Ab12", 1);
@@ -273,11 +276,12 @@ TEST_F(HttpSessionMgrTest, BoxReportsGoToPort50102OfTheBoxsAddressOrName) {
   ASSERT_TRUE(pump([&] { return replies == 4; }));
   mgr_.waitForRequests();
   queue_.runUntil([] { return false; }, dispatch::Millis(100));
-  MIVLog::redirectMIVLogToTarget(nullptr);
-  const auto refused = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
-    return l.find("unsafe box address refused") != std::string::npos;
-  });
-  EXPECT_EQ(refused, static_cast<long>(2 * unsafe.size())) << ::testing::PrintToString(lines);
+  const std::string lines = log.text();
+  size_t refused = 0;
+  for (size_t at = lines.find("unsafe box address refused"); at != std::string::npos;
+       at = lines.find("unsafe box address refused", at + 1))
+    ++refused;
+  EXPECT_EQ(refused, 2 * unsafe.size()) << lines;
   ASSERT_EQ(box.requests().size(), 2u);
   ASSERT_EQ(named.requests().size(), 2u);
   for (const auto& r : box.requests()) {
@@ -310,17 +314,11 @@ TEST_F(HttpSessionMgrTest, BoxReportsGoToPort50102OfTheBoxsAddressOrName) {
 TEST_F(HttpSessionMgrTest, TraceBatchesGoToTheCollectorWithTheHostFacts) {
   {
     // Without a collector address the post is made all the same and fails.
-    std::vector<std::string> lines;
-    MIVLog::redirectMIVLogToTarget([&](const std::string& l, unsigned) { lines.push_back(l); });
+    casting::testing::LogTail log;
     mgr_.reportTraceData(defaults::Value::dict());
     mgr_.waitForRequests();
-    MIVLog::redirectMIVLogToTarget(nullptr);
-    auto logged = [&](const std::string& text) {
-      return std::any_of(lines.begin(), lines.end(),
-                         [&](const std::string& l) { return l.find(text) != std::string::npos; });
-    };
-    EXPECT_TRUE(logged("reportTraceData traceData=")) << ::testing::PrintToString(lines);
-    EXPECT_TRUE(logged("reportTraceData error:")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(log.has("reportTraceData traceData=")) << log.text();
+    EXPECT_TRUE(log.has("reportTraceData error:")) << log.text();
     EXPECT_TRUE(server_.requests().empty());
   }
   defaults::UserDefaults::standard().set(BKHTTPSessionMgr::kTraceCollectorKey,

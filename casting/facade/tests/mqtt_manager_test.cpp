@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "casting/facade/ppt_controller.h"
+#include "casting/facade/tests/log_tail.h"
 #include "casting/session/miv_log.h"
 #include "casting/session/ns_data_factory.h"
 #include "platform/scripting/apple_script.h"
@@ -286,8 +287,18 @@ TEST_F(MQTTManagerTest, ThePhoneStartsStepsAndClosesTheShow) {
   queue_.runUntil([] { return false; }, dispatch::Millis(300));
   EXPECT_EQ(phone.states().size(), 5u);
 
-  // Goodbye: state 3, no pages.
+  // Goodbye: state 3, no pages. Its two lines go to the system log, not to
+  // the session layer's log, which a cast relays to the facade's delegate.
+  std::vector<std::string> relayed;
+  MIVLog::redirectMIVLogToTarget([&](const std::string& line, unsigned) { relayed.push_back(line); });
+  ::testing::internal::CaptureStderr();
   mqtt_.disconnect();
+  mqtt_.drain();
+  const std::string written = ::testing::internal::GetCapturedStderr();
+  MIVLog::redirectMIVLogToTarget(nullptr);
+  EXPECT_NE(written.find("send msg res = "), std::string::npos) << written;
+  EXPECT_NE(written.find("disconnectWithDisconnectHandler"), std::string::npos) << written;
+  EXPECT_TRUE(relayed.empty()) << ::testing::PrintToString(relayed);
   V goodbye = state(phone, 6);
   EXPECT_EQ(goodbye.find("data")->find("msg")->intValue(), 3);
   EXPECT_FALSE(goodbye.find("data")->find("totalPage"));
@@ -295,18 +306,11 @@ TEST_F(MQTTManagerTest, ThePhoneStartsStepsAndClosesTheShow) {
 }
 
 TEST_F(MQTTManagerTest, AStateReportLogsTheCountAndThePages) {
-  std::vector<std::string> lines;
-  MIVLog::redirectMIVLogToTarget([&](const std::string& line, unsigned) { lines.push_back(line); });
+  casting::testing::LogTail log;
   showPlaying(10, 3);
   mqtt_.sendPPTState();
-  MIVLog::redirectMIVLogToTarget(nullptr);
-  auto logged = [&](const std::string& text) {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
-      return l.find("{ " + text + " }") != std::string::npos;
-    });
-  };
-  EXPECT_TRUE(logged("sendPPTState:count = 2"));
-  EXPECT_TRUE(logged(R"(sendPPTState:data = {"curPage":3,"totalPage":10})"));
+  EXPECT_TRUE(log.has("sendPPTState:count = 2\n")) << log.text();
+  EXPECT_TRUE(log.has(R"(sendPPTState:data = {"curPage":3,"totalPage":10})" "\n")) << log.text();
   EXPECT_EQ(mqtt_.getPPTCurrentPage(), 3);
   EXPECT_EQ(mqtt_.getPPTState(), 2);
 }
@@ -325,10 +329,8 @@ TEST(MQTTCommandTest, TypesAreReadAsIntegers) {
       {R"({"tpType":3,"data":{"msgType":[2],"msg":"next"}})", std::nullopt},
       {R"({"tpType":2.9,"data":{"msgType":2,"msg":"next"}})", std::nullopt},
   };
-  MIVLog::redirectMIVLogToTarget([](const std::string&, unsigned) {});
   for (const auto& c : cases)
     EXPECT_EQ(BKMQTTManager::commandOf(c.payload), c.command) << c.payload;
-  MIVLog::redirectMIVLogToTarget(nullptr);
 }
 
 TEST_F(MQTTManagerTest, ConnectNeedsTheCredentials) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "casting/session/miv_log.h"
 #include "platform/scripting/apple_script.h"
 
 namespace casting {
@@ -37,6 +38,22 @@ TEST_F(PPTControllerTest, WithNeitherApplicationNothingButTheProcessScriptsRuns)
   EXPECT_FALSE(c_.runSlide());
   EXPECT_FALSE(c_.nextSlide());
   for (const auto& s : scripts()) EXPECT_TRUE(s == kIsProcessExistK || s == kIsProcessExistP) << s;
+}
+
+// A script's failure goes to the system log, not to the session layer's log,
+// whose lines the facade relays to its delegate while a cast runs.
+TEST_F(PPTControllerTest, ScriptFailuresGoToTheSystemLog) {
+  std::vector<std::string> relayed;
+  MIVLog::redirectMIVLogToTarget([&](const std::string& line, unsigned) { relayed.push_back(line); });
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(c_.isProcessExistK());
+  EXPECT_TRUE(c_.countOfSlidesP().empty());
+  const std::string written = ::testing::internal::GetCapturedStderr();
+  MIVLog::redirectMIVLogToTarget(nullptr);
+  EXPECT_NE(written.find("error: "), std::string::npos) << written;
+  EXPECT_NE(written.find("executeAppleScript failed\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("countOfSlidesP descriptor = nil\n"), std::string::npos) << written;
+  EXPECT_TRUE(relayed.empty()) << ::testing::PrintToString(relayed);
 }
 
 TEST_F(PPTControllerTest, DocumentsGoToKeynoteFirstAndStepsToWhicheverPlays) {

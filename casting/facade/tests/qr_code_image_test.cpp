@@ -60,6 +60,25 @@ TEST(QRCodeImageTest, TheSmallerFactorWinsAndTheQuietZoneStays) {
   EXPECT_FALSE(QRCodeGenerator::getHDImgWithCIImage(BKImage{}, {200, 200}));
 }
 
+TEST(QRCodeImageTest, EachPixelTakesTheModuleUnderItsCentre) {
+  // 33 columns of alternating shade, enlarged by 200 / 33 (about 6.06): the
+  // module k covers [6.06 k, 6.06 (k + 1)), so pixel 5 (centre 5.5) is
+  // module 0, pixel 6 (centre 6.5) module 1, pixel 12 (12.5) module 2 and
+  // pixel 199 (199.5) module 32.
+  BKImage stripes{33, 33, 1, std::vector<uint8_t>(33 * 33)};
+  for (int y = 0; y < 33; ++y)
+    for (int x = 0; x < 33; ++x) stripes.pixels[y * 33 + x] = x % 2 ? 255 : 0;
+  auto big = QRCodeGenerator::getHDImgWithCIImage(stripes, {200, 200});
+  ASSERT_TRUE(big);
+  ASSERT_EQ(big->width, 200);
+  auto at = [&](int x, int y) { return big->pixels[static_cast<size_t>(y) * 200 + x]; };
+  const std::pair<int, uint8_t> columns[] = {{0, 0}, {5, 0}, {6, 255}, {11, 255}, {12, 0}, {199, 0}};
+  for (const auto& [x, shade] : columns) {
+    EXPECT_EQ(at(x, 0), shade) << "column " << x;
+    EXPECT_EQ(at(x, 199), shade) << "column " << x;
+  }
+}
+
 TEST(QRCodeImageTest, LevelsAndEncodings) {
   struct Case {
     int64_t level;

@@ -9,6 +9,7 @@
 #include "casting/facade/box_info.h"
 #include "casting/facade/http_session_mgr.h"
 #include "casting/facade/mqtt_manager.h"
+#include "casting/facade/tests/log_tail.h"
 #include "casting/session/tests/session_core_fixture.h"
 #include "casting/test_tools/http/scripted_http_server.h"
 #include "platform/channels/testing/loopback_messenger.h"
@@ -151,6 +152,26 @@ TEST_F(VuduvizuPluginScreensTest, TheFacadesEventsGoToTheLastRegisteredInstance)
   EXPECT_EQ(first.states[0],
             "getChildCurrState " + first.plugin->convertDictionaryToString(EncodableMap{
                                        {"tp_code", "A1"}, {"status", int64_t{200001}}}));
+}
+
+// The facade's and the cast-code client's own lines go to the framework's
+// file log; the channel relays only the session layer's.
+TEST_F(VuduvizuPluginScreensTest, TheFacadesOwnLogLinesStayInItsFileLog) {
+  casting::testing::LogTail log;
+  Engine e(facade_);
+  configure(e);
+  e.invoke("startScreen", EncodableMap{{"code", "A1"}});
+  queue_.drain();
+  ASSERT_TRUE(pump([&] { return !e.states.empty(); }));  // no box: 4046
+  settle();
+  const char* own[] = {"requestIPFromCode A1", "getScreenBoxInfo code:A1",
+                       "dealScreenBoxInfo code:A1, arrData:[]",
+                       "dealScreenBoxInfoFail code:A1, type:2"};
+  for (const char* line : own) {
+    SCOPED_TRACE(line);
+    EXPECT_TRUE(log.has(line)) << log.text();
+    for (const auto& relayed : e.logs) EXPECT_EQ(relayed.find(line), std::string::npos) << relayed;
+  }
 }
 
 TEST_F(VuduvizuPluginScreensTest, SystemMirroringLogsItsStartAndReportsItsStop) {

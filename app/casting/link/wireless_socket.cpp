@@ -227,10 +227,11 @@ void WirelessSocket::_handle(const Json& message) {
   if (action == "ask_uibc") {
     _uibcStatus = WSUIBCStatus::WSUIBCStatusAsk;
     _inputGranted = false;
-    // Without a name the host would ask the user about nobody.
+    // The ask window needs the asker's name: without one the ask fails, and
+    // the failure goes to the engine's report.
     const auto name = message.find("name");
     if (name == message.end() || !name->is_string()) {
-      LogUtil::waring(kTag, "ask_uibc without a name");
+      engine::reportUncaught(std::make_exception_ptr(LinkMessageError("ask_uibc: \"name\" is no text")));
       return;
     }
     engine::detach(WirelessNativeInfo::showAskUIBCWindow(name->get<std::string>()));

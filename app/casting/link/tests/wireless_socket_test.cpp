@@ -151,11 +151,16 @@ TEST_F(WirelessSocketTest, TheBoxsAskReachesTheHostAndInputOnlyWhileGranted) {
   other["method"] = "cast";
   box.send(other);
   box.send(boxMessage({{"action", "unknown"}}));
-  // An ask without a name as text is an ask, but names nobody to the host.
+  // An ask without a name as text is an ask whose window cannot be shown:
+  // each fails to the engine's report, and the host is asked nothing.
+  const size_t before = uncaught.size();
   box.send(boxMessage({{"action", "ask_uibc"}}));
   box.send(boxMessage({{"action", "ask_uibc"}, {"name", 7}}));
   ASSERT_TRUE(settle([&] { return logCount("onRecvMessage:") == 12; }));
   EXPECT_EQ(link().uibcStatus(), WSUIBCStatus::WSUIBCStatusAsk);
+  ASSERT_EQ(uncaught.size(), before + 2);
+  EXPECT_EQ(uncaught.back(), "ask_uibc: \"name\" is no text");
+  EXPECT_EQ(eventsOf("show_ask_uibc").size(), 1u);
   box.send(boxMessage({{"action", "ask_uibc"}, {"name", "Last"}}));
   ASSERT_TRUE(settle([&] { return eventsOf("show_ask_uibc").size() == 2; }));
   EXPECT_EQ(eventsOf("show_ask_uibc").back(), (Json{{"castName", "Last"}}));
@@ -208,6 +213,14 @@ TEST_F(WirelessSocketTest, FramesAreReadAcrossChunksAndBadOnesAreDroppedWithTheL
       {Json{{"timestamp", t}, {"message", base64Encode(aesCbcEncrypt(kKey, WirelessEncrypt::kDefaultIv, "[1]"))}}
                .dump() + "\n", "recv message is null"},
       {std::string(cast_link::kMaxLineBytes + 10, 'x') + "\n", "recv frame too long, dropped"},
+      // A plain text that is not UTF-8 does not decrypt, whatever JSON it would make.
+      {Json{{"timestamp", t},
+            {"message", base64Encode(aesCbcEncrypt(
+                            kKey, WirelessEncrypt::kDefaultIv,
+                            std::string(R"({"method":"uibc","action":"ask_uibc","name":"R)") + '\xff' +
+                                R"(","timestamp":)" + std::to_string(t) + "}"))}}
+               .dump() + "\n",
+       "decrypt error: "},
   };
   for (const auto& entry : bad) {
     const std::string& logged = entry.second;
@@ -216,18 +229,6 @@ TEST_F(WirelessSocketTest, FramesAreReadAcrossChunksAndBadOnesAreDroppedWithTheL
     EXPECT_TRUE(settle([&] { return logCount(logged) > before; })) << logged;
   }
   EXPECT_TRUE(eventsOf("show_ask_uibc").size() == 1u) << "only the good ask reached the host";
-  // A plain text with a byte that is not UTF-8 is read with it replaced.
-  const size_t decryptErrors = logCount("decrypt error: ");
-  box.sendRaw(Json{{"timestamp", t},
-                   {"message", base64Encode(aesCbcEncrypt(
-                                   kKey, WirelessEncrypt::kDefaultIv,
-                                   std::string(R"({"method":"uibc","action":"ask_uibc","name":"R)") +
-                                       '\xff' + R"(","timestamp":)" + std::to_string(t) + "}"))}}
-                  .dump() +
-              "\n");
-  ASSERT_TRUE(settle([&] { return eventsOf("show_ask_uibc").size() == 2u; }));
-  EXPECT_EQ(eventsOf("show_ask_uibc").back(), (Json{{"castName", "R\xEF\xBF\xBD"}}));
-  EXPECT_EQ(logCount("decrypt error: "), decryptErrors);
   box.send(boxMessage({{"action", "start_uibc"}}));
   EXPECT_TRUE(settle([&] { return link().uibcStatus() == WSUIBCStatus::WSUIBCStatusStart; })) << "still open";
   EXPECT_EQ(link().socketStatus(), WSocketStatus::WSocketStatusConnected);

@@ -101,7 +101,7 @@ TEST_F(WirelessLogicTest, AStartCompletesWithTheFirstStateForItsCodeAndEveryList
       R"(initConfig {"server_url":"127.0.0.1:8080","user_name":"username=Lee&imid=7","imid":"7",)"
       R"("apple_cpu":"1","mivo_log_enable":"0"})");
 
-  auto cast = WirelessLogic::startScreen(CastRequest{"888888", 0, 10000, true, true});
+  auto cast = WirelessLogic::startScreen(CastRequest{"888888", 0, true, true});
   EXPECT_FALSE(cast.isCompleted()) << "the state comes after the answer";
   clock.flush();
   ASSERT_TRUE(cast.isCompleted());
@@ -177,7 +177,7 @@ TEST_F(WirelessLogicTest, StateWaitsEndAfterTenSecondsAndOnlyTheirOwnEntryGoes) 
 
   // Without the wait flag nothing times out.
   plugin.quietCodes = {"777777"};
-  auto unbounded = WirelessLogic::startScreen(CastRequest{"777777", 0, 10000, false});
+  auto unbounded = WirelessLogic::startScreen(CastRequest{"777777", 0, false});
   clock.advance(60000);
   EXPECT_FALSE(unbounded.isCompleted());
 }

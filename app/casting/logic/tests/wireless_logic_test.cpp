@@ -375,6 +375,11 @@ TEST_F(WirelessLogicTest, AFailedStateOrLookupIsLoggedWithItsStack) {
   channels::MethodChannel pluginEnd(&loop.second(), kVuduvizuChannel);
   pluginEnd.invokeMethod("getCurrState", channels::EncodableMap{{"data", "{bad"}},
                          {[](const channels::EncodableValue&) {}, nullptr, nullptr});
+  // The float permission is read as a truth value, and only one that is none fails.
+  pluginEnd.invokeMethod("getFloatPermissionState", channels::EncodableMap{{"state", true}},
+                         {[](const channels::EncodableValue&) {}, nullptr, nullptr});
+  pluginEnd.invokeMethod("getFloatPermissionState", channels::EncodableMap{{"state", "yes"}},
+                         {[](const channels::EncodableValue&) {}, nullptr, nullptr});
   pluginEnd.setMethodCallHandler(
       [](const channels::MethodCall&, std::unique_ptr<channels::MethodResult> result) {
         result->error("E_BUSY", "box busy");
@@ -386,7 +391,13 @@ TEST_F(WirelessLogicTest, AFailedStateOrLookupIsLoggedWithItsStack) {
   EXPECT_EQ(found.get().key, "888888");
   vuduvizu_plugin::LogUtil::instance().initLogger(nullptr);
 
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) {
+                            return l.rfind("QZVuduvizuPlugin-F::METHOD_GET_FLOAT_PERMISSION_STATE::", 0) == 0;
+                          }),
+            1);
   for (const char* start : {"QZVuduvizuPlugin-F::METHOD_GET_CURR_STATE::",
+                            "QZVuduvizuPlugin-F::METHOD_GET_FLOAT_PERMISSION_STATE::\"state\" is no truth value, ",
                             "QZVuduvizuPlugin-F::search::E_BUSY box busy,"}) {
     const auto line = std::find_if(lines.begin(), lines.end(),
                                    [&](const std::string& l) { return l.rfind(start, 0) == 0; });

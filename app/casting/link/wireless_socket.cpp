@@ -6,6 +6,7 @@
 
 #include <QTcpSocket>
 #include <cerrno>
+#include <new>
 #include <stdexcept>
 
 #include "app/casting/link/wireless_encrypt.h"
@@ -207,9 +208,15 @@ void WirelessSocket::_cancelHeartbeatTimer() {
 }
 
 void WirelessSocket::_onRecvBytes(std::string_view chunk) {
-  const size_t droppedBefore = _lines.dropped();
-  const std::vector<std::string> lines = _lines.push(chunk);
-  if (_lines.dropped() != droppedBefore) LogUtil::error(kTag, "recv frame too long, dropped");
+  std::vector<std::string> lines;
+  try {
+    lines = _lines.push(chunk);
+  } catch (const std::bad_alloc&) {
+    // No room for the box's line: it is forgotten, and the failure reported.
+    _lines = cast_link::LineSplitter();
+    engine::reportUncaught(std::current_exception());
+    return;
+  }
   for (const std::string& line : lines) {
     cast_link::Decoded decoded = cast_link::decodeFrame(line, WirelessEncrypt::decryptAES);
     if (!decoded.message) {

@@ -13,23 +13,17 @@
 
 namespace cast_link {
 
-// Longest line a box may send; a longer one is dropped whole.
-constexpr size_t kMaxLineBytes = 64 * 1024;
-
-// Cuts the byte stream into lines at line feeds, whatever the chunks are.
-// Keeps at most one unfinished line of kMaxLineBytes.
+// Cuts the byte stream into lines at line feeds, whatever the chunks are,
+// keeping the unfinished line however long it grows (std::bad_alloc when
+// memory runs out).
 class LineSplitter {
  public:
   // The lines completed by `chunk`, without their line feeds; empty lines
   // are left out.
   std::vector<std::string> push(std::string_view chunk);
-  // Lines dropped for their length.
-  size_t dropped() const { return dropped_; }
 
  private:
   std::string pending_;
-  bool skipping_ = false;
-  size_t dropped_ = 0;
 };
 
 // The frame's JSON text with its line feed; "message" is "" when the

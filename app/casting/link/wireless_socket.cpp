@@ -6,6 +6,7 @@
 
 #include <QTcpSocket>
 #include <cerrno>
+#include <new>
 #include <stdexcept>
 
 #include "app/casting/link/wireless_encrypt.h"
@@ -207,9 +208,15 @@ void WirelessSocket::_cancelHeartbeatTimer() {
 }
 
 void WirelessSocket::_onRecvBytes(std::string_view chunk) {
-  const size_t droppedBefore = _lines.dropped();
-  const std::vector<std::string> lines = _lines.push(chunk);
-  if (_lines.dropped() != droppedBefore) LogUtil::error(kTag, "recv frame too long, dropped");
+  std::vector<std::string> lines;
+  try {
+    lines = _lines.push(chunk);
+  } catch (const std::bad_alloc&) {
+    // No room for the box's line: it is forgotten, and the failure reported.
+    _lines = cast_link::LineSplitter();
+    engine::reportUncaught(std::current_exception());
+    return;
+  }
   for (const std::string& line : lines) {
     cast_link::Decoded decoded = cast_link::decodeFrame(line, WirelessEncrypt::decryptAES);
     if (!decoded.message) {
@@ -227,10 +234,11 @@ void WirelessSocket::_handle(const Json& message) {
   if (action == "ask_uibc") {
     _uibcStatus = WSUIBCStatus::WSUIBCStatusAsk;
     _inputGranted = false;
-    // Without a name the host would ask the user about nobody.
+    // The ask window needs the asker's name: without one the ask fails, and
+    // the failure goes to the engine's report.
     const auto name = message.find("name");
     if (name == message.end() || !name->is_string()) {
-      LogUtil::waring(kTag, "ask_uibc without a name");
+      engine::reportUncaught(std::make_exception_ptr(LinkMessageError("ask_uibc: \"name\" is no text")));
       return;
     }
     engine::detach(WirelessNativeInfo::showAskUIBCWindow(name->get<std::string>()));

@@ -8,6 +8,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "app/casting/link/link_frame.h"
@@ -20,6 +21,13 @@ enum class WSocketStatus { WSocketStatusNone, WSocketStatusConnecting, WSocketSt
 enum class WSUIBCStatus { WSUIBCStatusNone, WSUIBCStatusAsk, WSUIBCStatusAgree, WSUIBCStatusRefuse, WSUIBCStatusStart,
                           WSUIBCStatusStop };
 enum class WSNetworkStatus { WSNetworkStatusConnected, WSNetworkStatusDisconnected };
+
+// A box's message without a member its action needs; the message is not
+// handled and the error goes to the engine's report.
+class LinkMessageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // "WSocketStatus.WSocketStatusConnected" and the like, for logs.
 std::string toString(WSocketStatus status);

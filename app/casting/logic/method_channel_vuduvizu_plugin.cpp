@@ -144,8 +144,13 @@ void MethodChannelVuduvizuPlugin::platformCallHandler(const channels::MethodCall
     } else if (m == "getChildCurrState") {
       const auto state = stateOf(call);
       if (childListener_) childListener_(state);
+    } else if (m == "getFloatPermissionState") {
+      // Read, and used by nobody.
+      const auto* args = call.arguments.getIf<EncodableMap>();
+      const auto* state = args ? args->find(EncodableValue("state")) : nullptr;
+      if (!state || !state->is<bool>()) throw std::runtime_error("\"state\" is no truth value");
     }
-    // "getFloatPermissionState" is read by nobody; other calls are ignored.
+    // Other calls are ignored.
   } catch (const std::exception& e) {
     if (failure) log(std::string(failure) + e.what() + ", " + callStack());
   }

@@ -72,13 +72,12 @@ engine::Future<T> reported(const engine::Future<T>& call, std::string prefix) {
 
 // A new waiter for the request's code, in place of an older one. Its time-out
 // removes only its own entry: a newer request for the code keeps waiting.
-engine::Future<State> wait(const CastRequest& request, bool bounded, std::string timeoutText,
-                           int64_t limitMs = WirelessLogic::kStateWaitMs) {
+engine::Future<State> wait(const CastRequest& request, bool bounded, std::string timeoutText) {
   Waiter waiter;
   pending().map.insert_or_assign(request, waiter);
   if (!bounded) return waiter.future();
   const engine::TimerId timer = engine::Scheduler::current().singleShot(
-      limitMs, [waiter, request, text = std::move(timeoutText)] {
+      WirelessLogic::kStateWaitMs, [waiter, request, text = std::move(timeoutText)] {
         auto& map = pending().map;
         if (auto it = map.find(request); it != map.end() && it->second == waiter) map.erase(it);
         waiter.completeError(CastStateTimeout(text));
@@ -177,10 +176,7 @@ engine::Future<State> WirelessLogic::startScreen(const CastRequest& request) {
     failed.completeError(IllegalCastCodeError());
     return failed.future();
   }
-  // An extend-mode start waits for the user's own AirPlay step, so the
-  // caller sets a longer limit for it.
-  auto state = wait(request, request.waitResult, request.castCode + ",wait startScreen timeout",
-                    request.timeoutMs);
+  auto state = wait(request, request.waitResult, request.castCode + ",wait startScreen timeout");
   LogUtil::info(kTag, "startScreen::" + request.castCode);
   logFailure(VuduvizuPlugin::instance().startScreen(request.castCode, request.mode, request.shareAudio),
              "startScreen::" + request.castCode + ",");

@@ -10,8 +10,7 @@
 struct CastRequest {
   std::string castCode;
   int32_t mode = 0;  // 0 mirror, 1 extend
-  int64_t timeoutMs = 10000;
-  // Whether the caller waits, at most `timeoutMs`, for the box's state.
+  // Whether the caller waits, at most 10 s, for the box's state.
   bool waitResult = true;
   bool shareAudio = false;
 

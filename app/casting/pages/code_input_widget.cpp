@@ -17,12 +17,17 @@ constexpr char kTag[] = "_CodeInputWidgetState";
 
 }  // namespace
 
-CodeEdit formatCodeEdit(const QString& old, const QString& edited, int cursor) {
-  // At most 7 characters; a value already full takes nothing more.
+CodeEdit formatCodeEdit(const QString& old, int oldCursor, const QString& edited, int cursor) {
+  // At most 7 characters; a value already full takes nothing more, and keeps
+  // its cursor, which the other two formatters then see.
   QString text = edited;
   if (text.size() > kMaxLength) {
-    if (old.size() == kMaxLength) return {old, std::min(cursor, static_cast<int>(old.size()))};
-    text.truncate(kMaxLength);
+    if (old.size() == kMaxLength) {
+      text = old;
+      cursor = oldCursor;
+    } else {
+      text.truncate(kMaxLength);
+    }
   }
   cursor = std::clamp(cursor, 0, static_cast<int>(text.size()));
   // Digits only, the group space included; the cursor moves with the removals.
@@ -76,6 +81,11 @@ CodeInputWidget::CodeInputWidget(CodeTextFieldController& controller, const QStr
   field_->setGeometry(rect().adjusted(12, 4, -12, -4));
   field_->installEventFilter(this);
   connect(field_, &QLineEdit::textEdited, this, [this](const QString& t) { onEdited(t); });
+  // Where the cursor stands before an edit: the user's moves within the
+  // shown text, and where each edit left it.
+  connect(field_, &QLineEdit::cursorPositionChanged, this, [this](int, int now) {
+    if (field_->text() == text_) cursorBefore_ = now;
+  });
   viewModel_.addListener([this] { rebuild(); });
   // After the first frame: empty, the cursor at the start.
   engine::post([this, alive = alive_] {
@@ -94,11 +104,12 @@ CodeInputWidget::~CodeInputWidget() {
 }
 
 void CodeInputWidget::onEdited(const QString& edited) {
-  const CodeEdit e = formatCodeEdit(text_, edited, field_->cursorPosition());
+  const CodeEdit e = formatCodeEdit(text_, cursorBefore_, edited, field_->cursorPosition());
   if (field_->text() != e.text) field_->setText(e.text);
   field_->setCursorPosition(e.cursor);
   const bool changed = e.text != text_;
   text_ = e.text;
+  cursorBefore_ = e.cursor;
   if (changed) _onTextChanged();
 }
 

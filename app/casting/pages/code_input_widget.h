@@ -15,13 +15,13 @@
 class QLineEdit;
 
 // One edit of the field after its three formatters: at most 7 characters,
-// digits only, a space after the third digit. `cursor` is where the edit
-// left the cursor, in `edited`.
+// digits only, a space after the third digit. `oldCursor` is where the cursor
+// stood in `old` before the edit, `cursor` where the edit left it in `edited`.
 struct CodeEdit {
   QString text;
   int cursor = 0;
 };
-CodeEdit formatCodeEdit(const QString& old, const QString& edited, int cursor);
+CodeEdit formatCodeEdit(const QString& old, int oldCursor, const QString& edited, int cursor);
 
 class CodeInputWidgetViewModel : public device_link::BaseViewModel {
  public:
@@ -68,6 +68,7 @@ class CodeInputWidget : public QWidget {
   QLineEdit* field_;
   QString text_;
   int cursorOffset_ = 0;
+  int cursorBefore_ = 0;
   QColor borderColor_ = QColor::fromRgba(kIdleBorder);
   MainDeviceQueryState queryState_ = MainDeviceQueryState::UNKNOWN;
   size_t shownKey_ = 0;

@@ -263,7 +263,7 @@ void WirelessSearchResultWidget::paintEvent(QPaintEvent*) {
 // Room rows.
 
 DeviceItem2Widget::DeviceItem2Widget(DeviceEntry entity, std::function<void()> onTap, QWidget* parent)
-    : QWidget(parent), onTap_(std::move(onTap)), check_(QString::fromLatin1(checkImageOf(entity))) {
+    : PointerRegion(parent), onTap_(std::move(onTap)), check_(QString::fromLatin1(checkImageOf(entity))) {
   setObjectName(QStringLiteral("DeviceItem2Widget"));
   setFixedSize(kItemWidth, 40);
   setAutoFillBackground(true);
@@ -282,12 +282,12 @@ DeviceItem2Widget::DeviceItem2Widget(DeviceEntry entity, std::function<void()> o
   row->addWidget(pageImage(checkImageOf(entity), QSize(16, 16)));
 }
 
-void DeviceItem2Widget::mouseReleaseEvent(QMouseEvent* event) {
-  if (rect().contains(event->position().toPoint()) && onTap_) onTap_();
+void DeviceItem2Widget::tap() {
+  if (onTap_) onTap_();
 }
 
 DeviceItem3Widget::DeviceItem3Widget(DeviceEntry entity, std::function<void()> onTap, QWidget* parent)
-    : QWidget(parent), onTap_(std::move(onTap)), check_(QString::fromLatin1(checkImageOf(entity))) {
+    : PointerRegion(parent), onTap_(std::move(onTap)), check_(QString::fromLatin1(checkImageOf(entity))) {
   setObjectName(QStringLiteral("DeviceItem3Widget"));
   setFixedSize(kItemWidth, 67);
   auto* row = new QHBoxLayout(this);
@@ -322,8 +322,8 @@ void DeviceItem3Widget::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
 }
 
-void DeviceItem3Widget::mouseReleaseEvent(QMouseEvent* event) {
-  if (rect().contains(event->position().toPoint()) && onTap_) onTap_();
+void DeviceItem3Widget::tap() {
+  if (onTap_) onTap_();
 }
 
 // The chosen-room item.

@@ -12,6 +12,7 @@
 
 #include "app/casting/model/wireless_device_item_entity.h"
 #include "app/devices/models/base_view_model.h"
+#include "app/shell/controls/pointer_region.h"
 
 class OneLineText;
 class QLabel;
@@ -84,15 +85,15 @@ class WirelessSearchResultWidget : public QWidget {
 };
 
 // A room row that ticks: the suggested-room row (330 × 40) and the room card
-// with its cast code (330 × 67).
-class DeviceItem2Widget : public QWidget {
+// with its cast code (330 × 67). A tap is a left press and release inside.
+class DeviceItem2Widget : public PointerRegion {
  public:
   DeviceItem2Widget(DeviceEntry entity, std::function<void()> onTap, QWidget* parent = nullptr);
   OneLineText* title() const { return title_; }
   const QString& checkImage() const { return check_; }
 
  protected:
-  void mouseReleaseEvent(QMouseEvent* event) override;
+  void tap() override;
 
  private:
   std::function<void()> onTap_;
@@ -100,7 +101,7 @@ class DeviceItem2Widget : public QWidget {
   QString check_;
 };
 
-class DeviceItem3Widget : public QWidget {
+class DeviceItem3Widget : public PointerRegion {
  public:
   DeviceItem3Widget(DeviceEntry entity, std::function<void()> onTap, QWidget* parent = nullptr);
   QLabel* title() const { return title_; }
@@ -109,7 +110,7 @@ class DeviceItem3Widget : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
+  void tap() override;
 
  private:
   std::function<void()> onTap_;

@@ -47,13 +47,11 @@ InputCodeSceneWidget::InputCodeSceneWidget(QWidget* parent)
 
   QVBoxLayout* page = pageColumn(this, 16);
   page->setAlignment(Qt::AlignHCenter);
-  // The English text holds a backslash and an "n" where it meant a second line; the title has
-  // one line only, so it shows the first, as the Chinese does, and never the two characters.
+  // The text as the catalogue has it (the English one holds a backslash and an "n", not a
+  // line break), on one line at most, cut with an ellipsis.
   const QString whole = QString::fromStdString(s.plugin_screen_before());
-  const QString firstLine = whole.left(whole.indexOf(QStringLiteral("\\n")));
-  title_ = pageText(firstLine.toStdString(), 16, QColor(0xFF1F2329), QFont::Medium);
-  // One line at most, cut with an ellipsis.
-  title_->setText(QFontMetrics(title_->font()).elidedText(firstLine, Qt::ElideRight, kWidth));
+  title_ = pageText(whole.toStdString(), 16, QColor(0xFF1F2329), QFont::Medium);
+  title_->setText(QFontMetrics(title_->font()).elidedText(whole, Qt::ElideRight, kWidth));
   title_->setFixedWidth(kWidth);
   title_->setAlignment(Qt::AlignCenter);
   page->addWidget(title_, 0, Qt::AlignHCenter);

@@ -104,8 +104,8 @@ WirelessSearchWidget::WirelessSearchWidget(const std::string& initialText, Resul
   LogUtil::info(kSearchTag, "build");
   setFixedSize(kWidth, kHeight);
   input_ = new SearchInputWidget(kWidth, kHeight, S().please_input_name_or_code(), initialText, editor_, this);
-  // The pop-up hangs under the input, continuing its frame.
-  anchor_.setLeader(input_, QPointF(1, kHeight - 1));
+  // The pop-up hangs from the input's bottom centre, continuing its frame.
+  anchor_.setLeader(input_, QPointF(kWidth / 2.0, kHeight));
   connect(editor_, &QLineEdit::textChanged, this, [this] { _onTextChanged(); });
   search_.addListener([this] { relay(); });
   hoverModel_.addListener([this] {

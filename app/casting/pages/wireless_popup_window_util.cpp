@@ -8,6 +8,8 @@ namespace {
 constexpr int kTipHeight = 200;
 constexpr int kTipMargin = 20;
 constexpr int kTipGap = 5;
+// How far the search results rise over the anchor's point.
+constexpr int kSearchResultRise = 6;
 }  // namespace
 
 void WirelessPopupWindowUtil::clear(QPointer<QWidget>& slot) {
@@ -28,7 +30,10 @@ void WirelessPopupWindowUtil::showSearchResultOverlay(QWidget* context, QWidget*
   }
   QWidget* window = context->window();
   content->setParent(window);
-  content->move(anchor.offsetIn(window).toPoint());
+  content->adjustSize();
+  // The pop-up's top centre on the anchor's point, 6 px higher.
+  const QPointF point = anchor.offsetIn(window);
+  content->move(qRound(point.x() - content->width() / 2.0), qRound(point.y()) - kSearchResultRise);
   content->show();
   content->raise();
   searchResult_ = content;

@@ -10,7 +10,8 @@ class LayerLink;
 class WirelessPopupWindowUtil {
  public:
   // Closes the results shown so far and shows `content` in the window of
-  // `context`, at the anchor's point; the window takes ownership.
+  // `context`, its top centre 6 px above the anchor's point; the window
+  // takes ownership.
   static void showSearchResultOverlay(QWidget* context, QWidget* content, const LayerLink& anchor);
   static void clearSearchResultOverlay();
   // Replaces the tip of the same kind: below `option` when there is room in

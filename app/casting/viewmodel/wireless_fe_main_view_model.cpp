@@ -86,7 +86,7 @@ void WirelessFeLogic::stopConnectDirectly() {
   LogUtil::info("QZWirelessFeLogic", "stopConnectDirectly");
   const CastRequest request{WirelessFeMainViewModel::instance().mainScreenInfo().tpCode,
                             WirelessFeModeViewModel::instance().castMode(),
-                            WirelessLogic::kStateWaitMs, true, false};
+                            true, false};
   const engine::Future<std::optional<ScreenStateEntity>> stopped =
       WirelessLogic::stopAllScreens(request);
   stopped.onComplete([stopped] {
@@ -205,8 +205,7 @@ QCoro::Task<void> WirelessFeLogic::_startConnectDirectly(int64_t mode, std::stri
   if (mode == 1) WirelessNativeInfo::gotoPage(1);
   const bool mirror = mode != 1;
   try {
-    const CastRequest request{code, static_cast<int32_t>(mode), WirelessLogic::kStateWaitMs, mirror,
-                              shareAudio};
+    const CastRequest request{code, static_cast<int32_t>(mode), mirror, shareAudio};
     const engine::Future<std::optional<ScreenStateEntity>> starting =
         WirelessLogic::startScreen(request);
     const std::optional<ScreenStateEntity> state = co_await starting;

@@ -268,7 +268,7 @@ void WirelessMainViewModel::_startMainScreen(const std::string& code) {
   _isStartCasting = true;
   notifyListeners();
   const int32_t mode = WirelessModeViewModel::instance().castMode();
-  const CastRequest request{code, mode, WirelessLogic::kStateWaitMs, true, false};
+  const CastRequest request{code, mode, true, false};
   // Not waited for: the outcome comes as a main state, and a failure is only
   // logged, the button spinning until a state or a stop ends it.
   const engine::Future<std::optional<ScreenStateEntity>> started = WirelessLogic::startScreen(request);

@@ -28,8 +28,13 @@ bool contains(const Entries& list, const SearchResultItemData& record) {
                      [&](const Entry& e) { return e->searchResultItemData == record; });
 }
 
+// Takes out one entry: the entry itself, else the first one of the same box.
+// Rows without a pick are all the same box, so a wider removal would take the
+// user's other empty rows with it.
 void removeEntry(Entries& list, const Entry& entry) {
-  std::erase_if(list, [&](const Entry& e) { return e == entry || *e == *entry; });
+  auto it = std::find(list.begin(), list.end(), entry);
+  if (it == list.end()) it = std::find_if(list.begin(), list.end(), [&](const Entry& e) { return *e == *entry; });
+  if (it != list.end()) list.erase(it);
 }
 
 void dropUnpicked(Entries& list) {
@@ -43,9 +48,9 @@ void dropUnpicked(Entries& list) {
 void WirelessMainViewModel::onClickAppendScreenBtn() {
   WirelessReport::clickAppendScreenBtn(_isCasting);
   auto row = std::make_shared<WirelessDeviceItemEntity>();
-  // Rows are the boxes added besides the main one: at most remote_count of
-  // them, the number the toast names (the suggestions allow the same).
-  if (static_cast<int64_t>(_toSearchDevices.size()) >= remoteCount()) {
+  // Refused only once the rows already exceed remote_count: one row more
+  // than the number the toast names is still taken.
+  if (static_cast<int64_t>(_toSearchDevices.size()) > remoteCount()) {
     ToastUtil::showToast(S().wireless_max_count(static_cast<int>(remoteCount())));
     return;
   }

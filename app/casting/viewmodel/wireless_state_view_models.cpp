@@ -122,7 +122,7 @@ void WirelessModeViewModel::changeCastMode(int32_t mode) {
   _isChangingMode = true;
   const std::string code = main.getMainScreenCode();
   // The running cast ends only with a stop in its own mode.
-  const CastRequest request{code, _castMode, WirelessLogic::kStateWaitMs, true, false};
+  const CastRequest request{code, _castMode, true, false};
   const engine::Future<std::optional<ScreenStateEntity>> stopped = WirelessLogic::stopAllScreens(request);
   stopped.onComplete([stopped, mode, code] {
     WirelessModeViewModel& self = instance();
@@ -158,7 +158,7 @@ void WirelessFeModeViewModel::changeCastMode(int32_t mode, bool isCasting, const
   }
   _isChangingMode = true;
   // The running cast ends only with a stop in its own mode.
-  const CastRequest request{code, _castMode, WirelessLogic::kStateWaitMs, true, false};
+  const CastRequest request{code, _castMode, true, false};
   const engine::Future<std::optional<ScreenStateEntity>> stopped = WirelessLogic::stopAllScreens(request);
   stopped.onComplete([stopped, mode, restart = std::move(restart)] {
     WirelessFeModeViewModel& self = instance();

@@ -20,7 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cast_link::LineSplitter lines;
   for (size_t at = 0; at < bytes.size(); at += chunk) {
     for (const std::string& line : lines.push(std::string_view(bytes).substr(at, chunk))) {
-      if (line.size() > cast_link::kMaxLineBytes) __builtin_trap();
       const cast_link::Decoded decoded =
           cast_link::decodeFrame(line, [](const std::string& text) -> std::optional<std::string> {
             try {

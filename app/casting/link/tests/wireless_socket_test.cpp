@@ -151,11 +151,16 @@ TEST_F(WirelessSocketTest, TheBoxsAskReachesTheHostAndInputOnlyWhileGranted) {
   other["method"] = "cast";
   box.send(other);
   box.send(boxMessage({{"action", "unknown"}}));
-  // An ask without a name as text is an ask, but names nobody to the host.
+  // An ask without a name as text is an ask whose window cannot be shown:
+  // each fails to the engine's report, and the host is asked nothing.
+  const size_t before = uncaught.size();
   box.send(boxMessage({{"action", "ask_uibc"}}));
   box.send(boxMessage({{"action", "ask_uibc"}, {"name", 7}}));
   ASSERT_TRUE(settle([&] { return logCount("onRecvMessage:") == 12; }));
   EXPECT_EQ(link().uibcStatus(), WSUIBCStatus::WSUIBCStatusAsk);
+  ASSERT_EQ(uncaught.size(), before + 2);
+  EXPECT_EQ(uncaught.back(), "ask_uibc: \"name\" is no text");
+  EXPECT_EQ(eventsOf("show_ask_uibc").size(), 1u);
   box.send(boxMessage({{"action", "ask_uibc"}, {"name", "Last"}}));
   ASSERT_TRUE(settle([&] { return eventsOf("show_ask_uibc").size() == 2; }));
   EXPECT_EQ(eventsOf("show_ask_uibc").back(), (Json{{"castName", "Last"}}));
@@ -207,7 +212,15 @@ TEST_F(WirelessSocketTest, FramesAreReadAcrossChunksAndBadOnesAreDroppedWithTheL
       {wrongKey.frameOf(ask), "recv decrypt data is null"},
       {Json{{"timestamp", t}, {"message", base64Encode(aesCbcEncrypt(kKey, WirelessEncrypt::kDefaultIv, "[1]"))}}
                .dump() + "\n", "recv message is null"},
-      {std::string(cast_link::kMaxLineBytes + 10, 'x') + "\n", "recv frame too long, dropped"},
+      {std::string(70000, 'x') + "\n", "recv decode is null"},
+      // A plain text that is not UTF-8 does not decrypt, whatever JSON it would make.
+      {Json{{"timestamp", t},
+            {"message", base64Encode(aesCbcEncrypt(
+                            kKey, WirelessEncrypt::kDefaultIv,
+                            std::string(R"({"method":"uibc","action":"ask_uibc","name":"R)") + '\xff' +
+                                R"(","timestamp":)" + std::to_string(t) + "}"))}}
+               .dump() + "\n",
+       "decrypt error: "},
   };
   for (const auto& entry : bad) {
     const std::string& logged = entry.second;
@@ -216,38 +229,31 @@ TEST_F(WirelessSocketTest, FramesAreReadAcrossChunksAndBadOnesAreDroppedWithTheL
     EXPECT_TRUE(settle([&] { return logCount(logged) > before; })) << logged;
   }
   EXPECT_TRUE(eventsOf("show_ask_uibc").size() == 1u) << "only the good ask reached the host";
-  // A plain text with a byte that is not UTF-8 is read with it replaced.
-  const size_t decryptErrors = logCount("decrypt error: ");
-  box.sendRaw(Json{{"timestamp", t},
-                   {"message", base64Encode(aesCbcEncrypt(
-                                   kKey, WirelessEncrypt::kDefaultIv,
-                                   std::string(R"({"method":"uibc","action":"ask_uibc","name":"R)") +
-                                       '\xff' + R"(","timestamp":)" + std::to_string(t) + "}"))}}
-                  .dump() +
-              "\n");
+  // A frame is read whatever its length, here over 100 KiB in many writes.
+  const std::string longName(100000, 'L');
+  const std::string longFrame = box.frameOf(boxMessage({{"action", "ask_uibc"}, {"name", longName}}));
+  ASSERT_GT(longFrame.size(), 100u * 1024);
+  for (size_t at = 0; at < longFrame.size(); at += 4096) box.sendRaw(longFrame.substr(at, 4096));
   ASSERT_TRUE(settle([&] { return eventsOf("show_ask_uibc").size() == 2u; }));
-  EXPECT_EQ(eventsOf("show_ask_uibc").back(), (Json{{"castName", "R\xEF\xBF\xBD"}}));
-  EXPECT_EQ(logCount("decrypt error: "), decryptErrors);
+  EXPECT_EQ(eventsOf("show_ask_uibc").back(), (Json{{"castName", longName}}));
   box.send(boxMessage({{"action", "start_uibc"}}));
   EXPECT_TRUE(settle([&] { return link().uibcStatus() == WSUIBCStatus::WSUIBCStatusStart; })) << "still open";
   EXPECT_EQ(link().socketStatus(), WSocketStatus::WSocketStatusConnected);
 }
 
-TEST(LineSplitterTest, LinesAreCutAtLineFeedsWhateverTheChunksAndOverlongOnesDropped) {
+TEST(LineSplitterTest, LinesAreCutAtLineFeedsWhateverTheChunksAndTheirLength) {
   struct Case {
     std::vector<std::string> chunks;
     Strings lines;
-    size_t dropped;
   };
-  const std::string longLine(cast_link::kMaxLineBytes + 1, 'x');
+  const std::string longLine(200000, 'x');
   const std::vector<Case> cases = {
-      {{"{\"a\":1}\n"}, {"{\"a\":1}"}, 0},
-      {{"ab", "c\nde", "f\n"}, {"abc", "def"}, 0},
-      {{"a\nb\n\nc"}, {"a", "b"}, 0},
-      {{"a", "\n", "\n"}, {"a"}, 0},
-      {{longLine.substr(0, 10), longLine.substr(10), "\nok\n"}, {"ok"}, 1},
-      {{std::string(cast_link::kMaxLineBytes, 'y') + "\n"}, {std::string(cast_link::kMaxLineBytes, 'y')}, 0},
-      {{longLine, longLine, "\n", "z\n"}, {"z"}, 1},
+      {{"{\"a\":1}\n"}, {"{\"a\":1}"}},
+      {{"ab", "c\nde", "f\n"}, {"abc", "def"}},
+      {{"a\nb\n\nc"}, {"a", "b"}},
+      {{"a", "\n", "\n"}, {"a"}},
+      {{longLine.substr(0, 10), longLine.substr(10), "\nok\n"}, {longLine, "ok"}},
+      {{longLine, longLine, "\n", "z\n"}, {longLine + longLine, "z"}},
   };
   for (const Case& c : cases) {
     cast_link::LineSplitter splitter;
@@ -256,7 +262,6 @@ TEST(LineSplitterTest, LinesAreCutAtLineFeedsWhateverTheChunksAndOverlongOnesDro
       for (std::string& line : splitter.push(chunk)) lines.push_back(std::move(line));
     EXPECT_EQ(lines.size(), c.lines.size()) << c.chunks.front().substr(0, 20);
     if (lines.size() == c.lines.size()) EXPECT_TRUE(lines == c.lines) << c.chunks.front().substr(0, 20);
-    EXPECT_EQ(splitter.dropped(), c.dropped) << c.chunks.front().substr(0, 20);
   }
 }
 

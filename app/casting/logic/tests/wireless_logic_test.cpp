@@ -101,7 +101,7 @@ TEST_F(WirelessLogicTest, AStartCompletesWithTheFirstStateForItsCodeAndEveryList
       R"(initConfig {"server_url":"127.0.0.1:8080","user_name":"username=Lee&imid=7","imid":"7",)"
       R"("apple_cpu":"1","mivo_log_enable":"0"})");
 
-  auto cast = WirelessLogic::startScreen(CastRequest{"888888", 0, 10000, true, true});
+  auto cast = WirelessLogic::startScreen(CastRequest{"888888", 0, true, true});
   EXPECT_FALSE(cast.isCompleted()) << "the state comes after the answer";
   clock.flush();
   ASSERT_TRUE(cast.isCompleted());
@@ -177,7 +177,7 @@ TEST_F(WirelessLogicTest, StateWaitsEndAfterTenSecondsAndOnlyTheirOwnEntryGoes) 
 
   // Without the wait flag nothing times out.
   plugin.quietCodes = {"777777"};
-  auto unbounded = WirelessLogic::startScreen(CastRequest{"777777", 0, 10000, false});
+  auto unbounded = WirelessLogic::startScreen(CastRequest{"777777", 0, false});
   clock.advance(60000);
   EXPECT_FALSE(unbounded.isCompleted());
 }
@@ -375,6 +375,11 @@ TEST_F(WirelessLogicTest, AFailedStateOrLookupIsLoggedWithItsStack) {
   channels::MethodChannel pluginEnd(&loop.second(), kVuduvizuChannel);
   pluginEnd.invokeMethod("getCurrState", channels::EncodableMap{{"data", "{bad"}},
                          {[](const channels::EncodableValue&) {}, nullptr, nullptr});
+  // The float permission is read as a truth value, and only one that is none fails.
+  pluginEnd.invokeMethod("getFloatPermissionState", channels::EncodableMap{{"state", true}},
+                         {[](const channels::EncodableValue&) {}, nullptr, nullptr});
+  pluginEnd.invokeMethod("getFloatPermissionState", channels::EncodableMap{{"state", "yes"}},
+                         {[](const channels::EncodableValue&) {}, nullptr, nullptr});
   pluginEnd.setMethodCallHandler(
       [](const channels::MethodCall&, std::unique_ptr<channels::MethodResult> result) {
         result->error("E_BUSY", "box busy");
@@ -386,7 +391,13 @@ TEST_F(WirelessLogicTest, AFailedStateOrLookupIsLoggedWithItsStack) {
   EXPECT_EQ(found.get().key, "888888");
   vuduvizu_plugin::LogUtil::instance().initLogger(nullptr);
 
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) {
+                            return l.rfind("QZVuduvizuPlugin-F::METHOD_GET_FLOAT_PERMISSION_STATE::", 0) == 0;
+                          }),
+            1);
   for (const char* start : {"QZVuduvizuPlugin-F::METHOD_GET_CURR_STATE::",
+                            "QZVuduvizuPlugin-F::METHOD_GET_FLOAT_PERMISSION_STATE::\"state\" is no truth value, ",
                             "QZVuduvizuPlugin-F::search::E_BUSY box busy,"}) {
     const auto line = std::find_if(lines.begin(), lines.end(),
                                    [&](const std::string& l) { return l.rfind(start, 0) == 0; });

@@ -130,15 +130,14 @@ TEST(MainScreenTest, OnlySixCharacterCodesMatch) {
 }
 
 TEST(CastRequestTest, RequestsAreKeyedByCastCodeAlone) {
-  const CastRequest mirror{"888888", 0, 10000, true, false};
-  const CastRequest extend{"888888", 1, 10000, true, true};
+  const CastRequest mirror{"888888", 0, true, false};
+  const CastRequest extend{"888888", 1, true, true};
   EXPECT_EQ(mirror, extend);
   EXPECT_EQ(std::hash<CastRequest>{}(mirror), std::hash<CastRequest>{}(extend));
   EXPECT_FALSE(mirror == (CastRequest{"777777"}));
   // A state event finds the pending call through a request made from its code.
   std::unordered_map<CastRequest, int> pending{{extend, 1}};
   EXPECT_EQ(pending.count(CastRequest{"888888"}), 1u);
-  EXPECT_EQ(CastRequest{}.timeoutMs, 10000);
 }
 
 }  // namespace

@@ -16,24 +16,27 @@ namespace {
 TEST(CodeEditTest, TheFormattersKeepSixDigitsInTwoGroups) {
   struct Case {
     const char* old;
+    int oldCursor;
     const char* edited;
     int cursor;
     const char* text;
     int newCursor;
   };
   const Case cases[] = {
-      {"123", "1234", 4, "123 4", 5},        // the fourth digit follows the space
-      {"12", "12a", 3, "12", 2},             // a letter changes nothing
-      {"12", "1.2", 2, "12", 1},             // neither does a mark, and the cursor moves with it
-      {"123 45", "123 456", 7, "123 456", 7},
-      {"123 456", "123 4567", 8, "123 456", 7},  // a seventh digit is refused
-      {"", "12345678", 8, "123 456", 7},     // a paste keeps the first six
-      {"123 456", "123456", 3, "123 456", 3},  // the space deleted comes back, the cursor before it
-      {"123 456", "12 456", 2, "124 56", 2},
-      {"", "", 0, "", 0},
+      {"123", 3, "1234", 4, "123 4", 5},        // the fourth digit follows the space
+      {"12", 2, "12a", 3, "12", 2},             // a letter changes nothing
+      {"12", 1, "1.2", 2, "12", 1},             // neither does a mark, and the cursor moves with it
+      {"123 45", 6, "123 456", 7, "123 456", 7},
+      {"123 456", 7, "123 4567", 8, "123 456", 7},  // a seventh digit is refused
+      {"123 456", 2, "1293 456", 3, "123 456", 2},  // also inside the code: the cursor stays
+      {"123 456", 4, "123 9456", 5, "123 456", 3},  // after the space it goes before it
+      {"", 0, "12345678", 8, "123 456", 7},     // a paste keeps the first six
+      {"123 456", 4, "123456", 3, "123 456", 3},  // the space deleted comes back, the cursor before it
+      {"123 456", 3, "12 456", 2, "124 56", 2},
+      {"", 0, "", 0, "", 0},
   };
   for (const Case& c : cases) {
-    const CodeEdit e = formatCodeEdit(c.old, c.edited, c.cursor);
+    const CodeEdit e = formatCodeEdit(c.old, c.oldCursor, c.edited, c.cursor);
     EXPECT_EQ(e.text.toStdString(), c.text) << c.old << " -> " << c.edited;
     EXPECT_EQ(e.cursor, c.newCursor) << c.old << " -> " << c.edited;
   }
@@ -100,10 +103,16 @@ TEST_F(CodeInputWidgetTest, TypingGroupsTheDigitsAndTheSixthEndsTheEntry) {
   settle();
   EXPECT_EQ(input->borderColor(), QColor::fromRgba(CodeInputWidget::kFocusBorder));
 
-  // A seventh digit is refused; deleting the space puts it back.
+  // A seventh digit is refused, at the end or inside, and the cursor stays;
+  // deleting the space puts it back.
   field()->end(false);
   type("7");
   EXPECT_EQ(field()->text(), "123 456");
+  EXPECT_EQ(field()->cursorPosition(), 7);
+  field()->setCursorPosition(2);
+  type("9");
+  EXPECT_EQ(field()->text(), "123 456");
+  EXPECT_EQ(field()->cursorPosition(), 2);
   field()->setCursorPosition(4);
   QTest::keyClick(field(), Qt::Key_Backspace);
   settle();

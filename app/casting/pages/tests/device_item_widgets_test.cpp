@@ -155,6 +155,17 @@ TEST_F(DeviceItemWidgetsTest, SuggestedRowsAndRoomCardsTickTheirRoomAndTakeTapsA
   QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(5, 5));
   QTest::mouseClick(card2, Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_EQ(taps, 2);
+  // Only a left press and release on the row is a tap: not the other buttons,
+  // and not a release that comes without the row's press.
+  for (QWidget* w : {static_cast<QWidget*>(row), static_cast<QWidget*>(card)}) {
+    QTest::mouseClick(w, Qt::RightButton, {}, QPoint(5, 5));
+    QTest::mouseClick(w, Qt::MiddleButton, {}, QPoint(5, 5));
+    QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(5, 5));
+  }
+  EXPECT_EQ(taps, 2);
+  QTest::mousePress(card, Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseRelease(card, Qt::LeftButton, {}, QPoint(5, 200));
+  EXPECT_EQ(taps, 2) << "released off the card";
 }
 
 TEST_F(DeviceItemWidgetsTest, HoveringAChosenRoomShowsWhatItsBehaviourSays) {

@@ -2,6 +2,7 @@
 // casting plugin, in a real window.
 #include "app/casting/pages/input_code_scene_widget.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -60,8 +61,11 @@ class InputCodeSceneWidgetTest : public CastingPageTest {
 TEST_F(InputCodeSceneWidgetTest, AResolvedCodeShowsItsBoxAndTheOtherBoxesOfItsRoom) {
   open("en");
   EXPECT_TRUE(scene->codeInput()->isVisible());
-  // The catalogue's "\n" is two characters: the one-line title is the text before them.
-  EXPECT_EQ(scene->title()->text(), "Please input the projection code");
+  // The catalogue's "\n" is two characters, shown as they are on the one line, which is cut.
+  const QString whole = "Please input the projection code\\nClick the button to start the wireless projection";
+  EXPECT_EQ(scene->title()->text(), QFontMetrics(scene->title()->font()).elidedText(whole, Qt::ElideRight, 330));
+  EXPECT_TRUE(scene->title()->text().startsWith("Please input the projection code\\n"));
+  EXPECT_TRUE(scene->title()->text().endsWith(QChar(0x2026)));
   EXPECT_EQ(scene->mainScreenRow(), nullptr);
   EXPECT_FALSE(scene->divider()->isVisible()) << "only the main screen without rooms";
   EXPECT_TRUE(scene->meetingRows().empty());

@@ -83,8 +83,10 @@ TEST_F(SearchRowWidgetsTest, TypingShowsTheResultsUnderTheFieldAndClearingCloses
   ASSERT_NE(popup(), nullptr);
   ASSERT_EQ(popup()->rows().size(), 3u);
   EXPECT_EQ(record->searchText, "A1");
-  const QPoint under = row->searchField()->input()->mapTo(&window, QPoint(1, 43));
-  EXPECT_EQ(popup()->pos(), under);
+  // Its top centre on the field's bottom centre, 6 px higher.
+  QWidget* input = row->searchField()->input();
+  const QPoint bottomCentre = input->mapTo(&window, QPoint(input->width() / 2, input->height()));
+  EXPECT_EQ(popup()->geometry().topLeft() + QPoint(popup()->width() / 2, 0), bottomCentre - QPoint(0, 6));
   const auto* first = resultItem(popup()->rows()[0]);
   ASSERT_NE(first, nullptr);
   ASSERT_NE(first->addedFlag(), nullptr) << "the main room is already chosen";

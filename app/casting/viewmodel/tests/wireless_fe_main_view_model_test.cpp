@@ -238,7 +238,7 @@ TEST_F(WirelessFeMainViewModelTest, StoppingDirectlyEndsTheMainBoxInTheRunningMo
   EXPECT_EQ(WirelessFeModeViewModel::instance().castMode(), 1);
   EXPECT_EQ(plugin.calls().size(), calls);
 
-  auto started = WirelessLogic::startScreen(CastRequest{"888888", 1, 10000, false});
+  auto started = WirelessLogic::startScreen(CastRequest{"888888", 1, false});
   clock.flush();
   ASSERT_TRUE(fe().isCasting());
   EXPECT_EQ(casting(), Strings{"888888"});
@@ -275,7 +275,7 @@ TEST_F(WirelessFeMainViewModelTest, AModeChangeWhileCastingStopsKeepsTheNewModeA
   EXPECT_EQ(restarts, 1);
 
   // A stop that hears no state keeps the mode and restarts nothing.
-  auto next = WirelessLogic::startScreen(CastRequest{"888888", 1, 10000, false});
+  auto next = WirelessLogic::startScreen(CastRequest{"888888", 1, false});
   clock.flush();
   plugin.quietCodes = {"", "888888"};
   mode.changeCastMode(0, true, "888888", [&] { ++restarts; });
@@ -333,7 +333,7 @@ TEST_F(WirelessFeMainViewModelTest, AModeChangeHidesItsOwnStopAndRestartFromTheH
   clock.flush();
   const size_t from = eventCount();
   WirelessFeModeViewModel::instance().changeCastMode(1, true, "888888", [] {
-    WirelessLogic::startScreen(CastRequest{"888888", 1, 10000, false});
+    WirelessLogic::startScreen(CastRequest{"888888", 1, false});
   });
   clock.flush();
   EXPECT_TRUE(eventsFrom(from).empty()) << eventsFrom(from).size();
@@ -457,7 +457,7 @@ TEST_F(WirelessFeMainViewModelTest,
   clock.flush();
   EXPECT_EQ(callsOf("stopScreen").size(), 3u);
   WirelessFeModeViewModel::instance().changeCastMode(1, false, "", nullptr);
-  auto extend = WirelessLogic::startScreen(CastRequest{"888888", 1, 10000, false});
+  auto extend = WirelessLogic::startScreen(CastRequest{"888888", 1, false});
   clock.flush();
   WirelessFeLogic::osSleep();
   clock.flush();

@@ -259,10 +259,19 @@ TEST_F(WirelessMainViewModelTest, StoppingEndsEveryCastInItsOwnModeAndAsksOnlyFo
 }
 
 TEST_F(WirelessMainViewModelTest, AddRoomRowsStopAtTheRemoteCountAndRefuseBoxesAlreadyCast) {
-  // The default limit is 5 rows.
+  // The default limit is 5: a sixth row is still taken, the seventh tap is refused.
   for (int i = 0; i < 6; ++i) vm().onClickAppendScreenBtn();
-  EXPECT_EQ(vm().toSearchDevices().size(), 5u);
+  EXPECT_EQ(vm().toSearchDevices().size(), 6u);
+  EXPECT_TRUE(toasts().empty());
+  vm().onClickAppendScreenBtn();
+  EXPECT_EQ(vm().toSearchDevices().size(), 6u);
   EXPECT_EQ(toasts(), Strings{"Connect up to 5 projection devices"});
+  // Deleting an empty row takes that row alone, not the other empty ones.
+  const auto empty = vm().toSearchDevices();
+  vm().onDeleteAppendDevice(empty[4]);
+  ASSERT_EQ(vm().toSearchDevices().size(), 5u);
+  EXPECT_EQ(vm().toSearchDevices()[4], empty[5]);
+  EXPECT_EQ(vm().toSearchDevices()[3], empty[3]);
   WirelessMainViewModel::resetForTest();
   host.clearSent();
 
@@ -271,8 +280,8 @@ TEST_F(WirelessMainViewModelTest, AddRoomRowsStopAtTheRemoteCountAndRefuseBoxesA
   auto started = engine::toFuture(vm().onWirelessMainPageInitState(param));
   clock.flush();
   awaitSuggestions();
-  for (int i = 0; i < 3; ++i) vm().onClickAppendScreenBtn();
-  EXPECT_EQ(vm().toSearchDevices().size(), 2u);
+  for (int i = 0; i < 4; ++i) vm().onClickAppendScreenBtn();
+  EXPECT_EQ(vm().toSearchDevices().size(), 3u);
   EXPECT_EQ(toasts(), Strings{"Connect up to 2 projection devices"});
 
   vm().codeInputChange("888888");
@@ -301,7 +310,7 @@ TEST_F(WirelessMainViewModelTest, AddRoomRowsStopAtTheRemoteCountAndRefuseBoxesA
   // Deleting a row before the cast sends nothing.
   vm().onDeleteAppendDevice(rows[1]);
   EXPECT_EQ(codes(vm().appendDevices()), Strings{"777777"});
-  EXPECT_EQ(vm().toSearchDevices().size(), 1u);
+  EXPECT_EQ(vm().toSearchDevices().size(), 2u);
   EXPECT_TRUE(callsOf("removeItemScreen").empty());
 
   vm().onCastBtnTap();

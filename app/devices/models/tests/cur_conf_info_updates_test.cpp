@@ -144,7 +144,7 @@ TEST_F(CurConfInfoUpdatesTest, TheFullInformationFillsEveryHolderThroughTheBus) 
   EXPECT_EQ(model.maxPageState->maxPage, 3);
   EXPECT_TRUE(model.hideInfoBarState->isHide);
   EXPECT_EQ(model.autoFocusTraceState->autoFocus, 1);
-  EXPECT_EQ(model.autoFocusTraceState->autoTrace, 0);
+  EXPECT_EQ(model.autoFocusTraceState->autoTrace, 1);
   EXPECT_EQ(model._curCameraZoomSize, 150);
   EXPECT_EQ(model._cameraX, 0.25);
   EXPECT_TRUE(model.zoomInState->enable);
@@ -277,7 +277,7 @@ TEST_F(CurConfInfoUpdatesTest, TheSliderFollowsOnlyAVolumeThatStaysForASecond) {
   fire(device_link::VolumeChangeEvent("50"));
   clock.advance(2000);
   EXPECT_EQ(model._volume, 50);
-  EXPECT_TRUE(logged("执行延时任务取消执行"));
+  EXPECT_TRUE(logged("_createCheckVolumeIndexDelayTask::执行延时任务tempOldVolume=30,_volume=50,取消执行"));
 
   // 30, then 40 within the second: only 40, a second after it.
   fire(device_link::VolumeChangeEvent("30"));

@@ -6,7 +6,6 @@
 
 #include "app/devices/link/global.h"
 #include "app/devices/models/cur_conf_info_model.h"
-#include "app/devices/models/smart_device_member_manage_view_model.h"
 #include "app/devices/pages/smart_device_camera_control.h"
 #include "app/devices/pages/smart_device_manage_meeting_page.h"
 #include "app/devices/pages/smart_device_more_menu.h"
@@ -229,7 +228,7 @@ std::vector<SmartDeviceMenuItem*> SmartDeviceManageMeetingPage::toolbarItems() c
 void SmartDeviceManageMeetingPage::processScreenShare() {
   const auto& sharer = model_.sharingMemberState ? model_.sharingMemberState->member : std::nullopt;
   if (!sharer) return model_.startWireless();
-  ask(text(S().smart_device_replace_share_ask(memberViewModel().getMemberDisplayName(*sharer))),
+  ask(text(S().smart_device_replace_share_ask(sharer->getShowName())),
       text(S().smart_device_cancel()), text(windowText("smart_device_OK", "OK")), nullptr,
       [this] { model_.startWireless(); });
 }

@@ -139,6 +139,29 @@ TEST_F(MoreMenuTest, WhichEntriesCloseTheMenuAndWhatTheySend) {
         << action;
 }
 
+// The mute, unmute, call-all and share cells are text buttons: Tab reaches
+// them and Space or Enter uses them as a click does.
+TEST_F(MoreMenuTest, TheCellsAreUsedWithSpaceAndEnterToo) {
+  auto* page = inMeeting();
+  ASSERT_NE(page, nullptr);
+  int closes = 0;
+  auto* menu = new SmartDeviceMoreMenu(model(), [&] { ++closes; }, &app());
+  sent.clear();
+  for (const char* cell : {"全员静音", "解除全员静音", "一键呼叫", "分享会议"})
+    EXPECT_EQ(menu->entry(QString::fromUtf8(cell))->focusPolicy(), Qt::TabFocus) << cell;
+  QTest::keyClick(menu->entry("全员静音"), Qt::Key_Return);
+  QTest::keyClick(menu->entry("解除全员静音"), Qt::Key_Space);
+  QTest::keyClick(menu->entry("一键呼叫"), Qt::Key_Enter);
+  EXPECT_EQ(closes, 3);
+  ASSERT_TRUE(settle([&] { return actions().size() == 3; }));
+  EXPECT_EQ(actions(), (std::vector<std::string>{"mute", "unmute", "add_member"}));
+  // A switch's row is no button of its own.
+  EXPECT_EQ(menu->entry("弹幕")->focusPolicy(), Qt::NoFocus);
+  QTest::keyClick(menu->entry("弹幕"), Qt::Key_Return);
+  EXPECT_EQ(closes, 3);
+  delete menu;
+}
+
 TEST_F(MoreMenuTest, CallAllOverTheLimitAsksFirstAndALockedMeetingIsNotShared) {
   auto* page = inMeeting();
   ASSERT_NE(page, nullptr);

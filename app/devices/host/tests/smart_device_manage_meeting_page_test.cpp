@@ -331,8 +331,23 @@ TEST_F(ManageMeetingPageTest, TheToolbarsPopUpsOpenAboveTheirItems) {
   frame();
   EXPECT_EQ(page()->popMenu(), nullptr);
 
+  // The bar's slider takes the keys; each new volume goes to the model.
+  tapItem("音量");
+  volume = dynamic_cast<device_link::SmartDeviceVolumeSlideBar*>(page()->popMenu());
+  ASSERT_NE(volume, nullptr);
+  const int64_t before = model()._volume;
+  QTest::keyClick(volume->slider(), Qt::Key_PageUp);
+  EXPECT_EQ(model()._volume, std::min<int64_t>(100, before + 10));
+  // Escape closes a pop-up as a press outside does.
+  QTest::keyClick(navigator().topRoute()->view(), Qt::Key_Escape);
+  frame();
+  EXPECT_EQ(page()->popMenu(), nullptr);
+
   tapItem("更多");
   EXPECT_NE(dynamic_cast<device_link::SmartDeviceMoreMenu*>(page()->popMenu()), nullptr);
+  QTest::keyClick(navigator().topRoute()->view(), Qt::Key_Escape);
+  frame();
+  EXPECT_EQ(page()->popMenu(), nullptr);
 }
 
 // Every change of the model renews the member view model, which asks the

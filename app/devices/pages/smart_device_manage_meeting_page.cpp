@@ -23,11 +23,11 @@
 #include "app/devices/pages/smart_device_small_controls.h"
 #include "app/l10n/s.h"
 #include "app/meeting/bars/zelk_desktop_confirm_tip.h"
+#include "app/services/json_params.h"
 #include "app/services/log_utils.h"
 #include "app/services/toast_util.h"
 #include "app/shell/controls/hover_color_svg_button.h"
 #include "app/shell/desktop_event_broadcast.h"
-#include "platform/bounded_json/bounded_json.h"
 #include "platform/navigator/navigator.h"
 
 namespace device_link {
@@ -397,12 +397,8 @@ void SmartDeviceManageMeetingPage::_clickCloseWindow() { closeWindowAsking(conn_
 channels::EncodableValue SmartDeviceManageMeetingPage::_smartDeviceAutoLink(
     const std::optional<std::string>& params) {
   if (!params || !conn_) return {};
-  const Json parsed = bounded_json::parse<Json>(*params);
-  if (parsed.is_discarded() || !parsed.is_object()) {
-    LogUtils::w(kTag, "smart_device_auto_link: parameters are no JSON map");
-    return {};
-  }
-  conn_->autoLinking(parsed);
+  // A text that is no JSON map fails the event (HostMessageFormatError).
+  conn_->autoLinking(parseObjectParams(params));
   return {};
 }
 

@@ -21,6 +21,7 @@
 #include "app/devices/pages/smart_device_small_controls.h"
 #include "app/meeting/bars/zelk_desktop_confirm_tip.h"
 #include "app/services/host_api/host_api_codec.h"
+#include "app/services/json_params.h"
 #include "app/shell/controls/desktop_hover_button.h"
 #include "app/shell/desktop_event_broadcast.h"
 
@@ -209,6 +210,12 @@ TEST_F(ManageMeetingPageTest, HandingTheHostOverFromATileAsksOnce) {
   for (int i = 0; i < navigator().depth(); ++i)
     if (dynamic_cast<SmartDeviceManageMeetingPage*>(navigator().routeAt(i)->view())) ++pages;
   EXPECT_EQ(pages, 1) << "the meeting page is open once";
+  // A payload that is no JSON map fails the event; one without a code links nothing.
+  EXPECT_THROW(DesktopEventBroadcast::fireNativeEvent("smart_device_auto_link", "{not json"),
+               std::exception);
+  EXPECT_THROW(DesktopEventBroadcast::fireNativeEvent("smart_device_auto_link", "[1]"),
+               HostMessageFormatError);
+  DesktopEventBroadcast::fireNativeEvent("smart_device_auto_link", R"({"members": "[]"})");
   ASSERT_TRUE(model().isSelfAdmin());
   device_link::SmartDeviceMemberItem* tile = nullptr;
   for (auto* t : page()->memberTiles())

@@ -129,10 +129,10 @@ void CurConfInfoModel::_updateChangeModeFuncEnableState() {
   const auto inMeeting = static_cast<int64_t>(
       std::count_if(members.begin(), members.end(),
                     [](const ConferenceMember& m) { return m.inCallState == 4; }));
-  changeModeFuncEnable =
-      getChangeModeFuncEnableState(_doubleScreenState->state, sharing, inMeeting);
+  // Only acted on, not kept: a layout that may not change closes its page.
+  const bool enable = getChangeModeFuncEnableState(_doubleScreenState->state, sharing, inMeeting);
   notifyListeners();
-  if (!changeModeFuncEnable) NavigatorUtils::remove("/ChangeModePage");
+  if (!enable) NavigatorUtils::remove("/ChangeModePage");
 }
 
 void CurConfInfoModel::_updateCurModeStateFromServer(const std::string& mode, int64_t index,

@@ -214,9 +214,6 @@ class CurConfInfoModel : public QueryMemberInfoListener, public BaseViewModel {
   // The device started a feedback survey: the host opens its page.
   void launchFeedBackPage(const std::string& traceId);
 
-  // What the change-mode check last allowed.
-  bool changeModeFuncEnable = true;
-
   int64_t _volume = 0;
   int64_t serverVolume = 0;
   Held<MinVolumeState> minVolumeState;

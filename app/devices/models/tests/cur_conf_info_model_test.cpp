@@ -231,9 +231,9 @@ TEST_F(CurConfInfoModelTest, TheLayoutPageClosesWhenTwoScreensShowAFullMeeting) 
     members.push_back(member(99, 6));  // left: not counted
     if (c.sharing) members.back().isSharing = true;
     model._updateConfMemberList(members);
-    EXPECT_EQ(model.changeModeFuncEnable, c.allowed) << c.doubleScreen << " " << c.inMeeting;
     EXPECT_EQ(removed,
-              c.allowed ? std::vector<std::string>{} : std::vector<std::string>{"/ChangeModePage"});
+              c.allowed ? std::vector<std::string>{} : std::vector<std::string>{"/ChangeModePage"})
+        << c.doubleScreen << " " << c.inMeeting;
   }
   // A debug line: a log sink drops it.
   EXPECT_FALSE(logged("getChangeModeFuncEnableState::"));

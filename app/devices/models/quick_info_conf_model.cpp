@@ -8,7 +8,6 @@
 #include "app/devices/link/link_channel.h"
 #include "app/devices/link/linkage_events.h"
 #include "app/devices/link/monitors.h"
-#include "app/devices/link/navigator_utils.h"
 #include "app/services/log_utils.h"
 #include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
@@ -62,29 +61,7 @@ void QuickInfoConfModel::onDeleteOneNum() {
 
 void QuickInfoConfModel::onGetQeTvDeviceEvent(const DeviceEventEntity& entity) {
   LogUtils::d(kTag, "onGetQeTvDeviceEvent::" + entity.toString());
-  if (entity.funcId == kQueryFuncId) {
-    engine::detach(processQueryResponse(entity));
-  } else if (entity.funcId == kJoinFuncId) {
-    processJoinResponse(entity);
-  }
-}
-
-void QuickInfoConfModel::processJoinResponse(const DeviceEventEntity& entity) {
-  if (entity.resCode == 200) {
-    NavigatorUtils::pushNamedAndRemoveUntil("/QeTvControlPage");
-    return;
-  }
-  // The dialog hears the outcome from the linkage logic; here it is only logged.
-  const char* text = "加入失败";
-  switch (entity.resCode.value_or(0)) {
-    case 18001: text = "会议已结束"; break;
-    case 18002: text = "会议已锁定，暂时无法入会"; break;
-    case 18003: text = "会议人数已满"; break;
-    case 18004: text = "会议已取消"; break;
-    case 18005: text = "会议不存在"; break;
-    default: break;
-  }
-  LogUtils::e(kTag, text);
+  if (entity.funcId == kQueryFuncId) engine::detach(processQueryResponse(entity));
 }
 
 QCoro::Task<void> QuickInfoConfModel::processQueryResponse(DeviceEventEntity entity) {

@@ -42,9 +42,8 @@ class QuickInfoConfModel : public BaseViewModel {
   QuickInfoConfModel();
 
   // Stores the number as typed and asks the device to join it. The
-  // device's answer to the join also goes to the join-with-PIN operation,
-  // which reports it to the dialog's listeners; here a success replaces
-  // every page by the control page and a failure is logged.
+  // device's answer to the join goes to the join-with-PIN operation, which
+  // reports it to the dialog's listeners.
   void intoConf(const std::string& number);
   // Drops the last digit of the stored number.
   void onDeleteOneNum();
@@ -64,7 +63,6 @@ class QuickInfoConfModel : public BaseViewModel {
 
  private:
   QCoro::Task<void> processQueryResponse(DeviceEventEntity entity);
-  void processJoinResponse(const DeviceEventEntity& entity);
 
   EventBus::Subscription subscription_;
 };

@@ -320,22 +320,6 @@ TEST_F(FuncListModelTest, TheInvitationQueryShowsTheDevicesOutcome) {
   EXPECT_TRUE(uncaught.empty());
 }
 
-TEST_F(FuncListModelTest, TheJoinReplyOpensTheControlPageOrLogsWhyTheJoinFailed) {
-  QuickInfoConfModel dialog;
-  const std::pair<int64_t, const char*> failures[] = {
-      {18001, "会议已结束"}, {18002, "会议已锁定，暂时无法入会"}, {18003, "会议人数已满"},
-      {18004, "会议已取消"}, {18005, "会议不存在"},       {500, "加入失败"},
-  };
-  for (const auto& [code, text] : failures) {
-    logs.clear();
-    dialog.onGetQeTvDeviceEvent(answer(24, code));
-    EXPECT_TRUE(logged(std::string("e [from_front:QuickInfoConfModel] ") + text)) << code;
-  }
-  EXPECT_TRUE(pushed.empty());
-  dialog.onGetQeTvDeviceEvent(answer(24, 200));
-  EXPECT_EQ(pushed, std::vector<std::string>{"clear /QeTvControlPage"});
-}
-
 TEST_F(FuncListModelTest, TheCallsDurationCountsFromTheDevicesConnectTimeOrThePagesStart) {
   auto& conf = CurConfInfoModel::instance();
   const int64_t now = clock.now();

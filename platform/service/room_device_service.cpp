@@ -47,9 +47,11 @@ std::string freshToken() {
 using Json = nlohmann::ordered_json;
 
 Json memberJson(const RoomMeetingMember& m, int64_t adminImid) {
-  return Json{{"imid", std::to_string(m.imid)},       {"display_name", m.displayName},
+  Json member{{"imid", std::to_string(m.imid)},       {"display_name", m.displayName},
               {"status", std::to_string(m.status)},   {"mute", m.mute},
               {"video_mute", m.videoMute},            {"admin", m.imid == adminImid ? 1 : 0}};
+  if (!m.plat.empty()) member["plat"] = m.plat;
+  return member;
 }
 
 // The imids a request names, as numbers; entries without one are skipped.
@@ -128,8 +130,11 @@ void RoomDeviceService::send(const TcpCommand& command) {
 void RoomDeviceService::startMeeting(RoomMeeting meeting) {
   const bool hasSelf = std::any_of(meeting.members.begin(), meeting.members.end(),
                                    [this](const auto& m) { return m.imid == device_.deviceUid; });
-  if (!hasSelf) meeting.members.insert(meeting.members.begin(),
-                                       RoomMeetingMember{device_.deviceUid, roomName()});
+  if (!hasSelf) {
+    RoomMeetingMember self{device_.deviceUid, roomName()};
+    self.plat = "qetv";
+    meeting.members.insert(meeting.members.begin(), std::move(self));
+  }
   std::erase_if(meeting.members, [](const RoomMeetingMember& m) { return m.imid == 0; });
   if (meeting.adminImid == 0) meeting.adminImid = device_.deviceUid;
   meeting_ = std::move(meeting);

@@ -47,6 +47,7 @@ struct RoomMeetingMember {
   int64_t status = 4;  // 4 in the meeting, 1 being called
   int64_t mute = 0;    // 0 open, 1 muted
   int64_t videoMute = 0;
+  std::string plat;    // "" leaves the key out; the device itself is "qetv"
 };
 
 struct RoomMeeting {

@@ -161,19 +161,9 @@ void CurConfInfoModel::sendVolume(int64_t value) {
 void CurConfInfoModel::onVolumeProgressChanged(int64_t value) {
   LogUtils::i(kControlsTag, "onVolumeProgressChanged=" + std::to_string(value));
   value = std::max(value, minVolumeState->minVolume);
-  auto& scheduler = engine::Scheduler::current();
-  if (volumeTrailTimer_) scheduler.cancel(*volumeTrailTimer_);
-  volumeTrailTimer_.reset();
-  if (std::abs(value - lastSentVolume) > kVolumeStep) {
-    sendVolume(value);
-  } else if (value != lastSentVolume) {
-    // A small drag would otherwise never reach the device: its last value
-    // goes out once the slider has stayed for a second.
-    volumeTrailTimer_ = scheduler.singleShot(kVolumeTrailMs, [this] {
-      volumeTrailTimer_.reset();
-      if (_volume != lastSentVolume) sendVolume(_volume);
-    });
-  }
+  // Small moves only move the slider; the device follows once the value is
+  // more than kVolumeStep away from what it was last sent.
+  if (std::abs(value - lastSentVolume) > kVolumeStep) sendVolume(value);
   _volume = value;
   notifyListeners();
 }

@@ -1,4 +1,6 @@
 // The current-conference model: microphone and camera notifies of members.
+#include <algorithm>
+
 #include "app/devices/models/cur_conf_info_model.h"
 #include "app/devices/models/member_ids.h"
 #include "app/services/log_utils.h"
@@ -31,8 +33,9 @@ void CurConfInfoModel::_changeConfMemberMuteState(const ConfManageNotifyBean& no
       }
     }
     if (!id) continue;
-    for (ConferenceMember& member : members)
-      if (member.imid == *id) member.mute = m.mute.value_or(code);
+    const auto first = std::find_if(members.begin(), members.end(),
+                                    [&](const ConferenceMember& c) { return c.imid == *id; });
+    if (first != members.end()) first->mute = m.mute.value_or(code);
   }
   _updateConfMemberList(std::move(members));
 }
@@ -56,8 +59,9 @@ void CurConfInfoModel::_changeConfMemberCameraMuteState(const ConfManageNotifyBe
       }
     }
     if (!id) continue;
-    for (ConferenceMember& member : members)
-      if (member.imid == *id) member.cameraMute = m.videoMute.value_or(code);
+    const auto first = std::find_if(members.begin(), members.end(),
+                                    [&](const ConferenceMember& c) { return c.imid == *id; });
+    if (first != members.end()) first->cameraMute = m.videoMute.value_or(code);
   }
   _updateConfMemberList(std::move(members));
 }

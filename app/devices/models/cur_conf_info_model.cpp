@@ -129,10 +129,10 @@ void CurConfInfoModel::_updateChangeModeFuncEnableState() {
   const auto inMeeting = static_cast<int64_t>(
       std::count_if(members.begin(), members.end(),
                     [](const ConferenceMember& m) { return m.inCallState == 4; }));
-  changeModeFuncEnable =
-      getChangeModeFuncEnableState(_doubleScreenState->state, sharing, inMeeting);
+  // Only acted on, not kept: a layout that may not change closes its page.
+  const bool enable = getChangeModeFuncEnableState(_doubleScreenState->state, sharing, inMeeting);
   notifyListeners();
-  if (!changeModeFuncEnable) NavigatorUtils::remove("/ChangeModePage");
+  if (!enable) NavigatorUtils::remove("/ChangeModePage");
 }
 
 void CurConfInfoModel::_updateCurModeStateFromServer(const std::string& mode, int64_t index,
@@ -173,8 +173,9 @@ void CurConfInfoModel::_updatePageStateFromServer(int64_t index, int64_t count) 
 }
 
 void CurConfInfoModel::changeAutoFocusAndTraceState() {
-  // The intelligent-lab area is offered as soon as either switch is reported.
-  autoFocusTraceState = hold<AutoFocusTraceState>(autoFocusState->state, autoTraceState->state);
+  // Both halves follow smart focus: the intelligent-lab area is offered by
+  // the focus switch alone.
+  autoFocusTraceState = hold<AutoFocusTraceState>(autoFocusState->state, autoFocusState->state);
 }
 
 void CurConfInfoModel::_processHideInfoBarNotify(int64_t enable) {

@@ -162,11 +162,10 @@ class CurConfInfoModel : public QueryMemberInfoListener, public BaseViewModel {
   // The device's controls. Most change nothing here: the device's notify
   // brings the new state.
   static constexpr int64_t kVolumeStep = 20;
-  static constexpr int64_t kVolumeTrailMs = 1000;
   void toggleMute();
   void toggleCameraMute();
-  // A step of more than kVolumeStep from the last value sent goes out at
-  // once; any other value kVolumeTrailMs after the slider stops.
+  // Raised to the minimum volume; sent only when more than kVolumeStep
+  // away from the last value sent.
   void onVolumeProgressChanged(int64_t value);
   void changeMode(const std::string& mode);
   // One camera step each: "ptz_up", "ptz_down", "ptz_left", "ptz_right",
@@ -214,9 +213,6 @@ class CurConfInfoModel : public QueryMemberInfoListener, public BaseViewModel {
   void processAskOrRefuseRecordResponse(const DeviceEventEntity& entity, bool asking);
   // The device started a feedback survey: the host opens its page.
   void launchFeedBackPage(const std::string& traceId);
-
-  // What the change-mode check last allowed.
-  bool changeModeFuncEnable = true;
 
   int64_t _volume = 0;
   int64_t serverVolume = 0;
@@ -292,7 +288,6 @@ class CurConfInfoModel : public QueryMemberInfoListener, public BaseViewModel {
   void setMeetingFields();
 
   std::vector<EventBus::Subscription> subscriptions_;
-  std::optional<engine::TimerId> volumeTrailTimer_;
   void sendVolume(int64_t value);
 };
 

@@ -535,7 +535,7 @@ void CurConfInfoModel::_createCheckVolumeIndexDelayTask(int64_t volume) {
     const std::string values =
         "tempOldVolume=" + std::to_string(volume) + ",_volume=" + std::to_string(_volume);
     if (serverVolume != volume) {
-      LogUtils::w(kTag, "_createCheckVolumeIndexDelayTask::执行延时任务取消执行" + values);
+      LogUtils::w(kTag, "_createCheckVolumeIndexDelayTask::执行延时任务" + values + ",取消执行");
       return;
     }
     LogUtils::w(kTag, "_createCheckVolumeIndexDelayTask::执行更新" + values);
@@ -637,7 +637,10 @@ QCoro::Task<void> CurConfInfoModel::_processShareInfo(DeviceEventEntity entity) 
   LogUtils::d(kTag,
               "_processShareInfo pin=" + (shareInfo.pin ? maskedSecret(*shareInfo.pin) : "null"));
   const std::string pin = shareInfo.pin.value_or("");
-  if (pin != pinState->pin) pinState = hold<PinState>(pin);
+  if (pin != pinState->pin) {
+    pinState = hold<PinState>(pin);
+    notifyListeners();
+  }
   notifyListeners();
   LinkChannel::getInstance().shareConfInfo(map);
 }

@@ -1,7 +1,9 @@
 #include "app/devices/pages/desktop_smart_device_gallery_change_widget.h"
 
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "app/devices/models/cur_conf_info_model.h"
@@ -69,6 +71,7 @@ GalleryPageSwitchSlider::GalleryPageSwitchSlider(double value, double max,
       onChangeEnd_(std::move(onChangeEnd)) {
   setObjectName(QStringLiteral("GalleryPageSwitchSlider"));
   setFixedSize(kWidth, kHeight);
+  setFocusPolicy(Qt::StrongFocus);
 }
 
 double GalleryPageSwitchSlider::calculateThumbWidth(double max) {
@@ -126,6 +129,32 @@ void GalleryPageSwitchSlider::mouseMoveEvent(QMouseEvent* event) {
 
 void GalleryPageSwitchSlider::mouseReleaseEvent(QMouseEvent*) {
   dragging_ = false;
+  if (onChangeEnd_) onChangeEnd_(value_);
+}
+
+void GalleryPageSwitchSlider::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Right: case Qt::Key_Up: case Qt::Key_PageUp: stepBy(1); break;
+    case Qt::Key_Left: case Qt::Key_Down: case Qt::Key_PageDown: stepBy(-1); break;
+    default: return QWidget::keyPressEvent(event);
+  }
+  event->accept();
+}
+
+void GalleryPageSwitchSlider::wheelEvent(QWheelEvent* event) {
+  event->accept();
+  if (dragging_) return;
+  wheel_ += event->angleDelta().y() != 0 ? event->angleDelta().y() : -event->angleDelta().x();
+  const int notches = wheel_ / QWheelEvent::DefaultDeltasPerStep;
+  wheel_ -= notches * QWheelEvent::DefaultDeltasPerStep;
+  if (notches) stepBy(notches);
+}
+
+void GalleryPageSwitchSlider::stepBy(int pages) {
+  // A whole adjustment at once: the change and its end, as a tap on the track.
+  value_ = std::clamp(value_ + pages, 1.0, std::max(1.0, max_));
+  update();
+  if (onChanged_) onChanged_(value_);
   if (onChangeEnd_) onChangeEnd_(value_);
 }
 

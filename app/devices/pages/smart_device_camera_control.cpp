@@ -75,6 +75,7 @@ class Pill : public TapArea {
        QWidget* parent)
       : TapArea(std::move(onTap), parent), paintContent_(std::move(paintContent)) {
     setFixedSize(width, 32);
+    makeButton();
   }
 
  protected:
@@ -82,7 +83,7 @@ class Pill : public TapArea {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(hovered() && onTap_ ? kPill.lighter(130) : kPill);
+    p.setBrush(highlighted() && onTap_ ? kPill.lighter(130) : kPill);
     p.drawRoundedRect(QRectF(rect()), 16, 16);
     if (paintContent_) paintContent_(p);
   }

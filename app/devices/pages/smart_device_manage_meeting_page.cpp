@@ -23,11 +23,11 @@
 #include "app/devices/pages/smart_device_small_controls.h"
 #include "app/l10n/s.h"
 #include "app/meeting/bars/zelk_desktop_confirm_tip.h"
+#include "app/services/json_params.h"
 #include "app/services/log_utils.h"
 #include "app/services/toast_util.h"
 #include "app/shell/controls/hover_color_svg_button.h"
 #include "app/shell/desktop_event_broadcast.h"
-#include "platform/bounded_json/bounded_json.h"
 #include "platform/navigator/navigator.h"
 
 namespace device_link {
@@ -128,15 +128,14 @@ void SmartDeviceManageMeetingPage::resizeEvent(QResizeEvent*) {
 void SmartDeviceManageMeetingPage::_readConfModel() {
   confModel_ = &model_;
   memberViewModel_->updateData(confModel_);
-  callback1_ = confModel_->addListener([this] { onModelChanged(); });
-  onModelChanged();
+  callback1_ = confModel_->addListener([this] {
+    memberViewModel_->updateData(confModel_);
+    refreshViews();
+  });
+  refreshViews();
 }
 
-void SmartDeviceManageMeetingPage::onModelChanged() {
-  if (!confModel_) return;
-  // Only a new member list is news for the member view model; the call
-  // duration alone changes the model every second.
-  if (shown_.members != confModel_->confMembersState) memberViewModel_->updateData(confModel_);
+void SmartDeviceManageMeetingPage::refreshViews() {
   refreshBriefInfo();
   refreshToolbar();
   refreshGallery();
@@ -198,7 +197,7 @@ QString SmartDeviceManageMeetingPage::sharingText() const {
   const ConferenceMember& sharer = *model_.sharingMemberState->member;
   const std::string name = sharer.imid == Global::deviceUid && Global::deviceUid > 0
                                ? S().smart_device_local()
-                               : memberViewModel_->getMemberDisplayName(sharer);
+                               : sharer.getShowName();
   return QString::fromStdString(S().smart_device_sharing_screen(name));
 }
 
@@ -275,6 +274,16 @@ void SmartDeviceManageMeetingPage::_buildConferenceMemberListView() {
   std::vector<ConferenceMember> all;
   for (const auto& section : memberViewModel_->sections)
     all.insert(all.end(), section->members.begin(), section->members.end());
+  // The view model renews its sections on every change of the model (the
+  // call duration among them); tiles are made again only when what they
+  // show differs, so a press or hover on them lives on.
+  const bool voice = voiceOnly();
+  std::string shown = voice ? "voice" : "video";
+  for (const ConferenceMember& m : all)
+    shown += "\n" + m.toJson().dump() + "|" + memberViewModel_->getMemberHeadPath(m).value_or("") +
+             "|" + memberViewModel_->getMemberDisplayName(m);
+  if (memberArea_->widget() && shown == shownTiles_) return;
+  shownTiles_ = std::move(shown);
   const int scrolled = memberArea_->verticalScrollBar()->value();
   auto* grid = new QWidget;
   grid->setAutoFillBackground(false);
@@ -282,7 +291,6 @@ void SmartDeviceManageMeetingPage::_buildConferenceMemberListView() {
   memberColumns_ = all.empty() ? 0 : all.size() <= 3 ? 1 : 2;
   memberGridWidth_ = memberColumns_ == 0 ? 0 : memberColumns_ == 1 ? kOneColumnWidth
                                                                    : kTwoColumnWidth;
-  const bool voice = voiceOnly();
   for (size_t i = 0; i < all.size(); ++i) {
     const int column = memberColumns_ == 2 ? static_cast<int>(i % 2) : 0;
     const int row = memberColumns_ == 2 ? static_cast<int>(i / 2) : static_cast<int>(i);
@@ -389,12 +397,8 @@ void SmartDeviceManageMeetingPage::_clickCloseWindow() { closeWindowAsking(conn_
 channels::EncodableValue SmartDeviceManageMeetingPage::_smartDeviceAutoLink(
     const std::optional<std::string>& params) {
   if (!params || !conn_) return {};
-  const Json parsed = bounded_json::parse<Json>(*params);
-  if (parsed.is_discarded() || !parsed.is_object()) {
-    LogUtils::w(kTag, "smart_device_auto_link: parameters are no JSON map");
-    return {};
-  }
-  conn_->autoLinking(parsed);
+  // A text that is no JSON map fails the event (HostMessageFormatError).
+  conn_->autoLinking(parseObjectParams(params));
   return {};
 }
 

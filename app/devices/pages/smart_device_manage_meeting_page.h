@@ -129,7 +129,7 @@ class SmartDeviceManageMeetingPage : public QWidget,
     Held<AdminState> admin;
   };
   void _readConfModel();
-  void onModelChanged();
+  void refreshViews();
   void _buildTopBriefMeetingInfo();
   void refreshBriefInfo();
   void _buildConferenceMemberListView();
@@ -181,6 +181,8 @@ class SmartDeviceManageMeetingPage : public QWidget,
   QLabel* sharing_ = nullptr;
   QScrollArea* memberArea_ = nullptr;
   std::vector<SmartDeviceMemberItem*> tiles_;
+  // What the tiles show, to make them again only when it changes.
+  std::string shownTiles_;
   int memberColumns_ = 0;
   int memberGridWidth_ = 0;
   QWidget* bottom_ = nullptr;

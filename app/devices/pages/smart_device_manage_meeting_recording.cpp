@@ -6,8 +6,6 @@
 #include "app/devices/link/desktop_smart_device_delegate.h"
 #include "app/devices/link/member_entity.h"
 #include "app/devices/models/cur_conf_info_model.h"
-#include "app/devices/models/member_ids.h"
-#include "app/devices/models/smart_device_member_manage_view_model.h"
 #include "app/devices/pages/smart_device_manage_meeting_page.h"
 #include "app/l10n/s.h"
 #include "app/l10n/window_text.h"
@@ -21,10 +19,9 @@ namespace {
 constexpr char kPrivacyLink[] = "velacord-privacy-policy";
 
 // Somebody who can see the recording's minutes: a member in the call who is
-// a real user on a client, not a phone, a web guest or a room device (this
-// one included, whatever platform it reports).
+// a real user on a client, not a phone, a web guest or a room device.
 bool isOnlineParticipant(const ConferenceMember& member) {
-  if (isStrangeNumber(member.imid) || isLinkedDevice(member.imid)) return false;
+  if (isStrangeNumber(member.imid)) return false;
   static constexpr std::array<const char*, 7> kOffline = {"pstn",  "cisco", "webim", "mrlat",
                                                           "qetv",  "mrlon", "unknown"};
   if (!member.plat) return true;
@@ -120,7 +117,7 @@ void SmartDeviceManageMeetingPage::onAskOrRefuseRecordNotify(bool ask, double im
 
 void SmartDeviceManageMeetingPage::askHostToRecord(double imid) {
   const auto member = model_.getMemberByImid(imid);
-  const std::string name = member ? memberViewModel().getMemberDisplayName(*member)
+  const std::string name = member ? member->getShowName()
                                   : windowText("smart_device_unknown_contact", "Unknown contact");
   ask(
       qWindowText("smart_device_record_request_from", "{1} asks to record the meeting. Agree?",

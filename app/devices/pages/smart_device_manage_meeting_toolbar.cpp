@@ -1,12 +1,12 @@
 // The manage page's toolbar, its pop-up menus, the camera panel's toggle and
 // hanging up.
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
 
 #include "app/devices/link/global.h"
 #include "app/devices/models/cur_conf_info_model.h"
-#include "app/devices/models/smart_device_member_manage_view_model.h"
 #include "app/devices/pages/smart_device_camera_control.h"
 #include "app/devices/pages/smart_device_manage_meeting_page.h"
 #include "app/devices/pages/smart_device_more_menu.h"
@@ -25,16 +25,28 @@ constexpr int kPopBox = 600;
 constexpr int kPopBottomGap = 60;
 
 // The pop-up's layer over the whole navigator: the menu sits at the bottom
-// centre of a 600 by 600 box; a press anywhere else closes it.
+// centre of a 600 by 600 box; a press anywhere else closes it, as Escape
+// closes any dialog.
 class PopLayer : public QWidget {
  public:
   PopLayer(QWidget* menu, QRect box, std::function<void()> close, QWidget* parent = nullptr)
       : QWidget(parent), menu_(menu), box_(box), close_(std::move(close)) {
     setObjectName(QStringLiteral("SmartDeviceBottomPopMenu"));
+    setFocusPolicy(Qt::StrongFocus);
     menu_->setParent(this);
   }
 
  protected:
+  void showEvent(QShowEvent*) override {
+    // The dialog takes the keyboard, so that Escape and Tab work in it.
+    setFocus(Qt::PopupFocusReason);
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier)
+      return QWidget::keyPressEvent(event);
+    event->accept();
+    if (close_) close_();
+  }
   void resizeEvent(QResizeEvent*) override {
     menu_->adjustSize();
     const QSize size = menu_->size();
@@ -229,7 +241,7 @@ std::vector<SmartDeviceMenuItem*> SmartDeviceManageMeetingPage::toolbarItems() c
 void SmartDeviceManageMeetingPage::processScreenShare() {
   const auto& sharer = model_.sharingMemberState ? model_.sharingMemberState->member : std::nullopt;
   if (!sharer) return model_.startWireless();
-  ask(text(S().smart_device_replace_share_ask(memberViewModel().getMemberDisplayName(*sharer))),
+  ask(text(S().smart_device_replace_share_ask(sharer->getShowName())),
       text(S().smart_device_cancel()), text(windowText("smart_device_OK", "OK")), nullptr,
       [this] { model_.startWireless(); });
 }

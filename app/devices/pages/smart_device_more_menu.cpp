@@ -31,13 +31,14 @@ class MenuCell : public TapArea {
   MenuCell(QString label, QString icon, int width, std::function<void()> onTap, QWidget* parent)
       : TapArea(std::move(onTap), parent), label_(std::move(label)), icon_(std::move(icon)) {
     setFixedSize(width, kRow);
+    makeButton();
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (hovered()) p.fillRect(rect(), QColor(255, 255, 255, 0x1A));
+    if (highlighted()) p.fillRect(rect(), QColor(255, 255, 255, 0x1A));
     int left = kPad;
     if (!icon_.isEmpty()) {
       drawAsset(p, icon_, QRectF(left, (kRow - 16) / 2.0, 16, 16));

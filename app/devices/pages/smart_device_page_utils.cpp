@@ -1,6 +1,7 @@
 #include "app/devices/pages/smart_device_page_utils.h"
 
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -112,6 +113,34 @@ void TapArea::leaveEvent(QEvent*) {
 
 void TapArea::mouseReleaseEvent(QMouseEvent* event) {
   if (rect().contains(event->position().toPoint()) && onTap_) onTap_();
+}
+
+bool isActivateKey(const QKeyEvent* event) {
+  if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || event->isAutoRepeat())
+    return false;
+  const int key = event->key();
+  return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+void TapArea::makeButton() { setFocusPolicy(onTap_ ? Qt::TabFocus : Qt::NoFocus); }
+
+void TapArea::keyPressEvent(QKeyEvent* event) {
+  if (focusPolicy() != Qt::NoFocus && onTap_ && isActivateKey(event)) {
+    event->accept();
+    onTap_();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void TapArea::focusInEvent(QFocusEvent* event) {
+  update();
+  QWidget::focusInEvent(event);
+}
+
+void TapArea::focusOutEvent(QFocusEvent* event) {
+  update();
+  QWidget::focusOutEvent(event);
 }
 
 AssetView::AssetView(QString asset, QSize size, std::function<void()> onTap, QWidget* parent)

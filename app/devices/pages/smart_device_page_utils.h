@@ -9,6 +9,7 @@
 #include <functional>
 
 class QImage;
+class QKeyEvent;
 class QLabel;
 class QPainter;
 class QRectF;
@@ -46,17 +47,29 @@ void closeWindowAsking(const SmartDeviceConnViewModel* conn, const SmartDeviceIn
 // Sends one device operation; its outcome is not awaited.
 void sendDeviceOperation(int64_t funcId);
 
+// Space, Return and Enter without modifiers: the keys that press a focused
+// button.
+bool isActivateKey(const QKeyEvent* event);
+
 // A widget a click runs `onTap` on (a release inside it), with the hand
 // cursor; it repaints on entering and leaving, for a hovered look.
 class TapArea : public QWidget {
  public:
   TapArea(std::function<void()> onTap, QWidget* parent);
   bool hovered() const { return hovered_; }
+  // A button: reached with Tab and pressed with the activate keys too. Its
+  // focused look is its hovered one.
+  void makeButton();
+  // Hovered, or focused as a button.
+  bool highlighted() const { return hovered_ || hasFocus(); }
 
  protected:
   void enterEvent(QEnterEvent*) override;
   void leaveEvent(QEvent*) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
   std::function<void()> onTap_;
 

@@ -1,9 +1,12 @@
 #include "app/devices/pages/smart_device_small_controls.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "app/devices/pages/smart_device_page_utils.h"
@@ -40,6 +43,7 @@ class VerticalSlider : public QWidget {
       : QWidget(parent), value_(std::move(value)), onPosition_(std::move(onPosition)) {
     setFixedSize(32, kSliderHeight);
     setObjectName(QStringLiteral("SmartDeviceVolumeSlider"));
+    setFocusPolicy(Qt::StrongFocus);
   }
 
  protected:
@@ -72,8 +76,29 @@ class VerticalSlider : public QWidget {
   }
   void mousePressEvent(QMouseEvent* event) override { report(event->position().y()); }
   void mouseMoveEvent(QMouseEvent* event) override { report(event->position().y()); }
+  // The keys and the wheel report the position one step (a page: ten) on.
+  void keyPressEvent(QKeyEvent* event) override {
+    int step = 0;
+    switch (event->key()) {
+      case Qt::Key_Up: case Qt::Key_Right: step = 1; break;
+      case Qt::Key_Down: case Qt::Key_Left: step = -1; break;
+      case Qt::Key_PageUp: step = 10; break;
+      case Qt::Key_PageDown: step = -10; break;
+      default: return QWidget::keyPressEvent(event);
+    }
+    event->accept();
+    stepBy(step);
+  }
+  void wheelEvent(QWheelEvent* event) override {
+    wheel_ += event->angleDelta().y();
+    const int notches = wheel_ / QWheelEvent::DefaultDeltasPerStep;
+    wheel_ -= notches * QWheelEvent::DefaultDeltasPerStep;
+    event->accept();
+    if (notches) stepBy(notches * QApplication::wheelScrollLines());
+  }
 
  private:
+  void stepBy(int step) { onPosition_(std::clamp(value_() + step, 0, 100)); }
   void report(double y) {
     const double length = height() - 2.0 * kThumbRadius;
     const double value = std::clamp((kThumbRadius + length - y) / length, 0.0, 1.0) * 100;
@@ -90,6 +115,7 @@ class VerticalSlider : public QWidget {
   }
   std::function<int()> value_;
   std::function<void(double)> onPosition_;
+  int wheel_ = 0;
 };
 
 // A picture that runs `onTap` on a click.
@@ -130,13 +156,30 @@ SmartDeviceModeMenuItem::SmartDeviceModeMenuItem(QString icon, QString label,
     : QWidget(parent), label_(std::move(label)), onPress_(std::move(onPress)) {
   setFixedSize(104, 40);
   setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::TabFocus);
   setProperty("icon", icon);
+}
+
+void SmartDeviceModeMenuItem::keyPressEvent(QKeyEvent* event) {
+  if (!isActivateKey(event)) return QWidget::keyPressEvent(event);
+  event->accept();
+  if (onPress_) onPress_();
+}
+
+void SmartDeviceModeMenuItem::focusInEvent(QFocusEvent* event) {
+  update();
+  QWidget::focusInEvent(event);
+}
+
+void SmartDeviceModeMenuItem::focusOutEvent(QFocusEvent* event) {
+  update();
+  QWidget::focusOutEvent(event);
 }
 
 void SmartDeviceModeMenuItem::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  if (hovered_) {
+  if (hovered_ || hasFocus()) {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 255, 255, 0x1A));
     p.drawRoundedRect(QRectF(rect()).adjusted(4, 2, -4, -2), 4, 4);
@@ -248,14 +291,32 @@ SmartDeviceMenuItem::SmartDeviceMenuItem(std::function<void()> onPress, QString 
       disabled_(disabled) {
   setFixedSize(64, 8 + 52 + 6);
   setCursor(disabled ? Qt::ArrowCursor : Qt::PointingHandCursor);
+  // A disabled button is no tab stop.
+  setFocusPolicy(disabled ? Qt::NoFocus : Qt::TabFocus);
   setProperty("icon", icon);
+}
+
+void SmartDeviceMenuItem::keyPressEvent(QKeyEvent* event) {
+  if (!isActivateKey(event)) return QWidget::keyPressEvent(event);
+  event->accept();
+  if (onPress_) onPress_();
+}
+
+void SmartDeviceMenuItem::focusInEvent(QFocusEvent* event) {
+  update();
+  QWidget::focusInEvent(event);
+}
+
+void SmartDeviceMenuItem::focusOutEvent(QFocusEvent* event) {
+  update();
+  QWidget::focusOutEvent(event);
 }
 
 void SmartDeviceMenuItem::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF button(0, 8, 64, 52);
-  if (hovered_ && !pressed_ && !disabled_) {
+  if ((hovered_ || hasFocus()) && !pressed_ && !disabled_) {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, 0x33));
     p.drawRoundedRect(button, 6, 6);
@@ -324,12 +385,23 @@ void ClickStateImageWidget::paintEvent(QPaintEvent*) {
   drawAsset(p, shownImage(), QRectF(rect()));
 }
 
-void ClickStateImageWidget::mousePressEvent(QMouseEvent*) { update(ImageState::down); }
+void ClickStateImageWidget::mousePressEvent(QMouseEvent*) {
+  cancelled_ = false;
+  update(ImageState::down);
+}
+
+void ClickStateImageWidget::mouseMoveEvent(QMouseEvent* event) {
+  // Dragged off the button: the tap is cancelled at once, the button up.
+  if (cancelled_ || rect().contains(event->position().toPoint())) return;
+  cancelled_ = true;
+  update(ImageState::up);
+}
 
 void ClickStateImageWidget::mouseReleaseEvent(QMouseEvent* event) {
   update(ImageState::up);
-  // Released away from the button: a cancelled tap.
-  if (rect().contains(event->position().toPoint()) && onTap_) onTap_();
+  const bool tapped = !cancelled_ && rect().contains(event->position().toPoint());
+  cancelled_ = false;
+  if (tapped && onTap_) onTap_();
 }
 
 SmartDeviceDivider::SmartDeviceDivider(QString caption, QWidget* parent)

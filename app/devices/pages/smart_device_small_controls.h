@@ -32,6 +32,10 @@ class SmartDeviceModeMenuItem : public QWidget {
   void enterEvent(QEnterEvent*) override;
   void leaveEvent(QEvent*) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  // A text button: reached with Tab, pressed with Space or Enter too.
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   QString label_;
@@ -51,6 +55,8 @@ class SmartDeviceModeMenu : public QWidget {
 };
 
 // A vertical volume slider between a louder and a softer button, 0 to 100.
+// The slider answers a click on its track, a drag, the arrow and page keys
+// and the wheel alike: each reports a position.
 class SmartDeviceVolumeSlideBar : public QWidget {
  public:
   SmartDeviceVolumeSlideBar(int volume, std::function<void(int)> onChanged,
@@ -94,6 +100,10 @@ class SmartDeviceMenuItem : public QWidget {
   void leaveEvent(QEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  // A text button: reached with Tab, pressed with Space or Enter too.
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   std::function<void()> onPress_;
@@ -119,6 +129,7 @@ class ClickStateImageWidget : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
@@ -126,6 +137,7 @@ class ClickStateImageWidget : public QWidget {
   QString pressed_;
   std::function<void()> onTap_;
   ImageState state_ = ImageState::up;
+  bool cancelled_ = false;
 };
 
 // A caption between two fading lines, 672 by 44.

@@ -87,6 +87,12 @@ TEST_F(CameraControlTest, ARedArrowStillSendsOneStepAndAHeldOneSendsOnlyOnReleas
   ASSERT_TRUE(settle([&] { return actions().size() == 3; }));
   EXPECT_EQ(actions()[1], "ptz_zoom_out");
   EXPECT_EQ(actions()[2], "ptz_reset");
+  // The reset button takes Space and Enter as a click.
+  EXPECT_EQ(panel.resetButton()->focusPolicy(), Qt::TabFocus);
+  QTest::keyClick(panel.resetButton(), Qt::Key_Return);
+  QTest::keyClick(panel.resetButton(), Qt::Key_Space);
+  ASSERT_TRUE(settle([&] { return actions().size() == 5; }));
+  EXPECT_EQ(actions()[4], "ptz_reset");
   QTest::mouseClick(panel.foldButton(), Qt::LeftButton);
   EXPECT_EQ(folds, 1);
 }

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QTest>
+#include <QWheelEvent>
+#include <functional>
 
 #include "app/devices/host/tests/smart_device_window_fixture.h"
 #include "app/devices/models/cur_conf_info_model.h"
@@ -111,6 +114,53 @@ TEST_F(GalleryChangeTest, ADragFollowsPageByPageAndSendsOnlyTheLastPage) {
   ASSERT_TRUE(settle([&] { return pageSets() == 1; }));
   settle([] { return false; }, 30);
   EXPECT_EQ(pageSets(), 1u) << "only the final page goes to the device";
+  EXPECT_EQ(world.roomDevice().meeting()->pageIndex, 4);
+}
+
+// A click on the track jumps there and sends it; a key or a wheel notch
+// turns one page and sends it; none goes past either end.
+TEST_F(GalleryChangeTest, ATrackClickAKeyAndTheWheelEachSendTheirPage) {
+  ASSERT_TRUE(inMeetingOf(4));
+  DesktopSmartDeviceGalleryChangeWidget panel(model());
+  panel.show();
+  GalleryPageSwitchSlider* slider = panel.slider();
+  EXPECT_EQ(slider->focusPolicy(), Qt::StrongFocus);
+  sent.clear();
+  QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(110, 6));
+  frame();
+  EXPECT_EQ(model().curPageState->curPage, 4);
+  ASSERT_TRUE(settle([&] { return pageSets() == 1; }));
+  EXPECT_EQ(world.roomDevice().meeting()->pageIndex, 4);
+
+  auto wheel = [&](int delta) {
+    QWheelEvent event(QPointF(58, 6), slider->mapToGlobal(QPointF(58, 6)), QPoint(),
+                      QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(slider, &event);
+    frame();
+  };
+  const struct {
+    std::function<void()> input;
+    int64_t page;
+    size_t sets;
+    const char* what;
+  } steps[] = {
+      {[&] { QTest::keyClick(slider, Qt::Key_Right); }, 4, 2, "right at the last page"},
+      {[&] { QTest::keyClick(slider, Qt::Key_Left); }, 3, 3, "left"},
+      {[&] { QTest::keyClick(slider, Qt::Key_PageDown); }, 2, 4, "page down"},
+      {[&] { wheel(-120); }, 1, 5, "a notch down"},
+      {[&] { QTest::keyClick(slider, Qt::Key_Down); }, 1, 6, "down at the first page"},
+      {[&] { wheel(60); }, 1, 6, "half a notch"},
+      {[&] { wheel(60); }, 2, 7, "the other half"},
+      {[&] { QTest::keyClick(slider, Qt::Key_Up); }, 3, 8, "up"},
+      {[&] { QTest::keyClick(slider, Qt::Key_PageUp); }, 4, 9, "page up"},
+  };
+  for (const auto& step : steps) {
+    step.input();
+    frame();
+    EXPECT_EQ(model().curPageState->curPage, step.page) << step.what;
+    EXPECT_TRUE(settle([&] { return pageSets() == step.sets; })) << step.what;
+  }
+  EXPECT_EQ(panel.slider(), slider);
   EXPECT_EQ(world.roomDevice().meeting()->pageIndex, 4);
 }
 

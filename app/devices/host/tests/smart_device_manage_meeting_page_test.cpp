@@ -10,13 +10,18 @@
 #include <QTest>
 
 #include "app/devices/host/tests/smart_device_window_fixture.h"
+#include "app/devices/link/event_bus_util.h"
+#include "app/devices/link/linkage_events.h"
 #include "app/devices/models/cur_conf_info_model.h"
 #include "app/devices/models/smart_device_conn_view_model.h"
+#include "app/devices/models/smart_device_member_manage_view_model.h"
 #include "app/devices/pages/smart_device_camera_control.h"
 #include "app/devices/pages/smart_device_member_item.h"
 #include "app/devices/pages/smart_device_more_menu.h"
 #include "app/devices/pages/smart_device_small_controls.h"
 #include "app/meeting/bars/zelk_desktop_confirm_tip.h"
+#include "app/services/host_api/host_api_codec.h"
+#include "app/services/json_params.h"
 #include "app/shell/controls/desktop_hover_button.h"
 #include "app/shell/desktop_event_broadcast.h"
 
@@ -205,6 +210,12 @@ TEST_F(ManageMeetingPageTest, HandingTheHostOverFromATileAsksOnce) {
   for (int i = 0; i < navigator().depth(); ++i)
     if (dynamic_cast<SmartDeviceManageMeetingPage*>(navigator().routeAt(i)->view())) ++pages;
   EXPECT_EQ(pages, 1) << "the meeting page is open once";
+  // A payload that is no JSON map fails the event; one without a code links nothing.
+  EXPECT_THROW(DesktopEventBroadcast::fireNativeEvent("smart_device_auto_link", "{not json"),
+               std::exception);
+  EXPECT_THROW(DesktopEventBroadcast::fireNativeEvent("smart_device_auto_link", "[1]"),
+               HostMessageFormatError);
+  DesktopEventBroadcast::fireNativeEvent("smart_device_auto_link", R"({"members": "[]"})");
   ASSERT_TRUE(model().isSelfAdmin());
   device_link::SmartDeviceMemberItem* tile = nullptr;
   for (auto* t : page()->memberTiles())
@@ -327,8 +338,74 @@ TEST_F(ManageMeetingPageTest, TheToolbarsPopUpsOpenAboveTheirItems) {
   frame();
   EXPECT_EQ(page()->popMenu(), nullptr);
 
+  // The bar's slider takes the keys; each new volume goes to the model.
+  tapItem("音量");
+  volume = dynamic_cast<device_link::SmartDeviceVolumeSlideBar*>(page()->popMenu());
+  ASSERT_NE(volume, nullptr);
+  const int64_t before = model()._volume;
+  QTest::keyClick(volume->slider(), Qt::Key_PageUp);
+  EXPECT_EQ(model()._volume, std::min<int64_t>(100, before + 10));
+  // Escape closes a pop-up as a press outside does.
+  QTest::keyClick(navigator().topRoute()->view(), Qt::Key_Escape);
+  frame();
+  EXPECT_EQ(page()->popMenu(), nullptr);
+
   tapItem("更多");
   EXPECT_NE(dynamic_cast<device_link::SmartDeviceMoreMenu*>(page()->popMenu()), nullptr);
+  QTest::keyClick(navigator().topRoute()->view(), Qt::Key_Escape);
+  frame();
+  EXPECT_EQ(page()->popMenu(), nullptr);
+}
+
+// Every change of the model renews the member view model, which asks the
+// host for the members still without a picture; the tiles stay the same
+// widgets while what they show does not change.
+TEST_F(ManageMeetingPageTest, EveryModelChangeAsksForTheMissingPicturesAndKeepsUnchangedTiles) {
+  ASSERT_NE(inMeeting(2), nullptr);
+  flush();
+  const auto tiles = page()->memberTiles();
+  ASSERT_EQ(tiles.size(), 3u);
+  host.clearSent();
+  // A change that is no member's: the call duration's tick, a volume report.
+  clock.advance(1000);
+  flush();
+  device_link::EventBusUtil::fire(device_link::HideInfoBarEvent(1));
+  flush();
+  EXPECT_EQ(host.sentMessages("event_get_user_infos").size(), 2u);
+  EXPECT_EQ(page()->memberTiles(), tiles);
+  // A member's change makes the tiles again.
+  auto members = model().confMembersState->members;
+  members[1].mute = 1;
+  model()._updateConfMemberList(members);
+  flush();
+  EXPECT_NE(page()->memberTiles(), tiles);
+  EXPECT_EQ(page()->memberTiles().size(), 3u);
+}
+
+// The sharer and the asker are named by their member record; the host's
+// directory does not rename them.
+TEST_F(ManageMeetingPageTest, TheSharerAndTheAskerAreNamedByTheirMemberRecord) {
+  host.answerHostEvent("event_get_user_infos", [](const Front2NAMessage&) {
+    User renamed;
+    renamed.imid = 10002;
+    renamed.displayName = "目录里的名字";
+    return Value(channels::EncodableList{host_api::wrap(renamed)});
+  });
+  ASSERT_NE(inMeeting(2), nullptr);
+  flush();
+  ASSERT_EQ(page()->memberViewModel().getMemberDisplayName(model().confMembersState->members[1]),
+            "目录里的名字");
+  const ConferenceMember sharer = model().confMembersState->members[1];
+  ASSERT_EQ(sharer.imid, 10002);
+  model().sharingMemberState = hold<device_link::SharingMemberState>(sharer);
+  model().notifyListeners();
+  EXPECT_EQ(page()->sharingText(), "成员1正在分享屏幕");
+  tapItem("无线投屏");
+  EXPECT_EQ(question(), "成员1正在屏幕共享屏幕，是否替换对方？");
+  answer("cancel");
+  page()->onAskOrRefuseRecordNotify(true, 10002);
+  EXPECT_EQ(question(), "成员1申请开启会议录制，同意开启吗？");
+  answer("cancel");
 }
 
 TEST_F(ManageMeetingPageTest, CastingAsksFirstWhileSomebodyShares) {
@@ -374,6 +451,17 @@ TEST_F(ManageMeetingPageTest, TheHostRecordsOnlyWithSomebodyOnlineAndAnswersRequ
   tapItem("会议录制");
   EXPECT_EQ(toasts(), (std::vector<std::string>(2, "会中有线上参会人，才可开启会议录制")));
   EXPECT_TRUE(question().isEmpty());
+  // Only the platform tells: the device itself on a client's platform counts.
+  auto onClient = members;
+  ASSERT_EQ(onClient[0].imid, static_cast<double>(device_link::Global::deviceUid));
+  EXPECT_EQ(onClient[0].plat, "qetv");
+  onClient[0].plat = "mac";
+  model()._updateConfMemberList(onClient);
+  tapItem("会议录制");
+  EXPECT_EQ(question(),
+            "会议硬件为非标准端，且受会议室环境影响，语音转文字识别度略低（优化中），是否继续");
+  answer("cancel");
+  model()._updateConfMemberList(members);
 
   // Somebody on a client: the warning, then the start.
   ConferenceMember online(20003);

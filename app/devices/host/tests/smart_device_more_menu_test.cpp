@@ -77,18 +77,22 @@ TEST_F(MoreMenuTest, TheSectionsFollowTheModelWhileTheMenuIsOpen) {
   EXPECT_NE(menu.entry("分享会议"), nullptr);
 }
 
-// The device reports smart tracking alone, as its smart-lab notify: the
-// section shows with the tracking switch on.
-TEST_F(MoreMenuTest, ASmartTrackingNotifyAloneOffersTheSmartLab) {
+// The smart lab is offered by the focus switch alone: a tracking notify by
+// itself leaves it hidden, a focus notify shows it.
+TEST_F(MoreMenuTest, OnlyASmartFocusNotifyOffersTheSmartLab) {
   ASSERT_NE(inMeeting(), nullptr);
   SmartDeviceMoreMenu menu(model(), nullptr);
   ASSERT_FALSE(menu.smartLabShown());
   device_link::EventBusUtil::fire(device_link::LabEnableChangeEvent("auto_trace", 1));
-  EXPECT_TRUE(settle([&] { return menu.smartLabShown(); }));
+  flush();
+  EXPECT_FALSE(menu.smartLabShown());
   EXPECT_EQ(model().autoFocusTraceState->autoFocus, -1);
-  EXPECT_EQ(model().autoFocusTraceState->autoTrace, 1);
+  EXPECT_EQ(model().autoFocusTraceState->autoTrace, -1);
+  device_link::EventBusUtil::fire(device_link::LabEnableChangeEvent("auto_focus", 0));
+  EXPECT_TRUE(settle([&] { return menu.smartLabShown(); }));
   ASSERT_NE(menu.switchOf("智能追踪"), nullptr);
   EXPECT_TRUE(menu.switchValue("智能追踪"));
+  EXPECT_FALSE(menu.switchValue("智能聚焦"));
 }
 
 TEST_F(MoreMenuTest, WhichEntriesCloseTheMenuAndWhatTheySend) {
@@ -133,6 +137,29 @@ TEST_F(MoreMenuTest, WhichEntriesCloseTheMenuAndWhatTheySend) {
   for (const char* action : {"auto_trace", "change_chat_pop", "mute", "unmute"})
     EXPECT_NE(std::find(sentActions.begin(), sentActions.end(), action), sentActions.end())
         << action;
+}
+
+// The mute, unmute, call-all and share cells are text buttons: Tab reaches
+// them and Space or Enter uses them as a click does.
+TEST_F(MoreMenuTest, TheCellsAreUsedWithSpaceAndEnterToo) {
+  auto* page = inMeeting();
+  ASSERT_NE(page, nullptr);
+  int closes = 0;
+  auto* menu = new SmartDeviceMoreMenu(model(), [&] { ++closes; }, &app());
+  sent.clear();
+  for (const char* cell : {"全员静音", "解除全员静音", "一键呼叫", "分享会议"})
+    EXPECT_EQ(menu->entry(QString::fromUtf8(cell))->focusPolicy(), Qt::TabFocus) << cell;
+  QTest::keyClick(menu->entry("全员静音"), Qt::Key_Return);
+  QTest::keyClick(menu->entry("解除全员静音"), Qt::Key_Space);
+  QTest::keyClick(menu->entry("一键呼叫"), Qt::Key_Enter);
+  EXPECT_EQ(closes, 3);
+  ASSERT_TRUE(settle([&] { return actions().size() == 3; }));
+  EXPECT_EQ(actions(), (std::vector<std::string>{"mute", "unmute", "add_member"}));
+  // A switch's row is no button of its own.
+  EXPECT_EQ(menu->entry("弹幕")->focusPolicy(), Qt::NoFocus);
+  QTest::keyClick(menu->entry("弹幕"), Qt::Key_Return);
+  EXPECT_EQ(closes, 3);
+  delete menu;
 }
 
 TEST_F(MoreMenuTest, CallAllOverTheLimitAsksFirstAndALockedMeetingIsNotShared) {

@@ -184,9 +184,19 @@ TEST_F(CurConfInfoLifecycleTest, TheSharedMeetingAnswerSetsThePinAndShowsTheMeet
   answer.funcId = 29;
   answer.resCode = 200;
   answer.data = QByteArray(R"({"pin":"482913","subject":"Weekly"})").toBase64().toStdString();
+  int notifies = 0;
+  const auto counting = model.addListener([&] { ++notifies; });
   device_link::EventBusUtil::fire(device_link::QeTvDeviceEventResult(answer));
   ASSERT_TRUE(settle([&] { return !shown.empty(); }));
   EXPECT_EQ(model.pinState->pin, "482913");
+  // A new PIN notifies for itself, and the answer once more.
+  EXPECT_EQ(notifies, 2);
+  notifies = 0;
+  model.onGetQeTvDeviceEvent(answer);
+  ASSERT_TRUE(settle([&] { return shown.size() == 2; }));
+  EXPECT_EQ(notifies, 1) << "the same PIN again: the answer's notify alone";
+  shown.pop_back();
+  model.removeListener(counting);
   EXPECT_FALSE(logged("482913")) << "the meeting PIN reached the log";
   EXPECT_EQ(model.shareInfo.subject, "Weekly");
   EXPECT_EQ(shown[0]["subject"], "Weekly");
@@ -331,8 +341,8 @@ TEST_F(CurConfInfoLifecycleTest, AMenuTapSendsItsRequestAndMuteAllTakesEveryone)
   EXPECT_TRUE(uncaught.empty());
 }
 
-TEST_F(CurConfInfoLifecycleTest, TheVolumeSliderSendsLargeStepsAtOnceAndTheLastValueLater) {
-  model.lastSentVolume = 0;
+TEST_F(CurConfInfoLifecycleTest, TheVolumeSliderSendsOnlyStepsOfMoreThanTwentyFromTheLastSent) {
+  model.lastSentVolume = 40;
   model.minVolumeState = hold<device_link::MinVolumeState>(5);
   auto sentSizes = [&] {
     std::vector<std::string> sizes;
@@ -344,36 +354,30 @@ TEST_F(CurConfInfoLifecycleTest, TheVolumeSliderSendsLargeStepsAtOnceAndTheLastV
     }
     return sizes;
   };
-  // A small drag reaches the device a second after the slider stops.
-  model.onVolumeProgressChanged(2);  // raised to the minimum
-  EXPECT_EQ(model._volume, 5);
-  model.onVolumeProgressChanged(12);
-  settle([] { return false; }, 20);
-  clock.advance(CurConfInfoModel::kVolumeTrailMs - 1);
+  // A drag from 40 to 55 in steps of one sends nothing, however long the
+  // slider then stays; the slider follows each step.
+  for (int64_t v = 41; v <= 55; ++v) model.onVolumeProgressChanged(v);
+  clock.advance(5000);
   settle([] { return false; }, 20);
   EXPECT_TRUE(sentSizes().empty());
-  clock.advance(1);
+  EXPECT_EQ(model._volume, 55);
+  EXPECT_EQ(model.lastSentVolume, 40);
+  // The step to 61 is more than 20 from 40: sent, and remembered at once.
+  model.onVolumeProgressChanged(61);
+  EXPECT_EQ(model.lastSentVolume, 61);
   ASSERT_TRUE(settle([&] { return sentSizes().size() == 1; }));
-  EXPECT_EQ(sentSizes()[0], "12");
-  // A large step goes at once; the small steps after it once, at the end.
-  model.onVolumeProgressChanged(40);
+  EXPECT_EQ(sentSizes()[0], "61");
+  // Below the minimum: raised to it before the comparison, sent and shown.
+  model.onVolumeProgressChanged(2);
+  EXPECT_EQ(model._volume, 5);
   ASSERT_TRUE(settle([&] { return sentSizes().size() == 2; }));
-  EXPECT_EQ(sentSizes()[1], "40");
-  model.onVolumeProgressChanged(45);
-  clock.advance(500);
-  model.onVolumeProgressChanged(48);
-  clock.advance(CurConfInfoModel::kVolumeTrailMs);
-  ASSERT_TRUE(settle([&] { return sentSizes().size() == 3; }));
-  EXPECT_EQ(sentSizes()[2], "48");
+  EXPECT_EQ(sentSizes()[1], "5");
+  // Exactly 20 away is no large step.
+  model.onVolumeProgressChanged(25);
   clock.advance(5000);
   settle([] { return false; }, 20);
-  EXPECT_EQ(sentSizes().size(), 3u);
-  // Back to the value sent: nothing more goes out.
-  model.onVolumeProgressChanged(50);
-  model.onVolumeProgressChanged(48);
-  clock.advance(5000);
-  settle([] { return false; }, 20);
-  EXPECT_EQ(sentSizes().size(), 3u);
+  EXPECT_EQ(sentSizes().size(), 2u);
+  EXPECT_EQ(model._volume, 25);
   const auto& ops = device_link::OpInConfMonitor::instance().operations();
   ASSERT_FALSE(ops.empty());
   EXPECT_EQ(ops.back().second.operationType, "volume_adjust");
@@ -432,7 +436,7 @@ TEST_F(CurConfInfoLifecycleTest, TogglesAskForTheOppositeStateAndTheMonitorRecor
   EXPECT_EQ(model.autoFocusState->state, 0);
   EXPECT_EQ(model.autoTraceState->state, 1);
   EXPECT_EQ(model.autoFocusTraceState->autoFocus, 0);
-  EXPECT_EQ(model.autoFocusTraceState->autoTrace, 1);
+  EXPECT_EQ(model.autoFocusTraceState->autoTrace, 0);
   ASSERT_TRUE(settle([&] {
     return sentActions(R"({"conf_manage_request":{"action":"auto_trace","enable":1}})") == 1;
   }));

@@ -180,17 +180,18 @@ TEST_F(CurConfInfoModelTest, ANewHostIsMarkedAndLeadsTheList) {
   EXPECT_TRUE(logged("updateAdminFromServer::adminImid is null"));
 }
 
-TEST_F(CurConfInfoModelTest, TheSmartSwitchesPairFocusWithTrace) {
-  // Each row: a smart-lab notify, and the pair after it (focus, trace).
+TEST_F(CurConfInfoModelTest, TheSmartSwitchesPairTakesTheFocusValueTwice) {
+  // Each row: a smart-lab notify, and the pair after it; both halves are
+  // the smart-focus value, whatever tracking says.
   const struct {
     const char* action;
     int64_t enable;
     int64_t focus, trace;
   } notifies[] = {
-      // Tracking before any full information: the pair is no longer (-1, -1).
-      {"auto_trace", 1, -1, 1},
+      // Tracking alone, before any full information: still (-1, -1).
+      {"auto_trace", 1, -1, -1},
       {"auto_focus", 1, 1, 1},
-      {"auto_trace", 0, 1, 0},
+      {"auto_trace", 0, 1, 1},
       {"auto_focus", 0, 0, 0},
   };
   for (const auto& n : notifies) {
@@ -230,9 +231,9 @@ TEST_F(CurConfInfoModelTest, TheLayoutPageClosesWhenTwoScreensShowAFullMeeting) 
     members.push_back(member(99, 6));  // left: not counted
     if (c.sharing) members.back().isSharing = true;
     model._updateConfMemberList(members);
-    EXPECT_EQ(model.changeModeFuncEnable, c.allowed) << c.doubleScreen << " " << c.inMeeting;
     EXPECT_EQ(removed,
-              c.allowed ? std::vector<std::string>{} : std::vector<std::string>{"/ChangeModePage"});
+              c.allowed ? std::vector<std::string>{} : std::vector<std::string>{"/ChangeModePage"})
+        << c.doubleScreen << " " << c.inMeeting;
   }
   // A debug line: a log sink drops it.
   EXPECT_FALSE(logged("getChangeModeFuncEnableState::"));
@@ -290,6 +291,16 @@ TEST_F(CurConfInfoModelTest, MicrophoneAndCameraNotifiesReachTheDeviceAndTheMemb
   EXPECT_EQ(model.confMembersState, held);
   EXPECT_TRUE(logged("changeConfMemberMuteState::notify is null"));
   EXPECT_TRUE(logged("changeConfMemberCameraMuteState::notify is null"));
+
+  // Only the first member with the id takes the value.
+  model._updateConfMemberList({member(5, 4), member(5, 4)});
+  notify.memberSet = {{entity("5", std::nullopt)}};
+  model._changeConfMemberMuteState(notify, 1);
+  model._changeConfMemberCameraMuteState(notify, 2);
+  EXPECT_EQ(model.confMembersState->members[0].mute, 1);
+  EXPECT_EQ(model.confMembersState->members[1].mute, 0);
+  EXPECT_EQ(model.confMembersState->members[0].cameraMute, 2);
+  EXPECT_EQ(model.confMembersState->members[1].cameraMute, 0);
 
   // Before a link no member is the device itself, not even one with id 0.
   Global::deviceUid = 0;

@@ -8,6 +8,7 @@
 #include "app/devices/link/employee_logic.h"
 #include "app/devices/link/event_bus_util.h"
 #include "app/devices/link/linkage_events.h"
+#include "app/devices/link/navigator_utils.h"
 #include "app/devices/models/cur_conf_info_model.h"
 #include "app/services/log_utils.h"
 #include "platform/engine/testing/virtual_scheduler.h"
@@ -130,7 +131,15 @@ constexpr char kFullInfo[] = R"({
 })";
 
 TEST_F(CurConfInfoUpdatesTest, TheFullInformationFillsEveryHolderThroughTheBus) {
+  std::vector<std::string> removed;
+  device_link::NavigatorUtils::setRemoveHandler([&removed](const std::string& name) {
+    removed.push_back(name);
+    return true;
+  });
   fireAll(kFullInfo);
+  // Two screens, a member sharing: the layout may still change.
+  EXPECT_TRUE(removed.empty());
+  device_link::NavigatorUtils::setRemoveHandler(nullptr);
 
   EXPECT_EQ(model.minVolumeState->minVolume, 20);
   EXPECT_EQ(model._volume, 20);  // no audio_size: the minimum
@@ -144,7 +153,7 @@ TEST_F(CurConfInfoUpdatesTest, TheFullInformationFillsEveryHolderThroughTheBus) 
   EXPECT_EQ(model.maxPageState->maxPage, 3);
   EXPECT_TRUE(model.hideInfoBarState->isHide);
   EXPECT_EQ(model.autoFocusTraceState->autoFocus, 1);
-  EXPECT_EQ(model.autoFocusTraceState->autoTrace, 0);
+  EXPECT_EQ(model.autoFocusTraceState->autoTrace, 1);
   EXPECT_EQ(model._curCameraZoomSize, 150);
   EXPECT_EQ(model._cameraX, 0.25);
   EXPECT_TRUE(model.zoomInState->enable);
@@ -176,8 +185,6 @@ TEST_F(CurConfInfoUpdatesTest, TheFullInformationFillsEveryHolderThroughTheBus) 
   EXPECT_EQ(model.mediaType, 1);
   EXPECT_EQ(model.smartRecordState->state, 1);
   EXPECT_EQ(manage.recordNotifies, std::vector<bool>{true});
-  // Two screens, a member sharing: the layout may still change.
-  EXPECT_TRUE(model.changeModeFuncEnable);
   EXPECT_GT(notified, 0);
 
   // The same recording again tells nobody.
@@ -277,7 +284,7 @@ TEST_F(CurConfInfoUpdatesTest, TheSliderFollowsOnlyAVolumeThatStaysForASecond) {
   fire(device_link::VolumeChangeEvent("50"));
   clock.advance(2000);
   EXPECT_EQ(model._volume, 50);
-  EXPECT_TRUE(logged("执行延时任务取消执行"));
+  EXPECT_TRUE(logged("_createCheckVolumeIndexDelayTask::执行延时任务tempOldVolume=30,_volume=50,取消执行"));
 
   // 30, then 40 within the second: only 40, a second after it.
   fire(device_link::VolumeChangeEvent("30"));

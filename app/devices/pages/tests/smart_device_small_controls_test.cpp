@@ -7,7 +7,10 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QTest>
+#include <QWheelEvent>
+#include <functional>
 
 namespace {
 
@@ -43,6 +46,89 @@ TEST_F(SmallControlsTest, TheVolumeBarReportsEachNewWholeNumberOnce) {
   ASSERT_EQ(reported.size(), 2u);
   EXPECT_EQ(reported[0], 100);
   EXPECT_NEAR(reported[1], 50, 2);
+}
+
+// The keys and the wheel move the slider as a drag does: each reported
+// position, truncated, is a new volume when it differs.
+TEST_F(SmallControlsTest, TheVolumeSliderAnswersTheKeysAndTheWheel) {
+  struct Case {
+    int start;
+    std::function<void(QWidget*)> input;
+    std::vector<int> reported;
+    const char* what;
+  };
+  auto key = [](Qt::Key k) { return [k](QWidget* w) { QTest::keyClick(w, k); }; };
+  auto wheel = [](int delta) {
+    return [delta](QWidget* w) {
+      QWheelEvent event(QPointF(16, 44), w->mapToGlobal(QPointF(16, 44)), QPoint(),
+                        QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                        false);
+      QApplication::sendEvent(w, &event);
+    };
+  };
+  const int lines = QApplication::wheelScrollLines();
+  const Case cases[] = {
+      {50, key(Qt::Key_Up), {51}, "up"},
+      {50, key(Qt::Key_Right), {51}, "right"},
+      {50, key(Qt::Key_Down), {49}, "down"},
+      {50, key(Qt::Key_Left), {49}, "left"},
+      {50, key(Qt::Key_PageUp), {60}, "page up"},
+      {50, key(Qt::Key_PageDown), {40}, "page down"},
+      {95, key(Qt::Key_PageUp), {100}, "page up near the top"},
+      {100, key(Qt::Key_Up), {}, "up at the top"},
+      {0, key(Qt::Key_Down), {}, "down at the bottom"},
+      {50, wheel(120), {50 + lines}, "a notch up"},
+      {50, wheel(-120), {50 - lines}, "a notch down"},
+      {50, wheel(60), {}, "half a notch"},
+  };
+  for (const Case& c : cases) {
+    std::vector<int> reported;
+    SmartDeviceVolumeSlideBar bar(c.start, [&](int v) { reported.push_back(v); });
+    bar.show();
+    c.input(bar.slider());
+    EXPECT_EQ(reported, c.reported) << c.what;
+  }
+  // Two half notches make one.
+  std::vector<int> reported;
+  SmartDeviceVolumeSlideBar bar(50, [&](int v) { reported.push_back(v); });
+  bar.show();
+  wheel(60)(bar.slider());
+  wheel(60)(bar.slider());
+  EXPECT_EQ(reported, std::vector<int>{50 + lines});
+  EXPECT_EQ(bar.slider()->focusPolicy(), Qt::StrongFocus);
+}
+
+// The toolbar's and the mode menu's items are buttons: Tab reaches them and
+// Space or Enter presses them; a disabled item is no tab stop.
+TEST_F(SmallControlsTest, TheButtonsArePressedWithSpaceAndEnterToo) {
+  int presses = 0;
+  SmartDeviceMenuItem item([&] { ++presses; }, "images/smart_device/toolbar_volume_up.png",
+                           "Volume", true, false);
+  SmartDeviceMenuItem disabled([&] { ++presses; }, "images/smart_device/toolbar_volume_up.png",
+                               "Volume", true, true);
+  item.show();
+  EXPECT_EQ(item.focusPolicy(), Qt::TabFocus);
+  EXPECT_EQ(disabled.focusPolicy(), Qt::NoFocus);
+  for (Qt::Key k : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) QTest::keyClick(&item, k);
+  EXPECT_EQ(presses, 3);
+  QTest::keyClick(&item, Qt::Key_A);
+  QTest::keyClick(&item, Qt::Key_Return, Qt::ControlModifier);
+  QTest::keyClick(&disabled, Qt::Key_Return);
+  EXPECT_EQ(presses, 3);
+
+  std::vector<std::string> chosen;
+  SmartDeviceModeMenu menu([&](QWidget*) { chosen.push_back("normal"); },
+                           [&](QWidget*) { chosen.push_back("grid"); },
+                           [&](QWidget*) { chosen.push_back("full"); });
+  menu.show();
+  std::vector<SmartDeviceModeMenuItem*> items;
+  for (QWidget* child : menu.findChildren<QWidget*>())
+    if (auto* row = dynamic_cast<SmartDeviceModeMenuItem*>(child)) items.push_back(row);
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[1]->focusPolicy(), Qt::TabFocus);
+  QTest::keyClick(items[1], Qt::Key_Return);
+  QTest::keyClick(items[2], Qt::Key_Space);
+  EXPECT_EQ(chosen, (std::vector<std::string>{"grid", "full"}));
 }
 
 // The slider draws the shell's extended track: 3 wide, blue below the thumb
@@ -133,6 +219,20 @@ TEST_F(SmallControlsTest, AnImageButtonDraggedAwayReturnsToNormalWithoutATap) {
   QTest::mousePress(&button, Qt::LeftButton, {}, QPoint(10, 10));
   EXPECT_EQ(button.state(), ImageState::down);
   EXPECT_EQ(button.shownImage(), "images/smart_device/screen_hl.png");
+  // Dragged off it, still held: the tap is cancelled and the button is up at
+  // once; coming back and releasing on it taps nothing.
+  QMouseEvent away(QEvent::MouseMove, QPointF(200, 200), button.mapToGlobal(QPointF(200, 200)),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&button, &away);
+  EXPECT_EQ(button.state(), ImageState::up);
+  EXPECT_EQ(button.shownImage(), "images/smart_device/screen_n.png");
+  QMouseEvent back(QEvent::MouseMove, QPointF(10, 10), button.mapToGlobal(QPointF(10, 10)),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&button, &back);
+  EXPECT_EQ(button.state(), ImageState::up);
+  QTest::mouseRelease(&button, Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_EQ(taps, 0);
+  QTest::mousePress(&button, Qt::LeftButton, {}, QPoint(10, 10));
   QTest::mouseRelease(&button, Qt::LeftButton, {}, QPoint(200, 200));
   EXPECT_EQ(button.state(), ImageState::up);
   EXPECT_EQ(taps, 0);

@@ -360,8 +360,8 @@ void MVAnaPassthTool::responsePassthErrorHeadDic(const V&, const V& body) {
   std::string error = errorValue ? errorValue->text() : "(null)";
   int64_t code = errorCode >= 1 && errorCode <= 4 ? -5016 - errorCode : -5016;
   // The box's text goes in whole, NUL and "%" included.
-  LinkError e = passthError(code, "receiver response errorCode:" + std::to_string(errorCode) +
-                                      " error:" + error + " ");
+  LinkError e = passthError(
+      code, "receiver response errorCode:" + std::to_string(errorCode) + " error:" + error + " ");
   MIV_ERROR(e.errorInfo);
   if (delegate) delegate->analysisPassthResponseError(e);
 }

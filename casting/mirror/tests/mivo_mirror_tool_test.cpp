@@ -419,8 +419,7 @@ TEST_F(MivoMirrorToolTest, ConnectBodyAndReceiverEntries) {
   NXEventSimulator::reset();
   NXEventSimulator::setSink(&sink);
   tool_->mainScreenSize = [] { return MVSize{1000, 500}; };
-  box.peer->writeData(casting::testing::eventPacket(0.5f, 0.25f, 0), net::TcpSocket::kNoTimeout,
-                      0);
+  box.peer->writeData(casting::testing::eventPacket(0.5f, 0.25f, 0), net::TcpSocket::kNoTimeout, 0);
   EXPECT_TRUE(pump([&] { return sink.events.size() == 2; }));
   EXPECT_EQ(sink.described(), (std::vector<std::string>{"left-down 500,125", "left-up 500,125"}));
   NXEventSimulator::setSink(nullptr);

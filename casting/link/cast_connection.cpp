@@ -33,7 +33,6 @@ MVTolmCastConnection::MVTolmCastConnection(std::shared_ptr<MVInnerTolmDeviceMode
 }
 
 MVTolmCastConnection::~MVTolmCastConnection() {
-  cancelTeardownTimer();
   // Nothing answers a TEARDOWN once this is gone: close at once.
   strongDisConnect();
   positive_.connectionDelegate = nullptr;
@@ -63,7 +62,6 @@ void MVTolmCastConnection::connectWithInnerTolmDeviceModel(
   }
   if (!check.connectable) return;
   if (isConnected()) disConnect();
-  cancelTeardownTimer();
   positive_.sessionId = sessionId;
   positive_.uuid = uuId;
   positive_.screenCode = screenCode;
@@ -136,15 +134,9 @@ void MVTolmCastConnection::tolmBaseSocketOnError(MVTolmBaseSocket&, const LinkEr
 }
 
 void MVTolmCastConnection::disConnect() {
+  // The sockets close when the box has answered both TEARDOWNs.
   if (!positive_.isConnect()) return strongDisConnect();
   positive_.tolmDisconnectVideo();
-  if (!teardownTimer_) {
-    teardownTimer_ = queue_.after(kTeardownTimeout, [this] {
-      teardownTimer_ = 0;
-      MIV_ERROR("cast connection: the box did not answer the TEARDOWN");
-      strongDisConnect();
-    });
-  }
 }
 
 void MVTolmCastConnection::tolmPositiveSocketReplyDisconnectVideo(MVTolmPositiveSocket&) {
@@ -158,13 +150,7 @@ void MVTolmCastConnection::tolmPositiveSocketReplyDisconnectAudio(MVTolmPositive
   strongDisConnect();
 }
 
-void MVTolmCastConnection::cancelTeardownTimer() {
-  if (teardownTimer_) queue_.cancel(teardownTimer_);
-  teardownTimer_ = 0;
-}
-
 void MVTolmCastConnection::strongDisConnect() {
-  cancelTeardownTimer();
   if (positive_.isConnect()) positive_.disconnectSocket();
   if (video_.isConnect()) video_.disconnectSocket();
   if (audio_.isConnect()) audio_.disconnectSocket();

@@ -4,8 +4,8 @@
 // pairs, derives the media AES session from the stream time, sets up the
 // video stream and then the audio stream, and connects the video and audio
 // sockets to the data ports the box gives. It takes the streams down with
-// two TEARDOWNs (bounded: a box that does not answer is cut off) before it
-// closes its sockets. Everything runs on the sockets' queue.
+// two TEARDOWNs before it closes its sockets; it keeps no timer of its own.
+// Everything runs on the sockets' queue.
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -34,9 +34,6 @@ class MVTolmCastConnectionDelegate {
 class MVTolmCastConnection : private MVTolmPositiveSocketConnectionDelegate,
                              private MVTolmVideoSocketDelegate {
  public:
-  // How long the TEARDOWNs may take before the sockets are closed anyway.
-  static constexpr dispatch::Millis kTeardownTimeout{5000};
-
   explicit MVTolmCastConnection(std::shared_ptr<MVInnerTolmDeviceModel> device = nullptr,
                                 MVTolmCastConnectionDelegate* delegate = nullptr,
                                 dispatch::Queue* queue = nullptr);
@@ -80,7 +77,6 @@ class MVTolmCastConnection : private MVTolmPositiveSocketConnectionDelegate,
   void reportError(int64_t code, const std::string& info);
   void initIDataAesSessionWith(const std::string& streamTime);
   void releaseEcryptParam();
-  void cancelTeardownTimer();
 
   dispatch::Queue& queue_;
   MVTolmPositiveSocket positive_;
@@ -89,7 +85,6 @@ class MVTolmCastConnection : private MVTolmPositiveSocketConnectionDelegate,
   std::shared_ptr<MediaAesSession> session_;
   defaults::Value playerInfo_;
   std::chrono::steady_clock::time_point startConnectDate_;
-  dispatch::TimerId teardownTimer_ = 0;
 };
 
 }  // namespace casting

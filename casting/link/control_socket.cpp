@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -27,21 +28,19 @@ T fieldAt(const uint8_t* packet, size_t at) {
   return v;
 }
 
-// Local time as text; the calendar year (a week-based year would put the
-// last days of December into the next year).
-std::string localTime(const char* pattern, bool millis) {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+// Local time of `seconds` (since 1970) as text; the calendar year (a
+// week-based year would put the last days of December into the next year).
+std::string localTime(const char* pattern, bool millis, double seconds) {
+  const double whole = std::floor(seconds);
+  const std::time_t t = static_cast<std::time_t>(whole);
   std::tm tm{};
   localtime_r(&t, &tm);
   char text[64];
   std::strftime(text, sizeof text, pattern, &tm);
   std::string out = text;
   if (millis) {
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
-        1000;
-    out += formatText(".%03d", static_cast<int>(ms));
+    const int ms = std::min(999, static_cast<int>(std::lround((seconds - whole) * 1000)));
+    out += formatText(".%03d", ms);
   }
   return out;
 }
@@ -292,7 +291,7 @@ void NXControlSocket::addLocalLog() {
   const std::string folder = documents + "/RiravaDoruLog/TouchesLog";
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  const std::string path = folder + "/" + localTime("%Y-%m-%d", false) + ".log";
+  const std::string path = folder + "/" + localTime("%Y-%m-%d", false, clock()) + ".log";
   // What the box sent stays readable by this user only.
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0) return MIV_ERROR(formatText("touch log %s cannot be opened", path.c_str()));
@@ -305,7 +304,7 @@ void NXControlSocket::addLocalLog() {
 void NXControlSocket::riravaDoruLogOutput(const std::string& text) {
   std::lock_guard lock(logMutex_);
   if (!fileHandle_) return;
-  const std::string line = localTime("\r%Y-%m-%d %H:%M:%S", true) + " " + text;
+  const std::string line = localTime("\r%Y-%m-%d %H:%M:%S", true, clock()) + " " + text;
   std::fwrite(line.data(), 1, line.size(), fileHandle_);
   std::fflush(fileHandle_);
 }

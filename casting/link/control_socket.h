@@ -44,7 +44,8 @@ class NXControlSocket : private net::TcpSocketDelegate {
   // The cast session's window being cast; packets are ignored while it is
   // not 0 (one window, not the screen, is cast).
   std::function<int64_t()> castWindowId;
-  // Wall-clock seconds; only differences matter.
+  // Wall-clock seconds since 1970: the gestures use only their differences,
+  // the touch log dates its file and lines by them.
   std::function<double()> now;
   // Where the touch log's "RiravaDoruLog/TouchesLog" folder goes; empty is
   // the user's Documents folder.

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 
+#include "casting/session/miv_log.h"
 #include "platform/dispatch/queue.h"
 #include "platform/input/workspace.h"
 
@@ -21,8 +24,19 @@ input::InputSink* gSink = nullptr;
 std::optional<int64_t> gZoomLastMs;  // _zoomOutOrInLastTime
 bool gCapsLockDown = false;          // _isCapsLockDown
 
+// The desktop's own input: XTest on $DISPLAY, made on first use. Both
+// remote-input channels post here, each from its own queue.
+std::mutex gDesktopMutex;
+std::unique_ptr<input::InputSink> gDesktopSink;
+bool gNoDesktopLogged = false;
+
 void post(const InputEvent& e) {
-  if (gSink) gSink->post(e);
+  if (gSink) return gSink->post(e);
+  std::lock_guard lock(gDesktopMutex);
+  if (!gDesktopSink) gDesktopSink = input::makeXTestInputSink();
+  if (gDesktopSink) return gDesktopSink->post(e);
+  if (!gNoDesktopLogged) MIV_ERROR("remote input: no display to post it to");
+  gNoDesktopLogged = true;
 }
 
 void mouse(int type, NXPoint p, Tap tap, int clickState = 1) {
@@ -78,6 +92,9 @@ input::InputSink* NXEventSimulator::sink() { return gSink; }
 void NXEventSimulator::reset() {
   gZoomLastMs.reset();
   gCapsLockDown = false;
+  std::lock_guard lock(gDesktopMutex);
+  gDesktopSink.reset();
+  gNoDesktopLogged = false;
 }
 
 void NXEventSimulator::mouseLeftButtonClickAtPoint(NXPoint p) {

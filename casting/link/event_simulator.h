@@ -1,9 +1,10 @@
 #pragma once
 // NXEventSimulator: turns the remote-input channels' requests into input on
 // this computer (clicks, drags, moves, wheel turns, key presses), posted to
-// the process's input sink, and translates the touch channel's key codes
-// into virtual key codes. Points are global display coordinates, origin top
-// left. Called on the main queue; zoom requests are timed on its clock.
+// the desktop (or to a sink given in its place), and translates the touch
+// channel's key codes into virtual key codes. Points are global display
+// coordinates, origin top left. Called on the main queue; zoom requests are
+// timed on its clock.
 #include <cstdint>
 
 #include "platform/input/input_sink.h"
@@ -18,10 +19,12 @@ struct NXPoint {
 
 class NXEventSimulator {
  public:
-  // Not owned; null drops everything.
+  // Not owned. Null (the default) is the desktop's own input: XTest on the
+  // display of $DISPLAY, opened on first use; without a display the input
+  // goes nowhere (logged once).
   static void setSink(input::InputSink* sink);
   static input::InputSink* sink();
-  // Back to the first state (tests).
+  // Back to the first state, the desktop's sink closed (tests).
   static void reset();
 
   static void mouseLeftButtonClickAtPoint(NXPoint p);

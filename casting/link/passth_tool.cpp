@@ -359,8 +359,9 @@ void MVAnaPassthTool::responsePassthErrorHeadDic(const V&, const V& body) {
   const V* errorValue = body.find("error");
   std::string error = errorValue ? errorValue->text() : "(null)";
   int64_t code = errorCode >= 1 && errorCode <= 4 ? -5016 - errorCode : -5016;
-  LinkError e = passthError(code, formatText("receiver response errorCode:%lld error:%s ",
-                                             static_cast<long long>(errorCode), error.c_str()));
+  // The box's text goes in whole, NUL and "%" included.
+  LinkError e = passthError(
+      code, "receiver response errorCode:" + std::to_string(errorCode) + " error:" + error + " ");
   MIV_ERROR(e.errorInfo);
   if (delegate) delegate->analysisPassthResponseError(e);
 }

@@ -88,6 +88,9 @@ void MVTolmBaseSocket::socketDidRead(net::TcpSocket& socket, net::Bytes data, lo
 
 void MVTolmBaseSocket::takeApartForPacketFromData(const Bytes& data) {
   receivedPacketQueue_.insert(receivedPacketQueue_.end(), data.begin(), data.end());
+  // The frame that did not open stays at the front: nothing behind it can be
+  // read, since the cipher stream is lost.
+  if (frameUnopened_) return;
   // A buffer may hold more than one message or frame: cut each out in turn
   // and keep the rest, so a peer that sends two at once does not stall.
   for (;;) {
@@ -110,7 +113,10 @@ void MVTolmBaseSocket::takeApartForPacketFromData(const Bytes& data) {
       }
       // The error is reported; the buffer and the awaited reply stay, and
       // the owner decides whether to close.
-      if (!dencryptVerifyHandleWithData(item)) return;
+      if (!dencryptVerifyHandleWithData(item)) {
+        frameUnopened_ = true;
+        return;
+      }
     } else {
       item.data.assign(p, p + cut.length);
     }
@@ -308,6 +314,7 @@ void MVTolmBaseSocket::cleanAllParam() {
   writeSingleDataQueue_.clear();
   waitReplyTag_ = 0;
   receivedPacketQueue_.clear();
+  frameUnopened_ = false;
   cseq_ = 0;
   releaseShakeHandsEcryptParam();
 }

@@ -143,6 +143,7 @@ class MVTolmBaseSocket : public net::TcpSocketDelegate {
   int64_t waitReplyTag_ = 0;
   std::unique_ptr<net::TcpSocket> asyncScoket_;
   Bytes receivedPacketQueue_;
+  bool frameUnopened_ = false;  // a received frame failed to open
   std::deque<MVWriteSingleData> writeSingleDataQueue_;
   std::optional<std::string> hid_;
   std::optional<std::string> cu_;

@@ -198,8 +198,12 @@ void MVInnerNewTolmConnection::tolmBaseSocketConnectSucceedToHost(MVTolmBaseSock
 }
 
 void MVInnerNewTolmConnection::tolmConnectSocketConnectSucceedReply(MVTolmConnectSocket&) {
+  // The box connected last: one without a MAC address leaves none stored.
+  auto& store = defaults::UserDefaults::standard();
   if (deviceModel && deviceModel->devicemac)
-    defaults::UserDefaults::standard().set("NXHistoricalConnectionMac", *deviceModel->devicemac);
+    store.set("NXHistoricalConnectionMac", *deviceModel->devicemac);
+  else
+    store.remove("NXHistoricalConnectionMac");
   sendConnectReport("1", std::nullopt);
   passth_.sessionId = sessionId_;
   passth_.connectWithInnerTolmDeviceModel(deviceModel);

@@ -74,7 +74,14 @@ MVInnerNewTolmConnection& NXMivoMirrorTool::tolmConnection() {
 }
 
 NXReverseCtrlSocket& NXMivoMirrorTool::reverseCtrlSocket() {
-  if (!reverseCtrl_) reverseCtrl_ = std::make_unique<NXReverseCtrlSocket>(nullptr, &queue_);
+  if (!reverseCtrl_) {
+    reverseCtrl_ = std::make_unique<NXReverseCtrlSocket>(nullptr, &queue_);
+    // Touches are fractions of the main screen, read for every packet.
+    reverseCtrl_->mainScreenSize = [this] {
+      const MVSize screen = mainScreenSize ? mainScreenSize() : MVSize{};
+      return NXPoint{screen.width, screen.height};
+    };
+  }
   return *reverseCtrl_;
 }
 

@@ -1,3 +1,4 @@
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -84,6 +85,31 @@ KeySym keySymOf(int code) {
                                             {121, XK_Next},
                                             {114, XK_Insert},
                                             {76, XK_KP_Enter},
+                                            {39, XK_apostrophe},
+                                            {43, XK_comma},
+                                            {27, XK_minus},
+                                            {47, XK_period},
+                                            {44, XK_slash},
+                                            {41, XK_semicolon},
+                                            {24, XK_equal},
+                                            {33, XK_bracketleft},
+                                            {42, XK_backslash},
+                                            {30, XK_bracketright},
+                                            {50, XK_grave},
+                                            {71, XK_Num_Lock},
+                                            {75, XK_KP_Divide},
+                                            {67, XK_KP_Multiply},
+                                            {65, XK_KP_Decimal},
+                                            {82, XK_KP_0},
+                                            {83, XK_KP_1},
+                                            {84, XK_KP_2},
+                                            {85, XK_KP_3},
+                                            {86, XK_KP_4},
+                                            {87, XK_KP_5},
+                                            {88, XK_KP_6},
+                                            {89, XK_KP_7},
+                                            {91, XK_KP_8},
+                                            {92, XK_KP_9},
                                             {122, XK_F1},
                                             {120, XK_F2},
                                             {99, XK_F3},
@@ -99,6 +125,10 @@ KeySym keySymOf(int code) {
   auto it = map.find(code);
   return it == map.end() ? NoSymbol : it->second;
 }
+
+// The keypad's digits and point are digits only while Num Lock is on; the
+// desktop's own keypad keys are always digits.
+bool keypadDigit(KeySym sym) { return (sym >= XK_KP_0 && sym <= XK_KP_9) || sym == XK_KP_Decimal; }
 
 // A screen coordinate from a remote peer's numbers: X takes 16 bits, and a
 // value that is no number at all lands at 0 rather than anywhere.
@@ -153,7 +183,11 @@ class XTestInputSink : public InputSink {
             held.push_back(m);
           }
         }
+        const KeyCode numLock =
+            keypadDigit(sym) && !numLockOn() ? XKeysymToKeycode(display_, XK_Num_Lock) : 0;
+        if (numLock) tap(numLock);
         XTestFakeKeyEvent(display_, code, e.keyDown, 0);
+        if (numLock) tap(numLock);
         for (auto it = held.rbegin(); it != held.rend(); ++it)
           XTestFakeKeyEvent(display_, *it, False, 0);
         break;
@@ -166,6 +200,16 @@ class XTestInputSink : public InputSink {
   }
 
  private:
+  bool numLockOn() {
+    XkbStateRec state;
+    if (XkbGetState(display_, XkbUseCoreKbd, &state) != Success) return false;
+    return (state.locked_mods & XkbKeysymToModifiers(display_, XK_Num_Lock)) != 0;
+  }
+  void tap(KeyCode code) {
+    XTestFakeKeyEvent(display_, code, True, 0);
+    XTestFakeKeyEvent(display_, code, False, 0);
+  }
+
   Display* display_;
 };
 

@@ -129,17 +129,25 @@ TEST_F(CastConnectionTest, DisconnectTearsBothStreamsDownThenClosesEverything) {
   ASSERT_TRUE(pump([&] { return events_.disconnected == 1; }));
 }
 
-TEST_F(CastConnectionTest, ABoxThatNeverAnswersTheTeardownIsCutOffAfterFiveSeconds) {
+TEST_F(CastConnectionTest, ABoxThatNeverAnswersTheTeardownKeepsEverythingOpen) {
   streamUp();
   box_.stayQuietOn("TEARDOWN");
   cast_.disConnect();
+  ASSERT_TRUE(pump([&] { return setups("TEARDOWN") == 1; }));
+  queue_.advance(60000ms);
   settle();
+  EXPECT_EQ(setups("TEARDOWN"), 1u);
   EXPECT_TRUE(cast_.isConnected());
-  queue_.advance(4999ms);
-  EXPECT_TRUE(cast_.isConnected());
-  queue_.advance(1ms);
-  EXPECT_FALSE(cast_.isConnected());
+  EXPECT_TRUE(cast_.tolmVideoSocket().isConnect());
+  EXPECT_TRUE(cast_.tolmAudioSocket().isConnect());
+  EXPECT_TRUE(cast_.iDataAesSession());
+  // Only the owner's strongDisConnect (or a new connect) closes them.
+  cast_.strongDisConnect();
   EXPECT_FALSE(cast_.iDataAesSession());
+  ASSERT_TRUE(pump([&] {
+    return !cast_.isConnected() && !cast_.tolmVideoSocket().isConnect() &&
+           !cast_.tolmAudioSocket().isConnect();
+  }));
 }
 
 TEST_F(CastConnectionTest, ASetupReplyWithoutTheVideoStreamOpensNothing) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -209,6 +211,31 @@ TEST_F(ControlSocketTest, TheTouchLogKeepsEachPacketButNoTypedKeys) {
   EXPECT_NE(log.find("cmd = 5,"), std::string::npos);
   EXPECT_EQ(log.find("fid = 97"), std::string::npos);
   EXPECT_EQ(log.find("61000000"), std::string::npos);
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(ControlSocketTest, TheTouchLogIsDatedByTheCalendarYear) {
+  const auto dir =
+      std::filesystem::path(::testing::TempDir()) / ("touch_date_" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  const char* tz = std::getenv("TZ");
+  const std::string savedTz = tz ? tz : "";
+  setenv("TZ", "UTC", 1);
+  tzset();
+  socket_.documentsDirectory = dir.string();
+  // Monday 30 December 2024, 12:34:56.789: its week belongs to 2025.
+  now_ = 1735562096.789;
+  socket_.addLocalLog();
+  EXPECT_EQ(std::filesystem::path(socket_.logPath()).filename(), "2024-12-30.log");
+  socket_.riravaDoruLogOutput("hello");
+  std::ifstream in(socket_.logPath());
+  const std::string log(std::istreambuf_iterator<char>(in), {});
+  EXPECT_EQ(log, "\r2024-12-30 12:34:56.789 hello");
+  if (tz)
+    setenv("TZ", savedTz.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
   std::filesystem::remove_all(dir);
 }
 

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <limits>
 
 #include "platform/dispatch/queue.h"
+#include "platform/input/testing/xvfb_server.h"
 #include "platform/input/workspace.h"
+
+// After gtest: Xlib's macros clash with its names.
+#include <X11/Xlib.h>
 
 namespace casting {
 namespace {
@@ -155,6 +160,39 @@ TEST(ActiveApplicationTest, OnlyTheActiveApplicationsIdentifierCounts) {
   }
   input::Workspace::setSource(nullptr);
   EXPECT_FALSE(NXEventSimulator::isMicOfficeSoftWare());
+}
+
+// Without a sink of its own the simulator posts real input to the desktop.
+TEST(EventSimulatorDesktopTest, WithoutASinkTheInputReachesTheDisplay) {
+  input::testing::XvfbServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  const char* before = std::getenv("DISPLAY");
+  const std::string saved = before ? before : "";
+  setenv("DISPLAY", server.display().c_str(), 1);
+  NXEventSimulator::reset();
+  NXEventSimulator::setSink(nullptr);
+  NXEventSimulator::mouseLeftButtonMovedAtPoint({123, 77});
+  NXEventSimulator::mouseLeftButtonDownAtPoint({200, 100});
+  Display* d = XOpenDisplay(server.display().c_str());
+  ASSERT_TRUE(d);
+  bool pressed = false;
+  for (int i = 0; i < 100 && !pressed; ++i) {
+    Window root, child;
+    int rx = 0, ry = 0, wx, wy;
+    unsigned mask = 0;
+    XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
+    pressed = rx == 200 && ry == 100 && (mask & Button1Mask);
+    if (!pressed) usleep(10000);
+  }
+  EXPECT_TRUE(pressed);
+  NXEventSimulator::mouseLeftButtonUpAtPoint({200, 100});
+  XCloseDisplay(d);
+  // The desktop's sink goes before its display does.
+  NXEventSimulator::reset();
+  if (before)
+    setenv("DISPLAY", saved.c_str(), 1);
+  else
+    unsetenv("DISPLAY");
 }
 
 TEST_F(EventSimulatorTest, PeerAmountsFitTheirWheels) {

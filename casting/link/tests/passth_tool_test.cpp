@@ -142,6 +142,24 @@ TEST_F(PassthToolTest, ParsesByManifestType) {
   }
 }
 
+TEST_F(PassthToolTest, AnErrorReportCarriesTheBoxsCodeAndTextWhole) {
+  struct Case {
+    std::string body;
+    int64_t code;
+    std::string info;
+  } cases[] = {
+      {"{\"errorCode\":1,\"error\":\"busy\"}", -5017, "receiver response errorCode:1 error:busy "},
+      {"{\"errorCode\":4}", -5020, "receiver response errorCode:4 error:(null) "},
+      {"{\"errorCode\":3,\"error\":\"a\\u0000b%s\"}", -5019,
+       std::string("receiver response errorCode:3 error:a\0b%s ", 42)},
+  };
+  for (auto& c : cases) {
+    auto r = parse(msg("{\"manifestType\":-1}", c.body));
+    ASSERT_EQ(r.errors.size(), 1u) << c.body;
+    EXPECT_EQ(r.errors[0], passthError(c.code, c.info)) << c.body;
+  }
+}
+
 TEST_F(PassthToolTest, EscapedSlashesLeaveTheHeadOnly) {
   auto r = parse(msg("{\"manifestType\":100,\"handler\":7,\"x\":\"a\\/b\"}",
                      "{\"data\":\"{\\\"k\\\":\\\"v\\/w\\\"}\"}"));

@@ -249,6 +249,19 @@ TEST_F(BaseSocketTest, TamperedFrameGivesAnErrorAndKeepsTheAwaitedReplyForTheOwn
   EXPECT_EQ(socket_.queuedCount(), 1u);
   EXPECT_EQ(box_.count("/probe"), 1u);
   EXPECT_EQ(events_.disconnects, 0);
+  // Whatever the box sends after it is not parsed either: no second error,
+  // nothing handled, until the socket is closed or connects again.
+  const std::string more = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
+  socket_.takeApartForPacketFromData(Bytes(more.begin(), more.end()));
+  socket_.takeApartForPacketFromData(Bytes(24, 0));
+  EXPECT_EQ(events_.errors.size(), 1u);
+  EXPECT_TRUE(socket_.handled.empty());
+  EXPECT_EQ(socket_.waitReplyTag(), 900);
+  connect();
+  ASSERT_TRUE(pump([&] { return events_.paired == 2; }));
+  socket_.request("/probe", 902);
+  ASSERT_TRUE(pump([&] { return socket_.handled.size() == 1; }));
+  EXPECT_EQ(events_.errors.size(), 1u);
 }
 
 TEST_F(BaseSocketTest, ReconnectStartsFreshAndDropsEarlierQueue) {

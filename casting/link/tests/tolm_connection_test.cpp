@@ -124,6 +124,16 @@ TEST_F(LinkConnectionTest, SecondConnectReplyReplacesTheHeartbeat) {
   EXPECT_EQ(box_.count("/tolm-feedback"), 1u);
 }
 
+TEST_F(LinkConnectionTest, ABoxWithoutAMacLeavesNoEarlierBoxsMacStored) {
+  connectUp();
+  ASSERT_TRUE(defaults::UserDefaults::standard().string("NXHistoricalConnectionMac"));
+  auto noMac = device();
+  noMac->devicemac.reset();
+  link_.connectWithInnerTolmDeviceModel(noMac);
+  ASSERT_TRUE(pump([&] { return events_.connected == 2; }));
+  EXPECT_FALSE(defaults::UserDefaults::standard().object("NXHistoricalConnectionMac"));
+}
+
 TEST_F(LinkConnectionTest, ControlErrorStatusClosesWithoutStartingTheSession) {
   box_.answerStatus("/tolm-connect", 603, "Denied");
   link_.connectWithInnerTolmDeviceModel(device());

@@ -4,6 +4,7 @@
 
 #include "casting/link/tests/link_fixture.h"
 #include "casting/link/tests/loopback_peer.h"
+#include "casting/link/tests/touch_packets.h"
 #include "casting/mirror/tests/stub_recorder.h"
 #include "casting/session/mivo_play_manager.h"
 #include "platform/dnssd/local_registry.h"
@@ -413,6 +414,15 @@ TEST_F(MivoMirrorToolTest, ConnectBodyAndReceiverEntries) {
       "127.0.0.1",
       V(V::Dict{{"tcpChannelPort", static_cast<int64_t>(box.server.localPort()) + 65536}}));
   EXPECT_TRUE(pump([&] { return box.peer && tool_->reverseCtrlSocket().isConnect(); }));
+  // A touch from the box lands on the main screen at its fraction of it.
+  input::RecordingInputSink sink;
+  NXEventSimulator::reset();
+  NXEventSimulator::setSink(&sink);
+  tool_->mainScreenSize = [] { return MVSize{1000, 500}; };
+  box.peer->writeData(casting::testing::eventPacket(0.5f, 0.25f, 0), net::TcpSocket::kNoTimeout, 0);
+  EXPECT_TRUE(pump([&] { return sink.events.size() == 2; }));
+  EXPECT_EQ(sink.described(), (std::vector<std::string>{"left-down 500,125", "left-up 500,125"}));
+  NXEventSimulator::setSink(nullptr);
 }
 
 }  // namespace

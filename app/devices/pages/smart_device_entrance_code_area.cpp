@@ -60,13 +60,12 @@ class CodeBoxFrame : public QWidget {
 };
 
 // The unlink button: an outlined pill with a broken-link glyph and its text.
-class DisconnectButton : public QWidget {
+class DisconnectButton : public TapArea {
  public:
   DisconnectButton(std::function<void()> onTap, QWidget* parent)
-      : QWidget(parent), onTap_(std::move(onTap)) {
+      : TapArea(std::move(onTap), parent) {
     setObjectName(QStringLiteral("SmartDeviceDisconnectButton"));
     setFixedSize(108, 28);
-    setCursor(Qt::PointingHandCursor);
   }
 
  protected:
@@ -89,12 +88,6 @@ class DisconnectButton : public QWidget {
     p.drawLine(icon.topLeft() + QPointF(2, 2), icon.bottomRight() - QPointF(2, 2));
     p.drawText(QRectF(left + 20, 0, textWidth + 2, height()), Qt::AlignVCenter, text);
   }
-  void mouseReleaseEvent(QMouseEvent*) override {
-    if (onTap_) onTap_();
-  }
-
- private:
-  std::function<void()> onTap_;
 };
 
 }  // namespace

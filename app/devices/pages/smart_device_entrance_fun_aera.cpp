@@ -5,6 +5,7 @@
 #include <QTextLayout>
 
 #include "app/devices/models/smart_device_conn_view_model.h"
+#include "app/devices/pages/smart_device_page_utils.h"
 #include "app/l10n/s.h"
 #include "app/shell/controls/image_loader.h"
 
@@ -88,7 +89,7 @@ class FuncTile : public QWidget {
     }
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
-    if (!rect().contains(event->position().toPoint())) return;
+    if (!TapArea::isTap(event, this)) return;
     if (onTap_) onTap_(twoFunc_ && event->position().y() > Area::kSplit);
   }
 

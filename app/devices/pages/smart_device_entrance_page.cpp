@@ -70,8 +70,9 @@ class HelpLink : public QLabel {
   }
 
  protected:
-  void mouseReleaseEvent(QMouseEvent*) override {
-    SmartDeviceEvent::sendMessage(SmartDeviceEvent::fromCmd("open_help_page"));
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (TapArea::isTap(event, this))
+      SmartDeviceEvent::sendMessage(SmartDeviceEvent::fromCmd("open_help_page"));
   }
 };
 

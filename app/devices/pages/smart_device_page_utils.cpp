@@ -110,8 +110,12 @@ void TapArea::leaveEvent(QEvent*) {
   update();
 }
 
+bool TapArea::isTap(const QMouseEvent* event, const QWidget* widget) {
+  return event->button() == Qt::LeftButton && widget->rect().contains(event->position().toPoint());
+}
+
 void TapArea::mouseReleaseEvent(QMouseEvent* event) {
-  if (rect().contains(event->position().toPoint()) && onTap_) onTap_();
+  if (isTap(event, this) && onTap_) onTap_();
 }
 
 AssetView::AssetView(QString asset, QSize size, std::function<void()> onTap, QWidget* parent)

@@ -10,6 +10,7 @@
 
 class QImage;
 class QLabel;
+class QMouseEvent;
 class QPainter;
 class QRectF;
 namespace nav {
@@ -52,6 +53,9 @@ class TapArea : public QWidget {
  public:
   TapArea(std::function<void()> onTap, QWidget* parent);
   bool hovered() const { return hovered_; }
+  // A tap is the primary button released inside `widget`; other buttons
+  // are no tap.
+  static bool isTap(const QMouseEvent* event, const QWidget* widget);
 
  protected:
   void enterEvent(QEnterEvent*) override;

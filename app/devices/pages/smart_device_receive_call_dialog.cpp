@@ -71,12 +71,11 @@ class CallButton : public TapArea {
 };
 
 // The caller's round picture; a click shows the caller's profile.
-class Avatar : public QWidget {
+class Avatar : public TapArea {
  public:
   Avatar(const QString& picture, std::function<void()> onTap, QWidget* parent)
-      : QWidget(parent), picture_(picture), onTap_(std::move(onTap)) {
+      : TapArea(std::move(onTap), parent), picture_(picture) {
     setFixedSize(kAvatar, kAvatar);
-    setCursor(Qt::PointingHandCursor);
   }
   void show(const QString& picture) {
     picture_ = picture;
@@ -93,13 +92,9 @@ class Avatar : public QWidget {
     p.setClipPath(circle);
     drawAsset(p, picture_, QRectF(rect()));
   }
-  void mouseReleaseEvent(QMouseEvent*) override {
-    if (onTap_) onTap_();
-  }
 
  private:
   QString picture_;
-  std::function<void()> onTap_;
 };
 
 }  // namespace

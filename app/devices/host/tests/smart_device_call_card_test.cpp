@@ -85,7 +85,19 @@ TEST_F(CallCardTest, AFirstLineCallShowsTheCallerAndHangingUpHidesTheCard) {
   FuncListModel::instance().notifyListeners();
   EXPECT_EQ(asked.size(), 2u) << "an unchanged call looked its caller up again";
 
+  // Only the primary button answers, hangs up or opens the profile.
   const size_t rejects = functionsSent(FuncListModel::kRejectFuncId);
+  host.clearSent();
+  for (QWidget* target : {card->hangupButton(), card->answerButton(), card->avatarView()}) {
+    QTest::mouseClick(target, Qt::RightButton, {}, QPoint(8, 8));
+    QTest::mouseClick(target, Qt::MiddleButton, {}, QPoint(8, 8));
+  }
+  frame();
+  EXPECT_TRUE(card->isVisible());
+  EXPECT_EQ(call().callLine, 1);
+  EXPECT_EQ(smartEvents("show_member_detail"), 0u);
+  QTest::mouseClick(card->avatarView(), Qt::LeftButton, {}, QPoint(8, 8));
+  EXPECT_EQ(smartEvents("show_member_detail"), 1u);
   QTest::mouseClick(card->hangupButton(), Qt::LeftButton);
   frame();
   EXPECT_FALSE(card->isVisible());

@@ -12,6 +12,7 @@
 #include "app/devices/link/smart_device_app.h"
 #include "app/devices/models/func_list_model.h"
 #include "app/devices/pages/smart_device_entrance_code_area.h"
+#include "app/devices/pages/smart_device_entrance_fun_aera.h"
 #include "app/l10n/s.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/desktop_event_broadcast.h"
@@ -63,6 +64,51 @@ TEST_F(SmartDeviceEntrancePageTest, ARouteWithARoomCodeLinksAtOnceAndShowsTheLin
   ASSERT_NE(page->codeArea(), nullptr);
   EXPECT_EQ(page->codeArea()->codeBox()->text(), "");
   EXPECT_FALSE(page->codeArea()->canConnect());
+}
+
+// A tap is the primary button released inside the control: a secondary
+// click, or a press that ends outside, does nothing.
+TEST_F(SmartDeviceEntrancePageTest, OnlyAPrimaryClickInsideTapsTheLinkedPagesControls) {
+  auto device = world.roomDevice().device();
+  device.functions = {12, 24, 18};
+  world.roomDevice().setDevice(device);
+  auto* page = open("/SmartDeviceEntrancePage?linkCode=" + roomCode());
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(settle([&] {
+    const auto& list = FuncListModel::instance().funcListInUIState->funcList;
+    return state().linkStatus == LinkStatus::Connected && !list.empty() && list[0].enable;
+  }));
+  frame();
+  struct Click {
+    const char* name;
+    std::function<QWidget*()> target;
+    QPoint at;
+  };
+  const Click clicks[] = {
+      {"help link", [&] { return page->helpLink(); }, QPoint(4, 4)},
+      {"unlink", [&] { return page->connectedView()->disconnectButton(); }, QPoint(6, 6)},
+      {"start tile", [&] { return page->funcArea()->tiles().at(0); }, QPoint(50, 50)},
+  };
+  for (const Click& c : clicks) {
+    SCOPED_TRACE(c.name);
+    host.clearSent();
+    sent.clear();
+    QTest::mouseClick(c.target(), Qt::RightButton, {}, c.at);
+    QTest::mouseClick(c.target(), Qt::MiddleButton, {}, c.at);
+    QTest::mousePress(c.target(), Qt::LeftButton, {}, c.at);
+    QTest::mouseRelease(c.target(), Qt::LeftButton, {}, QPoint(-20, -20));
+    frame();
+    settle([] { return false; }, 50);
+    EXPECT_EQ(smartEvents("open_help_page"), 0u);
+    EXPECT_EQ(state().linkStatus, LinkStatus::Connected);
+    EXPECT_EQ(functionsSent(12), 0u);
+  }
+  // The primary button taps.
+  QTest::mouseClick(page->helpLink(), Qt::LeftButton, {}, QPoint(4, 4));
+  EXPECT_EQ(smartEvents("open_help_page"), 1u);
+  QTest::mouseClick(page->connectedView()->disconnectButton(), Qt::LeftButton, {}, QPoint(6, 6));
+  frame();
+  EXPECT_EQ(state().linkStatus, LinkStatus::Idle);
 }
 
 TEST_F(SmartDeviceEntrancePageTest, TheCodeBoxEnablesTheButtonOnlyWithSixDigits) {

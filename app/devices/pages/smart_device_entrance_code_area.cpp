@@ -27,13 +27,7 @@ constexpr int kBoxHeight = 48;
 constexpr int kCodeFontSize = 24;
 constexpr int kHintFontSize = 18;
 
-// The line edit draws its placeholder in its own font, so the empty box
-// carries the smaller hint size.
-void fitBoxFont(QLineEdit* box) {
-  QFont font = box->font();
-  font.setPixelSize(box->text().isEmpty() ? kHintFontSize : kCodeFontSize);
-  box->setFont(font);
-}
+void fitBoxFont(QLineEdit* box) { fitHintFont(box, kHintFontSize, kCodeFontSize); }
 
 // Paints the box's frame around the box, which fills it less one pixel.
 class CodeBoxFrame : public QWidget {
@@ -187,9 +181,10 @@ void SmartDeviceEntranceCodeArea::onTextChanged(const QString& text) {
   if (canConnect) conn_.reset();
   lastLength_ = length;
   if (canConnect == canConnect_) return;
-  // The button takes its new look one frame later.
-  QTimer::singleShot(0, this, [this, canConnect] {
-    canConnect_ = canConnect;
+  // The button takes its new look one frame later, from the code the box
+  // holds then: edits that land in the same frame must not leave it stale.
+  QTimer::singleShot(0, this, [this] {
+    canConnect_ = box_->text().size() == kCodeLength;
     rebuildButton();
   });
 }

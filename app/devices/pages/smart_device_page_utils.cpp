@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -32,6 +33,12 @@ QLabel* textLabel(const QString& text, int pixels, const QColor& colour, QWidget
   label->setPalette(palette);
   label->setAlignment(Qt::AlignCenter);
   return label;
+}
+
+void fitHintFont(QLineEdit* box, int hintPixels, int textPixels) {
+  QFont font = box->font();
+  font.setPixelSize(box->text().isEmpty() ? hintPixels : textPixels);
+  box->setFont(font);
 }
 
 nav::Navigator* navigatorOf(QWidget* widget) {

@@ -10,6 +10,7 @@
 
 class QImage;
 class QLabel;
+class QLineEdit;
 class QMouseEvent;
 class QPainter;
 class QRectF;
@@ -22,6 +23,10 @@ namespace device_link {
 // A centred label, its font `pixels` high, in `colour`.
 QLabel* textLabel(const QString& text, int pixels, const QColor& colour, QWidget* parent,
                   QFont::Weight weight = QFont::Normal);
+
+// The line edit draws its placeholder in its own font, so an empty box
+// takes the hint's size and a filled one the text's.
+void fitHintFont(QLineEdit* box, int hintPixels, int textPixels);
 
 // The navigator `widget` is shown in, or null.
 nav::Navigator* navigatorOf(QWidget* widget);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -164,6 +166,66 @@ TEST_F(SmartDeviceEntrancePageTest, TheCodeBoxEnablesTheButtonOnlyWithSixDigits)
   ASSERT_TRUE(area->canConnect());
   QTest::mouseClick(area->connectButton(), Qt::LeftButton);
   ASSERT_TRUE(settle([&] { return state().linkStatus == LinkStatus::Connected; }));
+}
+
+// The button's look follows the code the box holds once the edits of a
+// frame have landed, whatever the edit: a paste, keys faster than a frame,
+// a digit beyond a full code (refused, so nothing changes).
+TEST_F(SmartDeviceEntrancePageTest, TheButtonFollowsTheBoxsCodeAfterEveryKindOfEdit) {
+  auto* page = open("/SmartDeviceEntrancePage");
+  ASSERT_NE(page, nullptr);
+  auto* area = page->codeArea();
+  ASSERT_NE(area, nullptr);
+  QLineEdit* box = area->codeBox();
+  box->setFocus();
+  const auto paste = [box](const char* text) {
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(text));
+    box->paste();
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> edit;
+    const char* shown;
+    bool canConnect;
+  };
+  const Case cases[] = {
+      {"paste of letters and digits", [&] { paste("1a2b3c4"); }, "123 4", false},
+      {"paste of twenty digits", [&] { paste("12345678901234567890"); }, "123 456", true},
+      {"six digits and a delete in one frame",
+       [&] {
+         QTest::keyClicks(box, "123456");
+         QTest::keyClick(box, Qt::Key_Backspace);
+       },
+       "123 45", false},
+      {"a seventh digit on a full code",
+       [&] {
+         QTest::keyClicks(box, "123456");
+         frame();
+         QTest::keyClicks(box, "7");
+       },
+       "123 456", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    box->clear();
+    frame();
+    c.edit();
+    frame();
+    EXPECT_EQ(box->text().toStdString(), c.shown);
+    EXPECT_EQ(area->canConnect(), c.canConnect);
+  }
+
+  // A digit beyond the full code while it links leaves the link running.
+  box->clear();
+  QTest::keyClicks(box, QString::fromStdString(roomCode()));
+  frame();
+  world.roomDevice().answerNothing(true);
+  QTest::mouseClick(area->connectButton(), Qt::LeftButton);
+  ASSERT_EQ(state().linkStatus, LinkStatus::Connecting);
+  QTest::keyClicks(box, "9");
+  frame();
+  EXPECT_EQ(state().linkStatus, LinkStatus::Connecting);
+  world.roomDevice().answerNothing(false);
 }
 
 TEST_F(SmartDeviceEntrancePageTest, TheEmptyBoxShowsItsHintSmallerThanTheCode) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -287,6 +289,44 @@ TEST_F(JoinDialogTest, NineDigitsMakeTheNumberCompleteAndAnEditHidesTheMessage) 
   flush();
   EXPECT_EQ(toasts(), std::vector<std::string>{"PIN错误"});
   EXPECT_EQ(functionsSent(24), 0u);
+}
+
+// The number box's look and its message follow the number it holds once
+// the edits of a frame have landed; a refused digit changes nothing.
+TEST_F(JoinDialogTest, TheButtonAndTheMessageFollowTheBoxsNumberAfterEveryKindOfEdit) {
+  auto* dialog = openDialog();
+  ASSERT_NE(dialog, nullptr);
+  QLineEdit* box = dialog->numberBox();
+  box->setFocus();
+  EXPECT_EQ(box->font().pixelSize(), 16) << "the hint's size";
+  QGuiApplication::clipboard()->setText("1a2b3c4d5e6");
+  box->paste();
+  frame();
+  EXPECT_EQ(box->text(), "123 456");
+  EXPECT_FALSE(dialog->isComplete());
+  EXPECT_EQ(box->font().pixelSize(), 20) << "the number's size";
+
+  box->clear();
+  QTest::keyClicks(box, "123456789");
+  frame();
+  ASSERT_TRUE(dialog->isComplete());
+  model().queryInvitationDetailResState =
+      device_link::hold<device_link::quick_join::QueryInvitationDetailResState>("会议不存在");
+  model().notifyListeners();
+  const std::string pin = model().pinState->pin;
+  QTest::keyClicks(box, "0");
+  frame();
+  EXPECT_EQ(box->text(), "123 456 789");
+  EXPECT_TRUE(dialog->isComplete());
+  EXPECT_TRUE(dialog->messageLine()->isVisibleTo(dialog)) << "a refused digit cleared the message";
+  EXPECT_EQ(model().pinState->pin, pin);
+
+  // Nine digits and a delete in one frame.
+  box->clear();
+  QTest::keyClicks(box, "123456789");
+  QTest::keyClick(box, Qt::Key_Backspace);
+  frame();
+  EXPECT_FALSE(dialog->isComplete());
 }
 
 TEST_F(JoinDialogTest, AJoinOpensTheManagePageAFailureOrATimeOutToastsAndStays) {

@@ -33,7 +33,16 @@ using device_link::SmartDeviceEntrancePage;
 
 const auto* const kWidgets = ::testing::AddGlobalTestEnvironment(new WidgetsApplication);
 
-using SmartDeviceEntrancePageTest = window_testing::SmartDeviceWindowTest;
+class SmartDeviceEntrancePageTest : public window_testing::SmartDeviceWindowTest {
+ protected:
+  // A line of the window's log (to the host) that holds `part`.
+  bool hostLogged(const std::string& part) const {
+    for (const auto& m : host.sentMessages("log_event"))
+      if (Json::parse(m.params.value_or("{}")).value("msg", "").find(part) != std::string::npos)
+        return true;
+    return false;
+  }
+};
 
 TEST_F(SmartDeviceEntrancePageTest, ARouteWithARoomCodeLinksAtOnceAndShowsTheLinkedRoom) {
   auto* page = open("/SmartDeviceEntrancePage?linkCode=" + roomCode());
@@ -48,6 +57,8 @@ TEST_F(SmartDeviceEntrancePageTest, ARouteWithARoomCodeLinksAtOnceAndShowsTheLin
   EXPECT_EQ(smartEvents("open_help_page"), 1u);
   ASSERT_TRUE(settle([&] { return state().linkStatus == LinkStatus::Connected; }));
   frame();
+  EXPECT_TRUE(hostLogged("]--connectStatus:Connecting"));
+  EXPECT_TRUE(hostLogged("]--connectStatus:Connected"));
   EXPECT_EQ(page->codeArea(), nullptr);
   ASSERT_NE(page->connectedView(), nullptr);
   EXPECT_TRUE(page->connectedView()->isVisible());
@@ -253,9 +264,10 @@ TEST_F(SmartDeviceEntrancePageTest, TheEmptyBoxShowsItsHintSmallerThanTheCode) {
 TEST_F(SmartDeviceEntrancePageTest, TheHostsAutoLinkAndAKickOutOfTheRoom) {
   auto* page = open("/SmartDeviceEntrancePage");
   ASSERT_NE(page, nullptr);
-  // No code, text that is no JSON: nothing links.
+  // No code: nothing links. Text that is no JSON fails the event, linking nothing.
   DesktopEventBroadcast::fireNativeEvent("smart_device_auto_link", R"({"members": "[]"})");
-  DesktopEventBroadcast::fireNativeEvent("smart_device_auto_link", "{not json");
+  EXPECT_THROW(DesktopEventBroadcast::fireNativeEvent("smart_device_auto_link", "{not json"),
+               nlohmann::json::parse_error);
   EXPECT_EQ(state().linkStatus, LinkStatus::Idle);
   DesktopEventBroadcast::fireNativeEvent("smart_device_auto_link",
                                          Json{{"linkCode", roomCode()}}.dump());
@@ -282,6 +294,45 @@ TEST_F(SmartDeviceEntrancePageTest, TheHostsAutoLinkAndAKickOutOfTheRoom) {
   EXPECT_TRUE(device_link::Global::createConfListeners().contains(page));
   device_link::Global::confListeners().forEach([](auto& l) { l.onKickOutNotify(3); });
   EXPECT_EQ(state().linkStatus, LinkStatus::Idle);
+}
+
+// The page's start runs before its views are built: the call card's look-up
+// of a caller who rings already comes after the page's own messages.
+TEST_F(SmartDeviceEntrancePageTest, ThePageStartsBeforeItsViewsAskForAnything) {
+  host.ignoreHostEvent("event_get_user_infos");
+  auto& call = FuncListModel::instance().incomingEntity;
+  call.callLine = 1;
+  call.inviter = device_link::MemberEntity{};
+  call.inviter->imid = "2001";
+  call.inviterImid = 2001;
+  ASSERT_NE(open("/SmartDeviceEntrancePage?linkCode=" + roomCode()), nullptr);
+  std::vector<std::string> order;
+  for (const auto& m : host.sentMessages()) {
+    std::string name = m.event.value_or("");
+    if (name == "smart_device_event") name = Json::parse(*m.params).value("cmd", "");
+    if (order.empty() || order.back() != name) order.push_back(name);
+  }
+  const auto at = [&](const std::string& name) {
+    return std::find(order.begin(), order.end(), name) - order.begin();
+  };
+  ASSERT_LT(at("event_get_user_infos"), static_cast<long>(order.size()));
+  EXPECT_LT(at("page_change"), at("get_suggestion_device"));
+  EXPECT_LT(at("get_suggestion_device"), at("event_get_server_url")) << "the route's link";
+  EXPECT_LT(at("event_get_server_url"), at("event_get_user_infos"));
+}
+
+// The link-status handler stays with the window's link after the page has
+// gone: a later link still fetches the room's name and asks for its meeting.
+TEST_F(SmartDeviceEntrancePageTest, ALinkAfterThePageHasGoneStillAsksForTheRoomsMeeting) {
+  ASSERT_NE(open("/SmartDeviceEntrancePage"), nullptr);
+  navigator().pushNamedAndRemoveUntil(SmartDeviceApp::kManageMeetingPage);
+  frame();
+  ASSERT_EQ(navigator().depth(), 1);
+  host.clearSent();
+  device_link::SmartDeviceScope::of(app())->conn->autoLinking(Json{{"linkCode", roomCode()}});
+  ASSERT_TRUE(settle([&] { return state().linkStatus == LinkStatus::Connected; }));
+  EXPECT_TRUE(settle([&] { return smartEvents("get_suggestion_meeting") == 1; }));
+  EXPECT_TRUE(hostLogged("]--linkStatus = Connected"));
 }
 
 TEST_F(SmartDeviceEntrancePageTest, ClosingTheWindowAsksOnlyWhileLinked) {

@@ -53,7 +53,7 @@ class CodeBoxFrame : public QWidget {
   std::function<QColor()> colour_;
 };
 
-// The unlink button: an outlined pill with a broken-link glyph and its text.
+// The unlink button: an outlined pill with the broken-link icon and its text.
 class DisconnectButton : public TapArea {
  public:
   DisconnectButton(std::function<void()> onTap, QWidget* parent)
@@ -74,12 +74,8 @@ class DisconnectButton : public TapArea {
     const QString text = QString::fromStdString(S().smart_device_unlink());
     const int textWidth = p.fontMetrics().horizontalAdvance(text);
     const int left = (width() - 16 - 4 - textWidth) / 2;
-    // Two link halves apart, and the stroke through them.
-    const QRectF icon(left, (height() - 16) / 2.0, 16, 16);
-    p.setPen(QPen(kBlue, 1.4, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(QRectF(icon.left() + 1, icon.top() + 1, 8, 8), 0, 270 * 16);
-    p.drawArc(QRectF(icon.left() + 7, icon.top() + 7, 8, 8), 180 * 16, 270 * 16);
-    p.drawLine(icon.topLeft() + QPointF(2, 2), icon.bottomRight() - QPointF(2, 2));
+    drawAsset(p, QString::fromLatin1(SmartDeviceEntranceConnected::kDisconnectIcon),
+              QRectF(left, (height() - 16) / 2.0, 16, 16));
     p.drawText(QRectF(left + 20, 0, textWidth + 2, height()), Qt::AlignVCenter, text);
   }
 };

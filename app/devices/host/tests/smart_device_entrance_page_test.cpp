@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QLineEdit>
 #include <QTest>
 
@@ -15,7 +16,9 @@
 #include "app/devices/models/func_list_model.h"
 #include "app/devices/pages/smart_device_entrance_code_area.h"
 #include "app/devices/pages/smart_device_entrance_fun_aera.h"
+#include "app/devices/pages/smart_device_page_utils.h"
 #include "app/l10n/s.h"
+#include "app/shell/controls/image_source.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/desktop_event_broadcast.h"
 #include "app/shell/desktop_sovik_router.h"
@@ -122,6 +125,38 @@ TEST_F(SmartDeviceEntrancePageTest, OnlyAPrimaryClickInsideTapsTheLinkedPagesCon
   QTest::mouseClick(page->connectedView()->disconnectButton(), Qt::LeftButton, {}, QPoint(6, 6));
   frame();
   EXPECT_EQ(state().linkStatus, LinkStatus::Idle);
+}
+
+// The unlink button shows the packaged broken-link picture before its text.
+TEST_F(SmartDeviceEntrancePageTest, TheUnlinkButtonShowsThePackagedIcon) {
+  const QString icon = QString::fromLatin1(device_link::SmartDeviceEntranceConnected::kDisconnectIcon);
+  EXPECT_EQ(icon, "images/smart_device/disconnect.png");
+  const QImage picture = renderImageFile(resolveImagePath(icon), QSize(32, 32));
+  ASSERT_FALSE(picture.isNull()) << "no packaged " << icon.toStdString();
+  auto* page = open("/SmartDeviceEntrancePage?linkCode=" + roomCode());
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(settle([&] { return state().linkStatus == LinkStatus::Connected; }));
+  frame();
+  QWidget* button = page->connectedView()->disconnectButton();
+  const QImage shown = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  // The icon's place: 16 x 16, centred with the text, left of it.
+  QImage expected(shown.size(), QImage::Format_ARGB32);
+  expected.fill(Qt::transparent);
+  QFont font = button->font();
+  font.setPixelSize(14);
+  const int textWidth =
+      QFontMetrics(font).horizontalAdvance(QString::fromStdString(S().smart_device_unlink()));
+  const QRectF place((button->width() - 16 - 4 - textWidth) / 2, (button->height() - 16) / 2.0,
+                     16, 16);
+  {
+    QPainter p(&expected);
+    device_link::drawAsset(p, icon, place);
+  }
+  int differing = 0;
+  for (int y = static_cast<int>(place.top()); y < place.bottom(); ++y)
+    for (int x = static_cast<int>(place.left()); x < place.right(); ++x)
+      if (qAlpha(expected.pixel(x, y)) > 0x80 && qAlpha(shown.pixel(x, y)) < 0x40) ++differing;
+  EXPECT_EQ(differing, 0) << "the icon's pixels are not drawn";
 }
 
 TEST_F(SmartDeviceEntrancePageTest, TheCodeBoxEnablesTheButtonOnlyWithSixDigits) {

@@ -104,6 +104,26 @@ TEST_F(CallCardTest, AFirstLineCallShowsTheCallerAndHangingUpHidesTheCard) {
   EXPECT_TRUE(settle([&] { return functionsSent(FuncListModel::kRejectFuncId) == rejects + 1; }));
 }
 
+// The host is asked for the caller by the id the device gave, as its text.
+TEST_F(CallCardTest, TheCallersIdGoesToTheHostAsTheDeviceGaveIt) {
+  std::vector<std::string> asked;
+  host.answerHostEvent("event_get_user_infos", [&](const Front2NAMessage& m) {
+    asked.push_back(*m.params);
+    return Value(channels::EncodableList{});
+  });
+  auto* card = ringing(2001);
+  ASSERT_NE(card, nullptr);
+  ASSERT_TRUE(settle([&] { return !card->avatar().isEmpty(); }));
+  EXPECT_EQ(card->avatar(), SmartDeviceReceiveCallDialog::kDefaultHead) << "nobody answered";
+  asked.clear();
+  call().inviter->imid = "u-2002";
+  call().inviterImid = 0;
+  FuncListModel::instance().notifyListeners();
+  ASSERT_TRUE(settle([&] { return !asked.empty() && !card->avatar().isEmpty(); }));
+  EXPECT_EQ(asked, std::vector<std::string>{R"(["u-2002"])"});
+  EXPECT_EQ(card->avatar(), SmartDeviceReceiveCallDialog::kDefaultHead);
+}
+
 TEST_F(CallCardTest, ASecondLineCallAnswersAfterEndingTheMeeting) {
   host.ignoreHostEvent("event_get_user_infos");
   auto* card = ringing(2002);

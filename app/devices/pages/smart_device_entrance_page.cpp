@@ -36,6 +36,10 @@ namespace device_link {
 namespace {
 constexpr char kAutoLinkEvent[] = "smart_device_auto_link";
 constexpr int64_t kEndLink = 22;
+constexpr int kSideInset = 48;
+constexpr int kCaptionTop = 300;
+constexpr int kFuncTop = 340;
+constexpr int kFuncBottom = 70;
 
 const char* statusName(LinkStatus status) {
   switch (status) {
@@ -136,10 +140,13 @@ SmartDeviceEntrancePage::SmartDeviceEntrancePage(std::map<std::string, std::stri
   connectionArea_->setGeometry(0, 0, kWidth, SmartDeviceEntranceCodeArea::kHeight);
   auto* divider =
       new SmartDeviceDivider(QString::fromStdString(S().smart_device_linked_room_can()), body_);
-  divider->move((kWidth - divider->width()) / 2, SmartDeviceEntranceCodeArea::kHeight - 8);
+  divider->setObjectName(QStringLiteral("SmartDeviceCaption"));
+  divider->move(kSideInset, kCaptionTop);
   funcArea_ = new SmartDeviceEntranceFunAera(
       funcList_, conn_, [this](const QeTvFuncEntity& entry) { _handleMainFuncTap(entry); }, body_);
-  funcArea_->move((kWidth - funcArea_->width()) / 2, SmartDeviceEntranceCodeArea::kHeight + 40);
+  // The row sits in the middle of its band, 340 from the top to 70 from the bottom.
+  funcArea_->move(kSideInset,
+                  kFuncTop + (kHeight - kFuncTop - kFuncBottom - funcArea_->height()) / 2);
   new SmartDeviceNetworkStateBar(body_);
   helpLink_ = new HelpLink(body_);
   helpLink_->move((kWidth - helpLink_->width()) / 2, kHeight - 30 - helpLink_->height());

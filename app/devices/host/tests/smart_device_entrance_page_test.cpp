@@ -159,6 +159,20 @@ TEST_F(SmartDeviceEntrancePageTest, TheUnlinkButtonShowsThePackagedIcon) {
   EXPECT_EQ(differing, 0) << "the icon's pixels are not drawn";
 }
 
+// The page's layers where it places them in its 768 x 600 body.
+TEST_F(SmartDeviceEntrancePageTest, TheLayersStandWhereThePageDrawsThem) {
+  auto* page = open("/SmartDeviceEntrancePage");
+  ASSERT_NE(page, nullptr);
+  // The tiles' row in the middle of the band from 340 to 70 above the bottom.
+  EXPECT_EQ(page->funcArea()->geometry(), QRect(48, 340 + (190 - 160) / 2, 672, 160));
+  QWidget* body = page->funcArea()->parentWidget();
+  QWidget* caption = body->findChild<QWidget*>(QStringLiteral("SmartDeviceCaption"));
+  ASSERT_NE(caption, nullptr);
+  EXPECT_EQ(caption->geometry(), QRect(48, 300, 672, 44));
+  EXPECT_EQ(page->helpLink()->geometry().bottom() + 1, 600 - 30);
+  EXPECT_NEAR(page->helpLink()->geometry().center().x(), 768 / 2, 1);
+}
+
 TEST_F(SmartDeviceEntrancePageTest, TheCodeBoxEnablesTheButtonOnlyWithSixDigits) {
   auto* page = open("/SmartDeviceEntrancePage");
   ASSERT_NE(page, nullptr);

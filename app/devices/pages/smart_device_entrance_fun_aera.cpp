@@ -74,7 +74,8 @@ class FuncTile : public QWidget {
     p.drawRoundedRect(rect(), 6, 6);
     for (const Area::TileText& text : Area::tileTexts(look_, twoFunc_, font())) {
       QColor colour = text.hint ? kHint : kText;
-      if (!look_.enabled) colour.setAlphaF(0.6);
+      // A disabled tile fades its names; the hint keeps its grey.
+      if (!look_.enabled && !text.hint) colour.setAlphaF(0.6);
       p.setPen(colour);
       p.setFont(pixelFont(font(), text.pixelSize));
       const int lineHeight = p.fontMetrics().height();

@@ -88,6 +88,32 @@ TEST_F(FunctionAreaTest, WithNoRoomLinkedEveryTileIsGreyAndDoesNothing) {
   EXPECT_TRUE(deviceEvents().empty());
 }
 
+// A grey tile fades its name to 60 % of the text colour; its hint keeps the
+// hint's own grey.
+TEST_F(FunctionAreaTest, AGreyTileFadesItsNameButNotItsHint) {
+  auto* page = open("/SmartDeviceEntrancePage");
+  ASSERT_NE(page, nullptr);
+  QWidget* tile = page->funcArea()->tiles().at(1);
+  const QImage shown = tile->grab().toImage();
+  const auto texts = SmartDeviceEntranceFunAera::tileTexts(page->funcArea()->look(1), false,
+                                                           tile->font());
+  ASSERT_EQ(texts.size(), 2u);
+  // The darkest pixel of a text is its colour over the tile's tint.
+  const auto darkest = [&](const QRect& box) {
+    int least = 255;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+      for (int x = box.left(); x <= box.right(); ++x)
+        least = std::min(least, QColor(shown.pixel(x, y)).red());
+    return least;
+  };
+  const QColor tint(0xF7, 0xF8, 0xFA);
+  const auto over = [&](QColor c, double alpha) {
+    return static_cast<int>(alpha * c.red() + (1 - alpha) * tint.red() + 0.5);
+  };
+  EXPECT_NEAR(darkest(texts[0].box), over(QColor(0x1F, 0x23, 0x29), 0.6), 6) << "the name";
+  EXPECT_NEAR(darkest(texts[1].box), over(QColor(0x8F, 0x95, 0x9E), 1.0), 6) << "the hint";
+}
+
 TEST_F(FunctionAreaTest, TheDevicesReportNamesTheTiles) {
   auto* page = linkWith({12, 30, 24, 18});
   ASSERT_NE(page, nullptr);

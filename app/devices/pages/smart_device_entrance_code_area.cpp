@@ -151,14 +151,10 @@ bool SmartDeviceEntranceCodeArea::eventFilter(QObject* watched, QEvent* event) {
 void SmartDeviceEntranceCodeArea::onStateChanged() {
   const ConnectState& state = conn_.connectState;
   if (state.linkStatus == LinkStatus::Error && !box_->text().isEmpty()) {
-    // Emptying the box runs the change rules, which would reset the state
-    // at once; the rules only start over with the next typed digit.
-    const QSignalBlocker quiet(box_);
+    // The change rules see the emptied box like any edit: an empty box
+    // resets nothing, and the box's own rules know its text is gone.
     box_->clear();
     box_->setCursorPosition(0);
-    fitBoxFont(box_);
-    lastLength_ = 0;
-    canConnect_ = false;
   }
   setVisible(state.linkStatus != LinkStatus::Connected);
   error_->setText(state.isNormal ? QString()

@@ -275,6 +275,19 @@ TEST_F(SmartDeviceEntrancePageTest, TheButtonFollowsTheBoxsCodeAfterEveryKindOfE
     EXPECT_EQ(area->canConnect(), c.canConnect);
   }
 
+  // After a failed link the same text pasted again is the box's new code.
+  box->clear();
+  paste("1234");
+  QTest::keyClick(box, Qt::Key_Return);
+  ASSERT_TRUE(settle([&] { return state().linkStatus == LinkStatus::Error; }));
+  frame();
+  EXPECT_EQ(box->text(), "");
+  EXPECT_FALSE(area->canConnect());
+  paste("1234");
+  frame();
+  EXPECT_EQ(box->text(), "123 4");
+  EXPECT_EQ(state().linkStatus, LinkStatus::Idle) << "typing after a failure clears it";
+
   // A digit beyond the full code while it links leaves the link running.
   box->clear();
   QTest::keyClicks(box, QString::fromStdString(roomCode()));

@@ -170,7 +170,8 @@ SmartDeviceEntrancePage::~SmartDeviceEntrancePage() {
 }
 
 void SmartDeviceEntrancePage::resizeEvent(QResizeEvent*) {
-  if (body_) body_->move(std::max(0, (width() - kWidth) / 2), std::max(0, (height() - kHeight) / 2));
+  if (body_)
+    body_->move(std::max(0, (width() - kWidth) / 2), std::max(0, (height() - kHeight) / 2));
 }
 
 void SmartDeviceEntrancePage::buildConnectionArea() {

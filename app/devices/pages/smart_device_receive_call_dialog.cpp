@@ -204,8 +204,8 @@ void SmartDeviceReceiveCallDialog::_buildHeader() {
   if (!call.inviter->imid) return show(QString::fromLatin1(kDefaultHead));
   static_cast<Avatar*>(avatarView_)->show(QString());
   // The host is asked with the caller's id as the device gave it.
-  engine::detach(
-      lookUpHead(QPointer<SmartDeviceReceiveCallDialog>(this), headGeneration_, *call.inviter->imid));
+  engine::detach(lookUpHead(QPointer<SmartDeviceReceiveCallDialog>(this), headGeneration_,
+                            *call.inviter->imid));
 }
 
 QCoro::Task<void> SmartDeviceReceiveCallDialog::lookUpHead(

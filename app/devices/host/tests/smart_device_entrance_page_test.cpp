@@ -7,8 +7,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QPainter>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTest>
 
 #include "app/devices/host/tests/smart_device_window_fixture.h"
@@ -129,7 +129,8 @@ TEST_F(SmartDeviceEntrancePageTest, OnlyAPrimaryClickInsideTapsTheLinkedPagesCon
 
 // The unlink button shows the packaged broken-link picture before its text.
 TEST_F(SmartDeviceEntrancePageTest, TheUnlinkButtonShowsThePackagedIcon) {
-  const QString icon = QString::fromLatin1(device_link::SmartDeviceEntranceConnected::kDisconnectIcon);
+  const QString icon =
+      QString::fromLatin1(device_link::SmartDeviceEntranceConnected::kDisconnectIcon);
   EXPECT_EQ(icon, "images/smart_device/disconnect.png");
   const QImage picture = renderImageFile(resolveImagePath(icon), QSize(32, 32));
   ASSERT_FALSE(picture.isNull()) << "no packaged " << icon.toStdString();
@@ -146,8 +147,8 @@ TEST_F(SmartDeviceEntrancePageTest, TheUnlinkButtonShowsThePackagedIcon) {
   font.setPixelSize(14);
   const int textWidth =
       QFontMetrics(font).horizontalAdvance(QString::fromStdString(S().smart_device_unlink()));
-  const QRectF place((button->width() - 16 - 4 - textWidth) / 2, (button->height() - 16) / 2.0,
-                     16, 16);
+  const QRectF place((button->width() - 16 - 4 - textWidth) / 2, (button->height() - 16) / 2.0, 16,
+                     16);
   {
     QPainter p(&expected);
     device_link::drawAsset(p, icon, place);

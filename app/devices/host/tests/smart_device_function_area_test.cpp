@@ -95,8 +95,8 @@ TEST_F(FunctionAreaTest, AGreyTileFadesItsNameButNotItsHint) {
   ASSERT_NE(page, nullptr);
   QWidget* tile = page->funcArea()->tiles().at(1);
   const QImage shown = tile->grab().toImage();
-  const auto texts = SmartDeviceEntranceFunAera::tileTexts(page->funcArea()->look(1), false,
-                                                           tile->font());
+  const auto texts =
+      SmartDeviceEntranceFunAera::tileTexts(page->funcArea()->look(1), false, tile->font());
   ASSERT_EQ(texts.size(), 2u);
   // The darkest pixel of a text is its colour over the tile's tint.
   const auto darkest = [&](const QRect& box) {

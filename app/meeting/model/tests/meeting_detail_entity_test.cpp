@@ -125,8 +125,9 @@ TEST_F(MeetingDetailEntityTest, TheJsonFormReadsBack) {
   detail.displayTime = detail.showTime();
   EXPECT_EQ(MeetingDetailEntity::fromJson(detail.toJson()).toJson(), detail.toJson());
   // Null is no value; a value of another kind fails the whole read.
-  EXPECT_EQ(MeetingDetailEntity::fromJson(Json{{"subject", nullptr}, {"organizer", nullptr}}).subject,
-            std::nullopt);
+  EXPECT_EQ(
+      MeetingDetailEntity::fromJson(Json{{"subject", nullptr}, {"organizer", nullptr}}).subject,
+      std::nullopt);
   const Json wrongKinds[] = {
       Json{{"conf_id", 770001}},
       Json{{"pin", Json::array()}},

@@ -27,13 +27,7 @@ constexpr int kBoxHeight = 48;
 constexpr int kCodeFontSize = 24;
 constexpr int kHintFontSize = 18;
 
-// The line edit draws its placeholder in its own font, so the empty box
-// carries the smaller hint size.
-void fitBoxFont(QLineEdit* box) {
-  QFont font = box->font();
-  font.setPixelSize(box->text().isEmpty() ? kHintFontSize : kCodeFontSize);
-  box->setFont(font);
-}
+void fitBoxFont(QLineEdit* box) { fitHintFont(box, kHintFontSize, kCodeFontSize); }
 
 // Paints the box's frame around the box, which fills it less one pixel.
 class CodeBoxFrame : public QWidget {
@@ -59,14 +53,13 @@ class CodeBoxFrame : public QWidget {
   std::function<QColor()> colour_;
 };
 
-// The unlink button: an outlined pill with a broken-link glyph and its text.
-class DisconnectButton : public QWidget {
+// The unlink button: an outlined pill with the broken-link icon and its text.
+class DisconnectButton : public TapArea {
  public:
   DisconnectButton(std::function<void()> onTap, QWidget* parent)
-      : QWidget(parent), onTap_(std::move(onTap)) {
+      : TapArea(std::move(onTap), parent) {
     setObjectName(QStringLiteral("SmartDeviceDisconnectButton"));
     setFixedSize(108, 28);
-    setCursor(Qt::PointingHandCursor);
   }
 
  protected:
@@ -81,20 +74,10 @@ class DisconnectButton : public QWidget {
     const QString text = QString::fromStdString(S().smart_device_unlink());
     const int textWidth = p.fontMetrics().horizontalAdvance(text);
     const int left = (width() - 16 - 4 - textWidth) / 2;
-    // Two link halves apart, and the stroke through them.
-    const QRectF icon(left, (height() - 16) / 2.0, 16, 16);
-    p.setPen(QPen(kBlue, 1.4, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(QRectF(icon.left() + 1, icon.top() + 1, 8, 8), 0, 270 * 16);
-    p.drawArc(QRectF(icon.left() + 7, icon.top() + 7, 8, 8), 180 * 16, 270 * 16);
-    p.drawLine(icon.topLeft() + QPointF(2, 2), icon.bottomRight() - QPointF(2, 2));
+    drawAsset(p, QString::fromLatin1(SmartDeviceEntranceConnected::kDisconnectIcon),
+              QRectF(left, (height() - 16) / 2.0, 16, 16));
     p.drawText(QRectF(left + 20, 0, textWidth + 2, height()), Qt::AlignVCenter, text);
   }
-  void mouseReleaseEvent(QMouseEvent*) override {
-    if (onTap_) onTap_();
-  }
-
- private:
-  std::function<void()> onTap_;
 };
 
 }  // namespace
@@ -168,14 +151,10 @@ bool SmartDeviceEntranceCodeArea::eventFilter(QObject* watched, QEvent* event) {
 void SmartDeviceEntranceCodeArea::onStateChanged() {
   const ConnectState& state = conn_.connectState;
   if (state.linkStatus == LinkStatus::Error && !box_->text().isEmpty()) {
-    // Emptying the box runs the change rules, which would reset the state
-    // at once; the rules only start over with the next typed digit.
-    const QSignalBlocker quiet(box_);
+    // The change rules see the emptied box like any edit: an empty box
+    // resets nothing, and the box's own rules know its text is gone.
     box_->clear();
     box_->setCursorPosition(0);
-    fitBoxFont(box_);
-    lastLength_ = 0;
-    canConnect_ = false;
   }
   setVisible(state.linkStatus != LinkStatus::Connected);
   error_->setText(state.isNormal ? QString()
@@ -194,9 +173,10 @@ void SmartDeviceEntranceCodeArea::onTextChanged(const QString& text) {
   if (canConnect) conn_.reset();
   lastLength_ = length;
   if (canConnect == canConnect_) return;
-  // The button takes its new look one frame later.
-  QTimer::singleShot(0, this, [this, canConnect] {
-    canConnect_ = canConnect;
+  // The button takes its new look one frame later, from the code the box
+  // holds then: edits that land in the same frame must not leave it stale.
+  QTimer::singleShot(0, this, [this] {
+    canConnect_ = box_->text().size() == kCodeLength;
     rebuildButton();
   });
 }

@@ -58,6 +58,8 @@ class SmartDeviceEntranceCodeArea : public QWidget {
 
 class SmartDeviceEntranceConnected : public QWidget {
  public:
+  static constexpr char kDisconnectIcon[] = "images/smart_device/disconnect.png";
+
   SmartDeviceEntranceConnected(SmartDeviceInfoViewModel& info, std::function<void()> onDisconnect,
                                QWidget* parent = nullptr);
   ~SmartDeviceEntranceConnected() override;

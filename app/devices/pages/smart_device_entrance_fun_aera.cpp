@@ -5,6 +5,7 @@
 #include <QTextLayout>
 
 #include "app/devices/models/smart_device_conn_view_model.h"
+#include "app/devices/pages/smart_device_page_utils.h"
 #include "app/l10n/s.h"
 #include "app/shell/controls/image_loader.h"
 
@@ -73,7 +74,8 @@ class FuncTile : public QWidget {
     p.drawRoundedRect(rect(), 6, 6);
     for (const Area::TileText& text : Area::tileTexts(look_, twoFunc_, font())) {
       QColor colour = text.hint ? kHint : kText;
-      if (!look_.enabled) colour.setAlphaF(0.6);
+      // A disabled tile fades its names; the hint keeps its grey.
+      if (!look_.enabled && !text.hint) colour.setAlphaF(0.6);
       p.setPen(colour);
       p.setFont(pixelFont(font(), text.pixelSize));
       const int lineHeight = p.fontMetrics().height();
@@ -88,7 +90,7 @@ class FuncTile : public QWidget {
     }
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
-    if (!rect().contains(event->position().toPoint())) return;
+    if (!TapArea::isTap(event, this)) return;
     if (onTap_) onTap_(twoFunc_ && event->position().y() > Area::kSplit);
   }
 

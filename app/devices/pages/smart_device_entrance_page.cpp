@@ -36,6 +36,10 @@ namespace device_link {
 namespace {
 constexpr char kAutoLinkEvent[] = "smart_device_auto_link";
 constexpr int64_t kEndLink = 22;
+constexpr int kSideInset = 48;
+constexpr int kCaptionTop = 300;
+constexpr int kFuncTop = 340;
+constexpr int kFuncBottom = 70;
 
 const char* statusName(LinkStatus status) {
   switch (status) {
@@ -70,8 +74,9 @@ class HelpLink : public QLabel {
   }
 
  protected:
-  void mouseReleaseEvent(QMouseEvent*) override {
-    SmartDeviceEvent::sendMessage(SmartDeviceEvent::fromCmd("open_help_page"));
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (TapArea::isTap(event, this))
+      SmartDeviceEvent::sendMessage(SmartDeviceEvent::fromCmd("open_help_page"));
   }
 };
 
@@ -96,24 +101,6 @@ SmartDeviceEntrancePage::SmartDeviceEntrancePage(std::map<std::string, std::stri
   palette.setColor(QPalette::Window, Qt::white);
   setPalette(palette);
 
-  body_ = new QWidget(this);
-  body_->setFixedSize(kWidth, kHeight);
-  connectionArea_ = new QWidget(body_);
-  connectionArea_->setGeometry(0, 0, kWidth, SmartDeviceEntranceCodeArea::kHeight);
-  auto* divider =
-      new SmartDeviceDivider(QString::fromStdString(S().smart_device_linked_room_can()), body_);
-  divider->move((kWidth - divider->width()) / 2, SmartDeviceEntranceCodeArea::kHeight - 8);
-  funcArea_ = new SmartDeviceEntranceFunAera(
-      funcList_, conn_, [this](const QeTvFuncEntity& entry) { _handleMainFuncTap(entry); }, body_);
-  funcArea_->move((kWidth - funcArea_->width()) / 2, SmartDeviceEntranceCodeArea::kHeight + 40);
-  new SmartDeviceNetworkStateBar(body_);
-  helpLink_ = new HelpLink(body_);
-  helpLink_->move((kWidth - helpLink_->width()) / 2, kHeight - 30 - helpLink_->height());
-  // Over the page's top edge while the device rings.
-  callCard_ = new SmartDeviceReceiveCallDialog(funcList_, body_);
-  callCard_->move((kWidth - callCard_->width()) / 2, 0);
-  callCard_->raise();
-
   // The device's answers to this engine's events.
   engine::detach(TcpChannel::registerReceiver({kDeviceEventKey, kDeviceEventNotifyKey}));
   DesktopSmartDeviceDelegate::instance().changePageTitleBarColor("home");
@@ -134,23 +121,48 @@ SmartDeviceEntrancePage::SmartDeviceEntrancePage(std::map<std::string, std::stri
         return _smartDeviceAutoLink(params);
       });
   DesktopEventBroadcast::registerNativeEvent(kAutoLinkEvent, autoLink_);
-  conn_.linkStatusCallback = [this](LinkStatus status) {
+  // Outlives the page: a later link of the window (from the manage-meeting
+  // page) still fetches the room's name and asks for its meeting.
+  conn_.linkStatusCallback = [self = QPointer<SmartDeviceEntrancePage>(this),
+                              &info = info_](LinkStatus status) {
     LogUtils::i(kTag, std::string("linkStatus = ") + statusName(status));
-    if (status == LinkStatus::Connected) onLinkStatus();
+    if (status == LinkStatus::Connected) onLinkStatus(self, info);
   };
-  connListener_ = conn_.addListener([this] { buildConnectionArea(); });
-  buildConnectionArea();
-  built_ = true;
   SmartDeviceEvent::sendMessage(SmartDeviceEvent::fromCmd("get_suggestion_device"));
   Json params = Json::object();
   for (const auto& [key, value] : routeParams_) params[key] = value;
   conn_.autoLinking(params);
+
+  // The views come after the page's start, as its first build does.
+  body_ = new QWidget(this);
+  body_->setFixedSize(kWidth, kHeight);
+  connectionArea_ = new QWidget(body_);
+  connectionArea_->setGeometry(0, 0, kWidth, SmartDeviceEntranceCodeArea::kHeight);
+  auto* divider =
+      new SmartDeviceDivider(QString::fromStdString(S().smart_device_linked_room_can()), body_);
+  divider->setObjectName(QStringLiteral("SmartDeviceCaption"));
+  divider->move(kSideInset, kCaptionTop);
+  funcArea_ = new SmartDeviceEntranceFunAera(
+      funcList_, conn_, [this](const QeTvFuncEntity& entry) { _handleMainFuncTap(entry); }, body_);
+  // The row sits in the middle of its band, 340 from the top to 70 from the bottom.
+  funcArea_->move(kSideInset,
+                  kFuncTop + (kHeight - kFuncTop - kFuncBottom - funcArea_->height()) / 2);
+  new SmartDeviceNetworkStateBar(body_);
+  helpLink_ = new HelpLink(body_);
+  helpLink_->move((kWidth - helpLink_->width()) / 2, kHeight - 30 - helpLink_->height());
+  // Over the page's top edge while the device rings.
+  callCard_ = new SmartDeviceReceiveCallDialog(funcList_, body_);
+  callCard_->move((kWidth - callCard_->width()) / 2, 0);
+  callCard_->raise();
+
+  connListener_ = conn_.addListener([this] { buildConnectionArea(); });
+  buildConnectionArea();
+  built_ = true;
 }
 
 SmartDeviceEntrancePage::~SmartDeviceEntrancePage() {
   _reset();
   conn_.removeListener(connListener_);
-  conn_.linkStatusCallback = nullptr;
   DesktopEventBroadcast::unRegisterCloseWindowListener(clickCloseWindow_);
   DesktopEventBroadcast::unRegisterNativeEvent(kAutoLinkEvent, autoLink_);
   // The views below listen to the models this page holds.
@@ -158,12 +170,13 @@ SmartDeviceEntrancePage::~SmartDeviceEntrancePage() {
 }
 
 void SmartDeviceEntrancePage::resizeEvent(QResizeEvent*) {
-  body_->move(std::max(0, (width() - kWidth) / 2), std::max(0, (height() - kHeight) / 2));
+  if (body_)
+    body_->move(std::max(0, (width() - kWidth) / 2), std::max(0, (height() - kHeight) / 2));
 }
 
 void SmartDeviceEntrancePage::buildConnectionArea() {
   const bool connected = conn_.connectState.linkStatus == LinkStatus::Connected;
-  LogUtils::i(kTag, std::string("connectStatus: ") + statusName(conn_.connectState.linkStatus));
+  LogUtils::i(kTag, std::string("connectStatus:") + statusName(conn_.connectState.linkStatus));
   if (built_ && connected == shownConnected_) return;
   shownConnected_ = connected;
   // Replaced later: the change may come from inside the view it replaces.
@@ -208,16 +221,19 @@ void SmartDeviceEntrancePage::_reset() {
   Global::confListeners().remove(this);
 }
 
-void SmartDeviceEntrancePage::onLinkStatus() {
-  // A page that unlinked left the listener lists: the new link must hear a
-  // later kick-out again.
-  if (!Global::confListeners().contains(this)) Global::confListeners().add(this);
-  if (!Global::createConfListeners().contains(this)) Global::createConfListeners().add(this);
-  info_.showContentType(ShowType::ShowConnect);
-  const auto device = info_.suggestDeviceState.devices.empty()
+void SmartDeviceEntrancePage::onLinkStatus(QPointer<SmartDeviceEntrancePage> page,
+                                           SmartDeviceInfoViewModel& info) {
+  if (page) {
+    // A page that unlinked left the listener lists: the new link must hear a
+    // later kick-out again.
+    if (!Global::confListeners().contains(page)) Global::confListeners().add(page);
+    if (!Global::createConfListeners().contains(page)) Global::createConfListeners().add(page);
+  }
+  info.showContentType(ShowType::ShowConnect);
+  const auto device = info.suggestDeviceState.devices.empty()
                           ? std::optional<DeviceItem>()
-                          : std::optional<DeviceItem>(info_.suggestDeviceState.devices.front());
-  info_.getSuggestionMeetingInfo(device ? device->code : info_.linkCode);
+                          : std::optional<DeviceItem>(info.suggestDeviceState.devices.front());
+  info.getSuggestionMeetingInfo(device ? device->code : info.linkCode);
 }
 
 void SmartDeviceEntrancePage::onKickOutNotify(int64_t reason) {
@@ -326,12 +342,8 @@ void SmartDeviceEntrancePage::ask(const QString& text, const QString& left, cons
 channels::EncodableValue SmartDeviceEntrancePage::_smartDeviceAutoLink(
     const std::optional<std::string>& params) {
   if (!params) return {};
-  const Json parsed = bounded_json::parse<Json>(*params);
-  if (parsed.is_discarded()) {
-    LogUtils::w(kTag, "smart_device_auto_link: parameters are no JSON");
-    return {};
-  }
-  conn_.autoLinking(parsed);
+  // Text that is no JSON fails the host's event, as the page's caller reports it.
+  conn_.autoLinking(bounded_json::parseOrThrow<Json>(*params));
   return {};
 }
 

@@ -2,6 +2,7 @@
 // The device window's first page: links the client with a room device by its
 // code, shows the linked room and ends the link. The link state lives in the
 // window's models; the page only renders it.
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -61,7 +62,8 @@ class SmartDeviceEntrancePage : public QWidget,
  private:
   void _reset();
   void buildConnectionArea();
-  void onLinkStatus();
+  // After a successful link; `page` is null once the page has gone.
+  static void onLinkStatus(QPointer<SmartDeviceEntrancePage> page, SmartDeviceInfoViewModel& info);
   void onCloseClicked();
   void processCreateMeeting(const QeTvFuncEntity& entry, bool encrypted);
   void processJoinMeeting(const QeTvFuncEntity& entry);

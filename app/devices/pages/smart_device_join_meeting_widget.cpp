@@ -28,6 +28,8 @@ constexpr int kBoxWidth = 384;
 constexpr int kBoxHeight = 28;
 constexpr int kButtonWidth = 120;
 constexpr int kButtonHeight = 32;
+constexpr int kNumberFontSize = 20;
+constexpr int kHintFontSize = 16;
 
 }  // namespace
 
@@ -46,7 +48,7 @@ SmartDeviceJoinMeetingWidget::SmartDeviceJoinMeetingWidget(
   input.backgroundColor = Qt::transparent;
   input.maxLength = kCompleteLength;
   input.textColor = Qt::white;
-  input.fontSize = 20;
+  input.fontSize = kNumberFontSize;
   input.cursorColor = Qt::white;
   input.decoration.hintText = qWindowText("smart_device_meeting_id_hint", "Enter the meeting ID");
   input.decoration.hintColor = QColor(0x8F, 0x95, 0x9E);
@@ -55,6 +57,7 @@ SmartDeviceJoinMeetingWidget::SmartDeviceJoinMeetingWidget(
   box_ = boxState->controller();
   box_->setObjectName(QStringLiteral("SmartDeviceMeetingNumberBox"));
   box_->setAlignment(Qt::AlignCenter);
+  fitHintFont(box_, kHintFontSize, kNumberFontSize);
   QObject::connect(box_, &QLineEdit::textChanged, this,
                    [this](const QString& text) { onTextChanged(text); });
 
@@ -128,12 +131,14 @@ void SmartDeviceJoinMeetingWidget::buildButton() {
 }
 
 void SmartDeviceJoinMeetingWidget::onTextChanged(const QString& text) {
+  fitHintFont(box_, kHintFontSize, kNumberFontSize);
   const bool complete = text.size() == kCompleteLength;
   // An edit below a full number drops the model's old answer.
   if (!complete) model_->onDeleteOneNum();
   if (complete == isComplete_) return;
-  QTimer::singleShot(0, this, [this, complete] {
-    isComplete_ = complete;
+  // One frame later, from the number the box holds then (see the code box).
+  QTimer::singleShot(0, this, [this] {
+    isComplete_ = box_->text().size() == kCompleteLength;
     buildButton();
     refresh();
   });

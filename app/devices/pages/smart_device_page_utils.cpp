@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -33,6 +34,12 @@ QLabel* textLabel(const QString& text, int pixels, const QColor& colour, QWidget
   label->setPalette(palette);
   label->setAlignment(Qt::AlignCenter);
   return label;
+}
+
+void fitHintFont(QLineEdit* box, int hintPixels, int textPixels) {
+  QFont font = box->font();
+  font.setPixelSize(box->text().isEmpty() ? hintPixels : textPixels);
+  box->setFont(font);
 }
 
 nav::Navigator* navigatorOf(QWidget* widget) {
@@ -111,8 +118,12 @@ void TapArea::leaveEvent(QEvent*) {
   update();
 }
 
+bool TapArea::isTap(const QMouseEvent* event, const QWidget* widget) {
+  return event->button() == Qt::LeftButton && widget->rect().contains(event->position().toPoint());
+}
+
 void TapArea::mouseReleaseEvent(QMouseEvent* event) {
-  if (rect().contains(event->position().toPoint()) && onTap_) onTap_();
+  if (isTap(event, this) && onTap_) onTap_();
 }
 
 bool isActivateKey(const QKeyEvent* event) {

@@ -11,6 +11,8 @@
 class QImage;
 class QKeyEvent;
 class QLabel;
+class QLineEdit;
+class QMouseEvent;
 class QPainter;
 class QRectF;
 namespace nav {
@@ -22,6 +24,10 @@ namespace device_link {
 // A centred label, its font `pixels` high, in `colour`.
 QLabel* textLabel(const QString& text, int pixels, const QColor& colour, QWidget* parent,
                   QFont::Weight weight = QFont::Normal);
+
+// The line edit draws its placeholder in its own font, so an empty box
+// takes the hint's size and a filled one the text's.
+void fitHintFont(QLineEdit* box, int hintPixels, int textPixels);
 
 // The navigator `widget` is shown in, or null.
 nav::Navigator* navigatorOf(QWidget* widget);
@@ -62,6 +68,9 @@ class TapArea : public QWidget {
   void makeButton();
   // Hovered, or focused as a button.
   bool highlighted() const { return hovered_ || hasFocus(); }
+  // A tap is the primary button released inside `widget`; other buttons
+  // are no tap.
+  static bool isTap(const QMouseEvent* event, const QWidget* widget);
 
  protected:
   void enterEvent(QEnterEvent*) override;

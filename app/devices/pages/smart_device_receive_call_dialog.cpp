@@ -11,6 +11,7 @@
 #include "app/devices/pages/smart_device_page_utils.h"
 #include "app/l10n/s.h"
 #include "app/meeting/model/data/conference_member.h"
+#include "app/services/api2_host.h"
 #include "app/services/log_utils.h"
 #include "app/services/native_info.h"
 #include "platform/engine/uncaught_errors.h"
@@ -71,12 +72,11 @@ class CallButton : public TapArea {
 };
 
 // The caller's round picture; a click shows the caller's profile.
-class Avatar : public QWidget {
+class Avatar : public TapArea {
  public:
   Avatar(const QString& picture, std::function<void()> onTap, QWidget* parent)
-      : QWidget(parent), picture_(picture), onTap_(std::move(onTap)) {
+      : TapArea(std::move(onTap), parent), picture_(picture) {
     setFixedSize(kAvatar, kAvatar);
-    setCursor(Qt::PointingHandCursor);
   }
   void show(const QString& picture) {
     picture_ = picture;
@@ -93,13 +93,9 @@ class Avatar : public QWidget {
     p.setClipPath(circle);
     drawAsset(p, picture_, QRectF(rect()));
   }
-  void mouseReleaseEvent(QMouseEvent*) override {
-    if (onTap_) onTap_();
-  }
 
  private:
   QString picture_;
-  std::function<void()> onTap_;
 };
 
 }  // namespace
@@ -205,22 +201,22 @@ void SmartDeviceReceiveCallDialog::_buildHeader() {
   if (!call.inviter) return show(QString::fromLatin1(kDefaultHead));
   if (::ConferenceMember::isMeetingRoom(call.inviter->roomId, call.inviter->plat))
     return show(QString::fromLatin1(kMeetingRoomHead));
+  if (!call.inviter->imid) return show(QString::fromLatin1(kDefaultHead));
   static_cast<Avatar*>(avatarView_)->show(QString());
-  int64_t imid = 0;
-  try {
-    imid = std::stoll(call.inviter->imid.value_or(""));
-  } catch (const std::exception&) {
-    return show(QString::fromLatin1(kDefaultHead));
-  }
-  engine::detach(lookUpHead(QPointer<SmartDeviceReceiveCallDialog>(this), headGeneration_, imid));
+  // The host is asked with the caller's id as the device gave it.
+  engine::detach(lookUpHead(QPointer<SmartDeviceReceiveCallDialog>(this), headGeneration_,
+                            *call.inviter->imid));
 }
 
 QCoro::Task<void> SmartDeviceReceiveCallDialog::lookUpHead(
-    QPointer<SmartDeviceReceiveCallDialog> self, int generation, int64_t imid) {
+    QPointer<SmartDeviceReceiveCallDialog> self, int generation, std::string imid) {
   std::vector<User> users;
   try {
-    auto lookUp = NativeInfo::getUsersInfoWith({imid});
-    users = co_await std::move(lookUp);
+    auto lookUp = NativeInfo::getUsersInfoWithTexts({imid});
+    for (const std::optional<User>& user : co_await std::move(lookUp)) {
+      if (!user) throw HostAnswerTypeError("event_get_user_infos answered a list with a non-User");
+      users.push_back(*user);
+    }
   } catch (const std::exception& e) {
     // The avatar place stays empty.
     LogUtils::w(kTag, std::string("user look-up failed: ") + e.what());

@@ -47,7 +47,7 @@ class SmartDeviceReceiveCallDialog : public QWidget {
   void build();
   void _buildHeader();
   static QCoro::Task<void> lookUpHead(QPointer<SmartDeviceReceiveCallDialog> self, int generation,
-                                      int64_t imid);
+                                      std::string imid);
 
   FuncListModel& funcList_;
   BaseViewModel::ListenerId listener_ = 0;

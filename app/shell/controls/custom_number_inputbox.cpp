@@ -2,7 +2,35 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QValidator>
 #include <algorithm>
+
+namespace {
+
+// The box's rules as the line edit's validator, which rewrites each edit
+// (typed, pasted, deleted or set) before the text changes. An edit whose
+// result is the text as it was is refused: the line edit then undoes it
+// without a change signal, where an accepted rewrite would announce the
+// unchanged text as a change.
+class GroupedDigitsValidator : public QValidator {
+ public:
+  GroupedDigitsValidator(const QString& lastText, int maxLength, QObject* parent)
+      : QValidator(parent), lastText_(lastText), maxLength_(maxLength) {}
+
+  State validate(QString& input, int& pos) const override {
+    const GroupedDigitsEdit edit = groupDigitsEdit(lastText_, input, pos, maxLength_);
+    if (edit.text == lastText_ && input != lastText_) return Invalid;
+    input = edit.text;
+    pos = edit.caret;
+    return Acceptable;
+  }
+
+ private:
+  const QString& lastText_;
+  int maxLength_;
+};
+
+}  // namespace
 
 GroupedDigitsEdit groupDigitsEdit(const QString& oldText, const QString& newText, int caret,
                                   int maxLength) {
@@ -61,19 +89,14 @@ CustomNumberInputboxState::CustomNumberInputboxState(CustomNumberInputbox widget
   palette.setColor(QPalette::PlaceholderText, widget_.decoration.hintColor);
   edit_->setPalette(palette);
   edit_->setStyleSheet("QLineEdit { background: transparent; border: 1px solid transparent; }");
+  edit_->setValidator(new GroupedDigitsValidator(lastText_, widget_.maxLength, edit_));
+  // A text the caller set before the box existed takes the rules too.
+  edit_->setText(edit_->text());
   lastText_ = edit_->text();
-  connect(edit_, &QLineEdit::textEdited, this, [this](const QString& t) { onEdited(t); });
+  connect(edit_, &QLineEdit::textChanged, this, [this](const QString& t) { lastText_ = t; });
   connect(edit_, &QLineEdit::returnPressed, this, [this] {
     if (widget_.onSubmitted) widget_.onSubmitted(edit_->text());
   });
-}
-
-void CustomNumberInputboxState::onEdited(const QString& text) {
-  const GroupedDigitsEdit edit = groupDigitsEdit(lastText_, text, edit_->cursorPosition(),
-                                                 widget_.maxLength);
-  lastText_ = edit.text;
-  if (edit_->text() != edit.text) edit_->setText(edit.text);
-  edit_->setCursorPosition(edit.caret);
 }
 
 void CustomNumberInputboxState::paintEvent(QPaintEvent*) {

@@ -29,6 +29,8 @@ class CustomNumberInputboxState;
 
 // One-line digits box for meeting numbers and device codes; the caller owns
 // the editing controller (the line edit) and reads the grouped text from it.
+// The rules apply before the edit lands, so the controller's text (and its
+// textChanged) only ever holds their result: a refused edit changes nothing.
 struct CustomNumberInputbox {
   std::function<void(const QString&)> onSubmitted;
   double width = 0;
@@ -55,9 +57,8 @@ class CustomNumberInputboxState : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  void onEdited(const QString& text);
-
   CustomNumberInputbox widget_;
   QLineEdit* edit_;
+  // The text as the rules last left it: the edit before the next one.
   QString lastText_;
 };

@@ -85,11 +85,43 @@ TEST_F(CallCardTest, AFirstLineCallShowsTheCallerAndHangingUpHidesTheCard) {
   FuncListModel::instance().notifyListeners();
   EXPECT_EQ(asked.size(), 2u) << "an unchanged call looked its caller up again";
 
+  // Only the primary button answers, hangs up or opens the profile.
   const size_t rejects = functionsSent(FuncListModel::kRejectFuncId);
+  host.clearSent();
+  for (QWidget* target : {card->hangupButton(), card->answerButton(), card->avatarView()}) {
+    QTest::mouseClick(target, Qt::RightButton, {}, QPoint(8, 8));
+    QTest::mouseClick(target, Qt::MiddleButton, {}, QPoint(8, 8));
+  }
+  frame();
+  EXPECT_TRUE(card->isVisible());
+  EXPECT_EQ(call().callLine, 1);
+  EXPECT_EQ(smartEvents("show_member_detail"), 0u);
+  QTest::mouseClick(card->avatarView(), Qt::LeftButton, {}, QPoint(8, 8));
+  EXPECT_EQ(smartEvents("show_member_detail"), 1u);
   QTest::mouseClick(card->hangupButton(), Qt::LeftButton);
   frame();
   EXPECT_FALSE(card->isVisible());
   EXPECT_TRUE(settle([&] { return functionsSent(FuncListModel::kRejectFuncId) == rejects + 1; }));
+}
+
+// The host is asked for the caller by the id the device gave, as its text.
+TEST_F(CallCardTest, TheCallersIdGoesToTheHostAsTheDeviceGaveIt) {
+  std::vector<std::string> asked;
+  host.answerHostEvent("event_get_user_infos", [&](const Front2NAMessage& m) {
+    asked.push_back(*m.params);
+    return Value(channels::EncodableList{});
+  });
+  auto* card = ringing(2001);
+  ASSERT_NE(card, nullptr);
+  ASSERT_TRUE(settle([&] { return !card->avatar().isEmpty(); }));
+  EXPECT_EQ(card->avatar(), SmartDeviceReceiveCallDialog::kDefaultHead) << "nobody answered";
+  asked.clear();
+  call().inviter->imid = "u-2002";
+  call().inviterImid = 0;
+  FuncListModel::instance().notifyListeners();
+  ASSERT_TRUE(settle([&] { return !asked.empty() && !card->avatar().isEmpty(); }));
+  EXPECT_EQ(asked, std::vector<std::string>{R"(["u-2002"])"});
+  EXPECT_EQ(card->avatar(), SmartDeviceReceiveCallDialog::kDefaultHead);
 }
 
 TEST_F(CallCardTest, ASecondLineCallAnswersAfterEndingTheMeeting) {

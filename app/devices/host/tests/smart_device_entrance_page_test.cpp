@@ -4,15 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTest>
 
 #include "app/devices/host/tests/smart_device_window_fixture.h"
 #include "app/devices/link/smart_device_app.h"
 #include "app/devices/models/func_list_model.h"
 #include "app/devices/pages/smart_device_entrance_code_area.h"
+#include "app/devices/pages/smart_device_entrance_fun_aera.h"
+#include "app/devices/pages/smart_device_page_utils.h"
 #include "app/l10n/s.h"
+#include "app/shell/controls/image_source.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/desktop_event_broadcast.h"
 #include "app/shell/desktop_sovik_router.h"
@@ -30,7 +36,16 @@ using device_link::SmartDeviceEntrancePage;
 
 const auto* const kWidgets = ::testing::AddGlobalTestEnvironment(new WidgetsApplication);
 
-using SmartDeviceEntrancePageTest = window_testing::SmartDeviceWindowTest;
+class SmartDeviceEntrancePageTest : public window_testing::SmartDeviceWindowTest {
+ protected:
+  // A line of the window's log (to the host) that holds `part`.
+  bool hostLogged(const std::string& part) const {
+    for (const auto& m : host.sentMessages("log_event"))
+      if (Json::parse(m.params.value_or("{}")).value("msg", "").find(part) != std::string::npos)
+        return true;
+    return false;
+  }
+};
 
 TEST_F(SmartDeviceEntrancePageTest, ARouteWithARoomCodeLinksAtOnceAndShowsTheLinkedRoom) {
   auto* page = open("/SmartDeviceEntrancePage?linkCode=" + roomCode());
@@ -45,6 +60,8 @@ TEST_F(SmartDeviceEntrancePageTest, ARouteWithARoomCodeLinksAtOnceAndShowsTheLin
   EXPECT_EQ(smartEvents("open_help_page"), 1u);
   ASSERT_TRUE(settle([&] { return state().linkStatus == LinkStatus::Connected; }));
   frame();
+  EXPECT_TRUE(hostLogged("]--connectStatus:Connecting"));
+  EXPECT_TRUE(hostLogged("]--connectStatus:Connected"));
   EXPECT_EQ(page->codeArea(), nullptr);
   ASSERT_NE(page->connectedView(), nullptr);
   EXPECT_TRUE(page->connectedView()->isVisible());
@@ -63,6 +80,98 @@ TEST_F(SmartDeviceEntrancePageTest, ARouteWithARoomCodeLinksAtOnceAndShowsTheLin
   ASSERT_NE(page->codeArea(), nullptr);
   EXPECT_EQ(page->codeArea()->codeBox()->text(), "");
   EXPECT_FALSE(page->codeArea()->canConnect());
+}
+
+// A tap is the primary button released inside the control: a secondary
+// click, or a press that ends outside, does nothing.
+TEST_F(SmartDeviceEntrancePageTest, OnlyAPrimaryClickInsideTapsTheLinkedPagesControls) {
+  auto device = world.roomDevice().device();
+  device.functions = {12, 24, 18};
+  world.roomDevice().setDevice(device);
+  auto* page = open("/SmartDeviceEntrancePage?linkCode=" + roomCode());
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(settle([&] {
+    const auto& list = FuncListModel::instance().funcListInUIState->funcList;
+    return state().linkStatus == LinkStatus::Connected && !list.empty() && list[0].enable;
+  }));
+  frame();
+  struct Click {
+    const char* name;
+    std::function<QWidget*()> target;
+    QPoint at;
+  };
+  const Click clicks[] = {
+      {"help link", [&] { return page->helpLink(); }, QPoint(4, 4)},
+      {"unlink", [&] { return page->connectedView()->disconnectButton(); }, QPoint(6, 6)},
+      {"start tile", [&] { return page->funcArea()->tiles().at(0); }, QPoint(50, 50)},
+  };
+  for (const Click& c : clicks) {
+    SCOPED_TRACE(c.name);
+    host.clearSent();
+    sent.clear();
+    QTest::mouseClick(c.target(), Qt::RightButton, {}, c.at);
+    QTest::mouseClick(c.target(), Qt::MiddleButton, {}, c.at);
+    QTest::mousePress(c.target(), Qt::LeftButton, {}, c.at);
+    QTest::mouseRelease(c.target(), Qt::LeftButton, {}, QPoint(-20, -20));
+    frame();
+    settle([] { return false; }, 50);
+    EXPECT_EQ(smartEvents("open_help_page"), 0u);
+    EXPECT_EQ(state().linkStatus, LinkStatus::Connected);
+    EXPECT_EQ(functionsSent(12), 0u);
+  }
+  // The primary button taps.
+  QTest::mouseClick(page->helpLink(), Qt::LeftButton, {}, QPoint(4, 4));
+  EXPECT_EQ(smartEvents("open_help_page"), 1u);
+  QTest::mouseClick(page->connectedView()->disconnectButton(), Qt::LeftButton, {}, QPoint(6, 6));
+  frame();
+  EXPECT_EQ(state().linkStatus, LinkStatus::Idle);
+}
+
+// The unlink button shows the packaged broken-link picture before its text.
+TEST_F(SmartDeviceEntrancePageTest, TheUnlinkButtonShowsThePackagedIcon) {
+  const QString icon =
+      QString::fromLatin1(device_link::SmartDeviceEntranceConnected::kDisconnectIcon);
+  EXPECT_EQ(icon, "images/smart_device/disconnect.png");
+  const QImage picture = renderImageFile(resolveImagePath(icon), QSize(32, 32));
+  ASSERT_FALSE(picture.isNull()) << "no packaged " << icon.toStdString();
+  auto* page = open("/SmartDeviceEntrancePage?linkCode=" + roomCode());
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(settle([&] { return state().linkStatus == LinkStatus::Connected; }));
+  frame();
+  QWidget* button = page->connectedView()->disconnectButton();
+  const QImage shown = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  // The icon's place: 16 x 16, centred with the text, left of it.
+  QImage expected(shown.size(), QImage::Format_ARGB32);
+  expected.fill(Qt::transparent);
+  QFont font = button->font();
+  font.setPixelSize(14);
+  const int textWidth =
+      QFontMetrics(font).horizontalAdvance(QString::fromStdString(S().smart_device_unlink()));
+  const QRectF place((button->width() - 16 - 4 - textWidth) / 2, (button->height() - 16) / 2.0, 16,
+                     16);
+  {
+    QPainter p(&expected);
+    device_link::drawAsset(p, icon, place);
+  }
+  int differing = 0;
+  for (int y = static_cast<int>(place.top()); y < place.bottom(); ++y)
+    for (int x = static_cast<int>(place.left()); x < place.right(); ++x)
+      if (qAlpha(expected.pixel(x, y)) > 0x80 && qAlpha(shown.pixel(x, y)) < 0x40) ++differing;
+  EXPECT_EQ(differing, 0) << "the icon's pixels are not drawn";
+}
+
+// The page's layers where it places them in its 768 x 600 body.
+TEST_F(SmartDeviceEntrancePageTest, TheLayersStandWhereThePageDrawsThem) {
+  auto* page = open("/SmartDeviceEntrancePage");
+  ASSERT_NE(page, nullptr);
+  // The tiles' row in the middle of the band from 340 to 70 above the bottom.
+  EXPECT_EQ(page->funcArea()->geometry(), QRect(48, 340 + (190 - 160) / 2, 672, 160));
+  QWidget* body = page->funcArea()->parentWidget();
+  QWidget* caption = body->findChild<QWidget*>(QStringLiteral("SmartDeviceCaption"));
+  ASSERT_NE(caption, nullptr);
+  EXPECT_EQ(caption->geometry(), QRect(48, 300, 672, 44));
+  EXPECT_EQ(page->helpLink()->geometry().bottom() + 1, 600 - 30);
+  EXPECT_NEAR(page->helpLink()->geometry().center().x(), 768 / 2, 1);
 }
 
 TEST_F(SmartDeviceEntrancePageTest, TheCodeBoxEnablesTheButtonOnlyWithSixDigits) {
@@ -120,6 +229,79 @@ TEST_F(SmartDeviceEntrancePageTest, TheCodeBoxEnablesTheButtonOnlyWithSixDigits)
   ASSERT_TRUE(settle([&] { return state().linkStatus == LinkStatus::Connected; }));
 }
 
+// The button's look follows the code the box holds once the edits of a
+// frame have landed, whatever the edit: a paste, keys faster than a frame,
+// a digit beyond a full code (refused, so nothing changes).
+TEST_F(SmartDeviceEntrancePageTest, TheButtonFollowsTheBoxsCodeAfterEveryKindOfEdit) {
+  auto* page = open("/SmartDeviceEntrancePage");
+  ASSERT_NE(page, nullptr);
+  auto* area = page->codeArea();
+  ASSERT_NE(area, nullptr);
+  QLineEdit* box = area->codeBox();
+  box->setFocus();
+  const auto paste = [box](const char* text) {
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(text));
+    box->paste();
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> edit;
+    const char* shown;
+    bool canConnect;
+  };
+  const Case cases[] = {
+      {"paste of letters and digits", [&] { paste("1a2b3c4"); }, "123 4", false},
+      {"paste of twenty digits", [&] { paste("12345678901234567890"); }, "123 456", true},
+      {"six digits and a delete in one frame",
+       [&] {
+         QTest::keyClicks(box, "123456");
+         QTest::keyClick(box, Qt::Key_Backspace);
+       },
+       "123 45", false},
+      {"a seventh digit on a full code",
+       [&] {
+         QTest::keyClicks(box, "123456");
+         frame();
+         QTest::keyClicks(box, "7");
+       },
+       "123 456", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    box->clear();
+    frame();
+    c.edit();
+    frame();
+    EXPECT_EQ(box->text().toStdString(), c.shown);
+    EXPECT_EQ(area->canConnect(), c.canConnect);
+  }
+
+  // After a failed link the same text pasted again is the box's new code.
+  box->clear();
+  paste("1234");
+  QTest::keyClick(box, Qt::Key_Return);
+  ASSERT_TRUE(settle([&] { return state().linkStatus == LinkStatus::Error; }));
+  frame();
+  EXPECT_EQ(box->text(), "");
+  EXPECT_FALSE(area->canConnect());
+  paste("1234");
+  frame();
+  EXPECT_EQ(box->text(), "123 4");
+  EXPECT_EQ(state().linkStatus, LinkStatus::Idle) << "typing after a failure clears it";
+
+  // A digit beyond the full code while it links leaves the link running.
+  box->clear();
+  QTest::keyClicks(box, QString::fromStdString(roomCode()));
+  frame();
+  world.roomDevice().answerNothing(true);
+  QTest::mouseClick(area->connectButton(), Qt::LeftButton);
+  ASSERT_EQ(state().linkStatus, LinkStatus::Connecting);
+  QTest::keyClicks(box, "9");
+  frame();
+  EXPECT_EQ(state().linkStatus, LinkStatus::Connecting);
+  world.roomDevice().answerNothing(false);
+}
+
 TEST_F(SmartDeviceEntrancePageTest, TheEmptyBoxShowsItsHintSmallerThanTheCode) {
   auto* page = open("/SmartDeviceEntrancePage");
   ASSERT_NE(page, nullptr);
@@ -145,9 +327,10 @@ TEST_F(SmartDeviceEntrancePageTest, TheEmptyBoxShowsItsHintSmallerThanTheCode) {
 TEST_F(SmartDeviceEntrancePageTest, TheHostsAutoLinkAndAKickOutOfTheRoom) {
   auto* page = open("/SmartDeviceEntrancePage");
   ASSERT_NE(page, nullptr);
-  // No code, text that is no JSON: nothing links.
+  // No code: nothing links. Text that is no JSON fails the event, linking nothing.
   DesktopEventBroadcast::fireNativeEvent("smart_device_auto_link", R"({"members": "[]"})");
-  DesktopEventBroadcast::fireNativeEvent("smart_device_auto_link", "{not json");
+  EXPECT_THROW(DesktopEventBroadcast::fireNativeEvent("smart_device_auto_link", "{not json"),
+               nlohmann::json::parse_error);
   EXPECT_EQ(state().linkStatus, LinkStatus::Idle);
   DesktopEventBroadcast::fireNativeEvent("smart_device_auto_link",
                                          Json{{"linkCode", roomCode()}}.dump());
@@ -174,6 +357,45 @@ TEST_F(SmartDeviceEntrancePageTest, TheHostsAutoLinkAndAKickOutOfTheRoom) {
   EXPECT_TRUE(device_link::Global::createConfListeners().contains(page));
   device_link::Global::confListeners().forEach([](auto& l) { l.onKickOutNotify(3); });
   EXPECT_EQ(state().linkStatus, LinkStatus::Idle);
+}
+
+// The page's start runs before its views are built: the call card's look-up
+// of a caller who rings already comes after the page's own messages.
+TEST_F(SmartDeviceEntrancePageTest, ThePageStartsBeforeItsViewsAskForAnything) {
+  host.ignoreHostEvent("event_get_user_infos");
+  auto& call = FuncListModel::instance().incomingEntity;
+  call.callLine = 1;
+  call.inviter = device_link::MemberEntity{};
+  call.inviter->imid = "2001";
+  call.inviterImid = 2001;
+  ASSERT_NE(open("/SmartDeviceEntrancePage?linkCode=" + roomCode()), nullptr);
+  std::vector<std::string> order;
+  for (const auto& m : host.sentMessages()) {
+    std::string name = m.event.value_or("");
+    if (name == "smart_device_event") name = Json::parse(*m.params).value("cmd", "");
+    if (order.empty() || order.back() != name) order.push_back(name);
+  }
+  const auto at = [&](const std::string& name) {
+    return std::find(order.begin(), order.end(), name) - order.begin();
+  };
+  ASSERT_LT(at("event_get_user_infos"), static_cast<long>(order.size()));
+  EXPECT_LT(at("page_change"), at("get_suggestion_device"));
+  EXPECT_LT(at("get_suggestion_device"), at("event_get_server_url")) << "the route's link";
+  EXPECT_LT(at("event_get_server_url"), at("event_get_user_infos"));
+}
+
+// The link-status handler stays with the window's link after the page has
+// gone: a later link still fetches the room's name and asks for its meeting.
+TEST_F(SmartDeviceEntrancePageTest, ALinkAfterThePageHasGoneStillAsksForTheRoomsMeeting) {
+  ASSERT_NE(open("/SmartDeviceEntrancePage"), nullptr);
+  navigator().pushNamedAndRemoveUntil(SmartDeviceApp::kManageMeetingPage);
+  frame();
+  ASSERT_EQ(navigator().depth(), 1);
+  host.clearSent();
+  device_link::SmartDeviceScope::of(app())->conn->autoLinking(Json{{"linkCode", roomCode()}});
+  ASSERT_TRUE(settle([&] { return state().linkStatus == LinkStatus::Connected; }));
+  EXPECT_TRUE(settle([&] { return smartEvents("get_suggestion_meeting") == 1; }));
+  EXPECT_TRUE(hostLogged("]--linkStatus = Connected"));
 }
 
 TEST_F(SmartDeviceEntrancePageTest, ClosingTheWindowAsksOnlyWhileLinked) {

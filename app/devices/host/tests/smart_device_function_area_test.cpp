@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -84,6 +86,32 @@ TEST_F(FunctionAreaTest, WithNoRoomLinkedEveryTileIsGreyAndDoesNothing) {
   EXPECT_EQ(navigator().depth(), 1) << "a grey tile opened something";
   flush();
   EXPECT_TRUE(deviceEvents().empty());
+}
+
+// A grey tile fades its name to 60 % of the text colour; its hint keeps the
+// hint's own grey.
+TEST_F(FunctionAreaTest, AGreyTileFadesItsNameButNotItsHint) {
+  auto* page = open("/SmartDeviceEntrancePage");
+  ASSERT_NE(page, nullptr);
+  QWidget* tile = page->funcArea()->tiles().at(1);
+  const QImage shown = tile->grab().toImage();
+  const auto texts =
+      SmartDeviceEntranceFunAera::tileTexts(page->funcArea()->look(1), false, tile->font());
+  ASSERT_EQ(texts.size(), 2u);
+  // The darkest pixel of a text is its colour over the tile's tint.
+  const auto darkest = [&](const QRect& box) {
+    int least = 255;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+      for (int x = box.left(); x <= box.right(); ++x)
+        least = std::min(least, QColor(shown.pixel(x, y)).red());
+    return least;
+  };
+  const QColor tint(0xF7, 0xF8, 0xFA);
+  const auto over = [&](QColor c, double alpha) {
+    return static_cast<int>(alpha * c.red() + (1 - alpha) * tint.red() + 0.5);
+  };
+  EXPECT_NEAR(darkest(texts[0].box), over(QColor(0x1F, 0x23, 0x29), 0.6), 6) << "the name";
+  EXPECT_NEAR(darkest(texts[1].box), over(QColor(0x8F, 0x95, 0x9E), 1.0), 6) << "the hint";
 }
 
 TEST_F(FunctionAreaTest, TheDevicesReportNamesTheTiles) {
@@ -287,6 +315,44 @@ TEST_F(JoinDialogTest, NineDigitsMakeTheNumberCompleteAndAnEditHidesTheMessage) 
   flush();
   EXPECT_EQ(toasts(), std::vector<std::string>{"PIN错误"});
   EXPECT_EQ(functionsSent(24), 0u);
+}
+
+// The number box's look and its message follow the number it holds once
+// the edits of a frame have landed; a refused digit changes nothing.
+TEST_F(JoinDialogTest, TheButtonAndTheMessageFollowTheBoxsNumberAfterEveryKindOfEdit) {
+  auto* dialog = openDialog();
+  ASSERT_NE(dialog, nullptr);
+  QLineEdit* box = dialog->numberBox();
+  box->setFocus();
+  EXPECT_EQ(box->font().pixelSize(), 16) << "the hint's size";
+  QGuiApplication::clipboard()->setText("1a2b3c4d5e6");
+  box->paste();
+  frame();
+  EXPECT_EQ(box->text(), "123 456");
+  EXPECT_FALSE(dialog->isComplete());
+  EXPECT_EQ(box->font().pixelSize(), 20) << "the number's size";
+
+  box->clear();
+  QTest::keyClicks(box, "123456789");
+  frame();
+  ASSERT_TRUE(dialog->isComplete());
+  model().queryInvitationDetailResState =
+      device_link::hold<device_link::quick_join::QueryInvitationDetailResState>("会议不存在");
+  model().notifyListeners();
+  const std::string pin = model().pinState->pin;
+  QTest::keyClicks(box, "0");
+  frame();
+  EXPECT_EQ(box->text(), "123 456 789");
+  EXPECT_TRUE(dialog->isComplete());
+  EXPECT_TRUE(dialog->messageLine()->isVisibleTo(dialog)) << "a refused digit cleared the message";
+  EXPECT_EQ(model().pinState->pin, pin);
+
+  // Nine digits and a delete in one frame.
+  box->clear();
+  QTest::keyClicks(box, "123456789");
+  QTest::keyClick(box, Qt::Key_Backspace);
+  frame();
+  EXPECT_FALSE(dialog->isComplete());
 }
 
 TEST_F(JoinDialogTest, AJoinOpensTheManagePageAFailureOrATimeOutToastsAndStays) {

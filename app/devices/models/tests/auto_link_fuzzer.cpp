@@ -1,7 +1,8 @@
 // Feeds what the host hands the device window to its readers: the first byte
 // picks the reader, the rest is its input. 'a': the parameters of an
 // automatic link (and the members it carries); 'd': the map of a meeting the
-// device's share hook sent. Nothing may escape the readers.
+// device's share hook sent, whose values of another kind fail the read with
+// MeetingTypeError. Nothing else may escape the readers.
 #include <cstdint>
 #include <string>
 
@@ -26,7 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (void)SmartDeviceConnViewModel::readMembers(*request->members);
   } else if (kind == 'd') {
     if (parsed.is_discarded()) return 0;
-    (void)MeetingDetailEntity::fromJson(parsed).toJson();
+    try {
+      (void)MeetingDetailEntity::fromJson(parsed).toJson();
+    } catch (const MeetingTypeError&) {
+      // A value of another kind fails the read.
+    }
   }
   return 0;
 }

@@ -39,9 +39,7 @@ void put(Json& map, const char* key, const std::optional<std::string>& value) {
 }
 
 std::optional<std::string> textAt(const Json& map, const char* key) {
-  const Json* value = model_json::setValue(map, key);
-  if (!value || !(value->is_string() || value->is_number())) return std::nullopt;
-  return model_json::lenientString(value);
+  return model_json::optString(map, key);
 }
 
 }  // namespace
@@ -108,7 +106,7 @@ Json MeetingDetailEntity::toJson() const {
 
 MeetingDetailEntity MeetingDetailEntity::fromJson(const Json& map) {
   MeetingDetailEntity d;
-  if (!map.is_object()) return d;
+  model_json::asMap(map, "meeting detail");
   d.bookingCreateTime = textAt(map, "booking_create_time");
   d.bookingEndTime = textAt(map, "booking_end_time");
   d.bookingExpireTime = textAt(map, "booking_expire_time");
@@ -126,21 +124,17 @@ MeetingDetailEntity MeetingDetailEntity::fromJson(const Json& map) {
   d.id = textAt(map, "id");
   // The share hook's map carries the description, which the JSON form leaves out.
   d.body = textAt(map, "_body");
-  if (const Json* numbers = model_json::setValue(map, "invitation_pstn");
-      numbers && numbers->is_array()) {
-    std::vector<std::string> texts;
-    for (const Json& number : *numbers)
-      if (number.is_string()) texts.push_back(number.get<std::string>());
-    d.invitationPstn = std::move(texts);
-  } else if (!numbers) {
-    // Missing or null is no number to dial, which the host still gets as a list.
-    d.invitationPstn = std::vector<std::string>{};
+  // Missing or null is no number to dial, which the host still gets as a list.
+  d.invitationPstn = std::vector<std::string>{};
+  if (const Json* numbers = model_json::setValue(map, "invitation_pstn")) {
+    for (const Json& number : model_json::asList(*numbers, "invitation_pstn"))
+      d.invitationPstn->push_back(model_json::asString(number, "invitation_pstn"));
   }
   d.invitationUrl = textAt(map, "invitation_url");
   d.linkEncrypt = textAt(map, "link_encrypt");
   d.location = textAt(map, "location");
-  if (const Json* organizer = model_json::setValue(map, "organizer");
-      organizer && organizer->is_object()) {
+  if (const Json* organizer = model_json::setValue(map, "organizer")) {
+    model_json::asMap(*organizer, "organizer");
     d.organizer = MeetingDetailOrganizer{textAt(*organizer, "email"), textAt(*organizer, "name"),
                                          textAt(*organizer, "phone"), textAt(*organizer, "uid")};
   }

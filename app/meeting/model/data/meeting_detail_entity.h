@@ -72,8 +72,10 @@ struct MeetingDetailEntity {
   static MeetingDetailEntity fromMeetingQueryInfo(const MeetingQueryInfo& info);
   // The keys in their fixed order, each left out when absent.
   Json toJson() const;
-  // Reads that form back, as a detail handed between windows: numbers are
-  // taken as their decimal text, anything else of the wrong kind as absent.
+  // Reads that form back, as a detail handed between windows: every key may
+  // be missing or null; a value of another kind than its own (a text, a list
+  // of texts, the organiser's map of texts), or a detail that is no map,
+  // fails the read with MeetingTypeError.
   static MeetingDetailEntity fromJson(const Json& map);
 
   // The booked start and end in seconds; 0 when absent or not a number.

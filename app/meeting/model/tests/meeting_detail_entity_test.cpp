@@ -124,18 +124,22 @@ TEST_F(MeetingDetailEntityTest, TheJsonFormReadsBack) {
   detail.organizer = MeetingDetailOrganizer{"a@corp", "Ann", std::nullopt, "10002"};
   detail.displayTime = detail.showTime();
   EXPECT_EQ(MeetingDetailEntity::fromJson(detail.toJson()).toJson(), detail.toJson());
-  // Numbers are taken as text; other kinds and other shapes as absent.
-  const auto read = MeetingDetailEntity::fromJson(Json{{"conf_id", 770001},
-                                                       {"pin", Json::array()},
-                                                       {"invitation_pstn", {"+86", 5}},
-                                                       {"organizer", "Ann"},
-                                                       {"subject", nullptr}});
-  EXPECT_EQ(read.confId, "770001");
-  EXPECT_EQ(read.pin, std::nullopt);
-  EXPECT_EQ(read.invitationPstn, std::vector<std::string>{"+86"});
-  EXPECT_EQ(read.organizer.has_value(), false);
-  EXPECT_EQ(read.subject, std::nullopt);
-  EXPECT_EQ(MeetingDetailEntity::fromJson(Json("text")).toJson(), Json::object());
+  // Null is no value; a value of another kind fails the whole read.
+  EXPECT_EQ(
+      MeetingDetailEntity::fromJson(Json{{"subject", nullptr}, {"organizer", nullptr}}).subject,
+      std::nullopt);
+  const Json wrongKinds[] = {
+      Json{{"conf_id", 770001}},
+      Json{{"pin", Json::array()}},
+      Json{{"link_encrypt", 1}},
+      Json{{"invitation_pstn", "+86"}},
+      Json{{"invitation_pstn", {"+86", 5}}},
+      Json{{"organizer", "Ann"}},
+      Json{{"organizer", {{"uid", 10002}}}},
+      Json("text"),
+  };
+  for (const Json& map : wrongKinds)
+    EXPECT_THROW(MeetingDetailEntity::fromJson(map), MeetingTypeError) << map.dump();
   // No dial-in numbers, missing or null, still go out as an empty list.
   for (const Json& map :
        {Json{{"subject", "Weekly"}}, Json{{"subject", "Weekly"}, {"invitation_pstn", nullptr}}}) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QTest>
 #include <memory>
 
@@ -83,6 +84,34 @@ TEST_F(NumberBoxTest, TypedDigitsGroupAndReturnSubmits) {
     QTest::keyClick(box->controller(), Qt::Key_Return);
     EXPECT_EQ(submitted, std::vector<QString>{c.shown});
   }
+}
+
+// Whoever watches the controller sees only the rules' result, never the raw
+// edit; an edit the rules refuse is no change at all.
+TEST_F(NumberBoxTest, TheControllerOnlyEverHoldsTheRulesResult) {
+  auto box = make(7);
+  showAndActivate(box.get());
+  QLineEdit* edit = box->controller();
+  edit->setFocus();
+  std::vector<QString> seen;
+  QObject::connect(edit, &QLineEdit::textChanged, [&](const QString& t) { seen.push_back(t); });
+  QTest::keyClicks(edit, "1234");
+  EXPECT_EQ(seen, (std::vector<QString>{"1", "12", "123", "123 4"}));
+  seen.clear();
+  // Cut to seven, then digits only.
+  QGuiApplication::clipboard()->setText("5a6b7");
+  edit->paste();
+  EXPECT_EQ(seen, std::vector<QString>{"123 45"});
+  seen.clear();
+  // A letter, and a digit beyond the full code, leave the text as it was.
+  QTest::keyClicks(edit, "x6");
+  QTest::keyClicks(edit, "8");
+  EXPECT_EQ(seen, std::vector<QString>{"123 456"});
+  EXPECT_EQ(edit->text(), "123 456");
+  EXPECT_EQ(edit->cursorPosition(), 7);
+  edit->clear();
+  edit->setText("98x7");
+  EXPECT_EQ(edit->text(), "987");
 }
 
 TEST_F(NumberBoxTest, FilledWithItsBackgroundAndRoundedCorners) {

@@ -42,7 +42,8 @@ class NXIpConvertTool {
   static std::string convertIntegerToString(int64_t n);
   static int64_t stringToInteger(const std::string& text);
 
-  // A dotted IPv4 address: four decimal fields of 0 to 255.
+  // The whole text matches "\d+.\d+.\d+.\d+", its dots standing for any
+  // character but a line end: "1x2x3x4" and "999.1.1.1" pass.
   static bool isIP(const std::string& text);
   static bool isCorrectPort(const std::string& text);
   static bool isOfficeCorrectPort(const std::string& text);

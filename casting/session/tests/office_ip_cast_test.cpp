@@ -103,6 +103,25 @@ TEST_F(OfficeIPCastTest, TheBoxsOwnEventsEndTheCast) {
   EXPECT_FALSE(entry_.isCasting());
 }
 
+// In system mirroring the core's isCasting reports are the start and end
+// reports: each one, also one that repeats the value.
+TEST_F(OfficeIPCastTest, SystemMirroringReportsEveryChangeOfTheCoresCasting) {
+  core_.setEnableSystemCast(true);
+  core_.startGlimmerWithServiceModel(entry_.getServiceModelWithIp("127.0.0.1", "Room"), nullptr);
+  confirm();
+  EXPECT_TRUE(entry_.isCasting());
+  tool_.disconnect();
+  queue_.drain();
+  EXPECT_FALSE(entry_.isCasting());
+  // Then the session is given up while it is already down.
+  core_.stopGlimmerCompleteBlock(nullptr);
+  queue_.drain();
+  core_.autoReconnect();
+  EXPECT_EQ(reports_.lines,
+            (std::vector<std::string>{"ok 127.0.0.1", "end 127.0.0.1 none", "end 127.0.0.1 4705",
+                                      "end  none", "end  4705"}));
+}
+
 TEST_F(OfficeIPCastTest, EmptyOrAbsentListsStartNothing) {
   entry_.startCastWithIPArray(std::nullopt);
   entry_.startCastWithIPArray(std::vector<std::string>{});

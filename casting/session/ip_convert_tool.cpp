@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "casting/session/cast_foundation_tool.h"
 #include "casting/session/miv_log.h"
 #include "platform/defaults/user_defaults.h"
 
@@ -192,8 +193,15 @@ bool NXIpConvertTool::isSixPureDigitalLocalRules(const std::string& text) {
 }
 
 std::string NXIpConvertTool::getIPAddress() {
-  const std::string name =
-      defaults::UserDefaults::standard().string(kInterfaceNameKey).value_or(kDefaultInterfaceName);
+  const auto setting = defaults::UserDefaults::standard().string(kInterfaceNameKey);
+  if (!setting) {
+    // Without a setting, "en0" is the interface the foundation tools answer
+    // for under that name: one really named so, else the primary one.
+    if (const auto all = NXCastFoundationTool::getIPAddresses())
+      if (const auto it = all->find("en0/ipv4"); it != all->end()) return it->second;
+    return "error";
+  }
+  const std::string& name = *setting;
   ifaddrs* list = nullptr;
   if (getifaddrs(&list) != 0) return "error";
   std::string found = "error";

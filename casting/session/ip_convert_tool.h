@@ -18,7 +18,8 @@ struct IpAndPort {
 
 class NXIpConvertTool {
  public:
-  // The interface whose IPv4 address is this computer's, by setting.
+  // The interface whose IPv4 address is this computer's, by setting; without
+  // one, the interface the foundation tools answer for as "en0".
   static constexpr const char* kInterfaceNameKey = "NXIpConvertToolInterfaceName";
   static constexpr const char* kDefaultInterfaceName = "en0";
 
@@ -31,7 +32,7 @@ class NXIpConvertTool {
                                                        const std::string& port);
   static std::optional<IpAndPort> convertStringToIpAndPort(const std::string& code);
 
-  // The casting interface's IPv4 address, or "error".
+  // The casting interface's IPv4 address (the last one it lists), or "error".
   static std::string getIPAddress();
 
   // Five base-36 digits; 0 and below give "00000", values past the width

@@ -185,6 +185,20 @@ TEST_F(IpConvertToolTest, CodeRulesHoldForTextsOfAnyLength) {
     EXPECT_EQ(line.find("字符串不是6位纯数字规则"), std::string::npos) << line;
 }
 
+// Without the setting the codes decode against the interface the foundation
+// tools call "en0", the one the link and the reports name too.
+TEST(IpConvertToolAddressTest, WithoutASettingEn0IsTheFoundationToolsOne) {
+  testing::DefaultsDirectory dir;
+  std::string en0 = "error";
+  if (auto all = NXCastFoundationTool::getIPAddresses())
+    if (auto it = all->find("en0/ipv4"); it != all->end()) en0 = it->second;
+  EXPECT_EQ(NXIpConvertTool::getIPAddress(), en0);
+  if (en0 == "error") GTEST_SKIP() << "no IPv4 address on a primary interface here";
+  const std::string prefix = en0.substr(0, en0.rfind('.') + 1);
+  EXPECT_EQ(NXIpConvertTool::convertSixStringToIpAndPort("068375"),
+            (IpAndPort{prefix + "23", "50012"}));
+}
+
 TEST(IpConvertToolNumbersTest, FixedWidthTexts) {
   EXPECT_EQ(NXIpConvertTool::convertIntegerToString36(0), "00000");
   EXPECT_EQ(NXIpConvertTool::convertIntegerToString36(-5), "00000");

@@ -350,8 +350,10 @@ void NXWebInterface::reportClientInfoCompleteBlock(ReportCompletion done) {
       defaults::UserDefaults::standard().string(kReportSiteKey).value_or(kDefaultReportSite);
   // The event port the report names is a fixed one; the box is told the
   // event server's own port on the link.
+  // The record's remote port always stands in the address, 0 included.
   std::string url = "https://" + percentEncodeQuery(*model->ipAddress) +
-                    portPart(model->remotePort) + percentEncodeQuery(site) +
+                    formatText(":%lld", static_cast<long long>(model->remotePort)) +
+                    percentEncodeQuery(site) +
                     "/tv/app/reportclientinfo?UserId=" + encodeQueryValue(c.userId()) +
                     "&DeviceType=" + encodeQueryValue("macOS-" + version) +
                     formatText("&eventPort=%d", kReportEventPort);

@@ -425,6 +425,12 @@ TEST_F(WebInterfaceBoxTest, ClientReportNamesTheFixedEventPort) {
                  "&eventPort=53990",
                  NXWebInterface::kDefaultReportSite, version.c_str()));
   EXPECT_NE(core_.receiveService().onPort(), 53990);
+  // A box known by its cast code alone has no remote port: 0 it is.
+  core_.serviceModel()->remotePort = 0;
+  result = 0;
+  NXWebInterface::reportClientInfoCompleteBlock([&](int64_t r, auto) { result = r; });
+  ASSERT_TRUE(pump([&] { return result != 0; }));
+  EXPECT_EQ(sent_.back().rfind("https://127.0.0.1:0/", 0), 0u) << sent_.back();
   core_.stopGlimmerCompleteBlock(nullptr);
   settle();
 }

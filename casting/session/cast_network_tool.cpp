@@ -156,11 +156,8 @@ void NXCastNetworkTool::setMonitorActionWithU(const std::optional<std::string>& 
   // Without a service-list address the request has no valid address: the
   // client refuses it and the delegate hears that as a transport error.
   HttpClient::send(
-      "POST", gslb_interface().value_or("") + "/Monitor3rd",
-      {{"accept", "*/*"},
-       {"connection", "Keep-Alive"},
-       {"user-agent", "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1;SV1)"}},
-      std::vector<uint8_t>(json->begin(), json->end()), dispatch::Millis(20000),
+      MVMutableURLRequest::requestWithURL(gslb_interface().value_or("") + "/Monitor3rd", 20,
+                                          "POST", std::vector<uint8_t>(json->begin(), json->end())),
       [done](std::optional<HttpResponse> r, std::string error) {
         if (!done) return;
         if (!r) {

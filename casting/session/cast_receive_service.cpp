@@ -1,5 +1,7 @@
 #include "casting/session/cast_receive_service.h"
 
+#include <unicode/utf8.h>
+
 #include <algorithm>
 #include <cctype>
 
@@ -107,8 +109,28 @@ std::optional<int64_t> NXCastReceiveService::delayOf(const std::string& text) {
   auto at = text.find("time:");
   if (at == std::string::npos) return std::nullopt;
   // One character after the colon is skipped; the next four hold the value.
-  const size_t from = at + 6;
-  return leadingInteger(from < text.size() ? text.substr(from, 4) : std::string());
+  // Characters are counted as the platform's strings count them, in UTF-16
+  // units: skipping one of a pair leaves its second half, no digit, first.
+  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+  const int32_t n = static_cast<int32_t>(text.size());
+  int32_t i = static_cast<int32_t>(at) + 5;
+  if (i < n) {
+    UChar32 c;
+    U8_NEXT(s, i, n, c);
+    if (c >= 0x10000) return 0;
+  }
+  std::string window;
+  for (int units = 0; i < n;) {
+    const int32_t from = i;
+    UChar32 c;
+    U8_NEXT(s, i, n, c);
+    units += c >= 0x10000 ? 2 : 1;
+    // A pair cut by the end of the four is no digit either.
+    if (units > 4) break;
+    window.append(text, static_cast<size_t>(from), static_cast<size_t>(i - from));
+    if (units == 4) break;
+  }
+  return leadingInteger(window);
 }
 
 void NXCastReceiveService::parseOnePacket(const std::vector<uint8_t>& packet) {

@@ -165,14 +165,16 @@ void NXGetTVDevicePorts::socketDidDisconnect(net::TcpSocket&, std::error_code) {
 
 std::vector<std::vector<uint8_t>> NXGetTVDevicePorts::takeApartForPacketFromData(
     std::vector<uint8_t>& buffer, const std::vector<uint8_t>& data) {
-  // What is buffered with the new bytes, as text (a binary body shows as null).
-  std::vector<uint8_t> buffered(buffer);
-  buffered.insert(buffered.end(), data.begin(), data.end());
-  const bool text = isValidUtf8(buffered.data(), buffered.size());
-  MIV_INFO(formatText("RiravaDoru Method: %s, Line: %d 收到的内容 ", __func__, __LINE__) +
-           (text ? std::string(buffered.begin(), buffered.end()) : std::string("(null)")));
-  // The probe reads its length from the ten characters after the colon.
-  return MessageReassembly::cut(buffer, data, {kHttp, kRtsp}, 10);
+  // Each round logs what is buffered, as text (a binary body shows as null).
+  auto logBuffered = [](const std::vector<uint8_t>& buffered) {
+    const bool text = isValidUtf8(buffered.data(), buffered.size());
+    MIVLog::logLevel(2, __FILE__, __LINE__, "takeApartForPacketFromData",
+                     formatText("RiravaDoru Method: %s, Line: %d 收到的内容 ",
+                                "takeApartForPacketFromData", __LINE__) +
+                         (text ? std::string(buffered.begin(), buffered.end())
+                               : std::string("(null)")));
+  };
+  return MessageReassembly::cut(buffer, data, {kHttp, kRtsp}, 10, logBuffered);
 }
 
 std::pair<int64_t, std::optional<defaults::Value>> NXGetTVDevicePorts::parseOnePacket(

@@ -1,5 +1,7 @@
 #include "casting/session/http_client.h"
 
+#include <strings.h>
+
 #include "casting/session/miv_log.h"
 #include "casting/session/ns_data_factory.h"
 #include "platform/net/tcp_socket.h"
@@ -114,12 +116,37 @@ void HttpClient::send(const std::string& method, const std::string& url,
     return;
   }
   std::string head = method + " " + parsed->target + " HTTP/1.1\r\nHost: " + parsed->host + "\r\n";
-  for (auto& [k, v] : headers) head += k + ": " + v + "\r\n";
-  head += formatText("Content-Length: %zu\r\nConnection: close\r\n\r\n", body.size());
+  bool connection = false;
+  for (auto& [k, v] : headers) {
+    head += k + ": " + v + "\r\n";
+    connection = connection || strcasecmp(k.c_str(), "connection") == 0;
+  }
+  head += formatText("Content-Length: %zu\r\n", body.size());
+  head += connection ? "\r\n" : "Connection: close\r\n\r\n";
   std::vector<uint8_t> request(head.begin(), head.end());
   request.insert(request.end(), body.begin(), body.end());
   auto exchange = std::make_shared<Exchange>(q, std::move(completion));
   exchange->start(*parsed, std::move(request), timeout);
+}
+
+MVMutableURLRequest MVMutableURLRequest::requestWithURL(const std::string& url, double timeOut,
+                                                        const std::string&,
+                                                        std::vector<uint8_t> bodyData) {
+  MVMutableURLRequest r;
+  r.url = url;
+  r.timeout = dispatch::Millis(static_cast<int64_t>(timeOut * 1000));
+  r.method = "POST";
+  r.headers = {{"accept", "*/*"},
+               {"connection", "Keep-Alive"},
+               {"user-agent", "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1;SV1)"}};
+  r.body = std::move(bodyData);
+  return r;
+}
+
+void HttpClient::send(const MVMutableURLRequest& request, Completion completion,
+                      dispatch::Queue* queue) {
+  send(request.method, request.url, request.headers, request.body, request.timeout,
+       std::move(completion), queue);
 }
 
 }  // namespace casting

@@ -27,12 +27,34 @@ struct HttpUrl {
   static std::optional<HttpUrl> parse(const std::string& url);
 };
 
+// MVMutableURLRequest: a POST request as the kit's monitoring report builds it.
+struct MVMutableURLRequest {
+  std::string url;
+  dispatch::Millis timeout{0};
+  std::string method;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::vector<uint8_t> body;
+
+  // The address with the time-out (seconds) and the fixed header fields
+  // "accept" "*/*", "connection" "Keep-Alive" and "user-agent" "Mozilla/4.0
+  // (compatible; MSIE 6.0; Windows NT 5.1;SV1)", and the body. The method is
+  // "POST", the only one the kit asks for, whatever is given.
+  static MVMutableURLRequest requestWithURL(const std::string& url, double timeOut,
+                                            const std::string& method,
+                                            std::vector<uint8_t> bodyData);
+};
+
 class HttpClient {
  public:
   // The reply, or the transport error's text.
   using Completion = std::function<void(std::optional<HttpResponse>, std::string error)>;
 
+  static void send(const MVMutableURLRequest& request, Completion completion,
+                   dispatch::Queue* queue = nullptr);
+
   // Sends on `queue` (the main queue when null); the completion runs there.
+  // A "connection" header of the caller's replaces the client's own
+  // "Connection: close".
   static void send(const std::string& method, const std::string& url,
                    const std::vector<std::pair<std::string, std::string>>& headers,
                    std::vector<uint8_t> body, dispatch::Millis timeout, Completion completion,

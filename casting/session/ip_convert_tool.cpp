@@ -3,12 +3,15 @@
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 #include <array>
 #include <cstring>
 #include <random>
-#include <regex>
+#include <vector>
 
+#include "casting/session/cast_foundation_tool.h"
 #include "casting/session/miv_log.h"
 #include "platform/defaults/user_defaults.h"
 
@@ -51,16 +54,56 @@ bool exactly(const std::string& t, size_t n, bool (*in)(char)) {
   return t.size() == n && allOf(t, 0, n, in);
 }
 
-// The four fields of a strict dotted address.
-std::optional<std::array<int, 4>> fieldsOf(const std::string& text) {
-  if (!NXIpConvertTool::isIP(text)) return std::nullopt;
-  std::array<int, 4> f{};
+// The code points of a UTF-8 text; nullopt when it is not UTF-8, which no
+// text of the platform's strings is.
+std::optional<std::vector<UChar32>> codePoints(const std::string& text) {
+  std::vector<UChar32> out;
+  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+  const int32_t n = static_cast<int32_t>(text.size());
+  for (int32_t i = 0; i < n;) {
+    UChar32 c;
+    U8_NEXT(s, i, n, c);
+    if (c < 0) return std::nullopt;
+    out.push_back(c);
+  }
+  return out;
+}
+
+// "\d" of the predicates' expressions: any decimal digit of Unicode.
+bool unicodeDigit(UChar32 c) { return u_charType(c) == U_DECIMAL_DIGIT_NUMBER; }
+
+// What "." leaves out: the line terminators.
+bool lineEnd(UChar32 c) {
+  return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// The dotted fields of a text, as many as it has.
+std::vector<std::string> fieldsOf(const std::string& text) {
+  std::vector<std::string> out;
   size_t at = 0;
-  for (int i = 0; i < 4; ++i) {
-    size_t dot = text.find('.', at);
-    f[i] = std::stoi(text.substr(at, dot - at));
+  for (;;) {
+    const size_t dot = text.find('.', at);
+    out.push_back(text.substr(at, dot == std::string::npos ? std::string::npos : dot - at));
+    if (dot == std::string::npos) return out;
     at = dot + 1;
   }
+}
+
+// A field's number as the platform reads a text's integer value: blanks, a
+// sign and the leading ASCII digits, held at the largest value.
+int64_t integerOf(const std::string& field) { return std::strtoll(field.c_str(), nullptr, 10); }
+
+// The integer fields of an address an encoder is given: it passes isIP and
+// has four fields. isIP admits texts with fewer dots ("1x2x3x4"), whose
+// missing fields are not read but refused.
+std::optional<std::array<uint64_t, 4>> encoderFields(const std::string& text) {
+  if (!NXIpConvertTool::isIP(text)) return std::nullopt;
+  const auto parts = fieldsOf(text);
+  if (parts.size() < 4) return std::nullopt;
+  std::array<uint64_t, 4> f{};
+  // Only ever as large as isIP lets a field be: the arithmetic wraps rather
+  // than overflow for fields of many digits.
+  for (size_t i = 0; i < 4; ++i) f[i] = static_cast<uint64_t>(integerOf(parts[i]));
   return f;
 }
 
@@ -91,11 +134,16 @@ int64_t fromBase(const std::string& text, const char* alphabet, int64_t base, si
 }
 
 bool portInRange(const std::string& text, int low, int high, const char* caller) {
-  if (!exactly(text, 5, digit)) {
+  // "^\d{5}$": five decimal digits of any script; the value is read as
+  // the platform reads it, so digits outside ASCII count for nothing.
+  const auto points = codePoints(text);
+  bool five = points && points->size() == 5;
+  for (size_t i = 0; five && i < points->size(); ++i) five = unicodeDigit((*points)[i]);
+  if (!five) {
     MIV_INFO(formatText("Method: %s, Line: %d %s", caller, __LINE__, "端口号只能是5位数字"));
     return false;
   }
-  const int value = std::stoi(text);
+  const int64_t value = integerOf(text);
   if (value < low || value > high) {
     MIV_INFO(formatText("Method: %s, Line: %d %s", caller, __LINE__, "端口号超出范围"));
     return false;
@@ -103,16 +151,28 @@ bool portInRange(const std::string& text, int low, int high, const char* caller)
   return true;
 }
 
-std::string dotted(int a, int b, int c, int d) { return formatText("%d.%d.%d.%d", a, b, c, d); }
-
 }  // namespace
 
 bool NXIpConvertTool::isIP(const std::string& text) {
-  if (text.size() > 15) return false;
-  static const std::regex whole(
-      "^(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])"
-      "(\\.(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])){3}$");
-  return std::regex_match(text, whole);
+  // "\d+.\d+.\d+.\d+" matched whole, its dots unescaped: each stands for
+  // any character but a line end. Run as the expression's automaton over the
+  // text, one set of states a character, so any length takes linear time.
+  // State 2k+1 is inside the k-th run of digits, 2k before it.
+  const auto points = codePoints(text);
+  if (!points) return false;
+  unsigned states = 1u << 0;
+  for (UChar32 c : *points) {
+    const bool d = unicodeDigit(c), any = !lineEnd(c);
+    unsigned next = 0;
+    for (unsigned k = 0; k < 4; ++k) {
+      const unsigned before = 2 * k, inside = 2 * k + 1;
+      if (d && (states & ((1u << before) | (1u << inside)))) next |= 1u << inside;
+      if (k < 3 && any && (states & (1u << inside))) next |= 1u << (before + 2);
+    }
+    states = next;
+    if (!states) return false;
+  }
+  return (states & (1u << 7)) != 0;
 }
 
 bool NXIpConvertTool::isCorrectPort(const std::string& text) {
@@ -133,8 +193,15 @@ bool NXIpConvertTool::isSixPureDigitalLocalRules(const std::string& text) {
 }
 
 std::string NXIpConvertTool::getIPAddress() {
-  const std::string name =
-      defaults::UserDefaults::standard().string(kInterfaceNameKey).value_or(kDefaultInterfaceName);
+  const auto setting = defaults::UserDefaults::standard().string(kInterfaceNameKey);
+  if (!setting) {
+    // Without a setting, "en0" is the interface the foundation tools answer
+    // for under that name: one really named so, else the primary one.
+    if (const auto all = NXCastFoundationTool::getIPAddresses())
+      if (const auto it = all->find("en0/ipv4"); it != all->end()) return it->second;
+    return "error";
+  }
+  const std::string& name = *setting;
   ifaddrs* list = nullptr;
   if (getifaddrs(&list) != 0) return "error";
   std::string found = "error";
@@ -169,12 +236,13 @@ int64_t NXIpConvertTool::stringToInteger(const std::string& text) {
 }
 
 std::optional<std::string> NXIpConvertTool::convertIP2CastCode(const std::string& ip) {
-  auto f = fieldsOf(ip);
+  auto f = encoderFields(ip);
   if (!f) {
     REFUSE("不是ip地址");
     return std::nullopt;
   }
-  return convertIntegerToString36(int64_t{(*f)[1]} * 65536 + (*f)[2] * 256 + (*f)[3]);
+  const uint64_t value = (*f)[1] * 65536 + (*f)[2] * 256 + (*f)[3];
+  return convertIntegerToString36(static_cast<int64_t>(value));
 }
 
 std::optional<std::string> NXIpConvertTool::convertCastCode2IP(const std::string& code) {
@@ -183,11 +251,13 @@ std::optional<std::string> NXIpConvertTool::convertCastCode2IP(const std::string
     return std::nullopt;
   }
   const int64_t value = stringToInteger36(code);
-  const std::string local = getIPAddress();
-  const auto lf = fieldsOf(local);
-  const int l1 = lf ? (*lf)[0] : 0;  // "error" reads as 0
+  // "error" reads as 0.
+  const int64_t l1 = integerOf(fieldsOf(getIPAddress())[0]);
   // The second field is not held to 255: the code names what it carries.
-  std::string ip = dotted(l1, int(value / 65536), int(value / 256 % 256), int(value % 256));
+  std::string ip = formatText("%lld.%lld.%lld.%lld", static_cast<long long>(l1),
+                              static_cast<long long>(value / 65536),
+                              static_cast<long long>(value / 256 % 256),
+                              static_cast<long long>(value % 256));
   MIV_INFO(formatText("%lld %s", static_cast<long long>(value), ip.c_str()));
   return ip;
 }
@@ -195,18 +265,19 @@ std::optional<std::string> NXIpConvertTool::convertCastCode2IP(const std::string
 std::optional<std::string> NXIpConvertTool::sixCharWithSalt(const std::string& ip,
                                                             const std::string& port,
                                                             uint32_t salt) {
-  auto f = fieldsOf(ip);
+  auto f = encoderFields(ip);
   if (!f) {
     REFUSE_AS(kSixEncoder, "不是ip地址");
     return std::nullopt;
   }
   // 50051 would read back as 50000: such a code would name another box.
-  if (!isOfficeCorrectPort(port) || std::stoi(port) > 50050) {
+  if (!isOfficeCorrectPort(port) || integerOf(port) > 50050) {
     REFUSE_AS(kSixEncoder, "端口号不对");
     return std::nullopt;
   }
   MIV_INFO(formatText("rid:%u", salt));
-  const int64_t n = (*f)[3] + 256 * (51 * int64_t{salt} + std::stoi(port) - 50000);
+  const uint64_t n =
+      (*f)[3] + 256 * (51 * uint64_t{salt} + static_cast<uint64_t>(integerOf(port)) - 50000);
   std::string code = formatText("%06lld", static_cast<long long>(n));
   if (!isSixPureDigitalLocalRules(code)) {
     REFUSE_AS(kSixEncoder, "字符串不是6位纯数字规则");
@@ -227,10 +298,10 @@ std::optional<IpAndPort> NXIpConvertTool::convertSixStringToIpAndPort(const std:
     return std::nullopt;
   }
   if (code.size() != 6) return std::nullopt;
-  const int n = std::stoi(code);
+  const int64_t n = integerOf(code);
   const auto local = fieldsOf(getIPAddress());
-  if (!local) return std::nullopt;
-  IpAndPort out{dotted((*local)[0], (*local)[1], (*local)[2], n % 256),
+  if (local.size() <= 3) return std::nullopt;
+  IpAndPort out{local[0] + "." + local[1] + "." + local[2] + "." + std::to_string(n % 256),
                 std::to_string(n / 256 % 51 + 50000)};
   if (!isIP(out.ip)) {
     REFUSE("不是ip地址");
@@ -248,19 +319,22 @@ std::optional<IpAndPort> NXIpConvertTool::convertSixStringToIpAndPort(const std:
 std::optional<std::string> NXIpConvertTool::nineDigitsWithDivisor(const std::string& ip,
                                                                   const std::string& port,
                                                                   uint32_t divisor) {
-  auto f = fieldsOf(ip);
+  auto f = encoderFields(ip);
   if (!f) {
     REFUSE_AS(kNineEncoder, "不是ip地址");
     return std::nullopt;
   }
   // One digit carries the port: 52254 and above could not be read back.
-  if (!isCorrectPort(port) || std::stoi(port) > 52253) {
+  if (!isCorrectPort(port) || integerOf(port) > 52253) {
     REFUSE_AS(kNineEncoder, "端口号不对");
     return std::nullopt;
   }
-  const int v = (*f)[2] * 256 + (*f)[3];
-  const int m = static_cast<int>(divisor);
-  std::string code = formatText("9%03d%02d%02d%d", v / m, v % m, m, std::stoi(port) - 52244);
+  const uint64_t v = (*f)[2] * 256 + (*f)[3];
+  const uint64_t m = divisor;
+  std::string code = formatText("9%03llu%02llu%02llu%lld", static_cast<unsigned long long>(v / m),
+                                static_cast<unsigned long long>(v % m),
+                                static_cast<unsigned long long>(m),
+                                static_cast<long long>(integerOf(port) - 52244));
   MIV_INFO(formatText("ip:%s,port:%s,codeNumber:%s", ip.c_str(), port.c_str(), code.c_str()));
   return code;
 }
@@ -276,14 +350,16 @@ std::optional<IpAndPort> NXIpConvertTool::convertStringToIpAndPort(const std::st
     return std::nullopt;
   }
   if (code.size() != 9) return std::nullopt;
-  const int q = std::stoi(code.substr(1, 3)), r = std::stoi(code.substr(4, 2)),
-            m = std::stoi(code.substr(6, 2)), k = code[8] - '0';
-  const int v = q * m + r;
+  const int64_t q = integerOf(code.substr(1, 3)), r = integerOf(code.substr(4, 2)),
+                m = integerOf(code.substr(6, 2)), k = code[8] - '0';
+  const int64_t v = q * m + r;
   const auto local = fieldsOf(getIPAddress());
-  if (!local || v > 65535) return std::nullopt;
-  IpAndPort out{dotted((*local)[0], (*local)[1], v / 256, v % 256), std::to_string(k + 52244)};
+  if (local.size() < 4 || v > 65535) return std::nullopt;
+  IpAndPort out{local[0] + "." + local[1] + "." + std::to_string(v / 256) + "." +
+                    std::to_string(v % 256),
+                std::to_string(k + 52244)};
   MIV_INFO(
-      formatText("codeString:%s ip:%s,port:%s", code.c_str(), out.ip.c_str(), out.port.c_str()));
+      formatText("codeString:%s ip:%s,port:%s", out.ip.c_str(), out.port.c_str(), code.c_str()));
   return out;
 }
 

@@ -18,7 +18,8 @@ struct IpAndPort {
 
 class NXIpConvertTool {
  public:
-  // The interface whose IPv4 address is this computer's, by setting.
+  // The interface whose IPv4 address is this computer's, by setting; without
+  // one, the interface the foundation tools answer for as "en0".
   static constexpr const char* kInterfaceNameKey = "NXIpConvertToolInterfaceName";
   static constexpr const char* kDefaultInterfaceName = "en0";
 
@@ -31,7 +32,7 @@ class NXIpConvertTool {
                                                        const std::string& port);
   static std::optional<IpAndPort> convertStringToIpAndPort(const std::string& code);
 
-  // The casting interface's IPv4 address, or "error".
+  // The casting interface's IPv4 address (the last one it lists), or "error".
   static std::string getIPAddress();
 
   // Five base-36 digits; 0 and below give "00000", values past the width
@@ -42,7 +43,8 @@ class NXIpConvertTool {
   static std::string convertIntegerToString(int64_t n);
   static int64_t stringToInteger(const std::string& text);
 
-  // A dotted IPv4 address: four decimal fields of 0 to 255.
+  // The whole text matches "\d+.\d+.\d+.\d+", its dots standing for any
+  // character but a line end: "1x2x3x4" and "999.1.1.1" pass.
   static bool isIP(const std::string& text);
   static bool isCorrectPort(const std::string& text);
   static bool isOfficeCorrectPort(const std::string& text);

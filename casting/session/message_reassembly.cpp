@@ -53,10 +53,12 @@ size_t startTail(const std::vector<uint8_t>& b, std::initializer_list<std::strin
 
 std::vector<std::vector<uint8_t>> MessageReassembly::cut(
     std::vector<uint8_t>& buffer, const std::vector<uint8_t>& data,
-    std::initializer_list<std::string_view> starts, size_t lengthWindow) {
+    std::initializer_list<std::string_view> starts, size_t lengthWindow,
+    const RoundObserver& eachRound) {
   std::vector<std::vector<uint8_t>> out;
   buffer.insert(buffer.end(), data.begin(), data.end());
   while (!buffer.empty()) {
+    if (eachRound) eachRound(buffer);
     bool atStart = false;
     for (std::string_view s : starts) atStart = atStart || startsWith(buffer, s);
     if (atStart) {

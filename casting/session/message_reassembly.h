@@ -6,6 +6,7 @@
 // blanks, within `lengthWindow` characters of the colon when one is given.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string_view>
 #include <vector>
@@ -18,10 +19,15 @@ class MessageReassembly {
   // what is left waits for more. `starts` are the words a message may begin
   // with.
   static constexpr size_t kWholeLine = static_cast<size_t>(-1);
+  // `eachRound` sees the buffer at the start of every round: once the new
+  // bytes are in, then after each message or junk run is taken off while
+  // bytes remain.
+  using RoundObserver = std::function<void(const std::vector<uint8_t>& buffer)>;
   static std::vector<std::vector<uint8_t>> cut(std::vector<uint8_t>& buffer,
                                                const std::vector<uint8_t>& data,
                                                std::initializer_list<std::string_view> starts,
-                                               size_t lengthWindow = kWholeLine);
+                                               size_t lengthWindow = kWholeLine,
+                                               const RoundObserver& eachRound = nullptr);
 };
 
 }  // namespace casting

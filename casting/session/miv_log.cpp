@@ -11,13 +11,16 @@
 #include <thread>
 #include <vector>
 
+#include "casting/session/cast_foundation_tool.h"
+
 namespace casting {
 
 namespace {
 std::atomic<bool> gEnabled{true};
-std::mutex gMutex;  // guards the target and the bundle identifier
+std::mutex gMutex;  // guards the target
 std::shared_ptr<MIVLog::Target> gTarget;
-std::string gBundleId = "com.velacord.castkit";
+// The log directory's name while the integrator has set no bundle identifier.
+constexpr const char* kUnnamedBundle = "com.velacord.castkit";
 
 const char* levelName(unsigned level) {
   static const char* names[] = {"UDF", "DEBUG", "INFO", "WARN", "ERROR", "FATAL"};
@@ -96,11 +99,6 @@ void MIVLog::redirectMIVLogToTarget(Target target) {
   gTarget = target ? std::make_shared<Target>(std::move(target)) : nullptr;
 }
 
-void MIVLog::setBundleIdentifier(std::string id) {
-  std::lock_guard lock(gMutex);
-  gBundleId = std::move(id);
-}
-
 std::filesystem::path MIVLog::getRedirectTodayLogFilePath() {
   return home() / "Documents" / (dayText() + ".log");
 }
@@ -114,11 +112,7 @@ void MIVLog::redirectMIVLogToDocumentFolder() {
 }
 
 std::filesystem::path MIVLog::getCreateRedirectTodayLogDocumentsDirectory() {
-  std::string bundle;
-  {
-    std::lock_guard lock(gMutex);
-    bundle = gBundleId;
-  }
+  const std::string bundle = NXCastFoundationTool::getBundleIdentifier().value_or(kUnnamedBundle);
   auto dir = home() / "Library/DireZI" / bundle / "Log" / dayText();
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec)) {

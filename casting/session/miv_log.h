@@ -27,11 +27,10 @@ class MIVLog {
   static std::filesystem::path getRedirectTodayLogFilePath();
   // Reopens standard error and output in append mode on today's log file.
   static void redirectMIVLogToDocumentFolder();
+  // Named after the app's bundle identifier (NXCastFoundationTool's bundle
+  // information).
   static std::filesystem::path getCreateRedirectTodayLogDocumentsDirectory();
   static std::filesystem::path getRedirectCurrentLogFilePath();
-
-  // The bundle identifier that names the kit's log directory.
-  static void setBundleIdentifier(std::string id);
 };
 
 // printf-style formatting into a std::string, for building log messages.

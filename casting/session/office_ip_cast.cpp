@@ -206,10 +206,12 @@ void MVOfficeIPCast::getTVDeviceInfoWithServiceModel(const std::shared_ptr<NXSer
 }
 
 void MVOfficeIPCast::castingChanged(bool oldValue, bool newValue) {
-  if (oldValue == newValue) return;
-  MIV_INFO(formatText("isCasting:%d", newValue ? 1 : 0));
-  isCasting_ = newValue;
-  // In system mirroring no completion reports the start.
+  if (oldValue != newValue) {
+    MIV_INFO(formatText("isCasting:%d", newValue ? 1 : 0));
+    isCasting_ = newValue;
+  }
+  // In system mirroring no completion reports the start: every report of
+  // the core's value is passed on, a repeated one too.
   if (!core_.enableSystemCast) return;
   if (newValue)
     reportOfficeIPCastSuccessfulIp(mainAddress());

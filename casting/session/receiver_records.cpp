@@ -186,6 +186,9 @@ bool MVInnerTolmServiceModel::isEqualToInnerTolmServiceModel(
 defaults::Value MVInnerTolmServiceModel::fields() const {
   // Every property the class declares, in its order; absent ones left out.
   defaults::Value d = defaults::Value::dict();
+  if (service)
+    d.set("service", "<NSNetService> " + service->domain + " " + service->type + " " +
+                         service->name + " " + std::to_string(service->interfaceIndex));
   put(d, "name", name);
   put(d, "ipAddress", ipAddress);
   d.set("port", port);

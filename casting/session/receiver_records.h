@@ -7,10 +7,16 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <semaphore>
 #include <string>
 
 #include "platform/defaults/property_list.h"
+#include "platform/dispatch/queue.h"
 #include "platform/dnssd/service_browser.h"
+
+namespace net {
+class TcpSocket;
+}
 
 namespace casting {
 
@@ -85,6 +91,8 @@ class MVInnerTolmServiceModel : public MVBaseModel {
   const Text& getChannel() const { return channel_; }
   bool isEqualToInnerTolmServiceModel(const MVInnerTolmServiceModel& other) const;
 
+  // The service the receiver search resolved it from.
+  std::optional<dnssd::ServiceHandle> service;
   Text name;
   Text ipAddress;
   int64_t port = 0;
@@ -156,13 +164,27 @@ class MVTolmService {
   bool frequentlyUsed = false, onceConnected = false, lastTimeConnected = false, fromQRCode = false,
        tolmServiceAvailable = false, innerTolmServiceAvailable = false,
        upnpServiceAvailable = false, imServiceAvailable = false;
+  bool isFrequentlyUsed() const { return frequentlyUsed; }
+  bool isOnceConnected() const { return onceConnected; }
+  bool isLastTimeConnected() const { return lastTimeConnected; }
+  bool isFromQRCode() const { return fromQRCode; }
+  bool isTolmServiceAvailable() const { return tolmServiceAvailable; }
   bool isInnerTolmServiceAvailable() const { return innerTolmServiceAvailable; }
   bool isUpnpServiceAvailable() const { return upnpServiceAvailable; }
   bool isImServiceAvailable() const { return imServiceAvailable; }
-  // Holders of the liveness checks; the record itself runs none.
-  bool tolmCheckCompleted = false, isTolmAlive = false, dlnaCheckCompleted = false,
-       imCheckCompleted = false;
-  int64_t tolmCheckCounter = 0, dlnaCheckCounter = 0;
+  // Holders of the liveness checks of the link, DLNA and IM services; the
+  // record itself runs none. A timer id of 0 is no timer.
+  dispatch::TimerId tolmCheckTimer = 0;
+  bool tolmCheckCompleted = false, isTolmAlive = false;
+  int64_t tolmCheckCounter = 0;
+  dispatch::TimerId dlnaCheckTimer = 0;
+  bool dlnaCheckCompleted = false;
+  int64_t dlnaCheckCounter = 0;
+  dispatch::TimerId imCheckTimer = 0;
+  bool imCheckCompleted = false;
+  std::shared_ptr<dispatch::SerialQueue> checkAliveQueue;
+  std::shared_ptr<std::counting_semaphore<>> tolmSemaphore;
+  std::shared_ptr<net::TcpSocket> tolmCheckSocket;
   uint64_t serviceType = 0;
   Text tolmServiceName, tvUID, ipAddress, receviverPackageName;
   bool hasNewVersion = false;

@@ -149,10 +149,9 @@ bool present(const Text& t) { return t && !t->empty(); }
 LinkError statusError(const Reply& r) { return cocoaError(r.status(), r.msg()); }
 
 std::string guestModeUrl(const std::string& host, int64_t port, const char* mode) {
-  return formatText(
-      "http://%s:%lld/conference/pushSettings?type=visitorAuth&data=%s", host.c_str(),
-      static_cast<long long>(port),
-      NXWebInterface::encodeComponent(std::string("{\"guestMode\":\"") + mode + "\"}").c_str());
+  return percentEncodeQuery(formatText(
+      "http://%s:%lld/conference/pushSettings?type=visitorAuth&data={\"guestMode\":\"%s\"}",
+      host.c_str(), static_cast<long long>(port), mode));
 }
 
 constexpr dispatch::Millis kServerTimeout{5000};
@@ -175,14 +174,14 @@ void walkAgentPorts(std::string ip, uint16_t port, std::optional<LinkError> last
 void NXWebInterface::setSessionCore(VUVezidoCast* c) { gCore = c; }
 void NXWebInterface::setTransport(Transport t) { transport() = std::move(t); }
 
-std::string NXWebInterface::encodeComponent(const std::string& value) {
-  return percentEncodeComponent(value);
+std::string NXWebInterface::encodeQueryValue(const std::string& value) {
+  return percentEncodeCharacters(percentEncodeQuery(value), "&=+");
 }
 
 std::string NXWebInterface::serverBase() {
   auto& c = core();
-  return std::string(c.isHttpsRequest() ? "https" : "http") + "://" + c.serviceIpAddress() +
-         portPart(c.servicePort());
+  return std::string(c.isHttpsRequest() ? "https" : "http") + "://" +
+         percentEncodeQuery(c.serviceIpAddress()) + portPart(c.servicePort());
 }
 
 std::string NXWebInterface::requestToken(const std::string& code, const std::string& time) {
@@ -202,9 +201,8 @@ std::string NXWebInterface::redacted(const std::string& url) {
     std::string pair =
         url.substr(start, end == std::string::npos ? std::string::npos : end - start);
     auto eq = pair.find('=');
-    out += eq != std::string::npos && isSecret(pair.substr(1, eq - 1))
-               ? pair.substr(0, eq + 1) + "***"
-               : pair;
+    out += eq != std::string::npos && isSecret(pair.substr(1, eq - 1)) ? pair.substr(0, eq + 1)
+                                                                       : pair;
     if (end == std::string::npos) break;
     start = end;
   }
@@ -218,7 +216,7 @@ void NXWebInterface::requestCastReceiveInfoWithCastCode(const std::string& code,
   auto now =
       std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   std::string t = formatText("%.0f", now);
-  std::string url = serverBase() + "/apicode/codeAuth?code=" + encodeComponent(code) +
+  std::string url = serverBase() + "/apicode/codeAuth?code=" + encodeQueryValue(code) +
                     "&v=1.1&t=" + t + "&token=" + requestToken(code, t);
   MIV_INFO("请求urlStr:" + redacted(url));
   send("POST", url, {}, kServerTimeout, [code, done](const Reply& r) {
@@ -253,7 +251,7 @@ void NXWebInterface::requestCastReceiveServiceAryWithKeyword(const std::string& 
                                                              MatchCompletion done) {
   if (core().serviceIpAddress().empty())
     return done(false, 0, std::nullopt, cocoaError(4043, "服务器地址未设置"));
-  std::string url = serverBase() + "/apicode/likeEQdata?vals=" + encodeComponent(keyword) +
+  std::string url = serverBase() + "/apicode/likeEQdata?vals=" + encodeQueryValue(keyword) +
                     formatText("&pageNum=%lld&pageSize=%lld", static_cast<long long>(page),
                                static_cast<long long>(pageSize));
   MIV_INFO("请求urlStr:" + redacted(url));
@@ -287,8 +285,8 @@ void NXWebInterface::adminAuthWithName(const std::string& name, const std::strin
                                        AuthCompletion done) {
   if (core().serviceIpAddress().empty())
     return done(false, std::nullopt, cocoaError(4043, "服务器地址未设置"));
-  std::string url = serverBase() + "/apicode/visitorAuth?username=" + encodeComponent(name) +
-                    "&password=" + encodeComponent(password);
+  std::string url = serverBase() + "/apicode/visitorAuth?username=" + encodeQueryValue(name) +
+                    "&password=" + encodeQueryValue(password);
   MIV_INFO("请求urlStr:" + redacted(url));
   send("POST", url, {}, kServerTimeout, [url, done](const Reply& r) {
     MIV_INFO("请求结果:" + replyLog(r) + " url:" + redacted(url));
@@ -309,9 +307,9 @@ void NXWebInterface::setGuestModeWithServiceModel(const Model& model, const std:
   if (!model || !present(model->ipAddress) || model->agentPort == 0)
     return done(false, cocoaError(4053, "设备模型为空或类型异常"));
   std::string url = serverBase() +
-                    "/apicode/setGuestMode?ip=" + encodeComponent(*model->ipAddress) +
+                    "/apicode/setGuestMode?ip=" + encodeQueryValue(*model->ipAddress) +
                     formatText("&agentPort=%lld", static_cast<long long>(model->agentPort)) +
-                    "&token=" + encodeComponent(token);
+                    "&token=" + encodeQueryValue(token);
   MIV_INFO("请求urlStr:" + redacted(url));
   send("POST", url, {}, kServerTimeout, [url, done](const Reply& r) {
     MIV_INFO("请求结果:" + replyLog(r) + " url:" + redacted(url));
@@ -350,12 +348,15 @@ void NXWebInterface::reportClientInfoCompleteBlock(ReportCompletion done) {
   std::string version = NXCastFoundationTool::getSystemVersion().value_or("");
   std::string site =
       defaults::UserDefaults::standard().string(kReportSiteKey).value_or(kDefaultReportSite);
-  // The port the event server really listens on, so the box's events reach it.
-  std::string url =
-      formatText("https://%s%s%s/tv/app/reportclientinfo?UserId=%s&DeviceType=%s&eventPort=%d",
-                 model->ipAddress->c_str(), portPart(model->remotePort).c_str(), site.c_str(),
-                 encodeComponent(c.userId()).c_str(), encodeComponent("macOS-" + version).c_str(),
-                 static_cast<int>(c.receiveService().onPort()));
+  // The event port the report names is a fixed one; the box is told the
+  // event server's own port on the link.
+  // The record's remote port always stands in the address, 0 included.
+  std::string url = "https://" + percentEncodeQuery(*model->ipAddress) +
+                    formatText(":%lld", static_cast<long long>(model->remotePort)) +
+                    percentEncodeQuery(site) +
+                    "/tv/app/reportclientinfo?UserId=" + encodeQueryValue(c.userId()) +
+                    "&DeviceType=" + encodeQueryValue("macOS-" + version) +
+                    formatText("&eventPort=%d", kReportEventPort);
   MIV_INFO("请求urlStr" + redacted(url));
   send("GET", url, {{"Accept-Encoding", "deflate"}}, dispatch::Millis(10000),
        [done](const Reply& r) {

@@ -46,6 +46,8 @@ class NXWebInterface {
   static constexpr const char* kDefaultReportSite = "/castapi";
   static constexpr uint16_t kFirstAgentPort = 30000;
   static constexpr uint16_t kLastAgentPort = 30010;
+  // The event port the client report names.
+  static constexpr int kReportEventPort = 53990;
 
   static void requestCastReceiveInfoWithCastCode(const std::string& code, CodeCompletion done);
   static void matchDeviceServiceModelWith(const std::string& keyword, int64_t page, int64_t pageSize,
@@ -64,10 +66,11 @@ class NXWebInterface {
   static std::string serverBase();
   // The MD5 of "prefix_code_time" in lower-case hexadecimal.
   static std::string requestToken(const std::string& code, const std::string& time);
-  // A URL with the values of its "password" and "token" query entries hidden.
+  // A URL with the values of its "password" and "token" query entries left out.
   static std::string redacted(const std::string& url);
-  // Every byte but letters, digits and "-._~" percent-encoded.
-  static std::string encodeComponent(const std::string& value);
+  // A query value as the whole URL is encoded, with the URL-query character
+  // set, and with "&", "=" and "+" encoded too, so that it stays one value.
+  static std::string encodeQueryValue(const std::string& value);
 
   // The core whose settings are read (the shared one when null), and the
   // transport (the default ones when empty).

@@ -116,6 +116,11 @@ TEST_F(NetworkToolTest, MonitorReportBodyAndStatuses) {
     ASSERT_EQ(monitor.requests().size(), 1u);
     EXPECT_EQ(monitor.requests()[0].method, "POST");
     EXPECT_EQ(monitor.requests()[0].path, "/Monitor3rd");
+    // The request builder's fixed header fields, each once.
+    EXPECT_EQ(monitor.requests()[0].headers.at("accept"), "*/*");
+    EXPECT_EQ(monitor.requests()[0].headers.at("connection"), "Keep-Alive");
+    EXPECT_EQ(monitor.requests()[0].headers.at("user-agent"),
+              "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1;SV1)");
     if (c.code) {
       ASSERT_TRUE(result) << c.reply;
       EXPECT_EQ(result->code, *c.code);

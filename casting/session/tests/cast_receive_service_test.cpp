@@ -40,6 +40,11 @@ TEST(CastReceiveServiceTest, RecognisesEachChunkByItsMarks) {
       {"GET /timedelay HTTP/1.1\r\ntime: -12", {Kind::Delay, -12}},
       {"GET /timedelay HTTP/1.1\r\ntime: ab", {Kind::Delay, 0}},
       {"GET /timedelay HTTP/1.1\r\ntime:", {Kind::Delay, 0}},
+      // The character skipped and the four read are counted in UTF-16 units.
+      {"GET /timedelay HTTP/1.1\r\ntime:\u00e942", {Kind::Delay, 42}},
+      {"GET /timedelay HTTP/1.1\r\ntime:\u20ac0042", {Kind::Delay, 42}},
+      {"GET /timedelay HTTP/1.1\r\ntime: 1\u20ac23", {Kind::Delay, 1}},
+      {"GET /timedelay HTTP/1.1\r\ntime:\U0001F600 42", {Kind::Delay, 0}},
       {"GET /timedelay HTTP/1.1\r\n\r\n", {}},
       {"time: 5 without a path", {}},
       {"", {}},

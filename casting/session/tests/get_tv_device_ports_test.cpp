@@ -52,6 +52,27 @@ TEST(ProbeReplyTest, RepliesAreCutByTheirHeadAndLength) {
   EXPECT_EQ(NXGetTVDevicePorts::parseOnePacket(replies[0]).first, 3);  // no body
 }
 
+// Every round of the cutting logs what is buffered: after the new bytes
+// come in, then after each reply or junk run is taken off while bytes remain.
+TEST(ProbeReplyTest, EachRoundLogsTheBuffer) {
+  std::vector<std::string> buffered;
+  MIVLog::redirectMIVLogToTarget([&](const std::string& line, unsigned level) {
+    const std::string said = "RiravaDoru Method: takeApartForPacketFromData, Line: ";
+    const size_t at = line.find(said);
+    if (at == std::string::npos) return;
+    EXPECT_EQ(level, 2u);
+    const size_t from = line.find(" 收到的内容 ", at) + std::string(" 收到的内容 ").size();
+    buffered.push_back(line.substr(from, line.find(" }--", from) - from));
+  });
+  Bytes buffer;
+  const std::string second = "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc";
+  const std::string first = "RTSP/1.0 401 Bad Request\r\n\r\n";
+  auto replies = NXGetTVDevicePorts::takeApartForPacketFromData(buffer, bytes("xx\r\n" + first + second));
+  MIVLog::redirectMIVLogToTarget(nullptr);
+  EXPECT_EQ(replies.size(), 2u);
+  EXPECT_EQ(buffered, (std::vector<std::string>{"xx\r\n" + first + second, first + second, second}));
+}
+
 TEST(ProbeReplyTest, LengthComesFromTheHeadOnlyAndAnyLengthIsWaitedFor) {
   Bytes buffer;
   // A multi-byte body is framed by its byte length.

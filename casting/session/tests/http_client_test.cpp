@@ -35,6 +35,19 @@ TEST(HttpUrlTest, ParsesPlainHttpAddressesOnly) {
   }
 }
 
+TEST(MVMutableURLRequestTest, TheMonitoringReportsRequest) {
+  const auto r = MVMutableURLRequest::requestWithURL("http://g.example/Monitor3rd", 20, "GET",
+                                                     {'{', '}'});
+  EXPECT_EQ(r.url, "http://g.example/Monitor3rd");
+  EXPECT_EQ(r.timeout, dispatch::Millis(20000));
+  EXPECT_EQ(r.method, "POST");
+  EXPECT_EQ(r.headers, (std::vector<std::pair<std::string, std::string>>{
+                           {"accept", "*/*"},
+                           {"connection", "Keep-Alive"},
+                           {"user-agent", "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1;SV1)"}}));
+  EXPECT_EQ(r.body, (std::vector<uint8_t>{'{', '}'}));
+}
+
 TEST(HttpClientTest, RefusedAddressCompletesWithAnError) {
   dispatch::VirtualClock clock;
   dispatch::Queue q("q", &clock);

@@ -59,11 +59,10 @@ TEST_F(IpConvertToolTest, EveryDrawRoundTrips) {
 }
 
 TEST_F(IpConvertToolTest, Refusals) {
-  // Addresses are strict: four fields of 0 to 255, dots only.
-  for (const char* bad : {"1.2.3", "1.2.3.4.5", "256.1.1.1", "1a2b3c4", "1.2.3.04x", "", "a.b.c.d"})
+  // Texts that fail isIP, and texts that pass it with fewer than four
+  // dotted fields, whose missing fields are not read.
+  for (const char* bad : {"1.2.3", "1.2.3.4.5", "1.2.3.04x", "", "a.b.c.d", "1x2x3x4", "1.2.3x4"})
     EXPECT_FALSE(NXIpConvertTool::convertIP2CastCode(bad)) << bad;
-  EXPECT_FALSE(NXIpConvertTool::isIP("1x2x3x4"));
-  EXPECT_TRUE(NXIpConvertTool::isIP("0.0.0.0"));
   EXPECT_FALSE(NXIpConvertTool::convertCastCode2IP("ABCDE"));
   // Ports outside the ranges, or ones a code could not carry back.
   EXPECT_FALSE(NXIpConvertTool::sixCharWithSalt("10.0.0.1", "49999", 0));
@@ -85,6 +84,39 @@ TEST_F(IpConvertToolTest, Refusals) {
   EXPECT_EQ(NXIpConvertTool::convertCastCode2IP("206qf"), "0.51.100.23");
 }
 
+// isIP is the whole-text match of "\d+.\d+.\d+.\d+": four runs of decimal
+// digits (of any script) with one character between them, a dot or not, but
+// no line end. The fields are not held to 255.
+TEST_F(IpConvertToolTest, IsIPMatchesDigitRunsSeparatedByAnyCharacter) {
+  struct Case {
+    const char* text;
+    bool ip;
+  } cases[] = {
+      {"198.51.100.23", true},    {"0.0.0.0", true},          {"999.999.999.999", true},
+      {"1x2x3x4", true},          {"1 2 3 4", true},          {"1234567", true},
+      {"12.34.56.7890123", true}, {"1.2.3", false},           {"123456", false},
+      {"1.2.3.4.5", false},       {"1.2.3.", false},          {".1.2.3.4", false},
+      {"1.2.3.04x", false},       {"a.b.c.d", false},         {"", false},
+      {"1\n2.3.4", false},        {"1\r2.3.4", false},        {"1\u20282.3.4", false},
+      {"1\u00e92.3.4", true},     {"\u0661.\u0662.\u0663.\u0664", true},
+      {"\uff11.2.3.4", true},     {"1.2.3.\xff", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NXIpConvertTool::isIP(c.text), c.ip) << c.text;
+  // A long text is judged as quickly as a short one.
+  EXPECT_FALSE(NXIpConvertTool::isIP(std::string(100000, '1') + "."));
+  EXPECT_TRUE(NXIpConvertTool::isIP(std::string(100000, '1')));
+}
+
+// What isIP lets through is encoded by the Part's arithmetic, fields past 255
+// included; only a text with fewer than four fields has nothing to encode.
+TEST_F(IpConvertToolTest, EncodersTakeEveryAddressIsIPAccepts) {
+  EXPECT_EQ(NXIpConvertTool::convertIP2CastCode("256.1.1.1"), "01erl");
+  EXPECT_EQ(NXIpConvertTool::convertIP2CastCode("1.300.2.3"), "bpern");
+  EXPECT_EQ(NXIpConvertTool::sixCharWithSalt("1.2.3.300", "50012", 5), "068652");
+  EXPECT_EQ(NXIpConvertTool::nineDigitsWithDivisor("1.2.300.2", "52247", 77), "999733773");
+  EXPECT_FALSE(NXIpConvertTool::convertStringToIpAndPort("999733773"));  // v above 65535
+}
+
 // A refusal's line names the operation that was called, then the reason.
 TEST_F(IpConvertToolTest, RefusalsNameTheCalledOperation) {
   struct Case {
@@ -104,6 +136,11 @@ TEST_F(IpConvertToolTest, RefusalsNameTheCalledOperation) {
       {[] { NXIpConvertTool::ipConvertToLowChar("10.0.0.1", "5224"); }, "ipConvertToLowChar",
        "端口号不对"},
       {[] { NXIpConvertTool::convertIP2CastCode("x"); }, "convertIP2CastCode", "不是ip地址"},
+      // Five digits, of another script: their value is read as 0.
+      {[] { NXIpConvertTool::isCorrectPort("\uff15\uff12\uff12\uff14\uff17"); }, "isCorrectPort",
+       "端口号超出范围"},
+      {[] { NXIpConvertTool::isOfficeCorrectPort("5001"); }, "isOfficeCorrectPort",
+       "端口号只能是5位数字"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.operation);
@@ -146,6 +183,20 @@ TEST_F(IpConvertToolTest, CodeRulesHoldForTextsOfAnyLength) {
   MIVLog::redirectMIVLogToTarget(nullptr);
   for (const auto& line : lines)
     EXPECT_EQ(line.find("字符串不是6位纯数字规则"), std::string::npos) << line;
+}
+
+// Without the setting the codes decode against the interface the foundation
+// tools call "en0", the one the link and the reports name too.
+TEST(IpConvertToolAddressTest, WithoutASettingEn0IsTheFoundationToolsOne) {
+  testing::DefaultsDirectory dir;
+  std::string en0 = "error";
+  if (auto all = NXCastFoundationTool::getIPAddresses())
+    if (auto it = all->find("en0/ipv4"); it != all->end()) en0 = it->second;
+  EXPECT_EQ(NXIpConvertTool::getIPAddress(), en0);
+  if (en0 == "error") GTEST_SKIP() << "no IPv4 address on a primary interface here";
+  const std::string prefix = en0.substr(0, en0.rfind('.') + 1);
+  EXPECT_EQ(NXIpConvertTool::convertSixStringToIpAndPort("068375"),
+            (IpAndPort{prefix + "23", "50012"}));
 }
 
 TEST(IpConvertToolNumbersTest, FixedWidthTexts) {

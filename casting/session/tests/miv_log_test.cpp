@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <regex>
 #include <vector>
+
+#include "casting/session/cast_foundation_tool.h"
 
 namespace casting {
 namespace {
@@ -59,6 +66,47 @@ TEST_F(MIVLogTest, SwitchedOffWritesNothing) {
   MIVLog::enableMIVLog(true);
   MIV_INFO("kept");
   EXPECT_EQ(captured_.lines.size(), 1u);
+}
+
+// The kit's log files live under the user's home: today's documents file,
+// and today's directory of the app, named after its bundle identifier.
+TEST_F(MIVLogTest, LogFilePlacesFollowTheDateAndTheApp) {
+  const std::filesystem::path home = std::filesystem::path(::testing::TempDir()) /
+                                     ("casting_miv_log_home_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(home);
+  const char* previous = std::getenv("HOME");
+  const std::string saved = previous ? previous : "";
+  ::setenv("HOME", home.c_str(), 1);
+  NXCastFoundationTool::setBundleInfo({"com.example.meeting", "", ""});
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  const std::string day = formatText("%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+
+  EXPECT_EQ(MIVLog::getRedirectTodayLogFilePath(), home / "Documents" / (day + ".log"));
+  const auto dir = home / "Library/DireZI/com.example.meeting/Log" / day;
+  EXPECT_EQ(MIVLog::getCreateRedirectTodayLogDocumentsDirectory(), dir);
+  EXPECT_TRUE(std::filesystem::is_directory(dir));
+  ASSERT_EQ(captured_.lines.size(), 1u);
+  EXPECT_NE(captured_.lines[0].first.find("--{ 创建目标目录 documentsDirectory:" + dir.string() +
+                                          " isCreate 1 error:(null) }--"),
+            std::string::npos)
+      << captured_.lines[0].first;
+  EXPECT_EQ(captured_.lines[0].second, 2u);
+  // Once it exists nothing more is said.
+  const auto file = MIVLog::getRedirectCurrentLogFilePath();
+  EXPECT_EQ(captured_.lines.size(), 1u);
+  EXPECT_EQ(file.parent_path(), dir);
+  EXPECT_TRUE(std::regex_match(file.filename().string(),
+                               std::regex(day + " \\d{2}-\\d{2}-\\d{2}-\\d{3}\\.log")))
+      << file;
+
+  NXCastFoundationTool::setBundleInfo({});
+  if (previous)
+    ::setenv("HOME", saved.c_str(), 1);
+  else
+    ::unsetenv("HOME");
+  std::filesystem::remove_all(home);
 }
 
 }  // namespace

@@ -103,6 +103,29 @@ TEST_F(OfficeIPCastTest, TheBoxsOwnEventsEndTheCast) {
   EXPECT_FALSE(entry_.isCasting());
 }
 
+// In system mirroring the core's isCasting reports are the start and end
+// reports: each one, also one that repeats the value. A session that cannot
+// be brought back ends with isCasting set false again, though it is false.
+TEST_F(OfficeIPCastTest, SystemMirroringReportsEveryChangeOfTheCoresCasting) {
+  // The entry reads the core's mode alone; the mirror path stays direct, so
+  // that its stops send nothing to a box.
+  core_.enableSystemCast = true;
+  auto box = entry_.getServiceModelWithIp("127.0.0.1", "Room");
+  box->tolmPort = box->raopPort = 1;  // nothing listens: every start fails on its timer
+  core_.startGlimmerWithServiceModel(box, nullptr);
+  queue_.advance(NXMivoMirrorTool::kResultTimeout);
+  EXPECT_FALSE(entry_.isCasting());
+  EXPECT_TRUE(reports_.lines.empty());
+  EXPECT_TRUE(core_.autoReconnect());
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    queue_.advance(NXMivoMirrorTool::kResultTimeout);
+    queue_.advance(VUVezidoCast::kReconnectRetry);
+  }
+  EXPECT_EQ(core_.reconnectCount(), 0);
+  EXPECT_EQ(reports_.lines,
+            (std::vector<std::string>{"end 127.0.0.1 none", "end 127.0.0.1 4705"}));
+}
+
 TEST_F(OfficeIPCastTest, EmptyOrAbsentListsStartNothing) {
   entry_.startCastWithIPArray(std::nullopt);
   entry_.startCastWithIPArray(std::vector<std::string>{});

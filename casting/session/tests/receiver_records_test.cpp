@@ -71,6 +71,10 @@ TEST(ReceiverRecordsTest, Equality) {
   b.tvUID = "tv1";
   b.ipAddress = "127.0.0.3";
   EXPECT_TRUE(a.isEqualToTolmService(b));
+  a.frequentlyUsed = a.fromQRCode = a.tolmServiceAvailable = true;
+  EXPECT_TRUE(a.isFrequentlyUsed() && a.isFromQRCode() && a.isTolmServiceAvailable());
+  EXPECT_FALSE(a.isOnceConnected() || a.isLastTimeConnected() || a.isImServiceAvailable());
+  EXPECT_FALSE(a.tolmCheckTimer || a.checkAliveQueue || a.tolmSemaphore || a.tolmCheckSocket);
 
   MVInnerTolmDeviceModel d1, d2;
   EXPECT_FALSE(d1.isEqualToInnerTolmDeviceModel(d2));  // absent texts are never equal
@@ -84,6 +88,7 @@ TEST(ReceiverRecordsTest, Equality) {
 
 TEST(ReceiverRecordsTest, DescriptionsListEveryDeclaredProperty) {
   MVInnerTolmServiceModel service;
+  service.service = dnssd::ServiceHandle{"Room 1", "_raop._tcp.", "local.", 2};
   service.remotePort = 7;
   service.mirror = 3;
   service.devicemac = "aa:bb";
@@ -107,7 +112,7 @@ TEST(ReceiverRecordsTest, DescriptionsListEveryDeclaredProperty) {
   } cases[] = {
       {service.description(),
        "<MVInnerTolmServiceModel: ",
-       {"remotePort = 7", "mirror = 3", "devicemac = aa:bb", "packagename = pkg", "hostName = box.local",
+       {"service = <NSNetService> local. _raop._tcp. Room 1 2", "remotePort = 7", "mirror = 3", "devicemac = aa:bb", "packagename = pkg", "hostName = box.local",
         "isSameNetwork = 1", "hmd = h1", "hstv = h2", "mivoPlayPort = 0", "isScanGetService = 0",
         "mivoPlayTxt = {\"vv\":\"2\"}"},
        {"feature =", "ver =", "mivoRaopTxt ="}},

@@ -1,7 +1,7 @@
 // A cast to a main box and two extra boxes, end to end on loopback: the real
 // orchestrator links to the scripted main box, which reports the whole cast
 // and the extra boxes over its passthrough channel; the box learns the event
-// port from the client report on its HTTPS site and sends its own events.
+// port from the link's stream set-up and sends its own events.
 #include <gtest/gtest.h>
 
 #include "casting/session/curl_transfer.h"
@@ -84,13 +84,21 @@ TEST_F(ThreeBoxCastTest, AMainBoxAndTwoExtraBoxesCastAndEndOnTheBoxsEvents) {
   EXPECT_TRUE(entry_.isCasting());
   EXPECT_EQ(entry_.allCastingIPArray(), (std::vector<std::string>{"127.0.0.1", "127.0.0.2", "127.0.0.3"}));
 
-  // The client report tells the box where its events go.
+  // The box has the event server's port from the link's stream set-up; the
+  // client report names a fixed one.
+  std::optional<int64_t> setUpPort;
+  for (const auto& m : box_.messages())
+    if (m.method == "SETUP" && !setUpPort)
+      if (auto body = defaults::parsePropertyList(m.body))
+        if (const auto* port = body->find("event-port")) setUpPort = port->intValue();
+  ASSERT_EQ(setUpPort, core_.receiveService().onPort());
+  services_.setEventPort(static_cast<uint16_t>(*setUpPort));
   core_.serviceModel()->remotePort = services_.reportPort();
   int64_t reported = 0;
   NXWebInterface::reportClientInfoCompleteBlock([&](int64_t r, auto) { reported = r; });
   ASSERT_TRUE(pump([&] { return reported != 0; }));
   EXPECT_EQ(reported, 200);
-  ASSERT_EQ(services_.eventPort(), core_.receiveService().onPort());
+  EXPECT_EQ(services_.reportedEventPort(), 53990);
 
   // Taken over twice within two seconds: one report. Then stopped on the box.
   reports_.lines.clear();

@@ -125,6 +125,8 @@ TEST_F(WebInterfaceTest, CastCodeLookupSignsTheRequestAndReadsEachReply) {
   EXPECT_EQ(q.method, "POST");
   // The code survives with its "&", "#" and "+".
   EXPECT_EQ(q.query.at("code"), "a&b#c+d");
+  EXPECT_EQ(q.rawQuery.rfind("code=a%26b%23c%2Bd&v=1.1&t=" + q.query.at("t") + "&token=", 0), 0u)
+      << q.rawQuery;
   EXPECT_EQ(q.query.at("v"), "1.1");
   EXPECT_EQ(q.query.at("token"), md5Hex(std::string(NXWebInterface::kDefaultTokenPrefix) +
                                         "_a&b#c+d_" + q.query.at("t")));
@@ -183,7 +185,7 @@ TEST_F(WebInterfaceTest, KeywordSearchChecksItsArgumentsAndReadsPages) {
     server_.route("/apicode/likeEQdata", [&](const ScriptedHttpRequest&) { return c.reply; });
     bool called = false;
     NXWebInterface::matchDeviceServiceModelWith(
-        "R&D #2+", c.page, 5, [&](bool ok, int64_t total, auto list, auto e) {
+        "R&D #2+ (东)", c.page, 5, [&](bool ok, int64_t total, auto list, auto e) {
           called = true;
           EXPECT_EQ(ok, c.ok);
           EXPECT_EQ(total, c.total);
@@ -193,7 +195,12 @@ TEST_F(WebInterfaceTest, KeywordSearchChecksItsArgumentsAndReadsPages) {
           if (c.error == 4104) EXPECT_EQ(e->errorInfo, "请求结果异常status:500,down");
         });
     ASSERT_TRUE(pump([&] { return called; }));
-    EXPECT_EQ(server_.requests().back().query.at("vals"), "R&D #2+");
+    EXPECT_EQ(server_.requests().back().query.at("vals"), "R&D #2+ (东)");
+    // Encoded as the whole URL is, with the URL-query character set, and the
+    // value's own "&", "=" and "+" encoded too.
+    EXPECT_EQ(server_.requests().back().rawQuery,
+              "vals=R%26D%20%232%2B%20(%E4%B8%9C)&pageNum=" + std::to_string(c.page) +
+                  "&pageSize=5");
     EXPECT_EQ(server_.requests().back().query.at("pageNum"), std::to_string(c.page));
     EXPECT_EQ(server_.requests().back().query.at("pageSize"), "5");
   }
@@ -274,8 +281,8 @@ TEST(WebInterfaceRedactionTest, HidesPasswordAndTokenValuesOnly) {
     const char* url;
     const char* shown;
   } cases[] = {
-      {"http://h/a?username=v&password=p%26q", "http://h/a?username=v&password=***"},
-      {"http://h/a?token=abc&x=1", "http://h/a?token=***&x=1"},
+      {"http://h/a?username=v&password=p%26q", "http://h/a?username=v&password="},
+      {"http://h/a?token=abc&x=1", "http://h/a?token=&x=1"},
       {"http://h/a?mytoken=abc&token", "http://h/a?mytoken=abc&token"},
       {"http://h/a", "http://h/a"},
   };
@@ -319,6 +326,8 @@ TEST_F(WebInterfaceBoxTest, GuestModeOnGoesToTheBoxsAgent) {
   });
   ASSERT_TRUE(pump([&] { return called; }));
   EXPECT_EQ(server_.requests().back().query.at("type"), "visitorAuth");
+  EXPECT_EQ(server_.requests().back().rawQuery,
+            "type=visitorAuth&data=%7B%22guestMode%22:%22open%22%7D");
   EXPECT_EQ(method_, "POST");
 }
 
@@ -377,7 +386,7 @@ TEST_F(WebInterfaceBoxTest, GuestModeOffWithNoAgentTriesElevenPortsAndKeepsTheLa
   EXPECT_EQ(sent_.size(), 11u);
 }
 
-TEST_F(WebInterfaceBoxTest, ClientReportTellsTheBoxTheRealEventPort) {
+TEST_F(WebInterfaceBoxTest, ClientReportNamesTheFixedEventPort) {
   int64_t result = 0;
   NXWebInterface::reportClientInfoCompleteBlock([&](int64_t r, auto e) {
     result = r;
@@ -413,9 +422,15 @@ TEST_F(WebInterfaceBoxTest, ClientReportTellsTheBoxTheRealEventPort) {
   EXPECT_EQ(
       sent_.back(),
       formatText("https://127.0.0.1:8443%s/tv/app/reportclientinfo?UserId=u-7&DeviceType=macOS-%s"
-                 "&eventPort=%d",
-                 NXWebInterface::kDefaultReportSite, version.c_str(),
-                 static_cast<int>(core_.receiveService().onPort())));
+                 "&eventPort=53990",
+                 NXWebInterface::kDefaultReportSite, version.c_str()));
+  EXPECT_NE(core_.receiveService().onPort(), 53990);
+  // A box known by its cast code alone has no remote port: 0 it is.
+  core_.serviceModel()->remotePort = 0;
+  result = 0;
+  NXWebInterface::reportClientInfoCompleteBlock([&](int64_t r, auto) { result = r; });
+  ASSERT_TRUE(pump([&] { return result != 0; }));
+  EXPECT_EQ(sent_.back().rfind("https://127.0.0.1:0/", 0), 0u) << sent_.back();
   core_.stopGlimmerCompleteBlock(nullptr);
   settle();
 }

@@ -15,7 +15,7 @@ BoxServices::~BoxServices() {
 bool BoxServices::start() {
   report_.route(kReportPath, [this](const ScriptedHttpRequest& r) {
     if (auto p = r.query.find("eventPort"); p != r.query.end())
-      eventPort_ = static_cast<uint16_t>(std::strtoul(p->second.c_str(), nullptr, 10));
+      reportedEventPort_ = static_cast<uint16_t>(std::strtoul(p->second.c_str(), nullptr, 10));
     return ScriptedHttpReply{200, "{\"mac\":\"" + settings_.mac + "\"}"};
   });
   if (!settings_.reportCertificate.empty() &&

@@ -1,6 +1,6 @@
 #pragma once
 // The web side of a scripted box, next to its link (ScriptedBox): the HTTPS
-// report site where a sender leaves its event port, the guest-mode agent, the
+// report site where a sender reports itself, the guest-mode agent, the
 // usage-record site on port 50102, and the events the box sends to the
 // sender's event server, from the box's own address. Everything it is asked
 // is recorded; it runs on the queue it is given.
@@ -39,14 +39,18 @@ class BoxServices : private net::TcpSocketDelegate {
   bool start();
   uint16_t reportPort() const { return report_.port(); }
 
-  // The event port of the latest client report; none before one came.
+  // The event port the latest client report named; none before one came.
+  std::optional<uint16_t> reportedEventPort() const { return reportedEventPort_; }
+  // Where the box sends its events: the event port the sender gave it on the
+  // link; none until it is set.
+  void setEventPort(uint16_t port) { eventPort_ = port; }
   std::optional<uint16_t> eventPort() const { return eventPort_; }
   const std::vector<testing::ScriptedHttpRequest>& reports() const { return report_.requests(); }
   const std::vector<testing::ScriptedHttpRequest>& agentRequests() const { return agent_.requests(); }
   const std::vector<testing::ScriptedHttpRequest>& records() const { return record_.requests(); }
 
   // One event text to the sender's event server (at `clientHost`, on the
-  // reported event port); false before a report.
+  // event port set); false before one is set.
   bool sendEvent(const std::string& text, const std::string& clientHost = "127.0.0.1");
   bool sendOccupy() { return sendEvent("POST /tolm-event HTTP/1.1\r\n\r\n{\"event\":\"preempt_stopped\"}"); }
   bool sendUserStop() { return sendEvent("GET /userstop HTTP/1.1\r\n\r\n"); }
@@ -62,6 +66,7 @@ class BoxServices : private net::TcpSocketDelegate {
   testing::ScriptedHttpServer report_;
   testing::ScriptedHttpServer agent_;
   testing::ScriptedHttpServer record_;
+  std::optional<uint16_t> reportedEventPort_;
   std::optional<uint16_t> eventPort_;
   struct Event {
     std::unique_ptr<net::TcpSocket> socket;

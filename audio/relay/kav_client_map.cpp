@@ -1,7 +1,5 @@
 #include "audio/relay/kav_client_map.h"
 
-#include <algorithm>
-
 #include "audio/relay/kav_object.h"
 #include "audio/relay/kav_task_queue.h"
 #include "audio/relay/kav_utils.h"
@@ -9,18 +7,6 @@
 namespace {
 
 std::string key(CFStringRef s) { return s ? CFStringGetCStringPtr(s, kCFStringEncodingUTF8) : ""; }
-
-// Drops one client's reference from a list, and the list once it is empty.
-template <typename Map, typename Key>
-void dropReference(Map& map, const Key& k, UInt32 clientID) {
-  auto it = map.find(k);
-  if (it == map.end()) return;
-  auto& list = it->second;
-  list.erase(std::remove_if(list.begin(), list.end(),
-                            [&](KAV_Client* c) { return c->mClientID == clientID; }),
-             list.end());
-  if (list.empty()) map.erase(it);
-}
 
 }  // namespace
 
@@ -46,10 +32,10 @@ void KAV_ClientMap::AddClientToShadowMaps(const KAV_Client& client) {
 
 void KAV_ClientMap::RemoveClientFromShadowMaps(UInt32 clientID, pid_t pid,
                                                const std::string* bundleID) {
-  // Only this client's own references go: other clients of the same process
-  // or bundle stay reachable by their per-application settings.
-  dropReference(mClientMapByPIDShadow, pid, clientID);
-  if (bundleID) dropReference(mClientMapByBundleIDShadow, *bundleID, clientID);
+  // The whole entries go: other clients of the same process or bundle stay in
+  // the client map, unlisted, so per-application settings no longer reach them.
+  mClientMapByPIDShadow.erase(pid);
+  if (bundleID) mClientMapByBundleIDShadow.erase(*bundleID);
   mClientMapShadow.erase(clientID);
 }
 

@@ -38,7 +38,8 @@ class KAV_TaskQueue {
 
   UInt64 QueueSync_SwapClientShadowMaps(KAV_ClientMap* clientMap);
   // True when the change starts (or stops) the device. A client the
-  // registry does not hold changes nothing and reads as false.
+  // registry does not hold changes nothing, and its refusal leaves no value,
+  // which reads as true.
   bool QueueSync_StartClientIO(KAV_Clients* clients, UInt32 clientID);
   bool QueueSync_StopClientIO(KAV_Clients* clients, UInt32 clientID);
   // Safe on the IO thread; always false.

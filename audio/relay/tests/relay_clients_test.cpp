@@ -167,18 +167,33 @@ TEST_F(RelayClientsTest, RemovedClientsAreRememberedByBundleID) {
   EXPECT_EQ(appVolumes(), (std::vector<AppVolume>{{700, "org.example.a", 75, 30}}));
 }
 
-TEST_F(RelayClientsTest, RemovingOneClientKeepsItsSiblingsReachable) {
+TEST_F(RelayClientsTest, RemovingOneClientUnlistsItsProcessAndBundle) {
   ASSERT_EQ(server->addClient(kDevice, 1, 100, "org.example.a"), 0);
   ASSERT_EQ(server->addClient(kDevice, 2, 100, "org.example.a"), 0);
+  CF loud = dict({{"pid", number(100)}, {"rvol", number(100)}});
+  ASSERT_EQ(setVolumes({loud}), 0);
   ASSERT_EQ(server->removeClient(kDevice, 1, 100, "org.example.a"), 0);
-  CF byPID = dict({{"pid", number(100)}, {"rvol", number(100)}});
+  // Client 2 stays, but neither its process nor its bundle lists it any more.
+  CF byPID = dict({{"pid", number(100)}, {"rvol", number(50)}});
   CF byBundle = dict({{"bid", text("org.example.a")}, {"ppos", number(50)}});
   for (CFTypeRef entry : {byPID.ref, byBundle.ref}) {
     server->clearHostRecords();
     ASSERT_EQ(setVolumes({entry}), 0);
-    EXPECT_EQ(reported(kDevice), std::vector<UInt32>{fourCC("apvs")});
+    EXPECT_TRUE(reported(kDevice).empty());
   }
-  EXPECT_EQ(appVolumes(), (std::vector<AppVolume>{{100, "org.example.a", 100, 50}}));
+  // The current client, then the one remembered by bundle ID.
+  EXPECT_EQ(appVolumes(), (std::vector<AppVolume>{{100, "org.example.a", 100, 0},
+                                                  {100, "org.example.a", 100, 0}}));
+  // Its relative volume of 4.0 still shapes its output.
+  std::vector<Float32> frame = {0.2f, -0.1f};
+  OSStatus s = -1;
+  server->onIOThread([&] {
+    s = server->doIO(kDevice, kOutput, 2, kAudioServerPlugInIOOperationProcessOutput, 1, 0, 0,
+                     frame.data());
+  });
+  ASSERT_EQ(s, 0);
+  EXPECT_NEAR(frame[0], 0.8f, 1e-6);
+  EXPECT_NEAR(frame[1], -0.4f, 1e-6);
 }
 
 TEST_F(RelayClientsTest, TheMusicPlayerIsOneProcessOrOneBundle) {

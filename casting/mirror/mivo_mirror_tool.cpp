@@ -521,7 +521,9 @@ void NXMivoMirrorTool::eventReverseControl(const std::string& boxIp, const defau
 
 void NXMivoMirrorTool::setMirScreenId(int64_t id) {
   mirScreenId_ = id;
-  if (mirror_) mirror_->setMirrorScreenId(id);
+  // The sender is made here when there is none yet, so that the start
+  // captures the window chosen before it.
+  tolmMirror().setMirrorScreenId(id);
 }
 
 void NXMivoMirrorTool::setSuspended(bool suspended) {

@@ -180,6 +180,7 @@ TEST_F(MivoMirrorToolTest, WindowListAndUnknownWindow) {
   EXPECT_EQ(list[2].find("windowOrder")->intValue(), 2);
 
   tool_->setMirScreenId(77);
+  EXPECT_EQ(tool_->tolmMirror().mirrorScreenId(), 77);  // the sender captures that window
   Outcome ok;
   tool_->startMirrorTvWith(deadBox(), ok.block());
   EXPECT_EQ(ok.calls, 0);

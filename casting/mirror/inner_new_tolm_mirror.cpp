@@ -279,6 +279,9 @@ void MVInnerNewTolmMirror::continues() { recorder_->suspended = false; }
 bool MVInnerNewTolmMirror::isSuspended() const { return recorder_->suspended; }
 
 void MVInnerNewTolmMirror::disMirrorConnection() {
+  // A capture still waiting for its start would run after the stream ended.
+  if (startTimer_) queue_.cancel(startTimer_);
+  startTimer_ = 0;
   if (cast_.isConnected()) cast_.disConnect();
   recorder_->stop();
 }

@@ -194,6 +194,24 @@ TEST_F(MirrorSenderTest, AStreamThatEndsBeforeTheCaptureStartsCapturesNothing) {
   EXPECT_EQ(outputs_.current, "Built-in Output");
 }
 
+TEST_F(MirrorSenderTest, QuittingWhileTheStreamRunsGivesTheSoundBackToTheEarlierOutput) {
+  auto& center = NotificationCenter::defaultCenter();
+  streamUp();
+  EXPECT_EQ(outputs_.current, "Relay Audio");
+  center.post(kApplicationWillTerminateNotification);  // not running yet: nothing
+  EXPECT_EQ(outputs_.current, "Relay Audio");
+  ASSERT_TRUE(recorder_->pushFrame(10));
+  ASSERT_TRUE(mirror_->isMirrored());
+  center.post("NSApplicationWillTerminateNotification");
+  EXPECT_EQ(outputs_.current, "Built-in Output");
+  // A sender that is gone follows the notification no more.
+  mirror_.reset();
+  outputs_.current = "Relay Audio";
+  MVInnerNewTolmMirror::originalOutputDeviceName() = "Built-in Output";
+  center.post(kApplicationWillTerminateNotification);
+  EXPECT_EQ(outputs_.current, "Relay Audio");
+}
+
 TEST_F(MirrorSenderTest, TheCaptureIsThrottledByTheVideoWriteQueue) {
   const std::pair<int64_t, int32_t> table[] = {{-1, 0}, {0, 0}, {1, 5}, {2, 3},
                                                {3, 2},  {4, 2}, {5, 1}, {40, 1}};

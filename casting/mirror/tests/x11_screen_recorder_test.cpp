@@ -372,10 +372,9 @@ bool addMonitor(const std::string& display, const char* name, int16_t x, uint16_
   iovec parts[3];
   parts[2] = {&version, sizeof version};
   xcb_protocol_request_t query{1, &randr, 0, 1};
-  free(xcb_wait_for_reply(c, xcb_send_request(c, XCB_REQUEST_CHECKED, parts + 2, &query),
-                          nullptr));
-  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-      c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+  free(xcb_wait_for_reply(c, xcb_send_request(c, XCB_REQUEST_CHECKED, parts + 2, &query), nullptr));
+  xcb_intern_atom_reply_t* atom =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
   struct __attribute__((packed)) {
     uint8_t major = 0, minor = 43;
     uint16_t length = 0;
@@ -396,9 +395,10 @@ bool addMonitor(const std::string& display, const char* name, int16_t x, uint16_
   xcb_protocol_request_t set{1, &randr, 43, 0};
   xcb_generic_error_t* error =
       xcb_request_check(c, {xcb_send_request(c, XCB_REQUEST_CHECKED, parts + 2, &set)});
+  const bool added = !error;
   free(error);
   xcb_disconnect(c);
-  return !error;
+  return added;
 }
 
 TEST_F(X11RecorderTest, WithTwoScreensTheDisplayCaptureIsTheMainScreen) {

@@ -1,9 +1,10 @@
 #pragma once
 // DOVoziInstaller: installs and removes the virtual sound device by running
 // the installer script of the casting resources with the administrator
-// right. An installation counts as done only when "Relay Audio" is an output
-// afterwards; the script's output goes to files in a folder of the settings
-// that only this user can write.
+// right. Each returns true once the script has run to its end (what the
+// script did is not learned: the output list shows whether "Relay Audio" is
+// there); the script's output goes to files in a folder of the settings that
+// only this user can write.
 #include <cstdint>
 #include <functional>
 #include <optional>

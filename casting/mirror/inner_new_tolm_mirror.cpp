@@ -36,9 +36,15 @@ MVInnerNewTolmMirror::MVInnerNewTolmMirror(MVInnerNewTolmConnection* connection,
       cast_(nullptr, this, &queue_),
       recorder_(std::move(recorder)) {
   recorder_->delegate = this;
+  terminateObserver_ = NotificationCenter::defaultCenter().addObserver(
+      kApplicationWillTerminateNotification,
+      [self = self_](const std::string&, const defaults::Value&) {
+        if (MVInnerNewTolmMirror* s = *self) s->appWillTerminateNotification();
+      });
 }
 
 MVInnerNewTolmMirror::~MVInnerNewTolmMirror() {
+  NotificationCenter::defaultCenter().removeObserver(terminateObserver_);
   *self_ = nullptr;
   invalidateTimers();
   if (startTimer_) queue_.cancel(startTimer_);
@@ -279,6 +285,9 @@ void MVInnerNewTolmMirror::continues() { recorder_->suspended = false; }
 bool MVInnerNewTolmMirror::isSuspended() const { return recorder_->suspended; }
 
 void MVInnerNewTolmMirror::disMirrorConnection() {
+  // A capture still waiting for its start would run after the stream ended.
+  if (startTimer_) queue_.cancel(startTimer_);
+  startTimer_ = 0;
   if (cast_.isConnected()) cast_.disConnect();
   recorder_->stop();
 }

@@ -28,6 +28,10 @@ inline constexpr const char* kVideoCacheFrameNumberNotification =
     "VUVezidoCastVideoCacheFrameNumberNotification";
 inline constexpr const char* rOZOdirirAruzVideoCacheFrameNumberNotification =
     kVideoCacheFrameNumberNotification;
+// Posted by the application on the default notification centre, on the main
+// queue, when it is about to quit.
+inline constexpr const char* kApplicationWillTerminateNotification =
+    "NSApplicationWillTerminateNotification";
 
 class MVInnerNewTolmMirror;
 
@@ -52,6 +56,7 @@ class MVInnerNewTolmMirror : private MVTolmCastConnectionDelegate,
   static constexpr const char* kSecondVirtualDeviceName = "Velacord Audio";
 
   // `recorder` is the capture engine (owned); `queue` null is the main queue.
+  // The sender follows the application's quit notification while it lives.
   explicit MVInnerNewTolmMirror(MVInnerNewTolmConnection* connection,
                                 std::unique_ptr<NXScreenRecorder> recorder,
                                 dispatch::Queue* queue = nullptr);
@@ -128,6 +133,7 @@ class MVInnerNewTolmMirror : private MVTolmCastConnectionDelegate,
   std::atomic<int64_t> frameCounter_{0};
   std::atomic<int64_t> audioCounter_{0};
   dispatch::TimerId frameCounterTimer_ = 0, frameControlTimer_ = 0, startTimer_ = 0;
+  uint64_t terminateObserver_ = 0;
   std::shared_ptr<MVInnerNewTolmMirror*> self_ = std::make_shared<MVInnerNewTolmMirror*>(this);
 };
 

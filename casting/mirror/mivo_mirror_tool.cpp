@@ -155,11 +155,19 @@ void NXMivoMirrorTool::startMirrorTvWith(std::shared_ptr<NXServiceModel> receive
   device->apkModel->raopPort = serviceModel_->raopPort;
   device->apkModel->tolmport =
       serviceModel_->tolmPort != 0 ? serviceModel_->tolmPort : serviceModel_->raopPort;
+  linkWanted_ = true;
   tolmConnection().connectWithInnerTolmDeviceModel(device);
 }
 
 void NXMivoMirrorTool::innerNewTolmConnectionDidConnectToDevice(
     MVInnerNewTolmConnection& connection, const std::shared_ptr<MVInnerTolmDeviceModel>&) {
+  // A link still connecting when the session was torn down (a stop, a time-
+  // out) comes up to nobody: it is let go, not made into a mirror.
+  if (!linkWanted_) {
+    MIV_INFO("link up after the teardown; disconnecting");
+    connection.disConnect();
+    return;
+  }
   MVTolmPassthPositiveSocket& positive = connection.passthConnection().passthPositiveSocket();
   MVTolmPassthReverseSocket& events = connection.passthConnection().passthReverseSocket();
   positive.controlDelegate = this;
@@ -279,6 +287,7 @@ void NXMivoMirrorTool::disconnect() {
     serviceModel_.reset();
   }
   MIV_INFO("socket disconnect");
+  linkWanted_ = false;
   if (connection_ && connection_->isConnected()) connection_->disConnect();
   if (mirror_) mirror_->stop();
   if (reverseCtrl_ && reverseCtrl_->isConnect()) reverseCtrl_->disconnectSocket();
@@ -528,7 +537,9 @@ void NXMivoMirrorTool::eventReverseControl(const std::string& boxIp, const defau
 
 void NXMivoMirrorTool::setMirScreenId(int64_t id) {
   mirScreenId_ = id;
-  if (mirror_) mirror_->setMirrorScreenId(id);
+  // The sender is made here when there is none yet, so that the start
+  // captures the window chosen before it.
+  tolmMirror().setMirrorScreenId(id);
 }
 
 void NXMivoMirrorTool::setSuspended(bool suspended) {

@@ -172,6 +172,8 @@ class NXMivoMirrorTool : public MVInnerNewTolmConnectionDelegate,
   std::vector<std::shared_ptr<NXServiceModel>> added_, casting_;
   Completion mirrorBlock_;
   dispatch::TimerId mirrorResultTimer_ = 0;
+  // A start's link is awaited: set by the start, cleared by the teardown.
+  bool linkWanted_ = false;
   std::vector<defaults::Value> appWindowList_;
   std::vector<std::function<void(bool, bool)>> observers_;
   std::unique_ptr<MVInnerNewTolmConnection> connection_;

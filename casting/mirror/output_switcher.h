@@ -63,7 +63,7 @@ class AOCOutputSwitcher {
 
   static std::vector<uint32_t> availableOutputDeviceIDs();
   static std::vector<std::string> outputDeviceNames();
-  // A device whose streams cannot be queried is no output.
+  // A device whose streams cannot be queried counts as an output.
   static bool isOutputDevice(uint32_t id);
   static uint32_t currentOutputDeviceID();
   static std::optional<std::string> currentlySelectedOutputDeviceName();

@@ -52,8 +52,19 @@ NXScreenRecorderX11::NXScreenRecorderX11(std::string display)
   auto x = std::make_unique<X>();
   x->grab = screen::X11RootGrab::open(displayName_.empty() ? nullptr : displayName_.c_str());
   if (!x->grab || !x->grab->sharedMemory()) return;
-  screen_ = {static_cast<double>(x->grab->width()), static_cast<double>(x->grab->height())};
   x_ = std::move(x);
+  findMainScreen();
+}
+
+void NXScreenRecorderX11::findMainScreen() {
+  // The display of id 0 is the main screen, the first of the list, not the
+  // whole root that a desk of several screens spans.
+  const auto screens = windows_->screens();
+  MVRect main{0, 0, static_cast<double>(x_->grab->width()),
+              static_cast<double>(x_->grab->height())};
+  if (!screens.empty()) main = screens.front();
+  mainScreen_ = main;
+  screen_ = {main.width, main.height};
 }
 
 NXScreenRecorderX11::~NXScreenRecorderX11() {
@@ -115,6 +126,7 @@ void NXScreenRecorderX11::startRecordOutputSize(MVSize size, int64_t screenId) {
   if (size.width > 0 && size.height > 0) maxOutputSize = size;
   recScreenId = screenId;
   if (!x_) return MIV_ERROR("no display to capture");
+  findMainScreen();
   if (screenId < 0)
     MIV_INFO(formatText("RecDevice ID: %d,screenArraycCount:%ld", 0,
                         static_cast<long>(windows_->screens().size())));
@@ -263,8 +275,9 @@ void NXScreenRecorderX11::capture() {
     if (!suspended) frozen_.reset();
     // The display's picture shows the pointer, as a screen input that
     // captures the cursor does.
-    const uint8_t* pixels = x_->grab->grab(0, 0, static_cast<int>(screen_.width),
-                                           static_cast<int>(screen_.height), true);
+    const uint8_t* pixels =
+        x_->grab->grab(static_cast<int>(mainScreen_.x), static_cast<int>(mainScreen_.y),
+                       static_cast<int>(screen_.width), static_cast<int>(screen_.height), true);
     if (!pixels) return;
     const int rw = static_cast<int>(recorderScreenSize_.width) & ~1;
     const int rh = static_cast<int>(recorderScreenSize_.height) & ~1;

@@ -1,5 +1,5 @@
 #pragma once
-// The recorder's capture under X11. The display (id 0) is read through
+// The recorder's capture under X11. The main screen (id 0) is read through
 // shared memory (xcb-shm) at recFps on the video queue, scaled into
 // maxOutputSize with the recorder's scale factor; the last screen of the
 // screen list (negative id, two or more screens) and one window (positive
@@ -45,7 +45,8 @@ class NXScreenRecorderX11 : public NXScreenRecorder, private H264EncoderDelegate
   void updateInputScaleFactor(int64_t pixelWidth, int64_t pixelHeight) override;
   void setRecFps(int32_t fps);
 
-  // The display's size in pixels; zero when it cannot be opened.
+  // The main screen's size in pixels (the first of the screen list); zero
+  // when the display cannot be opened.
   MVSize screenSize() const { return screen_; }
   MVSize recorderScreenSize() const { return recorderScreenSize_; }
   int64_t captureFrameCounter() const { return captureFrameCounter_.load(); }
@@ -86,6 +87,7 @@ class NXScreenRecorderX11 : public NXScreenRecorder, private H264EncoderDelegate
   void startSilentPlayer();
   void startTimer();
   std::optional<MVRect> lastScreen() const;
+  void findMainScreen();
   void gotSpsPps(const std::vector<uint8_t>& sps, const std::vector<uint8_t>& pps,
                  MVSize size) override;
   void gotEncodedData(const std::vector<uint8_t>& data, bool keyFrame) override;
@@ -93,6 +95,7 @@ class NXScreenRecorderX11 : public NXScreenRecorder, private H264EncoderDelegate
   std::string displayName_;
   std::unique_ptr<X> x_;
   std::unique_ptr<X11WindowServer> windows_;
+  MVRect mainScreen_;
   MVSize screen_, recorderScreenSize_;
   std::atomic<bool> recording_{false};
   std::atomic<int64_t> captureFrameCounter_{0};

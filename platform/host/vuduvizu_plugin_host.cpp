@@ -2,12 +2,15 @@
 
 #include <dlfcn.h>
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "casting/facade/http_session_mgr.h"
+#include "casting/mirror/inner_new_tolm_mirror.h"
+#include "casting/session/notification_center.h"
 #include "casting/test_tools/http/scripted_http_server.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/host/dev_host.h"
@@ -216,6 +219,13 @@ VuduvizuPluginHost::VuduvizuPluginHost(DevHost& host, VuduvizuHostSettings setti
     if (EngineLink* link = host_.engine(engine); link && link->isConnected()) wire(engine);
   connect(&host_, &DevHost::engineConnected, this, [this](qint64 engine) { wire(engine); });
   connect(&host_, &DevHost::engineGone, this, [this](qint64 engine) { unwire(engine); });
+  // The application's quit notice, on which the casting code gives back what
+  // it changed (the sound output a mirror switched).
+  if (QCoreApplication* app = QCoreApplication::instance())
+    connect(app, &QCoreApplication::aboutToQuit, this, [] {
+      casting::NotificationCenter::defaultCenter().post(
+          casting::kApplicationWillTerminateNotification);
+    });
 }
 
 VuduvizuPluginHost::~VuduvizuPluginHost() {

@@ -177,6 +177,41 @@ TEST_F(MirrorSenderTest, CapturedFramesReachTheBoxAndTheSoundFollowsTheVirtualDe
   EXPECT_FALSE(recorder_->isRecording());
 }
 
+TEST_F(MirrorSenderTest, AStreamThatEndsBeforeTheCaptureStartsCapturesNothing) {
+  // Stopped within the 200 ms between the streams and the capture (the
+  // session's teardown when the user stops or the box goes away).
+  link_.connectWithInnerTolmDeviceModel(device());
+  ASSERT_TRUE(pump([&] { return events_.linked == 1; }));
+  mirror_->startMirror();
+  ASSERT_TRUE(pump([&] { return mirror_->tolmCastConnection().tolmVideoSocket().isConnect(); }));
+  settle();
+  queue_.advance(100ms);
+  mirror_->stop();
+  settle();
+  queue_.advance(1000ms);
+  EXPECT_TRUE(recorder_->started.empty());
+  EXPECT_FALSE(recorder_->isRecording());
+  EXPECT_EQ(outputs_.current, "Built-in Output");
+}
+
+TEST_F(MirrorSenderTest, QuittingWhileTheStreamRunsGivesTheSoundBackToTheEarlierOutput) {
+  auto& center = NotificationCenter::defaultCenter();
+  streamUp();
+  EXPECT_EQ(outputs_.current, "Relay Audio");
+  center.post(kApplicationWillTerminateNotification);  // not running yet: nothing
+  EXPECT_EQ(outputs_.current, "Relay Audio");
+  ASSERT_TRUE(recorder_->pushFrame(10));
+  ASSERT_TRUE(mirror_->isMirrored());
+  center.post("NSApplicationWillTerminateNotification");
+  EXPECT_EQ(outputs_.current, "Built-in Output");
+  // A sender that is gone follows the notification no more.
+  mirror_.reset();
+  outputs_.current = "Relay Audio";
+  MVInnerNewTolmMirror::originalOutputDeviceName() = "Built-in Output";
+  center.post(kApplicationWillTerminateNotification);
+  EXPECT_EQ(outputs_.current, "Relay Audio");
+}
+
 TEST_F(MirrorSenderTest, TheCaptureIsThrottledByTheVideoWriteQueue) {
   const std::pair<int64_t, int32_t> table[] = {{-1, 0}, {0, 0}, {1, 5}, {2, 3},
                                                {3, 2},  {4, 2}, {5, 1}, {40, 1}};

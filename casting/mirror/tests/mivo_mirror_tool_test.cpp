@@ -181,6 +181,7 @@ TEST_F(MivoMirrorToolTest, WindowListAndUnknownWindow) {
   EXPECT_EQ(list[2].find("windowOrder")->intValue(), 2);
 
   tool_->setMirScreenId(77);
+  EXPECT_EQ(tool_->tolmMirror().mirrorScreenId(), 77);  // the sender captures that window
   Outcome ok;
   tool_->startMirrorTvWith(deadBox(), ok.block());
   EXPECT_EQ(ok.calls, 0);
@@ -266,6 +267,27 @@ TEST_F(MivoMirrorToolTest, StopOutcomes) {
   ASSERT_TRUE(pump([&] { return viaBox.calls > 0; }));
   EXPECT_EQ(viaBox.code, 4050);
   EXPECT_EQ(viaBox.text, "关闭投屏失败，请求错误");
+}
+
+TEST_F(MivoMirrorToolTest, AStopWhileTheLinkConnectsEndsIt) {
+  // Stopped before the link's socket has connected: the link that comes up
+  // afterwards is let go, and no stream is set up with the box.
+  auto box = receiver("127.0.0.1", box_.port(), box_.port());
+  Outcome start, stop;
+  tool_->startMirrorTvWith(box, start.block());
+  tool_->stopMirrorCompleteBlock(stop.block());
+  EXPECT_EQ(stop.calls, 1);
+  EXPECT_TRUE(stop.ok);
+  ASSERT_TRUE(pump([&] { return box_.count("/tolm-connect") == 1; }));
+  settle();
+  queue_.advance(dispatch::Millis(300));
+  settle();
+  EXPECT_FALSE(tool_->isMirroring());
+  EXPECT_EQ(box_.count("/tolm-player-info"), 0u);
+  EXPECT_TRUE(pump([&] { return !tool_->tolmConnection().isConnected(); }));
+  queue_.advance(dispatch::Millis(10000));  // the start's completion survives the stop
+  EXPECT_EQ(start.calls, 1);
+  EXPECT_EQ(start.code, 4001);
 }
 
 TEST_F(MivoMirrorToolTest, AddAndRemoveRequests) {

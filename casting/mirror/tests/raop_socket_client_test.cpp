@@ -189,6 +189,29 @@ TEST_F(RaopClientTest, TheDisplaySizeIsStoredAsTheBoxGivesIt) {
   EXPECT_FALSE(store.object("recorderHeight"));
 }
 
+TEST_F(RaopClientTest, RepliesCutAnywhereOrWithoutALengthKeepTheirNeighboursWhole) {
+  const auto info = defaults::Value(defaults::Value::Dict{
+      {"displays", defaults::Value::Array{defaults::Value(
+                       defaults::Value::Dict{{"width", 1920}, {"height", 1080}})}}});
+  // A reply without a length, then one with a body, in one read: the first
+  // ends at its empty line; the second's length is its own.
+  client_.getStream();  // not connected: only the command is set
+  const std::string bare = "RTSP/1.0 200 OK\r\n\r\n";
+  const std::string both = bare + box::ScriptedRtspPeer::ok({}, binaryPlist(info));
+  client_.takeApartForPacketFromData(std::vector<uint8_t>(both.begin(), both.end()));
+  EXPECT_EQ(defaults::UserDefaults::standard().integer("recorderWidth"), 1920);
+  EXPECT_EQ(client_.sendCommand(), "ANNOUNCE");
+  // A read that ends inside the first word of a reply, after stray bytes.
+  const std::string reply = "RTSP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n";
+  for (const std::string& first : {std::string("RTS"), std::string("\x01junkRT")}) {
+    client_.getStream();
+    const std::string rest = reply.substr(first.back() == 'S' ? 3 : 2);
+    client_.takeApartForPacketFromData(std::vector<uint8_t>(first.begin(), first.end()));
+    client_.takeApartForPacketFromData(std::vector<uint8_t>(rest.begin(), rest.end()));
+    EXPECT_EQ(client_.sendCommand(), "info") << first;  // the stream reply was taken
+  }
+}
+
 TEST(RaopAudioPortsTest, TransportPortsAndTheirAbsence) {
   auto reply = [](const std::string& transport) {
     const std::string text = "RTSP/1.0 200 OK\r\nTransport: " + transport + "\r\n\r\n";

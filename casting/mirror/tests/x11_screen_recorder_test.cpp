@@ -4,9 +4,12 @@
 #include "casting/mirror/x11_screen_recorder.h"
 
 #include <gtest/gtest.h>
+#include <sys/uio.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -351,6 +354,74 @@ TEST_F(X11RecorderTest, TheLastOfTwoScreensIsCapturedByTimerAndASingleScreenByTh
   for (int i = 0; i < 300 && got.count() < 2; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_GE(got.count(), 2u);
   EXPECT_EQ(got.size(), (MVSize{640, 480}));
+}
+
+// Two monitors side by side on one root, as RandR shows a desk of two
+// screens (RandR 1.5 SetMonitor, sent as it stands on the wire).
+bool addMonitor(const std::string& display, const char* name, int16_t x, uint16_t width,
+                uint16_t height) {
+  xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+  if (xcb_connection_has_error(c)) return false;
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  static xcb_extension_t randr = {"RANDR", 0};
+  struct __attribute__((packed)) {
+    uint8_t major = 0, minor = 0;
+    uint16_t length = 0;
+    uint32_t major_version = 1, minor_version = 5;
+  } version;
+  iovec parts[3];
+  parts[2] = {&version, sizeof version};
+  xcb_protocol_request_t query{1, &randr, 0, 1};
+  free(xcb_wait_for_reply(c, xcb_send_request(c, XCB_REQUEST_CHECKED, parts + 2, &query), nullptr));
+  xcb_intern_atom_reply_t* atom =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+  struct __attribute__((packed)) {
+    uint8_t major = 0, minor = 43;
+    uint16_t length = 0;
+    uint32_t window, name;
+    uint8_t primary = 0, automatic = 0;
+    uint16_t outputs = 0;
+    int16_t x, y = 0;
+    uint16_t width, height;
+    uint32_t widthMm = 300, heightMm = 200;
+  } monitor;
+  monitor.window = root;
+  monitor.name = atom ? atom->atom : 0;
+  monitor.x = x;
+  monitor.width = width;
+  monitor.height = height;
+  free(atom);
+  parts[2] = {&monitor, sizeof monitor};
+  xcb_protocol_request_t set{1, &randr, 43, 0};
+  xcb_generic_error_t* error =
+      xcb_request_check(c, {xcb_send_request(c, XCB_REQUEST_CHECKED, parts + 2, &set)});
+  const bool added = !error;
+  free(error);
+  xcb_disconnect(c);
+  return added;
+}
+
+TEST_F(X11RecorderTest, WithTwoScreensTheDisplayCaptureIsTheMainScreen) {
+  input::testing::XvfbServer xvfb("1280x480x24");
+  ASSERT_FALSE(xvfb.display().empty());
+  ASSERT_TRUE(addMonitor(xvfb.display(), "MAIN", 0, 640, 480));
+  ASSERT_TRUE(addMonitor(xvfb.display(), "SIDE", 640, 640, 480));
+  TestWindow main(xvfb.display(), {0, 0, 640, 480}, 0x2040E0);
+  TestWindow side(xvfb.display(), {640, 0, 640, 480}, 0xD02020);
+  Received got;
+  NXScreenRecorderX11 recorder(xvfb.display());
+  ASSERT_GE(recorder.windowServer().screens().size(), 2u);
+  ASSERT_EQ(recorder.windowServer().screens().front(), (MVRect{0, 0, 640, 480}));
+  recorder.delegate = &got;
+  recorder.disableAudio = true;
+  recorder.startRecordOutputSize({0, 0}, 0);
+  EXPECT_EQ(recorder.recorderScreenSize(), (MVSize{640, 480}));
+  for (int i = 0; i < 300 && got.count() < 3; ++i) std::this_thread::sleep_for(10ms);
+  recorder.stop();
+  EXPECT_EQ(got.size(), (MVSize{640, 480}));
+  const auto picture = got.lastPicture();
+  ASSERT_TRUE(picture);
+  expectColour(*picture, 620, 240, 0x2040E0);  // the main screen up to its right edge
 }
 
 TEST_F(X11RecorderTest, TheDisplayCaptureShowsThePointer) {

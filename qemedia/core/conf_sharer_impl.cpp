@@ -78,10 +78,11 @@ void ConfSharerImpl::run() {
   qlog("[i][sharer]thread starting...");
   uint16_t width = 0, height = 0;
   uint32_t frames = 0;
+  // The delegate fills the screen information on the first grab of a share only.
+  ScreenInfo info;
   while (runState_ != 2) {
     auto pause = interval;
     VideoFrame frame;
-    ScreenInfo info;
     if (delegate_->captureScreen(frame, info) == 0) {
       if (info.width == 0 || info.height == 0) qlog("[e][sharer]screen size invalid");
       const auto t = now();

@@ -66,16 +66,6 @@ ConfCore* ConfManager::confCoreMade() {
 int32_t ConfManager::startShare(const std::string&, uint32_t conferenceId, uint64_t serverAddress,
                                 uint32_t userId, uint32_t allowControl) {
   qlog("[i]startShare: %u, %llu", conferenceId, serverAddress);
-  // While a share runs the sharer thread reads the capture buffer: the core
-  // refuses the request, and the screen is left as it is.
-  if (m_confCore) {
-    const int state = confCoreState(m_confCore);
-    if (state == 1 || state == 3) {
-      const int result = m_confCore->startShare(conferenceId, serverAddress, userId, allowControl);
-      qlog("[i]startShare: starting... (err %d)", result);
-      return result;
-    }
-  }
   if (!m_videoSource) {
     if (platform_.input) input_ = platform_.input();
     if (!input_) input_ = std::make_unique<DroppedInput>();
@@ -84,7 +74,10 @@ int32_t ConfManager::startShare(const std::string&, uint32_t conferenceId, uint6
   m_sharerId = userId;
   m_screenInitPending.exchange(true);
   m_videoSource->setControl(allowControl != 0);
-  if (const int err = m_videoSource->lockScreen(); err != 0) {
+  // While the sharer thread runs it owns the capture buffer: it reads the
+  // screen again on its next grab, and the core refuses this start.
+  const bool sharing = m_confCore && confCoreState(m_confCore) == 3;
+  if (const int err = sharing ? 0 : m_videoSource->lockScreen(); err != 0) {
     qlog("[e]startShare: failed to lock screen (err %d)", err);
     return err;
   }

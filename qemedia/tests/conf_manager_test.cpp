@@ -15,6 +15,7 @@
 namespace qemedia {
 namespace {
 
+using namespace std::chrono_literals;
 using Bytes = std::vector<uint8_t>;
 
 struct FakeDesktop : screen::Desktop {
@@ -116,13 +117,18 @@ TEST_F(ConfManagerTest, TheScreenIsReadOnTheFirstCaptureAfterAStartAndLeftAloneD
   ScreenInfo untouched{1, 2, 3};
   ASSERT_EQ(manager_->captureScreen(frame, untouched), 0);
   EXPECT_EQ(untouched.width, 1);
-  // A second start during the share is refused without reading the screen again.
-  const size_t locks = log_.count("[i]monitor size %ux%u");
+  // A second start while the share connects is refused by the core, after the
+  // member, the control setting and the screen were taken anew.
   desktop_->list = {{0, 0, 32, 16}};
+  EXPECT_EQ(manager_->startShare("", 5, server_.channelAddress(), 4, 0), kForbidden);
+  EXPECT_EQ(manager_->sharerId(), 4u);
+  EXPECT_FALSE(manager_->videoSource()->controlled());
+  EXPECT_TRUE(log_.has("[i]monitor size %ux%u", 32u, 16u));
+  ASSERT_EQ(manager_->captureScreen(frame, info), 0);
+  EXPECT_EQ(info.width, 32);
+  EXPECT_EQ(frame.size, 32u * 16 * 4);
   EXPECT_EQ(manager_->startShare("", 5, server_.channelAddress(), 1, 1), kForbidden);
-  EXPECT_EQ(log_.count("[i]monitor size %ux%u"), locks);
-  ASSERT_EQ(manager_->captureScreen(frame, untouched), 0);
-  EXPECT_EQ(frame.size, 64u * 32 * 4);
+  EXPECT_TRUE(manager_->videoSource()->controlled());
 
   // Viewers' pointers are cut to 16 bits.
   EXPECT_EQ(manager_->injectMouse(0x10005, 0x20007, 0), 0);
@@ -134,6 +140,20 @@ TEST_F(ConfManagerTest, TheScreenIsReadOnTheFirstCaptureAfterAStartAndLeftAloneD
   EXPECT_EQ(log_.count("[i]releasing confCore:%p"), 1u);
   EXPECT_EQ(manager_->confCore(), nullptr);
   EXPECT_EQ(manager_->sharerId(), 0u);
+}
+
+TEST_F(ConfManagerTest, AStartWhileSharingTakesItsSettingsAndTheSharerRereadsTheScreen) {
+  ASSERT_EQ(manager_->startShare("", 5, server_.channelAddress(), 1, 1), 0);
+  ASSERT_TRUE(main_.runUntil([&] { return confCoreState(manager_->confCore()) == 3; }, 10000ms));
+  ASSERT_TRUE(log_.waitCount("[i]init screen: %ux%u", 1));
+  desktop_->list = {{0, 0, 32, 16}};
+  EXPECT_EQ(manager_->startShare("", 5, server_.channelAddress(), 6, 0), kForbidden);
+  EXPECT_EQ(manager_->sharerId(), 6u);
+  EXPECT_FALSE(manager_->videoSource()->controlled());
+  // The sharer thread reads the screen on its next grab.
+  EXPECT_TRUE(log_.waitCount("[i]init screen: %ux%u", 2));
+  EXPECT_TRUE(log_.has("[i]init screen: %ux%u", 32u, 16u));
+  EXPECT_EQ(manager_->stop(), 0);
 }
 
 TEST_F(ConfManagerTest, FramesAnnounceTheirSizeOnceAndAgainAfterTheSharerGoes) {

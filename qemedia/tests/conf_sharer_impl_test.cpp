@@ -65,6 +65,8 @@ class FakeScreen : public ConfDelegate {
   void still(bool on) { still_ = on; }
   // A grab a pixel short of its screen, which no encoder takes.
   void shortOfAPixel(bool on) { short_ = on; }
+  // As the conference manager does: the screen information only on the first grab.
+  void infoOnFirstGrabOnly(bool on) { infoOnce_ = on; }
   int captureScreen(VideoFrame& frame, ScreenInfo& info) override {
     if (failing_) return 12;
     std::lock_guard lock(mutex_);
@@ -72,7 +74,7 @@ class FakeScreen : public ConfDelegate {
     // Otherwise one pixel changes each time, so every grab gives a frame to send.
     if (!still_) pixels_[0] = static_cast<uint8_t>(captures_.size());
     frame = {pixels_.data(), uint32_t(pixels_.size() - (short_ ? 4 : 0))};
-    info = {width_, height_, 24};
+    if (!infoOnce_ || captures_.size() == 1) info = {width_, height_, 24};
     return 0;
   }
   int updateView(const VideoFrame&, const PixelInfo&) override { return 0; }
@@ -93,6 +95,7 @@ class FakeScreen : public ConfDelegate {
   std::atomic<bool> failing_{false};
   std::atomic<bool> still_{false};
   std::atomic<bool> short_{false};
+  std::atomic<bool> infoOnce_{false};
   std::vector<TimePoint> captures_;
 };
 
@@ -233,6 +236,25 @@ TEST_F(ConfSharerImplTest, ASizeChangeRecreatesTheEncoderAndSendsTheWholeScreen)
   for (size_t i = 0; i < picture.size(); ++i)
     if (i % 4 != 3 && std::abs(int(picture[i]) - int(expect[i])) > 40) ++differing;
   EXPECT_EQ(differing, 0);
+}
+
+TEST_F(ConfSharerImplTest, TheScreenInfoOfTheFirstGrabHoldsForTheGrabsAfterIt) {
+  FakeClock clock;
+  FakeScreen screen(clock, 64, 32);
+  screen.infoOnFirstGrabOnly(true);
+  ConfSharerImpl sharer(&screen, channel_.get(), &clock);
+  ASSERT_EQ(sharer.start(), 0);
+  ASSERT_TRUE(waitFrames(6));
+  sharer.stop();
+  const auto sent = framesAfterStops(1);
+  EXPECT_EQ(sent.size(), screen.captures().size()) << "one frame a grab";
+  for (const auto& [header, data] : sent) {
+    EXPECT_EQ(header.width, 64);
+    EXPECT_EQ(header.height, 32);
+  }
+  EXPECT_EQ(log_.count("[i][sharer]screen size: (%ux%u) -> (%ux%u)"), 1u);
+  EXPECT_EQ(log_.count("[e][sharer]screen size invalid"), 0u);
+  EXPECT_EQ(log_.count("[i][sharer]error encoding frame: %u"), 0u);
 }
 
 TEST_F(ConfSharerImplTest, AVncClientOnTheServersBridgeSeesTheSharersScreen) {

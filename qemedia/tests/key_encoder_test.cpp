@@ -105,6 +105,10 @@ TEST_F(KeyEncoderTest, KeysymsOfCharacters) {
       {0x41, 0x41},         {0xE9, 0xE9},         {0x1F, std::nullopt},  {0x7F, std::nullopt},
       {0x9F, std::nullopt}, {0x0104, 0x01A1},     {0x0430, 0x06C1},      {0x05D0, 0x0CE0},
       {0x20AC, 0x20AC},     {0x4E2D, 0x01004E2D}, {0x1F600, 0x0100F600},
+      // Loose correspondences count; a one-to-one row wins over a loose one.
+      {0x2423, 0x0AAC},     {0x25CF, 0x0ADE},     {0x2502, 0x09F8},
+      // The legacy currency keysyms are the code points themselves.
+      {0x20A0, 0x20A0},     {0x20A1, 0x20A1},     {0x20A9, 0x20A9},      {0x20AB, 0x20AB},
   };
   for (const auto& c : cases) EXPECT_EQ(map.toKeysym(c.cp), c.keysym) << std::hex << c.cp;
 }

@@ -348,6 +348,22 @@ TEST_F(QemediaBundleTest, APageSharesTheScreenAnotherViewsItAndControlsTheSharer
   vnc->frameBuffer = nullptr;
   cleanupRfbClient(vnc);
 
+  // Later grabs follow the screen: a block drawn now reaches the viewer.
+  {
+    GC gc = XCreateGC(d, DefaultRootWindow(d), 0, nullptr);
+    XSetForeground(d, gc, 0x20C0C0);
+    XFillRectangle(d, DefaultRootWindow(d), gc, 300, 300, 60, 40);
+    XFreeGC(d, gc);
+    XSync(d, False);
+  }
+  EXPECT_TRUE(browser.runUntil(
+      [&] {
+        const uint8_t* p = &root->displayedPicture()->bgra[(320 * 640 + 330) * 4];
+        return std::abs(int(p[0]) - 0xC0) < 24 && std::abs(int(p[1]) - 0xC0) < 24 &&
+               std::abs(int(p[2]) - 0x20) < 24;
+      },
+      20s));
+
   // Control: a window on the sharer's display gets the viewer's pointer and keys.
   const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 100, 100, 200, 200, 0, 0, 0xFFFFFF);
   XSelectInput(d, w, PointerMotionMask | KeyPressMask);

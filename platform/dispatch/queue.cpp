@@ -138,14 +138,17 @@ void Queue::cancel(TimerId id) {
 }
 
 size_t Queue::drain() {
-  const Queue* outer = tCurrent;
-  tCurrent = this;
+  // The outer queue is current again also when a block throws.
+  struct Current {
+    const Queue* outer = tCurrent;
+    explicit Current(const Queue* queue) { tCurrent = queue; }
+    ~Current() { tCurrent = outer; }
+  } current(this);
   size_t count = 0;
   while (auto block = impl_->next()) {
     block();
     ++count;
   }
-  tCurrent = outer;
   return count;
 }
 

@@ -4,7 +4,9 @@
 // the browser's plug-in thread: each post asks the browser for an async call
 // that drains the queue, and the queue's next timer becomes a browser timer.
 #include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <new>
 #include <mutex>
 #include <set>
 
@@ -41,6 +43,21 @@ NPP g_timerOwner = nullptr;
 
 void drainMainQueue(void*);
 
+// Runs what the bundle posted to its main queue. The browser's thread is no
+// caller a task's failure can reach, and an exception must not unwind into
+// the browser: a failed task is said on the console and the tasks after it
+// still run.
+void drainGuarded() {
+  for (;;) {
+    try {
+      dispatch::mainQueue().drain();
+      return;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "plug-in: a task of the main queue failed: %s\n", e.what());
+    }
+  }
+}
+
 void wakeMainQueue() {
   std::lock_guard lock(g_pumpMutex);
   if (g_live.empty() || !g_browser.pluginthreadasynccall) return;
@@ -52,7 +69,7 @@ void onTimer(NPP, uint32_t) { drainMainQueue(nullptr); }
 
 void drainMainQueue(void*) {
   g_drainPending = false;
-  dispatch::mainQueue().drain();
+  drainGuarded();
   const auto next = dispatch::mainQueue().untilNextTimer();
   std::lock_guard lock(g_pumpMutex);
   if (g_timer && g_browser.unscheduletimer) g_browser.unscheduletimer(g_timerOwner, g_timer);
@@ -194,12 +211,24 @@ NPError newInstance(const char* pluginType, NPP npp, uint16_t, int16_t argc, cha
     return NPERR_GENERIC_ERROR;
   }
   if (inst->coreAnimation) inst->rootLayer = std::make_shared<ca::Layer>();
-  npp->pdata = inst.release();
   {
     std::lock_guard lock(g_pumpMutex);
     g_live.push_back(npp);
   }
-  instanceOf(npp)->plugin->onPluginReady();
+  npp->pdata = inst.get();
+  try {
+    inst->plugin->onPluginReady();
+  } catch (...) {
+    // A refused instance is one the browser never destroys: it goes here.
+    npp->pdata = nullptr;
+    {
+      std::lock_guard lock(g_pumpMutex);
+      std::erase(g_live, npp);
+    }
+    inst->host->invalidate();
+    throw;
+  }
+  inst.release();
   wakeMainQueue();
   return NPERR_NO_ERROR;
 }
@@ -207,7 +236,16 @@ NPError newInstance(const char* pluginType, NPP npp, uint16_t, int16_t argc, cha
 NPError destroyInstance(NPP npp, void**) {
   Instance* inst = instanceOf(npp);
   if (!inst) return NPERR_INVALID_INSTANCE_ERROR;
-  inst->plugin->shutdown();
+  // The instance goes whatever its shutdown does: the browser will not ask
+  // again. A failed shutdown is the call's error.
+  NPError result = NPERR_NO_ERROR;
+  try {
+    inst->plugin->shutdown();
+  } catch (const std::bad_alloc&) {
+    result = NPERR_OUT_OF_MEMORY_ERROR;
+  } catch (const std::exception&) {
+    result = NPERR_GENERIC_ERROR;
+  }
   inst->plugin->ClearWindow();
   if (inst->scriptable) {
     static_cast<ScriptObject*>(inst->scriptable)->api.reset();
@@ -227,9 +265,9 @@ NPError destroyInstance(NPP npp, void**) {
   inst->plugin.reset();
   delete inst;
   npp->pdata = nullptr;
-  dispatch::mainQueue().drain();
+  drainGuarded();
   wakeMainQueue();
-  return NPERR_NO_ERROR;
+  return result;
 }
 
 NPError setWindow(NPP npp, NPWindow* window) {
@@ -310,6 +348,29 @@ NPError getValue(NPP npp, NPPVariable variable, void* value) {
 
 NPError setValue(NPP, NPNVariable, void*) { return NPERR_GENERIC_ERROR; }
 
+// The instance calls as the browser gets them: nothing thrown in the
+// plug-in's work crosses into the browser; an allocation that failed is the
+// call's out-of-memory error, any other failure its generic error.
+template <auto Call, typename... Args>
+NPError guarded(Args... args) noexcept {
+  try {
+    return Call(args...);
+  } catch (const std::bad_alloc&) {
+    return NPERR_OUT_OF_MEMORY_ERROR;
+  } catch (const std::exception&) {
+    return NPERR_GENERIC_ERROR;
+  }
+}
+
+// An event whose handling failed is one not handled.
+int16_t guardedEvent(NPP npp, void* event) noexcept {
+  try {
+    return handleEvent(npp, event);
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
 }  // namespace
 
 NP_EXPORT NPError NP_Initialize(NPNetscapeFuncs* browser) {
@@ -333,11 +394,11 @@ NP_EXPORT NPError NP_GetEntryPoints(NPPluginFuncs* funcs) {
   std::memset(funcs, 0, sizeof *funcs);
   funcs->size = sizeof *funcs;
   funcs->version = (NP_VERSION_MAJOR << 8) | NP_VERSION_MINOR;
-  funcs->newp = newInstance;
-  funcs->destroy = destroyInstance;
-  funcs->setwindow = setWindow;
-  funcs->event = handleEvent;
-  funcs->getvalue = getValue;
+  funcs->newp = guarded<newInstance, const char*, NPP, uint16_t, int16_t, char**, char**, void*>;
+  funcs->destroy = guarded<destroyInstance, NPP, void**>;
+  funcs->setwindow = guarded<setWindow, NPP, NPWindow*>;
+  funcs->event = guardedEvent;
+  funcs->getvalue = guarded<getValue, NPP, NPPVariable, void*>;
   funcs->setvalue = setValue;
   return NPERR_NO_ERROR;
 }

@@ -129,15 +129,16 @@ struct Page::Impl {
         return std::monostate{};
     }
   }
-  void destroy() {
-    if (destroyed) return;
+  NPError destroy() {
+    if (destroyed) return NPERR_NO_ERROR;
     closeWindow();
     destroyed = true;
     if (scriptable) browser->browserFuncs.releaseobject(scriptable);
     scriptable = nullptr;
-    browser->pluginFuncs.destroy(&npp, nullptr);
+    const NPError error = browser->pluginFuncs.destroy(&npp, nullptr);
     std::lock_guard lock(browser->liveMutex);
     browser->live.erase(&npp);
+    return error;
   }
 };
 
@@ -483,6 +484,8 @@ Page::~Page() {
   impl_->destroy();
   impl_->browser->pages.erase(impl_.get());
 }
+
+NPError Page::removeElement() { return impl_->destroy(); }
 
 NPError Page::setWindow(int width, int height) {
   NPWindow w{};

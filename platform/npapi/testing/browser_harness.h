@@ -65,6 +65,9 @@ class Browser {
 class Page {
  public:
   ~Page();  // the element leaves the page: the instance is destroyed
+  // The same now, with the plug-in's answer to its destruction; the page is
+  // then empty.
+  NPError removeElement();
   Page(const Page&) = delete;
   Page& operator=(const Page&) = delete;
 

@@ -125,7 +125,8 @@ CastModeTipWidget::CastModeTipWidget(const std::string& title, const char* image
   column->addWidget(words);
   column->addStretch();
   // Texts longer than the body holds make it taller rather than be cut.
-  const int content = heading->heightForWidth(218) + 110 + words->heightForWidth(218) + 2 * column->spacing();
+  const int content =
+      heading->heightForWidth(218) + 110 + words->heightForWidth(218) + 2 * column->spacing();
   const int bodyHeight = std::max(194, content);
   setFixedSize(246, bodyHeight + 6);
   body_->setGeometry(0, below_ ? 6 : 0, 246, bodyHeight);

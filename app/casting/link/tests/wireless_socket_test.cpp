@@ -223,13 +223,14 @@ TEST_F(WirelessSocketTest, FramesAreReadAcrossChunksAndBadOnesAreDroppedWithTheL
   EXPECT_TRUE(eventsOf("show_ask_uibc").size() == 1u) << "only the good ask reached the host";
   // A plain text with bytes that are not UTF-8 is read with them replaced.
   const size_t decryptErrors = logCount("decrypt error: ");
-  box.sendRaw(Json{{"timestamp", t},
-                   {"message", base64Encode(aesCbcEncrypt(
-                                   kKey, WirelessEncrypt::kDefaultIv,
-                                   std::string(R"({"method":"uibc","action":"ask_uibc","name":"R)") + '\xff' +
-                                       R"(","timestamp":)" + std::to_string(t) + "}"))}}
-                  .dump() +
-              "\n");
+  box.sendRaw(
+      Json{{"timestamp", t},
+           {"message", base64Encode(aesCbcEncrypt(
+                           kKey, WirelessEncrypt::kDefaultIv,
+                           std::string(R"({"method":"uibc","action":"ask_uibc","name":"R)") +
+                               '\xff' + R"(","timestamp":)" + std::to_string(t) + "}"))}}
+          .dump() +
+      "\n");
   ASSERT_TRUE(settle([&] { return eventsOf("show_ask_uibc").size() == 2u; }));
   EXPECT_EQ(eventsOf("show_ask_uibc").back(), (Json{{"castName", "R\xEF\xBF\xBD"}}));
   EXPECT_EQ(logCount("decrypt error: "), decryptErrors);

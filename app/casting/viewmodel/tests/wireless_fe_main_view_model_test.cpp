@@ -537,8 +537,9 @@ TEST_F(WirelessFeMainViewModelTest, AStartAsksBeforeReplacingABusyBoxAndTellsThe
   const auto configCall = std::find_if(calls.rbegin(), calls.rend(), [](const std::string& c) {
     return c.rfind("initConfig ", 0) == 0 && c.find("http://cast.test") != std::string::npos;
   });
-  const auto startCall = std::find_if(calls.begin(), calls.end(),
-                                      [](const std::string& c) { return c.rfind("startScreen ", 0) == 0; });
+  const auto startCall = std::find_if(calls.begin(), calls.end(), [](const std::string& c) {
+    return c.rfind("startScreen ", 0) == 0;
+  });
   ASSERT_TRUE(configCall != calls.rend() && startCall != calls.end());
   EXPECT_LT(calls.rend() - configCall - 1, startCall - calls.begin());
   WirelessFeLogic::stopConnectDirectly();

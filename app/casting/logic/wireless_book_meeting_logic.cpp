@@ -59,7 +59,11 @@ std::string WirelessBookMeetingLogic::getFilterMeetingName(const std::string& bo
   if (const size_t sep = name.find(" - "); sep != std::string::npos) {
     std::string head = name.substr(0, sep);
     if (const size_t hyphen = head.find('-'); hyphen != std::string::npos && hyphen > 0) head.resize(hyphen);
-    return head + " " + name.substr(name.rfind(" - ") + 3);
+    // The last of the pieces the separators cut, each separator taken after
+    // the one before it ("A - - B" is "A" and "- B").
+    size_t last = sep + 3;
+    for (size_t next; (next = name.find(" - ", last)) != std::string::npos;) last = next + 3;
+    return head + " " + name.substr(last);
   }
   const size_t space = name.find(' ');
   if (space == std::string::npos || space == 0) return name;

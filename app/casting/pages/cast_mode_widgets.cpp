@@ -109,9 +109,11 @@ CastModeTipWidget::CastModeTipWidget(const std::string& title, const char* image
   shadow->setOffset(0, 2);
   shadow->setColor(QColor(0x1A, 0x1F, 0x23, 0x29));
   body_->setGraphicsEffect(shadow);
+  // Stacked in the middle of the body, as wide as the picture.
   auto* column = new QVBoxLayout(body_);
-  column->setContentsMargins(14, 10, 14, 10);
+  column->setContentsMargins(14, 0, 14, 0);
   column->setSpacing(8);
+  column->addStretch();
   QLabel* heading = pageText(title, 13, QColor(0xFF1F2329), QFont::Medium);
   heading->setWordWrap(true);
   heading->setAlignment(Qt::AlignCenter);
@@ -121,8 +123,11 @@ CastModeTipWidget::CastModeTipWidget(const std::string& title, const char* image
   words->setWordWrap(true);
   words->setAlignment(Qt::AlignCenter);
   column->addWidget(words);
-  // Long texts make the tip taller rather than squeeze its picture.
-  const int bodyHeight = std::max(194, column->totalHeightForWidth(246));
+  column->addStretch();
+  // Texts longer than the body holds make it taller rather than be cut.
+  const int content =
+      heading->heightForWidth(218) + 110 + words->heightForWidth(218) + 2 * column->spacing();
+  const int bodyHeight = std::max(194, content);
   setFixedSize(246, bodyHeight + 6);
   body_->setGeometry(0, below_ ? 6 : 0, 246, bodyHeight);
   pointer_ = pageImage("images/wireless/wireless_diamond.svg", QSize(10, 10));

@@ -175,22 +175,6 @@ QCoro::Task<void> WirelessFeLogic::startConnect(StartConnectRequestParam param) 
   }
 }
 
-namespace {
-
-// Nobody waits for it: a configuration the host cannot give is the engine's
-// uncaught error, and the start goes on without it.
-QCoro::Task<void> configurePlugin() {
-  QCoro::Task<QueryWirelessConfig> asked = WirelessNativeInfo::queryWirelessConfig();
-  const QueryWirelessConfig config = co_await std::move(asked);
-  InitParam init;
-  init.serverUrl = config.server_url;
-  init.userName = config.user_name;
-  init.lumshare = config.lum_share ? std::to_string(*config.lum_share) : std::string();
-  WirelessLogic::initConfig(init);  // failures are logged there
-}
-
-}  // namespace
-
 QCoro::Task<void> WirelessFeLogic::_startConnectDirectly(int64_t mode, std::string code,
                                                          std::string name, bool shareAudio,
                                                          std::vector<std::string> otherCodes) {
@@ -200,7 +184,16 @@ QCoro::Task<void> WirelessFeLogic::_startConnectDirectly(int64_t mode, std::stri
   vm.updateMainScreenCode(code);
   vm.updateMainScreenShareAudio(shareAudio);
   vm.updateMainScreenName(name);
-  engine::detach(configurePlugin());
+  // The plugin is configured before the start; a configuration the host
+  // cannot give fails the start. The configuring call itself is not waited
+  // for, and its failure is logged there.
+  QCoro::Task<QueryWirelessConfig> asked = WirelessNativeInfo::queryWirelessConfig();
+  const QueryWirelessConfig config = co_await std::move(asked);
+  InitParam init;
+  init.serverUrl = config.server_url;
+  init.userName = config.user_name;
+  init.lumshare = config.lum_share ? std::to_string(*config.lum_share) : std::string();
+  WirelessLogic::initConfig(init);
   WirelessNativeInfo::startConnectLoading();
   if (mode == 1) WirelessNativeInfo::gotoPage(1);
   const bool mirror = mode != 1;

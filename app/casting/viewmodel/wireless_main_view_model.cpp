@@ -108,8 +108,9 @@ QCoro::Task<void> WirelessMainViewModel::onWirelessMainPageInitState(LaunchWireL
 void WirelessMainViewModel::autoConnect(const std::string& code) {
   LogUtil::info(kTag, "autoConnect::" + code);
   if (_isCasting) {
-    // A launch for the box already cast to keeps that cast.
-    if (getMainScreenCode() == code) return;
+    // While the main box holds its full code, its cast goes on, whatever
+    // code the launch names.
+    if (mainScreen.matchCode(mainScreen.tpCode)) return;
     stopAllScreenAndQueryLocations(false, true, true);
   }
   checkAndStartMainScreen(code);

@@ -189,8 +189,15 @@ TEST_F(CalendarLogicTest, AWithdrawalIsAManageCancelAddForTheDevice) {
 TEST(WirelessBookMeetingLogicTest, RoomNamesDevicesAndStatusesOfBookedMeetings) {
   using L = WirelessBookMeetingLogic;
   const std::pair<const char*, const char*> names[] = {
-      {"Tower-A - 3F - Room 301", "Tower Room 301"}, {"Tower A-301", "Tower A"}, {"  Hall - East ", "Hall East"},
-      {"-Lab - B", "-Lab B"}, {"Lobby", "Lobby"}, {"Tower A", "Tower A"}, {"", ""}, {"   ", ""}};
+      {"Tower-A - 3F - Room 301", "Tower Room 301"},
+      {"Tower A-301", "Tower A"},
+      {"  Hall - East ", "Hall East"},
+      {"-Lab - B", "-Lab B"},
+      {"Hall - - East", "Hall - East"},
+      {"Lobby", "Lobby"},
+      {"Tower A", "Tower A"},
+      {"", ""},
+      {"   ", ""}};
   for (const auto& [booked, search] : names) EXPECT_EQ(L::getFilterMeetingName(booked), search) << booked;
 
   auto device = [](int64_t type, int64_t uid) {

@@ -85,7 +85,13 @@ TEST_F(CastModeWidgetsTest, TipsOpenBelowWhenThereIsRoomElseAboveOneOfEachKind) 
     EXPECT_EQ(mirror->geometry().center().x() + 1, iconBottom.x());
     EXPECT_EQ(mirror->pointer()->y(), 0);
     EXPECT_EQ(mirror->width(), 246);
-    EXPECT_GE(mirror->height(), 200);
+    // 246 x 200 with a body 194 high, unless longer texts need more.
+    if (std::string(lang) == "zh") {
+      EXPECT_EQ(mirror->height(), 200);
+      EXPECT_EQ(mirror->body()->geometry(), QRect(0, 6, 246, 194));
+    } else {
+      EXPECT_GE(mirror->height(), 200);
+    }
 
     tapTip(bottom->extendOption());
     EXPECT_EQ(tipsOnScreen(), 2) << "the two kinds stand together";

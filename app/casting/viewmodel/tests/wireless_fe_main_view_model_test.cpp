@@ -532,6 +532,16 @@ TEST_F(WirelessFeMainViewModelTest, AStartAsksBeforeReplacingABusyBoxAndTellsThe
   ASSERT_FALSE(callsOf("initConfig").empty());
   EXPECT_NE(callsOf("initConfig").back().find("http://cast.test"), std::string::npos)
       << callsOf("initConfig").back();
+  // The plugin hears the host's configuration before the start.
+  const auto calls = plugin.calls();
+  const auto configCall = std::find_if(calls.rbegin(), calls.rend(), [](const std::string& c) {
+    return c.rfind("initConfig ", 0) == 0 && c.find("http://cast.test") != std::string::npos;
+  });
+  const auto startCall = std::find_if(calls.begin(), calls.end(), [](const std::string& c) {
+    return c.rfind("startScreen ", 0) == 0;
+  });
+  ASSERT_TRUE(configCall != calls.rend() && startCall != calls.end());
+  EXPECT_LT(calls.rend() - configCall - 1, startCall - calls.begin());
   WirelessFeLogic::stopConnectDirectly();
   clock.flush();
 
@@ -568,19 +578,21 @@ TEST_F(WirelessFeMainViewModelTest, AStartAsksBeforeReplacingABusyBoxAndTellsThe
   WirelessFeLogic::stopConnectDirectly();
   clock.flush();
 
-  // A configuration that is no JSON object configures nothing and reaches the
-  // engine's report; the cast still starts.
+  // A configuration that is no JSON object fails the start before anything
+  // is configured or started; the failure is logged, the host told nothing.
   host.answerHostEvent("wireless_event", [](const Front2NAMessage& m) {
     const Json p = Json::parse(*m.params);
     return p["cmd"] == "query_wireless_config" ? Value(std::string("not json")) : Value();
   });
-  const size_t errors = uncaught.size();
   const size_t configured = callsOf("initConfig").size();
   const size_t started = callsOf("startScreen").size();
+  const size_t failures = logCount("startConnect::query_wireless_config");
+  from = eventCount();
   start({{"cast_code", "888888"}, {"mode", 0}});
   EXPECT_EQ(callsOf("initConfig").size(), configured);
-  EXPECT_EQ(callsOf("startScreen").size(), started + 1);
-  EXPECT_EQ(uncaught.size(), errors + 1);
+  EXPECT_EQ(callsOf("startScreen").size(), started);
+  EXPECT_EQ(cmdsFrom(from), Strings{"query_wireless_config"});
+  EXPECT_EQ(logCount("startConnect::query_wireless_config"), failures + 1);
 }
 
 // Once the main box casts, its further boxes are added in one logged call;

@@ -470,11 +470,16 @@ TEST_F(WirelessMainViewModelTest, ThePageStartCastsAFullLaunchCodeElseAsksForSug
   EXPECT_EQ(calendarAsks, 0);
   EXPECT_EQ(host.registeredKeys().back(), (Strings{"multimedia:invite_ack", "multimedia:invite"}));
 
-  // The same code again keeps the cast; another one replaces it.
+  // While the main box holds its full code (as in the cast guide), any
+  // launch code keeps the cast; the casting scene holds none, so there a
+  // launch code replaces the cast.
+  vm().mainScreen.tpCode = "888888";
   vm().autoConnect("888888");
+  vm().autoConnect("777777");
   clock.flush();
   EXPECT_EQ(callsOf("startScreen").size(), 1u);
   EXPECT_TRUE(callsOf("stopScreen").empty());
+  vm().mainScreen.tpCode.clear();
   vm().autoConnect("777777");
   clock.flush();
   EXPECT_EQ(callsOf("stopScreen").size(), 1u);

@@ -7,6 +7,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdint>
@@ -227,7 +228,8 @@ int TinyTranscoder::transcode(Work& w) {
   w.encoder->pix_fmt = AV_PIX_FMT_YUV420P;
   w.encoder->bit_rate = targetBitrate_;
   w.encoder->rc_max_rate = targetBitrate_;
-  w.encoder->rc_buffer_size = 2 * targetBitrate_;
+  // Twice the largest rate does not fit the field; it stops at the largest.
+  w.encoder->rc_buffer_size = static_cast<int>(std::min<int64_t>(2 * int64_t{targetBitrate_}, INT_MAX));
   w.encoder->width = w.decoder->width;
   w.encoder->height = w.decoder->height;
   w.encoder->time_base = inVideo->time_base;

@@ -83,3 +83,6 @@ make twoframes.mp4 -f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 2 -c:v li
 # A key frame every 30 frames, lossless so that it is worth compressing.
 make gop30.mp4 -f lavfi -i testsrc2=size=320x240:rate=25 -t 4 -c:v libx264 -preset ultrafast \
   -qp 0 -g 30 -keyint_min 30 -sc_threshold 0 -pix_fmt yuv420p
+# A frame rate no camera has: its target rate is the largest there is.
+make fast.mp4 -f lavfi -i testsrc2=size=320x240:rate=100000 -frames:v 5 -c:v libx264 \
+  -preset ultrafast -qp 0 -pix_fmt yuv420p

@@ -186,6 +186,20 @@ TEST_F(TinyTranscoderTest, KeyFramesStayWhereTheSourceHasThem) {
   EXPECT_EQ(keyFrames(dest), keys);
 }
 
+// 100000 frames a second: the target and the encoder's buffer stop at the
+// largest rate, and the copy is made.
+TEST_F(TinyTranscoderTest, AnAbsurdFrameRateIsCompressedAtTheLargestRate) {
+  const std::string dest = out("fast-out.mp4");
+  int target = 0;
+  const auto all = compress(fixture("fast.mp4"), dest, &target);
+  EXPECT_EQ(target, 2147483647);
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(all.back().info.code, 0);
+  EXPECT_EQ(all.back().info.progress, 100);
+  EXPECT_EQ(all.back().info.bitrate, 2147483647);
+  EXPECT_EQ(probeValue(dest, "stream=nb_frames", "nb_frames"), "5");
+}
+
 TEST_F(TinyTranscoderTest, WithoutAFrameCountProgressIsEstimated) {
   const std::string dest = out("frag.mp4");
   const auto all = compress(fixture("fragmented.mp4"), dest);

@@ -124,6 +124,12 @@ TEST_F(ThumbnailTest, FirstPictureUprightAsJpeg) {
   std::ofstream(out) << "old";
   ASSERT_EQ(get_video_thumb_pic(fixture("hd720.mov").c_str(), out.c_str()), 0);
   EXPECT_EQ(size(out), "1280x720");
+  // The file at the path is the one written: through a link, its target.
+  const std::string link = jpeg("link.jpg");
+  fs::create_symlink(out, link);
+  ASSERT_EQ(get_video_thumb_pic(fixture("hd1080.mp4").c_str(), link.c_str()), 0);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(size(out), "1920x1080");
 }
 
 // tiny.mp4 with every byte of its one frame zeroed: the video stream is

@@ -108,16 +108,13 @@ bool firstFrame(ThumbResources& r, int streamIndex) {
   return avcodec_receive_frame(r.decoder, r.frame) == 0;
 }
 
-bool writeWhole(const std::string& path, const uint8_t* data, int size) {
-  const std::string tmp = path + ".part";
-  FILE* f = std::fopen(tmp.c_str(), "wb");
+// The JPEG replaces any earlier file; one that cannot be written whole is
+// reported, not taken for a thumbnail.
+bool writeJpeg(const char* path, const uint8_t* data, int size) {
+  FILE* f = std::fopen(path, "wb");
   if (!f) return false;
   const bool ok = std::fwrite(data, 1, static_cast<size_t>(size), f) == static_cast<size_t>(size);
-  if (std::fclose(f) != 0 || !ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return true;
+  return std::fclose(f) == 0 && ok;
 }
 
 }  // namespace
@@ -343,7 +340,7 @@ int get_video_thumb_pic(const char* videoPath, const char* jpegPath) {
     lg().error("Failed to receive JPEG packet from encoder.");
     return -6;
   }
-  if (!writeWhole(jpegPath, r.jpegPacket->data, r.jpegPacket->size)) {
+  if (!writeJpeg(jpegPath, r.jpegPacket->data, r.jpegPacket->size)) {
     lg().error("Could not write the JPEG file {}.", jpegPath);
     return -6;
   }

@@ -18,10 +18,9 @@ namespace mtx {
 // The record is written only on success.
 int check_file(const char* path, file_meta_info* info);
 
-// The first decoded picture, turned upright, as a JPEG file at jpegPath
-// (written beside and renamed, so no half file stays): 0; -8 without a JPEG
-// encoder or when the rotation gives no frame; -6 for every other failure,
-// also when no frame decodes or the file cannot be written.
+// The first decoded picture, turned upright, as a JPEG file at jpegPath: 0;
+// -8 without a JPEG encoder or when the rotation gives no frame; -6 for every
+// other failure, also when no frame decodes or the file cannot be written.
 int get_video_thumb_pic(const char* videoPath, const char* jpegPath);
 
 // The frame's display-matrix rotation in whole degrees (counter-clockwise,

@@ -7,6 +7,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdint>
@@ -79,8 +80,7 @@ struct TinyTranscoder::Work {
   int videoIndex = -1, audioIndex = -1;
   AVStream* outVideo = nullptr;
   AVStream* outAudio = nullptr;
-  bool fileOpened = false;  // the part file is open and not yet in place
-  std::string partPath;
+  bool fileOpened = false;  // the task opened the destination file
   int64_t lastDts = -90000;
   int64_t written = 0;
   int64_t totalFrames = 0;
@@ -90,7 +90,11 @@ struct TinyTranscoder::Work {
 TinyTranscoder::TinyTranscoder(int id, std::string source, std::string destination)
     : source_(std::move(source)), destination_(std::move(destination)), id_(id) {}
 
-TinyTranscoder::~TinyTranscoder() { stop_compress(); }
+TinyTranscoder::~TinyTranscoder() {
+  stop_compress();
+  // A flag set before the start leaves the worker to be waited for here.
+  if (worker_.joinable()) worker_.join();
+}
 
 int TinyTranscoder::init() {
   file_meta_info info{};
@@ -211,7 +215,6 @@ int TinyTranscoder::transcode(Work& w) {
   av_dict_free(&options);
   if (opened < 0) return fail("Could not open codec");
 
-  // The container comes from the destination's name; the bytes go beside it.
   if (avformat_alloc_output_context2(&w.output, nullptr, nullptr, destination_.c_str()) < 0 ||
       !w.output)
     return fail("Could not create output context");
@@ -225,7 +228,8 @@ int TinyTranscoder::transcode(Work& w) {
   w.encoder->pix_fmt = AV_PIX_FMT_YUV420P;
   w.encoder->bit_rate = targetBitrate_;
   w.encoder->rc_max_rate = targetBitrate_;
-  w.encoder->rc_buffer_size = 2 * targetBitrate_;
+  // Twice the largest rate does not fit the field; it stops at the largest.
+  w.encoder->rc_buffer_size = static_cast<int>(std::min<int64_t>(2 * int64_t{targetBitrate_}, INT_MAX));
   w.encoder->width = w.decoder->width;
   w.encoder->height = w.decoder->height;
   w.encoder->time_base = inVideo->time_base;
@@ -255,8 +259,7 @@ int TinyTranscoder::transcode(Work& w) {
   }
 
   if (!(w.output->oformat->flags & AVFMT_NOFILE)) {
-    w.partPath = destination_ + ".part";
-    if (avio_open(&w.output->pb, w.partPath.c_str(), AVIO_FLAG_WRITE) < 0)
+    if (avio_open(&w.output->pb, destination_.c_str(), AVIO_FLAG_WRITE) < 0)
       return fail("Could not open output file");
     w.fileOpened = true;
   }
@@ -287,14 +290,13 @@ int TinyTranscoder::transcode(Work& w) {
       progress = static_cast<int>(static_cast<float>((w.written * 100) / w.totalFrames) + 0.5f);
       if (progress > 98) progress = 99;
     }
-    // The flag first: once the host has asked to stop, no report follows.
+    notify_compress_progress(0, progress);
     if (stop_) {
       av_packet_unref(w.packet);
       lg().info("transcode manual stopped.");
       transcode_cleanup(w);
       return 1;
     }
-    notify_compress_progress(0, progress);
     if (w.packet->stream_index == w.videoIndex) {
       const int r = video_step(w, w.packet);
       av_packet_unref(w.packet);
@@ -324,14 +326,6 @@ int TinyTranscoder::transcode(Work& w) {
     return -1;
   }
   if (av_write_trailer(w.output) < 0) return fail("Error occurred when closing output file");
-  if (w.fileOpened) {
-    // Only a complete file takes the destination's name.
-    w.fileOpened = false;
-    if (avio_closep(&w.output->pb) < 0 || std::rename(w.partPath.c_str(), destination_.c_str()) != 0) {
-      std::remove(w.partPath.c_str());
-      return fail("Could not write output file");
-    }
-  }
   return 0;
 }
 
@@ -350,8 +344,6 @@ int TinyTranscoder::video_step(Work& w, const AVPacket* packet) {
       av_frame_unref(w.frame);
       return kRotated;
     }
-    // The encoder chooses its own picture types (GOP and B-frames), not the source's.
-    w.frame->pict_type = AV_PICTURE_TYPE_NONE;
     AVFrame* toEncode = w.frame;
     if (w.scaler) {
       if (!w.converted) {
@@ -376,7 +368,6 @@ int TinyTranscoder::video_step(Work& w, const AVPacket* packet) {
       sws_scale(w.scaler, w.frame->data, w.frame->linesize, 0, w.frame->height, w.converted->data,
                 w.converted->linesize);
       w.converted->pts = w.frame->pts;
-      w.converted->pict_type = AV_PICTURE_TYPE_NONE;
       av_frame_unref(w.frame);
       toEncode = w.converted;
     }
@@ -448,16 +439,13 @@ void TinyTranscoder::transcode_cleanup(Work& w) {
   if (w.audioDecoder) avcodec_free_context(&w.audioDecoder);
   if (w.scaler) sws_freeContext(w.scaler), w.scaler = nullptr;
   if (w.input) avformat_close_input(&w.input);
+  // The destination keeps what was written, also after a failure or a stop.
   if (w.output) {
     if (w.fileOpened) avio_closep(&w.output->pb);
     avformat_free_context(w.output);
     w.output = nullptr;
   }
-  // Still open: the task failed or was stopped, and its half file goes.
-  if (w.fileOpened) {
-    std::remove(w.partPath.c_str());
-    w.fileOpened = false;
-  }
+  w.fileOpened = false;
 }
 
 }  // namespace mtx

@@ -6,9 +6,8 @@
 // is. Progress, success and failure reach the host through the task's
 // callback, on the worker thread.
 //
-// The output is written to a file beside the destination and renamed when it
-// is complete, so a failed or stopped task leaves no destination behind (and
-// an earlier file there stays as it was).
+// The destination is written in place and never deleted: a task that fails
+// or is stopped after opening it leaves what it wrote, without a trailer.
 
 #include <atomic>
 #include <cstdint>
@@ -48,7 +47,7 @@ class TinyTranscoder {
   // Starts the worker; 0.
   int start_compress();
   // Sets the stop flag and waits for the worker; 0. The worker ends at its
-  // next packet read and sends no further notification.
+  // next packet read, after that packet's report, with no final word.
   int stop_compress();
   int destroy() { return stop_compress(); }
   // Replaces the callback and its user data as one pair.

@@ -73,3 +73,16 @@ make_rotated yuv422r.mp4 yuv422.mp4
 # Low rate: nothing to gain by compressing.
 make low.mp4 -f lavfi -i testsrc=size=1280x720:rate=25 -t 1 -c:v libx264 -preset ultrafast \
   -b:v 300k -pix_fmt yuv420p
+# Small and lossless with AAC: compressed into other containers.
+make small_aac.mp4 -f lavfi -i testsrc2=size=320x240:rate=30 \
+  -f lavfi -i sine=frequency=440:sample_rate=44100 -t 1 \
+  -c:v libx264 -preset ultrafast -qp 0 -pix_fmt yuv420p -c:a aac -shortest
+# Two frames behind a reorder delay of two: the decoder gives them up only at the end.
+make twoframes.mp4 -f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 2 -c:v libx264 \
+  -preset medium -bf 3 -pix_fmt yuv420p
+# A key frame every 30 frames, lossless so that it is worth compressing.
+make gop30.mp4 -f lavfi -i testsrc2=size=320x240:rate=25 -t 4 -c:v libx264 -preset ultrafast \
+  -qp 0 -g 30 -keyint_min 30 -sc_threshold 0 -pix_fmt yuv420p
+# A frame rate no camera has: its target rate is the largest there is.
+make fast.mp4 -f lavfi -i testsrc2=size=320x240:rate=100000 -frames:v 5 -c:v libx264 \
+  -preset ultrafast -qp 0 -pix_fmt yuv420p

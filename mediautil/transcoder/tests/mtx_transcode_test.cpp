@@ -139,14 +139,14 @@ TEST_F(TranscodeInterfaceTest, DestroyWaitsForRunningTasks) {
   ASSERT_TRUE(a.waitForCount(3));
   ASSERT_TRUE(b.waitForCount(3));
   EXPECT_EQ(mtx_trans_destroy(), 0);
-  // Both workers have ended: nothing more arrives, and no half file stays.
+  // Both workers have ended: nothing more arrives, and what they wrote stays.
   const size_t countA = a.all().size(), countB = b.all().size();
   file_meta_info info{};
   EXPECT_EQ(mtx_trans_check(fixture("hd720.mov").c_str(), &info), -2);
   EXPECT_EQ(a.all().size(), countA);
   EXPECT_EQ(b.all().size(), countB);
-  EXPECT_FALSE(fs::exists(out("a.mp4.part")));
-  EXPECT_FALSE(fs::exists(out("b.mp4.part")));
+  EXPECT_TRUE(fs::exists(out("a.mp4")));
+  EXPECT_TRUE(fs::exists(out("b.mp4")));
 }
 
 TEST(TranscodeLibraryTest, ExportsItsSevenFunctions) {

@@ -8,6 +8,7 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -98,14 +99,14 @@ TEST_F(ThumbnailTest, FirstPictureUprightAsJpeg) {
       {"portrait.mp4", "1080x1920"},  // 1920 × 1080 coded, shown turned
       {"clip.mkv", "320x240"},        // any container FFmpeg reads
       {"tenbit.mp4", "320x240"},
-      {"yuv422r.mp4", "320x240"},     // turned, but 4:2:2 cannot be: left as it is
+      {"yuv422r.mp4", "320x240"},    // turned, but 4:2:2 cannot be: left as it is
+      {"twoframes.mp4", "320x240"},  // the decoder holds both frames until the end
   };
   for (const auto& c : cases) {
     const std::string out = jpeg((std::string(c.video) + ".jpg").c_str());
     ASSERT_EQ(get_video_thumb_pic(fixture(c.video).c_str(), out.c_str()), 0) << c.video;
     EXPECT_EQ(probeValue(out, "stream=codec_name", "codec_name"), "mjpeg");
     EXPECT_EQ(size(out), c.size) << c.video;
-    EXPECT_FALSE(fs::exists(out + ".part"));
   }
   EXPECT_NE(log().find("Cannot rotate frame: unsupported pixel format."), std::string::npos);
   // Colours as FFmpeg shows the source: the JPEG is full range, the video is not.
@@ -123,6 +124,26 @@ TEST_F(ThumbnailTest, FirstPictureUprightAsJpeg) {
   std::ofstream(out) << "old";
   ASSERT_EQ(get_video_thumb_pic(fixture("hd720.mov").c_str(), out.c_str()), 0);
   EXPECT_EQ(size(out), "1280x720");
+  // The file at the path is the one written: through a link, its target.
+  const std::string link = jpeg("link.jpg");
+  fs::create_symlink(out, link);
+  ASSERT_EQ(get_video_thumb_pic(fixture("hd1080.mp4").c_str(), link.c_str()), 0);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(size(out), "1920x1080");
+}
+
+// tiny.mp4 with every byte of its one frame zeroed: the video stream is
+// there, but nothing in it decodes.
+std::string undecodable(const fs::path& dir) {
+  std::string bytes = readText(fixture("tiny.mp4"));
+  const size_t mdat = bytes.find("mdat");
+  EXPECT_NE(mdat, std::string::npos);
+  const uint32_t size = (uint8_t(bytes[mdat - 4]) << 24) | (uint8_t(bytes[mdat - 3]) << 16) |
+                        (uint8_t(bytes[mdat - 2]) << 8) | uint8_t(bytes[mdat - 1]);
+  std::fill_n(bytes.begin() + static_cast<ptrdiff_t>(mdat + 4), size - 8, '\0');
+  const std::string path = (dir / "undecodable.mp4").string();
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
 }
 
 TEST_F(ThumbnailTest, FailuresWriteNothing) {
@@ -138,11 +159,12 @@ TEST_F(ThumbnailTest, FailuresWriteNothing) {
       // The JPEG cannot be written: reported, not taken for success.
       {fixture("hd720.mov"), (dir_ / "no-such-dir" / "d.jpg").string(),
        "Could not write the JPEG file"},
+      // No thumbnail is no success.
+      {undecodable(dir_), jpeg("e.jpg"), "No frame could be decoded."},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(get_video_thumb_pic(c.video.c_str(), c.out.c_str()), -6) << c.video;
     EXPECT_FALSE(fs::exists(c.out)) << c.out;
-    EXPECT_FALSE(fs::exists(c.out + ".part")) << c.out;
     EXPECT_NE(log().find(c.line), std::string::npos) << c.line;
   }
 }

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "mediautil/transcoder/tests/fixtures.h"
 #include "mediautil/transcoder/tests/notifications.h"
@@ -112,7 +116,6 @@ TEST_F(TinyTranscoderTest, CompressesToTheTargetAndCopiesTheAudio) {
   EXPECT_EQ(end.bitrate, 3932160);
   EXPECT_EQ(end.duration, 8);
 
-  EXPECT_FALSE(fs::exists(dest + ".part"));
   EXPECT_EQ(probeValue(dest, "stream=codec_name", "codec_name"), "h264");
   EXPECT_EQ(probeValue(dest, "stream=width", "width"), "1920");
   EXPECT_EQ(probeValue(dest, "stream=height", "height"), "1080");
@@ -127,6 +130,74 @@ TEST_F(TinyTranscoderTest, CompressesToTheTargetAndCopiesTheAudio) {
   EXPECT_EQ(md5(dest), md5(source));
   EXPECT_FALSE(md5(dest).empty());
   EXPECT_NE(log().find("total_frames = 240"), std::string::npos);
+}
+
+// The earliest and latest presentation times of a stream's packets, seconds.
+std::pair<double, double> packetTimes(const std::string& file, const char* stream) {
+  std::istringstream lines(run(std::string("ffprobe -v error -select_streams ") + stream +
+                               " -show_entries packet=pts_time -of csv=p=0 '" + file + "'"));
+  std::pair<double, double> times{1e9, -1e9};
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line == ",") continue;
+    const double t = std::stod(line);
+    times = {std::min(times.first, t), std::max(times.second, t)};
+  }
+  return times;
+}
+
+// The destination's name chooses the container; the copied AAC keeps its
+// bytes and its times in containers of another tag table and time base.
+TEST_F(TinyTranscoderTest, AacIsCopiedIntoOtherContainers) {
+  const std::string source = fixture("small_aac.mp4");
+  // The AAC frames without the ADTS headers that a transport stream carries.
+  const auto md5 = [](const std::string& f) {
+    return run("ffmpeg -v error -i '" + f + "' -map 0:a -c copy -bsf:a aac_adtstoasc -f md5 -");
+  };
+  const auto audio = packetTimes(source, "a:0"), video = packetTimes(source, "v:0");
+  for (const char* name : {"copy.mkv", "copy.ts", "copy.mov"}) {
+    const std::string dest = out(name);
+    const auto all = compress(source, dest);
+    ASSERT_FALSE(all.empty()) << name;
+    EXPECT_EQ(all.back().info.code, 0) << name;
+    EXPECT_EQ(all.back().info.progress, 100) << name;
+    EXPECT_EQ(probeValue(dest, "stream=codec_name", "codec_name", "a:0"), "aac") << name;
+    EXPECT_EQ(md5(dest), md5(source)) << name;
+    // As long as the source's, and as far from the first picture (within the
+    // millisecond a container may round to).
+    const auto a = packetTimes(dest, "a:0"), v = packetTimes(dest, "v:0");
+    EXPECT_NEAR(a.second - a.first, audio.second - audio.first, 0.002) << name;
+    EXPECT_NEAR(a.first - v.first, audio.first - video.first, 0.002) << name;
+  }
+}
+
+// Decoded frames reach the encoder as they are, their picture types with
+// them: the copy has its key frames where the source has them.
+TEST_F(TinyTranscoderTest, KeyFramesStayWhereTheSourceHasThem) {
+  const auto keyFrames = [](const std::string& file) {
+    return run("ffprobe -v error -select_streams v:0 -show_entries frame=key_frame -of csv=p=0 '" +
+               file + "' | grep -n '^1' | cut -d: -f1 | tr '\\n' ' '");
+  };
+  const std::string source = fixture("gop30.mp4"), dest = out("gop.mp4");
+  const auto all = compress(source, dest);
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(all.back().info.progress, 100);
+  const std::string keys = keyFrames(source);
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), ' '), 4) << keys;  // 100 frames, one in 30
+  EXPECT_EQ(keyFrames(dest), keys);
+}
+
+// 100000 frames a second: the target and the encoder's buffer stop at the
+// largest rate, and the copy is made.
+TEST_F(TinyTranscoderTest, AnAbsurdFrameRateIsCompressedAtTheLargestRate) {
+  const std::string dest = out("fast-out.mp4");
+  int target = 0;
+  const auto all = compress(fixture("fast.mp4"), dest, &target);
+  EXPECT_EQ(target, 2147483647);
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(all.back().info.code, 0);
+  EXPECT_EQ(all.back().info.progress, 100);
+  EXPECT_EQ(all.back().info.bitrate, 2147483647);
+  EXPECT_EQ(probeValue(dest, "stream=nb_frames", "nb_frames"), "5");
 }
 
 TEST_F(TinyTranscoderTest, WithoutAFrameCountProgressIsEstimated) {
@@ -153,42 +224,60 @@ TEST_F(TinyTranscoderTest, OtherSampleLayoutsAreConvertedForTheEncoder) {
   }
 }
 
-TEST_F(TinyTranscoderTest, FailuresReachTheHostOnceAndLeaveNoFile) {
+// What a task that ended early left at its destination: nothing, or a
+// container header with no video and no trailer (an MP4 without its index).
+enum class Left { nothing, headerOnly };
+
+bool holdsHeaderOnly(const std::string& file) {
+  const std::string bytes = testing::readText(file);
+  return bytes.size() >= 8 && bytes.compare(4, 4, "ftyp") == 0 &&
+         bytes.find("moov") == std::string::npos && bytes.size() < 64 * 1024;
+}
+
+TEST_F(TinyTranscoderTest, FailuresReachTheHostOnce) {
   const struct {
     const char* source;
-    const char* dest;
+    std::string dest;
     const char* encoder;
     int code;
     const char* line;
+    Left left;
   } cases[] = {
-      {"mp3.mp4", "mp3-out.mp4", nullptr, -9, "Unsupported audio codec 86017"},
-      {"hevc.mp4", "hevc-out.mp4", nullptr, -8, "Unsupported video codec 173"},
-      {"portrait.mp4", "portrait-out.mp4", nullptr, -11, "[video]Rotated video is not supported."},
-      {"hd720.mov", "out.unknownext", nullptr, -6, "Could not create output context"},
-      {"hd720.mov", "noenc.mp4", "no_such_encoder", -6, "Codec not found"},
+      {"mp3.mp4", out("mp3-out.mp4"), nullptr, -9, "Unsupported audio codec 86017", Left::nothing},
+      {"hevc.mp4", out("hevc-out.mp4"), nullptr, -8, "Unsupported video codec 173", Left::nothing},
+      {"hd720.mov", out("out.unknownext"), nullptr, -6, "Could not create output context",
+       Left::nothing},
+      {"hd720.mov", out("noenc.mp4"), "no_such_encoder", -6, "Codec not found", Left::nothing},
+      {"hd720.mov", out("no-such-dir/x.mp4"), nullptr, -6, "Could not open output file",
+       Left::nothing},
+      // The header is written before the first frame shows the rotation.
+      {"portrait.mp4", out("portrait-out.mp4"), nullptr, -11,
+       "[video]Rotated video is not supported.", Left::headerOnly},
   };
   for (const auto& c : cases) {
     if (c.encoder) setenv("MTX_TRANS_VIDEO_ENCODER", c.encoder, 1);
-    const std::string dest = out(c.dest);
-    std::vector<testing::Notification> all = compress(fixture(c.source), dest);
+    std::vector<testing::Notification> all = compress(fixture(c.source), c.dest);
     unsetenv("MTX_TRANS_VIDEO_ENCODER");
     ASSERT_FALSE(all.empty()) << c.source;
     EXPECT_EQ(all.back().info.code, c.code) << c.source;
     EXPECT_EQ(all.back().info.progress, -1) << c.source;
     for (size_t i = 0; i + 1 < all.size(); ++i) EXPECT_EQ(all[i].info.code, 0);
-    EXPECT_FALSE(fs::exists(dest)) << dest;
-    EXPECT_FALSE(fs::exists(dest + ".part")) << dest;
+    if (c.left == Left::nothing)
+      EXPECT_FALSE(fs::exists(c.dest)) << c.dest;
+    else
+      EXPECT_TRUE(holdsHeaderOnly(c.dest)) << c.dest;
     EXPECT_NE(log().find(c.line), std::string::npos) << c.line;
   }
 }
 
-TEST_F(TinyTranscoderTest, AFailureKeepsAnEarlierDestination) {
+TEST_F(TinyTranscoderTest, AFailureAfterTheHeaderLeavesTheDestinationAsWritten) {
+  // An earlier file there is replaced, and what the task wrote stays.
   const std::string dest = out("kept.mp4");
   std::ofstream(dest) << "earlier";
   const auto all = compress(fixture("portrait.mp4"), dest);
   ASSERT_FALSE(all.empty());
   EXPECT_EQ(all.back().info.code, -11);
-  EXPECT_EQ(testing::readText(dest), "earlier");
+  EXPECT_TRUE(holdsHeaderOnly(dest));
 }
 
 TEST_F(TinyTranscoderTest, AStopEndsTheWorkerWithoutAWord) {
@@ -206,8 +295,32 @@ TEST_F(TinyTranscoderTest, AStopEndsTheWorkerWithoutAWord) {
   EXPECT_LT(all.back().info.progress, 100);
   EXPECT_EQ(task.stop_compress(), 0);  // a second stop returns at once
   EXPECT_EQ(n.all().size(), all.size());
-  EXPECT_FALSE(fs::exists(dest));
-  EXPECT_FALSE(fs::exists(dest + ".part"));
+  // What was written stays, without the trailer (an MP4 without its index).
+  const std::string bytes = testing::readText(dest);
+  ASSERT_GE(bytes.size(), 8u);
+  EXPECT_EQ(bytes.compare(4, 4, "ftyp"), 0);
+  EXPECT_EQ(bytes.find("moov"), std::string::npos);
+  EXPECT_NE(log().find("transcode manual stopped."), std::string::npos);
+}
+
+// Each packet read is reported before the stop flag is looked at: a task
+// whose flag is set before it starts reports its first packet and ends.
+TEST_F(TinyTranscoderTest, APacketReadAfterTheStopIsReportedLast) {
+  const std::string dest = out("late.mp4");
+  Notifications n;
+  {
+    TinyTranscoder task(6, fixture("hd720.mov"), dest);
+    ASSERT_EQ(task.init(), 0);
+    task.set_notify(&Notifications::callback, &n);
+    EXPECT_EQ(task.stop_compress(), 0);  // no worker yet: only the flag
+    ASSERT_EQ(task.start_compress(), 0);
+  }  // the task waits for its worker as it goes
+  const auto all = n.all();
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].info.code, 0);
+  EXPECT_EQ(all[0].info.progress, 0);
+  EXPECT_EQ(all[0].info.id, 6);
+  EXPECT_TRUE(holdsHeaderOnly(dest));
   EXPECT_NE(log().find("transcode manual stopped."), std::string::npos);
 }
 
@@ -218,8 +331,6 @@ TEST_F(TinyTranscoderTest, WithoutACallbackProgressIsOnlyLogged) {
     ASSERT_EQ(task.init(), 0);
     ASSERT_EQ(task.start_compress(), 0);
   }  // the task waits for its worker as it goes
-  // Either finished (and in place) or stopped first (and gone): never half.
-  EXPECT_FALSE(fs::exists(dest + ".part"));
   EXPECT_NE(log().find("=====>compress start, id:4, filename:"), std::string::npos);
 }
 

@@ -60,12 +60,6 @@ int storeKey(const char* name, const char* pin, const ContainerKey& key);
 int storeKeyInNewContainer(const char* name, const char* pin, unsigned char origin,
                            unsigned char byte6, const ContainerKey& key);
 
-// The private-key records of c moved from oldSalt to newSalt, each as a key
-// read takes it (or whole, as written), and their digests made anew over
-// what is stored; a record that opens neither way stays as it is.
-int rescrambleKeyRecords(Container* c, const unsigned char oldSalt[kSaltLength],
-                         const unsigned char newSalt[kSaltLength]);
-
 // PIN check, then the key records, each read for its first bytes as the key
 // needs them (for RSA: as bits gives them); 0x0D000035 when a record is
 // missing or shorter than that, 0x0D000034 when a private record fails its

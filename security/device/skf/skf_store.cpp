@@ -201,10 +201,6 @@ int removeIfPresent(const char* path) {
   return ::remove(path) == 0 ? QZCA_OK : static_cast<int>(QZCA_FAIL_MINUS_ONE);
 }
 
-bool containerTag(uint32_t tag) {
-  return tag == kTagContainerMark || (tag >= kTagInfo && tag <= kTagRsaPublicKey) ||
-         (tag >= kTagRsaShare1 && tag <= kTagEccPrivateKeyDigest) || tag == kTagSeal;
-}
 
 }  // namespace
 
@@ -305,27 +301,8 @@ int Container::parse(const unsigned char* data, size_t size) {
   std::vector<Span> spans;
   if (size == 0 || !scanRecords(data, size, &spans))
     return QZCA_RECORD_MISSING;
-  for (size_t i = 0; i < spans.size(); ++i) {
-    const Span& s = spans[i];
-    // A tag no container holds is a damaged one (a seal's among them, which
-    // would make the file read as one of the older form).
-    int r = containerTag(s.tag) ? QZCA_OK : QZCA_DIGEST_MISMATCH;
-    if (r == QZCA_OK && s.tag == kTagSeal) {
-      unsigned char digest[32];
-      unsigned int n = 0;
-      if (i + 1 != spans.size() || s.length != kSealLength ||
-          EVP_Digest(data, size - 32, digest, &n, EVP_sha256(), nullptr) != 1 ||
-          CRYPTO_memcmp(digest, data + size - 32, 32) != 0)
-        r = QZCA_DIGEST_MISMATCH;
-      else if (!Internal_SealFormKnown(data + s.offset))
-        r = QZCA_DECODE;
-    }
-    if (r) {
-      records_.clear();
-      return r;
-    }
+  for (const Span& s : spans)
     records_.emplace_back(s.tag, Bytes(data + s.offset, data + s.offset + s.length));
-  }
   return QZCA_OK;
 }
 
@@ -341,8 +318,7 @@ void Container::set(uint32_t tag, std::vector<unsigned char> value) {
       v = std::move(value);
       return;
     }
-  const bool beforeSeal = tag != kTagSeal && sealed();
-  records_.emplace(beforeSeal ? records_.end() - 1 : records_.end(), tag, std::move(value));
+  records_.emplace_back(tag, std::move(value));
 }
 
 void Container::erase(uint32_t tag) {
@@ -353,11 +329,6 @@ void Container::erase(uint32_t tag) {
 std::vector<unsigned char> Container::bytes() const {
   Bytes out;
   for (const auto& [tag, value] : records_) appendRecord(&out, tag, value.data(), value.size());
-  if (sealed()) {
-    unsigned int n = 0;
-    EVP_Digest(out.data(), out.size() - 32, out.data() + out.size() - 32, &n, EVP_sha256(),
-               nullptr);
-  }
   return out;
 }
 

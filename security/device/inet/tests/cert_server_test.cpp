@@ -167,7 +167,6 @@ class CertServerTest : public ::testing::Test {
     port_ = std::stoi(std::string(log.begin(), log.end()).substr(10));
     setTrustedCaFile(d + "server.crt");
     setRequestTimeLimit(60);
-    setPinKdfCost(kPinKdfMinLogN);
     ASSERT_EQ(XQ_InitSDK((d + "store").c_str(), "device-0003"), 0);
   }
   std::string url(const std::string& path) const {
@@ -499,7 +498,6 @@ TEST(CertServerUninitialisedTest, RequestsNeedTheDevice) {
 }
 
 TEST(CertServerApplicationTest, ApplicationMakesTheKeyFirst) {
-  setPinKdfCost(kPinKdfMinLogN);
   ScratchDir dir;
   ASSERT_EQ(XQ_InitSDK((dir.path() / "store").string().c_str(), "device-0004"), 0);
   STRUCT_USERINFO user{};

@@ -332,22 +332,39 @@ TEST_F(KeyPairTest, WrongPinsLockPrivateKeyUse) {
   EXPECT_EQ(status, 0);
 }
 
-TEST_F(KeyPairTest, ADamagedKeyRecordIsRefused) {
+// A share whose scramble no longer opens (its data key, cipher text or tag
+// changed) is refused rather than signed with; the cover's filler and the
+// digest record are not read, so a change there leaves the key as it is.
+TEST_F(KeyPairTest, ADamagedShareIsRefused) {
   for (const uint32_t tag : {kTagSm2Share1, kTagSm2Share2, kTagSm2SharesDigest}) {
-    genSm2();
+    SCOPED_TRACE(tag);
+    const Bytes pub = genSm2();
     const auto [offset, length] = record(tag);
     ASSERT_GT(length, 0u);
-    // Every byte of the stored value: cover, data key positions, cipher text, tag, digest.
+    size_t refused = 0;
     for (size_t i = 0; i < length; ++i) {
       flipByte(offset + i);
-      int status = 0;
-      sm2Sign({'x'}, kPin, &status);
-      EXPECT_EQ(status, static_cast<int>(QZCA_DIGEST_MISMATCH)) << std::hex << tag << " byte " << i;
+      int status = -1;
+      const Bytes sig = sm2Sign({'x'}, kPin, &status);
+      if (tag == kTagSm2SharesDigest || i < 192) {
+        // The digest, or a cover byte: filler, or one of the 32 that hold the data key.
+        EXPECT_TRUE(status == 0 || (tag != kTagSm2SharesDigest &&
+                                    status == static_cast<int>(QZCA_DIGEST_MISMATCH)))
+            << "byte " << i << ": " << status;
+      } else {
+        EXPECT_EQ(status, static_cast<int>(QZCA_DIGEST_MISMATCH)) << "byte " << i;
+      }
+      if (status == 0) {
+        int valid = 0;
+        const Bytes x = {'x'};
+        EXPECT_EQ(XQ_Sof_SM2Verify(x.data(), 1, sig.data(), 64, pub.data(), 91, &valid), 0);
+        EXPECT_EQ(valid, 1) << "byte " << i;
+      } else if (i < 192) {
+        ++refused;
+      }
       flipByte(offset + i);
     }
-    int status = -1;
-    sm2Sign({'x'}, kPin, &status);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(refused, tag == kTagSm2SharesDigest ? 0u : 32u);
   }
 }
 
@@ -885,9 +902,6 @@ TEST_F(KeyPairTest, EccPrivateKeysLongerThan64KibAreRead) {
   key.ecc.pub = pub;
   key.ecc.priv = SecretBytes(longKey.data(), longKey.size());
   ASSERT_EQ(storeKey(kName, kPin, key), 0);
-  Container c;
-  ASSERT_EQ(c.load(kName), 0);
-  EXPECT_TRUE(c.sealed());
   Bytes back(longKey.size());
   int backLen = static_cast<int>(back.size());
   ASSERT_EQ(XQ_Skf_ExportECCPrivateKey(kName, kPin, back.data(), &backLen), 0);
@@ -996,8 +1010,7 @@ TEST_F(KeyPairTest, RecordsOfAnOlderContainerAreReadAsFarAsTheyAreRead) {
   EXPECT_EQ(status, static_cast<int>(QZCA_RECORD_MISSING));
 }
 
-// Changes of a container's records, made in memory and saved in the file's
-// own form (sealed or not).
+// Changes of a container's records, made in memory and saved.
 using RecordChange = std::function<void(Container&)>;
 
 RecordChange replaced(uint32_t tag, Bytes value) {
@@ -1024,7 +1037,7 @@ RecordChange erased(uint32_t tag) {
 // A key is read from its records as far as the reads take them: longer
 // records serve with their first bytes, the digest records are not consulted
 // and an SM2 point is not compared with the shares. Only a record shorter
-// than what is read is refused. Each change is written as a sealed file.
+// than what is read is refused.
 TEST_F(KeyPairTest, KeyReadsTakeTheBytesTheyReadAndNoDigest) {
   struct Change {
     const char* what;
@@ -1128,31 +1141,14 @@ TEST_F(KeyPairTest, KeyReadsTakeTheBytesTheyReadAndNoDigest) {
       });
 }
 
-// A public record changed on disk would sign with the real key and hand out
-// the wrong one: the seal over the file refuses it.
-TEST_F(KeyPairTest, ADamagedPublicKeyIsRefused) {
-  genSm2();
-  const auto [offset, length] = record(kTagSm2PublicKey);
-  ASSERT_EQ(length, 128u);
-  flipByte(offset + 5);
-  int status = 0;
-  sm2Sign({'x'}, kPin, &status);
-  EXPECT_EQ(status, static_cast<int>(QZCA_DIGEST_MISMATCH));
-  Bytes pub(128);
-  int len = 128;
-  EXPECT_EQ(XQ_Sof_ExportSM2PublicKey(kName, pub.data(), &len),
-            static_cast<int>(QZCA_DIGEST_MISMATCH));
-}
-
-// A container without a seal is used as its records stand. Its PIN check
-// reads the information record alone, and a key read takes no digest record
-// and no comparison of the SM2 point with the shares: a share digest that
-// does not match or is gone, an SM2 point that is not the shares' own, or
-// private records longer than read keep neither the PIN check nor the key
-// from use, and the right PIN seals the file as it stands. A PIN change of
-// such a container (before its first PIN check or after it) keeps the key
-// usable, the digest record then that of the shares as they are stored anew.
-TEST_F(KeyPairTest, AnUnsealedContainerServesItsKeyWithoutItsDigests) {
+// A container is used as its records stand. Its PIN check reads the
+// information record alone, and a key read takes no digest record and no
+// comparison of the SM2 point with the shares: a share digest that does not
+// match or is gone, an SM2 point that is not the shares' own, or private
+// records longer than read keep neither the PIN check nor the key from use.
+// A PIN change (before the first PIN check or after it) leaves the key
+// records as they are and the key usable.
+TEST_F(KeyPairTest, AContainerServesItsKeyWithoutItsDigests) {
   constexpr const char* kNewPin = "new-pin-77";
   const RecordChange pointMoved = [](Container& c) {
     Bytes v = *c.find(kTagSm2PublicKey);
@@ -1198,8 +1194,7 @@ TEST_F(KeyPairTest, AnUnsealedContainerServesItsKeyWithoutItsDigests) {
     ASSERT_EQ(c.load(kName), 0);
     k.change(c);
     ASSERT_EQ(c.save(kName), 0);
-    ASSERT_EQ(c.load(kName), 0);
-    ASSERT_FALSE(c.sealed());
+    const Container stored = c;
     const char* pin = kPin;
     if (pinChangeFirst) {
       ASSERT_EQ(XQ_Sof_ModifyUserPIN(kName, kPin, kNewPin), 0);
@@ -1209,25 +1204,11 @@ TEST_F(KeyPairTest, AnUnsealedContainerServesItsKeyWithoutItsDigests) {
       ASSERT_EQ(XQ_Skf_CheckUserPIN(kName, kPin), 0);
     }
     ASSERT_EQ(c.load(kName), 0);
-    EXPECT_TRUE(c.sealed());
-    if (pinChangeFirst) {
-      // SHA-256 over the stored private values, in the order of their tags.
-      const uint32_t digestTag = k.alg == kContainerAlgSm2   ? kTagSm2SharesDigest
-                                 : k.alg == kContainerAlgRsa ? kTagRsaSharesDigest
-                                                             : kTagEccPrivateKeyDigest;
-      std::vector<uint32_t> shares = {kTagSm2Share1, kTagSm2Share2};
-      if (k.alg == kContainerAlgRsa) shares = {kTagRsaShare1, kTagRsaShare2};
-      if (k.alg == kContainerAlgEcc) shares = {kTagEccPrivateKey};
-      Bytes stored;
-      for (const uint32_t tag : shares) {
-        ASSERT_NE(c.find(tag), nullptr);
-        stored.insert(stored.end(), c.find(tag)->begin(), c.find(tag)->end());
-      }
-      unsigned char digest[32];
-      unsigned int n = 0;
-      EVP_Digest(stored.data(), stored.size(), digest, &n, EVP_sha256(), nullptr);
-      ASSERT_NE(c.find(digestTag), nullptr);
-      EXPECT_EQ(*c.find(digestTag), Bytes(digest, digest + 32));
+    for (const uint32_t tag : {kTagSm2PublicKey, kTagSm2Share1, kTagSm2Share2, kTagSm2SharesDigest,
+                               kTagRsaPublicKey, kTagRsaShare1, kTagRsaShare2, kTagRsaSharesDigest,
+                               kTagEccPublicKey, kTagEccPrivateKey, kTagEccPrivateKeyDigest}) {
+      ASSERT_EQ(c.find(tag) != nullptr, stored.find(tag) != nullptr) << std::hex << tag;
+      if (c.find(tag)) EXPECT_EQ(*c.find(tag), *stored.find(tag)) << std::hex << tag;
     }
 
     Bytes sig(256), cipher(400), out(400);
@@ -1302,8 +1283,6 @@ TEST_F(KeyPairTest, AnUnsealedContainerServesItsKeyWithoutItsDigests) {
     } else {
       EXPECT_EQ(XQ_Skf_CheckUserPIN(kName, kPin), 0);
     }
-    ASSERT_EQ(c.load(kName), 0);
-    EXPECT_TRUE(c.sealed());
     Bytes sig(64);
     int sigLen = 64;
     EXPECT_EQ(
@@ -1312,8 +1291,7 @@ TEST_F(KeyPairTest, AnUnsealedContainerServesItsKeyWithoutItsDigests) {
   }
 }
 
-// Containers written before the PIN's key derivation sign as they did, and
-// are sealed once their PIN has been right.
+// Containers written by another build sign as they did.
 TEST_F(KeyPairTest, KeysOfTheOlderFormStillSign) {
   const struct {
     const char* fixture;
@@ -1335,52 +1313,7 @@ TEST_F(KeyPairTest, KeysOfTheOlderFormStillSign) {
       EXPECT_EQ(XQ_VerifyByPubkey(msg.data(), 3, sig.data(), sigLen, pub.data(),
                                   static_cast<int>(pub.size()), k.alg, k.hashType, &valid), 0);
       EXPECT_EQ(valid, 1);
-      Container c;
-      ASSERT_EQ(c.load(kName), 0);
-      EXPECT_TRUE(c.sealed());
     }
-  }
-}
-
-// After a PIN change, the salt an older copy of the file gives with the old
-// PIN opens nothing of the current file; the keys themselves stay.
-TEST_F(KeyPairTest, APinChangeScramblesTheKeysAnew) {
-  const struct {
-    const char* name;
-    uint32_t share;
-  } cases[] = {{"sm2-k", kTagSm2Share1}, {"rsa-k", kTagRsaShare2}, {"ecc-k", kTagEccPrivateKey},
-               {"old-k", kTagEccPrivateKey}};
-  Bytes out(400);
-  int len = 400;
-  ASSERT_EQ(XQ_Sof_GenSM2SplitKeyPair("sm2-k", kPin, out.data(), &len), 0);
-  len = 400;
-  ASSERT_EQ(XQ_Sof_GenRSASplitKeyPair(1024, "rsa-k", kPin, out.data(), &len), 0);
-  genEcc(4, "ecc-k");
-  installContainer("old-k", "legacy_ecc.container");
-  const Bytes msg = {'n', 'e', 'w'};
-  for (const auto& k : cases) {
-    SCOPED_TRACE(k.name);
-    unsigned char oldSalt[16];
-    ASSERT_EQ(XQ_Skf_CheckUserPIN(k.name, kPin, oldSalt), 0);
-    ASSERT_EQ(XQ_Sof_ModifyUserPIN(k.name, kPin, "new-pin-42"), 0);
-    Container c;
-    ASSERT_EQ(c.load(k.name), 0);
-    const Bytes stored = *c.find(k.share);
-    Bytes plain(stored.size());
-    int plainLen = static_cast<int>(stored.size());
-    EXPECT_EQ(UndoDataConfusion(oldSalt, 16, stored.data(), static_cast<int>(stored.size()),
-                                plain.data(), &plainLen), 0);
-    unsigned char alg = 0;
-    uint32_t bits = 0;
-    ASSERT_EQ(XQ_Skf_GetAlgorithmInfo(k.name, &alg, &bits), 0);
-    Bytes sig(256);
-    int sigLen = 256, r = -1;
-    if (alg == kContainerAlgSm2) r = XQ_Sof_SM2Sign(k.name, "new-pin-42", msg.data(), 3, sig.data(), &sigLen);
-    if (alg == kContainerAlgRsa)
-      r = XQ_Sof_RSASign(1024, 1, k.name, "new-pin-42", msg.data(), 3, sig.data(), &sigLen);
-    if (alg == kContainerAlgEcc)
-      r = XQ_Sof_ECCSign(4, 4, k.name, "new-pin-42", msg.data(), 3, sig.data(), &sigLen);
-    EXPECT_EQ(r, 0);
   }
 }
 

@@ -58,7 +58,6 @@ class CertStoreTest : public ::testing::Test {
     pki_ = nullptr;
   }
   void SetUp() override {
-    setPinKdfCost(kPinKdfMinLogN);
     store_ = (dir_.path() / "store").string();
     ASSERT_EQ(XQ_InitSDK(store_.c_str(), "device-0002"), 0);
   }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 
+#include "security/device/skf/skf_cert_files.h"
 #include "security/device/skf/skf_pin.h"
 #include "security/qzca_codes.h"
 
@@ -175,20 +176,20 @@ int storeKey(const char* name, const char* pin, const ContainerKey& key) {
   SecretBytes salt;
   if (const int r = openWithPin(name, pin, &c, &salt)) return r;
   if (const int r = putKey(&c, salt.data(), key)) return r;
-  return c.saveWithNewKey(name);
+  return c.save(name);
 }
 
 int storeKeyInNewContainer(const char* name, const char* pin, unsigned char origin,
                            unsigned char byte6, const ContainerKey& key) {
-  char path[kStorePathCapacity];
-  if (const int r = Internal_GetConfusionContainerName(name, path)) return r;
   Container c;
   SecretBytes salt(kSaltLength);
   if (const int r = Internal_NewContainer(pin, origin, kContainerAlgNone, 0, byte6, &c,
                                           salt.data()))
     return r;
   if (const int r = putKey(&c, salt.data(), key)) return r;
-  return c.saveWithNewKey(name);
+  if (const int r = Internal_DeleteContainer(name)) return r;
+  XQ_Skf_Delete_CSR(name);
+  return c.save(name);
 }
 
 namespace {

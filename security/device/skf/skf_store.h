@@ -143,11 +143,6 @@ class Container {
   // Writes them over name's file as a whole; 0x0D00002F when that fails (the
   // old file then stays as it was).
   int save(const char* name) const;
-  // The same for a container that holds a new key: the old key's
-  // certificates and request go with the old file (set aside before the
-  // rename, removed after it, put back when it fails), so that a reader never
-  // finds the new key beside the old key's certificate.
-  int saveWithNewKey(const char* name) const;
 
  private:
   std::vector<std::pair<uint32_t, std::vector<unsigned char>>> records_;
@@ -174,9 +169,6 @@ int XQ_Skf_CreateContainer(const char* name, const char* pin);
 int XQ_Skf_DeleteContainer(const char* name);
 // Deletes the container's two certificate files, then the container.
 int Internal_DeleteContainer(const char* name);
-// Settles what a key replacement killed half way left of name's key files
-// (see Container::saveWithNewKey); every load does this first.
-void Internal_SettleKeyFiles(const char* name);
 int XQ_Skf_GetAlgorithmInfo(const char* name, unsigned char* alg, uint32_t* bits);
 int XQ_Skf_GetUserPINInfo(const char* name, uint32_t* limit, uint32_t* left);
 int XQ_Skf_GetContainerStatus(const char* name, int* flag, int* locked, uint32_t* counter);

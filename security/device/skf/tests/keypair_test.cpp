@@ -3,20 +3,13 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/inotify.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <random>
 #include <string>
 
 #include "security/crypto/key_encoding.h"
@@ -270,36 +263,130 @@ TEST_F(KeyPairTest, CommandLineCipherTextsDecryptInTheDevice) {
   EXPECT_EQ(out, plain);
 }
 
-TEST_F(KeyPairTest, AFailedGenerationKeepsTheOldKey) {
-  const Bytes pub = genSm2();
-  Bytes out(128);
-  // The key is 91 bytes: 64 of room is refused with the real size, before the container changes.
-  int len = 64;
-  EXPECT_EQ(XQ_Sof_GenSM2SplitKeyPair(kName, kPin, out.data(), &len),
-            static_cast<int>(QZCA_BUFFER_SMALL));
-  EXPECT_EQ(len, 91);
-  len = 128;
+// A generation deletes the container and its certificate and makes the
+// container anew before its own checks: a failure from then on leaves an
+// empty container (algorithm 0xF0) and no certificate.
+TEST_F(KeyPairTest, AGenerationMakesTheContainerAnewFirst) {
+  const unsigned char cert[] = {0x30, 0x03, 0x02, 0x01, 0x07};
+  const auto oldKeyWithCertificate = [&] {
+    genSm2();
+    ASSERT_EQ(XQ_Sof_Import_Certificate(kName, cert, sizeof cert), 0);
+  };
+  const auto isEmptyWithoutCertificate = [&] {
+    unsigned char alg = 0;
+    uint32_t bits = 1;
+    EXPECT_EQ(XQ_Skf_GetAlgorithmInfo(kName, &alg, &bits), 0);
+    EXPECT_EQ(alg, kContainerAlgNone);
+    EXPECT_EQ(bits, 0u);
+    Bytes der(64);
+    int derLen = 64;
+    EXPECT_EQ(XQ_Sof_Export_Certificate(kName, der.data(), &derLen),
+              static_cast<int>(QZCA_FILE_OPEN));
+  };
+  Bytes out(400);
+  const struct {
+    const char* what;
+    std::function<int(int*)> generate;
+    int capacity, status, written;
+  } cases[] = {
+      {"SM2 below 64 bytes of room",
+       [&](int* len) { return XQ_Sof_GenSM2SplitKeyPair(kName, kPin, out.data(), len); }, 63,
+       static_cast<int>(QZCA_BUFFER_SMALL), 63},
+      {"SM2 key of 91 bytes in 64", [&](int* len) {
+         return XQ_Sof_GenSM2SplitKeyPair(kName, kPin, out.data(), len);
+       }, 64, static_cast<int>(QZCA_BUFFER_SMALL), 91},
+      {"RSA of 1536 bits",
+       [&](int* len) { return XQ_Sof_GenRSASplitKeyPair(1536, kName, kPin, out.data(), len); },
+       400, static_cast<int>(QZCA_INVALID_ARG), 400},
+      {"RSA-2048 in 100 bytes",
+       [&](int* len) { return XQ_Sof_GenRSASplitKeyPair(2048, kName, kPin, out.data(), len); },
+       100, static_cast<int>(QZCA_BUFFER_SMALL), 260},
+      {"ECC curve 7",
+       [&](int* len) { return XQ_Sof_GenECCSplitKeyPair(7, kName, kPin, out.data(), len); }, 400,
+       static_cast<int>(QZCA_INVALID_ARG), 400},
+      {"P-256 below 64 bytes of room",
+       [&](int* len) { return XQ_Sof_GenECCSplitKeyPair(4, kName, kPin, out.data(), len); }, 63,
+       static_cast<int>(QZCA_BUFFER_SMALL), 63},
+      {"P-256 key of 91 bytes in 64",
+       [&](int* len) { return XQ_Sof_GenECCSplitKeyPair(4, kName, kPin, out.data(), len); }, 64,
+       static_cast<int>(QZCA_BUFFER_SMALL), 91},
+      {"no output", [&](int* len) { return XQ_Sof_GenSM2SplitKeyPair(kName, kPin, nullptr, len); },
+       400, static_cast<int>(QZCA_INVALID_ARG), 400},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    oldKeyWithCertificate();
+    int len = c.capacity;
+    EXPECT_EQ(c.generate(&len), c.status);
+    EXPECT_EQ(len, c.written);
+    isEmptyWithoutCertificate();
+  }
+  // A PIN the new container cannot take: the old one is gone all the same.
+  oldKeyWithCertificate();
+  int len = 400;
   EXPECT_EQ(XQ_Sof_GenSM2SplitKeyPair(kName, "short", out.data(), &len),
             static_cast<int>(QZCA_PIN_INVALID));
-  EXPECT_EQ(XQ_Sof_GenRSASplitKeyPair(1536, kName, kPin, out.data(), &len),
-            static_cast<int>(QZCA_INVALID_ARG));
-  EXPECT_EQ(XQ_Sof_GenECCSplitKeyPair(7, kName, kPin, out.data(), &len),
-            static_cast<int>(QZCA_INVALID_ARG));
-  // 2048-bit RSA: its public key is 294 bytes, so 100 and 260 are both refused up front.
-  for (int cap : {100, 260}) {
-    len = cap;
-    EXPECT_EQ(XQ_Sof_GenRSASplitKeyPair(2048, kName, kPin, out.data(), &len),
-              static_cast<int>(QZCA_BUFFER_SMALL));
-    EXPECT_EQ(len, 294);
-  }
-  EXPECT_EQ(exportSm2(), pub);
-  const Bytes msg = {'k', 'e', 'p', 't'};
-  const Bytes sig = sm2Sign(msg);
-  int valid = 0;
-  EXPECT_EQ(XQ_Sof_SM2Verify(msg.data(), 4, sig.data(), 64, pub.data(), 91, &valid), 0);
-  EXPECT_EQ(valid, 1);
-  // A new key replaces it.
-  EXPECT_NE(genSm2(), pub);
+  unsigned char alg = 0;
+  uint32_t bits = 0;
+  EXPECT_EQ(XQ_Skf_GetAlgorithmInfo(kName, &alg, &bits), static_cast<int>(QZCA_CONTAINER_OPEN));
+  // A new key goes into the empty container.
+  EXPECT_EQ(genSm2().size(), 91u);
+}
+
+// A generated key's records follow the information record in the order they
+// are written, the digest record over the two stored shares after them.
+TEST_F(KeyPairTest, GeneratedKeyRecordsStandInTheirOrder) {
+  const auto tags = [&] {
+    std::vector<uint32_t> t;
+    const Bytes f = readFile(containerFile());
+    for (size_t pos = 0; pos + 8 <= f.size();) {
+      uint32_t tag = 0, len = 0;
+      std::memcpy(&tag, f.data() + pos, 4);
+      std::memcpy(&len, f.data() + pos + 4, 4);
+      t.push_back(tag);
+      pos += 8 + len;
+    }
+    return t;
+  };
+  genSm2();
+  EXPECT_EQ(tags(), (std::vector<uint32_t>{kTagContainerMark, kTagInfo, kTagSm2Share1,
+                                           kTagSm2Share2, kTagSm2SharesDigest, kTagSm2PublicKey}));
+  Container c;
+  ASSERT_EQ(c.load(kName), 0);
+  Bytes both = *c.find(kTagSm2Share1);
+  both.insert(both.end(), c.find(kTagSm2Share2)->begin(), c.find(kTagSm2Share2)->end());
+  unsigned char digest[32];
+  unsigned int n = 0;
+  ASSERT_EQ(EVP_Digest(both.data(), both.size(), digest, &n, EVP_sha256(), nullptr), 1);
+  EXPECT_EQ(*c.find(kTagSm2SharesDigest), Bytes(digest, digest + 32));
+  EXPECT_EQ(c.find(kTagSm2Share1)->size(), 240u);
+  EXPECT_EQ(c.find(kTagSm2PublicKey)->size(), 128u);
+  Bytes out(400);
+  int len = 400;
+  ASSERT_EQ(XQ_Sof_GenRSASplitKeyPair(1024, kName, kPin, out.data(), &len), 0);
+  EXPECT_EQ(tags(), (std::vector<uint32_t>{kTagContainerMark, kTagInfo, kTagRsaShare1,
+                                           kTagRsaShare2, kTagRsaSharesDigest, kTagRsaPublicKey}));
+  genEcc(4);
+  EXPECT_EQ(tags(), (std::vector<uint32_t>{kTagContainerMark, kTagInfo, kTagEccPrivateKeyLength,
+                                           kTagEccPrivateKey, kTagEccPrivateKeyDigest,
+                                           kTagEccPublicKeyLength, kTagEccPublicKey}));
+}
+
+// Every operation forms a certificate's file name in the same 256 bytes: the
+// generation deletes the certificate that the import of a long name stored.
+TEST_F(KeyPairTest, ALongContainerNamesCertificateGoesWithIt) {
+  const std::string name(300, 'n');
+  const unsigned char cert[] = {0x30, 0x03, 0x02, 0x01, 0x07};
+  Bytes out(400);
+  int len = 400;
+  ASSERT_EQ(XQ_Sof_GenSM2SplitKeyPair(name.c_str(), kPin, out.data(), &len), 0);
+  ASSERT_EQ(XQ_Sof_Import_Certificate(name.c_str(), cert, sizeof cert), 0);
+  len = 400;
+  ASSERT_EQ(XQ_Sof_GenSM2SplitKeyPair(name.c_str(), kPin, out.data(), &len), 0);
+  Bytes der(64);
+  int derLen = 64;
+  EXPECT_EQ(XQ_Sof_Export_Certificate(name.c_str(), der.data(), &derLen),
+            static_cast<int>(QZCA_FILE_OPEN));
 }
 
 TEST_F(KeyPairTest, WrongPinsLockPrivateKeyUse) {
@@ -1325,7 +1412,10 @@ std::string requestKey(const std::string& request) {
   return run("printf '%s' '" + pem + "' | openssl req -pubkey -noout");
 }
 
-TEST_F(KeyPairTest, StoredRequestsServeOnlyTheirKeyAndPin) {
+// The certificate is deleted first, whatever follows. A stored request is
+// handed out without a new key and without the PIN, while it is for the key
+// the container holds; a request left behind by an older key is not.
+TEST_F(KeyPairTest, StoredRequestsServeTheirKey) {
   STRUCT_SUBJECTINFO subject{};
   std::strcpy(subject.commonName, "bob");
   char name[kContainerNameCapacity];
@@ -1342,14 +1432,28 @@ TEST_F(KeyPairTest, StoredRequestsServeOnlyTheirKeyAndPin) {
     int len = sizeof der;
     return XQ_Sof_Export_Certificate(name, der, &len) == 0;
   };
+  const auto left = [&] {
+    uint32_t limit = 0, l = 0;
+    EXPECT_EQ(XQ_Skf_GetUserPINInfo(name, &limit, &l), 0);
+    return l;
+  };
   const unsigned char cert[] = {0x30, 0x03, 0x02, 0x01, 0x07};
   const std::string first = request(4, 256, kPin, 0);
 
-  // A wrong PIN gets nothing and the certificate stays.
+  // Any PIN, and any algorithm asked for, gets the stored request; no retry goes.
   ASSERT_EQ(XQ_Sof_Import_Certificate(name, cert, sizeof cert), 0);
-  request(4, 256, "wrong-pin", static_cast<int>(QZCA_PIN_WRONG));
-  EXPECT_TRUE(hasCertificate());
+  EXPECT_EQ(request(4, 256, "wrong-pin", 0), first);
+  EXPECT_FALSE(hasCertificate());
+  EXPECT_EQ(request(9, 256, kPin, 0), first);
+  EXPECT_EQ(left(), 5u);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(XQ_Skf_CheckUserPIN(name, "wrong-pin"), QZCA_PIN_WRONG);
   EXPECT_EQ(request(4, 256, kPin, 0), first);
+
+  // Without a stored request an argument that is wrong still costs the certificate.
+  ASSERT_EQ(XQ_Sof_Delete_CSR(name), 0);
+  ASSERT_EQ(XQ_Sof_UnLockPIN(name), 0);
+  ASSERT_EQ(XQ_Sof_Import_Certificate(name, cert, sizeof cert), 0);
+  request(9, 256, kPin, static_cast<int>(QZCA_INVALID_ARG));
   EXPECT_FALSE(hasCertificate());
 
   // Another curve is another key, with its own request.
@@ -1361,205 +1465,21 @@ TEST_F(KeyPairTest, StoredRequestsServeOnlyTheirKeyAndPin) {
   pub.resize(static_cast<size_t>(pubLen));
   EXPECT_EQ(requestKey(p384), run("openssl pkey -pubin -in " + publicPem(pub, "p384.pem")));
 
-  // A key made without a request takes the old request with the old key.
+  // A key made without a request leaves the old request in its file; it is not
+  // handed out for the new key.
   Bytes der(400);
   int derLen = 400;
-  ASSERT_EQ(XQ_GenerateApplyCerByDER("bob", kPin, 0, 256, der.data(), &derLen), 0);
+  ASSERT_EQ(XQ_GenerateApplyCerByDER("bob", kPin, 4, 256, der.data(), &derLen), 0);
   Bytes csr(8192);
   int csrLen = 8192;
-  EXPECT_EQ(XQ_Sof_Export_CSR(name, csr.data(), &csrLen), static_cast<int>(QZCA_FILE_OPEN));
-  // A request left from another key is not handed out for this one.
-  ASSERT_EQ(XQ_Sof_Import_CSR(name, reinterpret_cast<const unsigned char*>(first.data()),
-                              static_cast<int>(first.size())), 0);
-  derLen = 400;
-  ASSERT_EQ(XQ_GenerateApplyCerByDER("bob", kPin, 4, 256, der.data(), &derLen), 0);
-  ASSERT_EQ(XQ_Sof_Import_CSR(name, reinterpret_cast<const unsigned char*>(first.data()),
-                              static_cast<int>(first.size())), 0);
+  ASSERT_EQ(XQ_Sof_Export_CSR(name, csr.data(), &csrLen), 0);
+  EXPECT_EQ(std::string(csr.begin(), csr.begin() + csrLen), p384);
   const std::string fresh = request(4, 256, kPin, 0);
-  EXPECT_NE(fresh, first);
+  EXPECT_NE(fresh, p384);
   pub.assign(kEccPublicKeyMaxLength, 0);
   ASSERT_EQ(XQ_Sof_ExportECCPublicKey(name, pub.data(), &pubLen), 0);
   pub.resize(static_cast<size_t>(pubLen));
   EXPECT_EQ(requestKey(fresh), run("openssl pkey -pubin -in " + publicPem(pub, "p256.pem")));
-
-  // A locked container hands out nothing, not even to the right PIN.
-  for (int i = 0; i < 5; ++i) request(4, 256, "wrong-pin", static_cast<int>(QZCA_PIN_WRONG));
-  request(4, 256, kPin, static_cast<int>(QZCA_PIN_LOCKED));
-}
-
-// The key bits of a SubjectPublicKeyInfo, or of a certificate's.
-std::string keyBitsOf(X509_PUBKEY* key) {
-  const unsigned char* bits = nullptr;
-  int len = 0;
-  if (!key || X509_PUBKEY_get0_param(nullptr, &bits, &len, nullptr, key) != 1) return {};
-  return std::string(reinterpret_cast<const char*>(bits), static_cast<size_t>(len));
-}
-std::string keyBitsOfSpki(const Bytes& der) {
-  const unsigned char* p = der.data();
-  X509_PUBKEY* key = d2i_X509_PUBKEY(nullptr, &p, static_cast<long>(der.size()));
-  std::string bits = keyBitsOf(key);
-  X509_PUBKEY_free(key);
-  return bits;
-}
-std::string keyBitsOfCertificate(const Bytes& der) {
-  const unsigned char* p = der.data();
-  X509* cert = d2i_X509(nullptr, &p, static_cast<long>(der.size()));
-  std::string bits = cert ? keyBitsOf(X509_get_X509_PUBKEY(cert)) : std::string();
-  X509_free(cert);
-  return bits;
-}
-
-// kill -9 at any moment of a key replacement (generation or PKCS#12 import)
-// leaves the old key or the new one, whole and usable under the PIN, and
-// never the new key beside the old key's certificate: the certificate handed
-// out is the container key's, or there is none.
-TEST_F(KeyPairTest, KeyReplacementSurvivesKill9) {
-  run("cd " + dir_.path().string() + " && openssl req -x509 -newkey ec -pkeyopt "
-      "ec_paramgen_curve:P-256 -nodes -keyout p.key -out p.pem -subj /CN=kill -days 2 "
-      "2>/dev/null && openssl pkcs12 -export -inkey p.key -in p.pem -passout pass:pw -out k.p12");
-  const Bytes p12 = readFile(dir_.path() / "k.p12");
-  genSm2();
-  std::mt19937 random(20240611);
-  std::uniform_int_distribution<int> delay(0, 25000);
-  // Half the kills land at random, half just after a new container's content
-  // is written and synced, when the steps that put it in place follow:
-  // microseconds on a fast store, which a random moment would rarely hit.
-  std::uniform_int_distribution<int> writes(1, 3), offset(0, 300);
-  const int events = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  ASSERT_GE(events, 0);
-  ASSERT_GE(inotify_add_watch(events, store_.c_str(), IN_CLOSE_WRITE), 0);
-  const std::string staged = containerFile().filename().string() + ".new";
-  const Bytes msg = {'a', 'l', 'i', 'v', 'e'};
-  for (int round = 0; round < 160; ++round) {
-    SCOPED_TRACE(round);
-    for (char drain[4096]; read(events, drain, sizeof drain) > 0;) {
-    }
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      for (unsigned n = 0;; ++n) {
-        Bytes out(400);
-        int len = 400;
-        if (n % 2) XQ_Sof_GenSM2SplitKeyPair(kName, kPin, out.data(), &len);
-        else XQ_Sof_Import_P12Cer(p12.data(), static_cast<int>(p12.size()), "pw", kName, kPin);
-      }
-    }
-    if (round % 2) {
-      for (int seen = 0, want = writes(random); seen < want;) {
-        pollfd p{events, POLLIN, 0};
-        if (poll(&p, 1, 10000) != 1) break;
-        alignas(inotify_event) char buffer[4096];
-        const ssize_t n = read(events, buffer, sizeof buffer);
-        for (ssize_t at = 0; at < n;) {
-          const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-          if (e->len && staged == e->name) ++seen;
-          at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-        }
-      }
-      const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(offset(random));
-      while (std::chrono::steady_clock::now() < until) {
-      }
-    } else {
-      usleep(static_cast<useconds_t>(delay(random)));
-    }
-    kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    unsigned char alg = 0;
-    uint32_t bits = 0;
-    ASSERT_EQ(XQ_Skf_GetAlgorithmInfo(kName, &alg, &bits), 0);
-    Bytes pub(400), sig(256);
-    int pubLen = 400, sigLen = 256, valid = 0;
-    if (alg == kContainerAlgSm2) {
-      ASSERT_EQ(XQ_Sof_ExportSM2PublicKey(kName, pub.data(), &pubLen), 0);
-      ASSERT_EQ(XQ_Sof_SM2Sign(kName, kPin, msg.data(), 5, sig.data(), &sigLen), 0);
-      EXPECT_EQ(XQ_Sof_SM2Verify(msg.data(), 5, sig.data(), sigLen, pub.data(), pubLen, &valid), 0);
-    } else {
-      ASSERT_EQ(alg, kContainerAlgEcc);
-      ASSERT_EQ(XQ_Sof_ExportECCPublicKey(kName, pub.data(), &pubLen), 0);
-      ASSERT_EQ(XQ_Sof_ECCSign(4, 4, kName, kPin, msg.data(), 5, sig.data(), &sigLen), 0);
-      EXPECT_EQ(XQ_Sof_ECCVerify(4, 4, msg.data(), 5, sig.data(), sigLen, pub.data(), pubLen,
-                                 &valid), 0);
-    }
-    ASSERT_EQ(valid, 1);
-    Bytes cert(8192);
-    int certLen = static_cast<int>(cert.size());
-    if (XQ_Sof_Export_Certificate(kName, cert.data(), &certLen) == 0) {
-      cert.resize(static_cast<size_t>(certLen));
-      pub.resize(static_cast<size_t>(pubLen));
-      const std::string certKey = keyBitsOfCertificate(cert);
-      ASSERT_FALSE(certKey.empty());
-      EXPECT_EQ(certKey, keyBitsOfSpki(pub)) << "a certificate of another key, container alg "
-                                             << int(alg);
-    }
-  }
-  close(events);
-}
-
-// What a replacement leaves when it cannot finish: the old certificate is
-// back when the new container never took the old one's place, and gone when
-// it did. A killed replacement leaves the certificate under its name + ".old",
-// and, while the rename was still ahead, the new container under its name +
-// ".new".
-TEST_F(KeyPairTest, AnUnfinishedReplacementLeavesTheCertificateWithItsKey) {
-  run("cd " + dir_.path().string() + " && openssl req -x509 -newkey ec -pkeyopt "
-      "ec_paramgen_curve:P-256 -nodes -keyout p.key -out p.pem -subj /CN=left -days 2 "
-      "2>/dev/null && openssl pkcs12 -export -inkey p.key -in p.pem -passout pass:pw -out k.p12");
-  const Bytes p12 = readFile(dir_.path() / "k.p12");
-  const auto import = [&] {
-    return XQ_Sof_Import_P12Cer(p12.data(), static_cast<int>(p12.size()), "pw", kName, kPin);
-  };
-  ASSERT_EQ(import(), 0);
-  const auto exportCert = [](int* status) {
-    Bytes cert(8192);
-    int len = static_cast<int>(cert.size());
-    *status = XQ_Sof_Export_Certificate(kName, cert.data(), &len);
-    cert.resize(*status == 0 ? static_cast<size_t>(len) : 0);
-    return cert;
-  };
-  int status = -1;
-  const Bytes cert = exportCert(&status);
-  ASSERT_EQ(status, 0);
-  KeyFilePaths files;
-  ASSERT_EQ(Internal_GetKeyFilePaths(kName, &files), 0);
-  const std::filesystem::path certFile = files[0], aside = files[0] + ".old";
-  const std::filesystem::path container = containerFile(),
-                              staged = containerFile().string() + ".new";
-  enum class Left { kBeforeTheRename, kAfterTheRename, kARenameThatFails };
-  struct Case {
-    const char* name;
-    Left left;
-    bool certificateBack;
-  };
-  const Case cases[] = {
-      {"killed before the rename", Left::kBeforeTheRename, true},
-      {"killed after the rename", Left::kAfterTheRename, false},
-      {"a rename that fails", Left::kARenameThatFails, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ASSERT_EQ(XQ_Sof_Import_Certificate(kName, cert.data(), static_cast<int>(cert.size())), 0);
-    const Bytes containerBytes = readFile(container);
-    if (c.left == Left::kARenameThatFails) {
-      // A folder in the container's place: the new container cannot be renamed over it.
-      std::filesystem::remove(container);
-      std::filesystem::create_directories(container / "x");
-      EXPECT_NE(import(), 0);
-      EXPECT_FALSE(std::filesystem::exists(staged));
-      std::filesystem::remove_all(container);
-      std::ofstream(container, std::ios::binary)
-          .write(reinterpret_cast<const char*>(containerBytes.data()),
-                 static_cast<std::streamsize>(containerBytes.size()));
-    } else {
-      std::filesystem::rename(certFile, aside);
-      if (c.left == Left::kBeforeTheRename) std::ofstream(staged) << "new container";
-    }
-    const Bytes now = exportCert(&status);
-    EXPECT_EQ(status == 0, c.certificateBack) << std::hex << status;
-    if (c.certificateBack) EXPECT_EQ(now, cert);
-    EXPECT_FALSE(std::filesystem::exists(aside));
-    std::filesystem::remove(staged);
-  }
 }
 
 TEST(KeyPairUninitialisedTest, TopLayerNeedsTheDevice) {

@@ -246,9 +246,9 @@ int decodeRsaPublic(const unsigned char* pub, int pubLen, RsaPublic* k) {
 
 int rsaVerify(int hashType, const unsigned char* msg, int msgLen, const unsigned char* sig,
               int sigLen, const unsigned char* der, int derLen, int* valid) {
-  if (rsaDigest(hashType) < 0) return QZCA_INVALID_ARG;
   RsaPublic k;
   if (const int r = decodeRsaPublic(der, derLen, &k)) return r;
+  if (rsaDigest(hashType) < 0) return QZCA_INVALID_ARG;
   const bool ok = rsa_splite_verify(rsaDigest(hashType), msg, msgLen, sig, sigLen, k.n, k.nLen, k.e,
                                     k.eLen) == 0;
   *valid = ok ? 1 : 0;
@@ -259,20 +259,18 @@ int decryptArgs(const unsigned char* in, int inLen, int minLen, unsigned char* o
   return !in || inLen <= minLen || !out || !outLen ? QZCA_INVALID_ARG : QZCA_OK;
 }
 
-// The ECC private key of the container opens the cipher text (the scheme's
-// decrypt takes cipher text first, then the key DER) into a scratch buffer,
-// handed out when it fits.
+// The ECC private key of the container opens the cipher text straight into
+// the caller's buffer (the scheme's decrypt takes cipher text first, then the
+// key DER); the scheme refuses an output it does not fit.
 template <class Decrypt>
 int decryptWithEccKey(const char* name, const char* pin, const unsigned char* in, int inLen,
                       unsigned char* out, int* outLen, Decrypt decrypt) {
   if (const int r = decryptArgs(in, inLen, 32, out, outLen)) return r;
   EccKey key;
   if (const int r = loadEccKey(name, pin, &key)) return r;
-  SecretBytes plain(static_cast<size_t>(inLen));
-  int n = inLen;
-  if (decrypt(in, inLen, key.priv.data(), key.priv.size(), plain.data(), &n) != 1)
-    return QZCA_PRIVKEY_DECRYPT;
-  return deliver(plain.data(), n, out, outLen);
+  return decrypt(in, inLen, key.priv.data(), key.priv.size(), out, outLen) == 1
+             ? QZCA_OK
+             : static_cast<int>(QZCA_PRIVKEY_DECRYPT);
 }
 
 }  // namespace
@@ -416,10 +414,9 @@ int XQ_Skf_RSASign(int bits, int hashType, const char* name, const char* pin,
   if (!named(name) || !msg || msgLen <= 0 || !sig || !sigLen || !rsaBitsValid(bits))
     return QZCA_INVALID_ARG;
   if (const int r = fits(bits / 8, sigLen)) return r;
-  // Checked before the PIN, so a wrong hash type costs no retry.
-  if (rsaDigest(hashType) < 0) return QZCA_INVALID_ARG;
   RsaKey key;
   if (const int r = loadRsaKey(name, pin, bits, &key)) return r;
+  if (rsaDigest(hashType) < 0) return QZCA_INVALID_ARG;
   const int r = rsa_splite_sign(rsaDigest(hashType), msg, msgLen, key.n.data(), bits / 8,
                                 key.d1.data(), bits / 8, key.d2.data(), bits / 8, sig, sigLen);
   return r == 1 ? QZCA_OK : static_cast<int>(QZCA_FAIL_MINUS_ONE);
@@ -508,7 +505,6 @@ int XQ_Skf_ECCVerify(int curve, int hashType, const unsigned char* msg, int msgL
   if (eccCurveNid(curve) == NID_undef || !msg || msgLen <= 0 || !sig || sigLen < 48 || !pubKey ||
       pubKeyLen < 48 || eccDigest(hashType) < 0 || !valid)
     return QZCA_INVALID_ARG;
-  *valid = 0;
   const int r = ecc_verify(eccDigest(hashType), msg, msgLen, sig, sigLen, pubKey, pubKeyLen);
   if (r != 1) return r;
   *valid = 1;
@@ -519,10 +515,9 @@ int XQ_Skf_ECCEncrypt(const unsigned char* in, int inLen, const unsigned char* p
                       int pubKeyLen, unsigned char* out, int* outLen) {
   if (!in || inLen <= 0 || !pubKey || pubKeyLen == 0 || !out || !outLen || *outLen <= 0)
     return QZCA_INVALID_ARG;
-  Bytes cipher(static_cast<size_t>(inLen) + 512);
-  int n = static_cast<int>(cipher.size());
-  if (ecc_encrypt(in, inLen, pubKey, pubKeyLen, cipher.data(), &n) != 1) return QZCA_PUBKEY_ENCRYPT;
-  return deliver(cipher.data(), n, out, outLen);
+  return ecc_encrypt(in, inLen, pubKey, pubKeyLen, out, outLen) == 1
+             ? QZCA_OK
+             : static_cast<int>(QZCA_PUBKEY_ENCRYPT);
 }
 
 int XQ_Skf_ECCDecrypt(const char* name, const char* pin, const unsigned char* in, int inLen,
@@ -534,12 +529,9 @@ int XQ_Skf_ECIES_Encrypt(const unsigned char* pubKey, int pubKeyLen, const unsig
                          int inLen, unsigned char* out, int* outLen) {
   if (!pubKey || pubKeyLen <= 0 || !in || inLen <= 0 || !out || !outLen || *outLen <= 0)
     return QZCA_INVALID_ARG;
-  // Length, the largest uncompressed point, the cipher text and its tag.
-  Bytes cipher(static_cast<size_t>(inLen) + 4 + 133 + 16);
-  int n = static_cast<int>(cipher.size());
-  if (ecies_encrypt(pubKey, pubKeyLen, in, inLen, cipher.data(), &n) != 1)
-    return QZCA_PUBKEY_ENCRYPT;
-  return deliver(cipher.data(), n, out, outLen);
+  return ecies_encrypt(pubKey, pubKeyLen, in, inLen, out, outLen) == 1
+             ? QZCA_OK
+             : static_cast<int>(QZCA_PUBKEY_ENCRYPT);
 }
 
 int XQ_Skf_ECIES_Decrypt(const char* name, const char* pin, const unsigned char* in, int inLen,

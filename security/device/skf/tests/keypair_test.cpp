@@ -519,10 +519,20 @@ TEST_F(KeyPairTest, RsaKeysSignEncryptAndDecryptWithTheCommandLine) {
                                             &valid),
               static_cast<int>(QZCA_DECODE));
   }
+  // The hash type is looked at once the key is read: after the PIN check.
   Bytes sig(128);
   int sigLen = 128;
+  EXPECT_EQ(XQ_Sof_RSASign(1024, 2, kName, "wrong-pin", msg.data(), 300, sig.data(), &sigLen),
+            static_cast<int>(QZCA_PIN_WRONG));
+  uint32_t limit = 0, left = 0;
+  ASSERT_EQ(XQ_Skf_GetUserPINInfo(kName, &limit, &left), 0);
+  EXPECT_EQ(left, 4u);
   EXPECT_EQ(XQ_Sof_RSASign(1024, 2, kName, kPin, msg.data(), 300, sig.data(), &sigLen),
             static_cast<int>(QZCA_INVALID_ARG));
+  // Verification by certificate decodes the key before it looks at the hash type.
+  int valid = 5;
+  EXPECT_EQ(XQ_Sof_RSAVerifyByCertificate(0, 2, msg.data(), 300, sig.data(), 128, "", 0, &valid),
+            static_cast<int>(QZCA_DECODE));
 
   // The command line's cipher text opens on the device, and the device's in the command line
   // is not possible (no private key leaves it), so the device's opens on the device.
@@ -602,9 +612,12 @@ TEST_F(KeyPairTest, EccKeysOnEveryCurve) {
       EXPECT_EQ(XQ_Sof_ECCVerify(curve, hashType, msg.data(), 77, sig.data(), sigLen, pub.data(),
                                  static_cast<int>(pub.size()), &valid), 0);
       EXPECT_EQ(valid, 1);
-      EXPECT_NE(XQ_Sof_ECCVerify(curve, 7 - hashType, msg.data(), 77, sig.data(), sigLen,
-                                 pub.data(), static_cast<int>(pub.size()), &valid), 0);
-      EXPECT_EQ(valid, 0);
+      // A failed verification leaves valid as it was.
+      valid = 7;
+      EXPECT_EQ(XQ_Sof_ECCVerify(curve, 7 - hashType, msg.data(), 77, sig.data(), sigLen,
+                                 pub.data(), static_cast<int>(pub.size()), &valid),
+                static_cast<int>(QZCA_ECC_PUBLIC_KEY));
+      EXPECT_EQ(valid, 7);
     }
     const Bytes plain = testing::randomBytes(40);
     for (const bool gcm : {true, false}) {
@@ -616,16 +629,20 @@ TEST_F(KeyPairTest, EccKeysOnEveryCurve) {
       } : +[](const unsigned char* k, int kl, const unsigned char* i, int il, unsigned char* o,
               int* ol) { return XQ_Sof_ECCEncrypt(i, il, k, kl, o, ol); };
       const auto decrypt = gcm ? XQ_Sof_ECIES_Decrypt : XQ_Sof_ECCDecrypt;
+      // Too little room: the encryption's failure, the length left as it was.
       ASSERT_EQ(encrypt(pub.data(), static_cast<int>(pub.size()), plain.data(), 40, cipher.data(),
-                        &cipherLen), static_cast<int>(QZCA_BUFFER_SMALL));
-      ASSERT_GT(cipherLen, 40);
+                        &cipherLen), static_cast<int>(QZCA_PUBKEY_ENCRYPT));
+      EXPECT_EQ(cipherLen, 10);
+      cipherLen = static_cast<int>(cipher.size());
       ASSERT_EQ(encrypt(pub.data(), static_cast<int>(pub.size()), plain.data(), 40, cipher.data(),
                         &cipherLen), 0);
+      ASSERT_GT(cipherLen, 40);
       Bytes out(40);
       int outLen = 39;
       EXPECT_EQ(decrypt(kName, kPin, cipher.data(), cipherLen, out.data(), &outLen),
-                static_cast<int>(QZCA_BUFFER_SMALL));
-      EXPECT_EQ(outLen, 40);
+                static_cast<int>(QZCA_PRIVKEY_DECRYPT));
+      EXPECT_EQ(outLen, 39);
+      outLen = 40;
       ASSERT_EQ(decrypt(kName, kPin, cipher.data(), cipherLen, out.data(), &outLen), 0);
       EXPECT_EQ(out, plain);
       cipher[static_cast<size_t>(cipherLen) - 1] ^= 1;

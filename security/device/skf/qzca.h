@@ -230,15 +230,14 @@ QZCA_EXPORT int XQ_Sof_ApplyCertificateCA(const char* name, const char* template
 #include <map>
 #include <string>
 
-/* The certificate server (HTTPS only, verified; another scheme gives
- * 0x0D000006 and sends nothing): the user's certificate, or a whole PKCS#12
- * (opened with the "key_pass" parameter, stored under pin). params carry
- * "access_key", "secret_key" (signs the headers and the body's digest; it is
- * never sent), "sign_method", "user_name" and anything else the server wants;
- * all but "secret_key" go in the body, "key_pass" too (the server protects the
- * PKCS#12 with it). A transfer error gives the HTTP client's error number; a
- * server refusal (in the answer or an HTTP status outside 2xx) 0x0D000070
- * with its message. */
+/* The certificate server (HTTPS only, verified; another scheme fails as the
+ * transfer's error and sends nothing): the user's certificate, or a whole
+ * PKCS#12 (opened with the "key_pass" parameter, stored under pin). params
+ * carry "access_key", "secret_key" (the HMAC-SHA1 key of the signed
+ * headers), "sign_method", "user_name" and anything else the server wants;
+ * the body carries all of them. A transfer error of the certificate request
+ * gives the HTTP client's error number; a server refusal 0x0D000070 with its
+ * message. */
 extern "C" QZCA_EXPORT int XQ_RequestCertificate(const char* userId, const std::string& url,
                                                  const std::map<std::string, std::string>& params,
                                                  std::string response, int* success,

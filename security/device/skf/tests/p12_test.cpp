@@ -276,6 +276,35 @@ TEST_F(CertStoreTest, TheCertificateIsStoredBeforeTheKey) {
   EXPECT_EQ(exportPem("fay"), text(d + "odd.pem"));
 }
 
+// The certificate's DER has 8192 bytes of room in an import of data and 4096
+// in an import of a file: one between the two imports only as data.
+TEST_F(CertStoreTest, TheCertificateHasTheRoomOfItsImport) {
+  const std::string d = dir_.path().string() + "/";
+  std::string names;
+  for (int i = 0; i < 300; ++i) names += (i ? ",DNS:host" : "DNS:host") + std::to_string(i) + ".example";
+  run("cd " + d + " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes "
+      "-keyout big.key -out big.pem -subj /CN=big -days 2 -addext subjectAltName=" + names +
+      " 2>/dev/null && openssl x509 -in big.pem -outform DER -out big.der && openssl pkcs12 "
+      "-export -inkey big.key -in big.pem -passout pass:" + std::string(kPassword) +
+      " -out big.p12");
+  const size_t der = std::filesystem::file_size(d + "big.der");
+  ASSERT_GT(der, 4096u);
+  ASSERT_LE(der, 8192u);
+  EXPECT_EQ(XQ_ImportP12Certificate((d + "big.p12").c_str(), kPassword, "gus", kPin),
+            static_cast<int>(QZCA_BUFFER_SMALL));
+  exportPem("gus", static_cast<int>(QZCA_FILE_OPEN));
+  char name[kContainerNameCapacity];
+  ASSERT_EQ(XQ_Skf_GetContainerName("gus", name), 0);
+  const Bytes p12 = readFile(d + "big.p12");
+  ASSERT_EQ(XQ_Sof_Import_P12Cer(p12.data(), static_cast<int>(p12.size()), kPassword, name, kPin),
+            0);
+  Bytes stored(8192);
+  int len = static_cast<int>(stored.size());
+  ASSERT_EQ(XQ_Sof_Export_Certificate(name, stored.data(), &len), 0);
+  stored.resize(static_cast<size_t>(len));
+  EXPECT_EQ(stored, readFile(d + "big.der"));
+}
+
 // A PKCS#12 file is read whole whatever its size.
 TEST_F(CertStoreTest, ALargePkcs12FileImports) {
   ASSERT_GT(std::filesystem::file_size(pki("p256_big.p12")), 1u << 20);

@@ -1,16 +1,13 @@
 // PIN guesses against a copy of a container file, as someone who took the
 // file would make them: the whole work of one guess, with no retry counter in
-// the way. The current form at the production cost (goal: at most 10 guesses
-// a second on one core) and the older form it replaces.
+// the way.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <string>
 #include <vector>
 
 #include "security/device/skf/qzca.h"
@@ -19,13 +16,10 @@
 
 namespace {
 
-using qzca::Container;
-
-// The bytes of a fresh container of the given cost, as a copied file.
-std::vector<unsigned char> copiedContainer(int logN) {
+// The bytes of a fresh container, as a copied file.
+std::vector<unsigned char> copiedContainer() {
   char dir[] = "/tmp/qzca-pin-bench-XXXXXX";
   if (!mkdtemp(dir)) return {};
-  qzca::setPinKdfCost(logN);
   XQ_Sof_InitSDK(dir);
   std::vector<unsigned char> bytes;
   char path[qzca::kStorePathCapacity];
@@ -38,7 +32,13 @@ std::vector<unsigned char> copiedContainer(int logN) {
   return bytes;
 }
 
-void guesses(benchmark::State& state, const Container& c) {
+void BM_PinGuess(benchmark::State& state) {
+  const std::vector<unsigned char> file = copiedContainer();
+  qzca::Container c;
+  if (c.parse(file.data(), file.size()) != 0) {
+    state.SkipWithError("no container");
+    return;
+  }
   unsigned char salt[16];
   char pin[] = "00000000";
   for (auto _ : state) {
@@ -50,37 +50,6 @@ void guesses(benchmark::State& state, const Container& c) {
   state.SetItemsProcessed(state.iterations());
 }
 
-void BM_PinGuessCurrentForm(benchmark::State& state) {
-  const std::vector<unsigned char> file = copiedContainer(static_cast<int>(state.range(0)));
-  Container c;
-  if (c.parse(file.data(), file.size()) != 0 || !c.sealed()) {
-    state.SkipWithError("no container");
-    return;
-  }
-  guesses(state, c);
-}
-
-// The same container with its salt wrapped under one SHA-256 of the PIN.
-void BM_PinGuessOlderForm(benchmark::State& state) {
-  const std::vector<unsigned char> file = copiedContainer(qzca::kPinKdfMinLogN);
-  Container sealed, c;
-  qzca::InfoRecord info;
-  if (sealed.parse(file.data(), file.size()) != 0 || qzca::readInfo(sealed, &info) != 0) {
-    state.SkipWithError("no container");
-    return;
-  }
-  const unsigned char salt[16] = {7};
-  qzca::Internal_PINExtension("pin-1234", salt, info.bytes + qzca::InfoRecord::kSalt,
-                              info.bytes + qzca::InfoRecord::kDigest);
-  c.set(qzca::kTagContainerMark, *sealed.find(qzca::kTagContainerMark));
-  qzca::writeInfo(&c, info);
-  guesses(state, c);
-}
-
-BENCHMARK(BM_PinGuessCurrentForm)
-    ->Arg(qzca::kPinKdfDefaultLogN)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
-BENCHMARK(BM_PinGuessOlderForm);
+BENCHMARK(BM_PinGuess);
 
 }  // namespace

@@ -22,7 +22,6 @@ char gStore[] = "/tmp/qzca-store-fuzz-XXXXXX";
 void makeStore() {
   static const bool made = [] {
     if (!mkdtemp(gStore)) __builtin_trap();
-    qzca::setPinKdfCost(qzca::kPinKdfMinLogN);
     XQ_Sof_InitSDK(gStore);
     std::atexit([] { dir_rmdir(gStore); });
     return true;

@@ -112,24 +112,18 @@ int containerOf(const char* userId, char name[kContainerNameCapacity]) {
 
 // One signed exchange: the transfer's error number, 0 when an answer came.
 int askServer(const std::string& url, const Params& params, std::string* response) {
-  return HttpPost(url, requestBody(params), get_request_header(url, params, GetTime2Second()),
+  return HttpPost(url, post_string(params), get_request_header(url, params, GetTime2Second()),
                   response);
 }
 
 }  // namespace
 
 std::string post_string(const Params& params) {
-  if (params.empty()) return "{}";
   std::string body = "{";
   for (const auto& [key, value] : params) body += jsonString(key) + ": " + jsonString(value) + ",";
+  // The last comma, or the opening brace of no entry at all, becomes the closing brace.
   body.back() = '}';
   return body;
-}
-
-std::string requestBody(const Params& params) {
-  Params sent = params;
-  sent.erase("secret_key");
-  return post_string(sent);
 }
 
 std::string urlparse(const std::string& url) {

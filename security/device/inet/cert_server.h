@@ -5,10 +5,9 @@
 // headers signed with HMAC-SHA1 under the "secret_key" parameter, and the
 // answers carrying a certificate or a PKCS#12 for the container of a user.
 //
-// The secret key signs and never leaves the client: the server holds it too.
-// The body goes only over verified HTTPS, which keeps it whole; the signature
-// covers the six headers the server recomputes it from. "key_pass" does
-// travel in the body: the server protects the PKCS#12 it makes with it.
+// The body carries every parameter, the signing ones and "key_pass" among
+// them; it goes only over verified HTTPS, so none of them is seen on the way.
+// The signature covers the six headers the server recomputes it from.
 
 #include <map>
 #include <string>
@@ -19,10 +18,10 @@ namespace qzca {
 
 using Params = std::map<std::string, std::string>;
 
-// The parameters as one flat JSON object of texts, in key order, escaped.
+// The parameters as one flat JSON object of texts, in key order; a quote, a
+// backslash or a control character of a key or value is escaped, every other
+// byte goes as it is. No parameter at all gives "}".
 std::string post_string(const Params& params);
-// What a request sends of its parameters: all but "secret_key".
-std::string requestBody(const Params& params);
 // The path of an http(s) URL without its leading "/" (a query stays); empty
 // for another scheme.
 std::string urlparse(const std::string& url);
@@ -44,10 +43,10 @@ void parseJSON4ResponseQZ(const std::string& text, ServerAnswer* answer, int* su
 void parseJSON4ResponseQZP12(const std::string& text, ServerAnswer* answer, int* success,
                              std::string* message);
 
-// Both requests take https URLs only (0x0D000006 for another, nothing sent)
-// and give the transfer's error number when it fails. An answer with an HTTP
-// status outside 200 to 299 is the server's refusal: success 0, the answer's
-// message (or "HTTP" and the status) and 0x0D000070.
+// Both requests speak HTTPS only (another scheme is the transfer's own
+// error, nothing sent). The certificate request gives the transfer's error
+// number when it fails; the PKCS#12 request parses whatever came. The HTTP
+// status is not looked at: the answer's text decides.
 int createHttpRequest(const char* userId, const std::string& url, const Params& params,
                       std::string* response, int* success, std::string* message);
 int createHttpRequestP12(const char* userId, const std::string& url, const Params& params,

@@ -56,19 +56,17 @@ QZCA_EXPORT int XQ_Base64_Decode(const char* in, int inLen, unsigned char* out, 
 
 /* PIN of a container (device layer) or of a user's key (top layer). A PIN has
  * at least 8 characters (else 0x0D000024); a wrong one costs one of five
- * retries (0x0D000111), none left locks the key (0x0D000025) until unlocked.
- * A right PIN does not give the retries back; XQ_UnLockPIN and a PIN change
- * do.
+ * retries (0x0D000111), none left locks the key's private-key use
+ * (0x0D000025) until unlocked. A right PIN does not give the retries back;
+ * XQ_UnLockPIN and a PIN change do. A PIN change keeps the container's salt,
+ * so its keys stay as they are stored.
  *
  * What the five tries protect: guessing through these calls is slowed to five
  * guesses per XQ_UnLockPIN. What they do not: XQ_UnLockPIN needs nothing but
- * the user id, so a program that can call this library, and anyone with a
- * copy of the container file, guesses as fast as the PIN's key derivation
- * allows (scrypt: 64 MiB and some 250 to 500 ms of one core a guess, fewer
- * than 10 guesses a second), and a short or common PIN still falls. Against those only
- * the PIN's length and the store's file permissions (owner only) stand. A
- * damaged container is reported as such (0x0D000034) and costs no retry.
- * A PIN change scrambles the private keys anew under a new salt. */
+ * the user id, and anyone with a copy of the container file tests a guess
+ * with one SHA-256, SM4 and SM3 of a few bytes, so a short or common PIN
+ * falls. Against that only the PIN's length and the store's file permissions
+ * (owner only) stand. */
 QZCA_EXPORT int XQ_Sof_ModifyUserPIN(const char* name, const char* oldPin, const char* newPin);
 QZCA_EXPORT int XQ_Sof_UnLockPIN(const char* name);
 QZCA_EXPORT int XQ_ModifyUserPIN(const char* userId, const char* oldPin, const char* newPin);
@@ -93,14 +91,15 @@ QZCA_EXPORT int XQ_ReadFile(const char* name, unsigned char* out, int* len);
 QZCA_EXPORT int XQ_DeleteFile(const char* name);
 
 /* Key pairs of a container (device layer) or of a user (top layer). Generation
- * replaces the container's key and certificate, but only once the arguments
- * are right and the new key and its output are made: an output buffer too
- * small gives 0x0D000020 with the needed size written back and keeps the old
- * key. Private-key use needs the PIN and refuses a locked container
- * (0x0D000025). SM2 signatures are r then s (64 bytes) under the identity
- * "1234567812345678"; SM2 cipher texts are C1 C2 C3 (input + 96 bytes).
- * RSA hash types: 0 SHA-1, 1 SHA-256; ECC: 3 SHA-1, 4 SHA-256. A failed
- * decryption gives 0x0D00006C. Certificates are file paths or PEM texts. */
+ * first deletes the container and its certificate and makes it anew under the
+ * PIN: the old key is gone then, also when the generation fails later (an
+ * empty container is left). An output buffer too small for the key or request
+ * gives 0x0D000020 with the needed size written back. Private-key use needs
+ * the PIN and refuses a locked container (0x0D000025). SM2 signatures are r
+ * then s (64 bytes) under the identity "1234567812345678"; SM2 cipher texts
+ * are C1 C2 C3 (input + 96 bytes). RSA hash types: 0 SHA-1, 1 SHA-256; ECC:
+ * 3 SHA-1, 4 SHA-256. A failed decryption gives 0x0D00006C. Certificates are
+ * file paths or PEM texts. */
 QZCA_EXPORT int XQ_Sof_GenSM2SplitKeyPair(const char* name, const char* pin, unsigned char* out,
                                           int* outLen);
 QZCA_EXPORT int XQ_Sof_GenSM2SplitKeyPairCSR(const char* name, const char* pin,
@@ -166,11 +165,10 @@ QZCA_EXPORT int XQ_Sof_ECIES_Decrypt(const char* name, const char* pin, const un
 
 QZCA_EXPORT int XQ_GenerateApplyCerByDER(const char* userId, const char* pin, int alg, int bits,
                                          unsigned char* out, int* outLen);
-/* Returns the stored request (no new key is made) when it is for the key the
- * user holds now, of the algorithm and size asked for, and the container is
- * not locked and the PIN is right (0x0D000025, 0x0D000111 otherwise); the
- * certificate is deleted then. Otherwise a new key replaces the old one, and
- * its certificate and request with it. */
+/* Deletes the user's certificate, then returns the stored request (no new key
+ * is made) while it is for the key the user holds; otherwise a new key
+ * replaces the old one, as XQ_GenerateApplyCerByDER makes it, with its
+ * request. */
 QZCA_EXPORT int XQ_GenerateApplyCerByCSR(const char* userId, const char* pin, int alg, int bits,
                                          const STRUCT_SUBJECTINFO* subject, unsigned char* out,
                                          int* outLen);
@@ -196,9 +194,9 @@ QZCA_EXPORT int XQ_Sof_Import_CSR(const char* name, const unsigned char* data, i
 QZCA_EXPORT int XQ_Sof_Export_CSR(const char* name, unsigned char* out, int* outLen);
 QZCA_EXPORT int XQ_Sof_Delete_CSR(const char* name);
 
-/* PKCS#12 import (older files with RC2 or 3DES too): the container is made
- * anew only once the file opened with its password, so a wrong password
- * (0x0D000061) keeps the old key. */
+/* PKCS#12 import (older files with RC2 or 3DES too): the container and its
+ * certificate are deleted and the container made anew under the PIN first, so
+ * a wrong password (0x0D000061) leaves an empty container. */
 QZCA_EXPORT int XQ_Sof_Import_P12Cer(const unsigned char* p12Der, int p12Len,
                                      const char* p12Password, const char* name, const char* pin);
 QZCA_EXPORT int XQ_Sof_Import_P12CerPath(const char* p12Path, const char* p12Password,
@@ -232,15 +230,14 @@ QZCA_EXPORT int XQ_Sof_ApplyCertificateCA(const char* name, const char* template
 #include <map>
 #include <string>
 
-/* The certificate server (HTTPS only, verified; another scheme gives
- * 0x0D000006 and sends nothing): the user's certificate, or a whole PKCS#12
- * (opened with the "key_pass" parameter, stored under pin). params carry
- * "access_key", "secret_key" (signs the headers and the body's digest; it is
- * never sent), "sign_method", "user_name" and anything else the server wants;
- * all but "secret_key" go in the body, "key_pass" too (the server protects the
- * PKCS#12 with it). A transfer error gives the HTTP client's error number; a
- * server refusal (in the answer or an HTTP status outside 2xx) 0x0D000070
- * with its message. */
+/* The certificate server (HTTPS only, verified; another scheme fails as the
+ * transfer's error and sends nothing): the user's certificate, or a whole
+ * PKCS#12 (opened with the "key_pass" parameter, stored under pin). params
+ * carry "access_key", "secret_key" (the HMAC-SHA1 key of the signed
+ * headers), "sign_method", "user_name" and anything else the server wants;
+ * the body carries all of them. A transfer error of the certificate request
+ * gives the HTTP client's error number; a server refusal 0x0D000070 with its
+ * message. */
 extern "C" QZCA_EXPORT int XQ_RequestCertificate(const char* userId, const std::string& url,
                                                  const std::map<std::string, std::string>& params,
                                                  std::string response, int* success,

@@ -47,13 +47,15 @@ void XQ_Skf_SetDeviceID(const char* deviceId) {
 int XQ_Skf_InitCryptDevice(const char* storePath) {
   if (!storePath) return QZCA_INVALID_ARG;
   const size_t len = std::strlen(storePath);
-  // Room for the separator that may be appended; a cut path would name another directory.
-  if (len + 1 > kDevicePathCapacity) return QZCA_INVALID_ARG;
+  const bool separated = len > 0 && (storePath[len - 1] == '/' || storePath[len - 1] == '\\');
+  // The path with the separator that may be appended must fit: a cut one would name another
+  // directory than the one made.
+  if (len + (separated ? 0 : 1) > kDevicePathCapacity) return QZCA_INVALID_ARG;
   // An empty path names no directory to make (so its last character is never read).
   if (len == 0 || dir_mkdir(storePath) != 0) return QZCA_MKDIR;
   std::memset(pGlobalDevicePath, 0, sizeof pGlobalDevicePath);
   std::memcpy(pGlobalDevicePath, storePath, len);
-  if (storePath[len - 1] != '/' && storePath[len - 1] != '\\') pGlobalDevicePath[len] = '/';
+  if (!separated) pGlobalDevicePath[len] = '/';
   pGlobalInitFlag = 1;
   return QZCA_OK;
 }

@@ -23,7 +23,7 @@ extern pthread_rwlock_t rwlock_crt;
 // Stores the fingerprint of deviceId in pGlobalDeviceID.
 void XQ_Skf_SetDeviceID(const char* deviceId);
 // Creates the store directory and records it; 0x0D000033 when it cannot be made,
-// 0x0D000006 for a null or over-long path.
+// 0x0D000006 for a null path or one longer than 384 bytes with its separator.
 int XQ_Skf_InitCryptDevice(const char* storePath);
 int XQ_Skf_GetCryptDeviceStatus();
 int XQ_Skf_GetVersion(char* out);

@@ -21,19 +21,11 @@ struct FileName {
 
 constexpr char kCertSuffix[] = ".CERT1";
 constexpr char kCsrSuffix[] = ".CSR";
-constexpr char kSecondCertSuffix[] = ".CERT2";
 
 }  // namespace
 
-int Internal_GetKeyFilePaths(const char* name, KeyFilePaths* paths) {
-  if (!name || !*name || !paths) return QZCA_INVALID_ARG;
-  const char* suffixes[] = {kCertSuffix, kSecondCertSuffix, kCsrSuffix};
-  for (size_t i = 0; i < paths->size(); ++i) {
-    char path[kStorePathCapacity];
-    if (const int r = XQ_Skf_GetConfusionFileName(FileName(name, suffixes[i]).text, path)) return r;
-    (*paths)[i] = path;
-  }
-  return QZCA_OK;
+std::string Internal_DataFileName(const char* name, const char* suffix) {
+  return FileName(name, suffix).text;
 }
 
 int XQ_Skf_Import_Certificate(const char* name, const unsigned char* der, int len) {
@@ -43,7 +35,6 @@ int XQ_Skf_Import_Certificate(const char* name, const unsigned char* der, int le
 
 int XQ_Skf_Export_Certificate(const char* name, unsigned char* out, int* outLen) {
   if (!name || !*name) return QZCA_INVALID_ARG;
-  Internal_SettleKeyFiles(name);
   return XQ_Skf_ReadFile(FileName(name, kCertSuffix).text, nullptr, out, outLen);
 }
 
@@ -59,7 +50,6 @@ int XQ_Skf_Import_CSR(const char* name, const unsigned char* data, int len) {
 
 int XQ_Skf_Export_CSR(const char* name, unsigned char* out, int* outLen) {
   if (!name || !*name) return QZCA_INVALID_ARG;
-  Internal_SettleKeyFiles(name);
   return XQ_Skf_ReadFile(FileName(name, kCsrSuffix).text, nullptr, out, outLen);
 }
 

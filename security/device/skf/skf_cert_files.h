@@ -5,18 +5,15 @@
 // certificate request (name + ".CSR", label "pubCsr", text) as data files of
 // the store. An alias of a trust anchor takes the place of a container name.
 
-#include <array>
 #include <string>
 
 namespace qzca {
 
 inline constexpr int kCertFileNameCapacity = 256;
 
-// The store paths of the files that belong to a container's key: its
-// certificate, the ".CERT2" file (only ever deleted) and its request, named as
-// the operations below name them. The path errors of XQ_Skf_GetConfusionFileName.
-using KeyFilePaths = std::array<std::string, 3>;
-int Internal_GetKeyFilePaths(const char* name, KeyFilePaths* paths);
+// name + suffix as every operation forms a file name of a container or alias:
+// in a buffer of kCertFileNameCapacity bytes, a longer one cut there.
+std::string Internal_DataFileName(const char* name, const char* suffix);
 
 int XQ_Skf_Import_Certificate(const char* name, const unsigned char* der, int len);
 int XQ_Skf_Export_Certificate(const char* name, unsigned char* out, int* outLen);

@@ -34,7 +34,9 @@ int dir_chk_is_dir(const char* path) {
 
 int mkdir_once(const char* path) {
   if (dir_chk_is_dir(path) == 0) return 0;
-  return ::mkdir(path, 0777) == 0 || errno == EEXIST ? 0 : -1;
+  if (::mkdir(path, 0777) == 0) return 0;
+  // Made meanwhile by someone else is made; a file of that name is no directory.
+  return errno == EEXIST && dir_chk_is_dir(path) == 0 ? 0 : -1;
 }
 
 int dir_mkdir(const char* path) {

@@ -16,7 +16,8 @@ int dir_mkdir(const char* path);
 int dir_chk_exist(const char* path);
 // 0 for a directory, 1 for another file, -1 when missing.
 int dir_chk_is_dir(const char* path);
-// Creates one missing directory; 0 if present.
+// Creates one missing directory; 0 if present, -1 when it cannot be made (a
+// file of that name among the reasons).
 int mkdir_once(const char* path);
 // Removes a directory tree depth-first; -1 on the first failure.
 int dir_rmdir(const char* path);

@@ -168,17 +168,12 @@ int makeEcc(int curve, const STRUCT_SUBJECTINFO* subject, NewKey* k) {
   return QZCA_OK;
 }
 
-// Makes the key and its output, checks the caller's room, then stores the key:
-// with recreate in a new container written over the old one as a whole, so
-// that a crash at any point leaves the old key or the new one. The old key's
-// certificates and request go with the old key, in the same step.
+// The PIN check, then the key and its output; the output must fit the
+// caller's room (else its size is written back) before the key is stored in
+// name's container. A request is also stored as the container's request file.
 int generate(KeyKind kind, int param, const char* name, const char* pin,
-             const STRUCT_SUBJECTINFO* subject, unsigned char* out, int* outLen, bool recreate) {
-  char path[kStorePathCapacity];
-  if (const int r = Internal_GetConfusionContainerName(name, path)) return r;
-  if (!pinUsable(pin)) return QZCA_PIN_INVALID;
-  if (!recreate)
-    if (const int r = XQ_Skf_CheckUserPIN(name, pin)) return r;
+             const STRUCT_SUBJECTINFO* subject, unsigned char* out, int* outLen) {
+  if (const int r = XQ_Skf_CheckUserPIN(name, pin)) return r;
   NewKey k;
   int r = kind == KeyKind::kSm2   ? makeSm2(subject, &k)
           : kind == KeyKind::kRsa ? makeRsa(param, subject, &k)
@@ -186,8 +181,7 @@ int generate(KeyKind kind, int param, const char* name, const char* pin,
   if (r) return r;
   const int len = static_cast<int>(k.output.size());
   if (const int f = fits(len + (subject ? 1 : 0), outLen)) return f;
-  r = recreate ? storeKeyInNewContainer(name, pin, 2, 6, k.key) : storeKey(name, pin, k.key);
-  if (r) return r;
+  if ((r = storeKey(name, pin, k.key))) return r;
   if (subject) XQ_Skf_Import_CSR(name, k.output.data(), len);
   std::memcpy(out, k.output.data(), static_cast<size_t>(len));
   if (subject) out[len] = 0;
@@ -195,33 +189,27 @@ int generate(KeyKind kind, int param, const char* name, const char* pin,
   return QZCA_OK;
 }
 
-int checkSm2Gen(const char* name, const char* pin, unsigned char* out, int* outLen) {
-  if (!named(name) || !out || !outLen) return QZCA_INVALID_ARG;
-  return pinUsable(pin) ? QZCA_OK : QZCA_PIN_INVALID;
+// The argument checks of each generation, after the container's path.
+int checkSm2Gen(const char* name, unsigned char* out, int* outLen) {
+  char path[kStorePathCapacity];
+  if (const int r = Internal_GetConfusionContainerName(name, path)) return r;
+  if (!out || !outLen) return QZCA_INVALID_ARG;
+  return *outLen < 64 ? static_cast<int>(QZCA_BUFFER_SMALL) : QZCA_OK;
 }
 
-// The DER of a 2^(bits-1) modulus with e = 65537: the size of every such key's
-// SubjectPublicKeyInfo.
-int rsaPublicKeyDerSize(int bits) {
-  Bytes n(static_cast<size_t>(bits / 8), 0xFF), der(static_cast<size_t>(bits / 8 + 64));
-  const unsigned char e[3] = {1, 0, 1};
-  int len = static_cast<int>(der.size());
-  return der_rsa_encode_PubKey(n.data(), bits / 8, e, 3, der.data(), &len) == QZCA_OK ? len : 0;
-}
-
-int checkRsaGen(int bits, const char* name, const char* pin, const STRUCT_SUBJECTINFO* subject,
-                unsigned char* out, int* outLen) {
-  if (!rsaBitsValid(bits) || !named(name) || !pin || !out || !outLen) return QZCA_INVALID_ARG;
-  if (!pinUsable(pin)) return QZCA_PIN_INVALID;
-  // Before the slow prime search: the public key's size is fixed by bits; a
-  // request needs at least the modulus and more.
-  return fits(subject ? bits / 8 + 4 : rsaPublicKeyDerSize(bits), outLen);
+int checkRsaGen(int bits, const char* name, const char* pin, unsigned char* out, int* outLen) {
+  char path[kStorePathCapacity];
+  if (const int r = Internal_GetConfusionContainerName(name, path)) return r;
+  if (!rsaBitsValid(bits) || !pin || !out || !outLen) return QZCA_INVALID_ARG;
+  // Before the slow prime search.
+  return fits(bits / 8 + 4, outLen);
 }
 
 int checkEccGen(int curve, const char* name, const char* pin, unsigned char* out, int* outLen) {
-  if (eccCurveNid(curve) == NID_undef || !named(name) || !out || !outLen || !pin)
-    return QZCA_INVALID_ARG;
-  return pinUsable(pin) ? QZCA_OK : QZCA_PIN_INVALID;
+  char path[kStorePathCapacity];
+  if (const int r = Internal_GetConfusionContainerName(name, path)) return r;
+  if (eccCurveNid(curve) == NID_undef || !out || !outLen || !pin) return QZCA_INVALID_ARG;
+  return *outLen < eccCurveBits(curve) / 4 ? static_cast<int>(QZCA_BUFFER_SMALL) : QZCA_OK;
 }
 
 int decodeSm2Public(const unsigned char* pub, int pubLen, unsigned char x[32],
@@ -258,9 +246,9 @@ int decodeRsaPublic(const unsigned char* pub, int pubLen, RsaPublic* k) {
 
 int rsaVerify(int hashType, const unsigned char* msg, int msgLen, const unsigned char* sig,
               int sigLen, const unsigned char* der, int derLen, int* valid) {
-  if (rsaDigest(hashType) < 0) return QZCA_INVALID_ARG;
   RsaPublic k;
   if (const int r = decodeRsaPublic(der, derLen, &k)) return r;
+  if (rsaDigest(hashType) < 0) return QZCA_INVALID_ARG;
   const bool ok = rsa_splite_verify(rsaDigest(hashType), msg, msgLen, sig, sigLen, k.n, k.nLen, k.e,
                                     k.eLen) == 0;
   *valid = ok ? 1 : 0;
@@ -271,20 +259,18 @@ int decryptArgs(const unsigned char* in, int inLen, int minLen, unsigned char* o
   return !in || inLen <= minLen || !out || !outLen ? QZCA_INVALID_ARG : QZCA_OK;
 }
 
-// The ECC private key of the container opens the cipher text (the scheme's
-// decrypt takes cipher text first, then the key DER) into a scratch buffer,
-// handed out when it fits.
+// The ECC private key of the container opens the cipher text straight into
+// the caller's buffer (the scheme's decrypt takes cipher text first, then the
+// key DER); the scheme refuses an output it does not fit.
 template <class Decrypt>
 int decryptWithEccKey(const char* name, const char* pin, const unsigned char* in, int inLen,
                       unsigned char* out, int* outLen, Decrypt decrypt) {
   if (const int r = decryptArgs(in, inLen, 32, out, outLen)) return r;
   EccKey key;
   if (const int r = loadEccKey(name, pin, &key)) return r;
-  SecretBytes plain(static_cast<size_t>(inLen));
-  int n = inLen;
-  if (decrypt(in, inLen, key.priv.data(), key.priv.size(), plain.data(), &n) != 1)
-    return QZCA_PRIVKEY_DECRYPT;
-  return deliver(plain.data(), n, out, outLen);
+  return decrypt(in, inLen, key.priv.data(), key.priv.size(), out, outLen) == 1
+             ? QZCA_OK
+             : static_cast<int>(QZCA_PRIVKEY_DECRYPT);
 }
 
 }  // namespace
@@ -313,29 +299,30 @@ int eccCurveBits(int curve) {
 
 int XQ_Skf_GenSM2SplitKeyPair(const char* name, const char* pin, const STRUCT_SUBJECTINFO* subject,
                               unsigned char* out, int* outLen) {
-  if (const int r = checkSm2Gen(name, pin, out, outLen)) return r;
-  return generate(KeyKind::kSm2, 0, name, pin, subject, out, outLen, false);
+  if (const int r = checkSm2Gen(name, out, outLen)) return r;
+  return generate(KeyKind::kSm2, 0, name, pin, subject, out, outLen);
 }
 
 int XQ_Skf_GenRSASplitKeyPair(int bits, const char* name, const char* pin,
                               const STRUCT_SUBJECTINFO* subject, unsigned char* out, int* outLen) {
-  if (const int r = checkRsaGen(bits, name, pin, subject, out, outLen)) return r;
-  return generate(KeyKind::kRsa, bits, name, pin, subject, out, outLen, false);
+  if (const int r = checkRsaGen(bits, name, pin, out, outLen)) return r;
+  return generate(KeyKind::kRsa, bits, name, pin, subject, out, outLen);
 }
 
 int XQ_Skf_GenECCSplitKeyPair(int curve, const char* name, const char* pin,
                               const STRUCT_SUBJECTINFO* subject, unsigned char* out, int* outLen) {
   if (const int r = checkEccGen(curve, name, pin, out, outLen)) return r;
-  return generate(KeyKind::kEcc, curve, name, pin, subject, out, outLen, false);
+  return generate(KeyKind::kEcc, curve, name, pin, subject, out, outLen);
 }
 
 int Internal_GenerateInNewContainer(KeyKind kind, int param, const char* name, const char* pin,
                                     const STRUCT_SUBJECTINFO* subject, unsigned char* out,
                                     int* outLen) {
-  const int r = kind == KeyKind::kSm2   ? checkSm2Gen(name, pin, out, outLen)
-                : kind == KeyKind::kRsa ? checkRsaGen(param, name, pin, subject, out, outLen)
-                                        : checkEccGen(param, name, pin, out, outLen);
-  return r ? r : generate(kind, param, name, pin, subject, out, outLen, true);
+  if (const int r = Internal_DeleteContainer(name)) return r;
+  if (const int r = XQ_Skf_CreateContainer(name, pin)) return r;
+  return kind == KeyKind::kSm2   ? XQ_Skf_GenSM2SplitKeyPair(name, pin, subject, out, outLen)
+         : kind == KeyKind::kRsa ? XQ_Skf_GenRSASplitKeyPair(param, name, pin, subject, out, outLen)
+                                 : XQ_Skf_GenECCSplitKeyPair(param, name, pin, subject, out, outLen);
 }
 
 int XQ_Skf_ExportSM2PublicKey(const char* name, unsigned char* out, int* outLen) {
@@ -427,10 +414,9 @@ int XQ_Skf_RSASign(int bits, int hashType, const char* name, const char* pin,
   if (!named(name) || !msg || msgLen <= 0 || !sig || !sigLen || !rsaBitsValid(bits))
     return QZCA_INVALID_ARG;
   if (const int r = fits(bits / 8, sigLen)) return r;
-  // Checked before the PIN, so a wrong hash type costs no retry.
-  if (rsaDigest(hashType) < 0) return QZCA_INVALID_ARG;
   RsaKey key;
   if (const int r = loadRsaKey(name, pin, bits, &key)) return r;
+  if (rsaDigest(hashType) < 0) return QZCA_INVALID_ARG;
   const int r = rsa_splite_sign(rsaDigest(hashType), msg, msgLen, key.n.data(), bits / 8,
                                 key.d1.data(), bits / 8, key.d2.data(), bits / 8, sig, sigLen);
   return r == 1 ? QZCA_OK : static_cast<int>(QZCA_FAIL_MINUS_ONE);
@@ -519,7 +505,6 @@ int XQ_Skf_ECCVerify(int curve, int hashType, const unsigned char* msg, int msgL
   if (eccCurveNid(curve) == NID_undef || !msg || msgLen <= 0 || !sig || sigLen < 48 || !pubKey ||
       pubKeyLen < 48 || eccDigest(hashType) < 0 || !valid)
     return QZCA_INVALID_ARG;
-  *valid = 0;
   const int r = ecc_verify(eccDigest(hashType), msg, msgLen, sig, sigLen, pubKey, pubKeyLen);
   if (r != 1) return r;
   *valid = 1;
@@ -530,10 +515,9 @@ int XQ_Skf_ECCEncrypt(const unsigned char* in, int inLen, const unsigned char* p
                       int pubKeyLen, unsigned char* out, int* outLen) {
   if (!in || inLen <= 0 || !pubKey || pubKeyLen == 0 || !out || !outLen || *outLen <= 0)
     return QZCA_INVALID_ARG;
-  Bytes cipher(static_cast<size_t>(inLen) + 512);
-  int n = static_cast<int>(cipher.size());
-  if (ecc_encrypt(in, inLen, pubKey, pubKeyLen, cipher.data(), &n) != 1) return QZCA_PUBKEY_ENCRYPT;
-  return deliver(cipher.data(), n, out, outLen);
+  return ecc_encrypt(in, inLen, pubKey, pubKeyLen, out, outLen) == 1
+             ? QZCA_OK
+             : static_cast<int>(QZCA_PUBKEY_ENCRYPT);
 }
 
 int XQ_Skf_ECCDecrypt(const char* name, const char* pin, const unsigned char* in, int inLen,
@@ -545,12 +529,9 @@ int XQ_Skf_ECIES_Encrypt(const unsigned char* pubKey, int pubKeyLen, const unsig
                          int inLen, unsigned char* out, int* outLen) {
   if (!pubKey || pubKeyLen <= 0 || !in || inLen <= 0 || !out || !outLen || *outLen <= 0)
     return QZCA_INVALID_ARG;
-  // Length, the largest uncompressed point, the cipher text and its tag.
-  Bytes cipher(static_cast<size_t>(inLen) + 4 + 133 + 16);
-  int n = static_cast<int>(cipher.size());
-  if (ecies_encrypt(pubKey, pubKeyLen, in, inLen, cipher.data(), &n) != 1)
-    return QZCA_PUBKEY_ENCRYPT;
-  return deliver(cipher.data(), n, out, outLen);
+  return ecies_encrypt(pubKey, pubKeyLen, in, inLen, out, outLen) == 1
+             ? QZCA_OK
+             : static_cast<int>(QZCA_PUBKEY_ENCRYPT);
 }
 
 int XQ_Skf_ECIES_Decrypt(const char* name, const char* pin, const unsigned char* in, int inLen,

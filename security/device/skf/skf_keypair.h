@@ -10,6 +10,9 @@
 // the real size before anything is written: 0x0D000020 with that size written
 // back. These operations work on an existing container; the exported device
 // layer (qzca.h) makes the container and guards the PIN lock.
+//
+// A generation's own checks come first (SM2: room for 64 bytes; RSA: for
+// bits/8 + 4, written back; ECC: for bits/4), then the PIN, then the key.
 
 #include <openssl/types.h>
 
@@ -32,10 +35,10 @@ int XQ_Skf_GenRSASplitKeyPair(int bits, const char* name, const char* pin,
                               const STRUCT_SUBJECTINFO* subject, unsigned char* out, int* outLen);
 int XQ_Skf_GenECCSplitKeyPair(int curve, const char* name, const char* pin,
                               const STRUCT_SUBJECTINFO* subject, unsigned char* out, int* outLen);
-// The device layer's generation: the arguments are checked and the key and its
-// output made (and checked against the caller's room) before the container of
-// that name, its key and certificate are replaced by a new one under pin.
-// param is the RSA size in bits or the ECC curve index.
+// The device layer's generation: the container of that name and its
+// certificate files are deleted and the container made anew under pin, then
+// the generation above runs in it (a failure from then on leaves the empty
+// container). param is the RSA size in bits or the ECC curve index.
 int Internal_GenerateInNewContainer(KeyKind kind, int param, const char* name, const char* pin,
                                     const STRUCT_SUBJECTINFO* subject, unsigned char* out,
                                     int* outLen);
@@ -91,8 +94,9 @@ int XQ_Skf_ECIES_Decrypt(const char* name, const char* pin, const unsigned char*
                          unsigned char* out, int* outLen);
 
 // An SM2 key pair brought in whole: the 65-byte uncompressed point and the two
-// 32-byte shares. Checked first, then the container file is made anew (origin
-// 1) and the key stored as a generated one is.
+// 32-byte shares. Checked first, then the container and its certificate
+// files are deleted, the container file made anew (origin 1) and the key
+// stored as a generated one is.
 int XQ_Skf_ImportCPKKeyPair(const char* name, const char* pin, const unsigned char* publicKey,
                             int publicKeyLen, const unsigned char* d1, int d1Len,
                             const unsigned char* d2, int d2Len);

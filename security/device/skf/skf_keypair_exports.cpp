@@ -89,22 +89,19 @@ int verifyWith(int alg, int bits, int hashType, const unsigned char* msg, int ms
   return QZCA_INVALID_ARG;
 }
 
-// The public key of the container as SubjectPublicKeyInfo, when it holds a
-// key of the top layer's algorithm alg and size bits.
-bool containerPublicKey(const char* name, int alg, int bits, std::vector<unsigned char>* der) {
+// The public key the container holds, as SubjectPublicKeyInfo.
+bool containerPublicKey(const char* name, std::vector<unsigned char>* der) {
   unsigned char recorded = 0;
-  uint32_t recordedBits = 0;
-  if (XQ_Skf_GetAlgorithmInfo(name, &recorded, &recordedBits) != QZCA_OK) return false;
+  uint32_t bits = 0;
+  if (XQ_Skf_GetAlgorithmInfo(name, &recorded, &bits) != QZCA_OK) return false;
   der->assign(4096, 0);
   int len = static_cast<int>(der->size());
   int r = -1;
-  if (alg == PUBLICKEY_ALG_SM2 && recorded == kContainerAlgSm2)
+  if (recorded == kContainerAlgSm2)
     r = XQ_Skf_ExportSM2PublicKey(name, der->data(), &len);
-  else if (alg == PUBLICKEY_ALG_RSA && recorded == kContainerAlgRsa &&
-           recordedBits == static_cast<uint32_t>(bits))
-    r = XQ_Skf_ExportRSAPublicKey(bits, name, der->data(), &len);
-  else if (alg >= 2 && alg <= 6 && recorded == kContainerAlgEcc &&
-           recordedBits == static_cast<uint32_t>(bits))
+  else if (recorded == kContainerAlgRsa)
+    r = XQ_Skf_ExportRSAPublicKey(static_cast<int>(bits), name, der->data(), &len);
+  else if (recorded == kContainerAlgEcc)
     r = XQ_Skf_ExportECCPublicKey(name, der->data(), &len);
   if (r != QZCA_OK) return false;
   der->resize(static_cast<size_t>(len));
@@ -121,11 +118,10 @@ bool keyBits(X509_PUBKEY* key, std::string* out) {
 }
 
 // Whether a stored request (PEM with its line breaks written as backslash-n)
-// is for the key the container holds now, of the algorithm asked for.
-bool requestIsForKey(const std::vector<unsigned char>& request, const char* name, int alg,
-                     int bits) {
+// is for the key the container holds now.
+bool requestIsForKey(const std::vector<unsigned char>& request, const char* name) {
   std::vector<unsigned char> der;
-  if (!containerPublicKey(name, alg, bits, &der)) return false;
+  if (!containerPublicKey(name, &der)) return false;
   std::string pem(request.begin(), request.end());
   for (size_t p; (p = pem.find("\\n")) != std::string::npos;) pem.replace(p, 2, "\n");
   BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
@@ -139,12 +135,6 @@ bool requestIsForKey(const std::vector<unsigned char>& request, const char* name
   X509_REQ_free(req);
   X509_PUBKEY_free(stored);
   return same;
-}
-
-// An unlocked container, then the right PIN (a wrong one costs a retry).
-int guardPin(const char* name, const char* pin) {
-  if (const int r = refuseLocked(name)) return r;
-  return XQ_Skf_CheckUserPIN(name, pin);
 }
 
 }  // namespace
@@ -338,29 +328,28 @@ int XQ_GenerateApplyCerByCSR(const char* userId, const char* pin, int alg, int b
   return exportedCall([&]() -> int {
     UserContainer c(userId);
     if (c.status) return c.status;
-    // Arguments first: a bad one must not cost the stored certificate.
-    if (!algBitsMatch(alg, bits) || !subject || !out || !outLen) return QZCA_INVALID_ARG;
-    // A request made before is handed out again rather than a new key made, but
-    // only for the key it was made for, and only to its PIN. The whole of it is
-    // read, so a small buffer cannot make it look absent.
+    if (!subject || !out || !outLen) return QZCA_INVALID_ARG;
+    XQ_Sof_Delete_Certificate(c.name);
+    // A request made before is handed out again and no new key made. It is
+    // read whole, so that a small buffer does not make it look absent (and
+    // cost the key it is for), and handed out only while the container holds
+    // its key (a key made without a request leaves an older request behind).
     std::vector<unsigned char> stored(1 << 16);
     int len = static_cast<int>(stored.size());
     if (XQ_Sof_Export_CSR(c.name, stored.data(), &len) == QZCA_OK) {
       stored.resize(static_cast<size_t>(len));
-      if (requestIsForKey(stored, c.name, alg, bits)) {
-        if (const int r = guardPin(c.name, pin)) return r;
+      if (requestIsForKey(stored, c.name)) {
         if (*outLen < len + 1) {
           *outLen = len + 1;
           return QZCA_BUFFER_SMALL;
         }
-        XQ_Sof_Delete_Certificate(c.name);
         std::memcpy(out, stored.data(), static_cast<size_t>(len));
         out[len] = 0;
         *outLen = len;
         return QZCA_OK;
       }
     }
-    // A new key; its generation replaces the certificate and the request too.
+    if (!algBitsMatch(alg, bits)) return QZCA_INVALID_ARG;
     return generateForUser(c.name, pin, alg, bits, subject, out, outLen);
   });
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 
+#include "security/device/skf/skf_cert_files.h"
 #include "security/device/skf/skf_pin.h"
 #include "security/qzca_codes.h"
 
@@ -19,17 +20,6 @@ void putLe32(unsigned char* p, uint32_t v) {
 uint32_t getLe32(const unsigned char* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
-
-// Private records scrambled under the salt and the digest over their stored values.
-struct ScrambledGroup {
-  uint32_t first, second;  // second 0: one value
-  uint32_t digest;
-};
-constexpr ScrambledGroup kScrambledGroups[] = {
-    {kTagSm2Share1, kTagSm2Share2, kTagSm2SharesDigest},
-    {kTagRsaShare1, kTagRsaShare2, kTagRsaSharesDigest},
-    {kTagEccPrivateKey, 0, kTagEccPrivateKeyDigest},
-};
 
 // Every record that belongs to a key, of any algorithm.
 constexpr uint32_t kKeyTags[] = {
@@ -63,9 +53,10 @@ int putSharePair(Container* c, const unsigned char* salt, uint32_t tagA, uint32_
   Bytes sa = scrambleUnderSalt(salt, a.data(), a.size());
   Bytes sb = scrambleUnderSalt(salt, b.data(), b.size());
   if (sa.empty() || sb.empty()) return QZCA_CONTAINER_APPEND;
-  c->set(tagDigest, digestRecord(sa, &sb));
+  Bytes digest = digestRecord(sa, &sb);
   c->set(tagA, std::move(sa));
   c->set(tagB, std::move(sb));
+  c->set(tagDigest, std::move(digest));
   return QZCA_OK;
 }
 
@@ -106,8 +97,9 @@ int putKey(Container* c, const unsigned char* salt, const ContainerKey& key) {
     Bytes stored = scrambleUnderSalt(salt, k.priv.data(), k.priv.size());
     if (stored.empty()) return QZCA_CONTAINER_APPEND;
     putLength(c, kTagEccPrivateKeyLength, k.priv.size());
-    c->set(kTagEccPrivateKeyDigest, digestRecord(stored, nullptr));
+    Bytes digest = digestRecord(stored, nullptr);
     c->set(kTagEccPrivateKey, std::move(stored));
+    c->set(kTagEccPrivateKeyDigest, std::move(digest));
     putLength(c, kTagEccPublicKeyLength, static_cast<int>(k.pub.size()));
     return putValue(c, kTagEccPublicKey, k.pub);
   }
@@ -169,39 +161,6 @@ int readEccPublic(const Container& c, Bytes* pub) {
   return getRecord(c, kTagEccPublicKey, pub, static_cast<size_t>(len));
 }
 
-// The plain length a key read takes from each value of the group; -1 when
-// the container does not say.
-int plainLengthOf(const Container& c, const ScrambledGroup& g) {
-  if (g.first == kTagSm2Share1) return kSm2ShareLength;
-  int len = -1;
-  if (g.first == kTagEccPrivateKey) {
-    readLength(c, kTagEccPrivateKeyLength, &len);
-    return len;
-  }
-  InfoRecord info;
-  if (readInfo(c, &info) == QZCA_OK) len = static_cast<int>(info.field(InfoRecord::kBits) / 8);
-  return len;
-}
-
-// The value of tag moved from oldSalt to newSalt: taken as a key read takes
-// it (its first plainLen bytes' worth), or else whole, as it was written. A
-// value that opens neither way is no key that a read could use: it stays as
-// it is, and its reads fail as they did.
-int rescrambleValue(Container* c, uint32_t tag, int plainLen, const unsigned char* oldSalt,
-                    const unsigned char* newSalt) {
-  const Bytes stored = *c->find(tag);
-  SecretBytes plain;
-  if ((plainLen < 0 || getSecret(*c, oldSalt, tag, plainLen, &plain) != QZCA_OK) &&
-      (stored.size() < static_cast<size_t>(kScrambleOverhead) ||
-       unscrambleUnderSalt(oldSalt, stored, static_cast<int>(stored.size()) - kScrambleOverhead,
-                           &plain) != QZCA_OK))
-    return QZCA_OK;
-  Bytes fresh = scrambleUnderSalt(newSalt, plain.data(), plain.size());
-  if (fresh.empty()) return QZCA_CONTAINER_APPEND;
-  c->set(tag, std::move(fresh));
-  return QZCA_OK;
-}
-
 // The container and its salt for a private-key use.
 int openWithPin(const char* name, const char* pin, Container* c, SecretBytes* salt) {
   if (!pin || std::strlen(pin) < kPinMinLength) return QZCA_PIN_INVALID;
@@ -217,34 +176,20 @@ int storeKey(const char* name, const char* pin, const ContainerKey& key) {
   SecretBytes salt;
   if (const int r = openWithPin(name, pin, &c, &salt)) return r;
   if (const int r = putKey(&c, salt.data(), key)) return r;
-  return c.saveWithNewKey(name);
+  return c.save(name);
 }
 
 int storeKeyInNewContainer(const char* name, const char* pin, unsigned char origin,
                            unsigned char byte6, const ContainerKey& key) {
-  char path[kStorePathCapacity];
-  if (const int r = Internal_GetConfusionContainerName(name, path)) return r;
   Container c;
   SecretBytes salt(kSaltLength);
   if (const int r = Internal_NewContainer(pin, origin, kContainerAlgNone, 0, byte6, &c,
                                           salt.data()))
     return r;
   if (const int r = putKey(&c, salt.data(), key)) return r;
-  return c.saveWithNewKey(name);
-}
-
-int rescrambleKeyRecords(Container* c, const unsigned char oldSalt[kSaltLength],
-                         const unsigned char newSalt[kSaltLength]) {
-  for (const ScrambledGroup& g : kScrambledGroups) {
-    const int plainLen = plainLengthOf(*c, g);
-    for (const uint32_t tag : {g.first, g.second})
-      if (tag && c->find(tag))
-        if (const int r = rescrambleValue(c, tag, plainLen, oldSalt, newSalt)) return r;
-    const Bytes* first = c->find(g.first);
-    const Bytes* second = g.second ? c->find(g.second) : nullptr;
-    if (first && (!g.second || second)) c->set(g.digest, digestRecord(*first, second));
-  }
-  return QZCA_OK;
+  if (const int r = Internal_DeleteContainer(name)) return r;
+  XQ_Skf_Delete_CSR(name);
+  return c.save(name);
 }
 
 namespace {

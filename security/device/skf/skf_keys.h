@@ -45,26 +45,15 @@ struct ContainerKey {
   EccKey ecc;
 };
 
-// Both store a key so that the old key's certificates and request are gone the
-// moment the new key is in place (Container::saveWithNewKey): no certificate
-// is ever handed out beside a key it does not carry.
-
 // The key into name's existing container: the PIN checked (and the salt
 // recovered with it), the information record's algorithm and size and the key
-// records replaced, the file written as a whole. The first failing step's
-// status ends it.
+// records written. The first failing step's status ends it.
 int storeKey(const char* name, const char* pin, const ContainerKey& key);
-// A new container of the given origin and byte 6 holding the key under pin,
-// written over name's container as a whole: the old key stays until the new
-// one is in place.
+// The container, its certificate files and its request deleted, then a new
+// container of the given origin and byte 6 holding the key under pin written
+// in its place.
 int storeKeyInNewContainer(const char* name, const char* pin, unsigned char origin,
                            unsigned char byte6, const ContainerKey& key);
-
-// The private-key records of c moved from oldSalt to newSalt, each as a key
-// read takes it (or whole, as written), and their digests made anew over
-// what is stored; a record that opens neither way stays as it is.
-int rescrambleKeyRecords(Container* c, const unsigned char oldSalt[kSaltLength],
-                         const unsigned char newSalt[kSaltLength]);
 
 // PIN check, then the key records, each read for its first bytes as the key
 // needs them (for RSA: as bits gives them); 0x0D000035 when a record is

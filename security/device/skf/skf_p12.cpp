@@ -37,6 +37,9 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 constexpr int kCertDerCapacity = 4096;
+// The room a PKCS#12 import given as data has for its certificate's DER (one
+// given as a file has kCertDerCapacity).
+constexpr int kP12CertCapacity = 8192;
 
 constexpr char kOcspRootAlias[] = "OCSP_ROOT_CERT_ALIAS";
 constexpr char kOcspSubAlias[] = "OCSP_SUB_CERT_ALIAS";
@@ -66,7 +69,7 @@ int openP12(const unsigned char* der, int len, const char* password, P12Content*
   loadLegacyProvider();  // RC2 and 3DES of older PKCS#12 files
   const unsigned char* p = der;
   Owned<PKCS12> p12(d2i_PKCS12(nullptr, &p, len));
-  if (!p12 || p != der + len) return QZCA_DECODE;
+  if (!p12) return QZCA_DECODE;
   EVP_PKEY* key = nullptr;
   X509* cert = nullptr;
   if (PKCS12_parse(p12.get(), password, &key, &cert, nullptr) != 1) return QZCA_DECODE;
@@ -171,29 +174,26 @@ int eccKey(int bits, EVP_PKEY* key, ContainerKey* out) {
 
 bool filled(const char* s) { return s && *s; }
 
-// Steps after the PKCS#12 is open: the key (into name's container, or with
-// newContainer in a new one written over it as a whole), the old key's files
-// going with the old key, then the certificate. A crash leaves the old key or
-// the new one, never the new key beside the old key's certificate.
-int importContent(const char* name, const char* pin, P12Content* p12, bool newContainer) {
-  Bytes cert;
+// Steps after the PKCS#12 is open: the certificate (its DER within
+// certCapacity bytes) into the container's certificate file, then the key
+// into the container. A failure of the key leaves the certificate stored.
+int importContent(const char* name, const char* pin, P12Content* p12, int certCapacity) {
   if (p12->cert) {
     unsigned char* der = nullptr;
     const int len = i2d_X509(p12->cert.get(), &der);
-    if (len <= 0) return QZCA_DECODE;
-    cert.assign(der, der + len);
+    // A certificate beyond the room the import gives it is refused, not cut.
+    int r = len <= 0 ? static_cast<int>(QZCA_DECODE)
+            : len > certCapacity ? static_cast<int>(QZCA_BUFFER_SMALL)
+                                 : XQ_Skf_Import_Certificate(name, der, len);
     OPENSSL_free(der);
+    if (r) return r;
   }
   ContainerKey key;
   const int made = p12->alg == PUBLICKEY_ALG_SM2   ? sm2Key(p12->key.get(), &key)
                    : p12->alg == PUBLICKEY_ALG_RSA ? rsaKey(p12->bits, p12->key.get(), &key)
                                                    : eccKey(p12->bits, p12->key.get(), &key);
   if (made) return made;
-  if (const int r =
-          newContainer ? storeKeyInNewContainer(name, pin, 2, 6, key) : storeKey(name, pin, key))
-    return r;
-  if (cert.empty()) return QZCA_OK;
-  return XQ_Skf_Import_Certificate(name, cert.data(), static_cast<int>(cert.size()));
+  return storeKey(name, pin, key);
 }
 
 int loadCert(const char* text, Owned<X509>* out) {
@@ -257,29 +257,24 @@ int XQ_Skf_Import_P12Cer(const unsigned char* der, int len, const char* password
   char path[kStorePathCapacity];
   if (const int r = Internal_GetConfusionContainerName(name, path)) return r;
   if (const int r = XQ_Skf_CheckUserPIN(name, pin)) return r;
+  if (const int r = XQ_Skf_Decode_P12Cer(der, len, password, nullptr, nullptr)) return r;
   P12Content p12;
-  if (const int r = openP12(der, len, password, &p12)) return r;
-  return importContent(name, pin, &p12, false);
+  if (openP12(der, len, password, &p12)) return QZCA_DECODE;
+  return importContent(name, pin, &p12, kP12CertCapacity);
 }
 
 int XQ_Skf_Import_P12CerPath(const char* p12Path, const char* password, const char* name,
                              const char* pin) {
   if (!filled(p12Path) || !filled(password)) return QZCA_INVALID_ARG;
-  Bytes data;
-  if (const int r = readP12File(p12Path, &data)) return r;
-  return XQ_Skf_Import_P12Cer(data.data(), static_cast<int>(data.size()), password, name, pin);
-}
-
-int Internal_ImportP12InNewContainer(const unsigned char* der, int len, const char* password,
-                                     const char* name, const char* pin) {
-  if (!der || len <= 0 || !der[0] || !filled(password)) return QZCA_INVALID_ARG;
   char path[kStorePathCapacity];
   if (const int r = Internal_GetConfusionContainerName(name, path)) return r;
-  if (!pin || std::strlen(pin) < kPinMinLength) return QZCA_PIN_INVALID;
-  // Opened with its password before anything of the old key changes.
+  if (const int r = XQ_Skf_CheckUserPIN(name, pin)) return r;
+  if (const int r = XQ_Skf_Decode_P12CerPath(p12Path, password, nullptr, nullptr)) return r;
+  Bytes data;
+  if (const int r = readP12File(p12Path, &data)) return r;
   P12Content p12;
-  if (const int r = openP12(der, len, password, &p12)) return r;
-  return importContent(name, pin, &p12, true);
+  if (openP12(data.data(), static_cast<int>(data.size()), password, &p12)) return QZCA_DECODE;
+  return importContent(name, pin, &p12, kCertDerCapacity);
 }
 
 }  // namespace qzca
@@ -291,18 +286,18 @@ extern "C" {
 int XQ_Sof_Import_P12Cer(const unsigned char* p12Der, int p12Len, const char* p12Password,
                          const char* name, const char* pin) {
   return exportedCall([&]() -> int {
-    return Internal_ImportP12InNewContainer(p12Der, p12Len, p12Password, name, pin);
+    if (const int r = Internal_DeleteContainer(name)) return r;
+    if (const int r = XQ_Skf_CreateContainer(name, pin)) return r;
+    return XQ_Skf_Import_P12Cer(p12Der, p12Len, p12Password, name, pin);
   });
 }
 
 int XQ_Sof_Import_P12CerPath(const char* p12Path, const char* p12Password, const char* name,
                              const char* pin) {
   return exportedCall([&]() -> int {
-    if (!filled(p12Path) || !filled(p12Password)) return QZCA_INVALID_ARG;
-    Bytes data;
-    if (const int r = readP12File(p12Path, &data)) return r;
-    return Internal_ImportP12InNewContainer(data.data(), static_cast<int>(data.size()), p12Password,
-                                            name, pin);
+    if (const int r = Internal_DeleteContainer(name)) return r;
+    if (const int r = XQ_Skf_CreateContainer(name, pin)) return r;
+    return XQ_Skf_Import_P12CerPath(p12Path, p12Password, name, pin);
   });
 }
 

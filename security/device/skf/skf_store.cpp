@@ -161,28 +161,6 @@ int replaceFile(const char* path, const Bytes& data) {
   return commitFile(path);
 }
 
-bool exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
-// Where an old key's file waits while its container takes a new key.
-std::string asideName(const std::string& path) { return path + ".old"; }
-
-// The files that a key replacement of a killed process left aside: put back
-// when the new container was still only staged (the old key is the
-// container's), removed when it had replaced the old one. A file written
-// under the name since then is kept.
-void settleKeyFiles(const char* containerPath, const KeyFilePaths& files) {
-  const bool replaced = !exists(stagedName(containerPath));
-  for (const std::string& file : files) {
-    const std::string aside = asideName(file);
-    if (!exists(aside)) continue;
-    if (replaced || exists(file) || ::rename(aside.c_str(), file.c_str()) != 0)
-      ::unlink(aside.c_str());
-  }
-}
-
 bool pinUsable(const char* pin) { return pin && std::strlen(pin) >= kPinMinLength; }
 
 // Column i of the 192-byte cover lands in row (h[i] mod 6).
@@ -201,10 +179,6 @@ int removeIfPresent(const char* path) {
   return ::remove(path) == 0 ? QZCA_OK : static_cast<int>(QZCA_FAIL_MINUS_ONE);
 }
 
-bool containerTag(uint32_t tag) {
-  return tag == kTagContainerMark || (tag >= kTagInfo && tag <= kTagRsaPublicKey) ||
-         (tag >= kTagRsaShare1 && tag <= kTagEccPrivateKeyDigest) || tag == kTagSeal;
-}
 
 }  // namespace
 
@@ -290,7 +264,6 @@ int Container::load(const char* name) {
   records_.clear();
   char path[kStorePathCapacity];
   if (const int r = Internal_GetConfusionContainerName(name, path)) return r;
-  Internal_SettleKeyFiles(name);
   std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path, "rb"), std::fclose);
   if (!f) return QZCA_CONTAINER_OPEN;
   Bytes file;
@@ -305,27 +278,8 @@ int Container::parse(const unsigned char* data, size_t size) {
   std::vector<Span> spans;
   if (size == 0 || !scanRecords(data, size, &spans))
     return QZCA_RECORD_MISSING;
-  for (size_t i = 0; i < spans.size(); ++i) {
-    const Span& s = spans[i];
-    // A tag no container holds is a damaged one (a seal's among them, which
-    // would make the file read as one of the older form).
-    int r = containerTag(s.tag) ? QZCA_OK : QZCA_DIGEST_MISMATCH;
-    if (r == QZCA_OK && s.tag == kTagSeal) {
-      unsigned char digest[32];
-      unsigned int n = 0;
-      if (i + 1 != spans.size() || s.length != kSealLength ||
-          EVP_Digest(data, size - 32, digest, &n, EVP_sha256(), nullptr) != 1 ||
-          CRYPTO_memcmp(digest, data + size - 32, 32) != 0)
-        r = QZCA_DIGEST_MISMATCH;
-      else if (!Internal_SealFormKnown(data + s.offset))
-        r = QZCA_DECODE;
-    }
-    if (r) {
-      records_.clear();
-      return r;
-    }
+  for (const Span& s : spans)
     records_.emplace_back(s.tag, Bytes(data + s.offset, data + s.offset + s.length));
-  }
   return QZCA_OK;
 }
 
@@ -341,8 +295,7 @@ void Container::set(uint32_t tag, std::vector<unsigned char> value) {
       v = std::move(value);
       return;
     }
-  const bool beforeSeal = tag != kTagSeal && sealed();
-  records_.emplace(beforeSeal ? records_.end() - 1 : records_.end(), tag, std::move(value));
+  records_.emplace_back(tag, std::move(value));
 }
 
 void Container::erase(uint32_t tag) {
@@ -353,11 +306,6 @@ void Container::erase(uint32_t tag) {
 std::vector<unsigned char> Container::bytes() const {
   Bytes out;
   for (const auto& [tag, value] : records_) appendRecord(&out, tag, value.data(), value.size());
-  if (sealed()) {
-    unsigned int n = 0;
-    EVP_Digest(out.data(), out.size() - 32, out.data() + out.size() - 32, &n, EVP_sha256(),
-               nullptr);
-  }
   return out;
 }
 
@@ -365,34 +313,6 @@ int Container::save(const char* name) const {
   char path[kStorePathCapacity];
   if (const int r = Internal_GetConfusionContainerName(name, path)) return r;
   return replaceFile(path, bytes()) == QZCA_OK ? QZCA_OK : QZCA_CONTAINER_APPEND;
-}
-
-int Container::saveWithNewKey(const char* name) const {
-  char path[kStorePathCapacity];
-  if (const int r = Internal_GetConfusionContainerName(name, path)) return r;
-  KeyFilePaths files;
-  if (const int r = Internal_GetKeyFilePaths(name, &files)) return r;
-  settleKeyFiles(path, files);
-  if (stageFile(path, bytes()) != QZCA_OK) return QZCA_CONTAINER_APPEND;
-  // Aside before the rename, so that no moment shows the new key beside the
-  // old key's certificate; a kill in between is settled by the next load.
-  std::vector<const std::string*> moved;
-  bool ok = true;
-  for (const std::string& file : files) {
-    if (::rename(file.c_str(), asideName(file).c_str()) == 0)
-      moved.push_back(&file);
-    else if (errno != ENOENT)
-      ok = false;
-    if (!ok) break;
-  }
-  if (ok && !moved.empty()) syncFolderOf(path);
-  if (ok && commitFile(path) == QZCA_OK) {
-    for (const std::string* file : moved) ::unlink(asideName(*file).c_str());
-    return QZCA_OK;
-  }
-  for (const std::string* file : moved) ::rename(asideName(*file).c_str(), file->c_str());
-  ::unlink(stagedName(path).c_str());
-  return QZCA_CONTAINER_APPEND;
 }
 
 uint32_t InfoRecord::field(int offset) const { return getLe32(bytes + offset); }
@@ -455,19 +375,10 @@ int XQ_Skf_DeleteContainer(const char* name) {
 
 int Internal_DeleteContainer(const char* name) {
   if (name && *name) {
-    const std::string base(name);
-    XQ_Skf_DeleteFile((base + ".CERT1").c_str());
-    XQ_Skf_DeleteFile((base + ".CERT2").c_str());
+    XQ_Skf_DeleteFile(Internal_DataFileName(name, ".CERT1").c_str());
+    XQ_Skf_DeleteFile(Internal_DataFileName(name, ".CERT2").c_str());
   }
   return XQ_Skf_DeleteContainer(name);
-}
-
-void Internal_SettleKeyFiles(const char* name) {
-  char path[kStorePathCapacity];
-  KeyFilePaths files;
-  if (Internal_GetConfusionContainerName(name, path) == QZCA_OK &&
-      Internal_GetKeyFilePaths(name, &files) == QZCA_OK)
-    settleKeyFiles(path, files);
 }
 
 namespace {

@@ -43,9 +43,6 @@ enum ContainerTag : uint32_t {
   kTagEccPrivateKeyLength = 0x0C303015,
   kTagEccPrivateKey = 0x0C303016,
   kTagEccPrivateKeyDigest = 0x0C303017,
-  // The PIN's key derivation and the seal over the whole file (skf_pin.h);
-  // always the last record. Containers of the older form have none.
-  kTagSeal = 0x0C303020,
 };
 
 enum DataFileTag : uint32_t {
@@ -77,10 +74,6 @@ inline constexpr int kScrambleCover = 192;
 inline constexpr int kScrambleOverhead = kScrambleCover + 16;
 inline constexpr int kPinMinLength = 8;
 inline constexpr int kPinRetryLimit = 5;
-// The seal record: what skf_pin.h puts in its first 24 bytes, then SHA-256 of
-// every byte of the file before that digest.
-inline constexpr int kSealLength = 56;
-inline constexpr int kSealDigestOffset = 24;
 
 // Bytes that held a share, a key or a salt: cleared when they go.
 class SecretBytes {
@@ -128,14 +121,14 @@ int Internal_SelectContainerInfo(FILE* f, uint32_t tag, unsigned char* out, int*
 int Internal_InsertOrUpdateContainerInfo(FILE* f, uint32_t tag, const unsigned char* data,
                                          int len);
 
-// A container file read whole and checked. Records keep their file order; a
-// changed one stays in its place, a new one goes before the seal.
+// A container file read whole. Records keep their file order; a changed one
+// stays in its place, a new one goes at the end. A lookup takes the first
+// record of its tag, as a scan from the start does; records of other tags are
+// kept as they are.
 class Container {
  public:
   // 0; 0x0D00002E when the file cannot be opened; 0x0D000035 when it is
-  // empty, a record overruns it or it is larger than any container; 0x0D000034
-  // for a record no container holds, or a seal that is misplaced or does not
-  // match the file; 0x0D000061 for a seal of a form this library does not know.
+  // empty or a record overruns it.
   int load(const char* name);
   int parse(const unsigned char* data, size_t size);
 
@@ -145,17 +138,11 @@ class Container {
     set(tag, std::vector<unsigned char>(data, data + len));
   }
   void erase(uint32_t tag);
-  bool sealed() const { return find(kTagSeal) != nullptr; }
-  // The file's bytes, the seal's digest computed afresh.
+  // The file's bytes.
   std::vector<unsigned char> bytes() const;
   // Writes them over name's file as a whole; 0x0D00002F when that fails (the
   // old file then stays as it was).
   int save(const char* name) const;
-  // The same for a container that holds a new key: the old key's
-  // certificates and request go with the old file (set aside before the
-  // rename, removed after it, put back when it fails), so that a reader never
-  // finds the new key beside the old key's certificate.
-  int saveWithNewKey(const char* name) const;
 
  private:
   std::vector<std::pair<uint32_t, std::vector<unsigned char>>> records_;
@@ -182,9 +169,6 @@ int XQ_Skf_CreateContainer(const char* name, const char* pin);
 int XQ_Skf_DeleteContainer(const char* name);
 // Deletes the container's two certificate files, then the container.
 int Internal_DeleteContainer(const char* name);
-// Settles what a key replacement killed half way left of name's key files
-// (see Container::saveWithNewKey); every load does this first.
-void Internal_SettleKeyFiles(const char* name);
 int XQ_Skf_GetAlgorithmInfo(const char* name, unsigned char* alg, uint32_t* bits);
 int XQ_Skf_GetUserPINInfo(const char* name, uint32_t* limit, uint32_t* left);
 int XQ_Skf_GetContainerStatus(const char* name, int* flag, int* locked, uint32_t* counter);

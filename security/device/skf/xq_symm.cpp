@@ -97,7 +97,8 @@ int XQ_SymmInit(STRUCT_SYMMCONTEXT* ctx, int alg, const unsigned char* key, int 
     std::memcpy(ctx->key, key, static_cast<size_t>(keyLen));
     if (iv) std::memcpy(ctx->iv, iv, sizeof ctx->iv);
     SymmState* state = nullptr;
-    const int r = symm_init(&state, alg, ctx->key, keyLen, iv ? ctx->iv : nullptr, encrypt);
+    // The context's IV, zeros when none is given.
+    const int r = symm_init(&state, alg, ctx->key, keyLen, ctx->iv, encrypt);
     if (r != 1) {
       wipe(ctx);
       return fromEngine(r, QZCA_SYMM_ARG);
@@ -136,7 +137,7 @@ int XQ_SymmCompute(int alg, const unsigned char* key, int keyLen, const unsigned
     if (!key) return QZCA_SYMM_ARG;
     if (keyLen < 0) return QZCA_SYMM_KEY_LENGTH;
     if (!in || inLen <= 0 || !out || !outLen || *outLen <= 0) return QZCA_SYMM_ARG;
-    if (*outLen < inLen) return QZCA_SYMM_OUTPUT_SMALL;
+    // The output's room is the engine's to check, after its init.
     return fromEngine(symm_compute(alg, key, keyLen, iv, encrypt, in, inLen, out, outLen),
                       QZCA_PAD_BAD);
   });

@@ -36,15 +36,16 @@ constexpr const char* kSecret = "server-secret";
 constexpr const char* kPin = "pin-1234";
 
 TEST(CertServerProtocolTest, BodyIsTheParametersInKeyOrderEscaped) {
-  EXPECT_EQ(post_string({}), "{}");
+  // The opening brace of no entry is replaced as the last comma would be.
+  EXPECT_EQ(post_string({}), "}");
   EXPECT_EQ(post_string({{"b", "2"}, {"a", "1"}}), "{\"a\": \"1\",\"b\": \"2\"}");
   // A value cannot close its string or add keys.
   EXPECT_EQ(post_string({{"k", "x\", \"admin\": \"1"}}),
             "{\"k\": \"x\\\", \\\"admin\\\": \\\"1\"}");
   EXPECT_EQ(post_string({{"k", "a\\b\n\x01"}}), "{\"k\": \"a\\\\b\\n\\u0001\"}");
-  // The secret key signs; it is not sent.
-  EXPECT_EQ(requestBody({{"access_key", "ak"}, {"secret_key", "sk"}, {"key_pass", "kp"}}),
-            "{\"access_key\": \"ak\",\"key_pass\": \"kp\"}");
+  // Every other byte goes as it is.
+  EXPECT_EQ(post_string({{"k%&#", "v\xC2\xA0/\xE4\xB8\xAD"}}),
+            "{\"k%&#\": \"v\xC2\xA0/\xE4\xB8\xAD\"}");
 }
 
 TEST(CertServerProtocolTest, PathHeaderOfTheUrl) {
@@ -167,7 +168,6 @@ class CertServerTest : public ::testing::Test {
     port_ = std::stoi(std::string(log.begin(), log.end()).substr(10));
     setTrustedCaFile(d + "server.crt");
     setRequestTimeLimit(60);
-    setPinKdfCost(kPinKdfMinLogN);
     ASSERT_EQ(XQ_InitSDK((d + "store").c_str(), "device-0003"), 0);
   }
   std::string url(const std::string& path) const {
@@ -179,6 +179,13 @@ class CertServerTest : public ::testing::Test {
             {"sign_method", "HmacSHA1"},
             {"user_name", "frank"},
             {"order", "a\"b"}};
+  }
+  // The body of the last request, as the server read it.
+  std::string lastBody() const {
+    return testing::runPython(
+        "import json,sys\n"
+        "sys.stdout.write(json.loads(open(sys.argv[1]).read().splitlines()[-1])['body'])\n",
+        (dir_.path() / "requests.log").string());
   }
   std::string lastRequest() const {
     const Bytes log = readFile(dir_.path() / "requests.log");
@@ -211,9 +218,9 @@ TEST_F(CertServerTest, CertificateRequestFlows) {
   EXPECT_NE(request.find("\\\"order\\\": \\\"a\\\\\\\"b\\\""), std::string::npos) << request;
   EXPECT_NE(request.find("\"X-Auth-Path-Info\": \"api/chunked\""), std::string::npos) << request;
   EXPECT_NE(request.find("\"Connection\": \"close\""), std::string::npos) << request;
-  // Nothing the server saw holds the secret key.
-  const Bytes seen = readFile(dir_.path() / "requests.log");
-  EXPECT_EQ(std::string(seen.begin(), seen.end()).find(kSecret), std::string::npos);
+  // The body carries every parameter, the secret key too, in key order, as sent.
+  EXPECT_EQ(lastBody(), "{\"access_key\": \"ak\",\"order\": \"a\\\"b\",\"secret_key\": "
+                        "\"server-secret\",\"sign_method\": \"HmacSHA1\",\"user_name\": \"frank\"}");
 
   EXPECT_EQ(XQ_RequestCertificate("frank", url("/fail"), params(), "", &success, &message),
             static_cast<int>(QZCA_SERVER_FAILURE));
@@ -244,11 +251,10 @@ TEST_F(CertServerTest, Pkcs12RequestFlows) {
   EXPECT_EQ(XQ_RequestP12Certificate("gina", url("/fail"), withPass, kPin, "", &success, &message),
             static_cast<int>(QZCA_SERVER_FAILURE));
   EXPECT_EQ(message, "M");
-  // The password of the PKCS#12 travels (the server protects it with it), the secret key not.
-  const Bytes seen = readFile(dir_.path() / "requests.log");
-  const std::string log(seen.begin(), seen.end());
-  EXPECT_EQ(log.find(kSecret), std::string::npos);
+  // The password of the PKCS#12 and the secret key travel in the body.
   EXPECT_NE(lastRequest().find("\\\"key_pass\\\": \\\"kp\\\""), std::string::npos) << lastRequest();
+  EXPECT_NE(lastRequest().find("\\\"secret_key\\\": \\\"server-secret\\\""), std::string::npos)
+      << lastRequest();
 }
 
 // The HTTP status is not looked at: a failing one's text that is not JSON
@@ -499,7 +505,6 @@ TEST(CertServerUninitialisedTest, RequestsNeedTheDevice) {
 }
 
 TEST(CertServerApplicationTest, ApplicationMakesTheKeyFirst) {
-  setPinKdfCost(kPinKdfMinLogN);
   ScratchDir dir;
   ASSERT_EQ(XQ_InitSDK((dir.path() / "store").string().c_str(), "device-0004"), 0);
   STRUCT_USERINFO user{};

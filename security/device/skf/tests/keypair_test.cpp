@@ -3,20 +3,13 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/inotify.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <random>
 #include <string>
 
 #include "security/crypto/key_encoding.h"
@@ -270,36 +263,130 @@ TEST_F(KeyPairTest, CommandLineCipherTextsDecryptInTheDevice) {
   EXPECT_EQ(out, plain);
 }
 
-TEST_F(KeyPairTest, AFailedGenerationKeepsTheOldKey) {
-  const Bytes pub = genSm2();
-  Bytes out(128);
-  // The key is 91 bytes: 64 of room is refused with the real size, before the container changes.
-  int len = 64;
-  EXPECT_EQ(XQ_Sof_GenSM2SplitKeyPair(kName, kPin, out.data(), &len),
-            static_cast<int>(QZCA_BUFFER_SMALL));
-  EXPECT_EQ(len, 91);
-  len = 128;
+// A generation deletes the container and its certificate and makes the
+// container anew before its own checks: a failure from then on leaves an
+// empty container (algorithm 0xF0) and no certificate.
+TEST_F(KeyPairTest, AGenerationMakesTheContainerAnewFirst) {
+  const unsigned char cert[] = {0x30, 0x03, 0x02, 0x01, 0x07};
+  const auto oldKeyWithCertificate = [&] {
+    genSm2();
+    ASSERT_EQ(XQ_Sof_Import_Certificate(kName, cert, sizeof cert), 0);
+  };
+  const auto isEmptyWithoutCertificate = [&] {
+    unsigned char alg = 0;
+    uint32_t bits = 1;
+    EXPECT_EQ(XQ_Skf_GetAlgorithmInfo(kName, &alg, &bits), 0);
+    EXPECT_EQ(alg, kContainerAlgNone);
+    EXPECT_EQ(bits, 0u);
+    Bytes der(64);
+    int derLen = 64;
+    EXPECT_EQ(XQ_Sof_Export_Certificate(kName, der.data(), &derLen),
+              static_cast<int>(QZCA_FILE_OPEN));
+  };
+  Bytes out(400);
+  const struct {
+    const char* what;
+    std::function<int(int*)> generate;
+    int capacity, status, written;
+  } cases[] = {
+      {"SM2 below 64 bytes of room",
+       [&](int* len) { return XQ_Sof_GenSM2SplitKeyPair(kName, kPin, out.data(), len); }, 63,
+       static_cast<int>(QZCA_BUFFER_SMALL), 63},
+      {"SM2 key of 91 bytes in 64", [&](int* len) {
+         return XQ_Sof_GenSM2SplitKeyPair(kName, kPin, out.data(), len);
+       }, 64, static_cast<int>(QZCA_BUFFER_SMALL), 91},
+      {"RSA of 1536 bits",
+       [&](int* len) { return XQ_Sof_GenRSASplitKeyPair(1536, kName, kPin, out.data(), len); },
+       400, static_cast<int>(QZCA_INVALID_ARG), 400},
+      {"RSA-2048 in 100 bytes",
+       [&](int* len) { return XQ_Sof_GenRSASplitKeyPair(2048, kName, kPin, out.data(), len); },
+       100, static_cast<int>(QZCA_BUFFER_SMALL), 260},
+      {"ECC curve 7",
+       [&](int* len) { return XQ_Sof_GenECCSplitKeyPair(7, kName, kPin, out.data(), len); }, 400,
+       static_cast<int>(QZCA_INVALID_ARG), 400},
+      {"P-256 below 64 bytes of room",
+       [&](int* len) { return XQ_Sof_GenECCSplitKeyPair(4, kName, kPin, out.data(), len); }, 63,
+       static_cast<int>(QZCA_BUFFER_SMALL), 63},
+      {"P-256 key of 91 bytes in 64",
+       [&](int* len) { return XQ_Sof_GenECCSplitKeyPair(4, kName, kPin, out.data(), len); }, 64,
+       static_cast<int>(QZCA_BUFFER_SMALL), 91},
+      {"no output", [&](int* len) { return XQ_Sof_GenSM2SplitKeyPair(kName, kPin, nullptr, len); },
+       400, static_cast<int>(QZCA_INVALID_ARG), 400},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    oldKeyWithCertificate();
+    int len = c.capacity;
+    EXPECT_EQ(c.generate(&len), c.status);
+    EXPECT_EQ(len, c.written);
+    isEmptyWithoutCertificate();
+  }
+  // A PIN the new container cannot take: the old one is gone all the same.
+  oldKeyWithCertificate();
+  int len = 400;
   EXPECT_EQ(XQ_Sof_GenSM2SplitKeyPair(kName, "short", out.data(), &len),
             static_cast<int>(QZCA_PIN_INVALID));
-  EXPECT_EQ(XQ_Sof_GenRSASplitKeyPair(1536, kName, kPin, out.data(), &len),
-            static_cast<int>(QZCA_INVALID_ARG));
-  EXPECT_EQ(XQ_Sof_GenECCSplitKeyPair(7, kName, kPin, out.data(), &len),
-            static_cast<int>(QZCA_INVALID_ARG));
-  // 2048-bit RSA: its public key is 294 bytes, so 100 and 260 are both refused up front.
-  for (int cap : {100, 260}) {
-    len = cap;
-    EXPECT_EQ(XQ_Sof_GenRSASplitKeyPair(2048, kName, kPin, out.data(), &len),
-              static_cast<int>(QZCA_BUFFER_SMALL));
-    EXPECT_EQ(len, 294);
-  }
-  EXPECT_EQ(exportSm2(), pub);
-  const Bytes msg = {'k', 'e', 'p', 't'};
-  const Bytes sig = sm2Sign(msg);
-  int valid = 0;
-  EXPECT_EQ(XQ_Sof_SM2Verify(msg.data(), 4, sig.data(), 64, pub.data(), 91, &valid), 0);
-  EXPECT_EQ(valid, 1);
-  // A new key replaces it.
-  EXPECT_NE(genSm2(), pub);
+  unsigned char alg = 0;
+  uint32_t bits = 0;
+  EXPECT_EQ(XQ_Skf_GetAlgorithmInfo(kName, &alg, &bits), static_cast<int>(QZCA_CONTAINER_OPEN));
+  // A new key goes into the empty container.
+  EXPECT_EQ(genSm2().size(), 91u);
+}
+
+// A generated key's records follow the information record in the order they
+// are written, the digest record over the two stored shares after them.
+TEST_F(KeyPairTest, GeneratedKeyRecordsStandInTheirOrder) {
+  const auto tags = [&] {
+    std::vector<uint32_t> t;
+    const Bytes f = readFile(containerFile());
+    for (size_t pos = 0; pos + 8 <= f.size();) {
+      uint32_t tag = 0, len = 0;
+      std::memcpy(&tag, f.data() + pos, 4);
+      std::memcpy(&len, f.data() + pos + 4, 4);
+      t.push_back(tag);
+      pos += 8 + len;
+    }
+    return t;
+  };
+  genSm2();
+  EXPECT_EQ(tags(), (std::vector<uint32_t>{kTagContainerMark, kTagInfo, kTagSm2Share1,
+                                           kTagSm2Share2, kTagSm2SharesDigest, kTagSm2PublicKey}));
+  Container c;
+  ASSERT_EQ(c.load(kName), 0);
+  Bytes both = *c.find(kTagSm2Share1);
+  both.insert(both.end(), c.find(kTagSm2Share2)->begin(), c.find(kTagSm2Share2)->end());
+  unsigned char digest[32];
+  unsigned int n = 0;
+  ASSERT_EQ(EVP_Digest(both.data(), both.size(), digest, &n, EVP_sha256(), nullptr), 1);
+  EXPECT_EQ(*c.find(kTagSm2SharesDigest), Bytes(digest, digest + 32));
+  EXPECT_EQ(c.find(kTagSm2Share1)->size(), 240u);
+  EXPECT_EQ(c.find(kTagSm2PublicKey)->size(), 128u);
+  Bytes out(400);
+  int len = 400;
+  ASSERT_EQ(XQ_Sof_GenRSASplitKeyPair(1024, kName, kPin, out.data(), &len), 0);
+  EXPECT_EQ(tags(), (std::vector<uint32_t>{kTagContainerMark, kTagInfo, kTagRsaShare1,
+                                           kTagRsaShare2, kTagRsaSharesDigest, kTagRsaPublicKey}));
+  genEcc(4);
+  EXPECT_EQ(tags(), (std::vector<uint32_t>{kTagContainerMark, kTagInfo, kTagEccPrivateKeyLength,
+                                           kTagEccPrivateKey, kTagEccPrivateKeyDigest,
+                                           kTagEccPublicKeyLength, kTagEccPublicKey}));
+}
+
+// Every operation forms a certificate's file name in the same 256 bytes: the
+// generation deletes the certificate that the import of a long name stored.
+TEST_F(KeyPairTest, ALongContainerNamesCertificateGoesWithIt) {
+  const std::string name(300, 'n');
+  const unsigned char cert[] = {0x30, 0x03, 0x02, 0x01, 0x07};
+  Bytes out(400);
+  int len = 400;
+  ASSERT_EQ(XQ_Sof_GenSM2SplitKeyPair(name.c_str(), kPin, out.data(), &len), 0);
+  ASSERT_EQ(XQ_Sof_Import_Certificate(name.c_str(), cert, sizeof cert), 0);
+  len = 400;
+  ASSERT_EQ(XQ_Sof_GenSM2SplitKeyPair(name.c_str(), kPin, out.data(), &len), 0);
+  Bytes der(64);
+  int derLen = 64;
+  EXPECT_EQ(XQ_Sof_Export_Certificate(name.c_str(), der.data(), &derLen),
+            static_cast<int>(QZCA_FILE_OPEN));
 }
 
 TEST_F(KeyPairTest, WrongPinsLockPrivateKeyUse) {
@@ -332,22 +419,39 @@ TEST_F(KeyPairTest, WrongPinsLockPrivateKeyUse) {
   EXPECT_EQ(status, 0);
 }
 
-TEST_F(KeyPairTest, ADamagedKeyRecordIsRefused) {
+// A share whose scramble no longer opens (its data key, cipher text or tag
+// changed) is refused rather than signed with; the cover's filler and the
+// digest record are not read, so a change there leaves the key as it is.
+TEST_F(KeyPairTest, ADamagedShareIsRefused) {
   for (const uint32_t tag : {kTagSm2Share1, kTagSm2Share2, kTagSm2SharesDigest}) {
-    genSm2();
+    SCOPED_TRACE(tag);
+    const Bytes pub = genSm2();
     const auto [offset, length] = record(tag);
     ASSERT_GT(length, 0u);
-    // Every byte of the stored value: cover, data key positions, cipher text, tag, digest.
+    size_t refused = 0;
     for (size_t i = 0; i < length; ++i) {
       flipByte(offset + i);
-      int status = 0;
-      sm2Sign({'x'}, kPin, &status);
-      EXPECT_EQ(status, static_cast<int>(QZCA_DIGEST_MISMATCH)) << std::hex << tag << " byte " << i;
+      int status = -1;
+      const Bytes sig = sm2Sign({'x'}, kPin, &status);
+      if (tag == kTagSm2SharesDigest || i < 192) {
+        // The digest, or a cover byte: filler, or one of the 32 that hold the data key.
+        EXPECT_TRUE(status == 0 || (tag != kTagSm2SharesDigest &&
+                                    status == static_cast<int>(QZCA_DIGEST_MISMATCH)))
+            << "byte " << i << ": " << status;
+      } else {
+        EXPECT_EQ(status, static_cast<int>(QZCA_DIGEST_MISMATCH)) << "byte " << i;
+      }
+      if (status == 0) {
+        int valid = 0;
+        const Bytes x = {'x'};
+        EXPECT_EQ(XQ_Sof_SM2Verify(x.data(), 1, sig.data(), 64, pub.data(), 91, &valid), 0);
+        EXPECT_EQ(valid, 1) << "byte " << i;
+      } else if (i < 192) {
+        ++refused;
+      }
       flipByte(offset + i);
     }
-    int status = -1;
-    sm2Sign({'x'}, kPin, &status);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(refused, tag == kTagSm2SharesDigest ? 0u : 32u);
   }
 }
 
@@ -415,10 +519,20 @@ TEST_F(KeyPairTest, RsaKeysSignEncryptAndDecryptWithTheCommandLine) {
                                             &valid),
               static_cast<int>(QZCA_DECODE));
   }
+  // The hash type is looked at once the key is read: after the PIN check.
   Bytes sig(128);
   int sigLen = 128;
+  EXPECT_EQ(XQ_Sof_RSASign(1024, 2, kName, "wrong-pin", msg.data(), 300, sig.data(), &sigLen),
+            static_cast<int>(QZCA_PIN_WRONG));
+  uint32_t limit = 0, left = 0;
+  ASSERT_EQ(XQ_Skf_GetUserPINInfo(kName, &limit, &left), 0);
+  EXPECT_EQ(left, 4u);
   EXPECT_EQ(XQ_Sof_RSASign(1024, 2, kName, kPin, msg.data(), 300, sig.data(), &sigLen),
             static_cast<int>(QZCA_INVALID_ARG));
+  // Verification by certificate decodes the key before it looks at the hash type.
+  int valid = 5;
+  EXPECT_EQ(XQ_Sof_RSAVerifyByCertificate(0, 2, msg.data(), 300, sig.data(), 128, "", 0, &valid),
+            static_cast<int>(QZCA_DECODE));
 
   // The command line's cipher text opens on the device, and the device's in the command line
   // is not possible (no private key leaves it), so the device's opens on the device.
@@ -498,9 +612,12 @@ TEST_F(KeyPairTest, EccKeysOnEveryCurve) {
       EXPECT_EQ(XQ_Sof_ECCVerify(curve, hashType, msg.data(), 77, sig.data(), sigLen, pub.data(),
                                  static_cast<int>(pub.size()), &valid), 0);
       EXPECT_EQ(valid, 1);
-      EXPECT_NE(XQ_Sof_ECCVerify(curve, 7 - hashType, msg.data(), 77, sig.data(), sigLen,
-                                 pub.data(), static_cast<int>(pub.size()), &valid), 0);
-      EXPECT_EQ(valid, 0);
+      // A failed verification leaves valid as it was.
+      valid = 7;
+      EXPECT_EQ(XQ_Sof_ECCVerify(curve, 7 - hashType, msg.data(), 77, sig.data(), sigLen,
+                                 pub.data(), static_cast<int>(pub.size()), &valid),
+                static_cast<int>(QZCA_ECC_PUBLIC_KEY));
+      EXPECT_EQ(valid, 7);
     }
     const Bytes plain = testing::randomBytes(40);
     for (const bool gcm : {true, false}) {
@@ -512,16 +629,20 @@ TEST_F(KeyPairTest, EccKeysOnEveryCurve) {
       } : +[](const unsigned char* k, int kl, const unsigned char* i, int il, unsigned char* o,
               int* ol) { return XQ_Sof_ECCEncrypt(i, il, k, kl, o, ol); };
       const auto decrypt = gcm ? XQ_Sof_ECIES_Decrypt : XQ_Sof_ECCDecrypt;
+      // Too little room: the encryption's failure, the length left as it was.
       ASSERT_EQ(encrypt(pub.data(), static_cast<int>(pub.size()), plain.data(), 40, cipher.data(),
-                        &cipherLen), static_cast<int>(QZCA_BUFFER_SMALL));
-      ASSERT_GT(cipherLen, 40);
+                        &cipherLen), static_cast<int>(QZCA_PUBKEY_ENCRYPT));
+      EXPECT_EQ(cipherLen, 10);
+      cipherLen = static_cast<int>(cipher.size());
       ASSERT_EQ(encrypt(pub.data(), static_cast<int>(pub.size()), plain.data(), 40, cipher.data(),
                         &cipherLen), 0);
+      ASSERT_GT(cipherLen, 40);
       Bytes out(40);
       int outLen = 39;
       EXPECT_EQ(decrypt(kName, kPin, cipher.data(), cipherLen, out.data(), &outLen),
-                static_cast<int>(QZCA_BUFFER_SMALL));
-      EXPECT_EQ(outLen, 40);
+                static_cast<int>(QZCA_PRIVKEY_DECRYPT));
+      EXPECT_EQ(outLen, 39);
+      outLen = 40;
       ASSERT_EQ(decrypt(kName, kPin, cipher.data(), cipherLen, out.data(), &outLen), 0);
       EXPECT_EQ(out, plain);
       cipher[static_cast<size_t>(cipherLen) - 1] ^= 1;
@@ -885,9 +1006,6 @@ TEST_F(KeyPairTest, EccPrivateKeysLongerThan64KibAreRead) {
   key.ecc.pub = pub;
   key.ecc.priv = SecretBytes(longKey.data(), longKey.size());
   ASSERT_EQ(storeKey(kName, kPin, key), 0);
-  Container c;
-  ASSERT_EQ(c.load(kName), 0);
-  EXPECT_TRUE(c.sealed());
   Bytes back(longKey.size());
   int backLen = static_cast<int>(back.size());
   ASSERT_EQ(XQ_Skf_ExportECCPrivateKey(kName, kPin, back.data(), &backLen), 0);
@@ -996,8 +1114,7 @@ TEST_F(KeyPairTest, RecordsOfAnOlderContainerAreReadAsFarAsTheyAreRead) {
   EXPECT_EQ(status, static_cast<int>(QZCA_RECORD_MISSING));
 }
 
-// Changes of a container's records, made in memory and saved in the file's
-// own form (sealed or not).
+// Changes of a container's records, made in memory and saved.
 using RecordChange = std::function<void(Container&)>;
 
 RecordChange replaced(uint32_t tag, Bytes value) {
@@ -1024,7 +1141,7 @@ RecordChange erased(uint32_t tag) {
 // A key is read from its records as far as the reads take them: longer
 // records serve with their first bytes, the digest records are not consulted
 // and an SM2 point is not compared with the shares. Only a record shorter
-// than what is read is refused. Each change is written as a sealed file.
+// than what is read is refused.
 TEST_F(KeyPairTest, KeyReadsTakeTheBytesTheyReadAndNoDigest) {
   struct Change {
     const char* what;
@@ -1128,31 +1245,14 @@ TEST_F(KeyPairTest, KeyReadsTakeTheBytesTheyReadAndNoDigest) {
       });
 }
 
-// A public record changed on disk would sign with the real key and hand out
-// the wrong one: the seal over the file refuses it.
-TEST_F(KeyPairTest, ADamagedPublicKeyIsRefused) {
-  genSm2();
-  const auto [offset, length] = record(kTagSm2PublicKey);
-  ASSERT_EQ(length, 128u);
-  flipByte(offset + 5);
-  int status = 0;
-  sm2Sign({'x'}, kPin, &status);
-  EXPECT_EQ(status, static_cast<int>(QZCA_DIGEST_MISMATCH));
-  Bytes pub(128);
-  int len = 128;
-  EXPECT_EQ(XQ_Sof_ExportSM2PublicKey(kName, pub.data(), &len),
-            static_cast<int>(QZCA_DIGEST_MISMATCH));
-}
-
-// A container without a seal is used as its records stand. Its PIN check
-// reads the information record alone, and a key read takes no digest record
-// and no comparison of the SM2 point with the shares: a share digest that
-// does not match or is gone, an SM2 point that is not the shares' own, or
-// private records longer than read keep neither the PIN check nor the key
-// from use, and the right PIN seals the file as it stands. A PIN change of
-// such a container (before its first PIN check or after it) keeps the key
-// usable, the digest record then that of the shares as they are stored anew.
-TEST_F(KeyPairTest, AnUnsealedContainerServesItsKeyWithoutItsDigests) {
+// A container is used as its records stand. Its PIN check reads the
+// information record alone, and a key read takes no digest record and no
+// comparison of the SM2 point with the shares: a share digest that does not
+// match or is gone, an SM2 point that is not the shares' own, or private
+// records longer than read keep neither the PIN check nor the key from use.
+// A PIN change (before the first PIN check or after it) leaves the key
+// records as they are and the key usable.
+TEST_F(KeyPairTest, AContainerServesItsKeyWithoutItsDigests) {
   constexpr const char* kNewPin = "new-pin-77";
   const RecordChange pointMoved = [](Container& c) {
     Bytes v = *c.find(kTagSm2PublicKey);
@@ -1198,8 +1298,7 @@ TEST_F(KeyPairTest, AnUnsealedContainerServesItsKeyWithoutItsDigests) {
     ASSERT_EQ(c.load(kName), 0);
     k.change(c);
     ASSERT_EQ(c.save(kName), 0);
-    ASSERT_EQ(c.load(kName), 0);
-    ASSERT_FALSE(c.sealed());
+    const Container stored = c;
     const char* pin = kPin;
     if (pinChangeFirst) {
       ASSERT_EQ(XQ_Sof_ModifyUserPIN(kName, kPin, kNewPin), 0);
@@ -1209,25 +1308,11 @@ TEST_F(KeyPairTest, AnUnsealedContainerServesItsKeyWithoutItsDigests) {
       ASSERT_EQ(XQ_Skf_CheckUserPIN(kName, kPin), 0);
     }
     ASSERT_EQ(c.load(kName), 0);
-    EXPECT_TRUE(c.sealed());
-    if (pinChangeFirst) {
-      // SHA-256 over the stored private values, in the order of their tags.
-      const uint32_t digestTag = k.alg == kContainerAlgSm2   ? kTagSm2SharesDigest
-                                 : k.alg == kContainerAlgRsa ? kTagRsaSharesDigest
-                                                             : kTagEccPrivateKeyDigest;
-      std::vector<uint32_t> shares = {kTagSm2Share1, kTagSm2Share2};
-      if (k.alg == kContainerAlgRsa) shares = {kTagRsaShare1, kTagRsaShare2};
-      if (k.alg == kContainerAlgEcc) shares = {kTagEccPrivateKey};
-      Bytes stored;
-      for (const uint32_t tag : shares) {
-        ASSERT_NE(c.find(tag), nullptr);
-        stored.insert(stored.end(), c.find(tag)->begin(), c.find(tag)->end());
-      }
-      unsigned char digest[32];
-      unsigned int n = 0;
-      EVP_Digest(stored.data(), stored.size(), digest, &n, EVP_sha256(), nullptr);
-      ASSERT_NE(c.find(digestTag), nullptr);
-      EXPECT_EQ(*c.find(digestTag), Bytes(digest, digest + 32));
+    for (const uint32_t tag : {kTagSm2PublicKey, kTagSm2Share1, kTagSm2Share2, kTagSm2SharesDigest,
+                               kTagRsaPublicKey, kTagRsaShare1, kTagRsaShare2, kTagRsaSharesDigest,
+                               kTagEccPublicKey, kTagEccPrivateKey, kTagEccPrivateKeyDigest}) {
+      ASSERT_EQ(c.find(tag) != nullptr, stored.find(tag) != nullptr) << std::hex << tag;
+      if (c.find(tag)) EXPECT_EQ(*c.find(tag), *stored.find(tag)) << std::hex << tag;
     }
 
     Bytes sig(256), cipher(400), out(400);
@@ -1302,8 +1387,6 @@ TEST_F(KeyPairTest, AnUnsealedContainerServesItsKeyWithoutItsDigests) {
     } else {
       EXPECT_EQ(XQ_Skf_CheckUserPIN(kName, kPin), 0);
     }
-    ASSERT_EQ(c.load(kName), 0);
-    EXPECT_TRUE(c.sealed());
     Bytes sig(64);
     int sigLen = 64;
     EXPECT_EQ(
@@ -1312,8 +1395,7 @@ TEST_F(KeyPairTest, AnUnsealedContainerServesItsKeyWithoutItsDigests) {
   }
 }
 
-// Containers written before the PIN's key derivation sign as they did, and
-// are sealed once their PIN has been right.
+// Containers written by another build sign as they did.
 TEST_F(KeyPairTest, KeysOfTheOlderFormStillSign) {
   const struct {
     const char* fixture;
@@ -1335,52 +1417,7 @@ TEST_F(KeyPairTest, KeysOfTheOlderFormStillSign) {
       EXPECT_EQ(XQ_VerifyByPubkey(msg.data(), 3, sig.data(), sigLen, pub.data(),
                                   static_cast<int>(pub.size()), k.alg, k.hashType, &valid), 0);
       EXPECT_EQ(valid, 1);
-      Container c;
-      ASSERT_EQ(c.load(kName), 0);
-      EXPECT_TRUE(c.sealed());
     }
-  }
-}
-
-// After a PIN change, the salt an older copy of the file gives with the old
-// PIN opens nothing of the current file; the keys themselves stay.
-TEST_F(KeyPairTest, APinChangeScramblesTheKeysAnew) {
-  const struct {
-    const char* name;
-    uint32_t share;
-  } cases[] = {{"sm2-k", kTagSm2Share1}, {"rsa-k", kTagRsaShare2}, {"ecc-k", kTagEccPrivateKey},
-               {"old-k", kTagEccPrivateKey}};
-  Bytes out(400);
-  int len = 400;
-  ASSERT_EQ(XQ_Sof_GenSM2SplitKeyPair("sm2-k", kPin, out.data(), &len), 0);
-  len = 400;
-  ASSERT_EQ(XQ_Sof_GenRSASplitKeyPair(1024, "rsa-k", kPin, out.data(), &len), 0);
-  genEcc(4, "ecc-k");
-  installContainer("old-k", "legacy_ecc.container");
-  const Bytes msg = {'n', 'e', 'w'};
-  for (const auto& k : cases) {
-    SCOPED_TRACE(k.name);
-    unsigned char oldSalt[16];
-    ASSERT_EQ(XQ_Skf_CheckUserPIN(k.name, kPin, oldSalt), 0);
-    ASSERT_EQ(XQ_Sof_ModifyUserPIN(k.name, kPin, "new-pin-42"), 0);
-    Container c;
-    ASSERT_EQ(c.load(k.name), 0);
-    const Bytes stored = *c.find(k.share);
-    Bytes plain(stored.size());
-    int plainLen = static_cast<int>(stored.size());
-    EXPECT_EQ(UndoDataConfusion(oldSalt, 16, stored.data(), static_cast<int>(stored.size()),
-                                plain.data(), &plainLen), 0);
-    unsigned char alg = 0;
-    uint32_t bits = 0;
-    ASSERT_EQ(XQ_Skf_GetAlgorithmInfo(k.name, &alg, &bits), 0);
-    Bytes sig(256);
-    int sigLen = 256, r = -1;
-    if (alg == kContainerAlgSm2) r = XQ_Sof_SM2Sign(k.name, "new-pin-42", msg.data(), 3, sig.data(), &sigLen);
-    if (alg == kContainerAlgRsa)
-      r = XQ_Sof_RSASign(1024, 1, k.name, "new-pin-42", msg.data(), 3, sig.data(), &sigLen);
-    if (alg == kContainerAlgEcc)
-      r = XQ_Sof_ECCSign(4, 4, k.name, "new-pin-42", msg.data(), 3, sig.data(), &sigLen);
-    EXPECT_EQ(r, 0);
   }
 }
 
@@ -1392,7 +1429,10 @@ std::string requestKey(const std::string& request) {
   return run("printf '%s' '" + pem + "' | openssl req -pubkey -noout");
 }
 
-TEST_F(KeyPairTest, StoredRequestsServeOnlyTheirKeyAndPin) {
+// The certificate is deleted first, whatever follows. A stored request is
+// handed out without a new key and without the PIN, while it is for the key
+// the container holds; a request left behind by an older key is not.
+TEST_F(KeyPairTest, StoredRequestsServeTheirKey) {
   STRUCT_SUBJECTINFO subject{};
   std::strcpy(subject.commonName, "bob");
   char name[kContainerNameCapacity];
@@ -1409,14 +1449,28 @@ TEST_F(KeyPairTest, StoredRequestsServeOnlyTheirKeyAndPin) {
     int len = sizeof der;
     return XQ_Sof_Export_Certificate(name, der, &len) == 0;
   };
+  const auto left = [&] {
+    uint32_t limit = 0, l = 0;
+    EXPECT_EQ(XQ_Skf_GetUserPINInfo(name, &limit, &l), 0);
+    return l;
+  };
   const unsigned char cert[] = {0x30, 0x03, 0x02, 0x01, 0x07};
   const std::string first = request(4, 256, kPin, 0);
 
-  // A wrong PIN gets nothing and the certificate stays.
+  // Any PIN, and any algorithm asked for, gets the stored request; no retry goes.
   ASSERT_EQ(XQ_Sof_Import_Certificate(name, cert, sizeof cert), 0);
-  request(4, 256, "wrong-pin", static_cast<int>(QZCA_PIN_WRONG));
-  EXPECT_TRUE(hasCertificate());
+  EXPECT_EQ(request(4, 256, "wrong-pin", 0), first);
+  EXPECT_FALSE(hasCertificate());
+  EXPECT_EQ(request(9, 256, kPin, 0), first);
+  EXPECT_EQ(left(), 5u);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(XQ_Skf_CheckUserPIN(name, "wrong-pin"), QZCA_PIN_WRONG);
   EXPECT_EQ(request(4, 256, kPin, 0), first);
+
+  // Without a stored request an argument that is wrong still costs the certificate.
+  ASSERT_EQ(XQ_Sof_Delete_CSR(name), 0);
+  ASSERT_EQ(XQ_Sof_UnLockPIN(name), 0);
+  ASSERT_EQ(XQ_Sof_Import_Certificate(name, cert, sizeof cert), 0);
+  request(9, 256, kPin, static_cast<int>(QZCA_INVALID_ARG));
   EXPECT_FALSE(hasCertificate());
 
   // Another curve is another key, with its own request.
@@ -1428,205 +1482,21 @@ TEST_F(KeyPairTest, StoredRequestsServeOnlyTheirKeyAndPin) {
   pub.resize(static_cast<size_t>(pubLen));
   EXPECT_EQ(requestKey(p384), run("openssl pkey -pubin -in " + publicPem(pub, "p384.pem")));
 
-  // A key made without a request takes the old request with the old key.
+  // A key made without a request leaves the old request in its file; it is not
+  // handed out for the new key.
   Bytes der(400);
   int derLen = 400;
-  ASSERT_EQ(XQ_GenerateApplyCerByDER("bob", kPin, 0, 256, der.data(), &derLen), 0);
+  ASSERT_EQ(XQ_GenerateApplyCerByDER("bob", kPin, 4, 256, der.data(), &derLen), 0);
   Bytes csr(8192);
   int csrLen = 8192;
-  EXPECT_EQ(XQ_Sof_Export_CSR(name, csr.data(), &csrLen), static_cast<int>(QZCA_FILE_OPEN));
-  // A request left from another key is not handed out for this one.
-  ASSERT_EQ(XQ_Sof_Import_CSR(name, reinterpret_cast<const unsigned char*>(first.data()),
-                              static_cast<int>(first.size())), 0);
-  derLen = 400;
-  ASSERT_EQ(XQ_GenerateApplyCerByDER("bob", kPin, 4, 256, der.data(), &derLen), 0);
-  ASSERT_EQ(XQ_Sof_Import_CSR(name, reinterpret_cast<const unsigned char*>(first.data()),
-                              static_cast<int>(first.size())), 0);
+  ASSERT_EQ(XQ_Sof_Export_CSR(name, csr.data(), &csrLen), 0);
+  EXPECT_EQ(std::string(csr.begin(), csr.begin() + csrLen), p384);
   const std::string fresh = request(4, 256, kPin, 0);
-  EXPECT_NE(fresh, first);
+  EXPECT_NE(fresh, p384);
   pub.assign(kEccPublicKeyMaxLength, 0);
   ASSERT_EQ(XQ_Sof_ExportECCPublicKey(name, pub.data(), &pubLen), 0);
   pub.resize(static_cast<size_t>(pubLen));
   EXPECT_EQ(requestKey(fresh), run("openssl pkey -pubin -in " + publicPem(pub, "p256.pem")));
-
-  // A locked container hands out nothing, not even to the right PIN.
-  for (int i = 0; i < 5; ++i) request(4, 256, "wrong-pin", static_cast<int>(QZCA_PIN_WRONG));
-  request(4, 256, kPin, static_cast<int>(QZCA_PIN_LOCKED));
-}
-
-// The key bits of a SubjectPublicKeyInfo, or of a certificate's.
-std::string keyBitsOf(X509_PUBKEY* key) {
-  const unsigned char* bits = nullptr;
-  int len = 0;
-  if (!key || X509_PUBKEY_get0_param(nullptr, &bits, &len, nullptr, key) != 1) return {};
-  return std::string(reinterpret_cast<const char*>(bits), static_cast<size_t>(len));
-}
-std::string keyBitsOfSpki(const Bytes& der) {
-  const unsigned char* p = der.data();
-  X509_PUBKEY* key = d2i_X509_PUBKEY(nullptr, &p, static_cast<long>(der.size()));
-  std::string bits = keyBitsOf(key);
-  X509_PUBKEY_free(key);
-  return bits;
-}
-std::string keyBitsOfCertificate(const Bytes& der) {
-  const unsigned char* p = der.data();
-  X509* cert = d2i_X509(nullptr, &p, static_cast<long>(der.size()));
-  std::string bits = cert ? keyBitsOf(X509_get_X509_PUBKEY(cert)) : std::string();
-  X509_free(cert);
-  return bits;
-}
-
-// kill -9 at any moment of a key replacement (generation or PKCS#12 import)
-// leaves the old key or the new one, whole and usable under the PIN, and
-// never the new key beside the old key's certificate: the certificate handed
-// out is the container key's, or there is none.
-TEST_F(KeyPairTest, KeyReplacementSurvivesKill9) {
-  run("cd " + dir_.path().string() + " && openssl req -x509 -newkey ec -pkeyopt "
-      "ec_paramgen_curve:P-256 -nodes -keyout p.key -out p.pem -subj /CN=kill -days 2 "
-      "2>/dev/null && openssl pkcs12 -export -inkey p.key -in p.pem -passout pass:pw -out k.p12");
-  const Bytes p12 = readFile(dir_.path() / "k.p12");
-  genSm2();
-  std::mt19937 random(20240611);
-  std::uniform_int_distribution<int> delay(0, 25000);
-  // Half the kills land at random, half just after a new container's content
-  // is written and synced, when the steps that put it in place follow:
-  // microseconds on a fast store, which a random moment would rarely hit.
-  std::uniform_int_distribution<int> writes(1, 3), offset(0, 300);
-  const int events = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  ASSERT_GE(events, 0);
-  ASSERT_GE(inotify_add_watch(events, store_.c_str(), IN_CLOSE_WRITE), 0);
-  const std::string staged = containerFile().filename().string() + ".new";
-  const Bytes msg = {'a', 'l', 'i', 'v', 'e'};
-  for (int round = 0; round < 160; ++round) {
-    SCOPED_TRACE(round);
-    for (char drain[4096]; read(events, drain, sizeof drain) > 0;) {
-    }
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      for (unsigned n = 0;; ++n) {
-        Bytes out(400);
-        int len = 400;
-        if (n % 2) XQ_Sof_GenSM2SplitKeyPair(kName, kPin, out.data(), &len);
-        else XQ_Sof_Import_P12Cer(p12.data(), static_cast<int>(p12.size()), "pw", kName, kPin);
-      }
-    }
-    if (round % 2) {
-      for (int seen = 0, want = writes(random); seen < want;) {
-        pollfd p{events, POLLIN, 0};
-        if (poll(&p, 1, 10000) != 1) break;
-        alignas(inotify_event) char buffer[4096];
-        const ssize_t n = read(events, buffer, sizeof buffer);
-        for (ssize_t at = 0; at < n;) {
-          const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-          if (e->len && staged == e->name) ++seen;
-          at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-        }
-      }
-      const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(offset(random));
-      while (std::chrono::steady_clock::now() < until) {
-      }
-    } else {
-      usleep(static_cast<useconds_t>(delay(random)));
-    }
-    kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    unsigned char alg = 0;
-    uint32_t bits = 0;
-    ASSERT_EQ(XQ_Skf_GetAlgorithmInfo(kName, &alg, &bits), 0);
-    Bytes pub(400), sig(256);
-    int pubLen = 400, sigLen = 256, valid = 0;
-    if (alg == kContainerAlgSm2) {
-      ASSERT_EQ(XQ_Sof_ExportSM2PublicKey(kName, pub.data(), &pubLen), 0);
-      ASSERT_EQ(XQ_Sof_SM2Sign(kName, kPin, msg.data(), 5, sig.data(), &sigLen), 0);
-      EXPECT_EQ(XQ_Sof_SM2Verify(msg.data(), 5, sig.data(), sigLen, pub.data(), pubLen, &valid), 0);
-    } else {
-      ASSERT_EQ(alg, kContainerAlgEcc);
-      ASSERT_EQ(XQ_Sof_ExportECCPublicKey(kName, pub.data(), &pubLen), 0);
-      ASSERT_EQ(XQ_Sof_ECCSign(4, 4, kName, kPin, msg.data(), 5, sig.data(), &sigLen), 0);
-      EXPECT_EQ(XQ_Sof_ECCVerify(4, 4, msg.data(), 5, sig.data(), sigLen, pub.data(), pubLen,
-                                 &valid), 0);
-    }
-    ASSERT_EQ(valid, 1);
-    Bytes cert(8192);
-    int certLen = static_cast<int>(cert.size());
-    if (XQ_Sof_Export_Certificate(kName, cert.data(), &certLen) == 0) {
-      cert.resize(static_cast<size_t>(certLen));
-      pub.resize(static_cast<size_t>(pubLen));
-      const std::string certKey = keyBitsOfCertificate(cert);
-      ASSERT_FALSE(certKey.empty());
-      EXPECT_EQ(certKey, keyBitsOfSpki(pub)) << "a certificate of another key, container alg "
-                                             << int(alg);
-    }
-  }
-  close(events);
-}
-
-// What a replacement leaves when it cannot finish: the old certificate is
-// back when the new container never took the old one's place, and gone when
-// it did. A killed replacement leaves the certificate under its name + ".old",
-// and, while the rename was still ahead, the new container under its name +
-// ".new".
-TEST_F(KeyPairTest, AnUnfinishedReplacementLeavesTheCertificateWithItsKey) {
-  run("cd " + dir_.path().string() + " && openssl req -x509 -newkey ec -pkeyopt "
-      "ec_paramgen_curve:P-256 -nodes -keyout p.key -out p.pem -subj /CN=left -days 2 "
-      "2>/dev/null && openssl pkcs12 -export -inkey p.key -in p.pem -passout pass:pw -out k.p12");
-  const Bytes p12 = readFile(dir_.path() / "k.p12");
-  const auto import = [&] {
-    return XQ_Sof_Import_P12Cer(p12.data(), static_cast<int>(p12.size()), "pw", kName, kPin);
-  };
-  ASSERT_EQ(import(), 0);
-  const auto exportCert = [](int* status) {
-    Bytes cert(8192);
-    int len = static_cast<int>(cert.size());
-    *status = XQ_Sof_Export_Certificate(kName, cert.data(), &len);
-    cert.resize(*status == 0 ? static_cast<size_t>(len) : 0);
-    return cert;
-  };
-  int status = -1;
-  const Bytes cert = exportCert(&status);
-  ASSERT_EQ(status, 0);
-  KeyFilePaths files;
-  ASSERT_EQ(Internal_GetKeyFilePaths(kName, &files), 0);
-  const std::filesystem::path certFile = files[0], aside = files[0] + ".old";
-  const std::filesystem::path container = containerFile(),
-                              staged = containerFile().string() + ".new";
-  enum class Left { kBeforeTheRename, kAfterTheRename, kARenameThatFails };
-  struct Case {
-    const char* name;
-    Left left;
-    bool certificateBack;
-  };
-  const Case cases[] = {
-      {"killed before the rename", Left::kBeforeTheRename, true},
-      {"killed after the rename", Left::kAfterTheRename, false},
-      {"a rename that fails", Left::kARenameThatFails, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ASSERT_EQ(XQ_Sof_Import_Certificate(kName, cert.data(), static_cast<int>(cert.size())), 0);
-    const Bytes containerBytes = readFile(container);
-    if (c.left == Left::kARenameThatFails) {
-      // A folder in the container's place: the new container cannot be renamed over it.
-      std::filesystem::remove(container);
-      std::filesystem::create_directories(container / "x");
-      EXPECT_NE(import(), 0);
-      EXPECT_FALSE(std::filesystem::exists(staged));
-      std::filesystem::remove_all(container);
-      std::ofstream(container, std::ios::binary)
-          .write(reinterpret_cast<const char*>(containerBytes.data()),
-                 static_cast<std::streamsize>(containerBytes.size()));
-    } else {
-      std::filesystem::rename(certFile, aside);
-      if (c.left == Left::kBeforeTheRename) std::ofstream(staged) << "new container";
-    }
-    const Bytes now = exportCert(&status);
-    EXPECT_EQ(status == 0, c.certificateBack) << std::hex << status;
-    if (c.certificateBack) EXPECT_EQ(now, cert);
-    EXPECT_FALSE(std::filesystem::exists(aside));
-    std::filesystem::remove(staged);
-  }
 }
 
 TEST(KeyPairUninitialisedTest, TopLayerNeedsTheDevice) {

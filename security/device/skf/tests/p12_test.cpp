@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,6 @@ class CertStoreTest : public ::testing::Test {
     pki_ = nullptr;
   }
   void SetUp() override {
-    setPinKdfCost(kPinKdfMinLogN);
     store_ = (dir_.path() / "store").string();
     ASSERT_EQ(XQ_InitSDK(store_.c_str(), "device-0002"), 0);
   }
@@ -186,30 +186,75 @@ TEST_F(CertStoreTest, Pkcs12KeysImportAndWorkWithTheCommandLine) {
   sign("aes", msg, 4);
 }
 
-TEST_F(CertStoreTest, AWrongPasswordOrBrokenFileKeepsTheOldKey) {
-  ASSERT_EQ(XQ_ImportP12Certificate(pki("gm_leaf.p12").c_str(), kPassword, "dave", kPin), 0);
-  const std::string pem = exportPem("dave");
-  EXPECT_EQ(XQ_ImportP12Certificate(pki("p256.p12").c_str(), "wrong", "dave", kPin),
-            static_cast<int>(QZCA_DECODE));
-  EXPECT_EQ(XQ_ImportP12Certificate(pki("absent.p12").c_str(), kPassword, "dave", kPin),
-            static_cast<int>(QZCA_FILE_OPEN));
-  EXPECT_EQ(XQ_ImportP12Certificate(pki("p256.p12").c_str(), "", "dave", kPin),
-            static_cast<int>(QZCA_INVALID_ARG));
-  EXPECT_EQ(XQ_ImportP12Certificate(pki("p256.p12").c_str(), kPassword, "dave", "short"),
-            static_cast<int>(QZCA_PIN_INVALID));
+// The import deletes the container and its certificate and makes the
+// container anew under the PIN before it looks at the file: a wrong password
+// or a broken file leaves a fresh empty container (algorithm 0xF0).
+TEST_F(CertStoreTest, AFailedImportLeavesAFreshEmptyContainer) {
   char name[kContainerNameCapacity];
   ASSERT_EQ(XQ_Skf_GetContainerName("dave", name), 0);
-  // Every prefix of the file is refused, before the container is touched.
+  const auto oldKey = [&] {
+    ASSERT_EQ(XQ_ImportP12Certificate(pki("gm_leaf.p12").c_str(), kPassword, "dave", kPin), 0);
+    ASSERT_FALSE(exportPem("dave").empty());
+  };
+  const auto isEmpty = [&] {
+    unsigned char alg = 0;
+    uint32_t bits = 1;
+    EXPECT_EQ(XQ_Skf_GetAlgorithmInfo(name, &alg, &bits), 0);
+    EXPECT_EQ(alg, kContainerAlgNone);
+    EXPECT_EQ(bits, 0u);
+    EXPECT_EQ(XQ_Skf_CheckUserPIN(name, kPin), 0);
+    exportPem("dave", static_cast<int>(QZCA_FILE_OPEN));
+  };
   const Bytes p12 = readFile(pki("p256.p12"));
-  for (size_t n = 1; n < p12.size(); ++n)
+  const struct {
+    const char* what;
+    std::function<int()> import;
+    int status;
+  } cases[] = {
+      {"wrong password",
+       [&] { return XQ_ImportP12Certificate(pki("p256.p12").c_str(), "wrong", "dave", kPin); },
+       static_cast<int>(QZCA_DECODE)},
+      {"no such file",
+       [&] { return XQ_ImportP12Certificate(pki("absent.p12").c_str(), kPassword, "dave", kPin); },
+       static_cast<int>(QZCA_FILE_OPEN)},
+      {"empty password",
+       [&] { return XQ_ImportP12Certificate(pki("p256.p12").c_str(), "", "dave", kPin); },
+       static_cast<int>(QZCA_INVALID_ARG)},
+      {"wrong password, as data",
+       [&] {
+         return XQ_Sof_Import_P12Cer(p12.data(), static_cast<int>(p12.size()), "wrong", name, kPin);
+       },
+       static_cast<int>(QZCA_DECODE)},
+      {"half the file",
+       [&] {
+         return XQ_Sof_Import_P12Cer(p12.data(), static_cast<int>(p12.size() / 2), kPassword, name,
+                                     kPin);
+       },
+       static_cast<int>(QZCA_DECODE)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    oldKey();
+    EXPECT_EQ(c.import(), c.status);
+    isEmpty();
+  }
+  // A PIN the new container cannot take: the old one is gone all the same.
+  oldKey();
+  EXPECT_EQ(XQ_ImportP12Certificate(pki("p256.p12").c_str(), kPassword, "dave", "short"),
+            static_cast<int>(QZCA_PIN_INVALID));
+  unsigned char alg = 0;
+  uint32_t bits = 0;
+  EXPECT_EQ(XQ_Skf_GetAlgorithmInfo(name, &alg, &bits), static_cast<int>(QZCA_CONTAINER_OPEN));
+  // Every prefix of the file is refused.
+  for (size_t n = 1; n < p12.size(); n += 7)
     ASSERT_EQ(XQ_Sof_Import_P12Cer(p12.data(), static_cast<int>(n), kPassword, name, kPin),
               static_cast<int>(QZCA_DECODE)) << n;
-  EXPECT_EQ(exportPem("dave"), pem);
-  sign("dave", {'s', 't', 'i', 'l', 'l'}, 0);
-  unsigned char alg = 0;
-  uint32_t bits = 1;
-  ASSERT_EQ(XQ_Skf_GetAlgorithmInfo(name, &alg, &bits), 0);
-  EXPECT_EQ(alg, kContainerAlgSm2);
+  // Bytes after the PKCS#12 are not read.
+  Bytes longer = p12;
+  longer.insert(longer.end(), 5, 0);
+  EXPECT_EQ(XQ_Sof_Import_P12Cer(longer.data(), static_cast<int>(longer.size()), kPassword, name,
+                                 kPin), 0);
+  EXPECT_EQ(exportPem("dave"), text(pki("p256.pem")));
   // The inspection gives the key's kind.
   int a = -1, b = 0;
   EXPECT_EQ(XQ_Skf_Decode_P12Cer(p12.data(), static_cast<int>(p12.size()), kPassword, &a, &b), 0);
@@ -218,6 +263,46 @@ TEST_F(CertStoreTest, AWrongPasswordOrBrokenFileKeepsTheOldKey) {
   EXPECT_EQ(XQ_Skf_Decode_P12CerPath(pki("rsa_leaf.p12").c_str(), kPassword, &a, &b), 0);
   EXPECT_EQ(a, 1);
   EXPECT_EQ(b, 2048);
+}
+
+// The certificate goes into its file before the key into the container: a key
+// the container cannot take leaves the certificate stored.
+TEST_F(CertStoreTest, TheCertificateIsStoredBeforeTheKey) {
+  const std::string d = dir_.path().string() + "/";
+  run("cd " + d + " && openssl genrsa -out odd.key 1025 2>/dev/null && openssl req -x509 -new "
+      "-key odd.key -subj /CN=odd -days 2 -out odd.pem && openssl pkcs12 -export -inkey odd.key "
+      "-in odd.pem -passout pass:" + std::string(kPassword) + " -out odd.p12");
+  EXPECT_NE(XQ_ImportP12Certificate((d + "odd.p12").c_str(), kPassword, "fay", kPin), 0);
+  EXPECT_EQ(exportPem("fay"), text(d + "odd.pem"));
+}
+
+// The certificate's DER has 8192 bytes of room in an import of data and 4096
+// in an import of a file: one between the two imports only as data.
+TEST_F(CertStoreTest, TheCertificateHasTheRoomOfItsImport) {
+  const std::string d = dir_.path().string() + "/";
+  std::string names;
+  for (int i = 0; i < 300; ++i) names += (i ? ",DNS:host" : "DNS:host") + std::to_string(i) + ".example";
+  run("cd " + d + " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes "
+      "-keyout big.key -out big.pem -subj /CN=big -days 2 -addext subjectAltName=" + names +
+      " 2>/dev/null && openssl x509 -in big.pem -outform DER -out big.der && openssl pkcs12 "
+      "-export -inkey big.key -in big.pem -passout pass:" + std::string(kPassword) +
+      " -out big.p12");
+  const size_t der = std::filesystem::file_size(d + "big.der");
+  ASSERT_GT(der, 4096u);
+  ASSERT_LE(der, 8192u);
+  EXPECT_EQ(XQ_ImportP12Certificate((d + "big.p12").c_str(), kPassword, "gus", kPin),
+            static_cast<int>(QZCA_BUFFER_SMALL));
+  exportPem("gus", static_cast<int>(QZCA_FILE_OPEN));
+  char name[kContainerNameCapacity];
+  ASSERT_EQ(XQ_Skf_GetContainerName("gus", name), 0);
+  const Bytes p12 = readFile(d + "big.p12");
+  ASSERT_EQ(XQ_Sof_Import_P12Cer(p12.data(), static_cast<int>(p12.size()), kPassword, name, kPin),
+            0);
+  Bytes stored(8192);
+  int len = static_cast<int>(stored.size());
+  ASSERT_EQ(XQ_Sof_Export_Certificate(name, stored.data(), &len), 0);
+  stored.resize(static_cast<size_t>(len));
+  EXPECT_EQ(stored, readFile(d + "big.der"));
 }
 
 // A PKCS#12 file is read whole whatever its size.

@@ -57,8 +57,27 @@ TEST(SdkStateTest, InitCreatesTheStoreAndEndsItsPathWithASeparator) {
   testing::ScratchDir other;
   const auto file = other.write("plain", {1});
   EXPECT_EQ(XQ_Sof_InitSDK((file / "store").string().c_str()), QZCA_MKDIR);
+  EXPECT_EQ(XQ_Sof_InitSDK(file.string().c_str()), QZCA_MKDIR);
+  EXPECT_EQ(XQ_Sof_InitSDK((file.string() + "/").c_str()), QZCA_MKDIR);
   const std::string tooLong(400, 'a');
   EXPECT_EQ(XQ_Sof_InitSDK(tooLong.c_str()), QZCA_INVALID_ARG);
+  // 384 bytes are taken with their separator, not one more.
+  const std::string base = other.path().string() + "/";
+  const std::string deep = base + std::string(200, 'd') + "/" +
+                           std::string(384 - base.size() - 202, 'e') + "/";
+  ASSERT_EQ(deep.size(), 384u);
+  ASSERT_EQ(XQ_Sof_InitSDK(deep.c_str()), 0);
+  EXPECT_EQ(std::string(pGlobalDevicePath), deep);
+  const unsigned char data[2] = {'o', 'k'};
+  ASSERT_EQ(XQ_WriteFile("f", data, 2), 0);
+  unsigned char back[2];
+  int backLen = 2;
+  ASSERT_EQ(XQ_ReadFile("f", back, &backLen), 0);
+  EXPECT_EQ(std::filesystem::directory_iterator(deep)->path().parent_path().string() + "/", deep);
+  const std::string noSeparator = deep.substr(0, 383);
+  ASSERT_EQ(XQ_Sof_InitSDK(noSeparator.c_str()), 0);
+  EXPECT_EQ(std::string(pGlobalDevicePath), noSeparator + "/");
+  EXPECT_EQ(XQ_Sof_InitSDK((deep + "f").c_str()), QZCA_INVALID_ARG);
   // An empty path is a directory that cannot be made.
   EXPECT_EQ(XQ_Sof_InitSDK(""), QZCA_MKDIR);
 }

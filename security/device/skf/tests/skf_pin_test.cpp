@@ -1,7 +1,6 @@
 #include "security/device/skf/skf_pin.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <cstring>
 #include <filesystem>
@@ -53,26 +52,20 @@ class PinTest : public StoreTest {
   }
 };
 
-// The file as the format says, checked with other tools: scrypt by Python's
-// hashlib over the seal's salt and cost, SM4-CBC by the openssl command line,
-// SM3 of the salt beside it.
-TEST_F(PinTest, TheSaltIsUnderScryptOfThePinAtTheFilesCost) {
+// The file as the format says, checked with the command line: the mark and the
+// information record and nothing else, the salt under SM4-CBC keyed by the
+// first 16 bytes of SHA-256 of the PIN, SM3 of the salt beside it.
+TEST_F(PinTest, TheSaltIsUnderSm4KeyedByTheFirstHalfOfSha256OfThePin) {
   ASSERT_EQ(XQ_Skf_CreateContainer(kName, kPin), 0);
   unsigned char salt[16];
   ASSERT_EQ(XQ_Skf_CheckUserPIN(kName, kPin, salt), 0);
   const Bytes f = readFile(file());
-  const size_t seal = valueOffset(f, kTagSeal), info = valueOffset(f, kTagInfo);
-  ASSERT_EQ(seal + 56, f.size());
-  EXPECT_EQ(f[seal], 1);      // version
-  EXPECT_EQ(f[seal + 1], 1);  // scrypt
-  EXPECT_EQ(f[seal + 2], kPinKdfMinLogN);
-  EXPECT_EQ(f[seal + 3], 8);
-  EXPECT_EQ(f[seal + 4], 2);
-  const std::string key = testing::runPython(
-      "import hashlib,sys\n"
-      "sys.stdout.write(hashlib.scrypt(b'pin-1234', salt=bytes.fromhex(sys.argv[1]), n=1024, "
-      "r=8, p=2, dklen=16).hex())\n",
-      hex(Bytes(f.begin() + seal + 8, f.begin() + seal + 24)));
+  ASSERT_EQ(f.size(), 8u + 22 + 8 + 84);
+  const size_t info = valueOffset(f, kTagInfo);
+  ASSERT_EQ(info, 38u);
+  const std::string key =
+      testing::run("printf '%s' " + std::string(kPin) + " | openssl dgst -sha256 -r | cut -c1-32")
+          .substr(0, 32);
   const std::string in = dir_.write("salt", Bytes(salt, salt + 16)).string();
   const std::string wrapped = testing::run(
       "openssl enc -sm4-cbc -e -K " + key + " -iv " +
@@ -81,115 +74,89 @@ TEST_F(PinTest, TheSaltIsUnderScryptOfThePinAtTheFilesCost) {
   unsigned char digest[32];
   sm3(salt, 16, digest);
   EXPECT_EQ(hex(Bytes(digest, digest + 32)), hex(Bytes(f.begin() + info + 44, f.begin() + info + 76)));
-  // The older form's key does not open it.
-  unsigned char legacy[16];
-  ASSERT_EQ(Internal_PINReduction(kPin, f.data() + info + 12, legacy), 0);
-  EXPECT_NE(Bytes(legacy, legacy + 16), Bytes(salt, salt + 16));
+  // A right PIN writes nothing.
+  ASSERT_EQ(XQ_Skf_CheckUserPIN(kName, kPin), 0);
+  EXPECT_EQ(readFile(file()), f);
 }
 
-TEST_F(PinTest, TheCostIsASettingWithinTheFormatsRange) {
-  setPinKdfCost(5);
-  EXPECT_EQ(pinKdfCost(), kPinKdfMinLogN);
-  setPinKdfCost(40);
-  EXPECT_EQ(pinKdfCost(), kPinKdfMaxLogN);
-  setPinKdfCost(11);
-  ASSERT_EQ(XQ_Skf_CreateContainer("eleven", kPin), 0);
-  setPinKdfCost(kPinKdfMinLogN);
-  ASSERT_EQ(XQ_Skf_CreateContainer("ten", kPin), 0);
-  // Each file is read at its own cost.
-  EXPECT_EQ(readFile(file("eleven"))[valueOffset(readFile(file("eleven")), kTagSeal) + 2], 11);
-  EXPECT_EQ(XQ_Skf_CheckUserPIN("eleven", kPin), 0);
-  EXPECT_EQ(XQ_Skf_CheckUserPIN("ten", kPin), 0);
-  EXPECT_EQ(XQ_Skf_CheckUserPIN("eleven", kWrongPin), QZCA_PIN_WRONG);
+// Files of the format written elsewhere open and stay as they are.
+TEST_F(PinTest, AStoredContainerOpensAndIsLeftAsItIs) {
+  for (const char* fixture : {"legacy_sm2.container", "legacy_rsa.container", "legacy_ecc.container"}) {
+    SCOPED_TRACE(fixture);
+    installContainer(kName, fixture);
+    const Bytes before = readFile(file());
+    unsigned char salt[16];
+    ASSERT_EQ(XQ_Skf_CheckUserPIN(kName, kPin, salt), 0);
+    EXPECT_EQ(readFile(file()), before);
+    EXPECT_EQ(XQ_Skf_CheckUserPIN(kName, kWrongPin), QZCA_PIN_WRONG);
+    EXPECT_EQ(left(), 4u);
+    // Only the retries left changed.
+    const Bytes after = readFile(file());
+    ASSERT_EQ(after.size(), before.size());
+    const size_t info = valueOffset(before, kTagInfo);
+    for (size_t i = 0; i < before.size(); ++i)
+      if (i < info + 80 || i >= info + 84) EXPECT_EQ(after[i], before[i]) << "byte " << i;
+  }
 }
 
-TEST_F(PinTest, AContainerOfTheOlderFormOpensAndIsWrappedAnew) {
+// A PIN change protects the same salt under the new PIN and sets the retries
+// back: bytes 12 to 83 of the information record change, nothing else, also
+// on a container that wrong PINs locked.
+TEST_F(PinTest, APinChangeRewritesOnlyTheProtectedSaltAndTheRetries) {
   installContainer(kName, "legacy_sm2.container");
-  const Bytes old = readFile(file());
-  const size_t info = valueOffset(old, kTagInfo);
-  // It is the older form: one SHA-256 of the PIN opens it, and it has no seal.
-  unsigned char salt[16], digest[32];
-  ASSERT_EQ(Internal_PINReduction(kPin, old.data() + info + 12, salt), 0);
-  sm3(salt, 16, digest);
-  ASSERT_EQ(Bytes(digest, digest + 32), Bytes(old.begin() + info + 44, old.begin() + info + 76));
-  Container c;
-  ASSERT_EQ(c.parse(old.data(), old.size()), 0);
-  ASSERT_FALSE(c.sealed());
-
-  // A wrong PIN costs a retry and leaves the form.
-  EXPECT_EQ(XQ_Skf_CheckUserPIN(kName, kWrongPin), QZCA_PIN_WRONG);
-  EXPECT_EQ(left(), 4u);
-  ASSERT_EQ(c.load(kName), 0);
-  EXPECT_FALSE(c.sealed());
-  // The right one opens it and wraps the same salt anew.
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(XQ_Skf_CheckUserPIN(kName, kWrongPin), QZCA_PIN_WRONG);
+  EXPECT_EQ(left(), 0u);
+  unsigned char salt[16];
+  {
+    Container c;
+    ASSERT_EQ(c.load(kName), 0);
+    ASSERT_EQ(Internal_UnwrapSalt(c, kPin, salt), 0);
+  }
+  const Bytes before = readFile(file());
+  EXPECT_EQ(XQ_Skf_ModifyUserPIN(kName, kWrongPin, "new-pin-1"), QZCA_PIN_WRONG);
+  EXPECT_EQ(readFile(file()), before);
+  ASSERT_EQ(XQ_Skf_ModifyUserPIN(kName, kPin, "new-pin-1"), 0);
+  EXPECT_EQ(left(), 5u);
+  const Bytes after = readFile(file());
+  ASSERT_EQ(after.size(), before.size());
+  const size_t info = valueOffset(before, kTagInfo);
+  for (size_t i = 0; i < before.size(); ++i)
+    if (i < info + 12 || i >= info + 44) {
+      if (i >= info + 80 && i < info + 84) continue;
+      EXPECT_EQ(after[i], before[i]) << "byte " << i;
+    }
+  EXPECT_EQ(XQ_Skf_CheckUserPIN(kName, kPin), QZCA_PIN_WRONG);
   unsigned char opened[16];
-  ASSERT_EQ(XQ_Skf_CheckUserPIN(kName, kPin, opened), 0);
+  ASSERT_EQ(XQ_Skf_CheckUserPIN(kName, "new-pin-1", opened), 0);
   EXPECT_EQ(Bytes(opened, opened + 16), Bytes(salt, salt + 16));
-  ASSERT_EQ(c.load(kName), 0);
-  EXPECT_TRUE(c.sealed());
-  const Bytes now = readFile(file());
-  unsigned char legacy[16];
-  ASSERT_EQ(Internal_PINReduction(kPin, now.data() + valueOffset(now, kTagInfo) + 12, legacy), 0);
-  EXPECT_NE(Bytes(legacy, legacy + 16), Bytes(salt, salt + 16));
-  ASSERT_EQ(XQ_Skf_CheckUserPIN(kName, kPin, opened), 0);
-  EXPECT_EQ(Bytes(opened, opened + 16), Bytes(salt, salt + 16));
-  // A right PIN does not give the retry back.
-  EXPECT_EQ(left(), 4u);
 }
 
-// Every byte of a container, flipped: reported as damage or a broken record,
-// never as a wrong PIN, and no retry goes.
-TEST_F(PinTest, DamageAnywhereIsReportedAndCostsNoRetry) {
+// A damaged salt or digest fails every PIN check as a wrong PIN, and counts
+// (the padding block after the salt is not looked at); records of other tags
+// are passed over by the lookups.
+TEST_F(PinTest, ADamagedSaltFailsThePinCheckAndOtherRecordsAreSkipped) {
   ASSERT_EQ(XQ_Skf_CreateContainer(kName, kPin), 0);
   const Bytes good = readFile(file());
   const size_t info = valueOffset(good, kTagInfo);
-  for (size_t i = 0; i < good.size(); ++i) {
+  for (size_t i = info + 12; i < info + 76; ++i) {
+    if (i == info + 28) i = info + 44;
     Bytes bad = good;
     bad[i] ^= 0x01;
     writeFile(bad);
-    const int r = XQ_Skf_CheckUserPIN(kName, kPin);
-    EXPECT_TRUE(r == QZCA_DIGEST_MISMATCH || r == QZCA_RECORD_MISSING) << "byte " << i << ": " << r;
-    // The salt area and the counters in particular.
-    if (i >= info && i < info + kInfoRecordLength) {
-      EXPECT_EQ(r, QZCA_DIGEST_MISMATCH) << "byte " << i;
-      uint32_t limit = 0, l = 0;
-      EXPECT_EQ(XQ_Skf_GetUserPINInfo(kName, &limit, &l), QZCA_DIGEST_MISMATCH) << "byte " << i;
-    }
-    EXPECT_EQ(readFile(file()), bad) << "byte " << i;
+    EXPECT_EQ(XQ_Skf_CheckUserPIN(kName, kPin), QZCA_PIN_WRONG) << "byte " << i;
+    EXPECT_EQ(left(), 4u) << "byte " << i;
   }
-  writeFile(good);
-  EXPECT_EQ(left(), 5u);
+  Bytes more = good;
+  more.insert(more.begin(), {0x99, 0x30, 0x30, 0x0C, 2, 0, 0, 0, 'x', 'y'});
+  more.insert(more.end(), {0x20, 0x30, 0x30, 0x0C, 1, 0, 0, 0, 'z'});
+  writeFile(more);
   EXPECT_EQ(XQ_Skf_CheckUserPIN(kName, kPin), 0);
-}
-
-TEST_F(PinTest, ASealOfAnotherFormIsNotRead) {
-  ASSERT_EQ(XQ_Skf_CreateContainer(kName, kPin), 0);
-  const Bytes good = readFile(file());
-  const size_t seal = valueOffset(good, kTagSeal);
-  // A whole file (its digest right) of a later version, or of a cost beyond the
-  // format that would take all memory to check.
-  for (const auto& [offset, value] : {std::pair<size_t, unsigned char>{0, 2}, {1, 2}, {2, 40},
-                                      {3, 200}, {4, 0}}) {
-    Bytes other = good;
-    other[seal + offset] = value;
-    unsigned int n = 0;
-    EVP_Digest(other.data(), other.size() - 32, other.data() + other.size() - 32, &n, EVP_sha256(),
-               nullptr);
-    writeFile(other);
-    EXPECT_EQ(XQ_Skf_CheckUserPIN(kName, kPin), QZCA_DECODE) << offset;
-    unsigned char alg = 0;
-    uint32_t bits = 0;
-    EXPECT_EQ(XQ_Skf_GetAlgorithmInfo(kName, &alg, &bits), QZCA_DECODE) << offset;
-  }
-  // A seal that is not the last record, or a record no container has.
-  Bytes moved = good;
-  moved.insert(moved.end(), {0x01, 0x30, 0x30, 0x0C, 0, 0, 0, 0});
-  writeFile(moved);
-  EXPECT_EQ(XQ_Skf_CheckUserPIN(kName, kPin), QZCA_DIGEST_MISMATCH);
-  Bytes stray = good;
-  stray.insert(stray.begin(), {0x99, 0x30, 0x30, 0x0C, 0, 0, 0, 0});
-  writeFile(stray);
-  EXPECT_EQ(XQ_Skf_CheckUserPIN(kName, kPin), QZCA_DIGEST_MISMATCH);
+  EXPECT_EQ(XQ_Skf_CheckUserPIN(kName, kWrongPin), QZCA_PIN_WRONG);
+  EXPECT_EQ(left(), 4u);
+  // Both stay where they were.
+  const Bytes now = readFile(file());
+  EXPECT_EQ(Bytes(now.begin(), now.begin() + 10), Bytes(more.begin(), more.begin() + 10));
+  EXPECT_EQ(Bytes(now.end() - 9, now.end()), Bytes(more.end() - 9, more.end()));
 }
 
 }  // namespace

@@ -81,8 +81,8 @@ TEST_F(StoreTest, FileNamesAreRepeatedScramblesOfTheName) {
 TEST_F(StoreTest, CreatedContainerHoldsItsMarkAndInformationRecord) {
   ASSERT_EQ(XQ_Skf_CreateContainer(kContainer, kPin), 0);
   const Bytes file = readFile(containerPath(kContainer));
-  // The mark, the information record, and the seal last.
-  ASSERT_EQ(file.size(), 8u + 22 + 8 + 84 + 8 + 56);
+  // The mark and the information record.
+  ASSERT_EQ(file.size(), 8u + 22 + 8 + 84);
   const Bytes head1 = {0x01, 0x30, 0x30, 0x0C, 22, 0, 0, 0};
   EXPECT_TRUE(std::equal(head1.begin(), head1.end(), file.begin()));
   EXPECT_EQ(std::string(file.begin() + 8, file.begin() + 30), std::string(22, 'F'));
@@ -95,8 +95,6 @@ TEST_F(StoreTest, CreatedContainerHoldsItsMarkAndInformationRecord) {
   EXPECT_EQ(info[7], 9);
   EXPECT_EQ(info[76], 5);
   EXPECT_EQ(info[80], 5);
-  const Bytes head3 = {0x20, 0x30, 0x30, 0x0C, 56, 0, 0, 0};
-  EXPECT_TRUE(std::equal(head3.begin(), head3.end(), file.begin() + 122));
 
   unsigned char alg = 0;
   uint32_t bits = 1;
@@ -148,10 +146,6 @@ TEST_F(StoreTest, WrongPinsLockTheContainerUntilUnlocked) {
   uint32_t counter = 0;
   ASSERT_EQ(XQ_Skf_GetContainerStatus(kContainer, &flag, &locked, &counter), 0);
   EXPECT_EQ(locked, 1);
-  // A locked container takes no PIN change either, not even with the right PIN.
-  EXPECT_EQ(XQ_Sof_ModifyUserPIN(kContainer, kPin, "new-pin-1"), QZCA_PIN_LOCKED);
-  EXPECT_EQ(XQ_Sof_ModifyUserPIN(kContainer, kOtherPin, "new-pin-1"), QZCA_PIN_LOCKED);
-  EXPECT_EQ(retriesLeft(kContainer), 0u);
 
   ASSERT_EQ(XQ_Sof_UnLockPIN(kContainer), 0);
   EXPECT_EQ(retriesLeft(kContainer), 5u);
@@ -161,25 +155,17 @@ TEST_F(StoreTest, WrongPinsLockTheContainerUntilUnlocked) {
   EXPECT_EQ(retriesLeft(kContainer), 4u);
 }
 
-TEST_F(StoreTest, PinChangeWrapsANewSalt) {
+TEST_F(StoreTest, APinChangeTakesTheOldPinAndSetsTheRetriesBack) {
   ASSERT_EQ(XQ_Skf_CreateContainer(kContainer, kPin), 0);
-  unsigned char before[16], after[16];
-  ASSERT_EQ(XQ_Skf_CheckUserPIN(kContainer, kPin, before), 0);
-  const Bytes oldCopy = readFile(containerPath(kContainer));
   EXPECT_EQ(XQ_Sof_ModifyUserPIN(kContainer, kOtherPin, "new-pin-1"), QZCA_PIN_WRONG);
   EXPECT_EQ(retriesLeft(kContainer), 4u);
   EXPECT_EQ(XQ_Sof_ModifyUserPIN(kContainer, kPin, "short"), QZCA_PIN_INVALID);
+  EXPECT_EQ(XQ_Sof_ModifyUserPIN(kContainer, nullptr, kOtherPin), QZCA_PIN_INVALID);
+  EXPECT_EQ(XQ_Sof_ModifyUserPIN("missing", kPin, kOtherPin), QZCA_CONTAINER_OPEN);
   ASSERT_EQ(XQ_Sof_ModifyUserPIN(kContainer, kPin, kOtherPin), 0);
   EXPECT_EQ(retriesLeft(kContainer), 5u);
   EXPECT_EQ(XQ_Skf_CheckUserPIN(kContainer, kPin), QZCA_PIN_WRONG);
-  ASSERT_EQ(XQ_Skf_CheckUserPIN(kContainer, kOtherPin, after), 0);
-  // What the old PIN opens of the old copy is not what opens the new file.
-  EXPECT_NE(Bytes(before, before + 16), Bytes(after, after + 16));
-  Container old;
-  ASSERT_EQ(old.parse(oldCopy.data(), oldCopy.size()), 0);
-  unsigned char fromCopy[16];
-  ASSERT_EQ(Internal_UnwrapSalt(old, kPin, fromCopy), 0);
-  EXPECT_EQ(Bytes(fromCopy, fromCopy + 16), Bytes(before, before + 16));
+  EXPECT_EQ(XQ_Skf_CheckUserPIN(kContainer, kOtherPin), 0);
 }
 
 TEST_F(StoreTest, TopLayerPinOperationsNameTheUsersContainer) {
@@ -376,7 +362,7 @@ TEST_F(StoreTest, BlockScatterRoundTrips) {
 }
 
 // A container file of any size is read: here one with a record of 80 KiB
-// before its own, sealed anew over the whole.
+// before its own.
 TEST_F(StoreTest, ALargeContainerFileIsRead) {
   ASSERT_EQ(XQ_Skf_CreateContainer(kContainer, kPin), 0);
   const auto path = containerPath(kContainer);
@@ -384,23 +370,19 @@ TEST_F(StoreTest, ALargeContainerFileIsRead) {
   ASSERT_GT(file.size(), 32u);
   Bytes grown = {0x05, 0x30, 0x30, 0x0C, 0x00, 0x40, 0x01, 0x00};  // the key pair id, 80 KiB
   grown.resize(grown.size() + (80u << 10), 0x5A);
-  grown.insert(grown.end(), file.begin(), file.end() - 32);
-  unsigned char digest[32];
-  unsigned int n = 0;
-  ASSERT_EQ(EVP_Digest(grown.data(), grown.size(), digest, &n, EVP_sha256(), nullptr), 1);
-  grown.insert(grown.end(), digest, digest + 32);
+  grown.insert(grown.end(), file.begin(), file.end());
   {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(grown.data()), grown.size());
   }
   EXPECT_EQ(XQ_Skf_CheckUserPIN(kContainer, kPin), 0);
-  // Damaged the same way, it is refused, so the file was read through.
-  grown[20] ^= 1;
+  // With the salt damaged the PIN is wrong, so the file was read through.
+  grown[grown.size() - 84 + 12] ^= 1;
   {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(grown.data()), grown.size());
   }
-  EXPECT_NE(XQ_Skf_CheckUserPIN(kContainer, kPin), 0);
+  EXPECT_EQ(XQ_Skf_CheckUserPIN(kContainer, kPin), QZCA_PIN_WRONG);
 }
 
 TEST_F(StoreTest, RecordScanRefusesRecordsThatOverrunTheFile) {

@@ -19,12 +19,10 @@ namespace qzca::testing {
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The format's cheapest PIN derivation: the production cost is the bench's.
-    setPinKdfCost(kPinKdfMinLogN);
     store_ = (dir_.path() / "store").string();
     ASSERT_EQ(XQ_InitSDK(store_.c_str(), "device-0001"), 0);
   }
-  // A container file of tests/data (one of the older form, with the PIN
+  // A container file of tests/data (written by another build, with the PIN
   // "pin-1234") as the container of name.
   static void installContainer(const char* name, const std::string& fixture) {
     char path[kStorePathCapacity];

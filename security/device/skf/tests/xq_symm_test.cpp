@@ -47,6 +47,29 @@ TEST(XqSymmTest, StreamingContextRoundTripsAndWipesItsKey) {
   EXPECT_EQ(Bytes(back.begin(), back.begin() + b), plain);
 }
 
+// Without an IV the context's cleared one is used: zeros, as the command line
+// ciphers with an IV of zeros.
+TEST(XqSymmTest, AContextWithoutAnIvHasOneOfZeros) {
+  const Bytes key(16, 0x2B), plain(20, 0x61);
+  testing::ScratchDir dir;
+  const std::string in = dir.write("p", plain).string();
+  for (const auto& [alg, name] : {std::pair{0x1402, "aes-128-cbc"}, std::pair{0x0403, "sm4-cfb"},
+                                  std::pair{0x1405, "aes-128-ctr"}}) {
+    SCOPED_TRACE(name);
+    STRUCT_SYMMCONTEXT ctx;
+    ASSERT_EQ(XQ_SymmInit(&ctx, alg, key.data(), 16, nullptr, 1), 0);
+    EXPECT_EQ(Bytes(ctx.iv, ctx.iv + 16), Bytes(16, 0));
+    Bytes cipher(64);
+    int n = 64;
+    ASSERT_EQ(XQ_SymmUpdate(&ctx, plain.data(), 20, cipher.data(), &n), 0);
+    ASSERT_EQ(XQ_SymmFinal(&ctx, cipher.data(), &n), 0);
+    const std::string reference = testing::run(std::string("openssl enc -") + name + " -K " +
+                                               hex(key) + " -iv " + hex(Bytes(16, 0)) + " -in " +
+                                               in + " | od -An -tx1 | tr -d ' \\n'");
+    EXPECT_EQ(hex(Bytes(cipher.begin(), cipher.begin() + n)), reference);
+  }
+}
+
 TEST(XqSymmTest, WrappersCheckTheirArguments) {
   const Bytes key(40, 1), iv(16, 2), data(32, 3);
   Bytes out(64);
@@ -71,6 +94,10 @@ TEST(XqSymmTest, WrappersCheckTheirArguments) {
   n = 31;
   EXPECT_EQ(XQ_SymmCompute(0x1405, key.data(), 16, iv.data(), 1, data.data(), 32, out.data(), &n),
             QZCA_SYMM_OUTPUT_SMALL);
+  // A key no cipher fits is reported before the output's room.
+  n = 8;
+  EXPECT_EQ(XQ_SymmCompute(0x1401, key.data(), 20, iv.data(), 1, data.data(), 32, out.data(), &n),
+            QZCA_SYMM_KEY_LENGTH);
   n = 64;
   EXPECT_EQ(XQ_SymmCompute(0x1402, key.data(), -2, iv.data(), 1, data.data(), 32, out.data(), &n),
             QZCA_SYMM_KEY_LENGTH);

@@ -141,7 +141,9 @@ TEST_F(DCMarkdownCardTest, AStreamedCardPrintsIntoPlaceInItsCardView) {
   std::vector<size_t> shown;
   for (int step = 1; step <= 100; ++step) {
     clock.advance(250);
-    for (int i = 0; i < 4; ++i) {
+    // A card that jumps to a much greater height takes a few turns to
+    // reach its frame.
+    for (int i = 0; i < 8; ++i) {
       QCoreApplication::processEvents();
       clock.flush();
     }
@@ -166,10 +168,10 @@ TEST_F(DCMarkdownCardTest, AStreamedCardPrintsIntoPlaceInItsCardView) {
   }
   EXPECT_NE(shownText(*cardViewIn(card)).find("第三点"), std::string::npos);
   EXPECT_EQ(card.cardHeight(), card.content()->height());
-  // The answer types on after the card's own print ended (at 600 ms) and
-  // the card was rebuilt for its new height: at 2 s it is under way, not whole.
-  EXPECT_GT(shown[7], shown[3]);
-  EXPECT_LT(shown[7], shown.back());
+  // The card types on while it prints; once its own print has ended and it
+  // is rebuilt for its new height, it no longer prints and stands whole.
+  EXPECT_LT(shown[0], shown[2]);
+  EXPECT_EQ(shown[7], shown.back());
   // One rebuild for each line or so the card grew by, not one per frame.
   EXPECT_LT(card.buildCount(), 40);
 }
@@ -227,6 +229,25 @@ TEST_F(DCMarkdownElementTest, StreamsOnlyWhereTheCardAndTheElementSaySo) {
         "another", std::string("9"));
     EXPECT_EQ(flag, c.printing) << c.attrs << " " << c.needFlowPrint << c.nested;
   }
+}
+
+// Whether a markdown prints is the card's and the element's choice alone: a
+// print that an earlier build left under way (its entry in the revealed set
+// still false, its progress saved) shows whole once the card no longer prints.
+TEST_F(DCMarkdownElementTest, APrintUnderWayDoesNotMakeAMarkdownPrint) {
+  DynamicEngineLogic::resetForTesting();
+  auto& engineLogic = DynamicEngineLogic::getInstance();
+  engineLogic.saveKeyValue("dc_added_5_9", json{{"i", false}}.dump());
+  engineLogic.saveKeyValue("dc_5_9_md",
+                           json{{"nodeIndex", 0}, {"textIndex", 3}, {"everyPrintLength", 1}});
+  logic.needFlowPrint = 0;
+  DCCardView card;
+  card.resize(400, 200);
+  card.setRoot(element("", "some text to print"));
+  EXPECT_EQ(shownText(card), "some text to print");
+  clock.advance(500);
+  EXPECT_FALSE(engineLogic.getPrintingForOtherWidget("another", std::string("9")));
+  EXPECT_EQ(shownText(card), "some text to print");
 }
 
 TEST_F(DCMarkdownElementTest, RichTypesSelectOrdinaryOnesDoNot) {

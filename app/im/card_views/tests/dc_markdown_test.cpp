@@ -250,6 +250,43 @@ TEST_F(DCMarkdownElementTest, APrintUnderWayDoesNotMakeAMarkdownPrint) {
   EXPECT_EQ(shownText(card), "some text to print");
 }
 
+// Over markdown text the pointer is the text cursor, over a link the click
+// cursor; in plain cards and in cards whose selections carry rich content.
+TEST_F(DCMarkdownElementTest, TextShowsTheTextCursorAndLinksTheClickCursor) {
+  for (const bool richSelection : {false, true}) {
+    SCOPED_TRACE(richSelection);
+    DynamicEngineLogic::resetForTesting();
+    logic = DynamicCardLogic{};
+    logic.isRichTextMsg = richSelection;
+    if (richSelection) logic.chatInfo = std::make_shared<ChatInfo>(chat);
+    DCCardView card;
+    card.resize(400, 200);
+    card.setRoot(element("", "plaintextplaintext [alinkalinkalink](https://kb.example/a)"));
+    card.show();
+    const DCPlacedView* text = nullptr;
+    for (const auto& v : card.placedViews()) {
+      if (v.text && !v.text->pieces.empty()) text = &v;
+    }
+    ASSERT_TRUE(text);
+    auto shapeAt = [&](double x) {
+      const QPointF at = text->rect.topLeft() + QPointF(x, text->rect.height() / 2);
+      QMouseEvent move(QEvent::MouseMove, at, card.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                       Qt::NoModifier);
+      QCoreApplication::sendEvent(&card, &move);
+      return card.cursor().shape();
+    };
+    EXPECT_EQ(shapeAt(5), Qt::IBeamCursor);
+    double linkAt = -1;
+    for (double x = 0; x < text->rect.width() && linkAt < 0; x += 2) {
+      const auto* piece = DCRichTextLayout::pieceAt(*text->text, text->rect.width(), x,
+                                                    text->rect.height() / 2);
+      if (piece && piece->onTap) linkAt = x + 4;
+    }
+    ASSERT_GT(linkAt, 5);
+    EXPECT_EQ(shapeAt(linkAt), Qt::PointingHandCursor);
+  }
+}
+
 TEST_F(DCMarkdownElementTest, RichTypesSelectOrdinaryOnesDoNot) {
   for (const auto& [style, selectable] :
        std::vector<std::pair<std::string, bool>>{{"robot", true}, {"richtext", true},

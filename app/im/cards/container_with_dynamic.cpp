@@ -754,9 +754,9 @@ void ContainerWithDynamic::_showOverlay(const std::vector<SearchOption>& default
       const QString whole = i->data(Qt::UserRole).toString();
       if (whole.isEmpty()) return;
       DesktopChannelManager::instance().showToolTip(
-          whole.toStdString(),
-          QRectF(rectInWindow(list->viewport()).topLeft() + QPointF(list->visualItemRect(i).topLeft()),
-                 QSizeF(list->visualItemRect(i).size())));
+          whole.toStdString(), QRectF(rectInWindow(list->viewport()).topLeft() +
+                                          QPointF(list->visualItemRect(i).topLeft()),
+                                      QSizeF(list->visualItemRect(i).size())));
     });
     // The list's 8 beyond its rows: 4 above and 4 below.
     content = new QWidget;

@@ -4,9 +4,8 @@
 #include <QMouseEvent>
 
 #include "app/im/card_views/dc_card_view.h"
-#include "app/im/card_views/tests/one_element_card.h"
-
 #include "app/im/card_views/dc_data_table.h"
+#include "app/im/card_views/tests/one_element_card.h"
 #include "app/im/cards/dc_label_dynamic.h"
 #include "app/im/cards/dynamic_card_engine.h"
 #include "app/im/cards/dynamic_card_logic.h"
@@ -388,9 +387,9 @@ namespace {
 class DCLabelMentionCursorTest : public OneElementCardTest {
  protected:
   void showMention(const std::string& mention) {
-    showCard(R"(<label id="s" richtext="r"/>)",
-             R"(<custom id="r"><text c="hi "/><mix_data id="a">)" + mention +
-                 R"(</mix_data></custom>)");
+    showCard(
+        R"(<label id="s" richtext="r"/>)",
+        R"(<custom id="r"><text c="hi "/><mix_data id="a">)" + mention + R"(</mix_data></custom>)");
     for (int i = 0; i < 10; ++i) {
       QCoreApplication::processEvents();
       clock.advance(10);
@@ -414,8 +413,8 @@ class DCLabelMentionCursorTest : public OneElementCardTest {
               at = v.rect.topLeft() + QPointF(box.x + box.w / 2, box.y + box.h / 2);
           }
         }
-        QMouseEvent move(QEvent::MouseMove, at, card.mapToGlobal(at), Qt::NoButton,
-                         Qt::NoButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, at, card.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(&card, &move);
         return card.cursor().shape();
       }

@@ -278,8 +278,8 @@ TEST_F(DCMarkdownElementTest, TextShowsTheTextCursorAndLinksTheClickCursor) {
     EXPECT_EQ(shapeAt(5), Qt::IBeamCursor);
     double linkAt = -1;
     for (double x = 0; x < text->rect.width() && linkAt < 0; x += 2) {
-      const auto* piece = DCRichTextLayout::pieceAt(*text->text, text->rect.width(), x,
-                                                    text->rect.height() / 2);
+      const auto* piece =
+          DCRichTextLayout::pieceAt(*text->text, text->rect.width(), x, text->rect.height() / 2);
       if (piece && piece->onTap) linkAt = x + 4;
     }
     ASSERT_GT(linkAt, 5);

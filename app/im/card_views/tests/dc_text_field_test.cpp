@@ -319,13 +319,12 @@ TEST_F(DCTextInputTest, APlaceholderOverflowsWhenItNeedsASecondLine) {
   // The tip and the box's rectangle in its window: corner, width and height.
   const QRectF rect(QPointF(box->mapTo(box->window(), QPoint())), QSizeF(box->size()));
   ASSERT_GT(rect.width(), 0);
-  EXPECT_EQ(json::parse(shown[0].params.value_or("{}")),
-            (json{{"tips", cases[1].placeholder},
-                  {"rect",
-                   {{"left", rect.left()},
-                    {"top", rect.top()},
-                    {"width", rect.width()},
-                    {"height", rect.height()}}}}));
+  EXPECT_EQ(json::parse(shown[0].params.value_or("{}")), (json{{"tips", cases[1].placeholder},
+                                                               {"rect",
+                                                                {{"left", rect.left()},
+                                                                 {"top", rect.top()},
+                                                                 {"width", rect.width()},
+                                                                 {"height", rect.height()}}}}));
   const auto hidden = host.sentMessages("hide_tooltip");
   ASSERT_EQ(hidden.size(), 1u);
   EXPECT_EQ(hidden[0].msgType, std::nullopt);

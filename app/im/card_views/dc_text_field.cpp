@@ -186,7 +186,7 @@ QCoro::Task<std::optional<std::string>> DCTextField::loadInput(DynamicCardLogic*
 std::optional<std::vector<InteractField>> DCTextField::getUserInput() {
   if (!controller_) return std::vector<InteractField>{};
   InteractField f;
-  f.name = getWidgetId();
+  f.name = key.value_or("");
   f.value = controller_->text;
   f.placeholder = placeholder_;
   return std::vector<InteractField>{f};
@@ -275,7 +275,7 @@ DCViewPtr DCSearchField::generateView(const LayoutParams& params, const DCMargin
     auto build = std::make_shared<DCInputBuild>();
     build->takeArgs(args);
     build->selectEvent = select;
-    const std::string id = getWidgetId();
+    const std::string id = key.value_or("");
     s.onSelect = [build, id] { build->runSelect("search:" + id); };
   }
   std::weak_ptr<DCWidget> weak = weak_from_this();
@@ -326,7 +326,7 @@ QCoro::Task<std::optional<SearchOption>> DCSearchField::loadInput(DynamicCardLog
 std::optional<std::vector<InteractField>> DCSearchField::getUserInput() {
   if (!*userOption_ || !view_) return std::nullopt;
   InteractField f;
-  f.name = getWidgetId();
+  f.name = key.value_or("");
   f.value = json{{"selectedOptions", json::array({(*userOption_)->toMap()})}}.dump(
       -1, ' ', false, json::error_handler_t::replace);
   return std::vector<InteractField>{f};

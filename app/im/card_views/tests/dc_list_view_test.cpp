@@ -113,11 +113,12 @@ TEST_F(DCListViewTest, InputsInCellsSubmitUnderTheirElementIds) {
     items += "<item id=\"i_" + id + "\" view=\"" + id + "\"/>";
     views += input;
   }
-  showCard(R"(<list_view id="s" content="${rows.content}"><flexbox id="row" direction="column">)" +
-               items + "</flexbox></list_view>" + views,
-           std::string(kRows) +
-               R"(<biz_data id="pre">{"id":"1","name":"Ann","desc":"Ann · Sales"}</biz_data>)"
-               R"(<biz_data id="opts">{"defaultOptions":[{"id":"2","name":"Bob","desc":"Bob"}]}</biz_data>)");
+  showCard(
+      R"(<list_view id="s" content="${rows.content}"><flexbox id="row" direction="column">)" +
+          items + "</flexbox></list_view>" + views,
+      std::string(kRows) +
+          R"(<biz_data id="pre">{"id":"1","name":"Ann","desc":"Ann · Sales"}</biz_data>)"
+          R"(<biz_data id="opts">{"defaultOptions":[{"id":"2","name":"Bob","desc":"Bob"}]}</biz_data>)");
   list = element<DCListView>();
   ASSERT_TRUE(list);
   const auto input = list->getUserInput();

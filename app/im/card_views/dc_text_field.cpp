@@ -46,10 +46,10 @@ int clampedSelection(int64_t selection, const std::string& text) {
   return static_cast<int>(std::clamp<int64_t>(selection, 0, utf16Length(text)));
 }
 
-// The view states of a card keep an input under its build's instance key.
-std::string stateKey(const DCWidget& w, const ViewBuildArgs& args) {
-  return args.instanceKey.value_or(w.getWidgetId());
-}
+// The view states of a card keep an input under its element key (the
+// instance's, in a list's cell) and its kind: two inputs of one cell keep
+// a box each.
+std::string stateKey(const DCWidget& w) { return w.getWidgetId() + "#" + w.getWidgetType(); }
 
 DCViewPtr embeddedNode(const std::string& key, std::shared_ptr<DCEmbeddedView> view) {
   auto node = std::make_shared<DCViewNode>();
@@ -130,8 +130,7 @@ DCViewPtr DCTextField::generateView(const LayoutParams& params, const DCMargins&
     co_return co_await self->loadInput(logic);
   };
   auto view = DCViewStates::obtain<ContainerWithDynamicHeight>(
-      args.logic, stateKey(*this, args),
-      [&] { return std::make_shared<ContainerWithDynamicHeight>(s); });
+      args.logic, stateKey(*this), [&] { return std::make_shared<ContainerWithDynamicHeight>(s); });
   view->update(s);
   // An empty field loads its draft itself when it first shows; one that
   // starts from a preset text takes the draft once the draft box opens.
@@ -286,7 +285,7 @@ DCViewPtr DCSearchField::generateView(const LayoutParams& params, const DCMargin
     co_return co_await self->loadInput(logic);
   };
   view_ = DCViewStates::obtain<ContainerWithDynamic>(
-      args.logic, stateKey(*this, args), [&] { return std::make_shared<ContainerWithDynamic>(s); });
+      args.logic, stateKey(*this), [&] { return std::make_shared<ContainerWithDynamic>(s); });
   view_->update(s);
   // As for the text field: a preset option waits for the draft box.
   if (!saved && *userOption_) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QWheelEvent>
 #include <cstdlib>
@@ -78,10 +80,10 @@ TEST_F(DCListViewTest, EntriesWithoutACellAreSkippedAndTheIndexIsTheArrayIndex) 
     EXPECT_EQ(fields[i]["value"], names[i]);
     EXPECT_EQ(fields[i]["index"], std::to_string(i));
   }
-  // Each cell's input keeps its own state under its instance key (the
+  // Each cell's input keeps its own state under its element key (with the
   // entry's array index).
-  EXPECT_TRUE(DCViewStates::find<DCEmbeddedView>(&logic, "2"));
-  EXPECT_FALSE(DCViewStates::find<DCEmbeddedView>(&logic, "1"));
+  EXPECT_TRUE(DCViewStates::find<DCEmbeddedView>(&logic, "f_2#text_field"));
+  EXPECT_FALSE(DCViewStates::find<DCEmbeddedView>(&logic, "f_1#text_field"));
 
   // A list built as an instance (inside another list) is still named by its id.
   ViewBuildArgs args;
@@ -132,7 +134,7 @@ TEST_F(DCListViewTest, InputsInCellsSubmitUnderTheirElementIds) {
   }
   EXPECT_EQ(named, expected);
 
-  const auto search = DCViewStates::find<ContainerWithDynamic>(&logic, "2");
+  const auto search = DCViewStates::find<ContainerWithDynamic>(&logic, "q_2#search");
   ASSERT_TRUE(search);
   const size_t before = host.sentMessages("local_report_others").size();
   search->setText("");
@@ -143,6 +145,37 @@ TEST_F(DCListViewTest, InputsInCellsSubmitUnderTheirElementIds) {
   ASSERT_EQ(reports.size(), before + 1);
   EXPECT_NE(reports.back().params->find(R"("action":"search:q")"), std::string::npos)
       << *reports.back().params;
+}
+
+// Two inputs in one cell are two boxes, each showing and keeping its own
+// text: typing into one leaves the other as it is.
+TEST_F(DCListViewTest, TwoInputsOfACellKeepTheirOwnBoxes) {
+  showCard(R"(<list_view id="s" content="${rows.content}"><flexbox id="row" direction="column">)"
+           R"(<item id="i_f" view="f"/><item id="i_g" view="g"/><item id="i_q" view="q"/>)"
+           R"(</flexbox></list_view><text_field id="f" text="${name.content}"/>)"
+           R"(<text_field id="g" text="x"/><search id="q"/>)",
+           kRows);
+  list = element<DCListView>();
+  ASSERT_TRUE(list);
+  card.show();
+  clock.flush();
+  std::vector<std::string> shown;
+  QPlainTextEdit* first = nullptr;
+  for (auto* edit : card.findChildren<QPlainTextEdit*>()) {
+    shown.push_back(edit->toPlainText().toStdString());
+    if (shown.back() == "Ann") first = edit;
+  }
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(shown, (std::vector<std::string>{"Ann", "Bob", "Cy", "x", "x", "x"}));
+  EXPECT_EQ(card.findChildren<QLineEdit*>().size(), 3u) << "a search box per cell";
+  ASSERT_TRUE(first);
+  first->selectAll();
+  first->insertPlainText("Dan");
+  clock.flush();
+  const json fields = json::parse(list->getUserInput()->at(0).value);
+  std::vector<std::string> values;
+  for (const auto& f : fields) values.push_back(f["value"]);
+  EXPECT_EQ(values, (std::vector<std::string>{"Dan", "x", "Bob", "x", "Cy", "x"}));
 }
 
 TEST_F(DCListViewTest, LimitsScrollOrCut) {

@@ -117,10 +117,10 @@ class DCTextInputTest : public CardTest {
                                             : nullptr);
   }
   std::shared_ptr<ContainerWithDynamicHeight> textInput(const std::string& id) {
-    return DCViewStates::find<ContainerWithDynamicHeight>(&logic, id);
+    return DCViewStates::find<ContainerWithDynamicHeight>(&logic, id + "#text_field");
   }
   std::shared_ptr<ContainerWithDynamic> searchInput(const std::string& id) {
-    return DCViewStates::find<ContainerWithDynamic>(&logic, id);
+    return DCViewStates::find<ContainerWithDynamic>(&logic, id + "#search");
   }
   std::optional<std::string> draftOf(const std::string& id) {
     return DynamicEngineLogic::getInstance().queryInputDraft("card-1", id, false);

@@ -11,6 +11,7 @@
 #include "app/services/log_util.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/desktop_sovik_router.h"
+#include "app/shell/window_fitting.h"
 #include "app/workstatus/work_status_edit_page.h"
 #include "app/workstatus/work_status_language.h"
 #include "app/workstatus/work_status_list.h"
@@ -238,13 +239,13 @@ void MyWorkStatusPage::_updatePageSize(const QSizeF& size) {
   height_ = size.height();
   _statusModel->pageSize = size;
   SizeManager::instance().size = size;
-  engine::detach(wsSetWindowSize(this, size, kPageName));
+  fitWindowToContent(this, size, WindowFitting{true, kPageName});
 }
 
 void MyWorkStatusPage::didPopNext() {
   const QSizeF size = SizeManager::instance().currentSize();
   if (std::isfinite(size.height()) && size.height() != 0 && size.width() != 0) {
-    engine::detach(wsSetWindowSize(this, size, kPageName));
+    fitWindowToContent(this, size, WindowFitting{true, kPageName});
   } else {
     LogUtil::waring(kTag, "oldHeight == height");
   }

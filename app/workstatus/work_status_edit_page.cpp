@@ -19,6 +19,7 @@
 #include "app/shell/controls/dialog_route.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/desktop_sovik_router.h"
+#include "app/shell/window_fitting.h"
 #include "app/workstatus/work_status_duration_wrap.h"
 #include "app/workstatus/work_status_edit_module.h"
 #include "app/workstatus/work_status_edit_text_field.h"
@@ -119,7 +120,8 @@ bool handlesTaps(QWidget* widget) {
 }
 
 QCoro::Task<void> resizeWindow(QPointer<QWidget> page, QSizeF stored, double reported) {
-  const QRectF frame = co_await wsSetWindowSize(page, stored, WorkStatusEditPage::kPageName);
+  const QRectF frame =
+      co_await fitWindowToSize(page, stored, WindowFitting{true, WorkStatusEditPage::kPageName});
   LogUtil::info(kTag, "UpdateSize, left:" + number(frame.left()) + ",top:" + number(frame.top()) +
                           ",width: " + number(std::ceil(stored.width())) +
                           ",height: " + number(reported));

@@ -10,6 +10,7 @@
 #include "app/l10n/s.h"
 #include "app/services/api2_front_impl.h"
 #include "app/services/log_util.h"
+#include "app/shell/window_fitting.h"
 #include "app/workstatus/work_status_events.h"
 #include "app/workstatus/work_status_language.h"
 #include "app/workstatus/work_status_module.h"
@@ -130,7 +131,7 @@ WorkStatusSyncSettingPage::~WorkStatusSyncSettingPage() = default;
 
 void WorkStatusSyncSettingPage::onSize(const QSizeF& size) {
   const double height = std::max(size.height(), module_ ? module_->pageSize.height() : 0.0);
-  engine::detach(wsSetWindowSize(this, QSizeF(size.width(), height), kPageName));
+  fitWindowToContent(this, QSizeF(size.width(), height), WindowFitting{true, kPageName});
 }
 
 void WorkStatusSyncSettingPage::save() {
@@ -148,7 +149,7 @@ void WorkStatusSyncSettingPage::_back() {
   // Out of the tap that asked for it: the page goes with the route.
   engine::post([restore] {
     if (auto* navigator = nav::Navigator::of(workStatusNavigatorKey())) navigator->pop();
-    engine::detach(wsSetWindowSize(nullptr, restore, kPageName));
+    fitWindowToContent(nullptr, restore, WindowFitting{true, kPageName});
   });
 }
 

@@ -15,8 +15,6 @@
 #include "app/shell/controls/control_clock.h"
 #include "app/shell/controls/custom_color_button.h"
 #include "app/shell/controls/measure_size.h"
-#include "app/shell/desktop_channel_manager.h"
-#include "platform/engine/window_input.h"
 #include "platform/navigator/navigator.h"
 
 namespace {
@@ -54,30 +52,6 @@ QWidget* wsOutlinedButton(const QString& text, const QColor& textColor, std::fun
   button.cursor = Qt::PointingHandCursor;
   button.onTap = std::move(onTap);
   return button.createState(parent);
-}
-
-QCoro::Task<QRectF> wsSetWindowSize(QPointer<QWidget> view, QSizeF size, std::string page) {
-  constexpr const char* kPending = engine::kLayoutPendingProperty;
-  if (view) view->setProperty(kPending, true);
-  auto& channel = DesktopChannelManager::instance();
-  QRectF frame;
-  try {
-    frame = co_await channel.getViewFrameOnScreen();
-    WindowFrameRequest request;
-    request.left = frame.left();
-    request.top = frame.top();
-    request.width = std::ceil(size.width());
-    request.height = std::ceil(size.height());
-    request.wholeSize = true;
-    request.animate = true;
-    request.page = page;
-    co_await channel.setWindowFrameOnScreen(std::move(request));
-  } catch (...) {
-    if (view) view->setProperty(kPending, false);
-    throw;
-  }
-  if (view) view->setProperty(kPending, false);
-  co_return frame;
 }
 
 QString wsCheckIcon(bool selected, bool hovered) {

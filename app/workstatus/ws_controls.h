@@ -4,8 +4,6 @@
 // check row, the window's route observer and the size store of the
 // my-status page. Each control keeps only its own hover and pressed looks;
 // what a tap does is the page's.
-#include <qcoro/qcorotask.h>
-
 #include <QPointer>
 #include <QRectF>
 #include <QSizeF>
@@ -26,12 +24,6 @@ class Navigator;
 // A white button with a thin grey border, grey while hovered or pressed.
 QWidget* wsOutlinedButton(const QString& text, const QColor& textColor, std::function<void()> onTap,
                           QWidget* parent = nullptr);
-
-// Asks the host for the window's frame and sets it to `size` (rounded up to
-// whole points) at the same left and top, animated, for `page`. While it
-// runs, `view` is marked as being sized, so that a picture waits for it.
-// Gives the frame the host answered.
-QCoro::Task<QRectF> wsSetWindowSize(QPointer<QWidget> view, QSizeF size, std::string page);
 
 // The check icons of a row: selected and hovered each change the picture.
 QString wsCheckIcon(bool selected, bool hovered);

@@ -1268,12 +1268,17 @@ void DCCardView::updateHover(const QPointF& point) {
   }
   if (piece && piece->onHoverMove) piece->onHoverMove();
   if (piece && piece->onTap) pointer = piece->clickCursor;
+  // A piece that asks for the text cursor has it over whatever lies beneath.
+  bool beam = piece && piece->textCursor && !piece->clickCursor;
   // A fixed thumb's drag area shows the hand.
   for (const auto& v : placed_) {
     const auto grab = v.node->fixedThumb ? thumbGrabRect(v, true) : std::nullopt;
-    if (grab && hits(v, point) && grab->contains(point)) pointer = true;
+    if (grab && hits(v, point) && grab->contains(point)) {
+      pointer = true;
+      beam = false;
+    }
   }
-  setCursor(pointer ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  setCursor(beam ? Qt::IBeamCursor : pointer ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
 void DCCardView::mousePressEvent(QMouseEvent* event) {

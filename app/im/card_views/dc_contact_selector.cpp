@@ -643,7 +643,7 @@ std::optional<std::vector<InteractField>> DCContactSelector::getUserInput() {
   LogUtil::info(kTag, "getUserInput engineVersion:" +
                           (engineVersion ? std::to_string(*engineVersion) : std::string("null")));
   InteractField f;
-  f.name = getWidgetId();
+  f.name = key.value_or("");
   f.placeholder = placeholder;
   if (!engineVersion || *engineVersion < 7) {
     std::string ids;

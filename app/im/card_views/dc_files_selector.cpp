@@ -259,9 +259,9 @@ std::optional<std::vector<InteractField>> DCFilesSelector::getUserInput() {
   if (view_)
     for (const auto& f : view_->files) list.push_back(f.toSubmitMap());
   InteractField field;
-  field.name = getWidgetId();
+  field.name = key.value_or("");
   field.value = bounded_json::dump(json{{"files", list}});
-  LogUtil::waring(kTag, "id:" + getWidgetId() + ", InteractField:" + field.toString());
+  LogUtil::waring(kTag, "id:" + field.name + ", InteractField:" + field.toString());
   return std::vector<InteractField>{field};
 }
 

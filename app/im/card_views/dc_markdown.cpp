@@ -83,7 +83,6 @@ DCViewPtr DCMarkdown::generateView(const LayoutParams& params, const DCMargins& 
   s.bulletBuilder = &markdownBulletBuilder;
   s.builders = getMarkdownElementBuilderByBizType(mdStyle, logic);
   s.streaming = streaming;
-  s.finishStartedPrint = flowPrint == 1 && !args.nested;
   s.printKey = key;
   s.addedKey = addedKey(args.chatInfo);
   s.elementKey = forwarderId.value_or("");

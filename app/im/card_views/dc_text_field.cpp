@@ -46,10 +46,10 @@ int clampedSelection(int64_t selection, const std::string& text) {
   return static_cast<int>(std::clamp<int64_t>(selection, 0, utf16Length(text)));
 }
 
-// The view states of a card keep an input under its build's instance key.
-std::string stateKey(const DCWidget& w, const ViewBuildArgs& args) {
-  return args.instanceKey.value_or(w.getWidgetId());
-}
+// The view states of a card keep an input under its element key (the
+// instance's, in a list's cell) and its kind: two inputs of one cell keep
+// a box each.
+std::string stateKey(const DCWidget& w) { return w.getWidgetId() + "#" + w.getWidgetType(); }
 
 DCViewPtr embeddedNode(const std::string& key, std::shared_ptr<DCEmbeddedView> view) {
   auto node = std::make_shared<DCViewNode>();
@@ -130,8 +130,7 @@ DCViewPtr DCTextField::generateView(const LayoutParams& params, const DCMargins&
     co_return co_await self->loadInput(logic);
   };
   auto view = DCViewStates::obtain<ContainerWithDynamicHeight>(
-      args.logic, stateKey(*this, args),
-      [&] { return std::make_shared<ContainerWithDynamicHeight>(s); });
+      args.logic, stateKey(*this), [&] { return std::make_shared<ContainerWithDynamicHeight>(s); });
   view->update(s);
   // An empty field loads its draft itself when it first shows; one that
   // starts from a preset text takes the draft once the draft box opens.
@@ -186,7 +185,7 @@ QCoro::Task<std::optional<std::string>> DCTextField::loadInput(DynamicCardLogic*
 std::optional<std::vector<InteractField>> DCTextField::getUserInput() {
   if (!controller_) return std::vector<InteractField>{};
   InteractField f;
-  f.name = getWidgetId();
+  f.name = key.value_or("");
   f.value = controller_->text;
   f.placeholder = placeholder_;
   return std::vector<InteractField>{f};
@@ -275,7 +274,7 @@ DCViewPtr DCSearchField::generateView(const LayoutParams& params, const DCMargin
     auto build = std::make_shared<DCInputBuild>();
     build->takeArgs(args);
     build->selectEvent = select;
-    const std::string id = getWidgetId();
+    const std::string id = key.value_or("");
     s.onSelect = [build, id] { build->runSelect("search:" + id); };
   }
   std::weak_ptr<DCWidget> weak = weak_from_this();
@@ -286,7 +285,7 @@ DCViewPtr DCSearchField::generateView(const LayoutParams& params, const DCMargin
     co_return co_await self->loadInput(logic);
   };
   view_ = DCViewStates::obtain<ContainerWithDynamic>(
-      args.logic, stateKey(*this, args), [&] { return std::make_shared<ContainerWithDynamic>(s); });
+      args.logic, stateKey(*this), [&] { return std::make_shared<ContainerWithDynamic>(s); });
   view_->update(s);
   // As for the text field: a preset option waits for the draft box.
   if (!saved && *userOption_) {
@@ -326,7 +325,7 @@ QCoro::Task<std::optional<SearchOption>> DCSearchField::loadInput(DynamicCardLog
 std::optional<std::vector<InteractField>> DCSearchField::getUserInput() {
   if (!*userOption_ || !view_) return std::nullopt;
   InteractField f;
-  f.name = getWidgetId();
+  f.name = key.value_or("");
   f.value = json{{"selectedOptions", json::array({(*userOption_)->toMap()})}}.dump(
       -1, ' ', false, json::error_handler_t::replace);
   return std::vector<InteractField>{f};

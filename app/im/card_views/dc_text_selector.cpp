@@ -470,7 +470,7 @@ void DCTextSelector::runSelectEvent() {
 
 std::optional<std::vector<InteractField>> DCTextSelector::getUserInput() {
   InteractField f;
-  f.name = getWidgetId();
+  f.name = key.value_or("");
   if (searchMode != 0) {
     json list = json::array();
     std::string logged;

@@ -176,7 +176,7 @@ std::optional<std::vector<InteractField>> DCTimeSelector::getUserInput() {
   const int64_t t = isValid(selectedTime_) ? selectedTime_ : lastTimestamp_;
   if (!isValid(t)) return std::vector<InteractField>{};
   InteractField f;
-  f.name = getWidgetId();
+  f.name = key.value_or("");
   // Whole seconds, cut toward zero.
   f.value = std::to_string(t / 1000);
   f.placeholder = placeholder_;

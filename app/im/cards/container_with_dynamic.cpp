@@ -35,6 +35,7 @@
 #include "app/services/event_bus.h"
 #include "app/services/log_util.h"
 #include "app/services/toast_util.h"
+#include "app/shell/desktop_channel_manager.h"
 #include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
@@ -103,16 +104,12 @@ QString withoutLoneHalves(const QString& text) {
   return out;
 }
 
-void showTooltip(const std::string& tips, const QRectF& rect) {
-  DCFront2NativeCaller::sendUntyped("show_tooltip", dc_input::tooltipParams(tips, rect));
-}
-
 // The whole placeholder in a host tooltip while the pointer is over the input.
 void placeholderTip(bool in, const std::string& placeholder, const QWidget* input) {
   if (in) {
-    showTooltip(placeholder, rectInWindow(input));
+    DesktopChannelManager::instance().showToolTip(placeholder, rectInWindow(input));
   } else {
-    DCFront2NativeCaller::sendUntyped("hide_tooltip", std::nullopt);
+    DesktopChannelManager::instance().hideToolTip();
   }
 }
 
@@ -246,10 +243,6 @@ class OptionRowDelegate : public QStyledItemDelegate {
 };
 
 }  // namespace
-
-json dc_input::tooltipParams(const std::string& tips, const QRectF& rect) {
-  return json{{"tips", tips}, {"rect", rectMap(rect)}};
-}
 
 struct ContainerWithDynamicHeight::Subscription {
   EventBus::Subscription focus;
@@ -760,9 +753,10 @@ void ContainerWithDynamic::_showOverlay(const std::vector<SearchOption>& default
     QObject::connect(list, &QListWidget::itemEntered, list, [list](QListWidgetItem* i) {
       const QString whole = i->data(Qt::UserRole).toString();
       if (whole.isEmpty()) return;
-      showTooltip(whole.toStdString(), QRectF(rectInWindow(list->viewport()).topLeft() +
-                                                  QPointF(list->visualItemRect(i).topLeft()),
-                                              QSizeF(list->visualItemRect(i).size())));
+      DesktopChannelManager::instance().showToolTip(
+          whole.toStdString(), QRectF(rectInWindow(list->viewport()).topLeft() +
+                                          QPointF(list->visualItemRect(i).topLeft()),
+                                      QSizeF(list->visualItemRect(i).size())));
     });
     // The list's 8 beyond its rows: 4 above and 4 below.
     content = new QWidget;

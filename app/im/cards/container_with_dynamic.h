@@ -44,9 +44,6 @@ inline constexpr uint32_t kFill = 0xFFFFFFFF;
 inline constexpr uint32_t kDisabledFill = 0xFFF2F4F7;
 inline constexpr uint32_t kBorder = 0xFFE8E9EB;
 inline constexpr uint32_t kFocusedBorder = 0xFF3275FA;
-// {"tips", "rect": {"left", "top", "width", "height"}} of a placeholder
-// shown whole by the host.
-nlohmann::ordered_json tooltipParams(const std::string& tips, const QRectF& rect);
 }  // namespace dc_input
 
 class ContainerWithDynamicHeight : public DCEmbeddedView {

@@ -56,7 +56,11 @@ void _CustomRawTextSpanBuilder::convert(const RawTextSpan& span, const DCTextSty
     piece.style = charFormatOf(shown);
     piece.semanticsLabel = span.semanticsLabel;
     piece.onTap = span.onTap;
-    if (span.clickCursor) piece.mouseCursor = Qt::PointingHandCursor;
+    if (span.clickCursor) {
+      piece.mouseCursor = Qt::PointingHandCursor;
+    } else if (span.textCursor) {
+      piece.mouseCursor = Qt::IBeamCursor;
+    }
     out.push_back(std::move(piece));
   }
   for (const auto& child : span.children) convert(child, defaultStyle, shown, out);

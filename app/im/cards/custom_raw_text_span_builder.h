@@ -21,6 +21,8 @@ struct RawTextSpan {
   std::optional<std::string> semanticsLabel;
   std::function<void()> onTap;
   bool clickCursor = false;
+  // The text (I-beam) cursor; the click cursor wins over it.
+  bool textCursor = false;
 };
 
 // Each text of the tree becomes a selectable text span: its text gets a

@@ -13,7 +13,6 @@
 #include "app/im/cards/dynamic_card.h"
 #include "app/im/panels/im_app_router.h"
 #include "app/im/panels/im_common_dc_view_model.h"
-#include "app/im/panels/window_fitting.h"
 #include "app/im/panels/interface_language.h"
 #include "app/l10n/localization_scope.h"
 #include "app/l10n/s.h"
@@ -23,6 +22,7 @@
 #include "app/shell/controls/measure_size.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/desktop_sovik_router.h"
+#include "app/shell/window_fitting.h"
 #include "platform/engine/uncaught_errors.h"
 #include "platform/engine/window_input.h"
 

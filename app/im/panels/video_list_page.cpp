@@ -12,7 +12,6 @@
 
 #include "app/im/panels/file_helper.h"
 #include "app/im/panels/interface_language.h"
-#include "app/im/panels/window_fitting.h"
 #include "app/l10n/localization_scope.h"
 #include "app/l10n/s.h"
 #include "app/shell/controls/hover_image_button.h"
@@ -22,6 +21,7 @@
 #include "app/shell/controls/thin_scroll_bar.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/desktop_sovik_router.h"
+#include "app/shell/window_fitting.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 #include "platform/engine/window_input.h"

@@ -113,6 +113,7 @@ DCRichText DCAtSpan::content(double) {
   p.style = style_;
   p.style.color = value->color.value_or(kPlainColor);
   p.clickCursor = value->userType.value_or(0) == 3;
+  p.textCursor = !p.clickCursor;
   rt.pieces.push_back(std::move(p));
   return rt;
 }

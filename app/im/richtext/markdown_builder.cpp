@@ -65,6 +65,7 @@ RawTextSpan rawSpan(const MdSpan& span, const MdTextStyle& inherited) {
     };
     raw.clickCursor = true;
   }
+  raw.textCursor = !raw.clickCursor && span.cursor == MdCursor::text;
   for (const auto& c : span.children) raw.children.push_back(rawSpan(c, style));
   return raw;
 }
@@ -99,6 +100,7 @@ void flattenInto(const MdSpan& span, const MdTextStyle& inherited, const DCTextS
     piece.onTap = tap;
     piece.onSecondaryPress = span.onSecondaryPress;
     piece.clickCursor = span.cursor == MdCursor::click || static_cast<bool>(tap);
+    piece.textCursor = !piece.clickCursor && span.cursor == MdCursor::text;
     out.push_back(std::move(piece));
   }
   for (const auto& c : span.children) flattenInto(c, style, base, scale, out, depth + 1);

@@ -143,14 +143,8 @@ void MarkdownWidgetState::parse() {
   b.logic = s_.logic;
   builder_ = std::make_unique<MarkdownBuilder>(std::move(b));
   const auto count = static_cast<int64_t>(nodes_.size());
-  bool streaming = s_.streaming;
-  if (streaming) {
-    _loadData();
-  } else if (s_.finishStartedPrint && revealedSetMarksPrinting(s_.addedKey, s_.elementKey)) {
-    streaming = true;
-    _loadData();
-  }
-  if (!streaming || nodes_.empty()) {
+  if (s_.streaming) _loadData();
+  if (!s_.streaming || nodes_.empty()) {
     MdNodeList shown = nodes_;
     if (s_.logic && s_.logic->richTextElements && !s_.logic->richTextElements->empty()) {
       // Only the converter writes these: blocks that do not read are a fault

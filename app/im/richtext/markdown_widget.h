@@ -27,9 +27,6 @@ struct MarkdownWidgetSettings {
   MdBulletBuilder bulletBuilder;
   MdElementBuilders builders;
   bool streaming = false;
-  // Without `streaming`: a print of this view that started and has not
-  // finished goes on (the card's print ended while it was still typing).
-  bool finishStartedPrint = false;
   std::string printKey;
   // The message's revealed set, and this element's entry in it.
   std::string addedKey;

@@ -37,6 +37,7 @@ void refreshLiveView(const DCInlinePiece& piece) {
   piece.viewWidth = size.width + m.left + m.right;
   piece.viewHeight = size.height + m.top + m.bottom;
   piece.clickCursor = !now.pieces.empty() && now.pieces.front().clickCursor;
+  piece.textCursor = !now.pieces.empty() && now.pieces.front().textCursor;
 }
 
 Built build(const DCRichText& rt) {

@@ -58,6 +58,9 @@ struct DCInlinePiece {
   std::function<void()> onTap;
   // (An inline view with `live`: as its live text asks, at each layout.)
   mutable bool clickCursor = false;
+  // The text (I-beam) cursor over the piece, whatever lies beneath; the
+  // click cursor wins over it.
+  mutable bool textCursor = false;
   std::function<void()> onHoverEnter, onHoverExit;
   // Every movement of the pointer over the piece, its first included.
   std::function<void()> onHoverMove;

@@ -287,12 +287,6 @@ void saveRevealedSetEntry(const std::string& key, const std::string& name, bool 
   DynamicEngineLogic::getInstance().saveKeyValue(key, bounded_json::dump(set));
 }
 
-bool revealedSetMarksPrinting(const std::string& key, const std::string& name) {
-  const json set = loadRevealedSet(key);
-  const auto entry = set.find(name);
-  return entry != set.end() && *entry == json(false);
-}
-
 DCRichText TypewriterText::content(double) {
   DCRichText rt;
   rt.style = a_.style;

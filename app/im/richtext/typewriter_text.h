@@ -110,6 +110,3 @@ class TextLinkPieces {
 nlohmann::ordered_json loadRevealedSet(const std::string& key);
 // Sets one entry, keeping the others.
 void saveRevealedSetEntry(const std::string& key, const std::string& name, bool value);
-// Whether the set marks `name` as printing (false): the element started its
-// print and has not finished it.
-bool revealedSetMarksPrinting(const std::string& key, const std::string& name);

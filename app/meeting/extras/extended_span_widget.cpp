@@ -29,7 +29,8 @@ DCRichText ExtendedSpanWidget::content(double) {
     DCInlinePiece piece{p.actualText(), textStyleOf(p.style)};
     piece.style.fontSize *= scale_;
     piece.onTap = p.onTap;
-    piece.clickCursor = p.mouseCursor.has_value();
+    piece.textCursor = p.mouseCursor == Qt::IBeamCursor;
+    piece.clickCursor = p.mouseCursor.has_value() && !piece.textCursor;
     rt.pieces.push_back(std::move(piece));
   }
   if (!pieces_.empty()) rt.style = rt.pieces.front().style;

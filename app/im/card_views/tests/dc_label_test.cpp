@@ -4,8 +4,8 @@
 #include <QMouseEvent>
 
 #include "app/im/card_views/dc_card_view.h"
-
 #include "app/im/card_views/dc_data_table.h"
+#include "app/im/card_views/tests/one_element_card.h"
 #include "app/im/cards/dc_label_dynamic.h"
 #include "app/im/cards/dynamic_card_engine.h"
 #include "app/im/cards/dynamic_card_logic.h"
@@ -376,6 +376,77 @@ TEST_F(DevHostLabelsCardTest, BuildsEveryLabel) {
     DCViewPtr view;
     ASSERT_NO_THROW(view = engine->getWidget(id)->getView(args));
     ASSERT_TRUE(view);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A label of rich text with a mention in a card on screen.
+class DCLabelMentionCursorTest : public OneElementCardTest {
+ protected:
+  void showMention(const std::string& mention) {
+    showCard(
+        R"(<label id="s" richtext="r"/>)",
+        R"(<custom id="r"><text c="hi "/><mix_data id="a">)" + mention + R"(</mix_data></custom>)");
+    for (int i = 0; i < 10; ++i) {
+      QCoreApplication::processEvents();
+      clock.advance(10);
+    }
+    card.show();
+  }
+  // The pointer's shape over the label's piece that `pick` chooses.
+  Qt::CursorShape cursorOver(const std::function<bool(const DCInlinePiece&)>& pick) {
+    for (const auto& v : card.placedViews()) {
+      if (!v.text) continue;
+      const auto pieces = DCRichTextLayout::inlineViews(*v.text, v.rect.width());
+      for (size_t i = 0; i < v.text->pieces.size(); ++i) {
+        const DCInlinePiece& piece = v.text->pieces[i];
+        if (!pick(piece)) continue;
+        QPointF at;
+        if (piece.isText()) {
+          at = v.rect.topLeft() + QPointF(3, v.rect.height() / 2);
+        } else {
+          for (const auto& box : pieces) {
+            if (box.piece == static_cast<int>(i))
+              at = v.rect.topLeft() + QPointF(box.x + box.w / 2, box.y + box.h / 2);
+          }
+        }
+        QMouseEvent move(QEvent::MouseMove, at, card.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(&card, &move);
+        return card.cursor().shape();
+      }
+    }
+    ADD_FAILURE() << "no such piece";
+    return Qt::BlankCursor;
+  }
+};
+
+// A mention shows the click cursor for a person of type 3 and the text
+// cursor for the others (the viewer, another person, all members), though
+// a tap opens the target of all but the unresolved.
+TEST_F(DCLabelMentionCursorTest, AMentionShowsTheTextCursorUnlessItIsOfType3) {
+  struct Case {
+    const char* mention;
+    int userType;
+    Qt::CursorShape shape;
+  } cases[] = {
+      {R"({"type":"t_at","username":"ann","imid":7})", 1, Qt::IBeamCursor},
+      {R"({"type":"t_at","username":"ann","imid":7})", 2, Qt::IBeamCursor},
+      {R"({"type":"t_at","username":"ann","imid":7})", 3, Qt::PointingHandCursor},
+      {R"({"type":"t_at","atAll":1})", 4, Qt::IBeamCursor},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.userType);
+    reset();
+    const std::string answer = json{{"show_name", "Ann"}, {"user_type", c.userType}}.dump();
+    answerAction("query_at_span_params", &answer);
+    showMention(c.mention);
+    EXPECT_EQ(cursorOver([](const DCInlinePiece& p) { return p.view && p.live; }), c.shape);
+    EXPECT_EQ(cursorOver([](const DCInlinePiece& p) { return p.isText(); }), Qt::ArrowCursor)
+        << "plain text leaves the pointer as it is";
   }
 }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QWheelEvent>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include "app/im/card_views/dc_reorderable_container.h"
 #include "app/im/card_views/dc_scroll_position.h"
 #include "app/im/card_views/tests/one_element_card.h"
+#include "app/im/cards/container_with_dynamic.h"
 #include "app/im/cards/custom_reorderable_container.h"
 #include "app/im/cards/dynamic_framework_interact_util.h"
 #include "app/im/cards/tests/recording_event.h"
@@ -70,17 +73,17 @@ TEST_F(DCListViewTest, EntriesWithoutACellAreSkippedAndTheIndexIsTheArrayIndex) 
   const json fields = json::parse(input->at(0).value);
   ASSERT_EQ(fields.size(), 3u);
   const char* names[] = {"Ann", "Bob", "Cy"};
-  const char* instanceKeys[] = {"0", "2", "3"};
   for (size_t i = 0; i < 3; ++i) {
-    // The element's id in a cell carries the cell's instance key (its array
-    // index); the field's index counts the cells shown.
-    EXPECT_EQ(fields[i]["name"], std::string("f_") + instanceKeys[i]);
+    // Each field is named by the element's id; the field's index counts the
+    // cells shown.
+    EXPECT_EQ(fields[i]["name"], std::string("f"));
     EXPECT_EQ(fields[i]["value"], names[i]);
     EXPECT_EQ(fields[i]["index"], std::to_string(i));
   }
-  // Each cell's input keeps its own state: its instance key is the same index.
-  EXPECT_TRUE(DCViewStates::find<DCEmbeddedView>(&logic, "2"));
-  EXPECT_FALSE(DCViewStates::find<DCEmbeddedView>(&logic, "1"));
+  // Each cell's input keeps its own state under its element key (with the
+  // entry's array index).
+  EXPECT_TRUE(DCViewStates::find<DCEmbeddedView>(&logic, "f_2#text_field"));
+  EXPECT_FALSE(DCViewStates::find<DCEmbeddedView>(&logic, "f_1#text_field"));
 
   // A list built as an instance (inside another list) is still named by its id.
   ViewBuildArgs args;
@@ -90,6 +93,89 @@ TEST_F(DCListViewTest, EntriesWithoutACellAreSkippedAndTheIndexIsTheArrayIndex) 
   args.instanceKey = "2";
   ASSERT_TRUE(list->getView(args));
   EXPECT_EQ(list->getUserInput()->at(0).name, "s");
+}
+
+// Every input element in a cell submits under its element id, as outside
+// a list; only the index tells the cells apart. A pick in a cell's search is
+// reported by the element id too.
+TEST_F(DCListViewTest, InputsInCellsSubmitUnderTheirElementIds) {
+  RecordingEvent::registerKind();
+  events = R"(<interactive_msg id="ev"/>)";
+  const std::vector<std::string> inputs = {
+      R"(<text_field id="f"/>)",
+      R"(<search id="q" text="${pre.content}" options="${opts.content}" select="ev"/>)",
+      R"(<time_selector id="t" timestamp="1700000000"/>)",
+      R"(<contacts_selector id="c"/>)",
+      R"(<files id="fl"/>)",
+  };
+  std::string items, views;
+  for (const auto& input : inputs) {
+    const size_t at = input.find("id=\"") + 4;
+    const std::string id = input.substr(at, input.find('"', at) - at);
+    items += "<item id=\"i_" + id + "\" view=\"" + id + "\"/>";
+    views += input;
+  }
+  showCard(
+      R"(<list_view id="s" content="${rows.content}"><flexbox id="row" direction="column">)" +
+          items + "</flexbox></list_view>" + views,
+      std::string(kRows) +
+          R"(<biz_data id="pre">{"id":"1","name":"Ann","desc":"Ann · Sales"}</biz_data>)"
+          R"(<biz_data id="opts">{"defaultOptions":[{"id":"2","name":"Bob","desc":"Bob"}]}</biz_data>)");
+  list = element<DCListView>();
+  ASSERT_TRUE(list);
+  const auto input = list->getUserInput();
+  ASSERT_TRUE(input);
+  const json fields = json::parse(input->at(0).value);
+  std::vector<std::pair<std::string, std::string>> named;
+  for (const auto& f : fields) named.emplace_back(f["name"], f["index"]);
+  std::vector<std::pair<std::string, std::string>> expected;
+  for (const char* index : {"0", "1", "2"}) {
+    for (const char* id : {"f", "q", "t", "c", "fl"}) expected.emplace_back(id, index);
+  }
+  EXPECT_EQ(named, expected);
+
+  const auto search = DCViewStates::find<ContainerWithDynamic>(&logic, "q_2#search");
+  ASSERT_TRUE(search);
+  const size_t before = host.sentMessages("local_report_others").size();
+  search->setText("");
+  ASSERT_TRUE(search->listOpen()) << "emptied: the default options";
+  search->pick(0);
+  clock.flush();
+  const auto reports = host.sentMessages("local_report_others");
+  ASSERT_EQ(reports.size(), before + 1);
+  EXPECT_NE(reports.back().params->find(R"("action":"search:q")"), std::string::npos)
+      << *reports.back().params;
+}
+
+// Two inputs in one cell are two boxes, each showing and keeping its own
+// text: typing into one leaves the other as it is.
+TEST_F(DCListViewTest, TwoInputsOfACellKeepTheirOwnBoxes) {
+  showCard(R"(<list_view id="s" content="${rows.content}"><flexbox id="row" direction="column">)"
+           R"(<item id="i_f" view="f"/><item id="i_g" view="g"/><item id="i_q" view="q"/>)"
+           R"(</flexbox></list_view><text_field id="f" text="${name.content}"/>)"
+           R"(<text_field id="g" text="x"/><search id="q"/>)",
+           kRows);
+  list = element<DCListView>();
+  ASSERT_TRUE(list);
+  card.show();
+  clock.flush();
+  std::vector<std::string> shown;
+  QPlainTextEdit* first = nullptr;
+  for (auto* edit : card.findChildren<QPlainTextEdit*>()) {
+    shown.push_back(edit->toPlainText().toStdString());
+    if (shown.back() == "Ann") first = edit;
+  }
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(shown, (std::vector<std::string>{"Ann", "Bob", "Cy", "x", "x", "x"}));
+  EXPECT_EQ(card.findChildren<QLineEdit*>().size(), 3u) << "a search box per cell";
+  ASSERT_TRUE(first);
+  first->selectAll();
+  first->insertPlainText("Dan");
+  clock.flush();
+  const json fields = json::parse(list->getUserInput()->at(0).value);
+  std::vector<std::string> values;
+  for (const auto& f : fields) values.push_back(f["value"]);
+  EXPECT_EQ(values, (std::vector<std::string>{"Dan", "x", "Bob", "x", "Cy", "x"}));
 }
 
 TEST_F(DCListViewTest, LimitsScrollOrCut) {

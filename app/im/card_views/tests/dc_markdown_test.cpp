@@ -141,7 +141,9 @@ TEST_F(DCMarkdownCardTest, AStreamedCardPrintsIntoPlaceInItsCardView) {
   std::vector<size_t> shown;
   for (int step = 1; step <= 100; ++step) {
     clock.advance(250);
-    for (int i = 0; i < 4; ++i) {
+    // A card that jumps to a much greater height takes a few turns to
+    // reach its frame.
+    for (int i = 0; i < 8; ++i) {
       QCoreApplication::processEvents();
       clock.flush();
     }
@@ -166,10 +168,10 @@ TEST_F(DCMarkdownCardTest, AStreamedCardPrintsIntoPlaceInItsCardView) {
   }
   EXPECT_NE(shownText(*cardViewIn(card)).find("第三点"), std::string::npos);
   EXPECT_EQ(card.cardHeight(), card.content()->height());
-  // The answer types on after the card's own print ended (at 600 ms) and
-  // the card was rebuilt for its new height: at 2 s it is under way, not whole.
-  EXPECT_GT(shown[7], shown[3]);
-  EXPECT_LT(shown[7], shown.back());
+  // The card types on while it prints; once its own print has ended and it
+  // is rebuilt for its new height, it no longer prints and stands whole.
+  EXPECT_LT(shown[0], shown[2]);
+  EXPECT_EQ(shown[7], shown.back());
   // One rebuild for each line or so the card grew by, not one per frame.
   EXPECT_LT(card.buildCount(), 40);
 }
@@ -226,6 +228,62 @@ TEST_F(DCMarkdownElementTest, StreamsOnlyWhereTheCardAndTheElementSaySo) {
     const auto flag = DynamicEngineLogic::getInstance().getPrintingForOtherWidget(
         "another", std::string("9"));
     EXPECT_EQ(flag, c.printing) << c.attrs << " " << c.needFlowPrint << c.nested;
+  }
+}
+
+// Whether a markdown prints is the card's and the element's choice alone: a
+// print that an earlier build left under way (its entry in the revealed set
+// still false, its progress saved) shows whole once the card no longer prints.
+TEST_F(DCMarkdownElementTest, APrintUnderWayDoesNotMakeAMarkdownPrint) {
+  DynamicEngineLogic::resetForTesting();
+  auto& engineLogic = DynamicEngineLogic::getInstance();
+  engineLogic.saveKeyValue("dc_added_5_9", json{{"i", false}}.dump());
+  engineLogic.saveKeyValue("dc_5_9_md",
+                           json{{"nodeIndex", 0}, {"textIndex", 3}, {"everyPrintLength", 1}});
+  logic.needFlowPrint = 0;
+  DCCardView card;
+  card.resize(400, 200);
+  card.setRoot(element("", "some text to print"));
+  EXPECT_EQ(shownText(card), "some text to print");
+  clock.advance(500);
+  EXPECT_FALSE(engineLogic.getPrintingForOtherWidget("another", std::string("9")));
+  EXPECT_EQ(shownText(card), "some text to print");
+}
+
+// Over markdown text the pointer is the text cursor, over a link the click
+// cursor; in plain cards and in cards whose selections carry rich content.
+TEST_F(DCMarkdownElementTest, TextShowsTheTextCursorAndLinksTheClickCursor) {
+  for (const bool richSelection : {false, true}) {
+    SCOPED_TRACE(richSelection);
+    DynamicEngineLogic::resetForTesting();
+    logic = DynamicCardLogic{};
+    logic.isRichTextMsg = richSelection;
+    if (richSelection) logic.chatInfo = std::make_shared<ChatInfo>(chat);
+    DCCardView card;
+    card.resize(400, 200);
+    card.setRoot(element("", "plaintextplaintext [alinkalinkalink](https://kb.example/a)"));
+    card.show();
+    const DCPlacedView* text = nullptr;
+    for (const auto& v : card.placedViews()) {
+      if (v.text && !v.text->pieces.empty()) text = &v;
+    }
+    ASSERT_TRUE(text);
+    auto shapeAt = [&](double x) {
+      const QPointF at = text->rect.topLeft() + QPointF(x, text->rect.height() / 2);
+      QMouseEvent move(QEvent::MouseMove, at, card.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                       Qt::NoModifier);
+      QCoreApplication::sendEvent(&card, &move);
+      return card.cursor().shape();
+    };
+    EXPECT_EQ(shapeAt(5), Qt::IBeamCursor);
+    double linkAt = -1;
+    for (double x = 0; x < text->rect.width() && linkAt < 0; x += 2) {
+      const auto* piece =
+          DCRichTextLayout::pieceAt(*text->text, text->rect.width(), x, text->rect.height() / 2);
+      if (piece && piece->onTap) linkAt = x + 4;
+    }
+    ASSERT_GT(linkAt, 5);
+    EXPECT_EQ(shapeAt(linkAt), Qt::PointingHandCursor);
   }
 }
 

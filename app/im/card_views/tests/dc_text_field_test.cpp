@@ -117,10 +117,10 @@ class DCTextInputTest : public CardTest {
                                             : nullptr);
   }
   std::shared_ptr<ContainerWithDynamicHeight> textInput(const std::string& id) {
-    return DCViewStates::find<ContainerWithDynamicHeight>(&logic, id);
+    return DCViewStates::find<ContainerWithDynamicHeight>(&logic, id + "#text_field");
   }
   std::shared_ptr<ContainerWithDynamic> searchInput(const std::string& id) {
-    return DCViewStates::find<ContainerWithDynamic>(&logic, id);
+    return DCViewStates::find<ContainerWithDynamic>(&logic, id + "#search");
   }
   std::optional<std::string> draftOf(const std::string& id) {
     return DynamicEngineLogic::getInstance().queryInputDraft("card-1", id, false);
@@ -316,7 +316,15 @@ TEST_F(DCTextInputTest, APlaceholderOverflowsWhenItNeedsASecondLine) {
   const auto shown = host.sentMessages("show_tooltip");
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].msgType, std::nullopt);
-  EXPECT_EQ(json::parse(shown[0].params.value_or("{}")).value("tips", ""), cases[1].placeholder);
+  // The tip and the box's rectangle in its window: corner, width and height.
+  const QRectF rect(QPointF(box->mapTo(box->window(), QPoint())), QSizeF(box->size()));
+  ASSERT_GT(rect.width(), 0);
+  EXPECT_EQ(json::parse(shown[0].params.value_or("{}")), (json{{"tips", cases[1].placeholder},
+                                                               {"rect",
+                                                                {{"left", rect.left()},
+                                                                 {"top", rect.top()},
+                                                                 {"width", rect.width()},
+                                                                 {"height", rect.height()}}}}));
   const auto hidden = host.sentMessages("hide_tooltip");
   ASSERT_EQ(hidden.size(), 1u);
   EXPECT_EQ(hidden[0].msgType, std::nullopt);

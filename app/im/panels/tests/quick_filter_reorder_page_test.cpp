@@ -217,6 +217,9 @@ TEST_F(QuickFilterReorderTest, ThePageShowsTheRowsDragsThemAndFitsItsWindow) {
   EXPECT_EQ(frames.back()["top"], 50.0);
   EXPECT_EQ(frames.back()["width"], card.width());
   EXPECT_EQ(frames.back()["height"], card.height());
+  // Rounded up to whole points, sent as whole numbers.
+  EXPECT_TRUE(frames.back()["width"].is_number_integer());
+  EXPECT_TRUE(frames.back()["height"].is_number_integer());
   EXPECT_EQ(frames.back()["page"], "QuickFilterReorderPage");
   EXPECT_EQ(frames.back()["animate"], true);
   // The window shows the white card inside a see-through 10-px margin, where

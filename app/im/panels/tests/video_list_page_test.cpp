@@ -269,6 +269,9 @@ TEST_F(VideoListPageTest, TheWindowIsFittedOnlyWhenTheCardsHeightChanges) {
   EXPECT_EQ(frames[0]["top"], 200.0);
   EXPECT_EQ(frames[0]["width"], VideoListPage::kCardWidth);
   EXPECT_EQ(frames[0]["height"], page->card()->height());
+  // Rounded up to whole points, sent as whole numbers.
+  EXPECT_TRUE(frames[0]["width"].is_number_integer());
+  EXPECT_TRUE(frames[0]["height"].is_number_integer());
   EXPECT_EQ(frames[0]["animate"], false);
   EXPECT_EQ(frames[0]["page"], "/VideoListPage");
   EXPECT_EQ(page->requestedHeight(), page->card()->height());

@@ -182,7 +182,7 @@ TEST(PageScriptWebEngineTest, AFormOfAGbkPageIsRebuiltInGbk) {
   std::map<std::string, std::string> sent;
   expectBodiesRebuilt("form_gbk.html", {"gbkform"}, &sent);
   // U+4E2D U+6587 are D6 D0 and CE C4 in GBK.
-  EXPECT_EQ(sent["gbkform"], "q=%D6%D0%CE%C4&n=2");
+  EXPECT_EQ(sent["gbkform"], "q=%D6%D0%CE%C4&n=2&s=a%26b%3Dc%2Bd+50%25");
 }
 
 }  // namespace

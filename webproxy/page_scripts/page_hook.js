@@ -78,10 +78,16 @@
     }
     for (var e = 0; e < elements.length; e++) {
       var text = String(elements[e]);
-      for (var at = 0; at === 0 || at < text.length; at += SLICE) {
+      var at = 0;
+      do {
+        var end = Math.min(at + SLICE, text.length);
+        // A character of two code units stays in one slice: apart, neither half is text.
+        var last = text.charCodeAt(end - 1);
+        if (end < text.length && last >= 0xD800 && last <= 0xDBFF) end--;
         post('HSWebProxyBridge', {url: message.url, slice: true, requestDataComplete: false,
-                                  elementfirstSlice: at === 0, data: text.substr(at, SLICE)});
-      }
+                                  elementfirstSlice: at === 0, data: text.substring(at, end)});
+        at = end;
+      } while (at < text.length);
     }
     var closing = {};
     for (var k in message) if (k !== 'data') closing[k] = message[k];
@@ -94,6 +100,13 @@
     post('HSWebProxyBridge', {url: encodeURIComponent(url), error: String(error && error.message || error)});
   }
 
+  function fieldEntry(name, value) {
+    return encodeURIComponent(name) + '=' + encodeURIComponent(lineBreaks(value));
+  }
+  // Multipart list entries of fields alone, at once.
+  function fieldEntries(pairs) {
+    return pairs.map(function (pair) { return fieldEntry(pair[0], pair[1]); });
+  }
   // Multipart list entries; files need reading, so this answers a promise.
   function multipartEntries(pairs) {
     var jobs = pairs.map(function (pair) {
@@ -106,7 +119,7 @@
                   encodeURIComponent(type) + '&data=next', b64];
         });
       }
-      return Promise.resolve([encodeURIComponent(name) + '=' + encodeURIComponent(lineBreaks(value))]);
+      return Promise.resolve([fieldEntry(name, value)]);
     });
     return Promise.all(jobs).then(function (parts) { return [].concat.apply([], parts); });
   }
@@ -130,11 +143,14 @@
     if (body === undefined || body === null) return;
     if (typeof FormData !== 'undefined' && body instanceof FormData) {
       var pairs = formDataPairs(body);
-      var make = multipartEntries(pairs).then(function (entries) {
+      // Posted before the request leaves; only files must be read first.
+      if (!hasBlob(pairs)) {
+        done({enctype: 'multipart/form-data', requestType: requestType, data: fieldEntries(pairs)});
+        return;
+      }
+      later(multipartEntries(pairs).then(function (entries) {
         return {enctype: 'multipart/form-data', requestType: requestType, data: entries};
-      });
-      if (hasBlob(pairs)) later(make);
-      else make.then(done, function (e) { fail(url, e); });
+      }));
       return;
     }
     var type = mediaType(contentType);
@@ -213,6 +229,19 @@
       var request = input instanceof Request ? input : null;
       var method = (init && init.method) || (request && request.method) || 'GET';
       var body = init && init.body;
+      if (isBodyMethod(method) && (body === undefined || body === null) && request && !(init && 'body' in init)) {
+        // The body is the request's own: read first, it goes on as one given with the request.
+        var self = this;
+        return request.clone().arrayBuffer().then(function (bytes) {
+          var copy = {};
+          ['method', 'headers', 'credentials', 'cache', 'redirect', 'referrer', 'referrerPolicy', 'integrity',
+           'keepalive', 'signal'].forEach(function (k) { if (request[k] !== undefined) copy[k] = request[k]; });
+          if (request.mode !== 'navigate') copy.mode = request.mode;
+          for (var k in init) copy[k] = init[k];
+          copy.body = bytes;
+          return window.fetch.call(self, request.url, copy);
+        });
+      }
       if (!isBodyMethod(method) || body === undefined || body === null) return originalFetch.apply(this, arguments);
       var url = absolute(request ? request.url : input);
       var headers = new Headers((init && init.headers) || (request && request.headers) || {});
@@ -247,13 +276,14 @@
     var enctype = String(form.enctype || 'application/x-www-form-urlencoded').toLowerCase();
     var url = absolute(form.action || document.URL);
     if (enctype === 'multipart/form-data') {
-      var make = multipartEntries(pairs).then(function (entries) {
-        return {enctype: enctype, requestType: 3, data: entries};
-      });
-      if (hasBlob(pairs)) {
-        post('HSWebProxyBridge', {url: encodeURIComponent(url), delay: 'true'});
+      if (!hasBlob(pairs)) {
+        sendBody(url, {enctype: enctype, requestType: 3, data: fieldEntries(pairs)});
+        return;
       }
-      make.then(function (m) { sendBody(url, m); }, function (e) { fail(url, e); });
+      post('HSWebProxyBridge', {url: encodeURIComponent(url), delay: 'true'});
+      multipartEntries(pairs).then(function (entries) {
+        sendBody(url, {enctype: enctype, requestType: 3, data: entries});
+      }, function (e) { fail(url, e); });
       return;
     }
     var entries = pairs.map(function (p) {
@@ -283,6 +313,15 @@
     return formSubmit.apply(this, arguments);
   };
 
+  // The path of a cookie set without one of its own (RFC 6265 5.1.4): the
+  // page's directory, as the engine stores it.
+  function defaultCookiePath() {
+    var path = location.pathname;
+    if (!path || path.charAt(0) !== '/') return '/';
+    var last = path.lastIndexOf('/');
+    return last <= 0 ? '/' : path.slice(0, last);
+  }
+
   // Cookies the page sets go to the native store too.
   var cookieProperty = Object.getOwnPropertyDescriptor(Document.prototype, 'cookie');
   if (cookieProperty && cookieProperty.set) {
@@ -296,12 +335,12 @@
         var eq = first.indexOf('=');
         if (eq <= 0) return;
         var report = {type: 'wksSyncToNa', name: first.slice(0, eq).trim(), value: first.slice(eq + 1).trim(),
-                      path: '/', domain: location.hostname};
+                      path: defaultCookiePath(), domain: location.hostname};
         parts.forEach(function (attribute) {
           var at = attribute.indexOf('=');
           var key = (at < 0 ? attribute : attribute.slice(0, at)).trim().toLowerCase();
           var value = at < 0 ? '' : attribute.slice(at + 1).trim();
-          if (key === 'path' && value) report.path = value;
+          if (key === 'path' && value.charAt(0) === '/') report.path = value;
           else if (key === 'domain' && value) report.domain = value;
           else if (key === 'max-age') report.maxAge = value;
           else if (key === 'expires') report.expires = value;

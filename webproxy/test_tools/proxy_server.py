@@ -17,6 +17,7 @@ its standard input closes.
   /range          honours "Range: bytes=a-b" on a 1000-byte body
   /page           ?name=... a file of the pages folder (--pages); a name ending
                   in "_gbk.html" is served as GBK
+  /pages/.../NAME the same file NAME, under a path with folders
   /record         ?id=... keeps the body bytes and Content-Type it got
   /recorded       ?id=... JSON of what /record kept under that id (404 before)
 """
@@ -157,8 +158,8 @@ class Handler(BaseHTTPRequestHandler):
                 self.send(404, b"{}", [("Content-Type", "application/json")])
             else:
                 self.send(200, json.dumps(kept).encode(), [("Content-Type", "application/json")])
-        elif route == "/page" and self.pages:
-            name = os.path.basename(query.get("name", ""))
+        elif (route == "/page" or route.startswith("/pages/")) and self.pages:
+            name = os.path.basename(query.get("name", "") if route == "/page" else route)
             path = os.path.join(self.pages, name)
             if not name or not os.path.isfile(path):
                 self.send(404, b"no such page", [("Content-Type", "text/plain")])

@@ -32,6 +32,13 @@
       return String(url);
     }
   }
+  // A URL as XHR resolves it: its query escaped in the document's character
+  // set, where fetch and the URL parser escape in UTF-8.
+  var resolver = document.createElement('a');
+  function documentURL(url) {
+    resolver.href = String(url);
+    return resolver.href || absolute(url);
+  }
   function isBodyMethod(method) {
     var m = String(method || 'GET').toUpperCase();
     return m === 'POST' || m === 'PUT';
@@ -183,7 +190,7 @@
   if (XHR) {
     var open = XHR.open, send = XHR.send, setHeader = XHR.setRequestHeader;
     XHR.open = function (method, url) {
-      this.__vqa = {method: method, url: absolute(url), args: Array.prototype.slice.call(arguments), headers: []};
+      this.__vqa = {method: method, url: documentURL(url), args: Array.prototype.slice.call(arguments), headers: []};
       return open.apply(this, arguments);
     };
     XHR.setRequestHeader = function (name, value) {

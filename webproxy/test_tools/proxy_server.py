@@ -18,7 +18,7 @@ its standard input closes.
   /page           ?name=... a file of the pages folder (--pages); a name ending
                   in "_gbk.html" is served as GBK
   /pages/.../NAME the same file NAME, under a path with folders
-  /record         ?id=... keeps the body bytes and Content-Type it got
+  /record         ?id=... keeps the body bytes, Content-Type and path it got
   /recorded       ?id=... JSON of what /record kept under that id (404 before)
 """
 
@@ -149,7 +149,8 @@ class Handler(BaseHTTPRequestHandler):
         elif route == "/record":
             with RECORDS_LOCK:
                 RECORDS[query.get("id", "")] = {"body": base64.b64encode(data).decode(),
-                                                "content_type": self.headers.get("Content-Type")}
+                                                "content_type": self.headers.get("Content-Type"),
+                                                "path": self.path}
             self.send(200, b"<html><body>recorded</body></html>", [("Content-Type", "text/html")])
         elif route == "/recorded":
             with RECORDS_LOCK:

@@ -177,7 +177,8 @@ void expectBodiesRebuilt(const std::string& pagePath, const std::vector<std::str
     ASSERT_EQ(status, 200);
     std::string sent = velacord::base64::decode(kept["body"].get<std::string>()).bytes;
     std::string engineType = kept["content_type"].is_string() ? kept["content_type"].get<std::string>() : "";
-    foundation::URLRequest request(foundation::URL::fromString(server.http("/record?id=" + id)));
+    // The request as the engine sent it, its URL escaped as the engine escaped it.
+    foundation::URLRequest request(foundation::URL::fromString(server.http(kept["path"].get<std::string>())));
     request.setHTTPMethod("POST");
     QZPWKPostDataManager::sharedInstance().buildPostRequestBodyForRequest(request);
     std::string rebuilt = request.HTTPBody().value_or("");
@@ -199,9 +200,11 @@ TEST(PageScriptWebEngineTest, BodiesRebuiltByTheBridgeEqualWhatTheEngineSent) {
   EXPECT_EQ(sent["long"].size(), 720000u);
 }
 
+// A GBK page's form is escaped in GBK, and so is the query of the URL its XHR
+// opens: the body is filed under the URL the engine requests.
 TEST(PageScriptWebEngineTest, AFormOfAGbkPageIsRebuiltInGbk) {
   std::map<std::string, std::string> sent;
-  expectBodiesRebuilt("/page?name=form_gbk.html", {"gbkform"}, &sent);
+  expectBodiesRebuilt("/page?name=form_gbk.html", {"gbkform", "gbkxhr"}, &sent);
   // U+4E2D U+6587 are D6 D0 and CE C4 in GBK.
   EXPECT_EQ(sent["gbkform"], "q=%D6%D0%CE%C4&n=2&s=a%26b%3Dc%2Bd+50%25");
 }

@@ -107,8 +107,16 @@
     post('HSWebProxyBridge', {url: encodeURIComponent(url), error: String(error && error.message || error)});
   }
 
+  // Quotes and line breaks in a part's name or file name, as the engine writes
+  // them into its header: a name goes there as it is decoded.
+  function headerText(text) {
+    return String(text).replace(/"/g, '%22').replace(/\r/g, '%0D').replace(/\n/g, '%0A');
+  }
+  function partName(name) {
+    return encodeURIComponent(headerText(lineBreaks(name)));
+  }
   function fieldEntry(name, value) {
-    return encodeURIComponent(name) + '=' + encodeURIComponent(lineBreaks(value));
+    return partName(name) + '=' + encodeURIComponent(lineBreaks(value));
   }
   // Multipart list entries of fields alone, at once.
   function fieldEntries(pairs) {
@@ -122,8 +130,9 @@
         var filename = value.name !== undefined ? value.name : 'blob';
         var type = value.type || 'application/octet-stream';
         return readBlob(value).then(function (b64) {
-          return ['blob://name=' + encodeURIComponent(name) + '&filename=' + filename + '&type=' +
-                  encodeURIComponent(type) + '&data=next', b64];
+          // The file name goes as it came, so an "&" in it, which would end it, goes escaped.
+          return ['blob://name=' + partName(name) + '&filename=' + headerText(filename).replace(/&/g, '%26') +
+                  '&type=' + encodeURIComponent(type) + '&data=next', b64];
         });
       }
       return Promise.resolve([fieldEntry(name, value)]);

@@ -187,7 +187,8 @@
   function tagged(url) {
     var key = absolute(url);
     if (!inFlight[key]) return null;
-    var random = String(nextRandom++);
+    // A number in the message, as native code compares it; its decimal text in the header.
+    var random = nextRandom++;
     var sep = key.indexOf('?') < 0 ? '?' : '&';
     return {url: key + sep + 'vqaNetHandleCheck=1', random: random};
   }
@@ -216,7 +217,7 @@
           args[1] = tag.url;
           open.apply(this, args);
           for (var i = 0; i < info.headers.length; i++) setHeader.call(this, info.headers[i][0], info.headers[i][1]);
-          setHeader.call(this, 'random', tag.random);
+          setHeader.call(this, 'random', String(tag.random));
           url = tag.url;
         }
         var contentType = null;
@@ -266,7 +267,7 @@
       var options = {};
       for (var k in init) options[k] = init[k];
       if (tag) {
-        headers.set('random', tag.random);
+        headers.set('random', String(tag.random));
         target = tag.url;
       }
       options.headers = headers;

@@ -18,7 +18,8 @@ its standard input closes.
   /page           ?name=... a file of the pages folder (--pages); a name ending
                   in "_gbk.html" is served as GBK
   /pages/.../NAME the same file NAME, under a path with folders
-  /record         ?id=... keeps the body bytes, Content-Type and path it got
+  /record         ?id=... keeps the body bytes, Content-Type, path and "random"
+                  header it got, under the id (and "/" and the header's value)
   /recorded       ?id=... JSON of what /record kept under that id (404 before)
 """
 
@@ -147,10 +148,13 @@ class Handler(BaseHTTPRequestHandler):
             else:
                 self.send(200, whole, [("Content-Type", "application/octet-stream")])
         elif route == "/record":
+            tag = self.headers.get("random")
             with RECORDS_LOCK:
-                RECORDS[query.get("id", "")] = {"body": base64.b64encode(data).decode(),
-                                                "content_type": self.headers.get("Content-Type"),
-                                                "path": self.path}
+                RECORDS[query.get("id", "") + ("/" + tag if tag else "")] = {
+                    "body": base64.b64encode(data).decode(),
+                    "content_type": self.headers.get("Content-Type"),
+                    "path": self.path,
+                    "random": tag}
             self.send(200, b"<html><body>recorded</body></html>", [("Content-Type", "text/html")])
         elif route == "/recorded":
             with RECORDS_LOCK:

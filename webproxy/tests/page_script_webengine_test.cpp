@@ -179,6 +179,7 @@ void expectBodiesRebuilt(const std::string& pagePath, const std::vector<std::str
     std::string engineType = kept["content_type"].is_string() ? kept["content_type"].get<std::string>() : "";
     // The request as the engine sent it, its URL escaped as the engine escaped it.
     foundation::URLRequest request(foundation::URL::fromString(server.http(kept["path"].get<std::string>())));
+    if (kept["random"].is_string()) request.setValueForHTTPHeaderField(kept["random"].get<std::string>(), "random");
     request.setHTTPMethod("POST");
     QZPWKPostDataManager::sharedInstance().buildPostRequestBodyForRequest(request);
     std::string rebuilt = request.HTTPBody().value_or("");
@@ -210,15 +211,20 @@ TEST(PageScriptWebEngineTest, AFormOfAGbkPageIsRebuiltInGbk) {
 }
 
 // Bodies the script can describe at once reach native code before their XHR or
-// fetch leaves, so the scheme handler finds them; a request's own body is read
-// first; a long text keeps a character of two code units whole across slices;
+// fetch leaves, so the scheme handler finds them; bodies in flight to one URL
+// are told apart by their tag; a request's own body is read first; a long text keeps a character of two code units whole across slices;
 // and a cookie set without a path gets the page's directory, as in the engine.
 TEST(PageScriptWebEngineTest, BodiesGoBeforeTheirRequestsWholeAndCookiesKeepTheirPath) {
   auto& storage = foundation::HTTPCookieStorage::sharedHTTPCookieStorage();
   storage.removeAll();
   std::map<std::string, std::string> sent;
   std::vector<std::string> order;
-  expectBodiesRebuilt("/pages/dir/order.html", {"xhrform", "fetchform", "request", "emoji"}, &sent, &order);
+  // The later of three bodies to one URL first, so that each must be found by its tag.
+  expectBodiesRebuilt("/pages/dir/order.html",
+                      {"xhrform", "fetchform", "request", "emoji", "same", "same/2", "same/1"}, &sent, &order);
+  EXPECT_EQ(sent["same"], "first");
+  EXPECT_EQ(sent["same/1"], "second");
+  EXPECT_EQ(sent["same/2"], "third");
   EXPECT_EQ(sent["request"], "from a request \xC3\xA9");
   EXPECT_NE(sent["emoji"].find("\xF0\x9F\x98\x80tail"), std::string::npos);
   int sends = 0;
@@ -230,7 +236,7 @@ TEST(PageScriptWebEngineTest, BodiesGoBeforeTheirRequestsWholeAndCookiesKeepThei
     EXPECT_NE(std::find(order.begin(), order.begin() + i, "body " + url), order.begin() + i)
         << "its body was not posted before it left";
   }
-  EXPECT_EQ(sends, 3);
+  EXPECT_EQ(sends, 6);
 
   QElapsedTimer timer;
   timer.start();

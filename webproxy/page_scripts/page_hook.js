@@ -287,8 +287,36 @@
   }
 
   // Forms, sent by the submit button or by form.submit().
+  // Whether this engine's FormData takes the submitting button; older ones ignore it.
+  var formDataTakesSubmitter = (function () {
+    try {
+      var form = document.createElement('form'), button = document.createElement('button');
+      button.name = 'vqa';
+      form.appendChild(button);
+      return new FormData(form, button).has('vqa');
+    } catch (e) {
+      return false;
+    }
+  })();
+  // The entries the engine sends: a named submitting button's own in its place.
+  function formData(form, submitter) {
+    if (!submitter) return new FormData(form);
+    if (formDataTakesSubmitter) return new FormData(form, submitter);
+    if (!submitter.name || submitter.type === 'image' || !submitter.parentNode) return new FormData(form);
+    var stand = document.createElement('input');
+    stand.type = 'hidden';
+    stand.name = submitter.name;
+    stand.value = submitter.value;
+    if (submitter.getAttribute('form')) stand.setAttribute('form', submitter.getAttribute('form'));
+    submitter.parentNode.insertBefore(stand, submitter.nextSibling);
+    try {
+      return new FormData(form);
+    } finally {
+      stand.parentNode.removeChild(stand);
+    }
+  }
   function formBody(form, submitter) {
-    var data = submitter ? new FormData(form, submitter) : new FormData(form);
+    var data = formData(form, submitter);
     var pairs = formDataPairs(data);
     var enctype = String(form.enctype || 'application/x-www-form-urlencoded').toLowerCase();
     var url = absolute(form.action || document.URL);

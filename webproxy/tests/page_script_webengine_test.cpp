@@ -197,7 +197,8 @@ void expectBodiesRebuilt(const std::string& pagePath, const std::vector<std::str
 TEST(PageScriptWebEngineTest, BodiesRebuiltByTheBridgeEqualWhatTheEngineSent) {
   std::map<std::string, std::string> sent;
   expectBodiesRebuilt("/page?name=post.html",
-                      {"xhr", "fetch", "multipart", "long", "plain", "form", "multiform"}, &sent);
+                      {"xhr", "fetch", "multipart", "long", "plain", "form", "multiform", "button"}, &sent);
+  EXPECT_EQ(sent["button"], "before=1&act=save&after=2");
   EXPECT_EQ(sent["long"].size(), 720000u);
 }
 

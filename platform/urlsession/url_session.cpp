@@ -167,41 +167,52 @@ struct SessionEngine {
     thread = std::thread([this] { loop(); });
   }
   ~SessionEngine() {
+    // Listed until its thread has ended: the exit handler, finding it, waits
+    // for that end even while another thread (the delegate queue's, where the
+    // last reference may go) runs it.
+    stop();
     {
       EngineRegistry& registry = engineRegistry();
       std::lock_guard lock(registry.mutex);
       registry.engines.erase(this);
     }
-    stop();
-    for (auto& [id, t] : transfers) releaseEasy(*t);
-    curl_multi_cleanup(multi);
+    closeHandles();  // a thread that never ran, or was let go
   }
-  // Ends the thread; posts after it are dropped.
+  // Ends the thread, which closes the handles on its way out; posts after it
+  // are dropped. A second caller waits until the first has ended it.
   void stop() {
+    std::lock_guard ending(endMutex);
     {
       std::lock_guard lock(mutex);
+      // Woken under the lock: once the thread sees `stopping`, no one touches the handle again.
+      if (!stopping && multi) curl_multi_wakeup(multi);
       stopping = true;
     }
-    curl_multi_wakeup(multi);
     if (!thread.joinable()) return;
     if (thread.get_id() == std::this_thread::get_id()) thread.detach();
     else thread.join();
+  }
+  // Connections end on the thread that made them, so the TLS library's state
+  // for them stays with that thread, which exit waits for.
+  void closeHandles() {
+    for (auto& [id, t] : transfers) releaseEasy(*t);
+    if (multi) curl_multi_cleanup(multi);
+    multi = nullptr;
   }
 
   URLSession& session;
   CURLM* multi;
   std::thread thread;
+  std::mutex endMutex;  // held while the thread is being ended
   std::mutex mutex;
   std::deque<std::function<void()>> commands;
   bool stopping = false;
   std::map<uint64_t, TransferPtr> transfers;  // engine thread only
 
   void post(std::function<void()> command) {
-    {
-      std::lock_guard lock(mutex);
-      if (stopping) return;
-      commands.push_back(std::move(command));
-    }
+    std::lock_guard lock(mutex);
+    if (stopping) return;
+    commands.push_back(std::move(command));
     curl_multi_wakeup(multi);
   }
 
@@ -211,7 +222,7 @@ struct SessionEngine {
       std::deque<std::function<void()>> ready;
       {
         std::lock_guard lock(mutex);
-        if (stopping) return;
+        if (stopping) break;
         ready.swap(commands);
       }
       for (auto& command : ready) command();
@@ -227,6 +238,7 @@ struct SessionEngine {
       }
       curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
+    closeHandles();
   }
 
   TransferPtr findTransfer(Transfer* raw) {

@@ -32,6 +32,13 @@
       return String(url);
     }
   }
+  // A URL as XHR resolves it: its query escaped in the document's character
+  // set, where fetch and the URL parser escape in UTF-8.
+  var resolver = document.createElement('a');
+  function documentURL(url) {
+    resolver.href = String(url);
+    return resolver.href || absolute(url);
+  }
   function isBodyMethod(method) {
     var m = String(method || 'GET').toUpperCase();
     return m === 'POST' || m === 'PUT';
@@ -78,10 +85,16 @@
     }
     for (var e = 0; e < elements.length; e++) {
       var text = String(elements[e]);
-      for (var at = 0; at === 0 || at < text.length; at += SLICE) {
+      var at = 0;
+      do {
+        var end = Math.min(at + SLICE, text.length);
+        // A character of two code units stays in one slice: apart, neither half is text.
+        var last = text.charCodeAt(end - 1);
+        if (end < text.length && last >= 0xD800 && last <= 0xDBFF) end--;
         post('HSWebProxyBridge', {url: message.url, slice: true, requestDataComplete: false,
-                                  elementfirstSlice: at === 0, data: text.substr(at, SLICE)});
-      }
+                                  elementfirstSlice: at === 0, data: text.substring(at, end)});
+        at = end;
+      } while (at < text.length);
     }
     var closing = {};
     for (var k in message) if (k !== 'data') closing[k] = message[k];
@@ -94,6 +107,21 @@
     post('HSWebProxyBridge', {url: encodeURIComponent(url), error: String(error && error.message || error)});
   }
 
+  // Quotes and line breaks in a part's name or file name, as the engine writes
+  // them into its header: a name goes there as it is decoded.
+  function headerText(text) {
+    return String(text).replace(/"/g, '%22').replace(/\r/g, '%0D').replace(/\n/g, '%0A');
+  }
+  function partName(name) {
+    return encodeURIComponent(headerText(lineBreaks(name)));
+  }
+  function fieldEntry(name, value) {
+    return partName(name) + '=' + encodeURIComponent(lineBreaks(value));
+  }
+  // Multipart list entries of fields alone, at once.
+  function fieldEntries(pairs) {
+    return pairs.map(function (pair) { return fieldEntry(pair[0], pair[1]); });
+  }
   // Multipart list entries; files need reading, so this answers a promise.
   function multipartEntries(pairs) {
     var jobs = pairs.map(function (pair) {
@@ -102,11 +130,12 @@
         var filename = value.name !== undefined ? value.name : 'blob';
         var type = value.type || 'application/octet-stream';
         return readBlob(value).then(function (b64) {
-          return ['blob://name=' + encodeURIComponent(name) + '&filename=' + filename + '&type=' +
-                  encodeURIComponent(type) + '&data=next', b64];
+          // The file name goes as it came, so an "&" in it, which would end it, goes escaped.
+          return ['blob://name=' + partName(name) + '&filename=' + headerText(filename).replace(/&/g, '%26') +
+                  '&type=' + encodeURIComponent(type) + '&data=next', b64];
         });
       }
-      return Promise.resolve([encodeURIComponent(name) + '=' + encodeURIComponent(lineBreaks(value))]);
+      return Promise.resolve([fieldEntry(name, value)]);
     });
     return Promise.all(jobs).then(function (parts) { return [].concat.apply([], parts); });
   }
@@ -130,11 +159,14 @@
     if (body === undefined || body === null) return;
     if (typeof FormData !== 'undefined' && body instanceof FormData) {
       var pairs = formDataPairs(body);
-      var make = multipartEntries(pairs).then(function (entries) {
+      // Posted before the request leaves; only files must be read first.
+      if (!hasBlob(pairs)) {
+        done({enctype: 'multipart/form-data', requestType: requestType, data: fieldEntries(pairs)});
+        return;
+      }
+      later(multipartEntries(pairs).then(function (entries) {
         return {enctype: 'multipart/form-data', requestType: requestType, data: entries};
-      });
-      if (hasBlob(pairs)) later(make);
-      else make.then(done, function (e) { fail(url, e); });
+      }));
       return;
     }
     var type = mediaType(contentType);
@@ -155,7 +187,8 @@
   function tagged(url) {
     var key = absolute(url);
     if (!inFlight[key]) return null;
-    var random = String(nextRandom++);
+    // A number in the message, as native code compares it; its decimal text in the header.
+    var random = nextRandom++;
     var sep = key.indexOf('?') < 0 ? '?' : '&';
     return {url: key + sep + 'vqaNetHandleCheck=1', random: random};
   }
@@ -167,7 +200,7 @@
   if (XHR) {
     var open = XHR.open, send = XHR.send, setHeader = XHR.setRequestHeader;
     XHR.open = function (method, url) {
-      this.__vqa = {method: method, url: absolute(url), args: Array.prototype.slice.call(arguments), headers: []};
+      this.__vqa = {method: method, url: documentURL(url), args: Array.prototype.slice.call(arguments), headers: []};
       return open.apply(this, arguments);
     };
     XHR.setRequestHeader = function (name, value) {
@@ -184,7 +217,7 @@
           args[1] = tag.url;
           open.apply(this, args);
           for (var i = 0; i < info.headers.length; i++) setHeader.call(this, info.headers[i][0], info.headers[i][1]);
-          setHeader.call(this, 'random', tag.random);
+          setHeader.call(this, 'random', String(tag.random));
           url = tag.url;
         }
         var contentType = null;
@@ -213,6 +246,19 @@
       var request = input instanceof Request ? input : null;
       var method = (init && init.method) || (request && request.method) || 'GET';
       var body = init && init.body;
+      if (isBodyMethod(method) && (body === undefined || body === null) && request && !(init && 'body' in init)) {
+        // The body is the request's own: read first, it goes on as one given with the request.
+        var self = this;
+        return request.clone().arrayBuffer().then(function (bytes) {
+          var copy = {};
+          ['method', 'headers', 'credentials', 'cache', 'redirect', 'referrer', 'referrerPolicy', 'integrity',
+           'keepalive', 'signal'].forEach(function (k) { if (request[k] !== undefined) copy[k] = request[k]; });
+          if (request.mode !== 'navigate') copy.mode = request.mode;
+          for (var k in init) copy[k] = init[k];
+          copy.body = bytes;
+          return window.fetch.call(self, request.url, copy);
+        });
+      }
       if (!isBodyMethod(method) || body === undefined || body === null) return originalFetch.apply(this, arguments);
       var url = absolute(request ? request.url : input);
       var headers = new Headers((init && init.headers) || (request && request.headers) || {});
@@ -221,7 +267,7 @@
       var options = {};
       for (var k in init) options[k] = init[k];
       if (tag) {
-        headers.set('random', tag.random);
+        headers.set('random', String(tag.random));
         target = tag.url;
       }
       options.headers = headers;
@@ -241,19 +287,48 @@
   }
 
   // Forms, sent by the submit button or by form.submit().
+  // Whether this engine's FormData takes the submitting button; older ones ignore it.
+  var formDataTakesSubmitter = (function () {
+    try {
+      var form = document.createElement('form'), button = document.createElement('button');
+      button.name = 'vqa';
+      form.appendChild(button);
+      return new FormData(form, button).has('vqa');
+    } catch (e) {
+      return false;
+    }
+  })();
+  // The entries the engine sends: a named submitting button's own in its place.
+  function formData(form, submitter) {
+    if (!submitter) return new FormData(form);
+    if (formDataTakesSubmitter) return new FormData(form, submitter);
+    if (!submitter.name || submitter.type === 'image' || !submitter.parentNode) return new FormData(form);
+    var stand = document.createElement('input');
+    stand.type = 'hidden';
+    stand.name = submitter.name;
+    stand.value = submitter.value;
+    if (submitter.getAttribute('form')) stand.setAttribute('form', submitter.getAttribute('form'));
+    submitter.parentNode.insertBefore(stand, submitter.nextSibling);
+    try {
+      return new FormData(form);
+    } finally {
+      stand.parentNode.removeChild(stand);
+    }
+  }
   function formBody(form, submitter) {
-    var data = submitter ? new FormData(form, submitter) : new FormData(form);
+    var data = formData(form, submitter);
     var pairs = formDataPairs(data);
     var enctype = String(form.enctype || 'application/x-www-form-urlencoded').toLowerCase();
     var url = absolute(form.action || document.URL);
     if (enctype === 'multipart/form-data') {
-      var make = multipartEntries(pairs).then(function (entries) {
-        return {enctype: enctype, requestType: 3, data: entries};
-      });
-      if (hasBlob(pairs)) {
-        post('HSWebProxyBridge', {url: encodeURIComponent(url), delay: 'true'});
+      if (!hasBlob(pairs)) {
+        sendBody(url, {enctype: enctype, requestType: 3, data: fieldEntries(pairs)});
+        return;
       }
-      make.then(function (m) { sendBody(url, m); }, function (e) { fail(url, e); });
+      post('HSWebProxyBridge', {url: encodeURIComponent(url), delay: 'true'});
+      multipartEntries(pairs).then(function (entries) {
+        sendBody(url, {enctype: enctype, requestType: 3, data: entries});
+      }, function (e) { fail(url, e); });
       return;
     }
     var entries = pairs.map(function (p) {
@@ -283,6 +358,15 @@
     return formSubmit.apply(this, arguments);
   };
 
+  // The path of a cookie set without one of its own (RFC 6265 5.1.4): the
+  // page's directory, as the engine stores it.
+  function defaultCookiePath() {
+    var path = location.pathname;
+    if (!path || path.charAt(0) !== '/') return '/';
+    var last = path.lastIndexOf('/');
+    return last <= 0 ? '/' : path.slice(0, last);
+  }
+
   // Cookies the page sets go to the native store too.
   var cookieProperty = Object.getOwnPropertyDescriptor(Document.prototype, 'cookie');
   if (cookieProperty && cookieProperty.set) {
@@ -296,12 +380,12 @@
         var eq = first.indexOf('=');
         if (eq <= 0) return;
         var report = {type: 'wksSyncToNa', name: first.slice(0, eq).trim(), value: first.slice(eq + 1).trim(),
-                      path: '/', domain: location.hostname};
+                      path: defaultCookiePath(), domain: location.hostname};
         parts.forEach(function (attribute) {
           var at = attribute.indexOf('=');
           var key = (at < 0 ? attribute : attribute.slice(0, at)).trim().toLowerCase();
           var value = at < 0 ? '' : attribute.slice(at + 1).trim();
-          if (key === 'path' && value) report.path = value;
+          if (key === 'path' && value.charAt(0) === '/') report.path = value;
           else if (key === 'domain' && value) report.domain = value;
           else if (key === 'max-age') report.maxAge = value;
           else if (key === 'expires') report.expires = value;

@@ -17,7 +17,9 @@ its standard input closes.
   /range          honours "Range: bytes=a-b" on a 1000-byte body
   /page           ?name=... a file of the pages folder (--pages); a name ending
                   in "_gbk.html" is served as GBK
-  /record         ?id=... keeps the body bytes and Content-Type it got
+  /pages/.../NAME the same file NAME, under a path with folders
+  /record         ?id=... keeps the body bytes, Content-Type, path and "random"
+                  header it got, under the id (and "/" and the header's value)
   /recorded       ?id=... JSON of what /record kept under that id (404 before)
 """
 
@@ -146,9 +148,13 @@ class Handler(BaseHTTPRequestHandler):
             else:
                 self.send(200, whole, [("Content-Type", "application/octet-stream")])
         elif route == "/record":
+            tag = self.headers.get("random")
             with RECORDS_LOCK:
-                RECORDS[query.get("id", "")] = {"body": base64.b64encode(data).decode(),
-                                                "content_type": self.headers.get("Content-Type")}
+                RECORDS[query.get("id", "") + ("/" + tag if tag else "")] = {
+                    "body": base64.b64encode(data).decode(),
+                    "content_type": self.headers.get("Content-Type"),
+                    "path": self.path,
+                    "random": tag}
             self.send(200, b"<html><body>recorded</body></html>", [("Content-Type", "text/html")])
         elif route == "/recorded":
             with RECORDS_LOCK:
@@ -157,8 +163,8 @@ class Handler(BaseHTTPRequestHandler):
                 self.send(404, b"{}", [("Content-Type", "application/json")])
             else:
                 self.send(200, json.dumps(kept).encode(), [("Content-Type", "application/json")])
-        elif route == "/page" and self.pages:
-            name = os.path.basename(query.get("name", ""))
+        elif (route == "/page" or route.startswith("/pages/")) and self.pages:
+            name = os.path.basename(query.get("name", "") if route == "/page" else route)
             path = os.path.join(self.pages, name)
             if not name or not os.path.isfile(path):
                 self.send(404, b"no such page", [("Content-Type", "text/plain")])

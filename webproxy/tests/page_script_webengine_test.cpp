@@ -21,6 +21,7 @@
 #include <map>
 
 #include "platform/base64/base64.h"
+#include "platform/foundation/http_cookie.h"
 #include "platform/foundation/percent_coding.h"
 #include "platform/input/testing/xvfb_server.h"
 #include "webproxy/base_wk_web_view/qzp_base_wk_web_view.h"
@@ -88,11 +89,19 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
 
 // The shim: the page script posts through it, queued until the channel is up.
 // Frames without the channel's transport (the forms' targets) keep their messages.
+// It notes in window.__order, as they happen, each body message ("body URL")
+// and each XHR or fetch that leaves ("send URL"), below the page script's hooks.
 std::string shim(const std::vector<std::string>& names) {
   std::string list;
   for (const auto& n : names) list += (list.empty() ? "'" : ",'") + n + "'";
-  return "(function(){var queue=[],bridge=null;window.webkit={messageHandlers:{}};"
+  return "(function(){var queue=[],bridge=null,order=window.__order=[];window.webkit={messageHandlers:{}};"
+         "function abs(u){return new URL(String(u),document.baseURI).href;}"
+         "var open=XMLHttpRequest.prototype.open,send=XMLHttpRequest.prototype.send,fetch=window.fetch;"
+         "XMLHttpRequest.prototype.open=function(m,u){this.__sent=abs(u);return open.apply(this,arguments);};"
+         "XMLHttpRequest.prototype.send=function(){order.push('send '+this.__sent);return send.apply(this,arguments);};"
+         "window.fetch=function(i){order.push('send '+abs(i instanceof Request?i.url:i));return fetch.apply(this,arguments);};"
          "[" + list + "].forEach(function(name){window.webkit.messageHandlers[name]={postMessage:function(body){"
+         "if(name==='HSWebProxyBridge'&&body&&body.url)order.push('body '+decodeURIComponent(body.url));"
          "var m=[name,JSON.stringify(body),location.href];if(bridge)bridge.post(m[0],m[1],m[2]);else queue.push(m);}};});"
          "if(window.qt&&qt.webChannelTransport)new QWebChannel(qt.webChannelTransport,function(channel){"
          "bridge=channel.objects.native;queue.forEach(function(m){bridge.post(m[0],m[1],m[2]);});queue=[];});})();";
@@ -105,11 +114,13 @@ class PassThrough : public urlsession::URLProtocolClass {
   void startLoading(const foundation::URLRequest&, std::shared_ptr<urlsession::URLProtocolClient>) override {}
 };
 
-// Loads `pageName` with the page script in, waits for its bodies and checks that
-// the bridge rebuilds each body under `ids` as the engine sent it; `sentById` gets
-// the engine's bytes by id.
-void expectBodiesRebuilt(const std::string& pageName, const std::vector<std::string>& ids,
-                         std::map<std::string, std::string>* sentById) {
+// Loads the page at `pagePath` with the page script in, waits for its bodies and
+// checks that the bridge rebuilds each body under `ids` as the engine sent it;
+// `sentById` gets the engine's bytes by id. `order`, when given, gets the
+// page's window.__order.
+void expectBodiesRebuilt(const std::string& pagePath, const std::vector<std::string>& ids,
+                         std::map<std::string, std::string>* sentById,
+                         std::vector<std::string>* order = nullptr) {
   proxy_test::ProxyServer server(false, PROXY_PAGES_DIR);
   // The page script as the library ships it, beside the library.
   QZPWKWebViewJSUpdateTool::sharedInstance().setBundleDirectory(PAGE_SCRIPT_BUNDLE_DIR);
@@ -140,7 +151,7 @@ void expectBodiesRebuilt(const std::string& pageName, const std::vector<std::str
   page.scripts().insert(script);
   bool done = false;
   QObject::connect(&page, &QWebEnginePage::titleChanged, [&](const QString& title) { done |= title == "done"; });
-  page.load(QUrl(QString::fromStdString(server.http("/page?name=" + pageName))));
+  page.load(QUrl(QString::fromStdString(server.http(pagePath))));
 
   QElapsedTimer timer;
   timer.start();
@@ -148,6 +159,16 @@ void expectBodiesRebuilt(const std::string& pageName, const std::vector<std::str
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
   ASSERT_TRUE(done) << "the page did not finish";
   ASSERT_EQ(bridge.bodies.size(), ids.size());
+  if (order) {
+    bool read = false;
+    page.runJavaScript("JSON.stringify(window.__order)", [&](const QVariant& result) {
+      for (const auto& entry : nlohmann::json::parse(result.toString().toStdString())) order->push_back(entry);
+      read = true;
+    });
+    while (!read && timer.elapsed() < 90000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_TRUE(read);
+  }
 
   for (const auto& id : ids) {
     SCOPED_TRACE(id);
@@ -156,7 +177,9 @@ void expectBodiesRebuilt(const std::string& pageName, const std::vector<std::str
     ASSERT_EQ(status, 200);
     std::string sent = velacord::base64::decode(kept["body"].get<std::string>()).bytes;
     std::string engineType = kept["content_type"].is_string() ? kept["content_type"].get<std::string>() : "";
-    foundation::URLRequest request(foundation::URL::fromString(server.http("/record?id=" + id)));
+    // The request as the engine sent it, its URL escaped as the engine escaped it.
+    foundation::URLRequest request(foundation::URL::fromString(server.http(kept["path"].get<std::string>())));
+    if (kept["random"].is_string()) request.setValueForHTTPHeaderField(kept["random"].get<std::string>(), "random");
     request.setHTTPMethod("POST");
     QZPWKPostDataManager::sharedInstance().buildPostRequestBodyForRequest(request);
     std::string rebuilt = request.HTTPBody().value_or("");
@@ -173,16 +196,58 @@ void expectBodiesRebuilt(const std::string& pageName, const std::vector<std::str
 
 TEST(PageScriptWebEngineTest, BodiesRebuiltByTheBridgeEqualWhatTheEngineSent) {
   std::map<std::string, std::string> sent;
-  expectBodiesRebuilt("post.html",
-                      {"xhr", "fetch", "multipart", "long", "plain", "form", "multiform"}, &sent);
+  expectBodiesRebuilt("/page?name=post.html",
+                      {"xhr", "fetch", "multipart", "long", "plain", "form", "multiform", "button"}, &sent);
+  EXPECT_EQ(sent["button"], "before=1&act=save&after=2");
   EXPECT_EQ(sent["long"].size(), 720000u);
 }
 
+// A GBK page's form is escaped in GBK, and so is the query of the URL its XHR
+// opens: the body is filed under the URL the engine requests.
 TEST(PageScriptWebEngineTest, AFormOfAGbkPageIsRebuiltInGbk) {
   std::map<std::string, std::string> sent;
-  expectBodiesRebuilt("form_gbk.html", {"gbkform"}, &sent);
+  expectBodiesRebuilt("/page?name=form_gbk.html", {"gbkform", "gbkxhr"}, &sent);
   // U+4E2D U+6587 are D6 D0 and CE C4 in GBK.
-  EXPECT_EQ(sent["gbkform"], "q=%D6%D0%CE%C4&n=2");
+  EXPECT_EQ(sent["gbkform"], "q=%D6%D0%CE%C4&n=2&s=a%26b%3Dc%2Bd+50%25");
+}
+
+// Bodies the script can describe at once reach native code before their XHR or
+// fetch leaves, so the scheme handler finds them; bodies in flight to one URL
+// are told apart by their tag; a request's own body is read first; a long text keeps a character of two code units whole across slices;
+// and a cookie set without a path gets the page's directory, as in the engine.
+TEST(PageScriptWebEngineTest, BodiesGoBeforeTheirRequestsWholeAndCookiesKeepTheirPath) {
+  auto& storage = foundation::HTTPCookieStorage::sharedHTTPCookieStorage();
+  storage.removeAll();
+  std::map<std::string, std::string> sent;
+  std::vector<std::string> order;
+  // The later of three bodies to one URL first, so that each must be found by its tag.
+  expectBodiesRebuilt("/pages/dir/order.html",
+                      {"xhrform", "fetchform", "request", "emoji", "same", "same/2", "same/1"}, &sent, &order);
+  EXPECT_EQ(sent["same"], "first");
+  EXPECT_EQ(sent["same/1"], "second");
+  EXPECT_EQ(sent["same/2"], "third");
+  EXPECT_EQ(sent["request"], "from a request \xC3\xA9");
+  EXPECT_NE(sent["emoji"].find("\xF0\x9F\x98\x80tail"), std::string::npos);
+  int sends = 0;
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (order[i].rfind("send ", 0) != 0) continue;
+    ++sends;
+    const std::string url = order[i].substr(5);
+    SCOPED_TRACE(url);
+    EXPECT_NE(std::find(order.begin(), order.begin() + i, "body " + url), order.begin() + i)
+        << "its body was not posted before it left";
+  }
+  EXPECT_EQ(sends, 6);
+
+  QElapsedTimer timer;
+  timer.start();
+  while (storage.cookies().empty() && timer.elapsed() < 30000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  const auto cookies = storage.cookies();
+  ASSERT_EQ(cookies.size(), 1u);
+  EXPECT_EQ(cookies[0].name(), "pagecookie");
+  EXPECT_EQ(cookies[0].path(), "/pages/dir");
+  storage.removeAll();
 }
 
 }  // namespace

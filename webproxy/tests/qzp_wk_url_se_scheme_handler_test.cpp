@@ -107,6 +107,56 @@ TEST_F(SchemeHandlerTest, PostGetsItsBodyCookieAndLengthBackFromThePage) {
   EXPECT_TRUE(test::eventually([&] { return handler_->schemeTaskCount() == 0; }));
 }
 
+// The page script posts the request's URL as encodeURIComponent gives it.
+std::string encodeURIComponent(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || std::string_view("-_.!~*'()").find(char(c)) != std::string_view::npos) {
+      out += char(c);
+    } else {
+      out += '%';
+      out += "0123456789ABCDEF"[c >> 4];
+      out += "0123456789ABCDEF"[c & 15];
+    }
+  }
+  return out;
+}
+
+// A URL may hold escapes that are not UTF-8 once decoded (a query a GBK page
+// escaped), a "%" escaped itself, or a "+": the body filed under its text
+// goes out with the request of that text, whole, sliced or announced first.
+TEST_F(SchemeHandlerTest, ABodyFindsItsRequestWhateverEscapesItsUrlHolds) {
+  const std::vector<std::string> queries = {"q=%D6%D0%CE%C4", "q=50%25&r=a+b", "q=%E4%B8%AD"};
+  for (const auto& query : queries) {
+    for (const std::string kind : {"whole", "sliced", "delayed"}) {
+      SCOPED_TRACE(query + " " + kind);
+      const std::string url = server().http("/echo?" + kind + "&" + query);
+      const std::string posted = encodeURIComponent(url);
+      SchemeTaskPtr task;
+      if (kind == "whole") {
+        postBody(url, dict({{"url", posted}, {"enctype", "text/plain"}, {"data", "body"}}));
+        task = load(requestFor(url, "POST"));
+      } else if (kind == "sliced") {
+        for (const char* piece : {"bo", "dy"})
+          postBody(url, dict({{"url", posted}, {"slice", true}, {"requestDataComplete", false}, {"data", piece}}));
+        postBody(url, dict({{"url", posted}, {"slice", true}, {"requestDataComplete", true}, {"enctype", "text/plain"}}));
+        task = load(requestFor(url, "POST"));
+      } else {
+        postBody(url, dict({{"url", posted}, {"delay", true}}));
+        task = driver_->startTask(requestFor(url, "POST"));
+        handler_->serialQueue().sync([] {});
+        EXPECT_FALSE(task->ended()) << "parked until its body comes";
+        postBody(url, dict({{"url", posted}, {"enctype", "text/plain"}, {"data", "body"}}));
+        ASSERT_TRUE(task->waitEnded());
+      }
+      ASSERT_TRUE(task->finished());
+      auto echo = test::echoed(task->data());
+      EXPECT_EQ(echo["path"], "/echo?" + kind + "&" + query);
+      EXPECT_EQ(test::bodyOf(echo), "body");
+    }
+  }
+}
+
 // Text slices that memory cannot hold: that POST fails, the pieces after the failure are not
 // gathered into a cut body, and the process goes on to the next POST.
 TEST_F(SchemeHandlerTest, ABodyTooLargeToHoldFailsItsRequestAndTheNextGoesThrough) {

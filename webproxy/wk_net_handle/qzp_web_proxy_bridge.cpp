@@ -84,15 +84,17 @@ void QZPWebProxyBridge::dispatchScrpitMessage(const webkit::WKScriptMessage& mes
   const Dictionary& body = *message.body.dictionary();
   const std::string* url = validStringForKey(body, "url");
   if (!url) return;
-  // The store files by the decoded URL; text that does not decode has no record.
-  if (!foundation::removingPercentEncoding(*url)) return;
+  // The store key is the request's URL, which the page sent percent-encoded;
+  // text that does not decode names none.
+  const std::optional<std::string> key = foundation::removingPercentEncoding(*url);
+  if (!key) return;
   bool present = false;
   if (flag(body, "delay", &present) && present) {
     try {
-      store.setDelayBodyForURL(message.body, *url);
+      store.setDelayBodyForURL(message.body, *key);
     } catch (const std::bad_alloc&) {
       // Not parked, the task it announces would go out without its body: it fails instead.
-      store.setBodyLostForURL(*url);
+      store.setBodyLostForURL(*key);
     }
     return;
   }
@@ -112,24 +114,24 @@ void QZPWebProxyBridge::dispatchScrpitMessage(const webkit::WKScriptMessage& mes
   }
   // A body memory cannot hold fails its request; the page and the process go on.
   try {
-    fileBody(message, *url, slice);
+    fileBody(message, *key, slice);
   } catch (const std::bad_alloc&) {
-    if (slice) store.deleteSliceDataWithURL(*url);
-    store.setBodyLostForURL(*url);
+    if (slice) store.deleteSliceDataWithURL(*key);
+    store.setBodyLostForURL(*key);
   }
 }
 
-void QZPWebProxyBridge::fileBody(const webkit::WKScriptMessage& message, const std::string& url,
+void QZPWebProxyBridge::fileBody(const webkit::WKScriptMessage& message, const std::string& key,
                                  bool slice) const {
   auto& store = QZPWKPostDataManager::sharedInstance();
   const Dictionary& body = *message.body.dictionary();
   Value data;
   if (slice) {
     bool lost = false;
-    auto gathered = store.getSliceDataWithURL(url, &lost);
-    store.deleteSliceDataWithURL(url);
+    auto gathered = store.getSliceDataWithURL(key, &lost);
+    store.deleteSliceDataWithURL(key);
     if (lost) {
-      store.setBodyLostForURL(url);
+      store.setBodyLostForURL(key);
       return;
     }
     if (gathered) data = Value(std::move(*gathered));
@@ -166,7 +168,7 @@ void QZPWebProxyBridge::fileBody(const webkit::WKScriptMessage& message, const s
   else
     record.erase("cookie");
   if (const Value* type = body.find("requestType")) record.set("requestType", *type);
-  store.setDictonaryForURL(Value(std::move(record)), url);
+  store.setDictonaryForURL(Value(std::move(record)), key);
 }
 
 }  // namespace webproxy

@@ -49,7 +49,7 @@ class QZPWebProxyBridge : public webkit::WKScriptMessageHandler {
 
  private:
   // Builds a whole body (or the one the slices gathered) and files its record.
-  void fileBody(const webkit::WKScriptMessage& message, const std::string& url, bool slice) const;
+  void fileBody(const webkit::WKScriptMessage& message, const std::string& key, bool slice) const;
 };
 
 }  // namespace webproxy

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "platform/base64/base64.h"
 #include "platform/foundation/percent_coding.h"
@@ -60,6 +61,66 @@ std::string decodedOrRaw(const std::string& text) {
   return cString(decoded ? *decoded : text);
 }
 
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// A URL-encoded body of a GBK page, escaped by the page in UTF-8: each
+// character beyond ASCII, escaped or not, goes as the escapes of its GB 18030
+// bytes. An ASCII character the page escaped stays escaped, so an "&", "=" or
+// "+" inside a value neither splits the form nor turns into something else;
+// the rest stays as written unless a URL may not hold it. Nothing when an
+// escape is broken or the bytes are not UTF-8.
+std::optional<std::string> gb18030Escaped(std::string_view text) {
+  std::string bytes;
+  std::vector<bool> wasEscaped;
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] != '%') {
+      bytes += text[i++];
+      wasEscaped.push_back(false);
+      continue;
+    }
+    const int high = i + 2 < text.size() ? hexDigit(text[i + 1]) : -1;
+    const int low = high < 0 ? -1 : hexDigit(text[i + 2]);
+    if (low < 0) return std::nullopt;
+    bytes += static_cast<char>(high * 16 + low);
+    wasEscaped.push_back(true);
+    i += 3;
+  }
+  if (!foundation::isValidUtf8(bytes)) return std::nullopt;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  const auto escape = [&](unsigned char b) {
+    out += '%';
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  };
+  std::string wide;  // characters beyond ASCII not converted yet
+  const auto convert = [&]() -> bool {
+    if (wide.empty()) return true;
+    auto gb = foundation::utf8ToGb18030(wide);
+    if (!gb) return false;
+    for (unsigned char b : *gb) escape(b);
+    wide.clear();
+    return true;
+  };
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b >= 0x80) {
+      wide += bytes[i];
+      continue;
+    }
+    if (!convert()) return std::nullopt;
+    if (wasEscaped[i]) escape(b);
+    else out += foundation::addingPercentEncoding(std::string_view(&bytes[i], 1), AllowedCharacters::kUrlLegal);
+  }
+  if (!convert()) return std::nullopt;
+  return out;
+}
+
 bool isFileEntry(const std::string& entry) {
   if (entry.find("://name=") != std::string::npos) return true;
   auto url = foundation::URL::fromString(entry);
@@ -78,10 +139,7 @@ std::optional<std::string> QZPWebProxyBridge::buildCommonBodyDataEncodeType(cons
     std::string body = joined(*list, "&");
     if (encodeType && encodeType->text() && *encodeType->text() == "GBK") {
       // A joined text that does not decode is sent as it was joined.
-      if (auto decoded = foundation::removingPercentEncoding(body)) {
-        if (auto gb = foundation::utf8ToGb18030(cString(*decoded)))
-          body = foundation::addingPercentEncoding(*gb, AllowedCharacters::kUrlLegal);
-      }
+      if (auto gb = gb18030Escaped(body)) body = std::move(*gb);
     }
     return cString(body);
   }

@@ -36,11 +36,14 @@ bool isBodyMethod(const URLRequest& r) {
 
 std::string urlText(const URLRequest& r) { return r.url() ? r.url()->absoluteString() : std::string(); }
 
-// Every table files and finds by one form of the URL, its percent-decoded
-// text: a page may post its URL escaped or not, and a record filed under one
-// form must not answer another form as well. None when the text does not
-// decode.
-std::optional<std::string> recordKey(const std::string& url) {
+// A lookup by URL takes the text as given and, when `table` holds nothing
+// under it, its percent-decoded form; none when that does not decode.
+std::optional<std::string> resolvedKey(const Dictionary& table, const std::string& url) {
+  if (table.find(url)) return url;
+  return foundation::removingPercentEncoding(url);
+}
+std::optional<std::string> resolvedKey(const std::set<std::string>& keys, const std::string& url) {
+  if (keys.count(url)) return url;
   return foundation::removingPercentEncoding(url);
 }
 
@@ -88,14 +91,13 @@ QZPWKPostDataManager& QZPWKPostDataManager::sharedInstance() {
 
 void QZPWKPostDataManager::setDictonaryForURL(const Value& record, const std::string& url) {
   if (!VQASVSafeMethod::checkValidDictionary(&record)) return;
-  const auto key = recordKey(url);
-  if (!key) return;
   t_->post_data_queue.sync([&] {
-    t_->lost_bodies.erase(*key);
+    t_->lost_bodies.erase(url);
     if (url.find(kCheckMarker) != std::string::npos) {
-      Value* entry = t_->post_datas.find(*key);
+      const auto key = resolvedKey(t_->post_datas, url);
+      Value* entry = key ? t_->post_datas.find(*key) : nullptr;
       if (entry && entry->dictionary()) {
-        t_->post_datas.set(*key, Value(List{*entry, record}));
+        t_->post_datas.set(url, Value(List{*entry, record}));
         return;
       }
       if (entry && entry->list()) {
@@ -103,12 +105,12 @@ void QZPWKPostDataManager::setDictonaryForURL(const Value& record, const std::st
         return;
       }
     }
-    t_->post_datas.set(*key, record);
+    t_->post_datas.set(url, record);
   });
   t_->delay_data_queue.sync([&] {
-    if (t_->delay_posts.find(*key)) {
-      restartDelayed(*key);
-      t_->delay_posts.erase(*key);
+    if (t_->delay_posts.find(url)) {
+      restartDelayed(url);
+      t_->delay_posts.erase(url);
     }
   });
 }
@@ -117,9 +119,9 @@ void QZPWKPostDataManager::setSliceDataForURL(const Value& body, const std::stri
   if (!VQASVSafeMethod::checkValidDictionary(&body)) return;
   const Value* piece = body.dictionary()->find("data");
   if (!piece) return;
-  const auto key = recordKey(url);
-  if (!key) return;
   t_->slice_data_queue.sync([&] {
+    const auto key = resolvedKey(t_->slice_posts, url);
+    if (!key) return;
     // A lost body takes no more pieces: they would start a cut one.
     if (t_->lost_slices.count(*key)) return;
     Value* entry = t_->slice_posts.find(*key);
@@ -145,46 +147,41 @@ std::optional<List> QZPWKPostDataManager::getSliceDataWithURL(const std::string&
                                                               bool* lost) const {
   std::optional<List> out;
   if (lost) *lost = false;
-  const auto key = recordKey(url);
-  if (!key) return out;
   t_->slice_data_queue.sync([&] {
-    if (lost) *lost = t_->lost_slices.count(*key) != 0;
-    const Value* entry = t_->slice_posts.find(*key);
+    if (lost) *lost = t_->lost_slices.count(url) != 0;
+    const Value* entry = t_->slice_posts.find(url);
     if (entry && entry->list()) out = *entry->list();
   });
   return out;
 }
 
 void QZPWKPostDataManager::deleteSliceDataWithURL(const std::string& url) {
-  const auto key = recordKey(url);
-  if (url.empty() || !key) return;
+  if (url.empty()) return;
   t_->slice_data_queue.sync([&] {
-    t_->slice_posts.erase(*key);
-    t_->lost_slices.erase(*key);
+    t_->slice_posts.erase(url);
+    t_->lost_slices.erase(url);
   });
 }
 
 void QZPWKPostDataManager::loseSliceDataWithURL(const std::string& url) {
-  const auto key = recordKey(url);
-  if (!key) return;
   t_->slice_data_queue.sync([&] {
+    const auto key = resolvedKey(t_->slice_posts, url);
+    if (!key) return;
     t_->slice_posts.erase(*key);
     t_->lost_slices.insert(*key);
   });
 }
 
 void QZPWKPostDataManager::setBodyLostForURL(const std::string& url) {
-  const auto key = recordKey(url);
-  if (!key) return;
   t_->post_data_queue.sync([&] {
-    t_->post_datas.erase(*key);
-    t_->lost_bodies.insert(*key);
+    t_->post_datas.erase(url);
+    t_->lost_bodies.insert(url);
   });
   // A task parked for this body goes on, to fail.
   t_->delay_data_queue.sync([&] {
-    if (t_->delay_posts.find(*key)) {
-      restartDelayed(*key);
-      t_->delay_posts.erase(*key);
+    if (t_->delay_posts.find(url)) {
+      restartDelayed(url);
+      t_->delay_posts.erase(url);
     }
   });
 }
@@ -193,35 +190,30 @@ bool QZPWKPostDataManager::takeLostBodyForRequest(const URLRequest& request) {
   if (!isBodyMethod(request)) return false;
   bool lost = false;
   t_->post_data_queue.sync([&] {
-    const auto key = recordKey(urlText(request));
+    const auto key = resolvedKey(t_->lost_bodies, urlText(request));
     lost = key && t_->lost_bodies.erase(*key) != 0;
   });
   return lost;
 }
 
 void QZPWKPostDataManager::setDelayBodyForURL(const Value& body, const std::string& url) {
-  const auto key = recordKey(url);
-  if (!key) return;
-  t_->delay_data_queue.sync([&] { t_->delay_posts.set(*key, body); });
+  t_->delay_data_queue.sync([&] { t_->delay_posts.set(url, body); });
 }
 
 bool QZPWKPostDataManager::isDelayRestart(const URLRequest& request, std::function<void()> restart) {
   bool delayed = false;
-  const auto key = recordKey(urlText(request));
-  if (!key) return false;
+  const std::string key = urlText(request);
   t_->delay_data_queue.sync([&] {
-    const Value* announced = t_->delay_posts.find(*key);
+    const Value* announced = t_->delay_posts.find(key);
     if (VQASVSafeMethod::checkValidDictionary(announced)) {
-      t_->delay_post_blocks[*key] = std::move(restart);
+      t_->delay_post_blocks[key] = std::move(restart);
       delayed = true;
     }
   });
   return delayed;
 }
 
-void QZPWKPostDataManager::restartDelayProtocolRequest(const std::string& url) {
-  if (const auto key = recordKey(url)) restartDelayed(*key);
-}
+void QZPWKPostDataManager::restartDelayProtocolRequest(const std::string& url) { restartDelayed(url); }
 
 void QZPWKPostDataManager::restartDelayed(const std::string& key) {
   // The continuation leaves the table as it is handed on, so it runs once and
@@ -240,7 +232,7 @@ void QZPWKPostDataManager::applyRecord(URLRequest& request, bool consumeRecord) 
   std::optional<Value> record;
   std::optional<std::string> key;
   t_->post_data_queue.sync([&] {
-    key = recordKey(urlText(request));
+    key = resolvedKey(t_->post_datas, urlText(request));
     const Value* entry = key ? t_->post_datas.find(*key) : nullptr;
     if (!entry) return;
     if (entry->dictionary()) record = *entry;
@@ -329,7 +321,7 @@ QZPWKPostCheckObj QZPWKPostDataManager::checkBodyLengthWithRequest(const URLRequ
   std::optional<Value> record;
   std::optional<std::string> key;
   t_->post_data_queue.sync([&] {
-    key = recordKey(urlText(request));
+    key = resolvedKey(t_->post_datas, urlText(request));
     const Value* entry = key ? t_->post_datas.find(*key) : nullptr;
     if (!entry) return;
     if (entry->dictionary()) record = *entry;

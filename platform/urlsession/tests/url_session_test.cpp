@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <condition_variable>
+#include <cstdlib>
+#include <thread>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -370,6 +375,82 @@ TEST_F(URLSessionTest, ADelegateThatImplementsNothingStillRunsToTheEnd) {
   EXPECT_FALSE(recorder_->error);
   EXPECT_EQ(recorder_->events, (std::vector<std::string>{"finish"}));
   EXPECT_EQ(HTTPCookieStorage::sharedHTTPCookieStorage().cookies().size(), 4u);
+}
+
+// The last reference to a session may go on its delegate queue's thread (the
+// block that holds it returns) while the process exits. The session's thread
+// holds the TLS library's per-thread state, which that library frees only for
+// threads that end before its own exit handler: exit must wait for it.
+std::atomic<bool> engineThreadEnded{false};
+
+// Left on the session's thread; its slow end keeps that thread alive.
+struct SlowThreadEnd {
+  ~SlowThreadEnd() {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    engineThreadEnded = true;
+  }
+};
+
+class AnswersOnTheSessionThread : public URLProtocolClass {
+ public:
+  bool canInitWithRequest(const URLRequest&) override { return true; }
+  void startLoading(const URLRequest& request, std::shared_ptr<URLProtocolClient> client) override {
+    thread_local SlowThreadEnd slow;
+    (void)&slow;
+    client->didReceiveResponse(std::make_shared<HTTPURLResponse>(*request.url(), 200, "HTTP/1.1", foundation::HeaderFields{}));
+    client->didFinishLoading();
+  }
+};
+
+std::mutex latchMutex;
+std::condition_variable latchChanged;
+bool completed = false, released = false;
+
+// Holds the session (through the block that calls it) until released.
+class HoldsTheSession : public URLSessionDataDelegate {
+ public:
+  bool respondsToMessage(DelegateMessage m) const override { return m == DelegateMessage::kDidCompleteWithError; }
+  void didCompleteWithError(URLSession&, const TaskPtr&, const std::optional<NSError>&) override {
+    std::unique_lock lock(latchMutex);
+    completed = true;
+    latchChanged.notify_all();
+    latchChanged.wait(lock, [] { return released; });
+  }
+};
+
+void exitWhileASessionEndsOnItsDelegateQueue() {
+  // Exit handlers run in reverse: the delegate queue's handler (registered by
+  // the first queue) comes after the check, and the TLS library's and the
+  // sessions' (registered by the first session) before it.
+  auto queue = std::make_shared<foundation::OperationQueue>("delegate", 1);
+  std::atexit([] { _exit(engineThreadEnded ? 0 : 3); });
+  auto config = URLSessionConfiguration::defaultSessionConfiguration();
+  config.protocolClasses = {std::make_shared<AnswersOnTheSessionThread>()};
+  auto session = URLSession::sessionWithConfiguration(config, std::make_shared<HoldsTheSession>(), queue);
+  TaskPtr task = session->dataTaskWithRequest(requestFor("http://127.0.0.1:1/answered"));
+  task->resume();
+  {
+    std::unique_lock lock(latchMutex);
+    latchChanged.wait(lock, [] { return completed; });
+  }
+  task.reset();
+  session.reset();
+  queue.reset();
+  std::atexit([] {
+    {
+      std::lock_guard lock(latchMutex);
+      released = true;
+    }
+    latchChanged.notify_all();
+    // The session now ends on the delegate queue's thread.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  });
+  std::exit(0);
+}
+
+TEST(URLSessionExitTest, ExitWaitsForASessionThreadThatAnotherThreadEnds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(exitWhileASessionEndsOnItsDelegateQueue(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ResponseHeadTest, ReadsTheFinalHeadLineByLine) {

@@ -45,8 +45,9 @@ RejectConfig RejectConfig::defaultConfig() {
 
 void RejectConfig::fromJson(const Json& json) {
   if (!json.is_object()) throw MeetingTypeError("reject configuration is not an object");
-  if (json.contains("common_replys")) {
-    const Json& list = model_json::asList(json.at("common_replys"), "common_replys");
+  // A null list, like a null value under every other key, is no list.
+  if (const Json* value = model_json::setValue(json, "common_replys")) {
+    const Json& list = model_json::asList(*value, "common_replys");
     std::vector<CommonReplys> replies;
     for (const Json& item : list) replies.push_back(CommonReplys::fromJson(item));
     commonReplys = std::move(replies);

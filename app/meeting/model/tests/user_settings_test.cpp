@@ -276,12 +276,20 @@ TEST_F(UserSettingsTest, TipsAndRejectSettingsFromTheirAbTestTexts) {
   EXPECT_FALSE(builtIn.networkTipsOn(false));
   EXPECT_TRUE(builtIn.networkTipsOn(true));
 
-  const RejectConfig reject = configFromAbTestText<RejectConfig>(R"({"toast_interval":10})", "r");
-  EXPECT_FALSE(reject.commonReplys);
-  EXPECT_EQ(reject.shownReplies().size(), 3u);
-  EXPECT_EQ(reject.shownReplyWndInterval(), 5);
-  EXPECT_EQ(reject.shownToastInterval(), 10);
-  EXPECT_EQ(reject.shownSendToast(true), "Successfully send to %s");
+  // A null list is no list, as a null value is for every other key.
+  for (const char* text :
+       {R"({"toast_interval":10})", R"({"common_replys":null,"toast_interval":10})"}) {
+    SCOPED_TRACE(text);
+    host.clearSent();
+    const RejectConfig reject = configFromAbTestText<RejectConfig>(text, "r");
+    EXPECT_FALSE(reject.commonReplys);
+    EXPECT_EQ(reject.shownReplies().size(), 3u);
+    EXPECT_EQ(reject.shownReplyWndInterval(), 5);
+    EXPECT_EQ(reject.shownToastInterval(), 10);
+    EXPECT_EQ(reject.shownSendToast(true), "Successfully send to %s");
+    for (const auto& line : logLines())
+      EXPECT_EQ(line.find("init config error"), std::string::npos);
+  }
   const RejectConfig none = configFromAbTestText<RejectConfig>(R"({"common_replys":[]})", "r");
   EXPECT_TRUE(none.shownReplies().empty());
   EXPECT_EQ(RejectConfig::defaultConfig().toJson().dump(), fixture("reject_config_defaults.json"));

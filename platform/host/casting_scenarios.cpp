@@ -234,8 +234,8 @@ std::vector<Step> windowStop(ScenarioContext& c) {
   std::vector<Step> steps = windowCast(c);
   WirelessWindowEvents* events = c.wirelessWindow;
   steps.push_back(act(windowCommand(events, "stop_connect")));
-  steps.push_back(
-      until("\"stop_connect\" from the window", [events] { return received(events, "stop_connect"); }));
+  steps.push_back(until("\"stop_connect\" from the window",
+                        [events] { return received(events, "stop_connect"); }));
   return steps;
 }
 
@@ -338,14 +338,15 @@ void addCastingScenarios(HostScenarios& scenarios) {
                  },
                  {{CastingWindowPicture::kCastingView, CastingWindowPicture::kScreenAddedView},
                   "the casting window drawn casting to both boxes"}});
-  scenarios.add({"casting-window-stop",
-                 "host-drawn casting window (--page /WirelessFeMainPage): as casting-window-cast, "
-                 "then the host stops the cast and the window says it has ended",
-                 [](ScenarioContext& c) {
-                   needCasting(c, true);
-                   play(c, kFeMainPage, windowStop(c));
-                 },
-                 {{CastingWindowPicture::kNotCastingView}, "the casting window drawn after the stop"}});
+  scenarios.add(
+      {"casting-window-stop",
+       "host-drawn casting window (--page /WirelessFeMainPage): as casting-window-cast, "
+       "then the host stops the cast and the window says it has ended",
+       [](ScenarioContext& c) {
+         needCasting(c, true);
+         play(c, kFeMainPage, windowStop(c));
+       },
+       {{CastingWindowPicture::kNotCastingView}, "the casting window drawn after the stop"}});
   scenarios.add({"casting-window-mode-change",
                  "host-drawn casting window (--page /WirelessFeMainPage): as casting-window-cast, "
                  "then the host picks extend mode: the window stops the cast and starts it again "

@@ -599,7 +599,9 @@ TEST_F(BeamKitCastTest, ACastByCodeToAMainBoxAndAnAddedOne) {
   // end, with its usage entry in the cast's trace; the added box's later end
   // finds no record.
   EXPECT_EQ(calls_.lines, std::vector<std::string>{"end A1 none"});
-  const auto isMainEnd = [](const V& t) { return detail(t).find("action")->text() == "stopScreenCall"; };
+  const auto isMainEnd = [](const V& t) {
+    return detail(t).find("action")->text() == "stopScreenCall";
+  };
   const auto mainEnd = std::find_if(traces_.begin(), traces_.end(), isMainEnd);
   ASSERT_NE(mainEnd, traces_.end());
   EXPECT_EQ(data(*mainEnd, "deviceIp"), "127.0.0.92");
@@ -607,7 +609,8 @@ TEST_F(BeamKitCastTest, ACastByCodeToAMainBoxAndAnAddedOne) {
   EXPECT_EQ(mainEnd->find("traceId")->text(), traceId);
   EXPECT_EQ(std::count_if(traces_.begin(), traces_.end(), isMainEnd), 1);
   sessionReports().officeIPCastDisconnect("127.0.0.93", std::nullopt);
-  sessionReports().officeIPCastDisconnect("127.0.0.92", LinkError{"NSCocoaErrorDomain", 4705, "异常断开"});
+  sessionReports().officeIPCastDisconnect("127.0.0.92",
+                                          LinkError{"NSCocoaErrorDomain", 4705, "异常断开"});
   EXPECT_EQ(calls_.lines.size(), 1u) << calls_.lines.back();
 }
 

@@ -188,11 +188,12 @@ void BeamKitCast::stopAllCast() {
     facts.meetingName += textOf(box->roomName) + ";";
     facts.deviceIp += textOf(box->clientIP) + ";";
   }
-  // Emptied first: the ends the session layer reports for these boxes find
-  // no record, and the caller takes this call itself as the end.
-  boxes.removeAll();
+  // The session layer reports the main box's end while it stops, which
+  // reaches the delegate as that box's end; the stop's usage entry still
+  // names every box of the cast. Ends reported later find no record.
   session_.stopAllCast();
   reportEventData({experience(getCurTimestamp(), "stopScreen", true, std::nullopt, facts)});
+  boxes.removeAll();
   BKPreferencesMgr::shared().traceId.reset();
 }
 

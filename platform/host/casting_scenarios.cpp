@@ -228,6 +228,28 @@ std::vector<Step> windowCast(ScenarioContext& c) {
                 [events] { return received(events, "device_status_change"); })};
 }
 
+// As windowCast, then the host's user stops the cast in its window: the
+// window tells the host the cast has ended.
+std::vector<Step> windowStop(ScenarioContext& c) {
+  std::vector<Step> steps = windowCast(c);
+  WirelessWindowEvents* events = c.wirelessWindow;
+  steps.push_back(act(windowCommand(events, "stop_connect")));
+  steps.push_back(until("\"stop_connect\" from the window",
+                        [events] { return received(events, "stop_connect"); }));
+  return steps;
+}
+
+// As windowCast, then the host's user picks extend mode while the mirror
+// casts: the window stops the cast and starts it again in extend mode.
+std::vector<Step> windowModeChange(ScenarioContext& c) {
+  std::vector<Step> steps = windowCast(c);
+  WirelessWindowEvents* events = c.wirelessWindow;
+  steps.push_back(act(windowCommand(events, "mode_change", {{"mode", 1}})));
+  steps.push_back(until("\"goto_page\" from the window, the extend mode's start",
+                        [events] { return received(events, "goto_page"); }));
+  return steps;
+}
+
 std::vector<Step> windowRemoteInput(ScenarioContext& c) {
   std::vector<Step> steps = windowCast(c);
   WirelessWindowEvents* events = c.wirelessWindow;
@@ -316,6 +338,25 @@ void addCastingScenarios(HostScenarios& scenarios) {
                  },
                  {{CastingWindowPicture::kCastingView, CastingWindowPicture::kScreenAddedView},
                   "the casting window drawn casting to both boxes"}});
+  scenarios.add(
+      {"casting-window-stop",
+       "host-drawn casting window (--page /WirelessFeMainPage): as casting-window-cast, "
+       "then the host stops the cast and the window says it has ended",
+       [](ScenarioContext& c) {
+         needCasting(c, true);
+         play(c, kFeMainPage, windowStop(c));
+       },
+       {{CastingWindowPicture::kNotCastingView}, "the casting window drawn after the stop"}});
+  scenarios.add({"casting-window-mode-change",
+                 "host-drawn casting window (--page /WirelessFeMainPage): as casting-window-cast, "
+                 "then the host picks extend mode: the window stops the cast and starts it again "
+                 "in extend mode",
+                 [](ScenarioContext& c) {
+                   needCasting(c, true);
+                   play(c, kFeMainPage, windowModeChange(c));
+                 },
+                 {{CastingWindowPicture::kCastingView},
+                  "the casting window drawn as the cast starts again in extend mode"}});
   scenarios.add({"casting-window-remote-input",
                  "host-drawn casting window (--page /WirelessFeMainPage): as casting-window-cast, "
                  "then the box asks for remote input, the host grants it and the box's first "

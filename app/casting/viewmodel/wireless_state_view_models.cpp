@@ -121,8 +121,9 @@ void WirelessModeViewModel::changeCastMode(int32_t mode) {
   }
   _isChangingMode = true;
   const std::string code = main.getMainScreenCode();
-  // The running cast ends only with a stop in its own mode.
-  const CastRequest request{code, _castMode, true, false};
+  // A mirror stop ends an extend cast too: the session layer stops it and
+  // reports the main box's end.
+  const CastRequest request{code, 0, true, false};
   const engine::Future<std::optional<ScreenStateEntity>> stopped = WirelessLogic::stopAllScreens(request);
   stopped.onComplete([stopped, mode, code] {
     WirelessModeViewModel& self = instance();
@@ -157,8 +158,7 @@ void WirelessFeModeViewModel::changeCastMode(int32_t mode, bool isCasting, const
     return;
   }
   _isChangingMode = true;
-  // The running cast ends only with a stop in its own mode.
-  const CastRequest request{code, _castMode, true, false};
+  const CastRequest request{code, 0, true, false};
   const engine::Future<std::optional<ScreenStateEntity>> stopped = WirelessLogic::stopAllScreens(request);
   stopped.onComplete([stopped, mode, restart = std::move(restart)] {
     WirelessFeModeViewModel& self = instance();

@@ -595,7 +595,23 @@ TEST_F(BeamKitCastTest, ACastByCodeToAMainBoxAndAnAddedOne) {
   EXPECT_EQ(stop.find("traceId")->text(), traceId);
   EXPECT_FALSE(BKPreferencesMgr::shared().traceId);
   EXPECT_TRUE(BKBoxInfoMgr::shared().arrBoxInfo().empty());
-  EXPECT_TRUE(calls_.lines.empty());  // the caller takes the stop itself as the end
+  // The session layer ends the main box as it stops: the delegate hears that
+  // end, with its usage entry in the cast's trace; the added box's later end
+  // finds no record.
+  EXPECT_EQ(calls_.lines, std::vector<std::string>{"end A1 none"});
+  const auto isMainEnd = [](const V& t) {
+    return detail(t).find("action")->text() == "stopScreenCall";
+  };
+  const auto mainEnd = std::find_if(traces_.begin(), traces_.end(), isMainEnd);
+  ASSERT_NE(mainEnd, traces_.end());
+  EXPECT_EQ(data(*mainEnd, "deviceIp"), "127.0.0.92");
+  EXPECT_EQ(data(*mainEnd, "isMainScreen"), "0");
+  EXPECT_EQ(mainEnd->find("traceId")->text(), traceId);
+  EXPECT_EQ(std::count_if(traces_.begin(), traces_.end(), isMainEnd), 1);
+  sessionReports().officeIPCastDisconnect("127.0.0.93", std::nullopt);
+  sessionReports().officeIPCastDisconnect("127.0.0.92",
+                                          LinkError{"NSCocoaErrorDomain", 4705, "异常断开"});
+  EXPECT_EQ(calls_.lines.size(), 1u) << calls_.lines.back();
 }
 
 }  // namespace

@@ -265,8 +265,12 @@ TEST_F(VuduvizuPluginHostTest, ACastByCodeReachesTheScriptedBoxAndStops) {
     const auto lookups = plugins_->castCodeServer()->lookups();
     EXPECT_EQ(lookups, (std::vector<std::string>{"000000", "888888", "777777"}));
 
-    // Stopped in mode 0: the box hears the disconnect.
+    // Stopped in mode 0: the main box's end is its main state, and the box
+    // hears the disconnect.
     EXPECT_EQ(e.call("stopScreen", EncodableMap{{"cast_mode", int32_t{0}}}).kind, "success");
+    const std::string ended = e.awaitEvent("getCurrState ");
+    ASSERT_FALSE(ended.empty()) << "the stop ended the cast without a state";
+    EXPECT_EQ(dataOf(ended), (nlohmann::json{{"tp_code", "888888"}, {"status", 200001}}));
     EXPECT_TRUE(waitUntil([&] {
       for (const auto& m : box.messages())
         if (m.path == "/tolm-disconnect") return true;

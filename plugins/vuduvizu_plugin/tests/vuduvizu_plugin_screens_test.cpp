@@ -11,6 +11,7 @@
 #include "casting/facade/mqtt_manager.h"
 #include "casting/facade/tests/log_tail.h"
 #include "casting/session/tests/session_core_fixture.h"
+#include "casting/test_tools/box/scripted_box.h"
 #include "casting/test_tools/http/scripted_http_server.h"
 #include "platform/channels/testing/loopback_messenger.h"
 #include "platform/defaults/user_defaults.h"
@@ -194,6 +195,44 @@ TEST_F(VuduvizuPluginScreensTest, SystemMirroringLogsItsStartAndReportsItsStop) 
   EXPECT_TRUE(e.logged("stopAirPlay"));
   EXPECT_EQ(record(e.states[0]), (nlohmann::json{{"tp_code", ""}, {"status", 200001}}));
   EXPECT_EQ(e.states[0].rfind("getCurrState ", 0), 0u);
+}
+
+// A mirror cast that runs, stopped in mode 0: the main box's end comes back
+// as its main state, before the stop's answer, as the app's stop waits for it.
+TEST_F(VuduvizuPluginScreensTest, AMirrorStopEndsTheMainBoxWithItsState) {
+  casting::box::ScriptedBox box(queue_, {"127.0.0.94"});
+  ASSERT_TRUE(box.start());
+  lookup_ = {200, R"({"status":200,"result":[{"tp_code":"A1","lan_ip":"127.0.0.94","port":)" +
+                      std::to_string(box.port()) + R"(,"room_name":"Room A"}]})"};
+  Engine e(facade_);
+  configure(e);
+  e.invoke("startScreen", EncodableMap{{"code", "A1"}, {"cast_mode", int32_t{0}}});
+  queue_.drain();
+  confirm();
+  ASSERT_TRUE(pump([&] { return !e.states.empty(); }));
+  EXPECT_EQ(e.states[0], "getCurrState " + VuduvizuPlugin::convertDictionaryToString(EncodableMap{
+                                               {"tp_code", "A1"}, {"status", int64_t{200000}}}));
+  ASSERT_TRUE(facade_.isCasting());
+
+  size_t statesAtAnswer = 0;
+  auto stop = std::make_shared<int>(0);
+  e.app.invokeMethod("stopScreen", EncodableMap{{"cast_mode", int32_t{0}}},
+                     {[&, stop](const EncodableValue&) {
+                        ++*stop;
+                        statesAtAnswer = e.states.size();
+                      },
+                      nullptr, nullptr});
+  queue_.drain();
+  EXPECT_EQ(*stop, 1);
+  ASSERT_EQ(e.states.size(), 2u);
+  EXPECT_EQ(statesAtAnswer, 2u) << "the state comes before the answer";
+  EXPECT_EQ(e.states[1], "getCurrState " + VuduvizuPlugin::convertDictionaryToString(EncodableMap{
+                                               {"tp_code", "A1"}, {"status", int64_t{200001}}}));
+  EXPECT_TRUE(e.logged("beamKitCastDisconnect: A1"));
+  EXPECT_EQ(e.plugin->mainCastCode(), std::nullopt);
+  EXPECT_FALSE(facade_.isCasting());
+  settle();
+  EXPECT_EQ(e.states.size(), 2u) << e.states.back();
 }
 
 TEST_F(VuduvizuPluginScreensTest, SearchAnswersBothForms) {

@@ -67,6 +67,14 @@ INSTANTIATE_TEST_SUITE_P(
         ScenarioCase{"casting-window-cast", "/WirelessFeMainPage",
                      {"wireless_event start_connect", "wireless_event device_status_change",
                       "cast link box heard hello"}},
+        // The host's stop: the main box's end reaches the window, which
+        // tells the host the cast has ended.
+        ScenarioCase{"casting-window-stop", "/WirelessFeMainPage",
+                     {"\"status\":200001,\"tp_code\":\"888888\"", "wireless_event stop_connect",
+                      "wireless_event cast_state_change"}},
+        // A mode change stops the mirror and starts again in extend mode.
+        ScenarioCase{"casting-window-mode-change", "/WirelessFeMainPage",
+                     {"changeCastMode::stopped", "wireless_event goto_page"}},
         // The box's ask, the host's grant and the box's input event.
         ScenarioCase{"casting-window-remote-input", "/WirelessFeMainPage",
                      {"wireless_event show_ask_uibc", "cast link box heard agree_uibc",

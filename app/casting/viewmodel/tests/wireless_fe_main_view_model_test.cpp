@@ -279,6 +279,8 @@ TEST_F(WirelessFeMainViewModelTest, AModeChangeWhileCastingStopsKeepsTheNewModeA
   clock.flush();
   plugin.quietCodes = {"", "888888"};
   mode.changeCastMode(0, true, "888888", [&] { ++restarts; });
+  EXPECT_EQ(callsOf("stopScreen").back(), R"({"cast_mode":0})")
+      << "an extend cast stops as a mirror cast";
   clock.advance(10000);
   clock.flush();
   EXPECT_FALSE(mode.isChangingMode());

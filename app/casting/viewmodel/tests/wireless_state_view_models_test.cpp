@@ -54,7 +54,8 @@ TEST_F(WirelessStateViewModelsTest, TheVolumeFollowsTheHostAndDropsToZeroWithout
   EXPECT_DOUBLE_EQ(v.castVolume(), 0);
 }
 
-TEST_F(WirelessStateViewModelsTest, ChangingTheModeWhileCastingStopsInTheRunningModeAndRestartsTheSameCode) {
+TEST_F(WirelessStateViewModelsTest,
+       ChangingTheModeWhileCastingStopsInMirrorModeAndRestartsTheSameCode) {
   auto& mode = WirelessModeViewModel::instance();
   // Not casting: the mode changes at once and nothing reaches the plugin.
   mode.onExtendModeCheckBoxClick();
@@ -81,11 +82,11 @@ TEST_F(WirelessStateViewModelsTest, ChangingTheModeWhileCastingStopsInTheRunning
   EXPECT_EQ(WirelessMainViewModel::instance().viewType(), ViewType::SCENE_CASTING);
   EXPECT_EQ(calendarAsks, asks) << "a mode change asks for no suggestions";
 
-  // Back to mirror: the extend cast is stopped in extend mode.
+  // Back to mirror: the extend cast is stopped as a mirror cast is.
   mode.onMirrorModeCheckBoxClick();
   clock.advance(500);
   clock.flush();
-  EXPECT_EQ(callsOf("stopScreen").back(), R"({"cast_mode":1})");
+  EXPECT_EQ(callsOf("stopScreen").back(), R"({"cast_mode":0})");
   EXPECT_EQ(callsOf("startScreen").back(), R"({"code":"888888","cast_mode":0,"share_audio":false})");
 
   // A stop that hears nothing keeps the mode.

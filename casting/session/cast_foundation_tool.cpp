@@ -27,7 +27,8 @@ namespace casting {
 namespace {
 
 std::mutex gBundleMutex;
-BundleInfo gBundle;
+// Never destroyed: a report started on a background queue may read it while the process exits.
+BundleInfo& gBundle = *new BundleInfo;
 
 constexpr const char* kUUIDKey = "com.nuvox.castsdk";
 constexpr const char* kCUSuite = "group.nuvox.com.asstant";

@@ -12,6 +12,8 @@
 namespace casting {
 
 inline constexpr const char* kMVSDKVersion = "30205";
+// The kit's application key with the report service.
+inline constexpr const char* kMVAppId = "3002";
 
 // What the host application's bundle would say about it. The integrator sets
 // it once at start; empty texts read as absent.

@@ -3,7 +3,6 @@
 #include "casting/facade/box_info.h"
 #include "casting/facade/experience_entry.h"
 #include "casting/facade/http_session_mgr.h"
-#include "casting/session/ip_convert_tool.h"
 
 namespace casting {
 namespace {
@@ -47,8 +46,7 @@ void BeamKitCast::startAirPlayWithCode(const std::optional<std::string>& code, H
         if (!box) return done(false, lookupError(2));
         box->fillModelWithData(element);
         std::optional<LinkError> error;
-        // Only a dotted IPv4 address from the server becomes a target.
-        if (box->clientIP && NXIpConvertTool::isIP(*box->clientIP)) {
+        if (box->clientIP && !box->clientIP->empty()) {
           facade.session_.setMainPort(box->port);
           facade.session_.startPublishMivoPlayServicesWithIP(*box->clientIP, textOf(box->roomName), done);
         } else {

@@ -6,7 +6,6 @@
 #include "casting/facade/experience_entry.h"
 #include "casting/facade/http_session_mgr.h"
 #include "casting/session/cast_foundation_tool.h"
-#include "casting/session/ip_convert_tool.h"
 #include "casting/session/miv_log.h"
 #include "casting/session/ns_data_factory.h"
 
@@ -26,9 +25,8 @@ std::shared_ptr<BKBoxInfo> recordOf(const V& element) {
   return BKBoxInfoMgr::shared().findBoxInfoByCode(*code->string());
 }
 
-// The server's "lan_ip" becomes a connection target only as a dotted IPv4
-// address; anything else counts as no address.
-bool hasAddress(const BKBoxInfo& box) { return box.clientIP && NXIpConvertTool::isIP(*box.clientIP); }
+// The server's "lan_ip", as it stands, is the connection target.
+bool hasAddress(const BKBoxInfo& box) { return box.clientIP && !box.clientIP->empty(); }
 
 BoxFacts lookupFacts(const BKBoxInfo* box, bool added) {
   BoxFacts f;

@@ -140,6 +140,12 @@ MVInnerNewTolmConnection::MVInnerNewTolmConnection(std::shared_ptr<MVInnerTolmDe
   connectSocket_.connectionDelegate = this;
   connectSocket_.connectDelegate = this;
   passth_.delegate = this;
+  // Each link connection turns the usage reports on and starts them off the main queue; only
+  // the first start of the process sends its login report.
+  REVorUreva::setStatics(true);
+  dispatch::globalAsync(dispatch::GlobalPriority::kDefault, [channel = NXCastNetworkTool::appId()] {
+    REVorUreva::startWithAppkey(std::string(kMVAppId), channel, std::string(kMVSDKVersion));
+  });
 }
 
 MVInnerNewTolmConnection::~MVInnerNewTolmConnection() {

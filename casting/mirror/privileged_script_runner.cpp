@@ -85,7 +85,7 @@ std::vector<std::string> PrivilegedScriptRunner::convertArguments(
     } else if (text == "#$APPLICATION_PATH") {
       out.push_back(s.applicationPath);
     } else if (text == "#$RESOURCE_PATH") {
-      out.push_back(s.resourcePath);
+      out.push_back(NXCastFoundationTool::mainBundleResourcePath());
     } else {
       out.push_back("");
     }
@@ -96,7 +96,7 @@ std::vector<std::string> PrivilegedScriptRunner::convertArguments(
 bool PrivilegedScriptRunner::startScript(const std::array<Argument, 8>& arguments) {
   if (!m_isAuthorised) return false;
   stopScript();
-  const std::string path = PrivilegedScriptSettings::current().resourcePath + "/" + m_scriptName;
+  const std::string path = NXCastFoundationTool::mainBundleResourcePath() + "/" + m_scriptName;
   struct stat st {};
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   std::vector<std::string> args{"/bin/sh", path};

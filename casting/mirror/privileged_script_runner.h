@@ -4,7 +4,8 @@
 // process ("/bin/sh" with the script's path and the converted arguments);
 // the authorization comes from a stand-in the embedding application sets
 // (tests script it). Arguments "#$=VAR", "#$?KEY", "#$APPLICATION_PATH" and
-// "#$RESOURCE_PATH" are filled in from the environment and the settings.
+// "#$RESOURCE_PATH" are filled in from the environment, the settings and the
+// main bundle's resources folder, where the script lies too.
 #include <sys/types.h>
 
 #include <array>
@@ -19,7 +20,6 @@ namespace casting {
 
 struct PrivilegedScriptSettings {
   std::string applicationPath;
-  std::string resourcePath;  // where the script resources live
   defaults::Value infoPlist = defaults::Value::dict();
   std::string labelPrefix = "org.velacord.casting";  // when there is no bundle identifier
   std::string bundleIdentifier;

@@ -6,13 +6,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <thread>
 
 #include "casting/mirror/audio_player.h"
 #include "casting/mirror/output_switcher.h"
 #include "casting/mirror/pulse_sound_capture.h"
 #include "casting/mirror/sound_encoder.h"
+#include "casting/session/cast_foundation_tool.h"
 #include "casting/session/miv_log.h"
 #include "casting/session/notification_center.h"
 #include "platform/screen/x11_root_grab.h"
@@ -164,11 +164,8 @@ void NXScreenRecorderX11::startRecordOutputSize(MVSize size, int64_t screenId) {
 }
 
 void NXScreenRecorderX11::startSilentPlayer() {
-  std::string root = resourcePath;
-  if (root.empty()) {
-    std::error_code error;
-    root = std::filesystem::read_symlink("/proc/self/exe", error).parent_path().string();
-  }
+  const std::string root =
+      resourcePath.empty() ? NXCastFoundationTool::mainBundleResourcePath() : resourcePath;
   std::string error;
   audioPlayer_ = AudioPlayer::initWithContentsOfFile(root + "/" + kSilentSound, &error);
   if (!audioPlayer_) return MIV_INFO(formatText("AVAudioPlayer error:%s", error.c_str()));

@@ -60,7 +60,7 @@ class NXScreenRecorderX11 : public NXScreenRecorder, private H264EncoderDelegate
   const AudioPlayer* audioPlayer() const { return audioPlayer_.get(); }
 
   // Where the application's resources lie (the casting resource bundle
-  // inside); the running program's directory unless set.
+  // inside); the main bundle's resources folder unless set.
   std::string resourcePath;
   static constexpr const char* kSilentSound =
       "VUVezidoCastResources.bundle/Contents/Resources/no_sound.mp3";

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <regex>
 
@@ -27,7 +28,8 @@ namespace casting {
 namespace {
 
 std::mutex gBundleMutex;
-BundleInfo gBundle;
+// Never destroyed: a report started on a background queue may read it while the process exits.
+BundleInfo& gBundle = *new BundleInfo;
 
 constexpr const char* kUUIDKey = "com.nuvox.castsdk";
 constexpr const char* kCUSuite = "group.nuvox.com.asstant";
@@ -217,6 +219,12 @@ void NXCastFoundationTool::setBundleInfo(BundleInfo info) {
 BundleInfo NXCastFoundationTool::bundleInfo() {
   std::lock_guard lock(gBundleMutex);
   return gBundle;
+}
+
+std::string NXCastFoundationTool::mainBundleResourcePath() {
+  if (std::string path = bundleInfo().resourcePath; !path.empty()) return path;
+  std::error_code error;
+  return std::filesystem::read_symlink("/proc/self/exe", error).parent_path().string();
 }
 
 std::optional<std::string> NXCastFoundationTool::getSystemVersion() {

@@ -12,6 +12,8 @@
 namespace casting {
 
 inline constexpr const char* kMVSDKVersion = "30205";
+// The kit's application key with the report service.
+inline constexpr const char* kMVAppId = "3002";
 
 // What the host application's bundle would say about it. The integrator sets
 // it once at start; empty texts read as absent.
@@ -19,12 +21,17 @@ struct BundleInfo {
   std::string identifier;
   std::string shortVersion;
   std::string displayName;
+  // The bundle's resources folder, where the kit's resource bundle lies.
+  std::string resourcePath;
 };
 
 class NXCastFoundationTool {
  public:
   static void setBundleInfo(BundleInfo info);
   static BundleInfo bundleInfo();
+  // The host application's resources folder: the bundle's, else the folder
+  // of the running program.
+  static std::string mainBundleResourcePath();
 
   // Host and device.
   // The system's product version; off a Mac, the "ProductVersion" setting.

@@ -13,7 +13,8 @@ namespace casting {
 
 namespace {
 std::mutex gMutex;
-CastServiceSettings gSettings;
+// Never destroyed: a report started on a background queue may read it while the process exits.
+CastServiceSettings& gSettings = *new CastServiceSettings;
 
 using V = defaults::Value;
 

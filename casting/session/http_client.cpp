@@ -126,7 +126,11 @@ void HttpClient::send(const std::string& method, const std::string& url,
   std::vector<uint8_t> request(head.begin(), head.end());
   request.insert(request.end(), body.begin(), body.end());
   auto exchange = std::make_shared<Exchange>(q, std::move(completion));
-  exchange->start(*parsed, std::move(request), timeout);
+  // A report may be sent from any thread; its socket belongs to the queue.
+  if (q.isCurrent()) return exchange->start(*parsed, std::move(request), timeout);
+  q.async([exchange, url = *parsed, request = std::move(request), timeout]() mutable {
+    exchange->start(url, std::move(request), timeout);
+  });
 }
 
 MVMutableURLRequest MVMutableURLRequest::requestWithURL(const std::string& url, double timeOut,

@@ -53,6 +53,7 @@ class HttpClient {
                    dispatch::Queue* queue = nullptr);
 
   // Sends on `queue` (the main queue when null); the completion runs there.
+  // Any thread may call it: off the queue, the request starts on its next turn.
   // A "connection" header of the caller's replaces the client's own
   // "Connection: close".
   static void send(const std::string& method, const std::string& url,

@@ -95,12 +95,12 @@ void REVorUreva::startWithAppkey(const Text& appKey, const Text&, const Text&) {
     r.uid_ = md5(UUID());
     r.os_ = "";
     r.model_ = deviceVersion();
+    // Taken under the lock with the check: starts that run at once on
+    // several threads still send one login.
     login = !r.isLogin_;
+    r.isLogin_ = true;
   }
-  if (!login) return;
-  r.reportLogin();
-  std::lock_guard lock(r.mutex_);
-  r.isLogin_ = true;
+  if (login) r.reportLogin();
 }
 
 std::string REVorUreva::md5(const std::string& text) { return md5Hex(text); }
@@ -156,7 +156,7 @@ std::optional<REVorUreva::Fields> REVorUreva::getCommonHeaderWithST(const Text& 
                 {"cu", NXCastFoundationTool::getCU()},
                 {"suc", NXCastFoundationTool::getCU64()},
                 {"v", "2.1"},
-                {"a", appID.value_or("3002")},
+                {"a", appID.value_or(kMVAppId)},
                 {"as", authsessionid_},
                 {"sc", NXCastNetworkTool::appId().value_or("")},
                 {"st", *st},

@@ -16,11 +16,20 @@ namespace {
 // Larger files are not ours: refuse them rather than read them in.
 constexpr std::uintmax_t kMaxFileSize = 16 * 1024 * 1024;
 
+// The shared suites and their folder are never destroyed: a thread that
+// reads or writes a setting while the process exits finds them whole.
 std::mutex gSharedMutex;
-std::filesystem::path gDirectory;
-std::map<std::string, std::unique_ptr<UserDefaults>>& sharedSuites() {
-  static std::map<std::string, std::unique_ptr<UserDefaults>> suites;
-  return suites;
+std::filesystem::path& gDirectory = *new std::filesystem::path;
+using Suites = std::map<std::string, std::unique_ptr<UserDefaults>>;
+Suites& sharedSuites() {
+  static Suites* suites = new Suites;
+  return *suites;
+}
+// The suites of folders left behind, kept alive for a thread that still
+// holds one.
+std::vector<std::unique_ptr<UserDefaults>>& retiredSuites() {
+  static auto* retired = new std::vector<std::unique_ptr<UserDefaults>>;
+  return *retired;
 }
 
 // Only an absolute folder of the user's own: a relative one would follow the
@@ -136,7 +145,9 @@ UserDefaults& UserDefaults::suite(const std::string& name) { return sharedSuite(
 void UserDefaults::setDirectory(std::filesystem::path dir) {
   std::lock_guard lock(gSharedMutex);
   gDirectory = std::move(dir);
-  // Callers hold no references across a change of directory (tests only).
+  // The next use makes fresh suites in the new folder; one still held
+  // elsewhere keeps working on its old file.
+  for (auto& [name, suite] : sharedSuites()) retiredSuites().push_back(std::move(suite));
   sharedSuites().clear();
 }
 

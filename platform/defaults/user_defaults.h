@@ -31,8 +31,9 @@ class UserDefaults {
   // (absolute paths only). Empty when there is none of them: the shared
   // suites then keep their values in memory and `set` returns false, since a
   // fixed folder in the shared temporary folder could be another user's.
-  // Changing it drops the shared suites already made (tests give each case a
-  // directory of its own).
+  // Changing it makes the shared suites afresh in the new folder (tests give
+  // each case a directory of its own); a suite obtained before keeps its old
+  // file, so a thread still using one is not left with a dangling reference.
   static void setDirectory(std::filesystem::path dir);
   static std::filesystem::path directory();
 

@@ -10,6 +10,7 @@
 
 #include "casting/facade/http_session_mgr.h"
 #include "casting/mirror/inner_new_tolm_mirror.h"
+#include "casting/session/cast_foundation_tool.h"
 #include "casting/session/notification_center.h"
 #include "casting/test_tools/http/scripted_http_server.h"
 #include "platform/defaults/user_defaults.h"
@@ -204,6 +205,14 @@ VuduvizuPluginHost::VuduvizuPluginHost(DevHost& host, VuduvizuHostSettings setti
   if (!exports_->registerForWireless)
     throw VuduvizuPluginLoadError("the casting plugin '" + path + "' lacks an export");
   driverOperations_ = scriptedAudioDriverOperations(audioDriver_);
+  // The host's resources folder holds the casting resources bundle (the
+  // mirror's silent sound, the driver installer); unless the integrator named
+  // one, it is where the build lays them.
+  casting::BundleInfo bundle = casting::NXCastFoundationTool::bundleInfo();
+  if (bundle.resourcePath.empty()) {
+    bundle.resourcePath = VELACORD_CAST_RESOURCES;
+    casting::NXCastFoundationTool::setBundleInfo(bundle);
+  }
 
   auto& store = defaults::UserDefaults::standard();
   if (!settings.boxes.empty()) {

@@ -220,9 +220,9 @@ TEST_F(BeamKitCastTest, MainRepliesThatNameNoUsableBoxStartNothing) {
   } cases[] = {
       {"two boxes", result({boxRow("abc", "127.0.0.5", 1, ""), boxRow("abc", "127.0.0.6", 1, "")}),
        "fail abc 4046 服务器返回值异常", false},
-      {"another code", result({boxRow("ABC", "127.0.0.5", 1, "")}), "fail abc 4046 服务器返回值异常", false},
-      {"no address", result({boxRow("abc", "", 1, "Room A")}), "fail abc 4045 输入的投屏码未找到对应的设备", true},
-      {"a host name", result({boxRow("abc", "box.example", 1, "Room A")}),
+      {"another code", result({boxRow("ABC", "127.0.0.5", 1, "")}),
+       "fail abc 4046 服务器返回值异常", false},
+      {"no address", result({boxRow("abc", "", 1, "Room A")}),
        "fail abc 4045 输入的投屏码未找到对应的设备", true},
   };
   for (const auto& c : cases) {
@@ -246,8 +246,31 @@ TEST_F(BeamKitCastTest, MainRepliesThatNameNoUsableBoxStartNothing) {
   facade_.startCastWithCode(std::string());
   facade_.startCastWithCode(std::nullopt);
   settle();
-  EXPECT_EQ(lookups_.size(), 4u);
+  EXPECT_EQ(lookups_.size(), 3u);
   EXPECT_TRUE(calls_.lines.empty());
+}
+
+// The server's address goes to the session layer as it stands, a host name
+// too. The link cannot connect to this one, and the start ends as any start
+// whose link fails: with 4001 when its ten seconds are over.
+TEST_F(BeamKitCastTest, AnAddressThatIsAHostNameIsCastToAndItsFailureReported) {
+  reply_ = json(result({boxRow("abc", "no-such-box.invalid", 52245, "Room A")}));
+  facade_.startCastWithCode(std::string("abc"));
+  ASSERT_TRUE(traces(1));
+  settle();
+  ASSERT_TRUE(core_.serviceModel());
+  EXPECT_EQ(core_.serviceModel()->ipAddress, "no-such-box.invalid");
+  EXPECT_EQ(detail(traces_[0]).find("status")->text(), "1");
+  EXPECT_EQ(data(traces_[0], "deviceIp"), "no-such-box.invalid");
+  EXPECT_TRUE(calls_.lines.empty());
+  queue_.advance(std::chrono::milliseconds(9999));
+  settle();
+  EXPECT_TRUE(calls_.lines.empty());
+  queue_.advance(std::chrono::milliseconds(1));
+  ASSERT_TRUE(pump([&] { return !calls_.lines.empty(); }));
+  EXPECT_EQ(calls_.lines, std::vector<std::string>{"fail abc 4001 投屏超时失败"});
+  ASSERT_TRUE(traces(2));
+  EXPECT_EQ(detail(traces_[1]).find("code")->intValue(), 4001);
 }
 
 // The session layer's reports, for boxes in the list and not.
@@ -346,6 +369,15 @@ TEST_F(BeamKitCastTest, SystemMirroringStartsOnlyForABoxWithAnAddress) {
   ASSERT_TRUE(traces(1));
   EXPECT_EQ(detail(traces_[0]).find("status")->text(), "1");  // the lookup itself succeeded
   EXPECT_EQ(BKBoxInfoMgr::shared().arrBoxInfo().at(0)->isAirplay, true);
+
+  // A box named by a host name is probed like any other; the probe cannot
+  // connect to this one.
+  traces_.clear();
+  Outcome named;
+  ASSERT_TRUE(start(result({boxRow("abc", "no-such-box.invalid", 1, "Room A")}), named));
+  EXPECT_EQ(named.code, 4700);
+  ASSERT_TRUE(traces(1));
+  EXPECT_EQ(detail(traces_[0]).find("status")->text(), "1");
 
   traces_.clear();
   Outcome stop;

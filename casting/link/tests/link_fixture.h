@@ -55,8 +55,13 @@ class ReportingLinkFixture : public LinkFixture {
     CastServiceSettings settings;
     settings.defaults["report"] = "http://127.0.0.1:9";
     NXCastNetworkTool::setSettings(settings);
-    REVorUreva::shareInstance().setSender(
-        [this](const std::string& url) { reports_.push_back(url); });
+    // The process's login report, which a link connection's start sends
+    // from a background queue, is not the link's: it is left out before
+    // anything of the test's is touched.
+    REVorUreva::shareInstance().setSender([this](const std::string& url) {
+      if (url.find("/logins?") != std::string::npos) return;
+      reports_.push_back(url);
+    });
   }
   void TearDown() override {
     REVorUreva::shareInstance().setSender(nullptr);

@@ -5,7 +5,9 @@
 #include "casting/link/tests/link_fixture.h"
 #include "casting/session/cast_network_tool.h"
 #include "casting/session/ns_data_factory.h"
+#include "casting/session/tests/session_fixture.h"
 #include "casting/session/usage_reporter.h"
+#include "casting/test_tools/http/scripted_http_server.h"
 #include "platform/defaults/user_defaults.h"
 
 namespace casting {
@@ -197,6 +199,59 @@ TEST_F(LinkConnectionTest, PublicConnectionChoosesByServiceType) {
   service->innerTolmServiceAvailable = true;
   conn.connectToTolmService(service);
   ASSERT_TRUE(pump([&] { return events.up == 1; }));
+}
+
+// Makes three link connections against a report service on loopback and
+// checks the one login report it gets.
+void linkConnectionsLogInOnce() {
+  testing::DefaultsDirectory defaults;
+  dispatch::Queue queue("main");
+  dispatch::ScopedMainQueue main(queue);
+  testing::ScriptedHttpServer service(queue);
+  ASSERT_TRUE(service.listen());
+  service.route("/logins", [](const testing::ScriptedHttpRequest&) {
+    return testing::ScriptedHttpReply{200, "{}"};
+  });
+  CastServiceSettings settings;
+  settings.defaults["report"] = "http://127.0.0.1:" + std::to_string(service.port());
+  settings.appId = "app-77";
+  NXCastNetworkTool::setSettings(settings);
+  EXPECT_FALSE(REVorUreva::shareInstance().isStatics());
+  {
+    MVInnerNewTolmConnection first(nullptr, nullptr, &queue);
+    MVInnerNewTolmConnection second(nullptr, nullptr, &queue);
+    EXPECT_TRUE(REVorUreva::shareInstance().isStatics());
+    ASSERT_TRUE(queue.runUntil([&] { return !service.requests().empty(); }));
+  }
+  MVInnerNewTolmConnection third(nullptr, nullptr, &queue);
+  queue.runUntil([] { return false; }, dispatch::Millis(300));
+  ASSERT_EQ(service.requests().size(), 1u);
+  const auto& login = service.requests()[0];
+  EXPECT_EQ(login.method, "GET");
+  EXPECT_EQ(login.path, "/logins");
+  auto fields = testing::decodeReport("http://127.0.0.1/logins?" + login.rawQuery,
+                                      settings.reportColumnOrder);
+  EXPECT_EQ(fields["st"], "5");
+  EXPECT_EQ(fields["sn"], "1");
+  EXPECT_EQ(fields["a"], "3002");
+  EXPECT_EQ(fields["sc"], "app-77");
+  EXPECT_EQ(fields["rsv"], "30205");
+  EXPECT_TRUE(REVorUreva::shareInstance().isLogin());
+  NXCastNetworkTool::setSettings({});
+}
+
+// Making link connections turns the usage reports on and starts them: the
+// process's one login report reaches the report service, however many
+// connections follow. A process sends its login once, so this is watched in a
+// process of its own.
+TEST(LinkUsageReportsTest, LinkConnectionsSendTheProcesssOneLoginReport) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        linkConnectionsLogInOnce();
+        std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

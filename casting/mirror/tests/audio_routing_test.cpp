@@ -20,6 +20,7 @@
 #include "casting/mirror/sound_encoder.h"
 #include "casting/mirror/tests/pulse_server.h"
 #include "casting/mirror/tests/stub_recorder.h"
+#include "casting/session/cast_foundation_tool.h"
 #include "platform/dispatch/queue.h"
 
 namespace casting {
@@ -40,12 +41,19 @@ std::string readFile(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The main bundle's resources folder, where the scripts lie.
+void useResources(const std::string& folder) {
+  BundleInfo bundle = NXCastFoundationTool::bundleInfo();
+  bundle.resourcePath = folder;
+  NXCastFoundationTool::setBundleInfo(bundle);
+}
+
 class RunnerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = tempDir("runner");
     auto& s = PrivilegedScriptSettings::current();
-    s.resourcePath = dir_.string();
+    useResources(dir_.string());
     s.applicationPath = "/opt/velacord";
     s.infoPlist = defaults::Value(defaults::Value::Dict{{"Flag", true},
                                                         {"Build", 42},
@@ -56,6 +64,7 @@ class RunnerTest : public ::testing::Test {
   }
   void TearDown() override {
     PrivilegedScriptSettings::current().authorise = nullptr;
+    useResources("");
     fs::remove_all(dir_);
   }
   void script(const std::string& name, const std::string& body) {
@@ -375,7 +384,7 @@ TEST(PulseRoutingTest, TheInstallerMakesRelayAudioAnOutputThatRecordsUnderItsNam
   AOCOutputSwitcher::setBackend(pulse.backend.get());
   setenv("PULSE_SERVER", pulse.server().c_str(), 1);
   auto& settings = PrivilegedScriptSettings::current();
-  settings.resourcePath = VELACORD_CAST_RESOURCES;
+  useResources(VELACORD_CAST_RESOURCES);
   settings.authorise = [] { return true; };
   const fs::path logs = tempDir("installer_logs");
   DOVoziInstaller::setLogDirectory(logs.string());
@@ -406,11 +415,12 @@ TEST(PulseRoutingTest, TheInstallerMakesRelayAudioAnOutputThatRecordsUnderItsNam
   const fs::path fake = tempDir("fake_resources");
   fs::create_directories((fake / DOVoziInstaller::kScript).parent_path());
   std::ofstream(fake / DOVoziInstaller::kScript) << "exit 3\n";
-  settings.resourcePath = fake.string();
+  useResources(fake.string());
   EXPECT_TRUE(DOVoziInstaller::doInstall());
   EXPECT_EQ(AOCOutputSwitcher::outputDeviceNames(), std::vector<std::string>{"Speakers"});
 
   settings.authorise = nullptr;
+  useResources("");
   AOCOutputSwitcher::setBackend(nullptr);
   unsetenv("PULSE_SERVER");
   fs::remove_all(logs);

@@ -294,7 +294,8 @@ TEST_F(MivoMirrorToolTest, AddAndRemoveRequests) {
   Calls calls;
   tool_->delegate = &calls;
   Outcome start;
-  tool_->startMirrorTvWith(receiver("10.0.0.1", 7000), start.block());
+  // The main receiver on loopback, where nothing answers: the start only waits.
+  tool_->startMirrorTvWith(receiver("127.0.0.19", 7000), start.block());
   struct Case {
     std::shared_ptr<NXServiceModel> m;
     int64_t code;
@@ -302,7 +303,7 @@ TEST_F(MivoMirrorToolTest, AddAndRemoveRequests) {
   const Case adds[] = {{nullptr, 4105},
                        {receiver("", 7000), 4106},
                        {receiver("10.0.0.2", 0), 4106},
-                       {receiver("10.0.0.1", 7000), 4107},  // the main receiver
+                       {receiver("127.0.0.19", 7000), 4107},  // the main receiver
                        {receiver("10.0.0.2", 7000), 0},
                        {receiver("10.0.0.2", 7000), 4107},
                        {receiver("10.0.0.2", 7001), 0}};
@@ -331,7 +332,7 @@ TEST_F(MivoMirrorToolTest, AddAndRemoveRequests) {
   EXPECT_TRUE(tool_->allAddRemoteDeviceAry().empty());
 
   // Removing the main receiver ends the whole mirroring without an error.
-  tool_->removeCastRemoteDevice(receiver("10.0.0.1", 7000), &err);
+  tool_->removeCastRemoteDevice(receiver("127.0.0.19", 7000), &err);
   EXPECT_FALSE(err);
   EXPECT_FALSE(tool_->isMirroring());
 }

@@ -15,9 +15,11 @@
 
 namespace casting::testing {
 
-class PulseServer {
+// The server process alone, for a test that reaches the casting code only
+// through its library and so waits for the server in its own way.
+class PulseDaemon {
  public:
-  PulseServer() : dir_(freshDir()) {
+  PulseDaemon() : dir_(freshDir()) {
     socket_ = (dir_ / "native").string();
     pid_ = fork();
     if (pid_ == 0) {
@@ -34,15 +36,10 @@ class PulseServer {
       _exit(127);
     }
     server_ = "unix:" + socket_;
-    for (int i = 0; i < 100 && !backend; ++i) {
-      if (std::filesystem::exists(socket_)) backend = PulseOutputBackend::connect(server_.c_str());
-      if (!backend) usleep(50000);
-    }
   }
-  PulseServer(const PulseServer&) = delete;
-  PulseServer& operator=(const PulseServer&) = delete;
-  ~PulseServer() {
-    backend.reset();
+  PulseDaemon(const PulseDaemon&) = delete;
+  PulseDaemon& operator=(const PulseDaemon&) = delete;
+  ~PulseDaemon() {
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
       waitpid(pid_, nullptr, 0);
@@ -50,7 +47,8 @@ class PulseServer {
     std::filesystem::remove_all(dir_);
   }
   const std::string& server() const { return server_; }
-  std::unique_ptr<PulseOutputBackend> backend;
+  // The server has made its socket (it may still be setting up its output).
+  bool listening() const { return std::filesystem::exists(socket_); }
 
  private:
   static std::filesystem::path freshDir() {
@@ -62,6 +60,19 @@ class PulseServer {
   std::filesystem::path dir_;
   std::string socket_, server_;
   pid_t pid_ = -1;
+};
+
+// The server with a connection of the test's own, made once it answers.
+class PulseServer : public PulseDaemon {
+ public:
+  PulseServer() {
+    for (int i = 0; i < 100 && !backend; ++i) {
+      if (listening()) backend = PulseOutputBackend::connect(server().c_str());
+      if (!backend) usleep(50000);
+    }
+  }
+  ~PulseServer() { backend.reset(); }
+  std::unique_ptr<PulseOutputBackend> backend;
 };
 
 }  // namespace casting::testing

@@ -23,7 +23,14 @@ class DefaultsDirectory {
     std::filesystem::remove_all(dir_);
     defaults::UserDefaults::setDirectory(dir_);
   }
-  ~DefaultsDirectory() { std::filesystem::remove_all(dir_); }
+  // The kit writes settings from background queues too (a link connection's
+  // usage-report start): a file that such a write adds while the folder goes
+  // is taken on the next try.
+  ~DefaultsDirectory() {
+    std::error_code error;
+    for (int attempt = 0; attempt < 10; ++attempt)
+      if (std::filesystem::remove_all(dir_, error), !error) break;
+  }
   const std::filesystem::path& path() const { return dir_; }
 
  private:

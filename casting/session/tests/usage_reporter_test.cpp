@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <map>
+#include <mutex>
+#include <thread>
 
 #include "casting/session/cast_foundation_tool.h"
 #include "casting/session/cast_network_tool.h"
@@ -28,7 +31,10 @@ class UsageReporterTest : public ::testing::Test {
     s.appId = "app-77";
     s.reportColumnOrder = kOrder;
     NXCastNetworkTool::setSettings(s);
-    reporter().setSender([this](const std::string& url) { sent_.push_back(url); });
+    reporter().setSender([this](const std::string& url) {
+      std::lock_guard lock(sentMutex_);
+      sent_.push_back(url);
+    });
   }
   void TearDown() override {
     reporter().setSender(nullptr);
@@ -52,7 +58,25 @@ class UsageReporterTest : public ::testing::Test {
     EXPECT_FALSE(decode(sent_[1]).count("cml"));  // same month
   }
 
+  // Eight starts at once, on threads of their own.
+  void startOnEightThreads() {
+    REVorUreva::setStatics(true);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i)
+      threads.emplace_back([&] {
+        ++ready;
+        while (ready < 8) std::this_thread::yield();
+        REVorUreva::startWithAppkey(std::string("3002"), std::nullopt, std::nullopt);
+      });
+    for (auto& t : threads) t.join();
+    std::lock_guard lock(sentMutex_);
+    ASSERT_EQ(sent_.size(), 1u);
+    EXPECT_EQ(decode(sent_[0])["sn"], "1");
+  }
+
   testing::DefaultsDirectory defaults_;
+  std::mutex sentMutex_;
   std::vector<std::string> sent_;
 };
 
@@ -228,6 +252,18 @@ TEST_F(UsageReporterTest, StartSendsOneLoginWithMonthlyFieldsOnce) {
   EXPECT_EXIT(
       {
         startOffThenTwiceOn();
+        std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// Starts made at the same time on several threads, as the link's background
+// starts are, still send one login.
+TEST_F(UsageReporterTest, StartsOnSeveralThreadsAtOnceSendOneLogin) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        startOnEightThreads();
         std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
       },
       ::testing::ExitedWithCode(0), "");

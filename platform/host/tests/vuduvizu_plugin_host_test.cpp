@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <algorithm>
-
 #include <QTemporaryDir>
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "casting/mirror/audio_player.h"
+#include "casting/mirror/tests/pulse_server.h"
+#include "casting/mirror/x11_screen_recorder.h"
 #include "platform/channels/method_channel.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/engine/host_connection.h"
@@ -229,6 +231,15 @@ TEST_F(VuduvizuPluginHostTest, ACastByCodeReachesTheScriptedBoxAndStops) {
   const char* oldDisplay = getenv("DISPLAY");
   const std::string savedDisplay = oldDisplay ? oldDisplay : "";
   setenv("DISPLAY", xvfb.display().c_str(), 1);
+  // A sound server of the test's own, for the mirror's silent loop; it is
+  // ready once it plays the loop's file.
+  casting::testing::PulseDaemon pulse;
+  ASSERT_TRUE(waitUntil([&] {
+    auto silence = casting::AudioPlayer::initWithContentsOfFile(
+        std::string(VELACORD_CAST_RESOURCES) + "/" + casting::NXScreenRecorderX11::kSilentSound);
+    return pulse.listening() && silence && silence->prepareToPlay(pulse.server().c_str());
+  })) << "pulseaudio did not start";
+  setenv("PULSE_SERVER", pulse.server().c_str(), 1);
   {
     CastBoxStandin box({"127.0.0.61", ""});
     CastBoxStandin added({"127.0.0.62", ""});
@@ -251,6 +262,10 @@ TEST_F(VuduvizuPluginHostTest, ACastByCodeReachesTheScriptedBoxAndStops) {
     ASSERT_FALSE(started.empty()) << "no state within 10 s";
     EXPECT_EQ(dataOf(started), (nlohmann::json{{"tp_code", "888888"}, {"status", 200000}}));
     EXPECT_TRUE(waitUntil([&] { return box.videoFrames() > 0; }, 10000)) << "the box got no frames";
+    // The silent loop comes from the host's resources and plays while the
+    // mirror records.
+    for (const auto& line : e.logs)
+      EXPECT_EQ(line.find("AVAudioPlayer error"), std::string::npos) << line;
 
     // A second box joins the cast under its own code, through the main box,
     // and leaves it again.
@@ -291,6 +306,7 @@ TEST_F(VuduvizuPluginHostTest, ACastByCodeReachesTheScriptedBoxAndStops) {
     engines_.clear();
     plugins_.reset();
   }
+  unsetenv("PULSE_SERVER");
   if (oldDisplay)
     setenv("DISPLAY", savedDisplay.c_str(), 1);
   else

@@ -60,10 +60,9 @@ bool requiredBool(const Json& p, const char* key) {
   return it->get<bool>();
 }
 
-double numberOr(const Json& p, const char* key, double fallback) {
+double requiredNumber(const Json& p, const char* key) {
   auto it = p.find(key);
-  if (it == p.end() || it->is_null()) return fallback;
-  if (!it->is_number())
+  if (it == p.end() || !it->is_number())
     throw HostMessageFormatError(std::string("\"") + key + "\" is not a number");
   return it->get<double>();
 }
@@ -236,7 +235,7 @@ EncodableValue DesktopChannelManager::onDeskEventReceiver(const NA2FrontMessage&
   if (name == "output_audio_volume_event") {
     const Json p = parseObjectParams(params);
     const bool isMute = requiredBool(p, "isMute");
-    const double volume = numberOr(p, "volume", 0.0);
+    const double volume = requiredNumber(p, "volume");
     DeviceChangeEventUtil::speakerVolumeEvent(isMute, isMute ? 0.0 : volume);
     return {};
   }

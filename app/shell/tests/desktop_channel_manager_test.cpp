@@ -91,6 +91,8 @@ TEST_F(ChannelManagerTest, BadParametersFailTheHandler) {
     std::optional<std::string> params;
   } cases[] = {
       {"output_audio_volume_event", R"({"isMute":"yes"})"},
+      {"output_audio_volume_event", R"({"isMute":false})"},
+      {"output_audio_volume_event", R"({"isMute":true,"volume":null})"},
       {"microphone_mute_event", "not json"},
       {"open_front_page", R"({"page":1,"param":{}})"},
       {"open_front_page", R"({"page":"/x","param":[]})"},

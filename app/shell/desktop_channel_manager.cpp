@@ -125,8 +125,10 @@ QRectF rectFromMap(const Json& map) {
   const char* keys[] = {"left", "top", "width", "height"};
   for (int i = 0; i < 4; ++i) {
     auto it = map.find(keys[i]);
-    if (it == map.end() || !it->is_number()) {
-      throw HostAnswerFormatError(std::string("rectangle without a number \"") + keys[i] + "\"");
+    // Real numbers only: a whole number (a JSON number without a fraction) is no rectangle value.
+    if (it == map.end() || !it->is_number_float()) {
+      throw HostAnswerFormatError(std::string("rectangle without a real number \"") + keys[i] +
+                                  "\"");
     }
     v[i] = it->get<double>();
   }

@@ -261,10 +261,8 @@ TEST_F(ChannelManagerTest, WindowRequestsAndTheirAnswers) {
   host.answerHostEvent("get_visible_frame_of_screen",
                        EncodableValue(R"({"left":0.0,"top":25.0,"width":1920,"height":1055.0})"));
   host.answerHostEvent("get_view_frame_on_screen",
-                       EncodableValue(EncodableMap{{"left", 1.0},
-                                                   {"top", int64_t{2}},
-                                                   {"width", 3.0},
-                                                   {"height", 4.0}}));
+                       EncodableValue(EncodableMap{
+                           {"left", 1.0}, {"top", int64_t{2}}, {"width", 3.0}, {"height", 4.0}}));
   host.answerHostEvent("get_window_screen_id", EncodableValue("two"));
   host.answerHostEvent("app_online_status", EncodableValue(int64_t{1}));
   host.answerHostEvent("get_mouse_location", EncodableValue(R"({"x":5,"y":6.5})"));

@@ -60,10 +60,9 @@ bool requiredBool(const Json& p, const char* key) {
   return it->get<bool>();
 }
 
-double numberOr(const Json& p, const char* key, double fallback) {
+double requiredNumber(const Json& p, const char* key) {
   auto it = p.find(key);
-  if (it == p.end() || it->is_null()) return fallback;
-  if (!it->is_number())
+  if (it == p.end() || !it->is_number())
     throw HostMessageFormatError(std::string("\"") + key + "\" is not a number");
   return it->get<double>();
 }
@@ -126,8 +125,10 @@ QRectF rectFromMap(const Json& map) {
   const char* keys[] = {"left", "top", "width", "height"};
   for (int i = 0; i < 4; ++i) {
     auto it = map.find(keys[i]);
-    if (it == map.end() || !it->is_number()) {
-      throw HostAnswerFormatError(std::string("rectangle without a number \"") + keys[i] + "\"");
+    // Real numbers only: a whole number (a JSON number without a fraction) is no rectangle value.
+    if (it == map.end() || !it->is_number_float()) {
+      throw HostAnswerFormatError(std::string("rectangle without a real number \"") + keys[i] +
+                                  "\"");
     }
     v[i] = it->get<double>();
   }
@@ -236,7 +237,7 @@ EncodableValue DesktopChannelManager::onDeskEventReceiver(const NA2FrontMessage&
   if (name == "output_audio_volume_event") {
     const Json p = parseObjectParams(params);
     const bool isMute = requiredBool(p, "isMute");
-    const double volume = numberOr(p, "volume", 0.0);
+    const double volume = requiredNumber(p, "volume");
     DeviceChangeEventUtil::speakerVolumeEvent(isMute, isMute ? 0.0 : volume);
     return {};
   }

@@ -103,11 +103,12 @@ PhoneContactHeadText phoneContactHeadText(const QString& name, const QString& ph
   }
   if (isWeb) return {name, kStandardGreen};
   const QColor blue(0xFF5A90FA);
+  // One chain: a digit name of four or fewer, or a Chinese name of two, takes the
+  // first-character rule like any other name.
   if (digitsOnly(name) && name.size() > 4) return {name.right(4), blue};
   const bool chineseLast =
       !name.isEmpty() && name.back().unicode() >= 0x4E00 && name.back().unicode() <= 0x9FA5;
-  if (chineseLast) return {name.size() > 2 ? name.right(2) : name, blue};
-  if (digitsOnly(name)) return {name, blue};
+  if (chineseLast && name.size() > 2) return {name.right(2), blue};
   if (name.size() > 1 && name != "Web") return {name.left(1), blue};
   return {name, blue};
 }

@@ -91,6 +91,8 @@ TEST_F(ChannelManagerTest, BadParametersFailTheHandler) {
     std::optional<std::string> params;
   } cases[] = {
       {"output_audio_volume_event", R"({"isMute":"yes"})"},
+      {"output_audio_volume_event", R"({"isMute":false})"},
+      {"output_audio_volume_event", R"({"isMute":true,"volume":null})"},
       {"microphone_mute_event", "not json"},
       {"open_front_page", R"({"page":1,"param":{}})"},
       {"open_front_page", R"({"page":"/x","param":[]})"},
@@ -254,14 +256,22 @@ TEST_F(ChannelManagerTest, WindowRequestsAndTheirAnswers) {
                        EncodableValue(EncodableMap{
                            {"left", 10.0}, {"top", 20.0}, {"width", 300.0}, {"height", 200.0}}));
   host.answerHostEvent("get_frame_of_screen",
-                       EncodableValue(R"({"left":0,"top":0,"width":1920,"height":1080})"));
-  host.answerHostEvent("get_visible_frame_of_screen", EncodableValue(R"({"left":"0"})"));
+                       EncodableValue(R"({"left":0.0,"top":0.0,"width":1920.0,"height":1080.5})"));
+  // Whole numbers are no real numbers: a JSON number without a fraction, or an integer.
+  host.answerHostEvent("get_visible_frame_of_screen",
+                       EncodableValue(R"({"left":0.0,"top":25.0,"width":1920,"height":1055.0})"));
+  host.answerHostEvent("get_view_frame_on_screen",
+                       EncodableValue(EncodableMap{
+                           {"left", 1.0}, {"top", int64_t{2}}, {"width", 3.0}, {"height", 4.0}}));
   host.answerHostEvent("get_window_screen_id", EncodableValue("two"));
   host.answerHostEvent("app_online_status", EncodableValue(int64_t{1}));
   host.answerHostEvent("get_mouse_location", EncodableValue(R"({"x":5,"y":6.5})"));
 
   EXPECT_EQ(await(manager.getWindowFrameOnScreen()), QRectF(10, 20, 300, 200));
-  EXPECT_EQ(await(manager.getFrameOfScreen()), QRectF(0, 0, 1920, 1080));
+  EXPECT_EQ(await(manager.getFrameOfScreen()), QRectF(0, 0, 1920, 1080.5));
+  EXPECT_THROW(await(manager.getVisibleFrameOfScreen()), HostAnswerFormatError);
+  EXPECT_THROW(await(manager.getViewFrameOnScreen()), HostAnswerFormatError);
+  host.answerHostEvent("get_visible_frame_of_screen", EncodableValue(R"({"left":"0"})"));
   EXPECT_THROW(await(manager.getVisibleFrameOfScreen()), HostAnswerFormatError);
   EXPECT_EQ(await(manager.getWindowScreenId()), 0);
   EXPECT_THROW(await(manager.isAppOnline()), HostAnswerFormatError);

@@ -36,8 +36,9 @@ struct Frame {
 class WorkStatusPagesTest : public ws_testing::WorkStatusWorldTest {
  protected:
   WorkStatusPagesTest() {
-    host.answerHostEvent("get_view_frame_on_screen",
-                         Value(std::string(R"({"left":100,"top":50,"width":330,"height":400})")));
+    host.answerHostEvent(
+        "get_view_frame_on_screen",
+        Value(std::string(R"({"left":100.0,"top":50.0,"width":330.0,"height":400.0})")));
     window.root->resize(600, 900);
   }
   ~WorkStatusPagesTest() override {

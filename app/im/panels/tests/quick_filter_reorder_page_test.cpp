@@ -188,8 +188,9 @@ TEST_F(QuickFilterReorderTest, ClicksOpenTheFilterOrTheSettings) {
 }
 
 TEST_F(QuickFilterReorderTest, ThePageShowsTheRowsDragsThemAndFitsItsWindow) {
-  host.answerHostEvent("get_view_frame_on_screen",
-                       channels::EncodableValue(R"({"left":100,"top":50,"width":10,"height":10})"));
+  host.answerHostEvent(
+      "get_view_frame_on_screen",
+      channels::EncodableValue(R"({"left":100.0,"top":50.0,"width":10.0,"height":10.0})"));
   QuickFilterReorderPage::registerPage();
   auto route = DesktopSovikRouter::generateRoute(nav::RouteSettings{
       "MessageFilterSortPage?data=" +

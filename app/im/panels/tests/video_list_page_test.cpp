@@ -32,7 +32,7 @@ class VideoListPageTest : public im_testing::IMPanelsTest {
     S::load(Locale{"en", {}, {}});
     host.answerHostEvent(
         "get_view_frame_on_screen",
-        channels::EncodableValue(R"({"left":300,"top":200,"width":10,"height":10})"));
+        channels::EncodableValue(R"({"left":300.0,"top":200.0,"width":10.0,"height":10.0})"));
   }
 
   Json data(Json items, std::optional<int> originVideo = std::nullopt) const {

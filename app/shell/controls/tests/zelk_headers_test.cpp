@@ -17,9 +17,13 @@ TEST(PhoneContactHead, TextAndColour) {
   };
   const Case cases[] = {
       {"13800138000", "", false, {"8000", blue}},
-      {"1234", "", false, {"1234", blue}},
+      // Short digit names and two-character Chinese names are not kept whole: they go on to
+      // the first-character rule.
+      {"1234", "", false, {"1", blue}},
+      {"5", "", false, {"5", blue}},
       {QString::fromUtf8("欧阳娜"), "", false, {QString::fromUtf8("阳娜"), blue}},
-      {QString::fromUtf8("张三"), "", false, {QString::fromUtf8("张三"), blue}},
+      {QString::fromUtf8("张三"), "", false, {QString::fromUtf8("张"), blue}},
+      {QString::fromUtf8("三"), "", false, {QString::fromUtf8("三"), blue}},
       {"Alice", "", false, {"A", blue}},
       {"Web", "", false, {"Web", blue}},
       {"A", "", false, {"A", blue}},

@@ -32,8 +32,9 @@ class ConfRejectWinodwTest : public ServicesTest {
     Api2Front::setup(&AppRuntime::api2FrontImpl());
     DesktopChannelManager::instance().init();
     host.answerHostEvent("get_window_id", Value(int64_t{7}));
-    host.answerHostEvent("get_view_frame_on_screen",
-                         Value(std::string(R"({"left":300,"top":200,"width":350,"height":230})")));
+    host.answerHostEvent(
+        "get_view_frame_on_screen",
+        Value(std::string(R"({"left":300.0,"top":200.0,"width":350.0,"height":230.0})")));
     host.answerHostEvent("local_report", Value());
     host.answerHostEvent("declined_reply_send_message", Value(true));
     host.answerMethods(kMultiWindowChannel, [this](const channels::MethodCall& call) {

@@ -53,11 +53,12 @@ class ConfChatIMTest : public im_testing::IMPanelsTest {
     ControlClock::setCurrent(&controls);
     WindowToast::instance().removeAll();
     host.answerHostEvent("get_window_id", Value(kOwnId));
-    const Value frame(std::string(R"({"left":100,"top":300,"width":344,"height":416})"));
+    const Value frame(std::string(R"({"left":100.0,"top":300.0,"width":344.0,"height":416.0})"));
     host.answerHostEvent("get_view_frame_on_screen", frame);
     host.answerHostEvent("get_frame_of_screen", frame);
-    host.answerHostEvent("get_visible_frame_of_screen",
-                         Value(std::string(R"({"left":0,"top":25,"width":1920,"height":1055})")));
+    host.answerHostEvent(
+        "get_visible_frame_of_screen",
+        Value(std::string(R"({"left":0.0,"top":25.0,"width":1920.0,"height":1055.0})")));
     host.answerMethods(kMultiWindowChannel, [this](const channels::MethodCall& call) {
       const Json args = fromEncodable(call.arguments);
       if (call.method == "invoke_parent_window_method") parentCalls.push_back(args);
@@ -451,8 +452,9 @@ TEST_F(ConfChatIMTest, TheSeparateWindowIsTopMostUntilItsWindowCloses) {
 
   // Near the screen's top the window still moves up by 100.
   call(kOwnId, "window_close", Json());
-  host.answerHostEvent("get_view_frame_on_screen",
-                       Value(std::string(R"({"left":100,"top":60,"width":344,"height":416})")));
+  host.answerHostEvent(
+      "get_view_frame_on_screen",
+      Value(std::string(R"({"left":100.0,"top":60.0,"width":344.0,"height":416.0})")));
   host.clearSent();
   QTest::mouseClick(page->topBarButton(), Qt::LeftButton);
   settle();

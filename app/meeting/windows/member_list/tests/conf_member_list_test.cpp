@@ -46,7 +46,7 @@ class ConfMemberListTest : public im_testing::IMPanelsTest {
   ConfMemberListTest() {
     MultiWindowManager::resetForTesting();
     host.answerHostEvent("get_window_id", Value(int64_t{9}));
-    const Value frame(std::string(R"({"left":0,"top":0,"width":1920,"height":1080})"));
+    const Value frame(std::string(R"({"left":0.0,"top":0.0,"width":1920.0,"height":1080.0})"));
     host.answerHostEvent("get_view_frame_on_screen", frame);
     host.answerHostEvent("get_frame_of_screen", frame);
     host.answerHostEvent("get_mouse_location", Value(std::string(R"({"x":300,"y":200})")));

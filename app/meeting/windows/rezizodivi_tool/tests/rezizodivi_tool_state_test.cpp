@@ -216,10 +216,10 @@ TEST_F(RezizOdiviToolStateTest, EachToolsAttributesAndColours) {
 
 TEST_F(RezizOdiviToolStateTest, ClicksSelectToolsAndRunCommands) {
   host.answerHostEvent("get_view_frame_on_screen",
-                       Value(R"({"left":300,"top":900,"width":800,"height":66})"));
+                       Value(R"({"left":300.0,"top":900.0,"width":800.0,"height":66.0})"));
   host.answerHostEvent("get_mouse_location", Value(R"({"x":500,"y":920})"));
   host.answerHostEvent("get_frame_of_screen",
-                       Value(R"({"left":0,"top":0,"width":1920,"height":1080})"));
+                       Value(R"({"left":0.0,"top":0.0,"width":1920.0,"height":1080.0})"));
   host.answerHostEvent("show_global_float_page", Value());
   // The menus opened, as (selected item of their map, frame).
   auto menus = [this] {

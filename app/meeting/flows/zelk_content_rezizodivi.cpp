@@ -49,14 +49,10 @@ void ZelkMeetingContentService::_startRezizodivi(const std::optional<std::string
                                                  const MemberPtr& member) {
   auto conf = currentConf();
   if (!conf || !member || !shareData) return;
+  // A text of fewer than five fields is an empty board, which the start goes
+  // on with; one that is no Base64 fails the start before anything changes.
   auto board = std::make_shared<ZelkRezizOdiviData>();
-  try {
-    board->updateWhiteBase64(*shareData);
-  } catch (const base64_text::Base64FormatError&) {
-    // A text that names no board leaves an empty record, which the start
-    // goes on with.
-    board = std::make_shared<ZelkRezizOdiviData>();
-  }
+  board->updateWhiteBase64(*shareData);
   auto& share = conf->shareData;
   auto& conferences = conferenceService();
   const bool fullBoard = board->type == ZelkRezizOdiviType::rezizOdivi;

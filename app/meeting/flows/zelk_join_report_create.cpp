@@ -57,7 +57,7 @@ void ZelkConferenceService::setCreateFailedReport(const CreateConferenceResponse
   const bool twoParty = reply.confType == ConferenceCallType::double_;
   if (!twoParty && reply.confType != ConferenceCallType::multi) {
     MeetingLog::error(kReportTag, MeetingContext::normal,
-                      "invalid ConfType: " + wireValue(reply.confType));
+                      "invalid ConfType: " + enumText(reply.confType));
     return;
   }
   MeetingLog::info(kReportTag, MeetingContext::create,

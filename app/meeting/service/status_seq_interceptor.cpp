@@ -46,8 +46,9 @@ bool isCancelAction(const std::optional<MultimediaStatusSelfAction>& a) {
          a == MultimediaStatusSelfAction::cancel_lum_share;
 }
 
+// As log lines name every enumeration member: its type, a dot and its name.
 std::string actionText(const std::optional<MultimediaStatusSelfAction>& a) {
-  return a ? wireValue(*a) : std::string("null");
+  return a ? enumText(*a) : std::string("null");
 }
 
 // The cached sharing applied to a member of a member list.

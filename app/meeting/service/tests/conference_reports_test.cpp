@@ -132,6 +132,43 @@ TEST_F(ReportsTest, TheEndTextFollowsTheCause) {
   EXPECT_EQ(ZelkConferenceService::endText(6, std::nullopt, conf.get()), s.video_conf_remote_cancel());
 }
 
+// A refused create takes the cause of its error code where the table names
+// it for the call's kind; a kind that is neither is only logged.
+TEST_F(ReportsTest, ARefusedCreateTakesTheCauseOfItsKindsTable) {
+  struct Row {
+    ConferenceCallType type;
+    int64_t errorCode;
+    int64_t cause;
+    int64_t dcr;
+    std::string message;
+  };
+  const std::vector<Row> rows = {
+      {ConferenceCallType::multi, 53, 53, 4,
+       "create multi conf response error: RESPONSE_ERROR_EXCEED_MEMBER"},
+      {ConferenceCallType::double_, 53, -1, 0, ""},
+      {ConferenceCallType::double_, 57, 57, 4,
+       "create double conf response error: RESPONSE_NO_PHONE_NUMBER"},
+      {ConferenceCallType::multi, 57, -1, 0, ""},
+      {ConferenceCallType::double_, 68, 68, 5,
+       "create double conf response error: RESPONSE_ERROR_UNKNOWN"},
+      {ConferenceCallType::double2multi, 63, -1, 0, ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(wireValue(row.type) + " " + std::to_string(row.errorCode));
+    conf = std::make_shared<Conference>();
+    service().currentConf = conf;
+    CreateConferenceResponse reply{MultiMediaCreateResponse{}};
+    reply.confType = row.type;
+    reply.errorCode = row.errorCode;
+    service().setCreateFailedReport(reply);
+    EXPECT_EQ(conf->disconnectCause, row.cause);
+    EXPECT_EQ(conf->traceReport.dcr, row.dcr);
+    EXPECT_EQ(conf->traceReport.dcrMsg, row.message);
+  }
+  EXPECT_TRUE(logged("e [JoinReportService] [VideoConf][normal]invalid ConfType: "
+                     "ConferenceCallType.double2multi"));
+}
+
 TEST_F(ReportsTest, ACallThatNeverGotAReplyIsNotUploadedAndAnEndGoesOutOnce) {
   run(service().uploadCallReport(conf));
   EXPECT_TRUE(host.sentMessages("event_log_upload").empty());

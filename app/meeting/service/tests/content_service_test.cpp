@@ -572,7 +572,16 @@ TEST_F(ContentServiceTest, MalformedBoardsStartEmptyAndAnnotationsKeepTheScreenS
   EXPECT_EQ(sharer()->uid, kAlice);
   EXPECT_EQ(conf->forceMasterMember, sharer());
   EXPECT_EQ(conf->shareData.signalledRezizodivis.size(), 2u);
-  // An update whose text does not decode fails its notify; the boards stay.
+  // A start or an update whose text does not decode fails its notify; the
+  // boards and who shares stay as they were.
+  uncaught.clear();
+  delegate->events.clear();
+  remote(kBob, "start_rezizodivi", "%%%");
+  EXPECT_EQ(uncaught.size(), 1u);
+  EXPECT_EQ(conf->getMemberById(kBob)->shareType, ZelkMeetingShareType::none);
+  EXPECT_EQ(sharer()->uid, kAlice);
+  EXPECT_EQ(conf->shareData.signalledRezizodivis.size(), 2u);
+  EXPECT_TRUE(delegate->events.empty());
   uncaught.clear();
   remote(kAlice, "update_rezizodivi", "%%%");
   EXPECT_EQ(uncaught.size(), 1u);

@@ -130,6 +130,40 @@ TEST_F(StatusSeqTest, HeldNotifiesPatchAnOlderMemberList) {
   EXPECT_TRUE(cache().inCallStatusPkgs.empty());
 }
 
+// A sharing newer than the list: the cached sharer takes the cached share,
+// any other member the list names as sharing is cleared; the log lines name
+// the action as the enumeration's member.
+TEST_F(StatusSeqTest, ANewerSharingPatchesTheListsSharers) {
+  EXPECT_TRUE(seq().statusNotifyAvailable(
+      status(7, 12, {{"self_action", "share_screen"}, {"share_data", "abc"}})));
+  auto list = memberList(10,
+                         "<member imid=\"7\" status=\"4\" name=\"Gil\"/>"
+                         "<member imid=\"8\" status=\"4\" name=\"Hal\" share_mode=\"1\" "
+                         "share_data=\"old\"/>");
+  host.clearSent();
+  seq().processGetMemberResponse(list);
+  const auto& gil = *list.members[0];
+  const auto& hal = *list.members[1];
+  EXPECT_EQ(gil.shareType, ZelkMeetingShareType::screen);
+  EXPECT_EQ(gil.shareData, "abc");
+  EXPECT_TRUE(gil.sharing);
+  EXPECT_EQ(hal.shareMode, MediaMemberShareStatus::none);
+  EXPECT_EQ(hal.shareData, "");
+  EXPECT_FALSE(hal.sharing);
+  EXPECT_EQ(counted("ReportType.SCREEN_SHARE"), 2);
+  std::vector<std::string> lines;
+  for (const auto& m : host.sentMessages("log_event"))
+    lines.push_back(Json::parse(*m.params).value("msg", ""));
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "[StatusSeqInterceptor]--Use cache data to fix sharing member: Gil, action: "
+                      "MultimediaStatusSelfAction.share_screen"),
+            lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "[StatusSeqInterceptor]--The sharing member in get member is different "
+                      "from cache, clear member Hal"),
+            lines.end());
+}
+
 TEST_F(StatusSeqTest, WithoutACurrentConferenceInCallPassesAndDevicesAreRefused) {
   service().currentConf->cid = kCid + 1;
   EXPECT_TRUE(seq().userInCallStatusOpAvailable(join(7, 1)));

@@ -50,10 +50,9 @@ class AppEngineTest : public ::testing::Test {
                      [this](qint64 id, const QString& command) {
                        relayed_[id].push_back(command.toStdString());
                      });
-    QObject::connect(windows_.get(), &WindowEvents::pageReady,
-                     [this](qint64 id, const QString& page) {
-                       ready_[id].push_back(page.toStdString());
-                     });
+    QObject::connect(
+        windows_.get(), &WindowEvents::pageReady,
+        [this](qint64 id, const QString& page) { ready_[id].push_back(page.toStdString()); });
   }
   void TearDown() override {
     windows_.reset();

@@ -201,18 +201,18 @@ WindowEvents::WindowEvents(DevHost& host, HostApiService& api, User currentUser)
   }
 
   ChannelRegistry& registry = host_.channels();
-  registry.setHandler(engine::kWindowShownChannel, [this](EngineId engine, const uint8_t*, size_t,
-                                                          channels::BinaryReply r) {
-    if (r) r(nullptr, 0);
-    const EngineLink* link = host_.engine(engine);
-    if (!link || shownPages_.count(engine)) return;
-    // The window shows the page it was opened on.
-    const std::string& page = link->info().page;
-    const std::string path = page.substr(0, page.find('?'));
-    shownPages_[engine] = path;
-    qCInfo(lcHost) << "engine" << engine << "window shown:" << path.c_str();
-    emit windowShown(engine, QString::fromStdString(path));
-  });
+  registry.setHandler(engine::kWindowShownChannel,
+                      [this](EngineId engine, const uint8_t*, size_t, channels::BinaryReply r) {
+                        if (r) r(nullptr, 0);
+                        const EngineLink* link = host_.engine(engine);
+                        if (!link || shownPages_.count(engine)) return;
+                        // The window shows the page it was opened on.
+                        const std::string& page = link->info().page;
+                        const std::string path = page.substr(0, page.find('?'));
+                        shownPages_[engine] = path;
+                        qCInfo(lcHost) << "engine" << engine << "window shown:" << path.c_str();
+                        emit windowShown(engine, QString::fromStdString(path));
+                      });
   registry.setHandler(kMeetingToHostCommandChannel, [this](EngineId engine, const uint8_t* m,
                                                            size_t n, channels::BinaryReply r) {
     EncodableValue decoded;

@@ -1,8 +1,9 @@
 #pragma once
 // What the host answers each window engine beyond the host-API plumbing: the
-// current user, the page-ready signal, the window's first frame, crash reports, the engines' meeting
-// registration and the meeting relay "engine_state_sync", which the host
-// delivers to every engine registered with one of the listed types.
+// current user, the page-ready signal, the window's first frame, crash
+// reports, the engines' meeting registration and the meeting relay
+// "engine_state_sync", which the host delivers to every engine registered
+// with one of the listed types.
 #include <QList>
 #include <QObject>
 #include <QString>

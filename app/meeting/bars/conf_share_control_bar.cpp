@@ -1,6 +1,5 @@
 #include "app/meeting/bars/conf_share_control_bar.h"
 
-
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>

@@ -590,8 +590,7 @@ QWidget* ConfTitleBar::_buildFeedbackButton(bool isShort) {
 
 bool ConfTitleBar::eventFilter(QObject* watched, QEvent* event) {
   // A short display-mode or feedback button's own mouse-down.
-  if ((event->type() == QEvent::MouseButtonPress ||
-       event->type() == QEvent::MouseButtonDblClick) &&
+  if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
     _onButtonMouseDown();
   return QWidget::eventFilter(watched, event);

@@ -86,8 +86,7 @@ class DividerView : public QWidget {
 // without a value, and reaches nothing below it.
 class PlacedLayer : public QWidget {
  public:
-  PlacedLayer(QWidget* child, QPointF at, double width, nav::Navigator* navigator,
-              QWidget* parent)
+  PlacedLayer(QWidget* child, QPointF at, double width, nav::Navigator* navigator, QWidget* parent)
       : QWidget(parent), child_(child), at_(at), width_(width), navigator_(navigator) {
     child_->setParent(this);
   }
@@ -98,20 +97,21 @@ class PlacedLayer : public QWidget {
     // A child without a size hint (the menu's panel) keeps the height it
     // was built with.
     const QSize hint = child_->sizeHint();
-    child_->setGeometry(QRect(at_.toPoint(), QSize(static_cast<int>(width_),
-                                                   hint.isValid() ? hint.height()
-                                                                  : child_->height())));
+    child_->setGeometry(
+        QRect(at_.toPoint(),
+              QSize(static_cast<int>(width_), hint.isValid() ? hint.height() : child_->height())));
   }
   void mousePressEvent(QMouseEvent* event) override {
     // What the child leaves of a press on it stays with the dialog.
     if (child_->isVisible() && child_->geometry().contains(event->position().toPoint())) return;
     if (!navigator_) return;
     // The route goes in a later turn: this press is still being handled.
-    QTimer::singleShot(0, navigator_.data(), [navigator = navigator_, self = QPointer<QWidget>(this)] {
-      if (!navigator || !self) return;
-      const nav::Route* top = navigator->topRoute();
-      if (top && top->view() == self) navigator->pop();
-    });
+    QTimer::singleShot(0, navigator_.data(),
+                       [navigator = navigator_, self = QPointer<QWidget>(this)] {
+                         if (!navigator || !self) return;
+                         const nav::Route* top = navigator->topRoute();
+                         if (top && top->view() == self) navigator->pop();
+                       });
   }
   void mouseDoubleClickEvent(QMouseEvent* event) override { mousePressEvent(event); }
 

@@ -3,9 +3,9 @@
 
 #include "app/im/panels/at_selector_page.h"
 #include "app/im/panels/tests/im_panels_fixture.h"
-#include "app/shell/app_runtime.h"
 #include "app/l10n/localization_scope.h"
 #include "app/l10n/s.h"
+#include "app/shell/app_runtime.h"
 #include "app/shell/controls/image_source.h"
 #include "app/shell/controls/lazy_list_view.h"
 

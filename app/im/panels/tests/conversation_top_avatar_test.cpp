@@ -255,7 +255,8 @@ TEST_F(ConversationTopAvatarTest, TheIndependentStripShowsTilesAndSendsTheirInpu
   auto* first = new ConversationTopAvatar(root.get());
   auto ready = host.sentMessages("page_ready");
   ASSERT_EQ(ready.size(), 1u);
-  EXPECT_EQ(ready[0].params, std::optional<std::string>(R"({"pageName":"/ConversationTopAvatar"})"));
+  EXPECT_EQ(ready[0].params,
+            std::optional<std::string>(R"({"pageName":"/ConversationTopAvatar"})"));
   delete first;
   host.clearSent();
   ConversationTopAvatar* strip = openStrip();

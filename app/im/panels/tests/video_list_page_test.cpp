@@ -9,8 +9,8 @@
 #include <QTest>
 
 #include "app/im/panels/tests/im_panels_fixture.h"
-#include "app/shell/app_runtime.h"
 #include "app/l10n/s.h"
+#include "app/shell/app_runtime.h"
 #include "app/shell/desktop_sovik_router.h"
 
 namespace {

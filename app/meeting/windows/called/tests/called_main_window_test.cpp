@@ -12,8 +12,8 @@
 #include "app/l10n/localization_scope.h"
 #include "app/meeting/windows/called/called_view_model.h"
 #include "app/meeting/windows/called/conf_video_call_page.h"
-#include "app/shell/app_runtime.h"
 #include "app/meeting/windows/prepare/tests/prepare_engine_fixture.h"
+#include "app/shell/app_runtime.h"
 #include "app/shell/controls/hover_image_button.h"
 #include "app/shell/controls/tests/control_test_support.h"
 

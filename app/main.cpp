@@ -12,8 +12,10 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/casting/pages/wireless_app.h"
 #include "app/casting/wavecast/wave_cast_controller.h"
@@ -71,6 +73,7 @@
 #include "platform/engine/window_frame.h"
 #include "platform/engine/window_input.h"
 #include "platform/engine/window_picture.h"
+#include "platform/engine/window_shown.h"
 #include "platform/navigator/guarded_application.h"
 
 namespace {
@@ -78,8 +81,8 @@ namespace {
 // How long an ending engine waits for the answers to its page's last words.
 constexpr int kFarewellMs = 2000;
 
-// The development host asks for a picture of the window once its page is
-// ready, then the engine ends.
+// The development host asks for a picture of the window once it has drawn
+// its first frame, then the engine ends.
 // Cards prepare after the page is ready; the picture waits for them (at most 5 s),
 // then a little longer for what they ask the host next (mentions' names, link titles).
 bool cardsLoading(QWidget& page) {
@@ -152,24 +155,22 @@ int settleMs() {
 }
 
 void writeScreenshotWhenReady(MyHomePage& page, QString file) {
-  QObject::connect(&page, &MyHomePage::pageReady, &page, [&page, file](bool delivered) {
-    auto* wait = new QTimer(&page);
-    // Milliseconds waited for the cards, then after them.
-    auto waited = std::make_shared<std::pair<int, int>>(0, 0);
-    QObject::connect(wait, &QTimer::timeout, &page, [&page, file, delivered, wait, waited] {
-      if (heldByHost(page)) return;
-      if ((cardsLoading(page) || layoutPending(page)) && (waited->first += 50) < 5000) return;
-      if ((waited->second += 50) < settleMs()) return;
-      wait->stop();
-      const bool saved = delivered && page.grab().save(file, "PNG");
-      if (!saved) {
-        std::fprintf(stderr, "App: could not write the window's picture to %s\n",
-                     file.toLocal8Bit().constData());
-      }
-      QCoreApplication::exit(saved ? 0 : engine::kPictureNotWrittenExitCode);
-    });
-    wait->start(50);
+  auto* wait = new QTimer(&page);
+  // Milliseconds waited for the cards, then after them.
+  auto waited = std::make_shared<std::pair<int, int>>(0, 0);
+  QObject::connect(wait, &QTimer::timeout, &page, [&page, file, wait, waited] {
+    if (heldByHost(page)) return;
+    if ((cardsLoading(page) || layoutPending(page)) && (waited->first += 50) < 5000) return;
+    if ((waited->second += 50) < settleMs()) return;
+    wait->stop();
+    const bool saved = page.grab().save(file, "PNG");
+    if (!saved) {
+      std::fprintf(stderr, "App: could not write the window's picture to %s\n",
+                   file.toLocal8Bit().constData());
+    }
+    QCoreApplication::exit(saved ? 0 : engine::kPictureNotWrittenExitCode);
   });
+  wait->start(50);
 }
 
 }  // namespace
@@ -277,10 +278,14 @@ int main(int argc, char** argv) {
     engine::answerWindowInput(start.connection->messenger(), *home);
     engine::parkOffscreenPointer();
     engine::showNativeLayers(start.connection->messenger(), *home);
+    std::function<void()> picture;
     if (const char* file = std::getenv("VELACORD_SCREENSHOT"); file && *file) {
-      writeScreenshotWhenReady(*home, QString::fromLocal8Bit(file));
+      picture = [page = home.get(), shot = QString::fromLocal8Bit(file)] {
+        writeScreenshotWhenReady(*page, shot);
+      };
     }
     home->show();
+    engine::announceFirstFrame(start.connection->messenger(), *home, std::move(picture));
   });
   const int status = app.exec();
   // The page goes while the host still listens: what it says on its way out

@@ -10,8 +10,6 @@
 #include "app/shell/app_runtime.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/desktop_sovik_router.h"
-#include "platform/engine/scheduler.h"
-#include "platform/engine/uncaught_errors.h"
 #include "platform/navigator/framework_errors.h"
 #include "platform/navigator/navigator.h"
 
@@ -27,19 +25,6 @@ std::string supportedLocale(const std::optional<std::string>& code) {
   }
   // An unsupported language falls back to the first supported locale.
   return kSupportedLocales[0];
-}
-
-QCoro::Task<> announcePageReady(QPointer<MyHomePage> page) {
-  bool delivered = true;
-  try {
-    co_await DesktopChannelManager::instance().sendPageReady();
-  } catch (...) {
-    // Nobody waits for the announcement: the host's refusal is the engine's uncaught error,
-    // and the page says it was not announced.
-    delivered = false;
-    engine::reportUncaught(std::current_exception());
-  }
-  if (page) emit page->pageReady(delivered);
 }
 
 }  // namespace
@@ -107,14 +92,4 @@ void MyHomePage::showRouteFailure(const std::string& why) {
   label->setText(QString::fromStdString(failed + "\n" + why));
   navigator_->hide();
   layout()->addWidget(label);
-}
-
-void MyHomePage::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  if (pageReadySent_) return;
-  pageReadySent_ = true;
-  // After the first frame, so that what the host shows is the page.
-  engine::post([page = QPointer<MyHomePage>(this)] {
-    if (page) engine::detach(announcePageReady(page));
-  });
 }

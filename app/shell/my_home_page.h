@@ -25,14 +25,6 @@ class MyHomePage : public QWidget {
   // Runs the start-up again, as a second build of the root view does.
   void build();
 
- signals:
-  // After the page has been shown and the host has answered "page_ready";
-  // false when the request failed.
-  void pageReady(bool delivered);
-
- protected:
-  void showEvent(QShowEvent* event) override;
-
  private:
   // In place of a page whose route failed: what failed, in the window.
   void showRouteFailure(const std::string& why);
@@ -42,5 +34,4 @@ class MyHomePage : public QWidget {
   std::string locale_;
   QPointer<nav::Navigator> navigator_;
   QPointer<LocalizationScope> scope_;
-  bool pageReadySent_ = false;
 };

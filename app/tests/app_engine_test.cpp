@@ -1,4 +1,5 @@
-// The dev host with real App engines on real sockets: pages report ready,
+// The dev host with real App engines on real sockets: windows are shown and
+// pages report ready as each says,
 // meeting windows register and reach each other through the host's relay,
 // thrown errors arrive as crash reports, and a dead engine fails what was
 // pending on it instead of leaving it waiting.
@@ -8,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -47,6 +50,9 @@ class AppEngineTest : public ::testing::Test {
                      [this](qint64 id, const QString& command) {
                        relayed_[id].push_back(command.toStdString());
                      });
+    QObject::connect(
+        windows_.get(), &WindowEvents::pageReady,
+        [this](qint64 id, const QString& page) { ready_[id].push_back(page.toStdString()); });
   }
   void TearDown() override {
     windows_.reset();
@@ -54,12 +60,12 @@ class AppEngineTest : public ::testing::Test {
     host_.reset();
   }
 
-  // Opens a window and waits until its page has reported ready.
-  EngineId openReady(const std::string& page, const std::string& lang = "en") {
+  // Opens a window and waits until it has drawn its first frame.
+  EngineId openShown(const std::string& page, const std::string& lang = "en") {
     const EngineId id = host_->openWindow(page, lang);
     EXPECT_TRUE(
-        waitUntil([&] { return windows_->readyPages().count(id) || gone_.count(id); }, 20000))
-        << page << " never reported ready";
+        waitUntil([&] { return windows_->shownPages().count(id) || gone_.count(id); }, 20000))
+        << page << " was never shown";
     EXPECT_EQ(gone_.count(id), 0u) << gone_[id];
     return id;
   }
@@ -82,15 +88,22 @@ class AppEngineTest : public ::testing::Test {
   std::map<EngineId, std::string> gone_;
   std::map<EngineId, std::vector<QJsonObject>> crashes_;
   std::map<EngineId, std::vector<std::string>> relayed_;
+  // The "pageName" of each "page_ready" an engine sent ("" without one).
+  std::map<EngineId, std::vector<std::string>> ready_;
 };
 
-TEST_F(AppEngineTest, EveryPageReportsReadyUnderItsRoute) {
-  const EngineId a = openReady("/IMMainWindow", "zh");
-  const EngineId b = openReady("ConfMemberList?data={}", "en");
-  const EngineId c = openReady("/NoSuchPage");
-  EXPECT_EQ(windows_->readyPages().at(a), "/IMMainWindow");
-  EXPECT_EQ(windows_->readyPages().at(b), "ConfMemberList");
-  EXPECT_EQ(windows_->readyPages().at(c), "/NoSuchPage");
+// A route's "data": Base64 of the JSON text, its "+" written %2B.
+std::string routeData(const std::string& json) {
+  return QUrl::toPercentEncoding(QByteArray::fromStdString(json).toBase64()).toStdString();
+}
+
+TEST_F(AppEngineTest, EveryWindowIsShownUnderItsRoute) {
+  const EngineId a = openShown("/IMMainWindow", "zh");
+  const EngineId b = openShown("ConfMemberList?data={}", "en");
+  const EngineId c = openShown("/NoSuchPage");
+  EXPECT_EQ(windows_->shownPages().at(a), "/IMMainWindow");
+  EXPECT_EQ(windows_->shownPages().at(b), "ConfMemberList");
+  EXPECT_EQ(windows_->shownPages().at(c), "/NoSuchPage");
   // The member list is a meeting window with its own role; the others have none.
   EXPECT_EQ(windows_->engineTypes().count(a), 0u);
   EXPECT_EQ(windows_->engineTypes().at(b), 8);
@@ -101,11 +114,80 @@ TEST_F(AppEngineTest, EveryPageReportsReadyUnderItsRoute) {
             EncodableValue("25.05.28.1dca76f"));
 }
 
+// Each page of the route table tells the host it is ready as often as it
+// says so, under the name it gives; the window's root adds nothing, and a
+// page that says nothing sends nothing.
+TEST_F(AppEngineTest, EachPageTellsTheHostItIsReadyItselfAndOnlyItself) {
+  const std::string video = routeData(
+      R"({"displayName":"Design","largeFileSize":2147483648,"chatType":1,"chatId":5,"items":[]})");
+  const struct Case {
+    std::string page;
+    std::vector<std::string> ready;
+  } cases[] = {
+      {"/SmartDeviceEntrancePage", {}},
+      {"/ConversationTopAvatar", {"/ConversationTopAvatar"}},
+      // The cards send theirs without a page name.
+      {"DynamicCard?data=" + routeData(R"({"msg_unique_key":"k","business_type":0})"), {""}},
+      {"DynamicCard?data=" + routeData(R"({"msg_unique_key":"k","chat_info":{},)"
+                                       R"("card_info":[{"msg":"","template":"",)"
+                                       R"("dynamic_content":{}}]})"),
+       {""}},
+      {"/ConfMainWindow", {"/ConfMainWindow"}},
+      {"ConfPreparePage", {"ConfPreparePage"}},
+      {"/DeskTopBar", {"/DeskTopBar"}},
+      {"/WirelessMainPage", {}},
+      {"/WirelessFeMainPage", {}},
+      {"/GlobalFloatingPanel", {"/GlobalFloatingPanel"}},
+      {"ConfSubtitleMainPage", {}},
+      {"/ConfSettingPage", {"/ConfSettingPage"}},
+      {"ConfNetworkEnvCheckMainPage", {}},
+      {"/RezizOdiviToolBar", {}},
+      {"ConfChatWindow", {}},
+      {"ConfToastPage", {}},
+      {"/MeetingRoomAigcPage", {"/MeetingRoomAigcPage"}},
+      {"CalledMainWindow", {"CalledMainWindow"}},
+      {"ConfMemberList?data={}", {}},
+      {"/IMMainWindow", {"/IMMainWindow"}},
+      {"/PromptPanel", {}},
+      {"ConfAigcWindow", {}},
+      {"/AtSelectorPage", {"/AtSelectorPage"}},
+      {"/MeetingReminderPage", {"/MeetingReminderPage"}},
+      // The window's router and its first page, each once.
+      {"/WorkStatusPage?data=" + routeData(R"({"onlineStatus":"1","items":[]})"),
+       {"/WorkStatusPage", "/WorkStatusPage"}},
+      {"/DropDownListPage?data=" + routeData(R"({"data":[{"value":"A"}]})"), {}},
+      {"MessageFilterSortPage?data=" + routeData("[]"), {}},
+      {"QeOpenWebContextView?data=" + routeData(R"({"context":{}})"), {}},
+      {"/VideoListPage?data=" + video, {"/VideoListPage"}},
+      {"RobotMenusSortPage", {}},
+      {"QeChatCeilingPanel?data=" + routeData(R"({"defaultChatId":5,"defaultChatType":1})"), {}},
+      {"ConfCalledReplyWindow?data=" + routeData(R"({"inviterUid":10005})"), {}},
+  };
+  // A few windows at a time, each closed once it has said all it says at its start.
+  constexpr size_t kAtOnce = 4;
+  for (size_t first = 0; first < std::size(cases); first += kAtOnce) {
+    std::vector<std::pair<const Case*, EngineId>> open;
+    for (size_t i = first; i < std::min(first + kAtOnce, std::size(cases)); ++i)
+      open.emplace_back(&cases[i], host_->openWindow(cases[i].page, "en"));
+    for (const auto& [c, id] : open) {
+      SCOPED_TRACE(c->page);
+      ASSERT_TRUE(waitUntil(
+          [&, id = id] { return windows_->shownPages().count(id) || gone_.count(id); }, 30000));
+      ASSERT_EQ(gone_.count(id), 0u) << gone_[id];
+      // What the page sends in its first turns has reached the host before
+      // the engine answers a later message.
+      toFront(id, "get_build_info");
+      EXPECT_EQ(ready_[id], c->ready);
+      host_->closeEngine(id);
+    }
+  }
+}
+
 TEST_F(AppEngineTest, MeetingWindowsRegisterAndReachTheMainEngineThroughTheRelay) {
-  const EngineId main = openReady("/ConfMainWindow");
+  const EngineId main = openShown("/ConfMainWindow");
   ASSERT_TRUE(waitUntil([&] { return windows_->engineTypes().count(main) == 1; }));
   EXPECT_EQ(windows_->engineTypes().at(main), 0);
-  const EngineId bar = openReady("/DeskTopBar");
+  const EngineId bar = openShown("/DeskTopBar");
   // The bar's state asks the main engine for the meeting timer as it starts;
   // the bar, once registered, tells the main engine that it is there.
   ASSERT_TRUE(waitUntil([&] { return relayed_[main].size() >= 2; }, 10000));
@@ -118,7 +200,7 @@ TEST_F(AppEngineTest, MeetingWindowsRegisterAndReachTheMainEngineThroughTheRelay
 }
 
 TEST_F(AppEngineTest, AThrownErrorArrivesAsACrashReport) {
-  const EngineId id = openReady("/PromptPanel");
+  const EngineId id = openShown("/PromptPanel");
   // Parameters the handler cannot read: it throws inside the engine.
   toFront(id, "microphone_mute_event", "{\"isMute\":\"loud\"}");
   ASSERT_TRUE(waitUntil([&] { return !crashes_[id].empty(); }, 10000));
@@ -136,7 +218,7 @@ TEST_F(AppEngineTest, AThrownErrorArrivesAsACrashReport) {
 }
 
 TEST_F(AppEngineTest, AnEngineThatDiesFailsWhatWasPendingOnIt) {
-  const EngineId id = openReady("/PromptPanel");
+  const EngineId id = openShown("/PromptPanel");
   const qint64 pid = host_->engine(id)->processId();
   ASSERT_GT(pid, 0);
   // A stopped engine cannot answer: the host's call stays pending.
@@ -150,7 +232,7 @@ TEST_F(AppEngineTest, AnEngineThatDiesFailsWhatWasPendingOnIt) {
   ASSERT_TRUE(waitUntil([&] { return gone_.count(id) == 1; }, 10000));
   ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }, 10000));
   EXPECT_TRUE(answer->isNull());
-  EXPECT_EQ(windows_->readyPages().count(id), 0u);
+  EXPECT_EQ(windows_->shownPages().count(id), 0u);
   // Later calls to the gone engine complete at once, empty.
   std::optional<EncodableValue> late;
   api_->toFrontMessage(id, NA2FrontMessage{"get_build_info", std::nullopt},
@@ -163,7 +245,7 @@ TEST_F(AppEngineTest, AnEngineThatDiesFailsWhatWasPendingOnIt) {
 // has nothing to do with the module (what the receiver then makes of the
 // empty parameters is its own matter).
 TEST_F(AppEngineTest, EveryEngineHasEachModulesReceiver) {
-  const EngineId id = openReady("/PromptPanel");
+  const EngineId id = openShown("/PromptPanel");
   const std::pair<const char*, const char*> events[] = {
       {"send_top_conversation_list", "{}"},
       {"chat_tab_fetch", "{}"},
@@ -192,7 +274,7 @@ TEST_F(AppEngineTest, EveryEngineHasEachModulesReceiver) {
 }
 
 TEST_F(AppEngineTest, HostAnswersTheWindowRequests) {
-  const EngineId id = openReady("/PromptPanel");
+  const EngineId id = openShown("/PromptPanel");
   auto ask = [&](const char* event, std::optional<std::string> params = {}) {
     std::optional<EncodableValue> out;
     api_->toHostMessage(id, Front2NAMessage{std::nullopt, event, std::move(params)},

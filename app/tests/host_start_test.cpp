@@ -90,28 +90,28 @@ int cardPixels(const QImage& picture, int left = -1) {
 
 // Reads the host's error output into `err` until its page is ready; false
 // when it is not within a minute.
-bool untilPageReady(QProcess& host, std::string& err) {
+bool untilWindowShown(QProcess& host, std::string& err) {
   return engine::testing::waitUntil(
       [&] {
         host.waitForReadyRead(50);
         err += host.readAllStandardError().toStdString();
-        return has(err, "page ready:");
+        return has(err, "window shown:");
       },
       60000);
 }
 
-// Starts the host with `settleMs` between the page being ready and its
-// picture, waits until the page is ready, runs `meanwhile` and then the host
-// to its end.
+// Starts the host with `settleMs` between the window's first frame and its
+// picture, waits until the window is shown, runs `meanwhile` and then the
+// host to its end.
 template <typename Meanwhile>
-HostRun runHostPastPageReady(const QStringList& arguments, int settleMs, Meanwhile meanwhile) {
+HostRun runHostPastWindowShown(const QStringList& arguments, int settleMs, Meanwhile meanwhile) {
   QProcess host;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("VELACORD_SCREENSHOT_SETTLE_MS", QString::number(settleMs));
   host.setProcessEnvironment(env);
   startHost(host, arguments);
   HostRun run;
-  const bool ready = untilPageReady(host, run.err);
+  const bool ready = untilWindowShown(host, run.err);
   EXPECT_TRUE(ready) << run.err;
   if (ready) meanwhile(host);
   if (!host.waitForFinished(120000)) {
@@ -496,7 +496,7 @@ TEST(HostStartTest, AStartRemovesWhatAKilledHostOfItsFolderLeft) {
   const auto start = [&](QProcess& host) {
     startHostIn(host, runtime, {"--data-dir", data});
     std::string err;
-    EXPECT_TRUE(untilPageReady(host, err)) << err;
+    EXPECT_TRUE(untilWindowShown(host, err)) << err;
   };
   QProcess killed;
   start(killed);
@@ -557,7 +557,7 @@ TEST(HostStartTest, AStartLeavesTheFoldersOfAHostOfAnotherDataFolder) {
     host.setProcessEnvironment(env);
     startHost(host, {"--page", "/PromptPanel"});
     std::string err;
-    EXPECT_TRUE(untilPageReady(host, err)) << dataHome << "\n" << err;
+    EXPECT_TRUE(untilWindowShown(host, err)) << dataHome << "\n" << err;
   };
   const auto stillThere = [](const QString& parent, const QStringList& folders) {
     return std::all_of(folders.begin(), folders.end(),
@@ -629,7 +629,7 @@ TEST(HostStartTest, ASettleTimeItCannotReadIsRefused) {
 TEST(HostStartTest, TheLongestSettleTimeStillGivesThePicture) {
   QTemporaryDir dir;
   const QString file = dir.filePath("w.png");
-  const HostRun run = runHostPastPageReady(
+  const HostRun run = runHostPastWindowShown(
       {"--data-dir", dir.filePath("data"), "--page", "/PromptPanel", "--screenshot", file}, 60000,
       [](QProcess&) {});
   EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -648,7 +648,7 @@ TEST(HostStartTest, ASignalStopsTheHostWhichSaysSo) {
     QProcess host;
     startHost(host, {"--data-dir", dir.filePath("data"), "--page", "/PromptPanel"});
     std::string err;
-    ASSERT_TRUE(untilPageReady(host, err)) << err;
+    ASSERT_TRUE(untilWindowShown(host, err)) << err;
     ASSERT_EQ(::kill(static_cast<pid_t>(host.processId()), signal), 0);
     ASSERT_TRUE(host.waitForFinished(30000)) << said;
     err += host.readAllStandardError().toStdString();
@@ -679,7 +679,7 @@ TEST(HostStartTest, ASignalToTheHostsProcessGroupStopsItAsOne) {
     startHost(host, {"--data-dir", dir.filePath("data")});
     const pid_t pid = static_cast<pid_t>(host.processId());
     std::string err;
-    ASSERT_TRUE(untilPageReady(host, err)) << err;
+    ASSERT_TRUE(untilWindowShown(host, err)) << err;
     QDeadlineTimer wait(afterMs);
     while (!wait.hasExpired()) {
       host.waitForReadyRead(int(std::max<qint64>(1, wait.remainingTime())));
@@ -721,7 +721,7 @@ TEST(HostStartTest, ClosingItsTerminalStopsTheHostWhichLeavesNothing) {
     startHostIn(host, runtime, {"--data-dir", data});
     const pid_t pid = static_cast<pid_t>(host.processId());
     std::string err;
-    ASSERT_TRUE(untilPageReady(host, err)) << err;
+    ASSERT_TRUE(untilWindowShown(host, err)) << err;
     const std::vector<pid_t> engines = childrenOf(pid);
     EXPECT_FALSE(engines.empty());
     EXPECT_EQ(foldersOf(runtime, sockets).size(), 1);
@@ -782,7 +782,7 @@ TEST(HostStartTest, ClosingItsTerminalStopsAHostWhoseOutputReaderIsGone) {
         if (::poll(&wait, 1, 50) > 0)
           if (const ssize_t n = ::read(output[0], buffer, sizeof buffer); n > 0)
             err.append(buffer, static_cast<size_t>(n));
-        return has(err, "page ready:");
+        return has(err, "window shown:");
       },
       60000);
   ASSERT_TRUE(ready) << err;
@@ -1048,7 +1048,7 @@ TEST(HostStartTest, APictureThatCannotBeWrittenSaysSoAndFails) {
   QTemporaryDir dir;
   const QString file = dir.filePath("w.png");
   // A folder takes the picture's name after the host checked it.
-  const HostRun run = runHostPastPageReady(
+  const HostRun run = runHostPastWindowShown(
       {"--data-dir", dir.filePath("data"), "--page", "/PromptPanel", "--screenshot", file}, 3000,
       [&](QProcess&) { ASSERT_TRUE(QDir().mkdir(file)); });
   EXPECT_EQ(run.exitCode, 1) << run.err;
@@ -1060,7 +1060,7 @@ TEST(HostStartTest, APictureThatCannotBeWrittenSaysSoAndFails) {
 TEST(HostStartTest, StoppedBeforeItsPictureTheHostFails) {
   QTemporaryDir dir;
   const QString file = dir.filePath("w.png");
-  const HostRun run = runHostPastPageReady(
+  const HostRun run = runHostPastWindowShown(
       {"--data-dir", dir.filePath("data"), "--page", "/PromptPanel", "--screenshot", file}, 60000,
       [](QProcess& host) { host.terminate(); });
   EXPECT_EQ(run.exitCode, 1) << run.err;

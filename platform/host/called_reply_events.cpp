@@ -65,7 +65,7 @@ void playSideWindow(ScenarioContext& context, const char* page, WindowFrame plac
   WindowEvents* windows = &context.windows;
   MultiWindowService* multiWindows = context.multiWindows;
   auto engineSeen = std::make_shared<EngineId>(0);
-  QObject::connect(windows, &WindowEvents::pageReady, windows,
+  QObject::connect(windows, &WindowEvents::windowShown, windows,
                    [=](qint64 engine, const QString& ready) {
     if (*engineSeen || !ready.startsWith(QString::fromLatin1(page))) return;
     *engineSeen = engine;

@@ -60,7 +60,7 @@ class TapOpen : public std::enable_shared_from_this<TapOpen> {
 
   void start(WindowEvents& windows) {
     auto self = shared_from_this();
-    QObject::connect(&windows, &WindowEvents::pageReady, &windows,
+    QObject::connect(&windows, &WindowEvents::windowShown, &windows,
                      [self](qint64 engine, const QString& page) { self->onReady(engine, page); });
   }
 
@@ -95,7 +95,7 @@ class AddFiles : public std::enable_shared_from_this<AddFiles> {
 
   void start(WindowEvents& windows) {
     auto self = shared_from_this();
-    QObject::connect(&windows, &WindowEvents::pageReady, &windows,
+    QObject::connect(&windows, &WindowEvents::windowShown, &windows,
                      [self](qint64 engine, const QString& page) { self->onReady(engine, page); });
   }
 

@@ -77,7 +77,7 @@ class CastingScript : public std::enable_shared_from_this<CastingScript> {
 
   void start(WindowEvents& windows) {
     auto self = shared_from_this();
-    QObject::connect(&windows, &WindowEvents::pageReady, &windows,
+    QObject::connect(&windows, &WindowEvents::windowShown, &windows,
                      [self](qint64 engine, const QString& page) { self->ready(engine, page); });
   }
 

@@ -96,7 +96,7 @@ CastingWindowPicture::CastingWindowPicture(DevHost& host, WindowEvents& windows,
     window->driver = status.is_number_integer() ? std::to_string(status.get<int64_t>()) : "none";
     if (window->drawnOnce) draw(engine);
   };
-  QObject::connect(&windows, &WindowEvents::pageReady, this,
+  QObject::connect(&windows, &WindowEvents::windowShown, this,
                    [this](qint64 engine, const QString& page) {
                      if (page.section('?', 0, 0) != QString::fromLatin1(kPage)) return;
                      auto& window = windows_[engine];

@@ -136,10 +136,9 @@ void holdUntilStateShown(DevHost& host, WindowEvents& windows, std::vector<std::
                          int ceilingMs) {
   auto wait = std::make_shared<StateWait>(StateWait{&host, std::move(views), std::move(what),
                                                     std::move(done), ceilingMs, WindowInput(host)});
-  wait->ready = QObject::connect(&windows, &WindowEvents::pageReady, &host,
-                                 [wait](qint64 engine, const QString&) {
-                                   stateWindowReady(wait, engine);
-                                 });
+  wait->ready =
+      QObject::connect(&windows, &WindowEvents::windowShown, &host,
+                       [wait](qint64 engine, const QString&) { stateWindowReady(wait, engine); });
 }
 
 void reportStateNeverCame(const std::string& what) {

@@ -292,7 +292,7 @@ ImHostEvents::ImHostEvents(HostApiService& api, WindowEvents& windows,
                        push(engine, "event_at_selector", mentionCandidates(world_));
                        return;
                      }
-                     // The shell and the window both report ready; one answer each.
+                     // Each window is answered once.
                      if (!stripPage(page) || !served_.insert(engine).second) return;
                      if (page == QStringLiteral("/IMMainWindow"))
                        push(engine, "im_main_window_state_sync", layoutState());

@@ -1,8 +1,8 @@
 // velacord-host: the development host. Opens the client's window as an engine
 // process and serves it until the last window is gone or the host is told to
 // stop (SIGINT, SIGTERM, SIGHUP), removing its sockets either way. With --screenshot
-// FILE the engine writes the window's picture once its page is ready, and the
-// host ends with 0 when the picture is there.
+// FILE the engine writes the window's picture once it has drawn its first
+// frame, and the host ends with 0 when the picture is there.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -567,9 +567,9 @@ int main(int argc, char** argv) {
         hostApi, dynamic_cast<service::ScenarioWorld*>(&host.backend()));
     const devhost::ImHostEvents imEvents(hostApi, windows,
                                          dynamic_cast<service::ScenarioWorld*>(&host.backend()));
-    bool pageReady = false;
-    QObject::connect(&windows, &devhost::WindowEvents::pageReady, &app,
-                     [&pageReady] { pageReady = true; });
+    bool windowShown = false;
+    QObject::connect(&windows, &devhost::WindowEvents::windowShown, &app,
+                     [&windowShown] { windowShown = true; });
     // A crashed window ends the host with a failure once the last is gone.
     bool crashed = false;
     QObject::connect(&host, &devhost::DevHost::engineCrashed, &app,
@@ -592,7 +592,7 @@ int main(int argc, char** argv) {
             QCoreApplication::exit(1);
             return;
           }
-          if (windows.readyPages().count(id)) return;
+          if (windows.readyPages().count(id) || windows.shownPages().count(id)) return;
           pageFailed = true;
           std::fprintf(stderr, "velacord-host: %s\n",
                        devhost::pageFailureLine(id, report.toStdString()).c_str());
@@ -613,7 +613,7 @@ int main(int argc, char** argv) {
                        .c_str());
     };
     const auto pictureWritten = [&] {
-      return !crashed && !pageFailed && pageReady && QFileInfo(pictureFile).isFile() &&
+      return !crashed && !pageFailed && windowShown && QFileInfo(pictureFile).isFile() &&
              QFileInfo(pictureFile).size() > 0;
     };
     QObject::connect(&host, &devhost::DevHost::engineGone, &app, [&] {

@@ -84,7 +84,7 @@ class Script : public std::enable_shared_from_this<Script> {
 
   void start() {
     auto self = shared_from_this();
-    QObject::connect(&windows_, &WindowEvents::pageReady, &windows_,
+    QObject::connect(&windows_, &WindowEvents::windowShown, &windows_,
                      [self](qint64 engine, const QString& page) { self->ready(engine, page); });
     QObject::connect(&host_, &DevHost::engineGone, &windows_,
                      [self](qint64 engine, const QString&) {

@@ -42,7 +42,7 @@ void play(ScenarioContext& c, Feed how) {
   auto input = std::make_shared<WindowInput>(c.host);
   auto seen = std::make_shared<bool>(false);
   WindowEvents* events = &c.windows;
-  QObject::connect(events, &WindowEvents::pageReady, events,
+  QObject::connect(events, &WindowEvents::windowShown, events,
                    [=](qint64 engine, const QString& page) {
                      if (*seen || !page.startsWith(QString::fromLatin1(kPage))) return;
                      *seen = true;

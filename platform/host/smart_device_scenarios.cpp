@@ -15,11 +15,11 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Sends `message` once, to the first window whose page gets ready.
+// Sends `message` once, to the first window that has drawn.
 void onFirstPage(ScenarioContext& context, std::function<NA2FrontMessage()> message) {
   auto sent = std::make_shared<bool>(false);
   HostApiService* api = &context.hostApi;
-  QObject::connect(&context.windows, &WindowEvents::pageReady, &context.windows,
+  QObject::connect(&context.windows, &WindowEvents::windowShown, &context.windows,
                    [api, sent, message](qint64 engine, const QString&) {
                      if (*sent) return;
                      *sent = true;

@@ -9,7 +9,9 @@
 #include <variant>
 
 #include "app/services/host_api/host_api_codec.h"
+#include "platform/engine/window_shown.h"
 #include "platform/host/dev_host.h"
+#include "platform/host/engine_link.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/kept_events.h"
 #include "platform/host/log_excerpt.h"
@@ -199,6 +201,18 @@ WindowEvents::WindowEvents(DevHost& host, HostApiService& api, User currentUser)
   }
 
   ChannelRegistry& registry = host_.channels();
+  registry.setHandler(engine::kWindowShownChannel,
+                      [this](EngineId engine, const uint8_t*, size_t, channels::BinaryReply r) {
+                        if (r) r(nullptr, 0);
+                        const EngineLink* link = host_.engine(engine);
+                        if (!link || shownPages_.count(engine)) return;
+                        // The window shows the page it was opened on.
+                        const std::string& page = link->info().page;
+                        const std::string path = page.substr(0, page.find('?'));
+                        shownPages_[engine] = path;
+                        qCInfo(lcHost) << "engine" << engine << "window shown:" << path.c_str();
+                        emit windowShown(engine, QString::fromStdString(path));
+                      });
   registry.setHandler(kMeetingToHostCommandChannel, [this](EngineId engine, const uint8_t* m,
                                                            size_t n, channels::BinaryReply r) {
     EncodableValue decoded;
@@ -282,6 +296,7 @@ WindowEvents::WindowEvents(DevHost& host, HostApiService& api, User currentUser)
   });
   connect(&host_, &DevHost::engineGone, this, [this](qint64 engine) {
     readyPages_.erase(engine);
+    shownPages_.erase(engine);
     engineTypes_.erase(engine);
     floatRegions_.erase(engine);
   });
@@ -312,6 +327,7 @@ WindowEvents::~WindowEvents() {
                             "engine_state_sync_register", "get_server_time"})
     api_.setEventHandler(event, nullptr);
   for (const auto& event : events_) api_.setEventHandler(event, nullptr);
+  host_.channels().setHandler(engine::kWindowShownChannel, nullptr);
   host_.channels().setHandler(kMeetingToHostCommandChannel, nullptr);
   host_.channels().setHandler(kMeetingToHostWithResponseChannel, nullptr);
 }

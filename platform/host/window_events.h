@@ -1,8 +1,9 @@
 #pragma once
 // What the host answers each window engine beyond the host-API plumbing: the
-// current user, the page-ready signal, crash reports, the engines' meeting
-// registration and the meeting relay "engine_state_sync", which the host
-// delivers to every engine registered with one of the listed types.
+// current user, the page-ready signal, the window's first frame, crash
+// reports, the engines' meeting registration and the meeting relay
+// "engine_state_sync", which the host delivers to every engine registered
+// with one of the listed types.
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -46,8 +47,11 @@ class WindowEvents : public QObject {
   // "show_tooltip", "hide_tooltip", "float_widget_hit_test" and
   // "start_drag_window" as the engines asked for them, oldest first.
   const std::vector<KeptEvent>& windowRequests() const { return windowRequests_; }
-  // The page each engine reported ready, by engine.
+  // The page each engine reported ready last ("page_ready"), by engine; an
+  // engine whose page sends no such report is never in it.
   const std::map<EngineId, std::string>& readyPages() const { return readyPages_; }
+  // The route path of each engine whose window has drawn its first frame.
+  const std::map<EngineId, std::string>& shownPages() const { return shownPages_; }
   // The meeting engine type code each engine registered.
   const std::map<EngineId, int64_t>& engineTypes() const { return engineTypes_; }
   // Takes the meeting commands other than the relay (null: logged only).
@@ -93,7 +97,12 @@ class WindowEvents : public QObject {
                              const channels::EncodableValue& params);
 
  signals:
+  // Each "page_ready" a page sent, with its "pageName" ("" without one).
   void pageReady(qint64 engine, const QString& pageName);
+  // Once per engine, when its window has drawn its first frame: what the
+  // host's own waits for a window (a picture, a scenario) start from, as
+  // every page draws one and not every page reports ready.
+  void windowShown(qint64 engine, const QString& pagePath);
   // The report map as the engine sent it (JSON text).
   void crashReported(qint64 engine, const QString& report);
   // A relay as an engine asked for it, the type codes in its order.
@@ -105,6 +114,7 @@ class WindowEvents : public QObject {
   DevHost& host_;
   HostApiService& api_;
   std::map<EngineId, std::string> readyPages_;
+  std::map<EngineId, std::string> shownPages_;
   std::pair<double, double> mouse_{0, 0};
   std::map<EngineId, int64_t> engineTypes_;
   std::vector<std::string> events_;

@@ -250,6 +250,8 @@ ConversationTopAvatar::ConversationTopAvatar(QWidget* parent) : QWidget(parent) 
   connect(module_, &TopConversationListModule::changed, this, [this] { rebuild(); });
   toasts_ = bus.on<SetTopConversationToast>(
       [this](const SetTopConversationToast& toast) { showToast(toast.type); });
+  // As its state starts, before its first frame.
+  if (independent()) engine::detach(DesktopChannelManager::instance().sendPageReady());
   rebuild();
 }
 
@@ -379,13 +381,6 @@ void ConversationTopAvatar::showToast(int64_t type) {
                                return QRect(self->mapTo(self->window(), QPoint(0, 8)),
                                             QSize(self->width(), 0));
                              });
-}
-
-void ConversationTopAvatar::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  if (readySent_ || !independent()) return;
-  readySent_ = true;
-  engine::post([] { engine::detach(DesktopChannelManager::instance().sendPageReady()); });
 }
 
 void ConversationTopAvatar::registerPage() {

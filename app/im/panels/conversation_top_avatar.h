@@ -105,7 +105,6 @@ class ConversationTopAvatar : public QWidget {
   static void registerPage();
 
  protected:
-  void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -124,5 +123,4 @@ class ConversationTopAvatar : public QWidget {
   std::vector<QWidget*> fillerBoxes_;
   int fillers_ = 0;
   EventBus::Subscription toasts_;
-  bool readySent_ = false;
 };

@@ -1,12 +1,10 @@
 #include "app/meeting/bars/conf_embedded_pop_menu.h"
 
-#include <QMouseEvent>
 #include <QPointer>
 
 #include "app/meeting/ai/conf_sub_title_menu_widget.h"
 #include "app/meeting/bars/conf_stand_menu_widget.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zk_rtc_engine.h"
-#include "app/meeting/extras/menu/menu_item_widget.h"
 #include "app/services/json_params.h"
 #include "app/shell/controls/desktop_menu.h"
 #include "app/shell/device_manager.h"
@@ -28,28 +26,6 @@ const char* tagOf(ConfSettingPageMenuType type) {
   }
   return "video";
 }
-
-// The dialog's transparent barrier: a press on it, beside the menu, closes
-// the dialog without a choice.
-class BarrierTap : public QObject {
- public:
-  explicit BarrierTap(QWidget* layer) : QObject(layer), layer_(layer) {
-    layer->installEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched != layer_ || event->type() != QEvent::MouseButtonPress) return false;
-    const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
-    for (QWidget* child : layer_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-      if (child->isVisible() && child->geometry().contains(at)) return false;
-    popMenuRoute(layer_);
-    return true;
-  }
-
- private:
-  QWidget* layer_;
-};
 
 nav::Navigator* navigatorOf(QWidget* context) {
   for (QWidget* w = context; w; w = w->parentWidget())
@@ -122,7 +98,6 @@ QCoro::Task<void> ConfEmbeddedPopMenu::showAVDevicesMenu(QWidget* context, QRect
   DeskMenuDialog::showLocationDialog(
       navigator, [menu](QWidget* parent) { return menu.build(parent); },
       [onShown = std::move(onShown)](QWidget* layer) {
-        new BarrierTap(layer);
         if (onShown) onShown(layer);
       },
       anchor.left(), anchor.bottom() + 4, anchor.width());

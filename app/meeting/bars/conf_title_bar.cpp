@@ -24,6 +24,7 @@
 #include "app/services/json_params.h"
 #include "app/services/local_report.h"
 #include "app/services/toast_util.h"
+#include "app/shell/controls/desktop_gesture_detector.h"
 #include "app/shell/controls/hover_container_widget_button.h"
 #include "app/shell/controls/hover_tip_widget.h"
 #include "app/shell/controls/native_lottie.h"
@@ -116,6 +117,14 @@ ConfTitleBar::ConfTitleBar(std::shared_ptr<ConfTitleBarViewModel> model, ConfTit
     : QWidget(parent), model_(std::move(model)), window_(std::move(window)) {
   setObjectName(QStringLiteral("ConfTitleBar"));
   setFixedHeight(kHeight);
+  // Over the whole bar: a double click anywhere zooms the window, and every
+  // press, on an element too, may start moving it.
+  DesktopGestureDetector::Callbacks gestures;
+  gestures.onDoubleTap = [this] {
+    if (window_.toggleZoomStyle) window_.toggleZoomStyle();
+  };
+  gestures.onPanDown = [this](QPointF) { _startDragWindow(); };
+  gestures_ = new DesktopGestureDetector(nullptr, std::move(gestures), this);
   model_->addListener([alive = std::weak_ptr<bool>(alive_), self = QPointer<ConfTitleBar>(this)] {
     if (!alive.expired() && self) self->onModelChanged();
   });
@@ -230,6 +239,7 @@ void ConfTitleBar::onModelChanged() {
 
 void ConfTitleBar::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  gestures_->setGeometry(rect());
   if (shapeKey() != shape_) _buildContentLayout();
 }
 
@@ -253,14 +263,13 @@ void ConfTitleBar::_buildContentLayout() {
   shape_ = shapeKey();
   DesktopChannelManager::instance().hideToolTip();
   delete content_;
-  content_ = new QWidget(this);
+  content_ = new QWidget(gestures_);
   content_->setGeometry(rect());
   left_ = right_ = durationLabel_ = nullptr;
   fitting_ = std::make_unique<ConfTitleBarFitting>(content(), textWidth);
   fitting_->fit(width());
   if (inWaitingRoom()) {
     // Empty, but it still drags and zooms.
-    watch(content_);
     content_->show();
     return;
   }
@@ -297,13 +306,7 @@ void ConfTitleBar::_buildContentLayout() {
   right_->adjustSize();
   right_->move(width() - static_cast<int>(ConfTitleBarFitting::kRightInset) - right_->width(),
                (height() - right_->height()) / 2);
-  watch(content_);
   content_->show();
-}
-
-void ConfTitleBar::watch(QWidget* root) {
-  root->installEventFilter(this);
-  for (QWidget* child : root->findChildren<QWidget*>()) child->installEventFilter(this);
 }
 
 QWidget* ConfTitleBar::container(std::function<QWidget*(QWidget*)> makeChild,
@@ -357,7 +360,8 @@ QWidget* ConfTitleBar::shortMark(const HoverTipImage& icon, std::function<void(Q
   QWidget* view = container(makePad, std::move(click), enable, 22);
   view->setParent(box);
   view->setObjectName(name);
-  if (ownsPress) view->setProperty("velacordButtonDown", true);
+  // Its own mouse-down comes before the bar's pan-down for the same press.
+  if (ownsPress) view->installEventFilter(this);
   row->addWidget(view);
   return box;
 }
@@ -543,9 +547,9 @@ QWidget* ConfTitleBar::_buildVideoModeButton(bool isShort) {
     b.imageUrl = image;
     b.disableImageUrl = disabled;
     b.enable = enable;
+    b.onMouseDown = [this] { _onButtonMouseDown(); };
     QWidget* view = b.createState(content_);
     view->setObjectName("ConfTitle.videoMode");
-    view->setProperty("velacordButtonDown", true);
     return view;
   }
   HoverTipImage icon;
@@ -569,9 +573,9 @@ QWidget* ConfTitleBar::_buildFeedbackButton(bool isShort) {
     b.onClick = click;
     b.text = text;
     b.imageUrl = kTitlebar + "conf_feedback_icon.svg";
+    b.onMouseDown = [this] { _onButtonMouseDown(); };
     QWidget* view = b.createState(content_);
     view->setObjectName("ConfTitle.feedback");
-    view->setProperty("velacordButtonDown", true);
     return view;
   }
   HoverTipImage icon;
@@ -584,41 +588,12 @@ QWidget* ConfTitleBar::_buildFeedbackButton(bool isShort) {
 
 // ---- pointer ----
 
-bool ConfTitleBar::firstSight(QEvent* event) {
-  // An event a view leaves passes on to its parents: act on it once.
-  // Qt hands the parents the same event, or a copy with its time and place.
-  const auto* mouse = static_cast<QMouseEvent*>(event);
-  const SeenEvent key{event, event->type(), mouse->timestamp(), mouse->globalPosition()};
-  const bool again = seen_.event == event ||
-                     (key.stamp != 0 && key.type == seen_.type && key.stamp == seen_.stamp &&
-                      key.global == seen_.global);
-  seen_ = key;
-  return !again;
-}
-
 bool ConfTitleBar::eventFilter(QObject* watched, QEvent* event) {
-  // A new gesture starts after each release; a later event may sit where
-  // an earlier one did.
-  if (event->type() == QEvent::MouseButtonRelease) seen_ = {};
-  // The second press of a double click comes as its own event: it zooms,
-  // and like every press it may drag.
-  const bool doubleClick = event->type() == QEvent::MouseButtonDblClick;
-  if ((event->type() == QEvent::MouseButtonPress || doubleClick) &&
-      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-    if (!firstSight(event)) return false;
-    if (doubleClick && window_.toggleZoomStyle) window_.toggleZoomStyle();
-    // A press on the display-mode or feedback button is the button's; any
-    // other press on the bar drags. The filter sees the press before the
-    // view under it, so it decides here for both.
-    for (auto* w = qobject_cast<QWidget*>(watched); w && w != this; w = w->parentWidget()) {
-      if (w->property("velacordButtonDown").toBool()) {
-        _onButtonMouseDown();
-        break;
-      }
-    }
-    _startDragWindow();
-  }
-  return false;
+  // A short display-mode or feedback button's own mouse-down.
+  if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+    _onButtonMouseDown();
+  return QWidget::eventFilter(watched, event);
 }
 
 void ConfTitleBar::_startDragWindow() {

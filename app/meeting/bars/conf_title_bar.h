@@ -19,6 +19,7 @@
 
 class ConfTitleBarViewModel;
 class QHBoxLayout;
+class DesktopGestureDetector;
 struct HoverTipImage;
 
 // What the bar reads of the window around it; unset entries read as a
@@ -71,8 +72,7 @@ class ConfTitleBar : public QWidget {
   void resizeEvent(QResizeEvent*) override;
   void hideEvent(QHideEvent*) override;
   void showEvent(QShowEvent*) override;
-  // The content covers the bar: every press and double click on the bar
-  // passes the filter on its way to the view under the pointer.
+  // The short display-mode and feedback buttons' presses.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -88,8 +88,6 @@ class ConfTitleBar : public QWidget {
   void didChangeMetrics();
   std::string shapeKey() const;
   void _buildContentLayout();
-  void watch(QWidget* root);
-  bool firstSight(QEvent* event);
   bool idle() const;
   bool inWaitingRoom() const;
   ConfTitleBarContent content() const;
@@ -121,18 +119,12 @@ class ConfTitleBar : public QWidget {
   std::unique_ptr<ConfTitleBarFitting> fitting_;
   bool buttonDown_ = false;
   std::string shape_;
+  DesktopGestureDetector* gestures_ = nullptr;
   QWidget* content_ = nullptr;
   QWidget* left_ = nullptr;
   QWidget* right_ = nullptr;
   QWidget* durationLabel_ = nullptr;
   QPointer<QWidget> timerPanel_;
   bool timerPanelOpen_ = false;
-  // The last pointer event acted on (its address compared, never followed).
-  struct SeenEvent {
-    const void* event = nullptr;
-    QEvent::Type type = QEvent::None;
-    quint64 stamp = 0;
-    QPointF global;
-  } seen_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -1,15 +1,19 @@
 #include "app/shell/controls/desktop_gesture_detector.h"
 
+#include <QChildEvent>
 #include <QMouseEvent>
+#include <QPointer>
+
+#include "platform/engine/scheduler.h"
 
 DesktopGestureDetector::DesktopGestureDetector(QWidget* child, Callbacks callbacks, QWidget* parent)
-    : PointerRegion(parent),
+    : QWidget(parent),
       child_(child),
       callbacks_(std::move(callbacks)),
       clock_(&ControlClock::current()) {
+  watch(this);
   if (child_) {
     child_->setParent(this);
-    child_->setAttribute(Qt::WA_TransparentForMouseEvents);
     resize(child_->size());
   }
 }
@@ -20,30 +24,126 @@ void DesktopGestureDetector::resizeEvent(QResizeEvent*) {
   if (child_) child_->setGeometry(rect());
 }
 
-void DesktopGestureDetector::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::RightButton) {
-    if (callbacks_.onSecondaryTap) callbacks_.onSecondaryTap();
+void DesktopGestureDetector::watch(QWidget* widget) {
+  widget->removeEventFilter(this);
+  widget->installEventFilter(this);
+  for (QWidget* inner : widget->findChildren<QWidget*>()) {
+    inner->removeEventFilter(this);
+    inner->installEventFilter(this);
+  }
+}
+
+bool DesktopGestureDetector::inside(QObject* watched) const {
+  if (!watched->isWidgetType()) return false;
+  auto* widget = static_cast<QWidget*>(watched);
+  return widget == this || isAncestorOf(widget);
+}
+
+bool DesktopGestureDetector::eventFilter(QObject* watched, QEvent* event) {
+  if (!inside(watched)) return false;
+  switch (event->type()) {
+    case QEvent::ChildAdded:
+      if (auto* added = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+        watch(added);
+      break;
+    case QEvent::MouseButtonPress:
+    // The second press of a double click reaches the views as a double click.
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+      seen(static_cast<QWidget*>(watched), static_cast<QMouseEvent*>(event));
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+
+void DesktopGestureDetector::seen(QWidget* at, QMouseEvent* event) {
+  const Press press{event->button(), event->timestamp(), event->globalPosition()};
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      if (press.button != Qt::LeftButton && press.button != Qt::RightButton) return;
+      if (press_ == press) {
+        // The same press on its way out, left by every view inside: the
+        // detector's tap too, once it reaches the detector.
+        if (at != this || tapping_) return;
+        tapping_ = true;
+        if (downPending_) {
+          pressDown();
+        } else {
+          tapDown();
+        }
+        return;
+      }
+      press_ = press;
+      pressedAt_ = at->mapTo(this, event->position());
+      downPending_ = true;
+      tapping_ = at == this;
+      if (tapping_) {
+        pressDown();
+      } else {
+        // The view under the pointer has it first; the press goes down here
+        // when it is done with it, at the latest in the next turn or with the
+        // pointer's next event.
+        engine::post([self = QPointer<DesktopGestureDetector>(this), press] {
+          if (self && self->downPending_ && self->press_ == press) self->pressDown();
+        });
+      }
+      return;
+    case QEvent::MouseButtonRelease: {
+      if (!press_ || press_->button != press.button) return;
+      if (downPending_) pressDown();
+      const bool tapping = tapping_;
+      press_.reset();
+      tapping_ = false;
+      if (tapping) released(press.button, at->mapTo(this, event->position()));
+      return;
+    }
+    default:
+      if (downPending_) pressDown();
+      return;
+  }
+}
+
+void DesktopGestureDetector::pressDown() {
+  downPending_ = false;
+  if (!press_ || press_->button != Qt::LeftButton) return;
+  if (callbacks_.onPanDown) callbacks_.onPanDown(pressedAt_);
+  if (tapping_) tapDown();
+}
+
+void DesktopGestureDetector::tapDown() {
+  if (!press_ || press_->button != Qt::LeftButton) return;
+  if (callbacks_.onDoubleTap) {
+    _onTapDown(pressedAt_);
+  } else if (callbacks_.onTapDown) {
+    callbacks_.onTapDown(pressedAt_);
+  }
+}
+
+// A release inside after a press inside is a tap; one outside cancels it.
+void DesktopGestureDetector::released(Qt::MouseButton button, QPointF position) {
+  const bool tapped = rect().contains(position.toPoint());
+  if (button == Qt::RightButton) {
+    if (tapped && callbacks_.onSecondaryTap) callbacks_.onSecondaryTap();
     return;
   }
-  PointerRegion::mousePressEvent(event);
-}
-
-void DesktopGestureDetector::pointerDown(QPointF position) {
-  if (callbacks_.onPanDown) callbacks_.onPanDown(position);
-  if (callbacks_.onDoubleTap) {
-    _onTapDown(position);
-  } else if (callbacks_.onTapDown) {
-    callbacks_.onTapDown(position);
-  }
-}
-
-void DesktopGestureDetector::tap() {
-  if (callbacks_.onDoubleTap) {
+  if (!tapped) {
+    _onTapCancel();
+  } else if (callbacks_.onDoubleTap) {
     _onTap();
   } else if (callbacks_.onTap) {
     callbacks_.onTap();
   }
 }
+
+// The detector takes what its views leave, so that no press on it reaches
+// the views behind it.
+void DesktopGestureDetector::mousePressEvent(QMouseEvent* event) { event->accept(); }
+void DesktopGestureDetector::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+void DesktopGestureDetector::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
 
 void DesktopGestureDetector::_onTapDown(QPointF position) {
   if (timer_ == 0) {

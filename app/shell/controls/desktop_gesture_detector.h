@@ -1,15 +1,21 @@
 #pragma once
 
 #include <QPointF>
+#include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "app/shell/controls/control_clock.h"
-#include "app/shell/controls/pointer_region.h"
+
+class QMouseEvent;
 
 // A tap recogniser that tells a double click apart without delaying the
 // single click: a second press within 300 ms of the first makes the second
-// click a double click.
-class DesktopGestureDetector : public PointerRegion {
+// click a double click. As the UI runtime hands a press to every recogniser
+// under the pointer, the innermost first, the detector sees every press in
+// its area as a pan down, also one that a view inside it takes (a button),
+// after that view; its taps are the presses no view inside takes.
+class DesktopGestureDetector : public QWidget {
  public:
   struct Callbacks {
     std::function<void()> onDoubleTap;
@@ -27,13 +33,30 @@ class DesktopGestureDetector : public PointerRegion {
   bool timerRunning() const { return timer_ != 0; }
 
  protected:
-  void pointerDown(QPointF position) override;
-  void tap() override;
-  void tapCancel() override { _onTapCancel(); }
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // One press as Qt hands it to the view under the pointer and then, while
+  // each leaves it, to the views around it: every copy has the press's time
+  // and place.
+  struct Press {
+    Qt::MouseButton button;
+    quint64 timestamp;
+    QPointF global;
+    bool operator==(const Press&) const = default;
+  };
+  void watch(QWidget* widget);
+  bool inside(QObject* watched) const;
+  void seen(QWidget* at, QMouseEvent* event);
+  // The press goes down in the detector, after the view that took it.
+  void pressDown();
+  void tapDown();
+  void released(Qt::MouseButton button, QPointF position);
+
   void _onTapDown(QPointF position);
   void _onTap();
   void _onTapCancel();
@@ -46,4 +69,10 @@ class DesktopGestureDetector : public PointerRegion {
   // the same clock even after another one became current.
   ControlClock* clock_;
   ControlClock::TimerId timer_ = 0;
+  std::optional<Press> press_;
+  QPointF pressedAt_;
+  // The press still waits for the view that took it to be done with it.
+  bool downPending_ = false;
+  // No view inside took the press: it is the detector's tap.
+  bool tapping_ = false;
 };

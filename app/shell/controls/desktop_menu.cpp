@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -79,26 +81,45 @@ class DividerView : public QWidget {
   }
 };
 
-// A full-window layer whose one child sits at a given place.
+// A full-window layer whose one child sits at a given place: the dialog's
+// transparent barrier. A press on it beside the child closes the dialog
+// without a value, and reaches nothing below it.
 class PlacedLayer : public QWidget {
  public:
-  PlacedLayer(QWidget* child, QPointF at, double width, QWidget* parent)
-      : QWidget(parent), child_(child), at_(at), width_(width) {
+  PlacedLayer(QWidget* child, QPointF at, double width, nav::Navigator* navigator, QWidget* parent)
+      : QWidget(parent), child_(child), at_(at), width_(width), navigator_(navigator) {
     child_->setParent(this);
   }
   QSize sizeHint() const override { return parentWidget() ? parentWidget()->size() : QSize(); }
 
  protected:
   void resizeEvent(QResizeEvent*) override {
-    child_->setGeometry(QRect(at_.toPoint(), QSize(static_cast<int>(width_),
-                                                   child_->sizeHint().height())));
+    // A child without a size hint (the menu's panel) keeps the height it
+    // was built with.
+    const QSize hint = child_->sizeHint();
+    child_->setGeometry(
+        QRect(at_.toPoint(),
+              QSize(static_cast<int>(width_), hint.isValid() ? hint.height() : child_->height())));
   }
-  void mousePressEvent(QMouseEvent*) override {}
+  void mousePressEvent(QMouseEvent* event) override {
+    // What the child leaves of a press on it stays with the dialog.
+    if (child_->isVisible() && child_->geometry().contains(event->position().toPoint())) return;
+    if (!navigator_) return;
+    // The route goes in a later turn: this press is still being handled.
+    QTimer::singleShot(0, navigator_.data(),
+                       [navigator = navigator_, self = QPointer<QWidget>(this)] {
+                         if (!navigator || !self) return;
+                         const nav::Route* top = navigator->topRoute();
+                         if (top && top->view() == self) navigator->pop();
+                       });
+  }
+  void mouseDoubleClickEvent(QMouseEvent* event) override { mousePressEvent(event); }
 
  private:
   QWidget* child_;
   QPointF at_;
   double width_;
+  QPointer<nav::Navigator> navigator_;
 };
 
 const nav::Route* openPlaced(nav::Navigator* navigator, MenuItemBuilder child,
@@ -106,7 +127,7 @@ const nav::Route* openPlaced(nav::Navigator* navigator, MenuItemBuilder child,
   auto route = std::make_unique<nav::Route>(
       nav::RouteSettings{},
       [navigator, child, onShow, at, width]() -> QWidget* {
-        auto* layer = new PlacedLayer(child(nullptr), at, width, nullptr);
+        auto* layer = new PlacedLayer(child(nullptr), at, width, navigator, nullptr);
         layer->setFixedSize(navigator->size());
         if (onShow) onShow(layer);
         return layer;

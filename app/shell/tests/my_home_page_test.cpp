@@ -87,33 +87,17 @@ TEST_F(HomePageTest, ASecondBuildInstallsNothingTwice) {
   EXPECT_EQ(nav::Navigator::of(*AppRuntime::instance().navigatorKey), home.navigator());
 }
 
-TEST_F(HomePageTest, ShowingThePageTellsTheHostItIsReady) {
+// The root view announces nothing itself: each page tells the host it is
+// ready when, and as often as, it says so.
+TEST_F(HomePageTest, ShowingTheRootSendsTheHostNoReadiness) {
   MyHomePage home(std::string("ConfMemberList?data=x"), std::string("en"));
-  std::vector<bool> ready;
-  QObject::connect(&home, &MyHomePage::pageReady, [&](bool ok) { ready.push_back(ok); });
   home.show();
   clock.runUntilIdle();
-  const auto sent = host.sentMessages("page_ready");
-  ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(*sent[0].params, R"({"pageName":"ConfMemberList"})");
-  EXPECT_EQ(ready, std::vector<bool>{true});
   home.hide();
   home.show();
   clock.runUntilIdle();
-  EXPECT_EQ(host.sentMessages("page_ready").size(), 1u);
-}
-
-// Nobody waits for the announcement: a host that refuses it reaches the engine's report of
-// uncaught errors, and the page says it was not announced.
-TEST_F(HomePageTest, ARefusedReadyAnnouncementIsTheEnginesUncaughtError) {
-  host.failHostEvent("page_ready", "E", "not now");
-  MyHomePage home(std::string("ConfMemberList?data=x"), std::string("en"));
-  std::vector<bool> ready;
-  QObject::connect(&home, &MyHomePage::pageReady, [&](bool ok) { ready.push_back(ok); });
-  home.show();
-  clock.runUntilIdle();
-  EXPECT_EQ(ready, std::vector<bool>{false});
-  EXPECT_EQ(uncaught, std::vector<std::string>{"E: not now"});
+  EXPECT_TRUE(host.sentMessages("page_ready").empty());
+  EXPECT_TRUE(uncaught.empty());
 }
 
 TEST_F(HomePageTest, APageThatCannotTakeItsDataSaysWhyInTheWindow) {

@@ -6,6 +6,7 @@
 #include <QToolTip>
 #include <cmath>
 
+#include "app/shell/app_runtime.h"
 #include "app/shell/desktop_sovik_router.h"
 #include "app/workstatus/my_work_status_page.h"
 #include "app/workstatus/tests/work_status_world_fixture.h"
@@ -224,6 +225,31 @@ TEST_F(WorkStatusPagesTest, TheWindowStartsFromItsWholeRouteName) {
   EXPECT_EQ(built->navigator()->routeAt(0)->settings().name, name);
   EXPECT_TRUE(dynamic_cast<MyWorkStatusPage*>(built->navigator()->routeAt(0)->view()));
   DesktopSovikRouter::setPageBuilder("WorkStatusPanelRouter", nullptr);
+}
+
+// The window's build and its first page each tell the host once that they
+// are ready, and the edit page each time it opens, under the window's page.
+TEST_F(WorkStatusPagesTest, TheWindowItsFirstPageAndEachEditPageTellTheHostTheyAreReady) {
+  currentPagePath() = "/WorkStatusPage";
+  openWithServiceData();
+  const auto names = [this] {
+    std::vector<std::string> out;
+    for (const auto& m : host.sentMessages("page_ready")) out.push_back(m.params.value_or("none"));
+    return out;
+  };
+  const std::string ready = R"({"pageName":"/WorkStatusPage"})";
+  EXPECT_EQ(names(), (std::vector<std::string>{ready, ready}));
+  home()->onAdd();
+  settle();
+  ASSERT_TRUE(top<WorkStatusEditPage>());
+  EXPECT_EQ(names().size(), 3u);
+  navigator()->pop();
+  settle();
+  home()->onAdd();
+  settle();
+  ASSERT_TRUE(top<WorkStatusEditPage>());
+  EXPECT_EQ(names(), (std::vector<std::string>{ready, ready, ready, ready}));
+  currentPagePath().reset();
 }
 
 TEST_F(WorkStatusPagesTest, TheEditPageIsNeverLowerThan417AndCoversTheFirstPage) {

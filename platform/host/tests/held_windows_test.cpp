@@ -123,9 +123,9 @@ TEST_F(HeldWindowsTest, AScenarioStateHoldsEachReadyWindowUntilItsViewsShow) {
     holdUntilStateShown(
         *host_, windows, c.views, "the state of " + c.views.back(),
         [&](bool reached) { outcome = reached; }, c.ceilingMs);
-    // Nothing is held before the window is ready.
+    // Nothing is held before the window is shown.
     EXPECT_FALSE(held(*host_, engine));
-    emit windows.pageReady(engine, QStringLiteral("/main"));
+    emit windows.windowShown(engine, QStringLiteral("/main"));
     const bool heldMeanwhile = held(*host_, engine);
     const bool ended = waitUntil([&] { return outcome.has_value(); }, 15000);
     const std::string log = ::testing::internal::GetCapturedStderr();
@@ -149,8 +149,8 @@ TEST_F(HeldWindowsTest, TheWindowShowingTheStateIsPicturedAndTheOthersClosedAfte
   // Both windows are held; the first to show the view ends the wait.
   holdUntilStateShown(*host_, windows, {"on-third-ask"}, "the view in either window",
                       [&](bool reached) { outcome = reached; });
-  emit windows.pageReady(first, QStringLiteral("/main"));
-  emit windows.pageReady(second, QStringLiteral("/main"));
+  emit windows.windowShown(first, QStringLiteral("/main"));
+  emit windows.windowShown(second, QStringLiteral("/main"));
   ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }, 15000));
   EXPECT_TRUE(*outcome);
   const bool firstHeld = held(*host_, first);
@@ -159,9 +159,9 @@ TEST_F(HeldWindowsTest, TheWindowShowingTheStateIsPicturedAndTheOthersClosedAfte
   ASSERT_NE(firstHeld, secondHeld);
   const EngineId shown = firstHeld ? second : first;
   const EngineId other = firstHeld ? first : second;
-  // A window ready once the state is there is not held.
+  // A window shown once the state is there is not held.
   const EngineId third = open();
-  emit windows.pageReady(third, QStringLiteral("/main"));
+  emit windows.windowShown(third, QStringLiteral("/main"));
   EXPECT_FALSE(held(*host_, third));
   // Once the pictured window is gone (its picture written), the other goes
   // without one; the late one is left alone.

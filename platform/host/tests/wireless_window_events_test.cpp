@@ -65,8 +65,8 @@ TEST_F(WirelessWindowEventsTest, TheHostDrawnWindowShowsTheCastAsItGoes) {
   WindowEvents windows(*host_, *api_);
   CastingWindowPicture picture(*host_, windows, events);
   const EngineId engine = 1;
-  EXPECT_TRUE(picture.lines(engine).empty()) << "nothing is drawn before the page is ready";
-  emit windows.pageReady(engine, "/WirelessFeMainPage?imid=1");
+  EXPECT_TRUE(picture.lines(engine).empty()) << "nothing is drawn before the window is shown";
+  emit windows.windowShown(engine, "/WirelessFeMainPage");
   // Each step as the host's window or the page takes it, and the lines then drawn.
   struct Step {
     bool fromHost;
@@ -194,7 +194,7 @@ TEST_F(WirelessWindowEventsTest, TheHostDrawnScenariosWaitForThePaintingOfTheirS
     WirelessWindowEvents events(*api_, "http://cast.test", "9.9.1");
     WindowEvents windows(*host_, *api_);
     CastingWindowPicture picture(*host_, windows, events);
-    emit windows.pageReady(engine, "/WirelessFeMainPage");
+    emit windows.windowShown(engine, "/WirelessFeMainPage");
     const auto reached = [&] {
       const std::vector<std::string> shown = picture.viewNames(engine);
       for (const std::string& view : wanted)

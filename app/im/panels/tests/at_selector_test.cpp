@@ -5,6 +5,7 @@
 #include "app/im/panels/tests/im_panels_fixture.h"
 #include "app/l10n/localization_scope.h"
 #include "app/l10n/s.h"
+#include "app/shell/app_runtime.h"
 #include "app/shell/controls/image_source.h"
 #include "app/shell/controls/lazy_list_view.h"
 
@@ -199,6 +200,18 @@ TEST_F(AtSelectorTest, HostDataIsReadAsTheEventDefinesIt) {
     EXPECT_EQ(model.items()[2].head, "/h/c.png");
     EXPECT_EQ(model.hoverIndex(), hover);
   }
+}
+
+TEST_F(AtSelectorTest, ThePageTellsTheHostItIsReadyOnceAfterItsFirstFrame) {
+  currentPagePath() = "/AtSelectorPage";
+  new AtSelectorPage(root.get());
+  root->show();
+  EXPECT_TRUE(host.sentMessages("page_ready").empty()) << "not before the first frame";
+  settle();
+  const auto ready = host.sentMessages("page_ready");
+  ASSERT_EQ(ready.size(), 1u);
+  EXPECT_EQ(ready[0].params, std::optional<std::string>(R"({"pageName":"/AtSelectorPage"})"));
+  currentPagePath().reset();
 }
 
 TEST_F(AtSelectorTest, ThePageFollowsThePointerOnlyWhenItMovesAndScrollsWithTheKeys) {

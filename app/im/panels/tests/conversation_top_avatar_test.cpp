@@ -250,9 +250,21 @@ TEST_F(ConversationTopAvatarTest, AReorderNamesTheItemThatFollows) {
 }
 
 TEST_F(ConversationTopAvatarTest, TheIndependentStripShowsTilesAndSendsTheirInput) {
+  // As its own engine the strip tells the host it is ready as it starts,
+  // before its first frame, and only then.
+  auto* first = new ConversationTopAvatar(root.get());
+  auto ready = host.sentMessages("page_ready");
+  ASSERT_EQ(ready.size(), 1u);
+  EXPECT_EQ(ready[0].params,
+            std::optional<std::string>(R"({"pageName":"/ConversationTopAvatar"})"));
+  delete first;
+  host.clearSent();
   ConversationTopAvatar* strip = openStrip();
   EXPECT_TRUE(strip->independent());
-  EXPECT_FALSE(host.sentMessages("page_ready").empty());
+  root->hide();
+  root->show();
+  settle();
+  EXPECT_EQ(host.sentMessages("page_ready").size(), 1u);
   Json list = listOf(6);
   list["list"][1]["robot_version"] = 1;
   list["list"][2]["unread_count"] = 3;
@@ -391,6 +403,8 @@ TEST_F(ConversationTopAvatarTest, TheEmbeddedStripTellsTheWindowItsHeight) {
   ASSERT_NE(window, nullptr);
   ConversationTopAvatar* strip = window->content()->chatLeftPanel()->topChatPanel();
   EXPECT_FALSE(strip->independent());
+  // Only the window tells the host it is ready.
+  EXPECT_EQ(host.sentMessages("page_ready").size(), 1u);
   receive("im_main_window_state_sync", Json{{"showTopChatPanel", true}});
   receive("send_top_conversation_list", listOf(3));
   settle(10);

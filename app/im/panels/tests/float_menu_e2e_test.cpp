@@ -42,7 +42,7 @@ class FloatMenuEndToEndTest : public ::testing::Test {
     multiWindow_ = std::make_unique<devhost::MultiWindowService>(*host_, api_.get());
     floatPages_ = std::make_unique<devhost::FloatPageService>(*host_, *api_, *windows_, *multiWindow_);
     opener_ = host_->openWindow("/PromptPanel", "en");
-    ASSERT_TRUE(waitUntil([&] { return windows_->readyPages().count(opener_) != 0; }));
+    ASSERT_TRUE(waitUntil([&] { return windows_->shownPages().count(opener_) != 0; }));
   }
 
   EncodableValue call(devhost::EngineId engine, const std::string& method,
@@ -146,7 +146,7 @@ TEST_F(FloatMenuEndToEndTest, AnotherOpenersMenuTakesThePlace) {
   ASSERT_TRUE(waitUntil([&] { return menuShown(); }, 30000));
   const devhost::EngineId first = opener_;
   opener_ = host_->openWindow("/PromptPanel", "en");
-  ASSERT_TRUE(waitUntil([&] { return windows_->readyPages().count(opener_) != 0; }));
+  ASSERT_TRUE(waitUntil([&] { return windows_->shownPages().count(opener_) != 0; }));
   open();
   ASSERT_TRUE(waitUntil([&] {
     return floatPages_->current() && floatPages_->current()->opener == opener_;

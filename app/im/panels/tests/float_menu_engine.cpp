@@ -24,6 +24,7 @@
 #include "platform/engine/engine_start.h"
 #include "platform/engine/uncaught_errors.h"
 #include "platform/engine/window_frame.h"
+#include "platform/engine/window_shown.h"
 #include "platform/navigator/guarded_application.h"
 
 namespace {
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
                                 if (reply) reply(nullptr, 0);
                               });
   home->show();
+  engine::announceFirstFrame(messenger, *home);
 
   std::vector<std::string> heard;
   auto recorder = makeListener<NativeEventSignature>(

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/meeting/bars/tests/bars_test_support.h"
+#include "app/shell/app_runtime.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "platform/navigator/framework_errors.h"
 
@@ -52,8 +53,21 @@ TEST_F(GlobalFloatingPanelRouterTest, ItStartsEmptyReadyAndAsTheHostsNavigator) 
   EXPECT_EQ(router->navigator()->depth(), 1);
   EXPECT_EQ(top()->objectName(), "GlobalFloatingPanelBlank");
   EXPECT_EQ(router->windowTitle(), "GlobalFloatingPanelRouter");
-  const auto ready = sent("page_ready");
-  ASSERT_FALSE(ready.empty());
+  // Once, as the panel starts: before its first frame.
+  EXPECT_EQ(sent("page_ready").size(), 1u);
+  router.reset();
+  settle();
+  host.clearSent();
+  currentPagePath() = "/GlobalFloatingPanel";
+  router = std::make_unique<GlobalFloatingPanelRouter>("/GlobalFloatingPanel?from=host");
+  auto ready = host.sentMessages("page_ready");
+  ASSERT_EQ(ready.size(), 1u) << "before the first frame";
+  EXPECT_EQ(ready[0].params, std::optional<std::string>(R"({"pageName":"/GlobalFloatingPanel"})"));
+  router->resize(400, 400);
+  router->show();
+  settle();
+  EXPECT_EQ(host.sentMessages("page_ready").size(), 1u);
+  currentPagePath().reset();
   EXPECT_EQ(AppRuntime::instance().navigatorKey, GlobalFloatingPanelRouter::navigatorKey());
   bool logged = false;
   for (const auto& line : logLines())

@@ -130,6 +130,23 @@ TEST_F(IMMainWindowTest, TheViewModelTakesTheSentFieldsAndIgnoresIndicesOutOfRan
   EXPECT_EQ(notified, before + 1);
 }
 
+TEST_F(IMMainWindowTest, TheWindowTellsTheHostItIsReadyOnceAfterItsFirstFrame) {
+  currentPagePath() = "/IMMainWindow";
+  auto* router = new IMAppRouter("/IMMainWindow", root.get());
+  router->resize(root->size());
+  root->show();
+  EXPECT_TRUE(host.sentMessages("page_ready").empty()) << "not before the first frame";
+  settle();
+  auto ready = host.sentMessages("page_ready");
+  ASSERT_EQ(ready.size(), 1u);
+  EXPECT_EQ(ready[0].params, std::optional<std::string>(R"({"pageName":"/IMMainWindow"})"));
+  root->hide();
+  root->show();
+  settle();
+  EXPECT_EQ(host.sentMessages("page_ready").size(), 1u);
+  currentPagePath().reset();
+}
+
 TEST_F(IMMainWindowTest, TheRouterShowsTheMainWindowAndAnswersReadWhileMounted) {
   EXPECT_EQ(IMAppRouter::read<IMMainWindowViewModel>(), nullptr);
   IMAppRouter* router = open("/IMMainWindow?currentUser=1");
@@ -137,8 +154,8 @@ TEST_F(IMMainWindowTest, TheRouterShowsTheMainWindowAndAnswersReadWhileMounted) 
   EXPECT_EQ(IMAppRouter::read<IMMainWindowViewModel>(), IMAppRouter::providers().mainWindow.get());
   ASSERT_TRUE(AppRuntime::instance().navigatorKey.has_value());
   EXPECT_TRUE(*AppRuntime::instance().navigatorKey == IMAppRouter::navigatorKey());
-  // "page_ready" after the first frame; the picture waits for the first layout.
-  EXPECT_FALSE(host.sentMessages("page_ready").empty());
+  // "page_ready" once, after the first frame; the picture waits for the first layout.
+  EXPECT_EQ(host.sentMessages("page_ready").size(), 1u);
   EXPECT_TRUE(windowOf(router)->property(engine::kLayoutPendingProperty).toBool());
   receive("im_main_window_state_sync", Json{{"showTopChatPanel", true}});
   EXPECT_FALSE(windowOf(router)->property(engine::kLayoutPendingProperty).toBool());

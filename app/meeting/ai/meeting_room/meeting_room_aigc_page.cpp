@@ -23,6 +23,7 @@
 #include "app/shell/controls/pointer_region.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/desktop_sovik_router.h"
+#include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -627,7 +628,8 @@ void MeetingRoomAigcPage::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (firstFrame_) return;
   firstFrame_ = true;
-  engine::detach(DesktopChannelManager::instance().sendPageReady());
+  // After the first frame, once.
+  engine::post([] { engine::detach(DesktopChannelManager::instance().sendPageReady()); });
 }
 
 bool MeetingRoomAigcPage::eventFilter(QObject* watched, QEvent* event) {

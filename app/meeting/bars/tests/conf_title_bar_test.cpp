@@ -14,6 +14,7 @@
 #include "app/meeting/windows/timer/zelk_meeting_setup_timer_widget.h"
 #include "app/meeting/extras/tests/pointer_events.h"
 #include "app/meeting/mainwindow/title/tests/main_window_states_fixture.h"
+#include "app/shell/controls/control_clock.h"
 #include "app/shell/controls/hover_container_widget_button.h"
 #include "app/shell/controls/hover_tip_widget.h"
 #include "app/shell/controls/tests/control_test_support.h"
@@ -285,23 +286,34 @@ TEST_F(ConfTitleBarWidgetTest, TheDisplayModeMenuOpensUnderItsButtonAndChangesTh
 }
 
 TEST_F(ConfTitleBarWidgetTest, PressesOnTheBarDragExceptOnTheTwoButtons) {
+  ManualControlClock taps;
+  ScopedControlClock useTaps(&taps);
   current(ConfClientStatus::onGoing);
   make(1360);
   press(bar->element(T::title));
   EXPECT_EQ(drags(), 1u);
+  taps.advance(1000);
   press(bar->element(T::feedback));
   EXPECT_EQ(drags(), 1u);
   EXPECT_FALSE(bar->buttonDown());
+  taps.advance(1000);
   pressBarAt(QPoint(700, 5));
   EXPECT_EQ(drags(), 2u);
-  QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
-                    Qt::LeftButton, Qt::NoModifier);
-  twice.setTimestamp(4242);
-  QApplication::sendEvent(bar->element(T::time), &twice);
-  clock.runUntilIdle();
+  EXPECT_EQ(zooms, 0);
+  // A second click that goes down within 300 ms of the first zooms, on an
+  // element too; like every press it may drag.
+  taps.advance(1000);
+  press(bar->element(T::time));
+  taps.advance(290);
+  press(bar->element(T::time));
   EXPECT_EQ(zooms, 1);
-  // The second press of the double click may drag like any press.
-  EXPECT_EQ(drags(), 3u);
+  EXPECT_EQ(drags(), 4u);
+  taps.advance(1000);
+  press(bar->element(T::time));
+  taps.advance(310);
+  press(bar->element(T::time));
+  EXPECT_EQ(zooms, 1);
+  EXPECT_EQ(drags(), 6u);
   // In the short forms too; a short display-mode button that is disabled drags.
   make(420);
   ASSERT_TRUE(bar->fitting().isShort(T::feedback));

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "app/l10n/message_service.h"
@@ -27,6 +28,7 @@
 #include "app/shell/controls/native_lottie.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/desktop_sovik_router.h"
+#include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -259,7 +261,10 @@ void DeskTopBar::_initNativeMsgChannel(EventBus& bus) {
 void DeskTopBar::showEvent(QShowEvent*) {
   if (firstFrame_) return;
   firstFrame_ = true;
-  forms_->firstFrameDrawn();
+  // Once the frame being shown has been drawn.
+  engine::post([self = QPointer<DeskTopBar>(this)] {
+    if (self) self->forms_->firstFrameDrawn();
+  });
 }
 
 // What decides the layout beyond single fields; the rest redraws in place.

@@ -13,7 +13,9 @@
 #include "app/services/listener_list.h"
 #include "app/services/local_report.h"
 #include "app/services/report_data.h"
+#include "app/shell/desktop_channel_manager.h"
 #include "app/shell/desktop_sovik_router.h"
+#include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -87,6 +89,14 @@ bool MeetingReminderPage::eventFilter(QObject* watched, QEvent* event) {
     if (widget == this || isAncestorOf(widget)) report();
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void MeetingReminderPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (readySent_) return;
+  readySent_ = true;
+  // After the first frame, once.
+  engine::post([] { engine::detach(DesktopChannelManager::instance().sendPageReady()); });
 }
 
 void MeetingReminderPage::report() {

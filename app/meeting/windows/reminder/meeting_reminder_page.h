@@ -49,6 +49,7 @@ class MeetingReminderPage : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void rebuild();
@@ -56,4 +57,5 @@ class MeetingReminderPage : public QWidget {
   std::unique_ptr<IMCommonDCViewModel> model_;
   std::unique_ptr<MeetingReminderPageChannel> channel_;
   DynamicCard* card_ = nullptr;
+  bool readySent_ = false;
 };

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QMouseEvent>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/shell/controls/tests/hover_test_support.h"
 
@@ -73,6 +76,92 @@ TEST(DesktopGestureDetector, ItsTimerEndsWithItOnTheClockItStartedOn) {
   detector.reset();
   EXPECT_EQ(first.pendingTimers(), 0u);
   ControlClock::setCurrent(nullptr);
+}
+
+// A view that takes every press and release itself, as a button does.
+class Taker : public QWidget {
+ public:
+  Taker(std::vector<std::string>& events, QWidget* parent) : QWidget(parent), events_(events) {}
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    events_.push_back("view down");
+    e->accept();
+  }
+  void mouseDoubleClickEvent(QMouseEvent* e) override { mousePressEvent(e); }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    events_.push_back("view up");
+    e->accept();
+  }
+
+ private:
+  std::vector<std::string>& events_;
+};
+
+// The detector sees a press that a view inside it takes, after the view has
+// handled it, as a pan down (at the latest in the next turn); the view keeps
+// the tap. Its own taps and double taps are the presses the views leave.
+TEST(DesktopGestureDetector, APressAViewInsideTakesIsAPanDownOfTheDetectorToo) {
+  ensureTestApplication();
+  ManualControlClock clock;
+  ScopedControlClock use(&clock);
+  std::vector<std::string> events;
+  DesktopGestureDetector::Callbacks callbacks;
+  callbacks.onPanDown = [&](QPointF at) {
+    events.push_back("pan " + std::to_string(int(at.x())) + "," + std::to_string(int(at.y())));
+  };
+  callbacks.onTap = [&] { events.push_back("tap"); };
+  callbacks.onDoubleTap = [&] { events.push_back("double"); };
+  auto* child = new QWidget;
+  child->resize(100, 40);
+  auto* button = new Taker(events, child);
+  button->setGeometry(10, 10, 30, 20);
+  DesktopGestureDetector detector(child, callbacks);
+  detector.show();
+
+  QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(events, (std::vector<std::string>{"view down", "pan 15,15", "view up"}));
+  events.clear();
+  clock.advance(100);
+  QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(events, (std::vector<std::string>{"view down", "pan 15,15", "view up"}));
+  events.clear();
+  // A press held on the view goes down in the detector in the next turn.
+  clock.advance(1000);
+  QTest::mousePress(button, Qt::LeftButton, {}, QPoint(1, 2));
+  EXPECT_EQ(events, std::vector<std::string>{"view down"});
+  QCoreApplication::processEvents();
+  EXPECT_EQ(events, (std::vector<std::string>{"view down", "pan 11,12"}));
+  QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(1, 2));
+  EXPECT_EQ(events, (std::vector<std::string>{"view down", "pan 11,12", "view up"}));
+  events.clear();
+  // On a view that leaves the press, the detector has all of it.
+  clock.advance(1000);
+  QTest::mouseClick(child, Qt::LeftButton, {}, QPoint(80, 30));
+  clock.advance(100);
+  QTest::mouseClick(child, Qt::LeftButton, {}, QPoint(80, 30));
+  EXPECT_EQ(events, (std::vector<std::string>{"pan 80,30", "tap", "pan 80,30", "double"}));
+}
+
+// A secondary click is a tap of its own, when it is released inside.
+TEST(DesktopGestureDetector, ASecondaryClickIsReportedOnItsRelease) {
+  ensureTestApplication();
+  int secondary = 0, taps = 0;
+  DesktopGestureDetector::Callbacks callbacks;
+  callbacks.onSecondaryTap = [&] { ++secondary; };
+  callbacks.onTap = [&] { ++taps; };
+  auto* child = new QWidget;
+  child->resize(50, 30);
+  DesktopGestureDetector detector(child, callbacks);
+  detector.show();
+  QTest::mousePress(child, Qt::RightButton, {}, QPoint(10, 10));
+  EXPECT_EQ(secondary, 0);
+  QTest::mouseRelease(child, Qt::RightButton, {}, QPoint(10, 10));
+  EXPECT_EQ(secondary, 1);
+  QTest::mousePress(child, Qt::RightButton, {}, QPoint(10, 10));
+  QTest::mouseRelease(child, Qt::RightButton, {}, QPoint(90, 90));
+  EXPECT_EQ(secondary, 1);
+  EXPECT_EQ(taps, 0);
 }
 
 }  // namespace

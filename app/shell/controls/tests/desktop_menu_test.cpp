@@ -8,6 +8,21 @@
 
 namespace {
 
+// Counts the presses that reach a view.
+class PressCounter : public QObject {
+ public:
+  PressCounter(int& count, QObject* parent) : QObject(parent), count_(count) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress) ++count_;
+    return false;
+  }
+
+ private:
+  int& count_;
+};
+
 TEST(DesktopMenu, ContextMenuSitsLeftOfTheAnchorAndAboveIt) {
   struct Case {
     QPointF anchor;
@@ -87,6 +102,66 @@ TEST(DesktopMenu, LocationDialogPlacesTheChildAndHandsItsContext) {
   EXPECT_EQ(navigator.depth(), 2);
   EXPECT_EQ(child->geometry(), QRect(25, 60, 150, 40));
   EXPECT_EQ(context->size(), QSize(400, 300));
+}
+
+// The dialog's transparent barrier: a press beside the menu closes it (with
+// any button, a press as a window delivers it: to the view under the point)
+// and reaches nothing below; a press on the menu, on its rows or between
+// them, leaves it open.
+TEST(DesktopMenu, APressOnTheBarrierBesideTheMenuClosesIt) {
+  ensureTestApplication();
+  nav::NavigatorKey key;
+  int pagePresses = 0;
+  nav::Navigator navigator(key, [&](const nav::RouteSettings&) {
+    auto* page = new QWidget;
+    page->installEventFilter(new PressCounter(pagePresses, page));
+    return std::make_unique<nav::Route>(nav::RouteSettings{"/"}, [page] { return page; });
+  });
+  navigator.resize(400, 300);
+  navigator.pushNamed("/");
+  navigator.show();
+  struct Press {
+    const char* name;
+    QPoint at;  // in the navigator
+    Qt::MouseButton button;
+    bool closes;
+  } presses[] = {
+      {"on a row", {30, 70}, Qt::LeftButton, false},
+      {"on the menu between its rows", {30, 95}, Qt::LeftButton, false},
+      {"beside the menu", {300, 250}, Qt::LeftButton, true},
+      {"above the menu, with the other button", {30, 20}, Qt::RightButton, true},
+  };
+  for (const Press& p : presses) {
+    SCOPED_TRACE(p.name);
+    int taps = 0;
+    QWidget* layer = nullptr;
+    DesktopMenu menu;
+    menu.width = 150;
+    DeskMenuItem item{"Rename", true, [&](QWidget*) { ++taps; }};
+    menu.items.push_back([item](QWidget* w) { return DeskMenuItemWidget{item}.build(w); });
+    menu.items.push_back([](QWidget* w) { return MenuDivider{}.build(w); });
+    menu.items.push_back([item](QWidget* w) { return DeskMenuItemWidget{item}.build(w); });
+    DeskMenuDialog::showLocationDialog(
+        &navigator, [menu](QWidget* w) { return menu.build(w); },
+        [&](QWidget* shown) { layer = shown; }, 25, 60, 150);
+    QApplication::processEvents();
+    ASSERT_NE(layer, nullptr);
+    ASSERT_EQ(navigator.depth(), 2);
+    // The menu keeps the height it was built with.
+    QWidget* panel = layer->findChild<QWidget*>("DesktopMenu");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->geometry(), QRect(25, 60, 150, 6 + 22 + 8 + 22 + 6));
+    QWidget* target = layer->childAt(p.at);
+    if (!target) target = layer;
+    QTest::mousePress(target, p.button, {}, target->mapFrom(layer, p.at));
+    QTest::mouseRelease(target, p.button, {}, target->mapFrom(layer, p.at));
+    QApplication::processEvents();
+    EXPECT_EQ(navigator.depth(), p.closes ? 1 : 2);
+    EXPECT_EQ(taps, p.at == QPoint(30, 70) ? 1 : 0);
+    EXPECT_EQ(pagePresses, 0);
+    while (navigator.depth() > 1) navigator.pop();
+    QApplication::processEvents();
+  }
 }
 
 }  // namespace

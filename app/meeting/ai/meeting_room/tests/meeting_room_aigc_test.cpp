@@ -11,6 +11,7 @@
 #include "app/meeting/ai/meeting_room/meeting_room_aigc_page.h"
 #include "app/meeting/ai/meeting_room/mr_aigc_view_model.h"
 #include "app/services/tests/services_fixture.h"
+#include "app/shell/app_runtime.h"
 #include "app/shell/controls/hover_image_button.h"
 #include "app/shell/controls/tests/control_test_support.h"
 #include "app/shell/desktop_event_broadcast.h"
@@ -97,6 +98,25 @@ class MeetingRoomAigcTest : public ServicesTest {
   EventBus bus;
   std::unique_ptr<MeetingRoomAigcPage> page;
 };
+
+// The window tells the host it is ready once, after its first frame.
+TEST_F(MeetingRoomAigcTest, ThePageTellsTheHostItIsReadyOnceAfterItsFirstFrame) {
+  EXPECT_EQ(host.sentMessages("page_ready").size(), 1u);
+  host.clearSent();
+  currentPagePath() = "/MeetingRoomAigcPage";
+  page = std::make_unique<MeetingRoomAigcPage>(&bus);
+  page->show();
+  EXPECT_TRUE(host.sentMessages("page_ready").empty()) << "not before the first frame";
+  clock.runUntilIdle();
+  auto ready = host.sentMessages("page_ready");
+  ASSERT_EQ(ready.size(), 1u);
+  EXPECT_EQ(ready[0].params, std::optional<std::string>(R"({"pageName":"/MeetingRoomAigcPage"})"));
+  page->hide();
+  page->show();
+  clock.runUntilIdle();
+  EXPECT_EQ(host.sentMessages("page_ready").size(), 1u);
+  currentPagePath().reset();
+}
 
 TEST_F(MeetingRoomAigcTest, NamesAreCutAt13CharactersAndTipsFollowTheirLimits) {
   struct Case {

@@ -22,6 +22,7 @@
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/state/tests/engine_state_fixture.h"
 #include "app/services/user_manager.h"
+#include "app/shell/app_runtime.h"
 #include "app/shell/controls/tests/control_test_support.h"
 
 namespace {
@@ -93,6 +94,29 @@ class DeskTopBarPageTest : public EngineStateFixture {
   InMemoryUserDirectory directory;
   std::unique_ptr<DeskTopBar> page;
 };
+
+// The bar tells the host it is ready once, after its first frame, with the
+// engine's page.
+TEST_F(DeskTopBarPageTest, TheBarTellsTheHostItIsReadyOnceAfterItsFirstFrame) {
+  EXPECT_EQ(host.sentMessages("page_ready").size(), 1u);
+  page.reset();
+  settle();
+  host.clearSent();
+  currentPagePath() = "/DeskTopBar";
+  page = std::make_unique<DeskTopBar>(&bus);
+  page->resize(900, 80);
+  page->show();
+  EXPECT_TRUE(host.sentMessages("page_ready").empty()) << "not before the first frame";
+  settle();
+  auto ready = host.sentMessages("page_ready");
+  ASSERT_EQ(ready.size(), 1u);
+  EXPECT_EQ(ready[0].params, std::optional<std::string>(R"({"pageName":"/DeskTopBar"})"));
+  page->hide();
+  page->show();
+  settle();
+  EXPECT_EQ(host.sentMessages("page_ready").size(), 1u);
+  currentPagePath().reset();
+}
 
 TEST_F(DeskTopBarPageTest, TheExpandedBarsButtonsFollowTheState) {
 

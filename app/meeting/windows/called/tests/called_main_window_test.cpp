@@ -13,6 +13,7 @@
 #include "app/meeting/windows/called/called_view_model.h"
 #include "app/meeting/windows/called/conf_video_call_page.h"
 #include "app/meeting/windows/prepare/tests/prepare_engine_fixture.h"
+#include "app/shell/app_runtime.h"
 #include "app/shell/controls/hover_image_button.h"
 #include "app/shell/controls/tests/control_test_support.h"
 
@@ -70,6 +71,29 @@ class CalledMainWindowTest : public PrepareEngineTest {
 
   std::unique_ptr<QWidget> root;
 };
+
+// The window tells the host it is ready once its first frame is drawn,
+// under its own name whatever the engine's page.
+TEST_F(CalledMainWindowTest, TheWindowTellsTheHostItIsReadyOnceItsFirstFrameIsDrawn) {
+  currentPagePath() = "CalledMainWindow?from=test";
+  root = std::make_unique<QWidget>();
+  new LocalizationScope(root.get(), Locale{"en", {}, {}});
+  auto* page = new CalledMainWindow(root.get());
+  root->resize(360, 240);
+  page->setGeometry(0, 0, 360, 240);
+  root->show();
+  EXPECT_TRUE(host.sentMessages("page_ready").empty()) << "not before the first frame";
+  for (int i = 0; i < 3; ++i) {
+    QCoreApplication::processEvents();
+    clock.flush();
+  }
+  page->repaint();
+  clock.flush();
+  const auto ready = host.sentMessages("page_ready");
+  ASSERT_EQ(ready.size(), 1u);
+  EXPECT_EQ(ready[0].params, std::optional<std::string>(R"({"pageName":"CalledMainWindow"})"));
+  currentPagePath().reset();
+}
 
 TEST_F(CalledMainWindowTest, ACallShowsItsPeopleAndAMeetingItsCard) {
   CalledMainWindow* page = open();

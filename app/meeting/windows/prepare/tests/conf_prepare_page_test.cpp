@@ -86,6 +86,22 @@ class ConfPreparePageTest : public PrepareEngineTest {
   std::unique_ptr<QWidget> root;
 };
 
+TEST_F(ConfPreparePageTest, ThePageTellsTheHostItIsReadyOnceAfterItsFirstFrame) {
+  auto* page = new ConfPreparePage(Json{{"mode", 1}}.dump(), root.get());
+  page->resize(ConfPreparePage::kWidth, ConfPreparePage::kHeight);
+  root->resize(page->size());
+  root->show();
+  EXPECT_TRUE(host.sentMessages("page_ready").empty()) << "not before the first frame";
+  settle();
+  const auto ready = host.sentMessages("page_ready");
+  ASSERT_EQ(ready.size(), 1u);
+  EXPECT_EQ(ready[0].params, std::optional<std::string>(R"({"pageName":"ConfPreparePage"})"));
+  root->hide();
+  root->show();
+  settle();
+  EXPECT_EQ(host.sentMessages("page_ready").size(), 1u);
+}
+
 TEST_F(ConfPreparePageTest, TheCodeFieldGroupsWhatIsTypedAndOnlyNineDigitsEnableJoin) {
   ConfPreparePage* page = open({{"mode", 1}});
   QLineEdit* field = page->codeField();

@@ -134,4 +134,26 @@ TEST_F(MeetingReminderPageTest, ClosingThePageStopsTheCountdown) {
   EXPECT_TRUE(uncaught.empty());
 }
 
+// The window tells the host it is ready once, after its first frame, with
+// the engine's page; the reminder's card then adds its own word, without a
+// page name.
+TEST_F(MeetingReminderPageTest, ThePageTellsTheHostItIsReadyOnceAfterItsFirstFrame) {
+  currentPagePath() = "/MeetingReminderPage";
+  root->show();
+  EXPECT_TRUE(host.sentMessages("page_ready").empty()) << "not before the first frame";
+  settle();
+  auto ready = host.sentMessages("page_ready");
+  ASSERT_EQ(ready.size(), 1u);
+  EXPECT_EQ(ready[0].params, std::optional<std::string>(R"({"pageName":"/MeetingReminderPage"})"));
+  root->hide();
+  root->show();
+  settle();
+  EXPECT_EQ(host.sentMessages("page_ready").size(), 1u);
+  receive("event_meeting_reminder", reminder("ev1", 300, 1800));
+  ready = host.sentMessages("page_ready");
+  ASSERT_EQ(ready.size(), 2u);
+  EXPECT_FALSE(ready[1].params.has_value());
+  currentPagePath().reset();
+}
+
 }  // namespace

@@ -63,6 +63,7 @@ TEST_F(SettingPageTest, ThePageTellsTheHostItIsReadyOnce) {
   host.clearSent();
   auto again = std::make_unique<ConfSettingPage>();
   again->show();
+  EXPECT_TRUE(host.sentMessages("page_ready").empty()) << "not before the first frame";
   clock.runUntilIdle();
   const auto ready = host.sentMessages("page_ready");
   ASSERT_EQ(ready.size(), 1u);

@@ -202,6 +202,32 @@ TEST(PageScriptWebEngineTest, BodiesRebuiltByTheBridgeEqualWhatTheEngineSent) {
   EXPECT_EQ(sent["long"].size(), 720000u);
 }
 
+// Every kind of body a page sends reaches native code as the engine sends it:
+// a document serialized (HTML markup or XML), a blob, a stream (this engine
+// sends its text), and a form sent by an image button with the point clicked,
+// in the button's place, in every encoding.
+TEST(PageScriptWebEngineTest, EveryKindOfBodyIsRebuiltAsTheEngineSentIt) {
+  std::map<std::string, std::string> sent;
+  expectBodiesRebuilt("/page?name=kinds.html",
+                      {"htmldoc", "xmldoc", "framedoc", "blob", "stream", "image", "imagebare", "imagemulti",
+                       "imageplain", "imagekey"},
+                      &sent);
+  EXPECT_EQ(sent["htmldoc"],
+            "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">"
+            "<!-- a note --><html><head><title>a title</title></head><body><p class=\"x\">"
+            "gr\xC3\xBC\xC3\x9F" "e &amp; <b>more</b><br><template><i>t</i></template></p></body></html>");
+  EXPECT_EQ(sent["xmldoc"], "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><?pi data?>"
+                            "<a xmlns=\"urn:x\" x=\"1\"><b>\xC3\xA9 &amp; &lt;</b><c/></a>");
+  EXPECT_EQ(sent["framedoc"], "<html><head></head><body>another frame</body></html>");
+  // Clicked 12, 8 from the border box's corner: 9, 5 inside its 3 pixel border.
+  EXPECT_EQ(sent["image"], "before=1&pic.x=9&pic.y=5&after=2");
+  EXPECT_EQ(sent["imagebare"], "q=1&x=13&y=7");
+  EXPECT_NE(sent["imagemulti"].find("name=\"go.x\"\r\n\r\n4\r\n"), std::string::npos);
+  EXPECT_NE(sent["imagemulti"].find("name=\"go.y\"\r\n\r\n11\r\n"), std::string::npos);
+  EXPECT_EQ(sent["imageplain"], "p.x=-1\r\np.y=27\r\n");
+  EXPECT_EQ(sent["imagekey"], "k.x=0&k.y=0");
+}
+
 // A GBK page's form is escaped in GBK, and so is the query of the URL its XHR
 // opens: the body is filed under the URL the engine requests.
 TEST(PageScriptWebEngineTest, AFormOfAGbkPageIsRebuiltInGbk) {

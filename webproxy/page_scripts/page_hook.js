@@ -378,8 +378,10 @@
     var message = {enctype: enctype === 'text/plain' ? enctype : 'application/x-www-form-urlencoded',
                    requestType: 3, data: entries};
     // The engine escapes a form in the page's character set; ours escapes in UTF-8, so
-    // native code re-escapes when told the page's set.
-    if (document.characterSet) message.encodeType = document.characterSet;
+    // native code re-escapes when told the page's set. It re-escapes "GBK" in GB 18030,
+    // which is a gb18030 page's set, so such a page names its set so.
+    var charset = document.characterSet;
+    if (charset) message.encodeType = charset.toLowerCase() === 'gb18030' ? 'GBK' : charset;
     sendBody(url, message);
   }
   document.addEventListener('submit', function (event) {

@@ -17,6 +17,7 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <map>
 
@@ -81,6 +82,21 @@ std::string boundaryOf(const std::string& contentType) {
   return at == std::string::npos ? "" : contentType.substr(at + 9);
 }
 
+// The bytes percent escapes stand for, whatever their encoding.
+std::string escapesDecoded(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 void replaceAll(std::string& text, const std::string& from, const std::string& to) {
   if (from.empty()) return;
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -115,12 +131,15 @@ class PassThrough : public urlsession::URLProtocolClass {
 };
 
 // Loads the page at `pagePath` with the page script in, waits for its bodies and
-// checks that the bridge rebuilds each body under `ids` as the engine sent it;
-// `sentById` gets the engine's bytes by id. `order`, when given, gets the
-// page's window.__order.
+// checks that the bridge rebuilds each body under `ids` as the engine sent it
+// (with `escapesMayDiffer`, the same once percent-decoded); `sentById` gets the
+// engine's bytes by id and `rebuiltById`, when given, the bridge's. `order`,
+// when given, gets the page's window.__order.
 void expectBodiesRebuilt(const std::string& pagePath, const std::vector<std::string>& ids,
                          std::map<std::string, std::string>* sentById,
-                         std::vector<std::string>* order = nullptr) {
+                         std::vector<std::string>* order = nullptr,
+                         std::map<std::string, std::string>* rebuiltById = nullptr,
+                         bool escapesMayDiffer = false) {
   proxy_test::ProxyServer server(false, PROXY_PAGES_DIR);
   // The page script as the library ships it, beside the library.
   QZPWKWebViewJSUpdateTool::sharedInstance().setBundleDirectory(PAGE_SCRIPT_BUNDLE_DIR);
@@ -189,8 +208,12 @@ void expectBodiesRebuilt(const std::string& pagePath, const std::vector<std::str
       replaceAll(sent, boundaryOf(engineType), boundaryOf(*ours));
     }
     EXPECT_FALSE(sent.empty());
-    EXPECT_EQ(rebuilt, sent);
+    if (escapesMayDiffer)
+      EXPECT_EQ(escapesDecoded(rebuilt), escapesDecoded(sent));
+    else
+      EXPECT_EQ(rebuilt, sent);
     (*sentById)[id] = sent;
+    if (rebuiltById) (*rebuiltById)[id] = rebuilt;
   }
 }
 
@@ -235,6 +258,16 @@ TEST(PageScriptWebEngineTest, AFormOfAGbkPageIsRebuiltInGbk) {
   expectBodiesRebuilt("/page?name=form_gbk.html", {"gbkform", "gbkxhr"}, &sent);
   // U+4E2D U+6587 are D6 D0 and CE C4 in GBK.
   EXPECT_EQ(sent["gbkform"], "q=%D6%D0%CE%C4&n=2&s=a%26b%3Dc%2Bd+50%25");
+}
+
+// A gb18030 page's form goes in GB 18030 escapes, as the engine escapes it;
+// the engine leaves ASCII bytes inside a four-byte code bare, the bridge
+// escapes every byte of a character: once decoded the bodies are the same.
+TEST(PageScriptWebEngineTest, AFormOfAGb18030PageIsRebuiltInGb18030) {
+  std::map<std::string, std::string> sent, rebuilt;
+  expectBodiesRebuilt("/page?name=form_gb18030.html", {"gb18030form"}, &sent, nullptr, &rebuilt, true);
+  // U+4E2D U+6587 are D6 D0 and CE C4, U+20AC is A2 E3 and U+1F600 is 94 39 FC 36 in GB 18030.
+  EXPECT_EQ(rebuilt["gb18030form"], "q=%D6%D0%CE%C4+%A2%E3+%94%39%FC%36&s=a%26b%3Dc%2Bd+50%25");
 }
 
 // Bodies the script can describe at once reach native code before their XHR or

@@ -17,6 +17,7 @@ enum NSURLErrorCode : int {
   NSURLErrorNetworkConnectionLost = -1005,
   NSURLErrorHTTPTooManyRedirects = -1007,
   NSURLErrorBadServerResponse = -1011,
+  NSURLErrorRequestBodyStreamExhausted = -1021,
   NSURLErrorDataLengthExceedsMaximum = -1103,
   NSURLErrorSecureConnectionFailed = -1200,
   NSURLErrorServerCertificateUntrusted = -1202,

@@ -183,6 +183,22 @@
     done({enctype: type, requestType: requestType, blob: '1', data: base64(bytes)});
   }
 
+  // A document goes as XHR serializes it: an HTML document as the markup of its
+  // nodes, any other as XML.
+  // A document of any frame.
+  function isDocument(body) {
+    return body !== null && typeof body === 'object' && body.nodeType === 9 &&
+           /Document\]$/.test(Object.prototype.toString.call(body));
+  }
+  function serialized(doc) {
+    var serializer = new XMLSerializer();
+    if (Object.prototype.toString.call(doc) !== '[object HTMLDocument]') return serializer.serializeToString(doc);
+    var text = '';
+    for (var node = doc.firstChild; node; node = node.nextSibling)
+      text += node.nodeType === 1 ? node.outerHTML : serializer.serializeToString(node);
+    return text;
+  }
+
   // Several bodies in flight to one URL: tag the URL and each request.
   function tagged(url) {
     var key = absolute(url);
@@ -227,7 +243,7 @@
         enter(plainUrl);
         this.addEventListener('loadend', function () { leave(plainUrl); });
         try {
-          describe(url, body, contentType, 1, function (message) {
+          describe(url, isDocument(body) ? serialized(body) : body, contentType, 1, function (message) {
             if (tag) message.random = tag.random;
             sendBody(url, message);
           });
@@ -298,21 +314,42 @@
       return false;
     }
   })();
-  // The entries the engine sends: a named submitting button's own in its place.
+  // The last click, while its task runs: an image button that it makes submit
+  // sends the point clicked, from its padding box's corner (0, 0 without a
+  // click, as from the keyboard).
+  var lastClick = null;
+  window.addEventListener('click', function (event) {
+    var click = lastClick = {target: event.target, x: Math.trunc(event.offsetX) || 0, y: Math.trunc(event.offsetY) || 0};
+    setTimeout(function () { if (lastClick === click) lastClick = null; }, 0);
+  }, true);
+  // The entries the engine sends: a named submitting button's own, or an image
+  // button's point as "name.x" and "name.y" ("x" and "y" without a name), in
+  // the button's place.
   function formData(form, submitter) {
     if (!submitter) return new FormData(form);
-    if (formDataTakesSubmitter) return new FormData(form, submitter);
-    if (!submitter.name || submitter.type === 'image' || !submitter.parentNode) return new FormData(form);
-    var stand = document.createElement('input');
-    stand.type = 'hidden';
-    stand.name = submitter.name;
-    stand.value = submitter.value;
-    if (submitter.getAttribute('form')) stand.setAttribute('form', submitter.getAttribute('form'));
-    submitter.parentNode.insertBefore(stand, submitter.nextSibling);
+    var image = submitter.type === 'image';
+    if (formDataTakesSubmitter && !image) return new FormData(form, submitter);
+    if ((!image && !submitter.name) || !submitter.parentNode) return new FormData(form);
+    var entries = [[submitter.name, submitter.value]];
+    if (image) {
+      var click = lastClick && lastClick.target === submitter ? lastClick : {x: 0, y: 0};
+      var prefix = submitter.name ? submitter.name + '.' : '';
+      entries = [[prefix + 'x', String(click.x)], [prefix + 'y', String(click.y)]];
+    }
+    var stands = entries.map(function (entry) {
+      var stand = document.createElement('input');
+      stand.type = 'hidden';
+      stand.name = entry[0];
+      stand.value = entry[1];
+      if (submitter.getAttribute('form')) stand.setAttribute('form', submitter.getAttribute('form'));
+      return stand;
+    });
+    var after = submitter.nextSibling;
+    stands.forEach(function (stand) { submitter.parentNode.insertBefore(stand, after); });
     try {
       return new FormData(form);
     } finally {
-      stand.parentNode.removeChild(stand);
+      stands.forEach(function (stand) { stand.parentNode.removeChild(stand); });
     }
   }
   function formBody(form, submitter) {
@@ -341,8 +378,10 @@
     var message = {enctype: enctype === 'text/plain' ? enctype : 'application/x-www-form-urlencoded',
                    requestType: 3, data: entries};
     // The engine escapes a form in the page's character set; ours escapes in UTF-8, so
-    // native code re-escapes when told the page's set.
-    if (document.characterSet) message.encodeType = document.characterSet;
+    // native code re-escapes when told the page's set. It re-escapes "GBK" in GB 18030,
+    // which is a gb18030 page's set, so such a page names its set so.
+    var charset = document.characterSet;
+    if (charset) message.encodeType = charset.toLowerCase() === 'gb18030' ? 'GBK' : charset;
     sendBody(url, message);
   }
   document.addEventListener('submit', function (event) {

@@ -16,7 +16,7 @@ its standard input closes.
   /big            ?size=N N bytes of a repeating pattern
   /range          honours "Range: bytes=a-b" on a 1000-byte body
   /page           ?name=... a file of the pages folder (--pages); a name ending
-                  in "_gbk.html" is served as GBK
+                  in "_gbk.html" is served as GBK, in "_gb18030.html" as gb18030
   /pages/.../NAME the same file NAME, under a path with folders
   /record         ?id=... keeps the body bytes, Content-Type, path and "random"
                   header it got, under the id (and "/" and the header's value)
@@ -173,6 +173,8 @@ class Handler(BaseHTTPRequestHandler):
                 page = f.read()
             if name.endswith("_gbk.html"):
                 kind = "text/html; charset=gbk"
+            elif name.endswith("_gb18030.html"):
+                kind = "text/html; charset=gb18030"
             elif name.endswith(".html"):
                 kind = "text/html; charset=utf-8"
             else:

@@ -17,18 +17,25 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <map>
 
 #include "platform/base64/base64.h"
 #include "platform/foundation/http_cookie.h"
 #include "platform/foundation/percent_coding.h"
 #include "platform/input/testing/xvfb_server.h"
+#include "platform/webkit/engine_driver.h"
 #include "webproxy/base_wk_web_view/qzp_base_wk_web_view.h"
 #include "webproxy/test_tools/json_value.h"
 #include "webproxy/test_tools/proxy_server_fixture.h"
+#include "webproxy/tests/proxy_test_support.h"
 #include "webproxy/wk_net_handle/qzp_wk_js_message_manager.h"
 #include "webproxy/wk_net_handle/qzp_wk_post_data_manager.h"
+#include "webproxy/wk_net_handle/qzp_wk_url_se_scheme_handler.h"
 #include "webproxy/wk_net_handle/qzp_wk_web_view_js_update_tool.h"
 
 namespace webproxy {
@@ -45,14 +52,27 @@ class NativeBridge : public QObject {
                                     webkit::WKFrameInfo{true, foundation::URL::fromString(frame.toStdString())}};
     view_->userContentController().postMessage(message);
     const foundation::Dictionary* d = body.dictionary();
-    if (name != "HSWebProxyBridge" || !d || d->find("delay") || d->find("error")) return;
+    if (name != "HSWebProxyBridge" || !d) return;
+    const foundation::Value* url = d->find("url");
+    const std::string decoded = url && url->text() ? foundation::removingPercentEncoding(*url->text()).value_or("") : "";
+    if (d->find("delay")) {
+      if (onDelay) onDelay(decoded);
+      return;
+    }
+    if (d->find("error")) {
+      errors.push_back(decoded);
+      return;
+    }
     const foundation::Value* slice = d->find("slice");
     const foundation::Value* complete = d->find("requestDataComplete");
     if (slice && slice->boolValue() && complete && !complete->boolValue()) return;
-    if (const foundation::Value* url = d->find("url"); url && url->text())
-      bodies.push_back(foundation::removingPercentEncoding(*url->text()).value_or(""));
+    if (url && url->text()) bodies.push_back(decoded);
   }
+  // URLs of the bodies posted whole, and of the bodies the page could not capture.
   std::vector<std::string> bodies;
+  std::vector<std::string> errors;
+  // Called with the URL once a body is announced.
+  std::function<void(const std::string&)> onDelay;
 
  private:
   std::shared_ptr<webkit::WKWebView> view_;
@@ -79,6 +99,21 @@ std::string httpGet(const std::string& url, long* status) {
 std::string boundaryOf(const std::string& contentType) {
   auto at = contentType.find("boundary=");
   return at == std::string::npos ? "" : contentType.substr(at + 9);
+}
+
+// The bytes percent escapes stand for, whatever their encoding.
+std::string escapesDecoded(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
 }
 
 void replaceAll(std::string& text, const std::string& from, const std::string& to) {
@@ -114,59 +149,83 @@ class PassThrough : public urlsession::URLProtocolClass {
   void startLoading(const foundation::URLRequest&, std::shared_ptr<urlsession::URLProtocolClient>) override {}
 };
 
+// A proxied web view whose page runs in the engine with the page script in;
+// the script's messages reach the view's bridge.
+struct ProxiedPage {
+  proxy_test::ProxyServer server{false, PROXY_PAGES_DIR};
+  std::shared_ptr<webkit::WKWebView> view;
+  QWebEngineProfile profile;
+  QWebEnginePage page{&profile};
+  QWebChannel channel;
+  std::unique_ptr<NativeBridge> bridge;
+  bool done = false;
+
+  // Makes the view; its page is not loaded yet.
+  void create() {
+    // The page script as the library ships it, beside the library.
+    QZPWKWebViewJSUpdateTool::sharedInstance().setBundleDirectory(PAGE_SCRIPT_BUNDLE_DIR);
+    webkit::WKWebViewConfiguration config;
+    view = QZPBASEWKWebView::initWithFrameConfigurationForNetHandleUrlProtocolClassArray(
+        {0, 0, 800, 600}, config, {std::make_shared<PassThrough>()});
+    ASSERT_TRUE(view);
+    bridge = std::make_unique<NativeBridge>(view);
+  }
+  // Loads the page at `pagePath`; its title "done" sets `done`.
+  void load(const std::string& pagePath) {
+    const auto& scripts = view->userContentController().userScripts();
+    ASSERT_EQ(scripts.size(), 1u);
+    auto names = messageHandleNameArr(*view);
+    ASSERT_TRUE(names);
+    channel.registerObject("native", bridge.get());
+    page.setWebChannel(&channel);
+    QFile channelScript(":/qtwebchannel/qwebchannel.js");
+    ASSERT_TRUE(channelScript.open(QIODevice::ReadOnly));
+    QWebEngineScript script;
+    script.setName("page hook");
+    script.setSourceCode(QString::fromUtf8(channelScript.readAll()) + QString::fromStdString(shim(*names)) +
+                         QString::fromStdString(scripts[0].source));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(true);
+    page.scripts().insert(script);
+    QObject::connect(&page, &QWebEnginePage::titleChanged, [this](const QString& title) { done |= title == "done"; });
+    page.load(QUrl(QString::fromStdString(server.http(pagePath))));
+  }
+  // Runs the engine until `until` holds or `timer` passes 90 s.
+  void runUntil(const QElapsedTimer& timer, const std::function<bool()>& until) {
+    while (!until() && timer.elapsed() < 90000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+  }
+};
+
 // Loads the page at `pagePath` with the page script in, waits for its bodies and
-// checks that the bridge rebuilds each body under `ids` as the engine sent it;
-// `sentById` gets the engine's bytes by id. `order`, when given, gets the
-// page's window.__order.
+// checks that the bridge rebuilds each body under `ids` as the engine sent it
+// (with `escapesMayDiffer`, the same once percent-decoded); `sentById` gets the
+// engine's bytes by id and `rebuiltById`, when given, the bridge's. `order`,
+// when given, gets the page's window.__order.
 void expectBodiesRebuilt(const std::string& pagePath, const std::vector<std::string>& ids,
                          std::map<std::string, std::string>* sentById,
-                         std::vector<std::string>* order = nullptr) {
-  proxy_test::ProxyServer server(false, PROXY_PAGES_DIR);
-  // The page script as the library ships it, beside the library.
-  QZPWKWebViewJSUpdateTool::sharedInstance().setBundleDirectory(PAGE_SCRIPT_BUNDLE_DIR);
-  webkit::WKWebViewConfiguration config;
-  auto view = QZPBASEWKWebView::initWithFrameConfigurationForNetHandleUrlProtocolClassArray(
-      {0, 0, 800, 600}, config, {std::make_shared<PassThrough>()});
-  ASSERT_TRUE(view);
-  const auto& scripts = view->userContentController().userScripts();
-  ASSERT_EQ(scripts.size(), 1u);
-  auto names = messageHandleNameArr(*view);
-  ASSERT_TRUE(names);
-
-  QWebEngineProfile profile;
-  QWebEnginePage page(&profile);
-  QWebChannel channel;
-  NativeBridge bridge(view);
-  channel.registerObject("native", &bridge);
-  page.setWebChannel(&channel);
-  QFile channelScript(":/qtwebchannel/qwebchannel.js");
-  ASSERT_TRUE(channelScript.open(QIODevice::ReadOnly));
-  QWebEngineScript script;
-  script.setName("page hook");
-  script.setSourceCode(QString::fromUtf8(channelScript.readAll()) + QString::fromStdString(shim(*names)) +
-                       QString::fromStdString(scripts[0].source));
-  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-  script.setWorldId(QWebEngineScript::MainWorld);
-  script.setRunsOnSubFrames(true);
-  page.scripts().insert(script);
-  bool done = false;
-  QObject::connect(&page, &QWebEnginePage::titleChanged, [&](const QString& title) { done |= title == "done"; });
-  page.load(QUrl(QString::fromStdString(server.http(pagePath))));
+                         std::vector<std::string>* order = nullptr,
+                         std::map<std::string, std::string>* rebuiltById = nullptr,
+                         bool escapesMayDiffer = false) {
+  ProxiedPage proxied;
+  ASSERT_NO_FATAL_FAILURE(proxied.create());
+  ASSERT_NO_FATAL_FAILURE(proxied.load(pagePath));
+  const auto& server = proxied.server;
+  const auto& bridge = *proxied.bridge;
 
   QElapsedTimer timer;
   timer.start();
-  while (!(done && bridge.bodies.size() >= ids.size()) && timer.elapsed() < 90000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-  ASSERT_TRUE(done) << "the page did not finish";
+  proxied.runUntil(timer, [&] { return proxied.done && bridge.bodies.size() >= ids.size(); });
+  ASSERT_TRUE(proxied.done) << "the page did not finish";
   ASSERT_EQ(bridge.bodies.size(), ids.size());
   if (order) {
     bool read = false;
-    page.runJavaScript("JSON.stringify(window.__order)", [&](const QVariant& result) {
+    proxied.page.runJavaScript("JSON.stringify(window.__order)", [&](const QVariant& result) {
       for (const auto& entry : nlohmann::json::parse(result.toString().toStdString())) order->push_back(entry);
       read = true;
     });
-    while (!read && timer.elapsed() < 90000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    proxied.runUntil(timer, [&] { return read; });
     ASSERT_TRUE(read);
   }
 
@@ -189,8 +248,12 @@ void expectBodiesRebuilt(const std::string& pagePath, const std::vector<std::str
       replaceAll(sent, boundaryOf(engineType), boundaryOf(*ours));
     }
     EXPECT_FALSE(sent.empty());
-    EXPECT_EQ(rebuilt, sent);
+    if (escapesMayDiffer)
+      EXPECT_EQ(escapesDecoded(rebuilt), escapesDecoded(sent));
+    else
+      EXPECT_EQ(rebuilt, sent);
     (*sentById)[id] = sent;
+    if (rebuiltById) (*rebuiltById)[id] = rebuilt;
   }
 }
 
@@ -202,6 +265,32 @@ TEST(PageScriptWebEngineTest, BodiesRebuiltByTheBridgeEqualWhatTheEngineSent) {
   EXPECT_EQ(sent["long"].size(), 720000u);
 }
 
+// Every kind of body a page sends reaches native code as the engine sends it:
+// a document serialized (HTML markup or XML), a blob, a stream (this engine
+// sends its text), and a form sent by an image button with the point clicked,
+// in the button's place, in every encoding.
+TEST(PageScriptWebEngineTest, EveryKindOfBodyIsRebuiltAsTheEngineSentIt) {
+  std::map<std::string, std::string> sent;
+  expectBodiesRebuilt("/page?name=kinds.html",
+                      {"htmldoc", "xmldoc", "framedoc", "blob", "stream", "image", "imagebare", "imagemulti",
+                       "imageplain", "imagekey"},
+                      &sent);
+  EXPECT_EQ(sent["htmldoc"],
+            "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">"
+            "<!-- a note --><html><head><title>a title</title></head><body><p class=\"x\">"
+            "gr\xC3\xBC\xC3\x9F" "e &amp; <b>more</b><br><template><i>t</i></template></p></body></html>");
+  EXPECT_EQ(sent["xmldoc"], "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><?pi data?>"
+                            "<a xmlns=\"urn:x\" x=\"1\"><b>\xC3\xA9 &amp; &lt;</b><c/></a>");
+  EXPECT_EQ(sent["framedoc"], "<html><head></head><body>another frame</body></html>");
+  // Clicked 12, 8 from the border box's corner: 9, 5 inside its 3 pixel border.
+  EXPECT_EQ(sent["image"], "before=1&pic.x=9&pic.y=5&after=2");
+  EXPECT_EQ(sent["imagebare"], "q=1&x=13&y=7");
+  EXPECT_NE(sent["imagemulti"].find("name=\"go.x\"\r\n\r\n4\r\n"), std::string::npos);
+  EXPECT_NE(sent["imagemulti"].find("name=\"go.y\"\r\n\r\n11\r\n"), std::string::npos);
+  EXPECT_EQ(sent["imageplain"], "p.x=-1\r\np.y=27\r\n");
+  EXPECT_EQ(sent["imagekey"], "k.x=0&k.y=0");
+}
+
 // A GBK page's form is escaped in GBK, and so is the query of the URL its XHR
 // opens: the body is filed under the URL the engine requests.
 TEST(PageScriptWebEngineTest, AFormOfAGbkPageIsRebuiltInGbk) {
@@ -209,6 +298,62 @@ TEST(PageScriptWebEngineTest, AFormOfAGbkPageIsRebuiltInGbk) {
   expectBodiesRebuilt("/page?name=form_gbk.html", {"gbkform", "gbkxhr"}, &sent);
   // U+4E2D U+6587 are D6 D0 and CE C4 in GBK.
   EXPECT_EQ(sent["gbkform"], "q=%D6%D0%CE%C4&n=2&s=a%26b%3Dc%2Bd+50%25");
+}
+
+// A gb18030 page's form goes in GB 18030 escapes, as the engine escapes it;
+// the engine leaves ASCII bytes inside a four-byte code bare, the bridge
+// escapes every byte of a character: once decoded the bodies are the same.
+TEST(PageScriptWebEngineTest, AFormOfAGb18030PageIsRebuiltInGb18030) {
+  std::map<std::string, std::string> sent, rebuilt;
+  expectBodiesRebuilt("/page?name=form_gb18030.html", {"gb18030form"}, &sent, nullptr, &rebuilt, true);
+  // U+4E2D U+6587 are D6 D0 and CE C4, U+20AC is A2 E3 and U+1F600 is 94 39 FC 36 in GB 18030.
+  EXPECT_EQ(rebuilt["gb18030form"], "q=%D6%D0%CE%C4+%A2%E3+%94%39%FC%36&s=a%26b%3Dc%2Bd+50%25");
+}
+
+// A body the page announces and then cannot read (its file changed on disk)
+// fails its load, which the page sees, instead of holding it for ever: a load
+// parked for the body before the page gave up, and one that starts after.
+TEST(PageScriptWebEngineTest, ABodyThePageCannotReadFailsItsLoad) {
+  test::MainThread main;
+  ProxiedPage proxied;
+  ASSERT_NO_FATAL_FAILURE(proxied.create());
+  auto handler = std::dynamic_pointer_cast<QZPWKSchemeHandlerBase>(
+      proxied.view->configuration().urlSchemeHandlerForURLScheme("http"));
+  ASSERT_TRUE(handler);
+  webkit::WKEngineDriver driver(proxied.view);
+  const auto post = [](const std::string& url) {
+    foundation::URLRequest request(foundation::URL::fromString(url));
+    request.setHTTPMethod("POST");
+    return request;
+  };
+  const std::string xhrURL = proxied.server.http("/record?id=unreadxhr");
+  const std::string formURL = proxied.server.http("/record?id=unreadform");
+  std::shared_ptr<webkit::WKURLSchemeTask> parked;
+  proxied.bridge->onDelay = [&](const std::string& url) {
+    if (url != xhrURL) return;
+    parked = driver.startTask(post(url));
+    handler->serialQueue().sync([] {});
+  };
+  ASSERT_NO_FATAL_FAILURE(proxied.load("/page?name=unreadable.html"));
+  QElapsedTimer timer;
+  timer.start();
+  proxied.runUntil(timer, [&] { return proxied.bridge->errors.size() >= 2; });
+  std::vector<std::string> errors = proxied.bridge->errors;
+  std::sort(errors.begin(), errors.end());
+  ASSERT_EQ(errors, (std::vector<std::string>{formURL, xhrURL}));
+  ASSERT_TRUE(parked);
+  auto late = driver.startTask(post(formURL));
+  for (const auto& task : {parked, late}) {
+    SCOPED_TRACE(task->request().url()->absoluteString());
+    if (!task->waitEnded(std::chrono::seconds(10))) {
+      ADD_FAILURE() << "the load waits for a body that never comes";
+      continue;
+    }
+    EXPECT_FALSE(task->finished());
+    ASSERT_TRUE(task->error());
+    EXPECT_EQ(task->error()->code, foundation::NSURLErrorRequestBodyStreamExhausted);
+  }
+  QZPWKPostDataManager::sharedInstance().resetForTesting();
 }
 
 // Bodies the script can describe at once reach native code before their XHR or

@@ -87,6 +87,46 @@ TEST_F(EarlierHandlerTest, PostIsAnsweredOnTheMainThread) {
   EXPECT_TRUE(test::eventually([&] { return handler_->schemeTaskCount() == 0; }));
 }
 
+// The page announces a body and then fails to capture it: the load parked for it
+// fails on the main thread instead of waiting for ever. A failure without an
+// announcement parks nothing, so its load goes out as it is; a body filed later
+// goes through.
+TEST_F(EarlierHandlerTest, AnAnnouncedBodyThePageCannotCaptureFailsItsLoad) {
+  const std::string url = server().http("/echo?unread=1");
+  auto post = [&](Value body) { ASSERT_TRUE(driver_->postMessage("HSWebProxyBridge", body, url)); };
+  Dictionary announce, failed, filed;
+  announce.set("url", url);
+  announce.set("delay", true);
+  failed.set("url", url);
+  failed.set("error", "NotReadableError");
+  filed.set("url", url);
+  filed.set("enctype", "text/plain");
+  filed.set("data", "read at last");
+
+  post(Value(announce));
+  auto parked = driver_->startTask(requestFor(url, "POST"));
+  main_.flush();
+  EXPECT_FALSE(parked->ended());
+  post(Value(failed));
+  ASSERT_TRUE(parked->waitEnded());
+  ASSERT_TRUE(parked->error());
+  EXPECT_EQ(parked->error()->code, foundation::NSURLErrorRequestBodyStreamExhausted);
+  EXPECT_EQ(parked->answeringThreads(), (std::set<std::thread::id>{main_.id()}));
+
+  post(Value(failed));
+  auto unannounced = driver_->startTask(requestFor(url, "POST"));
+  ASSERT_TRUE(unannounced->waitEnded());
+  ASSERT_TRUE(unannounced->finished());
+  EXPECT_EQ(test::bodyOf(test::echoed(unannounced->data())), "");
+
+  post(Value(announce));
+  post(Value(filed));
+  auto next = driver_->startTask(requestFor(url, "POST"));
+  ASSERT_TRUE(next->waitEnded());
+  ASSERT_TRUE(next->finished());
+  EXPECT_EQ(test::bodyOf(test::echoed(next->data())), "read at last");
+}
+
 TEST_F(EarlierHandlerTest, CompletionAnswersDependOnTheVersionText) {
   struct Case {
     std::string version;

@@ -98,7 +98,11 @@ void QZPWebProxyBridge::dispatchScrpitMessage(const webkit::WKScriptMessage& mes
     }
     return;
   }
-  if (validStringForKey(body, "error")) return;
+  if (validStringForKey(body, "error")) {
+    // Files nothing; a request parked for the body it announced would wait for ever, so it fails.
+    store.setAnnouncedBodyNotCapturedForURL(*key);
+    return;
+  }
   const bool slice = flag(body, "slice");
   if (slice) {
     bool completePresent = false;

@@ -1,6 +1,7 @@
 #include "webproxy/wk_net_handle/qzp_wk_post_data_manager.h"
 
 #include <cstdio>
+#include <map>
 #include <set>
 
 #include "platform/foundation/http_cookie.h"
@@ -14,8 +15,9 @@ using foundation::URLRequest;
 
 struct QZPWKPostDataManager::Tables {
   Dictionary post_datas;
-  // Keys of bodies lost for want of memory, beside post_datas and slice_posts.
-  std::set<std::string> lost_bodies;
+  // Keys of bodies lost, for want of memory or because the page could not capture them,
+  // beside post_datas and slice_posts, with the error their requests fail with.
+  std::map<std::string, foundation::NSError> lost_bodies;
   Dictionary slice_posts;
   std::set<std::string> lost_slices;
   Dictionary delay_posts;
@@ -42,7 +44,8 @@ std::optional<std::string> resolvedKey(const Dictionary& table, const std::strin
   if (table.find(url)) return url;
   return foundation::removingPercentEncoding(url);
 }
-std::optional<std::string> resolvedKey(const std::set<std::string>& keys, const std::string& url) {
+template <typename T>
+std::optional<std::string> resolvedKey(const std::map<std::string, T>& keys, const std::string& url) {
   if (keys.count(url)) return url;
   return foundation::removingPercentEncoding(url);
 }
@@ -172,10 +175,25 @@ void QZPWKPostDataManager::loseSliceDataWithURL(const std::string& url) {
   });
 }
 
-void QZPWKPostDataManager::setBodyLostForURL(const std::string& url) {
+foundation::NSError bodyTooLargeError() {
+  return {foundation::NSURLErrorDomain, foundation::NSURLErrorDataLengthExceedsMaximum,
+          "request body too large to hold"};
+}
+
+void QZPWKPostDataManager::setBodyLostForURL(const std::string& url) { loseBody(url, bodyTooLargeError()); }
+
+void QZPWKPostDataManager::setAnnouncedBodyNotCapturedForURL(const std::string& url) {
+  bool announced = false;
+  t_->delay_data_queue.sync([&] { announced = t_->delay_posts.find(url) != nullptr; });
+  if (!announced) return;
+  loseBody(url, {foundation::NSURLErrorDomain, foundation::NSURLErrorRequestBodyStreamExhausted,
+                 "the page could not read the request body"});
+}
+
+void QZPWKPostDataManager::loseBody(const std::string& url, foundation::NSError why) {
   t_->post_data_queue.sync([&] {
     t_->post_datas.erase(url);
-    t_->lost_bodies.insert(url);
+    t_->lost_bodies.insert_or_assign(url, std::move(why));
   });
   // A task parked for this body goes on, to fail.
   t_->delay_data_queue.sync([&] {
@@ -186,12 +204,15 @@ void QZPWKPostDataManager::setBodyLostForURL(const std::string& url) {
   });
 }
 
-bool QZPWKPostDataManager::takeLostBodyForRequest(const URLRequest& request) {
-  if (!isBodyMethod(request)) return false;
-  bool lost = false;
+std::optional<foundation::NSError> QZPWKPostDataManager::takeLostBodyForRequest(const URLRequest& request) {
+  if (!isBodyMethod(request)) return std::nullopt;
+  std::optional<foundation::NSError> lost;
   t_->post_data_queue.sync([&] {
     const auto key = resolvedKey(t_->lost_bodies, urlText(request));
-    lost = key && t_->lost_bodies.erase(*key) != 0;
+    auto it = key ? t_->lost_bodies.find(*key) : t_->lost_bodies.end();
+    if (it == t_->lost_bodies.end()) return;
+    lost = std::move(it->second);
+    t_->lost_bodies.erase(it);
   });
   return lost;
 }

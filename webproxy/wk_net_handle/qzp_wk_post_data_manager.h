@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/dispatch/queue.h"
+#include "platform/foundation/ns_error.h"
 #include "platform/foundation/url_request.h"
 #include "platform/foundation/value.h"
 
@@ -22,6 +23,9 @@ struct QZPWKPostCheckObj {
   int64_t postRequestType = 0;
   std::optional<std::string> dataSize;
 };
+
+// The error a request whose body memory could not hold fails with.
+foundation::NSError bodyTooLargeError();
 
 class QZPWKPostDataManager {
  public:
@@ -39,8 +43,12 @@ class QZPWKPostDataManager {
   // filed under the URL.
   void loseSliceDataWithURL(const std::string& url);
   void setBodyLostForURL(const std::string& url);
-  // True, once, for a POST or PUT whose body was lost.
-  bool takeLostBodyForRequest(const foundation::URLRequest& request);
+  // A body the page announced and then could not capture is lost the same way: the request
+  // it announced, parked or still to come, fails instead of waiting for it for ever. Without
+  // an announcement under the URL nothing changes.
+  void setAnnouncedBodyNotCapturedForURL(const std::string& url);
+  // The error, once, for a POST or PUT whose body was lost.
+  std::optional<foundation::NSError> takeLostBodyForRequest(const foundation::URLRequest& request);
   void setDelayBodyForURL(const foundation::Value& body, const std::string& url);
   // True when the body of `request` is announced and `restart` was parked; it
   // then runs once, on a global queue, when the body is filed. False: the
@@ -69,6 +77,7 @@ class QZPWKPostDataManager {
   struct Tables;
   std::unique_ptr<Tables> t_;
   void applyRecord(foundation::URLRequest& request, bool consume);
+  void loseBody(const std::string& url, foundation::NSError why);
   // Runs the continuation parked under a table key.
   void restartDelayed(const std::string& key);
 };

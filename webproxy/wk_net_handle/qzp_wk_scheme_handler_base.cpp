@@ -130,28 +130,31 @@ bool QZPWKSchemeHandlerBase::isBodyMethod(const URLRequest& request) {
   return method == "post" || method == "put";
 }
 
-std::optional<URLRequest> QZPWKSchemeHandlerBase::requestWithBody(const SchemeTaskPtr& task) const {
+std::optional<URLRequest> QZPWKSchemeHandlerBase::requestWithBody(const SchemeTaskPtr& task,
+                                                                  foundation::NSError& lost) const {
   URLRequest request = task->request();
   if (!isBodyMethod(request)) return request;
   auto host = delegate.lock();
   std::optional<bool> calculate = host ? host->caculateForbodyLost() : std::nullopt;
   auto& store = QZPWKPostDataManager::sharedInstance();
-  // A body memory could not hold fails its request instead of leaving without it.
-  if (store.takeLostBodyForRequest(request)) return std::nullopt;
+  // A lost body fails its request instead of leaving without it.
+  if (auto why = store.takeLostBodyForRequest(request)) {
+    lost = std::move(*why);
+    return std::nullopt;
+  }
   try {
     if (!calculate) store.buildPostRequestBodyForRequest(request);
     else if (*calculate) store.buildPostRequestBodyAndCaculateForRequest(request);
   } catch (const std::bad_alloc&) {
+    lost = bodyTooLargeError();
     return std::nullopt;
   }
   return request;
 }
 
-void QZPWKSchemeHandlerBase::failForLostBody(const SchemeTaskPtr& task) {
+void QZPWKSchemeHandlerBase::failForLostBody(const SchemeTaskPtr& task, const foundation::NSError& lost) {
   try {
-    task->didFailWithError(foundation::NSError{foundation::NSURLErrorDomain,
-                                               foundation::NSURLErrorDataLengthExceedsMaximum,
-                                               "request body too large to hold"});
+    task->didFailWithError(lost);
   } catch (const foundation::NSException&) {
     // The task was stopped meanwhile.
   }

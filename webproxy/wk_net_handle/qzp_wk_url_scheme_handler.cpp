@@ -66,12 +66,13 @@ void QZPWKURLSchemeHandler::webViewStartURLSchemeTask(webkit::WKWebView& webView
 }
 
 void QZPWKURLSchemeHandler::startContinuation(const SchemeTaskPtr& task) {
-  std::optional<URLRequest> request = requestWithBody(task);
+  foundation::NSError lost;
+  std::optional<URLRequest> request = requestWithBody(task, lost);
   auto self = shared_from_this();
   syncInMain([&] {
     // This handler answers its tasks on the main thread.
     if (!request) {
-      failForLostBody(task);
+      failForLostBody(task, lost);
       return;
     }
     auto demux = sharedNoramlDemux(urlProtocolClassArray());

@@ -37,9 +37,10 @@ void QZPWKURLSESchemeHandler::webViewStartURLSchemeTask(webkit::WKWebView& webVi
 }
 
 void QZPWKURLSESchemeHandler::startContinuation(const SchemeTaskPtr& task) {
-  std::optional<URLRequest> request = requestWithBody(task);
+  foundation::NSError lost;
+  std::optional<URLRequest> request = requestWithBody(task, lost);
   if (!request) {
-    failForLostBody(task);
+    failForLostBody(task, lost);
     return;
   }
   auto demux = sharedNoramlDemux(urlProtocolClassArray());

@@ -89,9 +89,10 @@ class QZPWKSchemeHandlerBase : public webkit::WKURLSchemeHandler, public urlsess
   void noteMainDocument(webkit::WKWebView& webView, const SchemeTaskPtr& task);
   static bool isBodyMethod(const foundation::URLRequest& request);
   // Start step 4: the mutable copy with the body restored as the delegate chooses.
-  // Nothing when the body cannot be held: the task then fails with failForLostBody.
-  std::optional<foundation::URLRequest> requestWithBody(const SchemeTaskPtr& task) const;
-  static void failForLostBody(const SchemeTaskPtr& task);
+  // Nothing when the body is lost (too large to hold, or the page could not capture
+  // it): the task then fails with failForLostBody and `lost`.
+  std::optional<foundation::URLRequest> requestWithBody(const SchemeTaskPtr& task, foundation::NSError& lost) const;
+  static void failForLostBody(const SchemeTaskPtr& task, const foundation::NSError& lost);
   bool isNetFree() const;
   void syncRedirectCookies(const foundation::URLResponse* response) const;
   void syncResponseCookies(const foundation::URLResponse* response) const;

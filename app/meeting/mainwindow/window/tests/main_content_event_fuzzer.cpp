@@ -22,10 +22,15 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-bool digitsOnly(const std::string& text) {
-  if (text.empty() || text.size() > 9) return false;
-  for (char c : text)
+// A whole number of seconds: decimal digits only, within what a 64-bit count holds.
+bool wholeNumber(const std::string& text) {
+  if (text.empty()) return false;
+  int64_t value = 0;
+  for (char c : text) {
     if (c < '0' || c > '9') return false;
+    if (value > (INT64_MAX - (c - '0')) / 10) return false;
+    value = value * 10 + (c - '0');
+  }
   return true;
 }
 
@@ -82,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     content->stopIdleTimer();
     content->setIdleShouldCancel(false);
     content->onIdleShouldCancel(wait, idle);
-    if (content->idleShouldCancel() && !digitsOnly(wait)) __builtin_trap();
+    if (content->idleShouldCancel() && !wholeNumber(wait)) __builtin_trap();
     clock.advance(2000);
     host.endPendingReplies();
     clock.flush();

@@ -11,8 +11,11 @@ Scheduler* installed = nullptr;
 
 Scheduler& Scheduler::current() {
   if (installed) return *installed;
-  static QtScheduler qtScheduler;
-  return qtScheduler;
+  // Never destroyed: a task still waiting on one of its timers when the
+  // process ends (a request whose answer never came) would otherwise lose
+  // its frame, and all that the frame holds, with the timer at exit.
+  static QtScheduler* qtScheduler = new QtScheduler;
+  return *qtScheduler;
 }
 
 TimerId Scheduler::nextTimerId() {

@@ -43,7 +43,8 @@ class Scheduler {
   DelayAwaiter delay(int64_t ms) { return DelayAwaiter(*this, ms); }
 
   // The process-wide scheduler: the one installed with setCurrent, else a
-  // QtScheduler made on first use.
+  // QtScheduler made on first use and never destroyed, so what waits on its
+  // timers when the process ends is still held.
   static Scheduler& current();
   // Installs a scheduler (not owned); nullptr goes back to the Qt one.
   static void setCurrent(Scheduler* scheduler);

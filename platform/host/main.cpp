@@ -53,6 +53,7 @@
 #include "platform/host/note_panel_picture.h"
 #include "platform/host/rezizodivi_tool_window.h"
 #include "platform/host/rtc_standin_host.h"
+#include "platform/host/scenario_values.h"
 #include "platform/host/share_bar_window.h"
 #include "platform/host/wave_cast_events.h"
 #include "platform/host/wireless_window_events.h"
@@ -449,7 +450,16 @@ int main(int argc, char** argv) {
                                        dynamic_cast<service::ScenarioWorld*>(&host.backend()));
     devhost::ToolBarEvents toolBarEvents(hostApi);
     devhost::NotePanelEvents notePanelEvents(hostApi);
-    devhost::NotePanelPicture notePanelPicture(host, notePanelEvents, &toolBarEvents);
+    // The notes read a located item's text from the window's minutes.
+    devhost::NotePanelPicture notePanelPicture(
+        host, notePanelEvents, &toolBarEvents,
+        [&hostApi](devhost::EngineId engine,
+                   std::function<void(const nlohmann::ordered_json&)> done) {
+          hostApi.toFrontMessage(engine, NA2FrontMessage{"getAllAIGCList", std::nullopt},
+                                 [done = std::move(done)](const channels::EncodableValue& answer) {
+                                   done(devhost::jsonOf(answer));
+                                 });
+        });
     // The knowledge share's page, which the host draws over the main window
     // at the window's size, naming the sharer by the world's name.
     devhost::MultiWindowService* multiWindowOf = nullptr;

@@ -1,6 +1,7 @@
 #include "platform/host/note_panel_picture.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -19,7 +20,7 @@
 namespace devhost {
 namespace {
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 
 // A frame still on its way is followed by the newest once it is answered.
 constexpr int kRetryMs = 50;
@@ -36,6 +37,43 @@ bool flagAt(const Json& json, const char* key) {
   return it != json.end() && it->is_boolean() && it->get<bool>();
 }
 
+const Json* listAt(const Json& json, const char* key) {
+  const auto it = json.is_object() ? json.find(key) : json.end();
+  return it != json.end() && it->is_array() ? &*it : nullptr;
+}
+
+// The decimal text of an integer id, empty for anything else.
+std::string idText(const Json& json, const char* key) {
+  const auto it = json.find(key);
+  return it != json.end() && it->is_number_integer() ? std::to_string(it->get<int64_t>())
+                                                     : std::string();
+}
+
+// The text of the to-do or key point `place` names in the minutes' segments:
+// a to-do by its segment and content id, a point by its content id alone.
+std::string listedText(const Json& minutes, const Json& place) {
+  const std::string type = textAt(place, "type");
+  const std::string id = type == "point" ? textAt(place, "id") : idText(place, "aigc_content_id");
+  const Json* segments = listAt(minutes, "aigc_list");
+  if (!segments || id.empty()) return {};
+  for (const Json& segment : *segments) {
+    if (!segment.is_object()) continue;
+    if (type == "todo" && (textAt(segment, "aigc_id") != textAt(place, "aigcId") ||
+                           textAt(segment, "segment_id") != textAt(place, "segmentId")))
+      continue;
+    const Json* content = listAt(segment, "content");
+    if (!content) continue;
+    for (const Json& element : *content) {
+      if (!element.is_object() || textAt(element, "type") != type) continue;
+      const Json* values = listAt(element, "value");
+      if (!values) continue;
+      for (const Json& value : *values)
+        if (value.is_object() && idText(value, "id") == id) return textAt(value, "text");
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 struct NotePanelPicture::Notes {
@@ -43,12 +81,15 @@ struct NotePanelPicture::Notes {
   bool shown = false;
   // Located items by key (type and number or segment), newest first.
   std::vector<std::pair<std::string, std::string>> items;
+  // When each screenshot the window told of was taken, by its number.
+  std::map<std::string, int64_t> shotTimes;
   bool retrying = false;
   bool layerShown = false;
 };
 
-NotePanelPicture::NotePanelPicture(DevHost& host, NotePanelEvents& events, ToolBarEvents* layout)
-    : host_(host), frames_(std::make_unique<TextureFramePacer>()) {
+NotePanelPicture::NotePanelPicture(DevHost& host, NotePanelEvents& events, ToolBarEvents* layout,
+                                   MinutesReader minutes)
+    : host_(host), minutes_(std::move(minutes)), frames_(std::make_unique<TextureFramePacer>()) {
   events.setObserver([this](const NotePanelEvents::Request& r) { request(r); });
   if (layout)
     layout->addLayoutSwitchListener(
@@ -60,7 +101,8 @@ NotePanelPicture::NotePanelPicture(DevHost& host, NotePanelEvents& events, ToolB
 NotePanelPicture::~NotePanelPicture() = default;
 
 void NotePanelPicture::request(const NotePanelEvents::Request& r) {
-  if (r.event != "conf_open_note" && r.event != "conf_open_note_and_locate") return;
+  const bool opens = r.event == "conf_open_note" || r.event == "conf_open_note_and_locate";
+  if (!opens && r.event != "conf_notify_note_aigc_add") return;
   const Json params = Json::parse(r.params, nullptr, false);
   if (!params.is_object() || flagAt(params, "openWindow")) return;
   auto& slot = notes_[r.engine];
@@ -70,43 +112,56 @@ void NotePanelPicture::request(const NotePanelEvents::Request& r) {
     slot->en = link && link->info().lang.rfind("en", 0) == 0;
   }
   Notes& notes = *slot;
+  if (!opens) {
+    const auto taken = params.find("screenshotTime");
+    const std::string number = textAt(params, "aigcScreenshotNo");
+    if (!number.empty() && taken != params.end() && taken->is_number_integer())
+      notes.shotTimes[number] = taken->get<int64_t>();
+    return;
+  }
   const bool wasShown = notes.shown;
   notes.shown = flagAt(params, "show");
-  const auto model = params.find("aigcModel");
-  if (r.event == "conf_open_note_and_locate" && model != params.end() && model->is_object()) {
+  const auto place = params.find("aigcModel");
+  if (r.event == "conf_open_note_and_locate" && place != params.end() && place->is_object()) {
     auto t = [&notes](const char* english, const char* chinese) {
       return std::string(notes.en ? english : chinese);
     };
-    const std::string type = textAt(*model, "type");
-    std::string text = textAt(*model, "content");
-    std::string key = type + ":" + textAt(*model, "segId");
-    if (type == "screenShot") {
-      const std::string number = textAt(*model, "aigcScreenshotNo");
-      key = type + ":" + number;
-      std::string about = textAt(*model, "topic");
-      if (about.empty()) about = textAt(*model, "summary");
-      if (about.empty()) about = text;
-      text = t("Screenshot ", "截图 ") + number;
+    const std::string type = textAt(*place, "type");
+    const std::string id = textAt(*place, "id");
+    if (type == "screenShot" && !id.empty()) {
+      std::string text = t("Screenshot ", "截图 ") + id;
       // When it was taken, as the meeting's clock on the wall shows it.
-      const auto taken = model->find("sortTime");
-      if (taken != model->end() && taken->is_number_integer())
-        text += " · " + QDateTime::fromMSecsSinceEpoch(taken->get<int64_t>())
+      const auto taken = notes.shotTimes.find(id);
+      if (taken != notes.shotTimes.end())
+        text += " · " + QDateTime::fromMSecsSinceEpoch(taken->second)
                             .toString(QStringLiteral("HH:mm:ss"))
                             .toStdString();
-      if (!about.empty()) text += t(": ", "：") + about;
+      locate(r.engine, type + ":" + id, std::move(text));
     } else if (type == "midwaySummary") {
-      text = t("What was discussed before you joined", "加入前的讨论");
-    }
-    if (!text.empty()) {
-      auto& items = notes.items;
-      items.erase(std::remove_if(items.begin(), items.end(),
-                                 [&key](const auto& item) { return item.first == key; }),
-                  items.end());
-      items.insert(items.begin(), {key, text});
-      if (items.size() > kMaxItems) items.resize(kMaxItems);
+      locate(r.engine, type + ":" + id, t("What was discussed before you joined", "加入前的讨论"));
+    } else if ((type == "todo" || type == "point") && minutes_) {
+      QPointer<NotePanelPicture> self(this);
+      const EngineId engine = r.engine;
+      std::string key = type + ":" + place->dump();
+      minutes_(engine, [self, engine, key, descriptor = *place](const Json& minutes) {
+        if (!self || !self->locate(engine, key, listedText(minutes, descriptor))) return;
+        if (self->notes_.at(engine)->shown) self->draw(engine);
+      });
     }
   }
   if (notes.shown || wasShown) draw(r.engine);
+}
+
+bool NotePanelPicture::locate(EngineId engine, std::string key, std::string text) {
+  const auto found = notes_.find(engine);
+  if (found == notes_.end() || text.empty()) return false;
+  auto& items = found->second->items;
+  items.erase(std::remove_if(items.begin(), items.end(),
+                             [&key](const auto& item) { return item.first == key; }),
+              items.end());
+  items.insert(items.begin(), {std::move(key), std::move(text)});
+  if (items.size() > kMaxItems) items.resize(kMaxItems);
+  return true;
 }
 
 void NotePanelPicture::layoutSwitched(EngineId engine, const std::string& params) {

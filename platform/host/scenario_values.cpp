@@ -1,5 +1,8 @@
 #include "platform/host/scenario_values.h"
 
+#include <type_traits>
+#include <variant>
+
 namespace devhost {
 
 channels::EncodableValue encodableOf(const nlohmann::ordered_json& value) {
@@ -19,6 +22,33 @@ channels::EncodableValue encodableOf(const nlohmann::ordered_json& value) {
   if (value.is_number_integer()) return EncodableValue(value.get<int64_t>());
   if (value.is_number()) return EncodableValue(value.get<double>());
   return EncodableValue();
+}
+
+nlohmann::ordered_json jsonOf(const channels::EncodableValue& value) {
+  using Json = nlohmann::ordered_json;
+  return std::visit(
+      [](const auto& v) -> Json {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, channels::EncodableMap>) {
+          Json map = Json::object();
+          for (const auto& [key, item] : v) {
+            const auto* text = key.template getIf<std::string>();
+            map[text ? *text : jsonOf(key).dump()] = jsonOf(item);
+          }
+          return map;
+        } else if constexpr (std::is_same_v<T, channels::EncodableList>) {
+          Json list = Json::array();
+          for (const auto& item : v) list.push_back(jsonOf(item));
+          return list;
+        } else if constexpr (std::is_same_v<T, std::monostate> ||
+                             std::is_same_v<T, channels::CustomEncodableValue>) {
+          return Json();
+        } else {
+          // Scalars and the typed lists of numbers.
+          return Json(v);
+        }
+      },
+      static_cast<const channels::EncodableVariant&>(value));
 }
 
 }  // namespace devhost

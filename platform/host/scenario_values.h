@@ -9,5 +9,8 @@ namespace devhost {
 
 // Objects as maps in their order, integers as int64, other numbers as doubles.
 channels::EncodableValue encodableOf(const nlohmann::ordered_json& value);
+// What a window answers, as JSON: maps with their keys as texts (a key of
+// another kind as its JSON text), byte and number lists as arrays.
+nlohmann::ordered_json jsonOf(const channels::EncodableValue& value);
 
 }  // namespace devhost

@@ -5,7 +5,12 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QEventLoop>
+#include <coroutine>
+#include <cstdlib>
+#include <exception>
 #include <vector>
+
+#include "platform/engine/scheduler.h"
 
 namespace engine {
 namespace {
@@ -36,6 +41,39 @@ TEST(QtSchedulerTest, RunsPostsAndTimersOnTheEventLoopAndHonoursCancel) {
   loop.exec();
   EXPECT_EQ(order, std::vector<int>{1});
   EXPECT_EQ(ticks, 3);
+}
+
+// A task that runs by itself and frees its frame when it ends, as a
+// detached task does.
+struct SelfOwned {
+  struct promise_type {
+    SelfOwned get_return_object() { return {}; }
+    std::suspend_never initial_suspend() noexcept { return {}; }
+    std::suspend_never final_suspend() noexcept { return {}; }
+    void return_void() {}
+    void unhandled_exception() { std::terminate(); }
+  };
+};
+
+SelfOwned waitLong(std::vector<int> held) {
+  co_await delay(60000);
+  held.clear();
+}
+
+// A process that ends while a task still waits on the process-wide
+// scheduler's timer: the timer, and with it the waiting task, is still
+// there when the exit handlers (the leak check among them) run, so nothing
+// the task holds is lost.
+TEST(QtSchedulerDeathTest, ATaskStillWaitingWhenTheProcessEndsIsNotLost) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        int argc = 0;
+        new QCoreApplication(argc, nullptr);
+        waitLong(std::vector<int>(1000, 7));
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

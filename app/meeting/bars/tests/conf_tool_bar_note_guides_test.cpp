@@ -40,18 +40,26 @@ class ConfToolBarNoteGuidesTest : public meeting_testing::WithMeetingWeb<ConfToo
   static QRectF windowRect(QWidget* w) {
     return QRectF(w->mapTo(w->window(), QPoint(0, 0)), QSizeF(w->size()));
   }
-  // An insight about a to-do of the user's, as the minutes give it.
-  ConfAIInsightGuide insight(const std::string& text, int textId = 7,
+  // An insight about a to-do of the user's, its item as the minutes' records
+  // write it.
+  ConfAIInsightGuide insight(const std::string& text, int contentId = 7,
                              ConfSubtitleType type = ConfSubtitleType::confAIGCInsightTODO) {
     ConfAIInsightGuide guide;
-    guide.item = std::make_shared<const Json>(Json{{"type", "todo"}, {"textId", textId}});
+    guide.item = std::make_shared<const Json>(Json{{"type", "todo"},
+                                                   {"content", "send the deck"},
+                                                   {"aigcId", "a1"},
+                                                   {"segmentId", "s2"},
+                                                   {"contentId", contentId},
+                                                   {"isAtMe", true},
+                                                   {"deleted", false}});
     guide.type = type;
     guide.text = text;
     return guide;
   }
   ConfJoinMidWayGuide midWay() {
     ConfJoinMidWayGuide guide;
-    guide.item = std::make_shared<const Json>(Json{{"type", "join_mid_way"}, {"textId", 3}});
+    guide.item = std::make_shared<const Json>(
+        Json{{"type", "midwaySummary"}, {"aigcNo", "m3"}, {"status", 1}, {"deleted", false}});
     guide.topic = "Release plan";
     guide.recentText = "2 other topics";
     guide.userNames = "Alice";
@@ -119,7 +127,10 @@ TEST_F(ConfToolBarNoteGuidesTest, TheInsightShowsOverNotesAndItsViewOpensTheNote
   EXPECT_EQ(noteReports[0]["source"], "4");
   EXPECT_EQ(noteReports[0]["cid"], ZelkBaseReport::getReportCid());
   ASSERT_TRUE(until([&] { return !notesOpened().empty(); }));
-  EXPECT_EQ(notesOpened()[0]["aigcModel"], (Json{{"type", "todo"}, {"textId", 7}}));
+  // At the item's place: its locate descriptor.
+  EXPECT_EQ(
+      notesOpened()[0]["aigcModel"],
+      (Json{{"type", "todo"}, {"aigcId", "a1"}, {"segmentId", "s2"}, {"aigc_content_id", 7}}));
   EXPECT_TRUE(bar->selectNote());
 }
 
@@ -236,7 +247,7 @@ TEST_F(ConfToolBarNoteGuidesTest, ViewingTheJoinMidWayGuideOpensTheNotesAndRepor
     ASSERT_EQ(timerReports.size(), timerRunning ? 1u : 0u);
     if (timerRunning) EXPECT_EQ(timerReports[0]["source"], "3");
     ASSERT_TRUE(until([&] { return !notesOpened().empty(); }));
-    EXPECT_EQ(notesOpened()[0]["aigcModel"], (Json{{"type", "join_mid_way"}, {"textId", 3}}));
+    EXPECT_EQ(notesOpened()[0]["aigcModel"], (Json{{"type", "midwaySummary"}, {"id", "m3"}}));
     bar->setJoinMidWayTimer(0);
     bar->setSelectNote(false);
     clock.runUntilIdle();

@@ -189,27 +189,8 @@ QCoro::Task<void> ConfMemberListViewModel::_onMenuItemClick(ConfMenuItemClickEve
       co_await ConfMemberListManager::instance().show(service->currentConf);
   } else if (tag == "showContactInfoAction") {
     report(0);
-    Json data = Json::object();
-    int contactType = 0;
-    // A telephone member is one of the telephone platform; what the member
-    // does not have goes as null.
-    if (member->isPstnMember()) {
-      data["uid"] = member->uid;
-      data["phone"] = member->phone ? Json(*member->phone) : Json();
-      contactType = 1;
-    } else if (member->roomInfo) {
-      const ConferenceRoom& room = *member->roomInfo;
-      data["roomId"] = room.roomId;
-      data["roomName"] = room.name;
-      data["qeboxId"] = room.quorbUid ? Json(*room.quorbUid) : Json();
-      contactType = 2;
-    }
-    Json message = Json::object();
-    message["uid"] = member->uid;
-    message["contactType"] = contactType;
-    message["data"] = std::move(data);
     engine::detach(DesktopChannelManager::instance().sendMessage("show_person_info_window",
-                                                                 std::move(message)));
+                                                                 member->personInfoParams()));
   } else {
     MeetingLog::error(kTag, MeetingContext::ui,
                       "未知Action: " + tag + "-" + std::to_string(member->uid));

@@ -56,6 +56,13 @@ Json textKeyedMap(const channels::EncodableMap& map, bool nested) {
   return out;
 }
 
+// The place of an item (its JSON form) that the host scrolls a document to:
+// the item's locate descriptor; none for a map that is no item.
+Json locateDescriptor(const Json& item) {
+  const AigcContentPtr model = QeBMConfAIGCContentBase::getAigcItemByJson(item);
+  return model ? model->getAIGCDictByAIGCModel() : Json();
+}
+
 }  // namespace
 
 bool ConfToolBarStateChangeNotifier::_checkRightBeforeOpenMeetingTemplateOrNote() const {
@@ -151,9 +158,7 @@ QCoro::Task<void> ConfToolBarStateChangeNotifier::openMeetingTemplateWindowAndLo
 QCoro::Task<void> ConfToolBarStateChangeNotifier::openMeetingTemplateAndLocate(Json item,
                                                                                bool openWindow) {
   const auto keep = shared_from_this();
-  // The template is opened at the item's place, which its locate descriptor names.
-  const AigcContentPtr model = QeBMConfAIGCContentBase::getAigcItemByJson(item);
-  Json place = model ? model->getAIGCDictByAIGCModel() : Json();
+  Json place = locateDescriptor(item);
   if (!currentConference()) {
     MeetingLog::error(kTag, MeetingContext::aigc,
                       "openMeetingTemplateAndLocate currentConf is null");
@@ -274,6 +279,7 @@ QCoro::Task<void> ConfToolBarStateChangeNotifier::openNoteAndLocate(std::optiona
                                                                     bool openWindow) {
   const auto keep = shared_from_this();
   if (!item) MeetingLog::error(kTag, MeetingContext::aigc, "openNoteAndLocate contentItem is null");
+  Json place = item ? locateDescriptor(*item) : Json();
   if (!currentConference()) {
     MeetingLog::error(kTag, MeetingContext::aigc, "openNoteAndLocate currentConf is null");
     co_return;
@@ -291,7 +297,7 @@ QCoro::Task<void> ConfToolBarStateChangeNotifier::openNoteAndLocate(std::optiona
   }
   MeetingLog::waring(kTag, MeetingContext::aigc, "openNoteAndLocatee");
   Json params = documentParams(true, openWindow);
-  params["aigcModel"] = item ? *item : Json();
+  params["aigcModel"] = std::move(place);
   sendToHost("conf_open_note_and_locate", std::move(params));
   sendToHost("conf_notify_note_joinmidway_change", joinMidWayNoteParams_);
 }

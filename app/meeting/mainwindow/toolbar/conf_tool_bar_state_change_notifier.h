@@ -134,8 +134,9 @@ class ConfToolBarStateChangeNotifier
   // Opens the meeting template as the right panel (when its button is shown).
   QCoro::Task<void> openMeetingTemplate();
   QCoro::Task<void> _openMeetingTemplate(bool show, bool openWindow = false);
-  // Opens the AI notes at an AI-minutes item (its map); a missing item is
-  // logged and the notes open without a place.
+  // Opens the AI notes at an AI-minutes item (its JSON form); the host is
+  // given its locate descriptor. A missing item is logged and the notes open
+  // without a place.
   QCoro::Task<void> openNoteAndLocate(std::optional<Json> item, bool openWindow = false);
   // Whether the template was edited: marks the summary button and opens the
   // template when it was.

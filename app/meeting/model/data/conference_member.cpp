@@ -216,6 +216,27 @@ Json ConferenceMember::toAddMemMap() const {
   return j;
 }
 
+Json ConferenceMember::personInfoParams() const {
+  Json data = Json::object();
+  int contactType = 0;
+  // What the member does not have goes as null.
+  if (isPstnMember()) {
+    data["uid"] = uid;
+    data["phone"] = phone ? Json(*phone) : Json();
+    contactType = 1;
+  } else if (roomInfo) {
+    data["roomId"] = roomInfo->roomId;
+    data["roomName"] = roomInfo->name;
+    data["qeboxId"] = roomInfo->quorbUid ? Json(*roomInfo->quorbUid) : Json();
+    contactType = 2;
+  }
+  Json params = Json::object();
+  params["uid"] = uid;
+  params["contactType"] = contactType;
+  params["data"] = std::move(data);
+  return params;
+}
+
 std::string mapText(const Json& value) {
   if (value.is_object()) {
     std::string out = "{";

@@ -116,6 +116,10 @@ class ConferenceMember {
   void updateWithServerMember(const MemberPtr& source);
   void updateVersion(const ConferenceMember& other);
   Json toAddMemMap() const;
+  // The parameters of the host's "show_person_info_window" for this member:
+  // {"uid", "contactType", "data"}, a telephone member (1) with its uid and
+  // phone, a meeting room (2) with its room, anyone else (0) with no data.
+  Json personInfoParams() const;
   std::string toString() const;
 
   void startRingingTimer(std::function<void()> onNoResponse);

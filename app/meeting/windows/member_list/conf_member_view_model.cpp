@@ -2,7 +2,6 @@
 
 #include "app/l10n/s.h"
 #include "app/meeting/bars/conf_independent_menu.h"
-#include "app/meeting/model/data/conference_room.h"
 #include "app/meeting/model/data/model_json.h"
 #include "app/services/json_params.h"
 #include "app/services/log_util.h"
@@ -145,18 +144,6 @@ void ConfMemberViewModel::onMenuItemClick(const std::string& menuTag, const Json
 }
 
 void ConfMemberViewModel::showContactInfoAction(const ConferenceMember& member) {
-  Json data = Json::object();
-  int contactType = 0;
-  if (member.isPstnMember()) {
-    contactType = 1;
-    data = Json{{"uid", member.uid}, {"phone", member.phone.value_or("")}};
-  } else if (member.roomInfo) {
-    contactType = 2;
-    data = Json{{"roomId", member.roomInfo->roomId},
-                {"roomName", member.roomInfo->name},
-                {"qeboxId", member.roomInfo->quorbUid ? Json(*member.roomInfo->quorbUid) : Json()}};
-  }
-  engine::detach(DesktopChannelManager::instance().sendMessage(
-      "show_person_info_window",
-      Json{{"uid", member.uid}, {"contactType", contactType}, {"data", data}}));
+  engine::detach(DesktopChannelManager::instance().sendMessage("show_person_info_window",
+                                                               member.personInfoParams()));
 }

@@ -321,7 +321,7 @@ TEST_F(ToolBarAigcTest, OwnScreenshotOpensTheNotesWhereThereIsRoom) {
     const auto locate = hostMessages("conf_open_note_and_locate");
     ASSERT_EQ(locate.size(), 1u);
     EXPECT_EQ(locate[0]["openWindow"], small);
-    EXPECT_EQ(locate[0]["aigcModel"]["aigcScreenshotNo"], "5");
+    EXPECT_EQ(locate[0]["aigcModel"], (Json{{"type", "screenShot"}, {"id", "5"}}));
     EXPECT_EQ(bar->selectNote(), !small);
   }
   // Someone else's screenshot only tells the notes, with no parameters at all.
@@ -363,20 +363,16 @@ TEST_F(ToolBarAigcTest, OtherWindowsOpenTheNotesAndTemplateAtAnItem) {
                    {Value("deleted"), Value(false)},
                    {Value(int32_t{7}), Value("seven")},
                    {Value("extra"), Value(EncodableMap{{Value(int64_t{1}), Value(true)}})}});
-  Json todoItem{{"type", "todo"},
-                {"aigcId", "a1"},
-                {"segmentId", "s1"},
-                {"contentId", 12},
-                {"content", "Send the slides"},
-                {"deleted", false}};
   bar->toFrontCommand("open_note_window_and_locate", todo);
   clock.runUntilIdle();
+  // Both documents are given the item's place: its locate descriptor.
   const auto notes = hostMessages("conf_open_note_and_locate");
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_EQ(notes[0]["openWindow"], true);
-  EXPECT_EQ(notes[0]["aigcModel"], QeBMConfAIGCContentBase::getAigcItemByJson(todoItem)->toJson());
+  EXPECT_EQ(
+      notes[0]["aigcModel"],
+      (Json{{"type", "todo"}, {"aigcId", "a1"}, {"segmentId", "s1"}, {"aigc_content_id", 12}}));
 
-  // The template is opened at the item's place: its locate descriptor.
   bar->setSelectNote(true);
   engine::detach(bar->openMeetingTemplateAndLocate(
       Json{{"type", "point"}, {"contentId", 5}, {"deleted", false}}));

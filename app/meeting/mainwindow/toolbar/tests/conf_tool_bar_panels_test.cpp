@@ -228,12 +228,18 @@ TEST_F(ToolBarPanelsTest, NotesInTheirOwnWindowLeaveThePanelAlone) {
 TEST_F(ToolBarPanelsTest, NotesOpenAtAnItem) {
   current(ConfClientStatus::onGoing);
   bar->setSelectSummary(true);
-  const Json item{{"type", "flag"}, {"textId", 7}};
+  // A marked caption, as the minutes' records write it; the host is given
+  // the place the notes scroll to, its locate descriptor.
+  const Json item{{"type", "flag"},
+                  {"content", "Ship on Friday"},
+                  {"textId", "7"},
+                  {"manualMarkTagsCount", 2},
+                  {"deleted", false}};
   runLive(bar->openNoteAndLocate(item));
   EXPECT_TRUE(bar->selectNote());
   EXPECT_FALSE(bar->selectSummary());
   Json expected = documentOf(true, false);
-  expected["aigcModel"] = item;
+  expected["aigcModel"] = Json{{"type", "tag"}, {"textId", "7"}};
   // Without an item the notes still open, at no place, after an error line.
   runLive(bar->openNoteAndLocate(std::nullopt, true));
   Json withoutItem = documentOf(true, true);

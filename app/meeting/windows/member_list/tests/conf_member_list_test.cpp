@@ -229,9 +229,10 @@ TEST_F(ConfMemberListTest, ARouteWithoutItsListSaysWhyInTheWindow) {
 TEST_F(ConfMemberListTest, TheProfileMenuOpensTheRightCardForEachKindOfMember) {
   Json data{{"name", "Weekly"},
             {"members", Json::array({memberMap(1, "Ann", "mac"),
-                                     memberMap(4110000001, "Phone", "pstn", "13800000000")})}};
+                                     memberMap(4110000001, "Phone", "pstn", "13800000000"),
+                                     memberMap(4110000002, "No number", "pstn")})}};
   ConfMemberList* page = open(data.dump());
-  ASSERT_EQ(page->items().size(), 2u);
+  ASSERT_EQ(page->items().size(), 3u);
   host.clearSent();
   QTest::mousePress(page->items()[0], Qt::RightButton);
   settle();
@@ -247,17 +248,23 @@ TEST_F(ConfMemberListTest, TheProfileMenuOpensTheRightCardForEachKindOfMember) {
   };
   click(1);
   click(4110000001);
+  click(4110000002);
   click(99);  // gone from the list: nothing
   receive("conf_menu_item_click", Json{{"tag", "other_menu"}, {"menuTag", "showContactInfoAction"},
                                        {"menuValue", Json{{"memberUid", 1}}}});
   const auto cards = host.sentMessages("show_person_info_window");
 
-  ASSERT_EQ(cards.size(), 2u);
+  ASSERT_EQ(cards.size(), 3u);
   EXPECT_EQ(Json::parse(*cards[0].params), (Json{{"uid", 1}, {"contactType", 0}, {"data", Json::object()}}));
   EXPECT_EQ(Json::parse(*cards[1].params),
             (Json{{"uid", 4110000001},
                   {"contactType", 1},
                   {"data", Json{{"uid", 4110000001}, {"phone", "13800000000"}}}}));
+  // A phone number the member lacks goes as none, as the main window sends it.
+  EXPECT_EQ(*cards[2].params, (Json{{"uid", 4110000002},
+                                    {"contactType", 1},
+                                    {"data", Json{{"uid", 4110000002}, {"phone", nullptr}}}})
+                                  .dump());
 }
 
 }  // namespace

@@ -263,7 +263,7 @@ TEST_F(ConfToolBarGuidesViewTest, TheCodeTestGuideShowsInInterviewsUntilClosedOn
   click(close);
   clock.runUntilIdle();
   EXPECT_TRUE(bar->codeReviewGuideClosed());
-  EXPECT_EQ(store.at("codeReviewGuideNeedShow:10001"), EncodableValue(false));
+  EXPECT_EQ(store.at("codeReviewGuideNeedShow"), EncodableValue(false));
   bar->notifyListeners();
   clock.runUntilIdle();
   EXPECT_FALSE(view->codeReviewGuide() && view->codeReviewGuide()->isShown());
@@ -282,7 +282,7 @@ TEST_F(ConfToolBarGuidesViewTest, ACodeTestClickClosesItsGuideBeforeTheButtonAct
   EXPECT_EQ(view->codeReviewGuide(), nullptr);
   // Used once, the button wants the guide no more: the next look finds that.
   clock.runUntilIdle();
-  EXPECT_EQ(store.at("codeReviewGuideNeedShow:10001"), EncodableValue(false));
+  EXPECT_EQ(store.at("codeReviewGuideNeedShow"), EncodableValue(false));
   bar->notifyListeners();
   clock.runUntilIdle();
   EXPECT_FALSE(view->codeReviewGuide() && view->codeReviewGuide()->isShown());

@@ -380,8 +380,8 @@ void ConfToolBarStateChangeNotifier::changeRightPanelSeletedIndex() {
 }
 
 QCoro::Task<bool> ConfToolBarStateChangeNotifier::getCodeReviewGuideNeedShow() {
-  co_return co_await ZelkAppConfigStorage::getBoolValueFromUserSharePref("codeReviewGuideNeedShow",
-                                                                         true);
+  KeyValuePreferences* store = co_await ZelkAppConfigStorage::getInstanceOnPlatform();
+  co_return (co_await store->getBool(kCodeReviewGuideNeedShow)).value_or(true);
 }
 
 void ConfToolBarStateChangeNotifier::setRecordPrivacyState(

@@ -317,8 +317,10 @@ void ConfToolBarStateChangeNotifier::_codeAssetmentAction() {
   engine::detach(updateCodeReviewGuideNeedShow());
 }
 
+// One flag of the client, under its own name: not a setting of each user.
 QCoro::Task<void> ConfToolBarStateChangeNotifier::updateCodeReviewGuideNeedShow() {
-  co_await ZelkAppConfigStorage::setBoolValueToUserSharePref("codeReviewGuideNeedShow", false);
+  KeyValuePreferences* store = co_await ZelkAppConfigStorage::getInstanceOnPlatform();
+  co_await store->set(kCodeReviewGuideNeedShow, channels::EncodableValue(false));
 }
 
 void ConfToolBarStateChangeNotifier::refreshInterviewSpace(bool show, int64_t reason) {

@@ -62,6 +62,8 @@ class ConfToolBarStateChangeNotifier
   static constexpr char kTag[] = "ConfToolBar";
   // The automatic AI-minutes start waits this long for the conference to settle.
   static constexpr int64_t kAutoAigcDelayMs = 1200;
+  // The client's preference that the code-review guide is still wanted.
+  static constexpr char kCodeReviewGuideNeedShow[] = "codeReviewGuideNeedShow";
 
   // Registers with the meeting services (those that are registered), the
   // meeting channel and the system microphone-mute key. `window` is the main

@@ -244,5 +244,29 @@ TEST_F(ToolBarGuidesTest, AnEqualJoinMidWayGuideNotifiesOnce) {
   EXPECT_EQ(notified, before);
 }
 
+// The code-review guide's flag is one preference of the client, not a
+// setting of each user: the first code-assessment click stores it, later
+// clicks leave it, and the guide reads it, true while it is absent.
+TEST_F(ToolBarGuidesTest, TheCodeReviewGuideFlagIsThePreferenceOfItsName) {
+  auto wanted = [this] {
+    return engine::testing::awaitTask(clock,
+                                      ConfToolBarStateChangeNotifier::getCodeReviewGuideNeedShow());
+  };
+  current(ConfClientStatus::onGoing);
+  EXPECT_TRUE(wanted());
+  bar->onButtonClick(ConfButton::coding);
+  clock.runUntilIdle();
+  EXPECT_EQ(store, (std::map<std::string, EncodableValue>{
+                       {"codeReviewGuideNeedShow", EncodableValue(false)}}));
+  EXPECT_FALSE(wanted());
+  store.clear();
+  bar->onButtonClick(ConfButton::coding);
+  clock.runUntilIdle();
+  EXPECT_TRUE(store.empty());
+  // What another account of this computer stored is the same preference.
+  store["codeReviewGuideNeedShow"] = EncodableValue(false);
+  EXPECT_FALSE(wanted());
+}
+
 }  // namespace
 }  // namespace toolbar_testing

@@ -332,7 +332,9 @@ bool ConfMainSmallContent::event(QEvent* event) {
     if (event->type() == QEvent::HoverEnter)
       engine::detach(holders_.window->setShowToolBar(true));
     else if (event->type() == QEvent::HoverLeave)
-      pointerLeft(static_cast<QHoverEvent*>(event)->position());
+      // A leave carries no position of its own (-1, -1): the last one the
+      // pointer reported, where it went out, is its old position.
+      pointerLeft(static_cast<QHoverEvent*>(event)->oldPosF());
   }
   return QWidget::event(event);
 }

@@ -8,8 +8,8 @@
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/conf_window_state_change_notifier.h"
 #include "app/meeting/model/data/conference.h"
-#include "app/meeting/model/report/zelk_base_report.h"
 #include "app/meeting/state/conf_engine_base.h"
+#include "app/services/local_report.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -95,8 +95,11 @@ void ConfWndSwitchButton::choose(ConfSmallWndStyle style) {
   if (toolBar_) toolBar_->setSelectMember(style == ConfSmallWndStyle::maximum);
   engine::detach(window_->changeSmallWndStyle(style));
   Conference* conference = ConfEngineBase::_getCurrentConf();
-  ZelkBaseReport::send("20003.11.15", {{"id", std::to_string(conference ? conference->cid : 0)},
-                                       {"source", choice->source}});
+  // The plain local report: the record itself, not wrapped in a command.
+  LocalReport::uploadLocalReport(ReportData{
+      "20003.11.15",
+      {{"id", std::to_string(conference ? conference->cid : 0)}, {"source", choice->source}},
+      "click"});
 }
 
 void ConfWndSwitchButton::paintEvent(QPaintEvent*) {}

@@ -4,6 +4,7 @@
 #include "app/meeting/content/conf_main_small_content.h"
 
 #include <QHoverEvent>
+#include <QTest>
 
 #include "app/meeting/bars/conf_small_window_tool_bar.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
@@ -71,9 +72,15 @@ class ConfMainSmallContentTest : public MainWindowTest {
       if (m.contains("rightPanelSel")) out.push_back(m["rightPanelSel"].get<int>());
     return out;
   }
-  void hover(QEvent::Type type, QPointF at) {
-    QHoverEvent event(type, at, view->mapToGlobal(at), QPointF(-1, -1));
-    QApplication::sendEvent(view.get(), &event);
+  // The pointer moves over the window, as the platform reports it.
+  void moveTo(QPoint at) {
+    QTest::mouseMove(view->windowHandle(), at);
+    settle();
+  }
+  // The platform's leave of the window, after the last reported position.
+  void leaveWindow() {
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view->windowHandle(), &leave);
     settle();
   }
 
@@ -263,20 +270,24 @@ TEST_F(ConfMainSmallContentTest, ThePointerShowsTheSizeSwitchWhileSharing) {
   EXPECT_FALSE(v.switchButton()->isVisibleTo(&v));
   EXPECT_EQ(v.strip()->geometry().top(), 0);
 
-  hover(QEvent::HoverEnter, {10, 10});
+  moveTo({10, 10});
   EXPECT_TRUE(window->showToolBar());
   EXPECT_TRUE(v.switchButton()->isVisibleTo(&v));
   EXPECT_EQ(v.strip()->geometry().top(), 20);
-  // Out through the edge: the reported point lies on the border.
-  hover(QEvent::HoverLeave, {double(v.width()), double(v.height())});
+  // Out through the edge: the last point reported lies on the border.
+  moveTo({v.width(), v.height()});
+  leaveWindow();
   EXPECT_TRUE(window->showToolBar());
-  hover(QEvent::HoverLeave, {double(v.width()) + 1, 10});
+  EXPECT_TRUE(v.switchButton()->isVisibleTo(&v));
+  moveTo({10, 10});
+  moveTo({v.width() + 1, 10});
+  leaveWindow();
   EXPECT_FALSE(window->showToolBar());
   EXPECT_FALSE(v.switchButton()->isVisibleTo(&v));
   // Not sharing, the pointer changes nothing.
   run(window->changeMainWndStyle(ConfMainWndStyle::small));
   settle();
-  hover(QEvent::HoverEnter, {10, 10});
+  moveTo({10, 10});
   EXPECT_FALSE(window->showToolBar());
 }
 

@@ -14,14 +14,11 @@ using namespace window_testing;
 class ConfWndSwitchButtonTest : public MainWindowTest {
  protected:
   ConfWndSwitchButtonTest() { app(); }
-  std::vector<std::pair<std::string, std::string>> switches() const {
-    std::vector<std::pair<std::string, std::string>> out;
-    for (const auto& m : host.sentMessages("local_report")) {
-      Json p = Json::parse(m.params.value_or("{}"));
-      if (p.contains("data")) p = Json::parse(p["data"].get<std::string>());
-      if (p.value("rep_id", "") == "20003.11.15")
-        out.emplace_back(p["rep_params"].value("id", ""), p["rep_params"].value("source", ""));
-    }
+  // The reports as the host gets them: the record itself, in the plain
+  // local-report form.
+  std::vector<std::string> switches() const {
+    std::vector<std::string> out;
+    for (const auto& m : host.sentMessages("local_report")) out.push_back(m.params.value_or(""));
     return out;
   }
 };
@@ -40,13 +37,14 @@ TEST_F(ConfWndSwitchButtonTest, EachButtonSetsItsSizeAndIsReported) {
   } cases[] = {{2, ConfSmallWndStyle::maximum, true, "3"},
                {0, ConfSmallWndStyle::minimize, false, "1"},
                {1, ConfSmallWndStyle::normal, false, "2"}};
-  std::vector<std::pair<std::string, std::string>> want;
+  std::vector<std::string> want;
   for (const auto& c : cases) {
     pointer_events::click(view.button(c.index));
     clock.runUntilIdle();
     EXPECT_EQ(window->smallStyle(), c.style) << c.source;
     EXPECT_EQ(bar->selectMember(), c.member) << c.source;
-    want.emplace_back(cid, c.source);
+    want.push_back(R"({"rep_id":"20003.11.15","rep_type":"click","rep_params":{"id":")" + cid +
+                   R"(","source":")" + c.source + R"("}})");
     for (int i = 0; i < 3; ++i)
       EXPECT_EQ(view.imageOf(i).endsWith("_s.svg"), i == c.index) << c.source << i;
   }

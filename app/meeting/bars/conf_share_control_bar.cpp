@@ -1,8 +1,5 @@
 #include "app/meeting/bars/conf_share_control_bar.h"
 
-#include <QChildEvent>
-#include <QMouseEvent>
-
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -21,6 +18,7 @@
 #include "app/shell/controls/hover_tip_widget.h"
 #include "app/shell/controls/image_loader.h"
 #include "app/shell/controls/pointer_region.h"
+#include "app/shell/controls/press_watcher.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -109,62 +107,6 @@ class SplitPart : public PointerRegion {
   bool& pressed() { return isMain_ ? owner_->mainPressed : owner_->arrowPressed; }
   ConfControlBarButton* owner_;
   bool isMain_;
-};
-
-// Sees every press on a view and all that lies in it, the buttons included,
-// once each: Qt hands a press a view leaves on to its parents as copies of
-// the same time and place.
-class PressWatcher : public QObject {
- public:
-  PressWatcher(QWidget* root, std::function<void()> onPress)
-      : QObject(root), onPress_(std::move(onPress)) {
-    watch(root);
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    switch (event->type()) {
-      case QEvent::ChildAdded:
-        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
-          watch(child);
-        break;
-      // The second press of a double click comes as its own event.
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonDblClick: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::LeftButton) break;
-        const bool again = pressed_ && mouse->timestamp() == stamp_ &&
-                           mouse->globalPosition() == global_;
-        pressed_ = true;
-        stamp_ = mouse->timestamp();
-        global_ = mouse->globalPosition();
-        if (!again) onPress_();
-        break;
-      }
-      case QEvent::MouseButtonRelease:
-        pressed_ = false;
-        break;
-      default:
-        break;
-    }
-    (void)watched;
-    return false;
-  }
-
- private:
-  void watch(QWidget* widget) {
-    widget->removeEventFilter(this);
-    widget->installEventFilter(this);
-    for (QWidget* child : widget->findChildren<QWidget*>()) {
-      child->removeEventFilter(this);
-      child->installEventFilter(this);
-    }
-  }
-
-  std::function<void()> onPress_;
-  bool pressed_ = false;
-  quint64 stamp_ = 0;
-  QPointF global_;
 };
 
 }  // namespace
@@ -501,7 +443,7 @@ ConfShareControlAdapterBar::ConfShareControlAdapterBar(ShareBarContext context, 
   };
   gestures_ = new DesktopGestureDetector(holder_, callbacks, this);
   // Every press on the bar, its buttons included, may start moving the window.
-  new PressWatcher(gestures_, [] { DesktopChannelManager::instance().startDragWindow(); });
+  PressWatcher::onPress(gestures_, [] { DesktopChannelManager::instance().startDragWindow(); });
 }
 
 void ConfShareControlAdapterBar::resizeEvent(QResizeEvent* event) {

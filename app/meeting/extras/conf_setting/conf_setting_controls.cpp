@@ -51,12 +51,15 @@ void CustomCheckbox::paintEvent(QPaintEvent*) {
   }
 }
 
-void CustomCheckbox::mousePressEvent(QMouseEvent*) {
+// Taps are the primary button's.
+void CustomCheckbox::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
   pressed_ = true;
   update();
 }
 
 void CustomCheckbox::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
   pressed_ = false;
   update();
   if (rect().contains(event->position().toPoint()) && onChanged_) onChanged_(!value_);
@@ -109,7 +112,8 @@ void CustomComboxWidget::paintEvent(QPaintEvent*) {
 }
 
 void CustomComboxWidget::mouseReleaseEvent(QMouseEvent* event) {
-  if (rect().contains(event->position().toPoint()) && onTap_) onTap_(rectInWindow());
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_)
+    onTap_(rectInWindow());
 }
 
 SettingText::SettingText(QString text, int pixelSize, QColor colour, QWidget* parent)

@@ -56,11 +56,14 @@ class NoiseModeButton : public QWidget {
     hover_ = false;
     update();
   }
-  void mousePressEvent(QMouseEvent*) override {
+  // Taps are the primary button's.
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton) return;
     pressed_ = true;
     update();
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton) return;
     pressed_ = false;
     update();
     if (rect().contains(event->position().toPoint())) onTap_();
@@ -131,7 +134,8 @@ void SettingTestButton::paintEvent(QPaintEvent*) {
 }
 
 void SettingTestButton::mouseReleaseEvent(QMouseEvent* event) {
-  if (rect().contains(event->position().toPoint()) && onTap_) onTap_();
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_)
+    onTap_();
 }
 
 void SettingTestButton::enterEvent(QEnterEvent*) {

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <utility>
 
 #include "app/l10n/message_service.h"
 #include "app/l10n/s.h"
@@ -18,6 +19,7 @@
 #include "app/services/api2_front_impl.h"
 #include "app/services/key_value_preferences.h"
 #include "app/shell/controls/adapt.h"
+#include "app/shell/controls/press_watcher.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/desktop_sovik_router.h"
 #include "platform/engine/scheduler.h"
@@ -208,13 +210,17 @@ void ConfSettingTabBarV2::leaveEvent(QEvent*) {
   update();
 }
 
+int ConfSettingTabBarV2::itemAt(QPointF position) const {
+  for (int i = 0; i < static_cast<int>(tabKinds_.size()); ++i)
+    if (itemRect(i).contains(position.toPoint())) return i;
+  return -1;
+}
+
+// A tap is the primary button going down and up on the same item.
 void ConfSettingTabBarV2::mouseReleaseEvent(QMouseEvent* event) {
-  for (int i = 0; i < static_cast<int>(tabKinds_.size()); ++i) {
-    if (itemRect(i).contains(event->position().toPoint())) {
-      _onTaped(i);
-      return;
-    }
-  }
+  if (event->button() != Qt::LeftButton) return;
+  const int pressed = std::exchange(pressedItem_, -1);
+  if (pressed >= 0 && itemAt(event->position()) == pressed) _onTaped(pressed);
 }
 
 ConfSettingPage::ConfSettingPage(QWidget* parent) : QWidget(parent) {
@@ -255,6 +261,13 @@ ConfSettingPage::ConfSettingPage(QWidget* parent) : QWidget(parent) {
   }));
   listener_ = _settingModel->addListener([this] { rebuildMainRegion(); });
   rebuildMainRegion();
+  // Any press on the page may move the window, on its controls too, except
+  // on a slider, whose drag moves the slider.
+  std::weak_ptr<ConfSettingViewModel> model = _settingModel;
+  PressWatcher::onPress(this, [model] {
+    auto m = model.lock();
+    if (m && !m->pointerOnSlider) DesktopChannelManager::instance().startDragWindow();
+  });
   // Once the first frame is up the host may show the window.
   engine::post([] { engine::detach(DesktopChannelManager::instance().sendPageReady()); });
 }
@@ -352,9 +365,8 @@ void ConfSettingPage::paintEvent(QPaintEvent*) {
 }
 
 void ConfSettingPage::mousePressEvent(QMouseEvent* event) {
-  if (closeButtonRect().contains(event->position().toPoint())) return;
-  // A press on a slider drags the slider, not the window.
-  if (!_settingModel->pointerOnSlider) DesktopChannelManager::instance().startDragWindow();
+  closePressed_ =
+      event->button() == Qt::LeftButton && closeButtonRect().contains(event->position().toPoint());
 }
 
 void ConfSettingPage::mouseMoveEvent(QMouseEvent* event) {
@@ -365,16 +377,12 @@ void ConfSettingPage::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void ConfSettingPage::mouseReleaseEvent(QMouseEvent* event) {
-  if (closeButtonRect().contains(event->position().toPoint())) _settingModel->closeWindow();
+  if (event->button() != Qt::LeftButton) return;
+  const bool pressed = std::exchange(closePressed_, false);
+  if (pressed && closeButtonRect().contains(event->position().toPoint()))
+    _settingModel->closeWindow();
 }
 
 void ConfSettingTabBarV2::mousePressEvent(QMouseEvent* event) {
-  // Presses beside the items start a window drag on the page.
-  for (int i = 0; i < static_cast<int>(tabKinds_.size()); ++i) {
-    if (itemRect(i).contains(event->position().toPoint())) {
-      event->accept();
-      return;
-    }
-  }
-  event->ignore();
+  if (event->button() == Qt::LeftButton) pressedItem_ = itemAt(event->position());
 }

@@ -47,9 +47,13 @@ class ConfSettingTabBarV2 : public QWidget {
  private:
   void showContent();
   QString label(VideoSettingTabIndex tab) const;
+  // The position of the item at `position`, -1 beside them.
+  int itemAt(QPointF position) const;
 
   int _selectedTabIndex;
   int hoverTabIndex_ = 0;
+  // The item the primary button went down on, -1 for none: a tap ends on it.
+  int pressedItem_ = -1;
   std::vector<VideoSettingTabIndex> tabKinds_;
   std::vector<QWidget*> tabContents_;
   std::function<bool(int)> onTabTap_;
@@ -93,4 +97,5 @@ class ConfSettingPage : public QWidget {
   int shownPosition_ = -2;
   std::vector<VideoSettingTabIndex> shownTabs_;
   bool closeHover_ = false;
+  bool closePressed_ = false;
 };

@@ -67,7 +67,9 @@ void ZelkArBeautyTypeItemWidget::paintEvent(QPaintEvent*) {
 }
 
 void ZelkArBeautyTypeItemWidget::mouseReleaseEvent(QMouseEvent* event) {
-  if (!isEnabled_ || !rect().contains(event->position().toPoint())) return;
+  if (!isEnabled_ || event->button() != Qt::LeftButton ||
+      !rect().contains(event->position().toPoint()))
+    return;
   model_->changeSelectArType(typeItem_);
 }
 

@@ -4,6 +4,7 @@
 #include "app/meeting/windows/settings/conf_setting_page.h"
 
 #include <QApplication>
+#include <QEnterEvent>
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
@@ -114,20 +115,74 @@ TEST_F(SettingPageTest, TapsAskForTheTabAtTheirPositionAndClearTheMarks) {
   EXPECT_FALSE(page->onTabTap(4));
 }
 
-TEST_F(SettingPageTest, APressDragsTheWindowUnlessOverASlider) {
-  QTest::mousePress(page.get(), Qt::LeftButton, {}, QPoint(300, 20));
-  QTest::mouseRelease(page.get(), Qt::LeftButton, {}, QPoint(300, 20));
-  EXPECT_EQ(hostMessages("start_drag_window").size(), 1u);
-  page->settingModel().pointerOnSlider = true;
-  host.clearSent();
-  QTest::mousePress(page.get(), Qt::LeftButton, {}, QPoint(300, 20));
-  EXPECT_TRUE(hostMessages("start_drag_window").empty());
-  // The close button closes, it does not drag.
-  page->settingModel().pointerOnSlider = false;
+// Every press on the page may move the window, on its tabs, its close
+// button and the tabs' controls too; only a press while the pointer is over
+// a slider moves the slider instead.
+TEST_F(SettingPageTest, EveryPressMovesTheWindowUnlessThePointerIsOverASlider) {
+  sync({0, 1, 2, 3}, 0, true);
+  auto* audio = shown<AudioSettingDetailPage>();
+  ASSERT_NE(audio, nullptr);
+  ConfSettingTabBarV2* bar = page->tabBar();
+  const auto pressOn = [](QWidget* view, QPoint at) {
+    QTest::mousePress(view, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, at);
+  };
+  struct Case {
+    const char* name;
+    QWidget* view;
+    QPoint at;
+  };
+  const Case cases[] = {
+      {"title bar", page.get(), QPoint(300, 20)},
+      {"close button", page.get(), page->closeButtonRect().center()},
+      {"speaker test button", audio->speakerButton(), QPoint(10, 10)},
+      {"microphone test button", audio->microphoneButton(), QPoint(10, 10)},
+      {"the selected tab", bar, bar->itemRect(0).center()},
+  };
+  size_t drags = 0;
+  for (const Case& c : cases) {
+    pressOn(c.view, c.at);
+    EXPECT_EQ(hostMessages("start_drag_window").size(), ++drags) << c.name;
+  }
+  EXPECT_EQ(hostMessages("closeWindow").size(), 1u) << "the close button still closes";
+
+  // The pointer over the speaker slider: a press drags the slider alone.
+  QWidget* slider = audio->speakerSlider()->state();
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), slider->mapToGlobal(QPointF(5, 5)));
+  QApplication::sendEvent(slider, &enter);
+  ASSERT_TRUE(page->settingModel().pointerOnSlider);
+  pressOn(slider, QPoint(slider->width() / 2, slider->height() / 2));
+  EXPECT_EQ(hostMessages("start_drag_window").size(), drags);
+  EXPECT_FALSE(hostMessages("setOutputVolume").empty());
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(slider, &leave);
+  EXPECT_FALSE(page->settingModel().pointerOnSlider);
+  pressOn(slider, QPoint(slider->width() / 2, slider->height() / 2));
+  EXPECT_EQ(hostMessages("start_drag_window").size(), drags + 1);
+}
+
+// A tab or the close button acts on the primary button going down and up on
+// it; the other buttons, or a release elsewhere, do nothing.
+TEST_F(SettingPageTest, TapsAreThePrimaryButtonsOnTheSameItem) {
+  sync({0, 1, 2, 3}, 0, true);
+  ConfSettingTabBarV2* bar = page->tabBar();
+  QTest::mouseClick(bar, Qt::RightButton, {}, bar->itemRect(1).center());
+  EXPECT_EQ(page->tabBar()->selectedTabIndex(), 0) << "a right click";
+  QTest::mousePress(bar, Qt::LeftButton, {}, bar->itemRect(1).center());
+  QTest::mouseRelease(bar, Qt::LeftButton, {}, bar->itemRect(2).center());
+  EXPECT_EQ(page->tabBar()->selectedTabIndex(), 0) << "pressed on one tab, released on another";
+  QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(10, 300));
+  QTest::mouseRelease(bar, Qt::LeftButton, {}, bar->itemRect(2).center());
+  EXPECT_EQ(page->tabBar()->selectedTabIndex(), 0) << "pressed beside the tabs";
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->itemRect(1).center());
+  EXPECT_EQ(page->tabBar()->selectedTabIndex(), 1);
+
   const QPoint close = page->closeButtonRect().center();
-  QTest::mousePress(page.get(), Qt::LeftButton, {}, close);
+  QTest::mouseClick(page.get(), Qt::RightButton, {}, close);
+  QTest::mousePress(page.get(), Qt::LeftButton, {}, QPoint(300, 20));
   QTest::mouseRelease(page.get(), Qt::LeftButton, {}, close);
-  EXPECT_TRUE(hostMessages("start_drag_window").empty());
+  EXPECT_TRUE(hostMessages("closeWindow").empty());
+  QTest::mouseClick(page.get(), Qt::LeftButton, {}, close);
   EXPECT_EQ(hostMessages("closeWindow").size(), 1u);
 }
 
@@ -232,6 +287,48 @@ TEST_F(AudioPageTest, NoiseModeButtonsActOnEveryPress) {
   EXPECT_TRUE(audio->noiseButtonImage(false).endsWith("conf_setting_noise_normal_on_en.svg"));
   EXPECT_TRUE(
       audio->noiseButtonImage(true, true).endsWith("conf_setting_noise_button_off_en_h.svg"));
+}
+
+// The test and noise buttons, the mirror box, the camera field and the
+// beauty types answer the primary button; a right click does nothing.
+TEST_F(AudioPageTest, TheTabsControlsIgnoreTheOtherButtons) {
+  QTest::mouseClick(audio->speakerButton(), Qt::RightButton);
+  QTest::mouseClick(audio->microphoneButton(), Qt::RightButton);
+  EXPECT_EQ(model->speakerTestStage, Stage::stageNone);
+  EXPECT_EQ(model->microphoneTestStage, Stage::stageNone);
+  EXPECT_TRUE(reports("20003.3.3").empty());
+  model->noiseReductionVisible = true;
+  model->notifyListeners();
+  QWidget* advanced = nullptr;
+  for (auto* child : audio->noiseSection()->findChildren<QWidget*>())
+    if (child->size() == QSize(207, 48)) advanced = advanced ? advanced : child;
+  ASSERT_NE(advanced, nullptr);
+  QTest::mouseClick(advanced, Qt::RightButton);
+  EXPECT_TRUE(synced("set_noise_reduction").empty());
+  QTest::mouseClick(advanced, Qt::LeftButton);
+  EXPECT_EQ(synced("set_noise_reduction").size(), 1u);
+  QTest::mouseClick(audio->speakerButton(), Qt::LeftButton);
+  EXPECT_EQ(model->speakerTestStage, Stage::stagePlaying);
+
+  VideoSettingDetailPage video(model, ar);
+  video.show();
+  int menus = 0;
+  CustomComboxWidget field(100, [&](QRectF) { ++menus; }, nullptr);
+  for (QWidget* view : std::initializer_list<QWidget*>{video.mirrorBox(), &field})
+    QTest::mouseClick(view, Qt::RightButton, {}, QPoint(4, 4));
+  EXPECT_TRUE(synced("set_mirror").empty());
+  EXPECT_EQ(menus, 0);
+  QTest::mouseClick(video.mirrorBox(), Qt::LeftButton, {}, QPoint(4, 4));
+  QTest::mouseClick(&field, Qt::LeftButton, {}, QPoint(4, 4));
+  EXPECT_EQ(synced("set_mirror").size(), 1u);
+  EXPECT_EQ(menus, 1);
+
+  const auto& items = ar->arTypeItems;
+  ZelkArBeautyTypeItemWidget whiten(items[1], false, true, ar);
+  QTest::mouseClick(&whiten, Qt::RightButton);
+  EXPECT_EQ(ar->currentArTypeItem, items[0]);
+  QTest::mouseClick(&whiten, Qt::LeftButton);
+  EXPECT_EQ(ar->currentArTypeItem, items[1]);
 }
 
 TEST_F(AudioPageTest, BeautyTypesAndTheSliderMark) {

@@ -1,0 +1,82 @@
+#include "app/shell/controls/press_watcher.h"
+
+#include <QChildEvent>
+#include <QLineF>
+#include <QMouseEvent>
+#include <QWidget>
+
+PressWatcher* PressWatcher::onPress(QWidget* root, std::function<void()> handler) {
+  return new PressWatcher(root, -1, std::move(handler));
+}
+
+PressWatcher* PressWatcher::onDragStart(QWidget* root, double slop,
+                                        std::function<void()> handler) {
+  return new PressWatcher(root, slop, std::move(handler));
+}
+
+PressWatcher::PressWatcher(QWidget* root, double slop, std::function<void()> handler)
+    : QObject(root), slop_(slop), handler_(std::move(handler)) {
+  watch(root);
+}
+
+void PressWatcher::watch(QWidget* widget) {
+  widget->removeEventFilter(this);
+  widget->installEventFilter(this);
+  for (QWidget* child : widget->findChildren<QWidget*>()) {
+    child->removeEventFilter(this);
+    child->installEventFilter(this);
+  }
+}
+
+bool PressWatcher::fresh(const QEvent* event) {
+  const auto* mouse = static_cast<const QMouseEvent*>(event);
+  const bool copy = event->type() == lastType_ && mouse->timestamp() == stamp_ &&
+                    mouse->globalPosition() == global_;
+  lastType_ = event->type();
+  stamp_ = mouse->timestamp();
+  global_ = mouse->globalPosition();
+  return !copy;
+}
+
+bool PressWatcher::eventFilter(QObject*, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::ChildAdded:
+      if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+        watch(child);
+      break;
+    // The second press of a double click comes as its own event.
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->button() != Qt::LeftButton) break;
+      // A double click's own event follows its press at the same time and
+      // place: one press.
+      const bool again = held_ && mouse->timestamp() == stamp_ &&
+                         mouse->globalPosition() == global_;
+      fresh(event);
+      if (again) break;
+      held_ = true;
+      moved_ = 0;
+      last_ = mouse->globalPosition();
+      if (slop_ < 0 && handler_) handler_();
+      break;
+    }
+    case QEvent::MouseMove: {
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      if (!held_ || slop_ < 0 || !(mouse->buttons() & Qt::LeftButton) || !fresh(event)) break;
+      moved_ += QLineF(last_, mouse->globalPosition()).length();
+      last_ = mouse->globalPosition();
+      if (moved_ > slop_) {
+        held_ = false;
+        if (handler_) handler_();
+      }
+      break;
+    }
+    case QEvent::MouseButtonRelease:
+      if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) held_ = false;
+      break;
+    default:
+      break;
+  }
+  return false;
+}

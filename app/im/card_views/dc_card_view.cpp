@@ -868,9 +868,9 @@ void DCCardView::pointerEntered(const DCPlacedView& v) {
   }
 }
 
-void DCCardView::pointerExited(const DCPlacedView& v) {
+void DCCardView::pointerExited(const DCPlacedView& v, bool goingAway) {
   const DCViewNode& n = *v.node;
-  if (n.onHoverExit) n.onHoverExit();
+  if (n.onHoverExit && !goingAway) n.onHoverExit();
   if (n.hoverWidget) n.hoverWidget->pointerExited();
   if (n.hoverContainer) delete boxTip_.data();
 }
@@ -880,8 +880,8 @@ QRectF DCCardView::inWindow(const QRectF& rect) const {
 }
 
 void DCCardView::setRoot(DCViewPtr root) {
-  // Views that go away are left as the pointer leaves them.
-  for (auto it = hovered_.rbegin(); it != hovered_.rend(); ++it) pointerExited(placed_[*it]);
+  for (auto it = hovered_.rbegin(); it != hovered_.rend(); ++it)
+    pointerExited(placed_[*it], true);
   hovered_.clear();
   showTip(nullptr);
   if (hoveredPiece_ && hoveredPiece_->onHoverExit) hoveredPiece_->onHoverExit();
@@ -894,6 +894,14 @@ void DCCardView::setRoot(DCViewPtr root) {
   focusedNode_ = nullptr;
   relayout();
   updateGeometry();
+  // The new views under the pointer are entered once they are laid out,
+  // out of whatever handler brought the new build.
+  if (pointer_) {
+    QPointer<DCCardView> self(this);
+    engine::post([self] {
+      if (self && self->pointer_) self->updateHover(*self->pointer_);
+    });
+  }
 }
 
 void DCCardView::followFocus() {
@@ -1227,6 +1235,7 @@ void DCCardView::moveEvent(QMoveEvent*) {
 
 void DCCardView::updateHover(const QPointF& point) {
   ensureLayout();
+  pointer_ = rect().contains(point.toPoint()) ? std::optional<QPointF>(point) : std::nullopt;
   std::vector<size_t> now;
   bool pointer = false;
   for (size_t i = 0; i < placed_.size(); ++i) {

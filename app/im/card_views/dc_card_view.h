@@ -187,9 +187,13 @@ class DCCardView : public QWidget {
   const DCViewNode* tipNode_ = nullptr;
   void showTip(const DCPlacedView* view);
   // The pointer entering and leaving a view: its hover events, its hover
-  // frame's host tooltip and its hover box's tooltip.
+  // frame's host tooltip and its hover box's tooltip. A view that goes away
+  // under the pointer (a new build of the card) is not left: its hover
+  // events hear nothing, and the views of the new build are entered.
   void pointerEntered(const DCPlacedView& view);
-  void pointerExited(const DCPlacedView& view);
+  void pointerExited(const DCPlacedView& view, bool goingAway = false);
+  // Where the pointer is over this view; none while it is outside.
+  std::optional<QPointF> pointer_;
   QRectF inWindow(const QRectF& rect) const;
   QPointer<WindowTooltip> boxTip_;
 };

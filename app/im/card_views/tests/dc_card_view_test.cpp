@@ -336,8 +336,55 @@ TEST_F(DCCardViewTest, HoverEnterAndExitFollowThePointer) {
   move({20, 10});
   move({80, 30});
   move({10, 10});
+  // A card taken away under the pointer is not left: it is gone.
   view.setRoot(nullptr);
-  EXPECT_EQ(heard, (std::vector<std::string>{"enter", "exit", "enter", "exit"}));
+  EXPECT_EQ(heard, (std::vector<std::string>{"enter", "exit", "enter"}));
+}
+
+// An element's hover events across new builds of the card under a pointer
+// that stays on it: the hover-over event runs once, the hover-out event once
+// the pointer really leaves, also when it leaves without moving first.
+TEST_F(DCCardViewTest, HoverEventsRunOnceAcrossRebuildsUnderAStillPointer) {
+  auto hoverEngine = std::make_shared<DynamicCardEngine>("vcengine", "e", "1");
+  hoverEngine->eventMap.emplace();
+  for (const char* id : {"in", "out"}) {
+    auto event = std::make_shared<RecordingEvent>();
+    event->key = id;
+    (*hoverEngine->eventMap)[id] = event;
+  }
+  ChatInfo hoverChat;
+  hoverChat.engine = hoverEngine;
+  hoverChat.sBasemsgid = 71;
+  DCFlexBoxLayout box(parseCardXml(R"(<flexbox id="hb" width="50" height="20" )"
+                                   R"(hover_over="in" hover_out="out"/>)")
+                          ->firstChildElement());
+  DCContentMap none;
+  auto build = [&] {
+    ViewBuildArgs args;
+    args.contents = &none;
+    args.chatInfo = &hoverChat;
+    args.logic = &logic;
+    return column(box.getView(args));
+  };
+  const auto leave = [&] {
+    QEvent left(QEvent::Leave);
+    QApplication::sendEvent(&view, &left);
+    clock.flush();
+  };
+  view.setRoot(build());
+  view.resize(100, 40);
+  for (bool moveAfter : {true, false}) {
+    RecordingEvent::runs().clear();
+    move({10, 10});
+    view.setRoot(build());  // the card is drawn again, the pointer on the element
+    clock.flush();
+    if (moveAfter) move({12, 10});
+    view.setRoot(build());
+    clock.flush();
+    leave();
+    EXPECT_EQ(RecordingEvent::runs(), (std::vector<std::string>{"in@1", "out@1"}))
+        << (moveAfter ? "moved after the rebuild" : "left without moving");
+  }
 }
 
 // A text piece hears every movement of the pointer over it, besides its

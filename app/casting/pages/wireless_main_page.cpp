@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "app/casting/pages/casting_scene_widget.h"
 #include "app/casting/pages/input_code_scene_widget.h"
@@ -109,10 +110,15 @@ void WirelessMainPage::buildScene() {
 }
 
 bool WirelessMainPage::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::MouseButtonPress) {
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget && (widget == this || isAncestorOf(widget))) {
-      const auto* press = static_cast<QMouseEvent*>(event);
+  // Each press is taken once, where the window system hands it to the window:
+  // the widgets see it once per level it passes up, and the second press of a
+  // double click only as a double click.
+  QWidget* top = window();
+  if (event->type() == QEvent::MouseButtonPress && watched == top->windowHandle()) {
+    const auto* press = static_cast<QMouseEvent*>(event);
+    QWidget* hit = top->childAt(press->position().toPoint());
+    if (!hit) hit = top;
+    if (hit == this || isAncestorOf(hit)) {
       Api2FrontImpl::getEventBus().fire(WirelessPointerDownEvent{press->globalPosition(), press->button()});
       WirelessPopupWindowUtil::clearOverlay();
     }

@@ -106,17 +106,36 @@ TEST_F(WirelessMainPageTest, APressInThePageClosesThePopUpsAndTheHelpLinkOpensTh
   settleUi();
   ASSERT_NE(WirelessPopupWindowUtil::searchResultOverlay(), nullptr);
 
+  // Presses as the window system delivers them, to the window; the page's
+  // children let them pass on to the page.
+  QWindow* handle = window->windowHandle();
+  ASSERT_NE(handle, nullptr);
+  const auto press = [&](QWidget* widget, QPoint at) {
+    QTest::mousePress(handle, Qt::LeftButton, {}, widget->mapTo(window.get(), at));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, widget->mapTo(window.get(), at));
+    settleUi();
+  };
+
   // A press inside the pop-up itself is not a press in the page.
-  QTest::mousePress(WirelessPopupWindowUtil::searchResultOverlay(), Qt::LeftButton, {}, QPoint(2, 2));
-  settleUi();
+  press(WirelessPopupWindowUtil::searchResultOverlay(), QPoint(2, 2));
   EXPECT_NE(WirelessPopupWindowUtil::searchResultOverlay(), nullptr);
   EXPECT_TRUE(presses.empty());
 
-  QTest::mousePress(mainPage, Qt::LeftButton, {}, QPoint(5, 600));
-  settleUi();
+  // One press on a scene's background: one event, then the pop-ups close.
+  ASSERT_NE(mainPage->childAt(QPoint(5, 600)), nullptr) << "the press lands on a child";
+  press(mainPage, QPoint(5, 600));
   EXPECT_EQ(WirelessPopupWindowUtil::searchResultOverlay(), nullptr);
   ASSERT_EQ(presses.size(), 1u);
   EXPECT_EQ(presses[0], QPointF(mainPage->mapToGlobal(QPoint(5, 600))));
+
+  // Each press of a double click is a press (the toolkit reports the second
+  // one to the widgets as a double click).
+  WirelessPopupWindowUtil::showSearchResultOverlay(mainPage, new QLabel("results"), anchor);
+  settleUi();
+  QTest::mouseDClick(handle, Qt::LeftButton, {}, mainPage->mapTo(window.get(), QPoint(5, 600)));
+  settleUi();
+  EXPECT_EQ(presses.size(), 3u);
+  EXPECT_EQ(WirelessPopupWindowUtil::searchResultOverlay(), nullptr);
 
   host.clearSent();
   auto* help = dynamic_cast<_DesktopHoverButtonState*>(mainPage->helpLink());

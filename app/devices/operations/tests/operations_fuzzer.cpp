@@ -65,7 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 'c': {
       std::string failure;
       if (auto event = CastCodeOperation::readCastCode(payload, failure)) {
-        if (event->castCode->size() != 6) __builtin_trap();
+        // Six characters, whatever their width in bytes.
+        size_t characters = 0;
+        for (unsigned char c : *event->castCode) characters += (c & 0xC0) != 0x80;
+        if (characters != 6) __builtin_trap();
         (void)event->toJson().dump();
       } else if (failure.empty()) {
         __builtin_trap();

@@ -17,8 +17,7 @@ WirelessEventParams WirelessEventParams::fromMap(const Json& map) {
   WirelessEventParams params;
   params.cmd = ConvertUtils::memberAsT<std::string>(map, "cmd");
   const auto data = map.find("data");
-  // Only a missing "data" is an empty one; a null is a value, and not an object.
-  params.data = data == map.end() ? Json::object() : *data;
+  params.data = data == map.end() ? Json() : *data;
   return params;
 }
 

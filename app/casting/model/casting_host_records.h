@@ -10,7 +10,7 @@
 
 #include "app/casting/model/receiver_device_info.h"
 
-// The envelope of a host casting command; "data" absent reads as {}.
+// The envelope of a host casting command; "data" is as given, null when absent.
 struct WirelessEventParams {
   std::optional<std::string> cmd;
   nlohmann::ordered_json data;

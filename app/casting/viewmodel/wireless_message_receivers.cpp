@@ -23,8 +23,8 @@ constexpr char kTag[] = "QZWirelessMessageReceiver";
 const char* typeName(const nlohmann::ordered_json& value) { return value.type_name(); }
 
 // The command and its data, or none when the value is no command object (logged).
-// A "data" that is no object fails the message itself, outside the commands'
-// catch.
+// A "data" left out or null is an empty one; any other "data" that is no object
+// fails the message itself, outside the commands' catch.
 std::optional<WirelessEventParams> commandOf(const nlohmann::ordered_json& value) {
   if (!value.is_object()) {
     LogUtil::error(kTag, std::string("receiveMessage data: ") + typeName(value));
@@ -32,6 +32,7 @@ std::optional<WirelessEventParams> commandOf(const nlohmann::ordered_json& value
   }
   WirelessEventParams params = WirelessEventParams::fromMap(value);
   LogUtil::info(kTag, "receiveMessage cmd=" + params.cmd.value_or("null"));
+  if (params.data.is_null()) params.data = nlohmann::ordered_json::object();
   if (!params.data.is_object()) throw HostMessageFormatError("\"data\" of a casting command is not an object");
   return params;
 }

@@ -849,7 +849,7 @@ TEST_F(WirelessMessageDesktopReceiverFeTest, DataThatIsNoObjectFailsTheMessageBe
   host.clearSent();
   const size_t calls = plugin.calls().size();
   const size_t logged = logCount("receiveMessage::");
-  for (const Json& data : {Json::array({1}), Json("888888"), Json(7), Json()}) {
+  for (const Json& data : {Json::array({1}), Json("888888"), Json(7)}) {
     SCOPED_TRACE(data.dump());
     const Json value = {{"cmd", "search"}, {"data", data}};
     EXPECT_THROW(ask(value), HostMessageFormatError);
@@ -860,6 +860,11 @@ TEST_F(WirelessMessageDesktopReceiverFeTest, DataThatIsNoObjectFailsTheMessageBe
   EXPECT_EQ(logCount("receiveMessage::"), logged) << "no command ran, nothing caught";
   EXPECT_EQ(plugin.calls().size(), calls);
   EXPECT_TRUE(hostEvents().empty());
+
+  // A null "data" is data left out: the command runs on an empty object.
+  EXPECT_EQ(ask({{"cmd", "search"}, {"data", nullptr}}).dump(), R"({"code":1})");
+  EXPECT_EQ(ask({{"cmd", "remove_device"}, {"data", nullptr}}), Json::object());
+  EXPECT_EQ(plugin.calls().size(), calls);
 }
 
 TEST_F(WirelessMessageDesktopReceiverFeTest, ALinkUserIdThatIsNoNumberLoadsNoKeyAndIsReported) {

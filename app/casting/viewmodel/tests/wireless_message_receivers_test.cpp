@@ -90,7 +90,7 @@ TEST_F(WirelessMessageReceiversTest, ValuesThatAreNoCommandAreLoggedAndDataThatI
     EXPECT_EQ(logCount(logged), before + 2);
   }
   const size_t caught = logCount("receiveMessage::");
-  for (const Json& data : {Json("now"), Json::array(), Json()}) {
+  for (const Json& data : {Json("now"), Json::array()}) {
     SCOPED_TRACE(data.dump());
     EXPECT_THROW(send({{"cmd", "os_sleep"}, {"data", data}}), HostMessageFormatError);
     EXPECT_THROW(WirelessMessageReceiver().receiveMessage({{"cmd", "stop_all_screens"}, {"data", data}}),
@@ -99,6 +99,17 @@ TEST_F(WirelessMessageReceiversTest, ValuesThatAreNoCommandAreLoggedAndDataThatI
   EXPECT_EQ(logCount("receiveMessage::"), caught) << "the message fails, nothing is caught";
   EXPECT_EQ(plugin.calls().size(), calls);
   EXPECT_TRUE(vm().isCasting());
+
+  // A null "data" is data left out: the command runs with none.
+  WirelessMessageReceiver().receiveMessage({{"cmd", "stop_all_screens"}, {"data", nullptr}});
+  clock.flush();
+  EXPECT_EQ(callsOf("stopScreen").size(), 1u);
+  EXPECT_FALSE(vm().isCasting());
+  castTo("888888");
+  send({{"cmd", "os_sleep"}, {"data", nullptr}});
+  clock.flush();
+  EXPECT_EQ(callsOf("stopScreen").size(), 2u);
+  EXPECT_FALSE(vm().isCasting());
 }
 
 TEST_F(WirelessMessageReceiversTest, TheEnginesSlotStopsEveryCastAndAsksTheCalendarAgain) {
@@ -129,8 +140,10 @@ TEST(WirelessEventParamsTest, TheEnvelopeReadsItsCommandAndDefaultsTheData) {
   using Json = nlohmann::ordered_json;
   const auto p = WirelessEventParams::fromMap(Json{{"cmd", "os_sleep"}});
   EXPECT_EQ(p.cmd, "os_sleep");
-  EXPECT_EQ(p.data, Json::object());
-  EXPECT_EQ(p.toJson().dump(), R"({"cmd":"os_sleep","data":{}})");
+  EXPECT_TRUE(p.data.is_null()) << "no data";
+  EXPECT_EQ(p.toJson().dump(), R"({"cmd":"os_sleep","data":null})");
+  EXPECT_EQ(WirelessEventParams::fromMap(Json{{"cmd", "os_sleep"}, {"data", nullptr}}).toJson().dump(),
+            R"({"cmd":"os_sleep","data":null})");
   EXPECT_EQ(WirelessEventParams::fromMap(Json{{"data", {{"level", 3}}}}).toJson().dump(),
             R"({"cmd":null,"data":{"level":3}})");
   EXPECT_EQ(WirelessEventParams::fromMap(Json{{"cmd", 7}}).cmd, "7");

@@ -114,7 +114,9 @@ void GalleryPageSwitchSlider::setValue(double value) {
   update();
 }
 
+// Only the primary button drags; the others neither move nor send a page.
 void GalleryPageSwitchSlider::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
   dragging_ = true;
   value_ = valueAt(event->position().x());
   update();
@@ -122,12 +124,14 @@ void GalleryPageSwitchSlider::mousePressEvent(QMouseEvent* event) {
 }
 
 void GalleryPageSwitchSlider::mouseMoveEvent(QMouseEvent* event) {
+  if (!dragging_) return;
   value_ = valueAt(event->position().x());
   update();
   if (onChanged_) onChanged_(value_);
 }
 
-void GalleryPageSwitchSlider::mouseReleaseEvent(QMouseEvent*) {
+void GalleryPageSwitchSlider::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !dragging_) return;
   dragging_ = false;
   if (onChangeEnd_) onChangeEnd_(value_);
 }

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QTextBoundaryFinder>
 
 #include "app/devices/link/desktop_smart_device_delegate.h"
 #include "app/devices/link/global.h"
@@ -209,7 +210,11 @@ void SmartDeviceMemberItem::buildHeaderOfPhoneContact(
     contactText_ = phone.size() <= 4 ? phone : phone.right(4);
     contactColour_ = QColor(0xFF3DBD7D);
   } else {
-    contactText_ = name.left(1);
+    // The first character whole, not half of a surrogate pair or a letter
+    // without its mark.
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, name);
+    const qsizetype end = name.isEmpty() ? 0 : finder.toNextBoundary();
+    contactText_ = name.left(end > 0 ? end : 0);
     contactColour_ = QColor(0xFF5A90FA);
   }
 }

@@ -74,8 +74,13 @@ class VerticalSlider : public QWidget {
     p.setBrush(Qt::white);
     p.drawEllipse(QPointF(width() / 2.0, height() - thumb.x()), kThumbRadius, kThumbRadius);
   }
-  void mousePressEvent(QMouseEvent* event) override { report(event->position().y()); }
-  void mouseMoveEvent(QMouseEvent* event) override { report(event->position().y()); }
+  // Only the primary button moves the thumb, as with the window's sliders.
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton) report(event->position().y());
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    if (event->buttons() & Qt::LeftButton) report(event->position().y());
+  }
   // The keys and the wheel report the position one step (a page: ten) on.
   void keyPressEvent(QKeyEvent* event) override {
     int step = 0;
@@ -205,7 +210,7 @@ void SmartDeviceModeMenuItem::leaveEvent(QEvent*) {
 }
 
 void SmartDeviceModeMenuItem::mouseReleaseEvent(QMouseEvent* event) {
-  if (rect().contains(event->position().toPoint()) && onPress_) onPress_();
+  if (TapArea::isTap(event, this) && onPress_) onPress_();
 }
 
 SmartDeviceModeMenu::SmartDeviceModeMenu(Choice normal, Choice grid, Choice fullScreen,
@@ -354,15 +359,17 @@ void SmartDeviceMenuItem::leaveEvent(QEvent*) {
   update();
 }
 
-void SmartDeviceMenuItem::mousePressEvent(QMouseEvent*) {
+void SmartDeviceMenuItem::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
   pressed_ = true;
   update();
 }
 
 void SmartDeviceMenuItem::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
   pressed_ = false;
   update();
-  if (rect().contains(event->position().toPoint()) && onPress_) onPress_();
+  if (TapArea::isTap(event, this) && onPress_) onPress_();
 }
 
 ClickStateImageWidget::ClickStateImageWidget(QString normal, QString pressed,
@@ -385,21 +392,25 @@ void ClickStateImageWidget::paintEvent(QPaintEvent*) {
   drawAsset(p, shownImage(), QRectF(rect()));
 }
 
-void ClickStateImageWidget::mousePressEvent(QMouseEvent*) {
+void ClickStateImageWidget::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
   cancelled_ = false;
   update(ImageState::down);
 }
 
 void ClickStateImageWidget::mouseMoveEvent(QMouseEvent* event) {
   // Dragged off the button: the tap is cancelled at once, the button up.
-  if (cancelled_ || rect().contains(event->position().toPoint())) return;
+  if (!(event->buttons() & Qt::LeftButton) || cancelled_ ||
+      rect().contains(event->position().toPoint()))
+    return;
   cancelled_ = true;
   update(ImageState::up);
 }
 
 void ClickStateImageWidget::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
   update(ImageState::up);
-  const bool tapped = !cancelled_ && rect().contains(event->position().toPoint());
+  const bool tapped = !cancelled_ && TapArea::isTap(event, this);
   cancelled_ = false;
   if (tapped && onTap_) onTap_();
 }

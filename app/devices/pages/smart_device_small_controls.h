@@ -98,7 +98,7 @@ class SmartDeviceMenuItem : public QWidget {
   void paintEvent(QPaintEvent*) override;
   void enterEvent(QEnterEvent*) override;
   void leaveEvent(QEvent*) override;
-  void mousePressEvent(QMouseEvent*) override;
+  void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   // A text button: reached with Tab, pressed with Space or Enter too.
   void keyPressEvent(QKeyEvent* event) override;
@@ -128,7 +128,7 @@ class ClickStateImageWidget : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
-  void mousePressEvent(QMouseEvent*) override;
+  void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 

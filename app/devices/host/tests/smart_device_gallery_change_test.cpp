@@ -13,6 +13,7 @@
 
 #include "app/devices/host/tests/smart_device_window_fixture.h"
 #include "app/devices/models/cur_conf_info_model.h"
+#include "app/devices/pages/smart_device_small_controls.h"
 #include "app/l10n/localization_scope.h"
 
 namespace {
@@ -162,6 +163,40 @@ TEST_F(GalleryChangeTest, ATrackClickAKeyAndTheWheelEachSendTheirPage) {
   }
   EXPECT_EQ(panel.slider(), slider);
   EXPECT_EQ(world.roomDevice().meeting()->pageIndex, 4);
+}
+
+// A right or middle click on an arrow or on the track, and a drag with
+// either, turn no page and send nothing; the primary button still does.
+TEST_F(GalleryChangeTest, OnlyThePrimaryButtonTurnsThePage) {
+  ASSERT_TRUE(inMeetingOf(3));
+  model().curPageState = device_link::hold<device_link::CurPageState>(2);
+  DesktopSmartDeviceGalleryChangeWidget panel(model());
+  panel.show();
+  GalleryPageSwitchSlider* slider = panel.slider();
+  ASSERT_TRUE(panel.leftEnabled());
+  ASSERT_TRUE(panel.rightEnabled());
+  sent.clear();
+  for (Qt::MouseButton b : {Qt::RightButton, Qt::MiddleButton}) {
+    SCOPED_TRACE(b);
+    QTest::mousePress(panel.rightArrow(), b, {}, QPoint(10, 10));
+    EXPECT_EQ(static_cast<device_link::ClickStateImageWidget*>(panel.rightArrow())->state(),
+              device_link::ImageState::up);
+    QTest::mouseRelease(panel.rightArrow(), b, {}, QPoint(10, 10));
+    QTest::mouseClick(panel.leftArrow(), b, {}, QPoint(10, 10));
+    QTest::mousePress(slider, b, {}, QPoint(110, 6));
+    QMouseEvent drag(QEvent::MouseMove, QPointF(14, 6), slider->mapToGlobal(QPointF(14, 6)),
+                     Qt::NoButton, b, Qt::NoModifier);
+    QApplication::sendEvent(slider, &drag);
+    QTest::mouseRelease(slider, b, {}, QPoint(14, 6));
+    frame();
+    EXPECT_EQ(model().curPageState->curPage, 2);
+    EXPECT_DOUBLE_EQ(slider->value(), 2);
+  }
+  settle([] { return false; }, 30);
+  EXPECT_EQ(pageSets(), 0u);
+  QTest::mouseClick(panel.rightArrow(), Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_EQ(model().curPageState->curPage, 3);
+  EXPECT_TRUE(settle([&] { return pageSets() == 1; }));
 }
 
 TEST_F(GalleryChangeTest, OnePageOrNoneDisablesBothArrows) {

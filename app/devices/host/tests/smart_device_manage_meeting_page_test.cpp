@@ -278,6 +278,28 @@ TEST_F(ManageMeetingPageTest, HangingUpWithoutAnyIdAsksAndEndingOnlyLeaves) {
   EXPECT_FALSE(sentAction("cancel"));
 }
 
+// The toolbar answers the primary button only: a right or middle click on
+// hang-up asks nothing and sends nothing, one on more opens nothing.
+TEST_F(ManageMeetingPageTest, OnlyAPrimaryClickUsesTheToolbar) {
+  ASSERT_NE(inMeeting(2), nullptr);
+  ASSERT_TRUE(model().isSelfAdmin());
+  for (Qt::MouseButton b : {Qt::RightButton, Qt::MiddleButton}) {
+    SCOPED_TRACE(b);
+    for (const char* label : {"挂断", "更多"}) {
+      auto* item = page()->toolbarItem(QString::fromUtf8(label));
+      ASSERT_NE(item, nullptr) << label;
+      QTest::mouseClick(item, b, {}, QPoint(item->width() / 2, item->height() / 2));
+      frame();
+    }
+    EXPECT_TRUE(question().isEmpty());
+    EXPECT_EQ(page()->popMenu(), nullptr);
+  }
+  flush();
+  EXPECT_TRUE(actions().empty());
+  tapItem("挂断");
+  EXPECT_EQ(question(), "是否结束通话");
+}
+
 // Each answer of the host's question, and what it sends.
 struct HangUpCase {
   const char* button;

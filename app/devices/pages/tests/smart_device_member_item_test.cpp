@@ -157,6 +157,11 @@ TEST_F(MemberItemTest, TheAvatarFollowsTheKindOfMember) {
       {"13800001234", "13800001234", "1234", 0xFF3DBD7D},
       {"123", "123", "123", 0xFF3DBD7D},
       {"Visitor", "13800001234", "V", 0xFF5A90FA},
+      // The first character whole: one outside the basic plane, one with a
+      // combining mark.
+      {"\xF0\xA0\x80\x80\xE5\xA4\xA7", "13800001234", QString::fromUtf8("\xF0\xA0\x80\x80"),
+       0xFF5A90FA},
+      {"e\xCC\x81va", "13800001234", QString::fromUtf8("e\xCC\x81"), 0xFF5A90FA},
   };
   for (const Case& c : cases) {
     ConferenceMember phone = member(4110000001, 4);

@@ -241,6 +241,69 @@ TEST_F(SmallControlsTest, AnImageButtonDraggedAwayReturnsToNormalWithoutATap) {
   EXPECT_EQ(button.shownImage(), "images/smart_device/screen_n.png");
 }
 
+// Only the primary button presses: a right or middle click on a toolbar
+// item, a mode item, the image button or the volume slider does nothing and
+// shows no pressed look.
+TEST_F(SmallControlsTest, OnlyThePrimaryButtonPresses) {
+  const Qt::MouseButton others[] = {Qt::RightButton, Qt::MiddleButton};
+  int presses = 0;
+  SmartDeviceMenuItem item([&] { ++presses; }, "images/smart_device/toolbar_volume_up.png",
+                           "Volume", true, false);
+  item.show();
+  const QImage idle = item.grab().toImage();
+  for (Qt::MouseButton b : others) {
+    QTest::mousePress(&item, b, {}, QPoint(32, 30));
+    EXPECT_EQ(item.grab().toImage(), idle) << "pressed look for button " << b;
+    QTest::mouseRelease(&item, b, {}, QPoint(32, 30));
+  }
+  EXPECT_EQ(presses, 0);
+  QTest::mouseClick(&item, Qt::LeftButton, {}, QPoint(32, 30));
+  EXPECT_EQ(presses, 1);
+
+  std::vector<std::string> chosen;
+  SmartDeviceModeMenu menu([&](QWidget*) { chosen.push_back("normal"); },
+                           [&](QWidget*) { chosen.push_back("grid"); },
+                           [&](QWidget*) { chosen.push_back("full"); });
+  menu.show();
+  SmartDeviceModeMenuItem* grid = nullptr;
+  for (QWidget* child : menu.findChildren<QWidget*>())
+    if (auto* row = dynamic_cast<SmartDeviceModeMenuItem*>(child); row && row->label() == "Gallery")
+      grid = row;
+  ASSERT_NE(grid, nullptr);
+  for (Qt::MouseButton b : others) QTest::mouseClick(grid, b);
+  EXPECT_TRUE(chosen.empty());
+  QTest::mouseClick(grid, Qt::LeftButton);
+  EXPECT_EQ(chosen, (std::vector<std::string>{"grid"}));
+
+  int taps = 0;
+  ClickStateImageWidget button("images/smart_device/screen_n.png",
+                               "images/smart_device/screen_hl.png", [&] { ++taps; });
+  button.resize(72, 48);
+  button.show();
+  for (Qt::MouseButton b : others) {
+    QTest::mousePress(&button, b, {}, QPoint(10, 10));
+    EXPECT_EQ(button.state(), ImageState::up) << b;
+    QTest::mouseRelease(&button, b, {}, QPoint(10, 10));
+  }
+  EXPECT_EQ(taps, 0);
+  QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_EQ(taps, 1);
+
+  std::vector<int> reported;
+  SmartDeviceVolumeSlideBar bar(10, [&](int v) { reported.push_back(v); });
+  bar.show();
+  for (Qt::MouseButton b : others) {
+    QTest::mousePress(bar.slider(), b, {}, QPoint(16, sliderY(100)));
+    QMouseEvent drag(QEvent::MouseMove, QPointF(16, sliderY(50)),
+                     bar.slider()->mapToGlobal(QPointF(16, sliderY(50))), Qt::NoButton, b,
+                     Qt::NoModifier);
+    QApplication::sendEvent(bar.slider(), &drag);
+    QTest::mouseRelease(bar.slider(), b, {}, QPoint(16, sliderY(50)));
+  }
+  EXPECT_TRUE(reported.empty());
+  EXPECT_EQ(bar.volume(), 10);
+}
+
 TEST_F(SmallControlsTest, EachModeItemRunsItsCallbackWithTheMenu) {
   std::vector<std::pair<std::string, QWidget*>> chosen;
   SmartDeviceModeMenu menu([&](QWidget* c) { chosen.emplace_back("normal", c); },

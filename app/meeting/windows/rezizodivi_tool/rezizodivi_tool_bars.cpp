@@ -447,14 +447,27 @@ void RezizOdiviPropertyBar::choose(int index) {
   }(message(index)));
 }
 
-void RezizOdiviPropertyBar::mouseReleaseEvent(QMouseEvent* e) {
-  if (e->button() != Qt::LeftButton) return;
+int RezizOdiviPropertyBar::indexAt(double x) const {
   // Each choice takes its share of the row, so a click between icons counts.
   for (int i = 0; i < count(); ++i) {
     const QRectF box = itemBox(i);
     const double half = kind_ == Kind::fill ? 19 : kind_ == Kind::text ? 24 : width() / (2.0 * count());
-    if (std::abs(e->position().x() - box.center().x()) <= half) return choose(i);
+    if (std::abs(x - box.center().x()) <= half) return i;
   }
+  return -1;
+}
+
+void RezizOdiviPropertyBar::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton) pressed_ = indexAt(e->position().x());
+}
+
+// A click is the primary button going down and up on the same choice.
+void RezizOdiviPropertyBar::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return;
+  const int down = pressed_;
+  pressed_ = -1;
+  if (down < 0 || !rect().contains(e->position().toPoint())) return;
+  if (indexAt(e->position().x()) == down) choose(down);
 }
 
 void RezizOdiviPropertyBar::paintEvent(QPaintEvent*) {

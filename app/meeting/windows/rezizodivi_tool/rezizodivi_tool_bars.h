@@ -100,11 +100,17 @@ class RezizOdiviPropertyBar : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  // The choice under `x`, -1 for none.
+  int indexAt(double x) const;
+
   Kind kind_;
   int64_t current_;
+  // The choice the primary button went down on, -1 for none.
+  int pressed_ = -1;
 };
 
 // The property bars by their own names.

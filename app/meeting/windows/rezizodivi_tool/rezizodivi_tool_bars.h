@@ -104,8 +104,10 @@ class RezizOdiviPropertyBar : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
-  // The choice under `x`, -1 for none.
-  int indexAt(double x) const;
+  // The box that takes the clicks of choice `index`.
+  QRectF hitBox(int index) const;
+  // The choice under `at`, -1 for none.
+  int indexAt(QPointF at) const;
 
   Kind kind_;
   int64_t current_;

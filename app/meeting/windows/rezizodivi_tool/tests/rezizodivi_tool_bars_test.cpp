@@ -193,6 +193,10 @@ TEST_F(RezizOdiviToolBarsTest, ThePropertyBarsStartFromTheMenusArgumentsAndSendT
   QTest::mousePress(&colors, Qt::LeftButton, {}, grey);
   QTest::mouseRelease(&colors, Qt::LeftButton, {}, blue);
   QTest::mouseClick(&colors, Qt::RightButton, {}, blue);
+  // A swatch takes the clicks of its own 24 by 24 area only.
+  const QRectF swatch = colors.itemBox(7);
+  QTest::mouseClick(&colors, Qt::LeftButton, {}, QPoint(int(swatch.left()) - 2, blue.y()));
+  QTest::mouseClick(&colors, Qt::LeftButton, {}, QPoint(blue.x(), int(swatch.top()) - 3));
   EXPECT_EQ(colors.current(), 0xFFFF3A3ALL) << "nothing chosen";
   EXPECT_TRUE(sentToParent().empty());
   QTest::mouseClick(&colors, Qt::LeftButton, {}, blue);

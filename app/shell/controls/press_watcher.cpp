@@ -1,6 +1,7 @@
 #include "app/shell/controls/press_watcher.h"
 
 #include <QChildEvent>
+#include <QCoreApplication>
 #include <QLineF>
 #include <QMouseEvent>
 #include <QWidget>
@@ -38,7 +39,7 @@ bool PressWatcher::fresh(const QEvent* event) {
   return !copy;
 }
 
-bool PressWatcher::eventFilter(QObject*, QEvent* event) {
+bool PressWatcher::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::ChildAdded:
       if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
@@ -68,13 +69,28 @@ bool PressWatcher::eventFilter(QObject*, QEvent* event) {
       last_ = mouse->globalPosition();
       if (moved_ > slop_) {
         held_ = false;
+        dragging_ = true;
         if (handler_) handler_();
       }
       break;
     }
-    case QEvent::MouseButtonRelease:
-      if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) held_ = false;
-      break;
+    case QEvent::MouseButtonRelease: {
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->button() != Qt::LeftButton || cancelling_) break;
+      held_ = false;
+      if (!dragging_) break;
+      dragging_ = false;
+      // The view that took the press hears it end far outside itself.
+      auto* view = qobject_cast<QWidget*>(watched);
+      if (!view) break;
+      const QPointF away(-1e6, -1e6);
+      QMouseEvent release(QEvent::MouseButtonRelease, away, view->mapToGlobal(away),
+                          Qt::LeftButton, mouse->buttons(), mouse->modifiers());
+      cancelling_ = true;
+      QCoreApplication::sendEvent(view, &release);
+      cancelling_ = false;
+      return true;
+    }
     default:
       break;
   }

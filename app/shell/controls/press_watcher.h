@@ -15,7 +15,9 @@ class PressWatcher : public QObject {
   // Told at every press, the second press of a double click too.
   static PressWatcher* onPress(QWidget* root, std::function<void()> handler);
   // Told once a press has moved more than `slop` while held: the start of a
-  // drag. A press that stays where it was tells nothing.
+  // drag. A press that stays where it was tells nothing. The drag takes the
+  // press from the view it began on: that view's release comes far outside
+  // it, so a button's click is cancelled.
   static PressWatcher* onDragStart(QWidget* root, double slop, std::function<void()> handler);
 
  protected:
@@ -31,6 +33,9 @@ class PressWatcher : public QObject {
   double slop_;
   std::function<void()> handler_;
   bool held_ = false;
+  // The held press became a drag; its release is still to come.
+  bool dragging_ = false;
+  bool cancelling_ = false;
   double moved_ = 0;
   QPointF last_;
   int lastType_ = 0;

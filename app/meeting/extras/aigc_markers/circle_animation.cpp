@@ -48,12 +48,15 @@ void AigcMarker::leaveEvent(QEvent*) {
   engine::detach(ConfAigcPopup::closeAfterLeave(hovering_, item_));
 }
 
-void AigcMarker::mousePressEvent(QMouseEvent*) {
+// A click is the primary button's.
+void AigcMarker::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
   pressed_ = true;
   update();
 }
 
 void AigcMarker::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
   const bool click = pressed_ && rect().contains(event->position().toPoint());
   pressed_ = false;
   update();

@@ -92,6 +92,7 @@ ChatItem::ChatItem(std::shared_ptr<const ConferenceMessage> message,
     text.style.weight = 400;
     text.pieces = ConfLinkFieldSpanBuilder().build(_buildStr(*message), text.style);
     body_ = new ConfSpanTextView(std::move(text), this);
+    body_->setSelectable(true);
     const int bodyWidth = std::max(width - kBodyIndent, 0);
     body_->setFixedSize(body_->sizeFor(bodyWidth).width(), body_->sizeFor(bodyWidth).height());
     auto* bodyLine = new QHBoxLayout();

@@ -1,5 +1,8 @@
 #include "app/meeting/extras/im/conf_span_text_view.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
@@ -46,10 +49,28 @@ QSize ConfSpanTextView::sizeHint() const {
   return sizeFor(limit);
 }
 
+void ConfSpanTextView::setSelectable(bool selectable) {
+  selectable_ = selectable;
+  setFocusPolicy(selectable ? Qt::ClickFocus : Qt::NoFocus);
+  anchor_ = cursor_ = 0;
+  update();
+}
+
+std::string ConfSpanTextView::selectedText() const {
+  if (anchor_ == cursor_) return {};
+  return DCRichTextLayout::selectedText(text_, std::min(anchor_, cursor_),
+                                        std::max(anchor_, cursor_));
+}
+
 void ConfSpanTextView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
+  if (anchor_ != cursor_) {
+    for (const QRectF& box : DCRichTextLayout::selectionRects(
+             text_, width(), std::min(anchor_, cursor_), std::max(anchor_, cursor_)))
+      p.fillRect(box, palette().color(QPalette::Highlight));
+  }
   DCRichTextLayout::paint(p, text_, 0, 0, width(),
                           [&p](const DCViewNode& node, double x, double y, double w, double h) {
                             if (node.imagePath.empty()) return;
@@ -70,12 +91,51 @@ void ConfSpanTextView::mousePressEvent(QMouseEvent* event) {
     tap();
     return;
   }
+  if (selectable_ && event->button() == Qt::LeftButton) {
+    // A new press starts a new selection there.
+    anchor_ = cursor_ = DCRichTextLayout::positionAt(text_, width(), at.x(), at.y());
+    selecting_ = true;
+    update();
+    event->accept();
+    return;
+  }
   QWidget::mousePressEvent(event);
+}
+
+void ConfSpanTextView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) selecting_ = false;
+  QWidget::mouseReleaseEvent(event);
+}
+
+void ConfSpanTextView::keyPressEvent(QKeyEvent* event) {
+  if (selectable_ && event->matches(QKeySequence::Copy)) {
+    if (anchor_ != cursor_)
+      QGuiApplication::clipboard()->setText(QString::fromStdString(selectedText()));
+    event->accept();
+    return;
+  }
+  if (selectable_ && event->matches(QKeySequence::SelectAll)) {
+    anchor_ = 0;
+    cursor_ = DCRichTextLayout::textLength(text_);
+    update();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void ConfSpanTextView::mouseMoveEvent(QMouseEvent* event) {
   const QPointF at = event->position();
   const DCInlinePiece* piece = DCRichTextLayout::pieceAt(text_, width(), at.x(), at.y());
-  setCursor(piece && piece->clickCursor ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  if (selecting_ && (event->buttons() & Qt::LeftButton)) {
+    const int position = DCRichTextLayout::positionAt(text_, width(), at.x(), at.y());
+    if (position != cursor_) {
+      cursor_ = position;
+      update();
+    }
+  }
+  setCursor(piece && piece->clickCursor ? Qt::PointingHandCursor
+            : selectable_               ? Qt::IBeamCursor
+                                        : Qt::ArrowCursor);
   QWidget::mouseMoveEvent(event);
 }

@@ -11,6 +11,11 @@ class ConfSpanTextView : public QWidget {
   explicit ConfSpanTextView(DCRichText text, QWidget* parent = nullptr);
 
   const DCRichText& text() const { return text_; }
+  // Selectable text: a drag of the primary button selects, the copy key
+  // copies the selection (inline views by their selection text).
+  void setSelectable(bool selectable);
+  bool selectable() const { return selectable_; }
+  std::string selectedText() const;
   // The laid-out size at `maxWidth`.
   QSize sizeFor(int maxWidth) const;
   bool hasHeightForWidth() const override { return true; }
@@ -21,7 +26,14 @@ class ConfSpanTextView : public QWidget {
   void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   DCRichText text_;
+  bool selectable_ = false;
+  // The selection runs from `anchor_` to `cursor_` (positions of the shown text).
+  int anchor_ = 0;
+  int cursor_ = 0;
+  bool selecting_ = false;
 };

@@ -267,8 +267,9 @@ QWidget* CalledMainWindow::buildBottomBar(QWidget* parent) {
 bool CalledMainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == members_ && members_) {
     if (event->type() == QEvent::Enter) {
-      DesktopChannelManager::instance().showToolTip(
-          membersTip_.toStdString(), QRectF(members_->mapToGlobal(QPoint(0, 0)), members_->size()));
+      // In window coordinates, as every tooltip the host is asked for.
+      DesktopChannelManager::instance().showToolTip(membersTip_.toStdString(),
+                                                    getWidgetRect(members_));
     } else if (event->type() == QEvent::Leave) {
       DesktopChannelManager::instance().hideToolTip();
     }

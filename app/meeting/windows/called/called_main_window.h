@@ -22,6 +22,7 @@ class CalledMainWindow : public QWidget {
   QWidget* declineButton() const { return decline_; }
   QWidget* acceptButton() const { return accept_; }
   QWidget* mainContent() const { return main_; }
+  QWidget* membersBlock() const { return members_; }
   QString titleText() const { return title_; }
   QString memberLine(int line) const { return line == 0 ? firstLine_ : secondLine_; }
   QString invitationText() const { return invitation_; }

@@ -10,6 +10,7 @@
 
 #include "app/meeting/service/zelk_common_member_head_widget.h"
 #include "app/meeting/windows/called/called_view_model.h"
+#include "app/shell/controls/pointer_region.h"
 #include "app/shell/desktop_channel_manager.h"
 
 namespace {
@@ -58,8 +59,9 @@ CalledPersonAvatar::CalledPersonAvatar(MemberPtr member, double width, double he
 
 void CalledPersonAvatar::enterEvent(QEnterEvent* event) {
   QWidget::enterEvent(event);
-  const QRectF rect(mapToGlobal(QPoint(0, 0)), size());
-  DesktopChannelManager::instance().showToolTip(member_ ? member_->_getShowName() : "", rect);
+  // In window coordinates, as every tooltip the host is asked for.
+  DesktopChannelManager::instance().showToolTip(member_ ? member_->_getShowName() : "",
+                                                getWidgetRect(this));
 }
 
 void CalledPersonAvatar::leaveEvent(QEvent* event) {

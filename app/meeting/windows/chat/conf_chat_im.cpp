@@ -118,8 +118,9 @@ class ChatScrollToEndControl : public QWidget {
     pill.addRoundedRect(QRectF(rect()), 20, 20);
     p.fillPath(pill, QColor::fromRgba(kPill));
   }
+  // A tap is the primary button's.
   void mouseReleaseEvent(QMouseEvent* event) override {
-    if (rect().contains(event->pos())) onTap_();
+    if (event->button() == Qt::LeftButton && rect().contains(event->pos())) onTap_();
   }
   void mousePressEvent(QMouseEvent* event) override { event->accept(); }
 

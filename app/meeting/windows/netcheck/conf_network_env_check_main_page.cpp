@@ -10,6 +10,7 @@
 #include "app/meeting/windows/conf_net_check_header.h"
 #include "app/services/json_params.h"
 #include "app/services/log_util.h"
+#include "app/shell/controls/press_watcher.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/desktop_sovik_router.h"
 #include "app/shell/multi_window_manager.h"
@@ -70,6 +71,10 @@ ConfNetworkEnvCheckMainPage::ConfNetworkEnvCheckMainPage(bool isSimpleMode, QWid
     }());
   }, this);
   layout->addWidget(panel_, 0, Qt::AlignLeft | Qt::AlignTop);
+  // A press that moves, anywhere on the box and its buttons too, drags the
+  // window; a press that stays is a click.
+  PressWatcher::onDragStart(this, kDragSlop,
+                            [] { DesktopChannelManager::instance().startDragWindow(); });
 }
 
 ConfNetworkEnvCheckMainPage::~ConfNetworkEnvCheckMainPage() {
@@ -111,10 +116,6 @@ void ConfNetworkEnvCheckMainPage::onParentCall(const std::string& method,
     LogUtil::info(kReportTag,
                   "接收主引擎数据-confInfo: " + bounded_json::dump(_viewModel->reportParams()));
   }
-}
-
-void ConfNetworkEnvCheckMainPage::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) DesktopChannelManager::instance().startDragWindow();
 }
 
 void ConfNetworkEnvCheckMainPage::registerPage() {

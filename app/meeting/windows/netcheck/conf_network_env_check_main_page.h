@@ -28,8 +28,9 @@ class ConfNetworkEnvCheckMainPage : public QWidget {
 
   static void registerPage();
 
- protected:
-  void mousePressEvent(QMouseEvent* event) override;
+  // How far a held primary button moves before a window drag starts, as
+  // the platform's pan gesture counts for a mouse.
+  static constexpr double kDragSlop = 2;
 
  private:
   bool isSimpleMode_;

@@ -447,14 +447,33 @@ void RezizOdiviPropertyBar::choose(int index) {
   }(message(index)));
 }
 
+QRectF RezizOdiviPropertyBar::hitBox(int index) const {
+  const QRectF box = itemBox(index);
+  switch (kind_) {
+    // The line icon takes its 5 of space on every side with it.
+    case Kind::lines: return box.adjusted(-5, -5, 5, 5);
+    // The size icon sits in its 28-high box.
+    case Kind::text: return QRectF(box.center().x() - 14, kHeight / 2.0 - 14, 28, 28);
+    default: return box;
+  }
+}
+
+int RezizOdiviPropertyBar::indexAt(QPointF at) const {
+  for (int i = 0; i < count(); ++i)
+    if (hitBox(i).contains(at)) return i;
+  return -1;
+}
+
+void RezizOdiviPropertyBar::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton) pressed_ = indexAt(e->position());
+}
+
+// A click is the primary button going down and up on the same choice.
 void RezizOdiviPropertyBar::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return;
-  // Each choice takes its share of the row, so a click between icons counts.
-  for (int i = 0; i < count(); ++i) {
-    const QRectF box = itemBox(i);
-    const double half = kind_ == Kind::fill ? 19 : kind_ == Kind::text ? 24 : width() / (2.0 * count());
-    if (std::abs(e->position().x() - box.center().x()) <= half) return choose(i);
-  }
+  const int down = pressed_;
+  pressed_ = -1;
+  if (down >= 0 && indexAt(e->position()) == down) choose(down);
 }
 
 void RezizOdiviPropertyBar::paintEvent(QPaintEvent*) {

@@ -100,11 +100,19 @@ class RezizOdiviPropertyBar : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  // The box that takes the clicks of choice `index`.
+  QRectF hitBox(int index) const;
+  // The choice under `at`, -1 for none.
+  int indexAt(QPointF at) const;
+
   Kind kind_;
   int64_t current_;
+  // The choice the primary button went down on, -1 for none.
+  int pressed_ = -1;
 };
 
 // The property bars by their own names.

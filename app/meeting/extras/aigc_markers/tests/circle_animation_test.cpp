@@ -68,6 +68,9 @@ TEST_F(CircleAnimationTest, ClickOpensTheNotesOrTheMinutes) {
                                          {"todo", "open_note_window_and_locate"},
                                          {"screenShot", "open_note_window_and_locate"}}) {
     auto* view = marker<CircleAnimation>(item(c.type, "x"));
+    // Only the primary button clicks.
+    QTest::mouseClick(view, Qt::RightButton, {}, QPoint(12, 20));
+    QTest::mouseClick(view, Qt::MiddleButton, {}, QPoint(12, 20));
     QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(12, 20));
     settle();
     EXPECT_EQ(mainCommands(), std::vector<std::string>{c.command}) << c.type;
@@ -81,6 +84,7 @@ TEST_F(CircleAnimationTest, ClickOpensTheNotesOrTheMinutes) {
   auto avatars = viewsOf<ZelkPersonAvatar>(point);
   ASSERT_EQ(avatars.size(), 1u);
   EXPECT_EQ(avatars[0]->source(), ZelkPersonAvatar::Source::defaultHead);
+  QTest::mouseClick(point, Qt::RightButton, {}, QPoint(12, 20));
   QTest::mouseClick(point, Qt::LeftButton, {}, QPoint(12, 20));
   settle();
   EXPECT_EQ(mainCommands(), std::vector<std::string>{"open_note_window_and_locate"});

@@ -2,7 +2,11 @@
 // app's own emoji catalogue.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
+#include <QMouseEvent>
+#include <QTest>
 #include <QImage>
 #include <QVBoxLayout>
 
@@ -127,6 +131,35 @@ TEST_F(ChatRowsTest, ARowLinksItsAddressAndShowsItsEmoji) {
   const auto opened = host.sentMessages("open_url");
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(nlohmann::json::parse(*opened[0].params)["url"], "https://e.test/p");
+}
+
+// A row's body is selectable text: a drag over it selects, the copy key
+// copies what is selected (an emoji as its code), a new press starts over.
+TEST_F(ChatRowsTest, ARowsTextIsSelectedByADragAndCopied) {
+  ChatItem row(message("Alice", Parts{std::make_shared<MessageContentText>("look [微笑] here")}),
+               std::nullopt, 320);
+  row.show();
+  clock.runUntilIdle();
+  ConfSpanTextView* body = row.body();
+  ASSERT_NE(body, nullptr);
+  const QPoint start(1, body->height() / 2);
+  const QPoint end(body->width() + 10, body->height() / 2);  // past the last character
+  QTest::mousePress(body, Qt::LeftButton, {}, start);
+  QTest::mouseMove(body, end);
+  QMouseEvent drag(QEvent::MouseMove, QPointF(end), QPointF(body->mapToGlobal(end)),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(body, &drag);
+  QTest::mouseRelease(body, Qt::LeftButton, {}, end);
+  EXPECT_EQ(body->selectedText(), "look [微笑] here");
+  QApplication::clipboard()->clear();
+  QTest::keySequence(body, QKeySequence::Copy);
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "look [微笑] here");
+  // A click without a drag leaves nothing selected.
+  QTest::mouseClick(body, Qt::LeftButton, {}, start);
+  EXPECT_EQ(body->selectedText(), "");
+  // The floating line is no selectable text.
+  _MessageCellWidget line(344, message("Bo", Parts{std::make_shared<MessageContentText>("hi")}));
+  EXPECT_FALSE(line.findChild<ConfSpanTextView*>()->selectable());
 }
 
 TEST_F(ChatRowsTest, Picture) {

@@ -134,6 +134,46 @@ TEST_F(CalledMainWindowTest, ACallShowsItsPeopleAndAMeetingItsCard) {
   EXPECT_EQ(page->subjectText(), "Alexandra Montgomery initiated meeting");
 }
 
+// The host places every tooltip by the control's rectangle in the window,
+// wherever the window stands on the screen.
+TEST_F(CalledMainWindowTest, TooltipsNameTheirRectangleInTheWindow) {
+  CalledMainWindow* page = open();
+  root->move(300, 200);
+  QCoreApplication::processEvents();
+  auto hover = [&](QWidget* widget) {
+    host.clearSent();
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QCoreApplication::sendEvent(widget, &enter);
+    const auto shown = host.sentMessages("show_tooltip");
+    EXPECT_EQ(shown.size(), 1u);
+    return shown.empty() ? Json() : Json::parse(*shown[0].params);
+  };
+  change({member(21, true), member(7), member(22)}, true, "Ann Lee");
+  QWidget* block = page->membersBlock();
+  ASSERT_NE(block, nullptr);
+  const QPoint blockAt = block->mapTo(page->window(), QPoint(0, 0));
+  EXPECT_EQ(hover(block), Json::parse(nlohmann::ordered_json{
+                              {"tips", "Ann Lee(host)、Lin Qiao、Ben"},
+                              {"rect",
+                               {{"left", double(blockAt.x())},
+                                {"top", double(blockAt.y())},
+                                {"width", double(block->width())},
+                                {"height", double(block->height())}}}}.dump()));
+
+  change({member(21, true), member(7), member(22)});
+  auto* call = dynamic_cast<ConfVideoCallPage*>(page->mainContent());
+  ASSERT_NE(call, nullptr);
+  QWidget* inviter = call->avatars().front();
+  const QPoint avatarAt = inviter->mapTo(page->window(), QPoint(0, 0));
+  EXPECT_EQ(hover(inviter), Json::parse(nlohmann::ordered_json{
+                                {"tips", "Ann Lee"},
+                                {"rect",
+                                 {{"left", double(avatarAt.x())},
+                                  {"top", double(avatarAt.y())},
+                                  {"width", 42.0},
+                                  {"height", 42.0}}}}.dump()));
+}
+
 TEST_F(CalledMainWindowTest, TheButtonsChooseTheDevicesAndAnswer) {
   host.answerHostEvent("get_view_frame_on_screen",
                        Value(channels::EncodableMap{{Value("left"), Value(10.0)},

@@ -201,6 +201,13 @@ TEST_F(ConfChatIMTest, ReceivedMessagesCountWhileScrolledUpAndAnOwnMessageJumps)
   // The control's tap goes to the end and hides it, clearing the count.
   fromParent("sync_message", Json{{"type", "recv"}, {"msg", messageJson(44, "Bo", "four")}});
   ASSERT_NE(page->scrollToEnd(), nullptr);
+  // Its tap is the primary button's.
+  QWidget* control = page->scrollToEnd();
+  QTest::mouseClick(control, Qt::RightButton);
+  QTest::mouseClick(control, Qt::MiddleButton);
+  wait(300);
+  EXPECT_EQ(bar().value(), 0);
+  ASSERT_EQ(page->scrollToEnd(), control);
   QTest::mouseClick(page->scrollToEnd(), Qt::LeftButton);
   wait(300);
   EXPECT_EQ(bar().value(), bar().maximum());

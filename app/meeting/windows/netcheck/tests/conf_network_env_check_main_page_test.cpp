@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -57,6 +58,16 @@ class NetworkCheckPageTest : public im_testing::IMPanelsTest {
   void pressAt(QWidget* on, QPoint at) {
     QTest::mousePress(on, Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseRelease(on, Qt::LeftButton, Qt::NoModifier, at);
+    settle();
+  }
+  // A press of `button` that moves by `by` while held, then lets go.
+  void dragFrom(QWidget* on, QPoint at, QPoint by, Qt::MouseButton button = Qt::LeftButton) {
+    QTest::mousePress(on, button, Qt::NoModifier, at);
+    const QPoint to = at + by;
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(on->mapToGlobal(to)), Qt::NoButton,
+                     button, Qt::NoModifier);
+    QApplication::sendEvent(on, &move);
+    QTest::mouseRelease(on, button, Qt::NoModifier, to);
     settle();
   }
 
@@ -159,14 +170,31 @@ TEST_F(NetworkCheckPageTest, ModesSizeThePageAndTheExitAsksTheParentToClose) {
   EXPECT_EQ(parentMethods, (std::vector<std::string>{"close_window"}));
   EXPECT_TRUE(host.sentMessages("start_drag_window").empty()) << "a button press is no drag";
 
-  // A press on the panel's background or the title drags the window; the close icon closes.
-  pressAt(page->panel(), QPoint(150, 120));
+  // A press that moves drags the window, from the panel's background, the
+  // title or a button alike; a press that stays drags nothing, and the close
+  // icon closes.
   auto* header = page->panel()->findChild<QWidget*>("NetCheckHeader");
   ASSERT_NE(header, nullptr);
+  pressAt(page->panel(), QPoint(150, 120));
   pressAt(header, QPoint(60, 12));
+  EXPECT_TRUE(host.sentMessages("start_drag_window").empty());
+  dragFrom(page->panel(), QPoint(150, 120), QPoint(1, 1));
+  EXPECT_TRUE(host.sentMessages("start_drag_window").empty()) << "within the slop";
+  dragFrom(page->panel(), QPoint(150, 120), QPoint(-3, 0), Qt::RightButton);
+  EXPECT_TRUE(host.sentMessages("start_drag_window").empty()) << "the primary button only";
+  dragFrom(page->panel(), QPoint(150, 120), QPoint(3, 0));
+  dragFrom(header, QPoint(60, 12), QPoint(0, 3));
   EXPECT_EQ(host.sentMessages("start_drag_window").size(), 2u);
+  QAbstractButton* exit = nullptr;
+  for (auto* b : page->findChildren<QAbstractButton*>())
+    if (b->text() == "Exit check") exit = b;
+  ASSERT_NE(exit, nullptr);
+  dragFrom(exit, QPoint(10, 10), QPoint(4, 0));
+  EXPECT_EQ(host.sentMessages("start_drag_window").size(), 3u);
+  EXPECT_FALSE(exit->isDown());
+  EXPECT_EQ(parentMethods, (std::vector<std::string>{"close_window"})) << "the drag is no click";
   pressAt(header, QPoint(header->width() - 6, 12));
-  EXPECT_EQ(host.sentMessages("start_drag_window").size(), 2u);
+  EXPECT_EQ(host.sentMessages("start_drag_window").size(), 3u);
   EXPECT_EQ(parentMethods, (std::vector<std::string>{"close_window", "close_window"}));
 
   delete page;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 #include <QMouseEvent>
 #include <QVariantMap>
 #include <cstdlib>
@@ -186,10 +187,19 @@ TEST_F(RezizOdiviToolBarsTest, ThePropertyBarsStartFromTheMenusArgumentsAndSendT
 
   Bar colors(Bar::Kind::colors, Json{{"selectColor", 0xFFFF3A3ALL}});
   colors.show();
-  const QPointF blue = colors.itemBox(7).center();
-  QMouseEvent click(QEvent::MouseButtonRelease, blue, colors.mapToGlobal(blue), Qt::LeftButton,
-                    Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(&colors, &click);
+  const QPoint blue = colors.itemBox(7).center().toPoint();
+  const QPoint grey = colors.itemBox(1).center().toPoint();
+  // A click is the primary button going down and up on the same choice.
+  QTest::mousePress(&colors, Qt::LeftButton, {}, grey);
+  QTest::mouseRelease(&colors, Qt::LeftButton, {}, blue);
+  QTest::mouseClick(&colors, Qt::RightButton, {}, blue);
+  // A swatch takes the clicks of its own 24 by 24 area only.
+  const QRectF swatch = colors.itemBox(7);
+  QTest::mouseClick(&colors, Qt::LeftButton, {}, QPoint(int(swatch.left()) - 2, blue.y()));
+  QTest::mouseClick(&colors, Qt::LeftButton, {}, QPoint(blue.x(), int(swatch.top()) - 3));
+  EXPECT_EQ(colors.current(), 0xFFFF3A3ALL) << "nothing chosen";
+  EXPECT_TRUE(sentToParent().empty());
+  QTest::mouseClick(&colors, Qt::LeftButton, {}, blue);
   EXPECT_EQ(colors.current(), 0xFF3377FFLL);
   Bar graph(Bar::Kind::graph, Json{{"selectGraphType", 0}});
   graph.choose(3);

@@ -139,6 +139,7 @@ TEST_F(ServicesCentreTest, ADisposedViewModelNotifiesNobody) {
 }
 
 TEST_F(ServicesCentreTest, TheMuteTipShowsOncePerConferenceWhenBothDevicesAreClosed) {
+  S::load(Locale{"en", std::nullopt, std::nullopt});
   auto conference = meetingRecord();
   conference->setClientStatus(ConfClientStatus::onGoing);
   service().currentConf = conference;
@@ -148,16 +149,20 @@ TEST_F(ServicesCentreTest, TheMuteTipShowsOncePerConferenceWhenBothDevicesAreClo
   ZelkMeetingToastManager::showMuteActionTip();
   ZelkMeetingToastManager::showMuteActionTip();
   clock.runUntilIdle();
-  EXPECT_EQ(toasts(), (std::vector<std::string>{S().voip_muted_audio_video()}));
+  EXPECT_EQ(toasts(), (std::vector<std::string>{"Muted, Camera is off"}));
   ZelkMeetingToastManager::showResIdBySdkMakeCallFailReasonToast(-3);
   ZelkMeetingToastManager::showResIdBySdkMakeCallFailReasonToast(-1);
   ZelkMeetingToastManager::showBatchAddMemberToast(ZelkBatchCallStatus::unknown);
   ZelkMeetingToastManager::showBatchAddMemberToast(ZelkBatchCallStatus::overLimit);
   clock.runUntilIdle();
-  EXPECT_EQ(toasts(), (std::vector<std::string>{S().voip_muted_audio_video(),
-                                                S().conf_udp_probe_fail_tip(),
-                                                S().device_link_connect_failed(),
-                                                S().call_all_only_supports_520_people()}));
+  EXPECT_EQ(toasts(),
+            (std::vector<std::string>{
+                "Muted, Camera is off",
+                "The network you are connected to may block the current audio and video "
+                "services, please change the network and try again",
+                "Connect failed",
+                "The number of callers exceeds the limit, and currently only supports 520 "
+                "people at the same time"}));
 }
 
 TEST_F(ServicesCentreTest, TheSpeakerCacheKeepsTheThreeNewestOthers) {

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include "app/meeting/service/tests/meeting_world_fixture.h"
+#include "app/services/asset_bundle.h"
 #include "platform/engine/testing/virtual_scheduler.h"
 
 namespace {
@@ -79,6 +82,43 @@ TEST_F(RingPlayerTest, AConnectSoundThatNeverEndsIsStoppedAfterTwoSeconds) {
   clock.flush();
   player.backend().complete("completed");
   EXPECT_TRUE(du.isCompleted());
+}
+
+TEST(RingSoundsTest, EveryRingTypePlaysItsSoundFromTheBundle) {
+  const struct {
+    R type;
+    const char* asset;
+    bool repeat;
+    bool vibrate;
+    int64_t timeoutMs;
+  } cases[] = {
+      {R::callerCalling, "caller_calling.mp3", true, false, 100000},
+      {R::calleeCalling, "callee_calling.mp3", true, false, 100000},
+      {R::connect, "connect_normal.mp3", false, true, 2000},
+      {R::disconnect, "disconnect_normal.mp3", false, true, 2000},
+      {R::weakNetwork, "weak_network_sound.mp3", false, false, 2000},
+      {R::localRing, "ring_sound.mp3", true, false, 100000},
+      {R::timerDu, "summary_timer_ring_du.mp3", false, false, 2000},
+      {R::timerDing, "summary_timer_ring_ding.mp3", false, false, 2000},
+  };
+  for (const auto& c : cases) {
+    const auto item = _AudioPlayerItem::forType(c.type, 0.5);
+    const std::string path = std::string("packages/domain_module/assets/voip_ring/") + c.asset;
+    EXPECT_EQ(item->assetPath, path);
+    EXPECT_EQ(item->isRepeat, c.repeat) << c.asset;
+    EXPECT_EQ(item->vibrate, c.vibrate) << c.asset;
+    EXPECT_EQ(item->timeoutMs, c.timeoutMs) << c.asset;
+    // The sound is an MP3 in the bundle: an ID3 tag or an MPEG audio frame first.
+    QFile file(AssetBundle::filePath(QString::fromStdString(path)));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.asset << " is not in the bundle";
+    const QByteArray head = file.read(4);
+    ASSERT_EQ(head.size(), 4) << c.asset;
+    const bool id3 = head.startsWith("ID3");
+    const bool frame = static_cast<unsigned char>(head[0]) == 0xFF &&
+                       (static_cast<unsigned char>(head[1]) & 0xE0) == 0xE0;
+    EXPECT_TRUE(id3 || frame) << c.asset << " is no MP3";
+    EXPECT_GT(file.size(), 1000) << c.asset;
+  }
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // The title bar's custom-timer digits and mark, and its share and record
 // marks.
+#include <QFile>
+
 #include "app/meeting/mainwindow/title/conf_title_bar_view_model.h"
 #include "app/meeting/mainwindow/title/tests/main_window_states_fixture.h"
 #include "app/meeting/service/zelk_meeting_audio_player.h"
+#include "app/services/asset_bundle.h"
 
 namespace {
 
@@ -251,6 +254,14 @@ TEST_F(ConfTitleTimerTest, CountDownTicksFiveTimesThenDings) {
   title->dispose();
   EXPECT_EQ(played.back(), "stop");
   ringBackendFactory() = nullptr;
+
+  // Both sounds are WAV files in the bundle, where the player looks for them.
+  for (const char* asset : {"assets/mt/mt_countdown_second.wav", "assets/mt/mt_countdown_ding.wav"}) {
+    QFile file(AssetBundle::filePath(QString::fromUtf8(asset)));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << asset << " is not in the bundle";
+    const QByteArray head = file.read(12);
+    EXPECT_TRUE(head.startsWith("RIFF") && head.mid(8, 4) == "WAVE") << asset;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <cmath>
 
+#include "app/meeting/content/conf_scale_container_widget.h"
 #include "app/services/log_util.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "platform/engine/uncaught_errors.h"
@@ -15,6 +16,12 @@ namespace {
 ZKRtcRezizOdivi& binding() { return ZelkRezizOdiviWrapper::instance().rezizOdivi; }
 
 void send(QCoro::Task<int64_t> call) { engine::detach(std::move(call)); }
+
+const ConfScaleContainerWidget* zoomOf(const QWidget* surface) {
+  for (const QWidget* w = surface->parentWidget(); w; w = w->parentWidget())
+    if (auto* container = dynamic_cast<const ConfScaleContainerWidget*>(w)) return container;
+  return nullptr;
+}
 
 }  // namespace
 
@@ -81,6 +88,23 @@ ConfRezizOdiviDrawingWidget::~ConfRezizOdiviDrawingWidget() {
   textInputOff();
   showCursor();
   ZelkRezizOdiviWrapper::instance().unregisterListener(listener_.get());
+}
+
+QSizeF ConfRezizOdiviDrawingWidget::layoutSize() const {
+  const ConfScaleContainerWidget* container = zoomOf(this);
+  if (!container || container->scale() <= 0) return QSizeF(size());
+  // Filling the zoomed content, the surface is the container's size; the
+  // rounding of the zoomed geometry would cost a pixel here and there.
+  if (container->child() && container->child()->size() == size()) return QSizeF(container->size());
+  return QSizeF(size()) / container->scale();
+}
+
+void ConfRezizOdiviDrawingWidget::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const QSizeF unzoomed = layoutSize();
+  maxWidth = unzoomed.width();
+  maxHeight = unzoomed.height();
+  build();
 }
 
 void ConfRezizOdiviDrawingWidget::showCursor() {
@@ -187,10 +211,12 @@ void ConfRezizOdiviDrawingWidget::showTextInput() { QGuiApplication::inputMethod
 void ConfRezizOdiviDrawingWidget::onTextInputPosition(int64_t x, int64_t y) {
   textInputPosition_ = QPointF(static_cast<double>(x), static_cast<double>(y));
   if (!textInputOpen_) return;
-  const double scale = screenShareScale ? screenShareScale() : 1.0;
+  const ConfScaleContainerWidget* container = zoomOf(this);
+  const double scale =
+      screenShareScale ? screenShareScale() : container ? container->scale() : 1.0;
   const QPointF corner = mapTo(window(), QPointF(0, 0));
   const QPointF offset =
-      corner + rezizOdiviLetterboxOffset(size(), QSizeF(canvasWidth, canvasHeight)) * scale;
+      corner + rezizOdiviLetterboxOffset(layoutSize(), QSizeF(canvasWidth, canvasHeight)) * scale;
   caretRect_ = QRectF(offset.x() + x * scale, offset.y() + y * scale, 1, 1);
   showTextInput();
   QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);

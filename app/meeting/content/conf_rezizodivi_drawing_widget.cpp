@@ -17,12 +17,6 @@ ZKRtcRezizOdivi& binding() { return ZelkRezizOdiviWrapper::instance().rezizOdivi
 
 void send(QCoro::Task<int64_t> call) { engine::detach(std::move(call)); }
 
-const ConfScaleContainerWidget* zoomOf(const QWidget* surface) {
-  for (const QWidget* w = surface->parentWidget(); w; w = w->parentWidget())
-    if (auto* container = dynamic_cast<const ConfScaleContainerWidget*>(w)) return container;
-  return nullptr;
-}
-
 }  // namespace
 
 RezizOdiviKey rezizOdiviKeyFor(int qtKey, Qt::KeyboardModifiers modifiers) {
@@ -90,14 +84,7 @@ ConfRezizOdiviDrawingWidget::~ConfRezizOdiviDrawingWidget() {
   ZelkRezizOdiviWrapper::instance().unregisterListener(listener_.get());
 }
 
-QSizeF ConfRezizOdiviDrawingWidget::layoutSize() const {
-  const ConfScaleContainerWidget* container = zoomOf(this);
-  if (!container || container->scale() <= 0) return QSizeF(size());
-  // Filling the zoomed content, the surface is the container's size; the
-  // rounding of the zoomed geometry would cost a pixel here and there.
-  if (container->child() && container->child()->size() == size()) return QSizeF(container->size());
-  return QSizeF(size()) / container->scale();
-}
+QSizeF ConfRezizOdiviDrawingWidget::layoutSize() const { return unzoomedSizeOf(this); }
 
 void ConfRezizOdiviDrawingWidget::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
@@ -211,9 +198,7 @@ void ConfRezizOdiviDrawingWidget::showTextInput() { QGuiApplication::inputMethod
 void ConfRezizOdiviDrawingWidget::onTextInputPosition(int64_t x, int64_t y) {
   textInputPosition_ = QPointF(static_cast<double>(x), static_cast<double>(y));
   if (!textInputOpen_) return;
-  const ConfScaleContainerWidget* container = zoomOf(this);
-  const double scale =
-      screenShareScale ? screenShareScale() : container ? container->scale() : 1.0;
+  const double scale = screenShareScale ? screenShareScale() : contentZoomOf(this);
   const QPointF corner = mapTo(window(), QPointF(0, 0));
   const QPointF offset =
       corner + rezizOdiviLetterboxOffset(layoutSize(), QSizeF(canvasWidth, canvasHeight)) * scale;

@@ -75,6 +75,8 @@ class GuideLayer : public QWidget {
   void mousePressEvent(QMouseEvent* event) override { event->accept(); }
   void mouseReleaseEvent(QMouseEvent* event) override {
     event->accept();
+    // A tap is the main button's; the others are taken and do nothing.
+    if (event->button() != Qt::LeftButton) return;
     if (onTap_ && rect().contains(event->position().toPoint())) onTap_();
   }
 

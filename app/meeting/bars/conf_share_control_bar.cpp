@@ -393,7 +393,7 @@ void ConfControlBarNormalWidget::build(bool fullRow) {
       row->addSpacing(12);
       row->addWidget(new LumShareRefreshWidget(context_, this));
     } else {
-      row->addSpacing(12);
+      // The zoom controls bring their own lead after the divider.
       row->addWidget(new ShareScreenZoomWidget(context_.content, false, this));
     }
   } else if (!fullRow && leftControls) {

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <cmath>
 
+#include "app/meeting/content/conf_scale_container_widget.h"
 #include "app/services/log_util.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "platform/engine/uncaught_errors.h"
@@ -81,6 +82,16 @@ ConfRezizOdiviDrawingWidget::~ConfRezizOdiviDrawingWidget() {
   textInputOff();
   showCursor();
   ZelkRezizOdiviWrapper::instance().unregisterListener(listener_.get());
+}
+
+QSizeF ConfRezizOdiviDrawingWidget::layoutSize() const { return unzoomedSizeOf(this); }
+
+void ConfRezizOdiviDrawingWidget::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const QSizeF unzoomed = layoutSize();
+  maxWidth = unzoomed.width();
+  maxHeight = unzoomed.height();
+  build();
 }
 
 void ConfRezizOdiviDrawingWidget::showCursor() {
@@ -187,10 +198,10 @@ void ConfRezizOdiviDrawingWidget::showTextInput() { QGuiApplication::inputMethod
 void ConfRezizOdiviDrawingWidget::onTextInputPosition(int64_t x, int64_t y) {
   textInputPosition_ = QPointF(static_cast<double>(x), static_cast<double>(y));
   if (!textInputOpen_) return;
-  const double scale = screenShareScale ? screenShareScale() : 1.0;
+  const double scale = screenShareScale ? screenShareScale() : contentZoomOf(this);
   const QPointF corner = mapTo(window(), QPointF(0, 0));
   const QPointF offset =
-      corner + rezizOdiviLetterboxOffset(size(), QSizeF(canvasWidth, canvasHeight)) * scale;
+      corner + rezizOdiviLetterboxOffset(layoutSize(), QSizeF(canvasWidth, canvasHeight)) * scale;
   caretRect_ = QRectF(offset.x() + x * scale, offset.y() + y * scale, 1, 1);
   showTextInput();
   QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);

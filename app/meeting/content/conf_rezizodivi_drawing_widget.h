@@ -30,8 +30,12 @@ class ConfRezizOdiviDrawingWidget : public RawZelkRezizOdiviDrawingWidgetState {
   explicit ConfRezizOdiviDrawingWidget(QWidget* parent = nullptr);
   ~ConfRezizOdiviDrawingWidget() override;
 
-  // The zoom of the shared screen the surface lies on (1 when none is set).
+  // The zoom of the shared screen the surface lies on; unset, the zoom of
+  // the container it lies in (1 outside one).
   std::function<double()> screenShareScale;
+  // The size the surface has unzoomed: a zoom draws it larger, the board
+  // keeps its canvas.
+  QSizeF layoutSize() const;
 
   bool cursorShown() const { return cursorShown_; }
   bool composing() const { return composing_; }
@@ -55,6 +59,7 @@ class ConfRezizOdiviDrawingWidget : public RawZelkRezizOdiviDrawingWidgetState {
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
  private:

@@ -49,11 +49,13 @@ class CloseButton : public QWidget {
     }
     paintAsset(p, kClose, QRectF(rect()), tint);
   }
-  void mousePressEvent(QMouseEvent*) override {
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton) return;
     pressed_ = true;
     update();
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton) return;
     pressed_ = false;
     update();
     if (rect().contains(event->position().toPoint()) && onTap_) {

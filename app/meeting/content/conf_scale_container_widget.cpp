@@ -12,7 +12,28 @@ namespace {
 
 const QColor kBackground(0x12, 0x12, 0x14);
 
+const ConfScaleContainerWidget* containerOf(const QWidget* view) {
+  for (const QWidget* w = view ? view->parentWidget() : nullptr; w; w = w->parentWidget())
+    if (auto* container = dynamic_cast<const ConfScaleContainerWidget*>(w)) return container;
+  return nullptr;
+}
+
 }  // namespace
+
+double contentZoomOf(const QWidget* view) {
+  const ConfScaleContainerWidget* container = containerOf(view);
+  return container && container->scale() > 0 ? container->scale() : 1.0;
+}
+
+QSizeF unzoomedSizeOf(const QWidget* view) {
+  const ConfScaleContainerWidget* container = containerOf(view);
+  if (!container || container->scale() <= 0) return QSizeF(view->size());
+  // Filling the zoomed content, the view is the container's size; the
+  // rounding of the zoomed geometry would cost a pixel here and there.
+  if (container->child() && container->child()->size() == view->size())
+    return QSizeF(container->size());
+  return QSizeF(view->size()) / container->scale();
+}
 
 ConfScaleContainerWidget::ConfScaleContainerWidget(QWidget* child, Host host, QWidget* parent,
                                                    double maxScale, double minScale)

@@ -79,3 +79,9 @@ class ConfScaleContainerWidget : public QWidget {
   double pinchFactor_ = 1;
   bool pointerDown_ = false;
 };
+
+// The zoom the nearest container around `view` draws it with; 1 outside one.
+double contentZoomOf(const QWidget* view);
+// The size `view` has unzoomed: a container draws its content larger, and
+// what the content lays out, measures or tells a peer keeps this size.
+QSizeF unzoomedSizeOf(const QWidget* view);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/meeting/content/conf_scale_container_widget.h"
 #include "app/meeting/mainwindow/window/conf_main_content_state_change_notifier.h"
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
@@ -81,15 +82,19 @@ std::vector<QPointF> ConfWatermarkWidget::labelCentres() const {
   if (!tiled_) return centres;
   const Tiling t = tilingFor(area_, cell_);
   if (t.columns <= 0 || t.rows <= 0) return centres;
+  // Laid out unzoomed; a zoomed share draws the grid as much larger.
+  const double zoom = contentZoomOf(this);
+  const QSizeF laid = unzoomedSizeOf(this);
   const double pitchX = cell_.width() + kColumnGap;
   const double pitchY = cell_.height() + kRowGap;
   const double spanX = (t.columns - 1) * pitchX + cell_.width();
   const double spanY = (t.rows - 1) * pitchY + cell_.height();
-  const double left = width() / 2.0 - spanX / 2 + cell_.width() / 2;
-  const double top = height() / 2.0 - spanY / 2 + cell_.height() / 2;
+  const double left = laid.width() / 2.0 - spanX / 2 + cell_.width() / 2;
+  const double top = laid.height() / 2.0 - spanY / 2 + cell_.height() / 2;
   centres.reserve(static_cast<size_t>(t.columns) * static_cast<size_t>(t.rows));
   for (int r = 0; r < t.rows; ++r)
-    for (int c = 0; c < t.columns; ++c) centres.emplace_back(left + c * pitchX, top + r * pitchY);
+    for (int c = 0; c < t.columns; ++c)
+      centres.emplace_back((left + c * pitchX) * zoom, (top + r * pitchY) * zoom);
   return centres;
 }
 
@@ -101,12 +106,14 @@ void ConfWatermarkWidget::paintEvent(QPaintEvent*) {
   p.setPen(QColor(0xD3, 0xD3, 0xD3, 51));
   const QFontMetricsF metrics(p.font());
   const QSizeF text(metrics.horizontalAdvance(label_), metrics.height());
-  const QRectF visible = QRectF(rect()).adjusted(-cell_.width(), -cell_.height(), cell_.width(),
-                                                 cell_.height());
+  const double zoom = contentZoomOf(this);
+  const QRectF visible = QRectF(rect()).adjusted(-cell_.width() * zoom, -cell_.height() * zoom,
+                                                 cell_.width() * zoom, cell_.height() * zoom);
   for (const QPointF& centre : labelCentres()) {
     if (!visible.contains(centre)) continue;
     p.save();
     p.translate(centre);
+    p.scale(zoom, zoom);
     p.rotate(-kAngleDegrees);
     p.drawText(QRectF(-text.width() / 2, -text.height() / 2, text.width(), text.height()),
                Qt::AlignCenter | Qt::TextSingleLine, label_);

@@ -70,8 +70,10 @@ ShareScreenZoomWidget::ShareScreenZoomWidget(
     scale_->setAlignment(Qt::AlignCenter);
     scale_->setFixedWidth(34);
     row->addWidget(scale_);
-    row->addSpacing(10);
   }
+  // The buttons keep their distance from what lies before the bar, with or
+  // without the percentage.
+  row->addSpacing(10);
   const S s;
   std::weak_ptr<ConfMainContentStateChangeNotifier> weak = content_;
   zoomIn_ = zoomButton("zoomin", s.conf_control_bar_zoomin_tips(), content_->canZoomIn, [weak] {

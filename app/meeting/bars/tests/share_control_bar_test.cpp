@@ -4,6 +4,7 @@
 // and presses that move the window only outside the buttons.
 #include "app/meeting/bars/conf_share_control_bar.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -19,6 +20,7 @@
 #include "app/services/user_manager.h"
 #include "app/shell/controls/control_clock.h"
 #include "app/shell/controls/custom_color_button.h"
+#include "app/shell/controls/hover_image_button.h"
 #include "app/shell/controls/hover_tip_widget.h"
 
 namespace {
@@ -128,6 +130,11 @@ TEST_F(ShareBarTest, TheMediumBarShowsItsFullRowAbove587) {
   EXPECT_EQ(countOf<ConfControlBarMore>(medium), 0);
   ShareScreenZoomWidget* zoom = firstOf<ShareScreenZoomWidget>(medium);
   EXPECT_EQ(zoom->scaleLabel(), nullptr);  // no percentage in the medium bar
+  // Unpin, 12, the 1-wide divider, then the zoom buttons after their own 10.
+  QApplication::sendPostedEvents();
+  QWidget* unpin = firstOf<CancelShareDingWidget>(medium);
+  const int dividerEnd = unpin->mapTo(medium, QPoint(unpin->width(), 0)).x() + 12 + 1;
+  EXPECT_EQ(zoom->zoomInButton()->mapTo(medium, QPoint(0, 0)).x(), dividerEnd + 10);
   medium->resize(587, 32);
   EXPECT_EQ(countOf<CancelShareDingWidget>(medium), 0);
   EXPECT_EQ(countOf<ShareScreenZoomWidget>(medium), 0);

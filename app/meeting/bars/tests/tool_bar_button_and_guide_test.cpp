@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QMouseEvent>
 #include <cmath>
 #include <memory>
 
@@ -305,6 +306,18 @@ TEST_F(ConfGuidePopupTest, ReplacingFollowsTheControlAndItsOffset) {
   auto catcher = popup(options);
   catcher->show(QRectF(400, 300, 40, 40));
   click(catcher->entry(), QPointF(10, 10));
+  EXPECT_EQ(autoClosed, 1);
+  // Only the main button taps; the others are taken and do nothing.
+  for (Qt::MouseButton other : {Qt::RightButton, Qt::MiddleButton}) {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10),
+                      catcher->entry()->mapToGlobal(QPointF(10, 10)), other, other, Qt::NoModifier);
+    QApplication::sendEvent(catcher->entry(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10),
+                        catcher->entry()->mapToGlobal(QPointF(10, 10)), other, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(catcher->entry(), &release);
+    EXPECT_TRUE(press.isAccepted() && release.isAccepted()) << other;
+  }
   EXPECT_EQ(autoClosed, 1);
   EXPECT_TRUE(p->entry()->mask().contains(p->offset().toPoint() + QPoint(1, 1)));
   EXPECT_FALSE(p->entry()->mask().contains(QPoint(5, 5)));

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 
 #include "app/meeting/channels/tekl_sdk_wrapper/tests/rtc_fixture.h"
+#include "app/meeting/content/conf_scale_container_widget.h"
 
 namespace {
 
@@ -237,6 +238,53 @@ TEST_F(BoardSurfaceTest, TheCaretFollowsTheBoardAndTheShareZoom) {
   EXPECT_EQ(*widget->caretRect(), QRectF(100 + 250 + 10, 50 + 20, 1, 1));
   // The input method is answered in the surface's own coordinates.
   EXPECT_EQ(static_cast<QWidget*>(widget)->inputMethodQuery(Qt::ImCursorRectangle).toRectF(), QRectF(260, 20, 1, 1));
+}
+
+// Zoomed content is drawn larger, not laid out larger: the board keeps the
+// canvas of the unzoomed surface, reads the pointer in that canvas's units
+// and places the caret where the zoomed picture shows it.
+TEST_F(BoardSurfaceTest, AZoomedBoardKeepsItsCanvasAndItsUnits) {
+  QWidget window;
+  window.resize(1200, 700);
+  auto* widget = new ConfRezizOdiviDrawingWidget;
+  auto* container = new ConfScaleContainerWidget(widget, {}, &window);
+  container->setGeometry(100, 50, 1000, 500);
+  window.show();
+  ZelkRezizOdiviWrapper::instance().render.setValue({600, 600, 77, true, false});
+  clock.runUntilIdle();
+  const auto resizes = [&](size_t from) {
+    std::vector<std::string> out;
+    const auto calls = host.callsOn(kRezizOdiviChannel);
+    for (size_t i = from; i < calls.size(); ++i)
+      if (calls[i].method == "onResize") out.push_back(fromEncodable(calls[i].arguments).dump());
+    return out;
+  };
+  const size_t before = host.callsOn(kRezizOdiviChannel).size();
+  ASSERT_FALSE(resizes(0).empty());
+  EXPECT_EQ(resizes(0).back(), R"({"width":500.0,"height":500.0})");
+  for (int i = 0; i < 4; ++i) container->zoomIn();
+  clock.runUntilIdle();
+  ASSERT_EQ(container->scale(), 2);
+  for (const std::string& args : resizes(before)) EXPECT_EQ(args, R"({"width":500.0,"height":500.0})");
+  boardCalls();
+  // The centre of the zoomed picture is the centre of the canvas.
+  const QPointF centre = widget->mapFrom(&window, QPointF(100 + 500, 50 + 250));
+  QMouseEvent press(QEvent::MouseButtonPress, centre, widget->mapToGlobal(centre), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(widget, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, centre, widget->mapToGlobal(centre),
+                      Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(widget, &release);
+  EXPECT_EQ(boardCalls(),
+            (std::vector<std::string>{
+                R"(onMouseButton {"x":250.0,"y":250.0,"button":1,"state":1,"clicks":1,"modifierKey":0})",
+                R"(onMouseButton {"x":250.0,"y":250.0,"button":1,"state":0,"clicks":1,"modifierKey":0})"}));
+  // Zoomed about the centre, the surface starts at (100 - 500, 50 - 250);
+  // the 500 by 500 canvas sits 250 in, drawn twice as large.
+  ZelkRezizOdiviWrapper::instance().wbSDKSetTextInputPosFn(30, 40);
+  ZelkRezizOdiviWrapper::instance().wbSDKonEditStateChanged(true);
+  ASSERT_TRUE(widget->caretRect().has_value());
+  EXPECT_EQ(*widget->caretRect(), QRectF(100 - 500 + 250 * 2 + 30 * 2, 50 - 250 + 40 * 2, 1, 1));
 }
 
 }  // namespace

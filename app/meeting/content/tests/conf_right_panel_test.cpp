@@ -3,6 +3,7 @@
 #include "app/meeting/content/conf_right_panel.h"
 
 #include <QDir>
+#include <QMouseEvent>
 
 #include "app/l10n/s.h"
 #include "app/meeting/content/tests/content_test_support.h"
@@ -156,6 +157,21 @@ TEST_F(ConfRightPanelTest, TheCloseButtonClosesThePanelAndSharingHasNone) {
   bar->setSelectMember(true);
   make();
   ASSERT_NE(panel->header()->closeButton(), nullptr);
+  // Only the main button clicks it.
+  for (Qt::MouseButton other : {Qt::RightButton, Qt::MiddleButton}) {
+    QWidget* close = panel->header()->closeButton();
+    const QPointF at(12, 12);
+    QMouseEvent press(QEvent::MouseButtonPress, at, close->mapToGlobal(at), other, other,
+                      Qt::NoModifier);
+    QApplication::sendEvent(close, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, close->mapToGlobal(at), other,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(close, &release);
+    QApplication::processEvents();
+    clock.runUntilIdle();
+    EXPECT_TRUE(bar->selectMember()) << other;
+    ASSERT_EQ(panel->shown(), ConfRightPanel::Shown::memberPanel) << other;
+  }
   tap(panel->header()->closeButton());
   EXPECT_FALSE(bar->selectMember());
   EXPECT_EQ(panel->shown(), ConfRightPanel::Shown::nothing);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/meeting/content/conf_scale_container_widget.h"
 #include "app/meeting/content/shared_content_widgets.h"
 #include "app/meeting/content/tests/content_test_support.h"
 #include "app/meeting/content/tests/member_views_test_support.h"
@@ -134,6 +135,27 @@ TEST_F(WatermarkTest, TheGridIsCentredAndTheNameIsReadAgainAtEachBuild) {
   ConfWatermarkWidget wide(2000, content);
   EXPECT_GT(wide.cell().width(), 160);
   EXPECT_GT(wide.cell().height(), 100);
+}
+
+// A zoomed share draws its watermark with it: the same grid, its pitch and
+// its labels as much larger as the picture.
+TEST_F(WatermarkTest, TheWatermarkZoomsWithTheSharedScreen) {
+  QWidget area;
+  auto* w = new ConfWatermarkWidget(2000, content);
+  auto* container = new ConfScaleContainerWidget(w, {}, &area);
+  container->resize(640, 360);
+  area.resize(640, 360);
+  area.show();
+  state(ZelkMeetingForceMasterType::shareScreen, ZelkShareState::sharing, true);
+  for (int i = 0; i < 4; ++i) container->zoomIn();
+  ASSERT_EQ(container->scale(), 2);
+  ASSERT_EQ(w->size(), QSize(1280, 720));
+  const auto centres = w->labelCentres();
+  ASSERT_EQ(centres.size(), 8u * 15u);
+  EXPECT_DOUBLE_EQ(centres.front().x() + centres.back().x(), 1280);
+  EXPECT_DOUBLE_EQ(centres.front().y() + centres.back().y(), 720);
+  EXPECT_DOUBLE_EQ(centres[1].x() - centres[0].x(), 240 * 2);
+  EXPECT_DOUBLE_EQ(centres[8].y() - centres[0].y(), 132 * 2);
 }
 
 TEST_F(WatermarkTest, WithoutAConferenceTheNameIsEmptyAndNothingIsDrawn) {

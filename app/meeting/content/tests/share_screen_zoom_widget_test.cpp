@@ -2,6 +2,7 @@
 
 #include "app/meeting/content/tests/content_test_support.h"
 #include <QLabel>
+#include <QLayout>
 #include <cstdlib>
 
 #include "app/l10n/s.h"
@@ -41,6 +42,16 @@ TEST_F(ZoomBarTest, AClickWithoutAContainerIsReportedAndChangesNothing) {
   // Without the percentage there is no label.
   ShareScreenZoomWidget plain(content, false);
   EXPECT_EQ(plain.scaleLabel(), nullptr);
+  // The row: [the percentage, 34 wide], 10, zoom in, 12, zoom out, 12, fit.
+  for (ShareScreenZoomWidget* row : {&bar, &plain}) {
+    row->show();
+    row->resize(row->sizeHint());
+    row->layout()->activate();
+    const int start = row->scaleLabel() ? 34 + 10 : 10;
+    EXPECT_EQ(row->zoomInButton()->geometry().x(), start);
+    EXPECT_EQ(row->zoomOutButton()->geometry().x(), start + 22 + 12);
+    EXPECT_EQ(row->fitButton()->geometry().x(), start + 2 * (22 + 12));
+  }
 }
 
 TEST_F(ZoomBarTest, TheButtonsDriveTheContainerAndFollowItsLimits) {

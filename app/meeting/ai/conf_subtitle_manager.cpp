@@ -141,7 +141,7 @@ std::vector<int64_t> ConfSubtitleManager::_getTagIds() {
   std::vector<int64_t> ids;
   const auto conference = currentConference();
   if (!conference) return ids;
-  for (const auto& message : conference->smartRecord.manualTagList) {
+  for (const auto& message : conference->smartRecord.manualMarkRecords) {
     if (!message || message->selfMarkTag != true || !message->textId) continue;
     if (std::find(ids.begin(), ids.end(), *message->textId) == ids.end())
       ids.push_back(*message->textId);
@@ -155,7 +155,7 @@ std::vector<SmartRecordMessagePtr> ConfSubtitleManager::_historyRecords(const Js
   const Json* data = model_json::setValue(answer, "data");
   const Json* result = data ? model_json::setValue(*data, "result") : nullptr;
   if (!conference || !result || !result->is_array()) return records;
-  const auto& captions = conference->smartRecord.captionMap;
+  const auto& captions = conference->smartRecord.asrRecordsMap;
   for (const Json& item : *result) {
     const auto id = itemTextId(item);
     const auto it = id ? captions.find(*id) : captions.end();
@@ -352,7 +352,7 @@ void ConfSubtitleManager::onCaptionsChangeForDesktop(int64_t textId) {
   Json subtitle = nullptr;
   std::string name = " ";
   if (conference) {
-    const auto& captions = conference->smartRecord.captionMap;
+    const auto& captions = conference->smartRecord.asrRecordsMap;
     if (auto it = captions.find(textId); it != captions.end()) {
       subtitle = smart_record_desk_json::toDeskJson(it->second.get());
       // A line without its speaker's uid names no member.

@@ -255,10 +255,10 @@ void ZelkMeetingSmartRecordService::updateAsrRecordsMap(Conference& conference, 
     message->asrText = valueOr<std::string>(entry, "text", "");
     message->refinedText = valueOr<std::string>(entry, "refined_text", "");
     message->recordOpened = record.isRecording;
-    message->confBeginTime = record.beginTime;
+    message->confBeginTime = record.conferenceBeginTime;
     message->endFlag = true;
     message->member = conference.getMemberById(*message->speakerUid);
-    record.captionMap[*message->textId] = message;
+    record.asrRecordsMap[*message->textId] = message;
   }
   for (const Json& element : tagGroups) {
     const Json& group = mapIn(element, "tag group");
@@ -277,7 +277,7 @@ void ZelkMeetingSmartRecordService::_parseTagItems(Conference& conference, const
     if (item.empty()) continue;
     const int64_t textId = decimalAt(item, "text_id");
     SmartRecordMessagePtr message;
-    if (auto it = record.captionMap.find(textId); it != record.captionMap.end()) {
+    if (auto it = record.asrRecordsMap.find(textId); it != record.asrRecordsMap.end()) {
       message = it->second;
     } else {
       if (!item.contains("user") || !item["user"].is_object())
@@ -291,7 +291,7 @@ void ZelkMeetingSmartRecordService::_parseTagItems(Conference& conference, const
       message->asrText = valueOr<std::string>(item, "text", "");
       message->refinedText = valueOr<std::string>(item, "refined_text", "");
       message->recordOpened = record.isRecording;
-      message->confBeginTime = record.beginTime;
+      message->confBeginTime = record.conferenceBeginTime;
     }
     std::vector<ZelkTagMemberInfo> members;
     const Json* infos = listIn(item, "infos");
@@ -308,15 +308,15 @@ void ZelkMeetingSmartRecordService::_parseTagItems(Conference& conference, const
         message->thumbsupTagsCount = count;
       }
     } else if (tag == 2) {
-      appendOnce(record.manualTagList, message);
+      appendOnce(record.manualMarkRecords, message);
       if (!members.empty()) {
         message->flagMembers = members;
         message->manualMarkTagsCount = count;
       }
     } else if (tag == 3) {
-      appendOnce(record.aiRecordList0002, message);
+      appendOnce(record.aiTag3Records, message);
     } else if (tag == 4) {
-      appendOnce(record.aiRecordList0001, message);
+      appendOnce(record.aiTag4Records, message);
     }
   }
 }
@@ -359,12 +359,12 @@ void ZelkMeetingSmartRecordService::fileByFlag(const SmartRecordMessagePtr& mess
     if (appendOnce(list, message)) notifySmartRecordAiRecordListChanged();
   };
   if (flag == "0001") {
-    add(record.aiRecordList0001);
+    add(record.aiTag4Records);
   } else if (flag == "0002") {
-    add(record.aiRecordList0002);
+    add(record.aiTag3Records);
   } else if (flag == "0003") {
-    add(record.aiRecordList0001);
-    add(record.aiRecordList0002);
+    add(record.aiTag4Records);
+    add(record.aiTag3Records);
   }
 }
 
@@ -376,14 +376,14 @@ void ZelkMeetingSmartRecordService::processNewAsrResult(const AsrResult& result)
   auto& record = conference->smartRecord;
   const bool final = result.endFlag == "FIN_TEXT";
   SmartRecordMessagePtr message;
-  if (auto it = record.captionMap.find(result.textId); it != record.captionMap.end()) {
+  if (auto it = record.asrRecordsMap.find(result.textId); it != record.asrRecordsMap.end()) {
     message = it->second;
     message->endFlag = final;
     if (final) message->startTime = result.startTime;
     if (!text.empty()) {
       message->asrText = text;
     } else {
-      record.captionMap.erase(it);  // the line was withdrawn
+      record.asrRecordsMap.erase(it);  // the line was withdrawn
     }
   } else {
     if (text.empty() || result.userName.empty()) return;
@@ -392,14 +392,14 @@ void ZelkMeetingSmartRecordService::processNewAsrResult(const AsrResult& result)
     if (!speaker) throw MeetingTypeError("caption speaker is not a uid: " + result.userName);
     message = std::make_shared<ZelkSmartRecordMessage>();
     message->startTime = engine::now();
-    message->confBeginTime = record.beginTime.value_or(engine::now());
+    message->confBeginTime = record.conferenceBeginTime.value_or(engine::now());
     message->speakerUid = *speaker;
     message->textId = result.textId;
     message->asrText = text;
     message->endFlag = final;
     message->recordOpened = record.isRecording;
     message->member = conference->getMemberById(*speaker);
-    record.captionMap[result.textId] = message;
+    record.asrRecordsMap[result.textId] = message;
   }
   message->textFlag = flag;
   fileByFlag(message, flag);
@@ -455,20 +455,20 @@ void ZelkMeetingSmartRecordService::processMediaEventNotify(const MultimediaEven
   };
   for (const TagOpEntity& op : notify.tagOps) {
     if (op.tag == 2 && op.count == 0) {
-      auto copy = record.manualTagList;
+      auto copy = record.manualMarkRecords;
       if (auto it = std::find_if(copy.begin(), copy.end(), sameText(op.textId)); it != copy.end())
         copy.erase(it);
-      record.manualTagList = std::move(copy);
+      record.manualMarkRecords = std::move(copy);
       marksChanged = true;
     } else if (op.tag == 2 && op.count > 0) {
-      auto& list = record.manualTagList;
+      auto& list = record.manualMarkRecords;
       SmartRecordMessagePtr message;
       if (auto it = std::find_if(list.begin(), list.end(), sameText(op.textId)); it != list.end()) {
         message = *it;
       } else {
         message = std::make_shared<ZelkSmartRecordMessage>();
         message->startTime = op.startTimestamp;
-        message->confBeginTime = record.beginTime;
+        message->confBeginTime = record.conferenceBeginTime;
         message->textId = op.textId;
         message->asrText = op.text;
         message->endFlag = true;
@@ -485,7 +485,7 @@ void ZelkMeetingSmartRecordService::processMediaEventNotify(const MultimediaEven
       if (op.action == 0) _removeTagMember(op, *message, notify);
       marksChanged = true;
     }
-    if (auto it = record.captionMap.find(op.textId); it != record.captionMap.end()) {
+    if (auto it = record.asrRecordsMap.find(op.textId); it != record.asrRecordsMap.end()) {
       if (op.action == 1) _addTagMember(op, *it->second, notify);
       if (op.action == 0) _removeTagMember(op, *it->second, notify);
       captionsChanged = true;

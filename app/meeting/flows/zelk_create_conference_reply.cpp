@@ -87,7 +87,7 @@ QCoro::Task<void> ZelkConferenceService::_onCreateConferenceResponse(
   conference->encrypt = reply.encrypt.value_or(false);
   conference->beginTime = engine::now();
   conference->smartRecord.isRecording = reply.recording.value_or(false);
-  conference->smartRecord.beginTime = conference->beginTime;
+  conference->smartRecord.conferenceBeginTime = conference->beginTime;
   const User me = MeetingUserDirectory::current().currentUser();
   if (!reply.telephone && reply.pstnCallerNum && me.allowPstn.value_or(false)) {
     conference->pstnCallerNum = reply.pstnCallerNum;

@@ -135,7 +135,7 @@ QCoro::Task<void> ZelkConferenceService::_refreshMembers(std::shared_ptr<Confere
   c.meetingSource = reply->meetingSource;
   if (reply->watermark) c.isOpenWatermark = *reply->watermark;
   c.beginTime = reply->beginTime;
-  c.smartRecord.beginTime = reply->beginTime;
+  c.smartRecord.conferenceBeginTime = reply->beginTime;
   if (reply->scene) c.scene = *reply->scene;
   c.aigcStatus = reply->aigcStatus;
   if (reply->autoAigc) c.aigcAutoStart = *reply->autoAigc;

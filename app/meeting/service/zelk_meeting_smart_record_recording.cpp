@@ -82,13 +82,13 @@ bool ZelkMeetingSmartRecordService::smartRecordEnable() const {
   if (!conference) return true;
   const auto& self = conference->currentMember();
   if (conference->smartRecord.isRecording && self && !isManager(self)) return false;
-  return !conference->smartRecord.applyRecordingFromSelf;
+  return !conference->smartRecord.isRequesting;
 }
 
 QCoro::Task<void> ZelkMeetingSmartRecordService::smartRecordAction(bool autoStart) {
   auto conference = currentConf();
   if (!conference) co_return;
-  if (conference->smartRecord.applyRecordingFromSelf) {
+  if (conference->smartRecord.isRequesting) {
     MeetingLog::waring(kTag, MeetingContext::ui, "smartRecordAction isRequesting ");
     co_return;
   }
@@ -340,7 +340,7 @@ void ZelkMeetingSmartRecordService::onManageNotify(const MultimediaManageNotify&
     return;
   auto& record = conference->smartRecord;
   if (*notify.action == MultimediaManageAction::start_record) {
-    record.recordStartUid = notify.uid;
+    record.recordOperatorUid = notify.uid;
     if ((!conference->confName || conference->confName->empty()) && notify.confName)
       conference->confName = notify.confName;
     // Every start shows the recording, also one that answers an application
@@ -350,7 +350,7 @@ void ZelkMeetingSmartRecordService::onManageNotify(const MultimediaManageNotify&
     if (notify.referFrom == MediaReferFrom::auto_ai_record)
       record.autoAIRecord = MultimediaAutoAIRecord::started;
     if (notify.meeting) conference->isMeeting = *notify.meeting;
-    record.applyRecordingFromSelf = false;
+    record.isRequesting = false;
     record.isRecording = true;
     record.aiRecordState = true;
     _recordingStateChangeForAsr();
@@ -441,7 +441,7 @@ QCoro::Task<void> ZelkMeetingSmartRecordService::applySmartRecord() {
     ZelkMeetingToastManager::show(S().setting_server_exception());
     MeetingLog::error(kTag, MeetingContext::smartRecord, "applyStartRecord " + decimal(code));
   } catch (const std::exception& e) {
-    if (auto still = currentConf()) still->smartRecord.applyRecordingFromSelf = false;
+    if (auto still = currentConf()) still->smartRecord.isRequesting = false;
     MeetingLog::error(kTag, MeetingContext::smartRecord, std::string("applyStartRecord ") + e.what());
   }
 }

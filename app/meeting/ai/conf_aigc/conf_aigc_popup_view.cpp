@@ -29,6 +29,10 @@ constexpr double kMargin = 12;
 constexpr double kHeaderHeight = 18;
 constexpr double kRowGap = 7;
 constexpr double kDetailWidth = 50;
+constexpr double kThumbWidth = 92;
+constexpr double kThumbHeight = 57;
+constexpr double kThumbGap = 5;
+constexpr double kBodyLineHeight = 13 * 1.4;
 const QColor kPanel(0x2B, 0x2E, 0x3B);
 const QColor kBorder(255, 255, 255, 31);
 
@@ -78,15 +82,37 @@ QFont pixelFont(const QFont& base, int size, QFont::Weight weight) {
   return font;
 }
 
+void wrapAnywhere(QTextLayout& layout) {
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+}
+
+// How many lines, up to `maxLines`, the body takes at `width`.
+int lineCount(const QString& body, const QFont& font, double width, int maxLines) {
+  QString text = body;
+  text.replace('\n', QChar::LineSeparator);
+  QTextLayout layout(text, font);
+  wrapAnywhere(layout);
+  layout.beginLayout();
+  int lines = 0;
+  while (lines < maxLines) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(width);
+    ++lines;
+  }
+  layout.endLayout();
+  return lines;
+}
+
 // Up to `maxLines` lines at `width`, the last cut with an ellipsis.
 void paintLines(QPainter& painter, const QString& body, const QRectF& box, int maxLines,
                 double lineHeight) {
   QString text = body;
   text.replace('\n', QChar::LineSeparator);
   QTextLayout layout(text, painter.font());
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  layout.setTextOption(option);
+  wrapAnywhere(layout);
   layout.beginLayout();
   std::vector<QTextLine> lines;
   while (static_cast<int>(lines.size()) < maxLines) {
@@ -263,11 +289,21 @@ void ConfAigcPopupView::paintHeader(QPainter& painter) {
   painter.setOpacity(1);
 }
 
+QRectF ConfAigcPopupView::bodyTextRect() const {
+  const double top = kMargin + kHeaderHeight + kRowGap;
+  const bool screenshot = param_.type == "screenShot";
+  const double left = screenshot ? kMargin + kThumbWidth + kThumbGap : kMargin;
+  const double width = this->width() - kMargin - left;
+  const double height =
+      kBodyLineHeight * lineCount(getContent(), pixelFont(font(), 13, QFont::Light), width,
+                                  ConfAigcPopup::kTextMaxLines);
+  return QRectF(left, screenshot ? top + (kThumbHeight - height) / 2 : top, width, height);
+}
+
 void ConfAigcPopupView::paintBody(QPainter& painter) {
   const double top = kMargin + kHeaderHeight + kRowGap;
-  double left = kMargin;
   if (param_.type == "screenShot") {
-    const QRectF thumb(left, top, 92, 57);
+    const QRectF thumb(kMargin, top, kThumbWidth, kThumbHeight);
     QPainterPath frame;
     frame.addRoundedRect(thumb, 4, 4);
     painter.fillPath(frame, QColor(0x1F, 0x22, 0x2C));
@@ -277,13 +313,11 @@ void ConfAigcPopupView::paintBody(QPainter& painter) {
       paintAsset(painter, sign, QRectF(thumb.center() - QPointF(14, 14), QSizeF(28, 28)));
     painter.setPen(QPen(QColor(255, 255, 255, 40), 0.5));
     painter.drawPath(frame);
-    left = thumb.right() + 5;
   }
   painter.setFont(pixelFont(font(), 13, QFont::Light));
   painter.setPen(QColor(255, 255, 255, 230));
-  const double lineHeight = 13 * 1.4;
-  paintLines(painter, getContent(), QRectF(left, top, width() - kMargin - left, lineHeight * 3),
-             ConfAigcPopup::kTextMaxLines, lineHeight);
+  paintLines(painter, getContent(), bodyTextRect(), ConfAigcPopup::kTextMaxLines,
+             kBodyLineHeight);
 }
 
 void ConfAigcPopupView::mouseMoveEvent(QMouseEvent* event) {
@@ -294,8 +328,16 @@ void ConfAigcPopupView::mouseMoveEvent(QMouseEvent* event) {
   update();
 }
 
+// The Detail link answers a tap: pressed and released on it.
 void ConfAigcPopupView::mousePressEvent(QMouseEvent* event) {
-  if (!detailRect().contains(event->position())) return;
+  detailPressed_ = event->button() == Qt::LeftButton && detailRect().contains(event->position());
+}
+
+void ConfAigcPopupView::mouseReleaseEvent(QMouseEvent* event) {
+  const bool tap = detailPressed_ && event->button() == Qt::LeftButton &&
+                   detailRect().contains(event->position());
+  detailPressed_ = false;
+  if (!tap) return;
   engine::detach(
       DesktopChannelManager::instance().callFloatPageParentMethod(ConfAigcPopup::kDetailMethod, ""));
 }

@@ -35,6 +35,9 @@ class ConfAigcPopupView : public QWidget {
   // The sign drawn on a screenshot's thumbnail: the loading sign while the
   // picture comes, the placeholder when it cannot be had; empty once it shows.
   QString thumbnailSign() const;
+  // The body text's box: beside a screenshot's thumbnail it is centred on
+  // the thumbnail, otherwise it starts at the top of its row.
+  QRectF bodyTextRect() const;
   // The speaker's photo of a key point; none for an asset icon.
   QWidget* photo() const { return photo_; }
 
@@ -42,6 +45,7 @@ class ConfAigcPopupView : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
 
@@ -52,6 +56,7 @@ class ConfAigcPopupView : public QWidget {
   ConfAigcPopParam param_;
   AigcContentPtr item_;
   bool detailHovered_ = false;
+  bool detailPressed_ = false;
   QWidget* thumbnail_ = nullptr;
   QWidget* photo_ = nullptr;
 };

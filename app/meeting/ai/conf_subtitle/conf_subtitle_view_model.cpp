@@ -39,7 +39,7 @@ std::shared_ptr<Conference> currentConference() { return ZelkMeetingBaseService:
 SmartRecordMessagePtr captionOf(int64_t textId) {
   const auto conference = currentConference();
   if (!conference) return nullptr;
-  const auto& captions = conference->smartRecord.captionMap;
+  const auto& captions = conference->smartRecord.asrRecordsMap;
   const auto it = captions.find(textId);
   return it == captions.end() ? nullptr : it->second;
 }

@@ -94,7 +94,7 @@ class ConfSubtitleManagerTest : public MainWindowStatesTest {
     message->speakerUid = speaker;
     message->asrText = text;
     message->member = conference->getMemberById(speaker);
-    conference->smartRecord.captionMap[textId] = message;
+    conference->smartRecord.asrRecordsMap[textId] = message;
     return message;
   }
 };
@@ -293,7 +293,7 @@ TEST_F(ConfSubtitleManagerTest, LinesMarksAndRenamesReachTheWindow) {
   // A mark on a line without a text id names no line.
   auto idless = std::make_shared<ZelkSmartRecordMessage>();
   idless->selfMarkTag = true;
-  conference->smartRecord.manualTagList = {marked, nullptr, other, idless, marked};
+  conference->smartRecord.manualMarkRecords = {marked, nullptr, other, idless, marked};
   smart().notifyCaptionsChangeForDesktop(41);
   smart().notifyCaptionsChangeForDesktop(40);
   smart().notifySmartRecordManualTagChanged();

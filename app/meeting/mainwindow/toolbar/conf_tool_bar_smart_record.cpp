@@ -113,7 +113,7 @@ void ConfToolBarStateChangeNotifier::_onSmartRecordStatusForStart() {
   auto conference = currentConference();
   if (!conference) return;
   const auto& record = conference->smartRecord;
-  const bool bySelf = record.recordStartUid == selfUid();
+  const bool bySelf = record.recordOperatorUid == selfUid();
   const bool automatic = record.autoAIRecord != MultimediaAutoAIRecord::unknown;
   if (!recordState() && (!bySelf || automatic)) {
     setRecordPrivacyState(privacy(true, automatic ? S().smart_device_privacy_protocol_auto()
@@ -144,7 +144,7 @@ void ConfToolBarStateChangeNotifier::_onSmartRecordStatusForStop(
     std::optional<int64_t> operatorUid) {
   setRecordState(false);
   auto conference = currentConference();
-  const bool bySelf = conference && conference->smartRecord.recordStartUid == selfUid();
+  const bool bySelf = conference && conference->smartRecord.recordOperatorUid == selfUid();
   updateShowCaptionsForUI();
   if (bySelf) {
     setRecordEnable(true);
@@ -172,7 +172,7 @@ QCoro::Task<void> ConfToolBarStateChangeNotifier::askRecordingFromMyself() {
       std::move(buttons), S().conf_smart_record_request_open(), S().setting_remind(), std::nullopt,
       true);
   if (answer != 1 || isDisposed()) co_return;
-  if (auto conference = currentConference()) conference->smartRecord.applyRecordingFromSelf = true;
+  if (auto conference = currentConference()) conference->smartRecord.isRequesting = true;
   setRecordEnable(false);
   run(ConfToolBarMinutesActions::installed().applySmartRecord);
 }
@@ -245,7 +245,7 @@ QCoro::Task<void> ConfToolBarStateChangeNotifier::confirmStopRecording() {
 void ConfToolBarStateChangeNotifier::onSmartRecordRefusedRecord(bool /*flag*/, int64_t uid) {
   if (recording()) return;
   auto conference = currentConference();
-  if (conference) conference->smartRecord.applyRecordingFromSelf = false;
+  if (conference) conference->smartRecord.isRequesting = false;
   setRecordEnable(true);
   if (!conference ||
       conference->smartRecord.replyRecordingType != ZelkSmartRecord::ReplyRecordingType::refuse)

@@ -27,19 +27,20 @@ struct ZelkSmartRecord {
   bool isRecording = false;
   bool aiRecordState = false;
   bool showCaptions = false;
-  // When the recording began, ms.
-  std::optional<int64_t> beginTime;
+  // The conference's begin time, ms, as the conference service copied it.
+  std::optional<int64_t> conferenceBeginTime;
   // Caption lines by text id; changed in place.
-  std::map<int64_t, SmartRecordMessagePtr> captionMap;
+  std::map<int64_t, SmartRecordMessagePtr> asrRecordsMap;
   // The lists below are replaced, never changed in place, so a view that
-  // kept one keeps it unchanged.
-  std::vector<SmartRecordMessagePtr> manualTagList;
-  std::vector<SmartRecordMessagePtr> aiRecordList0001;
-  std::vector<SmartRecordMessagePtr> aiRecordList0002;
+  // kept one keeps it unchanged. Manual marks (tag 2); the AI tags 3 (text
+  // flags "0002" and "0003") and 4 ("0001" and "0003").
+  std::vector<SmartRecordMessagePtr> manualMarkRecords;
+  std::vector<SmartRecordMessagePtr> aiTag3Records;
+  std::vector<SmartRecordMessagePtr> aiTag4Records;
   // Who started the running (or last) recording.
-  std::optional<int64_t> recordStartUid;
+  std::optional<int64_t> recordOperatorUid;
   // The own request to record waits for the host's answer.
-  bool applyRecordingFromSelf = false;
+  bool isRequesting = false;
   // Members whose requests the host's open dialog answers, in arrival order.
   std::vector<int64_t> applicantUids;
   MultimediaAutoAIRecord autoAIRecord = MultimediaAutoAIRecord::unknown;

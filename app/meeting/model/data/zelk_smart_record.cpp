@@ -4,6 +4,6 @@
 void ZelkSmartRecord::resetState() {
   MeetingLog::waring("ZelkSmartRecord", MeetingContext::smartRecord, "resetState");
   isRecording = false;
-  applyRecordingFromSelf = false;
+  isRequesting = false;
   aiRecordState = false;
 }

@@ -469,7 +469,7 @@ TEST_F(AigcScenarioTest, AStartNotifyAfterALocalRefusalShowsTheRecording) {
                                {"uid", std::to_string(kAlice)},
                                {"refer_from", "reply_ask_rec"}});
   EXPECT_TRUE(conf().smartRecord.isRecording);
-  EXPECT_EQ(conf().smartRecord.recordStartUid, kAlice);
+  EXPECT_EQ(conf().smartRecord.recordOperatorUid, kAlice);
   EXPECT_EQ(heard->lines.back(), "record");
 }
 

@@ -649,7 +649,7 @@ TEST_F(ConferenceMediaTest, AMemberRefreshQueriesTheTimerAndReportsTheOwnStateAg
   quality.delay = 300;
   conference->currentMember()->networkQuality = std::make_shared<MemberNetworkQuality>(quality);
   conference->backgroundData = BackgroundData(BackgroundStatus::background, 1000);
-  conference->smartRecord.beginTime.reset();
+  conference->smartRecord.conferenceBeginTime.reset();
   engine::detach(service().refreshMembersOfConference(conference, false));
   step(2000);
   const auto timers = sentOf("multimedia:timer");
@@ -660,5 +660,5 @@ TEST_F(ConferenceMediaTest, AMemberRefreshQueriesTheTimerAndReportsTheOwnStateAg
   EXPECT_EQ(reports[0]->head("media_status"), "2,0.5,0.25,300");
   EXPECT_TRUE(logged("前后台状态上报"));
   EXPECT_NE(conference->beginTime, 0);
-  EXPECT_EQ(conference->smartRecord.beginTime, conference->beginTime);
+  EXPECT_EQ(conference->smartRecord.conferenceBeginTime, conference->beginTime);
 }

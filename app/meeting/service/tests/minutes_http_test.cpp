@@ -450,15 +450,15 @@ TEST_F(CaptionRecordsTest, APageAndItsTagsMergeIntoTheConference) {
   settle(smart->loadRecordData(ZelkLoadRecordListDirection::backward, 20, 5));
 
   auto& record = conference->smartRecord;
-  ASSERT_EQ(record.captionMap.size(), 2u);
-  const auto& first = record.captionMap.at(41);
+  ASSERT_EQ(record.asrRecordsMap.size(), 2u);
+  const auto& first = record.asrRecordsMap.at(41);
   EXPECT_EQ(first->asrText, "hi");
   EXPECT_EQ(first->startTime, 500);
   EXPECT_EQ(first->endTime, 900);
   EXPECT_EQ(first->refinedText, "Hi.");
   // Absent, the end and the refined text read as 0 and "".
-  EXPECT_EQ(record.captionMap.at(42)->endTime, 0);
-  EXPECT_EQ(record.captionMap.at(42)->refinedText, "");
+  EXPECT_EQ(record.asrRecordsMap.at(42)->endTime, 0);
+  EXPECT_EQ(record.asrRecordsMap.at(42)->refinedText, "");
   // The subtitle window gets both.
   const Json desk = smart_record_desk_json::toDeskJson(first.get());
   EXPECT_EQ(desk["endTime"], 900);
@@ -485,19 +485,19 @@ TEST_F(CaptionRecordsTest, APageAndItsTagsMergeIntoTheConference) {
   // Nobody marked it: the own mark was never set.
   EXPECT_EQ(first->selfMarkTag, std::nullopt);
   // A mark on a line outside the page is kept in the marks, not the map.
-  ASSERT_EQ(record.manualTagList.size(), 1u);
-  EXPECT_EQ(record.manualTagList[0]->textId, 43);
-  EXPECT_EQ(record.manualTagList[0]->speakerUid, kBob);
+  ASSERT_EQ(record.manualMarkRecords.size(), 1u);
+  EXPECT_EQ(record.manualMarkRecords[0]->textId, 43);
+  EXPECT_EQ(record.manualMarkRecords[0]->speakerUid, kBob);
   // A tag item's line ends where it starts.
-  EXPECT_EQ(record.manualTagList[0]->startTime, 300);
-  EXPECT_EQ(record.manualTagList[0]->endTime, 300);
-  EXPECT_EQ(record.manualTagList[0]->refinedText, "");
-  EXPECT_EQ(record.manualTagList[0]->selfMarkTag, true);
-  EXPECT_EQ(record.manualTagList[0]->manualMarkTagsCount, 1);
-  EXPECT_EQ(record.manualTagList[0]->thumbsupTagsCount, std::nullopt);
-  EXPECT_EQ(record.captionMap.count(43), 0u);
-  ASSERT_EQ(record.aiRecordList0001.size(), 1u);
-  EXPECT_EQ(record.aiRecordList0001[0], record.captionMap.at(42));
+  EXPECT_EQ(record.manualMarkRecords[0]->startTime, 300);
+  EXPECT_EQ(record.manualMarkRecords[0]->endTime, 300);
+  EXPECT_EQ(record.manualMarkRecords[0]->refinedText, "");
+  EXPECT_EQ(record.manualMarkRecords[0]->selfMarkTag, true);
+  EXPECT_EQ(record.manualMarkRecords[0]->manualMarkTagsCount, 1);
+  EXPECT_EQ(record.manualMarkRecords[0]->thumbsupTagsCount, std::nullopt);
+  EXPECT_EQ(record.asrRecordsMap.count(43), 0u);
+  ASSERT_EQ(record.aiTag4Records.size(), 1u);
+  EXPECT_EQ(record.aiTag4Records[0], record.asrRecordsMap.at(42));
   EXPECT_EQ(recorder->calls,
             (std::vector<std::string>{"list", "desktop true " + Json::parse(records).dump()}));
 
@@ -575,7 +575,7 @@ TEST_F(CaptionRecordsTest, IdsThatAreNoDecimalTextsAndElementsOfAnotherKindFailT
                                      R"("user":{"uid":"1"},"infos":[)" + member + "]}]}]}"),
         MeetingFormatError);
   EXPECT_TRUE(recorder->calls.empty());
-  EXPECT_TRUE(conference->smartRecord.manualTagList.empty());
+  EXPECT_TRUE(conference->smartRecord.manualMarkRecords.empty());
 }
 
 TEST_F(CaptionRecordsTest, AMarkIsAlwaysAManualMarkAndOnlyLogged) {

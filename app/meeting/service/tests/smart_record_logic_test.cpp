@@ -69,14 +69,14 @@ TEST_F(SmartRecordTest, ALineBecomesFinalWithTheLaterStartAndIsFiledOnce) {
   smart->teklSDKAsrResultMsg(kMeetingCid, result(7, "hello", "0003", true, 900));
   smart->teklSDKAsrResultMsg(kMeetingCid + 1, result(8, "other meeting", "0001", true));
   auto& record = conference->smartRecord;
-  ASSERT_EQ(record.captionMap.size(), 1u);
-  const auto& line = record.captionMap.at(7);
+  ASSERT_EQ(record.asrRecordsMap.size(), 1u);
+  const auto& line = record.asrRecordsMap.at(7);
   EXPECT_EQ(line->endFlag, true);
   EXPECT_EQ(line->startTime, 900);
   EXPECT_EQ(line->asrText, "hello");
   EXPECT_EQ(line->member->uid, kAlice);
-  EXPECT_EQ(record.aiRecordList0001.size(), 1u);
-  EXPECT_EQ(record.aiRecordList0002.size(), 1u);
+  EXPECT_EQ(record.aiTag4Records.size(), 1u);
+  EXPECT_EQ(record.aiTag3Records.size(), 1u);
   EXPECT_EQ(recorder->calls, (std::vector<std::string>{"ai", "ai", "list", "caption 7", "list",
                                                        "caption 7"}));
 }
@@ -89,30 +89,30 @@ TEST_F(SmartRecordTest, ACaptionWhoseSpeakerIsNoUidFails) {
     EXPECT_THROW(
         smart->teklSDKAsrResultMsg(kMeetingCid, result(9, "hello", "0001", true, 0, speaker)),
         MeetingTypeError);
-    EXPECT_EQ(conference->smartRecord.captionMap.count(9), 0u);
+    EXPECT_EQ(conference->smartRecord.asrRecordsMap.count(9), 0u);
   }
 }
 
 TEST_F(SmartRecordTest, AnEmptyTextWithdrawsTheLineButStillFilesIt) {
   smart->processNewAsrResult(result(3, "hi", "", false));
   smart->processNewAsrResult(result(3, "", "0002", false));
-  EXPECT_TRUE(conference->smartRecord.captionMap.empty());
-  EXPECT_EQ(conference->smartRecord.aiRecordList0002.size(), 1u);
+  EXPECT_TRUE(conference->smartRecord.asrRecordsMap.empty());
+  EXPECT_EQ(conference->smartRecord.aiTag3Records.size(), 1u);
   // No line without a text or a speaker (a speaker that is no uid fails: see below).
   smart->processNewAsrResult(result(4, "", "0001", false));
   smart->processNewAsrResult(result(5, "x", "0001", false, 0, ""));
   AsrResult none;
   none.textId = 9;
   smart->processNewAsrResult(none);
-  EXPECT_TRUE(conference->smartRecord.captionMap.empty());
+  EXPECT_TRUE(conference->smartRecord.asrRecordsMap.empty());
 }
 
 TEST_F(SmartRecordTest, ListsAreReplacedNotChanged) {
   smart->processNewAsrResult(result(1, "a", "0001", true));
-  const auto kept = conference->smartRecord.aiRecordList0001;
+  const auto kept = conference->smartRecord.aiTag4Records;
   smart->processNewAsrResult(result(2, "b", "0001", true));
   EXPECT_EQ(kept.size(), 1u);
-  EXPECT_EQ(conference->smartRecord.aiRecordList0001.size(), 2u);
+  EXPECT_EQ(conference->smartRecord.aiTag4Records.size(), 2u);
 }
 
 TEST_F(SmartRecordTest, TagEventsMarkLinesAndNotifyOnce) {
@@ -120,7 +120,7 @@ TEST_F(SmartRecordTest, TagEventsMarkLinesAndNotifyOnce) {
   recorder->calls.clear();
   const std::string thumbs = R"(<event text_id="11" tag="1" count="1" action="1" start_timestamp="5" text="line"/>)";
   smart->onMediaEventNotify(tagEvent(kSelf, thumbs + thumbs));
-  const auto& line = conference->smartRecord.captionMap.at(11);
+  const auto& line = conference->smartRecord.asrRecordsMap.at(11);
   ASSERT_TRUE(line->likeMembers);
   EXPECT_EQ(line->likeMembers->size(), 1u);  // the same member twice: once
   EXPECT_EQ((*line->likeMembers)[0].timestamp, 555);
@@ -130,21 +130,21 @@ TEST_F(SmartRecordTest, TagEventsMarkLinesAndNotifyOnce) {
   // A manual mark creates its line in the mark list; count 0 removes it even on "add".
   const std::string mark = R"(<event text_id="12" tag="2" count="1" action="1" start_timestamp="8" text="m"><user uid="10002" name="Alice" account="a"/></event>)";
   smart->onMediaEventNotify(tagEvent(kAlice, mark));
-  ASSERT_EQ(conference->smartRecord.manualTagList.size(), 1u);
-  const auto marked = conference->smartRecord.manualTagList[0];
+  ASSERT_EQ(conference->smartRecord.manualMarkRecords.size(), 1u);
+  const auto marked = conference->smartRecord.manualMarkRecords[0];
   EXPECT_EQ(marked->member->uid, kAlice);
   // Another member's mark leaves the own flag unset.
   EXPECT_EQ(marked->selfMarkTag, std::nullopt);
   EXPECT_EQ(marked->flagMembers->size(), 1u);
   smart->onMediaEventNotify(tagEvent(kAlice, R"(<event text_id="12" tag="2" count="0" action="1"/>)"));
-  EXPECT_TRUE(conference->smartRecord.manualTagList.empty());
+  EXPECT_TRUE(conference->smartRecord.manualMarkRecords.empty());
   // A mark whose event names no speaker makes a line without one; without a
   // recording begin time the line has none either.
   smart->onMediaEventNotify(tagEvent(
       kAlice,
       R"(<event text_id="13" tag="2" count="1" action="1" start_timestamp="9" text="n"/>)"));
-  ASSERT_EQ(conference->smartRecord.manualTagList.size(), 1u);
-  const auto unnamed = conference->smartRecord.manualTagList[0];
+  ASSERT_EQ(conference->smartRecord.manualMarkRecords.size(), 1u);
+  const auto unnamed = conference->smartRecord.manualMarkRecords[0];
   EXPECT_EQ(unnamed->textId, 13);
   EXPECT_EQ(unnamed->startTime, 9);
   EXPECT_EQ(unnamed->speakerUid, std::nullopt);
@@ -173,7 +173,7 @@ TEST_F(SmartRecordTest, ATagOfAnotherMemberArrivesFromTheService) {
   recorder->calls.clear();
   world.tagCaption(kMeetingCid, kAlice, 21, 1, 1, 1);
   clock.runUntilIdle();
-  const auto& line = conference->smartRecord.captionMap.at(21);
+  const auto& line = conference->smartRecord.asrRecordsMap.at(21);
   ASSERT_TRUE(line->likeMembers);
   EXPECT_EQ((*line->likeMembers)[0].uid, kAlice);
   EXPECT_EQ(line->selfThumbsupTag, std::nullopt);

@@ -166,6 +166,24 @@ TEST_F(ConfAigcPopupViewTest, AScreenshotThatCannotLoadShowsThePlaceholder) {
   }
 }
 
+TEST_F(ConfAigcPopupViewTest, AScreenshotsTextIsCentredOnItsThumbnail) {
+  // The body row lies 12 + 18 + 7 from the top; a line is 13 x 1.4 high;
+  // the thumbnail is 57 high, 92 wide and 5 from the text.
+  const double row = 12 + 18 + 7;
+  const double line = 13 * 1.4;
+  auto* shot = open<ConfAigcPopupView>("conf_aigc_detail",
+                                       param("screenShot", itemJson("screenShot", "Text")));
+  ASSERT_NE(shot, nullptr);
+  EXPECT_DOUBLE_EQ(shot->bodyTextRect().top(), row + (57 - line) / 2);
+  EXPECT_DOUBLE_EQ(shot->bodyTextRect().left(), 12 + 92 + 5);
+  delete shot;
+  auto* qa = open<ConfAigcPopupView>("conf_aigc_detail", param("qa", itemJson("qa", "q")));
+  ASSERT_NE(qa, nullptr);
+  EXPECT_DOUBLE_EQ(qa->bodyTextRect().top(), row);
+  EXPECT_DOUBLE_EQ(qa->bodyTextRect().left(), 12);
+  delete qa;
+}
+
 TEST_F(ConfAigcPopupViewTest, DetailLinkCallsTheOpenerAndLeavingCloses) {
   auto* view = open<ConfAigcPopupView>("conf_aigc_detail", param("qa", itemJson("qa", "q")));
   ASSERT_NE(view, nullptr);
@@ -175,6 +193,14 @@ TEST_F(ConfAigcPopupViewTest, DetailLinkCallsTheOpenerAndLeavingCloses) {
   QTest::mouseMove(view, QPoint(20, 50));
   EXPECT_FALSE(view->detailHovered());
   QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(20, 50));
+  settle();
+  EXPECT_TRUE(parentCalls().empty());
+  // A tap is a press and a release on the link: pressing it and letting go
+  // elsewhere does nothing, nor does the press alone.
+  QTest::mousePress(view, Qt::LeftButton, {}, link);
+  settle();
+  EXPECT_TRUE(parentCalls().empty());
+  QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(20, 50));
   settle();
   EXPECT_TRUE(parentCalls().empty());
   QTest::mouseClick(view, Qt::LeftButton, {}, link);

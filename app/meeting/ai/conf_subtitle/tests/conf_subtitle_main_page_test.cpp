@@ -62,7 +62,7 @@ class ConfSubtitleMainPageTest : public MainWindowStatesTest {
     m->asrText = text;
     m->endFlag = final;
     m->recordOpened = opened;
-    conference->smartRecord.captionMap[textId] = m;
+    conference->smartRecord.asrRecordsMap[textId] = m;
     smart().notifyCaptionsChangeForDesktop(textId);
   }
   QRect box() const { return page->box()->geometry(); }
@@ -211,9 +211,9 @@ TEST_F(ConfSubtitleMainPageTest, TheHistorysGoButtonAndMarkButtons) {
   items[2]->setHover(false);
   EXPECT_EQ(items[2]->markButton(), nullptr);
   // A marked caption keeps its button without hover.
-  auto marked = conference->smartRecord.captionMap[3];
+  auto marked = conference->smartRecord.asrRecordsMap[3];
   marked->selfMarkTag = true;
-  conference->smartRecord.manualTagList = {marked};
+  conference->smartRecord.manualMarkRecords = {marked};
   smart().notifySmartRecordManualTagChanged();
   items = multi->items();
   ASSERT_NE(items[2]->markButton(), nullptr);
@@ -245,7 +245,7 @@ TEST_F(ConfSubtitleMainPageTest, ALineWithoutItsTextOrFlagsShowsABlankAndNoMark)
   auto bare = std::make_shared<ZelkSmartRecordMessage>();
   bare->textId = 2;
   bare->member = conference->getMemberById(kAlice);
-  conference->smartRecord.captionMap[2] = bare;
+  conference->smartRecord.asrRecordsMap[2] = bare;
   smart().notifyCaptionsChangeForDesktop(2);
   auto* single = dynamic_cast<ConfSubtitleSinglePage*>(page->content());
   ASSERT_NE(single, nullptr);
@@ -306,9 +306,9 @@ TEST_F(ConfSubtitleMainPageTest, AHistoryBuiltBeforeItIsShownHasItsRowsLaidOut) 
   caption(1, "Let's start with the budget.");
   caption(2, "Then we cut them by ten percent next quarter.");
   caption(3, "Travel costs went up by twelve percent.");
-  auto marked = conference->smartRecord.captionMap[2];
+  auto marked = conference->smartRecord.asrRecordsMap[2];
   marked->selfMarkTag = true;
-  conference->smartRecord.manualTagList = {marked};
+  conference->smartRecord.manualMarkRecords = {marked};
   smart().notifySmartRecordManualTagChanged();
 
   QWidget hidden;

@@ -52,7 +52,7 @@ class ConfSubtitleViewModelTest : public MainWindowStatesTest {
   // A caption of the main engine's conference, told to the listeners;
   // `text` none removes it.
   void caption(int64_t textId, std::optional<std::string> text, bool final = false) {
-    auto& map = conference->smartRecord.captionMap;
+    auto& map = conference->smartRecord.asrRecordsMap;
     if (!text) {
       map.erase(textId);
     } else {
@@ -413,14 +413,14 @@ TEST_F(ConfSubtitleViewModelTest, MainEngineMarksNamesAndAConferenceSwitch) {
   EXPECT_TRUE(logged("拉取字幕数据, cid:" + std::to_string(conference->cid)));
   caption(5, "a");
   model->setSubtitleStyle(Style::multiple);
-  auto marked = conference->smartRecord.captionMap[5];
+  auto marked = conference->smartRecord.asrRecordsMap[5];
   marked->selfMarkTag = true;
   // Marks on lines without a text id, or not the user's own, name nothing.
   auto idless = std::make_shared<ZelkSmartRecordMessage>();
   idless->selfMarkTag = true;
   auto others = std::make_shared<ZelkSmartRecordMessage>();
   others->textId = 6;
-  conference->smartRecord.manualTagList = {marked, idless, others, marked};
+  conference->smartRecord.manualMarkRecords = {marked, idless, others, marked};
   notified = 0;
   smart().notifySmartRecordManualTagChanged();
   EXPECT_EQ(model->tagIds(), (std::set<int64_t>{5}));

@@ -24,7 +24,7 @@ class ToolBarSmartRecordTest : public MinutesTest {
  protected:
   void startRecording(const std::shared_ptr<Conference>& conference, int64_t starter) {
     conference->smartRecord.isRecording = true;
-    conference->smartRecord.recordStartUid = starter;
+    conference->smartRecord.recordOperatorUid = starter;
     bar->onSmartRecordStatusChanged(starter);
     clock.runUntilIdle();
   }
@@ -304,7 +304,7 @@ TEST_F(ToolBarSmartRecordTest, OwnRecordingDropsWaitingAigcRequests) {
   answer(0, [&] {
     bar->onShowAskAigcDialog("Bob");
     conference->smartRecord.isRecording = true;
-    conference->smartRecord.recordStartUid = kSelf;
+    conference->smartRecord.recordOperatorUid = kSelf;
     bar->onSmartRecordStatusChanged(kSelf);
   });
   bar->onSmartRecordApplyRecordingFromOthers(kAlice, false);
@@ -333,7 +333,7 @@ TEST_F(ToolBarSmartRecordTest, StopAndOwnRequestDialogs) {
   answer(0);
   bar->onSmartRecordApplyRecordingFromMyself();
   clock.runUntilIdle();
-  EXPECT_FALSE(conference->smartRecord.applyRecordingFromSelf);
+  EXPECT_FALSE(conference->smartRecord.isRequesting);
   EXPECT_TRUE(bar->recordEnable());
 }
 

@@ -1,12 +1,9 @@
 #include "app/casting/logic/method_channel_vuduvizu_plugin.h"
 
-#include <execinfo.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <memory>
 
+#include "app/services/call_stack.h"
 #include "app/services/vuduvizu_plugin/log_util.h"
 #include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/default_messenger.h"
@@ -18,27 +15,6 @@ using channels::EncodableValue;
 using Json = nlohmann::ordered_json;
 
 void log(const std::string& text) { vuduvizu_plugin::LogUtil::instance().e(text); }
-
-// The stack of the code that caught a failure, a frame a line, innermost
-// first: a C++ exception keeps no trace of where it was thrown.
-std::string callStack() {
-  void* frames[64];
-  const int n = backtrace(frames, 64);
-  const std::unique_ptr<char*, decltype(&std::free)> names(backtrace_symbols(frames, n),
-                                                           &std::free);
-  std::string out;
-  for (int i = 0; i < n; ++i) {
-    if (!out.empty()) out += '\n';
-    if (names) {
-      out += names.get()[i];
-    } else {
-      char address[32];
-      std::snprintf(address, sizeof address, "[%p]", frames[i]);
-      out += address;
-    }
-  }
-  return out;
-}
 
 // The text of a texts-only channel map, for the log lines.
 std::string describe(const EncodableMap& map) {

@@ -6,6 +6,7 @@
 #include "app/im/cards/dynamic_card_engine.h"
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/richtext/rich_text_xml_to_ast.h"
+#include "app/services/call_stack.h"
 #include "app/services/log_util.h"
 #include "app/services/user_manager.h"
 
@@ -112,10 +113,12 @@ QCoro::Task<DCPreparedCard> prepare(json params, DynamicCardLogic& logic) {
     error = std::current_exception();
   }
   const json* msg = params.is_object() && params.contains("msg") ? &params["msg"] : nullptr;
-  // C++ keeps no stack trace of the failure; the report carries its text.
+  // The stack of the code that caught it: a C++ exception keeps none of its own.
+  const std::string stack = callStack(5);
   DCExceptionReport::doReport(exceptionType, failure,
-                              msg && msg->is_string() ? msg->get<std::string>() : "", "",
+                              msg && msg->is_string() ? msg->get<std::string>() : "", stack,
                               businessType);
   LogUtil::error(kTag, "prepare:" + failure);
+  LogUtil::error(kTag, "prepare:" + stack);
   std::rethrow_exception(error);
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <algorithm>
 
 #include "app/im/card_views/dc_card_view.h"
 #include "app/im/cards/card_events.h"
@@ -401,6 +402,18 @@ TEST_F(DynamicCardTest, PrepareReportsWhereItFailedAndRaisesAgain) {
   badType["business_type"] = 7;
   EXPECT_NE(run(badType), "ok");
   EXPECT_EQ(exceptionReports(), (std::vector<int>{2, 3, 2}));
+  // Each report carries the first five lines of the stack where it was caught.
+  int traced = 0;
+  for (const auto& m : host.sentMessages()) {
+    if (!m.params || m.params->find("dynamic_card_exception") == std::string::npos) continue;
+    const json report = json::parse(*m.params, nullptr, false);
+    if (report.is_discarded() || !report.contains("body")) continue;  // the log line of it
+    const std::string trace = report["body"]["param"].value("stackTrace", std::string());
+    ++traced;
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 4) << trace;
+    EXPECT_EQ(trace.find("callStack"), std::string::npos) << "the helper's own frame is left out";
+  }
+  EXPECT_EQ(traced, 3);
 
   // With a transformation the caller's map stays as it was.
   std::string seen;

@@ -22,8 +22,13 @@ QeCalLocationListResult QeCalLocationListResult::fromJson(const Json& json) {
   QeCalLocationListResult r;
   r.code = ConvertUtils::memberAsT<int64_t>(json, "code");
   r.msg = ConvertUtils::memberAsT<std::string>(json, "msg");
-  const auto data = ConvertUtils::memberAsT<Json>(json, "data");
-  r.data = calendar::Data::fromJson(data && data->is_object() ? *data : Json::object());
+  const auto data = json.is_object() ? json.find("data") : json.end();
+  if (data == json.end() || data->is_null()) {
+    r.data = calendar::Data::fromJson(Json::object());
+  } else {
+    if (!data->is_object()) throw CalendarRecordError("the location list's \"data\" is no object");
+    r.data = calendar::Data::fromJson(*data);
+  }
   return r;
 }
 

@@ -10,12 +10,15 @@
 
 #include "app/services/locations.h"
 
+class CalendarRecordError;
+
 // The answer of the location list; a missing "data" reads as empty.
 struct QeCalLocationListResult {
   std::optional<int64_t> code;
   std::optional<std::string> msg;
   calendar::Data data;
-  // Lenient: a member of the wrong kind reads as absent.
+  // Lenient for "code" and "msg", which read as absent when of the wrong
+  // kind; CalendarRecordError for a "data" that is there but no object.
   static QeCalLocationListResult fromJson(const nlohmann::ordered_json& json);
   nlohmann::ordered_json toJson() const;
 };

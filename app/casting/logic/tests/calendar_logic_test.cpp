@@ -101,6 +101,20 @@ TEST_F(CalendarLogicTest, TheLocationListAsksForTheNextTenMinutesAndRefusesAFail
       EXPECT_EQ(e.message, "日程会议室信息请求失败");
     }
   }
+
+  // A "data" that is there but no object fails the read; none or null reads as empty.
+  for (const char* malformed : {R"({"code":200,"data":[]})", R"({"code":200,"data":"x"})",
+                                R"({"code":200,"data":7})", R"({"code":500,"data":false})"}) {
+    answer(kLocations, malformed);
+    auto unread = settle(CalendarLogic::getQeCalendarLocationList());
+    EXPECT_THROW(unread.get(), CalendarRecordError) << malformed;
+  }
+  for (const char* empty : {R"({"code":200})", R"({"code":200,"data":null})"}) {
+    answer(kLocations, empty);
+    auto read = settle(CalendarLogic::getQeCalendarLocationList());
+    ASSERT_FALSE(read.hasError()) << empty;
+    EXPECT_EQ(read.get().toJson().dump(), R"({"code":200,"msg":null,"data":{"total":null,"locations":null}})");
+  }
 }
 
 TEST_F(CalendarLogicTest, ATypedCodeIsBoundOnlyToTheOneCurrentMeeting) {
@@ -150,7 +164,7 @@ TEST(CalendarRecordsTest, FreeMeetingsAreReadStrictly) {
   EXPECT_EQ(info.projectorCode, "888888");
   for (const char* bad : {R"({"id":"1"})", R"({"expiredTime":1.5})", R"({"location":3})", "[]"})
     EXPECT_THROW(FreeMeetingInfo::fromJson(Json::parse(bad)), CalendarRecordError) << bad;
-  EXPECT_EQ(QeCalLocationListResult::fromJson(Json::parse(R"({"code":"200","data":7})")).toJson().dump(),
+  EXPECT_EQ(QeCalLocationListResult::fromJson(Json::parse(R"({"code":"200","data":null})")).toJson().dump(),
             R"({"code":200,"msg":null,"data":{"total":null,"locations":null}})");
   EXPECT_EQ(AppointmentBindMeetingRoomResponse::fromJson(Json::parse(R"({"code":200,"data":[1]})")).toJson().dump(),
             R"({"code":200,"msg":null,"data":{}})");

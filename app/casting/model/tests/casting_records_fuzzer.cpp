@@ -23,7 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)launch.trans2InitParam().toBizMap().dump(-1, ' ', false, replace);
   (void)AddDeviceRequest::fromJson(json).toJson();
   (void)QueryWirelessConfig::fromJson(json).toJson();
-  (void)QeCalLocationListResult::fromJson(json).toJson().dump(-1, ' ', false, replace);
+  try {
+    (void)QeCalLocationListResult::fromJson(json).toJson().dump(-1, ' ', false, replace);
+  } catch (const CalendarRecordError&) {
+  }
   (void)AppointmentBindMeetingRoomResponse::fromJson(json).toJson();
   (void)QueryBookCalendarListResult::fromJson(json).toJson().dump(-1, ' ', false, replace);
   try {

@@ -161,8 +161,10 @@ std::optional<nlohmann::ordered_json> toJson(const defaults::Value& v, int depth
 }
 }  // namespace
 
+std::optional<nlohmann::ordered_json> toJsonValue(const defaults::Value& value) { return toJson(value, 0); }
+
 std::optional<std::string> toJsonText(const defaults::Value& value, bool pretty) {
-  auto j = toJson(value, 0);
+  auto j = toJsonValue(value);
   if (!j) return std::nullopt;
   return pretty ? bounded_json::dump(*j, 2) : bounded_json::dump(*j);
 }

@@ -6,6 +6,7 @@
 // and match texts. The head ends at the first CR LF CR LF.
 #include <cstddef>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -90,5 +91,7 @@ std::optional<defaults::Value> parseJsonValue(const uint8_t* data, size_t size);
 // A value as JSON text (indented when `pretty`); nullopt for what JSON cannot
 // hold (data, non-finite numbers, nesting beyond the limit).
 std::optional<std::string> toJsonText(const defaults::Value& value, bool pretty);
+// The same value as JSON, dictionaries in their order.
+std::optional<nlohmann::ordered_json> toJsonValue(const defaults::Value& value);
 
 }  // namespace casting

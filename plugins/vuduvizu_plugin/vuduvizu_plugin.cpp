@@ -69,14 +69,14 @@ bool isMode1(const EncodableMap& map) {
   return v && (v->is<int32_t>() || v->is<int64_t>()) && v->longValue() == 1;
 }
 
-// One field of a box record as the search reply carries it: a text or a
-// number unchanged, anything else (or nothing) as an empty text.
+// One field of a box record as the search reply carries it: the server's
+// value unchanged, whatever its kind, or an empty text when the key is absent.
 nlohmann::json replyField(const defaults::Value& row, const char* key) {
   const auto* v = row.find(key);
   if (!v) return "";
   if (const auto* s = v->string()) return *s;
-  if (v->isInt()) return v->intValue();
-  if (v->isReal()) return v->realValue();
+  // The records come from the server's JSON, so each value has a JSON form.
+  if (auto json = casting::toJsonValue(*v)) return nlohmann::json(*json);
   return "";
 }
 

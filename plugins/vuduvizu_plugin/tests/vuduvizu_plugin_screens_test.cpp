@@ -255,6 +255,17 @@ TEST_F(VuduvizuPluginScreensTest, SearchAnswersBothForms) {
   EXPECT_TRUE(e.logged("search success"));
   EXPECT_TRUE(e.logged("searchString: " + found->result.as<std::string>()));
 
+  // Whatever the server gives under a key is copied as it stands: null, a
+  // truth value, a real, a list or a map are no empty texts.
+  search_ = {200, R"({"status":200,"result":[{"office_name":null,"floor_name":true,"tp_code":"A1",)"
+                  R"("room_name":{"b":1,"a":[2]},"box_status":2.5,"lan_ip":[false]}]})"};
+  auto odd = e.invoke("search", EncodableMap{{"key", "A1"}});
+  ASSERT_TRUE(pump([&] { return odd->count > 0; }));
+  ASSERT_EQ(odd->kind, "success");
+  EXPECT_EQ(nlohmann::json::parse(odd->result.as<std::string>())["result"],
+            nlohmann::json::parse(R"([{"office_name":null,"floor_name":true,"tp_code":"A1",)"
+                                  R"("room_name":{"b":1,"a":[2]},"box_status":2.5,"lan_ip":[false]}])"));
+
   search_ = {500, "down"};
   auto failed = e.invoke("search", EncodableMap{{"key", "B2"}});
   ASSERT_TRUE(pump([&] { return failed->count > 0; }));

@@ -10,8 +10,6 @@
 
 #include "app/services/locations.h"
 
-class CalendarRecordError;
-
 // The answer of the location list; a missing "data" reads as empty.
 struct QeCalLocationListResult {
   std::optional<int64_t> code;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -45,7 +46,13 @@ TEST(CADispatchQueueTest, TheGlobalQueuesEndTheirThreadsAtExit) {
   if (std::getenv("CA_DISPATCH_EXIT_CHILD")) {
     // Registered before the queues exist, so it runs after their own exit
     // handlers: by then only this thread is left.
-    std::atexit([] { _exit(threadsOfThisProcess() == 1 ? 0 : 3); });
+    // A joined thread may still be listed for a moment while the kernel
+    // releases it; one that keeps running stays listed.
+    std::atexit([] {
+      for (int i = 0; i < 500 && threadsOfThisProcess() != 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      _exit(threadsOfThisProcess() == 1 ? 0 : 3);
+    });
     CADispatchQueue::GetGlobalSerialQueue().Drain();
     CADispatchQueue::GetGlobalDefaultQueue().Drain();
     ASSERT_GE(threadsOfThisProcess(), 3u);

@@ -72,7 +72,7 @@ QCoro::Task<void> ZelkConferenceService::joinConferenceAndHandleConflict(
   const ServerConference* other = reply->getOtherClientConfOngoing();
   if (!other) {
     for (const auto& c : reply->conferenceList) {
-      if (conference->oppositeId == 0 || c.id != conference->oppositeId) continue;
+      if (c.cid != conference->cid) continue;
       const auto entry = entryMediaTypeOf(c.mediaType);
       if (conference->entryMediaType() == ConfEntryMediaType::unknown && entry)
         conference->setEntryMediaType(*entry);
@@ -86,9 +86,7 @@ QCoro::Task<void> ZelkConferenceService::joinConferenceAndHandleConflict(
   MeetingLog::waring(
       kServiceTag, MeetingContext::join,
       "joinConferenceAndHandleConflict加入会议冲突 plat1 = " + plat + " , plat2 = " + "mac");
-  const bool sameMeeting = (conference->cid != 0 && other->cid == conference->cid) ||
-                           (conference->oppositeId != 0 && other->id == conference->oppositeId);
-  if (!sameMeeting) {
+  if (other->cid != conference->cid) {
     notifyConfirmHangUpRemoteAndJoin(*conference, *other);
     co_return;
   }

@@ -124,6 +124,73 @@ TEST_F(ConferenceEventsTest, JoiningChecksTheUsersOtherClients) {
   }
 }
 
+TEST_F(ConferenceEventsTest, TheServersListingOfTheSameCidGivesTheEntryMediaType) {
+  // Each row: the service lists the user's video meeting 770001 (chat 880001)
+  // and a voice meeting of its own; the user is in neither on another client.
+  enum Chat { itsOwn, none, theVideoMeetings };
+  struct Case {
+    const char* name;
+    bool voiceMeetingsCid;  // otherwise the video meeting's
+    Chat chat;
+    ConfEntryMediaType entry;
+  };
+  const std::vector<Case> cases = {
+      {"the same cid and chat", true, itsOwn, ConfEntryMediaType::audio},
+      {"the same cid, no chat", true, none, ConfEntryMediaType::audio},
+      {"the same cid, another chat", true, theVideoMeetings, ConfEntryMediaType::audio},
+      {"another cid in the same chat", false, itsOwn, ConfEntryMediaType::video},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const auto n = static_cast<int64_t>(i);
+    auto& voice = world.scheduleMeeting(kOtherCid + n, "Voice", kAlice, kOtherNumber + n, {kSelf}, 0);
+    step();
+    sent.clear();
+    auto conference = meetingRecord(c.voiceMeetingsCid ? voice.cid : kMeetingCid);
+    conference->oppositeId =
+        c.chat == itsOwn ? voice.id : c.chat == none ? 0 : kMeetingNumber;
+    engine::detach(service().joinConferenceAndHandleConflict(conference));
+    step(3000);
+    EXPECT_EQ(count("multimedia:join"), 1u);
+    EXPECT_EQ(conference->entryMediaType(), c.entry);
+    engine::detach(service().leaveConference(conference));
+    step(3000);
+  }
+}
+
+TEST_F(ConferenceEventsTest, AMeetingOnAnotherClientIsTheSameOnlyByItsCid) {
+  struct Case {
+    const char* name;
+    bool sameCid;
+    bool sameChat;
+    bool asksToSwitch;  // otherwise it asks to hang up there and join here
+  };
+  const std::vector<Case> cases = {
+      {"the same cid and chat", true, true, true},
+      {"the same cid, another chat", true, false, true},
+      {"another cid in the same chat", false, true, false},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    auto& other = meetingOnThePhone(i);
+    auto conference = meetingRecord(c.sameCid ? other.cid : kMeetingCid);
+    conference->oppositeId = c.sameChat ? other.id : kMeetingNumber;
+    engine::detach(service().joinConferenceAndHandleConflict(conference));
+    step(3000);
+    EXPECT_EQ(count("multimedia:join"), 0u);
+    const std::string chat = std::to_string(conference->oppositeId);
+    EXPECT_EQ(recorder->lines,
+              (std::vector<std::string>{c.asksToSwitch
+                                            ? "switch " + chat
+                                            : "hang up " + std::to_string(other.id) + " join " +
+                                                  chat}));
+    world.leave(other.cid, kSelf);
+    step();
+  }
+}
+
 TEST_F(ConferenceEventsTest, AJoinWhoseQueryFailsEndsWithTheNetworkToast) {
   world.setReplyCode("multimedia:query_usrconf", 500);
   engine::detach(service().joinConferenceAndHandleConflict(meetingRecord()));

@@ -1,5 +1,7 @@
 #include "app/meeting/state/conf_engine_info.h"
 
+#include "app/services/json_params.h"
+
 std::string engineTypeText(ConfFrontEngineType type) {
   static const char* const names[] = {"voipMain",       "deskTopBar",   "rezizOdiviMain",
                                       "rezizOdiviTool", "enterPrepare", "videoSetting",
@@ -15,12 +17,17 @@ nlohmann::ordered_json ConfEngineInfo::toJson() const {
 }
 
 std::optional<ConfEngineInfo> ConfEngineInfo::formJson(const nlohmann::ordered_json& map) {
-  if (!map.is_object()) return std::nullopt;
+  if (map.is_null()) return std::nullopt;
+  if (!map.is_object()) throw HostMessageFormatError("an engine identity is not a map");
   auto type = map.find("engineType");
   auto id = map.find("engineId");
-  if (type == map.end() || !type->is_number_integer()) return std::nullopt;
+  if (type == map.end() || type->is_null()) return std::nullopt;
   if (id == map.end() || !id->is_string()) return std::nullopt;
-  auto engineType = engineTypeAt(type->get<int64_t>());
-  if (!engineType) return std::nullopt;
+  // Past the checks above the sender claims an identity: a type that is no
+  // position is its error, not an unknown engine.
+  auto engineType = engineTypeAt(integerOf(*type, "engineType"));
+  if (!engineType) {
+    throw HostMessageFormatError("\"engineType\" " + type->dump() + " names no engine");
+  }
   return ConfEngineInfo{*engineType, id->get<std::string>()};
 }

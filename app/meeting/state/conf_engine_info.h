@@ -12,7 +12,8 @@ struct ConfEngineInfo {
 
   // {"engineType": position, "engineId": id}.
   nlohmann::ordered_json toJson() const;
-  // Null for a null map, an absent or null "engineType", a "engineId" that is
-  // not a text, or a position that names no type.
+  // Null for a null map, an absent or null "engineType" or a "engineId" that
+  // is not a text; a map of another kind, or an "engineType" that is not the
+  // integer position of a type, is a HostMessageFormatError.
   static std::optional<ConfEngineInfo> formJson(const nlohmann::ordered_json& map);
 };

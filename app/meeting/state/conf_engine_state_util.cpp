@@ -122,7 +122,14 @@ void ConfEngineStateUtil::callMeetingMethod(std::optional<nlohmann::ordered_json
 void ConfEngineStateUtil::toFrontCommand(const std::string& command,
                                          const channels::EncodableValue& params) {
   if (command == "conf_engine_init_complate") {
-    auto info = ConfEngineInfo::formJson(fromEncodable(params));
+    std::optional<ConfEngineInfo> info;
+    // A sender's wrong identity ends here, not in the listeners after us.
+    try {
+      info = ConfEngineInfo::formJson(fromEncodable(params));
+    } catch (...) {
+      engine::reportUncaught(std::current_exception());
+      return;
+    }
     if (!info || !info->_engineType) return;
     if (ConfEngineBase* object = objectOf(*info->_engineType)) object->supEngineInitComplete();
   } else if (command == "update_conference_info") {

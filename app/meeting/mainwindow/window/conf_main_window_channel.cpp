@@ -19,6 +19,22 @@ double numberAt(const Json& map, const char* key) {
   return it->get<double>();
 }
 
+bool truthAt(const Json& map, const char* event, const char* key) {
+  auto it = map.find(key);
+  if (it == map.end() || !it->is_boolean()) {
+    throw HostMessageFormatError(std::string(event) + ": no truth value \"" + key + "\"");
+  }
+  return it->get<bool>();
+}
+
+std::string textAt(const Json& map, const char* event, const char* key) {
+  auto it = map.find(key);
+  if (it == map.end() || !it->is_string()) {
+    throw HostMessageFormatError(std::string(event) + ": no text \"" + key + "\"");
+  }
+  return it->get<std::string>();
+}
+
 }  // namespace
 
 ConfMainWindowChannel::ConfMainWindowChannel(EventBus* bus)
@@ -84,13 +100,13 @@ channels::EncodableValue ConfMainWindowChannel::onReceiveNativeMsg(
   } else if (name == "conf_window_size_change") {
     bus_.fire(ConfWindowSizeChangeEvent{QSizeF(numberAt(map, "width"), numberAt(map, "height"))});
   } else if (name == "conf_search_focus_change") {
-    auto focus = map.find("focus");
-    bus_.fire(
-        ConfSearchFocusEvent{focus != map.end() && focus->is_boolean() && focus->get<bool>()});
+    bus_.fire(ConfSearchFocusEvent{truthAt(map, "conf_search_focus_change", "focus")});
   } else if (name == "conf_member_rename") {
     bus_.fire(ConfMemberRenameEvent{map});
   } else if (name == "conf_menu_item_click") {
-    bus_.fire(ConfMenuItemClickEvent{textOr(map, "tag", ""), textOr(map, "menuTag", ""),
+    std::string tag = textAt(map, "conf_menu_item_click", "tag");
+    std::string menuTag = textAt(map, "conf_menu_item_click", "menuTag");
+    bus_.fire(ConfMenuItemClickEvent{std::move(tag), std::move(menuTag),
                                      map.value("menuValue", Json())});
   } else if (name == "event_show_toast") {
     ToastUtil::showToast(textOr(map, "message", ""));

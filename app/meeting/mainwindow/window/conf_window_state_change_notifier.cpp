@@ -180,9 +180,17 @@ void ConfWindowStateChangeNotifier::toFrontCommand(const std::string& command,
   } else if (command == "conf_screen_shot_shortcut") {
     spawn(_screenShotShortcut());
   } else if (command == "conf_feature_support") {
+    // A present "screenshot" must be a truth value: anything else (null too)
+    // is the host's error, reported, and the flag stays as it was.
     if (params.is_object()) {
-      if (auto it = params.find("screenshot"); it != params.end() && it->is_boolean())
+      if (auto it = params.find("screenshot"); it != params.end()) {
+        if (!it->is_boolean()) {
+          engine::reportUncaught(std::make_exception_ptr(HostMessageFormatError(
+              std::string("\"screenshot\" is a ") + it->type_name() + ", not a truth value")));
+          return;
+        }
         screenshot_ = it->get<bool>();
+      }
     }
   }
 }

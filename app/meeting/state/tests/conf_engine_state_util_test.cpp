@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/meeting/state/conf_engine_params.h"
+#include "app/services/json_params.h"
 #include "app/meeting/state/tests/engine_state_fixture.h"
 
 namespace {
@@ -55,9 +56,20 @@ TEST_F(EngineStateTest, EngineInfoJsonRoundTripsAndRefusesWhatIsNotAnIdentity) {
   EXPECT_EQ(back->_engineId, std::optional<std::string>("id-1"));
   for (const Json& bad : {Json(), Json::object(), Json{{"engineType", nullptr}, {"engineId", "x"}},
                           Json{{"engineType", 1}}, Json{{"engineType", 1}, {"engineId", 5}},
-                          Json{{"engineType", 42}, {"engineId", "x"}}}) {
+                          Json{{"engineType", "x"}, {"engineId", 5}}}) {
     EXPECT_FALSE(ConfEngineInfo::formJson(bad)) << bad.dump();
   }
+  // An identity whose id is a text but whose type is no position of a type.
+  for (const Json& bad :
+       {Json{{"engineType", 42}, {"engineId", "x"}}, Json{{"engineType", -1}, {"engineId", "x"}},
+        Json{{"engineType", 9}, {"engineId", "x"}}, Json{{"engineType", "4"}, {"engineId", "x"}},
+        Json{{"engineType", 4.5}, {"engineId", "x"}}, Json{{"engineType", 4.0}, {"engineId", "x"}},
+        Json{{"engineType", true}, {"engineId", "x"}}, Json::array({4, "x"}), Json("x")}) {
+    EXPECT_THROW(ConfEngineInfo::formJson(bad), HostMessageFormatError) << bad.dump();
+  }
+  const auto last = ConfEngineInfo::formJson(Json{{"engineType", 8}, {"engineId", "m"}});
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->_engineType, ConfFrontEngineType::memberList);
 }
 
 TEST_F(EngineStateTest, BeforeAnyRouteTheIdentityIsUnset) {
@@ -108,6 +120,28 @@ TEST_F(EngineStateTest, TheMainEngineRegistersWithoutNoticeAndAnswersSideEngines
   clock.runUntilIdle();
   EXPECT_EQ(bar->ready, 1);
   EXPECT_TRUE(uncaught.empty());
+}
+
+TEST_F(EngineStateTest, AnInitNoticeWhoseTypeIsNoEngineReachesTheUncaughtReport) {
+  ConfEngineStateUtil::init(ConfFrontEngineType::voipMain);
+  clock.runUntilIdle();
+  auto& util = ConfEngineStateUtil::instance();
+  auto bar = std::make_shared<CountingDeskBar>();
+  util.engineMap[ConfFrontEngineType::deskTopBar] = bar;
+  for (const Json& params : {Json{{"engineType", "1"}, {"engineId", "b"}},
+                             Json{{"engineType", 1.5}, {"engineId", "b"}},
+                             Json{{"engineType", 12}, {"engineId", "b"}}}) {
+    EncodableList args;
+    args.emplace_back("conf_engine_init_complate");
+    args.push_back(toEncodable(params));
+    host.push(kMeetingToFrontCommand, Value(std::move(args)));
+  }
+  clock.runUntilIdle();
+  EXPECT_EQ(bar->ready, 0);
+  ASSERT_EQ(uncaught.size(), 3u);
+  EXPECT_EQ(uncaught[0], "\"engineType\" is a string, not an integer");
+  EXPECT_EQ(uncaught[1], "\"engineType\" is a number, not an integer");
+  EXPECT_EQ(uncaught[2], "\"engineType\" 12 names no engine");
 }
 
 TEST_F(EngineStateTest, HostErrorsOfTheRelayEndAsUncaughtErrors) {

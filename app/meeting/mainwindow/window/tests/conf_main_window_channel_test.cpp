@@ -80,8 +80,43 @@ TEST_F(MainWindowChannelTest, BadParametersFireNothingAndFailToTheCaller) {
                  HostMessageFormatError)
         << params.value_or("none");
   }
+  // A focus that is no truth value, a menu click without a text tag or menu tag.
+  const struct {
+    const char* name;
+    const char* params;
+    const char* error;
+  } unread[] = {
+      {"conf_search_focus_change", "{}", "conf_search_focus_change: no truth value \"focus\""},
+      {"conf_search_focus_change", R"({"focus": null})",
+       "conf_search_focus_change: no truth value \"focus\""},
+      {"conf_search_focus_change", R"({"focus": 1})",
+       "conf_search_focus_change: no truth value \"focus\""},
+      {"conf_search_focus_change", R"({"focus": "true"})",
+       "conf_search_focus_change: no truth value \"focus\""},
+      {"conf_menu_item_click", R"({"menuTag": "more", "menuValue": 1})",
+       "conf_menu_item_click: no text \"tag\""},
+      {"conf_menu_item_click", R"({"tag": 3, "menuTag": "more"})",
+       "conf_menu_item_click: no text \"tag\""},
+      {"conf_menu_item_click", R"({"tag": "share", "menuValue": 1})",
+       "conf_menu_item_click: no text \"menuTag\""},
+      {"conf_menu_item_click", R"({"tag": "share", "menuTag": null})",
+       "conf_menu_item_click: no text \"menuTag\""},
+  };
+  for (const auto& c : unread) {
+    try {
+      channel.onReceiveNativeMsg(c.name, std::string(c.params));
+      ADD_FAILURE() << c.name << " " << c.params << " was read";
+    } catch (const HostMessageFormatError& e) {
+      EXPECT_STREQ(e.what(), c.error) << c.params;
+    }
+  }
   clock.runUntilIdle();
   EXPECT_TRUE(sizes.empty());
+  EXPECT_TRUE(fired.empty());
+  // A click without a value still fires, the value null.
+  hostSends("conf_menu_item_click", R"({"tag": "share", "menuTag": "more"})");
+  EXPECT_EQ(fired, std::vector<std::string>{"menu share more null"});
+  fired.clear();
   // Unregistered, the window hears nothing more.
   channel.unRegisterNativeEvent();
   hostSends("conf_search_focus_change", R"({"focus": false})");

@@ -219,6 +219,38 @@ TEST_F(ScreenShotTest, RefusedCapturesLogTheirReason) {
   EXPECT_EQ(toasts(), std::vector<std::string>{"Please do not operate frequently"});
 }
 
+TEST_F(ScreenShotTest, TheHostsFeatureFlagIsATruthValueOrItsError) {
+  auto deliver = [this](const Json& params) {
+    EncodableList args;
+    args.emplace_back("conf_feature_support");
+    args.push_back(toEncodable(params));
+    host.push(kMeetingToFrontCommand, Value(std::move(args)));
+    clock.runUntilIdle();
+  };
+  uncaught.clear();
+  deliver(Json{{"screenshot", false}});
+  EXPECT_FALSE(window->screenshotSupported());
+  deliver(Json::object());
+  EXPECT_FALSE(window->screenshotSupported());
+  deliver(Json{{"screenshot", true}});
+  EXPECT_TRUE(window->screenshotSupported());
+  EXPECT_TRUE(uncaught.empty());
+  const struct {
+    Json value;
+    const char* error;
+  } bad[] = {{Json(0), "\"screenshot\" is a number, not a truth value"},
+             {Json("false"), "\"screenshot\" is a string, not a truth value"},
+             {Json(), "\"screenshot\" is a null, not a truth value"}};
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.value.dump());
+    uncaught.clear();
+    deliver(Json{{"screenshot", c.value}});
+    EXPECT_TRUE(window->screenshotSupported());
+    ASSERT_EQ(uncaught.size(), 1u);
+    EXPECT_EQ(uncaught[0], c.error);
+  }
+}
+
 TEST_F(ScreenShotTest, AShortcutWhileHiddenShowsThePressedButtonEvenWhenRefused) {
   openMinutes();
   window->setAnimationType(A::hidden);

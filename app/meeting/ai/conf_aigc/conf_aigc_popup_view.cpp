@@ -41,10 +41,10 @@ QString text(const std::optional<std::string>& value) {
   return QString::fromStdString(value.value_or(""));
 }
 
-// Content that is no JSON, or an item of the wrong shape, fails the page's
-// set-up: the error reaches the engine's report.
+// Content that is no JSON map, or an item of the wrong shape, fails the
+// page's set-up: the error reaches the engine's report.
 AigcContentPtr itemFrom(const std::string& jsonContent) {
-  return QeBMConfAIGCContentBase::getAigcItemByJson(bounded_json::parseOrThrow<Json>(jsonContent));
+  return ConfAigcPopup::itemFromJsonText(jsonContent);
 }
 
 const std::map<std::string, const char*>& iconByType() {

@@ -108,6 +108,10 @@ TEST_F(ConfAigcPopupViewTest, DetailHeaderAndBodyByKind) {
   EXPECT_THROW(routes.build("conf_aigc_more", notJson), Json::parse_error);
   const Json badItem = itemJson("todo", "bad", Json{{"deleted", "no"}});
   EXPECT_THROW(routes.build("conf_aigc_detail", param("todo", badItem)), MeetingTypeError);
+  for (const Json& content : {Json::array(), Json(5), Json("todo"), Json::array({badItem})}) {
+    SCOPED_TRACE(content.dump());
+    EXPECT_THROW(routes.build("conf_aigc_detail", param("todo", content)), MeetingTypeError);
+  }
   EXPECT_THROW(routes.build("conf_aigc_more", param("0", Json::array({Json::array({badItem})}))),
                MeetingTypeError);
   // The More page's content is a list of groups, each a list of item maps.

@@ -80,17 +80,17 @@ TEST_F(ConfAigcViewModelTest, SyncMessageKeepsWhatTheReaderTakes) {
        std::nullopt, 0, true},
       {"list not a list", EncodableMap{{"conf_begin_time", int32_t{3}}, {"list", EncodableMap{}}},
        std::nullopt, 0, true},
-      {"begin time as text", EncodableMap{{"conf_begin_time", "9"}, {"list", none}},
-       std::nullopt, 0, true},
-      {"begin time as real", EncodableMap{{"conf_begin_time", 9.0}, {"list", none}},
-       std::nullopt, 0, true},
+      {"begin time as text", EncodableMap{{"conf_begin_time", "9"}, {"list", none}}, std::nullopt,
+       0, true},
+      {"begin time as real", EncodableMap{{"conf_begin_time", 9.0}, {"list", none}}, std::nullopt,
+       0, true},
       {"begin time null", EncodableMap{{"conf_begin_time", EncodableValue()}, {"list", none}},
        std::nullopt, 0, true},
       {"no begin time", EncodableMap{{"list", none}}, std::nullopt, 0, true},
       {"kept in order",
-       EncodableMap{{"conf_begin_time", int64_t{1}},
-                    {"list", EncodableList{entry("todo", "a"), entry("point", "b"),
-                                           entry("flag", "c")}}},
+       EncodableMap{
+           {"conf_begin_time", int64_t{1}},
+           {"list", EncodableList{entry("todo", "a"), entry("point", "b"), entry("flag", "c")}}},
        std::vector<std::string>{"a", "b", "c"}, 1},
       {"unknown entries skipped",
        EncodableMap{{"conf_begin_time", int64_t{2}},
@@ -126,9 +126,9 @@ TEST_F(ConfAigcViewModelTest, SyncMessageKeepsWhatTheReaderTakes) {
   for (const Json& bad : {itemJson("todo", "bad", Json{{"deleted", "no"}}),
                           itemJson("point", "bad", Json{{"uid", "x"}})}) {
     SCOPED_TRACE(bad.dump());
-    EXPECT_THROW(ConfAigcViewModel::syncedData(EncodableMap{
-                     {"conf_begin_time", int64_t{1}},
-                     {"list", EncodableList{entry("todo", "a"), toEncodable(bad)}}}),
+    EXPECT_THROW(ConfAigcViewModel::syncedData(
+                     EncodableMap{{"conf_begin_time", int64_t{1}},
+                                  {"list", EncodableList{entry("todo", "a"), toEncodable(bad)}}}),
                  MeetingTypeError);
   }
   const auto data = ConfAigcViewModel::syncedData(EncodableMap{
@@ -174,8 +174,8 @@ TEST_F(ConfAigcViewModelTest, SeparateWindowTakesWhatItsParentPushes) {
   EXPECT_NE(uncaught[0].find("conf_begin_time"), std::string::npos) << uncaught[0];
   uncaught.clear();
 
-  fromParent("sync_message", EncodableMap{{"conf_begin_time", int64_t{1700}},
-                                          {"list", EncodableList{}}});
+  fromParent("sync_message",
+             EncodableMap{{"conf_begin_time", int64_t{1700}}, {"list", EncodableList{}}});
   EXPECT_TRUE(model->list().empty());
   EXPECT_FALSE(model->hasData());
 

@@ -47,18 +47,20 @@ std::vector<std::string> splitOnDot(const std::string& text) {
   }
 }
 
-std::optional<int64_t> tryParseInt(const std::string& input) {
-  const std::string text = trimmed(input);
-  if (text.empty()) return std::nullopt;
+namespace {
+
+// An optional sign and digits of `base`, nothing else (overflow gives none).
+std::optional<int64_t> signedDigits(const std::string& text, int base) {
   size_t pos = 0;
   bool negative = false;
-  if (text[pos] == '+' || text[pos] == '-') {
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
     negative = text[pos] == '-';
     ++pos;
   }
-  int base = 10;
-  if (text.size() - pos > 2 && text[pos] == '0' && (text[pos + 1] == 'x' || text[pos + 1] == 'X')) {
-    base = 16;
+  if (base == 16) {
+    if (text.size() - pos <= 2 || text[pos] != '0' ||
+        (text[pos + 1] != 'x' && text[pos + 1] != 'X'))
+      return std::nullopt;
     pos += 2;
   }
   if (pos >= text.size()) return std::nullopt;
@@ -76,6 +78,18 @@ std::optional<int64_t> tryParseInt(const std::string& input) {
   return static_cast<int64_t>(magnitude);
 }
 
+}  // namespace
+
+std::optional<int64_t> tryParseInt(const std::string& input) {
+  const std::string text = trimmed(input);
+  if (auto hex = signedDigits(text, 16)) return hex;
+  return signedDigits(text, 10);
+}
+
+std::optional<int64_t> tryParseDecimalInt(const std::string& text) {
+  return signedDigits(text, 10);
+}
+
 int64_t parseInt(const std::string& text) {
   auto value = tryParseInt(text);
   if (!value) throw FormatError("not an integer: \"" + text + "\"");
@@ -90,6 +104,10 @@ std::optional<double> tryParseDouble(const std::string& input) {
   if (text == "-Infinity") return -std::numeric_limits<double>::infinity();
   const char* first = text.data();
   if (*first == '+') ++first;
+  // The number grammar spells the specials only as above; from_chars would
+  // also take "inf", "infinity" and "nan" in any case.
+  const char lead = *first == '-' ? first[1] : *first;
+  if (std::isalpha(static_cast<unsigned char>(lead))) return std::nullopt;
   double value = 0;
   auto [ptr, ec] = std::from_chars(first, text.data() + text.size(), value);
   if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;

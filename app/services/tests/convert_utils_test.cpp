@@ -1,6 +1,8 @@
 #include "app/services/convert_utils.h"
 
 #include <QDateTime>
+#include <cmath>
+#include <limits>
 
 #include "app/services/log_utils.h"
 #include "app/services/tests/services_fixture.h"
@@ -29,12 +31,49 @@ TEST(ConvertUtilsTest, AsTReadsLooselyTypedValues) {
   EXPECT_EQ(ConvertUtils::asT<Json>(Json{{"a", 1}}), (Json{{"a", 1}}));
 }
 
+// An integer's text is decimal digits with an optional sign; a real's the
+// number grammar, whose only special spellings are "NaN" and "Infinity".
+TEST(ConvertUtilsTest, AsTReadsTextsByTheNumberGrammar) {
+  const std::pair<const char*, std::optional<int64_t>> integers[] = {
+      {"-12", -12},
+      {"+7", 7},
+      {" 3", std::nullopt},
+      {"3 ", std::nullopt},
+      {"0x10", std::nullopt},
+      {"-0x10", std::nullopt},
+      {"1e3", std::nullopt},
+      {"", std::nullopt},
+      {"-", std::nullopt},
+      {"-9223372036854775808", INT64_MIN},
+      {"9223372036854775808", std::nullopt}};
+  for (const auto& [text, expected] : integers) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(ConvertUtils::asT<int64_t>(Json(text)), expected);
+  }
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::pair<const char*, std::optional<double>> reals[] = {
+      {"Infinity", inf},          {"-Infinity", -inf},        {"1e3", 1000.0},
+      {"inf", std::nullopt},      {"INF", std::nullopt},      {"-inf", std::nullopt},
+      {"infinity", std::nullopt}, {"INFINITY", std::nullopt}, {"nan", std::nullopt},
+      {"NAN", std::nullopt},      {"-nan", std::nullopt},     {"nan(1)", std::nullopt}};
+  for (const auto& [text, expected] : reals) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(ConvertUtils::asT<double>(Json(text)), expected);
+    if (expected) {
+      EXPECT_EQ(StringUtil::toDouble(text), *expected);
+    } else {
+      EXPECT_THROW(StringUtil::toDouble(text), FormatError);
+    }
+  }
+  EXPECT_TRUE(std::isnan(ConvertUtils::asT<double>(Json("NaN")).value_or(0)));
+  EXPECT_TRUE(std::isnan(StringUtil::toDouble("NaN")));
+}
+
 TEST(ConvertUtilsTest, TryCatchSwallowsAndLogsTheError) {
   std::vector<std::string> printed;
-  LogUtils::setPrintCallback(
-      [&](LogUtils::Level, const std::string& tag, const std::string& text) {
-        printed.push_back(tag + "|" + text);
-      });
+  LogUtils::setPrintCallback([&](LogUtils::Level, const std::string& tag, const std::string& text) {
+    printed.push_back(tag + "|" + text);
+  });
   ConvertUtils::tryCatch([] { throw std::runtime_error("bad"); });
   bool ran = false;
   ConvertUtils::tryCatch([&] { ran = true; });

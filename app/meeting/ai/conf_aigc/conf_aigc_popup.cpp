@@ -235,13 +235,18 @@ QCoro::Task<void> ConfAigcMorePopup::show(QRectF anchor,
         LogUtil::waring(kTag, "=====> METHOD_AIGC_CLICK_ITEM" + params.value_or(""));
         // An item of the wrong shape fails the call; one of an unknown kind
         // reaches the callback as nothing.
-        AigcContentPtr item = QeBMConfAIGCContentBase::getAigcItemByJson(
-            bounded_json::parseOrThrow<Json>(params.value_or("")));
+        AigcContentPtr item = ConfAigcPopup::itemFromJsonText(params.value_or(""));
         if (onClick) onClick(std::move(item));
         return {};
       });
   auto shown = channel.showGlobalFloatPage(kPage, param.toJson(), panelRect, std::move(options));
   co_await std::move(shown);
+}
+
+AigcContentPtr ConfAigcPopup::itemFromJsonText(const std::string& text) {
+  const Json map = bounded_json::parseOrThrow<Json>(text);
+  if (!map.is_object()) throw MeetingTypeError("an AI-minutes item is not a map: " + text);
+  return QeBMConfAIGCContentBase::getAigcItemByJson(map);
 }
 
 QCoro::Task<void> ConfAigcMorePopup::closeAfterLeave(std::shared_ptr<bool> inside,

@@ -57,6 +57,9 @@ class ConfAigcPopup {
   // Closes the page when it is this engine's current float page.
   static void close();
   static Json getItemJson(const QeBMConfAIGCContentBase& item) { return item.toJson(); }
+  // The item a float page's JSON text holds: none for a kind the factory does
+  // not know; text that is no JSON map, or an item of the wrong shape, throws.
+  static AigcContentPtr itemFromJsonText(const std::string& text);
   static QString getJoinMidWaySummaryContent(const QeBMConfAIGCJoinMidWay& item);
   // The body text's height at 13 points, 3 lines and 220 wide at most.
   static double _calcTextHeight(const QeBMConfAIGCContentBase& item);

@@ -41,10 +41,10 @@ QString text(const std::optional<std::string>& value) {
   return QString::fromStdString(value.value_or(""));
 }
 
-// Content that is no JSON, or an item of the wrong shape, fails the page's
-// set-up: the error reaches the engine's report.
+// Content that is no JSON map, or an item of the wrong shape, fails the
+// page's set-up: the error reaches the engine's report.
 AigcContentPtr itemFrom(const std::string& jsonContent) {
-  return QeBMConfAIGCContentBase::getAigcItemByJson(bounded_json::parseOrThrow<Json>(jsonContent));
+  return ConfAigcPopup::itemFromJsonText(jsonContent);
 }
 
 const std::map<std::string, const char*>& iconByType() {
@@ -391,20 +391,21 @@ ConfAigcPopupMoreView::~ConfAigcPopupMoreView() { *alive_ = false; }
 
 void ConfAigcPopupMoreView::readGroups(const std::string& jsonContent, AigcGroups& groups,
                                        std::vector<QString>& types) {
-  // Content that is no JSON, or an item of the wrong shape, fails the page's
-  // set-up; an item of a kind the factory does not know is left out.
+  // Content that is no JSON list of lists of item maps, or an item of the
+  // wrong shape, fails the page's set-up; an item of a kind the factory does
+  // not know is left out.
   const Json list = bounded_json::parseOrThrow<Json>(jsonContent);
-  if (!list.is_array()) return;
+  if (!list.is_array()) throw MeetingTypeError("\"jsonContent\": expected a list of groups");
   for (const Json& entry : list) {
+    if (!entry.is_array()) throw MeetingTypeError("\"jsonContent\": a group is not a list");
     std::vector<AigcContentPtr> group;
     QString type;
-    if (entry.is_array()) {
-      for (const Json& map : entry) {
-        AigcContentPtr item = QeBMConfAIGCContentBase::getAigcItemByJson(map);
-        if (!item) continue;
-        if (item->type) type = QString::fromStdString(*item->type);
-        group.push_back(std::move(item));
-      }
+    for (const Json& map : entry) {
+      if (!map.is_object()) throw MeetingTypeError("\"jsonContent\": an item is not a map");
+      AigcContentPtr item = QeBMConfAIGCContentBase::getAigcItemByJson(map);
+      if (!item) continue;
+      if (item->type) type = QString::fromStdString(*item->type);
+      group.push_back(std::move(item));
     }
     groups.push_back(std::move(group));
     types.push_back(type);

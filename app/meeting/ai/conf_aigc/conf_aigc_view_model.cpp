@@ -41,10 +41,11 @@ Json textKeyed(const EncodableMap& map, bool nested) {
 }
 
 // One entry of the pushed list; none for a kind the factory does not know. An
-// entry of the wrong shape fails the whole message, which changes nothing.
+// entry that is no map, or of the wrong shape, fails the whole message, which
+// changes nothing.
 AigcContentPtr syncedItem(const EncodableValue& entry) {
   const auto* map = entry.getIf<EncodableMap>();
-  if (!map) return nullptr;
+  if (!map) throw HostMessageFormatError("sync_message: an entry of \"list\" is not a map");
   return QeBMConfAIGCContentBase::getAigcItemByJson(textKeyed(*map, true));
 }
 
@@ -131,15 +132,13 @@ std::optional<ConfAigcSyncData> ConfAigcViewModel::syncedData(const EncodableVal
   const auto* map = args.getIf<EncodableMap>();
   if (!map) return std::nullopt;
   ConfAigcSyncData data;
-  if (const EncodableValue* begin = map->find(EncodableValue("conf_begin_time"));
-      begin && !begin->isNull()) {
-    if (!begin->is<int32_t>() && !begin->is<int64_t>()) return std::nullopt;
-    data.confBeginTime = begin->longValue();
-  }
+  const EncodableValue* begin = map->find(EncodableValue("conf_begin_time"));
+  if (!begin || (!begin->is<int32_t>() && !begin->is<int64_t>()))
+    throw HostMessageFormatError("sync_message: \"conf_begin_time\" is not an integer");
+  data.confBeginTime = begin->longValue();
   const EncodableValue* list = map->find(EncodableValue("list"));
-  if (!list || list->isNull()) return data;
-  const auto* entries = list->getIf<channels::EncodableList>();
-  if (!entries) return std::nullopt;
+  const auto* entries = list ? list->getIf<channels::EncodableList>() : nullptr;
+  if (!entries) throw HostMessageFormatError("sync_message: \"list\" is not a list");
   for (const EncodableValue& entry : *entries) {
     if (AigcContentPtr item = syncedItem(entry)) data.list.push_back(std::move(item));
   }

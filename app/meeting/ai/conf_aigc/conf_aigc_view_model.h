@@ -60,9 +60,10 @@ class ConfAigcViewModel : public ZelkMeetingBaseViewModel,
   void onTagListChanged() override;
   void dispose() override;
 
-  // The argument of "sync_message": none unless it is a map with an
-  // integer "conf_begin_time". Entries the item reader refuses or does not
-  // know are left out; the others keep their order.
+  // The argument of "sync_message": none when it is no map. A map without an
+  // integer "conf_begin_time" and a "list" of maps fails (HostMessageFormatError),
+  // as does an entry the item reader refuses; entries of a kind it does not
+  // know are left out, the others keep their order.
   static std::optional<ConfAigcSyncData> syncedData(const channels::EncodableValue& args);
 
   QCoro::Task<channels::EncodableValue> _onParentWndMessage(std::string method,

@@ -166,6 +166,11 @@ TEST_F(ConfAigcPopupTest, MoreClickRebuildsTheItem) {
   EXPECT_EQ(clicked.size(), 2u);
   ASSERT_EQ(uncaught.size(), 1u);
   EXPECT_NE(uncaught[0].find("deleted"), std::string::npos) << uncaught[0];
+  // So does a text that is no item map.
+  receive("aicg_click_item", Json::array({itemJson("flag", "in a list")}));
+  EXPECT_EQ(clicked.size(), 2u);
+  ASSERT_EQ(uncaught.size(), 2u);
+  EXPECT_NE(uncaught[1].find("not a map"), std::string::npos) << uncaught[1];
 }
 
 TEST_F(ConfAigcPopupTest, PopParamNeedsEveryKeyOfItsKind) {

@@ -108,8 +108,20 @@ TEST_F(ConfAigcPopupViewTest, DetailHeaderAndBodyByKind) {
   EXPECT_THROW(routes.build("conf_aigc_more", notJson), Json::parse_error);
   const Json badItem = itemJson("todo", "bad", Json{{"deleted", "no"}});
   EXPECT_THROW(routes.build("conf_aigc_detail", param("todo", badItem)), MeetingTypeError);
+  for (const Json& content : {Json::array(), Json(5), Json("todo"), Json::array({badItem})}) {
+    SCOPED_TRACE(content.dump());
+    EXPECT_THROW(routes.build("conf_aigc_detail", param("todo", content)), MeetingTypeError);
+  }
   EXPECT_THROW(routes.build("conf_aigc_more", param("0", Json::array({Json::array({badItem})}))),
                MeetingTypeError);
+  // The More page's content is a list of groups, each a list of item maps.
+  const Json todo = itemJson("todo", "t");
+  for (const Json& content :
+       {Json::object(), Json("groups"), Json::array({todo}), Json::array({Json::array({todo}), 7}),
+        Json::array({Json::array({todo, Json()})}), Json::array({Json::array({"todo"})})}) {
+    SCOPED_TRACE(content.dump());
+    EXPECT_THROW(routes.build("conf_aigc_more", param("0", content)), MeetingTypeError);
+  }
 }
 
 // A key point's header shows the speaker's photo in its round icon; the
@@ -223,7 +235,7 @@ TEST_F(ConfAigcPopupViewTest, MorePageReadsGroupsAndScrollsToTheLast) {
     groups.push_back(Json::array(
         {itemJson("todo", "t" + std::to_string(i)), itemJson("point", "p" + std::to_string(i))}));
   // A group of unknown items only: empty, with an empty type.
-  groups.push_back(Json::array({Json{{"type", "odd"}}, 7}));
+  groups.push_back(Json::array({Json{{"type", "odd"}}, Json{{"content", "no type"}}}));
   auto* view = open<ConfAigcPopupMoreView>("conf_aigc_more", param("0", groups, 0));
   ASSERT_NE(view, nullptr);
   ASSERT_EQ(view->groups().size(), 13u);

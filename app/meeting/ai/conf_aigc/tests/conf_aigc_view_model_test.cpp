@@ -66,31 +66,56 @@ TEST_F(ConfAigcViewModelTest, SyncMessageKeepsWhatTheReaderTakes) {
     EncodableValue args;
     std::optional<std::vector<std::string>> contents;  // none: ignored
     int64_t begin = 0;
+    bool fails = false;  // the message does not read: HostMessageFormatError
   };
+  const EncodableList none;
   const std::vector<Case> cases{
       {"not a map", EncodableValue("list"), std::nullopt},
-      {"empty list", EncodableMap{{"conf_begin_time", int64_t{9}}, {"list", EncodableList{}}},
+      {"empty list", EncodableMap{{"conf_begin_time", int64_t{9}}, {"list", none}},
        std::vector<std::string>{}, 9},
-      {"no list", EncodableMap{{"conf_begin_time", int32_t{3}}}, std::vector<std::string>{}, 3},
-      {"begin time as text", EncodableMap{{"conf_begin_time", "9"}, {"list", EncodableList{}}},
-       std::nullopt},
-      {"list not a list", EncodableMap{{"list", EncodableMap{}}}, std::nullopt},
+      {"small begin time", EncodableMap{{"conf_begin_time", int32_t{3}}, {"list", none}},
+       std::vector<std::string>{}, 3},
+      {"no list", EncodableMap{{"conf_begin_time", int32_t{3}}}, std::nullopt, 0, true},
+      {"list is null", EncodableMap{{"conf_begin_time", int32_t{3}}, {"list", EncodableValue()}},
+       std::nullopt, 0, true},
+      {"list not a list", EncodableMap{{"conf_begin_time", int32_t{3}}, {"list", EncodableMap{}}},
+       std::nullopt, 0, true},
+      {"begin time as text", EncodableMap{{"conf_begin_time", "9"}, {"list", none}}, std::nullopt,
+       0, true},
+      {"begin time as real", EncodableMap{{"conf_begin_time", 9.0}, {"list", none}}, std::nullopt,
+       0, true},
+      {"begin time null", EncodableMap{{"conf_begin_time", EncodableValue()}, {"list", none}},
+       std::nullopt, 0, true},
+      {"no begin time", EncodableMap{{"list", none}}, std::nullopt, 0, true},
       {"kept in order",
-       EncodableMap{{"conf_begin_time", int64_t{1}},
-                    {"list", EncodableList{entry("todo", "a"), entry("point", "b"),
-                                           entry("flag", "c")}}},
+       EncodableMap{
+           {"conf_begin_time", int64_t{1}},
+           {"list", EncodableList{entry("todo", "a"), entry("point", "b"), entry("flag", "c")}}},
        std::vector<std::string>{"a", "b", "c"}, 1},
       {"unknown entries skipped",
-       EncodableMap{{"list", EncodableList{entry("todo", "a"), entry("weather", "sunny"),
-                                           EncodableValue(int64_t{5}), EncodableValue(),
+       EncodableMap{{"conf_begin_time", int64_t{2}},
+                    {"list", EncodableList{entry("todo", "a"), entry("weather", "sunny"),
                                            entry("qa", "d")}}},
-       std::vector<std::string>{"a", "d"}},
+       std::vector<std::string>{"a", "d"}, 2},
+      {"an entry that is no map",
+       EncodableMap{{"conf_begin_time", int64_t{2}},
+                    {"list", EncodableList{entry("todo", "a"), EncodableValue(int64_t{5})}}},
+       std::nullopt, 0, true},
+      {"a null entry",
+       EncodableMap{{"conf_begin_time", int64_t{2}},
+                    {"list", EncodableList{entry("todo", "a"), EncodableValue()}}},
+       std::nullopt, 0, true},
       {"number keys become text",
-       EncodableMap{{"list", EncodableList{EncodableValue(numberKeyed)}}},
-       std::vector<std::string>{"Plan"}},
+       EncodableMap{{"conf_begin_time", int64_t{4}},
+                    {"list", EncodableList{EncodableValue(numberKeyed)}}},
+       std::vector<std::string>{"Plan"}, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.fails) {
+      EXPECT_THROW(ConfAigcViewModel::syncedData(c.args), HostMessageFormatError);
+      continue;
+    }
     const std::optional<ConfAigcSyncData> data = ConfAigcViewModel::syncedData(c.args);
     ASSERT_EQ(data.has_value(), c.contents.has_value());
     if (!data) continue;
@@ -101,12 +126,13 @@ TEST_F(ConfAigcViewModelTest, SyncMessageKeepsWhatTheReaderTakes) {
   for (const Json& bad : {itemJson("todo", "bad", Json{{"deleted", "no"}}),
                           itemJson("point", "bad", Json{{"uid", "x"}})}) {
     SCOPED_TRACE(bad.dump());
-    EXPECT_THROW(ConfAigcViewModel::syncedData(EncodableMap{
-                     {"list", EncodableList{entry("todo", "a"), toEncodable(bad)}}}),
+    EXPECT_THROW(ConfAigcViewModel::syncedData(
+                     EncodableMap{{"conf_begin_time", int64_t{1}},
+                                  {"list", EncodableList{entry("todo", "a"), toEncodable(bad)}}}),
                  MeetingTypeError);
   }
-  const auto data = ConfAigcViewModel::syncedData(
-      EncodableMap{{"list", EncodableList{EncodableValue(numberKeyed)}}});
+  const auto data = ConfAigcViewModel::syncedData(EncodableMap{
+      {"conf_begin_time", int64_t{1}}, {"list", EncodableList{EncodableValue(numberKeyed)}}});
   const auto& topic = dynamic_cast<const QeBMConfAIGCTopic&>(*data->list.at(0));
   ASSERT_NE(topic.summary, nullptr);
   EXPECT_EQ(topic.summary->content, "ok");
@@ -135,9 +161,21 @@ TEST_F(ConfAigcViewModelTest, SeparateWindowTakesWhatItsParentPushes) {
   fromParent("sync_message", EncodableValue("nothing"));
   EXPECT_EQ(model->list().size(), 2u);
   EXPECT_EQ(notified, 2);
+  EXPECT_TRUE(uncaught.empty());
 
-  fromParent("sync_message", EncodableMap{{"conf_begin_time", int64_t{1700}},
-                                          {"list", EncodableList{}}});
+  // A map that does not read fails the call: nothing of it is taken, not even
+  // its list, and the failure reaches the engine's report.
+  fromParent("sync_message", EncodableMap{{"conf_begin_time", "1800"},
+                                          {"list", EncodableList{entry("todo", "c")}}});
+  EXPECT_EQ(contents(model->list()), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(model->confBeginTime(), 1700);
+  EXPECT_EQ(notified, 2);
+  ASSERT_EQ(uncaught.size(), 1u);
+  EXPECT_NE(uncaught[0].find("conf_begin_time"), std::string::npos) << uncaught[0];
+  uncaught.clear();
+
+  fromParent("sync_message",
+             EncodableMap{{"conf_begin_time", int64_t{1700}}, {"list", EncodableList{}}});
   EXPECT_TRUE(model->list().empty());
   EXPECT_FALSE(model->hasData());
 

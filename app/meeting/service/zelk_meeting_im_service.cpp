@@ -321,8 +321,9 @@ QCoro::Task<void> ZelkMeetingIMService::sendMsg(std::string text) {
   auto conf = currentConf();
   if (conf) {
     try {
-      auto ask = conf->getServerTime();
-      sendTime = static_cast<int64_t>(co_await std::move(ask));
+      auto ask = conf->getServerTimeIfInteger();
+      // A real or any other answer that is no integer: the local clock.
+      sendTime = (co_await std::move(ask)).value_or(engine::now());
     } catch (const std::exception& e) {
       MeetingLog::error(kImTag, MeetingContext::confIM,
                         std::string("getServerTime error, ") + e.what());

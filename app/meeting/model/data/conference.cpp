@@ -265,8 +265,11 @@ void Conference::setRecordScene(MultimediaScene recording) {
 int64_t Conference::getCallDuration() const { return engine::now() - startTime; }
 
 namespace {
-// Completes `out` with the host's answer unless the time-out came first.
-QCoro::Task<void> askServerTime(engine::Completer<double> out, engine::TimerId timeout) {
+// Completes `out` with the host's answer, as `convert` reads it, unless the
+// time-out came first.
+template <typename T>
+QCoro::Task<void> askServerTime(engine::Completer<T> out, engine::TimerId timeout,
+                                T (*convert)(const channels::EncodableValue&)) {
   try {
     // A named message: g++ 12 destroys temporaries of a co_await expression twice.
     // Straight to the host API: a clock read is not traffic the monitor counts.
@@ -276,19 +279,23 @@ QCoro::Task<void> askServerTime(engine::Completer<double> out, engine::TimerId t
     // An empty answer is no answer: the time-out gives the local clock.
     if (answer.isNull()) co_return;
     engine::Scheduler::current().cancel(timeout);
-    if (answer.is<int64_t>()) {
-      out.complete(static_cast<double>(answer.as<int64_t>()));
-    } else if (answer.is<int32_t>()) {
-      out.complete(static_cast<double>(answer.as<int32_t>()));
-    } else if (answer.is<double>()) {
-      out.complete(answer.as<double>());
-    } else {
-      out.completeError(MeetingTypeError("get_server_time: the host's answer is not a number"));
-    }
+    out.complete(convert(answer));
   } catch (...) {
     engine::Scheduler::current().cancel(timeout);
     out.completeError(std::current_exception());
   }
+}
+
+std::optional<int64_t> integerOf(const channels::EncodableValue& answer) {
+  if (answer.is<int64_t>()) return answer.as<int64_t>();
+  if (answer.is<int32_t>()) return answer.as<int32_t>();
+  return std::nullopt;
+}
+
+double numberOf(const channels::EncodableValue& answer) {
+  if (auto integer = integerOf(answer)) return static_cast<double>(*integer);
+  if (answer.is<double>()) return answer.as<double>();
+  throw MeetingTypeError("get_server_time: the host's answer is not a number");
 }
 }  // namespace
 
@@ -296,7 +303,15 @@ engine::Future<double> Conference::getServerTime() {
   engine::Completer<double> out;
   engine::TimerId timeout = engine::Scheduler::current().singleShot(
       kServerTimeTimeoutMs, [out] { out.complete(static_cast<double>(engine::now())); });
-  askServerTime(out, timeout);
+  askServerTime(out, timeout, &numberOf);
+  return out.future();
+}
+
+engine::Future<std::optional<int64_t>> Conference::getServerTimeIfInteger() {
+  engine::Completer<std::optional<int64_t>> out;
+  engine::TimerId timeout = engine::Scheduler::current().singleShot(
+      kServerTimeTimeoutMs, [out] { out.complete(std::nullopt); });
+  askServerTime(out, timeout, &integerOf);
   return out.future();
 }
 

@@ -239,6 +239,9 @@ class Conference {
   // clock when the host does not answer within a second; an error of the
   // host channel fails the future.
   engine::Future<double> getServerTime();
+  // The same question, for callers that take only an integer clock: nothing
+  // when the answer is no integer or none came within a second.
+  engine::Future<std::optional<int64_t>> getServerTimeIfInteger();
   std::string toString() const;
 
   // The information map.

@@ -152,6 +152,39 @@ TEST_F(MeetingChatTest, TheUsersMessagesReachTheOthersAtMostOneASecond) {
   }
 }
 
+TEST_F(MeetingChatTest, OnlyAnIntegerServerClockTimesTheMessage) {
+  struct Case {
+    std::string name;
+    std::function<void()> answer;
+    int64_t aheadMs;  // of the local clock in the sent time
+    bool errorLogged;
+  };
+  const Case cases[] = {
+      {"a real", [&] { host.answerHostEvent("get_server_time", Value(clock.now() + 5000.5)); }, 0,
+       false},
+      {"a text", [&] { host.answerHostEvent("get_server_time", Value(std::string("soon"))); }, 0,
+       false},
+      {"a failed ask", [&] { host.failHostEvent("get_server_time", "unavailable", "no clock"); }, 0,
+       true},
+      {"an integer", [&] { host.answerHostEvent("get_server_time", Value(clock.now() + 5000)); },
+       5000, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clock.advance(2000);
+    c.answer();
+    sent.clear();
+    logs.clear();
+    const int64_t sentAt = clock.now();
+    run(chat().sendMsg("hello"));
+    clock.runUntilIdle();
+    ASSERT_EQ(sentKeys(), std::vector<std::string>{"lightim:msg_request"});
+    EXPECT_EQ(sent[0].head("time"), std::to_string(sentAt + c.aheadMs));
+    EXPECT_EQ(logged("[MeetingIMService] [VideoConf][confIM]getServerTime error, "), c.errorLogged);
+  }
+  EXPECT_TRUE(uncaught.empty());
+}
+
 TEST_F(MeetingChatTest, HistoryPagesBackAndTheReadAcknowledgementNamesTheNewest) {
   // 45 messages while this client was away.
   connected = false;

@@ -66,76 +66,64 @@ int64_t integerOf(const Json& value, const std::string& key) {
   return value.get<int64_t>();
 }
 
+void requireMap(const Json& map) {
+  if (!map.is_object()) throw SettingMessageError("settings message is not a map");
+}
+
 VideoSettingTabIndex tabOf(int64_t number) {
   if (number < 0 || number > 3)
     throw SettingMessageError("Unknown integer value: " + std::to_string(number));
   return static_cast<VideoSettingTabIndex>(number);
 }
 
-const Json& mapAt(const Json& map, const char* key) {
-  const Json& value = map.at(key);
-  if (!value.is_object()) wrongType(key, "a map");
+}  // namespace
+
+std::optional<std::vector<VideoSettingTabIndex>> ConfSettingMessage::tabs(const Json& map,
+                                                                          bool required) {
+  const Json* list = given(map, "tab_kind_list");
+  if (!list) {
+    if (required) throw SettingMessageError("\"tab_kind_list\" is missing");
+    return std::nullopt;
+  }
+  if (!list->is_array()) wrongType("tab_kind_list", "a list");
+  std::vector<VideoSettingTabIndex> out;
+  for (const Json& entry : *list) out.push_back(tabOf(integerOf(entry, "tab_kind_list")));
+  return out;
+}
+
+std::optional<int64_t> ConfSettingMessage::curTab(const Json& map, bool required) {
+  const Json* tab = given(map, "cur_tab");
+  if (!tab) {
+    if (required) throw SettingMessageError("\"cur_tab\" is missing");
+    return std::nullopt;
+  }
+  return integerOf(*tab, "cur_tab");
+}
+
+std::optional<AudioDeviceTestStage> ConfSettingMessage::testStage(const Json& microphone) {
+  const Json* stage = given(microphone, "test_stage");
+  if (!stage) return std::nullopt;
+  const int64_t n = integerOf(*stage, "test_stage");
+  if (n < 0 || n > 3) throw SettingMessageError("Invalid enum value");
+  return static_cast<AudioDeviceTestStage>(n);
+}
+
+const Json* ConfSettingMessage::section(const Json& map, const char* key) {
+  const Json* value = given(map, key);
+  if (value && !value->is_object()) wrongType(key, "a map");
   return value;
 }
 
-ConfSettingMessage::Audio audioPatch(const Json& map, const char* key, bool withStage) {
-  const Json& audio = mapAt(map, key);
-  ConfSettingMessage::Audio patch;
-  patch.name = textAt(audio, "device_name");
-  patch.volume = numberAt(audio, "volume");
-  if (withStage) {
-    if (const Json* stage = given(audio, "test_stage")) {
-      const int64_t n = integerOf(*stage, "test_stage");
-      if (n < 0 || n > 3) throw SettingMessageError("Invalid enum value");
-      patch.stage = static_cast<AudioDeviceTestStage>(n);
-    }
-  }
-  return patch;
+std::optional<std::string> ConfSettingMessage::text(const Json& map, const char* key) {
+  return textAt(map, key);
 }
 
-}  // namespace
+std::optional<bool> ConfSettingMessage::flag(const Json& map, const char* key) {
+  return boolAt(map, key);
+}
 
-ConfSettingMessage ConfSettingMessage::read(const Json& map, bool snapshot) {
-  if (!map.is_object()) throw SettingMessageError("settings message is not a map");
-  ConfSettingMessage patch;
-  if (const Json* list = given(map, "tab_kind_list")) {
-    if (!list->is_array()) wrongType("tab_kind_list", "a list");
-    std::vector<VideoSettingTabIndex> tabs;
-    for (const Json& entry : *list) tabs.push_back(tabOf(integerOf(entry, "tab_kind_list")));
-    patch.tabs = std::move(tabs);
-  } else if (snapshot) {
-    throw SettingMessageError("\"tab_kind_list\" is missing");
-  }
-  if (const Json* tab = given(map, "cur_tab")) {
-    patch.curTab = static_cast<int>(tabOf(integerOf(*tab, "cur_tab")));
-  } else if (snapshot) {
-    throw SettingMessageError("\"cur_tab\" is missing");
-  }
-  if (given(map, "speaker")) patch.speaker = audioPatch(map, "speaker", false);
-  if (given(map, "microphone")) patch.microphone = audioPatch(map, "microphone", true);
-  if (given(map, "video")) {
-    const Json& video = mapAt(map, "video");
-    ConfSettingMessage::Video v{textAt(video, "device_id"), textAt(video, "device_name")};
-    // The name is only meaningful with the camera it names.
-    if (v.name && !v.id) throw SettingMessageError("\"device_name\" without \"device_id\"");
-    patch.video = std::move(v);
-  }
-  if (snapshot) {
-    patch.confId = textAt(map, "confId");
-    patch.isVideoConf = boolAt(map, "isVideoConf");
-    patch.isSupportBeauty = boolAt(map, "isSupportBeauty");
-    patch.isLive = boolAt(map, "isLive");
-    patch.isLocateBeauty = boolAt(map, "isLocateBeauty");
-    patch.arBgLocalPath = textAt(map, "arBgLocalPath");
-    patch.arBgUserPath = textAt(map, "arBgUserPath");
-  } else {
-    if (given(map, "auto_mic_volume")) {
-      const Json& autoMic = mapAt(map, "auto_mic_volume");
-      patch.autoMicVolumeOn = boolAt(autoMic, "auto_mic_volume_on");
-    }
-    patch.closePannel = map.contains("closePannel");
-  }
-  return patch;
+std::optional<double> ConfSettingMessage::number(const Json& map, const char* key) {
+  return numberAt(map, key);
 }
 
 namespace {
@@ -211,63 +199,80 @@ void ConfSettingViewModel::_refreshRenderState(int tab) {
   if (arSettingViewModel) run(arSettingViewModel->stopeRender());
 }
 
-namespace {
-
-void applyAudio(const ConfSettingMessage::Audio& patch, std::string& name, double& volume,
-                AudioDeviceTestStage* stage) {
-  if (patch.name) name = nameOrFallback(*patch.name);
-  if (patch.volume) volume = *patch.volume;
-  if (stage && patch.stage) *stage = *patch.stage;
+void ConfSettingViewModel::applyCurTab(int64_t number) {
+  curTab = static_cast<int>(number);
+  applyTab(static_cast<int>(tabOf(number)));
 }
 
-}  // namespace
+void ConfSettingViewModel::applySpeaker(const Json& map) {
+  const Json* speaker = ConfSettingMessage::section(map, "speaker");
+  if (!speaker) return;
+  if (auto name = ConfSettingMessage::text(*speaker, "device_name"))
+    speakerName = nameOrFallback(*name);
+  if (auto volume = ConfSettingMessage::number(*speaker, "volume")) speakerVolume = *volume;
+}
 
-void ConfSettingViewModel::applyDevices(const ConfSettingMessage& patch) {
-  if (patch.speaker) applyAudio(*patch.speaker, speakerName, speakerVolume, nullptr);
-  if (patch.microphone)
-    applyAudio(*patch.microphone, microphoneName, microphoneVolume, &microphoneTestStage);
-  if (!patch.video) return;
+void ConfSettingViewModel::applyMicrophone(const Json& map) {
+  const Json* microphone = ConfSettingMessage::section(map, "microphone");
+  if (!microphone) return;
+  if (auto name = ConfSettingMessage::text(*microphone, "device_name"))
+    microphoneName = nameOrFallback(*name);
+  if (auto volume = ConfSettingMessage::number(*microphone, "volume")) microphoneVolume = *volume;
+  if (auto stage = ConfSettingMessage::testStage(*microphone)) microphoneTestStage = *stage;
+}
+
+void ConfSettingViewModel::applyVideo(const Json& map) {
+  const Json* video = ConfSettingMessage::section(map, "video");
+  if (!video) return;
   auto& ar = *arSettingViewModel;
-  if (patch.video->id) run(ar.init(*patch.video->id));
-  if (patch.video->name) {
-    cameraName = nameOrFallback(*patch.video->name);
-    ar.changeCameraDevID(*patch.video->id);
-    notifyListeners();
-  }
+  const auto id = ConfSettingMessage::text(*video, "device_id");
+  if (id) run(ar.init(*id));
+  const auto name = ConfSettingMessage::text(*video, "device_name");
+  if (!name) return;
+  cameraName = nameOrFallback(*name);
+  // The name is taken; the camera it names must come with it.
+  if (!id) throw SettingMessageError("\"device_name\" without \"device_id\"");
+  ar.changeCameraDevID(*id);
+  notifyListeners();
 }
 
 void ConfSettingViewModel::syncNativeDataFromNA(const Json& map) {
-  const ConfSettingMessage patch = ConfSettingMessage::read(map, true);
-  tabKindList = *patch.tabs;
-  applyTab(*patch.curTab);
-  applyDevices(patch);
+  requireMap(map);
+  tabKindList = *ConfSettingMessage::tabs(map, true);
+  applyCurTab(*ConfSettingMessage::curTab(map, true));
+  applySpeaker(map);
+  applyMicrophone(map);
+  applyVideo(map);
   auto& ar = *arSettingViewModel;
-  if (patch.confId) confId = *patch.confId;
+  if (auto id = ConfSettingMessage::text(map, "confId")) confId = *id;
   ar.confId = confId;
-  if (patch.isVideoConf) isVideoConf = *patch.isVideoConf;
-  if (patch.isSupportBeauty) isSupportBeauty = *patch.isSupportBeauty;
-  if (patch.isLive) isLive = *patch.isLive;
+  if (auto on = ConfSettingMessage::flag(map, "isVideoConf")) isVideoConf = *on;
+  if (auto on = ConfSettingMessage::flag(map, "isSupportBeauty")) isSupportBeauty = *on;
+  if (auto on = ConfSettingMessage::flag(map, "isLive")) isLive = *on;
   ar.isLive = isLive;
-  if (patch.arBgLocalPath) {
-    ar.arBgLocalPath = *patch.arBgLocalPath;
+  if (auto path = ConfSettingMessage::text(map, "arBgLocalPath")) {
+    ar.arBgLocalPath = *path;
     ar.updateDefaultBgItem();
   }
-  if (patch.arBgUserPath) ar.setUserBgPath(*patch.arBgUserPath);
+  if (auto path = ConfSettingMessage::text(map, "arBgUserPath")) ar.setUserBgPath(*path);
   if (isSupportBeauty) {
     run(ar.startAR());
-    if (patch.isLocateBeauty) ar.changeSelectTabEx(*patch.isLocateBeauty);
+    if (auto locate = ConfSettingMessage::flag(map, "isLocateBeauty"))
+      ar.changeSelectTabEx(*locate);
   }
   notifyListeners();
 }
 
 void ConfSettingViewModel::onReceivdChangeEventFromNA(const Json& map) {
-  const ConfSettingMessage patch = ConfSettingMessage::read(map, false);
-  if (patch.autoMicVolumeOn) autoMicVolumeOn = *patch.autoMicVolumeOn;
-  applyDevices(patch);
-  auto& ar = *arSettingViewModel;
-  if (patch.closePannel) run(ar.stopeRender());
-  if (patch.tabs) tabKindList = *patch.tabs;
-  if (patch.curTab) applyTab(*patch.curTab);
+  requireMap(map);
+  applySpeaker(map);
+  applyMicrophone(map);
+  if (const Json* autoMic = ConfSettingMessage::section(map, "auto_mic_volume"))
+    if (auto on = ConfSettingMessage::flag(*autoMic, "auto_mic_volume_on")) autoMicVolumeOn = *on;
+  applyVideo(map);
+  if (map.contains("closePannel")) run(arSettingViewModel->stopeRender());
+  if (auto tabs = ConfSettingMessage::tabs(map, false)) tabKindList = std::move(*tabs);
+  if (auto tab = ConfSettingMessage::curTab(map, false)) applyCurTab(*tab);
   notifyListeners();
 }
 

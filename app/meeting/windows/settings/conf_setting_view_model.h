@@ -6,6 +6,7 @@
 // window's controls; it drives the paired AR holder of the beauty tab.
 #include <qcoro/qcorotask.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
@@ -24,44 +25,26 @@ class ZelkArSettingViewModel;
 enum class VideoSettingTabIndex { tabIndexAudio, tabIndexVideo, tabIndexWatermark, tabIndexBeauty };
 enum class AudioDeviceTestStage { stageNone, stageRecording, stagePlaying, stageNoDevice };
 
-// A settings message of the host that cannot be applied. Nothing of the
-// message is applied when it is raised.
+// A settings message of the host that cannot be applied. What the message
+// applied before the bad value stays; nothing after it is applied.
 class SettingMessageError : public std::invalid_argument {
  public:
   using std::invalid_argument::invalid_argument;
 };
 
-// One settings message of the host, read and checked whole before any of it
-// is applied.
+// Typed reads of the host's settings messages. An absent or null key gives
+// nothing; a value of another type raises SettingMessageError.
 struct ConfSettingMessage {
-  struct Audio {
-    std::optional<std::string> name;
-    std::optional<double> volume;
-    std::optional<AudioDeviceTestStage> stage;
-  };
-  struct Video {
-    std::optional<std::string> id;
-    std::optional<std::string> name;
-  };
-  std::optional<std::vector<VideoSettingTabIndex>> tabs;
-  std::optional<int> curTab;
-  std::optional<Audio> speaker;
-  std::optional<Audio> microphone;
-  std::optional<Video> video;
-  std::optional<bool> autoMicVolumeOn;
-  bool closePannel = false;
-  std::optional<std::string> confId;
-  std::optional<bool> isVideoConf;
-  std::optional<bool> isSupportBeauty;
-  std::optional<bool> isLive;
-  std::optional<bool> isLocateBeauty;
-  std::optional<std::string> arBgLocalPath;
-  std::optional<std::string> arBgUserPath;
-
-  // The snapshot ("conf_setting_sync_event") must carry the tabs; a change
-  // ("conf_setting_change_event") carries what changed. Raises
-  // SettingMessageError for a message that does not fit.
-  static ConfSettingMessage read(const nlohmann::ordered_json& map, bool snapshot);
+  using Json = nlohmann::ordered_json;
+  // "tab_kind_list" and "cur_tab"; `required` raises for an absent key.
+  static std::optional<std::vector<VideoSettingTabIndex>> tabs(const Json& map, bool required);
+  static std::optional<int64_t> curTab(const Json& map, bool required);
+  // "test_stage" of the microphone's map.
+  static std::optional<AudioDeviceTestStage> testStage(const Json& microphone);
+  static const Json* section(const Json& map, const char* key);
+  static std::optional<std::string> text(const Json& map, const char* key);
+  static std::optional<bool> flag(const Json& map, const char* key);
+  static std::optional<double> number(const Json& map, const char* key);
 };
 
 class ConfSettingViewModel : public SettingChangeNotifier,
@@ -104,8 +87,8 @@ class ConfSettingViewModel : public SettingChangeNotifier,
   void setOnNoiseReduction(bool enable);
 
   QCoro::Task<void> init();
-  // Both raise SettingMessageError, having applied nothing, for a message
-  // that does not fit the formats of the host's settings messages.
+  // Both apply the message key by key and raise SettingMessageError at the
+  // first value that does not fit; listeners then hear nothing.
   void syncNativeDataFromNA(const nlohmann::ordered_json& map);
   void onReceivdChangeEventFromNA(const nlohmann::ordered_json& map);
 
@@ -136,8 +119,11 @@ class ConfSettingViewModel : public SettingChangeNotifier,
  private:
   ConfSettingViewModel() = default;
   void applyTab(int tab);
-  // Speaker, microphone and camera, the same in both messages.
-  void applyDevices(const ConfSettingMessage& patch);
+  // "cur_tab": the number is taken, then named in the four-tab table.
+  void applyCurTab(int64_t number);
+  void applySpeaker(const nlohmann::ordered_json& map);
+  void applyMicrophone(const nlohmann::ordered_json& map);
+  void applyVideo(const nlohmann::ordered_json& map);
   void _refreshRenderState(int tab);
 
   bool onNoiseReduction_ = true;

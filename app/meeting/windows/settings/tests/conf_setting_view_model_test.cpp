@@ -80,51 +80,103 @@ TEST_F(ConfSettingModelTest, LocatingTheBeautySideSurvivesTheCameraInit) {
   EXPECT_EQ(ar->cameraState.value().cameraIndex, "cam-1");
 }
 
-TEST_F(ConfSettingModelTest, BadMessagesApplyNothing) {
-  model->syncNativeDataFromNA(snapshot());
-  const int before = notified;
+TEST_F(ConfSettingModelTest, ABadValueStopsTheMessageWithWhatCameBeforeItApplied) {
+  // What a message leaves, read after it: tab count, current tab, speaker,
+  // microphone and its volume, camera.
+  struct Left {
+    size_t tabs = 4;
+    int curTab = 0;
+    std::string speaker = "Desk speaker";
+    std::string microphone = "Desk mic";
+    double microphoneVolume = 1.0;
+    std::string camera = "Front camera";
+  };
   struct Case {
     const char* what;
-    Json change;
+    Json message;
     bool snapshot;
-    std::string error;
+    std::string error;  // empty: accepted
+    Left left;
   };
-  Json badTab = snapshot();
-  badTab["tab_kind_list"] = {0, 7};
-  Json noTabs = snapshot();
-  noTabs.erase("tab_kind_list");
-  Json badCur = snapshot();
-  badCur["cur_tab"] = 4;
+  auto snapshotWith = [&](std::initializer_list<std::pair<const char*, Json>> set,
+                          std::initializer_list<const char*> drop = {}) {
+    Json map = snapshot();
+    for (const auto& [key, value] : set) map[key] = value;
+    for (const char* key : drop) map.erase(key);
+    return map;
+  };
   const std::vector<Case> cases = {
-      {"tab out of range", badTab, true, "Unknown integer value: 7"},
-      {"no tab list", noTabs, true, "\"tab_kind_list\" is missing"},
-      {"current tab out of range", badCur, true, "Unknown integer value: 4"},
-      {"stage out of range",
-       Json{{"speaker", {{"device_name", "New"}}}, {"microphone", {{"test_stage", 9}}}}, false,
-       "Invalid enum value"},
-      {"name without camera",
-       Json{{"speaker", {{"device_name", "New"}}}, {"video", {{"device_name", "Cam"}}}}, false,
-       "\"device_name\" without \"device_id\""},
-      {"volume not a number", Json{{"speaker", {{"volume", "loud"}}}}, false,
-       "\"volume\" is not a number"},
-      {"not a map", Json::array({1}), false, "settings message is not a map"},
+      {"tab out of range",
+       snapshotWith({{"tab_kind_list", {0, 7}}}),
+       true,
+       "Unknown integer value: 7",
+       {}},
+      {"no tab list",
+       snapshotWith({}, {"tab_kind_list"}),
+       true,
+       "\"tab_kind_list\" is missing",
+       {}},
+      {"no current tab, after the tabs",
+       snapshotWith({{"tab_kind_list", {0, 2}}, {"speaker", {{"device_name", "New"}}}},
+                    {"cur_tab"}),
+       true,
+       "\"cur_tab\" is missing",
+       {.tabs = 2}},
+      {"current tab out of range, after the tabs and the number",
+       snapshotWith({{"tab_kind_list", {0, 2}}, {"cur_tab", 4}}),
+       true,
+       "Unknown integer value: 4",
+       {.tabs = 2, .curTab = 4}},
+      {"stage out of range, after the speaker and the microphone's name and volume",
+       Json{{"speaker", {{"device_name", "New"}}},
+            {"microphone", {{"device_name", "New mic"}, {"volume", 0.25}, {"test_stage", 9}}},
+            {"tab_kind_list", {0}}},
+       false,
+       "Invalid enum value",
+       {.speaker = "New", .microphone = "New mic", .microphoneVolume = 0.25}},
+      {"camera name without its id, after the name",
+       Json{{"speaker", {{"device_name", "New"}}},
+            {"video", {{"device_name", "Cam"}}},
+            {"cur_tab", 2}},
+       false,
+       "\"device_name\" without \"device_id\"",
+       {.speaker = "New", .camera = "Cam"}},
+      {"volume not a number, after the name",
+       Json{{"speaker", {{"device_name", "Loud one"}, {"volume", "loud"}}}},
+       false,
+       "\"volume\" is not a number",
+       {.speaker = "Loud one"}},
+      {"not a map", Json::array({1}), false, "settings message is not a map", {}},
+      {"beauty side not read without beauty support",
+       snapshotWith({{"isSupportBeauty", false}, {"isLocateBeauty", "yes"}}),
+       true,
+       "",
+       {}},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    model->syncNativeDataFromNA(snapshot());
+    const int before = notified;
     try {
       if (c.snapshot) {
-        model->syncNativeDataFromNA(c.change);
+        model->syncNativeDataFromNA(c.message);
       } else {
-        model->onReceivdChangeEventFromNA(c.change);
+        model->onReceivdChangeEventFromNA(c.message);
       }
-      ADD_FAILURE() << c.what << ": accepted";
+      EXPECT_EQ(c.error, "") << "accepted";
+      EXPECT_GT(notified, before);
     } catch (const SettingMessageError& e) {
-      EXPECT_EQ(e.what(), c.error) << c.what;
+      EXPECT_EQ(e.what(), c.error);
+      EXPECT_EQ(notified, before) << "listeners hear nothing of a refused message";
     }
-    EXPECT_EQ(model->speakerName, "Desk speaker") << c.what;
-    EXPECT_EQ(model->tabKindList.size(), 4u) << c.what;
-    EXPECT_EQ(model->cameraName, "Front camera") << c.what;
+    EXPECT_EQ(model->tabKindList.size(), c.left.tabs);
+    EXPECT_EQ(model->curTab, c.left.curTab);
+    EXPECT_EQ(model->speakerName, c.left.speaker);
+    EXPECT_EQ(model->microphoneName, c.left.microphone);
+    EXPECT_DOUBLE_EQ(model->microphoneVolume, c.left.microphoneVolume);
+    EXPECT_EQ(model->microphoneTestStage, Stage::stageNone);
+    EXPECT_EQ(model->cameraName, c.left.camera);
   }
-  EXPECT_EQ(notified, before);
 }
 
 TEST_F(ConfSettingModelTest, ChangesApplyOnlyWhatTheyCarry) {

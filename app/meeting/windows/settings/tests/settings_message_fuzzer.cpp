@@ -1,5 +1,6 @@
 // The host's settings messages: any JSON text, read as the snapshot and as a
-// change. A message is either refused whole or gives tabs within the table.
+// change: every typed read either refuses its value or gives one within its
+// table.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,16 +12,41 @@
 
 namespace {
 
-void check(const nlohmann::ordered_json& map, bool snapshot) {
+using Message = ConfSettingMessage;
+
+// Each read either raises SettingMessageError or gives a value in its table.
+template <class Read>
+void attempt(Read read) {
   try {
-    const ConfSettingMessage message = ConfSettingMessage::read(map, snapshot);
-    if (snapshot && (!message.tabs || !message.curTab)) std::abort();
-    if (message.curTab && (*message.curTab < 0 || *message.curTab > 3)) std::abort();
-    if (message.tabs)
-      for (auto tab : *message.tabs)
-        if (static_cast<int>(tab) < 0 || static_cast<int>(tab) > 3) std::abort();
-    if (message.video && message.video->name && !message.video->id) std::abort();
+    read();
   } catch (const SettingMessageError&) {
+  }
+}
+
+void check(const nlohmann::ordered_json& map) {
+  for (bool required : {true, false}) {
+    attempt([&] {
+      const auto tabs = Message::tabs(map, required);
+      if (required && !tabs) std::abort();
+      if (tabs)
+        for (auto tab : *tabs)
+          if (static_cast<int>(tab) < 0 || static_cast<int>(tab) > 3) std::abort();
+    });
+    attempt([&] {
+      if (required && !Message::curTab(map, required)) std::abort();
+    });
+  }
+  for (const char* key : {"speaker", "microphone", "video", "auto_mic_volume"}) {
+    attempt([&] {
+      const auto* section = Message::section(map, key);
+      if (!section) return;
+      if (!section->is_object()) std::abort();
+      attempt([&] { Message::text(*section, "device_name"); });
+      attempt([&] { Message::number(*section, "volume"); });
+      attempt([&] { Message::flag(*section, "auto_mic_volume_on"); });
+      const auto stage = Message::testStage(*section);
+      if (stage && (static_cast<int>(*stage) < 0 || static_cast<int>(*stage) > 3)) std::abort();
+    });
   }
 }
 
@@ -30,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto map = bounded_json::parse<nlohmann::ordered_json>(
       std::string_view(reinterpret_cast<const char*>(data), size));
   if (map.is_discarded()) return 0;
-  check(map, true);
-  check(map, false);
+  if (!map.is_object()) return 0;
+  check(map);
   return 0;
 }

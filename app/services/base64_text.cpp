@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "app/services/utf8_sequence.h"
 #include "platform/base64/base64.h"
 
 namespace base64_text {
@@ -12,40 +13,6 @@ bool isWhiteSpace(uint32_t cp) {
   return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
          (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
          cp == 0x205F || cp == 0x3000;
-}
-
-// The length of the well-formed UTF-8 sequence at `at` and its code point;
-// 0 when the bytes there are no such sequence.
-size_t sequenceAt(std::string_view s, size_t at, uint32_t& cp) {
-  const uint8_t c = uint8_t(s[at]);
-  size_t n;
-  if (c < 0x80) {
-    cp = c;
-    return 1;
-  } else if ((c & 0xE0) == 0xC0) {
-    n = 1;
-    cp = c & 0x1F;
-  } else if ((c & 0xF0) == 0xE0) {
-    n = 2;
-    cp = c & 0x0F;
-  } else if ((c & 0xF8) == 0xF0) {
-    n = 3;
-    cp = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (at + n >= s.size()) return 0;
-  for (size_t k = 1; k <= n; ++k) {
-    const uint8_t cc = uint8_t(s[at + k]);
-    if ((cc & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (cc & 0x3F);
-  }
-  // Overlong forms, surrogates and values beyond U+10FFFF are no character.
-  if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) ||
-      cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    return 0;
-  }
-  return n + 1;
 }
 
 }  // namespace
@@ -71,7 +38,7 @@ std::string encode(std::string_view bytes) { return velacord::base64::encode(byt
 bool isValidUtf8(std::string_view s) {
   uint32_t cp = 0;
   for (size_t i = 0, n; i < s.size(); i += n)
-    if ((n = sequenceAt(s, i, cp)) == 0) return false;
+    if ((n = utf8::sequenceAt(s, i, cp)) == 0) return false;
   return true;
 }
 
@@ -80,7 +47,7 @@ std::string replaceWhitespace(std::string_view text, std::string_view with) {
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
     uint32_t cp = 0;
-    const size_t n = sequenceAt(text, i, cp);
+    const size_t n = utf8::sequenceAt(text, i, cp);
     if (n == 0) {
       out.push_back(text[i++]);
     } else {

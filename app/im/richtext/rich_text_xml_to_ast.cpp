@@ -1,5 +1,7 @@
 #include "app/im/richtext/rich_text_xml_to_ast.h"
 
+#include <string_view>
+
 #include "app/im/cards/card_xml.h"
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/services/log_util.h"
@@ -47,17 +49,21 @@ bool isLineBreakNode(const MdNode& n) {
   return text == "\n" || text == "\r\n";
 }
 
-// Plain text keeps its characters: markdown and tag marks are escaped, so
-// that a text holding "<at ...>" or "**" stays that text.
-std::string escapeMarkdown(const std::string& text) {
-  static const std::string marks = "\\`*_{}[]()#+-.!|~<>^&";
+// `text` with a backslash before each of `marks`.
+std::string escapeMarks(const std::string& text, std::string_view marks) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
-    if (marks.find(c) != std::string::npos) out += '\\';
+    if (marks.find(c) != std::string_view::npos) out += '\\';
     out += c;
   }
   return out;
+}
+
+// Plain text keeps its characters: markdown and tag marks are escaped, so
+// that a text holding "<at ...>" or "**" stays that text.
+std::string escapeMarkdown(const std::string& text) {
+  return escapeMarks(text, "\\`*_{}[]()#+-.!|~<>^&");
 }
 
 // An attribute value inside the markdown's own tags: nothing that could end it.
@@ -71,16 +77,7 @@ std::string tagValue(const std::string& value) {
 
 // An address keeps the characters a link is read with; only marks that
 // could start a tag, code or emphasis around it are escaped.
-std::string escapeAddress(const std::string& text) {
-  static const std::string marks = "\\`*{}[]<>^";
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (marks.find(c) != std::string::npos) out += '\\';
-    out += c;
-  }
-  return out;
-}
+std::string escapeAddress(const std::string& text) { return escapeMarks(text, "\\`*{}[]<>^"); }
 
 std::string escapeAttribute(const std::string& text) {
   std::string out;

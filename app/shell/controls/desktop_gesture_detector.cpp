@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 
+#include "app/shell/controls/press_watcher.h"
 #include "platform/engine/scheduler.h"
 
 DesktopGestureDetector::DesktopGestureDetector(QWidget* child, Callbacks callbacks, QWidget* parent)
@@ -11,7 +12,7 @@ DesktopGestureDetector::DesktopGestureDetector(QWidget* child, Callbacks callbac
       child_(child),
       callbacks_(std::move(callbacks)),
       clock_(&ControlClock::current()) {
-  watch(this);
+  filterViewTree(this, this);
   if (child_) {
     child_->setParent(this);
     resize(child_->size());
@@ -22,15 +23,6 @@ DesktopGestureDetector::~DesktopGestureDetector() { cancelTimer(); }
 
 void DesktopGestureDetector::resizeEvent(QResizeEvent*) {
   if (child_) child_->setGeometry(rect());
-}
-
-void DesktopGestureDetector::watch(QWidget* widget) {
-  widget->removeEventFilter(this);
-  widget->installEventFilter(this);
-  for (QWidget* inner : widget->findChildren<QWidget*>()) {
-    inner->removeEventFilter(this);
-    inner->installEventFilter(this);
-  }
 }
 
 bool DesktopGestureDetector::inside(QObject* watched) const {
@@ -44,7 +36,7 @@ bool DesktopGestureDetector::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::ChildAdded:
       if (auto* added = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
-        watch(added);
+        filterViewTree(added, this);
       break;
     case QEvent::MouseButtonPress:
     // The second press of a double click reaches the views as a double click.

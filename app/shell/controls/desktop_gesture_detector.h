@@ -49,7 +49,6 @@ class DesktopGestureDetector : public QWidget {
     QPointF global;
     bool operator==(const Press&) const = default;
   };
-  void watch(QWidget* widget);
   bool inside(QObject* watched) const;
   void seen(QWidget* at, QMouseEvent* event);
   // The press goes down in the detector, after the view that took it.

@@ -17,15 +17,15 @@ PressWatcher* PressWatcher::onDragStart(QWidget* root, double slop,
 
 PressWatcher::PressWatcher(QWidget* root, double slop, std::function<void()> handler)
     : QObject(root), slop_(slop), handler_(std::move(handler)) {
-  watch(root);
+  filterViewTree(root, this);
 }
 
-void PressWatcher::watch(QWidget* widget) {
-  widget->removeEventFilter(this);
-  widget->installEventFilter(this);
-  for (QWidget* child : widget->findChildren<QWidget*>()) {
-    child->removeEventFilter(this);
-    child->installEventFilter(this);
+void filterViewTree(QWidget* root, QObject* filter) {
+  root->removeEventFilter(filter);
+  root->installEventFilter(filter);
+  for (QWidget* child : root->findChildren<QWidget*>()) {
+    child->removeEventFilter(filter);
+    child->installEventFilter(filter);
   }
 }
 
@@ -43,7 +43,7 @@ bool PressWatcher::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::ChildAdded:
       if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
-        watch(child);
+        filterViewTree(child, this);
       break;
     // The second press of a double click comes as its own event.
     case QEvent::MouseButtonPress:

@@ -10,6 +10,11 @@
 
 class QWidget;
 
+// Installs `filter` on `root` and on every view in it, once each (a second
+// call on the same views adds nothing): the watchers below, and a gesture
+// detector, see the events of a whole page this way.
+void filterViewTree(QWidget* root, QObject* filter);
+
 class PressWatcher : public QObject {
  public:
   // Told at every press, the second press of a double click too.
@@ -25,7 +30,6 @@ class PressWatcher : public QObject {
 
  private:
   PressWatcher(QWidget* root, double slop, std::function<void()> handler);
-  void watch(QWidget* widget);
   // False for a copy of the event last seen.
   bool fresh(const QEvent* event);
 

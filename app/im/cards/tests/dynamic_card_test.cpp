@@ -13,6 +13,7 @@
 #include "app/im/cards/tests/card_fixture.h"
 #include "app/im/cards/tests/recording_event.h"
 #include "app/im/richtext/rich_text.h"
+#include "app/meeting/extras/tests/pointer_events.h"
 #include "app/services/api2_front_impl.h"
 #include "app/services/user_manager.h"
 #include "platform/engine/tests/widgets_app.h"
@@ -310,18 +311,8 @@ TEST_F(DynamicCardTest, SecondaryClickOnAPreparedCardAsksForTheMenuOnce) {
   QWidget* view = cardViewIn(card.content());
   ASSERT_TRUE(view);
   const QPointF at(20, 20);
-  QMouseEvent right(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::RightButton,
-                    Qt::RightButton, Qt::NoModifier);
-  QApplication::sendEvent(view, &right);
-  QMouseEvent rightUp(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::RightButton,
-                      Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(view, &rightUp);
-  QMouseEvent left(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton,
-                   Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(view, &left);
-  QMouseEvent leftUp(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::LeftButton,
-                     Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(view, &leftUp);
+  pointer_events::click(view, at, Qt::RightButton);
+  pointer_events::click(view, at);
   settle();
   EXPECT_EQ(sent("dc_long_pressed"), (std::vector<json>{json{{"msg_unique_key", "mk1"}}}));
 }

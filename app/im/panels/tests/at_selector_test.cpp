@@ -1,10 +1,12 @@
-#include <QTest>
 #include <gtest/gtest.h>
+
+#include <QTest>
 
 #include "app/im/panels/at_selector_page.h"
 #include "app/im/panels/tests/im_panels_fixture.h"
 #include "app/l10n/localization_scope.h"
 #include "app/l10n/s.h"
+#include "app/services/testing/page_ready_check.h"
 #include "app/shell/app_runtime.h"
 #include "app/shell/controls/image_source.h"
 #include "app/shell/controls/lazy_list_view.h"
@@ -205,12 +207,8 @@ TEST_F(AtSelectorTest, HostDataIsReadAsTheEventDefinesIt) {
 TEST_F(AtSelectorTest, ThePageTellsTheHostItIsReadyOnceAfterItsFirstFrame) {
   currentPagePath() = "/AtSelectorPage";
   new AtSelectorPage(root.get());
-  root->show();
-  EXPECT_TRUE(host.sentMessages("page_ready").empty()) << "not before the first frame";
-  settle();
-  const auto ready = host.sentMessages("page_ready");
-  ASSERT_EQ(ready.size(), 1u);
-  EXPECT_EQ(ready[0].params, std::optional<std::string>(R"({"pageName":"/AtSelectorPage"})"));
+  app_testing::expectReadyOnceAfterFirstFrame(
+      host, *root, R"({"pageName":"/AtSelectorPage"})", [&] { settle(); }, false);
   currentPagePath().reset();
 }
 

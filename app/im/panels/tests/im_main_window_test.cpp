@@ -10,6 +10,7 @@
 #include "app/im/panels/im_main_window_channel.h"
 #include "app/im/panels/im_main_window_view_model.h"
 #include "app/im/panels/tests/im_panels_fixture.h"
+#include "app/services/testing/page_ready_check.h"
 #include "app/shell/app_runtime.h"
 #include "platform/engine/window_input.h"
 #include "platform/navigator/navigator.h"
@@ -134,16 +135,8 @@ TEST_F(IMMainWindowTest, TheWindowTellsTheHostItIsReadyOnceAfterItsFirstFrame) {
   currentPagePath() = "/IMMainWindow";
   auto* router = new IMAppRouter("/IMMainWindow", root.get());
   router->resize(root->size());
-  root->show();
-  EXPECT_TRUE(host.sentMessages("page_ready").empty()) << "not before the first frame";
-  settle();
-  auto ready = host.sentMessages("page_ready");
-  ASSERT_EQ(ready.size(), 1u);
-  EXPECT_EQ(ready[0].params, std::optional<std::string>(R"({"pageName":"/IMMainWindow"})"));
-  root->hide();
-  root->show();
-  settle();
-  EXPECT_EQ(host.sentMessages("page_ready").size(), 1u);
+  app_testing::expectReadyOnceAfterFirstFrame(host, *root, R"({"pageName":"/IMMainWindow"})",
+                                              [&] { settle(); });
   currentPagePath().reset();
 }
 

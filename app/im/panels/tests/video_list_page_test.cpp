@@ -10,6 +10,7 @@
 
 #include "app/im/panels/tests/im_panels_fixture.h"
 #include "app/l10n/s.h"
+#include "app/services/testing/page_ready_check.h"
 #include "app/shell/app_runtime.h"
 #include "app/shell/desktop_sovik_router.h"
 
@@ -139,10 +140,8 @@ TEST_F(VideoListPageTest, TheRouteBuildsThePageWithItsRowsTextsAndWarnings) {
 TEST_F(VideoListPageTest, ThePageTellsTheHostItIsReadyOnceAfterItsFirstFrame) {
   currentPagePath() = "/VideoListPage";
   new VideoListPage(data(Json::array({video("a.mp4", 100, 5)})), root.get());
-  root->show();
-  EXPECT_TRUE(host.sentMessages("page_ready").empty()) << "not before the first frame";
-  settle();
-  EXPECT_EQ(sent("page_ready"), std::vector<Json>{(Json{{"pageName", "/VideoListPage"}})});
+  app_testing::expectReadyOnceAfterFirstFrame(
+      host, *root, R"({"pageName":"/VideoListPage"})", [&] { settle(); }, false);
   currentPagePath().reset();
 }
 

@@ -9,13 +9,13 @@
 
 namespace pointer_events {
 
-inline void click(QWidget* w, QPointF at = {-1, -1}) {
+inline void click(QWidget* w, QPointF at = {-1, -1}, Qt::MouseButton button = Qt::LeftButton) {
   if (at.x() < 0) at = QPointF(w->width() / 2.0, w->height() / 2.0);
-  QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton,
-                    Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), button, button,
+                    Qt::NoModifier);
   QApplication::sendEvent(w, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton,
-                      Qt::NoButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), button, Qt::NoButton,
+                      Qt::NoModifier);
   QApplication::sendEvent(w, &release);
 }
 

@@ -10,6 +10,7 @@
 #include "app/l10n/s.h"
 #include "app/meeting/ai/meeting_room/meeting_room_aigc_page.h"
 #include "app/meeting/ai/meeting_room/mr_aigc_view_model.h"
+#include "app/services/testing/page_ready_check.h"
 #include "app/services/tests/services_fixture.h"
 #include "app/shell/app_runtime.h"
 #include "app/shell/controls/hover_image_button.h"
@@ -105,16 +106,8 @@ TEST_F(MeetingRoomAigcTest, ThePageTellsTheHostItIsReadyOnceAfterItsFirstFrame) 
   host.clearSent();
   currentPagePath() = "/MeetingRoomAigcPage";
   page = std::make_unique<MeetingRoomAigcPage>(&bus);
-  page->show();
-  EXPECT_TRUE(host.sentMessages("page_ready").empty()) << "not before the first frame";
-  clock.runUntilIdle();
-  auto ready = host.sentMessages("page_ready");
-  ASSERT_EQ(ready.size(), 1u);
-  EXPECT_EQ(ready[0].params, std::optional<std::string>(R"({"pageName":"/MeetingRoomAigcPage"})"));
-  page->hide();
-  page->show();
-  clock.runUntilIdle();
-  EXPECT_EQ(host.sentMessages("page_ready").size(), 1u);
+  app_testing::expectReadyOnceAfterFirstFrame(host, *page, R"({"pageName":"/MeetingRoomAigcPage"})",
+                                              [&] { clock.runUntilIdle(); });
   currentPagePath().reset();
 }
 

@@ -2,13 +2,14 @@
 // state, and the window size it asks the host for. Set
 // VELACORD_DESKTOPBAR_SCREENSHOT to a file stem to keep pictures of the
 // three forms.
-#include <gtest/gtest.h>
+#include "app/meeting/extras/share_bar/desk_top_bar_page.h"
 
-#include <algorithm>
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/l10n/s.h"
@@ -16,11 +17,11 @@
 #include "app/meeting/bars/conf_tool_bar_button.h"
 #include "app/meeting/extras/meeting_timer/desk_top_bar_mt_timer.h"
 #include "app/meeting/extras/share_bar/desk_top_bar_forms.h"
-#include "app/meeting/extras/share_bar/desk_top_bar_page.h"
 #include "app/meeting/extras/share_bar/desk_top_bar_state_change_notifier.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/state/tests/engine_state_fixture.h"
+#include "app/services/testing/page_ready_check.h"
 #include "app/services/user_manager.h"
 #include "app/shell/app_runtime.h"
 #include "app/shell/controls/tests/control_test_support.h"
@@ -105,16 +106,8 @@ TEST_F(DeskTopBarPageTest, TheBarTellsTheHostItIsReadyOnceAfterItsFirstFrame) {
   currentPagePath() = "/DeskTopBar";
   page = std::make_unique<DeskTopBar>(&bus);
   page->resize(900, 80);
-  page->show();
-  EXPECT_TRUE(host.sentMessages("page_ready").empty()) << "not before the first frame";
-  settle();
-  auto ready = host.sentMessages("page_ready");
-  ASSERT_EQ(ready.size(), 1u);
-  EXPECT_EQ(ready[0].params, std::optional<std::string>(R"({"pageName":"/DeskTopBar"})"));
-  page->hide();
-  page->show();
-  settle();
-  EXPECT_EQ(host.sentMessages("page_ready").size(), 1u);
+  app_testing::expectReadyOnceAfterFirstFrame(host, *page, R"({"pageName":"/DeskTopBar"})",
+                                              [&] { settle(); });
   currentPagePath().reset();
 }
 

@@ -5,14 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
-#include <QWheelEvent>
 #include <QTest>
+#include <QWheelEvent>
+#include <cstdlib>
 
 #include "app/l10n/localization_scope.h"
 #include "app/l10n/s.h"
@@ -20,6 +19,7 @@
 #include "app/meeting/extras/howling_suppressing/howling_suppressing_manager.h"
 #include "app/meeting/windows/prepare/conf_prepare_state_change_notifier.h"
 #include "app/meeting/windows/prepare/tests/prepare_engine_fixture.h"
+#include "app/services/testing/page_ready_check.h"
 #include "app/shell/controls/tests/control_test_support.h"
 
 namespace {
@@ -90,16 +90,8 @@ TEST_F(ConfPreparePageTest, ThePageTellsTheHostItIsReadyOnceAfterItsFirstFrame) 
   auto* page = new ConfPreparePage(Json{{"mode", 1}}.dump(), root.get());
   page->resize(ConfPreparePage::kWidth, ConfPreparePage::kHeight);
   root->resize(page->size());
-  root->show();
-  EXPECT_TRUE(host.sentMessages("page_ready").empty()) << "not before the first frame";
-  settle();
-  const auto ready = host.sentMessages("page_ready");
-  ASSERT_EQ(ready.size(), 1u);
-  EXPECT_EQ(ready[0].params, std::optional<std::string>(R"({"pageName":"ConfPreparePage"})"));
-  root->hide();
-  root->show();
-  settle();
-  EXPECT_EQ(host.sentMessages("page_ready").size(), 1u);
+  app_testing::expectReadyOnceAfterFirstFrame(host, *root, R"({"pageName":"ConfPreparePage"})",
+                                              [&] { settle(); });
 }
 
 TEST_F(ConfPreparePageTest, TheCodeFieldGroupsWhatIsTypedAndOnlyNineDigitsEnableJoin) {

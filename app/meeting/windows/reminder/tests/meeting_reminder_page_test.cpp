@@ -1,12 +1,15 @@
-#include <QMouseEvent>
+#include "app/meeting/windows/reminder/meeting_reminder_page.h"
+
 #include <gtest/gtest.h>
+
+#include <QMouseEvent>
 
 #include "app/im/cards/card_events.h"
 #include "app/im/cards/dynamic_card.h"
 #include "app/im/panels/im_common_dc_view_model.h"
 #include "app/im/panels/tests/im_panels_fixture.h"
 #include "app/l10n/s.h"
-#include "app/meeting/windows/reminder/meeting_reminder_page.h"
+#include "app/services/testing/page_ready_check.h"
 
 namespace {
 
@@ -139,18 +142,10 @@ TEST_F(MeetingReminderPageTest, ClosingThePageStopsTheCountdown) {
 // page name.
 TEST_F(MeetingReminderPageTest, ThePageTellsTheHostItIsReadyOnceAfterItsFirstFrame) {
   currentPagePath() = "/MeetingReminderPage";
-  root->show();
-  EXPECT_TRUE(host.sentMessages("page_ready").empty()) << "not before the first frame";
-  settle();
-  auto ready = host.sentMessages("page_ready");
-  ASSERT_EQ(ready.size(), 1u);
-  EXPECT_EQ(ready[0].params, std::optional<std::string>(R"({"pageName":"/MeetingReminderPage"})"));
-  root->hide();
-  root->show();
-  settle();
-  EXPECT_EQ(host.sentMessages("page_ready").size(), 1u);
+  app_testing::expectReadyOnceAfterFirstFrame(host, *root, R"({"pageName":"/MeetingReminderPage"})",
+                                              [&] { settle(); });
   receive("event_meeting_reminder", reminder("ev1", 300, 1800));
-  ready = host.sentMessages("page_ready");
+  const auto ready = host.sentMessages("page_ready");
   ASSERT_EQ(ready.size(), 2u);
   EXPECT_FALSE(ready[1].params.has_value());
   currentPagePath().reset();

@@ -19,6 +19,7 @@
 #include "app/meeting/windows/settings/conf_setting_channel.h"
 #include "app/meeting/windows/settings/tests/settings_engine_fixture.h"
 #include "app/meeting/windows/settings/video_setting_detail_page.h"
+#include "app/services/testing/page_ready_check.h"
 #include "app/shell/app_runtime.h"
 #include "app/shell/controls/control_clock.h"
 #include "app/shell/desktop_channel_manager.h"
@@ -63,12 +64,8 @@ TEST_F(SettingPageTest, ThePageTellsTheHostItIsReadyOnce) {
   currentPagePath() = "/ConfSettingPage";
   host.clearSent();
   auto again = std::make_unique<ConfSettingPage>();
-  again->show();
-  EXPECT_TRUE(host.sentMessages("page_ready").empty()) << "not before the first frame";
-  clock.runUntilIdle();
-  const auto ready = host.sentMessages("page_ready");
-  ASSERT_EQ(ready.size(), 1u);
-  EXPECT_EQ(Json::parse(*ready[0].params), (Json{{"pageName", "/ConfSettingPage"}}));
+  app_testing::expectReadyOnceAfterFirstFrame(
+      host, *again, R"({"pageName":"/ConfSettingPage"})", [&] { clock.runUntilIdle(); }, false);
   currentPagePath() = before;
 }
 

@@ -38,7 +38,7 @@ struct Correspondence {
   uint32_t keysym;
 };
 
-// The legacy keysyms by code point, sorted.
+// The legacy keysyms by code point, sorted: the reverse of X11's keysym-to-Unicode correspondence.
 constexpr Correspondence kLegacyKeysyms[] = {
 #include "keysym_unicode_table.inc"
 };

@@ -29,8 +29,9 @@ constexpr uint32_t kNoKeysym = 0xFFFFFF;
 class KeyMap {
  public:
   KeyMap();
-  // The keysym of a Unicode code point: Latin-1 as itself, the legacy keysyms,
-  // else 0x01000000 + the code point. None for other control characters.
+  // The keysym of a Unicode code point: Latin-1 as itself, then the legacy
+  // keysym (the lowest where several stand for it), else 0x01000000 + the code
+  // point. None for other control characters.
   std::optional<uint32_t> toKeysym(uint32_t codePoint) const;
   // The first code point the current layout gives key `key` with the modifiers
   // of the key state; none when it gives nothing.

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
 #include "platform/keyboard/keyboard_layout.h"
+
+// The X Window System's keysym-to-Unicode correspondence, as libX11 carries
+// it; exported without a public declaration.
+extern "C" unsigned int KeySymToUcs4(unsigned long keysym);
 
 namespace qemedia {
 namespace {
@@ -101,16 +108,64 @@ TEST_F(KeyEncoderTest, KeysymsOfCharacters) {
     uint32_t cp;
     std::optional<uint32_t> keysym;
   };
+  // clang-format off
   const Case cases[] = {
       {0x41, 0x41},         {0xE9, 0xE9},         {0x1F, std::nullopt},  {0x7F, std::nullopt},
       {0x9F, std::nullopt}, {0x0104, 0x01A1},     {0x0430, 0x06C1},      {0x05D0, 0x0CE0},
       {0x20AC, 0x20AC},     {0x4E2D, 0x01004E2D}, {0x1F600, 0x0100F600},
-      // Loose correspondences count; a one-to-one row wins over a loose one.
-      {0x2423, 0x0AAC},     {0x25CF, 0x0ADE},     {0x2502, 0x09F8},
-      // The legacy currency keysyms are the code points themselves.
-      {0x20A0, 0x20A0},     {0x20A1, 0x20A1},     {0x20A9, 0x20A9},      {0x20AB, 0x20AB},
+      // Letters whose legacy keysyms the X headers name only by their Unicode keysyms.
+      {0x0561, 0x14B3},     {0x10D0, 0x15D0},     {0x1E02, 0x12A1},      {0x1EA0, 0x1EA0},
+      {0x0152, 0x13BC},     {0x0178, 0x13BE},     {0x20A0, 0x20A0},      {0x20AB, 0x20AB},
+      // Several keysyms for one character: the lowest.
+      {0x2014, 0x0AA9},     {0x20A9, 0x0EFF},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(map.toKeysym(c.cp), c.keysym) << std::hex << c.cp;
+}
+
+// Row by row, every legacy keysym range against X11's own correspondence:
+// each character of a range goes as a legacy keysym of that character, and
+// every character without one goes as its Unicode keysym.
+TEST_F(KeyEncoderTest, LegacyKeysymsReverseTheX11Correspondence) {
+  struct Range {
+    uint32_t first, last;
+  };
+  const Range ranges[] = {
+      {0x1A1, 0x1FF},   {0x2A1, 0x2FE},   {0x3A2, 0x3FE},   {0x4A1, 0x4DF},   {0x590, 0x5FE},
+      {0x680, 0x6FF},   {0x7A1, 0x7F9},   {0x8A4, 0x8FE},   {0x9DF, 0x9F8},   {0xAA1, 0xAFE},
+      {0xCDF, 0xCFA},   {0xDA1, 0xDF9},   {0xEA0, 0xEFF},   {0x12A1, 0x12FE}, {0x13BC, 0x13BE},
+      {0x14A1, 0x14FF}, {0x15D0, 0x15F6}, {0x16A0, 0x16F6}, {0x1E9F, 0x1EFF}, {0x20A0, 0x20AC},
+  };
+  std::map<uint32_t, std::set<uint32_t>> legacy;  // code point -> its legacy keysyms
+  for (const auto& r : ranges)
+    for (uint32_t keysym = r.first; keysym <= r.last; ++keysym)
+      if (const uint32_t cp = KeySymToUcs4(keysym)) legacy[cp].insert(keysym);
+
+  KeyMap map;
+  for (const auto& r : ranges) {
+    SCOPED_TRACE(testing::Message() << std::hex << "range 0x" << r.first << "-0x" << r.last);
+    int characters = 0;
+    for (uint32_t keysym = r.first; keysym <= r.last; ++keysym) {
+      const uint32_t cp = KeySymToUcs4(keysym);
+      if (!cp) continue;
+      ++characters;
+      const auto got = map.toKeysym(cp);
+      if (cp < 0x100) {
+        // Latin-1 goes as itself whichever keysym also stands for it.
+        EXPECT_EQ(got, cp) << std::hex << "keysym 0x" << keysym;
+        continue;
+      }
+      ASSERT_TRUE(got) << std::hex << "keysym 0x" << keysym;
+      EXPECT_TRUE(legacy[cp].count(*got))
+          << std::hex << "keysym 0x" << keysym << " U+" << cp << " went as 0x" << *got;
+    }
+    EXPECT_GT(characters, 0);  // libX11 knows the range
+  }
+  for (uint32_t cp = 0x100; cp <= 0x10FFFF; ++cp) {
+    if (legacy.count(cp)) continue;
+    const auto got = map.toKeysym(cp);
+    ASSERT_EQ(got, 0x01000000u + (cp % 0x10000)) << std::hex << "U+" << cp;
+  }
 }
 
 TEST_F(KeyEncoderTest, FocusLostReleasesWhatIsPressedInSlotOrder) {

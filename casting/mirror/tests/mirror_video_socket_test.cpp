@@ -139,40 +139,55 @@ Bytes counter(uint32_t i) {
           static_cast<uint8_t>(i >> 8), static_cast<uint8_t>(i)};
 }
 
-TEST(MirrorVideoSocketTest, TheStreamIsDescribedAnnouncedAndWrittenOverTcp) {
-  dispatch::Queue queue{"main"};
-  dispatch::ScopedMainQueue main{queue};
-  Box box(queue);
-  ASSERT_TRUE(box.server.acceptOn("127.0.0.1", 0));
-  MirrorVideoSocket socket;
-  Described d;
-  socket.delegate = &d;
-  socket.connectToServerWithIp("127.0.0.1", box.server.localPort());
-  const std::string get =
+// A box listening on loopback, on a main queue of the test's own.
+class MirrorSocketsOverLoopbackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(box.server.acceptOn("127.0.0.1", 0));
+    ASSERT_TRUE(box.udp.bind("127.0.0.1", 0));
+    ASSERT_TRUE(box.udp.beginReceiving());
+  }
+  // Connects `socket` to the box and waits for its stream.xml request.
+  void connect(MirrorVideoSocket& socket) {
+    socket.connectToServerWithIp("127.0.0.1", box.server.localPort());
+    ASSERT_TRUE(queue.runUntil([&] { return box.peer && box.received.size() >= kGet.size(); }));
+  }
+  // The stream description, then the stream request it brings.
+  void describe(Described& d) {
+    box.received.clear();
+    box.peer->writeData(bytes(plistReply()), net::TcpSocket::kNoTimeout, 0);
+    ASSERT_TRUE(queue.runUntil([&] { return d.got.size() == 1; }));
+  }
+
+  const std::string kGet =
       "GET /stream.xml HTTP/1.1\r\nX-Apple-Device-ID: 0xbe7d26c2db92\r\n"
       "X-Apple-Device-Name: dsafds\r\nX-Apple-ProtocolVersion: 0\r\n"
       "X-Apple-Client-Name: velacord\r\nContent-Length: 0\r\n"
       "User-Agent: VelacordMirror/1.1\r\nVelacordpc: Velacordpc/1.0\r\nNuvox: ovanta\r\n\r\n";
-  ASSERT_TRUE(queue.runUntil([&] { return box.received.size() >= get.size(); }));
-  EXPECT_EQ(box.received, get);
-  box.received.clear();
-  box.peer->writeData(bytes(plistReply()), net::TcpSocket::kNoTimeout, 0);
-  ASSERT_TRUE(queue.runUntil([&] { return d.got.size() == 1; }));
-  const std::string post =
+  const std::string kPost =
       "POST /stream HTTP/1.1\r\nX-Apple-Device-ID: 0xbe7d26c2db92\r\nContent-Length: 0\r\n"
       "Content-Type: application/octet-stream\r\nUser-Agent: VelacordMirror/1.1\r\n"
       "Nuvox: ovanta\r\n\r\n";
+  dispatch::Queue queue{"main"};
+  dispatch::ScopedMainQueue main{queue};
+  Box box{queue};
+};
+
+TEST_F(MirrorSocketsOverLoopbackTest, TheStreamIsDescribedAnnouncedAndWritten) {
+  MirrorVideoSocket socket;
+  Described d;
+  socket.delegate = &d;
+  connect(socket);
+  EXPECT_EQ(box.received, kGet);
+  describe(d);
   socket.sendData({0, 0, 0, 1, 0x67}, 9);
-  ASSERT_TRUE(queue.runUntil([&] { return box.received.size() >= post.size() + 5; }));
-  EXPECT_EQ(box.received.substr(0, post.size()), post);
-  EXPECT_EQ(box.received.substr(post.size()), std::string("\0\0\0\1\x67", 5));
+  ASSERT_TRUE(queue.runUntil([&] { return box.received.size() >= kPost.size() + 5; }));
+  EXPECT_EQ(box.received, kPost + std::string("\0\0\0\1\x67", 5));
   box.peer->disconnect();
   ASSERT_TRUE(queue.runUntil([&] { return d.disconnects == 1; }));
   EXPECT_FALSE(socket.isConnect());
   socket.sendData({1}, 1);  // dropped
 
-  ASSERT_TRUE(box.udp.bind("127.0.0.1", 0));
-  ASSERT_TRUE(box.udp.beginReceiving());
   MirrorAudioSocket audio;
   audio.connectToServerWithIp("127.0.0.1", box.udp.localPort());
   EXPECT_TRUE(audio.isConnect());
@@ -183,24 +198,18 @@ TEST(MirrorVideoSocketTest, TheStreamIsDescribedAnnouncedAndWrittenOverTcp) {
   EXPECT_FALSE(audio.isConnect());
   audio.sendData({8}, 2);  // no socket: dropped
   queue.runUntil([] { return false; }, dispatch::Millis(30));
+  EXPECT_EQ(box.received, kPost + std::string("\0\0\0\1\x67", 5));
   EXPECT_EQ(box.datagrams.size(), 1u);
 }
 
 // An encoder writes from its own thread while the box keeps answering: every
 // write still goes out whole and in the order it was made.
-TEST(MirrorVideoSocketTest, WritesFromAnotherThreadGoOutInOrder) {
-  dispatch::Queue queue{"main"};
-  dispatch::ScopedMainQueue main{queue};
-  Box box(queue);
-  ASSERT_TRUE(box.server.acceptOn("127.0.0.1", 0));
+TEST_F(MirrorSocketsOverLoopbackTest, VideoWritesFromAnotherThreadGoOutInOrder) {
   MirrorVideoSocket socket;
   Described d;
   socket.delegate = &d;
-  socket.connectToServerWithIp("127.0.0.1", box.server.localPort());
-  ASSERT_TRUE(queue.runUntil([&] { return box.peer && !box.received.empty(); }));
-  box.peer->writeData(bytes(plistReply()), net::TcpSocket::kNoTimeout, 0);
-  ASSERT_TRUE(queue.runUntil([&] { return d.got.size() == 1; }));
-  box.received.clear();
+  connect(socket);
+  describe(d);
   box.answering = true;
 
   constexpr uint32_t kWrites = 40000;
@@ -212,10 +221,7 @@ TEST(MirrorVideoSocketTest, WritesFromAnotherThreadGoOutInOrder) {
       socket.sendData(counter(i), i);
     }
   });
-  std::string expected =
-      "POST /stream HTTP/1.1\r\nX-Apple-Device-ID: 0xbe7d26c2db92\r\nContent-Length: 0\r\n"
-      "Content-Type: application/octet-stream\r\nUser-Agent: VelacordMirror/1.1\r\n"
-      "Nuvox: ovanta\r\n\r\n";
+  std::string expected = kPost;
   for (uint32_t i = 0; i < kWrites; ++i) {
     const Bytes c = counter(i);
     expected.append(c.begin(), c.end());
@@ -228,12 +234,7 @@ TEST(MirrorVideoSocketTest, WritesFromAnotherThreadGoOutInOrder) {
   EXPECT_EQ(box.received, expected);
 }
 
-TEST(MirrorAudioSocketTest, SendsFromAnotherThreadGoOutInOrder) {
-  dispatch::Queue queue{"main"};
-  dispatch::ScopedMainQueue main{queue};
-  Box box(queue);
-  ASSERT_TRUE(box.udp.bind("127.0.0.1", 0));
-  ASSERT_TRUE(box.udp.beginReceiving());
+TEST_F(MirrorSocketsOverLoopbackTest, AudioSendsFromAnotherThreadGoOutInOrder) {
   box.answering = true;
   MirrorAudioSocket audio;
   audio.connectToServerWithIp("127.0.0.1", box.udp.localPort());
@@ -257,16 +258,9 @@ TEST(MirrorAudioSocketTest, SendsFromAnotherThreadGoOutInOrder) {
 }
 
 // Writes still queued when a socket goes find it gone and are dropped.
-TEST(MirrorVideoSocketTest, WritesQueuedBeforeTheSocketGoesAreDropped) {
-  dispatch::Queue queue{"main"};
-  dispatch::ScopedMainQueue main{queue};
-  Box box(queue);
-  ASSERT_TRUE(box.server.acceptOn("127.0.0.1", 0));
-  ASSERT_TRUE(box.udp.bind("127.0.0.1", 0));
-  ASSERT_TRUE(box.udp.beginReceiving());
+TEST_F(MirrorSocketsOverLoopbackTest, WritesQueuedBeforeTheSocketGoesAreDropped) {
   auto video = std::make_unique<MirrorVideoSocket>();
-  video->connectToServerWithIp("127.0.0.1", box.server.localPort());
-  ASSERT_TRUE(queue.runUntil([&] { return box.peer && !box.received.empty(); }));
+  connect(*video);
   auto audio = std::make_unique<MirrorAudioSocket>();
   audio->connectToServerWithIp("127.0.0.1", box.udp.localPort());
   box.received.clear();

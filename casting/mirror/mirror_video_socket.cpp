@@ -26,6 +26,7 @@ MirrorVideoSocket::MirrorVideoSocket(dispatch::Queue* queue)
     : queue_(queue ? *queue : dispatch::mainQueue()) {}
 
 MirrorVideoSocket::~MirrorVideoSocket() {
+  *self_ = nullptr;
   if (asyncScoket_) asyncScoket_->setDelegate(nullptr);
 }
 
@@ -47,8 +48,12 @@ void MirrorVideoSocket::disconnectTheCurrentNetwork() {
 }
 
 void MirrorVideoSocket::sendData(std::vector<uint8_t> data, int64_t tag) {
-  if (isConnect())
-    asyncScoket_->writeData(std::move(data), net::TcpSocket::kNoTimeout, static_cast<long>(tag));
+  // Encoders write from their own threads; the socket is touched on its queue only.
+  queue_.async([self = self_, data = std::move(data), tag]() mutable {
+    MirrorVideoSocket* s = *self;
+    if (!s || !s->isConnect()) return;
+    s->asyncScoket_->writeData(std::move(data), net::TcpSocket::kNoTimeout, static_cast<long>(tag));
+  });
 }
 
 void MirrorVideoSocket::send(const std::string& command, const std::string& text) {
@@ -138,7 +143,10 @@ void MirrorVideoSocket::responseStreamXml(const std::vector<uint8_t>& reply) {
 MirrorAudioSocket::MirrorAudioSocket(dispatch::Queue* queue)
     : queue_(queue ? *queue : dispatch::mainQueue()) {}
 
-MirrorAudioSocket::~MirrorAudioSocket() { disconnectTheCurrentNetwork(); }
+MirrorAudioSocket::~MirrorAudioSocket() {
+  *self_ = nullptr;
+  disconnectTheCurrentNetwork();
+}
 
 bool MirrorAudioSocket::isConnect() const { return asyncScoket_ && asyncScoket_->isConnected(); }
 
@@ -162,13 +170,18 @@ void MirrorAudioSocket::disconnectTheCurrentNetwork() {
 }
 
 void MirrorAudioSocket::sendData(std::vector<uint8_t> data, int64_t tag) {
-  if (isConnect()) {
-    asyncScoket_->send(std::move(data), dispatch::Millis(0), static_cast<long>(tag));
-  } else if (!ipAddress.empty() && port != 0 && asyncScoket_) {
-    asyncScoket_->send(std::move(data), ipAddress, static_cast<uint16_t>(port), dispatch::Millis(0),
-                       static_cast<long>(tag));
-    asyncScoket_->connect(ipAddress, static_cast<uint16_t>(port));
-  }
+  queue_.async([self = self_, data = std::move(data), tag]() mutable {
+    MirrorAudioSocket* s = *self;
+    if (!s) return;
+    if (s->isConnect()) {
+      s->asyncScoket_->send(std::move(data), dispatch::Millis(0), static_cast<long>(tag));
+    } else if (!s->ipAddress.empty() && s->port != 0 && s->asyncScoket_) {
+      const auto port = static_cast<uint16_t>(s->port);
+      s->asyncScoket_->send(std::move(data), s->ipAddress, port, dispatch::Millis(0),
+                            static_cast<long>(tag));
+      s->asyncScoket_->connect(s->ipAddress, port);
+    }
+  });
 }
 
 }  // namespace casting

@@ -53,6 +53,8 @@ class MirrorVideoSocket : private net::TcpSocketDelegate {
   void connectToServerWithIp(const std::string& ip, int64_t port);
   void disconnectTheCurrentNetwork();
   bool isConnect() const;
+  // From any thread: the write is queued on the socket's queue, after the
+  // writes queued before it, and goes out if the socket is connected then.
   void sendData(std::vector<uint8_t> data, int64_t tag);
   void getStreamXml();
   void postStream();
@@ -77,6 +79,8 @@ class MirrorVideoSocket : private net::TcpSocketDelegate {
   std::unique_ptr<net::TcpSocket> asyncScoket_;
   std::vector<uint8_t> receivedPacketQueue_;
   std::string sendCommand_;
+  // Cleared on destruction, so writes still queued find the socket gone.
+  std::shared_ptr<MirrorVideoSocket*> self_ = std::make_shared<MirrorVideoSocket*>(this);
 };
 
 class MirrorAudioSocket : private net::UdpSocketDelegate {
@@ -90,11 +94,13 @@ class MirrorAudioSocket : private net::UdpSocketDelegate {
   void connectToServerWithIp(const std::string& ip, int64_t port);
   void disconnectTheCurrentNetwork();
   bool isConnect() const;
+  // From any thread, queued on the socket's queue as the video socket's writes are.
   void sendData(std::vector<uint8_t> data, int64_t tag);
 
  private:
   dispatch::Queue& queue_;
   std::unique_ptr<net::UdpSocket> asyncScoket_;
+  std::shared_ptr<MirrorAudioSocket*> self_ = std::make_shared<MirrorAudioSocket*>(this);
 };
 
 }  // namespace casting

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace casting {
 namespace {
 
@@ -110,53 +113,81 @@ struct Box : net::TcpSocketDelegate, net::UdpSocketDelegate {
   }
   void socketDidRead(net::TcpSocket& s, net::Bytes data, long) override {
     received.append(data.begin(), data.end());
+    receivedCount = received.size();
     s.readData(net::TcpSocket::kNoTimeout, 0);
+    if (answering) s.writeData(bytes("HTTP/1.1 200 OK\r\n\r\n"), net::TcpSocket::kNoTimeout, 0);
   }
-  void udpSocketDidReceive(net::UdpSocket&, std::vector<uint8_t> d, const std::string&,
-                           uint16_t) override {
+  void udpSocketDidReceive(net::UdpSocket&, std::vector<uint8_t> d, const std::string& host,
+                           uint16_t port) override {
+    if (answering) udp.send(d, host, port, dispatch::Millis(0), 0);
     datagrams.push_back(std::move(d));
+    ++datagramCount;
   }
   net::TcpSocket server;
   net::UdpSocket udp;
   std::unique_ptr<net::TcpSocket> peer;
   std::string received;
   std::vector<Bytes> datagrams;
+  std::atomic<size_t> receivedCount{0};
+  std::atomic<size_t> datagramCount{0};
+  // Answers every read and every datagram, as a box that keeps talking does.
+  bool answering = false;
 };
 
-TEST(MirrorVideoSocketTest, TheStreamIsDescribedAnnouncedAndWrittenOverTcp) {
-  dispatch::Queue queue{"main"};
-  dispatch::ScopedMainQueue main{queue};
-  Box box(queue);
-  ASSERT_TRUE(box.server.acceptOn("127.0.0.1", 0));
-  MirrorVideoSocket socket;
-  Described d;
-  socket.delegate = &d;
-  socket.connectToServerWithIp("127.0.0.1", box.server.localPort());
-  const std::string get =
+Bytes counter(uint32_t i) {
+  return {static_cast<uint8_t>(i >> 24), static_cast<uint8_t>(i >> 16),
+          static_cast<uint8_t>(i >> 8), static_cast<uint8_t>(i)};
+}
+
+// A box listening on loopback, on a main queue of the test's own.
+class MirrorSocketsOverLoopbackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(box.server.acceptOn("127.0.0.1", 0));
+    ASSERT_TRUE(box.udp.bind("127.0.0.1", 0));
+    ASSERT_TRUE(box.udp.beginReceiving());
+  }
+  // Connects `socket` to the box and waits for its stream.xml request.
+  void connect(MirrorVideoSocket& socket) {
+    socket.connectToServerWithIp("127.0.0.1", box.server.localPort());
+    ASSERT_TRUE(queue.runUntil([&] { return box.peer && box.received.size() >= kGet.size(); }));
+  }
+  // The stream description, then the stream request it brings.
+  void describe(Described& d) {
+    box.received.clear();
+    box.peer->writeData(bytes(plistReply()), net::TcpSocket::kNoTimeout, 0);
+    ASSERT_TRUE(queue.runUntil([&] { return d.got.size() == 1; }));
+  }
+
+  const std::string kGet =
       "GET /stream.xml HTTP/1.1\r\nX-Apple-Device-ID: 0xbe7d26c2db92\r\n"
       "X-Apple-Device-Name: dsafds\r\nX-Apple-ProtocolVersion: 0\r\n"
       "X-Apple-Client-Name: velacord\r\nContent-Length: 0\r\n"
       "User-Agent: VelacordMirror/1.1\r\nVelacordpc: Velacordpc/1.0\r\nNuvox: ovanta\r\n\r\n";
-  ASSERT_TRUE(queue.runUntil([&] { return box.received.size() >= get.size(); }));
-  EXPECT_EQ(box.received, get);
-  box.received.clear();
-  box.peer->writeData(bytes(plistReply()), net::TcpSocket::kNoTimeout, 0);
-  ASSERT_TRUE(queue.runUntil([&] { return d.got.size() == 1; }));
-  const std::string post =
+  const std::string kPost =
       "POST /stream HTTP/1.1\r\nX-Apple-Device-ID: 0xbe7d26c2db92\r\nContent-Length: 0\r\n"
       "Content-Type: application/octet-stream\r\nUser-Agent: VelacordMirror/1.1\r\n"
       "Nuvox: ovanta\r\n\r\n";
+  dispatch::Queue queue{"main"};
+  dispatch::ScopedMainQueue main{queue};
+  Box box{queue};
+};
+
+TEST_F(MirrorSocketsOverLoopbackTest, TheStreamIsDescribedAnnouncedAndWritten) {
+  MirrorVideoSocket socket;
+  Described d;
+  socket.delegate = &d;
+  connect(socket);
+  EXPECT_EQ(box.received, kGet);
+  describe(d);
   socket.sendData({0, 0, 0, 1, 0x67}, 9);
-  ASSERT_TRUE(queue.runUntil([&] { return box.received.size() >= post.size() + 5; }));
-  EXPECT_EQ(box.received.substr(0, post.size()), post);
-  EXPECT_EQ(box.received.substr(post.size()), std::string("\0\0\0\1\x67", 5));
+  ASSERT_TRUE(queue.runUntil([&] { return box.received.size() >= kPost.size() + 5; }));
+  EXPECT_EQ(box.received, kPost + std::string("\0\0\0\1\x67", 5));
   box.peer->disconnect();
   ASSERT_TRUE(queue.runUntil([&] { return d.disconnects == 1; }));
   EXPECT_FALSE(socket.isConnect());
   socket.sendData({1}, 1);  // dropped
 
-  ASSERT_TRUE(box.udp.bind("127.0.0.1", 0));
-  ASSERT_TRUE(box.udp.beginReceiving());
   MirrorAudioSocket audio;
   audio.connectToServerWithIp("127.0.0.1", box.udp.localPort());
   EXPECT_TRUE(audio.isConnect());
@@ -167,7 +198,81 @@ TEST(MirrorVideoSocketTest, TheStreamIsDescribedAnnouncedAndWrittenOverTcp) {
   EXPECT_FALSE(audio.isConnect());
   audio.sendData({8}, 2);  // no socket: dropped
   queue.runUntil([] { return false; }, dispatch::Millis(30));
+  EXPECT_EQ(box.received, kPost + std::string("\0\0\0\1\x67", 5));
   EXPECT_EQ(box.datagrams.size(), 1u);
+}
+
+// An encoder writes from its own thread while the box keeps answering: every
+// write still goes out whole and in the order it was made.
+TEST_F(MirrorSocketsOverLoopbackTest, VideoWritesFromAnotherThreadGoOutInOrder) {
+  MirrorVideoSocket socket;
+  Described d;
+  socket.delegate = &d;
+  connect(socket);
+  describe(d);
+  box.answering = true;
+
+  constexpr uint32_t kWrites = 40000;
+  std::atomic<bool> stop{false};
+  std::thread encoder([&] {
+    for (uint32_t i = 0; i < kWrites && !stop; ++i) {
+      // Written while the box's earlier bytes are still being answered.
+      while (4 * i > box.receivedCount + 4096 && !stop) std::this_thread::yield();
+      socket.sendData(counter(i), i);
+    }
+  });
+  std::string expected = kPost;
+  for (uint32_t i = 0; i < kWrites; ++i) {
+    const Bytes c = counter(i);
+    expected.append(c.begin(), c.end());
+  }
+  const bool all = queue.runUntil([&] { return box.received.size() >= expected.size(); },
+                                  dispatch::Millis(20000));
+  stop = true;
+  encoder.join();
+  ASSERT_TRUE(all);
+  EXPECT_EQ(box.received, expected);
+}
+
+TEST_F(MirrorSocketsOverLoopbackTest, AudioSendsFromAnotherThreadGoOutInOrder) {
+  box.answering = true;
+  MirrorAudioSocket audio;
+  audio.connectToServerWithIp("127.0.0.1", box.udp.localPort());
+  ASSERT_TRUE(audio.isConnect());
+
+  constexpr uint32_t kSends = 20000;
+  std::atomic<bool> stop{false};
+  std::thread encoder([&] {
+    for (uint32_t i = 0; i < kSends && !stop; ++i) {
+      // A few in flight at a time, so loopback drops none.
+      while (i > box.datagramCount + 64 && !stop) std::this_thread::yield();
+      audio.sendData(counter(i), i);
+    }
+  });
+  const bool all =
+      queue.runUntil([&] { return box.datagrams.size() == kSends; }, dispatch::Millis(20000));
+  stop = true;
+  encoder.join();
+  ASSERT_TRUE(all);
+  for (uint32_t i = 0; i < kSends; ++i) ASSERT_EQ(box.datagrams[i], counter(i)) << i;
+}
+
+// Writes still queued when a socket goes find it gone and are dropped.
+TEST_F(MirrorSocketsOverLoopbackTest, WritesQueuedBeforeTheSocketGoesAreDropped) {
+  auto video = std::make_unique<MirrorVideoSocket>();
+  connect(*video);
+  auto audio = std::make_unique<MirrorAudioSocket>();
+  audio->connectToServerWithIp("127.0.0.1", box.udp.localPort());
+  box.received.clear();
+  std::thread([&] {
+    video->sendData({1, 2, 3}, 1);
+    audio->sendData({4, 5, 6}, 1);
+  }).join();
+  video.reset();
+  audio.reset();
+  queue.runUntil([] { return false; }, dispatch::Millis(50));
+  EXPECT_EQ(box.received, "");
+  EXPECT_TRUE(box.datagrams.empty());
 }
 
 }  // namespace

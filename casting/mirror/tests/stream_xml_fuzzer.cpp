@@ -7,7 +7,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 16) return 0;
-  casting::MirrorVideoSocket socket;
+  // The socket's writes are queued; a queue of its own lets each run free them.
+  dispatch::Queue queue{"fuzz"};
+  casting::MirrorVideoSocket socket(&queue);
   socket.getStreamXml();
   const size_t cut = size ? data[0] % (size + 1) : 0;
   socket.takeApartForPacketFromData(std::vector<uint8_t>(data, data + cut));

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QSlider>
 #include <QTest>
+#include <QUrl>
 #include <QWheelEvent>
 #include <cstdlib>
 
@@ -21,6 +22,7 @@
 #include "app/meeting/windows/prepare/tests/prepare_engine_fixture.h"
 #include "app/services/testing/page_ready_check.h"
 #include "app/shell/controls/tests/control_test_support.h"
+#include "app/shell/desktop_sovik_router.h"
 
 namespace {
 
@@ -68,13 +70,30 @@ class ConfPreparePageTest : public PrepareEngineTest {
     root.reset();
     settle();
   }
+  // The page as the app builds it for the route the host opens the window
+  // with, each in a navigator of its own.
   ConfPreparePage* open(const Json& info) {
-    auto* page = new ConfPreparePage(info.dump(), root.get());
-    page->resize(ConfPreparePage::kWidth, ConfPreparePage::kHeight);
-    root->resize(page->size());
+    ConfPreparePage::registerPage();
+    auto* navigator = new nav::Navigator(nav::NavigatorKey(), nullptr, root.get());
+    const QByteArray query = QUrl::toPercentEncoding(QString::fromStdString(info.dump()));
+    navigator->push(DesktopSovikRouter::generateRoute(
+        nav::RouteSettings{"ConfPreparePage?meetingInfo=" + query.toStdString(), {}}));
+    auto* page = dynamic_cast<ConfPreparePage*>(navigator->topRoute()->view());
+    EXPECT_NE(page, nullptr);
+    navigator->resize(ConfPreparePage::kWidth, ConfPreparePage::kHeight);
+    root->resize(navigator->size());
     root->show();
+    navigator->show();
     settle();
     return page;
+  }
+  // Closes the window of a page that open() gave.
+  void close(ConfPreparePage* page) {
+    QWidget* window = page;
+    while (window && !qobject_cast<nav::Navigator*>(window)) window = window->parentWidget();
+    ASSERT_NE(window, nullptr);
+    delete window;
+    settle();
   }
   void settle() {
     for (int i = 0; i < 4; ++i) {
@@ -215,7 +234,7 @@ TEST_F(ConfPreparePageTest, TheEmptyFocusedFieldShowsItsHint) {
     QTest::keyClicks(field, "1");
     settle();
     EXPECT_LT(hintPixels(field), hint / 4);
-    delete page;
+    close(page);
   }
 }
 
@@ -244,7 +263,7 @@ TEST_F(ConfPreparePageTest, TheVolumeAndTheInviteesAreNamedOnceTheHostToldThem) 
     EXPECT_EQ(page->findChild<QWidget*>("ConfPrepareVolume") != nullptr, c.volume) << c.name;
     EXPECT_EQ(page->findChild<QWidget*>("ConfPrepareInvitees") != nullptr, c.invitees) << c.name;
     EXPECT_NE(page->findChild<QWidget*>("ConfPrepareEnter"), nullptr) << c.name;
-    delete page;
+    close(page);
     settle();
   }
 }
@@ -451,7 +470,7 @@ TEST_F(ConfPrepareHowlingTest, AClosedPageLeavesNoEntryInTheHowlingList) {
   page->state().syncNativeData({{"conf_name", "Weekly"}});
   settle();
   EXPECT_EQ(manager->listenerCount(), 2u);
-  delete page;
+  close(page);
   settle();
   EXPECT_EQ(manager->listenerCount(), 0u);
 }

@@ -43,10 +43,12 @@ TEST(MeetingCodeEditTest, DigitsAreGroupedInThreesAndTheCaretFollowsItsDigit) {
       {"123456789012", 12, "123 456 78901", 13},
       {"123 456 789", 2, "123 456 789", 2},
       {"123 45x6 789", 6, "123 456 78", 6},
-      // Checked again, the grouped form stays; a twelfth digit typed at its
-      // end goes through the cut.
-      {"123 456 78901", 13, "123 456 78901", 13},
+      // The cut comes first: a tenth or eleventh digit typed after a full
+      // code goes, and a digit typed inside it pushes the last one out.
+      {"123 456 7890", 12, "123 456 789", 11},
+      {"123 456 78901", 13, "123 456 789", 11},
       {"123 456 789012", 14, "123 456 789", 11},
+      {"123 0456 789", 5, "123 045 678", 5},
       {"１２３", 3, "", 0},
       {"", 0, "", 0},
   };
@@ -130,6 +132,17 @@ TEST_F(ConfPreparePageTest, TheCodeFieldGroupsWhatIsTypedAndOnlyNineDigitsEnable
   QTest::keyClick(field, Qt::Key_Backspace);
   settle();
   EXPECT_FALSE(page->enterEnabled());
+  QTest::keyClicks(field, "9");
+  settle();
+  // A tenth and an eleventh digit typed after a full code are cut.
+  for (const char* more : {"0", "1"}) {
+    SCOPED_TRACE(more);
+    QTest::keyClicks(field, more);
+    settle();
+    EXPECT_EQ(field->text(), "123 456 789");
+    EXPECT_EQ(field->cursorPosition(), 11);
+    EXPECT_TRUE(page->enterEnabled());
+  }
   // A paste of twelve digits keeps the first eleven.
   field->clear();
   field->insert("123456789012");

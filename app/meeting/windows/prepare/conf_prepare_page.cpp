@@ -498,7 +498,7 @@ void ConfPreparePage::enterPressed() {
   if (!enterEnabled()) return;
   // A meeting that already has a name starts under it, whatever the field holds.
   if (const auto& name = state_->conference.confName; name && !name->empty()) {
-    nameField_->setText(QString::fromStdString(*name));
+    CustomLengthLimitingTextInputFormatter::setText(*nameField_, QString::fromStdString(*name));
   }
   engine::detach(state_->startConf(nameField_->text().toStdString(),
                                    codeField_->text().toStdString()));

@@ -192,6 +192,25 @@ TEST_F(ConfPreparePageTest, StartTakesTheTypedNameAndTheFieldStopsAtThirty) {
   EXPECT_EQ(field->text(), "Weekly");
 }
 
+// A name from the host is whole in the field however long it is, also when
+// the enter button puts it back after the user typed over it.
+TEST_F(ConfPreparePageTest, ALongNameFromTheHostStartsWhole) {
+  const std::string name = "Quarterly planning of the platform and client teams";
+  ASSERT_GT(name.size(), 30u);
+  ConfPreparePage* page = open({{"mode", 0}, {"conf_name", name}});
+  QLineEdit* field = page->nameField();
+  EXPECT_EQ(field->text().toStdString(), name);
+  field->selectAll();
+  QTest::keyClicks(field, "typed");
+  ASSERT_EQ(field->text(), "typed");
+  QTest::mouseClick(page->enterButton(), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(field->text().toStdString(), name);
+  const auto requests = startRequests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0]["conf_name"], name);
+}
+
 TEST_F(ConfPreparePageTest, TheHostsNameFillsTheFieldWhenTheStartAreaIsBuilt) {
   ConfPreparePage* page = open({{"mode", 0}, {"conf_name", "Weekly"}});
   EXPECT_EQ(page->nameField()->text(), "Weekly");

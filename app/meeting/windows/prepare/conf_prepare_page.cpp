@@ -323,6 +323,8 @@ ConfPreparePage::ConfPreparePage(std::optional<std::string> meetingInfo, QWidget
   auto* attendee = new TwoLineText(baseTextStyle(13, 400, QColor(0xFFA8ABB3)), this);
   attendee->setFixedWidth(364);
   attendee->onEnter = [this] {
+    // A blank line stands in while the attendees are not shown.
+    if (!state_->showAttendee()) return;
     LocalReport::uploadLocalReport(ReportData{
         "20003.9.70", Json{{"cid", state_->conference.cid}}, std::string("click")});
   };
@@ -551,7 +553,8 @@ void ConfPreparePage::rebuild() {
                                       : s.no_members_in_the_meeting());
   }
   static_cast<TwoLineText*>(attendeeLine_)
-      ->set(line, QString::fromStdString(st.attendeesText.value_or("")));
+      ->set(line, st.showAttendee() ? QString::fromStdString(st.attendeesText.value_or(""))
+                                    : QString());
 
   {
     auto* state = static_cast<_HoverImageButtonState*>(enter_);

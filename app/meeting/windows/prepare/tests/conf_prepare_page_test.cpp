@@ -211,6 +211,49 @@ TEST_F(ConfPreparePageTest, ALongNameFromTheHostStartsWhole) {
   EXPECT_EQ(requests[0]["conf_name"], name);
 }
 
+// In a meeting to join the attendee line is a blank line, which reports
+// nothing, until the attendees are shown; then each time the mouse enters it
+// reports the conference.
+TEST_F(ConfPreparePageTest, TheAttendeeLineReportsOnlyWhileItShows) {
+  ConfPreparePage* page = open({{"mode", 2}, {"cid", 880012}});
+  ASSERT_FALSE(page->state().showAttendee());
+  QWidget* line = page->attendeeLine();
+  ASSERT_TRUE(line->isVisible());
+  EXPECT_EQ(line->height(), 21);
+  auto entered = [&] {
+    host.clearSent();
+    QTest::mouseMove(page, QPoint(5, 5));
+    QTest::mouseMove(line, line->rect().center());
+    settle();
+    std::vector<Json> out;
+    for (const auto& m : host.sentMessages("local_report")) {
+      if (m.params && m.params->find("20003.9.70") != std::string::npos)
+        out.push_back(Json::parse(*m.params));
+    }
+    return out;
+  };
+  EXPECT_TRUE(entered().empty());
+  // Names kept from an earlier answer stay off the blank line.
+  page->state().attendeesNum = 2;
+  page->state().attendeesText = "Li, Wu";
+  page->state().notify();
+  settle();
+  EXPECT_EQ(line->height(), 21);
+  EXPECT_TRUE(entered().empty());
+  EXPECT_TRUE(host.sentMessages("show_tooltip").empty());
+
+  page->state().setShowAttendee(true);
+  settle();
+  for (int i = 0; i < 2; ++i) {
+    const auto reports = entered();
+    ASSERT_EQ(reports.size(), 1u) << i;
+    const std::string text = reports[0].dump();
+    EXPECT_NE(text.find("880012"), std::string::npos) << text;
+    EXPECT_NE(text.find("click"), std::string::npos) << text;
+  }
+  EXPECT_FALSE(host.sentMessages("show_tooltip").empty());
+}
+
 TEST_F(ConfPreparePageTest, TheHostsNameFillsTheFieldWhenTheStartAreaIsBuilt) {
   ConfPreparePage* page = open({{"mode", 0}, {"conf_name", "Weekly"}});
   EXPECT_EQ(page->nameField()->text(), "Weekly");

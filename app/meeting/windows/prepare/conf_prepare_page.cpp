@@ -406,11 +406,10 @@ ConfPreparePage::~ConfPreparePage() {
   DeviceChangeEventUtil::unregisterInputAudioDeviceChangeListener(inputDevice_);
   DeviceChangeEventUtil::unregisterOutputAudioDeviceChangeListener(outputDevice_);
   DeviceChangeEventUtil::unregisterSpeakerVolumeListener(volume_);
-  if (howlingCid_ != 0) {
-    auto manager = HowlingSuppressingManager::instance();
-    for (; howlingEntries_ > 0; --howlingEntries_) manager->unRegisterDelegate(this);
-    manager->stopWaveCast();
-  }
+  // The host's listening ends with the window, whoever started it.
+  auto manager = HowlingSuppressingManager::instance();
+  for (; howlingEntries_ > 0; --howlingEntries_) manager->unRegisterDelegate(this);
+  manager->stopWaveCast();
   if (state_) {
     state_->removeListener(listenerId_);
     state_->dispose();

@@ -550,6 +550,33 @@ TEST_F(ConfPrepareHowlingTest, AClosedPageLeavesNoEntryInTheHowlingList) {
   EXPECT_EQ(manager->listenerCount(), 0u);
 }
 
+// Closing the window takes the page out of the howling list and stops the
+// host's wave listening while the host listens, with a conference or without
+// one (a new meeting, a code to type).
+TEST_F(ConfPrepareHowlingTest, ClosingStopsTheHostsWaveListening) {
+  const struct {
+    const char* name;
+    Json info;
+    bool listening;
+  } cases[] = {
+      {"new meeting", {{"mode", 0}}, true},
+      {"code to type", {{"mode", 1}}, true},
+      {"meeting to join", {{"mode", 2}, {"cid", 880012}}, true},
+      {"host not listening", {{"mode", 1}}, false},
+  };
+  host.answerHostEvent("stopWaveListen", Value(true));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.answerHostEvent("isWaveListening", Value(c.listening));
+    ConfPreparePage* page = open(c.info);
+    host.clearSent();
+    close(page);
+    EXPECT_EQ(HowlingSuppressingManager::instance()->listenerCount(), 0u);
+    EXPECT_EQ(host.sentMessages("isWaveListening").size(), 1u);
+    EXPECT_EQ(host.sentMessages("stopWaveListen").size(), c.listening ? 1u : 0u);
+  }
+}
+
 TEST_F(ConfPrepareHowlingTest, WithTheMicrophoneOffAndALowVolumeOnlyTheReportIsSent) {
   host.answerHostEvent("getOutputVolume", Value(0.1));
   ConfPreparePage* page = open({{"mode", 2}, {"cid", 77}, {"micState", false}});

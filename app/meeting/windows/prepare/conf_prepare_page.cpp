@@ -12,6 +12,8 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <QValidator>
+#include <optional>
+#include <utility>
 
 #include "app/l10n/s.h"
 #include "app/meeting/extras/custom_length_limiting_text_input_formatter.h"
@@ -42,6 +44,8 @@ using Json = nlohmann::ordered_json;
 constexpr const char* kTag = "[MeetingPrepare]";
 const QString kImages = QStringLiteral("images/meeting/prepare/");
 constexpr int kMaxNameLength = 30;
+// Characters an edit of the meeting code keeps, spaces included.
+constexpr int kMaxCodeEdit = 11;
 constexpr int kTopBarHeight = 28;
 // The top bar: 7, then 14 by 16 and 10 of space before the divider.
 constexpr int kDividerLeft = 7 + 14 + 10;
@@ -122,11 +126,20 @@ class MeetingCodeValidator : public QValidator {
  public:
   using QValidator::QValidator;
   State validate(QString& input, int& pos) const override {
+    // The field checks the text it was given here once more before it takes
+    // it; a pasted eleventh digit groups to more than an edit may hold, and
+    // that text stays.
+    const std::optional<QString> given = std::exchange(given_, std::nullopt);
+    if (given && input == *given) return Acceptable;
     const MeetingCodeEdit edit = formatMeetingCodeEdit(input, pos);
+    if (edit.text.size() > kMaxCodeEdit) given_ = edit.text;
     input = edit.text;
     pos = edit.caret;
     return Acceptable;
   }
+
+ private:
+  mutable std::optional<QString> given_;
 };
 
 // QLineEdit hides the placeholder of a centred field while it has focus; these fields are
@@ -219,14 +232,7 @@ bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9
 }  // namespace
 
 MeetingCodeEdit formatMeetingCodeEdit(const QString& edited, int caret) {
-  // The field checks its text again after an edit: a code already in its
-  // grouped form stays as it is.
-  QString all;
-  for (QChar c : edited) {
-    if (isAsciiDigit(c)) all += c;
-  }
-  if (all.size() <= 11 && groupDigits(all) == edited) return {edited, caret};
-  const QString cut = edited.left(11);
+  const QString cut = edited.left(kMaxCodeEdit);
   QString digits;
   int digitsBeforeCaret = 0;
   for (int i = 0; i < cut.size(); ++i) {
@@ -317,6 +323,8 @@ ConfPreparePage::ConfPreparePage(std::optional<std::string> meetingInfo, QWidget
   auto* attendee = new TwoLineText(baseTextStyle(13, 400, QColor(0xFFA8ABB3)), this);
   attendee->setFixedWidth(364);
   attendee->onEnter = [this] {
+    // A blank line stands in while the attendees are not shown.
+    if (!state_->showAttendee()) return;
     LocalReport::uploadLocalReport(ReportData{
         "20003.9.70", Json{{"cid", state_->conference.cid}}, std::string("click")});
   };
@@ -398,11 +406,10 @@ ConfPreparePage::~ConfPreparePage() {
   DeviceChangeEventUtil::unregisterInputAudioDeviceChangeListener(inputDevice_);
   DeviceChangeEventUtil::unregisterOutputAudioDeviceChangeListener(outputDevice_);
   DeviceChangeEventUtil::unregisterSpeakerVolumeListener(volume_);
-  if (howlingCid_ != 0) {
-    auto manager = HowlingSuppressingManager::instance();
-    for (; howlingEntries_ > 0; --howlingEntries_) manager->unRegisterDelegate(this);
-    manager->stopWaveCast();
-  }
+  // The host's listening ends with the window, whoever started it.
+  auto manager = HowlingSuppressingManager::instance();
+  for (; howlingEntries_ > 0; --howlingEntries_) manager->unRegisterDelegate(this);
+  manager->stopWaveCast();
   if (state_) {
     state_->removeListener(listenerId_);
     state_->dispose();
@@ -492,7 +499,7 @@ void ConfPreparePage::enterPressed() {
   if (!enterEnabled()) return;
   // A meeting that already has a name starts under it, whatever the field holds.
   if (const auto& name = state_->conference.confName; name && !name->empty()) {
-    nameField_->setText(QString::fromStdString(*name));
+    CustomLengthLimitingTextInputFormatter::setText(*nameField_, QString::fromStdString(*name));
   }
   engine::detach(state_->startConf(nameField_->text().toStdString(),
                                    codeField_->text().toStdString()));
@@ -545,7 +552,8 @@ void ConfPreparePage::rebuild() {
                                       : s.no_members_in_the_meeting());
   }
   static_cast<TwoLineText*>(attendeeLine_)
-      ->set(line, QString::fromStdString(st.attendeesText.value_or("")));
+      ->set(line, st.showAttendee() ? QString::fromStdString(st.attendeesText.value_or(""))
+                                    : QString());
 
   {
     auto* state = static_cast<_HoverImageButtonState*>(enter_);

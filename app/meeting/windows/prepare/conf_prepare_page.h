@@ -44,6 +44,7 @@ class ConfPreparePage : public QWidget, public howlingListener {
   QLineEdit* nameField() const { return nameField_; }
   QLineEdit* codeField() const { return codeField_; }
   QWidget* enterButton() const { return enter_; }
+  QWidget* attendeeLine() const { return attendeeLine_; }
   // The control of a button index in the window's coordinates; none for an
   // index that names no control.
   std::optional<QRectF> buttonRect(int button) const;

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QSlider>
 #include <QTest>
+#include <QUrl>
 #include <QWheelEvent>
 #include <cstdlib>
 
@@ -21,6 +22,7 @@
 #include "app/meeting/windows/prepare/tests/prepare_engine_fixture.h"
 #include "app/services/testing/page_ready_check.h"
 #include "app/shell/controls/tests/control_test_support.h"
+#include "app/shell/desktop_sovik_router.h"
 
 namespace {
 
@@ -41,10 +43,12 @@ TEST(MeetingCodeEditTest, DigitsAreGroupedInThreesAndTheCaretFollowsItsDigit) {
       {"123456789012", 12, "123 456 78901", 13},
       {"123 456 789", 2, "123 456 789", 2},
       {"123 45x6 789", 6, "123 456 78", 6},
-      // Checked again, the grouped form stays; a twelfth digit typed at its
-      // end goes through the cut.
-      {"123 456 78901", 13, "123 456 78901", 13},
+      // The cut comes first: a tenth or eleventh digit typed after a full
+      // code goes, and a digit typed inside it pushes the last one out.
+      {"123 456 7890", 12, "123 456 789", 11},
+      {"123 456 78901", 13, "123 456 789", 11},
       {"123 456 789012", 14, "123 456 789", 11},
+      {"123 0456 789", 5, "123 045 678", 5},
       {"１２３", 3, "", 0},
       {"", 0, "", 0},
   };
@@ -68,13 +72,30 @@ class ConfPreparePageTest : public PrepareEngineTest {
     root.reset();
     settle();
   }
+  // The page as the app builds it for the route the host opens the window
+  // with, each in a navigator of its own.
   ConfPreparePage* open(const Json& info) {
-    auto* page = new ConfPreparePage(info.dump(), root.get());
-    page->resize(ConfPreparePage::kWidth, ConfPreparePage::kHeight);
-    root->resize(page->size());
+    ConfPreparePage::registerPage();
+    auto* navigator = new nav::Navigator(nav::NavigatorKey(), nullptr, root.get());
+    const QByteArray query = QUrl::toPercentEncoding(QString::fromStdString(info.dump()));
+    navigator->push(DesktopSovikRouter::generateRoute(
+        nav::RouteSettings{"ConfPreparePage?meetingInfo=" + query.toStdString(), {}}));
+    auto* page = dynamic_cast<ConfPreparePage*>(navigator->topRoute()->view());
+    EXPECT_NE(page, nullptr);
+    navigator->resize(ConfPreparePage::kWidth, ConfPreparePage::kHeight);
+    root->resize(navigator->size());
     root->show();
+    navigator->show();
     settle();
     return page;
+  }
+  // Closes the window of a page that open() gave.
+  void close(ConfPreparePage* page) {
+    QWidget* window = page;
+    while (window && !qobject_cast<nav::Navigator*>(window)) window = window->parentWidget();
+    ASSERT_NE(window, nullptr);
+    delete window;
+    settle();
   }
   void settle() {
     for (int i = 0; i < 4; ++i) {
@@ -111,6 +132,17 @@ TEST_F(ConfPreparePageTest, TheCodeFieldGroupsWhatIsTypedAndOnlyNineDigitsEnable
   QTest::keyClick(field, Qt::Key_Backspace);
   settle();
   EXPECT_FALSE(page->enterEnabled());
+  QTest::keyClicks(field, "9");
+  settle();
+  // A tenth and an eleventh digit typed after a full code are cut.
+  for (const char* more : {"0", "1"}) {
+    SCOPED_TRACE(more);
+    QTest::keyClicks(field, more);
+    settle();
+    EXPECT_EQ(field->text(), "123 456 789");
+    EXPECT_EQ(field->cursorPosition(), 11);
+    EXPECT_TRUE(page->enterEnabled());
+  }
   // A paste of twelve digits keeps the first eleven.
   field->clear();
   field->insert("123456789012");
@@ -158,6 +190,68 @@ TEST_F(ConfPreparePageTest, StartTakesTheTypedNameAndTheFieldStopsAtThirty) {
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0]["conf_name"], "Weekly");
   EXPECT_EQ(field->text(), "Weekly");
+}
+
+// A name from the host is whole in the field however long it is, also when
+// the enter button puts it back after the user typed over it.
+TEST_F(ConfPreparePageTest, ALongNameFromTheHostStartsWhole) {
+  const std::string name = "Quarterly planning of the platform and client teams";
+  ASSERT_GT(name.size(), 30u);
+  ConfPreparePage* page = open({{"mode", 0}, {"conf_name", name}});
+  QLineEdit* field = page->nameField();
+  EXPECT_EQ(field->text().toStdString(), name);
+  field->selectAll();
+  QTest::keyClicks(field, "typed");
+  ASSERT_EQ(field->text(), "typed");
+  QTest::mouseClick(page->enterButton(), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(field->text().toStdString(), name);
+  const auto requests = startRequests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0]["conf_name"], name);
+}
+
+// In a meeting to join the attendee line is a blank line, which reports
+// nothing, until the attendees are shown; then each time the mouse enters it
+// reports the conference.
+TEST_F(ConfPreparePageTest, TheAttendeeLineReportsOnlyWhileItShows) {
+  ConfPreparePage* page = open({{"mode", 2}, {"cid", 880012}});
+  ASSERT_FALSE(page->state().showAttendee());
+  QWidget* line = page->attendeeLine();
+  ASSERT_TRUE(line->isVisible());
+  EXPECT_EQ(line->height(), 21);
+  auto entered = [&] {
+    host.clearSent();
+    QTest::mouseMove(page, QPoint(5, 5));
+    QTest::mouseMove(line, line->rect().center());
+    settle();
+    std::vector<Json> out;
+    for (const auto& m : host.sentMessages("local_report")) {
+      if (m.params && m.params->find("20003.9.70") != std::string::npos)
+        out.push_back(Json::parse(*m.params));
+    }
+    return out;
+  };
+  EXPECT_TRUE(entered().empty());
+  // Names kept from an earlier answer stay off the blank line.
+  page->state().attendeesNum = 2;
+  page->state().attendeesText = "Li, Wu";
+  page->state().notify();
+  settle();
+  EXPECT_EQ(line->height(), 21);
+  EXPECT_TRUE(entered().empty());
+  EXPECT_TRUE(host.sentMessages("show_tooltip").empty());
+
+  page->state().setShowAttendee(true);
+  settle();
+  for (int i = 0; i < 2; ++i) {
+    const auto reports = entered();
+    ASSERT_EQ(reports.size(), 1u) << i;
+    const std::string text = reports[0].dump();
+    EXPECT_NE(text.find("880012"), std::string::npos) << text;
+    EXPECT_NE(text.find("click"), std::string::npos) << text;
+  }
+  EXPECT_FALSE(host.sentMessages("show_tooltip").empty());
 }
 
 TEST_F(ConfPreparePageTest, TheHostsNameFillsTheFieldWhenTheStartAreaIsBuilt) {
@@ -215,7 +309,7 @@ TEST_F(ConfPreparePageTest, TheEmptyFocusedFieldShowsItsHint) {
     QTest::keyClicks(field, "1");
     settle();
     EXPECT_LT(hintPixels(field), hint / 4);
-    delete page;
+    close(page);
   }
 }
 
@@ -244,7 +338,7 @@ TEST_F(ConfPreparePageTest, TheVolumeAndTheInviteesAreNamedOnceTheHostToldThem) 
     EXPECT_EQ(page->findChild<QWidget*>("ConfPrepareVolume") != nullptr, c.volume) << c.name;
     EXPECT_EQ(page->findChild<QWidget*>("ConfPrepareInvitees") != nullptr, c.invitees) << c.name;
     EXPECT_NE(page->findChild<QWidget*>("ConfPrepareEnter"), nullptr) << c.name;
-    delete page;
+    close(page);
     settle();
   }
 }
@@ -451,9 +545,36 @@ TEST_F(ConfPrepareHowlingTest, AClosedPageLeavesNoEntryInTheHowlingList) {
   page->state().syncNativeData({{"conf_name", "Weekly"}});
   settle();
   EXPECT_EQ(manager->listenerCount(), 2u);
-  delete page;
+  close(page);
   settle();
   EXPECT_EQ(manager->listenerCount(), 0u);
+}
+
+// Closing the window takes the page out of the howling list and stops the
+// host's wave listening while the host listens, with a conference or without
+// one (a new meeting, a code to type).
+TEST_F(ConfPrepareHowlingTest, ClosingStopsTheHostsWaveListening) {
+  const struct {
+    const char* name;
+    Json info;
+    bool listening;
+  } cases[] = {
+      {"new meeting", {{"mode", 0}}, true},
+      {"code to type", {{"mode", 1}}, true},
+      {"meeting to join", {{"mode", 2}, {"cid", 880012}}, true},
+      {"host not listening", {{"mode", 1}}, false},
+  };
+  host.answerHostEvent("stopWaveListen", Value(true));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.answerHostEvent("isWaveListening", Value(c.listening));
+    ConfPreparePage* page = open(c.info);
+    host.clearSent();
+    close(page);
+    EXPECT_EQ(HowlingSuppressingManager::instance()->listenerCount(), 0u);
+    EXPECT_EQ(host.sentMessages("isWaveListening").size(), 1u);
+    EXPECT_EQ(host.sentMessages("stopWaveListen").size(), c.listening ? 1u : 0u);
+  }
 }
 
 TEST_F(ConfPrepareHowlingTest, WithTheMicrophoneOffAndALowVolumeOnlyTheReportIsSent) {

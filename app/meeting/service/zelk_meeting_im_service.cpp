@@ -21,6 +21,9 @@ namespace {
 
 constexpr const char* kImTag = ZelkMeetingIMService::kTag;
 constexpr int64_t kNewest = std::numeric_limits<int64_t>::max();
+// The meeting chat's messages and read acknowledgements name this platform,
+// not the one the commands carry of their own.
+constexpr char kChatFromPlatform[] = "8";
 
 // An optional web scheme, a host of two or more labels, and a path that
 // never ends in a full stop, comma or colon.
@@ -353,6 +356,7 @@ QCoro::Task<std::shared_ptr<ConferenceMessage>> ZelkMeetingIMService::sendMsgCom
   if (!room) co_return std::shared_ptr<ConferenceMessage>();
   try {
     auto command = BaseWrapperCommand::create<LightMsgRequestCommand>(*room, time, baseMsgId, body);
+    command->addCommandHead("from_platform", kChatFromPlatform);
     auto send = LightIMCommand::sendLightIMCommand(command);
     BaseWrapperResponse reply = co_await std::move(send);
     if (reply.code == 413) {
@@ -405,6 +409,7 @@ void ZelkMeetingIMService::reportReadAck() {
   const auto& newest = conf->messageList.back();
   auto command = BaseWrapperCommand::create<LightMsgACKCommand>(std::to_string(conf->cid),
                                                                 newest->msgId, newest->baseMsgId);
+  command->addCommandHead("from_platform", kChatFromPlatform);
   engine::detach([](std::shared_ptr<LightMsgACKCommand> c) -> QCoro::Task<void> {
     auto send = LightIMCommand::sendLightIMCommand(std::move(c));
     co_await std::move(send);

@@ -142,8 +142,21 @@ TEST_F(MeetingChatTest, TheUsersMessagesReachTheOthersAtMostOneASecond) {
     }
     ASSERT_EQ(sentKeys(), std::vector<std::string>{"lightim:msg_request"});
     EXPECT_EQ(sent[0].body, c.body);
-    EXPECT_EQ(sent[0].head("room_id"), std::to_string(kMeetingCid));
-    EXPECT_EQ(sent[0].head("time"), std::to_string(clock.now()));
+    const std::string now = std::to_string(clock.now());
+    const std::string base = std::to_string(clock.now() % (int64_t{1} << 32));
+    // The chat names its own platform; the user has no corporation or shown name.
+    EXPECT_EQ(sent[0].heads, (std::vector<std::pair<std::string, std::string>>{
+                                 {"uid", std::to_string(kSelf)},
+                                 {"app_info", "meeting"},
+                                 {"room_id", std::to_string(kMeetingCid)},
+                                 {"from_platform", "8"},
+                                 {"refer_from", "user"},
+                                 {"corp_id", "0"},
+                                 {"from_name", ""},
+                                 {"from_lid", "me@corp"},
+                                 {"from", std::to_string(kSelf)},
+                                 {"time", now},
+                                 {"basemsgid", base}}));
     EXPECT_EQ(got, std::vector<std::string>{c.body});
     ++selfMessages;
     ASSERT_EQ(conf().messageList.size(), static_cast<size_t>(selfMessages));
@@ -226,6 +239,11 @@ TEST_F(MeetingChatTest, HistoryPagesBackAndTheReadAcknowledgementNamesTheNewest)
   clock.runUntilIdle();
   EXPECT_EQ(conf().unreadIMMsgCount, 0);
   ASSERT_EQ(sentKeys(), std::vector<std::string>{"lightim:msg_read_ack"});
+  EXPECT_EQ(sent[0].heads, (std::vector<std::pair<std::string, std::string>>{
+                               {"uid", std::to_string(kSelf)},
+                               {"app_info", "meeting"},
+                               {"room_id", std::to_string(kMeetingCid)},
+                               {"from_platform", "8"}}));
   EXPECT_EQ(sent[0].body,
             "<msg_read_ack><ack room_id=\"770001\" s_msgid2=\"45\" s_basemsgid=\"45\" "
             "/></msg_read_ack>");

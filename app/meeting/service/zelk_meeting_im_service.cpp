@@ -381,9 +381,8 @@ QCoro::Task<std::shared_ptr<ConferenceMessage>> ZelkMeetingIMService::sendMsgCom
 }
 
 QCoro::Task<void> ZelkMeetingIMService::pullToLoadMsg() {
-  const auto room = getCurrentRoomId();
-  if (!room) co_return;
   auto conf = currentConf();
+  if (!conf) co_return;
   int64_t msgId = kNewest;
   int64_t baseMsgId = kNewest;
   if (!conf->messageList.empty()) {
@@ -396,8 +395,15 @@ QCoro::Task<void> ZelkMeetingIMService::pullToLoadMsg() {
       kImTag, MeetingContext::confIM,
       "pullToLoadMsg result " +
           std::string(reply ? std::to_string(reply->messages.size()) + " messages" : "null"));
-  if (reply) addMessageList(convertAll(*reply, *room));
-  MeetingLog::info(kImTag, MeetingContext::confIM, "pullToLoadMsg list " + ids(conf->messageList));
+  // The page belongs to the conference that is current now: one that took
+  // its place during the wait keeps only messages of its own room.
+  const auto room = getCurrentRoomId();
+  if (reply && room) addMessageList(convertAll(*reply, *room));
+  const auto now = currentConf();
+  MeetingLog::info(kImTag, MeetingContext::confIM,
+                   "pullToLoadMsg list " +
+                       ids(now ? now->messageList
+                               : std::vector<std::shared_ptr<ConferenceMessage>>{}));
   notifyPullMoreMsgFinish();
 }
 

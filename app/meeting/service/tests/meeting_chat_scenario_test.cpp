@@ -249,6 +249,62 @@ TEST_F(MeetingChatTest, HistoryPagesBackAndTheReadAcknowledgementNamesTheNewest)
             "/></msg_read_ack>");
 }
 
+// A page that comes back after another conference became current is merged
+// by the conference current then: the page's room is not its room.
+TEST_F(MeetingChatTest, AHistoryPageIsMergedByTheConferenceCurrentWhenItArrives) {
+  connected = false;
+  for (int i = 1; i <= 3; ++i) world.postMessage(kMeetingCid, kAlice, "m" + std::to_string(i));
+  clock.runUntilIdle();
+  connected = true;
+  auto first = service().currentConf;
+  struct Case {
+    std::string name;
+    std::function<std::shared_ptr<Conference>()> next;
+  };
+  const Case cases[] = {
+      {"another meeting", [&] { return meetingRecord(kMeetingCid + 1); }},
+      {"the ended conference's placeholder",
+       [&] {
+         auto placeholder = std::make_shared<Conference>();
+         placeholder->isPlaceholderConf = true;
+         return placeholder;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    service().currentConf = first;
+    dropped.insert("lightim:get_diff_msgs");
+    sent.clear();
+    listener->heard.clear();
+    auto pulling = engine::toFuture(chat().pullToLoadMsg());
+    clock.flush();
+    ASSERT_EQ(sentKeys(), std::vector<std::string>{"lightim:get_diff_msgs"});
+    ASSERT_FALSE(pulling.isCompleted());
+    auto next = c.next();
+    next->messageList.push_back(std::make_shared<ConferenceMessage>(
+        kBob, "Bob", std::nullopt, 1, 50, 50, "user", std::nullopt));
+    next->messageMap.emplace(50, next->messageList.back());
+    service().currentConf = next;
+    // The world answers the request that was held back.
+    service::TcpCommand held;
+    held.seq = sent[0].seq;
+    held.superCommand = "lightim";
+    held.command = "get_diff_msgs";
+    held.version = "1.0";
+    held.heads = sent[0].heads;
+    held.body = sent[0].body;
+    dropped.clear();
+    world.send(held);
+    clock.runUntilIdle();
+    ASSERT_TRUE(pulling.isCompleted());
+    ASSERT_EQ(next->messageList.size(), 1u);
+    EXPECT_EQ(next->messageList[0]->msgId, 50);
+    EXPECT_TRUE(first->messageList.empty());
+    EXPECT_EQ(listener->heard, std::vector<std::string>{"pulled"});
+  }
+  EXPECT_TRUE(uncaught.empty());
+}
+
 TEST_F(MeetingChatTest, AFetchThatLeavesAGapKeepsOnlyTheFetchedPage) {
   // The room holds 1..11; what the store held before decides what stays.
   connected = false;

@@ -59,12 +59,6 @@ std::string messagesText(const std::vector<std::shared_ptr<ConferenceMessage>>& 
   return bounded_json::dump(out);
 }
 
-std::string ids(const std::vector<std::shared_ptr<ConferenceMessage>>& list) {
-  std::string out = "[";
-  for (size_t i = 0; i < list.size(); ++i) out += (i ? "," : "") + std::to_string(list[i]->msgId);
-  return out + "]";
-}
-
 void sortById(Conference& conf) {
   std::stable_sort(conf.messageList.begin(), conf.messageList.end(),
                    [](const auto& a, const auto& b) { return a->msgId < b->msgId; });
@@ -391,10 +385,7 @@ QCoro::Task<void> ZelkMeetingIMService::pullToLoadMsg() {
   }
   auto diff = msgGetDiff(baseMsgId, msgId);
   const auto reply = co_await std::move(diff);
-  MeetingLog::info(
-      kImTag, MeetingContext::confIM,
-      "pullToLoadMsg result " +
-          std::string(reply ? std::to_string(reply->messages.size()) + " messages" : "null"));
+  MeetingLog::info(kImTag, MeetingContext::confIM, "pullToLoadMsg result " + diffText(reply));
   // The page belongs to the conference that is current now: one that took
   // its place during the wait keeps only messages of its own room.
   const auto room = getCurrentRoomId();
@@ -402,8 +393,8 @@ QCoro::Task<void> ZelkMeetingIMService::pullToLoadMsg() {
   const auto now = currentConf();
   MeetingLog::info(kImTag, MeetingContext::confIM,
                    "pullToLoadMsg list " +
-                       ids(now ? now->messageList
-                               : std::vector<std::shared_ptr<ConferenceMessage>>{}));
+                       messagesText(now ? now->messageList
+                                        : std::vector<std::shared_ptr<ConferenceMessage>>{}));
   notifyPullMoreMsgFinish();
 }
 

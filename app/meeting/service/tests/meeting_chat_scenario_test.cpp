@@ -336,44 +336,70 @@ TEST_F(MeetingChatTest, AFetchThatLeavesAGapKeepsOnlyTheFetchedPage) {
   }
 }
 
-// A fetch logs the service's response as it came, then the list the store
-// holds after the merge: both with the messages' texts.
-TEST_F(MeetingChatTest, AFetchLogsTheResponseAndTheHeldList) {
+// A fetch and a page back log the service's response as it came, then the
+// list the store holds after the merge: both with the messages' texts.
+TEST_F(MeetingChatTest, FetchAndPageBackLogTheResponseAndTheHeldList) {
   connected = false;
   world.postMessage(kMeetingCid, kAlice, "first words");
   world.postMessage(kMeetingCid, kAlice, "second words");
   clock.runUntilIdle();
   connected = true;
-  auto fetchLines = [this] {
-    std::vector<std::string> out;
-    for (const auto& l : logs) {
-      const size_t at = l.find("fetchMsg result ");
-      if (at != std::string::npos) out.push_back(l.substr(at + 16));
-    }
-    return out;
+  struct Case {
+    std::string name;
+    std::function<QCoro::Task<void>()> act;
+    std::string result, list;
   };
-  logs.clear();
-  run([&]() -> QCoro::Task<void> { co_await chat().fetchMsg(); }());
-  auto lines = fetchLines();
-  ASSERT_EQ(lines.size(), 2u);
-  const Json response = Json::parse(lines[0]);
-  EXPECT_EQ(response["code"], 200);
-  ASSERT_EQ(response["messages"].size(), 2u);
-  EXPECT_EQ(response["messages"][0]["msgId"], 1);
-  EXPECT_NE(response["messages"][1].dump().find("second words"), std::string::npos);
-  const Json held = Json::parse(lines[1]);
-  ASSERT_EQ(held.size(), 2u);
-  EXPECT_EQ(held[0]["msgId"], 1);
-  EXPECT_EQ(held[0]["fromName"], "Alice");
-  EXPECT_NE(held[0].dump().find("first words"), std::string::npos);
-  // No response: it logs as null, and the list as it stayed.
-  dropped.insert("lightim:get_diff_msgs");
-  logs.clear();
-  run([&]() -> QCoro::Task<void> { co_await chat().fetchMsg(); }());
-  lines = fetchLines();
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "null");
-  EXPECT_EQ(Json::parse(lines[1]).size(), 2u);
+  const Case cases[] = {
+      {"fetch", [&]() -> QCoro::Task<void> { co_await chat().fetchMsg(); }, "fetchMsg result ",
+       "fetchMsg result "},
+      {"page back", [&] { return chat().pullToLoadMsg(); }, "pullToLoadMsg result ",
+       "pullToLoadMsg list "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto lines = [this](const std::string& prefix) {
+      std::vector<std::string> out;
+      for (const auto& l : logs) {
+        const size_t at = l.find(prefix);
+        if (at != std::string::npos) out.push_back(l.substr(at + prefix.size()));
+      }
+      return out;
+    };
+    // Logged in this order: the response, then the list.
+    auto loggedLines = [&] {
+      auto out = lines(c.result);
+      if (c.list != c.result) {
+        const auto list = lines(c.list);
+        out.insert(out.end(), list.begin(), list.end());
+      }
+      return out;
+    };
+    conf().messageList.clear();
+    conf().messageMap.clear();
+    dropped.clear();
+    logs.clear();
+    run(c.act());
+    auto got = loggedLines();
+    ASSERT_EQ(got.size(), 2u);
+    const Json response = Json::parse(got[0]);
+    EXPECT_EQ(response["code"], 200);
+    ASSERT_EQ(response["messages"].size(), 2u);
+    EXPECT_EQ(response["messages"][0]["msgId"], 1);
+    EXPECT_NE(response["messages"][1].dump().find("second words"), std::string::npos);
+    const Json held = Json::parse(got[1]);
+    ASSERT_EQ(held.size(), 2u);
+    EXPECT_EQ(held[0]["msgId"], 1);
+    EXPECT_EQ(held[0]["fromName"], "Alice");
+    EXPECT_NE(held[0].dump().find("first words"), std::string::npos);
+    // No response: it logs as null, and the list as it stayed.
+    dropped.insert("lightim:get_diff_msgs");
+    logs.clear();
+    run(c.act());
+    got = loggedLines();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], "null");
+    EXPECT_EQ(Json::parse(got[1]).size(), 2u);
+  }
 }
 
 // A small catalogue of the chat's normal emoticons, written to a private

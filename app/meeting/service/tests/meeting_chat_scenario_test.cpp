@@ -165,6 +165,41 @@ TEST_F(MeetingChatTest, TheUsersMessagesReachTheOthersAtMostOneASecond) {
   }
 }
 
+// What the service answers to a sent message decides whether it appears:
+// prohibited words are told, any other refusal is silent, and only a
+// message that appears is reported.
+TEST_F(MeetingChatTest, OnlyAnAcceptedMessageAppearsAndIsReported) {
+  const S s;
+  struct Case {
+    std::string name;
+    int64_t code;
+    std::vector<std::string> toasts;
+    size_t held;
+    std::vector<std::string> reports;
+  };
+  const Case cases[] = {
+      {"prohibited words", 413, {s.conf_im_msg_illegal()}, 0, {}},
+      {"another refusal", 500, {}, 0, {}},
+      {"accepted", 200, {}, 1, {R"(20003.7.11 {"cid":"770001"})"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tamper = [&](BaseResponse& r) {
+      if (r.command == "msg_request") r.code = c.code;
+    };
+    host.clearSent();
+    listener->heard.clear();
+    clock.advance(2000);
+    run(chat().sendMsg("hello"));
+    clock.runUntilIdle();
+    EXPECT_EQ(toasts(), c.toasts);
+    EXPECT_EQ(conf().messageList.size(), c.held);
+    EXPECT_EQ(listener->heard.size(), c.held);
+    EXPECT_EQ(reports(), c.reports);
+  }
+  tamper = nullptr;
+}
+
 TEST_F(MeetingChatTest, OnlyAnIntegerServerClockTimesTheMessage) {
   struct Case {
     std::string name;

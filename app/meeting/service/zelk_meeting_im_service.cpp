@@ -391,10 +391,9 @@ QCoro::Task<void> ZelkMeetingIMService::pullToLoadMsg() {
   const auto room = getCurrentRoomId();
   if (reply && room) addMessageList(convertAll(*reply, *room));
   const auto now = currentConf();
+  const std::vector<std::shared_ptr<ConferenceMessage>> none;
   MeetingLog::info(kImTag, MeetingContext::confIM,
-                   "pullToLoadMsg list " +
-                       messagesText(now ? now->messageList
-                                        : std::vector<std::shared_ptr<ConferenceMessage>>{}));
+                   "pullToLoadMsg list " + messagesText(now ? now->messageList : none));
   notifyPullMoreMsgFinish();
 }
 

@@ -316,8 +316,8 @@ TEST_F(MeetingChatTest, AHistoryPageIsMergedByTheConferenceCurrentWhenItArrives)
     ASSERT_EQ(sentKeys(), std::vector<std::string>{"lightim:get_diff_msgs"});
     ASSERT_FALSE(pulling.isCompleted());
     auto next = c.next();
-    next->messageList.push_back(std::make_shared<ConferenceMessage>(
-        kBob, "Bob", std::nullopt, 1, 50, 50, "user", std::nullopt));
+    next->messageList.push_back(std::make_shared<ConferenceMessage>(kBob, "Bob", std::nullopt, 1,
+                                                                    50, 50, "user", std::nullopt));
     next->messageMap.emplace(50, next->messageList.back());
     service().currentConf = next;
     // The world answers the request that was held back.

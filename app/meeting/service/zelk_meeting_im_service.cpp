@@ -21,6 +21,9 @@ namespace {
 
 constexpr const char* kImTag = ZelkMeetingIMService::kTag;
 constexpr int64_t kNewest = std::numeric_limits<int64_t>::max();
+// The meeting chat's messages and read acknowledgements name this platform,
+// not the one the commands carry of their own.
+constexpr char kChatFromPlatform[] = "8";
 
 // An optional web scheme, a host of two or more labels, and a path that
 // never ends in a full stop, comma or colon.
@@ -54,12 +57,6 @@ std::string messagesText(const std::vector<std::shared_ptr<ConferenceMessage>>& 
   Json out = Json::array();
   for (const auto& m : list) out.push_back(m ? m->toJson() : Json());
   return bounded_json::dump(out);
-}
-
-std::string ids(const std::vector<std::shared_ptr<ConferenceMessage>>& list) {
-  std::string out = "[";
-  for (size_t i = 0; i < list.size(); ++i) out += (i ? "," : "") + std::to_string(list[i]->msgId);
-  return out + "]";
 }
 
 void sortById(Conference& conf) {
@@ -353,6 +350,7 @@ QCoro::Task<std::shared_ptr<ConferenceMessage>> ZelkMeetingIMService::sendMsgCom
   if (!room) co_return std::shared_ptr<ConferenceMessage>();
   try {
     auto command = BaseWrapperCommand::create<LightMsgRequestCommand>(*room, time, baseMsgId, body);
+    command->addCommandHead("from_platform", kChatFromPlatform);
     auto send = LightIMCommand::sendLightIMCommand(command);
     BaseWrapperResponse reply = co_await std::move(send);
     if (reply.code == 413) {
@@ -377,9 +375,8 @@ QCoro::Task<std::shared_ptr<ConferenceMessage>> ZelkMeetingIMService::sendMsgCom
 }
 
 QCoro::Task<void> ZelkMeetingIMService::pullToLoadMsg() {
-  const auto room = getCurrentRoomId();
-  if (!room) co_return;
   auto conf = currentConf();
+  if (!conf) co_return;
   int64_t msgId = kNewest;
   int64_t baseMsgId = kNewest;
   if (!conf->messageList.empty()) {
@@ -388,12 +385,15 @@ QCoro::Task<void> ZelkMeetingIMService::pullToLoadMsg() {
   }
   auto diff = msgGetDiff(baseMsgId, msgId);
   const auto reply = co_await std::move(diff);
-  MeetingLog::info(
-      kImTag, MeetingContext::confIM,
-      "pullToLoadMsg result " +
-          std::string(reply ? std::to_string(reply->messages.size()) + " messages" : "null"));
-  if (reply) addMessageList(convertAll(*reply, *room));
-  MeetingLog::info(kImTag, MeetingContext::confIM, "pullToLoadMsg list " + ids(conf->messageList));
+  MeetingLog::info(kImTag, MeetingContext::confIM, "pullToLoadMsg result " + diffText(reply));
+  // The page belongs to the conference that is current now: one that took
+  // its place during the wait keeps only messages of its own room.
+  const auto room = getCurrentRoomId();
+  if (reply && room) addMessageList(convertAll(*reply, *room));
+  const auto now = currentConf();
+  const std::vector<std::shared_ptr<ConferenceMessage>> none;
+  MeetingLog::info(kImTag, MeetingContext::confIM,
+                   "pullToLoadMsg list " + messagesText(now ? now->messageList : none));
   notifyPullMoreMsgFinish();
 }
 
@@ -405,6 +405,7 @@ void ZelkMeetingIMService::reportReadAck() {
   const auto& newest = conf->messageList.back();
   auto command = BaseWrapperCommand::create<LightMsgACKCommand>(std::to_string(conf->cid),
                                                                 newest->msgId, newest->baseMsgId);
+  command->addCommandHead("from_platform", kChatFromPlatform);
   engine::detach([](std::shared_ptr<LightMsgACKCommand> c) -> QCoro::Task<void> {
     auto send = LightIMCommand::sendLightIMCommand(std::move(c));
     co_await std::move(send);

@@ -104,16 +104,6 @@ class ContentServiceTest : public MeetingWorldTest {
     }));
   }
 
-  // The usage reports handed to the host: "rep_id rep_params".
-  std::vector<std::string> reports() const {
-    std::vector<std::string> out;
-    for (const auto& m : host.sentMessages("local_report")) {
-      const Json data = Json::parse(Json::parse(*m.params).at("data").get<std::string>());
-      out.push_back(data.at("rep_id").get<std::string>() + " " + data.at("rep_params").dump());
-    }
-    return out;
-  }
-
   // The screen-share start-up reports: "reason sharer".
   std::vector<std::string> shareTimeReports() const {
     std::vector<std::string> out;

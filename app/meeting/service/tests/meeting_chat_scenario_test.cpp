@@ -142,14 +142,62 @@ TEST_F(MeetingChatTest, TheUsersMessagesReachTheOthersAtMostOneASecond) {
     }
     ASSERT_EQ(sentKeys(), std::vector<std::string>{"lightim:msg_request"});
     EXPECT_EQ(sent[0].body, c.body);
-    EXPECT_EQ(sent[0].head("room_id"), std::to_string(kMeetingCid));
-    EXPECT_EQ(sent[0].head("time"), std::to_string(clock.now()));
+    const std::string now = std::to_string(clock.now());
+    const std::string base = std::to_string(clock.now() % (int64_t{1} << 32));
+    // The chat names its own platform; the user has no corporation or shown name.
+    EXPECT_EQ(sent[0].heads, (std::vector<std::pair<std::string, std::string>>{
+                                 {"uid", std::to_string(kSelf)},
+                                 {"app_info", "meeting"},
+                                 {"room_id", std::to_string(kMeetingCid)},
+                                 {"from_platform", "8"},
+                                 {"refer_from", "user"},
+                                 {"corp_id", "0"},
+                                 {"from_name", ""},
+                                 {"from_lid", "me@corp"},
+                                 {"from", std::to_string(kSelf)},
+                                 {"time", now},
+                                 {"basemsgid", base}}));
     EXPECT_EQ(got, std::vector<std::string>{c.body});
     ++selfMessages;
     ASSERT_EQ(conf().messageList.size(), static_cast<size_t>(selfMessages));
     EXPECT_TRUE(conf().messageList.back()->isSelfMsg);
     EXPECT_EQ(conf().unreadIMMsgCount, 0);
   }
+}
+
+// What the service answers to a sent message decides whether it appears:
+// prohibited words are told, any other refusal is silent, and only a
+// message that appears is reported.
+TEST_F(MeetingChatTest, OnlyAnAcceptedMessageAppearsAndIsReported) {
+  const S s;
+  struct Case {
+    std::string name;
+    int64_t code;
+    std::vector<std::string> toasts;
+    size_t held;
+    std::vector<std::string> reports;
+  };
+  const Case cases[] = {
+      {"prohibited words", 413, {s.conf_im_msg_illegal()}, 0, {}},
+      {"another refusal", 500, {}, 0, {}},
+      {"accepted", 200, {}, 1, {R"(20003.7.11 {"cid":"770001"})"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tamper = [&](BaseResponse& r) {
+      if (r.command == "msg_request") r.code = c.code;
+    };
+    host.clearSent();
+    listener->heard.clear();
+    clock.advance(2000);
+    run(chat().sendMsg("hello"));
+    clock.runUntilIdle();
+    EXPECT_EQ(toasts(), c.toasts);
+    EXPECT_EQ(conf().messageList.size(), c.held);
+    EXPECT_EQ(listener->heard.size(), c.held);
+    EXPECT_EQ(reports(), c.reports);
+  }
+  tamper = nullptr;
 }
 
 TEST_F(MeetingChatTest, OnlyAnIntegerServerClockTimesTheMessage) {
@@ -226,9 +274,70 @@ TEST_F(MeetingChatTest, HistoryPagesBackAndTheReadAcknowledgementNamesTheNewest)
   clock.runUntilIdle();
   EXPECT_EQ(conf().unreadIMMsgCount, 0);
   ASSERT_EQ(sentKeys(), std::vector<std::string>{"lightim:msg_read_ack"});
+  EXPECT_EQ(sent[0].heads, (std::vector<std::pair<std::string, std::string>>{
+                               {"uid", std::to_string(kSelf)},
+                               {"app_info", "meeting"},
+                               {"room_id", std::to_string(kMeetingCid)},
+                               {"from_platform", "8"}}));
   EXPECT_EQ(sent[0].body,
             "<msg_read_ack><ack room_id=\"770001\" s_msgid2=\"45\" s_basemsgid=\"45\" "
             "/></msg_read_ack>");
+}
+
+// A page that comes back after another conference became current is merged
+// by the conference current then: the page's room is not its room.
+TEST_F(MeetingChatTest, AHistoryPageIsMergedByTheConferenceCurrentWhenItArrives) {
+  connected = false;
+  for (int i = 1; i <= 3; ++i) world.postMessage(kMeetingCid, kAlice, "m" + std::to_string(i));
+  clock.runUntilIdle();
+  connected = true;
+  auto first = service().currentConf;
+  struct Case {
+    std::string name;
+    std::function<std::shared_ptr<Conference>()> next;
+  };
+  const Case cases[] = {
+      {"another meeting", [&] { return meetingRecord(kMeetingCid + 1); }},
+      {"the ended conference's placeholder",
+       [&] {
+         auto placeholder = std::make_shared<Conference>();
+         placeholder->isPlaceholderConf = true;
+         return placeholder;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    service().currentConf = first;
+    dropped.insert("lightim:get_diff_msgs");
+    sent.clear();
+    listener->heard.clear();
+    auto pulling = engine::toFuture(chat().pullToLoadMsg());
+    clock.flush();
+    ASSERT_EQ(sentKeys(), std::vector<std::string>{"lightim:get_diff_msgs"});
+    ASSERT_FALSE(pulling.isCompleted());
+    auto next = c.next();
+    next->messageList.push_back(std::make_shared<ConferenceMessage>(kBob, "Bob", std::nullopt, 1,
+                                                                    50, 50, "user", std::nullopt));
+    next->messageMap.emplace(50, next->messageList.back());
+    service().currentConf = next;
+    // The world answers the request that was held back.
+    service::TcpCommand held;
+    held.seq = sent[0].seq;
+    held.superCommand = "lightim";
+    held.command = "get_diff_msgs";
+    held.version = "1.0";
+    held.heads = sent[0].heads;
+    held.body = sent[0].body;
+    dropped.clear();
+    world.send(held);
+    clock.runUntilIdle();
+    ASSERT_TRUE(pulling.isCompleted());
+    ASSERT_EQ(next->messageList.size(), 1u);
+    EXPECT_EQ(next->messageList[0]->msgId, 50);
+    EXPECT_TRUE(first->messageList.empty());
+    EXPECT_EQ(listener->heard, std::vector<std::string>{"pulled"});
+  }
+  EXPECT_TRUE(uncaught.empty());
 }
 
 TEST_F(MeetingChatTest, AFetchThatLeavesAGapKeepsOnlyTheFetchedPage) {
@@ -262,44 +371,70 @@ TEST_F(MeetingChatTest, AFetchThatLeavesAGapKeepsOnlyTheFetchedPage) {
   }
 }
 
-// A fetch logs the service's response as it came, then the list the store
-// holds after the merge: both with the messages' texts.
-TEST_F(MeetingChatTest, AFetchLogsTheResponseAndTheHeldList) {
+// A fetch and a page back log the service's response as it came, then the
+// list the store holds after the merge: both with the messages' texts.
+TEST_F(MeetingChatTest, FetchAndPageBackLogTheResponseAndTheHeldList) {
   connected = false;
   world.postMessage(kMeetingCid, kAlice, "first words");
   world.postMessage(kMeetingCid, kAlice, "second words");
   clock.runUntilIdle();
   connected = true;
-  auto fetchLines = [this] {
-    std::vector<std::string> out;
-    for (const auto& l : logs) {
-      const size_t at = l.find("fetchMsg result ");
-      if (at != std::string::npos) out.push_back(l.substr(at + 16));
-    }
-    return out;
+  struct Case {
+    std::string name;
+    std::function<QCoro::Task<void>()> act;
+    std::string result, list;
   };
-  logs.clear();
-  run([&]() -> QCoro::Task<void> { co_await chat().fetchMsg(); }());
-  auto lines = fetchLines();
-  ASSERT_EQ(lines.size(), 2u);
-  const Json response = Json::parse(lines[0]);
-  EXPECT_EQ(response["code"], 200);
-  ASSERT_EQ(response["messages"].size(), 2u);
-  EXPECT_EQ(response["messages"][0]["msgId"], 1);
-  EXPECT_NE(response["messages"][1].dump().find("second words"), std::string::npos);
-  const Json held = Json::parse(lines[1]);
-  ASSERT_EQ(held.size(), 2u);
-  EXPECT_EQ(held[0]["msgId"], 1);
-  EXPECT_EQ(held[0]["fromName"], "Alice");
-  EXPECT_NE(held[0].dump().find("first words"), std::string::npos);
-  // No response: it logs as null, and the list as it stayed.
-  dropped.insert("lightim:get_diff_msgs");
-  logs.clear();
-  run([&]() -> QCoro::Task<void> { co_await chat().fetchMsg(); }());
-  lines = fetchLines();
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "null");
-  EXPECT_EQ(Json::parse(lines[1]).size(), 2u);
+  const Case cases[] = {
+      {"fetch", [&]() -> QCoro::Task<void> { co_await chat().fetchMsg(); }, "fetchMsg result ",
+       "fetchMsg result "},
+      {"page back", [&] { return chat().pullToLoadMsg(); }, "pullToLoadMsg result ",
+       "pullToLoadMsg list "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto lines = [this](const std::string& prefix) {
+      std::vector<std::string> out;
+      for (const auto& l : logs) {
+        const size_t at = l.find(prefix);
+        if (at != std::string::npos) out.push_back(l.substr(at + prefix.size()));
+      }
+      return out;
+    };
+    // Logged in this order: the response, then the list.
+    auto loggedLines = [&] {
+      auto out = lines(c.result);
+      if (c.list != c.result) {
+        const auto list = lines(c.list);
+        out.insert(out.end(), list.begin(), list.end());
+      }
+      return out;
+    };
+    conf().messageList.clear();
+    conf().messageMap.clear();
+    dropped.clear();
+    logs.clear();
+    run(c.act());
+    auto got = loggedLines();
+    ASSERT_EQ(got.size(), 2u);
+    const Json response = Json::parse(got[0]);
+    EXPECT_EQ(response["code"], 200);
+    ASSERT_EQ(response["messages"].size(), 2u);
+    EXPECT_EQ(response["messages"][0]["msgId"], 1);
+    EXPECT_NE(response["messages"][1].dump().find("second words"), std::string::npos);
+    const Json held = Json::parse(got[1]);
+    ASSERT_EQ(held.size(), 2u);
+    EXPECT_EQ(held[0]["msgId"], 1);
+    EXPECT_EQ(held[0]["fromName"], "Alice");
+    EXPECT_NE(held[0].dump().find("first words"), std::string::npos);
+    // No response: it logs as null, and the list as it stayed.
+    dropped.insert("lightim:get_diff_msgs");
+    logs.clear();
+    run(c.act());
+    got = loggedLines();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], "null");
+    EXPECT_EQ(Json::parse(got[1]).size(), 2u);
+  }
 }
 
 // A small catalogue of the chat's normal emoticons, written to a private

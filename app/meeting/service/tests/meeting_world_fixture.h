@@ -347,6 +347,15 @@ class MeetingWorldTest : public ::testing::Test {
       out.push_back(Json::parse(*m.params).at("message").get<std::string>());
     return out;
   }
+  // The usage reports handed to the host: "rep_id rep_params".
+  std::vector<std::string> reports() const {
+    std::vector<std::string> out;
+    for (const auto& m : host.sentMessages("local_report")) {
+      const Json data = Json::parse(Json::parse(*m.params).at("data").get<std::string>());
+      out.push_back(data.at("rep_id").get<std::string>() + " " + data.at("rep_params").dump());
+    }
+    return out;
+  }
   // The meeting host commands of one name, as JSON.
   std::vector<Json> hostCommands(const std::string& name) const {
     std::vector<Json> out;

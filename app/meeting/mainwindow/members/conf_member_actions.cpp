@@ -178,7 +178,9 @@ QCoro::Task<void> ConfMemberListViewModel::_onMenuItemClick(ConfMenuItemClickEve
   } else if (tag == "removeMember") {
     report(6);
     const std::string name = member->displayName;
-    const bool many = c->isMeeting || c->allMembersList().size() > 2;
+    // Joined and not joined only: the member map also holds a group call's
+    // listed members, who do not keep the call going.
+    const bool many = c->isMeeting || c->joinedMembers.size() + c->notJoinedMembers.size() > 2;
     std::string text =
         many ? S().remove_member_sure_tip(name) : S().video_conf_remove_last_person_tips(name);
     const int64_t answer = co_await ask(S().common_cancel(), S().common_confirm(), std::move(text));

@@ -1,6 +1,9 @@
 // Annotations over a shared screen: a viewer asking to mark, the sharer
 // starting one, and the platform and version rules that decide whether an
 // older or foreign client can take part. Each refusal is one host toast.
+#include <algorithm>
+#include <cctype>
+
 #include "app/l10n/s.h"
 #include "app/meeting/mainwindow/window/conf_main_content_state_change_notifier.h"
 #include "app/meeting/model/report/feature_usage_reports.h"
@@ -8,6 +11,7 @@
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/meeting/state/conf_engine_state_util.h"
+#include "app/services/convert_utils.h"
 #include "app/services/toast_util.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -28,9 +32,24 @@ bool platIn(const MemberPtr& member, std::initializer_list<const char*> plats) {
   return false;
 }
 
-// An absent version passes; an empty one counts as 0, so it is below any.
-bool versionBelow(const std::optional<std::string>& version, const std::string& least) {
-  return version && compareVersion(version, least) < 0;
+// A member's version read as a decimal number, so "8.10" is 8.1 and below
+// 8.9; an empty text reads as 0. None when absent, or when the text is no
+// plain decimal number ("9.2.1"): such a text tells nothing of the client's
+// age, so it passes as an absent one does.
+std::optional<double> versionNumber(const std::optional<std::string>& version) {
+  if (!version) return std::nullopt;
+  if (version->empty()) return 0.0;
+  const auto digitOrDot = [](unsigned char ch) { return std::isdigit(ch) || ch == '.'; };
+  const bool plain = std::count(version->begin(), version->end(), '.') <= 1 &&
+                     std::all_of(version->begin(), version->end(), digitOrDot);
+  const std::optional<double> number = plain ? tryParseDouble(*version) : std::nullopt;
+  if (!number) info("member version is no decimal number: " + *version);
+  return number;
+}
+
+bool versionBelow(const std::optional<std::string>& version, double least) {
+  const std::optional<double> number = versionNumber(version);
+  return number && *number < least;
 }
 
 bool audioConference(const Conference* c) { return c && c->mediaType == MediaType::audio; }
@@ -99,9 +118,9 @@ bool ConfMainContentStateChangeNotifier::_checkShareMemberPlatSupportAsk() const
 bool ConfMainContentStateChangeNotifier::_checkShareMemberVersionSupportAsk() const {
   if (!shareMember) return true;
   const auto& version = shareMember->version;
-  if (platIn(shareMember, {"mac", "mrlat"})) return !versionBelow(version, "9");
+  if (platIn(shareMember, {"mac", "mrlat"})) return !versionBelow(version, 9);
   if (platIn(shareMember, {"mini"}))
-    return !versionBelow(version, audioConference(conference()) ? "9" : "8.9");
+    return !versionBelow(version, audioConference(conference()) ? 9 : 8.9);
   return true;
 }
 
@@ -118,7 +137,7 @@ void ConfMainContentStateChangeNotifier::_checkAllSupportViewAbility() {
 bool ConfMainContentStateChangeNotifier::_checkMemberSupportView(const MemberPtr& member) const {
   if (platIn(member, {"webim"})) return false;
   if (platIn(member, {"mac", "mini", "android", "iphone"}))
-    return !versionBelow(member->version, audioConference(conference()) ? "9" : "8.9");
+    return !versionBelow(member->version, audioConference(conference()) ? 9 : 8.9);
   return true;
 }
 

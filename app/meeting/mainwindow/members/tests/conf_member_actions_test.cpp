@@ -214,24 +214,32 @@ TEST_F(ConfMemberActionsTest, ClicksAreCheckedBeforeTheyAct) {
 
 TEST_F(ConfMemberActionsTest, RemovalAndTransferAreConfirmed) {
   S s;
+  // Bob besides the user and Alice: called and not joined yet, or only
+  // listed in the call's group (held in the member map all the same).
+  enum class Bob { none, notJoined, groupOnly };
   struct Case {
     const char* name;
     bool meetingConf;
+    Bob bob;
     std::string entry;
     Value answer;
     std::string text;
     std::string key;  // sent on Confirm
   };
   const std::vector<Case> cases = {
-      {"remove in a meeting", true, "removeMember", Value(int64_t{1}),
+      {"remove in a meeting", true, Bob::none, "removeMember", Value(int64_t{1}),
        s.remove_member_sure_tip("Alice"), "multimedia:manage"},
-      {"remove the last other person of a call", false, "removeMember", Value(int64_t{1}),
-       s.video_conf_remove_last_person_tips("Alice"), "multimedia:manage"},
-      {"remove cancelled", true, "removeMember", Value(int64_t{0}),
+      {"remove the last other person of a call", false, Bob::none, "removeMember",
+       Value(int64_t{1}), s.video_conf_remove_last_person_tips("Alice"), "multimedia:manage"},
+      {"remove the last other person of a group call", false, Bob::groupOnly, "removeMember",
+       Value(int64_t{1}), s.video_conf_remove_last_person_tips("Alice"), "multimedia:manage"},
+      {"remove one of three in a call", false, Bob::notJoined, "removeMember", Value(int64_t{1}),
+       s.remove_member_sure_tip("Alice"), "multimedia:manage"},
+      {"remove cancelled", true, Bob::none, "removeMember", Value(int64_t{0}),
        s.remove_member_sure_tip("Alice"), ""},
-      {"transfer", true, "transAdmin", Value(int64_t{1}), s.determined_to_transfer_host_to("Alice"),
-       "multimedia:manage"},
-      {"transfer closed", true, "transAdmin", Value(int64_t{-1}),
+      {"transfer", true, Bob::none, "transAdmin", Value(int64_t{1}),
+       s.determined_to_transfer_host_to("Alice"), "multimedia:manage"},
+      {"transfer closed", true, Bob::none, "transAdmin", Value(int64_t{-1}),
        s.determined_to_transfer_host_to("Alice"), ""},
   };
   for (const auto& c : cases) {
@@ -241,6 +249,13 @@ TEST_F(ConfMemberActionsTest, RemovalAndTransferAreConfirmed) {
     conference->cid = 4242;
     for (const auto& m : conference->joinedMembers) m->setStatus(ConfMemberStatus::inCall);
     conference->currentMember()->isHost = true;
+    if (c.bob != Bob::none) {
+      // The conference's own lookup keeps every member it hands out.
+      const MemberPtr bob = conference->getMember(kBob);
+      bob->displayName = "Bob";
+      (c.bob == Bob::notJoined ? conference->notJoinedMembers : conference->groupMembers)
+          .push_back(bob);
+    }
     host.answerHostEvent("event_show_native_dialog", c.answer);
     host.clearSent();
     sent.clear();

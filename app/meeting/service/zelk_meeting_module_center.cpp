@@ -1,8 +1,11 @@
 #include "app/meeting/service/zelk_meeting_module_center.h"
 
+#include <optional>
+
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
 #include "app/meeting/flows/add_member_service.h"
 #include "app/meeting/flows/interviewer_camera_guide_service.h"
+#include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/model/report/zelk_base_report.h"
 #include "app/meeting/service/zelk_book_meeting_service.h"
@@ -39,11 +42,20 @@ QCoro::Task<void> startMediaEngine(std::shared_ptr<ZelkTeklSdkWrapper> wrapper) 
   co_await wrapper->init();
 }
 
+// The id of the media engine's shared-content view; none until the engine's
+// start has made its views.
+std::optional<int64_t> contentRenderViewId() {
+  const RenderViewRef& view = ZelkTeklSdkWrapper::instance().shareRenderView;
+  return view ? std::optional<int64_t>(view->textureId) : std::nullopt;
+}
+
 // The module centre fills itself when the main meeting window's set-up runs,
-// then the media engine starts behind it; nothing waits for that start.
+// then the media engine starts behind it; nothing waits for that start. A
+// member who shares shows that engine's content view.
 const bool kSetUpStep = [] {
   AppRuntime::meetingMainSetUpSteps().push_back([] {
     ZelkMeetingModuleCenter::shared().init();
+    Conference::setContentRenderViewId(contentRenderViewId);
     engine::detach(startMediaEngine(ZelkTeklSdkWrapper::shared()));
   });
   return true;

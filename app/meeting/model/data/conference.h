@@ -251,8 +251,8 @@ class Conference {
   void updatePrepareMembersInfo(const Json* members, std::function<void()> done = nullptr);
   Json toFeedbackJson() const;
 
-  // The id of the media engine's content render view, none while it has
-  // none; the RTC engine wrapper installs it.
+  // The id of the media engine's content render view, none while it has none;
+  // the main meeting window's set-up installs the RTC engine wrapper's.
   static void setContentRenderViewId(std::function<std::optional<int64_t>()> lookup);
 
   int64_t identityHash() const { return identityHash_; }

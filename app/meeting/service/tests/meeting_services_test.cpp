@@ -18,6 +18,7 @@
 #include "app/meeting/service/zelk_meeting_video_service.h"
 #include "app/meeting/model/report/zelk_base_report.h"
 #include "app/meeting/model/data/conference.h"
+#include "app/meeting/state/conf_engine_base.h"
 
 namespace {
 
@@ -216,6 +217,48 @@ TEST_F(ServicesCentreTest, ThePhoneCallStateFollowsTheHostsEvent) {
         EncodableValue(channels::EncodableMap{{EncodableValue("pstnCallState"), value}}));
     EXPECT_EQ(audio->pstnCallState, state);
   }
+}
+
+// A sharing member of a conference the main engine is handed (a window's
+// join, accept or start command) shows the media engine's content view,
+// whatever stream its map names; until the window's set-up has made that
+// view, the member has no stream.
+TEST_F(ServicesCentreTest, ASharingMembersStreamIsTheMediaEnginesContentView) {
+  FrontCommSdkTexture::instance().reset();
+  ZelkTeklSdkWrapper::resetInstance();
+  ZelkMeetingModuleCenter::resetForTest();
+  AppRuntime::instance().isMeetingMainInitialized = false;
+  AppRuntime::instance().initMeetingMain();
+  auto& wrapper = ZelkTeklSdkWrapper::instance();
+  ASSERT_EQ(wrapper.shareRenderView, nullptr);
+  const Json alice = {{"uid", kAlice}, {"state", 4}, {"sharing", true}, {"shareStreamId", 987654}};
+  const Json params = {{"conf_info", {{"cid", kMeetingCid}}}, {"members", Json::array({alice})}};
+  auto early = ConfEngineVoipMain::buildConference(params);
+  ASSERT_EQ(early->shareData.shareMember, early->getMemberById(kAlice));
+  EXPECT_EQ(early->getMemberById(kAlice)->shareStreamId.value(), std::nullopt);
+
+  clock.runUntilIdle();
+  ASSERT_TRUE(wrapper.renderViewsCreated);
+  ASSERT_NE(wrapper.shareRenderView, nullptr);
+  ASSERT_NE(wrapper.bigRenderView, nullptr);
+  const int64_t content = wrapper.shareRenderView->textureId;
+  ASSERT_NE(content, 987654);
+  auto conference = ConfEngineVoipMain::buildConference(params);
+  const MemberPtr sharer = conference->getMemberById(kAlice);
+  ASSERT_EQ(conference->shareData.shareMember, sharer);
+  EXPECT_EQ(sharer->shareStreamId.value(), content);
+  EXPECT_NE(sharer->shareStreamId.value(), wrapper.bigRenderView->textureId);
+
+  // Told again that the member shares, the stream's watchers hear nothing.
+  int told = 0;
+  sharer->shareStreamId.addListener([&](const std::optional<int64_t>&) { ++told; });
+  Json again = alice;
+  again.erase("shareStreamId");
+  const Json list = Json::array({again});
+  conference->updateMembersWithInfo(&list);
+  EXPECT_EQ(sharer->shareStreamId.value(), content);
+  EXPECT_EQ(told, 0);
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
 }
 
 }  // namespace

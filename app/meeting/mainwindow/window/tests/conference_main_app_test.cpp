@@ -806,17 +806,6 @@ TEST_F(ConferenceMainAppAigcBarTest, TheInstalledScreenshotButtonAndTipAreTheRea
   EXPECT_FALSE(page->screenShotHoverTip());
 }
 
-// The parameters of the usage reports of one id the page sent, oldest first.
-std::vector<Json> reportsOf(const app_testing::HostApiScript& host, const std::string& id) {
-  std::vector<Json> out;
-  for (const auto& m : host.sentMessages("local_report")) {
-    Json p = Json::parse(m.params.value_or("{}"));
-    if (p.contains("data")) p = Json::parse(p["data"].get<std::string>());
-    if (p.value("rep_id", "") == id) out.push_back(p["rep_params"]);
-  }
-  return out;
-}
-
 TEST_F(ConferenceMainAppTest, SpeakingWhileMutedToastsOncePerMicrophoneChange) {
   ConfInMuteToastManager::resetForTest();
   ConfBaseBarStateChangeNotifier::mutedSpeakingToastShown = false;
@@ -853,7 +842,7 @@ TEST_F(ConferenceMainAppTest, SpeakingWhileMutedToastsOncePerMicrophoneChange) {
   const auto bar = page->toolBar();
   bar->setMicState(bar->micState() == MicState::on ? MicState::off : MicState::on);
   // The toast window reports each show.
-  const auto toastWindows = [this] { return reportsOf(host, "20003.9.26").size(); };
+  const auto toastWindows = [this] { return reportsOf("20003.9.26").size(); };
   const auto before = toastWindows();
   page->teklAudioLocalSpeakInMute();
   clock.runUntilIdle();
@@ -892,7 +881,7 @@ TEST_F(ConferenceMainAppTest, AJoinAfterHowlingWasSuppressedWithItsToastIsReport
     host.clearSent();
     world.join(kMeetingCid, kBob);
     clock.runUntilIdle();
-    const auto sent = reportsOf(host, "20003.9.54");
+    const auto sent = reportsOf("20003.9.54");
     // Each change of the joined members reports it again.
     EXPECT_EQ(!sent.empty(), c.reported);
     for (const auto& params : sent) EXPECT_EQ(params, (Json{{"id", "770001"}, {"type", "3"}}));
@@ -909,7 +898,7 @@ TEST_F(ConferenceMainAppTest, AJoinAfterHowlingWasSuppressedWithItsToastIsReport
   EXPECT_TRUE(service().currentConf->containCiscoOriTV());
   world.leave(kMeetingCid, kAlice);
   clock.runUntilIdle();
-  EXPECT_TRUE(reportsOf(host, "20003.9.54").empty());
+  EXPECT_TRUE(reportsOf("20003.9.54").empty());
   HowlingState::resetForTest();
 }
 

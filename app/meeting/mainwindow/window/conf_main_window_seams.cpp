@@ -1,5 +1,6 @@
 #include "app/meeting/mainwindow/window/conf_main_window_seams.h"
 
+#include "app/meeting/extras/howling_suppressing/howling_state.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/conf_main_content_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/conf_window_state_change_notifier.h"
@@ -112,6 +113,13 @@ bool ConfToolBarWindowPeerAdapter::styleIsSmall() const {
 
 void ConfToolBarWindowPeerAdapter::resizeWindowSize() {
   if (auto window = window_.lock()) engine::detach(window->refreshMaxMinSize());
+}
+
+// The record is the engine's: the tool bar view fills it as it mutes and
+// toasts, and takes the prepare window's copy from the host.
+bool ConfToolBarWindowPeerAdapter::howlingSuppressedWithToast(int64_t cid) const {
+  const HowlingState& record = HowlingState::current();
+  return record.succeededFor(cid) && record.isMuteSuccess && record.isToastSuccess;
 }
 
 bool ConfToolBarWindowPeerAdapter::showRecordBar() const {

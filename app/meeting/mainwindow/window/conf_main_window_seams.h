@@ -60,6 +60,7 @@ class ConfToolBarWindowPeerAdapter : public ConfToolBarWindowPeer {
   bool styleIsScreenShare() const override;
   bool styleIsSmall() const override;
   void resizeWindowSize() override;
+  bool howlingSuppressedWithToast(int64_t cid) const override;
   bool showRecordBar() const override;
   void setShowRecordBar(bool show) override;
   void startLumShareStream() override;

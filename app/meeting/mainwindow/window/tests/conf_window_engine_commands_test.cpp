@@ -40,16 +40,6 @@ class WindowEngineCommandsTest : public WindowStateTest {
     run(service().joinConference(meetingRecord()));
     clock.runUntilIdle();
   }
-  std::vector<Json> reportsOf(const std::string& id) const {
-    std::vector<Json> out;
-    for (const auto& m : host.sentMessages("local_report")) {
-      Json params = Json::parse(m.params.value_or("{}"));
-      if (params.contains("data")) params = Json::parse(params["data"].get<std::string>());
-      if (params.value("rep_id", "") == id) out.push_back(params["rep_params"]);
-    }
-    return out;
-  }
-
   void deliver(const std::string& name, const Json& params = Json::object()) {
     channels::EncodableList args;
     args.emplace_back(name);

@@ -23,6 +23,7 @@
 #include "app/meeting/content/members/conf_member_entry_page.h"
 #include "app/meeting/content/zelk_conf_net_status_widget.h"
 #include "app/meeting/extras/gallery/zelk_gallery_page_view_model.h"
+#include "app/meeting/extras/howling_suppressing/howling_state.h"
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
 #include "app/meeting/mainwindow/share/conf_messages_state_change_notifier.h"
 #include "app/meeting/mainwindow/title/conf_in_mute_toast_manager.h"
@@ -841,15 +842,7 @@ TEST_F(ConferenceMainAppTest, SpeakingWhileMutedToastsOncePerMicrophoneChange) {
   const auto bar = page->toolBar();
   bar->setMicState(bar->micState() == MicState::on ? MicState::off : MicState::on);
   // The toast window reports each show.
-  const auto toastWindows = [this] {
-    int n = 0;
-    for (const auto& m : host.sentMessages("local_report")) {
-      Json p = Json::parse(m.params.value_or("{}"));
-      if (p.contains("data")) p = Json::parse(p["data"].get<std::string>());
-      if (p.value("rep_id", "") == "20003.9.26") ++n;
-    }
-    return n;
-  };
+  const auto toastWindows = [this] { return reportsOf("20003.9.26").size(); };
   const auto before = toastWindows();
   page->teklAudioLocalSpeakInMute();
   clock.runUntilIdle();
@@ -859,6 +852,54 @@ TEST_F(ConferenceMainAppTest, SpeakingWhileMutedToastsOncePerMicrophoneChange) {
   EXPECT_EQ(toastWindows(), before + 1);
   EXPECT_EQ(host.sentMessages("get_view_frame_on_screen").size(), 1u);
   ConfInMuteToastManager::resetForTest();
+}
+
+TEST_F(ConferenceMainAppTest, AJoinAfterHowlingWasSuppressedWithItsToastIsReported) {
+  run(service().joinConference(meetingRecord()));
+  clock.runUntilIdle();
+  ASSERT_EQ(service().currentConf->cid, kMeetingCid);
+  HowlingState done;
+  done.howlingConfId = kMeetingCid;
+  done.howlingSuppressingSuccess = done.isMuteSuccess = done.isToastSuccess = true;
+  struct Case {
+    const char* name;
+    HowlingState record;
+    bool reported;
+  };
+  std::vector<Case> cases = {{"suppressed, muted and toasted here", done, true},
+                             {"another conference", done, false},
+                             {"suppression failed", done, false},
+                             {"microphone not muted", done, false},
+                             {"no toast shown", done, false}};
+  cases[1].record.howlingConfId = kMeetingCid + 1;
+  cases[2].record.howlingSuppressingSuccess = false;
+  cases[3].record.isMuteSuccess = false;
+  cases[4].record.isToastSuccess = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HowlingState::current() = c.record;
+    host.clearSent();
+    world.join(kMeetingCid, kBob);
+    clock.runUntilIdle();
+    const auto sent = reportsOf("20003.9.54");
+    // Each change of the joined members reports it again.
+    EXPECT_EQ(!sent.empty(), c.reported);
+    for (const auto& params : sent) EXPECT_EQ(params, (Json{{"id", "770001"}, {"type", "3"}}));
+    HowlingState::resetForTest();
+    world.leave(kMeetingCid, kBob);
+    clock.runUntilIdle();
+  }
+
+  // A meeting-room terminal in the call holds the report back.
+  HowlingState::current() = done;
+  host.clearSent();
+  world.join(kMeetingCid, kBob, "mrlat");
+  clock.runUntilIdle();
+  EXPECT_TRUE(service().currentConf->containCiscoOriTV());
+  world.leave(kMeetingCid, kAlice);
+  clock.runUntilIdle();
+  EXPECT_TRUE(reportsOf("20003.9.54").empty());
+  HowlingState::resetForTest();
 }
 
 TEST_F(ConferenceMainAppTest, ThePageTellsTheHostItIsReadyOnce) {

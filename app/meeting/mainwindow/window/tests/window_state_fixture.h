@@ -122,6 +122,17 @@ class WindowStateTest : public MeetingWorldTest {
       out.push_back(m.params ? Json::parse(*m.params) : Json());
     return out;
   }
+  // The parameters of the usage reports of one id, oldest first, in either
+  // form the host takes.
+  std::vector<Json> reportsOf(const std::string& id) const {
+    std::vector<Json> out;
+    for (const auto& m : host.sentMessages("local_report")) {
+      Json params = Json::parse(m.params.value_or("{}"));
+      if (params.contains("data")) params = Json::parse(params["data"].get<std::string>());
+      if (params.value("rep_id", "") == id) out.push_back(params["rep_params"]);
+    }
+    return out;
+  }
   void clearTraffic() {
     host.clearSent();
     windowCalls.clear();

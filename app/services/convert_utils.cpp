@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <exception>
 #include <limits>
-#include <typeinfo>
 
+#include "app/services/call_stack.h"
 #include "app/services/log_util.h"
 #include "app/services/log_utils.h"
 #include "platform/bounded_json/bounded_json.h"
@@ -129,10 +129,10 @@ void ConvertUtils::tryCatch(const std::function<void()>& callback) {
   try {
     callback();
   } catch (const std::exception& e) {
-    // C++ exceptions carry no stack trace; the type stands in for it.
-    LogUtils::e("ConvertUtils", std::string(e.what()) + "; " + typeid(e).name());
+    // A C++ exception keeps no stack of its own: the one that caught it is told.
+    LogUtils::e("ConvertUtils", std::string(e.what()) + "; " + callStack());
   } catch (...) {
-    LogUtils::e("ConvertUtils", "unknown error; ");
+    LogUtils::e("ConvertUtils", "unknown error; " + callStack());
   }
 }
 

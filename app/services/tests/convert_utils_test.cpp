@@ -1,6 +1,7 @@
 #include "app/services/convert_utils.h"
 
 #include <QDateTime>
+#include <QStringList>
 #include <cmath>
 #include <limits>
 
@@ -80,7 +81,17 @@ TEST(ConvertUtilsTest, TryCatchSwallowsAndLogsTheError) {
   LogUtils::setPrintCallback(nullptr);
   EXPECT_TRUE(ran);
   ASSERT_EQ(printed.size(), 1u);
-  EXPECT_EQ(printed[0].rfind("from_front:ConvertUtils|bad; ", 0), 0u);
+  const std::string head = "from_front:ConvertUtils|bad; ";
+  ASSERT_EQ(printed[0].rfind(head, 0), 0u);
+  // After the error comes the stack that caught it, a frame a line, each
+  // frame with its address.
+  const QStringList frames =
+      QString::fromStdString(printed[0].substr(head.size())).split(QLatin1Char('\n'));
+  EXPECT_GE(frames.size(), 2) << printed[0];
+  for (const QString& frame : frames) {
+    EXPECT_TRUE(frame.contains(QLatin1String("[0x")) && frame.endsWith(QLatin1Char(']')))
+        << frame.toStdString();
+  }
 }
 
 TEST(StringUtilTest, ParsesAndCompares) {

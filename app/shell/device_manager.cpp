@@ -48,7 +48,7 @@ QCoro::Task<bool> truthValue(const char* event) {
   co_return *value;
 }
 
-nlohmann::ordered_json conference(const std::optional<std::string>& id) {
+nlohmann::ordered_json conference(std::optional<int64_t> id) {
   return {{"conferenceId", id ? nlohmann::ordered_json(*id) : nlohmann::ordered_json()}};
 }
 
@@ -99,10 +99,10 @@ QCoro::Task<bool> DeviceManager::isSpeakerMute() { co_return co_await truthValue
 void DeviceManager::setSpeakerMute() {
   tell("setOutputMute", nlohmann::ordered_json{{"mute", true}});
 }
-void DeviceManager::setMicrophoneMute(const std::optional<std::string>& conferenceId) {
+void DeviceManager::setMicrophoneMute(std::optional<int64_t> conferenceId) {
   tell("setMicrophoneMute", conference(conferenceId));
 }
-void DeviceManager::setMicrophoneUnmute(const std::optional<std::string>& conferenceId) {
+void DeviceManager::setMicrophoneUnmute(std::optional<int64_t> conferenceId) {
   tell("setMicrophoneUnmute", conference(conferenceId));
 }
 void DeviceManager::openSystemSoundPanel() { tell("openSystemSoundPanel"); }

@@ -4,6 +4,7 @@
 // complete at once; their answers are ignored.
 #include <qcoro/qcorotask.h>
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -29,8 +30,9 @@ class DeviceManager {
   void setOutputVolume(double volume);
   QCoro::Task<bool> isSpeakerMute();
   void setSpeakerMute();
-  void setMicrophoneMute(const std::optional<std::string>& conferenceId);
-  void setMicrophoneUnmute(const std::optional<std::string>& conferenceId);
+  // The conference's id as the service numbers it; none outside a conference.
+  void setMicrophoneMute(std::optional<int64_t> conferenceId);
+  void setMicrophoneUnmute(std::optional<int64_t> conferenceId);
   void openSystemSoundPanel();
   QCoro::Task<bool> getIsSupportBeauty();
   // Through the main meeting window's engine-sync object: the main meeting

@@ -56,7 +56,7 @@ TEST_F(DeviceManagerTest, SettersSendAndDoNotWait) {
   devices.setOutputVolume(1);
   devices.setSpeakerMute();
   devices.setMicrophoneMute(std::nullopt);
-  devices.setMicrophoneUnmute("c-9");
+  devices.setMicrophoneUnmute(int64_t{7001});
   devices.openSystemSoundPanel();
   clock.flush();
   std::vector<std::pair<std::string, std::string>> sent;
@@ -71,7 +71,7 @@ TEST_F(DeviceManagerTest, SettersSendAndDoNotWait) {
       {"setOutputVolume", R"({"volume":1.0})"},
       {"setOutputMute", R"({"mute":true})"},
       {"setMicrophoneMute", R"({"conferenceId":null})"},
-      {"setMicrophoneUnmute", R"({"conferenceId":"c-9"})"},
+      {"setMicrophoneUnmute", R"({"conferenceId":7001})"},
       {"openSystemSoundPanel", "<none>"}};
   EXPECT_EQ(sent, expected);
   // The host's failure is lost, not logged.

@@ -58,10 +58,6 @@ std::shared_ptr<Service> service() {
   return ZelkMeetingModuleCenter::shared().read<Service>();
 }
 
-std::optional<std::string> cidText(const Conference& conference) {
-  return std::to_string(conference.cid);
-}
-
 }  // namespace
 
 ConfToolBarMinutesActions& ConfToolBarMinutesActions::installed() {
@@ -275,10 +271,10 @@ void ConfToolBarStateChangeNotifier::refreshMicAndCameraState() {
   if (member) {
     if (member->micState == DeviceState::open) {
       setMicState(member->isSpeaking.value() ? MicState::speaking : MicState::on);
-      DeviceManager::instance().setMicrophoneUnmute(cidText(*conference));
+      DeviceManager::instance().setMicrophoneUnmute(conference->cid);
     } else {
       setMicState(MicState::off);
-      DeviceManager::instance().setMicrophoneMute(cidText(*conference));
+      DeviceManager::instance().setMicrophoneMute(conference->cid);
     }
     setCameraState(member->camState == DeviceState::open);
   }

@@ -59,8 +59,14 @@ TEST_F(ToolBarButtonsTest, MicrophoneTogglesTheOwnMemberAndTellsTheHost) {
   EXPECT_EQ(controls[0]["source"], "1");
   EXPECT_EQ(controls[0]["state"], "0");
   EXPECT_EQ(controls[1]["state"], "1");
-  EXPECT_FALSE(host.sentMessages("setMicrophoneMute").empty());
-  EXPECT_GE(host.sentMessages("setMicrophoneUnmute").size(), 2u);
+  // The host hears the conference by its id as the service gave it, a number.
+  const std::string cid = R"({"conferenceId":)" + std::to_string(conference->cid) + "}";
+  const auto mutes = host.sentMessages("setMicrophoneMute");
+  ASSERT_FALSE(mutes.empty());
+  EXPECT_EQ(mutes.back().params, cid);
+  const auto unmutes = host.sentMessages("setMicrophoneUnmute");
+  ASSERT_GE(unmutes.size(), 2u);
+  EXPECT_EQ(unmutes.back().params, cid);
 }
 
 TEST_F(ToolBarButtonsTest, MicrophoneErrorShowsTheNoticeInstead) {

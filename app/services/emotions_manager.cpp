@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/services/asset_bundle.h"
+#include "app/services/call_stack.h"
 #include "app/services/key_value_preferences.h"
 #include "app/services/log_util.h"
 #include "app/services/user_manager.h"
@@ -226,7 +227,7 @@ void EmotionsManager::loadGroup(EmotionType type) {
     groups_.emplace_back(key, std::move(group));
   } catch (const std::exception& e) {
     LogUtil::error("ResourcesManager",
-                   std::string("读取表情配置失败 error:") + e.what() + " stack: loading " + asset);
+                   std::string("读取表情配置失败 error:") + e.what() + " stack: " + callStack());
   }
 }
 

@@ -290,7 +290,10 @@ TEST_F(EmotionsTest, ABadGroupIsLeftOutAndTheRestLoads) {
     if (c.logged) {
       ASSERT_EQ(errors.size(), 1u) << c.text;
       EXPECT_EQ(errors[0].rfind("[ResourcesManager]--读取表情配置失败 error:", 0), 0u);
-      EXPECT_NE(errors[0].find(" stack: "), std::string::npos);
+      // The stack trace of the failure follows: frames of this program, each with its address.
+      const auto stack = errors[0].find(" stack: ");
+      ASSERT_NE(stack, std::string::npos);
+      EXPECT_NE(errors[0].find(" [0x", stack), std::string::npos) << errors[0];
     } else {
       EXPECT_TRUE(errors.empty()) << c.text;
     }

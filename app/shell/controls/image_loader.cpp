@@ -106,8 +106,15 @@ PictureView::PictureView(QImage image, std::optional<double> width, std::optiona
                          BoxFit fit, std::optional<QColor> color, QWidget* parent)
     : QWidget(parent), image_(tinted(std::move(image), color)), fit_(fit), color_(color) {
   sizeTo(this, width, height);
-  if (!width && !height) setFixedSize(image_.size());
+  if (!width && !height) {
+    // The picture's own size, unless the parent gives it a box: a fixed size would refuse it.
+    naturalSize_ = true;
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    resize(image_.size());
+  }
 }
+
+QSize PictureView::sizeHint() const { return naturalSize_ ? image_.size() : QWidget::sizeHint(); }
 
 PictureView::PictureView(const QString& path, std::optional<double> width,
                          std::optional<double> height, BoxFit fit, QWidget* parent)

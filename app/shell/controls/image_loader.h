@@ -83,6 +83,7 @@ class PictureView : public QWidget {
   const QImage& image() const { return image_; }
   bool isAnimated() const { return movie_ != nullptr; }
   BoxFit fit() const { return fit_; }
+  QSize sizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -92,6 +93,7 @@ class PictureView : public QWidget {
   BoxFit fit_;
   std::optional<QColor> color_;
   QMovie* movie_ = nullptr;
+  bool naturalSize_ = false;
   void play(QMovie* movie);
 };
 

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <memory>
 
 #include "app/services/api2_front_impl.h"
+#include "app/services/asset_bundle.h"
 #include "app/services/front_events.h"
 #include "app/services/image_loader_module.h"
 #include "app/services/tests/services_fixture.h"
@@ -247,6 +249,50 @@ TEST_F(ImageLoaderTest, AnimatedNetworkPicturesMoveUnlessOnlyTheFirstFrameIsWant
     clock.flush();
   }
   EXPECT_EQ(firstFrame->shownFrame().pixelColor(0, 0), QColor(255, 0, 0));
+}
+
+// A picture given no size of its own takes the box its parent gives it, and its fit places the
+// picture in that box: the meeting tile's vector picture covers the whole tile.
+TEST_F(ImageLoaderTest, APictureWithoutASizeFillsTheBoxItsParentGives) {
+  QTemporaryDir assets;
+  QDir().mkpath(assets.filePath("images/test"));
+  QFile svg(assets.filePath("images/test/wide.svg"));
+  ASSERT_TRUE(svg.open(QIODevice::WriteOnly));
+  svg.write(R"(<svg xmlns="http://www.w3.org/2000/svg" width="160" height="90" viewBox="0 0 160 90">)"
+            R"(<rect width="160" height="90" fill="#ffffff"/>)"
+            R"(<rect x="68" y="30" width="22" height="30" fill="#3060ff"/></svg>)");
+  svg.close();
+  AssetBundle::setRoot(assets.path());
+  QWidget tile;
+  tile.resize(320, 180);
+  ImageLoader loader = ImageLoader::fromPath("images/test/wide.svg");
+  loader.fit = BoxFit::cover;
+  QWidget* picture = loader.build(&tile);
+  AssetBundle::setRoot({});
+  // On its own it keeps the picture's size.
+  EXPECT_EQ(picture->size(), QSize(160, 90));
+  picture->setGeometry(tile.rect());
+  EXPECT_EQ(picture->size(), QSize(320, 180));
+  const QImage shown = renderWidget(&tile);
+  saveTestImage(shown, "image_loader_cover_tile");
+  // The picture's blue mark lies at 68..90 x 30..60 of its 160 x 90 ground; twice as large it
+  // lies at 136..180 x 60..120 of the tile.
+  const auto blueIn = [&](const QRect& area) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+      for (int x = area.left(); x <= area.right(); ++x) {
+        const QColor c = shown.pixelColor(x, y);
+        count += c.blue() > 200 && c.red() < 160;
+      }
+    }
+    return count;
+  };
+  EXPECT_GT(blueIn(QRect(136, 60, 45, 61)), 60);
+  EXPECT_EQ(blueIn(QRect(0, 0, 120, 180)), 0);
+  EXPECT_EQ(blueIn(QRect(200, 0, 120, 180)), 0);
+  // A picture shown at its natural size stays so inside a layout.
+  EXPECT_EQ(picture->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+  EXPECT_EQ(picture->sizeHint(), QSize(160, 90));
 }
 
 TEST_F(ImageLoaderTest, NothingToShowGivesTheFallbacks) {

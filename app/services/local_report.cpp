@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "app/services/api2_host_proxy.h"
+#include "app/services/call_stack.h"
 #include "app/services/json_text.h"
 #include "app/services/log_util.h"
 #include "platform/engine/uncaught_errors.h"
@@ -77,7 +78,7 @@ void LocalReport::uploadLocalOtherReport(const std::string& action, nlohmann::or
     send("local_report_others", params);
   } catch (const std::exception& e) {
     LogUtil::waring("", std::string("uploadLocalOtherReport ") + e.what());
-    LogUtil::waring("", std::string("uploadLocalOtherReport ") + typeid(e).name());
+    LogUtil::waring("", "uploadLocalOtherReport " + callStack());
   }
 }
 

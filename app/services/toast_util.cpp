@@ -68,14 +68,14 @@ std::string toString(ZelkPermissionAction action) {
 }
 
 QCoro::Task<bool> PermissionUtil::requestCapturePermissionWithTips() {
-  co_return co_await sendMessage2Host(ZelkPermissionAction::requestCapture);
+  co_return co_await _sendMessag2Host(ZelkPermissionAction::requestCapture);
 }
 
 QCoro::Task<bool> PermissionUtil::requestRecordPermissionWithTips() {
-  co_return co_await sendMessage2Host(ZelkPermissionAction::requestRecord);
+  co_return co_await _sendMessag2Host(ZelkPermissionAction::requestRecord);
 }
 
-QCoro::Task<bool> PermissionUtil::sendMessage2Host(ZelkPermissionAction action) {
+QCoro::Task<bool> PermissionUtil::_sendMessag2Host(ZelkPermissionAction action) {
   const nlohmann::ordered_json params = {{"actionIndex", static_cast<int>(action)},
                                          {"showGuide", true}};
   Front2NAMessage message{"front_msg_type_normal", "permission_manager_event", toJsonText(params)};

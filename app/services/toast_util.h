@@ -83,6 +83,8 @@ class PermissionUtil {
  public:
   static QCoro::Task<bool> requestCapturePermissionWithTips();
   static QCoro::Task<bool> requestRecordPermissionWithTips();
+
+ private:
   // The host's truth value; false for any other answer.
-  static QCoro::Task<bool> sendMessage2Host(ZelkPermissionAction action);
+  static QCoro::Task<bool> _sendMessag2Host(ZelkPermissionAction action);
 };

@@ -1,5 +1,7 @@
 #include "app/services/log_util.h"
 
+#include <algorithm>
+
 #include "app/services/convert_utils.h"
 #include "app/services/local_report.h"
 #include "app/services/settings_util.h"
@@ -103,8 +105,15 @@ TEST_F(LogUtilTest, OtherReportsMarkTheCallersBodyAndSendAnIntegerFlag) {
   EXPECT_EQ(Json::parse(*sent[1].params).at("action"), "common_event");
   EXPECT_EQ(Json::parse(*sent[1].params).at("body").at("param"),
             (Json{{"x", 1}, {"report_from", "front"}}));
+  // The bad body is logged twice: its error, then the stack where it was caught.
   const auto lines = logLines();
-  EXPECT_EQ(lines.back().rfind("[]--uploadLocalOtherReport ", 0), 0u);
+  ASSERT_GE(lines.size(), 2u);
+  const std::string& error = lines[lines.size() - 2];
+  const std::string& stack = lines.back();
+  EXPECT_EQ(error.rfind("[]--uploadLocalOtherReport ", 0), 0u) << error;
+  EXPECT_NE(error.find("string"), std::string::npos) << "the error names the wrong type: " << error;
+  EXPECT_EQ(stack.rfind("[]--uploadLocalOtherReport ", 0), 0u) << stack;
+  EXPECT_GE(std::count(stack.begin(), stack.end(), '\n'), 2) << "a stack of frames: " << stack;
 }
 
 TEST_F(LogUtilTest, TypedLogUploadsAndTheirAnswers) {

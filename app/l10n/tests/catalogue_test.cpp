@@ -189,6 +189,21 @@ TEST(L10nCatalogue, TextsComeBackExactlyAsStored) {
   }
 }
 
+// Only these fixed texts read alike in both tables; every other key has a text of each language.
+TEST(L10nCatalogue, FewTextsAreTheSameInBothTables) {
+  const std::set<std::string> expected = {
+      "at_selector_multiselect_shotcut", "at_selector_multiselect_shotcut_win",
+      "conf_smart_record_hours_and_minutes_and_seconds", "conf_smart_record_minutes_and_seconds",
+      "global_search_tab_okr", "search_OKR", "dynamic_card_load_timeout",
+      "quick_filter_guidance_tips", "quick_filter_guidance_title", "search_Members"};
+  std::set<std::string> same;
+  for (const auto& [key, zh] : chineseMessages().messages()) {
+    if (zh.isFunction()) continue;
+    if (textOf(englishMessages(), std::string(key)) == zh.evaluate({})) same.emplace(key);
+  }
+  EXPECT_EQ(same, expected);
+}
+
 TEST(L10nCatalogue, FunctionTemplates) {
   struct Case {
     const char* key;

@@ -203,7 +203,7 @@ QCoro::Task<void> ZelkConferenceService::sendBackgroundStatus(BackgroundStatus s
   options.askUid = std::to_string(selfUid());
   options.selfAction = MultimediaStatusSelfAction::background_change;
   options.backgroundData = conference->backgroundData;
-  auto retry = conference->netTips.statusRetryInfo(kBackgroundRetryTag);
+  auto retry = conference->netTipsEntity.statusRetryInfo(kBackgroundRetryTag);
   options.timeoutRetryInfo = co_await std::move(retry);
   std::optional<MultimediaStatusResponse> reply;
   try {

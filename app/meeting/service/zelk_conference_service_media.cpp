@@ -407,9 +407,9 @@ QCoro::Task<void> ZelkConferenceService::_networkQualityReport(MemberPtr member,
   if (!conference || conference->clientStatus() != ConfClientStatus::onGoing) co_return;
   if (member->uid != selfUid()) co_return;
   MultimediaStatusOptions options;
-  auto tipsOn = conference->netTips.enableForCurrentConf(*conference);
+  auto tipsOn = conference->netTipsEntity.enableForCurrentConf(*conference);
   if (co_await std::move(tipsOn)) {
-    auto retry = conference->netTips.statusRetryInfo(kMediaStatusRetryTag);
+    auto retry = conference->netTipsEntity.statusRetryInfo(kMediaStatusRetryTag);
     options.timeoutRetryInfo = co_await std::move(retry);
   }
   options.mediaStatus = std::to_string(statusCode(quality.status)) + "," +

@@ -17,8 +17,8 @@ bool englishShown() { return MessageService::instance().currentLocale().rfind("e
 
 const TipsConfig* tipsConfig() {
   const auto conference = noticeConference();
-  if (!conference || !conference->netTips.tipsConfig) return nullptr;
-  return &*conference->netTips.tipsConfig;
+  if (!conference || !conference->netTipsEntity.tipsConfig) return nullptr;
+  return &*conference->netTipsEntity.tipsConfig;
 }
 
 std::optional<std::string> pick(const std::optional<std::string>& en,

@@ -119,7 +119,7 @@ QCoro::Task<void> ZelkStausNoticeViewModel::refreshWeakNetTips(
     std::shared_ptr<Conference> conference, bool self) {
   if (!conference) co_return;
   auto keep = shared_from_this();
-  if (!co_await conference->netTips.enableForCurrentConf(*conference)) co_return;
+  if (!co_await conference->netTipsEntity.enableForCurrentConf(*conference)) co_return;
   if (self) {
     if (weak(conference->networkStatus().value_or(MemberNetworkStatus::unKnow))) {
       _addNotice(NoticeType::weakNetworkSelf);
@@ -139,7 +139,7 @@ QCoro::Task<void> ZelkStausNoticeViewModel::refreshWeakNetTips(
 QCoro::Task<void> ZelkStausNoticeViewModel::refreshUdpBlock(std::shared_ptr<Conference> conference) {
   if (!conference) co_return;
   auto keep = shared_from_this();
-  if (!co_await conference->netTips.enableForUdpBlock(*conference)) co_return;
+  if (!co_await conference->netTipsEntity.enableForUdpBlock(*conference)) co_return;
   const auto state = conference->audioNetworkState;
   MeetingLog::info(kTag, MeetingContext::net,
                    "onSdkAudioMediaStateChanged:" + (state ? std::to_string(*state) : "null"));
@@ -204,12 +204,12 @@ QCoro::Task<void> ZelkStausNoticeViewModel::refreshAudioDeviceError(
     std::shared_ptr<Conference> conference) {
   if (!conference) co_return;
   auto keep = shared_from_this();
-  if (!co_await conference->netTips.enableForCurrentConf(*conference)) co_return;
+  if (!co_await conference->netTipsEntity.enableForCurrentConf(*conference)) co_return;
   const int64_t value = conference->audioDeviceInfo;
   if (!_isAudioDeviceError(value)) co_return;
   MeetingLog::info(kTag, MeetingContext::audioDeviceError,
                    "onAudioDeviceError: " + std::to_string(value));
-  const int64_t seconds = co_await conference->netTips.getAudioDeviceShowTime();
+  const int64_t seconds = co_await conference->netTipsEntity.getAudioDeviceShowTime();
   if (value == audioDeviceStatus_) co_return;
   cancel(audioDeviceTimer_);
   _addNotice(NoticeType::audioDeviceError);

@@ -157,7 +157,7 @@ class Conference {
   // An interview records itself once, when its host of the verified
   // organisation 1 connects.
   bool interviewAutoRecord = false;
-  NetTipsEntity netTips;
+  NetTipsEntity netTipsEntity;
 
   // Setters with rules.
   std::optional<ConfClientStatus> clientStatus() const { return clientStatus_; }

@@ -415,7 +415,7 @@ TEST_F(BackgroundReportTest, AfterTheGraceTimeOneReportEachWay) {
 // The report's resend rule is the conference's network-tips settings: a
 // report reads them, loading them first when the conference has none yet.
 TEST_F(BackgroundReportTest, AReportTakesItsResendRuleFromTheNetworkTips) {
-  auto& tips = service().currentConf->netTips;
+  auto& tips = service().currentConf->netTipsEntity;
   tips.tipsConfig.reset();
   const auto asked = [&] {
     size_t n = 0;
@@ -440,7 +440,7 @@ TEST_F(BackgroundReportTest, AReportTakesItsResendRuleFromTheNetworkTips) {
 // unanswered report goes out once and fails at its 5000 ms time-out; nothing follows it, neither
 // at the rule's 5 + 7 s nor at the built-in 5 + 5 s.
 TEST_F(BackgroundReportTest, AnUnansweredReportIsSentOnceWhateverTheTipsResendRule) {
-  auto& tips = service().currentConf->netTips;
+  auto& tips = service().currentConf->netTipsEntity;
   TipsConfig own;
   own.fromJson(Json{{"enable", 1},
                     {"show_weak_network_toast_only_for_interview", 1},

@@ -113,8 +113,8 @@ TEST_F(StatusNoticeTest, TheDefaultsKeepTheNoticesToInterviews) {
   device(5);
   EXPECT_EQ(model->currentNotice(), NoticeType::unknown);
   EXPECT_TRUE(model->activeNotices().empty());
-  ASSERT_TRUE(conf().netTips.tipsConfig);
-  EXPECT_EQ(conf().netTips.tipsConfig->showWeakNetworkToastOnlyForInterview, 1);
+  ASSERT_TRUE(conf().netTipsEntity.tipsConfig);
+  EXPECT_EQ(conf().netTipsEntity.tipsConfig->showWeakNetworkToastOnlyForInterview, 1);
 }
 
 TEST_F(StatusNoticeTest, TheHigherNoticeShowsAndTheLowerComesBack) {

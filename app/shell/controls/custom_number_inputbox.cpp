@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QValidator>
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -11,15 +12,26 @@ namespace {
 // (typed, pasted, deleted or set) before the text changes. An edit whose
 // result is the text as it was is refused: the line edit then undoes it
 // without a change signal, where an accepted rewrite would announce the
-// unchanged text as a change.
+// unchanged text as a change. The undo also puts the caret back, so where
+// the rules move it (a group blank deleted: the caret goes before it, and
+// the next deletion takes the digit there) the move waits in `pendingCaret`.
 class GroupedDigitsValidator : public QValidator {
  public:
-  GroupedDigitsValidator(const QString& lastText, int maxLength, QObject* parent)
-      : QValidator(parent), lastText_(lastText), maxLength_(maxLength) {}
+  GroupedDigitsValidator(const QString& lastText, std::optional<int>& pendingCaret, int maxLength,
+                         QObject* parent)
+      : QValidator(parent),
+        lastText_(lastText),
+        pendingCaret_(pendingCaret),
+        maxLength_(maxLength) {}
 
   State validate(QString& input, int& pos) const override {
     const GroupedDigitsEdit edit = groupDigitsEdit(lastText_, input, pos, maxLength_);
-    if (edit.text == lastText_ && input != lastText_) return Invalid;
+    if (edit.text == lastText_ && input != lastText_) {
+      // A full text refuses the edit outright: the caret stays where it was.
+      const bool refusedWhole = input.size() > maxLength_ && lastText_.size() >= maxLength_;
+      if (!refusedWhole) pendingCaret_ = edit.caret;
+      return Invalid;
+    }
     input = edit.text;
     pos = edit.caret;
     return Acceptable;
@@ -27,6 +39,7 @@ class GroupedDigitsValidator : public QValidator {
 
  private:
   const QString& lastText_;
+  std::optional<int>& pendingCaret_;
   int maxLength_;
 };
 
@@ -89,7 +102,11 @@ CustomNumberInputboxState::CustomNumberInputboxState(CustomNumberInputbox widget
   palette.setColor(QPalette::PlaceholderText, widget_.decoration.hintColor);
   edit_->setPalette(palette);
   edit_->setStyleSheet("QLineEdit { background: transparent; border: 1px solid transparent; }");
-  edit_->setValidator(new GroupedDigitsValidator(lastText_, widget_.maxLength, edit_));
+  edit_->setValidator(
+      new GroupedDigitsValidator(lastText_, pendingCaret_, widget_.maxLength, edit_));
+  // The line edit gives no signal after it undoes a refused edit; the caret
+  // the rules placed lands before the edit handles anything further.
+  edit_->installEventFilter(this);
   // A text the caller set before the box existed takes the rules too.
   edit_->setText(edit_->text());
   lastText_ = edit_->text();
@@ -97,6 +114,15 @@ CustomNumberInputboxState::CustomNumberInputboxState(CustomNumberInputbox widget
   connect(edit_, &QLineEdit::returnPressed, this, [this] {
     if (widget_.onSubmitted) widget_.onSubmitted(edit_->text());
   });
+}
+
+bool CustomNumberInputboxState::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == edit_ && pendingCaret_) {
+    const int caret = *pendingCaret_;
+    pendingCaret_.reset();
+    edit_->setCursorPosition(caret);
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void CustomNumberInputboxState::paintEvent(QPaintEvent*) {

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QString>
 #include <functional>
+#include <optional>
 
 // One edit of the box after its input rules: the text and the caret.
 struct GroupedDigitsEdit {
@@ -54,6 +55,7 @@ class CustomNumberInputboxState : public QWidget {
   QLineEdit* controller() const { return edit_; }
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
@@ -61,4 +63,6 @@ class CustomNumberInputboxState : public QWidget {
   QLineEdit* edit_;
   // The text as the rules last left it: the edit before the next one.
   QString lastText_;
+  // Where the rules put the caret after an edit they gave back unchanged.
+  std::optional<int> pendingCaret_;
 };

@@ -51,8 +51,13 @@ void _CustomSwitchState::paintEvent(QPaintEvent*) {
   const double radius = std::min(widget_.borderRadius, std::min(track.width(), track.height()) / 2);
   painter.setBrush(widget_.value ? widget_.activeColor : widget_.inactiveColor);
   painter.drawRoundedRect(track, radius, radius);
+  // The thumb's box may be cut to the track's inner height; the thumb stays
+  // a circle in its middle.
+  const QRectF box = thumbRect();
+  const double diameter = std::min(box.width(), box.height());
   painter.setBrush(widget_.toggleColor);
-  painter.drawEllipse(thumbRect());
+  painter.drawEllipse(QRectF(0, 0, diameter, diameter).translated(box.center() -
+                                                                   QPointF(diameter, diameter) / 2));
 }
 
 void _CustomSwitchState::mouseReleaseEvent(QMouseEvent* event) {

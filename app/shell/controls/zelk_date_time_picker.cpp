@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "app/l10n/message_service.h"
@@ -160,6 +161,11 @@ _ZelkDateTimePickerState::_ZelkDateTimePickerState(ZelkDateTimePicker widget, QW
   // A day is chosen by a click, or from the keys with Return.
   connect(calendar_, &QCalendarWidget::clicked, this, [this](QDate d) { onDateChosen(d); });
   connect(calendar_, &QCalendarWidget::activated, this, [this](QDate d) { onDateChosen(d); });
+  // The arrow keys move the calendar's highlighted day: the picker holds the
+  // day it shows, so confirming never gives another one.
+  connect(calendar_, &QCalendarWidget::selectionChanged, this, [this] {
+    if (calendar_->selectedDate() != _selectedDateTime.date()) onDateChosen(calendar_->selectedDate());
+  });
   column->addWidget(calendar_);
   column->addWidget(rule(this));
 
@@ -276,6 +282,8 @@ void _ZelkDateTimePickerState::refresh() {
   timeBox_->setCurrentIndex(timeBox_->findText(timeText_));
   timeBox_->blockSignals(false);
   if (calendar_->selectedDate() != _selectedDateTime.date()) {
+    // Showing the picker's own day is no choice of the user's.
+    const QSignalBlocker quiet(calendar_);
     calendar_->setSelectedDate(_selectedDateTime.date());
   }
   update();

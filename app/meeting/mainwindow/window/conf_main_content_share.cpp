@@ -3,6 +3,7 @@
 // member shares, the request's loading and error toasts, the zoom of a
 // shared screen and the more-share menu.
 #include <QWidget>
+#include <functional>
 #include <utility>
 
 #include "app/l10n/s.h"
@@ -183,13 +184,22 @@ bool toastStyle(const std::weak_ptr<ConfWindowStateChangeNotifier>& window) {
 
 QWidget* rootElement() { return qobject_cast<QWidget*>(navigatorKey().currentState()); }
 
+// The toast centres over the main stage the window state's key carries at the
+// moment it shows; while no stage is built it does not show.
+std::function<QWidget*()> mainStageOf(std::weak_ptr<ConfWindowStateChangeNotifier> window) {
+  return [window = std::move(window)]() -> QWidget* {
+    auto state = window.lock();
+    return state ? state->mainContentKey().currentWidget() : nullptr;
+  };
+}
+
 }  // namespace
 
 void ConfMainContentStateChangeNotifier::showShareLoading() {
   if (!toastStyle(windowState_)) return;
   if (!shareLoadingView) {
     if (!rootElement()) return;
-    shareLoadingView = std::make_shared<CustomLoadingWidget>(&rootElement);
+    shareLoadingView = std::make_shared<CustomLoadingWidget>(mainStageOf(windowState_));
   }
   shareLoadingView->showLoading();
 }

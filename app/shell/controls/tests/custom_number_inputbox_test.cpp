@@ -114,6 +114,41 @@ TEST_F(NumberBoxTest, TheControllerOnlyEverHoldsTheRulesResult) {
   EXPECT_EQ(edit->text(), "987");
 }
 
+// Backspace just after a group blank takes the blank away, which the rules
+// put back with the caret before it; the next Backspace takes the digit there.
+TEST_F(NumberBoxTest, BackspaceAfterAGroupBlankStepsOverIt) {
+  struct Case {
+    QString typed;
+    int caret;
+    QString afterFirst;
+    int caretAfterFirst;
+    QString afterSecond;
+    int caretAfterSecond;
+  };
+  const Case cases[] = {
+      {"123456", 4, "123 456", 3, "124 56", 2},
+      {"123456789", 8, "123 456 789", 7, "123 457 89", 6},
+  };
+  for (const Case& c : cases) {
+    auto box = make(11);
+    showAndActivate(box.get());
+    QLineEdit* edit = box->controller();
+    edit->setFocus();
+    QTest::keyClicks(edit, c.typed);
+    edit->setCursorPosition(c.caret);
+    std::vector<QString> seen;
+    QObject::connect(edit, &QLineEdit::textChanged, [&](const QString& t) { seen.push_back(t); });
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit->text(), c.afterFirst);
+    EXPECT_EQ(edit->cursorPosition(), c.caretAfterFirst) << c.typed.toStdString();
+    EXPECT_TRUE(seen.empty());  // the text did not change
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit->text(), c.afterSecond);
+    EXPECT_EQ(edit->cursorPosition(), c.caretAfterSecond) << c.typed.toStdString();
+    EXPECT_EQ(seen, std::vector<QString>{c.afterSecond});
+  }
+}
+
 TEST_F(NumberBoxTest, FilledWithItsBackgroundAndRoundedCorners) {
   auto box = make(11);
   auto* host = fillBackground(new QWidget, QColor(Qt::white));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -48,6 +49,21 @@ TEST_F(SwitchTest, TrackAndThumbInBothStates) {
     const int trackX = c.value ? 6 : 22;  // the side the thumb is not on
     EXPECT_LE(colorDistance(image.pixelColor(trackX, 8), c.track), 2);
     EXPECT_LE(colorDistance(image.pixelColor(0, 0), Qt::black), 2);  // rounded corner
+    // The thumb is a circle 11 across (the track's inner height) in the middle of its box:
+    // its painted area, counted by how far each pixel went from the track to white, is
+    // pi * 5.5^2 (a 12 x 11 ellipse would cover pi * 6 * 5.5).
+    double area = 0, sumX = 0;
+    for (int y = 0; y < 17; ++y) {
+      for (int x = 0; x < 28; ++x) {
+        const double cover = (image.pixelColor(x, y).red() - c.track.red()) /
+                             double(255 - c.track.red());
+        if (cover <= 0) continue;
+        area += cover;
+        sumX += cover * (x + 0.5);
+      }
+    }
+    EXPECT_NEAR(area, M_PI * 5.5 * 5.5, 2.5);
+    EXPECT_NEAR(sumX / area, thumbCentre.x(), 0.1);
   }
 }
 

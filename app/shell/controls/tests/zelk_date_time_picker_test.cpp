@@ -219,6 +219,31 @@ TEST_F(PickerTest, EveryWayOfChoosingReachesThePicker) {
   EXPECT_EQ(confirmed[0], at(2026, 3, 14, 10, 0));
 }
 
+// The arrow keys move the highlighted day; the picker holds the day the
+// calendar shows, so confirming gives that one, at the time the rules give.
+TEST_F(PickerTest, TheHighlightedDayIsTheChosenOne) {
+  setNow(at(2026, 3, 10, 10, 15));
+  auto picker = open(at(2026, 3, 12, 14, 30));
+  picker->show();
+  auto* table = picker->calendar()->findChild<QAbstractItemView*>();
+  ASSERT_NE(table, nullptr);
+  table->setFocus();
+  QTest::keyClick(table, Qt::Key_Right);
+  EXPECT_EQ(picker->calendar()->selectedDate(), QDate(2026, 3, 13));
+  EXPECT_EQ(picker->selectedDateTime(), at(2026, 3, 13, 0, 0));
+  EXPECT_EQ(picker->header()->text(), QString::fromUtf8("03月13日 00:00"));
+  // Back past the 12th to today: the next half hour from now.
+  QTest::keyClick(table, Qt::Key_Left);
+  QTest::keyClick(table, Qt::Key_Left);
+  QTest::keyClick(table, Qt::Key_Left);
+  EXPECT_EQ(picker->calendar()->selectedDate(), QDate(2026, 3, 10));
+  EXPECT_EQ(picker->selectedDateTime(), at(2026, 3, 10, 10, 30));
+  EXPECT_EQ(picker->timeText(), "10:30");
+  QTest::mouseClick(picker->confirmButton(), Qt::LeftButton);
+  ASSERT_EQ(confirmed.size(), 1u);
+  EXPECT_EQ(confirmed[0], at(2026, 3, 10, 10, 30));
+}
+
 TEST_F(PickerTest, ButtonsLookInBothLanguages) {
   setNow(at(2026, 3, 10, 10, 15));
   for (const char* lang : {"en", "zh"}) {

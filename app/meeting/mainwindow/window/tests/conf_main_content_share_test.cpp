@@ -493,12 +493,20 @@ TEST_F(ConfMainContentShareTest, TheRequestToastShowsOverTheFullWindowOnly) {
   widgetsApp();
   QWidget root;
   root.resize(800, 600);
+  // The member list takes the right of the window: the stage is narrower.
+  QWidget stage(&root);
+  stage.setGeometry(0, 40, 560, 520);
   navigatorKey().attach(&root, &root);
   joinMeeting();
+  window->mainContentKey().attach(&stage);
   // Before the server answers, the request waits with its toast.
   content->onShareStartEvent(Json{{"shareType", 0}});
   ASSERT_TRUE(content->shareLoadingView);
-  EXPECT_NE(content->shareLoadingView->overlayEntry(), nullptr);
+  QWidget* toast = content->shareLoadingView->overlayEntry();
+  ASSERT_NE(toast, nullptr);
+  const double width = content->shareLoadingView->_calculateWidth(RequestStatus::loading);
+  EXPECT_EQ(toast->x(), static_cast<int>((560 - width) / 2));
+  EXPECT_EQ(toast->y(), 80);
   EXPECT_FALSE(bar->shareEnable());
   content->contentShareActionFailed(Action::share_screen, 500);
   EXPECT_NE(content->shareLoadingView->overlayEntry(), nullptr);  // the error replaced it
@@ -511,6 +519,25 @@ TEST_F(ConfMainContentShareTest, TheRequestToastShowsOverTheFullWindowOnly) {
   content->updateShareSatus(RequestStatus::loading);
   EXPECT_EQ(content->shareLoadingView->overlayEntry(), nullptr);
   EXPECT_FALSE(bar->shareEnable());
+  navigatorKey().attach(nullptr, nullptr);
+}
+
+TEST_F(ConfMainContentShareTest, WithoutAMainStageTheRequestShowsNoToast) {
+  widgetsApp();
+  QWidget root;
+  root.resize(800, 600);
+  navigatorKey().attach(&root, &root);
+  joinMeeting();
+  content->updateShareSatus(RequestStatus::loading);
+  ASSERT_TRUE(content->shareLoadingView);
+  EXPECT_EQ(content->shareLoadingView->overlayEntry(), nullptr);
+  // Once the stage is built, the next status shows over it.
+  QWidget stage(&root);
+  stage.setGeometry(100, 0, 600, 600);
+  window->mainContentKey().attach(&stage);
+  content->updateShareSatus(RequestStatus::loading);
+  EXPECT_NE(content->shareLoadingView->overlayEntry(), nullptr);
+  content->updateShareSatus(RequestStatus::normal);
   navigatorKey().attach(nullptr, nullptr);
 }
 

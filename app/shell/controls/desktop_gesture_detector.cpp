@@ -1,6 +1,7 @@
 #include "app/shell/controls/desktop_gesture_detector.h"
 
 #include <QChildEvent>
+#include <QLineF>
 #include <QMouseEvent>
 #include <QPointer>
 
@@ -95,6 +96,13 @@ void DesktopGestureDetector::seen(QWidget* at, QMouseEvent* event) {
     }
     default:
       if (downPending_) pressDown();
+      if (tapping_ && press_ && press_->button == Qt::LeftButton &&
+          QLineF(press_->global, event->globalPosition()).length() > kTapSlop) {
+        // Moved too far to be a click: the press is a drag, and a click
+        // after it starts a new sequence.
+        tapping_ = false;
+        _onTapCancel();
+      }
       return;
   }
 }

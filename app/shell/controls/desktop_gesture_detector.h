@@ -29,6 +29,8 @@ class DesktopGestureDetector : public QWidget {
   ~DesktopGestureDetector() override;
 
   static constexpr double doubleTapTimeout = 300;
+  // How far a press may move, in logical pixels, and still end as a tap.
+  static constexpr double kTapSlop = 18;
   bool isDoubleTap = false;
   bool timerRunning() const { return timer_ != 0; }
 

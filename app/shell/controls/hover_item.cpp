@@ -13,6 +13,8 @@ namespace {
 
 constexpr double kMeasureWidth = 244;
 constexpr int kMaxLines = 3;
+constexpr int kPaddingX = 14;
+constexpr int kPaddingY = 12;
 
 TextStyle itemStyle() {
   return baseTextStyle(12, 400, QColor(0xFF11141A));
@@ -26,6 +28,7 @@ QStringList layoutLines(const QString& text, double width, bool* truncated) {
   QTextLayout layout(text, font);
   layout.beginLayout();
   QStringList lines;
+  int lastStart = 0;
   *truncated = false;
   while (true) {
     QTextLine line = layout.createLine();
@@ -35,12 +38,12 @@ QStringList layoutLines(const QString& text, double width, bool* truncated) {
       *truncated = true;
       break;
     }
+    lastStart = line.textStart();
     lines << text.mid(line.textStart(), line.textLength());
   }
   layout.endLayout();
   if (*truncated) {
-    const int start = text.indexOf(lines.last(), 0);
-    lines.last() = QFontMetricsF(font).elidedText(text.mid(start), Qt::ElideRight, width);
+    lines.last() = QFontMetricsF(font).elidedText(text.mid(lastStart), Qt::ElideRight, width);
   }
   return lines;
 }
@@ -120,9 +123,22 @@ _HoverItemState::_HoverItemState(HoverItem widget, QWidget* parent)
     : PointerRegion(parent), widget_(std::move(widget)) {
   setCursor(Qt::PointingHandCursor);
   textRegion_ = new TextRegion(widget_.text, this, this);
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+}
+
+// The text wraps inside the row's own width less its padding; only the
+// tooltip test measures at the fixed width.
+int _HoverItemState::heightForWidth(int width) const {
   bool truncated = false;
-  const int lines = layoutLines(widget_.text, kMeasureWidth, &truncated).size();
-  setMinimumHeight(static_cast<int>(24 + lineHeight() * std::max(lines, 1) + 0.5));
+  const int lines = layoutLines(widget_.text, std::max(0, width - 2 * kPaddingX), &truncated).size();
+  return static_cast<int>(2 * kPaddingY + lineHeight() * std::max(lines, 1) + 0.5);
+}
+
+QSize _HoverItemState::sizeHint() const {
+  const int width = static_cast<int>(kMeasureWidth);
+  return QSize(width, heightForWidth(width));
 }
 
 QColor _HoverItemState::background() const {
@@ -132,7 +148,8 @@ QColor _HoverItemState::background() const {
 }
 
 void _HoverItemState::resizeEvent(QResizeEvent*) {
-  textRegion_->setGeometry(14, 12, width() - 28, height() - 24);
+  textRegion_->setGeometry(kPaddingX, kPaddingY, width() - 2 * kPaddingX,
+                          height() - 2 * kPaddingY);
 }
 
 void _HoverItemState::pointerEnter() {

@@ -35,6 +35,9 @@ class _HoverItemState : public PointerRegion {
   bool isHovered = false;
   bool hasDivider() const { return widget_.count != widget_.index + 1; }
   QColor background() const;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
 
  protected:
   void pointerEnter() override;

@@ -14,6 +14,7 @@ namespace {
 struct Step {
   double waitMs;  // before the press
   bool release_inside;
+  int dragX = 0;  // how far the pointer moves while pressed, released there
 };
 
 TEST(DesktopGestureDetector, SecondPressWithin300msMakesADoubleClick) {
@@ -35,6 +36,19 @@ TEST(DesktopGestureDetector, SecondPressWithin300msMakesADoubleClick) {
        {{0, true}, {100, false}, {50, true}},
        {"tap", "tap"}},
       {"without a double-tap handler", false, {{0, true}, {100, true}}, {"tap", "tap"}},
+      // A drag that ends inside is no tap, and the click after it starts anew.
+      {"a drag clears the pending double",
+       true,
+       {{0, true}, {100, true, 50}, {50, true}},
+       {"tap", "tap"}},
+      {"a drag first, then a double click",
+       true,
+       {{0, true, 50}, {100, true}, {100, true}},
+       {"tap", "double"}},
+      {"a press that wavers a little is still a tap",
+       true,
+       {{0, true}, {100, true, 5}},
+       {"tap", "double"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -45,14 +59,17 @@ TEST(DesktopGestureDetector, SecondPressWithin300msMakesADoubleClick) {
     callbacks.onTap = [&] { events.push_back("tap"); };
     if (c.withDoubleTap) callbacks.onDoubleTap = [&] { events.push_back("double"); };
     auto* child = new QWidget;
-    child->resize(50, 30);
+    child->resize(100, 30);
     DesktopGestureDetector detector(child, callbacks);
     detector.show();
     for (const Step& s : c.steps) {
       clock.advance(s.waitMs);
       QTest::mousePress(&detector, Qt::LeftButton, {}, QPoint(10, 10));
-      QTest::mouseRelease(&detector, Qt::LeftButton, {},
-                          s.release_inside ? QPoint(10, 10) : QPoint(90, 90));
+      const QPoint end = s.release_inside ? QPoint(10 + s.dragX, 10) : QPoint(90, 90);
+      for (int x = 10; x < 10 + s.dragX; x += 5) {
+        QTest::mouseMove(&detector, QPoint(x + 5, 10));
+      }
+      QTest::mouseRelease(&detector, Qt::LeftButton, {}, end);
     }
     EXPECT_EQ(events, c.expected);
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTextLayout>
 #include <nlohmann/json.hpp>
 
 #include "app/services/tests/services_fixture.h"
@@ -57,7 +58,7 @@ TEST_F(HoverItemTest, TooltipOnlyForCutTextWithTheRowsRectangle) {
     QWidget window;
     window.resize(300, 200);
     auto* row = HoverItem{text, false, [&] { ++taps; }, 0, 1}.createState(&window);
-    row->setGeometry(10, 50, 272, row->minimumHeight());
+    row->setGeometry(10, 50, 272, row->heightForWidth(272));
     window.show();
     QWidget* inner = row->childAt(20, 20);
     ASSERT_NE(inner, nullptr);
@@ -82,10 +83,63 @@ TEST_F(HoverItemTest, TooltipOnlyForCutTextWithTheRowsRectangle) {
                           {{"left", 10.0},
                            {"top", 50.0},
                            {"width", 272.0},
-                           {"height", double(row->minimumHeight())}}}};
+                           {"height", double(row->heightForWidth(272))}}}};
       EXPECT_EQ(sent, (std::vector<std::string>{"show_tooltip " + show.dump(), "hide_tooltip"}));
     }
   }
+}
+
+// Lines the row's text takes at `width`, laid out as a reader of the row's
+// style would, without a limit.
+int linesAt(const QString& text, double width) {
+  QTextLayout layout(text, baseTextStyle(12).font);
+  layout.beginLayout();
+  int lines = 0;
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    ++lines;
+  }
+  layout.endLayout();
+  return lines;
+}
+
+// In the panel a row is 244 wide, so its text has 216: a text that needs three
+// lines there but two at 244 still shows three whole lines, and no tooltip.
+TEST_F(HoverItemTest, TheRowIsAsTallAsItsTextAtItsOwnWidth) {
+  QString text;
+  for (int words = 1; words < 200 && text.isEmpty(); ++words) {
+    const QString candidate = QString("room ").repeated(words).trimmed();
+    if (linesAt(candidate, 216) == 3 && linesAt(candidate, 244) == 2) text = candidate;
+  }
+  ASSERT_FALSE(text.isEmpty());
+  EXPECT_FALSE(HoverItem::isTextTruncated(text));
+  QWidget window;
+  fillBackground(&window, Qt::white);
+  window.resize(244, 200);
+  auto* row = HoverItem{text, true, {}, 0, 1}.createState(&window);
+  const int height = row->hasHeightForWidth() ? row->heightForWidth(244) : row->minimumHeight();
+  // 12 above and below three lines of 12 x 1.6.
+  EXPECT_EQ(height, 82);
+  row->setGeometry(0, 0, 244, height);
+  window.show();
+  const QImage image = renderWidget(&window);
+  saveTestImage(image, "hover_item_three_lines_at_its_width");
+  // Ink of the text stays inside the padding, and there are three bands of it.
+  int bands = 0;
+  bool inBand = false;
+  for (int y = 0; y < height; ++y) {
+    bool ink = false;
+    for (int x = 14; x < 230 && !ink; ++x) ink = image.pixelColor(x, y).lightness() < 128;
+    if (ink && (y < 10 || y >= height - 10)) ADD_FAILURE() << "ink in the padding at " << y;
+    if (ink && !inBand) ++bands;
+    inBand = ink;
+  }
+  EXPECT_EQ(bands, 3);
+  host.clearSent();
+  sendEnter(row);
+  sendEnter(row->childAt(20, 20));
+  clock.runUntilIdle();
+  EXPECT_TRUE(host.sentMessages("show_tooltip").empty());
 }
 
 // A tooltip the host refuses is lost; a reply that is no envelope at all is the

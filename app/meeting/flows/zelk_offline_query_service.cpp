@@ -61,9 +61,9 @@ QCoro::Task<void> ZelkConferenceService::queryOfflineConfList24hImpl(bool isLogi
     const auto reply = co_await std::move(send);
     if (!reply) co_return;
     // The invitations missed meanwhile; a list that does not read ends the
-    // query here.
+    // query here. The list's outcome is its own code, not the outer reply's.
     const MultimediaQueryConfListResponse parsed(*reply);
-    const OfflineIncomingCallResponse calls(reply->code.value_or(0), parsed.calls);
+    const OfflineIncomingCallResponse calls(parsed.code.value_or(0), parsed.calls);
     const std::string missed = std::string("{isSuccess: ") + (calls.isSuccess ? "true" : "false") +
                                ", notifyList: " + std::to_string(calls.notifyList.size()) + "}";
     MeetingLog::info(kOfflineTag, MeetingContext::normal, "QueryConfList response = " + missed);

@@ -91,6 +91,26 @@ TEST_F(OfflineQueryTest, AMissedCallListThatDoesNotReadEndsTheQuery) {
   tamper = nullptr;
 }
 
+// The missed-call list is read whatever code the reply came with: its
+// outcome is the list's, so a call that rang the user is counted.
+TEST_F(OfflineQueryTest, AMissedCallListCountsItsCallsWhateverTheReplysCode) {
+  // Alice rang while the App was away.
+  connected = false;
+  world.startCall(770100, kAlice, kSelf);
+  connected = true;
+  for (const int64_t code : {200, 500}) {
+    SCOPED_TRACE(code);
+    logs.clear();
+    tamper = [code](BaseResponse& r) {
+      if (r.command.value_or("").find("query_conf_list") != std::string::npos) r.code = code;
+    };
+    run(service().queryOfflineConfList24hImpl(true));
+    clock.runUntilIdle();
+    EXPECT_TRUE(logged("QueryConfList response = {isSuccess: true, notifyList: 1}"));
+  }
+  tamper = nullptr;
+}
+
 TEST_F(OfflineQueryTest, TheHostHearsTheAliveListBeforeTheUserIsAsked) {
   world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf, kBob});
   world.join(kMeetingCid, kAlice);

@@ -126,8 +126,9 @@ QCoro::Task<void> Http::applyProxyDecision(std::string url) {
   if (address && !address->empty()) client_.setProxy(*address);
 }
 
-QCoro::Task<HttpResponse> Http::request(HttpRequestOptions options) {
-  co_await applyProxyDecision(options.url);
+QCoro::Task<HttpResponse> Http::request(HttpRequestOptions options,
+                                        std::optional<std::string> decisionUrl) {
+  co_await applyProxyDecision(decisionUrl.value_or(options.url));
   co_return co_await client_.request(std::move(options));
 }
 
@@ -140,7 +141,7 @@ QCoro::Task<HttpResponse> HttpUtils::getWithResponse(std::string url,
                                                      std::optional<nlohmann::ordered_json> query) {
   HttpRequestOptions options;
   options.url = query ? urlWithQuery(url, *query) : url;
-  co_return co_await Http::instance().request(std::move(options));
+  co_return co_await Http::instance().request(std::move(options), std::move(url));
 }
 
 QCoro::Task<HttpResponse> HttpUtils::post(std::string url, HttpBody data,

@@ -47,7 +47,10 @@ class Http {
   // Asks the host whether the URL goes through a proxy, and which. The rule
   // applies to every later request until the host names another address.
   QCoro::Task<void> applyProxyDecision(std::string url);
-  QCoro::Task<HttpResponse> request(HttpRequestOptions options);
+  // The proxy decision is asked for `decisionUrl` when given (the address a
+  // caller named, before its query was added), else for the request's URL.
+  QCoro::Task<HttpResponse> request(HttpRequestOptions options,
+                                    std::optional<std::string> decisionUrl = std::nullopt);
 
   HttpClient& client() { return client_; }
   HttpToTcp& httpToTcp();

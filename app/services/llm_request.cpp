@@ -152,13 +152,16 @@ QCoro::Task<std::optional<std::string>> LLM_request::getToken(
     std::string uniqueId, std::optional<std::string> clientId,
     std::optional<std::string> clientSecret) {
   const auto& settings = ClientSettings::instance();
-  const std::string id = clientId.value_or(settings.modelClientId);
-  const std::string secret = clientSecret.value_or(settings.modelClientSecret);
-  if (id.empty() || secret.empty()) {
+  // Only a default that is missing is a configuration fault: an id or secret the
+  // host names goes to the platform as it is, and the platform answers for it.
+  if ((!clientId && settings.modelClientId.empty()) ||
+      (!clientSecret && settings.modelClientSecret.empty())) {
     throw ModelPlatformNotConfigured(
         "no model platform client: the request names none and VELACORD_MODEL_CLIENT_ID / "
         "VELACORD_MODEL_CLIENT_SECRET are not set");
   }
+  const std::string id = clientId.value_or(settings.modelClientId);
+  const std::string secret = clientSecret.value_or(settings.modelClientSecret);
   const std::string key = id + secret;
   if (auto it = tokenCache.find(key); it != tokenCache.end()) {
     if (it->second.at("validTime").get<int64_t>() > engine::now()) {

@@ -187,6 +187,22 @@ TEST_F(HttpTest, QueryValuesReachTheServerAsWritten) {
   EXPECT_EQ(request.queryValue("n"), "5");
 }
 
+// The host decides on the address the caller named; the query added to it is the request's.
+TEST_F(HttpTest, TheProxyDecisionIsAskedForTheCallersUrl) {
+  host.answerHostEvent("event_is_use_http_proxy", Value(true));
+  host.answerHostEvent("event_get_random_proxy_inet_socket_address", Value(""));
+  auto call = start(HttpUtils::get(url("/ok"), nlohmann::ordered_json{{"a", "b"}}));
+  ASSERT_TRUE(settle(call));
+  EXPECT_FALSE(call.hasError());
+  for (const char* event : {"event_is_use_http_proxy", "event_get_random_proxy_inet_socket_address"}) {
+    const auto sent = host.sentMessages(event);
+    ASSERT_EQ(sent.size(), 1u) << event;
+    EXPECT_EQ(sent[0].params, url("/ok")) << event;
+  }
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.requests()[0].queryValue("a"), "b");
+}
+
 TEST_F(HttpTest, ProxyRuleStaysUntilTheHostNamesAnother) {
   service::LoopbackHttpServer proxyA, proxyB;
   ASSERT_TRUE(proxyA.listen());

@@ -39,7 +39,8 @@ class LLMRequestTest : public HttpServicesTest {
   void routeToken() {
     server.route("/oauth/2.0/token", [](auto ex) {
       const auto& r = ex->request();
-      if (r.queryValue("grant_type") != "client_credentials" || r.queryValue("client_id") == "refused") {
+      if (r.queryValue("grant_type") != "client_credentials" || r.queryValue("client_id") == "refused" ||
+          r.queryValue("client_id") == "") {
         ex->respondJson(200, R"({"error":"invalid_client"})");
         return;
       }
@@ -177,6 +178,10 @@ TEST_F(LLMRequestTest, ThePlatformsRefusalsAreAnsweredWithTheirCodes) {
       {"token refused", [] {},
        Json{{"uniqueId", "u1"}, {"clientId", "refused"}, {"clientSecret", nullptr},
             {"prompts", {{"prompt", "p"}}}},
+       {"400", R"({"error":"invalid_client"})", true, "u1"}},
+      // An empty id the host names is its own, not the configured default's.
+      {"empty client id named by the host", [] {},
+       Json{{"uniqueId", "u1"}, {"clientId", ""}, {"prompts", {{"prompt", "p"}}}},
        {"400", R"({"error":"invalid_client"})", true, "u1"}},
       {"token refused with an error status", [] {},
        Json{{"uniqueId", "u1"}, {"clientId", "refused401"}, {"prompts", {{"prompt", "p"}}}},

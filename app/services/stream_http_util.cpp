@@ -56,6 +56,9 @@ void StreamHttpUtil::addPiece(const std::string& bytes) {
 void StreamHttpUtil::takeLine(std::string line, bool last) {
   if (line.rfind("data:", 0) != 0) {
     scan_ = {};
+    // A piece may end inside the word "data:" itself; its line goes on in the
+    // next piece, and dropping it would lose that event.
+    if (last && !line.empty() && std::string_view("data:").starts_with(line)) tail_ = std::move(line);
     return;
   }
   if (!last) {
@@ -94,11 +97,7 @@ void StreamHttpUtil::takeLine(std::string line, bool last) {
       }
     }
   }
-  // Without a "{" the line holds no event, and is not kept.
-  if (scan_.brace == std::string::npos) {
-    scan_ = {};
-    return;
-  }
+  // A line whose "{" has not come yet is kept as well: the next piece may bring it.
   scan_.scanned = line.size();
   tail_ = std::move(line);
 }

@@ -401,10 +401,16 @@ TEST(StreamHttpUtilTest, ReadsDataLinesAndJoinsTheLastAcrossPieces) {
   const Case cases[] = {
       {{"data: {\"a\":1}\ndata: {\"b\":", "2}\n"}, 2, std::nullopt},
       {{"data: {\"a\":"}, 0, "data: {\"a\":"},
-      // A line is read only from a piece's start: a cut "data:" loses it, as
-      // does a piece that ends before the line's "{".
-      {{"da", "ta: {\"a\":1}\n"}, 0, std::nullopt},
-      {{"data: ", "{\"a\":1}\n"}, 0, std::nullopt},
+      // A piece that ends inside "data:", or before the line's "{", keeps the
+      // line for the next piece, so the event is not lost.
+      {{"da", "ta: {\"a\":1}\n"}, 1, std::nullopt},
+      {{"data: ", "{\"a\":1}\n"}, 1, std::nullopt},
+      {{"d", "at", "a: x", " {\"a\":1}\n"}, 1, std::nullopt},
+      {{"da"}, 0, "da"},
+      {{"data: "}, 0, "data: "},
+      {{"data: x\n"}, 0, std::nullopt},
+      {{"event: x\nda"}, 0, "da"},
+      {{"dx", "ta: {\"a\":1}\n"}, 0, std::nullopt},
       {{"data: {broken}\ndata: {\"a\":1}\n"}, 1, std::nullopt},
       {{"data: {\"a\":1} x\n"}, 0, std::nullopt},
       {{"event: x\nid: 3\ndata: {\"a\":1}\n"}, 1, std::nullopt},

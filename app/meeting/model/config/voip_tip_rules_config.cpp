@@ -1,5 +1,7 @@
 #include "app/meeting/model/config/voip_tip_rules_config.h"
 
+#include <limits>
+
 #include "app/meeting/model/config/config_values.h"
 #include "app/meeting/model/config/zelk_app_config_storage.h"
 #include "app/services/dynamics_manager.h"
@@ -30,6 +32,16 @@ Json decodeLocalCopy(const std::string& key, const std::string& text) {
   }
   if (!copy.is_object()) throw MeetingTypeError("local tip rule " + key + " is not an object");
   return copy;
+}
+
+// The end of a period of `days` after `effectDate`; a period too long to
+// count in seconds reaches the end of time (or its start, when negative).
+int64_t periodEnd(int64_t effectDate, int64_t days) {
+  int64_t end = 0;
+  if (__builtin_mul_overflow(days, int64_t{86400}, &end) ||
+      __builtin_add_overflow(effectDate, end, &end))
+    return days > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+  return end;
 }
 
 const Json& memberOf(const Json& copy, const char* key) {
@@ -163,6 +175,6 @@ bool VoipTipRulesConfig::isDue(const Json& copy, int64_t nowSeconds) {
   model_json::asInt(memberOf(copy, "holdTime"), "holdTime");
   if (frequency == "none") return false;
   if (expirePeriod == 0) return nowSeconds > effectDate;
-  const int64_t end = expireDate ? *expireDate : effectDate + expirePeriod * 86400;
-  return nowSeconds > effectDate && nowSeconds < end;
+  return nowSeconds > effectDate &&
+         nowSeconds < (expireDate ? *expireDate : periodEnd(effectDate, expirePeriod));
 }

@@ -1,3 +1,5 @@
+#include <cstdint>
+
 #include "app/meeting/model/config/voip_tip_rules_config.h"
 #include "app/meeting/model/tests/config_test_support.h"
 
@@ -126,6 +128,14 @@ TEST_F(TipRulesTest, AFailingRuleStopsThePassAndLeavesLaterRules) {
   EXPECT_EQ(uncaught.size(), 1u);
 }
 
+TEST_F(TipRulesTest, APeriodTooLongToCountInSecondsEvaluatesLikeAnyOther) {
+  serverRule(kFirst, {{"expire_period", "106751991167301"}});
+  pass();  // writes the local copy
+  pass();  // evaluates it
+  EXPECT_TRUE(uncaught.empty());
+  EXPECT_EQ(Json::parse(*stored(kFirst)).at("expirePeriod"), 106751991167301);
+}
+
 TEST_F(TipRulesTest, DueWindows) {
   struct Case {
     Json copy;
@@ -145,9 +155,18 @@ TEST_F(TipRulesTest, DueWindows) {
       {copy("once", 7, nullptr), 1000 + 604800, false},
       {copy("always", 7, 2000), 1999, true},
       {copy("always", 7, 2000), 2000, false},
+      // A period too long to count in seconds has no end; a negative one ends
+      // before it starts.
+      {copy("once", INT64_MAX / 86400 + 1, nullptr), 2000, true},
+      {copy("once", INT64_MAX, nullptr), INT64_MAX - 1, true},
+      {copy("once", INT64_MIN / 86400 - 1, nullptr), 2000, false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(VoipTipRulesConfig::isDue(c.copy, c.now), c.due) << c.copy.dump() << " " << c.now;
+  Json late = copy("once", 1, nullptr);
+  late["effectDate"] = INT64_MAX - 10;
+  EXPECT_FALSE(VoipTipRulesConfig::isDue(late, INT64_MAX - 10));
+  EXPECT_TRUE(VoipTipRulesConfig::isDue(late, INT64_MAX - 9));
   Json bad = copy("once", 0, nullptr);
   bad["closeMode"] = 3;
   EXPECT_THROW(VoipTipRulesConfig::isDue(bad, 0), MeetingRangeError);

@@ -3,6 +3,7 @@
 #include "app/meeting/channels/zelk_meeting_host_api.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/services/api2_host.h"
+#include "app/services/channel_host_api_monitor.h"
 #include "app/services/tests/services_fixture.h"
 
 namespace {
@@ -63,11 +64,9 @@ TEST_F(ZelkMeetingChannelTest, HostCommandsReachEveryListenerOfTheListAsItStood)
   EXPECT_TRUE(late->heard.empty());
   fromHost(kMeetingToFrontCommand, EncodableValue("next"));
   EXPECT_EQ(late->heard, std::vector<std::string>{"next"});
-  // A null command is counted and reaches nobody.
-  const auto before = ChannelHostApiMonitor::instance().naToFrontCallTimes.size();
+  // A null command reaches nobody.
   fromHost(kMeetingToFrontCommand, EncodableValue());
   EXPECT_EQ(first->heard.size(), 2u);
-  EXPECT_GE(ChannelHostApiMonitor::instance().naToFrontCallTimes.size(), before);
   channel.unregisterListener(first.get());
   channel.unregisterListener(late.get());
   EXPECT_TRUE(uncaught.empty());
@@ -102,6 +101,31 @@ TEST_F(ZelkMeetingChannelTest, AFailingListenerStopsTheDeliveryAndIsReported) {
   EXPECT_EQ(uncaught, std::vector<std::string>{"a meeting command is no list"});
   uncaught.clear();
   for (const auto& l : {first, failing, last}) channel.unregisterListener(l.get());
+}
+
+// The monitor still counts a call without a command, under a name of its
+// own per channel; a data alarm is where that name shows.
+TEST_F(ZelkMeetingChannelTest, CallsWithoutACommandAreCountedUnderTheirOwnNames) {
+  auto& monitor = ChannelHostApiMonitor::instance();
+  clock.flush();
+  const auto dataMax = monitor.dataMax;
+  // Above the alarm's own upload, below the params.
+  monitor.dataMax = 1000;
+  monitor.lastParamUpdate = clock.now() / 1000;
+  host.clearSent();
+  const EncodableValue params(EncodableMap{{"text", std::string(2000, 'x')}});
+  for (const char* channel : {kMeetingToFrontCommand, kMeetingToFrontWithResponse}) {
+    auto reply = host.push(channel, EncodableValue(EncodableList{EncodableValue(), params}));
+    clock.flush();
+    EXPECT_TRUE(reply.isCompleted());
+  }
+  monitor.dataMax = dataMax;
+  std::vector<std::string> alarms;
+  for (const auto& m : host.sentMessages("event_log_upload"))
+    alarms.push_back(Json::parse(*m.params).at("info").at("message").get<std::string>());
+  EXPECT_EQ(alarms,
+            (std::vector<std::string>{"na_2_f_data_alarm:Conf1", "na_2_f_data_alarm:Conf2"}));
+  EXPECT_TRUE(uncaught.empty());
 }
 
 TEST_F(ZelkMeetingChannelTest, RequestsGoToTheOneListenerRegisteredForThem) {

@@ -12,7 +12,12 @@ namespace {
 
 constexpr int64_t kAlarmSpacingMs = 10'000;
 
-void report(nlohmann::ordered_json info) {
+void report(bool& reporting, nlohmann::ordered_json info) {
+  struct Scope {
+    bool& flag;
+    explicit Scope(bool& f) : flag(f) { flag = true; }
+    ~Scope() { flag = false; }
+  } scope(reporting);
   engine::detach(
       SettingsUtil::logUpload(QELogType::commonEvent, std::move(info), "front_chn_alarm"));
 }
@@ -37,9 +42,10 @@ void ChannelHostApiMonitor::recordNACallFront(const std::string& name, int64_t s
 }
 
 void ChannelHostApiMonitor::record(Direction d, const std::string& name, int64_t size) {
+  if (reporting_) return;
   const std::string page = AppRuntime::instance().lastRoutePath;
   if (size > dataMax) {
-    report({{"reason", d.sizeReason},
+    report(reporting_, {{"reason", d.sizeReason},
             {"size", size},
             {"page", page},
             {"message", d.sizePrefix + name}});
@@ -57,7 +63,7 @@ void ChannelHostApiMonitor::record(Direction d, const std::string& name, int64_t
   d.callTimes.clear();
   if (now - d.lastAlarm < kAlarmSpacingMs) return;
   d.lastAlarm = now;
-  report({{"reason", d.rateReason},
+  report(reporting_, {{"reason", d.rateReason},
           {"result", count},
           {"page", page},
           {"message", d.ratePrefix + name}});

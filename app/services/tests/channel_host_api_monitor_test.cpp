@@ -203,4 +203,23 @@ TEST_F(ChannelHostApiMonitorTest, CallersCountCharactersAsUtf16AndNameUnnamedCal
   EXPECT_EQ(alarms()[0].at("message"), "na_2_f_data_alarm:Unknown2");
 }
 
+TEST_F(ChannelHostApiMonitorTest, ADataLimitBelowAnAlarmsSizeRaisesOneAlarmACall) {
+  // The service may set the limit lower than the alarm's own upload; the
+  // upload is not checked again, so each oversized call gives one alarm.
+  auto& monitor = ChannelHostApiMonitor::instance();
+  settle(monitor);
+  const int64_t kept = monitor.dataMax;
+  monitor.dataMax = 10;
+  for (const char* event : {"first", "second"}) {
+    engine::detach(Api2HostProxy::getInstance().toHostMessage(
+        Front2NAMessage{"front_msg_type_normal", event, std::string(11, 'x')}));
+  }
+  clock.flush();
+  monitor.dataMax = kept;
+  ASSERT_EQ(alarms().size(), 2u);
+  EXPECT_EQ(alarms()[0].at("message"), "f_2_na_data_alarm:first");
+  EXPECT_EQ(alarms()[1].at("message"), "f_2_na_data_alarm:second");
+  EXPECT_EQ(alarms()[1].at("size"), 11);
+}
+
 }  // namespace

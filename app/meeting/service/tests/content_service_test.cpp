@@ -90,6 +90,22 @@ class ContentServiceTest : public MeetingWorldTest {
     return out;
   }
   MemberPtr sharer() const { return conf->shareData.shareMember; }
+  // The status replies hand back `text` as their share text.
+  void handBackShareData(const std::string& text) {
+    tamper = [text](BaseResponse& r) {
+      if (r.command.value_or("") == "status" && r.responseHead)
+        r.responseHead->set("share_data", base64(text));
+    };
+  }
+  // The knowledge document the share selector offers.
+  static ShareSelectorInfo knowledgeDoc() {
+    ShareSelectorInfo info;
+    info.type = ShareInfoType::lumshare;
+    info.docId = "d9";
+    info.url = "https://kb/d9";
+    info.token = "tk";
+    return info;
+  }
   // The vertical offsets the toasts asked the host for, in order.
   std::vector<int64_t> toastOffsets() const {
     std::vector<int64_t> out;
@@ -356,16 +372,8 @@ TEST_F(ContentServiceTest, OwnKnowledgeShareTakesTheTextTheServiceHandsBack) {
 // selector holds, as every other knowledge action does; a selector without a
 // document sends nothing and the share goes on.
 TEST_F(ContentServiceTest, CancellingOwnKnowledgeShareNamesTheSelectorsDocument) {
-  tamper = [](BaseResponse& r) {
-    if (r.command.value_or("") == "status" && r.responseHead)
-      r.responseHead->set("share_data", base64("tk|d9|https://kb/d9|page=2"));
-  };
-  ShareSelectorInfo info;
-  info.type = ShareInfoType::lumshare;
-  info.docId = "d9";
-  info.url = "https://kb/d9";
-  info.token = "tk";
-  act("start_lum_share", info);
+  handBackShareData("tk|d9|https://kb/d9|page=2");
+  act("start_lum_share", knowledgeDoc());
   tamper = nullptr;
   ASSERT_EQ(conf->shareData.shareType, ZelkMeetingShareType::lumShare);
   ASSERT_EQ(unbase64(conf->shareData.lumShareData->whiteBase64), "tk|d9|https://kb/d9|page=2");
@@ -396,16 +404,8 @@ TEST_F(ContentServiceTest, CancellingOwnKnowledgeShareNamesTheSelectorsDocument)
 // A share text handed back that does not read (bytes that are not UTF-8)
 // fails the action: the error reaches the caller and the share state stays.
 TEST_F(ContentServiceTest, AShareTextHandedBackThatDoesNotReadFailsTheAction) {
-  tamper = [](BaseResponse& r) {
-    if (r.command.value_or("") == "status" && r.responseHead)
-      r.responseHead->set("share_data", base64("\xff|x|y"));
-  };
-  ShareSelectorInfo lum;
-  lum.type = ShareInfoType::lumshare;
-  lum.docId = "d9";
-  lum.url = "https://kb/d9";
-  lum.token = "tk";
-  EXPECT_THROW(act("start_lum_share", lum), std::exception);
+  handBackShareData("\xff|x|y");
+  EXPECT_THROW(act("start_lum_share", knowledgeDoc()), std::exception);
   clock.runUntilIdle();
   ShareSelectorInfo board;
   board.type = ShareInfoType::rezizodivi;

@@ -324,8 +324,8 @@ QCoro::Task<void> ZelkMeetingContentService::sendShareAction(std::string actionN
       if (!conf || conf->shareData.shareType != ZelkMeetingShareType::lumShare ||
           !isSelf(*conf, conf->shareData.shareMember))
         break;
-      co_await uploadLumShareState(action, conf->shareData.lumShareData->whiteBase64);
-      break;
+      // The share is named by what the selector holds, as for an update.
+      [[fallthrough]];
     case Action::update_lum_share:
     case Action::pause_lum_share:
     case Action::continue_lum_share:

@@ -90,6 +90,22 @@ class ContentServiceTest : public MeetingWorldTest {
     return out;
   }
   MemberPtr sharer() const { return conf->shareData.shareMember; }
+  // The status replies hand back `text` as their share text.
+  void handBackShareData(const std::string& text) {
+    tamper = [text](BaseResponse& r) {
+      if (r.command.value_or("") == "status" && r.responseHead)
+        r.responseHead->set("share_data", base64(text));
+    };
+  }
+  // The knowledge document the share selector offers.
+  static ShareSelectorInfo knowledgeDoc() {
+    ShareSelectorInfo info;
+    info.type = ShareInfoType::lumshare;
+    info.docId = "d9";
+    info.url = "https://kb/d9";
+    info.token = "tk";
+    return info;
+  }
   // The vertical offsets the toasts asked the host for, in order.
   std::vector<int64_t> toastOffsets() const {
     std::vector<int64_t> out;
@@ -348,23 +364,48 @@ TEST_F(ContentServiceTest, OwnKnowledgeShareTakesTheTextTheServiceHandsBack) {
   EXPECT_EQ(sharer()->uid, kSelf);
   EXPECT_EQ(conf->forceMasterMember, sharer());
   EXPECT_EQ(audioShareFlags(), std::vector<bool>{false});
-  act("cancel_lum_share");
+  act("cancel_lum_share", info);
   EXPECT_EQ(conf->shareData.shareType, ZelkMeetingShareType::none);
+}
+
+// The cancel of the user's own knowledge share names the document the
+// selector holds, as every other knowledge action does; a selector without a
+// document sends nothing and the share goes on.
+TEST_F(ContentServiceTest, CancellingOwnKnowledgeShareNamesTheSelectorsDocument) {
+  handBackShareData("tk|d9|https://kb/d9|page=2");
+  act("start_lum_share", knowledgeDoc());
+  tamper = nullptr;
+  ASSERT_EQ(conf->shareData.shareType, ZelkMeetingShareType::lumShare);
+  ASSERT_EQ(unbase64(conf->shareData.lumShareData->whiteBase64), "tk|d9|https://kb/d9|page=2");
+  sent.clear();
+  logs.clear();
+
+  act("cancel_lum_share");
+  EXPECT_TRUE(statusRequests().empty());
+  EXPECT_EQ(conf->shareData.shareType, ZelkMeetingShareType::lumShare);
+  EXPECT_TRUE(logged("cancel_lum_share without share data"));
+
+  // The selector as the main window keeps it after the start: the
+  // document's three fields, without a token of its own.
+  ShareSelectorInfo held;
+  held.type = ShareInfoType::lumshare;
+  held.docId = conf->shareData.lumShareData->docId;
+  held.url = conf->shareData.lumShareData->url;
+  act("cancel_lum_share", held);
+  const auto requests = statusRequests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0]->head("self_action"), "cancel_lum_share");
+  EXPECT_EQ(requests[0]->head("share_status"), "<none>");
+  EXPECT_EQ(unbase64(requests[0]->head("share_data")), "tk|d9|https://kb/d9");
+  EXPECT_EQ(conf->shareData.shareType, ZelkMeetingShareType::none);
+  EXPECT_EQ(sharer(), nullptr);
 }
 
 // A share text handed back that does not read (bytes that are not UTF-8)
 // fails the action: the error reaches the caller and the share state stays.
 TEST_F(ContentServiceTest, AShareTextHandedBackThatDoesNotReadFailsTheAction) {
-  tamper = [](BaseResponse& r) {
-    if (r.command.value_or("") == "status" && r.responseHead)
-      r.responseHead->set("share_data", base64("\xff|x|y"));
-  };
-  ShareSelectorInfo lum;
-  lum.type = ShareInfoType::lumshare;
-  lum.docId = "d9";
-  lum.url = "https://kb/d9";
-  lum.token = "tk";
-  EXPECT_THROW(act("start_lum_share", lum), std::exception);
+  handBackShareData("\xff|x|y");
+  EXPECT_THROW(act("start_lum_share", knowledgeDoc()), std::exception);
   clock.runUntilIdle();
   ShareSelectorInfo board;
   board.type = ShareInfoType::rezizodivi;

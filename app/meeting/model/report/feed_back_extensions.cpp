@@ -148,8 +148,9 @@ QCoro::Task<Json> FeedBackExtensions::_confFeedbackSystemInfo(
 }
 
 QCoro::Task<Json> FeedBackExtensions::_clientInfo() {
-  const std::string version = co_await sdkVersion();
-  co_return Json{{"tekl_sdk", version}};
+  // The engine's answer as it came: no version stays null here.
+  const std::optional<std::string> version = co_await ZelkTeklSdkWrapper::instance().getVersion();
+  co_return Json{{"tekl_sdk", version ? Json(*version) : Json()}};
 }
 
 Json FeedBackExtensions::_userInfo(const Conference& conference) {
@@ -232,8 +233,9 @@ QCoro::Task<void> FeedBackExtensions::screenShareTimeCostReport(
       co_return;
     if (cost.performTimer == 0 && cost.firstFrameShown) co_return;
   }
-  const MemberPtr sharer = conference->shareData.shareMember;
   const std::string version = co_await sdkVersion();
+  // Read once the version is in: the share may have ended meanwhile.
+  const MemberPtr sharer = conference->shareData.shareMember;
   Json info = {
       {"cid", conference->cid},
       {"sdk_version", version},

@@ -5,6 +5,7 @@
 #include "app/meeting/model/config/questionnaire_config.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
+#include "app/meeting/channels/tekl_sdk_wrapper/zk_rtc_engine.h"
 #include "app/meeting/model/tests/config_test_support.h"
 #include "app/services/device_info.h"
 #include "platform/engine/future.h"
@@ -354,6 +355,55 @@ TEST_F(FeedbackTest, ScreenShareStartUpTimeIsReportedWhenItShould) {
   EXPECT_EQ(bare.at("sharer_imid"), 0);
   EXPECT_EQ(bare.at("sharer_plat"), "");
   EXPECT_EQ(bare.at("reason"), 3);
+}
+
+// The version as the RTC plugin answers it on its own channel, as the running
+// client asks for it.
+TEST_F(FeedbackTest, EngineVersionAndSharerAsTheirAnswersArrive) {
+  ZelkTeklSdkWrapper::instance().versionSource = nullptr;
+  std::optional<std::string> version;
+  std::function<void()> whileAsked = [] {};
+  host.answerMethods(kZKRtcEngineChannel, [&](const channels::MethodCall& call) {
+    if (call.method != "getVersion") return engine::testing::ScriptedHost::MethodReply::success();
+    whileAsked();
+    return engine::testing::ScriptedHost::MethodReply::success(version ? Value(*version)
+                                                                       : Value());
+  });
+  // No version stays null in the client information; the share report sends
+  // an empty text instead.
+  struct Case {
+    std::optional<std::string> version;
+    Json clientVersion;
+    std::string shareVersion;
+  };
+  const Case cases[] = {{"8.4.1", "8.4.1", "8.4.1"}, {std::nullopt, nullptr, ""}};
+  conference->shareData.shareType = ZelkMeetingShareType::screen;
+  for (const Case& c : cases) {
+    version = c.version;
+    EXPECT_EQ(await(FeedBackExtensions::_clientInfo()), (Json{{"tekl_sdk", c.clientVersion}}));
+    host.clearSent();
+    await(
+        FeedBackExtensions::screenShareTimeCostReport(conference, LogShareScreenReasonType::Timeout));
+    const auto sent = uploads();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].at("info").at("sdk_version"), c.shareVersion);
+  }
+
+  // The sharing member is read once the version is in: a share that ended
+  // meanwhile reports no sharer.
+  auto sharer = member(43, true);
+  sharer->plat = "mac";
+  sharer->localForceMasterType = ZelkMeetingForceMasterType::shareScreen;
+  conference->shareData.shareMember = sharer;
+  whileAsked = [&] { conference->shareData.shareMember.reset(); };
+  host.clearSent();
+  await(FeedBackExtensions::screenShareTimeCostReport(conference, LogShareScreenReasonType::Normal));
+  const auto sent = uploads();
+  ASSERT_EQ(sent.size(), 1u);
+  const Json& info = sent[0].at("info");
+  EXPECT_EQ(info.at("render_type"), 1);
+  EXPECT_EQ(info.at("sharer_imid"), 0);
+  EXPECT_EQ(info.at("sharer_plat"), "");
 }
 
 TEST_F(FeedbackTest, StartUpTimerReportsATimeOutUnlessCancelled) {

@@ -146,6 +146,32 @@ class BoardStandinTest : public ::testing::Test {
     return found;
   }
 
+  // A board with a window whose text tool has opened a box for typing.
+  bool openTextBox() {
+    if (code("createRezizodivi", {{"config", frontConfig()}}) < BoardStandin::kTextureBase)
+      return false;
+    if (!waitUntil([&] { return !engine.heard("onContentLoaded").empty(); })) return false;
+    if (code("attachWindow", {{"width", 300.0}, {"height", 200.0}}) != 0) return false;
+    if (code("drawing", {{"json", R"({"graph":"text","font-size":20.0})"}}) != 0) return false;
+    for (int64_t state : {1, 0})
+      if (code("onMouseButton", {{"x", 60.0}, {"y", 60.0}, {"button", int64_t{1}},
+                                 {"state", state}, {"clicks", int64_t{1}}}) != 0)
+        return false;
+    return waitUntil([&] {
+      for (const auto& s : engine.heard("onEditState"))
+        if (s.as<EncodableMap>().find(EncodableValue("isEdit"))->as<bool>()) return true;
+      return false;
+    });
+  }
+  // The board's content as the library exports it; empty without a board.
+  std::string content() {
+    QTemporaryDir dir;
+    const std::string xml = dir.filePath("board.xml").toStdString();
+    if (board.exportContent(xml) != 0) return std::string();
+    QFile exported(QString::fromStdString(xml));
+    return exported.open(QIODevice::ReadOnly) ? exported.readAll().toStdString() : std::string();
+  }
+
   int argc = 1;
   char name[16] = "board_test";
   char* argv[1] = {name};
@@ -374,31 +400,8 @@ TEST_F(BoardStandinTest, AStrokeAfterAResizeLandsOnThePageAsTheResizedWindowShow
 // clipboard: the board asks the engine for the text on its own thread and
 // waits for the answer.
 TEST_F(BoardStandinTest, APasteInATextBoxTakesTheEnginesClipboardText) {
-  ASSERT_GE(code("createRezizodivi", {{"config", frontConfig()}}), BoardStandin::kTextureBase);
-  ASSERT_TRUE(waitUntil([&] { return !engine.heard("onContentLoaded").empty(); }));
-  ASSERT_EQ(code("attachWindow", {{"width", 300.0}, {"height", 200.0}}), 0);
-  ASSERT_TRUE(frameAfter(0, 300, 200));
-  ASSERT_EQ(code("drawing", {{"json", R"({"graph":"text","font-size":20.0})"}}), 0);
-  const EncodableMap at{{"x", 60.0}, {"y", 60.0}, {"button", int64_t{1}}, {"clicks", int64_t{1}},
-                        {"modifierKey", int64_t{0}}};
-  EncodableMap press = at, release = at;
-  press[EncodableValue("state")] = int64_t{1};
-  release[EncodableValue("state")] = int64_t{0};
-  ASSERT_EQ(code("onMouseButton", press), 0);
-  ASSERT_EQ(code("onMouseButton", release), 0);
-  ASSERT_TRUE(waitUntil([&] {
-    for (const auto& s : engine.heard("onEditState"))
-      if (s.as<EncodableMap>().find(EncodableValue("isEdit"))->as<bool>()) return true;
-    return false;
-  }));
+  ASSERT_TRUE(openTextBox());
 
-  const auto content = [&] {
-    QTemporaryDir dir;
-    const std::string xml = dir.filePath("board.xml").toStdString();
-    if (board.exportContent(xml) != 0) return std::string();
-    QFile exported(QString::fromStdString(xml));
-    return exported.open(QIODevice::ReadOnly) ? exported.readAll().toStdString() : std::string();
-  };
   engine.clipboard = EncodableValue("pastedWords");
   // Control with V, as the meeting window's board view sends it.
   ASSERT_EQ(code("onKey", {{"key", int64_t{34}}, {"modifierKey", int64_t{2}}}), 0);
@@ -421,22 +424,7 @@ TEST_F(BoardStandinTest, APasteInATextBoxTakesTheEnginesClipboardText) {
 // nothing and taking input again; its late answer, and one that comes after
 // the board is gone, change nothing.
 TEST_F(BoardStandinTest, APasteTheEngineDoesNotAnswerGivesUp) {
-  ASSERT_GE(code("createRezizodivi", {{"config", frontConfig()}}), BoardStandin::kTextureBase);
-  ASSERT_TRUE(waitUntil([&] { return !engine.heard("onContentLoaded").empty(); }));
-  ASSERT_EQ(code("attachWindow", {{"width", 300.0}, {"height", 200.0}}), 0);
-  ASSERT_EQ(code("drawing", {{"json", R"({"graph":"text","font-size":20.0})"}}), 0);
-  for (int64_t state : {1, 0})
-    ASSERT_EQ(code("onMouseButton", {{"x", 60.0}, {"y", 60.0}, {"button", int64_t{1}},
-                                     {"state", state}, {"clicks", int64_t{1}}}),
-              0);
-  ASSERT_TRUE(waitUntil([&] { return !engine.heard("onEditState").empty(); }));
-  const auto content = [&] {
-    QTemporaryDir dir;
-    const std::string xml = dir.filePath("board.xml").toStdString();
-    if (board.exportContent(xml) != 0) return std::string();
-    QFile exported(QString::fromStdString(xml));
-    return exported.open(QIODevice::ReadOnly) ? exported.readAll().toStdString() : std::string();
-  };
+  ASSERT_TRUE(openTextBox());
 
   engine.holdClipboard = true;
   engine.clipboard = EncodableValue("late");

@@ -5,7 +5,9 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QTimer>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -31,6 +33,10 @@ constexpr int kMaxSide = 8192;
 // While the engine still holds the board's last frame, the newest waits this
 // long before it is offered again.
 constexpr int kFrameRetryMs = 8;
+// How long a paste waits for the engine's clipboard text. The board's worker
+// thread waits, and the host's thread may itself be waiting for that worker
+// (a wheel event), so the wait is bounded: past it the paste pastes nothing.
+constexpr int kClipboardWaitMs = 1000;
 
 const EncodableValue* field(const EncodableValue& args, const char* key) {
   const auto* map = args.getIf<EncodableMap>();
@@ -119,6 +125,24 @@ struct BoardStandin::WindowRouter {
 // One session with what the host keeps for it. The library calls back on its
 // own threads; everything that reaches the engine is moved to the host's
 // thread through `context`, which drops what is still queued once it is gone.
+// The engine's answer to one paste, awaited on the board's worker thread.
+struct ClipboardAsk {
+  std::mutex lock;
+  std::condition_variable answered;
+  bool done = false;               // guarded by `lock`
+  std::optional<std::string> text;  // guarded by `lock`
+
+  void finish(std::optional<std::string> answer) {
+    {
+      std::lock_guard guard(lock);
+      if (done) return;
+      done = true;
+      text = std::move(answer);
+    }
+    answered.notify_all();
+  }
+};
+
 struct BoardStandin::Board : rodezi::RezizOdiviCallback {
   BoardStandin* owner = nullptr;
   EngineId engine = 0;
@@ -149,11 +173,16 @@ struct BoardStandin::Board : rodezi::RezizOdiviCallback {
   // The host's own board keeps its newest picture instead of sending it.
   bool hostOwned = false;
   std::optional<Frame> shown;  // host thread only
+  // The paste waiting for the engine; guarded by the router's lock.
+  std::shared_ptr<ClipboardAsk> clipboardAsk;
 
   ~Board() {
     {
       std::lock_guard guard(WindowRouter::instance().lock);
       if (WindowRouter::instance().current == this) WindowRouter::instance().current = nullptr;
+      // A paste still waiting gets nothing: the session's worker must be free
+      // to end, and the engine's answer would find no board.
+      if (clipboardAsk) clipboardAsk->finish(std::nullopt);
     }
     // The session's threads end first, so no callback reads what follows.
     if (session) rodezi::destroy_rezizodivi(&session);
@@ -174,6 +203,31 @@ struct BoardStandin::Board : rodezi::RezizOdiviCallback {
           if (link) channels::MethodChannel(link, kBoardChannel).invokeMethod(method, args);
         },
         Qt::QueuedConnection);
+  }
+
+  // Asks the engine for its clipboard's text, from the host's thread; the
+  // caller holds the router's lock and waits on the answer after releasing it.
+  std::shared_ptr<ClipboardAsk> askClipboard() {
+    auto ask = std::make_shared<ClipboardAsk>();
+    if (clipboardAsk) clipboardAsk->finish(std::nullopt);
+    clipboardAsk = ask;
+    QMetaObject::invokeMethod(
+        context.get(),
+        [this, ask] {
+          // The host's own board has no engine whose clipboard it could read.
+          channels::BinaryMessenger* link = hostOwned ? nullptr : owner->linkOf_(engine);
+          if (!link) return ask->finish(std::nullopt);
+          channels::MethodChannel::Callbacks answer;
+          answer.onSuccess = [ask](const EncodableValue& v) {
+            ask->finish(v.is<std::string>() ? std::optional(v.as<std::string>()) : std::nullopt);
+          };
+          answer.onError = [ask](const channels::MethodError&) { ask->finish(std::nullopt); };
+          answer.onNotImplemented = [ask] { ask->finish(std::nullopt); };
+          channels::MethodChannel(link, kBoardChannel)
+              .invokeMethod("getClipboardTextFn", EncodableValue(), std::move(answer));
+        },
+        Qt::QueuedConnection);
+    return ask;
   }
 
   void on_content_loaded() override { toEngine("onContentLoaded"); }
@@ -347,6 +401,23 @@ int64_t BoardStandin::attachWindow(Board& b, int w, int h) {
     WindowRouter::withBoard([&](Board& board) {
       board.toEngine("setTextInputPosFn", EncodableMap{{"x", int64_t{x}}, {"y", int64_t{y}}});
     });
+  };
+  // A paste, on the board's worker thread: the text stays the library's to
+  // read until it hands the pointer back.
+  b.io.getClipboardText = [](void*) -> const char* {
+    std::shared_ptr<ClipboardAsk> ask;
+    WindowRouter::withBoard([&](Board& board) { ask = board.askClipboard(); });
+    if (!ask) return nullptr;
+    std::unique_lock guard(ask->lock);
+    ask->answered.wait_for(guard, std::chrono::milliseconds(kClipboardWaitMs),
+                           [&] { return ask->done; });
+    if (!ask->text) return nullptr;
+    thread_local std::string pasted;
+    pasted = std::move(*ask->text);
+    return pasted.c_str();
+  };
+  b.io.releaseClipboardText = [](void*, const char** t) {
+    if (t) *t = nullptr;
   };
   b.io.setClipboardText = [](void*, const char* t) {
     const std::string copied(t ? t : "");

@@ -5,7 +5,8 @@
 // copies it after each paint and sends it as the frame of the board's texture
 // on "velacord_texture_frame"; the engine's pointer, key, text and resize
 // calls reach the view's window delegate; the library's callbacks go back to
-// the engine on the same channel. The library keeps one session per process,
+// the engine on the same channel, and a paste on the board asks the engine
+// for its clipboard's text there. The library keeps one session per process,
 // so one engine at a time has a board: that engine creates, attaches and
 // destroys it and hears its callbacks, while the drawing operations and the
 // input may come from any engine (the tool bar's window is one of its own).

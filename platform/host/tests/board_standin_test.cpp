@@ -74,10 +74,22 @@ class Engine : public channels::BinaryMessenger {
       f.bgra = m.find(EncodableValue("bgra"))->as<std::vector<uint8_t>>();
       frames.push_back(std::move(f));
     }
-    if (reply) reply(nullptr, 0);
+    if (!reply) return;
+    // The engine answers a paste with its clipboard's text.
+    if (channel == kChannel && calls.back().method == "getClipboardTextFn") {
+      if (holdClipboard) {
+        heldReplies.push_back(std::move(reply));
+        return;
+      }
+      const auto answer = channels::StandardMethodCodec().encodeSuccessEnvelope(clipboard);
+      reply(answer.data(), answer.size());
+      return;
+    }
+    reply(nullptr, 0);
   }
   void setMessageHandler(const std::string&, channels::BinaryMessageHandler) override {}
 
+  size_t heardReplies() const { return heldReplies.size(); }
   // The callbacks of that name so far.
   std::vector<EncodableValue> heard(const std::string& method) const {
     std::vector<EncodableValue> out;
@@ -87,6 +99,10 @@ class Engine : public channels::BinaryMessenger {
   }
   mutable std::vector<channels::MethodCall> calls;
   mutable std::vector<Frame> frames;
+  EncodableValue clipboard;
+  // An engine too busy to answer a paste: its replies wait here.
+  bool holdClipboard = false;
+  mutable std::vector<channels::BinaryReply> heldReplies;
 };
 
 std::string textOf(const EncodableValue& args, const char* key) {
@@ -128,6 +144,32 @@ class BoardStandinTest : public ::testing::Test {
       return false;
     });
     return found;
+  }
+
+  // A board with a window whose text tool has opened a box for typing.
+  bool openTextBox() {
+    if (code("createRezizodivi", {{"config", frontConfig()}}) < BoardStandin::kTextureBase)
+      return false;
+    if (!waitUntil([&] { return !engine.heard("onContentLoaded").empty(); })) return false;
+    if (code("attachWindow", {{"width", 300.0}, {"height", 200.0}}) != 0) return false;
+    if (code("drawing", {{"json", R"({"graph":"text","font-size":20.0})"}}) != 0) return false;
+    for (int64_t state : {1, 0})
+      if (code("onMouseButton", {{"x", 60.0}, {"y", 60.0}, {"button", int64_t{1}},
+                                 {"state", state}, {"clicks", int64_t{1}}}) != 0)
+        return false;
+    return waitUntil([&] {
+      for (const auto& s : engine.heard("onEditState"))
+        if (s.as<EncodableMap>().find(EncodableValue("isEdit"))->as<bool>()) return true;
+      return false;
+    });
+  }
+  // The board's content as the library exports it; empty without a board.
+  std::string content() {
+    QTemporaryDir dir;
+    const std::string xml = dir.filePath("board.xml").toStdString();
+    if (board.exportContent(xml) != 0) return std::string();
+    QFile exported(QString::fromStdString(xml));
+    return exported.open(QIODevice::ReadOnly) ? exported.readAll().toStdString() : std::string();
   }
 
   int argc = 1;
@@ -352,6 +394,59 @@ TEST_F(BoardStandinTest, AStrokeAfterAResizeLandsOnThePageAsTheResizedWindowShow
     EXPECT_NEAR(y, c.start.second, 0.01);
     EXPECT_EQ(code("destroyRezizodivi"), 0);
   }
+}
+
+// Copy and paste of the board's text editor go through the engine's
+// clipboard: the board asks the engine for the text on its own thread and
+// waits for the answer.
+TEST_F(BoardStandinTest, APasteInATextBoxTakesTheEnginesClipboardText) {
+  ASSERT_TRUE(openTextBox());
+
+  engine.clipboard = EncodableValue("pastedWords");
+  // Control with V, as the meeting window's board view sends it.
+  ASSERT_EQ(code("onKey", {{"key", int64_t{34}}, {"modifierKey", int64_t{2}}}), 0);
+  ASSERT_TRUE(waitUntil([&] { return !engine.heard("getClipboardTextFn").empty(); }));
+  EXPECT_TRUE(engine.heard("getClipboardTextFn").front().isNull());
+  EXPECT_TRUE(waitUntil([&] { return content().find("pastedWords") != std::string::npos; }))
+      << content();
+
+  // An engine whose clipboard holds no text pastes nothing, and the board goes on.
+  engine.clipboard = EncodableValue();
+  ASSERT_EQ(code("onKey", {{"key", int64_t{34}}, {"modifierKey", int64_t{2}}}), 0);
+  ASSERT_TRUE(waitUntil([&] { return engine.heard("getClipboardTextFn").size() == 2; }));
+  ASSERT_EQ(code("onTextInput", {{"text", "!"}}), 0);
+  EXPECT_TRUE(waitUntil([&] { return content().find("pastedWords!") != std::string::npos; }))
+      << content();
+  EXPECT_EQ(code("destroyRezizodivi"), 0);
+}
+
+// An engine that does not answer a paste in time leaves the board pasting
+// nothing and taking input again; its late answer, and one that comes after
+// the board is gone, change nothing.
+TEST_F(BoardStandinTest, APasteTheEngineDoesNotAnswerGivesUp) {
+  ASSERT_TRUE(openTextBox());
+
+  engine.holdClipboard = true;
+  engine.clipboard = EncodableValue("late");
+  ASSERT_EQ(code("onKey", {{"key", int64_t{34}}, {"modifierKey", int64_t{2}}}), 0);
+  ASSERT_TRUE(waitUntil([&] { return engine.heardReplies() == 1; }));
+  ASSERT_EQ(code("onTextInput", {{"text", "typed"}}), 0);
+  EXPECT_TRUE(waitUntil([&] { return content().find("typed") != std::string::npos; }));
+  const channels::StandardMethodCodec codec;
+  const auto late = codec.encodeSuccessEnvelope(EncodableValue("late"));
+  engine.heldReplies[0](late.data(), late.size());
+  ASSERT_EQ(code("onTextInput", {{"text", "More"}}), 0);
+  EXPECT_TRUE(waitUntil([&] { return content().find("typedMore") != std::string::npos; }))
+      << content();
+  EXPECT_EQ(content().find("late"), std::string::npos);
+
+  // The board goes while a paste waits.
+  ASSERT_EQ(code("onKey", {{"key", int64_t{34}}, {"modifierKey", int64_t{2}}}), 0);
+  ASSERT_TRUE(waitUntil([&] { return engine.heardReplies() == 2; }));
+  EXPECT_EQ(code("destroyRezizodivi"), 0);
+  EXPECT_EQ(board.boardEngine(), 0);
+  engine.heldReplies[1](late.data(), late.size());
+  EXPECT_GE(code("createRezizodivi", {{"config", frontConfig()}}), BoardStandin::kTextureBase);
 }
 
 TEST_F(BoardStandinTest, CallsThatCannotBeServedAreRefused) {

@@ -162,11 +162,10 @@ QCoro::Task<void> ZelkRezizOdiviWrapper::startRezizOdivi(std::string rtcInfo, bo
   configBuilder = ZKRtcRezizOdiviConfigBuilder();
   graphBuilder = ZKRtcRezizOdiviGraphBuilder();
   permissionBuilder = ZKRtcRezizOdiviPermissionBuilder();
-  boardWidth = 600;
-  boardHeight = 600;
+  boardSize = {600, 600};
   if (annotate) {
     if (const auto share = ZelkTeklSdkWrapper::instance().shareRenderView) {
-      boardWidth = 600 * share->aspectRatio();
+      boardSize.width = 600 * share->aspectRatio();
     }
   }
   const std::string config = configBuilder.config(rtcInfo, displayName, annotate);
@@ -181,8 +180,8 @@ QCoro::Task<void> ZelkRezizOdiviWrapper::startRezizOdivi(std::string rtcInfo, bo
   render.update({.textureId = std::optional<int64_t>(textureId),
                  .allowDrawing = false,
                  .isSponsor = isSponsor,
-                 .width = boardWidth,
-                 .height = boardHeight});
+                 .width = boardSize.width,
+                 .height = boardSize.height});
   DNSManager::instance().registerListener(shared_from_this());
   co_await attachTransport(true);
 }
@@ -225,7 +224,7 @@ QCoro::Task<void> ZelkRezizOdiviWrapper::attachTransport(bool force) {
 
 QCoro::Task<void> ZelkRezizOdiviWrapper::attachWindow() {
   auto self = shared_from_this();
-  const double w = boardWidth, h = boardHeight;
+  const double w = boardSize.width, h = boardSize.height;
   auto pending4 = invokeSDKOperation<int64_t>(
       "attachWindow", [self, w, h] { return self->rezizOdivi.attachWindow(self->observer, w, h); });
   const auto answer = co_await std::move(pending4);

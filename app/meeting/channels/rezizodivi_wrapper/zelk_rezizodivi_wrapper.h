@@ -99,8 +99,11 @@ class ZelkRezizOdiviWrapper : public DNSManagerListener,
   ZKRtcRezizOdiviGraphBuilder graphBuilder;
   std::shared_ptr<RezizOdiviObserver> observer;
   ZelkRezizOdiviRender render;
-  double boardWidth = 300;
-  double boardHeight = 300;
+  // The board given to the plugin at "attachWindow".
+  struct BoardSize {
+    double width = 300;
+    double height = 300;
+  } boardSize;
   ZelkRezizOdiviLinkState linkState = ZelkRezizOdiviLinkState::unkown;
   bool contentLoaded = false;
   bool ongoingElsewhere = false;

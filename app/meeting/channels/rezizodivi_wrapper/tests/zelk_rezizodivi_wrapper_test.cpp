@@ -102,10 +102,10 @@ TEST_F(RezizOdiviTest, StartCreatesAttachesTheBusAndOpensTheWindowOnceLoaded) {
 
 TEST_F(RezizOdiviTest, SponsorsAndRefusedConfigurationsOpenNothing) {
   run(board().startRezizOdivi(kInfo, false, true, "Ann"));
-  EXPECT_EQ(board().boardWidth, 300);
+  EXPECT_EQ(board().boardSize.width, 300);
   EXPECT_THROW(run(board().startRezizOdivi(R"({"rezizodiviId":"w"})", false, false, "Ann")),
                RezizOdiviConfigError);
-  EXPECT_EQ(board().boardWidth, 600);
+  EXPECT_EQ(board().boardSize.width, 600);
   answers["createRezizodivi"] = Value(int64_t{-2});
   run(board().startRezizOdivi(kInfo, false, false, "Ann"));
   EXPECT_FALSE(board().render.textureId());
@@ -118,8 +118,8 @@ TEST_F(RezizOdiviTest, AnAnnotationTakesTheSharedVideosAspect) {
   share->explicitFrameSize = TextureSize{1920, 1080};
   ZelkTeklSdkWrapper::instance().shareRenderView = share;
   run(board().startRezizOdivi(kInfo, true, false, "Ann"));
-  EXPECT_NEAR(board().boardWidth, 1066.67, 0.01);
-  EXPECT_EQ(board().boardHeight, 600);
+  EXPECT_NEAR(board().boardSize.width, 1066.67, 0.01);
+  EXPECT_EQ(board().boardSize.height, 600);
 }
 
 TEST_F(RezizOdiviTest, SignalAddressDecidesTheBusAddress) {

@@ -231,8 +231,9 @@ void ZelkMeetingIMService::onLightImMsgNotify(const LightMessageNotifyEntity& en
   const auto room = getCurrentRoomId();
   if (entity.appInfo != "meeting" || !room || entity.roomId != *room) return;
   auto message = convertMsgNotifyToMessage(entity);
-  // A message that arrives twice is one message: counted and announced once.
-  if (!addMessage(message)) return;
+  // The store keeps a message that arrives twice once; the count and the
+  // announcement follow every arrival.
+  addMessage(message);
   ++currentConf()->unreadIMMsgCount;
   notifyReceiveNewMessage(message);
   notifyUnreadMsgCountChanged();

@@ -71,7 +71,7 @@ class MeetingChatTest : public MeetingWorldTest {
   size_t bobSeen = 0;
 };
 
-TEST_F(MeetingChatTest, MessagesOfOthersAreStoredAndCountedOnce) {
+TEST_F(MeetingChatTest, MessagesOfOthersAreStoredOnceAndCountedEachTimeTheyArrive) {
   world.postMessage(kMeetingCid, kAlice, "hi all");
   clock.runUntilIdle();
   ASSERT_EQ(heldIds(), std::vector<int64_t>{1});
@@ -81,13 +81,16 @@ TEST_F(MeetingChatTest, MessagesOfOthersAreStoredAndCountedOnce) {
   EXPECT_FALSE(m.isSelfMsg);
   EXPECT_EQ(conf().unreadIMMsgCount, 1);
   EXPECT_EQ(listener->heard, (std::vector<std::string>{"message 1", "unread 1"}));
-  // The same notify a second time: still one message, counted once.
+  // The same notify a second time: still one message held, but it is
+  // counted and announced again.
   service::TcpPacket again = world.outbox(kBob).back();
   host.onTCPResponse(toBaseResponse(again));
   clock.runUntilIdle();
   EXPECT_EQ(heldIds(), std::vector<int64_t>{1});
-  EXPECT_EQ(conf().unreadIMMsgCount, 1);
-  EXPECT_EQ(listener->heard.size(), 2u);
+  EXPECT_EQ(conf().unreadIMMsgCount, 2);
+  EXPECT_EQ(listener->heard,
+            (std::vector<std::string>{"message 1", "unread 1", "message 1", "unread 2"}));
+  listener->heard.clear();
   // Another room's message is not this meeting's.
   again.heads.emplace(again.heads.begin(), "room_id", "42");
   for (auto& [k, v] : again.heads)
@@ -95,6 +98,8 @@ TEST_F(MeetingChatTest, MessagesOfOthersAreStoredAndCountedOnce) {
   host.onTCPResponse(toBaseResponse(again));
   clock.runUntilIdle();
   EXPECT_EQ(heldIds(), std::vector<int64_t>{1});
+  EXPECT_EQ(conf().unreadIMMsgCount, 2);
+  EXPECT_TRUE(listener->heard.empty());
 }
 
 TEST_F(MeetingChatTest, TheUsersMessagesReachTheOthersAtMostOneASecond) {

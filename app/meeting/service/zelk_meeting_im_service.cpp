@@ -209,19 +209,25 @@ ZelkMeetingIMService::fetchMsg() {
   const auto reply = co_await std::move(diff);
   MeetingLog::info(kImTag, MeetingContext::confIM, "fetchMsg result " + diffText(reply));
   std::vector<std::shared_ptr<ConferenceMessage>> fetched;
-  if (reply) {
-    fetched = convertAll(*reply, *room);
-    conf->unreadIMMsgCount = reply->unreadCount;
-  }
-  addMessageList(fetched);
-  if (!isMsgContinuous()) {
-    // A gap: only the fetched page is kept.
-    conf->messageList.clear();
-    conf->messageMap.clear();
+  // The page is of the room that was asked: a conference that took its place
+  // during the wait keeps its own messages and count.
+  if (currentConf() == conf) {
+    if (reply) {
+      fetched = convertAll(*reply, *room);
+      conf->unreadIMMsgCount = reply->unreadCount;
+    }
     addMessageList(fetched);
+    if (!isMsgContinuous()) {
+      // A gap: only the fetched page is kept.
+      conf->messageList.clear();
+      conf->messageMap.clear();
+      addMessageList(fetched);
+    }
   }
+  const auto now = currentConf();
+  const std::vector<std::shared_ptr<ConferenceMessage>> none;
   MeetingLog::info(kImTag, MeetingContext::confIM,
-                   "fetchMsg result " + messagesText(conf->messageList));
+                   "fetchMsg result " + messagesText(now ? now->messageList : none));
   notifyFetchMsgFinish();
   if (wasEmpty) notifyUnreadMsgCountChanged();
   co_return fetched;
@@ -231,8 +237,9 @@ void ZelkMeetingIMService::onLightImMsgNotify(const LightMessageNotifyEntity& en
   const auto room = getCurrentRoomId();
   if (entity.appInfo != "meeting" || !room || entity.roomId != *room) return;
   auto message = convertMsgNotifyToMessage(entity);
-  // A message that arrives twice is one message: counted and announced once.
-  if (!addMessage(message)) return;
+  // The store keeps a message that arrives twice once; the count and the
+  // announcement follow every arrival.
+  addMessage(message);
   ++currentConf()->unreadIMMsgCount;
   notifyReceiveNewMessage(message);
   notifyUnreadMsgCountChanged();

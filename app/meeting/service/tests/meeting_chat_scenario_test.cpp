@@ -71,7 +71,7 @@ class MeetingChatTest : public MeetingWorldTest {
   size_t bobSeen = 0;
 };
 
-TEST_F(MeetingChatTest, MessagesOfOthersAreStoredAndCountedOnce) {
+TEST_F(MeetingChatTest, MessagesOfOthersAreStoredOnceAndCountedEachTimeTheyArrive) {
   world.postMessage(kMeetingCid, kAlice, "hi all");
   clock.runUntilIdle();
   ASSERT_EQ(heldIds(), std::vector<int64_t>{1});
@@ -81,13 +81,16 @@ TEST_F(MeetingChatTest, MessagesOfOthersAreStoredAndCountedOnce) {
   EXPECT_FALSE(m.isSelfMsg);
   EXPECT_EQ(conf().unreadIMMsgCount, 1);
   EXPECT_EQ(listener->heard, (std::vector<std::string>{"message 1", "unread 1"}));
-  // The same notify a second time: still one message, counted once.
+  // The same notify a second time: still one message held, but it is
+  // counted and announced again.
   service::TcpPacket again = world.outbox(kBob).back();
   host.onTCPResponse(toBaseResponse(again));
   clock.runUntilIdle();
   EXPECT_EQ(heldIds(), std::vector<int64_t>{1});
-  EXPECT_EQ(conf().unreadIMMsgCount, 1);
-  EXPECT_EQ(listener->heard.size(), 2u);
+  EXPECT_EQ(conf().unreadIMMsgCount, 2);
+  EXPECT_EQ(listener->heard,
+            (std::vector<std::string>{"message 1", "unread 1", "message 1", "unread 2"}));
+  listener->heard.clear();
   // Another room's message is not this meeting's.
   again.heads.emplace(again.heads.begin(), "room_id", "42");
   for (auto& [k, v] : again.heads)
@@ -95,6 +98,8 @@ TEST_F(MeetingChatTest, MessagesOfOthersAreStoredAndCountedOnce) {
   host.onTCPResponse(toBaseResponse(again));
   clock.runUntilIdle();
   EXPECT_EQ(heldIds(), std::vector<int64_t>{1});
+  EXPECT_EQ(conf().unreadIMMsgCount, 2);
+  EXPECT_TRUE(listener->heard.empty());
 }
 
 TEST_F(MeetingChatTest, TheUsersMessagesReachTheOthersAtMostOneASecond) {
@@ -286,17 +291,30 @@ TEST_F(MeetingChatTest, HistoryPagesBackAndTheReadAcknowledgementNamesTheNewest)
 
 // A page that comes back after another conference became current is merged
 // by the conference current then: the page's room is not its room.
-TEST_F(MeetingChatTest, AHistoryPageIsMergedByTheConferenceCurrentWhenItArrives) {
+// A fetch or a page back that another conference outlived: the answer is of
+// the room that was asked, so the conference current when it arrives keeps
+// its own messages, even ones with a gap between them.
+TEST_F(MeetingChatTest, AnAnswerIsMergedByTheConferenceCurrentWhenItArrives) {
   connected = false;
   for (int i = 1; i <= 3; ++i) world.postMessage(kMeetingCid, kAlice, "m" + std::to_string(i));
   clock.runUntilIdle();
   connected = true;
   auto first = service().currentConf;
-  struct Case {
+  struct Act {
     std::string name;
-    std::function<std::shared_ptr<Conference>()> next;
+    std::function<QCoro::Task<void>()> run;
+    std::vector<std::string> heard;
   };
-  const Case cases[] = {
+  const Act acts[] = {
+      {"fetch", [&]() -> QCoro::Task<void> { co_await chat().fetchMsg(); },
+       {"fetched", "unread 0"}},
+      {"page back", [&] { return chat().pullToLoadMsg(); }, {"pulled"}},
+  };
+  struct Next {
+    std::string name;
+    std::function<std::shared_ptr<Conference>()> make;
+  };
+  const Next nexts[] = {
       {"another meeting", [&] { return meetingRecord(kMeetingCid + 1); }},
       {"the ended conference's placeholder",
        [&] {
@@ -305,37 +323,43 @@ TEST_F(MeetingChatTest, AHistoryPageIsMergedByTheConferenceCurrentWhenItArrives)
          return placeholder;
        }},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    service().currentConf = first;
-    dropped.insert("lightim:get_diff_msgs");
-    sent.clear();
-    listener->heard.clear();
-    auto pulling = engine::toFuture(chat().pullToLoadMsg());
-    clock.flush();
-    ASSERT_EQ(sentKeys(), std::vector<std::string>{"lightim:get_diff_msgs"});
-    ASSERT_FALSE(pulling.isCompleted());
-    auto next = c.next();
-    next->messageList.push_back(std::make_shared<ConferenceMessage>(kBob, "Bob", std::nullopt, 1,
-                                                                    50, 50, "user", std::nullopt));
-    next->messageMap.emplace(50, next->messageList.back());
-    service().currentConf = next;
-    // The world answers the request that was held back.
-    service::TcpCommand held;
-    held.seq = sent[0].seq;
-    held.superCommand = "lightim";
-    held.command = "get_diff_msgs";
-    held.version = "1.0";
-    held.heads = sent[0].heads;
-    held.body = sent[0].body;
-    dropped.clear();
-    world.send(held);
-    clock.runUntilIdle();
-    ASSERT_TRUE(pulling.isCompleted());
-    ASSERT_EQ(next->messageList.size(), 1u);
-    EXPECT_EQ(next->messageList[0]->msgId, 50);
-    EXPECT_TRUE(first->messageList.empty());
-    EXPECT_EQ(listener->heard, std::vector<std::string>{"pulled"});
+  for (const auto& act : acts) {
+    for (const auto& c : nexts) {
+      SCOPED_TRACE(act.name + " / " + c.name);
+      service().currentConf = first;
+      dropped.insert("lightim:get_diff_msgs");
+      sent.clear();
+      listener->heard.clear();
+      auto asking = engine::toFuture(act.run());
+      clock.flush();
+      ASSERT_EQ(sentKeys(), std::vector<std::string>{"lightim:get_diff_msgs"});
+      ASSERT_FALSE(asking.isCompleted());
+      auto next = c.make();
+      for (int64_t id : {50, 60}) {
+        next->messageList.push_back(std::make_shared<ConferenceMessage>(
+            kBob, "Bob", std::nullopt, 1, id, id, "user", std::nullopt));
+        next->messageMap.emplace(id, next->messageList.back());
+      }
+      service().currentConf = next;
+      // The world answers the request that was held back.
+      service::TcpCommand held;
+      held.seq = sent[0].seq;
+      held.superCommand = "lightim";
+      held.command = "get_diff_msgs";
+      held.version = "1.0";
+      held.heads = sent[0].heads;
+      held.body = sent[0].body;
+      dropped.clear();
+      world.send(held);
+      clock.runUntilIdle();
+      ASSERT_TRUE(asking.isCompleted());
+      std::vector<int64_t> kept;
+      for (const auto& m : next->messageList) kept.push_back(m->msgId);
+      EXPECT_EQ(kept, (std::vector<int64_t>{50, 60}));
+      EXPECT_EQ(next->unreadIMMsgCount, 0);
+      EXPECT_TRUE(first->messageList.empty());
+      EXPECT_EQ(listener->heard, act.heard);
+    }
   }
   EXPECT_TRUE(uncaught.empty());
 }

@@ -338,14 +338,16 @@ Result ZelkTeklSdkWrapper::setFaceDetect(std::string filterType, std::string fil
 
 Result ZelkTeklSdkWrapper::startAR() {
   auto self = shared_from_this();
-  return invokeSDKOperation(
+  // Running AR needs no engine: no gate, so no new registration and no refusal.
+  if (sdkARCreated) co_return 0;
+  auto task = invokeSDKOperation(
       [self]() -> Result {
-        if (self->sdkARCreated) co_return 0;
         const int64_t answer = co_await rtc().startAR();
         if (answer == 0) self->sdkARCreated = true;
         co_return answer;
       },
       "startAR");
+  co_return co_await std::move(task);
 }
 
 Result ZelkTeklSdkWrapper::stopAR() {

@@ -237,6 +237,30 @@ TEST_F(WrapperTest, ArStartsOnceUntilStopped) {
                             "stopAR", R"(startAR {"appId":"","appKey":"","pathParams":{}})"}));
 }
 
+// Once AR runs, a start answers 0 at once: an offline client is not
+// registered again for it, an engine that is not ready does not refuse it.
+TEST_F(WrapperTest, AStartedArAnswersAtOnceWhateverTheEngineState) {
+  engineReady();
+  ASSERT_EQ(run(wrapper().startAR()), 0);
+  rtcCalls();
+  const size_t logged = logLines().size();
+  struct Case {
+    const char* name;
+    int64_t registerState;
+    bool frontRender;
+  };
+  for (const Case& c : {Case{"offline", 3, true}, Case{"not ready", 1, false}}) {
+    SCOPED_TRACE(c.name);
+    engineReady(c.registerState);
+    wrapper().startFrontRender = c.frontRender;
+    auto r = start(wrapper().startAR());
+    ASSERT_TRUE(r.done());
+    EXPECT_EQ(r.value(), 0);
+    EXPECT_TRUE(rtcCalls().empty());
+  }
+  EXPECT_EQ(logLines().size(), logged);
+}
+
 TEST_F(WrapperTest, CallStatesKeepTheMapsAndFanOutTheRoomId) {
   EXPECT_TRUE(callState(1, 9, 3, 0));
   EXPECT_EQ(wrapper().callindexWithCid(9), 1);

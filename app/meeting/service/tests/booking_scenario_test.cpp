@@ -299,8 +299,8 @@ TEST_F(BookingScenarioTest, EachDocumentsAnswerGivesTheInterviewLinksAnew) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.detail);
-    const std::string reply = R"({"code":200,"msg":"","data":{"eventId":"ev-1",)" + c.detail +
-                              R"("docEdited":true}})";
+    const std::string reply =
+        R"({"code":200,"msg":"","data":{"eventId":"ev-1",)" + c.detail + R"("docEdited":true}})";
     server.route("/appointment/get/fileAndSummaryInfo",
                  [reply](auto ex) { ex->respondJson(200, reply); });
     logs.clear();

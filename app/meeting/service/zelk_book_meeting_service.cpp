@@ -387,8 +387,10 @@ QCoro::Task<std::optional<BookMeetingDocResponse>> ZelkBookMeetingService::getMe
       booking.masterId = data.masterId;
       booking.recurrenceId = data.recurrenceId;
       booking.eventId = data.eventId;
-      if (data.interviewDetail.is_object())
-        booking.interviewDetail = std::make_shared<InterviewInfo>(&data.interviewDetail);
+      // Every answer replaces the interview links: one without them leaves a
+      // record whose links are all unknown.
+      booking.interviewDetail = std::make_shared<InterviewInfo>(
+          data.interviewDetail.is_object() ? &data.interviewDetail : nullptr);
       booking.docEdited = data.docEdited;
       if (data.lumShareData && conference->businessExtra)
         conference->businessExtra->updateLumShareData(&*data.lumShareData);

@@ -38,12 +38,18 @@ void ZelkMeetingFeedBackService::teklMainSpeakerChanged(int64_t uid) {
       return speakerTimes_[a->uid] > speakerTimes_[b->uid];
     });
   }
+  auto uidsOf = [](const std::vector<MemberPtr>& list) {
+    std::string uids;
+    for (size_t i = 0; i < list.size(); ++i) uids += (i ? "," : "") + std::to_string(list[i]->uid);
+    return uids;
+  };
+  // The log names every speaker of the sorted copy, the cache only the first three.
+  const std::string sorted = uidsOf(cache);
   if (cache.size() > 3) cache.resize(3);
   conference->speakerCache = cache;
-  std::string uids;
-  for (size_t i = 0; i < cache.size(); ++i) uids += (i ? "," : "") + std::to_string(cache[i]->uid);
-  MeetingLog::info(kTag, MeetingContext::feedback, "update speakerCache : " + uids);
-  MeetingLog::info(kTag, MeetingContext::feedback, "top3 刷新Sepaker speakerArrayCache = " + uids);
+  MeetingLog::info(kTag, MeetingContext::feedback, "update speakerCache : " + uidsOf(cache));
+  MeetingLog::info(kTag, MeetingContext::feedback,
+                   "top3 刷新Sepaker speakerArrayCache = " + sorted);
 }
 
 QCoro::Task<channels::EncodableValue> ZelkMeetingAPIService::toFrontCommandWithResponse(

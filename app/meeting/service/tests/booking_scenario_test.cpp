@@ -273,6 +273,45 @@ TEST_F(BookingScenarioTest, TheBookingOfTheCurrentConferenceGivesItsDocuments) {
   EXPECT_EQ(httpPaths(), std::vector<std::string>{"/appointment/get/fileAndSummaryInfo"});
 }
 
+// Every documents answer gives the booking its interview links anew: a
+// booking that is no interview (any more) holds an interview record without
+// links, never the links of an earlier answer.
+TEST_F(BookingScenarioTest, EachDocumentsAnswerGivesTheInterviewLinksAnew) {
+  auto conference = meetingRecord();
+  conference->bookingInfo.appointmentId = kMeetingCid;
+  service().currentConf = conference;
+  const std::string empty =
+      "InterviewInfo{interviewUrl: null, resumeOwnerID: null, publicUrl: null, "
+      "interviewType: null, codingUrl: null}";
+  const struct {
+    std::string detail;  // the "interviewDetail" entry of the answer's data
+    std::string held;
+  } cases[] = {
+      {R"("interviewDetail":{"resumeUrl":"https://hr.invalid/r/7","resumeUrlOwner":10002,)"
+       R"("interviewType":3},)",
+       "InterviewInfo{interviewUrl: https://hr.invalid/r/7, resumeOwnerID: 10002, publicUrl: "
+       "null, interviewType: QeBMInterviewType.SignlePerson, codingUrl: null}"},
+      {R"("interviewDetail":null,)", empty},
+      {R"("interviewDetail":{"interviewType":1},)",
+       "InterviewInfo{interviewUrl: null, resumeOwnerID: null, publicUrl: null, interviewType: "
+       "QeBMInterviewType.GroupInterview, codingUrl: null}"},
+      {"", empty},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.detail);
+    const std::string reply =
+        R"({"code":200,"msg":"","data":{"eventId":"ev-1",)" + c.detail + R"("docEdited":true}})";
+    server.route("/appointment/get/fileAndSummaryInfo",
+                 [reply](auto ex) { ex->respondJson(200, reply); });
+    logs.clear();
+    const auto docs = runLive(booking().getMeetingDocInfo());
+    ASSERT_TRUE(docs && docs->data);
+    ASSERT_TRUE(conference->bookingInfo.interviewDetail);
+    EXPECT_EQ(conference->bookingInfo.interviewDetail->toString(), c.held);
+    EXPECT_TRUE(logged("interviewDetail: " + c.held + "}"));
+  }
+}
+
 // A call whose booking is found with an organizer becomes a meeting named
 // after the booking's subject; only a booking without one gives "Conference".
 TEST_F(BookingScenarioTest, ACallBecomesAMeetingNamedAfterItsBooking) {

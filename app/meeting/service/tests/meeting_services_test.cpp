@@ -184,6 +184,9 @@ TEST_F(ServicesCentreTest, TheSpeakerCacheKeepsTheThreeNewestOthers) {
     feedback->teklMainSpeakerChanged(uid);
   }
   EXPECT_EQ(uids(), (std::vector<int64_t>{4, 3, 2}));
+  // The log gives the cache and the whole sorted list it was cut from.
+  EXPECT_TRUE(logged("update speakerCache : 4,3,2"));
+  EXPECT_TRUE(logged("top3 刷新Sepaker speakerArrayCache = 4,3,2,1"));
   clock.advance(10);
   feedback->teklMainSpeakerChanged(1);
   EXPECT_EQ(uids(), (std::vector<int64_t>{1, 4, 3}));

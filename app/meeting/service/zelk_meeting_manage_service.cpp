@@ -11,7 +11,6 @@
 #include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/meeting/service/zelk_meeting_toast_manager.h"
 #include "app/meeting/service/zelk_meeting_video_service.h"
-#include "app/services/base64_text.h"
 #include "app/services/reachability.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -319,7 +318,8 @@ QCoro::Task<void> ZelkMeetingManageService::_report(A action, std::optional<std:
   options.action = MultimediaStatusAction::broadcast;
   if (action == A::customize_name) options.selfAction = MultimediaStatusSelfAction::customize_name;
   if (auto ability = abilityOf(action)) options.ability = *ability;
-  if (newName) options.customizedName = base64_text::encode(*newName);
+  // The request writes the name as Base64 itself.
+  options.customizedName = std::move(newName);
   auto request = BaseWrapperCommand::create<MultimediaStatusRequest>(conf->cid, std::move(options));
   const S s;
   auto failed = [&](std::optional<int64_t> code) {

@@ -255,6 +255,36 @@ TEST_F(ManageScenarioTest, AnUnansweredSelfReportShowsTheToastsOfNoReply) {
   service().currentConf = held;
 }
 
+// The name goes out as the Base64 of its UTF-8 bytes, once: the service checks
+// the name itself and the others' clients decode it once.
+TEST_F(ManageScenarioTest, ANewNameReachesTheOthersAndTheServiceAsTyped) {
+  const S s;
+  world.refuseNamesWith("广告");
+  struct Case {
+    std::string name;
+    std::string head;  // "customized_name" as Bob's client gets it
+    std::string toast;
+  };
+  const Case cases[] = {
+      {"Neo", "TmVv", s.name_changed_successfully()},
+      {"小明", "5bCP5piO", s.name_changed_successfully()},
+      {"广告小明", "", s.name_no_compliance()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.clearSent();
+    manage().changeMemberName(c.name);
+    clock.runUntilIdle();
+    auto heard = newNotifies(kBob, {"self_action", "customized_name"});
+    EXPECT_EQ(heard, c.head.empty() ? std::vector<std::string>{}
+                                    : std::vector<std::string>{
+                                          "status_notify self_action=customize_name "
+                                          "customized_name=" +
+                                          c.head});
+    EXPECT_EQ(toasts(), std::vector<std::string>{c.toast});
+  }
+}
+
 TEST_F(ManageScenarioTest, PinsMoveTheMainPictureAndGiveItBackToTheSharer) {
   using F = ZelkMeetingForceMasterType;
   struct Case {

@@ -166,6 +166,35 @@ TEST_F(ServicesCentreTest, TheMuteTipShowsOncePerConferenceWhenBothDevicesAreClo
                 "people at the same time"}));
 }
 
+TEST_F(ServicesCentreTest, TheMeetingToastsShowTheirTexts) {
+  S::load(Locale{"en", std::nullopt, std::nullopt});
+  using M = ZelkMeetingToastManager;
+  using B = ZelkBatchCallStatus;
+  const std::string calling = "Calling...";
+  const std::string onlyWaiting =
+      "This function only supports call waiting to join the conference or missed members";
+  const std::pair<std::function<void()>, std::vector<std::string>> cases[] = {
+      {M::showLiveExistToast, {"Can't join! Because the live is ongoing."}},
+      {M::showIMMsgIllegal,
+       {"The comment contains prohibited words, please modify and try again"}},
+      {M::showSendToFastTip, {"The sending frequency is too fast, please rest and try again"}},
+      {M::showInviteMemberFailedToast, {"Invite members to fail"}},
+      {[] { M::showBatchAddMemberToast(B::all); }, {calling}},
+      {[] { M::showBatchAddMemberToast(B::processing); }, {calling}},
+      {[] { M::showBatchAddMemberToast(B::part); }, {calling}},
+      {[] { M::showBatchAddMemberToast(B::none); }, {onlyWaiting}},
+      {[] { M::showBatchAddMemberToast(B::allNo); }, {onlyWaiting}},
+      {[] { M::showBatchAddMemberToast(B::unknown); }, {}},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    host.clearSent();
+    cases[i].first();
+    clock.runUntilIdle();
+    EXPECT_EQ(toasts(), cases[i].second);
+  }
+}
+
 TEST_F(ServicesCentreTest, TheSpeakerCacheKeepsTheThreeNewestOthers) {
   auto conference = meetingRecord();
   for (int64_t uid : {1, 2, 3, 4}) conference->getMember(uid);

@@ -168,6 +168,23 @@ TEST_F(VideoServiceTest, MembersListedAfterThePartyOrderWasReadGetTheirPlaceInIt
   EXPECT_TRUE(uncaught.empty()) << uncaught.front();
 }
 
+// On the join's own road: the engine's order is read when the call connects,
+// before the member list names Alice, who was in the meeting already; a
+// member who joins later gets a place too.
+TEST_F(VideoServiceTest, MembersAlreadyInTheMeetingHaveAPlaceAfterTheJoin) {
+  auto conf = joinMeeting();
+  auto alice = conf->getMemberById(kAlice);
+  ASSERT_TRUE(alice);
+  EXPECT_EQ(alice->status(), ConfMemberStatus::inCall);
+  EXPECT_LT(alice->videoIndex(), ConferenceMember::kNoPartySequence);
+  world.join(kMeetingCid, kBob);
+  clock.runUntilIdle();
+  auto bob = conf->getMemberById(kBob);
+  ASSERT_TRUE(bob);
+  EXPECT_EQ(bob->status(), ConfMemberStatus::inCall);
+  EXPECT_LT(bob->videoIndex(), ConferenceMember::kNoPartySequence);
+}
+
 TEST_F(VideoServiceTest, ABurstOfPartyStatesGivesOneQueryNowAndOneAfterThePause) {
   auto conf = joinMeeting();
   for (int i = 0; i < 6; ++i)

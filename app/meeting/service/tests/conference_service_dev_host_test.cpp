@@ -14,6 +14,7 @@
 #include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/services/api2_front_impl.h"
 #include "app/shell/app_runtime.h"
+#include "app/shell/desktop_channel_manager.h"
 #include "platform/engine/default_messenger.h"
 #include "platform/engine/future.h"
 #include "platform/engine/host_connection.h"
@@ -75,7 +76,9 @@ TEST(ConferenceDevHostTest, JoinByNumberMembersComeAndGoAndTheUserLeaves) {
   auto previous = engine::setUncaughtErrorHandler(
       [&](std::exception_ptr e) { uncaught.push_back(engine::describeError(e)); });
   engine::setDefaultMessenger(&link->messenger());
+  // As the engine's start does: the host's messages reach the desktop channels.
   AppRuntime::instance().init();
+  DesktopChannelManager::instance().init();
   InMemoryUserDirectory directory;
   directory.current_ = devhost::developmentUser();
   MeetingUserDirectory::setCurrent(&directory);
@@ -121,6 +124,18 @@ TEST(ConferenceDevHostTest, JoinByNumberMembersComeAndGoAndTheUserLeaves) {
   world->run("join 880001 10003");
   ASSERT_TRUE(settle(clock, [&] { return conference->joinedMembers.size() == 3; }));
   EXPECT_EQ(conference->getMemberById(10003)->status(), ConfMemberStatus::inCall);
+
+  // The user opens the member picker: the host answers with its pick, a
+  // colleague the meeting does not hold, who is invited and rung.
+  const int64_t picked = 10005;
+  ASSERT_EQ(conference->getMemberById(picked), nullptr);
+  service.selectMember();
+  ASSERT_TRUE(settle(clock, [&] {
+    const auto member = conference->getMemberById(picked);
+    return (member && member->status() == ConfMemberStatus::waiting) || !uncaught.empty();
+  }));
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+  EXPECT_TRUE(settle(clock, [&] { return world->conference(kMeeting)->member(picked) != nullptr; }));
 
   // The user leaves: the world lets go of the user, the media call ends.
   auto leaving = engine::toFuture(service.leaveConference(conference));

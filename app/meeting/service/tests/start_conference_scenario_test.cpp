@@ -183,6 +183,41 @@ TEST_F(StartConferenceTest, AReplyAfterTheUserHungUpOnlyCancelsWithReason1AndId0
   EXPECT_TRUE(logged("user ended the call before create response cid:4242"));
 }
 
+TEST_F(StartConferenceTest, AUserConferencesAnswerAfterTheHangUpCreatesNothing) {
+  // The answer comes during the end ring (the ended call is still current)
+  // or after it (the placeholder is).
+  for (const int64_t answerAfter : {int64_t{100}, int64_t{4000}}) {
+    SCOPED_TRACE(answerAfter);
+    dropped.insert("multimedia:query_usrconf");
+    sent.clear();
+    host.rtcCalls.clear();
+    auto call = callToAlice();
+    start(call);
+    ASSERT_EQ(sentKeys(), std::vector<std::string>{"multimedia:query_usrconf"});
+    const int64_t seq = sent[0].seq;
+    // The user hangs up the call that is still connecting, as the tool bar does.
+    engine::detach(service().cancelConference(call));
+    step(answerAfter);
+    EXPECT_EQ(call->clientStatus(), ConfClientStatus::ended);
+    service::TcpPacket p;
+    p.superCommand = "multimedia";
+    p.command = "query_usrconf";
+    p.version = "9.8";
+    p.seq = seq;
+    p.heads = {{"uid", std::to_string(kSelf)}};
+    p.body = "<conf_set></conf_set>";
+    p.code = 200;
+    host.onTCPResponse(toBaseResponse(p));
+    step(5000);
+    EXPECT_TRUE(logged("check remote ongoing conferences: resopnese = "));
+    EXPECT_EQ(sentKeys(), std::vector<std::string>{"multimedia:query_usrconf"});
+    EXPECT_EQ(rtcCount("makeCall"), 0);
+    EXPECT_TRUE(service().currentConf->isPlaceholderConf);
+    logs.clear();
+  }
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
 TEST_F(StartConferenceTest, Code281IsASuccessLike200) {
   for (const int64_t code : {int64_t{200}, int64_t{281}}) {
     SCOPED_TRACE(code);

@@ -169,7 +169,8 @@ QCoro::Task<std::optional<int64_t>> ZelkConferenceService::_sdkMakeCall(
   ConfInfo confInfo;
   confInfo.msgContext = ZelkMeetingDataGenerator::sdkMsgContext(conference.get(), members);
   const bool audio = conference && conference->mediaType == MediaType::audio;
-  confInfo.mediaFlag = audio ? 1 : 3;
+  confInfo.mediaFlag =
+      mediaFlagValue(audio ? ZelkTeklSdkMediaFlag::audio : ZelkTeklSdkMediaFlag::video);
   confInfo.aesKey.assign(keyBytes.begin(), keyBytes.end());
   // The key bytes never reach the log.
   info("sdk make call: " + confInfo.msgContext + " mediaFlag: " + (audio ? "audio" : "video"));

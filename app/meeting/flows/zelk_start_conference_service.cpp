@@ -34,10 +34,13 @@ std::shared_ptr<ZelkMeetingAudioService> audioService() {
   return ZelkMeetingModuleCenter::shared().audioService();
 }
 
-// Counts as no conference in every flow.
-bool isLive(const Conference* c) {
-  return c && !c->isPlaceholderConf && c->cid != 0 && c->clientStatus() != ConfClientStatus::ended;
+// An ended conference, or the placeholder left after one, counts as no
+// conference in every flow.
+bool isOver(const Conference* c) {
+  return !c || c->isPlaceholderConf || c->clientStatus() == ConfClientStatus::ended;
 }
+
+bool isLive(const Conference* c) { return !isOver(c) && c->cid != 0; }
 
 void putNumber(ZelkConferenceService::NumberMap& map, const std::string& number,
                const MemberPtr& member) {
@@ -303,7 +306,9 @@ QCoro::Task<void> ZelkConferenceService::createConferenceImplement(
 
 QCoro::Task<void> ZelkConferenceService::_requestCreateConference() {
   auto self = this;
-  if (!currentConf) co_return;
+  // A call hung up while its conflicts were checked is no conference to
+  // create: its callees must not ring.
+  if (isOver(currentConf.get())) co_return;
   _runCreateTimeoutTimer();
   auto conference = currentConf;
   if (conference->encrypt) {

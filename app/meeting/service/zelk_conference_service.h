@@ -160,7 +160,7 @@ class ZelkConferenceService : public ZelkMeetingBaseService, public HostMessageR
   QCoro::Task<void> _checkRemoteOngoingConferences();
   QCoro::Task<void> _requestCreateConference();
   void _runCreateTimeoutTimer();
-  // Seconds; a configured 0 or less takes the built-in default.
+  // Seconds, as configured: a 0 gives up at once.
   int64_t _callerTimeout() const;
   void _processCreateError();
   void _startPlayCallingRing();

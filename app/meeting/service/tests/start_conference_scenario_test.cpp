@@ -183,6 +183,120 @@ TEST_F(StartConferenceTest, AReplyAfterTheUserHungUpOnlyCancelsWithReason1AndId0
   EXPECT_TRUE(logged("user ended the call before create response cid:4242"));
 }
 
+TEST_F(StartConferenceTest, AUserConferencesAnswerAfterTheHangUpCreatesNothing) {
+  // The answer comes during the end ring (the ended call is still current)
+  // or after it (the placeholder is).
+  for (const int64_t answerAfter : {int64_t{100}, int64_t{4000}}) {
+    SCOPED_TRACE(answerAfter);
+    dropped.insert("multimedia:query_usrconf");
+    sent.clear();
+    host.rtcCalls.clear();
+    auto call = callToAlice();
+    start(call);
+    ASSERT_EQ(sentKeys(), std::vector<std::string>{"multimedia:query_usrconf"});
+    const int64_t seq = sent[0].seq;
+    // The user hangs up the call that is still connecting, as the tool bar does.
+    engine::detach(service().cancelConference(call));
+    step(answerAfter);
+    EXPECT_EQ(call->clientStatus(), ConfClientStatus::ended);
+    service::TcpPacket p;
+    p.superCommand = "multimedia";
+    p.command = "query_usrconf";
+    p.version = "9.8";
+    p.seq = seq;
+    p.heads = {{"uid", std::to_string(kSelf)}};
+    p.body = "<conf_set></conf_set>";
+    p.code = 200;
+    host.onTCPResponse(toBaseResponse(p));
+    step(5000);
+    EXPECT_TRUE(logged("check remote ongoing conferences: resopnese = "));
+    EXPECT_EQ(sentKeys(), std::vector<std::string>{"multimedia:query_usrconf"});
+    EXPECT_EQ(rtcCount("makeCall"), 0);
+    EXPECT_TRUE(service().currentConf->isPlaceholderConf);
+    logs.clear();
+  }
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+TEST_F(StartConferenceTest, TheUsersOtherConferencesDecideBetweenCreateJoinAndAsking) {
+  // A meeting with Alice and Bob, as the user starts it here.
+  const auto meetingWithAliceAndBob = [] {
+    auto c = callToAlice();
+    c->isMeeting = true;
+    auto bob = ConferenceMember::create(kBob, std::nullopt, "Bob");
+    c->allMembersMap.put(kBob, bob);
+    c->notJoinedMembers.push_back(bob);
+    return c;
+  };
+  // The same people already meet in the world's meeting; the user is in it
+  // on the client `plat` ("" when not at all).
+  int64_t meetingCid = kMeetingCid;
+  const auto sameMeetingRuns = [&](const std::string& plat) {
+    world.scheduleMeeting(meetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf, kBob});
+    world.join(meetingCid, kAlice);
+    if (!plat.empty()) world.join(meetingCid, kSelf, plat);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    bool meeting;
+    std::vector<std::string> keys;
+    const char* line;
+    bool ended;
+  };
+  const std::vector<Case> cases = {
+      {"no answer", [this] { dropped.insert("multimedia:query_usrconf"); }, false,
+       {"multimedia:query_usrconf"}, "queryUserConf faild", true},
+      {"query refused", [this] { world.setReplyCode("multimedia:query_usrconf", 500); }, false,
+       {"multimedia:query_usrconf"}, "查询远程失败释放会议", true},
+      {"another meeting on another client",
+       [&] {
+         world.scheduleMeeting(meetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf, kBob});
+         world.join(meetingCid, kAlice);
+         world.join(meetingCid, kSelf, "win");
+       },
+       false, {"multimedia:query_usrconf"}, "不是同一个会议", false},
+      {"the same people meet", [&] { sameMeetingRuns(""); }, true,
+       {"multimedia:query_usrconf", "multimedia:join"}, " keepAlive: true",
+       false},
+      {"the same people meet, the user on another client", [&] { sameMeetingRuns("win"); }, true,
+       {"multimedia:query_usrconf"}, "弹窗提示会议切端:同一个会议", false},
+      {"the same people meet, the user on this kind of client", [&] { sameMeetingRuns("mac"); },
+       true, {"multimedia:query_usrconf", "multimedia:join"},
+       " keepAlive: true", false},
+      {"no answer to the create", [this] { dropped.insert("multimedia:create"); }, false,
+       {"multimedia:query_usrconf", "multimedia:create"}, "create conference timeout", true},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    ++meetingCid;
+    k.arrange();
+    sent.clear();
+    logs.clear();
+    auto call = k.meeting ? meetingWithAliceAndBob() : callToAlice();
+    start(call);
+    step(6000);
+    std::vector<std::string> keys = sentKeys();
+    keys.resize(std::min(keys.size(), k.keys.size()));
+    EXPECT_EQ(keys, k.keys);
+    EXPECT_TRUE(logged(k.line));
+    EXPECT_EQ(call->clientStatus() == ConfClientStatus::ended, k.ended);
+    // A join takes the running meeting's number; an end without an answer
+    // names what was not answered.
+    if (k.keys.back() == "multimedia:join") EXPECT_EQ(call->cid, meetingCid);
+    if (std::string(k.name) == "no answer") EXPECT_EQ(call->disconnectCause, 5);
+    if (std::string(k.name) == "no answer to the create") EXPECT_EQ(call->disconnectCause, 7);
+    // Back to a world without conferences for the next case.
+    dropped.clear();
+    world.setReplyCode("multimedia:query_usrconf", std::nullopt);
+    if (!k.ended) engine::detach(service().handleConferenceEndState(1, "test"));
+    if (world.conference(meetingCid)) world.cancel(meetingCid, kAlice);
+    step(5000);
+    service().currentConf = std::make_shared<Conference>();
+  }
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
 TEST_F(StartConferenceTest, Code281IsASuccessLike200) {
   for (const int64_t code : {int64_t{200}, int64_t{281}}) {
     SCOPED_TRACE(code);

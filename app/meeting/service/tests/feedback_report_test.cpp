@@ -32,6 +32,21 @@ class FeedbackReportTest : public MeetingWorldTest {
   void report(const std::vector<std::pair<std::string, std::string>>& heads) {
     pushNotify("report_notify", heads);
   }
+  // A report notify of a live meeting, handed over directly: pushing through
+  // the host would run the clock on.
+  void liveNotify(const char* action, const char* traceId) {
+    BaseResponse r;
+    HeadMap heads;
+    for (const auto& [k, v] : std::vector<std::pair<std::string, std::string>>{
+             {"uid", "10002"}, {"cid", "770001"}, {"traceid", traceId}, {"scene", "live"},
+             {"action", action}})
+      heads.set(k, v);
+    r.responseHead = heads;
+    r.superCommand = "multimedia";
+    r.command = "report_notify";
+    r.type = "N";
+    feedback->onReportNotify(MultimediaReportNotify(r));
+  }
   std::shared_ptr<Conference> conference;
   std::shared_ptr<ZelkMeetingFeedBackService> feedback;
 };
@@ -154,19 +169,8 @@ TEST_F(FeedbackReportTest, NotifiesOfOtherParticipantsAddTracesAndABadUidFailsTh
 
 TEST_F(FeedbackReportTest, LiveFeedbackIsThrottledForTenSeconds) {
   auto uploads = [&] { return host.sentMessages("event_log_upload").size(); };
-  // Handed over directly: pushing through the host would run the clock on.
   const auto live = [&](const char* action) {
-    BaseResponse r;
-    HeadMap heads;
-    for (const auto& [k, v] : std::vector<std::pair<std::string, std::string>>{
-             {"uid", "10002"}, {"cid", "770001"}, {"traceid", "L"}, {"scene", "live"},
-             {"action", action}})
-      heads.set(k, v);
-    r.responseHead = heads;
-    r.superCommand = "multimedia";
-    r.command = "report_notify";
-    r.type = "N";
-    feedback->onReportNotify(MultimediaReportNotify(r));
+    liveNotify(action, "L");
     clock.flush();
   };
   live("user_feedback");
@@ -190,23 +194,10 @@ TEST_F(FeedbackReportTest, LiveFeedbackIsThrottledForTenSeconds) {
 // first is still being handled fall within its interval too.
 TEST_F(FeedbackReportTest, ABurstOfLiveNotifiesIsHandledOnce) {
   const auto uploads = [&] { return host.sentMessages("event_log_upload").size(); };
-  const auto live = [&](const char* action, const char* traceId) {
-    BaseResponse r;
-    HeadMap heads;
-    for (const auto& [k, v] : std::vector<std::pair<std::string, std::string>>{
-             {"uid", "10002"}, {"cid", "770001"}, {"traceid", traceId}, {"scene", "live"},
-             {"action", action}})
-      heads.set(k, v);
-    r.responseHead = heads;
-    r.superCommand = "multimedia";
-    r.command = "report_notify";
-    r.type = "N";
-    feedback->onReportNotify(MultimediaReportNotify(r));
-  };
-  live("user_feedback", "L1");
-  live("user_feedback", "L2");
-  live("user_trace", "T1");
-  live("user_trace", "T2");
+  liveNotify("user_feedback", "L1");
+  liveNotify("user_feedback", "L2");
+  liveNotify("user_trace", "T1");
+  liveNotify("user_trace", "T2");
   clock.flush();
   EXPECT_EQ(uploads(), 1u);
   const auto traced = [&](const std::string& id) {
@@ -228,12 +219,12 @@ TEST_F(FeedbackReportTest, ABurstOfLiveNotifiesIsHandledOnce) {
   // A notify whose handling failed leaves the next one to be taken.
   conference->feedbackSystemInfo.reset();
   host.answerHostEvent("event_feedback_system_info", Value(int64_t{5}));
-  live("user_feedback", "L3");
+  liveNotify("user_feedback", "L3");
   clock.flush();
   EXPECT_EQ(uncaught.size(), 1u);
   EXPECT_FALSE(feedback->liveFeedbackMark);
   host.answerHostEvent("event_feedback_system_info", Value("{}"));
-  live("user_feedback", "L4");
+  liveNotify("user_feedback", "L4");
   clock.flush();
   EXPECT_EQ(uploads(), 2u);
   EXPECT_TRUE(feedback->liveFeedbackMark);

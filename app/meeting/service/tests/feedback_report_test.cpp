@@ -47,6 +47,15 @@ class FeedbackReportTest : public MeetingWorldTest {
     r.type = "N";
     feedback->onReportNotify(MultimediaReportNotify(r));
   }
+  // Both live marks stay until the throttle timer fires, 10 s on.
+  void expectMarksClearedAfterTenSeconds() {
+    clock.advance(9999);
+    EXPECT_TRUE(feedback->liveFeedbackMark);
+    EXPECT_TRUE(feedback->liveTraceMark);
+    clock.advance(1);
+    EXPECT_FALSE(feedback->liveFeedbackMark);
+    EXPECT_FALSE(feedback->liveTraceMark);
+  }
   std::shared_ptr<Conference> conference;
   std::shared_ptr<ZelkMeetingFeedBackService> feedback;
 };
@@ -181,11 +190,7 @@ TEST_F(FeedbackReportTest, LiveFeedbackIsThrottledForTenSeconds) {
   EXPECT_EQ(uploads(), first);  // within the interval: nothing more
   live("user_trace");
   EXPECT_TRUE(feedback->liveTraceMark);
-  clock.advance(9999);
-  EXPECT_TRUE(feedback->liveFeedbackMark);
-  clock.advance(1);
-  EXPECT_FALSE(feedback->liveFeedbackMark);
-  EXPECT_FALSE(feedback->liveTraceMark);
+  expectMarksClearedAfterTenSeconds();
   live("user_feedback");
   EXPECT_EQ(uploads(), first + 1);
 }
@@ -209,11 +214,7 @@ TEST_F(FeedbackReportTest, ABurstOfLiveNotifiesIsHandledOnce) {
   EXPECT_TRUE(feedback->liveFeedbackMark);
   EXPECT_TRUE(feedback->liveTraceMark);
   // One throttle period, counted from the first feedback notify.
-  clock.advance(9999);
-  EXPECT_TRUE(feedback->liveFeedbackMark);
-  clock.advance(1);
-  EXPECT_FALSE(feedback->liveFeedbackMark);
-  EXPECT_FALSE(feedback->liveTraceMark);
+  expectMarksClearedAfterTenSeconds();
   EXPECT_TRUE(uncaught.empty());
 
   // A notify whose handling failed leaves the next one to be taken.

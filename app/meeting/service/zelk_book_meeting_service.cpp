@@ -293,9 +293,7 @@ QCoro::Task<void> ZelkBookMeetingService::joinMeeting(std::shared_ptr<Conference
     }
     MeetingLog::waring(kBookTag, kJoin, "预览页-即将加入会议");
     fillFromJoinReply(*conference, joinedMeeting(*reply));
-    // The conflict-checking join of the conference service is its
-    // tryToJoinConference; the plain join takes the same keep-alive flag.
-    auto join = conferenceService().joinConference(conference, true, keepAlive);
+    auto join = conferenceService().tryToJoinConference(conference, keepAlive);
     co_await std::move(join);
   } catch (const std::exception& e) {
     MeetingLog::error(kBookTag, kJoin, std::string("joinMeeting:error = ") + e.what());

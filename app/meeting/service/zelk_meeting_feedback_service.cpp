@@ -261,38 +261,20 @@ QCoro::Task<void> ZelkMeetingFeedBackService::_handleReportNotify(MultimediaRepo
     co_return;
   }
   if (notify.scene == "live") {
-    int64_t interval = kLiveThrottleSeconds;
+    // The marks are taken on arrival: notifies of a burst that come in while
+    // this one waits for its answers fall within its period.
+    const bool trace = notify.action == "user_trace" && !liveTraceMark;
+    const bool feedbackNotify = notify.action == "user_feedback" && !liveFeedbackMark;
+    if (!trace && !feedbackNotify) co_return;
+    bool& mark = trace ? liveTraceMark : liveFeedbackMark;
+    mark = true;
     try {
-      auto ask =
-          dynamics_manager::getQecoreDynaConfig("live_host_passive_report/interval", "configInt64");
-      const auto answer = co_await std::move(ask);
-      if (answer.is<int64_t>() || answer.is<int32_t>()) interval = answer.longValue();
-    } catch (const std::exception& e) {
-      error(std::string("发生错误: ") + e.what());
-    }
-    if (notify.action == "user_trace" && !liveTraceMark) {
-      if (auto c = currentConf()) {
-        auto refresh = FeedBackExtensions::refreshCurrentTraceID(c);
-        co_await std::move(refresh);
-        FeedBackExtensions::addTraceID(*c, notify.traceid, {});
-      }
-      liveTraceMark = true;
-    } else if (notify.action == "user_feedback" && !liveFeedbackMark) {
-      if (auto c = currentConf()) {
-        auto build = FeedBackExtensions::confFeedbackBodyWithQuestionnaireInfo(c, Json::object());
-        const Json body = co_await std::move(build);
-        info("taskInfo = " + bounded_json::dump(body));
-        upload(body, "[front] Conference feedback ");
-      }
-      liveFeedbackMark = true;
-      if (throttleTimer_) engine::Scheduler::current().cancel(throttleTimer_);
-      std::weak_ptr<ZelkMeetingBaseService> weak = weak_from_this();
-      throttleTimer_ = engine::Scheduler::current().singleShot(interval * 1000, [this, weak] {
-        if (weak.expired()) return;
-        throttleTimer_ = 0;
-        liveFeedbackMark = false;
-        liveTraceMark = false;
-      });
+      auto handle = _handleLiveReportNotify(notify, trace);
+      co_await std::move(handle);
+    } catch (...) {
+      // Not handled after all: the next notify is taken.
+      mark = false;
+      throw;
     }
     co_return;
   }
@@ -310,4 +292,39 @@ QCoro::Task<void> ZelkMeetingFeedBackService::_handleReportNotify(MultimediaRepo
   } else if (notify.action == "user_feedback") {
     if (auto c = currentConf()) FeedBackExtensions::addValidTraceID(*c, notify.traceid);
   }
+}
+
+QCoro::Task<void> ZelkMeetingFeedBackService::_handleLiveReportNotify(MultimediaReportNotify notify,
+                                                                      bool trace) {
+  int64_t interval = kLiveThrottleSeconds;
+  try {
+    auto ask =
+        dynamics_manager::getQecoreDynaConfig("live_host_passive_report/interval", "configInt64");
+    const auto answer = co_await std::move(ask);
+    if (answer.is<int64_t>() || answer.is<int32_t>()) interval = answer.longValue();
+  } catch (const std::exception& e) {
+    error(std::string("发生错误: ") + e.what());
+  }
+  if (trace) {
+    if (auto c = currentConf()) {
+      auto refresh = FeedBackExtensions::refreshCurrentTraceID(c);
+      co_await std::move(refresh);
+      FeedBackExtensions::addTraceID(*c, notify.traceid, {});
+    }
+    co_return;
+  }
+  if (auto c = currentConf()) {
+    auto build = FeedBackExtensions::confFeedbackBodyWithQuestionnaireInfo(c, Json::object());
+    const Json body = co_await std::move(build);
+    info("taskInfo = " + bounded_json::dump(body));
+    upload(body, "[front] Conference feedback ");
+  }
+  if (throttleTimer_) engine::Scheduler::current().cancel(throttleTimer_);
+  std::weak_ptr<ZelkMeetingBaseService> weak = weak_from_this();
+  throttleTimer_ = engine::Scheduler::current().singleShot(interval * 1000, [this, weak] {
+    if (weak.expired()) return;
+    throttleTimer_ = 0;
+    liveFeedbackMark = false;
+    liveTraceMark = false;
+  });
 }

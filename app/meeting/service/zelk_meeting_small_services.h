@@ -71,6 +71,8 @@ class ZelkMeetingFeedBackService : public ZelkMeetingBaseService {
   QCoro::Task<void> _conferenceFeedbackEvent(Json params);
   QCoro::Task<void> _conferenceUserTraceEvent();
   QCoro::Task<void> _handleReportNotify(MultimediaReportNotify notify);
+  // A report notify of a live meeting whose mark it has taken.
+  QCoro::Task<void> _handleLiveReportNotify(MultimediaReportNotify notify, bool trace);
   QCoro::Task<bool> _showEncryptAlert();
   void _openFeedbackPage(std::shared_ptr<Conference> conference);
   // At start and when the network comes back; one retry at a time.

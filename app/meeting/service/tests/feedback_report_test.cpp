@@ -32,6 +32,30 @@ class FeedbackReportTest : public MeetingWorldTest {
   void report(const std::vector<std::pair<std::string, std::string>>& heads) {
     pushNotify("report_notify", heads);
   }
+  // A report notify of a live meeting, handed over directly: pushing through
+  // the host would run the clock on.
+  void liveNotify(const char* action, const char* traceId) {
+    BaseResponse r;
+    HeadMap heads;
+    for (const auto& [k, v] : std::vector<std::pair<std::string, std::string>>{
+             {"uid", "10002"}, {"cid", "770001"}, {"traceid", traceId}, {"scene", "live"},
+             {"action", action}})
+      heads.set(k, v);
+    r.responseHead = heads;
+    r.superCommand = "multimedia";
+    r.command = "report_notify";
+    r.type = "N";
+    feedback->onReportNotify(MultimediaReportNotify(r));
+  }
+  // Both live marks stay until the throttle timer fires, 10 s on.
+  void expectMarksClearedAfterTenSeconds() {
+    clock.advance(9999);
+    EXPECT_TRUE(feedback->liveFeedbackMark);
+    EXPECT_TRUE(feedback->liveTraceMark);
+    clock.advance(1);
+    EXPECT_FALSE(feedback->liveFeedbackMark);
+    EXPECT_FALSE(feedback->liveTraceMark);
+  }
   std::shared_ptr<Conference> conference;
   std::shared_ptr<ZelkMeetingFeedBackService> feedback;
 };
@@ -154,19 +178,8 @@ TEST_F(FeedbackReportTest, NotifiesOfOtherParticipantsAddTracesAndABadUidFailsTh
 
 TEST_F(FeedbackReportTest, LiveFeedbackIsThrottledForTenSeconds) {
   auto uploads = [&] { return host.sentMessages("event_log_upload").size(); };
-  // Handed over directly: pushing through the host would run the clock on.
   const auto live = [&](const char* action) {
-    BaseResponse r;
-    HeadMap heads;
-    for (const auto& [k, v] : std::vector<std::pair<std::string, std::string>>{
-             {"uid", "10002"}, {"cid", "770001"}, {"traceid", "L"}, {"scene", "live"},
-             {"action", action}})
-      heads.set(k, v);
-    r.responseHead = heads;
-    r.superCommand = "multimedia";
-    r.command = "report_notify";
-    r.type = "N";
-    feedback->onReportNotify(MultimediaReportNotify(r));
+    liveNotify(action, "L");
     clock.flush();
   };
   live("user_feedback");
@@ -177,13 +190,45 @@ TEST_F(FeedbackReportTest, LiveFeedbackIsThrottledForTenSeconds) {
   EXPECT_EQ(uploads(), first);  // within the interval: nothing more
   live("user_trace");
   EXPECT_TRUE(feedback->liveTraceMark);
-  clock.advance(9999);
-  EXPECT_TRUE(feedback->liveFeedbackMark);
-  clock.advance(1);
-  EXPECT_FALSE(feedback->liveFeedbackMark);
-  EXPECT_FALSE(feedback->liveTraceMark);
+  expectMarksClearedAfterTenSeconds();
   live("user_feedback");
   EXPECT_EQ(uploads(), first + 1);
+}
+
+// Notifies of a live meeting come in bursts: the ones that arrive while the
+// first is still being handled fall within its interval too.
+TEST_F(FeedbackReportTest, ABurstOfLiveNotifiesIsHandledOnce) {
+  const auto uploads = [&] { return host.sentMessages("event_log_upload").size(); };
+  liveNotify("user_feedback", "L1");
+  liveNotify("user_feedback", "L2");
+  liveNotify("user_trace", "T1");
+  liveNotify("user_trace", "T2");
+  clock.flush();
+  EXPECT_EQ(uploads(), 1u);
+  const auto traced = [&](const std::string& id) {
+    return std::any_of(conference->traceIdDict.begin(), conference->traceIdDict.end(),
+                       [&](const auto& entry) { return entry.first == id; });
+  };
+  EXPECT_TRUE(traced("T1"));
+  EXPECT_FALSE(traced("T2"));
+  EXPECT_TRUE(feedback->liveFeedbackMark);
+  EXPECT_TRUE(feedback->liveTraceMark);
+  // One throttle period, counted from the first feedback notify.
+  expectMarksClearedAfterTenSeconds();
+  EXPECT_TRUE(uncaught.empty());
+
+  // A notify whose handling failed leaves the next one to be taken.
+  conference->feedbackSystemInfo.reset();
+  host.answerHostEvent("event_feedback_system_info", Value(int64_t{5}));
+  liveNotify("user_feedback", "L3");
+  clock.flush();
+  EXPECT_EQ(uncaught.size(), 1u);
+  EXPECT_FALSE(feedback->liveFeedbackMark);
+  host.answerHostEvent("event_feedback_system_info", Value("{}"));
+  liveNotify("user_feedback", "L4");
+  clock.flush();
+  EXPECT_EQ(uploads(), 2u);
+  EXPECT_TRUE(feedback->liveFeedbackMark);
 }
 
 TEST_F(FeedbackReportTest, TheEndKeepsTheReportedRecordingsAndUploadsThem) {

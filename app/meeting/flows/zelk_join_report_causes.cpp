@@ -91,6 +91,14 @@ void ZelkConferenceService::setConfRejectCauseFromMyOtherClient(Conference* conf
   if (conference) conference->disconnectCause = 301;
 }
 
+void ZelkConferenceService::setConfManageNotifyCancelCallMeCause(Conference* conference) {
+  if (conference) conference->disconnectCause = 6;
+}
+
+void ZelkConferenceService::setConfManageNotifyRemoveMeCause(Conference* conference) {
+  if (conference) conference->disconnectCause = 1;
+}
+
 void ZelkConferenceService::setConfCreateNotifyCause(Conference* conference,
                                                      const IncomingNotify& notify) {
   if (!conference || !notify.isSelfCreateNotify() || !notify.inviter) return;

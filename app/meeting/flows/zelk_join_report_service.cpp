@@ -90,6 +90,14 @@ void ZelkConferenceService::setLeaveNotifyReport() {
   if (currentConf) currentConf->traceReport.setDcrInfo(18, 1, "trans_current_client");
 }
 
+void ZelkConferenceService::setSyncKeyDisconnectStateImp(int64_t state) {
+  if (currentConf && state == 465) currentConf->disconnectCause = 78;
+}
+
+void ZelkConferenceService::setCancelCntReport() {
+  if (currentConf) ++currentConf->traceReport.cancelAddCount;
+}
+
 void ZelkConferenceService::setRejectReport(const MultimediaRejectNotify& notify) {
   if (!currentConf) return;
   Conference& c = *currentConf;

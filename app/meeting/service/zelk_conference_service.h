@@ -313,6 +313,8 @@ class ZelkConferenceService : public ZelkMeetingBaseService, public HostMessageR
   void setConfRejectNotifyMultiCause(Conference* conference, const MultimediaRejectNotify& notify);
   void setConfRejectNotifyDoubleCause(Conference& conference, const MultimediaRejectNotify& notify);
   void setConfRejectCauseFromMyOtherClient(Conference* conference);
+  void setConfManageNotifyCancelCallMeCause(Conference* conference);
+  void setConfManageNotifyRemoveMeCause(Conference* conference);
   void setConfCallStateErrorCause(Conference* conference, ZelkTeklCallStateReasonType reason);
   static bool isPstnError(const std::optional<std::string>& plat, std::optional<int64_t> code);
   void hangupReport(int64_t reason, int64_t sdkReason, std::optional<std::string> text);
@@ -321,6 +323,9 @@ class ZelkConferenceService : public ZelkMeetingBaseService, public HostMessageR
   void setJoinCodeReport(const BaseWrapperResponse& reply);
   void setBeforeJoinReport(Conference& conference);
   void setLeaveNotifyReport();
+  // A key sync the service refused because it no longer knows the conference.
+  void setSyncKeyDisconnectStateImp(int64_t state);
+  void setCancelCntReport();
   void setRejectReport(const MultimediaRejectNotify& notify);
   // These four upload the trace report once written.
   void setOtherClientJoinNotify(const std::shared_ptr<Conference>& conference);

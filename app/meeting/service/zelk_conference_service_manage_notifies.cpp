@@ -223,7 +223,7 @@ void ZelkConferenceService::onManageNotify(const MultimediaManageNotify& notify)
             notifySelfRemoveFromConference();
             conf.isRemovedMe = true;
           }
-          conf.disconnectCause = 1;
+          setConfManageNotifyRemoveMeCause(&conf);
           engine::detach(endLocalConference("onManageNotify remove_member"));
           return;  // the members after the user stay as they are
         }
@@ -248,7 +248,7 @@ void ZelkConferenceService::onManageNotify(const MultimediaManageNotify& notify)
       notifyConferenceMuteLevelChanged();
       break;
     case A::cancel_add: {
-      ++conf.traceReport.cancelAddCount;
+      setCancelCntReport();
       bool cancelledForMe = false;
       for (const auto& m : notify.memberSet) {
         if (m.code != MultimediaMemberCode::success) continue;
@@ -261,7 +261,7 @@ void ZelkConferenceService::onManageNotify(const MultimediaManageNotify& notify)
       }
       notifyNotInMemberChanged();
       if (cancelledForMe) {
-        conf.disconnectCause = 6;
+        setConfManageNotifyCancelCallMeCause(&conf);
         engine::detach(handleConferenceEndState(conf.disconnectCause, "onManageNotify cancel_add"));
       }
       if (conf.inviter && conf.inviter->uid == me && !conf.isMeeting &&

@@ -307,9 +307,7 @@ QCoro::Task<void> Service::_handleAskNotify(MultimediaSyncKeyNotify notify, Sync
   auto reply = co_await std::move(ack);
   if (reply && reply->code.value_or(0) != kSignallingSuccess) {
     // A conference the service no longer knows cannot get its key.
-    if (reply->code == 465) {
-      if (auto current = currentConf()) current->disconnectCause = 78;
-    }
+    if (reply->code) conferenceService().setSyncKeyDisconnectStateImp(*reply->code);
     fail("[sync_key_notify][ask] syncKey ack failed : " + reply->commandBody.value_or(""));
   }
 }

@@ -48,6 +48,30 @@ TEST_F(ReportsTest, AJoinFailureKeepsItsCodeAsCauseOnlyForTheServicesOwnCodes) {
   EXPECT_EQ(conf->disconnectCause, 77);
 }
 
+// The manage notify's causes, the refused key sync and the cancelled-add
+// count; none of them needs more than the conference.
+TEST_F(ReportsTest, ManageKeySyncAndCancelCountEntries) {
+  service().setConfManageNotifyCancelCallMeCause(conf.get());
+  EXPECT_EQ(conf->disconnectCause, 6);
+  service().setConfManageNotifyRemoveMeCause(conf.get());
+  EXPECT_EQ(conf->disconnectCause, 1);
+  service().setSyncKeyDisconnectStateImp(464);
+  EXPECT_EQ(conf->disconnectCause, 1);
+  service().setSyncKeyDisconnectStateImp(465);
+  EXPECT_EQ(conf->disconnectCause, 78);
+  service().setCancelCntReport();
+  service().setCancelCntReport();
+  EXPECT_EQ(conf->traceReport.cancelAddCount, 2);
+
+  service().currentConf = nullptr;
+  service().setConfManageNotifyCancelCallMeCause(nullptr);
+  service().setConfManageNotifyRemoveMeCause(nullptr);
+  service().setSyncKeyDisconnectStateImp(465);
+  service().setCancelCntReport();
+  EXPECT_EQ(conf->disconnectCause, 78);
+  EXPECT_EQ(conf->traceReport.cancelAddCount, 2);
+}
+
 TEST_F(ReportsTest, APstnRejectWithATextGivesCause72UpToCode4000) {
   for (auto [reason, cause] : std::vector<std::pair<int64_t, int64_t>>{{3500, 72}, {4000, 72}, {4001, 0}}) {
     MultimediaRejectNotify notify(signal(

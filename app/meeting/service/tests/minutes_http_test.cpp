@@ -3,6 +3,7 @@
 // count as success.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <functional>
 
 #include "app/meeting/flows/meeting_room_service.h"
 #include "app/meeting/model/config/voip_feature_config.h"
@@ -60,6 +61,23 @@ class MinutesHttpTest : public MeetingWorldTest {
       return future.get();
     }
   }
+  // Runs the sockets and what is due on the virtual clock until `done` or
+  // until `ms` have passed.
+  void pump(const std::function<bool()>& done, int ms = 5000) {
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired()) {
+      clock.flush();
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 2);
+    }
+  }
+  // The host's share message to Ops, through the dispatcher as any engine
+  // makes it at start.
+  void shareToOps() {
+    installMeetingShareReceiver(front);
+    front.toFrontMessageProc(
+        NA2FrontMessage{"share_meeting_config_info_to_chat",
+                        R"({"shareTo":[{"chatId":9,"chatType":2,"chatName":"Ops"}]})"});
+  }
   void answer(const std::string& path, int status, const std::string& body) {
     server.route(path, [status, body](auto ex) { ex->respondJson(status, body); });
   }
@@ -67,6 +85,7 @@ class MinutesHttpTest : public MeetingWorldTest {
   std::vector<Json> urlAsks;
   std::shared_ptr<Conference> conference;
   ZelkMeetingAigcService aigc;
+  Api2FrontImpl front;
 };
 
 constexpr char kList[] = "/voip/ai-minutes/online/ai-minutes/aigc/screenshot/list";
@@ -323,16 +342,8 @@ TEST_F(MinutesHttpTest, TheHostsShareMessageReachesTheServiceInAnyEngine) {
   conference->bookingInfo.appointmentId = 3;
   // The dispatcher as any engine makes it at start, whatever its window: the
   // meeting module's own start-up plays no part.
-  Api2FrontImpl front;
-  installMeetingShareReceiver(front);
-  front.toFrontMessageProc(
-      NA2FrontMessage{"share_meeting_config_info_to_chat",
-                      R"({"shareTo":[{"chatId":9,"chatType":2,"chatName":"Ops"}]})"});
-  QDeadlineTimer deadline(5000);
-  while (routes.shares().empty() && !deadline.hasExpired()) {
-    clock.flush();
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 2);
-  }
+  shareToOps();
+  pump([&] { return !routes.shares().empty(); });
   EXPECT_EQ(routes.shares(), std::vector<std::string>{"Ops"});
   EXPECT_TRUE(uncaught.empty());
 }
@@ -346,23 +357,12 @@ TEST_F(MinutesHttpTest, AShareLooksItsBookingUpOnceAndCarriesThatMeeting) {
   std::vector<std::function<void()>> held;
   web.setLater([&](int64_t, std::function<void()> respond) { held.push_back(std::move(respond)); });
   web.setDelay("/voip/api/meeting/invitation", 1);
-  Api2FrontImpl front;
-  installMeetingShareReceiver(front);
-  front.toFrontMessageProc(
-      NA2FrontMessage{"share_meeting_config_info_to_chat",
-                      R"({"shareTo":[{"chatId":9,"chatType":2,"chatName":"Ops"}]})"});
-  QDeadlineTimer deadline(5000);
-  while (held.empty() && !deadline.hasExpired()) {
-    clock.flush();
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 2);
-  }
+  shareToOps();
+  pump([&] { return !held.empty(); });
   ASSERT_EQ(held.size(), 1u);
   service().currentConf = meetingRecord(kMeetingCid + 1);
   held.front()();
-  while (routes.shares().empty() && !deadline.hasExpired()) {
-    clock.flush();
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 2);
-  }
+  pump([&] { return !routes.shares().empty(); });
   ASSERT_EQ(routes.shares(), std::vector<std::string>{"Ops"});
   std::vector<std::string> paths;
   for (const auto& r : server.requests()) paths.push_back(r.path);
@@ -386,16 +386,8 @@ TEST_F(MinutesHttpTest, AShareAfterTheMeetingEndedSendsNothing) {
   clock.runUntilIdle();
   ASSERT_NE(service().currentConf, conference);
   host.clearSent();
-  Api2FrontImpl front;
-  installMeetingShareReceiver(front);
-  front.toFrontMessageProc(
-      NA2FrontMessage{"share_meeting_config_info_to_chat",
-                      R"({"shareTo":[{"chatId":9,"chatType":2,"chatName":"Ops"}]})"});
-  QDeadlineTimer deadline(300);
-  while (!deadline.hasExpired()) {
-    clock.flush();
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 2);
-  }
+  shareToOps();
+  pump([] { return false; }, 300);
   EXPECT_TRUE(routes.shares().empty());
   for (const auto& r : server.requests()) EXPECT_NE(r.path, kShare);
   EXPECT_TRUE(toasts().empty()) << toasts().front();

@@ -38,25 +38,23 @@ Json ZelkMeetingShareService::_currentUserInfo() const {
               {"platform", "mac"}};
 }
 
-Json ZelkMeetingShareService::body(const MeetingShareEvent& event, int64_t timestamp) const {
-  Json calendar = Json::object();
+Json ZelkMeetingShareService::body(const Conference& conference, const MeetingShareEvent& event,
+                                   int64_t timestamp) const {
+  const BookingInfo& booking = conference.bookingInfo;
+  Json calendar{{"id", booking.appointmentId.value_or(0)},
+                {"masterId", booking.masterId.value_or(0)},
+                {"recurrenceId", booking.recurrenceId.value_or(0)},
+                {"uuid", booking.uuid.value_or("")},
+                {"eventId", booking.eventId.value_or("")}};
   Json meetingInfo = Json::object();
   std::string url;
-  if (auto conference = currentConf()) {
-    const BookingInfo& booking = conference->bookingInfo;
-    calendar = Json{{"id", booking.appointmentId.value_or(0)},
-                    {"masterId", booking.masterId.value_or(0)},
-                    {"recurrenceId", booking.recurrenceId.value_or(0)},
-                    {"uuid", booking.uuid.value_or("")},
-                    {"eventId", booking.eventId.value_or("")}};
-    if (const auto& query = booking.queryInfo) {
-      url = query->invitationUrl.value_or("");
-      meetingInfo = Json{{"inviteId", query->uriSign.value_or("")}};
-      calendar["subject"] = query->subject.value_or("");
-      calendar["uuid"] = booking.uuid ? *booking.uuid : query->uuid.value_or("");
-      calendar["id"] = booking.appointmentId ? *booking.appointmentId : query->id.value_or(0);
-      calendar["eventId"] = booking.eventId ? *booking.eventId : query->eventId.value_or("");
-    }
+  if (const auto& query = booking.queryInfo) {
+    url = query->invitationUrl.value_or("");
+    meetingInfo = Json{{"inviteId", query->uriSign.value_or("")}};
+    calendar["subject"] = query->subject.value_or("");
+    calendar["uuid"] = booking.uuid ? *booking.uuid : query->uuid.value_or("");
+    calendar["id"] = booking.appointmentId ? *booking.appointmentId : query->id.value_or(0);
+    calendar["eventId"] = booking.eventId ? *booking.eventId : query->eventId.value_or("");
   }
   Json targets = Json::array();
   for (const auto& to : event.shareTo)
@@ -74,7 +72,9 @@ Json ZelkMeetingShareService::body(const MeetingShareEvent& event, int64_t times
 QCoro::Task<std::optional<MeetingShareResData>> ZelkMeetingShareService::p_meetingLinkShareToChat(
     MeetingShareEvent event) {
   auto conference = currentConf();
-  if (!conference) co_return std::nullopt;
+  // An ended meeting, or the placeholder after it, is no meeting to share.
+  if (!conference || conference->isPlaceholderConf || conference->isDisconnected())
+    co_return std::nullopt;
   if (conference->bookingInfo.appointmentId.value_or(0) == 0) {
     LogUtil::info("", "[MeetingShare]:appointmentId为空值，重新请求一次queryMeetingInfoByCid");
     if (const auto& query = getMeetingDocInfo()) {
@@ -85,7 +85,9 @@ QCoro::Task<std::optional<MeetingShareResData>> ZelkMeetingShareService::p_meeti
       co_await std::move(ask);
     }
   }
-  const Json request = body(event, engine::now());
+  // The card is the meeting the user asked to share, whatever became current
+  // while its booking was looked up.
+  const Json request = body(*conference, event, engine::now());
   info("接口请求参数: " + bounded_json::dump(request));
   try {
     auto ask = NativeInfo::getServerUrl(webDomain, kPath, "");

@@ -15,6 +15,8 @@
 #include "app/meeting/service/zelk_meeting_base_service.h"
 #include "app/services/host_message_receiver.h"
 
+class Conference;
+
 struct ShareTo {
   int64_t chatId = 0;
   int64_t chatType = 0;
@@ -43,11 +45,12 @@ class ZelkMeetingShareService : public ZelkMeetingBaseService {
   static MeetingDocQuery& getMeetingDocInfo();
 
   // The answer's "data" when the service took the card (HTTP 200, "code"
-  // 200); none otherwise, and without targets nothing is sent.
+  // 200); none otherwise. A request without targets is still sent.
   QCoro::Task<std::optional<MeetingShareResData>> p_meetingLinkShareToChat(MeetingShareEvent event);
   Json _currentUserInfo() const;
-  // The request body for this event at `timestamp`.
-  Json body(const MeetingShareEvent& event, int64_t timestamp) const;
+  // The request body for this event at `timestamp`, from the booking of
+  // `conference`.
+  Json body(const Conference& conference, const MeetingShareEvent& event, int64_t timestamp) const;
 };
 
 class Api2FrontImpl;

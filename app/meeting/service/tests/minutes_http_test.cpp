@@ -3,6 +3,7 @@
 // count as success.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <functional>
 
 #include "app/meeting/flows/meeting_room_service.h"
 #include "app/meeting/model/config/voip_feature_config.h"
@@ -17,6 +18,7 @@
 #include "platform/engine/tests/qt_test_support.h"
 #include "platform/service/loopback_http_server.h"
 #include "platform/service/meeting_web_routes.h"
+#include "platform/service/meeting_web_service.h"
 
 namespace {
 
@@ -59,6 +61,23 @@ class MinutesHttpTest : public MeetingWorldTest {
       return future.get();
     }
   }
+  // Runs the sockets and what is due on the virtual clock until `done` or
+  // until `ms` have passed.
+  void pump(const std::function<bool()>& done, int ms = 5000) {
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired()) {
+      clock.flush();
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 2);
+    }
+  }
+  // The host's share message to Ops, through the dispatcher as any engine
+  // makes it at start.
+  void shareToOps() {
+    installMeetingShareReceiver(front);
+    front.toFrontMessageProc(
+        NA2FrontMessage{"share_meeting_config_info_to_chat",
+                        R"({"shareTo":[{"chatId":9,"chatType":2,"chatName":"Ops"}]})"});
+  }
   void answer(const std::string& path, int status, const std::string& body) {
     server.route(path, [status, body](auto ex) { ex->respondJson(status, body); });
   }
@@ -66,6 +85,7 @@ class MinutesHttpTest : public MeetingWorldTest {
   std::vector<Json> urlAsks;
   std::shared_ptr<Conference> conference;
   ZelkMeetingAigcService aigc;
+  Api2FrontImpl front;
 };
 
 constexpr char kList[] = "/voip/ai-minutes/online/ai-minutes/aigc/screenshot/list";
@@ -164,7 +184,7 @@ TEST_F(MinutesHttpTest, ShareBodyBytesAndOutcomes) {
   ZelkMeetingShareService share;
   const int64_t now = clock.now();
   EXPECT_EQ(
-      share.body(event, now).dump(),
+      share.body(*conference, event, now).dump(),
       R"({"type":3,"url":"","corpOnly":1,"timestamp":)" + std::to_string(now) +
           R"(,"meetingInfo":{},"calendarInfo":{"id":31,"masterId":30,"recurrenceId":0,"uuid":"u-1","eventId":""},)"
           R"("shareFrom":{"uid":10001,"name":"","nick":"Me","platform":"mac"},)"
@@ -179,7 +199,7 @@ TEST_F(MinutesHttpTest, ShareBodyBytesAndOutcomes) {
   query->eventId = "E1";
   conference->bookingInfo.queryInfo = query;
   EXPECT_EQ(
-      share.body(event, now).dump(),
+      share.body(*conference, event, now).dump(),
       R"({"type":3,"url":"https://meet.velacord.test/i/9","corpOnly":1,"timestamp":)" +
           std::to_string(now) +
           R"(,"meetingInfo":{"inviteId":"S9"},"calendarInfo":{"id":31,"masterId":30,"recurrenceId":0,"uuid":"u-1","eventId":"E1","subject":"Weekly"},)"
@@ -322,17 +342,55 @@ TEST_F(MinutesHttpTest, TheHostsShareMessageReachesTheServiceInAnyEngine) {
   conference->bookingInfo.appointmentId = 3;
   // The dispatcher as any engine makes it at start, whatever its window: the
   // meeting module's own start-up plays no part.
-  Api2FrontImpl front;
-  installMeetingShareReceiver(front);
-  front.toFrontMessageProc(
-      NA2FrontMessage{"share_meeting_config_info_to_chat",
-                      R"({"shareTo":[{"chatId":9,"chatType":2,"chatName":"Ops"}]})"});
-  QDeadlineTimer deadline(5000);
-  while (routes.shares().empty() && !deadline.hasExpired()) {
-    clock.flush();
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 2);
-  }
+  shareToOps();
+  pump([&] { return !routes.shares().empty(); });
   EXPECT_EQ(routes.shares(), std::vector<std::string>{"Ops"});
+  EXPECT_TRUE(uncaught.empty());
+}
+
+// The card is the meeting the user asked to share, even when another
+// conference became current while its unknown appointment was looked up.
+TEST_F(MinutesHttpTest, AShareLooksItsBookingUpOnceAndCarriesThatMeeting) {
+  world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf, kBob});
+  service::MeetingWebService web(server, world);
+  service::MeetingWebRoutes routes(server);
+  std::vector<std::function<void()>> held;
+  web.setLater([&](int64_t, std::function<void()> respond) { held.push_back(std::move(respond)); });
+  web.setDelay("/voip/api/meeting/invitation", 1);
+  shareToOps();
+  pump([&] { return !held.empty(); });
+  ASSERT_EQ(held.size(), 1u);
+  service().currentConf = meetingRecord(kMeetingCid + 1);
+  held.front()();
+  pump([&] { return !routes.shares().empty(); });
+  ASSERT_EQ(routes.shares(), std::vector<std::string>{"Ops"});
+  std::vector<std::string> paths;
+  for (const auto& r : server.requests()) paths.push_back(r.path);
+  EXPECT_EQ(paths, (std::vector<std::string>{"/voip/api/meeting/invitation",
+                                             "/appointment/get/fileAndSummaryInfo", kShare}));
+  const Json body = Json::parse(server.requests().back().body);
+  EXPECT_EQ(body["url"], "https://meet.velacord.invalid/" + std::to_string(kMeetingNumber));
+  EXPECT_EQ(body["meetingInfo"], (Json{{"inviteId", std::to_string(kMeetingNumber)}}));
+  EXPECT_EQ(body["calendarInfo"]["id"], kMeetingCid);
+  EXPECT_EQ(body["calendarInfo"]["eventId"], "ev-" + std::to_string(kMeetingCid));
+  EXPECT_EQ(body["calendarInfo"]["subject"], "Weekly");
+  EXPECT_TRUE(uncaught.empty());
+}
+
+// Once the meeting has ended there is no meeting to share: nothing is posted
+// and no toast claims a card was sent.
+TEST_F(MinutesHttpTest, AShareAfterTheMeetingEndedSendsNothing) {
+  service::MeetingWebRoutes routes(server);
+  conference->bookingInfo.appointmentId = 3;
+  run(service().handleConferenceEndState(1, "test end"));
+  clock.runUntilIdle();
+  ASSERT_NE(service().currentConf, conference);
+  host.clearSent();
+  shareToOps();
+  pump([] { return false; }, 300);
+  EXPECT_TRUE(routes.shares().empty());
+  for (const auto& r : server.requests()) EXPECT_NE(r.path, kShare);
+  EXPECT_TRUE(toasts().empty()) << toasts().front();
   EXPECT_TRUE(uncaught.empty());
 }
 

@@ -99,6 +99,41 @@ TEST_F(CameraGuideTest, AMemberChangeDuringTheWaitStartsItOver) {
   EXPECT_TRUE(logged("[CameraGuide] online duration checked: 30"));
 }
 
+// The guide follows the service's edits of the joined list; other news of
+// the joined members (a refreshed name) leaves a running wait alone.
+TEST_F(CameraGuideTest, TheJoinedListEditsCheckAgainButANameChangeDoesNot) {
+  conference->joinedMembers = {conference->currentMember()};
+  conference->allMembersMap.put(kAlice, candidate);
+  auto starts = [this] {
+    return std::count_if(logs.begin(), logs.end(), [](const std::string& l) {
+             return l.find("[CameraGuide] enterCameraGuideLogic") != std::string::npos;
+           });
+  };
+  service()._addJoinedMember(candidate);
+  clock.flush();
+  EXPECT_EQ(starts(), 1);
+  clock.advance(15000);
+  User renamed;
+  renamed.imid = kAlice;
+  renamed.displayName = "Alice Renamed";
+  service().onUserInfoDidChanged(renamed);
+  clock.flush();
+  EXPECT_EQ(starts(), 1);
+  clock.advance(15000);
+  EXPECT_EQ(shown, 1);  // 30 s after she joined
+  // Leaving ends the wait of a guide not yet handled.
+  conference->hasEnteredCameraGuide = false;
+  service()._removeJoinedMember(candidate);
+  EXPECT_EQ(starts(), 1);
+  service()._addJoinedMember(candidate);
+  clock.flush();
+  EXPECT_EQ(starts(), 2);
+  service()._addNotInMember(candidate);
+  EXPECT_TRUE(logged("[CameraGuide] stopOnlineDurationCheck"));
+  clock.advance(60000);
+  EXPECT_EQ(shown, 1);
+}
+
 TEST_F(CameraGuideTest, ACandidateWhoLeavesStopsTheWaitAndAnswersIt) {
   Guide::handleInterviewMember(conference);
   clock.advance(12000);

@@ -334,6 +334,25 @@ TEST_F(AddMemberTest, InvitingAnAppUserSendsTheRequestAndCountsTheCodes) {
   EXPECT_TRUE(logged("member has joined uid:10002"));
 }
 
+// A telephone number goes through the start flow's allocation that the
+// meeting services install: a temporary uid first, then the invitation.
+TEST_F(AddMemberTest, AnInvitedNumberGetsATemporaryUidThenTheInvitation) {
+  User me = directory.current_.value();
+  me.corpAuthed = true;
+  me.allowPstn = true;
+  directory.current_ = me;
+  auto phone = ConferenceMember::create(0, std::nullopt, "P", std::string("13800000000"));
+  phone->plat = "pstn";
+  ASSERT_TRUE(engine::testing::awaitTask(
+      clock, AddMemberService::addMembersImp(std::vector<MemberPtr>(1, phone))));
+  ASSERT_EQ(sentKeys(), (std::vector<std::string>{"multimedia:id_alloc", "multimedia:add_member"}));
+  EXPECT_GE(phone->uid, 4110000000);
+  EXPECT_LE(phone->uid, 4119999999);
+  EXPECT_NE(sent[1].body.find("13800000000"), std::string::npos) << sent[1].body;
+  EXPECT_NE(sent[1].body.find(std::to_string(phone->uid)), std::string::npos) << sent[1].body;
+  EXPECT_TRUE(toasts().empty());
+}
+
 // A success reply that does not read fails the invitation: nobody is rung and
 // the failure goes to whoever invited.
 TEST_F(AddMemberTest, ASuccessReplyThatDoesNotReadFailsTheInvitation) {

@@ -84,14 +84,17 @@ TEST_F(MemberSearchTest, ADialEntryGivesWayToAContactWithTheSameNumber) {
   EXPECT_TRUE(map.count("user_16"));
 }
 
-TEST_F(MemberSearchTest, ConferenceMembersAreHighlightedWithTheirNameEscaped) {
-  auto evil = ConferenceMember::create(kAlice, std::nullopt, "<b>Al</b>ice");
-  evil->setStatus(ConfMemberStatus::inCall);
-  conference->allMembersMap.put(kAlice, evil);
+// The panel shows the name as text with the highlight marks taken out, so a
+// name is kept as it was written, signs and all.
+TEST_F(MemberSearchTest, ConferenceMembersAreHighlightedWithTheirNameAsWritten) {
+  auto alice = ConferenceMember::create(kAlice, std::nullopt, "<b>Al</b>ice & \"Co\"");
+  alice->setStatus(ConfMemberStatus::inCall);
+  conference->allMembersMap.put(kAlice, alice);
   SearchService::_searchFromMeetingMember("Al", map);
   ASSERT_TRUE(map.count("user_10002"));
   const auto& hit = map.at("user_10002");
-  EXPECT_EQ(hit.displayName, "&lt;b&gt;<em>Al</em>&lt;/b&gt;ice");
+  EXPECT_EQ(hit.displayName, "<b><em>Al</em></b>ice & \"Co\"");
+  EXPECT_EQ(hit.getCleanName(), "<b>Al</b>ice & \"Co\"");
   EXPECT_TRUE(hit.isInCall);
   EXPECT_EQ(hit.orderValue(), 1);
 }

@@ -3,7 +3,6 @@
 // does not disturb the walk, while registering first appends to the list
 // being walked, which the walk sees as a concurrent modification.
 #include "app/meeting/channels/zelk_meeting_channel.h"
-#include "app/meeting/flows/interviewer_camera_guide_service.h"
 #include "app/meeting/model/report/zelk_beauty_ar_report.h"
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/services/json_params.h"
@@ -81,8 +80,6 @@ void ZelkConferenceService::notifyConferenceMemberChanged(
 }
 
 void ZelkConferenceService::notifyJoinedMemberChanged() {
-  // The interviewer's camera guide follows who is in the call.
-  InterviewerCameraGuideService::handleInterviewMember(currentConf);
   notifyAll([](auto& l) { l.onJoinedMemberChanged(); });
 }
 void ZelkConferenceService::notifyNotInMemberChanged() {

@@ -17,14 +17,17 @@ void log(const std::string& text, MeetingContext context = MeetingContext::inter
   MeetingLog::info(kTag, context, text);
 }
 
-// The answer each running check waits for, by conference and timer kind.
+// The answer each running check waits for, by conference and timer kind. A
+// stopped check gives no answer of its own: it ends its waiter quietly, so
+// that no frame is left waiting and nothing more is logged for it.
 enum class Check { begin, online };
-std::map<std::pair<const Conference*, Check>, engine::Completer<bool>>& waiting() {
-  static std::map<std::pair<const Conference*, Check>, engine::Completer<bool>> map;
+enum class Answer { no, yes, stopped };
+std::map<std::pair<const Conference*, Check>, engine::Completer<Answer>>& waiting() {
+  static std::map<std::pair<const Conference*, Check>, engine::Completer<Answer>> map;
   return map;
 }
 
-void answer(const Conference& conference, Check check, bool value) {
+void answer(const Conference& conference, Check check, Answer value) {
   auto& map = waiting();
   auto it = map.find({&conference, check});
   if (it == map.end()) return;
@@ -38,7 +41,7 @@ bool stop(Conference& conference, engine::TimerId& timer, Check check, const cha
   engine::Scheduler::current().cancel(timer);
   timer = 0;
   log(line);
-  answer(conference, check, false);
+  answer(conference, check, Answer::stopped);
   return true;
 }
 
@@ -81,16 +84,107 @@ void InterviewerCameraGuideService::handleInterviewMember(
   engine::detach(enterCameraGuideLogic(conference));
 }
 
+namespace {
+
+using Guide = InterviewerCameraGuideService;
+
+QCoro::Task<Answer> bookingStarted(std::shared_ptr<Conference> conference) {
+  int64_t start = 0;
+  if (const auto& lookup = Guide::bookedStartTime()) {
+    auto ask = lookup(conference);
+    start = (co_await std::move(ask)).value_or(0);
+  }
+  log("[CameraGuide] bookMeetingStartTime: " + std::to_string(start));
+  auto server = conference->getServerTime();
+  const int64_t now = static_cast<int64_t>(co_await server) / 1000;
+  log("[CameraGuide] currentServerTime: " + std::to_string(now), MeetingContext::join);
+  if (start < now) {
+    log("[CameraGuide] booking meeting time started, from begin time: " +
+        std::to_string(now - start));
+    co_return Answer::yes;
+  }
+  log("[CameraGuide] booking meeting time not started, from begin time: " +
+      std::to_string(now - start));
+  Guide::stopInterviewBeginTimer(*conference);
+  engine::Completer<Answer> result;
+  waiting()[{conference.get(), Check::begin}] = result;
+  std::weak_ptr<Conference> weak = conference;
+  conference->interviewBeginTimer =
+      engine::Scheduler::current().repeating(Guide::kTickMs, [weak, start] {
+        engine::detach([](std::weak_ptr<Conference> weak, int64_t start) -> QCoro::Task<void> {
+          auto conf = weak.lock();
+          if (!conf || !conf->interviewBeginTimer) co_return;
+          auto ask = conf->getServerTime();
+          const int64_t seconds = static_cast<int64_t>(co_await ask) / 1000;
+          if (!conf->interviewBeginTimer) co_return;  // stopped while asking
+          if (Guide::_isInvalidConf(*conf)) {
+            log("[CameraGuide] check aborted");
+            engine::Scheduler::current().cancel(conf->interviewBeginTimer);
+            conf->interviewBeginTimer = 0;
+            answer(*conf, Check::begin, Answer::no);
+          } else if (start < seconds) {
+            engine::Scheduler::current().cancel(conf->interviewBeginTimer);
+            conf->interviewBeginTimer = 0;
+            log("[CameraGuide] booking meeting time checked!");
+            answer(*conf, Check::begin, Answer::yes);
+          }
+        }(weak, start));
+      });
+  auto future = result.future();
+  co_return co_await future;
+}
+
+QCoro::Task<Answer> togetherLongEnough(std::shared_ptr<Conference> conference) {
+  Guide::stopOnlineDurationCheck(*conference);
+  const Json config = VoipABTestConfig::interview_meeting_config();
+  // Absent: the built-in 30 s; a value of another kind fails the check.
+  const int64_t duration = model_json::optInt(config, "current_meeting_duration")
+                               .value_or(Guide::kDefaultDurationSeconds);
+  const int64_t threshold = duration - 3;
+  const int64_t start = engine::now() / 1000;
+  engine::Completer<Answer> result;
+  waiting()[{conference.get(), Check::online}] = result;
+  std::weak_ptr<Conference> weak = conference;
+  conference->onlineDurationTimer =
+      engine::Scheduler::current().repeating(Guide::kTickMs, [weak, start, threshold] {
+        auto conf = weak.lock();
+        if (!conf) return;
+        if (Guide::_isInvalidConf(*conf)) {
+          log("[CameraGuide] check aborted");
+          engine::Scheduler::current().cancel(conf->onlineDurationTimer);
+          conf->onlineDurationTimer = 0;
+          answer(*conf, Check::online, Answer::no);
+          return;
+        }
+        const int64_t elapsed = engine::now() / 1000 - start;
+        if (elapsed > threshold) {
+          log("[CameraGuide] online duration checked: " + std::to_string(elapsed));
+          engine::Scheduler::current().cancel(conf->onlineDurationTimer);
+          conf->onlineDurationTimer = 0;
+          answer(*conf, Check::online, Answer::yes);
+        }
+      });
+  auto future = result.future();
+  co_return co_await future;
+}
+
+}  // namespace
+
 QCoro::Task<void> InterviewerCameraGuideService::enterCameraGuideLogic(
     std::shared_ptr<Conference> conference) {
   log("[CameraGuide] enterCameraGuideLogic");
-  auto started = checkBookingMeetingStarted(conference);
-  if (!co_await std::move(started)) {
+  auto started = bookingStarted(conference);
+  const Answer booked = co_await std::move(started);
+  // A check stopped by a later one (or by the end) has nothing more to say.
+  if (booked == Answer::stopped) co_return;
+  if (booked == Answer::no) {
     log("[CameraGuide] booking meeting time check failed");
     co_return;
   }
-  auto together = checkOnlineDuration(conference);
-  if (!co_await std::move(together)) {
+  auto together = togetherLongEnough(conference);
+  const Answer online = co_await std::move(together);
+  if (online == Answer::stopped) co_return;
+  if (online == Answer::no) {
     log("[CameraGuide] online duration check failed");
     co_return;
   }
@@ -111,81 +205,12 @@ QCoro::Task<void> InterviewerCameraGuideService::enterCameraGuideLogic(
 
 QCoro::Task<bool> InterviewerCameraGuideService::checkBookingMeetingStarted(
     std::shared_ptr<Conference> conference) {
-  int64_t start = 0;
-  if (const auto& lookup = bookedStartTime()) {
-    auto ask = lookup(conference);
-    start = (co_await std::move(ask)).value_or(0);
-  }
-  log("[CameraGuide] bookMeetingStartTime: " + std::to_string(start));
-  auto server = conference->getServerTime();
-  const int64_t now = static_cast<int64_t>(co_await server) / 1000;
-  log("[CameraGuide] currentServerTime: " + std::to_string(now), MeetingContext::join);
-  if (start < now) {
-    log("[CameraGuide] booking meeting time started, from begin time: " +
-        std::to_string(now - start));
-    co_return true;
-  }
-  log("[CameraGuide] booking meeting time not started, from begin time: " +
-      std::to_string(now - start));
-  stopInterviewBeginTimer(*conference);
-  engine::Completer<bool> result;
-  waiting()[{conference.get(), Check::begin}] = result;
-  std::weak_ptr<Conference> weak = conference;
-  conference->interviewBeginTimer = engine::Scheduler::current().repeating(kTickMs, [weak, start] {
-    engine::detach([](std::weak_ptr<Conference> weak, int64_t start) -> QCoro::Task<void> {
-      auto conf = weak.lock();
-      if (!conf || !conf->interviewBeginTimer) co_return;
-      auto ask = conf->getServerTime();
-      const int64_t seconds = static_cast<int64_t>(co_await ask) / 1000;
-      if (!conf->interviewBeginTimer) co_return;  // stopped while asking
-      if (_isInvalidConf(*conf)) {
-        log("[CameraGuide] check aborted");
-        engine::Scheduler::current().cancel(conf->interviewBeginTimer);
-        conf->interviewBeginTimer = 0;
-        answer(*conf, Check::begin, false);
-      } else if (start < seconds) {
-        engine::Scheduler::current().cancel(conf->interviewBeginTimer);
-        conf->interviewBeginTimer = 0;
-        log("[CameraGuide] booking meeting time checked!");
-        answer(*conf, Check::begin, true);
-      }
-    }(weak, start));
-  });
-  auto future = result.future();
-  co_return co_await future;
+  auto check = bookingStarted(std::move(conference));
+  co_return co_await std::move(check) == Answer::yes;
 }
 
 QCoro::Task<bool> InterviewerCameraGuideService::checkOnlineDuration(
     std::shared_ptr<Conference> conference) {
-  stopOnlineDurationCheck(*conference);
-  const Json config = VoipABTestConfig::interview_meeting_config();
-  // Absent: the built-in 30 s; a value of another kind fails the check.
-  const int64_t duration =
-      model_json::optInt(config, "current_meeting_duration").value_or(kDefaultDurationSeconds);
-  const int64_t threshold = duration - 3;
-  const int64_t start = engine::now() / 1000;
-  engine::Completer<bool> result;
-  waiting()[{conference.get(), Check::online}] = result;
-  std::weak_ptr<Conference> weak = conference;
-  conference->onlineDurationTimer =
-      engine::Scheduler::current().repeating(kTickMs, [weak, start, threshold] {
-        auto conf = weak.lock();
-        if (!conf) return;
-        if (_isInvalidConf(*conf)) {
-          log("[CameraGuide] check aborted");
-          engine::Scheduler::current().cancel(conf->onlineDurationTimer);
-          conf->onlineDurationTimer = 0;
-          answer(*conf, Check::online, false);
-          return;
-        }
-        const int64_t elapsed = engine::now() / 1000 - start;
-        if (elapsed > threshold) {
-          log("[CameraGuide] online duration checked: " + std::to_string(elapsed));
-          engine::Scheduler::current().cancel(conf->onlineDurationTimer);
-          conf->onlineDurationTimer = 0;
-          answer(*conf, Check::online, true);
-        }
-      });
-  auto future = result.future();
-  co_return co_await future;
+  auto check = togetherLongEnough(std::move(conference));
+  co_return co_await std::move(check) == Answer::yes;
 }

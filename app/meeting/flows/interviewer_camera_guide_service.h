@@ -3,9 +3,10 @@
 // sits alone with one candidate with the camera off: once the booked start
 // has passed and the two have been together for the configured time.
 //
-// Each check waits on a 3 s periodic timer of the conference; stopping the
-// timer answers the waiting check with false, so no caller waits forever,
-// and a new check first stops the one still running.
+// Each check waits on a 3 s periodic timer of the conference, and a new
+// check first stops the one still running. A stopped check ends its waiter
+// (a direct caller gets false), so no caller waits forever; the guide it
+// belonged to then stops without a word.
 #include <qcoro/qcorotask.h>
 
 #include <functional>

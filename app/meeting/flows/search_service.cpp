@@ -32,31 +32,6 @@ std::string withoutChars(std::string text, const std::string& chars) {
   return text;
 }
 
-// Other users' names are shown as rich text, so what they typed must not
-// become markup: only the highlight this search adds is.
-std::string escapeMarkup(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '&':
-        out += "&amp;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 bool sameAsDial(const std::optional<std::string>& dial, const SearchMemberEntity& e) {
   return SearchService::_isTheSamePhoneNum(dial, e.phoneNum) ||
          SearchService::_isTheSamePhoneNum(dial, e.telphone) ||
@@ -113,11 +88,10 @@ void SearchService::_searchFromMeetingMember(const std::string& keyword, ResultM
     if (at == std::string::npos && !inPhone) continue;
     SearchMemberEntity e;
     if (at != std::string::npos) {
-      e.displayName = escapeMarkup(name.substr(0, at)) + "<em>" +
-                      escapeMarkup(name.substr(at, keyword.size())) + "</em>" +
-                      escapeMarkup(name.substr(at + keyword.size()));
+      e.displayName = name.substr(0, at) + "<em>" + name.substr(at, keyword.size()) + "</em>" +
+                      name.substr(at + keyword.size());
     } else {
-      e.displayName = escapeMarkup(name);
+      e.displayName = name;
     }
     if (m->roomId && !m->roomId->empty()) {
       e.type = VoipSearchMemberType::room;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/l10n/s.h"
+#include "app/meeting/flows/interviewer_camera_guide_service.h"
 #include "app/meeting/flows/meeting_room_service.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
@@ -260,6 +261,7 @@ QCoro::Task<void> ZelkConferenceService::_refreshMembers(std::shared_ptr<Confere
   notifyJoinedMemberChanged();
   notifyNotInMemberChanged();
   notifyConfGetMembersComplete();
+  InterviewerCameraGuideService::handleInterviewMember(currentConf);
 }
 
 namespace {
@@ -436,6 +438,7 @@ void ZelkConferenceService::_addJoinedMember(const MemberPtr& member) {
   notifyJoinedMemberChanged();
   notifyNotInMemberChanged();
   notifyGroupMemberChanged();
+  InterviewerCameraGuideService::handleInterviewMember(currentConf);
 }
 
 namespace {
@@ -462,6 +465,7 @@ void ZelkConferenceService::_removeJoinedMember(const MemberPtr& member) {
   dropPinning(*this, *currentConf, member);
   currentConf->handleInterviewOrderTag();
   notifyJoinedMemberChanged();
+  InterviewerCameraGuideService::handleInterviewMember(currentConf);
 }
 
 void ZelkConferenceService::_addNotInMember(const MemberPtr& member) {
@@ -472,4 +476,5 @@ void ZelkConferenceService::_addNotInMember(const MemberPtr& member) {
   notifyNotInMemberChanged();
   notifyJoinedMemberChanged();
   notifyGroupMemberChanged();
+  InterviewerCameraGuideService::handleInterviewMember(currentConf);
 }

@@ -92,6 +92,8 @@ TEST_F(CameraGuideTest, AMemberChangeDuringTheWaitStartsItOver) {
   clock.flush();
   clock.advance(15000);
   EXPECT_EQ(shown, 0);  // 30 s after the first check, 15 s after the second
+  // The first wait, stopped by the second, fails nothing.
+  EXPECT_FALSE(logged("[CameraGuide] online duration check failed"));
   clock.advance(14999);
   EXPECT_EQ(shown, 0);
   clock.advance(1);
@@ -99,14 +101,52 @@ TEST_F(CameraGuideTest, AMemberChangeDuringTheWaitStartsItOver) {
   EXPECT_TRUE(logged("[CameraGuide] online duration checked: 30"));
 }
 
-TEST_F(CameraGuideTest, ACandidateWhoLeavesStopsTheWaitAndAnswersIt) {
+// The guide follows the service's edits of the joined list; other news of
+// the joined members (a refreshed name) leaves a running wait alone.
+TEST_F(CameraGuideTest, TheJoinedListEditsCheckAgainButANameChangeDoesNot) {
+  conference->joinedMembers = {conference->currentMember()};
+  conference->allMembersMap.put(kAlice, candidate);
+  auto starts = [this] {
+    return std::count_if(logs.begin(), logs.end(), [](const std::string& l) {
+             return l.find("[CameraGuide] enterCameraGuideLogic") != std::string::npos;
+           });
+  };
+  service()._addJoinedMember(candidate);
+  clock.flush();
+  EXPECT_EQ(starts(), 1);
+  clock.advance(15000);
+  User renamed;
+  renamed.imid = kAlice;
+  renamed.displayName = "Alice Renamed";
+  service().onUserInfoDidChanged(renamed);
+  clock.flush();
+  EXPECT_EQ(starts(), 1);
+  clock.advance(15000);
+  EXPECT_EQ(shown, 1);  // 30 s after she joined
+  // Leaving ends the wait of a guide not yet handled.
+  conference->hasEnteredCameraGuide = false;
+  service()._removeJoinedMember(candidate);
+  EXPECT_EQ(starts(), 1);
+  service()._addJoinedMember(candidate);
+  clock.flush();
+  EXPECT_EQ(starts(), 2);
+  service()._addNotInMember(candidate);
+  EXPECT_TRUE(logged("[CameraGuide] stopOnlineDurationCheck"));
+  clock.advance(60000);
+  EXPECT_EQ(shown, 1);
+}
+
+// Stopped when she leaves, the wait ends without a verdict; a tick that
+// finds her gone first aborts it, and that check fails.
+TEST_F(CameraGuideTest, ACandidateWhoLeavesStopsTheWait) {
   Guide::handleInterviewMember(conference);
   clock.advance(12000);
   conference->joinedMembers = {conference->currentMember()};
   Guide::handleInterviewMember(conference);
   clock.flush();
   EXPECT_TRUE(logged("[CameraGuide] stopOnlineDurationCheck"));
-  EXPECT_TRUE(logged("[CameraGuide] online duration check failed"));
+  EXPECT_FALSE(logged("[CameraGuide] check aborted"));
+  EXPECT_FALSE(logged("[CameraGuide] online duration check failed"));
   EXPECT_FALSE(conference->onlineDurationTimer);
   clock.advance(60000);
   EXPECT_EQ(shown, 0);
@@ -115,6 +155,20 @@ TEST_F(CameraGuideTest, ACandidateWhoLeavesStopsTheWaitAndAnswersIt) {
   conference->joinedMembers = {conference->currentMember(), candidate};
   Guide::handleInterviewMember(conference);
   clock.advance(30000);
+  EXPECT_EQ(shown, 1);
+  // Gone before anybody told the guide: the next tick aborts the check.
+  conference->hasEnteredCameraGuide = false;
+  Guide::handleInterviewMember(conference);
+  clock.flush();
+  clock.advance(6000);
+  conference->joinedMembers = {conference->currentMember()};
+  clock.advance(2999);
+  EXPECT_FALSE(logged("[CameraGuide] check aborted"));
+  clock.advance(1);
+  EXPECT_TRUE(logged("[CameraGuide] check aborted"));
+  EXPECT_TRUE(logged("[CameraGuide] online duration check failed"));
+  EXPECT_FALSE(conference->onlineDurationTimer);
+  clock.advance(60000);
   EXPECT_EQ(shown, 1);
 }
 

@@ -84,14 +84,17 @@ TEST_F(MemberSearchTest, ADialEntryGivesWayToAContactWithTheSameNumber) {
   EXPECT_TRUE(map.count("user_16"));
 }
 
-TEST_F(MemberSearchTest, ConferenceMembersAreHighlightedWithTheirNameEscaped) {
-  auto evil = ConferenceMember::create(kAlice, std::nullopt, "<b>Al</b>ice");
-  evil->setStatus(ConfMemberStatus::inCall);
-  conference->allMembersMap.put(kAlice, evil);
+// The panel shows the name as text with the highlight marks taken out, so a
+// name is kept as it was written, signs and all.
+TEST_F(MemberSearchTest, ConferenceMembersAreHighlightedWithTheirNameAsWritten) {
+  auto alice = ConferenceMember::create(kAlice, std::nullopt, "<b>Al</b>ice & \"Co\"");
+  alice->setStatus(ConfMemberStatus::inCall);
+  conference->allMembersMap.put(kAlice, alice);
   SearchService::_searchFromMeetingMember("Al", map);
   ASSERT_TRUE(map.count("user_10002"));
   const auto& hit = map.at("user_10002");
-  EXPECT_EQ(hit.displayName, "&lt;b&gt;<em>Al</em>&lt;/b&gt;ice");
+  EXPECT_EQ(hit.displayName, "<b><em>Al</em></b>ice & \"Co\"");
+  EXPECT_EQ(hit.getCleanName(), "<b>Al</b>ice & \"Co\"");
   EXPECT_TRUE(hit.isInCall);
   EXPECT_EQ(hit.orderValue(), 1);
 }
@@ -332,6 +335,25 @@ TEST_F(AddMemberTest, InvitingAnAppUserSendsTheRequestAndCountsTheCodes) {
   engine::testing::awaitTask(
       clock, AddMemberService::_requestAddMembers(std::vector<MemberPtr>(1, alice)));
   EXPECT_TRUE(logged("member has joined uid:10002"));
+}
+
+// A telephone number goes through the start flow's allocation that the
+// meeting services install: a temporary uid first, then the invitation.
+TEST_F(AddMemberTest, AnInvitedNumberGetsATemporaryUidThenTheInvitation) {
+  User me = directory.current_.value();
+  me.corpAuthed = true;
+  me.allowPstn = true;
+  directory.current_ = me;
+  auto phone = ConferenceMember::create(0, std::nullopt, "P", std::string("13800000000"));
+  phone->plat = "pstn";
+  ASSERT_TRUE(engine::testing::awaitTask(
+      clock, AddMemberService::addMembersImp(std::vector<MemberPtr>(1, phone))));
+  ASSERT_EQ(sentKeys(), (std::vector<std::string>{"multimedia:id_alloc", "multimedia:add_member"}));
+  EXPECT_GE(phone->uid, 4110000000);
+  EXPECT_LE(phone->uid, 4119999999);
+  EXPECT_NE(sent[1].body.find("13800000000"), std::string::npos) << sent[1].body;
+  EXPECT_NE(sent[1].body.find(std::to_string(phone->uid)), std::string::npos) << sent[1].body;
+  EXPECT_TRUE(toasts().empty());
 }
 
 // A success reply that does not read fails the invitation: nobody is rung and

@@ -256,6 +256,37 @@ TEST_F(IncomingCallTest, AMemberAddedByAnotherWhoNeverAnswersLeavesTheGalleryLat
   }
 }
 
+TEST_F(IncomingCallTest, ARoomAddedByItsNumberLeavesTheSuggestionsAsThatRoom) {
+  joinRunningMeeting();
+  auto& current = *service().currentConf;
+  auto suggested = ConferenceMember::create(0, std::nullopt, "Tower R2");
+  suggested->roomId = "room-r2";
+  suggested->roomInfo = std::make_shared<ConferenceRoom>();
+  suggested->roomInfo->roomId = "room-r2";
+  suggested->roomInfo->name = "Tower R2";
+  suggested->roomInfo->location = "Tower 2F";
+  suggested->roomInfo->ciscoNum = "6102";
+  current.suggestMeetingRooms = {suggested};
+  // Alice calls the room's Cisco endpoint into the meeting by its number.
+  pushNotify("add_member_notify",
+             {{"cid", std::to_string(kMeetingCid)},
+              {"uid", std::to_string(kAlice)},
+              {"id", std::to_string(kMeetingNumber)},
+              {"meeting", "1"},
+              {"type", "0"}},
+             "<conference><inviter imid=\"10002\" name=\"Alice\" status=\"4\"/><member_set>"
+             "<member imid=\"4110000123\" name=\"6102\" phone=\"6102\" plat=\"cisco\" "
+             "status=\"1\"/></member_set></conference>",
+             false);
+  MemberPtr added = current.getMemberById(4110000123);
+  ASSERT_TRUE(added);
+  EXPECT_TRUE(current.suggestMeetingRooms.empty());
+  EXPECT_EQ(added->roomId, "room-r2");
+  ASSERT_TRUE(added->roomInfo);
+  EXPECT_EQ(added->roomInfo->name, "Tower R2");
+  EXPECT_EQ(added->roomInfo->location, "Tower 2F");
+}
+
 TEST_F(IncomingCallTest, AVoiceOnlyCallIsIgnored) {
   world.startCall(kCallCid, kAlice, kSelf, 0);
   step();

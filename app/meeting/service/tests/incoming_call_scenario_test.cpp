@@ -189,6 +189,30 @@ TEST_F(IncomingCallTest, WithoutTheRtcEngineTheWindowOpensAfterOneSecond) {
   step(3000);
 }
 
+TEST_F(IncomingCallTest, AnotherCallKnownToTheRtcEngineDoesNotEndTheWaitForThisOne) {
+  world.startCall(kCallCid, kAlice, kSelf);
+  step();
+  engine::detach(service().handleConferenceEndState(1, "test"));
+  step(3000);
+  host.clearSent();
+  // A call the RTC stand-in never heard of waits for it...
+  pushCreateAgain(770077);
+  clock.flush();
+  ASSERT_EQ(service().currentConf->cid, 770077);
+  clock.advance(400);
+  // ...while Bob's call, which the RTC engine does know, comes in as the second.
+  world.startCall(kCallCid + 7, kBob, kSelf);
+  clock.advance(100);
+  EXPECT_EQ(announcedCids(), (std::vector<int64_t>{kCallCid + 7}));
+  clock.advance(499);
+  EXPECT_EQ(announcedCids(), (std::vector<int64_t>{kCallCid + 7}));
+  clock.advance(1);
+  EXPECT_EQ(announcedCids(), (std::vector<int64_t>{kCallCid + 7, 770077}));
+  EXPECT_TRUE(logged("wait SDK inComingCall timeout cid:770077"));
+  engine::detach(service().handleConferenceEndState(1, "test"));
+  step(3000);
+}
+
 TEST_F(IncomingCallTest, BeingAddedToARunningMeetingRingsLikeACall) {
   world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kBob});
   world.join(kMeetingCid, kAlice);

@@ -187,28 +187,22 @@ TEST_F(IncomingCallTest, WithoutTheRtcEngineTheWindowOpensAfterOneSecond) {
   EXPECT_TRUE(announcedCids().empty());
   EXPECT_TRUE(logged("等待sdk回调期间会议结束,无需通知端来电 cid:770078"));
   step(3000);
-}
 
-TEST_F(IncomingCallTest, AnotherCallKnownToTheRtcEngineDoesNotEndTheWaitForThisOne) {
-  world.startCall(kCallCid, kAlice, kSelf);
-  step();
-  engine::detach(service().handleConferenceEndState(1, "test"));
-  step(3000);
+  // Another call that the RTC engine does know, coming in as the second
+  // meanwhile, leaves the wait for this one as it is.
   host.clearSent();
-  // A call the RTC stand-in never heard of waits for it...
-  pushCreateAgain(770077);
+  pushCreateAgain(770079);
   clock.flush();
-  ASSERT_EQ(service().currentConf->cid, 770077);
+  ASSERT_EQ(service().currentConf->cid, 770079);
   clock.advance(400);
-  // ...while Bob's call, which the RTC engine does know, comes in as the second.
   world.startCall(kCallCid + 7, kBob, kSelf);
   clock.advance(100);
   EXPECT_EQ(announcedCids(), (std::vector<int64_t>{kCallCid + 7}));
   clock.advance(499);
   EXPECT_EQ(announcedCids(), (std::vector<int64_t>{kCallCid + 7}));
   clock.advance(1);
-  EXPECT_EQ(announcedCids(), (std::vector<int64_t>{kCallCid + 7, 770077}));
-  EXPECT_TRUE(logged("wait SDK inComingCall timeout cid:770077"));
+  EXPECT_EQ(announcedCids(), (std::vector<int64_t>{kCallCid + 7, 770079}));
+  EXPECT_TRUE(logged("wait SDK inComingCall timeout cid:770079"));
   engine::detach(service().handleConferenceEndState(1, "test"));
   step(3000);
 }

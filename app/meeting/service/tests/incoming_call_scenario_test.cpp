@@ -69,6 +69,19 @@ class IncomingCallTest : public MeetingWorldTest {
     ASSERT_EQ(service().currentConf->clientStatus(), ConfClientStatus::onGoing);
   }
 
+  // Alice adds the member written as this XML element to the running meeting.
+  void pushAddedByAlice(const std::string& memberElement) {
+    pushNotify("add_member_notify",
+               {{"cid", std::to_string(kMeetingCid)},
+                {"uid", std::to_string(kAlice)},
+                {"id", std::to_string(kMeetingNumber)},
+                {"meeting", "1"},
+                {"type", "0"}},
+               "<conference><inviter imid=\"10002\" name=\"Alice\" status=\"4\"/><member_set>" +
+                   memberElement + "</member_set></conference>",
+               false);
+  }
+
   std::shared_ptr<std::vector<service::TcpPacket>> notifies =
       std::make_shared<std::vector<service::TcpPacket>>();
   devhost::MediaSecurityStandin security;
@@ -237,17 +250,8 @@ TEST_F(IncomingCallTest, AMemberAddedByAnotherWhoNeverAnswersLeavesTheGalleryLat
   service().registerListener(counter);
   // Alice adds Carol, later Dave; neither answers.
   auto pushAdded = [&](int64_t uid, const char* name) {
-    const std::string body =
-        "<conference><inviter imid=\"10002\" name=\"Alice\" status=\"4\"/><member_set>"
-        "<member imid=\"" +
-        std::to_string(uid) + "\" name=\"" + name + "\" status=\"1\"/></member_set></conference>";
-    pushNotify("add_member_notify",
-               {{"cid", std::to_string(kMeetingCid)},
-                {"uid", std::to_string(kAlice)},
-                {"id", std::to_string(kMeetingNumber)},
-                {"meeting", "1"},
-                {"type", "0"}},
-               body, false);
+    pushAddedByAlice("<member imid=\"" + std::to_string(uid) + "\" name=\"" + name +
+                     "\" status=\"1\"/>");
   };
   for (const bool gallery : {true, false}) {
     SCOPED_TRACE(gallery ? "gallery" : "speaker");
@@ -286,16 +290,8 @@ TEST_F(IncomingCallTest, ARoomAddedByItsNumberLeavesTheSuggestionsAsThatRoom) {
   suggested->roomInfo->ciscoNum = "6102";
   current.suggestMeetingRooms = {suggested};
   // Alice calls the room's Cisco endpoint into the meeting by its number.
-  pushNotify("add_member_notify",
-             {{"cid", std::to_string(kMeetingCid)},
-              {"uid", std::to_string(kAlice)},
-              {"id", std::to_string(kMeetingNumber)},
-              {"meeting", "1"},
-              {"type", "0"}},
-             "<conference><inviter imid=\"10002\" name=\"Alice\" status=\"4\"/><member_set>"
-             "<member imid=\"4110000123\" name=\"6102\" phone=\"6102\" plat=\"cisco\" "
-             "status=\"1\"/></member_set></conference>",
-             false);
+  pushAddedByAlice(
+      "<member imid=\"4110000123\" name=\"6102\" phone=\"6102\" plat=\"cisco\" status=\"1\"/>");
   MemberPtr added = current.getMemberById(4110000123);
   ASSERT_TRUE(added);
   EXPECT_TRUE(current.suggestMeetingRooms.empty());

@@ -166,25 +166,7 @@ std::vector<MemberPtr> ZelkMeetingRoomConferenceService::processSearchResult(
 
 void ZelkMeetingRoomConferenceService::removeSuggestMeetingRoom(const MemberPtr& member,
                                                                 std::vector<MemberPtr>& rooms) {
-  for (size_t i = rooms.size(); i-- > 0;) {
-    const MemberPtr& room = rooms[i];
-    const auto info = room->roomInfo;
-    const bool sameRoom = member->roomId && room->roomId == member->roomId;
-    const bool byNumber = info && filledText(member->phone) &&
-                          (info->lyncNum == member->phone || info->ciscoNum == member->phone);
-    const bool byDevice =
-        info && member->uid >= 1 && (info->oskUid == member->uid || info->quorbUid == member->uid);
-    if (sameRoom) {
-      if (member->roomInfo && info) member->roomInfo->location = info->location;
-    } else if (byNumber || byDevice) {
-      member->roomId = room->roomId;
-      member->roomInfo = info;
-    } else {
-      continue;
-    }
-    rooms.erase(rooms.begin() + static_cast<std::ptrdiff_t>(i));
-    return;
-  }
+  Conference::removeSuggestMeetingRoom(member, rooms);
 }
 
 void ZelkMeetingRoomConferenceService::processNewRoomInfo(ConferenceMember& member) {

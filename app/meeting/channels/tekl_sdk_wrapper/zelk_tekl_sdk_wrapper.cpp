@@ -216,10 +216,11 @@ void ZelkTeklSdkWrapper::asyncSDKCreateNotify(int64_t cid, std::function<void(in
     return;
   }
   createNotifyWaiter = std::move(waiter);
+  createNotifyWaiterCid = cid;
 }
 
 void ZelkTeklSdkWrapper::onIncomingCall(int64_t callIndex, int64_t roomId) {
-  if (createNotifyWaiter) {
+  if (createNotifyWaiter && createNotifyWaiterCid == roomId) {
     auto waiter = createNotifyWaiter;
     waiter(callIndex);
     return;

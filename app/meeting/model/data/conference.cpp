@@ -190,22 +190,27 @@ void Conference::updateOldMember(const MemberPtr& oldMember, const MemberPtr& ne
 }
 
 void Conference::removeSuggestMeetingRoom(const MemberPtr& member) {
-  for (auto it = suggestMeetingRooms.rbegin(); it != suggestMeetingRooms.rend(); ++it) {
-    const MemberPtr suggested = *it;
-    const auto room = suggested->roomInfo;
-    bool sameRoom = member->roomId && suggested->roomId == member->roomId;
-    bool byNumber = room && member->phone &&
-                    (room->lyncNum == member->phone || room->ciscoNum == member->phone);
-    bool byDevice =
-        room && member->uid > 0 && (room->oskUid == member->uid || room->quorbUid == member->uid);
-    if (!sameRoom && !byNumber && !byDevice) continue;
+  removeSuggestMeetingRoom(member, suggestMeetingRooms);
+}
+
+void Conference::removeSuggestMeetingRoom(const MemberPtr& member, std::vector<MemberPtr>& rooms) {
+  for (size_t i = rooms.size(); i-- > 0;) {
+    const MemberPtr& room = rooms[i];
+    const auto info = room->roomInfo;
+    const bool sameRoom = member->roomId && room->roomId == member->roomId;
+    const bool byNumber = info && filled(member->phone) &&
+                          (info->lyncNum == member->phone || info->ciscoNum == member->phone);
+    const bool byDevice =
+        info && member->uid >= 1 && (info->oskUid == member->uid || info->quorbUid == member->uid);
     if (sameRoom) {
-      if (member->roomInfo && room) member->roomInfo->location = room->location;
-    } else if (byDevice) {
-      member->roomId = suggested->roomId;
-      member->roomInfo = room;
+      if (member->roomInfo && info) member->roomInfo->location = info->location;
+    } else if (byNumber || byDevice) {
+      member->roomId = room->roomId;
+      member->roomInfo = info;
+    } else {
+      continue;
     }
-    suggestMeetingRooms.erase(std::next(it).base());
+    rooms.erase(rooms.begin() + static_cast<std::ptrdiff_t>(i));
     return;
   }
 }

@@ -195,6 +195,11 @@ class Conference {
   bool containMember(const MemberPtr& member);
   void updateOldMember(const MemberPtr& oldMember, const MemberPtr& newMember);
   void removeSuggestMeetingRoom(const MemberPtr& member);
+  // Takes the room that stands for the member off `rooms`, walking from the
+  // last: the same room id (the member takes the room's location), or the
+  // member's number or device uid (the member takes the room's id and
+  // information). Nothing changes when no room matches.
+  static void removeSuggestMeetingRoom(const MemberPtr& member, std::vector<MemberPtr>& rooms);
   void updateCurrentMember();
 
   // Status and kind predicates.

@@ -268,6 +268,10 @@ TEST_F(ConferenceTest, suggestedRoomsGiveWayToTheirMember) {
   byPhone->phone = "777";
   c.addConfAllMember(byPhone);
   EXPECT_TRUE(c.suggestMeetingRooms.empty());
+  // Called by the room's number, the member is that room.
+  EXPECT_EQ(byPhone->roomId, "r-2");
+  ASSERT_TRUE(byPhone->roomInfo);
+  EXPECT_EQ(byPhone->roomInfo->location, "at r-2");
   EXPECT_EQ(c.allMembersMap.size(), 3u);
   c.addConfAllMember(nullptr);
 }

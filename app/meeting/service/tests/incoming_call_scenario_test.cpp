@@ -69,6 +69,19 @@ class IncomingCallTest : public MeetingWorldTest {
     ASSERT_EQ(service().currentConf->clientStatus(), ConfClientStatus::onGoing);
   }
 
+  // Alice adds the member written as this XML element to the running meeting.
+  void pushAddedByAlice(const std::string& memberElement) {
+    pushNotify("add_member_notify",
+               {{"cid", std::to_string(kMeetingCid)},
+                {"uid", std::to_string(kAlice)},
+                {"id", std::to_string(kMeetingNumber)},
+                {"meeting", "1"},
+                {"type", "0"}},
+               "<conference><inviter imid=\"10002\" name=\"Alice\" status=\"4\"/><member_set>" +
+                   memberElement + "</member_set></conference>",
+               false);
+  }
+
   std::shared_ptr<std::vector<service::TcpPacket>> notifies =
       std::make_shared<std::vector<service::TcpPacket>>();
   devhost::MediaSecurityStandin security;
@@ -187,6 +200,24 @@ TEST_F(IncomingCallTest, WithoutTheRtcEngineTheWindowOpensAfterOneSecond) {
   EXPECT_TRUE(announcedCids().empty());
   EXPECT_TRUE(logged("等待sdk回调期间会议结束,无需通知端来电 cid:770078"));
   step(3000);
+
+  // Another call that the RTC engine does know, coming in as the second
+  // meanwhile, leaves the wait for this one as it is.
+  host.clearSent();
+  pushCreateAgain(770079);
+  clock.flush();
+  ASSERT_EQ(service().currentConf->cid, 770079);
+  clock.advance(400);
+  world.startCall(kCallCid + 7, kBob, kSelf);
+  clock.advance(100);
+  EXPECT_EQ(announcedCids(), (std::vector<int64_t>{kCallCid + 7}));
+  clock.advance(499);
+  EXPECT_EQ(announcedCids(), (std::vector<int64_t>{kCallCid + 7}));
+  clock.advance(1);
+  EXPECT_EQ(announcedCids(), (std::vector<int64_t>{kCallCid + 7, 770079}));
+  EXPECT_TRUE(logged("wait SDK inComingCall timeout cid:770079"));
+  engine::detach(service().handleConferenceEndState(1, "test"));
+  step(3000);
 }
 
 TEST_F(IncomingCallTest, BeingAddedToARunningMeetingRingsLikeACall) {
@@ -219,17 +250,8 @@ TEST_F(IncomingCallTest, AMemberAddedByAnotherWhoNeverAnswersLeavesTheGalleryLat
   service().registerListener(counter);
   // Alice adds Carol, later Dave; neither answers.
   auto pushAdded = [&](int64_t uid, const char* name) {
-    const std::string body =
-        "<conference><inviter imid=\"10002\" name=\"Alice\" status=\"4\"/><member_set>"
-        "<member imid=\"" +
-        std::to_string(uid) + "\" name=\"" + name + "\" status=\"1\"/></member_set></conference>";
-    pushNotify("add_member_notify",
-               {{"cid", std::to_string(kMeetingCid)},
-                {"uid", std::to_string(kAlice)},
-                {"id", std::to_string(kMeetingNumber)},
-                {"meeting", "1"},
-                {"type", "0"}},
-               body, false);
+    pushAddedByAlice("<member imid=\"" + std::to_string(uid) + "\" name=\"" + name +
+                     "\" status=\"1\"/>");
   };
   for (const bool gallery : {true, false}) {
     SCOPED_TRACE(gallery ? "gallery" : "speaker");
@@ -254,6 +276,29 @@ TEST_F(IncomingCallTest, AMemberAddedByAnotherWhoNeverAnswersLeavesTheGalleryLat
     EXPECT_TRUE(current.galleryCache.pendingRemoval->empty());
     EXPECT_EQ(counter->notIn, beforeTimeOut + (gallery ? 2 : 1));
   }
+}
+
+TEST_F(IncomingCallTest, ARoomAddedByItsNumberLeavesTheSuggestionsAsThatRoom) {
+  joinRunningMeeting();
+  auto& current = *service().currentConf;
+  auto suggested = ConferenceMember::create(0, std::nullopt, "Tower R2");
+  suggested->roomId = "room-r2";
+  suggested->roomInfo = std::make_shared<ConferenceRoom>();
+  suggested->roomInfo->roomId = "room-r2";
+  suggested->roomInfo->name = "Tower R2";
+  suggested->roomInfo->location = "Tower 2F";
+  suggested->roomInfo->ciscoNum = "6102";
+  current.suggestMeetingRooms = {suggested};
+  // Alice calls the room's Cisco endpoint into the meeting by its number.
+  pushAddedByAlice(
+      "<member imid=\"4110000123\" name=\"6102\" phone=\"6102\" plat=\"cisco\" status=\"1\"/>");
+  MemberPtr added = current.getMemberById(4110000123);
+  ASSERT_TRUE(added);
+  EXPECT_TRUE(current.suggestMeetingRooms.empty());
+  EXPECT_EQ(added->roomId, "room-r2");
+  ASSERT_TRUE(added->roomInfo);
+  EXPECT_EQ(added->roomInfo->name, "Tower R2");
+  EXPECT_EQ(added->roomInfo->location, "Tower 2F");
 }
 
 TEST_F(IncomingCallTest, AVoiceOnlyCallIsIgnored) {

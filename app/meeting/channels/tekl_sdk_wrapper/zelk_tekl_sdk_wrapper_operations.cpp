@@ -274,16 +274,13 @@ Result ZelkTeklSdkWrapper::beginAudioRecorder(int64_t cid) {
   auto self = shared_from_this();
   auto path = SettingsUtil::getRecordFilePath(cid);
   const std::filesystem::path folder = co_await std::move(path);
-  std::error_code ec;
-  if (std::filesystem::exists(folder, ec)) {
+  // A folder that cannot be made fails the recording before the engine is
+  // told to write into it.
+  if (std::filesystem::exists(folder)) {
     LogUtil::waring(kTag, "文件夹已存在：" + folder.string());
   } else {
-    std::filesystem::create_directories(folder, ec);
-    if (ec) {
-      LogUtil::error(kTag, "文件夹创建失败：" + folder.string() + " " + ec.message());
-    } else {
-      LogUtil::waring(kTag, "文件夹已成功创建：" + folder.string());
-    }
+    std::filesystem::create_directories(folder);
+    LogUtil::waring(kTag, "文件夹已成功创建：" + folder.string());
   }
   auto task = invokeSDKOperation([] { return asOptional(rtc().saveAudioMediaData(true)); },
                                  "beginAudioRecorder");

@@ -363,10 +363,14 @@ Result ZelkTeklSdkWrapper::enableFace(bool enable) {
                             "enableFace enable:" + teklText(enable));
 }
 
-QCoro::Task<bool> ZelkTeklSdkWrapper::enableAR() {
-  // Answered at once on this platform; no engine call, nothing to gate.
-  LogUtil::waring(kTag, "执行开始:enableAR enable:false");
-  LogUtil::waring(kTag, "执行完成：enableAR enable:false result:true");
+QCoro::Task<std::optional<bool>> ZelkTeklSdkWrapper::enableAR() {
+  auto self = shared_from_this();
+  // The binding answers at once on this platform, but through the gate like
+  // every operation: an offline client registers again first, an engine that
+  // is not ready refuses. The gate speaks integers; 1 stands for true.
+  auto task = invokeSDKOperation([]() -> Result { co_return 1; }, "enableAR enable:false");
+  const std::optional<int64_t> answer = co_await std::move(task);
+  if (!answer) co_return std::nullopt;
   co_return true;
 }
 

@@ -321,6 +321,27 @@ TEST_F(WrapperTest, AStartedArAnswersAtOnceWhateverTheEngineState) {
   EXPECT_EQ(logLines().size(), logged);
 }
 
+// Switching AR off on the way to stopping the camera passes the gate as
+// every operation does: an offline client is registered again, and waits,
+// for it and then for the stop; an engine that is not ready refuses it.
+TEST_F(WrapperTest, SwitchingArOffPassesTheGate) {
+  engineReady(3);
+  auto r = start(wrapper().stopLocalPreview());
+  clock.advance(1999);
+  EXPECT_FALSE(r.done());
+  EXPECT_EQ(rtcCalls(false), (std::vector<std::string>{"regist", "regist"}));
+  clock.advance(1);
+  clock.runUntilIdle();
+  ASSERT_TRUE(r.done());
+  EXPECT_EQ(r.value(), 0);
+
+  engineReady();
+  EXPECT_EQ(run(wrapper().enableAR()), true);
+  wrapper().startFrontRender = false;
+  EXPECT_EQ(run(wrapper().enableAR()), std::nullopt);
+  EXPECT_TRUE(rtcCalls().empty());
+}
+
 TEST_F(WrapperTest, CallStatesKeepTheMapsAndFanOutTheRoomId) {
   EXPECT_TRUE(callState(1, 9, 3, 0));
   EXPECT_EQ(wrapper().callindexWithCid(9), 1);

@@ -188,7 +188,8 @@ class ZelkTeklSdkWrapper : public ZelkMeetingChannelListener,
   Result startAR();
   Result stopAR();
   Result enableFace(bool enable);
-  QCoro::Task<bool> enableAR();
+  // True, or null when the gate refuses.
+  QCoro::Task<std::optional<bool>> enableAR();
   Result startLocalPreview();
   Result stopLocalPreview();
   // After "joinConf", "makeCall" and the content and rezizodivi starts.

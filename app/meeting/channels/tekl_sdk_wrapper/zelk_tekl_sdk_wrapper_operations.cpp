@@ -274,16 +274,13 @@ Result ZelkTeklSdkWrapper::beginAudioRecorder(int64_t cid) {
   auto self = shared_from_this();
   auto path = SettingsUtil::getRecordFilePath(cid);
   const std::filesystem::path folder = co_await std::move(path);
-  std::error_code ec;
-  if (std::filesystem::exists(folder, ec)) {
+  // A folder that cannot be made fails the recording before the engine is
+  // told to write into it.
+  if (std::filesystem::exists(folder)) {
     LogUtil::waring(kTag, "文件夹已存在：" + folder.string());
   } else {
-    std::filesystem::create_directories(folder, ec);
-    if (ec) {
-      LogUtil::error(kTag, "文件夹创建失败：" + folder.string() + " " + ec.message());
-    } else {
-      LogUtil::waring(kTag, "文件夹已成功创建：" + folder.string());
-    }
+    std::filesystem::create_directories(folder);
+    LogUtil::waring(kTag, "文件夹已成功创建：" + folder.string());
   }
   auto task = invokeSDKOperation([] { return asOptional(rtc().saveAudioMediaData(true)); },
                                  "beginAudioRecorder");
@@ -366,10 +363,14 @@ Result ZelkTeklSdkWrapper::enableFace(bool enable) {
                             "enableFace enable:" + teklText(enable));
 }
 
-QCoro::Task<bool> ZelkTeklSdkWrapper::enableAR() {
-  // Answered at once on this platform; no engine call, nothing to gate.
-  LogUtil::waring(kTag, "执行开始:enableAR enable:false");
-  LogUtil::waring(kTag, "执行完成：enableAR enable:false result:true");
+QCoro::Task<std::optional<bool>> ZelkTeklSdkWrapper::enableAR() {
+  auto self = shared_from_this();
+  // The binding answers at once on this platform, but through the gate like
+  // every operation: an offline client registers again first, an engine that
+  // is not ready refuses. The gate speaks integers; 1 stands for true.
+  auto task = invokeSDKOperation([]() -> Result { co_return 1; }, "enableAR enable:false");
+  const std::optional<int64_t> answer = co_await std::move(task);
+  if (!answer) co_return std::nullopt;
   co_return true;
 }
 

@@ -195,9 +195,9 @@ ZKRtcEngine::IntOrNull ZKRtcEngine::setServerMcuParams(int64_t callIndex, int64_
 }
 
 ZKRtcEngine::IntOrNull ZKRtcEngine::aigcToggle(int64_t callIndex, bool enableAigc) {
-  return intOrNull("aigcToggle", EncodableMap{{"callIndex", callIndex},
-                                              {"enableAigc", int64_t{enableAigc ? 1 : 0}},
-                                              {"msgContext", ""}});
+  return intOrNull(
+      "aigcToggle",
+      EncodableMap{{"callIndex", callIndex}, {"enableAigc", enableAigc}, {"msgContext", ""}});
 }
 
 ZKRtcEngine::IntOrNull ZKRtcEngine::asrSubscribe(int64_t callIndex, bool enable,

@@ -1,5 +1,10 @@
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "app/meeting/channels/tekl_sdk_wrapper/tests/rtc_fixture.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_observer.h"
 #include "app/services/key_value_preferences.h"
@@ -214,6 +219,61 @@ TEST_F(WrapperTest, JoinRecordsTheCallIndexAndReportsAUdpProbeFailure) {
   EXPECT_TRUE(listener->lines.empty());
 }
 
+// A join makes the conference's record folder (parents too) before the
+// engine is told to record into it; a folder that cannot be made fails the
+// recording, which reaches the engine's report, and the join goes on.
+TEST_F(WrapperTest, AJoinRecordsAudioIntoTheConferencesFolder) {
+  engineReady();
+  char base[] = "/tmp/velacord-rec-XXXXXX";
+  ASSERT_NE(mkdtemp(base), nullptr);
+  const std::filesystem::path root = std::filesystem::path(base) / "records";
+  std::ofstream(std::filesystem::path(base) / "file") << "x";
+  // The join and the recording calls; the join's map is another test's.
+  auto calls = [this] {
+    std::vector<std::string> out;
+    for (const auto& c : rtcCalls()) {
+      if (c.rfind("joinConf", 0) == 0) out.push_back("joinConf");
+      if (c.rfind("saveAudioMediaData", 0) == 0) out.push_back(c);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  auto logged = [this](const std::string& text) {
+    for (const auto& line : logLines())
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  };
+  const std::string kRecord =
+      R"(saveAudioMediaData {"recordFlag":1,"mediaDirection":2,"constantTime":0})";
+  struct Case {
+    const char* name;
+    std::filesystem::path root;
+    const char* log;
+    std::vector<std::string> calls;
+  };
+  const std::vector<Case> cases = {
+      {"made with its parents", root, "文件夹已成功创建：", {"joinConf", kRecord}},
+      {"already there", root, "文件夹已存在：", {"joinConf", kRecord}},
+      {"under a file", std::filesystem::path(base) / "file", nullptr, {"joinConf"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.answerHostEvent("event_feedback_record_file_path", Value(c.root.string()));
+    uncaught.clear();
+    EXPECT_EQ(run(wrapper().sdkJoinConf(9, ConfInfo{})), 0);
+    EXPECT_EQ(calls(), c.calls);
+    const std::string folder = (c.root / "9").string();
+    if (c.log) {
+      EXPECT_TRUE(std::filesystem::is_directory(folder));
+      EXPECT_TRUE(logged(c.log + folder));
+      EXPECT_TRUE(uncaught.empty());
+    } else {
+      EXPECT_EQ(uncaught.size(), 1u);
+    }
+  }
+  std::filesystem::remove_all(base);
+}
+
 TEST_F(WrapperTest, MissingArgumentsAndUnknownCallsSendNothing) {
   engineReady();
   EXPECT_EQ(run(wrapper().sdkHangupCall(std::nullopt, "")), kTeklMissingArgument);
@@ -259,6 +319,27 @@ TEST_F(WrapperTest, AStartedArAnswersAtOnceWhateverTheEngineState) {
     EXPECT_TRUE(rtcCalls().empty());
   }
   EXPECT_EQ(logLines().size(), logged);
+}
+
+// Switching AR off on the way to stopping the camera passes the gate as
+// every operation does: an offline client is registered again, and waits,
+// for it and then for the stop; an engine that is not ready refuses it.
+TEST_F(WrapperTest, SwitchingArOffPassesTheGate) {
+  engineReady(3);
+  auto r = start(wrapper().stopLocalPreview());
+  clock.advance(1999);
+  EXPECT_FALSE(r.done());
+  EXPECT_EQ(rtcCalls(false), (std::vector<std::string>{"regist", "regist"}));
+  clock.advance(1);
+  clock.runUntilIdle();
+  ASSERT_TRUE(r.done());
+  EXPECT_EQ(r.value(), 0);
+
+  engineReady();
+  EXPECT_EQ(run(wrapper().enableAR()), true);
+  wrapper().startFrontRender = false;
+  EXPECT_EQ(run(wrapper().enableAR()), std::nullopt);
+  EXPECT_TRUE(rtcCalls().empty());
 }
 
 TEST_F(WrapperTest, CallStatesKeepTheMapsAndFanOutTheRoomId) {

@@ -398,7 +398,9 @@ void ZelkMeetingSmartRecordService::processNewAsrResult(const AsrResult& result)
     message->asrText = text;
     message->endFlag = final;
     message->recordOpened = record.isRecording;
-    message->member = conference->getMemberById(*speaker);
+    // A speaker the meeting does not hold yet joins its members, named from
+    // the known user, so the line says who spoke.
+    message->member = conference->getMember(*speaker);
     record.asrRecordsMap[result.textId] = message;
   }
   message->textFlag = flag;

@@ -127,6 +127,9 @@ void installWindowEngineCommands(WindowEngineHolders holders) {
   memberActions(actions, holders);
   otherActions(actions, holders);
   ConfEngineVoipMain::setWindowActions(std::move(actions));
+  // The feedback item of another window's more menu.
+  ConfEngineVoipMain::mainContentHooks().openFeedbackPage =
+      onHolder(holders.titleBar, [](ConfTitleBarViewModel& title) { title.openFeedbackPage(); });
   ConfEngineDeskTopBar::setFloatPageAccess(
       {[] { return DesktopChannelManager::instance().lastShownFloatPage; },
        [](const std::string& method, const Json& param) {

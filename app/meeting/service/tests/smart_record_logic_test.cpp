@@ -81,6 +81,22 @@ TEST_F(SmartRecordTest, ALineBecomesFinalWithTheLaterStartAndIsFiledOnce) {
                                                        "caption 7"}));
 }
 
+// A line of a speaker the meeting does not hold yet still names its speaker:
+// the member is made from the known user and joins the meeting's members.
+TEST_F(SmartRecordTest, ALineOfASpeakerNotYetAMemberNamesTheKnownUser) {
+  ASSERT_EQ(conference->getMemberById(kBob), nullptr);
+  smart->processNewAsrResult(result(31, "hi all", "", false, 0, std::to_string(kBob)));
+  const auto& line = conference->smartRecord.asrRecordsMap.at(31);
+  ASSERT_NE(line->member, nullptr);
+  EXPECT_EQ(line->member->uid, kBob);
+  EXPECT_EQ(line->member->displayName, "Bob");
+  EXPECT_EQ(conference->getMemberById(kBob), line->member);
+  // A member the meeting holds is the one the line names.
+  smart->processNewAsrResult(result(32, "yes", "", false));
+  EXPECT_EQ(conference->smartRecord.asrRecordsMap.at(32)->member,
+            conference->getMemberById(kAlice));
+}
+
 // A speaker uid text that reads as no integer fails the caption, which adds
 // nothing.
 TEST_F(SmartRecordTest, ACaptionWhoseSpeakerIsNoUidFails) {

@@ -204,6 +204,35 @@ TEST_F(ConferenceMainAppTest, TheWindowsHostEventsAndCommandsReachItsHoldersWhil
   EXPECT_EQ(sizes.size(), 1u);
 }
 
+// The feedback item of a more menu, relayed to the main engine, opens the
+// page's own title bar's feedback page, and nothing once the page is gone.
+TEST_F(ConferenceMainAppTest, AnotherWindowsFeedbackItemOpensTheTitleBarsFeedbackPage) {
+  run(service().joinConference(meetingRecord()));
+  clock.runUntilIdle();
+  const auto feedbackOpened = [this] {
+    int count = 0;
+    for (const auto& m : host.sentMessages("log_event")) {
+      const Json line = Json::parse(m.params.value_or("{}"));
+      count += line.value("msg", "") == "[ConfTitleBar]--openFeedbackPage";
+    }
+    return count;
+  };
+  const auto deliver = [this] {
+    channels::EncodableList args;
+    args.emplace_back("open_feedback_page");
+    args.emplace_back(channels::EncodableMap{});
+    host.push(kMeetingToFrontCommand, Value(std::move(args)));
+    clock.runUntilIdle();
+  };
+  deliver();
+  EXPECT_EQ(feedbackOpened(), 1);
+  page.reset();
+  clock.runUntilIdle();
+  deliver();
+  EXPECT_EQ(feedbackOpened(), 1);
+  EXPECT_TRUE(uncaught.empty());
+}
+
 TEST_F(ConferenceMainAppTest, ACloseRequestDuringACallHangsUpThroughItsToolBar) {
   run(service().joinConference(meetingRecord()));
   clock.runUntilIdle();

@@ -23,6 +23,9 @@ class AppRuntime {
   // The navigator on which the host's page requests act; pages that bring a
   // navigator of their own put its key here.
   std::optional<nav::NavigatorKey> navigatorKey;
+  // A navigator holds that key: the engine's page tree is mounted, so a
+  // dialog can be drawn in the engine.
+  bool hasMountedPage() const { return navigatorKey && navigatorKey->currentState(); }
   // Path of the route the router generated last.
   std::string lastRoutePath = "Unknown";
 

@@ -40,7 +40,9 @@ DesktopDialogUtils::_activeDialogs() {
 QCoro::Task<int64_t> DesktopDialogUtils::showButtonDialog(std::vector<std::string> buttons,
                                                           std::string content, std::string title,
                                                           bool useFrontDialog, bool cancelAble) {
-  nav::Navigator* navigator = nav::Navigator::of(navigatorKey());
+  // The navigator of the engine's page tree, where the app put its key.
+  const auto& key = AppRuntime::instance().navigatorKey;
+  nav::Navigator* navigator = key ? nav::Navigator::of(*key) : nullptr;
   if (!useFrontDialog || !navigator) {
     co_return co_await showButtonNaiveDialog(std::move(buttons), std::move(content),
                                              std::move(title), std::string(), cancelAble);

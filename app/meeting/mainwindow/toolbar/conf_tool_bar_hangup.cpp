@@ -14,7 +14,6 @@
 #include "app/shell/app_runtime.h"
 #include "app/shell/controls/desktop_dialog_utils.h"
 #include "platform/engine/uncaught_errors.h"
-#include "platform/navigator/navigator.h"
 
 namespace {
 
@@ -140,5 +139,5 @@ void ConfToolBarStateChangeNotifier::hangupAllOf(const std::shared_ptr<Conferenc
 bool ConfToolBarStateChangeNotifier::checkShowFrontDialog() const {
   if (window_->styleIsScreenShare() || window_->styleIsSmall()) return false;
   return VoipABTestConfig::can_use_mac_front_dialog() &&
-         nav::Navigator::of(navigatorKey()) != nullptr;
+         AppRuntime::instance().hasMountedPage();
 }

@@ -6,6 +6,7 @@
 
 #include "app/services/tests/services_fixture.h"
 #include "app/services/toast_util.h"
+#include "app/shell/app_runtime.h"
 #include "app/shell/controls/custom_modal_dialog.h"
 #include "app/shell/controls/tests/hover_test_support.h"
 #include "platform/navigator/navigator.h"
@@ -188,6 +189,34 @@ TEST_F(DialogTest, ADialogTakenAwayByOthersAnswersMinusOne) {
   settle();
   EXPECT_EQ(result, -1);
   EXPECT_FALSE(DesktopDialogUtils::isFrontDialogShowing());
+}
+
+// A window's app (the main meeting window's, for one) brings its own
+// navigator and puts its key on the runtime: the dialog is drawn there.
+TEST_F(DialogTest, InEngineDialogGoesToTheNavigatorOnTheRuntime) {
+  const auto kept = AppRuntime::instance().navigatorKey;
+  nav::NavigatorKey key;
+  nav::Navigator page(key, [](const nav::RouteSettings&) {
+    return std::make_unique<nav::Route>(nav::RouteSettings{"/"}, [] { return new QWidget; });
+  });
+  page.resize(400, 400);
+  page.pushNamed("/");
+  page.show();
+  AppRuntime::instance().navigatorKey = key;
+  int64_t result = 99;
+  engine::detach([](int64_t* out) -> QCoro::Task<void> {
+    std::vector<std::string> buttons = {"Cancel", "End"};
+    *out = co_await DesktopDialogUtils::showButtonDialog(buttons, "End it?", "Meeting", true, true);
+  }(&result));
+  settle();
+  EXPECT_EQ(page.depth(), 2);
+  EXPECT_EQ(navigator.depth(), 1);
+  EXPECT_TRUE(host.sentMessages("event_show_native_dialog").empty());
+  EXPECT_TRUE(DesktopDialogUtils::isFrontDialogShowing());
+  DesktopDialogUtils::dismissButtonDailog();
+  settle();
+  EXPECT_EQ(result, -1);
+  AppRuntime::instance().navigatorKey = kept;
 }
 
 TEST_F(DialogTest, NativeFormWhenNotAskedOrWithoutNavigator) {

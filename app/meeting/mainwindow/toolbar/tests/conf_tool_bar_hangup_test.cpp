@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "app/meeting/mainwindow/toolbar/tests/tool_bar_fixture.h"
+#include "app/meeting/model/config/voip_ab_test_config.h"
+#include "app/shell/app_runtime.h"
 #include "app/shell/controls/desktop_dialog_utils.h"
+#include "platform/navigator/navigator.h"
 #include "platform/engine/testing/await_task.h"
 
 namespace toolbar_testing {
@@ -305,6 +308,33 @@ TEST_F(ToolBarHangupTest, SmallAndScreenShareWindowsUseHostDialogs) {
   window->small = false;
   window->screenShare = true;
   EXPECT_FALSE(bar->checkShowFrontDialog());
+}
+
+// The main window's app puts its navigator's key on the runtime, as the
+// window engine's page tree; a dialog may be drawn in the engine only while
+// that navigator is there.
+class ToolBarFrontDialogTest : private meeting_testing::WithGuiApplication,
+                               public ToolBarHangupTest {};
+
+TEST_F(ToolBarFrontDialogTest, FrontDialogsNeedTheMainWindowsMountedNavigator) {
+  current(ConfClientStatus::onGoing);
+  VoipABTestConfig::macUseFrontDialogConfig = Json{{"enable", 1}};
+  const auto keptKey = AppRuntime::instance().navigatorKey;
+  nav::NavigatorKey key;
+  AppRuntime::instance().navigatorKey = key;
+  EXPECT_FALSE(bar->checkShowFrontDialog());
+  auto navigator = std::make_unique<nav::Navigator>(key, nullptr);
+  EXPECT_TRUE(bar->checkShowFrontDialog());
+  window->small = true;
+  EXPECT_FALSE(bar->checkShowFrontDialog());
+  window->small = false;
+  VoipABTestConfig::macUseFrontDialogConfig = Json{{"enable", 0}};
+  EXPECT_FALSE(bar->checkShowFrontDialog());
+  VoipABTestConfig::macUseFrontDialogConfig = Json{{"enable", 1}};
+  navigator.reset();
+  EXPECT_FALSE(bar->checkShowFrontDialog());
+  VoipABTestConfig::macUseFrontDialogConfig.reset();
+  AppRuntime::instance().navigatorKey = keptKey;
 }
 
 }  // namespace

@@ -354,7 +354,15 @@ void ConferenceMainApp::makeStates() {
   keep(content_);
   keep(ConfMessagesStateChangeNotifier::create());
   keep(ConfRezizOdiviStateChangeNotifier::create());
-  keep(ZelkGalleryPageViewModel::create());
+  auto gallery = ZelkGalleryPageViewModel::create();
+  keep(gallery);
+  // The gallery tags its tiles with the same speaking text as the panel.
+  memberList->setGallerySpeakingSink([gallery = std::weak_ptr(gallery)](const std::string& desc) {
+    if (auto shown = gallery.lock()) {
+      shown->speakingDesc = desc;
+      shown->notifyListeners();
+    }
+  });
 
   toolBarPeer->setMainContent(content_);
   window_->setMainContent(content_);

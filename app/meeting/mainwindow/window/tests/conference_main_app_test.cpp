@@ -931,6 +931,24 @@ TEST_F(ConferenceMainAppTest, AJoinAfterHowlingWasSuppressedWithItsToastIsReport
   HowlingState::resetForTest();
 }
 
+TEST_F(ConferenceMainAppTest, TheGalleryTagsTheSpeakersTheRtcEngineReports) {
+  run(service().joinConference(meetingRecord()));
+  clock.runUntilIdle();
+  ASSERT_EQ(service().currentConf->cid, kMeetingCid);
+  auto gallery = page->read<ZelkGalleryPageViewModel>();
+  ASSERT_TRUE(gallery);
+  int redraws = 0;
+  gallery->addListener([&redraws] { ++redraws; });
+  const auto bytes = channels::StandardMethodCodec().encodeMethodCall(
+      {"onActiveSpeakerChanged", EncodableList{Value(std::to_string(kAlice))}});
+  toApp.send(devhost::kRtcEngineChannel, bytes.data(), bytes.size());
+  clock.advance(SpeakerActiveLogic::kEvaluationDelayMs);
+  clock.runUntilIdle();
+  EXPECT_EQ(page->read<ConfMemberListViewModel>()->speakingDesc, "Alice");
+  EXPECT_EQ(gallery->speakingDesc, "Alice");
+  EXPECT_GE(redraws, 1);
+}
+
 TEST_F(ConferenceMainAppTest, ThePageTellsTheHostItIsReadyOnce) {
   EXPECT_EQ(host.sentMessages("page_ready").size(), 1u);
   showAt(1000, 700);

@@ -53,7 +53,7 @@ QCoro::Task<void> ConfRezizOdiviStateChangeNotifier::_startRezizOdiviSuccess() {
   const bool recognize =
       (co_await KeyValuePreferences().getBool(kRecognizeGraphKey)).value_or(true);
   if (isDisposed()) co_return;
-  allowRecognize = recognize;
+  recognizeGraphEnabled = recognize;
   if (auto data = rezizodiviData()) data->recognize = recognize;
   auto& wrapper = ZelkRezizOdiviWrapper::instance();
   wrapper.toggleGraphRecognizer(recognize);
@@ -95,7 +95,6 @@ void ConfRezizOdiviStateChangeNotifier::_closeRezizOdiviSuccess() {
 void ConfRezizOdiviStateChangeNotifier::_updateRezizOdiviState(const Json& params) {
   const auto data = rezizodiviData();
   if (!data) return;
-  // Merged into a copy first: a wrong value leaves the data as it was.
   // Merged into a copy first: a value of the wrong kind fails the command and
   // leaves the data as it was.
   ZelkRezizOdiviData merged = *data;
@@ -158,7 +157,7 @@ QCoro::Task<void> ConfRezizOdiviStateChangeNotifier::changeRecognizeState(bool a
   if (!co_await std::move(stored)) log("changeRecognizeState: the choice was not stored", true);
   if (isDisposed()) co_return;
   ZelkRezizOdiviWrapper::instance().toggleGraphRecognizer(allow);
-  allowRecognize = allow;
+  recognizeGraphEnabled = allow;
   if (auto data = rezizodiviData()) data->recognize = allow;
   toolWindow().updateRezizodiviState();
 }

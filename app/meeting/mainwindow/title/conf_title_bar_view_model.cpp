@@ -34,8 +34,9 @@ std::shared_ptr<ZelkMeetingFeedBackService> feedback() {
 
 std::string titleOf(const Conference& conference) {
   if (conference.confName && !conference.confName->empty()) return *conference.confName;
-  if (!conference.hostMember) return "";
-  const std::string name = conference.hostMember->_getShowName();
+  const MemberPtr admin = conference.adminMember();
+  if (!admin) return "";
+  const std::string name = admin->_getShowName();
   if (name.empty()) return "";
   return conference.isMeeting ? S().xxx_initiated_meeting(name) : S().xxx_initiated_call(name);
 }

@@ -221,6 +221,8 @@ class Conference {
   bool selfIsAdminOrCaller() const;
   bool selfIsManager() const;
   bool selfIsCaller() const;
+  // The host, else the creator (a call has no host); null with neither.
+  MemberPtr adminMember() const;
   bool isAdmin() const;
   bool isTarvoer() const;
   bool isInterviewerForConfMember(const ConferenceMember& member) const;

@@ -33,14 +33,18 @@ bool Conference::selfIsManager() const { return selfIsAdminOrCaller() || selfIsC
 
 bool Conference::selfIsCaller() const { return inviter && inviter->uid == currentUid(); }
 
-bool Conference::isAdmin() const {
+MemberPtr Conference::adminMember() const {
   MemberPtr host, creator;
   for (const auto& [uid, m] : allMembersMap) {
     if (m->isHost) host = m;
     if (m->isCreator) creator = m;
     if (host && creator) break;
   }
-  MemberPtr admin = host ? host : creator;
+  return host ? host : creator;
+}
+
+bool Conference::isAdmin() const {
+  const MemberPtr admin = adminMember();
   return admin && admin->uid == currentUid();
 }
 

@@ -23,27 +23,38 @@ class ConfTitleBarTest : public MainWindowStatesTest {
 };
 
 TEST_F(ConfTitleBarTest, TheTitleIsTheNameElseWhoStartedIt) {
+  // The admin is the host, else the creator: a call has a creator and no host.
   struct Case {
     const char* name;
     std::optional<std::string> confName;
-    std::optional<std::string> hostName;  // no host member when absent
+    std::optional<std::string> creatorName;  // Alice creates it when set
+    std::optional<std::string> hostName;     // Bob hosts it when set
     bool meeting;
     std::string title;
   };
   const std::vector<Case> cases = {
-      {"named meeting", "Weekly", "Ann", true, "Weekly"},
-      {"unnamed call", "", "Ann", false, "Ann started a call"},
-      {"unnamed meeting", std::nullopt, "Ann", true, "Ann initiated meeting"},
-      {"host without a name", "", "", true, ""},
-      {"no host", "", std::nullopt, false, ""},
+      {"named meeting", "Weekly", std::nullopt, "Ann", true, "Weekly"},
+      {"unnamed call", "", "Ann", std::nullopt, false, "Ann started a call"},
+      {"unnamed meeting", std::nullopt, std::nullopt, "Ann", true, "Ann initiated meeting"},
+      {"the host before the creator", "", "Cid", "Ann", true, "Ann initiated meeting"},
+      {"admin without a name", "", "", std::nullopt, true, ""},
+      {"no admin", "", std::nullopt, std::nullopt, false, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto conference = current(ConfClientStatus::connected, c.meeting);
     conference->confName = c.confName;
+    auto named = [&](int64_t uid, const std::string& name) {
+      MemberPtr member = conference->allMembersMap.get(uid);
+      member->displayName = name;
+      member->nickName.reset();
+      return member;
+    };
+    if (c.creatorName) named(kAlice, *c.creatorName)->isCreator = true;
     if (c.hostName) {
-      conference->hostMember = ConferenceMember::create(kAlice, std::nullopt, *c.hostName);
-      conference->hostMember->nickName.reset();
+      MemberPtr host = named(kBob, *c.hostName);
+      host->isHost = true;
+      conference->hostMember = host;
     }
     make();
     EXPECT_EQ(title->confTitle, c.title);
@@ -55,7 +66,10 @@ TEST_F(ConfTitleBarTest, TheChineseTitleNamesWhoStartedTheMeeting) {
   S::load(Locale{"zh", std::nullopt, std::nullopt});
   auto conference = current(ConfClientStatus::connected, true);
   conference->confName.reset();
-  conference->hostMember = ConferenceMember::create(kAlice, std::nullopt, "Ann");
+  MemberPtr host = conference->allMembersMap.get(kAlice);
+  host->displayName = "Ann";
+  host->isHost = true;
+  conference->hostMember = host;
   make();
   EXPECT_EQ(title->confTitle, "Ann发起的会议");
 }

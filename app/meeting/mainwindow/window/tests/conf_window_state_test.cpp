@@ -337,12 +337,12 @@ TEST_F(ConfWindowStateTest, AWaitingRoomChangeUpdatesTheTitle) {
       {"Design review", ConfClientStatus::waitingMasterJoin, "Design review"},
       // Only a waiting conference's change is taken.
       {"Later", ConfClientStatus::onGoing, "Design review"},
-      {"", ConfClientStatus::waitingMasterJoin, ""},
+      // Without a name the title names the meeting's admin.
+      {"", ConfClientStatus::waitingMasterJoin, "Alice initiated meeting"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     service().currentConf->confName = c.name;
-    service().currentConf->hostMember = nullptr;
     service().currentConf->setClientStatus(c.status);
     service().currentConf->waitingRoomStatus = ZelkMeetingWaitingRoomStatus::calleeWaiting;
     window->onWaitRoomStateChanged(*service().currentConf);

@@ -307,8 +307,9 @@ class ConfWindowStateChangeNotifier
   QCoro::Task<void> joinGiven(std::shared_ptr<Conference> conference);
   QCoro::Task<void> _checkConflictBeforeJoin(std::shared_ptr<Conference> conference);
   QCoro::Task<void> endLocal();
-  // The conference a confirmation acts on: the current one when it is that,
-  // else a copy that outlives the notification.
+  // The conference a confirmation acts on: the record the service holds, so
+  // the switch starts it with its prepared members and device choice; a
+  // record nobody holds is copied from its information.
   std::shared_ptr<Conference> heldConference(Conference& conference);
   // The native question of the switch confirmations (no title, Cancel and
   // Confirm): 1 runs `onConfirm`, 0 ends the local conference.

@@ -113,8 +113,8 @@ QCoro::Task<void> ConfWindowStateChangeNotifier::hangupForSwitch(std::function<v
 }
 
 std::shared_ptr<Conference> ConfWindowStateChangeNotifier::heldConference(Conference& conference) {
-  auto current = service() ? service()->currentConf : nullptr;
-  if (current.get() == &conference) return current;
+  // The record itself, with its prepared members and the user's devices.
+  if (auto held = conference.weak_from_this().lock()) return held;
   return _conference(
       Json{{"conf_info", conference.toJson()},
            {"engineJsonInfo", conference.engineJsonInfo ? *conference.engineJsonInfo : Json()}});

@@ -29,7 +29,8 @@
 #include "app/meeting/model/report/voip_trace_report.h"
 #include "platform/engine/future.h"
 
-class Conference {
+// Shared so that a listener handed the record can keep it past a wait.
+class Conference : public std::enable_shared_from_this<Conference> {
  public:
   static constexpr int64_t kServerTimeTimeoutMs = 1000;
   static constexpr int64_t kDisconnectCauseNotValid = -1;

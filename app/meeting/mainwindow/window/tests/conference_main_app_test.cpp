@@ -244,6 +244,42 @@ TEST_F(ConferenceMainAppTest, ACloseRequestDuringACallHangsUpThroughItsToolBar) 
   EXPECT_EQ(sentCount("multimedia:leave"), 1);
 }
 
+TEST_F(ConferenceMainAppTest, ACallStartedDuringAMeetingKeepsItsMembersAndDevicesAcrossTheSwitch) {
+  run(service().joinConference(meetingRecord()));
+  clock.runUntilIdle();
+  // The user starts a call to Bob with the microphone off and the camera on,
+  // the opposite of a fresh call's own choice, and confirms leaving the meeting.
+  auto self = ConferenceMember::create(kSelf, std::nullopt, "Me");
+  self->micState = DeviceState::closeBySelf;
+  self->camState = DeviceState::open;
+  Conference call;
+  call.mediaType = MediaType::video;
+  const Json params{
+      {"action", "create"},
+      {"conf_info", call.toJson()},
+      {"members",
+       Json::array({self->toJson(), ConferenceMember::create(kBob, std::nullopt, "Bob")->toJson()})}};
+  host.answerHostEvent("event_show_native_dialog", Value(int64_t{1}));
+  host.answerHostEvent("permission_manager_event", Value(true));
+  clearTraffic();
+  page->windowState()->toFrontCommand("sync_rejoin_conf_event", toEncodable(params));
+  // Past the end ring of the meeting, well before Bob's ringing runs out.
+  clock.advance(10000);
+  EXPECT_EQ(sentCount("multimedia:leave"), 1);
+  const auto& started = service().currentConf;
+  ASSERT_TRUE(started);
+  EXPECT_NE(started->cid, kMeetingCid);
+  EXPECT_NE(started->getMemberById(kBob), nullptr);
+  ASSERT_TRUE(started->currentMember());
+  EXPECT_EQ(started->currentMember()->micState, DeviceState::closeBySelf);
+  EXPECT_EQ(started->currentMember()->camState, DeviceState::open);
+  std::vector<std::string> creates;
+  for (const auto& s : sent)
+    if (s.key == "multimedia:create") creates.push_back(s.body);
+  ASSERT_EQ(creates.size(), 1u);
+  EXPECT_NE(creates[0].find(R"(<member imid="10003")"), std::string::npos) << creates[0];
+}
+
 TEST_F(ConferenceMainAppTest, TheEndOfAConferenceMakesTheHoldersAnew) {
   run(service().joinConference(meetingRecord()));
   clock.runUntilIdle();

@@ -1,6 +1,7 @@
 #include "app/meeting/channels/meeting_event_notifies.h"
 
 #include "app/meeting/channels/signalling_reader.h"
+#include "app/meeting/model/data/conference_parts.h"
 #include "app/meeting/model/data/xml_element.h"
 
 namespace {
@@ -81,6 +82,40 @@ MultimediaTimerNotify::MultimediaTimerNotify(const BaseResponse& notify)
     : BaseWrapperNotifyResponse(notify) {
   readTimerHeads(responseHead);
   cid = HeadReader(responseHead).integer("cid");
+}
+
+namespace {
+
+// The timer's fields from its heads; a head the service left out (or sent
+// empty) leaves its field unset.
+CustomTimerEntity customTimerOf(const BaseResponse& r, const MultimediaTimerFields& f) {
+  const HeadReader h(r.responseHead);
+  auto carried = [&](const char* key, int64_t v) {
+    const auto text = h.text(key);
+    return text && !text->empty() ? std::optional<int64_t>(v) : std::nullopt;
+  };
+  CustomTimerEntity e;
+  e.expiry = carried("expiry", f.expiry);
+  e.ttl = carried("ttl", f.ttl);
+  e.running = f.running == 1;
+  e.ringing = f.ringing == 1;
+  e.opTimestamp = carried("op_timestamp", f.opTimestamp);
+  e.opUserId = carried("op_user", f.opUser);
+  e.creator = carried("creator", f.creator);
+  e.timerStatusSeq = carried("timer_status_seq", f.timerStatusSeq);
+  e.serverTimestamp = carried("server_timestamp", f.serverTimestamp);
+  e.costTime = carried("cost_time", f.costTime);
+  return e;
+}
+
+}  // namespace
+
+CustomTimerEntity CustomTimerEntity::fromResponse(const MultimediaTimerResponse& reply) {
+  return customTimerOf(reply, reply);
+}
+
+CustomTimerEntity CustomTimerEntity::fromNotify(const MultimediaTimerNotify& notify) {
+  return customTimerOf(notify, notify);
 }
 
 MultimediaSyncKeyNotify::MultimediaSyncKeyNotify(const BaseResponse& notify)

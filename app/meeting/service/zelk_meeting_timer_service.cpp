@@ -28,24 +28,6 @@ bool carries(const BaseResponse& r, const char* key) {
   return v && !v->empty();
 }
 
-CustomTimerEntity entityOf(const BaseResponse& r, const MultimediaTimerFields& f) {
-  auto opt = [&](const char* key, int64_t v) {
-    return carries(r, key) ? std::optional<int64_t>(v) : std::nullopt;
-  };
-  CustomTimerEntity e;
-  e.expiry = opt("expiry", f.expiry);
-  e.ttl = opt("ttl", f.ttl);
-  e.running = f.running == 1;
-  e.ringing = f.ringing == 1;
-  e.opTimestamp = opt("op_timestamp", f.opTimestamp);
-  e.opUserId = opt("op_user", f.opUser);
-  e.creator = opt("creator", f.creator);
-  e.timerStatusSeq = opt("timer_status_seq", f.timerStatusSeq);
-  e.serverTimestamp = opt("server_timestamp", f.serverTimestamp);
-  e.costTime = opt("cost_time", f.costTime);
-  return e;
-}
-
 }  // namespace
 
 ZelkMeetingTimerService::~ZelkMeetingTimerService() {
@@ -106,7 +88,7 @@ QCoro::Task<void> ZelkMeetingTimerService::opConfTimer(TimerAction action,
   if (carries(*reply, "cost_time") && carries(*reply, "server_timestamp"))
     MeetingTimerHttpChannel::instance().setTimerGap(end - start, reply->costTime,
                                                     reply->serverTimestamp, end);
-  _handleResponseAndNotify(entityOf(*reply, *reply));
+  _handleResponseAndNotify(CustomTimerEntity::fromResponse(*reply));
 }
 
 void ZelkMeetingTimerService::onTimerNotify(const MultimediaTimerNotify& notify) {
@@ -115,7 +97,7 @@ void ZelkMeetingTimerService::onTimerNotify(const MultimediaTimerNotify& notify)
   if (!conf || notify.uid == MeetingUserDirectory::current().currentUid()) return;
   if (notify.cid != conf->cid) return;
   _showCustomTimerTip(notify);
-  _handleResponseAndNotify(entityOf(notify, notify));
+  _handleResponseAndNotify(CustomTimerEntity::fromNotify(notify));
 }
 
 void ZelkMeetingTimerService::_showCustomTimerTip(const MultimediaTimerNotify& notify) {

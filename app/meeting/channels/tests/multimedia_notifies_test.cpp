@@ -7,6 +7,7 @@
 #include "app/meeting/channels/meeting_event_notifies.h"
 #include "app/meeting/channels/signalling_reader.h"
 #include "app/meeting/channels/tests/signalling_test_support.h"
+#include "app/meeting/model/data/conference_parts.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/services/base64_text.h"
 #include "platform/engine/testing/virtual_scheduler.h"
@@ -342,3 +343,33 @@ TEST_F(NotifiesTest, TheInviteAckProcessHandsAcksToTheListenersStillAlive) {
 }
 
 }  // namespace
+
+TEST_F(NotifiesTest, TheSharedTimerIsReadHeadByHeadFromItsReplyAndNotify) {
+  const HeadMap full{{"expiry", "180000"},         {"ttl", "170000"},       {"running", "1"},
+                     {"ringing", "1"},             {"op_timestamp", "5"},   {"op_user", "7"},
+                     {"creator", "8"},             {"timer_status_seq", "9"}, {"server_timestamp", "11"},
+                     {"cost_time", "12"}};
+  for (const CustomTimerEntity& t :
+       {CustomTimerEntity::fromNotify(MultimediaTimerNotify(signal("timer_notify", full))),
+        CustomTimerEntity::fromResponse(MultimediaTimerResponse(reply("timer", full)))}) {
+    EXPECT_EQ(t.toJson(), Json::parse(R"({"expiry":180000,"ttl":170000,"running":true,"ringing":true,)"
+                                      R"("opTimestamp":5,"opUserId":7,"creator":8,"timerStatusSeq":9,)"
+                                      R"("serverTimestamp":11,"costTime":12})"));
+  }
+  // Heads left out leave their fields unset; a flag holds only for 1.
+  const struct {
+    const char* running;
+    bool expected;
+  } flags[] = {{"1", true}, {"0", false}, {"2", false}, {nullptr, false}};
+  for (const auto& f : flags) {
+    HeadMap heads{{"ttl", "0"}};
+    if (f.running) heads = HeadMap{{"ttl", "0"}, {"running", f.running}, {"ringing", f.running}};
+    const auto t = CustomTimerEntity::fromNotify(MultimediaTimerNotify(signal("timer_notify", heads)));
+    EXPECT_EQ(t.running, f.expected) << (f.running ? f.running : "absent");
+    EXPECT_EQ(t.ringing, f.expected) << (f.running ? f.running : "absent");
+    EXPECT_EQ(t.ttl, 0);
+    EXPECT_FALSE(t.expiry);
+    EXPECT_FALSE(t.timerStatusSeq);
+    EXPECT_FALSE(t.serverTimestamp);
+  }
+}

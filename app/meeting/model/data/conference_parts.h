@@ -61,6 +61,9 @@ struct ZelkScreenShareCostData {
   engine::TimerId performTimer = 0;
 };
 
+class MultimediaTimerResponse;
+class MultimediaTimerNotify;
+
 // The meeting's shared countdown as the newest "timer" reply or notify gave
 // it; the first one has no values and does not run.
 struct CustomTimerEntity {
@@ -93,6 +96,11 @@ struct CustomTimerEntity {
   static CustomTimerEntity fromJson(const nlohmann::ordered_json& value);
   // All ten keys, unset values as null.
   nlohmann::ordered_json toJson() const;
+  // Field by field from the heads the service sent: a head it left out
+  // leaves its field unset; "running" and "ringing" hold exactly for 1.
+  // Built with the signalling that reads these heads.
+  static CustomTimerEntity fromResponse(const MultimediaTimerResponse& reply);
+  static CustomTimerEntity fromNotify(const MultimediaTimerNotify& notify);
 };
 
 struct GalleryCache {

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <QTextOption>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -108,6 +109,11 @@ class SpacedText {
     int offset = 0;
     for (const QString& text : text_.split('\n')) {
       auto layout = std::make_shared<QTextLayout>(text, font_);
+      // Wrapped lines are justified; a word wider than the column
+      // (a joining address) breaks inside rather than running past its edge.
+      QTextOption option(Qt::AlignJustify);
+      option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+      layout->setTextOption(option);
       layout->beginLayout();
       for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
         line.setLineWidth(width);

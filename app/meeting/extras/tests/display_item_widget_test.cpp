@@ -44,6 +44,33 @@ TEST(DisplayItemWidgetTest, ALabelWiderThanItsColumnWrapsInIt) {
   EXPECT_GT(wrapped->heightForWidth(360), narrow->heightForWidth(360));
 }
 
+// The rightmost column holding a light pixel in rows [top, bottom).
+int inkRight(const QImage& image, int top, int bottom) {
+  for (int x = image.width() - 1; x >= 0; --x)
+    for (int y = top; y < bottom; ++y)
+      if (qGray(image.pixel(x, y)) > 90) return x;
+  return -1;
+}
+
+TEST(DisplayItemWidgetTest, WrappedValueLinesAreJustifiedAndLongWordsBreakInside) {
+  ensureTestApplication();
+  // Words that leave a gap at the end of a left-aligned first line.
+  const QString words = "Conference Building Seventh Floor Eastern Wing Room Number Twelve";
+  std::unique_ptr<QWidget> row(DisplayItemWidget{0, "Location:", words}.build());
+  row->setFixedWidth(300);
+  row->setFixedHeight(row->heightForWidth(300));
+  ASSERT_GT(row->height(), 12 * 1.4 * 1.5) << "the value wraps";
+  QImage image(row->size(), QImage::Format_RGB32);
+  image.fill(Qt::black);
+  row->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  // The first line reaches the value column's right edge (300 - 16).
+  EXPECT_GE(inkRight(image, 0, 16), 300 - 16 - 2);
+  // A joining address without break opportunities wraps inside the column.
+  const QString address = QString(120, 'a');
+  std::unique_ptr<QWidget> url(DisplayItemWidget{0, "Web Join:", address}.build());
+  EXPECT_GE(url->heightForWidth(360), 2 * 12 * 1.4 - 1);
+}
+
 void mouse(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButtons held = Qt::LeftButton) {
   QMouseEvent event(type, at, w->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
   QApplication::sendEvent(w, &event);

@@ -3,6 +3,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
 
 #include "app/shell/controls/pointer_region.h"
 
@@ -15,6 +16,13 @@ class GradientButtonView : public PointerRegion {
     setObjectName(QStringLiteral("GradientButton"));
     setFixedSize(76, 28);
     setCursor(Qt::PointingHandCursor);
+    // The flat button's press highlight comes and goes over 200 ms.
+    highlight_ = new QVariantAnimation(this);
+    highlight_->setObjectName(QStringLiteral("GradientButtonHighlight"));
+    highlight_->setStartValue(0);
+    highlight_->setEndValue(kPressedAlpha);
+    highlight_->setDuration(200);
+    connect(highlight_, &QVariantAnimation::valueChanged, this, [this] { update(); });
     if (widget_.child) {
       QWidget* child = widget_.child(this);
       child->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -38,17 +46,20 @@ class GradientButtonView : public PointerRegion {
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 20, 20);
     painter.fillPath(shape, gradient);
-    // The flat button's press overlay.
-    if (pressed_) painter.fillPath(shape, QColor(255, 255, 255, 40));
+    const int alpha = highlight_->currentValue().toInt();
+    if (alpha > 0) painter.fillPath(shape, QColor(255, 255, 255, alpha));
   }
 
  private:
+  static constexpr int kPressedAlpha = 40;
+
   void setPressed(bool pressed) {
-    pressed_ = pressed;
-    update();
+    highlight_->stop();
+    highlight_->setDirection(pressed ? QAbstractAnimation::Forward : QAbstractAnimation::Backward);
+    highlight_->start();
   }
   GradientButton widget_;
-  bool pressed_ = false;
+  QVariantAnimation* highlight_ = nullptr;
 };
 
 }  // namespace

@@ -2,12 +2,18 @@
 // slider thumb and the timer panel's colours.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QSignalSpy>
+#include <QVariantAnimation>
+#include <memory>
 
 #include "app/meeting/extras/asset_picture.h"
 #include "app/meeting/extras/bottom_arrow_clipper.h"
 #include "app/meeting/extras/double_ring_slider_thumb_shape.h"
+#include "app/meeting/extras/gradient_button.h"
 #include "app/meeting/extras/meeting_timer/timer_colors.h"
 #include "app/meeting/extras/triangle_painter.h"
 #include "app/shell/controls/tests/control_test_support.h"
@@ -117,6 +123,44 @@ TEST(TimerColorsTest, EachDigitColourNamesItsPicturesAndDots) {
       EXPECT_FALSE(assetPicture(path, QSizeF(26, 34)).isNull()) << path.toStdString();
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+void sendMouse(QWidget* w, QEvent::Type type, Qt::MouseButtons held) {
+  const QPointF at(38, 14);
+  QMouseEvent event(type, at, w->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+  QApplication::sendEvent(w, &event);
+}
+
+TEST(GradientButtonTest, ThePressHighlightComesAndGoesOver200Ms) {
+  ensureTestApplication();
+  int pressed = 0;
+  GradientButton button;
+  button.onPressed = [&] { ++pressed; };
+  std::unique_ptr<QWidget> view(button.build());
+  ASSERT_EQ(view->size(), QSize(76, 28));
+  auto* highlight = view->findChild<QVariantAnimation*>("GradientButtonHighlight");
+  ASSERT_NE(highlight, nullptr);
+  const QRgb resting = view->grab().toImage().pixel(10, 14);
+
+  sendMouse(view.get(), QEvent::MouseButtonPress, Qt::LeftButton);
+  EXPECT_EQ(highlight->duration(), 200);
+  EXPECT_EQ(highlight->state(), QAbstractAnimation::Running);
+  EXPECT_LT(highlight->currentValue().toInt(), 40) << "the highlight grows, it does not jump";
+  QSignalSpy grown(highlight, &QAbstractAnimation::finished);
+  ASSERT_TRUE(grown.wait(2000));
+  const QRgb held = view->grab().toImage().pixel(10, 14);
+  EXPECT_GT(qGreen(held), qGreen(resting) + 10) << "a lighter face while held";
+
+  sendMouse(view.get(), QEvent::MouseButtonRelease, Qt::NoButton);
+  EXPECT_EQ(pressed, 1);
+  EXPECT_EQ(highlight->state(), QAbstractAnimation::Running);
+  QSignalSpy faded(highlight, &QAbstractAnimation::finished);
+  ASSERT_TRUE(faded.wait(2000));
+  EXPECT_EQ(view->grab().toImage().pixel(10, 14), resting);
 }
 
 }  // namespace

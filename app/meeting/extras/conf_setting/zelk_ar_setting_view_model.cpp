@@ -193,11 +193,12 @@ void ZelkArSettingViewModel::setSelectCount(int count) {
 
 QCoro::Task<void> ZelkArSettingViewModel::init(std::string cameraIndex) {
   auto keep = shared_from_this();
+  const int tabChoices = tabChoices_;
   newBGGuidePrefs = co_await ZelkAppConfigStorage::getInstanceOnPlatform();
   _initDefaultBgItems();
-  // A run started by the host's snapshot must not undo the tab that the same
-  // snapshot (or the user) chose meanwhile.
-  if (!tabChosen_) currentTab = tabItems.front();
+  // The host's snapshot starts a run and locates the beauty tab in the same
+  // turn: the run must not undo a tab chosen while it waited.
+  if (tabChoices_ == tabChoices) currentTab = tabItems.front();
   currentArTypeItem = arTypeItems.front();
   arSkinOpen = co_await ArConfigLogic::getArBeautySwitch();
   uploadPicPaths = co_await ArConfigLogic::getARVirtualBgPicturePath();
@@ -521,7 +522,7 @@ void ZelkArSettingViewModel::changeCameraDevID(const std::string& id) {
 
 void ZelkArSettingViewModel::changeSelectTab(const ZelkArSettingTabItem& tab) {
   currentTab = tab;
-  tabChosen_ = true;
+  ++tabChoices_;
   notifyListeners();
   upload(tab.index == 1 ? "20006.2.1" : "20006.3.1",
          Json{{"id", confId}, {"source", sourceOf(isLive)}});

@@ -130,7 +130,9 @@ class ZelkArSettingViewModel : public SettingChangeNotifier,
   void reportTypeValue(const ZelkArTypeItem& item);
 
   int selectCount_ = 0;
-  bool tabChosen_ = false;
+  // Tab choices so far, so that a run of init leaves a choice made while
+  // it waited.
+  int tabChoices_ = 0;
 };
 
 // Whether `path` names a file inside `folder` once both are resolved

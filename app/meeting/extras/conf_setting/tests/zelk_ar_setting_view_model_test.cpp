@@ -300,4 +300,22 @@ TEST_F(ArSettingModelTest, MirrorAndCameraReachTheMainEngine) {
   EXPECT_EQ(reports("20006.2.1").size(), 1u);
 }
 
+TEST_F(ArSettingModelTest, EachInitRunStartsOnTheFirstTabUnlessOneIsChosenWhileItWaits) {
+  initModel();
+  EXPECT_EQ(model->currentTab.index, 0);
+  // The user's choice holds until the host reports a camera: that run starts
+  // over on the first tab.
+  model->changeSelectTabEx(true);
+  EXPECT_EQ(model->currentTab.index, 1);
+  run(model->init("cam-1"));
+  EXPECT_EQ(model->currentTab.index, 0);
+  // The snapshot that reports the camera locates the beauty tab in the same
+  // turn: the run keeps it.
+  auto again = model->init("cam-2");
+  model->changeSelectTabEx(true);
+  run(std::move(again));
+  EXPECT_EQ(model->currentTab.index, 1);
+  EXPECT_EQ(model->cameraState.value().cameraIndex, "cam-2");
+}
+
 }  // namespace

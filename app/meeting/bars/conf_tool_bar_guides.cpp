@@ -106,7 +106,8 @@ QCoro::Task<void> ConfToolBar::_showNoiseReductionGuide(bool sizeChange) {
   const auto state = state_;
   if (!co_await state->getNRGuideNeedShow()) co_return;
   co_await engine::delay(kGuideDelayMs);
-  if (alive.expired()) co_return;
+  // Hidden by the small or screen-share style meanwhile, the bar is gone.
+  if (alive.expired() || hiddenByStyle_) co_return;
   if (!noiseReductionGuide_ || !noiseReductionGuide_->isShown()) {
     retire(std::move(noiseReductionGuide_));
     noiseReductionGuide_ = std::make_unique<ConfGuideNoiseReduction>(
@@ -147,7 +148,8 @@ QCoro::Task<void> ConfToolBar::_showStartLumshareGuide(bool sizeChange) {
   if (!state_->startLumshareGuide() || lumShareGuideClosed_) co_return;
   const std::weak_ptr<bool> alive = alive_;
   co_await engine::delay(kGuideDelayMs);
-  if (alive.expired() || !state_->startLumshareGuide() || lumShareGuideClosed_) co_return;
+  if (alive.expired() || hiddenByStyle_ || !state_->startLumshareGuide() || lumShareGuideClosed_)
+    co_return;
   if (!lumShareGuide_ || !lumShareGuide_->isShown()) {
     retire(std::move(lumShareGuide_));
     lumShareGuide_ = std::make_unique<ConfStartLumShareGuide>(
@@ -164,7 +166,7 @@ QCoro::Task<void> ConfToolBar::_showCodeReviewGuidePopup() {
   const std::weak_ptr<bool> alive = alive_;
   const auto state = state_;
   const bool wanted = co_await ConfToolBarStateChangeNotifier::getCodeReviewGuideNeedShow();
-  if (alive.expired()) co_return;
+  if (alive.expired() || hiddenByStyle_) co_return;
   const Conference* current = ConfEngineBase::_getCurrentConf();
   const bool interview = !current || current->meetingSource == MeetingSource::interview;
   const bool shown = codeReviewGuide_ && codeReviewGuide_->isShown();

@@ -229,6 +229,34 @@ TEST_F(ConfToolBarGuidesViewTest, TheKnowledgeShareGuideWaitsForTheDocumentAndSt
   content->dispose();
 }
 
+// The small style hides the bar while its guides wait to come: none comes
+// over the hidden bar, and each comes with the bar once it is back.
+TEST_F(ConfToolBarGuidesViewTest, NoGuideComesOverABarHiddenWhileItWaits) {
+  auto conference = interviewWithCodeTest();
+  VoipABTestConfig::noiseReductionConfig = Json{{"enable", 1}, {"guide_show_num", 1}};
+  auto content = ConfMainContentStateChangeNotifier::create();
+  offerDocument(*conference);
+  ASSERT_TRUE(bar->startLumshareGuide());
+  ConfToolBarWindow peers;
+  peers.mainContent = [content] { return content; };
+  auto view = std::make_unique<ConfToolBar>(bar, std::move(peers));
+  view->resize(1440, ConfToolBar::kHeight);
+  view->show();
+  ASSERT_NE(view->buttonView(ConfButton::microphone), nullptr);
+  view->hide();
+  clock.runUntilIdle();
+  EXPECT_EQ(view->noiseReductionGuide(), nullptr);
+  EXPECT_EQ(view->lumShareGuide(), nullptr);
+  EXPECT_EQ(view->codeReviewGuide(), nullptr);
+  view->show();
+  clock.runUntilIdle();
+  EXPECT_TRUE(view->noiseReductionGuide() && view->noiseReductionGuide()->isShown());
+  EXPECT_TRUE(view->lumShareGuide() && view->lumShareGuide()->isShown());
+  EXPECT_TRUE(view->codeReviewGuide() && view->codeReviewGuide()->isShown());
+  view.reset();
+  content->dispose();
+}
+
 TEST_F(ConfToolBarGuidesViewTest, TheCodeTestGuideShowsInInterviewsUntilClosedOnce) {
   auto conference = interviewWithCodeTest();
   auto view = makeBar(1440);

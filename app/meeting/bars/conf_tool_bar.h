@@ -45,8 +45,6 @@ struct ConfToolBarWindow {
   std::function<ZelkMeetingWaitingRoomStatus()> waitingRoomStatus;
   // The member list's invitation.
   std::function<void()> inviteMember;
-  // Whether the message barrage shows.
-  std::function<bool()> barrageShown;
   // The main content's state, which starts the knowledge share of the guide.
   std::function<std::shared_ptr<ConfMainContentStateChangeNotifier>()> mainContent;
 };

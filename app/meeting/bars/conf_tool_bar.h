@@ -27,6 +27,7 @@
 #include <qcoro/qcorotask.h>
 
 class Conference;
+class ConferenceMember;
 class ConfGuideNoiseReduction;
 struct ConfToolBarAIGCBtn;
 class ConfGuidePopup;
@@ -44,8 +45,6 @@ struct ConfToolBarWindow {
   std::function<ZelkMeetingWaitingRoomStatus()> waitingRoomStatus;
   // The member list's invitation.
   std::function<void()> inviteMember;
-  // Whether the message barrage shows.
-  std::function<bool()> barrageShown;
   // The main content's state, which starts the knowledge share of the guide.
   std::function<std::shared_ptr<ConfMainContentStateChangeNotifier>()> mainContent;
 };
@@ -255,6 +254,8 @@ class ConfToolBar : public QWidget, public howlingListener {
   bool howlingBusy_ = false;
   EventBus::Subscription menuClickSubscription_;
   ListenerRef<void(double, bool)> speakerVolume_;
+  // The member whose speaking flag the mic button follows.
+  std::weak_ptr<ConferenceMember> speakingWatched_;
   // The buttons the guides point at, and the guides on screen.
   ViewKey micKey_;
   ViewKey shareKey_;
@@ -287,6 +288,7 @@ class ConfToolBar : public QWidget, public howlingListener {
   bool lumShareGuideClosed_ = false;
   // A button was built or rebuilt: its key and its guide follow.
   void buttonBuilt(ConfButton button, QWidget* view);
+  void watchSpeaking(const std::shared_ptr<ConferenceMember>& self);
   // Takes a guide out of its slot; it goes once its own handlers returned.
   static void retire(std::unique_ptr<ConfGuidePopup> guide);
 };

@@ -89,7 +89,8 @@ ConfToolBarButton ConfToolBar::_buildMicButton() {
   };
   auto current = conference();
   const MemberPtr self = current ? current->currentMember() : nullptr;
-  const bool speaking = state_->micState() == MicState::speaking || (self && self->isSpeaking.value());
+  watchSpeaking(self);
+  const bool speaking = self && self->isSpeaking.value();
   if (!error && !off && speaking)
     b.children.push_back([](QWidget* parent) {
       QWidget* view = TextureLottie{kToolbar + "videoconf_toolbar_mic_animation.json", 26, 26}.createState(parent);
@@ -98,6 +99,17 @@ ConfToolBarButton ConfToolBar::_buildMicButton() {
       return view;
     });
   return b;
+}
+
+void ConfToolBar::watchSpeaking(const MemberPtr& self) {
+  if (!self || speakingWatched_.lock() == self) return;
+  speakingWatched_ = self;
+  // The member's holder keeps its listeners: this one checks the bar is
+  // still there; the mic button's values then say whether it is built again.
+  self->isSpeaking.addListener(
+      [alive = std::weak_ptr<bool>(alive_), view = QPointer<ConfToolBar>(this)](const bool&) {
+        if (!alive.expired() && view) view->onStateChanged();
+      });
 }
 
 ConfToolBarButton ConfToolBar::_buildRecordButton() {

@@ -123,7 +123,7 @@ Json ConfToolBar::_confMenuItem(ConfButton button) const {
       return entry;
     }
     case ConfButton::barrage:
-      return window_.barrageShown && window_.barrageShown()
+      return current && current->showMessagePopup
                  ? item(S().conf_tool_bar_menu_close_barrage(), "close_barrage")
                  : item(S().conf_tool_bar_menu_open_barrage(), "open_barrage");
     case ConfButton::session:

@@ -78,6 +78,32 @@ TEST_F(CommonConfMenuWindowTest, PlacesItselfByItsArrowEdgeWithinTheVisibleScree
   }
 }
 
+// The picture: rows of 32 and lines of 8 between margins of 4, a body with
+// rounded corners, and the 14 x 7 arrow below it, centred.
+TEST_F(CommonConfMenuWindowTest, TheBodyIsItsRowsAndMarginsWithTheArrowBelow) {
+  const Json items = Json::array({item("Chat", "a"), item("Emoticons", "b"), Json{{"type", 1}},
+                                  item("Open barrage", "c"), item("Start timer", "d")});
+  auto menu = open(params(0, 600, 700, items));
+  const double h = 4 * 32 + 8 + 2 * 4 + 7;
+  EXPECT_EQ(frame(), QRectF(500, 700 - h, 200, h));
+  ASSERT_NE(menu->body(), nullptr);
+  const QImage picture = menu->body()->grab().toImage();
+  ASSERT_EQ(picture.size(), QSize(200, static_cast<int>(h)));
+  const auto filled = [&](int x, int y) { return qAlpha(picture.pixel(x, y)) > 128; };
+  EXPECT_TRUE(filled(100, 2));
+  EXPECT_TRUE(filled(100, 4 + 4 * 32 + 8 + 3));  // the bottom margin
+  EXPECT_FALSE(filled(0, 0));                    // a rounded corner
+  EXPECT_TRUE(filled(4, 0));
+  // The arrow: 14 wide where it leaves the body, a point 7 below it.
+  const int base = static_cast<int>(h) - 7;
+  EXPECT_TRUE(filled(94, base));
+  EXPECT_TRUE(filled(105, base));
+  EXPECT_FALSE(filled(90, base + 1));
+  EXPECT_FALSE(filled(110, base + 1));
+  EXPECT_TRUE(filled(100, base + 5));
+  EXPECT_FALSE(filled(94, base + 5));
+}
+
 TEST_F(CommonConfMenuWindowTest, AdjustingTheArrowFirstUsesTheWholeScreensLeft) {
   const Json screen{{"left", 0}, {"top", 0}, {"width", 1920}, {"height", 1080}};
   auto adjusted = std::make_unique<CommonConfMenuWindow>(

@@ -60,15 +60,16 @@ TEST_F(ConfToolBarMenusTest, TheMoreMenuListsExactlyWhatTheBarDropped) {
     std::vector<std::string> tags;
   };
   const std::vector<Case> cases{
-      // Everything on the bar: only the fourth and fifth groups.
-      {1440, {"open_barrage", "open_timer", "open_chat", "|", "setting"}},
+      // Everything on the bar: only the fourth and fifth groups. A new
+      // conference shows its floating messages.
+      {1440, {"close_barrage", "open_timer", "open_chat", "|", "setting"}},
       {800,
-       {"ConfButton.coding", "ConfButton.interview", "|", "ConfButton.chat", "|", "open_barrage",
+       {"ConfButton.coding", "ConfButton.interview", "|", "ConfButton.chat", "|", "close_barrage",
         "open_timer", "open_chat", "|", "setting"}},
       {500,
        {"ConfButton.coding", "ConfButton.interview", "|", "ConfButton.member", "ConfButton.summary",
         "ConfButton.note", "|", "ConfButton.chat", "ConfButton.face", "ConfButton.record", "|",
-        "open_barrage", "open_timer", "open_chat", "|", "setting"}},
+        "close_barrage", "open_timer", "open_chat", "|", "setting"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.width);
@@ -95,6 +96,21 @@ TEST_F(ConfToolBarMenusTest, TheMoreMenuListsExactlyWhatTheBarDropped) {
   EXPECT_EQ(view->_confMenuItem(B::subtitles)["value"], (Json{{"source", 1}, {"from", 2}}));
   EXPECT_EQ(view->_confMenuItem(B::hangup), ConfToolBar::_confMenuDivider());
   EXPECT_EQ(view->_confMenuItem(B::dial)["tag"], "ConfButton.dial");
+}
+
+// The barrage entry says what a choice of it does to the conference's
+// floating messages, which the main engine's toggle switches.
+TEST_F(ConfToolBarMenusTest, TheBarrageEntryFollowsTheConferencesFloatingMessages) {
+  auto conference = current(ConfClientStatus::onGoing);
+  auto view = makeBar(1440);
+  for (bool shown : {false, true, false}) {
+    conference->showMessagePopup = shown;
+    const Json entry = view->_confMenuItem(B::barrage);
+    EXPECT_EQ(entry["desc"], shown ? S().conf_tool_bar_menu_close_barrage()
+                                   : S().conf_tool_bar_menu_open_barrage())
+        << shown;
+    EXPECT_EQ(entry["tag"], shown ? "close_barrage" : "open_barrage") << shown;
+  }
 }
 
 TEST_F(ConfToolBarMenusTest, TheAiInsightsMenuFollowsTheRoleAndTheState) {

@@ -287,6 +287,7 @@ TEST_F(ConfToolBarTest, EachButtonShowsItsState) {
 
   // A microphone error shows its image in every look, and no speaking animation.
   bar->setMicState(MicState::speaking);
+  conference->currentMember()->isSpeaking.setValue(true);
   clock.runUntilIdle();
   EXPECT_EQ(button(*view, B::microphone)->widget().children.size(), 1u);
   bar->setShowMicError(true);
@@ -328,6 +329,39 @@ TEST_F(ConfToolBarTest, EachButtonShowsItsState) {
   clock.runUntilIdle();
   EXPECT_FALSE(button(*view, B::camera)->widget().enabled);
   EXPECT_FALSE(static_cast<_HoverImageButtonState*>(view->buttonView(B::hangup))->widget().enable);
+}
+
+// The speaking animation follows the user's own speaking flag as the active
+// speakers set it, while the microphone is open.
+TEST_F(ConfToolBarTest, TheMicrophoneAnimatesWhileTheUserSpeaks) {
+  auto conference = current(ConfClientStatus::onGoing);
+  const MemberPtr self = conference->currentMember();
+  auto view = makeBar(1440);
+  const auto animated = [&] { return button(*view, B::microphone)->widget().children.size() == 1; };
+  struct Step {
+    const char* what;
+    MicState mic;
+    bool speaking;
+    bool animated;
+  };
+  const Step steps[] = {
+      {"open and silent", MicState::on, false, false},
+      {"starts speaking", MicState::on, true, true},
+      {"stops speaking", MicState::on, false, false},
+      {"still marked speaking by the last refresh, but silent", MicState::speaking, false, false},
+      {"speaks again", MicState::speaking, true, true},
+      {"speaks with the microphone off", MicState::off, true, false},
+  };
+  for (const Step& s : steps) {
+    if (bar->micState() != s.mic) {
+      bar->setMicState(s.mic);
+      clock.runUntilIdle();
+    }
+    // Only the member's flag changes here, as the active-speaker logic does.
+    self->isSpeaking.setValue(s.speaking);
+    clock.runUntilIdle();
+    EXPECT_EQ(animated(), s.animated) << s.what;
+  }
 }
 
 // A button is built again only when a value it follows changed, and once

@@ -296,14 +296,22 @@ TEST_F(RenderViewTest, ADoubleClickGoesToTheGivenHandlerAndARightClickToTheMenu)
   QApplication::sendEvent(v.get(), &dbl);
   EXPECT_EQ(doubled, (std::vector<int64_t>{kAlice}));
 
-  std::vector<std::string> menus;
-  holders.members->setMenuPresenter([&](const Json&, const std::string& tag) { menus.push_back(tag); });
+  using Map = channels::EncodableMap;
+  const Map frame{{"left", 0.0}, {"top", 0.0}, {"width", 1920.0}, {"height", 1080.0}};
+  host.answerHostEvent("get_view_frame_on_screen", channels::EncodableValue(frame));
+  host.answerHostEvent("get_frame_of_screen", channels::EncodableValue(frame));
+  host.answerHostEvent("get_mouse_location",
+                       channels::EncodableValue(Map{{"x", 10.0}, {"y", 10.0}}));
+  host.answerHostEvent("show_global_float_page", channels::EncodableValue());
+  host.clearSent();
   QMouseEvent right(QEvent::MouseButtonPress, QPointF(10, 10), v->mapToGlobal(QPointF(10, 10)),
                     Qt::RightButton, Qt::RightButton, Qt::NoModifier);
   QApplication::sendEvent(v.get(), &right);
   clock.runUntilIdle();
   EXPECT_TRUE(right.isAccepted());
-  EXPECT_EQ(menus.size(), 1u);
+  const auto menus = host.sentMessages("show_global_float_page");
+  ASSERT_EQ(menus.size(), 1u);
+  EXPECT_EQ(Json::parse(*menus[0].params)["param"]["tag"], "member_menu");
   // Without a double-click handler the double click is the host view's.
   auto plain = view(listEntry(alice));
   QMouseEvent again(QEvent::MouseButtonDblClick, QPointF(10, 10), plain->mapToGlobal(QPointF(10, 10)),

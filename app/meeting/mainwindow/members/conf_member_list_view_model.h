@@ -61,10 +61,6 @@ class ConfMemberListViewModel : public ZelkConferenceMemberViewModel,
   void setButtonEnable(bool enable);
 
   // ---- member context menu ---------------------------------------------------------------
-  // Opens the menu window with the entries and the menu's tag; installed by
-  // whoever holds the menu window, without it nothing opens.
-  using MenuPresenter = std::function<void(const Json& entries, const std::string& tag)>;
-  void setMenuPresenter(MenuPresenter presenter) { menuPresenter_ = std::move(presenter); }
   void showMemberMenu(const MemberPtr& member, MemberMenuSource source, bool isShare);
   void showMenuForMember(const MemberPtr& member, MemberMenuSource source, bool isShare);
   std::vector<TempMenuItem> getMenuItems(const MemberPtr& member, bool isShare,
@@ -136,7 +132,6 @@ class ConfMemberListViewModel : public ZelkConferenceMemberViewModel,
   bool micMissing();
   void onMemberRename(const ConfMemberRenameEvent& event);
 
-  MenuPresenter menuPresenter_;
   EventBus::Subscription menuClicks_;
   EventBus::Subscription renames_;
   MainContent mainContent_;

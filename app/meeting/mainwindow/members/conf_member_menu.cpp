@@ -3,11 +3,13 @@
 #include "app/meeting/mainwindow/members/conf_member_menu.h"
 
 #include "app/l10n/s.h"
+#include "app/meeting/bars/conf_independent_menu.h"
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
 #include "app/meeting/model/config/voip_feature_config.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/model/report/meeting_log.h"
+#include "platform/engine/uncaught_errors.h"
 
 namespace {
 
@@ -157,7 +159,7 @@ void ConfMemberListViewModel::showMenuForMember(const MemberPtr& member, MemberM
                       {"source", static_cast<int>(source)},
                       {"isShare", isShare},
                       {"memberInfo", member->toJson()}};
-  if (menuPresenter_) menuPresenter_(memberMenuData(items, value), kMemberMenuTag);
+  engine::detach(ConfIndependentMenu::showRightMenu(memberMenuData(items, value), kMemberMenuTag));
 }
 
 std::vector<TempMenuItem> ConfMemberListViewModel::getMenuItems(const MemberPtr& memberPtr,

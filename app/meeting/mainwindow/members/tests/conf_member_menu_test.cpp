@@ -38,9 +38,29 @@ class ConfMemberMenuTest : public MainWindowStatesTest {
  protected:
   ConfMemberMenuTest() {
     model = ConfMemberListViewModel::create();
-    model->setMenuPresenter([this](const Json& entries, const std::string& tag) {
-      shown.push_back({entries, tag});
-    });
+    // A context menu opens at the mouse, which is on the screen already.
+    host.answerHostEvent("get_view_frame_on_screen", rect(100, 50, 1440, 800));
+    host.answerHostEvent("get_frame_of_screen", rect(0, 0, 1920, 1080));
+    host.answerHostEvent("get_mouse_location",
+                         Value(channels::EncodableMap{{"x", 300.0}, {"y", 200.0}}));
+    host.answerHostEvent("show_global_float_page", Value());
+  }
+  static Value rect(double left, double top, double width, double height) {
+    return Value(channels::EncodableMap{
+        {"left", left}, {"top", top}, {"width", width}, {"height", height}});
+  }
+  // The menus the host was asked to open: (entries, menu tag), once the
+  // engine has run what the request waits for.
+  std::vector<std::pair<Json, std::string>> shownMenus() {
+    clock.runUntilIdle();
+    std::vector<std::pair<Json, std::string>> out;
+    for (const auto& m : host.sentMessages("show_global_float_page")) {
+      const Json request = Json::parse(*m.params);
+      EXPECT_EQ(request["page"], "common_conf_menu");
+      const Json& param = request["param"];
+      out.push_back({param["menuItems"], param["tag"].get<std::string>()});
+    }
+    return out;
   }
   ~ConfMemberMenuTest() override {
     model->dispose();
@@ -62,7 +82,6 @@ class ConfMemberMenuTest : public MainWindowStatesTest {
   }
 
   std::shared_ptr<ConfMemberListViewModel> model;
-  std::vector<std::pair<Json, std::string>> shown;
 };
 
 TEST_F(ConfMemberMenuTest, EntriesPerRoleAndMemberState) {
@@ -305,6 +324,7 @@ TEST_F(ConfMemberMenuTest, OpeningHandsTheMenuWindowOneValueMap) {
   auto c = meeting(Viewer::participant);
   const MemberPtr alice = c->getMemberById(kAlice);
   model->showMemberMenu(alice, MemberMenuSource::memberListRight, false);
+  const auto shown = shownMenus();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].second, "member_menu");
   const Json& entries = shown[0].first;
@@ -321,19 +341,23 @@ TEST_F(ConfMemberMenuTest, OpeningHandsTheMenuWindowOneValueMap) {
   EXPECT_EQ(value["isShare"], false);
   EXPECT_EQ(ConferenceMember::fromMap(value["memberInfo"])->uid, kAlice);
   EXPECT_EQ(entries[0]["value"], value);
+  // At the mouse, with no arrow.
+  const Json request = Json::parse(*host.sentMessages("show_global_float_page")[0].params);
+  EXPECT_EQ(request["param"]["origin"], (Json{{"x", 300.0}, {"y", 200.0}}));
+  EXPECT_EQ(request["param"]["arrowEdge"], 2);
 
   // An empty menu is not opened; nor is one for an absent member seen by an
   // anonymous viewer.
-  shown.clear();
+  host.clearSent();
   c->currentMember()->setStatus(ConfMemberStatus::inCall);
   model->isAnonymous = true;
   alice->setStatus(ConfMemberStatus::leave);
   model->showMemberMenu(alice, MemberMenuSource::memberList, false);
-  EXPECT_TRUE(shown.empty());
+  EXPECT_TRUE(shownMenus().empty());
   model->isAnonymous = false;
   service().currentConf.reset();
   model->showMemberMenu(alice, MemberMenuSource::memberList, false);
-  EXPECT_TRUE(shown.empty());
+  EXPECT_TRUE(shownMenus().empty());
 }
 
 // The separator entry is the divider alone: no text, no action, not enabled,

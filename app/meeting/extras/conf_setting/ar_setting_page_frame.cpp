@@ -18,6 +18,8 @@ const QColor kOther(0xDC, 0xDD, 0xE0);
 const QColor kUnderline(0x4D, 0x88, 0xFF);
 const QColor kPreviewBackground(0x12, 0x12, 0x14);
 constexpr int kNameTop = 20;
+// The names' 14-point lines are 1.1 high.
+constexpr double kNameLine = 14 * 1.1;
 constexpr int kSecondTabGap = 16;
 
 QFont nameFont(const QWidget& w) {
@@ -104,8 +106,8 @@ QRect ArSettingTabBar::underlineRect() const {
     const auto& tab = model_->tabItems[static_cast<size_t>(i)];
     if (tab.index != model_->currentTab.index) continue;
     const int w = tab.index == 0 ? (isEnglish() ? 128 : 56) : (isEnglish() ? 46 : 28);
-    // 6 under the name, just above the bar's bottom line.
-    return QRect(entryRect(i).left(), height() - 4, w, 2);
+    // 6 under the name's line, just above the bar's bottom line.
+    return QRect(entryRect(i).left(), static_cast<int>(kNameTop + kNameLine + 6), w, 2);
   }
   return {};
 }
@@ -113,14 +115,14 @@ QRect ArSettingTabBar::underlineRect() const {
 void ArSettingTabBar::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setFont(nameFont(*this));
-  const int lineHeight = QFontMetrics(p.font()).height();
   for (int i = 0; i < static_cast<int>(model_->tabItems.size()); ++i) {
     const auto& tab = model_->tabItems[static_cast<size_t>(i)];
     const bool current = tab.index == model_->currentTab.index;
     const QRect entry = entryRect(i);
     p.setPen(current ? kCurrent : kOther);
-    p.drawText(QRect(entry.left(), kNameTop - 4, entry.width(), lineHeight),
-               Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(tab.tabName));
+    p.drawText(QRectF(entry.left(), kNameTop, entry.width(), kNameLine),
+               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
+               QString::fromStdString(tab.tabName));
   }
   p.fillRect(underlineRect(), kUnderline);
   p.fillRect(0, height() - 1, width(), 1, kLine);

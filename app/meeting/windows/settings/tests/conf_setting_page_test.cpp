@@ -504,6 +504,27 @@ TEST_F(AudioPageTest, TheFrameShowsTheTestPreviewAndTheTabsUnderline) {
   EXPECT_EQ(ar->currentTab.index, 1);
   EXPECT_EQ(bar->underlineRect().width(), 46);
   EXPECT_EQ(bar->entryRect(1).left(), bar->entryRect(0).right() + 1 + 16);
+
+  // The names stand 20 below the bar's top in lines 1.1 high; the underline
+  // is 6 under the line, above the bar's bottom line.
+  QImage shot(bar->size(), QImage::Format_RGB32);
+  shot.fill(Qt::black);
+  bar->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+  const int x = bar->underlineRect().center().x();
+  std::vector<int> blue;
+  for (int y = 0; y < shot.height(); ++y)
+    if (QColor(shot.pixel(x, y)) == QColor(0x4D, 0x88, 0xFF)) blue.push_back(y);
+  EXPECT_EQ(blue, (std::vector<int>{41, 42}));
+  EXPECT_EQ(QColor(shot.pixel(x, 43)), QColor(0x3F, 0x3F, 0x42));
+  int inkTop = -1;
+  const QRect name = bar->entryRect(1);
+  for (int y = 0; y < 40 && inkTop < 0; ++y)
+    for (int i = name.left(); i < name.right(); ++i)
+      if (QColor(shot.pixel(i, y)).lightness() > 150) {
+        inkTop = y;
+        break;
+      }
+  EXPECT_GE(inkTop, 20) << "no ink above the names' line";
 }
 
 }  // namespace

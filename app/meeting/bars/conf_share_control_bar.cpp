@@ -169,15 +169,15 @@ void ConfControlBarButton::setFlag(bool& flag, bool value) {
   arrow_->update();
 }
 
+// The tooltip names the button also while it is disabled; only its flags
+// stand still then.
 void ConfControlBarButton::mainEntered() {
-  if (!enabled_) return;
   if (!tooltip_.isEmpty())
     DesktopChannelManager::instance().showToolTip(tooltip_.toStdString(), getWidgetRect(this));
   setFlag(mainHovered, true);
 }
 
 void ConfControlBarButton::mainLeft() {
-  if (!enabled_) return;
   if (!tooltip_.isEmpty()) DesktopChannelManager::instance().hideToolTip();
   setFlag(mainHovered, false);
 }

@@ -100,8 +100,6 @@ void MeetingManageMenu::build() {
             CustomSwitch lock;
             lock.value = on;
             lock.onToggle = [toggle](bool) { toggle(); };
-            lock.activeColor = QColor(0xFF3377FF);
-            lock.inactiveColor = QColor(0xFF6B6B70);
             auto* view = lock.createState(line);
             view->setObjectName(QStringLiteral("LockSwitch"));
             layout->addWidget(view, 0, Qt::AlignRight | Qt::AlignVCenter);

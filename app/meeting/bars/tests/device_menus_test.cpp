@@ -424,6 +424,23 @@ TEST_F(DeviceMenusTest, TheLockSwitchFlipsInTheOpenMenuAndReportsOnlySwitchingOf
   EXPECT_EQ(relayed().back(), "invite_member");
 }
 
+TEST_F(DeviceMenusTest, TheLockSwitchKeepsTheSwitchsOwnTrackColours) {
+  auto menu = open<MeetingManageMenu>(Json{{"isAdmin", true}, {"isLocked", true}});
+  struct Case {
+    bool on;
+    QColor track;
+    int x;  // the track's side the thumb is not on
+  };
+  for (const Case& c : {Case{true, QColor(0xFF2196F3), 6}, Case{false, QColor(0xFF9E9E9E), 22}}) {
+    auto* lock = static_cast<_CustomSwitchState*>(menu->findChild<QWidget*>("LockSwitch"));
+    ASSERT_NE(lock, nullptr);
+    EXPECT_EQ(lock->widget().value, c.on);
+    EXPECT_EQ(lock->grab().toImage().pixelColor(c.x, 8), c.track) << c.on;
+    click(lock);
+    settle();
+  }
+}
+
 TEST_F(DeviceMenusTest, MuteAllClosesBeforeItsReport) {
   auto menu = open<MeetingManageMenu>(Json{{"isAdmin", true}});
   click(BarsTest::row(menu.get(), QString::fromStdString(S().voip_mute_all())));

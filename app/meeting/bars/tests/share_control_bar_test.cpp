@@ -267,7 +267,14 @@ TEST_F(ShareBarTest, TheSplitButtonKeepsItsPartsApartAndIgnoresEverythingWhenDis
   EXPECT_TRUE(taps.empty());
   EXPECT_FALSE(off.mainHovered || off.arrowHovered || off.mainPressed || off.arrowPressed);
   clock.runUntilIdle();
-  EXPECT_TRUE(host.sentMessages("show_tooltip").empty());
+  // The tooltip still names the disabled button, and goes when the pointer does.
+  const auto tips = host.sentMessages("show_tooltip");
+  ASSERT_EQ(tips.size(), 1u);
+  EXPECT_EQ(nlohmann::json::parse(*tips[0].params)["tips"], "Mark");
+  pointer_events::leave(off.mainPart());
+  clock.runUntilIdle();
+  EXPECT_EQ(host.sentMessages("hide_tooltip").size(), 1u);
+  EXPECT_FALSE(off.mainHovered);
   EXPECT_EQ(static_cast<QLabel*>(off.labelView())->styleSheet().contains("#77797d"), true);
 }
 

@@ -664,26 +664,27 @@ void ConfTitleBar::showNetworkStatusDialog(QRectF rect) {
   const auto quality = window_.networkQuality ? window_.networkQuality() : std::nullopt;
   Json params = Json::object();
   params["data"] = quality ? Json(quality->toString()) : Json();
-  Conference* current = ConfEngineBase::_getCurrentConf();
-  const std::string cid = std::to_string(current ? current->cid : 0);
-  engine::detach([](Json params, QRectF rect, std::string cid) -> QCoro::Task<void> {
+  engine::detach([](Json params, QRectF rect) -> QCoro::Task<void> {
     auto& channel = DesktopChannelManager::instance();
     const QRectF frame = co_await channel.getViewFrameOnScreen();
     co_await channel.showGlobalFloatPage("conf_net_info", std::move(params), under(frame, rect, 170, 151));
+    // The conference of the moment the panel opened.
+    Conference* current = ConfEngineBase::_getCurrentConf();
     Json report = Json::object();
-    report["id"] = cid;
+    report["id"] = std::to_string(current ? current->cid : 0);
     LocalReport::uploadLocalReport(ReportData{"20003.3.1", std::move(report), "click"});
-  }(std::move(params), rect, cid));
+  }(std::move(params), rect));
 }
 
 void ConfTitleBar::showGridMenueWindow(QRectF rect) {
   if (idle()) return;
   MeetingLog::info(kTag, MeetingContext::ui, "showGridMenueWindow");
-  Conference* current = ConfEngineBase::_getCurrentConf();
-  const bool speaker = current && current->videoLayoutMode == ZelkVideoDisplayMode::speaker;
-  engine::detach([](QPointer<ConfTitleBar> self, bool speaker, QRectF rect) -> QCoro::Task<void> {
+  engine::detach([](QPointer<ConfTitleBar> self, QRectF rect) -> QCoro::Task<void> {
     auto& channel = DesktopChannelManager::instance();
     const QRectF frame = co_await channel.getViewFrameOnScreen();
+    // The menu checks the mode the conference has once the frame is known.
+    Conference* current = ConfEngineBase::_getCurrentConf();
+    const bool speaker = current && current->videoLayoutMode == ZelkVideoDisplayMode::speaker;
     FloatPageOptions options;
     options.listenMethods = std::vector<std::string>{"conf_gallery_menu_item_click"};
     options.handler = makeListener<NativeEventSignature>(
@@ -696,7 +697,7 @@ void ConfTitleBar::showGridMenueWindow(QRectF rect) {
     params["is_speaker_mode"] = speaker;
     co_await channel.showGlobalFloatPage("conf_title_gallery_menu", std::move(params),
                                          under(frame, rect, 140, 80), std::move(options));
-  }(QPointer<ConfTitleBar>(this), speaker, rect));
+  }(QPointer<ConfTitleBar>(this), rect));
 }
 
 void ConfTitleBar::onGalleryMenuItem(const std::optional<std::string>& argument) {

@@ -285,6 +285,28 @@ TEST_F(ConfTitleBarWidgetTest, TheDisplayModeMenuOpensUnderItsButtonAndChangesTh
   EXPECT_EQ(model->videoDisplayMode, ZelkVideoDisplayMode::speaker);
 }
 
+// The menu checks the conference's mode as it is once the host told the
+// window's frame, not as it was at the click.
+TEST_F(ConfTitleBarWidgetTest, TheDisplayModeMenuTakesTheModeTheFrameAnswerFinds) {
+  auto conference = current(ConfClientStatus::onGoing);
+  make(1360);
+  for (const auto mode : {ZelkVideoDisplayMode::gallery, ZelkVideoDisplayMode::speaker}) {
+    const bool speaker = mode == ZelkVideoDisplayMode::speaker;
+    SCOPED_TRACE(speaker ? "to speaker" : "to gallery");
+    conference->videoLayoutMode = speaker ? ZelkVideoDisplayMode::gallery : ZelkVideoDisplayMode::speaker;
+    host.answerHostEvent("get_view_frame_on_screen", [conference, mode](const Front2NAMessage&) {
+      conference->videoLayoutMode = mode;
+      return Value(channels::EncodableMap{
+          {"left", 100.0}, {"top", 50.0}, {"width", 1360.0}, {"height", 800.0}});
+    });
+    host.clearSent();
+    press(bar->element(T::videoMode));
+    const auto pages = floatPages();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0]["param"]["is_speaker_mode"], speaker);
+  }
+}
+
 TEST_F(ConfTitleBarWidgetTest, PressesOnTheBarDragExceptOnTheTwoButtons) {
   ManualControlClock taps;
   ScopedControlClock useTaps(&taps);

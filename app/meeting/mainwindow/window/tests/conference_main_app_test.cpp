@@ -42,6 +42,7 @@
 #include "app/services/api2_front_impl.h"
 #include "app/services/event_bus.h"
 #include "app/shell/app_runtime.h"
+#include "app/shell/controls/pointer_region.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/pending_page.h"
 #include "platform/navigator/navigator.h"
@@ -372,6 +373,45 @@ TEST_F(ConferenceMainAppTest, TheContentAreaStandsBetweenTheBarsOnEachSetOfHolde
   EXPECT_NE(page->read<ZelkGalleryPageViewModel>(), gallery);
   EXPECT_EQ(page->contentArea()->geometry(), QRect(0, 40, 1000, 700 - 40 - 52));
   EXPECT_EQ(page->contentArea()->parentWidget(), page->mainWindow());
+}
+
+// A click on the title bar's network icon opens the network panel under it
+// and reports the conference of the moment the panel opened.
+TEST_F(ConferenceMainAppTest, TheTitleBarsNetworkIconOpensThePanelAndReportsTheConference) {
+  run(service().joinConference(meetingRecord()));
+  clock.runUntilIdle();
+  showAt(1000, 700);
+  host.answerHostEvent("show_global_float_page", Value(true));
+  // While the host looks up the frame, the current conference becomes
+  // another one.
+  constexpr int64_t kLaterCid = 770099;
+  host.answerHostEvent("get_view_frame_on_screen", [this](const Front2NAMessage&) {
+    service().currentConf->cid = kLaterCid;
+    return Value(rect(QRectF(320, 140, 1000, 700)));
+  });
+  ZelkConfNetStatusWidget* icon = nullptr;
+  for (QWidget* w : page->titleBarView()->findChildren<QWidget*>())
+    if (!icon) icon = dynamic_cast<ZelkConfNetStatusWidget*>(w);
+  ASSERT_NE(icon, nullptr);
+  clearTraffic();
+  const QPoint at = icon->rect().center();
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent event(type, QPointF(at), icon->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(icon, &event);
+  }
+  clock.runUntilIdle();
+  const auto pages = messages("show_global_float_page");
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0]["page"], "conf_net_info");
+  const QRectF r = getWidgetRect(icon);
+  EXPECT_DOUBLE_EQ(pages[0]["rect"]["left"].get<double>(), 320 + r.left() + r.width() / 2 - 85);
+  EXPECT_DOUBLE_EQ(pages[0]["rect"]["top"].get<double>(), 140 + r.bottom());
+  EXPECT_EQ(pages[0]["rect"]["width"], 170);
+  EXPECT_EQ(pages[0]["rect"]["height"], 151);
+  const auto reports = reportsOf("20003.3.1");
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0], Json({{"id", std::to_string(kLaterCid)}}));
 }
 
 TEST_F(ConferenceMainAppTest, TheRightPanelStandsBesideTheAreaWithItsArrowUnderTheOpenButton) {

@@ -613,7 +613,8 @@ void ConfTitleBar::mouseArgsAction(QRectF rect) {
                     QRectF rect) -> QCoro::Task<void> {
     auto lookup = model->getMeetingDetailEntity();
     const auto detail = co_await std::move(lookup);
-    if (!detail || !self) co_return;
+    // A bar its window's style hid meanwhile is gone like a removed one.
+    if (!detail || !self || self->hiddenByStyle_) co_return;
     auto& channel = DesktopChannelManager::instance();
     const QRectF frame = co_await channel.getViewFrameOnScreen();
     MeetingLog::info(kTag, MeetingContext::ui, "showGlobalFloatPage CONF_SHARE_DETAIL");
@@ -654,7 +655,7 @@ void ConfTitleBar::shareToChat() {
                     std::shared_ptr<ConfTitleBarViewModel> model) -> QCoro::Task<void> {
     auto lookup = model->getMeetingDetailEntity();
     const auto detail = co_await std::move(lookup);
-    if (!detail || !self) co_return;
+    if (!detail || !self || self->hiddenByStyle_) co_return;
     co_await DesktopChannelManager::instance().sendMessage("share_conf_to_chat", detail->toJson());
   }(QPointer<ConfTitleBar>(this), model_));
 }

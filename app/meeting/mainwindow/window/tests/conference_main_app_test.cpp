@@ -27,6 +27,7 @@
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
 #include "app/meeting/mainwindow/share/conf_messages_state_change_notifier.h"
 #include "app/meeting/mainwindow/title/conf_in_mute_toast_manager.h"
+#include "app/meeting/bars/conf_title_bar.h"
 #include "app/meeting/mainwindow/title/conf_title_bar_view_model.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/conf_main_content.h"
@@ -596,6 +597,37 @@ TEST_F(ConferenceMainAppWebTest, AnAnonymousInviteOpensTheBookedMeetingsDetails)
   EXPECT_EQ(pages[0]["param"]["detail"]["conf_id"], std::to_string(kMeetingCid));
   // The window's frame is the page's place.
   EXPECT_DOUBLE_EQ(pages[0]["rect"]["width"].get<double>(), 1280);
+}
+
+TEST_F(ConferenceMainAppWebTest, TheTitlesDetailAndShareStopWhenTheStyleHidesTheBarDuringTheLookup) {
+  host.answerHostEvent("show_global_float_page", Value());
+  host.answerHostEvent("share_conf_to_chat", Value());
+  runLive(service().joinConference(meetingRecord()));
+  showAt(1000, 700);
+  auto* bar = dynamic_cast<ConfTitleBar*>(page->titleBarView());
+  ASSERT_NE(bar, nullptr);
+  const auto lookups = [this] { return server.requests().size(); };
+  // Shown, the bar opens the detail once the lookup answers.
+  service().currentConf->bookingInfo.queryInfo.reset();
+  clearTraffic();
+  bar->mouseArgsAction(QRectF(10, 0, 100, 30));
+  ASSERT_TRUE(until([&] { return !messages("show_global_float_page").empty(); }));
+  EXPECT_EQ(messages("show_global_float_page")[0]["page"], "conf_share_detail");
+
+  // Hidden by the window's style while the lookup runs: neither the detail
+  // nor the share goes out.
+  service().currentConf->bookingInfo.queryInfo.reset();
+  clearTraffic();
+  const size_t before = lookups();
+  bar->mouseArgsAction(QRectF(10, 0, 100, 30));
+  bar->shareToChat();
+  bar->hide();
+  ASSERT_TRUE(until([&] { return lookups() >= before + 2; }));
+  // Both answers are in and handled.
+  until([] { return false; }, 300);
+  clock.runUntilIdle();
+  EXPECT_TRUE(messages("show_global_float_page").empty());
+  EXPECT_TRUE(host.sentMessages("share_conf_to_chat").empty());
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <cmath>
 
+#include "app/meeting/channels/tekl_sdk_wrapper/comm_sdk_texture_view.h"
 #include "app/meeting/content/conf_scale_container_widget.h"
 #include "app/services/log_util.h"
 #include "app/shell/desktop_channel_manager.h"
@@ -107,6 +109,8 @@ void ConfRezizOdiviDrawingWidget::hideCursor() {
 }
 
 void ConfRezizOdiviDrawingWidget::buildNormalRender(int64_t textureId) {
+  // The view-only picture has no pointer region to leave.
+  overTexture_ = false;
   showCursor();
   RawZelkRezizOdiviDrawingWidgetState::buildNormalRender(textureId);
 }
@@ -114,20 +118,42 @@ void ConfRezizOdiviDrawingWidget::buildNormalRender(int64_t textureId) {
 void ConfRezizOdiviDrawingWidget::buildDrawingRender(int64_t textureId) {
   RawZelkRezizOdiviDrawingWidgetState::buildDrawingRender(textureId);
   setFocus(Qt::OtherFocusReason);
+  // The texture may now lie under a pointer that has not moved.
+  followPointer();
 }
 
 void ConfRezizOdiviDrawingWidget::enterEvent(QEnterEvent* event) {
   RawZelkRezizOdiviDrawingWidgetState::enterEvent(event);
-  if (!drawing()) return;
-  hideCursor();
-  send(binding().onMouseEnter());
+  pointer_ = event->position();
+  followPointer();
 }
 
 void ConfRezizOdiviDrawingWidget::leaveEvent(QEvent* event) {
   RawZelkRezizOdiviDrawingWidgetState::leaveEvent(event);
-  if (!drawing()) return;
-  showCursor();
-  send(binding().onMouseLeave());
+  pointer_.reset();
+  followPointer();
+}
+
+void ConfRezizOdiviDrawingWidget::mouseMoveEvent(QMouseEvent* event) {
+  // Entering the texture comes before the move that enters it.
+  pointer_ = event->position();
+  followPointer();
+  RawZelkRezizOdiviDrawingWidgetState::mouseMoveEvent(event);
+}
+
+void ConfRezizOdiviDrawingWidget::followPointer() {
+  const CommSdkTextureView* view = texture();
+  const bool over = drawing() && pointer_ && view && view->isVisible() &&
+                    QRectF(view->geometry()).contains(*pointer_);
+  if (over == overTexture_) return;
+  overTexture_ = over;
+  if (over) {
+    hideCursor();
+    send(binding().onMouseEnter());
+  } else {
+    showCursor();
+    send(binding().onMouseLeave());
+  }
 }
 
 void ConfRezizOdiviDrawingWidget::onPointerUp(QPointF position) {

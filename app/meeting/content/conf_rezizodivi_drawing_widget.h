@@ -56,6 +56,7 @@ class ConfRezizOdiviDrawingWidget : public RawZelkRezizOdiviDrawingWidgetState {
   void onPointerUp(QPointF position) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
@@ -69,8 +70,13 @@ class ConfRezizOdiviDrawingWidget : public RawZelkRezizOdiviDrawingWidgetState {
   void textInputOn();
   void textInputOff();
   void showTextInput();
+  // Enter and leave follow the texture, not the letterbox around it.
+  void followPointer();
   std::shared_ptr<Listener> listener_;
   bool cursorShown_ = true;
+  // Where the pointer is over the surface; none once it left.
+  std::optional<QPointF> pointer_;
+  bool overTexture_ = false;
   bool textInputOpen_ = false;
   bool composing_ = false;
   QPointF textInputPosition_;

@@ -92,8 +92,12 @@ class BoardSurfaceTest : public RtcTest {
     QKeyEvent event(type, k, m);
     QCoreApplication::sendEvent(&w, &event);
   }
-  void enter(QWidget& w) {
-    QEnterEvent event(QPointF(300, 20), QPointF(300, 20), QPointF(300, 20));
+  void enter(QWidget& w, QPointF at = QPointF(300, 20)) {
+    QEnterEvent event(at, at, at);
+    QCoreApplication::sendEvent(&w, &event);
+  }
+  void move(QWidget& w, QPointF to) {
+    QMouseEvent event(QEvent::MouseMove, to, to, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&w, &event);
   }
   void leave(QWidget& w) {
@@ -154,7 +158,7 @@ TEST_F(BoardSurfaceTest, TheCursorHidesOverADrawingBoardAndAlwaysComesBack) {
     EXPECT_FALSE(widget.cursorShown());
     leave(widget);
     EXPECT_TRUE(widget.cursorShown());
-    EXPECT_EQ(boardCalls(), (std::vector<std::string>{"onMouseEnter", "onMouseEnter", "onMouseLeave"}));
+    EXPECT_EQ(boardCalls(), (std::vector<std::string>{"onMouseEnter", "onMouseLeave"}));
     // Asked of the shell only on a change.
     EXPECT_EQ(cursorCalls(), (std::vector<std::string>{"hide_cursor", "show_cursor"}));
 
@@ -173,6 +177,33 @@ TEST_F(BoardSurfaceTest, TheCursorHidesOverADrawingBoardAndAlwaysComesBack) {
   // Closing the board while the pointer is over it.
   EXPECT_EQ(cursorCalls(), (std::vector<std::string>{"hide_cursor", "show_cursor", "hide_cursor",
                                                      "show_cursor", "hide_cursor", "show_cursor"}));
+}
+
+// The 600 by 600 board in a 1000 by 500 surface is the 500 by 500 square
+// from x 250 to 750; the bands beside it are no part of the board.
+TEST_F(BoardSurfaceTest, TheCursorHidesOverTheBoardNotOverItsLetterbox) {
+  ConfRezizOdiviDrawingWidget widget;
+  draw(widget);
+  enter(widget, QPointF(100, 20));
+  EXPECT_TRUE(widget.cursorShown());
+  EXPECT_EQ(boardCalls(), std::vector<std::string>{});
+  move(widget, QPointF(300, 20));
+  EXPECT_FALSE(widget.cursorShown());
+  move(widget, QPointF(900, 20));
+  EXPECT_TRUE(widget.cursorShown());
+  leave(widget);
+  EXPECT_EQ(boardCalls(), (std::vector<std::string>{"onMouseEnter",
+                                                    R"(onMouseMotion {"x":50.0,"y":20.0,"modifierKey":0})",
+                                                    "onMouseLeave"}));
+  EXPECT_EQ(cursorCalls(), (std::vector<std::string>{"hide_cursor", "show_cursor"}));
+
+  // A board that turns drawable under a pointer that stays still.
+  ZelkRezizOdiviWrapper::instance().render.update({.allowDrawing = false});
+  enter(widget, QPointF(400, 200));
+  EXPECT_EQ(boardCalls(), std::vector<std::string>{});
+  ZelkRezizOdiviWrapper::instance().render.update({.allowDrawing = true});
+  EXPECT_FALSE(widget.cursorShown());
+  EXPECT_EQ(boardCalls(), std::vector<std::string>{"onMouseEnter"});
 }
 
 TEST_F(BoardSurfaceTest, TheInputMethodComposesThenCommitsOnce) {

@@ -362,7 +362,8 @@ TEST_F(ConfMemberRowTest, TheNameCardWaitsForTheNameAndLeavesWithThePointer) {
   EXPECT_EQ(avatar->size(), QSize(24, 24));
   const auto windowRect = [&](QWidget* w) {
     const QPoint at = w->mapTo(&row, QPoint(0, 0));
-    return nlohmann::ordered_json{{"left", at.x()}, {"top", at.y()}, {"width", w->width()}, {"height", w->height()}};
+    return nlohmann::ordered_json{
+        {"left", at.x()}, {"top", at.y()}, {"width", w->width()}, {"height", w->height()}};
   };
   EXPECT_EQ(cards[0]["nameRect"], windowRect(name));
   EXPECT_EQ(cards[0]["portraitRect"], windowRect(avatar));

@@ -196,10 +196,8 @@ QWidget* tipLine(const QString& text, int pixelSize, QColor colour, QWidget* par
   return watch;
 }
 
-QRectF screenRect(const QWidget* w) {
-  if (!w) return {};
-  return QRectF(w->mapToGlobal(QPoint(0, 0)), QSizeF(w->size()));
-}
+// In the window's frame, as every rectangle the host is given.
+QRectF cardRect(const QWidget* w) { return w ? getWidgetRect(w) : QRectF(); }
 
 // The member's speaking flag keeps its listeners for the member's life, and
 // the lists rebuild their rows often: so each member gets one listener that
@@ -691,8 +689,8 @@ void ZelkConferenceMemberCell::enterPart(Part part) {
 void ZelkConferenceMemberCell::cardDue() {
   cardAsked_ = true;
   if (panel_.model)
-    panel_.model->showNameCard(member_->uid, kCardSource, true, false, screenRect(name_),
-                               screenRect(head_));
+    panel_.model->showNameCard(member_->uid, kCardSource, true, false, cardRect(name_),
+                               cardRect(head_));
 }
 
 void ZelkConferenceMemberCell::exitPart(Part part) {

@@ -353,8 +353,21 @@ TEST_F(ConfMemberRowTest, TheNameCardWaitsForTheNameAndLeavesWithThePointer) {
   ASSERT_EQ(cards.size(), 1u);
   EXPECT_EQ(cards[0]["show"], true);
   EXPECT_EQ(cards[0]["uid"], kAlice);
-  EXPECT_TRUE(cards[0].contains("nameRect"));
-  EXPECT_TRUE(cards[0].contains("portraitRect"));
+  // Both rectangles in the window's frame, as every rectangle the host is
+  // given: the row's window stands at (900, 700) on the screen.
+  // The avatar's hover region: the outermost 24-square under the row's first pixel.
+  QWidget* avatar = row.childAt(24, row.height() / 2);
+  ASSERT_NE(avatar, nullptr);
+  while (avatar->parentWidget()->size() == QSize(24, 24)) avatar = avatar->parentWidget();
+  EXPECT_EQ(avatar->size(), QSize(24, 24));
+  const auto windowRect = [&](QWidget* w) {
+    const QPoint at = w->mapTo(&row, QPoint(0, 0));
+    return nlohmann::ordered_json{
+        {"left", at.x()}, {"top", at.y()}, {"width", w->width()}, {"height", w->height()}};
+  };
+  EXPECT_EQ(cards[0]["nameRect"], windowRect(name));
+  EXPECT_EQ(cards[0]["portraitRect"], windowRect(avatar));
+  EXPECT_EQ(cards[0]["portraitRect"]["width"], 24);
   unhover(*name);
   clock.runUntilIdle();
   cards = hostCommands("show_name_card");

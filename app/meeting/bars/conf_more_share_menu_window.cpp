@@ -104,6 +104,7 @@ void ConfMoreShareMenuWindow::_initChannel() {
   EventBus& bus = Api2FrontImpl::getEventBus();
   channel_ = std::make_unique<ConfMainWindowChannel>(&bus);
   channel_->registerNativeEvent();
+  channel_->registerLumShareButtonEvent();
   QPointer<ConfMoreShareMenuWindow> self(this);
   scaleEvents_ = bus.on<ShareScreenScaleState>([self](const ShareScreenScaleState& state) {
     if (self) self->onScale(state);

@@ -10,8 +10,12 @@
 #include "app/meeting/bars/conf_title_more_window.h"
 #include "app/meeting/bars/tests/bars_test_support.h"
 #include "app/meeting/extras/menu/menu_item_widget.h"
+#include "app/services/api2_front.h"
 #include "app/services/api2_front_impl.h"
+#include "app/shell/app_runtime.h"
 #include "app/shell/controls/desktop_hover_button.h"
+#include "app/shell/desktop_channel_manager.h"
+#include "app/shell/desktop_event_broadcast.h"
 
 namespace {
 
@@ -139,6 +143,48 @@ TEST_F(TitleAndShareMenusTest, TheMoreShareMenusRowsFollowTheZoomAndBackStates) 
   settle();
   EXPECT_EQ(relayed(), (std::vector<std::string>{"zoom_in_screen_share", "un_force_master"}));
   EXPECT_EQ(sent("close_global_float_page").size(), 1u);
+}
+
+// The main engine's news reaches the open menu as the host delivers it to
+// the menu's engine: the back button's state as well as the share scale.
+TEST_F(TitleAndShareMenusTest, TheHostsNewsReachesTheOpenMenusRows) {
+  // The engine's own way in for host messages.
+  Api2Front::setup(&AppRuntime::api2FrontImpl());
+  DesktopChannelManager::instance().init();
+  ConfMoreShareParams params;
+  params.originX = 700;
+  params.originY = 60;
+  params.arrowEdge = ArrowEdge::top;
+  params.forceMasterType = ZelkMeetingForceMasterType::lumShare;
+  auto menu = open<ConfMoreShareMenuWindow>(params);
+  EXPECT_FALSE(menu->backEnable());
+  auto hostSays = [&](const char* event, const char* params) {
+    host.toFrontMessage(NA2FrontMessage{event, params});
+    settle();
+  };
+  int builds = menu->builds();
+  hostSays("event_lum_share_changed", R"({"enable": true, "button": 0})");
+  EXPECT_TRUE(menu->backEnable());
+  EXPECT_EQ(menu->builds(), ++builds);
+  // The back row is live now and goes back.
+  click(menu->findChildren<QWidget*>("CommonHoverMenuItemContainer")[1]);
+  settle();
+  EXPECT_EQ(relayed(), std::vector<std::string>{"back_lumshare_page"});
+  hostSays("event_lum_share_changed", R"({"enable": false, "button": 1})");
+  EXPECT_TRUE(menu->backEnable());
+  EXPECT_EQ(menu->builds(), ++builds);
+  hostSays("screen_share_scale_changed",
+           R"({"canZoomIn": false, "canZoomOut": true, "canResetScale": true})");
+  EXPECT_FALSE(menu->canZoomIn());
+  EXPECT_TRUE(menu->canZoomOut());
+  EXPECT_TRUE(menu->canResetScale());
+  EXPECT_EQ(menu->builds(), ++builds);
+  EXPECT_TRUE(uncaught.empty());
+  // Closed, the menu listens no more.
+  menu.reset();
+  EXPECT_FALSE(DesktopEventBroadcast::isNativeEventExist("event_lum_share_changed"));
+  EXPECT_FALSE(DesktopEventBroadcast::isNativeEventExist("screen_share_scale_changed"));
+  Api2Front::setup(nullptr);
 }
 
 TEST_F(TitleAndShareMenusTest, TheKnowledgeShareRowsAndTheirPlaceAboveTheOrigin) {

@@ -11,6 +11,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+constexpr char kLumShareButtonEvent[] = "event_lum_share_changed";
+
 double numberAt(const Json& map, const char* key) {
   auto it = map.find(key);
   if (it == map.end() || !it->is_number()) {
@@ -71,7 +73,17 @@ void ConfMainWindowChannel::registerNativeEvent() {
   DesktopEventBroadcast::registerNativeEvents(getNativeMethods(), handler_);
 }
 
+void ConfMainWindowChannel::registerLumShareButtonEvent() {
+  if (lumShareButtonRegistered_) return;
+  lumShareButtonRegistered_ = true;
+  DesktopEventBroadcast::registerNativeEvent(kLumShareButtonEvent, handler_);
+}
+
 void ConfMainWindowChannel::unRegisterNativeEvent() {
+  if (lumShareButtonRegistered_) {
+    lumShareButtonRegistered_ = false;
+    DesktopEventBroadcast::unRegisterNativeEvent(kLumShareButtonEvent, handler_);
+  }
   if (!registered_) return;
   registered_ = false;
   DesktopEventBroadcast::unRegisterNativeEvents(getNativeMethods(), handler_);
@@ -86,7 +98,7 @@ channels::EncodableValue ConfMainWindowChannel::onReceiveNativeMsg(
   const auto& names = getNativeMethods();
   // The knowledge-share button state is delivered here without being asked
   // for by name.
-  if (name != "event_lum_share_changed" &&
+  if (name != kLumShareButtonEvent &&
       std::find(names.begin(), names.end(), name) == names.end())
     return {};
   Json map;
@@ -128,7 +140,7 @@ channels::EncodableValue ConfMainWindowChannel::onReceiveNativeMsg(
     } catch (const MeetingTypeError& e) {
       throw HostMessageFormatError(name + ": " + e.what());
     }
-  } else if (name == "event_lum_share_changed") {
+  } else if (name == kLumShareButtonEvent) {
     try {
       bus_.fire(LUMShareButtonState::fromJson(map));
     } catch (const std::exception& e) {

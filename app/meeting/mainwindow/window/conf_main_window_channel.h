@@ -54,8 +54,12 @@ class ConfMainWindowChannel {
   ~ConfMainWindowChannel();
 
   // From the window's set-up to its disposal; the same handler both ways.
+  // Unregistering also ends the knowledge-share button events.
   void registerNativeEvent();
   void unRegisterNativeEvent();
+  // "event_lum_share_changed" is none of the window's own names: the
+  // more-share menu, to which the main engine sends it, asks for it too.
+  void registerLumShareButtonEvent();
   static const std::vector<std::string>& getNativeMethods();
 
   // Parameters that are no JSON object raise HostMessageFormatError
@@ -70,4 +74,5 @@ class ConfMainWindowChannel {
   EventBus& bus_;
   NativeEventHandler handler_;
   bool registered_ = false;
+  bool lumShareButtonRegistered_ = false;
 };

@@ -13,6 +13,7 @@
 #include "app/meeting/extras/asset_picture.h"
 #include "app/meeting/extras/conf_netcheck/zelk_network_env_check_view_model.h"
 #include "app/meeting/model/config/voip_ab_test_config.h"
+#include "app/services/convert_utils.h"
 #include "app/services/json_text.h"
 #include "app/services/local_report.h"
 #include "app/services/log_util.h"
@@ -406,10 +407,10 @@ QCoro::Task<void> ZelkNetworkEnvCheckWidget::loadConfig() {
   Json config;
   try {
     config = co_await VoipABTestConfig::meeting_net_check_config();
-  } catch (...) {
-    // An unreadable configuration leaves the built-in subtitles.
-    LogUtil::waring(kTag, "meeting_network_check_config " +
-                              engine::describeError(std::current_exception()));
+  } catch (const FormatError& e) {
+    // A configuration that is no JSON is no map: the built-in subtitles
+    // stay. A host that cannot answer is the engine's reported error.
+    LogUtil::waring(kTag, std::string("meeting_network_check_config ") + e.what());
     co_return;
   }
   LogUtil::info("Module-ZelkNetworkEnvCheckWidget-meeting_network_check_config",

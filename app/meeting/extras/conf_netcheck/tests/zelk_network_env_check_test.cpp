@@ -364,6 +364,28 @@ TEST_F(NetworkCheckTest, TheSubtitleComesFromTheConfigurationWhenItHasOne) {
   EXPECT_EQ(panel->subtitle().toStdString(), "") << "an empty English text is shown as it is";
 }
 
+TEST_F(NetworkCheckTest, AConfigurationThatIsNoJsonKeepsTheBuiltInSubtitleAndAFailingHostIsReported) {
+  host.answerHostEvent("front_call_native_ABTest", [&](const Front2NAMessage& m) {
+    const Json ask = Json::parse(*m.params);
+    return ask.value("featureKey", "") == "meeting_network_check_config" ? Value(std::string("{not"))
+                                                                          : Value(std::string());
+  });
+  allGood();
+  uncaught.clear();
+  open(true);
+  EXPECT_EQ(panel->subtitle().toStdString(), S().voip_net_check_page_subtitle_checking());
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+  delete panel;
+  panel = nullptr;
+
+  host.failHostEvent("front_call_native_ABTest", "no_ab", "unknown");
+  open(true);
+  EXPECT_EQ(panel->subtitle().toStdString(), S().voip_net_check_page_subtitle_checking());
+  ASSERT_EQ(uncaught.size(), 1u);
+  EXPECT_NE(uncaught.front().find("no_ab"), std::string::npos) << uncaught.front();
+  uncaught.clear();
+}
+
 TEST_F(NetworkCheckTest, APanelClosedMidRunStopsQuietly) {
   open(false);
   wait(1200);  // waiting for a quality that never comes

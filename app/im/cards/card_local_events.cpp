@@ -96,11 +96,13 @@ void DCLocalEvent::onEventWithCallBack(const DCEventContext& context) {
   DynamicCardLogic* logic = context.logic;
   auto& engineLogic = DynamicEngineLogic::getInstance();
   const std::string needAt = at.empty() ? "0" : at;
-  if (action == "close_card" || action == "close_meeting_remind") {
-    if (action == "close_meeting_remind")
-      LocalReport::uploadReport("20005.1.40", json{{"event_id", eventId}});
-    // Closing is not settled for this client: the card and window stay.
+  if (action == "close_card") {
+    // Closing a card is not settled for this client: the card stays.
     LogUtil::info("DCLocalEvent", action + ": nothing is closed on this client");
+  } else if (action == "close_meeting_remind") {
+    // The reminder window is the host's: it closes it on this message.
+    LocalReport::uploadReport("20005.1.40", json{{"event_id", eventId}});
+    DCFront2NativeCaller::sendNormal("meeting_reminder_close", std::nullopt);
   } else if (action == "join_meeting_remind") {
     LocalReport::uploadReport("20005.1.39", json{{"event_id", eventId}});
     DCFront2NativeCaller::sendNormal("meeting_reminder_join", std::nullopt);

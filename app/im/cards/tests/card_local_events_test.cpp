@@ -166,7 +166,7 @@ TEST_F(CardLocalEventsTest, LocalActions) {
   };
   const Case cases[] = {
       {"close_card", "", {}, ""},
-      {"close_meeting_remind", "", {}, "20005.1.40"},
+      {"close_meeting_remind", "", {"meeting_reminder_close"}, "20005.1.40"},
       {"join_meeting_remind", "", {"meeting_reminder_join"}, "20005.1.39"},
       {"show_detail_meeting_remind", "", {"meeting_reminder_show_detail"}, "20005.1.38"},
       {"close_page", "", {"dc_call_local_event"}, ""},
@@ -187,9 +187,10 @@ TEST_F(CardLocalEventsTest, LocalActions) {
         report = json::parse(json::parse(*m.params)["data"].get<std::string>())["rep_id"];
         EXPECT_NE(m.params->find("ev-7"), std::string::npos);
       } else if (name.rfind("meeting_reminder_", 0) == 0) {
-        // These carry no parameters at all.
+        // These carry no parameters at all, and go after their report.
         EXPECT_EQ(m.msgType, "front_msg_type_normal");
         EXPECT_FALSE(m.params.has_value()) << *m.params;
+        EXPECT_EQ(report, c.report) << name << " went before its report";
         events.push_back(name);
       } else if (name != "log_event" && name.rfind("front_call_native", 0) != 0) {
         events.push_back(name);

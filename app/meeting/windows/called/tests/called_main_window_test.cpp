@@ -201,6 +201,38 @@ TEST_F(CalledMainWindowTest, TheButtonsChooseTheDevicesAndAnswer) {
   EXPECT_EQ(declines[0]["conf_info"]["calledPosition"]["left"], 10.0);
 }
 
+// A press of the main button anywhere on the background moves the window:
+// on the call page, on the invitation card and on the title row alike; the
+// buttons keep their own presses.
+TEST_F(CalledMainWindowTest, APressOnTheBackgroundStartsMovingTheWindow) {
+  CalledMainWindow* page = open();
+  const auto drags = [&] { return host.sentMessages("start_drag_window").size(); };
+  const auto pressAt = [&](QPoint at, Qt::MouseButton button = Qt::LeftButton) {
+    QWidget* target = root->childAt(at);
+    ASSERT_NE(target, nullptr);
+    QTest::mousePress(target, button, {}, target->mapFrom(root.get(), at));
+    QTest::mouseRelease(target, button, {}, target->mapFrom(root.get(), at));
+    clock.flush();
+  };
+  change({member(21, true), member(7)});
+  ASSERT_NE(dynamic_cast<ConfVideoCallPage*>(page->mainContent()), nullptr);
+  const QRect call(page->mainContent()->mapTo(root.get(), QPoint()), page->mainContent()->size());
+  pressAt({call.left() + 4, call.bottom() - 2});
+  EXPECT_EQ(drags(), 1u);
+  pressAt({350, 15});  // the title row's right end
+  EXPECT_EQ(drags(), 2u);
+
+  change({member(21, true), member(7), member(22)}, true);
+  const QRect card(page->mainContent()->mapTo(root.get(), QPoint()), page->mainContent()->size());
+  pressAt({card.left() + 4, card.top() + 4});
+  EXPECT_EQ(drags(), 3u);
+  // The secondary button does not move it, nor does a tap on a button.
+  pressAt({card.left() + 4, card.top() + 4}, Qt::RightButton);
+  QTest::mouseClick(page->micButton(), Qt::LeftButton);
+  clock.flush();
+  EXPECT_EQ(drags(), 3u);
+}
+
 TEST_F(CalledMainWindowTest, AChineseWindowKeepsThePlainPicturesAndShowsLoading) {
   CalledMainWindow* page = open("zh");
   change({member(21, true), member(7)});

@@ -166,7 +166,6 @@ ConfEmojiPicker::ConfEmojiPicker(const Json& params, QWidget* parent) : QWidget(
   independent = float_menu_args::truth(params, "independent", independent);
   auto& manager = EmotionsManager::instance();
   manager.listeners.push_back(this);
-  LogUtil::info("tag", independent ? "true" : "false");
   body_ = new QWidget(this);
   body_->setAttribute(Qt::WA_TranslucentBackground);
   body_->setGeometry(0, arrowEdge == ArrowEdge::top ? kArrowHeight : 0, kWidth, kBodyHeight);
@@ -206,6 +205,7 @@ void ConfEmojiPicker::_initEmoji() {
 }
 
 void ConfEmojiPicker::buildPage() {
+  LogUtil::info("tag", independent ? "true" : "false");
   delete page_;
   sectionViews_.clear();
   auto* scroll = new QScrollArea(body_);

@@ -2,6 +2,7 @@
 // the hover preview's place, and a choice sent back to the opener.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "app/l10n/s.h"
@@ -59,6 +60,9 @@ TEST_F(ConfEmojiPickerTest, ThePanelFillsWhenTheCatalogueHasLoaded) {
   picker.emotionResourcesLoadedComplete();
   ASSERT_EQ(picker.sections()[0].items.size(), 9u);
   EXPECT_EQ(picker.sections()[0].items[0]->id, normal().items[9]->id);
+  // Each build of the page logs the flag: at the start and on each loaded catalogue.
+  const auto lines = logLines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "[tag]--false"), 3) << ::testing::PrintToString(lines);
 }
 
 TEST_F(ConfEmojiPickerTest, ThePreviewFollowsThePointerAndTheChoiceGoesBack) {

@@ -381,7 +381,8 @@ void ConfRenderView::placeAll() {
     }
     const int width = std::min(maxWidth, hint.width());
     const bool centred = params_.bottomTagAlignment == ConfRenderViewTagAlignment::center;
-    const int x = centred ? (r.width() - width) / 2 : left;
+    // The row starts at the left inset; a centred row centres in what is left.
+    const int x = centred ? left + (maxWidth - width) / 2 : left;
     tagRow_->setGeometry(x, rowTop, width, 20);
     tag_->raise();
   }

@@ -132,7 +132,7 @@ ConfScaleContainerWidget* makeShareScaleContainer(
   content->registerScreenShareWidget(link);
   // The link lives as long as the container; its going unregisters it.
   QObject::connect(widget, &QObject::destroyed, [weakContent, link] {
-    if (auto c = weakContent.lock()) c->unregisterScreenShareWidget();
+    if (auto c = weakContent.lock()) c->unregisterScreenShareWidget(link.get());
   });
   return widget;
 }

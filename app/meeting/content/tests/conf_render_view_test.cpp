@@ -201,6 +201,12 @@ TEST_F(RenderViewTest, TheTagCarriesRoleMicrophonePinAndNetworkMarks) {
   auto t = view(tile, {200, 112});
   EXPECT_FALSE(t->marks().hostTag || t->marks().sharing || t->marks().pin);
   EXPECT_TRUE(t->marks().micMuted);
+  // The row starts 8 from the left edge and centres in the 192 to its right.
+  const QRect row = t->nameLabel()->parentWidget()->geometry();
+  EXPECT_NEAR(row.x() + row.width() / 2.0, 8 + 192 / 2.0, 1);
+  EXPECT_EQ(row.height(), 20);
+  if (const char* dir = std::getenv("VELACORD_CONTENT_SCREENSHOT"))
+    t->grab().save(QString("%1/render-centred-tag.png").arg(dir), "PNG");
 }
 
 TEST_F(RenderViewTest, TheOwnMicrophoneErrorReplacesTheMutedMarkAndTheWave) {

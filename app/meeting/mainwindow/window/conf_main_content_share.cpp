@@ -642,8 +642,9 @@ void ConfMainContentStateChangeNotifier::resetScreenShareScale() {
   if (auto container = scaleContainer_.lock()) container->resetScale();
 }
 
-void ConfMainContentStateChangeNotifier::unregisterScreenShareWidget() {
-  scaleContainer_.reset();
+void ConfMainContentStateChangeNotifier::unregisterScreenShareWidget(
+    const ScaleContainer* container) {
+  if (!container || scaleContainer_.lock().get() == container) scaleContainer_.reset();
   screenShareScale = 1.0;
   canZoomIn = true;
   canZoomOut = true;

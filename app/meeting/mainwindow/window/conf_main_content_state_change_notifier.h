@@ -280,7 +280,10 @@ class ConfMainContentStateChangeNotifier
   void registerScreenShareWidget(std::weak_ptr<ScaleContainer> container) {
     scaleContainer_ = std::move(container);
   }
-  void unregisterScreenShareWidget();
+  // Resets the scale state; the registration is cleared only when it is
+  // `container` (or any, when null): a container that replaced it may
+  // have registered before the old one went.
+  void unregisterScreenShareWidget(const ScaleContainer* container = nullptr);
   void zoomInScreenShare();
   void zoomOutScreenShare();
   void resetScreenShareScale();

@@ -271,6 +271,28 @@ TEST_F(ConfMainContentViewTest, ScreenShareColumnPutsTheBarAboveTheZoomableConte
   EXPECT_EQ(zoom->y() + zoom->height(), view.height());
 }
 
+// A new sharer replaces the zoomable content: the bar's buttons reach the
+// new one, and the old one going resets the published scale.
+TEST_F(ConfMainContentViewTest, ZoomButtonsReachTheContentThatReplacedTheOldOne) {
+  joinMeeting();
+  auto& view = make();
+  show(FM::shareScreen, memberOf(kBob), memberOf(kBob));
+  auto* first = view.speakerChild()->findChild<ConfScaleContainerWidget*>();
+  ASSERT_TRUE(first);
+  content->zoomInScreenShare();
+  EXPECT_EQ(first->scale(), 1.25);
+  show(FM::shareScreen, memberOf(kAlice), memberOf(kAlice));
+  auto* next = view.speakerChild()->findChild<ConfScaleContainerWidget*>();
+  ASSERT_TRUE(next);
+  ASSERT_NE(next, first);
+  EXPECT_EQ(content->screenShareScale, 1);
+  EXPECT_FALSE(content->canResetScale);
+  content->zoomInScreenShare();
+  EXPECT_EQ(next->scale(), 1.25);
+  EXPECT_EQ(content->screenShareScale, 1.25);
+  EXPECT_TRUE(content->canResetScale);
+}
+
 // The knowledge-share bar runs along the whole top edge, so the area's width
 // picks its class and its centred sentence is whole.
 TEST_F(ConfMainContentViewTest, KnowledgeShareBarSpansTheTopEdge) {

@@ -181,7 +181,9 @@ QCoro::Task<void> ConfChatManager::show(QRectF referRect, bool forceIndependent,
       co_await forceWindwoToCenterInScreen(centred, isSharingScreen);
     } else {
       selectChatButton(true);
-      co_await window.setFrame(popupFrame(view, referRect), false);
+      // The popup's frame is in screen coordinates, as the host takes an
+      // absolute one (a relative one is moved by the main window's origin).
+      co_await window.setFrame(popupFrame(view, referRect), true);
       engine::detach(window.show());
       canShowOnClick_ = false;
     }

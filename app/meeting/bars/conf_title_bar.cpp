@@ -772,6 +772,11 @@ void ConfTitleBar::_showSetupTimerDialog(QRectF rect) {
 void ConfTitleBar::showTimerStatusDialog(QRectF rect) {
   QWidget* host = timerBarrier();
   auto* panel = new ZelkMeetingTimerWidget(Json::object(), host);
+  // The panel's route is the whole dialog: its barrier goes with it, or the
+  // window would not take the next click.
+  panel->closeRoute = [host = QPointer<QWidget>(host)] {
+    if (host) host->deleteLater();
+  };
   panel->move(static_cast<int>(rect.left() - (108 - rect.width() / 2)), static_cast<int>(rect.bottom() + 7));
   host->show();
   host->raise();

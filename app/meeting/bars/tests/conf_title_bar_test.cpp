@@ -12,6 +12,7 @@
 #include "app/l10n/s.h"
 #include "app/meeting/bars/conf_title_bar_button.h"
 #include "app/meeting/windows/timer/zelk_meeting_setup_timer_widget.h"
+#include "app/meeting/windows/timer/zelk_meeting_timer_widget.h"
 #include "app/meeting/extras/tests/pointer_events.h"
 #include "app/meeting/mainwindow/title/tests/main_window_states_fixture.h"
 #include "app/shell/controls/control_clock.h"
@@ -411,6 +412,32 @@ TEST_F(ConfTitleBarWidgetTest, TheTimerOpensItsPanelAndAResizeClosesIt) {
   const auto removed = host.sentMessages("float_widget_hit_test");
   ASSERT_FALSE(removed.empty());
   EXPECT_EQ(Json::parse(*removed.back().params)["add"], false);
+  bar.reset();
+}
+
+// The timer's display goes with its barrier once the timer is gone, so the
+// window takes the next click again.
+TEST_F(ConfTitleBarWidgetTest, TheTimerDisplayClosesWithItsBarrierWhenTheTimerGoes) {
+  auto conference = current(ConfClientStatus::onGoing);
+  conference->customTimerEntity.expiry = 0;
+  QWidget window;
+  window.resize(1400, 820);
+  make(1360);
+  bar->setParent(&window);
+  window.show();
+  bar->show();
+  bar->showTimerStatusDialog(QRectF(600, 5, 60, 30));
+  QWidget* barrier = window.findChild<QWidget*>("ConfTitleTimerPanel");
+  ASSERT_NE(barrier, nullptr);
+  auto* display = barrier->findChild<ZelkMeetingTimerWidget*>();
+  ASSERT_NE(display, nullptr);
+  display->viewModel().onCustomTimerChanged();
+  clock.advance(199);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_NE(window.findChild<QWidget*>("ConfTitleTimerPanel"), nullptr);
+  clock.advance(1);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(window.findChild<QWidget*>("ConfTitleTimerPanel"), nullptr);
   bar.reset();
 }
 

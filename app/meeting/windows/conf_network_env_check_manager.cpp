@@ -119,10 +119,12 @@ EncodableMap ConfNetworkEnvCheckManager::windowOptions(const QRectF& frame, bool
 }
 
 void ConfNetworkEnvCheckManager::showNetCheckWindow(bool simpleMode) {
+  // The open reads the mode when it runs: a later request queued behind an
+  // earlier one decides both.
   isSimpleMode_ = simpleMode;
   std::weak_ptr<ConfNetworkEnvCheckManager> weak = weak_from_this();
-  taskQueue_.addTask<void>([weak, simpleMode]() -> QCoro::Task<void> {
-    if (auto self = weak.lock()) co_await self->openTask(simpleMode);
+  taskQueue_.addTask<void>([weak]() -> QCoro::Task<void> {
+    if (auto self = weak.lock()) co_await self->openTask();
   });
 }
 
@@ -133,9 +135,10 @@ void ConfNetworkEnvCheckManager::closeNetCheckWindow() {
   });
 }
 
-QCoro::Task<void> ConfNetworkEnvCheckManager::openTask(bool simpleMode) {
+QCoro::Task<void> ConfNetworkEnvCheckManager::openTask() {
   const auto keep = shared_from_this();
   const QRectF screen = co_await DesktopChannelManager::instance().getVisibleFrameOfScreen();
+  const bool simpleMode = isSimpleMode_;
   const QRectF frame = placement(screen, simpleMode);
   if (!netCheckWindowController_) {
     const WindowControllerImpl made =
@@ -160,7 +163,7 @@ QCoro::Task<void> ConfNetworkEnvCheckManager::openTask(bool simpleMode) {
   engine::detach(sendDataLater(window.windowId()));
   ReportData report;
   report.repId = "20003.9.81";
-  report.repParams = Json{{"source", simpleMode ? "1" : "2"}};
+  report.repParams = Json{{"source", isSimpleMode_ ? "1" : "2"}};
   report.repType = "click";
   LocalReport::uploadLocalReportWithNewFormat(report);
   co_await window.show();

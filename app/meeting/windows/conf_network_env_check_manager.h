@@ -61,7 +61,7 @@ class ConfNetworkEnvCheckManager : public ZelkConferenceServiceDelegate,
 
  private:
   ConfNetworkEnvCheckManager() = default;
-  QCoro::Task<void> openTask(bool simpleMode);
+  QCoro::Task<void> openTask();
   QCoro::Task<void> closeTask();
   QCoro::Task<void> sendDataLater(int64_t windowId);
   QCoro::Task<channels::EncodableValue> onWindowMessage(int64_t windowId, std::string method);

@@ -147,6 +147,24 @@ TEST_F(ConfNetworkEnvCheckManagerTest, ACloseRightAfterTheOpenWaitsForTheShownWi
   EXPECT_EQ(actions().back(), "8 show");
 }
 
+// Each open runs in the mode last asked for, read when it runs: two checks
+// asked at once make one window of the second mode, not a first-mode page
+// in a second-mode frame.
+TEST_F(ConfNetworkEnvCheckManagerTest, QueuedOpensRunInTheModeLastAsked) {
+  // The second arrives while the first waits for the screen's frame.
+  host.setReplyDelay(50);
+  deliver("network_check", Json{{"simpleMode", true}});
+  deliver("network_check", Json{{"simpleMode", false}});
+  clock.runUntilIdle();
+  const Json options = createOptions();
+  EXPECT_EQ(options["routeName"], "ConfNetworkEnvCheckMainPage?isSimpleMode=false");
+  EXPECT_EQ(options["size"], (Json{{"width", 306.0}, {"height", 309.0}}));
+  EXPECT_EQ(options["position"], (Json{{"left", 657.0}, {"top", 318.0}}));
+  ASSERT_EQ(reports().size(), 2u);
+  EXPECT_EQ(reports()[0]["rep_params"], (Json{{"source", "2"}}));
+  EXPECT_EQ(reports()[1]["rep_params"], (Json{{"source", "2"}}));
+}
+
 TEST_F(ConfNetworkEnvCheckManagerTest, AnOpenWindowMovesToTheNewModesFrame) {
   deliver("network_check", Json{{"simpleMode", true}});
   clock.runUntilIdle();

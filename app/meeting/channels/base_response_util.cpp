@@ -60,15 +60,16 @@ std::optional<BaseResponse> BaseResponseUtil::createResponse(const std::string& 
   r.seq = numberOrZero(trimmed(first[3]), "sequence number");
   HeadMap heads;
   for (size_t i = 1; i < lines.size(); ++i) {
-    // A value may hold colons itself (a time, an address): only the first
-    // one ends the key.
-    const size_t colon = lines[i].find(':');
-    if (colon == std::string::npos) {
+    // A head line is exactly "key:value": a line without a colon or with a
+    // second one (an empty line among the heads, a value holding a colon)
+    // is not one.
+    const auto parts = split(lines[i], ":");
+    if (parts.size() != 2) {
       LogUtil::waring(kTag, "协议错误！main form line");
       continue;
     }
-    const std::string rawKey = lines[i].substr(0, colon);
-    const std::string rawValue = lines[i].substr(colon + 1);
+    const std::string& rawKey = parts[0];
+    const std::string& rawValue = parts[1];
     const std::string key = trimmed(rawKey);
     const std::string value = trimmed(rawValue);
     if (key == "code") {

@@ -9,8 +9,9 @@
 
 class BaseResponseUtil {
  public:
-  // None for an empty text or a malformed first line. A head line is split
-  // at its first colon; one without a colon is logged and skipped, as is
-  // the field of a code or length that is no decimal number.
+  // None for an empty text or a malformed first line. A head line other
+  // than one "key:value" pair is logged and skipped. A sequence number,
+  // code or content length that is no decimal integer throws
+  // SignallingFormatError.
   static std::optional<BaseResponse> createResponse(const std::string& text);
 };

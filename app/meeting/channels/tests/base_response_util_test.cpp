@@ -1,5 +1,5 @@
-// The text form of a packed reply: first line, head lines split at their
-// first colon, body after the empty line.
+// The text form of a packed reply: first line, "key:value" head lines,
+// body after the empty line.
 #include "app/meeting/channels/base_response_util.h"
 
 #include <gtest/gtest.h>
@@ -20,53 +20,74 @@ class BaseResponseUtilTest : public ServicesTest {
   }
 };
 
-TEST_F(BaseResponseUtilTest, HeadLinesKeepWhatFollowsTheirFirstColon) {
+// A head line is exactly one "key:value" pair; any other line among the
+// heads is skipped with the warning and the rest is read.
+TEST_F(BaseResponseUtilTest, HeadLinesAreOneKeyAndOneValue) {
   struct Case {
     const char* line;
     const char* key;
     const char* value;  // null: the line is skipped
   };
   const Case cases[] = {
-      {"start_time:10:30:00", "start_time", "10:30:00"},
-      {"relay_addr:10.0.0.1:8443", "relay_addr", "10.0.0.1:8443"},
       {"app_info: value", "app_info", " value"},
+      {" seq_time :12 ", "seq_time ", "12"},
       {"empty:", "empty", ""},
-      {"url:http://a/b?c=d", "url", "http://a/b?c=d"},
+      {":orphan", "", "orphan"},
+      {"start_time:10:30:00", "start_time", nullptr},
+      {"relay_addr:10.0.0.1:8443", "relay_addr", nullptr},
+      {"url:http://a/b?c=d", "url", nullptr},
       {"no colon at all", "no colon at all", nullptr},
   };
   for (const Case& c : cases) {
-    const std::string text = std::string("multimedia 9.8 N 12\r\n") + c.line + "\r\n\r\n{}";
+    const std::string text =
+        std::string("multimedia 9.8 N 12\r\n") + c.line + "\r\nafter:1\r\n\r\n{}";
+    host.clearSent();
     const auto r = BaseResponseUtil::createResponse(text);
     ASSERT_TRUE(r) << c.line;
     ASSERT_TRUE(r->responseHead) << c.line;
     const std::string* value = r->responseHead->find(c.key);
+    ASSERT_NE(r->responseHead->find("after"), nullptr) << c.line;
     if (!c.value) {
       EXPECT_EQ(value, nullptr) << c.line;
+      EXPECT_TRUE(logged("协议错误！main form line")) << c.line;
       continue;
     }
     ASSERT_NE(value, nullptr) << c.line;
     EXPECT_EQ(*value, c.value) << c.line;
+    EXPECT_FALSE(logged("协议错误！main form line")) << c.line;
   }
-  EXPECT_TRUE(logged("协议错误！main form line"));
 }
 
 TEST_F(BaseResponseUtilTest, KnownHeadsFillTheirFields) {
   const auto r = BaseResponseUtil::createResponse(
-      "multimedia 9.8 N 12\r\nmethod:msg_notify:v2\r\ncode: 200\r\ncontent-length:7\r\n"
-      "content-type:text/xml; charset=utf-8\r\nseq_time:12:00\r\n\r\n  {\"a\":1} \r\n");
+      "multimedia 9.8 N 12\r\nmethod:msg_notify\r\ncode: 200\r\ncontent-length:7\r\n"
+      "content-type:text/xml; charset=utf-8\r\nseq_time:1200\r\n\r\n  {\"a\":1} \r\n");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->superCommand, "multimedia");
   EXPECT_EQ(r->version, "9.8");
   EXPECT_EQ(r->type, "N");
   EXPECT_EQ(r->seq, 12);
-  EXPECT_EQ(r->command, "msg_notify:v2");
+  EXPECT_EQ(r->command, "msg_notify");
   EXPECT_EQ(r->code, 200);
   EXPECT_EQ(r->contentLength, 7);
   EXPECT_EQ(r->contentType, "text/xml; charset=utf-8");
   EXPECT_EQ(r->commandBody, "{\"a\":1}");
   ASSERT_TRUE(r->responseHead);
   EXPECT_EQ(r->responseHead->size(), 1u);
-  EXPECT_EQ(*r->responseHead->find("seq_time"), "12:00");
+  EXPECT_EQ(*r->responseHead->find("seq_time"), "1200");
+}
+
+// A known head whose value holds a colon is no head line: its field stays
+// unset, as does a later key that repeats it only in another case.
+TEST_F(BaseResponseUtilTest, AKnownHeadWithAColonInItsValueIsSkipped) {
+  const auto r = BaseResponseUtil::createResponse(
+      "multimedia 9.8 N 12\r\nmethod:msg_notify:v2\r\nMethod:ping\r\ncode:200\r\n\r\n{}");
+  ASSERT_TRUE(r);
+  EXPECT_FALSE(r->command);
+  EXPECT_EQ(r->code, 200);
+  ASSERT_TRUE(r->responseHead);
+  EXPECT_EQ(*r->responseHead->find("Method"), "ping");
+  EXPECT_TRUE(logged("协议错误！main form line"));
 }
 
 // A sequence number, code or content length that is no decimal integer

@@ -236,6 +236,32 @@ TEST_F(StatusNoticeTest, TheCandidateLeavesAndComesBack) {
   model = nullptr;
 }
 
+// The conference service the app installs delivers the RTC engine's media
+// events and the peer's status notifies to the page's view model.
+TEST_F(StatusNoticeTest, TheConferenceServiceDrivesTheNotices) {
+  tips = kTipsEverywhere;
+  meet();
+  conf().setClientStatus(ConfClientStatus::connected);
+  ZelkStatusNoticePage page;
+  model = page.viewModel();
+  clock.runUntilIdle();
+  service().teklSDKAudioMediaStateChanged(2, 3);
+  settle();
+  EXPECT_EQ(model->currentNotice(), NoticeType::udpError);
+  EXPECT_EQ(page._getNoticeText(), "Network unstable. Check and switch network");
+  service().teklSDKAudioMediaStateChanged(6, 5);
+  settle();
+  EXPECT_EQ(model->currentNotice(), NoticeType::audioDeviceError);
+  EXPECT_EQ(page._getNoticeText(), "Failed to open audio device");
+  clock.advance(4000);
+  EXPECT_EQ(model->currentNotice(), NoticeType::udpError);
+  service().teklSDKAudioMediaStateChanged(2, 1);
+  settle();
+  EXPECT_EQ(model->currentNotice(), NoticeType::unknown);
+  // Disposed with the page: the service calls it no more.
+  model = nullptr;
+}
+
 TEST_F(StatusNoticeTest, ThePageDrawsTheNotice) {
   tips = kTipsEverywhere;
   meet();

@@ -114,7 +114,7 @@ Json fiveReplies() {
               {"message_send_toast_en", "Reply sent"}};
 }
 
-TEST_F(ConfRejectWinodwTest, TheWindowTakesTheHeightOfItsRepliesOnceForEachShape) {
+TEST_F(ConfRejectWinodwTest, TheWindowTakesTheHeightOfItsRepliesAtEveryBuild) {
   EXPECT_EQ(ConfRejectWinodw::replyViewHeight(3), 230);
   EXPECT_EQ(ConfRejectWinodw::replyViewHeight(5), 316);
   // An empty list keeps one row's room rather than shrinking below it.
@@ -139,11 +139,14 @@ TEST_F(ConfRejectWinodwTest, TheWindowTakesTheHeightOfItsRepliesOnceForEachShape
   EXPECT_NE(last.find("\"left\":300.0"), std::string::npos) << last;
   EXPECT_NE(last.find("\"width\":350.0"), std::string::npos) << last;
 
-  // A rebuild at the same height asks for nothing.
+  // Every build of the view asks again, at the same height too.
   windowActions.clear();
   page->resize(351, 230);
   settle();
-  EXPECT_TRUE(frames().empty());
+  const auto again = frames();
+  ASSERT_EQ(again.size(), 2u);
+  EXPECT_NE(again[0].find("\"height\":316.0"), std::string::npos) << again[0];
+  EXPECT_EQ(again[1], "update {\"movable\":true}");
   // Rows stay within the width less 52.
   for (auto* item : page->replyItems()) EXPECT_LE(item->width(), 351 - 52);
 }

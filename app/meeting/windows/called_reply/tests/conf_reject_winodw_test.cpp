@@ -309,6 +309,33 @@ TEST_F(ConfRejectWinodwTest, LeftAloneItClosesAfterTheIntervalThePointerHoldsItO
   EXPECT_EQ(reports("20003.9.80")[0]["rep_params"], (Json{{"close", "1"}}));
 }
 
+// The server's interval is taken as it is: none closes at once, a huge one
+// waits.
+TEST_F(ConfRejectWinodwTest, TheCloseTimerRunsForTheServersInterval) {
+  config(Json{{"reply_wnd_interval", 0}});
+  ConfRejectWinodw* page = open();
+  windowActions.clear();
+  // Counting restarts with the server's interval once the pointer has been
+  // on the window and left it.
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+  QCoreApplication::sendEvent(page, &enter);
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(page, &leave);
+  clock.advance(1);
+  settle();
+  EXPECT_EQ(closes(), 1);
+
+  config(Json{{"reply_wnd_interval", int64_t{1} << 62}});
+  page = open();
+  windowActions.clear();
+  QCoreApplication::sendEvent(page, &enter);
+  QCoreApplication::sendEvent(page, &leave);
+  EXPECT_TRUE(page->countingDown());
+  clock.advance(86400000);
+  settle();
+  EXPECT_EQ(closes(), 0);
+}
+
 TEST_F(ConfRejectWinodwTest, TheToastCountsDownAndClosesOrClosesAtOnceFromItsMark) {
   config(Json{{"toast_interval", 3}, {"message_send_toast_ch", "已回复"}});
   ConfRejectWinodw* page = open("zh");

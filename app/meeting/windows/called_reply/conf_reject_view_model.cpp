@@ -86,9 +86,8 @@ QCoro::Task<void> ConfRejectViewModel::heightChanged(double height, RejectWindow
 }
 
 QCoro::Task<void> ConfRejectViewModel::applyHeight() {
-  if (!_windowController || !wanted_ || wanted_ == applied_) co_return;
+  if (!_windowController || !wanted_) co_return;
   const Shape shape = *wanted_;
-  applied_ = shape;
   const QRectF frame = co_await DesktopChannelManager::instance().getViewFrameOnScreen();
   // A newer wish arrived meanwhile and is applied by its own call.
   if (!_windowController || wanted_ != shape) co_return;

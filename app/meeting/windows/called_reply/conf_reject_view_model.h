@@ -40,9 +40,8 @@ class ConfRejectViewModel : public std::enable_shared_from_this<ConfRejectViewMo
   QCoro::Task<void> asyncRefeshConfig();
   QCoro::Task<void> _hookMethodEvent();
   // Gives the window `height` at its current place and width, movable only
-  // for the reply view. Nothing is asked while the height and view are the
-  // ones the window has; before the window id is known the wish is kept and
-  // applied once it is.
+  // for the reply view; asked anew at every call. Before the window id is
+  // known the latest wish is kept and applied once it is.
   QCoro::Task<void> heightChanged(double height,
                                   RejectWindowType rejectType = RejectWindowType::rejectReply);
   // Without a window controller the host closes the engine's window.
@@ -67,6 +66,5 @@ class ConfRejectViewModel : public std::enable_shared_from_this<ConfRejectViewMo
     bool operator==(const Shape&) const = default;
   };
   std::optional<Shape> wanted_;
-  std::optional<Shape> applied_;
   NotifierListeners<> listeners_;
 };

@@ -4,7 +4,9 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <exception>
+#include <limits>
 
 #include "app/im/panels/zelk_de_clined_toast.h"
 #include "app/l10n/localization_scope.h"
@@ -346,7 +348,10 @@ void ConfRejectWinodw::leaveEvent(QEvent*) {
 
 void ConfRejectWinodw::_startCountDown() {
   if (closeTimer_) return;
-  const int64_t interval = std::max<int64_t>(1, viewModel_->replyWndInterval()) * 1000;
+  // Seconds from the server's settings: none below zero, and none past the
+  // longest wait the event loop's timers keep (about 24 days).
+  constexpr int64_t kLongest = std::numeric_limits<int>::max() / 1000;
+  const int64_t interval = std::clamp<int64_t>(viewModel_->replyWndInterval(), 0, kLongest) * 1000;
   closeTimer_ = engine::Scheduler::current().repeating(interval, [this] {
     _stopCountDown();
     engine::detach(viewModel_->closePage());

@@ -28,8 +28,8 @@ class ConfSettingChannel {
   ConfSettingChannel& operator=(const ConfSettingChannel&) = delete;
 
   void registerNativeEvent();
-  // A message that is not JSON text is logged and fires nothing; a missing
-  // message counts as "".
+  // A message that is not JSON text fires nothing and fails back to the
+  // host; a missing message counts as "" and so fails too.
   channels::EncodableValue onReceiveNativeMsg(const std::string& event,
                                               const std::optional<std::string>& message);
 

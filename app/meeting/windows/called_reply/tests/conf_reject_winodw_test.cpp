@@ -114,7 +114,7 @@ Json fiveReplies() {
               {"message_send_toast_en", "Reply sent"}};
 }
 
-TEST_F(ConfRejectWinodwTest, TheWindowTakesTheHeightOfItsRepliesOnceForEachShape) {
+TEST_F(ConfRejectWinodwTest, TheWindowTakesTheHeightOfItsRepliesAtEveryBuild) {
   EXPECT_EQ(ConfRejectWinodw::replyViewHeight(3), 230);
   EXPECT_EQ(ConfRejectWinodw::replyViewHeight(5), 316);
   // An empty list keeps one row's room rather than shrinking below it.
@@ -139,11 +139,14 @@ TEST_F(ConfRejectWinodwTest, TheWindowTakesTheHeightOfItsRepliesOnceForEachShape
   EXPECT_NE(last.find("\"left\":300.0"), std::string::npos) << last;
   EXPECT_NE(last.find("\"width\":350.0"), std::string::npos) << last;
 
-  // A rebuild at the same height asks for nothing.
+  // Every build of the view asks again, at the same height too.
   windowActions.clear();
   page->resize(351, 230);
   settle();
-  EXPECT_TRUE(frames().empty());
+  const auto again = frames();
+  ASSERT_EQ(again.size(), 2u);
+  EXPECT_NE(again[0].find("\"height\":316.0"), std::string::npos) << again[0];
+  EXPECT_EQ(again[1], "update {\"movable\":true}");
   // Rows stay within the width less 52.
   for (auto* item : page->replyItems()) EXPECT_LE(item->width(), 351 - 52);
 }
@@ -304,6 +307,33 @@ TEST_F(ConfRejectWinodwTest, LeftAloneItClosesAfterTheIntervalThePointerHoldsItO
   EXPECT_EQ(closes(), 1);
   ASSERT_EQ(reports("20003.9.80").size(), 1u);
   EXPECT_EQ(reports("20003.9.80")[0]["rep_params"], (Json{{"close", "1"}}));
+}
+
+// The server's interval is taken as it is: none closes at once, a huge one
+// waits.
+TEST_F(ConfRejectWinodwTest, TheCloseTimerRunsForTheServersInterval) {
+  config(Json{{"reply_wnd_interval", 0}});
+  ConfRejectWinodw* page = open();
+  windowActions.clear();
+  // Counting restarts with the server's interval once the pointer has been
+  // on the window and left it.
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+  QCoreApplication::sendEvent(page, &enter);
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(page, &leave);
+  clock.advance(1);
+  settle();
+  EXPECT_EQ(closes(), 1);
+
+  config(Json{{"reply_wnd_interval", int64_t{1} << 62}});
+  page = open();
+  windowActions.clear();
+  QCoreApplication::sendEvent(page, &enter);
+  QCoreApplication::sendEvent(page, &leave);
+  EXPECT_TRUE(page->countingDown());
+  clock.advance(86400000);
+  settle();
+  EXPECT_EQ(closes(), 0);
 }
 
 TEST_F(ConfRejectWinodwTest, TheToastCountsDownAndClosesOrClosesAtOnceFromItsMark) {

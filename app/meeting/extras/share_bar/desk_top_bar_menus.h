@@ -17,7 +17,7 @@ namespace desk_top_bar_menus {
 using Json = nlohmann::ordered_json;
 
 // The more menu's entries: computer audio, subtitles where allowed,
-// emoticons, the chat unless the user is (or may be) anonymous, settings,
+// emoticons, the chat unless the user is known to be anonymous, settings,
 // feedback and hang-up, with separators between the groups.
 Json moreMenuItems(const Conference* conference, bool subtitleShown,
                    std::optional<bool> userAnonymous);

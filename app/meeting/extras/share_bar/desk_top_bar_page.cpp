@@ -343,8 +343,13 @@ void DeskTopBar::resizeEvent(QResizeEvent* event) {
 
 void DeskTopBar::_reportSize() {
   const QSize size = content_->sizeHint().expandedTo(content_->size());
-  lastSize_ = size;
   resize(std::max(width(), size.width()), std::max(height(), size.height()));
+  // Once per size and once per form drawn anew: a button redrawn in place
+  // leaves the window where the user dragged it.
+  const int form = forms_->miniMode() ? 0 : forms_->showTop() ? 1 : 2;
+  if (form == lastForm_ && size == lastSize_) return;
+  lastForm_ = form;
+  lastSize_ = size;
   forms_->sizeReported(QSizeF(size));
 }
 

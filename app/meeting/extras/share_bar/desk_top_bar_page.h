@@ -52,7 +52,9 @@ class DeskTopBar : public QWidget {
   QWidget* hideControl_ = nullptr;
   QLabel* timeLabel_ = nullptr;
   std::string shapeKey_;
+  // The last size told to the forms, and the form it was drawn in.
   QSize lastSize_;
+  int lastForm_ = -1;
   bool firstFrame_ = false;
   int listener_ = 0;
 };

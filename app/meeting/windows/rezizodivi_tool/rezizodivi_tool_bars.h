@@ -130,4 +130,7 @@ using RezizOdiviTextBar = RezizOdiviKindBar<RezizOdiviPropertyBar::Kind::text>;
 class RezizOdiviToolBarManager {
  public:
   static std::unique_ptr<QWidget> rezizodiviToolBar();
+  // The menu page for the argument map's "selectItemType"; an empty view
+  // for an item without a menu.
+  static std::unique_ptr<QWidget> rezizodiviMenu(const nlohmann::ordered_json& arguments);
 };

@@ -247,7 +247,7 @@ void RezizOdiviMenuPermission::toggle(int entry) {
                                     {"recognize", recognize}}));
 }
 
-std::unique_ptr<QWidget> rezizodiviMenu(const Json& arguments) {
+std::unique_ptr<QWidget> RezizOdiviToolBarManager::rezizodiviMenu(const Json& arguments) {
   const auto& item = RezizOdiviToolStateChangeNotifier::valueAt(arguments, "selectItemType");
   if (!item.is_number_integer() || item.get<int64_t>() < 0 || item.get<int64_t>() > 12)
     return std::make_unique<QWidget>();
@@ -267,7 +267,9 @@ std::unique_ptr<QWidget> rezizodiviMenu(const Json& arguments) {
 
 void addRezizOdiviMenuFloatPage(GlobalFloatingPanelRoutes& routes) {
   routes.add(RezizOdiviToolBarMenu::kPage, GlobalFloatingPanelRoutes::Arguments::object,
-             [](const Json& arguments) { return rezizodiviMenu(arguments).release(); },
+             [](const Json& arguments) {
+               return RezizOdiviToolBarManager::rezizodiviMenu(arguments).release();
+             },
              {R"("selectItemType": the tool (3 pen, 4 highlighter, 6 shapes, 9 text, 10 clear,)"
               R"( 11 permissions, 12 save), with its "selectColor", "selectLinesType", ...)",
               R"({"selectItemType":6})"});

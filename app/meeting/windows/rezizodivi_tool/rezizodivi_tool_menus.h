@@ -38,7 +38,4 @@ class RezizOdiviMenuPermission : public QWidget {
   void toggle(int entry);
 };
 
-// The menu page for the argument map's "selectItemType"; an empty view for
-// an item without a menu.
-std::unique_ptr<QWidget> rezizodiviMenu(const nlohmann::ordered_json& arguments);
 void addRezizOdiviMenuFloatPage(GlobalFloatingPanelRoutes& routes);

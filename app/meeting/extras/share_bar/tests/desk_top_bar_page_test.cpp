@@ -155,6 +155,49 @@ TEST_F(DeskTopBarPageTest, TheExpandedBarsButtonsFollowTheState) {
   EXPECT_EQ(labels().size(), 7u);
 }
 
+// The window is resized when the drawn size changes or a form is drawn
+// anew, not each time a button redraws: a bar the user dragged down stays
+// where it is while the user speaks or a menu's arrow lights up.
+TEST_F(DeskTopBarPageTest, TheWindowIsResizedOnlyWhenTheDrawnSizeOrTheFormChanges) {
+  clock.advance(DeskTopBarForms::kFirstHoldMs);
+  page->forms().onShowEvent(Json{{"enter", true}});
+  ConfEngineBase::_currentConf().currentMember()->micState = DeviceState::open;
+  page->barState().refreshState();
+  settle();
+  host.clearSent();
+  // The user starts speaking, a menu's arrow lights up, the unread dot goes.
+  ConfEngineStateUtil::instance().deskTopBar->isSpeaking = true;
+  page->barState().refreshState();
+  ASSERT_EQ(page->barState().micState(), MicState::speaking);
+  page->barState().handleCommand("update_arrow_select_status", Json{{"button", 4}, {"isSelect", true}},
+                                 true);
+  page->barState().handleCommand("on_unread_msg_count_changed", Json{{"unreadCount", 0}}, true);
+  settle();
+  EXPECT_TRUE(frames().empty());
+
+  // Without the record button the bar narrows by one button: one report.
+  const int wide = page->content()->width();
+  ConfEngineBase::_currentConf().showSmartRecordEntry = false;
+  page->barState().refreshState();
+  settle();
+  ASSERT_EQ(frames().size(), 1u);
+  EXPECT_EQ(frames()[0]["width"], static_cast<double>(wide - 66));
+
+  // Each new form reports once, though the size it had before may recur.
+  host.clearSent();
+  page->forms().onShowEvent(Json{{"enter", false}});
+  clock.advance(DeskTopBarForms::kHideDelayMs);
+  settle();
+  ASSERT_FALSE(page->forms().showTop());
+  ASSERT_EQ(frames().size(), 1u);
+  EXPECT_EQ(frames()[0]["height"], 26.0);
+  page->forms().onShowEvent(Json{{"enter", true}});
+  settle();
+  ASSERT_TRUE(page->forms().showTop());
+  ASSERT_EQ(frames().size(), 2u);
+  EXPECT_EQ(frames()[1]["height"], static_cast<double>(page->content()->height()));
+}
+
 TEST_F(DeskTopBarPageTest, CollapsedAndMini) {
   page->forms().onShowEvent(Json{{"enter", false}});
   clock.advance(3200);

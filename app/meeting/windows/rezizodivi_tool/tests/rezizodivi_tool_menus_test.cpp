@@ -96,10 +96,10 @@ TEST_F(RezizOdiviToolMenusTest, MenusOpenCentredUnderThePointerAboveOrBelowTheTo
 }
 
 TEST_F(RezizOdiviToolMenusTest, TheClearAndSaveMenusListByViewAndCloseAfterAChoice) {
-  auto viewer = rezizodiviMenu(Json{{"selectItemType", 10}, {"viewType", 3}});
+  auto viewer = RezizOdiviToolBarManager::rezizodiviMenu(Json{{"selectItemType", 10}, {"viewType", 3}});
   ASSERT_EQ(rows(viewer.get()).size(), 1u);
   EXPECT_EQ(rows(viewer.get())[0]->accessibleName().toStdString(), S().white_board_clear_my_annotations());
-  auto sharer = rezizodiviMenu(Json{{"selectItemType", 10}, {"viewType", 1}});
+  auto sharer = RezizOdiviToolBarManager::rezizodiviMenu(Json{{"selectItemType", 10}, {"viewType", 1}});
   sharer->resize(215, 109);
   sharer->show();
   ASSERT_EQ(rows(sharer.get()).size(), 3u);
@@ -108,8 +108,8 @@ TEST_F(RezizOdiviToolMenusTest, TheClearAndSaveMenusListByViewAndCloseAfterAChoi
   EXPECT_EQ(sent(), (std::vector<std::string>{R"({"action":2,"value":1})", R"({"inside":false})", "close"}));
   picture(sharer.get(), "clear");
 
-  EXPECT_EQ(rows(rezizodiviMenu(Json{{"selectItemType", 12}, {"viewType", 4}}).get()).size(), 1u);
-  auto save = rezizodiviMenu(Json{{"selectItemType", 12}, {"viewType", 1}});
+  EXPECT_EQ(rows(RezizOdiviToolBarManager::rezizodiviMenu(Json{{"selectItemType", 12}, {"viewType", 4}}).get()).size(), 1u);
+  auto save = RezizOdiviToolBarManager::rezizodiviMenu(Json{{"selectItemType", 12}, {"viewType", 1}});
   save->resize(120, 80);
   save->show();
   ASSERT_EQ(rows(save.get()).size(), 2u);
@@ -117,12 +117,12 @@ TEST_F(RezizOdiviToolMenusTest, TheClearAndSaveMenusListByViewAndCloseAfterAChoi
   EXPECT_EQ(sent(), (std::vector<std::string>{R"({"action":4,"value":1})", R"({"inside":false})", "close"}));
   picture(save.get(), "save");
   // An item without a menu, or arguments without an item, build an empty view.
-  EXPECT_TRUE(rows(rezizodiviMenu(Json{{"selectItemType", 0}}).get()).empty());
-  EXPECT_TRUE(rows(rezizodiviMenu(Json{{"selectItemType", "pen"}}).get()).empty());
+  EXPECT_TRUE(rows(RezizOdiviToolBarManager::rezizodiviMenu(Json{{"selectItemType", 0}}).get()).empty());
+  EXPECT_TRUE(rows(RezizOdiviToolBarManager::rezizodiviMenu(Json{{"selectItemType", "pen"}}).get()).empty());
 }
 
 TEST_F(RezizOdiviToolMenusTest, ThePermissionSwitchesSendAllFourFlags) {
-  auto menu = rezizodiviMenu(Json{{"selectItemType", 11}, {"allowAdd", true}, {"recognize", "x"}});
+  auto menu = RezizOdiviToolBarManager::rezizodiviMenu(Json{{"selectItemType", 11}, {"allowAdd", true}, {"recognize", "x"}});
   auto* permission = dynamic_cast<RezizOdiviMenuPermission*>(menu.get());
   ASSERT_NE(permission, nullptr);
   EXPECT_TRUE(permission->allowAdd);
@@ -173,7 +173,7 @@ TEST_F(RezizOdiviToolMenusTest, TheTextMenuAloneCastsAShadow) {
   };
   for (const Case& c : {Case{9, {284, 111}, true}, Case{3, {284, 110}, false},
                         Case{6, {284, 203}, false}}) {
-    std::unique_ptr<QWidget> menu = rezizodiviMenu(Json{{"selectItemType", c.item}});
+    std::unique_ptr<QWidget> menu = RezizOdiviToolBarManager::rezizodiviMenu(Json{{"selectItemType", c.item}});
     menu->resize(c.size);
     QImage image(menu->size(), QImage::Format_ARGB32);
     image.fill(Qt::transparent);

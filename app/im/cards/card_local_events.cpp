@@ -118,8 +118,12 @@ void DCLocalEvent::onEventWithCallBack(const DCEventContext& context) {
     if (!data || !data->is_object()) return;
     const auto url = data->find("url");
     const auto body = data->find("body");
-    if (url == data->end() || !url->is_string() || body == data->end() || !body->is_object())
-      return;
+    // A post without its address or body is a card the service built wrong:
+    // the engine's report gets it.
+    if (url == data->end() || !url->is_string())
+      throw CardContentError("send_http_post: the data's url is no text");
+    if (body == data->end() || !body->is_object())
+      throw CardContentError("send_http_post: the data's body is no JSON object");
     DCEventContext copy = context;
     auto contentsCopy = std::make_shared<DCContentMap>(contents);
     auto chatCopy = context.chatInfo ? std::make_shared<ChatInfo>(*context.chatInfo) : nullptr;

@@ -226,6 +226,19 @@ TEST_F(CardLocalEventsTest, AFailedPostRunsNoNextEventAndReachesTheReport) {
   EXPECT_TRUE(host.sentMessages("dc_call_local_event").empty());
 }
 
+TEST_F(CardLocalEventsTest, APostWithoutItsAddressOrBodyFailsTheEvent) {
+  addBiz("text", R"("just text")");
+  addBiz("nourl", R"({"body":{"a":1}})");
+  addBiz("badbody", R"({"url":"http://127.0.0.1:9/x","body":"a=1"})");
+  // Data that is no JSON object: nothing happens, as for a post that never starts.
+  auto quiet = event<DCLocalEvent>({{"action", "send_http_post"}, {"data", "text"}});
+  EXPECT_NO_THROW(run(*quiet));
+  for (const char* data : {"nourl", "badbody"}) {
+    auto bad = event<DCLocalEvent>({{"action", "send_http_post"}, {"data", data}});
+    EXPECT_THROW(run(*bad), CardContentError) << data;
+  }
+}
+
 TEST_F(CardLocalEventsTest, QueriesCarryTheirDataAsTheValueItIs) {
   addBiz("obj", R"({"q":"weekly report","n":2})");
   addBiz("broken", "not json");

@@ -16,7 +16,9 @@ FormatSpan _getSpan(const std::string& text, const QColor& color) {
 
 std::vector<FormatSpan> _buildFormatSpan(const std::string& text, const QColor& highlight,
                                          const QColor& plain) {
-  static const QRegularExpression kMatch(QStringLiteral("<em>\\S+?</em>"));
+  // Any Unicode blank parts a run, the ideographic space of Chinese names too.
+  static const QRegularExpression kMatch(QStringLiteral("<em>\\S+?</em>"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
   const QString all = q(text);
   std::vector<FormatSpan> out;
   qsizetype position = 0;

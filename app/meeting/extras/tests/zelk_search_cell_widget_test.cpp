@@ -24,6 +24,9 @@ TEST(FormatSpanTest, OnlyMarkedRunsWithoutBlanksAreLit) {
   const Case cases[] = {
       {"<em>Lin</em> <em>Qiao</em>", {lit("Lin"), plain(" "), lit("Qiao")}},
       {"<em>Lin Qiao</em>", {plain("<em>Lin Qiao</em>")}},
+      // Blanks beyond ASCII part a run too: the ideographic and the no-break space.
+      {"<em>王\u3000明</em>", {plain("<em>王\u3000明</em>")}},
+      {"<em>Lin\u00a0Qiao</em> <em>Li</em>", {plain("<em>Lin\u00a0Qiao</em> "), lit("Li")}},
       {"Anna <em>Sch</em>midt", {plain("Anna "), lit("Sch"), plain("midt")}},
       {"<em>王</em>小明", {lit("王"), plain("小明")}},
       {"<EM>x</EM>", {plain("<EM>x</EM>")}},

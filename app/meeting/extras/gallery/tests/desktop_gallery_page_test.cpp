@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QTest>
 #include <QWheelEvent>
 #include <cstdlib>
 
@@ -148,6 +149,29 @@ TEST_F(GalleryPageTest, SeveralPagesPageThroughTheModelWithTheArrows) {
   // A page shown again starts at the model's page.
   auto again = page();
   EXPECT_EQ(again->shownPage(), 1);
+}
+
+// The pointer stays on the next arrow while the pages turn: the arrow keeps
+// its hover picture on the page it turned to, as long as it is enabled.
+TEST_F(GalleryPageTest, TheArrowUnderThePointerKeepsItsHoverLookAfterATurn) {
+  meeting(20);  // pages of 9, 9 and 2
+  auto p = page();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(p.get()));
+  const QPoint onNext = p->nextArrow()->geometry().center();
+  QTest::mouseMove(p.get(), QPoint(500, 300));
+  QTest::mouseMove(p.get(), onNext);
+  QApplication::processEvents();
+  ASSERT_EQ(p->nextArrow()->picturePath(), "images/meeting/main/gallery/conf_gallery_next_down.svg");
+  pointer_events::clickAt(p.get(), onNext);
+  ASSERT_TRUE(settle(*p));
+  QApplication::processEvents();
+  EXPECT_EQ(model->pageState, (PageState{1, 3}));
+  EXPECT_EQ(p->nextArrow()->picturePath(), "images/meeting/main/gallery/conf_gallery_next_down.svg");
+  EXPECT_EQ(p->previousArrow()->picturePath(), "images/meeting/main/gallery/conf_gallery_pre.svg");
+  // Leaving the arrow takes the hover look away again.
+  QTest::mouseMove(p.get(), QPoint(500, 300));
+  QApplication::processEvents();
+  EXPECT_EQ(p->nextArrow()->picturePath(), "images/meeting/main/gallery/conf_gallery_next.svg");
 }
 
 // A member update while the strip turns (the video order changes often)

@@ -206,6 +206,9 @@ void ConfSettingTabBarV2::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void ConfSettingTabBarV2::leaveEvent(QEvent*) {
+  // The beauty label's tip goes with the pointer, also when it leaves the
+  // bar straight from that tab.
+  if (ConfSettingViewModel::isEnglishWindow()) DesktopChannelManager::instance().hideToolTip();
   hoverTabIndex_ = -1;
   update();
 }

@@ -183,6 +183,38 @@ TEST_F(SettingPageTest, TapsAreThePrimaryButtonsOnTheSameItem) {
   EXPECT_EQ(hostMessages("closeWindow").size(), 1u);
 }
 
+// Under an English locale the beauty tab's long label shows in full while
+// the pointer is over it, and goes when the pointer leaves the bar straight
+// from that tab (out of the window at its left edge) or moves onto another.
+TEST_F(SettingPageTest, TheBeautyLabelsTipGoesWhenThePointerLeaves) {
+  sync({0, 1, 2, 3}, 0, true);
+  ConfSettingTabBarV2* bar = page->tabBar();
+  const auto moveTo = [bar](QPoint at) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), bar->mapToGlobal(QPointF(at)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &move);
+  };
+  const auto leave = [bar] {
+    QEvent event(QEvent::Leave);
+    QApplication::sendEvent(bar, &event);
+  };
+  const auto tips = [this] { return hostMessages("show_tooltip"); };
+  const auto hides = [this] { return hostMessages("hide_tooltip").size(); };
+
+  moveTo(bar->itemRect(3).center());
+  ASSERT_EQ(tips().size(), 1u);
+  EXPECT_EQ(tips().back().value("tips", ""), S::current().conf_setting_beauty());
+  const size_t before = hides();
+  leave();
+  EXPECT_EQ(hides(), before + 1) << "left the bar from the beauty tab";
+
+  moveTo(bar->itemRect(3).center());
+  moveTo(bar->itemRect(2).center());
+  EXPECT_EQ(hides(), before + 2) << "onto another tab";
+  EXPECT_EQ(tips().size(), 2u) << "the other labels have no tip";
+}
+
+
 class AudioPageTest : public SettingsEngineTest {
  protected:
   AudioPageTest() {

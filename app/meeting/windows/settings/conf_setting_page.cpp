@@ -359,7 +359,7 @@ void ConfSettingPage::paintEvent(QPaintEvent*) {
   f.setPixelSize(16);
   p.setFont(f);
   p.setPen(Qt::white);
-  p.drawText(QRect(25, 21 - 4, 300, 22), Qt::AlignLeft | Qt::AlignVCenter,
+  p.drawText(QRectF(25, 21, 300, QFontMetricsF(f).height()), Qt::AlignLeft | Qt::AlignTop,
              QString::fromStdString(S::current().live_setting()));
   paintAsset(
       p, QString(kImages) + (closeHover_ ? "conf_setting_close_d.svg" : "conf_setting_close_n.svg"),

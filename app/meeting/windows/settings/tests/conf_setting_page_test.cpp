@@ -75,6 +75,34 @@ TEST_F(SettingPageTest, BeforeTheSnapshotOneAudioTabShows) {
   EXPECT_EQ(page->tabBar()->itemRect(1).top(), 54) << "items 46 high, 4 apart";
 }
 
+// The title's line of 16-pixel text stands 25 from the left and 21 from the
+// top: on the picture, the capitals' tops lie one ascent less one cap height
+// below 21.
+TEST_F(SettingPageTest, TheTitleStandsAt25And21) {
+  const QImage shot = page->grab().toImage();
+  const QColor background = shot.pixelColor(5, 5);
+  int top = -1;
+  int left = -1;
+  for (int y = 0; y < 50 && top < 0; ++y)
+    for (int x = 0; x < 300; ++x)
+      if (shot.pixelColor(x, y).lightness() > background.lightness() + 60) {
+        top = y;
+        break;
+      }
+  for (int x = 0; x < 300 && left < 0; ++x)
+    for (int y = 0; y < 50; ++y)
+      if (shot.pixelColor(x, y).lightness() > background.lightness() + 60) {
+        left = x;
+        break;
+      }
+  QFont font = page->font();
+  font.setPixelSize(16);
+  const QFontMetricsF metrics(font);
+  EXPECT_NEAR(top, 21 + metrics.ascent() - metrics.capHeight(), 1);
+  EXPECT_GE(left, 25);
+  EXPECT_LE(left, 27);
+}
+
 // The first bar has its first item under the pointer; given new parameters
 // it has none, so only the selected tab is highlighted.
 TEST_F(SettingPageTest, OnlyTheSelectedTabIsHighlightedOnceTheSnapshotCame) {

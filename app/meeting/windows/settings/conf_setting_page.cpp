@@ -379,6 +379,12 @@ void ConfSettingPage::mouseMoveEvent(QMouseEvent* event) {
   update();
 }
 
+// The pointer may leave the window straight from the close button.
+void ConfSettingPage::leaveEvent(QEvent*) {
+  if (!std::exchange(closeHover_, false)) return;
+  update();
+}
+
 void ConfSettingPage::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   const bool pressed = std::exchange(closePressed_, false);

@@ -103,6 +103,22 @@ TEST_F(SettingPageTest, TheTitleStandsAt25And21) {
   EXPECT_LE(left, 27);
 }
 
+// The close button shows its hover image only while the pointer is over it,
+// also when the pointer leaves the window straight from it.
+TEST_F(SettingPageTest, TheCloseButtonsHoverImageGoesWithThePointer) {
+  const QRect close = page->closeButtonRect();
+  const auto picture = [&] { return page->grab(close).toImage(); };
+  const QImage normal = picture();
+  QMouseEvent move(QEvent::MouseMove, QPointF(close.center()),
+                   page->mapToGlobal(QPointF(close.center())), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(page.get(), &move);
+  EXPECT_NE(picture(), normal) << "the hover image";
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(page.get(), &leave);
+  EXPECT_EQ(picture(), normal);
+}
+
 // The first bar has its first item under the pointer; given new parameters
 // it has none, so only the selected tab is highlighted.
 TEST_F(SettingPageTest, OnlyTheSelectedTabIsHighlightedOnceTheSnapshotCame) {

@@ -206,6 +206,9 @@ void ConfSettingTabBarV2::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void ConfSettingTabBarV2::leaveEvent(QEvent*) {
+  // The beauty label's tip goes with the pointer, also when it leaves the
+  // bar straight from that tab.
+  if (ConfSettingViewModel::isEnglishWindow()) DesktopChannelManager::instance().hideToolTip();
   hoverTabIndex_ = -1;
   update();
 }
@@ -356,7 +359,7 @@ void ConfSettingPage::paintEvent(QPaintEvent*) {
   f.setPixelSize(16);
   p.setFont(f);
   p.setPen(Qt::white);
-  p.drawText(QRect(25, 21 - 4, 300, 22), Qt::AlignLeft | Qt::AlignVCenter,
+  p.drawText(QRectF(25, 21, 300, QFontMetricsF(f).height()), Qt::AlignLeft | Qt::AlignTop,
              QString::fromStdString(S::current().live_setting()));
   paintAsset(
       p, QString(kImages) + (closeHover_ ? "conf_setting_close_d.svg" : "conf_setting_close_n.svg"),
@@ -373,6 +376,12 @@ void ConfSettingPage::mouseMoveEvent(QMouseEvent* event) {
   const bool hover = closeButtonRect().contains(event->position().toPoint());
   if (hover == closeHover_) return;
   closeHover_ = hover;
+  update();
+}
+
+// The pointer may leave the window straight from the close button.
+void ConfSettingPage::leaveEvent(QEvent*) {
+  if (!std::exchange(closeHover_, false)) return;
   update();
 }
 

@@ -75,6 +75,50 @@ TEST_F(SettingPageTest, BeforeTheSnapshotOneAudioTabShows) {
   EXPECT_EQ(page->tabBar()->itemRect(1).top(), 54) << "items 46 high, 4 apart";
 }
 
+// The title's line of 16-pixel text stands 25 from the left and 21 from the
+// top: on the picture, the capitals' tops lie one ascent less one cap height
+// below 21.
+TEST_F(SettingPageTest, TheTitleStandsAt25And21) {
+  const QImage shot = page->grab().toImage();
+  const QColor background = shot.pixelColor(5, 5);
+  int top = -1;
+  int left = -1;
+  for (int y = 0; y < 50 && top < 0; ++y)
+    for (int x = 0; x < 300; ++x)
+      if (shot.pixelColor(x, y).lightness() > background.lightness() + 60) {
+        top = y;
+        break;
+      }
+  for (int x = 0; x < 300 && left < 0; ++x)
+    for (int y = 0; y < 50; ++y)
+      if (shot.pixelColor(x, y).lightness() > background.lightness() + 60) {
+        left = x;
+        break;
+      }
+  QFont font = page->font();
+  font.setPixelSize(16);
+  const QFontMetricsF metrics(font);
+  EXPECT_NEAR(top, 21 + metrics.ascent() - metrics.capHeight(), 1);
+  EXPECT_GE(left, 25);
+  EXPECT_LE(left, 27);
+}
+
+// The close button shows its hover image only while the pointer is over it,
+// also when the pointer leaves the window straight from it.
+TEST_F(SettingPageTest, TheCloseButtonsHoverImageGoesWithThePointer) {
+  const QRect close = page->closeButtonRect();
+  const auto picture = [&] { return page->grab(close).toImage(); };
+  const QImage normal = picture();
+  QMouseEvent move(QEvent::MouseMove, QPointF(close.center()),
+                   page->mapToGlobal(QPointF(close.center())), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(page.get(), &move);
+  EXPECT_NE(picture(), normal) << "the hover image";
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(page.get(), &leave);
+  EXPECT_EQ(picture(), normal);
+}
+
 // The first bar has its first item under the pointer; given new parameters
 // it has none, so only the selected tab is highlighted.
 TEST_F(SettingPageTest, OnlyTheSelectedTabIsHighlightedOnceTheSnapshotCame) {
@@ -182,6 +226,38 @@ TEST_F(SettingPageTest, TapsAreThePrimaryButtonsOnTheSameItem) {
   QTest::mouseClick(page.get(), Qt::LeftButton, {}, close);
   EXPECT_EQ(hostMessages("closeWindow").size(), 1u);
 }
+
+// Under an English locale the beauty tab's long label shows in full while
+// the pointer is over it, and goes when the pointer leaves the bar straight
+// from that tab (out of the window at its left edge) or moves onto another.
+TEST_F(SettingPageTest, TheBeautyLabelsTipGoesWhenThePointerLeaves) {
+  sync({0, 1, 2, 3}, 0, true);
+  ConfSettingTabBarV2* bar = page->tabBar();
+  const auto moveTo = [bar](QPoint at) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), bar->mapToGlobal(QPointF(at)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &move);
+  };
+  const auto leave = [bar] {
+    QEvent event(QEvent::Leave);
+    QApplication::sendEvent(bar, &event);
+  };
+  const auto tips = [this] { return hostMessages("show_tooltip"); };
+  const auto hides = [this] { return hostMessages("hide_tooltip").size(); };
+
+  moveTo(bar->itemRect(3).center());
+  ASSERT_EQ(tips().size(), 1u);
+  EXPECT_EQ(tips().back().value("tips", ""), S::current().conf_setting_beauty());
+  const size_t before = hides();
+  leave();
+  EXPECT_EQ(hides(), before + 1) << "left the bar from the beauty tab";
+
+  moveTo(bar->itemRect(3).center());
+  moveTo(bar->itemRect(2).center());
+  EXPECT_EQ(hides(), before + 2) << "onto another tab";
+  EXPECT_EQ(tips().size(), 2u) << "the other labels have no tip";
+}
+
 
 class AudioPageTest : public SettingsEngineTest {
  protected:

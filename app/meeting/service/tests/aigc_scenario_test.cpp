@@ -366,15 +366,21 @@ TEST_F(AigcScenarioTest, TagEventsChangeTheFlagGroup) {
       {"add creates the group", kAlice, 5, 1, {"5:1"}},
       {"the same member twice", kAlice, 5, 1, {"5:2"}},
       {"another member", kBob, 5, 1, {"5:3"}},
-      {"remove unknown creates nothing", kBob, 6, 0, {"5:3"}},
-      {"remove", kBob, 5, 0, {"5:2"}},
-      {"the last mark goes with all its entries", kAlice, 5, 0, {}},
+      // A removal for a line the group lacks still adds the line, with the
+      // remover's mark; the removal of its last mark is what takes it away.
+      {"remove unknown adds the line", kBob, 6, 0, {"5:3", "6:1"}},
+      {"remove", kBob, 5, 0, {"5:2", "6:1"}},
+      {"the last mark goes with all its entries", kAlice, 5, 0, {"6:1"}},
+      {"the added line goes with its one mark", kBob, 6, 0, {}},
   };
   for (const auto& c : cases) {
     world.tagCaption(kMeetingCid, c.uid, c.textId, 2, c.action, 1);
     clock.runUntilIdle();
     EXPECT_EQ(marks(), c.after) << c.name;
   }
+  // The group stays when its last line goes.
+  ASSERT_EQ(aigc().tagList.size(), 1u);
+  EXPECT_EQ(aigc().tagList[0].tag, 2);
   world.tagCaption(kMeetingCid, kAlice, 9, 1, 1, 1);  // thumbs-up: not the minutes' group
   clock.runUntilIdle();
   EXPECT_EQ(aigc().tagList.size(), 1u);

@@ -163,10 +163,10 @@ QCoro::Task<void> ZelkMeetingAigcService::queryAigc(AigcQueyType type, bool join
                        " shareEventList.length:" + std::to_string(shareEventList.size()) +
                        ", userList.length:" + std::to_string(userList.size()) + " ");
   if (data->more != std::optional<std::string>("1")) co_return;
-  // A page that does not move the cursor would be asked again without end.
-  const size_t n = aigcResponseList.size();
-  if (n >= 2 && aigcResponseList[n - 1].eventTime == aigcResponseList[n - 2].eventTime &&
-      aigcResponseList[n - 1].maxSegmentId == aigcResponseList[n - 2].maxSegmentId) {
+  // A page that leaves this query's cursor where it was would be asked again
+  // without end. (Another query may have stored the same page meanwhile:
+  // that one pages on for its own kind.)
+  if (data->eventTime.value_or(0) == lastEventTime && data->lastSegIdToInt() == lastSegmentId) {
     MeetingLog::error(kTag, MeetingContext::aigc, "queryAigc more pages did not advance");
     co_return;
   }

@@ -65,7 +65,6 @@ class ZelkMeetingAigcService : public ZelkMeetingBaseService {
   // Empty: the host's own web address.
   static constexpr char kDefaultWebDomain[] = "";
   static inline std::string webDomain = kDefaultWebDomain;
-  // A "more" page that repeats the cursor ends the paging.
   static constexpr int64_t kJoinMidWayTimeoutMs = 60000;
   static constexpr int64_t kScreenShotEventDelayMs = 1500;
 

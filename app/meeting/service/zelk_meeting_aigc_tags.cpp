@@ -115,18 +115,17 @@ void ZelkMeetingAigcService::_processTag(const MultimediaEventNotify& notify) {
       }
     }
   }
-  // A removal never creates a mark: a line nobody marked stays unmarked.
-  if (op.action == 1) {
-    if (groupFound && !itemFound) {
-      for (ZelkMeetingTag& group : tagList) {
-        if (group.tag != op.tag) continue;
-        if (!group.items) group.items.emplace();
-        group.items->push_back(_generateTagItem(notify));
-      }
-    } else if (!groupFound) {
-      ZelkMeetingTag group = _fromEventNotify(notify);
-      if (group.tag == 1 || group.tag == 2) tagList.push_back(std::move(group));
+  // A line the group does not hold yet is added whatever the action, with
+  // the event member's mark.
+  if (groupFound && !itemFound) {
+    for (ZelkMeetingTag& group : tagList) {
+      if (group.tag != op.tag) continue;
+      if (!group.items) group.items.emplace();
+      group.items->push_back(_generateTagItem(notify));
     }
+  } else if (!groupFound) {
+    ZelkMeetingTag group = _fromEventNotify(notify);
+    if (group.tag == 1 || group.tag == 2) tagList.push_back(std::move(group));
   }
   if (removedTextId) {
     for (ZelkMeetingTag& group : tagList) {

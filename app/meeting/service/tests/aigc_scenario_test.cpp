@@ -248,6 +248,29 @@ TEST_F(AigcScenarioTest, ATextQueryPagesUntilTheServiceHasNoMore) {
   EXPECT_EQ(Json::parse(minutesWeb.requests().back().body)["last_segment_id"], kPages);
 }
 
+// Two queries started together continue from the same stored page and get
+// the same answer; each pages on for its own kind, so the sharing events of
+// the next page still arrive.
+TEST_F(AigcScenarioTest, QueriesStartedTogetherEachPageOn) {
+  enter(kSelf);
+  const Json first = Json::parse(R"({"more":"1","max_segment_id":"10","event_time":5,
+    "user_list":[],"aigc_pic_list":[],"sharing_event":[],
+    "aigc_list":[{"aigc_id":"a","segment_id":"1","seg_start_time":100,"content":[
+      {"type":"topic","id":1,"value":"Plan"}]}]})");
+  const Json next = Json::parse(R"({"more":"0","max_segment_id":"12","event_time":7,
+    "user_list":[],"aigc_pic_list":[],"aigc_list":[],
+    "sharing_event":[{"type":"screen_share","event_flow_no":"f1"}]})");
+  for (const Json* page : {&first, &first, &next, &next}) minutesWeb.queueTextPage(*page);
+  world.mediaEvent(kMeetingCid, kAlice, "aigc");
+  world.mediaEvent(kMeetingCid, kAlice, "share");
+  settle();
+  const auto asked = paths();
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), "/aigc/text"), 4);
+  ASSERT_EQ(aigc().shareEventList.size(), 1u);
+  EXPECT_EQ(aigc().shareEventList[0].eventFlowNo, "f1");
+  EXPECT_EQ(aigc().aigcList.size(), 1u);
+}
+
 // A related query that cannot be sent is no empty answer: nothing is merged,
 // so nothing is taken for withdrawn, and nobody is told.
 TEST_F(AigcScenarioTest, ARelatedQueryThatCannotBeSentWithdrawsNothing) {
@@ -366,15 +389,21 @@ TEST_F(AigcScenarioTest, TagEventsChangeTheFlagGroup) {
       {"add creates the group", kAlice, 5, 1, {"5:1"}},
       {"the same member twice", kAlice, 5, 1, {"5:2"}},
       {"another member", kBob, 5, 1, {"5:3"}},
-      {"remove unknown creates nothing", kBob, 6, 0, {"5:3"}},
-      {"remove", kBob, 5, 0, {"5:2"}},
-      {"the last mark goes with all its entries", kAlice, 5, 0, {}},
+      // A removal for a line the group lacks still adds the line, with the
+      // remover's mark; the removal of its last mark is what takes it away.
+      {"remove unknown adds the line", kBob, 6, 0, {"5:3", "6:1"}},
+      {"remove", kBob, 5, 0, {"5:2", "6:1"}},
+      {"the last mark goes with all its entries", kAlice, 5, 0, {"6:1"}},
+      {"the added line goes with its one mark", kBob, 6, 0, {}},
   };
   for (const auto& c : cases) {
     world.tagCaption(kMeetingCid, c.uid, c.textId, 2, c.action, 1);
     clock.runUntilIdle();
     EXPECT_EQ(marks(), c.after) << c.name;
   }
+  // The group stays when its last line goes.
+  ASSERT_EQ(aigc().tagList.size(), 1u);
+  EXPECT_EQ(aigc().tagList[0].tag, 2);
   world.tagCaption(kMeetingCid, kAlice, 9, 1, 1, 1);  // thumbs-up: not the minutes' group
   clock.runUntilIdle();
   EXPECT_EQ(aigc().tagList.size(), 1u);

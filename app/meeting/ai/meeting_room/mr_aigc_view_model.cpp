@@ -216,13 +216,13 @@ void MRAIGCViewModel::resumeTimer() {
 }
 
 std::string MRAIGCViewModel::getDisplayText(const std::string& text) {
-  const QString whole = QString::fromStdString(text);
-  if (whole.size() <= static_cast<qsizetype>(kDisplayChars)) return text;
-  return whole.left(static_cast<qsizetype>(kDisplayChars)).toStdString() + "...";
+  const std::u32string whole = QString::fromStdString(text).toStdU32String();
+  if (whole.size() <= kDisplayChars) return text;
+  return QString::fromStdU32String(whole.substr(0, kDisplayChars)).toStdString() + "...";
 }
 
 bool MRAIGCViewModel::longerThan(const std::string& text, size_t limit) {
-  return QString::fromStdString(text).size() > static_cast<qsizetype>(limit);
+  return QString::fromStdString(text).toStdU32String().size() > limit;
 }
 
 void MRAIGCViewModel::onButtonClickToNA(MRAIGCButton button) {

@@ -90,9 +90,10 @@ class MRAIGCViewModel : public ZelkMeetingBaseViewModel,
   void resumeTimer();
   void timerCloseEndPage();
 
-  // At most 13 characters, then "...".
+  // At most 13 characters, then "...". Characters, not UTF-16 units: a name
+  // with emoji is neither cut short nor split inside one.
   static std::string getDisplayText(const std::string& text);
-  // Whether the text is longer than `limit` characters.
+  // Whether the text is longer than `limit` characters (as counted above).
   static bool longerThan(const std::string& text, size_t limit);
 
   void onButtonClickToNA(MRAIGCButton button);

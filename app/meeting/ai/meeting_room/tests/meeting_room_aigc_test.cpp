@@ -136,6 +136,24 @@ TEST_F(MeetingRoomAigcTest, NamesAreCutAt13CharactersAndTipsFollowTheirLimits) {
     EXPECT_TRUE(ask->roomText().endsWith(QString::fromStdString(c.room).left(13)) ||
                 ask->roomText().endsWith("..."));
   }
+  // Characters beyond the basic plane count one each and are never split.
+  const std::string party = "\U0001F389";
+  std::string thirteen, fourteen;
+  for (int i = 0; i < 13; ++i) thirteen += party;
+  fourteen = thirteen + party;
+  push(Json{{"action", "set_conf_info"},
+            {"data", {{"conf_name", thirteen}, {"conf_room_name", fourteen + party + party}}}});
+  auto* wide = shown<MrAigcAskPage>();
+  ASSERT_NE(wide, nullptr);
+  EXPECT_EQ(wide->titleText().toStdString(), "View「" + thirteen + "」AI Insights");
+  EXPECT_EQ(wide->titleTip(), QString());
+  EXPECT_EQ(wide->roomText().toStdString(), "Current meeting room " + thirteen + "...");
+  EXPECT_FALSE(wide->roomTip().isEmpty());
+  push(Json{{"action", "set_conf_info"},
+            {"data", {{"conf_name", fourteen}, {"conf_room_name", fourteen + party}}}});
+  EXPECT_EQ(wide->titleText().toStdString(), "View「" + thirteen + "...」AI Insights");
+  EXPECT_EQ(wide->titleTip().toStdString(), "View「" + fourteen + "」AI Insights");
+  EXPECT_TRUE(wide->roomTip().isEmpty());
   // A meeting without a name: the no-subject text between the brackets.
   push(Json{{"action", "set_conf_info"}, {"data", {{"conf_name", ""}, {"conf_room_name", "R"}}}});
   auto* ask = shown<MrAigcAskPage>();

@@ -10,25 +10,36 @@ bool isWord(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-std::string resolve(const std::optional<std::string>& text, const DCContentMap& contents,
-                    bool* flag, int depth);
+// Bytes of nested values one read may still substitute.
+struct ExpansionBudget {
+  size_t left = kMaxDotMethodExpansion;
+};
 
+std::string resolve(const std::optional<std::string>& text, const DCContentMap& contents,
+                    bool* flag, int depth, ExpansionBudget& budget);
+
+// The value of one match; none when it is to stay as written.
 std::optional<std::string> valueOf(const DotMethodMatch& match, const DCContentMap& contents,
-                                   int depth) {
+                                   int depth, ExpansionBudget& budget) {
   std::optional<std::string> value;
   const auto found = contents.find(match.key);
   if (found != contents.end() && found->second) {
     value = found->second->getValueWithMethodName(match.method);
+    // Values inside values are charged to the read's budget.
+    if (value && depth > 0) {
+      if (value->size() > budget.left) return std::nullopt;
+      budget.left -= value->size();
+    }
     if (value && !value->empty() && depth + 1 < kMaxDotMethodDepth) {
-      value = resolve(value, contents, nullptr, depth + 1);
+      value = resolve(value, contents, nullptr, depth + 1, budget);
     }
   }
   if (!value && match.defaultPart) value = match.defaultPart;
-  return value;
+  return value ? value : std::string();
 }
 
 std::string resolve(const std::optional<std::string>& text, const DCContentMap& contents,
-                    bool* flag, int depth) {
+                    bool* flag, int depth, ExpansionBudget& budget) {
   if (flag) *flag = false;
   if (!text || text->empty()) return "";
   const auto matches = IDCAbilityDotMethodParser::findMatches(*text);
@@ -38,7 +49,9 @@ std::string resolve(const std::optional<std::string>& text, const DCContentMap& 
   for (const auto& match : matches) {
     if (flag) *flag = true;
     try {
-      values.emplace_back(&match, valueOf(match, contents, depth).value_or(""));
+      if (auto value = valueOf(match, contents, depth, budget)) {
+        values.emplace_back(&match, std::move(*value));
+      }
     } catch (const std::exception& e) {
       LogUtil::error("DCAbilityDotMethod[DC_CONTENT]", e.what());
     }
@@ -109,12 +122,14 @@ std::vector<DotMethodMatch> IDCAbilityDotMethodParser::findMatches(const std::st
 
 std::string IDCAbilityDotMethodParser::parseDotMethodAttr(const std::optional<std::string>& text,
                                                           const DCContentMap& contents) {
-  return resolve(text, contents, nullptr, 0);
+  ExpansionBudget budget;
+  return resolve(text, contents, nullptr, 0, budget);
 }
 
 std::string IDCAbilityDotMethodParser::parseDotMethodAttrWithDotMethodSyntax(
     const std::optional<std::string>& text, const DCContentMap& contents, bool* flag) {
-  return resolve(text, contents, flag, 0);
+  ExpansionBudget budget;
+  return resolve(text, contents, flag, 0, budget);
 }
 
 DCContentPtr IDCAbilityDotMethodParser::findMsgContentByName(const std::optional<std::string>& text,

@@ -5,7 +5,11 @@
 // characters): the default part is greedy and may hold "}" and "${", so an
 // expression runs to the end of a later one on its line that has a default
 // part. Resolution of values that hold expressions stops at
-// kMaxDotMethodDepth, so a content that names itself cannot loop.
+// kMaxDotMethodDepth, so a content that names itself cannot loop, and one
+// read substitutes at most kMaxDotMethodExpansion bytes of nested values
+// (an expression past that stays as written), so contents that name each
+// other several times cannot multiply without bound.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +17,7 @@
 #include "app/im/cards/dc_attr_event_basic.h"
 
 inline constexpr int kMaxDotMethodDepth = 8;
+inline constexpr size_t kMaxDotMethodExpansion = size_t{1} << 20;
 
 struct DotMethodMatch {
   size_t start = 0;

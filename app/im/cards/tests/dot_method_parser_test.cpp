@@ -79,6 +79,24 @@ TEST(DotMethodParserTest, SelfReferenceStopsAtTheDepthLimit) {
   EXPECT_NE(out.find("${self.content}"), std::string::npos);
 }
 
+// A content that names itself several times would multiply at every level:
+// a card's few bytes must not grow into gigabytes.
+TEST(DotMethodParserTest, SelfReferencesThatBranchStayBounded) {
+  DCContentMap map;
+  std::string branching;
+  for (int i = 0; i < 6; ++i) branching += "${fork.content}";
+  map["fork"] = text("fork", branching);
+  map["leaf"] = text("leaf", "x");
+  map["mid"] = text("mid", "${leaf.content}${leaf.content}");
+  const std::string out = IDCAbilityDotMethodParser::parseDotMethodAttr("${fork.content}", map);
+  EXPECT_LE(out.size(), branching.size() + kMaxDotMethodExpansion);
+  // What is not expanded stays as written.
+  EXPECT_NE(out.find("${fork.content}"), std::string::npos);
+  // Nesting that does not branch past the budget still resolves whole.
+  EXPECT_EQ(IDCAbilityDotMethodParser::parseDotMethodAttr("[${mid.content}|${mid.content}]", map),
+            "[xx|xx]");
+}
+
 TEST(DotMethodParserTest, ContentReferences) {
   const auto map = contents();
   EXPECT_EQ(IDCAbilityDotMethodParser::findMsgContentByName("name", map), map.at("name"));

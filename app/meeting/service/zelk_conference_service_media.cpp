@@ -310,7 +310,7 @@ void ZelkConferenceService::updateAIState() {
     // A later connect of the same meeting neither marks a running recording
     // off nor asks for a second automatic start.
     const bool recordedAlready =
-        conference->smartRecord.isRecording || conference->smartRecordAutoStarted;
+        conference->smartRecord.isRecording || conference->smartRecord.autoStarted;
     if (extra.aiRecord == 1 && !recordedAlready) {
       if (auto record = smartRecordService()) {
         record->updateSmartRecordStatus(false, false, MultimediaAutoAIRecord::needAutoStart);
@@ -343,8 +343,8 @@ void ZelkConferenceService::_startSmartRecordForAuto(
   }
   if (conference->smartRecord.autoAIRecord == MultimediaAutoAIRecord::needAutoStart) {
     // Once: the start runs until the service answers.
-    if (conference->smartRecordAutoStarted) return;
-    conference->smartRecordAutoStarted = true;
+    if (conference->smartRecord.autoStarted) return;
+    conference->smartRecord.autoStarted = true;
     engine::detach(record->smartRecordAction(true));
     SmartRecordReport::reportAutoStartRecord();
     MeetingLog::info(kMediaTag, MeetingContext::smartRecord,

@@ -343,10 +343,13 @@ void ZelkMeetingSmartRecordService::onManageNotify(const MultimediaManageNotify&
     record.recordOperatorUid = notify.uid;
     if ((!conference->confName || conference->confName->empty()) && notify.confName)
       conference->confName = notify.confName;
-    // Every start shows the recording, also one that answers an application
-    // this client had refused: the meeting records either way.
-    if (notify.referFrom == MediaReferFrom::reply_ask_rec && record.replyRecordingType == Reply::unknown)
-      record.replyRecordingType = Reply::accept;
+    if (notify.referFrom == MediaReferFrom::reply_ask_rec) {
+      // A second acceptance of the same application is no new recording.
+      if (record.replyRecordingType == Reply::accept) return;
+      // One that follows a refusal this client heard still shows the
+      // recording: the meeting records either way.
+      if (record.replyRecordingType == Reply::unknown) record.replyRecordingType = Reply::accept;
+    }
     if (notify.referFrom == MediaReferFrom::auto_ai_record)
       record.autoAIRecord = MultimediaAutoAIRecord::started;
     if (notify.meeting) conference->isMeeting = *notify.meeting;

@@ -89,7 +89,7 @@ void ConfToolBarStateChangeNotifier::onSmartRecordStatusChanged(
   if (operatorUid && *operatorUid == selfUid()) {
     MeetingLog::info(kTag, MeetingContext::aigc, "onSmartRecordStatusChanged 联动开启AIGC");
     // A recording the meeting started by itself leaves AI minutes alone.
-    if (!(conference && conference->smartRecordAutoStarted)) {
+    if (!(conference && conference->smartRecord.autoStarted)) {
       if (running) {
         run(actions.startAigc);
         _clearAigcRequest();

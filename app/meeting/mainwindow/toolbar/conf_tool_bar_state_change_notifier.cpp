@@ -168,7 +168,7 @@ bool ConfToolBarStateChangeNotifier::onButtonClick(ConfButton button) {
       _cameraAction();
       return true;
     case ConfButton::record:
-      if (auto conference = currentConference()) conference->smartRecordAutoStarted = false;
+      if (auto conference = currentConference()) conference->smartRecord.autoStarted = false;
       _recordAction();
       return true;
     case ConfButton::interview:

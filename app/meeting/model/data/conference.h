@@ -154,7 +154,6 @@ class Conference : public std::enable_shared_from_this<Conference> {
   int64_t syncKeyRetryCount = 0;
   engine::TimerId syncKeyTimer = 0;
   std::optional<Json> calledPosition;
-  bool smartRecordAutoStarted = false;
   // An interview records itself once, when its host of the verified
   // organisation 1 connects.
   bool interviewAutoRecord = false;

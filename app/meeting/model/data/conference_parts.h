@@ -49,6 +49,9 @@ struct ZelkSmartRecord {
   ReplyRecordingType replyRecordingType = ReplyRecordingType::unknown;
   // When this user applied to record, ms; the last three at most.
   std::vector<int64_t> applyTimes;
+  // The running recording was started automatically; a click on the
+  // record button clears it.
+  bool autoStarted = false;
 
   // Recording, the pending application and the AI record end.
   void resetState();

@@ -502,4 +502,30 @@ TEST_F(AigcScenarioTest, AStartNotifyAfterALocalRefusalShowsTheRecording) {
   EXPECT_EQ(heard->lines.back(), "record");
 }
 
+// A start that answers an application already answered by a start is the
+// same recording: the first is shown, the second changes nothing.
+TEST_F(AigcScenarioTest, ASecondAcceptanceOfOneApplicationIsIgnored) {
+  enter(kAlice);
+  const std::vector<std::pair<std::string, std::string>> accepted{
+      {"action", "start_record"},
+      {"cid", std::to_string(kMeetingCid)},
+      {"uid", std::to_string(kAlice)},
+      {"refer_from", "reply_ask_rec"}};
+  pushNotify("manage_notify", accepted);
+  EXPECT_TRUE(conf().smartRecord.isRecording);
+  EXPECT_EQ(conf().smartRecord.replyRecordingType, ZelkSmartRecord::ReplyRecordingType::accept);
+  EXPECT_EQ(heard->lines.back(), "record");
+  const auto heardBefore = heard->lines;
+  conf().smartRecord.aiRecordState = false;
+  pushNotify("manage_notify", accepted);
+  EXPECT_EQ(heard->lines, heardBefore);
+  EXPECT_FALSE(conf().smartRecord.aiRecordState);
+  // A stop ends the application: the next acceptance is shown again.
+  pushNotify("manage_notify", {{"action", "stop_record"}, {"cid", std::to_string(kMeetingCid)}});
+  pushNotify("manage_notify", accepted);
+  EXPECT_TRUE(conf().smartRecord.isRecording);
+  EXPECT_TRUE(conf().smartRecord.aiRecordState);
+  EXPECT_EQ(heard->lines.size(), heardBefore.size() + 2);
+}
+
 }  // namespace

@@ -610,7 +610,7 @@ TEST_F(AutoSmartRecordTest, AMeetingRecordsItselfOnlyThroughItsGate) {
     settle();
     EXPECT_EQ(recordStarts(), c.starts ? 1u : 0u);
     const bool byAiRecord = c.starts && c.aiRecord == 1;
-    EXPECT_EQ(conf.smartRecordAutoStarted, byAiRecord);
+    EXPECT_EQ(conf.smartRecord.autoStarted, byAiRecord);
     EXPECT_EQ(autoStartReports(), byAiRecord ? 1u : 0u);
     EXPECT_EQ(logged("_startSmartRecordForAuto: MultimediaAutoAIRecord.needAutoStart"), byAiRecord);
     const bool byInterview = c.starts && !byAiRecord;

@@ -315,9 +315,9 @@ TEST_F(ToolBarButtonsTest, RecordClickClearsTheAutoStartAndReportsTheHostsStart)
   auto conference = current(ConfClientStatus::onGoing, true);
   int actions = 0;
   ConfToolBarMinutesActions::installed().smartRecordAction = [&] { ++actions; };
-  conference->smartRecordAutoStarted = true;
+  conference->smartRecord.autoStarted = true;
   EXPECT_TRUE(bar->onButtonClick(ConfButton::record));
-  EXPECT_FALSE(conference->smartRecordAutoStarted);
+  EXPECT_FALSE(conference->smartRecord.autoStarted);
   EXPECT_EQ(actions, 1);
   bar->setRecordState(true);
   bar->onButtonClick(ConfButton::record);
@@ -333,14 +333,14 @@ TEST_F(ToolBarButtonsTest, AnotherWindowsRecordClickStartsOrStopsAndReportsWhich
   auto& minutes = ConfToolBarMinutesActions::installed();
   minutes.smartRecordAction = [&] { calls.push_back("start"); };
   minutes.stopSmartRecordRecoring = [&] { calls.push_back("stop"); };
-  conference->smartRecordAutoStarted = true;
+  conference->smartRecord.autoStarted = true;
   bar->toFrontCommand("record_click", Value());
   conference->smartRecord.isRecording = true;
   bar->toFrontCommand("record_click", Value());
   clock.runUntilIdle();
   EXPECT_EQ(calls, (std::vector<std::string>{"start", "stop"}));
   // Unlike the bar's own button, the relayed click leaves the auto-start mark.
-  EXPECT_TRUE(conference->smartRecordAutoStarted);
+  EXPECT_TRUE(conference->smartRecord.autoStarted);
   const auto clicks = reportsOf("20002.1.1");
   ASSERT_EQ(clicks.size(), 2u);
   EXPECT_EQ(clicks[0]["type"], "1");

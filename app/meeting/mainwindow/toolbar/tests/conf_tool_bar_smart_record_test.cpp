@@ -150,7 +150,7 @@ TEST_F(ToolBarSmartRecordTest, OwnRecordingSwitchesAigcAndTellsTheHost) {
   // A recording the meeting started by itself leaves AI minutes alone and
   // names the automatic start in its notice.
   calls.clear();
-  conference->smartRecordAutoStarted = true;
+  conference->smartRecord.autoStarted = true;
   conference->smartRecord.autoAIRecord = MultimediaAutoAIRecord::started;
   conference->smartRecord.showCaptions = true;
   window->recordBar = true;

@@ -62,7 +62,10 @@ DCRichText DCLabelDynamic::content(double width) {
     } else {
       fold_->setSpans(shown);
     }
-    // The icons of titled links are left out of the measured width.
+    // Measured without the icons of titled links, in the width they leave.
+    fold_->setMeasureSpans(noLink() ? shown
+                                    : TextLinkPieces::build(sentences_, a_.textStyle, a_.cardLogic,
+                                                            /*withIcons=*/false));
     return fold_->content(std::max(1.0, width - buildWidgetSpanWidth()));
   }
   DCRichText rt;

@@ -266,7 +266,8 @@ void DynamicCard::setCardMaxWidth(std::optional<double> width) {
 void DynamicCard::build() {
   ++buildCount_;
   const int generation = ++*generation_;
-  if (!content_ || shown_ != Shown::card) {
+  // A shown card or failure stays until the new preparation ends.
+  if (!content_ || (shown_ != Shown::card && shown_ != Shown::failed)) {
     const bool quiet = cardLogic_->hasBusinessType || (chatFlagOf(cardParams_) & 8) != 0;
     if (!quiet) {
       showContent(WrapWithBorder(cardLogic_->needBorder != 0, new LoadingBox), Shown::loading);

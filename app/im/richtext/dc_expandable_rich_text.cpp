@@ -85,7 +85,8 @@ DCRichText DCExpandableRichText::content(double width) {
   rt.clip = true;
   rt.maxLines = readMore_ ? maxLines_ : 1 << 30;
   rt.id = id_;
-  const bool exceeds = hasExceededMaxLines(spans_, style_, maxLines_, width);
+  const bool exceeds =
+      hasExceededMaxLines(measureSpans_ ? *measureSpans_ : spans_, style_, maxLines_, width);
   auto tap = [this] { _onTapLink(); };
   if (foldType_ == 1) {
     if (readMore_ && exceeds) {

@@ -19,6 +19,9 @@ class DCExpandableRichText : public DCLiveText {
   DCRichText content(double width) override;
   bool readMore() const { return readMore_; }
   void setSpans(std::vector<DCInlinePiece> spans) { spans_ = std::move(spans); }
+  // The pieces that decide whether the text exceeds its lines, when they are
+  // not the shown ones (a label measures its links without their icons).
+  void setMeasureSpans(std::vector<DCInlinePiece> spans) { measureSpans_ = std::move(spans); }
   void _onTapLink();
   // The "read_more" of a draft; none for an empty object. Throws nlohmann
   // errors for a draft that is no JSON object.
@@ -31,6 +34,7 @@ class DCExpandableRichText : public DCLiveText {
   void readDraft();
   std::string cardId_, id_;
   std::vector<DCInlinePiece> spans_;
+  std::optional<std::vector<DCInlinePiece>> measureSpans_;
   DCTextStyle style_;
   int foldType_;
   std::string align_, expandText_, collapseText_;

@@ -340,8 +340,9 @@ void TextLinkPieces::loadTextLink(std::vector<Sentence>& sentences) {
 }
 
 bool TextLinkPieces::noLink(const std::vector<Sentence>& sentences) {
+  // A titled link, as the host's cache keeps it, is no address sentence but still a link.
   for (const auto& s : sentences) {
-    if (s.isUrl) return false;
+    if (s.isUrl || s.hasTransformed) return false;
   }
   return true;
 }

@@ -4,10 +4,12 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <algorithm>
+#include <cmath>
 
 #include "app/im/card_views/dc_card_view.h"
 #include "app/im/cards/card_events.h"
 #include "app/im/cards/card_prepare.h"
+#include "app/im/cards/dc_label_dynamic.h"
 #include "app/im/cards/dynamic_card_engine.h"
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/im/cards/tests/card_fixture.h"
@@ -16,6 +18,7 @@
 #include "app/meeting/extras/tests/pointer_events.h"
 #include "app/services/api2_front_impl.h"
 #include "app/services/user_manager.h"
+#include "platform/engine/scheduler.h"
 #include "platform/engine/tests/widgets_app.h"
 
 namespace {
@@ -125,6 +128,109 @@ TEST_F(DynamicCardTest, MalformedXmlShowsTheFailureBoxAndReportsABuildFault) {
                 card.content()->objectName() == "DynamicCardFailure",
             true);
   EXPECT_EQ(exceptionReports(), std::vector<int>{2});
+}
+
+TEST_F(DynamicCardTest, AFailedCardKeepsItsFailureBoxWhileARebuildRuns) {
+  json map = cardMap();
+  map["template"] = "<template><engine n=\"notice\"";
+  DynamicCard card(map);
+  card.resize(400, 600);
+  card.show();
+  settle();
+  ASSERT_EQ(card.shown(), DynamicCard::Shown::failed);
+  // What every rebuild runs (temporary contents, outside clicks, ...), here
+  // with the user's data a while in coming.
+  cardUserReady() = []() -> QCoro::Task<void> { co_await engine::delay(50); };
+  card.build();
+  EXPECT_EQ(card.shown(), DynamicCard::Shown::failed) << "no loading box over the failure";
+  clock.advance(20);
+  EXPECT_EQ(card.shown(), DynamicCard::Shown::failed);
+  clock.advance(50);
+  settle();
+  EXPECT_EQ(card.shown(), DynamicCard::Shown::failed);
+  // A later rebuild that succeeds replaces it.
+  Api2FrontImpl::getEventBus().fire(DynamicCardContentUpdateEvent{cardMap()});
+  settle();
+  EXPECT_EQ(card.shown(), DynamicCard::Shown::failed);
+  clock.advance(50);
+  settle();
+  EXPECT_EQ(card.shown(), DynamicCard::Shown::card);
+}
+
+// The texts of a label's pieces, an inline view (an icon) as "[icon WxH]".
+std::vector<std::string> pieceTexts(const DCRichText& rt) {
+  std::vector<std::string> out;
+  for (const auto& p : rt.pieces) {
+    out.push_back(p.view ? "[icon " + std::to_string(static_cast<int>(p.viewWidth)) + "x" +
+                               std::to_string(static_cast<int>(p.viewHeight)) + "]"
+                         : p.text);
+  }
+  return out;
+}
+
+TEST_F(DynamicCardTest, ALabelsLinkShowsItsTitleOnceTheHostNamesIt) {
+  DynamicCard card(cardMap());
+  card.resize(400, 600);
+  card.show();
+  settle();
+  const std::string url = "https://a.example/x";
+  LabelDynamicArgs args;
+  args.text = "see " + url + " now";
+  args.draftKey = "c_l";
+  args.textStyle.fontSize = 14;
+  args.cardLogic = &card.cardLogic();
+  DCLabelDynamic label(args);
+  EXPECT_EQ(pieceTexts(label.content(300)), (std::vector<std::string>{"see ", url, " now"}));
+  clock.flush();
+  ASSERT_EQ(host.sentMessages("identify_words_by_url").size(), 1u);
+
+  // The host's answer through the front's own dispatch.
+  Api2FrontImpl front;
+  const int builds = card.buildCount();
+  front.toFrontMessageProc(NA2FrontMessage{
+      "identify_words_by_url",
+      json::array({json{{"url", url}, {"name", "Title"}, {"icon", "https://a.example/i.png"}}})
+          .dump()});
+  clock.flush();
+  EXPECT_GT(card.buildCount(), builds) << "a titled link rebuilds the card";
+  const std::vector<std::string> titled{"see ", "[icon 16x16]", "Title", " now"};
+  EXPECT_EQ(pieceTexts(label.content(300)), titled);
+  // Every later layout keeps the title.
+  EXPECT_EQ(pieceTexts(label.content(300)), titled);
+  EXPECT_FALSE(label.noLink());
+  // A second label with the same address does not ask again.
+  DCLabelDynamic again(args);
+  EXPECT_EQ(pieceTexts(again.content(300)), titled);
+  clock.flush();
+  EXPECT_EQ(host.sentMessages("identify_words_by_url").size(), 1u);
+}
+
+TEST_F(DynamicCardTest, AFoldingLabelMeasuresItsLinksWithoutTheirIcons) {
+  const std::string url = "https://b.example/y";
+  Sentence known;
+  known.rawSentence = url;
+  known.hasTransformed = true;
+  known.name = "Title";
+  known.icon = "https://b.example/i.png";
+  DynamicEngineLogic::getInstance().saveOrUpdateCache(url, known.toMap());
+  LabelDynamicArgs args;
+  args.text = "see " + url;
+  args.draftKey = "c_fold";
+  args.textStyle.fontSize = 14;
+  args.maxLines = 1;
+  args.autoFold = true;
+  args.unfoldText = "展开";
+  args.foldText = "收起";
+  DCLabelDynamic label(args);
+  ASSERT_EQ(pieceTexts(label.content(1000)),
+            (std::vector<std::string>{"see ", "[icon 16x16]", "Title", ""}));
+  DCRichText text;
+  text.style = args.textStyle;
+  text.pieces = {{"see ", args.textStyle}, {"Title", args.textStyle}};
+  const double textWidth = DCRichTextLayout::measure(text, 1000).width;
+  // The text and its icon fit one line with 8 to spare: no control.
+  EXPECT_FALSE(label.content(std::ceil(textWidth) + 16 + 8).below);
+  EXPECT_TRUE(label.content(std::ceil(textWidth) + 16 - 8).below);
 }
 
 TEST_F(DynamicCardTest, WidthLimitSetsWidthModeAndSizeReports) {

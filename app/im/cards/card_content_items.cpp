@@ -525,13 +525,8 @@ void TimerItem::createFromJsonObj(const json& object) {
   const json* attr = jsonMember(object, "attr");
   if (!attr || !attr->is_object()) throw CardContentError("timer \"attr\" is not a map");
   startTime = IDCAbilityNumColorParser::parseInt(text(*attr, "startTime"));
-  const json* value = jsonMember(*attr, "status");
-  auto s = lenientInteger(*attr, "status");
-  if (!s && value && value->is_number_float()) {
-    // A real that no 64-bit integer holds has no conversion.
-    const double d = value->get<double>();
-    if (d >= -0x1p63 && d < 0x1p63) s = static_cast<int64_t>(d);
-  }
+  // Converted as host values are: a numeric text counts, a real has no integer form.
+  const auto s = lenientInteger(*attr, "status");
   if (!s) throw CardContentError("timer without status");
   status = *s;
 }

@@ -121,9 +121,14 @@ TEST_F(CardContentItemsTest, MixedDataLenientValues) {
     std::string value;
     std::optional<int64_t> status;
   };
-  // A real converts by truncation; one no integer holds converts to none.
-  const StatusCase statuses[] = {{"2", 2},         {R"("3")", 3},           {R"("x")", std::nullopt},
-                                 {"2.75", 2},      {"-1.5", -1},            {"4.9e29", std::nullopt},
+  // A real's text form ("2.0", "2.75") is no integer, so it converts to none.
+  const StatusCase statuses[] = {{"2", 2},
+                                 {R"("3")", 3},
+                                 {R"("x")", std::nullopt},
+                                 {"2.0", std::nullopt},
+                                 {"2.75", std::nullopt},
+                                 {"-1.5", std::nullopt},
+                                 {"4.9e29", std::nullopt},
                                  {"-4.9e29", std::nullopt}};
   for (const auto& c : statuses) {
     const std::string xml =

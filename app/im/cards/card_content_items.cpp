@@ -577,9 +577,16 @@ json FileInfo::toSubmitMap() const {
               {"state", uploadStatus == DCFileTransferStatus::done ? "completed" : "loading"}};
 }
 
+std::string toString(DCFileTransferStatus status) {
+  static const char* const names[] = {
+      "notStarted", "inProgress", "paused",       "cancelled",     "failed",
+      "done",       "deleted",    "transforming", "transformFail", "transformSuccess"};
+  return std::string("DCFileTransferStatus.") + names[static_cast<int>(status)];
+}
+
 std::string FileInfo::toString() const {
   auto status = [](const std::optional<DCFileTransferStatus>& s) {
-    return s ? std::to_string(static_cast<int>(*s)) : std::string("null");
+    return s ? ::toString(*s) : std::string("null");
   };
   return "id: " + id + ", name: " + name + ", size: " + std::to_string(size) +
          ", type: " + type.value_or("null") + ", previewUrl: " + previewUrl +

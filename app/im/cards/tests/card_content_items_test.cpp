@@ -285,7 +285,12 @@ TEST_F(CardContentItemsTest, FilesSubmitTheirContentTypeAndState) {
   EXPECT_EQ(
       file.toString(),
       "id: i, name: , size: 0, type: TXT, previewUrl: , localFilePath: , allowDownload: true, "
-      "uploadStatus: 0, downloadStatus: 0");
+      "uploadStatus: DCFileTransferStatus.notStarted, downloadStatus: "
+      "DCFileTransferStatus.notStarted");
+  file.uploadStatus = DCFileTransferStatus::transformSuccess;
+  file.downloadStatus.reset();
+  EXPECT_EQ(file.toString().substr(file.toString().find("uploadStatus")),
+            "uploadStatus: DCFileTransferStatus.transformSuccess, downloadStatus: null");
   EXPECT_EQ((Tag{"card_id", "c"}).toString(), "Tag{name='card_id', value='c'}");
 }
 

@@ -525,13 +525,8 @@ void TimerItem::createFromJsonObj(const json& object) {
   const json* attr = jsonMember(object, "attr");
   if (!attr || !attr->is_object()) throw CardContentError("timer \"attr\" is not a map");
   startTime = IDCAbilityNumColorParser::parseInt(text(*attr, "startTime"));
-  const json* value = jsonMember(*attr, "status");
-  auto s = lenientInteger(*attr, "status");
-  if (!s && value && value->is_number_float()) {
-    // A real that no 64-bit integer holds has no conversion.
-    const double d = value->get<double>();
-    if (d >= -0x1p63 && d < 0x1p63) s = static_cast<int64_t>(d);
-  }
+  // Converted as host values are: a numeric text counts, a real has no integer form.
+  const auto s = lenientInteger(*attr, "status");
   if (!s) throw CardContentError("timer without status");
   status = *s;
 }
@@ -582,9 +577,16 @@ json FileInfo::toSubmitMap() const {
               {"state", uploadStatus == DCFileTransferStatus::done ? "completed" : "loading"}};
 }
 
+std::string toString(DCFileTransferStatus status) {
+  static const char* const names[] = {
+      "notStarted", "inProgress", "paused",       "cancelled",     "failed",
+      "done",       "deleted",    "transforming", "transformFail", "transformSuccess"};
+  return std::string("DCFileTransferStatus.") + names[static_cast<int>(status)];
+}
+
 std::string FileInfo::toString() const {
   auto status = [](const std::optional<DCFileTransferStatus>& s) {
-    return s ? std::to_string(static_cast<int>(*s)) : std::string("null");
+    return s ? ::toString(*s) : std::string("null");
   };
   return "id: " + id + ", name: " + name + ", size: " + std::to_string(size) +
          ", type: " + type.value_or("null") + ", previewUrl: " + previewUrl +

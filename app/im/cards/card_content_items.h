@@ -268,6 +268,8 @@ enum class DCFileTransferStatus {
   transformFail,
   transformSuccess
 };
+// The text form of the logs: "DCFileTransferStatus." and the member's name.
+std::string toString(DCFileTransferStatus status);
 
 struct FileInfo {
   std::string id, name;

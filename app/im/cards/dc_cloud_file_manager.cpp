@@ -152,13 +152,6 @@ DCFileTransferResult result(DCFileTransferType type, std::string name, std::stri
   return r;
 }
 
-const char* statusName(DCFileTransferStatus status) {
-  static const char* const names[] = {
-      "notStarted", "inProgress", "paused",       "cancelled",     "failed",
-      "done",       "deleted",    "transforming", "transformFail", "transformSuccess"};
-  return names[static_cast<int>(status)];
-}
-
 }  // namespace
 
 json DCFileTransferResult::toJson() const {
@@ -175,8 +168,8 @@ std::string DCFileTransferResult::toString() const {
   return std::string("DCFileTransferResult{transferType: DCFileTransferType.") +
          (transferType == DCFileTransferType::upload ? "upload" : "download") +
          ", fileName: " + fileName + ", requestId: " + std::to_string(requestId) + ", fid: " + fid +
-         ", status: DCFileTransferStatus." + statusName(status) +
-         ", fileSize: " + std::to_string(fileSize) + ", localFilePath: " + localFilePath + "}";
+         ", status: " + ::toString(status) + ", fileSize: " + std::to_string(fileSize) +
+         ", localFilePath: " + localFilePath + "}";
 }
 
 void DCCancelToken::cancel() {

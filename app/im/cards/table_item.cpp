@@ -50,8 +50,8 @@ std::string formatLocalTime(int64_t seconds, const std::string& pattern) {
   const icu::Locale locale = cardUiIsEnglish()() ? icu::Locale::getUS() : icu::Locale::getChina();
   icu::SimpleDateFormat format(icu::UnicodeString::fromUTF8(pattern), locale, status);
   if (U_FAILURE(status)) {
-    throw CardContentError("\"dateFormat\" " + pattern + " is no date pattern: " +
-                           u_errorName(status));
+    throw CardContentError("\"dateFormat\" " + pattern +
+                           " is no date pattern: " + u_errorName(status));
   }
   icu::UnicodeString text;
   format.format(static_cast<UDate>(seconds) * 1000.0, text);
@@ -73,6 +73,17 @@ TableTagEntity TableTagEntity::fromMap(const json& map) {
 
 TablePersonEntity TablePersonEntity::fromMap(const json& map) {
   return {textOr(map, "realName", ""), textOr(map, "userId", "")};
+}
+
+TableTextEntity TableTextEntity::fromMap(const json& map) { return {textOr(map, "text", "")}; }
+
+TableURLEntity TableURLEntity::fromMap(const json& map) {
+  // An absent "url" or "pc" reads as an empty map.
+  const json* url = jsonMember(map, "url");
+  const json* pc = url && url->is_object() ? jsonMember(*url, "pc") : nullptr;
+  const json empty = json::object();
+  const json& target = pc && pc->is_object() ? *pc : empty;
+  return {textOr(target, "url", ""), textOr(target, "openType", "")};
 }
 
 namespace {
@@ -167,7 +178,7 @@ std::shared_ptr<TableWidgetBase> TableTextItem::findWidgetItem(const json& value
   auto body = std::make_shared<TableTextItem>();
   if (!value.is_object()) return body;
   copyColumnInto(*body);
-  body->widgetName = textOr(value, "text", "");
+  body->widgetName = TableTextEntity::fromMap(value).text;
   return body;
 }
 
@@ -176,12 +187,9 @@ std::shared_ptr<TableWidgetBase> TableLinkItem::findWidgetItem(const json& value
   if (!value.is_object()) return body;
   copyColumnInto(*body);
   body->recognizeLink = recognizeLink;
-  const json* url = jsonMember(value, "url");
-  const json* pc = url && url->is_object() ? jsonMember(*url, "pc") : nullptr;
-  const json empty = json::object();
-  const json& target = pc && pc->is_object() ? *pc : empty;
-  body->url = textOr(target, "url", "");
-  body->openType = textOr(target, "openType", "");
+  const TableURLEntity target = TableURLEntity::fromMap(value);
+  body->url = target.url;
+  body->openType = target.openType;
   body->widgetName = textOr(value, "text", widgetName);
   return body;
 }

@@ -29,6 +29,18 @@ struct TablePersonEntity {
   std::string toString() const;
 };
 
+// The value of a text cell: {"text": ...}.
+struct TableTextEntity {
+  std::string text;
+  static TableTextEntity fromMap(const nlohmann::ordered_json& map);
+};
+
+// The target of a link cell: {"url": {"pc": {"url": ..., "openType": ...}}}.
+struct TableURLEntity {
+  std::string url, openType;
+  static TableURLEntity fromMap(const nlohmann::ordered_json& map);
+};
+
 // One header or body cell.
 class TableWidgetBase {
  public:

@@ -121,9 +121,14 @@ TEST_F(CardContentItemsTest, MixedDataLenientValues) {
     std::string value;
     std::optional<int64_t> status;
   };
-  // A real converts by truncation; one no integer holds converts to none.
-  const StatusCase statuses[] = {{"2", 2},         {R"("3")", 3},           {R"("x")", std::nullopt},
-                                 {"2.75", 2},      {"-1.5", -1},            {"4.9e29", std::nullopt},
+  // A real's text form ("2.0", "2.75") is no integer, so it converts to none.
+  const StatusCase statuses[] = {{"2", 2},
+                                 {R"("3")", 3},
+                                 {R"("x")", std::nullopt},
+                                 {"2.0", std::nullopt},
+                                 {"2.75", std::nullopt},
+                                 {"-1.5", std::nullopt},
+                                 {"4.9e29", std::nullopt},
                                  {"-4.9e29", std::nullopt}};
   for (const auto& c : statuses) {
     const std::string xml =
@@ -280,7 +285,12 @@ TEST_F(CardContentItemsTest, FilesSubmitTheirContentTypeAndState) {
   EXPECT_EQ(
       file.toString(),
       "id: i, name: , size: 0, type: TXT, previewUrl: , localFilePath: , allowDownload: true, "
-      "uploadStatus: 0, downloadStatus: 0");
+      "uploadStatus: DCFileTransferStatus.notStarted, downloadStatus: "
+      "DCFileTransferStatus.notStarted");
+  file.uploadStatus = DCFileTransferStatus::transformSuccess;
+  file.downloadStatus.reset();
+  EXPECT_EQ(file.toString().substr(file.toString().find("uploadStatus")),
+            "uploadStatus: DCFileTransferStatus.transformSuccess, downloadStatus: null");
   EXPECT_EQ((Tag{"card_id", "c"}).toString(), "Tag{name='card_id', value='c'}");
 }
 

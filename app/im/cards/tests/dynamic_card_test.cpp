@@ -768,3 +768,50 @@ TEST_F(DynamicCardPictureTest, FailureBoxForMalformedXml) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DynamicCardPictureTest, BorderClipsTheCardToRoundCornersAndDrawsOverIt) {
+  auto* red = new QWidget;
+  red->setAutoFillBackground(true);
+  QPalette palette = red->palette();
+  palette.setColor(QPalette::Window, Qt::red);
+  red->setPalette(palette);
+  EXPECT_EQ(WrapWithBorder(false, red), red);
+
+  QWidget window;
+  window.setAutoFillBackground(true);
+  palette.setColor(QPalette::Window, Qt::blue);
+  window.setPalette(palette);
+  QWidget* framed = WrapWithBorder(true, red);
+  framed->setParent(&window);
+  framed->setGeometry(0, 0, 120, 80);
+  window.resize(120, 80);
+  window.show();
+  settle();
+  const QImage image = window.grab().toImage();
+  keep(image, "dynamic_card_border.png");
+  const QColor border(232, 233, 235);
+  auto at = [&](int x, int y) { return image.pixel(x, y); };
+  // One wide at the top and the sides, in front of the card.
+  EXPECT_TRUE(near(at(60, 0), border, 4));
+  EXPECT_TRUE(near(at(0, 40), border, 4));
+  EXPECT_TRUE(near(at(119, 40), border, 4));
+  EXPECT_TRUE(near(at(60, 1), Qt::red, 4));
+  EXPECT_TRUE(near(at(1, 40), Qt::red, 4));
+  EXPECT_TRUE(near(at(118, 40), Qt::red, 4));
+  // One and a half at the bottom: a full row, then a half-covered one.
+  EXPECT_TRUE(near(at(60, 79), border, 4));
+  const QColor half = QColor::fromRgb(at(60, 78));
+  EXPECT_GT(half.green(), 60);
+  EXPECT_LT(half.green(), 200);
+  EXPECT_TRUE(near(at(60, 77), Qt::red, 4));
+  // Corners of radius 11: what lies outside them shows what is behind the card.
+  for (const QPoint p : {QPoint(1, 1), QPoint(118, 1), QPoint(1, 78), QPoint(118, 78)}) {
+    EXPECT_TRUE(near(at(p.x(), p.y()), Qt::blue, 4)) << p.x() << "," << p.y();
+  }
+  EXPECT_TRUE(near(at(6, 6), Qt::red, 4));
+  EXPECT_FALSE(near(at(2, 2), Qt::red, 60));
+}
+
+}  // namespace

@@ -142,6 +142,26 @@ TEST_F(TableItemTest, TablesWithoutHeaderCellsHaveNoFrozenColumn) {
   }
 }
 
+TEST_F(TableItemTest, TextAndLinkValueRecords) {
+  EXPECT_EQ(TableTextEntity::fromMap(json{{"text", "t"}}).text, "t");
+  EXPECT_EQ(TableTextEntity::fromMap(json::object()).text, "");
+  struct Case {
+    const char* value;
+    std::string url, openType;
+  };
+  const Case cases[] = {
+      {R"({"url":{"pc":{"url":"https://a","openType":"S"}}})", "https://a", "S"},
+      {R"({"url":{"pc":{"url":"https://a"}}})", "https://a", ""},
+      {R"({"url":{"mobile":{"url":"https://m"}}})", "", ""},
+      {R"({"text":"x"})", "", ""},
+  };
+  for (const auto& c : cases) {
+    const auto entity = TableURLEntity::fromMap(json::parse(c.value));
+    EXPECT_EQ(entity.url, c.url) << c.value;
+    EXPECT_EQ(entity.openType, c.openType) << c.value;
+  }
+}
+
 TEST_F(TableItemTest, TextFormsForLogs) {
   auto t = table(R"({"type":"table",
     "fieldMap":[

@@ -14,8 +14,8 @@
 #include "app/meeting/ai/conf_aigc/tests/scheduler_control_clock.h"
 #include "app/meeting/ai/conf_subtitle/conf_subtitle_pages.h"
 #include "app/meeting/ai/conf_subtitle/conf_subtitle_view_model.h"
+#include "app/meeting/ai/conf_subtitle/tests/subtitle_lines.h"
 #include "app/meeting/mainwindow/title/tests/main_window_states_fixture.h"
-#include "app/meeting/model/data/zelk_smart_record_desk_json.h"
 #include "app/shell/app_runtime.h"
 #include "app/shell/controls/hover_tip_widget.h"
 #include "app/shell/controls/tests/control_test_support.h"
@@ -394,20 +394,12 @@ TEST_F(ConfSubtitleMainPageTest, InItsOwnWindowThePageLoadsAndDragsTheWindow) {
 // name that came with it, on the live line and in the history alike.
 TEST_F(ConfSubtitleMainPageTest, InItsOwnWindowANewSpeakersFirstCaptionShowsTheirName) {
   ownWindow(510, 30);
-  const auto line = [](int64_t textId, int64_t uid, const std::string& text) {
-    ZelkSmartRecordMessage m;
-    m.textId = textId;
-    m.speakerUid = uid;
-    m.asrText = text;
-    m.endFlag = true;
-    m.member = ConferenceMember::create(uid, std::nullopt, "Speaker");
-    return smart_record_desk_json::toDeskJson(&m);
-  };
   const auto fromMain = [&](int64_t textId, int64_t uid, const std::string& name) {
-    engine::detach(windowCall(-1, "subtitle_realtime",
-                              toEncodable(Json{{"textId", textId},
-                                               {"subtitle", line(textId, uid, "hi")},
-                                               {"displayName", name}})));
+    engine::detach(
+        windowCall(-1, "subtitle_realtime",
+                   toEncodable(Json{{"textId", textId},
+                                    {"subtitle", subtitle_testing::deskLine(textId, uid, "hi")},
+                                    {"displayName", name}})));
     clock.advance(100);
   };
   fromMain(1, 77, "Hua Li");

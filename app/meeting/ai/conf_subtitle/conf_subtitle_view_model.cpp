@@ -490,8 +490,10 @@ void ConfSubtitleViewModel::_processRealTimeFromMainEngine(const Json& args) {
   // The name of a line's member is kept, so such a line must bring it.
   if (record && record->member && !name)
     throw HostMessageFormatError("subtitle_realtime without its displayName");
-  _processSubtitleChange(*textId, record);
+  // The name goes in first: the pages redraw as the line is applied, and a
+  // new speaker would otherwise show as unknown.
   if (record && record->member) nameMap_[record->member->uid] = *name;
+  _processSubtitleChange(*textId, record);
 }
 
 void ConfSubtitleViewModel::_processTagFromMainEngine(const Json& args) {

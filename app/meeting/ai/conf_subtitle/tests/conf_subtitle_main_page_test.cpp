@@ -14,6 +14,7 @@
 #include "app/meeting/ai/conf_aigc/tests/scheduler_control_clock.h"
 #include "app/meeting/ai/conf_subtitle/conf_subtitle_pages.h"
 #include "app/meeting/ai/conf_subtitle/conf_subtitle_view_model.h"
+#include "app/meeting/ai/conf_subtitle/tests/subtitle_lines.h"
 #include "app/meeting/mainwindow/title/tests/main_window_states_fixture.h"
 #include "app/shell/app_runtime.h"
 #include "app/shell/controls/hover_tip_widget.h"
@@ -387,6 +388,33 @@ TEST_F(ConfSubtitleMainPageTest, InItsOwnWindowThePageLoadsAndDragsTheWindow) {
         R"(-1 setFrame {"left":705.0,"top":1040.0,"width":510.0,"height":30.0,"absolute":true})")
       resized = true;
   EXPECT_TRUE(resized);
+}
+
+// The first caption of a speaker the window has not named yet shows the
+// name that came with it, on the live line and in the history alike.
+TEST_F(ConfSubtitleMainPageTest, InItsOwnWindowANewSpeakersFirstCaptionShowsTheirName) {
+  ownWindow(510, 30);
+  const auto fromMain = [&](int64_t textId, int64_t uid, const std::string& name) {
+    engine::detach(
+        windowCall(-1, "subtitle_realtime",
+                   toEncodable(Json{{"textId", textId},
+                                    {"subtitle", subtitle_testing::deskLine(textId, uid, "hi")},
+                                    {"displayName", name}})));
+    clock.advance(100);
+  };
+  fromMain(1, 77, "Hua Li");
+  auto* single = dynamic_cast<ConfSubtitleSinglePage*>(page->content());
+  ASSERT_NE(single, nullptr);
+  EXPECT_EQ(single->entryTexts(), (QStringList{"Hua Li：hi"}));
+  model().expandSubtitle();
+  clock.advance(100);
+  fromMain(2, 78, "Wei Zhang");
+  auto* multi = dynamic_cast<ConfSubtitleMultiPage*>(page->content());
+  ASSERT_NE(multi, nullptr);
+  const auto items = multi->items();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(model().getMemberName(78), "Wei Zhang");
+  EXPECT_TRUE(items[1]->findChildren<QLabel*>().front()->text().contains("Wei Zhang"));
 }
 
 }  // namespace

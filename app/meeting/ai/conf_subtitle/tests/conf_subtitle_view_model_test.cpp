@@ -4,6 +4,7 @@
 #include "app/meeting/ai/conf_subtitle/conf_subtitle_view_model.h"
 
 #include "app/meeting/mainwindow/title/tests/main_window_states_fixture.h"
+#include "app/meeting/ai/conf_subtitle/tests/subtitle_lines.h"
 #include "app/meeting/model/data/zelk_smart_record_desk_json.h"
 #include "app/shell/app_runtime.h"
 
@@ -70,13 +71,7 @@ class ConfSubtitleViewModelTest : public MainWindowStatesTest {
   // A call of the main engine into the subtitle window.
   void fromMain(const std::string& method, const Json& args) { callFromWindow(-1, method, args); }
   Json line(int64_t textId, const std::string& text, int64_t uid = kAlice) {
-    ZelkSmartRecordMessage m;
-    m.textId = textId;
-    m.speakerUid = uid;
-    m.asrText = text;
-    m.endFlag = true;
-    m.member = ConferenceMember::create(uid, std::nullopt, "Speaker");
-    return smart_record_desk_json::toDeskJson(&m);
+    return subtitle_testing::deskLine(textId, uid, text);
   }
   // What the window engine sent its parent: "method {args}".
   std::vector<std::string> toParent() const {

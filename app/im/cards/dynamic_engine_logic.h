@@ -3,8 +3,9 @@
 // host and keeps the state that outlives one card view: key-values, cached
 // and temporary contents, printing flags, the card width, the waiting
 // success event of an interaction, the loading indicator and the drafts.
-// Every request names its card by the card's unique message key; every
-// wait for the host is bounded and a time-out is logged.
+// Every request names its card by the card's unique message key; the host
+// is waited for as long as it takes, except by an interaction with loading
+// style 1, which gives up after kInteractTimeoutMs.
 #include <qcoro/qcorotask.h>
 
 #include <QRectF>
@@ -92,7 +93,7 @@ class DynamicEngineLogic {
   void removeAllEngineCache();
   // "opened" and "closed" reach the listener of the last opened browser.
   void onDCBrowserOpenCloseEvent(const std::string& event);
-  // The host's script-bridge version; 0 when it gives none or no number.
+  // The host's script-bridge version; HostAnswerTypeError when its answer is no integer.
   QCoro::Task<int64_t> getJsSdkVersion();
 
   // Lookups: the host's lists, awaited as long as the host takes.

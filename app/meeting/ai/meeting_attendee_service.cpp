@@ -21,13 +21,6 @@ const std::string& keyOr(std::string& key, const char* variable) {
 
 }  // namespace
 
-bool meetingAttendeeService::validCastCode(const std::string& castCode) {
-  if (castCode.empty()) return false;
-  for (const char c : castCode)
-    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
-  return true;
-}
-
 std::string meetingAttendeeService::signature(int64_t uid, int64_t cid, int64_t corpId,
                                               const std::string& castCode) {
   const std::string text = "ak=" + keyOr(accessKey, "VELACORD_DEVICE_AUTH_AK") +
@@ -42,8 +35,6 @@ std::string meetingAttendeeService::signature(int64_t uid, int64_t cid, int64_t 
 QCoro::Task<int64_t> meetingAttendeeService::verifyDeviceWithConfId(int64_t uid, int64_t cid,
                                                                     int64_t corpId,
                                                                     std::string castCode) {
-  // The code is heard from the room's ultrasound, so anyone nearby chooses it.
-  if (!validCastCode(castCode)) throw DeviceAuthCastCodeError("cast code is not letters and digits");
   const std::string sig = signature(uid, cid, corpId, castCode);
   // Signing with empty keys would only earn a refusal that reads like a
   // terminal of another meeting.

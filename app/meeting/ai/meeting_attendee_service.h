@@ -20,13 +20,6 @@ class DeviceAuthAnswerError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A cast code that is not letters and digits only: it would change the
-// signed text and the request.
-class DeviceAuthCastCodeError : public std::invalid_argument {
- public:
-  using std::invalid_argument::invalid_argument;
-};
-
 class meetingAttendeeService {
  public:
   static constexpr char kAuthPath[] = "/meeting/deviceAttendee/auth";
@@ -37,13 +30,11 @@ class meetingAttendeeService {
   static inline std::string accessKey;
   static inline std::string signingKey;
 
-  // Letters and digits only, at least one.
-  static bool validCastCode(const std::string& castCode);
   // The lower-case hexadecimal MD5 of the signature input.
   static std::string signature(int64_t uid, int64_t cid, int64_t corpId, const std::string& castCode);
   // The server's "code": 200 when the terminal belongs to the conference.
-  // Throws DeviceAuthCastCodeError (nothing is sent), DeviceAuthKeysMissing,
-  // DeviceAuthAnswerError, or the HTTP client's error when the request fails.
+  // Throws DeviceAuthKeysMissing, DeviceAuthAnswerError, or the HTTP
+  // client's error when the request fails.
   static QCoro::Task<int64_t> verifyDeviceWithConfId(int64_t uid, int64_t cid, int64_t corpId,
                                                      std::string castCode);
 };

@@ -103,15 +103,16 @@ TEST_F(MeetingAttendeeServiceTest, AVerifiedTerminalAnswersTheServersCode) {
   EXPECT_EQ(verify("Qx7").rfind("error: device authorisation answer", 0), 0u);
 }
 
-TEST_F(MeetingAttendeeServiceTest, CastCodesOtherThanLettersAndDigitsAreRefusedUnsent) {
-  for (const std::string code : {"Qx7&sign_key=x", "", "Qx 7", "Qx7=", "码7", "a/b"}) {
+TEST_F(MeetingAttendeeServiceTest, TheCastCodeGoesAsTheTerminalSentIt) {
+  // The server judges the code; the client signs and sends what it heard.
+  for (const std::string code : {"Qx7&sign_key=x", "", "Qx 7", "码7"}) {
     SCOPED_TRACE(code);
-    EXPECT_FALSE(meetingAttendeeService::validCastCode(code));
-    EXPECT_EQ(verify(code), "error: cast code is not letters and digits");
+    EXPECT_EQ(verify(code), "200");
+    ASSERT_FALSE(server.requests().empty());
+    const auto& request = server.requests().back();
+    EXPECT_EQ(Json::parse(request.body)["castCode"], code);
+    EXPECT_EQ(request.queryValue("sig"), meetingAttendeeService::signature(7, 880001, 55, code));
   }
-  EXPECT_EQ(urlAsks, 0);
-  EXPECT_TRUE(server.requests().empty());
-  EXPECT_TRUE(meetingAttendeeService::validCastCode("aZ09"));
 }
 
 }  // namespace

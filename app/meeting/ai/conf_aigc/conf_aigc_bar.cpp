@@ -253,7 +253,8 @@ void ConfAigcBar::rebuild() {
             if (alive.lock()) viewModel_->setHasData();
           },
           this);
-      guide_->move(static_cast<int>(ConfAigcBarLayout::kLeading), 0);
+      // Unlike the item row, the guide row keeps no leading space.
+      guide_->move(0, 0);
       guide_->show();
     }
     return;

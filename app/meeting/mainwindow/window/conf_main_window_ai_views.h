@@ -1,6 +1,6 @@
 #pragma once
-// The AI minutes' views of the main meeting window: the docked bar, the
-// screenshot button with its hover tip, the smart-record privacy notice
+// The AI minutes' views of the main meeting window: the docked bar or the
+// guide that offers to switch them on, the screenshot button with its hover tip, the smart-record privacy notice
 // and the captions' overlay. The page places them; whoever builds them installs their makers
 // here. A slot without a maker stays empty.
 #include <QWidget>
@@ -23,6 +23,11 @@ struct ConfMainWindowAiViews {
   std::function<QWidget*(const ConfMainWindowAiHolders&, std::function<void()> onClose,
                          QWidget* parent)>
       aigcBar;
+  // The strip that offers to switch the AI minutes on, in the bar's slot.
+  // `onClose` and `onActivate` are the strip's close and activate actions.
+  std::function<QWidget*(const ConfMainWindowAiHolders&, std::function<void()> onClose,
+                         std::function<void()> onActivate, QWidget* parent)>
+      aigcGuide;
   std::function<QWidget*(const ConfMainWindowAiHolders&, QWidget* parent)> screenShotButton;
   std::function<QWidget*(const ConfMainWindowAiHolders&, QWidget* parent)> screenShotHoverTip;
   std::function<QWidget*(const ConfMainWindowAiHolders&, QWidget* parent)> smartRecordPrivacy;

@@ -109,6 +109,7 @@ class ConferenceMainApp : public QWidget {
   QWidget* statusNotices() const { return statusNotices_; }
   // The AI minutes' views while they are placed, else null.
   QWidget* aigcBar() const { return aigcBar_; }
+  QWidget* aigcGuide() const { return aigcGuide_; }
   QWidget* screenShotButton() const { return shotButton_; }
   QWidget* screenShotHoverTip() const { return shotTip_; }
   QWidget* smartRecordPrivacy() const { return privacy_; }
@@ -193,6 +194,7 @@ class ConferenceMainApp : public QWidget {
   bool placePending_ = false;
   QPointer<QWidget> statusNotices_;
   QPointer<QWidget> aigcBar_;
+  QPointer<QWidget> aigcGuide_;
   QPointer<QWidget> shotButton_;
   QPointer<QWidget> shotTip_;
   QPointer<QWidget> privacy_;

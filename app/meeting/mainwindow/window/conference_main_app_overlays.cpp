@@ -143,7 +143,8 @@ void ConferenceMainApp::dropOverlays() {
   }
   if (inMuteToast_) inMuteToast_->dismiss(true);
   inMuteToast_.reset();
-  for (QPointer<QWidget>* slot : {&statusNotices_, &aigcBar_, &shotButton_, &shotTip_, &privacy_}) {
+  for (QPointer<QWidget>* slot :
+       {&statusNotices_, &aigcBar_, &aigcGuide_, &shotButton_, &shotTip_, &privacy_}) {
     delete slot->data();
     *slot = nullptr;
   }
@@ -167,6 +168,33 @@ void ConferenceMainApp::placeOverlays(bool normalLayout, int right) {
   if (aigcBar_)
     aigcBar_->setGeometry(0, h - kToolBarHeight - kAigcBarHeight, std::max(0, w - right),
                           kAigcBarHeight);
+
+  // The offer to switch the AI minutes on stands in the bar's slot while the
+  // bar is not there.
+  const bool guide = normalLayout && bar.isShowAIGCEntry() && bar.showAigcGuide() && !aigc;
+  const QRect slot(0, h - kToolBarHeight - kAigcBarHeight, std::max(0, w - right),
+                   kAigcBarHeight);
+  fill(aigcGuide_, guide, [&]() -> QWidget* {
+    if (!ai.aigcGuide) return nullptr;
+    std::weak_ptr<ConfToolBarStateChangeNotifier> tools = toolBar_;
+    QWidget* view = ai.aigcGuide(
+        holders,
+        [tools] {
+          if (auto shown = tools.lock()) shown->setShowAigcGuide(false);
+        },
+        [tools] {
+          auto shown = tools.lock();
+          if (!shown) return;
+          engine::detach(shown->processAIGCEntryClick());
+          shown->setShowAigcGuide(false);
+        },
+        page_);
+    // Placed before it is shown: the guide closes itself when it is first
+    // laid out narrower than the window's default width.
+    if (view) view->setGeometry(slot);
+    return view;
+  });
+  if (aigcGuide_) aigcGuide_->setGeometry(slot);
 
   const Conference* conference = ConfEngineBase::_getCurrentConf();
   const bool shot = normalLayout && window_->screenshotSupported() &&
@@ -202,10 +230,10 @@ void ConferenceMainApp::placeOverlays(bool normalLayout, int right) {
     statusNotices_->setGeometry(0, kNoticesTop, std::max(0, w - right),
                                 ZelkStatusNoticePage::kHeight);
   }
-  // Stacking order: the bar, the screenshot button and tip, the privacy
+  // Stacking order: the bar or its guide, the screenshot button and tip, the privacy
   // notice, the notices on top.
-  for (QWidget* view : {aigcBar_.data(), shotButton_.data(), shotTip_.data(), privacy_.data(),
-                        statusNotices_.data()})
+  for (QWidget* view : {aigcBar_.data(), aigcGuide_.data(), shotButton_.data(), shotTip_.data(),
+                        privacy_.data(), statusNotices_.data()})
     if (view) view->raise();
 }
 

@@ -230,6 +230,12 @@ TEST_F(ConfAigcBarTest, GuidePillEndsByAskingForContent) {
   EXPECT_EQ(drawn.pixelColor(0, 8).alpha(), 0) << "top left";
   EXPECT_EQ(drawn.pixelColor(right, 8).alpha(), 0) << "top right";
   EXPECT_EQ(drawn.pixelColor(right, 31).alpha(), 0) << "bottom right";
+  // The guide row holds the pill at its left edge: the bar's own picture
+  // shows the pill's fill from its first column.
+  const QImage bar = view->grab().toImage();
+  EXPECT_GT(bar.pixelColor(1, 28).blue(), 0x70) << "the pill at the left edge";
+  EXPECT_LT(bar.pixelColor(static_cast<int>(ConfAIGCGuide::kFull) + 6, 20).blue(), 0x50)
+      << "the bar beyond the pill's end";
   clock.runUntilIdle(ConfAIGCGuide::kStayMs + ConfAIGCGuide::kShrinkMs);
   settle();
   // No content yet: the guide stays.

@@ -14,6 +14,7 @@
 
 #include "app/l10n/s.h"
 #include "app/meeting/ai/conf_aigc/conf_aigc_bar.h"
+#include "app/meeting/ai/conf_aigc/conf_aigc_guide.h"
 #include "app/meeting/ai/conf_aigc/conf_screen_shot_btn.h"
 #include "app/meeting/bars/conf_guide_popup.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
@@ -917,6 +918,104 @@ TEST_F(ConferenceMainAppAigcBarTest, TheBarStandsOverTheToolBarBesideThePanelAnd
   EXPECT_FALSE(tools->showAigcBar());
   EXPECT_FALSE(page->aigcBar());
   EXPECT_FALSE(bar);
+}
+
+// The offer to switch the AI minutes on, as the app installs it: in the
+// bar's slot while the entry is shown, the guide flag is set and the bar is
+// not there; its activate, its close and its own 30 seconds clear the flag.
+TEST_F(ConferenceMainAppAigcBarTest, TheActivationGuideStandsInTheBarsSlotUntilItIsDone) {
+  run(service().joinConference(meetingRecord()));
+  clock.runUntilIdle();
+  // The window at its default size (1360 × 806 on a 1920 wide screen): a
+  // narrower one would close the guide as it comes.
+  showAt(1360, 806);
+  auto tools = page->toolBar();
+  tools->setShowAigcGuide(true);
+  clock.advance(100);
+  // Without the AI-minutes entry there is nothing to offer.
+  EXPECT_FALSE(page->aigcGuide());
+
+  tools->setIsShowAIGCEntry(true);
+  clock.advance(100);
+  QPointer<ConfAigcGuide> guide = dynamic_cast<ConfAigcGuide*>(page->aigcGuide());
+  ASSERT_TRUE(guide);
+  EXPECT_EQ(guide->guideType(), GuideType::metting);
+  EXPECT_EQ(guide->geometry(), QRect(0, 806 - 52 - 40, 1360, 40));
+  EXPECT_TRUE(guide->isVisibleTo(page.get()));
+  tools->setSelectMember(true);
+  clock.advance(100);
+  ASSERT_EQ(page->aigcGuide(), guide.data());
+  EXPECT_EQ(guide->geometry(), QRect(0, 806 - 52 - 40, 1360 - 332, 40));
+  tools->setSelectMember(false);
+  clock.advance(100);
+
+  // Activate Now runs the AI entry's click, then the guide is done.
+  const size_t reportsBefore = host.sentMessages("local_report").size();
+  click(guide, guide->activateRect().center().toPoint());
+  clock.advance(100);
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(tools->showAigcGuide());
+  EXPECT_FALSE(page->aigcGuide());
+  EXPECT_FALSE(guide);
+  bool entryClick = false;
+  const auto reports = host.sentMessages("local_report");
+  for (size_t i = reportsBefore; i < reports.size(); ++i) {
+    Json params = Json::parse(reports[i].params.value_or("{}"));
+    if (params.contains("data")) params = Json::parse(params["data"].get<std::string>());
+    entryClick = entryClick || (params.value("rep_id", "") == "12001.2.26" &&
+                                params["rep_params"].value("type", "") == "1");
+  }
+  EXPECT_TRUE(entryClick);
+
+  // The guide offered again, and what it became a loop turn later.
+  const auto offer = [&] {
+    tools->setShowAigcGuide(true);
+    clock.advance(100);
+    return QPointer<ConfAigcGuide>(dynamic_cast<ConfAigcGuide*>(page->aigcGuide()));
+  };
+  const auto settled = [&] {
+    clock.advance(100);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  };
+
+  // Its close button only clears the flag.
+  guide = offer();
+  ASSERT_TRUE(guide);
+  QWidget* close = guide->childAt(guide->closeRect().center().toPoint());
+  ASSERT_TRUE(close);
+  click(close, QPoint(close->width() / 2, close->height() / 2));
+  settled();
+  EXPECT_FALSE(tools->showAigcGuide());
+  EXPECT_FALSE(guide);
+
+  // Left alone it goes after 30 seconds.
+  guide = offer();
+  ASSERT_TRUE(guide);
+  clock.advance(ConfAigcGuide::kAutoCloseMs - 200);
+  EXPECT_TRUE(tools->showAigcGuide());
+  settled();
+  EXPECT_FALSE(tools->showAigcGuide());
+  EXPECT_FALSE(guide);
+
+  // A window narrowed below its default size by more than 5 closes it at once.
+  guide = offer();
+  ASSERT_TRUE(guide);
+  page->resize(1360 - 4, 806);
+  clock.advance(100);
+  EXPECT_TRUE(tools->showAigcGuide());
+  page->resize(1360 - 6, 806);
+  settled();
+  EXPECT_FALSE(tools->showAigcGuide());
+  EXPECT_FALSE(guide);
+  page->resize(1360, 806);
+  clock.advance(100);
+
+  // The bar, when shown, has the slot.
+  tools->setShowAigcGuide(true);
+  tools->setShowAigcBar(true);
+  clock.advance(100);
+  EXPECT_TRUE(page->aigcBar());
+  EXPECT_FALSE(page->aigcGuide());
 }
 
 // The screenshot button and hover tip the app installs.

@@ -308,7 +308,7 @@ void fillFromJson(ArrayItem& array, const json& map) {
     ~Leave() { --depth; }
   } leave;
   for (const auto& [entryKey, value] : map.items()) {
-    if (auto item = parseJsonMediaItem(entryKey, value.is_object() ? value : json::object())) {
+    if (auto item = DCWorkflowCardItem::parseMediaItem(entryKey, value.is_object() ? value : json::object())) {
       array.items.push_back(item);
     }
   }
@@ -596,21 +596,6 @@ std::string FileInfo::toString() const {
 }
 
 std::string Tag::toString() const { return "Tag{name='" + name + "', value='" + value + "'}"; }
-
-DCContentPtr parseJsonMediaItem(const std::string& key, const json& map) {
-  const json* typeValue = jsonMember(map, "type");
-  if (!typeValue || !typeValue->is_string()) return nullptr;
-  const std::string& type = typeValue->get_ref<const std::string&>();
-  if (type == "text" || type == "phone") return TextItem::fromJson(key, map);
-  if (type == "url") return UrlItem::fromJson(key, map);
-  if (type == "image") return ImageItem::fromJson(key, map);
-  if (type == "person") return PersonItem::fromJson(key, map);
-  if (type == "array") return ArrayItem::fromJson(key, map);
-  if (type == "custom") return CustomItem::fromJson(key, map);
-  if (type == "biz_data") return BizDataItem::fromJson(key, map);
-  if (type == "mix_data") return MixDataItem::createMediaItemFromJsonData(key, map);
-  return nullptr;
-}
 
 json FileInfo::toMap() const {
   return json{{"id", id},

@@ -334,11 +334,6 @@ struct Tag {
   std::string toString() const;
 };
 
-// The content of a JSON content map by its "type" ("text", "phone", "url",
-// "image", "person", "array", "custom", "biz_data", "mix_data"); none for
-// another type. Errors of the item's own values are CardContentError.
-DCContentPtr parseJsonMediaItem(const std::string& key, const nlohmann::ordered_json& map);
-
 struct DynamicContentTuple {
   std::string contentId;
   int64_t type = 0, version = 0, agentId = 0;

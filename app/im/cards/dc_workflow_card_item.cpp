@@ -1,5 +1,6 @@
 #include "app/im/cards/dc_workflow_card_item.h"
 
+#include "app/im/cards/card_json.h"
 #include "app/im/cards/dc_report.h"
 #include "app/im/cards/dynamic_card_engine.h"
 #include "app/im/cards/dynamic_card_logic.h"
@@ -47,7 +48,7 @@ void DCWorkflowCardItem::createFromJsonObj(const json& object) {
   }
   const json contents = objectOf(card, "contents");
   for (const auto& [name, value] : contents.items()) {
-    if (auto item = parseJsonMediaItem(name, value.is_object() ? value : json::object())) {
+    if (auto item = parseMediaItem(name, value.is_object() ? value : json::object())) {
       _contents.push_back(item);
     }
   }
@@ -57,6 +58,21 @@ void DCWorkflowCardItem::createFromJsonObj(const json& object) {
     if (!value.is_string()) throw CardContentError("workflow-card tag " + name + " is no text");
     tags.push_back(Tag{name, value.get<std::string>()});
   }
+}
+
+DCContentPtr DCWorkflowCardItem::parseMediaItem(const std::string& key, const json& map) {
+  const json* typeValue = jsonMember(map, "type");
+  if (!typeValue || !typeValue->is_string()) return nullptr;
+  const std::string& type = typeValue->get_ref<const std::string&>();
+  if (type == "text" || type == "phone") return TextItem::fromJson(key, map);
+  if (type == "url") return UrlItem::fromJson(key, map);
+  if (type == "image") return ImageItem::fromJson(key, map);
+  if (type == "person") return PersonItem::fromJson(key, map);
+  if (type == "array") return ArrayItem::fromJson(key, map);
+  if (type == "custom") return CustomItem::fromJson(key, map);
+  if (type == "biz_data") return BizDataItem::fromJson(key, map);
+  if (type == "mix_data") return MixDataItem::createMediaItemFromJsonData(key, map);
+  return nullptr;
 }
 
 std::optional<std::string> DCWorkflowCardItem::getTagValue(const std::string& name) const {

@@ -25,6 +25,12 @@ class DCWorkflowCardItem : public MixDataItem {
   // that is no text is a CardContentError, anything else missing is logged.
   void createFromJsonObj(const nlohmann::ordered_json& object) override;
 
+  // The content of the JSON form of a content by its "type" ("text",
+  // "phone", "url", "image", "person", "array", "custom", "biz_data",
+  // "mix_data"); none for another type. Errors of the item's own values are
+  // CardContentError.
+  static DCContentPtr parseMediaItem(const std::string& key, const nlohmann::ordered_json& map);
+
   std::optional<std::string> getTagValue(const std::string& name) const;
   std::string getAgentId() const { return getTagValue("agent_id").value_or(""); }
   std::string getCardId() const { return getTagValue("card_id").value_or(""); }

@@ -1,4 +1,5 @@
 #include "app/im/cards/dynamic_card_data_adapter.h"
+#include "app/im/cards/dc_workflow_card_item.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -377,7 +378,7 @@ struct QuickButtonSortEntity {
 std::shared_ptr<CustomItem> quickButtonItem(int index, const json& button, bool menu,
                                             int64_t groupId, int64_t chatType, int64_t robotId) {
   auto item =
-      std::dynamic_pointer_cast<CustomItem>(parseJsonMediaItem(std::to_string(index), button));
+      std::dynamic_pointer_cast<CustomItem>(DCWorkflowCardItem::parseMediaItem(std::to_string(index), button));
   if (!item) return nullptr;
   auto typeItem = std::dynamic_pointer_cast<TextItem>(childNamed(*item, "buttonType"));
   if (!typeItem) return nullptr;

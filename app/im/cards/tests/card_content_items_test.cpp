@@ -1,6 +1,7 @@
 #include "app/im/cards/card_content_items.h"
 
 #include "app/im/cards/dc_attr_event_basic.h"
+#include "app/im/cards/dc_workflow_card_item.h"
 #include "app/im/cards/msg_parser.h"
 #include "app/im/cards/search_option.h"
 #include "app/im/cards/tests/card_fixture.h"
@@ -238,7 +239,7 @@ TEST_F(CardContentItemsTest, JsonContentsByType) {
       {R"({"content":"no type"})", std::nullopt},
   };
   for (const auto& [map, value] : cases) {
-    const auto content = parseJsonMediaItem("k", json::parse(map));
+    const auto content = DCWorkflowCardItem::parseMediaItem("k", json::parse(map));
     if (!value) {
       EXPECT_FALSE(content) << map;
       continue;
@@ -247,7 +248,7 @@ TEST_F(CardContentItemsTest, JsonContentsByType) {
     EXPECT_EQ(content->key, "k") << map;
     EXPECT_EQ(content->getValue(), *value) << map;
   }
-  const auto custom = std::dynamic_pointer_cast<CustomItem>(parseJsonMediaItem(
+  const auto custom = std::dynamic_pointer_cast<CustomItem>(DCWorkflowCardItem::parseMediaItem(
       "c", json::parse(R"({"type":"custom","Cell_ID":{"type":"text","content":"1"},)"
                        R"("name":{"type":"text","content":"n"}})")));
   ASSERT_TRUE(custom);
@@ -256,7 +257,7 @@ TEST_F(CardContentItemsTest, JsonContentsByType) {
   // Arrays nest, but not without end.
   json deep = json{{"type", "text"}, {"content", "leaf"}};
   for (int i = 0; i < 40; ++i) deep = json{{"type", "array"}, {"e", deep}};
-  EXPECT_THROW(parseJsonMediaItem("d", deep), CardContentError);
+  EXPECT_THROW(DCWorkflowCardItem::parseMediaItem("d", deep), CardContentError);
 }
 
 TEST_F(CardContentItemsTest, FilesSubmitTheirContentTypeAndState) {

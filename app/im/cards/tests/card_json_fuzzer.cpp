@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/im/cards/card_content_items.h"
+#include "app/im/cards/dc_workflow_card_item.h"
 #include "app/im/cards/table_item.h"
 #include "platform/bounded_json/bounded_json.h"
 
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const std::exception&) {
   }
   try {
-    if (auto item = parseJsonMediaItem("k", object)) (void)item->getValue();
+    if (auto item = DCWorkflowCardItem::parseMediaItem("k", object)) (void)item->getValue();
   } catch (const std::exception&) {
   }
   return 0;

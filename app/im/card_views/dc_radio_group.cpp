@@ -321,7 +321,7 @@ QCoro::Task<std::vector<std::string>> DCRadioGroup::loadSelected(DynamicCardLogi
 
 std::optional<std::vector<InteractField>> DCRadioGroup::getUserInput() {
   std::string value;
-  for (const auto& id : *selection_) value += (value.empty() ? "" : ",") + id;
+  for (size_t i = 0; i < selection_->size(); ++i) value += (i ? "," : "") + (*selection_)[i];
   InteractField f;
   f.name = key.value_or("");
   f.value = value;

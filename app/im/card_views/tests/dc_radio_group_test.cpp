@@ -278,4 +278,12 @@ TEST_F(DCRadioGroupTest, TheChoiceOrderIsSubmitted) {
   EXPECT_EQ(submitted(), "B");
 }
 
+TEST_F(DCRadioGroupTest, AnEmptyIdKeepsItsPlaceInTheSubmittedList) {
+  show(R"(mode="1")", R"(<array id="opts"><text id="" c="x"/><text id="D" c="y"/></array>)");
+  tapOption("");
+  tapOption("D");
+  ASSERT_EQ(group->selection(), (std::vector<std::string>{"", "D"}));
+  EXPECT_EQ(submitted(), ",D");
+}
+
 }  // namespace

@@ -200,6 +200,30 @@ TEST_F(DCListViewTest, LimitsScrollOrCut) {
   }
 }
 
+// The list's margins lie inside its box, so the limit holds them too.
+TEST_F(DCListViewTest, TheLimitHoldsTheMargins) {
+  struct Case {
+    const char* attrs;
+    double width, height;
+  };
+  for (const auto& c :
+       {Case{R"(max_height="40" can_scroll="1" margin_top="5" margin_bottom="5")", -1, 30},
+        Case{R"(max_height="40" margin_top="5" margin_bottom="5")", -1, 30},
+        Case{R"(direction="horizontal" max_width="100" can_scroll="1" margin_left="10")"
+             R"( margin_right="10")",
+             80, -1}}) {
+    SCOPED_TRACE(c.attrs);
+    reset();
+    show(c.attrs);
+    const DCPlacedView* area = nullptr;
+    for (const auto& v : card.placedViews())
+      if (v.node->kind == "scroll") area = &v;
+    ASSERT_TRUE(area);
+    if (c.width >= 0) EXPECT_EQ(area->rect.width(), c.width);
+    if (c.height >= 0) EXPECT_EQ(area->rect.height(), c.height);
+  }
+}
+
 TEST_F(DCListViewTest, AHorizontalScrollingListReportsItsOffset) {
   show(R"(direction="horizontal" can_scroll="1" max_width="120")");
   EXPECT_EQ(list->getScrollOffset(), 0);

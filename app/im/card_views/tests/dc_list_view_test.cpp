@@ -51,6 +51,14 @@ class DCListViewTest : public OneElementCardTest {
     return out;
   }
 
+  // The list's scrolling or cutting area, when it has one.
+  const DCPlacedView* scrollArea() {
+    const DCPlacedView* area = nullptr;
+    for (const auto& v : card.placedViews())
+      if (v.node->kind == "scroll") area = &v;
+    return area;
+  }
+
   std::shared_ptr<DCListView> list;
 };
 
@@ -189,9 +197,7 @@ TEST_F(DCListViewTest, LimitsScrollOrCut) {
     SCOPED_TRACE(c.attrs);
     reset();
     show(c.attrs);
-    const DCPlacedView* area = nullptr;
-    for (const auto& v : card.placedViews())
-      if (v.node->kind == "scroll") area = &v;
+    const DCPlacedView* area = scrollArea();
     EXPECT_EQ(area != nullptr, c.scrolls || c.cut);
     if (!area) continue;
     EXPECT_EQ(area->rect.height(), 40);
@@ -215,9 +221,7 @@ TEST_F(DCListViewTest, TheLimitHoldsTheMargins) {
     SCOPED_TRACE(c.attrs);
     reset();
     show(c.attrs);
-    const DCPlacedView* area = nullptr;
-    for (const auto& v : card.placedViews())
-      if (v.node->kind == "scroll") area = &v;
+    const DCPlacedView* area = scrollArea();
     ASSERT_TRUE(area);
     if (c.width >= 0) EXPECT_EQ(area->rect.width(), c.width);
     if (c.height >= 0) EXPECT_EQ(area->rect.height(), c.height);

@@ -13,6 +13,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 
 #include "app/im/card_views/dc_embedded_view.h"
@@ -634,6 +635,21 @@ void drawPicture(QPainter& p, const std::string& path, const QRectF& box, const 
   p.restore();
 }
 
+// A picture drawn by `draw` into a box of `r`'s size, tinted over its
+// opaque pixels only: what lies beneath the box is not the picture's.
+void paintTinted(QPainter& p, const QRectF& r, uint32_t tint,
+                 const std::function<void(QPainter&, const QRectF&)>& draw) {
+  QImage tinted(r.size().toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+  tinted.fill(Qt::transparent);
+  QPainter t(&tinted);
+  t.setRenderHint(QPainter::Antialiasing);
+  draw(t, QRectF(QPointF(0, 0), r.size()));
+  t.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+  t.fillRect(tinted.rect(), argb(tint));
+  t.end();
+  p.drawImage(r.topLeft(), tinted);
+}
+
 void paintImage(QPainter& p, const DCViewNode& n, const QRectF& r, bool hovered) {
   p.save();
   p.setClipPath(roundedPath(r, n.decoration ? n.decoration->radius : std::nullopt));
@@ -641,11 +657,11 @@ void paintImage(QPainter& p, const DCViewNode& n, const QRectF& r, bool hovered)
   p.setOpacity(p.opacity() * n.opacity);
   const QImage* network = n.imageUrl.empty() ? nullptr : DCNetworkImages::image(n.imageUrl);
   if (network) {
-    drawFitted(p, *network, r, n.imageFit);
     if (n.tint) {
-      p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
-      p.fillRect(r, argb(*n.tint));
-      p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      paintTinted(p, r, *n.tint,
+                  [&](QPainter& t, const QRectF& box) { drawFitted(t, *network, box, n.imageFit); });
+    } else {
+      drawFitted(p, *network, r, n.imageFit);
     }
   } else if (!n.imageUrl.empty() && n.imagePlaceholder) {
     drawFitted(p, cachedImage(cardAssetPath(kImageLoading)), r, "cover");
@@ -660,16 +676,9 @@ void paintImage(QPainter& p, const DCViewNode& n, const QRectF& r, bool hovered)
   } else if (!n.imagePath.empty()) {
     const bool shown = !cachedImage(n.imagePath).isNull();
     if (n.tint && shown) {
-      // Tinted over the opaque pixels only.
-      QImage tinted(r.size().toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-      tinted.fill(Qt::transparent);
-      QPainter t(&tinted);
-      t.setRenderHint(QPainter::Antialiasing);
-      drawPicture(t, n.imagePath, QRectF(QPointF(0, 0), r.size()), n.imageFit);
-      t.setCompositionMode(QPainter::CompositionMode_SourceAtop);
-      t.fillRect(tinted.rect(), argb(*n.tint));
-      t.end();
-      p.drawImage(r.topLeft(), tinted);
+      paintTinted(p, r, *n.tint, [&](QPainter& t, const QRectF& box) {
+        drawPicture(t, n.imagePath, box, n.imageFit);
+      });
     } else if (shown) {
       drawPicture(p, n.imagePath, r, n.imageFit);
     }

@@ -1,5 +1,7 @@
 #include "app/im/card_views/dc_list_view.h"
 
+#include <algorithm>
+
 #include "app/im/card_views/dc_scroll_position.h"
 #include "app/im/cards/card_content_items.h"
 #include "app/im/cards/card_xml_parsers.h"
@@ -185,11 +187,12 @@ DCViewPtr DCListView::generateView(const LayoutParams&, const DCMargins& margins
     clip->children = {list};
     content = clip;
   }
+  // The margins act inside the list's box, so the limit holds them too.
   if (limit > 0) {
     if (vertical) {
-      content->maxHeight = limit;
+      content->maxHeight = std::max(0.0, limit - margins.top - margins.bottom);
     } else {
-      content->maxWidth = limit;
+      content->maxWidth = std::max(0.0, limit - margins.left - margins.right);
     }
   }
 

@@ -10,11 +10,13 @@
 #include <QMouseEvent>
 #include <cstdlib>
 
+#include "app/im/card_views/dc_image_view.h"
 #include "app/im/card_views/dc_markdown.h"
 #include "app/im/card_views/dc_network_image.h"
 #include "app/im/card_views/dc_widget.h"
 #include "app/im/cards/dynamic_card_engine.h"
 #include "app/im/cards/dynamic_card_logic.h"
+#include "app/im/cards/card_xml.h"
 #include "app/im/cards/dynamic_framework_interact_util.h"
 #include "app/im/cards/tests/card_fixture.h"
 #include "app/im/cards/tests/recording_event.h"
@@ -662,6 +664,45 @@ TEST_F(DCCardViewTest, MarkdownPicturesFitInsideTheirLimits) {
     EXPECT_EQ(shown.size(), c.shown);
     EXPECT_EQ(shown.top(), 16);
     EXPECT_EQ(view.placedViews().front().rect.height(), c.shown.height() + 32);
+  }
+}
+
+// The tint of a network picture lies over its opaque pixels only: the
+// margins a contained picture leaves keep the card's own ground.
+TEST_F(DCCardViewTest, ANetworkPictureIsTintedOnlyWhereItIsOpaque) {
+  DCNetworkImages::clear();
+  service::LoopbackHttpServer server;
+  server.listen();
+  int served = 0;
+  serveRedSquare(server, &served);
+  host.answerHostEvent("event_get_http_head", Value(channels::EncodableMap{}));
+  const std::string url = server.baseUrl() + "/a.png";
+  auto image = std::make_shared<DCImageView>(
+      parseCardXml(R"(<imageview id="i" src=")" + url +
+                   R"(" mode="aspect_fit" tint_color="#0000FF" width="200" height="100"/>)")
+          ->firstChildElement());
+  ViewBuildArgs args;
+  args.contents = &contents;
+  args.chatInfo = &chat;
+  args.logic = &logic;
+  args.inRow = false;
+  DCCardView net;
+  net.resize(200, 100);
+  auto node = image->getView(args);
+  ASSERT_TRUE(node);
+  EXPECT_EQ(node->imageUrl, url);
+  net.setRoot(column(node));
+  net.placedViews();
+  const QImage ground = net.grab().toImage();
+  awaitPicture(url);
+  ASSERT_TRUE(DCNetworkImages::image(url));
+  const QImage shot = net.grab().toImage();
+  if (const char* out = std::getenv("VELACORD_CARD_SCREENSHOT")) shot.save(out, "PNG");
+  // The 40 x 40 square is drawn 100 x 100 in the middle of the 200 x 100 box.
+  EXPECT_TRUE(near(shot.pixel(100, 50), 0xFF0000FF));
+  EXPECT_TRUE(near(shot.pixel(55, 50), 0xFF0000FF));
+  for (const QPoint at : {QPoint(20, 50), QPoint(180, 50), QPoint(45, 10)}) {
+    EXPECT_EQ(shot.pixel(at), ground.pixel(at)) << at.x() << "," << at.y();
   }
 }
 

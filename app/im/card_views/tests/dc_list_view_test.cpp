@@ -51,6 +51,14 @@ class DCListViewTest : public OneElementCardTest {
     return out;
   }
 
+  // The list's scrolling or cutting area, when it has one.
+  const DCPlacedView* scrollArea() {
+    const DCPlacedView* area = nullptr;
+    for (const auto& v : card.placedViews())
+      if (v.node->kind == "scroll") area = &v;
+    return area;
+  }
+
   std::shared_ptr<DCListView> list;
 };
 
@@ -189,14 +197,34 @@ TEST_F(DCListViewTest, LimitsScrollOrCut) {
     SCOPED_TRACE(c.attrs);
     reset();
     show(c.attrs);
-    const DCPlacedView* area = nullptr;
-    for (const auto& v : card.placedViews())
-      if (v.node->kind == "scroll") area = &v;
+    const DCPlacedView* area = scrollArea();
     EXPECT_EQ(area != nullptr, c.scrolls || c.cut);
     if (!area) continue;
     EXPECT_EQ(area->rect.height(), 40);
     EXPECT_EQ(static_cast<bool>(area->node->scrollY), c.scrolls);
     EXPECT_GT(area->content.height(), 40) << "three cells are taller than the limit";
+  }
+}
+
+// The list's margins lie inside its box, so the limit holds them too.
+TEST_F(DCListViewTest, TheLimitHoldsTheMargins) {
+  struct Case {
+    const char* attrs;
+    double width, height;
+  };
+  for (const auto& c :
+       {Case{R"(max_height="40" can_scroll="1" margin_top="5" margin_bottom="5")", -1, 30},
+        Case{R"(max_height="40" margin_top="5" margin_bottom="5")", -1, 30},
+        Case{R"(direction="horizontal" max_width="100" can_scroll="1" margin_left="10")"
+             R"( margin_right="10")",
+             80, -1}}) {
+    SCOPED_TRACE(c.attrs);
+    reset();
+    show(c.attrs);
+    const DCPlacedView* area = scrollArea();
+    ASSERT_TRUE(area);
+    if (c.width >= 0) EXPECT_EQ(area->rect.width(), c.width);
+    if (c.height >= 0) EXPECT_EQ(area->rect.height(), c.height);
   }
 }
 

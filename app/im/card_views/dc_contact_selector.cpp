@@ -444,12 +444,12 @@ QCoro::Task<DCContactSelector::Contacts> DCContactSelector::tapSelector(QRectF r
   }
   auto& engineLogic = DynamicEngineLogic::getInstance();
   if (jsDataMode) {
-    // Empty or unreadable js data cannot open the selector: this throws.
-    const json params =
-        bounded_json::parseOrThrow<json>(addCharacterItemToJsData(jsData.value_or("")));
+    // Empty or unreadable js data cannot open the selector: this throws. The
+    // host gets the js data back as the text it came in.
+    const json params(addCharacterItemToJsData(jsData.value_or("")));
     const auto answer = co_await engineLogic.showContactSelector(getWidgetId(), params,
                                                                  std::nullopt, rect, *logic_);
-    if (!answer) LogUtil::info(kTag, "contactSelectorTap:null");
+    LogUtil::info(kTag, "contactSelectorTap:" + answer.value_or("null"));
     onPicked(answer);
     LogUtil::info(kTag, "contactSelectorTap:" + std::to_string(contacts->size()));
     out = *contacts;

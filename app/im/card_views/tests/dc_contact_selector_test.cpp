@@ -242,6 +242,19 @@ TEST_F(DCContactSelectorTest, AFetchTheHostFailsLeavesTheFieldAsItStarted) {
   uncaught.clear();
 }
 
+// Empty js data cannot go back to the host: the tap fails and nothing is asked.
+TEST_F(DCContactSelectorTest, EmptyJsDataFailsTheTap) {
+  show(R"(data="${preset.content}")", R"(<biz_data id="preset"></biz_data>)");
+  EXPECT_TRUE(selector->jsDataMode);
+  uncaught.clear();
+  answer = answerOf({person("42", "Ann")});
+  tap();
+  EXPECT_TRUE(actionData("show_contact_selector").empty());
+  EXPECT_EQ(uncaught.size(), 1u);
+  EXPECT_TRUE(selector->contacts->empty());
+  uncaught.clear();
+}
+
 TEST_F(DCContactSelectorTest, PresetIdsAreResolvedThroughTheHost) {
   show(R"(data="${preset.content}")",
        R"(<biz_data id="preset">{"selectedImids":["","x","42",42,"43"],"selectedUserids":["u1"],)"
@@ -262,12 +275,20 @@ TEST_F(DCContactSelectorTest, PresetIdsAreResolvedThroughTheHost) {
   tap();
   const auto requests = actionData("show_contact_selector");
   ASSERT_EQ(requests.size(), 1u);
+  // The js data goes back as text, as the card carried it.
+  ASSERT_TRUE(requests[0]["js_params"].is_string()) << requests[0].dump();
   EXPECT_EQ(
       requests[0]["js_params"],
-      json::parse(
-          R"({"selectedImids":[42,43],"selectedUserids":["u1"],"selectedGroupids":[7],"other":1})"));
+      R"({"selectedImids":[42,43],"selectedUserids":["u1"],"selectedGroupids":[7],"other":1})");
   EXPECT_FALSE(requests[0].contains("selected_contacts"));
   EXPECT_EQ(names(), (std::vector<std::string>{"Ann"}));
+  // The answer is logged as it arrives.
+  bool logged = false;
+  for (const auto& m : host.sentMessages("log_event"))
+    if (m.params && json::parse(*m.params).value("msg", "").find("contactSelectorTap:" + answer) !=
+                        std::string::npos)
+      logged = true;
+  EXPECT_TRUE(logged) << "contactSelectorTap: with the answer";
 
   // No person from the ids: the user ids are resolved.
   reset();

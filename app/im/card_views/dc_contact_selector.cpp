@@ -215,7 +215,7 @@ class DCContactSelectorField::Box : public QWidget {
     const QFont font = fontOf(f_->s_.fontSize);
     p.setFont(font);
     p.setPen(argb(f_->hint_ || !enabled ? 0xFFC8C9CC : 0xFF1C1D1F));
-    const QRectF textRect(kSide, 0, std::max(0.0, iconLeft - kSide - 4), height());
+    const QRectF textRect(kSide, 0, std::max(0.0, iconLeft - kSide), height());
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                QFontMetricsF(font).elidedText(QString::fromStdString(f_->updateText()),
                                               Qt::ElideRight, textRect.width()));

@@ -520,11 +520,11 @@ DCViewPtr DCDataTable::build(const DCDataTableSpec& spec, const ChatInfo& chatIn
   state->reportPending = true;
   const TableBuilder builder(shared, chatInfo, logic, state);
   // A box that clips what it holds to its border and never takes more than
-  // the card's width: the body scrolls instead. The border lies round the
-  // rows, as it lies round the columns.
+  // the card's width: the body scrolls instead. It is as high as the rows it
+  // shows; the border lies inside that height.
   table->kind = "scroll";
   table->width = builder.totalWidth() + 2;
-  table->height = boxHeight(spec) + 2;
+  table->height = boxHeight(spec);
   table->decoration = DCDecoration{};
   table->decoration->fill = 0xFFFFFFFF;
   table->decoration->borderColor = kLineColor;
@@ -538,7 +538,7 @@ DCViewPtr DCDataTable::build(const DCDataTableSpec& spec, const ChatInfo& chatIn
       // Rows grew or links were recognised: build again from the cache.
       state->grown = false;
       state->reportPending = true;
-      self->height = boxHeight(*shared) + 2;
+      self->height = boxHeight(*shared);
       self->children = {TableBuilder(shared, chat, logic, state).content()};
       return true;
     }

@@ -192,11 +192,9 @@ std::vector<FileInfo> DCFilesSelector::restoreDraft(const std::string& text) {
     throw CardContentError("file draft without a \"file_items\" list");
   std::vector<FileInfo> out;
   for (const auto& item : *items) {
-    if (!item.is_object()) continue;
-    FileInfo f = FileInfo::fromMap(item);
-    for (auto* status : {&f.uploadStatus, &f.downloadStatus})
-      if (is(*status, Status::inProgress)) *status = Status::failed;
-    out.push_back(std::move(f));
+    // A status stored as running stays running: another view of the
+    // element may still be carrying that transfer.
+    if (item.is_object()) out.push_back(FileInfo::fromMap(item));
   }
   return out;
 }

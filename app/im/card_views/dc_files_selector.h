@@ -54,10 +54,9 @@ class DCFilesSelector : public DCInputWidget {
   std::optional<std::vector<InteractField>> getUserInput() override;
   bool isRemoveInputDraft(int differKey, const DCContentMap& contents) const override;
 
-  // The files of a draft document; a text that is no object with a
-  // "file_items" list fails. Entries that are no objects are left out. A
-  // transfer stored as running had stopped with the card, so it comes back
-  // failed, offering a retry.
+  // The files of a draft document, each with the statuses it was stored
+  // with; a text that is no object with a "file_items" list fails. Entries
+  // that are no objects are left out.
   static std::vector<FileInfo> restoreDraft(const std::string& text);
   // Opens a local file in the system's application for it; tests replace it.
   static std::function<bool(const std::string& path)>& fileOpener();

@@ -6,11 +6,13 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <cstdlib>
 
 #include "app/im/card_views/ellipsis_wrap.h"
 #include "app/im/card_views/tests/one_element_card.h"
 #include "app/im/cards/card_content_items.h"
+#include "app/im/cards/dc_input_looks.h"
 #include "app/services/json_params.h"
 #include "app/shell/controls/round_head_view.h"
 #include "app/shell/controls/top_conversation.h"
@@ -350,6 +352,36 @@ TEST_F(DCContactSelectorTest, TheOldFieldJoinsTheNamesWithACount) {
   const size_t asks = actionData("show_contact_selector").size();
   tap();
   EXPECT_EQ(actionData("show_contact_selector").size(), asks);
+}
+
+// The old field's text takes all the width from 12 after the left edge to
+// the icon block (16 and 12 at the right): a text just that wide is drawn
+// whole, not cut.
+TEST_F(DCContactSelectorTest, TheOldFieldsTextTakesAllTheWidthUpToTheIcon) {
+  const QString text = QStringLiteral("MMMMMMMMMMMMMMMM");
+  show("placeholder=\"" + text.toStdString() + "\"");
+  ASSERT_TRUE(field());
+  const QFont font = dc_input::fontOfSize(14);
+  const double advance = QFontMetricsF(font).horizontalAdvance(text);
+  // The field as wide as the text, the two spaces and the icon, 1 px to spare.
+  const int wanted = static_cast<int>(std::ceil(advance)) + 12 + 1 + 16 + 12;
+  card.resize(card.width() + wanted - field()->width(), card.height());
+  settle();
+  ASSERT_EQ(field()->width(), wanted);
+  const QImage drawn = field()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  QImage whole(drawn.size(), QImage::Format_ARGB32);
+  whole.fill(Qt::white);
+  {
+    QPainter p(&whole);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setFont(font);
+    p.setPen(QColor(0xC8, 0xC9, 0xCC));
+    p.drawText(QRectF(12, 0, advance + 1, drawn.height()), Qt::AlignVCenter | Qt::AlignLeft, text);
+  }
+  const int iconLeft = wanted - 12 - 16;
+  for (int y = 4; y < drawn.height() - 4; ++y)
+    for (int x = 12; x < iconLeft; ++x)
+      ASSERT_EQ(drawn.pixel(x, y), whole.pixel(x, y)) << x << "," << y;
 }
 
 TEST_F(DCContactSelectorTest, TheNewFieldShowsChipsAndTheTotalOnlyWhenSomeAreHidden) {

@@ -97,7 +97,7 @@ TEST_F(DCDataTableViewTest, TheBoxShowsTheHeaderAndMaxDisplayRows) {
   struct Case {
     int rows, maxRows;
     bool hideHeader;
-    double height;  // inside the border
+    double height;  // the border lies inside it
   } cases[] = {
       {10, 6, false, 7 * 36},
       {10, 6, true, 6 * 36},
@@ -109,8 +109,13 @@ TEST_F(DCDataTableViewTest, TheBoxShowsTheHeaderAndMaxDisplayRows) {
     DynamicEngineLogic::resetForTesting();
     show(tableSpec(threeColumns(c.rows, c.maxRows), c.hideHeader));
     const auto& table = view->placedViews().front();
-    EXPECT_EQ(table.rect.height(), c.height + 2);
-    EXPECT_EQ(table.viewport.height(), c.height);
+    EXPECT_EQ(table.rect.height(), c.height);
+    EXPECT_EQ(table.viewport.height(), c.height - 2);
+    // Drawn: the bottom border is the table's last pixel row.
+    const QImage shot = view->grab().toImage();
+    const int top = static_cast<int>(table.rect.top()), x = static_cast<int>(table.rect.left()) + 50;
+    EXPECT_EQ(shot.pixelColor(x, top + int(c.height) - 1), QColor(0xDC, 0xDD, 0xE0));
+    EXPECT_NE(shot.pixelColor(x, top + int(c.height) + 1), QColor(0xDC, 0xDD, 0xE0));
     // The card is narrower than the columns: the table keeps to it.
     EXPECT_EQ(table.rect.width(), 300);
   }
@@ -319,10 +324,10 @@ TEST_F(DCDataTableViewTest, ARowGrowsToItsTallestCellAndKeepsItsHeight) {
   // The frozen cell and the scrolled row settle at the same height.
   EXPECT_EQ(text("a2")->rect.y(), text("b2")->rect.y());
   EXPECT_NEAR(text("a1")->rect.center().y(), tall->rect.center().y(), 1);
-  EXPECT_EQ(view->placedViews().front().rect.height(), 3 * 36 + rowHeight + 2);
+  EXPECT_EQ(view->placedViews().front().rect.height(), 3 * 36 + rowHeight);
   // A new build of the card starts with the measured heights.
   const auto again = DCDataTable::build(s, chat, &logic);
-  EXPECT_EQ(again->height, 3 * 36 + rowHeight + 2);
+  EXPECT_EQ(again->height, 3 * 36 + rowHeight);
 }
 
 TEST_F(DCDataTableViewTest, ASingleFrozenColumnHasNoRightLine) {

@@ -332,7 +332,7 @@ TEST_F(DCFilesSelectorTest, PauseStopsARunningDownload) {
   EXPECT_FALSE(QFile::exists(QString::fromStdString(saveDir + "a.pdf")));
 }
 
-TEST_F(DCFilesSelectorTest, DraftsWinOverTheContentAndRunningTransfersComeBackFailed) {
+TEST_F(DCFilesSelectorTest, DraftsWinOverTheContentAndKeepTheirStatuses) {
   const std::string content = filesContent(json::array({json{{"id", "c1"}, {"name", "c.pdf"}}}));
   struct Case {
     const char* name;
@@ -363,13 +363,15 @@ TEST_F(DCFilesSelectorTest, DraftsWinOverTheContentAndRunningTransfersComeBackFa
     for (const auto& f : selector->files) names.push_back(f.name);
     EXPECT_EQ(names, c.names);
   }
-  // The running upload was cut off with the card: failed, with a retry.
+  // A file stored while uploading comes back uploading: busy, delete only.
   reset();
   DynamicEngineLogic::getInstance().saveOrUpdateInputDraft("card-1", "s", running.dump(), false);
   show("");
-  EXPECT_EQ(state()->files()[0]->info.uploadStatus, Status::failed);
-  EXPECT_EQ(state()->files()[0]->info.downloadStatus, Status::failed);
-  EXPECT_EQ(actions(0), (std::vector<std::string>{"retry", "delete"}));
+  EXPECT_EQ(state()->files()[0]->info.uploadStatus, Status::inProgress);
+  EXPECT_EQ(state()->files()[0]->info.downloadStatus, Status::inProgress);
+  EXPECT_EQ(actions(0), (std::vector<std::string>{"delete"}));
+  EXPECT_TRUE(view("s_busy"));
+  EXPECT_FALSE(view("s_file_0_failed"));
   EXPECT_FALSE(selector->isRemoveInputDraft(1, logic.engine->wholeContent));
 }
 

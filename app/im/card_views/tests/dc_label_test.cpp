@@ -313,7 +313,7 @@ TEST_F(DCDataTableTest, RowHeightsOnlyGrowAndOutliveTheView) {
   EXPECT_EQ(DCDataTable::rowHeights(s).at("1"), 60);
   EXPECT_EQ(DCDataTable::boxHeight(s), 36 + 60 + 36);
   const auto view = DCDataTable::build(s, chat, nullptr);
-  EXPECT_EQ(view->height, 36 + 60 + 36 + 2) << "a rebuilt table starts with its heights";
+  EXPECT_EQ(view->height, 36 + 60 + 36) << "a rebuilt table starts with its heights";
 }
 
 TEST_F(DCDataTableTest, ATableWithoutHeaderCellsIsEmpty) {

@@ -214,6 +214,37 @@ TEST_F(DCLabelTest, AClickableLabelTakesTheTapsOfItsText) {
   EXPECT_EQ(RecordingEvent::runs(), std::vector<std::string>{"ev@1"});
 }
 
+// While the pointer is on it, the frame takes its hover colour in place of
+// its background: a see-through hover colour shows what lies under the
+// label, not the label's own background.
+TEST_F(DCLabelTest, TheHoverColourTakesThePlaceOfTheBackground) {
+  DCCardView card;
+  auto root = std::make_shared<DCViewNode>();
+  root->kind = "column";
+  root->children = {build("lit")};
+  card.setRoot(root);
+  card.resize(200, 100);
+  std::optional<QRectF> frame;
+  for (const auto& v : card.placedViews())
+    if (v.node->key.rfind("label_", 0) == 0) frame = v.rect;
+  ASSERT_TRUE(frame);
+  const QPoint corner = frame->topLeft().toPoint() + QPoint(3, 3);
+  const QColor ground = card.grab().toImage().pixelColor(frame->right() + 20, corner.y());
+  const QColor resting = card.grab().toImage().pixelColor(corner);
+  EXPECT_EQ(resting.red(), 255);
+  EXPECT_LT(resting.green(), 10) << "the red background while the pointer is away";
+
+  const QPointF at = frame->center();
+  QMouseEvent move(QEvent::MouseMove, at, card.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(&card, &move);
+  const QColor lit = card.grab().toImage().pixelColor(corner);
+  // A quarter of blue over the ground under the card.
+  EXPECT_NEAR(lit.red(), ground.red() * 0.75, 4);
+  EXPECT_NEAR(lit.green(), ground.green() * 0.75, 4);
+  EXPECT_NEAR(lit.blue(), ground.blue() * 0.75 + 255 * 0.25, 4);
+}
+
 TEST_F(DCLabelTest, StreamingLabelsPrintUnlessInsideAWorkflowCard) {
   EXPECT_TRUE(std::dynamic_pointer_cast<TypewriterText>(textOf(build("stream")).live));
   EXPECT_TRUE(std::dynamic_pointer_cast<DCLabelDynamic>(textOf(build("stream", true)).live));

@@ -214,6 +214,36 @@ TEST_F(DCLabelTest, AClickableLabelTakesTheTapsOfItsText) {
   EXPECT_EQ(RecordingEvent::runs(), std::vector<std::string>{"ev@1"});
 }
 
+// A label with hover events still asks the host for its tip: the pointer
+// entering runs the hover-over event and shows the tip, leaving runs the
+// hover-out event and hides it.
+TEST_F(DCLabelTest, HoverEventsAndTheTipBothHearThePointer) {
+  DynamicEngineLogic::resetForTesting();
+  DCCardView card;
+  auto root = std::make_shared<DCViewNode>();
+  root->kind = "column";
+  root->children = {build("tipped_events")};
+  card.setRoot(root);
+  card.resize(200, 100);
+  std::optional<QPointF> at;
+  for (const auto& v : card.placedViews())
+    if (v.node->key.rfind("label_", 0) == 0) at = v.rect.center();
+  ASSERT_TRUE(at);
+  const size_t shownBefore = host.sentMessages("show_tooltip").size();
+  const size_t hiddenBefore = host.sentMessages("hide_tooltip").size();
+  QMouseEvent move(QEvent::MouseMove, *at, card.mapToGlobal(*at), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(&card, &move);
+  clock.runUntilIdle();
+  EXPECT_EQ(RecordingEvent::runs().size(), 1u) << "the hover-over event";
+  EXPECT_EQ(host.sentMessages("show_tooltip").size(), shownBefore + 1);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(&card, &leave);
+  clock.runUntilIdle();
+  EXPECT_EQ(RecordingEvent::runs().size(), 2u) << "the hover-out event";
+  EXPECT_EQ(host.sentMessages("hide_tooltip").size(), hiddenBefore + 1);
+}
+
 // While the pointer is on it, the frame takes its hover colour in place of
 // its background: a see-through hover colour shows what lies under the
 // label, not the label's own background.

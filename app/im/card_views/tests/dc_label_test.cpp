@@ -42,6 +42,23 @@ class DCLabelTest : public CardTest {
     args.nested = nested;
     return engine->getWidget(id)->getView(args);
   }
+  // The label alone in a 200 x 100 card view; the frame's box there.
+  std::optional<QRectF> show(DCCardView& card, const std::string& id) {
+    auto root = std::make_shared<DCViewNode>();
+    root->kind = "column";
+    root->children = {build(id)};
+    card.setRoot(root);
+    card.resize(200, 100);
+    std::optional<QRectF> frame;
+    for (const auto& v : card.placedViews())
+      if (v.node->key.rfind("label_", 0) == 0) frame = v.rect;
+    return frame;
+  }
+  static void movePointer(DCCardView& card, const QPointF& at) {
+    QMouseEvent move(QEvent::MouseMove, at, card.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&card, &move);
+  }
   // The text view inside the label's frame.
   static const DCViewNode& textOf(const DCViewPtr& view) {
     const DCViewNode* n = view.get();
@@ -220,20 +237,11 @@ TEST_F(DCLabelTest, AClickableLabelTakesTheTapsOfItsText) {
 TEST_F(DCLabelTest, HoverEventsAndTheTipBothHearThePointer) {
   DynamicEngineLogic::resetForTesting();
   DCCardView card;
-  auto root = std::make_shared<DCViewNode>();
-  root->kind = "column";
-  root->children = {build("tipped_events")};
-  card.setRoot(root);
-  card.resize(200, 100);
-  std::optional<QPointF> at;
-  for (const auto& v : card.placedViews())
-    if (v.node->key.rfind("label_", 0) == 0) at = v.rect.center();
-  ASSERT_TRUE(at);
+  const auto frame = show(card, "tipped_events");
+  ASSERT_TRUE(frame);
   const size_t shownBefore = host.sentMessages("show_tooltip").size();
   const size_t hiddenBefore = host.sentMessages("hide_tooltip").size();
-  QMouseEvent move(QEvent::MouseMove, *at, card.mapToGlobal(*at), Qt::NoButton, Qt::NoButton,
-                   Qt::NoModifier);
-  QApplication::sendEvent(&card, &move);
+  movePointer(card, frame->center());
   clock.runUntilIdle();
   EXPECT_EQ(RecordingEvent::runs().size(), 1u) << "the hover-over event";
   EXPECT_EQ(host.sentMessages("show_tooltip").size(), shownBefore + 1);
@@ -249,14 +257,7 @@ TEST_F(DCLabelTest, HoverEventsAndTheTipBothHearThePointer) {
 // label, not the label's own background.
 TEST_F(DCLabelTest, TheHoverColourTakesThePlaceOfTheBackground) {
   DCCardView card;
-  auto root = std::make_shared<DCViewNode>();
-  root->kind = "column";
-  root->children = {build("lit")};
-  card.setRoot(root);
-  card.resize(200, 100);
-  std::optional<QRectF> frame;
-  for (const auto& v : card.placedViews())
-    if (v.node->key.rfind("label_", 0) == 0) frame = v.rect;
+  const auto frame = show(card, "lit");
   ASSERT_TRUE(frame);
   const QPoint corner = frame->topLeft().toPoint() + QPoint(3, 3);
   const QColor ground = card.grab().toImage().pixelColor(frame->right() + 20, corner.y());
@@ -264,10 +265,7 @@ TEST_F(DCLabelTest, TheHoverColourTakesThePlaceOfTheBackground) {
   EXPECT_EQ(resting.red(), 255);
   EXPECT_LT(resting.green(), 10) << "the red background while the pointer is away";
 
-  const QPointF at = frame->center();
-  QMouseEvent move(QEvent::MouseMove, at, card.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
-                   Qt::NoModifier);
-  QApplication::sendEvent(&card, &move);
+  movePointer(card, frame->center());
   const QColor lit = card.grab().toImage().pixelColor(corner);
   // A quarter of blue over the ground under the card.
   EXPECT_NEAR(lit.red(), ground.red() * 0.75, 4);

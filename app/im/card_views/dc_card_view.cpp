@@ -726,8 +726,14 @@ void paintView(QPainter& p, const DCPlacedView& v, bool hovered) {
     paintImage(p, n, v.rect, hovered);
     return;
   }
-  if (n.decoration) paintDecoration(p, *n.decoration, v.rect);
-  if (hovered && !n.hoverBackground.empty()) {
+  const bool hoverFill = hovered && !n.hoverBackground.empty();
+  if (n.decoration) {
+    // The hover colour takes the place of the background, not a layer on it.
+    DCDecoration resting = *n.decoration;
+    if (hoverFill) resting.fill.reset();
+    paintDecoration(p, resting, v.rect);
+  }
+  if (hoverFill) {
     const uint32_t color = IDCAbilityNumColorParser::parseColorStatic(n.hoverBackground);
     p.fillPath(roundedPath(v.rect, n.decoration ? n.decoration->radius : std::nullopt),
                argb(color));

@@ -1,5 +1,7 @@
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "app/im/card_views/dc_image_view.h"
 #include "app/im/card_views/dc_widget.h"
@@ -53,6 +55,18 @@ std::optional<DCDecoration> coloredBackground(const std::string& colors,
   }
   if (!borderColor.empty()) return d;
   return std::nullopt;
+}
+
+// The number written with one decimal: the nearest such text to the value
+// as it is (0.15 lies just below the half and gives "0.1"); a value exactly
+// half-way goes up.
+std::string withOneDecimal(double value) {
+  const double twentieths = std::round(value * 20);
+  if (std::fmod(twentieths, 2) != 0 && std::fma(value, 20, -twentieths) == 0)
+    value = std::nextafter(value, HUGE_VAL);
+  char text[400];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
 }
 
 DCDecoration defaultBackground() {
@@ -258,9 +272,8 @@ DCViewPtr DCProgressBar::generateView(const LayoutParams&, const DCMargins& marg
   const auto& contents = args.contentMap();
   const double percent = IDCAbilityNumColorParser::parseDouble(
       getStringAttrWithDiffkey("percent", args.diffKey, "0", contents));
-  const double t = std::round(percent * 10) / 10;
-  char oneDecimal[32];
-  std::snprintf(oneDecimal, sizeof oneDecimal, "%.1f", t);
+  const std::string oneDecimal = withOneDecimal(percent);
+  const double t = std::strtod(oneDecimal.c_str(), nullptr);
   auto view = std::make_shared<DCViewNode>();
   view->kind = "progress_bar";
   view->key = getWidgetId();

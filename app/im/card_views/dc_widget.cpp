@@ -418,7 +418,12 @@ DCViewPtr DCDesktopHoverWidget::wrap(const std::string& key, DCViewPtr child,
     context.logic = logic;
     event->onEvent(context);
   };
-  child->onHoverEnter = [key, hoverOver, run] {
+  // The region lies round the view: what the view itself does on the
+  // pointer (a label's tip) still happens.
+  auto ownEnter = std::move(child->onHoverEnter);
+  auto ownExit = std::move(child->onHoverExit);
+  child->onHoverEnter = [key, hoverOver, run, ownEnter] {
+    if (ownEnter) ownEnter();
     auto& engineLogic = DynamicEngineLogic::getInstance();
     const auto stored = engineLogic.getKeyValue(key);
     const bool inside = stored && stored->is_boolean() && stored->get<bool>();
@@ -431,7 +436,8 @@ DCViewPtr DCDesktopHoverWidget::wrap(const std::string& key, DCViewPtr child,
     }
     engineLogic.saveKeyValue(key, true);
   };
-  child->onHoverExit = [key, hoverOut, run] {
+  child->onHoverExit = [key, hoverOut, run, ownExit] {
+    if (ownExit) ownExit();
     LogUtil::info("DCDesktopHoverWidget", "id: " + key + " onExit");
     if (hoverOut) {
       LogUtil::info("DCDesktopHoverWidget", "id: " + key + " hoverOutEvent");

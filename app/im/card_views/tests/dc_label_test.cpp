@@ -42,6 +42,23 @@ class DCLabelTest : public CardTest {
     args.nested = nested;
     return engine->getWidget(id)->getView(args);
   }
+  // The label alone in a 200 x 100 card view; the frame's box there.
+  std::optional<QRectF> show(DCCardView& card, const std::string& id) {
+    auto root = std::make_shared<DCViewNode>();
+    root->kind = "column";
+    root->children = {build(id)};
+    card.setRoot(root);
+    card.resize(200, 100);
+    std::optional<QRectF> frame;
+    for (const auto& v : card.placedViews())
+      if (v.node->key.rfind("label_", 0) == 0) frame = v.rect;
+    return frame;
+  }
+  static void movePointer(DCCardView& card, const QPointF& at) {
+    QMouseEvent move(QEvent::MouseMove, at, card.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&card, &move);
+  }
   // The text view inside the label's frame.
   static const DCViewNode& textOf(const DCViewPtr& view) {
     const DCViewNode* n = view.get();
@@ -212,6 +229,48 @@ TEST_F(DCLabelTest, AClickableLabelTakesTheTapsOfItsText) {
   }
   clock.runUntilIdle();
   EXPECT_EQ(RecordingEvent::runs(), std::vector<std::string>{"ev@1"});
+}
+
+// A label with hover events still asks the host for its tip: the pointer
+// entering runs the hover-over event and shows the tip, leaving runs the
+// hover-out event and hides it.
+TEST_F(DCLabelTest, HoverEventsAndTheTipBothHearThePointer) {
+  DynamicEngineLogic::resetForTesting();
+  DCCardView card;
+  const auto frame = show(card, "tipped_events");
+  ASSERT_TRUE(frame);
+  const size_t shownBefore = host.sentMessages("show_tooltip").size();
+  const size_t hiddenBefore = host.sentMessages("hide_tooltip").size();
+  movePointer(card, frame->center());
+  clock.runUntilIdle();
+  EXPECT_EQ(RecordingEvent::runs().size(), 1u) << "the hover-over event";
+  EXPECT_EQ(host.sentMessages("show_tooltip").size(), shownBefore + 1);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(&card, &leave);
+  clock.runUntilIdle();
+  EXPECT_EQ(RecordingEvent::runs().size(), 2u) << "the hover-out event";
+  EXPECT_EQ(host.sentMessages("hide_tooltip").size(), hiddenBefore + 1);
+}
+
+// While the pointer is on it, the frame takes its hover colour in place of
+// its background: a see-through hover colour shows what lies under the
+// label, not the label's own background.
+TEST_F(DCLabelTest, TheHoverColourTakesThePlaceOfTheBackground) {
+  DCCardView card;
+  const auto frame = show(card, "lit");
+  ASSERT_TRUE(frame);
+  const QPoint corner = frame->topLeft().toPoint() + QPoint(3, 3);
+  const QColor ground = card.grab().toImage().pixelColor(frame->right() + 20, corner.y());
+  const QColor resting = card.grab().toImage().pixelColor(corner);
+  EXPECT_EQ(resting.red(), 255);
+  EXPECT_LT(resting.green(), 10) << "the red background while the pointer is away";
+
+  movePointer(card, frame->center());
+  const QColor lit = card.grab().toImage().pixelColor(corner);
+  // A quarter of blue over the ground under the card.
+  EXPECT_NEAR(lit.red(), ground.red() * 0.75, 4);
+  EXPECT_NEAR(lit.green(), ground.green() * 0.75, 4);
+  EXPECT_NEAR(lit.blue(), ground.blue() * 0.75 + 255 * 0.25, 4);
 }
 
 TEST_F(DCLabelTest, StreamingLabelsPrintUnlessInsideAWorkflowCard) {

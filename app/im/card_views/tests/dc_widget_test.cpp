@@ -96,7 +96,14 @@ TEST_F(DCWidgetTest, ProgressBarByTable) {
                         {"150", "100%", 1.0},
                         {"-3", "0%", 0.0},
                         {"x", "0%", 0.0},
-                        {"12.34", "12.3%", 0.123}};
+                        {"12.34", "12.3%", 0.123},
+                        // Written with one decimal as the number is: 0.15 and
+                        // 1.45 lie just below the half, 0.25 is on it.
+                        {"0.15", "0.1%", 0.001},
+                        {"1.45", "1.4%", 0.014},
+                        {"0.25", "0.3%", 0.003},
+                        {"99.96", "100%", 1.0},
+                        {"-0.04", "0%", 0.0}};
   for (const auto& c : cases) {
     DCProgressBar bar(element("<progress_bar id=\"p\" percent=\"" + c.percent + "\"/>"));
     auto v = view(bar);

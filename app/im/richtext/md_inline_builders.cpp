@@ -55,6 +55,20 @@ uint64_t nextMentionLabel() {
   return counter++;
 }
 
+// The icon of a recognised link: 16 x 16 with 1 of space above it.
+DCInlinePiece linkIconPiece(const std::string& url, std::function<void()> open) {
+  DCInlinePiece piece = TextLinkPieces::iconPiece(url, std::move(open));
+  piece.view->width = piece.viewWidth;
+  piece.view->height = piece.viewHeight;
+  piece.view->margins.top = 1;
+  auto box = std::make_shared<DCViewNode>();
+  box->kind = "column";
+  box->children.push_back(std::move(piece.view));
+  piece.view = std::move(box);
+  piece.viewHeight += 1;
+  return piece;
+}
+
 }  // namespace
 
 std::optional<MdView> InlineHtmlTagsBuilder::visitElementAfterWithContext(
@@ -261,10 +275,14 @@ MdView getUrlTextLinkWidget(const MdNode& link, const std::string& href,
   span.semanticsLabel = "url:" + target;
   if (known.hasTransformed && known.icon && !known.icon->empty()) {
     MdSpan icon;
-    icon.inlineView = TextLinkPieces::iconPiece(*known.icon, recognizer->onTap);
+    icon.inlineView = linkIconPiece(*known.icon, recognizer->onTap);
     span.children.push_back(std::move(icon));
+    // A tap belongs to the run it lands on: the words need their own.
     MdSpan words;
     words.text = shown;
+    words.recognizer = recognizer;
+    words.cursor = MdCursor::click;
+    words.semanticsLabel = span.semanticsLabel;
     span.children.push_back(std::move(words));
   } else {
     span.text = shown;

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "app/im/card_views/dc_card_view.h"
 #include "app/im/cards/card_content_items.h"
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/im/richtext/markdown_parser.h"
+#include "app/im/richtext/rich_text.h"
 #include "app/services/image_loader_module.h"
 #include "card_fixture.h"
 
@@ -34,6 +36,17 @@ class MdInlineBuildersTest : public CardTest {
     s.logic = &logic;
     MarkdownBuilder builder(std::move(s));
     return builder.build(parseMarkdown(markdown, CardExtensionSet::create()));
+  }
+
+  // The host has recognised `kRecognisedAddress`: its title and icon are known.
+  static constexpr char kRecognisedAddress[] = "https://docs.example.com/a";
+  static void recogniseAddress() {
+    DynamicEngineLogic::getInstance().saveOrUpdateCache(
+        kRecognisedAddress, nlohmann::ordered_json{{"rawSentence", kRecognisedAddress},
+                                                   {"isUrl", true},
+                                                   {"hasTransformed", true},
+                                                   {"icon", "https://docs.example.com/i.png"},
+                                                   {"name", "Design notes"}});
   }
 
   DynamicCardLogic logic;
@@ -69,14 +82,8 @@ TEST_F(MdInlineBuildersTest, APendingImageDownloadLeavesNothingWhenTornDown) {
 }
 
 TEST_F(MdInlineBuildersTest, ALinkKeepsItsWordsAndAnAddressTakesThePagesTitle) {
-  const std::string address = "https://docs.example.com/a";
-  // The host has recognised the address: its title and icon are known.
-  DynamicEngineLogic::getInstance().saveOrUpdateCache(
-      address, nlohmann::ordered_json{{"rawSentence", address},
-                                      {"isUrl", true},
-                                      {"hasTransformed", true},
-                                      {"icon", "https://docs.example.com/i.png"},
-                                      {"name", "Design notes"}});
+  const std::string address = kRecognisedAddress;
+  recogniseAddress();
   struct Case {
     const char* name;
     std::string visible;
@@ -88,8 +95,8 @@ TEST_F(MdInlineBuildersTest, ALinkKeepsItsWordsAndAnAddressTakesThePagesTitle) {
       {"words, recognised", "Read this", address, "Read this", true},
       {"the address itself, recognised", address, address, "Design notes", true},
       {"words, not recognised", "Other", "https://other.example.com/b", "Other", false},
-      {"an address, not recognised", "https://other.example.com/b",
-       "https://other.example.com/b", "https://other.example.com/b", false},
+      {"an address, not recognised", "https://other.example.com/b", "https://other.example.com/b",
+       "https://other.example.com/b", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -105,8 +112,10 @@ TEST_F(MdInlineBuildersTest, ALinkKeepsItsWordsAndAnAddressTakesThePagesTitle) {
       words = span.text.value_or("");
     } else {
       for (const MdSpan& child : span.children) {
-        if (child.inlineView) icon = true;
-        else words += child.text.value_or("");
+        if (child.inlineView)
+          icon = true;
+        else
+          words += child.text.value_or("");
       }
     }
     EXPECT_EQ(words, c.shown);
@@ -117,6 +126,68 @@ TEST_F(MdInlineBuildersTest, ALinkKeepsItsWordsAndAnAddressTakesThePagesTitle) {
     ASSERT_TRUE(logic.lastPressedTarget);
     EXPECT_EQ(*logic.lastPressedTarget,
               (nlohmann::ordered_json{{"type", "url"}, {"url", c.href}, {"text", c.shown}}));
+  }
+}
+
+// A recognised link as the card view draws it: a 16 x 16 icon 1 below the top
+// of its box, then the words; a tap on either, the icon or the words, opens
+// the address, and the pointer shows the hand over both.
+TEST_F(MdInlineBuildersTest, ARecognisedLinksIconAndWordsBothOpenTheAddress) {
+  const std::string address = kRecognisedAddress;
+  recogniseAddress();
+  logic.msgUniqueKey = "m1";
+  struct Case {
+    const char* name;
+    std::string visible;
+    std::string words;
+  };
+  const Case cases[] = {
+      {"words", "Read this", "Read this"},
+      {"the address itself", address, "Design notes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto link = MdNode::element("a", MdNodeList{MdNode::textNode(c.visible)});
+    link->setAttribute("href", address);
+    const DCViewPtr node = getUrlTextLinkWidget(*link, address, std::nullopt, &logic).node();
+    ASSERT_TRUE(node->richText);
+    const auto& pieces = node->richText->pieces;
+    ASSERT_EQ(pieces.size(), 2u);
+    const DCInlinePiece& icon = pieces[0];
+    const DCInlinePiece& words = pieces[1];
+    ASSERT_FALSE(icon.isText());
+    EXPECT_EQ(words.text, c.words);
+    EXPECT_EQ(words.style.color, 0xFF3377FFu);
+
+    // The icon's box, laid out as the card view paints an inline view.
+    EXPECT_EQ(icon.viewWidth, 16);
+    EXPECT_EQ(icon.viewHeight, 17);
+    DCViewNode box = *icon.view;
+    box.width = icon.viewWidth;
+    box.height = icon.viewHeight;
+    bool drawn = false;
+    for (const DCPlacedView& placed : layoutCardView(box, icon.viewWidth)) {
+      if (placed.node->kind != "image") continue;
+      drawn = true;
+      EXPECT_EQ(placed.node->imageUrl, "https://docs.example.com/i.png");
+      EXPECT_EQ(placed.rect, QRectF(0, 1, 16, 16));
+    }
+    EXPECT_TRUE(drawn);
+
+    const size_t before = host.sentMessages("dc_action").size();
+    for (const DCInlinePiece* piece : {&icon, &words}) {
+      EXPECT_TRUE(piece->clickCursor);
+      ASSERT_TRUE(piece->onTap);
+      piece->onTap();
+    }
+    clock.flush();
+    const auto sent = host.sentMessages("dc_action");
+    ASSERT_EQ(sent.size(), before + 2);
+    for (size_t i = before; i < sent.size(); ++i) {
+      const auto request = nlohmann::ordered_json::parse(*sent[i].params);
+      EXPECT_EQ(request["action"], "open_browser");
+      EXPECT_EQ(request["action_data"]["url"], address);
+    }
   }
 }
 

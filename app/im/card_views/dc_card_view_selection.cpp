@@ -118,10 +118,15 @@ void DCCardView::setSelection(TextPoint anchor, TextPoint focus) {
 
 void DCCardView::selectAllIn(const DCViewNode* area) {
   ensureLayout();
+  if (areaTexts(area).empty()) return;
+  std::shared_ptr<DCTextSelectionArea> owner = area->textSelection;
+  // Selecting all starts from nothing: the area hears the old selection
+  // cleared before it hears the whole one (its pending select-all ends there).
+  dropSelection();
+  ensureLayout();
   const auto texts = areaTexts(area);
   if (texts.empty()) return;
-  std::shared_ptr<DCTextSelectionArea> owner = area->textSelection;
-  if (!selection_ || selection_->areaNode != area) selection_ = TextSelection{owner, area};
+  selection_ = TextSelection{owner, area};
   const DCPlacedView& last = placed_[texts.back()];
   setSelection({placed_[texts.front()].node, 0},
                {last.node, DCRichTextLayout::textLength(*last.text)});

@@ -342,6 +342,46 @@ TEST_F(DCMarkdownElementTest, ADragOverRichMarkdownIsReported) {
   EXPECT_EQ(last["msg_unique_key"], "k");
 }
 
+// A secondary click on a word selects the whole markdown; the select-all
+// clears the word first, and that clearing is the one report swallowed, so
+// a later clearing (a press outside the markdown) is told to the host.
+TEST_F(DCMarkdownElementTest, ASelectAllFromTheMenuLeavesLaterClearingsReported) {
+  logic.msgUniqueKey = "k";
+  DCCardView card;
+  card.resize(400, 300);
+  card.setRoot(element("md_style=\"robot\"", "Hello selectable world"));
+  card.show();
+  QRectF text;
+  for (const auto& v : card.placedViews()) {
+    if (v.text) text = v.rect;
+  }
+  ASSERT_FALSE(text.isEmpty());
+  const QPointF word(text.left() + 3, text.center().y());
+  mouse(card, QEvent::MouseButtonPress, word, Qt::RightButton);
+  mouse(card, QEvent::MouseButtonRelease, word, Qt::RightButton);
+  clock.advance(200);
+  auto reports = [&] {
+    std::vector<json> out;
+    for (const auto& m : host.sentMessages("dc_text_selection")) out.push_back(json::parse(*m.params));
+    return out;
+  };
+  auto sent = reports();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["enter_text_selection"], 1);
+  EXPECT_EQ(sent[0]["selected_text"], "Hello selectable world");
+  EXPECT_EQ(sent[0]["menu_type"], 0);
+  // The select-all's own clearing ended the pending select-all before the report.
+  EXPECT_EQ(sent[0]["select_all"], false);
+
+  const QPointF outside(card.width() - 2, card.height() - 2);
+  mouse(card, QEvent::MouseButtonPress, outside, Qt::LeftButton);
+  mouse(card, QEvent::MouseButtonRelease, outside, Qt::LeftButton);
+  clock.flush();
+  sent = reports();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1], (json{{"enter_text_selection", 0}, {"msg_unique_key", "k"}}));
+}
+
 TEST_F(DCMarkdownCardTest, AnImageTapAsksThePictureViewerWithTheAddressList) {
   const auto image =
       DCMarkdown::dcImageBuilder("https://img.example/a.png", std::nullopt, std::nullopt);

@@ -488,19 +488,19 @@ void MarkdownBuilder::blockAfter(const MdNode& element) {
     result = s_.tableBuilder(key, element, s_.styleSheet, std::move(rows));
   } else if (tag == "blockquote") {
     inQuote_ = false;
-    auto row = node("row");
-    row->fillsWidth = true;
+    // The bar lies over the padding at the left edge, along the whole quote.
+    auto quote = node("stack");
+    quote->fillsWidth = true;
     auto bar = node("column");
     bar->width = 2;
-    bar->stretchCross = true;
+    bar->stackAlign = "left";
     bar->decoration = DCDecoration{};
     bar->decoration->fill = s_.styleSheet.blockquoteColor.value_or(kDefaultQuoteBar);
     bar->decoration->radius = IDCAbilityImageLoader::Radii{1, 1, 1, 1};
     DCViewPtr padded = mdPadded(content, s_.styleSheet.blockquotePadding);
-    padded->flexFit = DCFlexFit::tight;
-    padded->flexShare = 1;
-    row->children = {bar, padded};
-    result = row;
+    padded->fillsWidth = true;
+    quote->children = {padded, bar};
+    result = quote;
   } else if (tag == "pre") {
     auto box = node("column");
     box->fillsWidth = true;

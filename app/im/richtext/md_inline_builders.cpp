@@ -316,16 +316,22 @@ std::optional<MdView> SuperscriptBuilder::visitElementAfter(const MdNode& elemen
   const DCTextLayoutResult size = DCRichTextLayout::measure(*label->richText, 1e7);
   auto badge = std::make_shared<DCViewNode>();
   badge->kind = "column";
+  badge->width = size.width + 4;
+  badge->height = size.height + 4;
   badge->decoration = DCDecoration{};
   badge->decoration->fill = kBadgeFill;
   badge->decoration->radius = IDCAbilityImageLoader::Radii{2, 2, 2, 2};
   badge->children.push_back(label);
-  // Raised by 5 above the line's middle, with 5 of room on each side.
-  badge->margins = DCMargins{5, 0, 5, 10};
+  // Drawn 5 above the line's middle and 5 in from each side of its room;
+  // the raise is only drawn, so the line keeps the badge's own height.
+  badge->margins = DCMargins{5, -5, 5, 5};
+  auto room = std::make_shared<DCViewNode>();
+  room->kind = "column";
+  room->children.push_back(badge);
   DCInlinePiece piece;
-  piece.view = badge;
+  piece.view = room;
   piece.viewWidth = size.width + 4 + 10;
-  piece.viewHeight = size.height + 4 + 10;
+  piece.viewHeight = size.height + 4;
   MdSpan holder;
   MdSpan badgeSpan;
   badgeSpan.inlineView = std::move(piece);

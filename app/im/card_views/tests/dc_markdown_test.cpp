@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QFontMetricsF>
 #include <QImage>
 
 #include "app/im/card_views/dc_card_view.h"
@@ -416,6 +417,90 @@ TEST_F(DCMarkdownCardTest, AnImageTapAsksThePictureViewerWithTheAddressInItsData
   EXPECT_EQ(sent[0].msgType, "front_msg_type_custom");
   EXPECT_EQ(*sent[0].params,
             R"({"method":"QzQeJs.appnative.pic.show","data":{"urls":["https://img.example/a b.png?x=1&y=%41"]}})");
+}
+
+}  // namespace
+
+namespace {
+
+const DCPlacedView* placedWith(DCCardView& card,
+                               const std::function<bool(const DCPlacedView&)>& is) {
+  for (const auto& v : card.placedViews()) {
+    if (is(v)) return &v;
+  }
+  return nullptr;
+}
+
+const DCPlacedView* textWith(DCCardView& card, const std::string& part) {
+  return placedWith(card, [&](const DCPlacedView& v) {
+    return v.text && v.text->plainText().find(part) != std::string::npos;
+  });
+}
+
+// A quote's text starts at the sheet's quote padding from the quote's left
+// edge; the bar lies over that padding, 2 wide, along the whole quote.
+TEST_F(DCMarkdownElementTest, AQuoteBarLiesInTheQuotePadding) {
+  DCCardView card;
+  card.resize(400, 200);
+  card.setRoot(element("", "&gt; quoted words&#10;&gt;&#10;&gt; more words&#10;&#10;after"));
+  card.show();
+  const auto* bar = placedWith(card, [](const DCPlacedView& v) {
+    return v.node->decoration && v.node->decoration->fill == 0xFFD7DCE5u && v.rect.width() == 2;
+  });
+  const auto* text = textWith(card, "quoted");
+  ASSERT_TRUE(bar && text);
+  EXPECT_EQ(text->rect.left() - bar->rect.left(), 10);
+  const auto* more = textWith(card, "more");
+  const auto* after = textWith(card, "after");
+  ASSERT_TRUE(more && after);
+  EXPECT_EQ(more->rect.left(), text->rect.left());
+  EXPECT_LE(bar->rect.top(), text->rect.top());
+  EXPECT_GE(bar->rect.bottom(), more->rect.bottom());
+  EXPECT_LT(bar->rect.bottom(), after->rect.top());
+}
+
+// The box of the light and strong blue pixels of a picture: a footnote
+// badge's fill and number, not the body text's dark blue-grey.
+QRect bluishBox(const QImage& picture) {
+  QRect box;
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      const QColor c = picture.pixelColor(x, y);
+      if (c.blue() > 200 && c.blue() - c.red() > 10) box |= QRect(x, y, 1, 1);
+    }
+  }
+  return box;
+}
+
+// A footnote badge is raised by 5 without taking room: its line stands as
+// tall as the same line without it, and the badge, its number with 2 round
+// it, has its middle 5 above the line's.
+TEST_F(DCMarkdownElementTest, AFootnoteBadgeIsRaisedWithoutHeighteningItsLine) {
+  DCCardView plain;
+  plain.resize(400, 200);
+  plain.setRoot(element("", "first&#10;&#10;some words"));
+  plain.show();
+  DCCardView marked;
+  marked.resize(400, 200);
+  marked.setRoot(element("", "first&#10;&#10;some ^[12]^words"));
+  marked.show();
+  const auto* without = textWith(plain, "some");
+  const auto* with = textWith(marked, "some");
+  ASSERT_TRUE(without && with);
+  EXPECT_EQ(with->rect.height(), without->rect.height());
+  const QRect badge = bluishBox(marked.grab().toImage());
+  ASSERT_FALSE(badge.isEmpty());
+  MdTextStyle number = mdBaseTextStyle();
+  number.fontSize = 10;
+  const QFontMetricsF numberMetrics(number.resolve().font());
+  EXPECT_NEAR(badge.height(), numberMetrics.height() + 4, 1.5);
+  EXPECT_NEAR(badge.width(), numberMetrics.horizontalAdvance("12") + 4, 1.5);
+  EXPECT_NEAR(badge.center().y(), with->rect.center().y() - 5, 1.5);
+  // 5 of room on each side: "some " then the badge, then "words".
+  const double someWidth = QFontMetricsF(with->text->pieces.front().style.font())
+                               .horizontalAdvance(QString::fromStdString(
+                                   with->text->pieces.front().text));
+  EXPECT_NEAR(badge.left() - (with->rect.left() + someWidth), 5, 1.5);
 }
 
 }  // namespace

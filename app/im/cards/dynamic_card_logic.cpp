@@ -1,8 +1,10 @@
 #include "app/im/cards/dynamic_card_logic.h"
 
 #include <QClipboard>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QMenu>
 
 #include "app/im/card_views/dc_text_selection.h"
 #include "app/im/cards/card_content_items.h"
@@ -11,6 +13,7 @@
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/im/cards/idc_ability_rich_text.h"
 #include "app/im/richtext/rich_text.h"
+#include "app/l10n/window_text.h"
 #include "app/services/asset_bundle.h"
 #include "app/services/log_util.h"
 #include "platform/engine/scheduler.h"
@@ -199,19 +202,24 @@ std::string freshSelectionKey() {
   return "dc_selection_" + std::to_string(++counter);
 }
 
-// The text-selection area around a card: it remembers what is selected, and
-// the merged-message kind answers a secondary click by asking the host for
-// its menu with that text, showing none of its own.
+// The text-selection area around a card: it remembers what is selected. The
+// merged-message kind answers a secondary click by asking the host for its
+// menu with that text, showing none of its own; a card with message menus
+// shows the standard text-selection menu, one without them none.
 class CardSelectionArea : public DCTextSelectionArea {
  public:
-  CardSelectionArea(bool merged, DynamicCardLogic& logic) : merged_(merged), logic_(&logic) {}
+  CardSelectionArea(bool merged, bool standardMenu, DynamicCardLogic& logic)
+      : merged_(merged), standardMenu_(standardMenu), logic_(&logic) {}
 
   void onSelectionChanged(const std::optional<std::string>& text) override {
     selected_ = text;
     if (merged_) LogUtil::info(kTag, "valueChanged: " + text.value_or(""));
   }
   void onContextMenu() override {
-    if (!merged_) return;
+    if (!merged_) {
+      if (standardMenu_) showStandardMenu();
+      return;
+    }
     const std::string text = selected_.value_or("");
     LogUtil::info(kTag, "buildContextMenu currentSelectedContent: " + text);
     DynamicEngineLogic::getInstance().showSelectionMenu(text, *logic_);
@@ -222,9 +230,32 @@ class CardSelectionArea : public DCTextSelectionArea {
   }
 
  private:
+  // Copy what is selected, or select the whole card; the menu goes away with
+  // its choice or a click elsewhere.
+  void showStandardMenu() {
+    auto* menu = new QMenu;
+    menu->setObjectName(QStringLiteral("CardSelectionMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    std::weak_ptr<bool> alive = alive_;
+    QAction* copy = menu->addAction(qWindowText("common_copy", "Copy"));
+    copy->setObjectName(QStringLiteral("CardSelectionCopy"));
+    copy->setEnabled(selected_ && !selected_->empty());
+    QObject::connect(copy, &QAction::triggered, menu, [this, alive] {
+      if (!alive.expired()) onCopy();
+    });
+    QAction* all = menu->addAction(qWindowText("card_menu_select_all", "Select all"));
+    all->setObjectName(QStringLiteral("CardSelectionSelectAll"));
+    QObject::connect(all, &QAction::triggered, menu, [this, alive] {
+      if (!alive.expired() && selectAll) selectAll();
+    });
+    menu->popup(QCursor::pos());
+  }
+
   bool merged_;
+  bool standardMenu_;
   DynamicCardLogic* logic_;
   std::optional<std::string> selected_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 DCViewPtr wrapped(const char* kind, DCViewPtr child) {
@@ -376,6 +407,7 @@ DCViewPtr DynamicCardLogic::createDynamicView(const std::shared_ptr<DynamicCardE
   auto selection = wrapped("column", view);
   selection->key = freshSelectionKey();
   selection->selectionArea = area;
-  selection->textSelection = std::make_shared<CardSelectionArea>(area == "merged", logic);
+  selection->textSelection =
+      std::make_shared<CardSelectionArea>(area == "merged", area == "standard", logic);
   return selection;
 }

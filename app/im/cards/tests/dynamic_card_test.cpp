@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QClipboard>
+#include <QMenu>
 #include <algorithm>
 #include <cmath>
 
@@ -577,6 +579,65 @@ TEST_F(DynamicCardTest, SelectionAreasRememberTheTextAndTheMergedOneAsksTheHostF
     }
     EXPECT_EQ(asked, c.menuAsks);
   }
+}
+
+// A card with message menus offers the standard text-selection menu on a
+// secondary click: copy what is selected, or select the whole card.
+TEST_F(DynamicCardTest, ACardWithMessageMenusOffersTheStandardSelectionMenu) {
+  const auto openMenu = [] {
+    QMenu* found = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* menu = qobject_cast<QMenu*>(w); menu && menu->objectName() == "CardSelectionMenu" &&
+                                                menu->isVisible())
+        found = menu;
+    return found;
+  };
+  const auto action = [](QMenu* menu, const char* name) {
+    return menu->findChild<QAction*>(QString::fromLatin1(name));
+  };
+  DynamicCardLogic logic;
+  auto built = engine::toFuture(logic.buildEngine(cardMap("mk9", "")));
+  settle();
+  auto cardEngine = built.get();
+  cardEngine->msgMenus.emplace();
+  DCViewPtr view = logic.createDynamicView(cardEngine, logic);
+  EXPECT_EQ(view->selectionArea, "standard");
+  ASSERT_TRUE(view->textSelection);
+  int selectedAll = 0;
+  view->textSelection->selectAll = [&] { ++selectedAll; };
+
+  // Nothing selected: copy is offered greyed, select all runs the area's select-all.
+  view->textSelection->onContextMenu();
+  QMenu* menu = openMenu();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_NE(action(menu, "CardSelectionCopy"), nullptr);
+  EXPECT_EQ(action(menu, "CardSelectionCopy")->text(), "Copy");
+  EXPECT_FALSE(action(menu, "CardSelectionCopy")->isEnabled());
+  EXPECT_EQ(action(menu, "CardSelectionSelectAll")->text(), "Select all");
+  action(menu, "CardSelectionSelectAll")->trigger();
+  EXPECT_EQ(selectedAll, 1);
+  menu->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  // A selection: copy puts it on the clipboard.
+  QGuiApplication::clipboard()->clear();
+  view->textSelection->onSelectionChanged(std::string("weekly report"));
+  view->textSelection->onContextMenu();
+  menu = openMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(action(menu, "CardSelectionCopy")->isEnabled());
+  action(menu, "CardSelectionCopy")->trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "weekly report");
+  menu->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(sent("dc_selection_menu").empty()) << "the standard menu asks the host nothing";
+
+  // Without message menus the card's area has no menu at all.
+  cardEngine->msgMenus.reset();
+  view = logic.createDynamicView(cardEngine, logic);
+  EXPECT_EQ(view->selectionArea, "no_menu");
+  view->textSelection->onContextMenu();
+  EXPECT_EQ(openMenu(), nullptr);
 }
 
 TEST_F(DynamicCardTest, ViewBuildChoosesSelectionPrintingAndAppearRuns) {

@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "app/im/panels/im_app_router.h"
@@ -283,13 +284,16 @@ void ConversationTopAvatar::rebuild() {
 void ConversationTopAvatar::layoutTiles() {
   const int per = TopConversationListModule::kPerRow;
   const int w = TopConversationItem::kWidth, h = TopConversationItem::kHeight;
-  const int free = width() - 2 * kSideSpace - per * w;
-  const int gap = std::max(1, free / (per - 1));
+  // Spaced evenly: the room a row leaves goes in equal parts before, between
+  // and after its tiles, on top of the tiles' own spacing.
+  const double free = std::max(0, width() - 2 * kSideSpace - per * w - (per - 1) * kTileSpacing);
+  const double extra = free / (per + 1);
   std::vector<QWidget*> boxes(tiles_.begin(), tiles_.end());
   boxes.insert(boxes.end(), fillerBoxes_.begin(), fillerBoxes_.end());
   for (size_t i = 0; i < boxes.size(); ++i) {
     const int row = static_cast<int>(i) / per, col = static_cast<int>(i) % per;
-    boxes[i]->move(kSideSpace + col * (w + gap),
+    const double x = kSideSpace + extra + col * (w + kTileSpacing + extra);
+    boxes[i]->move(static_cast<int>(std::lround(x)),
                    kVerticalSpace + row * (h + TopConversationListModule::kRowGap));
   }
   const int rows = static_cast<int>((boxes.size() + per - 1) / per);

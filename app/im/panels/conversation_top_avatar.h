@@ -79,6 +79,8 @@ class ConversationTopAvatar : public QWidget {
   static constexpr const char* kPath = "/ConversationTopAvatar";
   static constexpr int kSideSpace = 10;
   static constexpr int kVerticalSpace = 4;
+  // Within a row, before the room left over is shared out.
+  static constexpr int kTileSpacing = 1;
   static constexpr int kScrollBarWidth = 6;
 
   explicit ConversationTopAvatar(QWidget* parent = nullptr);

@@ -276,7 +276,7 @@ TEST_F(ConversationTopAvatarTest, TheIndependentStripShowsTilesAndSendsTheirInpu
   EXPECT_TRUE(strip->tiles()[2]->showsBadge());
   EXPECT_FALSE(strip->tiles()[0]->showsBadge());
   // Five a row: the sixth starts the second row.
-  EXPECT_EQ(strip->tiles()[0]->pos(), QPoint(10, 4));
+  EXPECT_EQ(strip->tiles()[0]->pos(), QPoint(11, 4));
   EXPECT_EQ(strip->tiles()[5]->pos().y(), 4 + 62 + 4);
   EXPECT_GT(strip->tiles()[1]->x(), strip->tiles()[0]->x() + 48);
 
@@ -312,6 +312,43 @@ TEST_F(ConversationTopAvatarTest, TheIndependentStripShowsTilesAndSendsTheirInpu
   EXPECT_EQ(strip->fillerCount(), 2);
   EXPECT_EQ(lastSent("top_conversation_height_change")["top_conversation_view_height"], "202.0");
   delete strip;
+}
+
+TEST_F(ConversationTopAvatarTest, ARowsTilesAreSpacedEvenlyInsideTheSideSpace) {
+  // The selected and the hovered tile's backgrounds, on the picture.
+  struct Case {
+    int width;
+    int margin;  // 10 of side space and an equal share of the room left over
+  };
+  const Case cases[] = {{300, 10 + 36 / 6}, {272, 10 + 1}};
+  for (const Case& c : cases) {
+    ConversationTopAvatar* strip = openStrip();
+    strip->resize(c.width, 136);
+    receive("send_top_conversation_list", listOf(5));
+    settle(10);
+    ASSERT_EQ(strip->tiles().size(), 5u);
+    strip->module().listItemClick(strip->tiles()[0]->item());
+    strip->module().listItemMouseEnter(strip->tiles()[4]->item());
+    settle();
+    const QImage picture = strip->grab().toImage();
+    // Below the rounded corners, beside the avatar.
+    const int y = 4 + 20;
+    auto span = [&](QColor colour) {
+      int first = -1, last = -1;
+      for (int x = 0; x < picture.width(); ++x) {
+        if (picture.pixelColor(x, y).rgb() != colour.rgb()) continue;
+        if (first < 0) first = x;
+        last = x;
+      }
+      return std::pair<int, int>{first, last};
+    };
+    const auto selected = span(QColor(0xF2, 0xF4, 0xF7));
+    const auto hovered = span(QColor(0xF7, 0xF8, 0xFA));
+    EXPECT_EQ(selected, (std::pair<int, int>{c.margin, c.margin + 47})) << c.width;
+    EXPECT_EQ(hovered, (std::pair<int, int>{c.width - c.margin - 48, c.width - c.margin - 1}))
+        << c.width;
+    delete strip;
+  }
 }
 
 TEST_F(ConversationTopAvatarTest, ATileAnswersEachGestureOnce) {

@@ -1,5 +1,7 @@
 #include "app/im/panels/zelk_web_context_module.h"
 
+#include <QPointer>
+
 #include "app/im/panels/gateway.h"
 #include "app/l10n/s.h"
 #include "app/services/api2_host.h"
@@ -109,7 +111,10 @@ QCoro::Task<void> ZelkWebContextModule::updateIdentifyWordsByUrlEntity() {
   Json urls = Json::array();
   urls.push_back(link_.url);
   message.params = bounded_json::dump(Json{{"url", urls}});
+  QPointer<ZelkWebContextModule> self(this);
   const channels::EncodableValue answer = co_await Api2Host().toHostMessage(std::move(message));
+  // The page may be gone by the time the host answers.
+  if (!self) co_return;
   const std::string* text = std::get_if<std::string>(&answer);
   // No answer, or one that is no list, names no words: the url stays the
   // text, and the engine reports the answer it could not read.

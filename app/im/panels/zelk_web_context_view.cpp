@@ -124,6 +124,17 @@ QWidget* linkIcon(const IdentifyWordsByUrlEntity& link, QWidget* parent) {
   return icon;
 }
 
+// A link without a name is looked up first; the show report follows the
+// host's answer.
+QCoro::Task<void> introduce(QPointer<ZelkWebContextModule> module) {
+  const auto& name = module->link().name;
+  if (!name || name->empty()) {
+    co_await module->updateIdentifyWordsByUrlEntity();
+    if (!module) co_return;
+  }
+  module->uploadWebContextReport();
+}
+
 }  // namespace
 
 ZelkWebContextView::ZelkWebContextView(const Json& data, QWidget* parent)
@@ -145,10 +156,7 @@ ZelkWebContextView::ZelkWebContextView(const Json& data, QWidget* parent)
     });
   });
   build();
-
-  const auto& name = module_->link().name;
-  if (!name || name->empty()) engine::detach(module_->updateIdentifyWordsByUrlEntity());
-  module_->uploadWebContextReport();
+  engine::detach(introduce(QPointer<ZelkWebContextModule>(module_.get())));
 }
 
 ZelkWebContextView::~ZelkWebContextView() = default;

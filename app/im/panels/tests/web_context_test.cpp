@@ -108,6 +108,37 @@ TEST_F(WebContextTest, ALinkWithoutANameAsksTheHostAndTheLastNamedWordWins) {
                            R"(16001.1.8 show {"url":"https://example.com/page","chattype":"2","source":"browser","appname":"docs"})"});
 }
 
+TEST_F(WebContextTest, TheShowReportFollowsTheLookUp) {
+  host.answerHostEvent("identify_words_by_url", channels::EncodableValue(R"([{"name":"Docs"}])"));
+  host.clearSent();
+  auto* view = new ZelkWebContextView(urlData("1"), root.get());
+  EXPECT_EQ(host.sentMessages("identify_words_by_url").size(), 1u);
+  EXPECT_TRUE(reports().empty()) << "not before the host named the link";
+  settle();
+  std::vector<std::string> order;
+  for (const auto& m : host.sentMessages()) {
+    if (m.event == "identify_words_by_url" || m.event == "local_report") order.push_back(*m.event);
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"identify_words_by_url", "local_report"}));
+  EXPECT_EQ(view->shownLink(), "Docs");
+
+  // A named link is reported at once.
+  host.clearSent();
+  delete view;
+  view = new ZelkWebContextView(urlData("1", "Roadmap"), root.get());
+  EXPECT_EQ(reports().size(), 1u);
+  EXPECT_TRUE(host.sentMessages("identify_words_by_url").empty());
+  delete view;
+
+  // A page closed before the answer neither rebuilds nor reports.
+  host.clearSent();
+  view = new ZelkWebContextView(urlData("1"), root.get());
+  delete view;
+  settle();
+  EXPECT_TRUE(reports().empty());
+  EXPECT_TRUE(uncaught.empty());
+}
+
 TEST_F(WebContextTest, AnAnswerThatIsNoListNamesNoWordsAndIsReported) {
   const std::optional<channels::EncodableValue> answers[] = {
       channels::EncodableValue("not json"), channels::EncodableValue(R"({"name":"x"})"),

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "app/im/panels/interface_language.h"
 #include "app/l10n/key_names.h"
@@ -132,22 +133,30 @@ class ReceiptRow : public QWidget {
 
 }  // namespace
 
-AtSelectorIconWidget::AtSelectorIconWidget(bool isSelected, bool isHover, QWidget* parent, int width,
-                                           int height)
+AtSelectorIconWidget::AtSelectorIconWidget(bool isSelected, bool isHover, QWidget* parent,
+                                           int width, int height)
     : QWidget(parent), selected_(isSelected), hover_(isHover) {
   setFixedSize(width, height);
 }
 
 QString AtSelectorIconWidget::getImageWithType(AtSelectorImageType type) {
   switch (type) {
-    case AtSelectorImageType::unselectNormal: return "images/at_selector/at_selector_unselect_n.svg";
-    case AtSelectorImageType::unselectHover: return "images/at_selector/at_selector_unselect_h.svg";
-    case AtSelectorImageType::selectedNormal: return "images/at_selector/at_selector_selected_n.svg";
-    case AtSelectorImageType::selectedHover: return "images/at_selector/at_selector_selected_h.svg";
-    case AtSelectorImageType::robotCn: return "images/at_selector/at_selector_robot_cn.svg";
-    case AtSelectorImageType::robotEn: return "images/at_selector/at_selector_robot_en.svg";
-    case AtSelectorImageType::newRobotCn: return "images/at_selector/at_selector_robot_new_cn.svg";
-    case AtSelectorImageType::newRobotEn: return "images/at_selector/at_selector_robot_new_en.svg";
+    case AtSelectorImageType::unselectNormal:
+      return "images/at_selector/at_selector_unselect_n.svg";
+    case AtSelectorImageType::unselectHover:
+      return "images/at_selector/at_selector_unselect_h.svg";
+    case AtSelectorImageType::selectedNormal:
+      return "images/at_selector/at_selector_selected_n.svg";
+    case AtSelectorImageType::selectedHover:
+      return "images/at_selector/at_selector_selected_h.svg";
+    case AtSelectorImageType::robotCn:
+      return "images/at_selector/at_selector_robot_cn.svg";
+    case AtSelectorImageType::robotEn:
+      return "images/at_selector/at_selector_robot_en.svg";
+    case AtSelectorImageType::newRobotCn:
+      return "images/at_selector/at_selector_robot_new_cn.svg";
+    case AtSelectorImageType::newRobotEn:
+      return "images/at_selector/at_selector_robot_new_en.svg";
   }
   return {};
 }
@@ -164,7 +173,8 @@ void AtSelectorIconWidget::paintEvent(QPaintEvent*) {
 }
 
 AtSelectorItemWidget::AtSelectorItemWidget(AtSelectorItemViewModel item, bool isMultiSelect,
-                                           std::function<void()> onEnter, std::function<void()> onHover,
+                                           std::function<void()> onEnter,
+                                           std::function<void()> onHover,
                                            std::function<void(bool)> onTap, QWidget* parent)
     : QWidget(parent),
       item_(std::move(item)),
@@ -174,21 +184,44 @@ AtSelectorItemWidget::AtSelectorItemWidget(AtSelectorItemViewModel item, bool is
       onTap_(std::move(onTap)) {
   setFixedHeight(kHeight);
   setMouseTracking(true);
+  buildParts();
+}
+
+void AtSelectorItemWidget::setItem(AtSelectorItemViewModel item, bool isMultiSelect) {
+  const QString oldHead = headImage();
+  item_ = std::move(item);
+  multi_ = isMultiSelect;
+  if (headImage() != oldHead) {
+    delete head_;
+    head_ = nullptr;
+  }
+  delete icon_;
+  icon_ = nullptr;
+  buildParts();
+  update();
+}
+
+void AtSelectorItemWidget::buildParts() {
   int x = kPadding;
   if (multi_) {
-    auto* icon = new AtSelectorIconWidget(item_.isSelected, item_.isHighlight, this);
-    icon->move(x, (kHeight - kIcon) / 2);
-    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    icon_ = new AtSelectorIconWidget(item_.isSelected, item_.isHighlight, this);
+    icon_->move(x, (kHeight - kIcon) / 2);
+    icon_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    icon_->show();
     x += kIcon + 8;
   }
-  QWidget* head = ImageLoader::fromPath(headImage(), kHead, kHead).build(this);
-  head->setGeometry(x, (kHeight - kHead) / 2, kHead, kHead);
-  head->setMask(QRegion(0, 0, kHead, kHead, QRegion::Ellipse));
-  head->setAttribute(Qt::WA_TransparentForMouseEvents);
+  if (!head_) {
+    head_ = ImageLoader::fromPath(headImage(), kHead, kHead).build(this);
+    head_->setMask(QRegion(0, 0, kHead, kHead, QRegion::Ellipse));
+    head_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    head_->show();
+  }
+  head_->setGeometry(x, (kHeight - kHead) / 2, kHead, kHead);
 }
 
 QString AtSelectorItemWidget::headImage() const {
-  if (item_.type == AtSelectorItemType::all) return QStringLiteral("images/head/default_headicon_all.svg");
+  if (item_.type == AtSelectorItemType::all)
+    return QStringLiteral("images/head/default_headicon_all.svg");
   if (item_.head && !item_.head->empty()) return QString::fromStdString(*item_.head);
   return QStringLiteral("images/head/default_headicon_online.svg");
 }
@@ -213,12 +246,13 @@ void AtSelectorItemWidget::paintEvent(QPaintEvent*) {
   const QFont font = pixelFont(13);
   painter.setFont(font);
   painter.setPen(kText);
-  const QString name = QFontMetrics(font).elidedText(QString::fromStdString(item_.name.value_or("")),
-                                                     Qt::ElideRight, width() - x - kPadding - badgeRoom);
+  const QString name =
+      QFontMetrics(font).elidedText(QString::fromStdString(item_.name.value_or("")), Qt::ElideRight,
+                                    width() - x - kPadding - badgeRoom);
   painter.drawText(QRect(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, name);
   if (badge.isEmpty()) return;
-  const QRectF where(x + QFontMetrics(font).horizontalAdvance(name) + 4, (height() - kBadgeHeight) / 2.0,
-                     badgeWidth(), kBadgeHeight);
+  const QRectF where(x + QFontMetrics(font).horizontalAdvance(name) + 4,
+                     (height() - kBadgeHeight) / 2.0, badgeWidth(), kBadgeHeight);
   painter.drawImage(where, renderImageFile(resolveImagePath(badge), (where.size() * 2).toSize()));
 }
 
@@ -294,7 +328,9 @@ QString AtSelectorPage::doneText() const {
 
 int AtSelectorPage::titleFontSize() const { return titleSize(this); }
 
-double AtSelectorPage::scrollTarget() const { return scroll_.running() ? scroll_.target() : list_->offset(); }
+double AtSelectorPage::scrollTarget() const {
+  return scroll_.running() ? scroll_.target() : list_->offset();
+}
 
 AtSelectorItemWidget* AtSelectorPage::row(int position) const {
   return static_cast<AtSelectorItemWidget*>(list_->liveRow(position));
@@ -305,11 +341,14 @@ void AtSelectorPage::refreshList() {
   if (rebuildQueued_) return;
   rebuildQueued_ = true;
   QPointer<AtSelectorPage> self(this);
-  QMetaObject::invokeMethod(this, [self] {
-    if (!self) return;
-    self->rebuildQueued_ = false;
-    self->rebuildList();
-  }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this,
+      [self] {
+        if (!self) return;
+        self->rebuildQueued_ = false;
+        self->rebuildList();
+      },
+      Qt::QueuedConnection);
 }
 
 void AtSelectorPage::rebuildList() {
@@ -320,15 +359,28 @@ void AtSelectorPage::rebuildList() {
   // view may still build rows of it after the model took a shorter one.
   auto shown = std::make_shared<const std::vector<AtSelectorItemViewModel>>(model_->items());
   AtSelectorViewModel* model = model_.get();
-  list_->setRows(static_cast<int>(shown->size()), [shown, model](int position, QWidget* parent) -> QWidget* {
+  auto drawn = [shown, model](int position) {
     AtSelectorItemViewModel item = (*shown)[static_cast<size_t>(position)];
     item.isHighlight = position == model->hoverIndex();
     item.isSelected = model->isSelected(item);
-    return new AtSelectorItemWidget(
-        std::move(item), model->isMultiSelect(), [model, position] { model->rowEntered(position); },
-        [model, position] { model->rowMoved(position); },
-        [model, position](bool) { model->rowTapped(position); }, parent);
-  });
+    return item;
+  };
+  // A row stays where it was and shows its new state: one built afresh
+  // under a resting pointer would count as entered and take the highlight.
+  const int count = static_cast<int>(shown->size());
+  list_->updateRows(
+      count,
+      [drawn, model](int position, QWidget* parent) -> QWidget* {
+        return new AtSelectorItemWidget(
+            drawn(position), model->isMultiSelect(),
+            [model, position] { model->rowEntered(position); },
+            [model, position] { model->rowMoved(position); },
+            [model, position](bool) { model->rowTapped(position); }, parent);
+      },
+      [](int position) { return std::optional<int>(position); });
+  for (int position = 0; position < count; ++position) {
+    if (auto* kept = row(position)) kept->setItem(drawn(position), model->isMultiSelect());
+  }
 }
 
 void AtSelectorPage::onKeyDown(AtSelectorKeyCode key) {

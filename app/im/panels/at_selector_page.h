@@ -13,7 +13,8 @@ class QLabel;
 
 class AtSelectorIconWidget : public QWidget {
  public:
-  AtSelectorIconWidget(bool isSelected, bool isHover, QWidget* parent, int width = 12, int height = 12);
+  AtSelectorIconWidget(bool isSelected, bool isHover, QWidget* parent, int width = 12,
+                       int height = 12);
   static QString getImageWithType(AtSelectorImageType type);
   // The picture its two flags choose.
   QString image() const;
@@ -34,6 +35,8 @@ class AtSelectorItemWidget : public QWidget {
                        std::function<void()> onEnter, std::function<void()> onHover,
                        std::function<void(bool)> onTap, QWidget* parent);
   const AtSelectorItemViewModel& item() const { return item_; }
+  // Shows another state of the row in place.
+  void setItem(AtSelectorItemViewModel item, bool isMultiSelect);
   // The avatar path and the robot badge (empty for none) it shows.
   QString headImage() const;
   QString badgeImage() const;
@@ -46,8 +49,12 @@ class AtSelectorItemWidget : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  void buildParts();
+
   AtSelectorItemViewModel item_;
   bool multi_;
+  QWidget* icon_ = nullptr;
+  QWidget* head_ = nullptr;
   std::function<void()> onEnter_;
   std::function<void()> onHover_;
   std::function<void(bool)> onTap_;

@@ -316,4 +316,38 @@ TEST_F(AtSelectorTest, BadgesAndTextSizesFollowTheLanguage) {
   }
 }
 
+TEST_F(AtSelectorTest, RowsRedrawnUnderARestingPointerDoNotTakeTheHighlight) {
+  AtSelectorPage* page = open();
+  AtSelectorViewModel& model = page->model();
+  reload(candidates(5), Json{{"showReceipt", true}});
+  auto moveOver = [&](int position, QPoint at) {
+    ASSERT_NE(page->row(position), nullptr);
+    QTest::mouseMove(page->row(position), at);
+    settle();
+  };
+  moveOver(3, QPoint(40, 10));
+  moveOver(3, QPoint(42, 12));
+  ASSERT_EQ(model.hoverIndex(), 3);
+
+  // Tab goes to the receipt row and stays there while the pointer rests.
+  host.clearSent();
+  key(AtSelectorKeyCode::tab);
+  EXPECT_EQ(model.hoverIndex(), 5);
+  EXPECT_TRUE(model.isReceiptHover());
+  key(AtSelectorKeyCode::enter);
+  EXPECT_EQ(answers(), (std::vector<std::string>{R"(click_receipt {"selected":true})"}));
+
+  // A reload puts the highlight on the first row; the resting pointer leaves it.
+  reload(candidates(5), Json{{"showReceipt", true}});
+  EXPECT_EQ(model.hoverIndex(), 0);
+  ASSERT_NE(page->row(0), nullptr);
+  EXPECT_TRUE(page->row(0)->item().isHighlight);
+  EXPECT_FALSE(page->row(3)->item().isHighlight);
+
+  // The pointer takes it again when it enters another row.
+  moveOver(1, QPoint(40, 10));
+  EXPECT_EQ(model.hoverIndex(), 1);
+  EXPECT_TRUE(page->row(1)->item().isHighlight);
+}
+
 }  // namespace

@@ -184,6 +184,18 @@ class ChatCeilingPanelModelTest : public im_testing::IMPanelsTest {
     settle();
     return model;
   }
+  // A page of five links in a window narrower than its strip.
+  ZelkChatCeilingPanel* openFiveCards() {
+    installCardAppSources(AppRuntime::api2FrontImpl());
+    std::vector<std::string> links;
+    for (int i = 1; i <= 5; ++i) links.push_back("https://a.example/" + std::to_string(i));
+    auto* page = new ZelkChatCeilingPanel(
+        Json{{"chat_id", "g1"}, {"chat_type", "2"}, {"aes_key", kKey}, {"url_list", links}},
+        root.get());
+    page->resize(700, 130);
+    root->show();
+    return page;
+  }
   std::vector<Json> sent(const std::string& event) const {
     std::vector<Json> out;
     for (const auto& m : host.sentMessages(event)) out.push_back(Json::parse(*m.params));
@@ -402,14 +414,7 @@ TEST_F(ChatCeilingPanelModelTest, ABuiltCardIsNotRebuiltAndOffsetsAreLoggedAsRea
 }
 
 TEST_F(ChatCeilingPanelModelTest, ArrowsStepTheStripAndOnlyADragSnapsIt) {
-  installCardAppSources(AppRuntime::api2FrontImpl());
-  std::vector<std::string> links;
-  for (int i = 1; i <= 5; ++i) links.push_back("https://a.example/" + std::to_string(i));
-  auto* page = new ZelkChatCeilingPanel(
-      Json{{"chat_id", "g1"}, {"chat_type", "2"}, {"aes_key", kKey}, {"url_list", links}},
-      root.get());
-  page->resize(700, 130);
-  root->show();
+  auto* page = openFiveCards();
   settle();
   ASSERT_NE(page->model(), nullptr);
   for (const auto& item : page->model()->items()) content(*item->cardId);
@@ -515,14 +520,7 @@ TEST_F(ChatCeilingPanelModelTest, ArrowsStepTheStripAndOnlyADragSnapsIt) {
 }
 
 TEST_F(ChatCeilingPanelModelTest, ADragThatStartsOnACardSnapsTheStrip) {
-  installCardAppSources(AppRuntime::api2FrontImpl());
-  std::vector<std::string> links;
-  for (int i = 1; i <= 5; ++i) links.push_back("https://a.example/" + std::to_string(i));
-  auto* page = new ZelkChatCeilingPanel(
-      Json{{"chat_id", "g1"}, {"chat_type", "2"}, {"aes_key", kKey}, {"url_list", links}},
-      root.get());
-  page->resize(700, 130);
-  root->show();
+  auto* page = openFiveCards();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
   settle();
   ASSERT_NE(page->model(), nullptr);

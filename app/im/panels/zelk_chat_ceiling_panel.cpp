@@ -1,5 +1,6 @@
 #include "app/im/panels/zelk_chat_ceiling_panel.h"
 
+#include <QApplication>
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -182,7 +183,10 @@ class ZelkChatCeilingPanel::Arrow : public QWidget {
   ZelkChatCeilingListViewBtnState which_;
 };
 
-// The strip's scroll area: hover, and drags that snap to a card.
+// The strip's scroll area: hover, and drags that snap to a card. A drag
+// mostly starts on a card, whose view takes the press, so the strip follows
+// the presses of everything inside it from the application's events; once
+// the pointer has moved, the drag is the strip's and no tap of the card.
 class ZelkChatCeilingPanel::Strip : public QScrollArea {
  public:
   explicit Strip(ZelkChatCeilingPanel& page) : QScrollArea(&page), page_(page) {
@@ -193,7 +197,9 @@ class ZelkChatCeilingPanel::Strip : public QScrollArea {
     setWidgetResizable(false);
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("background: transparent;"));
+    qApp->installEventFilter(this);
   }
+  ~Strip() override { qApp->removeEventFilter(this); }
 
  protected:
   void enterEvent(QEnterEvent*) override {
@@ -206,35 +212,56 @@ class ZelkChatCeilingPanel::Strip : public QScrollArea {
     page_.listViewIsHovering_ = false;
     page_.layoutSoon();
   }
-  void mousePressEvent(QMouseEvent* event) override {
-    if (event->button() != Qt::LeftButton) return;
-    last_ = event->position().x();
-    pressed_ = true;
-    dragged_ = false;
-  }
-  void mouseMoveEvent(QMouseEvent* event) override {
-    if (!pressed_) return;
-    const double dx = event->position().x() - last_;
-    if (dx == 0) return;
-    // A press that moves is a drag; only a drag snaps to a card.
-    dragged_ = true;
-    last_ = event->position().x();
-    page_.forward_ = !(dx > 0);
-    horizontalScrollBar()->setValue(horizontalScrollBar()->value() - static_cast<int>(dx));
-  }
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() != Qt::LeftButton || !pressed_) return;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if ((type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+         type != QEvent::MouseButtonRelease) ||
+        !widget || (widget != viewport() && !viewport()->isAncestorOf(widget)))
+      // The scroll area watches its row's size here.
+      return QScrollArea::eventFilter(watched, event);
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    // An event a child ignores comes again for each parent, at the same
+    // place: only its first showing counts.
+    const QPointF at = mouse->globalPosition();
+    if (type == QEvent::MouseButtonPress) {
+      if (mouse->button() == Qt::LeftButton) {
+        last_ = at;
+        pressed_ = true;
+        dragged_ = false;
+      }
+      return false;
+    }
+    if (type == QEvent::MouseMove) {
+      if (!pressed_ || at == last_) return dragged_;
+      if (!(mouse->buttons() & Qt::LeftButton)) {
+        pressed_ = dragged_ = false;
+        return false;
+      }
+      const double dx = at.x() - last_.x();
+      last_ = at;
+      // A press that moves along the strip is a drag; only a drag snaps.
+      if (!dragged_ && dx == 0) return false;
+      dragged_ = true;
+      // Every update sets the direction, one without a horizontal move too.
+      page_.forward_ = !(dx > 0);
+      horizontalScrollBar()->setValue(horizontalScrollBar()->value() - static_cast<int>(dx));
+      return true;
+    }
+    if (mouse->button() != Qt::LeftButton || !pressed_) return false;
     pressed_ = false;
-    if (!dragged_) return;
+    if (!dragged_) return false;
+    dragged_ = false;
     const double x = horizontalScrollBar()->value() / static_cast<double>(kStep);
     const int index = snapIndex(horizontalScrollBar()->value(), page_.forward_);
     LogUtil::info(kTag, "scrollToCard " + realText(x) + " index：" + std::to_string(index));
     page_.scrollToIndex(index);
+    return true;
   }
 
  private:
   ZelkChatCeilingPanel& page_;
-  double last_ = 0;
+  QPointF last_;
   bool pressed_ = false;
   bool dragged_ = false;
 };

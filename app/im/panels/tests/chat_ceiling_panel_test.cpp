@@ -2,10 +2,12 @@
 #include <openssl/evp.h>
 
 #include <QByteArray>
+#include <QFile>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QWindow>
 
 #include "app/devices/utils.h"
 #include "app/im/cards/card_app_sources.h"
@@ -181,6 +183,18 @@ class ChatCeilingPanelModelTest : public im_testing::IMPanelsTest {
                                                                   108, 284, links);
     settle();
     return model;
+  }
+  // A page of five links in a window narrower than its strip.
+  ZelkChatCeilingPanel* openFiveCards() {
+    installCardAppSources(AppRuntime::api2FrontImpl());
+    std::vector<std::string> links;
+    for (int i = 1; i <= 5; ++i) links.push_back("https://a.example/" + std::to_string(i));
+    auto* page = new ZelkChatCeilingPanel(
+        Json{{"chat_id", "g1"}, {"chat_type", "2"}, {"aes_key", kKey}, {"url_list", links}},
+        root.get());
+    page->resize(700, 130);
+    root->show();
+    return page;
   }
   std::vector<Json> sent(const std::string& event) const {
     std::vector<Json> out;
@@ -400,14 +414,7 @@ TEST_F(ChatCeilingPanelModelTest, ABuiltCardIsNotRebuiltAndOffsetsAreLoggedAsRea
 }
 
 TEST_F(ChatCeilingPanelModelTest, ArrowsStepTheStripAndOnlyADragSnapsIt) {
-  installCardAppSources(AppRuntime::api2FrontImpl());
-  std::vector<std::string> links;
-  for (int i = 1; i <= 5; ++i) links.push_back("https://a.example/" + std::to_string(i));
-  auto* page = new ZelkChatCeilingPanel(
-      Json{{"chat_id", "g1"}, {"chat_type", "2"}, {"aes_key", kKey}, {"url_list", links}},
-      root.get());
-  page->resize(700, 130);
-  root->show();
+  auto* page = openFiveCards();
   settle();
   ASSERT_NE(page->model(), nullptr);
   for (const auto& item : page->model()->items()) content(*item->cardId);
@@ -508,6 +515,53 @@ TEST_F(ChatCeilingPanelModelTest, ArrowsStepTheStripAndOnlyADragSnapsIt) {
     logged |= Json::parse(*m.params)["msg"] ==
               "[CeilingPanel]--ceilingPanel: _showLeftRightBtn: renderBox == null";
   EXPECT_TRUE(logged);
+  QTest::mouseMove(root.get(), QPoint(900, 600));
+  delete page;
+}
+
+TEST_F(ChatCeilingPanelModelTest, ADragThatStartsOnACardSnapsTheStrip) {
+  auto* page = openFiveCards();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+  settle();
+  ASSERT_NE(page->model(), nullptr);
+  // The dev host's card, which shows its notice and takes presses.
+  QFile file(QStringLiteral(VELACORD_CHAT_CEILING_CARD_DIR "/notice_card.json"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const Json notice = Json::parse(file.readAll().toStdString());
+  for (const auto& item : page->model()->items()) {
+    Json card = notice;
+    card["msg_unique_key"] = *item->cardId;
+    card["business_data"] = Json{{"card_id", *item->cardId}};
+    AppRuntime::api2FrontImpl().dynamicCardReceiver->onReceiveMsg(
+        NA2FrontMessage{"dc_content_changed", Utils::base64Encode(card.dump())});
+  }
+  settle(600);
+  ASSERT_EQ(page->cardBoxes().size(), 5u);
+  QScrollBar* bar = static_cast<QScrollArea*>(page->strip())->horizontalScrollBar();
+  QWidget* card = page->cardBoxes()[1];
+  // The press lands on the card's own view.
+  ASSERT_NE(root->childAt(card->mapTo(root.get(), card->rect().center())), card);
+  const QPoint on = card->mapTo(root.get(), card->rect().center());
+  // The pointer goes through the window, as the user's does.
+  QWindow* window = root->windowHandle();
+  QTest::mouseMove(window, on);
+  QTest::mousePress(window, Qt::LeftButton, {}, on);
+  QTest::mouseMove(window, on - QPoint(50, 0));
+  QTest::mouseMove(window, on - QPoint(100, 0));
+  EXPECT_EQ(bar->value(), 100);
+  QTest::mouseRelease(window, Qt::LeftButton, {}, on - QPoint(100, 0));
+  settle(300);
+  EXPECT_EQ(bar->value(), 288);
+  // Moving back, then only down: an update without a horizontal move
+  // counts as forward, so the drag ends on the card ahead.
+  const QPoint from = card->mapTo(root.get(), card->rect().center());
+  QTest::mousePress(window, Qt::LeftButton, {}, from);
+  QTest::mouseMove(window, from + QPoint(50, 0));
+  EXPECT_EQ(bar->value(), 238);
+  QTest::mouseMove(window, from + QPoint(50, 10));
+  QTest::mouseRelease(window, Qt::LeftButton, {}, from + QPoint(50, 10));
+  settle(300);
+  EXPECT_EQ(bar->value(), 288);
   QTest::mouseMove(root.get(), QPoint(900, 600));
   delete page;
 }

@@ -100,6 +100,7 @@ DCRichText DCExpandableRichText::content(double width) {
       fadePiece.viewHeight = 18;
       fadePiece.onTap = tap;
       rt.overlay.push_back(fadePiece);
+      rt.overlayUncovered = 1;
       rt.overlay.push_back(controlText(expandText_, style_.fontSize, kOverlayColor, tap));
       auto arrow = std::make_shared<DCViewNode>();
       arrow->kind = "image";

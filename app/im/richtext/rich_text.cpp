@@ -401,7 +401,13 @@ void DCRichTextLayout::paint(QPainter& painter, const DCRichText& text, double x
     over.maxLines = 1;
     const auto size = measure(over, 1e7);
     const double ox = x + width - size.width, oy = y + laid.height() - size.height;
-    painter.fillRect(QRectF(ox, oy, size.width, size.height), Qt::white);
+    double white = 0;
+    if (text.overlayUncovered > 0) {
+      for (const auto& v : inlineViews(over, 1e7)) {
+        if (v.piece < text.overlayUncovered) white = std::max(white, v.x + v.w);
+      }
+    }
+    painter.fillRect(QRectF(ox + white, oy, size.width - white, size.height), Qt::white);
     paint(painter, over, ox, oy, size.width + 1, paintView);
   }
   if (text.below) paint(painter, *text.below, x, y + laid.height(), width, paintView);

@@ -86,6 +86,9 @@ struct DCRichText {
   bool clip = false;  // cut instead of ending with an ellipsis
   // Pieces laid over the bottom right corner of the text on a white box.
   std::vector<DCInlinePiece> overlay;
+  // How many leading overlay pieces lie left of the white box: a fade into
+  // it draws its own background over the text.
+  int overlayUncovered = 0;
   // A second text right below this one.
   std::shared_ptr<DCRichText> below;
   // The view's key (hover tips and rectangles).

@@ -134,7 +134,11 @@ void TypewriterText::_loadRichTextData() {
       interval_ = 0;
       return;
     }
-    if (totalLength_ == savedTotal) return;
+    if (totalLength_ == savedTotal) {
+      // Finished by an earlier view: shown whole, with its tags, as it ended.
+      if (!isPrinting_) printComplete_ = true;
+      return;
+    }
     // The content has grown: printing goes on from the saved place.
     isPrinting_ = true;
   } else {

@@ -510,3 +510,54 @@ TEST_F(DCLabelMentionCursorTest, AMentionShowsTheTextCursorUnlessItIsOfType3) {
 }
 
 }  // namespace
+
+namespace {
+
+// A folded label of rich text on a red background, in a card on screen.
+class DCLabelFoldOverlayTest : public OneElementCardTest {
+ protected:
+  QImage showFolded() {
+    showCard(
+        R"(<label id="s" richtext="r" lines="1" auto_fold="1" fold_type="1" color="#FF0000" background_color="#FF0000"/>)",
+        R"(<custom id="r"><text c=")" + std::string(300, 'w') + R"("/></custom>)");
+    for (const auto& v : card.placedViews()) {
+      if (v.text && !v.text->overlay.empty()) textBox = v.rect;
+    }
+    return card.grab().toImage();
+  }
+  QRectF textBox;
+};
+
+// The unfold control sits on white at the text's bottom right, behind a
+// 16 wide fade from transparent to white through which the text shows.
+TEST_F(DCLabelFoldOverlayTest, TheUnfoldControlFadesInFromTheText) {
+  const QImage shot = showFolded();
+  if (const char* out = std::getenv("VELACORD_CARD_SCREENSHOT")) shot.save(out, "PNG");
+  ASSERT_FALSE(textBox.isEmpty());
+  const double dpr = shot.devicePixelRatio();
+  auto at = [&](double x, double y) {
+    return QColor(shot.pixel(static_cast<int>(x * dpr), static_cast<int>(y * dpr)));
+  };
+  const double y = textBox.bottom() - 9;
+  auto tinted = [](const QColor& c) { return c.blue() > c.red() + 40; };
+  auto white = [](const QColor& c) { return c.red() > 240 && c.green() > 240 && c.blue() > 240; };
+  // The expand text's first column, then left of it the white area's.
+  int text = -1;
+  for (int x = static_cast<int>(textBox.left()); x < static_cast<int>(textBox.right()); ++x) {
+    if (tinted(at(x, y))) {
+      text = x;
+      break;
+    }
+  }
+  ASSERT_GT(text, 0) << "the control is drawn";
+  int fadeEnd = text - 1;
+  while (fadeEnd > textBox.left() && white(at(fadeEnd, y))) --fadeEnd;
+  // The fade's right end is all but white, its left end shows the red text
+  // and background through it, and left of it the text is untouched.
+  EXPECT_GT(at(fadeEnd, y).green(), 200) << "the fade ends white";
+  EXPECT_LT(at(fadeEnd - 15, y).green(), 40) << "the fade starts transparent";
+  EXPECT_GT(at(fadeEnd - 15, y).red(), 240);
+  EXPECT_EQ(at(fadeEnd - 16, y), QColor(0xFF, 0, 0)) << "the fade is 16 wide";
+}
+
+}  // namespace

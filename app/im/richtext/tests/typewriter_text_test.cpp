@@ -219,6 +219,52 @@ TEST_F(TypewriterTextTest, APrintedLastPieceKeepsItsTap) {
   }
 }
 
+// A view made again for a finished print starts complete: its trailing tags
+// and the last piece's tap are there at once, and nothing prints again;
+// content that has grown since goes on printing from where it stopped.
+TEST_F(TypewriterTextTest, AFinishedRichPrintIsShownWholeByALaterView) {
+  int taps = 0;
+  auto args = [&](std::vector<DCInlinePiece> spans) {
+    TypewriterArgs a;
+    a.chatInfo = chat;
+    a.logic = &logic;
+    a.id = "again";
+    a.addedKey = "again";
+    a.printTime = 0.1;
+    a.spans = std::move(spans);
+    a.tagSpans = {DCInlinePiece{"#tag", {}}};
+    a.onComplete = [this] { completed.push_back("again"); };
+    return a;
+  };
+  DCInlinePiece link{"link", {}};
+  link.onTap = [&taps] { ++taps; };
+  {
+    TypewriterText first(args({{"see ", {}}, link}));
+    for (int i = 0; i < 10 && !first.printComplete(); ++i) clock.advance(40);
+    ASSERT_TRUE(first.printComplete());
+    ASSERT_EQ(first.content(1000).plainText(), "see link#tag");
+  }
+  ASSERT_EQ(completed.size(), 1u);
+  TypewriterText later(args({{"see ", {}}, link}));
+  EXPECT_TRUE(later.printComplete());
+  EXPECT_FALSE(later.isPrinting());
+  const DCRichText shown = later.content(1000);
+  EXPECT_EQ(shown.plainText(), "see link#tag");
+  ASSERT_EQ(shown.pieces.size(), 3u);
+  ASSERT_TRUE(shown.pieces[1].onTap);
+  shown.pieces[1].onTap();
+  EXPECT_EQ(taps, 1);
+  clock.advance(400);
+  EXPECT_EQ(completed.size(), 1u) << "no second print";
+
+  TypewriterText grown(args({{"see ", {}}, link, {" more", {}}}));
+  EXPECT_FALSE(grown.printComplete());
+  EXPECT_TRUE(grown.isPrinting());
+  EXPECT_EQ(grown.content(1000).plainText(), "see link") << "no tags while it prints";
+  for (int i = 0; i < 10 && !grown.printComplete(); ++i) clock.advance(40);
+  EXPECT_EQ(grown.content(1000).plainText(), "see link more#tag");
+}
+
 TEST_F(TypewriterTextTest, ACardThatDoesNotStreamShowsRichPiecesWhole) {
   logic.needFlowPrint = 0;
   TypewriterArgs a;

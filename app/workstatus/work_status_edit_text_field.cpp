@@ -1,6 +1,5 @@
 #include "app/workstatus/work_status_edit_text_field.h"
 
-#include <QEnterEvent>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QPainter>
@@ -193,7 +192,7 @@ QString WorkStatusEditTextField::errorText() const {
 QColor WorkStatusEditTextField::borderColor() const {
   if (edit_->hasFocus()) return kBlue;
   if (!errorText().isEmpty()) return kRed;
-  if (hovered_ && enabled_) return kBlue;
+  if (hovered_) return kBlue;
   return kBorder;
 }
 
@@ -240,20 +239,15 @@ void WorkStatusEditTextField::paintEvent(QPaintEvent*) {
   painter.drawPath(path);
 }
 
-void WorkStatusEditTextField::enterEvent(QEnterEvent* event) {
-  hovered_ = true;
-  update();
-  QWidget::enterEvent(event);
-}
-
-void WorkStatusEditTextField::leaveEvent(QEvent* event) {
-  hovered_ = false;
-  update();
-  QWidget::leaveEvent(event);
-}
-
 bool WorkStatusEditTextField::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == edit_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+  if (watched != edit_) return QWidget::eventFilter(watched, event);
+  // The pointer over the box itself, not the room beside it or the error
+  // under it; a field that cannot be edited follows it too.
+  if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
+    hovered_ = event->type() == QEvent::Enter;
     update();
+  } else if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+    update();
+  }
   return QWidget::eventFilter(watched, event);
 }

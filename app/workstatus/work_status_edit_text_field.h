@@ -57,15 +57,14 @@ class WorkStatusEditTextField : public QWidget {
 
   QLineEdit* lineEdit() const;
   QString errorText() const;
-  // The resting border: red with an error, blue while hovered or focused, else grey.
+  // Blue while focused; else red with an error, blue while the pointer is
+  // over the box, else grey.
   QColor borderColor() const;
   // A rebuild: a new formatter, the error text again.
   void rebuild();
 
  protected:
   void paintEvent(QPaintEvent*) override;
-  void enterEvent(QEnterEvent*) override;
-  void leaveEvent(QEvent*) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

@@ -5,6 +5,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTest>
 
 #include "app/workstatus/tests/work_status_world_fixture.h"
 #include "app/workstatus/work_status_edit_text_field.h"
@@ -303,6 +304,30 @@ TEST_F(WorkStatusEditModuleTest, TheFieldHoldsMoreWhileAnInputMethodComposes) {
   showAndActivate(window.root.get());
   line->setFocus();
   EXPECT_EQ(field.borderColor(), ws_look::kBlue);  // the focused field is blue even so
+}
+
+// The resting border follows the pointer over the field's box, not over the
+// room beside it, and also on a field that cannot be edited.
+TEST_F(WorkStatusEditModuleTest, TheBorderIsBlueWhileThePointerIsOverTheBox) {
+  auto model = edit(listed("1001"));
+  for (const bool enabled : {true, false}) {
+    SCOPED_TRACE(enabled ? "enabled" : "disabled");
+    WorkStatusEditTextField field("abc", enabled, false, model.get(), window.root.get());
+    field.setGeometry(0, 0, 394, 60);
+    showAndActivate(window.root.get());
+    field.show();
+    field.lineEdit()->clearFocus();  // the focused field is blue anyway
+    const QRect box = field.lineEdit()->geometry();
+    QTest::mouseMove(window.root.get(), field.mapTo(window.root.get(), QPoint(5, box.center().y())));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field.borderColor(), ws_look::kBorder) << "beside the box";
+    QTest::mouseMove(window.root.get(), field.mapTo(window.root.get(), box.center()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field.borderColor(), ws_look::kBlue) << "over the box";
+    QTest::mouseMove(window.root.get(), field.mapTo(window.root.get(), QPoint(5, box.center().y())));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field.borderColor(), ws_look::kBorder) << "left the box";
+  }
 }
 
 }  // namespace

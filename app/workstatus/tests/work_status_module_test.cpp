@@ -2,16 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
+#include "app/workstatus/status_emotion_manager.h"
 #include "app/workstatus/tests/work_status_world_fixture.h"
+#include "app/workstatus/work_status_events.h"
 
 namespace {
 
+using app_testing::toBaseResponse;
 using ws_testing::Json;
 using ws_testing::WorkStatusWorldTest;
-using app_testing::toBaseResponse;
 
 // The statuses of the seeded service, in the list's order.
 const std::vector<std::string> kSeeded = {"1", "2", "3", "4", "5", "1002", "1001"};
@@ -291,6 +294,102 @@ TEST_F(WorkStatusModuleTest, TheHostsUpdateReplacesTheListAndTakesTheListedField
   clock.runUntilIdle();
   EXPECT_EQ(currentId(), "none");
   EXPECT_TRUE(uncaught.empty());
+}
+
+// An update that does not read, or whose emoji catalogue is refused, fires
+// nothing: the module keeps its state and the engine reports the error.
+TEST_F(WorkStatusModuleTest, AnUpdateThatDoesNotReadChangesNothing) {
+  auto& emoji = StatusEmotionManager::getInstance();
+  const Json before = Json{
+      {"recommend",
+       Json{{"baseLocalPath", "r/"},
+            {"list", Json::array({Json{{"id", "ws01"}, {"fileName", "a.png"}, {"sort", "1"}}})}}}};
+  int synced = 0;
+  auto subscription = Api2FrontImpl::getEventBus().on<WorkStatusSyncEvent>(
+      [&synced](const WorkStatusSyncEvent&) { ++synced; });
+  Json data = world.workStatus().statusData();
+  data["onlineStatus"] = "0";
+  const auto withIcons = [&data](Json icons) {
+    Json d = data;
+    d["statusIcons"] = std::move(icons);
+    return base64(d.dump());
+  };
+  struct Case {
+    const char* name;
+    std::string params;
+    std::size_t recommended;  // left in the catalogue afterwards
+  } cases[] = {
+      {"parameters not JSON", "{oops", 1},
+      {"no data", "{}", 1},
+      {"data not Base64", Json{{"data", "%%%"}}.dump(), 1},
+      {"data not an object", Json{{"data", base64("[1]")}}.dump(), 1},
+      {"a group not an object",
+       Json{{"data", withIcons(Json{{"recommend", Json::array()}})}}.dump(), 1},
+      {"an emoji without a file",
+       Json{{"data",
+             withIcons(Json{{"recommend", Json{{"list", Json::array({Json{{"id", "x"}}})}}}})}}
+           .dump(),
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    emoji.setData(before);
+    uncaught.clear();
+    host.toFrontMessage(NA2FrontMessage{"update_work_status", c.params});
+    clock.runUntilIdle();
+    EXPECT_EQ(uncaught.size(), 1u);
+    EXPECT_EQ(synced, 0);
+    EXPECT_EQ(module->onlineStatus, "1");
+    EXPECT_EQ(ids(module->workStatusList), kSeeded);
+    EXPECT_EQ(emoji.recommendList.size(), c.recommended);
+  }
+
+  // Plus signs that arrived as blanks still read.
+  data["items"][0]["statusName"] = "写代码+测试";
+  std::string blanks = base64(data.dump());
+  ASSERT_NE(blanks.find('+'), std::string::npos);
+  std::replace(blanks.begin(), blanks.end(), '+', ' ');
+  uncaught.clear();
+  host.toFrontMessage(NA2FrontMessage{"update_work_status", Json{{"data", blanks}}.dump()});
+  clock.runUntilIdle();
+  EXPECT_TRUE(uncaught.empty());
+  EXPECT_EQ(synced, 1);
+  EXPECT_EQ(module->onlineStatus, "0");
+  EXPECT_EQ(listed(data["items"][0]["statusId"].get<std::string>())->storedStatusName,
+            "写代码+测试");
+  emoji.setData(Json::object());
+}
+
+// A notify that does not read reaches the engine's report and changes nothing.
+TEST_F(WorkStatusModuleTest, ANotifyThatDoesNotReadChangesNothing) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> heads;
+    std::string body;
+  } cases[] = {
+      {"head not a number", {{"req_type", "two"}, {"op_type", "2"}}, "<contacts/>"},
+      {"data not Base64",
+       {{"req_type", "2"}, {"op_type", "2"}},
+       "<contacts><contact imid=\"10001\" statusId=\"1\" data=\"!!!\"/></contacts>"},
+      {"data not an object",
+       {{"req_type", "2"}, {"op_type", "2"}},
+       "<contacts><contact imid=\"10001\" statusId=\"1\" data=\"" + base64("[1]") +
+           "\"/></contacts>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    uncaught.clear();
+    service::TcpPacket p;
+    p.notify = true;
+    p.superCommand = "contact";
+    p.command = "state_set_notify";
+    p.heads = c.heads;
+    p.body = c.body;
+    host.onTCPResponse(toBaseResponse(p));
+    clock.runUntilIdle();
+    EXPECT_EQ(uncaught.size(), 1u);
+    EXPECT_EQ(ids(module->workStatusList), kSeeded);
+  }
 }
 
 TEST_F(WorkStatusModuleTest, TheLimitCountsCustomStatusesOnly) {

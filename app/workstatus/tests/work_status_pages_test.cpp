@@ -564,3 +564,31 @@ TEST_F(WorkStatusPagesTest, TheIconRingIsBlueWhileThePickerIsOpenElseLightGrey) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WorkStatusPagesTest, TheSettingsButtonTipIsADarkBubble) {
+  WSMoreSettingButton button([] {}, window.root.get());
+  button.show();
+  settle();
+  QHelpEvent help(QEvent::ToolTip, QPoint(12, 12), button.mapToGlobal(QPoint(12, 12)));
+  QCoreApplication::sendEvent(&button, &help);
+  settle();
+  QLabel* tip = nullptr;
+  for (QWidget* view : QApplication::topLevelWidgets()) {
+    if (view->inherits("QTipLabel") && view->isVisible()) tip = qobject_cast<QLabel*>(view);
+  }
+  ASSERT_TRUE(tip);
+  EXPECT_EQ(tip->text().toStdString(), "Auto-sync settings");
+  const QImage picture = tip->grab().toImage();
+  const QString path = saveTestImage(picture, "work_status_settings_tip");
+  EXPECT_LT(picture.pixelColor(picture.width() / 2, 1).lightness(), 64) << path.toStdString();
+  // Some of the text is drawn light on it.
+  int light = 0;
+  for (int x = 0; x < picture.width(); ++x)
+    light += picture.pixelColor(x, picture.height() / 2).lightness() > 192;
+  EXPECT_GT(light, 0) << path.toStdString();
+  QToolTip::hideText();
+}
+
+}  // namespace

@@ -27,6 +27,11 @@ namespace {
 using namespace ws_look;
 
 constexpr char kTag[] = "WorkStatusPage";
+// The settings button's tip is a dark bubble with white text, not the
+// toolkit's pale one.
+constexpr char kDarkTip[] =
+    "QToolTip { color: #FFFFFF; background-color: #1F2329; border: none; padding: 2px 6px; "
+    "font-size: 12px; }";
 
 void clear(QWidget* holder) {
   QLayout* layout = holder->layout();
@@ -106,6 +111,7 @@ WSMoreSettingButton::WSMoreSettingButton(std::function<void()> tapAction, QWidge
   setFixedSize(24, 24);
   setCursor(Qt::PointingHandCursor);
   setToolTip(qs(S().work_status_sync_setting_tip()));
+  setStyleSheet(kDarkTip);
   onTap = std::move(tapAction);
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/shell/app_runtime.h"
+#include "app/shell/controls/custom_color_button.h"
 #include "app/shell/desktop_sovik_router.h"
 #include "app/workstatus/my_work_status_page.h"
 #include "app/workstatus/tests/work_status_world_fixture.h"
@@ -561,6 +562,91 @@ TEST_F(WorkStatusPagesTest, TheIconRingIsBlueWhileThePickerIsOpenElseLightGrey) 
     // The curve's edge is smoothed a little into the white around it.
     EXPECT_LE(colorDistance(picture.pixelColor(30, 2), want), 12) << "picker open " << open;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WorkStatusPagesTest, TheSettingsButtonTipIsADarkBubble) {
+  WSMoreSettingButton button([] {}, window.root.get());
+  button.show();
+  settle();
+  QHelpEvent help(QEvent::ToolTip, QPoint(12, 12), button.mapToGlobal(QPoint(12, 12)));
+  QCoreApplication::sendEvent(&button, &help);
+  settle();
+  QLabel* tip = nullptr;
+  for (QWidget* view : QApplication::topLevelWidgets()) {
+    if (view->inherits("QTipLabel") && view->isVisible()) tip = qobject_cast<QLabel*>(view);
+  }
+  ASSERT_TRUE(tip);
+  EXPECT_EQ(tip->text().toStdString(), "Auto-sync settings");
+  const QImage picture = tip->grab().toImage();
+  const QString path = saveTestImage(picture, "work_status_settings_tip");
+  EXPECT_LT(picture.pixelColor(picture.width() / 2, 1).lightness(), 64) << path.toStdString();
+  // Some of the text is drawn light on it.
+  int light = 0;
+  for (int x = 0; x < picture.width(); ++x)
+    light += picture.pixelColor(x, picture.height() / 2).lightness() > 192;
+  EXPECT_GT(light, 0) << path.toStdString();
+  QToolTip::hideText();
+}
+
+// By pointer, as the user does: a tap anywhere on an entry flips only the
+// page's copy; Cancel drops the copies, Save sends every entry as it stands.
+TEST_F(WorkStatusPagesTest, SyncEntriesFlipByTapAndGoOutOnlyOnSave) {
+  openWithServiceData();
+  WorkStatusModule* module = home()->module();
+  ASSERT_EQ(module->syncSettingList.size(), 2u);
+  ASSERT_FALSE(module->syncSettingList[0]->isSync);
+  ASSERT_FALSE(module->syncSettingList[1]->isSync);
+
+  home()->onMoreSettings();
+  settle();
+  auto* sync = top<WorkStatusSyncSettingPage>();
+  ASSERT_TRUE(sync);
+  auto entries = ws_look::viewsOf<SyncSettingItemWidget>(sync);
+  ASSERT_EQ(entries.size(), 2u);
+  click(entries[1], QPointF(entries[1]->width() - 4, entries[1]->height() - 2));
+  settle();
+  EXPECT_TRUE(sync->entries()[1]->isSync);
+  EXPECT_EQ(entries[1]->checkIcon().toStdString(), "images/work_status/notify_select_normal.svg");
+  EXPECT_FALSE(module->syncSettingList[1]->isSync);
+  sent.clear();
+  const auto cancels = ws_look::viewsOf<_CustomColorButtonState>(sync);
+  ASSERT_EQ(cancels.size(), 1u);
+  auto* cancel = cancels[0];
+  click(cancel, QPointF(cancel->width() / 2.0, cancel->height() / 2.0));
+  settle();
+  EXPECT_EQ(navigator()->depth(), 1);
+  EXPECT_EQ(module->pageIndex, 0);
+  EXPECT_TRUE(sent.empty());
+  EXPECT_FALSE(module->syncSettingList[1]->isSync);
+
+  home()->onMoreSettings();
+  settle();
+  sync = top<WorkStatusSyncSettingPage>();
+  ASSERT_TRUE(sync);
+  entries = ws_look::viewsOf<SyncSettingItemWidget>(sync);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_FALSE(sync->entries()[1]->isSync);
+  click(entries[0], QPointF(4, 4));
+  click(entries[0], QPointF(4, 4));
+  click(entries[1], QPointF(4, 4));
+  settle();
+  auto saves = ws_look::viewsOf<WSSaveButtonWidget>(sync);
+  ASSERT_EQ(saves.size(), 1u);
+  click(saves[0], QPointF(saves[0]->width() / 2.0, saves[0]->height() / 2.0));
+  settle();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].key, "contact:state_set");
+  EXPECT_NE(sent[0].body.find(R"(statusId="1" defaultSeq="1" sysSwitch="0")"), std::string::npos)
+      << sent[0].body;
+  EXPECT_NE(sent[0].body.find(R"(statusId="3" defaultSeq="3" sysSwitch="1")"), std::string::npos)
+      << sent[0].body;
+  EXPECT_EQ(navigator()->depth(), 1);
+  EXPECT_FALSE(module->syncSettingList[0]->isSync);
+  EXPECT_TRUE(module->syncSettingList[1]->isSync);
 }
 
 }  // namespace

@@ -2,30 +2,21 @@
 
 #include <stdexcept>
 
+#include "app/services/json_params.h"
 #include "app/services/log_utils.h"
 #include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
-
-namespace {
-
-std::string textOr(const Json& map, const char* key) {
-  auto it = map.find(key);
-  if (it == map.end()) return "";
-  if (!it->is_string()) throw std::invalid_argument(std::string("\"") + key + "\" is no text");
-  return it->get<std::string>();
-}
-
-}  // namespace
 
 LiveBroadCastShareEvent ZelkLiveBroadCastShareReceiver::readEvent(const std::string& params) {
   const Json map = bounded_json::parseOrThrow<Json>(params);
   if (!map.is_object()) throw std::invalid_argument("live share parameters are no object");
   LiveBroadCastShareEvent event;
-  event.liveId = textOr(map, "liveId");
-  event.liveUrl = textOr(map, "liveUrl");
-  event.subject = textOr(map, "subject");
-  event.isAutoShare = textOr(map, "isAutoShare");
-  if (auto users = map.find("sharedUser"); users != map.end()) {
+  // A null value reads as a missing one, as the meeting window reads this message.
+  event.liveId = textOr(map, "liveId", "");
+  event.liveUrl = textOr(map, "liveUrl", "");
+  event.subject = textOr(map, "subject", "");
+  event.isAutoShare = textOr(map, "isAutoShare", "");
+  if (auto users = map.find("sharedUser"); users != map.end() && !users->is_null()) {
     if (!users->is_array()) throw std::invalid_argument("\"sharedUser\" is no list");
     for (const Json& user : *users) event.sharedUser.push_back(SharedUser::fromJson(user));
   }
@@ -39,7 +30,7 @@ void ZelkLiveBroadCastShareReceiver::onReceiveMsg(const NA2FrontMessage& message
 }
 
 QCoro::Task<void> ZelkLiveBroadCastShareReceiver::startLiveShare(LiveBroadCastShareEvent event) {
-  auto share = service_.p_liveBroadCastLinkShareToChat(std::move(event));
+  auto share = service_->p_liveBroadCastLinkShareToChat(std::move(event));
   const auto result = co_await std::move(share);
   if (!result) {
     LogUtils::i(kTag, "直播分享失败");

@@ -3,6 +3,8 @@
 // to the chats the user chose, through the live-show service.
 #include <qcoro/qcorotask.h>
 
+#include <memory>
+
 #include "app/meeting/service/zelk_live_broadcast_share_service.h"
 #include "app/services/host_message_receiver.h"
 
@@ -11,12 +13,14 @@ class ZelkLiveBroadCastShareReceiver : public HostMessageReceiver {
   static constexpr char kTag[] = "ZelkLiveBroadCastShareReceiver";
 
   // Parameters that are no object, or values of another kind than text
-  // (and integers in "sharedUser"), raise.
+  // (and integers in "sharedUser"), raise; a null value counts as missing.
   void onReceiveMsg(const NA2FrontMessage& message) override;
   QCoro::Task<void> startLiveShare(LiveBroadCastShareEvent event);
 
   static LiveBroadCastShareEvent readEvent(const std::string& params);
 
  private:
-  ZelkLiveBroadCastShareService service_;
+  // Shared: a running share holds its service until the answer is in.
+  std::shared_ptr<ZelkLiveBroadCastShareService> service_ =
+      std::make_shared<ZelkLiveBroadCastShareService>();
 };

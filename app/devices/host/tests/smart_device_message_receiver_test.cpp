@@ -14,6 +14,7 @@
 #include "app/devices/link/smart_device_app.h"
 #include "app/devices/link/tests/device_link_fixture.h"
 #include "app/shell/desktop_channel_manager.h"
+#include "platform/service/live_show_web_routes.h"
 
 namespace {
 
@@ -156,6 +157,46 @@ TEST_F(SmartDeviceMessageReceiverTest, TheLiveShareReadsItsTextsAndChats) {
                           R"({"sharedUser": [{"chatId": "9", "chatType": 2}]})", "[]", ""}) {
     EXPECT_ANY_THROW(ZelkLiveBroadCastShareReceiver::readEvent(bad)) << bad;
   }
+}
+
+// A null value is no value: the texts read as "" and no chat is named, as
+// the meeting window reads the same message.
+TEST_F(SmartDeviceMessageReceiverTest, TheLiveShareTakesNullAsAbsent) {
+  const auto event = ZelkLiveBroadCastShareReceiver::readEvent(
+      R"({"liveId": "l1", "liveUrl": null, "subject": null, "isAutoShare": null, "sharedUser": null})");
+  EXPECT_EQ(event.liveId, "l1");
+  EXPECT_EQ(event.liveUrl, "");
+  EXPECT_EQ(event.subject, "");
+  EXPECT_EQ(event.isAutoShare, "");
+  EXPECT_TRUE(event.sharedUser.empty());
+  const auto named = ZelkLiveBroadCastShareReceiver::readEvent(
+      R"({"sharedUser": [{"chatId": 9, "chatType": 2, "chatName": null}]})");
+  ASSERT_EQ(named.sharedUser.size(), 1u);
+  EXPECT_EQ(named.sharedUser[0].chatName, "");
+}
+
+// The host's share request, through the receiver the window installs, to
+// the live-show service on loopback.
+TEST_F(SmartDeviceMessageReceiverTest, TheHostsLiveShareReachesTheLiveShowService) {
+  service::LiveShowWebRoutes shows(server);
+  shows.setKeys("ak-1", "sk-1");
+  host.answerHostEvent("front_call_native_qecore_dynaConfig", [](const Front2NAMessage& m) {
+    const std::string key = Json::parse(*m.params)["qecoreKey"];
+    if (key == "live_lss_api_auth_code/ak") return Value(std::string("ak-1"));
+    if (key == "live_lss_api_auth_code/sk") return Value(std::string("sk-1"));
+    return Value();
+  });
+  NA2FrontMessage message;
+  message.event = "share_live_config_info_to_chat";
+  message.params =
+      R"({"liveId": "l1", "liveUrl": "https://live/l1", "subject": "发布会", "isAutoShare": "1",)"
+      R"( "sharedUser": [{"chatId": 9, "chatType": 2, "chatName": "组"}]})";
+  AppRuntime::api2FrontImpl().toFrontMessage(message);
+  EXPECT_TRUE(settle([&] { return logged("直播分享"); }));
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+  EXPECT_TRUE(logged("[LiveShare]:front日程信息卡片分享>直播>发起接口请求"));
+  EXPECT_EQ(shows.shares(), std::vector<std::string>{"l1"});
+  EXPECT_TRUE(logged("直播分享成功: "));
 }
 
 TEST_F(SmartDeviceMessageReceiverTest, AWindowsBuildRoutesTheDevicesAnswersToItsModels) {

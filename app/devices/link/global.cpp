@@ -26,6 +26,19 @@ ListenerSet<CreateConfListener>& Global::createConfListeners() {
   return list;
 }
 
+void Global::unregisterQeTvConfChangeListener(QeTvConfChangeListener* listener) {
+  confListeners().remove(listener);
+}
+void Global::unregisterCreateConfListener(CreateConfListener* listener) {
+  createConfListeners().remove(listener);
+}
+void Global::unregisterQeTvMediaChangeListener(QeTvMediaChangeListener* listener) {
+  mediaListeners().remove(listener);
+}
+void Global::unregisterQeTvManageListener(QeTvManageConfChangeListerner* listener) {
+  manageListeners().remove(listener);
+}
+
 void Global::reset() {
   confListeners().clear();
   manageListeners().clear();

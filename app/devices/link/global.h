@@ -104,6 +104,13 @@ class Global {
   static ListenerSet<QueryMemberInfoListener>& queryMemberInfoListener();
   static ListenerSet<CreateConfListener>& createConfListeners();
 
+  // Registering is a plain append by the listener itself; each of these
+  // removes the listener's first occurrence from its list.
+  static void unregisterQeTvConfChangeListener(QeTvConfChangeListener* listener);
+  static void unregisterCreateConfListener(CreateConfListener* listener);
+  static void unregisterQeTvMediaChangeListener(QeTvMediaChangeListener* listener);
+  static void unregisterQeTvManageListener(QeTvManageConfChangeListerner* listener);
+
   static ConnectDeviceType connectDeviceType;
   // The linked device's user id, set by each authorisation; 0 before any
   // link, which is no member's id.

@@ -217,8 +217,8 @@ void SmartDeviceEntrancePage::_disconnectMeetingRoom() {
 }
 
 void SmartDeviceEntrancePage::_reset() {
-  Global::createConfListeners().remove(this);
-  Global::confListeners().remove(this);
+  Global::unregisterCreateConfListener(this);
+  Global::unregisterQeTvConfChangeListener(this);
 }
 
 void SmartDeviceEntrancePage::onLinkStatus(QPointer<SmartDeviceEntrancePage> page,

@@ -70,7 +70,7 @@ SmartDeviceJoinMeetingWidget::SmartDeviceJoinMeetingWidget(
 }
 
 SmartDeviceJoinMeetingWidget::~SmartDeviceJoinMeetingWidget() {
-  Global::createConfListeners().remove(this);
+  Global::unregisterCreateConfListener(this);
   model_->removeListener(listener_);
 }
 

@@ -111,9 +111,9 @@ SmartDeviceManageMeetingPage::~SmartDeviceManageMeetingPage() {
   if (durationTimer_) engine::Scheduler::current().cancel(*durationTimer_);
   DesktopEventBroadcast::unRegisterCloseWindowListener(clickCloseWindow_);
   DesktopEventBroadcast::unRegisterNativeEvent(kAutoLinkEvent, autoLink_);
-  Global::manageListeners().remove(this);
-  Global::confListeners().remove(this);
-  Global::mediaListeners().remove(this);
+  Global::unregisterQeTvManageListener(this);
+  Global::unregisterQeTvConfChangeListener(this);
+  Global::unregisterQeTvMediaChangeListener(this);
   if (confModel_) confModel_->removeListener(callback1_);
   memberViewModel_->removeListener(callback_);
   closePopMenu();

@@ -107,4 +107,40 @@ TEST_F(SmartDeviceAppTest, TheLinkLogicReachesPagesOnlyThroughTheInstalledRemove
   EXPECT_TRUE(logged("w [from_front:NavigatorUtils] remove:: /"));
 }
 
+TEST_F(SmartDeviceAppTest, UnregisteringTakesOutTheFirstOccurrenceFromItsOwnListOnly) {
+  using device_link::Global;
+  struct Page : device_link::QeTvConfChangeListener,
+                device_link::CreateConfListener,
+                device_link::QeTvMediaChangeListener,
+                device_link::QeTvManageConfChangeListerner {};
+  Page page, other;
+  // A listener registered twice stays once after one removal.
+  Global::confListeners().add(&page);
+  Global::confListeners().add(&other);
+  Global::confListeners().add(&page);
+  Global::createConfListeners().add(&page);
+  Global::mediaListeners().add(&page);
+  Global::manageListeners().add(&page);
+
+  Global::unregisterQeTvConfChangeListener(&page);
+  EXPECT_EQ(Global::confListeners().size(), 2u);
+  std::vector<device_link::QeTvConfChangeListener*> order;
+  Global::confListeners().forEach([&](device_link::QeTvConfChangeListener& l) {
+    order.push_back(&l);
+  });
+  EXPECT_EQ(order, (std::vector<device_link::QeTvConfChangeListener*>{&other, &page}));
+  EXPECT_TRUE(Global::createConfListeners().contains(&page));
+
+  Global::unregisterCreateConfListener(&page);
+  Global::unregisterQeTvMediaChangeListener(&page);
+  Global::unregisterQeTvManageListener(&page);
+  EXPECT_TRUE(Global::createConfListeners().empty());
+  EXPECT_TRUE(Global::mediaListeners().empty());
+  EXPECT_TRUE(Global::manageListeners().empty());
+  EXPECT_EQ(Global::confListeners().size(), 2u);
+  // Taking out one that is not there changes nothing.
+  Global::unregisterCreateConfListener(&other);
+  EXPECT_TRUE(Global::createConfListeners().empty());
+}
+
 }  // namespace

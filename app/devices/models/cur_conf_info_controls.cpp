@@ -135,21 +135,22 @@ OpInConfMonitor& monitor() { return OpInConfMonitor::instance(); }
 
 void CurConfInfoModel::toggleMute() {
   LogUtils::i(kControlsTag, "toggleMute");
-  const bool close = !muteState->isMute;
-  sendAndRecord(logic().action(close ? "microphone_close" : "microphone_open"),
-                [close](int64_t seq) {
+  // Mute, camera and lock report the state found when the answer comes (a
+  // notify may have changed it meanwhile); the other toggles their target.
+  sendAndRecord(logic().action(muteState->isMute ? "microphone_open" : "microphone_close"),
+                [this](int64_t seq) {
                   LogUtils::i(kControlsTag, "toggleMute::funcSeq=" + std::to_string(seq));
-                  monitor().clickToggleMute(close, seq);
+                  monitor().clickToggleMute(!muteState->isMute, seq);
                 });
 }
 
 void CurConfInfoModel::toggleCameraMute() {
   LogUtils::i(kControlsTag, "toggleCameraMute");
-  const bool close = !cameraMuteState->isCameraMute;
-  sendAndRecord(logic().action(close ? "camera_close" : "camera_open"), [close](int64_t seq) {
-    LogUtils::i(kControlsTag, "toggleCameraMute::funcSeq=" + std::to_string(seq));
-    monitor().clickToggleCameraMute(close, seq);
-  });
+  sendAndRecord(logic().action(cameraMuteState->isCameraMute ? "camera_open" : "camera_close"),
+                [this](int64_t seq) {
+                  LogUtils::i(kControlsTag, "toggleCameraMute::funcSeq=" + std::to_string(seq));
+                  monitor().clickToggleCameraMute(!cameraMuteState->isCameraMute, seq);
+                });
 }
 
 void CurConfInfoModel::sendVolume(int64_t value) {
@@ -190,9 +191,8 @@ void CurConfInfoModel::ptz(const std::string& action) {
 
 void CurConfInfoModel::toggleLock() {
   LogUtils::w(kControlsTag, "toggleLock");
-  const bool lock = !confLockState->isLock;
-  sendAndRecord(logic().action(lock ? "lock_conf" : "unlock_conf"),
-                [lock](int64_t seq) { monitor().clickToggleLock(lock, seq); });
+  sendAndRecord(logic().action(confLockState->isLock ? "unlock_conf" : "lock_conf"),
+                [this](int64_t seq) { monitor().clickToggleLock(!confLockState->isLock, seq); });
 }
 
 void CurConfInfoModel::toggleHideInfoBar() {
@@ -261,9 +261,8 @@ void CurConfInfoModel::startWireless() {
 void CurConfInfoModel::updateCallDuration(int64_t startMs) {
   const int64_t connect = confConnectTimeState->timeStamp;
   const int64_t since = connect != 0 ? connect : startMs;
-  // A device clock ahead of ours shows no time rather than a negative one.
-  const int64_t elapsedSeconds = std::max<int64_t>(0, (engine::now() - since) / 1000);
-  callDurationState = hold<CallDurationState>(IntFit::formatTime(elapsedSeconds * 1000));
+  callDurationState =
+      hold<CallDurationState>(DateUtil::formatElapsedTime((engine::now() - since) / 1000));
   notifyListeners();
 }
 

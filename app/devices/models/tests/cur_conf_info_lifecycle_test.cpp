@@ -444,6 +444,41 @@ TEST_F(CurConfInfoLifecycleTest, TogglesAskForTheOppositeStateAndTheMonitorRecor
   EXPECT_TRUE(uncaught.empty());
 }
 
+TEST_F(CurConfInfoLifecycleTest, MuteCameraAndLockReportTheStateFoundWhenTheAnswerComes) {
+  auto& monitor = device_link::OpInConfMonitor::instance();
+  monitor.reset();
+  model.muteState = hold<device_link::MuteState>(true);
+  model.cameraMuteState = hold<device_link::CameraMuteState>(true);
+  model.confLockState = hold<device_link::ConfLockState>(true);
+  model.hideInfoBarState = hold<device_link::HideInfoBarState>(true);
+  model._chatPopState = hold<device_link::ChatPopState>(1);
+  model.toggleMute();
+  model.toggleCameraMute();
+  model.toggleLock();
+  model.toggleHideInfoBar();
+  model.toggleChatPopState();
+  // The device's notifies arrive before the commands' answers; the info bar
+  // and chat pop-ups still report the target they asked for.
+  model.muteState = hold<device_link::MuteState>(false);
+  model.cameraMuteState = hold<device_link::CameraMuteState>(false);
+  model.confLockState = hold<device_link::ConfLockState>(false);
+  model.hideInfoBarState = hold<device_link::HideInfoBarState>(false);
+  model._chatPopState = hold<device_link::ChatPopState>(0);
+  ASSERT_TRUE(settle([&] { return monitor.operations().size() == 5; }));
+  std::vector<std::string> types;
+  for (const auto& [key, op] : monitor.operations()) types.push_back(op.operationType);
+  EXPECT_EQ(types, (std::vector<std::string>{"microphone_close", "camera_close", "lock_conf",
+                                             "show_info_bar", "close_chat_pop"}));
+  // What went out was decided when the user asked.
+  EXPECT_TRUE(sentActions(R"({"conf_manage_request":{"action":"microphone_open"}})"));
+  EXPECT_TRUE(sentActions(R"({"conf_manage_request":{"action":"camera_open"}})"));
+  EXPECT_TRUE(sentActions(R"({"conf_manage_request":{"action":"unlock_conf"}})"));
+  EXPECT_TRUE(sentActions(R"({"conf_manage_request":{"action":"hide_info_bar","enable":0}})"));
+  EXPECT_TRUE(sentActions(R"({"conf_manage_request":{"action":"change_chat_pop","enable":0}})"));
+  monitor.reset();
+  EXPECT_TRUE(uncaught.empty());
+}
+
 TEST_F(CurConfInfoLifecycleTest, RecordingAsksTheHostUnlessTheDeviceIsHost) {
   Global::deviceUid = world.roomDevice().device().deviceUid;
   model.adminState = hold<device_link::AdminState>(7002.0);

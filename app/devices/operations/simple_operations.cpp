@@ -55,19 +55,24 @@ QCoro::Task<void> castCodeAnswer(DeviceEventEntity entity) {
                           (entity.resCode ? std::to_string(*entity.resCode) : "null"));
     co_return;
   }
-  const std::string payload = co_await payloadOf(entity);
-  if (payload.empty()) {
-    LogUtils::e(kTag, "processCastCodeQueryResponse data is null");
-    co_return;
+  // An answer that cannot be read, from its decode on, is only logged.
+  try {
+    const std::string payload = co_await payloadOf(entity);
+    if (payload.empty()) {
+      LogUtils::e(kTag, "processCastCodeQueryResponse data is null");
+      co_return;
+    }
+    std::string failure;
+    auto event = CastCodeOperation::readCastCode(payload, failure);
+    if (!event) {
+      LogUtils::e(kTag, "processCastCodeQueryResponse" + failure);
+      co_return;
+    }
+    DeviceLinkageLogic::getInstance().startCastCode(*event);
+    EventBusUtil::fire(std::move(*event));
+  } catch (const std::exception& e) {
+    LogUtils::e(kTag, std::string("processCastCodeQueryResponse::") + e.what() + ", ");
   }
-  std::string failure;
-  auto event = CastCodeOperation::readCastCode(payload, failure);
-  if (!event) {
-    LogUtils::e(kTag, "processCastCodeQueryResponse" + failure);
-    co_return;
-  }
-  DeviceLinkageLogic::getInstance().startCastCode(*event);
-  EventBusUtil::fire(std::move(*event));
 }
 
 QCoro::Task<void> kickOut(DeviceEventEntity entity) {

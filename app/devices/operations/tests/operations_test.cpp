@@ -193,6 +193,14 @@ TEST_F(OperationsTest, TheCastCodeIsCutAfterItsTagAndSentToTheHost) {
     deliver(fromDevice(4, bad.payload, bad.code));
     EXPECT_TRUE(logged(bad.log)) << bad.payload;
   }
+  // A payload that does not decode fails like a bad answer: logged, no code.
+  for (const char* data : {"%%%", "/w=="}) {  // no Base64; one byte that is no UTF-8
+    logs.clear();
+    auto broken = fromDevice(4, "");
+    broken.data = data;
+    deliver(broken);
+    EXPECT_TRUE(logged("e [from_front:CastCodeOperation] processCastCodeQueryResponse::")) << data;
+  }
   EXPECT_EQ(codes.size(), 3u);
   EXPECT_TRUE(uncaught.empty());
 }

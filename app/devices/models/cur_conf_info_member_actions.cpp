@@ -303,15 +303,7 @@ std::string CurConfInfoModel::getConfMemberIdentityList() const {
   for (const ConferenceMember& m : members) {
     const bool ringing = m.inCallState == 1 && m.state != 1;
     if (m.inCallState != 4 && !ringing) continue;
-    AddMemberEntity entry;
-    if (m.roomIdXp && !m.roomIdXp->empty()) {
-      entry.roomId = m.roomIdXp;
-    } else if (isStrangeNumber(m.imid)) {
-      entry.callNumber = m.phoneNumber;
-    } else {
-      entry.imid = static_cast<int64_t>(m.imid);
-    }
-    list.push_back(entry.toJson());
+    list.push_back(AddMemberEntity::of(m.imid, m.roomIdXp, m.phoneNumber).toJson());
   }
   return bounded_json::dump(list);
 }

@@ -325,6 +325,22 @@ INSTANTIATE_TEST_SUITE_P(Answers, HostHangUpTest,
                                            HangUpCase{"confirm", "cancel"}),
                          [](const auto& info) { return std::string(info.param.button); });
 
+// The question's own close button neither leaves nor ends: the meeting goes
+// on, on this page, and hanging up asks again.
+TEST_F(ManageMeetingPageTest, ClosingTheHostsQuestionKeepsTheMeeting) {
+  ASSERT_NE(inMeeting(2), nullptr);
+  ASSERT_TRUE(model().isSelfAdmin());
+  tapItem("挂断");
+  ASSERT_EQ(question(), "是否结束通话");
+  answer("exit");
+  flush();
+  EXPECT_TRUE(question().isEmpty());
+  EXPECT_TRUE(actions().empty());
+  EXPECT_EQ(navigator().topRoute()->view(), page());
+  tapItem("挂断");
+  EXPECT_EQ(question(), "是否结束通话");
+}
+
 TEST_F(ManageMeetingPageTest, TheToolbarsPopUpsOpenAboveTheirItems) {
   ASSERT_NE(inMeeting(2), nullptr);
   // The layout menu closes after a choice.

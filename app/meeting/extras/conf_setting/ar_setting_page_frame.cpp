@@ -39,7 +39,7 @@ class RoundedPreview : public QWidget {
     layout_->setContentsMargins(0, 0, 0, 0);
     rebuild();
     std::weak_ptr<bool> alive = alive_;
-    model_->cameraState.addListener([this, alive](const ArCameraState&) {
+    model_->cameraState.addListener([this, alive](const CameraState&) {
       if (alive.lock()) rebuild();
     });
   }

@@ -502,9 +502,7 @@ void ZelkArSettingViewModel::onSeekChangeEnd(int value) {
 
 void ZelkArSettingViewModel::changeMirror(bool on) {
   isMirror = on;
-  auto state = cameraState.value();
-  state.mirror = on;
-  cameraState.setValue(state);
+  cameraState.setValue(cameraState.value().copyWith(std::nullopt, on));
   run(ArConfigLogic::setArVideoMirrorSwitch(on));
   if (confSettingViewModel) confSettingViewModel->updateMirror(on);
   mainEngine().changeMirror(on);
@@ -513,9 +511,7 @@ void ZelkArSettingViewModel::changeMirror(bool on) {
 }
 
 void ZelkArSettingViewModel::changeCameraDevID(const std::string& id) {
-  auto state = cameraState.value();
-  state.cameraIndex = id;
-  cameraState.setValue(state);
+  cameraState.setValue(cameraState.value().copyWith(id));
   mainEngine().setCameraDeviceId(id);
   notifyListeners();
 }

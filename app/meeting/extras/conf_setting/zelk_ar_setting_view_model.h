@@ -22,10 +22,16 @@ class KeyValuePreferences;
 class QWidget;
 
 // What the preview area shows; a new value rebuilds the preview.
-struct ArCameraState {
+struct CameraState {
   std::string cameraIndex;
   bool mirror = false;
-  bool operator==(const ArCameraState&) const = default;
+  // This state with the given fields replaced.
+  CameraState copyWith(std::optional<std::string> cameraIndex = std::nullopt,
+                       std::optional<bool> mirror = std::nullopt) const {
+    return {cameraIndex ? std::move(*cameraIndex) : this->cameraIndex,
+            mirror.value_or(this->mirror)};
+  }
+  bool operator==(const CameraState&) const = default;
 };
 
 struct ZelkArSettingTabItem {
@@ -72,7 +78,7 @@ class ZelkArSettingViewModel : public SettingChangeNotifier,
   std::map<std::string, int64_t> beautyProgress;
   bool isMirror = false;
   std::vector<std::string> uploadPicPaths;
-  ValueHolder<ArCameraState> cameraState;
+  ValueHolder<CameraState> cameraState;
   // The test render's texture that the preview shows once it runs.
   ValueHolder<std::optional<int64_t>> previewTextureId;
   KeyValuePreferences* newBGGuidePrefs = nullptr;

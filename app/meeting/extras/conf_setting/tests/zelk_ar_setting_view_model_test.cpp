@@ -286,12 +286,24 @@ TEST_F(ArSettingModelTest, APreviewStillBeingPreparedIsStartedOnceMore) {
   EXPECT_EQ(model->previewTextureId.value(), preview.testTextureId);
 }
 
+// A new model previews no chosen camera, unmirrored; a copy replaces only
+// the fields it is given.
+TEST(CameraStateTest, CopyWithReplacesOnlyTheGivenFields) {
+  const CameraState fresh;
+  EXPECT_EQ(fresh, (CameraState{"", false}));
+  const CameraState chosen{"cam-1", true};
+  EXPECT_EQ(chosen.copyWith(), chosen);
+  EXPECT_EQ(chosen.copyWith("cam-2"), (CameraState{"cam-2", true}));
+  EXPECT_EQ(chosen.copyWith(std::nullopt, false), (CameraState{"cam-1", false}));
+  EXPECT_EQ(chosen.copyWith("", false), (CameraState{"", false}));
+}
+
 TEST_F(ArSettingModelTest, MirrorAndCameraReachTheMainEngine) {
   initModel();
   host.clearSent();
   model->changeMirror(false);
   model->changeCameraDevID("cam-2");
-  EXPECT_EQ(model->cameraState.value(), (ArCameraState{"cam-2", false}));
+  EXPECT_EQ(model->cameraState.value(), (CameraState{"cam-2", false}));
   EXPECT_EQ(synced("set_mirror"), (std::vector<Json>{Json{{"on", false}}}));
   EXPECT_EQ(synced("set_camera_device_id"), (std::vector<Json>{Json{{"deviceId", "cam-2"}}}));
   EXPECT_FALSE(engine::testing::awaitTask(clock, ArConfigLogic::getArVideoMirrorSwitch()));

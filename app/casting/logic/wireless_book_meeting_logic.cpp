@@ -221,7 +221,7 @@ std::optional<std::string> WirelessCancelInviteRequest::createCommandBody() {
   return xmlBuilder.buildDocument();
 }
 
-QCoro::Task<void> WirelessBookMeetingLogic::bindFreeCastcodeToCalendar(CastScreenInfo current) {
+QCoro::Task<void> WirelessBookMeetingLogic::bindFreeCastcodeToCalendar(std::function<CastScreenInfo()> currentCast) {
   const int64_t kind = WirelessFeLogic::instance().castCodeType();
   if (kind != 1) {
     LogUtil::info(kTag, "投屏码非手动输入，不绑定免输投屏码:" + std::to_string(kind));
@@ -239,6 +239,7 @@ QCoro::Task<void> WirelessBookMeetingLogic::bindFreeCastcodeToCalendar(CastScree
     co_return;
   }
   const Locations& meeting = meetings->front();
+  const CastScreenInfo current = currentCast();
   LogUtil::info(kTag, "绑定免输投屏码到日程：id:" + text(meeting.id) + "，masterId:" + text(meeting.masterId) +
                           ",recurrenceId:" + text(meeting.recurrenceId) + ",castCode:" + current.tpCode +
                           ",location:" + current.roomName);

@@ -3,6 +3,7 @@
 // the meeting's next attendee can cast without typing it.
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -73,10 +74,11 @@ class WirelessBookMeetingLogic : public MultimediaInviteAckNotifyDelegate {
   // Only logged.
   void onInviteAckNotify(const MultimediaInviteAckNotify& notify) override;
 
-  // After the second casting page's cast to `current` has started. Binds only
-  // a typed code and only when exactly one meeting is under way; reports
-  // whether the binding took.
-  QCoro::Task<void> bindFreeCastcodeToCalendar(CastScreenInfo current);
+  // After the second casting page's cast has started. Binds only a typed code
+  // and only when exactly one meeting is under way; reports whether the
+  // binding took. `currentCast` is asked once the meeting list is in: the
+  // box's room name may have come in the meantime.
+  QCoro::Task<void> bindFreeCastcodeToCalendar(std::function<CastScreenInfo()> currentCast);
   // None when the request failed (logged).
   QCoro::Task<std::optional<AppointmentBindMeetingRoomResponse>> appointmentBindMeetingRoom(
       AppointmentBindMeetingRoomRequest request);

@@ -427,7 +427,8 @@ void WirelessFeMainViewModel::getCurrState(const std::optional<ScreenStateEntity
     notifyListeners();
     _onMainScreenCastStart(state);
     engine::detach(_socketForStartCast(codeOf(state)));
-    engine::detach(WirelessBookMeetingLogic::shared()->bindFreeCastcodeToCalendar(_mainScreenInfo));
+    engine::detach(WirelessBookMeetingLogic::shared()->bindFreeCastcodeToCalendar(
+        [] { return instance().mainScreenInfo(); }));
     return;
   }
   // An extend-mode stop ends with no code: it is still the main box's end.

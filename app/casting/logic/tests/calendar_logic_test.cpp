@@ -124,14 +124,14 @@ TEST_F(CalendarLogicTest, ATypedCodeIsBoundOnlyToTheOneCurrentMeeting) {
   // Two meetings, or none: nothing is bound.
   for (const char* meetings : {R"([{"id":1},{"id":2}])", "[]"}) {
     answer(kLocations, std::string(R"({"code":200,"data":{"locations":)") + meetings + "}}");
-    settle(WirelessBookMeetingLogic::instance().bindFreeCastcodeToCalendar(cast));
+    settle(WirelessBookMeetingLogic::instance().bindFreeCastcodeToCalendar([cast] { return cast; }));
     EXPECT_TRUE(bodies[kBind].empty()) << meetings;
   }
   EXPECT_TRUE(bindReports().empty());
 
   // One meeting without an end: bound with expiredTime 0, and reported.
   answer(kLocations, R"({"code":200,"data":{"locations":[{"id":11,"master_id":12,"recurrence_id":13}]}})");
-  settle(WirelessBookMeetingLogic::instance().bindFreeCastcodeToCalendar(cast));
+  settle(WirelessBookMeetingLogic::instance().bindFreeCastcodeToCalendar([cast] { return cast; }));
   ASSERT_EQ(bodies[kBind].size(), 1u);
   EXPECT_EQ(bodies[kBind][0],
             R"({"id":11,"masterId":12,"recurrenceId":13,"projectorCode":"888888","expiredTime":0,"location":"A1"})");
@@ -140,18 +140,18 @@ TEST_F(CalendarLogicTest, ATypedCodeIsBoundOnlyToTheOneCurrentMeeting) {
   // A refused binding and a failed request both report type 2.
   answer(kLocations, R"({"code":200,"data":{"locations":[{"id":11,"end_time":99}]}})");
   answer(kBind, R"({"code":403,"msg":"no"})");
-  settle(WirelessBookMeetingLogic::instance().bindFreeCastcodeToCalendar(cast));
+  settle(WirelessBookMeetingLogic::instance().bindFreeCastcodeToCalendar([cast] { return cast; }));
   answer(kBind, "not json", 500);
   auto failed = settle(WirelessBookMeetingLogic::instance().appointmentBindMeetingRoom({}));
   EXPECT_FALSE(failed.get()) << "no answer, no error";
-  settle(WirelessBookMeetingLogic::instance().bindFreeCastcodeToCalendar(cast));
+  settle(WirelessBookMeetingLogic::instance().bindFreeCastcodeToCalendar([cast] { return cast; }));
   EXPECT_EQ(bindReports(), (std::vector<std::string>{"1", "2", "2"}));
   EXPECT_EQ(Json::parse(bodies[kBind][1])["expiredTime"], 99);
 
   // A location list that cannot be had ends the binding with its failure.
   answer(kLocations, R"({"code":500,"msg":"no"})");
   const size_t binds = bodies[kBind].size();
-  auto unlisted = settle(WirelessBookMeetingLogic::instance().bindFreeCastcodeToCalendar(cast));
+  auto unlisted = settle(WirelessBookMeetingLogic::instance().bindFreeCastcodeToCalendar([cast] { return cast; }));
   EXPECT_THROW(unlisted.get(), SearchLocationException);
   EXPECT_EQ(bodies[kBind].size(), binds);
   EXPECT_EQ(bindReports().size(), 3u);

@@ -184,6 +184,30 @@ TEST_F(WirelessFeMainViewModelTest, TheMainCastRecordsItsBoxAndAnyOtherStateForg
   EXPECT_FALSE(fe().isCasting());
 }
 
+TEST_F(WirelessFeMainViewModelTest, ABoundCodeCarriesTheRoomNameKnownWhenTheMeetingListArrives) {
+  WirelessFeLogic::instance().setCastCodeType(1);
+  std::shared_ptr<service::HttpExchange> listAsked;
+  server.route(kLocations, [&listAsked](auto ex) { listAsked = ex; });
+  std::vector<Json> binds;
+  server.route("/workflow/api/meeting/appointment/bindMeetingRoom", [&binds](auto ex) {
+    binds.push_back(Json::parse(ex->request().body));
+    ex->respondJson(200, R"({"code":200,"msg":"ok"})");
+  });
+  fe().addStatusPolling("888888");
+  clock.flush();
+  auto started = WirelessLogic::startScreen(CastRequest{"888888"});
+  ASSERT_TRUE(settle([&] { return listAsked != nullptr; }));
+  EXPECT_EQ(fe().getMainScreenName(), "") << "the box's room is not known yet";
+  // The poll names the room while the meeting list is on its way.
+  clock.advance(10000);
+  clock.flush();
+  EXPECT_EQ(fe().getMainScreenName(), "A1");
+  listAsked->respondJson(200, R"({"code":200,"data":{"locations":[{"id":11,"end_time":99}]}})");
+  ASSERT_TRUE(settle([&] { return !binds.empty(); }));
+  EXPECT_EQ(binds[0]["projectorCode"], "888888");
+  EXPECT_EQ(binds[0]["location"], "A1");
+}
+
 TEST_F(WirelessFeMainViewModelTest, WithoutTheLinksKeyACastGoesOnAndTheLinkStaysShut) {
   WirelessEncrypt::resetForTest();
   WirelessSocket::resetForTest();

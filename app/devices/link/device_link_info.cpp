@@ -31,7 +31,7 @@ DeviceLinkInfo& DeviceLinkInfo::instance() {
   return info;
 }
 
-SmartDeviceInfoBean SmartDeviceInfoBean::fromJson(const Json& map) {
+SmartDeviceInfoBean SmartDeviceInfoBean::fromMap(const Json& map) {
   requireObject(map, "device-id answer");
   SmartDeviceInfoBean bean;
   bean.code = scalarAt<int64_t>(map, "code");

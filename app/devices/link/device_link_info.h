@@ -41,7 +41,7 @@ struct SmartDeviceInfoBean {
 
   // Lenient: numbers and texts are taken for each other; a value that is
   // neither leaves the field absent. LinkAnswerTypeError for a non-object.
-  static SmartDeviceInfoBean fromJson(const Json& map);
+  static SmartDeviceInfoBean fromMap(const Json& map);
   // {"code", "device_id", "agent_id"} without absent values.
   Json toJson() const;
 };

@@ -59,7 +59,7 @@ QCoro::Task<SmartDeviceInfoBean> SmartDeviceLinkCommandChannel::getDeviceId(std:
   auto call = post(url, Json{{"product_code", code}, {"device_type", 3}}, "device-id answer");
   const Json answer = co_await std::move(call);
   LogUtils::w(kTag, "getDeviceId result " + bounded_json::dump(answer));
-  SmartDeviceInfoBean bean = SmartDeviceInfoBean::fromJson(answer);
+  SmartDeviceInfoBean bean = SmartDeviceInfoBean::fromMap(answer);
   if (bean.code != kOk) throw DeviceLinkException(-1, kWrongCodeMessage);
   co_return bean;
 }

@@ -47,7 +47,7 @@ void readJson(char kind, const std::string& text) {
         (void)QueryBookingMeetingResponseData::fromJson(j).toJson().dump();
         break;
       case 'd':
-        (void)SmartDeviceInfoBean::fromJson(j).toJson().dump();
+        (void)SmartDeviceInfoBean::fromMap(j).toJson().dump();
         break;
       case 'a':
         (void)AuthDeviceInfo::fromJson(j).toJson().dump();

@@ -7,6 +7,7 @@
 
 #include "app/devices/link/all_conf_info_entity.h"
 #include "app/devices/link/conference_member.h"
+#include "app/devices/link/device_link_info.h"
 #include "app/devices/link/device_linkage_logic.h"
 #include "app/devices/link/global.h"
 #include "app/devices/link/link_errors.h"
@@ -258,6 +259,20 @@ TEST(ConferenceMemberTest, MembersAreOrderedByCallStateAndTheDeviceComesFirst) {
   // Two records of the device itself tie.
   EXPECT_EQ(member(4200000101.0, 4).compareTo(member(4200000101.0, 4)), 0);
   Global::deviceUid = 0;
+}
+
+// The room-code lookup's answer: every key may be missing, and the written
+// form leaves out what was.
+TEST(LinkPayloadsTest, TheRoomCodeLookupsAnswerKeepsOnlyItsKeys) {
+  const auto onlyCode = SmartDeviceInfoBean::fromMap(Json::parse(R"({"code":404})"));
+  EXPECT_EQ(onlyCode.code, 404);
+  EXPECT_EQ(onlyCode.deviceId, std::nullopt);
+  EXPECT_EQ(onlyCode.agentId, std::nullopt);
+  EXPECT_EQ(onlyCode.toJson().dump(), R"({"code":404})");
+  const auto found =
+      SmartDeviceInfoBean::fromMap(Json::parse(R"({"agent_id":30017,"device_id":"d-7","code":200})"));
+  EXPECT_EQ(found.toJson().dump(), R"({"code":200,"device_id":"d-7","agent_id":30017})");
+  EXPECT_THROW(SmartDeviceInfoBean::fromMap(Json::array()), LinkAnswerTypeError);
 }
 
 TEST(LinkPayloadsTest, SmallRecordsReadAndWriteTheirKeys) {

@@ -117,12 +117,15 @@ std::string SmartDeviceMemberManageViewModel::_imidStrWith(const ConferenceMembe
 std::string SmartDeviceMemberManageViewModel::_imidStrWith(const User& user) const {
   if (!user.imid) return "null";
   const double id = static_cast<double>(*user.imid);
-  // A phone participant's record belongs under its member's number.
+  const std::string key = decimal(id);
+  // The host answers a phone participant by the number it was asked: a
+  // record whose id is a number in the phone range belongs under the phone
+  // number of the member filed under that text.
   if (isStrangeNumber(id)) {
-    for (const auto& [key, member] : membersByKey)
-      if (member.imid == id) return key;
+    if (const auto it = membersByKey.find(key); it != membersByKey.end())
+      return it->second.phoneNumber.value_or("null");
   }
-  return decimal(id);
+  return key;
 }
 
 std::optional<std::string> SmartDeviceMemberManageViewModel::getMemberHeadPath(

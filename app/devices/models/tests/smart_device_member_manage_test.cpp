@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 
 #include "app/devices/link/tests/device_link_fixture.h"
@@ -96,7 +98,8 @@ TEST_F(MemberManageTest, EveryUpdateAsksForTheMembersWithoutAPictureEvenWithNone
     chen.imid = 2001;
     chen.displayName = "陈思远";
     chen.head = head;
-    phone.imid = static_cast<int64_t>(kPhoneA);
+    // The phone participant, by the number it was asked about.
+    phone.imid = 13800001234;
     phone.displayName = "13800001234";
     gone.imid = 2002;
     gone.head = dir.filePath("missing.png").toStdString();
@@ -216,6 +219,37 @@ TEST_F(MemberManageTest, AFailedLookUpIsAskedAgainAndALateAnswerAfterTheModelIsG
   ASSERT_EQ(uncaught.size(), 1u);
   EXPECT_NE(uncaught[0].find("channel-error"), std::string::npos) << uncaught[0];
   uncaught.clear();
+}
+
+TEST_F(MemberManageTest, ARecordInThePhoneRangeBelongsToTheMemberFiledUnderItsText) {
+  // As the host does: each record's id is the text it was asked about.
+  host.answerHostEvent("event_get_user_infos", [&](const Front2NAMessage& m) {
+    channels::EncodableList users;
+    for (const QJsonValue& key :
+         QJsonDocument::fromJson(QByteArray::fromStdString(*m.params)).array()) {
+      User user;
+      user.imid = key.toString().toLongLong();
+      user.displayName = "联系人 " + key.toString().toStdString();
+      users.push_back(host_api::wrap(user));
+    }
+    return Value(std::move(users));
+  });
+  // A's number lies in the phone range and is B's id; B's record is its own.
+  ConferenceMember a = member(kPhoneA, 4), b = member(kPhoneB, 4);
+  a.phoneNumber = "4110000002";
+  b.phoneNumber = "13900005678";
+  b.displayName = "Visitor";
+  setMembers({a, b});
+  members.updateData(&model());
+  ASSERT_TRUE(settle([&] { return members.usersByKey.size() == 2; }));
+  EXPECT_EQ(asked(), (std::vector<std::string>{R"(["4110000002","13900005678"])"}));
+  EXPECT_EQ(members.getMemberDisplayName(a), "联系人 4110000002");
+  EXPECT_EQ(members.getMemberDisplayName(b), "联系人 13900005678");
+
+  // A record in the phone range that nobody is filed under keeps its id.
+  User stray;
+  stray.imid = 4110000009;
+  EXPECT_EQ(members._imidStrWith(stray), "4110000009");
 }
 
 }  // namespace

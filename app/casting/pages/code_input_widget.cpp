@@ -82,9 +82,12 @@ CodeInputWidget::CodeInputWidget(CodeTextFieldController& controller, const QStr
   field_->installEventFilter(this);
   connect(field_, &QLineEdit::textEdited, this, [this](const QString& t) { onEdited(t); });
   // Where the cursor stands before an edit: the user's moves within the
-  // shown text, and where each edit left it.
+  // shown text, and where each edit left it. A move counts as the last change
+  // seen, so a sixth digit typed inside the code leaves the focus in place.
   connect(field_, &QLineEdit::cursorPositionChanged, this, [this](int, int now) {
-    if (field_->text() == text_) cursorBefore_ = now;
+    if (field_->text() != text_) return;
+    cursorBefore_ = now;
+    cursorOffset_ = now;
   });
   viewModel_.addListener([this] { rebuild(); });
   // After the first frame: empty, the cursor at the start.

@@ -128,6 +128,17 @@ TEST_F(CodeInputWidgetTest, TypingGroupsTheDigitsAndTheSixthEndsTheEntry) {
   EXPECT_EQ(input->borderColor(), QColor::fromRgba(CodeInputWidget::kIdleBorder));
 }
 
+TEST_F(CodeInputWidgetTest, TheSixthDigitTypedInsideKeepsTheFocus) {
+  type("12345");
+  EXPECT_EQ(field()->text(), "123 45");
+  field()->setCursorPosition(2);
+  type("9");
+  EXPECT_EQ(field()->text(), "129 345");
+  EXPECT_TRUE(input->viewModel().isInputComplete());
+  EXPECT_TRUE(field()->hasFocus()) << "only the sixth digit typed at the end ends the entry";
+  EXPECT_EQ(handed.back(), "129 345");
+}
+
 TEST_F(CodeInputWidgetTest, APastedCodeKeepsTheFocus) {
   QApplication::clipboard()->setText("12345678");
   QTest::keyClick(field(), Qt::Key_V, Qt::ControlModifier);

@@ -7,6 +7,7 @@
 
 #include "platform/keyboard/keyboard_layout.h"
 #include "qemedia/core/share_log.h"
+#include "qemedia/plugin/key_encoder.h"
 
 namespace qemedia {
 namespace {
@@ -170,7 +171,10 @@ void injectKeysym(input::InputSink* sink, uint32_t keysym, bool down) {
     modifiers = heldModifiers();
   } else {
     if (gLayout.empty()) buildLayoutTable();
-    const auto it = gLayout.find(static_cast<char16_t>(keysym & 0xFFFF));
+    // Viewers send legacy keysyms for many characters (0x6C1 is Cyrillic a,
+    // not U+06C1): those are read through their correspondence.
+    const uint32_t character = legacyKeysymCharacter(keysym).value_or(keysym & 0xFFFF);
+    const auto it = gLayout.find(static_cast<char16_t>(character));
     if (it == gLayout.end()) return;
     k = it->second.keyCode;
     modifiers = heldModifiers() | it->second.modifiers;

@@ -60,6 +60,12 @@ constexpr std::pair<uint8_t, uint32_t> kModifierKeys[] = {{56, 0x200},  {57, 0x4
 
 }  // namespace
 
+std::optional<uint32_t> legacyKeysymCharacter(uint32_t keysym) {
+  for (const auto& c : kLegacyKeysyms)
+    if (c.keysym == keysym) return c.codePoint;
+  return std::nullopt;
+}
+
 KeyMap::KeyMap() { sentKeysym.fill(kNoKeysym); }
 
 std::optional<uint32_t> KeyMap::toKeysym(uint32_t cp) const {

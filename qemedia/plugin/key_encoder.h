@@ -26,6 +26,11 @@ constexpr uint32_t kKeyRepeat = 1u << 30;
 constexpr uint32_t kKeyExtended = 1u << 24;
 constexpr uint32_t kNoKeysym = 0xFFFFFF;
 
+// The character of a legacy keysym, the reverse of the encoding KeyMap::toKeysym
+// gives it; none for any other keysym (Latin-1 and Unicode keysyms carry their
+// character in their low bits).
+std::optional<uint32_t> legacyKeysymCharacter(uint32_t keysym);
+
 class KeyMap {
  public:
   KeyMap();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/keyboard/keyboard_layout.h"
+#include "qemedia/plugin/key_encoder.h"
 
 namespace qemedia {
 namespace {
@@ -118,6 +119,43 @@ TEST_F(EventInjectorTest, KeysymsBecomeKeysWithTheirModifiers) {
                                     {0, false, 0x20000},
                                     {36, true, 0},
                                     {36, false, 0}}));
+}
+
+// Keysyms name characters in three ways: Latin-1 as itself, legacy keysyms
+// through X11's correspondence, and 0x01000000 + the code point. Each comes out
+// as the key of its character on this (US) layout, with the option it needs.
+TEST_F(EventInjectorTest, CharacterKeysymsAreReadByTheirEncoding) {
+  using K = std::tuple<int, bool, uint64_t>;
+  struct Case {
+    uint32_t keysym;
+    std::vector<K> posted;
+  };
+  const std::vector<K> pi = {{35, true, 0x80000}, {35, false, 0x80000}};
+  const Case cases[] = {
+      {0x00E7, {{8, true, 0x80000}, {8, false, 0x80000}}},    // ç
+      {0x07F0, pi},                                           // Greek_pi
+      {0x010003C0, pi},                                       // U+03C0
+      {0x0AC9, {{19, true, 0x80000}, {19, false, 0x80000}}},  // trademark: U+2122
+      {0x03C0, {}},  // Amacron, which this layout lacks; not U+03C0
+      {0x07D9, {}},  // Greek_OMEGA: not on this layout
+      {0x01002122, {{19, true, 0x80000}, {19, false, 0x80000}}},
+  };
+  for (const auto& c : cases) {
+    sink_.events.clear();
+    injectKeysym(&sink_, c.keysym, true);
+    injectKeysym(&sink_, c.keysym, false);
+    EXPECT_EQ(keys(), c.posted) << std::hex << c.keysym;
+  }
+  // What the viewer's encoder sends for a character types that character here.
+  const KeyMap viewer;
+  for (const uint32_t cp : {u'a', u'ß', u'ç', u'π', u'™', u'§'}) {
+    const auto keysym = viewer.toKeysym(cp);
+    ASSERT_TRUE(keysym) << std::hex << cp;
+    sink_.events.clear();
+    injectKeysym(&sink_, *keysym, true);
+    EXPECT_EQ(sink_.events.size(), 1u) << std::hex << "U+" << cp << " as 0x" << *keysym;
+    injectKeysym(&sink_, *keysym, false);
+  }
 }
 
 TEST_F(EventInjectorTest, HeldKeysAreReleasedAndLayoutChangesTakeEveryOtherNotice) {

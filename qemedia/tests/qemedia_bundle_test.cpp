@@ -375,6 +375,7 @@ TEST_F(QemediaBundleTest, APageSharesTheScreenAnotherViewsItAndControlsTheSharer
   viewer->sendEvent(npapi::testing::mouseEvent(NPCocoaEventMouseMoved, 150, 160));
   bool moved = false;
   std::string typed;
+  bool optionP = false;
   auto poll = [&] {
     while (XPending(d)) {
       XEvent e;
@@ -385,6 +386,7 @@ TEST_F(QemediaBundleTest, APageSharesTheScreenAnotherViewsItAndControlsTheSharer
         char text[8] = {};
         KeySym sym = 0;
         if (XLookupString(&e.xkey, text, sizeof text - 1, &sym, nullptr) > 0) typed += text;
+        if (XLookupKeysym(&e.xkey, 0) == XK_p && (e.xkey.state & Mod1Mask)) optionP = true;
       }
     }
   };
@@ -394,13 +396,16 @@ TEST_F(QemediaBundleTest, APageSharesTheScreenAnotherViewsItAndControlsTheSharer
         return moved;
       },
       10s));
-  // Shift through the system's modifier monitor, then the key of "a".
-  keyboard::setPhysicalKey(56, true);
-  keyboard::postSystemEvent({keyboard::kEventTypeFlagsChanged, 56, keyboard::kEventFlagShift});
-  viewer->sendEvent(npapi::testing::keyEvent(NPCocoaEventKeyDown, 0));
-  viewer->sendEvent(npapi::testing::keyEvent(NPCocoaEventKeyUp, 0));
-  keyboard::postSystemEvent({keyboard::kEventTypeFlagsChanged, 56, 0});
-  keyboard::setPhysicalKey(56, false);
+  // A modifier through the system's modifier monitor, then a key with it held.
+  auto typeWith = [&](uint16_t modifier, uint64_t flag, uint16_t key) {
+    keyboard::setPhysicalKey(modifier, true);
+    keyboard::postSystemEvent({keyboard::kEventTypeFlagsChanged, modifier, flag});
+    viewer->sendEvent(npapi::testing::keyEvent(NPCocoaEventKeyDown, key));
+    viewer->sendEvent(npapi::testing::keyEvent(NPCocoaEventKeyUp, key));
+    keyboard::postSystemEvent({keyboard::kEventTypeFlagsChanged, modifier, 0});
+    keyboard::setPhysicalKey(modifier, false);
+  };
+  typeWith(56, keyboard::kEventFlagShift, 0);  // "A"
   EXPECT_TRUE(browser.runUntil(
       [&] {
         poll();
@@ -408,6 +413,15 @@ TEST_F(QemediaBundleTest, APageSharesTheScreenAnotherViewsItAndControlsTheSharer
       },
       10s));
   EXPECT_EQ(typed, "A");
+  // Option+P is "π" on the viewer's layout: it goes as its legacy keysym and
+  // comes out at the sharer as the same key with option.
+  typeWith(58, keyboard::kEventFlagOption, 35);
+  EXPECT_TRUE(browser.runUntil(
+      [&] {
+        poll();
+        return optionP;
+      },
+      10s));
   EXPECT_GE(inputCommands(server.packets(1), 0), 3);  // the move, shift and "a"
 
   // The page's zoom maps the pointer back to the sharer's pixels.

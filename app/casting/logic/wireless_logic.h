@@ -53,8 +53,7 @@ class WirelessLogic {
 
   static engine::Future<SearchResultEntity> search(const std::string& key);
   static engine::Future<std::vector<SearchResultItemData>> searchLocations(const std::vector<std::string>& rooms);
-  // IllegalCastCodeError; with the wait flag, CastStateTimeout after the
-  // request's time-out (10 s unless it sets another).
+  // IllegalCastCodeError; with the wait flag, CastStateTimeout after 10 s.
   static engine::Future<std::optional<ScreenStateEntity>> startScreen(const CastRequest& request);
   // CastStateTimeout "appendScreen timeout" after 10 s.
   static engine::Future<std::optional<ScreenStateEntity>> appendScreen(const CastRequest& request);

@@ -241,14 +241,18 @@ TEST_F(SchemeHandlerTest, ADelayedBodyHoldsTheLoadUntilItArrives) {
 TEST_F(SchemeHandlerTest, TheHostMayTurnBodyRestoringOff) {
   struct Case {
     std::optional<bool> choice;
+    bool lost;
     std::string body;
   };
-  for (const Case& c : {Case{false, ""}, Case{true, "k=v"}}) {
-    SCOPED_TRACE(c.choice.value() ? "calculate" : "off");
+  // Turned off, even a body the store lost leaves the request as the engine gave it.
+  for (const Case& c : {Case{false, false, ""}, Case{true, false, "k=v"}, Case{false, true, ""}}) {
+    SCOPED_TRACE(std::string(c.choice.value() ? "calculate" : "off") + (c.lost ? " lost" : ""));
     host_->bodyChoice = c.choice;
-    std::string url = server().http("/echo?choice=" + std::to_string(*c.choice));
-    postBody(url, dict({{"url", url}, {"enctype", "application/x-www-form-urlencoded"}, {"data", dict({{"k", "v"}})}}));
+    std::string url = server().http("/echo?choice=" + std::to_string(*c.choice) + "&lost=" + std::to_string(c.lost));
+    if (c.lost) QZPWKPostDataManager::sharedInstance().setBodyLostForURL(url);
+    else postBody(url, dict({{"url", url}, {"enctype", "application/x-www-form-urlencoded"}, {"data", dict({{"k", "v"}})}}));
     auto task = load(requestFor(url, "POST"));
+    ASSERT_TRUE(task->finished());
     EXPECT_EQ(test::bodyOf(test::echoed(task->data())), c.body);
   }
 }

@@ -137,8 +137,9 @@ std::optional<URLRequest> QZPWKSchemeHandlerBase::requestWithBody(const SchemeTa
   auto host = delegate.lock();
   std::optional<bool> calculate = host ? host->caculateForbodyLost() : std::nullopt;
   auto& store = QZPWKPostDataManager::sharedInstance();
-  // A lost body fails its request instead of leaving without it.
-  if (auto why = store.takeLostBodyForRequest(request)) {
+  // A lost body fails its request instead of leaving without it, unless the
+  // host turned restoring off: the request then goes as the engine gave it.
+  if (auto why = store.takeLostBodyForRequest(request); why && calculate != false) {
     lost = std::move(*why);
     return std::nullopt;
   }

@@ -90,7 +90,7 @@ class QZPWKSchemeHandlerBase : public webkit::WKURLSchemeHandler, public urlsess
   static bool isBodyMethod(const foundation::URLRequest& request);
   // Start step 4: the mutable copy with the body restored as the delegate chooses.
   // Nothing when the body is lost (too large to hold, or the page could not capture
-  // it): the task then fails with failForLostBody and `lost`.
+  // it) and the host restores bodies: the task then fails with failForLostBody and `lost`.
   std::optional<foundation::URLRequest> requestWithBody(const SchemeTaskPtr& task, foundation::NSError& lost) const;
   static void failForLostBody(const SchemeTaskPtr& task, const foundation::NSError& lost);
   bool isNetFree() const;

@@ -372,6 +372,30 @@ TEST(HardwareListingTest, ReadsTheThreeLabelsAndRunsOnce) {
   std::filesystem::remove(count);
 }
 
+// The reports build their bodies on their callers' threads: two that need
+// the hardware facts first at once get them from one run of the listing.
+TEST(HardwareListingTest, CallersOnTwoThreadsShareOneRun) {
+  testing::DefaultsDirectory defaults;
+  const auto count =
+      std::filesystem::temp_directory_path() / ("listing-2-" + std::to_string(getpid()));
+  std::filesystem::remove(count);
+  defaults::UserDefaults::standard().set(
+      BKHTTPSessionMgr::kHardwareListingKey,
+      "echo run >> '" + count.string() +
+          "'; sleep 0.3; printf 'Processor Name: Chip\\nProcessor Speed: 3 GHz\\n'");
+  BKHTTPSessionMgr mgr;
+  std::string first, second;
+  std::thread other([&] { first = mgr.getProcessorName(); });
+  second = mgr.getProcessorName();
+  other.join();
+  EXPECT_EQ(first, "3 GHz Chip");
+  EXPECT_EQ(second, "3 GHz Chip");
+  std::ifstream in(count);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(all, "run\n");
+  std::filesystem::remove(count);
+}
+
 // The listing is read to its end, however long the lines before the labels.
 TEST(HardwareListingTest, ALongListingIsReadToItsEnd) {
   testing::DefaultsDirectory defaults;

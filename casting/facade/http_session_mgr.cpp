@@ -214,6 +214,7 @@ BKHTTPSessionMgr::HardwareInfo BKHTTPSessionMgr::parseHardwareListing(const std:
 }
 
 BKHTTPSessionMgr::HardwareInfo BKHTTPSessionMgr::getHardwareInfo() {
+  std::lock_guard guard(hdInfoLock_);
   if (hdInfo_) return *hdInfo_;
   // The system's hardware listing; where there is none (off a Mac) the same
   // lines are made from the kernel's processor table.

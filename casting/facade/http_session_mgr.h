@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -88,7 +89,8 @@ class BKHTTPSessionMgr {
   static HardwareInfo parseHardwareListing(const std::string& listing);
   std::string modelIdentifier() const;
   std::string getProcessorName();
-  // Read once; later calls return the first answer.
+  // Read once; later calls return the first answer. Callers on several
+  // threads at once share the one run of the listing.
   HardwareInfo getHardwareInfo();
 
   const std::string& version() const { return version_; }
@@ -110,6 +112,7 @@ class BKHTTPSessionMgr {
   defaults::Value hostExt();
   std::string version_;
   std::string osVersion_;
+  std::mutex hdInfoLock_;  // reports build their bodies on their callers' threads
   std::optional<HardwareInfo> hdInfo_;
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -345,6 +345,24 @@ TEST_F(HttpSessionMgrTest, TraceBatchesGoToTheCollectorWithTheHostFacts) {
   EXPECT_EQ(body->find("ext")->find("sdkVersion")->text(), "2.5.3;2.5.8");
 }
 
+// A hardware listing that notes each of its runs in a file of its own.
+struct CountedListing {
+  CountedListing(const std::string& name, const std::string& before)
+      : count(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()))) {
+    std::filesystem::remove(count);
+    defaults::UserDefaults::standard().set(
+        BKHTTPSessionMgr::kHardwareListingKey,
+        "echo run >> '" + count.string() + "'; " + before +
+            "printf 'Processor Name: Chip\\nProcessor Speed: 3 GHz\\n'");
+  }
+  ~CountedListing() { std::filesystem::remove(count); }
+  std::string runs() const {
+    std::ifstream in(count);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  std::filesystem::path count;
+};
+
 TEST(HardwareListingTest, ReadsTheThreeLabelsAndRunsOnce) {
   testing::DefaultsDirectory defaults;
   auto info = BKHTTPSessionMgr::parseHardwareListing(
@@ -356,20 +374,26 @@ TEST(HardwareListingTest, ReadsTheThreeLabelsAndRunsOnce) {
   EXPECT_TRUE(BKHTTPSessionMgr::parseHardwareListing("nothing here").empty());
   EXPECT_FALSE(BKHTTPSessionMgr::buildSHTask(""));
 
-  const auto count =
-      std::filesystem::temp_directory_path() / ("listing-" + std::to_string(getpid()));
-  std::filesystem::remove(count);
-  defaults::UserDefaults::standard().set(
-      BKHTTPSessionMgr::kHardwareListingKey,
-      "echo run >> '" + count.string() +
-          "'; printf 'Processor Name: Chip\\nProcessor Speed: 3 GHz\\n'");
+  CountedListing listing("listing", "");
   BKHTTPSessionMgr mgr;
   EXPECT_EQ(mgr.getProcessorName(), "3 GHz Chip");
   EXPECT_EQ(mgr.getHardwareInfo().size(), 2u);
-  std::ifstream in(count);
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(all, "run\n");
-  std::filesystem::remove(count);
+  EXPECT_EQ(listing.runs(), "run\n");
+}
+
+// The reports build their bodies on their callers' threads: two that need
+// the hardware facts first at once get them from one run of the listing.
+TEST(HardwareListingTest, CallersOnTwoThreadsShareOneRun) {
+  testing::DefaultsDirectory defaults;
+  CountedListing listing("listing-2", "sleep 0.3; ");
+  BKHTTPSessionMgr mgr;
+  std::string first, second;
+  std::thread other([&] { first = mgr.getProcessorName(); });
+  second = mgr.getProcessorName();
+  other.join();
+  EXPECT_EQ(first, "3 GHz Chip");
+  EXPECT_EQ(second, "3 GHz Chip");
+  EXPECT_EQ(listing.runs(), "run\n");
 }
 
 // The listing is read to its end, however long the lines before the labels.

@@ -58,7 +58,7 @@ QRecLevel levelOf(char level) {
 
 }  // namespace
 
-QRCodeGenerator QRCodeGenerator::withCorrectionLevel(int64_t level) {
+QRCodeGenerator QRCodeGenerator::QRCodeGeneratorWithCorrectionLevel(int64_t level) {
   QRCodeGenerator g;
   static const char kLevels[] = {'M', 'L', 'M', 'Q', 'H'};
   g.level_ = level >= 0 && level <= 4 ? kLevels[level] : 'M';
@@ -122,7 +122,7 @@ std::optional<BKImage> QRCodeImageWithMessageString(const std::string& message,
 std::optional<BKImage> QRCodeImageWithMessageString(const std::string& message,
                                                     BKTextEncoding encoding,
                                                     int64_t correctionLevel, BKSize size) {
-  return QRCodeGenerator::withCorrectionLevel(correctionLevel)
+  return QRCodeGenerator::QRCodeGeneratorWithCorrectionLevel(correctionLevel)
       .QRCodeImageWithMessageString(message, encoding, size);
 }
 

@@ -29,8 +29,8 @@ class QRCodeGenerator {
  public:
   // 0 the encoder's default ("M"), 1 "L", 2 "M", 3 "Q", 4 "H"; any other
   // value leaves no level set, which is the default as well.
-  static QRCodeGenerator withCorrectionLevel(int64_t level);
-  static QRCodeGenerator generator() { return withCorrectionLevel(0); }
+  // A default-made generator is the one of level 0.
+  static QRCodeGenerator QRCodeGeneratorWithCorrectionLevel(int64_t level);
 
   char correctionLevel() const { return level_; }
   // The code of `message` in `encoding`, enlarged to fit `size`; none when

@@ -56,9 +56,8 @@ class MVOfficeIPCast : private VUVezidoCastDelegate {
   static void fillServiceModelWithProbeInfo(NXServiceModel& model, const defaults::Value& info);
   // The error of a probe that gave no dictionary.
   static LinkError probeError(int64_t result);
-  // How a probe ended: none for success, which is a dictionary, or result 1
-  // without one (a box that answers "HTTP/1.1 200 OK" sends no body); else
-  // probeError of the result.
+  // How a probe ended: none when the box gave its dictionary; without one,
+  // probeError of the result, a result of 1 included.
   static std::optional<LinkError> probeOutcome(bool hasInfo, int64_t result);
   std::shared_ptr<NXServiceModel> getServiceModelWithIp(const std::string& ip,
                                                         const std::string& name) const;

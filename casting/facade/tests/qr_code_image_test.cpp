@@ -45,7 +45,7 @@ TEST(QRCodeImageTest, TheRemotesAddressScansBackFromTheEnlargedCode) {
 TEST(QRCodeImageTest, TheSmallerFactorWinsAndTheQuietZoneStays) {
   // Twenty bytes at level "M" make a version-2 code: 25 modules and the
   // quiet zone, 33 pixels in all.
-  auto generator = QRCodeGenerator::generator();
+  auto generator = QRCodeGenerator();
   auto small = generator.outputImage("01234567890123456789");
   ASSERT_TRUE(small);
   EXPECT_EQ(small->width, 33);
@@ -85,7 +85,7 @@ TEST(QRCodeImageTest, LevelsAndEncodings) {
     char expected;
   } cases[] = {{0, 'M'}, {1, 'L'}, {2, 'M'}, {3, 'Q'}, {4, 'H'}, {9, 'M'}, {-1, 'M'}};
   for (const auto& c : cases)
-    EXPECT_EQ(QRCodeGenerator::withCorrectionLevel(c.level).correctionLevel(), c.expected);
+    EXPECT_EQ(QRCodeGenerator::QRCodeGeneratorWithCorrectionLevel(c.level).correctionLevel(), c.expected);
   EXPECT_FALSE(QRCodeImageWithMessageString("caf\xC3\xA9", BKTextEncoding::ascii, 4, {100, 100}));
   EXPECT_TRUE(
       QRCodeImageWithMessageString("caf\xC3\xA9", BKTextEncoding::isoLatin1, 4, {100, 100}));
@@ -106,7 +106,7 @@ TEST(QRCodeImageTest, LevelsAndEncodings) {
 
 TEST(QRCodeImageTest, ALargeBoxIsDrawnAtItsSize) {
   // 33 modules enlarged to 9000 points a side: about 81 MB of grey.
-  auto small = QRCodeGenerator::generator().outputImage("01234567890123456789");
+  auto small = QRCodeGenerator().outputImage("01234567890123456789");
   ASSERT_TRUE(small);
   auto large = QRCodeGenerator::getHDImgWithCIImage(*small, {9000, 9000});
   ASSERT_TRUE(large);

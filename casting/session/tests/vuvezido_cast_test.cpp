@@ -6,6 +6,7 @@
 #include <regex>
 #include <set>
 
+#include "casting/mirror/output_switcher.h"
 #include "casting/session/miv_log.h"
 #include "casting/session/tests/session_core_fixture.h"
 
@@ -245,6 +246,45 @@ TEST(VUVezidoCastToolsTest, DeviceIdsAndNetworks) {
                                          {"10.0", "10.0", false},
                                          {"", "", false}})
     EXPECT_EQ(VUVezidoCast::inTheSameWifi(c.a, c.b), c.same) << c.a << " " << c.b;
+}
+
+// The sound checks read the devices the system lists: outputs by name, and
+// the names of the devices that record.
+TEST(VUVezidoCastToolsTest, SystemSoundAndRelayDriverFollowTheListedDevices) {
+  struct Listed : OutputDeviceBackend {
+    std::vector<uint32_t> deviceIDs() override {
+      std::vector<uint32_t> ids;
+      for (uint32_t id = 1; id <= outputs.size(); ++id) ids.push_back(id);
+      return ids;
+    }
+    std::optional<bool> hasOutputStreams(uint32_t) override { return true; }
+    std::optional<std::string> deviceName(uint32_t id) override { return outputs.at(id - 1); }
+    uint32_t defaultOutputDevice() override { return 1; }
+    bool setDefaultOutputDevice(uint32_t) override { return true; }
+    std::vector<std::string> captureDeviceNames() override { return captures; }
+    std::vector<std::string> outputs, captures;
+  } devices;
+  struct Case {
+    std::vector<std::string> outputs, captures;
+    bool systemSound, relay;
+  };
+  const std::vector<Case> cases = {
+      // No capture device at all: the driver is not seen even as an output.
+      {{"Speakers", "Relay Audio"}, {}, false, false},
+      {{"Speakers", "Relay Audio"}, {"Relay Audio"}, true, true},
+      {{"Speakers", "Relay Audio"}, {"Microphone"}, false, true},
+      {{"Speakers"}, {"Microphone", "Speakers"}, true, false},
+      {{"Relay Audio 2"}, {"Relay Audio 2"}, true, false},  // the driver's exact name only
+      {{"Speakers"}, {"Microphone"}, false, false},
+  };
+  AOCOutputSwitcher::setBackend(&devices);
+  for (const auto& c : cases) {
+    devices.outputs = c.outputs;
+    devices.captures = c.captures;
+    EXPECT_EQ(VUVezidoCast::isSupportCastSystemSound(), c.systemSound) << c.outputs.size();
+    EXPECT_EQ(VUVezidoCast::isInstallRelayaudioDriver(), c.relay) << c.outputs.size();
+  }
+  AOCOutputSwitcher::setBackend(nullptr);
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ std::optional<std::string> LineSplitter::takeWhole(std::string* dropped) {
   // Only a text ending as an object is tried, so a long line is not parsed
   // again for every piece of it.
   const auto whole = [](std::string_view text) {
-    return !text.empty() && text.back() == '}' && !bounded_json::parse<nlohmann::ordered_json>(text).is_discarded();
+    return !text.empty() && text.back() == '}' &&
+           !bounded_json::parse<nlohmann::ordered_json>(text).is_discarded();
   };
   std::optional<std::string> taken;
   if (whole(pending_)) {

@@ -260,7 +260,8 @@ TEST_F(WirelessSocketTest, ABoxThatEndsItsFramesWithTheWriteInsteadOfALineFeedIs
   const size_t dropped = logCount("recv decode is null");
   box.sendRaw("not a frame}");
   // Apart from the next write, as the box's writes arrive.
-  for (QDeadlineTimer apart(200); !apart.hasExpired();) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  for (QDeadlineTimer apart(200); !apart.hasExpired();)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   box.sendRaw(bare({{"action", "start_uibc"}}));
   ASSERT_TRUE(settle([&] { return link().uibcStatus() == WSUIBCStatus::WSUIBCStatusStart; }));
   EXPECT_EQ(logCount("recv decode is null"), dropped + 1);
@@ -310,7 +311,11 @@ TEST(LineSplitterTest, AWriteThatEndsAWholeObjectIsTakenWithoutALineFeed) {
       {{R"({"a":{"b":1})", R"(})"}, {R"({"a":{"b":1}})"}, {}},
       {{"junk}", R"({"a":1})"}, {R"({"a":1})"}, {"junk}"}},
       {{"junk", "more"}, {}, {}},
-      {{R"({"a":1})", "\n", R"({"b":2})" "\n"}, {R"({"a":1})", R"({"b":2})"}, {}},
+      {{R"({"a":1})", "\n",
+        R"({"b":2})"
+        "\n"},
+       {R"({"a":1})", R"({"b":2})"},
+       {}},
   };
   for (const Case& c : cases) {
     cast_link::LineSplitter splitter;

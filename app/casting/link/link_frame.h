@@ -21,9 +21,17 @@ class LineSplitter {
   // The lines completed by `chunk`, without their line feeds; empty lines
   // are left out.
   std::vector<std::string> push(std::string_view chunk);
+  // A box may end a frame with its write instead of a line feed. The
+  // unfinished line when it ends as an object and is whole JSON; else the
+  // last chunk's part of it when that alone is, the bytes before it (a write
+  // that never became a frame) then going to `dropped`. What is taken is
+  // forgotten; a line cut by the connection stays until its end arrives.
+  std::optional<std::string> takeWhole(std::string* dropped);
 
  private:
   std::string pending_;
+  // Where the last chunk's bytes begin in `pending_`.
+  size_t lastChunkAt_ = 0;
 };
 
 // The frame's JSON text with its line feed; "message" is "" when the

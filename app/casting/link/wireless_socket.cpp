@@ -211,6 +211,11 @@ void WirelessSocket::_onRecvBytes(std::string_view chunk) {
   std::vector<std::string> lines;
   try {
     lines = _lines.push(chunk);
+    std::string dropped;
+    if (std::optional<std::string> frame = _lines.takeWhole(&dropped)) {
+      if (!dropped.empty()) lines.push_back(std::move(dropped));
+      lines.push_back(std::move(*frame));
+    }
   } catch (const std::bad_alloc&) {
     // No room for the box's line: it is forgotten, and the failure reported.
     _lines = cast_link::LineSplitter();

@@ -246,6 +246,35 @@ TEST_F(WirelessSocketTest, FramesAreReadAcrossChunksAndBadOnesAreDroppedWithTheL
   EXPECT_EQ(link().socketStatus(), WSocketStatus::WSocketStatusConnected);
 }
 
+TEST_F(WirelessSocketTest, ABoxThatEndsItsFramesWithTheWriteInsteadOfALineFeedIsRead) {
+  open();
+  const auto bare = [&](const Json& members) {
+    std::string frame = box.frameOf(boxMessage(members));
+    frame.pop_back();  // no line feed
+    return frame;
+  };
+  box.sendRaw(bare({{"action", "ask_uibc"}, {"name", "Room A"}}));
+  ASSERT_TRUE(settle([&] { return eventsOf("show_ask_uibc").size() == 1u; }));
+  EXPECT_EQ(eventsOf("show_ask_uibc").back(), (Json{{"castName", "Room A"}}));
+  // Garbage written on its own is dropped, and the frame after it still counts.
+  const size_t dropped = logCount("recv decode is null");
+  box.sendRaw("not a frame}");
+  // Apart from the next write, as the box's writes arrive.
+  for (QDeadlineTimer apart(200); !apart.hasExpired();)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  box.sendRaw(bare({{"action", "start_uibc"}}));
+  ASSERT_TRUE(settle([&] { return link().uibcStatus() == WSUIBCStatus::WSUIBCStatusStart; }));
+  EXPECT_EQ(logCount("recv decode is null"), dropped + 1);
+  // A frame cut in two writes still waits for its end.
+  const std::string stop = bare({{"action", "stop_uibc"}});
+  box.sendRaw(stop.substr(0, 12));
+  box.sendRaw(stop.substr(12));
+  ASSERT_TRUE(settle([&] { return link().uibcStatus() == WSUIBCStatus::WSUIBCStatusStop; }));
+  // And a box that does end its frames with a line feed reads as before.
+  box.send(boxMessage({{"action", "start_uibc"}}));
+  EXPECT_TRUE(settle([&] { return link().uibcStatus() == WSUIBCStatus::WSUIBCStatusStart; }));
+}
+
 TEST(LineSplitterTest, LinesAreCutAtLineFeedsWhateverTheChunksAndTheirLength) {
   struct Case {
     std::vector<std::string> chunks;
@@ -267,6 +296,39 @@ TEST(LineSplitterTest, LinesAreCutAtLineFeedsWhateverTheChunksAndTheirLength) {
       for (std::string& line : splitter.push(chunk)) lines.push_back(std::move(line));
     EXPECT_EQ(lines.size(), c.lines.size()) << c.chunks.front().substr(0, 20);
     if (lines.size() == c.lines.size()) EXPECT_TRUE(lines == c.lines) << c.chunks.front().substr(0, 20);
+  }
+}
+
+TEST(LineSplitterTest, AWriteThatEndsAWholeObjectIsTakenWithoutALineFeed) {
+  struct Case {
+    std::vector<std::string> chunks;
+    Strings taken;  // a line's or a whole write's text, in order
+    Strings dropped;
+  };
+  const std::vector<Case> cases = {
+      {{R"({"a":1})"}, {R"({"a":1})"}, {}},
+      {{R"({"a":)", R"(1})"}, {R"({"a":1})"}, {}},
+      {{R"({"a":{"b":1})", R"(})"}, {R"({"a":{"b":1}})"}, {}},
+      {{"junk}", R"({"a":1})"}, {R"({"a":1})"}, {"junk}"}},
+      {{"junk", "more"}, {}, {}},
+      {{R"({"a":1})", "\n",
+        R"({"b":2})"
+        "\n"},
+       {R"({"a":1})", R"({"b":2})"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    cast_link::LineSplitter splitter;
+    Strings taken;
+    Strings dropped;
+    for (const std::string& chunk : c.chunks) {
+      for (std::string& line : splitter.push(chunk)) taken.push_back(std::move(line));
+      std::string lost;
+      if (auto whole = splitter.takeWhole(&lost)) taken.push_back(std::move(*whole));
+      if (!lost.empty()) dropped.push_back(lost);
+    }
+    EXPECT_EQ(taken, c.taken) << c.chunks.front();
+    EXPECT_EQ(dropped, c.dropped) << c.chunks.front();
   }
 }
 

@@ -41,9 +41,10 @@ QWidget* line() {
 InputCodeSceneWidget::InputCodeSceneWidget(QWidget* parent)
     : QWidget(parent), vm_(WirelessMainViewModel::instance()) {
   setObjectName(QStringLiteral("InputCodeSceneWidget"));
+  LogUtil::info(kTag, "initState");
+  controller_.addListener([this] { vm_.codeInputChange(controller_.text()); });
   LogUtil::info(kTag, "build");
   const S s;
-  controller_.addListener([this] { vm_.codeInputChange(controller_.text()); });
 
   QVBoxLayout* page = pageColumn(this, 16);
   page->setAlignment(Qt::AlignHCenter);
@@ -106,6 +107,7 @@ InputCodeSceneWidget::InputCodeSceneWidget(QWidget* parent)
 }
 
 InputCodeSceneWidget::~InputCodeSceneWidget() {
+  LogUtil::info(kTag, "dispose");
   vm_.removeListener(listener_);
   controller_.dispose();
 }

@@ -194,7 +194,11 @@ void ToSearchDeviceItemWidget::build() {
   editor_->setParent(this);
   delete field_;
   field_ = nullptr;
-  delete item_;
+  // Freed later: the press that redraws the row may come from the item's own button.
+  if (item_) {
+    item_->hide();
+    item_->deleteLater();
+  }
   item_ = nullptr;
   if (wantsField()) {
     field_ = new WirelessSearchWidget(

@@ -76,7 +76,8 @@ SugSceneWidget::~SugSceneWidget() { vm_.removeListener(listener_); }
 
 void SugSceneWidget::refreshScene() {
   const auto& rooms = vm_.sugDevices();
-  const bool countChanged = rows_.size() != rooms.size();
+  // The first build lists the rooms too, even none.
+  const bool countChanged = !shownCastKey_ || rows_.size() != rooms.size();
   const bool changed = syncRoomRows<DeviceItem3Widget>(
       list_, rows_, shownKeys_, rooms, [](const WirelessDeviceItemEntity& e) { return e.identify2HashCode(); },
       [this](const WirelessMainViewModel::Entry& entry) {

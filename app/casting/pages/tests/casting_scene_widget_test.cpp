@@ -3,12 +3,14 @@
 #include "app/casting/pages/casting_scene_widget.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "app/casting/pages/cast_btn_widget.h"
 #include "app/casting/pages/device_item_widgets.h"
 #include "app/casting/pages/search_row_widgets.h"
+#include "app/casting/pages/wireless_popup_window_util.h"
 #include "app/casting/pages/wireless_guide_widget.h"
 #include "app/casting/viewmodel/tests/casting_page_fixture.h"
 #include "app/l10n/s.h"
@@ -144,6 +146,43 @@ TEST_F(CastingSceneWidgetTest, AHoveredBoxCastsAgainFromItsButtonAndThenStops) {
   EXPECT_EQ(codes(vm().selectedDevices()), std::vector<std::string>{"888888"});
   ASSERT_EQ(scene->selectedRows().size(), 1u);
   EXPECT_GT(scene->selectedRows()[0]->height(), 44) << "the main screen row";
+}
+
+// A room added while casting, chosen from its search, casts from its own
+// hover button; the press turns the button into the busy pill under the
+// pointer, as for the listed boxes.
+TEST_F(CastingSceneWidgetTest, AnAddedRoomCastsFromItsHoverAndSpinsUntilItsStateComes) {
+  vm().initContext(page());
+  castTo("888888");
+  open();
+  auto* add = scene->appendButton()->findChild<_DesktopHoverButtonState*>();
+  ASSERT_NE(add, nullptr);
+  QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+  settleUi();
+  ASSERT_EQ(scene->searchRows().size(), 1u);
+  ToSearchDeviceItemWidget* row = scene->searchRows()[0];
+  QTest::keyClicks(row->editor(), "B2");
+  settleUi();
+  auto* popup = dynamic_cast<WirelessSearchResultWidget*>(WirelessPopupWindowUtil::searchResultOverlay());
+  ASSERT_NE(popup, nullptr);
+  QTest::mouseClick(popup->rows()[0], Qt::LeftButton, {}, QPoint(60, 20));
+  settleUi();
+  ASSERT_NE(row->deviceItem(), nullptr);
+
+  plugin.quietCodes = {"777777"};
+  QTest::mouseMove(outside, QPoint(5, 5));
+  settleUi();
+  QTest::mouseMove(row->deviceItem(), QPoint(100, 22));
+  QApplication::processEvents();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return row->deviceItem()->castButton() != nullptr; }, 5000));
+  EXPECT_EQ(labelOf(row->deviceItem()->castButton()), "cast");
+  QTest::mouseClick(row->deviceItem()->castButton(), Qt::LeftButton, {}, QPoint(5, 13));
+  settleUi();
+  EXPECT_EQ(callsOf("appendScreen"), std::vector<std::string>{R"({"code":"777777"})"});
+  ASSERT_TRUE(vm().toSearchDevices()[0]->isRetry);
+  ASSERT_NE(row->deviceItem(), nullptr);
+  ASSERT_NE(row->deviceItem()->castButton(), nullptr) << "the pointer still rests on the room";
+  EXPECT_EQ(labelOf(row->deviceItem()->castButton()), "") << "the busy pill";
 }
 
 }  // namespace

@@ -142,4 +142,18 @@ TEST_F(InputCodeSceneWidgetTest, AnIncompleteCodeKeepsTheButtonDimAndAStartingCa
   saveTestImage(renderWidget(window.get()), "wireless_input_scene_zh");
 }
 
+// The scene says in the log when it starts, builds and ends; leaving it
+// frees its code field's text holder.
+TEST_F(InputCodeSceneWidgetTest, TheSceneLogsItsStartItsBuildAndItsEnd) {
+  open("en");
+  const auto lines = [this](const std::string& text) { return logCount("[QZWirelessInputCodeScene]--" + text); };
+  EXPECT_EQ(lines("initState"), 1u);
+  EXPECT_EQ(lines("build"), 1u);
+  EXPECT_EQ(lines("dispose"), 0u);
+  delete scene;
+  scene = nullptr;
+  settleUi();
+  EXPECT_EQ(lines("dispose"), 1u);
+}
+
 }  // namespace

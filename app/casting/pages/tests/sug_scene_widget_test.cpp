@@ -53,6 +53,7 @@ class SugSceneWidgetTest : public CastingPageTest {
 TEST_F(SugSceneWidgetTest, AnEmptyListKeepsTheTitleTheModesTheDimButtonAndTheLink) {
   open();
   EXPECT_TRUE(scene->rows().empty());
+  EXPECT_EQ(logCount("[QZWirelessSugSceneWidget]--_buildSugDeviceList::sugDevices=0"), 1u) << "the first build lists too";
   // 22 px text cut at 270 px.
   EXPECT_TRUE(scene->title()->shownText().startsWith("Find your schedule")) << scene->title()->shownText().toStdString();
   EXPECT_TRUE(scene->modeSelect()->isVisible());

@@ -387,6 +387,25 @@ TEST_F(BridgeTest, ScriptLoaderPrefersThePackageAndCaches) {
   EXPECT_EQ(tool.getDecryptJSContent(1), std::string("window.fromPackage=1;"));  // cached
 }
 
+// A manager that answers an empty directory has no package: the script comes
+// from the bundle, never from a file of that name in the working directory.
+TEST_F(BridgeTest, ScriptLoaderTakesAnEmptyPackageDirectoryForNone) {
+  ScriptBundle bundle("nopkg");
+  auto& tool = QZPWKWebViewJSUpdateTool::sharedInstance();
+  tool.setBundleDirectory(bundle.path());
+  auto cwd = std::filesystem::path(bundle.path()) / "cwd";
+  std::filesystem::create_directories(cwd);
+  ScriptBundle::write(cwd / "VQAWKSchemeJavascript.js", "window.fromWorkingDirectory=1;");
+  auto manager = std::make_shared<RecordingManager>();
+  manager->packageDir = "";
+  tool.setUpdateManager(manager);
+  const auto before = std::filesystem::current_path();
+  std::filesystem::current_path(cwd);
+  const auto script = tool.getDecryptJSContent(2);
+  std::filesystem::current_path(before);
+  EXPECT_EQ(script, std::string("window.kind2=1;"));
+}
+
 TEST_F(BridgeTest, ScriptLoaderGivesNothingForBadFilesAndDoesNotRetry) {
   ScriptBundle bundle("bad");
   std::ofstream(std::filesystem::path(bundle.path()) / "WKHandleResources.bundle" / "VQAWKSchemeJavascript.js")

@@ -87,7 +87,9 @@ std::optional<std::string> QZPWKWebViewJSUpdateTool::getDecryptJSContent(int kin
   if (netHandleJSString != std::string()) return netHandleJSString;
   const std::string file = fileNameForKind(kind);
   std::optional<std::string> text;
-  if (auto dir = getFilePathByWebCorePackageType(kind); dir && !file.empty())
+  // An empty directory is no package: joined with the name it would read a
+  // file of the working directory into every frame.
+  if (auto dir = getFilePathByWebCorePackageType(kind); dir && !dir->empty() && !file.empty())
     text = readFile(std::filesystem::path(*dir) / file);
   if ((!text || text->empty()) && !file.empty()) {
     // The resource "WKHandleResources" of type "bundle".

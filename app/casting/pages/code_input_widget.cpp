@@ -62,7 +62,7 @@ void CodeInputWidgetViewModel::onTextChange(const QString& text) {
 }
 
 size_t CodeInputWidgetViewModel::identify1HashCode() const {
-  return rebuildKey({flagHash(isInputComplete_), flagHash(hasFocus_)});
+  return flagHash(isInputComplete_) ^ flagHash(hasFocus_);
 }
 
 CodeInputWidget::CodeInputWidget(CodeTextFieldController& controller, const QString& hint, QSize size,

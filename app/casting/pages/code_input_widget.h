@@ -30,7 +30,7 @@ class CodeInputWidgetViewModel : public device_link::BaseViewModel {
   void onFocusChange(bool value);
   // Complete at 7 characters: six digits and the space.
   void onTextChange(const QString& text);
-  // Changes whenever one of the two flags does.
+  // The exclusive-or of the two flags' hashes: changes whenever one flag does.
   size_t identify1HashCode() const;
 
  private:

@@ -1,5 +1,7 @@
 #include "app/casting/pages/wireless_popup_window_util.h"
 
+#include <QEvent>
+
 #include "app/casting/pages/cast_mode_widgets.h"
 #include "app/shell/controls/layer_link.h"
 
@@ -10,6 +12,34 @@ constexpr int kTipMargin = 20;
 constexpr int kTipGap = 5;
 // How far the search results rise over the anchor's point.
 constexpr int kSearchResultRise = 6;
+
+// Keeps the search results on the anchor's point while the anchor or any of
+// its parents below the window moves or resizes (a scrolled room list).
+class AnchorFollower : public QObject {
+ public:
+  AnchorFollower(QWidget* popup, const LayerLink& anchor) : QObject(popup), popup_(popup), anchor_(anchor) {
+    QWidget* window = popup->parentWidget();
+    for (QWidget* w = anchor_.leader(); w && w != window; w = w->parentWidget()) w->installEventFilter(this);
+    place();
+  }
+
+  void place() {
+    // The pop-up's top centre on the anchor's point, 6 px higher.
+    const QPointF point = anchor_.offsetIn(popup_->parentWidget());
+    popup_->move(qRound(point.x() - popup_->width() / 2.0), qRound(point.y()) - kSearchResultRise);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize) place();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QWidget* popup_;
+  LayerLink anchor_;
+};
+
 }  // namespace
 
 void WirelessPopupWindowUtil::clear(QPointer<QWidget>& slot) {
@@ -31,9 +61,7 @@ void WirelessPopupWindowUtil::showSearchResultOverlay(QWidget* context, QWidget*
   QWidget* window = context->window();
   content->setParent(window);
   content->adjustSize();
-  // The pop-up's top centre on the anchor's point, 6 px higher.
-  const QPointF point = anchor.offsetIn(window);
-  content->move(qRound(point.x() - content->width() / 2.0), qRound(point.y()) - kSearchResultRise);
+  new AnchorFollower(content, anchor);
   content->show();
   content->raise();
   searchResult_ = content;

@@ -42,6 +42,27 @@ TEST(CodeEditTest, TheFormattersKeepSixDigitsInTwoGroups) {
   }
 }
 
+TEST(CodeInputWidgetViewModelTest, TheDigestIsTheExclusiveOrOfTheTwoFlags) {
+  // 1231 stands for true, 1237 for false.
+  struct Case {
+    bool complete;
+    bool focus;
+    size_t digest;
+  };
+  const Case cases[] = {
+      {false, false, 1237 ^ 1237},
+      {true, false, 1231 ^ 1237},
+      {false, true, 1237 ^ 1231},
+      {true, true, 1231 ^ 1231},
+  };
+  for (const Case& c : cases) {
+    CodeInputWidgetViewModel vm;
+    vm.onTextChange(c.complete ? "123 456" : "123 45");
+    vm.onFocusChange(c.focus);
+    EXPECT_EQ(vm.identify1HashCode(), c.digest) << c.complete << c.focus;
+  }
+}
+
 class CodeInputWidgetTest : public ServicesTest {
  protected:
   CodeInputWidgetTest() {

@@ -87,6 +87,12 @@ TEST_F(SearchRowWidgetsTest, TypingShowsTheResultsUnderTheFieldAndClearingCloses
   QWidget* input = row->searchField()->input();
   const QPoint bottomCentre = input->mapTo(&window, QPoint(input->width() / 2, input->height()));
   EXPECT_EQ(popup()->geometry().topLeft() + QPoint(popup()->width() / 2, 0), bottomCentre - QPoint(0, 6));
+  // It follows the field when the row moves, as in a scrolled room list.
+  row->move(65, 50);
+  const QPoint movedCentre = input->mapTo(&window, QPoint(input->width() / 2, input->height()));
+  ASSERT_NE(movedCentre, bottomCentre);
+  EXPECT_EQ(popup()->geometry().topLeft() + QPoint(popup()->width() / 2, 0), movedCentre - QPoint(0, 6));
+  row->move(45, 20);
   const auto* first = resultItem(popup()->rows()[0]);
   ASSERT_NE(first, nullptr);
   ASSERT_NE(first->addedFlag(), nullptr) << "the main room is already chosen";

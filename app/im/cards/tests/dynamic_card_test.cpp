@@ -548,6 +548,14 @@ TEST_F(DynamicCardTest, OnlyNativelyBuiltCardsGoThroughTheAdapter) {
   }
 }
 
+// Closes the selection menus a card opened on a secondary click.
+void closeCardSelectionMenus() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* menu = qobject_cast<QMenu*>(w); menu && menu->objectName() == "CardSelectionMenu")
+      menu->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(DynamicCardTest, SelectionAreasRememberTheTextAndTheMergedOneAsksTheHostForItsMenu) {
   struct Case {
     const char* name;
@@ -578,6 +586,7 @@ TEST_F(DynamicCardTest, SelectionAreasRememberTheTextAndTheMergedOneAsksTheHostF
       if (m.value("msg_unique_key", "") == c.key) asked.push_back(m.value("selected_content", "?"));
     }
     EXPECT_EQ(asked, c.menuAsks);
+    closeCardSelectionMenus();
   }
 }
 
@@ -595,6 +604,9 @@ TEST_F(DynamicCardTest, ACardWithMessageMenusOffersTheStandardSelectionMenu) {
   const auto action = [](QMenu* menu, const char* name) {
     return menu->findChild<QAction*>(QString::fromLatin1(name));
   };
+  // Menus another test opened and left are not this test's.
+  const auto closeMenus = closeCardSelectionMenus;
+  closeMenus();
   DynamicCardLogic logic;
   auto built = engine::toFuture(logic.buildEngine(cardMap("mk9", "")));
   settle();
@@ -616,8 +628,7 @@ TEST_F(DynamicCardTest, ACardWithMessageMenusOffersTheStandardSelectionMenu) {
   EXPECT_EQ(action(menu, "CardSelectionSelectAll")->text(), "Select all");
   action(menu, "CardSelectionSelectAll")->trigger();
   EXPECT_EQ(selectedAll, 1);
-  menu->close();
-  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  closeMenus();
 
   // A selection: copy puts it on the clipboard.
   QGuiApplication::clipboard()->clear();
@@ -628,8 +639,7 @@ TEST_F(DynamicCardTest, ACardWithMessageMenusOffersTheStandardSelectionMenu) {
   EXPECT_TRUE(action(menu, "CardSelectionCopy")->isEnabled());
   action(menu, "CardSelectionCopy")->trigger();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "weekly report");
-  menu->close();
-  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  closeMenus();
   EXPECT_TRUE(sent("dc_selection_menu").empty()) << "the standard menu asks the host nothing";
 
   // Without message menus the card's area has no menu at all.

@@ -49,6 +49,17 @@ class DynamicCardTest : public CardTest {
     richTextTransform() = nullptr;
     host.answerHostEvent("dc_cache", Value());
   }
+  // A card whose template is cut off inside its engine element.
+  json malformedCardMap() {
+    json map = cardMap();
+    map["template"] = "<template><engine n=\"notice\"";
+    return map;
+  }
+  void showCard(DynamicCard& card) {
+    card.resize(400, 600);
+    card.show();
+    settle();
+  }
   ~DynamicCardTest() override {
     cardDataAdapter() = savedAdapter;
     cardUserReady() = [] { return UserManager::initRealCurrentUser(); };
@@ -119,12 +130,8 @@ TEST_F(DynamicCardTest, ShowsLoadingThenThePreparedCardAndReportsItsHeight) {
 }
 
 TEST_F(DynamicCardTest, MalformedXmlShowsTheFailureBoxAndReportsABuildFault) {
-  json map = cardMap();
-  map["template"] = "<template><engine n=\"notice\"";
-  DynamicCard card(map);
-  card.resize(400, 600);
-  card.show();
-  settle();
+  DynamicCard card(malformedCardMap());
+  showCard(card);
   EXPECT_EQ(card.shown(), DynamicCard::Shown::failed);
   EXPECT_EQ(card.content()->findChild<QWidget*>("DynamicCardFailure") ||
                 card.content()->objectName() == "DynamicCardFailure",
@@ -133,12 +140,8 @@ TEST_F(DynamicCardTest, MalformedXmlShowsTheFailureBoxAndReportsABuildFault) {
 }
 
 TEST_F(DynamicCardTest, AFailedCardKeepsItsFailureBoxWhileARebuildRuns) {
-  json map = cardMap();
-  map["template"] = "<template><engine n=\"notice\"";
-  DynamicCard card(map);
-  card.resize(400, 600);
-  card.show();
-  settle();
+  DynamicCard card(malformedCardMap());
+  showCard(card);
   ASSERT_EQ(card.shown(), DynamicCard::Shown::failed);
   // What every rebuild runs (temporary contents, outside clicks, ...), here
   // with the user's data a while in coming.

@@ -122,6 +122,14 @@ class ConfTitleBarWidgetTest : public MainWindowStatesTest {
     if (model) model->dispose();
     S::load(Locale{"en", std::nullopt, std::nullopt});
   }
+  // A 1360-wide bar in a shown 1400 by 820 window.
+  void makeIn(QWidget& window) {
+    window.resize(1400, 820);
+    make(1360);
+    bar->setParent(&window);
+    window.show();
+    bar->show();
+  }
   void make(int width) {
     if (!model) model = ConfTitleBarViewModel::create();
     ConfTitleBarWindow peers;
@@ -380,11 +388,7 @@ TEST_F(ConfTitleBarWidgetTest, TheTimerOpensItsPanelAndAResizeClosesIt) {
   current(ConfClientStatus::onGoing);
   // The host's frame of the window (1360 by 800) gives the click region.
   QWidget window;
-  window.resize(1400, 820);
-  make(1360);
-  bar->setParent(&window);
-  window.show();
-  bar->show();
+  makeIn(window);
   // No timer yet: the set-up panel, with the window as its click region.
   press(bar->element(T::timer));
   // The barrier over the window holds the panel.
@@ -421,11 +425,7 @@ TEST_F(ConfTitleBarWidgetTest, TheTimerDisplayClosesWithItsBarrierWhenTheTimerGo
   auto conference = current(ConfClientStatus::onGoing);
   conference->customTimerEntity.expiry = 0;
   QWidget window;
-  window.resize(1400, 820);
-  make(1360);
-  bar->setParent(&window);
-  window.show();
-  bar->show();
+  makeIn(window);
   bar->showTimerStatusDialog(QRectF(600, 5, 60, 30));
   QWidget* barrier = window.findChild<QWidget*>("ConfTitleTimerPanel");
   ASSERT_NE(barrier, nullptr);

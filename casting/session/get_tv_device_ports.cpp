@@ -70,6 +70,9 @@ void NXGetTVDevicePorts::start(int32_t type, const std::string& ip, int64_t port
     if (raopSocket_->isConnected()) raopSocket_->disconnect();
     raopSocket_.reset();
   }
+  // What an ended connection left unparsed (a reply cut off by a close or
+  // the time-out) can be no part of the reply on the new one.
+  receivedPacketQueue_.clear();
   net::TcpSocket& s = socket();
   callback_ = std::move(callback);
   requestType = type;

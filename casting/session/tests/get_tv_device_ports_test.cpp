@@ -146,11 +146,15 @@ struct ProbeBox : net::TcpSocketDelegate {
     if (close) return s.disconnect();
     for (const auto& part : answer) s.writeData(bytes(part), net::TcpSocket::kNoTimeout, 0);
   }
+  void socketDidWrite(net::TcpSocket& s, long) override {
+    if (closeAfterAnswer) s.disconnect();
+  }
   net::TcpSocket server;
   std::vector<std::unique_ptr<net::TcpSocket>> peers;
   std::string received;
   std::vector<std::string> answer;
   bool close = false;
+  bool closeAfterAnswer = false;
 };
 
 class GetTVDevicePortsTest : public ::testing::Test {
@@ -272,6 +276,36 @@ TEST_F(GetTVDevicePortsTest, AClosedConnectionGivesZeroAndSilenceGivesTheTimeOut
   EXPECT_EQ(results_[1], -1);
   NXGetTVDevicePorts::getTVDeviceMacWithIP("127.0.0.1", 0, 5, record());
   EXPECT_EQ(results_.back(), 0);
+}
+
+// A reply cut off by its connection's end (the box's close, or the time-out)
+// belongs to that connection alone: the next request's reply, on a
+// connection of its own, is read whole.
+TEST_F(GetTVDevicePortsTest, APartReplyLeftByAnEndedConnectionDoesNotSpoilTheNext) {
+  const std::string whole = plistReply(defaults::Value(defaults::Value::Dict{{"tolmport", 5466}}));
+  for (const bool boxCloses : {true, false}) {
+    SCOPED_TRACE(boxCloses ? "closed by the box" : "timed out");
+    results_.clear();
+    box_.received.clear();
+    box_.answer = {whole.substr(0, whole.size() - 20)};
+    box_.closeAfterAnswer = boxCloses;
+    NXGetTVDevicePorts::getTVDeviceMacWithIP("127.0.0.1", box_.server.localPort(), 5, record());
+    if (!boxCloses) {
+      ASSERT_TRUE(pump([&] { return box_.received.find("\r\n\r\n") != std::string::npos; }));
+      queue_.runUntil([] { return false; }, dispatch::Millis(100));  // the part reply arrives
+      queue_.advance(5000ms);
+    }
+    ASSERT_TRUE(pump([&] { return results_.size() == 1; }));
+    EXPECT_EQ(results_[0], boxCloses ? 0 : -1);
+    box_.answer = {whole};
+    box_.closeAfterAnswer = false;
+    NXGetTVDevicePorts::getTVDevicePortsWithIP("127.0.0.1", box_.server.localPort(), true, 0, 5,
+                                               record());
+    ASSERT_TRUE(pump([&] { return results_.size() == 2; }));
+    EXPECT_EQ(results_[1], 1);
+    const defaults::Value* port = info_ ? info_->find("tolmport") : nullptr;
+    EXPECT_EQ(port ? port->intValue() : 0, 5466);
+  }
 }
 
 }  // namespace

@@ -161,6 +161,36 @@ TEST_F(IpConvertToolTest, RefusalsNameTheCalledOperation) {
   }
 }
 
+// A conversion that succeeds logs what it made: the code, the address and
+// the port, each under its own label.
+TEST_F(IpConvertToolTest, SuccessfulConversionsLogTheirResult) {
+  struct Case {
+    std::function<void()> call;
+    const char* line;
+  } cases[] = {
+      {[] { NXIpConvertTool::sixCharWithSalt("10.0.0.23", "50012", 5); },
+       "ip:10.0.0.23,port:50012,pinStr:068375"},
+      {[] { NXIpConvertTool::sixCharWithSalt("10.0.0.23", "50012", 5); }, "rid:5"},
+      {[] { NXIpConvertTool::convertSixStringToIpAndPort("068375"); },
+       "ip:127.0.0.23,port:50012,codeNumber:068375"},
+      {[] { NXIpConvertTool::nineDigitsWithDivisor("10.0.113.200", "52247", 77); },
+       "ip:10.0.113.200,port:52247,codeNumber:937822773"},
+      {[] { NXIpConvertTool::convertStringToIpAndPort("937822773"); },
+       "codeString:937822773 ip:127.0.113.200,port:52247"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::vector<std::string> lines;
+    MIVLog::redirectMIVLogToTarget(
+        [&](const std::string& line, unsigned) { lines.push_back(line); });
+    c.call();
+    MIVLog::redirectMIVLogToTarget(nullptr);
+    bool found = false;
+    for (const auto& line : lines) found = found || line.find(c.line) != std::string::npos;
+    EXPECT_TRUE(found) << ::testing::PrintToString(lines);
+  }
+}
+
 // The code rules are runs of a character class, of any length the text has.
 TEST_F(IpConvertToolTest, CodeRulesHoldForTextsOfAnyLength) {
   const std::string longDigits(5000, '1');

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 #include "casting/session/miv_log.h"
 #include "casting/session/tests/session_fixture.h"
@@ -189,6 +191,29 @@ TEST_F(IpConvertToolTest, SuccessfulConversionsLogTheirResult) {
     for (const auto& line : lines) found = found || line.find(c.line) != std::string::npos;
     EXPECT_TRUE(found) << ::testing::PrintToString(lines);
   }
+}
+
+// The codec keeps no state: callers on several threads at once each get
+// their own code back.
+TEST_F(IpConvertToolTest, ConvertsOnManyThreadsAtOnce) {
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([t, &wrong] {
+      for (int i = 0; i < 200; ++i) {
+        const std::string last = std::to_string((t * 50 + i) % 256);
+        auto six = NXIpConvertTool::ipAndPortConvertToSixChar("10.1.2." + last, "50007");
+        auto nine = NXIpConvertTool::ipConvertToLowChar("10.1.2." + last, "52250");
+        if (!six || !nine ||
+            NXIpConvertTool::convertSixStringToIpAndPort(*six) !=
+                IpAndPort{"127.0.0." + last, "50007"} ||
+            NXIpConvertTool::convertStringToIpAndPort(*nine) !=
+                IpAndPort{"127.0.2." + last, "52250"})
+          ++wrong;
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(wrong, 0);
 }
 
 // The code rules are runs of a character class, of any length the text has.

@@ -13,6 +13,15 @@
 namespace casting {
 namespace {
 
+// The kit's log lines written while `call` runs.
+std::vector<std::string> logLinesOf(const std::function<void()>& call) {
+  std::vector<std::string> lines;
+  MIVLog::redirectMIVLogToTarget([&](const std::string& line, unsigned) { lines.push_back(line); });
+  call();
+  MIVLog::redirectMIVLogToTarget(nullptr);
+  return lines;
+}
+
 // The codes decode against this computer's loopback address, 127.0.0.1.
 class IpConvertToolTest : public ::testing::Test {
  protected:
@@ -146,11 +155,7 @@ TEST_F(IpConvertToolTest, RefusalsNameTheCalledOperation) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.operation);
-    std::vector<std::string> lines;
-    MIVLog::redirectMIVLogToTarget(
-        [&](const std::string& line, unsigned) { lines.push_back(line); });
-    c.call();
-    MIVLog::redirectMIVLogToTarget(nullptr);
+    const auto lines = logLinesOf(c.call);
     const std::string head = std::string("Method: ") + c.operation + ", Line: ";
     bool found = false;
     for (const auto& line : lines) {
@@ -182,11 +187,7 @@ TEST_F(IpConvertToolTest, SuccessfulConversionsLogTheirResult) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    std::vector<std::string> lines;
-    MIVLog::redirectMIVLogToTarget(
-        [&](const std::string& line, unsigned) { lines.push_back(line); });
-    c.call();
-    MIVLog::redirectMIVLogToTarget(nullptr);
+    const auto lines = logLinesOf(c.call);
     bool found = false;
     for (const auto& line : lines) found = found || line.find(c.line) != std::string::npos;
     EXPECT_TRUE(found) << ::testing::PrintToString(lines);

@@ -359,7 +359,7 @@ std::optional<IpAndPort> NXIpConvertTool::convertStringToIpAndPort(const std::st
                     std::to_string(v % 256),
                 std::to_string(k + 52244)};
   MIV_INFO(
-      formatText("codeString:%s ip:%s,port:%s", out.ip.c_str(), out.port.c_str(), code.c_str()));
+      formatText("codeString:%s ip:%s,port:%s", code.c_str(), out.ip.c_str(), out.port.c_str()));
   return out;
 }
 

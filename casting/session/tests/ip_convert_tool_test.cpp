@@ -2,14 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 #include "casting/session/miv_log.h"
 #include "casting/session/tests/session_fixture.h"
 
 namespace casting {
 namespace {
+
+// The kit's log lines written while `call` runs.
+std::vector<std::string> logLinesOf(const std::function<void()>& call) {
+  std::vector<std::string> lines;
+  MIVLog::redirectMIVLogToTarget([&](const std::string& line, unsigned) { lines.push_back(line); });
+  call();
+  MIVLog::redirectMIVLogToTarget(nullptr);
+  return lines;
+}
 
 // The codes decode against this computer's loopback address, 127.0.0.1.
 class IpConvertToolTest : public ::testing::Test {
@@ -144,11 +155,7 @@ TEST_F(IpConvertToolTest, RefusalsNameTheCalledOperation) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.operation);
-    std::vector<std::string> lines;
-    MIVLog::redirectMIVLogToTarget(
-        [&](const std::string& line, unsigned) { lines.push_back(line); });
-    c.call();
-    MIVLog::redirectMIVLogToTarget(nullptr);
+    const auto lines = logLinesOf(c.call);
     const std::string head = std::string("Method: ") + c.operation + ", Line: ";
     bool found = false;
     for (const auto& line : lines) {
@@ -159,6 +166,55 @@ TEST_F(IpConvertToolTest, RefusalsNameTheCalledOperation) {
     }
     EXPECT_TRUE(found) << ::testing::PrintToString(lines);
   }
+}
+
+// A conversion that succeeds logs what it made: the code, the address and
+// the port, each under its own label.
+TEST_F(IpConvertToolTest, SuccessfulConversionsLogTheirResult) {
+  struct Case {
+    std::function<void()> call;
+    const char* line;
+  } cases[] = {
+      {[] { NXIpConvertTool::sixCharWithSalt("10.0.0.23", "50012", 5); },
+       "ip:10.0.0.23,port:50012,pinStr:068375"},
+      {[] { NXIpConvertTool::sixCharWithSalt("10.0.0.23", "50012", 5); }, "rid:5"},
+      {[] { NXIpConvertTool::convertSixStringToIpAndPort("068375"); },
+       "ip:127.0.0.23,port:50012,codeNumber:068375"},
+      {[] { NXIpConvertTool::nineDigitsWithDivisor("10.0.113.200", "52247", 77); },
+       "ip:10.0.113.200,port:52247,codeNumber:937822773"},
+      {[] { NXIpConvertTool::convertStringToIpAndPort("937822773"); },
+       "codeString:937822773 ip:127.0.113.200,port:52247"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const auto lines = logLinesOf(c.call);
+    bool found = false;
+    for (const auto& line : lines) found = found || line.find(c.line) != std::string::npos;
+    EXPECT_TRUE(found) << ::testing::PrintToString(lines);
+  }
+}
+
+// The codec keeps no state: callers on several threads at once each get
+// their own code back.
+TEST_F(IpConvertToolTest, ConvertsOnManyThreadsAtOnce) {
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([t, &wrong] {
+      for (int i = 0; i < 200; ++i) {
+        const std::string last = std::to_string((t * 50 + i) % 256);
+        auto six = NXIpConvertTool::ipAndPortConvertToSixChar("10.1.2." + last, "50007");
+        auto nine = NXIpConvertTool::ipConvertToLowChar("10.1.2." + last, "52250");
+        if (!six || !nine ||
+            NXIpConvertTool::convertSixStringToIpAndPort(*six) !=
+                IpAndPort{"127.0.0." + last, "50007"} ||
+            NXIpConvertTool::convertStringToIpAndPort(*nine) !=
+                IpAndPort{"127.0.2." + last, "52250"})
+          ++wrong;
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(wrong, 0);
 }
 
 // The code rules are runs of a character class, of any length the text has.

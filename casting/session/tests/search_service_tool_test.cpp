@@ -1,9 +1,11 @@
 #include "casting/session/search_service_tool.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
 #include "platform/dispatch/queue.h"
+#include "platform/dnssd/local_registry.h"
 
 namespace casting {
 namespace {
@@ -166,6 +168,54 @@ TEST_F(SearchServiceToolTest, AFailedSearchIsRetriedASecondLater) {
   start();
   EXPECT_EQ(browsers_.size(), 2u);
   EXPECT_TRUE(tool_.devices().empty());
+}
+
+// The browser the tool makes for itself: without a daemon it sees the
+// services this computer publishes, such as the play service of a box.
+TEST(SearchServiceToolPlatformTest, FindsAndResolvesThroughThePlatformBrowser) {
+  dispatch::VirtualClock clock;
+  dispatch::Queue queue("main", &clock);
+  dispatch::ScopedMainQueue main(queue);
+  auto& registry = dnssd::LocalRegistry::shared();
+  auto ignore = [](dnssd::ServiceRef, const dnssd::RegisterReply&) {};
+  dnssd::ServiceRef twoAddresses = 0, plain = 0;
+  ASSERT_EQ(registry.registerService(&twoAddresses, "001122AABBCC@Room 1", "_raop._tcp", "",
+                                     "box.local", 7000, {}, queue, ignore),
+            dnssd::kNoError);
+  for (const char* address : {"10.0.0.5", "192.168.1.5"}) {
+    in_addr a{};
+    inet_pton(AF_INET, address, &a);
+    const auto* b = reinterpret_cast<const uint8_t*>(&a);
+    ASSERT_EQ(registry.addRecord(twoAddresses, dnssd::kTypeA, {b, b + 4}, 120), dnssd::kNoError);
+  }
+  ASSERT_EQ(registry.registerService(&plain, "Room 2", "_raop._tcp", "local.", "127.0.0.9", 7100,
+                                     {}, queue, ignore),
+            dnssd::kNoError);
+  queue.drain();
+
+  std::vector<std::vector<std::string>> calls;
+  {
+    NXSearchServiceTool tool;
+    tool.searchServiceType("_raop._tcp", [&](const auto& list) {
+      std::vector<std::string> seen;
+      for (const auto& r : list)
+        seen.push_back(r->deviceMac.value_or("-") + "|" + r->name + "|" +
+                       r->ipAddress.value_or("") + ":" + std::to_string(r->raopPort));
+      calls.push_back(seen);
+    });
+    ASSERT_TRUE(queue.runUntil([&] { return calls.size() == 3; }));
+    queue.drain();
+    EXPECT_EQ(tool.services().size(), 2u);
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls.back(), (std::vector<std::string>{"001122AABBCC|Room 1|10.0.0.5:7000",
+                                                      "001122AABBCC|Room 1|192.168.1.5:7000",
+                                                      "-|Room 2|127.0.0.9:7100"}));
+    tool.stopSearch();
+  }
+  registry.deallocate(twoAddresses);
+  registry.deallocate(plain);
+  queue.drain();
+  EXPECT_EQ(calls.size(), 3u);
 }
 
 }  // namespace

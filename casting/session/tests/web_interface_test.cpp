@@ -558,5 +558,27 @@ TEST_F(CastCodeStartTest, ServerCodesFollowTheLookupsResult) {
   settle();
 }
 
+// A code the server knows starts on its box; the caller hears that start's
+// own result, once.
+TEST_F(CastCodeStartTest, AServerCodeEndsWithTheResultOfItsStart) {
+  core_.supportCastCodeType = 0;
+  server_.route("/apicode/codeAuth", [&](const ScriptedHttpRequest&) {
+    return json(
+        R"({"status":200,"data":{"ip":"127.0.0.1","airplayPort":1,"raopPort":1,"linkPort":1}})");
+  });
+  Outcome out;
+  core_.startGlimmerWithCastCode("R00M", out.block());
+  ASSERT_TRUE(pump([&] { return core_.serviceModel() != nullptr; }));
+  EXPECT_EQ(out.calls, 0);
+  queue_.advance(NXMivoMirrorTool::kResultTimeout);
+  settle();
+  EXPECT_EQ(out.calls, 1);
+  EXPECT_FALSE(out.ok);
+  EXPECT_EQ(out.code, 4001);
+  EXPECT_EQ(core_.serviceModel()->codeNumber, "R00M");
+  core_.stopGlimmerCompleteBlock(nullptr);
+  settle();
+}
+
 }  // namespace
 }  // namespace casting::testing

@@ -1,8 +1,10 @@
 #include "casting/session/miv_log.h"
 
+#include <locale.h>
 #include <sys/time.h>
 
 #include <atomic>
+#include <clocale>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -49,6 +51,11 @@ std::filesystem::path home() {
 }  // namespace
 
 std::string formatText(const char* format, ...) {
+  // The host may run under a locale that writes a decimal comma; the kit's
+  // texts (latencies, ids, log lines) always use the point. Only this
+  // thread's locale changes, and only while formatting.
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+  const locale_t previous = cLocale ? uselocale(cLocale) : nullptr;
   va_list args;
   va_start(args, format);
   va_list copy;
@@ -62,6 +69,7 @@ std::string formatText(const char* format, ...) {
     out.resize(static_cast<size_t>(n));
   }
   va_end(args);
+  if (previous) uselocale(previous);
   return out;
 }
 

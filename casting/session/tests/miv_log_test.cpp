@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -107,6 +109,25 @@ TEST_F(MIVLogTest, LogFilePlacesFollowTheDateAndTheApp) {
   else
     ::unsetenv("HOME");
   std::filesystem::remove_all(home);
+}
+
+// The host process takes the user's locale (Qt sets it at start); numbers in
+// link messages, reports and log lines keep the point whatever it says.
+TEST(FormatTextTest, NumbersIgnoreTheProcessLocale) {
+  const std::string dir = ::testing::TempDir() + "formattext_locales";
+  std::filesystem::create_directories(dir);
+  const std::string make = "localedef -i de_DE -f UTF-8 '" + dir + "/de_DE.UTF-8' >/dev/null 2>&1";
+  if (std::system(make.c_str()) != 0) GTEST_SKIP() << "no localedef to build a comma locale";
+  ::setenv("LOCPATH", dir.c_str(), 1);
+  const std::string saved = std::setlocale(LC_ALL, nullptr);
+  ASSERT_TRUE(std::setlocale(LC_ALL, "de_DE.UTF-8"));
+  char comma[16];
+  std::snprintf(comma, sizeof comma, "%.1f", 0.5);
+  EXPECT_STREQ(comma, "0,5");  // the locale really writes a comma
+  EXPECT_EQ(formatText("%.3f", 0.25), "0.250");
+  EXPECT_EQ(formatText("%f|%d|%s", 1.5, 1234567, "视频"), "1.500000|1234567|视频");
+  std::setlocale(LC_ALL, saved.c_str());
+  ::unsetenv("LOCPATH");
 }
 
 }  // namespace

@@ -60,6 +60,7 @@
 #include "app/services/front_exception_catcher.h"
 #include "app/services/front_exception_pef_plugin.h"
 #include "app/services/fxc_reporter_custom.h"
+#include "app/services/package_info.h"
 #include "app/shell/app_runtime.h"
 #include "app/shell/controls/desktop_drop_down_panel.h"
 #include "app/shell/desktop_sovik_router.h"
@@ -197,6 +198,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   nav::GuardedApplication app(argc, argv);
+  package_info::installApplicationVersion();
   window_fonts::pin();
   engine::EngineStart start = engine::startEngine(QCoreApplication::arguments(), "App",
                                                   "App [--page NAME] [--lang zh|en] --host SOCKET");

@@ -31,6 +31,7 @@ void MeasureSize::replaceChild(QWidget* child) {
   old->deleteLater();
   adopt(child);
   updateGeometry();
+  scheduleLayout();
 }
 
 QSize MeasureSize::sizeHint() const { return child_->sizeHint(); }
@@ -42,7 +43,10 @@ int MeasureSize::heightForWidth(int width) const { return child_->heightForWidth
 bool MeasureSize::event(QEvent* event) {
   // The child's wish for another size reaches this wrapper, which has no
   // layout of its own to pass it on: the parent lays the wrapper out again.
-  if (event->type() == QEvent::LayoutRequest) updateGeometry();
+  if (event->type() == QEvent::LayoutRequest) {
+    updateGeometry();
+    scheduleLayout();
+  }
   return QWidget::event(event);
 }
 
@@ -51,8 +55,30 @@ bool MeasureSize::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void MeasureSize::resizeEvent(QResizeEvent*) {
+void MeasureSize::resizeEvent(QResizeEvent*) { layOut(); }
+
+void MeasureSize::showEvent(QShowEvent*) {
+  if (layoutPending_) layOut();
+}
+
+void MeasureSize::scheduleLayout() {
+  if (layoutPending_) return;
+  layoutPending_ = true;
+  // Queued behind the parent's own relayout, which the request above posted:
+  // when that resizes the wrapper, the pass is done there, at the new size.
+  QPointer<MeasureSize> self(this);
+  QMetaObject::invokeMethod(
+      this,
+      [self] {
+        if (self && self->layoutPending_ && self->isVisible()) self->layOut();
+      },
+      Qt::QueuedConnection);
+}
+
+void MeasureSize::layOut() {
+  layoutPending_ = false;
   child_->setGeometry(rect());
+  // Without `alwaysReturn` the child's own resize reports what changed.
   if (alwaysReturn_) report();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Wraps one child and tells its owner the child's size after each layout
-// that changed it (after every layout with `alwaysReturn`). The callback runs
+// that changed it, or with `alwaysReturn` after every layout, even one that
+// leaves the size: the wrapper lays its child out when it is resized, when
+// the child asks for a new layout and when it gets a new child. The callback runs
 // after the frame, from the event loop, never inside the layout itself. The
 // wrapper lives across rebuilds of what it shows: a new child or callback
 // keeps the size reported last, so a rebuild that leaves the size reports
@@ -30,13 +32,18 @@ class MeasureSize : public QWidget {
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void adopt(QWidget* child);
+  // A layout pass after the events already queued, unless one comes first.
+  void scheduleLayout();
+  void layOut();
   void report();
 
   QWidget* child_ = nullptr;
   OnChange onChange_;
   bool alwaysReturn_;
   std::optional<QSize> last_;
+  bool layoutPending_ = false;
 };

@@ -275,6 +275,39 @@ TEST_F(DynamicCardTest, WidthLimitSetsWidthModeAndSizeReports) {
   EXPECT_EQ(card.cardMaxWidth(), 272.0);
 }
 
+// The same card shown under another message key forgets its size, and the
+// next layout, at the same size, tells the host that size under the new key;
+// under the same key an update sends the size it has, and no more.
+TEST_F(DynamicCardTest, AContentUpdateUnderANewKeyReportsTheSameSizeAgain) {
+  auto limited = [this](const std::string& key) {
+    json map = cardMap(key);
+    map["card_max_width"] = 200;
+    return map;
+  };
+  DynamicCard card(limited("mk1"));
+  card.resize(600, 600);
+  card.show();
+  settle();
+  const json size = {{"width", 272.0}, {"height", 77.0}};
+  auto reports = [&] {
+    std::vector<std::pair<std::string, json>> out;
+    for (const json& r : sent("dc_size_changed"))
+      out.push_back({r["msg_unique_key"], r["dynamic_card_view_size"]});
+    return out;
+  };
+  ASSERT_EQ(reports(), (std::vector<std::pair<std::string, json>>{{"mk1", size}}));
+  Api2FrontImpl::getEventBus().fire(DynamicCardContentUpdateEvent{limited("mk2")});
+  settle();
+  EXPECT_EQ(card.cardSize(), QSizeF(272, 77));
+  Api2FrontImpl::getEventBus().fire(DynamicCardContentUpdateEvent{limited("mk2")});
+  settle();
+  EXPECT_EQ(reports(),
+            (std::vector<std::pair<std::string, json>>{{"mk1", size}, {"mk2", size}, {"mk2", size}}));
+  const auto numbers = sent("dc_size_changed");
+  for (size_t i = 0; i < numbers.size(); ++i)
+    EXPECT_EQ(numbers[i]["dynamic_card_view_size_sequence_num"], static_cast<int>(i));
+}
+
 TEST_F(DynamicCardTest, InWidthModeACardTakesTheWidthItsViewsNeedUpToTheLimit) {
   // The narrow card is one 48 by 48 picture with 12 around it: 72 by 72.
   const struct {

@@ -10,6 +10,11 @@
 
 namespace {
 
+// The layout pass a request brings, and its report, each wait for the loop.
+void settle() {
+  for (int i = 0; i < 4; ++i) QApplication::processEvents();
+}
+
 TEST(MeasureSizeTest, ReportsChangedSizesAfterTheFrame) {
   ensureTestApplication();
   for (const bool always : {false, true}) {
@@ -52,6 +57,30 @@ TEST(MeasureSizeTest, AlwaysReturnReportsEveryLayout) {
   EXPECT_EQ(reports, 3);
 }
 
+// Layouts that leave the size: the child asks to be laid out again, and the
+// wrapper gets a new child. Each reports once with `alwaysReturn`, and never
+// without it.
+TEST(MeasureSizeTest, AnUnchangedLayoutReportsOnlyWithAlwaysReturn) {
+  ensureTestApplication();
+  for (const bool always : {false, true}) {
+    SCOPED_TRACE(always ? "always" : "on change");
+    std::vector<QSize> sizes;
+    auto* child = new QWidget;
+    MeasureSize wrapper(
+        child, [&](const QSize& s) { sizes.push_back(s); }, always);
+    wrapper.resize(90, 30);
+    wrapper.show();
+    QApplication::processEvents();
+    ASSERT_EQ(sizes.size(), 1u);
+    child->updateGeometry();
+    settle();
+    EXPECT_EQ(sizes.size(), always ? 2u : 1u) << "a layout the child asked for";
+    wrapper.replaceChild(new QWidget);
+    settle();
+    EXPECT_EQ(sizes, std::vector<QSize>(always ? 3 : 1, QSize(90, 30)));
+  }
+}
+
 // A rebuild hands the wrapper a new callback (and maybe a new child): the
 // size reported last stays, so only a change of size reports again, and to
 // the new callback.
@@ -85,27 +114,32 @@ TEST(MeasureSizeTest, AGrowingChildIsNotCutOff) {
     int wanted = 20;
     QSize sizeHint() const override { return {100, wanted}; }
   };
-  auto* child = new Growing;
-  child->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  std::vector<QSize> reports;
-  QWidget page;
-  auto* layout = new QVBoxLayout(&page);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new MeasureSize(child, [&](const QSize& s) { reports.push_back(s); }), 0,
-                    Qt::AlignTop);
-  layout->addStretch(1);
-  page.resize(100, 300);
-  page.show();
-  QApplication::processEvents();
-  EXPECT_EQ(child->height(), 20);
-  child->wanted = 90;
-  child->updateGeometry();
-  QApplication::processEvents();
-  QApplication::processEvents();
-  EXPECT_EQ(child->height(), 90);
-  QApplication::processEvents();
-  ASSERT_FALSE(reports.empty());
-  EXPECT_EQ(reports.back().height(), 90);
+  // With `alwaysReturn` too, the one layout the growth brings reports the
+  // new size only: the old one is not reported again on the way.
+  for (const bool always : {false, true}) {
+    SCOPED_TRACE(always ? "always" : "on change");
+    auto* child = new Growing;
+    child->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    std::vector<QSize> reports;
+    QWidget page;
+    auto* layout = new QVBoxLayout(&page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(
+        new MeasureSize(child, [&](const QSize& s) { reports.push_back(s); }, always), 0,
+        Qt::AlignTop);
+    layout->addStretch(1);
+    page.resize(100, 300);
+    page.show();
+    QApplication::processEvents();
+    EXPECT_EQ(child->height(), 20);
+    child->wanted = 90;
+    child->updateGeometry();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(child->height(), 90);
+    QApplication::processEvents();
+    EXPECT_EQ(reports, (std::vector<QSize>{{100, 20}, {100, 90}}));
+  }
 }
 
 }  // namespace

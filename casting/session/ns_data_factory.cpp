@@ -161,7 +161,9 @@ std::optional<nlohmann::ordered_json> toJson(const defaults::Value& v, int depth
 }
 }  // namespace
 
-std::optional<nlohmann::ordered_json> toJsonValue(const defaults::Value& value) { return toJson(value, 0); }
+std::optional<nlohmann::ordered_json> toJsonValue(const defaults::Value& value) {
+  return toJson(value, 0);
+}
 
 std::optional<std::string> toJsonText(const defaults::Value& value, bool pretty) {
   auto j = toJsonValue(value);
@@ -209,7 +211,7 @@ std::optional<size_t> MVNSDataFactory::findHeadEnd(const uint8_t* data, size_t s
 
 std::optional<std::string> MVNSDataFactory::getHeadStrInHttpCompletePackage(const Bytes& data) {
   auto end = findHeadEnd(data.data(), data.size());
-  if (!end || *end == 0) return std::nullopt;
+  if (!end) return std::nullopt;
   if (!isValidUtf8(data.data(), *end)) return std::nullopt;
   return std::string(data.begin(), data.begin() + static_cast<long>(*end));
 }
@@ -226,11 +228,11 @@ std::optional<defaults::Value> MVNSDataFactory::getBodyObjInHttpCompletePackage(
   auto type = getHttpHeadValueFromStr(*head, "Content-Type:");
   auto body = getBodyDataInHttpCompletePackage(data);
   if (!type || !body || body->empty()) return std::nullopt;
-  return getObjInData(*body, *type);
+  return getObjInDataWithType(*body, *type);
 }
 
-std::optional<defaults::Value> MVNSDataFactory::getObjInData(const Bytes& data,
-                                                             const std::string& contentType) {
+std::optional<defaults::Value> MVNSDataFactory::getObjInDataWithType(
+    const Bytes& data, const std::string& contentType) {
   if (contentType == "application/plist+xml" || contentType == "application/x-apple-plist+xml" ||
       contentType == "application/plist-binary" ||
       contentType == "application/x-apple-binary-plist") {
@@ -280,7 +282,7 @@ bool MVNSDataFactory::isHttpCompletePackage(const Bytes& data) {
   return cut.status == PackageCut::kComplete && cut.length == data.size();
 }
 
-bool MVNSDataFactory::isToLmEncryCompletePackage(const Bytes& data) {
+bool MVNSDataFactory::isTolmEncryCompletePackage(const Bytes& data) {
   if (data.size() < 20) return false;
   auto cut = cutEncryPackage(data.data(), data.size());
   return cut.status == PackageCut::kComplete && cut.length == data.size();

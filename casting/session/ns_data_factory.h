@@ -33,12 +33,12 @@ class MVNSDataFactory {
   static std::optional<std::string> getHeadStrInHttpCompletePackage(const Bytes& data);
   static std::optional<Bytes> getBodyDataInHttpCompletePackage(const Bytes& data);
   static std::optional<defaults::Value> getBodyObjInHttpCompletePackage(const Bytes& data);
-  static std::optional<defaults::Value> getObjInData(const Bytes& data,
-                                                     const std::string& contentType);
+  static std::optional<defaults::Value> getObjInDataWithType(const Bytes& data,
+                                                             const std::string& contentType);
   // Exactly one complete message, nothing before or after.
   static bool isHttpCompletePackage(const Bytes& data);
   // Exactly one complete frame.
-  static bool isToLmEncryCompletePackage(const Bytes& data);
+  static bool isTolmEncryCompletePackage(const Bytes& data);
   static std::optional<std::string> getHttpHeadValueFromStr(const std::string& head,
                                                             const std::string& key);
 

@@ -16,7 +16,7 @@ TEST(LinkMessageTest, SealedItemBecomesAFrame) {
   Bytes frame = item.wireBytes();
   ASSERT_EQ(frame.size(), text.size() + 20);
   EXPECT_EQ(mvHighBytesToInt(frame, 0), static_cast<int32_t>(text.size()));
-  EXPECT_TRUE(MVNSDataFactory::isToLmEncryCompletePackage(frame));
+  EXPECT_TRUE(MVNSDataFactory::isTolmEncryCompletePackage(frame));
 
   MVWriteSingleData in;
   in.data.assign(frame.begin() + 4, frame.end() - 16);

@@ -121,6 +121,62 @@ TEST_F(PairingTest, EcdhPairsWithTheBox) {
   expectSameChannel(ctx, box);
 }
 
+// The session key and nonce written out with SHA-512 alone: t = H(cs | bs),
+// then t = H(secret | t) twice, key = H(t | key label), nonce = H(t | nonce
+// label), each cut to 32 bytes. The box derives its contexts with the same
+// helper as the sender, so only this shows the helper follows the rule.
+Bytes sha512Cut(const Bytes& first, const Bytes& second) {
+  Bytes all = first;
+  all.insert(all.end(), second.begin(), second.end());
+  Bytes out(64);
+  crypto_hash_sha512(out.data(), all.data(), all.size());
+  out.resize(32);
+  return out;
+}
+
+void expectContextsFromTheRule(ChachaContext& ctx, ChachaContext& dctx, const Bytes& clientSeed,
+                               const Bytes& boxSeed, const Bytes& secret,
+                               const std::string& keyLabel, const std::string& nonceLabel) {
+  Bytes t = sha512Cut(clientSeed, boxSeed);
+  t = sha512Cut(secret, t);
+  t = sha512Cut(secret, t);
+  Bytes key = sha512Cut(t, Bytes(keyLabel.begin(), keyLabel.end()));
+  Bytes nonce = sha512Cut(t, Bytes(nonceLabel.begin(), nonceLabel.end()));
+  for (ChachaContext* c : {&ctx, &dctx}) {
+    ASSERT_TRUE(*c);
+    ChachaContext reference(ssl_chacha_setup(key.data(), 32, nonce.data()));
+    Bytes mine(40, 'm'), theirs(40, 'm'), tagMine(16), tagTheirs(16);
+    ASSERT_EQ(ssl_chacha_encrypt(c->get(), mine.data(), 40, tagMine.data(), 16), 0);
+    ASSERT_EQ(ssl_chacha_encrypt(reference.get(), theirs.data(), 40, tagTheirs.data(), 16), 0);
+    EXPECT_EQ(mine, theirs) << keyLabel;
+    EXPECT_EQ(tagMine, tagTheirs) << keyLabel;
+  }
+}
+
+TEST_F(PairingTest, SessionContextsFollowTheHashingRule) {
+  PairSession e;
+  box::BoxPairing ecdhBox("", defaultPassword_);
+  ChachaContext ctx, dctx;
+  ASSERT_EQ(pairEcdh(e, ecdhBox, &ctx, &dctx), 0);
+  expectContextsFromTheRule(ctx, dctx, Bytes(e.clientSeed.begin(), e.clientSeed.end()),
+                            Bytes(e.boxSeed.begin(), e.boxSeed.end()),
+                            Bytes(e.sharedSecret.begin(), e.sharedSecret.end()),
+                            "TOLM-IDENTITY-KEY", "TOLM-IDENTITY-NONCE");
+
+  SrpAuthSession s;
+  std::strcpy(s.password.data(), "482913");
+  s.passwordMode = 1;
+  box::BoxPairing srpBox("482913", defaultPassword_);
+  ChachaContext sctx, sdctx;
+  ASSERT_EQ(pairSrp(s, srpBox, &sctx, &sdctx), 0);
+  ASSERT_EQ(s.K.size(), 40u);
+  // SRP's secret is the first 32 of the 40 bytes of K.
+  expectContextsFromTheRule(sctx, sdctx, Bytes(s.clientSeed.begin(), s.clientSeed.end()),
+                            Bytes(s.boxSeed.begin(), s.boxSeed.end()),
+                            Bytes(s.K.begin(), s.K.begin() + 32), "TOLM-AUTH_IDENTITY-KEY",
+                            "TOLM-AUTH_IDENTITY-NONCE");
+}
+
 TEST_F(PairingTest, EcdhFaultsFailTheirStep) {
   {
     PairSession s;

@@ -18,6 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)MVNSDataFactory::isHttpCompletePackage(message);
     offset += cut.length;
   }
-  (void)MVNSDataFactory::isToLmEncryCompletePackage(Bytes(data, data + size));
+  (void)MVNSDataFactory::isTolmEncryCompletePackage(Bytes(data, data + size));
   return 0;
 }

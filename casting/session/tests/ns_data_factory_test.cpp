@@ -19,7 +19,9 @@ TEST(NSDataFactoryTest, SplitsHeadAndBodyAtTheFirstEmptyLine) {
   Bytes inner = bytesOf("H\r\n\r\nA\r\n\r\nB");
   EXPECT_EQ(MVNSDataFactory::getHeadStrInHttpCompletePackage(inner), "H");
   EXPECT_EQ(MVNSDataFactory::getBodyDataInHttpCompletePackage(inner), bytesOf("A\r\n\r\nB"));
-  EXPECT_FALSE(MVNSDataFactory::getHeadStrInHttpCompletePackage(bytesOf("\r\n\r\nX")));
+  // An empty line at the very start is a head of no text, not a missing one.
+  EXPECT_EQ(MVNSDataFactory::getHeadStrInHttpCompletePackage(bytesOf("\r\n\r\nX")), "");
+  EXPECT_EQ(MVNSDataFactory::getBodyDataInHttpCompletePackage(bytesOf("\r\n\r\nX")), bytesOf("X"));
   EXPECT_FALSE(MVNSDataFactory::getHeadStrInHttpCompletePackage(bytesOf("abc")));
   EXPECT_FALSE(MVNSDataFactory::getBodyDataInHttpCompletePackage(bytesOf("H\r\n\r\n")));
   EXPECT_FALSE(MVNSDataFactory::getHeadStrInHttpCompletePackage(bytesOf("\xff\xfe\r\n\r\n")));
@@ -43,13 +45,13 @@ TEST(NSDataFactoryTest, CompleteMessagesAndFrames) {
     EXPECT_EQ(MVNSDataFactory::isHttpCompletePackage(bytesOf(c.bytes)), c.complete) << c.bytes;
 
   Bytes frame(20, 0);
-  EXPECT_TRUE(MVNSDataFactory::isToLmEncryCompletePackage(frame));
+  EXPECT_TRUE(MVNSDataFactory::isTolmEncryCompletePackage(frame));
   frame.push_back(0);
-  EXPECT_FALSE(MVNSDataFactory::isToLmEncryCompletePackage(frame));
-  EXPECT_FALSE(MVNSDataFactory::isToLmEncryCompletePackage(Bytes(19, 0)));
+  EXPECT_FALSE(MVNSDataFactory::isTolmEncryCompletePackage(frame));
+  EXPECT_FALSE(MVNSDataFactory::isTolmEncryCompletePackage(Bytes(19, 0)));
   Bytes one{3, 0, 0, 0};
   one.resize(23, 0);
-  EXPECT_TRUE(MVNSDataFactory::isToLmEncryCompletePackage(one));
+  EXPECT_TRUE(MVNSDataFactory::isTolmEncryCompletePackage(one));
 }
 
 TEST(NSDataFactoryTest, CutsTheFirstOfSeveralMessages) {

@@ -196,6 +196,135 @@ TEST_F(AigcScenarioTest, AnAskOrRefusalWithoutAnAnswerSaysTheActionFailed) {
   EXPECT_EQ(toasts(), (std::vector<std::string>{s.action_failed(), s.action_failed()}));
 }
 
+// The host answers an attendee's ask: agreeing starts the minutes for the
+// asker, refusing tells the service whose ask it was; what the answer says
+// decides the toast.
+TEST_F(AigcScenarioTest, TheHostAnswersAnAskForTheMinutes) {
+  const S s;
+  enter(kSelf);
+  conf().aigcStatus = ConferenceAigcStatus::closed;
+  conf().aigcAskUid = kBob;
+  run(aigc().replyAigc(true));
+  settle();
+  ASSERT_EQ(manageLines(),
+            std::vector<std::string>{"multimedia:manage start_aigc <none> reply_ask_aigc"});
+  EXPECT_EQ(sent.front().head("cid"), std::to_string(kMeetingCid));
+  EXPECT_TRUE(toasts().empty());
+
+  struct Answer {
+    std::optional<int64_t> code;
+    std::vector<std::string> toasts;
+  };
+  const std::vector<Answer> answers{
+      {200, {s.conf_aigc_host_reject_tip()}}, {412, {}}, {500, {s.action_failed()}}};
+  for (const Answer& answer : answers) {
+    conf().aigcStatus = ConferenceAigcStatus::closed;
+    world.setReplyCode("multimedia:status", answer.code);
+    sent.clear();
+    host.clearSent();
+    run(aigc().replyAigc(false));
+    settle();
+    ASSERT_EQ(manageLines(),
+              std::vector<std::string>{"multimedia:status broadcast refuse_aigc <none>"})
+        << *answer.code;
+    EXPECT_EQ(sent.front().head("ask_uid"), std::to_string(kBob)) << *answer.code;
+    EXPECT_EQ(toasts(), answer.toasts) << *answer.code;
+  }
+  world.setReplyCode("multimedia:status", std::nullopt);
+
+  // Already on: nothing goes out, whichever way the host answers.
+  conf().aigcStatus = ConferenceAigcStatus::opened;
+  for (bool agree : {true, false}) {
+    sent.clear();
+    host.clearSent();
+    run(aigc().replyAigc(agree));
+    settle();
+    EXPECT_TRUE(manageLines().empty());
+    EXPECT_EQ(toasts(), std::vector<std::string>{s.conf_aigc_enabled()});
+  }
+  EXPECT_TRUE(logged("replyAigc isAgree:false AIGC已经开启"));
+}
+
+// An attendee applies for smart recording in the user's own name; a refused
+// application says so, and one never answered lets the user apply again.
+TEST_F(AigcScenarioTest, AnAttendeeAppliesForSmartRecording) {
+  const S s;
+  enter(kAlice);
+  conf().smartRecord.isRequesting = true;
+  run(record().applySmartRecord());
+  settle();
+  ASSERT_EQ(manageLines(),
+            std::vector<std::string>{"multimedia:status broadcast ask_record <none>"});
+  EXPECT_EQ(sent.front().head("ask_uid"), std::to_string(kSelf));
+  EXPECT_TRUE(toasts().empty());
+  EXPECT_TRUE(conf().smartRecord.isRequesting);
+
+  world.setReplyCode("multimedia:status", 500);
+  run(record().applySmartRecord());
+  settle();
+  EXPECT_EQ(toasts(), std::vector<std::string>{s.setting_server_exception()});
+  EXPECT_TRUE(logged("applyStartRecord 500"));
+  EXPECT_TRUE(conf().smartRecord.isRequesting);
+  world.setReplyCode("multimedia:status", std::nullopt);
+
+  // No answer at all is the same service exception.
+  host.clearSent();
+  logs.clear();
+  dropped.insert("multimedia:status");
+  run(record().applySmartRecord());
+  settle();
+  EXPECT_EQ(toasts(), std::vector<std::string>{s.setting_server_exception()});
+  EXPECT_TRUE(logged("applyStartRecord 0"));
+}
+
+// The host refuses the applications: the applicants go as one text; a co-host
+// who is not the host reports the refusal first.
+TEST_F(AigcScenarioTest, TheHostRefusesTheRecordingApplications) {
+  const S s;
+  enter(kAlice);
+  conf().hostMember = conf().getMemberById(kAlice);
+  ASSERT_TRUE(conf().hostMember);
+  ASSERT_TRUE(conf().getMemberById(kSelf));
+  conf().getMemberById(kSelf)->isCohost = true;
+  run(record().refuseSmartRecordApply("10002,10003"));
+  settle();
+  ASSERT_EQ(manageLines(),
+            std::vector<std::string>{"multimedia:status broadcast refuse_record <none>"});
+  EXPECT_EQ(sent.front().head("ask_uid"), "10002,10003");
+  const auto reported = reports();
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0].rfind("20003.9.43 ", 0), 0u) << reported[0];
+  EXPECT_NE(reported[0].find(R"("button":"15")"), std::string::npos) << reported[0];
+  EXPECT_TRUE(toasts().empty());
+
+  // The real host sends no report; a refusal the service does not take says so.
+  conf().getMemberById(kSelf)->isCohost = false;
+  conf().hostMember = conf().getMemberById(kSelf);
+  world.setReplyCode("multimedia:status", 403);
+  host.clearSent();
+  sent.clear();
+  run(record().refuseSmartRecordApply("10002"));
+  settle();
+  EXPECT_TRUE(reports().empty());
+  EXPECT_EQ(toasts(), std::vector<std::string>{s.setting_server_exception()});
+  EXPECT_TRUE(logged("refuse apply 403"));
+}
+
+// Accepting while the meeting already records starts nothing more.
+TEST_F(AigcScenarioTest, AcceptingAnApplicationStartsTheRecordingOnce) {
+  enter(kSelf);
+  runLive(record().acceptSmartRecordApply());
+  settle();
+  ASSERT_TRUE(conf().smartRecord.isRecording);
+  EXPECT_EQ(rtcCount("startServerRecord"), 1);
+  EXPECT_EQ(minutesWeb.requests().back().path, "/voip/live/api/shows?op=meeting_record");
+  const size_t asked = minutesWeb.requests().size();
+  runLive(record().acceptSmartRecordApply());
+  settle();
+  EXPECT_EQ(rtcCount("startServerRecord"), 1);
+  EXPECT_EQ(minutesWeb.requests().size(), asked);
+}
+
 TEST_F(AigcScenarioTest, ATextQueryPagesOnTheRelatedReplyDeletesWhatWentAway) {
   enter(kSelf);
   minutesWeb.queueTextPage(Json::parse(R"({"more":"1","max_segment_id":"10","event_time":5,

@@ -9,6 +9,7 @@
 #include "app/services/json_params.h"
 #include "app/shell/multi_window_channel.h"
 #include "app/shell/multi_window_manager.h"
+#include "platform/channels/standard_codec.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -136,6 +137,83 @@ TEST_F(ConfAigcViewModelTest, SyncMessageKeepsWhatTheReaderTakes) {
   const auto& topic = dynamic_cast<const QeBMConfAIGCTopic&>(*data->list.at(0));
   ASSERT_NE(topic.summary, nullptr);
   EXPECT_EQ(topic.summary->content, "ok");
+}
+
+// Every kind the main engine pushes comes back, after the channel's bytes,
+// as the same record: the window writes the very map the main engine wrote.
+TEST_F(ConfAigcViewModelTest, EveryKindSurvivesTheTripToTheSeparateWindow) {
+  const Json content = Json::parse(R"({"aigcId":"a1","segmentId":"7","segStartTime":1700000001000,
+    "segEndTime":1700000002000,"aigcTime":1700000003000,"contentId":41,"speakerIds":[10002],
+    "picId":"p1"})");
+  auto item = [&](const std::string& type, Json own) {
+    Json map{{"segId", "a1_7"},
+             {"type", type},
+             {"content", type + " text"},
+             {"sortTime", 1700000001000},
+             {"isLatest", true}};
+    if (type != "midwaySummary") map.update(content);
+    if (!own.is_null()) map.update(own);
+    map["deleted"] = false;
+    return map;
+  };
+  const std::vector<Json> pushed{
+      item("topic", {{"summary", item("summary", {})}}),
+      item("todo", {{"uid", 10001}, {"isAtMe", true}, {"uname", "Me"}}),
+      item("point", {{"uid", 10002},
+                     {"is_boss", true},
+                     {"is_follower", false},
+                     {"uname", "Alice"},
+                     {"headUrl", "https://head/a"}}),
+      item("qa", {{"questionerUid", 10002},
+                  {"answererUid", 10003},
+                  {"question", "when?"},
+                  {"answerer", "friday"}}),
+      item("lum_share", {{"uid", 10002},
+                         {"endTime", 9},
+                         {"eventFlowNo", "f1"},
+                         {"file", "x"},
+                         {"fileName", "x.pdf"},
+                         {"eventTime", 8}}),
+      item("screenShot", {{"aigcScreenshotNo", "s1"},
+                          {"screenshotTime", 5},
+                          {"fileId", 6},
+                          {"fileMd5", "m"},
+                          {"fileUrl", "u"},
+                          {"fileUrlMd5", "um"},
+                          {"topic", "t"},
+                          {"summary", "su"},
+                          {"speakers", {10002, 10003}},
+                          {"onlyRefreshForUI", false}}),
+      item("upvote", {{"textId", "77"}, {"thumbsupTagsCount", 2}, {"manualMarkTagsCount", 0}}),
+      item("midwaySummary", {{"aigcNo", "n1"},
+                             {"recentTopics", Json::parse(R"([{"topic":"a","summary":"b"}])")},
+                             {"currentTopics", Json::array()},
+                             {"mentions", Json::array()},
+                             {"relatedUserList", Json::array()},
+                             {"segStartTime", 1},
+                             {"segEndTime", 2},
+                             {"status", 1}})};
+  Json list = Json::array();
+  std::vector<std::string> expected;
+  for (const Json& map : pushed) {
+    const AigcContentPtr record = QeBMConfAIGCContentBase::getAigcItemByJson(map);
+    ASSERT_NE(record, nullptr) << map["type"];
+    list.push_back(record->toJson());
+    expected.push_back(record->toJson().dump());
+  }
+  const channels::StandardMessageCodec codec;
+  const EncodableValue args = codec.decode(
+      codec.encode(toEncodable(Json{{"conf_begin_time", 1700000000000}, {"list", list}})));
+  const std::optional<ConfAigcSyncData> data = ConfAigcViewModel::syncedData(args);
+  ASSERT_TRUE(data);
+  EXPECT_EQ(data->confBeginTime, 1700000000000);
+  std::vector<std::string> rebuilt;
+  for (const AigcContentPtr& record : data->list) rebuilt.push_back(record->toJson().dump());
+  EXPECT_EQ(rebuilt, expected);
+  // The point's follower flag goes out twice and the question's text is its question.
+  EXPECT_EQ(list[2]["isAtMe"], false);
+  EXPECT_EQ(data->list[3]->content, "when?");
+  EXPECT_EQ(data->list[7]->getShowTime(data->confBeginTime), "00:01");
 }
 
 TEST_F(ConfAigcViewModelTest, SeparateWindowTakesWhatItsParentPushes) {

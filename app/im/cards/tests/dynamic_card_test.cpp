@@ -922,3 +922,25 @@ TEST_F(DynamicCardPictureTest, BorderClipsTheCardToRoundCornersAndDrawsOverIt) {
 }
 
 }  // namespace
+
+// A secondary click on a merged-message card, where the user makes it, asks
+// the host for its menu once, with nothing selected on a card without text.
+TEST_F(DynamicCardTest, SecondaryClickOnAMergedMessageAsksTheHostForItsMenu) {
+  json map = cardMap("mk7");
+  for (const char* k : {"msg", "template"}) {
+    std::string t = map[k];
+    t.replace(t.find("n=\"notice\""), 10, "n=\"im_merged_msg_list\"");
+    map[k] = t;
+  }
+  DynamicCard card(map);
+  card.resize(400, 600);
+  card.show();
+  settle();
+  ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
+  QWidget* view = cardViewIn(card.content());
+  ASSERT_TRUE(view);
+  pointer_events::click(view, QPointF(20, 20), Qt::RightButton);
+  settle();
+  const auto asks = sent("dc_selection_menu");
+  EXPECT_EQ(asks, (std::vector<json>{json{{"msg_unique_key", "mk7"}, {"selected_content", ""}}}));
+}

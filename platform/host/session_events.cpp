@@ -138,7 +138,9 @@ void SessionEvents::install() {
          std::nullopt);
   });
   // The cards' cache: "get" answers the stored text ("" for none), "put"
-  // stores the value's text and answers "1". Bounded, as a host's cache is.
+  // stores the value's text and answers "1". Bounded, as a host's cache is:
+  // when full, the key written longest ago makes room, so a card shown later
+  // is never refused (its draft would be lost).
   api_.setEventHandler("dc_cache", [this](EngineId, const Front2NAMessage& m, Completion done) {
     constexpr size_t kMaxEntries = 1024;
     constexpr qsizetype kMaxValueBytes = 64 * 1024;
@@ -152,7 +154,7 @@ void SessionEvents::install() {
     }
     if (cmd == "get") {
       auto found = cardCache_.find(key);
-      done(EncodableValue(found == cardCache_.end() ? std::string() : found->second),
+      done(EncodableValue(found == cardCache_.end() ? std::string() : found->second.text),
            std::nullopt);
       return;
     }
@@ -161,12 +163,20 @@ void SessionEvents::install() {
         value.isString()
             ? value.toString().toUtf8()
             : QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
-    if (text.size() > kMaxValueBytes ||
-        (cardCache_.size() >= kMaxEntries && !cardCache_.count(key))) {
-      done({}, HostApiError{"too_large", "dc_cache is full", {}});
+    if (text.size() > kMaxValueBytes) {
+      done({}, HostApiError{"too_large", "dc_cache takes values up to 64 KiB", {}});
       return;
     }
-    cardCache_[key] = text.toStdString();
+    auto found = cardCache_.find(key);
+    if (found != cardCache_.end()) {
+      cardCacheOrder_.erase(found->second.order);
+      cardCache_.erase(found);
+    } else if (cardCache_.size() >= kMaxEntries) {
+      cardCache_.erase(cardCacheOrder_.front());
+      cardCacheOrder_.pop_front();
+    }
+    cardCacheOrder_.push_back(key);
+    cardCache_[key] = CardCacheEntry{text.toStdString(), std::prev(cardCacheOrder_.end())};
     done(EncodableValue(std::string("1")), std::nullopt);
   });
   api_.setEventHandler("event_is_use_http_proxy", answer(EncodableValue(false)));

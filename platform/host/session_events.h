@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -64,8 +65,14 @@ class SessionEvents {
   // record's live stream.
   service::MinutesWebRoutes minutesWeb_{web_.server()};
   QNetworkAccessManager network_;
-  // The cards' small cache ("dc_cache"), for this run only.
-  std::map<std::string, std::string> cardCache_;
+  // The cards' small cache ("dc_cache"), for this run only; the order list
+  // holds its keys from the one written longest ago.
+  struct CardCacheEntry {
+    std::string text;
+    std::list<std::string>::iterator order;
+  };
+  std::map<std::string, CardCacheEntry> cardCache_;
+  std::list<std::string> cardCacheOrder_;
   std::map<int, std::pair<std::string, uint16_t>> serviceHosts_;
   NameOf nameOf_;
   LanguageOf languageOf_;

@@ -108,6 +108,27 @@ TEST_F(SessionEventsTest, CardCacheKeepsTextsByKey) {
   EXPECT_TRUE(ask("dc_cache", tooBig, type).error);
 }
 
+TEST_F(SessionEventsTest, AFullCardCacheMakesRoomWithTheKeyWrittenLongestAgo) {
+  const char* type = "front_msg_type_custom";
+  auto put = [&](const std::string& k, const std::string& v) {
+    return ask("dc_cache", R"({"cmd":"put","data":{"k":")" + k + R"(","v":")" + v + "\"}}", type);
+  };
+  auto get = [&](const std::string& k) {
+    return ask("dc_cache", R"({"cmd":"get","data":{"k":")" + k + "\"}}", type).result;
+  };
+  for (int i = 0; i < 1024; ++i) ASSERT_FALSE(put("k" + std::to_string(i), "v").error) << i;
+  // Writing k0 again makes it the newest, so k1 is the one to go.
+  ASSERT_FALSE(put("k0", "again").error);
+  const auto late = put("late", "draft");
+  EXPECT_FALSE(late.error);
+  EXPECT_EQ(late.result, EncodableValue(std::string("1")));
+  EXPECT_EQ(get("late"), EncodableValue(std::string("draft")));
+  EXPECT_EQ(get("k0"), EncodableValue(std::string("again")));
+  EXPECT_EQ(get("k1"), EncodableValue(std::string()));
+  EXPECT_EQ(get("k2"), EncodableValue(std::string("v")));
+  EXPECT_EQ(get("k1023"), EncodableValue(std::string("v")));
+}
+
 TEST_F(SessionEventsTest, AnswersTheSessionRequestsWithValidValues) {
   struct Case {
     std::string event;

@@ -67,7 +67,7 @@ VUVezidoCast::~VUVezidoCast() {
   if (retryTimer_) dispatch::mainQueue().cancel(retryTimer_);
   if (assertionID_) power::displaySleepInhibitor().releaseAssertion(assertionID_);
   MIVLog::redirectMIVLogToTarget(nullptr);
-  if (logFileHandle_) std::fclose(logFileHandle_);
+  if (std::FILE* file = logFileHandle_) std::fclose(file);
 }
 
 std::string VUVezidoCast::makeDeviceId(std::mt19937& random) {
@@ -313,9 +313,12 @@ void VUVezidoCast::setLogOutputStyle(uint64_t style) {
     const auto path = MIVLog::getRedirectCurrentLogFilePath();
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
-    logFileHandle_ = std::fopen(path.c_str(), "ab");
-    if (logFileHandle_) logFilePath_ = path;
-    if (!logFileHandle_) MIV_ERROR("log file cannot be opened: " + path.string());
+    if (std::FILE* file = std::fopen(path.c_str(), "ab")) {
+      logFilePath_ = path;
+      logFileHandle_ = file;
+    } else {
+      MIV_ERROR("log file cannot be opened: " + path.string());
+    }
   }
   std::weak_ptr<VUVezidoCast*> weak = self_;
   MIVLog::redirectMIVLogToTarget([weak](const std::string& line, unsigned level) {
@@ -324,12 +327,14 @@ void VUVezidoCast::setLogOutputStyle(uint64_t style) {
 }
 
 void VUVezidoCast::logLine(const std::string& line, unsigned level) {
-  if (logOutputStyle == 1 && delegate) {
+  const uint64_t style = logOutputStyle;
+  if (style == 1 && delegate) {
     delegate->riravaDoruLogOutput(line, level);
-  } else if (logOutputStyle == 2 && logFileHandle_) {
-    std::fwrite(line.data(), 1, line.size(), logFileHandle_);
-    std::fputs("\r\n", logFileHandle_);
-    std::fflush(logFileHandle_);
+  } else if (std::FILE* file = logFileHandle_; style == 2 && file) {
+    // One write per line, so lines from two threads never interleave.
+    const std::string record = line + "\r\n";
+    std::fwrite(record.data(), 1, record.size(), file);
+    std::fflush(file);
   }
 }
 

@@ -118,7 +118,8 @@ class VUVezidoCast : private NXMivoMirrorToolDelegate, private NXCastReceiveServ
   int64_t castWindowId = 0;
   uint64_t supportCastCodeType = 0;
   bool isLogEnable = false;
-  uint64_t logOutputStyle = 0;
+  // Read by every thread that logs.
+  std::atomic<uint64_t> logOutputStyle{0};
   bool isOpenUdpSend = false;
   bool isOccupyCast = false;
   bool enableSystemCast = false;
@@ -177,7 +178,8 @@ class VUVezidoCast : private NXMivoMirrorToolDelegate, private NXCastReceiveServ
   std::shared_ptr<NXServiceModel> lastServiceModel_;
   uint32_t assertionID_ = 0;
   std::unique_ptr<NXSearchServiceTool> searchServiceTool_;
-  std::FILE* logFileHandle_ = nullptr;
+  // Opened once, on the first switch to the file; read by every thread that logs.
+  std::atomic<std::FILE*> logFileHandle_{nullptr};
   std::filesystem::path logFilePath_;
   std::vector<std::function<void(bool, bool)>> castingObservers_;
   dispatch::TimerId retryTimer_ = 0;

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <regex>
 #include <set>
+#include <thread>
 
 #include "casting/mirror/output_switcher.h"
 #include "casting/session/miv_log.h"
@@ -223,6 +226,38 @@ TEST_F(VUVezidoCastTest, LogGoesToTheDelegateOrTheFile) {
   EXPECT_NE(all.find("to the file }--"), std::string::npos);
   EXPECT_NE(all.find("\r\n"), std::string::npos);
   core_.setLogOutputStyle(0);
+}
+
+TEST_F(VUVezidoCastTest, LinesLoggedFromManyThreadsReachTheFileWhole) {
+  core_.setIsLogEnable(true);
+  core_.setLogOutputStyle(2);
+  ASSERT_FALSE(core_.logFilePath().empty());
+  const std::string tag = "whole-line-check-" + std::to_string(::getpid());
+  constexpr int kThreads = 4, kLines = 300;
+  std::vector<std::thread> workers;
+  for (int t = 0; t < kThreads; ++t) {
+    workers.emplace_back([&, t] {
+      for (int i = 0; i < kLines; ++i)
+        MIV_INFO(tag + " " + std::to_string(t) + " " + std::to_string(i));
+    });
+  }
+  for (auto& w : workers) w.join();
+  core_.setLogOutputStyle(0);
+  std::ifstream file(core_.logFilePath(), std::ios::binary);
+  const std::string all((std::istreambuf_iterator<char>(file)), {});
+  int ours = 0;
+  for (size_t start = 0; start < all.size();) {
+    size_t end = all.find("\r\n", start);
+    ASSERT_NE(end, std::string::npos) << "a line without its end";
+    const std::string line = all.substr(start, end - start);
+    start = end + 2;
+    const size_t at = line.find(tag);
+    if (at == std::string::npos) continue;
+    EXPECT_EQ(line.find(tag, at + 1), std::string::npos) << "two lines run together: " << line;
+    EXPECT_FALSE(line.empty());
+    ++ours;
+  }
+  EXPECT_EQ(ours, kThreads * kLines);
 }
 
 TEST(VUVezidoCastToolsTest, DeviceIdsAndNetworks) {

@@ -85,7 +85,7 @@ void MVTolmCastConnection::tolmPositiveSocketPlayerInfoReply(MVTolmPositiveSocke
 void MVTolmCastConnection::initIDataAesSessionWith(const std::string& streamTime) {
   auto session = MediaAesSession::fromStreamTime(streamTime, kTolmUserAgent);
   if (!session) return;
-  releaseEcryptParam();
+  std::lock_guard lock(sessionMutex_);
   session_ = std::move(session);
 }
 
@@ -157,6 +157,12 @@ void MVTolmCastConnection::strongDisConnect() {
   releaseEcryptParam();
 }
 
-void MVTolmCastConnection::releaseEcryptParam() { session_.reset(); }
+void MVTolmCastConnection::releaseEcryptParam() {
+  std::shared_ptr<MediaAesSession> dropped;
+  {
+    std::lock_guard lock(sessionMutex_);
+    dropped.swap(session_);
+  }
+}
 
 }  // namespace casting

@@ -8,6 +8,7 @@
 // Everything runs on the sockets' queue.
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -51,8 +52,12 @@ class MVTolmCastConnection : private MVTolmPositiveSocketConnectionDelegate,
   std::string uuId;
   std::string screenCode;
 
-  // Shared with the encoder, which keeps it alive while it encrypts.
-  std::shared_ptr<MediaAesSession> iDataAesSession() const { return session_; }
+  // Shared with the encoder, which keeps it alive while it encrypts. Taken on
+  // the encoder's queue while the main queue may drop it.
+  std::shared_ptr<MediaAesSession> iDataAesSession() const {
+    std::lock_guard lock(sessionMutex_);
+    return session_;
+  }
   const defaults::Value& playerInfo() const { return playerInfo_; }
   // The first stream of a SETUP reply: its type and data port, 0 where absent.
   static std::pair<int64_t, int64_t> setupReplyStream(const defaults::Value& reply);
@@ -82,6 +87,7 @@ class MVTolmCastConnection : private MVTolmPositiveSocketConnectionDelegate,
   MVTolmPositiveSocket positive_;
   MVTolmVideoSocket video_;
   MVTolmAudioSocket audio_;
+  mutable std::mutex sessionMutex_;
   std::shared_ptr<MediaAesSession> session_;
   defaults::Value playerInfo_;
   std::chrono::steady_clock::time_point startConnectDate_;

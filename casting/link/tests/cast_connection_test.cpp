@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "casting/link/tests/link_fixture.h"
 #include "casting/mirror/key_frames_encry_tool.h"
@@ -208,6 +210,32 @@ TEST_F(CastConnectionTest, APairingAgainReplacesTheMediaSession) {
   events_.connected = 0;
   streamUp();
   EXPECT_NE(cast_.iDataAesSession(), first);
+}
+
+TEST_F(CastConnectionTest, TheEncoderMayTakeTheMediaSessionWhileTheLinkDrops) {
+  streamUp();
+  std::atomic<bool> done{false};
+  std::atomic<int> taken{0};
+  // The encoder's queue takes the session for every frame while the main
+  // queue drops and rebuilds the link.
+  std::thread encoder([&] {
+    MirrorBytes frame(64, 1);
+    while (!done) {
+      if (auto session = cast_.iDataAesSession()) {
+        MVKeyFramesEncryTool::keyFramesEncry(frame, session);
+        ++taken;
+      }
+    }
+  });
+  for (int round = 0; round < 100; ++round) {
+    cast_.strongDisConnect();
+    events_.connected = 0;
+    streamUp();
+  }
+  done = true;
+  encoder.join();
+  EXPECT_GT(taken.load(), 0);
+  EXPECT_TRUE(cast_.iDataAesSession());
 }
 
 }  // namespace

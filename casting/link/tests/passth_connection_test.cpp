@@ -169,6 +169,45 @@ TEST_F(PassthConnectionTest, EachRequestIsLoggedWithoutTheMediaKey) {
   EXPECT_EQ(line->first.find("Secret"), std::string::npos);
 }
 
+// The event socket opens only once the request socket has paired, and the
+// connect message waits for the box's answer to "POST /passth-reverse".
+TEST_F(PassthConnectionTest, TheSocketsComeUpInTheirOrder) {
+  const auto& sent = box_.messages();
+  ASSERT_EQ(sent.size(), 8u);
+  const int request = sent[0].connection;
+  const std::vector<std::pair<bool, std::string>> want = {
+      {true, "/tolm-setup"},      {true, "/tolm-verify"},   {true, "/tolm-verify"},
+      {false, "/tolm-setup"},     {false, "/tolm-verify"},  {false, "/tolm-verify"},
+      {false, "/passth-reverse"}, {true, "/tolm-streaming"}};
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(sent[i].connection == request, want[i].first) << i;
+    EXPECT_EQ(sent[i].path, want[i].second) << i;
+  }
+  EXPECT_EQ(box_.eventConnection(), sent[6].connection);
+  EXPECT_TRUE(sent[6].sealed && sent[7].sealed);
+  // A streaming request without "data" is only answered.
+  ASSERT_TRUE(box_.pushRequest(
+      "POST /tolm-streaming HTTP/1.1", "application/plist+xml",
+      *defaults::toBinaryPropertyList(defaults::Value(defaults::Value::Dict{{"length", 0}}))));
+  ASSERT_TRUE(pump([&] { return replies() == 1; }));
+  EXPECT_EQ(events_.harass, (std::pair<int64_t, int64_t>{-1, -1}));
+  EXPECT_TRUE(events_.dataErrors.empty() && events_.responseErrors.empty());
+}
+
+TEST_F(PassthConnectionTest, ARecordWithOnlyAnSdkServiceConnectsNothing) {
+  const size_t before = box_.messages().size();
+  BoxEvents events;
+  MVTolmPassthConnection other{nullptr, &events};
+  auto sdkOnly = device();
+  std::swap(sdkOnly->sdkModel, sdkOnly->apkModel);
+  other.connectWithInnerTolmDeviceModel(sdkOnly);
+  settle();
+  EXPECT_EQ(other.deviceModel, sdkOnly);
+  EXPECT_EQ(box_.messages().size(), before);
+  EXPECT_TRUE(events.connectionErrors.empty());
+  EXPECT_EQ(events.up + events.down, 0);
+}
+
 TEST_F(PassthConnectionTest, EndOfTheEventSocketIsReported) {
   box_.closeConnection(*box_.eventConnection());
   ASSERT_TRUE(pump([&] { return events_.down == 1; }));

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 
+#include "casting/link/tests/loopback_peer.h"
+#include "casting/link/tests/touch_packets.h"
 #include "platform/input/testing/xvfb_server.h"
 
 namespace casting {
@@ -72,6 +76,94 @@ TEST(X11WindowSourceTest, TheListHoldsTheScreenAndTheWindowsThatCanBeCaptured) {
     }
   EXPECT_TRUE(sawHidden);
   xcb_disconnect(c);
+}
+
+// The reverse-control channel as the tool opens it: touches are fractions of
+// the X screen and become real pointer input there.
+TEST(X11WindowSourceTest, ReverseControlTouchesDriveTheDesktopPointer) {
+  input::testing::XvfbServer xvfb("800x600x24");
+  ASSERT_FALSE(xvfb.display().empty());
+  const char* before = std::getenv("DISPLAY");
+  const std::string saved = before ? before : "";
+  setenv("DISPLAY", xvfb.display().c_str(), 1);
+  NXEventSimulator::reset();
+  NXEventSimulator::setSink(nullptr);
+  xcb_connection_t* c = xcb_connect(xvfb.display().c_str(), nullptr);
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  // A window over the whole screen sees the wheel clicks.
+  const xcb_window_t w = xcb_generate_id(c);
+  const uint32_t mask = XCB_EVENT_MASK_BUTTON_PRESS;
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 800, 600, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK, &mask);
+  xcb_map_window(c, w);
+  free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+
+  dispatch::VirtualClock clock;
+  dispatch::Queue queue("main", &clock);
+  dispatch::ScopedMainQueue main(queue);
+  NXMivoMirrorTool tool(nullptr, &queue);
+  useX11Windows(tool, std::make_shared<X11WindowServer>());
+  casting::testing::LoopbackPeer box(queue);
+  ASSERT_TRUE(box.server.acceptOn("127.0.0.1", 0));
+  tool.eventReverseControl(
+      "127.0.0.1", defaults::Value(defaults::Value::Dict{
+                       {"tcpChannelPort", int64_t{box.server.localPort()}}, {"status", 0}}));
+  const auto pump = [&](const std::function<bool()>& done) {
+    return queue.runUntil(done, dispatch::Millis(5000));
+  };
+  ASSERT_TRUE(pump([&] { return box.peer && tool.reverseCtrlSocket().isConnect(); }));
+  const auto touch = [&](std::vector<uint8_t> packet) {
+    box.peer->writeData(std::move(packet), net::TcpSocket::kNoTimeout, 0);
+  };
+  int x = -1, y = -1;
+  const auto held = [&] {
+    xcb_query_pointer_reply_t* p =
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, screen->root), nullptr);
+    x = p->root_x;
+    y = p->root_y;
+    const bool down = p->mask & XCB_BUTTON_MASK_1;
+    free(p);
+    return down;
+  };
+
+  touch(casting::testing::basePacket(0.25f, 0.5f, 2));  // one finger moves: press and drag
+  ASSERT_TRUE(pump(held));
+  EXPECT_EQ(std::make_pair(x, y), std::make_pair(200, 300));
+  touch(casting::testing::basePacket(0.5f, 0.5f, 2));
+  touch(casting::testing::basePacket(0.5f, 0.5f, 1));  // lifted
+  ASSERT_TRUE(pump([&] { return !held(); }));
+  EXPECT_EQ(std::make_pair(x, y), std::make_pair(400, 300));
+
+  // Two fingers: the first report moves the pointer, the next scrolls by
+  // +30 px on the vertical wheel, three clicks up on this desktop.
+  touch(casting::testing::basePacket(0.5f, 0.5f, 2, 2));
+  touch(casting::testing::basePacket(0.5f, 0.55f, 2, 2));
+  std::vector<int> buttons;
+  ASSERT_TRUE(pump([&] {
+    while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+      const auto* press = reinterpret_cast<xcb_button_press_event_t*>(e);
+      // The drag's own button 1 came first.
+      if ((e->response_type & 0x7F) == XCB_BUTTON_PRESS && press->detail >= 4)
+        buttons.push_back(press->detail);
+      free(e);
+    }
+    return buttons.size() >= 3;
+  }));
+  EXPECT_EQ(buttons, (std::vector<int>{4, 4, 4}));
+
+  // The mirror ends while a finger drags: the button does not stay down.
+  touch(casting::testing::basePacket(0.5f, 0.55f, 1, 2));
+  touch(casting::testing::basePacket(0.1f, 0.1f, 2));
+  ASSERT_TRUE(pump(held));
+  tool.reverseCtrlSocket().disconnectSocket();
+  ASSERT_TRUE(pump([&] { return !held(); }));
+
+  xcb_disconnect(c);
+  NXEventSimulator::reset();
+  if (before)
+    setenv("DISPLAY", saved.c_str(), 1);
+  else
+    unsetenv("DISPLAY");
 }
 
 }  // namespace

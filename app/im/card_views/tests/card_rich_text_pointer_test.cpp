@@ -1,0 +1,200 @@
+// A label of rich text in a prepared card, on screen, driven by the pointer
+// as a person drives it: hovering and tapping its runs and links, and what
+// the host then receives.
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+
+#include "app/im/card_views/tests/one_element_card.h"
+#include "app/im/cards/tests/recording_event.h"
+#include "app/im/richtext/rich_text.h"
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+// Text, a tag in the middle, a run that shows a name card on hover and runs
+// an event on a tap, and a link without a scheme.
+const char* kContents = R"(<custom id="r">
+  <text c="say "/>
+  <mix_data id="t1">{"type":"ttag","content":"NEW","style":"default"}</mix_data>
+  <mix_data id="r1">{"type":"richtext","text":"Pat Lee","attr":{"color":"#FF0000","hover":"h","hover_data":{"id":"u9"},"click":"c","click_data":"cd"}}</mix_data>
+  <url c="docs"><selector platform="8" ref="kb.example/x" open_type="N"/></url>
+</custom>)";
+
+class CardRichTextPointerTest : public OneElementCardTest {
+ protected:
+  CardRichTextPointerTest() {
+    RecordingEvent::registerKind();
+    RecordingEvent::runs().clear();
+    events = R"(<hover id="h" method="show_name_card"/><interactive_msg id="c" method="m"/>)";
+    showCard(R"(<label id="s" richtext="r"/>)", kContents);
+    card.show();
+    QCoreApplication::processEvents();
+    host.clearSent();
+  }
+  // The label's laid-out text and its box.
+  const DCPlacedView* label() {
+    for (const auto& v : card.placedViews())
+      if (v.text) return &v;
+    return nullptr;
+  }
+  // A point on the piece whose text is `text`.
+  std::optional<QPointF> pointOn(const std::string& text) {
+    const auto* v = label();
+    if (!v) return std::nullopt;
+    for (double x = 0; x < v->rect.width(); x += 1) {
+      const auto* piece =
+          DCRichTextLayout::pieceAt(*v->text, v->rect.width(), x, v->rect.height() / 2);
+      if (piece && piece->text == text)
+        return v->rect.topLeft() + QPointF(x + 3, v->rect.height() / 2);
+    }
+    return std::nullopt;
+  }
+  void move(const QPointF& at) {
+    QMouseEvent e(QEvent::MouseMove, at, card.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(&card, &e);
+  }
+  void tap(const QPointF& at) {
+    for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent e(type, at, card.mapToGlobal(at), Qt::LeftButton,
+                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                    Qt::NoModifier);
+      QApplication::sendEvent(&card, &e);
+    }
+    clock.flush();
+  }
+  // The name-card requests the host got from hovers.
+  std::vector<json> nameCards() const {
+    std::vector<json> out;
+    for (const auto& m : host.sentMessages("dc_call_native_jssdk"))
+      out.push_back(json::parse(m.params.value_or("null")));
+    return out;
+  }
+};
+
+// Tags follow every other piece of their stretch, whatever their place
+// among the items; the plain text collects text, run and link in order.
+TEST_F(CardRichTextPointerTest, TheTagIsShownAfterTheOtherPieces) {
+  const auto* v = label();
+  ASSERT_TRUE(v);
+  std::vector<std::string> texts;
+  for (const auto& p : v->text->pieces) texts.push_back(p.isText() ? p.text : "[view]");
+  EXPECT_EQ(texts, (std::vector<std::string>{"say ", "Pat Lee", "docs", "[view]"}));
+  const auto boxes = DCRichTextLayout::inlineViews(*v->text, v->rect.width());
+  ASSERT_EQ(boxes.size(), 1u);
+  // 4 of space, then a chip 16 high round the text at 12.
+  EXPECT_EQ(boxes[0].h, 16);
+  DCTextStyle twelve;
+  twelve.fontSize = 12;
+  const double textWidth = QFontMetricsF(twelve.font()).horizontalAdvance(QStringLiteral("NEW"));
+  EXPECT_NEAR(boxes[0].w, textWidth + 4 + 4 + 4, 0.5);
+
+  // The chip as drawn: the tag colour at alpha 25 over white, its left 4 empty.
+  QImage picture(card.size(), QImage::Format_ARGB32);
+  picture.fill(Qt::white);
+  card.render(&picture);
+  const QPointF topLeft = v->rect.topLeft() + QPointF(boxes[0].x, boxes[0].y);
+  const QColor tag(0x86, 0x8D, 0x9A);
+  auto over = [](int of) { return 255 - (255 - of) * 25 / 255; };
+  // 3 into the chip: inside its left padding, clear of its round corners.
+  const int column = static_cast<int>(topLeft.x() + 4 + 3);
+  const QColor inside = picture.pixelColor(column, static_cast<int>(topLeft.y() + 8));
+  EXPECT_NEAR(inside.red(), over(tag.red()), 3);
+  EXPECT_NEAR(inside.blue(), over(tag.blue()), 3);
+  const QColor gap = picture.pixelColor((topLeft + QPointF(1.5, 8)).toPoint());
+  EXPECT_EQ(gap, QColor(Qt::white));
+  // Its height as painted, partly covered rows counted by their share.
+  double height = 0;
+  for (int y = 0; y < picture.height(); ++y) {
+    const int red = picture.pixelColor(column, y).red();
+    if (red >= inside.red() && red < 255) height += (255.0 - red) / (255 - inside.red());
+  }
+  EXPECT_NEAR(height, 16, 0.3);
+  if (const char* out = std::getenv("VELACORD_CARD_SCREENSHOT_DIR"))
+    picture.save(QString::fromStdString(std::string(out) + "/rich_text_tag.png"));
+}
+
+// The pointer on the run for 150 ms and off again shows nothing; for 250 ms
+// it shows the name card, and leaving hides it.
+TEST_F(CardRichTextPointerTest, HoveringTheRunShowsTheNameCardAfter200Ms) {
+  const auto at = pointOn("Pat Lee");
+  const auto off = pointOn("say ");
+  ASSERT_TRUE(at && off);
+  move(*at);
+  clock.advance(150);
+  move(*off);
+  clock.flush();
+  EXPECT_TRUE(nameCards().empty());
+
+  move(*at);
+  clock.advance(199);
+  EXPECT_TRUE(nameCards().empty());
+  clock.advance(51);
+  move(*at);
+  clock.flush();
+  const json shown{{"method", "QzQeJs.appnative.webview.userCard"},
+                   {"data", {{"show", true}, {"uid", "u9"}, {"source", "4"}}}};
+  ASSERT_EQ(nameCards(), std::vector<json>{shown});
+  move(*off);
+  clock.flush();
+  json hidden = shown;
+  hidden["data"]["show"] = false;
+  EXPECT_EQ(nameCards(), (std::vector<json>{shown, hidden}));
+}
+
+// A tap on the run runs its event under the group's chat-type code; a tap
+// on the link opens it with "https://" in front and reports the link.
+TEST_F(CardRichTextPointerTest, TapsRunTheRunsEventAndOpenTheLink) {
+  const auto run = pointOn("Pat Lee");
+  ASSERT_TRUE(run);
+  tap(*run);
+  EXPECT_EQ(RecordingEvent::runs(), std::vector<std::string>{"c@2"});
+
+  const auto link = pointOn("docs");
+  ASSERT_TRUE(link);
+  host.clearSent();
+  tap(*link);
+  std::vector<json> opened;
+  for (const auto& a : sentActions())
+    if (a["action"] == "open_browser") opened.push_back(a);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0]["msg_unique_key"], "mk");
+  EXPECT_EQ(opened[0]["action_data"].dump(),
+            R"({"id":null,"url":"https://kb.example/x","open_type":"N","agent_id":null})");
+}
+
+// A cut rich-text label tips its plain text: the texts of its text, run,
+// mention and link, without the tag's.
+class CardRichTextTipTest : public OneElementCardTest {};
+
+TEST_F(CardRichTextTipTest, ACutLabelTipsThePlainTextItsItemsGave) {
+  showCard(R"(<label id="s" richtext="r" lines="1" width="60"/>)",
+           R"(<custom id="r">
+  <text c="say "/>
+  <mix_data id="t1">{"type":"ttag","content":"NEW","style":"default"}</mix_data>
+  <mix_data id="a1">{"type":"t_at","username":"Ann","imid":7}</mix_data>
+  <mix_data id="r1">{"type":"richtext","text":" and Pat Lee","attr":{}}</mix_data>
+  <url c=" docs"><selector platform="8" ref="kb.example/x" open_type="N"/></url>
+</custom>)");
+  card.show();
+  for (int i = 0; i < 10; ++i) {
+    QCoreApplication::processEvents();
+    clock.advance(10);
+  }
+  const DCPlacedView* frame = nullptr;
+  for (const auto& v : card.placedViews())
+    if (v.node->key.rfind("label_", 0) == 0) frame = &v;
+  ASSERT_NE(frame, nullptr);
+  const QPointF at = frame->rect.center();
+  QMouseEvent move(QEvent::MouseMove, at, card.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(&card, &move);
+  clock.runUntilIdle();
+  const auto shown = host.sentMessages("show_tooltip");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(json::parse(*shown[0].params)["tips"], "say @Ann and Pat Lee docs");
+}
+
+}  // namespace

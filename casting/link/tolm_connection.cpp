@@ -15,10 +15,7 @@ Bytes textBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 MVTolmConnectSocket::MVTolmConnectSocket(dispatch::Queue* queue) : MVTolmBaseSocket(queue) {}
 
-MVTolmConnectSocket::~MVTolmConnectSocket() {
-  stopHeartbeat();
-  stopDisconnectTimer();
-}
+MVTolmConnectSocket::~MVTolmConnectSocket() { stopHeartbeat(); }
 
 std::string MVTolmConnectSocket::connectBody() {
   if (!idfa_) idfa_ = NXCastFoundationTool::getIDFA();
@@ -63,13 +60,6 @@ void MVTolmConnectSocket::tolmDisconnect() {
   MIV_INFO("tolmDisconnect");
   addSingleDataMayEncryptHandleToQueueSend(
       MVWriteSingleData::writeSingleData(textBytes(text), kTagTolmDisconnect));
-  // A box that never answers must not keep the session open.
-  stopDisconnectTimer();
-  disconnectTimer_ = queue().after(kDisconnectTimeout, [this] {
-    disconnectTimer_ = 0;
-    MIV_ERROR("no answer to /tolm-disconnect, closing");
-    disconnectSocket();
-  });
 }
 
 bool MVTolmConnectSocket::parseSingleData(const MVWriteSingleData& item) {
@@ -83,7 +73,6 @@ bool MVTolmConnectSocket::parseSingleData(const MVWriteSingleData& item) {
       heartBeatTimer_ = queue().every(kHeartbeatInterval, [this] { heartBeatTimerSelector(); });
       break;
     case kTagTolmDisconnect:
-      stopDisconnectTimer();
       if (connectDelegate) connectDelegate->tolmConnectSocketDisconnectReply(*this);
       break;
     default:
@@ -93,17 +82,17 @@ bool MVTolmConnectSocket::parseSingleData(const MVWriteSingleData& item) {
 }
 
 void MVTolmConnectSocket::heartBeatTimerSelector() {
-  // At most one heartbeat waits for its answer; the ticks it misses count.
-  bool pending = waitReplyTag() == kTagTolmFeedback || queuedCount() > 0;
-  if (pending) {
-    if (++missedHeartbeats_ >= kMaxMissedHeartbeats) {
-      MIV_ERROR(formatText("%d heartbeats unanswered, closing", missedHeartbeats_));
-      stopHeartbeat();
-      disconnectSocket();
-    }
+  // The ticks that find the last heartbeat unanswered count; a box that misses
+  // too many is gone. The next heartbeat waits behind the unanswered one, but
+  // no more than one waits, so a silent box does not grow the queue.
+  const bool unanswered = waitReplyTag() == kTagTolmFeedback || queuedCount() > 0;
+  if (unanswered && ++missedHeartbeats_ >= kMaxMissedHeartbeats) {
+    MIV_ERROR(formatText("%d heartbeats unanswered, closing", missedHeartbeats_));
+    stopHeartbeat();
+    disconnectSocket();
     return;
   }
-  tolmFeedback();
+  if (queuedCount() == 0) tolmFeedback();
 }
 
 void MVTolmConnectSocket::stopHeartbeat() {
@@ -111,14 +100,8 @@ void MVTolmConnectSocket::stopHeartbeat() {
   heartBeatTimer_ = 0;
 }
 
-void MVTolmConnectSocket::stopDisconnectTimer() {
-  if (disconnectTimer_) queue().cancel(disconnectTimer_);
-  disconnectTimer_ = 0;
-}
-
 void MVTolmConnectSocket::connectionReplaced() {
   stopHeartbeat();
-  stopDisconnectTimer();
   missedHeartbeats_ = 0;
 }
 
@@ -126,7 +109,6 @@ void MVTolmConnectSocket::socketDisconnected() {
   MIV_INFO("control socket disconnected");
   if (connectionDelegate) connectionDelegate->tolmBaseSocketDisconnect(*this);
   stopHeartbeat();
-  stopDisconnectTimer();
 }
 
 MVInnerNewTolmConnection::MVInnerNewTolmConnection(std::shared_ptr<MVInnerTolmDeviceModel> device,

@@ -32,9 +32,6 @@ class MVTolmConnectSocket : public MVTolmBaseSocket {
   static constexpr dispatch::Millis kHeartbeatInterval{5000};
   // Ticks whose heartbeat is still unanswered before the session counts as gone.
   static constexpr int kMaxMissedHeartbeats = 3;
-  // How long the box may take to answer /tolm-disconnect before the socket
-  // closes anyway.
-  static constexpr dispatch::Millis kDisconnectTimeout{5000};
 
   explicit MVTolmConnectSocket(dispatch::Queue* queue = nullptr);
   ~MVTolmConnectSocket() override;
@@ -52,21 +49,18 @@ class MVTolmConnectSocket : public MVTolmBaseSocket {
 
  protected:
   void socketDisconnected() override;
-  // The old session's heartbeat and its wait for the answer to its close end with it: run on,
-  // they would close the new one.
+  // The old session's heartbeat ends with it: run on, it would close the new one.
   void connectionReplaced() override;
 
  private:
   void heartBeatTimerSelector();
   void stopHeartbeat();
-  void stopDisconnectTimer();
 
   std::optional<std::string> idfa_;
   std::optional<std::string> mobileChannel_;
   std::string sdkVersion_ = "30205";
   std::optional<std::string> deviceModel_;
   dispatch::TimerId heartBeatTimer_ = 0;
-  dispatch::TimerId disconnectTimer_ = 0;
   int missedHeartbeats_ = 0;
 };
 

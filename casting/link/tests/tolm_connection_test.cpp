@@ -91,26 +91,68 @@ TEST_F(LinkConnectionTest, SilentBoxGetsOneHeartbeatThenIsDropped) {
   connectUp();
   queue_.advance(5000ms);
   ASSERT_TRUE(pump([&] { return box_.count("/tolm-feedback") == 1; }));
-  queue_.advance(10000ms);  // two ticks missed, nothing more queued
+  // The next tick's heartbeat waits behind the unanswered one; one more tick
+  // adds none to the queue.
+  queue_.advance(5000ms);
+  settle();
+  EXPECT_EQ(link_.tolmConnectSocket().queuedCount(), 1u);
+  queue_.advance(5000ms);
   settle();
   EXPECT_EQ(box_.count("/tolm-feedback"), 1u);
-  EXPECT_EQ(link_.tolmConnectSocket().queuedCount(), 0u);
+  EXPECT_EQ(link_.tolmConnectSocket().queuedCount(), 1u);
   EXPECT_TRUE(link_.isConnected());
   queue_.advance(5000ms);  // the third missed tick closes the session
   ASSERT_TRUE(pump([&] { return events_.disconnected == 1; }));
   EXPECT_FALSE(link_.isConnected());
 }
 
-TEST_F(LinkConnectionTest, UnansweredDisconnectClosesAfterFiveSeconds) {
+TEST_F(LinkConnectionTest, ASlowHeartbeatAnswerSendsTheOneWaitingBehindIt) {
+  box_.stayQuietOn("/tolm-feedback");
+  connectUp();
+  queue_.advance(10000ms);
+  settle();
+  ASSERT_EQ(box_.count("/tolm-feedback"), 1u);
+  box_.stayQuietOn("/tolm-feedback", false);
+  box_.replyOn(box_.messagesTo("/tolm-feedback").at(0).connection, 200, "OK");
+  ASSERT_TRUE(pump([&] { return box_.count("/tolm-feedback") == 2; }));
+  // Answered in time, the box is not counted as gone.
+  for (int tick = 0; tick < 3; ++tick) {
+    queue_.advance(5000ms);
+    settle();
+  }
+  EXPECT_EQ(box_.count("/tolm-feedback"), 5u);
+  EXPECT_TRUE(link_.isConnected());
+  EXPECT_EQ(events_.disconnected, 0);
+}
+
+TEST_F(LinkConnectionTest, DisconnectClosesOnlyWhenTheBoxAnswers) {
   box_.stayQuietOn("/tolm-disconnect");
   connectUp();
   link_.disConnect();
   ASSERT_TRUE(pump([&] { return box_.count("/tolm-disconnect") == 1; }));
-  queue_.advance(4999ms);
+  queue_.advance(6000ms);
+  settle();
+  EXPECT_TRUE(link_.isConnected());
+  EXPECT_EQ(events_.disconnected, 0);
+  // The late answer closes it.
+  box_.replyOn(box_.messagesTo("/tolm-disconnect").at(0).connection, 200, "OK");
+  ASSERT_TRUE(pump([&] { return events_.disconnected == 1; }));
+  EXPECT_FALSE(link_.isConnected());
+  EXPECT_FALSE(link_.tolmConnectSocket().heartbeatRunning());
+}
+
+TEST_F(LinkConnectionTest, ABoxThatNeverAnswersTheDisconnectIsDroppedByTheHeartbeat) {
+  box_.stayQuietOn("/tolm-disconnect");
+  connectUp();
+  link_.disConnect();
+  ASSERT_TRUE(pump([&] { return box_.count("/tolm-disconnect") == 1; }));
+  // The first tick queues a heartbeat behind the close; the three after it find it waiting.
+  queue_.advance(19999ms);
   settle();
   EXPECT_TRUE(link_.isConnected());
   queue_.advance(1ms);
   ASSERT_TRUE(pump([&] { return events_.disconnected == 1; }));
+  EXPECT_EQ(box_.count("/tolm-feedback"), 0u);
 }
 
 TEST_F(LinkConnectionTest, SecondConnectReplyReplacesTheHeartbeat) {

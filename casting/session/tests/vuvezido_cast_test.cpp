@@ -90,7 +90,7 @@ TEST_F(VUVezidoCastTest, StartStopAndAStreamThatEndsOnItsOwn) {
 }
 
 // A new cast started at once after a stop reuses the orchestrator's link while the old
-// session still waits for the box to answer its close: that wait, ended or not, must not end
+// session still waits for the box to answer its close: that session's heartbeats must not end
 // the new cast.
 TEST_F(VUVezidoCastTest, ACastStartedRightAfterAStopOutlivesTheOldLinksClose) {
   Outcome started;
@@ -101,9 +101,9 @@ TEST_F(VUVezidoCastTest, ACastStartedRightAfterAStopOutlivesTheOldLinksClose) {
   core_.startGlimmerWithServiceModel(quietBox(), started.block());
   confirm();
   ASSERT_TRUE(core_.isCasting());
-  // Past the old session's wait for its close to be answered, and past its heartbeats.
-  for (int i = 0; i < 4; ++i) {
-    queue_.advance(MVTolmConnectSocket::kDisconnectTimeout);
+  // Past as many of the old session's heartbeats as would close a silent box.
+  for (int i = 0; i <= MVTolmConnectSocket::kMaxMissedHeartbeats; ++i) {
+    queue_.advance(MVTolmConnectSocket::kHeartbeatInterval);
     settle();
   }
   EXPECT_TRUE(core_.isCasting());

@@ -387,6 +387,11 @@ void ScriptedBox::closeConnection(int connection) {
     if (c->id == connection) c->socket->disconnect();
 }
 
+void ScriptedBox::replyOn(int connection, int status, const std::string& reason) {
+  for (auto& c : connections_)
+    if (c->id == connection) reply(*c, status, reason, "", {});
+}
+
 size_t ScriptedBox::count(const std::string& path) const {
   size_t n = 0;
   for (auto& m : messages_)

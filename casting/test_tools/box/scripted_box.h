@@ -82,6 +82,8 @@ class ScriptedBox : public net::TcpSocketDelegate {
   // player's event connection, the one that asked with "POST /tolm-reverse".
   bool pushPlayEvent(const std::string& state, const std::string& reason = {});
   void closeConnection(int connection);
+  // A late answer (no body) on a connection whose request the box stayed quiet on.
+  void replyOn(int connection, int status, const std::string& reason);
 
   // The mirror streams that SETUP opened (their frames and packets).
   BoxMirrorReceiver& media() { return *media_; }

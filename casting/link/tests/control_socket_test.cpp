@@ -9,24 +9,20 @@
 #include <fstream>
 
 #include "casting/link/tests/loopback_peer.h"
+#include "casting/link/tests/touch_packets.h"
+#include "platform/input/testing/xvfb_server.h"
 #include "platform/input/workspace.h"
+
+#include <X11/Xlib.h>
 
 namespace casting {
 namespace {
 
 using Lines = std::vector<std::string>;
 
-// One 40-byte packet as the box writes it.
 std::vector<uint8_t> packet(uint32_t cmd, float x = 0, float y = 0, int64_t fid = 0, float dg = 0,
                             float dd = 0) {
-  std::vector<uint8_t> out(NXControlSocket::kPacketSize);
-  std::memcpy(out.data(), &cmd, 4);
-  std::memcpy(out.data() + 4, &x, 4);
-  std::memcpy(out.data() + 8, &y, 4);
-  std::memcpy(out.data() + 24, &fid, 8);
-  std::memcpy(out.data() + 32, &dg, 4);
-  std::memcpy(out.data() + 36, &dd, 4);
-  return out;
+  return testing::touchControlPacket(cmd, x, y, fid, dg, dd);
 }
 
 class ControlSocketTest : public ::testing::Test {
@@ -263,6 +259,48 @@ TEST(ControlSocketLinkTest, PacketsArriveOverTcpAndADragEndsWithTheConnection) {
   EXPECT_EQ(socket.currentGestures, NXControlSocket::none);
   EXPECT_EQ(socket.touchCount, 0);
   NXEventSimulator::setSink(nullptr);
+}
+
+// As an application makes it: no hooks of its own, the simulator posting to
+// the display, the touch landing at its fraction of the display's screen.
+TEST(ControlSocketLinkTest, ADefaultSocketPlacesTouchesOnTheMainScreen) {
+  input::testing::XvfbServer server("800x600x24");
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  const char* before = std::getenv("DISPLAY");
+  const std::string saved = before ? before : "";
+  setenv("DISPLAY", server.display().c_str(), 1);
+  NXEventSimulator::reset();
+  NXEventSimulator::setSink(nullptr);
+  dispatch::Queue queue{"main"};
+  dispatch::ScopedMainQueue main{queue};
+  testing::LoopbackPeer box(queue);
+  ASSERT_TRUE(box.server.acceptOn("127.0.0.1", 0));
+  Display* d = XOpenDisplay(server.display().c_str());
+  ASSERT_TRUE(d);
+  auto pointerAt = [d](int x, int y) {
+    Window root, child;
+    int rx = -1, ry = -1, wx, wy;
+    unsigned mask = 0;
+    XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
+    return rx == x && ry == y;
+  };
+  {
+    NXControlSocket socket;
+    socket.connectToServerWithIp("127.0.0.1", box.server.localPort());
+    ASSERT_TRUE(queue.runUntil([&] { return box.peer && socket.isConnect(); }));
+    box.peer->writeData(packet(6, 0.25f, 0.5f, 0), net::TcpSocket::kNoTimeout, 0);
+    // The motion is posted from the parse queue's thread; the pointer is read
+    // back at each tick.
+    const dispatch::TimerId tick = queue.every(dispatch::Millis(10), [] {});
+    EXPECT_TRUE(queue.runUntil([&] { return pointerAt(200, 300); }));
+    queue.cancel(tick);
+  }
+  XCloseDisplay(d);
+  NXEventSimulator::reset();
+  if (before)
+    setenv("DISPLAY", saved.c_str(), 1);
+  else
+    unsetenv("DISPLAY");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/input/testing/xvfb_server.h"
 #include "platform/input/workspace.h"
 
+// After gtest: Xlib's macros clash with its names.
 #include <X11/Xlib.h>
 
 namespace casting {

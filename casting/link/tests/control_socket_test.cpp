@@ -267,9 +267,7 @@ TEST(ControlSocketLinkTest, PacketsArriveOverTcpAndADragEndsWithTheConnection) {
 TEST(ControlSocketLinkTest, ADefaultSocketPlacesTouchesOnTheMainScreen) {
   input::testing::XvfbServer server("800x600x24");
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-  const char* before = std::getenv("DISPLAY");
-  const std::string saved = before ? before : "";
-  setenv("DISPLAY", server.display().c_str(), 1);
+  input::testing::ScopedDisplayEnv env(server.display());
   NXEventSimulator::reset();
   NXEventSimulator::setSink(nullptr);
   dispatch::Queue queue{"main"};
@@ -297,11 +295,8 @@ TEST(ControlSocketLinkTest, ADefaultSocketPlacesTouchesOnTheMainScreen) {
     queue.cancel(tick);
   }
   XCloseDisplay(d);
+  // The desktop's sink goes before its display does.
   NXEventSimulator::reset();
-  if (before)
-    setenv("DISPLAY", saved.c_str(), 1);
-  else
-    unsetenv("DISPLAY");
 }
 
 }  // namespace

@@ -90,6 +90,19 @@ TEST_F(ControlSocketTest, ShortLongAndRepeatedTouches) {
             (Lines{"right-down 200,100", "right-up 200,100", "moved 200,100"}));
 }
 
+TEST_F(ControlSocketTest, TwoFingersLiftedWithoutMovingClickThenDoubleClick) {
+  at(30.0, {packet(1, 0.5f, 0.5f, 1), packet(1, 0.6f, 0.5f, 2)});
+  // The first lift acts at once and resets the count.
+  EXPECT_EQ(at(30.2, {packet(2, 0.6f, 0.5f, 2)}),
+            (Lines{"left-down 600,250", "left-up 600,250", "moved 600,250"}));
+  EXPECT_EQ(socket_.touchCount, 0);
+  // The second is judged from the same start: short, and within 0.5 s of the click.
+  const Lines second = at(30.4, {packet(2, 0.5f, 0.5f, 1)});
+  ASSERT_EQ(second.size(), 5u);
+  EXPECT_EQ(second.back(), "moved 500,250");
+  EXPECT_EQ(socket_.lastGestures, NXControlSocket::doubleClick);
+}
+
 TEST_F(ControlSocketTest, OneFingerDragsAndASecondFingerEarlyMakesAScroll) {
   at(1, {packet(1, 0.1f, 0.1f, 1)});
   EXPECT_EQ(at(1.1, {packet(3, 0.2f, 0.1f, 1)}), (Lines{"left-down 200,50", "left-drag 200,50"}));

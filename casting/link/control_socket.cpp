@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -13,11 +14,29 @@
 
 #include "casting/session/log_bytes.h"
 #include "casting/session/miv_log.h"
+#include "platform/screen/desktop.h"
 
 namespace casting {
 namespace {
 
 constexpr long kReadTag = 3;
+
+std::atomic<int64_t (*)()> gCastWindowIdSource{nullptr};
+
+// The main screen of $DISPLAY, where the simulator's input goes; the display
+// is opened at the first packet and kept for the socket's life.
+std::function<NXPoint()> displayMainScreen() {
+  struct Display {
+    std::once_flag opened;
+    std::unique_ptr<screen::Desktop> desktop;
+  };
+  auto display = std::make_shared<Display>();
+  return [display] {
+    std::call_once(display->opened, [&] { display->desktop = screen::makeX11Desktop(); });
+    const auto main = display->desktop ? display->desktop->mainScreen() : std::nullopt;
+    return main ? NXPoint{main->width, main->height} : NXPoint{};
+  };
+}
 constexpr double kLongTouch = 0.7;
 constexpr double kDoubleClickGap = 0.5;
 
@@ -51,7 +70,15 @@ NXControlSocket::NXControlSocket(dispatch::Queue* parseQueue, dispatch::Queue* m
     : ownParseQueue_(parseQueue ? nullptr
                                 : std::make_unique<dispatch::SerialQueue>("NXControlScoketQueue")),
       parseQueue_(parseQueue ? *parseQueue : ownParseQueue_->queue()),
-      mainQueue_(mainQueue ? *mainQueue : dispatch::mainQueue()) {}
+      mainQueue_(mainQueue ? *mainQueue : dispatch::mainQueue()) {
+  mainScreenSize = displayMainScreen();
+  castWindowId = [] {
+    const auto source = gCastWindowIdSource.load();
+    return source ? source() : int64_t{0};
+  };
+}
+
+void NXControlSocket::setCastWindowIdSource(int64_t (*source)()) { gCastWindowIdSource = source; }
 
 NXControlSocket::~NXControlSocket() {
   *self_ = nullptr;

@@ -40,10 +40,15 @@ class NXControlSocket : private net::TcpSocketDelegate {
   ~NXControlSocket() override;
 
   // The frame of the main screen, read for every packet; (0, 0) when unknown.
+  // By default the main screen of the display the simulator posts to.
   std::function<NXPoint()> mainScreenSize;
   // The cast session's window being cast; packets are ignored while it is
-  // not 0 (one window, not the screen, is cast).
+  // not 0 (one window, not the screen, is cast). By default what the
+  // installed cast window source answers, 0 without one.
   std::function<int64_t()> castWindowId;
+  // The shared cast session installs its window here when it is made; read
+  // from the parse queues, so it must be safe to call from any thread.
+  static void setCastWindowIdSource(int64_t (*source)());
   // Wall-clock seconds since 1970: the gestures use only their differences,
   // the touch log dates its file and lines by them.
   std::function<double()> now;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "casting/link/control_socket.h"
 #include "casting/mirror/dovozi_installer.h"
 #include "casting/mirror/output_switcher.h"
 #include "casting/session/cast_foundation_tool.h"
@@ -34,7 +35,12 @@ std::string describe(const std::shared_ptr<NXServiceModel>& m) {
 }  // namespace
 
 VUVezidoCast& VUVezidoCast::sharedRiravaDoru() {
-  static auto* core = new VUVezidoCast(NXMivoMirrorTool::sharedMivoMirrorTool());
+  static auto* core = [] {
+    auto* made = new VUVezidoCast(NXMivoMirrorTool::sharedMivoMirrorTool());
+    // The touch control sockets of applications follow this session's window.
+    NXControlSocket::setCastWindowIdSource([] { return sharedRiravaDoru().castWindowId.load(); });
+    return made;
+  }();
   return *core;
 }
 

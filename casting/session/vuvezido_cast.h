@@ -115,7 +115,8 @@ class VUVezidoCast : private NXMivoMirrorToolDelegate, private NXCastReceiveServ
   static std::string makeDeviceId(std::mt19937& random);
 
   VUVezidoCastDelegate* delegate = nullptr;
-  int64_t castWindowId = 0;
+  // Read by the touch control sockets' parse queues.
+  std::atomic<int64_t> castWindowId{0};
   uint64_t supportCastCodeType = 0;
   bool isLogEnable = false;
   // Read by every thread that logs.

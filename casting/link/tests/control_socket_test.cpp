@@ -9,24 +9,21 @@
 #include <fstream>
 
 #include "casting/link/tests/loopback_peer.h"
+#include "casting/link/tests/touch_packets.h"
+#include "platform/input/testing/xvfb_server.h"
 #include "platform/input/workspace.h"
+
+// After gtest: Xlib's macros clash with its names.
+#include <X11/Xlib.h>
 
 namespace casting {
 namespace {
 
 using Lines = std::vector<std::string>;
 
-// One 40-byte packet as the box writes it.
 std::vector<uint8_t> packet(uint32_t cmd, float x = 0, float y = 0, int64_t fid = 0, float dg = 0,
                             float dd = 0) {
-  std::vector<uint8_t> out(NXControlSocket::kPacketSize);
-  std::memcpy(out.data(), &cmd, 4);
-  std::memcpy(out.data() + 4, &x, 4);
-  std::memcpy(out.data() + 8, &y, 4);
-  std::memcpy(out.data() + 24, &fid, 8);
-  std::memcpy(out.data() + 32, &dg, 4);
-  std::memcpy(out.data() + 36, &dd, 4);
-  return out;
+  return testing::touchControlPacket(cmd, x, y, fid, dg, dd);
 }
 
 class ControlSocketTest : public ::testing::Test {
@@ -91,6 +88,19 @@ TEST_F(ControlSocketTest, ShortLongAndRepeatedTouches) {
   at(20.0, {packet(1, 0.2f, 0.2f, 9)});
   EXPECT_EQ(at(20.8, {packet(2, 0.2f, 0.2f, 9)}),
             (Lines{"right-down 200,100", "right-up 200,100", "moved 200,100"}));
+}
+
+TEST_F(ControlSocketTest, TwoFingersLiftedWithoutMovingClickThenDoubleClick) {
+  at(30.0, {packet(1, 0.5f, 0.5f, 1), packet(1, 0.6f, 0.5f, 2)});
+  // The first lift acts at once and resets the count.
+  EXPECT_EQ(at(30.2, {packet(2, 0.6f, 0.5f, 2)}),
+            (Lines{"left-down 600,250", "left-up 600,250", "moved 600,250"}));
+  EXPECT_EQ(socket_.touchCount, 0);
+  // The second is judged from the same start: short, and within 0.5 s of the click.
+  const Lines second = at(30.4, {packet(2, 0.5f, 0.5f, 1)});
+  ASSERT_EQ(second.size(), 5u);
+  EXPECT_EQ(second.back(), "moved 500,250");
+  EXPECT_EQ(socket_.lastGestures, NXControlSocket::doubleClick);
 }
 
 TEST_F(ControlSocketTest, OneFingerDragsAndASecondFingerEarlyMakesAScroll) {
@@ -263,6 +273,43 @@ TEST(ControlSocketLinkTest, PacketsArriveOverTcpAndADragEndsWithTheConnection) {
   EXPECT_EQ(socket.currentGestures, NXControlSocket::none);
   EXPECT_EQ(socket.touchCount, 0);
   NXEventSimulator::setSink(nullptr);
+}
+
+// As an application makes it: no hooks of its own, the simulator posting to
+// the display, the touch landing at its fraction of the display's screen.
+TEST(ControlSocketLinkTest, ADefaultSocketPlacesTouchesOnTheMainScreen) {
+  input::testing::XvfbServer server("800x600x24");
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  input::testing::ScopedDisplayEnv env(server.display());
+  NXEventSimulator::reset();
+  NXEventSimulator::setSink(nullptr);
+  dispatch::Queue queue{"main"};
+  dispatch::ScopedMainQueue main{queue};
+  testing::LoopbackPeer box(queue);
+  ASSERT_TRUE(box.server.acceptOn("127.0.0.1", 0));
+  Display* d = XOpenDisplay(server.display().c_str());
+  ASSERT_TRUE(d);
+  auto pointerAt = [d](int x, int y) {
+    Window root, child;
+    int rx = -1, ry = -1, wx, wy;
+    unsigned mask = 0;
+    XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
+    return rx == x && ry == y;
+  };
+  {
+    NXControlSocket socket;
+    socket.connectToServerWithIp("127.0.0.1", box.server.localPort());
+    ASSERT_TRUE(queue.runUntil([&] { return box.peer && socket.isConnect(); }));
+    box.peer->writeData(packet(6, 0.25f, 0.5f, 0), net::TcpSocket::kNoTimeout, 0);
+    // The motion is posted from the parse queue's thread; the pointer is read
+    // back at each tick.
+    const dispatch::TimerId tick = queue.every(dispatch::Millis(10), [] {});
+    EXPECT_TRUE(queue.runUntil([&] { return pointerAt(200, 300); }));
+    queue.cancel(tick);
+  }
+  XCloseDisplay(d);
+  // The desktop's sink goes before its display does.
+  NXEventSimulator::reset();
 }
 
 }  // namespace

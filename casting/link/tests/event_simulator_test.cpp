@@ -166,9 +166,7 @@ TEST(ActiveApplicationTest, OnlyTheActiveApplicationsIdentifierCounts) {
 TEST(EventSimulatorDesktopTest, WithoutASinkTheInputReachesTheDisplay) {
   input::testing::XvfbServer server;
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-  const char* before = std::getenv("DISPLAY");
-  const std::string saved = before ? before : "";
-  setenv("DISPLAY", server.display().c_str(), 1);
+  input::testing::ScopedDisplayEnv env(server.display());
   NXEventSimulator::reset();
   NXEventSimulator::setSink(nullptr);
   NXEventSimulator::mouseLeftButtonMovedAtPoint({123, 77});
@@ -189,10 +187,6 @@ TEST(EventSimulatorDesktopTest, WithoutASinkTheInputReachesTheDisplay) {
   XCloseDisplay(d);
   // The desktop's sink goes before its display does.
   NXEventSimulator::reset();
-  if (before)
-    setenv("DISPLAY", saved.c_str(), 1);
-  else
-    unsetenv("DISPLAY");
 }
 
 TEST_F(EventSimulatorTest, PeerAmountsFitTheirWheels) {

@@ -1,5 +1,6 @@
 #pragma once
-// Touch packets as a box writes them, for the reverse-control tests.
+// Touch packets as a box writes them, for the reverse-control and the touch
+// control tests.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -38,6 +39,20 @@ inline std::vector<uint8_t> zoomPacket(float scale) {
   putFloat(out, 0.5f);
   putFloat(out, 0.5f);
   putFloat(out, scale);
+  return out;
+}
+
+// One 40-byte packet of the touch control channel: cmd, x, y, dx, dy,
+// reserved, fid, dg, dd, little-endian.
+inline std::vector<uint8_t> touchControlPacket(uint32_t cmd, float x = 0, float y = 0,
+                                               int64_t fid = 0, float dg = 0, float dd = 0) {
+  std::vector<uint8_t> out(40);
+  std::memcpy(out.data(), &cmd, 4);
+  std::memcpy(out.data() + 4, &x, 4);
+  std::memcpy(out.data() + 8, &y, 4);
+  std::memcpy(out.data() + 24, &fid, 8);
+  std::memcpy(out.data() + 32, &dg, 4);
+  std::memcpy(out.data() + 36, &dd, 4);
   return out;
 }
 

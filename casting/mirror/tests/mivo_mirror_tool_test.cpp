@@ -6,8 +6,11 @@
 #include "casting/link/tests/loopback_peer.h"
 #include "casting/link/tests/touch_packets.h"
 #include "casting/mirror/tests/stub_recorder.h"
+#include "casting/mirror/x11_screen_recorder.h"
+#include "casting/mirror/x11_window_source.h"
 #include "casting/session/mivo_play_manager.h"
 #include "platform/dnssd/local_registry.h"
+#include "platform/input/testing/xvfb_server.h"
 
 namespace casting {
 namespace {
@@ -202,6 +205,51 @@ TEST_F(MivoMirrorToolTest, WindowListAndUnknownWindow) {
 }
 
 V airplayTxt() { return V(V::Dict{{"deviceid", "3f:cd:bf:12:35:80"}, {"model", "Box1,1"}}); }
+
+// The tool as the shared one is made: the display's recorder and windows.
+// The sender reports the mirror from its encoding thread; the start ends on
+// the main queue, and a stop by the user ends it all.
+TEST_F(MivoMirrorToolTest, ADisplayMirroredToTheBoxStartsAndStops) {
+  input::testing::XvfbServer xvfb;
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  const std::string display = xvfb.display();
+  NXMivoMirrorTool tool([display] { return std::make_unique<NXScreenRecorderX11>(display); },
+                        &queue_);
+  useX11Windows(tool, std::make_shared<X11WindowServer>(display));
+  std::vector<std::pair<bool, bool>> seen;
+  tool.addIsMirroringObserver([&](bool o, bool n) { seen.emplace_back(o, n); });
+  Outcome started;
+  tool.startMirrorTvWith(receiver("127.0.0.1", box_.port(), box_.port()), started.block());
+  ASSERT_TRUE(
+      pump([&] { return tool.tolmMirror().tolmCastConnection().tolmVideoSocket().isConnect(); }));
+  settle();
+  queue_.advance(dispatch::Millis(200));  // the capture starts
+  ASSERT_TRUE(pump([&] { return started.calls > 0; }));
+  EXPECT_TRUE(started.ok);
+  EXPECT_EQ(started.code, 0);
+  EXPECT_TRUE(tool.isMirroring());
+  EXPECT_FALSE(tool.resultTimerArmed());
+  EXPECT_EQ(box_.count("/tolm-connect"), 1u);
+  bool keyFrame = false;
+  for (const auto& f : box_.media().videoFrames()) keyFrame = keyFrame || f.keyFrame;
+  EXPECT_TRUE(keyFrame || pump([&] {
+                for (const auto& f : box_.media().videoFrames())
+                  if (f.keyFrame) return true;
+                return false;
+              }));
+  queue_.advance(dispatch::Millis(10000));  // the spent result timer ends nothing
+  EXPECT_EQ(started.calls, 1);
+
+  Outcome stopped;
+  tool.stopMirrorCompleteBlock(stopped.block());
+  EXPECT_EQ(stopped.calls, 1);
+  EXPECT_TRUE(stopped.ok);
+  EXPECT_FALSE(tool.isMirroring());
+  EXPECT_FALSE(tool.serviceModel());
+  EXPECT_FALSE(tool.tolmMirror().screenRecorder().isRecording());
+  EXPECT_EQ(seen, (std::vector<std::pair<bool, bool>>{{false, true}, {true, false}}));
+  settle();
+}
 
 TEST_F(MivoMirrorToolTest, SystemMirroringOverTheLinkPublishesAndEnds4048) {
   tool_->isSystemMirroring = true;

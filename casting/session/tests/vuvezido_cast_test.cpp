@@ -9,9 +9,12 @@
 #include <set>
 #include <thread>
 
+#include "casting/link/control_socket.h"
+#include "casting/link/tests/touch_packets.h"
 #include "casting/mirror/output_switcher.h"
 #include "casting/session/miv_log.h"
 #include "casting/session/tests/session_core_fixture.h"
+#include "platform/input/input_sink.h"
 
 namespace casting {
 namespace {
@@ -320,6 +323,26 @@ TEST(VUVezidoCastToolsTest, SystemSoundAndRelayDriverFollowTheListedDevices) {
     EXPECT_EQ(VUVezidoCast::isInstallRelayaudioDriver(), c.relay) << c.outputs.size();
   }
   AOCOutputSwitcher::setBackend(nullptr);
+}
+
+// The touch control socket an application makes drops the box's packets
+// while the shared cast session casts one window, not the screen.
+TEST(VUVezidoCastSharedTest, TouchesAreIgnoredWhileOneWindowIsCast) {
+  VUVezidoCast& shared = VUVezidoCast::sharedRiravaDoru();
+  input::RecordingInputSink sink;
+  NXEventSimulator::reset();
+  NXEventSimulator::setSink(&sink);
+  dispatch::Queue parse{"parse"};
+  NXControlSocket socket(&parse, &parse);
+  socket.mainScreenSize = [] { return NXPoint{100, 100}; };
+  const auto motion = testing::touchControlPacket(6, 0.5f, 0.5f, 0);
+  shared.setCastWindowId(42);
+  socket.takeApartForPacketFromData(motion);
+  EXPECT_TRUE(sink.events.empty());
+  shared.setCastWindowId(0);
+  socket.takeApartForPacketFromData(motion);
+  EXPECT_EQ(sink.described(), std::vector<std::string>{"moved 50,50"});
+  NXEventSimulator::setSink(nullptr);
 }
 
 }  // namespace

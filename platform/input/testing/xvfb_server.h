@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace input::testing {
@@ -80,6 +82,27 @@ class XvfbServer {
 
   pid_t pid_ = -1;
   std::string display_;
+};
+
+// Points $DISPLAY at `display` while it lives, for code that opens the
+// display of the environment; the value before comes back at the end.
+class ScopedDisplayEnv {
+ public:
+  explicit ScopedDisplayEnv(const std::string& display) {
+    if (const char* before = std::getenv("DISPLAY")) before_ = before;
+    setenv("DISPLAY", display.c_str(), 1);
+  }
+  ~ScopedDisplayEnv() {
+    if (before_)
+      setenv("DISPLAY", before_->c_str(), 1);
+    else
+      unsetenv("DISPLAY");
+  }
+  ScopedDisplayEnv(const ScopedDisplayEnv&) = delete;
+  ScopedDisplayEnv& operator=(const ScopedDisplayEnv&) = delete;
+
+ private:
+  std::optional<std::string> before_;
 };
 
 }  // namespace input::testing

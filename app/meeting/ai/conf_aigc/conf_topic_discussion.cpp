@@ -71,6 +71,10 @@ double ConfTopicDiscussion::shownWidth() const {
   return kGrowFrom + (width_ - kGrowFrom) * grow_->value();
 }
 
+QRectF ConfTopicDiscussion::pillRect() const {
+  return QRectF(0, (kHeight - kPillHeight) / 2.0, shownWidth(), kPillHeight);
+}
+
 bool ConfTopicDiscussion::isJoinMidWay() const {
   return item_ && item_->type == std::optional<std::string>("midwaySummary");
 }
@@ -112,7 +116,7 @@ void ConfTopicDiscussion::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const double w = shownWidth();
-  const QRectF pill(0, (kHeight - kPillHeight) / 2.0, w, kPillHeight);
+  const QRectF pill = pillRect();
   QPainterPath shape;
   const double r = kPillHeight / 2.0;
   if (isJoinMidWay()) {
@@ -180,7 +184,17 @@ void ConfTopicDiscussion::leaveEvent(QEvent*) {
   engine::detach(ConfAigcPopup::closeAfterLeave(inside_, item_));
 }
 
-void ConfTopicDiscussion::mousePressEvent(QMouseEvent*) {
+// Only the pill opens the item: not the bar's height around it, nor the room a
+// growing pill has not reached yet.
+void ConfTopicDiscussion::mousePressEvent(QMouseEvent* event) {
+  const QRectF pill = pillRect();
+  const QPointF at = event->position();
+  // Half-open, as pixels are: the row below the pill is not on it.
+  if (at.x() < pill.left() || at.x() >= pill.right() || at.y() < pill.top() ||
+      at.y() >= pill.bottom()) {
+    event->ignore();
+    return;
+  }
   _locateToWeb();
   pressed_ = true;
   update();

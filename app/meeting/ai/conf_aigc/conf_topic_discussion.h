@@ -51,6 +51,8 @@ class ConfTopicDiscussion : public QWidget {
 
  private:
   bool isJoinMidWay() const;
+  // The pill as drawn now, in the chip's coordinates.
+  QRectF pillRect() const;
 
   double width_;
   QString text_;

@@ -92,6 +92,37 @@ TEST_F(ConfTopicDiscussionTest, PressOpensTheNotesOrTheTemplate) {
   EXPECT_EQ(mainCommands(), std::vector<std::string>{"open_note_window_and_locate"});
 }
 
+// Only the pill takes a press: the bar's height above and below it, and the
+// room a growing pill has not reached yet, open nothing.
+TEST_F(ConfTopicDiscussionTest, PressBesideThePillOpensNothing) {
+  auto* topic = chip(item("topic", "a"), false);
+  auto* latest = new ConfTopicDiscussion(150, "t", true, item("topic", "b"), {}, 0,
+                                         ConfAigcPlace{true, {}}, root.get());
+  latest->move(300, 600);
+  latest->show();
+  // 24 high, centred in the bar's 40: rows 8 to 31.
+  struct Case {
+    ConfTopicDiscussion* view;
+    QPoint at;
+    bool takes;
+  };
+  for (const Case& c : std::vector<Case>{{topic, QPoint(20, 7), false},
+                                         {topic, QPoint(20, 32), false},
+                                         {topic, QPoint(20, 8), true},
+                                         {topic, QPoint(149, 31), true},
+                                         {latest, QPoint(100, 20), false},
+                                         {latest, QPoint(20, 20), true}}) {
+    host.clearSent();
+    QTest::mousePress(c.view, Qt::LeftButton, {}, c.at);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(c.view->pressed(), c.takes) << c.at.x() << "," << c.at.y();
+    EXPECT_EQ(mainCommands().size(), c.takes ? 1u : 0u) << c.at.x() << "," << c.at.y();
+    EXPECT_EQ(panelClicks().size(), c.takes ? 1u : 0u) << c.at.x() << "," << c.at.y();
+    QTest::mouseRelease(c.view, Qt::LeftButton, {}, c.at);
+    EXPECT_FALSE(c.view->pressed());
+  }
+}
+
 TEST_F(ConfTopicDiscussionTest, LeaveCheckSurvivesTheChipBeingRebuilt) {
   auto entry = item("topic", "a");
   auto* first = chip(entry, false);

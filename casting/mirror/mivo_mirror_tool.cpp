@@ -4,6 +4,8 @@
 #include <mutex>
 
 #include "casting/link/passth_tool.h"
+#include "casting/mirror/output_switcher.h"
+#include "casting/mirror/pulse_output_backend.h"
 #include "casting/mirror/x11_screen_recorder.h"
 #include "casting/mirror/x11_window_source.h"
 #include "casting/session/cast_foundation_tool.h"
@@ -44,6 +46,11 @@ NXMivoMirrorTool& NXMivoMirrorTool::sharedMivoMirrorTool() {
   std::call_once(once, [] {
     tool = new NXMivoMirrorTool(sharedFactory());
     useX11Windows(*tool, std::make_shared<X11WindowServer>());
+    // The computer's sound outputs, which the sender switches and whose
+    // volume the sound follows; without a sound server there are none.
+    if (!AOCOutputSwitcher::backend())
+      if (auto* outputs = PulseOutputBackend::connect().release())
+        AOCOutputSwitcher::setBackend(outputs);
   });
   return *tool;
 }

@@ -75,7 +75,7 @@ void NXScreenRecorderSound::audioEncoder(std::vector<uint8_t> pcm) {
   size_t at = 0;
   while (at < pcm.size()) {
     const size_t n = std::min(pcm.size() - at, kStagingCapacity - stagingFill_);
-    std::memcpy(staging_.data() + stagingFill_, pcm.data() + at, n);
+    std::memcpy(staging_ + stagingFill_, pcm.data() + at, n);
     stagingFill_ += n;
     at += n;
     encodeStaged();
@@ -86,8 +86,8 @@ void NXScreenRecorderSound::encodeStaged() {
   const size_t frames = stagingFill_ / kFrameBytes;
   for (size_t i = 0; i < frames; ++i) {
     Encoder* e = encoder_.get();
-    if (e) std::memcpy(e->frame.data(), staging_.data(), kFrameBytes);
-    std::memmove(staging_.data(), staging_.data() + kFrameBytes, stagingFill_ - kFrameBytes);
+    if (e) std::memcpy(e->frame.data(), staging_, kFrameBytes);
+    std::memmove(staging_, staging_ + kFrameBytes, stagingFill_ - kFrameBytes);
     stagingFill_ -= kFrameBytes;
     if (!e) continue;
     void* inBuf = e->frame.data();
@@ -109,6 +109,8 @@ void NXScreenRecorderSound::encodeStaged() {
 }
 
 std::atomic<double> NXScreenRecorderSound::systemVolume_{-1.0};
+uint8_t NXScreenRecorderSound::staging_[kStagingCapacity];
+size_t NXScreenRecorderSound::stagingFill_ = 0;
 
 void NXScreenRecorderSound::updateSystemVolume_mv(OutputDeviceBackend* backend) {
   if (!backend) return;

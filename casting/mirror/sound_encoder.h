@@ -60,8 +60,10 @@ class NXScreenRecorderSound {
   std::unique_ptr<Encoder> encoder_;
   OutputDeviceBackend* listening_ = nullptr;
   std::vector<std::pair<OutputDeviceBackend::Property, OutputDeviceBackend::ListenerId>> listeners_;
-  std::vector<uint8_t> staging_ = std::vector<uint8_t>(kStagingCapacity);
-  size_t stagingFill_ = 0;
+  // One for the process, like the volume: what a stop leaves staged heads the
+  // next start's first frame.
+  static uint8_t staging_[kStagingCapacity];
+  static size_t stagingFill_;
   static std::atomic<double> systemVolume_;
   uint64_t framesEncoded_ = 0;
 };

@@ -5,6 +5,9 @@
 #include "casting/link/tests/link_fixture.h"
 #include "casting/link/tests/loopback_peer.h"
 #include "casting/link/tests/touch_packets.h"
+#include "casting/mirror/output_switcher.h"
+#include "casting/mirror/sound_encoder.h"
+#include "casting/mirror/tests/pulse_server.h"
 #include "casting/mirror/tests/stub_recorder.h"
 #include "casting/mirror/x11_screen_recorder.h"
 #include "casting/mirror/x11_window_source.h"
@@ -494,6 +497,25 @@ TEST_F(MivoMirrorToolTest, ConnectBodyAndReceiverEntries) {
   EXPECT_TRUE(pump([&] { return sink.events.size() == 2; }));
   EXPECT_EQ(sink.described(), (std::vector<std::string>{"left-down 500,125", "left-up 500,125"}));
   NXEventSimulator::setSink(nullptr);
+}
+
+// The shared tool is the app's: the computer's sound outputs (the default
+// PulseAudio server here) are what the sender switches and the sound follows.
+TEST(SharedMivoMirrorToolTest, ReadsTheComputersSoundOutputs) {
+  testing::PulseServer pulse;
+  ASSERT_TRUE(pulse.backend);
+  setenv("PULSE_SERVER", pulse.server().c_str(), 1);
+  NXMivoMirrorTool::sharedMivoMirrorTool();
+  unsetenv("PULSE_SERVER");
+  ASSERT_NE(AOCOutputSwitcher::backend(), nullptr);
+  EXPECT_EQ(AOCOutputSwitcher::outputDeviceNames(), std::vector<std::string>{"Speakers"});
+  EXPECT_EQ(AOCOutputSwitcher::currentlySelectedOutputDeviceName(), "Speakers");
+  ASSERT_EQ(
+      std::system(("pactl --server=" + pulse.server() + " set-sink-volume speakers 40%").c_str()),
+      0);
+  NXScreenRecorderSound::updateSystemVolume_mv(AOCOutputSwitcher::backend());
+  EXPECT_NEAR(NXScreenRecorderSound::systemVolume(), 0.4, 0.01);
+  AOCOutputSwitcher::setBackend(nullptr);
 }
 
 }  // namespace

@@ -72,22 +72,43 @@ TEST(SoundEncoderTest, ChunksAreStagedAndCutInto1920ByteFrames) {
   Recorder r;
   NXScreenRecorderSound sound(r);
   ASSERT_EQ(sound.initAudioEncoder(), 0);
+  // What an earlier capture left staged is encoded first.
+  sound.audioEncoder(std::vector<uint8_t>(1920 - sound.staged()));
+  ASSERT_EQ(sound.staged(), 0u);
+  r.units.clear();
+  const uint64_t before = sound.framesEncoded();
   sound.audioEncoder(std::vector<uint8_t>(3840));
-  EXPECT_EQ(sound.framesEncoded(), 2u);
+  EXPECT_EQ(sound.framesEncoded() - before, 2u);
   EXPECT_EQ(sound.staged(), 0u);
   sound.audioEncoder(std::vector<uint8_t>(1000));
-  EXPECT_EQ(sound.framesEncoded(), 2u);
+  EXPECT_EQ(sound.framesEncoded() - before, 2u);
   EXPECT_EQ(sound.staged(), 1000u);
   sound.audioEncoder(std::vector<uint8_t>(1000));
-  EXPECT_EQ(sound.framesEncoded(), 3u);
+  EXPECT_EQ(sound.framesEncoded() - before, 3u);
   EXPECT_EQ(sound.staged(), 80u);
   sound.audioEncoder(std::vector<uint8_t>(16384));  // too large: dropped
   sound.audioEncoder({});
   EXPECT_EQ(sound.staged(), 80u);
   sound.audioEncoder(std::vector<uint8_t>(16383));  // accepted, and nothing overflows
-  EXPECT_EQ(sound.framesEncoded(), 3u + (80 + 16383) / 1920);
+  EXPECT_EQ(sound.framesEncoded() - before, 3u + (80 + 16383) / 1920);
   EXPECT_EQ(sound.staged(), (80 + 16383) % 1920);
   for (const auto& unit : r.units) EXPECT_LE(unit.size(), NXScreenRecorderSound::kOutputCapacity);
+}
+
+TEST(SoundEncoderTest, WhatIsStagedCarriesOverToTheNextStart) {
+  Recorder r;
+  auto first = std::make_unique<NXScreenRecorderSound>(r);
+  ASSERT_EQ(first->initAudioEncoder(), 0);
+  first->audioEncoder(std::vector<uint8_t>(1920 - first->staged()));
+  first->audioEncoder(std::vector<uint8_t>(1000));
+  ASSERT_EQ(first->staged(), 1000u);
+  first.reset();  // the stop
+  NXScreenRecorderSound second(r);
+  ASSERT_EQ(second.initAudioEncoder(), 0);
+  EXPECT_EQ(second.staged(), 1000u);
+  second.audioEncoder(std::vector<uint8_t>(1000));
+  EXPECT_EQ(second.framesEncoded(), 1u);
+  EXPECT_EQ(second.staged(), 80u);
 }
 
 // Outputs 1 and 2; listeners are recorded and called by hand.

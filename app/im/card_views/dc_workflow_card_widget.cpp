@@ -216,7 +216,7 @@ DCViewPtr DCWorkflowCardWidget::_buildWidgetByTemplate(const ViewBuildArgs& args
   DCViewPtr view = nested->rootGroup->getView(inner);
   auto& engineLogic = DynamicEngineLogic::getInstance();
   if (engineLogic.interactSuccess) {
-    if (auto event = engineLogic.takeSuccessEvent(args.logic->msgUniqueKey)) {
+    if (auto event = engineLogic.takeSuccessEvent()) {
       DCEventContext context;
       context.contents = &nested->wholeContent;
       context.chatInfo = chat.get();

@@ -180,9 +180,8 @@ void DCInteractEvent::callSuccess(const DCContentMap& contents, const ChatInfo* 
     LogUtil::waring(tagOf("DCInteractEvent"), "callSuccess successEvent is null ");
     return;
   }
-  // Runs once, on the next build of this card.
-  DynamicEngineLogic::getInstance().setInteractSuccess(true, event,
-                                                       logic ? logic->msgUniqueKey : "");
+  // Runs once, when the next card view is built.
+  DynamicEngineLogic::getInstance().setInteractSuccess(true, event);
 }
 
 std::optional<json> DCInteractEvent::generateEventParamForReport(int, const DCContentMap&) const {

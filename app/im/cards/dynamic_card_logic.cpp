@@ -366,7 +366,7 @@ DCViewPtr DynamicCardLogic::createDynamicView(const std::shared_ptr<DynamicCardE
   fitToCardWidth(*view);
 
   if (engineLogic.interactSuccess) {
-    if (auto event = engineLogic.takeSuccessEvent(msgUniqueKey)) {
+    if (auto event = engineLogic.takeSuccessEvent()) {
       DCEventContext context;
       context.contents = &contents;
       context.chatInfo = chatInfo.get();

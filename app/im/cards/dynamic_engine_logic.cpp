@@ -165,15 +165,13 @@ void DynamicEngineLogic::onWidthChanged(double width) {
   for (const auto& listener : cardWidthListeners) listener(width);
 }
 
-void DynamicEngineLogic::setInteractSuccess(bool success, std::shared_ptr<DCEvent> event,
-                                            const std::string& cardKey) {
+void DynamicEngineLogic::setInteractSuccess(bool success, std::shared_ptr<DCEvent> event) {
   interactSuccess = success;
   successEvent_ = std::move(event);
-  successCardKey_ = cardKey;
 }
 
-std::shared_ptr<DCEvent> DynamicEngineLogic::takeSuccessEvent(const std::string& cardKey) {
-  if (!interactSuccess || !successEvent_ || cardKey != successCardKey_) return nullptr;
+std::shared_ptr<DCEvent> DynamicEngineLogic::takeSuccessEvent() {
+  if (!interactSuccess || !successEvent_) return nullptr;
   auto event = std::move(successEvent_);
   setInteractSuccess(false, nullptr);
   return event;

@@ -84,11 +84,11 @@ class DynamicEngineLogic {
   bool getPrintingForOtherWidget(const std::string& key,
                                  const std::optional<std::string>& cardKey) const;
   void onWidthChanged(double width);
-  // The success event waits for the next build of the card it belongs to.
-  void setInteractSuccess(bool success, std::shared_ptr<DCEvent> event,
-                          const std::string& cardKey = {});
-  // The waiting success event when it belongs to `cardKey`; resets the pair then.
-  std::shared_ptr<DCEvent> takeSuccessEvent(const std::string& cardKey);
+  // The success event waits for the next card view built in this engine,
+  // whichever card that is: the pair is engine-wide.
+  void setInteractSuccess(bool success, std::shared_ptr<DCEvent> event);
+  // The waiting success event, if any; resets the pair then.
+  std::shared_ptr<DCEvent> takeSuccessEvent();
   void removeAllOverlayEntries();
   void removeAllEngineCache();
   // "opened" and "closed" reach the listener of the last opened browser.
@@ -222,7 +222,6 @@ class DynamicEngineLogic {
   std::optional<std::map<std::string, nlohmann::ordered_json>> cacheContents_;
   std::map<std::string, DCContentMap> tempContents_;
   std::shared_ptr<DCEvent> successEvent_;
-  std::string successCardKey_;
   uint64_t showLoadingTimer_ = 0;
 };
 

@@ -292,14 +292,18 @@ TEST_F(DynamicEngineLogicTest, LoadingShowsOnlyAfter500msAndTheWaitEndsAt15s) {
   EXPECT_EQ(states, (std::vector<std::string>{"c3:on", "c3:off"}));
 }
 
-TEST_F(DynamicEngineLogicTest, SuccessEventWaitsForItsOwnCard) {
-  auto event = DCEventForward::create("ev");
-  engineLogic.setInteractSuccess(true, event, "card-a");
-  EXPECT_EQ(engineLogic.takeSuccessEvent("card-b"), nullptr);
+// One waiting success event per engine: the next card view built takes it,
+// once; a later success replaces one that has not run yet.
+TEST_F(DynamicEngineLogicTest, TheNextCardViewBuiltTakesTheSuccessEventOnce) {
+  auto first = DCEventForward::create("ev1");
+  auto second = DCEventForward::create("ev2");
+  EXPECT_EQ(engineLogic.takeSuccessEvent(), nullptr);
+  engineLogic.setInteractSuccess(true, first);
+  engineLogic.setInteractSuccess(true, second);
   EXPECT_TRUE(engineLogic.interactSuccess);
-  EXPECT_EQ(engineLogic.takeSuccessEvent("card-a"), event);
+  EXPECT_EQ(engineLogic.takeSuccessEvent(), second);
   EXPECT_FALSE(engineLogic.interactSuccess);
-  EXPECT_EQ(engineLogic.takeSuccessEvent("card-a"), nullptr);
+  EXPECT_EQ(engineLogic.takeSuccessEvent(), nullptr);
 }
 
 TEST_F(DynamicEngineLogicTest, StateTables) {

@@ -1,0 +1,266 @@
+// Cards shown as the IM windows build them, against the dev host's own
+// handlers: its card cache ("dc_cache") and its card actions ("dc_action"),
+// with the host's card messages pushed back as the host sends them.
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QImage>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "app/im/card_views/dc_card_view.h"
+#include "app/im/cards/card_app_sources.h"
+#include "app/im/cards/dynamic_card_logic.h"
+#include "app/im/cards/dynamic_card.h"
+#include "app/im/cards/dynamic_engine_logic.h"
+#include "app/im/cards/tests/card_fixture.h"
+#include "app/meeting/extras/tests/pointer_events.h"
+#include "app/services/api2_front_impl.h"
+#include "platform/engine/future.h"
+#include "platform/engine/tests/widgets_app.h"
+#include "platform/host/card_host_standin.h"
+#include "platform/host/dev_host.h"
+#include "platform/host/host_api_service.h"
+#include "platform/host/session_events.h"
+
+namespace {
+
+using engine::testing::widgetsApp;
+
+DCCardView* cardViewIn(QWidget* widget) {
+  if (!widget) return nullptr;
+  if (auto* view = dynamic_cast<DCCardView*>(widget)) return view;
+  for (auto* child : widget->findChildren<QWidget*>()) {
+    if (auto* view = dynamic_cast<DCCardView*>(child)) return view;
+  }
+  return nullptr;
+}
+
+// Where the first button of the card lies on its card view.
+std::optional<QPointF> buttonCentre(DCCardView& view) {
+  for (const auto& placed : view.placedViews()) {
+    if (placed.node && placed.node->kind == "button") return placed.rect.center();
+  }
+  return std::nullopt;
+}
+
+class DynamicCardHostTest : public CardTest {
+ protected:
+  static constexpr devhost::EngineId kEngine = 1;
+
+  DynamicCardHostTest() {
+    // The host's card messages reach the cards as the app installs it.
+    installCardAppSources(front);
+    devhost::HostSettings settings;
+    settings.dataDir = hostData.path().toStdString();
+    devHost = std::make_unique<devhost::DevHost>(settings);
+    api = std::make_unique<devhost::HostApiService>(*devHost);
+    session = std::make_unique<devhost::SessionEvents>(*api);
+    cards = std::make_unique<devhost::CardHostStandin>(
+        *api, devhost::CardHostStandin::defaultFixtureDir(),
+        [this](devhost::EngineId, const NA2FrontMessage& m) {
+          // The desktop channel hands the card messages to the card receiver.
+          front.dynamicCardReceiver->onReceiveMsg(m);
+        });
+    // The engine's requests go to the dev host's handlers as they are.
+    cardCurrentUser() = [] {
+      return CardUser{int64_t{1001}, int64_t{7}, std::string("li.lei@corp.example")};
+    };
+    for (const char* event : {"dc_cache", "dc_action"}) {
+      host.answerHostEvent(event, [this](const Front2NAMessage& m) { return devHostAnswer(m); });
+    }
+  }
+
+  Value devHostAnswer(const Front2NAMessage& m) {
+    Value out;
+    bool done = false;
+    api->toHostMessage(kEngine, m, [&](Value result, std::optional<devhost::HostApiError> error) {
+      done = true;
+      EXPECT_FALSE(error) << m.event.value_or("") << ": " << (error ? error->code : "");
+      out = std::move(result);
+    });
+    EXPECT_TRUE(done) << m.event.value_or("") << " answered at once";
+    return out;
+  }
+  // What the dev host's cache holds under `key`, asked as a card asks.
+  std::string cached(const std::string& key) {
+    const Value answer = devHostAnswer(Front2NAMessage{
+        "front_msg_type_custom", "dc_cache",
+        json{{"cmd", "get"}, {"type", "String"}, {"data", {{"k", key}}}}.dump()});
+    const auto* text = std::get_if<std::string>(&answer);
+    return text ? *text : "?";
+  }
+  void settle() {
+    for (int i = 0; i < 8; ++i) {
+      clock.flush();
+      QCoreApplication::processEvents();
+    }
+  }
+  std::vector<json> sent(const std::string& event) const {
+    std::vector<json> out;
+    for (const auto& m : host.sentMessages(event)) {
+      out.push_back(m.params ? json::parse(*m.params) : json());
+    }
+    return out;
+  }
+  static std::string fixture(const std::string& name) {
+    return readFile(devhost::CardHostStandin::defaultFixtureDir() + "/" + name);
+  }
+  json approvalCard(json dynamicContent) const {
+    return json{{"msg_unique_key", "dev-card-approval"},
+                {"chat_info", json{{"chat_type", 1}, {"chat_id", 5}, {"s_basemsgid", 9}}},
+                {"msg", fixture("approval_message.xml")},
+                {"template", fixture("approval_template.xml")},
+                {"dynamic_content", std::move(dynamicContent)},
+                {"engine_res_path", devhost::CardHostStandin::defaultFixtureDir()}};
+  }
+  // The digest of a card as its change test keeps it, written here from the
+  // rule: MD5 of the JSON text of the four dynamic values, template and msg.
+  static std::string digestOf(const json& card) {
+    const json& dc = card["dynamic_content"];
+    auto field = [&](const char* k) { return dc.contains(k) ? dc[k] : json(); };
+    const json whole{{"dynamic_content",
+                      {{"personal_msg_content_changed", field("personal_msg_content_changed")},
+                       {"dynamic_content", field("dynamic_content")},
+                       {"personal_msg_content", field("personal_msg_content")},
+                       {"dynamic_content_changed_notify", field("dynamic_content_changed_notify")}}},
+                     {"template", card["template"]},
+                     {"msg", card["msg"]}};
+    return QCryptographicHash::hash(QByteArray::fromStdString(whole.dump()),
+                                    QCryptographicHash::Md5)
+        .toHex()
+        .toStdString();
+  }
+  void show(DynamicCard& card) {
+    card.resize(420, 600);
+    card.show();
+    settle();
+  }
+
+  QApplication& app = widgetsApp();
+  QTemporaryDir hostData;
+  Api2FrontImpl front;
+  std::unique_ptr<devhost::DevHost> devHost;
+  std::unique_ptr<devhost::HostApiService> api;
+  std::unique_ptr<devhost::SessionEvents> session;
+  std::unique_ptr<devhost::CardHostStandin> cards;
+};
+
+TEST_F(DynamicCardHostTest, TheChangeTestKeepsItsDigestInTheHostsCardCache) {
+  const std::string cacheKey = "dev-card_dev-card-approval_xml_md5";
+  auto& engineLogic = DynamicEngineLogic::getInstance();
+  // Whether the card counts as changed, as a new card view's logic decides it.
+  auto build = [&](const json& map) {
+    DynamicCardLogic logic;
+    auto built = engine::toFuture(logic.buildEngine(map));
+    settle();
+    EXPECT_NE(built.get(), nullptr);
+    return engineLogic.msgXmlChanged;
+  };
+  const json first = approvalCard(json{{"personal_msg_content", "<item><text id=\"ok\" c=\"好\"/></item>"}});
+  EXPECT_EQ(cached(cacheKey), "");
+  EXPECT_TRUE(build(first)) << "a card first seen counts as changed";
+  EXPECT_EQ(cached(cacheKey), digestOf(first));
+  EXPECT_FALSE(build(first)) << "shown again in a new card view";
+  const json personal = approvalCard(json{{"personal_msg_content", "<item><text id=\"ok\" c=\"行\"/></item>"}});
+  EXPECT_TRUE(build(personal)) << "a change of the personal content alone";
+  EXPECT_EQ(cached(cacheKey), digestOf(personal));
+  json reminder = personal;
+  reminder["business_type"] = 2;
+  reminder["msg"] = fixture("approval_done_message.xml");
+  EXPECT_FALSE(build(reminder)) << "a meeting reminder never counts as changed";
+  EXPECT_EQ(cached(cacheKey), digestOf(personal)) << "and stores nothing";
+
+  // A click on the shown card's button: the dev host takes the interaction,
+  // then changes the card, whose new digest the host keeps.
+  DynamicCard card(personal);
+  show(card);
+  ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
+  auto* view = cardViewIn(card.content());
+  ASSERT_TRUE(view);
+  const auto at = buttonCentre(*view);
+  ASSERT_TRUE(at);
+  const int builds = card.buildCount();
+  pointer_events::click(view, *at);
+  settle();
+  const auto actions = sent("dc_action");
+  ASSERT_FALSE(actions.empty());
+  EXPECT_EQ(actions.back()["action"], "interact_event");
+  EXPECT_EQ(actions.back()["action_data"]["card_id"], "dev-card");
+  EXPECT_EQ(actions.back()["action_data"]["token"], "dev-token");
+  EXPECT_GT(card.buildCount(), builds);
+  EXPECT_EQ(card.cardParams()["msg"], fixture("approval_done_message.xml"));
+  json done = approvalCard(json::object());
+  done["msg"] = fixture("approval_done_message.xml");
+  EXPECT_EQ(cached(cacheKey), digestOf(done));
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+// The engine logic is one per window engine: cards shown side by side (a
+// chat's ceiling cards, a two-card message) share its waiting success event,
+// and the next card view built runs it with its own contents.
+TEST_F(DynamicCardHostTest, ASuccessEventRunsOnTheNextCardViewBuilt) {
+  const std::string dir = devhost::CardHostStandin::defaultFixtureDir();
+  auto cardOf = [&](const std::string& key, const std::string& cardId, const std::string& title) {
+    const std::string msg =
+        "<msg><text cfn=\"8\" c=\"card\"><engines><engine t=\"vcengine\" n=\"act\" v=\"1\"/>"
+        "</engines><tags><tag name=\"card_id\" value=\"" + cardId +
+        "\"/><tag name=\"interactivity_token\" value=\"t-" + cardId + "\"/></tags></text></msg>";
+    const std::string tpl =
+        "<template><engine n=\"act\" v=\"1\" t=\"vcengine\"><layout>"
+        "<flexbox id=\"root\" direction=\"column\"><item id=\"i_ok\" view=\"ok\"/></flexbox>"
+        "</layout><views><button id=\"ok\" click=\"ev_ok\"><normal title=\"" + title +
+        "\"/></button></views><events>"
+        "<interactive_msg id=\"ev_ok\" method=\"approve\" onsuccess=\"ev_done\"/>"
+        "<local_event id=\"ev_done\" action=\"query_send\" data=\"done-" + cardId + "\"/>"
+        "</events><contents/></engine></template>";
+    return json{{"msg_unique_key", key},
+                {"chat_info", json{{"chat_type", 2}, {"chat_id", 5}, {"s_basemsgid", 9}}},
+                {"msg", msg},
+                {"template", tpl},
+                {"dynamic_content", json::object()},
+                {"engine_res_path", dir}};
+  };
+  QWidget window;
+  DynamicCard a(cardOf("key-a", "a", "A"), DynamicCardMode::single, MultiDCSequence::card1, {},
+                &window);
+  DynamicCard b(cardOf("key-b", "b", "B"), DynamicCardMode::single, MultiDCSequence::card1, {},
+                &window);
+  b.move(0, 300);
+  a.resize(420, 200);
+  b.resize(420, 200);
+  window.resize(420, 600);
+  window.show();
+  settle();
+  ASSERT_EQ(a.shown(), DynamicCard::Shown::card);
+  ASSERT_EQ(b.shown(), DynamicCard::Shown::card);
+
+  auto* viewA = cardViewIn(a.content());
+  ASSERT_TRUE(viewA);
+  const auto at = buttonCentre(*viewA);
+  ASSERT_TRUE(at);
+  pointer_events::click(viewA, *at);
+  settle();
+  ASSERT_EQ(sent("dc_action").size(), 1u);
+  EXPECT_EQ(sent("dc_action")[0]["msg_unique_key"], "key-a");
+  EXPECT_TRUE(sent("dc_call_local_event").empty()) << "it waits for a card build";
+
+  // The host changes the other card first: its build runs the waiting event.
+  const int buildsOfB = b.buildCount();
+  cards->pushCardMessage(kEngine, "dc_content_changed", cardOf("key-b", "b", "B2"));
+  settle();
+  ASSERT_GT(b.buildCount(), buildsOfB);
+  const auto local = sent("dc_call_local_event");
+  ASSERT_EQ(local.size(), 1u);
+  EXPECT_EQ(local[0]["action"], "query_send");
+  EXPECT_EQ(local[0]["msg_unique_key"], "key-b");
+  EXPECT_EQ(local[0]["data"], "done-a");
+  EXPECT_FALSE(DynamicEngineLogic::getInstance().interactSuccess);
+
+  // It ran once: the next builds run nothing.
+  cards->pushCardMessage(kEngine, "dc_content_changed", cardOf("key-a", "a", "A2"));
+  settle();
+  EXPECT_EQ(sent("dc_call_local_event").size(), 1u);
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+}  // namespace

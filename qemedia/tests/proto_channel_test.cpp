@@ -154,7 +154,8 @@ TEST_F(ProtoChannelTest, AFrameOfMoreThan256PartsIsNotSent) {
   Bytes data(256 * 61440 + 1, 7);
   EXPECT_EQ(channel->sendFrame(data.data(), 256 * 61440, false), 0);
   log_.clear();
-  EXPECT_EQ(channel->sendFrame(data.data(), static_cast<uint32_t>(data.size()), false), kBadArgument);
+  EXPECT_EQ(channel->sendFrame(data.data(), static_cast<uint32_t>(data.size()), false),
+            kBadArgument);
   EXPECT_EQ(log_.count("[i]bool error: %s(%u)"), 1u);
   EXPECT_EQ(log_.count("[i][sharer]frame %u = %dx"), 0u);
   EXPECT_EQ(channel->sendFrame(data.data(), 1, false), 0);
@@ -284,6 +285,45 @@ TEST_F(ProtoChannelTest, BadAndUnknownPacketsChangeNothing) {
   EXPECT_EQ(log_.count("[i]onRecvBroadcast: cmd_id = %u evt = %u"), 0u);
   EXPECT_EQ(host.sessions.size(), 1u);
   EXPECT_TRUE(host.keys.empty());
+}
+
+TEST_F(ProtoChannelTest, APeersEventsAndShortMouseReachTheHostAsSent) {
+  MediaServer server;
+  RecordingHost host;
+  auto channel = join(host, server, 12, 3);
+  proto::ProtoPacket peer;
+  peer.setIds(12, 9);
+  const Bytes stop = proto::eventPayload(proto::ShareEvent::StopSharing);
+  const Bytes query = proto::eventPayload(proto::ShareEvent::QuerySharer);
+  const Bytes key = proto::eventPayload(proto::ShareEvent::RequestKeyFrame);
+  // Bytes 6 and 7 of the pointer command are missing: they count as 0.
+  const Bytes mouse = proto::mousePayload(10, 20, 0xAABB0005);
+  server.sendPacket(0, peer.packCommand(stop.data(), stop.size(), 0, 3));
+  server.sendPacket(0, peer.packCommand(query.data(), query.size(), 0, 3));
+  server.sendPacket(0, peer.packCommand(mouse.data(), 6, 0, 3));
+  // Only a broadcast meant for the members (sub-code 8) is acted on.
+  server.sendPacket(0, peer.packBroadcast(key.data(), key.size(), 0));
+  server.sendPacket(0, peer.packBroadcast(key.data(), key.size(), proto::kToMembers));
+  ASSERT_TRUE(runUntil([&] { return host.requests.size() == 3; }));
+  EXPECT_EQ(host.requests, (std::vector<std::pair<uint32_t, uint8_t>>{{9, 2}, {9, 1}, {9, 0}}));
+  EXPECT_EQ(host.mice, (std::vector<std::array<uint32_t, 3>>{{10, 20, 5}}));
+  EXPECT_EQ(log_.count("[i]onRecvBroadcast: cmd_id = %u evt = %u"), 2u);
+}
+
+// An event the old connection's thread had already queued when the channel
+// closed must not end the session opened after it.
+TEST_F(ProtoChannelTest, ALateEventOfAClosedConnectionLeavesTheNextOneAlone) {
+  MediaServer server;
+  RecordingHost host;
+  auto channel = join(host, server, 12, 3);
+  channel->onAsyncNetworkEvent(2, 77);
+  channel->close();
+  ASSERT_EQ(channel->createSession(12, server.channelAddress(), 3), 0);
+  ASSERT_TRUE(runUntil([&] { return host.sessions.size() >= 2; }));
+  settle();
+  EXPECT_EQ(host.sessions, (std::vector<std::pair<bool, uint32_t>>{{true, 0}, {true, 0}}));
+  EXPECT_TRUE(channel->established());
+  EXPECT_EQ(server.connections(), 2u);
 }
 
 TEST_F(ProtoChannelTest, HeartBeatsGoOutEveryTenSecondsOnceJoined) {

@@ -9,6 +9,7 @@
 #include "app/services/dns_server_data.h"
 #include "app/services/dynamics_manager.h"
 #include "app/services/front_events.h"
+#include "app/services/group_member.h"
 #include "app/services/json_params.h"
 #include "app/services/log_util.h"
 #include "app/services/qe_open_ability_manager.h"
@@ -209,7 +210,7 @@ channels::EncodableValue Api2FrontImpl::toFrontMessageProc(const NA2FrontMessage
   } else if (name == "get_group_member") {
     const auto p = parseObjectParams(params);
     optInt(p, "type");
-    objectList(p.contains("data") ? p.at("data") : Json(), "data");
+    GroupMember::changeDataList(p.contains("data") ? p.at("data") : Json());
     bus.fire(GetGroupMemberEvent{});
   } else if (name == "get_group_member_from_server") {
     const auto p = parseObjectParams(params);

@@ -1,7 +1,5 @@
 #include "app/im/cards/search_option.h"
 
-#include <algorithm>
-
 #include "app/im/cards/card_content_items.h"
 #include "app/im/cards/card_json.h"
 
@@ -63,42 +61,6 @@ json SearchOption::toMap() const {
 std::string SearchOption::toString() const {
   return "SearchOption{id: " + id + ", name: " + name +
          ", isSelected: " + (isSelected ? "true" : "false") + "}";
-}
-
-GroupMember GroupMember::fromMap(const json& map) {
-  const auto group = intOf(map, "group_id");
-  const auto imid = intOf(map, "imid");
-  if (!group || !imid) throw CardContentError("group member without group_id or imid");
-  for (const char* key :
-       {"tarvo_id", "head", "md5", "honor_photo_frame_path", "honor_photo_frame_md5", "remark",
-        "monicker_name", "corp_name", "nick_name"}) {
-    textOf(map, key);
-  }
-  GroupMember m;
-  m.imid = *imid;
-  m.identityType = intOf(map, "identity_type").value_or(0);
-  m.order = intOf(map, "order").value_or(0);
-  intOf(map, "is_new_robot");
-  return m;
-}
-
-std::vector<GroupMember> GroupMember::changeDataList(const json& list) {
-  std::vector<GroupMember> out;
-  if (!list.is_array()) throw CardContentError("group member list is not a list");
-  for (const auto& entry : list) out.push_back(fromMap(entry));
-  sortMemberList(out);
-  return out;
-}
-
-void GroupMember::sortMemberList(std::vector<GroupMember>& list) {
-  std::stable_sort(list.begin(), list.end(), [](const GroupMember& a, const GroupMember& b) {
-    if (a.identityType != b.identityType) return a.identityType > b.identityType;
-    return a.order < b.order;
-  });
-}
-
-std::string GroupMember::toString() const {
-  return "imid:" + std::to_string(imid) + ",identityType:" + std::to_string(identityType);
 }
 
 AtValue AtValue::fromMap(const json& map) {

@@ -1,5 +1,6 @@
 #pragma once
-// Small value records of the card's choice views and host lookups.
+// Small value records of the card's choice views and at-mentions. The
+// members of a group are the host bridge's `GroupMember`.
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -27,17 +28,6 @@ struct OptionItem {
   std::string itemId, itemText;
   int enabled = 1;
   int selected = 0;
-};
-
-struct GroupMember {
-  int64_t imid = 0;
-  int64_t identityType = 0;
-  int64_t order = 0;
-  static GroupMember fromMap(const nlohmann::ordered_json& map);
-  // Greater identity type first, then smaller order.
-  static std::vector<GroupMember> changeDataList(const nlohmann::ordered_json& list);
-  static void sortMemberList(std::vector<GroupMember>& list);
-  std::string toString() const;
 };
 
 struct AtValue {

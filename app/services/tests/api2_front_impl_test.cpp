@@ -137,6 +137,32 @@ TEST_F(Api2FrontImplTest, RecordsAreFiredWithTheirFieldsAndBadParamsFailFirst) {
   EXPECT_EQ(fired, 0);
 }
 
+// The host's member list is read member by member: one member that lacks its
+// imid or group id, or has a value of another type, fails the whole answer
+// before anything is fired.
+TEST_F(Api2FrontImplTest, GroupMembersAreReadBeforeTheirEventFires) {
+  const std::string good =
+      R"({"type":1,"data":[{"group_id":501,"imid":7,"nick_name":"李雷","identity_type":3,"order":1},)"
+      R"({"group_id":501,"imid":8,"is_new_robot":0}]})";
+  EXPECT_EQ(collect<GetGroupMemberEvent>("get_group_member", good).size(), 1u);
+  EXPECT_EQ(collect<GetGroupMemberEvent>("get_group_member", R"({"data":[]})").size(), 1u);
+
+  int fired = 0;
+  auto h = Api2FrontImpl::getEventBus().on<GetGroupMemberEvent>(
+      [&](const GetGroupMemberEvent&) { ++fired; });
+  for (const char* bad : {R"({"data":[{"group_id":501}]})", R"({"data":[{"imid":7}]})",
+                          R"({"data":[{"group_id":501,"imid":"7"}]})",
+                          R"({"data":[{"group_id":501,"imid":7,"order":"1"}]})",
+                          R"({"data":[{"group_id":501,"imid":7,"head":1}]})",
+                          R"({"data":[1]})", R"({"type":1})", R"({"type":"1","data":[]})"}) {
+    EXPECT_THROW(impl.toFrontMessageProc(NA2FrontMessage{"get_group_member", bad}),
+                 HostMessageFormatError)
+        << bad;
+  }
+  clock.flush();
+  EXPECT_EQ(fired, 0);
+}
+
 TEST_F(Api2FrontImplTest, DnsPushesAndConfigurationChanges) {
   auto dns = collect<DNSServerData>(
       "fetch_dns_service_hosts",

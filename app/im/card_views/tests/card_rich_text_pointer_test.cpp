@@ -5,7 +5,9 @@
 #include <QImage>
 #include <QMouseEvent>
 
+#include "app/im/card_views/drop_down_item.h"
 #include "app/im/card_views/tests/one_element_card.h"
+#include "app/services/api2_front_impl.h"
 #include "app/im/cards/tests/recording_event.h"
 #include "app/im/richtext/rich_text.h"
 
@@ -195,6 +197,103 @@ TEST_F(CardRichTextTipTest, ACutLabelTipsThePlainTextItsItemsGave) {
   const auto shown = host.sentMessages("show_tooltip");
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(json::parse(*shown[0].params)["tips"], "say @Ann and Pat Lee docs");
+}
+
+// A label whose pieces other than text are a "more" link with its arrow, a
+// drop-down and a run whose tap opens a page with the chat filled in.
+class CardRichTextLinksTest : public CardRichTextPointerTest {
+ protected:
+  void showLinks() {
+    events = R"(<interactive_msg id="c" method="m"/>)"
+             R"(<browser id="b" url="kb.example/x?c=${chatId}&amp;t=${chatType}&amp;n=${chatName}" type="N" need_process="true"/>)";
+    showCard(R"(<label id="s" richtext="r"/>)", R"(<custom id="r">
+  <text c="go "/>
+  <mix_data id="r1">{"type":"richtext","text":"page","attr":{"click":"b"}}</mix_data>
+  <mix_data id="d1">{"type":"dropDown","text":"AB","popoverId":"approver","data":[{"text":"A"}],"select":{"eventId":"c"}}</mix_data>
+  <mix_data id="m1">{"type":"more","content":"More","arrow":true,"display_forced":true,"click":"c","click_data":"md"}</mix_data>
+</custom>)");
+    card.show();
+    QCoreApplication::processEvents();
+    host.clearSent();
+    RecordingEvent::runs().clear();
+  }
+};
+
+// The link is its text and a 16 x 16 arrow after it, painted; a tap on it
+// runs its event under the group's code.
+TEST_F(CardRichTextLinksTest, TheMoreLinkShowsItsArrowAndATapRunsItsEvent) {
+  showLinks();
+  const auto* v = label();
+  ASSERT_TRUE(v);
+  const auto boxes = DCRichTextLayout::inlineViews(*v->text, v->rect.width());
+  ASSERT_FALSE(boxes.empty());
+  const auto& more = boxes.back();
+  DCTextStyle style;
+  style.fontSize = v->text->style.fontSize;
+  const double textWidth = QFontMetricsF(style.font()).horizontalAdvance(QStringLiteral("More"));
+  EXPECT_NEAR(more.w, textWidth + 16 + 1, 1);
+
+  QImage picture(card.size(), QImage::Format_ARGB32);
+  picture.fill(Qt::white);
+  card.render(&picture);
+  if (const char* out = std::getenv("VELACORD_CARD_SCREENSHOT_DIR"))
+    picture.save(QString::fromStdString(std::string(out) + "/rich_text_more.png"));
+  // The arrow's painted columns lie in the 16 after the text.
+  const QPointF origin = v->rect.topLeft() + QPointF(more.x, more.y);
+  int left = picture.width(), right = -1;
+  for (int x = static_cast<int>(origin.x() + textWidth - 1); x < origin.x() + more.w + 4; ++x)
+    for (int y = static_cast<int>(origin.y()); y < origin.y() + more.h; ++y)
+      if (x >= origin.x() + textWidth + 0.5 && picture.pixelColor(x, y) != QColor(Qt::white)) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  ASSERT_GE(right, 0) << "no arrow painted";
+  EXPECT_LE(right - left + 1, 16);
+  EXPECT_GE(left, origin.x() + textWidth);
+  EXPECT_LE(right, origin.x() + textWidth + 16);
+
+  tap(origin + QPointF(textWidth / 2, more.h / 2));
+  EXPECT_EQ(RecordingEvent::runs(), std::vector<std::string>{"c@2"});
+}
+
+// A tap on the drop-down asks the host for its panel; the host's answer for
+// another drop-down selects nothing, the one for this drop-down selects.
+TEST_F(CardRichTextLinksTest, OnlyTheAnswerForItsOwnDropDownSelects) {
+  showLinks();
+  std::vector<DropDownSelectEvent> selected;
+  auto subscription = Api2FrontImpl::getEventBus().on<DropDownSelectEvent>(
+      [&](const DropDownSelectEvent& e) { selected.push_back(e); });
+  std::string answer =
+      R"({"popoverId":"other","text":"B","selectIndex":1,"select":{"eventId":"c"}})";
+  answerAction("show_drop_down_selector", &answer);
+  const auto at = pointOn("A");
+  ASSERT_TRUE(at);
+  tap(*at);
+  const auto asked = actionData("show_drop_down_selector");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(selected.empty());
+
+  answer = R"({"popoverId":"approver","text":"B","selectIndex":1,"select":{"eventId":"c"}})";
+  tap(*at);
+  ASSERT_EQ(selected.size(), 1u);
+  EXPECT_EQ(selected[0].popoverId, "approver");
+  EXPECT_EQ(selected[0].text, "B");
+  EXPECT_EQ(selected[0].selectIndex, 1);
+  EXPECT_EQ(selected[0].select, (json{{"eventId", "c"}}));
+}
+
+// A run whose event opens a page that asks for the chat gets the chat's id
+// and kind in decimal and an empty name.
+TEST_F(CardRichTextLinksTest, ABrowserEventFillsTheChatIntoTheAddress) {
+  showLinks();
+  const auto at = pointOn("page");
+  ASSERT_TRUE(at);
+  tap(*at);
+  const auto opened = actionData("open_browser");
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0]["url"], "https://kb.example/x?c=5&t=2&n=");
+  EXPECT_EQ(opened[0]["open_type"], "N");
+  EXPECT_EQ(opened[0]["id"], "b");
 }
 
 }  // namespace

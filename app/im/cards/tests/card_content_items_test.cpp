@@ -186,16 +186,6 @@ TEST_F(CardContentItemsTest, DefaultOptionsAndRecords) {
     EXPECT_THROW(AtValue::fromMap(notAMap), CardContentError) << notAMap;
   }
 
-  const auto members = GroupMember::changeDataList(json::parse(
-      R"([{"group_id":1,"imid":1,"identity_type":1,"order":5},{"group_id":1,"imid":2,"identity_type":3,"order":2},)"
-      R"({"group_id":1,"imid":3,"identity_type":3,"order":1},{"group_id":1,"imid":4}])"));
-  std::vector<int64_t> imids;
-  for (const auto& m : members) imids.push_back(m.imid);
-  EXPECT_EQ(imids, (std::vector<int64_t>{3, 2, 1, 4}));
-  EXPECT_THROW(GroupMember::fromMap(json{{"imid", 1}}), CardContentError);
-  EXPECT_THROW(GroupMember::fromMap(json{{"group_id", 1}, {"imid", 1}, {"head", 3}}),
-               CardContentError);
-
   const auto chat = ChatInfo::fromMap(json{{"msgType", 6}, {"chat_type", 2}, {"s_basemsgid", 9}});
   EXPECT_EQ(chat.chatType, 6);
   EXPECT_EQ(chat.chatTypeCode(), 2);

@@ -264,9 +264,8 @@ TEST_F(RunnerTest, TheWaitIsBoundedAndARefusedAuthorizationRunsNothing) {
 // The log lines of one test.
 struct LogLines {
   LogLines() {
-    MIVLog::redirectMIVLogToTarget([this](const std::string& line, unsigned) {
-      lines.push_back(line);
-    });
+    MIVLog::redirectMIVLogToTarget(
+        [this](const std::string& line, unsigned) { lines.push_back(line); });
   }
   ~LogLines() { MIVLog::redirectMIVLogToTarget({}); }
   bool has(const std::string& text) const {
@@ -352,9 +351,9 @@ TEST_F(InstalledAuthorityTest, TheRootRunnerStartsTheShellWithEachArgumentItsOwn
   // A path a shell line would run a command from.
   s.applicationPath = "/opt/my app/$(touch " + (dir_ / "injected").string() + ")'\"";
   const fs::path record = dir_ / "runner_args";
-  s.rootRunner = {program("pkexec", "printf '%s\\n' \"$@\" > \"" + record.string() +
-                                        "\"\nexec \"$@\"\n")
-                      .string()};
+  s.rootRunner = {
+      program("pkexec", "printf '%s\\n' \"$@\" > \"" + record.string() + "\"\nexec \"$@\"\n")
+          .string()};
   script(DOVoziInstaller::kScript, "echo \"$1\"\necho \"$2\" >&2\n");
   const char* user = std::getenv("USER");
   const std::string savedUser = user ? user : "";
@@ -378,8 +377,9 @@ TEST_F(InstalledAuthorityTest, TheRootRunnerStartsTheShellWithEachArgumentItsOwn
   s.rootRunner = {(dir_ / "no-pkexec").string()};
   LogLines log;
   EXPECT_FALSE(DOVoziInstaller::doInstall());
-  EXPECT_TRUE(log.has("install Driver Failure,The kernel extension could not be installed on "
-                      "this computer.Please contact support for assistance."));
+  EXPECT_TRUE(
+      log.has("install Driver Failure,The kernel extension could not be installed on "
+              "this computer.Please contact support for assistance."));
 }
 
 TEST_F(InstalledAuthorityTest, TheOutputFolderIsPrivateOrNothingRuns) {
@@ -589,10 +589,9 @@ TEST(PulseRoutingTest, TheInstallerMakesRelayAudioAnOutputThatRecordsUnderItsNam
             (std::vector<std::string>{"Speakers", "Relay Audio"}));
   const auto captures = AOCOutputSwitcher::captureDeviceNames();
   EXPECT_NE(std::find(captures.begin(), captures.end(), "Relay Audio"), captures.end());
-  EXPECT_EQ(
-      fs::status(logs / "dovozi_install_stdout.txt").permissions() &
-          (fs::perms::group_all | fs::perms::others_all),
-      fs::perms::none);
+  EXPECT_EQ(fs::status(logs / "dovozi_install_stdout.txt").permissions() &
+                (fs::perms::group_all | fs::perms::others_all),
+            fs::perms::none);
   EXPECT_TRUE(DOVoziInstaller::doInstall());  // already there
   EXPECT_EQ(AOCOutputSwitcher::outputDeviceNames().size(), 2u);
 
@@ -605,6 +604,18 @@ TEST(PulseRoutingTest, TheInstallerMakesRelayAudioAnOutputThatRecordsUnderItsNam
 
   EXPECT_TRUE(DOVoziInstaller::doRemove());
   EXPECT_EQ(AOCOutputSwitcher::outputDeviceNames(), std::vector<std::string>{"Speakers"});
+
+  // Started by pkexec as root, the script reaches the caller's sound server
+  // as the caller pkexec names.
+  if (getuid() == 0) {
+    setenv("PKEXEC_UID", "0", 1);
+    EXPECT_TRUE(DOVoziInstaller::doInstall());
+    EXPECT_EQ(AOCOutputSwitcher::outputDeviceNames(),
+              (std::vector<std::string>{"Speakers", "Relay Audio"}));
+    EXPECT_TRUE(DOVoziInstaller::doRemove());
+    EXPECT_EQ(AOCOutputSwitcher::outputDeviceNames(), std::vector<std::string>{"Speakers"});
+    unsetenv("PKEXEC_UID");
+  }
 
   // The installer does not learn what the script did: one that ends without
   // making the device has still run to its end; the device list tells.

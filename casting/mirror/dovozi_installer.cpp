@@ -1,7 +1,12 @@
 #include "casting/mirror/dovozi_installer.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "casting/mirror/display_xfb_interface.h"
@@ -12,20 +17,59 @@
 namespace casting {
 namespace {
 
-std::string& logDirectory() {
+// $XDG_STATE_HOME (else ~/.local/state) + "/velacord/casting".
+std::string defaultLogDirectory() {
+  std::filesystem::path base;
+  if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state) {
+    base = state;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) {
+      const passwd* user = getpwuid(getuid());
+      home = user ? user->pw_dir : nullptr;
+    }
+    if (!home || !*home) return {};
+    base = std::filesystem::path(home) / ".local/state";
+  }
+  return (base / "velacord" / "casting").string();
+}
+
+// Set by setLogDirectory; empty reads the default when it is used, so it
+// follows the environment of that moment.
+std::string& chosenLogDirectory() {
   static std::string dir;
   return dir;
 }
 
-// The two output files, in the private folder; none when there is no folder.
-std::pair<std::optional<std::string>, std::optional<std::string>> outputFiles(const char* out,
-                                                                              const char* err) {
-  const std::string& dir = logDirectory();
-  if (dir.empty()) return {};
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (chmod(dir.c_str(), 0700) != 0) return {};
-  return {dir + "/" + out, dir + "/" + err};
+std::string logDirectory() {
+  const std::string& chosen = chosenLogDirectory();
+  return chosen.empty() ? defaultLogDirectory() : chosen;
+}
+
+// The output files are written by a root process: their folder is made
+// private to this user when missing, and refused when another user owns it
+// or may write to it (or it is a link). The error's text when refused.
+std::optional<std::string> checkLogDirectory(const std::string& dir) {
+  if (dir.empty()) return std::string("the installer has no output folder (no home folder)");
+  std::filesystem::path made;
+  for (const auto& part : std::filesystem::path(dir)) {
+    made /= part;
+    if (mkdir(made.c_str(), 0700) != 0 && errno != EEXIST)
+      return formatText("cannot make the installer's output folder %s: %s", made.c_str(),
+                        std::strerror(errno));
+  }
+  struct stat st {};
+  if (lstat(dir.c_str(), &st) != 0)
+    return formatText("cannot read the installer's output folder %s: %s", dir.c_str(),
+                      std::strerror(errno));
+  if (!S_ISDIR(st.st_mode))
+    return formatText("the installer's output folder %s is not a folder", dir.c_str());
+  if (st.st_uid != getuid() && st.st_uid != 0)
+    return formatText("the installer's output folder %s belongs to another user", dir.c_str());
+  if (st.st_mode & (S_IWGRP | S_IWOTH))
+    return formatText("the installer's output folder %s can be written by other users",
+                      dir.c_str());
+  return std::nullopt;
 }
 
 bool run(const char* action, const char* out, const char* err, const char* cancelled,
@@ -35,8 +79,12 @@ bool run(const char* action, const char* out, const char* err, const char* cance
     MIV_ERROR(cancelled);
     return false;
   }
-  auto [stdoutPath, stderrPath] = outputFiles(out, err);
-  runner.setRedirect(stdoutPath, stderrPath);
+  const std::string dir = logDirectory();
+  if (auto refused = checkLogDirectory(dir)) {
+    MIV_ERROR(*refused);
+    return false;
+  }
+  runner.setRedirect(dir + "/" + out, dir + "/" + err);
   if (!runner.startScript({std::string(action), std::string("#$APPLICATION_PATH"),
                            std::string("#$RESOURCE_PATH"), std::string("#$=USER"),
                            std::string("#$=HOME"), std::nullopt, std::nullopt, std::nullopt})) {
@@ -48,7 +96,7 @@ bool run(const char* action, const char* out, const char* err, const char* cance
 
 }  // namespace
 
-void DOVoziInstaller::setLogDirectory(std::string dir) { logDirectory() = std::move(dir); }
+void DOVoziInstaller::setLogDirectory(std::string dir) { chosenLogDirectory() = std::move(dir); }
 
 bool DOVoziInstaller::doInstall() {
   // True once the script has run to its end; whether the device is there is

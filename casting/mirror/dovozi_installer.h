@@ -4,7 +4,7 @@
 // right. Each returns true once the script has run to its end (what the
 // script did is not learned: the output list shows whether "Relay Audio" is
 // there); the script's output goes to files in a folder of the settings that
-// only this user can write.
+// no other local user can write.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -37,7 +37,10 @@ class DOVoziInstaller {
       "VUVezidoCastResources.bundle/Contents/Resources/NXCastDriveInstaller.sh";
   static constexpr const char* kDeviceName = "Relay Audio";
 
-  // Where the script's output files go; made private to this user.
+  // Where the script's output files go: $XDG_STATE_HOME (else
+  // ~/.local/state) + "/velacord/casting" until set, and again once set to
+  // the empty text. Made private to this user when missing; one that another
+  // user owns or may write to is refused, and then nothing runs.
   static void setLogDirectory(std::string dir);
   static bool doInstall();
   static bool doRemove();

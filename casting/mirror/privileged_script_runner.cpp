@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/epoll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,12 +12,66 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "casting/session/cast_foundation_tool.h"
 #include "casting/session/miv_log.h"
 
+extern char** environ;
+
 namespace casting {
+namespace {
+
+// The start time polkit names a process by (clock ticks after boot), which
+// keeps a later process that reuses the id from inheriting the answer.
+std::optional<unsigned long long> processStartTime() {
+  std::ifstream in("/proc/self/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), {});
+  const auto nameEnd = stat.rfind(')');
+  if (nameEnd == std::string::npos) return std::nullopt;
+  // Fields after the name start at the third (state); the start time is the 22nd.
+  std::istringstream fields(stat.substr(nameEnd + 1));
+  std::string field;
+  for (int i = 3; i < 22; ++i) fields >> field;
+  unsigned long long start = 0;
+  if (!(fields >> start)) return std::nullopt;
+  return start;
+}
+
+// Runs `args` (the program first) and waits for it: its exit status, or -1
+// when it cannot be started or does not exit normally.
+int runToEnd(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+bool PrivilegedScriptSettings::askPolkit() {
+  const auto& s = current();
+  const auto start = processStartTime();
+  if (!start) return false;
+  // The subject is this process, the one the root runner's check names as
+  // its caller.
+  const std::string subject =
+      formatText("%d,%llu,%u", static_cast<int>(getpid()), *start, static_cast<unsigned>(getuid()));
+  return runToEnd({s.authorityCheck, "--action-id", s.right, "--process", subject,
+                   "--allow-user-interaction"}) == 0;
+}
 
 PrivilegedScriptSettings& PrivilegedScriptSettings::current() {
   static PrivilegedScriptSettings settings;
@@ -99,7 +154,11 @@ bool PrivilegedScriptRunner::startScript(const std::array<Argument, 8>& argument
   const std::string path = NXCastFoundationTool::mainBundleResourcePath() + "/" + m_scriptName;
   struct stat st {};
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  std::vector<std::string> args{"/bin/sh", path};
+  const auto& runAsRoot = PrivilegedScriptSettings::current().rootRunner;
+  if (!runAsRoot.empty() && access(runAsRoot.front().c_str(), X_OK) != 0) return false;
+  std::vector<std::string> args = runAsRoot;
+  args.push_back("/bin/sh");
+  args.push_back(path);
   for (auto& a : convertArguments(arguments)) args.push_back(std::move(a));
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
@@ -114,7 +173,7 @@ bool PrivilegedScriptRunner::startScript(const std::array<Argument, 8>& argument
     };
     redirect(m_stdoutPath, STDOUT_FILENO);
     redirect(m_stderrPath, STDERR_FILENO);
-    execv("/bin/sh", argv.data());
+    execv(argv.front(), argv.data());
     _exit(127);
   }
   m_isScriptRunning = true;

@@ -1,9 +1,12 @@
 #pragma once
 // PrivilegedScriptRunner: runs a shell script of the casting resources as a
-// one-shot job once an authorization is held. Here the job is a child
-// process ("/bin/sh" with the script's path and the converted arguments);
-// the authorization comes from a stand-in the embedding application sets
-// (tests script it). Arguments "#$=VAR", "#$?KEY", "#$APPLICATION_PATH" and
+// one-shot job once an authorization is held. Here the authorization is
+// polkit's answer for this process, asked with user interaction allowed so
+// the desktop's authentication agent asks for an administrator's
+// credentials, and the job is a child process: pkexec running "/bin/sh" with
+// the script's path and the converted arguments, each its own argument (no
+// shell line is built from them). Tests set their own authorization and run
+// the job as themselves. Arguments "#$=VAR", "#$?KEY", "#$APPLICATION_PATH" and
 // "#$RESOURCE_PATH" are filled in from the environment, the settings and the
 // main bundle's resources folder, where the script lies too.
 #include <sys/types.h>
@@ -23,9 +26,19 @@ struct PrivilegedScriptSettings {
   defaults::Value infoPlist = defaults::Value::dict();
   std::string labelPrefix = "org.velacord.casting";  // when there is no bundle identifier
   std::string bundleIdentifier;
+  // The administrator right: polkit's right to run a program as root, the
+  // one the root runner asks for again when it starts the job.
+  std::string right = "org.freedesktop.policykit.exec";
+  std::string authorityCheck = "/usr/bin/pkcheck";
+  // Runs "/bin/sh", the script and its arguments as root; empty runs them as
+  // this user.
+  std::vector<std::string> rootRunner = {"/usr/bin/pkexec"};
   // Grants (true) or refuses the administrator right; null refuses.
-  std::function<bool()> authorise;
+  std::function<bool()> authorise = askPolkit;
 
+  // True only when polkit grants `right` to this process; false when the
+  // user dismisses the dialog, is refused, or there is no polkit to ask.
+  static bool askPolkit();
   static PrivilegedScriptSettings& current();
 };
 

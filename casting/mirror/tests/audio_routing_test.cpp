@@ -21,6 +21,7 @@
 #include "casting/mirror/tests/pulse_server.h"
 #include "casting/mirror/tests/stub_recorder.h"
 #include "casting/session/cast_foundation_tool.h"
+#include "casting/session/miv_log.h"
 #include "platform/dispatch/queue.h"
 
 namespace casting {
@@ -61,15 +62,22 @@ class RunnerTest : public ::testing::Test {
                                                         {"Name", "Velacord"},
                                                         {"List", defaults::Value::newArray()}});
     s.authorise = [this] { return granted_; };
+    s.rootRunner = {};  // the job runs as this user
   }
   void TearDown() override {
-    PrivilegedScriptSettings::current().authorise = nullptr;
+    PrivilegedScriptSettings::current() = PrivilegedScriptSettings{};
     useResources("");
     fs::remove_all(dir_);
   }
   void script(const std::string& name, const std::string& body) {
     fs::create_directories((dir_ / name).parent_path());
     std::ofstream(dir_ / name) << body;
+  }
+  // A program the runner starts itself (not through /bin/sh).
+  fs::path program(const std::string& name, const std::string& body) {
+    script(name, "#!/bin/sh\n" + body);
+    fs::permissions(dir_ / name, fs::perms::owner_all);
+    return dir_ / name;
   }
   fs::path dir_;
   bool granted_ = true;
@@ -253,6 +261,191 @@ TEST_F(RunnerTest, TheWaitIsBoundedAndARefusedAuthorizationRunsNothing) {
   EXPECT_FALSE(fs::exists(dir_ / "ran"));
 }
 
+// The log lines of one test.
+struct LogLines {
+  LogLines() {
+    MIVLog::redirectMIVLogToTarget(
+        [this](const std::string& line, unsigned) { lines.push_back(line); });
+  }
+  ~LogLines() { MIVLog::redirectMIVLogToTarget({}); }
+  bool has(const std::string& text) const {
+    for (const auto& line : lines)
+      if (line.find("--{ " + text + " }--") != std::string::npos) return true;
+    return false;
+  }
+  std::vector<std::string> lines;
+};
+
+std::vector<std::string> readLines(const fs::path& p) {
+  std::ifstream in(p);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The authorization and the root runner the application gets, with polkit's
+// programs replaced by ones that record how they were called.
+class InstalledAuthorityTest : public RunnerTest {
+ protected:
+  void SetUp() override {
+    RunnerTest::SetUp();
+    auto& s = PrivilegedScriptSettings::current();
+    s.authorise = PrivilegedScriptSettings{}.authorise;
+    s.rootRunner = PrivilegedScriptSettings{}.rootRunner;
+    logs_ = dir_ / "logs";
+    DOVoziInstaller::setLogDirectory(logs_.string());
+  }
+  void TearDown() override {
+    DOVoziInstaller::setLogDirectory("");
+    RunnerTest::TearDown();
+  }
+  fs::path logs_;
+};
+
+TEST_F(InstalledAuthorityTest, PolkitIsAskedForThisProcessWithInteractionAllowed) {
+  auto& s = PrivilegedScriptSettings::current();
+  EXPECT_EQ(s.authorityCheck, "/usr/bin/pkcheck");
+  EXPECT_EQ(s.rootRunner, std::vector<std::string>{"/usr/bin/pkexec"});
+  struct Case {
+    int exitCode;  // pkcheck's: 0 granted, 1 refused, 3 dialog dismissed, 4 error
+    bool granted;
+  };
+  for (const Case& c : {Case{0, true}, Case{1, false}, Case{3, false}, Case{4, false}}) {
+    s.authorityCheck = program("pkcheck", "printf '%s\\n' \"$@\" > \"" + (dir_ / "asked").string() +
+                                              "\"\nexit " + std::to_string(c.exitCode) + "\n")
+                           .string();
+    PrivilegedScriptRunner runner("x.sh");
+    EXPECT_EQ(runner.authorise(), c.granted) << c.exitCode;
+    const auto asked = readLines(dir_ / "asked");
+    ASSERT_EQ(asked.size(), 5u) << c.exitCode;
+    EXPECT_EQ(asked[0], "--action-id");
+    EXPECT_EQ(asked[1], "org.freedesktop.policykit.exec");
+    EXPECT_EQ(asked[2], "--process");
+    // pid,start-time,uid: the start time keeps a reused pid from the answer.
+    const std::regex subject(std::to_string(getpid()) + ",[1-9][0-9]*," + std::to_string(getuid()));
+    EXPECT_TRUE(std::regex_match(asked[3], subject)) << asked[3];
+    EXPECT_EQ(asked[4], "--allow-user-interaction");
+  }
+  s.authorityCheck = (dir_ / "no-pkcheck").string();
+  PrivilegedScriptRunner runner("x.sh");
+  EXPECT_FALSE(runner.authorise());
+}
+
+TEST_F(InstalledAuthorityTest, WithNoPolkitToAskNothingRuns) {
+  // polkit's own checker, with no system bus to reach its authority; never a
+  // dialog.
+  setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + (dir_ / "no-bus").string()).c_str(), 1);
+  script(DOVoziInstaller::kScript, "touch \"" + (dir_ / "ran").string() + "\"\n");
+  LogLines log;
+  EXPECT_FALSE(DOVoziInstaller::doInstall());
+  EXPECT_FALSE(DOVoziInstaller::doRemove());
+  unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+  EXPECT_TRUE(log.has("install Driver User Cancel Authorisation"));
+  EXPECT_TRUE(log.has("uninstall Driver User Cancel Authorisation"));
+  EXPECT_FALSE(fs::exists(dir_ / "ran"));
+}
+
+TEST_F(InstalledAuthorityTest, TheRootRunnerStartsTheShellWithEachArgumentItsOwn) {
+  auto& s = PrivilegedScriptSettings::current();
+  s.authorise = [] { return true; };
+  // A path a shell line would run a command from.
+  s.applicationPath = "/opt/my app/$(touch " + (dir_ / "injected").string() + ")'\"";
+  const fs::path record = dir_ / "runner_args";
+  s.rootRunner = {
+      program("pkexec", "printf '%s\\n' \"$@\" > \"" + record.string() + "\"\nexec \"$@\"\n")
+          .string()};
+  script(DOVoziInstaller::kScript, "echo \"$1\"\necho \"$2\" >&2\n");
+  const char* user = std::getenv("USER");
+  const std::string savedUser = user ? user : "";
+  setenv("USER", "casting user", 1);
+  const bool ran = DOVoziInstaller::doInstall();
+  setenv("USER", savedUser.c_str(), 1);
+  ASSERT_TRUE(ran);
+  const char* home = std::getenv("HOME");
+  EXPECT_EQ(readLines(record),
+            (std::vector<std::string>{"/bin/sh", (dir_ / DOVoziInstaller::kScript).string(),
+                                      "install", s.applicationPath, dir_.string(), "casting user",
+                                      home ? home : ""}));
+  EXPECT_FALSE(fs::exists(dir_ / "injected"));
+  EXPECT_EQ(readFile(logs_ / "dovozi_install_stdout.txt"), "install\n");
+  EXPECT_EQ(readFile(logs_ / "dovozi_install_stderr.txt"), s.applicationPath + "\n");
+  ASSERT_TRUE(DOVoziInstaller::doRemove());
+  EXPECT_EQ(readLines(record)[2], "remove");
+  EXPECT_EQ(readFile(logs_ / "dfu_install_stdout.txt"), "remove\n");
+
+  // A runner that is not there submits nothing.
+  s.rootRunner = {(dir_ / "no-pkexec").string()};
+  LogLines log;
+  EXPECT_FALSE(DOVoziInstaller::doInstall());
+  EXPECT_TRUE(
+      log.has("install Driver Failure,The kernel extension could not be installed on "
+              "this computer.Please contact support for assistance."));
+}
+
+TEST_F(InstalledAuthorityTest, TheOutputFolderIsPrivateOrNothingRuns) {
+  auto& s = PrivilegedScriptSettings::current();
+  s.authorise = [] { return true; };
+  s.rootRunner = {};
+  script(DOVoziInstaller::kScript, "echo ran\n");
+  const auto privateOnly = fs::perms::group_all | fs::perms::others_all;
+
+  // The default: under the user's state folder, made for this user alone.
+  struct Default {
+    std::optional<fs::path> state, home;
+    fs::path folder;
+  };
+  const char* home = std::getenv("HOME");
+  const std::string savedHome = home ? home : "";
+  for (const Default& d :
+       {Default{dir_ / "state", dir_ / "home", dir_ / "state/velacord/casting"},
+        Default{std::nullopt, dir_ / "home", dir_ / "home/.local/state/velacord/casting"}}) {
+    if (d.state)
+      setenv("XDG_STATE_HOME", d.state->c_str(), 1);
+    else
+      unsetenv("XDG_STATE_HOME");
+    setenv("HOME", d.home->c_str(), 1);
+    DOVoziInstaller::setLogDirectory("");
+    const bool ran = DOVoziInstaller::doInstall();
+    setenv("HOME", savedHome.c_str(), 1);
+    unsetenv("XDG_STATE_HOME");
+    ASSERT_TRUE(ran) << d.folder;
+    EXPECT_EQ(readFile(d.folder / "dovozi_install_stdout.txt"), "ran\n") << d.folder;
+    for (fs::path p = d.folder; p != dir_; p = p.parent_path())
+      EXPECT_EQ(fs::status(p).permissions() & privateOnly, fs::perms::none) << p;
+  }
+
+  // Folders others could change the output files in.
+  struct Refused {
+    const char* name;
+    fs::perms mode;
+    const char* why;
+  };
+  fs::create_directories(dir_ / "private");
+  for (const Refused& r : {Refused{"open", fs::perms::all, "can be written by other users"},
+                           Refused{"group", fs::perms::owner_all | fs::perms::group_all,
+                                   "can be written by other users"},
+                           Refused{"others", fs::perms::owner_all | fs::perms::others_write,
+                                   "can be written by other users"},
+                           Refused{"link", fs::perms::none, "is not a folder"},
+                           Refused{"theirs", fs::perms::owner_all, "belongs to another user"}}) {
+    const fs::path folder = dir_ / r.name;
+    if (std::string(r.name) == "link") {
+      fs::create_directory_symlink(dir_ / "private", folder);
+    } else {
+      fs::create_directories(folder);
+      fs::permissions(folder, r.mode);
+    }
+    if (std::string(r.name) == "theirs" && chown(folder.c_str(), 65534, 65534) != 0) continue;
+    DOVoziInstaller::setLogDirectory(folder.string());
+    LogLines log;
+    EXPECT_FALSE(DOVoziInstaller::doInstall()) << r.name;
+    EXPECT_TRUE(log.has("the installer's output folder " + folder.string() + " " + r.why))
+        << r.name;
+    EXPECT_FALSE(fs::exists(folder / "dovozi_install_stdout.txt")) << r.name;
+  }
+  EXPECT_EQ(fs::status(dir_ / "open").permissions(), fs::perms::all);  // left as it was
+}
+
 TEST(ReadLineTest, ALineEndsAtANewlineOrANulAndMayArriveInParts) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
@@ -386,6 +579,7 @@ TEST(PulseRoutingTest, TheInstallerMakesRelayAudioAnOutputThatRecordsUnderItsNam
   auto& settings = PrivilegedScriptSettings::current();
   useResources(VELACORD_CAST_RESOURCES);
   settings.authorise = [] { return true; };
+  settings.rootRunner = {};
   const fs::path logs = tempDir("installer_logs");
   DOVoziInstaller::setLogDirectory(logs.string());
 
@@ -395,7 +589,8 @@ TEST(PulseRoutingTest, TheInstallerMakesRelayAudioAnOutputThatRecordsUnderItsNam
             (std::vector<std::string>{"Speakers", "Relay Audio"}));
   const auto captures = AOCOutputSwitcher::captureDeviceNames();
   EXPECT_NE(std::find(captures.begin(), captures.end(), "Relay Audio"), captures.end());
-  EXPECT_EQ(fs::status(logs).permissions() & (fs::perms::group_all | fs::perms::others_all),
+  EXPECT_EQ(fs::status(logs / "dovozi_install_stdout.txt").permissions() &
+                (fs::perms::group_all | fs::perms::others_all),
             fs::perms::none);
   EXPECT_TRUE(DOVoziInstaller::doInstall());  // already there
   EXPECT_EQ(AOCOutputSwitcher::outputDeviceNames().size(), 2u);
@@ -410,6 +605,18 @@ TEST(PulseRoutingTest, TheInstallerMakesRelayAudioAnOutputThatRecordsUnderItsNam
   EXPECT_TRUE(DOVoziInstaller::doRemove());
   EXPECT_EQ(AOCOutputSwitcher::outputDeviceNames(), std::vector<std::string>{"Speakers"});
 
+  // Started by pkexec as root, the script reaches the caller's sound server
+  // as the caller pkexec names.
+  if (getuid() == 0) {
+    setenv("PKEXEC_UID", "0", 1);
+    EXPECT_TRUE(DOVoziInstaller::doInstall());
+    EXPECT_EQ(AOCOutputSwitcher::outputDeviceNames(),
+              (std::vector<std::string>{"Speakers", "Relay Audio"}));
+    EXPECT_TRUE(DOVoziInstaller::doRemove());
+    EXPECT_EQ(AOCOutputSwitcher::outputDeviceNames(), std::vector<std::string>{"Speakers"});
+    unsetenv("PKEXEC_UID");
+  }
+
   // The installer does not learn what the script did: one that ends without
   // making the device has still run to its end; the device list tells.
   const fs::path fake = tempDir("fake_resources");
@@ -419,7 +626,8 @@ TEST(PulseRoutingTest, TheInstallerMakesRelayAudioAnOutputThatRecordsUnderItsNam
   EXPECT_TRUE(DOVoziInstaller::doInstall());
   EXPECT_EQ(AOCOutputSwitcher::outputDeviceNames(), std::vector<std::string>{"Speakers"});
 
-  settings.authorise = nullptr;
+  settings = PrivilegedScriptSettings{};
+  DOVoziInstaller::setLogDirectory("");
   useResources("");
   AOCOutputSwitcher::setBackend(nullptr);
   unsetenv("PULSE_SERVER");

@@ -2,6 +2,8 @@
 // The session core's test bench.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "casting/mirror/tests/stub_recorder.h"
 #include "casting/session/mivo_play_manager.h"
 #include "casting/session/vuvezido_cast.h"
+#include "platform/input/testing/xvfb_server.h"
 #include "platform/power/display_sleep.h"
 
 namespace casting::testing {
@@ -39,20 +42,50 @@ struct Outcome {
   }
 };
 
+// An environment variable set (or, with nothing, removed) for a scope, then
+// put back as it was.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value)
+      setenv(name, value->c_str(), 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      setenv(name_.c_str(), old_->c_str(), 1);
+    else
+      unsetenv(name_.c_str());
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
 inline std::vector<uint8_t> bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
-// A session core on an orchestrator of the test's own, a fake display-sleep
-// inhibitor, and boxes that refuse the link or take it and stay silent.
+// A session core on an orchestrator of the test's own, a display of its own
+// (a direct cast starts only where the screen may be recorded), a fake
+// display-sleep inhibitor, and boxes that refuse the link or take it and stay
+// silent.
 class SessionCoreFixture : public casting::testing::LinkFixture {
  protected:
   void SetUp() override {
     LinkFixture::SetUp();
+    ASSERT_FALSE(xvfb_.display().empty()) << "Xvfb did not start";
+    display_.emplace("DISPLAY", xvfb_.display());
     previous_ = power::setDisplaySleepInhibitor(&inhibitor_);
   }
   void TearDown() override {
     power::setDisplaySleepInhibitor(previous_);
     NXMivoPlayManager::sharedManager().stop();
     queue_.drain();
+    display_.reset();
   }
   std::shared_ptr<NXServiceModel> deadBox() {
     auto m = std::make_shared<NXServiceModel>();
@@ -84,6 +117,8 @@ class SessionCoreFixture : public casting::testing::LinkFixture {
     queue_.drain();
   }
 
+  input::testing::XvfbServer xvfb_;
+  std::optional<ScopedEnv> display_;
   FakeInhibitor inhibitor_;
   power::DisplaySleepInhibitor* previous_ = nullptr;
   NXMivoMirrorTool tool_{[] { return std::make_unique<casting::testing::StubRecorder>(); },

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -95,6 +96,54 @@ TEST_F(VUVezidoCastTest, StartStopAndAStreamThatEndsOnItsOwn) {
 // A new cast started at once after a stop reuses the orchestrator's link while the old
 // session still waits for the box to answer its close: that session's heartbeats must not end
 // the new cast.
+TEST_F(VUVezidoCastTest, ADirectCastWithoutAScreenToRecordIsRefused) {
+  core_.setIsLogEnable(true);
+  core_.setLogOutputStyle(1);
+  calls_.logs.clear();
+  {
+    // No display: neither screen test succeeds, and nothing reaches the box.
+    casting::testing::ScopedEnv noDisplay("DISPLAY", std::nullopt);
+    Outcome refused;
+    core_.startGlimmerWithServiceModel(quietBox(), refused.block());
+    settle();
+    EXPECT_EQ(refused.calls, 1);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.code, 4009);
+    EXPECT_FALSE(core_.serviceModel());
+    EXPECT_FALSE(tool_.tolmConnection().isConnected());
+    EXPECT_TRUE(holder_.held.empty());
+    // Both tests ran and failed, then the refusal was written.
+    std::vector<std::string> messages;
+    for (const auto& [line, level] : calls_.logs)
+      if (const auto open = line.find("--{ "), close = line.find(" }--");
+          open != std::string::npos && close != std::string::npos)
+        messages.push_back(line.substr(open + 4, close - open - 4));
+    EXPECT_EQ(messages, (std::vector<std::string>{"canRecordScreen:0", "canRecordScreenNew:0",
+                                                  "录制屏幕未获得系统授权"}));
+    core_.setLogOutputStyle(0);
+  }
+  // System mirroring needs no screen recording of ours.
+  {
+    casting::testing::ScopedEnv noDisplay("DISPLAY", std::nullopt);
+    core_.enableSystemCast = true;
+    Outcome started;
+    core_.startGlimmerWithServiceModel(quietBox(), started.block());
+    EXPECT_NE(started.code, 4009);
+    core_.stopGlimmerCompleteBlock(nullptr);
+    settle();
+    core_.enableSystemCast = false;
+  }
+  // With the test's display (a one-pixel capture works, no other program's
+  // window) the cast starts.
+  Outcome started;
+  core_.startGlimmerWithServiceModel(quietBox(), started.block());
+  confirm();
+  EXPECT_TRUE(started.ok);
+  EXPECT_TRUE(core_.isCasting());
+  core_.stopGlimmerCompleteBlock(nullptr);
+  settle();
+}
+
 TEST_F(VUVezidoCastTest, ACastStartedRightAfterAStopOutlivesTheOldLinksClose) {
   Outcome started;
   core_.startGlimmerWithServiceModel(quietBox(), started.block());

@@ -147,7 +147,9 @@ class XTestInputSink : public InputSink {
       case InputEvent::Kind::mouse:
         XTestFakeMotionEvent(display_, -1, screenCoordinate(e.x), screenCoordinate(e.y), 0);
         if (e.type >= 1 && e.type <= 4) {
-          const unsigned button = e.button == 1 ? 3 : 1;
+          // As the platform's mouse events do, the type names the button:
+          // right down and up are X's button 3 whatever the button number.
+          const unsigned button = e.type == 3 || e.type == 4 ? 3 : 1;
           XTestFakeButtonEvent(display_, button, e.type == 1 || e.type == 3, 0);
         }
         break;

@@ -366,7 +366,7 @@ TEST_F(QemediaBundleTest, APageSharesTheScreenAnotherViewsItAndControlsTheSharer
 
   // Control: a window on the sharer's display gets the viewer's pointer and keys.
   const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 100, 100, 200, 200, 0, 0, 0xFFFFFF);
-  XSelectInput(d, w, PointerMotionMask | KeyPressMask);
+  XSelectInput(d, w, PointerMotionMask | KeyPressMask | KeyReleaseMask | ButtonPressMask);
   XMapWindow(d, w);
   XSync(d, False);
   XSetInputFocus(d, w, RevertToParent, CurrentTime);
@@ -423,6 +423,37 @@ TEST_F(QemediaBundleTest, APageSharesTheScreenAnotherViewsItAndControlsTheSharer
       },
       10s));
   EXPECT_GE(inputCommands(server.packets(1), 0), 3);  // the move, shift and "a"
+
+  // A key held when the plug-in loses focus is released at the sharer; the
+  // right button, pressed where the pointer went, is the sharer's button 3.
+  auto seen = [&](auto match) {
+    return browser.runUntil(
+        [&] {
+          while (XPending(d)) {
+            XEvent e;
+            XNextEvent(d, &e);
+            if (match(e)) return true;
+          }
+          return false;
+        },
+        10s);
+  };
+  viewer->sendEvent(npapi::testing::keyEvent(NPCocoaEventKeyDown, 2));  // "d"
+  EXPECT_TRUE(seen([](const XEvent& e) {
+    return e.type == KeyPress && XLookupKeysym(const_cast<XKeyEvent*>(&e.xkey), 0) == XK_d;
+  }));
+  viewer->sendEvent(npapi::testing::focusEvent(false));
+  EXPECT_TRUE(seen([](const XEvent& e) {
+    return e.type == KeyRelease && XLookupKeysym(const_cast<XKeyEvent*>(&e.xkey), 0) == XK_d;
+  }));
+  viewer->sendEvent(npapi::testing::focusEvent(true));
+  viewer->sendEvent(npapi::testing::mouseEvent(NPCocoaEventMouseMoved, 160, 170));
+  viewer->sendEvent(npapi::testing::mouseEvent(NPCocoaEventMouseDown, 160, 170, 1));
+  EXPECT_TRUE(seen([&](const XEvent& e) {
+    return e.type == ButtonPress && e.xbutton.window == w && e.xbutton.button == 3 &&
+           e.xbutton.x == 60 && e.xbutton.y == 70;
+  }));
+  viewer->sendEvent(npapi::testing::mouseEvent(NPCocoaEventMouseUp, 160, 170, 1));
 
   // The page's zoom maps the pointer back to the sharer's pixels.
   EXPECT_EQ(viewer->call("zoom", {200}).value, ScriptValue(0));

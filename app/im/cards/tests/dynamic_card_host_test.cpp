@@ -138,6 +138,14 @@ class DynamicCardHostTest : public CardTest {
     card.show();
     settle();
   }
+  // Shows the card; its card view and where its first button lies on it.
+  std::pair<DCCardView*, std::optional<QPointF>> showWithButton(DynamicCard& card) {
+    show(card);
+    EXPECT_EQ(card.shown(), DynamicCard::Shown::card);
+    auto* view = cardViewIn(card.content());
+    if (!view) return {nullptr, std::nullopt};
+    return {view, buttonCentre(*view)};
+  }
 
   QApplication& app = widgetsApp();
   QTemporaryDir hostData;
@@ -178,12 +186,8 @@ TEST_F(DynamicCardHostTest, TheChangeTestKeepsItsDigestInTheHostsCardCache) {
   // A click on the shown card's button: the dev host takes the interaction,
   // then changes the card, whose new digest the host keeps.
   DynamicCard card(personal);
-  show(card);
-  ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
-  auto* view = cardViewIn(card.content());
-  ASSERT_TRUE(view);
-  const auto at = buttonCentre(*view);
-  ASSERT_TRUE(at);
+  const auto [view, at] = showWithButton(card);
+  ASSERT_TRUE(view && at);
   const int builds = card.buildCount();
   pointer_events::click(view, *at);
   settle();
@@ -311,13 +315,9 @@ TEST_F(DynamicCardHostTest, ALateInteractionAnswerShowsLoadingAndTheWaitEndsAtFi
     held.push_back([this, asked, reply] { reply(channels::EncodableList{devHostAnswer(asked)}); });
   });
   DynamicCard card(loadingCard(devhost::CardHostStandin::defaultFixtureDir()));
-  show(card);
-  ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
-  auto* view = cardViewIn(card.content());
-  ASSERT_TRUE(view);
-  const auto at = buttonCentre(*view);
-  ASSERT_TRUE(at);
-  auto clickAndAnswerAfter = [&](int64_t ms) {
+  const auto [view, at] = showWithButton(card);
+  ASSERT_TRUE(view && at);
+  auto clickAndAnswerAfter = [&, view = view, at = at](int64_t ms) {
     held.clear();
     pointer_events::click(view, *at);
     QCoreApplication::processEvents();

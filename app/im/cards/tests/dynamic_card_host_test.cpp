@@ -9,12 +9,14 @@
 
 #include "app/im/card_views/dc_card_view.h"
 #include "app/im/cards/card_app_sources.h"
-#include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/dynamic_card.h"
+#include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/im/cards/tests/card_fixture.h"
+#include "app/l10n/s.h"
 #include "app/meeting/extras/tests/pointer_events.h"
 #include "app/services/api2_front_impl.h"
+#include "app/services/api2_host.h"
 #include "platform/engine/future.h"
 #include "platform/engine/tests/widgets_app.h"
 #include "platform/host/card_host_standin.h"
@@ -83,9 +85,9 @@ class DynamicCardHostTest : public CardTest {
   }
   // What the dev host's cache holds under `key`, asked as a card asks.
   std::string cached(const std::string& key) {
-    const Value answer = devHostAnswer(Front2NAMessage{
-        "front_msg_type_custom", "dc_cache",
-        json{{"cmd", "get"}, {"type", "String"}, {"data", {{"k", key}}}}.dump()});
+    const Value answer = devHostAnswer(
+        Front2NAMessage{"front_msg_type_custom", "dc_cache",
+                        json{{"cmd", "get"}, {"type", "String"}, {"data", {{"k", key}}}}.dump()});
     const auto* text = std::get_if<std::string>(&answer);
     return text ? *text : "?";
   }
@@ -118,13 +120,14 @@ class DynamicCardHostTest : public CardTest {
   static std::string digestOf(const json& card) {
     const json& dc = card["dynamic_content"];
     auto field = [&](const char* k) { return dc.contains(k) ? dc[k] : json(); };
-    const json whole{{"dynamic_content",
-                      {{"personal_msg_content_changed", field("personal_msg_content_changed")},
-                       {"dynamic_content", field("dynamic_content")},
-                       {"personal_msg_content", field("personal_msg_content")},
-                       {"dynamic_content_changed_notify", field("dynamic_content_changed_notify")}}},
-                     {"template", card["template"]},
-                     {"msg", card["msg"]}};
+    const json whole{
+        {"dynamic_content",
+         {{"personal_msg_content_changed", field("personal_msg_content_changed")},
+          {"dynamic_content", field("dynamic_content")},
+          {"personal_msg_content", field("personal_msg_content")},
+          {"dynamic_content_changed_notify", field("dynamic_content_changed_notify")}}},
+        {"template", card["template"]},
+        {"msg", card["msg"]}};
     return QCryptographicHash::hash(QByteArray::fromStdString(whole.dump()),
                                     QCryptographicHash::Md5)
         .toHex()
@@ -134,6 +137,14 @@ class DynamicCardHostTest : public CardTest {
     card.resize(420, 600);
     card.show();
     settle();
+  }
+  // Shows the card; its card view and where its first button lies on it.
+  std::pair<DCCardView*, std::optional<QPointF>> showWithButton(DynamicCard& card) {
+    show(card);
+    EXPECT_EQ(card.shown(), DynamicCard::Shown::card);
+    auto* view = cardViewIn(card.content());
+    if (!view) return {nullptr, std::nullopt};
+    return {view, buttonCentre(*view)};
   }
 
   QApplication& app = widgetsApp();
@@ -156,12 +167,14 @@ TEST_F(DynamicCardHostTest, TheChangeTestKeepsItsDigestInTheHostsCardCache) {
     EXPECT_NE(built.get(), nullptr);
     return engineLogic.msgXmlChanged;
   };
-  const json first = approvalCard(json{{"personal_msg_content", "<item><text id=\"ok\" c=\"好\"/></item>"}});
+  const json first =
+      approvalCard(json{{"personal_msg_content", "<item><text id=\"ok\" c=\"好\"/></item>"}});
   EXPECT_EQ(cached(cacheKey), "");
   EXPECT_TRUE(build(first)) << "a card first seen counts as changed";
   EXPECT_EQ(cached(cacheKey), digestOf(first));
   EXPECT_FALSE(build(first)) << "shown again in a new card view";
-  const json personal = approvalCard(json{{"personal_msg_content", "<item><text id=\"ok\" c=\"行\"/></item>"}});
+  const json personal =
+      approvalCard(json{{"personal_msg_content", "<item><text id=\"ok\" c=\"行\"/></item>"}});
   EXPECT_TRUE(build(personal)) << "a change of the personal content alone";
   EXPECT_EQ(cached(cacheKey), digestOf(personal));
   json reminder = personal;
@@ -173,12 +186,8 @@ TEST_F(DynamicCardHostTest, TheChangeTestKeepsItsDigestInTheHostsCardCache) {
   // A click on the shown card's button: the dev host takes the interaction,
   // then changes the card, whose new digest the host keeps.
   DynamicCard card(personal);
-  show(card);
-  ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
-  auto* view = cardViewIn(card.content());
-  ASSERT_TRUE(view);
-  const auto at = buttonCentre(*view);
-  ASSERT_TRUE(at);
+  const auto [view, at] = showWithButton(card);
+  ASSERT_TRUE(view && at);
   const int builds = card.buildCount();
   pointer_events::click(view, *at);
   settle();
@@ -203,15 +212,19 @@ TEST_F(DynamicCardHostTest, ASuccessEventRunsOnTheNextCardViewBuilt) {
   auto cardOf = [&](const std::string& key, const std::string& cardId, const std::string& title) {
     const std::string msg =
         "<msg><text cfn=\"8\" c=\"card\"><engines><engine t=\"vcengine\" n=\"act\" v=\"1\"/>"
-        "</engines><tags><tag name=\"card_id\" value=\"" + cardId +
-        "\"/><tag name=\"interactivity_token\" value=\"t-" + cardId + "\"/></tags></text></msg>";
+        "</engines><tags><tag name=\"card_id\" value=\"" +
+        cardId + "\"/><tag name=\"interactivity_token\" value=\"t-" + cardId +
+        "\"/></tags></text></msg>";
     const std::string tpl =
         "<template><engine n=\"act\" v=\"1\" t=\"vcengine\"><layout>"
         "<flexbox id=\"root\" direction=\"column\"><item id=\"i_ok\" view=\"ok\"/></flexbox>"
-        "</layout><views><button id=\"ok\" click=\"ev_ok\"><normal title=\"" + title +
+        "</layout><views><button id=\"ok\" click=\"ev_ok\"><normal title=\"" +
+        title +
         "\"/></button></views><events>"
         "<interactive_msg id=\"ev_ok\" method=\"approve\" onsuccess=\"ev_done\"/>"
-        "<local_event id=\"ev_done\" action=\"query_send\" data=\"done-" + cardId + "\"/>"
+        "<local_event id=\"ev_done\" action=\"query_send\" data=\"done-" +
+        cardId +
+        "\"/>"
         "</events><contents/></engine></template>";
     return json{{"msg_unique_key", key},
                 {"chat_info", json{{"chat_type", 2}, {"chat_id", 5}, {"s_basemsgid", 9}}},
@@ -260,6 +273,150 @@ TEST_F(DynamicCardHostTest, ASuccessEventRunsOnTheNextCardViewBuilt) {
   cards->pushCardMessage(kEngine, "dc_content_changed", cardOf("key-a", "a", "A2"));
   settle();
   EXPECT_EQ(sent("dc_call_local_event").size(), 1u);
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+// A one-button card; the button's interaction waits with loading style 1 and
+// names a success event that tells the host.
+nlohmann::ordered_json loadingCard(const std::string& dir) {
+  const std::string msg =
+      "<msg><text cfn=\"8\" c=\"card\"><engines><engine t=\"vcengine\" n=\"act\" v=\"1\"/>"
+      "</engines><tags><tag name=\"card_id\" value=\"slow\"/>"
+      "<tag name=\"interactivity_token\" value=\"t-slow\"/></tags></text></msg>";
+  const std::string tpl =
+      "<template><engine n=\"act\" v=\"1\" t=\"vcengine\"><layout>"
+      "<flexbox id=\"root\" direction=\"column\"><item id=\"i_ok\" view=\"ok\"/></flexbox>"
+      "</layout><views><button id=\"ok\" click=\"ev_ok\"><normal title=\"OK\"/></button></views>"
+      "<events><interactive_msg id=\"ev_ok\" method=\"approve\" loading_style=\"1\""
+      " onsuccess=\"ev_done\"/>"
+      "<local_event id=\"ev_done\" action=\"query_send\" data=\"done\"/>"
+      "</events><contents/></engine></template>";
+  return {{"msg_unique_key", "key-slow"},
+          {"chat_info", {{"chat_type", 1}, {"chat_id", 5}, {"s_basemsgid", 9}}},
+          {"msg", msg},
+          {"template", tpl},
+          {"dynamic_content", nlohmann::ordered_json::object()},
+          {"engine_res_path", dir}};
+}
+
+// A click whose interaction the host answers late: the loading indicator
+// shows only after 500 ms; without an answer in 15 s the wait ends with the
+// time-out toast, and an answer that comes after that arms no success.
+TEST_F(DynamicCardHostTest, ALateInteractionAnswerShowsLoadingAndTheWaitEndsAtFifteenSeconds) {
+  auto& engineLogic = DynamicEngineLogic::getInstance();
+  std::vector<std::string> states;
+  engineLogic.loadingNotifier.addListener([&](const DcLoadingEntity& e) {
+    states.push_back(e.cardId + (e.showLoading ? ":on" : ":off"));
+  });
+  // The dev host's answer, handed back when the test says so.
+  std::vector<std::function<void()>> held;
+  host.answerEventAsync(kApi2HostToHostMessage, "dc_action", [&](const Value&, auto reply) {
+    const Front2NAMessage asked = host.sentMessages("dc_action").back();
+    held.push_back([this, asked, reply] { reply(channels::EncodableList{devHostAnswer(asked)}); });
+  });
+  DynamicCard card(loadingCard(devhost::CardHostStandin::defaultFixtureDir()));
+  const auto [view, at] = showWithButton(card);
+  ASSERT_TRUE(view && at);
+  auto clickAndAnswerAfter = [&, view = view, at = at](int64_t ms) {
+    held.clear();
+    pointer_events::click(view, *at);
+    QCoreApplication::processEvents();
+    clock.flush();
+    ASSERT_EQ(held.size(), 1u);
+    clock.advance(ms);
+    held.front()();
+    settle();
+  };
+
+  struct Case {
+    const char* name;
+    int64_t answerAfterMs;
+    std::vector<std::string> states;
+  };
+  const Case cases[] = {
+      {"answered within 500 ms", 200, {"slow:off"}},
+      {"answered after 2 s", 2000, {"slow:on", "slow:off"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    states.clear();
+    engineLogic.setInteractSuccess(false, nullptr);
+    clickAndAnswerAfter(c.answerAfterMs);
+    EXPECT_EQ(states, c.states);
+    EXPECT_TRUE(engineLogic.interactSuccess) << "the host's code 200 arms the success event";
+  }
+  EXPECT_TRUE(host.sentMessages("show_native_toast").empty());
+
+  // No answer within 15 s: the toast, the indicator off, no success; the
+  // answer that comes at 20 s changes nothing.
+  states.clear();
+  engineLogic.setInteractSuccess(false, nullptr);
+  held.clear();
+  pointer_events::click(view, *at);
+  QCoreApplication::processEvents();
+  clock.flush();
+  ASSERT_EQ(held.size(), 1u);
+  clock.advance(kInteractTimeoutMs - 1);
+  EXPECT_EQ(states, (std::vector<std::string>{"slow:on"}));
+  EXPECT_TRUE(host.sentMessages("show_native_toast").empty());
+  clock.advance(1);
+  settle();
+  EXPECT_EQ(states, (std::vector<std::string>{"slow:on", "slow:off"}));
+  const auto toasts = host.sentMessages("show_native_toast");
+  ASSERT_EQ(toasts.size(), 1u);
+  EXPECT_EQ(json::parse(*toasts[0].params)["message"], S().dynamic_card_load_timeout());
+  clock.advance(5000);
+  held.front()();
+  settle();
+  EXPECT_FALSE(engineLogic.interactSuccess) << "the late answer counts for nothing";
+  EXPECT_EQ(states, (std::vector<std::string>{"slow:on", "slow:off"}));
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+// A plain show builds the card twice (the second time for its measured
+// height): the second build reuses the engine, so the flag reads false once
+// the card is shown, while the first build's views saw the change and an
+// input element dropped its draft then. Unchanged, the card keeps it.
+TEST_F(DynamicCardHostTest, ShownCardsReuseTheirEngineAndDropDraftsOnlyWhenChanged) {
+  auto& engineLogic = DynamicEngineLogic::getInstance();
+  auto cardWith = [&](const std::string& seed) {
+    const std::string msg =
+        "<msg><text cfn=\"8\" c=\"card\"><engines><engine t=\"vcengine\" n=\"fld\" v=\"1\"/>"
+        "</engines><tags><tag name=\"card_id\" value=\"fld\"/></tags></text></msg>";
+    const std::string tpl =
+        "<template><engine n=\"fld\" v=\"1\" t=\"vcengine\"><layout>"
+        "<flexbox id=\"root\" direction=\"column\"><item id=\"i_tf\" view=\"tf\"/></flexbox>"
+        "</layout><views><text_field id=\"tf\" text=\"${seed.content}\"/></views>"
+        "<events/><contents><text id=\"seed\" c=\"" +
+        seed + "\"/></contents></engine></template>";
+    return json{{"msg_unique_key", "key-fld"},
+                {"chat_info", {{"chat_type", 1}, {"chat_id", 5}, {"s_basemsgid", 11}}},
+                {"msg", msg},
+                {"template", tpl},
+                {"dynamic_content", json::object()},
+                {"engine_res_path", devhost::CardHostStandin::defaultFixtureDir()}};
+  };
+  struct Case {
+    const char* name;
+    const char* seed;
+    bool draftKept;
+  };
+  const Case cases[] = {
+      {"first seen", "a", false},
+      {"shown again unchanged", "a", true},
+      {"changed", "b", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engineLogic.saveOrUpdateInputDraft(
+        "fld", "tf", R"({"user_input_text":"typed","height":36,"selection":5})", false);
+    DynamicCard card(cardWith(c.seed));
+    show(card);
+    ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
+    EXPECT_GE(card.buildCount(), 2);
+    EXPECT_FALSE(engineLogic.msgXmlChanged) << "the last build reused the engine";
+    EXPECT_EQ(engineLogic.queryInputDraft("fld", "tf", false).has_value(), c.draftKept);
+  }
   EXPECT_TRUE(uncaught.empty()) << uncaught.front();
 }
 

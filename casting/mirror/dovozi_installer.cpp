@@ -91,7 +91,14 @@ bool run(const char* action, const char* out, const char* err, const char* cance
     MIV_ERROR(failed);
     return false;
   }
-  return runner.wait();
+  if (!runner.wait()) return false;
+  // The root runner asks for the right again as the job starts; its refusal
+  // is a refused submission, not a script that ran.
+  if (runner.refused()) {
+    MIV_ERROR(failed);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace

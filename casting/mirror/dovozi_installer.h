@@ -3,7 +3,8 @@
 // the installer script of the casting resources with the administrator
 // right. Each returns true once the script has run to its end (what the
 // script did is not learned: the output list shows whether "Relay Audio" is
-// there); the script's output goes to files in a folder of the settings that
+// there), false when the right or the root runner is refused and the script
+// never ran; the script's output goes to files in a folder of the settings that
 // no other local user can write.
 #include <cstdint>
 #include <functional>

@@ -178,6 +178,8 @@ bool PrivilegedScriptRunner::startScript(const std::array<Argument, 8>& argument
   }
   m_isScriptRunning = true;
   m_scriptPid = pid;
+  m_throughRootRunner = !runAsRoot.empty();
+  m_refused = false;
   return true;
 }
 
@@ -209,6 +211,9 @@ bool PrivilegedScriptRunner::isRunning() {
   int status = 0;
   const pid_t r = waitpid(m_scriptPid, &status, WNOHANG);
   if (r == m_scriptPid) {
+    // pkexec's exit statuses for a job it would not or could not start.
+    m_refused = m_throughRootRunner && WIFEXITED(status) &&
+                (WEXITSTATUS(status) == 126 || WEXITSTATUS(status) == 127);
     m_isScriptRunning = false;
     m_scriptPid = 0;
     return false;

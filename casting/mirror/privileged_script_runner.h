@@ -61,6 +61,12 @@ class PrivilegedScriptRunner {
   // Returns when the job has ended, or false once the time-out has passed
   // (the job is then stopped).
   bool wait();
+  // True when the job ended without the script having run: the root runner
+  // refused it (pkexec's exit status 126, the dialog dismissed, or 127, not
+  // authorised or the program could not be run). A script that exits on its
+  // own is not refused; under a root runner a script's own 126 or 127 cannot
+  // be told from a refusal and counts as one.
+  bool refused() const { return m_refused; }
   // Reads one line (up to a newline or a NUL, not kept) from `fd` within
   // `timeoutSeconds` plus one second; false on time-out or on a descriptor
   // that cannot be watched.
@@ -81,6 +87,8 @@ class PrivilegedScriptRunner {
   int32_t m_timeout = 20;
   bool m_isScriptRunning = false;
   pid_t m_scriptPid = 0;
+  bool m_throughRootRunner = false;  // the job was started through the root runner
+  bool m_refused = false;
 };
 
 }  // namespace casting

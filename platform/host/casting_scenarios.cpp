@@ -37,7 +37,7 @@ constexpr int kSettleMs = 600;
 
 ScriptedAudioDriver& driverOf(ScenarioContext& context) {
   if (!context.castingAudioDriver)
-    throw std::runtime_error("this build of the host has no casting plugin");
+    throw std::runtime_error("this host's casting plugin has no scripted audio driver");
   return *context.castingAudioDriver;
 }
 
@@ -286,7 +286,8 @@ void addCastingScenarios(HostScenarios& scenarios) {
                    if (context.wirelessWindow) play(context, kFeMainPage, driverInstall(context));
                  },
                  {{CastingWindowPicture::kDriverInstalledView},
-                  "the casting window drawn with the driver installed"}});
+                  "the casting window drawn with the driver installed"},
+                 true});
   scenarios.add({"casting-driver-install-fails",
                  "host-drawn casting window (--page /WirelessFeMainPage): the host asks to install "
                  "the sound driver for casting, and the install fails (it answers 2)",
@@ -297,7 +298,8 @@ void addCastingScenarios(HostScenarios& scenarios) {
                    if (context.wirelessWindow) play(context, kFeMainPage, driverInstall(context));
                  },
                  {{CastingWindowPicture::kDriverFailedView},
-                  "the casting window drawn with the driver's failed install"}});
+                  "the casting window drawn with the driver's failed install"},
+                 true});
   scenarios.add({"casting-code-resolved",
                  "casting page (--page /WirelessMainPage): the dev room's cast code typed and found, "
                  "the room's other box offered to tick",

@@ -115,7 +115,8 @@ struct ScenarioContext {
   HostApiService& hostApi;
   WindowEvents& windows;
   service::ScenarioWorld* world;  // null when the host talks to another backend
-  // The casting plugin's audio driver; null in a host without casting.
+  // The casting plugin's scripted audio driver; null in a host without
+  // casting or whose plugin drives the real installer.
   ScriptedAudioDriver* castingAudioDriver = nullptr;
   // The engines' windows; null in a host without them.
   MultiWindowService* multiWindows = nullptr;
@@ -157,6 +158,9 @@ struct HostScenario {
   std::string description;
   std::function<void(ScenarioContext&)> setUp;
   ScenarioState state;
+  // The scenario sets what the casting plugin's audio driver answers, so the
+  // host gives the plugin its scripted driver in place of the real installer.
+  bool scriptsAudioDriver = false;
 
   // The route paths the description names after "--page", in its order;
   // the host refuses the scenario with any other first page.

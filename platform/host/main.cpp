@@ -357,6 +357,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> castCodes;
     try {
       devhost::VuduvizuHostSettings cast;
+      cast.scriptedAudioDriver = startState && startState->scriptsAudioDriver;
       const std::string mainCode = devhost::VuduvizuPluginHost::castCodeFromEnvironment();
       if (castBox) cast.boxes.push_back({mainCode, castBox->host(), castBox->port(), "Dev Room"});
       if (castBox && secondCastBox && mainCode != kSecondCastCode)
@@ -651,7 +652,7 @@ int main(int argc, char** argv) {
       devhost::ScenarioContext context{host, hostApi, windows,
                                        dynamic_cast<service::ScenarioWorld*>(&host.backend())};
 #ifdef VELACORD_HOST_CAST_BOX
-      if (castingPlugin) context.castingAudioDriver = &castingPlugin->audioDriver();
+      if (castingPlugin) context.castingAudioDriver = castingPlugin->scriptedAudioDriver();
       context.castLinkBox = castLinkBox.get();
       context.castCodes = castCodes;
 #endif

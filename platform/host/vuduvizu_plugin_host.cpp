@@ -204,7 +204,10 @@ VuduvizuPluginHost::VuduvizuPluginHost(DevHost& host, VuduvizuHostSettings setti
                                   std::to_string(vp::kVuduvizuPluginAbiVersion) + " (rebuild it with this host)");
   if (!exports_->registerForWireless)
     throw VuduvizuPluginLoadError("the casting plugin '" + path + "' lacks an export");
-  driverOperations_ = scriptedAudioDriverOperations(audioDriver_);
+  if (settings.scriptedAudioDriver) {
+    audioDriver_ = std::make_shared<ScriptedAudioDriver>();
+    driverOperations_ = scriptedAudioDriverOperations(audioDriver_);
+  }
   // The host's resources folder holds the casting resources bundle (the
   // mirror's silent sound, the driver installer); unless the integrator named
   // one, it is where the build lays them.
@@ -247,7 +250,9 @@ void VuduvizuPluginHost::wire(EngineId engine) {
   Wired wired;
   wired.link = link;
   wired.registrar = std::make_unique<channels::PluginRegistrar>(link);
-  if (!exports_->registerForWireless(*wired.registrar, facade_, &driverOperations_)) return;
+  if (!exports_->registerForWireless(*wired.registrar, facade_,
+                                     driverOperations_ ? &*driverOperations_ : nullptr))
+    return;
   engines_.emplace(engine, std::move(wired));
 }
 

@@ -2,7 +2,8 @@
 // The casting plugin as the dev host runs it: loaded from its library, wired
 // into the engines of the wireless pages only, with the casting code's main queue driven by the Qt
 // main thread, a loopback cast-code server that knows the host's scripted
-// box under one code, and a scripted audio driver in place of the system's.
+// box under one code, and the casting library's own audio driver operations
+// (the installer and the output list) unless a scripted driver is asked for.
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -11,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -90,6 +92,10 @@ struct VuduvizuHostSettings {
   // The plugin library; empty: VELACORD_VUDUVIZU_PLUGIN, else the one built
   // beside this host.
   std::string libraryPath;
+  // The plugin drives the host's scripted audio driver (tests and scenarios
+  // that set what an install answers); false: the facade's own operations,
+  // which run the real installer.
+  bool scriptedAudioDriver = false;
 };
 
 // The plugin library cannot be loaded, or is not the casting plugin of this
@@ -121,7 +127,9 @@ class VuduvizuPluginHost : public QObject {
   bool isWired(EngineId engine) const;
   size_t wiredEngines() const { return engines_.size(); }
   CastCodeServerStandin* castCodeServer() { return server_.get(); }
-  ScriptedAudioDriver& audioDriver() { return *audioDriver_; }
+  // The scripted driver the plugin drives; null when it drives the facade's
+  // own operations.
+  ScriptedAudioDriver* scriptedAudioDriver() { return audioDriver_.get(); }
 
  private:
   struct Library;
@@ -135,11 +143,12 @@ class VuduvizuPluginHost : public QObject {
   DevHost& host_;
   std::unique_ptr<Library> library_;
   const vuduvizu_plugin::VuduvizuPluginExports* exports_ = nullptr;
-  vuduvizu_plugin::AudioDriver driverOperations_;
+  // Set only for the scripted driver; the plugin keeps its own otherwise.
+  std::optional<vuduvizu_plugin::AudioDriver> driverOperations_;
   casting::BeamKitCast* facade_;
   QtQueueDriver mainQueue_;
   std::unique_ptr<CastCodeServerStandin> server_;
-  std::shared_ptr<ScriptedAudioDriver> audioDriver_ = std::make_shared<ScriptedAudioDriver>();
+  std::shared_ptr<ScriptedAudioDriver> audioDriver_;
   std::map<EngineId, Wired> engines_;
 };
 

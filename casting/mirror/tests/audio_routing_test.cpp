@@ -382,6 +382,36 @@ TEST_F(InstalledAuthorityTest, TheRootRunnerStartsTheShellWithEachArgumentItsOwn
               "this computer.Please contact support for assistance."));
 }
 
+TEST_F(InstalledAuthorityTest, ARootRunnerThatRefusesFailsTheRunAndTheScriptsOwnExitDoesNot) {
+  auto& s = PrivilegedScriptSettings::current();
+  s.authorise = [] { return true; };
+  script(DOVoziInstaller::kScript, "touch \"" + (dir_ / "ran").string() + "\"\nexit 3\n");
+  // pkexec's own exit statuses: 126 the dialog was dismissed, 127 not
+  // authorised or it could not run the program; the script never started.
+  for (const int refusal : {126, 127}) {
+    s.rootRunner = {program("pkexec", "exit " + std::to_string(refusal) + "\n").string()};
+    LogLines log;
+    EXPECT_FALSE(DOVoziInstaller::doInstall()) << refusal;
+    EXPECT_FALSE(DOVoziInstaller::doRemove()) << refusal;
+    EXPECT_TRUE(
+        log.has("install Driver Failure,The kernel extension could not be installed on "
+                "this computer.Please contact support for assistance."))
+        << refusal;
+    EXPECT_TRUE(
+        log.has("uninstall Driver FailedUser Cancel Authorisation,The kernel extension could not "
+                "be removed from this computer.Please contact support for assistance"))
+        << refusal;
+    EXPECT_FALSE(fs::exists(dir_ / "ran")) << refusal;
+  }
+  // A root runner that runs the script: the script's own failure is not the
+  // installer's to judge.
+  s.rootRunner = {program("pkexec", "exec \"$@\"\n").string()};
+  LogLines log;
+  EXPECT_TRUE(DOVoziInstaller::doInstall());
+  EXPECT_TRUE(fs::exists(dir_ / "ran"));
+  EXPECT_TRUE(log.lines.empty());
+}
+
 TEST_F(InstalledAuthorityTest, TheOutputFolderIsPrivateOrNothingRuns) {
   auto& s = PrivilegedScriptSettings::current();
   s.authorise = [] { return true; };

@@ -9,10 +9,12 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "casting/mirror/audio_player.h"
 #include "casting/mirror/tests/pulse_server.h"
 #include "casting/mirror/x11_screen_recorder.h"
+#include "casting/session/miv_log.h"
 #include "platform/channels/method_channel.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/engine/host_connection.h"
@@ -85,6 +87,25 @@ struct WirelessEngine {
   size_t seen = 0;
 };
 
+// Sets an environment variable for a scope and puts the earlier value back.
+class EnvironmentOverride {
+ public:
+  EnvironmentOverride(const char* name, const std::string& value) : name_(name) {
+    if (const char* was = getenv(name)) saved_ = was;
+    setenv(name, value.c_str(), 1);
+  }
+  ~EnvironmentOverride() {
+    if (saved_)
+      setenv(name_, saved_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
 nlohmann::json dataOf(const std::string& event) {
   return nlohmann::json::parse(event.substr(event.find(' ') + 1));
 }
@@ -103,9 +124,10 @@ class VuduvizuPluginHostTest : public ::testing::Test {
     host_.reset();
     defaults::UserDefaults::standard().remove(vuduvizu_plugin::kDefaultServerURLKey);
   }
-  void startPlugins(std::vector<CastCodeBox> boxes) {
+  void startPlugins(std::vector<CastCodeBox> boxes, bool scriptedAudioDriver = true) {
     VuduvizuHostSettings settings;
     settings.boxes = std::move(boxes);
+    settings.scriptedAudioDriver = scriptedAudioDriver;
     plugins_ = std::make_unique<VuduvizuPluginHost>(*host_, settings);
   }
   WirelessEngine& connect(const std::string& page, EngineId* idOut = nullptr) {
@@ -172,9 +194,9 @@ TEST_F(VuduvizuPluginHostTest, OnlyTheWirelessPagesGetThePluginAndItsCallsAreSer
   EXPECT_EQ(none["result"].size(), 0u);
 
   // The scripted installer: fails, installs, then is installed.
-  plugins_->audioDriver().installWorks = false;
+  plugins_->scriptedAudioDriver()->installWorks = false;
   EXPECT_EQ(main.call("install_audio_drive").value, EncodableValue(int32_t{2}));
-  plugins_->audioDriver().installWorks = true;
+  plugins_->scriptedAudioDriver()->installWorks = true;
   EXPECT_EQ(main.call("install_audio_drive").value, EncodableValue(int32_t{1}));
   EXPECT_EQ(main.call("install_audio_drive").value, EncodableValue(int32_t{3}));
   EXPECT_EQ(main.call("get_audio_drive_status").value, EncodableValue(true));
@@ -217,12 +239,40 @@ TEST_F(VuduvizuPluginHostTest, TheDriverScenariosSetWhatAnInstallAnswers) {
   for (const auto& [name, answer] : cases) {
     const HostScenario* scenario = scenarios.find(name);
     ASSERT_NE(scenario, nullptr) << name;
+    EXPECT_TRUE(scenario->scriptsAudioDriver) << name << ": the host gives it the scripted driver";
     ScenarioContext context{*host_, api, windows, nullptr};
     EXPECT_THROW(scenario->setUp(context), std::runtime_error) << name << ": a host without casting";
-    context.castingAudioDriver = &plugins_->audioDriver();
+    context.castingAudioDriver = plugins_->scriptedAudioDriver();
     scenario->setUp(context);
     EXPECT_EQ(e.call("install_audio_drive").value, EncodableValue(answer)) << name;
   }
+}
+
+TEST_F(VuduvizuPluginHostTest, ByDefaultTheDriverCallsReachTheRealInstaller) {
+  startPlugins({}, false);
+  EXPECT_EQ(plugins_->scriptedAudioDriver(), nullptr);
+  // No sound server (no "Relay Audio" output), and polkit's checker with no
+  // system bus to reach its authority: the installer is refused at once,
+  // never a dialog.
+  QTemporaryDir none;
+  const std::string missing = (none.path() + "/missing").toStdString();
+  const EnvironmentOverride bus("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + missing);
+  const EnvironmentOverride sound("PULSE_SERVER", "unix:" + missing);
+  std::vector<std::string> errors;
+  casting::MIVLog::redirectMIVLogToTarget(
+      [&errors](const std::string& line, unsigned) { errors.push_back(line); });
+  const auto logged = [&errors](const std::string& text) {
+    return std::any_of(errors.begin(), errors.end(), [&](const std::string& line) {
+      return line.find("--{ " + text + " }--") != std::string::npos;
+    });
+  };
+  WirelessEngine& e = connect("/WirelessFeMainPage");
+  EXPECT_EQ(e.call("get_audio_drive_status").value, EncodableValue(false));
+  EXPECT_EQ(e.call("install_audio_drive").value, EncodableValue(int32_t{2}));
+  EXPECT_EQ(e.call("cancel_audio_drive_install").value, EncodableValue(false));
+  casting::MIVLog::redirectMIVLogToTarget({});
+  EXPECT_TRUE(logged("install Driver User Cancel Authorisation"));
+  EXPECT_TRUE(logged("uninstall Driver User Cancel Authorisation"));
 }
 
 TEST_F(VuduvizuPluginHostTest, ACastByCodeReachesTheScriptedBoxAndStops) {

@@ -263,4 +263,60 @@ TEST_F(DynamicCardHostTest, ASuccessEventRunsOnTheNextCardViewBuilt) {
   EXPECT_TRUE(uncaught.empty()) << uncaught.front();
 }
 
+
+using json = nlohmann::ordered_json;
+
+// Cards of one template with `views` and `contents`, as a chat shows them.
+json cardWith(const std::string& key, const std::string& views, const std::string& items,
+              const std::string& contents, const std::string& events = "") {
+  const std::string msg =
+      "<msg><text cfn=\"8\" c=\"card\"><engines><engine t=\"vcengine\" n=\"one\" v=\"1\"/>"
+      "</engines><tags><tag name=\"card_id\" value=\"c-" + key +
+      "\"/><tag name=\"agent_id\" value=\"77\"/></tags></text></msg>";
+  const std::string tpl =
+      "<template><engine n=\"one\" v=\"1\" t=\"vcengine\"><layout>"
+      "<flexbox id=\"root\" direction=\"column\">" + items + "</flexbox></layout><views>" + views +
+      "</views><events>" + events + "</events><contents>" + contents +
+      "</contents></engine></template>";
+  return json{{"msg_unique_key", key},
+              {"chat_info", json{{"chat_type", 2}, {"chat_id", 5}, {"s_basemsgid", 9}}},
+              {"msg", msg},
+              {"template", tpl},
+              {"dynamic_content", json::object()},
+              {"engine_res_path", devhost::CardHostStandin::defaultFixtureDir()}};
+}
+
+// The texts of the card's laid-out text views, in order.
+std::vector<std::string> shownTexts(DCCardView& view) {
+  std::vector<std::string> out;
+  for (const auto& placed : view.placedViews())
+    if (placed.text) out.push_back(placed.text->plainText());
+  return out;
+}
+
+// A label that shows the text of an array or a custom content shows the
+// texts of its members; a tag among them, at any depth, is a chip and adds
+// no text.
+TEST_F(DynamicCardHostTest, ALabelOfAnArrayLeavesItsTagsOutOfTheText) {
+  const std::string tag = R"(<mix_data id="t">{"type":"ttag","content":"NEW","style":"default"}</mix_data>)";
+  const std::string contents =
+      R"(<custom id="c"><text id="a" c="due "/>)" + tag + R"(<text id="b" c="today"/></custom>)" +
+      R"(<array id="n"><text id="x" c="one "/><array id="in">)" + tag +
+      R"(<text id="y" c="two"/></array>)" + tag + R"(</array>)" +
+      R"(<array id="only">)" + tag + R"(</array>)";
+  DynamicCard card(cardWith("tags",
+                            R"(<label id="l1" text="${c.content}"/>)"
+                            R"(<label id="l2" text="${n.content}"/>)"
+                            R"(<label id="l3" text="[${only.content}]"/>)",
+                            R"(<item id="i1" view="l1"/><item id="i2" view="l2"/>)"
+                            R"(<item id="i3" view="l3"/>)",
+                            contents));
+  show(card);
+  ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
+  auto* view = cardViewIn(card.content());
+  ASSERT_TRUE(view);
+  EXPECT_EQ(shownTexts(*view), (std::vector<std::string>{"due today", "one two", "[]"}));
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
 }  // namespace

@@ -331,7 +331,10 @@ std::shared_ptr<CustomItem> CustomItem::fromJson(const std::string& key, const j
 std::optional<std::string> ArrayItem::getDCContent() const {
   std::string out;
   for (const auto& item : items) {
-    if (item) out += item->getValue();
+    // A tag's value is its chip, not text: the array's text leaves it out,
+    // at any depth, since a nested array leaves its own tags out too.
+    if (!item || dynamic_cast<const TTagItem*>(item.get())) continue;
+    out += item->getValue();
   }
   return out;
 }

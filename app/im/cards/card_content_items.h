@@ -133,7 +133,8 @@ class ArrayItem : public DCContent {
   // Each entry of the map, in order, read as a JSON content; other results are dropped.
   static std::shared_ptr<ArrayItem> fromJson(const std::string& key,
                                              const nlohmann::ordered_json& map);
-  // The "content" values of all items, concatenated.
+  // The texts of the "content" values of all items, concatenated; a tag's
+  // value is its chip and adds no text.
   std::optional<std::string> getDCContent() const override;
   std::vector<std::string> getAnyValueList() const;
   std::vector<std::string> getAnyValueStringList() const;

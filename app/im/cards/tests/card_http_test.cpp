@@ -1,5 +1,7 @@
 // The card engine's own HTTP calls against a server on loopback.
+#include "app/im/cards/card_content_items.h"
 #include "app/im/cards/dynamic_engine_logic.h"
+#include "app/im/cards/search_option.h"
 #include "app/services/http.h"
 #include "app/services/tests/http_fixture.h"
 #include "platform/service/card_file_store.h"
@@ -139,6 +141,69 @@ TEST_F(CardHttpTest, RobotMenuClickOfAQuickButtonOnTheScriptedService) {
   auto bad = start(logic.sendHttpPost(url, json{{"group_id", 777}}));
   ASSERT_TRUE(settle(bad));
   EXPECT_ANY_THROW(bad.get());
+}
+
+// The scripted service's own search answer read into options: each keeps
+// its id, name and description, gets an empty expand map and is not chosen;
+// its map form holds all five keys and reads back to an equal option.
+TEST_F(CardHttpTest, OptionsOfTheScriptedServicesSearchAnswer) {
+  host.answerHostEvent("event_get_http_head", Value(channels::EncodableMap{}));
+  service::CardFileStore store(server);
+  auto search = start(logic.searchRelated("Li", "user", json::object()));
+  ASSERT_TRUE(settle(search));
+  const auto options = search.get();
+  ASSERT_EQ(options.size(), 3u);
+  for (size_t i = 0; i < options.size(); ++i) {
+    const std::string n = std::to_string(i + 1);
+    SCOPED_TRACE(n);
+    const SearchOption& o = options[i];
+    EXPECT_EQ(o.toMap().dump(), R"({"id":")" + n + R"(","name":"Li )" + n +
+                                    R"(","desc":"user","expand":{},"isSelected":false})");
+    EXPECT_EQ(o.toString(), "SearchOption{id: " + n + ", name: Li " + n + ", isSelected: false}");
+    const SearchOption back = SearchOption::fromMap(o.toMap());
+    EXPECT_EQ(back, o);
+    EXPECT_EQ(back.toMap(), o.toMap());
+  }
+  SearchOption renamed = options[0];
+  renamed.name = "other";
+  EXPECT_EQ(renamed, options[0]) << "equal by id alone";
+  EXPECT_FALSE(options[0] == options[1]);
+}
+
+// What the records read, and what fails the reading: a value of another
+// type than its field's.
+TEST(OptionRecordsTest, ReadWriteAndDefaults) {
+  const SearchOption chosen = SearchOption::fromMap(
+      json{{"id", "7"}, {"isSelected", true}, {"expand", {{"dept", "eng"}}}});
+  EXPECT_EQ(chosen.toMap().dump(),
+            R"({"id":"7","name":"","desc":"","expand":{"dept":"eng"},"isSelected":true})");
+  EXPECT_EQ(chosen.toString(), "SearchOption{id: 7, name: , isSelected: true}");
+  for (const json& wrong : {json{{"id", 7}}, json{{"name", true}}, json{{"desc", json::array()}},
+                            json{{"expand", "x"}}, json{{"isSelected", "true"}}})
+    EXPECT_THROW(SearchOption::fromMap(wrong), CardContentError) << wrong;
+
+  // The colour is held as a colour value, not as its text.
+  const json shown{{"disPlayName", "Li Lei"}, {"color", 0xFF3377FFu}, {"userType", 3}};
+  const AtValue at = AtValue::fromMap(shown);
+  EXPECT_EQ(at.disPlayName, "Li Lei");
+  EXPECT_EQ(at.color, 0xFF3377FFu);
+  EXPECT_EQ(at.userType, 3);
+  EXPECT_EQ(at.toMap(), shown);
+  EXPECT_EQ(AtValue::fromMap(json::object()).toMap().dump(),
+            R"({"disPlayName":null,"color":null,"userType":null})");
+  for (const json& wrong : {json{{"disPlayName", 1}}, json{{"color", "#3377FF"}},
+                            json{{"userType", "3"}}})
+    EXPECT_THROW(AtValue::fromMap(wrong), CardContentError) << wrong;
+
+  const OptionEntity option{"Yes"};
+  EXPECT_EQ(option.text, "Yes");
+  EXPECT_TRUE(option.enabled);
+  EXPECT_FALSE((OptionEntity{"No", false}).enabled);
+  const OptionItem item{"sh", "Shanghai", 0, 1};
+  EXPECT_EQ(item.itemId, "sh");
+  EXPECT_EQ(item.itemText, "Shanghai");
+  EXPECT_EQ(item.enabled, 0);
+  EXPECT_EQ(item.selected, 1);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "app/im/card_views/dc_card_view.h"
 #include "app/im/cards/card_app_sources.h"
+#include "app/im/cards/countdown_widget.h"
 #include "app/im/cards/dynamic_card.h"
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/dynamic_engine_logic.h"
@@ -417,6 +418,190 @@ TEST_F(DynamicCardHostTest, ShownCardsReuseTheirEngineAndDropDraftsOnlyWhenChang
     EXPECT_FALSE(engineLogic.msgXmlChanged) << "the last build reused the engine";
     EXPECT_EQ(engineLogic.queryInputDraft("fld", "tf", false).has_value(), c.draftKept);
   }
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+using json = nlohmann::ordered_json;
+
+// Cards of one template with `views` and `contents`, as a chat shows them.
+json cardWith(const std::string& key, const std::string& views, const std::string& items,
+              const std::string& contents, const std::string& events = "") {
+  const std::string msg =
+      "<msg><text cfn=\"8\" c=\"card\"><engines><engine t=\"vcengine\" n=\"one\" v=\"1\"/>"
+      "</engines><tags><tag name=\"card_id\" value=\"c-" + key +
+      "\"/><tag name=\"agent_id\" value=\"77\"/></tags></text></msg>";
+  const std::string tpl =
+      "<template><engine n=\"one\" v=\"1\" t=\"vcengine\"><layout>"
+      "<flexbox id=\"root\" direction=\"column\">" + items + "</flexbox></layout><views>" + views +
+      "</views><events>" + events + "</events><contents>" + contents +
+      "</contents></engine></template>";
+  return json{{"msg_unique_key", key},
+              {"chat_info", json{{"chat_type", 2}, {"chat_id", 5}, {"s_basemsgid", 9}}},
+              {"msg", msg},
+              {"template", tpl},
+              {"dynamic_content", json::object()},
+              {"engine_res_path", devhost::CardHostStandin::defaultFixtureDir()}};
+}
+
+// The texts of the card's laid-out text views, in order.
+std::vector<std::string> shownTexts(DCCardView& view) {
+  std::vector<std::string> out;
+  for (const auto& placed : view.placedViews())
+    if (placed.text) out.push_back(placed.text->plainText());
+  return out;
+}
+
+// A label that shows the text of an array or a custom content shows the
+// texts of its members; a tag among them, at any depth, is a chip and adds
+// no text.
+TEST_F(DynamicCardHostTest, ALabelOfAnArrayLeavesItsTagsOutOfTheText) {
+  const std::string tag = R"(<mix_data id="t">{"type":"ttag","content":"NEW","style":"default"}</mix_data>)";
+  const std::string contents =
+      R"(<custom id="c"><text id="a" c="due "/>)" + tag + R"(<text id="b" c="today"/></custom>)" +
+      R"(<array id="n"><text id="x" c="one "/><array id="in">)" + tag +
+      R"(<text id="y" c="two"/></array>)" + tag + R"(</array>)" +
+      R"(<array id="only">)" + tag + R"(</array>)";
+  DynamicCard card(cardWith("tags",
+                            R"(<label id="l1" text="${c.content}"/>)"
+                            R"(<label id="l2" text="${n.content}"/>)"
+                            R"(<label id="l3" text="[${only.content}]"/>)",
+                            R"(<item id="i1" view="l1"/><item id="i2" view="l2"/>)"
+                            R"(<item id="i3" view="l3"/>)",
+                            contents));
+  show(card);
+  ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
+  auto* view = cardViewIn(card.content());
+  ASSERT_TRUE(view);
+  EXPECT_EQ(shownTexts(*view), (std::vector<std::string>{"due today", "one two", "[]"}));
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+// A point on the laid-out piece whose text is `text`, or none.
+std::optional<QPointF> pointOn(DCCardView& view, const std::string& text) {
+  for (const auto& placed : view.placedViews()) {
+    if (!placed.text) continue;
+    for (double x = 0; x < placed.rect.width(); x += 1) {
+      const auto* piece = DCRichTextLayout::pieceAt(*placed.text, placed.rect.width(), x,
+                                                    placed.rect.height() / 2);
+      if (piece && piece->text == text)
+        return placed.rect.topLeft() + QPointF(x + 2, placed.rect.height() / 2);
+    }
+  }
+  return std::nullopt;
+}
+
+// A countdown and a timer in a label of a shown card, second by second on
+// the engine's clock (the virtual clock starts at 1767225600 s): the
+// countdown turns to its reminder colour 2 s before the end, shows
+// 00:00:00 in its own colour for the tick at zero, then its finish text,
+// and ticks no more; the timer goes on.
+TEST_F(DynamicCardHostTest, ACountdownRunsToZeroAndStopsWhileTheTimerGoesOn) {
+  const std::string contents = R"(<custom id="r"><text c="left "/>)"
+      R"(<mix_data id="c">{"type":"count_down","finish_time":"1767225603","remind_time":"1767225601","original_color":"#112233","remind_color":"#FF0000","display_type":0}</mix_data>)"
+      R"(<text c=" used "/>)"
+      R"(<mix_data id="t">{"type":"timer","attr":{"startTime":"1767225598000","status":0}}</mix_data>)"
+      R"(</custom>)";
+  DynamicCard card(cardWith("clocks", R"(<label id="l" richtext="r" font="16"/>)",
+                            R"(<item id="i" view="l"/>)", contents));
+  show(card);
+  ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
+  auto* view = cardViewIn(card.content());
+  ASSERT_TRUE(view);
+  struct Shown {
+    std::string countdown;
+    uint32_t colour = 0;
+    double size = 0;
+    std::string timer;
+  };
+  auto shown = [&] {
+    Shown out;
+    std::vector<DCRichText> clocks;
+    for (const auto& placed : view->placedViews())
+      if (placed.text)
+        for (const auto& piece : placed.text->pieces)
+          if (piece.live) clocks.push_back(piece.live->content(placed.rect.width()));
+    EXPECT_EQ(clocks.size(), 2u);
+    if (clocks.size() != 2) return out;
+    out.countdown = clocks[0].plainText();
+    out.colour = clocks[0].style.color;
+    out.size = clocks[0].style.fontSize;
+    out.timer = clocks[1].plainText();
+    return out;
+  };
+  struct Second {
+    const char* countdown;
+    uint32_t colour;
+    const char* timer;
+  };
+  const Second seconds[] = {
+      {"00:00:03", 0xFF112233, "00:02"},
+      {"00:00:02", 0xFFFF0000, "00:03"},
+      {"00:00:01", 0xFFFF0000, "00:04"},
+      {"00:00:00", 0xFF112233, "00:05"},  // the tick at zero
+      {"00:00:00", 0xFF112233, "00:06"},  // the finish text
+      {"00:00:00", 0xFF112233, "00:07"},
+  };
+  for (size_t i = 0; i < std::size(seconds); ++i) {
+    SCOPED_TRACE("after " + std::to_string(i) + " s");
+    if (i) clock.advance(1000);
+    view->repaint();
+    settle();
+    const Shown now = shown();
+    EXPECT_EQ(now.countdown, seconds[i].countdown);
+    EXPECT_EQ(now.colour, seconds[i].colour);
+    EXPECT_EQ(now.size, 16);
+    EXPECT_EQ(now.timer, seconds[i].timer);
+  }
+  // The finished countdown has stopped its tick; the timer's is the only one left.
+  std::shared_ptr<CountdownWidget> countdown;
+  for (const auto& placed : view->placedViews())
+    if (placed.text)
+      for (const auto& piece : placed.text->pieces)
+        if (auto c = std::dynamic_pointer_cast<CountdownWidget>(piece.live)) countdown = c;
+  ASSERT_TRUE(countdown);
+  EXPECT_FALSE(countdown->ticking());
+  EXPECT_LT(countdown->remaining(), 0);
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+// Links of a shown card, tapped: the address goes to the dev host's own
+// "open_browser" handler with "https://" put in front where it has no scheme
+// and its character references decoded; one of the app's own scheme goes as
+// it is; a link without address opens nothing.
+TEST_F(DynamicCardHostTest, ATappedLinkReachesTheHostsOpenBrowser) {
+  const std::string contents = R"(<custom id="r">)"
+      R"(<url c="plain"><selector platform="8" ref="kb.example/x?a=1&amp;amp;b=2" open_type="N"/></url>)"
+      R"(<text c=" "/>)"
+      R"(<url c="app"><selector platform="8" ref="velacord://chat?id=5" open_type="I"/></url>)"
+      R"(<text c=" "/>)"
+      R"(<url c="none"/>)"
+      R"(</custom>)";
+  DynamicCard card(cardWith("links", R"(<label id="l" richtext="r"/>)", R"(<item id="i" view="l"/>)",
+                            contents));
+  show(card);
+  ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
+  auto* view = cardViewIn(card.content());
+  ASSERT_TRUE(view);
+  std::vector<json> opened;
+  // Every request reaches the dev host's handler, which answers without error.
+  auto tap = [&](const std::string& title) {
+    const auto at = pointOn(*view, title);
+    ASSERT_TRUE(at) << title;
+    host.clearSent();
+    pointer_events::click(view, *at);
+    settle();
+    for (const auto& a : sent("dc_action"))
+      if (a["action"] == "open_browser") opened.push_back(a);
+  };
+  tap("plain");
+  tap("app");
+  tap("none");
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0].dump(),
+            R"({"msg_unique_key":"links","action":"open_browser","action_data":{"id":null,)"
+            R"("url":"https://kb.example/x?a=1&b=2","open_type":"N","agent_id":"77"}})");
+  EXPECT_EQ(opened[1]["action_data"]["url"], "velacord://chat?id=5");
+  EXPECT_EQ(opened[1]["action_data"]["open_type"], "I");
   EXPECT_TRUE(uncaught.empty()) << uncaught.front();
 }
 

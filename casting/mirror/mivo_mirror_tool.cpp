@@ -43,14 +43,18 @@ NXMivoMirrorTool::RecorderFactory& sharedFactory() {
 NXMivoMirrorTool& NXMivoMirrorTool::sharedMivoMirrorTool() {
   static std::once_flag once;
   static NXMivoMirrorTool* tool = nullptr;
+  // Lives as long as the process, as the tool does, even when the switcher is
+  // later pointed elsewhere.
+  static OutputDeviceBackend* outputs = nullptr;
   std::call_once(once, [] {
     tool = new NXMivoMirrorTool(sharedFactory());
     useX11Windows(*tool, std::make_shared<X11WindowServer>());
     // The computer's sound outputs, which the sender switches and whose
     // volume the sound follows; without a sound server there are none.
-    if (!AOCOutputSwitcher::backend())
-      if (auto* outputs = PulseOutputBackend::connect().release())
-        AOCOutputSwitcher::setBackend(outputs);
+    if (!AOCOutputSwitcher::backend()) {
+      outputs = PulseOutputBackend::connect().release();
+      if (outputs) AOCOutputSwitcher::setBackend(outputs);
+    }
   });
   return *tool;
 }

@@ -9,10 +9,16 @@
 #include <vector>
 
 #include "platform/host/tests/host_process_support.h"
+#include "platform/input/testing/xvfb_server.h"
 
 namespace {
 
 QByteArray runUntil(const QStringList& arguments, const QByteArrayList& wanted) {
+  // The host draws off screen, but a cast captures a screen: without one the
+  // casting kit refuses to cast, as it would on a desktop with no display.
+  static input::testing::XvfbServer xvfb;
+  static input::testing::ScopedDisplayEnv display(xvfb.display());
+  EXPECT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
   return devhost::testing::runHostUntil(VELACORD_HOST_PROGRAM, VELACORD_APP_ENGINE, arguments,
                                         wanted);
 }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QImage>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -132,6 +133,21 @@ class DynamicCardHostTest : public CardTest {
                                     QCryptographicHash::Md5)
         .toHex()
         .toStdString();
+  }
+  // A one-card map of the given template body (layout, views, events and
+  // contents of engine "t1") with the card id tag "t1".
+  json cardMap(const std::string& key, const std::string& body, json chatInfo = json()) const {
+    const std::string msg =
+        "<msg><text cfn=\"8\" c=\"card\"><engines><engine t=\"vcengine\" n=\"t1\" v=\"1\"/>"
+        "</engines><tags><tag name=\"card_id\" value=\"t1\"/></tags></text></msg>";
+    if (chatInfo.is_null()) chatInfo = json{{"chat_type", 1}, {"chat_id", 5}, {"s_basemsgid", 9}};
+    return json{{"msg_unique_key", key},
+                {"chat_info", std::move(chatInfo)},
+                {"msg", msg},
+                {"template", "<template><engine n=\"t1\" v=\"1\" t=\"vcengine\">" + body +
+                                 "</engine></template>"},
+                {"dynamic_content", json::object()},
+                {"engine_res_path", devhost::CardHostStandin::defaultFixtureDir()}};
   }
   void show(DynamicCard& card) {
     card.resize(420, 600);
@@ -417,6 +433,40 @@ TEST_F(DynamicCardHostTest, ShownCardsReuseTheirEngineAndDropDraftsOnlyWhenChang
     EXPECT_FALSE(engineLogic.msgXmlChanged) << "the last build reused the engine";
     EXPECT_EQ(engineLogic.queryInputDraft("fld", "tf", false).has_value(), c.draftKept);
   }
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+// The host actions a card sends without waiting get the dev host's answer
+// too: a tap on a shown card's text field and its growth reach the host as
+// "click_text_field" and "text_field_height_Changed" and fail nothing.
+TEST_F(DynamicCardHostTest, ATapOnAShownTextFieldReachesTheHost) {
+  DynamicCard card(cardMap(
+      "key-tf",
+      "<layout><flexbox id=\"root\" direction=\"column\"><item id=\"i_tf\" view=\"tf\"/>"
+      "</flexbox></layout><views><text_field id=\"tf\" max_display_lines=\"3\"/></views>"
+      "<events/><contents/>"));
+  show(card);
+  ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
+  auto* edit = card.findChild<QPlainTextEdit*>();
+  ASSERT_TRUE(edit);
+  pointer_events::click(edit->viewport());
+  settle();
+  edit->insertPlainText("1\n2\n3");
+  settle();
+  std::vector<json> taps, grown;
+  for (const json& a : sent("dc_action")) {
+    if (a["action"] == "click_text_field") taps.push_back(a);
+    if (a["action"] == "text_field_height_Changed") grown.push_back(a);
+  }
+  ASSERT_EQ(taps.size(), 1u);
+  EXPECT_EQ(taps[0]["msg_unique_key"], "key-tf");
+  EXPECT_EQ(taps[0]["action_data"]["text_field_id"], "tf");
+  const json& rect = taps[0]["action_data"]["rect"];
+  EXPECT_GT(rect["right"].get<double>(), rect["left"].get<double>());
+  EXPECT_GT(rect["bottom"].get<double>(), rect["top"].get<double>());
+  ASSERT_FALSE(grown.empty());
+  EXPECT_TRUE(grown[0]["action_data"]["changed_height"].is_number());
+  EXPECT_GT(grown[0]["action_data"]["changed_height"].get<double>(), 0);
   EXPECT_TRUE(uncaught.empty()) << uncaught.front();
 }
 

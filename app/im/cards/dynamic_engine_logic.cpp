@@ -393,7 +393,9 @@ QCoro::Task<std::string> DynamicEngineLogic::getFileSavePath(DynamicCardLogic& l
   const auto parsed = parsedObject(hostAnswerText(reply));
   if (!parsed) co_return "";
   std::string path = parsed->value("save_path", "");
-  if (path.empty() || path.back() != '/') path += "/";
+  // No folder named is no folder: "/" would aim the card's downloads at the root.
+  if (path.empty()) co_return "";
+  if (path.back() != '/') path += "/";
   rememberHostFolder(path);
   co_return path;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/im/card_views/dc_card_view.h"
+#include "app/im/card_views/dc_time_selector.h"
 #include "app/im/cards/card_app_sources.h"
 #include "app/im/cards/dynamic_card.h"
 #include "app/im/cards/dynamic_card_logic.h"
@@ -44,6 +45,30 @@ std::optional<QPointF> buttonCentre(DCCardView& view) {
     if (placed.node && placed.node->kind == "button") return placed.rect.center();
   }
   return std::nullopt;
+}
+
+// The placed view whose key ends with `suffix`.
+const DCPlacedView* placedEndingWith(DCCardView& view, const std::string& suffix) {
+  for (const auto& placed : view.placedViews()) {
+    const std::string& key = placed.node->key;
+    if (key.size() >= suffix.size() &&
+        key.compare(key.size() - suffix.size(), suffix.size(), suffix) == 0)
+      return &placed;
+  }
+  return nullptr;
+}
+
+// The text laid out inside `box`, first one first.
+std::string textInside(DCCardView& view, const QRectF& box) {
+  for (const auto& placed : view.placedViews())
+    if (placed.text && box.contains(placed.rect)) return placed.text->plainText();
+  return "";
+}
+
+std::vector<std::string> keysOf(const nlohmann::ordered_json& object) {
+  std::vector<std::string> out;
+  for (const auto& [k, v] : object.items()) out.push_back(k);
+  return out;
 }
 
 class DynamicCardHostTest : public CardTest {
@@ -103,6 +128,12 @@ class DynamicCardHostTest : public CardTest {
     for (const auto& m : host.sentMessages(event)) {
       out.push_back(m.params ? json::parse(*m.params) : json());
     }
+    return out;
+  }
+  std::vector<json> actionsNamed(const std::string& action) const {
+    std::vector<json> out;
+    for (const json& a : sent("dc_action"))
+      if (a["action"] == action) out.push_back(a);
     return out;
   }
   static std::string fixture(const std::string& name) {
@@ -468,6 +499,83 @@ TEST_F(DynamicCardHostTest, ATapOnAShownTextFieldReachesTheHost) {
   EXPECT_TRUE(grown[0]["action_data"]["changed_height"].is_number());
   EXPECT_GT(grown[0]["action_data"]["changed_height"].get<double>(), 0);
   EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+// A card of the host's pickers: a tap on each opens the host's picker with
+// the request the card sends, and the dev host's answer is what the field
+// then shows; answers that are no text leave every field as it was.
+const char* kPickersCard =
+    "<layout><flexbox id=\"root\" direction=\"column\"><item id=\"i_ts\" view=\"ts\"/>"
+    "<item id=\"i_tx\" view=\"tx\"/><item id=\"i_cs\" view=\"cs\"/></flexbox></layout>"
+    "<views><time_selector id=\"ts\" timestamp=\"1700000000\"/>"
+    "<texts_selector id=\"tx\" options=\"${opts.content}\"/><contacts_selector id=\"cs\"/>"
+    "</views><events/><contents><array id=\"opts\"><text id=\"sh\" c=\"上海\"/>"
+    "<text id=\"sz\" c=\"深圳\"/></array></contents>";
+
+TEST_F(DynamicCardHostTest, TheHostsPickersAnswerTheFieldsOfAShownCard) {
+  for (const bool textAnswers : {true, false}) {
+    SCOPED_TRACE(textAnswers ? "the dev host's answers" : "answers that are no text");
+    if (!textAnswers) host.answerHostEvent("dc_action", Value(int64_t{5}));
+    // Without the drafts of the first pass.
+    DynamicEngineLogic::resetForTesting();
+    host.clearSent();
+    DynamicCard card(cardMap("key-pick", kPickersCard));
+    show(card);
+    ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
+    auto* view = cardViewIn(card.content());
+    ASSERT_TRUE(view);
+    auto tapField = [&](const std::string& suffix) {
+      const DCPlacedView* field = placedEndingWith(*view, suffix);
+      if (!field) return QRectF();
+      const QRectF box = field->rect;
+      pointer_events::click(view, box.center());
+      settle();
+      return box;
+    };
+
+    const QRectF time = tapField("#time");
+    ASSERT_FALSE(time.isEmpty());
+    const auto timeAsked = actionsNamed("show_time_selector");
+    ASSERT_EQ(timeAsked.size(), 1u);
+    EXPECT_EQ(timeAsked[0]["msg_unique_key"], "key-pick");
+    EXPECT_EQ(keysOf(timeAsked[0]["action_data"]),
+              (std::vector<std::string>{"selector_id", "time_range", "sel_type", "selected_time",
+                                        "rect"}));
+    EXPECT_EQ(timeAsked[0]["action_data"]["selector_id"], "ts");
+    EXPECT_EQ(timeAsked[0]["action_data"]["selected_time"], 1700000000000);
+    EXPECT_EQ(keysOf(timeAsked[0]["action_data"]["rect"]),
+              (std::vector<std::string>{"left", "top", "right", "bottom"}));
+    EXPECT_EQ(textInside(*view, time),
+              DCTimeSelector::formatDateTime(false, textAnswers ? 1773800400000 : 1700000000000));
+
+    const QRectF texts = tapField("#selector");
+    ASSERT_FALSE(texts.isEmpty());
+    const auto textAsked = actionsNamed("show_text_selector");
+    ASSERT_EQ(textAsked.size(), 1u);
+    EXPECT_EQ(keysOf(textAsked[0]["action_data"]),
+              (std::vector<std::string>{"selector_id", "options", "mode", "limit_count", "rect",
+                                        "border_width"}));
+    EXPECT_EQ(textAsked[0]["action_data"]["options"][0].dump(),
+              R"({"item_id":"sh","item_text":"上海","enabled":1,"selected":0})");
+    const std::string chosen = textInside(*view, texts);
+    EXPECT_EQ(chosen.find("上海") != std::string::npos, textAnswers) << chosen;
+
+    auto* contacts = card.findChild<QWidget*>("contacts_selector_field");
+    ASSERT_TRUE(contacts);
+    pointer_events::click(contacts, QPointF(5, 5));
+    settle();
+    const auto contactsAsked = actionsNamed("show_contact_selector");
+    ASSERT_EQ(contactsAsked.size(), 1u);
+    EXPECT_EQ(keysOf(contactsAsked[0]["action_data"]),
+              (std::vector<std::string>{"selector_id", "selected_contacts", "rect"}));
+    const auto draft = DynamicEngineLogic::getInstance().queryInputDraft("t1", "cs", false);
+    EXPECT_EQ(draft.has_value(), textAnswers);
+    if (draft) {
+      const json picked = json::parse(json::parse(*draft)["selected_string"].get<std::string>());
+      EXPECT_EQ(picked["contacts"][1]["name"], "韩梅梅") << "the host's choice, whole";
+    }
+    EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+  }
 }
 
 }  // namespace

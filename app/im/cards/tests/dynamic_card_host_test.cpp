@@ -578,4 +578,83 @@ TEST_F(DynamicCardHostTest, TheHostsPickersAnswerTheFieldsOfAShownCard) {
   }
 }
 
+// The chat kind of a card is the chat info's message type, else its chat
+// type, as 1, 2 or 7; it picks the card's differs.
+TEST_F(DynamicCardHostTest, TheChatKindPicksTheDiffersOfAShownCard) {
+  const std::string body =
+      "<layout><flexbox id=\"root\" direction=\"column\"><item id=\"i_lb\" view=\"lb\"/>"
+      "</flexbox></layout><views><label id=\"lb\" text=\"person\"/></views><events/>"
+      "<differs><differ chattype=\"group\"><label id=\"lb\" text=\"group\"/></differ>"
+      "<differ chattype=\"service\"><label id=\"lb\" text=\"service\"/></differ></differs>"
+      "<contents/>";
+  const struct {
+    json chatInfo;
+    const char* shown;
+  } cases[] = {
+      {{{"chat_type", 0}}, "person"},   {{{"chat_type", 1}}, "person"},
+      {{{"chat_type", 2}}, "group"},    {{{"chat_type", 3}}, "person"},
+      {{{"chat_type", 4}}, "person"},   {{{"chat_type", 5}}, "person"},
+      {{{"chat_type", 6}}, "group"},    {{{"chat_type", 7}}, "service"},
+      {{{"chat_type", 8}}, "person"},   {{{"msgType", 7}, {"chat_type", 1}}, "service"},
+      {{{"msgType", 1}, {"chat_type", 2}}, "person"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chatInfo.dump());
+    json chat = c.chatInfo;
+    chat["chat_id"] = 5;
+    chat["s_basemsgid"] = 9;
+    DynamicCard card(cardMap("key-kind", body, chat));
+    show(card);
+    ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
+    auto* view = cardViewIn(card.content());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(textInside(*view, QRectF(0, 0, 10000, 10000)), c.shown);
+  }
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+// Progressive printing only where the root view allows it and the card has
+// not finished printing: otherwise the host hears "dc_flow_print" 0 and the
+// card's text elements print nothing either.
+TEST_F(DynamicCardHostTest, FlowPrintIsResetUnlessTheRootAllowsIt) {
+  auto bodyWith = [](const char* rootAttrs) {
+    return std::string("<layout><flexbox id=\"root\" direction=\"column\" ") + rootAttrs +
+           "><item id=\"i_lb\" view=\"lb\"/></flexbox></layout><views><label id=\"lb\" "
+           "text=\"a long answer that prints\"/></views><events/>"
+           "<differs><differ chattype=\"group\"><flexbox id=\"root\" flow_print=\"1\"/>"
+           "</differ></differs><contents/>";
+  };
+  const struct {
+    const char* name;
+    const char* rootAttrs;
+    int chatType;
+    bool printEnded;
+    int needFlowPrint;
+  } cases[] = {
+      {"the root does not allow it", "", 1, false, 0},
+      {"the root allows it in group chats only", "", 1, false, 0},
+      {"the root allows it in this group chat", "", 2, false, 1},
+      {"finished before", "flow_print=\"1\"", 1, true, 0},
+      {"the root allows it", "flow_print=\"1\"", 1, false, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DynamicEngineLogic::resetForTesting();
+    host.clearSent();
+    if (c.printEnded) DynamicEngineLogic::getInstance().saveKeyValue("dc_print_end_5_9", true);
+    json map = cardMap("key-flow", bodyWith(c.rootAttrs),
+                       json{{"chat_type", c.chatType}, {"chat_id", 5}, {"s_basemsgid", 9}});
+    map["need_flow_print"] = 1;
+    DynamicCard card(map);
+    show(card);
+    ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
+    EXPECT_EQ(card.cardLogic().needFlowPrint, c.needFlowPrint);
+    const auto told = sent("dc_flow_print");
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.front().dump(),
+              json({{"msg_unique_key", "key-flow"}, {"move_to_bottom", c.needFlowPrint}}).dump());
+  }
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
 }  // namespace

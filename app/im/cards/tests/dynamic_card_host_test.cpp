@@ -166,17 +166,18 @@ class DynamicCardHostTest : public CardTest {
         .toStdString();
   }
   // A one-card map of the given template body (layout, views, events and
-  // contents of engine "t1") with the card id tag "t1".
-  json cardMap(const std::string& key, const std::string& body, json chatInfo = json()) const {
+  // contents of engine `name`) with the card id tag "t1".
+  json cardMap(const std::string& key, const std::string& body, json chatInfo = json(),
+               const std::string& name = "t1") const {
     const std::string msg =
-        "<msg><text cfn=\"8\" c=\"card\"><engines><engine t=\"vcengine\" n=\"t1\" v=\"1\"/>"
-        "</engines><tags><tag name=\"card_id\" value=\"t1\"/></tags></text></msg>";
+        "<msg><text cfn=\"8\" c=\"card\"><engines><engine t=\"vcengine\" n=\"" + name +
+        "\" v=\"1\"/></engines><tags><tag name=\"card_id\" value=\"t1\"/></tags></text></msg>";
     if (chatInfo.is_null()) chatInfo = json{{"chat_type", 1}, {"chat_id", 5}, {"s_basemsgid", 9}};
     return json{{"msg_unique_key", key},
                 {"chat_info", std::move(chatInfo)},
                 {"msg", msg},
-                {"template", "<template><engine n=\"t1\" v=\"1\" t=\"vcengine\">" + body +
-                                 "</engine></template>"},
+                {"template", "<template><engine n=\"" + name + "\" v=\"1\" t=\"vcengine\">" +
+                                 body + "</engine></template>"},
                 {"dynamic_content", json::object()},
                 {"engine_res_path", devhost::CardHostStandin::defaultFixtureDir()}};
   }
@@ -654,6 +655,72 @@ TEST_F(DynamicCardHostTest, FlowPrintIsResetUnlessTheRootAllowsIt) {
     EXPECT_EQ(told.front().dump(),
               json({{"msg_unique_key", "key-flow"}, {"move_to_bottom", c.needFlowPrint}}).dump());
   }
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+// A streamed answer keeps its thinking section closed, as the card map
+// asks, only once the server has finished printing it; every other card
+// shows it open. The section's arrow tells which.
+TEST_F(DynamicCardHostTest, OnlyAFinishedStreamedAnswerKeepsItsThinkingClosed) {
+  auto body = [](const char* printEnd) {
+    return std::string(
+               "<layout><flexbox id=\"root\" direction=\"column\"><item id=\"i_lb\" "
+               "view=\"lb\"/></flexbox></layout><views><label id=\"lb\" "
+               "text=\"${think_arrow_img.content}\"/></views><events/><contents>"
+               "<text id=\"think_arrow_img\" c=\"ast/arrow_up.png\"/>") +
+           printEnd + "</contents>";
+  };
+  const char* ended = "<text id=\"dc_print_end\" c=\"1\"/>";
+  const char* printing = "<text id=\"dc_print_end\" c=\"0\"/>";
+  const struct {
+    const char* name;
+    const char* engine;
+    const char* printEnd;
+    int showThinking;
+    const char* arrow;
+  } cases[] = {
+      {"finished, asked closed", "streaming_render_md", ended, 0, "ast/arrow_down.png"},
+      {"still printing", "streaming_render_md", printing, 0, "ast/arrow_up.png"},
+      {"no print end", "streaming_render_rt", "", 0, "ast/arrow_up.png"},
+      {"finished, asked open", "streaming_render_md", ended, 1, "ast/arrow_up.png"},
+      {"not streamed", "plain_card", ended, 0, "ast/arrow_up.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    json map = cardMap("key-think", body(c.printEnd), json(), c.engine);
+    map["show_thinking"] = c.showThinking;
+    DynamicCard card(map);
+    show(card);
+    ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
+    auto* view = cardViewIn(card.content());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(textInside(*view, QRectF(0, 0, 10000, 10000)), c.arrow);
+  }
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+// The temporary contents kept for a message go into its card when it is
+// built, and go with the card's interactions as "current_data".
+TEST_F(DynamicCardHostTest, TemporaryContentsOfTheMessageFillItsShownCard) {
+  auto kept = std::make_shared<TextItem>("draft_note");
+  kept->content = "kept for message 9";
+  DynamicEngineLogic::getInstance().saveTempContent("9", {kept});
+  DynamicCard card(cardMap(
+      "key-temp",
+      "<layout><flexbox id=\"root\" direction=\"column\"><item id=\"i_lb\" view=\"lb\"/>"
+      "<item id=\"i_ok\" view=\"ok\"/></flexbox></layout><views><label id=\"lb\" "
+      "text=\"${draft_note.content}\"/><button id=\"ok\" click=\"ev_ok\"><normal "
+      "title=\"OK\"/></button></views><events><interactive_msg id=\"ev_ok\" "
+      "method=\"note\"/></events><contents/>"));
+  const auto [view, at] = showWithButton(card);
+  ASSERT_TRUE(view && at);
+  EXPECT_EQ(textInside(*view, QRectF(0, 0, 10000, 10000)), "kept for message 9");
+  pointer_events::click(view, *at);
+  settle();
+  const auto asked = actionsNamed("interact_event");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0]["action_data"]["interact_fields"].dump(),
+            R"([{"field":"current_data","name":"draft_note","value":"kept for message 9"}])");
   EXPECT_TRUE(uncaught.empty()) << uncaught.front();
 }
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QImage>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <memory>
@@ -326,7 +327,7 @@ TEST_F(DynamicCardHostTest, ASuccessEventRunsOnTheNextCardViewBuilt) {
 
 // A one-button card; the button's interaction waits with loading style 1 and
 // names a success event that tells the host.
-nlohmann::ordered_json loadingCard(const std::string& dir) {
+nlohmann::ordered_json loadingCard(const std::string& dir, const std::string& style = "1") {
   const std::string msg =
       "<msg><text cfn=\"8\" c=\"card\"><engines><engine t=\"vcengine\" n=\"act\" v=\"1\"/>"
       "</engines><tags><tag name=\"card_id\" value=\"slow\"/>"
@@ -335,7 +336,7 @@ nlohmann::ordered_json loadingCard(const std::string& dir) {
       "<template><engine n=\"act\" v=\"1\" t=\"vcengine\"><layout>"
       "<flexbox id=\"root\" direction=\"column\"><item id=\"i_ok\" view=\"ok\"/></flexbox>"
       "</layout><views><button id=\"ok\" click=\"ev_ok\"><normal title=\"OK\"/></button></views>"
-      "<events><interactive_msg id=\"ev_ok\" method=\"approve\" loading_style=\"1\""
+      "<events><interactive_msg id=\"ev_ok\" method=\"approve\" loading_style=\"" + style + "\""
       " onsuccess=\"ev_done\"/>"
       "<local_event id=\"ev_done\" action=\"query_send\" data=\"done\"/>"
       "</events><contents/></engine></template>";
@@ -721,6 +722,235 @@ TEST_F(DynamicCardHostTest, TemporaryContentsOfTheMessageFillItsShownCard) {
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0]["action_data"]["interact_fields"].dump(),
             R"([{"field":"current_data","name":"draft_note","value":"kept for message 9"}])");
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+TEST_F(DynamicCardHostTest, TheWorkCardMarkOfAChatCeilingCard) {
+  auto ceiling = [&](const char* showMark) {
+    json map = cardMap("key-ceil",
+                       std::string("<layout show_mark=\"") + showMark +
+                           "\"><flexbox id=\"root\" direction=\"column\" height=\"120\">"
+                           "<item id=\"i_lb\" view=\"lb\"/></flexbox></layout><views><label "
+                           "id=\"lb\" text=\"ceiling\"/></views><events/><contents/>",
+                       json{{"chat_type", 2}, {"chat_id", 5}, {"s_basemsgid", 9}});
+    map["business_type"] = 6;
+    return map;
+  };
+  {
+    DynamicCard card(ceiling("0"));
+    show(card);
+    ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
+    auto* view = cardViewIn(card.content());
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(placedEndingWith(*view, "dc_work_card_mark_key-ceil")) << "no mark asked";
+  }
+  DynamicCard card(ceiling("1"));
+  show(card);
+  auto* view = cardViewIn(card.content());
+  ASSERT_TRUE(view);
+  const DCPlacedView* mark = placedEndingWith(*view, "dc_work_card_mark_key-ceil");
+  ASSERT_TRUE(mark);
+  EXPECT_EQ(mark->rect, QRectF(0, 70, 16, 16));
+  // Drawn there: what the picture holds left of the card's text, below it.
+  const QImage shot = view->grab().toImage();
+  const QRgb ground = shot.pixel(15, 40);
+  QRect drawn;
+  for (int y = 30; y < shot.height(); ++y)
+    for (int x = 0; x < 16; ++x)
+      if (shot.pixel(x, y) != ground) drawn |= QRect(x, y, 1, 1);
+  EXPECT_GE(drawn.top(), 70) << drawn.top() << " " << drawn.bottom();
+  EXPECT_LE(drawn.bottom(), 85) << drawn.top() << " " << drawn.bottom();
+  EXPECT_GE(drawn.height(), 8) << "the icon is drawn";
+  const DCViewNode* node = mark->node;
+  auto endsWith = [](const std::string& path, const std::string& tail) {
+    return path.size() >= tail.size() && path.compare(path.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  EXPECT_TRUE(endsWith(node->imagePath, "images/dynamic_card/ic_dynamic_card_normal.png"))
+      << node->imagePath;
+  // The pointer over it: the hover picture and the tooltip; away: back.
+  auto moveTo = [&](QPointF at) {
+    QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    settle();
+  };
+  moveTo(QPointF(8, 78));
+  EXPECT_TRUE(endsWith(node->imagePath, "images/dynamic_card/ic_dynamic_card_hover.png"))
+      << node->imagePath;
+  ASSERT_TRUE(view->shownTip());
+  EXPECT_EQ(view->shownTip()->text(), QStringLiteral("该能力由工作卡提供"));
+  moveTo(QPointF(200, 5));
+  EXPECT_TRUE(endsWith(node->imagePath, "images/dynamic_card/ic_dynamic_card_normal.png"));
+  EXPECT_FALSE(view->shownTip());
+  // A tap opens the help document in the browser.
+  pointer_events::click(view, QPointF(8, 78));
+  settle();
+  const auto opened = actionsNamed("open_browser");
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0]["msg_unique_key"], "key-ceil");
+  EXPECT_EQ(opened[0]["action_data"]["url"], DynamicCardLogic::workCardHelpUrl());
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+// A chat-ceiling card raises its appear events once per appear interval,
+// however often it is built again; the interval is the layout's
+// "appear_interval" in seconds, 300 when it gives none or 0.
+TEST_F(DynamicCardHostTest, AChatCeilingCardAppearsOncePerInterval) {
+  auto ceiling = [&](const std::string& layoutAttrs, const std::string& title) {
+    json map = cardMap("key-ceil",
+                       "<layout " + layoutAttrs +
+                           "><flexbox id=\"root\" direction=\"column\"><item id=\"i_lb\" "
+                           "view=\"lb\"/></flexbox></layout><views><label id=\"lb\" text=\"" +
+                           title +
+                           "\"/></views><events><local_event id=\"ev_a\" action=\"query_send\" "
+                           "data=\"appeared\"/></events><contents/>",
+                       json{{"chat_type", 2}, {"chat_id", 5}, {"s_basemsgid", 9}});
+    map["business_type"] = 6;
+    // What names the ceiling card whose changes it takes.
+    map["business_data"] = json{{"card_id", "c1"}};
+    return map;
+  };
+  const struct {
+    const char* attrs;
+    int64_t intervalMs;
+  } cases[] = {
+      {"appear=\"ev_a\" appear_interval=\"60\"", 60000},
+      {"appear=\"ev_a\"", 300000},
+      {"appear=\"ev_a\" appear_interval=\"0\"", 300000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.attrs);
+    DynamicEngineLogic::resetForTesting();
+    host.clearSent();
+    DynamicCard card(ceiling(c.attrs, "v0"));
+    show(card);
+    ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
+    ASSERT_EQ(sent("dc_call_local_event").size(), 1u);
+    EXPECT_EQ(sent("dc_call_local_event")[0]["data"], "appeared");
+    // Changed versions of the card within the interval: no appear event.
+    int version = 0;
+    auto change = [&] {
+      cards->pushCardMessage(kEngine, "dc_content_changed",
+                             ceiling(c.attrs, "v" + std::to_string(++version)));
+      settle();
+    };
+    clock.advance(c.intervalMs - 1000);
+    change();
+    clock.advance(1000);
+    change();
+    EXPECT_EQ(sent("dc_call_local_event").size(), 1u) << "still within the interval";
+    clock.advance(1);
+    change();
+    EXPECT_EQ(sent("dc_call_local_event").size(), 2u) << "once the interval has passed";
+
+  }
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+// A two-card message shows one card view per element of its "card_info":
+// each gets the message's key and a copy of its chat info, with the
+// element's "flag" in it; what the element holds itself wins.
+TEST_F(DynamicCardHostTest, ATwoCardMessageShowsEachCardWithItsOwnChatInfo) {
+  auto element = [&](const std::string& title) {
+    json one = cardMap("unused",
+                       "<layout><flexbox id=\"root\" direction=\"column\"><item id=\"i_lb\" "
+                       "view=\"lb\"/></flexbox></layout><views><label id=\"lb\" text=\"" +
+                           title + "\"/></views><events/><contents/>");
+    one.erase("msg_unique_key");
+    one.erase("chat_info");
+    return one;
+  };
+  json first = element("first");
+  first["flag"] = 8;
+  json second = element("second");
+  second["chat_info"] = json{{"chat_type", 2}, {"chat_id", 6}, {"s_basemsgid", 10}};
+  const json message{{"msg_unique_key", "key-two"},
+                     {"chat_info", {{"chat_type", 1}, {"chat_id", 5}, {"s_basemsgid", 9}, {"flag", 0}}},
+                     {"card_info", json::array({first, second})}};
+  MultiDynamicCard cards(message);
+  cards.resize(420, 600);
+  cards.show();
+  settle();
+  ASSERT_EQ(cards.showCount(), 2);
+  const auto& maps = cards.dcParamList();
+  ASSERT_EQ(maps.size(), 2u);
+  EXPECT_EQ(maps[0]["msg_unique_key"], "key-two");
+  EXPECT_EQ(maps[0]["chat_info"].dump(),
+            R"({"chat_type":1,"chat_id":5,"s_basemsgid":9,"flag":8})");
+  EXPECT_EQ(maps[1]["msg_unique_key"], "key-two");
+  EXPECT_EQ(maps[1]["chat_info"].dump(), R"({"chat_type":2,"chat_id":6,"s_basemsgid":10})");
+  const char* titles[] = {"first", "second"};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(titles[i]);
+    DynamicCard* card = cards.card(i);
+    ASSERT_TRUE(card);
+    ASSERT_EQ(card->shown(), DynamicCard::Shown::card);
+    auto* view = cardViewIn(card->content());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(textInside(*view, QRectF(0, 0, 10000, 10000)), titles[i]);
+  }
+  EXPECT_TRUE(cards.card(0)->cardLogic().isRichTextMsg) << "the element's flag 8";
+  EXPECT_FALSE(cards.card(1)->cardLogic().isRichTextMsg);
+
+  // One element: one card.
+  json single = message;
+  single["card_info"] = json::array({first});
+  MultiDynamicCard one(single);
+  one.resize(420, 300);
+  one.show();
+  settle();
+  EXPECT_EQ(one.showCount(), 1);
+  EXPECT_EQ(one.dcParamList().size(), 1u);
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+TEST(DynamicCardTypeNamesTest, TextFormsAreTheTypeAndMemberName) {
+  const std::pair<DCBusinessType, const char*> types[] = {
+      {DCBusinessType::msgFilter, "DCBusinessType.msgFilter"},
+      {DCBusinessType::assistantTips, "DCBusinessType.assistantTips"},
+      {DCBusinessType::meetingReminder, "DCBusinessType.meetingReminder"},
+      {DCBusinessType::namecard, "DCBusinessType.namecard"},
+      {DCBusinessType::quickButton, "DCBusinessType.quickButton"},
+      {DCBusinessType::quickButtonMenu, "DCBusinessType.quickButtonMenu"},
+      {DCBusinessType::chatCeilingPanel, "DCBusinessType.chatCeilingPanel"},
+  };
+  for (const auto& [type, name] : types) EXPECT_EQ(toString(type), name);
+  EXPECT_EQ(toString(DynamicCardMode::single), "DynamicCardMode.single");
+  EXPECT_EQ(toString(DynamicCardMode::multi), "DynamicCardMode.multi");
+  EXPECT_EQ(toString(MultiDCSequence::card1), "MultiDCSequence.card1");
+  EXPECT_EQ(toString(MultiDCSequence::card2), "MultiDCSequence.card2");
+}
+
+// An interaction of another loading style shows no indicator and waits as
+// long as the host takes: its answer after ten minutes still arms the
+// success event, without a time-out toast.
+TEST_F(DynamicCardHostTest, AnInteractionOfAnotherLoadingStyleWaitsWithoutLimit) {
+  auto& engineLogic = DynamicEngineLogic::getInstance();
+  std::vector<std::string> states;
+  engineLogic.loadingNotifier.addListener([&](const DcLoadingEntity& e) {
+    states.push_back(e.cardId + (e.showLoading ? ":on" : ":off"));
+  });
+  std::function<void()> answer;
+  host.answerEventAsync(kApi2HostToHostMessage, "dc_action", [&](const Value&, auto reply) {
+    const Front2NAMessage asked = host.sentMessages("dc_action").back();
+    answer = [this, asked, reply] { reply(channels::EncodableList{devHostAnswer(asked)}); };
+  });
+  DynamicCard card(loadingCard(devhost::CardHostStandin::defaultFixtureDir(), "0"));
+  const auto [view, at] = showWithButton(card);
+  ASSERT_TRUE(view && at);
+  pointer_events::click(view, *at);
+  QCoreApplication::processEvents();
+  clock.flush();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(actionsNamed("interact_event").at(0)["action_data"]["loading_style"], "0");
+  clock.advance(kSlowHostMs);
+  EXPECT_TRUE(host.sentMessages("show_native_toast").empty());
+  EXPECT_FALSE(engineLogic.interactSuccess);
+  answer();
+  settle();
+  EXPECT_TRUE(engineLogic.interactSuccess) << "the late answer's code 200";
+  EXPECT_TRUE(states.empty());
+  EXPECT_TRUE(host.sentMessages("show_native_toast").empty());
   EXPECT_TRUE(uncaught.empty()) << uncaught.front();
 }
 

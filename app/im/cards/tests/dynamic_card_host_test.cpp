@@ -16,6 +16,7 @@
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/im/cards/tests/card_fixture.h"
+#include "app/im/richtext/rich_text.h"
 #include "app/l10n/s.h"
 #include "app/meeting/extras/tests/pointer_events.h"
 #include "app/services/api2_front_impl.h"
@@ -64,6 +65,21 @@ std::string textInside(DCCardView& view, const QRectF& box) {
   for (const auto& placed : view.placedViews())
     if (placed.text && box.contains(placed.rect)) return placed.text->plainText();
   return "";
+}
+
+// A point on the first laid-out piece that `wanted` picks.
+std::optional<QPointF> pointOnPiece(DCCardView& view,
+                                    const std::function<bool(const DCInlinePiece&)>& wanted) {
+  for (const auto& placed : view.placedViews()) {
+    if (!placed.text) continue;
+    for (double y = 1; y < placed.rect.height(); y += 2) {
+      for (double x = 1; x < placed.rect.width(); x += 2) {
+        const auto* piece = DCRichTextLayout::pieceAt(*placed.text, placed.rect.width(), x, y);
+        if (piece && wanted(*piece)) return placed.rect.topLeft() + QPointF(x + 1, y);
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 std::vector<std::string> keysOf(const nlohmann::ordered_json& object) {
@@ -951,6 +967,62 @@ TEST_F(DynamicCardHostTest, AnInteractionOfAnotherLoadingStyleWaitsWithoutLimit)
   EXPECT_TRUE(engineLogic.interactSuccess) << "the late answer's code 200";
   EXPECT_TRUE(states.empty());
   EXPECT_TRUE(host.sentMessages("show_native_toast").empty());
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+// A markdown card's link, mention and chat picture ask the host: the
+// mention its name when shown and the chat it opens when tapped, the link
+// its browser, the picture the host's preview.
+TEST_F(DynamicCardHostTest, TheLinksMentionsAndPicturesOfAShownMarkdownCard) {
+  DynamicCard card(cardMap(
+      "key-md",
+      "<layout><flexbox id=\"root\" direction=\"column\"><item id=\"i_md\" view=\"md\"/>"
+      "</flexbox></layout><views><markdown id=\"md\" content=\"${md_text.content}\" md_style=\"richtext\"/></views>"
+      "<events/><contents><text id=\"md_text\" c=\"see [help](https://kb.velacord.example/help)"
+      " and &lt;at imid=&quot;42&quot;&gt;@李雷&lt;/at&gt;&#10;&#10;&lt;vcImg md5=&quot;devimg01&quot; "
+      "t=&quot;png&quot; w=&quot;64&quot; h=&quot;36&quot;&gt;rt_img&lt;/vcImg&gt;\"/></contents>"));
+  show(card);
+  ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
+  auto* view = cardViewIn(card.content());
+  ASSERT_TRUE(view);
+  const auto asked = actionsNamed("query_at_span_params");
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked[0]["action_data"].dump(),
+            R"({"chat_id":5,"chat_type":1,"imid":42,"user_name":"李雷"})");
+
+  auto tap = [&](const char* what, const std::function<bool(const DCInlinePiece&)>& wanted) {
+    const auto at = pointOnPiece(*view, wanted);
+    if (!at) {
+      ADD_FAILURE() << "no " << what << " shown";
+      return;
+    }
+    pointer_events::click(view, *at);
+    settle();
+  };
+  tap("link", [](const DCInlinePiece& p) { return p.text == "help"; });
+  const auto opened = actionsNamed("open_browser");
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(keysOf(opened[0]["action_data"]),
+            (std::vector<std::string>{"id", "url", "open_type", "agent_id"}));
+  EXPECT_EQ(opened[0]["action_data"]["url"], "https://kb.velacord.example/help");
+
+  tap("mention", [](const DCInlinePiece& p) {
+    return p.clickCursor && (p.live || p.text.rfind("@", 0) == 0);
+  });
+  const auto target = actionsNamed("open_at_target");
+  ASSERT_EQ(target.size(), 1u);
+  EXPECT_EQ(target[0]["action_data"].dump(), R"({"chat_id":5,"chat_type":1,"imid":42})");
+
+  tap("picture", [](const DCInlinePiece& p) { return p.view && p.view->kind == "image"; });
+  const auto preview = sent("dc_md5_image_preview");
+  ASSERT_EQ(preview.size(), 1u);
+  EXPECT_EQ(keysOf(preview[0]), (std::vector<std::string>{"action", "msg_unique_key", "chat_id",
+                                                         "chat_type", "s_basemsgid", "md5",
+                                                         "src"}));
+  EXPECT_EQ(preview[0]["action"], "dc_img_preview");
+  EXPECT_EQ(preview[0]["msg_unique_key"], "key-md");
+  EXPECT_EQ(preview[0]["s_basemsgid"], 9);
+  EXPECT_EQ(preview[0]["md5"], "devimg01");
   EXPECT_TRUE(uncaught.empty()) << uncaught.front();
 }
 

@@ -516,6 +516,31 @@ TEST_F(DynamicCardHostTest, ATapOnAShownTextFieldReachesTheHost) {
   ASSERT_FALSE(grown.empty());
   EXPECT_TRUE(grown[0]["action_data"]["changed_height"].is_number());
   EXPECT_GT(grown[0]["action_data"]["changed_height"].get<double>(), 0);
+  // The grown field tells the host where it lies, scene 3, at its top.
+  const auto located = sent("dc_touch_location");
+  ASSERT_FALSE(located.empty());
+  EXPECT_EQ(keysOf(located.back()),
+            (std::vector<std::string>{"msg_unique_key", "dynamic_card_touch_lock",
+                                      "dynamic_card_widget_key", "dynamic_card_listview_location"}));
+  EXPECT_EQ(located.back()["msg_unique_key"], "key-tf");
+  EXPECT_EQ(located.back()["dynamic_card_touch_lock"], true);
+  EXPECT_EQ(located.back()["dynamic_card_widget_key"], "tf");
+  const json& where = located.back()["dynamic_card_listview_location"];
+  EXPECT_EQ(keysOf(where),
+            (std::vector<std::string>{"left", "top", "right", "bottom", "scene", "position"}));
+  EXPECT_EQ(where["scene"], 3);
+  EXPECT_EQ(where["position"], -1);
+  // Back to one line while typed in: the host hears it without a place.
+  card.activateWindow();
+  edit->setFocus(Qt::OtherFocusReason);
+  edit->clear();
+  settle();
+  if (edit->hasFocus()) {
+    ASSERT_GT(sent("dc_touch_location").size(), located.size());
+    EXPECT_TRUE(sent("dc_touch_location").back()["dynamic_card_listview_location"].is_null());
+  } else {
+    ADD_FAILURE() << "the field took no focus";
+  }
   EXPECT_TRUE(uncaught.empty()) << uncaught.front();
 }
 

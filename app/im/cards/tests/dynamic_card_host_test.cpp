@@ -489,6 +489,7 @@ TEST_F(DynamicCardHostTest, ShownCardsReuseTheirEngineAndDropDraftsOnlyWhenChang
 // too: a tap on a shown card's text field and its growth reach the host as
 // "click_text_field" and "text_field_height_Changed" and fail nothing.
 TEST_F(DynamicCardHostTest, ATapOnAShownTextFieldReachesTheHost) {
+  cards->useFolders(hostData.path().toStdString() + "/cache", hostData.path().toStdString() + "/save");
   DynamicCard card(cardMap(
       "key-tf",
       "<layout><flexbox id=\"root\" direction=\"column\"><item id=\"i_tf\" view=\"tf\"/>"
@@ -507,6 +508,11 @@ TEST_F(DynamicCardHostTest, ATapOnAShownTextFieldReachesTheHost) {
     if (a["action"] == "click_text_field") taps.push_back(a);
     if (a["action"] == "text_field_height_Changed") grown.push_back(a);
   }
+  // Its draft is kept in the host's cache folder, asked for without data.
+  const auto cacheAsked = actionsNamed("get_file_cache_path");
+  ASSERT_FALSE(cacheAsked.empty());
+  EXPECT_EQ(cacheAsked[0].dump(), R"({"msg_unique_key":"key-tf","action":"get_file_cache_path"})");
+  EXPECT_TRUE(DCStorageUtil::instance().isOpen());
   ASSERT_EQ(taps.size(), 1u);
   EXPECT_EQ(taps[0]["msg_unique_key"], "key-tf");
   EXPECT_EQ(taps[0]["action_data"]["text_field_id"], "tf");

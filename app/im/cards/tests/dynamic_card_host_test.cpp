@@ -1057,4 +1057,42 @@ TEST_F(DynamicCardHostTest, TheLinksMentionsAndPicturesOfAShownMarkdownCard) {
   EXPECT_TRUE(uncaught.empty()) << uncaught.front();
 }
 
+// A drop-down in a shown card's label opens the host's drop-down panel
+// with the panel's data Base64-encoded, and the host's choice is what the
+// label then shows.
+TEST_F(DynamicCardHostTest, ADropDownOfAShownCardTakesTheHostsChoice) {
+  DynamicCard card(cardMap(
+      "key-drop",
+      "<layout><flexbox id=\"root\" direction=\"column\"><item id=\"i_lb\" view=\"lb\"/>"
+      "</flexbox></layout><views><label id=\"lb\" richtext=\"r\"/></views><events/>"
+      "<contents><custom id=\"r\"><text c=\"approver: \"/><mix_data id=\"d1\">"
+      "{\"type\":\"dropDown\",\"text\":\"AB\",\"popoverId\":\"approver\","
+      "\"data\":[{\"text\":\"王芳\"}],\"select\":{\"eventId\":\"ev_pick\"}}</mix_data>"
+      "</custom></contents>"));
+  show(card);
+  ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
+  auto* view = cardViewIn(card.content());
+  ASSERT_TRUE(view);
+  // The drop-down's text is laid out a character a piece.
+  const auto at = pointOnPiece(*view, [](const DCInlinePiece& p) { return p.text == "A"; });
+  ASSERT_TRUE(at);
+  pointer_events::click(view, *at);
+  settle();
+  const auto asked = actionsNamed("show_drop_down_selector");
+  ASSERT_EQ(asked.size(), 1u);
+  const json& data = asked[0]["action_data"];
+  EXPECT_EQ(keysOf(data), (std::vector<std::string>{"position", "data", "selector_id"}));
+  EXPECT_EQ(data["selector_id"], "approver");
+  const json panel = json::parse(
+      QByteArray::fromBase64(QByteArray::fromStdString(data["data"].get<std::string>()))
+          .toStdString());
+  EXPECT_EQ(keysOf(panel),
+            (std::vector<std::string>{"selectIndex", "select", "data", "popoverId", "text"}));
+  EXPECT_EQ(panel["popoverId"], "approver");
+  EXPECT_EQ(panel["text"], "AB");
+  const std::string shown = textInside(*view, QRectF(0, 0, 10000, 10000));
+  EXPECT_NE(shown.find("王芳"), std::string::npos) << shown;
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
 }  // namespace

@@ -10,9 +10,11 @@
 #include <memory>
 
 #include "app/im/card_views/dc_card_view.h"
+#include "app/im/card_views/dc_contact_selector.h"
 #include "app/im/card_views/dc_time_selector.h"
 #include "app/im/cards/card_app_sources.h"
 #include "app/im/cards/dynamic_card.h"
+#include "app/im/cards/dynamic_card_engine.h"
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/im/cards/tests/card_fixture.h"
@@ -110,7 +112,7 @@ class DynamicCardHostTest : public CardTest {
     cardCurrentUser() = [] {
       return CardUser{int64_t{1001}, int64_t{7}, std::string("li.lei@corp.example")};
     };
-    for (const char* event : {"dc_cache", "dc_action"}) {
+    for (const char* event : {"dc_cache", "dc_action", "get_user_msg", "get_group_info"}) {
       host.answerHostEvent(event, [this](const Front2NAMessage& m) { return devHostAnswer(m); });
     }
   }
@@ -1092,6 +1094,32 @@ TEST_F(DynamicCardHostTest, ADropDownOfAShownCardTakesTheHostsChoice) {
   EXPECT_EQ(panel["text"], "AB");
   const std::string shown = textInside(*view, QRectF(0, 0, 10000, 10000));
   EXPECT_NE(shown.find("王芳"), std::string::npos) << shown;
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+// A contact field preset with ids: the host's person and group lookups give
+// its contacts, and the host's selected result for them is kept as text.
+TEST_F(DynamicCardHostTest, APresetContactFieldAsksTheHostForItsSelectedResult) {
+  DynamicCard card(cardMap(
+      "key-preset",
+      "<layout><flexbox id=\"root\" direction=\"column\"><item id=\"i_cs\" view=\"cs\"/>"
+      "</flexbox></layout><views><contacts_selector id=\"cs\" data=\"${preset.content}\"/>"
+      "</views><events/><contents><biz_data id=\"preset\">{\"selectedImids\":[\"1001\","
+      "\"1002\"],\"selectedGroupids\":[\"501\"]}</biz_data></contents>"));
+  show(card);
+  ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
+  const auto asked = actionsNamed("query_selected_result");
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked.back()["action_data"].dump(), R"({"1":[1001,1002],"2":[501]})");
+  auto forward = std::dynamic_pointer_cast<DCWidgetForward>(
+      card.cardLogic().engine->rootGroup->findChildWidgetByViewId("cs"));
+  ASSERT_TRUE(forward);
+  auto selector = std::dynamic_pointer_cast<DCContactSelector>(forward->target());
+  ASSERT_TRUE(selector);
+  ASSERT_TRUE(selector->selectResult);
+  EXPECT_EQ(json::parse(*selector->selectResult)["persons"][1], "han.meimei@corp.example")
+      << "the host's answer as it came";
+  EXPECT_EQ(selector->contacts->size(), 3u);
   EXPECT_TRUE(uncaught.empty()) << uncaught.front();
 }
 

@@ -1123,4 +1123,32 @@ TEST_F(DynamicCardHostTest, APresetContactFieldAsksTheHostForItsSelectedResult) 
   EXPECT_TRUE(uncaught.empty()) << uncaught.front();
 }
 
+// A chat-ceiling card with neither an appear event nor a card id has no
+// appear key: it says so and raises nothing.
+TEST_F(DynamicCardHostTest, AChatCeilingCardWithoutAppearKeySaysSo) {
+  json map = cardMap("key-nokey",
+                     "<layout><flexbox id=\"root\" direction=\"column\"><item id=\"i_lb\" "
+                     "view=\"lb\"/></flexbox></layout><views><label id=\"lb\" text=\"c\"/>"
+                     "</views><events/><contents/>",
+                     json{{"chat_type", 2}, {"chat_id", 5}, {"s_basemsgid", 9}});
+  std::string msg = map["msg"];
+  const std::string tag = "<tag name=\"card_id\" value=\"t1\"/>";
+  msg.erase(msg.find(tag), tag.size());
+  map["msg"] = msg;
+  map["business_type"] = 6;
+  DynamicCard card(map);
+  show(card);
+  ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
+  std::vector<std::string> lines;
+  for (const auto& m : host.sentMessages("log_event")) {
+    const std::string line = json::parse(*m.params).value("msg", "");
+    if (line.find("ceilingPanel") != std::string::npos) lines.push_back(line);
+  }
+  ASSERT_FALSE(lines.empty());
+  for (const auto& line : lines)
+    EXPECT_EQ(line, "[ceilingPanel]--ceilingPanel: cardId=,_onAppear::key is empty");
+  EXPECT_TRUE(DynamicEngineLogic::getInstance().appearTimes.empty());
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
 }  // namespace

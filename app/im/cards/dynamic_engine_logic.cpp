@@ -672,8 +672,7 @@ QCoro::Task<std::vector<SearchOption>> DynamicEngineLogic::searchRelated(std::st
   // An answer that lists no options is a failed search as well.
   try {
     const auto data = answer.find("data");
-    if (data == answer.end() || !data->is_array())
-      throw CardContentError("\"data\" is not a list");
+    if (data == answer.end() || !data->is_array()) throw CardContentError("\"data\" is not a list");
     for (const auto& item : *data) out.push_back(SearchOption::fromMap(item));
   } catch (const std::exception& e) {
     LogUtil::error(kTag, std::string("searchRelated answer unreadable! ") + e.what());

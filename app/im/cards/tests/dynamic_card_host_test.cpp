@@ -195,8 +195,8 @@ class DynamicCardHostTest : public CardTest {
     return json{{"msg_unique_key", key},
                 {"chat_info", std::move(chatInfo)},
                 {"msg", msg},
-                {"template", "<template><engine n=\"" + name + "\" v=\"1\" t=\"vcengine\">" +
-                                 body + "</engine></template>"},
+                {"template", "<template><engine n=\"" + name + "\" v=\"1\" t=\"vcengine\">" + body +
+                                 "</engine></template>"},
                 {"dynamic_content", json::object()},
                 {"engine_res_path", devhost::CardHostStandin::defaultFixtureDir()}};
   }
@@ -354,8 +354,9 @@ nlohmann::ordered_json loadingCard(const std::string& dir, const std::string& st
       "<template><engine n=\"act\" v=\"1\" t=\"vcengine\"><layout>"
       "<flexbox id=\"root\" direction=\"column\"><item id=\"i_ok\" view=\"ok\"/></flexbox>"
       "</layout><views><button id=\"ok\" click=\"ev_ok\"><normal title=\"OK\"/></button></views>"
-      "<events><interactive_msg id=\"ev_ok\" method=\"approve\" loading_style=\"" + style + "\""
-      " onsuccess=\"ev_done\"/>"
+      "<events><interactive_msg id=\"ev_ok\" method=\"approve\" loading_style=\"" +
+      style +
+      "\" onsuccess=\"ev_done\"/>"
       "<local_event id=\"ev_done\" action=\"query_send\" data=\"done\"/>"
       "</events><contents/></engine></template>";
   return {{"msg_unique_key", "key-slow"},
@@ -491,12 +492,13 @@ TEST_F(DynamicCardHostTest, ShownCardsReuseTheirEngineAndDropDraftsOnlyWhenChang
 // too: a tap on a shown card's text field and its growth reach the host as
 // "click_text_field" and "text_field_height_Changed" and fail nothing.
 TEST_F(DynamicCardHostTest, ATapOnAShownTextFieldReachesTheHost) {
-  cards->useFolders(hostData.path().toStdString() + "/cache", hostData.path().toStdString() + "/save");
-  DynamicCard card(cardMap(
-      "key-tf",
-      "<layout><flexbox id=\"root\" direction=\"column\"><item id=\"i_tf\" view=\"tf\"/>"
-      "</flexbox></layout><views><text_field id=\"tf\" max_display_lines=\"3\"/></views>"
-      "<events/><contents/>"));
+  cards->useFolders(hostData.path().toStdString() + "/cache",
+                    hostData.path().toStdString() + "/save");
+  DynamicCard card(
+      cardMap("key-tf",
+              "<layout><flexbox id=\"root\" direction=\"column\"><item id=\"i_tf\" view=\"tf\"/>"
+              "</flexbox></layout><views><text_field id=\"tf\" max_display_lines=\"3\"/></views>"
+              "<events/><contents/>"));
   show(card);
   ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
   auto* edit = card.findChild<QPlainTextEdit*>();
@@ -527,9 +529,10 @@ TEST_F(DynamicCardHostTest, ATapOnAShownTextFieldReachesTheHost) {
   // The grown field tells the host where it lies, scene 3, at its top.
   const auto located = sent("dc_touch_location");
   ASSERT_FALSE(located.empty());
-  EXPECT_EQ(keysOf(located.back()),
-            (std::vector<std::string>{"msg_unique_key", "dynamic_card_touch_lock",
-                                      "dynamic_card_widget_key", "dynamic_card_listview_location"}));
+  EXPECT_EQ(
+      keysOf(located.back()),
+      (std::vector<std::string>{"msg_unique_key", "dynamic_card_touch_lock",
+                                "dynamic_card_widget_key", "dynamic_card_listview_location"}));
   EXPECT_EQ(located.back()["msg_unique_key"], "key-tf");
   EXPECT_EQ(located.back()["dynamic_card_touch_lock"], true);
   EXPECT_EQ(located.back()["dynamic_card_widget_key"], "tf");
@@ -642,11 +645,16 @@ TEST_F(DynamicCardHostTest, TheChatKindPicksTheDiffersOfAShownCard) {
     json chatInfo;
     const char* shown;
   } cases[] = {
-      {{{"chat_type", 0}}, "person"},   {{{"chat_type", 1}}, "person"},
-      {{{"chat_type", 2}}, "group"},    {{{"chat_type", 3}}, "person"},
-      {{{"chat_type", 4}}, "person"},   {{{"chat_type", 5}}, "person"},
-      {{{"chat_type", 6}}, "group"},    {{{"chat_type", 7}}, "service"},
-      {{{"chat_type", 8}}, "person"},   {{{"msgType", 7}, {"chat_type", 1}}, "service"},
+      {{{"chat_type", 0}}, "person"},
+      {{{"chat_type", 1}}, "person"},
+      {{{"chat_type", 2}}, "group"},
+      {{{"chat_type", 3}}, "person"},
+      {{{"chat_type", 4}}, "person"},
+      {{{"chat_type", 5}}, "person"},
+      {{{"chat_type", 6}}, "group"},
+      {{{"chat_type", 7}}, "service"},
+      {{{"chat_type", 8}}, "person"},
+      {{{"msgType", 7}, {"chat_type", 1}}, "service"},
       {{{"msgType", 1}, {"chat_type", 2}}, "person"},
   };
   for (const auto& c : cases) {
@@ -755,13 +763,13 @@ TEST_F(DynamicCardHostTest, TemporaryContentsOfTheMessageFillItsShownCard) {
   auto kept = std::make_shared<TextItem>("draft_note");
   kept->content = "kept for message 9";
   DynamicEngineLogic::getInstance().saveTempContent("9", {kept});
-  DynamicCard card(cardMap(
-      "key-temp",
-      "<layout><flexbox id=\"root\" direction=\"column\"><item id=\"i_lb\" view=\"lb\"/>"
-      "<item id=\"i_ok\" view=\"ok\"/></flexbox></layout><views><label id=\"lb\" "
-      "text=\"${draft_note.content}\"/><button id=\"ok\" click=\"ev_ok\"><normal "
-      "title=\"OK\"/></button></views><events><interactive_msg id=\"ev_ok\" "
-      "method=\"note\"/></events><contents/>"));
+  DynamicCard card(
+      cardMap("key-temp",
+              "<layout><flexbox id=\"root\" direction=\"column\"><item id=\"i_lb\" view=\"lb\"/>"
+              "<item id=\"i_ok\" view=\"ok\"/></flexbox></layout><views><label id=\"lb\" "
+              "text=\"${draft_note.content}\"/><button id=\"ok\" click=\"ev_ok\"><normal "
+              "title=\"OK\"/></button></views><events><interactive_msg id=\"ev_ok\" "
+              "method=\"note\"/></events><contents/>"));
   const auto [view, at] = showWithButton(card);
   ASSERT_TRUE(view && at);
   EXPECT_EQ(textInside(*view, QRectF(0, 0, 10000, 10000)), "kept for message 9");
@@ -812,7 +820,8 @@ TEST_F(DynamicCardHostTest, TheWorkCardMarkOfAChatCeilingCard) {
   EXPECT_GE(drawn.height(), 8) << "the icon is drawn";
   const DCViewNode* node = mark->node;
   auto endsWith = [](const std::string& path, const std::string& tail) {
-    return path.size() >= tail.size() && path.compare(path.size() - tail.size(), tail.size(), tail) == 0;
+    return path.size() >= tail.size() &&
+           path.compare(path.size() - tail.size(), tail.size(), tail) == 0;
   };
   EXPECT_TRUE(endsWith(node->imagePath, "images/dynamic_card/ic_dynamic_card_normal.png"))
       << node->imagePath;
@@ -891,7 +900,6 @@ TEST_F(DynamicCardHostTest, AChatCeilingCardAppearsOncePerInterval) {
     clock.advance(1);
     change();
     EXPECT_EQ(sent("dc_call_local_event").size(), 2u) << "once the interval has passed";
-
   }
   EXPECT_TRUE(uncaught.empty()) << uncaught.front();
 }
@@ -913,9 +921,10 @@ TEST_F(DynamicCardHostTest, ATwoCardMessageShowsEachCardWithItsOwnChatInfo) {
   first["flag"] = 8;
   json second = element("second");
   second["chat_info"] = json{{"chat_type", 2}, {"chat_id", 6}, {"s_basemsgid", 10}};
-  const json message{{"msg_unique_key", "key-two"},
-                     {"chat_info", {{"chat_type", 1}, {"chat_id", 5}, {"s_basemsgid", 9}, {"flag", 0}}},
-                     {"card_info", json::array({first, second})}};
+  const json message{
+      {"msg_unique_key", "key-two"},
+      {"chat_info", {{"chat_type", 1}, {"chat_id", 5}, {"s_basemsgid", 9}, {"flag", 0}}},
+      {"card_info", json::array({first, second})}};
   MultiDynamicCard cards(message);
   cards.resize(420, 600);
   cards.show();
@@ -924,8 +933,7 @@ TEST_F(DynamicCardHostTest, ATwoCardMessageShowsEachCardWithItsOwnChatInfo) {
   const auto& maps = cards.dcParamList();
   ASSERT_EQ(maps.size(), 2u);
   EXPECT_EQ(maps[0]["msg_unique_key"], "key-two");
-  EXPECT_EQ(maps[0]["chat_info"].dump(),
-            R"({"chat_type":1,"chat_id":5,"s_basemsgid":9,"flag":8})");
+  EXPECT_EQ(maps[0]["chat_info"].dump(), R"({"chat_type":1,"chat_id":5,"s_basemsgid":9,"flag":8})");
   EXPECT_EQ(maps[1]["msg_unique_key"], "key-two");
   EXPECT_EQ(maps[1]["chat_info"].dump(), R"({"chat_type":2,"chat_id":6,"s_basemsgid":10})");
   const char* titles[] = {"first", "second"};
@@ -1010,10 +1018,13 @@ TEST_F(DynamicCardHostTest, TheLinksMentionsAndPicturesOfAShownMarkdownCard) {
   DynamicCard card(cardMap(
       "key-md",
       "<layout><flexbox id=\"root\" direction=\"column\"><item id=\"i_md\" view=\"md\"/>"
-      "</flexbox></layout><views><markdown id=\"md\" content=\"${md_text.content}\" md_style=\"richtext\"/></views>"
+      "</flexbox></layout><views><markdown id=\"md\" content=\"${md_text.content}\" "
+      "md_style=\"richtext\"/></views>"
       "<events/><contents><text id=\"md_text\" c=\"see [help](https://kb.velacord.example/help)"
-      " and &lt;at imid=&quot;42&quot;&gt;@李雷&lt;/at&gt;&#10;&#10;&lt;vcImg md5=&quot;devimg01&quot; "
-      "t=&quot;png&quot; w=&quot;64&quot; h=&quot;36&quot;&gt;rt_img&lt;/vcImg&gt;\"/></contents>"));
+      " and &lt;at imid=&quot;42&quot;&gt;@李雷&lt;/at&gt;&#10;&#10;&lt;vcImg "
+      "md5=&quot;devimg01&quot; "
+      "t=&quot;png&quot; w=&quot;64&quot; "
+      "h=&quot;36&quot;&gt;rt_img&lt;/vcImg&gt;\"/></contents>"));
   show(card);
   ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
   auto* view = cardViewIn(card.content());
@@ -1049,9 +1060,9 @@ TEST_F(DynamicCardHostTest, TheLinksMentionsAndPicturesOfAShownMarkdownCard) {
   tap("picture", [](const DCInlinePiece& p) { return p.view && p.view->kind == "image"; });
   const auto preview = sent("dc_md5_image_preview");
   ASSERT_EQ(preview.size(), 1u);
-  EXPECT_EQ(keysOf(preview[0]), (std::vector<std::string>{"action", "msg_unique_key", "chat_id",
-                                                         "chat_type", "s_basemsgid", "md5",
-                                                         "src"}));
+  EXPECT_EQ(keysOf(preview[0]),
+            (std::vector<std::string>{"action", "msg_unique_key", "chat_id", "chat_type",
+                                      "s_basemsgid", "md5", "src"}));
   EXPECT_EQ(preview[0]["action"], "dc_img_preview");
   EXPECT_EQ(preview[0]["msg_unique_key"], "key-md");
   EXPECT_EQ(preview[0]["s_basemsgid"], 9);
@@ -1063,14 +1074,14 @@ TEST_F(DynamicCardHostTest, TheLinksMentionsAndPicturesOfAShownMarkdownCard) {
 // with the panel's data Base64-encoded, and the host's choice is what the
 // label then shows.
 TEST_F(DynamicCardHostTest, ADropDownOfAShownCardTakesTheHostsChoice) {
-  DynamicCard card(cardMap(
-      "key-drop",
-      "<layout><flexbox id=\"root\" direction=\"column\"><item id=\"i_lb\" view=\"lb\"/>"
-      "</flexbox></layout><views><label id=\"lb\" richtext=\"r\"/></views><events/>"
-      "<contents><custom id=\"r\"><text c=\"approver: \"/><mix_data id=\"d1\">"
-      "{\"type\":\"dropDown\",\"text\":\"AB\",\"popoverId\":\"approver\","
-      "\"data\":[{\"text\":\"王芳\"}],\"select\":{\"eventId\":\"ev_pick\"}}</mix_data>"
-      "</custom></contents>"));
+  DynamicCard card(
+      cardMap("key-drop",
+              "<layout><flexbox id=\"root\" direction=\"column\"><item id=\"i_lb\" view=\"lb\"/>"
+              "</flexbox></layout><views><label id=\"lb\" richtext=\"r\"/></views><events/>"
+              "<contents><custom id=\"r\"><text c=\"approver: \"/><mix_data id=\"d1\">"
+              "{\"type\":\"dropDown\",\"text\":\"AB\",\"popoverId\":\"approver\","
+              "\"data\":[{\"text\":\"王芳\"}],\"select\":{\"eventId\":\"ev_pick\"}}</mix_data>"
+              "</custom></contents>"));
   show(card);
   ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
   auto* view = cardViewIn(card.content());
@@ -1085,9 +1096,9 @@ TEST_F(DynamicCardHostTest, ADropDownOfAShownCardTakesTheHostsChoice) {
   const json& data = asked[0]["action_data"];
   EXPECT_EQ(keysOf(data), (std::vector<std::string>{"position", "data", "selector_id"}));
   EXPECT_EQ(data["selector_id"], "approver");
-  const json panel = json::parse(
-      QByteArray::fromBase64(QByteArray::fromStdString(data["data"].get<std::string>()))
-          .toStdString());
+  const json panel =
+      json::parse(QByteArray::fromBase64(QByteArray::fromStdString(data["data"].get<std::string>()))
+                      .toStdString());
   EXPECT_EQ(keysOf(panel),
             (std::vector<std::string>{"selectIndex", "select", "data", "popoverId", "text"}));
   EXPECT_EQ(panel["popoverId"], "approver");
@@ -1100,12 +1111,12 @@ TEST_F(DynamicCardHostTest, ADropDownOfAShownCardTakesTheHostsChoice) {
 // A contact field preset with ids: the host's person and group lookups give
 // its contacts, and the host's selected result for them is kept as text.
 TEST_F(DynamicCardHostTest, APresetContactFieldAsksTheHostForItsSelectedResult) {
-  DynamicCard card(cardMap(
-      "key-preset",
-      "<layout><flexbox id=\"root\" direction=\"column\"><item id=\"i_cs\" view=\"cs\"/>"
-      "</flexbox></layout><views><contacts_selector id=\"cs\" data=\"${preset.content}\"/>"
-      "</views><events/><contents><biz_data id=\"preset\">{\"selectedImids\":[\"1001\","
-      "\"1002\"],\"selectedGroupids\":[\"501\"]}</biz_data></contents>"));
+  DynamicCard card(
+      cardMap("key-preset",
+              "<layout><flexbox id=\"root\" direction=\"column\"><item id=\"i_cs\" view=\"cs\"/>"
+              "</flexbox></layout><views><contacts_selector id=\"cs\" data=\"${preset.content}\"/>"
+              "</views><events/><contents><biz_data id=\"preset\">{\"selectedImids\":[\"1001\","
+              "\"1002\"],\"selectedGroupids\":[\"501\"]}</biz_data></contents>"));
   show(card);
   ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
   const auto asked = actionsNamed("query_selected_result");

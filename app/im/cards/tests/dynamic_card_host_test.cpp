@@ -601,6 +601,17 @@ TEST_F(DynamicCardHostTest, TheHostsPickersAnswerTheFieldsOfAShownCard) {
               (std::vector<std::string>{"left", "top", "right", "bottom"}));
     EXPECT_EQ(textInside(*view, time),
               DCTimeSelector::formatDateTime(false, textAnswers ? 1773800400000 : 1700000000000));
+    // The reply is logged as a warning under the operation's name.
+    bool logged = false;
+    for (const auto& m : host.sentMessages("log_event")) {
+      const json line = json::parse(*m.params);
+      logged |= line.value("log_level", "") == "w" &&
+                line.value("msg", "") ==
+                    (textAnswers ? std::string("[DynamicEngineLogic]--showTimeSelector:"
+                                               R"({"date_time":1773800400000})")
+                                 : std::string("[DynamicEngineLogic]--showTimeSelector:5"));
+    }
+    EXPECT_TRUE(logged);
 
     const QRectF texts = tapField("#selector");
     ASSERT_FALSE(texts.isEmpty());

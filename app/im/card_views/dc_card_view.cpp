@@ -431,9 +431,12 @@ void place(const DCViewNode& n, const QRectF& box, int depth, std::vector<DCPlac
         placeOuter(c, box);
         continue;
       }
-      const double w = std::min(box.width(), measureOuter(c, box.width(), depth + 1).width());
+      const QSizeF own = measureOuter(c, box.width(), depth + 1);
+      const double w = std::min(box.width(), own.width());
       const double x = c.stackAlign == "right" ? box.right() - w : box.x();
-      placeOuter(c, QRectF(x, box.y(), w, box.height()));
+      // One of a height of its own keeps it, from the top past its margin.
+      const double h = c.height ? std::min(box.height(), own.height()) : box.height();
+      placeOuter(c, QRectF(x, box.y(), w, h));
     }
   } else if (n.kind == "column") {
     double y = box.y();

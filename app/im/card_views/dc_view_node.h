@@ -186,7 +186,8 @@ struct DCViewNode {
 
   // A stack ("stack"): the first child gives the box; each later child lies
   // over it at the edge its `stackAlign` names ("left", "right": its own
-  // width, the whole height).
+  // width, the whole height unless it has a height of its own, which it
+  // keeps from the top, past its top margin).
   std::string stackAlign;
 
   // Runs after every layout of the card, with the view's box in its window.

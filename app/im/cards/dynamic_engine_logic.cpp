@@ -393,7 +393,9 @@ QCoro::Task<std::string> DynamicEngineLogic::getFileSavePath(DynamicCardLogic& l
   const auto parsed = parsedObject(hostAnswerText(reply));
   if (!parsed) co_return "";
   std::string path = parsed->value("save_path", "");
-  if (path.empty() || path.back() != '/') path += "/";
+  // No folder named is no folder: "/" would aim the card's downloads at the root.
+  if (path.empty()) co_return "";
+  if (path.back() != '/') path += "/";
   rememberHostFolder(path);
   co_return path;
 }
@@ -667,10 +669,15 @@ QCoro::Task<std::vector<SearchOption>> DynamicEngineLogic::searchRelated(std::st
   }
   std::vector<SearchOption> out;
   if (answer.value("code", json()) != 200) co_return out;
-  const auto data = answer.find("data");
-  if (data == answer.end() || !data->is_array())
-    throw CardContentError("searchRelated: \"data\" is not a list");
-  for (const auto& item : *data) out.push_back(SearchOption::fromMap(item));
+  // An answer that lists no options is a failed search as well.
+  try {
+    const auto data = answer.find("data");
+    if (data == answer.end() || !data->is_array()) throw CardContentError("\"data\" is not a list");
+    for (const auto& item : *data) out.push_back(SearchOption::fromMap(item));
+  } catch (const std::exception& e) {
+    LogUtil::error(kTag, std::string("searchRelated answer unreadable! ") + e.what());
+    out.clear();
+  }
   co_return out;
 }
 

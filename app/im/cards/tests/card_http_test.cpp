@@ -93,18 +93,22 @@ TEST_F(CardHttpTest, RelatedSearchFailuresGiveAnEmptyList) {
   }
 }
 
-// A code-200 answer is read as the options it lists: one that holds no list,
-// or an element that is no search option, fails the search.
-TEST_F(CardHttpTest, RelatedSearchThatListsNoOptionsFails) {
+// A code-200 answer that lists no options (no list, or an element that is
+// no search option) is a failed search too: it gives no options, logged.
+TEST_F(CardHttpTest, RelatedSearchThatListsNoOptionsGivesAnEmptyList) {
   host.answerHostEvent("event_get_http_head", Value(channels::EncodableMap{}));
   for (const char* body :
-       {R"({"code":200})", R"({"code":200,"data":"none"})", R"({"code":200,"data":[{"id":"1"},2]})",
-        R"({"code":200,"data":[{"id":"1"},{"id":2}]})"}) {
+       {R"({"code":200})", R"({"code":200,"data":"none"})", R"({"code":200,"data":null})",
+        R"({"code":200,"data":[{"id":"1"},2]})", R"({"code":200,"data":[{"id":"1"},{"id":2}]})"}) {
     server.route("/flow-engine/api/gc/card-search",
                  [body = std::string(body)](auto ex) { ex->respondJson(200, body); });
     auto result = start(logic.searchRelated("q", "t", json::object()));
     ASSERT_TRUE(settle(result)) << body;
-    EXPECT_THROW(result.get(), CardContentError) << body;
+    EXPECT_TRUE(result.get().empty()) << body;
+    const auto lines = logLines();
+    ASSERT_FALSE(lines.empty()) << body;
+    EXPECT_EQ(lines.back().rfind("[DynamicEngineLogic]--searchRelated answer unreadable! ", 0), 0u)
+        << lines.back();
   }
 }
 

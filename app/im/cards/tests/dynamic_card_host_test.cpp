@@ -4,16 +4,22 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <memory>
 
 #include "app/im/card_views/dc_card_view.h"
+#include "app/im/card_views/dc_contact_selector.h"
+#include "app/im/card_views/dc_time_selector.h"
 #include "app/im/cards/card_app_sources.h"
 #include "app/im/cards/countdown_widget.h"
 #include "app/im/cards/dynamic_card.h"
+#include "app/im/cards/dynamic_card_engine.h"
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/im/cards/tests/card_fixture.h"
+#include "app/im/richtext/rich_text.h"
 #include "app/l10n/s.h"
 #include "app/meeting/extras/tests/pointer_events.h"
 #include "app/services/api2_front_impl.h"
@@ -46,6 +52,45 @@ std::optional<QPointF> buttonCentre(DCCardView& view) {
   return std::nullopt;
 }
 
+// The placed view whose key ends with `suffix`.
+const DCPlacedView* placedEndingWith(DCCardView& view, const std::string& suffix) {
+  for (const auto& placed : view.placedViews()) {
+    const std::string& key = placed.node->key;
+    if (key.size() >= suffix.size() &&
+        key.compare(key.size() - suffix.size(), suffix.size(), suffix) == 0)
+      return &placed;
+  }
+  return nullptr;
+}
+
+// The text laid out inside `box`, first one first.
+std::string textInside(DCCardView& view, const QRectF& box) {
+  for (const auto& placed : view.placedViews())
+    if (placed.text && box.contains(placed.rect)) return placed.text->plainText();
+  return "";
+}
+
+// A point on the first laid-out piece that `wanted` picks.
+std::optional<QPointF> pointOnPiece(DCCardView& view,
+                                    const std::function<bool(const DCInlinePiece&)>& wanted) {
+  for (const auto& placed : view.placedViews()) {
+    if (!placed.text) continue;
+    for (double y = 1; y < placed.rect.height(); y += 2) {
+      for (double x = 1; x < placed.rect.width(); x += 2) {
+        const auto* piece = DCRichTextLayout::pieceAt(*placed.text, placed.rect.width(), x, y);
+        if (piece && wanted(*piece)) return placed.rect.topLeft() + QPointF(x + 1, y);
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> keysOf(const nlohmann::ordered_json& object) {
+  std::vector<std::string> out;
+  for (const auto& [k, v] : object.items()) out.push_back(k);
+  return out;
+}
+
 class DynamicCardHostTest : public CardTest {
  protected:
   static constexpr devhost::EngineId kEngine = 1;
@@ -68,7 +113,7 @@ class DynamicCardHostTest : public CardTest {
     cardCurrentUser() = [] {
       return CardUser{int64_t{1001}, int64_t{7}, std::string("li.lei@corp.example")};
     };
-    for (const char* event : {"dc_cache", "dc_action"}) {
+    for (const char* event : {"dc_cache", "dc_action", "get_user_msg", "get_group_info"}) {
       host.answerHostEvent(event, [this](const Front2NAMessage& m) { return devHostAnswer(m); });
     }
   }
@@ -105,6 +150,12 @@ class DynamicCardHostTest : public CardTest {
     }
     return out;
   }
+  std::vector<json> actionsNamed(const std::string& action) const {
+    std::vector<json> out;
+    for (const json& a : sent("dc_action"))
+      if (a["action"] == action) out.push_back(a);
+    return out;
+  }
   static std::string fixture(const std::string& name) {
     return readFile(devhost::CardHostStandin::defaultFixtureDir() + "/" + name);
   }
@@ -133,6 +184,22 @@ class DynamicCardHostTest : public CardTest {
                                     QCryptographicHash::Md5)
         .toHex()
         .toStdString();
+  }
+  // A one-card map of the given template body (layout, views, events and
+  // contents of engine `name`) with the card id tag "t1".
+  json cardMap(const std::string& key, const std::string& body, json chatInfo = json(),
+               const std::string& name = "t1") const {
+    const std::string msg =
+        "<msg><text cfn=\"8\" c=\"card\"><engines><engine t=\"vcengine\" n=\"" + name +
+        "\" v=\"1\"/></engines><tags><tag name=\"card_id\" value=\"t1\"/></tags></text></msg>";
+    if (chatInfo.is_null()) chatInfo = json{{"chat_type", 1}, {"chat_id", 5}, {"s_basemsgid", 9}};
+    return json{{"msg_unique_key", key},
+                {"chat_info", std::move(chatInfo)},
+                {"msg", msg},
+                {"template", "<template><engine n=\"" + name + "\" v=\"1\" t=\"vcengine\">" + body +
+                                 "</engine></template>"},
+                {"dynamic_content", json::object()},
+                {"engine_res_path", devhost::CardHostStandin::defaultFixtureDir()}};
   }
   void show(DynamicCard& card) {
     card.resize(420, 600);
@@ -279,7 +346,7 @@ TEST_F(DynamicCardHostTest, ASuccessEventRunsOnTheNextCardViewBuilt) {
 
 // A one-button card; the button's interaction waits with loading style 1 and
 // names a success event that tells the host.
-nlohmann::ordered_json loadingCard(const std::string& dir) {
+nlohmann::ordered_json loadingCard(const std::string& dir, const std::string& style = "1") {
   const std::string msg =
       "<msg><text cfn=\"8\" c=\"card\"><engines><engine t=\"vcengine\" n=\"act\" v=\"1\"/>"
       "</engines><tags><tag name=\"card_id\" value=\"slow\"/>"
@@ -288,8 +355,9 @@ nlohmann::ordered_json loadingCard(const std::string& dir) {
       "<template><engine n=\"act\" v=\"1\" t=\"vcengine\"><layout>"
       "<flexbox id=\"root\" direction=\"column\"><item id=\"i_ok\" view=\"ok\"/></flexbox>"
       "</layout><views><button id=\"ok\" click=\"ev_ok\"><normal title=\"OK\"/></button></views>"
-      "<events><interactive_msg id=\"ev_ok\" method=\"approve\" loading_style=\"1\""
-      " onsuccess=\"ev_done\"/>"
+      "<events><interactive_msg id=\"ev_ok\" method=\"approve\" loading_style=\"" +
+      style +
+      "\" onsuccess=\"ev_done\"/>"
       "<local_event id=\"ev_done\" action=\"query_send\" data=\"done\"/>"
       "</events><contents/></engine></template>";
   return {{"msg_unique_key", "key-slow"},
@@ -602,6 +670,691 @@ TEST_F(DynamicCardHostTest, ATappedLinkReachesTheHostsOpenBrowser) {
             R"("url":"https://kb.example/x?a=1&b=2","open_type":"N","agent_id":"77"}})");
   EXPECT_EQ(opened[1]["action_data"]["url"], "velacord://chat?id=5");
   EXPECT_EQ(opened[1]["action_data"]["open_type"], "I");
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+// The host actions a card sends without waiting get the dev host's answer
+// too: a tap on a shown card's text field and its growth reach the host as
+// "click_text_field" and "text_field_height_Changed" and fail nothing.
+TEST_F(DynamicCardHostTest, ATapOnAShownTextFieldReachesTheHost) {
+  cards->useFolders(hostData.path().toStdString() + "/cache",
+                    hostData.path().toStdString() + "/save");
+  DynamicCard card(
+      cardMap("key-tf",
+              "<layout><flexbox id=\"root\" direction=\"column\"><item id=\"i_tf\" view=\"tf\"/>"
+              "</flexbox></layout><views><text_field id=\"tf\" max_display_lines=\"3\"/></views>"
+              "<events/><contents/>"));
+  show(card);
+  ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
+  auto* edit = card.findChild<QPlainTextEdit*>();
+  ASSERT_TRUE(edit);
+  pointer_events::click(edit->viewport());
+  settle();
+  edit->insertPlainText("1\n2\n3");
+  settle();
+  std::vector<json> taps, grown;
+  for (const json& a : sent("dc_action")) {
+    if (a["action"] == "click_text_field") taps.push_back(a);
+    if (a["action"] == "text_field_height_Changed") grown.push_back(a);
+  }
+  // Its draft is kept in the host's cache folder, asked for without data.
+  const auto cacheAsked = actionsNamed("get_file_cache_path");
+  ASSERT_FALSE(cacheAsked.empty());
+  EXPECT_EQ(cacheAsked[0].dump(), R"({"msg_unique_key":"key-tf","action":"get_file_cache_path"})");
+  EXPECT_TRUE(DCStorageUtil::instance().isOpen());
+  ASSERT_EQ(taps.size(), 1u);
+  EXPECT_EQ(taps[0]["msg_unique_key"], "key-tf");
+  EXPECT_EQ(taps[0]["action_data"]["text_field_id"], "tf");
+  const json& rect = taps[0]["action_data"]["rect"];
+  EXPECT_GT(rect["right"].get<double>(), rect["left"].get<double>());
+  EXPECT_GT(rect["bottom"].get<double>(), rect["top"].get<double>());
+  ASSERT_FALSE(grown.empty());
+  EXPECT_TRUE(grown[0]["action_data"]["changed_height"].is_number());
+  EXPECT_GT(grown[0]["action_data"]["changed_height"].get<double>(), 0);
+  // The grown field tells the host where it lies, scene 3, at its top.
+  const auto located = sent("dc_touch_location");
+  ASSERT_FALSE(located.empty());
+  EXPECT_EQ(
+      keysOf(located.back()),
+      (std::vector<std::string>{"msg_unique_key", "dynamic_card_touch_lock",
+                                "dynamic_card_widget_key", "dynamic_card_listview_location"}));
+  EXPECT_EQ(located.back()["msg_unique_key"], "key-tf");
+  EXPECT_EQ(located.back()["dynamic_card_touch_lock"], true);
+  EXPECT_EQ(located.back()["dynamic_card_widget_key"], "tf");
+  const json& where = located.back()["dynamic_card_listview_location"];
+  EXPECT_EQ(keysOf(where),
+            (std::vector<std::string>{"left", "top", "right", "bottom", "scene", "position"}));
+  EXPECT_EQ(where["scene"], 3);
+  EXPECT_EQ(where["position"], -1);
+  // Back to one line while typed in: the host hears it without a place.
+  card.activateWindow();
+  edit->setFocus(Qt::OtherFocusReason);
+  edit->clear();
+  settle();
+  if (edit->hasFocus()) {
+    ASSERT_GT(sent("dc_touch_location").size(), located.size());
+    EXPECT_TRUE(sent("dc_touch_location").back()["dynamic_card_listview_location"].is_null());
+  } else {
+    ADD_FAILURE() << "the field took no focus";
+  }
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+// A card of the host's pickers: a tap on each opens the host's picker with
+// the request the card sends, and the dev host's answer is what the field
+// then shows; answers that are no text leave every field as it was.
+const char* kPickersCard =
+    "<layout><flexbox id=\"root\" direction=\"column\"><item id=\"i_ts\" view=\"ts\"/>"
+    "<item id=\"i_tx\" view=\"tx\"/><item id=\"i_cs\" view=\"cs\"/></flexbox></layout>"
+    "<views><time_selector id=\"ts\" timestamp=\"1700000000\"/>"
+    "<texts_selector id=\"tx\" options=\"${opts.content}\"/><contacts_selector id=\"cs\"/>"
+    "</views><events/><contents><array id=\"opts\"><text id=\"sh\" c=\"上海\"/>"
+    "<text id=\"sz\" c=\"深圳\"/></array></contents>";
+
+TEST_F(DynamicCardHostTest, TheHostsPickersAnswerTheFieldsOfAShownCard) {
+  for (const bool textAnswers : {true, false}) {
+    SCOPED_TRACE(textAnswers ? "the dev host's answers" : "answers that are no text");
+    if (!textAnswers) host.answerHostEvent("dc_action", Value(int64_t{5}));
+    // Without the drafts of the first pass.
+    DynamicEngineLogic::resetForTesting();
+    host.clearSent();
+    DynamicCard card(cardMap("key-pick", kPickersCard));
+    show(card);
+    ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
+    auto* view = cardViewIn(card.content());
+    ASSERT_TRUE(view);
+    auto tapField = [&](const std::string& suffix) {
+      const DCPlacedView* field = placedEndingWith(*view, suffix);
+      if (!field) return QRectF();
+      const QRectF box = field->rect;
+      pointer_events::click(view, box.center());
+      settle();
+      return box;
+    };
+
+    const QRectF time = tapField("#time");
+    ASSERT_FALSE(time.isEmpty());
+    const auto timeAsked = actionsNamed("show_time_selector");
+    ASSERT_EQ(timeAsked.size(), 1u);
+    EXPECT_EQ(timeAsked[0]["msg_unique_key"], "key-pick");
+    EXPECT_EQ(keysOf(timeAsked[0]["action_data"]),
+              (std::vector<std::string>{"selector_id", "time_range", "sel_type", "selected_time",
+                                        "rect"}));
+    EXPECT_EQ(timeAsked[0]["action_data"]["selector_id"], "ts");
+    EXPECT_EQ(timeAsked[0]["action_data"]["selected_time"], 1700000000000);
+    EXPECT_EQ(keysOf(timeAsked[0]["action_data"]["rect"]),
+              (std::vector<std::string>{"left", "top", "right", "bottom"}));
+    EXPECT_EQ(textInside(*view, time),
+              DCTimeSelector::formatDateTime(false, textAnswers ? 1773800400000 : 1700000000000));
+    // The reply is logged as a warning under the operation's name.
+    bool logged = false;
+    for (const auto& m : host.sentMessages("log_event")) {
+      const json line = json::parse(*m.params);
+      logged |= line.value("log_level", "") == "w" &&
+                line.value("msg", "") ==
+                    (textAnswers ? std::string("[DynamicEngineLogic]--showTimeSelector:"
+                                               R"({"date_time":1773800400000})")
+                                 : std::string("[DynamicEngineLogic]--showTimeSelector:5"));
+    }
+    EXPECT_TRUE(logged);
+
+    const QRectF texts = tapField("#selector");
+    ASSERT_FALSE(texts.isEmpty());
+    const auto textAsked = actionsNamed("show_text_selector");
+    ASSERT_EQ(textAsked.size(), 1u);
+    EXPECT_EQ(keysOf(textAsked[0]["action_data"]),
+              (std::vector<std::string>{"selector_id", "options", "mode", "limit_count", "rect",
+                                        "border_width"}));
+    EXPECT_EQ(textAsked[0]["action_data"]["options"][0].dump(),
+              R"({"item_id":"sh","item_text":"上海","enabled":1,"selected":0})");
+    const std::string chosen = textInside(*view, texts);
+    EXPECT_EQ(chosen.find("上海") != std::string::npos, textAnswers) << chosen;
+
+    auto* contacts = card.findChild<QWidget*>("contacts_selector_field");
+    ASSERT_TRUE(contacts);
+    pointer_events::click(contacts, QPointF(5, 5));
+    settle();
+    const auto contactsAsked = actionsNamed("show_contact_selector");
+    ASSERT_EQ(contactsAsked.size(), 1u);
+    EXPECT_EQ(keysOf(contactsAsked[0]["action_data"]),
+              (std::vector<std::string>{"selector_id", "selected_contacts", "rect"}));
+    const auto draft = DynamicEngineLogic::getInstance().queryInputDraft("t1", "cs", false);
+    EXPECT_EQ(draft.has_value(), textAnswers);
+    if (draft) {
+      const json picked = json::parse(json::parse(*draft)["selected_string"].get<std::string>());
+      EXPECT_EQ(picked["contacts"][1]["name"], "韩梅梅") << "the host's choice, whole";
+    }
+    EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+  }
+}
+
+// The chat kind of a card is the chat info's message type, else its chat
+// type, as 1, 2 or 7; it picks the card's differs.
+TEST_F(DynamicCardHostTest, TheChatKindPicksTheDiffersOfAShownCard) {
+  const std::string body =
+      "<layout><flexbox id=\"root\" direction=\"column\"><item id=\"i_lb\" view=\"lb\"/>"
+      "</flexbox></layout><views><label id=\"lb\" text=\"person\"/></views><events/>"
+      "<differs><differ chattype=\"group\"><label id=\"lb\" text=\"group\"/></differ>"
+      "<differ chattype=\"service\"><label id=\"lb\" text=\"service\"/></differ></differs>"
+      "<contents/>";
+  const struct {
+    json chatInfo;
+    const char* shown;
+  } cases[] = {
+      {{{"chat_type", 0}}, "person"},
+      {{{"chat_type", 1}}, "person"},
+      {{{"chat_type", 2}}, "group"},
+      {{{"chat_type", 3}}, "person"},
+      {{{"chat_type", 4}}, "person"},
+      {{{"chat_type", 5}}, "person"},
+      {{{"chat_type", 6}}, "group"},
+      {{{"chat_type", 7}}, "service"},
+      {{{"chat_type", 8}}, "person"},
+      {{{"msgType", 7}, {"chat_type", 1}}, "service"},
+      {{{"msgType", 1}, {"chat_type", 2}}, "person"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chatInfo.dump());
+    json chat = c.chatInfo;
+    chat["chat_id"] = 5;
+    chat["s_basemsgid"] = 9;
+    DynamicCard card(cardMap("key-kind", body, chat));
+    show(card);
+    ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
+    auto* view = cardViewIn(card.content());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(textInside(*view, QRectF(0, 0, 10000, 10000)), c.shown);
+  }
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+// Progressive printing only where the root view allows it and the card has
+// not finished printing: otherwise the host hears "dc_flow_print" 0 and the
+// card's text elements print nothing either.
+TEST_F(DynamicCardHostTest, FlowPrintIsResetUnlessTheRootAllowsIt) {
+  auto bodyWith = [](const char* rootAttrs) {
+    return std::string("<layout><flexbox id=\"root\" direction=\"column\" ") + rootAttrs +
+           "><item id=\"i_lb\" view=\"lb\"/></flexbox></layout><views><label id=\"lb\" "
+           "text=\"a long answer that prints\"/></views><events/>"
+           "<differs><differ chattype=\"group\"><flexbox id=\"root\" flow_print=\"1\"/>"
+           "</differ></differs><contents/>";
+  };
+  const struct {
+    const char* name;
+    const char* rootAttrs;
+    int chatType;
+    bool printEnded;
+    int needFlowPrint;
+  } cases[] = {
+      {"the root does not allow it", "", 1, false, 0},
+      {"the root allows it in group chats only", "", 1, false, 0},
+      {"the root allows it in this group chat", "", 2, false, 1},
+      {"finished before", "flow_print=\"1\"", 1, true, 0},
+      {"the root allows it", "flow_print=\"1\"", 1, false, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DynamicEngineLogic::resetForTesting();
+    host.clearSent();
+    if (c.printEnded) DynamicEngineLogic::getInstance().saveKeyValue("dc_print_end_5_9", true);
+    json map = cardMap("key-flow", bodyWith(c.rootAttrs),
+                       json{{"chat_type", c.chatType}, {"chat_id", 5}, {"s_basemsgid", 9}});
+    map["need_flow_print"] = 1;
+    DynamicCard card(map);
+    show(card);
+    ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
+    EXPECT_EQ(card.cardLogic().needFlowPrint, c.needFlowPrint);
+    const auto told = sent("dc_flow_print");
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.front().dump(),
+              json({{"msg_unique_key", "key-flow"}, {"move_to_bottom", c.needFlowPrint}}).dump());
+  }
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+// A streamed answer keeps its thinking section closed, as the card map
+// asks, only once the server has finished printing it; every other card
+// shows it open. The section's arrow tells which.
+TEST_F(DynamicCardHostTest, OnlyAFinishedStreamedAnswerKeepsItsThinkingClosed) {
+  auto body = [](const char* printEnd) {
+    return std::string(
+               "<layout><flexbox id=\"root\" direction=\"column\"><item id=\"i_lb\" "
+               "view=\"lb\"/></flexbox></layout><views><label id=\"lb\" "
+               "text=\"${think_arrow_img.content}\"/></views><events/><contents>"
+               "<text id=\"think_arrow_img\" c=\"ast/arrow_up.png\"/>") +
+           printEnd + "</contents>";
+  };
+  const char* ended = "<text id=\"dc_print_end\" c=\"1\"/>";
+  const char* printing = "<text id=\"dc_print_end\" c=\"0\"/>";
+  const struct {
+    const char* name;
+    const char* engine;
+    const char* printEnd;
+    int showThinking;
+    const char* arrow;
+  } cases[] = {
+      {"finished, asked closed", "streaming_render_md", ended, 0, "ast/arrow_down.png"},
+      {"still printing", "streaming_render_md", printing, 0, "ast/arrow_up.png"},
+      {"no print end", "streaming_render_rt", "", 0, "ast/arrow_up.png"},
+      {"finished, asked open", "streaming_render_md", ended, 1, "ast/arrow_up.png"},
+      {"not streamed", "plain_card", ended, 0, "ast/arrow_up.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    json map = cardMap("key-think", body(c.printEnd), json(), c.engine);
+    map["show_thinking"] = c.showThinking;
+    DynamicCard card(map);
+    show(card);
+    ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
+    auto* view = cardViewIn(card.content());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(textInside(*view, QRectF(0, 0, 10000, 10000)), c.arrow);
+  }
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+// The temporary contents kept for a message go into its card when it is
+// built, and go with the card's interactions as "current_data".
+TEST_F(DynamicCardHostTest, TemporaryContentsOfTheMessageFillItsShownCard) {
+  auto kept = std::make_shared<TextItem>("draft_note");
+  kept->content = "kept for message 9";
+  DynamicEngineLogic::getInstance().saveTempContent("9", {kept});
+  DynamicCard card(
+      cardMap("key-temp",
+              "<layout><flexbox id=\"root\" direction=\"column\"><item id=\"i_lb\" view=\"lb\"/>"
+              "<item id=\"i_ok\" view=\"ok\"/></flexbox></layout><views><label id=\"lb\" "
+              "text=\"${draft_note.content}\"/><button id=\"ok\" click=\"ev_ok\"><normal "
+              "title=\"OK\"/></button></views><events><interactive_msg id=\"ev_ok\" "
+              "method=\"note\"/></events><contents/>"));
+  const auto [view, at] = showWithButton(card);
+  ASSERT_TRUE(view && at);
+  EXPECT_EQ(textInside(*view, QRectF(0, 0, 10000, 10000)), "kept for message 9");
+  pointer_events::click(view, *at);
+  settle();
+  const auto asked = actionsNamed("interact_event");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0]["action_data"]["interact_fields"].dump(),
+            R"([{"field":"current_data","name":"draft_note","value":"kept for message 9"}])");
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+TEST_F(DynamicCardHostTest, TheWorkCardMarkOfAChatCeilingCard) {
+  auto ceiling = [&](const char* showMark) {
+    json map = cardMap("key-ceil",
+                       std::string("<layout show_mark=\"") + showMark +
+                           "\"><flexbox id=\"root\" direction=\"column\" height=\"120\">"
+                           "<item id=\"i_lb\" view=\"lb\"/></flexbox></layout><views><label "
+                           "id=\"lb\" text=\"ceiling\"/></views><events/><contents/>",
+                       json{{"chat_type", 2}, {"chat_id", 5}, {"s_basemsgid", 9}});
+    map["business_type"] = 6;
+    return map;
+  };
+  {
+    DynamicCard card(ceiling("0"));
+    show(card);
+    ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
+    auto* view = cardViewIn(card.content());
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(placedEndingWith(*view, "dc_work_card_mark_key-ceil")) << "no mark asked";
+  }
+  DynamicCard card(ceiling("1"));
+  show(card);
+  auto* view = cardViewIn(card.content());
+  ASSERT_TRUE(view);
+  const DCPlacedView* mark = placedEndingWith(*view, "dc_work_card_mark_key-ceil");
+  ASSERT_TRUE(mark);
+  EXPECT_EQ(mark->rect, QRectF(0, 70, 16, 16));
+  // Drawn there: what the picture holds left of the card's text, below it.
+  const QImage shot = view->grab().toImage();
+  const QRgb ground = shot.pixel(15, 40);
+  QRect drawn;
+  for (int y = 30; y < shot.height(); ++y)
+    for (int x = 0; x < 16; ++x)
+      if (shot.pixel(x, y) != ground) drawn |= QRect(x, y, 1, 1);
+  EXPECT_GE(drawn.top(), 70) << drawn.top() << " " << drawn.bottom();
+  EXPECT_LE(drawn.bottom(), 85) << drawn.top() << " " << drawn.bottom();
+  EXPECT_GE(drawn.height(), 8) << "the icon is drawn";
+  const DCViewNode* node = mark->node;
+  auto endsWith = [](const std::string& path, const std::string& tail) {
+    return path.size() >= tail.size() &&
+           path.compare(path.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  EXPECT_TRUE(endsWith(node->imagePath, "images/dynamic_card/ic_dynamic_card_normal.png"))
+      << node->imagePath;
+  // The pointer over it: the hover picture and the tooltip; away: back.
+  auto moveTo = [&](QPointF at) {
+    QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    settle();
+  };
+  moveTo(QPointF(8, 78));
+  EXPECT_TRUE(endsWith(node->imagePath, "images/dynamic_card/ic_dynamic_card_hover.png"))
+      << node->imagePath;
+  ASSERT_TRUE(view->shownTip());
+  EXPECT_EQ(view->shownTip()->text(), QStringLiteral("该能力由工作卡提供"));
+  moveTo(QPointF(200, 5));
+  EXPECT_TRUE(endsWith(node->imagePath, "images/dynamic_card/ic_dynamic_card_normal.png"));
+  EXPECT_FALSE(view->shownTip());
+  // A tap opens the help document in the browser.
+  pointer_events::click(view, QPointF(8, 78));
+  settle();
+  const auto opened = actionsNamed("open_browser");
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0]["msg_unique_key"], "key-ceil");
+  EXPECT_EQ(opened[0]["action_data"]["url"], DynamicCardLogic::workCardHelpUrl());
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+// A chat-ceiling card raises its appear events once per appear interval,
+// however often it is built again; the interval is the layout's
+// "appear_interval" in seconds, 300 when it gives none or 0.
+TEST_F(DynamicCardHostTest, AChatCeilingCardAppearsOncePerInterval) {
+  auto ceiling = [&](const std::string& layoutAttrs, const std::string& title) {
+    json map = cardMap("key-ceil",
+                       "<layout " + layoutAttrs +
+                           "><flexbox id=\"root\" direction=\"column\"><item id=\"i_lb\" "
+                           "view=\"lb\"/></flexbox></layout><views><label id=\"lb\" text=\"" +
+                           title +
+                           "\"/></views><events><local_event id=\"ev_a\" action=\"query_send\" "
+                           "data=\"appeared\"/></events><contents/>",
+                       json{{"chat_type", 2}, {"chat_id", 5}, {"s_basemsgid", 9}});
+    map["business_type"] = 6;
+    // What names the ceiling card whose changes it takes.
+    map["business_data"] = json{{"card_id", "c1"}};
+    return map;
+  };
+  const struct {
+    const char* attrs;
+    int64_t intervalMs;
+  } cases[] = {
+      {"appear=\"ev_a\" appear_interval=\"60\"", 60000},
+      {"appear=\"ev_a\"", 300000},
+      {"appear=\"ev_a\" appear_interval=\"0\"", 300000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.attrs);
+    DynamicEngineLogic::resetForTesting();
+    host.clearSent();
+    DynamicCard card(ceiling(c.attrs, "v0"));
+    show(card);
+    ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
+    ASSERT_EQ(sent("dc_call_local_event").size(), 1u);
+    EXPECT_EQ(sent("dc_call_local_event")[0]["data"], "appeared");
+    // Changed versions of the card within the interval: no appear event.
+    int version = 0;
+    auto change = [&] {
+      cards->pushCardMessage(kEngine, "dc_content_changed",
+                             ceiling(c.attrs, "v" + std::to_string(++version)));
+      settle();
+    };
+    clock.advance(c.intervalMs - 1000);
+    change();
+    clock.advance(1000);
+    change();
+    EXPECT_EQ(sent("dc_call_local_event").size(), 1u) << "still within the interval";
+    clock.advance(1);
+    change();
+    EXPECT_EQ(sent("dc_call_local_event").size(), 2u) << "once the interval has passed";
+  }
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+// A two-card message shows one card view per element of its "card_info":
+// each gets the message's key and a copy of its chat info, with the
+// element's "flag" in it; what the element holds itself wins.
+TEST_F(DynamicCardHostTest, ATwoCardMessageShowsEachCardWithItsOwnChatInfo) {
+  auto element = [&](const std::string& title) {
+    json one = cardMap("unused",
+                       "<layout><flexbox id=\"root\" direction=\"column\"><item id=\"i_lb\" "
+                       "view=\"lb\"/></flexbox></layout><views><label id=\"lb\" text=\"" +
+                           title + "\"/></views><events/><contents/>");
+    one.erase("msg_unique_key");
+    one.erase("chat_info");
+    return one;
+  };
+  json first = element("first");
+  first["flag"] = 8;
+  json second = element("second");
+  second["chat_info"] = json{{"chat_type", 2}, {"chat_id", 6}, {"s_basemsgid", 10}};
+  const json message{
+      {"msg_unique_key", "key-two"},
+      {"chat_info", {{"chat_type", 1}, {"chat_id", 5}, {"s_basemsgid", 9}, {"flag", 0}}},
+      {"card_info", json::array({first, second})}};
+  MultiDynamicCard cards(message);
+  cards.resize(420, 600);
+  cards.show();
+  settle();
+  ASSERT_EQ(cards.showCount(), 2);
+  const auto& maps = cards.dcParamList();
+  ASSERT_EQ(maps.size(), 2u);
+  EXPECT_EQ(maps[0]["msg_unique_key"], "key-two");
+  EXPECT_EQ(maps[0]["chat_info"].dump(), R"({"chat_type":1,"chat_id":5,"s_basemsgid":9,"flag":8})");
+  EXPECT_EQ(maps[1]["msg_unique_key"], "key-two");
+  EXPECT_EQ(maps[1]["chat_info"].dump(), R"({"chat_type":2,"chat_id":6,"s_basemsgid":10})");
+  const char* titles[] = {"first", "second"};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(titles[i]);
+    DynamicCard* card = cards.card(i);
+    ASSERT_TRUE(card);
+    ASSERT_EQ(card->shown(), DynamicCard::Shown::card);
+    auto* view = cardViewIn(card->content());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(textInside(*view, QRectF(0, 0, 10000, 10000)), titles[i]);
+  }
+  EXPECT_TRUE(cards.card(0)->cardLogic().isRichTextMsg) << "the element's flag 8";
+  EXPECT_FALSE(cards.card(1)->cardLogic().isRichTextMsg);
+
+  // One element: one card.
+  json single = message;
+  single["card_info"] = json::array({first});
+  MultiDynamicCard one(single);
+  one.resize(420, 300);
+  one.show();
+  settle();
+  EXPECT_EQ(one.showCount(), 1);
+  EXPECT_EQ(one.dcParamList().size(), 1u);
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+TEST(DynamicCardTypeNamesTest, TextFormsAreTheTypeAndMemberName) {
+  const std::pair<DCBusinessType, const char*> types[] = {
+      {DCBusinessType::msgFilter, "DCBusinessType.msgFilter"},
+      {DCBusinessType::assistantTips, "DCBusinessType.assistantTips"},
+      {DCBusinessType::meetingReminder, "DCBusinessType.meetingReminder"},
+      {DCBusinessType::namecard, "DCBusinessType.namecard"},
+      {DCBusinessType::quickButton, "DCBusinessType.quickButton"},
+      {DCBusinessType::quickButtonMenu, "DCBusinessType.quickButtonMenu"},
+      {DCBusinessType::chatCeilingPanel, "DCBusinessType.chatCeilingPanel"},
+  };
+  for (const auto& [type, name] : types) EXPECT_EQ(toString(type), name);
+  EXPECT_EQ(toString(DynamicCardMode::single), "DynamicCardMode.single");
+  EXPECT_EQ(toString(DynamicCardMode::multi), "DynamicCardMode.multi");
+  EXPECT_EQ(toString(MultiDCSequence::card1), "MultiDCSequence.card1");
+  EXPECT_EQ(toString(MultiDCSequence::card2), "MultiDCSequence.card2");
+}
+
+// An interaction of another loading style shows no indicator and waits as
+// long as the host takes: its answer after ten minutes still arms the
+// success event, without a time-out toast.
+TEST_F(DynamicCardHostTest, AnInteractionOfAnotherLoadingStyleWaitsWithoutLimit) {
+  auto& engineLogic = DynamicEngineLogic::getInstance();
+  std::vector<std::string> states;
+  engineLogic.loadingNotifier.addListener([&](const DcLoadingEntity& e) {
+    states.push_back(e.cardId + (e.showLoading ? ":on" : ":off"));
+  });
+  std::function<void()> answer;
+  host.answerEventAsync(kApi2HostToHostMessage, "dc_action", [&](const Value&, auto reply) {
+    const Front2NAMessage asked = host.sentMessages("dc_action").back();
+    answer = [this, asked, reply] { reply(channels::EncodableList{devHostAnswer(asked)}); };
+  });
+  DynamicCard card(loadingCard(devhost::CardHostStandin::defaultFixtureDir(), "0"));
+  const auto [view, at] = showWithButton(card);
+  ASSERT_TRUE(view && at);
+  pointer_events::click(view, *at);
+  QCoreApplication::processEvents();
+  clock.flush();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(actionsNamed("interact_event").at(0)["action_data"]["loading_style"], "0");
+  clock.advance(kSlowHostMs);
+  EXPECT_TRUE(host.sentMessages("show_native_toast").empty());
+  EXPECT_FALSE(engineLogic.interactSuccess);
+  answer();
+  settle();
+  EXPECT_TRUE(engineLogic.interactSuccess) << "the late answer's code 200";
+  EXPECT_TRUE(states.empty());
+  EXPECT_TRUE(host.sentMessages("show_native_toast").empty());
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+// A markdown card's link, mention and chat picture ask the host: the
+// mention its name when shown and the chat it opens when tapped, the link
+// its browser, the picture the host's preview.
+TEST_F(DynamicCardHostTest, TheLinksMentionsAndPicturesOfAShownMarkdownCard) {
+  DynamicCard card(cardMap(
+      "key-md",
+      "<layout><flexbox id=\"root\" direction=\"column\"><item id=\"i_md\" view=\"md\"/>"
+      "</flexbox></layout><views><markdown id=\"md\" content=\"${md_text.content}\" "
+      "md_style=\"richtext\"/></views>"
+      "<events/><contents><text id=\"md_text\" c=\"see [help](https://kb.velacord.example/help)"
+      " and &lt;at imid=&quot;42&quot;&gt;@李雷&lt;/at&gt;&#10;&#10;&lt;vcImg "
+      "md5=&quot;devimg01&quot; "
+      "t=&quot;png&quot; w=&quot;64&quot; "
+      "h=&quot;36&quot;&gt;rt_img&lt;/vcImg&gt;\"/></contents>"));
+  show(card);
+  ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
+  auto* view = cardViewIn(card.content());
+  ASSERT_TRUE(view);
+  const auto asked = actionsNamed("query_at_span_params");
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked[0]["action_data"].dump(),
+            R"({"chat_id":5,"chat_type":1,"imid":42,"user_name":"李雷"})");
+
+  auto tap = [&](const char* what, const std::function<bool(const DCInlinePiece&)>& wanted) {
+    const auto at = pointOnPiece(*view, wanted);
+    if (!at) {
+      ADD_FAILURE() << "no " << what << " shown";
+      return;
+    }
+    pointer_events::click(view, *at);
+    settle();
+  };
+  tap("link", [](const DCInlinePiece& p) { return p.text == "help"; });
+  const auto opened = actionsNamed("open_browser");
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(keysOf(opened[0]["action_data"]),
+            (std::vector<std::string>{"id", "url", "open_type", "agent_id"}));
+  EXPECT_EQ(opened[0]["action_data"]["url"], "https://kb.velacord.example/help");
+
+  tap("mention", [](const DCInlinePiece& p) {
+    return p.clickCursor && (p.live || p.text.rfind("@", 0) == 0);
+  });
+  const auto target = actionsNamed("open_at_target");
+  ASSERT_EQ(target.size(), 1u);
+  EXPECT_EQ(target[0]["action_data"].dump(), R"({"chat_id":5,"chat_type":1,"imid":42})");
+
+  tap("picture", [](const DCInlinePiece& p) { return p.view && p.view->kind == "image"; });
+  const auto preview = sent("dc_md5_image_preview");
+  ASSERT_EQ(preview.size(), 1u);
+  EXPECT_EQ(keysOf(preview[0]),
+            (std::vector<std::string>{"action", "msg_unique_key", "chat_id", "chat_type",
+                                      "s_basemsgid", "md5", "src"}));
+  EXPECT_EQ(preview[0]["action"], "dc_img_preview");
+  EXPECT_EQ(preview[0]["msg_unique_key"], "key-md");
+  EXPECT_EQ(preview[0]["s_basemsgid"], 9);
+  EXPECT_EQ(preview[0]["md5"], "devimg01");
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+// A drop-down in a shown card's label opens the host's drop-down panel
+// with the panel's data Base64-encoded, and the host's choice is what the
+// label then shows.
+TEST_F(DynamicCardHostTest, ADropDownOfAShownCardTakesTheHostsChoice) {
+  DynamicCard card(
+      cardMap("key-drop",
+              "<layout><flexbox id=\"root\" direction=\"column\"><item id=\"i_lb\" view=\"lb\"/>"
+              "</flexbox></layout><views><label id=\"lb\" richtext=\"r\"/></views><events/>"
+              "<contents><custom id=\"r\"><text c=\"approver: \"/><mix_data id=\"d1\">"
+              "{\"type\":\"dropDown\",\"text\":\"AB\",\"popoverId\":\"approver\","
+              "\"data\":[{\"text\":\"王芳\"}],\"select\":{\"eventId\":\"ev_pick\"}}</mix_data>"
+              "</custom></contents>"));
+  show(card);
+  ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
+  auto* view = cardViewIn(card.content());
+  ASSERT_TRUE(view);
+  // The drop-down's text is laid out a character a piece.
+  const auto at = pointOnPiece(*view, [](const DCInlinePiece& p) { return p.text == "A"; });
+  ASSERT_TRUE(at);
+  pointer_events::click(view, *at);
+  settle();
+  const auto asked = actionsNamed("show_drop_down_selector");
+  ASSERT_EQ(asked.size(), 1u);
+  const json& data = asked[0]["action_data"];
+  EXPECT_EQ(keysOf(data), (std::vector<std::string>{"position", "data", "selector_id"}));
+  EXPECT_EQ(data["selector_id"], "approver");
+  const json panel =
+      json::parse(QByteArray::fromBase64(QByteArray::fromStdString(data["data"].get<std::string>()))
+                      .toStdString());
+  EXPECT_EQ(keysOf(panel),
+            (std::vector<std::string>{"selectIndex", "select", "data", "popoverId", "text"}));
+  EXPECT_EQ(panel["popoverId"], "approver");
+  EXPECT_EQ(panel["text"], "AB");
+  const std::string shown = textInside(*view, QRectF(0, 0, 10000, 10000));
+  EXPECT_NE(shown.find("王芳"), std::string::npos) << shown;
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+// A contact field preset with ids: the host's person and group lookups give
+// its contacts, and the host's selected result for them is kept as text.
+TEST_F(DynamicCardHostTest, APresetContactFieldAsksTheHostForItsSelectedResult) {
+  DynamicCard card(
+      cardMap("key-preset",
+              "<layout><flexbox id=\"root\" direction=\"column\"><item id=\"i_cs\" view=\"cs\"/>"
+              "</flexbox></layout><views><contacts_selector id=\"cs\" data=\"${preset.content}\"/>"
+              "</views><events/><contents><biz_data id=\"preset\">{\"selectedImids\":[\"1001\","
+              "\"1002\"],\"selectedGroupids\":[\"501\"]}</biz_data></contents>"));
+  show(card);
+  ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
+  const auto asked = actionsNamed("query_selected_result");
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked.back()["action_data"].dump(), R"({"1":[1001,1002],"2":[501]})");
+  auto forward = std::dynamic_pointer_cast<DCWidgetForward>(
+      card.cardLogic().engine->rootGroup->findChildWidgetByViewId("cs"));
+  ASSERT_TRUE(forward);
+  auto selector = std::dynamic_pointer_cast<DCContactSelector>(forward->target());
+  ASSERT_TRUE(selector);
+  ASSERT_TRUE(selector->selectResult);
+  EXPECT_EQ(json::parse(*selector->selectResult)["persons"][1], "han.meimei@corp.example")
+      << "the host's answer as it came";
+  EXPECT_EQ(selector->contacts->size(), 3u);
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+// A chat-ceiling card with neither an appear event nor a card id has no
+// appear key: it says so and raises nothing.
+TEST_F(DynamicCardHostTest, AChatCeilingCardWithoutAppearKeySaysSo) {
+  json map = cardMap("key-nokey",
+                     "<layout><flexbox id=\"root\" direction=\"column\"><item id=\"i_lb\" "
+                     "view=\"lb\"/></flexbox></layout><views><label id=\"lb\" text=\"c\"/>"
+                     "</views><events/><contents/>",
+                     json{{"chat_type", 2}, {"chat_id", 5}, {"s_basemsgid", 9}});
+  std::string msg = map["msg"];
+  const std::string tag = "<tag name=\"card_id\" value=\"t1\"/>";
+  msg.erase(msg.find(tag), tag.size());
+  map["msg"] = msg;
+  map["business_type"] = 6;
+  DynamicCard card(map);
+  show(card);
+  ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
+  std::vector<std::string> lines;
+  for (const auto& m : host.sentMessages("log_event")) {
+    const std::string line = json::parse(*m.params).value("msg", "");
+    if (line.find("ceilingPanel") != std::string::npos) lines.push_back(line);
+  }
+  ASSERT_FALSE(lines.empty());
+  for (const auto& line : lines)
+    EXPECT_EQ(line, "[ceilingPanel]--ceilingPanel: cardId=,_onAppear::key is empty");
+  EXPECT_TRUE(DynamicEngineLogic::getInstance().appearTimes.empty());
   EXPECT_TRUE(uncaught.empty()) << uncaught.front();
 }
 

@@ -94,6 +94,27 @@ TEST_F(DynamicEngineLogicTest, RepliesThatAreNoTextGiveTheDefaults) {
   EXPECT_EQ(query.get(), "");
 }
 
+// The save folder the host names, ending in "/"; a host that names none
+// gives no folder, not the file system's root.
+TEST_F(DynamicEngineLogicTest, TheSaveFolderIsTheOneTheHostNames) {
+  const struct {
+    const char* reply;
+    const char* folder;
+  } cases[] = {
+      {R"({"save_path":"/a/b"})", "/a/b/"},
+      {R"({"save_path":"/a/b/"})", "/a/b/"},
+      {R"({})", ""},
+      {R"({"save_path":""})", ""},
+  };
+  for (const auto& c : cases) {
+    answerActions({{"get_file_save_path", c.reply}});
+    auto save = engine::toFuture(engineLogic.getFileSavePath(logic));
+    clock.flush();
+    ASSERT_TRUE(save.isCompleted()) << c.reply;
+    EXPECT_EQ(save.get(), c.folder) << c.reply;
+  }
+}
+
 TEST_F(DynamicEngineLogicTest, ARefusedActionFailsItsFutureAndASlowHostIsWaitedFor) {
   host.failHostEvent("dc_action", "E_FAIL", "denied");
   std::vector<std::pair<const char*, engine::Future<void>>> asked;

@@ -69,6 +69,19 @@ class ScopedEnv {
 
 inline std::vector<uint8_t> bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
+// One Xvfb for the whole test process, named in $DISPLAY once, at the first
+// ask: changing the environment while the kit's threads read it (the clock's
+// time zone, the display) is a race, so it is set once and left set.
+inline const std::string& sharedTestDisplay() {
+  static input::testing::XvfbServer xvfb;
+  static const bool named = [] {
+    if (!xvfb.display().empty()) setenv("DISPLAY", xvfb.display().c_str(), 1);
+    return true;
+  }();
+  (void)named;
+  return xvfb.display();
+}
+
 // A session core on an orchestrator of the test's own, a display of its own
 // (a direct cast starts only where the screen may be recorded), a fake
 // display-sleep inhibitor, and boxes that refuse the link or take it and stay
@@ -77,15 +90,13 @@ class SessionCoreFixture : public casting::testing::LinkFixture {
  protected:
   void SetUp() override {
     LinkFixture::SetUp();
-    ASSERT_FALSE(xvfb_.display().empty()) << "Xvfb did not start";
-    display_.emplace("DISPLAY", xvfb_.display());
+    ASSERT_FALSE(sharedTestDisplay().empty()) << "Xvfb did not start";
     previous_ = power::setDisplaySleepInhibitor(&inhibitor_);
   }
   void TearDown() override {
     power::setDisplaySleepInhibitor(previous_);
     NXMivoPlayManager::sharedManager().stop();
     queue_.drain();
-    display_.reset();
   }
   std::shared_ptr<NXServiceModel> deadBox() {
     auto m = std::make_shared<NXServiceModel>();
@@ -117,8 +128,6 @@ class SessionCoreFixture : public casting::testing::LinkFixture {
     queue_.drain();
   }
 
-  input::testing::XvfbServer xvfb_;
-  std::optional<ScopedEnv> display_;
   FakeInhibitor inhibitor_;
   power::DisplaySleepInhibitor* previous_ = nullptr;
   NXMivoMirrorTool tool_{[] { return std::make_unique<casting::testing::StubRecorder>(); },

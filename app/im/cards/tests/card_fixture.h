@@ -94,6 +94,13 @@ class CardTest : public ::testing::Test {
     done.get();
     ASSERT_TRUE(DCStorageUtil::instance().isOpen());
   }
+  // The parameters of the messages the app sent under `event`, in order.
+  std::vector<json> sent(const std::string& event) const {
+    std::vector<json> out;
+    for (const auto& m : host.sentMessages(event))
+      out.push_back(m.params ? json::parse(*m.params) : json());
+    return out;
+  }
   // The "action_data" objects of the "dc_action" messages the app sent.
   std::vector<json> sentActions() const {
     std::vector<json> out;

@@ -143,13 +143,6 @@ class DynamicCardHostTest : public CardTest {
       QCoreApplication::processEvents();
     }
   }
-  std::vector<json> sent(const std::string& event) const {
-    std::vector<json> out;
-    for (const auto& m : host.sentMessages(event)) {
-      out.push_back(m.params ? json::parse(*m.params) : json());
-    }
-    return out;
-  }
   std::vector<json> actionsNamed(const std::string& action) const {
     std::vector<json> out;
     for (const json& a : sent("dc_action"))

@@ -82,13 +82,6 @@ class DynamicCardTest : public CardTest {
       QCoreApplication::processEvents();
     }
   }
-  std::vector<json> sent(const std::string& event) const {
-    std::vector<json> out;
-    for (const auto& m : host.sentMessages(event)) {
-      out.push_back(m.params ? json::parse(*m.params) : json());
-    }
-    return out;
-  }
   // The exception types of the card reports sent so far.
   std::vector<int> exceptionReports() const {
     std::vector<int> out;

@@ -63,7 +63,8 @@ class CalledViewModel : public ZelkMeetingChannelListener,
   channels::EncodableValue onReceiveNativeMsg(const std::string& event,
                                               const std::optional<std::string>& params);
   void closeWindow(const std::string& event, const std::optional<std::string>& params);
-  // Each flips the choice; once flipped it is the user's and stays.
+  // Each flips the choice; the next derivation of the view data sets the
+  // microphone to its default again.
   void setMicState();
   void setCameraState();
   void cancelCallerTimer();

@@ -201,6 +201,73 @@ TEST_F(CalledMainWindowTest, TheButtonsChooseTheDevicesAndAnswer) {
   EXPECT_EQ(declines[0]["conf_info"]["calledPosition"]["left"], 10.0);
 }
 
+// Each device button shows the state it would change, says so in its
+// tooltip and reports the state the tap turns the device to.
+TEST_F(CalledMainWindowTest, TheDeviceButtonsShowTheirStateAndReportEachTap) {
+  CalledMainWindow* page = open();
+  change({member(21, true), member(7)});
+  const auto reports = [&] {
+    std::vector<Json> out;
+    for (const auto& m : host.sentMessages("local_report")) {
+      Json p = Json::parse(m.params.value_or("{}"));
+      if (p.contains("data")) p = Json::parse(p["data"].get<std::string>());
+      out.push_back(p);
+    }
+    return out;
+  };
+  const auto tip = [&](QWidget* button) {
+    host.clearSent();
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QCoreApplication::sendEvent(button, &enter);
+    const auto shown = host.sentMessages("show_tooltip");
+    return shown.empty() ? std::string() : Json::parse(*shown[0].params)["tips"].get<std::string>();
+  };
+  const auto images = [](QWidget* button) {
+    const HoverImageButton& b = static_cast<_HoverImageButtonState*>(button)->widget();
+    return (b.normalImage + " " + b.hoverImage + " " + b.downImage).toStdString();
+  };
+  const std::string toolbar = "images/meeting/toolbar/videoconf_toolbar_";
+  const auto three = [&](const std::string& name) {
+    return toolbar + name + "_n.svg " + toolbar + name + "_h.svg " + toolbar + name + "_d.svg";
+  };
+  struct Step {
+    const char* name;
+    bool mic;  // else the camera
+    const char* event;
+    const char* source;
+    const char* state;
+    std::string images;
+    const char* tip;
+  };
+  // A two-party call opens with the microphone on and the camera off.
+  EXPECT_EQ(images(page->micButton()), three("mic_on"));
+  EXPECT_EQ(tip(page->micButton()), "Disable Microphone");
+  EXPECT_EQ(images(page->cameraButton()), three("camera_off"));
+  EXPECT_EQ(tip(page->cameraButton()), "Open camera");
+  const std::vector<Step> steps = {
+      {"microphone off", true, "20003.9.1", "4", "0", three("mic_off"), "Use Microphone"},
+      {"microphone on", true, "20003.9.1", "4", "1", three("mic_on"), "Disable Microphone"},
+      {"camera on", false, "20003.9.2", "2", "1", three("camera_on"), "Close camera"},
+      {"camera off", false, "20003.9.2", "2", "0", three("camera_off"), "Open camera"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    host.clearSent();
+    QTest::mouseClick(step.mic ? page->micButton() : page->cameraButton(), Qt::LeftButton);
+    clock.flush();
+    QCoreApplication::processEvents();
+    const auto sent = reports();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]["rep_id"], step.event);
+    EXPECT_EQ(sent[0]["rep_type"], "click");
+    EXPECT_EQ(sent[0]["rep_params"],
+              (Json{{"id", "500"}, {"source", step.source}, {"state", step.state}}));
+    QWidget* button = step.mic ? page->micButton() : page->cameraButton();
+    EXPECT_EQ(images(button), step.images);
+    EXPECT_EQ(tip(button), step.tip);
+  }
+}
+
 // A press of the main button anywhere on the background moves the window:
 // on the call page, on the invitation card and on the title row alike; the
 // buttons keep their own presses.

@@ -142,6 +142,35 @@ TEST_F(CalledViewModelTest, TheMicrophoneDefaultFollowsTheKindOfCallOnEveryDeriv
   EXPECT_TRUE(model->micState);
 }
 
+// Phone members take their names from the phone contacts; a calling phone
+// is named by its contact, or by its number when the contact has no name.
+TEST_F(CalledViewModelTest, PhoneContactsNameThePhoneMembersAndTheCallingPhone) {
+  const struct {
+    const char* name;
+    std::optional<std::string> contactName;
+    std::string shown;
+  } cases[] = {{"named contact", "Mum", "Mum"}, {"contact without a name", "", "13800000000"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PhoneContact contact;
+    contact.phone = "13800000000";
+    contact.name = c.contactName;
+    users.contacts_["13800000000"] = contact;
+    Json message = callMessage({member(21, "", true), member(7, "")});
+    message["members"].push_back(Json{
+        {"uid", 4110000001}, {"name", "?"}, {"plat", "pstn"}, {"phone", "13800000000"}});
+    message["conf_info"]["inviter"] = {
+        {"uid", 4110000001}, {"display_name", "?"}, {"phone", "13800000000"}};
+    int heard = 0;
+    const int id = model->addListener([&heard] { ++heard; });
+    hostEvent("conf_called_change", message);
+    model->removeListener(id);
+    EXPECT_EQ(model->conference->allMembersMap.get(4110000001)->_getShowName(), c.shown);
+    EXPECT_EQ(model->inviterName, c.shown);
+    EXPECT_GE(heard, 2);  // after the directory's answer and after the contacts'
+  }
+}
+
 TEST_F(CalledViewModelTest, TheRingTimeOutIsSizedAtOneSecondAndDeclinesWithReasonFour) {
   const std::vector<std::pair<std::vector<Json>, int64_t>> cases = {
       {{member(21, "", true), member(7, "")}, VoipConfig::dualVoipOutcomingTimeout},

@@ -25,6 +25,7 @@ class DriverDouble : public iokit::Service {
       const uint32_t index = scalars.empty() ? 0 : static_cast<uint32_t>(scalars[0]);
       switch (selector) {
         case 0: {
+          if (driver.openStatus != iokit::kSuccess) return driver.openStatus;
           DisplayXFBInfo info;
           info.magic = DisplayXFBInfo::kMagic;
           info.version = driver.version;
@@ -68,6 +69,7 @@ class DriverDouble : public iokit::Service {
     return std::make_unique<Client>(*this);
   }
   uint32_t version = 2;
+  int32_t openStatus = iokit::kSuccess;
   bool refuse = false, shortReplies = false;
   std::vector<uint32_t> calls;
   std::array<DisplayXFBConfiguration, 2> configs;
@@ -188,6 +190,75 @@ TEST_F(DisplayXFBTest, VendorMessagesOneToThreeReachTheHandler) {
   driver_->message(0xE3FF8002u, 1);
   queue_.drain();
   EXPECT_EQ(got.size(), 2u);
+}
+
+TEST_F(DisplayXFBTest, EveryFailedOpenIsNamedAndHoldsNothing) {
+  install();
+  struct Case {
+    bool refuse;
+    int32_t openStatus;
+    const char* message;
+    std::vector<uint32_t> calls;
+  } cases[] = {
+      {true, iokit::kSuccess, "open: status e00002f0 from IOServiceOpen\n", {}},
+      {false, iokit::kErrorUnsupported, "open: error e00002c7 from open\n", {0}},
+  };
+  for (const auto& c : cases) {
+    driver_->refuse = c.refuse;
+    driver_->openStatus = c.openStatus;
+    driver_->calls.clear();
+    DisplayXFBInterface xfb;
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(xfb.open());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.message);
+    EXPECT_FALSE(xfb.isOpen());
+    EXPECT_EQ(xfb.displayCount(), 0u);
+    // Closed: no method reaches the driver.
+    EXPECT_FALSE(xfb.displayConnect(0));
+    DisplayXFBState s;
+    EXPECT_FALSE(xfb.displayGetState(s, 0));
+    EXPECT_EQ(s.magic, ~DisplayXFBState::kMagic);
+    EXPECT_EQ(driver_->calls, c.calls);
+  }
+  // The driver answering again: the same interface opens.
+  driver_->refuse = false;
+  driver_->openStatus = iokit::kSuccess;
+  DisplayXFBInterface xfb;
+  EXPECT_TRUE(xfb.open());
+}
+
+TEST_F(DisplayXFBTest, ClosingAndDestructionEndTheConnectionAndTheNotifications) {
+  install();
+  int heard = 0;
+  {
+    DisplayXFBInterface xfb;
+    ASSERT_TRUE(xfb.open());
+    ASSERT_TRUE(
+        xfb.setNotificationHandler([&](auto, uint32_t, void*) { ++heard; }, nullptr, &queue_));
+    driver_->calls.clear();
+  }
+  // Destruction closed: method 1, and the interest registration is gone.
+  EXPECT_EQ(driver_->calls, std::vector<uint32_t>{1});
+  driver_->message(0xE3FF8001u, 1);
+  queue_.drain();
+  EXPECT_EQ(heard, 0);
+
+  DisplayXFBInterface xfb;
+  ASSERT_TRUE(xfb.open());
+  ASSERT_TRUE(
+      xfb.setNotificationHandler([&](auto, uint32_t, void*) { ++heard; }, nullptr, &queue_));
+  xfb.close();
+  EXPECT_FALSE(xfb.isOpen());
+  EXPECT_EQ(xfb.displayCount(), 0u);
+  driver_->message(0xE3FF8002u, 1);
+  queue_.drain();
+  EXPECT_EQ(heard, 0);
+  // Open again after a close: the handler must be set anew.
+  ASSERT_TRUE(xfb.open());
+  EXPECT_EQ(xfb.displayCount(), 2u);
+  driver_->message(0xE3FF8002u, 1);
+  queue_.drain();
+  EXPECT_EQ(heard, 0);
 }
 
 TEST_F(DisplayXFBTest, DisplaysOfTheDriverAreFoundByVendorAndSerial) {

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
 
+#include "casting/session/miv_log.h"
 #include "casting/session/tests/session_fixture.h"
 
 namespace casting {
@@ -24,7 +26,8 @@ TEST_F(FoundationToolTest, FnvHashMatchesTheReferenceTable) {
   while (std::getline(table, line)) {
     if (line.empty()) continue;
     auto tab = line.find('\t');
-    EXPECT_EQ(NXCastFoundationTool::intFNVHash(line.substr(tab + 1)), std::stoi(line.substr(0, tab)))
+    EXPECT_EQ(NXCastFoundationTool::intFNVHash(line.substr(tab + 1)),
+              std::stoi(line.substr(0, tab)))
         << line;
     ++rows;
   }
@@ -63,7 +66,8 @@ TEST_F(FoundationToolTest, DigestsAndTheirSlices) {
 
 TEST_F(FoundationToolTest, IdentifiersAreStableAndWellFormed) {
   std::string uuid = NXCastFoundationTool::getUUID();
-  EXPECT_TRUE(std::regex_match(uuid, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")))
+  EXPECT_TRUE(std::regex_match(
+      uuid, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")))
       << uuid;
   EXPECT_EQ(NXCastFoundationTool::getUUID(), uuid);
 
@@ -71,7 +75,8 @@ TEST_F(FoundationToolTest, IdentifiersAreStableAndWellFormed) {
   std::string cu = NXCastFoundationTool::getCU();
   EXPECT_EQ(cu, NXCastFoundationTool::getCU());
   // CU is the FNV of the upper-cased middle of the MD5 of "2", UUID, bundle id.
-  std::string middle = *NXCastFoundationTool::MD5For16Bate(upperCased("2" + uuid + "com.velacord.test"));
+  std::string middle =
+      *NXCastFoundationTool::MD5For16Bate(upperCased("2" + uuid + "com.velacord.test"));
   EXPECT_EQ(cu, std::to_string(NXCastFoundationTool::intFNVHash(upperCased(middle))));
   EXPECT_EQ(NXCastFoundationTool::getCU64(), *NXCastFoundationTool::parseMd5L16ToLong(middle));
   EXPECT_EQ(defaults::UserDefaults::suite("group.nuvox.com.asstant").string("cu"), cu);
@@ -125,12 +130,93 @@ TEST_F(FoundationToolTest, TranspositionRoundTripsForEveryOrder) {
       std::free(dec);
     }
   }
-  auto scrambled =
-      NXCastFoundationTool::cylindricalDisplacementEncryptWithString(std::string("a b&c=会"), "73625140");
+  auto scrambled = NXCastFoundationTool::cylindricalDisplacementEncryptWithString(
+      std::string("a b&c=会"), "73625140");
   ASSERT_TRUE(scrambled);
   EXPECT_EQ(NXCastFoundationTool::cylindricalDisplacementDecryptWithString(scrambled, "73625140"),
             "a b&c=会");
   EXPECT_FALSE(NXCastFoundationTool::cylindricalDisplacementEncryptWithString(std::string(), "01"));
+}
+
+TEST_F(FoundationToolTest, TranspositionRefusalsAreLoggedAsErrors) {
+  std::vector<std::pair<std::string, unsigned>> lines;
+  MIVLog::redirectMIVLogToTarget(
+      [&](const std::string& line, unsigned level) { lines.emplace_back(line, level); });
+  struct Case {
+    const char* input;
+    const char* order;
+    const char* text;
+  } cases[] = {{"abc", "", "列数为空"},
+               {"abc", nullptr, "列数为空"},
+               {"", "01", "被加密字符串为空"},
+               {nullptr, "01", "被加密字符串为空"},
+               {"abcd", "130", "columOrder列序不是可排序为自然数序列"},
+               {"abcd", "11", "columOrder列序不是可排序为自然数序列"}};
+  for (const auto& c : cases) {
+    const bool reverseToo = std::string(c.text) != "columOrder列序不是可排序为自然数序列";
+    for (auto* routine : {&cylindricalDisplacementEncrypt, &cylindricalDisplacementDecrypt}) {
+      if (routine == &cylindricalDisplacementDecrypt && !reverseToo) continue;
+      lines.clear();
+      char* out = reinterpret_cast<char*>(1);
+      EXPECT_EQ(routine(c.input, c.order, &out), -1) << c.text;
+      EXPECT_EQ(out, nullptr);
+      ASSERT_EQ(lines.size(), 1u) << c.text;
+      EXPECT_NE(lines[0].first.find(std::string("--{ ") + c.text + " }--"), std::string::npos)
+          << lines[0].first;
+      EXPECT_EQ(lines[0].second, 4u);
+    }
+  }
+  // The object forms answer nothing for a refused order.
+  EXPECT_FALSE(
+      NXCastFoundationTool::cylindricalDisplacementEncryptWithString(std::string("abc"), "12"));
+  MIVLog::redirectMIVLogToTarget(nullptr);
+}
+
+TEST_F(FoundationToolTest, AddressesOfThisComputer) {
+  auto addresses = NXCastFoundationTool::getIPAddresses();
+  ASSERT_TRUE(addresses);  // the loopback at least
+  for (const auto& [key, value] : *addresses) {
+    EXPECT_TRUE(std::regex_match(key, std::regex("[^/]+/ipv[46]"))) << key;
+    EXPECT_FALSE(value.empty()) << key;
+  }
+  // Preferred keys in order; the loopback is never one of them.
+  std::string expected = "0.0.0.0";
+  for (const char* key :
+       {"utun0/ipv4", "utun0/ipv6", "en0/ipv4", "en0/ipv6", "pdp_ip0/ipv4", "pdp_ip0/ipv6"}) {
+    auto it = addresses->find(key);
+    if (it != addresses->end() && NXCastFoundationTool::isValidatIP(it->second)) {
+      expected = it->second;
+      break;
+    }
+  }
+  EXPECT_EQ(NXCastFoundationTool::getDeviceIPAddress(), expected);
+
+  if (auto mac = NXCastFoundationTool::getMacAddress()) {
+    EXPECT_TRUE(std::regex_match(*mac, std::regex("([0-9A-F]{2}:){5}[0-9A-F]{2}"))) << *mac;
+    EXPECT_EQ(NXCastFoundationTool::getIDFA(), md5Hex(*mac));
+    EXPECT_EQ(NXCastFoundationTool::getHid(), "3" + upperCased(md5Hex(upperCased(md5Hex(*mac)))));
+  } else {
+    EXPECT_EQ(NXCastFoundationTool::getIDFA(), "");
+  }
+}
+
+TEST_F(FoundationToolTest, StampsAndMediaIds) {
+  const auto before = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  const std::string stamp = NXCastFoundationTool::getLocal_stamp();
+  ASSERT_TRUE(std::regex_match(stamp, std::regex("[0-9]{13}"))) << stamp;
+  EXPECT_LE(std::abs(std::stoll(stamp) - before), 1000);
+  const std::string media = NXCastFoundationTool::getMediaUuId("s", "c");
+  EXPECT_TRUE(std::regex_match(media, std::regex("[0-9a-f]{32}"))) << media;
+  for (const char* text : {"", "a", "会议", "0123456789abcdef0123456789"}) {
+    auto slice = NXCastFoundationTool::MD5For16Bate(std::string(text));
+    ASSERT_TRUE(slice) << text;
+    EXPECT_EQ(*slice, md5Hex(std::string(text)).substr(8, 16));
+    EXPECT_TRUE(std::regex_match(*slice, std::regex("[0-9a-f]{16}")));
+  }
+  EXPECT_FALSE(NXCastFoundationTool::MD5For16Bate(std::nullopt));
+  EXPECT_EQ(NXCastFoundationTool::getSDKVersion(), "30205");
 }
 
 TEST_F(FoundationToolTest, XorScrambleNeedsUtf8Output) {

@@ -119,24 +119,76 @@ TEST_F(MivoPlayManagerTest, BothServicesRegisterBeforeTheCompletionAndAPublishRe
   EXPECT_EQ(done.size(), 1u);
 }
 
+TEST_F(MivoPlayManagerTest, OneServiceFailingCompletesWithItsErrorAndTheOtherStaysUntilStop) {
+  auto& manager = NXMivoPlayManager::sharedManager();
+  // Another AirPlay receiver of this computer already has the box's name.
+  Events other;
+  NXDNSSDRegistration taken("local.", "_airplay._tcp.", "Room 1", "x.local", "10.0.0.2", 7100,
+                            airplayTxt());
+  taken.delegate = &other;
+  taken.start();
+  queue_.drain();
+  ASSERT_EQ(other.lines, (std::vector<std::string>{"will", "did"}));
+
+  std::vector<std::string> done;
+  manager.publishMivoPlayServicesName(
+      "Room 1", "10.0.0.8", 7000, 5000, airplayTxt(), raopTxt(),
+      [&](bool ok, const std::optional<LinkError>& e) {
+        done.push_back(ok ? "ok" : e->domain + " " + std::to_string(e->code));
+      });
+  queue_.drain();
+  EXPECT_EQ(done, std::vector<std::string>{"NSNetServicesErrorDomain -65548"});
+  EXPECT_EQ(manager.videoFlag(), 2u);
+  EXPECT_EQ(manager.audioFlag(), 1u);
+  EXPECT_EQ(dnssd::LocalRegistry::shared().browse("_raop._tcp.").size(), 1u);
+  manager.stop();
+  EXPECT_TRUE(dnssd::LocalRegistry::shared().browse("_raop._tcp.").empty());
+  EXPECT_EQ(manager.videoFlag(), 0u);
+  EXPECT_EQ(done.size(), 1u);
+  taken.stop();
+}
+
+TEST_F(MivoPlayManagerTest, ACompletionNotYetCalledIsKeptByALaterPublishWithoutOne) {
+  auto& manager = NXMivoPlayManager::sharedManager();
+  std::vector<bool> done;
+  auto block = [&](bool ok, const std::optional<LinkError>&) { done.push_back(ok); };
+  // Without TXT maps: nothing registers and the completion waits.
+  manager.publishMivoPlayServicesName("Room 1", "10.0.0.8", 7000, 5000, V(), raopTxt(), block);
+  queue_.drain();
+  EXPECT_TRUE(done.empty());
+  manager.stop();
+  manager.publishMivoPlayServicesName("Room 1", "10.0.0.8", 7000, 5000, airplayTxt(), raopTxt(),
+                                      nullptr);
+  queue_.drain();
+  EXPECT_EQ(done, std::vector<bool>{true});
+  // Called once: a further registration does not call it again.
+  manager.publishMivoPlayServicesName("Room 2", "10.0.0.9", 7000, 5000, airplayTxt(), raopTxt(),
+                                      nullptr);
+  queue_.drain();
+  EXPECT_EQ(done.size(), 1u);
+}
+
 TEST_F(MivoPlayManagerTest, WhatCannotBePublishedFailsOrNeverStarts) {
   auto& manager = NXMivoPlayManager::sharedManager();
   const struct {
     const char* ip;
     V txt;
     const char* why;
-  } bad[] = {{"10.0.0", airplayTxt(), "address \"10.0.0\" is no IPv4 address for the address record"},
-             {"10.0.0.8", V(V::Dict{{"deviceid", "x"}, {"pk", std::string(300, 'a')}}),
-              "TXT entry \"pk\" is 303 bytes, more than the 255 one entry can hold"}};
+  } bad[] = {
+      {"10.0.0", airplayTxt(), "address \"10.0.0\" is no IPv4 address for the address record"},
+      {"10.0.0.8", V(V::Dict{{"deviceid", "x"}, {"pk", std::string(300, 'a')}}),
+       "TXT entry \"pk\" is 303 bytes, more than the 255 one entry can hold"}};
   for (const auto& b : bad) {
     std::vector<std::string> done;
     manager.publishMivoPlayServicesName(
         "Room", b.ip, 7000, 5000, b.txt, raopTxt(),
         [&](bool ok, const std::optional<LinkError>& e) {
-          done.push_back(ok ? "ok" : e->domain + " " + std::to_string(e->code) + " " + e->errorInfo);
+          done.push_back(ok ? "ok"
+                            : e->domain + " " + std::to_string(e->code) + " " + e->errorInfo);
         });
     queue_.drain();
-    EXPECT_EQ(done, std::vector<std::string>{std::string("NSNetServicesErrorDomain -65540 ") + b.why})
+    EXPECT_EQ(done,
+              std::vector<std::string>{std::string("NSNetServicesErrorDomain -65540 ") + b.why})
         << b.ip;
     manager.stop();
   }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/dispatch/queue.h"
 
 namespace casting {
@@ -193,12 +195,14 @@ TEST_F(MivoPlayManagerTest, WhatCannotBePublishedFailsOrNeverStarts) {
     manager.stop();
   }
   // Without a name, an address or a TXT map nothing is registered or completed.
-  bool called = false;
+  // The manager keeps a completion it never called, even through stop, so the
+  // flag it sets must outlive this test.
+  auto called = std::make_shared<bool>(false);
   manager.publishMivoPlayServicesName(
       std::nullopt, "10.0.0.8", 7000, 5000, airplayTxt(), raopTxt(),
-      [&](bool, const std::optional<LinkError>&) { called = true; });
+      [called](bool, const std::optional<LinkError>&) { *called = true; });
   queue_.drain();
-  EXPECT_FALSE(called);
+  EXPECT_FALSE(*called);
   EXPECT_TRUE(dnssd::LocalRegistry::shared().browse("_airplay._tcp.").empty());
 }
 

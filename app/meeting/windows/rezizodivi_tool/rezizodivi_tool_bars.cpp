@@ -414,8 +414,10 @@ QRectF RezizOdiviPropertyBar::itemBox(int index) const {
       return QRectF(cell * index + (cell - 24) / 2, cy - 12, 24, 24);
     }
     case Kind::lines: {
+      // The line pictures are drawn at their own 36 by 20, centred in their
+      // share of the row.
       const double cell = double(kFullWidth) / 5;
-      return QRectF(cell * index + 5, cy - 10, cell - 10, 20);
+      return QRectF(cell * index + (cell - 36) / 2, cy - 10, 36, 20);
     }
     case Kind::graph: {
       const double cell = double(kFullWidth) / 6;

@@ -9,6 +9,7 @@
 #include "app/meeting/model/data/conference_room.h"
 #include "app/meeting/mainwindow/title/tests/main_window_states_fixture.h"
 #include "app/services/api2_front_impl.h"
+#include "app/shell/desktop_sovik_router.h"
 
 namespace {
 
@@ -65,6 +66,9 @@ TEST_F(ConfMemberListManagerTest, TheFirstShowMakesTheWindowWithTheDataInItsRout
   EXPECT_EQ(encoded.indexOf('#'), -1);
   const Json data = Json::parse(QUrl::fromPercentEncoding(encoded.toUtf8()).toStdString());
   EXPECT_EQ(data["name"], "R&D #1 100%");
+  // And the window's router reads the same data out of the route.
+  const Json routed = Json::parse(RouteUri::parse(route).query.at("data"));
+  EXPECT_EQ(routed, data);
   ASSERT_EQ(data["members"].size(), 3u);
   EXPECT_EQ(data["members"][1], conference->joinedMembers[1]->toJson());
   EXPECT_EQ(options["title"], "");

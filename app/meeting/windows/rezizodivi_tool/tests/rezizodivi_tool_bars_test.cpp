@@ -263,4 +263,30 @@ TEST_F(RezizOdiviToolBarsTest, TheTextBarDrawsTheOtherSizesBlack) {
   }
 }
 
+// A line icon keeps its own shape: the thickest line of the 36 by 20
+// picture (a 30-long stroke with round ends 6 wide) spans 36 across its
+// cell, not the whole cell less its space.
+TEST_F(RezizOdiviToolBarsTest, TheLineIconsKeepTheirOwnShape) {
+  Bar lines(Bar::Kind::lines, Json{{"selectLinesType", 0}});
+  QImage image(lines.size(), QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  lines.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  const double cell = Bar::kFullWidth / 5.0;
+  const int y = Bar::kHeight / 2;
+  int first = -1, last = -1;
+  for (int x = int(4 * cell); x < int(5 * cell); ++x) {
+    if (image.pixelColor(x, y).alpha() < 128) continue;
+    if (first < 0) first = x;
+    last = x;
+  }
+  ASSERT_GE(first, 0);
+  EXPECT_NEAR(last - first + 1, 36, 1);
+  // Centred in its cell.
+  EXPECT_NEAR((first + last + 1) / 2.0, 4.5 * cell, 1);
+  lines.show();
+  // The 5 of space around the icon still takes the click.
+  QTest::mouseClick(&lines, Qt::LeftButton, {}, QPoint(first - 4, y));
+  EXPECT_EQ(lines.current(), 4);
+}
+
 }  // namespace

@@ -443,11 +443,13 @@ QCoro::Task<DCContactSelector::Contacts> DCContactSelector::tapSelector(QRectF r
     co_return out;
   }
   auto& engineLogic = DynamicEngineLogic::getInstance();
+  // The host's selector knows the element by its own id, in a list's cells too.
+  const std::string selectorId = key.value_or("");
   if (jsDataMode) {
     // Empty or unreadable js data cannot open the selector: this throws. The
     // host gets the js data back as the text it came in.
     const json params(addCharacterItemToJsData(jsData.value_or("")));
-    const auto answer = co_await engineLogic.showContactSelector(getWidgetId(), params,
+    const auto answer = co_await engineLogic.showContactSelector(selectorId, params,
                                                                  std::nullopt, rect, *logic_);
     LogUtil::info(kTag, "contactSelectorTap:" + answer.value_or("null"));
     onPicked(answer);
@@ -459,7 +461,7 @@ QCoro::Task<DCContactSelector::Contacts> DCContactSelector::tapSelector(QRectF r
   for (const auto& c : *contacts)
     if (!isGroup(c)) persons.push_back(c);
   const auto answer =
-      co_await engineLogic.showContactSelector(getWidgetId(), std::nullopt, persons, rect, *logic_);
+      co_await engineLogic.showContactSelector(selectorId, std::nullopt, persons, rect, *logic_);
   onPicked(answer);
   out = *contacts;
   co_return out;
@@ -474,7 +476,7 @@ void DCContactSelector::onPicked(const std::optional<std::string>& answer) {
     if (chat.engine)
       DynamicEngineLogic::getInstance().onSelectEvent(logic_ ? logic_->reportScene : "message",
                                                       std::nullopt,
-                                                      "contacts_selector:" + getWidgetId(), chat);
+                                                      "contacts_selector:" + key.value_or(""), chat);
   }
   saveDraft(_createDraftData(*answer));
 }

@@ -144,6 +144,32 @@ TEST_F(DCContactSelectorTest, TheHostsAnswerBecomesTheListTheDraftAndTheReport) 
   EXPECT_EQ((*draft())["selected_string"], answer);
 }
 
+// Inside a list's cells the host's selector and the report name the
+// element by its own id; only the draft is kept per cell.
+TEST_F(DCContactSelectorTest, ACellsSelectorIsNamedByTheElementsId) {
+  showCard(R"(<list_view id="s" content="${rows.content}"><flexbox id="row" direction="column">)"
+           R"(<item id="i_c" view="c"/></flexbox></list_view><contacts_selector id="c"/>)",
+           R"(<array id="rows"><custom><text id="cell_id" c="row"/><text id="name" c="Ann"/></custom>)"
+           R"(<custom><text id="cell_id" c="row"/><text id="name" c="Bo"/></custom></array>)");
+  card.show();
+  settle();
+  answer = answerOf({person("11", "Ann")});
+  tap();
+  const auto requests = actionData("show_contact_selector");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0]["selector_id"], "c");
+  std::vector<std::string> tags;
+  for (const auto& m : host.sentMessages("local_report_others"))
+    if (m.params && m.params->find("contacts_selector:") != std::string::npos) {
+      const size_t at = m.params->find("contacts_selector:");
+      tags.push_back(m.params->substr(at, m.params->find_first_of("\"\\,", at) - at));
+    }
+  EXPECT_EQ(tags, std::vector<std::string>{"contacts_selector:c"});
+  const auto kept = DynamicEngineLogic::getInstance().queryInputDraft("card-1", "c_0", false);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(json::parse(*kept)["selected_string"], answer);
+}
+
 TEST_F(DCContactSelectorTest, UnreadableAnswersLeaveTheListAsItWas) {
   show("");
   selector->parseJsChooseResultToCharacterItem(answerOf({person("11", "Ann")}));

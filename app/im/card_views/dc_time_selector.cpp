@@ -94,8 +94,8 @@ class DCTimeSelectorField : public std::enable_shared_from_this<DCTimeSelectorFi
 
 std::string DCTimeSelector::formatDateTime(bool withTime, int64_t ms) {
   if (!isValid(ms)) {
-    LogUtil::waring(kTag, "formatDateTime dataTimeMills(" + std::to_string(ms) +
-                              ") is an invalid datetime");
+    LogUtil::waring(
+        kTag, "formatDateTime dataTimeMills(" + std::to_string(ms) + ") is an invalid datetime");
     return "";
   }
   const QDateTime t = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
@@ -159,8 +159,9 @@ QCoro::Task<int64_t> DCTimeSelector::textSelectorTap(QRectF rect) {
   auto ctx = build_;
   int64_t t = isValid(selectedTime_) ? selectedTime_ : currentMs();
   if (ctx && ctx->logic) {
+    // The host's picker knows the element by its own id, in a list's cells too.
     const auto picked = co_await DynamicEngineLogic::getInstance().showTimeSelector(
-        getWidgetId(), t, json(ctx->range), selType_, rect, *ctx->logic);
+        key.value_or(""), t, json(ctx->range), selType_, rect, *ctx->logic);
     if (picked) onPicked(*picked);
   }
   co_return selectedTime_;
@@ -168,7 +169,7 @@ QCoro::Task<int64_t> DCTimeSelector::textSelectorTap(QRectF rect) {
 
 void DCTimeSelector::onPicked(int64_t ms) {
   selectedTime_ = ms;
-  if (auto ctx = build_) ctx->runSelect("time_selector:" + getWidgetId());
+  if (auto ctx = build_) ctx->runSelect("time_selector:" + key.value_or(""));
   saveDraft(_createDraftData());
 }
 

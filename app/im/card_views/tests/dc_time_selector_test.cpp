@@ -101,6 +101,41 @@ TEST_F(DCTimeSelectorTest, ThePickIsAskedShownKeptAndSubmitted) {
   EXPECT_EQ(loaded.get(), picked);
 }
 
+// Inside a list's cells the host's picker and the selection report name the
+// element by its own id; only the draft is kept per cell.
+TEST_F(DCTimeSelectorTest, ACellsPickerIsNamedByTheElementsId) {
+  const int64_t picked = 1714960800000;
+  answer = json{{"date_time", picked}}.dump();
+  events = R"(<local_event id="ev" action="noop"/>)";
+  showCard(R"(<list_view id="s" content="${rows.content}"><flexbox id="row" direction="column">)"
+           R"(<item id="i_t" view="t"/></flexbox></list_view>)"
+           R"(<time_selector id="t" timestamp="1700000000" select="ev"/>)",
+           R"(<array id="rows"><custom><text id="cell_id" c="row"/></custom>)"
+           R"(<custom><text id="cell_id" c="row"/></custom></array>)");
+  card.show();
+  for (int i = 0; i < 5; ++i) {
+    QApplication::processEvents();
+    clock.flush();
+    clock.advance(10);
+  }
+  tapView(viewEndingWith("#time"));
+  const auto requests = actionData("show_time_selector");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0]["selector_id"], "t");
+  std::vector<std::string> tags;
+  for (const auto& m : host.sentMessages("local_report_others"))
+    if (m.params && m.params->find("time_selector:") != std::string::npos) {
+      const size_t at = m.params->find("time_selector:");
+      tags.push_back(m.params->substr(at, m.params->find_first_of("\"\\,", at) - at));
+    }
+  EXPECT_EQ(tags, std::vector<std::string>{"time_selector:t"});
+  std::vector<std::string> drafts;
+  for (const char* cell : {"t_0", "t_1"})
+    if (DynamicEngineLogic::getInstance().queryInputDraft("card-1", cell, true))
+      drafts.push_back(cell);
+  EXPECT_EQ(drafts.size(), 1u) << "one cell's draft, under its own key";
+}
+
 TEST_F(DCTimeSelectorTest, SubmittedSecondsAndWhatIsSubmittedWithoutAPick) {
   show("");
   EXPECT_EQ(firstText(), "请选择");
@@ -181,13 +216,14 @@ namespace {
 // The pickers' elements hold what their handlers need without holding the
 // card engine that owns them.
 TEST_F(DCTimeSelectorTest, PickersLetTheirCardGo) {
-  for (const char* xml :
-       {R"(<time_selector id="s" timestamp="1700000000" select="ev"/>)",
-        R"(<texts_selector id="s" options="${o.content}" select="ev"/>)",
-        R"(<list_view id="s" content="${o.content}" can_scroll="1" direction="horizontal" start_scroll="ev"/>)",
-        R"(<search id="s" select="ev"/>)",
-        R"(<texts_selector id="s" searchMode="1" mode="1" select="ev"/>)",
-        R"(<contacts_selector id="s" ui_style="1"/>)"}) {
+  for (
+      const char* xml :
+      {R"(<time_selector id="s" timestamp="1700000000" select="ev"/>)",
+       R"(<texts_selector id="s" options="${o.content}" select="ev"/>)",
+       R"(<list_view id="s" content="${o.content}" can_scroll="1" direction="horizontal" start_scroll="ev"/>)",
+       R"(<search id="s" select="ev"/>)",
+       R"(<texts_selector id="s" searchMode="1" mode="1" select="ev"/>)",
+       R"(<contacts_selector id="s" ui_style="1"/>)"}) {
     SCOPED_TRACE(xml);
     reset();
     events = R"(<local_event id="ev" action="noop"/>)";

@@ -244,6 +244,46 @@ TEST_F(DynamicCardEngineTest, UpdateForms) {
   EXPECT_THROW(engine->updateContent(json{{"dynamic_content", "<contents>"}}), CardXmlError);
 }
 
+// The dynamic layer follows the content version of the card's tags: the
+// first complete set of tags fixes it; only a strictly newer one clears the layer.
+TEST_F(DynamicCardEngineTest, DynamicContentsFollowTheContentVersion) {
+  auto engine = build(R"(<msg><text cfn="8" c="card">
+    <engines><engine t="vcengine" n="vote" v="40"/></engines>
+    <tags>
+      <tag name="content_id" value="c-9"/><tag name="agent_id" value="77"/>
+      <tag name="version" value="3"/><tag name="type" value="2"/>
+    </tags></text></msg>)",
+                      json{{"dynamic_content", "<contents><text id=\"d\" c=\"dyn\"/></contents>"}});
+  ASSERT_TRUE(engine->dynamicContentTuple);
+  EXPECT_EQ(engine->dynamicContentTuple->contentId, "c-9");
+  EXPECT_EQ(engine->dynamicContentTuple->version, 3);
+  EXPECT_EQ(engine->dynamicContentTuple->type, 2);
+  EXPECT_EQ(engine->dynamicContentTuple->agentId, 77);
+  // An update of the same version keeps the layer.
+  engine->updateContent(json::object());
+  EXPECT_EQ(text(*engine, "d"), "dyn");
+  engine->updateDynamicContents(DynamicContentTuple{"c-9", 2, 3, 77});
+  EXPECT_EQ(engine->dynamicContents.size(), 1u);
+  engine->updateDynamicContents(DynamicContentTuple{"c-9", 2, 2, 77});
+  EXPECT_EQ(engine->dynamicContentTuple->version, 3);
+  EXPECT_EQ(engine->dynamicContents.size(), 1u);
+  // A newer one is kept and empties the layer.
+  engine->updateDynamicContents(DynamicContentTuple{"c-9", 2, 4, 77});
+  EXPECT_EQ(engine->dynamicContentTuple->version, 4);
+  EXPECT_TRUE(engine->dynamicContents.empty());
+  // Later tags do not replace a tuple the engine has.
+  engine->addTags({{"content_id", "c-9"}, {"agent_id", "77"}, {"version", "9"}, {"type", "2"}});
+  EXPECT_EQ(engine->dynamicContentTuple->version, 4);
+  // Without a complete set of tags there is no tuple until one comes.
+  auto bare = build(fixture("message.xml"));
+  EXPECT_FALSE(bare->dynamicContentTuple);
+  bare->addTags({{"content_id", "c-1"}, {"agent_id", "5"}, {"version", "1"}});
+  EXPECT_FALSE(bare->dynamicContentTuple);
+  bare->addTags({{"content_id", "c-1"}, {"agent_id", "5"}, {"version", "1"}, {"type", "0"}});
+  ASSERT_TRUE(bare->dynamicContentTuple);
+  EXPECT_EQ(bare->dynamicContentTuple->version, 1);
+}
+
 TEST_F(DynamicCardEngineTest, DifferPlatformsAndChatTypes) {
   struct Case {
     std::string element;

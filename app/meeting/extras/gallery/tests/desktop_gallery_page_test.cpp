@@ -310,6 +310,35 @@ TEST_F(GalleryPageTest, TheSpeakingTagNamesTheSpeakersInTheLanguagesOrder) {
 
 // Cameras on: each tile of the page shows its member's running video, a
 // camera turned off keeps the avatar.
+// A double click on a tile, on a single page or a grid page, makes that
+// member the main video for this user only.
+TEST_F(GalleryPageTest, ADoubleClickedTileBecomesTheMainVideo) {
+  for (int members : {4, 12}) {
+    SCOPED_TRACE(members);
+    if (model) {
+      model->dispose();
+      holders.members->dispose();
+      holders.toolBar->dispose();
+    }
+    meeting(members);
+    auto p = page({1000, 600});
+    const auto tiles = p->visibleTiles();
+    ASSERT_GE(tiles.size(), 3u);
+    GalleryMemberItem* tile = tiles[2];
+    const MemberPtr member = tile->renderView()->params().member;
+    ASSERT_NE(member, conference->currentMember());
+    // The click lands on whatever lies topmost at the tile's centre.
+    const QPoint at = tile->mapTo(p.get(), tile->rect().center());
+    QWidget* hit = p->childAt(at);
+    ASSERT_TRUE(hit);
+    QTest::mouseDClick(hit, Qt::LeftButton, {}, hit->mapFrom(p.get(), at));
+    clock.runUntilIdle();
+    EXPECT_EQ(conference->forceMasterMember, member);
+    EXPECT_EQ(member->localForceMasterType, ZelkMeetingForceMasterType::speaker);
+    EXPECT_FALSE(conference->forceMasterUid);
+  }
+}
+
 TEST_F(GalleryPageTest, TilesShowTheirMembersLiveVideo) {
   meeting(4);
   std::vector<RenderViewRef> views;

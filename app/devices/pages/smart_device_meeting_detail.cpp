@@ -83,7 +83,8 @@ void SmartDeviceMeetingDetail::show(nav::Navigator* navigator,
                                             showAnonymousTopTips,
                                             [close] { close(std::nullopt); });
       },
-      QColor(0, 0, 0, 0x80));
+      // Modal, but the page beside the card stays as it was.
+      QColor(Qt::transparent));
 }
 
 void SmartDeviceMeetingDetail::paintEvent(QPaintEvent*) {

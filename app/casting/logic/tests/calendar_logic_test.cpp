@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 
 #include "app/casting/logic/wireless_book_meeting_logic.h"
+#include "app/casting/logic/wireless_fe_logic.h"
 #include "app/casting/model/casting_host_records.h"
 #include "app/services/tests/services_fixture.h"
 #include "platform/engine/tests/qt_test_support.h"
@@ -120,6 +121,16 @@ TEST_F(CalendarLogicTest, TheLocationListAsksForTheNextTenMinutesAndRefusesAFail
 TEST_F(CalendarLogicTest, ATypedCodeIsBoundOnlyToTheOneCurrentMeeting) {
   const CastScreenInfo cast{"888888", "A1", false};
   answer(kBind, R"({"code":200,"msg":"ok","data":{"x":1}})");
+
+  // A code picked from a suggestion or a booked meeting: not even the list is asked for.
+  answer(kLocations, R"({"code":200,"data":{"locations":[{"id":11}]}})");
+  for (int64_t kind : {0, 2, 3}) {
+    WirelessFeLogic::instance().setCastCodeType(kind);
+    settle(WirelessBookMeetingLogic::instance().bindFreeCastcodeToCalendar([cast] { return cast; }));
+    EXPECT_TRUE(bodies[kLocations].empty()) << kind;
+    EXPECT_TRUE(bodies[kBind].empty()) << kind;
+  }
+  WirelessFeLogic::instance().setCastCodeType(1);
 
   // Two meetings, or none: nothing is bound.
   for (const char* meetings : {R"([{"id":1},{"id":2}])", "[]"}) {

@@ -76,6 +76,18 @@ TEST_F(MeetingDetailTest, EachRowShowsItsValueOrItsFallback) {
   EXPECT_EQ(shown->rowValue("时间："), " ---");
 }
 
+TEST_F(MeetingDetailTest, TheCardLeavesThePageBesideItUndimmed) {
+  ASSERT_NE(open("/SmartDeviceEntrancePage"), nullptr);
+  frame();
+  // A corner far from the centred card.
+  const QPoint corner(3, 3);
+  const QColor before = outer->grab().toImage().pixelColor(corner);
+  device_link::LinkChannel::getInstance().shareConfInfo({{"subject", "季度评审"}});
+  frame();
+  ASSERT_NE(card(), nullptr);
+  EXPECT_EQ(outer->grab().toImage().pixelColor(corner), before);
+}
+
 TEST_F(MeetingDetailTest, CopyKeepsTheCardAndShareSendsTheMeetingAndCloses) {
   auto* shown = shared({{"subject", "季度评审"}, {"pin", "123456789"}});
   ASSERT_NE(shown, nullptr);

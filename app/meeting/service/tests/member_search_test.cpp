@@ -59,6 +59,39 @@ class MemberSearchTest : public MeetingWorldTest {
   std::shared_ptr<Conference> conference;
 };
 
+TEST(SearchMemberEntityTest, HitsRankByKindAndMembership) {
+  using T = VoipSearchMemberType;
+  struct Case {
+    const char* name;
+    T type;
+    bool inCall, member, latest;
+    int64_t rank;
+  };
+  const Case cases[] = {
+      {"a number to dial", T::dial, false, false, false, 0},
+      {"a dial entry of a member", T::dial, true, true, false, 0},
+      {"a member in the call", T::user, true, true, false, 1},
+      {"a room member in the call", T::room, true, true, false, 1},
+      {"a member not in the call", T::user, false, true, true, 2},
+      {"a recent contact", T::user, false, false, true, 3},
+      {"another user", T::user, false, false, false, 4},
+      {"a phone contact", T::phoneContact, false, false, true, 5},
+      {"a room", T::room, false, false, false, 6},
+  };
+  for (const auto& c : cases) {
+    SearchMemberEntity hit;
+    hit.type = c.type;
+    hit.isInCall = c.inCall;
+    hit.isInConference = c.member;
+    hit.isLatest = c.latest;
+    EXPECT_EQ(hit.orderValue(), c.rank) << c.name;
+  }
+  SearchMemberEntity room;
+  room.displayName = "<em>Room</em> 5";
+  EXPECT_EQ(room.getCleanName(), "Room 5");
+  EXPECT_EQ(room.getCleanPhone(), std::nullopt);
+}
+
 TEST_F(MemberSearchTest, ADialEntryGivesWayToAContactWithTheSameNumber) {
   SearchService::_searchPhoneMember("13800138000", map);
   ASSERT_TRUE(map.count("dial"));

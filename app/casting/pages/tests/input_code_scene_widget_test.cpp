@@ -54,6 +54,25 @@ class InputCodeSceneWidgetTest : public CastingPageTest {
     settleUi();
   }
 
+  // Adds a room row with the add link, searches `keyword` and picks the
+  // first box found; null when a step found nothing to press.
+  ToSearchDeviceItemWidget* addRoom(const char* keyword) {
+    auto* add = scene->appendButton()->findChild<_DesktopHoverButtonState*>();
+    if (!add) return nullptr;
+    const size_t before = scene->searchRows().size();
+    QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+    settleUi();
+    if (scene->searchRows().size() != before + 1) return nullptr;
+    ToSearchDeviceItemWidget* row = scene->searchRows().back();
+    QTest::keyClicks(row->editor(), keyword);
+    settleUi();
+    auto* popup = dynamic_cast<WirelessSearchResultWidget*>(WirelessPopupWindowUtil::searchResultOverlay());
+    if (!popup || popup->rows().empty()) return nullptr;
+    QTest::mouseClick(popup->rows()[0], Qt::LeftButton, {}, QPoint(60, 20));
+    settleUi();
+    return row;
+  }
+
   std::unique_ptr<QWidget> window;
   InputCodeSceneWidget* scene = nullptr;
 };
@@ -89,18 +108,8 @@ TEST_F(InputCodeSceneWidgetTest, AResolvedCodeShowsItsBoxAndTheOtherBoxesOfItsRo
   EXPECT_EQ(scene->meetingRows()[0]->checkImage(), "images/wireless/device_selected.svg");
 
   // An added room found by name.
-  auto* add = scene->appendButton()->findChild<_DesktopHoverButtonState*>();
-  ASSERT_NE(add, nullptr);
-  QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
-  settleUi();
-  ASSERT_EQ(scene->searchRows().size(), 1u);
-  ToSearchDeviceItemWidget* row = scene->searchRows()[0];
-  QTest::keyClicks(row->editor(), "B2");
-  settleUi();
-  auto* popup = dynamic_cast<WirelessSearchResultWidget*>(WirelessPopupWindowUtil::searchResultOverlay());
-  ASSERT_NE(popup, nullptr);
-  QTest::mouseClick(popup->rows()[0], Qt::LeftButton, {}, QPoint(60, 20));
-  settleUi();
+  ToSearchDeviceItemWidget* row = addRoom("B2");
+  ASSERT_NE(row, nullptr);
   EXPECT_EQ(castLabel(), "Start Projection(3)");
   ASSERT_NE(row->deviceItem(), nullptr);
   window->resize(420, 620);
@@ -157,18 +166,8 @@ TEST_F(InputCodeSceneWidgetTest, HoveringTheRowsShowsOnlyTheAddedRoomsDeleteIcon
   EXPECT_EQ(scene->mainScreenRow()->deleteIcon(), nullptr);
   EXPECT_EQ(scene->mainScreenRow()->castButton(), nullptr);
 
-  auto* add = scene->appendButton()->findChild<_DesktopHoverButtonState*>();
-  ASSERT_NE(add, nullptr);
-  QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
-  settleUi();
-  ASSERT_EQ(scene->searchRows().size(), 1u);
-  ToSearchDeviceItemWidget* row = scene->searchRows()[0];
-  QTest::keyClicks(row->editor(), "B2");
-  settleUi();
-  auto* popup = dynamic_cast<WirelessSearchResultWidget*>(WirelessPopupWindowUtil::searchResultOverlay());
-  ASSERT_NE(popup, nullptr);
-  QTest::mouseClick(popup->rows()[0], Qt::LeftButton, {}, QPoint(60, 20));
-  settleUi();
+  ToSearchDeviceItemWidget* row = addRoom("B2");
+  ASSERT_NE(row, nullptr);
   ASSERT_NE(row->deviceItem(), nullptr);
   EXPECT_EQ(castLabel(), "Start Projection(2)");
 

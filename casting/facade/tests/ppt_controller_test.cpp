@@ -102,5 +102,138 @@ TEST_F(PPTControllerTest, SlideCountsKeepTheirOrderAndDropWhatIsMissing) {
   EXPECT_FALSE(c_.isPlayingK());
 }
 
+// Each operation's text, written out here as the applications' dictionaries
+// read it: the last script an operation runs is its own.
+TEST_F(PPTControllerTest, EveryOperationRunsItsOwnScriptText) {
+  const std::pair<void (*)(BKPPTController&), const char*> operations[] = {
+      {[](BKPPTController& c) { c.isProcessExistK(); },
+       "tell application \"System Events\"\n"
+       "    get exists application process \"Keynote\"\n"
+       "end tell"},
+      {[](BKPPTController& c) { c.isDocumentExistK(); },
+       "tell application \"Keynote\"\n"
+       "    exists document 1\n"
+       "end tell"},
+      {[](BKPPTController& c) { c.isPlayingK(); },
+       "tell application \"Keynote\"\n"
+       "    return (not frozen) and playing\n"
+       "end tell"},
+      {[](BKPPTController& c) { c.runSlideK(); },
+       "tell application \"Keynote\"\n"
+       "    activate\n"
+       "    tell document 1\n"
+       "        start from slide 1\n"
+       "    end tell\n"
+       "end tell"},
+      {[](BKPPTController& c) { c.runCurrentSlideK(); },
+       "tell application \"Keynote\"\n"
+       "    activate\n"
+       "    tell document 1\n"
+       "        set currentNumber to slide number of current slide\n"
+       "        start from slide currentNumber\n"
+       "    end tell\n"
+       "end tell"},
+      {[](BKPPTController& c) { c.countOfSlidesK(); },
+       "tell application \"Keynote\"\n"
+       "   set numberOfSlides to count of slides in document 1\n"
+       "   set currentNumber to slide number of current slide in document 1\n"
+       "   set numberRecord to {numberOfSlides, currentNumber}\n"
+       "end tell"},
+      {[](BKPPTController& c) { c.exitSlideK(); },
+       "tell application \"Keynote\"\n"
+       "    activate\n"
+       "    tell document 1\n"
+       "        stop\n"
+       "    end tell\n"
+       "end tell"},
+      {[](BKPPTController& c) { c.nextSlideK(); },
+       "tell application \"Keynote\"\n"
+       "    activate\n"
+       "    tell document 1\n"
+       "        show next\n"
+       "    end tell\n"
+       "end tell"},
+      {[](BKPPTController& c) { c.prevSlideK(); },
+       "tell application \"Keynote\"\n"
+       "    activate\n"
+       "    tell document 1\n"
+       "        show previous\n"
+       "    end tell\n"
+       "end tell"},
+      {[](BKPPTController& c) { c.isProcessExistP(); },
+       "tell application \"System Events\"\n"
+       "    get exists application process \"Microsoft PowerPoint\"\n"
+       "end tell"},
+      {[](BKPPTController& c) { c.isDocumentExistP(); },
+       "tell application \"Microsoft PowerPoint\"\n"
+       "    exists active presentation\n"
+       "end tell"},
+      {[](BKPPTController& c) { c.isPlayingP(); },
+       "tell application \"Microsoft PowerPoint\"\n"
+       "    exists slide show window of active presentation\n"
+       "end tell"},
+      {[](BKPPTController& c) { c.runSlideP(); },
+       "tell application \"Microsoft PowerPoint\"\n"
+       "    activate\n"
+       "    delay 0.2\n"
+       "    set temp to active presentation's slide show settings\n"
+       "    set firstSlideNumber to slide number of first slide of active presentation\n"
+       "    set lastSlideNumber to slide number of last slide of active presentation\n"
+       "    set temp's starting slide to firstSlideNumber\n"
+       "    set temp's ending slide to lastSlideNumber\n"
+       "    set temp's range type to slide show range\n"
+       "    run slide show temp\n"
+       "end tell"},
+      {[](BKPPTController& c) { c.runCurrentSlideP(); },
+       "tell application \"Microsoft PowerPoint\"\n"
+       "    activate\n"
+       "    delay 0.2\n"
+       "    set temp to active presentation's slide show settings\n"
+       "    set firstSlideNumber to slide number of first slide of slide range of selection of active window\n"
+       "    set lastSlideNumber to slide number of last slide of active presentation\n"
+       "    set temp's starting slide to firstSlideNumber\n"
+       "    set temp's ending slide to lastSlideNumber\n"
+       "    set temp's range type to slide show range\n"
+       "    set temp's advance mode to slide show advance manual advance\n"
+       "    run slide show temp\n"
+       "end tell"},
+      {[](BKPPTController& c) { c.countOfSlidesP(); },
+       "tell application \"Microsoft PowerPoint\"\n"
+       "   set numberOfSlides to (get count of slides of presentation of document window 1)\n"
+       "   set currentNumber to slide index of slide of slide show view of slide show window 1\n"
+       "   set numberRecord to {numberOfSlides, currentNumber}\n"
+       "end tell"},
+      {[](BKPPTController& c) { c.exitSlideP(); },
+       "tell application \"Microsoft PowerPoint\"\n"
+       "    activate\n"
+       "    set temp to slide show view of first slide show window of active presentation\n"
+       "    exit slide show temp\n"
+       "end tell"},
+      {[](BKPPTController& c) { c.nextSlideP(); },
+       "tell application \"Microsoft PowerPoint\"\n"
+       "    activate\n"
+       "    tell slide show view of slide show window of active presentation\n"
+       "        go to next slide\n"
+       "    end tell\n"
+       "end tell"},
+      {[](BKPPTController& c) { c.prevSlideP(); },
+       "tell application \"Microsoft PowerPoint\"\n"
+       "    activate\n"
+       "    tell slide show view of slide show window of active presentation\n"
+       "        go to previous slide\n"
+       "    end tell\n"
+       "end tell"},
+  };
+  for (const auto& [operation, text] : operations) {
+    scripts();
+    yes(kIsProcessExistK);
+    yes(kIsProcessExistP);
+    operation(c_);
+    const auto ran = scripts();
+    ASSERT_FALSE(ran.empty()) << text;
+    EXPECT_EQ(ran.back(), text);
+  }
+}
+
 }  // namespace
 }  // namespace casting

@@ -161,11 +161,24 @@ TEST_F(OfficeIPCastTest, SettersKeepTheirRangesAndTheDefaults) {
   EXPECT_EQ(entry_.castWindowId(), 77);
   EXPECT_EQ(tool_.mirScreenId(), 77);
 
-  // A new process starts without the stored capture settings.
+  // A new process starts without the stored capture settings, on the
+  // default port, rate and stream.
   entry_.delegate = nullptr;
   MVOfficeIPCast fresh(core_);
   EXPECT_FALSE(store.object(MVOfficeIPCast::kCastModelKey));
   EXPECT_FALSE(store.object(MVOfficeIPCast::kIsHardEncoderKey));
+  EXPECT_EQ(fresh.mainPort(), 52245u);
+  EXPECT_EQ(fresh.recFps(), 30u);
+  EXPECT_EQ(fresh.outStream(), 3u);
+  EXPECT_EQ(fresh.forwardType(), 0);
+  EXPECT_EQ(fresh.castWindowId(), 0);
+  EXPECT_FALSE(fresh.isHardEncoder());
+  EXPECT_FALSE(fresh.isCasting());
+  const auto box = fresh.getServiceModelWithIp("10.0.0.7", "Room 3");
+  EXPECT_EQ(box->name, "Room 3");
+  EXPECT_EQ(box->tolmPort, 52245);
+  EXPECT_EQ(box->raopPort, 52245);
+  EXPECT_EQ(box->mivoPlayPort, 52245);
 }
 
 TEST(OfficeIPCastProbeTest, ProbeResultsAndAnswers) {

@@ -54,6 +54,25 @@ class InputCodeSceneWidgetTest : public CastingPageTest {
     settleUi();
   }
 
+  // Adds a room row with the add link, searches `keyword` and picks the
+  // first box found; null when a step found nothing to press.
+  ToSearchDeviceItemWidget* addRoom(const char* keyword) {
+    auto* add = scene->appendButton()->findChild<_DesktopHoverButtonState*>();
+    if (!add) return nullptr;
+    const size_t before = scene->searchRows().size();
+    QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+    settleUi();
+    if (scene->searchRows().size() != before + 1) return nullptr;
+    ToSearchDeviceItemWidget* row = scene->searchRows().back();
+    QTest::keyClicks(row->editor(), keyword);
+    settleUi();
+    auto* popup = dynamic_cast<WirelessSearchResultWidget*>(WirelessPopupWindowUtil::searchResultOverlay());
+    if (!popup || popup->rows().empty()) return nullptr;
+    QTest::mouseClick(popup->rows()[0], Qt::LeftButton, {}, QPoint(60, 20));
+    settleUi();
+    return row;
+  }
+
   std::unique_ptr<QWidget> window;
   InputCodeSceneWidget* scene = nullptr;
 };
@@ -89,18 +108,8 @@ TEST_F(InputCodeSceneWidgetTest, AResolvedCodeShowsItsBoxAndTheOtherBoxesOfItsRo
   EXPECT_EQ(scene->meetingRows()[0]->checkImage(), "images/wireless/device_selected.svg");
 
   // An added room found by name.
-  auto* add = scene->appendButton()->findChild<_DesktopHoverButtonState*>();
-  ASSERT_NE(add, nullptr);
-  QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
-  settleUi();
-  ASSERT_EQ(scene->searchRows().size(), 1u);
-  ToSearchDeviceItemWidget* row = scene->searchRows()[0];
-  QTest::keyClicks(row->editor(), "B2");
-  settleUi();
-  auto* popup = dynamic_cast<WirelessSearchResultWidget*>(WirelessPopupWindowUtil::searchResultOverlay());
-  ASSERT_NE(popup, nullptr);
-  QTest::mouseClick(popup->rows()[0], Qt::LeftButton, {}, QPoint(60, 20));
-  settleUi();
+  ToSearchDeviceItemWidget* row = addRoom("B2");
+  ASSERT_NE(row, nullptr);
   EXPECT_EQ(castLabel(), "Start Projection(3)");
   ASSERT_NE(row->deviceItem(), nullptr);
   window->resize(420, 620);
@@ -140,6 +149,38 @@ TEST_F(InputCodeSceneWidgetTest, AnIncompleteCodeKeepsTheButtonDimAndAStartingCa
   settleUi();
   EXPECT_EQ(callsOf("startScreen").size(), 1u) << "taps are ignored while it starts";
   saveTestImage(renderWidget(window.get()), "wireless_input_scene_zh");
+}
+
+// The pointer reaches the rows as a user moves it: the resolved main box
+// shows nothing on hover, an added room shows its delete icon, and that
+// icon takes the room and its box out of the count.
+TEST_F(InputCodeSceneWidgetTest, HoveringTheRowsShowsOnlyTheAddedRoomsDeleteIcon) {
+  open("en");
+  QWidget* outside = new QWidget(window.get());
+  outside->setGeometry(0, 0, 420, 20);
+  outside->show();
+  typeCode("888888");
+  ASSERT_NE(scene->mainScreenRow(), nullptr);
+  QTest::mouseMove(scene->mainScreenRow(), QPoint(100, 22));
+  settleUi();
+  EXPECT_EQ(scene->mainScreenRow()->deleteIcon(), nullptr);
+  EXPECT_EQ(scene->mainScreenRow()->castButton(), nullptr);
+
+  ToSearchDeviceItemWidget* row = addRoom("B2");
+  ASSERT_NE(row, nullptr);
+  ASSERT_NE(row->deviceItem(), nullptr);
+  EXPECT_EQ(castLabel(), "Start Projection(2)");
+
+  QTest::mouseMove(outside, QPoint(5, 5));
+  settleUi();
+  QTest::mouseMove(row->deviceItem(), QPoint(100, 22));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return row->deviceItem()->deleteIcon() != nullptr; }, 5000));
+  EXPECT_EQ(row->deviceItem()->castButton(), nullptr) << "no cast button before a cast";
+  QTest::mouseClick(row->deviceItem()->deleteIcon(), Qt::LeftButton, {}, QPoint(8, 8));
+  settleUi();
+  EXPECT_TRUE(vm().toSearchDevices().empty());
+  EXPECT_TRUE(scene->searchRows().empty());
+  EXPECT_EQ(castLabel(), "Start Projection");
 }
 
 // The scene says in the log when it starts, builds and ends; leaving it

@@ -127,5 +127,35 @@ TEST_F(MediaSocketsTest, AudioDatagramsReachTheBoxPortAndStopAfterDisconnect) {
   EXPECT_FALSE(audio.isConnect());
 }
 
+TEST_F(MediaSocketsTest, AudioKeepsReachingTheBoxAcrossACloseAndANewAssociation) {
+  Datagrams first, second;
+  net::UdpSocket boxA(&first, queue_), boxB(&second, queue_);
+  ASSERT_TRUE(boxA.bind("127.0.0.1", 0));
+  ASSERT_TRUE(boxB.bind("127.0.0.1", 0));
+  ASSERT_TRUE(boxA.beginReceiving());
+  ASSERT_TRUE(boxB.beginReceiving());
+  MVTolmAudioSocket audio;
+  audio.connectToServerWithIp("127.0.0.1", boxA.localPort());
+  ASSERT_TRUE(audio.isConnect());
+  // Connecting again while associated closes first, then associates anew.
+  audio.connectToServerWithIp("127.0.0.1", boxB.localPort());
+  EXPECT_TRUE(audio.isConnect());
+  audio.sendData({5, 6}, 2);
+  ASSERT_TRUE(queue_.runUntil([&] { return !second.received.empty(); }));
+  EXPECT_EQ(second.received[0], (std::vector<uint8_t>{5, 6}));
+
+  // After a close the address is still known: the next packet goes there
+  // explicitly and the association is asked for again.
+  audio.disconnectSocket();
+  EXPECT_FALSE(audio.isConnect());
+  audio.sendData({8}, 1);
+  ASSERT_TRUE(queue_.runUntil([&] { return second.received.size() == 2; }));
+  EXPECT_EQ(second.received[1], (std::vector<uint8_t>{8}));
+  EXPECT_TRUE(audio.isConnect());
+  audio.sendData({9}, 1);
+  ASSERT_TRUE(queue_.runUntil([&] { return second.received.size() == 3; }));
+  EXPECT_TRUE(first.received.empty());
+}
+
 }  // namespace
 }  // namespace casting

@@ -1,6 +1,8 @@
 // The mirror's video and audio sockets on loopback, against plain listeners.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "casting/mirror/tolm_audio_socket.h"
 #include "casting/mirror/tolm_video_socket.h"
 
@@ -70,6 +72,32 @@ TEST_F(MediaSocketsTest, VideoWritesAreCountedUntilTheyComplete) {
   video.disconnectSocket();
   ASSERT_TRUE(queue_.runUntil([&] { return events.disconnected == 1; }));
   EXPECT_FALSE(video.isConnect());
+}
+
+TEST_F(MediaSocketsTest, ConnectingAgainMovesTheVideoToTheNewPortWithFreshCounters) {
+  Listener boxA(queue_), boxB(queue_);
+  ASSERT_TRUE(boxA.server.acceptOn("127.0.0.1", 0));
+  ASSERT_TRUE(boxB.server.acceptOn("127.0.0.1", 0));
+  VideoEvents events;
+  MVTolmVideoSocket video(&events);
+  video.connectToServerWithIp("127.0.0.1", boxA.server.localPort());
+  ASSERT_TRUE(queue_.runUntil([&] { return events.connected == 1; }));
+  video.sendData(std::vector<uint8_t>(300, 1), 300);
+  EXPECT_EQ(video.cacheByteNumber(), 1);
+  video.connectToServerWithIp("127.0.0.1", boxB.server.localPort());
+  EXPECT_EQ(video.cacheByteNumber(), 0);
+  EXPECT_EQ(video.cacheByteLength(), 0);
+  ASSERT_TRUE(queue_.runUntil([&] { return events.connected == 2; }));
+  queue_.runUntil([] { return false; }, dispatch::Millis(50));
+  EXPECT_TRUE(video.isConnect());
+  // Frames written from the encoder's thread reach the new box whole.
+  std::thread encoder([&] {
+    for (int i = 0; i < 20; ++i) video.sendData(std::vector<uint8_t>(500, 2), 500);
+  });
+  encoder.join();
+  ASSERT_TRUE(queue_.runUntil([&] { return boxB.received == 10000; }));
+  EXPECT_TRUE(queue_.runUntil([&] { return video.cacheByteNumber() == 0; }));
+  EXPECT_EQ(video.cacheByteLength(), 0);
 }
 
 TEST_F(MediaSocketsTest, AVideoConnectRefusedAtOnceIsError2301) {

@@ -40,13 +40,20 @@ TEST(UdpSocketTest, AProgramStartedMeanwhileHoldsNoneOfTheSockets) {
   EXPECT_EQ(testing::socketsInheritedByAProgram(), 0);
 }
 
-TEST(UdpSocketTest, DatagramsArriveWithTheirSender) {
+// A bound, receiving socket and a sender on one queue.
+class UdpPairTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(receiver.bind("127.0.0.1", 0));
+    ASSERT_TRUE(receiver.beginReceiving());
+  }
   dispatch::VirtualClock clock;
-  dispatch::Queue q("udp", &clock);
+  dispatch::Queue q{"udp", &clock};
   UdpRecorder rx, tx;
-  UdpSocket receiver(&rx, q), sender(&tx, q);
-  ASSERT_TRUE(receiver.bind("127.0.0.1", 0));
-  ASSERT_TRUE(receiver.beginReceiving());
+  UdpSocket receiver{&rx, q}, sender{&tx, q};
+};
+
+TEST_F(UdpPairTest, DatagramsArriveWithTheirSender) {
   sender.send({1, 2, 3}, "127.0.0.1", receiver.localPort(), 1000ms, 11);
   sender.send({4}, "127.0.0.1", receiver.localPort(), 1000ms, 12);
   ASSERT_TRUE(q.runUntil([&] { return rx.datagrams.size() == 2; }));
@@ -58,13 +65,7 @@ TEST(UdpSocketTest, DatagramsArriveWithTheirSender) {
   EXPECT_EQ(tx.failed, std::vector<long>{13});
 }
 
-TEST(UdpSocketTest, ASocketOpenedAgainRightAfterACloseStaysOpen) {
-  dispatch::VirtualClock clock;
-  dispatch::Queue q("udp", &clock);
-  UdpRecorder rx, tx;
-  UdpSocket receiver(&rx, q), sender(&tx, q);
-  ASSERT_TRUE(receiver.bind("127.0.0.1", 0));
-  ASSERT_TRUE(receiver.beginReceiving());
+TEST_F(UdpPairTest, ASocketOpenedAgainRightAfterACloseStaysOpen) {
   for (int round = 0; round < 3; ++round) {
     ASSERT_TRUE(sender.connect("127.0.0.1", receiver.localPort()));
     sender.send({static_cast<uint8_t>(round)}, 1000ms, round);

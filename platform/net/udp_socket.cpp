@@ -2,6 +2,7 @@
 
 #include <asio/ip/udp.hpp>
 #include <asio/post.hpp>
+#include <future>
 #include <mutex>
 #include <set>
 
@@ -27,7 +28,7 @@ struct UdpSocket::Impl : std::enable_shared_from_this<Impl> {
   std::set<uint64_t> pending;
   std::atomic<uint16_t> local{0};
 
-  // I/O side, apart from bind(), which runs before any I/O is started.
+  // I/O side; bind() too runs there, behind any close still pending.
   asio::ip::udp::socket sock;
   bool receiving = false;
   asio::ip::udp::endpoint from;
@@ -99,14 +100,29 @@ bool UdpSocket::bind(const std::string& host, uint16_t port) {
   auto address = asio::ip::make_address(host, ec);
   if (ec) return false;
   asio::ip::udp::endpoint endpoint(address, port);
-  openCloseOnExec(s.sock, endpoint.protocol(), ec);
-  if (!ec) s.sock.bind(endpoint, ec);
-  if (ec) {
-    std::error_code ignored;
-    s.sock.close(ignored);
-    return false;
+  auto open = [endpoint](Impl& io) {
+    std::error_code ec;
+    openCloseOnExec(io.sock, endpoint.protocol(), ec);
+    if (!ec) io.sock.bind(endpoint, ec);
+    if (ec) {
+      std::error_code ignored;
+      io.sock.close(ignored);
+      return ec;
+    }
+    io.local = io.sock.local_endpoint(ec).port();
+    return std::error_code();
+  };
+  // A close of an earlier association may still wait on the I/O thread;
+  // opening here would race it, and it would then close the new socket. So
+  // the socket is opened there, after it.
+  if (ioContext().get_executor().running_in_this_thread()) {
+    ec = open(s);
+  } else {
+    std::promise<std::error_code> opened;
+    s.onIo([&opened, &open](Impl& io) { opened.set_value(open(io)); });
+    ec = opened.get_future().get();
   }
-  s.local = s.sock.local_endpoint(ec).port();
+  if (ec) return false;
   s.bound = true;
   return true;
 }

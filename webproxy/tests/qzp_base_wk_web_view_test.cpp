@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "platform/foundation/process_info.h"
 #include "platform/webkit/engine_driver.h"
 #include "webproxy/request_session/vqa_net_handle_url_session_demux.h"
@@ -68,6 +71,21 @@ TEST_F(ProxiedWebViewTest, ClassSetUpReleasesHttpAndHttpsOnly) {
   }
   EXPECT_FALSE(webkit::WKWebView::handlesURLScheme("http"));
   EXPECT_TRUE(webkit::WKWebView::handlesURLScheme("about"));
+}
+
+TEST_F(ProxiedWebViewTest, TheEngineMayAskFromAnyThread) {
+  QZPBASEWKWebView::initialize();
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> askers;
+  for (int t = 0; t < 4; ++t)
+    askers.emplace_back([&] {
+      for (int i = 0; i < 200; ++i)
+        if (webkit::WKWebView::handlesURLScheme("https") || !webkit::WKWebView::handlesURLScheme("about") ||
+            answer("QZPBASEWKWebView", "http") != "NO")
+          ++wrong;
+    });
+  for (auto& a : askers) a.join();
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(ProxiedWebViewTest, AnEmptyClassListGivesAPlainWebView) {

@@ -51,6 +51,14 @@ TEST(MirrorFrameTest, CodecDataOfA17ByteSpsAndAn8BytePpsIs28Bytes) {
   ASSERT_TRUE(header);
   EXPECT_EQ(header->type, MirrorFrame::kCodecData);
   EXPECT_EQ(header->width, 1280.0f);
+
+  // 102 / (102 / 101) in single precision is 100.99999, cut to 100: the shown
+  // height is one less and the offset half a line.
+  const auto odd = MirrorFrame::codecDataFrame(sps, pps, 102, 101, {});
+  ASSERT_TRUE(odd);
+  EXPECT_EQ(leFloat(*odd, 44), 101.0f);
+  EXPECT_EQ(leFloat(*odd, 52), 0.5f);
+  EXPECT_EQ(leFloat(*odd, 60), 100.0f);
 }
 
 TEST(MirrorFrameTest, ParameterSetsTooShortForTheRecordAreRefused) {

@@ -1,6 +1,8 @@
 // The mirror's video and audio sockets on loopback, against plain listeners.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "casting/mirror/tolm_audio_socket.h"
 #include "casting/mirror/tolm_video_socket.h"
 
@@ -72,6 +74,32 @@ TEST_F(MediaSocketsTest, VideoWritesAreCountedUntilTheyComplete) {
   EXPECT_FALSE(video.isConnect());
 }
 
+TEST_F(MediaSocketsTest, ConnectingAgainMovesTheVideoToTheNewPortWithFreshCounters) {
+  Listener boxA(queue_), boxB(queue_);
+  ASSERT_TRUE(boxA.server.acceptOn("127.0.0.1", 0));
+  ASSERT_TRUE(boxB.server.acceptOn("127.0.0.1", 0));
+  VideoEvents events;
+  MVTolmVideoSocket video(&events);
+  video.connectToServerWithIp("127.0.0.1", boxA.server.localPort());
+  ASSERT_TRUE(queue_.runUntil([&] { return events.connected == 1; }));
+  video.sendData(std::vector<uint8_t>(300, 1), 300);
+  EXPECT_EQ(video.cacheByteNumber(), 1);
+  video.connectToServerWithIp("127.0.0.1", boxB.server.localPort());
+  EXPECT_EQ(video.cacheByteNumber(), 0);
+  EXPECT_EQ(video.cacheByteLength(), 0);
+  ASSERT_TRUE(queue_.runUntil([&] { return events.connected == 2; }));
+  queue_.runUntil([] { return false; }, dispatch::Millis(50));
+  EXPECT_TRUE(video.isConnect());
+  // Frames written from the encoder's thread reach the new box whole.
+  std::thread encoder([&] {
+    for (int i = 0; i < 20; ++i) video.sendData(std::vector<uint8_t>(500, 2), 500);
+  });
+  encoder.join();
+  ASSERT_TRUE(queue_.runUntil([&] { return boxB.received == 10000; }));
+  EXPECT_TRUE(queue_.runUntil([&] { return video.cacheByteNumber() == 0; }));
+  EXPECT_EQ(video.cacheByteLength(), 0);
+}
+
 TEST_F(MediaSocketsTest, AVideoConnectRefusedAtOnceIsError2301) {
   VideoEvents events;
   MVTolmVideoSocket video(&events);
@@ -125,6 +153,36 @@ TEST_F(MediaSocketsTest, AudioDatagramsReachTheBoxPortAndStopAfterDisconnect) {
   EXPECT_EQ(got.received[0], (std::vector<uint8_t>{1, 2, 3}));
   audio.disconnectSocket();
   EXPECT_FALSE(audio.isConnect());
+}
+
+TEST_F(MediaSocketsTest, AudioKeepsReachingTheBoxAcrossACloseAndANewAssociation) {
+  Datagrams first, second;
+  net::UdpSocket boxA(&first, queue_), boxB(&second, queue_);
+  ASSERT_TRUE(boxA.bind("127.0.0.1", 0));
+  ASSERT_TRUE(boxB.bind("127.0.0.1", 0));
+  ASSERT_TRUE(boxA.beginReceiving());
+  ASSERT_TRUE(boxB.beginReceiving());
+  MVTolmAudioSocket audio;
+  audio.connectToServerWithIp("127.0.0.1", boxA.localPort());
+  ASSERT_TRUE(audio.isConnect());
+  // Connecting again while associated closes first, then associates anew.
+  audio.connectToServerWithIp("127.0.0.1", boxB.localPort());
+  EXPECT_TRUE(audio.isConnect());
+  audio.sendData({5, 6}, 2);
+  ASSERT_TRUE(queue_.runUntil([&] { return !second.received.empty(); }));
+  EXPECT_EQ(second.received[0], (std::vector<uint8_t>{5, 6}));
+
+  // After a close the address is still known: the next packet goes there
+  // explicitly and the association is asked for again.
+  audio.disconnectSocket();
+  EXPECT_FALSE(audio.isConnect());
+  audio.sendData({8}, 1);
+  ASSERT_TRUE(queue_.runUntil([&] { return second.received.size() == 2; }));
+  EXPECT_EQ(second.received[1], (std::vector<uint8_t>{8}));
+  EXPECT_TRUE(audio.isConnect());
+  audio.sendData({9}, 1);
+  ASSERT_TRUE(queue_.runUntil([&] { return second.received.size() == 3; }));
+  EXPECT_TRUE(first.received.empty());
 }
 
 }  // namespace

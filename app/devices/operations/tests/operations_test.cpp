@@ -286,7 +286,7 @@ TEST_F(OperationsTest, FeedbackAnswersOpenAndCloseTheSurvey) {
   EXPECT_TRUE(uncaught.empty());
 }
 
-TEST_F(OperationsTest, AStartSucceedsOnTwoCodesAndTheTimeOutIsTheLatestOnly) {
+TEST_F(OperationsTest, AStartSucceedsOnTwoCodesAndEachGuardTimesOutOnItsOwn) {
   auto& logic = DeviceLinkageLogic::getInstance();
   logic.startCreateConfTimeoutTimer();
   deliver(fromDevice(12, ""));
@@ -294,16 +294,25 @@ TEST_F(OperationsTest, AStartSucceedsOnTwoCodesAndTheTimeOutIsTheLatestOnly) {
   EXPECT_EQ(create.heard, (std::vector<std::string>{"success", "success"}));
   EXPECT_TRUE(logic.createConfTimeoutRunning());  // the function list ends it
 
-  // A second start replaces the first guard: one time-out, 15 s after it.
+  // A second start 10 s later leaves the first guard running: it fires 15 s
+  // after its own start, the second one 15 s after the second start.
   clock.advance(10000);
   logic.startCreateConfTimeoutTimer();
-  clock.advance(DeviceLinkageLogic::kCreateConfTimeoutMs - 1);
+  clock.advance(DeviceLinkageLogic::kCreateConfTimeoutMs - 10000 - 1);
   EXPECT_EQ(create.heard.size(), 2u);
   clock.advance(1);
   EXPECT_EQ(create.heard.back(), "timeout -1");
-  clock.advance(60000);
+  EXPECT_TRUE(logic.createConfTimeoutRunning()) << "the second start is still guarded";
+  clock.advance(10000 - 1);
   EXPECT_EQ(create.heard.size(), 3u);
+  clock.advance(1);
+  EXPECT_EQ(create.heard.size(), 4u);
+  EXPECT_EQ(create.heard.back(), "timeout -1");
+  EXPECT_FALSE(logic.createConfTimeoutRunning());
+  clock.advance(60000);
+  EXPECT_EQ(create.heard.size(), 4u);
   EXPECT_EQ(logic.requestFuncSeq, -1000);
+  create.heard.erase(create.heard.begin() + 3, create.heard.end());
 
   // A failure ends the guard, asks for the state and reports the message.
   logic.startCreateConfTimeoutTimer();
@@ -318,6 +327,34 @@ TEST_F(OperationsTest, AStartSucceedsOnTwoCodesAndTheTimeOutIsTheLatestOnly) {
   EXPECT_TRUE(settle([&] { return functionsSent(7) == 2; }));
   clock.advance(60000);
   EXPECT_EQ(create.heard.size(), 5u);
+  EXPECT_TRUE(uncaught.empty());
+}
+
+TEST_F(OperationsTest, TheFunctionListAfterTwoJoinsEndsOnlyTheLatestGuard) {
+  auto& funcs = device_link::FuncListModel::instance();
+  funcs.reset();
+  auto& logic = DeviceLinkageLogic::getInstance();
+  auto first = start(logic.intoConf(std::string("123456789"), false, false));
+  ASSERT_TRUE(settle([&] { return first.isCompleted(); }));
+  clock.advance(5000);
+  auto second = start(logic.intoConf(std::string("987654321"), false, false));
+  ASSERT_TRUE(settle([&] { return second.isCompleted(); }));
+  EXPECT_EQ(functionsSent(24), 2u);
+  // The device takes both joins; the guards run until its function list.
+  ASSERT_TRUE(settle([&] { return create.heard.size() == 2; }));
+  EXPECT_EQ(create.heard, (std::vector<std::string>{"success", "success"}));
+  create.heard.clear();
+
+  // The device reports its function list and state.
+  auto ask = start(device_link::LinkChannel::getInstance().startLinkQeTV());
+  ASSERT_TRUE(settle([&] { return logged("cancelCreateConfTimeoutTimer"); }));
+  EXPECT_FALSE(logic.createConfTimeoutRunning());
+  clock.advance(DeviceLinkageLogic::kCreateConfTimeoutMs - 5000 - 1);
+  EXPECT_TRUE(create.heard.empty());
+  clock.advance(1);
+  EXPECT_EQ(create.heard, std::vector<std::string>{"timeout -1"}) << "the first join's guard";
+  clock.advance(60000);
+  EXPECT_EQ(create.heard.size(), 1u);
   EXPECT_TRUE(uncaught.empty());
 }
 

@@ -77,6 +77,10 @@ class Manage : public device_link::QeTvManageConfChangeListerner {
   void onAskOrRefuseRecordResponse(bool s, const std::string& m) override {
     heard.push_back("ask answer " + std::string(s ? "ok" : m));
   }
+  void onAskOrRefuseRecordNotify(bool ask, double imid) override {
+    heard.push_back(std::string(ask ? "asked " : "refused ") +
+                    std::to_string(static_cast<int64_t>(imid)));
+  }
 };
 
 class ManagePage : public device_link::QeTvMediaChangeListener {};
@@ -492,6 +496,110 @@ TEST_F(OperationsTest, EachManageNotifyReachesItsEventOrTheModel) {
   EXPECT_NE(uncaught[2].find("\"conf_manage_notify\" is not an object"), std::string::npos)
       << uncaught[2];
   uncaught.clear();
+}
+
+// The rows whose event carries a flag or a value of its own, as posted.
+TEST_F(OperationsTest, ManageNotifiesPostTheirFlagsAndValues) {
+  std::vector<device_link::CreateEvent> creates;
+  std::vector<device_link::LocalCameraMuteChangeEvent> cameras;
+  std::vector<device_link::MicChangeEvent> mics;
+  std::vector<device_link::HideInfoBarEvent> infoBars;
+  std::vector<device_link::VolumeChangeEvent> volumes;
+  std::vector<device_link::ModeChangeEvent> modes;
+  std::vector<device_link::TransAdminEvent> admins;
+  std::vector<device_link::MuteEvent> mutes;
+  std::vector<device_link::CameraMuteEvent> cameraMutes;
+  std::vector<device_link::ShareScreenEvent> shares;
+  collect(&creates);
+  collect(&cameras);
+  collect(&mics);
+  collect(&infoBars);
+  collect(&volumes);
+  collect(&modes);
+  collect(&admins);
+  collect(&mutes);
+  collect(&cameraMutes);
+  collect(&shares);
+  // The meeting's end: a subscriber already finds the model reset.
+  std::vector<int64_t> confIdSeenOnCancel;
+  subscriptions.push_back(EventBusUtil::eventBus().on<device_link::ConfCancelEvent>(
+      [&](const device_link::ConfCancelEvent&) { confIdSeenOnCancel.push_back(model.confId); }));
+
+  deliver(manageNotify(R"("action": "create", "conf_id": 9)"));
+  ASSERT_EQ(creates.size(), 1u);
+  EXPECT_EQ(creates[0].notify.action, "create");
+  EXPECT_TRUE(logged("------1"));
+  EXPECT_TRUE(logged("processCreateNotify------2"));
+
+  for (const char* action : {"camera_open", "camera_close"})
+    deliver(manageNotify(std::string(R"("action": ")") + action + '"'));
+  ASSERT_EQ(cameras.size(), 2u);
+  EXPECT_TRUE(cameras[0].cameraOpen);
+  EXPECT_FALSE(cameras[1].cameraOpen);
+  EXPECT_EQ(cameras[1].notify.action, "camera_close");
+  for (const char* action : {"microphone_open", "microphone_close"})
+    deliver(manageNotify(std::string(R"("action": ")") + action + '"'));
+  ASSERT_EQ(mics.size(), 2u);
+  EXPECT_TRUE(mics[0].microOpen);
+  EXPECT_FALSE(mics[1].microOpen);
+
+  for (const char* action : {"mute", "unmute"})
+    deliver(manageNotify(std::string(R"("action": ")") + action + '"'));
+  for (const char* action : {"mute_video", "unmute_video"})
+    deliver(manageNotify(std::string(R"("action": ")") + action + '"'));
+  ASSERT_EQ(mutes.size(), 2u);
+  EXPECT_EQ(mutes[0].mute, 1);
+  EXPECT_EQ(mutes[1].mute, 0);
+  ASSERT_EQ(cameraMutes.size(), 2u);
+  EXPECT_EQ(cameraMutes[0].mute, 1);
+  EXPECT_EQ(cameraMutes[1].mute, 0);
+  deliver(manageNotify(R"("action": "share_screen")"));
+  deliver(manageNotify(R"("action": "cancel_share")"));
+  ASSERT_EQ(shares.size(), 2u);
+  EXPECT_TRUE(shares[0].shareStarted);
+  EXPECT_FALSE(shares[1].shareStarted);
+
+  deliver(manageNotify(R"("action": "hide_info_bar", "enable": 0)"));
+  deliver(manageNotify(R"("action": "hide_info_bar")"));
+  ASSERT_EQ(infoBars.size(), 2u);
+  EXPECT_EQ(infoBars[0].enable, 0);
+  EXPECT_FALSE(infoBars[1].enable.has_value());
+  deliver(manageNotify(R"("action": "volume_adjust", "size": "35")"));
+  deliver(manageNotify(R"("action": "volume_adjust")"));
+  ASSERT_EQ(volumes.size(), 2u);
+  EXPECT_EQ(volumes[0].size, "35");
+  EXPECT_FALSE(volumes[1].size.has_value());
+
+  // The three layouts, the normal one spelt as on the wire; case counts.
+  deliver(manageNotify(R"("action": "local_fullscreen_mode", "page_index": "1", "page_num": "4")"));
+  deliver(manageNotify(R"("action": "local_nornal_mode")"));
+  deliver(manageNotify(R"("action": "local_normal_mode")"));
+  deliver(manageNotify(R"("action": "LOCAL_GALLERY_MODE")"));
+  ASSERT_EQ(modes.size(), 2u);
+  EXPECT_EQ(modes[0].action, "local_fullscreen_mode");
+  EXPECT_EQ(modes[0].pageIndex, 1);
+  EXPECT_EQ(modes[0].pageNum, 4);
+  EXPECT_EQ(modes[1].action, "local_nornal_mode");
+  EXPECT_EQ(modes[1].pageIndex, -1);
+  EXPECT_EQ(modes[1].pageNum, -1);
+
+  // A new host: the first member's id, or only a log line without members.
+  deliver(manageNotify(R"("action": "trans_admin", "member_set": [{"imid": "7005"}, {"imid": "7006"}])"));
+  deliver(manageNotify(R"("action": "trans_admin", "member_set": [])"));
+  deliver(manageNotify(R"("action": "trans_admin")"));
+  ASSERT_EQ(admins.size(), 1u);
+  EXPECT_EQ(admins[0].adminImid, 7005.0);
+  EXPECT_EQ(loggedCount("processTransAdmin:: memberSet is null"), 2u);
+
+  // Asking for and refusing a recording reach the model with the member.
+  deliver(manageNotify(R"("action": "ask_record", "member_set": [{"imid": "7002"}])"));
+  deliver(manageNotify(R"("action": "refuse_record", "member_set": [{"imid": "7003"}])"));
+  EXPECT_EQ(manage.heard, (std::vector<std::string>{"asked 7002", "refused 7003"}));
+
+  model.confId = 42;
+  deliver(manageNotify(R"("action": "cancel")"));
+  EXPECT_EQ(confIdSeenOnCancel, std::vector<int64_t>{0});
+  EXPECT_TRUE(uncaught.empty());
 }
 
 // One answer of function 19 with the action and its fields.

@@ -115,10 +115,11 @@ class OperationsTest : public DeviceLinkTest {
       out.push_back(Json::parse(*m.params)["message"].get<std::string>());
     return out;
   }
-  template <typename E>
-  void collect(std::vector<E>* into) {
-    subscriptions.push_back(
-        EventBusUtil::eventBus().on<E>([into](const E& e) { into->push_back(e); }));
+  template <typename... E>
+  void collect(std::vector<E>*... into) {
+    (subscriptions.push_back(
+         EventBusUtil::eventBus().on<E>([into](const E& e) { into->push_back(e); })),
+     ...);
   }
 
   CurConfInfoModel& model;
@@ -510,16 +511,8 @@ TEST_F(OperationsTest, ManageNotifiesPostTheirFlagsAndValues) {
   std::vector<device_link::MuteEvent> mutes;
   std::vector<device_link::CameraMuteEvent> cameraMutes;
   std::vector<device_link::ShareScreenEvent> shares;
-  collect(&creates);
-  collect(&cameras);
-  collect(&mics);
-  collect(&infoBars);
-  collect(&volumes);
-  collect(&modes);
-  collect(&admins);
-  collect(&mutes);
-  collect(&cameraMutes);
-  collect(&shares);
+  collect(&creates, &cameras, &mics, &infoBars, &volumes, &modes, &admins, &mutes, &cameraMutes,
+          &shares);
   // The meeting's end: a subscriber already finds the model reset.
   std::vector<int64_t> confIdSeenOnCancel;
   subscriptions.push_back(EventBusUtil::eventBus().on<device_link::ConfCancelEvent>(

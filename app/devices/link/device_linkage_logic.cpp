@@ -232,15 +232,18 @@ QCoro::Task<int64_t> DeviceLinkageLogic::sendManageRequestWithActionAndScene() {
 
 void DeviceLinkageLogic::startCreateConfTimeoutTimer() {
   LogUtils::i(kTag, "startCreateConfTimeoutTimer");
-  cancelCreateConfTimeoutTimer();
-  createConfTimeoutTimer_ = engine::Scheduler::current().singleShot(kCreateConfTimeoutMs, [this] {
-    createConfTimeoutTimer_.reset();
+  // A guard still running is left to fire: each start reports its own
+  // time-out. Only the latest is kept, for a cancel to end.
+  const uint64_t generation = ++createConfTimeoutGeneration_;
+  auto fired = [this, generation] {
+    if (generation == createConfTimeoutGeneration_) createConfTimeoutTimer_.reset();
     LogUtils::e(kTag, "hit the createConfTimeoutTimer::and finish control page");
     requestFuncSeq = -1000;
     const int64_t kind = startConfType;
     Global::createConfListeners().forEach(
         [kind](CreateConfListener& l) { l.onCreateConfTimeout(kind); });
-  });
+  };
+  createConfTimeoutTimer_ = engine::Scheduler::current().singleShot(kCreateConfTimeoutMs, fired);
 }
 
 void DeviceLinkageLogic::cancelCreateConfTimeoutTimer() {

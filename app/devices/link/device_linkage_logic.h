@@ -73,8 +73,8 @@ class DeviceLinkageLogic : public QeTvConfChangeListener {
   // How long a meeting start may take before its listeners hear of a
   // time-out.
   static constexpr int64_t kCreateConfTimeoutMs = 15000;
-  // A guard still running is cancelled first: only the latest start can
-  // time out.
+  // A guard still running keeps running and fires on its own; a cancel ends
+  // only the latest one.
   void startCreateConfTimeoutTimer();
   void cancelCreateConfTimeoutTimer();
   void cancelBeforeCreateConfTimeoutTimer();
@@ -100,6 +100,9 @@ class DeviceLinkageLogic : public QeTvConfChangeListener {
  private:
   DeviceLinkageLogic() = default;
   std::optional<uint64_t> createConfTimeoutTimer_;
+  // Counts the guards started, so a replaced one that fires leaves the
+  // latest one's reference alone.
+  uint64_t createConfTimeoutGeneration_ = 0;
 };
 
 }  // namespace device_link

@@ -92,11 +92,28 @@ TEST_F(SugSceneWidgetTest, TickedRoomsAreCountedAndTheLinkSwitchesToTypingACode)
   EXPECT_EQ(scene->rows()[2], untouched) << "other rows stay";
   saveTestImage(renderWidget(window.get()), "wireless_sug_scene_en");
 
+  // A cast to the ticked rooms: the button spins while it starts.
+  plugin.silentMethods = {"startScreen"};
+  EXPECT_EQ(scene->castButton()->spinner(), nullptr);
+  QTest::mouseClick(scene->castButton()->button(), Qt::LeftButton, {}, QPoint(100, 22));
+  settleUi();
+  EXPECT_EQ(callsOf("startScreen").size(), 1u);
+  ASSERT_NE(scene->castButton()->spinner(), nullptr);
+  EXPECT_EQ(castLabel(), "Start Projection(2)");
+
   host.clearSent();
+  // The scene changes before the click is reported.
+  std::vector<size_t> reportsAtSwitch;
+  const uint64_t watch = vm().addListener([&] {
+    if (vm().viewType() == ViewType::SCENE_INPUT_CODE && reportsAtSwitch.empty())
+      reportsAtSwitch.push_back(clickReports().size());
+  });
   auto* link = dynamic_cast<_DesktopHoverButtonState*>(scene->switchLink());
   ASSERT_NE(link, nullptr);
   QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
   settleUi();
+  vm().removeListener(watch);
+  EXPECT_EQ(reportsAtSwitch, std::vector<size_t>{0});
   EXPECT_EQ(vm().viewType(), ViewType::SCENE_INPUT_CODE);
   EXPECT_FALSE(vm().sugDevicesTimerRunning());
   EXPECT_EQ(clickReports(), std::vector<std::string>{"20009.1.9"});

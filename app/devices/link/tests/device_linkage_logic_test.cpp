@@ -86,17 +86,21 @@ TEST_F(DeviceLinkageLogicTest, OnlyANineCharacterPinJoinsAndStartsTheGuard) {
   EXPECT_EQ(create.heard, std::vector<std::string>{"timeout -1"});
 }
 
-TEST_F(DeviceLinkageLogicTest, ASecondJoinReplacesTheFirstJoinsGuard) {
-  // The first start's guard would otherwise fire during the second one, or
-  // after the function list has ended it.
+TEST_F(DeviceLinkageLogicTest, TwoJoinsWithinTheTimeOutEachReportTheirOwn) {
   run(logic.intoConf(std::string("123456789"), false, false));
   clock.advance(10000);
   run(logic.intoConf(std::string("987654321"), false, false));
-  clock.advance(DeviceLinkageLogic::kCreateConfTimeoutMs - 1);
+  EXPECT_EQ(begun, 2);
+  clock.advance(DeviceLinkageLogic::kCreateConfTimeoutMs - 10000 - 1);
   EXPECT_TRUE(create.heard.empty());
-  logic.cancelCreateConfTimeoutTimer();
-  clock.advance(DeviceLinkageLogic::kCreateConfTimeoutMs);
-  EXPECT_TRUE(create.heard.empty());
+  clock.advance(1);
+  EXPECT_EQ(create.heard, std::vector<std::string>{"timeout -1"});
+  clock.advance(10000 - 1);
+  EXPECT_EQ(create.heard.size(), 1u);
+  clock.advance(1);
+  EXPECT_EQ(create.heard, (std::vector<std::string>{"timeout -1", "timeout -1"}));
+  EXPECT_EQ(loggedCount("hit the createConfTimeoutTimer::and finish control page"), 2u);
+  EXPECT_FALSE(logic.createConfTimeoutRunning());
 }
 
 TEST_F(DeviceLinkageLogicTest, ACallWithMembersNamesAccountsFirstThenPhones) {

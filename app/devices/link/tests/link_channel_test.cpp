@@ -86,6 +86,13 @@ TEST_F(LinkChannelTest, ManageRequestsGoAsFunctionNineteenWithTheirEnvelope) {
       {[&logic] { return logic.setPageIndex(2); },
        R"({"conf_manage_request":{"action":"gallery_page_set","page_index":2}})"},
       {[&logic] { return logic.action("mute"); }, R"({"conf_manage_request":{"action":"mute"}})"},
+      // The volume goes as decimal text, a switch as 1 or 0.
+      {[&logic] { return logic.actionWithSize(35); },
+       R"({"conf_manage_request":{"action":"volume_adjust","size":"35"}})"},
+      {[&logic] { return logic.sendManageRequestWithActionAndEnable("hide_info_bar", false); },
+       R"({"conf_manage_request":{"action":"hide_info_bar","enable":0}}, open=false)"},
+      {[&logic] { return logic.sendManageRequestWithActionAndEnable("auto_trace", true); },
+       R"({"conf_manage_request":{"action":"auto_trace","enable":1}}, open=true)"},
   };
   for (const auto& [send, json] : cases) {
     logs.clear();
@@ -94,8 +101,9 @@ TEST_F(LinkChannelTest, ManageRequestsGoAsFunctionNineteenWithTheirEnvelope) {
     ASSERT_TRUE(settle([&] { return seq.isCompleted() && !dispatched.empty(); })) << json;
     const SentCommand event = deviceEvents().back();
     EXPECT_EQ(seq.get(), event.seq) << json;
+    const std::string request = json.substr(0, json.find(", "));
     EXPECT_EQ(event.body, "<device type=\"3\" func_id=\"19\" func_type=\"1\" func_seq=\"" +
-                              std::to_string(event.seq) + "\" data=\"" + base64(json) +
+                              std::to_string(event.seq) + "\" data=\"" + base64(request) +
                               "\" func_fromuid=\"10001\"/>");
     EXPECT_TRUE(logged("i [from_front:DeviceLinkageLogic] control action=" + json)) << json;
     EXPECT_EQ(dispatched.back().funcSeq, event.seq) << json;

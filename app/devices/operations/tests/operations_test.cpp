@@ -77,6 +77,10 @@ class Manage : public device_link::QeTvManageConfChangeListerner {
   void onAskOrRefuseRecordResponse(bool s, const std::string& m) override {
     heard.push_back("ask answer " + std::string(s ? "ok" : m));
   }
+  void onAskOrRefuseRecordNotify(bool ask, double imid) override {
+    heard.push_back(std::string(ask ? "asked " : "refused ") +
+                    std::to_string(static_cast<int64_t>(imid)));
+  }
 };
 
 class ManagePage : public device_link::QeTvMediaChangeListener {};
@@ -111,10 +115,11 @@ class OperationsTest : public DeviceLinkTest {
       out.push_back(Json::parse(*m.params)["message"].get<std::string>());
     return out;
   }
-  template <typename E>
-  void collect(std::vector<E>* into) {
-    subscriptions.push_back(
-        EventBusUtil::eventBus().on<E>([into](const E& e) { into->push_back(e); }));
+  template <typename... E>
+  void collect(std::vector<E>*... into) {
+    (subscriptions.push_back(
+         EventBusUtil::eventBus().on<E>([into](const E& e) { into->push_back(e); })),
+     ...);
   }
 
   CurConfInfoModel& model;
@@ -286,7 +291,7 @@ TEST_F(OperationsTest, FeedbackAnswersOpenAndCloseTheSurvey) {
   EXPECT_TRUE(uncaught.empty());
 }
 
-TEST_F(OperationsTest, AStartSucceedsOnTwoCodesAndTheTimeOutIsTheLatestOnly) {
+TEST_F(OperationsTest, AStartSucceedsOnTwoCodesAndEachGuardTimesOutOnItsOwn) {
   auto& logic = DeviceLinkageLogic::getInstance();
   logic.startCreateConfTimeoutTimer();
   deliver(fromDevice(12, ""));
@@ -294,16 +299,25 @@ TEST_F(OperationsTest, AStartSucceedsOnTwoCodesAndTheTimeOutIsTheLatestOnly) {
   EXPECT_EQ(create.heard, (std::vector<std::string>{"success", "success"}));
   EXPECT_TRUE(logic.createConfTimeoutRunning());  // the function list ends it
 
-  // A second start replaces the first guard: one time-out, 15 s after it.
+  // A second start 10 s later leaves the first guard running: it fires 15 s
+  // after its own start, the second one 15 s after the second start.
   clock.advance(10000);
   logic.startCreateConfTimeoutTimer();
-  clock.advance(DeviceLinkageLogic::kCreateConfTimeoutMs - 1);
+  clock.advance(DeviceLinkageLogic::kCreateConfTimeoutMs - 10000 - 1);
   EXPECT_EQ(create.heard.size(), 2u);
   clock.advance(1);
   EXPECT_EQ(create.heard.back(), "timeout -1");
-  clock.advance(60000);
+  EXPECT_TRUE(logic.createConfTimeoutRunning()) << "the second start is still guarded";
+  clock.advance(10000 - 1);
   EXPECT_EQ(create.heard.size(), 3u);
+  clock.advance(1);
+  EXPECT_EQ(create.heard.size(), 4u);
+  EXPECT_EQ(create.heard.back(), "timeout -1");
+  EXPECT_FALSE(logic.createConfTimeoutRunning());
+  clock.advance(60000);
+  EXPECT_EQ(create.heard.size(), 4u);
   EXPECT_EQ(logic.requestFuncSeq, -1000);
+  create.heard.erase(create.heard.begin() + 3, create.heard.end());
 
   // A failure ends the guard, asks for the state and reports the message.
   logic.startCreateConfTimeoutTimer();
@@ -318,6 +332,34 @@ TEST_F(OperationsTest, AStartSucceedsOnTwoCodesAndTheTimeOutIsTheLatestOnly) {
   EXPECT_TRUE(settle([&] { return functionsSent(7) == 2; }));
   clock.advance(60000);
   EXPECT_EQ(create.heard.size(), 5u);
+  EXPECT_TRUE(uncaught.empty());
+}
+
+TEST_F(OperationsTest, TheFunctionListAfterTwoJoinsEndsOnlyTheLatestGuard) {
+  auto& funcs = device_link::FuncListModel::instance();
+  funcs.reset();
+  auto& logic = DeviceLinkageLogic::getInstance();
+  auto first = start(logic.intoConf(std::string("123456789"), false, false));
+  ASSERT_TRUE(settle([&] { return first.isCompleted(); }));
+  clock.advance(5000);
+  auto second = start(logic.intoConf(std::string("987654321"), false, false));
+  ASSERT_TRUE(settle([&] { return second.isCompleted(); }));
+  EXPECT_EQ(functionsSent(24), 2u);
+  // The device takes both joins; the guards run until its function list.
+  ASSERT_TRUE(settle([&] { return create.heard.size() == 2; }));
+  EXPECT_EQ(create.heard, (std::vector<std::string>{"success", "success"}));
+  create.heard.clear();
+
+  // The device reports its function list and state.
+  auto ask = start(device_link::LinkChannel::getInstance().startLinkQeTV());
+  ASSERT_TRUE(settle([&] { return logged("cancelCreateConfTimeoutTimer"); }));
+  EXPECT_FALSE(logic.createConfTimeoutRunning());
+  clock.advance(DeviceLinkageLogic::kCreateConfTimeoutMs - 5000 - 1);
+  EXPECT_TRUE(create.heard.empty());
+  clock.advance(1);
+  EXPECT_EQ(create.heard, std::vector<std::string>{"timeout -1"}) << "the first join's guard";
+  clock.advance(60000);
+  EXPECT_EQ(create.heard.size(), 1u);
   EXPECT_TRUE(uncaught.empty());
 }
 
@@ -455,6 +497,102 @@ TEST_F(OperationsTest, EachManageNotifyReachesItsEventOrTheModel) {
   EXPECT_NE(uncaught[2].find("\"conf_manage_notify\" is not an object"), std::string::npos)
       << uncaught[2];
   uncaught.clear();
+}
+
+// The rows whose event carries a flag or a value of its own, as posted.
+TEST_F(OperationsTest, ManageNotifiesPostTheirFlagsAndValues) {
+  std::vector<device_link::CreateEvent> creates;
+  std::vector<device_link::LocalCameraMuteChangeEvent> cameras;
+  std::vector<device_link::MicChangeEvent> mics;
+  std::vector<device_link::HideInfoBarEvent> infoBars;
+  std::vector<device_link::VolumeChangeEvent> volumes;
+  std::vector<device_link::ModeChangeEvent> modes;
+  std::vector<device_link::TransAdminEvent> admins;
+  std::vector<device_link::MuteEvent> mutes;
+  std::vector<device_link::CameraMuteEvent> cameraMutes;
+  std::vector<device_link::ShareScreenEvent> shares;
+  collect(&creates, &cameras, &mics, &infoBars, &volumes, &modes, &admins, &mutes, &cameraMutes,
+          &shares);
+  // The meeting's end: a subscriber already finds the model reset.
+  std::vector<int64_t> confIdSeenOnCancel;
+  subscriptions.push_back(EventBusUtil::eventBus().on<device_link::ConfCancelEvent>(
+      [&](const device_link::ConfCancelEvent&) { confIdSeenOnCancel.push_back(model.confId); }));
+
+  deliver(manageNotify(R"("action": "create", "conf_id": 9)"));
+  ASSERT_EQ(creates.size(), 1u);
+  EXPECT_EQ(creates[0].notify.action, "create");
+  EXPECT_TRUE(logged("------1"));
+  EXPECT_TRUE(logged("processCreateNotify------2"));
+
+  for (const char* action : {"camera_open", "camera_close"})
+    deliver(manageNotify(std::string(R"("action": ")") + action + '"'));
+  ASSERT_EQ(cameras.size(), 2u);
+  EXPECT_TRUE(cameras[0].cameraOpen);
+  EXPECT_FALSE(cameras[1].cameraOpen);
+  EXPECT_EQ(cameras[1].notify.action, "camera_close");
+  for (const char* action : {"microphone_open", "microphone_close"})
+    deliver(manageNotify(std::string(R"("action": ")") + action + '"'));
+  ASSERT_EQ(mics.size(), 2u);
+  EXPECT_TRUE(mics[0].microOpen);
+  EXPECT_FALSE(mics[1].microOpen);
+
+  for (const char* action : {"mute", "unmute"})
+    deliver(manageNotify(std::string(R"("action": ")") + action + '"'));
+  for (const char* action : {"mute_video", "unmute_video"})
+    deliver(manageNotify(std::string(R"("action": ")") + action + '"'));
+  ASSERT_EQ(mutes.size(), 2u);
+  EXPECT_EQ(mutes[0].mute, 1);
+  EXPECT_EQ(mutes[1].mute, 0);
+  ASSERT_EQ(cameraMutes.size(), 2u);
+  EXPECT_EQ(cameraMutes[0].mute, 1);
+  EXPECT_EQ(cameraMutes[1].mute, 0);
+  deliver(manageNotify(R"("action": "share_screen")"));
+  deliver(manageNotify(R"("action": "cancel_share")"));
+  ASSERT_EQ(shares.size(), 2u);
+  EXPECT_TRUE(shares[0].shareStarted);
+  EXPECT_FALSE(shares[1].shareStarted);
+
+  deliver(manageNotify(R"("action": "hide_info_bar", "enable": 0)"));
+  deliver(manageNotify(R"("action": "hide_info_bar")"));
+  ASSERT_EQ(infoBars.size(), 2u);
+  EXPECT_EQ(infoBars[0].enable, 0);
+  EXPECT_FALSE(infoBars[1].enable.has_value());
+  deliver(manageNotify(R"("action": "volume_adjust", "size": "35")"));
+  deliver(manageNotify(R"("action": "volume_adjust")"));
+  ASSERT_EQ(volumes.size(), 2u);
+  EXPECT_EQ(volumes[0].size, "35");
+  EXPECT_FALSE(volumes[1].size.has_value());
+
+  // The three layouts, the normal one spelt as on the wire; case counts.
+  deliver(manageNotify(R"("action": "local_fullscreen_mode", "page_index": "1", "page_num": "4")"));
+  deliver(manageNotify(R"("action": "local_nornal_mode")"));
+  deliver(manageNotify(R"("action": "local_normal_mode")"));
+  deliver(manageNotify(R"("action": "LOCAL_GALLERY_MODE")"));
+  ASSERT_EQ(modes.size(), 2u);
+  EXPECT_EQ(modes[0].action, "local_fullscreen_mode");
+  EXPECT_EQ(modes[0].pageIndex, 1);
+  EXPECT_EQ(modes[0].pageNum, 4);
+  EXPECT_EQ(modes[1].action, "local_nornal_mode");
+  EXPECT_EQ(modes[1].pageIndex, -1);
+  EXPECT_EQ(modes[1].pageNum, -1);
+
+  // A new host: the first member's id, or only a log line without members.
+  deliver(manageNotify(R"("action": "trans_admin", "member_set": [{"imid": "7005"}, {"imid": "7006"}])"));
+  deliver(manageNotify(R"("action": "trans_admin", "member_set": [])"));
+  deliver(manageNotify(R"("action": "trans_admin")"));
+  ASSERT_EQ(admins.size(), 1u);
+  EXPECT_EQ(admins[0].adminImid, 7005.0);
+  EXPECT_EQ(loggedCount("processTransAdmin:: memberSet is null"), 2u);
+
+  // Asking for and refusing a recording reach the model with the member.
+  deliver(manageNotify(R"("action": "ask_record", "member_set": [{"imid": "7002"}])"));
+  deliver(manageNotify(R"("action": "refuse_record", "member_set": [{"imid": "7003"}])"));
+  EXPECT_EQ(manage.heard, (std::vector<std::string>{"asked 7002", "refused 7003"}));
+
+  model.confId = 42;
+  deliver(manageNotify(R"("action": "cancel")"));
+  EXPECT_EQ(confIdSeenOnCancel, std::vector<int64_t>{0});
+  EXPECT_TRUE(uncaught.empty());
 }
 
 // One answer of function 19 with the action and its fields.

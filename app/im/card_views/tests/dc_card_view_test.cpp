@@ -38,8 +38,14 @@ class DCCardViewTest : public CardTest {
     RecordingEvent::registerKind();
     RecordingEvent::runs().clear();
     const std::string data = VELACORD_TEST_DATA;
-    engine = DynamicCardEngine::buildEngine(data, readFile(data + "/view_message.xml"),
-                                            readFile(data + "/view_template.xml"), json::object());
+    showEngine(DynamicCardEngine::buildEngine(data, readFile(data + "/view_message.xml"),
+                                              readFile(data + "/view_template.xml"),
+                                              json::object()));
+    view.resize(kCardWidth, view.heightForWidth(kCardWidth));
+  }
+  // The view shows the card of `built`.
+  void showEngine(std::shared_ptr<DynamicCardEngine> built) {
+    engine = std::move(built);
     chat.engine = engine;
     contents = engine->wholeContent;
     ViewBuildArgs args;
@@ -47,7 +53,6 @@ class DCCardViewTest : public CardTest {
     args.chatInfo = &chat;
     args.logic = &logic;
     view.setRoot(engine->rootGroup->getView(args));
-    view.resize(kCardWidth, view.heightForWidth(kCardWidth));
   }
 
   // The laid-out view whose key starts with the element id (boxes add a stamp).
@@ -269,7 +274,7 @@ TEST_F(DCCardViewTest, PaintsDecorationsLinesAndProgress) {
 class DCCardShapesTest : public DCCardViewTest {
  protected:
   DCCardShapesTest() {
-    shapes = DynamicCardEngine::buildEngine(
+    showEngine(DynamicCardEngine::buildEngine(
         VELACORD_TEST_DATA, R"(<msg><text cfn="8" c="card"><engines/></text></msg>)",
         R"(<template><engine n="shapes" v="1" t="vcengine"><layout>
           <flexbox id="root" direction="column">
@@ -294,15 +299,8 @@ class DCCardShapesTest : public DCCardViewTest {
           </flexbox></layout>
           <views><line id="rule"/><progress_bar id="bar" percent="25" fill_color="#00FF00"/></views>
         </engine></template>)",
-        json::object());
-    shapesChat.engine = shapes;
-    shapesContents = shapes->wholeContent;
-    ViewBuildArgs args;
-    args.contents = &shapesContents;
-    args.chatInfo = &shapesChat;
-    args.logic = &logic;
+        json::object()));
     view.setParent(&window);
-    view.setRoot(shapes->rootGroup->getView(args));
     view.setGeometry(20, 30, kCardWidth, view.heightForWidth(kCardWidth));
     window.resize(kCardWidth + 40, view.height() + 60);
     window.show();
@@ -323,9 +321,6 @@ class DCCardShapesTest : public DCCardViewTest {
   }
 
   QWidget window;
-  std::shared_ptr<DynamicCardEngine> shapes;
-  ChatInfo shapesChat;
-  DCContentMap shapesContents;
 };
 
 TEST_F(DCCardShapesTest, DrawsEachShapeAtItsSize) {

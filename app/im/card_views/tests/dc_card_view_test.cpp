@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -421,6 +422,43 @@ TEST_F(DCCardShapesTest, TheTipFollowsThePointerThroughTheWindow) {
   moveInWindow(QPoint(5, 5));  // beside the card
   EXPECT_EQ(host.sentMessages("hide_tooltip").size(), 1u);
   EXPECT_TRUE(near(picture().pixel(tipped.center().toPoint()), 0xFFFFFFFF, 2));
+}
+
+// A background image of the card's own pictures fills the box, tinted where
+// the picture is opaque; colours that make no background leave it to the
+// image.
+TEST_F(DCCardShapesTest, ABackgroundImageFillsTheBoxThroughItsTint) {
+  QTemporaryDir res;
+  ASSERT_TRUE(QDir(res.path()).mkpath("images"));
+  QImage half(20, 20, QImage::Format_ARGB32);
+  half.fill(Qt::transparent);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 10; ++x) half.setPixel(x, y, 0xFF000000);
+  ASSERT_TRUE(half.save(res.filePath("images/half.png"), "PNG"));
+  showEngine(DynamicCardEngine::buildEngine(
+      res.path().toStdString(), R"(<msg><text cfn="8" c="card"><engines/></text></msg>)",
+      R"(<template><engine n="pictured" v="1" t="vcengine"><layout>
+        <flexbox id="root" direction="column">
+          <flexbox id="pictured" width="100" height="40" background_image="bg"/>
+          <flexbox id="onecolour" width="100" height="40" margin_top="10"
+                   background_colors="#FF0000" background_image="bg"/>
+        </flexbox></layout>
+        <views><imageview id="bg" local="half.png" tint_color="#FF00FF00"/></views>
+      </engine></template>)",
+      json::object()));
+  view.resize(kCardWidth, view.heightForWidth(kCardWidth));
+  const QImage image = picture();
+  for (const char* id : {"pictured", "onecolour"}) {
+    SCOPED_TRACE(id);
+    const QRect r = box(id);
+    EXPECT_EQ(r.size(), QSize(100, 40));
+    // Stretched across the box: the opaque half is tinted, the clear half
+    // shows the card's white.
+    EXPECT_TRUE(near(image.pixel(r.left() + 10, r.center().y()), 0xFF00FF00, 8));
+    EXPECT_TRUE(near(image.pixel(r.left() + 45, r.bottom() - 2), 0xFF00FF00, 8));
+    EXPECT_TRUE(near(image.pixel(r.left() + 55, r.center().y()), 0xFFFFFFFF, 8));
+    EXPECT_TRUE(near(image.pixel(r.right() - 2, r.top() + 2), 0xFFFFFFFF, 8));
+  }
 }
 
 TEST_F(DCCardViewTest, TapsReachTheInnermostHandlerAndRectsArePublished) {

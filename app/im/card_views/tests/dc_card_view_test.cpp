@@ -442,8 +442,12 @@ TEST_F(DCCardShapesTest, ABackgroundImageFillsTheBoxThroughItsTint) {
           <flexbox id="pictured" width="100" height="40" background_image="bg"/>
           <flexbox id="onecolour" width="100" height="40" margin_top="10"
                    background_colors="#FF0000" background_image="bg"/>
+          <flexbox id="yellow" direction="column" margin_top="10" background_color="#FFFF00">
+            <flexbox id="missing" width="100" height="20" background_image="nothing"/>
+            <flexbox id="notimage" width="100" height="20" background_image="rule"/>
+          </flexbox>
         </flexbox></layout>
-        <views><imageview id="bg" local="half.png" tint_color="#FF00FF00"/></views>
+        <views><imageview id="bg" local="half.png" tint_color="#FF00FF00"/><line id="rule"/></views>
       </engine></template>)",
       json::object()));
   view.resize(kCardWidth, view.heightForWidth(kCardWidth));
@@ -459,6 +463,11 @@ TEST_F(DCCardShapesTest, ABackgroundImageFillsTheBoxThroughItsTint) {
     EXPECT_TRUE(near(image.pixel(r.left() + 55, r.center().y()), 0xFFFFFFFF, 8));
     EXPECT_TRUE(near(image.pixel(r.right() - 2, r.top() + 2), 0xFFFFFFFF, 8));
   }
+  // An id naming nothing gives a nested box no background; one naming an
+  // element that is no image gives it the card's white.
+  const QRect missing = box("missing"), notImage = box("notimage");
+  EXPECT_TRUE(near(image.pixel(missing.center().x(), missing.center().y()), 0xFFFFFF00, 2));
+  EXPECT_TRUE(near(image.pixel(notImage.center().x(), notImage.center().y()), 0xFFFFFFFF, 2));
 }
 
 TEST_F(DCCardViewTest, TapsReachTheInnermostHandlerAndRectsArePublished) {

@@ -533,7 +533,8 @@ void paintDecoration(QPainter& p, const DCDecoration& d, const QRectF& r) {
   }
   if (d.borderColor && d.borderWidth > 0) {
     const double inset = d.borderWidth / 2;
-    QPen pen(argb(*d.borderColor), d.borderWidth);
+    // Mitred joins: a wide border keeps the box's square corners.
+    QPen pen(argb(*d.borderColor), d.borderWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     p.drawPath(roundedPath(r.adjusted(inset, inset, -inset, -inset), d.radius));

@@ -208,7 +208,10 @@ DCViewPtr DCFlexBoxLayout::wrapBackground(DCViewPtr view, const ViewBuildArgs& a
       view->decoration = d;
       return view;
     }
-  } else if (!image.empty()) {
+  }
+  // Colours that make no background (one colour where a gradient wants two)
+  // leave the box to its image.
+  if (!image.empty()) {
     const DynamicCardEngine* engine = args.chatInfo ? args.chatInfo->engine.get() : nullptr;
     auto bg = engine ? engine->getWidget(image) : nullptr;
     if (!bg) {

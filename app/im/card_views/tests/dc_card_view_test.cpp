@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <QDeadlineTimer>
 #include <QFont>
 #include <QImage>
@@ -37,8 +39,14 @@ class DCCardViewTest : public CardTest {
     RecordingEvent::registerKind();
     RecordingEvent::runs().clear();
     const std::string data = VELACORD_TEST_DATA;
-    engine = DynamicCardEngine::buildEngine(data, readFile(data + "/view_message.xml"),
-                                            readFile(data + "/view_template.xml"), json::object());
+    showEngine(DynamicCardEngine::buildEngine(data, readFile(data + "/view_message.xml"),
+                                              readFile(data + "/view_template.xml"),
+                                              json::object()));
+    view.resize(kCardWidth, view.heightForWidth(kCardWidth));
+  }
+  // The view shows the card of `built`.
+  void showEngine(std::shared_ptr<DynamicCardEngine> built) {
+    engine = std::move(built);
     chat.engine = engine;
     contents = engine->wholeContent;
     ViewBuildArgs args;
@@ -46,7 +54,6 @@ class DCCardViewTest : public CardTest {
     args.chatInfo = &chat;
     args.logic = &logic;
     view.setRoot(engine->rootGroup->getView(args));
-    view.resize(kCardWidth, view.heightForWidth(kCardWidth));
   }
 
   // The laid-out view whose key starts with the element id (boxes add a stamp).
@@ -261,6 +268,206 @@ TEST_F(DCCardViewTest, PaintsDecorationsLinesAndProgress) {
   EXPECT_TRUE(near(image.pixel(static_cast<int>(chip3->rect.center().x()),
                                static_cast<int>(chip3->rect.center().y())),
                    0xFFFFF4D6));
+}
+
+// Each shape a flex box, a line and a progress bar draw, read off the
+// picture of a card built from its template and shown in the card view.
+class DCCardShapesTest : public DCCardViewTest {
+ protected:
+  DCCardShapesTest() {
+    showEngine(DynamicCardEngine::buildEngine(
+        VELACORD_TEST_DATA, R"(<msg><text cfn="8" c="card"><engines/></text></msg>)",
+        R"(<template><engine n="shapes" v="1" t="vcengine"><layout>
+          <flexbox id="root" direction="column">
+            <flexbox id="down" height="40" background_colors="#FF0000,#0000FF"/>
+            <flexbox id="across" height="40" margin_top="10" direction="row"
+                     background_colors="#FF0000,#0000FF"/>
+            <flexbox id="corners" width="100" height="60" margin_top="10"
+                     background_color="#000000" border_radius="0,30,0,30"/>
+            <flexbox id="shadowed" width="100" height="30" margin_top="10" margin_bottom="20"
+                     background_color="#00FF00" box_shadow="6,#FFFF0000"/>
+            <flexbox id="thin" width="100" height="30" border_color="#0000FF"/>
+            <flexbox id="thick" width="100" height="30" margin_top="10" border_color="#0000FF"
+                     border_width="4"/>
+            <flexbox id="holder" width="100" height="30" margin_top="10"
+                     background_color="#FFFF00">
+              <flexbox id="inner" width="50" height="10"/>
+            </flexbox>
+            <item id="i_rule" view="rule" margin_top="10"/>
+            <item id="i_bar" view="bar" margin_top="10"/>
+            <flexbox id="tipped" width="80" height="20" margin_top="10" margin_bottom="10"
+                     tips="hello tip" hover_background_color="#FF00FF"/>
+          </flexbox></layout>
+          <views><line id="rule"/><progress_bar id="bar" percent="25" fill_color="#00FF00"/></views>
+        </engine></template>)",
+        json::object()));
+    view.setParent(&window);
+    view.setGeometry(20, 30, kCardWidth, view.heightForWidth(kCardWidth));
+    window.resize(kCardWidth + 40, view.height() + 60);
+    window.show();
+  }
+  // The view belongs to the fixture, not to the window.
+  ~DCCardShapesTest() override { view.setParent(nullptr); }
+  QRect box(const std::string& id) {
+    const auto* v = placed(id);
+    EXPECT_TRUE(v) << id;
+    return v ? v->rect.toRect() : QRect();
+  }
+  // The pointer moved over the window, which hands it to the view below it.
+  void moveInWindow(const QPoint& at) {
+    QMouseEvent e(QEvent::MouseMove, QPointF(at), QPointF(window.mapToGlobal(at)), Qt::NoButton,
+                  Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(window.windowHandle(), &e);
+    clock.flush();
+  }
+
+  QWidget window;
+};
+
+TEST_F(DCCardShapesTest, DrawsEachShapeAtItsSize) {
+  const QImage image = picture();
+  auto at = [&](int x, int y) { return image.pixel(x, y); };
+  // The root box without a background is white; a nested one draws nothing.
+  const QRect down = box("down"), across = box("across");
+  EXPECT_EQ(down.width(), kCardWidth);
+  EXPECT_EQ(down.height(), 40);
+  EXPECT_TRUE(near(at(kCardWidth / 2, down.bottom() + 5), 0xFFFFFFFF, 2));
+  // Without "direction" the gradient runs top to bottom; "row" runs it left to right.
+  EXPECT_TRUE(near(at(10, down.top() + 1), 0xFFFF0000, 16));
+  EXPECT_TRUE(near(at(kCardWidth - 10, down.top() + 1), 0xFFFF0000, 16));
+  EXPECT_TRUE(near(at(10, down.bottom() - 1), 0xFF0000FF, 16));
+  EXPECT_TRUE(near(at(2, across.center().y()), 0xFFFF0000, 16));
+  EXPECT_TRUE(near(at(kCardWidth - 3, across.center().y()), 0xFF0000FF, 16));
+  EXPECT_TRUE(near(at(2, across.top() + 1), at(2, across.bottom() - 1), 2));
+
+  // Radii run top-left, top-right, bottom-right, bottom-left.
+  const QRect corners = box("corners");
+  EXPECT_EQ(corners.size(), QSize(100, 60));
+  EXPECT_TRUE(near(at(corners.left() + 1, corners.top() + 1), 0xFF000000, 2));
+  EXPECT_TRUE(near(at(corners.right() - 1, corners.top() + 1), 0xFFFFFFFF, 2));
+  EXPECT_TRUE(near(at(corners.right() - 1, corners.bottom() - 1), 0xFF000000, 2));
+  EXPECT_TRUE(near(at(corners.left() + 1, corners.bottom() - 1), 0xFFFFFFFF, 2));
+  EXPECT_TRUE(near(at(corners.center().x(), corners.center().y()), 0xFF000000, 2));
+
+  // The shadow: its colour, moved down by its offset, not blurred, not wider.
+  const QRect shadowed = box("shadowed");
+  EXPECT_TRUE(near(at(shadowed.center().x(), shadowed.bottom() - 1), 0xFF00FF00, 2));
+  EXPECT_TRUE(near(at(shadowed.center().x(), shadowed.bottom() + 2), 0xFFFF0000, 2));
+  EXPECT_TRUE(near(at(shadowed.center().x(), shadowed.bottom() + 5), 0xFFFF0000, 2));
+  EXPECT_TRUE(near(at(shadowed.center().x(), shadowed.bottom() + 8), 0xFFFFFFFF, 2));
+  EXPECT_TRUE(near(at(shadowed.right() + 2, shadowed.bottom() + 3), 0xFFFFFFFF, 2));
+
+  // A border without a fill, 1 wide by default, else as wide as asked.
+  const QRect thin = box("thin"), thick = box("thick");
+  const int thinY = thin.center().y(), thickY = thick.center().y();
+  EXPECT_TRUE(near(at(thin.left(), thinY), 0xFF0000FF, 16));
+  EXPECT_TRUE(near(at(thin.left() + 2, thinY), 0xFFFFFFFF, 2));
+  EXPECT_TRUE(near(at(thin.center().x(), thin.top()), 0xFF0000FF, 16));
+  EXPECT_TRUE(near(at(thick.left() + 3, thickY), 0xFF0000FF, 16));
+  EXPECT_TRUE(near(at(thick.left() + 5, thickY), 0xFFFFFFFF, 2));
+  EXPECT_TRUE(near(at(thick.right() - 3, thickY), 0xFF0000FF, 16));
+  // A box without radii keeps square corners however wide its border.
+  for (const QPoint corner :
+       {thick.topLeft(), thick.topRight(), thick.bottomRight(), thick.bottomLeft()})
+    EXPECT_TRUE(near(at(corner.x(), corner.y()), 0xFF0000FF, 16)) << corner.x() << "," << corner.y();
+
+  // A nested box without a background shows its parent's.
+  const QRect inner = box("inner");
+  EXPECT_EQ(inner.size(), QSize(50, 10));
+  EXPECT_TRUE(near(at(inner.center().x(), inner.center().y()), 0xFFFFFF00, 2));
+
+  // The line: 1 high, across the width, in its default colour.
+  const QRect rule = box("rule");
+  EXPECT_EQ(rule.height(), 1);
+  EXPECT_EQ(rule.width(), kCardWidth);
+  EXPECT_TRUE(near(at(kCardWidth / 2, rule.top()), 0xFFEBE9EB, 2));
+  EXPECT_TRUE(near(at(kCardWidth / 2, rule.top() + 1), 0xFFFFFFFF, 2));
+  EXPECT_TRUE(near(at(kCardWidth / 2, rule.top() - 1), 0xFFFFFFFF, 2));
+
+  // The bar: a 4 high track before a 44 wide text box, filled for 25 %.
+  const QRectF bar = placed("bar")->rect;
+  const double track = bar.width() - 44;
+  const int barY = static_cast<int>(bar.center().y());
+  EXPECT_TRUE(near(at(static_cast<int>(bar.x() + track * 0.20), barY), 0xFF00FF00, 2));
+  EXPECT_TRUE(near(at(static_cast<int>(bar.x() + track * 0.30), barY), 0xFFE1E6F0, 2));
+  EXPECT_TRUE(near(at(static_cast<int>(bar.x() + track * 0.30), barY - 3), 0xFFFFFFFF, 2));
+  EXPECT_TRUE(near(at(static_cast<int>(bar.x() + track * 0.30), barY + 3), 0xFFFFFFFF, 2));
+  EXPECT_TRUE(near(at(static_cast<int>(bar.x() + track - 2), barY), 0xFFE1E6F0, 2));
+  // The text sits at the end of its box, clear of the track.
+  bool ink = false;
+  for (int x = static_cast<int>(bar.x() + track); x < static_cast<int>(bar.right()); ++x)
+    for (int y = static_cast<int>(bar.top()); y < static_cast<int>(bar.bottom()); ++y)
+      ink = ink || !near(at(x, y), 0xFFFFFFFF, 40);
+  EXPECT_TRUE(ink);
+}
+
+// Over a box with a tip the host hears "show_tooltip" with the box's
+// rectangle in the window, and the hover colour shows; leaving hides both.
+TEST_F(DCCardShapesTest, TheTipFollowsThePointerThroughTheWindow) {
+  const QRectF tipped = placed("tipped")->rect;
+  const QPoint inWindow = tipped.center().toPoint() + QPoint(20, 30);
+  host.clearSent();
+  moveInWindow(inWindow);
+  const auto shown = host.sentMessages("show_tooltip");
+  ASSERT_EQ(shown.size(), 1u);
+  const json rect{{"left", tipped.left() + 20.0},
+                  {"top", tipped.top() + 30.0},
+                  {"width", 80.0},
+                  {"height", 20.0}};
+  EXPECT_EQ(json::parse(*shown[0].params), (json{{"tips", "hello tip"}, {"rect", rect}}));
+  EXPECT_TRUE(near(picture().pixel(tipped.center().toPoint()), 0xFFFF00FF, 2));
+  moveInWindow(inWindow + QPoint(5, 0));
+  EXPECT_EQ(host.sentMessages("show_tooltip").size(), 1u);
+  EXPECT_TRUE(host.sentMessages("hide_tooltip").empty());
+  moveInWindow(QPoint(5, 5));  // beside the card
+  EXPECT_EQ(host.sentMessages("hide_tooltip").size(), 1u);
+  EXPECT_TRUE(near(picture().pixel(tipped.center().toPoint()), 0xFFFFFFFF, 2));
+}
+
+// A background image of the card's own pictures fills the box, tinted where
+// the picture is opaque; colours that make no background leave it to the
+// image.
+TEST_F(DCCardShapesTest, ABackgroundImageFillsTheBoxThroughItsTint) {
+  QTemporaryDir res;
+  ASSERT_TRUE(QDir(res.path()).mkpath("images"));
+  QImage half(20, 20, QImage::Format_ARGB32);
+  half.fill(Qt::transparent);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 10; ++x) half.setPixel(x, y, 0xFF000000);
+  ASSERT_TRUE(half.save(res.filePath("images/half.png"), "PNG"));
+  showEngine(DynamicCardEngine::buildEngine(
+      res.path().toStdString(), R"(<msg><text cfn="8" c="card"><engines/></text></msg>)",
+      R"(<template><engine n="pictured" v="1" t="vcengine"><layout>
+        <flexbox id="root" direction="column">
+          <flexbox id="pictured" width="100" height="40" background_image="bg"/>
+          <flexbox id="onecolour" width="100" height="40" margin_top="10"
+                   background_colors="#FF0000" background_image="bg"/>
+          <flexbox id="yellow" direction="column" margin_top="10" background_color="#FFFF00">
+            <flexbox id="missing" width="100" height="20" background_image="nothing"/>
+            <flexbox id="notimage" width="100" height="20" background_image="rule"/>
+          </flexbox>
+        </flexbox></layout>
+        <views><imageview id="bg" local="half.png" tint_color="#FF00FF00"/><line id="rule"/></views>
+      </engine></template>)",
+      json::object()));
+  view.resize(kCardWidth, view.heightForWidth(kCardWidth));
+  const QImage image = picture();
+  for (const char* id : {"pictured", "onecolour"}) {
+    SCOPED_TRACE(id);
+    const QRect r = box(id);
+    EXPECT_EQ(r.size(), QSize(100, 40));
+    // Stretched across the box: the opaque half is tinted, the clear half
+    // shows the card's white.
+    EXPECT_TRUE(near(image.pixel(r.left() + 10, r.center().y()), 0xFF00FF00, 8));
+    EXPECT_TRUE(near(image.pixel(r.left() + 45, r.bottom() - 2), 0xFF00FF00, 8));
+    EXPECT_TRUE(near(image.pixel(r.left() + 55, r.center().y()), 0xFFFFFFFF, 8));
+    EXPECT_TRUE(near(image.pixel(r.right() - 2, r.top() + 2), 0xFFFFFFFF, 8));
+  }
+  // An id naming nothing gives a nested box no background; one naming an
+  // element that is no image gives it the card's white.
+  const QRect missing = box("missing"), notImage = box("notimage");
+  EXPECT_TRUE(near(image.pixel(missing.center().x(), missing.center().y()), 0xFFFFFF00, 2));
+  EXPECT_TRUE(near(image.pixel(notImage.center().x(), notImage.center().y()), 0xFFFFFFFF, 2));
 }
 
 TEST_F(DCCardViewTest, TapsReachTheInnermostHandlerAndRectsArePublished) {

@@ -326,6 +326,70 @@ TEST_F(DynamicCardEngineTest, DifferPlatformsAndChatTypes) {
   }
 }
 
+// The message menu is parsed unless "show_menus" says otherwise; a card
+// part's own text, met first, must carry one of the card's flags.
+TEST_F(DynamicCardEngineTest, MenusFlagsAndCardPartTexts) {
+  auto withMenu = [](const std::string& menu) {
+    return "<t><engine n=\"e\" v=\"1\"><layout><flexbox id=\"r\"/></layout>" + menu +
+           "</engine></t>";
+  };
+  const std::string message = "<msg><text cfn=\"8\"><engines/></text></msg>";
+  struct Case {
+    std::string menu;
+    bool present;
+  };
+  const Case cases[] = {{"", true},
+                        {"<msg_menu/>", true},
+                        {"<msg_menu show_menus=\"true\"/>", true},
+                        {"<msg_menu show_menus=\"1\"/>", true},
+                        {"<msg_menu show_menus=\"0\"/>", false},
+                        {"<msg_menu show_menus=\"false\"/>", false},
+                        {"<msg_menu show_menus=\"yes\"/>", false}};
+  for (const auto& c : cases) {
+    auto engine = DynamicCardEngine::buildEngine(std::nullopt, message, withMenu(c.menu), {});
+    EXPECT_EQ(engine->msgMenus.has_value(), c.present) << c.menu;
+  }
+  const std::string tpl = withMenu("");
+  for (const char* cfn : {"8", "14"}) {
+    auto engine = DynamicCardEngine::buildEngine(
+        std::nullopt, std::string("<dynamic_card><text cfn=\"") + cfn + "\"/><engines/></dynamic_card>",
+        tpl, {});
+    EXPECT_EQ(engine->name, "e") << cfn;
+  }
+  EXPECT_THROW(DynamicCardEngine::buildEngine(
+                   std::nullopt, "<dynamic_card><text cfn=\"3\"/><engines/></dynamic_card>", tpl, {}),
+               CardBuildError);
+  // Once the fallback list holds an item, later texts of any flag are no fault.
+  auto engine = DynamicCardEngine::buildEngine(
+      std::nullopt, "<dynamic_card><text cfn=\"8\"/><text cfn=\"3\"/><engines/></dynamic_card>",
+      tpl, {});
+  EXPECT_EQ(engine->name, "e");
+}
+
+// Only the first forward naming a view takes it; a differ entry that names
+// both a view and an event goes to the view, one naming nothing is dropped.
+TEST_F(DynamicCardEngineTest, FirstForwardTakesTheViewAndDiffersPreferViews) {
+  auto engine = DynamicCardEngine::buildEngine(
+      std::nullopt, "<msg><text cfn=\"8\"><engines/></text></msg>",
+      "<t><engine n=\"e\" v=\"1\"><layout><flexbox id=\"r\">"
+      "<item id=\"first\" view=\"v\"/><item id=\"second\" view=\"v\"/></flexbox></layout>"
+      "<views><line id=\"v\" color=\"#000000\"/></views>"
+      "<events><interactive_msg id=\"v\"/></events>"
+      "<differs><differ chattype=\"group\"><line id=\"v\" color=\"#FF0000\"/>"
+      "<line id=\"nothing\" color=\"#00FF00\"/></differ></differs></engine></t>",
+      {});
+  auto first = std::dynamic_pointer_cast<DCWidgetForward>(engine->layoutWidgets->at(1));
+  auto second = std::dynamic_pointer_cast<DCWidgetForward>(engine->layoutWidgets->at(2));
+  ASSERT_TRUE(first && second);
+  ASSERT_TRUE(first->target());
+  EXPECT_FALSE(second->target());
+  EXPECT_EQ(engine->viewMap.count("v"), 0u);
+  EXPECT_EQ(first->target()->getRawAttrWithDiffkey("color", 2), "#FF0000");
+  EXPECT_EQ(first->target()->getRawAttrWithDiffkey("color", 1), "#000000");
+  EXPECT_EQ(engine->getEvent("v")->getRawAttrWithDiffkey("color", 2), std::nullopt);
+  EXPECT_EQ(engine->getWidget("nothing"), nullptr);
+}
+
 TEST_F(DynamicCardEngineTest, UnknownViewIsSkippedWithItsWarning) {
   const auto doc = parseCardXml(R"(<views><blink id="b"/><label id="l"/></views>)");
   const auto views = WidgetParser().parseXml(*doc->firstChildElement(), LayoutParser());

@@ -551,6 +551,36 @@ std::optional<QPointF> pointOn(DCCardView& view, const std::string& text) {
   return std::nullopt;
 }
 
+// A click on a shown card's content shift: the label's text moves on to the
+// next candidate as the card is built again from its temporary contents,
+// and comes back round after the last.
+TEST_F(DynamicCardHostTest, AContentShiftCyclesTheShownText) {
+  DynamicCard card(cardWith(
+      "shift", R"(<label id="l" text="${state.content}"/>)",
+      R"(<flexbox id="toggle" height="30" click="ev_shift"><item id="i_l" view="l"/></flexbox>)",
+      R"(<text id="state" c="a"/><biz_data id="shift">{"state":["a","b","c"]}</biz_data>)",
+      R"(<content_shift id="ev_shift" data="shift"/>)"));
+  show(card);
+  ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
+  std::vector<std::string> seen;
+  for (int i = 0; i < 4; ++i) {
+    auto* view = cardViewIn(card.content());
+    ASSERT_TRUE(view);
+    const auto texts = shownTexts(*view);
+    ASSERT_EQ(texts.size(), 1u);
+    seen.push_back(texts[0]);
+    // A box's key is its id and the time of its build.
+    const DCPlacedView* box = nullptr;
+    for (const auto& placed : view->placedViews())
+      if (placed.node->key.rfind("toggle_", 0) == 0) box = &placed;
+    ASSERT_TRUE(box);
+    pointer_events::click(view, box->rect.center());
+    settle();
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"a", "b", "c", "a"}));
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
 // A countdown and a timer in a label of a shown card, second by second on
 // the engine's clock (the virtual clock starts at 1767225600 s): the
 // countdown turns to its reminder colour 2 s before the end, shows

@@ -18,6 +18,7 @@
 #include "app/meeting/extras/meeting_timer/desk_top_bar_mt_timer.h"
 #include "app/meeting/extras/share_bar/desk_top_bar_forms.h"
 #include "app/meeting/extras/share_bar/desk_top_bar_state_change_notifier.h"
+#include "app/meeting/extras/tests/pointer_events.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/state/tests/engine_state_fixture.h"
@@ -431,6 +432,45 @@ TEST_F(DeskTopBarPageTest, TheHostsEventsReachTheBarThroughItsChannel) {
   const auto toasts = host.sentMessages("show_native_toast");
   ASSERT_EQ(toasts.size(), 1u);
   EXPECT_NE(toasts[0].params->find("Saved"), std::string::npos);
+}
+
+// A routed button writes its log line and goes to the bar state, which
+// sends the host nothing for it; the record button's tooltip follows the
+// pointer.
+TEST_F(DeskTopBarPageTest, RoutedButtonsAreLoggedAndTheRecordTipFollowsThePointer) {
+  host.answerHostEvent("get_frame_of_screen", Value(channels::EncodableMap{
+                                                  {"left", 0.0}, {"top", 0.0}, {"width", 1920.0}, {"height", 1080.0}}));
+  for (const char* event : {"show_tooltip", "hide_tooltip"}) host.answerHostEvent(event, Value());
+  clock.advance(DeskTopBarForms::kFirstHoldMs);
+  page->forms().onShowEvent(Json{{"enter", true}});
+  settle();
+  auto find = [&](const QString& label) -> _ConfToolBarButtonState* {
+    for (QWidget* w : page->content()->findChildren<QWidget*>())
+      if (auto* b = dynamic_cast<_ConfToolBarButtonState*>(w); b && b->widget().label == label) return b;
+    return nullptr;
+  };
+  _ConfToolBarButtonState* chat = find("Chat");
+  ASSERT_NE(chat, nullptr);
+  host.clearSent();
+  QTest::mouseClick(chat, Qt::LeftButton, {}, QPoint(10, 40));
+  settle();
+  bool logged = false;
+  for (const auto& line : logLines())
+    logged = logged || line.find("_onButtonClick button:ConfDeskTopBarButton.chat") != std::string::npos;
+  EXPECT_TRUE(logged);
+  EXPECT_TRUE(host.sentMessages("conf_button_click").empty());
+
+  _ConfToolBarButtonState* record = find("Record");
+  ASSERT_NE(record, nullptr);
+  host.clearSent();
+  pointer_events::enter(record);
+  settle();
+  const auto tips = host.sentMessages("show_tooltip");
+  ASSERT_EQ(tips.size(), 1u);
+  EXPECT_NE(tips[0].params->find(S().conf_toolbar_record_tips()), std::string::npos) << *tips[0].params;
+  pointer_events::leave(record);
+  settle();
+  EXPECT_EQ(host.sentMessages("hide_tooltip").size(), 1u);
 }
 
 }  // namespace

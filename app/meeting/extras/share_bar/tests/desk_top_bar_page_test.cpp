@@ -22,12 +22,15 @@
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/state/tests/engine_state_fixture.h"
+#include "app/services/api2_front.h"
+#include "app/services/api2_front_impl.h"
 #include "app/services/testing/page_ready_check.h"
 #include "app/services/user_manager.h"
 #include "app/shell/app_runtime.h"
 #include "app/shell/controls/arrow_edge.h"
 #include "app/shell/controls/hover_tip_widget.h"
 #include "app/shell/controls/tests/control_test_support.h"
+#include "app/shell/desktop_channel_manager.h"
 #include "app/shell/desktop_event_broadcast.h"
 
 namespace {
@@ -420,18 +423,32 @@ TEST_F(DeskTopBarPageTest, TheBarsControlsOpenTheirPagesWhereTheHostPutsTheWindo
   EXPECT_EQ(setup["mac_windowLevel"], 20);
 }
 
-// The host's events reach the bar through the channel the page registers.
+// The host's events reach the bar through the channel the page registers;
+// one that is no JSON object ends with an error the engine reports, and
+// nothing changes.
 TEST_F(DeskTopBarPageTest, TheHostsEventsReachTheBarThroughItsChannel) {
+  // The engine's own way in for host messages.
+  Api2Front::setup(&AppRuntime::api2FrontImpl());
+  DesktopChannelManager::instance().init();
   ASSERT_FALSE(page->barState().sharePause());
-  DesktopEventBroadcast::fireNativeEvent("conf_desktopbar_state_sync", R"({"sharePause":true})");
+  host.toFrontMessage(NA2FrontMessage{"conf_desktopbar_state_sync", R"({"sharePause":true})"}).get();
   settle();
   EXPECT_TRUE(page->barState().sharePause());
   host.answerHostEvent("show_native_toast", Value());
-  DesktopEventBroadcast::fireNativeEvent("event_show_toast", R"({"message":"Saved"})");
+  host.toFrontMessage(NA2FrontMessage{"event_show_toast", R"({"message":"Saved"})"}).get();
   settle();
   const auto toasts = host.sentMessages("show_native_toast");
   ASSERT_EQ(toasts.size(), 1u);
   EXPECT_NE(toasts[0].params->find("Saved"), std::string::npos);
+  EXPECT_TRUE(uncaught.empty());
+
+  host.toFrontMessage(NA2FrontMessage{"conf_desktopbar_state_sync", R"([{"sharePause":false}])"}).get();
+  host.toFrontMessage(NA2FrontMessage{"event_show_toast", R"({"message":null})"}).get();
+  settle();
+  EXPECT_EQ(uncaught.size(), 2u);
+  EXPECT_TRUE(page->barState().sharePause());
+  EXPECT_EQ(host.sentMessages("show_native_toast").size(), 1u);
+  Api2Front::setup(nullptr);
 }
 
 // A routed button writes its log line and goes to the bar state, which

@@ -59,9 +59,11 @@ void HowlingToastPanel::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   p.setBrush(QColor::fromRgba(kColor));
   p.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
-  const QRect area(kInset, kTopBottom, width() - 2 * kInset, button_->y() - kTopBottom);
+  // The text may run to the panel's edge: its longest English line does at
+  // 12 points.
+  const QRect area(kInset, kTopBottom, width() - kInset, button_->y() - kTopBottom);
   // The lines are broken where the text says; a wider fallback face gets a
-  // smaller size rather than a cut line.
+  // smaller size rather than a line cut at the edge.
   TextStyle style = baseTextStyle(12, 400, Qt::white);
   QFont font = style.font;
   const int flags = Qt::AlignLeft | Qt::AlignTop;

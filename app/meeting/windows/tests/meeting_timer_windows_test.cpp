@@ -490,4 +490,63 @@ TEST_F(TimerWindowsTest, EveryPictureThePanelsDrawIsBundled) {
   }
 }
 
+// In the main window the display operates the timer itself: each control
+// reports its use and asks the timer service, and nothing goes to the
+// main engine's command channel.
+TEST_F(TimerWindowsTest, TheDialogFormsControlsReportAndOperateTheTimer) {
+  setTimer(30000, true);
+  QWidget window;
+  auto* display = new ZelkMeetingTimerWidget(Json::object(), &window);
+  window.show();
+  ASSERT_FALSE(display->isFloatPage());
+  struct Case {
+    const char* control;
+    std::function<void()> act;
+    const char* report;
+    const char* action;
+  };
+  const Case cases[] = {
+      {"stop", [&] { display->stopAction(); }, "20004.2.6", "cancel"},
+      {"pause", [&] { display->pauseAction(); }, "20004.2.5", "pause"},
+      {"start", [&] { display->startAction(); }, "20004.2.4", "resume"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control);
+    host.clearSent();
+    sent.clear();
+    c.act();
+    clock.runUntilIdle();
+    std::vector<std::string> reports;
+    for (const auto& m : host.sentMessages("local_report")) {
+      Json params = Json::parse(m.params.value_or("{}"));
+      if (params.contains("data")) params = Json::parse(params["data"].get<std::string>());
+      reports.push_back(params.value("rep_id", ""));
+    }
+    EXPECT_EQ(reports, std::vector<std::string>{c.report});
+    std::vector<std::string> actions;
+    for (const auto& s : sent)
+      if (s.key == "multimedia:timer") actions.push_back(s.head("action"));
+    EXPECT_EQ(actions, std::vector<std::string>{c.action});
+    EXPECT_TRUE(relayed().empty());
+  }
+}
+
+// The set-up float page closes on a tap under its panel, not on one inside.
+TEST_F(TimerWindowsTest, ATapUnderTheSetUpPanelClosesItsFloatPage) {
+  host.answerHostEvent("close_global_float_page", Value());
+  ZelkMeetingSetupTimerWindow setup;
+  setup.show();
+  settle();
+  host.clearSent();
+  const QRect panel = setup.panel()->geometry();
+  QTest::mouseClick(&setup, Qt::LeftButton, {}, QPoint(panel.right() + 3, panel.center().y()));
+  QTest::mouseClick(setup.panel(), Qt::LeftButton, {}, QPoint(panel.width() / 2, panel.height() - 4));
+  settle();
+  EXPECT_TRUE(host.sentMessages("close_global_float_page").empty());
+  QTest::mouseClick(&setup, Qt::LeftButton, {}, QPoint(setup.width() / 2, panel.bottom() + 20));
+  settle();
+  EXPECT_EQ(host.sentMessages("close_global_float_page").size(), 1u);
+  EXPECT_TRUE(relayed().empty());
+}
+
 }  // namespace

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <QPushButton>
 #include <cstdlib>
 
 #include "app/l10n/s.h"
+#include "app/shell/controls/pointer_region.h"
 #include "app/shell/controls/tests/control_test_support.h"
 
 namespace {
@@ -51,6 +53,40 @@ TEST(HowlingToastPageTest, ThePanelShowsWhileItsFlagIsSetAndIKnowClearsItOnce) {
     // Pressed again with the flag already clear: nothing is asked.
     page.gotItButton()->click();
     EXPECT_EQ(cleared, 1);
+  }
+}
+
+// The box around the light ink above the button row.
+QRect inkAbove(const QImage& image, int bottom) {
+  QRect box;
+  for (int y = 0; y < bottom; ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixelColor(x, y).lightness() > 128) box |= QRect(x, y, 1, 1);
+  return box;
+}
+
+// The notice's text is drawn in 12-point type from 12, 10 in both languages:
+// its ink matches the same text drawn so on the panel's colour.
+TEST(HowlingToastPageTest, TheNoticeIsWrittenInTwelvePointType) {
+  ensureTestApplication();
+  for (const char* lang : {"en", "zh"}) {
+    SCOPED_TRACE(lang);
+    S::load(Locale{lang, std::nullopt, std::nullopt});
+    HowlingSuppressingToastPage page([] { return true; }, [] {});
+    page.show();
+    const QImage shown = renderWidget(&page);
+    QImage expected(shown.size(), QImage::Format_ARGB32);
+    expected.fill(QColor::fromRgba(0xFF303033));
+    {
+      QPainter p(&expected);
+      p.setFont(baseTextStyle(12, 400, Qt::white).font);
+      p.setPen(Qt::white);
+      p.drawText(QRect(12, 10, 400 - 12, 86 - 10), Qt::AlignLeft | Qt::AlignTop, page.text());
+    }
+    const int buttonTop = page.gotItButton()->y();
+    const QRect want = inkAbove(expected, buttonTop);
+    ASSERT_FALSE(want.isEmpty());
+    EXPECT_EQ(inkAbove(shown, buttonTop), want);
   }
 }
 

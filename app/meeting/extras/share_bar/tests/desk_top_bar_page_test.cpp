@@ -18,13 +18,20 @@
 #include "app/meeting/extras/meeting_timer/desk_top_bar_mt_timer.h"
 #include "app/meeting/extras/share_bar/desk_top_bar_forms.h"
 #include "app/meeting/extras/share_bar/desk_top_bar_state_change_notifier.h"
+#include "app/meeting/extras/tests/pointer_events.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/state/tests/engine_state_fixture.h"
+#include "app/services/api2_front.h"
+#include "app/services/api2_front_impl.h"
 #include "app/services/testing/page_ready_check.h"
 #include "app/services/user_manager.h"
 #include "app/shell/app_runtime.h"
+#include "app/shell/controls/arrow_edge.h"
+#include "app/shell/controls/hover_tip_widget.h"
 #include "app/shell/controls/tests/control_test_support.h"
+#include "app/shell/desktop_channel_manager.h"
+#include "app/shell/desktop_event_broadcast.h"
 
 namespace {
 
@@ -281,6 +288,206 @@ TEST_F(DeskTopBarPageTest, TheAIMinutesButtonAsksForThemOrOpensTheirMenu) {
       EXPECT_NE(menus[0].params->find("agic_menu_desktop_bar"), std::string::npos);
     }
   }
+}
+
+// What the bar's own controls open: each page at its place, with its window
+// options, from the bar window's frame the host gives.
+TEST_F(DeskTopBarPageTest, TheBarsControlsOpenTheirPagesWhereTheHostPutsTheWindow) {
+  host.answerHostEvent("get_view_frame_on_screen",
+                       Value(channels::EncodableMap{
+                           {"left", 500.0}, {"top", 10.0}, {"width", 900.0}, {"height", 80.0}}));
+  host.answerHostEvent("show_global_float_page", Value());
+  // A bar that has seen no network quality yet.
+  page.reset();
+  ConfEngineBase::_currentConf().currentMember()->networkQuality.reset();
+  page = std::make_unique<DeskTopBar>(&bus);
+  page->resize(900, 80);
+  page->show();
+  settle();
+  ASSERT_FALSE(page->barState().networkQuality());
+  clock.advance(DeskTopBarForms::kFirstHoldMs);
+  page->forms().onShowEvent(Json{{"enter", true}});
+  settle();
+  QWidget* window = page->window();
+  auto lastPage = [&]() -> Json {
+    const auto pages = host.sentMessages("show_global_float_page");
+    if (pages.empty()) return Json();
+    return Json::parse(*pages.back().params);
+  };
+
+  // The microphone's arrow: the audio menu hangs under the button's right end.
+  _ConfToolBarButtonState* mic = nullptr;
+  for (QWidget* w : page->content()->findChildren<QWidget*>())
+    if (auto* b = dynamic_cast<_ConfToolBarButtonState*>(w); b && b->widget().label == "Mic") mic = b;
+  ASSERT_NE(mic, nullptr);
+  ASSERT_NE(mic->arrow(), nullptr);
+  const QPoint micAt = mic->mapTo(window, QPoint());
+  host.clearSent();
+  QTest::mouseClick(mic->arrow(), Qt::LeftButton, {}, mic->arrow()->rect().center());
+  settle();
+  Json audio = lastPage();
+  ASSERT_TRUE(audio.is_object());
+  EXPECT_EQ(audio["page"], "conf_audio_menu");
+  const double originX = 500 + micAt.x() + _ConfToolBarButtonState::kWidth - 12;
+  const double originY = 10 + micAt.y() + _ConfToolBarButtonState::kHeight;
+  EXPECT_EQ(audio["rect"], (Json{{"left", originX}, {"top", originY}, {"width", 200.0}, {"height", 1.0}}));
+  EXPECT_EQ(audio["show"], false);
+  std::vector<std::string> keys;
+  for (const auto& [k, v] : audio["param"].items()) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<std::string>{"originX", "originY", "arrowEdge", "params", "mic", "speaker"}));
+  EXPECT_EQ(audio["param"]["originX"], originX);
+  EXPECT_EQ(audio["param"]["originY"], originY);
+
+  // The more button: the common menu under the button's middle, with the
+  // signed-in user's chat entry and the red hang-up last.
+  page->forms().onShowEvent(Json{{"enter", true}});
+  settle();
+  host.answerHostEvent("get_frame_of_screen", Value(channels::EncodableMap{
+                                                  {"left", 0.0}, {"top", 0.0}, {"width", 1920.0}, {"height", 1080.0}}));
+  _ConfToolBarButtonState* more = nullptr;
+  for (QWidget* w : page->content()->findChildren<QWidget*>())
+    if (auto* b = dynamic_cast<_ConfToolBarButtonState*>(w); b && b->widget().label == "More") more = b;
+  ASSERT_NE(more, nullptr);
+  const QPoint moreAt = more->mapTo(window, QPoint());
+  host.clearSent();
+  QTest::mouseClick(more, Qt::LeftButton, {}, QPoint(10, 40));
+  settle();
+  const Json menu = lastPage();
+  ASSERT_TRUE(menu.is_object());
+  EXPECT_EQ(menu["param"]["tag"], "more_menu_desktop_bar");
+  EXPECT_EQ(menu["param"]["arrowEdge"], static_cast<int>(ArrowEdge::top));
+  EXPECT_EQ(menu["param"]["origin"],
+            (Json{{"x", 500.0 + moreAt.x() + _ConfToolBarButtonState::kWidth / 2.0},
+                  {"y", 10.0 + moreAt.y() + _ConfToolBarButtonState::kHeight}}));
+  const Json& items = menu["param"]["menuItems"];
+  ASSERT_TRUE(items.is_array());
+  ASSERT_GE(items.size(), 9u);
+  EXPECT_EQ(items.front()["tag"], "share_audio_now");
+  EXPECT_EQ(items.back()["tag"], "hangup");
+  EXPECT_EQ(items.back()["textColorARGB"], 0xFFF96355u);
+  EXPECT_NE(menu["param"].dump().find(R"("tag":"open_chat")"), std::string::npos);
+
+  // The network icon, without a known quality: the small page under its centre, shown at once.
+  page->forms().onShowEvent(Json{{"enter", true}});
+  settle();
+  _HoverTipImageState* net = nullptr;
+  for (QWidget* w : page->content()->findChildren<QWidget*>())
+    if (auto* tip = dynamic_cast<_HoverTipImageState*>(w);
+        tip && tip->imageUrl().startsWith("images/meeting/basic/") && tip->width() == 14 && !net)
+      net = tip;
+  ASSERT_NE(net, nullptr);
+  const QPoint netAt = net->mapTo(window, QPoint());
+  host.clearSent();
+  QTest::mouseClick(net, Qt::LeftButton, {}, net->rect().center());
+  settle();
+  const Json network = lastPage();
+  ASSERT_TRUE(network.is_object());
+  EXPECT_EQ(network["page"], "conf_top_net_info");
+  EXPECT_EQ(network["param"], (Json{{"data", "null"}}));
+  EXPECT_EQ(network["rect"], (Json{{"left", 500.0 + netAt.x() + net->width() / 2.0 - 60},
+                                   {"top", 10.0 + netAt.y() + net->height()},
+                                   {"width", 120.0},
+                                   {"height", 112.0}}));
+  EXPECT_EQ(network["show"], true);
+  EXPECT_EQ(network["mac_windowLevel"], 101);
+  EXPECT_EQ(network["keyWindow"], false);
+
+  // The timer button without a timer: the set-up page, as key window, and the main engine is told.
+  page->forms().onShowEvent(Json{{"enter", true}});
+  settle();
+  auto* timer = dynamic_cast<_DeskTopBarMtTimerState*>(page->content()->findChild<QWidget*>("DeskTopBarMtTimer"));
+  ASSERT_NE(timer, nullptr);
+  const QPoint timerAt = timer->mapTo(window, QPoint());
+  host.clearSent();
+  QTest::mouseClick(timer, Qt::LeftButton, {}, timer->rect().center());
+  settle();
+  const Json placement{{"rect",
+                        {{"left", 500.0 + timerAt.x()},
+                         {"top", 10.0 + timerAt.y() + timer->height() + 7},
+                         {"width", static_cast<double>(timer->width())},
+                         {"height", static_cast<double>(timer->height())}}}};
+  std::vector<Json> told;
+  for (const auto& [name, params] : hostCommands())
+    if (name == "engine_state_sync" && params["callMethod"] == "show_setup_timer_page")
+      told.push_back(params["callParams"]);
+  EXPECT_EQ(told, std::vector<Json>{placement});
+  const Json setup = lastPage();
+  ASSERT_TRUE(setup.is_object());
+  EXPECT_EQ(setup["page"], "conf_setup_timer_page");
+  EXPECT_EQ(setup["param"], Json::object());
+  EXPECT_EQ(setup["rect"], (Json{{"left", 500.0 + timerAt.x() + timer->width() / 2.0 - 108},
+                                 {"top", placement["rect"]["top"]},
+                                 {"width", 216.0},
+                                 {"height", 270.0}}));
+  EXPECT_EQ(setup["keyWindow"], true);
+  EXPECT_EQ(setup["mac_windowLevel"], 20);
+}
+
+// The host's events reach the bar through the channel the page registers;
+// one that is no JSON object ends with an error the engine reports, and
+// nothing changes.
+TEST_F(DeskTopBarPageTest, TheHostsEventsReachTheBarThroughItsChannel) {
+  // The engine's own way in for host messages.
+  Api2Front::setup(&AppRuntime::api2FrontImpl());
+  DesktopChannelManager::instance().init();
+  ASSERT_FALSE(page->barState().sharePause());
+  host.toFrontMessage(NA2FrontMessage{"conf_desktopbar_state_sync", R"({"sharePause":true})"}).get();
+  settle();
+  EXPECT_TRUE(page->barState().sharePause());
+  host.answerHostEvent("show_native_toast", Value());
+  host.toFrontMessage(NA2FrontMessage{"event_show_toast", R"({"message":"Saved"})"}).get();
+  settle();
+  const auto toasts = host.sentMessages("show_native_toast");
+  ASSERT_EQ(toasts.size(), 1u);
+  EXPECT_NE(toasts[0].params->find("Saved"), std::string::npos);
+  EXPECT_TRUE(uncaught.empty());
+
+  host.toFrontMessage(NA2FrontMessage{"conf_desktopbar_state_sync", R"([{"sharePause":false}])"}).get();
+  host.toFrontMessage(NA2FrontMessage{"event_show_toast", R"({"message":null})"}).get();
+  settle();
+  EXPECT_EQ(uncaught.size(), 2u);
+  EXPECT_TRUE(page->barState().sharePause());
+  EXPECT_EQ(host.sentMessages("show_native_toast").size(), 1u);
+  Api2Front::setup(nullptr);
+}
+
+// A routed button writes its log line and goes to the bar state, which
+// sends the host nothing for it; the record button's tooltip follows the
+// pointer.
+TEST_F(DeskTopBarPageTest, RoutedButtonsAreLoggedAndTheRecordTipFollowsThePointer) {
+  host.answerHostEvent("get_frame_of_screen", Value(channels::EncodableMap{
+                                                  {"left", 0.0}, {"top", 0.0}, {"width", 1920.0}, {"height", 1080.0}}));
+  for (const char* event : {"show_tooltip", "hide_tooltip"}) host.answerHostEvent(event, Value());
+  clock.advance(DeskTopBarForms::kFirstHoldMs);
+  page->forms().onShowEvent(Json{{"enter", true}});
+  settle();
+  auto find = [&](const QString& label) -> _ConfToolBarButtonState* {
+    for (QWidget* w : page->content()->findChildren<QWidget*>())
+      if (auto* b = dynamic_cast<_ConfToolBarButtonState*>(w); b && b->widget().label == label) return b;
+    return nullptr;
+  };
+  _ConfToolBarButtonState* chat = find("Chat");
+  ASSERT_NE(chat, nullptr);
+  host.clearSent();
+  QTest::mouseClick(chat, Qt::LeftButton, {}, QPoint(10, 40));
+  settle();
+  bool logged = false;
+  for (const auto& line : logLines())
+    logged = logged || line.find("_onButtonClick button:ConfDeskTopBarButton.chat") != std::string::npos;
+  EXPECT_TRUE(logged);
+  EXPECT_TRUE(host.sentMessages("conf_button_click").empty());
+
+  _ConfToolBarButtonState* record = find("Record");
+  ASSERT_NE(record, nullptr);
+  host.clearSent();
+  pointer_events::enter(record);
+  settle();
+  const auto tips = host.sentMessages("show_tooltip");
+  ASSERT_EQ(tips.size(), 1u);
+  EXPECT_NE(tips[0].params->find(S().conf_toolbar_record_tips()), std::string::npos) << *tips[0].params;
+  pointer_events::leave(record);
+  settle();
+  EXPECT_EQ(host.sentMessages("hide_tooltip").size(), 1u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -484,9 +485,13 @@ TEST_F(ConferenceMainAppTest, TheRightPanelShowsTheMemberPageAndTheVideoList) {
   EXPECT_EQ(panel->panelContent()->width(), 332);
 }
 
-// The member page the right panel installs: a lock tap goes to the service,
-// the toast comes with the tap and the button follows the service's notify.
+// The member page the right panel installs: the host's focus request moves
+// the keyboard to its search field and takes it back; a lock tap goes to the
+// service, the toast comes with the tap and the button follows the service's
+// notify.
 TEST_F(ConferenceMainAppTest, TheMemberPageLocksTheMeetingThroughTheService) {
+  // The host's messages reach the engine as the app's start-up routes them.
+  DesktopChannelManager::instance().init();
   run(service().joinConference(meetingRecord()));
   clock.runUntilIdle();
   service().currentConf->currentMember()->isHost = true;
@@ -498,6 +503,15 @@ TEST_F(ConferenceMainAppTest, TheMemberPageLocksTheMeetingThroughTheService) {
   clock.runUntilIdle();
   auto* entry = dynamic_cast<ConfMemberEntryPage*>(panel->panelContent());
   ASSERT_TRUE(entry);
+  page->activateWindow();
+  QApplication::setActiveWindow(page.get());
+  for (const bool focus : {true, false}) {
+    host.toFrontMessage(
+        NA2FrontMessage{"conf_search_focus_change", Json{{"focus", focus}}.dump()});
+    clock.runUntilIdle();
+    QApplication::processEvents();
+    EXPECT_EQ(entry->searchField()->hasFocus(), focus) << focus;
+  }
   auto* lock = entry->findChild<QPushButton*>("lockConf");
   ASSERT_TRUE(lock);
   EXPECT_EQ(lock->text(), "Lock");

@@ -12,6 +12,7 @@
 #include <QTextBoundaryFinder>
 
 #include "app/meeting/content/members/tests/member_rows_fixture.h"
+#include "app/meeting/content/members/zelk_conference_member_list.h"
 #include "app/meeting/extras/zelk_search_cell_widget.h"
 #include "app/meeting/mainwindow/window/conf_main_window_channel.h"
 #include "app/services/api2_front_impl.h"
@@ -283,6 +284,95 @@ TEST_F(ConfMemberEntryPageTest, OnlyHostsGetTheManageBarAndTheLockToastComesWith
   clock.runUntilIdle();
   EXPECT_EQ(subs("20003.9.11").size(), 2u);
   EXPECT_EQ(toasts().size(), 2u);
+}
+
+// The manage bar's row and tip, its mute buttons, the add-member button, the
+// clear icon and the window's focus requests for the search field.
+TEST_F(ConfMemberEntryPageTest, TheBarButtonsTheClearIconAndTheFocusRequests) {
+  auto& p = page();
+  // Neither host nor co-host: a 9 high gap under the list.
+  EXPECT_EQ(p.memberList()->geometry().bottom() + 1, p.height() - 9);
+
+  conference->currentMember()->isHost = true;
+  model->onConferenceInfoDidChanged();
+  QApplication::processEvents();
+  auto* bar = p.findChild<QWidget*>("manageBar");
+  ASSERT_NE(bar, nullptr);
+  auto* muteAll = bar->findChild<QPushButton*>("muteAll");
+  auto* unMuteAll = bar->findChild<QPushButton*>("unMuteAll");
+  auto* lock = bar->findChild<QPushButton*>("lockConf");
+  // One centred row, 32 high, 4 apart.
+  for (QPushButton* b : {muteAll, unMuteAll, lock}) EXPECT_EQ(b->height(), 32);
+  EXPECT_EQ(unMuteAll->x(), muteAll->x() + 82 + 4);
+  EXPECT_EQ(lock->x(), unMuteAll->x() + 112 + 4);
+  EXPECT_EQ(muteAll->x(), bar->width() - (lock->x() + 82));
+  EXPECT_EQ(muteAll->y(), unMuteAll->y());
+  EXPECT_EQ(muteAll->y(), lock->y());
+
+  // The lock's tip comes from the host over the button and goes with the pointer.
+  host.clearSent();
+  hover(*lock);
+  const auto tips = host.sentMessages("show_tooltip");
+  ASSERT_EQ(tips.size(), 1u);
+  EXPECT_EQ(Json::parse(*tips[0].params)["tips"],
+            "After locking, members are forbidden to add people and share meetings");
+  unhover(*lock);
+  EXPECT_EQ(host.sentMessages("hide_tooltip").size(), 1u);
+  conference->locked = true;
+  model->onConferenceInfoDidChanged();
+  QApplication::processEvents();
+  lock = p.findChild<QPushButton*>("lockConf");
+  host.clearSent();
+  hover(*lock);
+  ASSERT_EQ(host.sentMessages("show_tooltip").size(), 1u);
+  EXPECT_EQ(Json::parse(*host.sentMessages("show_tooltip")[0].params)["tips"],
+            "The meeting is locked, members are forbidden to add people and share meetings");
+  unhover(*lock);
+
+  host.clearSent();
+  click(*p.findChild<QPushButton*>("muteAll"));
+  click(*p.findChild<QPushButton*>("unMuteAll"));
+  clock.runUntilIdle();
+  EXPECT_EQ(subs("20003.9.11"), (std::vector<std::string>{"4", "5"}));
+  // Add-member is the panel's invite flow, which opens the member selector.
+  host.clearSent();
+  click(*p.findChild<QPushButton*>("addMember"));
+  clock.runUntilIdle();
+  ASSERT_FALSE(subs("20003.9.11").empty());
+  EXPECT_EQ(subs("20003.9.11").back(), "3");
+
+  // The clear icon does nothing while the buttons are off, then clears the
+  // field and leaves the search active with nothing to show.
+  QLineEdit* field = p.searchField();
+  focus(field);
+  QTest::keyClicks(field, "bo");
+  settle(ConfMemberEntryPage::kSearchDelayMs);
+  ASSERT_EQ(state().searchState, SearchState::done);
+  QAction* clear = p.findChild<QAction*>("searchClear");
+  ASSERT_NE(clear, nullptr);
+  EXPECT_TRUE(clear->isVisible());
+  model->setButtonEnable(false);
+  clear->trigger();
+  EXPECT_EQ(field->text(), "bo");
+  model->setButtonEnable(true);
+  clear->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(field->text().isEmpty());
+  EXPECT_FALSE(clear->isVisible());
+  EXPECT_TRUE(state().isSearching);
+  EXPECT_EQ(state().searchState, SearchState::idle);
+  EXPECT_FALSE(state().searchResult.has_value());
+
+  // The window asks for the field's focus and takes it back.
+  blur(field);
+  Api2FrontImpl::getEventBus().fire(ConfSearchFocusEvent{true});
+  settle(0);
+  EXPECT_TRUE(field->hasFocus());
+  EXPECT_TRUE(state().isSearching);
+  Api2FrontImpl::getEventBus().fire(ConfSearchFocusEvent{false});
+  settle(0);
+  EXPECT_FALSE(field->hasFocus());
+  EXPECT_FALSE(state().isSearching);
 }
 
 TEST_F(ConfMemberEntryPageTest, EachRowActionReportsAndCallsThePanel) {

@@ -271,6 +271,47 @@ TEST_F(ConfMainContentViewTest, ScreenShareColumnPutsTheBarAboveTheZoomableConte
   EXPECT_EQ(zoom->y() + zoom->height(), view.height());
 }
 
+// A drag that starts on the shared picture reaches the zoomable content
+// around it, as the toolkit hands a press the picture does not take to its
+// parents: unzoomed, it moves the meeting window once per drag, and not
+// while the board takes the pointer for drawing.
+TEST_F(ConfMainContentViewTest, ADragOnTheSharedPictureMovesTheWindowOncePerDrag) {
+  joinMeeting();
+  auto& view = make();
+  content->screenShareState = ZelkShareState::sharing;
+  show(FM::shareScreen, memberOf(kBob), memberOf(kBob));
+  auto* zoom = view.speakerChild()->findChild<ConfScaleContainerWidget*>();
+  ASSERT_TRUE(zoom);
+  const QPoint at(zoom->width() / 2, zoom->height() / 2);
+  QWidget* picture = zoom->childAt(at);
+  ASSERT_TRUE(picture);
+  ASSERT_NE(picture, zoom);
+  const auto send = [&](QEvent::Type type, QPoint inZoom) {
+    const QPointF local = picture->mapFrom(zoom, inZoom);
+    QMouseEvent event(type, local, picture->mapToGlobal(local), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(picture, &event);
+  };
+  auto& render = ZelkRezizOdiviWrapper::instance().render;
+  struct Case {
+    bool drawing;
+    size_t drags;
+  };
+  for (const Case c : {Case{false, 1}, Case{true, 0}}) {
+    render.update({.allowDrawing = c.drawing});
+    clearTraffic();
+    send(QEvent::MouseButtonPress, at);
+    send(QEvent::MouseMove, at + QPoint(20, 10));
+    send(QEvent::MouseMove, at + QPoint(40, 20));
+    send(QEvent::MouseButtonRelease, at + QPoint(40, 20));
+    clock.runUntilIdle();
+    EXPECT_EQ(host.sentMessages("start_drag_window").size(), c.drags) << c.drawing;
+    EXPECT_EQ(zoom->scale(), 1);
+    EXPECT_EQ(zoom->offset(), QPointF(0, 0));
+  }
+}
+
 // A new sharer replaces the zoomable content: the bar's buttons reach the
 // new one, and the old one going resets the published scale.
 TEST_F(ConfMainContentViewTest, ZoomButtonsReachTheContentThatReplacedTheOldOne) {

@@ -7,8 +7,10 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <algorithm>
 
@@ -481,6 +483,57 @@ TEST_F(ConferenceMainAppTest, TheRightPanelShowsTheMemberPageAndTheVideoList) {
   EXPECT_TRUE(dynamic_cast<ZelkMediaVideoListWidget*>(panel->panelContent()));
   EXPECT_EQ(panel->panelContent()->geometry().top(), ConfMemberPanelHeader::kHeight);
   EXPECT_EQ(panel->panelContent()->width(), 332);
+}
+
+// The member page the right panel installs: the host's focus request moves
+// the keyboard to its search field and takes it back; a lock tap goes to the
+// service, the toast comes with the tap and the button follows the service's
+// notify.
+TEST_F(ConferenceMainAppTest, TheMemberPageLocksTheMeetingThroughTheService) {
+  // The host's messages reach the engine as the app's start-up routes them.
+  DesktopChannelManager::instance().init();
+  run(service().joinConference(meetingRecord()));
+  clock.runUntilIdle();
+  service().currentConf->currentMember()->isHost = true;
+  showAt(1000, 700);
+  page->toolBar()->setSelectMember(true);
+  clock.runUntilIdle();
+  ConfRightPanel* panel = page->rightPanel();
+  panel->onPanelSelTap(ConfMemberPanelSel::memberList);
+  clock.runUntilIdle();
+  auto* entry = dynamic_cast<ConfMemberEntryPage*>(panel->panelContent());
+  ASSERT_TRUE(entry);
+  page->activateWindow();
+  QApplication::setActiveWindow(page.get());
+  for (const bool focus : {true, false}) {
+    host.toFrontMessage(
+        NA2FrontMessage{"conf_search_focus_change", Json{{"focus", focus}}.dump()});
+    clock.runUntilIdle();
+    QApplication::processEvents();
+    EXPECT_EQ(entry->searchField()->hasFocus(), focus) << focus;
+  }
+  auto* lock = entry->findChild<QPushButton*>("lockConf");
+  ASSERT_TRUE(lock);
+  EXPECT_EQ(lock->text(), "Lock");
+  clearTraffic();
+  lock->click();
+  // Told at the tap, before the service has answered.
+  ASSERT_EQ(messages("show_native_toast").size(), 1u);
+  EXPECT_EQ(messages("show_native_toast")[0]["message"], S().meeting_is_locked());
+  EXPECT_FALSE(service().currentConf->locked);
+  clock.runUntilIdle();
+  QApplication::processEvents();
+  ASSERT_EQ(reportsOf("20003.9.11").size(), 1u);
+  EXPECT_EQ(reportsOf("20003.9.11")[0]["sub"], "7");
+  EXPECT_TRUE(service().currentConf->locked);
+  lock = entry->findChild<QPushButton*>("lockConf");
+  ASSERT_TRUE(lock);
+  EXPECT_EQ(lock->text(), "UnLock");
+  lock->click();
+  clock.runUntilIdle();
+  QApplication::processEvents();
+  EXPECT_FALSE(service().currentConf->locked);
+  EXPECT_EQ(entry->findChild<QPushButton*>("lockConf")->text(), "Lock");
 }
 
 // Pictures go to VELACORD_SCREENSHOT_DIR when that is set.
@@ -1231,6 +1284,33 @@ TEST_F(ConferenceMainAppJoinTest, JoiningReachesEveryConferenceListenerThenShows
   EXPECT_EQ(area->geometry(), QRect(0, 40, 1280 - right, 800 - 40 - 52));
   EXPECT_TRUE(area->subtitle());
   EXPECT_TRUE(page->toolBarView()->isVisible());
+}
+
+// The share button of the member page loads the meeting's detail and opens
+// the share card over the window.
+TEST_F(ConferenceMainAppWebTest, TheMemberPagesShareButtonOpensTheShareCard) {
+  host.answerHostEvent("show_global_float_page", Value());
+  runLive(service().joinConference(meetingRecord()));
+  showAt(1000, 700);
+  page->toolBar()->setSelectMember(true);
+  clock.runUntilIdle();
+  page->rightPanel()->onPanelSelTap(ConfMemberPanelSel::memberList);
+  clock.runUntilIdle();
+  auto* entry = dynamic_cast<ConfMemberEntryPage*>(page->rightPanel()->panelContent());
+  ASSERT_TRUE(entry);
+  service().currentConf->bookingInfo.queryInfo.reset();
+  clearTraffic();
+  auto* share = entry->findChild<QPushButton*>("shareMeeting");
+  ASSERT_TRUE(share);
+  share->click();
+  ASSERT_TRUE(until([&] { return !messages("show_global_float_page").empty(); }));
+  ASSERT_EQ(reportsOf("20003.9.11").size(), 1u);
+  EXPECT_EQ(reportsOf("20003.9.11")[0]["sub"], "2");
+  const auto pages = messages("show_global_float_page");
+  EXPECT_EQ(pages[0]["page"], "conf_share_detail");
+  EXPECT_EQ(pages[0]["param"]["detail"]["subject"], "Weekly");
+  EXPECT_EQ(pages[0]["param"]["is_anonymous"], false);
+  EXPECT_EQ(pages[0]["param"]["show_anonymous_top_tips"], false);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // input's limits, and the switch to the separate window with top-most.
 #include "app/meeting/windows/chat/conf_chat_im.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QScrollArea>
@@ -327,6 +328,33 @@ TEST_F(ConfChatIMTest, TheInputKeepsTo3000AndRefusesEmptySends) {
   ASSERT_EQ(parentCalls.size(), 1u);
   EXPECT_EQ(parentCalls[0]["args"]["msg"], "hello there");
   EXPECT_TRUE(input->text().isEmpty());
+  EXPECT_TRUE(input->hasFocus());
+}
+
+// The input is the page's one place for keys: a refused empty send and the
+// host's showing of the window both leave the focus in it, ready to type.
+TEST_F(ConfChatIMTest, AnEmptySendAndTheWindowsShowingKeepTheFocusInTheInput) {
+  open();
+  ChatInputEdit* input = page->input();
+  input->setFocus();
+  ASSERT_TRUE(input->hasFocus());
+  parentCalls.clear();
+  QTest::keyClicks(input, QStringLiteral("   "));
+  QTest::keyClick(input, Qt::Key_Return);
+  settle();
+  EXPECT_TRUE(input->text().isEmpty());
+  EXPECT_EQ(input->textCursor().position(), 0);
+  EXPECT_TRUE(parentCalls.empty());
+  EXPECT_TRUE(input->hasFocus()) << "focus went to "
+                                 << (QApplication::focusWidget()
+                                         ? QApplication::focusWidget()->metaObject()->className()
+                                         : "nothing");
+  // Typing goes on in the input.
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("hi"));
+  EXPECT_EQ(input->text(), "hi");
+
+  page->emojiButton()->setFocus();
+  page->windowShow();
   EXPECT_TRUE(input->hasFocus());
 }
 

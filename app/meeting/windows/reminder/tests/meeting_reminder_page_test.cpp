@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
+#include <QTest>
 
 #include "app/im/cards/card_events.h"
+#include "app/im/card_views/dc_card_view.h"
+#include "app/im/card_views/dc_view_node.h"
 #include "app/im/cards/dynamic_card.h"
 #include "app/im/panels/im_common_dc_view_model.h"
 #include "app/im/panels/tests/im_panels_fixture.h"
@@ -92,6 +95,80 @@ TEST_F(MeetingReminderPageTest, AReminderShowsItsCardAndTheHoverIsReportedOncePe
   const auto reviewHovers = reports("20010.2.32");
   ASSERT_EQ(reviewHovers.size(), 1u);
   EXPECT_EQ(reviewHovers[0]["rep_type"], "show");
+}
+
+// The card's three buttons, as the host's reminder template binds them.
+constexpr char kButtonsTemplate[] = R"(<template><engine n="meeting_remind" v="1" t="vcengine">
+<layout><flexbox id="root" direction="row">
+<item id="i_detail" view="detail" grow="1"/><item id="i_close" view="close" grow="1"/><item id="i_join" view="join" grow="1"/>
+</flexbox></layout>
+<views>
+<button id="detail" click="ev_detail"><normal title="Details"/></button>
+<button id="close" click="ev_close"><normal title="Close"/></button>
+<button id="join" click="ev_join"><normal title="Join"/></button>
+</views>
+<events>
+<local_event id="ev_detail" action="show_detail_meeting_remind"/>
+<local_event id="ev_close" action="close_meeting_remind"/>
+<local_event id="ev_join" action="join_meeting_remind"/>
+</events>
+</engine></template>)";
+
+// A press on each button names the reminder's event in its report, and the
+// report goes before the message that asks the host to act.
+TEST_F(MeetingReminderPageTest, EachButtonReportsTheReminderThenAsksTheHost) {
+  Json data = reminder("ev-42", 300, 1800,
+                       "<msg><text cfn=\"8\" c=\"card\"><engines><engine t=\"vcengine\" "
+                       "n=\"meeting_remind\" v=\"1\"/></engines><contents/></text></msg>");
+  data["template"] = kButtonsTemplate;
+  data["msg_unique_key"] = "reminder-ev-42";
+  data["business_data"]["confCount"] = "1";
+  data["business_data"]["timeStr"] = "10:00-10:30";
+  receive("event_meeting_reminder", data);
+  settle(100);
+  ASSERT_NE(page->card(), nullptr);
+  DCCardView* view = nullptr;
+  for (QWidget* child : page->card()->findChildren<QWidget*>())
+    if (!view) view = dynamic_cast<DCCardView*>(child);
+  ASSERT_NE(view, nullptr) << "the card did not build";
+  EXPECT_TRUE(uncaught.empty());
+
+  struct Case {
+    const char* button;
+    const char* report;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"join", "20005.1.39", "meeting_reminder_join"},
+      {"detail", "20005.1.38", "meeting_reminder_show_detail"},
+      {"close", "20005.1.40", "meeting_reminder_close"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    std::optional<QRectF> at;
+    for (const auto& placed : view->placedViews())
+      if (placed.node->key == c.button) at = placed.rect;
+    ASSERT_TRUE(at) << "no button " << c.button;
+    host.clearSent();
+    QTest::mouseClick(view, Qt::LeftButton, {}, at->center().toPoint());
+    settle();
+    std::vector<std::string> order;
+    for (const auto& m : host.sentMessages()) {
+      const std::string name = m.event.value_or("");
+      if (name == "local_report") {
+        // The card's reports travel wrapped as the host's report command.
+        Json report = Json::parse(*m.params);
+        if (report.contains("data")) report = Json::parse(report["data"].get<std::string>());
+        if (report.value("rep_id", "") != c.report) continue;
+        EXPECT_EQ(report["rep_params"], (Json{{"event_id", "ev-42"}}));
+        order.push_back(c.report);
+      } else if (name == c.message) {
+        EXPECT_FALSE(m.params.has_value());
+        order.push_back(name);
+      }
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{c.report, c.message}));
+  }
 }
 
 TEST_F(MeetingReminderPageTest, ParamsThatDoNotReadKeepTheReminderShown) {

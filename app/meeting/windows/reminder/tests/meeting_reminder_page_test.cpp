@@ -171,6 +171,27 @@ TEST_F(MeetingReminderPageTest, EachButtonReportsTheReminderThenAsksTheHost) {
   }
 }
 
+// The pointer moving over the shown window, as the window system delivers
+// it (no button held), counts as a hover, over the card too.
+TEST_F(MeetingReminderPageTest, ThePointerMovingOverTheShownWindowIsAHover) {
+  root->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+  receive("event_meeting_reminder", reminder("ev1", 300, 1800));
+  ASSERT_NE(page->card(), nullptr);
+  page->card()->setMinimumSize(100, 100);
+  settle();
+  QTest::mouseMove(root.get(), QPoint(900, 650));
+  settle();
+  EXPECT_TRUE(reports("20005.1.37").empty()) << "outside the page";
+  QTest::mouseMove(page->card(), QPoint(20, 20));
+  settle();
+  QTest::mouseMove(page->card(), QPoint(30, 25));
+  settle();
+  const auto hovers = reports("20005.1.37");
+  ASSERT_EQ(hovers.size(), 1u);
+  EXPECT_EQ(hovers[0]["rep_params"], (Json{{"event_id", "ev1"}}));
+}
+
 TEST_F(MeetingReminderPageTest, ParamsThatDoNotReadKeepTheReminderShown) {
   receive("event_meeting_reminder", reminder("ev1", 300, 1800));
   DynamicCard* shown = page->card();

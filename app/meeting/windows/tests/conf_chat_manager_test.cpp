@@ -276,6 +276,28 @@ TEST_F(ConfChatManagerTest, TheWindowsRequestsReachTheChatService) {
   EXPECT_FALSE(manager().independentMode());
 }
 
+// The window's other two requests: the read acknowledgement clears the
+// meeting's unread count, and pulling older messages ends in a "pull" sync
+// of the whole list back to the window.
+TEST_F(ConfChatManagerTest, ReadAcknowledgementAndPullReachTheChatService) {
+  conference->messageList.push_back(std::make_shared<ConferenceMessage>(
+      kAlice, "Alice", std::nullopt, 1, 5, 5, "", std::nullopt, 1000));
+  conference->unreadIMMsgCount = 3;
+  show(button);
+  clearTraffic();
+  fromChat("report_read_ack");
+  EXPECT_EQ(conference->unreadIMMsgCount, 0);
+  EXPECT_FALSE(sent.empty());
+  clearTraffic();
+  fromChat("pull_load_msg");
+  EXPECT_FALSE(sent.empty());
+  const auto calls = subCalls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].first, "sync_message");
+  EXPECT_EQ(calls[0].second["type"], "pull");
+  EXPECT_EQ(calls[0].second["list"].size(), conference->messageList.size());
+}
+
 TEST_F(ConfChatManagerTest, ServiceNewsIsSyncedOnlyWithAWindowAndAConference) {
   auto message = std::make_shared<ConferenceMessage>(kAlice, "Alice", std::nullopt, 1, 5, 5, "",
                                                      std::nullopt, 1000);

@@ -358,6 +358,42 @@ TEST_F(ConfChatIMTest, AnEmptySendAndTheWindowsShowingKeepTheFocusInTheInput) {
   EXPECT_TRUE(input->hasFocus());
 }
 
+// The popup is a 409 high panel with an arrow 14 wide and 7 high in the
+// middle of its bottom edge; the separate window fills all 416.
+TEST_F(ConfChatIMTest, ThePopupsPanelEndsInAnArrowAndTheSeparateWindowFillsItsBox) {
+  open();
+  auto filled = [](const QImage& image, int x, int y) { return qAlpha(image.pixel(x, y)) > 200; };
+  auto clear = [](const QImage& image, int x, int y) { return qAlpha(image.pixel(x, y)) < 30; };
+  QImage image(page->size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  page->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+  ASSERT_EQ(image.size(), QSize(344, 416));
+  EXPECT_TRUE(filled(image, 172, 200));
+  EXPECT_TRUE(filled(image, 2, 405)) << "the panel's side reaches down to 409";
+  EXPECT_TRUE(clear(image, 0, 0)) << "rounded corner";
+  EXPECT_TRUE(clear(image, 0, 408)) << "rounded corner";
+  // Below the panel only the arrow: its tip at 416 - 1, its base 14 wide.
+  EXPECT_TRUE(filled(image, 172, 410));
+  EXPECT_TRUE(filled(image, 172, 414));
+  EXPECT_TRUE(filled(image, 167, 410));
+  EXPECT_TRUE(clear(image, 163, 410));
+  EXPECT_TRUE(clear(image, 181, 410));
+  EXPECT_TRUE(clear(image, 2, 412));
+  EXPECT_TRUE(clear(image, 100, 412));
+  // The separate-window control: 20 x 20, 8 from the right edge of the bar.
+  const QRect control = page->topBarButton()->geometry();
+  EXPECT_EQ(control.size(), QSize(20, 20));
+  EXPECT_EQ(page->topBarButton()->mapTo(page.get(), QPoint(20, 0)).x(), 344 - 8);
+
+  // The panel is drawn from the style the model holds.
+  page->viewModel().independent = true;
+  image.fill(Qt::transparent);
+  page->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+  EXPECT_TRUE(filled(image, 2, 412));
+  EXPECT_TRUE(filled(image, 100, 414));
+  EXPECT_TRUE(clear(image, 0, 415)) << "rounded corner";
+}
+
 TEST_F(ConfChatIMTest, AnEmojiReplacesTheSelectionOrGoesAtTheCursor) {
   open();
   ChatInputEdit* input = page->input();

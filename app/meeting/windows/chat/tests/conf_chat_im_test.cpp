@@ -456,6 +456,53 @@ TEST_F(ConfChatIMTest, EmojiCodesInTheInputShowAsPicturesAndAreSentAsCodes) {
   EXPECT_EQ(input->emojiCount(), 0);
 }
 
+// In the separate window a press that no control takes moves the window:
+// on the title, on the list and its rows; the controls and the input keep
+// theirs. The popup does not move.
+TEST_F(ConfChatIMTest, APressThatNoControlTakesMovesTheSeparateWindow) {
+  open();
+  fromParent("sync_message", Json{{"type", "fetch"}, {"list", manyMessages(2)}});
+  ASSERT_EQ(page->items().size(), 2u);
+  auto drags = [&] { return host.sentMessages("start_drag_window").size(); };
+  auto press = [&](QWidget* on, QPoint at) {
+    host.clearSent();
+    QTest::mousePress(on, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(on, Qt::LeftButton, {}, at);
+    settle();
+  };
+  press(page.get(), QPoint(100, 10));
+  EXPECT_EQ(drags(), 0u) << "the popup stays where the manager put it";
+
+  fromParent("window_independt",
+             Json{{"center", true},
+                  {"isNeedForceCenter", true},
+                  {"absolute", true},
+                  {"hostScreenFrame", {{"left", 200}, {"top", 150}, {"width", 344}, {"height", 416}}}});
+  ASSERT_TRUE(page->viewModel().independent);
+  struct Case {
+    const char* where;
+    QWidget* widget;
+    QPoint at;
+    size_t drags;
+  };
+  const Case cases[] = {
+      {"the title bar", page.get(), QPoint(100, 10), 1},
+      {"the list below the rows", page->list()->viewport(), QPoint(100, 250), 1},
+      {"a message row", page->items()[0], QPoint(200, 5), 1},
+      {"the input", page->input()->viewport(), QPoint(5, 5), 0},
+      {"the emoji control", page->emojiButton(), QPoint(5, 5), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    press(c.widget, c.at);
+    EXPECT_EQ(drags(), c.drags);
+  }
+  // Last: its tap rebuilds the bar it sits in.
+  press(page->topBarButton(), QPoint(5, 5));
+  EXPECT_EQ(drags(), 0u) << "the top-most toggle";
+  WindowToast::instance().removeAll();
+}
+
 TEST_F(ConfChatIMTest, TheSeparateWindowIsTopMostUntilItsWindowCloses) {
   open();
   ASSERT_TRUE(page->viewModel().hasWindowController());

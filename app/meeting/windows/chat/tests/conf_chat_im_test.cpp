@@ -216,6 +216,31 @@ TEST_F(ConfChatIMTest, ReceivedMessagesCountWhileScrolledUpAndAnOwnMessageJumps)
   EXPECT_EQ(page->viewModel().newMessageCount, 0);
 }
 
+// Less than 30 from the end counts as at the end; a list that does not
+// scroll is always at its end.
+TEST_F(ConfChatIMTest, TheEndIsWithinThirtyAndAShortListIsAlwaysAtIt) {
+  open();
+  fromParent("sync_message", Json{{"type", "fetch"}, {"list", manyMessages(2)}});
+  wait(500);
+  ASSERT_EQ(bar().maximum(), 0);
+  EXPECT_EQ(page->scrollToEnd(), nullptr);
+  fromParent("sync_message", Json{{"type", "fetch"}, {"list", manyMessages(30)}});
+  wait(500);
+  const int end = bar().maximum();
+  ASSERT_GT(end, 60);
+  struct Case {
+    int fromEnd;
+    bool shown;
+  };
+  for (const Case c : {Case{30, true}, Case{29, false}, Case{31, true}, Case{0, false}}) {
+    SCOPED_TRACE(c.fromEnd);
+    bar().setValue(end - c.fromEnd);
+    settle();
+    EXPECT_EQ(page->scrollToEnd() != nullptr, c.shown);
+    EXPECT_EQ(page->viewModel().showScrollToEnd, c.shown);
+  }
+}
+
 TEST_F(ConfChatIMTest, PullLoadsOlderMessagesAndItsHeaderEnds600MsAfterTheList) {
   open();
   fromParent("sync_message", Json{{"type", "fetch"}, {"list", manyMessages(30, 20)}});

@@ -147,6 +147,12 @@ TEST_F(ConfChatManagerTest, AClickRightAfterThePopupHidItselfClosesItOnce) {
   clock.advance(701);
   show(button);
   EXPECT_EQ(windowTraffic().back(), "7 show");
+  // 700 ms to the dot is still within.
+  fromChat("window_close");
+  clearTraffic();
+  clock.advance(700);
+  show(button);
+  EXPECT_EQ(windowTraffic(), std::vector<std::string>{"7 close"});
 }
 
 TEST_F(ConfChatManagerTest, ASmallViewOpensASeparateWindowCentredAndHeldOnTheScreen) {

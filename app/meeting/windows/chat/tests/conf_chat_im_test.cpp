@@ -9,6 +9,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QSpontaneKeyEvent>
+#include <QWheelEvent>
 #include <cstdlib>
 
 #include "app/im/panels/tests/im_panels_fixture.h"
@@ -261,6 +263,38 @@ TEST_F(ConfChatIMTest, PullLoadsOlderMessagesAndItsHeaderEnds600MsAfterTheList) 
   EXPECT_FALSE(page->pullHeaderShown());
   EXPECT_EQ(bar().value(), 0) << "a pull does not jump";
   EXPECT_EQ(parentMethods(), (std::vector<std::string>{"pull_load_msg"})) << "and sends no ack";
+}
+
+// The wheel turned up over the list's top, over a row or between rows,
+// pulls the older messages; turned down, or away from the top, it does not.
+TEST_F(ConfChatIMTest, TheWheelUpAtTheTopPullsOlderMessages) {
+  open();
+  fromParent("sync_message", Json{{"type", "fetch"}, {"list", manyMessages(30, 20)}});
+  wait(500);
+  // As the window system hands it over: spontaneous, to the widget under
+  // the pointer, going up to its parents while none takes it.
+  auto wheel = [&](QWidget* over, int delta) {
+    const QPointF at(20, 10);
+    QWheelEvent event(at, over->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    // Straight to the application, as sendEvent would clear the flag.
+    qApp->notify(over, &event);
+    settle();
+  };
+
+  parentCalls.clear();
+  wheel(page->items()[29], 120);  // far from the top: it scrolls
+  EXPECT_TRUE(parentMethods().empty());
+  bar().setValue(0);
+  settle();
+  wheel(page->items()[0], -120);
+  EXPECT_TRUE(parentMethods().empty()) << "down is no pull";
+  bar().setValue(0);
+  settle();
+  wheel(page->items()[0], 120);
+  EXPECT_EQ(parentMethods(), (std::vector<std::string>{"pull_load_msg"}));
+  EXPECT_TRUE(page->pullHeaderShown());
 }
 
 TEST_F(ConfChatIMTest, AJumpFollowsTheEndWhileRowsStillGrowTheList) {

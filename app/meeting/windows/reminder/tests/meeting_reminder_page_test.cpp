@@ -13,6 +13,7 @@
 #include "app/im/panels/tests/im_panels_fixture.h"
 #include "app/l10n/s.h"
 #include "app/services/testing/page_ready_check.h"
+#include "platform/host/meeting_reminder_events.h"
 
 namespace {
 
@@ -97,33 +98,13 @@ TEST_F(MeetingReminderPageTest, AReminderShowsItsCardAndTheHoverIsReportedOncePe
   EXPECT_EQ(reviewHovers[0]["rep_type"], "show");
 }
 
-// The card's three buttons, as the host's reminder template binds them.
-constexpr char kButtonsTemplate[] = R"(<template><engine n="meeting_remind" v="1" t="vcengine">
-<layout><flexbox id="root" direction="row">
-<item id="i_detail" view="detail" grow="1"/><item id="i_close" view="close" grow="1"/><item id="i_join" view="join" grow="1"/>
-</flexbox></layout>
-<views>
-<button id="detail" click="ev_detail"><normal title="Details"/></button>
-<button id="close" click="ev_close"><normal title="Close"/></button>
-<button id="join" click="ev_join"><normal title="Join"/></button>
-</views>
-<events>
-<local_event id="ev_detail" action="show_detail_meeting_remind"/>
-<local_event id="ev_close" action="close_meeting_remind"/>
-<local_event id="ev_join" action="join_meeting_remind"/>
-</events>
-</engine></template>)";
-
 // A press on each button names the reminder's event in its report, and the
 // report goes before the message that asks the host to act.
 TEST_F(MeetingReminderPageTest, EachButtonReportsTheReminderThenAsksTheHost) {
-  Json data = reminder("ev-42", 300, 1800,
-                       "<msg><text cfn=\"8\" c=\"card\"><engines><engine t=\"vcengine\" "
-                       "n=\"meeting_remind\" v=\"1\"/></engines><contents/></text></msg>");
-  data["template"] = kButtonsTemplate;
-  data["msg_unique_key"] = "reminder-ev-42";
-  data["business_data"]["confCount"] = "1";
-  data["business_data"]["timeStr"] = "10:00-10:30";
+  // The reminder as the host sends it, with its card's three buttons.
+  const int64_t now = clock.now() / 1000;
+  const Json data = devhost::MeetingReminderEvents::reminder("en", now + 300, now + 1800);
+  const std::string eventId = data.at("event_id");
   receive("event_meeting_reminder", data);
   settle(100);
   ASSERT_NE(page->card(), nullptr);
@@ -160,7 +141,7 @@ TEST_F(MeetingReminderPageTest, EachButtonReportsTheReminderThenAsksTheHost) {
         Json report = Json::parse(*m.params);
         if (report.contains("data")) report = Json::parse(report["data"].get<std::string>());
         if (report.value("rep_id", "") != c.report) continue;
-        EXPECT_EQ(report["rep_params"], (Json{{"event_id", "ev-42"}}));
+        EXPECT_EQ(report["rep_params"], (Json{{"event_id", eventId}}));
         order.push_back(c.report);
       } else if (name == c.message) {
         EXPECT_FALSE(m.params.has_value());

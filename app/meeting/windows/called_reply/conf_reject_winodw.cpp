@@ -72,6 +72,11 @@ S textsOf(const QWidget* page) {
   return S::current();
 }
 
+bool isLeftPress(QEvent* event) {
+  return event->type() == QEvent::MouseButtonPress &&
+         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+}
+
 bool isLeftRelease(QEvent* event, QWidget* widget) {
   if (event->type() != QEvent::MouseButtonRelease) return false;
   auto* mouse = static_cast<QMouseEvent*>(event);
@@ -167,6 +172,7 @@ void ConfRejectWinodw::_buildMessageReplyView() {
   closeButton_ = MacDesktopExitButton{[this] {
                    engine::detach(viewModel_->closePage(true));
                  }}.build(view_);
+  closeButton_->installEventFilter(this);
   title_ = new ElidedLabel(withName(s.declined_reply_send_msg(), viewModel_->inviterName),
                            titleStyle(), view_);
 
@@ -303,6 +309,11 @@ void ConfRejectWinodw::sendMsg(const std::string& source, std::optional<std::str
 }
 
 bool ConfRejectWinodw::eventFilter(QObject* watched, QEvent* event) {
+  // The controls lie on the panel: a press on one starts the panel's move
+  // as well, though the control keeps the press for its own tap.
+  if (isLeftPress(event) && (watched == closeButton_ ||
+                             std::find(items_.begin(), items_.end(), watched) != items_.end()))
+    _onPanDown();
   for (size_t i = 0; i < items_.size(); ++i) {
     if (watched != items_[i]) continue;
     if (isLeftRelease(event, items_[i]))
@@ -332,7 +343,13 @@ void ConfRejectWinodw::mousePressEvent(QMouseEvent* event) {
   // own presses) is the bar's, not the start of a move.
   const bool onBar =
       inputBar_ && inputBar_->rect().contains(inputBar_->mapFrom(this, event->position().toPoint()));
-  if (_inputBarDown || onBar) {
+  if (onBar) _inputBarDown = true;
+  _onPanDown();
+}
+
+void ConfRejectWinodw::_onPanDown() {
+  if (viewModel_->rejectWindowType() != RejectWindowType::rejectReply) return;
+  if (_inputBarDown) {
     _inputBarDown = false;
     return;
   }

@@ -79,6 +79,9 @@ class ConfRejectWinodw : public QWidget {
   void clearView();
   void layoutReplyView();
   void setSendEnabled(bool enabled);
+  // The start of a pan on the panel: the host moves the window, unless the
+  // press was the input bar's.
+  void _onPanDown();
   void _startCountDown();
   void _stopCountDown();
 

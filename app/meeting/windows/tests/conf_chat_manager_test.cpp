@@ -147,6 +147,12 @@ TEST_F(ConfChatManagerTest, AClickRightAfterThePopupHidItselfClosesItOnce) {
   clock.advance(701);
   show(button);
   EXPECT_EQ(windowTraffic().back(), "7 show");
+  // 700 ms to the dot is still within.
+  fromChat("window_close");
+  clearTraffic();
+  clock.advance(700);
+  show(button);
+  EXPECT_EQ(windowTraffic(), std::vector<std::string>{"7 close"});
 }
 
 TEST_F(ConfChatManagerTest, ASmallViewOpensASeparateWindowCentredAndHeldOnTheScreen) {
@@ -274,6 +280,28 @@ TEST_F(ConfChatManagerTest, TheWindowsRequestsReachTheChatService) {
   EXPECT_EQ(reportsOf("20003.7.6").size(), 1u);
   EXPECT_FALSE(sent.empty());
   EXPECT_FALSE(manager().independentMode());
+}
+
+// The window's other two requests: the read acknowledgement clears the
+// meeting's unread count, and pulling older messages ends in a "pull" sync
+// of the whole list back to the window.
+TEST_F(ConfChatManagerTest, ReadAcknowledgementAndPullReachTheChatService) {
+  conference->messageList.push_back(std::make_shared<ConferenceMessage>(
+      kAlice, "Alice", std::nullopt, 1, 5, 5, "", std::nullopt, 1000));
+  conference->unreadIMMsgCount = 3;
+  show(button);
+  clearTraffic();
+  fromChat("report_read_ack");
+  EXPECT_EQ(conference->unreadIMMsgCount, 0);
+  EXPECT_FALSE(sent.empty());
+  clearTraffic();
+  fromChat("pull_load_msg");
+  EXPECT_FALSE(sent.empty());
+  const auto calls = subCalls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].first, "sync_message");
+  EXPECT_EQ(calls[0].second["type"], "pull");
+  EXPECT_EQ(calls[0].second["list"].size(), conference->messageList.size());
 }
 
 TEST_F(ConfChatManagerTest, ServiceNewsIsSyncedOnlyWithAWindowAndAConference) {

@@ -243,8 +243,8 @@ TEST_F(ConfRejectWinodwTest, TheFieldSendsWithReturnOrTheMarkAndNeverEmpty) {
   EXPECT_EQ(sentParams("declined_reply_send_message")[0]["text"], longReply);
 }
 
-// A press on the panel moves the window; one on the input bar, its field or
-// its send mark does not.
+// A press on the panel, its close button and quick replies included, moves
+// the window; one on the input bar, its field or its send mark does not.
 TEST_F(ConfRejectWinodwTest, APressMovesTheWindowExceptOnTheInputBar) {
   ConfRejectWinodw* page = open();
   QWidget* bar = page->inputField()->parentWidget();
@@ -259,6 +259,10 @@ TEST_F(ConfRejectWinodwTest, APressMovesTheWindowExceptOnTheInputBar) {
       {"the bar's edge", bar, QPoint(2, 2), 0},
       {"the field", page->inputField(), QPoint(5, 5), 0},
       {"the panel", page, QPoint(page->width() - 5, 5), 1},
+      // The panel's controls lie on it: a press there starts the move too.
+      // The reply goes last: once sent, the toast takes the view's place.
+      {"the close button", page->closeButton(), QPoint(3, 3), 1},
+      {"a quick reply", page->replyItems()[0], QPoint(5, 5), 1},
   };
   for (const Press& p : presses) {
     SCOPED_TRACE(p.where);
@@ -267,7 +271,10 @@ TEST_F(ConfRejectWinodwTest, APressMovesTheWindowExceptOnTheInputBar) {
     QTest::mouseRelease(p.widget, Qt::LeftButton, {}, p.at);
     settle();
     EXPECT_EQ(host.sentMessages("start_drag_window").size(), p.drags);
+    if (p.widget == page->closeButton()) EXPECT_EQ(closes(), 1) << "the close button still closes";
   }
+  // The quick reply pressed went out all the same.
+  EXPECT_EQ(sentParams("declined_reply_send_message").size(), 1u);
 }
 
 TEST_F(ConfRejectWinodwTest, LeftAloneItClosesAfterTheIntervalThePointerHoldsItOpen) {

@@ -3,11 +3,14 @@
 // input's limits, and the switch to the separate window with top-most.
 #include "app/meeting/windows/chat/conf_chat_im.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QSpontaneKeyEvent>
+#include <QWheelEvent>
 #include <cstdlib>
 
 #include "app/im/panels/tests/im_panels_fixture.h"
@@ -215,6 +218,31 @@ TEST_F(ConfChatIMTest, ReceivedMessagesCountWhileScrolledUpAndAnOwnMessageJumps)
   EXPECT_EQ(page->viewModel().newMessageCount, 0);
 }
 
+// Less than 30 from the end counts as at the end; a list that does not
+// scroll is always at its end.
+TEST_F(ConfChatIMTest, TheEndIsWithinThirtyAndAShortListIsAlwaysAtIt) {
+  open();
+  fromParent("sync_message", Json{{"type", "fetch"}, {"list", manyMessages(2)}});
+  wait(500);
+  ASSERT_EQ(bar().maximum(), 0);
+  EXPECT_EQ(page->scrollToEnd(), nullptr);
+  fromParent("sync_message", Json{{"type", "fetch"}, {"list", manyMessages(30)}});
+  wait(500);
+  const int end = bar().maximum();
+  ASSERT_GT(end, 60);
+  struct Case {
+    int fromEnd;
+    bool shown;
+  };
+  for (const Case c : {Case{30, true}, Case{29, false}, Case{31, true}, Case{0, false}}) {
+    SCOPED_TRACE(c.fromEnd);
+    bar().setValue(end - c.fromEnd);
+    settle();
+    EXPECT_EQ(page->scrollToEnd() != nullptr, c.shown);
+    EXPECT_EQ(page->viewModel().showScrollToEnd, c.shown);
+  }
+}
+
 TEST_F(ConfChatIMTest, PullLoadsOlderMessagesAndItsHeaderEnds600MsAfterTheList) {
   open();
   fromParent("sync_message", Json{{"type", "fetch"}, {"list", manyMessages(30, 20)}});
@@ -235,6 +263,38 @@ TEST_F(ConfChatIMTest, PullLoadsOlderMessagesAndItsHeaderEnds600MsAfterTheList) 
   EXPECT_FALSE(page->pullHeaderShown());
   EXPECT_EQ(bar().value(), 0) << "a pull does not jump";
   EXPECT_EQ(parentMethods(), (std::vector<std::string>{"pull_load_msg"})) << "and sends no ack";
+}
+
+// The wheel turned up over the list's top, over a row or between rows,
+// pulls the older messages; turned down, or away from the top, it does not.
+TEST_F(ConfChatIMTest, TheWheelUpAtTheTopPullsOlderMessages) {
+  open();
+  fromParent("sync_message", Json{{"type", "fetch"}, {"list", manyMessages(30, 20)}});
+  wait(500);
+  // As the window system hands it over: spontaneous, to the widget under
+  // the pointer, going up to its parents while none takes it.
+  auto wheel = [&](QWidget* over, int delta) {
+    const QPointF at(20, 10);
+    QWheelEvent event(at, over->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    // Straight to the application, as sendEvent would clear the flag.
+    qApp->notify(over, &event);
+    settle();
+  };
+
+  parentCalls.clear();
+  wheel(page->items()[29], 120);  // far from the top: it scrolls
+  EXPECT_TRUE(parentMethods().empty());
+  bar().setValue(0);
+  settle();
+  wheel(page->items()[0], -120);
+  EXPECT_TRUE(parentMethods().empty()) << "down is no pull";
+  bar().setValue(0);
+  settle();
+  wheel(page->items()[0], 120);
+  EXPECT_EQ(parentMethods(), (std::vector<std::string>{"pull_load_msg"}));
+  EXPECT_TRUE(page->pullHeaderShown());
 }
 
 TEST_F(ConfChatIMTest, AJumpFollowsTheEndWhileRowsStillGrowTheList) {
@@ -330,6 +390,69 @@ TEST_F(ConfChatIMTest, TheInputKeepsTo3000AndRefusesEmptySends) {
   EXPECT_TRUE(input->hasFocus());
 }
 
+// The input is the page's one place for keys: a refused empty send and the
+// host's showing of the window both leave the focus in it, ready to type.
+TEST_F(ConfChatIMTest, AnEmptySendAndTheWindowsShowingKeepTheFocusInTheInput) {
+  open();
+  ChatInputEdit* input = page->input();
+  input->setFocus();
+  ASSERT_TRUE(input->hasFocus());
+  parentCalls.clear();
+  QTest::keyClicks(input, QStringLiteral("   "));
+  QTest::keyClick(input, Qt::Key_Return);
+  settle();
+  EXPECT_TRUE(input->text().isEmpty());
+  EXPECT_EQ(input->textCursor().position(), 0);
+  EXPECT_TRUE(parentCalls.empty());
+  EXPECT_TRUE(input->hasFocus()) << "focus went to "
+                                 << (QApplication::focusWidget()
+                                         ? QApplication::focusWidget()->metaObject()->className()
+                                         : "nothing");
+  // Typing goes on in the input.
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("hi"));
+  EXPECT_EQ(input->text(), "hi");
+
+  page->emojiButton()->setFocus();
+  page->windowShow();
+  EXPECT_TRUE(input->hasFocus());
+}
+
+// The popup is a 409 high panel with an arrow 14 wide and 7 high in the
+// middle of its bottom edge; the separate window fills all 416.
+TEST_F(ConfChatIMTest, ThePopupsPanelEndsInAnArrowAndTheSeparateWindowFillsItsBox) {
+  open();
+  auto filled = [](const QImage& image, int x, int y) { return qAlpha(image.pixel(x, y)) > 200; };
+  auto clear = [](const QImage& image, int x, int y) { return qAlpha(image.pixel(x, y)) < 30; };
+  QImage image(page->size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  page->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+  ASSERT_EQ(image.size(), QSize(344, 416));
+  EXPECT_TRUE(filled(image, 172, 200));
+  EXPECT_TRUE(filled(image, 2, 405)) << "the panel's side reaches down to 409";
+  EXPECT_TRUE(clear(image, 0, 0)) << "rounded corner";
+  EXPECT_TRUE(clear(image, 0, 408)) << "rounded corner";
+  // Below the panel only the arrow: its tip at 416 - 1, its base 14 wide.
+  EXPECT_TRUE(filled(image, 172, 410));
+  EXPECT_TRUE(filled(image, 172, 414));
+  EXPECT_TRUE(filled(image, 167, 410));
+  EXPECT_TRUE(clear(image, 163, 410));
+  EXPECT_TRUE(clear(image, 181, 410));
+  EXPECT_TRUE(clear(image, 2, 412));
+  EXPECT_TRUE(clear(image, 100, 412));
+  // The separate-window control: 20 x 20, 8 from the right edge of the bar.
+  const QRect control = page->topBarButton()->geometry();
+  EXPECT_EQ(control.size(), QSize(20, 20));
+  EXPECT_EQ(page->topBarButton()->mapTo(page.get(), QPoint(20, 0)).x(), 344 - 8);
+
+  // The panel is drawn from the style the model holds.
+  page->viewModel().independent = true;
+  image.fill(Qt::transparent);
+  page->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+  EXPECT_TRUE(filled(image, 2, 412));
+  EXPECT_TRUE(filled(image, 100, 414));
+  EXPECT_TRUE(clear(image, 0, 415)) << "rounded corner";
+}
+
 TEST_F(ConfChatIMTest, AnEmojiReplacesTheSelectionOrGoesAtTheCursor) {
   open();
   ChatInputEdit* input = page->input();
@@ -390,6 +513,53 @@ TEST_F(ConfChatIMTest, EmojiCodesInTheInputShowAsPicturesAndAreSentAsCodes) {
   ASSERT_EQ(parentCalls.size(), 1u);
   EXPECT_EQ(parentCalls[0]["args"]["msg"], "[微笑]ab");
   EXPECT_EQ(input->emojiCount(), 0);
+}
+
+// In the separate window a press that no control takes moves the window:
+// on the title, on the list and its rows; the controls and the input keep
+// theirs. The popup does not move.
+TEST_F(ConfChatIMTest, APressThatNoControlTakesMovesTheSeparateWindow) {
+  open();
+  fromParent("sync_message", Json{{"type", "fetch"}, {"list", manyMessages(2)}});
+  ASSERT_EQ(page->items().size(), 2u);
+  auto drags = [&] { return host.sentMessages("start_drag_window").size(); };
+  auto press = [&](QWidget* on, QPoint at) {
+    host.clearSent();
+    QTest::mousePress(on, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(on, Qt::LeftButton, {}, at);
+    settle();
+  };
+  press(page.get(), QPoint(100, 10));
+  EXPECT_EQ(drags(), 0u) << "the popup stays where the manager put it";
+
+  fromParent("window_independt",
+             Json{{"center", true},
+                  {"isNeedForceCenter", true},
+                  {"absolute", true},
+                  {"hostScreenFrame", {{"left", 200}, {"top", 150}, {"width", 344}, {"height", 416}}}});
+  ASSERT_TRUE(page->viewModel().independent);
+  struct Case {
+    const char* where;
+    QWidget* widget;
+    QPoint at;
+    size_t drags;
+  };
+  const Case cases[] = {
+      {"the title bar", page.get(), QPoint(100, 10), 1},
+      {"the list below the rows", page->list()->viewport(), QPoint(100, 250), 1},
+      {"a message row", page->items()[0], QPoint(200, 5), 1},
+      {"the input", page->input()->viewport(), QPoint(5, 5), 0},
+      {"the emoji control", page->emojiButton(), QPoint(5, 5), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    press(c.widget, c.at);
+    EXPECT_EQ(drags(), c.drags);
+  }
+  // Last: its tap rebuilds the bar it sits in.
+  press(page->topBarButton(), QPoint(5, 5));
+  EXPECT_EQ(drags(), 0u) << "the top-most toggle";
+  WindowToast::instance().removeAll();
 }
 
 TEST_F(ConfChatIMTest, TheSeparateWindowIsTopMostUntilItsWindowCloses) {

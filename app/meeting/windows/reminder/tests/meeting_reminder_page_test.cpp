@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
+#include <QTest>
 
 #include "app/im/cards/card_events.h"
+#include "app/im/card_views/dc_card_view.h"
+#include "app/im/card_views/dc_view_node.h"
 #include "app/im/cards/dynamic_card.h"
 #include "app/im/panels/im_common_dc_view_model.h"
 #include "app/im/panels/tests/im_panels_fixture.h"
 #include "app/l10n/s.h"
 #include "app/services/testing/page_ready_check.h"
+#include "platform/host/meeting_reminder_events.h"
 
 namespace {
 
@@ -92,6 +96,81 @@ TEST_F(MeetingReminderPageTest, AReminderShowsItsCardAndTheHoverIsReportedOncePe
   const auto reviewHovers = reports("20010.2.32");
   ASSERT_EQ(reviewHovers.size(), 1u);
   EXPECT_EQ(reviewHovers[0]["rep_type"], "show");
+}
+
+// A press on each button names the reminder's event in its report, and the
+// report goes before the message that asks the host to act.
+TEST_F(MeetingReminderPageTest, EachButtonReportsTheReminderThenAsksTheHost) {
+  // The reminder as the host sends it, with its card's three buttons.
+  const int64_t now = clock.now() / 1000;
+  const Json data = devhost::MeetingReminderEvents::reminder("en", now + 300, now + 1800);
+  const std::string eventId = data.at("event_id");
+  receive("event_meeting_reminder", data);
+  settle(100);
+  ASSERT_NE(page->card(), nullptr);
+  DCCardView* view = nullptr;
+  for (QWidget* child : page->card()->findChildren<QWidget*>())
+    if (!view) view = dynamic_cast<DCCardView*>(child);
+  ASSERT_NE(view, nullptr) << "the card did not build";
+  EXPECT_TRUE(uncaught.empty());
+
+  struct Case {
+    const char* button;
+    const char* report;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"join", "20005.1.39", "meeting_reminder_join"},
+      {"detail", "20005.1.38", "meeting_reminder_show_detail"},
+      {"close", "20005.1.40", "meeting_reminder_close"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    std::optional<QRectF> at;
+    for (const auto& placed : view->placedViews())
+      if (placed.node->key == c.button) at = placed.rect;
+    ASSERT_TRUE(at) << "no button " << c.button;
+    host.clearSent();
+    QTest::mouseClick(view, Qt::LeftButton, {}, at->center().toPoint());
+    settle();
+    std::vector<std::string> order;
+    for (const auto& m : host.sentMessages()) {
+      const std::string name = m.event.value_or("");
+      if (name == "local_report") {
+        // The card's reports travel wrapped as the host's report command.
+        Json report = Json::parse(*m.params);
+        if (report.contains("data")) report = Json::parse(report["data"].get<std::string>());
+        if (report.value("rep_id", "") != c.report) continue;
+        EXPECT_EQ(report["rep_params"], (Json{{"event_id", eventId}}));
+        order.push_back(c.report);
+      } else if (name == c.message) {
+        EXPECT_FALSE(m.params.has_value());
+        order.push_back(name);
+      }
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{c.report, c.message}));
+  }
+}
+
+// The pointer moving over the shown window, as the window system delivers
+// it (no button held), counts as a hover, over the card too.
+TEST_F(MeetingReminderPageTest, ThePointerMovingOverTheShownWindowIsAHover) {
+  root->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+  receive("event_meeting_reminder", reminder("ev1", 300, 1800));
+  ASSERT_NE(page->card(), nullptr);
+  page->card()->setMinimumSize(100, 100);
+  settle();
+  QTest::mouseMove(root.get(), QPoint(900, 650));
+  settle();
+  EXPECT_TRUE(reports("20005.1.37").empty()) << "outside the page";
+  QTest::mouseMove(page->card(), QPoint(20, 20));
+  settle();
+  QTest::mouseMove(page->card(), QPoint(30, 25));
+  settle();
+  const auto hovers = reports("20005.1.37");
+  ASSERT_EQ(hovers.size(), 1u);
+  EXPECT_EQ(hovers[0]["rep_params"], (Json{{"event_id", "ev1"}}));
 }
 
 TEST_F(MeetingReminderPageTest, ParamsThatDoNotReadKeepTheReminderShown) {

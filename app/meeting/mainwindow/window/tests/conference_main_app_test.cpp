@@ -554,6 +554,40 @@ TEST_F(ConferenceMainAppTest, TheWaitingRoomAndTheSmallStylesTakeNoPanel) {
   EXPECT_EQ(page->smallContent()->geometry(), QRect(0, 0, 1000, 700));
 }
 
+// While the page's window shares its screen, a timer period reaches the
+// share bar's engine and, through the page's own float-page manager, the
+// open template-timer page with the same data.
+TEST_F(ConferenceMainAppTest, ASharingWindowsTimerReachesTheShareBarAndTheTimerPage) {
+  host.answerHostEvent("call_global_float_page_method", Value());
+  DesktopChannelManager::instance().lastShownFloatPage = "conf_template_timer";
+  CustomTimerEntity timer;
+  timer.expiry = 300000;
+  timer.running = true;
+  auto& bar = ConfEngineStateUtil::instance().deskTopBar;
+  ASSERT_TRUE(bar);
+  bar->onTimerPeriod(timer, 42000, "Alice");
+  clock.runUntilIdle();
+  // Not sharing: nothing for the bar, nothing for the page.
+  EXPECT_TRUE(hostCommands("engine_state_sync").empty());
+  EXPECT_TRUE(host.sentMessages("call_global_float_page_method").empty());
+
+  page->windowState()->setStyle(ConfMainWndStyle::screenShare);
+  bar->onTimerPeriod(timer, 42000, "Alice");
+  clock.runUntilIdle();
+  const Json params{{"timerMap", timer.toJson()}, {"opUserName", "Alice"},
+                    {"localRemainTimeMs", 42000}};
+  EXPECT_EQ(hostCommands("engine_state_sync"),
+            (std::vector<Json>{{{"callMethod", "timer_period"},
+                                {"engineTypes", Json::array({1})},
+                                {"callParams", params}}}));
+  const auto calls = host.sentMessages("call_global_float_page_method");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(Json::parse(calls[0].params.value_or("null")),
+            (Json{{"method", "update"},
+                  {"param", {{"type", "onTimerPeriod"}, {"data", params}}}}));
+  DesktopChannelManager::instance().lastShownFloatPage = "blank";
+}
+
 TEST_F(ConferenceMainAppTest, TheIdleCountdownEndsTheMeetingThroughThePagesToolBar) {
   int64_t idleMs = 0;
   ConfMainContentStateChangeNotifier::setIdleClock([&] { return idleMs; });

@@ -27,6 +27,7 @@
 #include "app/meeting/extras/howling_suppressing/howling_state.h"
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
 #include "app/meeting/mainwindow/share/conf_messages_state_change_notifier.h"
+#include "app/meeting/mainwindow/share/share_records.h"
 #include "app/meeting/mainwindow/title/conf_in_mute_toast_manager.h"
 #include "app/meeting/bars/conf_title_bar.h"
 #include "app/meeting/mainwindow/title/conf_title_bar_view_model.h"
@@ -552,6 +553,34 @@ TEST_F(ConferenceMainAppTest, TheWaitingRoomAndTheSmallStylesTakeNoPanel) {
   EXPECT_FALSE(page->contentArea()->isVisibleTo(page.get()));
   ASSERT_TRUE(page->smallContent());
   EXPECT_EQ(page->smallContent()->geometry(), QRect(0, 0, 1000, 700));
+}
+
+// The back button's state the host reports reaches the page's own
+// knowledge-share state, and the more-share menu the page's content opens
+// carries it with the zoom state.
+TEST_F(ConferenceMainAppTest, TheMoreShareMenuCarriesTheHostsBackButtonState) {
+  host.answerHostEvent("show_global_float_page", Value());
+  const auto menuParams = [this] {
+    page->mainContent()->showConfShareMoreMenuWindow(QRectF(100, 10, 40, 30),
+                                                     ZelkMeetingForceMasterType::lumShare);
+    clock.runUntilIdle();
+    const auto shown = host.sentMessages("show_global_float_page");
+    EXPECT_FALSE(shown.empty());
+    return shown.empty() ? Json() : Json::parse(*shown.back().params)["param"];
+  };
+  Json params = menuParams();
+  EXPECT_EQ(params.dump(),
+            R"({"originX":448.0,"originY":180.0,"arrowEdge":1,"forceMasterType":4,)"
+            R"("shareScreenScaleState":{"canZoomIn":true,"canZoomOut":true,"canResetScale":false}})");
+  channels::EncodableList args;
+  args.emplace_back("updateLumShareButtonStateCallback");
+  args.push_back(toEncodable(Json{{"button", 0}, {"enable", true}}));
+  host.push(kMeetingToFrontCommand, Value(std::move(args)));
+  clock.runUntilIdle();
+  params = menuParams();
+  EXPECT_EQ(params["lumShareButtonState"], (Json{{"enable", true}, {"button", 0}}));
+  EXPECT_EQ(ConfMoreShareParams::fromJson(params).lumShareButtonState,
+            (LUMShareButtonState{LUMShareButton::lumShareButtonBack, true}));
 }
 
 // While the page's window shares its screen, a timer period reaches the

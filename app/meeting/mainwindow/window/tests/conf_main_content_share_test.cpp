@@ -192,7 +192,8 @@ TEST_F(ConfMainContentShareTest, TheOwnShareFlowTable) {
       EXPECT_EQ(
           hostMessages("update_share_status"),
           std::vector<std::string>{
-              R"({"action":"share_screen","newCreate":false,"shareType":1,"shareUid":10002})"});
+              R"({"action":"share_screen","base64ShareData":"","newCreate":false,"shareType":1,)"
+              R"("shareUid":10002})"});
       EXPECT_EQ(content->shareMember->uid, kAlice);
       // The next own share is a new request, not a re-targeting.
       clearTraffic();
@@ -254,6 +255,22 @@ TEST_F(ConfMainContentShareTest, SwitchingTheOwnShareEndsTheOneBeforeAndReportsT
   EXPECT_EQ(contentCalls().back(), R"(videoStartContent {"callIndex":0)");
   EXPECT_EQ(content->lastSelfShareType, ZelkMeetingShareType::none);
   EXPECT_EQ(window->style(), ConfMainWndStyle::screenShare);
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+// Another member's knowledge share reaches the host with its document's
+// descriptor as the service sent it.
+TEST_F(ConfMainContentShareTest, AnotherMembersDocumentReachesTheHostWithItsDescriptor) {
+  joinMeeting();
+  const std::string descriptor =
+      QByteArray("tok-9|doc-9|https://kb.example/doc-9").toBase64().toStdString();
+  world.reportStatus(kMeetingCid, kAlice,
+                     {{"self_action", "start_lum_share"}, {"share_data", descriptor}});
+  clock.runUntilIdle();
+  const auto status = hostMessages("update_share_status");
+  ASSERT_FALSE(status.empty());
+  EXPECT_EQ(status.front(), R"({"action":"start_lum_share","base64ShareData":")" + descriptor +
+                                R"(","newCreate":false,"shareType":2,"shareUid":10002})");
   EXPECT_TRUE(uncaught.empty()) << uncaught.front();
 }
 

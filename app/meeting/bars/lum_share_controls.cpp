@@ -106,7 +106,6 @@ LumShareNoticeWidget::LumShareNoticeWidget(ShareBarContext context, QWidget* par
   // Room for the badge over the top right corner, the button centred in
   // the bar's 32.
   setFixedSize(27, 32);
-  ConfLumShareStateChangeNotifier::notifyWindowKey().attach(this);
   watch(context_.lumShare.get());
   refresh();
 }
@@ -131,6 +130,8 @@ void LumShareNoticeWidget::refresh() {
   button_ = b.createState(this);
   button_->move(0, 5);
   button_->show();
+  // The notice detail opens below the button itself, not below the badge's room.
+  ConfLumShareStateChangeNotifier::notifyWindowKey().attach(button_);
   if (n > 0) {
     badge_ = new QLabel(QString::number(n), this);
     QFont font = badge_->font();

@@ -420,7 +420,27 @@ TEST_F(ShareBarTest, TheNoticeBadgeShowsTheUnreadCountOverTheCorner) {
     EXPECT_EQ(notice.badge()->text(), QString::number(c.n));
   }
   // The button carries the key the notice detail is placed by.
-  EXPECT_EQ(ConfLumShareStateChangeNotifier::notifyWindowKey().currentWidget(), &notice);
+  EXPECT_EQ(ConfLumShareStateChangeNotifier::notifyWindowKey().currentWidget(), notice.button());
+}
+
+TEST_F(ShareBarTest, TheNoticeDetailOpensBelowTheNoticeButtonItself) {
+  QWidget window;
+  window.resize(400, 100);
+  auto* notice = new LumShareNoticeWidget(context, &window);
+  notice->move(100, 30);
+  window.show();
+  // Rebuilt with a badge first: the new button carries the key.
+  context.lumShare->setNotifyNum(3);
+  context.lumShare->disablePrompts = true;
+  const QRect button = notice->button()->geometry().translated(notice->pos());
+  pointer_events::click(notice->button());
+  clock.runUntilIdle();
+  // The window's view sits at (320, 140).
+  EXPECT_EQ(hostCommands("openAuthNoticeDetail"),
+            (std::vector<Json>{{{"left", 320.0 + button.left() + 3},
+                                {"top", 140.0 + button.top() + 22},
+                                {"disablePrompts", true}}}));
+  EXPECT_TRUE(uncaught.empty());
 }
 
 TEST_F(ShareBarTest, PageButtonsSendTheirActionsAndBackIsDisabledWhenTheHostSaysSo) {

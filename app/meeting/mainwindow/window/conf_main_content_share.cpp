@@ -322,8 +322,9 @@ void ConfMainContentStateChangeNotifier::udpateShareStatus(MultimediaStatusSelfA
   if (!c) return;
   const auto& share = c->shareData;
   Json map{{"action", wireValue(action)}};
-  if (share.lumShareData && !share.lumShareData->whiteBase64.empty())
-    map["base64ShareData"] = share.lumShareData->whiteBase64;
+  // The descriptor is a text even when empty; only a share without
+  // knowledge-share data has none to send.
+  if (share.lumShareData) map["base64ShareData"] = share.lumShareData->whiteBase64;
   map["newCreate"] = shareSelectorInfo.newCreate;
   map["shareType"] = enumPosition(share.shareType);
   map["shareUid"] = share.shareMember ? share.shareMember->uid : int64_t{0};

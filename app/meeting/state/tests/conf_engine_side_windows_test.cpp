@@ -137,6 +137,13 @@ TEST_F(SideWindowsTest, TheSettingsWindowHearsTheMainEnginesRtcEvents) {
   become(Engine::voipMain);
   serveConference();
   auto& rtc = ZelkTeklSdkWrapper::instance();
+  // A settings window ready before any camera is known gets the conference only.
+  deliver("conf_engine_init_complate", Json{{"engineType", 5}, {"engineId", "set"}});
+  auto early = relays();
+  ASSERT_EQ(early.size(), 1u);
+  EXPECT_EQ(early[0].method, "update_conference_info");
+  EXPECT_EQ(early[0].engines, Json::array({5}));
+  host.clearSent();
   // Listening since the main engine's start-up: its RTC events are relayed.
   rtc.listeners.forEach([](ZelkTeklSdkListener& l) { l.teklSDKAudioMediaStateChanged(3, 70); });
   // No camera known: nothing to tell about it.
@@ -265,12 +272,20 @@ TEST_F(SideWindowsTest, TheToolBarsViewTypeFollowsWhoSharesWhat) {
   EXPECT_EQ(sent[0].engines, Json::array({3}));
   EXPECT_EQ(sent[0].params["viewType"], 3);
   EXPECT_EQ(sent[0].params["sponsorId"], "10002");
-  // The tool bar's ask for the state is answered the same way.
-  host.clearSent();
-  deliver("white_board_tool_should_update", Json::object());
-  sent = relays();
-  ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].method, "white_board_update_state");
+  // The tool bar's ask for the state, and its report of being ready, are
+  // answered the same way.
+  for (const auto& [name, params] :
+       {std::pair<std::string, Json>{"white_board_tool_should_update", Json::object()},
+        {"conf_engine_init_complate", Json{{"engineType", 3}, {"engineId", "tool"}}}}) {
+    SCOPED_TRACE(name);
+    host.clearSent();
+    deliver(name, params);
+    sent = relays();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].method, "white_board_update_state");
+    EXPECT_EQ(sent[0].engines, Json::array({3}));
+    EXPECT_EQ(sent[0].params["viewType"], 3);
+  }
   // Without a conference the map is only the view type.
   ConfEngineBase::setMainConferenceSource([] { return nullptr; });
   EXPECT_EQ(util().rezizOdiviTool->_rezizodiviInfo(), (Json{{"viewType", 0}}));

@@ -192,7 +192,8 @@ TEST_F(ConfMainContentShareTest, TheOwnShareFlowTable) {
       EXPECT_EQ(
           hostMessages("update_share_status"),
           std::vector<std::string>{
-              R"({"action":"share_screen","newCreate":false,"shareType":1,"shareUid":10002})"});
+              R"({"action":"share_screen","base64ShareData":"","newCreate":false,"shareType":1,)"
+              R"("shareUid":10002})"});
       EXPECT_EQ(content->shareMember->uid, kAlice);
       // The next own share is a new request, not a re-targeting.
       clearTraffic();
@@ -201,6 +202,75 @@ TEST_F(ConfMainContentShareTest, TheOwnShareFlowTable) {
       EXPECT_EQ(window->style(), ConfMainWndStyle::screenShare);
     }
   }
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+// The user's own share of one kind replaced by one of another kind: the
+// stream of the one replaced stops, and each start event is reported with
+// whether it shares an application window.
+TEST_F(ConfMainContentShareTest, SwitchingTheOwnShareEndsTheOneBeforeAndReportsTheStart) {
+  joinMeeting();
+  const auto contentCalls = [this] {
+    std::vector<std::string> out;
+    for (const auto& c : host.rtcCalls)
+      if (c.find("Content") != std::string::npos) out.push_back(c.substr(0, c.find(',')));
+    return out;
+  };
+  const auto shareReports = [this] {
+    std::vector<std::string> out;
+    for (const auto& m : host.sentMessages("local_report")) {
+      Json params = Json::parse(m.params.value_or("{}"));
+      if (params.contains("data")) params = Json::parse(params["data"].get<std::string>());
+      if (params.value("rep_id", "") != "20003.9.3") continue;
+      out.push_back(params["rep_params"].value("state", "") + "/" +
+                    params["rep_params"].value("type", ""));
+    }
+    return out;
+  };
+  start(Json{{"shareType", 1}, {"captureId", 3}});
+  ASSERT_EQ(window->style(), ConfMainWndStyle::screenShare);
+  EXPECT_EQ(shareReports(), std::vector<std::string>{"1/1"});
+
+  // An application window, then a document: the screen stream goes.
+  host.rtcCalls.clear();
+  clearTraffic();
+  start(Json{{"shareType", 2}, {"docId", "doc-1"}, {"url", "https://kb.example/doc-1"}});
+  EXPECT_EQ(selfActions(), std::vector<std::string>{"start_lum_share"});
+  const std::string stopScreen = R"(videoStopContent {"callIndex":0)";
+  const auto afterDocument = contentCalls();
+  EXPECT_NE(std::find(afterDocument.begin(), afterDocument.end(), stopScreen),
+            afterDocument.end());
+  EXPECT_EQ(window->style(), ConfMainWndStyle::normal);
+  EXPECT_EQ(content->shareSelectorInfo.type, ShareInfoType::lumshare);
+  EXPECT_EQ(shareReports(), std::vector<std::string>{"1/0"});
+  EXPECT_TRUE(bar->shareEnable());
+
+  // The document, then a screen: the service ends the document first, so
+  // the screen starts as a share of its own.
+  host.rtcCalls.clear();
+  clearTraffic();
+  start(Json{{"shareType", 0}, {"captureId", 4}});
+  EXPECT_EQ(selfActions(), std::vector<std::string>{"share_screen"});
+  ASSERT_FALSE(contentCalls().empty());
+  EXPECT_EQ(contentCalls().back(), R"(videoStartContent {"callIndex":0)");
+  EXPECT_EQ(content->lastSelfShareType, ZelkMeetingShareType::none);
+  EXPECT_EQ(window->style(), ConfMainWndStyle::screenShare);
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+// Another member's knowledge share reaches the host with its document's
+// descriptor as the service sent it.
+TEST_F(ConfMainContentShareTest, AnotherMembersDocumentReachesTheHostWithItsDescriptor) {
+  joinMeeting();
+  const std::string descriptor =
+      QByteArray("tok-9|doc-9|https://kb.example/doc-9").toBase64().toStdString();
+  world.reportStatus(kMeetingCid, kAlice,
+                     {{"self_action", "start_lum_share"}, {"share_data", descriptor}});
+  clock.runUntilIdle();
+  const auto status = hostMessages("update_share_status");
+  ASSERT_FALSE(status.empty());
+  EXPECT_EQ(status.front(), R"({"action":"start_lum_share","base64ShareData":")" + descriptor +
+                                R"(","newCreate":false,"shareType":2,"shareUid":10002})");
   EXPECT_TRUE(uncaught.empty()) << uncaught.front();
 }
 

@@ -29,6 +29,7 @@
 #include "app/meeting/extras/howling_suppressing/howling_state.h"
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
 #include "app/meeting/mainwindow/share/conf_messages_state_change_notifier.h"
+#include "app/meeting/mainwindow/share/share_records.h"
 #include "app/meeting/mainwindow/title/conf_in_mute_toast_manager.h"
 #include "app/meeting/bars/conf_title_bar.h"
 #include "app/meeting/mainwindow/title/conf_title_bar_view_model.h"
@@ -605,6 +606,68 @@ TEST_F(ConferenceMainAppTest, TheWaitingRoomAndTheSmallStylesTakeNoPanel) {
   EXPECT_FALSE(page->contentArea()->isVisibleTo(page.get()));
   ASSERT_TRUE(page->smallContent());
   EXPECT_EQ(page->smallContent()->geometry(), QRect(0, 0, 1000, 700));
+}
+
+// The back button's state the host reports reaches the page's own
+// knowledge-share state, and the more-share menu the page's content opens
+// carries it with the zoom state.
+TEST_F(ConferenceMainAppTest, TheMoreShareMenuCarriesTheHostsBackButtonState) {
+  host.answerHostEvent("show_global_float_page", Value());
+  const auto menuParams = [this] {
+    page->mainContent()->showConfShareMoreMenuWindow(QRectF(100, 10, 40, 30),
+                                                     ZelkMeetingForceMasterType::lumShare);
+    clock.runUntilIdle();
+    const auto shown = host.sentMessages("show_global_float_page");
+    EXPECT_FALSE(shown.empty());
+    return shown.empty() ? Json() : Json::parse(*shown.back().params)["param"];
+  };
+  Json params = menuParams();
+  EXPECT_EQ(params.dump(),
+            R"({"originX":448.0,"originY":180.0,"arrowEdge":1,"forceMasterType":4,)"
+            R"("shareScreenScaleState":{"canZoomIn":true,"canZoomOut":true,"canResetScale":false}})");
+  channels::EncodableList args;
+  args.emplace_back("updateLumShareButtonStateCallback");
+  args.push_back(toEncodable(Json{{"button", 0}, {"enable", true}}));
+  host.push(kMeetingToFrontCommand, Value(std::move(args)));
+  clock.runUntilIdle();
+  params = menuParams();
+  EXPECT_EQ(params["lumShareButtonState"], (Json{{"enable", true}, {"button", 0}}));
+  EXPECT_EQ(ConfMoreShareParams::fromJson(params).lumShareButtonState,
+            (LUMShareButtonState{LUMShareButton::lumShareButtonBack, true}));
+}
+
+// While the page's window shares its screen, a timer period reaches the
+// share bar's engine and, through the page's own float-page manager, the
+// open template-timer page with the same data.
+TEST_F(ConferenceMainAppTest, ASharingWindowsTimerReachesTheShareBarAndTheTimerPage) {
+  host.answerHostEvent("call_global_float_page_method", Value());
+  DesktopChannelManager::instance().lastShownFloatPage = "conf_template_timer";
+  CustomTimerEntity timer;
+  timer.expiry = 300000;
+  timer.running = true;
+  auto& bar = ConfEngineStateUtil::instance().deskTopBar;
+  ASSERT_TRUE(bar);
+  bar->onTimerPeriod(timer, 42000, "Alice");
+  clock.runUntilIdle();
+  // Not sharing: nothing for the bar, nothing for the page.
+  EXPECT_TRUE(hostCommands("engine_state_sync").empty());
+  EXPECT_TRUE(host.sentMessages("call_global_float_page_method").empty());
+
+  page->windowState()->setStyle(ConfMainWndStyle::screenShare);
+  bar->onTimerPeriod(timer, 42000, "Alice");
+  clock.runUntilIdle();
+  const Json params{{"timerMap", timer.toJson()}, {"opUserName", "Alice"},
+                    {"localRemainTimeMs", 42000}};
+  EXPECT_EQ(hostCommands("engine_state_sync"),
+            (std::vector<Json>{{{"callMethod", "timer_period"},
+                                {"engineTypes", Json::array({1})},
+                                {"callParams", params}}}));
+  const auto calls = host.sentMessages("call_global_float_page_method");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(Json::parse(calls[0].params.value_or("null")),
+            (Json{{"method", "update"},
+                  {"param", {{"type", "onTimerPeriod"}, {"data", params}}}}));
+  DesktopChannelManager::instance().lastShownFloatPage = "blank";
 }
 
 TEST_F(ConferenceMainAppTest, TheIdleCountdownEndsTheMeetingThroughThePagesToolBar) {

@@ -6,6 +6,7 @@
 #include "app/l10n/s.h"
 #include "app/meeting/channels/meeting_event_notifies.h"
 #include "app/meeting/model/config/voip_feature_config.h"
+#include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/service/tests/meeting_web_fixture.h"
 #include "app/meeting/service/zelk_meeting_aigc_service.h"
 #include "app/meeting/service/zelk_meeting_smart_record_service.h"
@@ -24,6 +25,16 @@ struct Heard : ZelkMeetingAigcServiceDelegate, ZelkMeetingSmartRecordServiceDele
   void onShowAskAigcDialog(const std::string& name) override { lines.push_back("ask " + name); }
   void onAdminRefuseAigc(const MemberPtr& m) override {
     lines.push_back("refused " + std::to_string(m ? m->uid : 0));
+  }
+  void onAdminAgreeAigc(const MemberPtr& m) override {
+    lines.push_back("agreed " + std::to_string(m ? m->uid : 0));
+  }
+  void onSmartRecordApplyRecordingFromMyself() override { lines.push_back("apply"); }
+  void onSmartRecordApplyRecordingFromOthers(int64_t uid, bool) override {
+    lines.push_back("applied by " + std::to_string(uid));
+  }
+  void onSmartRecordRefusedRecord(bool, int64_t uid) override {
+    lines.push_back("record refused by " + std::to_string(uid));
   }
   void onJoinMidWayStatusChanged(const Json& map, bool finish) override {
     lines.push_back("midway " + map["status"].dump() + (finish ? " finish" : ""));
@@ -308,6 +319,197 @@ TEST_F(AigcScenarioTest, TheHostRefusesTheRecordingApplications) {
   EXPECT_TRUE(reports().empty());
   EXPECT_EQ(toasts(), std::vector<std::string>{s.setting_server_exception()});
   EXPECT_TRUE(logged("refuse apply 403"));
+}
+
+// A co-host switches the minutes on unmarked; the host's start is marked
+// while the automatic opening is set; an agreement is told only to others
+// than its operator, and an ask names the asker even when unknown here.
+TEST_F(AigcScenarioTest, WhoStartsTheMinutesAndWhoAsksForThem) {
+  enter(kAlice);
+  conf().currentMember()->isCohost = true;
+  conf().aigcStatus = ConferenceAigcStatus::neverOpened;
+  aigc().startAigc();
+  settle();
+  conf().currentMember()->isCohost = false;
+  conf().currentMember()->isHost = true;
+  conf().aigcStatus = ConferenceAigcStatus::closed;
+  VoipAigcConfig::videoAutoOpen = true;
+  aigc().startAigc();
+  settle();
+  VoipAigcConfig::videoAutoOpen = false;
+  EXPECT_EQ(manageLines(), (std::vector<std::string>{
+                               "multimedia:manage start_aigc <none> <none>",
+                               "multimedia:manage start_aigc <none> auto_aigc"}));
+
+  heard->lines.clear();
+  for (int64_t by : {kAlice, kSelf})
+    pushNotify("manage_notify", {{"action", "start_aigc"},
+                                 {"cid", std::to_string(kMeetingCid)},
+                                 {"uid", std::to_string(by)},
+                                 {"refer_from", "reply_ask_aigc"}});
+  EXPECT_EQ(heard->lines,
+            (std::vector<std::string>{"agreed 10002", "status 0 10002", "status 1 10001"}));
+  EXPECT_EQ(conf().aigcStatus, ConferenceAigcStatus::opened);
+
+  heard->lines.clear();
+  constexpr int64_t kStranger = 10099;
+  ASSERT_FALSE(conf().getMemberById(kStranger));
+  pushNotify("status_notify", {{"cid", std::to_string(kMeetingCid)},
+                               {"from", std::to_string(kStranger)},
+                               {"uid", std::to_string(kStranger)},
+                               {"status_seq", "90"},
+                               {"self_action", "ask_aigc"}});
+  EXPECT_EQ(heard->lines, std::vector<std::string>{"ask "});
+  EXPECT_EQ(conf().aigcAskUid, kStranger);
+  // The user's own ask, heard back, is no ask to answer.
+  world.reportStatus(kMeetingCid, kSelf, {{"self_action", "ask_aigc"}});
+  settle();
+  EXPECT_EQ(heard->lines, std::vector<std::string>{"ask "});
+  EXPECT_EQ(conf().aigcAskUid, kStranger);
+}
+
+// The conference's end empties every list and forgets what was queried, so
+// the next meeting starts from nothing.
+TEST_F(AigcScenarioTest, TheEndOfTheMeetingForgetsTheMinutes) {
+  enter(kSelf);
+  conf().aigcStatus = ConferenceAigcStatus::opened;
+  minutesWeb.queueTextPage(Json::parse(R"({"more":"0","max_segment_id":"3","event_time":5,
+    "user_list":[{"uid":"10002","name":"Alice"}],"aigc_pic_list":[],"sharing_event":[],
+    "aigc_list":[{"aigc_id":"a","segment_id":"1","seg_start_time":100,"content":[
+      {"type":"topic","id":1,"value":"Plan"}]}]})"));
+  world.mediaEvent(kMeetingCid, kAlice, "aigc_compensate");
+  settle();
+  ASSERT_TRUE(aigc().aigcTextQueried);
+  ASSERT_FALSE(aigc().aigcList.empty());
+  ASSERT_FALSE(aigc().aigcContentList.empty());
+  world.mediaEvent(kMeetingCid, kSelf, "aigc_join_midway", {{"extra", "7"}});
+  ASSERT_TRUE(until([&] { return aigc().joinMidWayTimer != 0; }));
+  run(service().leaveConference(service().currentConf));
+  settle();
+  EXPECT_TRUE(aigc().aigcList.empty());
+  EXPECT_TRUE(aigc().aigcResponseList.empty());
+  EXPECT_TRUE(aigc().aigcContentList.empty());
+  EXPECT_FALSE(aigc().aigcTextQueried);
+  EXPECT_FALSE(aigc().tagQueried);
+  EXPECT_FALSE(aigc().screenShotQueried);
+  EXPECT_EQ(aigc().joinMidWayTimer, 0u);
+  EXPECT_FALSE(aigc()._joinMidWayTimeStamp);
+}
+
+// A member who may not record applies instead: only to a host of version
+// 8.4 or later, and at most three times within a minute. Recording, an
+// encrypted meeting and a request under way each stop the click first.
+TEST_F(AigcScenarioTest, AMemberAppliesToARecentHostAtMostThreeTimesAMinute) {
+  const S s;
+  enter(kAlice);
+  const MemberPtr alice = conf().getMemberById(kAlice);
+  ASSERT_TRUE(alice);
+  conf().hostMember = alice;
+  struct Click {
+    std::optional<std::string> version;  // of the host; none: no host
+    int64_t after;                       // ms since the previous click
+    std::string outcome;                 // "apply" or the toast
+  };
+  const std::vector<Click> clicks{
+      {"8.3.9", 0, s.host_version_low()},
+      {std::nullopt, 0, s.host_version_low()},  // no host counts as "0"
+      {"8.4", 0, "apply"},
+      {"8.4.0", 10000, "apply"},
+      {"9.1", 10000, "apply"},
+      {"9.1", 40000, s.conf_smart_record_request_too_much()},  // 60000 after the first
+      {"9.1", 1, "apply"},                                      // 60001 after it
+      {"9.1", 1, s.conf_smart_record_request_too_much()},
+  };
+  for (const Click& click : clicks) {
+    clock.advance(click.after);
+    heard->lines.clear();
+    host.clearSent();
+    if (click.version) {
+      alice->version = click.version;
+      conf().hostMember = alice;
+    } else {
+      conf().hostMember = nullptr;
+    }
+    run(record().smartRecordAction());
+    const std::vector<std::string> expected{click.outcome};
+    EXPECT_EQ(click.outcome == "apply" ? heard->lines : toasts(), expected)
+        << click.version.value_or("none") << " +" << click.after;
+  }
+  EXPECT_EQ(rtcCount("startServerRecord"), 0);
+  EXPECT_TRUE(minutesWeb.requests().empty());
+
+  conf().hostMember = alice;
+  conf().smartRecord.isRequesting = true;
+  host.clearSent();
+  heard->lines.clear();
+  run(record().smartRecordAction());
+  EXPECT_TRUE(logged("smartRecordAction isRequesting "));
+  conf().smartRecord.isRequesting = false;
+  conf().encrypt = true;
+  run(record().smartRecordAction());
+  conf().encrypt = false;
+  conf().smartRecord.isRecording = true;
+  run(record().smartRecordAction());
+  EXPECT_EQ(toasts(), (std::vector<std::string>{s.conf_smart_record_for_encrypt(),
+                                                s.smart_record_recording_toast()}));
+  EXPECT_TRUE(heard->lines.empty());
+}
+
+// In the automatic mode a member who may not record starts it directly, and
+// the start says it is the automatic one.
+TEST_F(AigcScenarioTest, TheAutomaticModeStartsAPlainMembersRecording) {
+  enter(kAlice);
+  conf().smartRecord.autoAIRecord = MultimediaAutoAIRecord::needAutoStart;
+  runLive(record().smartRecordAction(true));
+  settle();
+  EXPECT_EQ(rtcCount("startServerRecord"), 1);
+  ASSERT_FALSE(manageLines().empty());
+  EXPECT_EQ(manageLines().front(), "multimedia:manage start_record <none> auto_ai_record");
+  EXPECT_EQ(std::count(heard->lines.begin(), heard->lines.end(), "apply"), 0);
+}
+
+// Others' applications and refusals as the status notifies bring them, and
+// the AI record state that only a corporation showing recordings takes.
+TEST_F(AigcScenarioTest, ApplicationsRefusalsAndTheAiRecordStateFromOthers) {
+  using Reply = ZelkSmartRecord::ReplyRecordingType;
+  enter(kSelf);
+  conf().smartRecord.replyRecordingType = Reply::refuse;
+  world.reportStatus(kMeetingCid, kBob, {{"self_action", "ask_record"}});
+  settle();
+  EXPECT_EQ(heard->lines, std::vector<std::string>{"applied by 10003"});
+  EXPECT_EQ(conf().smartRecord.replyRecordingType, Reply::unknown);
+  // The first refusal is kept; a later one changes nothing but is told.
+  world.reportStatus(kMeetingCid, kAlice, {{"self_action", "refuse_record"}});
+  settle();
+  EXPECT_EQ(conf().smartRecord.replyRecordingType, Reply::refuse);
+  conf().smartRecord.replyRecordingType = Reply::accept;
+  world.reportStatus(kMeetingCid, kAlice, {{"self_action", "refuse_record"}});
+  settle();
+  EXPECT_EQ(conf().smartRecord.replyRecordingType, Reply::accept);
+  EXPECT_EQ(heard->lines, (std::vector<std::string>{"applied by 10003", "record refused by 10002",
+                                                    "record refused by 10002"}));
+
+  std::vector<std::string> asked;
+  std::string answer = "false";
+  host.answerHostEvent("front_call_native_qecore_dynaConfig", [&](const Front2NAMessage& m) {
+    asked.push_back(Json::parse(*m.params).at("qecoreKey").get<std::string>());
+    return Value(answer);
+  });
+  const std::string key =
+      "voip_show_recording_entry/" +
+      std::to_string(MeetingUserDirectory::current().currentUser().corpId.value_or(0));
+  conf().smartRecord.aiRecordState = false;
+  world.reportStatus(kMeetingCid, kAlice, {{"self_action", "start_ai_record"}});
+  settle();
+  EXPECT_FALSE(conf().smartRecord.aiRecordState);
+  answer = "true";
+  world.reportStatus(kMeetingCid, kAlice, {{"self_action", "start_ai_record"}});
+  settle();
+  EXPECT_TRUE(conf().smartRecord.aiRecordState);
+  world.reportStatus(kMeetingCid, kAlice, {{"self_action", "stop_ai_record"}});
+  settle();
+  EXPECT_FALSE(conf().smartRecord.aiRecordState);
+  EXPECT_EQ(asked, (std::vector<std::string>{key, key, key}));
 }
 
 // Accepting while the meeting already records starts nothing more.

@@ -38,7 +38,9 @@ struct Heard : ZelkMeetingAigcServiceDelegate, ZelkMeetingSmartRecordServiceDele
   }
   void onJoinMidWayStatusChanged(const Json& map, bool finish) override {
     lines.push_back("midway " + map["status"].dump() + (finish ? " finish" : ""));
+    lastMidway = map;
   }
+  Json lastMidway;
   void onScreenShotListChanged(bool full, const std::vector<Json>& list, bool, bool shot) override {
     lines.push_back("shots " + std::to_string(full) + " " + std::to_string(list.size()) +
                     (shot ? " own" : ""));
@@ -649,6 +651,80 @@ TEST_F(AigcScenarioTest, ARelatedReplyThatIsNoJsonWithdrawsNothing) {
   EXPECT_EQ(heard->lines, heardBefore);
   EXPECT_TRUE(logged("queryAllRelatedAigc request failed "));
   EXPECT_EQ(uncaught.size(), 1u);
+}
+
+// A member who joins after the summary was made: the related merge runs
+// once the text, tag and screenshot queries have all answered (a screenshot
+// query that finds none does not start it), and brings the latest summary.
+TEST_F(AigcScenarioTest, ALateJoinerGetsTheSummaryOnceTheFirstQueriesAnswered) {
+  enter(kSelf);
+  conf().aigcStatus = ConferenceAigcStatus::opened;
+  minutesWeb.queueTextPage(Json::parse(R"({"more":"0","max_segment_id":"1","event_time":5,
+    "user_list":[],"aigc_pic_list":[],"sharing_event":[],
+    "aigc_list":[{"aigc_id":"a","segment_id":"1","seg_start_time":100,"content":[
+      {"type":"topic","id":1,"value":"Plan"}]}]})"));
+  minutesWeb.setRelated(Json::parse(R"({"todos":[],"points":[],"aigcScreenshots":[],
+    "midwaySummaryList":[
+      {"aigcNo":"n1","segStartTime":3000,"segEndTime":4000,"currentTopics":[]},
+      {"aigcNo":"n2","segStartTime":5000,"segEndTime":6000,"currentTopics":[]},
+      {"aigcNo":"n3","segStartTime":5000,"segEndTime":7000,"currentTopics":[]}]})"));
+  runLive(aigc().queryAllAigc());
+  settle();
+  runLive(aigc().queryAllTag());
+  settle();
+  EXPECT_EQ(paths(), (std::vector<std::string>{"/aigc/text", "/record/getTag"}));
+  runLive(aigc().queryScreenShotList(kMeetingCid));
+  settle();
+  EXPECT_EQ(paths().size(), 2u);
+  // The next call once all three have answered runs the merge.
+  runLive(aigc().queryAllTag());
+  settle();
+  EXPECT_EQ(paths().back(), "/aigc/related/list");
+  EXPECT_EQ(heard->lines.back(), "shots 1 0");
+  EXPECT_EQ(heard->lastMidway["status"], 1);
+  EXPECT_EQ(heard->lastMidway["aigcNo"], "n2");  // the first of the latest start
+  EXPECT_EQ(heard->lastMidway["midwaySummaryList"].size(), 3u);
+  EXPECT_EQ(content(), (std::vector<std::string>{"topic", "midwaySummary"}));
+
+  // A summary that is ready is not kept over a re-read of all minutes; one
+  // still being made is.
+  minutesWeb.queueTextPage(Json::parse(R"({"more":"0","user_list":[],"aigc_pic_list":[],
+    "aigc_list":[],"sharing_event":[]})"));
+  runLive(aigc().queryAllAigc());
+  EXPECT_FALSE(aigc().pendingJoinMidWay);
+  settle();
+  world.mediaEvent(kMeetingCid, kSelf, "aigc_join_midway", {{"extra", "n9"}});
+  ASSERT_TRUE(until([&] { return aigc().joinMidWayTimer != 0; }));
+  auto pending = [&] {
+    for (const auto& item : aigc().aigcContentList)
+      if (auto join = std::dynamic_pointer_cast<QeBMConfAIGCJoinMidWay>(item))
+        if (join->status == 0) return join;
+    return std::shared_ptr<QeBMConfAIGCJoinMidWay>();
+  };
+  const auto summarising = pending();
+  ASSERT_TRUE(summarising);
+  minutesWeb.queueTextPage(Json::parse(R"({"more":"0","user_list":[],"aigc_pic_list":[],
+    "aigc_list":[],"sharing_event":[]})"));
+  engine::detach(aigc().queryAllAigc());
+  ASSERT_TRUE(until([&] { return !aigc().aigcResponseList.empty(); }));
+  EXPECT_EQ(aigc().pendingJoinMidWay, summarising);
+  EXPECT_EQ(pending(), summarising);
+}
+
+// The name in the welcome of a late joiner: what follows the first "v_",
+// and a three-character Chinese name without its family name.
+TEST_F(AigcScenarioTest, TheWelcomeNamesTheJoiner) {
+  enter(kSelf);
+  const std::string welcome = "，" + S().conf_aigc_join_welcome();
+  const std::vector<std::pair<std::string, std::string>> names{
+      {"Alice", "Alice"},     {"v_Alice", "Alice"},   {"x_v_Bob_v_C", "Bob_v_C"},
+      {"王小明", "小明"},     {"v_王小明", "小明"},   {"王小", "王小"},
+      {"王小明明", "王小明明"}, {"Ann", "Ann"},       {"A王b", "王b"},
+  };
+  for (const auto& [name, shown] : names) {
+    conf().currentMember()->customName = name;
+    EXPECT_EQ(aigc()._getWelcomeAndName(), shown + welcome) << name;
+  }
 }
 
 TEST_F(AigcScenarioTest, TheJoinMidwaySummaryTimesOutAndArrivesLater) {

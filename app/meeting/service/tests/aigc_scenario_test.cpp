@@ -857,6 +857,35 @@ TEST_F(AigcScenarioTest, TheHostRecordsAndStops) {
   EXPECT_EQ(sent.front().head("conf_name"), "Weekly");
 }
 
+// The manage requests of a recording: a meeting without a name is named
+// after its host, a normal meeting records as a screen recording, and each
+// request says whether the meeting records now.
+TEST_F(AigcScenarioTest, TheRecordingRequestsNameTheMeetingSceneAndState) {
+  enter(kSelf);
+  conf().confName = "";
+  conf().hostMember = conf().currentMember();
+  conf().scene = MultimediaScene::normal;
+  runLive(record().smartRecordAction());
+  settle();
+  ASSERT_TRUE(conf().smartRecord.isRecording);
+  runLive(record().stopSmartRecordRecoring());
+  settle();
+  std::vector<const Sent*> manages;
+  for (const auto& one : sent)
+    if (one.key == "multimedia:manage") manages.push_back(&one);
+  ASSERT_EQ(manages.size(), 2u);
+  const std::string name = conf().currentMember()->_getShowName();
+  ASSERT_FALSE(name.empty());
+  EXPECT_EQ(manages[0]->head("action"), "start_record");
+  EXPECT_EQ(manages[0]->head("conf_name"), S().xxx_initiated_meeting(name));
+  EXPECT_EQ(manages[0]->head("scene"), wireValue(MultimediaScene::screenRecording));
+  EXPECT_EQ(manages[0]->head("ai_record"), "0");
+  EXPECT_EQ(manages[1]->head("action"), "stop_record");
+  EXPECT_EQ(manages[1]->head("conf_name"), "<none>");
+  EXPECT_EQ(manages[1]->head("ai_record"), "1");
+  EXPECT_EQ(manages[1]->head("refer_from"), "<none>");
+}
+
 TEST_F(AigcScenarioTest, ARefusedStartStopsTheEngineRecording) {
   enter(kSelf);
   world.setReplyCode("multimedia:manage", 500);

@@ -886,6 +886,64 @@ TEST_F(AigcScenarioTest, TheRecordingRequestsNameTheMeetingSceneAndState) {
   EXPECT_EQ(manages[1]->head("refer_from"), "<none>");
 }
 
+// What the RTC engine reports of an operation: each failure its own toast,
+// successes and other meetings none.
+TEST_F(AigcScenarioTest, TheEnginesFailedOperationsEachSayTheirToast) {
+  const S s;
+  enter(kSelf);
+  using T = ZelkTeklOperationType;
+  using St = ZelkTeklOperationState;
+  struct Row {
+    T type;
+    St state;
+    int64_t cid;
+    std::vector<std::string> toasts;
+  };
+  const std::vector<Row> rows{
+      {T::startServerRecord, St::failed, kMeetingCid, {s.recordState_change_fail()}},
+      {T::stopServerRecord, St::serverRecordNotSuccess, kMeetingCid, {s.recordState_change_fail()}},
+      {T::asrSubcribe, St::failed, kMeetingCid, {s.operate_subtitle_failed()}},
+      {T::asrUnSubcribe, St::failed, kMeetingCid, {s.operate_subtitle_failed()}},
+      {T::asrSubcribe, St::success, kMeetingCid, {}},
+      {T::startAigc, St::failed, kMeetingCid, {s.action_failed()}},
+      {T::stopAigc, St::failed, kMeetingCid, {s.action_failed()}},
+      {T::stopAigc, St::success, kMeetingCid, {}},
+      {T::asrSubcribe, St::failed, kMeetingCid + 1, {}},
+  };
+  for (const Row& row : rows) {
+    host.clearSent();
+    record().teklSDKConfOperationCallBack(row.cid, row.type, row.state);
+    settle();
+    EXPECT_EQ(toasts(), row.toasts) << toString(row.type) << " " << toString(row.state);
+  }
+  EXPECT_TRUE(manageLines().empty());
+  EXPECT_TRUE(logged("teklSDKConfOperationCallBack, opType:"));
+}
+
+// The conference service's status update: a change of the recording flag
+// moves the captions with it, and the automatic mode is replaced even by none.
+TEST_F(AigcScenarioTest, AStatusUpdateSetsTheRecordingAndItsCaptions) {
+  enter(kSelf);
+  auto& smart = conf().smartRecord;
+  heard->lines.clear();
+  record().updateSmartRecordStatus(true, std::nullopt, MultimediaAutoAIRecord::needAutoStart);
+  EXPECT_TRUE(smart.isRecording);
+  EXPECT_TRUE(smart.showCaptions);
+  EXPECT_EQ(smart.captionFlags & ZelkSmartRecord::kCaptionsForRecording,
+            ZelkSmartRecord::kCaptionsForRecording);
+  EXPECT_EQ(smart.autoAIRecord, MultimediaAutoAIRecord::needAutoStart);
+  smart.aiRecordState = true;
+  record().updateSmartRecordStatus(std::nullopt, false, std::nullopt);
+  EXPECT_TRUE(smart.isRecording);
+  EXPECT_FALSE(smart.aiRecordState);
+  EXPECT_EQ(smart.autoAIRecord, MultimediaAutoAIRecord::unknown);
+  record().updateSmartRecordStatus(false, std::nullopt, std::nullopt);
+  EXPECT_FALSE(smart.isRecording);
+  EXPECT_FALSE(smart.showCaptions);
+  EXPECT_EQ(smart.captionFlags & ZelkSmartRecord::kCaptionsForRecording, 0);
+  EXPECT_EQ(heard->lines, (std::vector<std::string>{"record", "record", "record"}));
+}
+
 TEST_F(AigcScenarioTest, ARefusedStartStopsTheEngineRecording) {
   enter(kSelf);
   world.setReplyCode("multimedia:manage", 500);

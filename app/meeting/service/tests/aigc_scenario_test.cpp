@@ -41,6 +41,9 @@ struct Heard : ZelkMeetingAigcServiceDelegate, ZelkMeetingSmartRecordServiceDele
     lastMidway = map;
   }
   Json lastMidway;
+  void onIdleShouldCancel(const std::string& wait, const std::string& idle) override {
+    lines.push_back("idle " + wait + " " + idle);
+  }
   void onScreenShotListChanged(bool full, const std::vector<Json>& list, bool, bool shot) override {
     lines.push_back("shots " + std::to_string(full) + " " + std::to_string(list.size()) +
                     (shot ? " own" : ""));
@@ -368,6 +371,24 @@ TEST_F(AigcScenarioTest, WhoStartsTheMinutesAndWhoAsksForThem) {
   settle();
   EXPECT_EQ(heard->lines, std::vector<std::string>{"ask "});
   EXPECT_EQ(conf().aigcAskUid, kStranger);
+}
+
+// The server's idle cancel passes its two times on; a change of related
+// items names its member, and another member's change asks nothing.
+TEST_F(AigcScenarioTest, TheIdleCancelAndOnlyOwnRelatedChanges) {
+  enter(kSelf);
+  world.idleNotify(kMeetingCid, 30, 600);
+  settle();
+  EXPECT_EQ(heard->lines, std::vector<std::string>{"idle 30 600"});
+  world.mediaEvent(kMeetingCid, kAlice, "aigc_related_change");
+  settle();
+  EXPECT_TRUE(minutesWeb.requests().empty());
+  EXPECT_FALSE(logged("收到aigc内容变更通知"));
+  world.mediaEvent(kMeetingCid, kSelf, "aigc_related_change");
+  settle();
+  EXPECT_EQ(paths(), std::vector<std::string>{"/aigc/related/list"});
+  EXPECT_TRUE(logged("收到aigc内容变更通知 time:"));
+  EXPECT_TRUE(logged("aigc event notify eventType = aigc_related_change "));
 }
 
 // The conference's end empties every list and forgets what was queried, so

@@ -730,6 +730,7 @@ TEST_F(AigcScenarioTest, ALateJoinerGetsTheSummaryOnceTheFirstQueriesAnswered) {
   ASSERT_TRUE(until([&] { return !aigc().aigcResponseList.empty(); }));
   EXPECT_EQ(aigc().pendingJoinMidWay, summarising);
   EXPECT_EQ(pending(), summarising);
+  settle();  // the related merge this re-read starts
 }
 
 // The name in the welcome of a late joiner: what follows the first "v_",

@@ -580,6 +580,14 @@ TEST_F(AigcScenarioTest, ATextQueryPagesOnTheRelatedReplyDeletesWhatWentAway) {
   EXPECT_EQ(content(), (std::vector<std::string>{"topic", "todo", "point(deleted)"}));
   EXPECT_EQ(aigc().feAigcList.size(), 1u);  // the related segments are not the front end's
   EXPECT_EQ(paths().back(), "/aigc/related/list");
+  // Listed again, the point is back.
+  minutesWeb.setRelated(Json::parse(R"({"todos":[{"resultId":4,"aigcNo":"a","aigcSegNo":"1",
+    "segStartTime":100,"value":"send it"}],"points":[{"resultId":8,"aigcNo":"a","aigcSegNo":"1",
+    "segStartTime":100,"value":"ship","relatedUserList":[{"uid":"10002"}],"ifBoss":true,
+    "ifFollower":false}],"aigcScreenshots":[]})"));
+  world.mediaEvent(kMeetingCid, kSelf, "aigc_related_change");
+  settle();
+  EXPECT_EQ(content(), (std::vector<std::string>{"topic", "todo", "point"}));
 }
 
 // Every page that says "more" is followed by one more query, however many

@@ -6,6 +6,7 @@
 #include "app/l10n/s.h"
 #include "app/meeting/channels/meeting_event_notifies.h"
 #include "app/meeting/model/config/voip_feature_config.h"
+#include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/service/tests/meeting_web_fixture.h"
 #include "app/meeting/service/zelk_meeting_aigc_service.h"
 #include "app/meeting/service/zelk_meeting_smart_record_service.h"
@@ -25,8 +26,23 @@ struct Heard : ZelkMeetingAigcServiceDelegate, ZelkMeetingSmartRecordServiceDele
   void onAdminRefuseAigc(const MemberPtr& m) override {
     lines.push_back("refused " + std::to_string(m ? m->uid : 0));
   }
+  void onAdminAgreeAigc(const MemberPtr& m) override {
+    lines.push_back("agreed " + std::to_string(m ? m->uid : 0));
+  }
+  void onSmartRecordApplyRecordingFromMyself() override { lines.push_back("apply"); }
+  void onSmartRecordApplyRecordingFromOthers(int64_t uid, bool) override {
+    lines.push_back("applied by " + std::to_string(uid));
+  }
+  void onSmartRecordRefusedRecord(bool, int64_t uid) override {
+    lines.push_back("record refused by " + std::to_string(uid));
+  }
   void onJoinMidWayStatusChanged(const Json& map, bool finish) override {
     lines.push_back("midway " + map["status"].dump() + (finish ? " finish" : ""));
+    lastMidway = map;
+  }
+  Json lastMidway;
+  void onIdleShouldCancel(const std::string& wait, const std::string& idle) override {
+    lines.push_back("idle " + wait + " " + idle);
   }
   void onScreenShotListChanged(bool full, const std::vector<Json>& list, bool, bool shot) override {
     lines.push_back("shots " + std::to_string(full) + " " + std::to_string(list.size()) +
@@ -310,6 +326,215 @@ TEST_F(AigcScenarioTest, TheHostRefusesTheRecordingApplications) {
   EXPECT_TRUE(logged("refuse apply 403"));
 }
 
+// A co-host switches the minutes on unmarked; the host's start is marked
+// while the automatic opening is set; an agreement is told only to others
+// than its operator, and an ask names the asker even when unknown here.
+TEST_F(AigcScenarioTest, WhoStartsTheMinutesAndWhoAsksForThem) {
+  enter(kAlice);
+  conf().currentMember()->isCohost = true;
+  conf().aigcStatus = ConferenceAigcStatus::neverOpened;
+  aigc().startAigc();
+  settle();
+  conf().currentMember()->isCohost = false;
+  conf().currentMember()->isHost = true;
+  conf().aigcStatus = ConferenceAigcStatus::closed;
+  VoipAigcConfig::videoAutoOpen = true;
+  aigc().startAigc();
+  settle();
+  VoipAigcConfig::videoAutoOpen = false;
+  EXPECT_EQ(manageLines(), (std::vector<std::string>{
+                               "multimedia:manage start_aigc <none> <none>",
+                               "multimedia:manage start_aigc <none> auto_aigc"}));
+
+  heard->lines.clear();
+  for (int64_t by : {kAlice, kSelf})
+    pushNotify("manage_notify", {{"action", "start_aigc"},
+                                 {"cid", std::to_string(kMeetingCid)},
+                                 {"uid", std::to_string(by)},
+                                 {"refer_from", "reply_ask_aigc"}});
+  EXPECT_EQ(heard->lines,
+            (std::vector<std::string>{"agreed 10002", "status 0 10002", "status 1 10001"}));
+  EXPECT_EQ(conf().aigcStatus, ConferenceAigcStatus::opened);
+
+  heard->lines.clear();
+  constexpr int64_t kStranger = 10099;
+  ASSERT_FALSE(conf().getMemberById(kStranger));
+  pushNotify("status_notify", {{"cid", std::to_string(kMeetingCid)},
+                               {"from", std::to_string(kStranger)},
+                               {"uid", std::to_string(kStranger)},
+                               {"status_seq", "90"},
+                               {"self_action", "ask_aigc"}});
+  EXPECT_EQ(heard->lines, std::vector<std::string>{"ask "});
+  EXPECT_EQ(conf().aigcAskUid, kStranger);
+  // The user's own ask, heard back, is no ask to answer.
+  world.reportStatus(kMeetingCid, kSelf, {{"self_action", "ask_aigc"}});
+  settle();
+  EXPECT_EQ(heard->lines, std::vector<std::string>{"ask "});
+  EXPECT_EQ(conf().aigcAskUid, kStranger);
+}
+
+// The server's idle cancel passes its two times on; a change of related
+// items names its member, and another member's change asks nothing.
+TEST_F(AigcScenarioTest, TheIdleCancelAndOnlyOwnRelatedChanges) {
+  enter(kSelf);
+  world.idleNotify(kMeetingCid, 30, 600);
+  settle();
+  EXPECT_EQ(heard->lines, std::vector<std::string>{"idle 30 600"});
+  world.mediaEvent(kMeetingCid, kAlice, "aigc_related_change");
+  settle();
+  EXPECT_TRUE(minutesWeb.requests().empty());
+  EXPECT_FALSE(logged("收到aigc内容变更通知"));
+  world.mediaEvent(kMeetingCid, kSelf, "aigc_related_change");
+  settle();
+  EXPECT_EQ(paths(), std::vector<std::string>{"/aigc/related/list"});
+  EXPECT_TRUE(logged("收到aigc内容变更通知 time:"));
+  EXPECT_TRUE(logged("aigc event notify eventType = aigc_related_change "));
+}
+
+// The conference's end empties every list and forgets what was queried, so
+// the next meeting starts from nothing.
+TEST_F(AigcScenarioTest, TheEndOfTheMeetingForgetsTheMinutes) {
+  enter(kSelf);
+  conf().aigcStatus = ConferenceAigcStatus::opened;
+  minutesWeb.queueTextPage(Json::parse(R"({"more":"0","max_segment_id":"3","event_time":5,
+    "user_list":[{"uid":"10002","name":"Alice"}],"aigc_pic_list":[],"sharing_event":[],
+    "aigc_list":[{"aigc_id":"a","segment_id":"1","seg_start_time":100,"content":[
+      {"type":"topic","id":1,"value":"Plan"}]}]})"));
+  world.mediaEvent(kMeetingCid, kAlice, "aigc_compensate");
+  settle();
+  ASSERT_TRUE(aigc().aigcTextQueried);
+  ASSERT_FALSE(aigc().aigcList.empty());
+  ASSERT_FALSE(aigc().aigcContentList.empty());
+  world.mediaEvent(kMeetingCid, kSelf, "aigc_join_midway", {{"extra", "7"}});
+  ASSERT_TRUE(until([&] { return aigc().joinMidWayTimer != 0; }));
+  run(service().leaveConference(service().currentConf));
+  settle();
+  EXPECT_TRUE(aigc().aigcList.empty());
+  EXPECT_TRUE(aigc().aigcResponseList.empty());
+  EXPECT_TRUE(aigc().aigcContentList.empty());
+  EXPECT_FALSE(aigc().aigcTextQueried);
+  EXPECT_FALSE(aigc().tagQueried);
+  EXPECT_FALSE(aigc().screenShotQueried);
+  EXPECT_EQ(aigc().joinMidWayTimer, 0u);
+  EXPECT_FALSE(aigc()._joinMidWayTimeStamp);
+}
+
+// A member who may not record applies instead: only to a host of version
+// 8.4 or later, and at most three times within a minute. Recording, an
+// encrypted meeting and a request under way each stop the click first.
+TEST_F(AigcScenarioTest, AMemberAppliesToARecentHostAtMostThreeTimesAMinute) {
+  const S s;
+  enter(kAlice);
+  const MemberPtr alice = conf().getMemberById(kAlice);
+  ASSERT_TRUE(alice);
+  conf().hostMember = alice;
+  struct Click {
+    std::optional<std::string> version;  // of the host; none: no host
+    int64_t after;                       // ms since the previous click
+    std::string outcome;                 // "apply" or the toast
+  };
+  const std::vector<Click> clicks{
+      {"8.3.9", 0, s.host_version_low()},
+      {std::nullopt, 0, s.host_version_low()},  // no host counts as "0"
+      {"8.4", 0, "apply"},
+      {"8.4.0", 10000, "apply"},
+      {"9.1", 10000, "apply"},
+      {"9.1", 40000, s.conf_smart_record_request_too_much()},  // 60000 after the first
+      {"9.1", 1, "apply"},                                      // 60001 after it
+      {"9.1", 1, s.conf_smart_record_request_too_much()},
+  };
+  for (const Click& click : clicks) {
+    clock.advance(click.after);
+    heard->lines.clear();
+    host.clearSent();
+    if (click.version) {
+      alice->version = click.version;
+      conf().hostMember = alice;
+    } else {
+      conf().hostMember = nullptr;
+    }
+    run(record().smartRecordAction());
+    const std::vector<std::string> expected{click.outcome};
+    EXPECT_EQ(click.outcome == "apply" ? heard->lines : toasts(), expected)
+        << click.version.value_or("none") << " +" << click.after;
+  }
+  EXPECT_EQ(rtcCount("startServerRecord"), 0);
+  EXPECT_TRUE(minutesWeb.requests().empty());
+
+  conf().hostMember = alice;
+  conf().smartRecord.isRequesting = true;
+  host.clearSent();
+  heard->lines.clear();
+  run(record().smartRecordAction());
+  EXPECT_TRUE(logged("smartRecordAction isRequesting "));
+  conf().smartRecord.isRequesting = false;
+  conf().encrypt = true;
+  run(record().smartRecordAction());
+  conf().encrypt = false;
+  conf().smartRecord.isRecording = true;
+  run(record().smartRecordAction());
+  EXPECT_EQ(toasts(), (std::vector<std::string>{s.conf_smart_record_for_encrypt(),
+                                                s.smart_record_recording_toast()}));
+  EXPECT_TRUE(heard->lines.empty());
+}
+
+// In the automatic mode a member who may not record starts it directly, and
+// the start says it is the automatic one.
+TEST_F(AigcScenarioTest, TheAutomaticModeStartsAPlainMembersRecording) {
+  enter(kAlice);
+  conf().smartRecord.autoAIRecord = MultimediaAutoAIRecord::needAutoStart;
+  runLive(record().smartRecordAction(true));
+  settle();
+  EXPECT_EQ(rtcCount("startServerRecord"), 1);
+  ASSERT_FALSE(manageLines().empty());
+  EXPECT_EQ(manageLines().front(), "multimedia:manage start_record <none> auto_ai_record");
+  EXPECT_EQ(std::count(heard->lines.begin(), heard->lines.end(), "apply"), 0);
+}
+
+// Others' applications and refusals as the status notifies bring them, and
+// the AI record state that only a corporation showing recordings takes.
+TEST_F(AigcScenarioTest, ApplicationsRefusalsAndTheAiRecordStateFromOthers) {
+  using Reply = ZelkSmartRecord::ReplyRecordingType;
+  enter(kSelf);
+  conf().smartRecord.replyRecordingType = Reply::refuse;
+  world.reportStatus(kMeetingCid, kBob, {{"self_action", "ask_record"}});
+  settle();
+  EXPECT_EQ(heard->lines, std::vector<std::string>{"applied by 10003"});
+  EXPECT_EQ(conf().smartRecord.replyRecordingType, Reply::unknown);
+  // The first refusal is kept; a later one changes nothing but is told.
+  world.reportStatus(kMeetingCid, kAlice, {{"self_action", "refuse_record"}});
+  settle();
+  EXPECT_EQ(conf().smartRecord.replyRecordingType, Reply::refuse);
+  conf().smartRecord.replyRecordingType = Reply::accept;
+  world.reportStatus(kMeetingCid, kAlice, {{"self_action", "refuse_record"}});
+  settle();
+  EXPECT_EQ(conf().smartRecord.replyRecordingType, Reply::accept);
+  EXPECT_EQ(heard->lines, (std::vector<std::string>{"applied by 10003", "record refused by 10002",
+                                                    "record refused by 10002"}));
+
+  std::vector<std::string> asked;
+  std::string answer = "false";
+  host.answerHostEvent("front_call_native_qecore_dynaConfig", [&](const Front2NAMessage& m) {
+    asked.push_back(Json::parse(*m.params).at("qecoreKey").get<std::string>());
+    return Value(answer);
+  });
+  const std::string key =
+      "voip_show_recording_entry/" +
+      std::to_string(MeetingUserDirectory::current().currentUser().corpId.value_or(0));
+  conf().smartRecord.aiRecordState = false;
+  world.reportStatus(kMeetingCid, kAlice, {{"self_action", "start_ai_record"}});
+  settle();
+  EXPECT_FALSE(conf().smartRecord.aiRecordState);
+  answer = "true";
+  world.reportStatus(kMeetingCid, kAlice, {{"self_action", "start_ai_record"}});
+  settle();
+  EXPECT_TRUE(conf().smartRecord.aiRecordState);
+  world.reportStatus(kMeetingCid, kAlice, {{"self_action", "stop_ai_record"}});
+  settle();
+  EXPECT_FALSE(conf().smartRecord.aiRecordState);
+  EXPECT_EQ(asked, (std::vector<std::string>{key, key, key}));
+}
+
 // Accepting while the meeting already records starts nothing more.
 TEST_F(AigcScenarioTest, AcceptingAnApplicationStartsTheRecordingOnce) {
   enter(kSelf);
@@ -355,6 +580,14 @@ TEST_F(AigcScenarioTest, ATextQueryPagesOnTheRelatedReplyDeletesWhatWentAway) {
   EXPECT_EQ(content(), (std::vector<std::string>{"topic", "todo", "point(deleted)"}));
   EXPECT_EQ(aigc().feAigcList.size(), 1u);  // the related segments are not the front end's
   EXPECT_EQ(paths().back(), "/aigc/related/list");
+  // Listed again, the point is back.
+  minutesWeb.setRelated(Json::parse(R"({"todos":[{"resultId":4,"aigcNo":"a","aigcSegNo":"1",
+    "segStartTime":100,"value":"send it"}],"points":[{"resultId":8,"aigcNo":"a","aigcSegNo":"1",
+    "segStartTime":100,"value":"ship","relatedUserList":[{"uid":"10002"}],"ifBoss":true,
+    "ifFollower":false}],"aigcScreenshots":[]})"));
+  world.mediaEvent(kMeetingCid, kSelf, "aigc_related_change");
+  settle();
+  EXPECT_EQ(content(), (std::vector<std::string>{"topic", "todo", "point"}));
 }
 
 // Every page that says "more" is followed by one more query, however many
@@ -447,6 +680,81 @@ TEST_F(AigcScenarioTest, ARelatedReplyThatIsNoJsonWithdrawsNothing) {
   EXPECT_EQ(heard->lines, heardBefore);
   EXPECT_TRUE(logged("queryAllRelatedAigc request failed "));
   EXPECT_EQ(uncaught.size(), 1u);
+}
+
+// A member who joins after the summary was made: the related merge runs
+// once the text, tag and screenshot queries have all answered (a screenshot
+// query that finds none does not start it), and brings the latest summary.
+TEST_F(AigcScenarioTest, ALateJoinerGetsTheSummaryOnceTheFirstQueriesAnswered) {
+  enter(kSelf);
+  conf().aigcStatus = ConferenceAigcStatus::opened;
+  minutesWeb.queueTextPage(Json::parse(R"({"more":"0","max_segment_id":"1","event_time":5,
+    "user_list":[],"aigc_pic_list":[],"sharing_event":[],
+    "aigc_list":[{"aigc_id":"a","segment_id":"1","seg_start_time":100,"content":[
+      {"type":"topic","id":1,"value":"Plan"}]}]})"));
+  minutesWeb.setRelated(Json::parse(R"({"todos":[],"points":[],"aigcScreenshots":[],
+    "midwaySummaryList":[
+      {"aigcNo":"n1","segStartTime":3000,"segEndTime":4000,"currentTopics":[]},
+      {"aigcNo":"n2","segStartTime":5000,"segEndTime":6000,"currentTopics":[]},
+      {"aigcNo":"n3","segStartTime":5000,"segEndTime":7000,"currentTopics":[]}]})"));
+  runLive(aigc().queryAllAigc());
+  settle();
+  runLive(aigc().queryAllTag());
+  settle();
+  EXPECT_EQ(paths(), (std::vector<std::string>{"/aigc/text", "/record/getTag"}));
+  runLive(aigc().queryScreenShotList(kMeetingCid));
+  settle();
+  EXPECT_EQ(paths().size(), 2u);
+  // The next call once all three have answered runs the merge.
+  runLive(aigc().queryAllTag());
+  settle();
+  EXPECT_EQ(paths().back(), "/aigc/related/list");
+  EXPECT_EQ(heard->lines.back(), "shots 1 0");
+  EXPECT_EQ(heard->lastMidway["status"], 1);
+  EXPECT_EQ(heard->lastMidway["aigcNo"], "n2");  // the first of the latest start
+  EXPECT_EQ(heard->lastMidway["midwaySummaryList"].size(), 3u);
+  EXPECT_EQ(content(), (std::vector<std::string>{"topic", "midwaySummary"}));
+
+  // A summary that is ready is not kept over a re-read of all minutes; one
+  // still being made is.
+  minutesWeb.queueTextPage(Json::parse(R"({"more":"0","user_list":[],"aigc_pic_list":[],
+    "aigc_list":[],"sharing_event":[]})"));
+  runLive(aigc().queryAllAigc());
+  EXPECT_FALSE(aigc().pendingJoinMidWay);
+  settle();
+  world.mediaEvent(kMeetingCid, kSelf, "aigc_join_midway", {{"extra", "n9"}});
+  ASSERT_TRUE(until([&] { return aigc().joinMidWayTimer != 0; }));
+  auto pending = [&] {
+    for (const auto& item : aigc().aigcContentList)
+      if (auto join = std::dynamic_pointer_cast<QeBMConfAIGCJoinMidWay>(item))
+        if (join->status == 0) return join;
+    return std::shared_ptr<QeBMConfAIGCJoinMidWay>();
+  };
+  const auto summarising = pending();
+  ASSERT_TRUE(summarising);
+  minutesWeb.queueTextPage(Json::parse(R"({"more":"0","user_list":[],"aigc_pic_list":[],
+    "aigc_list":[],"sharing_event":[]})"));
+  engine::detach(aigc().queryAllAigc());
+  ASSERT_TRUE(until([&] { return !aigc().aigcResponseList.empty(); }));
+  EXPECT_EQ(aigc().pendingJoinMidWay, summarising);
+  EXPECT_EQ(pending(), summarising);
+  settle();  // the related merge this re-read starts
+}
+
+// The name in the welcome of a late joiner: what follows the first "v_",
+// and a three-character Chinese name without its family name.
+TEST_F(AigcScenarioTest, TheWelcomeNamesTheJoiner) {
+  enter(kSelf);
+  const std::string welcome = "，" + S().conf_aigc_join_welcome();
+  const std::vector<std::pair<std::string, std::string>> names{
+      {"Alice", "Alice"},     {"v_Alice", "Alice"},   {"x_v_Bob_v_C", "Bob_v_C"},
+      {"王小明", "小明"},     {"v_王小明", "小明"},   {"王小", "王小"},
+      {"王小明明", "王小明明"}, {"Ann", "Ann"},       {"A王b", "王b"},
+  };
+  for (const auto& [name, shown] : names) {
+    conf().currentMember()->customName = name;
+    EXPECT_EQ(aigc()._getWelcomeAndName(), shown + welcome) << name;
+  }
 }
 
 TEST_F(AigcScenarioTest, TheJoinMidwaySummaryTimesOutAndArrivesLater) {
@@ -577,6 +885,93 @@ TEST_F(AigcScenarioTest, TheHostRecordsAndStops) {
   EXPECT_EQ(manageLines(), (std::vector<std::string>{"multimedia:manage start_record <none> <none>",
                                                      "multimedia:manage stop_record <none> <none>"}));
   EXPECT_EQ(sent.front().head("conf_name"), "Weekly");
+}
+
+// The manage requests of a recording: a meeting without a name is named
+// after its host, a normal meeting records as a screen recording, and each
+// request says whether the meeting records now.
+TEST_F(AigcScenarioTest, TheRecordingRequestsNameTheMeetingSceneAndState) {
+  enter(kSelf);
+  conf().confName = "";
+  conf().hostMember = conf().currentMember();
+  conf().scene = MultimediaScene::normal;
+  runLive(record().smartRecordAction());
+  settle();
+  ASSERT_TRUE(conf().smartRecord.isRecording);
+  runLive(record().stopSmartRecordRecoring());
+  settle();
+  std::vector<const Sent*> manages;
+  for (const auto& one : sent)
+    if (one.key == "multimedia:manage") manages.push_back(&one);
+  ASSERT_EQ(manages.size(), 2u);
+  const std::string name = conf().currentMember()->_getShowName();
+  ASSERT_FALSE(name.empty());
+  EXPECT_EQ(manages[0]->head("action"), "start_record");
+  EXPECT_EQ(manages[0]->head("conf_name"), S().xxx_initiated_meeting(name));
+  EXPECT_EQ(manages[0]->head("scene"), wireValue(MultimediaScene::screenRecording));
+  EXPECT_EQ(manages[0]->head("ai_record"), "0");
+  EXPECT_EQ(manages[1]->head("action"), "stop_record");
+  EXPECT_EQ(manages[1]->head("conf_name"), "<none>");
+  EXPECT_EQ(manages[1]->head("ai_record"), "1");
+  EXPECT_EQ(manages[1]->head("refer_from"), "<none>");
+}
+
+// What the RTC engine reports of an operation: each failure its own toast,
+// successes and other meetings none.
+TEST_F(AigcScenarioTest, TheEnginesFailedOperationsEachSayTheirToast) {
+  const S s;
+  enter(kSelf);
+  using T = ZelkTeklOperationType;
+  using St = ZelkTeklOperationState;
+  struct Row {
+    T type;
+    St state;
+    int64_t cid;
+    std::vector<std::string> toasts;
+  };
+  const std::vector<Row> rows{
+      {T::startServerRecord, St::failed, kMeetingCid, {s.recordState_change_fail()}},
+      {T::stopServerRecord, St::serverRecordNotSuccess, kMeetingCid, {s.recordState_change_fail()}},
+      {T::asrSubcribe, St::failed, kMeetingCid, {s.operate_subtitle_failed()}},
+      {T::asrUnSubcribe, St::failed, kMeetingCid, {s.operate_subtitle_failed()}},
+      {T::asrSubcribe, St::success, kMeetingCid, {}},
+      {T::startAigc, St::failed, kMeetingCid, {s.action_failed()}},
+      {T::stopAigc, St::failed, kMeetingCid, {s.action_failed()}},
+      {T::stopAigc, St::success, kMeetingCid, {}},
+      {T::asrSubcribe, St::failed, kMeetingCid + 1, {}},
+  };
+  for (const Row& row : rows) {
+    host.clearSent();
+    record().teklSDKConfOperationCallBack(row.cid, row.type, row.state);
+    settle();
+    EXPECT_EQ(toasts(), row.toasts) << toString(row.type) << " " << toString(row.state);
+  }
+  EXPECT_TRUE(manageLines().empty());
+  EXPECT_TRUE(logged("teklSDKConfOperationCallBack, opType:"));
+}
+
+// The conference service's status update: a change of the recording flag
+// moves the captions with it, and the automatic mode is replaced even by none.
+TEST_F(AigcScenarioTest, AStatusUpdateSetsTheRecordingAndItsCaptions) {
+  enter(kSelf);
+  auto& smart = conf().smartRecord;
+  heard->lines.clear();
+  record().updateSmartRecordStatus(true, std::nullopt, MultimediaAutoAIRecord::needAutoStart);
+  EXPECT_TRUE(smart.isRecording);
+  EXPECT_TRUE(smart.showCaptions);
+  EXPECT_EQ(smart.captionFlags & ZelkSmartRecord::kCaptionsForRecording,
+            ZelkSmartRecord::kCaptionsForRecording);
+  EXPECT_EQ(smart.autoAIRecord, MultimediaAutoAIRecord::needAutoStart);
+  smart.aiRecordState = true;
+  record().updateSmartRecordStatus(std::nullopt, false, std::nullopt);
+  EXPECT_TRUE(smart.isRecording);
+  EXPECT_FALSE(smart.aiRecordState);
+  EXPECT_EQ(smart.autoAIRecord, MultimediaAutoAIRecord::unknown);
+  record().updateSmartRecordStatus(false, std::nullopt, std::nullopt);
+  EXPECT_FALSE(smart.isRecording);
+  EXPECT_FALSE(smart.showCaptions);
+  EXPECT_EQ(smart.captionFlags & ZelkSmartRecord::kCaptionsForRecording, 0);
+  EXPECT_EQ(heard->lines, (std::vector<std::string>{"record", "record", "record"}));
 }
 
 TEST_F(AigcScenarioTest, ARefusedStartStopsTheEngineRecording) {

@@ -131,6 +131,44 @@ TEST_F(MinutesHttpTest, OnlyStatus200WithCode200GivesAResult) {
   EXPECT_EQ(urlAsks.front()["domain"], ZelkMeetingAigcService::kDefaultWebDomain);
 }
 
+// The text and related queries: their address keys, and a signature over
+// the plain pairs in key order, the secret and the request's own time.
+TEST_F(MinutesHttpTest, TheTextAndRelatedQueriesAreSignedOverTheirPlainPairs) {
+  answer("/voip/ai-minutes/online/ai-minutes/aigc/text", 200,
+         R"({"code":200,"data":{"more":"0","aigc_list":[],"sharing_event":[],"user_list":[],)"
+         R"("aigc_pic_list":[]}})");
+  answer("/voip/ai-minutes/online/ai-minutes/aigc/related/list", 200,
+         R"({"code":200,"data":{"todos":[],"points":[],"aigcScreenshots":[]}})");
+  EXPECT_TRUE(settle(aigc.queryAigcText(0, 0)));
+  settle(aigc.queryAllRelatedAigc());
+  struct Expected {
+    std::string body;
+    std::string signedText;  // up to the time
+    std::string configKey;
+  };
+  const std::vector<Expected> expected{
+      {R"({"cid":"770001","last_event_time":0,"last_segment_id":0,"refer":"innerMeeting"})",
+       "cid=770001&last_event_time=0&last_segment_id=0&refer=innerMeeting&secret_key=secret-1&"
+       "timestamp=",
+       "aigc_text"},
+      {R"({"cid":"770001"})", "cid=770001&secret_key=secret-1&timestamp=", ""},
+  };
+  ASSERT_EQ(server.requests().size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const auto& request = server.requests()[i];
+    EXPECT_EQ(request.body, expected[i].body);
+    EXPECT_EQ(request.header("App-Key"), "key-1");
+    EXPECT_EQ(request.header("Timestamp"), std::to_string(clock.now()));
+    EXPECT_EQ(request.header("Signature"),
+              ZelkMeetingAigcService::_generateMD5(expected[i].signedText +
+                                                   std::to_string(clock.now())));
+    EXPECT_EQ(urlAsks[i]["configKey"], expected[i].configKey);
+  }
+  // The digest itself: 32 lower-case hexadecimal digits of the UTF-8 bytes.
+  EXPECT_EQ(ZelkMeetingAigcService::_generateMD5("abc"), "900150983cd24fb0d6963f7d28e17f72");
+  EXPECT_EQ(ZelkMeetingAigcService::_generateMD5("欢迎"), "47781b8a72bcbb7ecb1f955399a7e718");
+}
+
 TEST_F(MinutesHttpTest, CreateRemembersTheNumberOnlyWhenGiven) {
   answer(kCreate, 200, R"({"code":200,"data":{"aigcScreenshotNo":"17"}})");
   auto created = settle(aigc.p_createScreenShot(kMeetingCid, "51", 1234));

@@ -32,10 +32,11 @@ void CustomCheckbox::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  // Every state fills the box with its colour inside the black side.
+  p.setPen(QPen(Qt::black, 1));
+  p.setBrush(fillColor());
+  p.drawRoundedRect(box, 3, 3);
   if (value_) {
-    p.setPen(QPen(Qt::black, 1));
-    p.setBrush(fillColor());
-    p.drawRoundedRect(box, 3, 3);
     QPen tick(Qt::white, 1.8);
     tick.setCapStyle(Qt::RoundCap);
     tick.setJoinStyle(Qt::RoundJoin);
@@ -43,11 +44,6 @@ void CustomCheckbox::paintEvent(QPaintEvent*) {
     const double s = width();
     p.drawPolyline(QPolygonF(
         {QPointF(s * 0.25, s * 0.52), QPointF(s * 0.43, s * 0.7), QPointF(s * 0.76, s * 0.32)}));
-  } else {
-    // Unticked, the fill colour is the box's border.
-    p.setPen(QPen(fillColor(), 1.5));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
   }
 }
 

@@ -808,6 +808,83 @@ TEST_F(AigcScenarioTest, AScreenshotIsUploadedRegisteredAndSummarised) {
   }
 }
 
+// A screenshot must come more than the configured interval (1 s when it is 0)
+// after the last accepted one, counted in whole seconds; a refusal records nothing.
+TEST_F(AigcScenarioTest, AScreenshotWaitsLongerThanTheInterval) {
+  enter(kSelf);
+  struct Case {
+    int64_t setting;
+    int64_t refusedAfter;
+    int64_t acceptedAfter;
+  };
+  const Case cases[] = {{0, 1, 2}, {10, 10, 11}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    VoipAigcConfig::ocrInterval = c.setting;
+    clock.advance(30'000);
+    EXPECT_FALSE(aigc().isScreenShotOften());
+    clock.advance(c.refusedAfter * 1000);
+    EXPECT_TRUE(aigc().isScreenShotOften());
+    clock.advance((c.acceptedAfter - c.refusedAfter) * 1000);
+    EXPECT_FALSE(aigc().isScreenShotOften());
+  }
+  VoipAigcConfig::ocrInterval = 0;
+}
+
+// A refused registration, then a refused upload: the user is told, and
+// neither leaves a number, a record or a listener call behind.
+TEST_F(AigcScenarioTest, AFailedUploadOrRegistrationStoresNothing) {
+  enter(kSelf);
+  const std::string base = service::MeetingWebRoutes::kMinutesBase;
+  struct Case {
+    const char* path;
+    const char* logLine;
+  };
+  const Case cases[] = {{"/ai-minutes/aigc/screenshot/create", "[ScreenShot] 触发截图AIGC失败"},
+                        {"/ai-minutes/file/upload", "[ScreenShot] 截图上传失败"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    server.route(base + c.path,
+                 [](std::shared_ptr<service::HttpExchange> ex) { ex->respond(500, "down"); });
+    const size_t shown = toasts().size();
+    runLive(aigc().startScreenShot("jpeg-bytes"));
+    settle();
+    ASSERT_EQ(toasts().size(), shown + 1);
+    EXPECT_EQ(toasts().back(), "Operation failed, Please try again later");
+    EXPECT_TRUE(logged(c.logLine));
+    EXPECT_TRUE(aigc().screenShotNoMap.empty());
+    EXPECT_TRUE(aigc().screenShotList.empty());
+    EXPECT_TRUE(aigc().feScreenShotList.empty());
+    EXPECT_TRUE(heard->lines.empty());
+  }
+}
+
+// An event for a time this client did not register is logged and dropped;
+// the list query fills the records without calling the listeners.
+TEST_F(AigcScenarioTest, AnUnregisteredScreenshotEventIsDroppedAndTheQueryIsSilent) {
+  enter(kSelf);
+  runLive(aigc().startScreenShot("jpeg-bytes"));
+  heard->lines.clear();
+  const int64_t registered = aigc().screenShotNoMap.begin()->first;
+  world.mediaEvent(kMeetingCid, kSelf, "aigc_screenshot",
+                   {{"ctime", std::to_string(registered + 1)}});
+  clock.advance(ZelkMeetingAigcService::kScreenShotEventDelayMs - 1);
+  EXPECT_FALSE(logged("开始拉取截图AIGC数据"));
+  clock.advance(1);
+  settle();
+  EXPECT_TRUE(logged("开始拉取截图AIGC数据 screenShotNoMap:"));
+  EXPECT_TRUE(logged("[ScreenShot] aigcScreenshotNo is not exist "));
+  EXPECT_TRUE(heard->lines.empty());
+
+  aigc().screenShotList.clear();
+  aigc().screenShotQueried = false;
+  runLive(aigc().queryScreenShotList(kMeetingCid));
+  settle();
+  EXPECT_TRUE(aigc().screenShotQueried);
+  EXPECT_EQ(aigc().screenShotList.size(), 1u);
+  EXPECT_TRUE(heard->lines.empty());
+}
+
 TEST_F(AigcScenarioTest, TagEventsChangeTheFlagGroup) {
   enter(kSelf);
   auto marks = [&] {

@@ -4,6 +4,7 @@
 // a virtual clock.
 #include "app/meeting/extras/gallery/zelk_gallery_page_view_model.h"
 
+#include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
 #include "app/meeting/service/tests/meeting_world_fixture.h"
 
 namespace {
@@ -228,6 +229,44 @@ TEST_F(GalleryModelTest, ABurstOfChangesLeadsToOneMoreUpdateAndNoneOnceDisposed)
   m->changeSelectIndex(0);
   clock.runUntilIdle();
   EXPECT_EQ(notifications, 2);
+}
+
+// The model hears the services it registered with: the media engine's
+// creation turns it to pages of four for good; the video order and a member
+// change each bring one update; once disposed, none of them reach it.
+TEST_F(GalleryModelTest, TheServicesItRegisteredWithDriveTheUpdates) {
+  auto c = meetingOf(4);
+  auto m = model();
+  ASSERT_EQ(pageSizes(*m), (std::vector<size_t>{5}));
+  auto& wrapper = ZelkTeklSdkWrapper::instance();
+  wrapper.sdkCreated = true;
+  wrapper.createStateDidChanged();
+  clock.runUntilIdle();
+  EXPECT_FALSE(m->ninePerPage);
+  EXPECT_EQ(pageSizes(*m), (std::vector<size_t>{4, 1}));
+  EXPECT_EQ(m->getSpanCount(), 2);
+  m->initItemWidthInfo({1000, 600});
+  EXPECT_EQ(std::pair(m->columns, m->rows), std::pair(3, 2)) << "sized for all five";
+
+  auto video = ZelkMeetingModuleCenter::shared().read<ZelkMeetingVideoServiceProtocol>();
+  ASSERT_NE(video, nullptr);
+  notifications = 0;
+  video->videoRenderOrderChanged();
+  clock.runUntilIdle();
+  EXPECT_EQ(notifications, 1);
+  addMember(*c, 20100, ConfMemberStatus::inCall);
+  service().notifyConferenceMemberChanged(*c, c->joinedMembers.back());
+  clock.runUntilIdle();
+  EXPECT_EQ(notifications, 2);
+  EXPECT_EQ(pageSizes(*m), (std::vector<size_t>{4, 2}));
+
+  m->dispose();
+  wrapper.createStateDidChanged();
+  video->videoRenderOrderChanged();
+  service().notifyConferenceMemberChanged(*c, c->joinedMembers.back());
+  clock.runUntilIdle();
+  EXPECT_EQ(notifications, 2);
+  wrapper.sdkCreated = false;
 }
 
 TEST(GallerySplitTest, SplitsIntoFullPagesAndARest) {

@@ -507,6 +507,86 @@ TEST_F(AudioPageTest, TheCheckBoxAnswersTabSpaceAndEnterAsAClick) {
   EXPECT_EQ(box->fillColor(), QColor::fromRgba(CustomCheckbox::kUnticked));
 }
 
+// The box asks the main engine for the opposite of the meeting's state and
+// changes only when the meeting's state comes back.
+TEST_F(AudioPageTest, TheWatermarkBoxFollowsTheMeetingNotTheClick) {
+  WatermarkSettingDetailPage tab(model);
+  tab.show();
+  EXPECT_EQ(tab.size(), QSize(480, 520));
+  QImage picture(tab.size(), QImage::Format_ARGB32);
+  tab.render(&picture);
+  EXPECT_EQ(picture.pixel(2, 2), 0xFF303033u);
+  EXPECT_EQ(picture.pixel(477, 517), 0xFF303033u);
+
+  CustomCheckbox* box = tab.checkbox();
+  QTest::mouseClick(box, Qt::LeftButton);
+  EXPECT_EQ(synced("set_share_water_mark"), (std::vector<Json>{Json{{"on", true}}}));
+  EXPECT_FALSE(box->value()) << "not at the click";
+
+  auto& settings = *ConfEngineStateUtil::instance().videoSetting;
+  settings.updateConfFromVoipMain(
+      Json{{"conf_info", {{"cid", ConfEngineBase::_currentConf().cid}, {"isOpenWatermark", true}}}});
+  EXPECT_TRUE(box->value());
+  QTest::mouseClick(box, Qt::LeftButton);
+  EXPECT_EQ(synced("set_share_water_mark").back(), (Json{{"on", false}}));
+}
+
+// The box is filled with its state's colour inside a 1-pixel black side:
+// unticked grey, also under the pointer; blue while pressed or ticked.
+TEST_F(AudioPageTest, TheCheckBoxFillsWithItsStatesColourInsideABlackSide) {
+  QWidget window;
+  // Takes the focus the window's activation gives its first widget.
+  auto* first = new QWidget(&window);
+  first->setFocusPolicy(Qt::StrongFocus);
+  auto* box = new CustomCheckbox(false, [](bool) {}, &window);
+  box->move(20, 20);
+  window.resize(100, 100);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  first->setFocus();
+  auto drawn = [&] {
+    QImage image(box->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    box->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+  };
+  const int mid = box->width() / 2;
+  QTest::mouseMove(box, QPoint(mid, mid));
+  EXPECT_EQ(box->fillColor(), QColor::fromRgba(CustomCheckbox::kUnticked));
+  QImage unticked = drawn();
+  EXPECT_EQ(unticked.pixel(mid, mid), CustomCheckbox::kUnticked) << "under the pointer";
+  EXPECT_EQ(unticked.pixel(mid, 0), 0xFF000000u) << "the side";
+
+  QTest::mousePress(box, Qt::LeftButton, {}, QPoint(mid, mid));
+  EXPECT_EQ(box->fillColor(), QColor::fromRgba(CustomCheckbox::kTicked));
+  EXPECT_EQ(drawn().pixel(mid, mid), CustomCheckbox::kTicked) << "pressed";
+  QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(mid, mid));
+
+  box->setValue(true);
+  QImage ticked = drawn();
+  EXPECT_EQ(ticked.pixel(mid, 3), CustomCheckbox::kTicked);
+  EXPECT_EQ(ticked.pixel(mid, 0), 0xFF000000u);
+}
+
+// The combo box reports its own rectangle in the window wherever it sits,
+// also after the window changed, from a tap on the box or on the arrow.
+TEST_F(AudioPageTest, TheComboBoxReportsItsRectangleInTheWindow) {
+  QWidget window;
+  window.resize(600, 400);
+  auto* holder = new QWidget(&window);
+  holder->setGeometry(40, 30, 500, 300);
+  std::vector<QRectF> taps;
+  auto* combo = new CustomComboxWidget(318, [&](QRectF r) { taps.push_back(r); }, nullptr, holder);
+  combo->move(10, 20);
+  window.show();
+  EXPECT_EQ(combo->size(), QSize(318, 36));
+  QTest::mouseClick(combo, Qt::LeftButton, {}, QPoint(20, 18));
+  window.resize(800, 600);
+  holder->move(120, 200);
+  QTest::mouseClick(combo, Qt::LeftButton, {}, QPoint(318 - 8 - 9, 18));
+  EXPECT_EQ(taps, (std::vector<QRectF>{QRectF(50, 50, 318, 36), QRectF(130, 220, 318, 36)}));
+}
+
 TEST_F(AudioPageTest, TheBeautyTrackRunsTheSliderEdgeToEdge) {
   ZelkArSettingPage beauty(ar, model);
   beauty.show();

@@ -72,11 +72,6 @@ QCoro::Task<void> VoipAigcConfig::updateConfig() {
   ocrInterval = config_values::parseNumberText(interval, "ocr_frequency interval");
 }
 
-bool VoipAigcConfig::screenShotDue(int64_t lastMs, int64_t nowMs) {
-  const int64_t least = ocrInterval <= 0 ? 1 : ocrInterval;
-  return (nowMs - lastMs) / 1000 > least;
-}
-
 QCoro::Task<void> VoipSmartRecordConfig::updateConfig() {
   const User user = MeetingUserDirectory::current().currentUser();
   const std::string key = "voip_show_recording_entry/" + std::to_string(user.corpId.value_or(0));

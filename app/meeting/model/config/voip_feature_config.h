@@ -35,8 +35,6 @@ struct VoipAigcConfig {
   static inline bool audioAutoOpen = false;
   static inline int64_t ocrInterval = 0;
   static QCoro::Task<void> updateConfig();
-  // Whether a screen shot may follow one taken at `lastMs` (0 counts as 1 s).
-  static bool screenShotDue(int64_t lastMs, int64_t nowMs);
 };
 
 struct VoipSmartRecordConfig {

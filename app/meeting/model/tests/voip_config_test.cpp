@@ -293,13 +293,6 @@ TEST_F(VoipConfigTest, FeatureHoldersAndQuestionnaireAskedUntilAMapArrives) {
   EXPECT_EQ(VoipAigcConfig::ocrInterval, 3);
   EXPECT_TRUE(VoipSmartRecordConfig::showRecordingEntry);
 
-  // 0 and 1 alike: a shot only after more than one whole second.
-  for (int64_t interval : {0, 1}) {
-    VoipAigcConfig::ocrInterval = interval;
-    EXPECT_FALSE(VoipAigcConfig::screenShotDue(0, 1999));
-    EXPECT_TRUE(VoipAigcConfig::screenShotDue(0, 2000));
-  }
-
   engine::detach(QuestionnaireConfig::updateConfig());
   clock.runUntilIdle();
   engine::detach(QuestionnaireConfig::updateConfig());

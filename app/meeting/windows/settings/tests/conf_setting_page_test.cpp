@@ -604,11 +604,12 @@ TEST_F(AudioPageTest, TheFrameShowsTheTestPreviewAndTheTabsUnderline) {
   EXPECT_GE(inkTop, 20) << "no ink above the names' line";
 }
 
-// The background grid on the page: the "new" badges of default pictures 1
-// and 2, and the delete icon that only own pictures offer under the pointer.
-class ArBackgroundGridTest : public SettingsEngineTest {
+// The page's own controls: the "new" badges of default pictures 1
+// and 2, the delete icon that only own pictures offer under the pointer,
+// and the beauty slider.
+class ArPageControlsTest : public SettingsEngineTest {
  protected:
-  ArBackgroundGridTest() {
+  ArPageControlsTest() {
     ar = std::make_shared<ZelkArSettingViewModel>();
     ar->arBgLocalPath = files.filePath("defaults").toStdString();
     model = ConfSettingViewModel::create(ar);
@@ -646,7 +647,39 @@ class ArBackgroundGridTest : public SettingsEngineTest {
   std::shared_ptr<ConfSettingViewModel> model;
 };
 
-TEST_F(ArBackgroundGridTest, EachNewBadgeStaysUntilItsOwnPictureIsTapped) {
+// With beauty off the slider shows 0 and does not move; on, it shows the
+// current type's strength and a press sets it, the release stores it.
+TEST_F(ArPageControlsTest, TheBeautySliderMovesOnlyWhileBeautyIsOn) {
+  ZelkArSettingPage page(ar, model);
+  page.show();
+  clock.runUntilIdle();
+  ASSERT_NE(ar->currentArTypeItem, nullptr);
+  ar->currentArTypeItem->value = 45;
+  ar->notifyListeners();
+  CustomSliderState* slider = page.slider()->state();
+  const QPoint middle(slider->width() / 2, slider->height() / 2);
+  ASSERT_FALSE(ar->arSkinOpen);
+  EXPECT_EQ(slider->widget().value, 0);
+  EXPECT_EQ(page.defaultMarkColour(), QColor(0x6A, 0x6A, 0x6B));
+  QTest::mouseClick(slider, Qt::LeftButton, {}, middle);
+  clock.runUntilIdle();
+  EXPECT_EQ(ar->currentArTypeItem->value, 45);
+  EXPECT_EQ(slider->widget().value, 0);
+
+  // Turned on, it shows the stored strength of the first type.
+  run(ar->changeArSkinOpen(true));
+  clock.runUntilIdle();
+  ASSERT_EQ(ar->currentArTypeItem, ar->arTypeItems.front());
+  EXPECT_EQ(slider->widget().value, ar->currentArTypeItem->value);
+  EXPECT_EQ(slider->widget().value, 30);
+  QTest::mouseClick(slider, Qt::LeftButton, {}, middle);
+  clock.runUntilIdle();
+  EXPECT_NEAR(ar->currentArTypeItem->value, 50, 1);
+  EXPECT_NEAR(slider->widget().value, 50, 1);
+  EXPECT_EQ(page.defaultMarkColour(), QColor(0x59, 0x93, 0xFF));
+}
+
+TEST_F(ArPageControlsTest, EachNewBadgeStaysUntilItsOwnPictureIsTapped) {
   {
     ZelkArSettingPage page(ar, model);
     page.show();
@@ -678,7 +711,7 @@ TEST_F(ArBackgroundGridTest, EachNewBadgeStaysUntilItsOwnPictureIsTapped) {
   EXPECT_TRUE(showsBadge(tileOf(again, ZelkArBgKind::defaultPicture, 2)));
 }
 
-TEST_F(ArBackgroundGridTest, OnlyAnOwnPictureUnderThePointerOffersItsDeleteIcon) {
+TEST_F(ArPageControlsTest, OnlyAnOwnPictureUnderThePointerOffersItsDeleteIcon) {
   pickNext(picture("mine.png", 100, 100));
   run(ar->changeSelectBgItem(ar->bgItems.back(), nullptr));
   clock.runUntilIdle();

@@ -653,6 +653,17 @@ TEST_F(ArPageControlsTest, TheBeautySliderMovesOnlyWhileBeautyIsOn) {
   ZelkArSettingPage page(ar, model);
   page.show();
   clock.runUntilIdle();
+  // The background tab offers the mirror only; the beauty tab both.
+  const auto boxes = [](QWidget* content) {
+    int n = 0;
+    for (QWidget* w : content->findChildren<QWidget*>())
+      n += dynamic_cast<CustomCheckbox*>(w) != nullptr;
+    return n;
+  };
+  EXPECT_EQ(boxes(page.backgroundContent()), 1);
+  EXPECT_EQ(page.mirrorBox()->parentWidget(), page.backgroundContent());
+  EXPECT_EQ(boxes(page.beautyContent()), 2);
+  EXPECT_EQ(page.beautyBox()->parentWidget(), page.beautyContent());
   ASSERT_NE(ar->currentArTypeItem, nullptr);
   ar->currentArTypeItem->value = 45;
   ar->notifyListeners();

@@ -25,8 +25,6 @@ const QColor kViolet(0x8C, 0x66, 0xFF);
 constexpr int kPanelInset = 4;
 constexpr int kPanelTop = 34;
 constexpr int kRowHeight = 15;
-// A value keeps at least this much of its row when the label is long.
-constexpr int kMinValueWidth = 60;
 
 bool english() { return MessageService::instance().currentLocale().rfind("en", 0) == 0; }
 
@@ -168,7 +166,7 @@ QWidget* ConfGuidePopupJoinMidWay::buildCustomContent(QWidget*) {
 
   // The header: animation, title, close icon, 2 above and below.
   LottieAssetView* animation = _getAnimation(box, box->played());
-  animation->move(kPanelInset, 2);
+  animation->move(0, 2);
   box->setAnimation(animation);
   auto* close = new CloseIcon(
       [this] {
@@ -184,8 +182,7 @@ QWidget* ConfGuidePopupJoinMidWay::buildCustomContent(QWidget*) {
   auto* title = new OneLineText(QString::fromStdString(S().conf_aigc_join_mid_guide_title()),
                                 titleStyle, box);
   title->setObjectName(QStringLiteral("ConfGuidePopupJoinMidWayTitle"));
-  const int titleLeft = kPanelInset + kAnimationSide + 4;
-  title->setGeometry(titleLeft, 2, close->x() - 4 - titleLeft, kAnimationSide);
+  title->setGeometry(kAnimationSide, 2, close->x() - kAnimationSide, kAnimationSide);
 
   auto* panel = new Panel(borderRadius, box);
   panel->setGeometry(kPanelInset, kPanelTop, size.width() - 2 * kPanelInset,
@@ -216,16 +213,11 @@ QWidget* ConfGuidePopupJoinMidWay::_buildRowContent(QWidget* parent, const QStri
   const TextStyle labelStyle = rowStyle(400, QColor(255, 255, 255, 204));
   const TextStyle valueStyle = rowStyle(500, Qt::white);
   const int left = 8 + 4 + 3;
-  const int room = row->width() - left - 3 - 8;
-  const int box = english() ? 200 : 142;
-  int labelWidth =
-      static_cast<int>(std::ceil(QFontMetricsF(labelStyle.font).horizontalAdvance(label)));
-  int valueWidth = std::min(box, room - labelWidth);
-  // A long label leaves the value a readable part of the row.
-  if (valueWidth < kMinValueWidth) {
-    valueWidth = std::min(box, kMinValueWidth);
-    labelWidth = room - valueWidth;
-  }
+  const int valueWidth = english() ? 200 : 142;
+  // The value keeps its box; a label longer than the rest of the row is cut.
+  const int labelWidth = std::clamp(
+      static_cast<int>(std::ceil(QFontMetricsF(labelStyle.font).horizontalAdvance(label))), 0,
+      std::max(0, row->width() - left - 3 - valueWidth));
   auto* labelView = new OneLineText(label, labelStyle, row);
   labelView->setGeometry(left, 0, labelWidth, kRowHeight);
   auto* valueView = new OneLineText(*value, valueStyle, row);

@@ -99,6 +99,15 @@ TEST_F(ConfGuideNoiseReductionTest, TheButtonSetsUpAndAnyOtherTapCloses) {
   click(guide.entry(), QPointF(5, 5));
   EXPECT_EQ(setup, 1);
   EXPECT_EQ(closed, 1);
+  // On the guide itself, beside its button: the close callback too.
+  for (const char* part : {"ConfGuideNoiseReductionPanel", "ConfGuideNoiseReduction"}) {
+    QWidget* on = guide.entry()->findChild<QWidget*>(part);
+    ASSERT_NE(on, nullptr) << part;
+    const int before = closed;
+    click(on, QPointF(4, 4));
+    EXPECT_EQ(closed, before + 1) << part;
+    EXPECT_EQ(setup, 1) << part;
+  }
   // It never goes by itself.
   clock.advance(60000);
   EXPECT_TRUE(guide.isShown());

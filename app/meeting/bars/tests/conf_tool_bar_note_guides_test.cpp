@@ -487,6 +487,43 @@ TEST_F(ConfGuidePopupJoinMidWayTest, ItsSizeAndRowsFollowItsTextsAndLanguage) {
   }
 }
 
+// The value keeps its whole box however long the label of its row is; the
+// label gives way and is cut.
+TEST_F(ConfGuidePopupJoinMidWayTest, ValuesKeepTheirBoxAndTheHeaderSpansTheRow) {
+  struct Case {
+    const char* lang;
+    int width, valueWidth;
+  };
+  for (const Case& c : {Case{"en", 320, 200}, Case{"zh", 252, 142}}) {
+    SCOPED_TRACE(c.lang);
+    S::load(Locale{c.lang, std::nullopt, std::nullopt});
+    QWidget frame;
+    frame.resize(800, 400);
+    ConfGuidePopupJoinMidWay guide(&frame, {}, QString("Plan"), {}, QString("2 other topics"),
+                                   QString("Alice"));
+    guide.show(QRectF(300, 300, 66, 52));
+    ASSERT_TRUE(guide.isShown());
+    auto* box = guide.entry()->findChild<QWidget*>("ConfGuidePopupJoinMidWay");
+    ASSERT_NE(box, nullptr);
+    const auto values = box->findChildren<QWidget*>("ConfGuidePopupJoinMidWayValue");
+    ASSERT_EQ(values.size(), 3);
+    for (QWidget* value : values) {
+      EXPECT_EQ(value->width(), c.valueWidth);
+      // The row: 8, the 4 wide bullet, 3, the label, 3, the value.
+      const QRect label = value->parentWidget()->childrenRect();
+      EXPECT_EQ(label.left(), 8);
+      EXPECT_LE(value->mapTo(box, QPoint(value->width(), 0)).x(), c.width - 4);
+    }
+    // Header: the animation at the left edge, the title from its right side
+    // to the close icon, which keeps 5 from the right edge.
+    auto* title = box->findChild<QWidget*>("ConfGuidePopupJoinMidWayTitle");
+    auto* close = box->findChild<QWidget*>("ConfGuidePopupJoinMidWayClose");
+    ASSERT_TRUE(title && close);
+    EXPECT_EQ(close->geometry(), QRect(c.width - 5 - 19, 2 + (30 - 19) / 2, 19, 19));
+    EXPECT_EQ(title->geometry(), QRect(30, 2, c.width - 5 - 19 - 30, 30));
+  }
+}
+
 TEST_F(ConfGuidePopupJoinMidWayTest, CloseRunsItsCallbackThenGoesAndViewOnlyCallsBack) {
   QWidget frame;
   frame.resize(800, 400);

@@ -120,6 +120,23 @@ TEST_F(ConfRightPanelTest, TabsSwitchTheContentAndAreReported) {
   EXPECT_EQ(subsOf("20003.9.11"), (std::vector<std::string>{"1", "1"}));
 }
 
+// The header of a 332 wide column: the two tabs 24 from the left and 16
+// from the top, 22 apart; the close button 12 from the top, 20 from the right.
+TEST_F(ConfRightPanelTest, TheHeaderPlacesItsTabsAndCloseButton) {
+  bar->setSelectMember(true);
+  make();
+  ConfMemberPanelHeader* header = panel->header();
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(header->geometry(), QRect(0, 0, 332, 50));
+  EXPECT_EQ(header->memberTab()->text(), "Member list");
+  EXPECT_EQ(header->videoTab()->text(), "Video list");
+  EXPECT_EQ(header->memberTab()->pos(), QPoint(24, 16));
+  EXPECT_EQ(header->videoTab()->pos(), QPoint(24 + header->memberTab()->width() + 22, 16));
+  ASSERT_NE(header->closeButton(), nullptr);
+  EXPECT_EQ(header->closeButton()->geometry(), QRect(332 - 20 - 24, 12, 24, 24));
+  EXPECT_EQ(panel->panelContent()->geometry(), QRect(0, 50, 332, 550));
+}
+
 // A script picks a tab by the selection it makes.
 TEST_F(ConfRightPanelTest, EachTabIsNamedByItsSelection) {
   bar->setSelectMember(true);

@@ -52,6 +52,39 @@ int inkRight(const QImage& image, int top, int bottom) {
   return -1;
 }
 
+// The label from 16 in its 62 wide column and grey, the value 12 further
+// on and nearly white, both below the top margin.
+TEST(DisplayItemWidgetTest, TheLabelAndValueStandInTheirColumnsInTheirColours) {
+  ensureTestApplication();
+  std::unique_ptr<QWidget> row(DisplayItemWidget{12, "Time:", "MMMM"}.build());
+  row->setFixedWidth(360);
+  row->setFixedHeight(row->heightForWidth(360));
+  QImage image(row->size(), QImage::Format_RGB32);
+  image.fill(Qt::black);
+  row->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  int labelLeft = -1, valueLeft = -1, top = image.height();
+  QColor labelInk(Qt::black), valueInk(Qt::black);
+  for (int x = 0; x < image.width(); ++x)
+    for (int y = 0; y < image.height(); ++y) {
+      const QColor ink(image.pixel(x, y));
+      if (ink.lightness() < 40) continue;
+      top = std::min(top, y);
+      QColor& brightest = x < 16 + 62 ? labelInk : valueInk;
+      if (ink.lightness() > brightest.lightness()) brightest = ink;
+      int& left = x < 16 + 62 ? labelLeft : valueLeft;
+      if (left < 0) left = x;
+    }
+  EXPECT_GE(labelLeft, 16);
+  EXPECT_LE(labelLeft, 18);
+  EXPECT_GE(valueLeft, 16 + 62 + 12);
+  EXPECT_LE(valueLeft, 16 + 62 + 12 + 2);
+  EXPECT_GE(top, 12);
+  EXPECT_LE(labelInk.red(), 0xB4 + 2);
+  EXPECT_GE(labelInk.red(), 0xB4 - 40);
+  EXPECT_GT(valueInk.lightness(), labelInk.lightness());
+  EXPECT_LE(valueInk.red(), 0xF2 + 2);
+}
+
 TEST(DisplayItemWidgetTest, WrappedValueLinesAreJustifiedAndLongWordsBreakInside) {
   ensureTestApplication();
   // Words that leave a gap at the end of a left-aligned first line.

@@ -135,6 +135,24 @@ void sendMouse(QWidget* w, QEvent::Type type, Qt::MouseButtons held) {
   QApplication::sendEvent(w, &event);
 }
 
+TEST(GradientButtonTest, ARoundedFaceFromBlueToViolet) {
+  ensureTestApplication();
+  std::unique_ptr<QWidget> view(GradientButton{}.build());
+  ASSERT_EQ(view->size(), QSize(76, 28));
+  const QImage face = view->grab().toImage();
+  const auto near = [](QColor got, QColor want) {
+    return std::abs(got.red() - want.red()) <= 8 && std::abs(got.green() - want.green()) <= 8 &&
+           std::abs(got.blue() - want.blue()) <= 8;
+  };
+  EXPECT_TRUE(near(face.pixelColor(2, 14), QColor(0x33, 0x77, 0xFF))) << "left end";
+  EXPECT_TRUE(near(face.pixelColor(73, 14), QColor(0x8C, 0x66, 0xFF))) << "right end";
+  // Corners of radius 20 on a face 28 high: nothing drawn at the corners.
+  for (QPoint corner : {QPoint(0, 0), QPoint(75, 0), QPoint(0, 27), QPoint(75, 27)})
+    EXPECT_FALSE(near(face.pixelColor(corner), QColor(0x33, 0x77, 0xFF)) ||
+                 near(face.pixelColor(corner), QColor(0x8C, 0x66, 0xFF)))
+        << corner.x() << "," << corner.y();
+}
+
 TEST(GradientButtonTest, ThePressHighlightComesAndGoesOver200Ms) {
   ensureTestApplication();
   int pressed = 0;

@@ -14,6 +14,7 @@
 #include "app/meeting/extras/conf_setting/setting_slider.h"
 #include "app/meeting/extras/conf_setting/zelk_ar_setting_page.h"
 #include "app/meeting/extras/conf_setting/zelk_ar_setting_view_model.h"
+#include "app/meeting/model/config/zelk_app_config_storage.h"
 #include "app/meeting/service/zelk_meeting_video_widget.h"
 #include "app/meeting/windows/settings/audio_setting_detail_page.h"
 #include "app/meeting/windows/settings/conf_setting_channel.h"
@@ -681,6 +682,154 @@ TEST_F(AudioPageTest, TheFrameShowsTheTestPreviewAndTheTabsUnderline) {
         break;
       }
   EXPECT_GE(inkTop, 20) << "no ink above the names' line";
+}
+
+// The page's own controls: the "new" badges of default pictures 1
+// and 2, the delete icon that only own pictures offer under the pointer,
+// and the beauty slider.
+class ArPageControlsTest : public SettingsEngineTest {
+ protected:
+  ArPageControlsTest() {
+    ar = std::make_shared<ZelkArSettingViewModel>();
+    ar->arBgLocalPath = files.filePath("defaults").toStdString();
+    model = ConfSettingViewModel::create(ar);
+    run(ar->init(""));
+    ar->setUserBgPath(files.filePath("user").toStdString());
+  }
+  static ZelkArBgTile* tileOf(const ZelkArSettingPage& page, ZelkArBgKind kind, int picId = -1) {
+    for (ZelkArBgTile* tile : page.tiles())
+      if (tile->tile()->bgKind == kind && (picId < 0 || tile->tile()->picId == picId)) return tile;
+    return nullptr;
+  }
+  // Whether anything but the bare face shows where the badge stands: 12
+  // from the face's right, 6 from its top.
+  static bool showsBadge(ZelkArBgTile* tile) {
+    const QImage shot = tile->grab().toImage();
+    for (int y = 4 + 6; y < 4 + 6 + 12; ++y)
+      for (int x = 98 - 12 - 20; x < 98 - 12; ++x)
+        if (QColor(shot.pixel(x, y)) != QColor(0x3F, 0x3F, 0x42)) return true;
+    return false;
+  }
+  static void hover(QWidget* tile, bool enter) {
+    if (enter) {
+      QEnterEvent event(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+      QApplication::sendEvent(tile, &event);
+    } else {
+      QEvent event(QEvent::Leave);
+      QApplication::sendEvent(tile, &event);
+    }
+  }
+  std::optional<bool> stored(const std::string& key) {
+    auto* store = engine::testing::awaitTask(clock, ZelkAppConfigStorage::getInstanceOnPlatform());
+    return engine::testing::awaitTask(clock, store->getBool(key));
+  }
+  std::shared_ptr<ZelkArSettingViewModel> ar;
+  std::shared_ptr<ConfSettingViewModel> model;
+};
+
+// With beauty off the slider shows 0 and does not move; on, it shows the
+// current type's strength and a press sets it, the release stores it.
+TEST_F(ArPageControlsTest, TheBeautySliderMovesOnlyWhileBeautyIsOn) {
+  ZelkArSettingPage page(ar, model);
+  page.show();
+  clock.runUntilIdle();
+  // The background tab offers the mirror only; the beauty tab both.
+  const auto boxes = [](QWidget* content) {
+    int n = 0;
+    for (QWidget* w : content->findChildren<QWidget*>())
+      n += dynamic_cast<CustomCheckbox*>(w) != nullptr;
+    return n;
+  };
+  EXPECT_EQ(boxes(page.backgroundContent()), 1);
+  EXPECT_EQ(page.mirrorBox()->parentWidget(), page.backgroundContent());
+  EXPECT_EQ(boxes(page.beautyContent()), 2);
+  EXPECT_EQ(page.beautyBox()->parentWidget(), page.beautyContent());
+  ASSERT_NE(ar->currentArTypeItem, nullptr);
+  ar->currentArTypeItem->value = 45;
+  ar->notifyListeners();
+  CustomSliderState* slider = page.slider()->state();
+  const QPoint middle(slider->width() / 2, slider->height() / 2);
+  ASSERT_FALSE(ar->arSkinOpen);
+  EXPECT_EQ(slider->widget().value, 0);
+  EXPECT_EQ(page.defaultMarkColour(), QColor(0x6A, 0x6A, 0x6B));
+  QTest::mouseClick(slider, Qt::LeftButton, {}, middle);
+  clock.runUntilIdle();
+  EXPECT_EQ(ar->currentArTypeItem->value, 45);
+  EXPECT_EQ(slider->widget().value, 0);
+
+  // Turned on, it shows the stored strength of the first type.
+  run(ar->changeArSkinOpen(true));
+  clock.runUntilIdle();
+  ASSERT_EQ(ar->currentArTypeItem, ar->arTypeItems.front());
+  EXPECT_EQ(slider->widget().value, ar->currentArTypeItem->value);
+  EXPECT_EQ(slider->widget().value, 30);
+  QTest::mouseClick(slider, Qt::LeftButton, {}, middle);
+  clock.runUntilIdle();
+  EXPECT_NEAR(ar->currentArTypeItem->value, 50, 1);
+  EXPECT_NEAR(slider->widget().value, 50, 1);
+  EXPECT_EQ(page.defaultMarkColour(), QColor(0x59, 0x93, 0xFF));
+}
+
+TEST_F(ArPageControlsTest, EachNewBadgeStaysUntilItsOwnPictureIsTapped) {
+  {
+    ZelkArSettingPage page(ar, model);
+    page.show();
+    clock.runUntilIdle();
+    ZelkArBgTile* first = tileOf(page, ZelkArBgKind::defaultPicture, 1);
+    ZelkArBgTile* second = tileOf(page, ZelkArBgKind::defaultPicture, 2);
+    ZelkArBgTile* third = tileOf(page, ZelkArBgKind::defaultPicture, 3);
+    ASSERT_TRUE(first && second && third);
+    EXPECT_TRUE(showsBadge(first));
+    EXPECT_TRUE(showsBadge(second));
+    EXPECT_FALSE(showsBadge(third)) << "only pictures 1 and 2 are new";
+
+    QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(40, 30));
+    clock.runUntilIdle();
+    EXPECT_EQ(ar->currentBgItem, first->tile());
+    EXPECT_EQ(stored("EnabledBGNewGuide1"), std::optional<bool>(true));
+    EXPECT_EQ(stored("EnabledBGNewGuide2"), std::nullopt);
+    // The grid is built again from the next notify on.
+    ZelkArBgTile* firstNow = tileOf(page, ZelkArBgKind::defaultPicture, 1);
+    ZelkArBgTile* secondNow = tileOf(page, ZelkArBgKind::defaultPicture, 2);
+    EXPECT_FALSE(showsBadge(firstNow));
+    EXPECT_TRUE(showsBadge(secondNow));
+  }
+  // A page built later reads what was stored.
+  ZelkArSettingPage again(ar, model);
+  again.show();
+  clock.runUntilIdle();
+  EXPECT_FALSE(showsBadge(tileOf(again, ZelkArBgKind::defaultPicture, 1)));
+  EXPECT_TRUE(showsBadge(tileOf(again, ZelkArBgKind::defaultPicture, 2)));
+}
+
+TEST_F(ArPageControlsTest, OnlyAnOwnPictureUnderThePointerOffersItsDeleteIcon) {
+  pickNext(picture("mine.png", 100, 100));
+  run(ar->changeSelectBgItem(ar->bgItems.back(), nullptr));
+  clock.runUntilIdle();
+  ASSERT_EQ(ar->selectCount(), 1);
+  ZelkArSettingPage page(ar, model);
+  page.show();
+  clock.runUntilIdle();
+  ZelkArBgTile* picture = tileOf(page, ZelkArBgKind::defaultPicture, 3);
+  ASSERT_NE(picture, nullptr);
+  hover(picture, true);
+  EXPECT_FALSE(picture->tile()->isShowDelete);
+  QTest::mouseClick(picture, Qt::LeftButton, {}, picture->deleteIconRect().center());
+  clock.runUntilIdle();
+  EXPECT_EQ(ar->currentBgItem, picture->tile()) << "a tap there only selects it";
+
+  ZelkArBgTile* mine = tileOf(page, ZelkArBgKind::ownPicture);
+  ASSERT_NE(mine, nullptr);
+  EXPECT_FALSE(mine->tile()->isShowDelete);
+  hover(mine, true);
+  EXPECT_TRUE(mine->tile()->isShowDelete);
+  hover(mine, false);
+  EXPECT_FALSE(mine->tile()->isShowDelete);
+  hover(mine, true);
+  QTest::mouseClick(mine, Qt::LeftButton, {}, mine->deleteIconRect().center());
+  clock.runUntilIdle();
+  EXPECT_EQ(ar->selectCount(), 0);
+  EXPECT_EQ(tileOf(page, ZelkArBgKind::ownPicture), nullptr);
 }
 
 }  // namespace

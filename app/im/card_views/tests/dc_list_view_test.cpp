@@ -62,6 +62,26 @@ class DCListViewTest : public OneElementCardTest {
   std::shared_ptr<DCListView> list;
 };
 
+// A cell template is read as a layout without cells: a "cell" in it makes
+// nothing and hands nothing its attributes, and an item inside such a cell
+// has no box to sit in.
+TEST(DCCellTemplatesTest, TemplatesAreReadWithoutCells) {
+  const auto doc = parseCardXml(
+      R"(<list_view id="s"><flexbox id="row"><cell id="c" grow="3"/><flexbox id="inner"/>)"
+      R"(</flexbox></list_view>)");
+  const auto templates = parseCellTemplates(*doc->firstChildElement(), LayoutParser());
+  ASSERT_EQ(templates.size(), 1u);
+  const auto& row = templates[0].second;
+  ASSERT_EQ(row->children.size(), 1u);
+  EXPECT_EQ(row->children[0]->key, "inner");
+  EXPECT_EQ(row->children[0]->getRawAttr("grow"), std::nullopt);
+
+  const auto nested = parseCardXml(
+      R"(<list_view id="s"><flexbox id="row"><cell id="c"><item id="i" view="v"/></cell>)"
+      R"(</flexbox></list_view>)");
+  EXPECT_THROW(parseCellTemplates(*nested->firstChildElement(), LayoutParser()), CardParseError);
+}
+
 TEST_F(DCListViewTest, EntriesWithoutACellAreSkippedAndTheIndexIsTheArrayIndex) {
   show("");
   ASSERT_EQ(list->cellCopies().size(), 3u);

@@ -431,11 +431,15 @@ TEST_F(DynamicCardEngineTest, LayoutRootValues) {
 // An event keeps the attributes its element has, and only those its kind copies.
 TEST_F(DynamicCardEngineTest, AnEventHoldsOnlyTheAttributesItsElementGives) {
   const auto doc = parseCardXml(
-      R"(<events><interactive_msg id="e" method="vote" extra="x"/><marquee id="m"/></events>)");
+      R"(<events><upload id="e" view="f" extra="x"/><marquee id="m"/>)"
+      R"(<local_event id="l" action="copy" views="a,b"/></events>)");
   const auto events = EventParser().parseXml(*doc->firstChildElement());
-  ASSERT_EQ(events.size(), 1u);
+  ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0]->key, "e");
-  EXPECT_EQ(events[0]->attrMap(), (std::map<std::string, std::string>{{"method", "vote"}}));
+  EXPECT_EQ(events[0]->attrMap(), (std::map<std::string, std::string>{{"view", "f"}}));
+  EXPECT_EQ(events[1]->key, "l");
+  EXPECT_EQ(events[1]->attrMap(),
+            (std::map<std::string, std::string>{{"action", "copy"}, {"views", "a,b"}}));
 }
 
 TEST_F(DynamicCardEngineTest, LayoutCellsAndStructuralFaults) {

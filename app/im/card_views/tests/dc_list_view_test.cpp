@@ -497,6 +497,25 @@ TEST_F(DCReorderableContainerTest, TheSizeLimitFollowsTheDirectionAndIsNotApplie
   }
 }
 
+// The container links only the views before it: a label placed after it
+// in the views section leaves its cells without text.
+TEST_F(DCReorderableContainerTest, ViewsAfterTheContainerAreNotInItsCells) {
+  showCard(R"(<reorderable_container id="s" content="${rows.content}" mode="flex">)"
+           R"(<flexbox id="cell" direction="row"><item id="i_n" view="n"/></flexbox>)"
+           R"(</reorderable_container><label id="n" text="${name.content}"/>)",
+           R"(<array id="rows"><custom><text id="cell_id" c="cell"/><text id="name" c="c0"/>)"
+           R"(</custom></array>)");
+  card.show();
+  for (int i = 0; i < 3; ++i) {
+    QApplication::processEvents();
+    clock.flush();
+  }
+  container = card.findChild<CustomReorderableContainer*>("reorderable_container");
+  ASSERT_TRUE(container);
+  ASSERT_EQ(container->cells().size(), 1u);
+  EXPECT_TRUE(order().empty());
+}
+
 TEST_F(DCReorderableContainerTest, AFlexColumnStacksItsCells) {
   show(R"(mode="flex")", 3);
   ASSERT_EQ(container->cells().size(), 3u);

@@ -398,11 +398,15 @@ class DCReorderableContainerTest : public OneElementCardTest {
       rows += R"(<custom><text id="cell_id" c="cell"/><text id="name" c="c)" + std::to_string(i) +
               R"("/></custom>)";
     rows += "</array>";
-    showCard(std::string(R"(<label id="n" text="${name.content}"/><reorderable_container id="s" )"
-                         R"(content="${rows.content}" )") +
-                 attrs + R"(><flexbox id="cell" direction="row"><item id="i_n" view="n"/></flexbox>)"
-                         R"(</reorderable_container>)",
-             rows);
+    showViews(std::string(R"(<label id="n" text="${name.content}"/><reorderable_container id="s" )"
+                          R"(content="${rows.content}" )") +
+                  attrs + R"(><flexbox id="cell" direction="row"><item id="i_n" view="n"/></flexbox>)"
+                          R"(</reorderable_container>)",
+              rows);
+  }
+  // The card of `views` over `contents`, shown, with its container.
+  void showViews(const std::string& views, const std::string& contents) {
+    showCard(views, contents);
     card.show();
     for (int i = 0; i < 3; ++i) {
       QApplication::processEvents();
@@ -500,17 +504,11 @@ TEST_F(DCReorderableContainerTest, TheSizeLimitFollowsTheDirectionAndIsNotApplie
 // The container links only the views before it: a label placed after it
 // in the views section leaves its cells without text.
 TEST_F(DCReorderableContainerTest, ViewsAfterTheContainerAreNotInItsCells) {
-  showCard(R"(<reorderable_container id="s" content="${rows.content}" mode="flex">)"
-           R"(<flexbox id="cell" direction="row"><item id="i_n" view="n"/></flexbox>)"
-           R"(</reorderable_container><label id="n" text="${name.content}"/>)",
-           R"(<array id="rows"><custom><text id="cell_id" c="cell"/><text id="name" c="c0"/>)"
-           R"(</custom></array>)");
-  card.show();
-  for (int i = 0; i < 3; ++i) {
-    QApplication::processEvents();
-    clock.flush();
-  }
-  container = card.findChild<CustomReorderableContainer*>("reorderable_container");
+  showViews(R"(<reorderable_container id="s" content="${rows.content}" mode="flex">)"
+            R"(<flexbox id="cell" direction="row"><item id="i_n" view="n"/></flexbox>)"
+            R"(</reorderable_container><label id="n" text="${name.content}"/>)",
+            R"(<array id="rows"><custom><text id="cell_id" c="cell"/><text id="name" c="c0"/>)"
+            R"(</custom></array>)");
   ASSERT_TRUE(container);
   ASSERT_EQ(container->cells().size(), 1u);
   EXPECT_TRUE(order().empty());

@@ -19,11 +19,12 @@ DCCellTemplates parseCellTemplates(const CardXmlNode& xml, const LayoutParser& p
   for (const auto& child : xml.childElements()) {
     const auto id = child->attribute("id");
     if (!id) continue;
-    // The layout parser reads the children of what it is given.
+    // The layout parser reads the children of what it is given. Cells stand
+    // only in a card's own layout; a template is read without them.
     CardXmlNode holder;
     holder.name = "cell_template";
     holder.children = {child};
-    auto parsed = parser.parseXml(holder, true);
+    auto parsed = parser.parseXml(holder, false);
     auto group = std::dynamic_pointer_cast<DCWidgetGroup>(parsed.front());
     if (!group) throw CardParseError("list cell " + *id + " is no layout group");
     auto same = std::find_if(out.begin(), out.end(), [&](const auto& t) { return t.first == *id; });

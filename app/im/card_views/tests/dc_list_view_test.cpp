@@ -62,6 +62,26 @@ class DCListViewTest : public OneElementCardTest {
   std::shared_ptr<DCListView> list;
 };
 
+// A cell template is read as a layout without cells: a "cell" in it makes
+// nothing and hands nothing its attributes, and an item inside such a cell
+// has no box to sit in.
+TEST(DCCellTemplatesTest, TemplatesAreReadWithoutCells) {
+  const auto doc = parseCardXml(
+      R"(<list_view id="s"><flexbox id="row"><cell id="c" grow="3"/><flexbox id="inner"/>)"
+      R"(</flexbox></list_view>)");
+  const auto templates = parseCellTemplates(*doc->firstChildElement(), LayoutParser());
+  ASSERT_EQ(templates.size(), 1u);
+  const auto& row = templates[0].second;
+  ASSERT_EQ(row->children.size(), 1u);
+  EXPECT_EQ(row->children[0]->key, "inner");
+  EXPECT_EQ(row->children[0]->getRawAttr("grow"), std::nullopt);
+
+  const auto nested = parseCardXml(
+      R"(<list_view id="s"><flexbox id="row"><cell id="c"><item id="i" view="v"/></cell>)"
+      R"(</flexbox></list_view>)");
+  EXPECT_THROW(parseCellTemplates(*nested->firstChildElement(), LayoutParser()), CardParseError);
+}
+
 TEST_F(DCListViewTest, EntriesWithoutACellAreSkippedAndTheIndexIsTheArrayIndex) {
   show("");
   ASSERT_EQ(list->cellCopies().size(), 3u);
@@ -378,11 +398,15 @@ class DCReorderableContainerTest : public OneElementCardTest {
       rows += R"(<custom><text id="cell_id" c="cell"/><text id="name" c="c)" + std::to_string(i) +
               R"("/></custom>)";
     rows += "</array>";
-    showCard(std::string(R"(<label id="n" text="${name.content}"/><reorderable_container id="s" )"
-                         R"(content="${rows.content}" )") +
-                 attrs + R"(><flexbox id="cell" direction="row"><item id="i_n" view="n"/></flexbox>)"
-                         R"(</reorderable_container>)",
-             rows);
+    showViews(std::string(R"(<label id="n" text="${name.content}"/><reorderable_container id="s" )"
+                          R"(content="${rows.content}" )") +
+                  attrs + R"(><flexbox id="cell" direction="row"><item id="i_n" view="n"/></flexbox>)"
+                          R"(</reorderable_container>)",
+              rows);
+  }
+  // The card of `views` over `contents`, shown, with its container.
+  void showViews(const std::string& views, const std::string& contents) {
+    showCard(views, contents);
     card.show();
     for (int i = 0; i < 3; ++i) {
       QApplication::processEvents();
@@ -475,6 +499,19 @@ TEST_F(DCReorderableContainerTest, TheSizeLimitFollowsTheDirectionAndIsNotApplie
     card.setRoot(nullptr);
     reset();
   }
+}
+
+// The container links only the views before it: a label placed after it
+// in the views section leaves its cells without text.
+TEST_F(DCReorderableContainerTest, ViewsAfterTheContainerAreNotInItsCells) {
+  showViews(R"(<reorderable_container id="s" content="${rows.content}" mode="flex">)"
+            R"(<flexbox id="cell" direction="row"><item id="i_n" view="n"/></flexbox>)"
+            R"(</reorderable_container><label id="n" text="${name.content}"/>)",
+            R"(<array id="rows"><custom><text id="cell_id" c="cell"/><text id="name" c="c0"/>)"
+            R"(</custom></array>)");
+  ASSERT_TRUE(container);
+  ASSERT_EQ(container->cells().size(), 1u);
+  EXPECT_TRUE(order().empty());
 }
 
 TEST_F(DCReorderableContainerTest, AFlexColumnStacksItsCells) {

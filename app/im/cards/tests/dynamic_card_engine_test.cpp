@@ -402,6 +402,46 @@ TEST_F(DynamicCardEngineTest, UnknownViewIsSkippedWithItsWarning) {
             lines.end());
 }
 
+// The layout root's own values: the appear interval in milliseconds (300 s
+// when an appear event has none), the border flag from "true" or "1" only.
+TEST_F(DynamicCardEngineTest, LayoutRootValues) {
+  struct Case {
+    const char* attrs;
+    int64_t interval;
+    bool border;
+  } cases[] = {
+      {"", 0, true},
+      {R"(appear="ev")", 300000, true},
+      {R"(appear="ev" appear_interval="5")", 5000, true},
+      {R"(appear_interval="5")", 5000, true},
+      {R"(appear="ev" appear_interval="x")", 300000, true},
+      {R"(show_border="0")", 0, false},
+      {R"(show_border="yes")", 0, false},
+      {R"(show_border="1")", 0, true},
+  };
+  for (const auto& c : cases) {
+    const auto doc = parseCardXml(std::string("<layout ") + c.attrs + R"(><flexbox id="r"/></layout>)");
+    const auto widgets = LayoutParser().parseXml(*doc->firstChildElement(), true);
+    ASSERT_EQ(widgets.size(), 1u) << c.attrs;
+    EXPECT_EQ(widgets[0]->_appearEventInterval, c.interval) << c.attrs;
+    EXPECT_EQ(widgets[0]->showBorder, c.border) << c.attrs;
+  }
+}
+
+// An event keeps the attributes its element has, and only those its kind copies.
+TEST_F(DynamicCardEngineTest, AnEventHoldsOnlyTheAttributesItsElementGives) {
+  const auto doc = parseCardXml(
+      R"(<events><upload id="e" view="f" extra="x"/><marquee id="m"/>)"
+      R"(<local_event id="l" action="copy" views="a,b"/></events>)");
+  const auto events = EventParser().parseXml(*doc->firstChildElement());
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0]->key, "e");
+  EXPECT_EQ(events[0]->attrMap(), (std::map<std::string, std::string>{{"view", "f"}}));
+  EXPECT_EQ(events[1]->key, "l");
+  EXPECT_EQ(events[1]->attrMap(),
+            (std::map<std::string, std::string>{{"action", "copy"}, {"views", "a,b"}}));
+}
+
 TEST_F(DynamicCardEngineTest, LayoutCellsAndStructuralFaults) {
   auto targets = [](const std::string& xml) {
     const auto doc = parseCardXml(xml);

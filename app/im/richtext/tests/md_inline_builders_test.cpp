@@ -10,6 +10,7 @@
 #include "app/im/richtext/rich_text.h"
 #include "app/services/image_loader_module.h"
 #include "card_fixture.h"
+#include "md_views.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VELACORD_LEAK_CHECK 1
@@ -32,7 +33,8 @@ class MdInlineBuildersTest : public CardTest {
   std::vector<DCViewPtr> build(const std::string& markdown) {
     MarkdownBuilderSettings s;
     s.styleSheet = MarkdownStyleSheet::fromTheme();
-    s.builders["vcImg"] = std::make_shared<InlineHtmlTagsBuilder>(&logic);
+    for (const char* tag : {"font", "at", "vcImg"})
+      s.builders[tag] = std::make_shared<InlineHtmlTagsBuilder>(&logic);
     s.logic = &logic;
     MarkdownBuilder builder(std::move(s));
     return builder.build(parseMarkdown(markdown, CardExtensionSet::create()));
@@ -188,6 +190,78 @@ TEST_F(MdInlineBuildersTest, ARecognisedLinksIconAndWordsBothOpenTheAddress) {
       EXPECT_EQ(request["action"], "open_browser");
       EXPECT_EQ(request["action_data"]["url"], address);
     }
+  }
+}
+
+// A chat picture is shown at half its pixel size, fitted into 300 high and
+// the card's width, with its ratio kept; its record is what a secondary
+// press selects.
+TEST_F(MdInlineBuildersTest, AChatPictureIsHalvedAndFittedIntoTheCard) {
+  logic.chatInfo = std::make_shared<ChatInfo>();
+  logic.chatInfo->chatId = 5;
+  logic.chatInfo->chatType = 2;
+  logic.chatInfo->sBasemsgid = 9;
+  logic.cardMaxWidth = 560.8;
+  struct Case {
+    const char* name;
+    const char* attributes;
+    double width, height;
+    const char* ext;
+  };
+  const Case cases[] = {
+      {"height bound first", R"(md5="m" w="1200" h="800")", 450, 300, ".jpg"},
+      {"halved only", R"(md5="m" t="png" w="400" h="200")", 200, 100, ".png"},
+      {"width bound", R"(md5="m" t=".gif" w="2400" h="200")", 560, 100 * 560.0 / 1200, ".gif"},
+      {"both bounds", R"(md5="m" w="4000" h="1000")", 560, 300 * 560.0 / 1200, ".jpg"},
+      {"zero takes the originals", R"(md5="" o_md5="m" o_t="webp" w="0" h="0" o_w="800" o_h="400")",
+       400, 200, ".webp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto views = build(std::string("<vcImg ") + c.attributes + ">rt_img</vcImg>");
+    const auto images = mdViewsOf(views, "image");
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_DOUBLE_EQ(images[0]->width.value_or(-1), c.width);
+    EXPECT_DOUBLE_EQ(images[0]->height.value_or(-1), c.height);
+    const DCInlinePiece* picture = nullptr;
+    for (const auto* text : mdViewsOf(views, "richtext"))
+      for (const auto& piece : text->richText->pieces)
+        if (piece.view && piece.view->kind == "image") picture = &piece;
+    ASSERT_TRUE(picture);
+    ASSERT_TRUE(picture->onSecondaryPress);
+    logic.lastPressedTarget.reset();
+    picture->onSecondaryPress();
+    ASSERT_TRUE(logic.lastPressedTarget);
+    EXPECT_EQ(*logic.lastPressedTarget,
+              (json{{"type", "image"}, {"md5", "m"}, {"ext", c.ext}, {"chat_id", 5},
+                    {"chat_type", 2}, {"s_basemsgid", 9}, {"w", c.width}, {"h", c.height}}));
+  }
+}
+
+// A tag the builder cannot render shows no view of its own and says why.
+TEST_F(MdInlineBuildersTest, ATagWithoutWhatItNeedsShowsNoViewAndLogsWhy) {
+  const struct {
+    const char* markdown;
+    const char* line;
+  } cases[] = {
+      {R"(<vcImg w="10" h="20">rt_img</vcImg>)", "[InlineHtmlTagsBuilder]--Bad imgMd5: "},
+      {R"(<vcImg md5="m" w="1x" h="20">rt_img</vcImg>)",
+       "[InlineHtmlTagsBuilder]--Bad imgW or imgH parse error: 1x, 20"},
+      {R"(<vcImg md5="m" w="0" h="0" o_w="8">rt_img</vcImg>)",
+       "[InlineHtmlTagsBuilder]--Bad imgW or imgH parse error: 8, "},
+      {R"(<at imid="">@Li</at>)", "[InlineHtmlTagsBuilder]--Bad imid: "},
+      {R"(<font imid="" color="red">@Li</font>)", "[InlineHtmlTagsBuilder]--Bad imid: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.markdown);
+    host.clearSent();
+    const auto views = build(c.markdown);
+    EXPECT_TRUE(mdViewsOf(views, "image").empty());
+    clock.runUntilIdle();
+    std::vector<std::string> lines;
+    for (const auto& m : host.sentMessages("log_event"))
+      lines.push_back(json::parse(m.params.value_or("{}")).value("msg", ""));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end());
   }
 }
 

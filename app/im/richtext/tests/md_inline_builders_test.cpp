@@ -9,6 +9,7 @@
 #include "app/im/richtext/markdown_parser.h"
 #include "app/im/richtext/rich_text.h"
 #include "app/services/image_loader_module.h"
+#include "app/shell/controls/json_info_extend_text.h"
 #include "card_fixture.h"
 #include "md_views.h"
 
@@ -263,6 +264,43 @@ TEST_F(MdInlineBuildersTest, ATagWithoutWhatItNeedsShowsNoViewAndLogsWhy) {
       lines.push_back(json::parse(m.params.value_or("{}")).value("msg", ""));
     EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end());
   }
+}
+
+// A mention is one space before the mention chip, labelled by a count that
+// grows by one per mention; "all" mentions everybody, any other imid the user
+// of that id, named by the content without its "@".
+TEST_F(MdInlineBuildersTest, AMentionIsASpaceBeforeItsChipAndNamesItsUser) {
+  logic.isRichTextMsg = true;
+  InlineHtmlTagsBuilder builder(&logic);
+  struct Case {
+    const char* tag;
+    const char* imid;
+    const char* content;
+    json record;
+  };
+  const Case cases[] = {
+      {"at", "all", "", json{{"type", "at"}, {"atId", nullptr}, {"atAll", true}, {"name", nullptr}}},
+      {"at", "42", "@Li Lei", json{{"type", "at"}, {"atId", 42}, {"atAll", false}, {"name", "Li Lei"}}},
+      {"font", "7x", "Wu", json{{"type", "at"}, {"atId", nullptr}, {"atAll", false}, {"name", "Wu"}}},
+  };
+  std::optional<uint64_t> lastLabel;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.imid);
+    auto element = MdNode::element(c.tag, MdNodeList{MdNode::textNode(c.content)});
+    element->setAttribute("imid", c.imid);
+    const auto view = builder.visitElementAfterWithContext(*element, std::nullopt, std::nullopt);
+    ASSERT_TRUE(view && view->span);
+    EXPECT_EQ(view->span->text, " ");
+    ASSERT_EQ(view->span->children.size(), 1u);
+    ASSERT_TRUE(view->span->children[0].inlineView);
+    EXPECT_EQ(view->span->children[0].inlineView->selectionText, jsonInfoText(c.record));
+    const std::string prefix = "atSpanSemantics-";
+    ASSERT_EQ(view->span->semanticsLabel.value_or("").rfind(prefix, 0), 0u);
+    const uint64_t label = std::stoull(view->span->semanticsLabel->substr(prefix.size()));
+    if (lastLabel) EXPECT_EQ(label, *lastLabel + 1);
+    lastLabel = label;
+  }
+  clock.runUntilIdle();
 }
 
 }  // namespace

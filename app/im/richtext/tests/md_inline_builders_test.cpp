@@ -300,6 +300,22 @@ TEST_F(MdInlineBuildersTest, AMentionIsASpaceBeforeItsChipAndNamesItsUser) {
     if (lastLabel) EXPECT_EQ(label, *lastLabel + 1);
     lastLabel = label;
   }
+
+  // Its style: the parent's, else the preferred one, else the default at 15.
+  MdTextStyle parent, preferred;
+  parent.fontSize = 20;
+  preferred.fontSize = 12;
+  const struct {
+    std::optional<MdTextStyle> preferred, parent;
+    double fontSize;
+  } styles[] = {{preferred, parent, 20}, {preferred, std::nullopt, 12}, {std::nullopt, std::nullopt, 15}};
+  auto element = MdNode::element("at", MdNodeList{MdNode::textNode("@Li")});
+  element->setAttribute("imid", "42");
+  for (const auto& c : styles) {
+    const auto view = builder.visitElementAfterWithContext(*element, c.preferred, c.parent);
+    ASSERT_TRUE(view && view->span && view->span->style);
+    EXPECT_EQ(view->span->style->fontSize, c.fontSize);
+  }
   clock.runUntilIdle();
 }
 

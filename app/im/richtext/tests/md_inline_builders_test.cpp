@@ -319,4 +319,11 @@ TEST_F(MdInlineBuildersTest, AMentionIsASpaceBeforeItsChipAndNamesItsUser) {
   clock.runUntilIdle();
 }
 
+// A font tag without an imid has no view of its own: its text stays.
+TEST_F(MdInlineBuildersTest, AFontTagWithoutAnImidKeepsItsText) {
+  const auto views = build(R"(a <font color="#FF0000">hot **b**</font> c)");
+  EXPECT_EQ(mdTexts(views), std::vector<std::string>{"a hot b c"});
+  EXPECT_TRUE(mdViewsOf(views, "image").empty());
+}
+
 }  // namespace

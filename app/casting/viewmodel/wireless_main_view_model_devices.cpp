@@ -289,5 +289,5 @@ int64_t WirelessMainViewModel::selectedSugDevicesCount() const {
 }
 
 size_t WirelessMainViewModel::listenAttributesInSceneSelectSugDevices() const {
-  return rebuildKey({std::hash<int64_t>{}(selectedSugDevicesCount()), flagHash(_isStartCasting)});
+  return std::hash<int64_t>{}(selectedSugDevicesCount()) ^ flagHash(_isStartCasting);
 }

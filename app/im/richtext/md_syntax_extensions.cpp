@@ -1,5 +1,6 @@
 #include "app/im/richtext/md_syntax_extensions.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace {
@@ -66,8 +67,23 @@ std::string autolinkHref(const std::string& text, bool email) {
     href = text;
   }
   // As a full URI: characters that may stand in one stay, the rest are encoded.
-  return QUrl::toPercentEncoding(QString::fromStdString(href), "!#$&'()*+,-./:;=?@_~%")
-      .toStdString();
+  // The address's own escapes ("%" and two hex digits) stay as they are, or
+  // the link would open another address; a "%" that starts none is encoded.
+  static const QRegularExpression escape(QStringLiteral("%[0-9A-Fa-f]{2}"));
+  const QString whole = QString::fromStdString(href);
+  QByteArray out;
+  qsizetype done = 0;
+  auto encode = [&](qsizetype from, qsizetype to) {
+    out += QUrl::toPercentEncoding(whole.mid(from, to - from), "!#$&'()*+,-./:;=?@_~");
+  };
+  for (auto it = escape.globalMatch(whole); it.hasNext();) {
+    const auto m = it.next();
+    encode(done, m.capturedStart());
+    out += m.captured(0).toLatin1();
+    done = m.capturedEnd();
+  }
+  encode(done, whole.size());
+  return out.toStdString();
 }
 
 SuperscriptSyntax::SuperscriptSyntax() : pattern_(QStringLiteral("\\^\\[([0-9]+)\\]\\^")) {}

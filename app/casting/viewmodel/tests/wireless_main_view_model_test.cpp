@@ -423,9 +423,11 @@ TEST_F(WirelessMainViewModelTest, ACastFromTheSuggestionsAddsTheOtherTickedBoxes
   const auto sug = vm().sugDevices();
   vm().onSugDeviceItemTap(sug[1]);
   vm().onSugDeviceItemTap(sug[0]);
+  // The ticks' count against the start flag's hash, 1237 for false and 1231 for true.
   const size_t key = vm().listenAttributesInSceneSelectSugDevices();
+  EXPECT_EQ(key, size_t{2} ^ 1237);
   vm().onCastBtnTap();
-  EXPECT_NE(vm().listenAttributesInSceneSelectSugDevices(), key) << "the spinner shows";
+  EXPECT_EQ(vm().listenAttributesInSceneSelectSugDevices(), size_t{2} ^ 1231) << "the spinner shows";
   clock.flush();
   EXPECT_EQ(callsOf("startScreen"), Strings{R"({"code":"888888","cast_mode":0,"share_audio":false})"});
   ASSERT_EQ(vm().viewType(), ViewType::SCENE_CASTING);

@@ -210,6 +210,24 @@ TEST_F(QuickFilterReorderTest, ThePageShowsTheRowsDragsThemAndFitsItsWindow) {
   EXPECT_FALSE(page->items()[1]->showsDot());
   EXPECT_TRUE(page->items()[2]->showsDot());
   EXPECT_EQ(page->items()[1]->y() - page->items()[0]->y(), QuickFilterItem::kHeight);
+  // The dot as drawn: 6 px, red, at the caption's upper right; none without unread.
+  auto redBox = [](QWidget* row) {
+    const QImage picture = row->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    QRect box;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x) {
+        const QColor c = picture.pixelColor(x, y);
+        if (c.red() > 200 && c.green() < 150 && c.blue() < 150) box |= QRect(x, y, 1, 1);
+      }
+    return box;
+  };
+  const QRect dot = redBox(page->items()[0]);
+  EXPECT_NEAR(dot.width(), 6, 1);
+  EXPECT_NEAR(dot.height(), 6, 1);
+  EXPECT_LT(dot.center().y(), QuickFilterItem::kHeight / 2);
+  const int captionEnd = 12 + QFontMetrics(page->items()[0]->font()).horizontalAdvance("@Me");
+  EXPECT_NEAR(dot.left(), captionEnd, 4);
+  EXPECT_TRUE(redBox(page->items()[1]).isEmpty());
 
   const auto frames = sentParams("set_window_frame_on_screen");
   ASSERT_FALSE(frames.empty());

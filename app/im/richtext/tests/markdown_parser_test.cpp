@@ -67,6 +67,25 @@ const ParseCase kCardForms[] = {
      "p(a[href=http://www.x.com/a](\"www.x.com/a\") \"\u3000b\")"},
     {"a no-break space ends an address", "http://x.com/a\u00a0b",
      "p(a[href=http://x.com/a](\"http://x.com/a\") \"\u00a0b\")"},
+    {"a later attribute of a name replaces an earlier", "<at imid=\"1\" imid=\"2\"/>",
+     "p(at[imid=2])"},
+    {"a value over a line feed is no tag", "<font color=\"a\nb\">x</font>",
+     "p(\"<font color=\"a\\nb\">x</font>\")"},
+    {"content over a blank line is no tag", "<font color=\"red\">a\n\nb</font>",
+     "p(\"<font color=\"red\">a\") p(\"b</font>\")"},
+    {"the content ends at the first closing tag",
+     "<font color=\"red\"><font color=\"blue\">x</font></font>",
+     "p(font[color=red](\"<font color=\"blue\">x\") \"</font>\")"},
+    {"address after a letter without a scheme is text", "awww.x.com", "p(\"awww.x.com\")"},
+    {"an entity at the end stays outside", "x www.x.com&amp; y",
+     "p(\"x \" a[href=http://www.x.com](\"www.x.com\") \"& y\")"},
+    {"e-mail before a hyphen is no link", "a@b.c- x", "p(\"a@b.c- x\")"},
+    // An address's own escapes stay as they are: encoding them again would
+    // open another address. A "%" that starts none is encoded.
+    {"an address keeps its escapes", "see https://x.com/?q=%E4%B8%AD&a=%2f",
+     "p(\"see \" a[href=https://x.com/?q=%E4%B8%AD&a=%2f](\"https://x.com/?q=%E4%B8%AD&a=%2f\"))"},
+    {"a lone percent sign is encoded", "www.x.com/100%_a%4",
+     "p(a[href=http://www.x.com/100%25_a%254](\"www.x.com/100%_a%4\"))"},
 };
 
 // The card's forms are tried at each position before the parser's own

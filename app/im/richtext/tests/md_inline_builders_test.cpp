@@ -9,7 +9,9 @@
 #include "app/im/richtext/markdown_parser.h"
 #include "app/im/richtext/rich_text.h"
 #include "app/services/image_loader_module.h"
+#include "app/shell/controls/json_info_extend_text.h"
 #include "card_fixture.h"
+#include "md_views.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VELACORD_LEAK_CHECK 1
@@ -32,7 +34,8 @@ class MdInlineBuildersTest : public CardTest {
   std::vector<DCViewPtr> build(const std::string& markdown) {
     MarkdownBuilderSettings s;
     s.styleSheet = MarkdownStyleSheet::fromTheme();
-    s.builders["vcImg"] = std::make_shared<InlineHtmlTagsBuilder>(&logic);
+    for (const char* tag : {"font", "at", "vcImg"})
+      s.builders[tag] = std::make_shared<InlineHtmlTagsBuilder>(&logic);
     s.logic = &logic;
     MarkdownBuilder builder(std::move(s));
     return builder.build(parseMarkdown(markdown, CardExtensionSet::create()));
@@ -189,6 +192,138 @@ TEST_F(MdInlineBuildersTest, ARecognisedLinksIconAndWordsBothOpenTheAddress) {
       EXPECT_EQ(request["action_data"]["url"], address);
     }
   }
+}
+
+// A chat picture is shown at half its pixel size, fitted into 300 high and
+// the card's width, with its ratio kept; its record is what a secondary
+// press selects.
+TEST_F(MdInlineBuildersTest, AChatPictureIsHalvedAndFittedIntoTheCard) {
+  logic.chatInfo = std::make_shared<ChatInfo>();
+  logic.chatInfo->chatId = 5;
+  logic.chatInfo->chatType = 2;
+  logic.chatInfo->sBasemsgid = 9;
+  logic.cardMaxWidth = 560.8;
+  struct Case {
+    const char* name;
+    const char* attributes;
+    double width, height;
+    const char* ext;
+  };
+  const Case cases[] = {
+      {"height bound first", R"(md5="m" w="1200" h="800")", 450, 300, ".jpg"},
+      {"halved only", R"(md5="m" t="png" w="400" h="200")", 200, 100, ".png"},
+      {"width bound", R"(md5="m" t=".gif" w="2400" h="200")", 560, 100 * 560.0 / 1200, ".gif"},
+      {"both bounds", R"(md5="m" w="4000" h="1000")", 560, 300 * 560.0 / 1200, ".jpg"},
+      {"zero takes the originals", R"(md5="" o_md5="m" o_t="webp" w="0" h="0" o_w="800" o_h="400")",
+       400, 200, ".webp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto views = build(std::string("<vcImg ") + c.attributes + ">rt_img</vcImg>");
+    const auto images = mdViewsOf(views, "image");
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_DOUBLE_EQ(images[0]->width.value_or(-1), c.width);
+    EXPECT_DOUBLE_EQ(images[0]->height.value_or(-1), c.height);
+    const DCInlinePiece* picture = nullptr;
+    for (const auto* text : mdViewsOf(views, "richtext"))
+      for (const auto& piece : text->richText->pieces)
+        if (piece.view && piece.view->kind == "image") picture = &piece;
+    ASSERT_TRUE(picture);
+    ASSERT_TRUE(picture->onSecondaryPress);
+    logic.lastPressedTarget.reset();
+    picture->onSecondaryPress();
+    ASSERT_TRUE(logic.lastPressedTarget);
+    EXPECT_EQ(*logic.lastPressedTarget,
+              (json{{"type", "image"}, {"md5", "m"}, {"ext", c.ext}, {"chat_id", 5},
+                    {"chat_type", 2}, {"s_basemsgid", 9}, {"w", c.width}, {"h", c.height}}));
+  }
+}
+
+// A tag the builder cannot render shows no view of its own and says why.
+TEST_F(MdInlineBuildersTest, ATagWithoutWhatItNeedsShowsNoViewAndLogsWhy) {
+  const struct {
+    const char* markdown;
+    const char* line;
+  } cases[] = {
+      {R"(<vcImg w="10" h="20">rt_img</vcImg>)", "[InlineHtmlTagsBuilder]--Bad imgMd5: "},
+      {R"(<vcImg md5="m" w="1x" h="20">rt_img</vcImg>)",
+       "[InlineHtmlTagsBuilder]--Bad imgW or imgH parse error: 1x, 20"},
+      {R"(<vcImg md5="m" w="0" h="0" o_w="8">rt_img</vcImg>)",
+       "[InlineHtmlTagsBuilder]--Bad imgW or imgH parse error: 8, "},
+      {R"(<at imid="">@Li</at>)", "[InlineHtmlTagsBuilder]--Bad imid: "},
+      {R"(<font imid="" color="red">@Li</font>)", "[InlineHtmlTagsBuilder]--Bad imid: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.markdown);
+    host.clearSent();
+    const auto views = build(c.markdown);
+    EXPECT_TRUE(mdViewsOf(views, "image").empty());
+    clock.runUntilIdle();
+    std::vector<std::string> lines;
+    for (const auto& m : host.sentMessages("log_event"))
+      lines.push_back(json::parse(m.params.value_or("{}")).value("msg", ""));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end());
+  }
+}
+
+// A mention is one space before the mention chip, labelled by a count that
+// grows by one per mention; "all" mentions everybody, any other imid the user
+// of that id, named by the content without its "@".
+TEST_F(MdInlineBuildersTest, AMentionIsASpaceBeforeItsChipAndNamesItsUser) {
+  logic.isRichTextMsg = true;
+  InlineHtmlTagsBuilder builder(&logic);
+  struct Case {
+    const char* tag;
+    const char* imid;
+    const char* content;
+    json record;
+  };
+  const Case cases[] = {
+      {"at", "all", "", json{{"type", "at"}, {"atId", nullptr}, {"atAll", true}, {"name", nullptr}}},
+      {"at", "42", "@Li Lei", json{{"type", "at"}, {"atId", 42}, {"atAll", false}, {"name", "Li Lei"}}},
+      {"font", "7x", "Wu", json{{"type", "at"}, {"atId", nullptr}, {"atAll", false}, {"name", "Wu"}}},
+  };
+  std::optional<uint64_t> lastLabel;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.imid);
+    auto element = MdNode::element(c.tag, MdNodeList{MdNode::textNode(c.content)});
+    element->setAttribute("imid", c.imid);
+    const auto view = builder.visitElementAfterWithContext(*element, std::nullopt, std::nullopt);
+    ASSERT_TRUE(view && view->span);
+    EXPECT_EQ(view->span->text, " ");
+    ASSERT_EQ(view->span->children.size(), 1u);
+    ASSERT_TRUE(view->span->children[0].inlineView);
+    EXPECT_EQ(view->span->children[0].inlineView->selectionText, jsonInfoText(c.record));
+    const std::string prefix = "atSpanSemantics-";
+    ASSERT_EQ(view->span->semanticsLabel.value_or("").rfind(prefix, 0), 0u);
+    const uint64_t label = std::stoull(view->span->semanticsLabel->substr(prefix.size()));
+    if (lastLabel) EXPECT_EQ(label, *lastLabel + 1);
+    lastLabel = label;
+  }
+
+  // Its style: the parent's, else the preferred one, else the default at 15.
+  MdTextStyle parent, preferred;
+  parent.fontSize = 20;
+  preferred.fontSize = 12;
+  const struct {
+    std::optional<MdTextStyle> preferred, parent;
+    double fontSize;
+  } styles[] = {{preferred, parent, 20}, {preferred, std::nullopt, 12}, {std::nullopt, std::nullopt, 15}};
+  auto element = MdNode::element("at", MdNodeList{MdNode::textNode("@Li")});
+  element->setAttribute("imid", "42");
+  for (const auto& c : styles) {
+    const auto view = builder.visitElementAfterWithContext(*element, c.preferred, c.parent);
+    ASSERT_TRUE(view && view->span && view->span->style);
+    EXPECT_EQ(view->span->style->fontSize, c.fontSize);
+  }
+  clock.runUntilIdle();
+}
+
+// A font tag without an imid has no view of its own: its text stays.
+TEST_F(MdInlineBuildersTest, AFontTagWithoutAnImidKeepsItsText) {
+  const auto views = build(R"(a <font color="#FF0000">hot **b**</font> c)");
+  EXPECT_EQ(mdTexts(views), std::vector<std::string>{"a hot b c"});
+  EXPECT_TRUE(mdViewsOf(views, "image").empty());
 }
 
 }  // namespace

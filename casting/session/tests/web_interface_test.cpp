@@ -509,6 +509,25 @@ TEST_F(CastCodeStartTest, DecodedCodesStartOnTheBoxTheyName) {
   }
 }
 
+// The decoded box is the core's box before its start is tried, so a start
+// refused for want of screen recording still leaves it there.
+TEST_F(CastCodeStartTest, ADecodedBoxIsKeptWhenItsStartIsRefused) {
+  auto six = NXIpConvertTool::ipAndPortConvertToSixChar("127.0.0.1", "50012");
+  ASSERT_TRUE(six);
+  core_.supportCastCodeType = 2;
+  casting::testing::ScopedEnv noDisplay("DISPLAY", std::nullopt);
+  Outcome refused;
+  core_.startGlimmerWithCastCode(*six, refused.block());
+  settle();
+  EXPECT_EQ(refused.calls, 1);
+  EXPECT_EQ(refused.code, 4009);
+  auto m = core_.serviceModel();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->ipAddress, "127.0.0.1");
+  EXPECT_EQ(m->codeNumber, *six);
+  EXPECT_EQ(m->tolmPort, 50012);
+}
+
 TEST_F(CastCodeStartTest, ServerCodesFollowTheLookupsResult) {
   core_.supportCastCodeType = 0;
   struct Case {

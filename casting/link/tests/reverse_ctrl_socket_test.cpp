@@ -159,6 +159,40 @@ TEST(ReverseCtrlSocketTest, TouchesArriveOverTheChannelAndADragIsReleasedWhenItE
   EXPECT_TRUE(has("reverse controlNXReverseCtrlSocket断开回调 error = "));
 }
 
+// The box names the channel again: the running connection gives way to the
+// new one, whose touches arrive.
+TEST(ReverseCtrlSocketTest, ASecondConnectReplacesTheRunningConnection) {
+  dispatch::Queue queue{"main"};
+  dispatch::ScopedMainQueue main{queue};
+  input::RecordingInputSink sink;
+  NXEventSimulator::reset();
+  NXEventSimulator::setSink(&sink);
+  struct Ends : NXReverseCtrlSocketDelegate {
+    void reverseCtrlSocketConnectSucceedToHost(NXReverseCtrlSocket&, const std::string&,
+                                               uint16_t port) override {
+      connected.push_back(port);
+    }
+    std::vector<uint16_t> connected;
+  } ends;
+  testing::LoopbackPeer first(queue), second(queue);
+  ASSERT_TRUE(first.server.acceptOn("127.0.0.1", 0));
+  ASSERT_TRUE(second.server.acceptOn("127.0.0.1", 0));
+  NXReverseCtrlSocket socket;
+  socket.delegate = &ends;
+  socket.mainScreenSize = [] { return NXPoint{100, 100}; };
+  socket.connectToServerWithIp("127.0.0.1", first.server.localPort());
+  ASSERT_TRUE(queue.runUntil([&] { return first.peer && socket.isConnect(); }));
+  socket.connectToServerWithIp("127.0.0.1", second.server.localPort());
+  ASSERT_TRUE(queue.runUntil([&] { return second.peer && ends.connected.size() == 2; }));
+  EXPECT_EQ(ends.connected,
+            (std::vector<uint16_t>{first.server.localPort(), second.server.localPort()}));
+  second.peer->writeData(eventPacket(0.5f, 0.5f, 0), net::TcpSocket::kNoTimeout, 0);
+  ASSERT_TRUE(queue.runUntil([&] { return sink.events.size() == 2; }));
+  EXPECT_EQ(sink.described(), (Lines{"left-down 50,50", "left-up 50,50"}));
+  EXPECT_TRUE(socket.isConnect());
+  NXEventSimulator::setSink(nullptr);
+}
+
 TEST(ReverseCtrlSocketTest, AConnectThatCannotStartIsError2301) {
   struct Errors : NXReverseCtrlSocketDelegate {
     void reverseCtrlSocketOnError(NXReverseCtrlSocket&, const LinkError& e) override {

@@ -526,6 +526,21 @@ TEST_F(CastCodeStartTest, ADecodedBoxIsKeptWhenItsStartIsRefused) {
   EXPECT_EQ(m->ipAddress, "127.0.0.1");
   EXPECT_EQ(m->codeNumber, *six);
   EXPECT_EQ(m->tolmPort, 50012);
+
+  // So is the box the server names for a code.
+  core_.supportCastCodeType = 0;
+  server_.route("/apicode/codeAuth", [&](const ScriptedHttpRequest&) {
+    return json(
+        R"({"status":200,"data":{"ip":"127.0.0.2","airplayPort":1,"raopPort":1,"linkPort":1}})");
+  });
+  Outcome looked;
+  core_.startGlimmerWithCastCode("R00M", looked.block());
+  ASSERT_TRUE(pump([&] { return looked.calls == 1; }));
+  EXPECT_EQ(looked.code, 4009);
+  m = core_.serviceModel();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->ipAddress, "127.0.0.2");
+  EXPECT_EQ(m->codeNumber, "R00M");
 }
 
 TEST_F(CastCodeStartTest, ServerCodesFollowTheLookupsResult) {

@@ -119,14 +119,24 @@ TEST_F(ReverseCtrlTest, AnUnknownScreenMapsEveryTouchToTheOrigin) {
   EXPECT_EQ(feed(eventPacket(0.7f, 0.7f, 0)), (Lines{"left-down 0,0", "left-up 0,0"}));
 }
 
-// The box on a real socket: touches arrive, and a drag is released when the
-// channel ends.
-TEST(ReverseCtrlSocketTest, TouchesArriveOverTheChannelAndADragIsReleasedWhenItEnds) {
+// A real main queue for the box's socket, and the events it posts recorded.
+struct RealQueue {
+  RealQueue() {
+    NXEventSimulator::reset();
+    NXEventSimulator::setSink(&sink);
+  }
+  ~RealQueue() { NXEventSimulator::setSink(nullptr); }
   dispatch::Queue queue{"main"};
   dispatch::ScopedMainQueue main{queue};
   input::RecordingInputSink sink;
-  NXEventSimulator::reset();
-  NXEventSimulator::setSink(&sink);
+};
+
+// The box on a real socket: touches arrive, and a drag is released when the
+// channel ends.
+TEST(ReverseCtrlSocketTest, TouchesArriveOverTheChannelAndADragIsReleasedWhenItEnds) {
+  RealQueue real;
+  dispatch::Queue& queue = real.queue;
+  input::RecordingInputSink& sink = real.sink;
   Lines logged;
   MIVLog::redirectMIVLogToTarget(
       [&](const std::string& line, unsigned) { logged.push_back(line); });
@@ -162,11 +172,9 @@ TEST(ReverseCtrlSocketTest, TouchesArriveOverTheChannelAndADragIsReleasedWhenItE
 // The box names the channel again: the running connection gives way to the
 // new one, whose touches arrive.
 TEST(ReverseCtrlSocketTest, ASecondConnectReplacesTheRunningConnection) {
-  dispatch::Queue queue{"main"};
-  dispatch::ScopedMainQueue main{queue};
-  input::RecordingInputSink sink;
-  NXEventSimulator::reset();
-  NXEventSimulator::setSink(&sink);
+  RealQueue real;
+  dispatch::Queue& queue = real.queue;
+  input::RecordingInputSink& sink = real.sink;
   struct Ends : NXReverseCtrlSocketDelegate {
     void reverseCtrlSocketConnectSucceedToHost(NXReverseCtrlSocket&, const std::string&,
                                                uint16_t port) override {
@@ -190,7 +198,6 @@ TEST(ReverseCtrlSocketTest, ASecondConnectReplacesTheRunningConnection) {
   ASSERT_TRUE(queue.runUntil([&] { return sink.events.size() == 2; }));
   EXPECT_EQ(sink.described(), (Lines{"left-down 50,50", "left-up 50,50"}));
   EXPECT_TRUE(socket.isConnect());
-  NXEventSimulator::setSink(nullptr);
 }
 
 TEST(ReverseCtrlSocketTest, AConnectThatCannotStartIsError2301) {

@@ -52,6 +52,7 @@ void VUVezidoCast::startGlimmerWithCastCode(const std::string& code, Completion 
           switch (status) {
             case 200:
               MIV_INFO("验证码请求接收端信息成功");
+              (*self)->serviceModel_ = model;
               model->mivoPlayTxt.set("deviceid", (*self)->publishServiceDeviceId_);
               return (*self)->startGlimmerWithServiceModel(model, completeBlock);
             case 221:
@@ -90,6 +91,8 @@ void VUVezidoCast::startGlimmerWithCastCode(const std::string& code, Completion 
   const int64_t port = std::atoll(decoded->port.c_str());
   model->raopPort = model->tolmPort = model->mivoPlayPort = port;
   model->codeNumber = code;
+  // The box is the core's even when its start is refused.
+  serviceModel_ = model;
   startGlimmerWithServiceModel(std::move(model), std::move(completeBlock));
 }
 

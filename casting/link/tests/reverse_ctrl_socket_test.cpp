@@ -119,14 +119,24 @@ TEST_F(ReverseCtrlTest, AnUnknownScreenMapsEveryTouchToTheOrigin) {
   EXPECT_EQ(feed(eventPacket(0.7f, 0.7f, 0)), (Lines{"left-down 0,0", "left-up 0,0"}));
 }
 
-// The box on a real socket: touches arrive, and a drag is released when the
-// channel ends.
-TEST(ReverseCtrlSocketTest, TouchesArriveOverTheChannelAndADragIsReleasedWhenItEnds) {
+// A real main queue for the box's socket, and the events it posts recorded.
+struct RealQueue {
+  RealQueue() {
+    NXEventSimulator::reset();
+    NXEventSimulator::setSink(&sink);
+  }
+  ~RealQueue() { NXEventSimulator::setSink(nullptr); }
   dispatch::Queue queue{"main"};
   dispatch::ScopedMainQueue main{queue};
   input::RecordingInputSink sink;
-  NXEventSimulator::reset();
-  NXEventSimulator::setSink(&sink);
+};
+
+// The box on a real socket: touches arrive, and a drag is released when the
+// channel ends.
+TEST(ReverseCtrlSocketTest, TouchesArriveOverTheChannelAndADragIsReleasedWhenItEnds) {
+  RealQueue real;
+  dispatch::Queue& queue = real.queue;
+  input::RecordingInputSink& sink = real.sink;
   Lines logged;
   MIVLog::redirectMIVLogToTarget(
       [&](const std::string& line, unsigned) { logged.push_back(line); });
@@ -157,6 +167,37 @@ TEST(ReverseCtrlSocketTest, TouchesArriveOverTheChannelAndADragIsReleasedWhenItE
       has("reverse controlNXReverseCtrlSocket 收到数据didReadData代理回调 data.lenght:15 "
           "data:<7f7f000b 0000003f 0000003f 020000>"));
   EXPECT_TRUE(has("reverse controlNXReverseCtrlSocket断开回调 error = "));
+}
+
+// The box names the channel again: the running connection gives way to the
+// new one, whose touches arrive.
+TEST(ReverseCtrlSocketTest, ASecondConnectReplacesTheRunningConnection) {
+  RealQueue real;
+  dispatch::Queue& queue = real.queue;
+  input::RecordingInputSink& sink = real.sink;
+  struct Ends : NXReverseCtrlSocketDelegate {
+    void reverseCtrlSocketConnectSucceedToHost(NXReverseCtrlSocket&, const std::string&,
+                                               uint16_t port) override {
+      connected.push_back(port);
+    }
+    std::vector<uint16_t> connected;
+  } ends;
+  testing::LoopbackPeer first(queue), second(queue);
+  ASSERT_TRUE(first.server.acceptOn("127.0.0.1", 0));
+  ASSERT_TRUE(second.server.acceptOn("127.0.0.1", 0));
+  NXReverseCtrlSocket socket;
+  socket.delegate = &ends;
+  socket.mainScreenSize = [] { return NXPoint{100, 100}; };
+  socket.connectToServerWithIp("127.0.0.1", first.server.localPort());
+  ASSERT_TRUE(queue.runUntil([&] { return first.peer && socket.isConnect(); }));
+  socket.connectToServerWithIp("127.0.0.1", second.server.localPort());
+  ASSERT_TRUE(queue.runUntil([&] { return second.peer && ends.connected.size() == 2; }));
+  EXPECT_EQ(ends.connected,
+            (std::vector<uint16_t>{first.server.localPort(), second.server.localPort()}));
+  second.peer->writeData(eventPacket(0.5f, 0.5f, 0), net::TcpSocket::kNoTimeout, 0);
+  ASSERT_TRUE(queue.runUntil([&] { return sink.events.size() == 2; }));
+  EXPECT_EQ(sink.described(), (Lines{"left-down 50,50", "left-up 50,50"}));
+  EXPECT_TRUE(socket.isConnect());
 }
 
 TEST(ReverseCtrlSocketTest, AConnectThatCannotStartIsError2301) {

@@ -509,6 +509,45 @@ TEST_F(CastCodeStartTest, DecodedCodesStartOnTheBoxTheyName) {
   }
 }
 
+// The management server knows every code as the box at `ip`, on port 1.
+void knowEveryCodeAt(ScriptedHttpServer& server, const std::string& ip) {
+  server.route("/apicode/codeAuth", [ip](const ScriptedHttpRequest&) {
+    return json(R"({"status":200,"data":{"ip":")" + ip +
+                R"(","airplayPort":1,"raopPort":1,"linkPort":1}})");
+  });
+}
+
+// The decoded box is the core's box before its start is tried, so a start
+// refused for want of screen recording still leaves it there.
+TEST_F(CastCodeStartTest, ADecodedBoxIsKeptWhenItsStartIsRefused) {
+  auto six = NXIpConvertTool::ipAndPortConvertToSixChar("127.0.0.1", "50012");
+  ASSERT_TRUE(six);
+  core_.supportCastCodeType = 2;
+  casting::testing::ScopedEnv noDisplay("DISPLAY", std::nullopt);
+  Outcome refused;
+  core_.startGlimmerWithCastCode(*six, refused.block());
+  settle();
+  EXPECT_EQ(refused.calls, 1);
+  EXPECT_EQ(refused.code, 4009);
+  auto m = core_.serviceModel();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->ipAddress, "127.0.0.1");
+  EXPECT_EQ(m->codeNumber, *six);
+  EXPECT_EQ(m->tolmPort, 50012);
+
+  // So is the box the server names for a code.
+  core_.supportCastCodeType = 0;
+  knowEveryCodeAt(server_, "127.0.0.2");
+  Outcome looked;
+  core_.startGlimmerWithCastCode("R00M", looked.block());
+  ASSERT_TRUE(pump([&] { return looked.calls == 1; }));
+  EXPECT_EQ(looked.code, 4009);
+  m = core_.serviceModel();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->ipAddress, "127.0.0.2");
+  EXPECT_EQ(m->codeNumber, "R00M");
+}
+
 TEST_F(CastCodeStartTest, ServerCodesFollowTheLookupsResult) {
   core_.supportCastCodeType = 0;
   struct Case {
@@ -562,10 +601,7 @@ TEST_F(CastCodeStartTest, ServerCodesFollowTheLookupsResult) {
 // own result, once.
 TEST_F(CastCodeStartTest, AServerCodeEndsWithTheResultOfItsStart) {
   core_.supportCastCodeType = 0;
-  server_.route("/apicode/codeAuth", [&](const ScriptedHttpRequest&) {
-    return json(
-        R"({"status":200,"data":{"ip":"127.0.0.1","airplayPort":1,"raopPort":1,"linkPort":1}})");
-  });
+  knowEveryCodeAt(server_, "127.0.0.1");
   Outcome out;
   core_.startGlimmerWithCastCode("R00M", out.block());
   ASSERT_TRUE(pump([&] { return core_.serviceModel() != nullptr; }));

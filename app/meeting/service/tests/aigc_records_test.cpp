@@ -183,14 +183,17 @@ TEST_F(AigcRecordsTest, TheRelatedReplyPublishesItsIdsOnlyWhenReadWhole) {
   EXPECT_TRUE(AigcRelatedIds::relatedTodoIds->empty());
 }
 
-TEST_F(AigcRecordsTest, TagRecordsLeaveOutWhatIsEmpty) {
+// Only what is absent stays out: an empty name and an empty mark list are
+// written as they are.
+TEST_F(AigcRecordsTest, TagRecordsLeaveOutWhatIsAbsent) {
   const auto response = ZelkMeetingTagResponse::fromBody(parse(R"({"code":200,"message":"ok",
     "data":{"cid":1,"eventId":"e","version":2,"tags":[{"tag":2,"items":[{"text_id":"5",
       "user":{"uid":"7","name":""},"start_timestamp":9}]},{"tag":1}]}})"));
   ASSERT_TRUE(response.data && response.data->tags);
   const auto& tags = *response.data->tags;
   EXPECT_EQ(tags[0].toJson().dump(),
-            R"({"tag":2,"items":[{"text_id":"5","start_timestamp":9,"user":{"uid":"7"}}]})");
+            R"({"tag":2,"items":[{"text_id":"5","start_timestamp":9,"user":{"uid":"7","name":""},)"
+            R"("infos":[]}]})");
   EXPECT_EQ(tags[1].toJson().dump(), R"({"tag":1,"items":[]})");
   EXPECT_THROW(ZelkMeetingTagResponse::fromBody(
                    parse(R"({"data":{"tags":[{"tag":2,"items":[{"user":"7"}]}]}})")),

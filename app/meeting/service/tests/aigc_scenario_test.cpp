@@ -585,6 +585,28 @@ TEST_F(AigcScenarioTest, TheTagQueryKeepsTheFlagGroupAndLogsTheAnswer) {
   EXPECT_TRUE(logged("tagList 1"));
 }
 
+// A tag query the service refuses: the old marks are gone, nobody is told,
+// and the query counts as done.
+TEST_F(AigcScenarioTest, AFailedTagQueryLeavesTheMarksEmptyAndSilent) {
+  enter(kSelf);
+  world.tagCaption(kMeetingCid, kAlice, 5, 2, 1, 1);
+  clock.runUntilIdle();
+  ASSERT_EQ(aigc().tagList.size(), 1u);
+  struct Tags : ZelkMeetingAigcServiceDelegate {
+    int changes = 0;
+    void onTagListChanged() override { ++changes; }
+  };
+  auto tags = std::make_shared<Tags>();
+  aigc().registerListener(tags);
+  minutesWeb.setKeys("ak-1", "another secret");  // every signature is refused (401)
+  runLive(aigc().queryAllTag());
+  settle();
+  EXPECT_TRUE(aigc().tagList.empty());
+  EXPECT_TRUE(aigc().tagQueried);
+  EXPECT_EQ(tags->changes, 0);
+  EXPECT_FALSE(logged("tagList "));
+}
+
 TEST_F(AigcScenarioTest, TheHostRecordsAndStops) {
   enter(kSelf);
   runLive(record().smartRecordAction());

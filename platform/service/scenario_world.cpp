@@ -1144,10 +1144,10 @@ void ScenarioWorld::tagCaption(int64_t cid, int64_t uid, int64_t textId, int64_t
                        {"cid", std::to_string(cid)},
                        {"event_type", "tag"},
                        {"ctime", std::to_string(now())}};
-  const std::string body = "<event_list><event text_id=\"" + std::to_string(textId) +
-                           "\" tag=\"" + std::to_string(tag) + "\" action=\"" +
-                           std::to_string(action) + "\" count=\"" + std::to_string(count) +
-                           "\"" + (line ? world_text::taggedLineXml(*line) : "/>") + "</event_list>";
+  const std::string body = "<event_list><event text_id=\"" + std::to_string(textId) + "\" tag=\"" +
+                           std::to_string(tag) + "\" action=\"" + std::to_string(action) +
+                           "\" count=\"" + std::to_string(count) + "\"" +
+                           (line ? world_text::taggedLineXml(*line) : "/>") + "</event_list>";
   pushToMembers(conf, "event", heads, body);
 }
 

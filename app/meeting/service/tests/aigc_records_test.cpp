@@ -213,7 +213,9 @@ std::vector<std::string> kinds(const AigcContentList& list) {
 }
 
 TEST_F(AigcRecordsTest, TheLiveRecordReplyKeepsItsCodeMessageAndPushAddress) {
-  auto read = [](const char* text) { return ZelkMeetingRecordResponse::fromMap(Json::parse(text)); };
+  auto read = [](const char* text) {
+    return ZelkMeetingRecordResponse::fromMap(Json::parse(text));
+  };
   const auto full = read(R"({"code":200,"msg":"ok","en_msg":"fine",
     "data":{"push_url":"rtmp://live/1","live_id":"9","conf_id":"770001"}})");
   EXPECT_EQ(full.code, 200);
@@ -224,7 +226,8 @@ TEST_F(AigcRecordsTest, TheLiveRecordReplyKeepsItsCodeMessageAndPushAddress) {
   EXPECT_EQ(bare.enMsg, "");
   EXPECT_EQ(bare.data.pushUrl, "");
   // The texts it does not keep must still be texts.
-  for (const char* wrong : {R"({"msg":5})", R"({"data":{"live_id":9}})", R"({"data":{"conf_id":9}})"})
+  for (const char* wrong :
+       {R"({"msg":5})", R"({"data":{"live_id":9}})", R"({"data":{"conf_id":9}})"})
     EXPECT_THROW(read(wrong), MeetingTypeError) << wrong;
 }
 

@@ -553,13 +553,13 @@ TEST_F(AigcScenarioTest, AMarkOnANewLineBuildsItsItemFromTheEvent) {
                    service::ScenarioWorld::TaggedLine{4000, "Ship it", kBob, "Bob", "bob"});
   clock.runUntilIdle();
   ASSERT_EQ(aigc().tagList.size(), 1u);
-  const std::string infos =
-      R"([{"uid":"10002","timestamp":)" + std::to_string(ctime) + "}]";
+  const std::string infos = R"([{"uid":"10002","timestamp":)" + std::to_string(ctime) + "}]";
   EXPECT_EQ(aigc().tagList[0].toJson().dump(),
             R"({"tag":2,"items":[{"text_id":"7","offset":0,"start_timestamp":4000,"id":10002,)"
             R"("text":"Ship it","refined_text":"Ship it","user":{"uid":"10003","role":0,)"
             R"("corpId":1,"name":"Bob","avatar":"","type":0,"userId":"10003","account":"bob"},)"
-            R"("infos":)" + infos + "}]}");
+            R"("infos":)" +
+                infos + "}]}");
   ASSERT_EQ(front->data.size(), 1u);
   EXPECT_EQ(front->data[0]["tag_event"].dump(),
             R"({"add":1,"tag":2,"uid":10002,"content":{"text_id":"7","start_timestamp":4000,)"

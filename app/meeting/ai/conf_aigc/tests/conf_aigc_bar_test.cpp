@@ -95,8 +95,8 @@ TEST_F(ConfAigcBarTest, TheRowPlacesEachItemAfterTheLeadingSpaceAndItsGap) {
   const int icon = static_cast<int>(24 + olderWidth + 12);
   EXPECT_EQ(markers[0]->geometry().left(), icon);
   EXPECT_EQ(markers[0]->width(), 24);
-  EXPECT_EQ(pills[1]->geometry(), QRect(static_cast<int>(24 + olderWidth + 12 + 24 + 12), 0,
-                                        qCeil(latestWidth), 40));
+  EXPECT_EQ(pills[1]->geometry(),
+            QRect(static_cast<int>(24 + olderWidth + 12 + 24 + 12), 0, qCeil(latestWidth), 40));
 }
 
 TEST_F(ConfAigcBarTest, NarrowWindowFoldsOlderSegments) {

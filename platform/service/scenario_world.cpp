@@ -176,6 +176,15 @@ std::string escapeAttribute(std::string_view value) {
   return out;
 }
 
+// The rest of a tag event's element: the line's start and text, and its
+// speaker as a child element.
+std::string taggedLineXml(const ScenarioWorld::TaggedLine& line) {
+  return " start_timestamp=\"" + std::to_string(line.startTimestamp) + "\" text=\"" +
+         escapeAttribute(line.text) + "\"><user uid=\"" + std::to_string(line.speakerUid) +
+         "\" name=\"" + escapeAttribute(line.speakerName) + "\" account=\"" +
+         escapeAttribute(line.speakerAccount) + "\"/></event>";
+}
+
 std::string base64(std::string_view bytes) { return velacord::base64::encode(bytes); }
 
 // Standard Base64 with padding, as the client writes it; none otherwise.
@@ -1128,16 +1137,17 @@ void ScenarioWorld::onReport(const TcpCommand& c) {
 }
 
 void ScenarioWorld::tagCaption(int64_t cid, int64_t uid, int64_t textId, int64_t tag,
-                               int64_t action, int64_t count) {
+                               int64_t action, int64_t count,
+                               const std::optional<TaggedLine>& line) {
   const WorldConference& conf = requireConference(cid);
   const Heads heads = {{"uid", std::to_string(uid)},
                        {"cid", std::to_string(cid)},
                        {"event_type", "tag"},
                        {"ctime", std::to_string(now())}};
-  const std::string body = "<event_list><event text_id=\"" + std::to_string(textId) +
-                           "\" tag=\"" + std::to_string(tag) + "\" action=\"" +
-                           std::to_string(action) + "\" count=\"" + std::to_string(count) +
-                           "\"/></event_list>";
+  const std::string body = "<event_list><event text_id=\"" + std::to_string(textId) + "\" tag=\"" +
+                           std::to_string(tag) + "\" action=\"" + std::to_string(action) +
+                           "\" count=\"" + std::to_string(count) + "\"" +
+                           (line ? world_text::taggedLineXml(*line) : "/>") + "</event_list>";
   pushToMembers(conf, "event", heads, body);
 }
 

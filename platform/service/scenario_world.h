@@ -212,8 +212,15 @@ class ScenarioWorld : public ScriptedService {
               const std::vector<int64_t>& uids = {});
   // UID marks a caption line of a recorded meeting: a "tag" media event to
   // every member (tag 1 thumbs-up, 2 manual mark; action 1 add, 0 remove).
+  // `line`, when given, is the marked line as the service describes it.
+  struct TaggedLine {
+    int64_t startTimestamp = 0;
+    std::string text;
+    int64_t speakerUid = 0;
+    std::string speakerName, speakerAccount;
+  };
   void tagCaption(int64_t cid, int64_t uid, int64_t textId, int64_t tag, int64_t action,
-                  int64_t count);
+                  int64_t count, const std::optional<TaggedLine>& line = std::nullopt);
   // `uid` speaks in the meeting: the media stand-in hears caption `textId`
   // (it reaches the members whose media engines subscribed to captions).
   void speak(int64_t cid, int64_t uid, int64_t textId, const std::string& text, bool final);

@@ -4,8 +4,9 @@ namespace {
 
 using namespace model_json;
 
+// Only what is absent stays out: an empty text is still a value.
 void putText(Json& map, const char* key, const std::optional<std::string>& value) {
-  if (value && !value->empty()) map[key] = *value;
+  if (value) map[key] = *value;
 }
 void putInt(Json& map, const char* key, const std::optional<int64_t>& value) {
   if (value) map[key] = *value;
@@ -69,7 +70,7 @@ Json ZelkMeetingTagItem::toJson() const {
   putText(map, "text", text);
   putText(map, "refined_text", refinedText);
   if (user) map["user"] = user->toJson();
-  if (infos && !infos->empty()) {
+  if (infos) {
     Json list = Json::array();
     for (const auto& info : *infos) list.push_back(info.toJson());
     map["infos"] = std::move(list);

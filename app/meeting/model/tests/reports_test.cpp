@@ -256,7 +256,7 @@ TEST_F(ReportsTest, RealUseIsReportedOncePerConferenceEvenWhenCallsOverlap) {
   EXPECT_TRUE(sent("local_report").empty());
 }
 
-TEST_F(ReportsTest, AiMinutesReportsCarryTheCidAndTheirKindsAsText) {
+TEST_F(ReportsTest, AiMinutesAndSmartRecordReportsCarryTheCidAndTheirKindsAsText) {
   struct Case {
     std::function<void()> send;
     std::string event, params;  // params with the cid written as CID
@@ -271,8 +271,14 @@ TEST_F(ReportsTest, AiMinutesReportsCarryTheCidAndTheirKindsAsText) {
        R"({"id":"CID","resource":"2"})"},
       {[] { ZelkAIGCReport::aigcEntryClickReport("3"); }, "12001.2.26",
        R"({"id":"CID","resource":"2","type":"3"})"},
-      {[] { ZelkAIGCReport::aigcPannelClickReport(3); }, "20010.1.1",
-       R"({"id":"CID","type":"3"})"},
+      {[] { ZelkAIGCReport::aigcPannelClickReport(3); }, "20010.1.1", R"({"id":"CID","type":"3"})"},
+      {[] { SmartRecordReport::smartRecordSwitchReport(2); }, "20001.1.1",
+       R"({"id":"CID","type":"2"})"},
+      {[] { SmartRecordReport::smartRecordClickDesktopReport(1); }, "20002.1.1",
+       R"({"id":"CID","type":"1"})"},
+      {[] { SmartRecordReport::captionsClickDesktopReport(3, 2); }, "20002.1.2",
+       R"({"id":"CID","source":"3","type":"2"})"},
+      {[] { SmartRecordReport::reportAutoStartRecord(); }, "20003.9.45", R"({"id":"CID"})"},
   };
   for (const bool withConference : {true, false}) {
     if (withConference) {

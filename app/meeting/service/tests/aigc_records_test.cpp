@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "app/meeting/model/data/meeting_user_directory.h"
+#include "app/meeting/model/data/zelk_meeting_record_response.h"
 #include "app/meeting/model/data/zelk_smart_record_desk_json.h"
 #include "app/meeting/service/conf_aigc_data_convert.h"
 #include "app/meeting/service/tests/meeting_world_fixture.h"
@@ -183,14 +184,17 @@ TEST_F(AigcRecordsTest, TheRelatedReplyPublishesItsIdsOnlyWhenReadWhole) {
   EXPECT_TRUE(AigcRelatedIds::relatedTodoIds->empty());
 }
 
-TEST_F(AigcRecordsTest, TagRecordsLeaveOutWhatIsEmpty) {
+// Only what is absent stays out: an empty name and an empty mark list are
+// written as they are.
+TEST_F(AigcRecordsTest, TagRecordsLeaveOutWhatIsAbsent) {
   const auto response = ZelkMeetingTagResponse::fromBody(parse(R"({"code":200,"message":"ok",
     "data":{"cid":1,"eventId":"e","version":2,"tags":[{"tag":2,"items":[{"text_id":"5",
       "user":{"uid":"7","name":""},"start_timestamp":9}]},{"tag":1}]}})"));
   ASSERT_TRUE(response.data && response.data->tags);
   const auto& tags = *response.data->tags;
   EXPECT_EQ(tags[0].toJson().dump(),
-            R"({"tag":2,"items":[{"text_id":"5","start_timestamp":9,"user":{"uid":"7"}}]})");
+            R"({"tag":2,"items":[{"text_id":"5","start_timestamp":9,"user":{"uid":"7","name":""},)"
+            R"("infos":[]}]})");
   EXPECT_EQ(tags[1].toJson().dump(), R"({"tag":1,"items":[]})");
   EXPECT_THROW(ZelkMeetingTagResponse::fromBody(
                    parse(R"({"data":{"tags":[{"tag":2,"items":[{"user":"7"}]}]}})")),
@@ -206,6 +210,25 @@ std::vector<std::string> kinds(const AigcContentList& list) {
   std::vector<std::string> out;
   for (const auto& item : list) out.push_back(item->type.value_or("-"));
   return out;
+}
+
+TEST_F(AigcRecordsTest, TheLiveRecordReplyKeepsItsCodeMessageAndPushAddress) {
+  auto read = [](const char* text) {
+    return ZelkMeetingRecordResponse::fromMap(Json::parse(text));
+  };
+  const auto full = read(R"({"code":200,"msg":"ok","en_msg":"fine",
+    "data":{"push_url":"rtmp://live/1","live_id":"9","conf_id":"770001"}})");
+  EXPECT_EQ(full.code, 200);
+  EXPECT_EQ(full.enMsg, "fine");
+  EXPECT_EQ(full.data.pushUrl, "rtmp://live/1");
+  const auto bare = read("{}");
+  EXPECT_EQ(bare.code, 0);
+  EXPECT_EQ(bare.enMsg, "");
+  EXPECT_EQ(bare.data.pushUrl, "");
+  // The texts it does not keep must still be texts.
+  for (const char* wrong :
+       {R"({"msg":5})", R"({"data":{"live_id":9}})", R"({"data":{"conf_id":9}})"})
+    EXPECT_THROW(read(wrong), MeetingTypeError) << wrong;
 }
 
 TEST_F(AigcRecordsTest, ASegmentGivesTopicsOwnTodosAndFollowedPoints) {

@@ -923,6 +923,35 @@ TEST_F(AigcScenarioTest, TagEventsChangeTheFlagGroup) {
   EXPECT_EQ(aigc().tagList.size(), 1u);
 }
 
+// A mark on a line the minutes do not hold yet: the group is made from the
+// event, and the front end hears the event with the line's own start time.
+TEST_F(AigcScenarioTest, AMarkOnANewLineBuildsItsItemFromTheEvent) {
+  enter(kSelf);
+  struct FrontEnd : ZelkMeetingAigcServiceDelegate {
+    std::vector<Json> data;
+    void onUpdateFEData(const Json& map) override { data.push_back(map); }
+  };
+  auto front = std::make_shared<FrontEnd>();
+  aigc().registerListener(front);
+  const int64_t ctime = world.now();
+  world.tagCaption(kMeetingCid, kAlice, 7, 2, 1, 1,
+                   service::ScenarioWorld::TaggedLine{4000, "Ship it", kBob, "Bob", "bob"});
+  clock.runUntilIdle();
+  ASSERT_EQ(aigc().tagList.size(), 1u);
+  const std::string infos = R"([{"uid":"10002","timestamp":)" + std::to_string(ctime) + "}]";
+  EXPECT_EQ(aigc().tagList[0].toJson().dump(),
+            R"({"tag":2,"items":[{"text_id":"7","offset":0,"start_timestamp":4000,"id":10002,)"
+            R"("text":"Ship it","refined_text":"Ship it","user":{"uid":"10003","role":0,)"
+            R"("corpId":1,"name":"Bob","avatar":"","type":0,"userId":"10003","account":"bob"},)"
+            R"("infos":)" +
+                infos + "}]}");
+  ASSERT_EQ(front->data.size(), 1u);
+  EXPECT_EQ(front->data[0]["tag_event"].dump(),
+            R"({"add":1,"tag":2,"uid":10002,"content":{"text_id":"7","start_timestamp":4000,)"
+            R"("text":"Ship it","refined_text":"Ship it","user":{"uid":10003},)"
+            R"("infos":[{"uid":10002,"timestamp":4000}]}})");
+}
+
 TEST_F(AigcScenarioTest, TheTagQueryKeepsTheFlagGroupAndLogsTheAnswer) {
   enter(kSelf);
   minutesWeb.setTags(Json::parse(R"({"tags":[
@@ -939,6 +968,28 @@ TEST_F(AigcScenarioTest, TheTagQueryKeepsTheFlagGroupAndLogsTheAnswer) {
   EXPECT_TRUE(aigc().tagQueried);
   EXPECT_TRUE(logged("queryTagList response 200 "));
   EXPECT_TRUE(logged("tagList 1"));
+}
+
+// A tag query the service refuses: the old marks are gone, nobody is told,
+// and the query counts as done.
+TEST_F(AigcScenarioTest, AFailedTagQueryLeavesTheMarksEmptyAndSilent) {
+  enter(kSelf);
+  world.tagCaption(kMeetingCid, kAlice, 5, 2, 1, 1);
+  clock.runUntilIdle();
+  ASSERT_EQ(aigc().tagList.size(), 1u);
+  struct Tags : ZelkMeetingAigcServiceDelegate {
+    int changes = 0;
+    void onTagListChanged() override { ++changes; }
+  };
+  auto tags = std::make_shared<Tags>();
+  aigc().registerListener(tags);
+  minutesWeb.setKeys("ak-1", "another secret");  // every signature is refused (401)
+  runLive(aigc().queryAllTag());
+  settle();
+  EXPECT_TRUE(aigc().tagList.empty());
+  EXPECT_TRUE(aigc().tagQueried);
+  EXPECT_EQ(tags->changes, 0);
+  EXPECT_FALSE(logged("tagList "));
 }
 
 TEST_F(AigcScenarioTest, TheHostRecordsAndStops) {

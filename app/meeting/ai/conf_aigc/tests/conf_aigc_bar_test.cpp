@@ -74,6 +74,31 @@ TEST_F(ConfAigcBarTest, GuideUntilContentThenTheRow) {
   EXPECT_NE(view->guide(), nullptr);
 }
 
+// The drawn row: 24 empty first, each item as wide as it measures and 12
+// after it; an older text longer than the compact width shows in full when
+// everything fits.
+TEST_F(ConfAigcBarTest, TheRowPlacesEachItemAfterTheLeadingSpaceAndItsGap) {
+  auto* view = bar();
+  const std::string older = "An older topic that runs well past the compact width";
+  push(Json::array({itemJson("topic", older, Json{{"isLatest", false}}),
+                    itemJson("todo", "Send the plan"),
+                    itemJson("qa", "Who signs?", Json{{"isLatest", true}, {"segId", "a_2"}})}));
+  const double olderWidth =
+      std::min(std::min(ConfAigcBarLayout::measureText(older), 240.0) + 24, 235.0);
+  ASSERT_GT(olderWidth, 131);
+  const double latestWidth = std::min(ConfAigcBarLayout::measureText("Who signs?") + 24, 235.0);
+  const auto pills = viewsOf<ConfTopicDiscussion>(view);
+  const auto markers = viewsOf<CircleAnimation>(view);
+  ASSERT_EQ(pills.size(), 2u);
+  ASSERT_EQ(markers.size(), 1u);
+  EXPECT_EQ(pills[0]->geometry(), QRect(24, 0, qCeil(olderWidth), 40));
+  const int icon = static_cast<int>(24 + olderWidth + 12);
+  EXPECT_EQ(markers[0]->geometry().left(), icon);
+  EXPECT_EQ(markers[0]->width(), 24);
+  EXPECT_EQ(pills[1]->geometry(),
+            QRect(static_cast<int>(24 + olderWidth + 12 + 24 + 12), 0, qCeil(latestWidth), 40));
+}
+
 TEST_F(ConfAigcBarTest, NarrowWindowFoldsOlderSegments) {
   root->resize(400, 40);
   auto* view = bar();

@@ -24,6 +24,7 @@
 #include "app/meeting/content/conf_right_panel.h"
 #include "app/meeting/content/conf_video_list_widgets.h"
 #include "app/meeting/content/members/conf_member_entry_page.h"
+#include "app/meeting/extras/tests/pointer_events.h"
 #include "app/meeting/content/zelk_conf_net_status_widget.h"
 #include "app/meeting/extras/gallery/zelk_gallery_page_view_model.h"
 #include "app/meeting/extras/howling_suppressing/howling_state.h"
@@ -87,6 +88,15 @@ class ConferenceMainAppTest : public WindowStateTest {
     page->resize(w, h);
     page->show();
     clock.runUntilIdle();
+  }
+
+  // Opens the right panel on the member page of the shown window.
+  ConfMemberEntryPage* openMemberPage() {
+    page->toolBar()->setSelectMember(true);
+    clock.runUntilIdle();
+    page->rightPanel()->onPanelSelTap(ConfMemberPanelSel::memberList);
+    clock.runUntilIdle();
+    return dynamic_cast<ConfMemberEntryPage*>(page->rightPanel()->panelContent());
   }
 
   std::unique_ptr<ConferenceMainApp> page;
@@ -399,12 +409,7 @@ TEST_F(ConferenceMainAppTest, TheTitleBarsNetworkIconOpensThePanelAndReportsTheC
     if (!icon) icon = dynamic_cast<ZelkConfNetStatusWidget*>(w);
   ASSERT_NE(icon, nullptr);
   clearTraffic();
-  const QPoint at = icon->rect().center();
-  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-    QMouseEvent event(type, QPointF(at), icon->mapToGlobal(QPointF(at)), Qt::LeftButton,
-                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(icon, &event);
-  }
+  pointer_events::click(icon, QPointF(icon->rect().center()));
   clock.runUntilIdle();
   const auto pages = messages("show_global_float_page");
   ASSERT_EQ(pages.size(), 1u);
@@ -497,12 +502,7 @@ TEST_F(ConferenceMainAppTest, TheMemberPageLocksTheMeetingThroughTheService) {
   clock.runUntilIdle();
   service().currentConf->currentMember()->isHost = true;
   showAt(1000, 700);
-  page->toolBar()->setSelectMember(true);
-  clock.runUntilIdle();
-  ConfRightPanel* panel = page->rightPanel();
-  panel->onPanelSelTap(ConfMemberPanelSel::memberList);
-  clock.runUntilIdle();
-  auto* entry = dynamic_cast<ConfMemberEntryPage*>(panel->panelContent());
+  auto* entry = openMemberPage();
   ASSERT_TRUE(entry);
   page->activateWindow();
   QApplication::setActiveWindow(page.get());
@@ -544,12 +544,7 @@ TEST_F(ConferenceMainAppTest, AnAddMemberTapIsReportedOnce) {
   run(service().joinConference(meetingRecord()));
   clock.runUntilIdle();
   showAt(1000, 700);
-  page->toolBar()->setSelectMember(true);
-  clock.runUntilIdle();
-  ConfRightPanel* panel = page->rightPanel();
-  panel->onPanelSelTap(ConfMemberPanelSel::memberList);
-  clock.runUntilIdle();
-  auto* entry = dynamic_cast<ConfMemberEntryPage*>(panel->panelContent());
+  auto* entry = openMemberPage();
   ASSERT_TRUE(entry);
   auto me = service().currentConf->currentMember();
   me->isHost = false;
@@ -798,12 +793,7 @@ TEST_F(ConferenceMainAppWebTest, TheTitleOpensTheDetailUnderItAndItsPageSharesTo
   ASSERT_NE(title, nullptr);
   service().currentConf->bookingInfo.queryInfo.reset();
   clearTraffic();
-  const QPoint at = title->rect().center();
-  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-    QMouseEvent event(type, QPointF(at), title->mapToGlobal(QPointF(at)), Qt::LeftButton,
-                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(title, &event);
-  }
+  pointer_events::click(title, QPointF(title->rect().center()));
   ASSERT_TRUE(until([&] { return !messages("show_global_float_page").empty(); }));
   EXPECT_EQ(reportsOf("20003.9.15").size(), 1u);
   const auto pages = messages("show_global_float_page");

@@ -457,15 +457,19 @@ std::string ZelkConferenceMemberViewModel::getShowName(const ConferenceMember& m
 // ---- actions ------------------------------------------------------------------------------
 
 void ZelkConferenceMemberViewModel::addMember() {
+  if (openMemberSelector()) ZelkMeetingCommonReport::reportConfOperationInfo(3);
+}
+
+bool ZelkConferenceMemberViewModel::openMemberSelector() {
   auto conference = conferenceNow();
-  if (!conference || !conference->currentMember()) return;
+  if (!conference || !conference->currentMember()) return false;
   if (conference->locked && !hostOrCoHost(*conference)) {
     ZelkMeetingToastManager::show(S().meeting_is_locked());
-    return;
+    return false;
   }
   MeetingLog::info(kTag, MeetingContext::manage, "selectMember");
-  ZelkMeetingCommonReport::reportConfOperationInfo(3);
   ZelkMeetingModuleCenter::shared().conferenceService().selectMember();
+  return true;
 }
 
 QCoro::Task<void> ZelkConferenceMemberViewModel::inviteMember(MemberPtr member) {

@@ -83,6 +83,9 @@ class ZelkConferenceMemberViewModel : public ZelkMeetingBaseViewModel,
 
   // Member actions.
   void addMember();
+  // addMember without its usage report, for callers that report the tap
+  // themselves; true when the member selector was opened.
+  bool openMemberSelector();
   QCoro::Task<void> inviteMember(MemberPtr member);
   QCoro::Task<void> callAllMember();
   void cancelCallMember(const MemberPtr& member);

@@ -301,7 +301,8 @@ void ConfMemberListViewModel::inviterMemberAction() {
     }(std::move(weak)));
     return;
   }
-  addMember();
+  // The button reports its own tap, once, whatever the selector's checks find.
+  openMemberSelector();
   ZelkMeetingCommonReport::reportConfOperationInfo(3);
 }
 

@@ -99,6 +99,62 @@ TEST_F(EngineStateTest, ASideEngineRegistersThenTellsTheMainEngine) {
   EXPECT_EQ(ConfEngineStateUtil::instance().engineMap.count(ConfFrontEngineType::memberList), 0u);
 }
 
+TEST_F(EngineStateTest, ASettingsEngineIsNamedByItsTypeAndAFreshRandomUuid) {
+  ConfEngineStateUtil::init(ConfFrontEngineType::videoSetting);
+  const std::string id = ConfEngineStateUtil::currentEngineId();
+  const std::string prefix = "ConfFrontEngineType.videoSetting_";
+  ASSERT_EQ(id.rfind(prefix, 0), 0u) << id;
+  const std::string uuid = id.substr(prefix.size());
+  ASSERT_EQ(uuid.size(), 36u) << uuid;
+  for (size_t i : {8u, 13u, 18u, 23u}) EXPECT_EQ(uuid[i], '-') << uuid;
+  // Version 4, the random kind.
+  EXPECT_EQ(uuid[14], '4') << uuid;
+  EXPECT_NE(std::string("89ab").find(uuid[19]), std::string::npos) << uuid;
+  const auto registrations = host.sentMessages("engine_state_sync_register");
+  ASSERT_EQ(registrations.size(), 1u);
+  EXPECT_EQ(*registrations[0].params, R"({"type":5})");
+  clock.runUntilIdle();
+  ASSERT_EQ(hostCommands().size(), 1u);
+  EXPECT_EQ(hostCommands()[0].second["callParams"]["engineId"], id);
+}
+
+// A registration the host refuses is the engine's uncaught error: the
+// window never tells the main engine and answers no relayed command.
+TEST_F(EngineStateTest, ARefusedRegistrationEndsInTheUncaughtReportAndNothingFollows) {
+  host.failHostEvent("engine_state_sync_register", "refused", "no engines here");
+  ConfEngineStateUtil::init(ConfFrontEngineType::chatIM);
+  clock.runUntilIdle();
+  EXPECT_EQ(uncaught.size(), 1u);
+  EXPECT_TRUE(hostCommands().empty());
+  EXPECT_TRUE(ConfEngineStateUtil::instance().engineMap.empty());
+}
+
+TEST_F(EngineStateTest, ListenersAreHeardInTheirOrderUntilTheyGoOrAreTakenOff) {
+  struct Named : ConfEngineEventListener {
+    Named(std::vector<std::string>& heard, std::string name) : heard(heard), name(std::move(name)) {}
+    void confEngineStateSyncEvent() override { heard.push_back(name); }
+    std::vector<std::string>& heard;
+    std::string name;
+  };
+  std::vector<std::string> heard;
+  auto& proxy = *ConfEngineStateUtil::instance().chatIM;
+  auto first = std::make_shared<Named>(heard, "first");
+  auto second = std::make_shared<Named>(heard, "second");
+  auto third = std::make_shared<Named>(heard, "third");
+  proxy.registerListener(first);
+  proxy.registerListener(second);
+  proxy.registerListener(third);
+  proxy.notifyListener();
+  EXPECT_EQ(heard, (std::vector<std::string>{"first", "second", "third"}));
+  // Taken off while alive, and gone: neither hears the next notice.
+  heard.clear();
+  proxy.unregisterListener(second);
+  third.reset();
+  proxy.notifyListener();
+  EXPECT_EQ(heard, std::vector<std::string>{"first"});
+  EXPECT_EQ(second->name, "second");
+}
+
 TEST_F(EngineStateTest, TheMainEngineRegistersWithoutNoticeAndAnswersSideEngines) {
   ConfEngineStateUtil::init(ConfFrontEngineType::voipMain);
   EXPECT_TRUE(hostCommands().empty());

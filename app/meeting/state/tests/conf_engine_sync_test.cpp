@@ -200,6 +200,30 @@ TEST_F(EngineSyncTest, ASideEngineFollowsThePushesOfTheMainEngine) {
   EXPECT_TRUE(uncaught.empty());
 }
 
+// The own member is applied before the member list: where both speak of
+// one member, the list has the last word.
+TEST_F(EngineSyncTest, AnOwnMemberPushedWithTheListIsAppliedFirst) {
+  become(Engine::chatIM);
+  Json self = conference.getMemberById(10002)->toJson();
+  self["is_host"] = true;
+  Json listed = conference.getMemberById(10002)->toJson();
+  listed["is_host"] = false;
+  Json push = Json::object();
+  push["conf_info"] = conference.toJson();
+  push["members"] = Json::array({listed});
+  push["selfMember"] = self;
+  host.push(kMeetingToFrontCommand, command("update_conference_info", push));
+  clock.runUntilIdle();
+  const auto member = ConfEngineBase::_currentConf().getMemberById(10002);
+  ASSERT_NE(member, nullptr);
+  EXPECT_FALSE(member->isHost);
+  // Alone, the own member's record is applied as it is.
+  host.push(kMeetingToFrontCommand, command("update_conference_info", Json{{"selfMember", self}}));
+  clock.runUntilIdle();
+  EXPECT_TRUE(ConfEngineBase::_currentConf().getMemberById(10002)->isHost);
+  EXPECT_TRUE(uncaught.empty());
+}
+
 TEST_F(EngineSyncTest, TheMainEngineKeepsNoCopy) {
   become(Engine::voipMain);
   host.push(kMeetingToFrontCommand,

@@ -24,6 +24,7 @@
 #include "app/meeting/content/conf_right_panel.h"
 #include "app/meeting/content/conf_video_list_widgets.h"
 #include "app/meeting/content/members/conf_member_entry_page.h"
+#include "app/meeting/extras/tests/pointer_events.h"
 #include "app/meeting/content/zelk_conf_net_status_widget.h"
 #include "app/meeting/extras/gallery/zelk_gallery_page_view_model.h"
 #include "app/meeting/extras/howling_suppressing/howling_state.h"
@@ -87,6 +88,15 @@ class ConferenceMainAppTest : public WindowStateTest {
     page->resize(w, h);
     page->show();
     clock.runUntilIdle();
+  }
+
+  // Opens the right panel on the member page of the shown window.
+  ConfMemberEntryPage* openMemberPage() {
+    page->toolBar()->setSelectMember(true);
+    clock.runUntilIdle();
+    page->rightPanel()->onPanelSelTap(ConfMemberPanelSel::memberList);
+    clock.runUntilIdle();
+    return dynamic_cast<ConfMemberEntryPage*>(page->rightPanel()->panelContent());
   }
 
   std::unique_ptr<ConferenceMainApp> page;
@@ -399,12 +409,7 @@ TEST_F(ConferenceMainAppTest, TheTitleBarsNetworkIconOpensThePanelAndReportsTheC
     if (!icon) icon = dynamic_cast<ZelkConfNetStatusWidget*>(w);
   ASSERT_NE(icon, nullptr);
   clearTraffic();
-  const QPoint at = icon->rect().center();
-  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-    QMouseEvent event(type, QPointF(at), icon->mapToGlobal(QPointF(at)), Qt::LeftButton,
-                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(icon, &event);
-  }
+  pointer_events::click(icon, QPointF(icon->rect().center()));
   clock.runUntilIdle();
   const auto pages = messages("show_global_float_page");
   ASSERT_EQ(pages.size(), 1u);
@@ -497,12 +502,7 @@ TEST_F(ConferenceMainAppTest, TheMemberPageLocksTheMeetingThroughTheService) {
   clock.runUntilIdle();
   service().currentConf->currentMember()->isHost = true;
   showAt(1000, 700);
-  page->toolBar()->setSelectMember(true);
-  clock.runUntilIdle();
-  ConfRightPanel* panel = page->rightPanel();
-  panel->onPanelSelTap(ConfMemberPanelSel::memberList);
-  clock.runUntilIdle();
-  auto* entry = dynamic_cast<ConfMemberEntryPage*>(panel->panelContent());
+  auto* entry = openMemberPage();
   ASSERT_TRUE(entry);
   page->activateWindow();
   QApplication::setActiveWindow(page.get());
@@ -535,6 +535,36 @@ TEST_F(ConferenceMainAppTest, TheMemberPageLocksTheMeetingThroughTheService) {
   QApplication::processEvents();
   EXPECT_FALSE(service().currentConf->locked);
   EXPECT_EQ(entry->findChild<QPushButton*>("lockConf")->text(), "Lock");
+}
+
+// One tap on the add-member button is one add-member report, whether the
+// selector opens or the locked meeting refuses it.
+TEST_F(ConferenceMainAppTest, AnAddMemberTapIsReportedOnce) {
+  DesktopChannelManager::instance().init();
+  run(service().joinConference(meetingRecord()));
+  clock.runUntilIdle();
+  showAt(1000, 700);
+  auto* entry = openMemberPage();
+  ASSERT_TRUE(entry);
+  auto me = service().currentConf->currentMember();
+  me->isHost = false;
+  me->isCohost = false;
+  for (const bool locked : {false, true}) {
+    service().currentConf->locked = locked;
+    auto* add = entry->findChild<QPushButton*>("addMember");
+    ASSERT_TRUE(add);
+    clearTraffic();
+    add->click();
+    clock.runUntilIdle();
+    const auto reports = reportsOf("20003.9.11");
+    ASSERT_EQ(reports.size(), 1u) << locked;
+    EXPECT_EQ(reports[0]["sub"], "3");
+    EXPECT_EQ(host.sentMessages("add_member_event").size(), locked ? 0u : 1u);
+    if (locked) {
+      ASSERT_EQ(messages("show_native_toast").size(), 1u);
+      EXPECT_EQ(messages("show_native_toast")[0]["message"], S().meeting_is_locked());
+    }
+  }
 }
 
 // Pictures go to VELACORD_SCREENSHOT_DIR when that is set.
@@ -745,6 +775,49 @@ TEST_F(ConferenceMainAppWebTest, TheTitlesDetailAndShareStopWhenTheStyleHidesThe
   clock.runUntilIdle();
   EXPECT_TRUE(messages("show_global_float_page").empty());
   EXPECT_TRUE(host.sentMessages("share_conf_to_chat").empty());
+}
+
+// A click on the title opens the meeting detail under it; the page's
+// "share to chat" closes it and hands the detail to the host.
+TEST_F(ConferenceMainAppWebTest, TheTitleOpensTheDetailUnderItAndItsPageSharesToChat) {
+  DesktopChannelManager::instance().init();
+  host.answerHostEvent("show_global_float_page", Value());
+  host.answerHostEvent("close_global_float_page", Value());
+  host.answerHostEvent("share_conf_to_chat", Value());
+  host.answerHostEvent("get_view_frame_on_screen", Value(rect(QRectF(320, 140, 1000, 700))));
+  runLive(service().joinConference(meetingRecord()));
+  showAt(1000, 700);
+  auto* bar = dynamic_cast<ConfTitleBar*>(page->titleBarView());
+  ASSERT_NE(bar, nullptr);
+  QWidget* title = bar->element(ConfTitleItemType::title);
+  ASSERT_NE(title, nullptr);
+  service().currentConf->bookingInfo.queryInfo.reset();
+  clearTraffic();
+  pointer_events::click(title, QPointF(title->rect().center()));
+  ASSERT_TRUE(until([&] { return !messages("show_global_float_page").empty(); }));
+  EXPECT_EQ(reportsOf("20003.9.15").size(), 1u);
+  const auto pages = messages("show_global_float_page");
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0]["page"], "conf_share_detail");
+  EXPECT_EQ(pages[0]["param"]["detail"]["subject"], "Weekly");
+  EXPECT_EQ(pages[0]["param"]["is_anonymous"], false);
+  EXPECT_EQ(pages[0]["keyWindow"], true);
+  const QRectF r = getWidgetRect(title);
+  EXPECT_DOUBLE_EQ(pages[0]["rect"]["left"].get<double>(), 320 + r.left() + r.width() / 2 - 180);
+  EXPECT_DOUBLE_EQ(pages[0]["rect"]["top"].get<double>(), 140 + r.bottom());
+  EXPECT_EQ(pages[0]["rect"]["width"], 360);
+  EXPECT_EQ(pages[0]["rect"]["height"], 350);
+
+  host.toFrontMessage(NA2FrontMessage{"share_conf_to_chat", std::nullopt});
+  clock.runUntilIdle();
+  EXPECT_EQ(host.sentMessages("close_global_float_page").size(), 1u);
+  const auto shared = host.sentMessages("share_conf_to_chat");
+  ASSERT_EQ(shared.size(), 1u);
+  EXPECT_EQ(Json::parse(shared[0].params.value_or("null")), pages[0]["param"]["detail"]);
+  const auto reports = reportsOf("20003.9.16");
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0]["sub"], "1");
+  EXPECT_EQ(reports[0]["source"], "1");
 }
 
 }  // namespace

@@ -197,6 +197,9 @@ TEST_F(QeSocketTest, ConnectFailuresAndTheFifteenSecondTimeOut) {
     QeClock::advance(std::chrono::seconds(15));
     EXPECT_TRUE(events.wait("network", 4u, kTimedOut));
     EXPECT_TRUE(log_.waitCount("[e]socket connect timeout", 1));
+    // The connect it cancels is not reported as well.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(events.count("network"), 1u);
     session->stop();
     for (int f : fillers) ::close(f);
     ::close(listener);
@@ -250,6 +253,56 @@ TEST_F(QeSocketTest, StopEndsEverythingWithoutCallbacks) {
   EXPECT_EQ(log_.count("[i]socket thread %p ended"), 1u);
   EXPECT_EQ(log_.count("[i]relay thread %p ended"), 1u);
   EXPECT_EQ(log_.count("[i]starting socket thread: %p..., %I64x"), 1u);
+}
+
+// Holds the socket thread inside the first notify until released.
+class HangingRecorder : public EventRecorder {
+ public:
+  void onAsyncNotify(const uint8_t* data, uint32_t length) override {
+    EventRecorder::onAsyncNotify(data, length);
+    std::unique_lock lock(mutex_);
+    held_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return released_; });
+  }
+  bool waitHeld() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return held_; });
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool held_ = false, released_ = false;
+};
+
+TEST_F(QeSocketTest, AStopGivesUpOnAHangingSocketThreadAfterFiveSeconds) {
+  MediaServer server;
+  HangingRecorder events;
+  auto session = ServerSession::create("127.0.0.1", server.port());
+  session->setCallback(&events);
+  session->start();
+  ASSERT_TRUE(events.wait("network", 1u, 200u));
+  server.sendPacket(0, packet(2, 1));
+  ASSERT_TRUE(events.waitHeld());
+  const auto before = std::chrono::steady_clock::now();
+  session->stop();
+  const auto took = std::chrono::steady_clock::now() - before;
+  EXPECT_GE(took, std::chrono::milliseconds(4900));
+  EXPECT_LT(took, std::chrono::milliseconds(7000));
+  EXPECT_EQ(log_.count("[i]socket thread %p ended"), 1u);
+  // The thread, once free, makes no further call.
+  const size_t seen = events.events().size();
+  events.release();
+  server.sendPacket(0, packet(2, 2));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(events.events().size(), seen);
+  session.reset();
 }
 
 }  // namespace

@@ -224,6 +224,28 @@ TEST_F(QeSocketTest, EstablishedConnectionsTickTheHeartBeatEveryTenSeconds) {
   EXPECT_EQ(events_.count("heartbeat"), 2u);
 }
 
+TEST_F(QeSocketTest, AWriteTheServerDoesNotTakeTimesOutAfterThirtySeconds) {
+  MediaServer server({.fault = MediaServer::Fault::deafAfterHandshake});
+  auto session = open(server.port());
+  ASSERT_TRUE(events_.wait("network", 1u, 200u));
+  // Bytes that do not compress, far more than the socket buffers hold.
+  Bytes out = packet(2, 60000);
+  uint32_t seed = 1;
+  for (size_t i = 24; i < out.size(); ++i)
+    out[i] = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+  for (int i = 0; i < 300; ++i) ASSERT_TRUE(session->send(out));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  QeClock::advance(std::chrono::seconds(29));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(log_.count("[e]socket write timeout"), 0u);
+  QeClock::advance(std::chrono::seconds(2));
+  ASSERT_TRUE(events_.wait("network", 2u, kTimedOut));
+  EXPECT_EQ(log_.count("[e]socket write timeout"), 1u);
+  EXPECT_TRUE(log_.has("[i]socket close (%u", kTimedOut));
+  // The write the close cut short.
+  EXPECT_TRUE(events_.wait("error", kWriteCancelled));
+}
+
 TEST_F(QeSocketTest, SessionsConnectToTheAddressGivenLast) {
   MediaServer first, second;
   EventRecorder a, b;

@@ -130,6 +130,19 @@ TEST(VideoSourceTest, ControlOnlyWhileAllowed) {
   source.setControl(false);
   source.injectMouse(7, 7, 0);
   EXPECT_EQ(sink.events.size(), 4u);
+
+  // Going away while control is on lets go of what is held: keys, then buttons.
+  input::RecordingInputSink held;
+  {
+    VideoSource leaving(&desktop, &held);
+    leaving.setControl(true);
+    leaving.injectMouse(5, 5, 1);
+    leaving.injectKey(0xFFE1, true);
+  }
+  ASSERT_EQ(held.events.size(), 4u);
+  EXPECT_EQ(held.events[2].keyCode, 56);
+  EXPECT_FALSE(held.events[2].keyDown);
+  EXPECT_EQ(held.events[3].type, 2);
 }
 
 TEST(VideoSourceTest, TheX11DesktopGivesTheRootWithTheCursorIn) {

@@ -113,15 +113,18 @@ TEST(VideoSourceTest, LongerRowsAreCopiedByStrideAndNoImageKeepsThePicture) {
 }
 
 TEST(VideoSourceTest, ControlOnlyWhileAllowed) {
+  testing::LogCapture log;
   FakeDesktop desktop;
   input::RecordingInputSink sink;
   VideoSource source(&desktop, &sink);
   source.injectKey(0xFF0D, true);
   source.injectMouse(1, 1, 0);
   EXPECT_TRUE(sink.events.empty());
+  EXPECT_EQ(log.count("[i][sharer] got key event: %u, %u"), 0u);
   source.setControl(true);
   source.injectMouse(5, 5, 1);
   source.injectKey(0xFFE1, true);
+  EXPECT_TRUE(log.has("[i][sharer] got key event: %u, %u", 0xFFE1u, 1u));
   source.releaseInput();  // keys up, then the button
   ASSERT_EQ(sink.events.size(), 4u);
   EXPECT_EQ(sink.events[2].keyCode, 56);

@@ -80,6 +80,36 @@ TEST_F(QeSocketTest, HandshakeThenPacketsBothWaysInEveryEncoding) {
   EXPECT_EQ(got[5], packet(2, 2));
 }
 
+// The sharer thread, the socket thread and the page's thread all send.
+TEST_F(QeSocketTest, SendsFromSeveralThreadsArriveWholeAndInEachThreadsOrder) {
+  MediaServer server({.relay = false});
+  auto session = open(server.port());
+  ASSERT_TRUE(events_.wait("network", 1u, 200u));
+  constexpr int kThreads = 4, kEach = 50;
+  std::vector<std::thread> senders;
+  for (int t = 0; t < kThreads; ++t)
+    senders.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        Bytes p = packet(2, 100 + i);
+        p[30] = static_cast<uint8_t>(t);
+        p[31] = static_cast<uint8_t>(i);
+        EXPECT_TRUE(session->send(p));
+      }
+    });
+  for (auto& t : senders) t.join();
+  ASSERT_TRUE(server.waitPackets(0, kThreads * kEach));
+  std::vector<int> next(kThreads, 0);
+  for (const Bytes& p : server.packets(0)) {
+    ASSERT_GE(p.size(), 124u);
+    const int t = p[30], i = p[31];
+    ASSERT_LT(t, kThreads);
+    EXPECT_EQ(i, next[t]) << "thread " << t;
+    EXPECT_EQ(p.size(), size_t(124 + i));
+    next[t] = i + 1;
+  }
+  EXPECT_EQ(next, std::vector<int>(kThreads, kEach));
+}
+
 TEST_F(QeSocketTest, AnOversizedMessageIsDroppedAndTheConnectionStays) {
   MediaServer server;
   auto session = open(server.port());

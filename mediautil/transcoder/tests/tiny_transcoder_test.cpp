@@ -104,6 +104,8 @@ TEST_F(TinyTranscoderTest, CompressesToTheTargetAndCopiesTheAudio) {
     EXPECT_NE(all[i].thread, std::this_thread::get_id());
   }
   EXPECT_EQ(all.front().info.progress, 0);
+  // One report for each packet read, audio packets too: 240 video and 376 audio.
+  EXPECT_EQ(all.size(), 240u + 376u + 1u);
   // The encoder holds some frames back, so the last report before the flush
   // sits below 99 (about 66 frames of 240 here).
   EXPECT_GT(last, 50);
@@ -130,6 +132,14 @@ TEST_F(TinyTranscoderTest, CompressesToTheTargetAndCopiesTheAudio) {
   EXPECT_EQ(md5(dest), md5(source));
   EXPECT_FALSE(md5(dest).empty());
   EXPECT_NE(log().find("total_frames = 240"), std::string::npos);
+  for (const std::string line :
+       {"======>start compress process, filename:" + source,
+        std::string("======>start decode flushing..."), std::string("[video]flush encoder data..."),
+        std::string("======>compress process cost ")})
+    EXPECT_NE(log().find(line), std::string::npos) << line;
+  const size_t cost = log().find("======>compress process cost ");
+  ASSERT_NE(cost, std::string::npos);
+  EXPECT_NE(log().find(" ms, id=0.", cost), std::string::npos);
 }
 
 // The earliest and latest presentation times of a stream's packets, seconds.

@@ -307,6 +307,52 @@ TEST_F(QeSocketTest, StopEndsEverythingWithoutCallbacks) {
   EXPECT_EQ(log_.count("[i]starting socket thread: %p..., %I64x"), 1u);
 }
 
+// Stops with the connect or the handshake still under way.
+TEST_F(QeSocketTest, AStopBeforeTheConnectionIsUpEndsItQuietly) {
+  {
+    MediaServer server({.fault = MediaServer::Fault::silence});
+    EventRecorder events;
+    auto session = ServerSession::create("127.0.0.1", server.port());
+    session->setCallback(&events);
+    session->start();
+    ASSERT_TRUE(server.waitConnections(1));
+    const auto before = std::chrono::steady_clock::now();
+    session->stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+    QeClock::advance(std::chrono::seconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(events.events().size(), 0u);
+  }
+  {
+    // A listener whose queue is full leaves the connect pending.
+    uint16_t port = 0;
+    const int listener = testing::listenOnLoopback(0, port);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
+    std::vector<int> fillers;
+    for (int i = 0; i < 3; ++i) {
+      const int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      ::connect(f, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+      fillers.push_back(f);
+    }
+    EventRecorder events;
+    auto session = ServerSession::create("127.0.0.1", port);
+    session->setCallback(&events);
+    session->start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    session->stop();
+    QeClock::advance(std::chrono::seconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(events.events().size(), 0u);
+    session.reset();
+    for (int f : fillers) ::close(f);
+    ::close(listener);
+  }
+  EXPECT_EQ(log_.count("[i]socket thread %p ended"), 2u);
+}
+
 // Holds the socket thread inside the first notify until released.
 class HangingRecorder : public EventRecorder {
  public:

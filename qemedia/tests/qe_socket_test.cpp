@@ -276,6 +276,39 @@ TEST_F(QeSocketTest, AWriteTheServerDoesNotTakeTimesOutAfterThirtySeconds) {
   EXPECT_TRUE(events_.wait("error", kWriteCancelled));
 }
 
+// A numeric IPv6 host is connected to over IPv6; the client hello goes out.
+TEST_F(QeSocketTest, AnIpv6HostIsReachedOverIpv6) {
+  const int listener = ::socket(AF_INET6, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in6 addr{};
+  addr.sin6_family = AF_INET6;
+  addr.sin6_addr = in6addr_loopback;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  // The accept and the reads give up rather than hang when nothing comes.
+  const timeval wait{5, 0};
+  ::setsockopt(listener, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  socklen_t length = sizeof addr;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length);
+  auto session = ServerSession::create("::1", ntohs(addr.sin6_port));
+  session->setCallback(&events_);
+  session->start();
+  const int peer = ::accept(listener, nullptr, nullptr);
+  ASSERT_GE(peer, 0);
+  ::setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  uint8_t hello[57];
+  size_t got = 0;
+  while (got < sizeof hello) {
+    const ssize_t r = ::recv(peer, hello + got, sizeof hello - got, 0);
+    ASSERT_GT(r, 0);
+    got += size_t(r);
+  }
+  EXPECT_EQ(events_.count("network"), 0u);
+  session->stop();
+  ::close(peer);
+  ::close(listener);
+}
+
 TEST_F(QeSocketTest, SessionsConnectToTheAddressGivenLast) {
   MediaServer first, second;
   EventRecorder a, b;

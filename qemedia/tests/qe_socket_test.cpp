@@ -28,6 +28,28 @@ Bytes packet(uint8_t type, size_t extra = 0) {
   return p;
 }
 
+// A loopback listener whose queue is full: further connects stay unanswered.
+struct UnansweredListener {
+  UnansweredListener() : fd(testing::listenOnLoopback(0, port)) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
+    for (int i = 0; i < 3; ++i) {
+      const int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      ::connect(f, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+      fillers.push_back(f);
+    }
+  }
+  ~UnansweredListener() {
+    for (int f : fillers) ::close(f);
+    ::close(fd);
+  }
+  uint16_t port = 0;
+  int fd;
+  std::vector<int> fillers;
+};
+
 class QeSocketTest : public ::testing::Test {
  protected:
   // Timers poll their clock from now on, so that advancing it takes effect at once.
@@ -38,6 +60,19 @@ class QeSocketTest : public ::testing::Test {
     session->setCallback(&events_);
     session->start();
     return session;
+  }
+
+  // Nothing is closed until `quiet` has passed; `rest` later the time-out
+  // closes the connection with its log line.
+  void expectTimeOut(QeClock::duration quiet, QeClock::duration rest, const char* line) {
+    QeClock::advance(quiet);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(log_.count(line), 0u);
+    EXPECT_EQ(log_.count("[i]socket close (%u"), 0u);
+    QeClock::advance(rest);
+    ASSERT_TRUE(events_.wait("network", 2u, kTimedOut));
+    EXPECT_EQ(log_.count(line), 1u);
+    EXPECT_TRUE(log_.has("[i]socket close (%u", kTimedOut));
   }
 
   EventRecorder events_;
@@ -154,13 +189,8 @@ TEST_F(QeSocketTest, ASilentServerTimesOutAfterTenSeconds) {
   ASSERT_TRUE(server.waitConnections(1));
   while (server.received(0).size() < 57) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   // Real time passes too: the margin covers a loaded machine.
-  QeClock::advance(std::chrono::milliseconds(8000));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(events_.count("network"), 0u);
-  QeClock::advance(std::chrono::milliseconds(2001));
-  ASSERT_TRUE(events_.wait("network", 2u, kTimedOut));
-  EXPECT_EQ(log_.count("[e]socket read timeout"), 1u);
-  EXPECT_TRUE(log_.has("[i]socket close (%u", kTimedOut));
+  expectTimeOut(std::chrono::milliseconds(8000), std::chrono::milliseconds(2001),
+                "[e]socket read timeout");
 }
 
 TEST_F(QeSocketTest, HandshakeFailuresAndServerClosesEndTheConnection) {
@@ -206,20 +236,9 @@ TEST_F(QeSocketTest, ConnectFailuresAndTheFifteenSecondTimeOut) {
   {
     // A listener whose queue is full drops further connects unanswered.
     EventRecorder events;
-    uint16_t port = 0;
-    const int listener = testing::listenOnLoopback(0, port);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(port);
-    std::vector<int> fillers;
-    for (int i = 0; i < 3; ++i) {
-      const int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-      ::connect(f, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-      fillers.push_back(f);
-    }
+    UnansweredListener listener;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    auto session = ServerSession::create("127.0.0.1", port);
+    auto session = ServerSession::create("127.0.0.1", listener.port);
     session->setCallback(&events);
     session->start();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -231,8 +250,6 @@ TEST_F(QeSocketTest, ConnectFailuresAndTheFifteenSecondTimeOut) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(events.count("network"), 1u);
     session->stop();
-    for (int f : fillers) ::close(f);
-    ::close(listener);
   }
 }
 
@@ -265,13 +282,7 @@ TEST_F(QeSocketTest, AWriteTheServerDoesNotTakeTimesOutAfterThirtySeconds) {
     out[i] = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
   for (int i = 0; i < 300; ++i) ASSERT_TRUE(session->send(out));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  QeClock::advance(std::chrono::seconds(29));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(log_.count("[e]socket write timeout"), 0u);
-  QeClock::advance(std::chrono::seconds(2));
-  ASSERT_TRUE(events_.wait("network", 2u, kTimedOut));
-  EXPECT_EQ(log_.count("[e]socket write timeout"), 1u);
-  EXPECT_TRUE(log_.has("[i]socket close (%u", kTimedOut));
+  expectTimeOut(std::chrono::seconds(29), std::chrono::seconds(2), "[e]socket write timeout");
   // The write the close cut short.
   EXPECT_TRUE(events_.wait("error", kWriteCancelled));
 }
@@ -358,20 +369,9 @@ TEST_F(QeSocketTest, AStopBeforeTheConnectionIsUpEndsItQuietly) {
   }
   {
     // A listener whose queue is full leaves the connect pending.
-    uint16_t port = 0;
-    const int listener = testing::listenOnLoopback(0, port);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(port);
-    std::vector<int> fillers;
-    for (int i = 0; i < 3; ++i) {
-      const int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-      ::connect(f, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-      fillers.push_back(f);
-    }
+    UnansweredListener listener;
     EventRecorder events;
-    auto session = ServerSession::create("127.0.0.1", port);
+    auto session = ServerSession::create("127.0.0.1", listener.port);
     session->setCallback(&events);
     session->start();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -380,8 +380,6 @@ TEST_F(QeSocketTest, AStopBeforeTheConnectionIsUpEndsItQuietly) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(events.events().size(), 0u);
     session.reset();
-    for (int f : fillers) ::close(f);
-    ::close(listener);
   }
   EXPECT_EQ(log_.count("[i]socket thread %p ended"), 2u);
 }

@@ -210,6 +210,21 @@ TEST_F(TinyTranscoderTest, AnAbsurdFrameRateIsCompressedAtTheLargestRate) {
   EXPECT_EQ(probeValue(dest, "stream=nb_frames", "nb_frames"), "5");
 }
 
+// 100000 frames a second in a container that counts milliseconds: after the
+// first, each picture's time falls on the one before and is not written.
+TEST_F(TinyTranscoderTest, APacketNotLaterThanTheLastWrittenIsDropped) {
+  const std::string dest = out("fast-out.mkv");
+  const auto all = compress(fixture("fast.mp4"), dest);
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(all.back().info.code, 0);
+  EXPECT_EQ(all.back().info.progress, 100);
+  EXPECT_NE(log().find("[video]packet.pts <= last_dts, packet.dts:"), std::string::npos);
+  EXPECT_EQ(run("ffprobe -v error -count_packets -select_streams v:0 -show_entries "
+                "stream=nb_read_packets -of csv=p=0 '" +
+                dest + "'"),
+            "1\n");
+}
+
 TEST_F(TinyTranscoderTest, WithoutAFrameCountProgressIsEstimated) {
   const std::string dest = out("frag.mp4");
   const auto all = compress(fixture("fragmented.mp4"), dest);

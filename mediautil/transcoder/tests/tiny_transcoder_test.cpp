@@ -295,6 +295,27 @@ TEST_F(TinyTranscoderTest, FailuresReachTheHostOnce) {
   }
 }
 
+// A destination that takes no bytes: the first write that reaches the disk
+// fails, the header's in an MP4, a packet's in a transport stream.
+TEST_F(TinyTranscoderTest, AFailedWriteEndsTheTask) {
+  const struct {
+    const char* name;
+    const char* line;
+  } cases[] = {
+      {"full.mp4", "Error occurred when opening output file"},
+      {"full.ts", "[video]Error writing packet to output file"},
+  };
+  for (const auto& c : cases) {
+    const std::string dest = out(c.name);
+    fs::create_symlink("/dev/full", dest);
+    const auto all = compress(fixture("hd1080.mp4"), dest);
+    ASSERT_FALSE(all.empty()) << c.name;
+    EXPECT_EQ(all.back().info.code, -6) << c.name;
+    EXPECT_EQ(all.back().info.progress, -1) << c.name;
+    EXPECT_NE(log().find(c.line), std::string::npos) << c.name;
+  }
+}
+
 TEST_F(TinyTranscoderTest, AFailureAfterTheHeaderLeavesTheDestinationAsWritten) {
   // An earlier file there is replaced, and what the task wrote stays.
   const std::string dest = out("kept.mp4");

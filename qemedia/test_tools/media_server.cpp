@@ -123,6 +123,7 @@ MediaServer::~MediaServer() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
+    changed_.notify_all();
   }
   if (bridgeFd_ >= 0) {
     ::shutdown(bridgeFd_, SHUT_RDWR);
@@ -257,6 +258,11 @@ void MediaServer::serve(std::shared_ptr<Connection> c) {
   }
   if (options_.fault == Fault::closeAfterHandshake) {
     ::shutdown(c->fd, SHUT_RDWR);
+    return;
+  }
+  if (options_.fault == Fault::deafAfterHandshake) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return stopping_; });
     return;
   }
   while (readMessage(header, payload)) {

@@ -50,6 +50,7 @@ class MediaServer {
     silence,   // accepts the TCP connect, never answers
     badHello,  // server hello with payload byte 0 = 3
     closeAfterHandshake,
+    deafAfterHandshake,  // completes the handshake, then reads nothing more
   };
   enum class Encoding { plain, aes, zlib, aesZlib };
 

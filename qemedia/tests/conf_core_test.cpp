@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/dispatch/queue.h"
 #include "qemedia/net/qe_clock.h"
 #include "qemedia/test_tools/media_server.h"
@@ -13,24 +15,38 @@ namespace {
 using namespace std::chrono_literals;
 
 struct Manager : ConfDelegate {
+  // All but the capture come on the main thread, the one that made the manager.
+  ~Manager() {
+    for (const auto& id : threads) EXPECT_EQ(id, main);
+  }
   int captureScreen(VideoFrame&, ScreenInfo&) override { return 12; }
-  int updateView(const VideoFrame&, const PixelInfo&) override { return 0; }
+  int updateView(const VideoFrame&, const PixelInfo&) override {
+    called();
+    return 0;
+  }
   int injectKey(uint32_t keysym, uint8_t down) override {
+    called();
     keys.push_back({keysym, down});
     return 0;
   }
   int injectMouse(uint32_t x, uint32_t y, uint32_t value) override {
+    called();
     mice.push_back({x, y, value});
     return 0;
   }
   int onStatus(uint32_t status, uint32_t reason) override {
+    called();
     statuses.push_back({status, reason});
     return 0;
   }
   int onSharerChanged(uint32_t id) override {
+    called();
     sharers.push_back(id);
     return 0;
   }
+  void called() { threads.push_back(std::this_thread::get_id()); }
+  const std::thread::id main = std::this_thread::get_id();
+  std::vector<std::thread::id> threads;
   std::vector<std::pair<uint32_t, uint8_t>> keys;
   std::vector<std::array<uint32_t, 3>> mice;
   std::vector<std::pair<uint32_t, uint32_t>> statuses;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/dispatch/queue.h"
 #include "platform/keyboard/keyboard_layout.h"
 #include "qemedia/core/proto_channel.h"
@@ -16,8 +18,13 @@ using namespace std::chrono_literals;
 using Bytes = std::vector<uint8_t>;
 
 struct Display : ConfDelegate {
+  // The viewer draws and names the sharer on the main thread, the one that made the display.
+  ~Display() {
+    for (const auto& id : threads) EXPECT_EQ(id, main);
+  }
   int captureScreen(VideoFrame&, ScreenInfo&) override { return 12; }
   int updateView(const VideoFrame& frame, const PixelInfo& info) override {
+    threads.push_back(std::this_thread::get_id());
     pictures.emplace_back(frame.data, frame.data + frame.size);
     infos.push_back(info);
     return 0;
@@ -26,9 +33,12 @@ struct Display : ConfDelegate {
   int injectMouse(uint32_t, uint32_t, uint32_t) override { return 0; }
   int onStatus(uint32_t, uint32_t) override { return 0; }
   int onSharerChanged(uint32_t id) override {
+    threads.push_back(std::this_thread::get_id());
     sharers.push_back(id);
     return 0;
   }
+  const std::thread::id main = std::this_thread::get_id();
+  std::vector<std::thread::id> threads;
   std::vector<Bytes> pictures;
   std::vector<PixelInfo> infos;
   std::vector<uint32_t> sharers;

@@ -23,16 +23,35 @@ struct RecordingHost : ProtoHost {
     proto::FrameHdr header;
     Bytes data;
   };
-  void onSessionEvent(bool ok, uint32_t error) override { sessions.push_back({ok, error}); }
+  // Every call comes on the main thread, the one that made the host.
+  ~RecordingHost() {
+    for (const auto& id : threads) EXPECT_EQ(id, main);
+  }
+  void onSessionEvent(bool ok, uint32_t error) override {
+    called();
+    sessions.push_back({ok, error});
+  }
   void injectMouse(uint32_t x, uint32_t y, uint32_t pointer) override {
+    called();
     mice.push_back({x, y, pointer});
   }
-  void injectKey(uint32_t keysym, uint32_t down) override { keys.push_back({keysym, down}); }
+  void injectKey(uint32_t keysym, uint32_t down) override {
+    called();
+    keys.push_back({keysym, down});
+  }
   void onFrame(uint32_t sender, const proto::FrameHdr& header, const uint8_t* data,
                uint32_t length) override {
+    called();
     frames.push_back({sender, header, Bytes(data, data + length)});
   }
-  void onRequestKeyFrame(uint32_t from, uint8_t kind) override { requests.push_back({from, kind}); }
+  void onRequestKeyFrame(uint32_t from, uint8_t kind) override {
+    called();
+    requests.push_back({from, kind});
+  }
+  void called() { threads.push_back(std::this_thread::get_id()); }
+
+  const std::thread::id main = std::this_thread::get_id();
+  std::vector<std::thread::id> threads;
 
   std::vector<std::pair<bool, uint32_t>> sessions;
   std::vector<std::array<uint32_t, 3>> mice;

@@ -28,6 +28,28 @@ Bytes packet(uint8_t type, size_t extra = 0) {
   return p;
 }
 
+// A loopback listener whose queue is full: further connects stay unanswered.
+struct UnansweredListener {
+  UnansweredListener() : fd(testing::listenOnLoopback(0, port)) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
+    for (int i = 0; i < 3; ++i) {
+      const int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      ::connect(f, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+      fillers.push_back(f);
+    }
+  }
+  ~UnansweredListener() {
+    for (int f : fillers) ::close(f);
+    ::close(fd);
+  }
+  uint16_t port = 0;
+  int fd;
+  std::vector<int> fillers;
+};
+
 class QeSocketTest : public ::testing::Test {
  protected:
   // Timers poll their clock from now on, so that advancing it takes effect at once.
@@ -38,6 +60,19 @@ class QeSocketTest : public ::testing::Test {
     session->setCallback(&events_);
     session->start();
     return session;
+  }
+
+  // Nothing is closed until `quiet` has passed; `rest` later the time-out
+  // closes the connection with its log line.
+  void expectTimeOut(QeClock::duration quiet, QeClock::duration rest, const char* line) {
+    QeClock::advance(quiet);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(log_.count(line), 0u);
+    EXPECT_EQ(log_.count("[i]socket close (%u"), 0u);
+    QeClock::advance(rest);
+    ASSERT_TRUE(events_.wait("network", 2u, kTimedOut));
+    EXPECT_EQ(log_.count(line), 1u);
+    EXPECT_TRUE(log_.has("[i]socket close (%u", kTimedOut));
   }
 
   EventRecorder events_;
@@ -78,6 +113,36 @@ TEST_F(QeSocketTest, HandshakeThenPacketsBothWaysInEveryEncoding) {
   for (size_t i = 0; i < 4; ++i) EXPECT_EQ(got[i], in) << i;
   EXPECT_EQ(got[4], packet(1, 1));
   EXPECT_EQ(got[5], packet(2, 2));
+}
+
+// The sharer thread, the socket thread and the page's thread all send.
+TEST_F(QeSocketTest, SendsFromSeveralThreadsArriveWholeAndInEachThreadsOrder) {
+  MediaServer server({.relay = false});
+  auto session = open(server.port());
+  ASSERT_TRUE(events_.wait("network", 1u, 200u));
+  constexpr int kThreads = 4, kEach = 50;
+  std::vector<std::thread> senders;
+  for (int t = 0; t < kThreads; ++t)
+    senders.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        Bytes p = packet(2, 100 + i);
+        p[30] = static_cast<uint8_t>(t);
+        p[31] = static_cast<uint8_t>(i);
+        EXPECT_TRUE(session->send(p));
+      }
+    });
+  for (auto& t : senders) t.join();
+  ASSERT_TRUE(server.waitPackets(0, kThreads * kEach));
+  std::vector<int> next(kThreads, 0);
+  for (const Bytes& p : server.packets(0)) {
+    ASSERT_GE(p.size(), 124u);
+    const int t = p[30], i = p[31];
+    ASSERT_LT(t, kThreads);
+    EXPECT_EQ(i, next[t]) << "thread " << t;
+    EXPECT_EQ(p.size(), size_t(124 + i));
+    next[t] = i + 1;
+  }
+  EXPECT_EQ(next, std::vector<int>(kThreads, kEach));
 }
 
 TEST_F(QeSocketTest, AnOversizedMessageIsDroppedAndTheConnectionStays) {
@@ -124,13 +189,8 @@ TEST_F(QeSocketTest, ASilentServerTimesOutAfterTenSeconds) {
   ASSERT_TRUE(server.waitConnections(1));
   while (server.received(0).size() < 57) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   // Real time passes too: the margin covers a loaded machine.
-  QeClock::advance(std::chrono::milliseconds(8000));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(events_.count("network"), 0u);
-  QeClock::advance(std::chrono::milliseconds(2001));
-  ASSERT_TRUE(events_.wait("network", 2u, kTimedOut));
-  EXPECT_EQ(log_.count("[e]socket read timeout"), 1u);
-  EXPECT_TRUE(log_.has("[i]socket close (%u", kTimedOut));
+  expectTimeOut(std::chrono::milliseconds(8000), std::chrono::milliseconds(2001),
+                "[e]socket read timeout");
 }
 
 TEST_F(QeSocketTest, HandshakeFailuresAndServerClosesEndTheConnection) {
@@ -176,20 +236,9 @@ TEST_F(QeSocketTest, ConnectFailuresAndTheFifteenSecondTimeOut) {
   {
     // A listener whose queue is full drops further connects unanswered.
     EventRecorder events;
-    uint16_t port = 0;
-    const int listener = testing::listenOnLoopback(0, port);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(port);
-    std::vector<int> fillers;
-    for (int i = 0; i < 3; ++i) {
-      const int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-      ::connect(f, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-      fillers.push_back(f);
-    }
+    UnansweredListener listener;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    auto session = ServerSession::create("127.0.0.1", port);
+    auto session = ServerSession::create("127.0.0.1", listener.port);
     session->setCallback(&events);
     session->start();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -197,9 +246,10 @@ TEST_F(QeSocketTest, ConnectFailuresAndTheFifteenSecondTimeOut) {
     QeClock::advance(std::chrono::seconds(15));
     EXPECT_TRUE(events.wait("network", 4u, kTimedOut));
     EXPECT_TRUE(log_.waitCount("[e]socket connect timeout", 1));
+    // The connect it cancels is not reported as well.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(events.count("network"), 1u);
     session->stop();
-    for (int f : fillers) ::close(f);
-    ::close(listener);
   }
 }
 
@@ -219,6 +269,55 @@ TEST_F(QeSocketTest, EstablishedConnectionsTickTheHeartBeatEveryTenSeconds) {
   for (int i = 0; i < 2000 && events_.count("heartbeat") < 2; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(events_.count("heartbeat"), 2u);
+}
+
+TEST_F(QeSocketTest, AWriteTheServerDoesNotTakeTimesOutAfterThirtySeconds) {
+  MediaServer server({.fault = MediaServer::Fault::deafAfterHandshake});
+  auto session = open(server.port());
+  ASSERT_TRUE(events_.wait("network", 1u, 200u));
+  // Bytes that do not compress, far more than the socket buffers hold.
+  Bytes out = packet(2, 60000);
+  uint32_t seed = 1;
+  for (size_t i = 24; i < out.size(); ++i)
+    out[i] = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+  for (int i = 0; i < 300; ++i) ASSERT_TRUE(session->send(out));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  expectTimeOut(std::chrono::seconds(29), std::chrono::seconds(2), "[e]socket write timeout");
+  // The write the close cut short.
+  EXPECT_TRUE(events_.wait("error", kWriteCancelled));
+}
+
+// A numeric IPv6 host is connected to over IPv6; the client hello goes out.
+TEST_F(QeSocketTest, AnIpv6HostIsReachedOverIpv6) {
+  const int listener = ::socket(AF_INET6, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in6 addr{};
+  addr.sin6_family = AF_INET6;
+  addr.sin6_addr = in6addr_loopback;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  // The accept and the reads give up rather than hang when nothing comes.
+  const timeval wait{5, 0};
+  ::setsockopt(listener, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  socklen_t length = sizeof addr;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length);
+  auto session = ServerSession::create("::1", ntohs(addr.sin6_port));
+  session->setCallback(&events_);
+  session->start();
+  const int peer = ::accept(listener, nullptr, nullptr);
+  ASSERT_GE(peer, 0);
+  ::setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  uint8_t hello[57];
+  size_t got = 0;
+  while (got < sizeof hello) {
+    const ssize_t r = ::recv(peer, hello + got, sizeof hello - got, 0);
+    ASSERT_GT(r, 0);
+    got += size_t(r);
+  }
+  EXPECT_EQ(events_.count("network"), 0u);
+  session->stop();
+  ::close(peer);
+  ::close(listener);
 }
 
 TEST_F(QeSocketTest, SessionsConnectToTheAddressGivenLast) {
@@ -250,6 +349,89 @@ TEST_F(QeSocketTest, StopEndsEverythingWithoutCallbacks) {
   EXPECT_EQ(log_.count("[i]socket thread %p ended"), 1u);
   EXPECT_EQ(log_.count("[i]relay thread %p ended"), 1u);
   EXPECT_EQ(log_.count("[i]starting socket thread: %p..., %I64x"), 1u);
+}
+
+// Stops with the connect or the handshake still under way.
+TEST_F(QeSocketTest, AStopBeforeTheConnectionIsUpEndsItQuietly) {
+  {
+    MediaServer server({.fault = MediaServer::Fault::silence});
+    EventRecorder events;
+    auto session = ServerSession::create("127.0.0.1", server.port());
+    session->setCallback(&events);
+    session->start();
+    ASSERT_TRUE(server.waitConnections(1));
+    const auto before = std::chrono::steady_clock::now();
+    session->stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+    QeClock::advance(std::chrono::seconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(events.events().size(), 0u);
+  }
+  {
+    // A listener whose queue is full leaves the connect pending.
+    UnansweredListener listener;
+    EventRecorder events;
+    auto session = ServerSession::create("127.0.0.1", listener.port);
+    session->setCallback(&events);
+    session->start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    session->stop();
+    QeClock::advance(std::chrono::seconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(events.events().size(), 0u);
+    session.reset();
+  }
+  EXPECT_EQ(log_.count("[i]socket thread %p ended"), 2u);
+}
+
+// Holds the socket thread inside the first notify until released.
+class HangingRecorder : public EventRecorder {
+ public:
+  void onAsyncNotify(const uint8_t* data, uint32_t length) override {
+    EventRecorder::onAsyncNotify(data, length);
+    std::unique_lock lock(mutex_);
+    held_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return released_; });
+  }
+  bool waitHeld() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return held_; });
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool held_ = false, released_ = false;
+};
+
+TEST_F(QeSocketTest, AStopGivesUpOnAHangingSocketThreadAfterFiveSeconds) {
+  MediaServer server;
+  HangingRecorder events;
+  auto session = ServerSession::create("127.0.0.1", server.port());
+  session->setCallback(&events);
+  session->start();
+  ASSERT_TRUE(events.wait("network", 1u, 200u));
+  server.sendPacket(0, packet(2, 1));
+  ASSERT_TRUE(events.waitHeld());
+  const auto before = std::chrono::steady_clock::now();
+  session->stop();
+  const auto took = std::chrono::steady_clock::now() - before;
+  EXPECT_GE(took, std::chrono::milliseconds(4900));
+  EXPECT_LT(took, std::chrono::milliseconds(7000));
+  EXPECT_EQ(log_.count("[i]socket thread %p ended"), 1u);
+  // The thread, once free, makes no further call.
+  const size_t seen = events.events().size();
+  events.release();
+  server.sendPacket(0, packet(2, 2));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(events.events().size(), seen);
+  session.reset();
 }
 
 }  // namespace

@@ -42,7 +42,13 @@ TEST(VideoSourceTest, ThePrimaryDisplayIsLockedAtItsPointSize) {
   VideoSource source(&desktop, nullptr);
   EXPECT_EQ(source.lockScreen(), 19);
   EXPECT_EQ(log.count("[e]monitor not detected!"), 1u);
+  // Without a display at (0, 0) the main screen is taken.
   desktop.main = screen::Rect{1440, 0, 800, 600};
+  desktop.list = {{1440, 0, 800, 600}, {-1024, 0, 1024, 768}};
+  EXPECT_EQ(source.lockScreen(), 0);
+  EXPECT_EQ(source.width(), 800);
+  EXPECT_EQ(source.height(), 600);
+  EXPECT_TRUE(log.has("[i]monitor size %ux%u", 800u, 600u));
   desktop.list = {{1440, 0, 800, 600}, {0.5, 0.25, 1440.7, 900.9}};
   EXPECT_EQ(source.lockScreen(), 0);
   EXPECT_EQ(source.width(), 1441);
@@ -107,15 +113,18 @@ TEST(VideoSourceTest, LongerRowsAreCopiedByStrideAndNoImageKeepsThePicture) {
 }
 
 TEST(VideoSourceTest, ControlOnlyWhileAllowed) {
+  testing::LogCapture log;
   FakeDesktop desktop;
   input::RecordingInputSink sink;
   VideoSource source(&desktop, &sink);
   source.injectKey(0xFF0D, true);
   source.injectMouse(1, 1, 0);
   EXPECT_TRUE(sink.events.empty());
+  EXPECT_EQ(log.count("[i][sharer] got key event: %u, %u"), 0u);
   source.setControl(true);
   source.injectMouse(5, 5, 1);
   source.injectKey(0xFFE1, true);
+  EXPECT_TRUE(log.has("[i][sharer] got key event: %u, %u", 0xFFE1u, 1u));
   source.releaseInput();  // keys up, then the button
   ASSERT_EQ(sink.events.size(), 4u);
   EXPECT_EQ(sink.events[2].keyCode, 56);
@@ -124,6 +133,19 @@ TEST(VideoSourceTest, ControlOnlyWhileAllowed) {
   source.setControl(false);
   source.injectMouse(7, 7, 0);
   EXPECT_EQ(sink.events.size(), 4u);
+
+  // Going away while control is on lets go of what is held: keys, then buttons.
+  input::RecordingInputSink held;
+  {
+    VideoSource leaving(&desktop, &held);
+    leaving.setControl(true);
+    leaving.injectMouse(5, 5, 1);
+    leaving.injectKey(0xFFE1, true);
+  }
+  ASSERT_EQ(held.events.size(), 4u);
+  EXPECT_EQ(held.events[2].keyCode, 56);
+  EXPECT_FALSE(held.events[2].keyDown);
+  EXPECT_EQ(held.events[3].type, 2);
 }
 
 TEST(VideoSourceTest, TheX11DesktopGivesTheRootWithTheCursorIn) {
@@ -159,6 +181,23 @@ TEST(VideoSourceTest, TheX11DesktopGivesTheRootWithTheCursorIn) {
       if (p[0] != 0x80 || p[1] != 0x40 || p[2] != 0x20) ++changed;
     }
   EXPECT_GT(changed, 10);
+  // The whole picture: the background with the cursor blended in at the
+  // pointer less its hot spot.
+  const int x0 = 300 - int(cursor->hotX), y0 = 200 - int(cursor->hotY);
+  const int cw = int(cursor->width), ch = int(cursor->height);
+  int wrong = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      uint8_t want[3] = {0x80, 0x40, 0x20};
+      if (x >= x0 && x < x0 + cw && y >= y0 && y < y0 + ch) {
+        const uint8_t* c = &cursor->bgra[size_t((y - y0) * cw + (x - x0)) * 4];
+        for (int k = 0; k < 3 && c[3]; ++k)
+          want[k] = uint8_t(want[k] + c[3] * (c[k] - want[k]) / 256);
+      }
+      const uint8_t* p = g.data + (y * 640 + x) * 4;
+      wrong += p[0] != want[0] || p[1] != want[1] || p[2] != want[2];
+    }
+  EXPECT_EQ(wrong, 0);
   const auto at = desktop->mouseLocation();
   EXPECT_EQ(at.x, 300);
   EXPECT_EQ(at.y, 480 - 200);

@@ -104,6 +104,8 @@ TEST_F(TinyTranscoderTest, CompressesToTheTargetAndCopiesTheAudio) {
     EXPECT_NE(all[i].thread, std::this_thread::get_id());
   }
   EXPECT_EQ(all.front().info.progress, 0);
+  // One report for each packet read, audio packets too: 240 video and 376 audio.
+  EXPECT_EQ(all.size(), 240u + 376u + 1u);
   // The encoder holds some frames back, so the last report before the flush
   // sits below 99 (about 66 frames of 240 here).
   EXPECT_GT(last, 50);
@@ -130,6 +132,14 @@ TEST_F(TinyTranscoderTest, CompressesToTheTargetAndCopiesTheAudio) {
   EXPECT_EQ(md5(dest), md5(source));
   EXPECT_FALSE(md5(dest).empty());
   EXPECT_NE(log().find("total_frames = 240"), std::string::npos);
+  for (const std::string line :
+       {"======>start compress process, filename:" + source,
+        std::string("======>start decode flushing..."), std::string("[video]flush encoder data..."),
+        std::string("======>compress process cost ")})
+    EXPECT_NE(log().find(line), std::string::npos) << line;
+  const size_t cost = log().find("======>compress process cost ");
+  ASSERT_NE(cost, std::string::npos);
+  EXPECT_NE(log().find(" ms, id=0.", cost), std::string::npos);
 }
 
 // The earliest and latest presentation times of a stream's packets, seconds.
@@ -200,6 +210,21 @@ TEST_F(TinyTranscoderTest, AnAbsurdFrameRateIsCompressedAtTheLargestRate) {
   EXPECT_EQ(probeValue(dest, "stream=nb_frames", "nb_frames"), "5");
 }
 
+// 100000 frames a second in a container that counts milliseconds: after the
+// first, each picture's time falls on the one before and is not written.
+TEST_F(TinyTranscoderTest, APacketNotLaterThanTheLastWrittenIsDropped) {
+  const std::string dest = out("fast-out.mkv");
+  const auto all = compress(fixture("fast.mp4"), dest);
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(all.back().info.code, 0);
+  EXPECT_EQ(all.back().info.progress, 100);
+  EXPECT_NE(log().find("[video]packet.pts <= last_dts, packet.dts:"), std::string::npos);
+  EXPECT_EQ(run("ffprobe -v error -count_packets -select_streams v:0 -show_entries "
+                "stream=nb_read_packets -of csv=p=0 '" +
+                dest + "'"),
+            "1\n");
+}
+
 TEST_F(TinyTranscoderTest, WithoutAFrameCountProgressIsEstimated) {
   const std::string dest = out("frag.mp4");
   const auto all = compress(fixture("fragmented.mp4"), dest);
@@ -267,6 +292,27 @@ TEST_F(TinyTranscoderTest, FailuresReachTheHostOnce) {
     else
       EXPECT_TRUE(holdsHeaderOnly(c.dest)) << c.dest;
     EXPECT_NE(log().find(c.line), std::string::npos) << c.line;
+  }
+}
+
+// A destination that takes no bytes: the first write that reaches the disk
+// fails, the header's in an MP4, a packet's in a transport stream.
+TEST_F(TinyTranscoderTest, AFailedWriteEndsTheTask) {
+  const struct {
+    const char* name;
+    const char* line;
+  } cases[] = {
+      {"full.mp4", "Error occurred when opening output file"},
+      {"full.ts", "[video]Error writing packet to output file"},
+  };
+  for (const auto& c : cases) {
+    const std::string dest = out(c.name);
+    fs::create_symlink("/dev/full", dest);
+    const auto all = compress(fixture("hd1080.mp4"), dest);
+    ASSERT_FALSE(all.empty()) << c.name;
+    EXPECT_EQ(all.back().info.code, -6) << c.name;
+    EXPECT_EQ(all.back().info.progress, -1) << c.name;
+    EXPECT_NE(log().find(c.line), std::string::npos) << c.name;
   }
 }
 

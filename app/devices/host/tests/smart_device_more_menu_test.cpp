@@ -131,7 +131,8 @@ TEST_F(MoreMenuTest, WhichEntriesCloseTheMenuAndWhatTheySend) {
   ASSERT_TRUE(settle([&] { return actions().size() >= 5; }));
   flush();
   const auto sentActions = actions();
-  for (const char* action : {"auto_trace", "change_chat_pop", "mute", "unmute"})
+  for (const char* action :
+       {"auto_trace", "change_chat_pop", "hide_info_bar", "mute", "unmute", "lock_conf"})
     EXPECT_NE(std::find(sentActions.begin(), sentActions.end(), action), sentActions.end())
         << action;
 }

@@ -68,6 +68,14 @@ class WorkStatusPagesTest : public ws_testing::WorkStatusWorldTest {
     }
   }
   nav::Navigator* navigator() const { return router->navigator(); }
+  // The window as the app's route table builds it from its start route name.
+  WorkStatusPanelRouter* openThroughRouteTable(nav::Navigator& app, const std::string& name) {
+    auto routes = DesktopSovikRouter::generateInitialRoutes(name);
+    if (routes.size() != 1) return nullptr;
+    app.push(std::move(routes.front()));
+    settle();
+    return app.topRoute() ? dynamic_cast<WorkStatusPanelRouter*>(app.topRoute()->view()) : nullptr;
+  }
   template <typename Page>
   Page* top() const {
     return navigator()->topRoute() ? dynamic_cast<Page*>(navigator()->topRoute()->view()) : nullptr;
@@ -215,13 +223,8 @@ TEST_F(WorkStatusPagesTest, TheWindowStartsFromItsWholeRouteName) {
   WorkStatusPanelRouter::registerPage();
   const std::string name =
       "/WorkStatusPage?data=" + base64(world.workStatus().statusData().dump()) + "&x=1";
-  auto routes = DesktopSovikRouter::generateInitialRoutes(name);
-  ASSERT_EQ(routes.size(), 1u);
   nav::Navigator app(nav::NavigatorKey(), &DesktopSovikRouter::generateRoute, window.root.get());
-  app.push(std::move(routes.front()));
-  settle();
-  auto* built = app.topRoute() ? dynamic_cast<WorkStatusPanelRouter*>(app.topRoute()->view())
-                               : nullptr;
+  WorkStatusPanelRouter* built = openThroughRouteTable(app, name);
   ASSERT_TRUE(built);
   ASSERT_EQ(built->navigator()->depth(), 1);
   EXPECT_EQ(built->navigator()->routeAt(0)->settings().name, name);
@@ -246,13 +249,8 @@ TEST_F(WorkStatusPagesTest, PlusSignsThatArriveAsSpacesReadTheSameData) {
                        {"statusIcons", icons}};
   const std::string encoded = base64(status.dump());
   ASSERT_NE(encoded.find('+'), std::string::npos) << encoded;
-  auto routes = DesktopSovikRouter::generateInitialRoutes("/WorkStatusPage?data=" + encoded);
-  ASSERT_EQ(routes.size(), 1u);
   nav::Navigator app(nav::NavigatorKey(), &DesktopSovikRouter::generateRoute, window.root.get());
-  app.push(std::move(routes.front()));
-  settle();
-  auto* built = app.topRoute() ? dynamic_cast<WorkStatusPanelRouter*>(app.topRoute()->view())
-                               : nullptr;
+  WorkStatusPanelRouter* built = openThroughRouteTable(app, "/WorkStatusPage?data=" + encoded);
   ASSERT_TRUE(built);
   auto* page = dynamic_cast<MyWorkStatusPage*>(built->navigator()->routeAt(0)->view());
   ASSERT_TRUE(page);

@@ -10,6 +10,7 @@
 #include "app/shell/controls/custom_color_button.h"
 #include "app/shell/desktop_sovik_router.h"
 #include "app/workstatus/my_work_status_page.h"
+#include "app/workstatus/status_emotion_manager.h"
 #include "app/workstatus/tests/work_status_world_fixture.h"
 #include "app/workstatus/work_status_duration_wrap.h"
 #include "app/workstatus/work_status_edit_module.h"
@@ -67,6 +68,14 @@ class WorkStatusPagesTest : public ws_testing::WorkStatusWorldTest {
     }
   }
   nav::Navigator* navigator() const { return router->navigator(); }
+  // The window as the app's route table builds it from its start route name.
+  WorkStatusPanelRouter* openThroughRouteTable(nav::Navigator& app, const std::string& name) {
+    auto routes = DesktopSovikRouter::generateInitialRoutes(name);
+    if (routes.size() != 1) return nullptr;
+    app.push(std::move(routes.front()));
+    settle();
+    return app.topRoute() ? dynamic_cast<WorkStatusPanelRouter*>(app.topRoute()->view()) : nullptr;
+  }
   template <typename Page>
   Page* top() const {
     return navigator()->topRoute() ? dynamic_cast<Page*>(navigator()->topRoute()->view()) : nullptr;
@@ -214,18 +223,69 @@ TEST_F(WorkStatusPagesTest, TheWindowStartsFromItsWholeRouteName) {
   WorkStatusPanelRouter::registerPage();
   const std::string name =
       "/WorkStatusPage?data=" + base64(world.workStatus().statusData().dump()) + "&x=1";
-  auto routes = DesktopSovikRouter::generateInitialRoutes(name);
-  ASSERT_EQ(routes.size(), 1u);
   nav::Navigator app(nav::NavigatorKey(), &DesktopSovikRouter::generateRoute, window.root.get());
-  app.push(std::move(routes.front()));
-  settle();
-  auto* built = app.topRoute() ? dynamic_cast<WorkStatusPanelRouter*>(app.topRoute()->view())
-                               : nullptr;
+  WorkStatusPanelRouter* built = openThroughRouteTable(app, name);
   ASSERT_TRUE(built);
   ASSERT_EQ(built->navigator()->depth(), 1);
   EXPECT_EQ(built->navigator()->routeAt(0)->settings().name, name);
   EXPECT_TRUE(dynamic_cast<MyWorkStatusPage*>(built->navigator()->routeAt(0)->view()));
   DesktopSovikRouter::setPageBuilder("WorkStatusPanelRouter", nullptr);
+}
+
+// Through the app's route table the query is read as a URI query, so the
+// Base64 "+" of "data" arrives as a space: the page must read the same data.
+TEST_F(WorkStatusPagesTest, PlusSignsThatArriveAsSpacesReadTheSameData) {
+  WorkStatusPanelRouter::registerPage();
+  const Json icons = {{"recommend",
+                       {{"baseLocalPath", "r/"},
+                        {"list", Json::array({{{"id", "ws01"},
+                                               {"fileName", "a.png"},
+                                               {"sort", "1"},
+                                               {"name", "ws01"}}})}}}};
+  // "~~~" and ">>>" encode with "+" and "/" in them.
+  const Json status = {{"onlineStatus", "~~~>>>"},
+                       {"source", 2},
+                       {"choicedItem", Json::object()},
+                       {"statusIcons", icons}};
+  const std::string encoded = base64(status.dump());
+  ASSERT_NE(encoded.find('+'), std::string::npos) << encoded;
+  nav::Navigator app(nav::NavigatorKey(), &DesktopSovikRouter::generateRoute, window.root.get());
+  WorkStatusPanelRouter* built = openThroughRouteTable(app, "/WorkStatusPage?data=" + encoded);
+  ASSERT_TRUE(built);
+  auto* page = dynamic_cast<MyWorkStatusPage*>(built->navigator()->routeAt(0)->view());
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->module()->onlineStatus, "~~~>>>");
+  EXPECT_EQ(page->module()->source, 2);
+  EXPECT_FALSE(page->module()->choicedItem);
+  EXPECT_TRUE(page->module()->workStatusList.empty());
+  EXPECT_EQ(StatusEmotionManager::getInstance().getIconPathById("ws01"), "r/a.png");
+  StatusEmotionManager::getInstance().setData(Json::object());
+  DesktopSovikRouter::setPageBuilder("WorkStatusPanelRouter", nullptr);
+}
+
+// The window's navigator is the engine's: the host's page requests land in
+// it, and a later "/WorkStatusPage" shows the start route's data again.
+TEST_F(WorkStatusPagesTest, TheHostsPageRequestsLandInTheWindowsNavigator) {
+  openWithServiceData();
+  ASSERT_TRUE(home());
+  ASSERT_TRUE(AppRuntime::instance().navigatorKey);
+  EXPECT_TRUE(*AppRuntime::instance().navigatorKey == WorkStatusPanelRouter::navigatorKey());
+  host.toFrontMessage(NA2FrontMessage{
+      "open_front_page", R"({"page":"/WorkStatusPage?data=e30=","param":{}})"});
+  settle();
+  ASSERT_EQ(navigator()->depth(), 2);
+  auto* again = top<MyWorkStatusPage>();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->module()->workStatusList.size(), 7u);
+  ASSERT_TRUE(again->module()->choicedItem);
+  EXPECT_EQ(again->module()->choicedItem->statusId, "2");
+  host.toFrontMessage(
+      NA2FrontMessage{"replace_front_page", R"({"page":"/Elsewhere","param":{}})"});
+  settle();
+  ASSERT_EQ(navigator()->depth(), 1);
+  auto* unknown = top<QLabel>();
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->text().toStdString(), "No route defined for /Elsewhere");
 }
 
 // The window's build and its first page each tell the host once that they

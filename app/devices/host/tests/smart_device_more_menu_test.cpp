@@ -131,7 +131,8 @@ TEST_F(MoreMenuTest, WhichEntriesCloseTheMenuAndWhatTheySend) {
   ASSERT_TRUE(settle([&] { return actions().size() >= 5; }));
   flush();
   const auto sentActions = actions();
-  for (const char* action : {"auto_trace", "change_chat_pop", "mute", "unmute"})
+  for (const char* action :
+       {"auto_trace", "change_chat_pop", "hide_info_bar", "mute", "unmute", "lock_conf"})
     EXPECT_NE(std::find(sentActions.begin(), sentActions.end(), action), sentActions.end())
         << action;
 }
@@ -187,6 +188,8 @@ TEST_F(MoreMenuTest, CallAllOverTheLimitAsksFirstAndALockedMeetingIsNotShared) {
   click(menu->entry("一键呼叫"));
   EXPECT_EQ(closes, 2);
   ASSERT_NE(question(), nullptr);
+  EXPECT_EQ(question()->leftButton()->text(), "取消");
+  EXPECT_EQ(question()->rightButton()->text(), "继续呼叫");
   QTest::mouseClick(question()->leftButton(), Qt::LeftButton, {}, QPoint(10, 10));
   frame();
   flush();
@@ -196,14 +199,21 @@ TEST_F(MoreMenuTest, CallAllOverTheLimitAsksFirstAndALockedMeetingIsNotShared) {
   QTest::mouseClick(question()->rightButton(), Qt::LeftButton, {}, QPoint(10, 10));
   ASSERT_TRUE(settle([&] { return batchCalls() == 2; }));
 
+  // Unlocked: the device is asked for the meeting's PIN.
+  click(menu->entry("分享会议"));
+  EXPECT_EQ(closes, 4);
+  ASSERT_TRUE(settle([&] { return functionsSent(29) == 1; }));
   // Locked: the toast instead of the share.
   model().confLockState = hold<device_link::ConfLockState>(true);
   model().notifyListeners();
   click(menu->entry("分享会议"));
-  EXPECT_EQ(closes, 4);
+  EXPECT_EQ(closes, 5);
+  flush();
+  EXPECT_EQ(functionsSent(29), 1u);
   EXPECT_EQ(toasts().back(), "会议已锁定，暂时无法分享");
   // Each use writes a warning to the app's log under the menu's own tag.
   std::vector<std::string> expected(3, "w [_SmartDeviceMoreMenuState]--callAllMembers");
+  expected.push_back("w [_SmartDeviceMoreMenuState]--Share meeting info");
   expected.push_back("w [_SmartDeviceMoreMenuState]--Share meeting info");
   EXPECT_EQ(menuLog(), expected);
 }

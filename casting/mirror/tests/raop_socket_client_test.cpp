@@ -165,6 +165,61 @@ TEST_F(RaopClientTest, TheCallersRequestsGoOutAsWritten) {
   ASSERT_TRUE(pump([&] { return events_.disconnects == 1; }));
 }
 
+TEST_F(RaopClientTest, EveryRequestOfTheSequenceGoesOutLineByLine) {
+  box_.script = [](const std::string&) { return box::ScriptedRtspPeer::ok(); };
+  client_.clientName = "Desk";
+  client_.isOpenUdpSend = true;
+  connect();
+  ASSERT_TRUE(pump([&] { return box_.requests.size() == 8; }));
+  const std::string ua = "User-Agent: VelacordMirror/1.1\r\n";
+  const std::string remote = "DACP-ID: 815107E2E65432A8\r\nActive-Remote: 6203958427\r\n";
+  const std::string udp =
+      "Transport: RTP/AVP/UDP;unicast;mode=screen;timing_port=49944;x-events;control_port=56986;"
+      "redundant=2\r\n";
+  const std::string& stream = box_.requests[0];
+  const std::string streamHead =
+      "GET /stream RTSP/1.0\r\nX-Apple-Device-ID: 0xbe7d26c2db92\r\nX-Apple-Device-Name: dsafds\r\n"
+      "X-Apple-ProtocolVersion: 0\r\nX-Apple-Client-Name: Desk\r\nContent-Length: 0\r\n"
+      "X-Apple-Device-Mac: a1b2c3\r\nDeviceType: macOS-";
+  EXPECT_EQ(stream.substr(0, streamHead.size()), streamHead) << stream;
+  const std::string streamTail = "\r\nTransmissionType: UDP\r\nNuvox: ovanta\r\n\r\n";
+  ASSERT_GT(stream.size(), streamHead.size() + streamTail.size());
+  EXPECT_EQ(stream.substr(stream.size() - streamTail.size()), streamTail) << stream;
+  EXPECT_EQ(box_.requests[1],
+            "GET /info RTSP/1.0\r\nX-Apple-ProtocolVersion: 0\r\nDACP-ID: B2261T84U644LX3\r\n"
+            "Active-Remote: 7264913580\r\nUser-Agent: AirPlay/310.17\r\n\r\n");
+  const std::string sdp =
+      "v=0\r\no=AirTunes 41 0 IN IP4 127.0.0.1\r\ns=AirTunes\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+      "m=audio 0 RTP/AVP 96\r\na=rtpmap:96 mpeg4-generic/44100/2\r\n"
+      "a=fmtp:96 mode=AAC-eld; constantDuration=480\r\na=min-latency:3750\r\n"
+      "a=max-latency:3750\r\n";
+  EXPECT_EQ(box_.requests[2],
+            "ANNOUNCE rtsp://127.0.0.1/11634020164747084845 RTSP/1.0\r\n"
+            "X-Apple-Device-ID: 0xbe7d26c2db92\r\nCSeq: 0\r\n" +
+                remote + "Content-Type: application/sdp\r\nContent-Length: " +
+                std::to_string(sdp.size()) + "\r\n" + ua + "\r\n" + sdp);
+  EXPECT_EQ(box_.requests[3], "SETUP rtsp://127.0.0.1/41/audio RTSP/1.0\r\n" + udp +
+                                  "CSeq: 0\r\nX-Apple-Device-ID: 0xa1b2c3\r\n" + remote +
+                                  "Content-Length: 0\r\n"
+                                  "Audio-Tpye: sample_rate=44100;channels=2;sample_fmt=s16\r\n" +
+                                  ua + "\r\n");
+  EXPECT_EQ(box_.requests[4],
+            "SETUP rtsp://127.0.0.1/41/video RTSP/1.0\r\nTransport: RTP/AVP/TCP;unicast;mode=record"
+            "\r\nCSeq: 0\r\nX-Apple-Device-ID: 0xa1b2c3\r\n" +
+                remote + "Content-Length: 0\r\n" + ua + "\r\n");
+  EXPECT_EQ(box_.requests[5], "RECORD rtsp://127.0.0.1/41/audio RTSP/1.0\r\n" + udp +
+                                  "CSeq: 0\r\nX-Apple-Device-ID: 0xa1b2c3\r\n" + remote +
+                                  "Content-Length: 0\r\n" + ua + "\r\n");
+  EXPECT_EQ(box_.requests[6],
+            "SET_PARAMETER rtsp://127.0.0.1/41 RTSP/1.0\r\nCSeq: 0\r\nX-Apple-Device-ID: 0xa1b2c3\r\n"
+            "Session: 1\r\nRTP-Info: seq=25009;rtptime=1148010660\r\n"
+            "Client-Instance: 56B29BB6CB904862\r\n" +
+                remote + "Content-Type: text/parameters\r\nContent-Length: 12\r\n" + ua +
+                "\r\nvolume: 30\r\n");
+  EXPECT_EQ(box_.requests[7], "OPTIONS * RTSP/1.0\r\nCSeq: 0\r\nX-Apple-Device-ID: 0xa1b2c3\r\n" +
+                                  remote + "Content-Length: 0\r\n" + ua + "\r\n");
+}
+
 TEST_F(RaopClientTest, TheDisplaySizeIsStoredAsTheBoxGivesIt) {
   auto& store = defaults::UserDefaults::standard();
   store.set("recorderWidth", int64_t{5});

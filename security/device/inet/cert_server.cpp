@@ -102,8 +102,32 @@ void parseResponse(const std::string& text, const char* contentKey, ServerAnswer
   if (message) *message = m.substr(0, kMessageCapacity);
 }
 
-void removeAll(std::string* s, const std::string& what) {
-  for (size_t p; (p = s->find(what)) != std::string::npos;) s->erase(p, what.size());
+// Every occurrence of `from` in place, scanning on after each replacement.
+void replaceAll(std::string* s, const std::string& from, const std::string& to) {
+  if (from.empty()) return;
+  for (size_t p = 0; (p = s->find(from, p)) != std::string::npos; p += to.size())
+    s->replace(p, from.size(), to);
+}
+
+// The Base64 of a PKCS#12 framed like a PEM certificate, back to one line.
+void replaceCertificate(std::string* text) {
+  replaceAll(text, "\n", "");
+  replaceAll(text, "-----BEGIN CERTIFICATE-----", "");
+  replaceAll(text, "-----END CERTIFICATE-----", "");
+}
+
+// The time text of the signed headers: whole seconds since 1970.
+std::string getCurrentTime() { return std::to_string(GetTime2Second()); }
+
+// The signed text: name=value of every header but the signature, sorted, joined by "&".
+std::string getParsedAllParams(const std::map<std::string, std::string>& headers) {
+  std::vector<std::string> pairs;
+  for (const auto& [name, value] : headers)
+    if (name != "X-Auth-Sign") pairs.push_back(name + "=" + value);
+  std::sort(pairs.begin(), pairs.end());
+  std::string joined;
+  for (const auto& p : pairs) joined += (joined.empty() ? "" : "&") + p;
+  return joined;
 }
 
 int containerOf(const char* userId, char name[kContainerNameCapacity]) {
@@ -112,7 +136,7 @@ int containerOf(const char* userId, char name[kContainerNameCapacity]) {
 
 // One signed exchange: the transfer's error number, 0 when an answer came.
 int askServer(const std::string& url, const Params& params, std::string* response) {
-  return HttpPost(url, post_string(params), get_request_header(url, params, GetTime2Second()),
+  return HttpPost(url, post_string(params), get_request_header(url, params, getCurrentTime()),
                   response);
 }
 
@@ -137,12 +161,7 @@ std::string urlparse(const std::string& url) {
 
 std::string getSignature(const std::map<std::string, std::string>& headers,
                          const std::string& secret) {
-  std::vector<std::string> pairs;
-  for (const auto& [name, value] : headers)
-    if (name != "X-Auth-Sign") pairs.push_back(name + "=" + value);
-  std::sort(pairs.begin(), pairs.end());
-  std::string joined;
-  for (const auto& p : pairs) joined += (joined.empty() ? "" : "&") + p;
+  const std::string joined = getParsedAllParams(headers);
   unsigned char mac[EVP_MAX_MD_SIZE];
   unsigned int macLen = 0;
   HMAC(EVP_sha1(), secret.data(), static_cast<int>(secret.size()),
@@ -151,8 +170,7 @@ std::string getSignature(const std::map<std::string, std::string>& headers,
 }
 
 std::map<std::string, std::string> get_request_header(const std::string& url, const Params& params,
-                                                      long long now) {
-  const std::string time = std::to_string(now);
+                                                      const std::string& time) {
   std::map<std::string, std::string> h = {
       {"X-Auth-Access-Key", param(params, "access_key")},
       {"X-Auth-Nonce", time},
@@ -208,9 +226,7 @@ int createHttpRequestP12(const char* userId, const std::string& url, const Param
   parseJSON4ResponseQZP12(*response, &answer, success, message);
   if (*success == 0) return QZCA_SERVER_FAILURE;
   std::string text = answer.content;
-  removeAll(&text, "\n");
-  removeAll(&text, "-----BEGIN CERTIFICATE-----");
-  removeAll(&text, "-----END CERTIFICATE-----");
+  replaceCertificate(&text);
   const std::string keyPass = param(params, "key_pass");
   if (keyPass.empty()) return QZCA_NO_KEY_PASS;
   if (text.empty()) return QZCA_SERVER_NO_CONTENT;
@@ -274,14 +290,9 @@ std::string fixedText(const char* p, size_t width) { return std::string(p, strnl
 
 }  // namespace
 
-int createJSON4ApplyCreditCA(const char* templateId, const unsigned char* data, int dataLen,
-                             const char* extension, const STRUCT_USERINFO& userInfo,
-                             const STRUCT_SUBJECTINFO& subject, std::string* body,
-                             std::string* flat) {
-  if (!data || dataLen <= 0 || !data[0]) return QZCA_INVALID_ARG;
-  char key[2049];
-  int keyLen = sizeof key;
-  if (const int r = base64_encode(data, dataLen, key, &keyLen)) return r;
+bool createJSON4ApplyCreditCA(const char* templateId, const char* key, const char* extension,
+                              const STRUCT_USERINFO& userInfo, const STRUCT_SUBJECTINFO& subject,
+                              std::string* body, std::string* flat) {
   Json root(cJSON_CreateObject());
   std::string f;
   const auto& fields = userFields(userInfo.userType);
@@ -319,9 +330,22 @@ int createJSON4ApplyCreditCA(const char* templateId, const unsigned char* data, 
   f += country + state + locality + org + unit + cn + (templateId ? templateId : "") +
        (extension ? extension : "");
   const std::string text = printed(root.get());
-  if (text.empty()) return QZCA_INVALID_ARG;
+  if (text.empty()) return false;
   if (body) *body = text;
   if (flat) *flat = f;
+  return true;
+}
+
+int Protocol_CreateCertificateCA(const char* templateId, const unsigned char* data, int dataLen,
+                                 const char* extension, const STRUCT_USERINFO& userInfo,
+                                 const STRUCT_SUBJECTINFO& subject, std::string* body,
+                                 std::string* flat) {
+  if (!data || dataLen <= 0 || !data[0]) return QZCA_INVALID_ARG;
+  char key[2049];
+  int keyLen = sizeof key;
+  if (const int r = base64_encode(data, dataLen, key, &keyLen)) return r;
+  if (!createJSON4ApplyCreditCA(templateId, key, extension, userInfo, subject, body, flat))
+    return QZCA_INVALID_ARG;
   return 1;
 }
 
@@ -366,8 +390,8 @@ int XQ_Sof_ApplyCertificateCA(const char* /*name*/, const char* templateId,
                               STRUCT_SUBJECTINFO subject) {
   return exportedCall([&]() -> int {
     // The application is built; sending it is not part of this protocol's flows.
-    return createJSON4ApplyCreditCA(templateId, data, dataLen, extension, userInfo, subject,
-                                    nullptr, nullptr);
+    return Protocol_CreateCertificateCA(templateId, data, dataLen, extension, userInfo, subject,
+                                        nullptr, nullptr);
   });
 }
 

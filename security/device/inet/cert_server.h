@@ -25,9 +25,10 @@ std::string post_string(const Params& params);
 // The path of an http(s) URL without its leading "/" (a query stays); empty
 // for another scheme.
 std::string urlparse(const std::string& url);
-// The six signed headers and "X-Auth-Sign", at the time given (seconds).
+// The six signed headers and "X-Auth-Sign", at the time text given (seconds
+// since 1970 in decimal, nonce and timestamp alike).
 std::map<std::string, std::string> get_request_header(const std::string& url, const Params& params,
-                                                      long long now);
+                                                      const std::string& time);
 std::string getSignature(const std::map<std::string, std::string>& headers,
                          const std::string& secret);
 
@@ -53,12 +54,18 @@ int createHttpRequestP12(const char* userId, const std::string& url, const Param
                          const std::string& pin, std::string* response, int* success,
                          std::string* message);
 
-// The certificate application's body (formatted JSON) and the same values laid
-// end to end; 1, 0x0D000006 without data, or the Base64 codec's 16.
-int createJSON4ApplyCreditCA(const char* templateId, const unsigned char* data, int dataLen,
-                             const char* extension, const STRUCT_USERINFO& userInfo,
-                             const STRUCT_SUBJECTINFO& subject, std::string* body,
-                             std::string* flat);
+// The certificate application's body (formatted JSON) for the Base64 public
+// key, and the same values laid end to end; false only when JSON could not be
+// made.
+bool createJSON4ApplyCreditCA(const char* templateId, const char* key, const char* extension,
+                              const STRUCT_USERINFO& userInfo, const STRUCT_SUBJECTINFO& subject,
+                              std::string* body, std::string* flat);
+// The application for a public key (DER): 1, 0x0D000006 without data, or the
+// Base64 codec's 16. Nothing is sent.
+int Protocol_CreateCertificateCA(const char* templateId, const unsigned char* data, int dataLen,
+                                 const char* extension, const STRUCT_USERINFO& userInfo,
+                                 const STRUCT_SUBJECTINFO& subject, std::string* body,
+                                 std::string* flat);
 
 // A new key pair for the user as XQ_GenerateApplyCerByDER makes it, then the
 // application for its public key (XQ_Sof_ApplyCertificateCA's 1); the

@@ -65,7 +65,7 @@ TEST(CertServerProtocolTest, PathHeaderOfTheUrl) {
 TEST(CertServerProtocolTest, SignatureIsHmacSha1OfTheSortedHeaders) {
   const Params params = {
       {"access_key", "ak"}, {"secret_key", "sk"}, {"sign_method", "HmacSHA1"}, {"user_name", "u"}};
-  const auto h = get_request_header("https://h:1/a/b", params, 1700000000);
+  const auto h = get_request_header("https://h:1/a/b", params, "1700000000");
   EXPECT_EQ(h.at("X-Auth-Nonce"), "1700000000");
   EXPECT_EQ(h.at("X-Auth-Timestamp"), "1700000000");
   EXPECT_EQ(h.at("X-Auth-Path-Info"), "a/b");
@@ -85,7 +85,7 @@ TEST(CertServerProtocolTest, SignatureIsHmacSha1OfTheSortedHeaders) {
       "sk");
   EXPECT_EQ(h.at("X-Auth-Sign"), reference);
   // No secret: signed under the empty key all the same.
-  const auto unsigned_ = get_request_header("https://h:1/a/b", {}, 5);
+  const auto unsigned_ = get_request_header("https://h:1/a/b", {}, "5");
   EXPECT_EQ(unsigned_.at("X-Auth-Sign").size(), 28u);
   EXPECT_EQ(unsigned_.at("X-Auth-Access-Key"), "");
 }
@@ -495,7 +495,7 @@ TEST(CertServerUninitialisedTest, RequestsNeedTheDevice) {
   EXPECT_EQ(XQ_Sof_ApplyCertificateCA("c", "T1", key, 0, "ext", 0, user, subject),
             static_cast<int>(QZCA_INVALID_ARG));
   std::string body, flat;
-  ASSERT_EQ(createJSON4ApplyCreditCA("T1", key, 3, "ext", user, subject, &body, &flat), 1);
+  ASSERT_EQ(Protocol_CreateCertificateCA("T1", key, 3, "ext", user, subject, &body, &flat), 1);
   EXPECT_EQ(flat, "1Ann" + std::string("MFkw") + "CityAnnT1ext");
   EXPECT_NE(body.find("\"locality\":\t[\"City\"]"), std::string::npos) << body;
   EXPECT_LT(body.find("\"userInfo\""), body.find("\"subjectPublicKeyInfo\""));

@@ -19,8 +19,8 @@ TEST(NSDataFactoryTest, SplitsHeadAndBodyAtTheFirstEmptyLine) {
   Bytes inner = bytesOf("H\r\n\r\nA\r\n\r\nB");
   EXPECT_EQ(MVNSDataFactory::getHeadStrInHttpCompletePackage(inner), "H");
   EXPECT_EQ(MVNSDataFactory::getBodyDataInHttpCompletePackage(inner), bytesOf("A\r\n\r\nB"));
-  // An empty line at the very start is a head of no text, not a missing one.
-  EXPECT_EQ(MVNSDataFactory::getHeadStrInHttpCompletePackage(bytesOf("\r\n\r\nX")), "");
+  // Data that begins with the empty line has no head, but still a body.
+  EXPECT_FALSE(MVNSDataFactory::getHeadStrInHttpCompletePackage(bytesOf("\r\n\r\nX")));
   EXPECT_EQ(MVNSDataFactory::getBodyDataInHttpCompletePackage(bytesOf("\r\n\r\nX")), bytesOf("X"));
   EXPECT_FALSE(MVNSDataFactory::getHeadStrInHttpCompletePackage(bytesOf("abc")));
   EXPECT_FALSE(MVNSDataFactory::getBodyDataInHttpCompletePackage(bytesOf("H\r\n\r\n")));

@@ -266,6 +266,37 @@ TEST_F(MirrorSenderTest, ClearModelCapsTheSizeAndOneWindowFollowsAnother) {
   EXPECT_EQ(recorder_->recScreenId.load(), 9);
 }
 
+TEST_F(MirrorSenderTest, AVirtualDeviceAlreadySelectedIsRestoredToTheBuiltInOutput) {
+  outputs_.current = "Relay Audio";
+  streamUp();
+  EXPECT_EQ(outputs_.current, "Relay Audio");
+  EXPECT_EQ(MVInnerNewTolmMirror::mvChangeOutputDeviceName(), "Relay Audio");
+  EXPECT_EQ(MVInnerNewTolmMirror::originalOutputDeviceName(), "Built-in Output");
+  ASSERT_TRUE(recorder_->pushFrame(10));
+  mirror_->stop();
+  ASSERT_TRUE(pump([&] { return events_.ended == 1; }));
+  EXPECT_EQ(outputs_.current, "Built-in Output");
+  EXPECT_TRUE(MVInnerNewTolmMirror::originalOutputDeviceName().empty());
+}
+
+TEST(MirrorSenderTablesTest, TheBoxDisplaySizeComesFromItsFirstDisplay) {
+  using V = defaults::Value;
+  auto info = [](V::Array displays) { return V(V::Dict{{"displays", V(std::move(displays))}}); };
+  struct Case {
+    V playerInfo;
+    MVSize size;
+  } cases[] = {
+      {info({V(V::Dict{{"width", 1920}, {"height", 1080}}), V(V::Dict{{"width", 800}, {"height", 600}})}),
+       {1920, 1080}},
+      {info({V(V::Dict{{"width", 0}, {"height", 1080}})}), {0, 1080}},  // no width: the size stays
+      {info({V(V::Dict{{"height", 1080}})}), {0, 0}},
+      {info({}), {0, 0}},
+      {V(V::Dict{}), {0, 0}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(MVInnerNewTolmMirror::playerInfoDisplaySize(c.playerInfo), c.size);
+}
+
 TEST(MirrorSenderTablesTest, OutputChoiceAndPassthroughDeviceList) {
   const std::vector<std::string> two{"Relay Audio", "Relay Audio (UI Sounds)"};
   EXPECT_EQ(MVInnerNewTolmMirror::chooseOutputDevice(two, two), "Relay Audio");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include "casting/link/tests/link_fixture.h"
 #include "casting/mirror/h264_encoder.h"
@@ -264,6 +265,31 @@ TEST_F(MirrorSenderTest, ClearModelCapsTheSizeAndOneWindowFollowsAnother) {
   mirror_->setMirrorScreenId(9);  // window to window: follows
   EXPECT_EQ(recorder_->started.size(), 2u);
   EXPECT_EQ(recorder_->recScreenId.load(), 9);
+}
+
+TEST_F(MirrorSenderTest, TheCastTakesThePassthroughIdOrMakesOneFromItsSession) {
+  link_.connectWithInnerTolmDeviceModel(device());
+  ASSERT_TRUE(pump([&] { return events_.linked == 1; }));
+  auto isDigest = [](const std::string& s) {
+    return s.size() == 32 && std::all_of(s.begin(), s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+  };
+  auto& passthId = link_.passthConnection().passthPositiveSocket().uuId;
+  for (const std::optional<std::string>& id : {std::optional<std::string>("box-given-id"),
+                                               std::optional<std::string>(""),
+                                               std::optional<std::string>()}) {
+    passthId = id;
+    mirror_->startMirror();
+    const auto& cast = mirror_->tolmCastConnection();
+    EXPECT_TRUE(isDigest(cast.sessionId)) << cast.sessionId;
+    if (id && !id->empty())
+      EXPECT_EQ(cast.uuId, *id);
+    else
+      EXPECT_TRUE(isDigest(cast.uuId) && cast.uuId != cast.sessionId) << cast.uuId;
+    ASSERT_TRUE(pump([&] { return mirror_->tolmCastConnection().tolmVideoSocket().isConnect(); }));
+    mirror_->stop();
+    settle();
+  }
+  EXPECT_TRUE(events_.errors.empty());
 }
 
 TEST_F(MirrorSenderTest, AVirtualDeviceAlreadySelectedIsRestoredToTheBuiltInOutput) {

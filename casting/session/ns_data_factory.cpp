@@ -204,6 +204,8 @@ std::optional<size_t> MVNSDataFactory::findHeadEnd(const uint8_t* data, size_t s
   if (!data || size < 4) return std::nullopt;
   static const uint8_t sep[] = {'\r', '\n', '\r', '\n'};
   const uint8_t* end = data + size;
+  // The first empty line ends the head: binary bodies (pairing keys, property
+  // lists) may hold the same four bytes, and splitting there would cut them.
   const uint8_t* p = std::search(data, end, sep, sep + 4);
   if (p == end) return std::nullopt;
   return static_cast<size_t>(p - data);
@@ -211,7 +213,8 @@ std::optional<size_t> MVNSDataFactory::findHeadEnd(const uint8_t* data, size_t s
 
 std::optional<std::string> MVNSDataFactory::getHeadStrInHttpCompletePackage(const Bytes& data) {
   auto end = findHeadEnd(data.data(), data.size());
-  if (!end) return std::nullopt;
+  // Data that opens with the empty line carries no head.
+  if (!end || *end == 0) return std::nullopt;
   if (!isValidUtf8(data.data(), *end)) return std::nullopt;
   return std::string(data.begin(), data.begin() + static_cast<long>(*end));
 }

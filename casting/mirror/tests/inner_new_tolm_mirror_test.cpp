@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include "casting/link/tests/link_fixture.h"
 #include "casting/mirror/h264_encoder.h"
@@ -264,6 +265,62 @@ TEST_F(MirrorSenderTest, ClearModelCapsTheSizeAndOneWindowFollowsAnother) {
   mirror_->setMirrorScreenId(9);  // window to window: follows
   EXPECT_EQ(recorder_->started.size(), 2u);
   EXPECT_EQ(recorder_->recScreenId.load(), 9);
+}
+
+TEST_F(MirrorSenderTest, TheCastTakesThePassthroughIdOrMakesOneFromItsSession) {
+  link_.connectWithInnerTolmDeviceModel(device());
+  ASSERT_TRUE(pump([&] { return events_.linked == 1; }));
+  auto isDigest = [](const std::string& s) {
+    return s.size() == 32 && std::all_of(s.begin(), s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+  };
+  auto& passthId = link_.passthConnection().passthPositiveSocket().uuId;
+  for (const std::optional<std::string>& id : {std::optional<std::string>("box-given-id"),
+                                               std::optional<std::string>(""),
+                                               std::optional<std::string>()}) {
+    passthId = id;
+    mirror_->startMirror();
+    const auto& cast = mirror_->tolmCastConnection();
+    EXPECT_TRUE(isDigest(cast.sessionId)) << cast.sessionId;
+    if (id && !id->empty())
+      EXPECT_EQ(cast.uuId, *id);
+    else
+      EXPECT_TRUE(isDigest(cast.uuId) && cast.uuId != cast.sessionId) << cast.uuId;
+    ASSERT_TRUE(pump([&] { return mirror_->tolmCastConnection().tolmVideoSocket().isConnect(); }));
+    mirror_->stop();
+    settle();
+  }
+  EXPECT_TRUE(events_.errors.empty());
+}
+
+TEST_F(MirrorSenderTest, AVirtualDeviceAlreadySelectedIsRestoredToTheBuiltInOutput) {
+  outputs_.current = "Relay Audio";
+  streamUp();
+  EXPECT_EQ(outputs_.current, "Relay Audio");
+  EXPECT_EQ(MVInnerNewTolmMirror::mvChangeOutputDeviceName(), "Relay Audio");
+  EXPECT_EQ(MVInnerNewTolmMirror::originalOutputDeviceName(), "Built-in Output");
+  ASSERT_TRUE(recorder_->pushFrame(10));
+  mirror_->stop();
+  ASSERT_TRUE(pump([&] { return events_.ended == 1; }));
+  EXPECT_EQ(outputs_.current, "Built-in Output");
+  EXPECT_TRUE(MVInnerNewTolmMirror::originalOutputDeviceName().empty());
+}
+
+TEST(MirrorSenderTablesTest, TheBoxDisplaySizeComesFromItsFirstDisplay) {
+  using V = defaults::Value;
+  auto info = [](V::Array displays) { return V(V::Dict{{"displays", V(std::move(displays))}}); };
+  struct Case {
+    V playerInfo;
+    MVSize size;
+  } cases[] = {
+      {info({V(V::Dict{{"width", 1920}, {"height", 1080}}), V(V::Dict{{"width", 800}, {"height", 600}})}),
+       {1920, 1080}},
+      {info({V(V::Dict{{"width", 0}, {"height", 1080}})}), {0, 1080}},  // no width: the size stays
+      {info({V(V::Dict{{"height", 1080}})}), {0, 0}},
+      {info({}), {0, 0}},
+      {V(V::Dict{}), {0, 0}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(MVInnerNewTolmMirror::playerInfoDisplaySize(c.playerInfo), c.size);
 }
 
 TEST(MirrorSenderTablesTest, OutputChoiceAndPassthroughDeviceList) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 
 #include "casting/session/miv_log.h"
@@ -19,8 +20,8 @@ TEST(NSDataFactoryTest, SplitsHeadAndBodyAtTheFirstEmptyLine) {
   Bytes inner = bytesOf("H\r\n\r\nA\r\n\r\nB");
   EXPECT_EQ(MVNSDataFactory::getHeadStrInHttpCompletePackage(inner), "H");
   EXPECT_EQ(MVNSDataFactory::getBodyDataInHttpCompletePackage(inner), bytesOf("A\r\n\r\nB"));
-  // An empty line at the very start is a head of no text, not a missing one.
-  EXPECT_EQ(MVNSDataFactory::getHeadStrInHttpCompletePackage(bytesOf("\r\n\r\nX")), "");
+  // Data that begins with the empty line has no head, but still a body.
+  EXPECT_FALSE(MVNSDataFactory::getHeadStrInHttpCompletePackage(bytesOf("\r\n\r\nX")));
   EXPECT_EQ(MVNSDataFactory::getBodyDataInHttpCompletePackage(bytesOf("\r\n\r\nX")), bytesOf("X"));
   EXPECT_FALSE(MVNSDataFactory::getHeadStrInHttpCompletePackage(bytesOf("abc")));
   EXPECT_FALSE(MVNSDataFactory::getBodyDataInHttpCompletePackage(bytesOf("H\r\n\r\n")));
@@ -179,6 +180,25 @@ TEST(NSStringFactoryTest, TextsOfAnyLengthAreMatched) {
 
 // The extension's forms give the factory's results and log their failures
 // as errors; the keyed form logs nothing of its own.
+TEST(NSStringFactoryTest, EscapingEncodesTheReservedCharactersAndKeepsTheRestOfAscii) {
+  // The 29 characters the link protocol's addresses may not carry as they are.
+  const std::string reserved = "?!@#$^&%*+,:;='\"`<>()[]{}/\\| ";
+  ASSERT_EQ(reserved.size(), 29u);
+  for (int c = 0; c < 0x80; ++c) {
+    const std::string one(1, static_cast<char>(c));
+    char escaped[4];
+    std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+    const bool encoded = reserved.find(static_cast<char>(c)) != std::string::npos;
+    EXPECT_EQ(MVNSStringFactory::escapeContainChineseString(one), encoded ? escaped : one) << c;
+  }
+  EXPECT_EQ(MVNSStringFactory::escapeContainChineseString("é"), "%C3%A9");
+  // An empty key list gives one empty map per match.
+  auto maps = MVNSStringFactory::matchesWithPatternKeys("a1b2", "(\\d)", {});
+  ASSERT_TRUE(maps);
+  ASSERT_EQ(maps->size(), 2u);
+  EXPECT_TRUE((*maps)[0].empty());
+}
+
 TEST(MVRegexTest, ExtensionFormsLogTheirFailures) {
   std::vector<std::pair<std::string, unsigned>> lines;
   MIVLog::redirectMIVLogToTarget(

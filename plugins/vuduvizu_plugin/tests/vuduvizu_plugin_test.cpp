@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "casting/facade/box_info.h"
+#include "casting/session/vuvezido_cast.h"
 #include "platform/channels/testing/loopback_messenger.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/dispatch/queue.h"
@@ -310,10 +311,20 @@ TEST_F(VuduvizuPluginTest, AudioDriverRequestsRunOneAtATimeAndAnswerOnTheMainQue
   ASSERT_TRUE(queue_.runUntil([&] { return !nothing->empty(); }));
   EXPECT_EQ(*nothing, std::vector<EncodableValue>{EncodableValue(false)});
 
-  for (const auto& [args, text] : std::vector<std::pair<EncodableMap, const char*>>{
-           {EncodableMap{{"status", true}}, "true"}, {EncodableMap{}, "false"}, {EncodableMap{{"status", "yes"}}, "false"}}) {
-    EXPECT_EQ(invoke("set_share_audio_status", args).kind, "success");
-    EXPECT_EQ(logs_.back(), std::string(kPluginLogTag) + "|[SHARE_AUDIO] setShareAudioStatus: " + text);
+  // Shared sound is the option "audioModel" 0, anything else 1.
+  auto& mirror = casting::VUVezidoCast::sharedRiravaDoru().mirror();
+  struct ShareCase {
+    EncodableMap args;
+    const char* text;
+    int64_t audioModel;
+  };
+  for (const auto& c : std::vector<ShareCase>{{EncodableMap{{"status", true}}, "true", 0},
+                                               {EncodableMap{}, "false", 1},
+                                               {EncodableMap{{"status", true}}, "true", 0},
+                                               {EncodableMap{{"status", "yes"}}, "false", 1}}) {
+    EXPECT_EQ(invoke("set_share_audio_status", c.args).kind, "success");
+    EXPECT_EQ(logs_.back(), std::string(kPluginLogTag) + "|[SHARE_AUDIO] setShareAudioStatus: " + c.text);
+    EXPECT_EQ(mirror.audioModel, c.audioModel) << c.text;
   }
   EXPECT_EQ(invoke("set_share_audio_status", EncodableValue()).kind, "error:bad_arguments");
 }

@@ -78,6 +78,70 @@ TEST(CardParsersTest, BorderRadiusNeedsExactlyFourParts) {
   }
 }
 
+TEST(CardParsersTest, GradientsAndColoursWithAFallback) {
+  using Axis = GradientAxis;
+  struct Case {
+    std::optional<std::string> text;
+    Axis axis;
+    std::optional<ColorGradient> gradient;
+  } cases[] = {
+      {"#FF0000,#0000FF", Axis::horizontal, ColorGradient{0xFFFF0000, 0xFF0000FF, true}},
+      {"#FF0000,#0000FF", Axis::vertical, ColorGradient{0xFFFF0000, 0xFF0000FF, false}},
+      {"red,#800000FF,#00FF00", Axis::horizontal, ColorGradient{0xFFF44336, 0x800000FF, true}},
+      {"red,bogus", Axis::vertical, ColorGradient{0xFFF44336, 0, false}},
+      // One colour is a solid top-to-bottom fill whatever the axis.
+      {"#123456", Axis::horizontal, ColorGradient{0xFF123456, 0xFF123456, false}},
+      {"bogus", Axis::horizontal, ColorGradient{0, 0, false}},
+      {"", Axis::horizontal, std::nullopt},
+      {std::nullopt, Axis::vertical, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IDCAbilityNumColorParser::parseColorDrawable(c.text, c.axis), c.gradient)
+        << c.text.value_or("<none>");
+  }
+
+  EXPECT_EQ(IDCAbilityNumColorParser::parseColorWithDefault("bogus", "#112233"), 0xFF112233u);
+  EXPECT_EQ(IDCAbilityNumColorParser::parseColorWithDefault("", "blue"), 0xFF2196F3u);
+  EXPECT_EQ(IDCAbilityNumColorParser::parseColorWithDefault("#FFF", "#80112233"), 0x80112233u);
+  EXPECT_EQ(IDCAbilityNumColorParser::parseColorWithDefault("TEAL", "bogus"), 0xFF009688u);
+  EXPECT_THROW(IDCAbilityNumColorParser::parseColorWithDefault("bogus", "#FFF"),
+               UnknownColorError);
+  try {
+    IDCAbilityNumColorParser::parseColor("#12345");
+    ADD_FAILURE() << "a five-digit colour parsed";
+  } catch (const UnknownColorError& e) {
+    EXPECT_STREQ(e.what(), "Unknown color");
+  }
+
+  // Without "#" every text is white; six digits are opaque, eight carry their alpha.
+  const std::pair<std::string, uint32_t> fromString[] = {
+      {"red", 0xFFFFFFFF},       {"", 0xFFFFFFFF},         {"112233", 0xFFFFFFFF},
+      {"#112233", 0xFF112233},   {"#80112233", 0x80112233}, {"#abcdef", 0xFFABCDEF},
+  };
+  for (const auto& [text, argb] : fromString) EXPECT_EQ(parseColorFromString(text), argb) << text;
+  EXPECT_THROW(parseColorFromString("#GG1122"), UnknownColorError);
+}
+
+TEST(CardParsersTest, ShadowAndCornerRadiusDefaults) {
+  using Shadow = std::pair<std::string, std::string>;
+  const std::pair<std::optional<std::string>, Shadow> shadows[] = {
+      {std::nullopt, {"0", "#FFFFFF"}},
+      {"", {"0", "#FFFFFF"}},
+      {"2,#000000", {"2", "#000000"}},
+      {"3,#112233,ignored", {"3", "#112233"}},
+  };
+  for (const auto& [text, shadow] : shadows)
+    EXPECT_EQ(IDCAbilityImageLoader::parseBoxShadow(text), shadow) << text.value_or("<none>");
+
+  using Radii = IDCAbilityImageLoader::Radii;
+  const std::pair<std::optional<std::string>, Radii> corners[] = {
+      {"1,2,3,4", {1, 2, 3, 4}}, {"1,2,3", {0, 0, 0, 0}}, {"a,2,b,4", {0, 2, 0, 4}},
+      {std::nullopt, {0, 0, 0, 0}},
+  };
+  for (const auto& [text, radii] : corners)
+    EXPECT_EQ(IDCAbilityImageLoader::parseCornerRadius(text), radii) << text.value_or("<none>");
+}
+
 TEST(CardParsersTest, PositionCallbackRunsOnceForItsKey) {
   auto& util = DynamicFrameworkInteractUtil::instance();
   std::vector<std::pair<int, QRectF>> seen;

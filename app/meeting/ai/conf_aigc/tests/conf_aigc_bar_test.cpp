@@ -268,4 +268,25 @@ TEST_F(ConfAigcBarTest, GuidePillEndsByAskingForContent) {
   EXPECT_NE(view->guide(), nullptr);
 }
 
+// The pill opens from 0 to 279 over 700 ms (drawn no narrower than 50), and
+// 7 seconds after it was made it shrinks from 279 to 110 over 300 ms.
+TEST_F(ConfAigcBarTest, GuidePillOpensThenShrinksToItsRestingWidth) {
+  auto* view = bar();
+  ConfAIGCGuide* guide = view->guide();
+  ASSERT_NE(guide, nullptr);
+  const struct {
+    int64_t atMs;
+    double width;
+    double slack;  // the value moves on frames: halfway it may lag by one
+  } steps[] = {{70, 50, 0.5},     {350, 139.5, 10}, {700, 279, 0.5}, {7000, 279, 0.5},
+               {7150, 194.5, 10}, {7300, 110, 0.5}, {9000, 110, 0.5}};
+  const int64_t start = engine::now();
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.atMs);
+    clock.advance(start + step.atMs - engine::now());
+    EXPECT_NEAR(guide->pillWidth(), step.width, step.slack);
+  }
+  EXPECT_EQ(view->guide(), guide);
+}
+
 }  // namespace

@@ -276,6 +276,28 @@ TEST_F(ConfToolBarAIGCBtnTest, NativePlayerRestsOnTheHostsAnimation) {
   EXPECT_FALSE(b->controller().isAnimating());
 }
 
+// A real pointer lands on the picture shown inside the button, not on the
+// button itself: the press and the tap must still reach the button.
+TEST_F(ConfToolBarAIGCBtnTest, PointerOnTheShownPictureReachesTheButton) {
+  for (const bool native : {false, true}) {
+    SCOPED_TRACE(native ? "native player" : "resting picture");
+    taps.clear();
+    presses = 0;
+    auto s = settings(kListen, kOnHover, kOnClick);
+    s.useNativePlayer = native;
+    auto* b = show(s);
+    const QPoint center = b->pictureRect().center().toPoint();
+    // The widget that the application hands the pointer to at that place.
+    QWidget* under = b->childAt(center);
+    if (!under) under = b;
+    QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(b, center));
+    EXPECT_EQ(presses, 1);
+    ASSERT_EQ(taps.size(), 1u);
+    EXPECT_EQ(taps[0], QRectF(100, 7, 54, 52));
+    delete b;
+  }
+}
+
 TEST_F(ConfToolBarAIGCBtnTest, MissingAnimationDoesNotStrandTheButton) {
   const QString missing = kToolbar + "no_such_click.json";
   auto s = settings(kOffSvg, kOffHover, missing);

@@ -645,6 +645,26 @@ TEST_F(DCLabelFoldTest, TheControlBelowTogglesAndTheStateOutlivesARebuild) {
   EXPECT_TRUE(pointAt("展开")) << "and folded";
 }
 
+// A link in a label's text is taken by the pointer and opens the address,
+// with no open type and an empty agent id.
+TEST_F(DCLabelFoldTest, ALinkInTheTextOpensItsAddress) {
+  reset();
+  showCard(R"(<label id="s" text="see https://a.example/x now"/>)", "");
+  card.show();
+  clock.flush();
+  const auto link = pointAt("https://a.example/x");
+  ASSERT_TRUE(link) << "the address is a link at once";
+  click(*link);
+  std::vector<json> opened;
+  for (const auto& a : sentActions())
+    if (a["action"] == "open_browser") opened.push_back(a["action_data"]);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0]["url"], "https://a.example/x");
+  EXPECT_TRUE(opened[0]["open_type"].is_null());
+  EXPECT_EQ(opened[0]["agent_id"], "");
+  EXPECT_EQ(host.sentMessages("identify_words_by_url").size(), 1u);
+}
+
 TEST_F(DCLabelFoldTest, TheOverlayOnlyUnfolds) {
   showFolding("1", longText());
   const auto unfold = pointAt("展开");

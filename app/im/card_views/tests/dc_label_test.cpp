@@ -596,13 +596,7 @@ class DCLabelFoldTest : public OneElementCardTest {
     return std::nullopt;
   }
   void click(const QPointF& at) {
-    for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-      QMouseEvent e(type, at, card.mapToGlobal(at), Qt::LeftButton,
-                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                    Qt::NoModifier);
-      QApplication::sendEvent(&card, &e);
-    }
-    clock.flush();
+    tap(at);
     for (int i = 0; i < 10; ++i) clock.advance(10);
   }
   int shownLimit() {

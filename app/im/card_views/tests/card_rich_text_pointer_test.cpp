@@ -58,15 +58,6 @@ class CardRichTextPointerTest : public OneElementCardTest {
                   Qt::NoModifier);
     QApplication::sendEvent(&card, &e);
   }
-  void tap(const QPointF& at) {
-    for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-      QMouseEvent e(type, at, card.mapToGlobal(at), Qt::LeftButton,
-                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                    Qt::NoModifier);
-      QApplication::sendEvent(&card, &e);
-    }
-    clock.flush();
-  }
   // The name-card requests the host got from hovers.
   std::vector<json> nameCards() const {
     std::vector<json> out;

@@ -1,6 +1,7 @@
 #include "app/im/card_views/dc_label.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QMouseEvent>
 
 #include "app/im/card_views/dc_card_view.h"
@@ -558,6 +559,139 @@ TEST_F(DCLabelFoldOverlayTest, TheUnfoldControlFadesInFromTheText) {
   EXPECT_LT(at(fadeEnd - 15, y).green(), 40) << "the fade starts transparent";
   EXPECT_GT(at(fadeEnd - 15, y).red(), 240);
   EXPECT_EQ(at(fadeEnd - 16, y), QColor(0xFF, 0, 0)) << "the fade is 16 wide";
+}
+
+}  // namespace
+
+namespace {
+
+// A folding label of plain text in a card on screen, used with the pointer.
+class DCLabelFoldTest : public OneElementCardTest {
+ protected:
+  void showFolding(const std::string& foldType, const std::string& text) {
+    reset();
+    showCard(R"(<label id="s" text=")" + text + R"(" lines="1" auto_fold="1" fold_type=")" +
+                 foldType + R"("/>)",
+             "");
+    card.show();
+    clock.flush();
+  }
+  // Where the piece that reads `text` is taken by the pointer; none when no
+  // placed text shows it.
+  std::optional<QPointF> pointAt(const std::string& text) {
+    for (const auto& v : card.placedViews()) {
+      if (!v.text) continue;
+      for (double y = 1; y < v.rect.height(); y += 2) {
+        for (double x = 1; x < v.rect.width(); x += 2) {
+          const auto* piece = DCRichTextLayout::pieceAt(*v.text, v.rect.width(), x, y);
+          if (!piece || !piece->onTap) continue;
+          // The overlay's control is taken as a whole, from its fade on.
+          const bool overlaid = !v.text->overlay.empty() && piece == &v.text->overlay.front() &&
+                                std::any_of(v.text->overlay.begin(), v.text->overlay.end(),
+                                            [&](const DCInlinePiece& p) { return p.text == text; });
+          if (piece->text == text || overlaid) return v.rect.topLeft() + QPointF(x, y);
+        }
+      }
+    }
+    return std::nullopt;
+  }
+  void click(const QPointF& at) {
+    tap(at);
+    for (int i = 0; i < 10; ++i) clock.advance(10);
+  }
+  int shownLimit() {
+    for (const auto& v : card.placedViews())
+      if (v.text && v.text->plainText().rfind("word", 0) == 0) return v.text->maxLines;
+    return -1;
+  }
+  static std::string longText() {
+    std::string text;
+    for (int i = 0; i < 60; ++i) text += "word ";
+    return text + "end";
+  }
+};
+
+TEST_F(DCLabelFoldTest, TheControlBelowTogglesAndTheStateOutlivesARebuild) {
+  showFolding("0", "word short");
+  EXPECT_FALSE(pointAt("展开")) << "a text within its lines shows no control";
+  EXPECT_FALSE(pointAt("收起"));
+
+  showFolding("0", longText());
+  const auto unfold = pointAt("展开");
+  ASSERT_TRUE(unfold) << "a longer text shows the unfold control";
+  EXPECT_EQ(shownLimit(), 1);
+  click(*unfold);
+  const auto fold = pointAt("收起");
+  ASSERT_TRUE(fold) << "unfolded, the control folds again";
+  EXPECT_GT(shownLimit(), 10000) << "the whole text shows";
+  // Kept in memory under the card id and the card id joined to the element key.
+  const auto saved =
+      DynamicEngineLogic::getInstance().queryInputDraft("card-1", "card-1_s", /*persistent=*/false);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(json::parse(*saved), (json{{"read_more", false}}));
+
+  rebuild();
+  ASSERT_TRUE(pointAt("收起")) << "a rebuilt card keeps the label unfolded";
+  click(*pointAt("收起"));
+  EXPECT_TRUE(pointAt("展开"));
+  EXPECT_EQ(shownLimit(), 1);
+  rebuild();
+  EXPECT_TRUE(pointAt("展开")) << "and folded";
+}
+
+// A link in a label's text is taken by the pointer and opens the address,
+// with no open type and an empty agent id.
+TEST_F(DCLabelFoldTest, ALinkInTheTextOpensItsAddress) {
+  reset();
+  showCard(R"(<label id="s" text="see https://a.example/x now"/>)", "");
+  card.show();
+  clock.flush();
+  const auto link = pointAt("https://a.example/x");
+  ASSERT_TRUE(link) << "the address is a link at once";
+  click(*link);
+  std::vector<json> opened;
+  for (const auto& a : sentActions())
+    if (a["action"] == "open_browser") opened.push_back(a["action_data"]);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0]["url"], "https://a.example/x");
+  EXPECT_TRUE(opened[0]["open_type"].is_null());
+  EXPECT_EQ(opened[0]["agent_id"], "");
+  EXPECT_EQ(host.sentMessages("identify_words_by_url").size(), 1u);
+}
+
+TEST_F(DCLabelFoldTest, TheOverlayOnlyUnfolds) {
+  showFolding("1", longText());
+  const auto unfold = pointAt("展开");
+  ASSERT_TRUE(unfold);
+  click(*unfold);
+  EXPECT_GT(shownLimit(), 10000);
+  EXPECT_FALSE(pointAt("展开"));
+  EXPECT_FALSE(pointAt("收起")) << "no control folds it again";
+  rebuild();
+  EXPECT_GT(shownLimit(), 10000);
+  EXPECT_FALSE(pointAt("展开"));
+}
+
+}  // namespace
+
+namespace {
+
+class DCLabelParagraphsTest : public OneElementCardTest {};
+
+// Paragraphs cut at the label's lines end in an ellipsis on the last one shown.
+TEST_F(DCLabelParagraphsTest, AParagraphEndingOnTheLastLineShowsThatMoreFollows) {
+  const struct {
+    const char* lines;
+    const char* shown;
+  } cases[] = {{"2", "a\nb\u2026"}, {"3", "a\nb\nc"}, {"0", "a\nb\nc"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    reset();
+    showCard(std::string(R"(<label id="s" text="a&#10;b&#10;c" lines=")") + c.lines + R"("/>)", "");
+    card.show();
+    clock.flush();
+    EXPECT_EQ(firstText(), c.shown);
+  }
 }
 
 }  // namespace

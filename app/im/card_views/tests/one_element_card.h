@@ -1,6 +1,8 @@
 #pragma once
 // A card of one element (id `elementId`, "s" unless a test names another)
 // for the element tests: prepared, shown in a card view and laid out.
+#include <QApplication>
+#include <QMouseEvent>
 #include <string>
 
 #include "app/im/card_views/dc_card_view.h"
@@ -74,6 +76,16 @@ class OneElementCardTest : public CardTest {
     for (const auto& v : card.placedViews())
       if (v.text) return v.text->plainText();
     return "";
+  }
+  // A press and release of the left button at `at`, as the pointer gives them.
+  void tap(const QPointF& at) {
+    for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent e(type, at, card.mapToGlobal(at), Qt::LeftButton,
+                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                    Qt::NoModifier);
+      QApplication::sendEvent(&card, &e);
+    }
+    clock.flush();
   }
   void tapView(const DCViewNode* view) {
     ASSERT_TRUE(view && view->onTap);

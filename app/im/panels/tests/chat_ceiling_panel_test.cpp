@@ -267,6 +267,69 @@ TEST_F(ChatCeilingPanelModelTest, LinksAreRecognisedAndTheirCardsArriveAndShow) 
   EXPECT_FALSE(model->folded());
 }
 
+// The request as it leaves for the host: the current user's id in its heads,
+// the notify key registered, the service's code passed on and every failure
+// turned into the code 99999 with nothing else filled in.
+TEST_F(ChatCeilingPanelModelTest, ARecognitionRequestCarriesTheUserAndNeverFails) {
+  std::vector<BaseCommand> records;
+  host.answerAsync(kApi2HostSendCommand, [&](const EncodableValue& message, auto reply) {
+    const auto* list = message.getIf<EncodableList>();
+    const BaseCommand* command =
+        list && !list->empty() ? host_api::unwrap<BaseCommand>((*list)[0]) : nullptr;
+    reply(EncodableList{EncodableValue()});
+    if (!command) return;
+    records.push_back(*command);
+    if (!answerCommands) return;
+    service::TcpPacket packet;
+    packet.seq = command->seq.value_or(0);
+    packet.superCommand = "msg";
+    packet.command = "link_recognition";
+    packet.code = failWith;
+    const BaseResponse response = app_testing::toBaseResponse(packet);
+    engine::post([this, response] { host.onTCPResponse(response); });
+  });
+  auto send = [&] {
+    auto reply = std::make_shared<std::optional<BaseResponse>>();
+    engine::detach([](std::shared_ptr<std::optional<BaseResponse>> out) -> QCoro::Task<void> {
+      RobotCeilingDashBoardModule module;
+      *out = co_await module.sendRobotCeilingDashBoardRequestAction(
+          RobotCeilingDashBoardModel({"g7", "2", {"https://a.example/x"}}));
+    }(reply));
+    settle();
+    return reply;
+  };
+
+  host.clearSent();
+  failWith = 500;
+  auto served = send();
+  ASSERT_TRUE(served->has_value());
+  EXPECT_EQ((*served)->code, 500) << "the service's code comes back as it is";
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].delayInMillis, 0);
+  EXPECT_EQ(records[0].timeoutInMillis, 5000);
+  std::vector<std::string> heads;
+  for (const auto& [k, v] : *records[0].commandHead) heads.push_back(k + "=" + v);
+  EXPECT_EQ(heads, (std::vector<std::string>{"chat_id=g7", "chat_type=2", "uid=10001"}));
+  EXPECT_EQ(host.registeredKeys(),
+            (std::vector<std::vector<std::string>>{{"msg:link_recognition"}}));
+
+  // No answer in time: a reply of code 99999 and nothing else.
+  answerCommands = false;
+  auto late = send();
+  EXPECT_FALSE(late->has_value());
+  clock.advance(4999);
+  settle();
+  EXPECT_FALSE(late->has_value());
+  clock.advance(1);
+  settle();
+  ASSERT_TRUE(late->has_value());
+  BaseResponse failed;
+  failed.code = 99999;
+  EXPECT_EQ(**late, failed);
+  EXPECT_EQ(records.size(), 2u) << "no retry after the time-out";
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
 TEST_F(ChatCeilingPanelModelTest, UpdatesRestartOnlyWhenTheLinksChangeAndReloadsAlways) {
   cardExistAnswer = R"({"card_ids":{}})";
   auto model = open({"https://a.example/1", "https://a.example/2"});

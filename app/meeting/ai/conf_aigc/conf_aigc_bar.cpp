@@ -82,8 +82,8 @@ void ConfAIGCGuide::paintEvent(QPaintEvent*) {
   painter.setPen(Qt::white);
   const double room = std::max(0.0, pill.width() - 30 - 10);
   painter.drawText(QRectF(30, pill.top(), room, 24), Qt::AlignVCenter,
-                   painter.fontMetrics().elidedText(
-                       QString::fromStdString(S().conf_aigc_content()), Qt::ElideRight, int(room)));
+                   painter.fontMetrics().elidedText(QString::fromStdString(S().conf_aigc_content()),
+                                                    Qt::ElideRight, int(room)));
 }
 
 // ---- the bar ------------------------------------------------------------------------------
@@ -123,9 +123,8 @@ ConfAigcBar::ConfAigcBar(std::function<void()> onClose, bool independent,
   _getWindowWidth();
   introEnd_ = windowWidth_ + ConfAigcBarLayout::kEdge + kSweepBeyond;
   intro_ = std::make_unique<AnimationController>(kIntroMs);
-  intro_->addListener([this] {
-    sweep_->move(static_cast<int>(intro_->value() * introEnd_), height() - 1 - 1);
-  });
+  intro_->addListener(
+      [this] { sweep_->move(static_cast<int>(intro_->value() * introEnd_), height() - 1 - 1); });
   intro_->addStatusListener([this](AnimationStatus status) {
     if (status != AnimationStatus::completed) return;
     sweepVisible_ = false;
@@ -190,6 +189,11 @@ void ConfAigcBar::watchWindow() {
   watchedWindow_ = top == this ? nullptr : top;
   if (watchedWindow_) watchedWindow_->installEventFilter(this);
   windowSize_ = top->size();
+  // A bar made before it was placed measured itself: the window it is shown
+  // in gives the width, for the row and for the sweep still running.
+  if (!watchedWindow_ || !intro_) return;
+  _getWindowWidth();
+  if (intro_->isAnimating()) introEnd_ = windowWidth_ + ConfAigcBarLayout::kEdge + kSweepBeyond;
 }
 
 bool ConfAigcBar::eventFilter(QObject* watched, QEvent* event) {
@@ -227,7 +231,8 @@ QWidget* ConfAigcBar::cellView(const AigcBarCell& cell) {
         grownSeg_ = seg;
         grownAny_ = true;
       }
-      return new ConfTopicDiscussion(cell.width, QString::fromStdString(cell.item->content.value_or("")),
+      return new ConfTopicDiscussion(cell.width,
+                                     QString::fromStdString(cell.item->content.value_or("")),
                                      cell.latest, cell.item, nullptr, begin, place_, this, grow);
     }
     case AigcBarCell::Kind::space:
@@ -241,7 +246,8 @@ void ConfAigcBar::rebuild() {
   clearRow();
   const bool panel = rightPanelOpen();
   if (!independent_ && (!panelKnown_ || panel != isRightPanelOpen_)) {
-    LogUtil::info(kTag, std::string("not independent, isRightPanelOpen:") + (panel ? "true" : "false"));
+    LogUtil::info(kTag,
+                  std::string("not independent, isRightPanelOpen:") + (panel ? "true" : "false"));
   }
   isRightPanelOpen_ = panel;
   panelKnown_ = true;
@@ -263,9 +269,9 @@ void ConfAigcBar::rebuild() {
     guide_->deleteLater();
     guide_ = nullptr;
   }
-  row_ = ConfAigcBarLayout::layout(
-      viewModel_->list(), ConfAigcBarLayout::available(windowWidth_, isRightPanelOpen_),
-      &ConfAigcBarLayout::measureText);
+  row_ = ConfAigcBarLayout::layout(viewModel_->list(),
+                                   ConfAigcBarLayout::available(windowWidth_, isRightPanelOpen_),
+                                   &ConfAigcBarLayout::measureText);
   double x = 0;
   for (const AigcBarCell& cell : row_) {
     if (QWidget* view = cellView(cell)) {

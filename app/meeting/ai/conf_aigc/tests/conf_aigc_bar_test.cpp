@@ -202,6 +202,26 @@ TEST_F(ConfAigcBarTest, OnlyAChangeOfTheWindowsSizeCountsAsAMetricsChange) {
   EXPECT_EQ(loose->windowWidth(), 800 - 18);
 }
 
+// The separate window's page is made before it is placed: once shown in its
+// window it lays its row out at that window's width, and the sweep line runs
+// past that window's right edge, though the window's size does not change.
+TEST_F(ConfAigcBarTest, APageMadeBeforeItsWindowTakesThatWindowsWidth) {
+  root->resize(1400, 40);
+  root->show();
+  settle();
+  auto* loose = new ConfAigcBar([] {}, true);
+  loose->setParent(root.get());
+  loose->setGeometry(0, 0, 1400, 40);
+  loose->show();
+  settle();
+  EXPECT_EQ(loose->windowWidth(), 1400 - 18);
+  clock.runUntilIdle(ConfAigcBar::kIntroMs * 9 / 10);
+  ASSERT_TRUE(loose->sweepVisible());
+  // Nine tenths of the way to the window's width less 18, plus 18 + 500: past
+  // the window's right edge already.
+  EXPECT_GT(loose->sweep()->x(), 1400);
+}
+
 // In the main window the row is laid out again when the right panel opens
 // or closes: the room it has changes by the panel's width.
 TEST_F(ConfAigcBarTest, TheRowFollowsTheRightPanel) {
@@ -215,7 +235,8 @@ TEST_F(ConfAigcBarTest, TheRowFollowsTheRightPanel) {
   // for them beside a closed panel only.
   AigcContentList list;
   for (int i = 0; i < 20; ++i)
-    list.push_back(item("todo", "Task " + std::to_string(i), Json{{"segId", "s" + std::to_string(i)}}));
+    list.push_back(
+        item("todo", "Task " + std::to_string(i), Json{{"segId", "s" + std::to_string(i)}}));
   view->viewModel()->setList(list);
   view->viewModel()->setHasData();
   settle();

@@ -222,6 +222,29 @@ TEST_F(ShareBarTest, TheMoreButtonHandsItsKindToTheMoreShareMenu) {
   }
 }
 
+// The unpin button of a screen's bar takes the sharer off the main screen
+// through the member list; without a sharer it does nothing.
+TEST_F(ShareBarTest, UnpinningAScreenTakesTheSharerOffTheMainScreen) {
+  world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf});
+  world.join(kMeetingCid, kAlice);
+  run(service().joinConference(meetingRecord()));
+  clock.runUntilIdle();
+  content->shareMember = nullptr;
+  auto wide = bar(std::nullopt, 900);
+  pointer_events::click(firstOf<CancelShareDingWidget>(wide.get())->button());
+  clock.runUntilIdle();
+
+  world.reportStatus(kMeetingCid, kAlice, {{"self_action", "share_screen"}});
+  clock.runUntilIdle();
+  MemberPtr alice = service().currentConf->getMemberById(kAlice);
+  ASSERT_TRUE(alice);
+  ASSERT_EQ(content->shareMember, alice);
+  ASSERT_EQ(alice->localForceMasterType, ZelkMeetingForceMasterType::shareScreen);
+  pointer_events::click(firstOf<CancelShareDingWidget>(wide.get())->button());
+  clock.runUntilIdle();
+  EXPECT_EQ(alice->localForceMasterType, ZelkMeetingForceMasterType::none);
+}
+
 TEST_F(ShareBarTest, TheSharerTextCutsLongNamesAndNamesWhatIsShared) {
   EXPECT_EQ(shortSharerName("ABCDEFGHIJKLMNO"), "ABCDEFGHIJKLMNO");
   EXPECT_EQ(shortSharerName("ABCDEFGHIJKLMNOP"), "ABCDEFGHIJKLMNO...");

@@ -311,9 +311,8 @@ ConfControlBarMore::ConfControlBarMore(ShareBarContext context, ShareKind kind, 
   b.downImage = kImages + "conf_bar_more_d.svg";
   b.width = b.height = 22;
   std::weak_ptr<ConfMainContentStateChangeNotifier> content = context.content;
-  const ZelkMeetingForceMasterType type = kind.value_or(ZelkMeetingForceMasterType::none);
-  b.onTap = [content, type](QRectF rect) {
-    if (auto state = content.lock()) state->showConfShareMoreMenuWindow(rect, type);
+  b.onTap = [content, kind](QRectF rect) {
+    if (auto state = content.lock()) state->showConfShareMoreMenuWindow(rect, kind);
   };
   button_ = b.createState(this);
   bareRow(this)->addWidget(button_);

@@ -192,6 +192,59 @@ TEST_F(ShareBarTest, TheNarrowBarOfTheSharingUserShowsTheNoticeBeforeTheMark) {
   EXPECT_EQ(slot->shown(), LumShareNoticeSlot::Shown::nothing);
 }
 
+// The more button hands its own kind to the more-share menu: a screen's
+// bar has none, so the menu's parameters carry no type.
+TEST_F(ShareBarTest, TheMoreButtonHandsItsKindToTheMoreShareMenu) {
+  share(kAlice, "Alice");
+  host.answerHostEvent("show_global_float_page", Value());
+  struct Case {
+    ShareKind kind;
+    std::optional<int> sent;
+  };
+  for (const Case& c : {Case{std::nullopt, std::nullopt},
+                        Case{ZelkMeetingForceMasterType::lumShare, 4}}) {
+    SCOPED_TRACE(c.sent.value_or(-1));
+    auto narrow = bar(c.kind, 400);
+    auto* more = firstOf<ConfControlBarMore>(narrow.get());
+    ASSERT_NE(more, nullptr);
+    host.clearSent();
+    pointer_events::click(more->button());
+    clock.runUntilIdle();
+    const auto shown = host.sentMessages("show_global_float_page");
+    ASSERT_EQ(shown.size(), 1u);
+    const auto p = nlohmann::json::parse(*shown[0].params);
+    EXPECT_EQ(p["page"], "conf_more_share_menu_window");
+    if (c.sent) {
+      EXPECT_EQ(p["param"].at("forceMasterType"), *c.sent);
+    } else {
+      EXPECT_FALSE(p["param"].contains("forceMasterType"));
+    }
+  }
+}
+
+// The unpin button of a screen's bar takes the sharer off the main screen
+// through the member list; without a sharer it does nothing.
+TEST_F(ShareBarTest, UnpinningAScreenTakesTheSharerOffTheMainScreen) {
+  world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf});
+  world.join(kMeetingCid, kAlice);
+  run(service().joinConference(meetingRecord()));
+  clock.runUntilIdle();
+  content->shareMember = nullptr;
+  auto wide = bar(std::nullopt, 900);
+  pointer_events::click(firstOf<CancelShareDingWidget>(wide.get())->button());
+  clock.runUntilIdle();
+
+  world.reportStatus(kMeetingCid, kAlice, {{"self_action", "share_screen"}});
+  clock.runUntilIdle();
+  MemberPtr alice = service().currentConf->getMemberById(kAlice);
+  ASSERT_TRUE(alice);
+  ASSERT_EQ(content->shareMember, alice);
+  ASSERT_EQ(alice->localForceMasterType, ZelkMeetingForceMasterType::shareScreen);
+  pointer_events::click(firstOf<CancelShareDingWidget>(wide.get())->button());
+  clock.runUntilIdle();
+  EXPECT_EQ(alice->localForceMasterType, ZelkMeetingForceMasterType::none);
+}
+
 TEST_F(ShareBarTest, TheSharerTextCutsLongNamesAndNamesWhatIsShared) {
   EXPECT_EQ(shortSharerName("ABCDEFGHIJKLMNO"), "ABCDEFGHIJKLMNO");
   EXPECT_EQ(shortSharerName("ABCDEFGHIJKLMNOP"), "ABCDEFGHIJKLMNO...");

@@ -660,12 +660,12 @@ void ConfMainContentStateChangeNotifier::unregisterScreenShareWidget(
 // ---- the more-share menu ------------------------------------------------------------------
 
 void ConfMainContentStateChangeNotifier::showConfShareMoreMenuWindow(
-    QRectF buttonRect, ZelkMeetingForceMasterType forceMasterType) {
+    QRectF buttonRect, std::optional<ZelkMeetingForceMasterType> forceMasterType) {
   engine::detach(showMoreMenu(buttonRect, forceMasterType));
 }
 
 QCoro::Task<void> ConfMainContentStateChangeNotifier::showMoreMenu(
-    QRectF buttonRect, ZelkMeetingForceMasterType forceMasterType) {
+    QRectF buttonRect, std::optional<ZelkMeetingForceMasterType> forceMasterType) {
   auto keep = shared_from_this();
   auto& manager = DesktopChannelManager::instance();
   auto frameTask = manager.getViewFrameOnScreen();

@@ -287,8 +287,10 @@ class ConfMainContentStateChangeNotifier
   void zoomInScreenShare();
   void zoomOutScreenShare();
   void resetScreenShareScale();
-  // `buttonRect` in window coordinates.
-  void showConfShareMoreMenuWindow(QRectF buttonRect, ZelkMeetingForceMasterType forceMasterType);
+  // `buttonRect` in window coordinates; without a type the menu's
+  // parameters carry none.
+  void showConfShareMoreMenuWindow(QRectF buttonRect,
+                                   std::optional<ZelkMeetingForceMasterType> forceMasterType);
   static constexpr int64_t kShareAppCloseDialogDelayMs = 200;
 
   // ---- annotation requests (conf_main_content_annotation.cpp) ------------------------------
@@ -353,7 +355,8 @@ class ConfMainContentStateChangeNotifier
   QCoro::Task<void> cancelOwnScreenShare();
   QCoro::Task<void> checkStreamForLumShare();
   QCoro::Task<void> showShareAppCloseDialog();
-  QCoro::Task<void> showMoreMenu(QRectF buttonRect, ZelkMeetingForceMasterType forceMasterType);
+  QCoro::Task<void> showMoreMenu(QRectF buttonRect,
+                                 std::optional<ZelkMeetingForceMasterType> forceMasterType);
   void shareAction(MultimediaStatusSelfAction action);
   std::weak_ptr<ConfLumShareStateChangeNotifier> lumShareState_;
   std::weak_ptr<ScaleContainer> scaleContainer_;

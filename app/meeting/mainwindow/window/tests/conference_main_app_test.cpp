@@ -1279,6 +1279,24 @@ TEST_F(ConferenceMainAppTest, SpeakingWhileMutedToastsOncePerMicrophoneChange) {
   ConfInMuteToastManager::resetForTest();
 }
 
+// A page that goes while the host looks up its frame shows no toast, and the
+// next speech while muted still waits for a change of the microphone.
+TEST_F(ConferenceMainAppTest, ASpeakingWhileMutedToastGivesUpWhenThePageGoesDuringTheLookup) {
+  ConfBaseBarStateChangeNotifier::mutedSpeakingToastShown = false;
+  showAt(1280, 800);
+  run(service().joinConference(meetingRecord()));
+  clock.runUntilIdle();
+  ASSERT_GT(ConfMainContentStateChangeNotifier::mainPageConfId(), 0);
+  host.setReplyDelay(300);
+  page->teklAudioLocalSpeakInMute();
+  page.reset();
+  clock.advance(1000);
+  host.setReplyDelay(0);
+  EXPECT_TRUE(logged("context is not mounted"));
+  EXPECT_TRUE(ConfBaseBarStateChangeNotifier::mutedSpeakingToastShown);
+  ConfBaseBarStateChangeNotifier::mutedSpeakingToastShown = false;
+}
+
 TEST_F(ConferenceMainAppTest, AJoinAfterHowlingWasSuppressedWithItsToastIsReported) {
   run(service().joinConference(meetingRecord()));
   clock.runUntilIdle();

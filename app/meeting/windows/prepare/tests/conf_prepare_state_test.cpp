@@ -5,9 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
 #include "app/meeting/windows/prepare/conf_prepare_channel.h"
 #include "app/meeting/windows/prepare/tests/prepare_engine_fixture.h"
+#include "app/services/http.h"
 #include "platform/engine/future.h"
+#include "platform/engine/tests/qt_test_support.h"
+#include "platform/service/loopback_http_server.h"
 
 namespace {
 
@@ -321,6 +327,83 @@ TEST_F(ConfPrepareStateTest, TheChannelTakesMapsOnly) {
   channel.onReceiveNativeMsg("conf_prepare_change", std::string(R"({"mode":1})"));
   clock.runUntilIdle();
   EXPECT_EQ(changes, 1);
+}
+
+// The attendees of a meeting to join come from the booking service, here on
+// loopback; the host resolves its address and knows no one more.
+class ConfPrepareAttendeesTest : public ConfPrepareStateTest {
+ protected:
+  ConfPrepareAttendeesTest() {
+    engine::testing::qtApp();
+    EXPECT_TRUE(server.listen());
+    host.answerHostEvent("event_get_http_head", Value(channels::EncodableMap{}));
+    host.answerHostEvent("event_is_use_http_proxy", Value(false));
+    host.answerHostEvent("event_get_server_url", [this](const Front2NAMessage& m) {
+      return Value(server.baseUrl() + Json::parse(*m.params).at("path").get<std::string>());
+    });
+    host.answerHostEvent("event_get_user_infos", Value(channels::EncodableList{}));
+    Http::instance().client().setProxy(std::nullopt);
+    state->conference.cid = 770001;
+  }
+  // Answers the next lookup with `reply` and runs it to its end.
+  void query(int status, const Json& reply) {
+    server.route("/voip/api/meeting/get/attendee",
+                 [status, text = reply.dump()](auto ex) { ex->respondJson(status, text); });
+    auto done = engine::toFuture(state->queryAttendeesInfo());
+    QDeadlineTimer deadline(5000);
+    while (!done.isCompleted() && !deadline.hasExpired()) {
+      clock.flush();
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 2);
+    }
+    ASSERT_TRUE(done.isCompleted());
+    done.get();
+  }
+  static Json members() {
+    return Json::array(
+        {{{"uid", 21}, {"display_name", "Ann"}}, {{"uid", 22}, {"display_name", "Bo"}}});
+  }
+  service::LoopbackHttpServer server;
+};
+
+TEST_F(ConfPrepareAttendeesTest, TheAttendeeLineShowsOnlyWithAnAnswerAndThePermission) {
+  struct Case {
+    const char* name;
+    int status;
+    Json reply;
+    bool shown;
+  };
+  const Json list = members();
+  for (const Case& c :
+       {Case{"no answer", 500, Json{{"code", 0}}, false},
+        Case{"refused", 200, {{"code", 5}, {"data", {{"get_member", list}}}}, false},
+        Case{"no data", 200, {{"code", 0}}, false},
+        Case{"no permission", 200,
+             {{"code", 0}, {"data", {{"have_permission_see", 0}, {"get_member", list}}}}, false},
+        Case{"permission unsaid", 200, {{"code", 0}, {"data", {{"get_member", list}}}}, true},
+        Case{"permission given", 200,
+             {{"code", 0}, {"data", {{"have_permission_see", 1}, {"get_member", list}}}}, true}}) {
+    SCOPED_TRACE(c.name);
+    state->setShowAttendee(!c.shown);
+    query(c.status, c.reply);
+    EXPECT_EQ(state->showAttendee(), c.shown);
+  }
+  ASSERT_TRUE(state->attendees);
+  EXPECT_EQ(state->attendees->size(), 2u);
+  EXPECT_EQ(state->attendeesNum, 2);
+  ASSERT_TRUE(state->attendeesText);
+  EXPECT_NE(state->attendeesText->find("Ann"), std::string::npos);
+  EXPECT_NE(state->attendeesText->find("Bo"), std::string::npos);
+  EXPECT_EQ(server.requests().back().query, "cid=770001");
+
+  // A later name of an attendee rewrites the line; other users change nothing.
+  int notified = 0;
+  auto counting = state->addListener([&] { ++notified; });
+  state->onUserInfoBatchChanged(
+      {User{.imid = 22, .displayName = "Bowen"}, User{.imid = 99, .displayName = "Zed"}});
+  EXPECT_EQ(notified, 1);
+  EXPECT_NE(state->attendeesText->find("Bowen"), std::string::npos);
+  EXPECT_NE(state->attendeesText->find("Ann"), std::string::npos);
+  EXPECT_EQ(state->attendeesText->find("Zed"), std::string::npos);
 }
 
 }  // namespace

@@ -146,7 +146,19 @@ TEST_F(AigcRecordsTest, RepliesReadStrictlyAndWriteWithoutNulls) {
             R"({"aigcScreenshotNo":"2","file":{"fileId":4},"speakers":[{"uid":"1"}]})");
 }
 
-TEST_F(AigcRecordsTest, TheRelatedReplyPublishesItsIdsOnlyWhenReadWhole) {
+TEST_F(AigcRecordsTest, TheRelatedReplyPublishesEachKindsIdsOnceItsListIsRead) {
+  using Ids = std::set<std::string>;
+  // Before any reply reached a kind, its set is unknown; a reply that fails
+  // in its points has published its to-dos already.
+  EXPECT_THROW(AigcRelatedResponseData::fromMap(parse(
+                   R"({"todos":[{"resultId":10,"aigcNo":"n","aigcSegNo":1}],"points":[{}],
+                       "aigcScreenshots":[]})")),
+               MeetingTypeError);
+  ASSERT_TRUE(AigcRelatedIds::relatedTodoIds);
+  EXPECT_EQ(*AigcRelatedIds::relatedTodoIds, (Ids{"10"}));
+  EXPECT_FALSE(AigcRelatedIds::relatedPointIds);
+  EXPECT_FALSE(AigcRelatedIds::relatedScreenshotIds);
+
   const Json first = parse(R"({
     "todos":[{"resultId":11,"aigcNo":"n1","aigcSegNo":3,"value":"do it"},
              {"resultId":12,"aigcNo":"n1","value":"no segment: skipped"}],
@@ -156,32 +168,41 @@ TEST_F(AigcRecordsTest, TheRelatedReplyPublishesItsIdsOnlyWhenReadWhole) {
   ASSERT_EQ(data.aigcList.size(), 2u);  // the to-do without segment goes
   EXPECT_EQ(data.aigcList[0].segmentId, "3");
   EXPECT_EQ(data.aigcList[1].segmentId, "null");
-  EXPECT_EQ(*AigcRelatedIds::relatedTodoIds, (std::set<std::string>{"11"}));
-  EXPECT_EQ(*AigcRelatedIds::relatedPointIds, (std::set<std::string>{"21"}));
-  EXPECT_EQ(*AigcRelatedIds::relatedScreenshotIds, (std::set<std::string>{"s1"}));
+  EXPECT_EQ(*AigcRelatedIds::relatedTodoIds, (Ids{"11"}));  // 10 was only in the reply before
+  EXPECT_EQ(*AigcRelatedIds::relatedPointIds, (Ids{"21"}));
+  EXPECT_EQ(*AigcRelatedIds::relatedScreenshotIds, (Ids{"s1"}));
   EXPECT_TRUE(data.midwaySummaryList.empty());
-  // A reply that fails half-way leaves the last whole one's ids in place.
+  // A reply that fails half-way leaves what it read so far: the sets were
+  // emptied when it started and hold its to-dos and points.
   EXPECT_THROW(
       AigcRelatedResponseData::fromMap(parse(
           R"({"todos":[{"resultId":13,"aigcNo":"n","aigcSegNo":1}],"points":[],"aigcScreenshots":[{}]})")),
       MeetingTypeError);
-  EXPECT_EQ(*AigcRelatedIds::relatedTodoIds, (std::set<std::string>{"11"}));
+  EXPECT_EQ(*AigcRelatedIds::relatedTodoIds, (Ids{"13"}));
+  EXPECT_TRUE(AigcRelatedIds::relatedPointIds->empty());
+  EXPECT_TRUE(AigcRelatedIds::relatedScreenshotIds->empty());
   // A point that names no member makes the whole reply unreadable.
   for (const char* users : {R"("relatedUserList":[],)", ""}) {
     SCOPED_TRACE(users);
+    AigcRelatedResponseData::fromMap(first);
     const std::string reply =
         std::string(R"({"todos":[],"points":[{"resultId":22,"aigcNo":"n2",)") + users +
         R"("value":"nobody"}],"aigcScreenshots":[]})";
     EXPECT_THROW(AigcRelatedResponseData::fromMap(parse(reply.c_str())), MeetingTypeError);
-    EXPECT_EQ(*AigcRelatedIds::relatedPointIds, (std::set<std::string>{"21"}));
+    EXPECT_TRUE(AigcRelatedIds::relatedTodoIds->empty());
+    EXPECT_TRUE(AigcRelatedIds::relatedPointIds->empty());
+    EXPECT_TRUE(AigcRelatedIds::relatedScreenshotIds->empty());
   }
   // A summary list that holds anything but summary maps cannot be read.
   EXPECT_THROW(AigcRelatedResponseData::fromMap(parse(
                    R"({"todos":[],"points":[],"aigcScreenshots":[],"midwaySummaryList":[{},3]})")),
                MeetingTypeError);
   // The next whole reply replaces the sets.
+  AigcRelatedResponseData::fromMap(first);
   AigcRelatedResponseData::fromMap(parse(R"({"todos":[],"points":[],"aigcScreenshots":[]})"));
   EXPECT_TRUE(AigcRelatedIds::relatedTodoIds->empty());
+  EXPECT_TRUE(AigcRelatedIds::relatedPointIds->empty());
+  EXPECT_TRUE(AigcRelatedIds::relatedScreenshotIds->empty());
 }
 
 // Only what is absent stays out: an empty name and an empty mark list are

@@ -418,3 +418,47 @@ TEST_F(ConfSubtitleMainPageTest, InItsOwnWindowANewSpeakersFirstCaptionShowsThei
 }
 
 }  // namespace
+
+// The pointer reaches whatever lies under it in the box, not the box itself:
+// a press and a move over the caption line drag the overlay, and a press on
+// the hovered title row or on the no-speaker text moves the own window.
+TEST_F(ConfSubtitleMainPageTest, APointerOverTheBoxsContentDragsIt) {
+  const auto under = [&](QPoint inPage) {
+    QWidget* target = page->childAt(inPage);
+    return target ? target : page.get();
+  };
+  overlay(1000, 600);
+  caption(1, "hello");
+  settle();
+  const QPoint start = box().center();
+  QWidget* target = under(start);
+  ASSERT_NE(target, page->box());  // the caption line lies over the box
+  const QPoint local = target->mapFrom(page.get(), start);
+  QTest::mousePress(target, Qt::LeftButton, {}, local);
+  QTest::mouseMove(target, local + QPoint(-100, -50));
+  QTest::mouseRelease(target, Qt::LeftButton, {}, local + QPoint(-100, -50));
+  EXPECT_EQ(page->positionX(), (1000 - 510) / 2 - 100);
+  EXPECT_EQ(page->positionY(), 4 + 50);
+
+  page->viewModel()->dispose();
+  page.reset();
+  for (const bool hovered : {false, true}) {
+    SCOPED_TRACE(hovered);
+    ownWindow(510, 60);
+    if (hovered) {
+      model().setSubtitleStyle(Style::single);
+      model().setShowHover(true);
+      clock.runUntilIdle();
+      ASSERT_NE(page->titleRow(), nullptr);
+    }
+    const QPoint at = hovered ? QPoint(100, 16) : QPoint(110, 15);
+    QWidget* pressed = under(at);
+    const size_t before = host.sentMessages("start_drag_window").size();
+    QTest::mousePress(pressed, Qt::LeftButton, {}, pressed->mapFrom(page.get(), at));
+    QTest::mouseRelease(pressed, Qt::LeftButton, {}, pressed->mapFrom(page.get(), at));
+    clock.flush();
+    EXPECT_EQ(host.sentMessages("start_drag_window").size(), before + 1);
+    page->viewModel()->dispose();
+    page.reset();
+  }
+}

@@ -16,6 +16,8 @@
 #include "app/meeting/ai/conf_subtitle/conf_subtitle_view_model.h"
 #include "app/meeting/ai/conf_subtitle/tests/subtitle_lines.h"
 #include "app/meeting/mainwindow/title/tests/main_window_states_fixture.h"
+#include "app/meeting/mainwindow/window/conf_window_state_change_notifier.h"
+#include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/shell/app_runtime.h"
 #include "app/shell/controls/hover_tip_widget.h"
 #include "app/shell/controls/tests/control_test_support.h"
@@ -461,4 +463,57 @@ TEST_F(ConfSubtitleMainPageTest, APointerOverTheBoxsContentDragsIt) {
     page->viewModel()->dispose();
     page.reset();
   }
+}
+
+// The meeting window's record bar switch hides the overlay with its place,
+// hover, style and live line reset, and shows it again centred 4 above the
+// bottom.
+TEST_F(ConfSubtitleMainPageTest, TheRecordBarSwitchHidesAndResetsTheOverlay) {
+  // Captions are offered to a known user only.
+  InMemoryUserDirectory directory;
+  User me;
+  me.isAnonymous = false;
+  directory.current_ = me;
+  MeetingUserDirectory::setCurrent(&directory);
+  struct Restore {
+    ~Restore() { MeetingUserDirectory::setCurrent(nullptr); }
+  } restore;
+  auto window = ConfWindowStateChangeNotifier::create();
+  window->setShowRecordBar(true);
+  ASSERT_TRUE(window->showRecordBar());
+  page = std::make_unique<ConfSubtitleMainPage>(window);
+  page->resize(1000, 600);
+  page->show();
+  clock.runUntilIdle();
+  caption(1, "hello");
+  settle();
+  page->panUpdate(-100, -50);
+  page->panEnd();
+  model().setShowHover(true);
+  settle();
+  ASSERT_EQ(model().subtitleStyle(), Style::single);
+  ASSERT_EQ(box(), QRect(145, 600 - 54 - 30 - 30, 510, 60));
+
+  window->setShowRecordBar(false);
+  clock.runUntilIdle();
+  EXPECT_FALSE(page->box()->isVisible());
+  EXPECT_EQ(model().subtitleStyle(), Style::noSpeak);
+  EXPECT_FALSE(model().showHover());
+  EXPECT_TRUE(model().realTimeList().empty());
+  EXPECT_EQ(page->positionX(), 0);
+  EXPECT_EQ(page->centerRatio(), 0);
+  // A caption while hidden starts no silence timer.
+  caption(2, "unseen");
+  model().setSubtitleStyle(Style::single);
+  clock.advance(ConfSubtitleMainPage::kSilenceMs * 2);
+  EXPECT_EQ(model().subtitleStyle(), Style::single);
+
+  model().setSubtitleStyle(Style::noSpeak);
+  window->setShowRecordBar(true);
+  clock.runUntilIdle();
+  EXPECT_TRUE(page->box()->isVisible());
+  EXPECT_EQ(box(), QRect((1000 - 220) / 2, 600 - 4 - 30, 220, 30));
+  page->viewModel()->dispose();
+  page.reset();
+  window->dispose();
 }

@@ -455,3 +455,70 @@ TEST_F(AigcPointSpeakerTest, APointShowsItsSpeakerAlsoWhenTheMeetingHoldsNoRecor
 }
 
 }  // namespace
+
+// How new join-midway items, share events and screenshots replace the ones
+// in the list.
+TEST_F(AigcRecordsTest, JoinMidWayShareAndScreenshotItemsReplaceTheirOldOnes) {
+  auto join = [](const char* aigcNo, int64_t time) {
+    auto item = std::make_shared<QeBMConfAIGCJoinMidWay>();
+    item->type = "midwaySummary";
+    item->aigcNo = item->segId = aigcNo;
+    item->sortTime = time;
+    item->sortWeight = 15;
+    return AigcContentPtr(item);
+  };
+  auto segIds = [](const AigcContentList& list) {
+    std::vector<std::string> out;
+    for (const auto& item : list) out.push_back(item->segId.value_or("-"));
+    return out;
+  };
+  const AigcContentPtr old = join("a", 100);
+  struct Case {
+    AigcContentPtr fresh;
+    std::vector<std::string> expected;
+  };
+  for (const Case& c : {Case{join("b", 100), {"b"}},    // not earlier: replaces it
+                        Case{join("c", 50), {"c", "a"}},  // earlier, another one: beside it
+                        Case{join("a", 50), {"a"}}}) {    // earlier, the same: a duplicate
+    SCOPED_TRACE(*c.fresh->segId);
+    old->isLatest = false;
+    const auto merged =
+        ConfAigcDataConvert::sortAigcData({old}, AigcSortInputs{.aigcList = AigcContentList{c.fresh}});
+    EXPECT_EQ(segIds(merged), c.expected);
+    // Without a topic the last join-midway item is the latest.
+    EXPECT_TRUE(merged.back()->isLatest.value_or(false));
+  }
+
+  auto share = [](std::optional<std::string> type, const char* flow, int64_t time) {
+    SharingEventItem event;
+    event.type = std::move(type);
+    event.eventFlowNo = flow;
+    event.eventTime = time;
+    return AigcContentPtr(ConfAigcDataConvert::convertShareEventItem(event));
+  };
+  const AigcContentPtr shared = share("screen_share", "f1", 10);
+  const AigcContentPtr again = share("screen_share", "f1", 20);
+  const AigcContentPtr other = share("whiteboard", "f1", 30);
+  EXPECT_FALSE(other->type);
+  const auto events = ConfAigcDataConvert::sortAigcData(
+      {shared}, AigcSortInputs{.shareEvent = AigcContentList{again, other}});
+  EXPECT_EQ(events, (AigcContentList{again, other}));
+
+  auto shot = [](const char* number, bool checked) {
+    ScreenShotSingleResData record;
+    record.aigcScreenshotNo = number;
+    record.screenshotTime = 5;  // no start time: it sorts by when it was taken
+    auto item = ConfAigcDataConvert::convertScreenShotItem(record);
+    item->relatedChecked = checked;
+    return AigcContentPtr(item);
+  };
+  const AigcContentPtr checked = shot("s1", true);
+  EXPECT_EQ(checked->sortTime, 5);
+  const AigcContentPtr newer = shot("s1", false);
+  EXPECT_EQ(ConfAigcDataConvert::sortAigcData(
+                {checked}, AigcSortInputs{.screenshotList = AigcContentList{newer}}),
+            (AigcContentList{checked}));
+  EXPECT_EQ(ConfAigcDataConvert::sortAigcData(
+                {checked}, AigcSortInputs{.fromNew = true, .screenshotList = AigcContentList{newer}}),
+            (AigcContentList{newer}));
+}

@@ -35,7 +35,7 @@ void upsertAll(std::vector<T>& list, const std::optional<std::vector<T>>& record
   for (const T& record : *records) upsert(list, record, key);
 }
 
-bool hasRelated(const std::optional<std::set<std::string>>& ids, const std::string& id) {
+bool hasRelated(const AigcRelatedIds::IdSet& ids, const std::string& id) {
   return !ids || ids->count(id) > 0;
 }
 

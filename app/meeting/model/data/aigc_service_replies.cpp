@@ -380,33 +380,41 @@ void AigcRelatedIds::reset() {
   relatedTodoIds.reset();
   relatedPointIds.reset();
   relatedScreenshotIds.reset();
+  todoIdSet->clear();
+  pointIdSet->clear();
+  screenshotIdSet->clear();
 }
 
 AigcRelatedResponseData AigcRelatedResponseData::fromMap(const Json& map) {
   AigcRelatedResponseData data;
-  std::set<std::string> todoIds;
-  std::set<std::string> pointIds;
-  std::set<std::string> screenshotIds;
+  AigcRelatedIds::todoIdSet->clear();
+  AigcRelatedIds::pointIdSet->clear();
+  AigcRelatedIds::screenshotIdSet->clear();
+  std::vector<AigcItem> aigcList;
   for (const Json& entry : requiredList(map, "todos")) {
-    if (auto todo = AigcContentTodoItem::fromRelatedMap(asMap(entry, "todos"), todoIds))
-      data.aigcList.push_back(AigcItem::fromRelatedEntry(entry, std::move(todo)));
+    if (auto todo = AigcContentTodoItem::fromRelatedMap(asMap(entry, "todos"),
+                                                        *AigcRelatedIds::todoIdSet))
+      aigcList.push_back(AigcItem::fromRelatedEntry(entry, std::move(todo)));
   }
+  AigcRelatedIds::relatedTodoIds = AigcRelatedIds::todoIdSet;
   for (const Json& entry : requiredList(map, "points")) {
-    if (auto point = AigcContentPointItem::fromRelatedMap(asMap(entry, "points"), pointIds))
-      data.aigcList.push_back(AigcItem::fromRelatedEntry(entry, std::move(point)));
+    if (auto point = AigcContentPointItem::fromRelatedMap(asMap(entry, "points"),
+                                                          *AigcRelatedIds::pointIdSet))
+      aigcList.push_back(AigcItem::fromRelatedEntry(entry, std::move(point)));
   }
+  AigcRelatedIds::relatedPointIds = AigcRelatedIds::pointIdSet;
+  data.aigcList = std::move(aigcList);
+  std::vector<ScreenShotSingleResData> screenshots;
   for (const Json& entry : requiredList(map, "aigcScreenshots"))
-    data.screenshots.push_back(
-        ScreenShotSingleResData::fromRelatedMap(asMap(entry, "aigcScreenshots"), screenshotIds));
+    screenshots.push_back(ScreenShotSingleResData::fromRelatedMap(
+        asMap(entry, "aigcScreenshots"), *AigcRelatedIds::screenshotIdSet));
+  AigcRelatedIds::relatedScreenshotIds = AigcRelatedIds::screenshotIdSet;
+  data.screenshots = std::move(screenshots);
   if (const Json* summaries = setValue(map, "midwaySummaryList")) {
     // A list of summary maps.
     for (const Json& summary : asList(*summaries, "midwaySummaryList"))
       asMap(summary, "midwaySummaryList");
     data.midwaySummaryList = *summaries;
   }
-  // Published only once the whole reply was read.
-  AigcRelatedIds::relatedTodoIds = std::move(todoIds);
-  AigcRelatedIds::relatedPointIds = std::move(pointIds);
-  AigcRelatedIds::relatedScreenshotIds = std::move(screenshotIds);
   return data;
 }

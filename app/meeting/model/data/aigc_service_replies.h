@@ -196,13 +196,20 @@ struct ScreenShotCreateResData {
   static ScreenShotCreateResData fromMap(const Json& map);
 };
 
-// The ids the last related reply listed. Each set is none until a related
-// reply has been read whole; a reply that fails half-way publishes nothing,
-// so the deletion pass never works from a partial list.
+// The ids seen while the last related reply was read (one set per kind,
+// emptied when the next reply starts), and the sets the deletion pass
+// consults. A consulted set is none until the first related reply reached its
+// kind, and is then the very set its kind fills: a reply that fails half-way
+// leaves what it read so far.
 struct AigcRelatedIds {
-  static inline std::optional<std::set<std::string>> relatedTodoIds;
-  static inline std::optional<std::set<std::string>> relatedPointIds;
-  static inline std::optional<std::set<std::string>> relatedScreenshotIds;
+  using IdSet = std::shared_ptr<std::set<std::string>>;
+  static inline const IdSet todoIdSet = std::make_shared<std::set<std::string>>();
+  static inline const IdSet pointIdSet = std::make_shared<std::set<std::string>>();
+  static inline const IdSet screenshotIdSet = std::make_shared<std::set<std::string>>();
+  static inline IdSet relatedTodoIds;
+  static inline IdSet relatedPointIds;
+  static inline IdSet relatedScreenshotIds;
+  // Unpublishes the three sets and empties them.
   static void reset();
 };
 
@@ -210,8 +217,9 @@ struct AigcRelatedResponseData {
   std::vector<ScreenShotSingleResData> screenshots;
   std::vector<AigcItem> aigcList;  // the to-dos, then the points
   Json midwaySummaryList = Json::array();
-  // Reads "todos", "points", "aigcScreenshots" (required lists) and
-  // "midwaySummaryList", then publishes the three id sets.
+  // Empties the id sets, then reads "todos", "points" and "aigcScreenshots"
+  // (required lists), publishing each kind's id set once its list is read,
+  // and last "midwaySummaryList".
   static AigcRelatedResponseData fromMap(const Json& map);
 };
 

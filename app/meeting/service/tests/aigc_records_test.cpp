@@ -146,7 +146,19 @@ TEST_F(AigcRecordsTest, RepliesReadStrictlyAndWriteWithoutNulls) {
             R"({"aigcScreenshotNo":"2","file":{"fileId":4},"speakers":[{"uid":"1"}]})");
 }
 
-TEST_F(AigcRecordsTest, TheRelatedReplyPublishesItsIdsOnlyWhenReadWhole) {
+TEST_F(AigcRecordsTest, TheRelatedReplyPublishesEachKindsIdsOnceItsListIsRead) {
+  using Ids = std::set<std::string>;
+  // Before any reply reached a kind, its set is unknown; a reply that fails
+  // in its points has published its to-dos already.
+  EXPECT_THROW(AigcRelatedResponseData::fromMap(parse(
+                   R"({"todos":[{"resultId":10,"aigcNo":"n","aigcSegNo":1}],"points":[{}],
+                       "aigcScreenshots":[]})")),
+               MeetingTypeError);
+  ASSERT_TRUE(AigcRelatedIds::relatedTodoIds);
+  EXPECT_EQ(*AigcRelatedIds::relatedTodoIds, (Ids{"10"}));
+  EXPECT_FALSE(AigcRelatedIds::relatedPointIds);
+  EXPECT_FALSE(AigcRelatedIds::relatedScreenshotIds);
+
   const Json first = parse(R"({
     "todos":[{"resultId":11,"aigcNo":"n1","aigcSegNo":3,"value":"do it"},
              {"resultId":12,"aigcNo":"n1","value":"no segment: skipped"}],
@@ -156,32 +168,41 @@ TEST_F(AigcRecordsTest, TheRelatedReplyPublishesItsIdsOnlyWhenReadWhole) {
   ASSERT_EQ(data.aigcList.size(), 2u);  // the to-do without segment goes
   EXPECT_EQ(data.aigcList[0].segmentId, "3");
   EXPECT_EQ(data.aigcList[1].segmentId, "null");
-  EXPECT_EQ(*AigcRelatedIds::relatedTodoIds, (std::set<std::string>{"11"}));
-  EXPECT_EQ(*AigcRelatedIds::relatedPointIds, (std::set<std::string>{"21"}));
-  EXPECT_EQ(*AigcRelatedIds::relatedScreenshotIds, (std::set<std::string>{"s1"}));
+  EXPECT_EQ(*AigcRelatedIds::relatedTodoIds, (Ids{"11"}));  // 10 was only in the reply before
+  EXPECT_EQ(*AigcRelatedIds::relatedPointIds, (Ids{"21"}));
+  EXPECT_EQ(*AigcRelatedIds::relatedScreenshotIds, (Ids{"s1"}));
   EXPECT_TRUE(data.midwaySummaryList.empty());
-  // A reply that fails half-way leaves the last whole one's ids in place.
+  // A reply that fails half-way leaves what it read so far: the sets were
+  // emptied when it started and hold its to-dos and points.
   EXPECT_THROW(
       AigcRelatedResponseData::fromMap(parse(
           R"({"todos":[{"resultId":13,"aigcNo":"n","aigcSegNo":1}],"points":[],"aigcScreenshots":[{}]})")),
       MeetingTypeError);
-  EXPECT_EQ(*AigcRelatedIds::relatedTodoIds, (std::set<std::string>{"11"}));
+  EXPECT_EQ(*AigcRelatedIds::relatedTodoIds, (Ids{"13"}));
+  EXPECT_TRUE(AigcRelatedIds::relatedPointIds->empty());
+  EXPECT_TRUE(AigcRelatedIds::relatedScreenshotIds->empty());
   // A point that names no member makes the whole reply unreadable.
   for (const char* users : {R"("relatedUserList":[],)", ""}) {
     SCOPED_TRACE(users);
+    AigcRelatedResponseData::fromMap(first);
     const std::string reply =
         std::string(R"({"todos":[],"points":[{"resultId":22,"aigcNo":"n2",)") + users +
         R"("value":"nobody"}],"aigcScreenshots":[]})";
     EXPECT_THROW(AigcRelatedResponseData::fromMap(parse(reply.c_str())), MeetingTypeError);
-    EXPECT_EQ(*AigcRelatedIds::relatedPointIds, (std::set<std::string>{"21"}));
+    EXPECT_TRUE(AigcRelatedIds::relatedTodoIds->empty());
+    EXPECT_TRUE(AigcRelatedIds::relatedPointIds->empty());
+    EXPECT_TRUE(AigcRelatedIds::relatedScreenshotIds->empty());
   }
   // A summary list that holds anything but summary maps cannot be read.
   EXPECT_THROW(AigcRelatedResponseData::fromMap(parse(
                    R"({"todos":[],"points":[],"aigcScreenshots":[],"midwaySummaryList":[{},3]})")),
                MeetingTypeError);
   // The next whole reply replaces the sets.
+  AigcRelatedResponseData::fromMap(first);
   AigcRelatedResponseData::fromMap(parse(R"({"todos":[],"points":[],"aigcScreenshots":[]})"));
   EXPECT_TRUE(AigcRelatedIds::relatedTodoIds->empty());
+  EXPECT_TRUE(AigcRelatedIds::relatedPointIds->empty());
+  EXPECT_TRUE(AigcRelatedIds::relatedScreenshotIds->empty());
 }
 
 // Only what is absent stays out: an empty name and an empty mark list are
@@ -434,3 +455,70 @@ TEST_F(AigcPointSpeakerTest, APointShowsItsSpeakerAlsoWhenTheMeetingHoldsNoRecor
 }
 
 }  // namespace
+
+// How new join-midway items, share events and screenshots replace the ones
+// in the list.
+TEST_F(AigcRecordsTest, JoinMidWayShareAndScreenshotItemsReplaceTheirOldOnes) {
+  auto join = [](const char* aigcNo, int64_t time) {
+    auto item = std::make_shared<QeBMConfAIGCJoinMidWay>();
+    item->type = "midwaySummary";
+    item->aigcNo = item->segId = aigcNo;
+    item->sortTime = time;
+    item->sortWeight = 15;
+    return AigcContentPtr(item);
+  };
+  auto segIds = [](const AigcContentList& list) {
+    std::vector<std::string> out;
+    for (const auto& item : list) out.push_back(item->segId.value_or("-"));
+    return out;
+  };
+  const AigcContentPtr old = join("a", 100);
+  struct Case {
+    AigcContentPtr fresh;
+    std::vector<std::string> expected;
+  };
+  for (const Case& c : {Case{join("b", 100), {"b"}},    // not earlier: replaces it
+                        Case{join("c", 50), {"c", "a"}},  // earlier, another one: beside it
+                        Case{join("a", 50), {"a"}}}) {    // earlier, the same: a duplicate
+    SCOPED_TRACE(*c.fresh->segId);
+    old->isLatest = false;
+    const auto merged =
+        ConfAigcDataConvert::sortAigcData({old}, AigcSortInputs{.aigcList = AigcContentList{c.fresh}});
+    EXPECT_EQ(segIds(merged), c.expected);
+    // Without a topic the last join-midway item is the latest.
+    EXPECT_TRUE(merged.back()->isLatest.value_or(false));
+  }
+
+  auto share = [](std::optional<std::string> type, const char* flow, int64_t time) {
+    SharingEventItem event;
+    event.type = std::move(type);
+    event.eventFlowNo = flow;
+    event.eventTime = time;
+    return AigcContentPtr(ConfAigcDataConvert::convertShareEventItem(event));
+  };
+  const AigcContentPtr shared = share("screen_share", "f1", 10);
+  const AigcContentPtr again = share("screen_share", "f1", 20);
+  const AigcContentPtr other = share("whiteboard", "f1", 30);
+  EXPECT_FALSE(other->type);
+  const auto events = ConfAigcDataConvert::sortAigcData(
+      {shared}, AigcSortInputs{.shareEvent = AigcContentList{again, other}});
+  EXPECT_EQ(events, (AigcContentList{again, other}));
+
+  auto shot = [](const char* number, bool checked) {
+    ScreenShotSingleResData record;
+    record.aigcScreenshotNo = number;
+    record.screenshotTime = 5;  // no start time: it sorts by when it was taken
+    auto item = ConfAigcDataConvert::convertScreenShotItem(record);
+    item->relatedChecked = checked;
+    return AigcContentPtr(item);
+  };
+  const AigcContentPtr checked = shot("s1", true);
+  EXPECT_EQ(checked->sortTime, 5);
+  const AigcContentPtr newer = shot("s1", false);
+  EXPECT_EQ(ConfAigcDataConvert::sortAigcData(
+                {checked}, AigcSortInputs{.screenshotList = AigcContentList{newer}}),
+            (AigcContentList{checked}));
+  EXPECT_EQ(ConfAigcDataConvert::sortAigcData(
+                {checked}, AigcSortInputs{.fromNew = true, .screenshotList = AigcContentList{newer}}),
+            (AigcContentList{newer}));
+}

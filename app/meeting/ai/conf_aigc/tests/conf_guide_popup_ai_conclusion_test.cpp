@@ -80,6 +80,23 @@ TEST_F(ConfGuidePopupAiConclusionTest, SizeByLanguageAndMessage) {
   }
 }
 
+// The message is measured at the base width in every language, so the wider
+// English pop-up is exactly as high as the other.
+TEST_F(ConfGuidePopupAiConclusionTest, TheHeightIsMeasuredAtTheBaseWidthInEveryLanguage) {
+  for (int words = 1; words <= 16; ++words) {
+    const QString message = QString("Wang Fang: ") + QString("review ").repeated(words);
+    SCOPED_TRACE(words);
+    language("zh");
+    ConfGuidePopupAiConclusion other(root.get(), {}, ConfSubtitleType::confAIGCInsightTODO,
+                                     message, {});
+    language("en");
+    ConfGuidePopupAiConclusion english(root.get(), {}, ConfSubtitleType::confAIGCInsightTODO,
+                                       message, {});
+    EXPECT_EQ(english.popupWidth, 289);
+    EXPECT_EQ(english.popupHeight, other.popupHeight);
+  }
+}
+
 TEST_F(ConfGuidePopupAiConclusionTest, CloseIconClosesAndViewViews) {
   int closed = 0, viewed = 0;
   ConfGuidePopupAiConclusion popup(

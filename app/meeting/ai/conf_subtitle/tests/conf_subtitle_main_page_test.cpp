@@ -16,6 +16,8 @@
 #include "app/meeting/ai/conf_subtitle/conf_subtitle_view_model.h"
 #include "app/meeting/ai/conf_subtitle/tests/subtitle_lines.h"
 #include "app/meeting/mainwindow/title/tests/main_window_states_fixture.h"
+#include "app/meeting/mainwindow/window/conf_window_state_change_notifier.h"
+#include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/shell/app_runtime.h"
 #include "app/shell/controls/hover_tip_widget.h"
 #include "app/shell/controls/tests/control_test_support.h"
@@ -418,3 +420,100 @@ TEST_F(ConfSubtitleMainPageTest, InItsOwnWindowANewSpeakersFirstCaptionShowsThei
 }
 
 }  // namespace
+
+// The pointer reaches whatever lies under it in the box, not the box itself:
+// a press and a move over the caption line drag the overlay, and a press on
+// the hovered title row or on the no-speaker text moves the own window.
+TEST_F(ConfSubtitleMainPageTest, APointerOverTheBoxsContentDragsIt) {
+  const auto under = [&](QPoint inPage) {
+    QWidget* target = page->childAt(inPage);
+    return target ? target : page.get();
+  };
+  overlay(1000, 600);
+  caption(1, "hello");
+  settle();
+  const QPoint start = box().center();
+  QWidget* target = under(start);
+  ASSERT_NE(target, page->box());  // the caption line lies over the box
+  const QPoint local = target->mapFrom(page.get(), start);
+  QTest::mousePress(target, Qt::LeftButton, {}, local);
+  QTest::mouseMove(target, local + QPoint(-100, -50));
+  QTest::mouseRelease(target, Qt::LeftButton, {}, local + QPoint(-100, -50));
+  EXPECT_EQ(page->positionX(), (1000 - 510) / 2 - 100);
+  EXPECT_EQ(page->positionY(), 4 + 50);
+
+  page->viewModel()->dispose();
+  page.reset();
+  for (const bool hovered : {false, true}) {
+    SCOPED_TRACE(hovered);
+    ownWindow(510, 60);
+    if (hovered) {
+      model().setSubtitleStyle(Style::single);
+      model().setShowHover(true);
+      clock.runUntilIdle();
+      ASSERT_NE(page->titleRow(), nullptr);
+    }
+    const QPoint at = hovered ? QPoint(100, 16) : QPoint(110, 15);
+    QWidget* pressed = under(at);
+    const size_t before = host.sentMessages("start_drag_window").size();
+    QTest::mousePress(pressed, Qt::LeftButton, {}, pressed->mapFrom(page.get(), at));
+    QTest::mouseRelease(pressed, Qt::LeftButton, {}, pressed->mapFrom(page.get(), at));
+    clock.flush();
+    EXPECT_EQ(host.sentMessages("start_drag_window").size(), before + 1);
+    page->viewModel()->dispose();
+    page.reset();
+  }
+}
+
+// The meeting window's record bar switch hides the overlay with its place,
+// hover, style and live line reset, and shows it again centred 4 above the
+// bottom.
+TEST_F(ConfSubtitleMainPageTest, TheRecordBarSwitchHidesAndResetsTheOverlay) {
+  // Captions are offered to a known user only.
+  InMemoryUserDirectory directory;
+  User me;
+  me.isAnonymous = false;
+  directory.current_ = me;
+  MeetingUserDirectory::setCurrent(&directory);
+  struct Restore {
+    ~Restore() { MeetingUserDirectory::setCurrent(nullptr); }
+  } restore;
+  auto window = ConfWindowStateChangeNotifier::create();
+  window->setShowRecordBar(true);
+  ASSERT_TRUE(window->showRecordBar());
+  page = std::make_unique<ConfSubtitleMainPage>(window);
+  page->resize(1000, 600);
+  page->show();
+  clock.runUntilIdle();
+  caption(1, "hello");
+  settle();
+  page->panUpdate(-100, -50);
+  page->panEnd();
+  model().setShowHover(true);
+  settle();
+  ASSERT_EQ(model().subtitleStyle(), Style::single);
+  ASSERT_EQ(box(), QRect(145, 600 - 54 - 30 - 30, 510, 60));
+
+  window->setShowRecordBar(false);
+  clock.runUntilIdle();
+  EXPECT_FALSE(page->box()->isVisible());
+  EXPECT_EQ(model().subtitleStyle(), Style::noSpeak);
+  EXPECT_FALSE(model().showHover());
+  EXPECT_TRUE(model().realTimeList().empty());
+  EXPECT_EQ(page->positionX(), 0);
+  EXPECT_EQ(page->centerRatio(), 0);
+  // A caption while hidden starts no silence timer.
+  caption(2, "unseen");
+  model().setSubtitleStyle(Style::single);
+  clock.advance(ConfSubtitleMainPage::kSilenceMs * 2);
+  EXPECT_EQ(model().subtitleStyle(), Style::single);
+
+  model().setSubtitleStyle(Style::noSpeak);
+  window->setShowRecordBar(true);
+  clock.runUntilIdle();
+  EXPECT_TRUE(page->box()->isVisible());
+  EXPECT_EQ(box(), QRect((1000 - 220) / 2, 600 - 4 - 30, 220, 30));
+  page->viewModel()->dispose();
+  page.reset();
+  window->dispose();
+}

@@ -18,6 +18,7 @@
 #include "app/meeting/ai/conf_aigc/conf_aigc_bar.h"
 #include "app/meeting/ai/conf_aigc/conf_aigc_guide.h"
 #include "app/meeting/ai/conf_aigc/conf_screen_shot_btn.h"
+#include "app/meeting/ai/conf_subtitle_manager.h"
 #include "app/meeting/bars/conf_guide_popup.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
 #include "app/meeting/content/conf_main_small_content.h"
@@ -218,6 +219,27 @@ TEST_F(ConferenceMainAppTest, TheWindowsHostEventsAndCommandsReachItsHoldersWhil
                                          std::string(R"({"width": 640, "height": 480})"));
   clock.runUntilIdle();
   EXPECT_EQ(sizes.size(), 1u);
+}
+
+// The host's share rect closes the subtitle window the page's own manager
+// opened, however the rect compares with the one before.
+TEST_F(ConferenceMainAppTest, AShareRectClosesTheSubtitleWindowOfThePagesManager) {
+  for (const char* rect : {R"({"left": 0, "top": 0, "width": 1920, "height": 1080})",
+                           R"({"left": 0, "top": 0, "width": 0, "height": 0})"}) {
+    SCOPED_TRACE(rect);
+    ConfSubtitleManager::instance().showSubtitleWindow();
+    clock.runUntilIdle();
+    ASSERT_FALSE(windowActions().empty());
+    EXPECT_EQ(windowActions().back().rfind("show", 0), 0u);
+    windowCalls.clear();
+    DesktopEventBroadcast::fireNativeEvent(
+        "conf_start_share_action_sync", std::string(R"({"shareRect": )") + rect + "}");
+    clock.runUntilIdle();
+    const auto actions = windowActions();
+    EXPECT_NE(std::find_if(actions.begin(), actions.end(),
+                           [](const std::string& a) { return a.rfind("close", 0) == 0; }),
+              actions.end());
+  }
 }
 
 // The feedback item of a more menu, relayed to the main engine, opens the

@@ -274,4 +274,30 @@ TEST_F(ConfMainContentAnnotationTest, TheSharerStartsAnAnnotationOrOpensTheTool)
   }
 }
 
+// The screen-share bar's mark asks the main engine with "conf_start_annotation";
+// the command reaches the content's own start through the meeting channel.
+TEST_F(ConfMainContentAnnotationTest, TheShareBarsCommandStartsTheSharersAnnotation) {
+  conf().shareData.shareMember = conf().currentMember();
+  conf().shareData.shareType = ZelkMeetingShareType::screen;
+  conf().shareData.rezizOdiviData = std::make_shared<ZelkRezizOdiviData>();
+  clearTraffic();
+  channels::EncodableList args;
+  args.emplace_back("conf_start_annotation");
+  args.push_back(toEncodable(Json::object()));
+  host.push(kMeetingToFrontCommand, Value(std::move(args)));
+  clock.runUntilIdle();
+  const std::vector<std::string> out = outcome();
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out.front(), "start_rezizodivi");
+  // With an annotation already on the screen, the tool window opens instead.
+  conf().shareData.rezizOdiviData->type = ZelkRezizOdiviType::annotate;
+  clearTraffic();
+  channels::EncodableList again;
+  again.emplace_back("conf_start_annotation");
+  again.push_back(toEncodable(Json::object()));
+  host.push(kMeetingToFrontCommand, Value(std::move(again)));
+  clock.runUntilIdle();
+  EXPECT_EQ(outcome(), std::vector<std::string>{"tool"});
+}
+
 }  // namespace

@@ -2,6 +2,9 @@
 // world: a viewer's mark button against the sharer's platform, version and
 // board, the sharer's start, and the viewing check of every joined member.
 #include "app/l10n/s.h"
+#include "app/meeting/bars/conf_share_control_bar.h"
+#include "app/meeting/extras/tests/pointer_events.h"
+#include "app/meeting/mainwindow/share/conf_rezizodivi_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/tests/window_state_fixture.h"
 
 namespace {
@@ -298,6 +301,30 @@ TEST_F(ConfMainContentAnnotationTest, TheShareBarsCommandStartsTheSharersAnnotat
   host.push(kMeetingToFrontCommand, Value(std::move(again)));
   clock.runUntilIdle();
   EXPECT_EQ(outcome(), std::vector<std::string>{"tool"});
+}
+
+// The share bar's mark button asks through the content the window made.
+TEST_F(ConfMainContentAnnotationTest, TheShareBarsMarkButtonAsksThroughTheContent) {
+  widgetsApp();
+  aliceShares(ZelkMeetingShareType::screen, "android", "9.5");
+  ShareBarContext context;
+  context.content = content;
+  context.window = window;
+  context.board = ConfRezizOdiviStateChangeNotifier::create();
+  context.board->annotationEnable = true;
+  {
+    ConfControlAnnotationWidget mark(context);
+    mark.show();
+    ASSERT_TRUE(mark.button()->enabled());
+    pointer_events::click(mark.button()->mainPart());
+    clock.runUntilIdle();
+    EXPECT_EQ(outcome(), std::vector<std::string>{S().conf_annotation_not_support_mobile_share()});
+    aliceShares(ZelkMeetingShareType::screen, "mac", "9.5");
+    pointer_events::click(mark.button()->mainPart());
+    clock.runUntilIdle();
+    EXPECT_EQ(outcome(), std::vector<std::string>{"ask_annotation"});
+  }
+  context.board->dispose();
 }
 
 }  // namespace

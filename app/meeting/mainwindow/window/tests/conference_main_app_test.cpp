@@ -48,6 +48,7 @@
 #include "app/meeting/service/zelk_conference_service_delegate.h"
 #include "app/services/api2_front_impl.h"
 #include "app/services/event_bus.h"
+#include "app/services/velacord_state_change_util.h"
 #include "app/shell/app_runtime.h"
 #include "app/shell/controls/pointer_region.h"
 #include "app/shell/desktop_channel_manager.h"
@@ -743,6 +744,31 @@ TEST_F(ConferenceMainAppTest, TheIdleCountdownEndsTheMeetingThroughThePagesToolB
   EXPECT_EQ(page->mainContent()->idleRemainSeconds, "0");
   EXPECT_TRUE(logged("hangupAll 全员挂断"));
   ConfMainContentStateChangeNotifier::setIdleClock({});
+}
+
+// The waiting room's close button hangs up through the page's own tool bar.
+TEST_F(ConferenceMainAppTest, TheWaitingRoomsCloseButtonHangsUpThroughThePagesToolBar) {
+  run(service().joinConference(meetingRecord()));
+  clock.runUntilIdle();
+  Conference& conference = *service().currentConf;
+  conference.setClientStatus(ConfClientStatus::waitingMasterJoin);
+  conference.waitingRoomStatus = ZelkMeetingWaitingRoomStatus::calleeWaiting;
+  page->windowState()->onWaitRoomStateChanged(conference);
+  clock.runUntilIdle();
+  std::vector<engine::testing::ScriptedHost::Reply> dialogs;
+  host.answerEventAsync("dev.front.hostapi.Api2Host.toHostMessage", "event_show_native_dialog",
+                        [&](const Value&, engine::testing::ScriptedHost::Reply reply) {
+                          dialogs.push_back(std::move(reply));
+                        });
+  VelacordStateChangeUtil::broadCastVelacordStateChange(ZelkUserState::offline);
+  clock.runUntilIdle();
+  ASSERT_EQ(dialogs.size(), 1u);
+  dialogs[0](Value(channels::EncodableList{Value(int64_t{0})}));
+  clock.runUntilIdle();
+  EXPECT_FALSE(page->windowState()->waitingRoomNetDialogShown());
+  // The page's own tool bar state hangs up.
+  EXPECT_TRUE(logged("[ConfToolBar] [VideoConf][end]hangupAction"));
+  EXPECT_TRUE(logged("[ConfToolBar] [VideoConf][end]hangup "));
 }
 
 class ConferenceMainAppWebTest : public meeting_testing::WithMeetingWeb<ConferenceMainAppTest> {};

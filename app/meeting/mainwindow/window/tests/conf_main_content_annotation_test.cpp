@@ -38,6 +38,14 @@ class ConfMainContentAnnotationTest : public WindowStateTest {
     content->updateViewData();
     clearTraffic();
   }
+  // The share bar's start, as the meeting channel brings it from its engine.
+  void startCommand() {
+    channels::EncodableList args;
+    args.emplace_back("conf_start_annotation");
+    args.push_back(toEncodable(Json::object()));
+    host.push(kMeetingToFrontCommand, Value(std::move(args)));
+    clock.runUntilIdle();
+  }
   // What came of the request: the toasts, "ask" for the request to the
   // sharer, "tool" for the opened tool window.
   std::vector<std::string> outcome() const {
@@ -284,22 +292,14 @@ TEST_F(ConfMainContentAnnotationTest, TheShareBarsCommandStartsTheSharersAnnotat
   conf().shareData.shareType = ZelkMeetingShareType::screen;
   conf().shareData.rezizOdiviData = std::make_shared<ZelkRezizOdiviData>();
   clearTraffic();
-  channels::EncodableList args;
-  args.emplace_back("conf_start_annotation");
-  args.push_back(toEncodable(Json::object()));
-  host.push(kMeetingToFrontCommand, Value(std::move(args)));
-  clock.runUntilIdle();
+  startCommand();
   const std::vector<std::string> out = outcome();
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(out.front(), "start_rezizodivi");
   // With an annotation already on the screen, the tool window opens instead.
   conf().shareData.rezizOdiviData->type = ZelkRezizOdiviType::annotate;
   clearTraffic();
-  channels::EncodableList again;
-  again.emplace_back("conf_start_annotation");
-  again.push_back(toEncodable(Json::object()));
-  host.push(kMeetingToFrontCommand, Value(std::move(again)));
-  clock.runUntilIdle();
+  startCommand();
   EXPECT_EQ(outcome(), std::vector<std::string>{"tool"});
 }
 

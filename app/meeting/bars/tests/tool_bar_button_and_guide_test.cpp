@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QMouseEvent>
 #include <cmath>
 #include <memory>
@@ -321,6 +322,80 @@ TEST_F(ConfGuidePopupTest, ReplacingFollowsTheControlAndItsOffset) {
   EXPECT_EQ(autoClosed, 1);
   EXPECT_TRUE(p->entry()->mask().contains(p->offset().toPoint() + QPoint(1, 1)));
   EXPECT_FALSE(p->entry()->mask().contains(QPoint(5, 5)));
+}
+
+// The picture of a shown guide: the box above the target and the arrow on
+// the side its direction names, pointing at the target's centre.
+TEST_F(ConfGuidePopupTest, TheArrowIsDrawnOnItsSideAtTheTargetsCentre) {
+  const auto picture = [](ConfGuidePopup& p) {
+    return p.entry()->grab().toImage();
+  };
+  const auto filled = [](const QImage& image, int x, int y) { return qAlpha(image.pixel(x, y)) > 128; };
+  // Target 400..440 x 300..340: centre 420; the 34 high box sits above at
+  // 300 − 34 − 7 = 259, its bottom at 293.
+  auto down = popup();
+  down->show(QRectF(400, 300, 40, 40));
+  ASSERT_TRUE(down->isShown());
+  ASSERT_DOUBLE_EQ(down->offset().y(), 259);
+  QImage image = picture(*down);
+  EXPECT_TRUE(filled(image, 420, 270)) << "the box";
+  EXPECT_TRUE(filled(image, 420, 295)) << "the arrow under the box";
+  EXPECT_TRUE(filled(image, 416, 294)) << "the arrow's wide side at the box";
+  EXPECT_FALSE(filled(image, 414, 299)) << "beside the tip";
+  EXPECT_FALSE(filled(image, 420, 302)) << "past the tip";
+  EXPECT_FALSE(filled(image, 420, 256)) << "over the box";
+  // Pointing up, the arrow goes over the box although the box is above the target.
+  ConfGuidePopupOptions options;
+  options.arrowDirection = ArrowDirection::up;
+  auto up = popup(options);
+  up->show(QRectF(400, 300, 40, 40));
+  ASSERT_DOUBLE_EQ(up->offset().y(), 259);
+  image = picture(*up);
+  EXPECT_TRUE(filled(image, 420, 257)) << "the arrow over the box";
+  EXPECT_FALSE(filled(image, 414, 253)) << "beside the tip";
+  EXPECT_FALSE(filled(image, 420, 295)) << "under the box";
+  // Without an arrow nothing is drawn outside the box.
+  options.arrowDirection = ArrowDirection::none;
+  auto none = popup(options);
+  none->show(QRectF(400, 300, 40, 40));
+  image = picture(*none);
+  const QRectF box(none->offset(), QSizeF(none->popupWidth, none->popupHeight));
+  EXPECT_TRUE(filled(image, 420, static_cast<int>(box.center().y())));
+  EXPECT_FALSE(filled(image, 420, static_cast<int>(box.bottom()) + 2));
+  EXPECT_FALSE(filled(image, 420, static_cast<int>(box.top()) - 3));
+}
+
+// Without an arrow the box hugs its text whatever the style; pointer-ignoring
+// guides let every press through.
+TEST_F(ConfGuidePopupTest, WithoutAnArrowTheBoxFitsItsContent) {
+  const QFontMetricsF metrics(baseTextStyle(12).font);
+  const double tw = std::ceil(metrics.horizontalAdvance("Unmute to talk"));
+  struct Case {
+    ConfGuidePopupStyle style;
+    bool close;
+    QString animation;
+    double width;
+  };
+  const Case cases[] = {
+      {ConfGuidePopupStyle::shortText, false, "", tw + 32},
+      {ConfGuidePopupStyle::longText, true, "", tw + 32 + 26},
+      {ConfGuidePopupStyle::customView, false, "", tw + 32},
+      {ConfGuidePopupStyle::toast, true, "images/meeting/guide/a.json", tw + 32 + 26 + 34},
+  };
+  for (const Case& c : cases) {
+    ConfGuidePopupOptions options;
+    options.arrowDirection = ArrowDirection::none;
+    options.showClose = c.close;
+    options.smallAnimateResource = c.animation;
+    options.padding = QMargins(16, 3, 16, 5);
+    auto p = popup(options, c.style);
+    EXPECT_NEAR(p->popupWidth, c.width, 0.01);
+    EXPECT_NEAR(p->popupHeight, metrics.height() + 8, 0.01);
+  }
+  auto passing = popup();
+  passing->show(QRectF(400, 300, 40, 40), std::nullopt, true);
+  ASSERT_TRUE(passing->isShown());
+  EXPECT_TRUE(passing->entry()->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // world: a viewer's mark button against the sharer's platform, version and
 // board, the sharer's start, and the viewing check of every joined member.
 #include "app/l10n/s.h"
+#include "app/meeting/bars/conf_share_control_bar.h"
+#include "app/meeting/extras/tests/pointer_events.h"
+#include "app/meeting/mainwindow/share/conf_rezizodivi_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/tests/window_state_fixture.h"
 
 namespace {
@@ -34,6 +37,14 @@ class ConfMainContentAnnotationTest : public WindowStateTest {
     conf().shareData.rezizOdiviData->allowAdd = allowAdd;
     content->updateViewData();
     clearTraffic();
+  }
+  // The share bar's start, as the meeting channel brings it from its engine.
+  void startCommand() {
+    channels::EncodableList args;
+    args.emplace_back("conf_start_annotation");
+    args.push_back(toEncodable(Json::object()));
+    host.push(kMeetingToFrontCommand, Value(std::move(args)));
+    clock.runUntilIdle();
   }
   // What came of the request: the toasts, "ask" for the request to the
   // sharer, "tool" for the opened tool window.
@@ -272,6 +283,48 @@ TEST_F(ConfMainContentAnnotationTest, TheSharerStartsAnAnnotationOrOpensTheTool)
     }
     EXPECT_EQ(reports, c.reports);
   }
+}
+
+// The screen-share bar's mark asks the main engine with "conf_start_annotation";
+// the command reaches the content's own start through the meeting channel.
+TEST_F(ConfMainContentAnnotationTest, TheShareBarsCommandStartsTheSharersAnnotation) {
+  conf().shareData.shareMember = conf().currentMember();
+  conf().shareData.shareType = ZelkMeetingShareType::screen;
+  conf().shareData.rezizOdiviData = std::make_shared<ZelkRezizOdiviData>();
+  clearTraffic();
+  startCommand();
+  const std::vector<std::string> out = outcome();
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out.front(), "start_rezizodivi");
+  // With an annotation already on the screen, the tool window opens instead.
+  conf().shareData.rezizOdiviData->type = ZelkRezizOdiviType::annotate;
+  clearTraffic();
+  startCommand();
+  EXPECT_EQ(outcome(), std::vector<std::string>{"tool"});
+}
+
+// The share bar's mark button asks through the content the window made.
+TEST_F(ConfMainContentAnnotationTest, TheShareBarsMarkButtonAsksThroughTheContent) {
+  widgetsApp();
+  aliceShares(ZelkMeetingShareType::screen, "android", "9.5");
+  ShareBarContext context;
+  context.content = content;
+  context.window = window;
+  context.board = ConfRezizOdiviStateChangeNotifier::create();
+  context.board->annotationEnable = true;
+  {
+    ConfControlAnnotationWidget mark(context);
+    mark.show();
+    ASSERT_TRUE(mark.button()->enabled());
+    pointer_events::click(mark.button()->mainPart());
+    clock.runUntilIdle();
+    EXPECT_EQ(outcome(), std::vector<std::string>{S().conf_annotation_not_support_mobile_share()});
+    aliceShares(ZelkMeetingShareType::screen, "mac", "9.5");
+    pointer_events::click(mark.button()->mainPart());
+    clock.runUntilIdle();
+    EXPECT_EQ(outcome(), std::vector<std::string>{"ask_annotation"});
+  }
+  context.board->dispose();
 }
 
 }  // namespace

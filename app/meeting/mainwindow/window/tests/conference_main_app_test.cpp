@@ -18,6 +18,7 @@
 #include "app/meeting/ai/conf_aigc/conf_aigc_bar.h"
 #include "app/meeting/ai/conf_aigc/conf_aigc_guide.h"
 #include "app/meeting/ai/conf_aigc/conf_screen_shot_btn.h"
+#include "app/meeting/ai/conf_subtitle_manager.h"
 #include "app/meeting/bars/conf_guide_popup.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
 #include "app/meeting/content/conf_main_small_content.h"
@@ -47,6 +48,7 @@
 #include "app/meeting/service/zelk_conference_service_delegate.h"
 #include "app/services/api2_front_impl.h"
 #include "app/services/event_bus.h"
+#include "app/services/velacord_state_change_util.h"
 #include "app/shell/app_runtime.h"
 #include "app/shell/controls/pointer_region.h"
 #include "app/shell/desktop_channel_manager.h"
@@ -218,6 +220,27 @@ TEST_F(ConferenceMainAppTest, TheWindowsHostEventsAndCommandsReachItsHoldersWhil
                                          std::string(R"({"width": 640, "height": 480})"));
   clock.runUntilIdle();
   EXPECT_EQ(sizes.size(), 1u);
+}
+
+// The host's share rect closes the subtitle window the page's own manager
+// opened, however the rect compares with the one before.
+TEST_F(ConferenceMainAppTest, AShareRectClosesTheSubtitleWindowOfThePagesManager) {
+  for (const char* rect : {R"({"left": 0, "top": 0, "width": 1920, "height": 1080})",
+                           R"({"left": 0, "top": 0, "width": 0, "height": 0})"}) {
+    SCOPED_TRACE(rect);
+    ConfSubtitleManager::instance().showSubtitleWindow();
+    clock.runUntilIdle();
+    ASSERT_FALSE(windowActions().empty());
+    EXPECT_EQ(windowActions().back().rfind("show", 0), 0u);
+    windowCalls.clear();
+    DesktopEventBroadcast::fireNativeEvent(
+        "conf_start_share_action_sync", std::string(R"({"shareRect": )") + rect + "}");
+    clock.runUntilIdle();
+    const auto actions = windowActions();
+    EXPECT_NE(std::find_if(actions.begin(), actions.end(),
+                           [](const std::string& a) { return a.rfind("close", 0) == 0; }),
+              actions.end());
+  }
 }
 
 // The feedback item of a more menu, relayed to the main engine, opens the
@@ -721,6 +744,31 @@ TEST_F(ConferenceMainAppTest, TheIdleCountdownEndsTheMeetingThroughThePagesToolB
   EXPECT_EQ(page->mainContent()->idleRemainSeconds, "0");
   EXPECT_TRUE(logged("hangupAll 全员挂断"));
   ConfMainContentStateChangeNotifier::setIdleClock({});
+}
+
+// The waiting room's close button hangs up through the page's own tool bar.
+TEST_F(ConferenceMainAppTest, TheWaitingRoomsCloseButtonHangsUpThroughThePagesToolBar) {
+  run(service().joinConference(meetingRecord()));
+  clock.runUntilIdle();
+  Conference& conference = *service().currentConf;
+  conference.setClientStatus(ConfClientStatus::waitingMasterJoin);
+  conference.waitingRoomStatus = ZelkMeetingWaitingRoomStatus::calleeWaiting;
+  page->windowState()->onWaitRoomStateChanged(conference);
+  clock.runUntilIdle();
+  std::vector<engine::testing::ScriptedHost::Reply> dialogs;
+  host.answerEventAsync("dev.front.hostapi.Api2Host.toHostMessage", "event_show_native_dialog",
+                        [&](const Value&, engine::testing::ScriptedHost::Reply reply) {
+                          dialogs.push_back(std::move(reply));
+                        });
+  VelacordStateChangeUtil::broadCastVelacordStateChange(ZelkUserState::offline);
+  clock.runUntilIdle();
+  ASSERT_EQ(dialogs.size(), 1u);
+  dialogs[0](Value(channels::EncodableList{Value(int64_t{0})}));
+  clock.runUntilIdle();
+  EXPECT_FALSE(page->windowState()->waitingRoomNetDialogShown());
+  // The page's own tool bar state hangs up.
+  EXPECT_TRUE(logged("[ConfToolBar] [VideoConf][end]hangupAction"));
+  EXPECT_TRUE(logged("[ConfToolBar] [VideoConf][end]hangup "));
 }
 
 class ConferenceMainAppWebTest : public meeting_testing::WithMeetingWeb<ConferenceMainAppTest> {};

@@ -54,8 +54,9 @@ class DCContactSelectorTest : public OneElementCardTest {
     host.answerHostEvent("get_user_msg_by_user_id", [this](const Front2NAMessage&) {
       asked.push_back("users");
       // The list of records itself, not its JSON text.
-      return toEncodable(json::parse(R"([{"imid":77,"displayName":"Cy","head":"/h/k9.png"},)"
-                                     R"({"imid":78,"displayName":"","name":"","phone":"13800"},7])"));
+      return toEncodable(
+          json::parse(R"([{"imid":77,"displayName":"Cy","head":"/h/k9.png"},)"
+                      R"({"imid":78,"displayName":"","name":"","phone":"13800"},7])"));
     });
     host.answerHostEvent("get_group_info", [this](const Front2NAMessage& m) {
       asked.push_back("group " + json::parse(*m.params)["gids"][0].get<std::string>());
@@ -70,13 +71,6 @@ class DCContactSelectorTest : public OneElementCardTest {
     settle();
     selector = element<DCContactSelector>();
     ASSERT_TRUE(selector);
-  }
-  void settle() {
-    for (int i = 0; i < 5; ++i) {
-      QApplication::processEvents();
-      clock.flush();
-      clock.advance(10);
-    }
   }
   QWidget* field() {
     for (auto* w : card.findChildren<QWidget*>("contacts_selector_field"))
@@ -147,10 +141,11 @@ TEST_F(DCContactSelectorTest, TheHostsAnswerBecomesTheListTheDraftAndTheReport) 
 // Inside a list's cells the host's selector and the report name the
 // element by its own id; only the draft is kept per cell.
 TEST_F(DCContactSelectorTest, ACellsSelectorIsNamedByTheElementsId) {
-  showCard(R"(<list_view id="s" content="${rows.content}"><flexbox id="row" direction="column">)"
-           R"(<item id="i_c" view="c"/></flexbox></list_view><contacts_selector id="c"/>)",
-           R"(<array id="rows"><custom><text id="cell_id" c="row"/><text id="name" c="Ann"/></custom>)"
-           R"(<custom><text id="cell_id" c="row"/><text id="name" c="Bo"/></custom></array>)");
+  showCard(
+      R"(<list_view id="s" content="${rows.content}"><flexbox id="row" direction="column">)"
+      R"(<item id="i_c" view="c"/></flexbox></list_view><contacts_selector id="c"/>)",
+      R"(<array id="rows"><custom><text id="cell_id" c="row"/><text id="name" c="Ann"/></custom>)"
+      R"(<custom><text id="cell_id" c="row"/><text id="name" c="Bo"/></custom></array>)");
   card.show();
   settle();
   answer = answerOf({person("11", "Ann")});
@@ -158,13 +153,8 @@ TEST_F(DCContactSelectorTest, ACellsSelectorIsNamedByTheElementsId) {
   const auto requests = actionData("show_contact_selector");
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0]["selector_id"], "c");
-  std::vector<std::string> tags;
-  for (const auto& m : host.sentMessages("local_report_others"))
-    if (m.params && m.params->find("contacts_selector:") != std::string::npos) {
-      const size_t at = m.params->find("contacts_selector:");
-      tags.push_back(m.params->substr(at, m.params->find_first_of("\"\\,", at) - at));
-    }
-  EXPECT_EQ(tags, std::vector<std::string>{"contacts_selector:c"});
+  EXPECT_EQ(selectionReports("contacts_selector:"),
+            std::vector<std::string>{"contacts_selector:c"});
   const auto kept = DynamicEngineLogic::getInstance().queryInputDraft("card-1", "c_0", false);
   ASSERT_TRUE(kept);
   EXPECT_EQ(json::parse(*kept)["selected_string"], answer);

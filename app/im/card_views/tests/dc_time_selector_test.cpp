@@ -113,22 +113,12 @@ TEST_F(DCTimeSelectorTest, ACellsPickerIsNamedByTheElementsId) {
            R"(<array id="rows"><custom><text id="cell_id" c="row"/></custom>)"
            R"(<custom><text id="cell_id" c="row"/></custom></array>)");
   card.show();
-  for (int i = 0; i < 5; ++i) {
-    QApplication::processEvents();
-    clock.flush();
-    clock.advance(10);
-  }
+  settle();
   tapView(viewEndingWith("#time"));
   const auto requests = actionData("show_time_selector");
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0]["selector_id"], "t");
-  std::vector<std::string> tags;
-  for (const auto& m : host.sentMessages("local_report_others"))
-    if (m.params && m.params->find("time_selector:") != std::string::npos) {
-      const size_t at = m.params->find("time_selector:");
-      tags.push_back(m.params->substr(at, m.params->find_first_of("\"\\,", at) - at));
-    }
-  EXPECT_EQ(tags, std::vector<std::string>{"time_selector:t"});
+  EXPECT_EQ(selectionReports("time_selector:"), std::vector<std::string>{"time_selector:t"});
   std::vector<std::string> drafts;
   for (const char* cell : {"t_0", "t_1"})
     if (DynamicEngineLogic::getInstance().queryInputDraft("card-1", cell, true))

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <string>
+#include <vector>
 
 #include "app/im/card_views/dc_card_view.h"
 #include "app/im/cards/card_prepare.h"
@@ -34,16 +35,20 @@ class OneElementCardTest : public CardTest {
     const std::string tpl =
         "<template><engine n=\"t\" v=\"" + version +
         "\" t=\"vcengine\"><layout><flexbox id=\"root\" direction=\"column\"><item id=\"i\" "
-        "view=\"" + elementId + "\" " + layout + "/></flexbox></layout><views>" + element +
-        "</views><events>" + events + "</events><contents>" + contents + "</contents></engine></template>";
+        "view=\"" +
+        elementId + "\" " + layout + "/></flexbox></layout><views>" + element + "</views><events>" +
+        events + "</events><contents>" + contents + "</contents></engine></template>";
     const std::string msg =
         "<msg><text cfn=\"8\" c=\"card\"><engines><engine t=\"vcengine\" n=\"t\" v=\"" + version +
-        "\"/></engines><tags><tag name=\"card_id\" value=\"card-1\"/>" + tags + "</tags></text></msg>";
-    auto result = engine::toFuture(prepare(
-        json{{"msg_unique_key", "mk"}, {"msg", msg}, {"template", tpl},
-             {"dynamic_content", json::object()},
-             {"chat_info", {{"chat_id", 5}, {"chat_type", 2}, {"s_basemsgid", 9}}}},
-        logic));
+        "\"/></engines><tags><tag name=\"card_id\" value=\"card-1\"/>" + tags +
+        "</tags></text></msg>";
+    auto result = engine::toFuture(
+        prepare(json{{"msg_unique_key", "mk"},
+                     {"msg", msg},
+                     {"template", tpl},
+                     {"dynamic_content", json::object()},
+                     {"chat_info", {{"chat_id", 5}, {"chat_type", 2}, {"s_basemsgid", 9}}}},
+                logic));
     clock.flush();
     for (int i = 0; i < 50 && !result.isCompleted(); ++i) clock.advance(10);
     return result;
@@ -52,7 +57,8 @@ class OneElementCardTest : public CardTest {
   std::shared_ptr<T> element() {
     return std::dynamic_pointer_cast<T>(
         std::dynamic_pointer_cast<DCWidgetForward>(
-            logic.engine->rootGroup->findChildWidgetByViewId(elementId))->target());
+            logic.engine->rootGroup->findChildWidgetByViewId(elementId))
+            ->target());
   }
   void rebuild() {
     ViewBuildArgs args;
@@ -100,6 +106,26 @@ class OneElementCardTest : public CardTest {
       if (request["action"] == action) return Value(*answer);
       return Value();
     });
+  }
+  // Lets the shown card lay out, its timers run and its events arrive.
+  void settle() {
+    for (int i = 0; i < 5; ++i) {
+      QApplication::processEvents();
+      clock.flush();
+      clock.advance(10);
+    }
+  }
+  // The selection reports' action texts that begin with `prefix` ("time_selector:"
+  // and the like), in the order the host got them.
+  std::vector<std::string> selectionReports(const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const auto& m : host.sentMessages("local_report_others")) {
+      if (!m.params) continue;
+      const size_t at = m.params->find(prefix);
+      if (at != std::string::npos)
+        out.push_back(m.params->substr(at, m.params->find_first_of("\"\\,", at) - at));
+    }
+    return out;
   }
   std::vector<json> actionData(const std::string& action) {
     std::vector<json> out;

@@ -214,11 +214,13 @@ std::optional<User> UserManager::updateFrom(const nlohmann::ordered_json& object
   if (auto anon = object.find("isAnonymous"); anon != object.end() && anon->is_boolean())
     user.isAnonymous = anon->get<bool>();
   const User updated = user;
-  if (current && *id == current->imid.value_or(0)) {
+  // While the current user is unknown, reading its imid asks the host for it again.
+  if (*id == currentUid()) {
     // The user's own record changed: everyone else is learnt again.
-    current = updated;
+    if (current) current = updated;
     users.clear();
-    users[updated.imid.value_or(0)] = updated;
+    const int64_t uid = currentUid();
+    users[uid] = currentUser();
   }
   tell(updated);
   return updated;
@@ -227,7 +229,8 @@ std::optional<User> UserManager::updateFrom(const nlohmann::ordered_json& object
 void UserManager::updateCurrentUser(const std::optional<std::string>& json) {
   if (!json) return;
   try {
-    const auto object = parsed(json);
+    // An empty text is no JSON: its parse error is logged like any other.
+    const auto object = bounded_json::parseOrThrow<nlohmann::ordered_json>(*json);
     if (!object.is_object() || object.empty() || !object.contains("imid") ||
         !object["imid"].is_number_integer())
       return;

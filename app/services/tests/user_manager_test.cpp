@@ -134,8 +134,12 @@ TEST_F(UserManagerTest, UpdatesFromJson) {
   EXPECT_EQ(m.current->displayName, "Me");
   EXPECT_FALSE(m.current->roomId);
   EXPECT_EQ(m.users.size(), 1u);
-  UserManager::updateCurrentUser(std::string("{bad"));
-  EXPECT_EQ(logLines().back().rfind("[UserManager]--init current user info error, ", 0), 0u);
+  for (const char* bad : {"{bad", ""}) {
+    const size_t before = logLines().size();
+    UserManager::updateCurrentUser(std::string(bad));
+    ASSERT_EQ(logLines().size(), before + 1) << bad;
+    EXPECT_EQ(logLines().back().rfind("[UserManager]--init current user info error, ", 0), 0u);
+  }
 
   UserManager::updateUsers(std::string("[]"));
   UserManager::updateUsers(R"([{"imid":8},{"imid":9},{}])");
@@ -151,6 +155,33 @@ TEST_F(UserManagerTest, HostEventsReachTheManager) {
   AppRuntime::api2FrontImpl().toFrontMessageProc(
       NA2FrontMessage{"user_info_update", R"({"imid":77,"head":"a"})"});
   EXPECT_EQ(UserManager::cacheUserWithUid(77)->head, "a");
+}
+
+// Telling whether an update is the current user's own reads the current user, which while
+// unknown is asked of the host again.
+TEST_F(UserManagerTest, AnUpdateWhileTheCurrentUserIsUnknownAsksTheHostForIt) {
+  AppRuntime::instance().init();
+  Api2Front::setup(&AppRuntime::api2FrontImpl());
+  auto heard = std::make_shared<Heard>();
+  UserManager::registerListener(heard);
+  m.current.reset();
+  host.clearSent();
+  AppRuntime::api2FrontImpl().toFrontMessageProc(
+      NA2FrontMessage{"user_info_update", R"({"uid":42,"head":"a"})"});
+  EXPECT_EQ(heard->changed, std::vector<int64_t>{42});
+  ASSERT_FALSE(logLines().empty());
+  EXPECT_EQ(logLines().back(), "[UserManager]--当前用户不存在");
+  clock.flush();
+  EXPECT_EQ(host.sentMessages("event_get_cur_user").size(), 1u);
+  EXPECT_EQ(m.currentUid(), 1);
+  EXPECT_EQ(UserManager::cacheUserWithUid(42)->head, "a");
+
+  host.clearSent();
+  AppRuntime::api2FrontImpl().toFrontMessageProc(
+      NA2FrontMessage{"user_info_update", R"({"imid":43})"});
+  clock.flush();
+  EXPECT_TRUE(host.sentMessages("event_get_cur_user").empty());
+  EXPECT_EQ(heard->changed, (std::vector<int64_t>{42, 43}));
 }
 
 TEST(UserExtensionTest, LandlinePermission) {

@@ -15,8 +15,9 @@ constexpr int64_t kAlarmSpacingMs = 10'000;
 void report(bool& reporting, nlohmann::ordered_json info) {
   struct Scope {
     bool& flag;
-    explicit Scope(bool& f) : flag(f) { flag = true; }
-    ~Scope() { flag = false; }
+    const bool outer;
+    explicit Scope(bool& f) : flag(f), outer(f) { flag = true; }
+    ~Scope() { flag = outer; }
   } scope(reporting);
   engine::detach(
       SettingsUtil::logUpload(QELogType::commonEvent, std::move(info), "front_chn_alarm"));
@@ -42,9 +43,11 @@ void ChannelHostApiMonitor::recordNACallFront(const std::string& name, int64_t s
 }
 
 void ChannelHostApiMonitor::record(Direction d, const std::string& name, int64_t size) {
-  if (reporting_) return;
   const std::string page = AppRuntime::instance().lastRoutePath;
   if (size > dataMax) {
+    // The upload of an alarm is itself recorded; above the limit it would
+    // raise the next alarm, and that one the next, without end.
+    if (reporting_) return;
     report(reporting_, {{"reason", d.sizeReason},
             {"size", size},
             {"page", page},

@@ -39,7 +39,8 @@ class ChannelHostApiMonitor {
     const char* ratePrefix;
   };
   void record(Direction direction, const std::string& name, int64_t size);
-  // An alarm's own upload is a call to the host too; with a data limit set
-  // below an alarm's size, checking it would raise alarms without end.
+  // An alarm's own upload is a call to the host too, counted like any other;
+  // with a data limit set below an alarm's size, checking its size would
+  // raise alarms without end.
   bool reporting_ = false;
 };

@@ -203,6 +203,29 @@ TEST_F(ChannelHostApiMonitorTest, CallersCountCharactersAsUtf16AndNameUnnamedCal
   EXPECT_EQ(alarms()[0].at("message"), "na_2_f_data_alarm:Unknown2");
 }
 
+TEST_F(ChannelHostApiMonitorTest, ARateAlarmsUploadIsCountedAsACallToTheHost) {
+  auto& monitor = ChannelHostApiMonitor::instance();
+  struct Case {
+    void (ChannelHostApiMonitor::*record)(const std::string&, int64_t);
+    std::deque<int64_t> ChannelHostApiMonitor::*times;
+  };
+  for (const Case& c : {Case{&ChannelHostApiMonitor::recordFrontCallNA,
+                             &ChannelHostApiMonitor::frontToNACallTimes},
+                        Case{&ChannelHostApiMonitor::recordNACallFront,
+                             &ChannelHostApiMonitor::naToFrontCallTimes}}) {
+    settle(monitor);
+    monitor.frontToNACallTimes.clear();
+    monitor.naToFrontCallTimes.clear();
+    for (int i = 0; i < 1001; ++i) (monitor.*c.record)("ev", 1);
+    ASSERT_EQ(host.sentMessages("event_log_upload").size(), 1u);
+    // The window was cleared; then the alarm went to the host, one app-to-host call.
+    EXPECT_EQ(monitor.frontToNACallTimes.size(), 1u);
+    if (c.times == &ChannelHostApiMonitor::naToFrontCallTimes) {
+      EXPECT_TRUE(monitor.naToFrontCallTimes.empty());
+    }
+  }
+}
+
 TEST_F(ChannelHostApiMonitorTest, ADataLimitBelowAnAlarmsSizeRaisesOneAlarmACall) {
   // The service may set the limit lower than the alarm's own upload; the
   // upload is not checked again, so each oversized call gives one alarm.

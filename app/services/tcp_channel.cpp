@@ -28,6 +28,11 @@ QCoro::Task<Attempt> attempt(std::shared_ptr<BaseWrapperCommand> command,
   }
   const int64_t seq = *command->seq;
 
+  // Not awaited: a failed hand-over is an uncaught error of the engine and the
+  // command ends by its time-out. The reply comes in a later turn, after the
+  // entry below is made.
+  engine::detach(AppRuntime::instance().api2Host.sendCommand(command->toRecord()));
+
   auto& pending = TcpChannel::pendingCommands();
   engine::Completer<BaseResponse> completer;
   if (auto it = pending.find(seq); it != pending.end()) {
@@ -47,9 +52,6 @@ QCoro::Task<Attempt> attempt(std::shared_ptr<BaseWrapperCommand> command,
   } else {
     LogUtil::waring("TcpChannel", "sendCommand seq=" + std::to_string(seq));
   }
-  // Not awaited: a failed hand-over is an uncaught error of the engine and the
-  // command ends by its time-out.
-  engine::detach(AppRuntime::instance().api2Host.sendCommand(command->toRecord()));
 
   try {
     Attempt done{Attempt::Outcome::reply, {}};

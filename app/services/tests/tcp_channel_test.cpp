@@ -3,6 +3,7 @@
 #include "app/services/api2_front_impl.h"
 #include "app/services/api2_host_proxy.h"
 #include "app/services/base_command_processor.h"
+#include "app/services/host_api/host_api_codec.h"
 #include "app/services/tests/services_fixture.h"
 
 namespace {
@@ -152,6 +153,43 @@ TEST_F(TcpChannelTest, ANewerSendOfTheSameCommandSupersedesTheOlderWithItsOwnErr
   reply(*command->seq);
   ASSERT_TRUE(newer.isCompleted());
   EXPECT_NO_THROW(newer.get());
+}
+
+TEST_F(TcpChannelTest, TheCommandGoesToTheHostBeforeItsSendLogLine) {
+  struct Case {
+    std::shared_ptr<CommonRetryInfo> retry;
+    std::string line;  // after "[TcpChannel]--sendCommand "
+  };
+  const Case cases[] = {
+      {nullptr, "seq=5"},
+      {std::make_shared<CommonRetryInfo>(
+           CommonRetryInfo{"getGroupMembers", "getGroupMembers", 1, 0, 1, std::nullopt}),
+       "method=join seq=5, retry=1"},
+  };
+  for (const auto& c : cases) {
+    TcpChannel::pendingCommands().clear();
+    host.clearSent();
+    auto command = BaseWrapperCommand::create<JoinCommand>(c.retry);
+    command->seq = 5;
+    auto result = send(command);
+    // Where each step reached the host, in the order the host saw them.
+    std::optional<size_t> handed, logged;
+    const auto& sent = host.sent();
+    for (size_t i = 0; i < sent.size(); ++i) {
+      if (sent[i].channel == kApi2HostSendCommand && !handed) handed = i;
+      const auto* list = sent[i].message.getIf<channels::EncodableList>();
+      if (sent[i].channel != kApi2HostToHostMessage || !list || list->empty()) continue;
+      const auto* m = host_api::unwrap<Front2NAMessage>((*list)[0]);
+      if (m && m->event == "log_event" &&
+          Json::parse(*m->params).at("msg") == "[TcpChannel]--sendCommand " + c.line) {
+        logged = i;
+      }
+    }
+    ASSERT_TRUE(handed && logged) << c.line;
+    EXPECT_LT(*handed, *logged) << c.line;
+    reply(5);
+    EXPECT_NO_THROW(result.get()) << c.line;
+  }
 }
 
 TEST_F(TcpChannelTest, ACommandWithoutASequenceNumberIsNotHandedToTheHost) {

@@ -102,8 +102,10 @@ std::shared_ptr<HttpProxyCommand> HttpToTcp::parseProxyCommand(
 std::optional<HttpResponse> HttpToTcp::parseResponse(const HttpRequestOptions& options,
                                                      const std::optional<std::string>& body) const {
   if (!body || body->empty()) return std::nullopt;
+  // The head ends at the first blank line and the body at the next one.
   const size_t blank = body->find("\n\n");
   if (blank == std::string::npos) throw HttpProxyResponseError("proxied answer without a blank line");
+  const size_t bodyEnd = body->find("\n\n", blank + 2);
   const auto head = lines(body->substr(0, blank));
   const std::string& statusLine = head.front();
   const size_t s1 = statusLine.find(' ');
@@ -120,18 +122,16 @@ std::optional<HttpResponse> HttpToTcp::parseResponse(const HttpRequestOptions& o
   }
   if (s2 != std::string::npos) response.statusMessage = statusLine.substr(s2 + 1);
   for (size_t i = 1; i < head.size(); ++i) {
-    // A value keeps everything after the separator, colons included.
+    // The value is everything after the name's colon, as it stands: a value
+    // that holds colons itself (a time, an address) stays whole.
     const std::string& line = head[i];
-    size_t sep = line.find(": ");
-    size_t skip = 2;
-    if (sep == std::string::npos) {
-      sep = line.find(':');
-      skip = 1;
-    }
-    if (sep == std::string::npos) continue;
-    response.addHeader(line.substr(0, sep), line.substr(sep + skip));
+    const size_t sep = line.find(':');
+    if (sep == std::string::npos)
+      throw HttpProxyResponseError("proxied answer head line without a colon: " + line);
+    response.addHeader(line.substr(0, sep), line.substr(sep + 1));
   }
-  response.body = body->substr(blank + 2);
+  response.body = body->substr(
+      blank + 2, bodyEnd == std::string::npos ? std::string::npos : bodyEnd - blank - 2);
   auto parsed = bounded_json::parse<nlohmann::ordered_json>(response.body);
   if (parsed.is_discarded()) throw HttpProxyResponseError("proxied answer body is not JSON");
   response.data = std::move(parsed);

@@ -17,9 +17,7 @@
 class HttpProxyCommand : public BaseWrapperCommand {
  public:
   explicit HttpProxyCommand(std::string text)
-      : BaseWrapperCommand("common", "http_proxy", "1.0"), text_(std::move(text)) {
-    commandHead.reset();
-  }
+      : BaseWrapperCommand("common", "http_proxy", "1.0"), text_(std::move(text)) {}
   std::optional<std::string> createCommandBody() override { return text_; }
 
  private:
@@ -50,7 +48,7 @@ class HttpToTcp {
   QCoro::Task<std::optional<HttpResponse>> requestHttpProxy(HttpRequestOptions options);
   std::shared_ptr<HttpProxyCommand> parseProxyCommand(const HttpRequestOptions& options) const;
   // Null for a null or empty body; HttpProxyResponseError for text that is
-  // not a head, a blank line and a JSON body.
+  // not a head, a blank line and a JSON body (up to the next blank line).
   std::optional<HttpResponse> parseResponse(const HttpRequestOptions& options,
                                             const std::optional<std::string>& body) const;
 

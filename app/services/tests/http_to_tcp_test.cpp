@@ -50,7 +50,7 @@ TEST_F(HttpToTcpTest, WritesRequestsAsHttpText) {
     EXPECT_EQ(command->commandBody, c.text);
     EXPECT_EQ(command->key(), "http_proxy:common");
     EXPECT_EQ(command->version, "1.0");
-    EXPECT_FALSE(command->commandHead);
+    EXPECT_EQ(command->commandHead, std::optional<HeadMap>(HeadMap{}));
   }
 }
 
@@ -82,20 +82,27 @@ TEST_F(HttpToTcpTest, ReadsHttpTextAnswers) {
   auto response = tcp.parseResponse(
       request,
       std::string("HTTP/1.1 201 Created\nDate: Mon, 12:30:45\nSet-Cookie: a=1\nSet-Cookie: b=2\n"
-                  "X-Odd:no blank\n\n{\n\n\"a\": 1}"));
+                  "X-Odd:no blank\n\n{\"a\": 1}"));
   ASSERT_TRUE(response);
   EXPECT_EQ(response->statusCode, 201);
-  EXPECT_EQ(response->header("date"), std::vector<std::string>{"Mon, 12:30:45"});
-  EXPECT_EQ(response->header("set-cookie"), (std::vector<std::string>{"a=1", "b=2"}));
+  // A value is the text after the name's colon as it stands, blank and colons kept.
+  EXPECT_EQ(response->header("date"), std::vector<std::string>{" Mon, 12:30:45"});
+  EXPECT_EQ(response->header("set-cookie"), (std::vector<std::string>{" a=1", " b=2"}));
   EXPECT_EQ(response->header("x-odd"), std::vector<std::string>{"no blank"});
   EXPECT_EQ(response->data, nlohmann::ordered_json({{"a", 1}}));
 
   EXPECT_FALSE(tcp.parseResponse(request, std::nullopt));
   EXPECT_FALSE(tcp.parseResponse(request, std::string()));
-  for (const char* bad : {"HTTP/1.1 200 OK\n{}", "HTTP/1.1 200 OK\n\nnot json",
-                          "HTTP/1.1 abc OK\n\n{}", "nostatus\n\n{}"}) {
+  for (const char* bad :
+       {"HTTP/1.1 200 OK\n{}", "HTTP/1.1 200 OK\n\nnot json", "HTTP/1.1 abc OK\n\n{}",
+        "nostatus\n\n{}", "HTTP/1.1 200 OK\nNo-Colon\n\n{}", "HTTP/1.1 200 OK\n\n{\n\n\"a\": 1}"}) {
     EXPECT_THROW(tcp.parseResponse(request, std::string(bad)), HttpProxyResponseError) << bad;
   }
+  // The body is the piece between the first and the second blank line.
+  auto pieces = tcp.parseResponse(
+      request, std::string("HTTP/1.1 200 OK\n\n{\"b\": 2}\n\nafter the next blank line"));
+  ASSERT_TRUE(pieces);
+  EXPECT_EQ(pieces->data, nlohmann::ordered_json({{"b", 2}}));
 }
 
 TEST_F(HttpToTcpTest, LooksUpSwitchesAndTimeouts) {
@@ -149,6 +156,7 @@ TEST_F(HttpToTcpTest, DivertsMatchingRequestsAndFallsBackToHttp) {
     ASSERT_TRUE(until([&] { return !host.sentCommands().empty(); }));
     const BaseCommand sent = host.sentCommands().back();
     EXPECT_EQ(sent.superCommand, "http_proxy");
+    EXPECT_EQ(sent.commandHead, std::optional<HeadMap>(HeadMap{}));
     EXPECT_EQ(sent.commandBody->rfind("GET /api/meeting/list http/1.1\n", 0), 0u);
     if (c.answer) {
       host.onTCPResponse(BaseResponse{.superCommand = "http_proxy",

@@ -60,7 +60,6 @@
 #include "app/services/front_exception_catcher.h"
 #include "app/services/front_exception_pef_plugin.h"
 #include "app/services/fxc_reporter_custom.h"
-#include "app/services/package_info.h"
 #include "app/shell/app_runtime.h"
 #include "app/shell/controls/desktop_drop_down_panel.h"
 #include "app/shell/desktop_sovik_router.h"
@@ -76,6 +75,7 @@
 #include "platform/engine/window_picture.h"
 #include "platform/engine/window_shown.h"
 #include "platform/navigator/guarded_application.h"
+#include "platform/package_info/package_info.h"
 
 namespace {
 

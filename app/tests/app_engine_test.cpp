@@ -18,9 +18,7 @@
 #include "platform/host/config_report_events.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
-#include "platform/host/session_events.h"
 #include "platform/host/window_events.h"
-#include "platform/service/live_show_web_routes.h"
 
 namespace devhost {
 namespace {
@@ -83,7 +81,7 @@ class AppEngineTest : public ::testing::Test {
   }
 
   QTemporaryDir data_;
-  service::DynamicConfig config_;
+  const service::DynamicConfig config_;
   std::unique_ptr<DevHost> host_;
   std::unique_ptr<HostApiService> api_;
   std::unique_ptr<WindowEvents> windows_;
@@ -273,35 +271,6 @@ TEST_F(AppEngineTest, EveryEngineHasEachModulesReceiver) {
     EXPECT_FALSE(message.contains("no receiver for") || message.contains("no handler for"))
         << message.toStdString();
   }
-}
-
-// The user agent of a live-show share names the client's version, as its
-// package gives it, on the request the service gets.
-TEST_F(AppEngineTest, TheLiveShareUserAgentCarriesTheClientsVersion) {
-  SessionEvents session(*api_);
-  const service::LiveShowWebRoutes liveShow(session.web().server());
-  config_.setValue("live_lss_api_auth_code/ak", liveShow.accessKey());
-  config_.setValue("live_lss_api_auth_code/sk", liveShow.secretKey());
-  const EngineId id = openShown("/PromptPanel");
-  toFront(id, "share_live_config_info_to_chat",
-          R"({"liveId":"L1","liveUrl":"https://live/L1","subject":"All hands",)"
-          R"("isAutoShare":"1","sharedUser":[{"chatId":5,"chatType":2,"chatName":"Team"}]})");
-  const auto& requests = session.web().server().requests();
-  auto share = [&]() -> const service::HttpRequestRecord* {
-    for (const auto& r : requests)
-      if (r.path == service::LiveShowWebRoutes::kShowsPath) return &r;
-    return nullptr;
-  };
-  ASSERT_TRUE(waitUntil([&] { return share() != nullptr || gone_.count(id); }, 10000));
-  ASSERT_NE(share(), nullptr) << gone_[id];
-  const QJsonObject agent = QJsonDocument::fromJson(QByteArray::fromStdString(share()->body))
-                                .object()
-                                .value("userAgent")
-                                .toObject();
-  EXPECT_EQ(agent.value("version").toString().toStdString(), VELACORD_VERSION);
-  EXPECT_EQ(agent.value("plat").toString().toStdString(), "mac");
-  EXPECT_TRUE(waitUntil([&] { return liveShow.shares().size() == 1; }, 10000))
-      << "the service took the signed share";
 }
 
 TEST_F(AppEngineTest, HostAnswersTheWindowRequests) {

@@ -77,6 +77,7 @@
 #include "platform/host/window_events.h"
 #include "platform/host/window_notice.h"
 #include "platform/host/work_status_events.h"
+#include "platform/package_info/package_info.h"
 #include "platform/service/casting_web_routes.h"
 #include "platform/service/device_web_routes.h"
 #include "platform/service/im_web_routes.h"
@@ -144,6 +145,8 @@ int main(int argc, char** argv) {
   if (devhost::headless() && !std::getenv("QT_QPA_PLATFORM"))
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QCoreApplication app(argc, argv);
+  // The host process is the client's: it carries the client's version.
+  package_info::installApplicationVersion();
   // Lines reach a pipe in the order they are written, among the engines' own.
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   QCommandLineParser parser;
@@ -559,7 +562,7 @@ int main(int argc, char** argv) {
     if (castingPlugin && castingPlugin->castCodeServer())
       castServer = castingPlugin->castCodeServer()->address();
 #endif
-    devhost::WirelessWindowEvents wirelessWindow(hostApi, castServer, "dev");
+    devhost::WirelessWindowEvents wirelessWindow(hostApi, castServer, package_info::version());
     // The host draws that casting window itself; this paints what it would show.
     const devhost::CastingWindowPicture castingWindowPicture(host, windows, wirelessWindow);
     // A window opened without the meeting or call it shows has nothing of

@@ -1,0 +1,219 @@
+// The client's version, as its build gives it, in every kind of request that
+// names the application's version, each made by a real App engine that the
+// dev host starts: the feedback recordings' upload, the booking requests' user
+// agent, the smart recording's live stream and the live-show share.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/channels/standard_codec.h"
+#include "platform/engine/tests/qt_test_support.h"
+#include "platform/host/config_report_events.h"
+#include "platform/host/dev_host.h"
+#include "platform/host/host_api_service.h"
+#include "platform/host/main_meeting_engine.h"
+#include "platform/host/meeting_events.h"
+#include "platform/host/rtc_standin_host.h"
+#include "platform/host/session_events.h"
+#include "platform/host/window_events.h"
+#include "platform/service/embedded_web_service.h"
+#include "platform/service/live_show_web_routes.h"
+#include "platform/service/minutes_web_routes.h"
+
+namespace devhost {
+namespace {
+
+using channels::EncodableMap;
+using channels::EncodableValue;
+using engine::testing::qtApp;
+using engine::testing::waitUntil;
+using Json = nlohmann::ordered_json;
+
+class ClientVersionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qtApp();
+    ASSERT_TRUE(data_.isValid());
+    HostSettings settings;
+    settings.engineProgram = VELACORD_APP_ENGINE;
+    settings.dataDir = data_.filePath("data").toStdString();
+    host_ = std::make_unique<DevHost>(settings);
+    api_ = std::make_unique<HostApiService>(*host_);
+    installConfigAndReportEvents(*api_, config_);
+    installMeetingEvents(*api_, *host_);
+    // The meeting's state as the main engine tells the host.
+    api_->setEventHandler("conference_status_changed", [this](EngineId, const Front2NAMessage& m,
+                                                              HostApiService::Completion done) {
+      const Json state = Json::parse(m.params.value_or(""), nullptr, false);
+      if (state.is_object() && state.value("status", "") == "onGoing") ++inMeeting_;
+      done({}, std::nullopt);
+    });
+    session_ = std::make_unique<SessionEvents>(*api_);
+    rtc_ = std::make_unique<RtcStandinHost>(*host_);
+    windows_ = std::make_unique<WindowEvents>(*host_, *api_);
+    main_ = std::make_unique<MainMeetingEngine>(*host_, *windows_);
+    QObject::connect(host_.get(), &DevHost::engineGone,
+                     [this](qint64 id, const QString& why) { gone_[id] = why.toStdString(); });
+  }
+  void TearDown() override {
+    main_.reset();
+    windows_.reset();
+    rtc_.reset();
+    session_.reset();
+    api_.reset();
+    host_.reset();
+  }
+
+  // The first request the service got on `path` whose "op" is `op` (any
+  // when empty), waiting for it; null when none came.
+  const service::HttpRequestRecord* awaitRequest(const std::string& path,
+                                                 const std::string& op = {}) {
+    const service::HttpRequestRecord* found = nullptr;
+    waitUntil(
+        [&] {
+          for (const auto& r : session_->web().server().requests()) {
+            if (r.path == path && (op.empty() || r.queryValue("op") == op)) {
+              found = &r;
+              return true;
+            }
+          }
+          return false;
+        },
+        30000);
+    return found;
+  }
+
+  // The engines that are gone, and why, for a failure's message.
+  std::string goneEngines() const {
+    std::string out;
+    for (const auto& [id, why] : gone_) out += " engine " + std::to_string(id) + ": " + why;
+    return out;
+  }
+
+  static Json bodyOf(const service::HttpRequestRecord& r) {
+    return Json::parse(r.body, nullptr, false);
+  }
+
+  QTemporaryDir data_;
+  service::DynamicConfig config_;
+  std::unique_ptr<DevHost> host_;
+  std::unique_ptr<HostApiService> api_;
+  std::unique_ptr<SessionEvents> session_;
+  std::unique_ptr<RtcStandinHost> rtc_;
+  std::unique_ptr<WindowEvents> windows_;
+  std::unique_ptr<MainMeetingEngine> main_;
+  std::map<EngineId, std::string> gone_;
+  int inMeeting_ = 0;
+};
+
+// The build's version; a build that gives none would make every check below
+// compare empty texts.
+std::string buildVersion() {
+  const std::string version = VELACORD_VERSION;
+  EXPECT_FALSE(version.empty());
+  return version;
+}
+
+// A recordings upload that failed before is tried again as the main meeting
+// engine starts; the upload the host performs names the client's version.
+TEST_F(ClientVersionTest, TheRecordingsUploadNamesTheClientsVersion) {
+  QDir recordings(data_.filePath("recordings"));
+  ASSERT_TRUE(recordings.mkpath("."));
+  QFile file(recordings.filePath("42_9001_1767225600000.pcm"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("sound");
+  file.close();
+  const Json failed{{"cid", 9001}, {"feedbackPath", recordings.path().toStdString()}};
+  host_->store().set("kVoipRecordFilePathKey",
+                     channels::StandardMessageCodec().encode(EncodableValue(failed.dump())));
+
+  host_->openWindow("/ConfMainWindow", "en");
+  const auto* upload = awaitRequest(service::EmbeddedWebService::kUploadPath);
+  ASSERT_NE(upload, nullptr) << "no upload" << goneEngines();
+  EXPECT_EQ(upload->queryValue("type"), "voip_feedback");
+  EXPECT_EQ(upload->queryValue("version"), buildVersion());
+}
+
+// Joining by a dial-in number asks the booking service about it first; the
+// request's user agent names the client's version.
+TEST_F(ClientVersionTest, TheBookingUserAgentNamesTheClientsVersion) {
+  main_->deliver("main_engine_join_meeting_by_pin",
+                 EncodableValue(EncodableMap{
+                     {"pin", "123456789"},
+                     {"conf_info", EncodableMap{{"pin", "123456789"}}},
+                 }),
+                 "en");
+  const auto* query = awaitRequest("/voip/api/meeting/booking/", "pstn_query");
+  ASSERT_NE(query, nullptr) << "no booking query" << goneEngines();
+  const Json body = bodyOf(*query);
+  ASSERT_TRUE(body.is_object()) << query->body;
+  EXPECT_EQ(body["pin"], "123456789");
+  ASSERT_TRUE(body["user_agent"].is_object()) << query->body;
+  EXPECT_EQ(body["user_agent"]["plat"], "mac");
+  EXPECT_EQ(body["user_agent"]["multi_ver"], "9.8");
+  EXPECT_EQ(body["user_agent"]["version"], buildVersion());
+}
+
+// The user starts a meeting and, as its host, starts smart recording: the
+// request for the recording's live stream names the client's version.
+TEST_F(ClientVersionTest, TheSmartRecordingsLiveStreamNamesTheClientsVersion) {
+  main_->deliver("main_engine_start_conference",
+                 EncodableValue(EncodableMap{{"conf_name", "Version check"},
+                                             {"conf_info", EncodableMap{}},
+                                             {"members", channels::EncodableList{}}}),
+                 "en");
+  ASSERT_TRUE(waitUntil([&] { return inMeeting_ > 0; }, 30000))
+      << "the meeting never started" << goneEngines();
+  const EngineId main = main_->running();
+  ASSERT_NE(main, 0);
+  windows_->deliverMeetingCommand(main, "record_click", EncodableValue(EncodableMap{}));
+  const auto* live = awaitRequest(service::MinutesWebRoutes::kLivePath, "meeting_record");
+  ASSERT_NE(live, nullptr) << "no live stream asked for" << goneEngines();
+  const Json body = bodyOf(*live);
+  ASSERT_TRUE(body.is_object()) << live->body;
+  EXPECT_EQ(body["is_meeting_record"], 1);
+  ASSERT_TRUE(body["user_agent"].is_object()) << live->body;
+  EXPECT_EQ(body["user_agent"]["multi_ver"], "9.1");
+  EXPECT_EQ(body["user_agent"]["plat"], "mac");
+  EXPECT_EQ(body["user_agent"]["version"], buildVersion());
+}
+
+// The user agent of a live-show share names the client's version on the
+// request the service gets, and the service takes the signed share.
+TEST_F(ClientVersionTest, TheLiveShareUserAgentNamesTheClientsVersion) {
+  const service::LiveShowWebRoutes liveShow(session_->web().server());
+  config_.setValue("live_lss_api_auth_code/ak", liveShow.accessKey());
+  config_.setValue("live_lss_api_auth_code/sk", liveShow.secretKey());
+  const EngineId id = host_->openWindow("/PromptPanel", "en");
+  ASSERT_TRUE(
+      waitUntil([&] { return windows_->shownPages().count(id) || gone_.count(id); }, 20000));
+  bool answered = false;
+  api_->toFrontMessage(
+      id,
+      NA2FrontMessage{
+          "share_live_config_info_to_chat",
+          R"({"liveId":"L1","liveUrl":"https://live/L1","subject":"All hands",)"
+          R"("isAutoShare":"1","sharedUser":[{"chatId":5,"chatType":2,"chatName":"Team"}]})"},
+      [&](const EncodableValue&) { answered = true; });
+  const auto* share = awaitRequest(service::LiveShowWebRoutes::kShowsPath, "share_live");
+  ASSERT_NE(share, nullptr) << "no share" << goneEngines();
+  const Json body = bodyOf(*share);
+  ASSERT_TRUE(body.is_object()) << share->body;
+  ASSERT_TRUE(body["userAgent"].is_object()) << share->body;
+  EXPECT_EQ(body["userAgent"]["plat"], "mac");
+  EXPECT_EQ(body["userAgent"]["version"], buildVersion());
+  EXPECT_TRUE(waitUntil([&] { return liveShow.shares().size() == 1; }, 10000))
+      << "the service took the signed share";
+  EXPECT_TRUE(answered);
+}
+
+}  // namespace
+}  // namespace devhost

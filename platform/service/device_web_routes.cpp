@@ -70,9 +70,11 @@ void DeviceWebRoutes::confirm(std::shared_ptr<HttpExchange> ex) {
     ex->respondJson(200, json({{"code", 401}, {"msg", "device not authorised"}}));
     return;
   }
-  ex->respondJson(200, json({{"code", 200},
-                             {"device_uid", static_cast<qint64>(device_.device().deviceUid)},
-                             {"auth_token", QString::fromStdString(*token)}}));
+  QJsonObject answer{{"code", 200},
+                     {"device_uid", static_cast<qint64>(device_.device().deviceUid)}};
+  // A service without tokens leaves the key out.
+  if (!token->empty()) answer.insert("auth_token", QString::fromStdString(*token));
+  ex->respondJson(200, json(answer));
 }
 
 // {"param": [{"uid", "ims"}, ...]}: the records of the uids the directory

@@ -81,8 +81,17 @@ std::optional<RoomDevice> RoomDeviceService::lookUp(const std::string& roomCode,
 std::optional<std::string> RoomDeviceService::authorise(int64_t agentId,
                                                         const std::string& deviceId) {
   if (agentId != device_.agentId || deviceId != device_.deviceId) return std::nullopt;
-  token_ = freshToken();
+  token_ = tokenless_ ? std::string() : freshToken();
   return token_;
+}
+
+void RoomDeviceService::setTokenless(bool tokenless) {
+  tokenless_ = tokenless;
+  if (tokenless) {
+    token_ = std::string();
+  } else {
+    token_.reset();
+  }
 }
 
 void RoomDeviceService::send(const TcpCommand& command) {

@@ -94,6 +94,10 @@ class RoomDeviceService {
   // The service stops taking the current token (a client elsewhere took the
   // room, or it timed out): the next device event gets 402.
   void expireToken() { token_.reset(); }
+  // A service that links without tokens: its authorisation hands out the
+  // empty token (the answer has no "auth_token"), and the device takes, from
+  // now on, the events whose head token is empty and answers them with it.
+  void setTokenless(bool tokenless);
   const std::optional<std::string>& token() const { return token_; }
 
   void send(const TcpCommand& command);
@@ -133,6 +137,7 @@ class RoomDeviceService {
   RoomDevice device_;
   std::string language_ = "zh";
   std::optional<std::string> token_;
+  bool tokenless_ = false;
   bool silent_ = false;
   bool hold_ = false;
   std::vector<TcpPacket> held_;

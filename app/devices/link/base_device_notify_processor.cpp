@@ -51,9 +51,10 @@ void BaseDeviceNotifyProcessor::onNotify(const BaseWrapperNotifyResponse& notify
     return;
   }
   const CDeviceEventEntity& event = response->eventEntity;
-  // Only the current link's token passes: with no link, nothing does.
-  const DeviceLinkInfo& link = DeviceLinkInfo::instance();
-  if (!link.hasAuthToken() || !event.authToken || *event.authToken != link.authToken()) return;
+  // Only the current link's token passes. With no link, or a service that
+  // gave none, the current token reads as "": a notify that carries the
+  // empty token passes, one without the head does not.
+  if (!event.authToken || *event.authToken != DeviceLinkInfo::instance().authToken()) return;
   onDeviceEventNotifyResponse(event);
 }
 

@@ -4,7 +4,8 @@
 // command's seq, and hands the command over without waiting for its reply;
 // a reply 402 (the service no longer takes the token) starts the
 // re-confirmation. Receiving screens every "device:event_notify": only a
-// notify that carries the token of the current link goes on.
+// notify that carries the token of the current link ("" while none is held)
+// goes on.
 #include <qcoro/qcorotask.h>
 
 #include <cstdint>

@@ -82,6 +82,24 @@ TEST_F(SmartDeviceEntrancePageTest, ARouteWithARoomCodeLinksAtOnceAndShowsTheLin
   EXPECT_FALSE(page->codeArea()->canConnect());
 }
 
+// A device service that links without tokens: the link holds the empty token
+// and the device answers with it, so the room links and shows its functions.
+TEST_F(SmartDeviceEntrancePageTest, AServiceWithoutTokensLinksTheRoomAllTheSame) {
+  world.roomDevice().setTokenless(true);
+  auto* page = open("/SmartDeviceEntrancePage?linkCode=" + roomCode());
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(settle([&] {
+    const auto& list = FuncListModel::instance().funcListInUIState->funcList;
+    return state().linkStatus == LinkStatus::Connected && !list.empty() && list[0].enable;
+  }));
+  frame();
+  EXPECT_EQ(device_link::DeviceLinkInfo::instance().authToken(), "");
+  ASSERT_NE(page->connectedView(), nullptr);
+  EXPECT_TRUE(page->connectedView()->isVisible());
+  EXPECT_EQ(functionsSent(7), 1u);
+  EXPECT_TRUE(uncaught.empty());
+}
+
 // A tap is the primary button released inside the control: a secondary
 // click, or a press that ends outside, does nothing.
 TEST_F(SmartDeviceEntrancePageTest, OnlyAPrimaryClickInsideTapsTheLinkedPagesControls) {

@@ -146,18 +146,28 @@ class NotifyScreeningTest : public DeviceLinkTest {
 
 TEST_F(NotifyScreeningTest, OnlyTheCurrentLinksTokenPasses) {
   const std::string answer = R"(<device type="3" func_id="28" func_type="2" func_seq="9"/>)";
-  // With no link held, nothing passes, not even an empty token.
-  for (std::optional<std::string> token :
-       {std::optional<std::string>(""), std::optional<std::string>()}) {
-    push(notify(token, answer));
-    EXPECT_TRUE(dispatched.empty());
-  }
-  device_link::DeviceLinkInfo::instance().setAuthToken("tok-abc");
   struct Case {
     const char* name;
     BaseResponse response;
     bool passes;
   };
+  // With no link held, or a link the service gave no token, the current
+  // token reads as "": only a head with the empty token passes.
+  const Case unlinked[] = {
+      {"the empty token", notify("", answer), true},
+      {"no token", notify(std::nullopt, answer), false},
+      {"a token", notify("tok-abc", answer), false},
+  };
+  for (const std::optional<std::string> stored :
+       {std::optional<std::string>(), std::optional<std::string>("")}) {
+    device_link::DeviceLinkInfo::instance().setAuthToken(stored);
+    for (const auto& c : unlinked) {
+      dispatched.clear();
+      push(c.response);
+      EXPECT_EQ(dispatched.size(), c.passes ? 1u : 0u) << c.name << (stored ? ", stored \"\"" : "");
+    }
+  }
+  device_link::DeviceLinkInfo::instance().setAuthToken("tok-abc");
   const Case cases[] = {
       {"the link's token", notify("tok-abc", answer), true},
       {"one character off", notify("tok-abd", answer), false},

@@ -172,6 +172,73 @@ TEST_F(LinkChannelTest, NoAnswerFailsAfterFiveSecondsAndALateOneIsOnlyDispatched
   EXPECT_EQ(dispatched[0].funcSeq, deviceEvents()[1].seq);
 }
 
+// With no link held, or a link whose service gave no token, the current token
+// reads as "": the device's answer with the empty head token completes the
+// waiting request before its 5 s run out and is dispatched; a notify with
+// another token, or without the head, is dropped.
+class TokenlessLinkTest : public LinkChannelTest {
+ protected:
+  TokenlessLinkTest() { world.roomDevice().setTokenless(true); }
+
+  void expectOnlyTheEmptyHeadTokenAnswers() {
+    dispatched.clear();
+    world.roomDevice().holdAnswers(true);
+    const size_t before = deviceEvents().size();
+    auto waiting = start(LinkChannel::getInstance().startLinkSmartDevice());
+    ASSERT_TRUE(settle([&] { return deviceEvents().size() == before + 1; }));
+    const SentCommand request = deviceEvents().back();
+    EXPECT_EQ(request.head("auth_token"), "");
+
+    const std::string body = "<device type=\"3\" func_id=\"7\" func_type=\"2\" func_seq=\"" +
+                             std::to_string(request.seq) + "\" res_code=\"200\"/>";
+    for (const std::optional<std::string> token :
+         {std::optional<std::string>("tok-abc"), std::optional<std::string>()}) {
+      service::TcpPacket foreign{.notify = true,
+                                 .superCommand = "device",
+                                 .command = "event_notify",
+                                 .version = "4.4",
+                                 .body = body,
+                                 .code = 200};
+      if (token) foreign.heads = {{"auth_token", *token}};
+      host.onTCPResponse(toBaseResponse(foreign));
+      settle([] { return false; }, 20);
+      EXPECT_TRUE(dispatched.empty()) << token.value_or("no head");
+      EXPECT_FALSE(waiting.isCompleted()) << token.value_or("no head");
+    }
+    EXPECT_EQ(DeviceLinkProcolSender::waitingCount(), 1u);
+
+    clock.advance(4999);
+    ASSERT_FALSE(waiting.isCompleted());
+    world.roomDevice().releaseAnswers(false);
+    ASSERT_TRUE(settle([&] { return waiting.isCompleted(); }, 2000));
+    const DeviceEventEntity answer = waiting.get();
+    EXPECT_EQ(answer.funcSeq, request.seq);
+    EXPECT_EQ(answer.funcId, 7);
+    EXPECT_EQ(answer.resCode, 200);
+    EXPECT_EQ(answer.authToken, "");
+    ASSERT_EQ(dispatched.size(), 1u);
+    EXPECT_EQ(dispatched[0].funcSeq, request.seq);
+    EXPECT_EQ(DeviceLinkProcolSender::waitingCount(), 0u);
+    world.roomDevice().holdAnswers(false);
+    EXPECT_TRUE(uncaught.empty());
+  }
+};
+
+TEST_F(TokenlessLinkTest, WithNoLinkHeldOnlyTheEmptyHeadTokenAnswers) {
+  expectOnlyTheEmptyHeadTokenAnswers();
+}
+
+TEST_F(TokenlessLinkTest, ALinkWithoutATokenIsAnsweredOnlyWithTheEmptyHeadToken) {
+  // The service's authorisation carries no token: the link holds "".
+  const DeviceEventEntity answer = linkByCode();
+  EXPECT_EQ(answer.funcId, 7);
+  ASSERT_EQ(server.requests().size(), 2u);
+  EXPECT_EQ(server.requests()[1].path, "/gecs/auth/confirm");
+  EXPECT_EQ(DeviceLinkInfo::instance().deviceUid, 4200000101);
+  EXPECT_EQ(DeviceLinkInfo::instance().authToken(), "");
+  expectOnlyTheEmptyHeadTokenAnswers();
+}
+
 // Nobody waits for a device event's own reply: when none comes, the command's
 // time-out is the engine's uncaught error, and the event's number was given
 // at once.

@@ -128,6 +128,7 @@ std::variant<std::monostate, bool, std::string> codingOf(const QByteArray& head)
 struct Progress {
   bool requestSent = false;
   bool uploading = false;
+  bool uploaded = false;  // the whole body is sent
   bool timedOut = false;
   bool tooLarge = false;
   // The body's bytes as they came, before any decoding.
@@ -223,8 +224,9 @@ HttpClientError bodyTooLarge() {
 }
 
 HttpErrorType timeoutKind(const Progress& p) {
-  if (p.requestSent) return HttpErrorType::receiveTimeout;
-  return p.uploading ? HttpErrorType::sendTimeout : HttpErrorType::connectTimeout;
+  if (p.uploading && !p.uploaded) return HttpErrorType::sendTimeout;
+  if (p.requestSent || p.uploaded) return HttpErrorType::receiveTimeout;
+  return HttpErrorType::connectTimeout;
 }
 
 const char* timeoutText(HttpErrorType type) {
@@ -358,6 +360,11 @@ HttpClient::HttpClient(int64_t timeoutMs, std::string defaultContentType)
   manager_->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
 }
 
+HttpClient::HttpClient(PhaseTimeouts timeouts, std::string defaultContentType)
+    : HttpClient(int64_t{0}, std::move(defaultContentType)) {
+  phases_ = timeouts;
+}
+
 HttpClient::~HttpClient() = default;
 
 void HttpClient::addInterceptor(std::unique_ptr<HttpInterceptor> interceptor) {
@@ -388,13 +395,15 @@ struct HttpClient::Use {
   std::shared_ptr<QNetworkAccessManager> manager;
   std::vector<std::shared_ptr<HttpInterceptor>> interceptors;
   int64_t timeoutMs;
+  std::optional<PhaseTimeouts> phases;
   std::string defaultContentType;
   std::function<bool(int)> validateStatus;
   std::shared_ptr<int> inFlight;
 };
 
 HttpClient::Use HttpClient::use() const {
-  return Use{manager_, interceptors_, timeoutMs_, defaultContentType_, validateStatus_, inFlight_};
+  return Use{manager_,           interceptors_,   timeoutMs_, phases_,
+             defaultContentType_, validateStatus_, inFlight_};
 }
 
 // Not coroutines themselves: what the request uses is taken now, and the client may go while the
@@ -493,15 +502,13 @@ QCoro::Task<HttpResponse> HttpClient::send(const Use& use, const HttpRequestOpti
   std::shared_ptr<int> inFlight = use.inFlight;
   ++*inFlight;
   auto progress = std::make_shared<Progress>();
-  QObject::connect(reply, &QNetworkReply::requestSent, reply,
-                   [progress] { progress->requestSent = true; });
-  QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
-                   [progress](qint64 sent, qint64) { progress->uploading |= sent > 0; });
-  const int64_t limit = options.timeoutMs > 0 ? options.timeoutMs : use.timeoutMs;
-  engine::TimerId timer = 0;
-  if (limit > 0) {
-    QPointer<QNetworkReply> guarded(reply);
-    timer = engine::Scheduler::current().singleShot(limit, [guarded, progress, done, limit] {
+  auto timer = std::make_shared<engine::TimerId>(0);
+  // (Re)starts the limit of the phase the request is in.
+  auto arm = [timer, progress, done, guarded = QPointer<QNetworkReply>(reply)](int64_t limit) {
+    engine::Scheduler::current().cancel(*timer);
+    *timer = 0;
+    if (limit <= 0 || progress->timedOut) return;
+    *timer = engine::Scheduler::current().singleShot(limit, [guarded, progress, done, limit] {
       progress->timedOut = true;
       // The waiter learns of the time-out here, before the abort: it may drop
       // the client and its replies with it, which must not happen inside the
@@ -511,7 +518,29 @@ QCoro::Task<HttpResponse> HttpClient::send(const Use& use, const HttpRequestOpti
           kind, std::string(timeoutText(kind)) + " after " + std::to_string(limit) + " ms"));
       if (guarded) guarded->abort();
     });
-  }
+  };
+  const std::optional<PhaseTimeouts> phases =
+      options.timeoutMs > 0 ? std::nullopt : use.phases;
+  // The network library tells of the request sent once its first bytes are out, body or not:
+  // a body is sent when the upload reports all of it.
+  QObject::connect(reply, &QNetworkReply::requestSent, reply, [progress, phases, arm] {
+    progress->requestSent = true;
+    if (phases && !progress->uploading) arm(phases->receiveMs);
+  });
+  QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
+                   [progress, phases, arm](qint64 sent, qint64 total) {
+                     if (sent <= 0) return;
+                     const bool whole = total > 0 && sent >= total;
+                     if (!progress->uploading) {
+                       progress->uploading = true;
+                       if (phases && !whole) arm(phases->sendMs);
+                     }
+                     if (whole && !progress->uploaded) {
+                       progress->uploaded = true;
+                       if (phases) arm(phases->receiveMs);
+                     }
+                   });
+  arm(phases ? phases->connectMs : options.timeoutMs > 0 ? options.timeoutMs : use.timeoutMs);
   auto body = std::make_shared<std::string>();
   const std::function<bool(int)> validate = use.validateStatus;
   QObject::connect(reply, &QNetworkReply::readyRead, reply,
@@ -534,7 +563,7 @@ QCoro::Task<HttpResponse> HttpClient::send(const Use& use, const HttpRequestOpti
                    });
   QObject::connect(reply, &QNetworkReply::finished, reply, [=] {
     --*inFlight;
-    engine::Scheduler::current().cancel(timer);
+    engine::Scheduler::current().cancel(*timer);
     reply->deleteLater();
     const QByteArray rest = reply->isOpen() ? reply->readAll() : QByteArray();
     progress->received += rest.size();

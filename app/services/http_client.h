@@ -140,8 +140,19 @@ class HttpClient {
   // A longer one fails the request with HttpBodyTooLargeError. Streamed bodies are not kept.
   static constexpr size_t kMaxBodyBytes = 32u * 1024 * 1024;
 
-  // `defaultContentType` goes with bodies that have no "content-type" head.
+  // Limits of a request's phases, each timed from the phase's start: connecting, sending the
+  // request, and receiving the answer once the request is sent. 0: none.
+  struct PhaseTimeouts {
+    int64_t connectMs = 0;
+    int64_t sendMs = 0;
+    int64_t receiveMs = 0;
+  };
+
+  // `timeoutMs` limits the whole request (0: no limit). `defaultContentType` goes with bodies
+  // that have no "content-type" head.
   explicit HttpClient(int64_t timeoutMs, std::string defaultContentType = "application/json");
+  // Each phase within its own limit; a request's own timeoutMs still limits it whole.
+  explicit HttpClient(PhaseTimeouts timeouts, std::string defaultContentType = "application/json");
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
@@ -173,6 +184,7 @@ class HttpClient {
                                         PieceSink onPiece);
 
   int64_t timeoutMs_;
+  std::optional<PhaseTimeouts> phases_;
   std::string defaultContentType_;
   std::shared_ptr<QNetworkAccessManager> manager_;
   std::vector<std::shared_ptr<HttpInterceptor>> interceptors_;

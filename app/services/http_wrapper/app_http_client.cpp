@@ -54,7 +54,8 @@ std::unique_ptr<AppHttpClient>& client() {
 
 }  // namespace
 
-AppHttpClient::AppHttpClient() : client_(kTimeoutMs, "application/json") {
+AppHttpClient::AppHttpClient()
+    : client_(HttpClient::PhaseTimeouts{kTimeoutMs, kTimeoutMs, kTimeoutMs}, "application/json") {
   client_.addInterceptor(std::make_unique<AppLogInterceptor>());
   // Redirects are answers to look at, not failures.
   client_.setValidateStatus([](int status) { return status >= 200 && status < 400; });

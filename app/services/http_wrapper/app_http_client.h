@@ -1,6 +1,6 @@
 #pragma once
 // The HTTP wrapper package's client, for multipart uploads of the device
-// pages: fixed 60 s limits, no proxy, every outcome an ApiResponse.
+// pages: 60 s each to connect, send and receive, no proxy, every outcome an ApiResponse.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -1,5 +1,7 @@
 #include "app/services/http_wrapper/app_http_client.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <fstream>
 
@@ -84,6 +86,79 @@ TEST_F(HttpWrapperTest, TimesOutAfterSixtySeconds) {
   ASSERT_TRUE(settle(result));
   ASSERT_TRUE(result.get().error);
   EXPECT_EQ(result.get().error->typeName(), "NetworkException");
+}
+
+// Connecting, sending and receiving each have their own 60 s: an upload that stalls for 50 s and
+// an answer that takes 20 s more is no time-out, an upload that stalls for 60 s is one.
+TEST_F(HttpWrapperTest, SendingAndReceivingHaveSixtySecondsEach) {
+  QTemporaryDir dir;
+  const std::string file = dir.filePath(QStringLiteral("big.bin")).toStdString();
+  {
+    // More than the sockets' buffers hold, so the upload waits for the server to read.
+    std::ofstream out(file, std::ios::binary);
+    const std::string chunk(1 << 20, 'x');
+    for (int i = 0; i < 32; ++i) out << chunk;
+  }
+  struct Case {
+    int64_t stalledMs;  // the upload waits this long for the server to read
+    std::optional<int64_t> answeredAfterMs;  // then the answer takes this long; none: no answer
+    std::string outcome;
+  };
+  const Case cases[] = {
+      {50000, 20000, "ok"},
+      {60000, std::nullopt, "code:-1--message=Sending timed out after 60000 ms"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stalledMs);
+    // Accepts nothing until resumed: the connection waits in the listen queue.
+    QTcpServer stalled;
+    ASSERT_TRUE(stalled.listen(QHostAddress::LocalHost));
+    stalled.pauseAccepting();
+    QTcpSocket* peer = nullptr;
+    QByteArray request;
+    bool readAll = false;
+    QObject::connect(&stalled, &QTcpServer::newConnection, [&] {
+      peer = stalled.nextPendingConnection();
+      QObject::connect(peer, &QTcpSocket::readyRead, peer, [&] {
+        request += peer->readAll();
+        const qsizetype head = request.indexOf("\r\n\r\n");
+        if (head < 0) return;
+        const QByteArray lower = request.left(head).toLower();
+        const qsizetype at = lower.indexOf("content-length:");
+        const qsizetype end = lower.indexOf("\r\n", at);
+        const qint64 length = lower.mid(at + 15, end - at - 15).trimmed().toLongLong();
+        readAll = request.size() >= head + 4 + length;
+      });
+    });
+    const std::string url =
+        "http://127.0.0.1:" + std::to_string(stalled.serverPort()) + "/upload";
+    auto result = start(http_wrapper::HttpUtils::postForm(url, FormData{{"f", FormFile{file}}}));
+    // Real time for the upload to fill the buffers.
+    until([] { return false; }, 300);
+    clock.advance(c.stalledMs - 1);
+    engine::testing::drainEvents();
+    ASSERT_FALSE(result.isCompleted());
+    clock.advance(1);
+    if (!c.answeredAfterMs) {
+      ASSERT_TRUE(settle(result));
+      ASSERT_TRUE(result.get().error);
+      EXPECT_EQ(result.get().error->typeName(), "NetworkException");
+      EXPECT_EQ(result.get().error->toString(), c.outcome);
+      continue;
+    }
+    stalled.resumeAccepting();
+    ASSERT_TRUE(until([&] { return readAll; }, 30000));
+    // Real time for the client to see its request sent.
+    until([] { return false; }, 300);
+    clock.advance(*c.answeredAfterMs);
+    engine::testing::drainEvents();
+    ASSERT_FALSE(result.isCompleted()) << result.get().toString();
+    const QByteArray answer =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}";
+    peer->write(answer);
+    ASSERT_TRUE(settle(result));
+    EXPECT_TRUE(result.get().ok) << result.get().toString();
+  }
 }
 
 TEST_F(HttpWrapperTest, PostsMultipartFormsAndLogsWithoutSecrets) {

@@ -1,7 +1,8 @@
 // The client's version, as its build gives it, in every kind of request that
 // names the application's version, each made by a real App engine that the
 // dev host starts: the feedback recordings' upload, the booking requests' user
-// agent, the smart recording's live stream and the live-show share.
+// agent, the smart recording's live stream and the live-show share; and in the
+// client information the host program gives the casting pages.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -23,6 +24,7 @@
 #include "platform/host/meeting_events.h"
 #include "platform/host/rtc_standin_host.h"
 #include "platform/host/session_events.h"
+#include "platform/host/tests/host_process_support.h"
 #include "platform/host/window_events.h"
 #include "platform/service/embedded_web_service.h"
 #include "platform/service/live_show_web_routes.h"
@@ -213,6 +215,18 @@ TEST_F(ClientVersionTest, TheLiveShareUserAgentNamesTheClientsVersion) {
   EXPECT_TRUE(waitUntil([&] { return liveShow.shares().size() == 1; }, 10000))
       << "the service took the signed share";
   EXPECT_TRUE(answered);
+}
+
+// The casting pages ask the host for its client information as they start; the
+// host program answers with the client's version.
+TEST(ClientVersionHostTest, TheHostProgramsClientInformationNamesTheClientsVersion) {
+  const QByteArray asked = R"(get_client_info::{"client_version":)";
+  const QByteArray out = testing::runHostUntil(VELACORD_HOST_PROGRAM, VELACORD_APP_ENGINE,
+                                               {"--page", "/WirelessFeMainPage"}, {asked});
+  const qsizetype at = out.indexOf(asked);
+  ASSERT_GE(at, 0) << out.toStdString();
+  const QByteArray line = out.mid(at + asked.size(), out.indexOf('\n', at) - at - asked.size());
+  EXPECT_EQ(line.toStdString(), "\"" + buildVersion() + "\"}") << out.toStdString();
 }
 
 }  // namespace

@@ -66,12 +66,6 @@ QCoro::Task<bool> QELogUtil::uploadVoIPRecordFiles(int64_t uid, std::string trac
     LogUtil::error(kTag, "压缩失败 cid:" + cid + " traceID:" + traceId + " (no conference id)");
     co_return false;
   }
-  const std::string token = ClientSettings::instance().logUploadToken;
-  if (token.empty()) {
-    LogUtil::error(kTag, "上传失败 cid:" + cid +
-                             " traceID:" + traceId + " (VELACORD_LOG_UPLOAD_TOKEN is not set)");
-    co_return false;
-  }
   // A folder of our own (mode 0700): a fixed name in the shared temporary
   // folder could already be someone else's file or link.
   QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/velacord-upload-XXXXXX"));
@@ -93,7 +87,7 @@ QCoro::Task<bool> QELogUtil::uploadVoIPRecordFiles(int64_t uid, std::string trac
       {"version", QCoreApplication::applicationVersion().toStdString()},
       {"logname", cid},
       {"uid", uid},
-      {"signature", signature(token, nonce, timestamp)},
+      {"signature", signature(ClientSettings::instance().logUploadToken, nonce, timestamp)},
       {"timestamp", timestamp},
       {"file_ext", "zip"},
       {"trace_id", traceId},

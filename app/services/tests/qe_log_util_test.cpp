@@ -160,20 +160,32 @@ TEST_F(QELogUtilTest, UploadsASignedArchiveThroughTheHostAndRemovesIt) {
   }
 }
 
-TEST_F(QELogUtilTest, RefusesWithoutTokenOrConferenceId) {
-  struct Case {
-    std::string token, traceId;
-  };
-  const Case cases[] = {{"", "42_9001_1"}, {"t", "42"}, {"t", "42__1"}, {"t", "42_.._1"},
-                        {"t", "42_a/b_1"}};
-  for (const auto& c : cases) {
-    ClientSettings::instance().logUploadToken = c.token;
-    auto result = start(QELogUtil().uploadVoIPRecordFiles(42, c.traceId, "mac",
-                                                          folder.path().toStdString()));
+TEST_F(QELogUtilTest, RefusesAConferenceIdThatIsNoPlainName) {
+  for (const std::string traceId : {"42", "42__1", "42_.._1", "42_a/b_1"}) {
+    auto result =
+        start(QELogUtil().uploadVoIPRecordFiles(42, traceId, "mac", folder.path().toStdString()));
     ASSERT_TRUE(settle(result));
-    EXPECT_FALSE(result.get()) << c.traceId;
+    EXPECT_FALSE(result.get()) << traceId;
     EXPECT_TRUE(host.sentMessages("upload_zip_files_voip").empty());
   }
+}
+
+// The token is the client's setting, whatever it holds: without one the
+// upload is signed with the empty token and the host's answer decides.
+TEST_F(QELogUtilTest, AnEmptyTokenSettingSignsWithTheEmptyToken) {
+  ClientSettings::instance().logUploadToken.clear();
+  Json sent;
+  host.answerHostEvent("upload_zip_files_voip", [&](const Front2NAMessage& m) {
+    sent = Json::parse(*m.params);
+    return Value(false);
+  });
+  auto result = start(QELogUtil().uploadVoIPRecordFiles(42, "42_9001_1767225600000", "mac",
+                                                        folder.path().toStdString()));
+  ASSERT_TRUE(settle(result));
+  EXPECT_FALSE(result.get());
+  ASSERT_EQ(host.sentMessages("upload_zip_files_voip").size(), 1u);
+  EXPECT_EQ(sent["signature"], QELogUtil::signature("", sent["nonce"], sent["timestamp"]));
+  EXPECT_EQ(logLines().back(), "[QELogUtil]--上传完成 失败 ret:false deleted:true");
 }
 
 }  // namespace

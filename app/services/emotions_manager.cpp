@@ -157,7 +157,16 @@ EmotionsManager& EmotionsManager::instance() {
 
 void EmotionsManager::resetForTest() { slot().reset(); }
 
-EmotionsManager::EmotionsManager() : loading_(load()) {}
+EmotionsManager::EmotionsManager() : loading_(loadReported()) {}
+
+QCoro::Task<void> EmotionsManager::loadReported() {
+  // Nobody awaits the loading: what fails it is the engine's uncaught error.
+  try {
+    co_await load();
+  } catch (...) {
+    engine::reportUncaught(std::current_exception());
+  }
+}
 
 std::string EmotionsManager::assetFileOf(EmotionType type) {
   switch (type) {
@@ -232,23 +241,13 @@ void EmotionsManager::loadGroup(EmotionType type) {
 }
 
 QCoro::Task<void> EmotionsManager::loadRecent() {
-  // A recent list that cannot be read or decoded gives the defaults: failing here would leave
-  // the catalogue loading for the engine's life, its listeners never told.
-  std::optional<std::string> stored;
-  try {
-    stored = co_await preferences().getString(recentKey());
-  } catch (const std::exception& e) {
-    LogUtil::waring("ResourcesManager", std::string("recent emoticons not read: ") + e.what());
-  }
+  // A list that cannot be read fails the loading: defaults here would overwrite the user's
+  // stored list at the next choice.
+  const std::optional<std::string> stored = co_await preferences().getString(recentKey());
   std::optional<nlohmann::json> ids;
   if (stored) {
-    try {
-      ids = bounded_json::parseOrThrow<nlohmann::json>(*stored);
-      if (!ids->is_array()) throw EmotionGroupError("not a list");
-    } catch (const std::exception& e) {
-      LogUtil::waring("ResourcesManager", std::string("recent emoticons unreadable: ") + e.what());
-      ids.reset();
-    }
+    ids = bounded_json::parseOrThrow<nlohmann::json>(*stored);
+    if (!ids->is_array()) throw EmotionRecentListError("recent emoticons are not a list");
   }
   if (!ids) {
     for (auto& [key, group] : groups_) {

@@ -38,6 +38,12 @@ class EmotionGroupError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The stored recent list is no list of ids.
+class EmotionRecentListError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 struct EmotionItem {
   EmotionType type = EmotionType::normal;
   std::string name;
@@ -100,7 +106,7 @@ class EmotionsManager {
   // Group keys in load order.
   std::vector<std::string> groupKeys() const;
   std::string recentKey() const;
-  // Completes when loading has finished.
+  // Completes when loading has finished or failed.
   const QCoro::Task<void>& loading() const { return loading_; }
 
   // The asset file of a group.
@@ -108,6 +114,7 @@ class EmotionsManager {
 
  private:
   EmotionsManager();
+  QCoro::Task<void> loadReported();
   QCoro::Task<void> load();
   void loadGroup(EmotionType type);
   QCoro::Task<void> loadRecent();

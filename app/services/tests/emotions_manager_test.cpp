@@ -25,6 +25,13 @@ class PreferencesHost : public channels::BinaryMessenger {
     if (channel != "velacord/key_value") return rest_.send(channel, message, size, reply);
     const auto call = codec_.decodeMethodCall(message, size);
     channels::EncodableValue result;
+    if (call.method == "get" && refuseReads) {
+      auto refused = codec_.encodeErrorEnvelope({"store_error", "store locked", {}});
+      engine::post([reply, refused] {
+        if (reply) reply(refused.data(), refused.size());
+      });
+      return;
+    }
     if (call.method == "get") {
       auto it = values.find(call.arguments.as<std::string>());
       if (it != values.end()) result = channels::EncodableValue(it->second);
@@ -53,6 +60,7 @@ class PreferencesHost : public channels::BinaryMessenger {
   mutable std::map<std::string, std::string> values;
   mutable int writes = 0;
   bool refuseWrites = false;
+  bool refuseReads = false;
 
  private:
   channels::BinaryMessenger& rest_;
@@ -257,6 +265,40 @@ TEST_F(EmotionsTest, StoredRecentListsAreReadUntilAnUnknownId) {
           *EmotionsManager::instance().fetchEmotionItemWithId("n1"));
       EXPECT_TRUE(recentIds(EmotionType::normal).empty());
     }
+  }
+}
+
+// A recent list that cannot be read is the engine's uncaught error: the catalogue stays
+// loading, and the stored list is not overwritten by defaults on the next choice.
+TEST_F(EmotionsTest, ARecentListThatCannotBeReadIsTheEnginesUncaughtError) {
+  struct Case {
+    bool refuseRead;
+    std::string stored, error;
+  };
+  const Case cases[] = {
+      {true, R"(["n5"])", "store locked"},
+      {false, "{not json", ""},
+      {false, R"({"n5": 1})", "not a list"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    EmotionsManager::resetForTest();
+    uncaught.clear();
+    listener.loaded = 0;
+    prefs.writes = 0;
+    prefs.refuseReads = c.refuseRead;
+    prefs.values[key] = c.stored;
+    auto& m = load();
+    ASSERT_EQ(uncaught.size(), 1u);
+    EXPECT_NE(uncaught[0].find(c.error), std::string::npos) << uncaught[0];
+    EXPECT_FALSE(m.isLoaded);
+    EXPECT_EQ(listener.loaded, 0);
+    ASSERT_NE(m.fetchEmotionGroupWith(EmotionType::normal), nullptr);
+    EXPECT_TRUE(recentIds(EmotionType::normal).empty());
+    m.updateRecentEmotion(*m.fetchEmotionItemWithId("n3"));
+    clock.runUntilIdle();
+    EXPECT_EQ(prefs.writes, 0);
+    EXPECT_EQ(prefs.values[key], c.stored);
   }
 }
 

@@ -1,5 +1,8 @@
 #include "app/services/http.h"
 
+#include <QTemporaryDir>
+
+#include "app/services/client_settings.h"
 #include "app/services/http_exception.h"
 #include "app/services/tests/http_fixture.h"
 
@@ -103,6 +106,27 @@ TEST_F(HttpTest, TimesOutASilentServerAfterTheSetting) {
   auto mapped = httpExceptionOf(*error);
   EXPECT_EQ(mapped->typeName(), "BadRequestException");
   EXPECT_EQ(mapped->message, "响应超时");
+  EXPECT_EQ(mapped->code, -1);
+}
+
+// An upload that the server does not take times out as a send, though the network library
+// tells of the request sent after its first bytes.
+TEST_F(HttpTest, AStalledUploadTimesOutAsASend) {
+  QTemporaryDir dir;
+  const std::string file = dir.filePath(QStringLiteral("big.bin")).toStdString();
+  StalledUploadServer::writeLargeFile(file);
+  StalledUploadServer stalled;
+  auto result = start(HttpUtils::post(stalled.url("/upload"), FormData{{"f", FormFile{file}}}));
+  until([] { return false; }, 300);
+  clock.advance(ClientSettings::instance().httpTimeoutMs);
+  ASSERT_TRUE(settle(result));
+  auto error = errorOf<HttpClientError>(result);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->type, HttpErrorType::sendTimeout);
+  auto mapped = httpExceptionOf(*error);
+  ASSERT_TRUE(mapped);
+  EXPECT_EQ(mapped->typeName(), "BadRequestException");
+  EXPECT_EQ(mapped->message, "请求超时");
   EXPECT_EQ(mapped->code, -1);
 }
 

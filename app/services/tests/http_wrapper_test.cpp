@@ -1,7 +1,5 @@
 #include "app/services/http_wrapper/app_http_client.h"
 
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <fstream>
 
@@ -93,12 +91,7 @@ TEST_F(HttpWrapperTest, TimesOutAfterSixtySeconds) {
 TEST_F(HttpWrapperTest, SendingAndReceivingHaveSixtySecondsEach) {
   QTemporaryDir dir;
   const std::string file = dir.filePath(QStringLiteral("big.bin")).toStdString();
-  {
-    // More than the sockets' buffers hold, so the upload waits for the server to read.
-    std::ofstream out(file, std::ios::binary);
-    const std::string chunk(1 << 20, 'x');
-    for (int i = 0; i < 32; ++i) out << chunk;
-  }
+  StalledUploadServer::writeLargeFile(file);
   struct Case {
     int64_t stalledMs;  // the upload waits this long for the server to read
     std::optional<int64_t> answeredAfterMs;  // then the answer takes this long; none: no answer
@@ -110,29 +103,9 @@ TEST_F(HttpWrapperTest, SendingAndReceivingHaveSixtySecondsEach) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stalledMs);
-    // Accepts nothing until resumed: the connection waits in the listen queue.
-    QTcpServer stalled;
-    ASSERT_TRUE(stalled.listen(QHostAddress::LocalHost));
-    stalled.pauseAccepting();
-    QTcpSocket* peer = nullptr;
-    QByteArray request;
-    bool readAll = false;
-    QObject::connect(&stalled, &QTcpServer::newConnection, [&] {
-      peer = stalled.nextPendingConnection();
-      QObject::connect(peer, &QTcpSocket::readyRead, peer, [&] {
-        request += peer->readAll();
-        const qsizetype head = request.indexOf("\r\n\r\n");
-        if (head < 0) return;
-        const QByteArray lower = request.left(head).toLower();
-        const qsizetype at = lower.indexOf("content-length:");
-        const qsizetype end = lower.indexOf("\r\n", at);
-        const qint64 length = lower.mid(at + 15, end - at - 15).trimmed().toLongLong();
-        readAll = request.size() >= head + 4 + length;
-      });
-    });
-    const std::string url =
-        "http://127.0.0.1:" + std::to_string(stalled.serverPort()) + "/upload";
-    auto result = start(http_wrapper::HttpUtils::postForm(url, FormData{{"f", FormFile{file}}}));
+    StalledUploadServer stalled;
+    auto result = start(http_wrapper::HttpUtils::postForm(stalled.url("/upload"),
+                                                          FormData{{"f", FormFile{file}}}));
     // Real time for the upload to fill the buffers.
     until([] { return false; }, 300);
     clock.advance(c.stalledMs - 1);
@@ -146,16 +119,15 @@ TEST_F(HttpWrapperTest, SendingAndReceivingHaveSixtySecondsEach) {
       EXPECT_EQ(result.get().error->toString(), c.outcome);
       continue;
     }
-    stalled.resumeAccepting();
-    ASSERT_TRUE(until([&] { return readAll; }, 30000));
-    // Real time for the client to see its request sent.
+    stalled.resume();
+    ASSERT_TRUE(until([&] { return stalled.readAll(); }, 30000));
+    // Real time for the client to see its upload done.
     until([] { return false; }, 300);
     clock.advance(*c.answeredAfterMs);
     engine::testing::drainEvents();
     ASSERT_FALSE(result.isCompleted()) << result.get().toString();
-    const QByteArray answer =
-        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}";
-    peer->write(answer);
+    stalled.answer(
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
     ASSERT_TRUE(settle(result));
     EXPECT_TRUE(result.get().ok) << result.get().toString();
   }

@@ -16,6 +16,7 @@
 #include "platform/defaults/user_defaults.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/engine_link.h"
+#include "platform/package_info/package_info.h"
 
 namespace devhost {
 
@@ -210,12 +211,13 @@ VuduvizuPluginHost::VuduvizuPluginHost(DevHost& host, VuduvizuHostSettings setti
   }
   // The host's resources folder holds the casting resources bundle (the
   // mirror's silent sound, the driver installer); unless the integrator named
-  // one, it is where the build lays them.
+  // one, it is where the build lays them. The host application's version,
+  // which the casting code tells the boxes and the usage reports, is the
+  // client's.
   casting::BundleInfo bundle = casting::NXCastFoundationTool::bundleInfo();
-  if (bundle.resourcePath.empty()) {
-    bundle.resourcePath = VELACORD_CAST_RESOURCES;
-    casting::NXCastFoundationTool::setBundleInfo(bundle);
-  }
+  if (bundle.resourcePath.empty()) bundle.resourcePath = VELACORD_CAST_RESOURCES;
+  if (bundle.shortVersion.empty()) bundle.shortVersion = package_info::version();
+  casting::NXCastFoundationTool::setBundleInfo(bundle);
 
   auto& store = defaults::UserDefaults::standard();
   if (!settings.boxes.empty()) {

@@ -14,6 +14,7 @@
 #include "casting/mirror/audio_player.h"
 #include "casting/mirror/tests/pulse_server.h"
 #include "casting/mirror/x11_screen_recorder.h"
+#include "casting/session/cast_foundation_tool.h"
 #include "casting/session/miv_log.h"
 #include "platform/channels/method_channel.h"
 #include "platform/defaults/user_defaults.h"
@@ -204,6 +205,16 @@ TEST_F(VuduvizuPluginHostTest, OnlyTheWirelessPagesGetThePluginAndItsCallsAreSer
   // An engine that goes is unwired; its plugin no longer serves.
   host_->closeEngine(mainId);
   EXPECT_TRUE(waitUntil([&] { return plugins_->wiredEngines() == 2; }));
+}
+
+// The casting code tells the boxes and the usage reports the host
+// application's version: the host's is the client's.
+TEST_F(VuduvizuPluginHostTest, TheCastingCodeReadsTheClientsVersionAsTheHostApplications) {
+  casting::NXCastFoundationTool::setBundleInfo({});
+  startPlugins({});
+  ASSERT_FALSE(std::string(VELACORD_VERSION).empty());
+  EXPECT_EQ(casting::NXCastFoundationTool::getAppVersion(), std::string(VELACORD_VERSION));
+  EXPECT_FALSE(casting::NXCastFoundationTool::bundleInfo().resourcePath.empty());
 }
 
 TEST_F(VuduvizuPluginHostTest, ALibraryThatIsNotThePluginIsRefusedWithItsPath) {

@@ -34,7 +34,8 @@ class OneElementCardTest : public CardTest {
                                              const std::string& layout = "") {
     const std::string tpl =
         "<template><engine n=\"t\" v=\"" + version +
-        "\" t=\"vcengine\"><layout><flexbox id=\"root\" direction=\"column\"><item id=\"i\" "
+        "\" t=\"vcengine\"><layout><flexbox id=\"root\" direction=\"column\" " + rootAttrs +
+        "><item id=\"i\" "
         "view=\"" +
         elementId + "\" " + layout + "/></flexbox></layout><views>" + element + "</views><events>" +
         events + "</events><contents>" + contents + "</contents></engine></template>";
@@ -146,6 +147,8 @@ class OneElementCardTest : public CardTest {
   std::string elementId = "s";
   // The template's events, and more tags of the message.
   std::string events;
+  // More attributes of the card's root box (a click event of its own).
+  std::string rootAttrs;
   std::string tags;
   int cardHeight = 300;
   DynamicCardLogic logic;

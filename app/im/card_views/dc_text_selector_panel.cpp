@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "app/im/card_views/dc_text_selector.h"
@@ -156,14 +157,22 @@ class SelectorChip : public QWidget {
     p.drawLine(icon.topLeft(), icon.bottomRight());
     p.drawLine(icon.topRight(), icon.bottomLeft());
   }
+  // The close icon of an enabled field is the chip's one control: it takes
+  // its press and the release, so the field or the card behind runs no tap
+  // of its own; the rest of the chip leaves the pointer to them.
   void mousePressEvent(QMouseEvent* e) override {
-    if (enabled_ && closeRect().contains(e->position()) && onDelete_) {
+    if (!enabled_ || e->button() != Qt::LeftButton || !closeRect().contains(e->position()))
+      return QWidget::mousePressEvent(e);
+    closePressed_ = true;
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (!closePressed_ || e->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(e);
+    closePressed_ = false;
+    if (closeRect().contains(e->position()) && onDelete_) {
       // The chip goes with the redraw that follows.
       auto f = onDelete_;
       f();
-      return;
     }
-    QWidget::mousePressEvent(e);
   }
 
  private:
@@ -172,6 +181,7 @@ class SelectorChip : public QWidget {
   QString name_;
   std::function<void()> onDelete_;
   bool enabled_;
+  bool closePressed_ = false;
 };
 
 // "+N": how many chips the collapsed line hides.
@@ -191,11 +201,8 @@ class PlusView : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     paintChipGround(p, QRectF(rect()));
-    // The count keeps 8 on each side when it fits; a wider fallback font
-    // than the one the box was sized for may use the padding before it is cut.
     const QFontMetricsF fm(fontOf(12));
-    QRectF inner = QRectF(rect()).adjusted(8, 6, -8, -6);
-    if (fm.horizontalAdvance(text()) > inner.width()) inner = QRectF(rect()).adjusted(2, 6, -2, -6);
+    const QRectF inner = QRectF(rect()).adjusted(8, 6, -8, -6);
     p.drawText(inner, Qt::AlignCenter, fm.elidedText(text(), Qt::ElideRight, inner.width()));
   }
 
@@ -248,7 +255,9 @@ void paintCheckBox(QPainter& p, QPointF at, bool ticked) {
 TextStyle rowTextStyle() { return baseTextStyle(13, 400, argb(kChipText)); }
 
 // One row of the panel's list: the option's description, after a check box
-// in a multiple choice; a tap reports whether it hit the box.
+// in a multiple choice; a tap (a press and its release on the row) reports
+// whether it hit the box. The row takes both, so nothing behind the panel
+// sees them.
 class OptionRow : public QWidget {
  public:
   static constexpr double kBoxLeft = 16, kBoxGap = 8, kBox = 14;
@@ -274,19 +283,37 @@ class OptionRow : public QWidget {
     QPainter p(this);
     paintCheckBox(p, QPointF(kBoxLeft, (kRow - kBox) / 2), ticked_);
   }
-  void mousePressEvent(QMouseEvent* e) override { tapAt(e->position().x()); }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton) pressedAt_ = e->position().x();
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton) releasedAt(e->position());
+  }
+  // The text takes the pointer for its tooltip; its press and release are the row's too.
   bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::MouseButtonPress) tapAt(textLeft());
+    if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonRelease)
+      return false;
+    auto* mouse = static_cast<QMouseEvent*>(e);
+    if (mouse->button() != Qt::LeftButton) return false;
+    if (e->type() == QEvent::MouseButtonPress) {
+      pressedAt_ = textLeft();
+    } else {
+      releasedAt(text_->mapToParent(mouse->position()));
+    }
     return false;
   }
 
  private:
-  void tapAt(double x) {
-    if (!onTap_) return;
+  void releasedAt(QPointF at) {
+    const std::optional<double> x = pressedAt_;
+    pressedAt_.reset();
+    if (!x || !rect().contains(at.toPoint()) || !onTap_) return;
     auto f = onTap_;
-    f(checkable_ && x >= kBoxLeft - 4 && x < kBoxLeft + kBox + 4);
+    f(checkable_ && *x >= kBoxLeft - 4 && *x < kBoxLeft + kBox + 4);
   }
   bool checkable_, ticked_;
+  // Where the press that may end as a tap went down.
+  std::optional<double> pressedAt_;
   std::function<void(bool)> onTap_;
   TextHoverRegion* text_;
 };
@@ -316,7 +343,15 @@ class SelectAllRow : public QWidget {
     p.drawText(QRectF(box.right() + 8, 0, width() - box.right() - 8 - 16, kRow),
                Qt::AlignVCenter | Qt::AlignLeft, label());
   }
+  // A tap on the box: its press and release, both taken.
   void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton || !boxRect().contains(e->position()))
+      return QWidget::mousePressEvent(e);
+    boxPressed_ = true;
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (!boxPressed_ || e->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(e);
+    boxPressed_ = false;
     if (!boxRect().contains(e->position()) || !onChange_) return;
     auto f = onChange_;
     f(!ticked_);
@@ -325,6 +360,7 @@ class SelectAllRow : public QWidget {
  private:
   bool ticked_;
   std::function<void(bool)> onChange_;
+  bool boxPressed_ = false;
 };
 
 QString scrollBarStyle() {
@@ -372,17 +408,38 @@ class MyClickableRowState::Box : public QWidget {
     // The open field's new size is what the steps after a build measure.
     if (!state_->previewCollapsed_) state_->scheduleAfterOpenBuild();
   }
+  // The collapsed box of an enabled field is one control: it takes the
+  // press and its release, so the card behind runs no tap of its own, and
+  // the tap opens the field. Its chips' close icons take their own.
   void mousePressEvent(QMouseEvent* e) override {
-    if (state_ && state_->previewCollapsed_) state_->tapCollapsed();
-    QWidget::mousePressEvent(e);
+    if (!state_ || !state_->previewCollapsed_ || !state_->view_.enabled ||
+        e->button() != Qt::LeftButton)
+      return QWidget::mousePressEvent(e);
+    pressed_ = true;
   }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (!pressed_ || e->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(e);
+    pressed_ = false;
+    if (state_ && rect().contains(e->position().toPoint())) state_->tapCollapsed();
+  }
+
+ private:
+  bool pressed_ = false;
 };
 
 MyClickableRowState::MyClickableRowState(const MyClickableRow& first) : first_(first), view_(first) {
-  if (auto e = element()) {
-    previewCollapsed_ = e->previewCollapsed;
-    hiddenChipCount_ = e->hiddenChipCount;
-  }
+  auto e = element();
+  if (!e) return;
+  previewCollapsed_ = e->previewCollapsed;
+  hiddenChipCount_ = e->hiddenChipCount;
+  // As every field of the element starts: the draft box opened and the
+  // element's host-selector draft read back.
+  engine::detach([](std::shared_ptr<DCTextSelector> e, DynamicCardLogic* logic,
+                    std::weak_ptr<bool> alive) -> QCoro::Task<void> {
+    const auto text = co_await e->loadSelected(logic);
+    if (!alive.lock() || !text || text->empty()) co_return;
+    LogUtil::waring(kTag, "loadSelected:" + *text);
+  }(std::move(e), first.logic, alive_));
 }
 
 MyClickableRowState::~MyClickableRowState() {
@@ -573,10 +630,9 @@ void MyClickableRowState::buildContent() {
   } else {
     chipArea_ = nullptr;
     content->setCursor(Qt::PointingHandCursor);
-    // The collapsed content lets the box take the tap.
+    // What in the line is no control of its own leaves the tap to the box.
     chipLine(false, 0)->setParent(content);
     arrowView(view_.enabled, content)->setObjectName("selector_arrow");
-    content->setAttribute(Qt::WA_TransparentForMouseEvents);
   }
   if (searchBox_) {
     searchBox_->setEnabled(view_.enabled);
@@ -971,7 +1027,7 @@ void MyClickableRowState::_onDelete(size_t index) {
   endEditing();
   setSearchText("");
   previewCollapsed_ = false;
-  hiddenChipCount_ = std::max<int64_t>(0, hiddenChipCount_ - 1);
+  hiddenChipCount_ -= 1;
   redraw();
   // Given and taken at once: afterwards no input holds the focus.
   if (searchBox_) searchBox_->setFocus(Qt::OtherFocusReason);

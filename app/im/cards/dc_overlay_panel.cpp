@@ -85,9 +85,17 @@ void DCOverlayPanel::paintEvent(QPaintEvent*) {
   p.fillPath(path, Qt::white);
 }
 
+// Every press on the panel and its release stay here: the views behind the
+// barrier, the card among them, see none of them.
 void DCOverlayPanel::mousePressEvent(QMouseEvent* event) {
-  if (box_.contains(event->position().toPoint())) return;
-  event->accept();
+  if (event->button() == Qt::LeftButton) barrierPressed_ = !box_.contains(event->position().toPoint());
+}
+
+void DCOverlayPanel::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  const bool tapped = barrierPressed_ && rect().contains(event->position().toPoint()) &&
+                      !box_.contains(event->position().toPoint());
+  barrierPressed_ = false;
   // May delete this panel.
-  if (auto tap = onBarrierTap_) tap();
+  if (auto tap = onBarrierTap_; tapped && tap) tap();
 }

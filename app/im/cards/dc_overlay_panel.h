@@ -2,8 +2,9 @@
 // The drop-down panels of the card inputs (the search field's suggestions,
 // the text selector's options): a transparent barrier over the whole window
 // and, at a computed place, a white box with round corners and a shadow.
-// A click on the barrier closes the panel; where it goes, above or below the
-// input, and how many rows it shows follow from the room around the input.
+// A tap on the barrier (a press and its release there) closes the panel;
+// where it goes, above or below the input, and how many rows it shows follow
+// from the room around the input.
 #include <QRect>
 #include <QWidget>
 #include <functional>
@@ -35,10 +36,13 @@ class DCOverlayPanel : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QWidget* content_;
   QRect box_;
   std::function<void()> onBarrierTap_;
+  // The left press went down on the barrier: its release there is a tap.
+  bool barrierPressed_ = false;
 };

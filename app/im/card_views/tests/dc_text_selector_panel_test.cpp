@@ -11,8 +11,11 @@
 #include "app/im/card_views/dc_embedded_view.h"
 #include "app/im/card_views/dc_text_selector.h"
 #include "app/im/card_views/ellipsis_wrap.h"
-#include "app/im/cards/dc_storage_util.h"
 #include "app/im/card_views/tests/one_element_card.h"
+#include "app/im/cards/dc_input_looks.h"
+#include "app/im/cards/dc_storage_util.h"
+#include "app/im/cards/dynamic_card.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -50,7 +53,7 @@ class MyClickableRowTest : public OneElementCardTest {
   ~MyClickableRowTest() override { card.setRoot(nullptr); }
   void show(const std::string& attrs, const std::string& contents) {
     showCard("<texts_selector id=\"s\" options=\"${opts.content}\" select=\"ev\" " + attrs + "/>",
-             contents + "");
+             contents + "", "1", itemLayout);
     card.show();
     settle();
     selector = element<DCTextSelector>();
@@ -88,6 +91,8 @@ class MyClickableRowTest : public OneElementCardTest {
 
   std::shared_ptr<DCTextSelector> selector;
   std::shared_ptr<MyClickableRowState> field;
+  // Layout attributes of the field's item.
+  std::string itemLayout;
 };
 
 TEST_F(MyClickableRowTest, LocalSearchMatchesNamesAndPlacesThePanelUnderTheField) {
@@ -438,6 +443,265 @@ TEST_F(MyClickableRowTest, AStoredDraftComesBackWhetherTheDraftBoxOpensBeforeOrA
   const json stored = json::parse(box["card-1"].get<std::string>());
   const json form = json::parse(stored["inputContents"]["s"].get<std::string>());
   EXPECT_EQ(form["user_select_options"].size(), 11u);
+}
+
+
+// What the user's pointer meets, through the window the card is shown in.
+
+// Where the arrow of the collapsed box lies: nothing in the line covers it.
+QPointF onTheArrow(const QWidget& box) { return {box.width() - 12.0 - 8, box.height() / 2.0}; }
+
+QPointF onTheCloseIcon(const QWidget& chip) { return {chip.width() - 6.0 - 8, 12}; }
+
+class SelectorPointerTest : public MyClickableRowTest {
+ protected:
+  SelectorPointerTest() {
+    events = R"(<local_event id="ev" action="noop"/><local_event id="rootev" action="noop"/>)";
+    // The root's own ground below the field.
+    itemLayout = R"(margin_bottom="60")";
+  }
+  // Reports of the card root's own click event.
+  size_t rootReports() {
+    size_t n = 0;
+    for (const auto& m : host.sentMessages("local_report_others"))
+      if (m.params && m.params->find("rootev") != std::string::npos) ++n;
+    return n;
+  }
+  QWidget* box() { return field->widget(); }
+  QLineEdit* searchBox() { return box()->findChild<QLineEdit*>("selector_search"); }
+  QList<QWidget*> chips() { return box()->findChildren<QWidget*>("selector_chip"); }
+  // The panel on screen (one taken off may wait for its deletion).
+  QWidget* panel() {
+    for (auto* p : card.findChildren<QWidget*>("DCOverlayPanel"))
+      if (p->isVisible()) return p;
+    return nullptr;
+  }
+  QList<QWidget*> rows() {
+    return panel() ? panel()->findChildren<QWidget*>("selector_row") : QList<QWidget*>();
+  }
+};
+
+// A click on the collapsed box opens the field; the card behind, with or
+// without a click event of its own, takes no tap from it. A press and a
+// release of which only one is on the box is no tap of the box.
+TEST_F(SelectorPointerTest, AClickOnTheCollapsedBoxOpensTheField) {
+  for (const bool rootClick : {false, true}) {
+    SCOPED_TRACE(rootClick ? "the root has a click event" : "the root has none");
+    reset();
+    // Ground of the root's own below the field.
+    rootAttrs = rootClick ? R"(click="rootev")" : "";
+    cardHeight = 400;
+    show(R"(searchMode="1" mode="0" text="${sel.content}")",
+         optionsContent({"Ann", "Bob"}) + selectedContent({{"2", "Bob"}}));
+    ASSERT_TRUE(field->collapsed()) << "a single choice the content made";
+    const size_t taps = actionData("click_text_field").size();
+    window_events::Pointer pointer(card);
+    const QPointF ground = QPointF(box()->mapTo(&card, QPoint(200, box()->height() + 30)));
+    // Pressed on the box, released on the card's ground below it; and the other way round.
+    pointer.press(*box(), onTheArrow(*box()));
+    pointer.release(card, ground);
+    EXPECT_TRUE(field->collapsed());
+    pointer.press(card, ground);
+    pointer.release(*box(), onTheArrow(*box()));
+    settle();
+    EXPECT_TRUE(field->collapsed());
+    EXPECT_EQ(actionData("click_text_field").size(), taps);
+    const size_t rootBefore = rootReports();
+
+    pointer.click(*box(), onTheArrow(*box()));
+    settle();
+    EXPECT_FALSE(field->collapsed());
+    EXPECT_TRUE(selector->heightMayChange);
+    ASSERT_EQ(actionData("click_text_field").size(), taps + 1);
+    EXPECT_EQ(actionData("click_text_field").back()["text_field_id"], "s");
+    ASSERT_TRUE(draft());
+    EXPECT_EQ((*draft())["widget_is_preview"], false);
+    EXPECT_EQ((*draft())["height_change_maybe"], true);
+    EXPECT_EQ(rootReports(), rootBefore) << "the root's click event did not run";
+    EXPECT_TRUE(searchBox()->isVisible()) << "open: the search box under the chip";
+    // A click on the card's own ground is the root's.
+    const QPointF groundNow = QPointF(box()->mapTo(&card, QPoint(200, box()->height() + 30)));
+    pointer.click(card, groundNow);
+    settle();
+    EXPECT_EQ(rootReports(), rootBefore + (rootClick ? 1 : 0));
+  }
+}
+
+// A click on a chip's close icon deletes that chip, in the collapsed line
+// (the field opens and "+N" goes down by one) and in an open line whose
+// chips were never hidden (the count goes from 0 to -1); no select event
+// runs. A press on the icon released elsewhere deletes nothing.
+TEST_F(SelectorPointerTest, AClickOnAChipsCloseIconDeletesTheChip) {
+  for (const bool collapsed : {true, false}) {
+    SCOPED_TRACE(collapsed ? "collapsed" : "open");
+    reset();
+    rootAttrs = R"(click="rootev")";
+    DynamicEngineLogic::getInstance().saveOrUpdateInputDraft(
+        "card-1", "s", searchDraft(collapsed ? 12 : 2, collapsed, 300), false);
+    show(R"(searchMode="1" mode="1")", optionsContent({"A"}));
+    ASSERT_EQ(field->collapsed(), collapsed);
+    const int64_t hidden = field->hiddenChipCount();
+    EXPECT_EQ(hidden > 0, collapsed);
+    const size_t count = selector->userSelectedOptions.size();
+    window_events::Pointer pointer(card);
+    pointer.press(*chips()[0], onTheCloseIcon(*chips()[0]));
+    pointer.release(*box(), QPointF(4, 4));
+    settle();
+    EXPECT_EQ(selector->userSelectedOptions.size(), count);
+    EXPECT_EQ(field->collapsed(), collapsed);
+    const size_t selects = selectReports();
+
+    pointer.click(*chips()[0], onTheCloseIcon(*chips()[0]));
+    settle();
+    EXPECT_FALSE(field->collapsed());
+    ASSERT_EQ(selector->userSelectedOptions.size(), count - 1);
+    EXPECT_EQ(selector->userSelectedOptions[0].id, "2");
+    EXPECT_EQ(field->hiddenChipCount(), hidden - 1);
+    ASSERT_TRUE(draft());
+    EXPECT_EQ((*draft())["user_select_options"].size(), count - 1);
+    EXPECT_EQ((*draft())["overflow_number"], hidden - 1);
+    EXPECT_EQ((*draft())["widget_is_preview"], false);
+    EXPECT_EQ((*draft())["height_change_maybe"], true);
+    EXPECT_EQ(selectReports(), selects) << "a deleted chip runs no select event";
+    EXPECT_EQ(rootReports(), 0u);
+    EXPECT_FALSE(QApplication::focusWidget()) << "the focus given and taken at once";
+  }
+}
+
+// The panel's rows, its select-all box and its barrier take their clicks:
+// nothing behind the panel (the card's root, with a click event of its own)
+// sees them; a press on a row released off it picks nothing.
+TEST_F(SelectorPointerTest, ThePanelsRowsSelectAllAndBarrierTakeTheirClicks) {
+  cardHeight = 500;
+  rootAttrs = R"(click="rootev")";
+  show(R"(searchMode="1" mode="1" isSelectAll="1")", optionsContent({"Ann", "Bob", "Cy"}));
+  window_events::Pointer pointer(card);
+  pointer.click(*searchBox(), window_events::middleOf(*searchBox()));
+  settle();
+  ASSERT_TRUE(field->panelShown());
+  ASSERT_EQ(rows().size(), 3);
+  pointer.click(*rows()[0], QPointF(100, 18));
+  settle();
+  EXPECT_EQ(ids(selector->userSelectedOptions), (std::vector<std::string>{"1"}));
+  ASSERT_TRUE(field->panelShown()) << "a multiple choice keeps its panel";
+  EXPECT_FALSE(field->collapsed());
+  EXPECT_EQ(selectReports(), 1u);
+  // Pressed on a row, released on the barrier below the panel.
+  ASSERT_EQ(rows().size(), 3);
+  pointer.press(*rows()[1], QPointF(100, 18));
+  pointer.release(card, QPointF(200, 480));
+  settle();
+  EXPECT_EQ(ids(selector->userSelectedOptions), (std::vector<std::string>{"1"}));
+  ASSERT_TRUE(field->panelShown()) << "a press on a row is no tap on the barrier";
+  // The select-all box.
+  auto* all = panel()->findChild<QWidget*>("selector_select_all");
+  ASSERT_TRUE(all);
+  const double label = QFontMetricsF(dc_input::fontOfSize(13)).horizontalAdvance("全选");
+  pointer.click(*all, QPointF(all->width() - 16 - label - 8 - 7, 18));
+  settle();
+  EXPECT_EQ(ids(selector->userSelectedOptions), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(selectReports(), 2u);
+  // The barrier over the field commits: the field collapses over its selection.
+  pointer.click(*box(), QPointF(100, 10));
+  settle();
+  EXPECT_FALSE(field->panelShown());
+  EXPECT_TRUE(field->collapsed());
+  EXPECT_EQ((*draft())["widget_is_preview"], true);
+  EXPECT_EQ(rootReports(), 0u) << "the card's root took none of these clicks";
+}
+
+// The app's own card host: a card message shown by a DynamicCard. A pick in
+// the single choice collapses the field, and a click then opens it again,
+// also where the root has a click event of its own, which does not run.
+TEST_F(SelectorPointerTest, InTheAppsCardHostAClickOpensTheFieldAPickCollapsed) {
+  host.answerHostEvent("dc_cache", Value());
+  for (const bool rootClick : {false, true}) {
+    SCOPED_TRACE(rootClick ? "the root has a click event" : "the root has none");
+    reset();
+    const std::string msg =
+        "<msg><text cfn=\"8\" c=\"card\"><engines><engine t=\"vcengine\" n=\"t\" v=\"1\"/>"
+        "</engines><tags><tag name=\"card_id\" value=\"card-1\"/></tags></text></msg>";
+    const std::string tpl =
+        std::string("<template><engine n=\"t\" v=\"1\" t=\"vcengine\"><layout><flexbox id=\"root\" "
+                    "direction=\"column\" ") +
+        (rootClick ? "click=\"rootev\"" : "") +
+        "><item id=\"i\" view=\"s\"/></flexbox></layout><views><texts_selector id=\"s\" "
+        "searchMode=\"1\" mode=\"0\" options=\"${opts.content}\" select=\"ev\"/></views><events>" +
+        events + "</events><contents>" + optionsContent({"Ann", "Bob", "Cy"}) +
+        "</contents></engine></template>";
+    DynamicCard shown(json{{"msg_unique_key", "mk-ts"},
+                           {"chat_info", json{{"chat_type", 1}, {"chat_id", 5}, {"s_basemsgid", 9}}},
+                           {"msg", msg},
+                           {"template", tpl},
+                           {"dynamic_content", json::object()}});
+    shown.resize(400, 500);
+    shown.show();
+    for (int i = 0; i < 8; ++i) settle();
+    ASSERT_EQ(shown.shown(), DynamicCard::Shown::card);
+    auto* fieldBox = shown.findChild<QWidget*>("texts_selector_field");
+    ASSERT_TRUE(fieldBox);
+    auto* search = fieldBox->findChild<QLineEdit*>("selector_search");
+    ASSERT_TRUE(search && search->isVisible());
+    window_events::Pointer pointer(shown);
+    pointer.click(*search, window_events::middleOf(*search));
+    settle();
+    QWidget* overlay = nullptr;
+    for (auto* p : shown.findChildren<QWidget*>("DCOverlayPanel"))
+      if (p->isVisible()) overlay = p;
+    ASSERT_TRUE(overlay);
+    const auto options = overlay->findChildren<QWidget*>("selector_row");
+    ASSERT_EQ(options.size(), 3);
+    pointer.click(*options[1], QPointF(100, 18));
+    settle();
+    ASSERT_TRUE(draft());
+    EXPECT_EQ((*draft())["user_select_options"][0]["id"], "2");
+    EXPECT_EQ((*draft())["widget_is_preview"], true) << "the pick collapsed the field";
+    EXPECT_EQ(fieldBox->height(), 36);
+    const size_t taps = actionData("click_text_field").size();
+
+    pointer.click(*fieldBox, onTheArrow(*fieldBox));
+    settle();
+    EXPECT_EQ((*draft())["widget_is_preview"], false) << "the click opened the field";
+    EXPECT_EQ((*draft())["height_change_maybe"], true);
+    EXPECT_EQ(actionData("click_text_field").size(), taps + 1);
+    EXPECT_EQ(rootReports(), 0u);
+    EXPECT_GT(fieldBox->height(), 36) << "open: the chip over the search box";
+  }
+}
+
+// A new-style field starts as every field of the element does: it opens the
+// draft box (asking the host for its folder) also for a draft that is not
+// kept on disk.
+TEST_F(MyClickableRowTest, AFieldStartingOpensTheDraftBox) {
+  DCStorageUtil::instance().close();
+  show(R"(searchMode="1" mode="1")", optionsContent({"A"}));
+  settle();
+  EXPECT_FALSE(actionData("get_file_cache_path").empty());
+}
+
+// "+N" keeps 8 of padding on each side of its count and cuts a count that
+// does not fit with an ellipsis: the ink of a long count stays inside.
+TEST_F(MyClickableRowTest, TheCountKeepsItsPaddingAndIsCutInsideIt) {
+  DynamicEngineLogic::getInstance().saveOrUpdateInputDraft("card-1", "s", searchDraft(130, true, 300), false);
+  show(R"(searchMode="1" mode="1")", optionsContent({"A"}));
+  settle();
+  ASSERT_GE(field->hiddenChipCount(), 100) << "a count of three digits";
+  auto* plus = field->widget()->findChild<QWidget*>("selector_plus");
+  ASSERT_TRUE(plus && plus->isVisible());
+  ASSERT_EQ(plus->size(), QSize(40, 24));
+  const QImage picture = plus->grab().toImage();
+  if (const char* pictures = std::getenv("VELACORD_TEST_PICTURES"))
+    picture.save(QString("%1/selector_plus_test.png").arg(pictures));
+  int left = picture.width(), right = -1;
+  for (int x = 0; x < picture.width(); ++x)
+    for (int y = 0; y < picture.height(); ++y)
+      if (qGray(picture.pixel(x, y)) < 128) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  ASSERT_GE(right, 0) << "the count is drawn";
+  EXPECT_GE(left, 8);
+  EXPECT_LT(right, 32);
 }
 
 }  // namespace

@@ -292,7 +292,8 @@ QWidget* ImageLoader::pictureView(const QString& address, QWidget* parent) const
     return new FirstFrameImage(ImageSourceRef::network(address), width, height,
                                fit.value_or(BoxFit::contain), false, parent);
   }
-  // A network picture is drawn untinted: the colour is for packed images.
+  // A moving network picture takes only the caller's size: it is drawn untinted at the image
+  // view's own fit, never enlarged; the colour and fit are for packed images.
   auto& cache = NetworkImageCache::instance();
   if (auto picture = cache.get(address)) return shownPicture(*picture, parent);
   auto* slot = new ImageSlot(parent);
@@ -327,7 +328,7 @@ QWidget* ImageLoader::pictureView(const QString& address, QWidget* parent) const
 
 // A moving picture plays; a still one shows its one frame.
 QWidget* ImageLoader::shownPicture(const NetworkPicture& picture, QWidget* parent) const {
-  const BoxFit boxFit = fit.value_or(BoxFit::contain);
+  const BoxFit boxFit = BoxFit::scaleDown;
   if (!picture.animated.isEmpty()) {
     return new PictureView(picture.animated, width, height, boxFit, parent);
   }

@@ -201,6 +201,35 @@ TEST_F(ImageLoaderTest, NetworkPicturesKeepTheirColours) {
   }
 }
 
+// The moving network picture takes the caller's size but not its fit: it is drawn at the image
+// view's own fit and never enlarged, while its first-frame form keeps the fit.
+TEST_F(ImageLoaderTest, NetworkPicturesAreDrawnAtTheImageViewsOwnFit) {
+  ImageLoader loader = ImageLoader::network(std::nullopt, QUrl::fromLocalFile(pngPath).toString());
+  loader.width = 20;
+  loader.height = 20;
+  loader.fit = BoxFit::cover;
+  ImageModuleVisit visit;
+  for (int round = 0; round < 2; ++round) {
+    std::unique_ptr<QWidget> view(loader.build());
+    clock.flush();
+    PictureView* picture = nullptr;
+    for (int i = 0; i < 200 && !picture; ++i) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      picture = visit.pictureIn(view.get());
+    }
+    ASSERT_NE(picture, nullptr) << round;
+    EXPECT_EQ(picture->fit(), BoxFit::scaleDown) << round;
+    ASSERT_EQ(picture->size(), QSize(20, 20));
+    const QImage shown = renderWidget(picture);
+    saveTestImage(shown, "image_loader_network_own_fit");
+    // The 10 x 10 picture stands centred at 5..14 in the 20 x 20 box.
+    EXPECT_EQ(shown.pixelColor(10, 10), QColor(0, 128, 0)) << round;
+    EXPECT_EQ(shown.pixelColor(5, 5), QColor(0, 128, 0)) << round;
+    EXPECT_NE(shown.pixelColor(2, 2), QColor(0, 128, 0)) << round;
+    EXPECT_NE(shown.pixelColor(17, 17), QColor(0, 128, 0)) << round;
+  }
+}
+
 // A two-frame 1 x 1 GIF: red, then blue.
 QByteArray twoFrameGif() {
   static const unsigned char bytes[] = {

@@ -32,16 +32,19 @@ std::string textOf(const Json& value) {
   return value.is_string() ? value.get<std::string>() : bounded_json::dump(value);
 }
 
+// Bodies and replies go to the log without their secrets (the dial-in PIN).
+std::string loggedText(const Json& value) { return redactedJson(textOf(value)); }
+
 // The body after the base parameters, POSTed on the fetch server; none for a
 // status other than 200.
 QCoro::Task<std::optional<Json>> postOnFetchServer(std::string name, std::string path, Json body) {
   Json params = co_await BookMeetingHttpChannel::getBaseParams();
   for (auto& [key, value] : body.items()) params[key] = value;
-  LogUtil::waring(kTag, name + " params " + bounded_json::dump(params));
+  LogUtil::waring(kTag, name + " params " + loggedText(params));
   const std::string url =
       co_await NativeInfo::getServerUrl(MeetingHttpServers::instance().fetch, path, "");
   const HttpResponse response = co_await HttpUtils::post(url, params);
-  LogUtil::waring(kTag, name + " response " + textOf(response.data));
+  LogUtil::waring(kTag, name + " response " + loggedText(response.data));
   if (response.statusCode != 200) co_return std::nullopt;
   co_return response.data;
 }
@@ -134,12 +137,12 @@ BookMeetingHttpChannel::queryMeetingAttendeesById(std::string cid, std::string i
     std::string path = "/voip/api/meeting/get/attendee?cid=" + cid;
     if (!id.empty()) path += "&id=" + id;
     Json params = co_await getBaseParams();
-    LogUtil::waring(kTag, "queryMeetingAttendeesById params " + bounded_json::dump(params));
+    LogUtil::waring(kTag, "queryMeetingAttendeesById params " + loggedText(params));
     const std::string url =
         co_await NativeInfo::getServerUrl(MeetingHttpServers::instance().fetch, path, "");
     LogUtil::waring(kTag, "queryMeetingAttendeesById::url=" + url);
     const HttpResponse response = co_await HttpUtils::post(url, params);
-    LogUtil::waring(kTag, "queryMeetingAttendeesById response " + textOf(response.data));
+    LogUtil::waring(kTag, "queryMeetingAttendeesById response " + loggedText(response.data));
     if (response.statusCode != 200) co_return std::nullopt;
     co_return BookMeetingAttendeeResponse::fromJson(response.data);
   } catch (const std::exception& e) {
@@ -156,11 +159,11 @@ BookMeetingHttpChannel::queryMeetingFileAndSummaryInfo(int64_t appointmentId,
   if (!recurrenceId.empty()) query["recurrence_id"] = recurrenceId;
   query["event_id"] = eventId.value_or("null");
   query["time"] = engine::now() / 1000;
-  LogUtil::waring(kTag, "queryMeetingFileAndSummaryInfo params " + bounded_json::dump(query));
+  LogUtil::waring(kTag, "queryMeetingFileAndSummaryInfo params " + loggedText(query));
   const std::string url = co_await NativeInfo::getServerUrl(
       MeetingHttpServers::instance().work, "/appointment/get/fileAndSummaryInfo", "");
   const HttpResponse response = co_await HttpUtils::getWithResponse(url, query);
-  LogUtil::waring(kTag, "queryMeetingFileAndSummaryInfo response " + textOf(response.data));
+  LogUtil::waring(kTag, "queryMeetingFileAndSummaryInfo response " + loggedText(response.data));
   if (response.statusCode != 200) co_return std::nullopt;
   co_return BookMeetingDocResponse::fromJson(response.data);
 }

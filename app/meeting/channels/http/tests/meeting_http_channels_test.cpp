@@ -226,6 +226,18 @@ TEST_F(MeetingHttpTest, AStatusOtherThan200GivesNoneAndAttendeeFailuresAreCaught
   EXPECT_TRUE(errorOf<MeetingTypeError>(bad));
 }
 
+// The dial-in PIN is a secret: the request's log lines mask it.
+TEST_F(MeetingHttpTest, ThePinLookupLogsNoPin) {
+  server.route("/voip/api/meeting/booking/", [](auto ex) {
+    ex->respondJson(200, R"({"code":1011,"msg":"no such meeting","pin":"246813579"})");
+  });
+  await(BookMeetingHttpChannel::queryMeetingInfoByPin("246813579", ""));
+  EXPECT_EQ(lastBody()["pin"], "246813579");
+  EXPECT_TRUE(logged("queryMeetingInfoByPin params "));
+  EXPECT_TRUE(logged("queryMeetingInfoByPin response "));
+  EXPECT_FALSE(logged("246813579"));
+}
+
 TEST_F(MeetingHttpTest, TheWorldAnswersAnUnknownMeetingAndAnAbsentOrganizer) {
   auto unknown = await(BookMeetingHttpChannel::queryMeetingInfoByPin("123", ""));
   ASSERT_TRUE(unknown);

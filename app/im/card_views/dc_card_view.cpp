@@ -1335,6 +1335,9 @@ void DCCardView::mousePressEvent(QMouseEvent* event) {
       d.startOffset = d.position->offset();
       // The thumb follows the pointer: its travel spans the content's.
       d.scale = travel > 0 ? (content - port) / travel : 0;
+      d.fixed = static_cast<bool>(v.node->fixedThumb);
+      d.lastPointer = d.startPointer;
+      d.track = travel;
       drag_ = d;
     }
   }
@@ -1346,7 +1349,8 @@ void DCCardView::mouseMoveEvent(QMouseEvent* event) {
     const double pointer = drag_->horizontal ? event->position().x() : event->position().y();
     // Held here: the move lays the card out again.
     const auto position = drag_->position;
-    const double to = drag_->startOffset + (pointer - drag_->startPointer) * drag_->scale;
+    double to = drag_->startOffset + (pointer - drag_->startPointer) * drag_->scale;
+    if (drag_->fixed) to = fixedThumbDragged(*drag_, pointer);
     // A drag is one scroll: it starts with its first move.
     if (!drag_->moved && position->clamped(to) != position->offset()) {
       drag_->moved = true;
@@ -1357,6 +1361,19 @@ void DCCardView::mouseMoveEvent(QMouseEvent* event) {
   }
   if (selectionMove(event)) return;
   updateHover(event->position());
+}
+
+double DCCardView::fixedThumbDragged(ThumbDrag& drag, double pointer) {
+  const double dx = pointer - drag.lastPointer;
+  drag.lastPointer = pointer;
+  const DCScrollPosition& position = *drag.position;
+  const double extent = position.maxExtent().value_or(0);
+  if (extent <= 0 || drag.track <= 0) return position.offset();
+  // The thumb lies where the offset puts it; a move past an end is lost, so
+  // the first move back brings the thumb back.
+  const double thumb = std::clamp(position.offset(), 0.0, extent) / extent * drag.track;
+  const double moved = std::clamp(thumb + dx, 0.0, drag.track);
+  return moved / drag.track * extent;
 }
 
 void DCCardView::leaveEvent(QEvent*) { updateHover(QPointF(-1, -1)); }

@@ -174,14 +174,19 @@ class DCCardView : public QWidget {
   // The text piece under the pointer.
   const DCInlinePiece* hoveredPiece_ = nullptr;
   // A scroll bar thumb held by the pointer: pointer moves times `scale`
-  // move the content.
+  // move the content. A fixed thumb instead takes each move by itself,
+  // along its `track`, from where the last one left it.
   struct ThumbDrag {
     std::shared_ptr<DCScrollPosition> position;
     bool horizontal = true;
     double startPointer = 0, startOffset = 0, scale = 0;
+    bool fixed = false;
+    double lastPointer = 0, track = 0;
     bool moved = false;
   };
   std::optional<ThumbDrag> drag_;
+  // The offset a fixed thumb's drag moves its area to as the pointer comes to `pointer`.
+  static double fixedThumbDragged(ThumbDrag& drag, double pointer);
   // The tooltip shown for the view under the pointer (compared, never read).
   QLabel* tip_ = nullptr;
   const DCViewNode* tipNode_ = nullptr;

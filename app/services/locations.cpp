@@ -57,7 +57,9 @@ Json Locations::toJson() const {
 }
 
 int64_t Locations::compareTo(const Locations& other) const {
-  return startTime.value_or(0) - other.startTime.value_or(0);
+  // Wraps like the calendar's 64-bit numbers instead of overflowing.
+  return static_cast<int64_t>(static_cast<uint64_t>(startTime.value_or(0)) -
+                              static_cast<uint64_t>(other.startTime.value_or(0)));
 }
 
 namespace calendar {
@@ -84,8 +86,11 @@ Json Data::toJson() const {
 
 std::optional<std::vector<std::string>> Data::fetchSortMeetingRoom() {
   if (!locations || locations->empty()) return std::nullopt;
-  std::stable_sort(locations->begin(), locations->end(),
-                   [](const Locations& a, const Locations& b) { return a.compareTo(b) < 0; });
+  // The start times themselves are compared: a wrapped difference of far-apart
+  // times would make the order inconsistent, and the sort read past the list.
+  std::stable_sort(locations->begin(), locations->end(), [](const Locations& a, const Locations& b) {
+    return a.startTime.value_or(0) < b.startTime.value_or(0);
+  });
   std::vector<std::string> rooms;
   for (const auto& booking : *locations) {
     if (!booking.location) continue;

@@ -18,7 +18,8 @@ struct Locations {
 
   static Locations fromJson(const nlohmann::ordered_json& json);
   nlohmann::ordered_json toJson() const;
-  // This start minus the other's, a missing start counting 0.
+  // This start minus the other's, a missing start counting 0; wraps at the
+  // ends of the range as 64-bit numbers do.
   int64_t compareTo(const Locations& other) const;
 };
 

@@ -24,6 +24,24 @@ TEST(LocationsTest, SortsBookedRoomsByStartTime) {
             R"({"id":null,"master_id":null,"recurrence_id":null,"subject":null,"start_time":null,"end_time":null,"location":null})");
 }
 
+// Start times at the ends of the integer range, as a calendar answer may
+// carry them: their difference does not fit, the order still holds.
+TEST(LocationsTest, ExtremeStartTimesSortInOrder) {
+  auto data = calendar::Data::fromJson(Json::parse(R"({"locations":[
+      {"start_time":9223372036854775807,"location":["Late"]},
+      {"start_time":-9223372036854775808,"location":["Early"]},
+      {"location":["Unset"]},
+      {"start_time":-1,"location":["Before"]},
+      {"start_time":9223372036854775806,"location":["Later"]}]})"));
+  EXPECT_EQ(data.fetchSortMeetingRoom(),
+            (std::vector<std::string>{"Early", "Before", "Unset", "Later", "Late"}));
+  const auto early = Locations::fromJson(Json{{"start_time", INT64_MIN}});
+  const auto late = Locations::fromJson(Json{{"start_time", INT64_MAX}});
+  // The difference wraps, as the 64-bit numbers of the calendar do.
+  EXPECT_EQ(late.compareTo(early), -1);
+  EXPECT_EQ(early.compareTo(Locations{}), INT64_MIN);
+}
+
 TEST(MeetingRoomDeviceInfoTest, ReadsStrictlyAndWritesInOrder) {
   const auto d = meeting_room::DeviceInfo::fromJson(Json{{"uid", "u"}, {"deviceTypeId", 4}});
   EXPECT_EQ(d.toJson().dump(),

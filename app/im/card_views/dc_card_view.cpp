@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QImageReader>
 #include <QLabel>
+#include <QLineF>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <utility>
 
 #include "app/im/card_views/dc_embedded_view.h"
 #include "app/im/card_views/dc_image_view.h"
@@ -57,6 +59,11 @@ constexpr uint32_t kThumbColor = 0x66000000;
 // One notch of a mouse wheel moves this far.
 constexpr double kWheelNotch = 48;
 constexpr uint32_t kFocusRingColor = 0xFF3377FF;
+// A press that moves farther than this from where it went down is no tap,
+// as with the toolkit's tap recogniser.
+constexpr double kTapSlop = 18;
+// The toolkit's light highlight under a pressed tap area with feedback.
+constexpr uint32_t kPressHighlight = 0x66BCBCBC;
 
 QFont textFont(int pixelSize) {
   QFont font;
@@ -690,7 +697,9 @@ void paintImage(QPainter& p, const DCViewNode& n, const QRectF& r, bool hovered)
   p.restore();
 }
 
-void paintView(QPainter& p, const DCPlacedView& v, bool hovered);
+// `pressedInline`: the inline view of the text that a held press shades.
+void paintView(QPainter& p, const DCPlacedView& v, bool hovered,
+               const DCViewNode* pressedInline = nullptr);
 
 // The keyboard focus on a control without a highlight look of its own.
 void paintFocusRing(QPainter& p, const QRectF& r) {
@@ -712,14 +721,17 @@ void paintInline(QPainter& p, const DCViewNode& node, double x, double y, double
   }
 }
 
-void paintView(QPainter& p, const DCPlacedView& v, bool hovered) {
+void paintView(QPainter& p, const DCPlacedView& v, bool hovered, const DCViewNode* pressedInline) {
   const DCViewNode& n = *v.node;
   if (n.kind == "richtext" && v.text) {
     if (n.decoration) paintDecoration(p, *n.decoration, v.rect);
-    DCRichTextLayout::paint(p, *v.text, v.rect.x(), v.rect.y(), v.rect.width(),
-                            [&p](const DCViewNode& node, double x, double y, double w, double h) {
-                              paintInline(p, node, x, y, w, h);
-                            });
+    DCRichTextLayout::paint(
+        p, *v.text, v.rect.x(), v.rect.y(), v.rect.width(),
+        [&p, pressedInline](const DCViewNode& node, double x, double y, double w, double h) {
+          // The highlight lies under what the tap area shows.
+          if (&node == pressedInline) p.fillRect(QRectF(x, y, w, h), argb(kPressHighlight));
+          paintInline(p, node, x, y, w, h);
+        });
     return;
   }
   if (n.kind == "button") {
@@ -1205,22 +1217,25 @@ void DCCardView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const DCViewNode* focus = hasFocus() ? focused() : nullptr;
+  const TapTarget pressed = pressedAt_ ? tapTargetAt(*pressedAt_) : TapTarget{};
   for (size_t i = 0; i < placed_.size(); ++i) {
     const bool hovered = std::find(hovered_.begin(), hovered_.end(), i) != hovered_.end();
     const DCPlacedView& v = placed_[i];
     const bool focusedHere = v.node == focus;
     // A focused button takes its highlight look; other controls a ring.
     const bool lit = hovered || (focusedHere && v.node->kind == "button");
+    const DCViewNode* pressedInline =
+        pressed.textView == v.node && v.text ? v.text->pieces[pressed.piece].view.get() : nullptr;
     if (v.clip || v.roundClip) {
       if (v.clip && !v.clip->intersects(v.rect)) continue;
       p.save();
       if (v.clip) p.setClipRect(*v.clip, Qt::IntersectClip);
       if (v.roundClip) p.setClipPath(*v.roundClip, Qt::IntersectClip);
-      paintView(p, v, lit);
+      paintView(p, v, lit, pressedInline);
       if (focusedHere && v.node->kind != "button") paintFocusRing(p, v.rect);
       p.restore();
     } else {
-      paintView(p, v, lit);
+      paintView(p, v, lit, pressedInline);
       if (focusedHere && v.node->kind != "button") paintFocusRing(p, v.rect);
     }
   }
@@ -1341,10 +1356,42 @@ void DCCardView::mousePressEvent(QMouseEvent* event) {
       drag_ = d;
     }
   }
-  if (!drag_) selectionPress(event);
+  if (drag_) return;
+  pressedAt_ = event->position();
+  if (tapTargetAt(*pressedAt_).textView) update();
+  selectionPress(event);
+}
+
+DCCardView::TapTarget DCCardView::tapTargetAt(const QPointF& point) const {
+  TapTarget target;
+  for (const auto& v : placed_) {
+    if (!hits(v, point) || v.node->ignoresPointer) continue;
+    if (v.node->onTap) {
+      target.tap = v.node->onTap;
+      target.textView = nullptr;
+    }
+    if (!v.text) continue;
+    const QPointF at = point - v.rect.topLeft();
+    const auto* piece = DCRichTextLayout::pieceAt(*v.text, v.rect.width(), at.x(), at.y());
+    if (!piece || !piece->onTap) continue;
+    target.tap = piece->onTap;
+    target.textView = nullptr;
+    const auto& pieces = v.text->pieces;
+    if (piece->pressFeedback && !pieces.empty() && piece >= pieces.data() &&
+        piece < pieces.data() + pieces.size()) {
+      target.textView = v.node;
+      target.piece = static_cast<int>(piece - pieces.data());
+    }
+  }
+  return target;
 }
 
 void DCCardView::mouseMoveEvent(QMouseEvent* event) {
+  // A press that wanders off is no tap any more.
+  if (pressedAt_ && QLineF(*pressedAt_, event->position()).length() > kTapSlop) {
+    if (tapTargetAt(*pressedAt_).textView) update();
+    pressedAt_.reset();
+  }
   if (drag_ && (event->buttons() & Qt::LeftButton)) {
     const double pointer = drag_->horizontal ? event->position().x() : event->position().y();
     // Held here: the move lays the card out again.
@@ -1384,6 +1431,10 @@ void DCCardView::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   if (event->button() != Qt::LeftButton) return;
+  const std::optional<QPointF> pressedAt = std::exchange(pressedAt_, std::nullopt);
+  ensureLayout();
+  const TapTarget target = pressedAt ? tapTargetAt(*pressedAt) : TapTarget{};
+  if (target.textView) update();
   // The end of a thumb drag is no tap.
   if (drag_) {
     drag_.reset();
@@ -1391,21 +1442,11 @@ void DCCardView::mouseReleaseEvent(QMouseEvent* event) {
   }
   // Neither is the end of a text selection.
   if (selectionRelease(event)) return;
-  ensureLayout();
-  // The innermost view with a tap handler takes the tap.
-  std::function<void()> tap;
-  for (const auto& v : placed_) {
-    if (!hits(v, event->position()) || v.node->ignoresPointer) continue;
-    if (v.node->onTap) tap = v.node->onTap;
-    if (v.text) {
-      const QPointF at = event->position() - v.rect.topLeft();
-      if (auto* piece = DCRichTextLayout::pieceAt(*v.text, v.rect.width(), at.x(), at.y());
-          piece && piece->onTap)
-        tap = piece->onTap;
-    }
-  }
+  // Only a press that stayed within reach taps, and what it went down on:
+  // a press elsewhere that ends on a view is none of the view's.
+  if (!pressedAt || QLineF(*pressedAt, event->position()).length() > kTapSlop) return;
   // The handler may rebuild the card and replace this tree.
-  if (tap) tap();
+  if (target.tap) target.tap();
 }
 
 void DCCardView::wheelEvent(QWheelEvent* event) {

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QRectF>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -160,6 +161,18 @@ class DCCardView : public QWidget {
   const DCViewNode* focused() const;
   std::string focusedKey_;
   const DCViewNode* focusedNode_ = nullptr;
+  // Where a left press that may still end as a tap went down: its release
+  // taps what lies there, and a piece there that shows the press (a tap
+  // area with feedback) is shaded while it holds.
+  std::optional<QPointF> pressedAt_;
+  struct TapTarget {
+    std::function<void()> tap;
+    // The text view whose piece of this index shows the press, if any.
+    const DCViewNode* textView = nullptr;
+    int piece = -1;
+  };
+  // The innermost view with a tap handler at a point, or the text piece with one there.
+  TapTarget tapTargetAt(const QPointF& point) const;
 
   DCViewPtr root_;
   // The widgets shown for embedded views.

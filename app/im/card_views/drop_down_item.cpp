@@ -20,6 +20,9 @@ using json = nlohmann::ordered_json;
 constexpr char kTag[] = "DropDownItem";
 constexpr double kPanelWidth = 246;
 constexpr double kArrowSize = 12;
+// Space above each character, inside its tap area.
+constexpr double kSpaceAbove = 2;
+constexpr double kUnbounded = 1e7;
 
 double screenWidthOf(QWidget* view) {
   const QScreen* screen = view && view->screen() ? view->screen() : QGuiApplication::primaryScreen();
@@ -34,18 +37,47 @@ std::string number(const std::optional<double>& v) {
   return s;
 }
 
+// After every frame that drew a piece: the rectangle takes its box in.
+std::function<void(QWidget*, const QRectF&)> widening(std::shared_ptr<DropDownRect> rect) {
+  return [rect = std::move(rect)](QWidget* view, const QRectF& box) {
+    rect->include(box.left(), box.bottom(), screenWidthOf(view));
+  };
+}
+
 }  // namespace
 
-// The arrow's look and the view that last drew it: the host's word that the
-// item's panel opened or closed turns the arrow and redraws that view.
-struct DropDownItem::Arrow {
-  bool down = true;
+// The arrow's flag, the pictures it was built as and the view that last
+// drew it (none: not on screen): the host's word that the item's panel
+// opened or closed turns the arrow and redraws that view.
+struct DropDownIconWidget::State {
+  bool arrowDown = true;
   QPointer<QWidget> view;
-  std::vector<std::weak_ptr<DCViewNode>> nodes;
+  std::vector<std::weak_ptr<DCViewNode>> images;
   EventBus::Subscription visible;
+
+  static std::shared_ptr<State> start(const std::string& popoverId) {
+    auto state = std::make_shared<State>();
+    std::weak_ptr<State> weak = state;
+    state->visible = Api2FrontImpl::getEventBus().on<DropDownStateEvent>(
+        [weak, popoverId](const DropDownStateEvent& e) {
+          auto s = weak.lock();
+          // Only an arrow on screen turns.
+          if (!s || e.popoverId != popoverId || !s->view) return;
+          s->arrowDown = !e.visible;
+          const std::string image = s->imagePath();
+          std::erase_if(s->images, [](const auto& n) { return n.expired(); });
+          for (const auto& n : s->images)
+            if (auto node = n.lock()) node->imagePath = image;
+          s->view->update();
+        });
+    return state;
+  }
+  std::string imagePath() const {
+    return cardAssetPath(arrowDown ? DropDownItem::kArrowDown : DropDownItem::kArrowUp);
+  }
 };
 
-bool DropDownItem::arrowDown() const { return !arrow_ || arrow_->down; }
+bool DropDownItem::arrowDown() const { return !arrow_ || arrow_->arrowDown; }
 
 std::string DropDownRect::toString() const {
   return "DropDownRect{left: " + number(left) + ", bottom: " + number(bottom) + "}";
@@ -81,6 +113,91 @@ void DropDownSpan::onResult(const std::optional<json>& answer) const {
   // An answer for another drop-down is not ours.
   if (event.popoverId != popoverId.value_or("")) return;
   Api2FrontImpl::getEventBus().fire(event);
+}
+
+std::function<void()> DropDownSpan::tapAction(DynamicCardLogic* logic) const {
+  return [span = *this, logic] {
+    const DropDownRect& r = *span.rect;
+    span.onClickWithPosition(QPointF(r.left.value_or(-1), r.bottom.value_or(-1)), logic);
+  };
+}
+
+DCInlinePiece DropDownTextWidget::build() const {
+  DCRichText text;
+  text.style = style;
+  text.maxLines = 1;
+  text.pieces.push_back({character, style});
+  const DCTextLayoutResult size = DCRichTextLayout::measure(text, kUnbounded);
+  auto shown = std::make_shared<DCViewNode>();
+  shown->kind = "richtext";
+  shown->richText = std::make_shared<DCRichText>(std::move(text));
+  shown->margins.top = kSpaceAbove;
+  auto area = std::make_shared<DCViewNode>();
+  area->kind = "column";
+  area->children = {shown};
+  DCInlinePiece p;
+  p.view = area;
+  p.viewWidth = size.width;
+  p.viewHeight = size.height + kSpaceAbove;
+  p.onTap = onTap;
+  p.pressFeedback = true;
+  p.clickCursor = true;
+  p.onPainted = widening(rect);
+  // A selection copies the character.
+  p.selectionText = character;
+  return p;
+}
+
+std::shared_ptr<DCViewNode> DropDownIconWidget::buildImage() const {
+  auto image = std::make_shared<DCViewNode>();
+  image->kind = "image";
+  image->key = "dropdown_arrow_" + popoverId;
+  image->imagePath = state->imagePath();
+  image->imageFit = "contain";
+  image->width = image->height = kArrowSize;
+  std::erase_if(state->images, [](const auto& n) { return n.expired(); });
+  state->images.push_back(image);
+  return image;
+}
+
+DCInlinePiece DropDownIconWidget::build() const {
+  // The picture with 2 of space below it.
+  auto area = std::make_shared<DCViewNode>();
+  area->kind = "column";
+  area->children = {buildImage()};
+  DCInlinePiece icon;
+  icon.view = area;
+  icon.viewWidth = kArrowSize;
+  icon.viewHeight = kArrowSize + 2;
+  icon.onTap = onTap;
+  icon.clickCursor = true;
+  icon.pressFeedback = true;
+  std::weak_ptr<State> weak = state;
+  icon.onPainted = [weak, widen = widening(rect)](QWidget* view, const QRectF& box) {
+    if (auto s = weak.lock()) s->view = view;
+    widen(view, box);
+  };
+  return icon;
+}
+
+std::vector<DCInlinePiece> DropDownTextSpan::buildSpan(DynamicCardLogic* logic) const {
+  DCTextStyle style;
+  style.fontSize = fontSize;
+  style.color = color;
+  const auto tap = tapAction(logic);
+  std::vector<DCInlinePiece> out;
+  const QString chars = QString::fromStdString(text.value_or(""));
+  for (qsizetype i = 0; i < chars.size(); ++i) {
+    // One piece per character (a surrogate pair stays whole).
+    const qsizetype n = chars[i].isHighSurrogate() && i + 1 < chars.size() ? 2 : 1;
+    out.push_back(DropDownTextWidget{chars.mid(i, n).toStdString(), style, rect, tap}.build());
+    i += n - 1;
+  }
+  return out;
+}
+
+DCInlinePiece DropDownImageSpan::buildSpan(DynamicCardLogic* logic) const {
+  return DropDownIconWidget{rect, tapAction(logic), popoverId.value_or(""), iconState}.build();
 }
 
 void DropDownSpan::onClickWithPosition(QPointF offset, DynamicCardLogic* logic) const {
@@ -126,6 +243,7 @@ std::vector<DCInlinePiece> DropDownItem::getDropDownSpanList(double fontSize,
     if (auto i = cached->find("selectIndex"); i != cached->end() && i->is_number_integer())
       selectIndex = i->get<int64_t>();
   }
+  // One rectangle for the pieces of this build.
   DropDownSpan span;
   span.text = text;
   span.popoverId = popoverId;
@@ -133,71 +251,16 @@ std::vector<DCInlinePiece> DropDownItem::getDropDownSpanList(double fontSize,
   span.select = select;
   span.data = data;
   span.rect = std::make_shared<DropDownRect>();
-  auto tap = [span, logic] {
-    const auto& r = *span.rect;
-    span.onClickWithPosition(QPointF(r.left.value_or(-1), r.bottom.value_or(-1)), logic);
-  };
-  DCTextStyle style;
-  style.fontSize = fontSize;
-  style.color = color;
-  std::vector<DCInlinePiece> out;
-  const QString chars = QString::fromStdString(text.value_or(""));
-  for (qsizetype i = 0; i < chars.size(); ++i) {
-    // One piece per character (a surrogate pair stays whole).
-    qsizetype n = chars[i].isHighSurrogate() && i + 1 < chars.size() ? 2 : 1;
-    DCInlinePiece p;
-    p.text = chars.mid(i, n).toStdString();
-    p.style = style;
-    p.onTap = tap;
-    p.clickCursor = true;
-    out.push_back(std::move(p));
-    i += n - 1;
-  }
-  if (!arrow_) {
-    arrow_ = std::make_shared<Arrow>();
-    std::weak_ptr<Arrow> weak = arrow_;
-    const std::string id = popoverId.value_or("");
-    arrow_->visible = Api2FrontImpl::getEventBus().on<DropDownStateEvent>(
-        [weak, id](const DropDownStateEvent& e) {
-          auto a = weak.lock();
-          // Only an arrow on screen turns.
-          if (!a || e.popoverId != id || !a->view) return;
-          a->down = !e.visible;
-          const std::string image = cardAssetPath(a->down ? kArrowDown : kArrowUp);
-          std::erase_if(a->nodes, [](const auto& n) { return n.expired(); });
-          for (const auto& n : a->nodes)
-            if (auto node = n.lock()) node->imagePath = image;
-          a->view->update();
-        });
-  }
-  auto arrow = std::make_shared<DCViewNode>();
-  arrow->kind = "image";
-  arrow->key = "dropdown_arrow_" + popoverId.value_or("");
-  arrow->imagePath = cardAssetPath(arrow_->down ? kArrowDown : kArrowUp);
-  arrow->imageFit = "contain";
-  arrow->width = arrow->height = kArrowSize;
-  std::erase_if(arrow_->nodes, [](const auto& n) { return n.expired(); });
-  arrow_->nodes.push_back(arrow);
-  // The arrow with 2 of space below it.
-  auto arrowBox = std::make_shared<DCViewNode>();
-  arrowBox->kind = "column";
-  arrowBox->children = {arrow};
-  // Every piece, text or arrow, widens the shared area to where it was drawn;
-  // the panel opens below it, kept on the screen.
-  std::weak_ptr<Arrow> weakArrow = arrow_;
-  auto painted = [rect = span.rect, weakArrow](QWidget* view, const QRectF& box) {
-    if (auto a = weakArrow.lock()) a->view = view;
-    rect->include(box.left(), box.bottom(), screenWidthOf(view));
-  };
-  for (auto& p : out) p.onPainted = painted;
-  DCInlinePiece icon;
-  icon.view = arrowBox;
-  icon.viewWidth = kArrowSize;
-  icon.viewHeight = kArrowSize + 2;
-  icon.onTap = tap;
-  icon.clickCursor = true;
-  icon.onPainted = painted;
-  out.push_back(std::move(icon));
+  DropDownTextSpan texts;
+  static_cast<DropDownSpan&>(texts) = span;
+  texts.fontSize = fontSize;
+  texts.color = color;
+  std::vector<DCInlinePiece> out = texts.buildSpan(logic);
+  if (!arrow_) arrow_ = DropDownIconWidget::State::start(popoverId.value_or(""));
+  DropDownImageSpan arrow;
+  static_cast<DropDownSpan&>(arrow) = span;
+  arrow.iconState = arrow_;
+  out.push_back(arrow.buildSpan(logic));
   return out;
 }
 

@@ -56,6 +56,9 @@ struct DCInlinePiece {
   // A text run whose text and colour come from a live text at each layout.
   std::shared_ptr<DCLiveText> live;
   std::function<void()> onTap;
+  // A tap area with feedback: while a press that may end as its tap holds,
+  // the card view shades the inline view's box under it.
+  bool pressFeedback = false;
   // (An inline view with `live`: as its live text asks, at each layout.)
   mutable bool clickCursor = false;
   // The text (I-beam) cursor over the piece, whatever lies beneath; the

@@ -10,6 +10,7 @@
 #include "app/services/api2_front_impl.h"
 #include "app/im/cards/tests/recording_event.h"
 #include "app/im/richtext/rich_text.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -48,7 +49,8 @@ class CardRichTextPointerTest : public OneElementCardTest {
     for (double x = 0; x < v->rect.width(); x += 1) {
       const auto* piece =
           DCRichTextLayout::pieceAt(*v->text, v->rect.width(), x, v->rect.height() / 2);
-      if (piece && piece->text == text)
+      // (A drop-down's character is a view of its own that copies as it.)
+      if (piece && (piece->isText() ? piece->text : piece->selectionText) == text)
         return v->rect.topLeft() + QPointF(x + 3, v->rect.height() / 2);
     }
     return std::nullopt;
@@ -285,6 +287,194 @@ TEST_F(CardRichTextLinksTest, ABrowserEventFillsTheChatIntoTheAddress) {
   EXPECT_EQ(opened[0]["url"], "https://kb.example/x?c=5&t=2&n=");
   EXPECT_EQ(opened[0]["open_type"], "N");
   EXPECT_EQ(opened[0]["id"], "b");
+}
+
+// A label of "H" and a drop-down of "H", or "HH" plain, on a background
+// that shows the label's box; drawn, and pressed and clicked through its
+// window.
+class CardDropDownCharacterTest : public OneElementCardTest {
+ protected:
+  static constexpr QRgb kBackground = 0xFFFFE0B0;
+
+  void showLabel(bool withDropDown) {
+    const std::string contents =
+        withDropDown
+            ? R"(<custom id="r"><text c="H"/><mix_data id="d1">{"type":"dropDown","text":"H","popoverId":"approver","data":[{"text":"A"}],"select":{"eventId":"c"}}</mix_data></custom>)"
+            : R"(<custom id="r"><text c="HH"/></custom>)";
+    showCard(R"(<label id="s" richtext="r" background_color="#FFE0B0"/>)", contents);
+    card.show();
+    settle();
+    host.clearSent();
+  }
+  QImage picture(const std::string& name) {
+    QImage image = card.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    if (const char* out = std::getenv("VELACORD_CARD_SCREENSHOT_DIR"))
+      image.save(QString::fromStdString(std::string(out) + "/" + name + ".png"));
+    return image;
+  }
+  static bool near(QRgb a, QRgb b, int by) {
+    return std::abs(qRed(a) - qRed(b)) <= by && std::abs(qGreen(a) - qGreen(b)) <= by &&
+           std::abs(qBlue(a) - qBlue(b)) <= by;
+  }
+  // The rows the label's background shows in (its box), as [top, bottom).
+  static std::pair<int, int> backgroundRows(const QImage& image) {
+    int top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (near(image.pixel(x, y), kBackground, 2)) {
+          top = std::min(top, y);
+          bottom = std::max(bottom, y + 1);
+        }
+    return {top, bottom};
+  }
+  // The box of the first glyph that `inked` picks: its pixels in the first
+  // run of columns, from the left, that hold any.
+  static QRect inkBox(const QImage& image, const std::function<bool(QRgb)>& inked) {
+    QRect box;
+    for (int x = 0; x < image.width(); ++x) {
+      QRect column;
+      for (int y = 0; y < image.height(); ++y)
+        if (inked(image.pixel(x, y))) column |= QRect(x, y, 1, 1);
+      if (column.isEmpty() && !box.isEmpty()) break;
+      box |= column;
+    }
+    return box;
+  }
+  // Ink of the drop-down's colour (its text and arrow): blue well above red.
+  static bool blueInk(QRgb c) { return qBlue(c) > 200 && qRed(c) < 160 && qBlue(c) - qRed(c) > 80; }
+  // Ink of the label's own text colour over the background.
+  static bool darkInk(QRgb c) { return qRed(c) < 120 && qGreen(c) < 120 && qBlue(c) < 120; }
+  std::vector<json> panelRequests() { return actionData("show_drop_down_selector"); }
+  // The toolkit's highlight of a pressed tap area (0x66BCBCBC) over the background.
+  static QRgb shaded() {
+    auto over = [](int under) { return under + (0xBC - under) * 0x66 / 255; };
+    return qRgb(over(qRed(kBackground)), over(qGreen(kBackground)), over(qBlue(kBackground)));
+  }
+};
+
+// The character is a view of its own on the line: the line is 2 higher
+// than the same text plain, and the character is drawn 2 lower in it than
+// the plain text's, below the 2 of space at its top.
+TEST_F(CardDropDownCharacterTest, ACharacterHasTwoOfSpaceAboveItOnItsLine) {
+  showLabel(false);
+  const QImage plain = picture("drop_down_plain");
+  const auto [plainTop, plainBottom] = backgroundRows(plain);
+  const QRect plainInk = inkBox(plain, darkInk);
+  ASSERT_GT(plainBottom, plainTop);
+  ASSERT_FALSE(plainInk.isEmpty());
+
+  showLabel(true);
+  const QImage drop = picture("drop_down_characters");
+  const auto [top, bottom] = backgroundRows(drop);
+  const QRect character = inkBox(drop, blueInk);
+  ASSERT_GT(bottom, top);
+  ASSERT_FALSE(character.isEmpty()) << "no drop-down character drawn";
+  EXPECT_EQ(bottom - top, plainBottom - plainTop + 2);
+  // The same "H" in the same size: 2 further down from its box's top.
+  EXPECT_EQ(character.top() - top, plainInk.top() - plainTop + 2);
+  EXPECT_EQ(character.height(), plainInk.height());
+}
+
+// A press on the character or on the arrow shades that piece's box under
+// it while it holds, and nothing else; the release there takes the shade
+// away and asks the host for the panel, below the pieces' box. Both show
+// the click cursor.
+TEST_F(CardDropDownCharacterTest, APressShowsOnThePieceAndItsReleaseOpensThePanel) {
+  std::string answer = R"({"popoverId":"approver","text":"H","selectIndex":0})";
+  answerAction("show_drop_down_selector", &answer);
+  for (const bool arrow : {false, true}) {
+    SCOPED_TRACE(arrow ? "the arrow" : "the character");
+    showLabel(true);
+    const QImage resting = picture("drop_down_resting");
+    const auto [top, bottom] = backgroundRows(resting);
+    const QRect character = inkBox(resting, blueInk);
+    ASSERT_FALSE(character.isEmpty());
+    // The arrow: the next blue ink after the character's.
+    QImage after = resting.copy();
+    for (int x = 0; x <= character.right(); ++x)
+      for (int y = 0; y < after.height(); ++y) after.setPixel(x, y, kBackground);
+    const QRect piece = arrow ? inkBox(after, blueInk) : character;
+    ASSERT_FALSE(piece.isEmpty());
+    // Inside the piece's box and clear of its ink: the 2 of space over the
+    // character, the 2 under the arrow's picture.
+    const QPoint bare(piece.center().x(), arrow ? piece.bottom() + 2 : top + 1);
+    ASSERT_TRUE(near(resting.pixel(bare), kBackground, 2));
+    const QRect other = arrow ? character : inkBox(after, blueInk);
+    const QPoint otherBare(other.center().x(), bare.y());
+
+    window_events::Pointer pointer(card);
+    const QPointF on = QPointF(piece.center()) + QPointF(0.5, 0.5);
+    pointer.move(card, on);
+    EXPECT_EQ(card.cursor().shape(), Qt::PointingHandCursor);
+    pointer.press(card, on);
+    const QImage pressed = picture(arrow ? "drop_down_arrow_pressed" : "drop_down_pressed");
+    EXPECT_TRUE(near(pressed.pixel(bare), shaded(), 3))
+        << std::hex << pressed.pixel(bare) << " for " << shaded();
+    // Only that piece's box: the plain "H" and the other piece are not shaded.
+    const QRect plainInk = inkBox(resting, darkInk);
+    ASSERT_FALSE(plainInk.isEmpty());
+    EXPECT_TRUE(near(pressed.pixel(plainInk.center().x(), top + 1), kBackground, 2));
+    EXPECT_TRUE(near(pressed.pixel(otherBare), kBackground, 2));
+    EXPECT_TRUE(panelRequests().empty()) << "the press alone opens nothing";
+
+    pointer.release(card, on);
+    settle();
+    EXPECT_TRUE(near(picture("drop_down_released").pixel(bare), kBackground, 2));
+    const auto asked = panelRequests();
+    ASSERT_EQ(asked.size(), 1u);
+    // Below the pieces' box (moved 6 up), which reaches the line's bottom.
+    const double boxBottom = card.mapToGlobal(QPointF(0, bottom)).y();
+    EXPECT_NEAR(asked[0]["position"]["top"].get<double>(), boxBottom - 6, 0.5);
+    pointer.leave();
+  }
+}
+
+// Only a press that goes down on the character and stays near it is its
+// tap: one from the plain text ended on it, or one from it ended far off,
+// opens nothing and leaves no shade; a click on it then opens the panel.
+TEST_F(CardDropDownCharacterTest, OnlyAPressThatWentDownOnTheCharacterTapsIt) {
+  std::string answer = R"({"popoverId":"approver","text":"H","selectIndex":0})";
+  answerAction("show_drop_down_selector", &answer);
+  showLabel(true);
+  const QImage resting = picture("drop_down_before_presses");
+  const QRect character = inkBox(resting, blueInk);
+  const QRect plainInk = inkBox(resting, darkInk);
+  const auto [top, bottom] = backgroundRows(resting);
+  ASSERT_FALSE(character.isEmpty());
+  ASSERT_FALSE(plainInk.isEmpty());
+  const QPointF on = QPointF(character.center()) + QPointF(0.5, 0.5);
+  const QPointF plainText = QPointF(plainInk.center()) + QPointF(0.5, 0.5);
+  const QPoint above(character.center().x(), top + 1);
+
+  window_events::Pointer pointer(card);
+  pointer.move(card, plainText);
+  pointer.press(card, plainText);
+  pointer.release(card, on);
+  settle();
+  EXPECT_TRUE(panelRequests().empty()) << "a press from the plain text is no tap";
+
+  pointer.move(card, on);
+  pointer.press(card, on);
+  pointer.release(card, on + QPointF(0, 60));
+  settle();
+  EXPECT_TRUE(panelRequests().empty()) << "a press released far off is no tap";
+
+  // A press that moves off (it selects text then) loses its shade, and
+  // coming back does not make it a tap again.
+  pointer.move(card, on);
+  pointer.press(card, on);
+  EXPECT_TRUE(near(picture("drop_down_pressed_again").pixel(above), shaded(), 3));
+  pointer.move(card, on - QPointF(25, 0));
+  EXPECT_FALSE(near(picture("drop_down_moved_off").pixel(above), shaded(), 3))
+      << "the shade goes with a press that moved away";
+  pointer.move(card, on);
+  pointer.release(card, on);
+  settle();
+  EXPECT_TRUE(panelRequests().empty()) << "a press that moved off is no tap";
+
+  pointer.click(card, on);
+  settle();
+  EXPECT_EQ(panelRequests().size(), 1u);
 }
 
 }  // namespace

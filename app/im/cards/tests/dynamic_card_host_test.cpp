@@ -1306,7 +1306,8 @@ TEST_F(DynamicCardHostTest, ADropDownOfAShownCardTakesTheHostsChoice) {
   auto* view = cardViewIn(card.content());
   ASSERT_TRUE(view);
   // The drop-down's text is laid out a character a piece.
-  const auto at = pointOnPiece(*view, [](const DCInlinePiece& p) { return p.text == "A"; });
+  const auto at =
+      pointOnPiece(*view, [](const DCInlinePiece& p) { return p.selectionText == "A"; });
   ASSERT_TRUE(at);
   pointer_events::click(view, *at);
   settle();
@@ -1322,7 +1323,12 @@ TEST_F(DynamicCardHostTest, ADropDownOfAShownCardTakesTheHostsChoice) {
             (std::vector<std::string>{"selectIndex", "select", "data", "popoverId", "text"}));
   EXPECT_EQ(panel["popoverId"], "approver");
   EXPECT_EQ(panel["text"], "AB");
-  const std::string shown = textInside(*view, QRectF(0, 0, 10000, 10000));
+  // What a selection of the label copies: the drop-down's characters are views of their own.
+  std::string shown;
+  for (const auto& placed : view->placedViews())
+    if (placed.text)
+      shown += DCRichTextLayout::selectedText(*placed.text, 0,
+                                              DCRichTextLayout::textLength(*placed.text));
   EXPECT_NE(shown.find("王芳"), std::string::npos) << shown;
   EXPECT_TRUE(uncaught.empty()) << uncaught.front();
 }

@@ -60,6 +60,12 @@ class UpdatableRichTextTest : public CardTest {
     return item;
   }
 
+  // What a selection of the whole text copies: the drop-downs' characters,
+  // views of their own, included.
+  static std::string copied(const DCRichText& t) {
+    return DCRichTextLayout::selectedText(t, 0, DCRichTextLayout::textLength(t));
+  }
+
   std::shared_ptr<ChatInfo> chat = std::make_shared<ChatInfo>();
   std::shared_ptr<CustomItem> content;
   DynamicCardLogic logic;
@@ -70,7 +76,7 @@ TEST_F(UpdatableRichTextTest, DropDownAnswerForItsPopoverIsAppliedAndSubmitted) 
   auto chosen = dropDown("p1", "请选择");
   auto other = dropDown("p2", "其他");
   auto v = view({text("审批人："), chosen, other});
-  EXPECT_EQ(v->content(500).plainText(), "审批人：请选择其他");
+  EXPECT_EQ(copied(v->content(500)), "审批人：请选择其他");
   EXPECT_FALSE(chosen->getUserInput()) << "nothing chosen yet";
 
   // A tap asks the host's panel; its answer names our popover.
@@ -107,7 +113,7 @@ TEST_F(UpdatableRichTextTest, DropDownAnswerForItsPopoverIsAppliedAndSubmitted) 
   EXPECT_EQ(chosen->text, "second");
   EXPECT_EQ(other->text, "其他");
   EXPECT_GE(rebuilds, 1);
-  EXPECT_EQ(v->content(500).plainText(), "审批人：second其他");
+  EXPECT_EQ(copied(v->content(500)), "审批人：second其他");
   const auto input = chosen->getUserInput();
   ASSERT_TRUE(input);
   ASSERT_EQ(input->size(), 1u);

@@ -21,6 +21,7 @@
 #include <QWindow>
 #include <QtTest/qtestkeyboard.h>
 #include <QtTest/qtestmouse.h>
+#include <QtTest/qtestspontaneevent.h>
 #include <stdexcept>
 #include <string>
 
@@ -126,7 +127,11 @@ class Pointer {
     QWheelEvent event(local, window->mapToGlobal(local), QPoint(), angle, buttons_, mods,
                       Qt::NoScrollPhase, false);
     event.setTimestamp(++timestamp_);
-    QCoreApplication::sendEvent(window, &event);
+    // As the window system's own: the views behind take what the one under
+    // the pointer leaves (Qt passes a made-up wheel event to nobody else).
+    // (sendEvent would mark it made-up again).
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QCoreApplication::instance()->notify(window, &event);
     QCoreApplication::processEvents();
   }
 

@@ -131,6 +131,13 @@ TEST_F(WindowEventsTest, TheWheelGoesToTheViewUnderThePointer) {
   pointer.wheel(right, {10, 10}, {0, 120});
   EXPECT_EQ(count(right, "wheel"), 1);
   EXPECT_EQ(count(left, "wheel"), 0);
+  // What a view under the pointer leaves goes on to the views behind it.
+  Recorder inner(&right, "inner");
+  inner.setGeometry(50, 50, 20, 20);
+  inner.show();
+  pointer.wheel(inner, {5, 5}, {0, -120});
+  EXPECT_EQ(count(inner, "wheel"), 1);
+  EXPECT_EQ(count(right, "wheel"), 2);
 }
 
 TEST_F(WindowEventsTest, KeysReachOnlyTheFocusedView) {

@@ -291,6 +291,12 @@ class StickyTableInACardTest : public CardTest {
     throw std::logic_error("the card shows no table");
   }
   DCScrollPosition& position() { return *area().node->scrollX; }
+  StickyTableState& state() {
+    for (const auto& v : view().placedViews()) {
+      if (auto s = std::dynamic_pointer_cast<StickyTableState>(v.node->live)) return *s;
+    }
+    throw std::logic_error("the card shows no table");
+  }
   double offset() { return position().offset(); }
   // The track's length T and the scroll extent E.
   double track() { return area().viewport.width() - kThumb; }
@@ -316,6 +322,17 @@ class StickyTableInACardTest : public CardTest {
       }
     }
     throw std::logic_error("no link under the table");
+  }
+  // Where the drawn thumb starts: the first pixel of its colour on its
+  // middle row (its rounded end's part-covered pixel lies before it).
+  double drawnThumbLeft() {
+    const QImage picture = view().grab().toImage();
+    const QRectF port = area().viewport;
+    const int y = static_cast<int>(port.bottom() + 12 - 4 - 3);
+    for (int x = 0; x < picture.width(); ++x) {
+      if (picture.pixel(x, y) == 0xFFE1E6F0u) return x - 1;
+    }
+    return -1;
   }
   // The addresses the app asked the host to open so far.
   size_t opened() {
@@ -415,17 +432,7 @@ TEST_F(StickyTableInACardTest, TheWheelMovesTheThumbAndADragGoesOnFromThere) {
   const double wheeled = offset();
   ASSERT_GT(wheeled, 0);
   // The thumb is drawn where the offset puts it on the track.
-  const QImage picture = v.grab().toImage();
-  const QRectF port = area().viewport;
-  const int y = static_cast<int>(port.bottom() + 12 - 4 - 3);
-  int thumbLeft = -1;
-  for (int x = static_cast<int>(port.left()); x < static_cast<int>(port.right()); ++x) {
-    if (picture.pixel(x, y) == 0xFFE1E6F0u) {
-      thumbLeft = x;
-      break;
-    }
-  }
-  EXPECT_NEAR(thumbLeft, port.left() + wheeled / E * T, 1.0);
+  EXPECT_NEAR(drawnThumbLeft(), area().viewport.left() + wheeled / E * T, 1.0);
   const QPointF at = thumbAt(wheeled / E * T);
   pointer.move(v, at);
   pointer.press(v, at);
@@ -493,6 +500,34 @@ TEST_F(StickyTableInACardTest, TheThumbAndTheShadowsAsDrawn) {
   EXPECT_NEAR(red(table.right()), over(0x0F), 1.5);
   EXPECT_NEAR(red(table.right() - 7), over(0x03), 1.5);
   EXPECT_EQ(red(table.right() - 8), 255);
+}
+
+// A change of the card's width is looked at again 200 ms later: a table
+// scrolled to its right end has more columns beyond the edge once the card
+// narrows.
+TEST_F(StickyTableInACardTest, ANarrowedCardReEvaluatesTheShadowsLater) {
+  StickyTableState& table = state();
+  position().jumpTo(extent());
+  clock.advance(StickyTableState::kRefreshDelayMs);
+  ASSERT_FALSE(table.rightShadow());
+  ASSERT_TRUE(table.leftShadow());
+  card->resize(360, 700);
+  settle();
+  ASSERT_EQ(&state(), &table) << "the same table, laid out narrower";
+  ASSERT_LT(offset(), extent());
+  clock.advance(StickyTableState::kRefreshDelayMs - 1);
+  EXPECT_FALSE(table.rightShadow());
+  clock.advance(1);
+  EXPECT_TRUE(table.rightShadow());
+  EXPECT_TRUE(table.leftShadow());
+  EXPECT_TRUE(table.scrollBar());
+  // The thumb lies where the offset now puts it on the shorter track, not
+  // where the last scroll left it, which is past the track's end.
+  settle();
+  const QRectF port = area().viewport;
+  const double at = offset() / extent() * track();
+  EXPECT_LT(at, track());
+  EXPECT_NEAR(drawnThumbLeft(), port.left() + at, 1.0);
 }
 
 }  // namespace

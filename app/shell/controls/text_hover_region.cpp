@@ -21,17 +21,10 @@ QString layoutText(QString text) {
 TextHoverRegion::TextHoverRegion(QString tips, TextStyle style, QWidget* parent)
     : PointerRegion(parent), tips_(std::move(tips)), style_(std::move(style)) {}
 
-TextHoverRegion::~TextHoverRegion() {
-  // The host's tooltip belongs to this view; it must not outlive it.
-  if (tipShown_) DesktopChannelManager::instance().hideToolTip();
-}
+// The host's tooltip lives in the host: only the pointer's exit puts it away.
+TextHoverRegion::~TextHoverRegion() = default;
 
 void TextHoverRegion::rebuild(QString tips, TextStyle style) {
-  // A tooltip of the old text would stay with no view under it.
-  if (tipShown_ && tips != tips_) {
-    DesktopChannelManager::instance().hideToolTip();
-    tipShown_ = false;
-  }
   tips_ = std::move(tips);
   style_ = std::move(style);
   updateGeometry();
@@ -64,13 +57,11 @@ void TextHoverRegion::pointerEnter() {
   if (!isEllipsis()) return;
   DesktopChannelManager::instance().showToolTip(tips_.toStdString(),
                                                 WidgetUtils::getWidgetRect(this));
-  tipShown_ = true;
 }
 
 void TextHoverRegion::pointerExit() {
-  if (!tipShown_ && !isEllipsis()) return;
+  if (!isEllipsis()) return;
   DesktopChannelManager::instance().hideToolTip();
-  tipShown_ = false;
 }
 
 void TextHoverRegion::paintEvent(QPaintEvent*) {

@@ -11,7 +11,8 @@ class TextHoverRegion : public PointerRegion {
   TextHoverRegion(QString tips, TextStyle style, QWidget* parent = nullptr);
   ~TextHoverRegion() override;
 
-  // A parent that reuses the region for another text.
+  // A parent that reuses the region for another text; the region holds no state, so
+  // nothing is sent for the change.
   void rebuild(QString tips, TextStyle style);
   const QString& tips() const { return tips_; }
   // Whether the text needs more than one line at the view's current width.
@@ -26,5 +27,4 @@ class TextHoverRegion : public PointerRegion {
  private:
   QString tips_;
   TextStyle style_;
-  bool tipShown_ = false;
 };

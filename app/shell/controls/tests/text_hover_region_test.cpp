@@ -9,6 +9,7 @@
 #include "app/shell/controls/tests/hover_test_support.h"
 #include "app/shell/controls/tests/tooltip_requests.h"
 #include "app/shell/controls/text_style_util.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -97,32 +98,51 @@ TEST_F(TextHoverRegionTest, DrawsOneLineWithAnEllipsisInBothLanguages) {
   }
 }
 
-TEST_F(TextHoverRegionTest, ReusedRegionShowsAndSendsTheNewText) {
+// The pointer through the window: it comes onto a cut text and goes off it, onto a text that
+// fits, and leaves the window from over a cut text.
+TEST_F(TextHoverRegionTest, ThePointerThroughTheWindowAsksOnlyOverACutText) {
+  const QString cut = QString("word ").repeated(40);
+  auto* cutView = new TextHoverRegion(cut, style(), &window);
+  cutView->setGeometry(10, 10, 100, 24);
+  auto* fits = new TextHoverRegion("Short", style(), &window);
+  fits->setGeometry(10, 44, 100, 24);
+  window.show();
+  window_events::Pointer pointer(window);
+  pointer.move(window, {250, 70});
+  host.clearSent();
+  pointer.move(*cutView, {50, 12});
+  pointer.move(*cutView, {60, 12});
+  pointer.move(*fits, {50, 12});
+  pointer.move(*cutView, {50, 12});
+  pointer.leave();
+  const std::string show =
+      "show_tooltip " +
+      Json{{"tips", cut.toStdString()},
+           {"rect", {{"left", 10.0}, {"top", 10.0}, {"width", 100.0}, {"height", 24.0}}}}
+          .dump();
+  EXPECT_EQ(requests(), (std::vector<std::string>{show, "hide_tooltip", show, "hide_tooltip"}));
+}
+
+// The region holds nothing: a text that changes under the pointer sends nothing, the exit asks
+// by the text it has then, and a region that goes while its tooltip shows says nothing.
+TEST_F(TextHoverRegionTest, OnlyTheExitOfACutTextPutsTheTooltipAway) {
   const QString cut = QString("word ").repeated(40);
   auto* view = new TextHoverRegion(cut, style(), &window);
   view->setGeometry(0, 0, 100, 24);
   window.show();
-  sendEnter(view);
+  window_events::Pointer pointer(window);
+  pointer.move(window, {250, 70});
+  pointer.move(*view, {50, 12});
   host.clearSent();
-  // Reused for a text that fits: the old tooltip goes, the new text asks for none.
   view->rebuild("Short", style());
   EXPECT_EQ(view->tips(), "Short");
-  EXPECT_FALSE(view->isEllipsis());
-  sendLeave(view);
-  sendEnter(view);
-  sendLeave(view);
-  EXPECT_EQ(requests(), std::vector<std::string>{"hide_tooltip"});
-  delete view;
-}
-
-TEST_F(TextHoverRegionTest, ARegionThatGoesWhileItsTooltipShowsPutsItAway) {
-  auto* view = new TextHoverRegion(QString("word ").repeated(40), style(), &window);
-  view->setGeometry(0, 0, 100, 24);
-  window.show();
-  sendEnter(view);
+  pointer.move(window, {250, 70});
+  EXPECT_TRUE(requests().empty());
+  view->rebuild(cut, style());
+  pointer.move(*view, {50, 12});
   host.clearSent();
   delete view;
-  EXPECT_EQ(requests(), std::vector<std::string>{"hide_tooltip"});
+  EXPECT_TRUE(requests().empty());
 }
 
 }  // namespace

@@ -86,10 +86,6 @@ std::optional<int64_t> tryParseInt(const std::string& input) {
   return signedDigits(text, 10);
 }
 
-std::optional<int64_t> tryParseDecimalInt(const std::string& text) {
-  return signedDigits(text, 10);
-}
-
 int64_t parseInt(const std::string& text) {
   auto value = tryParseInt(text);
   if (!value) throw FormatError("not an integer: \"" + text + "\"");

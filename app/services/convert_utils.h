@@ -21,8 +21,6 @@ class FormatError : public std::invalid_argument {
 // "0x" and hexadecimal digits. Anything else (and overflow) is a FormatError.
 int64_t parseInt(const std::string& text);
 std::optional<int64_t> tryParseInt(const std::string& text);
-// Only an optional sign and decimal digits, no blanks (overflow gives none).
-std::optional<int64_t> tryParseDecimalInt(const std::string& text);
 double parseDouble(const std::string& text);
 std::optional<double> tryParseDouble(const std::string& text);
 // The parts of a dotted version; "" gives one empty part.
@@ -31,8 +29,9 @@ std::vector<std::string> splitOnDot(const std::string& text);
 class ConvertUtils {
  public:
   // The value as T: itself when it already is one, null for null; otherwise
-  // read from its text form (integers as decimal digits, reals parsed, "1" as
-  // true and any other text as false); maps and lists are never converted.
+  // read from its text form (integers and reals by the same parse as the
+  // text helpers below, "1" as true and any other text as false); maps and
+  // lists are never converted.
   template <typename T>
   static std::optional<T> asT(const nlohmann::ordered_json& value);
   // asT of a map's member: null when `map` is no map or has no such key.
@@ -58,7 +57,7 @@ std::optional<T> ConvertUtils::asT(const nlohmann::ordered_json& value) {
     return textForm(value) == "1";
   } else if constexpr (std::is_integral_v<T>) {
     if (value.is_number_integer()) return value.get<T>();
-    auto parsed = tryParseDecimalInt(textForm(value));
+    auto parsed = tryParseInt(textForm(value));
     if (!parsed) return std::nullopt;
     return static_cast<T>(*parsed);
   } else if constexpr (std::is_floating_point_v<T>) {

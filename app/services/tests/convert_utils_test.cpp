@@ -32,24 +32,32 @@ TEST(ConvertUtilsTest, AsTReadsLooselyTypedValues) {
   EXPECT_EQ(ConvertUtils::asT<Json>(Json{{"a", 1}}), (Json{{"a", 1}}));
 }
 
-// An integer's text is decimal digits with an optional sign; a real's the
-// number grammar, whose only special spellings are "NaN" and "Infinity".
+// A text reads as an integer by the one integer parse that the text helpers
+// use (blanks around, a sign, decimal or "0x" digits); a real's by the number
+// grammar, whose only special spellings are "NaN" and "Infinity".
 TEST(ConvertUtilsTest, AsTReadsTextsByTheNumberGrammar) {
   const std::pair<const char*, std::optional<int64_t>> integers[] = {
       {"-12", -12},
       {"+7", 7},
-      {" 3", std::nullopt},
-      {"3 ", std::nullopt},
-      {"0x10", std::nullopt},
-      {"-0x10", std::nullopt},
+      {" 3", 3},
+      {"3 ", 3},
+      {"0x10", 16},
+      {"-0x10", -16},
       {"1e3", std::nullopt},
+      {"1.0", std::nullopt},
       {"", std::nullopt},
       {"-", std::nullopt},
+      {"0x", std::nullopt},
       {"-9223372036854775808", INT64_MIN},
       {"9223372036854775808", std::nullopt}};
   for (const auto& [text, expected] : integers) {
     SCOPED_TRACE(text);
     EXPECT_EQ(ConvertUtils::asT<int64_t>(Json(text)), expected);
+    if (expected) {
+      EXPECT_EQ(StringUtil::toInt(text), *expected);
+    } else if (*text) {
+      EXPECT_THROW(StringUtil::toInt(text), FormatError);
+    }
   }
   const double inf = std::numeric_limits<double>::infinity();
   const std::pair<const char*, std::optional<double>> reals[] = {

@@ -211,11 +211,12 @@ TEST_F(CardContentItemsTest, JsonContentsByType) {
       {R"({"type":"person","imid":"88","corp_id":7,"uname":"u","staff_name":"Staff"})", "Staff"},
       {R"({"type":"person","imid":1001,"corp_id":9,"uname":"u"})", "我"},
       {R"({"type":"person","imid":5,"corp_id":9,"uname":"u"})", "u"},
-      // A value of another type converts when its text is a decimal integer;
-      // blanks or a hexadecimal form leave the id absent.
+      // A value of another type converts when its text is an integer; any
+      // other text leaves the id absent.
       {R"({"type":"person","imid":"1001","corp_id":9,"uname":"u"})", "我"},
-      {R"({"type":"person","imid":" 1001 ","corp_id":9,"uname":"u"})", "u"},
-      {R"({"type":"person","imid":"0x3E9","corp_id":9,"uname":"u"})", "u"},
+      {R"({"type":"person","imid":" 1001 ","corp_id":9,"uname":"u"})", "我"},
+      {R"({"type":"person","imid":"0x3E9","corp_id":9,"uname":"u"})", "我"},
+      {R"({"type":"person","imid":"1001x","corp_id":9,"uname":"u"})", "u"},
       {R"({"type":"text","content":{"a":1}})", R"({"a":1})"},
       {R"({"type":"url","title":["t"],"url":"https://a.example"})", R"(["t"])"},
       {R"({"type":"biz_data","content":"raw"})", "raw"},

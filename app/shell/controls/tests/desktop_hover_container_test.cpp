@@ -5,6 +5,7 @@
 #include "app/l10n/s.h"
 #include "app/services/tests/services_fixture.h"
 #include "app/shell/controls/tests/hover_test_support.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -94,6 +95,31 @@ TEST_F(DesktopHoverContainerTest, TooltipAboveTheBoxUntilExitOrPress) {
   QTest::mousePress(box, Qt::LeftButton, {}, QPoint(12, 12));
   EXPECT_EQ(box->tooltip(), nullptr);
   QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(12, 12));
+  EXPECT_EQ(box->tooltip(), nullptr);
+}
+
+// The pointer through the window: it comes onto the box, presses there and releases elsewhere,
+// comes back and leaves the window.
+TEST_F(DesktopHoverContainerTest, ThePointerThroughTheWindowTintsTheBoxAndShowsItsTooltip) {
+  parkPointer();
+  auto* box = place("Emoji");
+  window_events::Pointer pointer(window);
+  pointer.move(window, {10, 10});
+  pointer.move(*box, {12, 12});
+  EXPECT_TRUE(box->isHovered);
+  EXPECT_LT(colorDistance(at(101, 112), kTintOnWhite), 2);
+  ASSERT_NE(box->tooltip(), nullptr);
+  pointer.press(*box, {12, 12});
+  EXPECT_EQ(box->tooltip(), nullptr);
+  pointer.move(window, {10, 10});
+  pointer.release(window, {10, 10});
+  EXPECT_FALSE(box->isHovered);
+  EXPECT_EQ(at(101, 112), QColor(Qt::white));
+  pointer.move(*box, {12, 12});
+  ASSERT_NE(box->tooltip(), nullptr);
+  pointer.leave();
+  EXPECT_FALSE(box->isHovered);
+  controlClock.advance(100);
   EXPECT_EQ(box->tooltip(), nullptr);
 }
 

@@ -1,7 +1,7 @@
 #include "app/devices/pages/desktop_smart_device_gallery_change_widget.h"
 
-#include <QLabel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <algorithm>
@@ -9,7 +9,7 @@
 #include "app/devices/models/cur_conf_info_model.h"
 #include "app/devices/pages/smart_device_page_utils.h"
 #include "app/devices/pages/smart_device_small_controls.h"
-#include "app/l10n/s.h"
+#include "app/l10n/window_text.h"
 #include "app/shell/controls/full_width_track_shape.h"
 
 namespace device_link {
@@ -202,8 +202,9 @@ void DesktopSmartDeviceGalleryChangeWidget::buildSliderArea(int64_t current, int
   page_ = current;
   area_ = new QWidget(this);
   area_->setGeometry(rect());
-  title_ = textLabel(QString::fromStdString(S().smart_device_gallery_screens(current, count)), 12,
-                     QColor(0xEB, 0xEC, 0xEE), area_);
+  title_ =
+      textLabel(QString::fromStdString(WindowTexts().smart_device_gallery_screens(current, count)),
+                12, QColor(0xEB, 0xEC, 0xEE), area_);
   title_->setGeometry(0, 14, kWidth, 18);
   const int rowTop = 46;
   const int gap = (kWidth - 2 * kArrow - GalleryPageSwitchSlider::kWidth) / 4;

@@ -12,6 +12,7 @@
 #include "app/devices/models/smart_device_info_view_model.h"
 #include "app/devices/pages/smart_device_page_utils.h"
 #include "app/l10n/s.h"
+#include "app/l10n/window_text.h"
 #include "app/shell/controls/custom_button.h"
 #include "app/shell/controls/custom_number_inputbox.h"
 
@@ -71,7 +72,7 @@ class DisconnectButton : public TapArea {
     QFont font = p.font();
     font.setPixelSize(14);
     p.setFont(font);
-    const QString text = QString::fromStdString(S().smart_device_unlink());
+    const QString text = QString::fromStdString(WindowTexts().smart_device_unlink());
     const int textWidth = p.fontMetrics().horizontalAdvance(text);
     const int left = (width() - 16 - 4 - textWidth) / 2;
     drawAsset(p, QString::fromLatin1(SmartDeviceEntranceConnected::kDisconnectIcon),

@@ -64,7 +64,7 @@ bool holds(const QeTvFuncEntity& entry, std::initializer_list<int64_t> ids) {
 class HelpLink : public QLabel {
  public:
   explicit HelpLink(QWidget* parent)
-      : QLabel(QString::fromStdString(S().smart_device_help_link()), parent) {
+      : QLabel(QString::fromStdString(WindowTexts().smart_device_help_link()), parent) {
     setObjectName(QStringLiteral("SmartDeviceHelpLink"));
     setCursor(Qt::PointingHandCursor);
     QPalette palette = this->palette();
@@ -138,8 +138,8 @@ SmartDeviceEntrancePage::SmartDeviceEntrancePage(std::map<std::string, std::stri
   body_->setFixedSize(kWidth, kHeight);
   connectionArea_ = new QWidget(body_);
   connectionArea_->setGeometry(0, 0, kWidth, SmartDeviceEntranceCodeArea::kHeight);
-  auto* divider =
-      new SmartDeviceDivider(QString::fromStdString(S().smart_device_linked_room_can()), body_);
+  auto* divider = new SmartDeviceDivider(
+      QString::fromStdString(WindowTexts().smart_device_linked_room_can()), body_);
   divider->setObjectName(QStringLiteral("SmartDeviceCaption"));
   divider->move(kSideInset, kCaptionTop);
   funcArea_ = new SmartDeviceEntranceFunAera(

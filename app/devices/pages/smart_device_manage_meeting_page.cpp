@@ -22,6 +22,7 @@
 #include "app/devices/pages/smart_device_receive_call_dialog.h"
 #include "app/devices/pages/smart_device_small_controls.h"
 #include "app/l10n/s.h"
+#include "app/l10n/window_text.h"
 #include "app/meeting/bars/zelk_desktop_confirm_tip.h"
 #include "app/services/json_params.h"
 #include "app/services/log_utils.h"
@@ -186,8 +187,9 @@ QString SmartDeviceManageMeetingPage::durationText() const {
 }
 
 QString SmartDeviceManageMeetingPage::attendanceText() const {
-  if (!model_.confMembersState) return QString::fromStdString(S().smart_device_joined_of_all(0, 0));
-  return QString::fromStdString(S().smart_device_joined_of_all(
+  if (!model_.confMembersState)
+    return QString::fromStdString(WindowTexts().smart_device_joined_of_all(0, 0));
+  return QString::fromStdString(WindowTexts().smart_device_joined_of_all(
       static_cast<std::int64_t>(model_.confMembersState->getInCallMemberList().size()),
       static_cast<std::int64_t>(model_.confMembersState->members.size())));
 }
@@ -196,9 +198,9 @@ QString SmartDeviceManageMeetingPage::sharingText() const {
   if (!model_.sharingMemberState || !model_.sharingMemberState->member) return {};
   const ConferenceMember& sharer = *model_.sharingMemberState->member;
   const std::string name = sharer.imid == Global::deviceUid && Global::deviceUid > 0
-                               ? S().smart_device_local()
+                               ? WindowTexts().smart_device_local()
                                : sharer.getShowName();
-  return QString::fromStdString(S().smart_device_sharing_screen(name));
+  return QString::fromStdString(WindowTexts().smart_device_sharing_screen(name));
 }
 
 bool SmartDeviceManageMeetingPage::lockShown() const {

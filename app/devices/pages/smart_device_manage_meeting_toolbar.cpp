@@ -106,11 +106,13 @@ struct ModeLook {
 
 ModeLook modeLook(const std::string& mode) {
   if (mode == kLocalGalleryMode)
-    return {text(S().smart_device_mode_gallery()), "images/smart_device/toolbar_mode_grid.png"};
+    return {text(WindowTexts().smart_device_mode_gallery()),
+            "images/smart_device/toolbar_mode_grid.png"};
   if (mode == kLocalFullscreenMode)
-    return {text(S().smart_device_mode_fullscreen()),
+    return {text(WindowTexts().smart_device_mode_fullscreen()),
             "images/smart_device/toolbar_mode_fullscreen.png"};
-  return {text(S().smart_device_mode_normal()), "images/smart_device/toolbar_mode_normal.png"};
+  return {text(WindowTexts().smart_device_mode_normal()),
+          "images/smart_device/toolbar_mode_normal.png"};
 }
 
 }  // namespace
@@ -133,8 +135,8 @@ void SmartDeviceManageMeetingPage::_buildCommonToolbar(QWidget* parent, int top)
                       [this] { processScreenShare(); }));
   recordingSlot_ = newSlot(toolbar_);
   row->addWidget(recordingSlot_);
-  row->addWidget(item("images/smart_device/toolbar_addmember.png", S().smart_device_add_people(),
-                      [this] { processAddMember(); }));
+  row->addWidget(item("images/smart_device/toolbar_addmember.png",
+                      WindowTexts().smart_device_add_people(), [this] { processAddMember(); }));
   row->addWidget(divider(toolbar_));
   micSlot_ = newSlot(toolbar_);
   row->addWidget(micSlot_);
@@ -150,8 +152,8 @@ void SmartDeviceManageMeetingPage::_buildCommonToolbar(QWidget* parent, int top)
                   windowText("smart_device_more_action", "More"), [this] { processMore(); });
   row->addWidget(moreKey_);
   row->addWidget(divider(toolbar_));
-  row->addWidget(item("images/smart_device/toolbar_hangup.png", S().smart_device_hang_up(),
-                      [this] { processHangUp(); }));
+  row->addWidget(item("images/smart_device/toolbar_hangup.png",
+                      WindowTexts().smart_device_hang_up(), [this] { processHangUp(); }));
   row->addStretch();
   refreshToolbar();
 }
@@ -195,18 +197,18 @@ void SmartDeviceManageMeetingPage::refreshToolbar() {
     if (offered) {
       const bool host = isSelfAdmin();
       QString icon = QStringLiteral("images/smart_device/toolbar_record_start.png");
-      QString label = text(S().smart_device_recording_entry());
+      QString label = text(WindowTexts().smart_device_recording_entry());
       if (recording && host) {
         icon = QStringLiteral("images/smart_device/toolbar_record_stop.png");
-        label = text(S().smart_device_recording_stop());
+        label = text(WindowTexts().smart_device_recording_stop());
       } else if (recording) {
         icon = QStringLiteral("images/smart_device/toolbar_record_disable.png");
-        label = text(S().smart_device_recording_now());
+        label = text(WindowTexts().smart_device_recording_now());
       }
       const bool disabled = recording && !host;
       entry = new SmartDeviceMenuItem([this] { processRecording(); }, icon, label, false, disabled,
                                       recordingSlot_);
-      if (disabled) entry->setToolTip(text(S().smart_device_recording_now()));
+      if (disabled) entry->setToolTip(text(WindowTexts().smart_device_recording_now()));
     }
     fill(recordingSlot_, entry);
   }
@@ -241,7 +243,7 @@ std::vector<SmartDeviceMenuItem*> SmartDeviceManageMeetingPage::toolbarItems() c
 void SmartDeviceManageMeetingPage::processScreenShare() {
   const auto& sharer = model_.sharingMemberState ? model_.sharingMemberState->member : std::nullopt;
   if (!sharer) return model_.startWireless();
-  ask(text(S().smart_device_replace_share_ask(sharer->getShowName())),
+  ask(text(WindowTexts().smart_device_replace_share_ask(sharer->getShowName())),
       text(S().smart_device_cancel()), text(windowText("smart_device_OK", "OK")), nullptr,
       [this] { model_.startWireless(); });
 }
@@ -251,7 +253,7 @@ void SmartDeviceManageMeetingPage::processAddMember() { model_.startAddMemberPag
 void SmartDeviceManageMeetingPage::processMic() { model_.toggleMute(); }
 
 void SmartDeviceManageMeetingPage::processCamera() {
-  if (voiceOnly()) return ToastUtil::showToast(S().smart_device_voice_no_camera());
+  if (voiceOnly()) return ToastUtil::showToast(WindowTexts().smart_device_voice_no_camera());
   model_.toggleCameraMute();
 }
 
@@ -266,7 +268,7 @@ void SmartDeviceManageMeetingPage::processVolume() {
 }
 
 void SmartDeviceManageMeetingPage::processMode() {
-  if (voiceOnly()) return ToastUtil::showToast(S().smart_device_voice_no_layout());
+  if (voiceOnly()) return ToastUtil::showToast(WindowTexts().smart_device_voice_no_layout());
   _showBottomPopMenu(
       [this](std::function<void()>) -> QWidget* {
         auto choose = [this](const char* mode) {
@@ -334,7 +336,8 @@ void SmartDeviceManageMeetingPage::closePopMenu() {
 }
 
 void SmartDeviceManageMeetingPage::processInflate() {
-  if (voiceOnly()) return ToastUtil::showToast(S().smart_device_voice_no_camera_control());
+  if (voiceOnly())
+    return ToastUtil::showToast(WindowTexts().smart_device_voice_no_camera_control());
   inflated_ = !inflated_;
   _buildBottomFunctionArea();
 }
@@ -347,8 +350,9 @@ void SmartDeviceManageMeetingPage::processHangUp() {
     return _enterEntrancePage();
   }
   ask(
-      text(S().smart_device_end_call_ask()), text(S().smart_device_leave_this_room_only()),
-      text(S().smart_device_end_meeting()),
+      text(WindowTexts().smart_device_end_call_ask()),
+      text(WindowTexts().smart_device_leave_this_room_only()),
+      text(WindowTexts().smart_device_end_meeting()),
       [this] {
         model_.leaveConf();
         LogUtils::w(kTag, "with confirm processHangUp");

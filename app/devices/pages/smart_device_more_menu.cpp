@@ -149,7 +149,7 @@ void SmartDeviceMoreMenu::build() {
   auto log = [](const std::string& line) { LogUtil::waring(kTag, line); };
   if (shown_.smartLab) {
     heading(QString::fromStdString(windowText("qetv_intelligent_laboratory", "Smart lab")), false);
-    switchRow(QString::fromStdString(S().smart_device_smart_trace()), shown_.trace,
+    switchRow(QString::fromStdString(WindowTexts().smart_device_smart_trace()), shown_.trace,
               [this](bool) { onSmartLabSwitch(true); });
     switchRow(QString::fromStdString(windowText("qetv_smart_focus", "Smart focus")), shown_.focus,
               [this](bool) { onSmartLabSwitch(false); });
@@ -188,12 +188,12 @@ void SmartDeviceMoreMenu::build() {
               QStringLiteral("images/smart_device/member_manage/meeting_lock.svg"));
     place(new Divider(body_));
   }
-  switchRow(QString::fromStdString(S().smart_device_bullet_comments()), shown_.chatPop,
+  switchRow(QString::fromStdString(WindowTexts().smart_device_bullet_comments()), shown_.chatPop,
             [this, log](bool value) {
               log(std::string("onChatPopSwitchChanged value is ") + (value ? "true" : "false"));
               model_.toggleChatPopState();
             });
-  switchRow(QString::fromStdString(S().smart_device_meeting_info()), shown_.infoBar,
+  switchRow(QString::fromStdString(WindowTexts().smart_device_meeting_info()), shown_.infoBar,
             [this, log](bool value) {
               log(std::string("onMeetingInfoSwitchChanged value is ") + (value ? "true" : "false"));
               model_.toggleHideInfoBar();
@@ -222,7 +222,7 @@ void SmartDeviceMoreMenu::build() {
 void SmartDeviceMoreMenu::onSmartLabSwitch(bool trace) {
   // The camera's features mean nothing in a voice-only meeting.
   if (model_.mediaType == 0) {
-    ToastUtil::showToast(S().smart_device_voice_no_camera_control());
+    ToastUtil::showToast(WindowTexts().smart_device_voice_no_camera_control());
     return;
   }
   if (trace) {

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "app/l10n/s.h"
+#include "app/l10n/window_text.h"
 
 namespace device_link {
 namespace {
@@ -27,7 +27,7 @@ void SmartDeviceNetworkStateBar::paintEvent(QPaintEvent*) {
   font.setPixelSize(12);
   p.setFont(font);
   p.setPen(kDarkOrange);
-  p.drawText(rect(), Qt::AlignCenter, QString::fromStdString(S().smart_device_offline()));
+  p.drawText(rect(), Qt::AlignCenter, QString::fromStdString(WindowTexts().smart_device_offline()));
 }
 
 }  // namespace device_link

@@ -10,6 +10,7 @@
 #include "app/devices/link/desktop_smart_device_delegate.h"
 #include "app/devices/pages/smart_device_page_utils.h"
 #include "app/l10n/s.h"
+#include "app/l10n/window_text.h"
 #include "app/meeting/model/data/conference_member.h"
 #include "app/services/api2_host.h"
 #include "app/services/log_utils.h"
@@ -135,8 +136,8 @@ void SmartDeviceReceiveCallDialog::_processAnswer() {
 
 QString SmartDeviceReceiveCallDialog::invitationText() const {
   return QString::fromStdString(funcList_.incomingEntity.callMediaType == 0
-                                    ? S().smart_device_invites_you_voice()
-                                    : S().smart_device_invites_you_video());
+                                    ? WindowTexts().smart_device_invites_you_voice()
+                                    : WindowTexts().smart_device_invites_you_video());
 }
 
 QString SmartDeviceReceiveCallDialog::answerButtonText() const {
@@ -165,7 +166,8 @@ void SmartDeviceReceiveCallDialog::build() {
   if (funcList_.incomingEntity.callLine == 0) return;
   hangup_ = new CallButton(
       QColor(0xF5, 0x4A, 0x45), QStringLiteral("images/smart_device/callin_hangup.svg"),
-      QString::fromStdString(S().smart_device_hang_up()), 80, [this] { _processHangup(); }, this);
+      QString::fromStdString(WindowTexts().smart_device_hang_up()), 80,
+      [this] { _processHangup(); }, this);
   const bool second = funcList_.incomingEntity.callLine == 2;
   answer_ = new CallButton(QColor(0x2B, 0xC2, 0x5E),
                            QStringLiteral("images/smart_device/callin_answer.svg"),

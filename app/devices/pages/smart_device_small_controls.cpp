@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "app/devices/pages/smart_device_page_utils.h"
-#include "app/l10n/s.h"
+#include "app/l10n/window_text.h"
 #include "app/shell/controls/extended_track_shape.h"
 
 namespace device_link {
@@ -224,11 +224,11 @@ SmartDeviceModeMenu::SmartDeviceModeMenu(Choice normal, Choice grid, Choice full
     Choice choice;
   } rows[] = {
       {"images/smart_device/toolbar_mode_normal.png",
-       QString::fromStdString(S().smart_device_mode_normal()), normal},
+       QString::fromStdString(WindowTexts().smart_device_mode_normal()), normal},
       {"images/smart_device/toolbar_mode_grid.png",
-       QString::fromStdString(S().smart_device_mode_gallery()), grid},
+       QString::fromStdString(WindowTexts().smart_device_mode_gallery()), grid},
       {"images/smart_device/toolbar_mode_fullscreen.png",
-       QString::fromStdString(S().smart_device_mode_fullscreen()), fullScreen},
+       QString::fromStdString(WindowTexts().smart_device_mode_fullscreen()), fullScreen},
   };
   int top = 8;
   for (auto& row : rows) {

@@ -23,6 +23,7 @@
 #include "app/im/cards/idc_ability_rich_text.h"
 #include "app/im/richtext/rich_text.h"
 #include "app/l10n/s.h"
+#include "app/l10n/window_text.h"
 #include "app/services/api2_front_impl.h"
 #include "app/services/log_util.h"
 #include "app/services/toast_util.h"
@@ -401,7 +402,7 @@ QCoro::Task<void> CustomFileSelectorState::addFiles() {
   if (static_cast<int64_t>(files_.size()) >= view->limitCount) {
     LogUtil::info(kUploadTag, "Hit Count Limit, limit count: " + std::to_string(view->limitCount) +
                                   ", current count: " + std::to_string(files_.size()));
-    ToastUtil::showToast(S().card_files_limit_reached());
+    ToastUtil::showToast(WindowTexts().card_files_limit_reached());
     co_return;
   }
   if (!view->logic) co_return;
@@ -555,7 +556,7 @@ QCoro::Task<void> CustomFileSelectorState::runPreview(std::shared_ptr<DCFileEntr
                                                  view->token, onAnswer);
   const std::optional<std::string> url = co_await answered.future();
   if (!url || url->empty()) {
-    ToastUtil::showToast(S().card_files_preview_failed());
+    ToastUtil::showToast(WindowTexts().card_files_preview_failed());
     co_return;
   }
   openPreview(*url);
@@ -624,7 +625,7 @@ DCViewPtr CustomFileSelectorState::buildFilesContainerTitle() {
   head->fillsWidth = true;
   if (v.isUpload) {
     auto addIcon = imageNode(kAddIcon, 14);
-    auto addText = textNode(S().card_files_add(), 13, 0xFF3377FF, false);
+    auto addText = textNode(WindowTexts().card_files_add(), 13, 0xFF3377FF, false);
     addText->margins.left = 2;
     auto add = row({addIcon, addText});
     add->key = v.viewId + "_files_add";
@@ -660,9 +661,9 @@ DCViewPtr CustomFileSelectorState::buildFile(const std::shared_ptr<DCFileEntry>&
   block->fillsWidth = true;
   block->children = {line};
   if (is(f.uploadStatus, Status::failed) || is(f.downloadStatus, Status::failed)) {
-    auto note = textNode(
-        view_->isUpload ? S().card_files_upload_failed() : S().card_files_download_failed(), 12,
-        0xFFFF5040, false);
+    auto note = textNode(view_->isUpload ? WindowTexts().card_files_upload_failed()
+                                         : WindowTexts().card_files_download_failed(),
+                         12, 0xFFFF5040, false);
     note->key = keyBase + "_failed";
     block->children.push_back(note);
   }
@@ -717,7 +718,7 @@ std::vector<DCViewPtr> CustomFileSelectorState::getFileOperationIcon(
   };
   auto previewAction = [&] {
     if (canPreview)
-      action("preview", "dc_file_preview.png", S().card_files_preview(),
+      action("preview", "dc_file_preview.png", WindowTexts().card_files_preview(),
              &CustomFileSelectorState::preview);
   };
   if (view_->isUpload) {
@@ -738,17 +739,19 @@ std::vector<DCViewPtr> CustomFileSelectorState::getFileOperationIcon(
   if (s == Status::notStarted || s == Status::paused) {
     if (!f.allowDownload) return out;
     previewAction();
-    action("download", "dc_file_download.png", S().card_files_download(),
+    action("download", "dc_file_download.png", WindowTexts().card_files_download(),
            &CustomFileSelectorState::download);
   } else if (s == Status::inProgress) {
     previewAction();
-    action("pause", "dc_file_stop.png", S().card_files_pause(), &CustomFileSelectorState::pause);
+    action("pause", "dc_file_stop.png", WindowTexts().card_files_pause(),
+           &CustomFileSelectorState::pause);
   } else if (s == Status::failed) {
     previewAction();
     action("retry", "dc_file_retry.png", S().conf_search_retry(), &CustomFileSelectorState::retry);
   } else if (s == Status::done) {
     previewAction();
-    action("open", "dc_file_open.png", S().card_files_open(), &CustomFileSelectorState::open);
+    action("open", "dc_file_open.png", WindowTexts().card_files_open(),
+           &CustomFileSelectorState::open);
   }
   return out;
 }

@@ -13,7 +13,7 @@
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/im/cards/idc_ability_num_color_parser.h"
 #include "app/im/cards/text_link_util.h"
-#include "app/l10n/s.h"
+#include "app/l10n/window_text.h"
 #include "app/services/api2_front_impl.h"
 #include "app/services/api2_host.h"
 #include "app/services/api2_host_proxy.h"
@@ -113,7 +113,7 @@ class FailureBox : public QWidget {
     setFixedHeight(static_cast<int>(kBoxHeight));
     setObjectName(QStringLiteral("DynamicCardFailure"));
   }
-  static QString text() { return QString::fromStdString(S().card_load_failed()); }
+  static QString text() { return QString::fromStdString(WindowTexts().card_load_failed()); }
 
  protected:
   void paintEvent(QPaintEvent*) override {

@@ -23,6 +23,17 @@ GeneratorRun generate(const std::string& rows, const fs::path& dir) {
       {VELACORD_PYTHON3, VELACORD_GENERATOR, tsv.string(), (dir / "out").string()});
 }
 
+// A catalogue and a file of window texts beside it.
+GeneratorRun generate(const std::string& rows, const std::string& windowRows, const fs::path& dir) {
+  fs::create_directories(dir);
+  const fs::path tsv = dir / "catalogue.tsv";
+  const fs::path windows = dir / "window_texts.tsv";
+  std::ofstream(tsv) << "# test catalogue\n" << rows;
+  std::ofstream(windows) << "# test window texts\n" << windowRows;
+  return l10n_testing::runScript({VELACORD_PYTHON3, VELACORD_GENERATOR, tsv.string(),
+                                  windows.string(), (dir / "out").string()});
+}
+
 std::string read(const fs::path& p) {
   std::ifstream in(p);
   std::stringstream ss;
@@ -93,6 +104,46 @@ TEST_F(L10nGenerator, WritesTablesAndMembers) {
   EXPECT_NE(defs.find("std::string(a) + std::string(\" then \") + std::to_string(b)"),
             std::string::npos)
       << defs;
+}
+
+// S has the catalogue's members alone: a window text that the views read by name is a member of
+// WindowTexts, answering from the window tables.
+TEST_F(L10nGenerator, WindowTextsAreMembersOfTheirOwnAccessor) {
+  const GeneratorRun run = generate("delete\ttext\tboth\tS\t\tDelete\t删除\n",
+                                    "card_add\ttext\tboth\tW\t\tAdd\t添加\n"
+                                    "card_of\tfunc\tboth\tW\tint n\t{1} cards\t{1}张卡片\n"
+                                    "card_by_key\ttext\tboth\t-\t\tBy key\t按键\n",
+                                    dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::string members = read(dir / "out/app/l10n/s_members.inc");
+  EXPECT_NE(members.find("std::string delete_() const;"), std::string::npos) << members;
+  EXPECT_EQ(members.find("card_"), std::string::npos) << members;
+  const std::string windowMembers = read(dir / "out/app/l10n/window_text_members.inc");
+  EXPECT_NE(windowMembers.find("std::string card_add() const;"), std::string::npos)
+      << windowMembers;
+  EXPECT_NE(windowMembers.find("std::string card_of(std::int64_t n) const;"), std::string::npos);
+  EXPECT_EQ(windowMembers.find("card_by_key"), std::string::npos);
+  EXPECT_EQ(windowMembers.find("delete"), std::string::npos);
+  const std::string defs = read(dir / "out/app/l10n/s_members.cpp");
+  EXPECT_NE(defs.find("std::string WindowTexts::card_add() const { return windowTextOf(\"Add\", "
+                      "\"card_add\", {}); }"),
+            std::string::npos)
+      << defs;
+  EXPECT_NE(defs.find("std::string S::delete_() const { return message(\"Delete\", "
+                      "\"delete\", {}); }"),
+            std::string::npos);
+
+  // Each file names its own accessor.
+  const GeneratorRun sInWindows =
+      generate("", "card_add\ttext\tboth\tS\t\tAdd\t添加\n", dir / "s in windows");
+  EXPECT_EQ(sInWindows.status, 1) << sInWindows.output;
+  EXPECT_NE(sInWindows.output.find("accessor must be W or -"), std::string::npos)
+      << sInWindows.output;
+  const GeneratorRun wInCatalogue =
+      generate("card_add\ttext\tboth\tW\t\tAdd\t添加\n", "", dir / "w in catalogue");
+  EXPECT_EQ(wInCatalogue.status, 1) << wInCatalogue.output;
+  EXPECT_NE(wInCatalogue.output.find("accessor must be S or -"), std::string::npos)
+      << wInCatalogue.output;
 }
 
 }  // namespace

@@ -193,7 +193,7 @@ TEST_F(L10nAccessor, WindowTextsFollowTheLocaleFromTheirOwnTables) {
     resetEngine();
     if (c.locale) S::load(lang(c.locale));
     const std::string name = c.locale ? c.locale : "none";
-    EXPECT_EQ(S().card_files_add(), c.add) << name;
+    EXPECT_EQ(WindowTexts().card_files_add(), c.add) << name;
     EXPECT_EQ(windowText("smart_device_close_unlinks_ask",
                          "You are linked to the meeting room R1. Closing the window unlinks it. "
                          "Close anyway?",

@@ -3,12 +3,15 @@
 
 Usage: gen_catalogue.py CATALOGUE [WINDOW_TEXTS...] OUTDIR
 
-CATALOGUE makes the locale tables. Further files (same columns) hold the texts the windows need
-beyond the catalogue: they make tables of their own, so that a locale table holds the catalogue's
-keys and nothing else. A key may appear in only one of the files.
+CATALOGUE makes the locale tables and the members of S. Further files (same columns) hold the
+texts the windows need beyond the catalogue: they make tables of their own, so that a locale
+table holds the catalogue's keys and nothing else, and their members belong to WindowTexts
+(accessor column "W"), so that S has the catalogue's members alone. A key may appear in only one
+of the files.
 
 Writes OUTDIR/app/l10n/catalogue_tables.cpp, OUTDIR/app/l10n/s_members.inc (declarations
-included inside class S) and OUTDIR/app/l10n/s_members.cpp (their definitions). Any malformed
+included inside class S), OUTDIR/app/l10n/window_text_members.inc (declarations included inside
+class WindowTexts) and OUTDIR/app/l10n/s_members.cpp (the definitions of both). Any malformed
 row stops the build with its line number, so a bad edit never reaches the program.
 """
 
@@ -93,7 +96,8 @@ def parse_template(text, argc, line):
     return parts
 
 
-def read_catalogue(path):
+def read_catalogue(path, member_accessor="S"):
+    """The rows of a file whose member rows name `member_accessor` in the accessor column."""
     entries = []
     seen = {}
     with open(path, encoding="utf-8") as f:
@@ -116,9 +120,9 @@ def read_catalogue(path):
                 raise CatalogueError(f"line {n}: kind must be text or func")
             if e["tables"] not in ("both", "en"):
                 raise CatalogueError(f"line {n}: tables must be both or en")
-            if e["accessor"] not in ("S", "-"):
-                raise CatalogueError(f"line {n}: accessor must be S or -")
-            if e["tables"] == "en" and (e["accessor"] == "S" or e["zh"]):
+            if e["accessor"] not in (member_accessor, "-"):
+                raise CatalogueError(f"line {n}: accessor must be {member_accessor} or -")
+            if e["tables"] == "en" and (e["accessor"] != "-" or e["zh"]):
                 raise CatalogueError(f"line {n}: an English-only key has no Chinese text or member")
             args = []
             if e["args"]:
@@ -138,6 +142,7 @@ def read_catalogue(path):
                     e["zh_parts"] = parse_template(e["zh"], len(args), n)
             if e["accessor"] == "S" and (key in RESERVED):
                 raise CatalogueError(f"line {n}: key {key} clashes with a member of S")
+            e["member"] = e["accessor"] != "-"
             entries.append(e)
     return entries
 
@@ -248,32 +253,35 @@ def default_expr(e):
 
 
 def gen_members(entries, window_entries):
-    decl = ["// Generated from app/l10n/catalogue.tsv by gen_catalogue.py; edit the catalogue.",
-            "// Included inside class S: one member per key that the app reads."]
-    defs = ["// Generated from app/l10n/catalogue.tsv by gen_catalogue.py; edit the catalogue.",
-            '#include "app/l10n/s.h"', "", "#include <string>", "",
+    head = "// Generated from app/l10n/catalogue.tsv by gen_catalogue.py; edit the catalogue."
+    decl = [head, "// Included inside class S: one member per catalogue key that the app reads."]
+    window_decl = [head,
+                   "// Included inside class WindowTexts: one member per window text read."]
+    defs = [head, '#include "app/l10n/s.h"', "", "#include <string>", "",
             '#include "app/l10n/window_text.h"', ""]
-    # The catalogue's keys go to the locale tables, the window texts to their own.
-    members = [(e, "message") for e in entries] + [(e, "windowTextOf") for e in window_entries]
-    for e, lookup in members:
-        if e["accessor"] != "S":
+    # The catalogue's keys answer from the locale tables as members of S, the window texts from
+    # their own tables as members of WindowTexts.
+    members = ([(e, "S", "message", decl) for e in entries] +
+               [(e, "WindowTexts", "windowTextOf", window_decl) for e in window_entries])
+    for e, owner, lookup, out in members:
+        if not e["member"]:
             continue
         name = member_name(e["key"])
         if e["kind"] == "text":
-            decl.append("std::string %s() const;" % name)
-            defs.append("std::string S::%s() const { return %s(%s, %s, {}); }" % (
-                name, lookup, cpp_string(e["en"]), cpp_string(e["key"])))
+            out.append("std::string %s() const;" % name)
+            defs.append("std::string %s::%s() const { return %s(%s, %s, {}); }" % (
+                owner, name, lookup, cpp_string(e["en"]), cpp_string(e["key"])))
         else:
-            decl.append("std::string %s(%s) const;" % (name, params(e)))
+            out.append("std::string %s(%s) const;" % (name, params(e)))
             argl = ", ".join(
                 "MessageArg(std::string(%s))" % n if k == "text" else "MessageArg(%s)" % n
                 for k, n in e["args"])
-            defs.append("std::string S::%s(%s) const {" % (name, params(e)))
+            defs.append("std::string %s::%s(%s) const {" % (owner, name, params(e)))
             defs.append("  const MessageArg args[] = {%s};" % argl)
             defs.append("  return %s(%s, %s, args);" % (lookup, default_expr(e),
                                                         cpp_string(e["key"])))
             defs.append("}")
-    return "\n".join(decl) + "\n", "\n".join(defs) + "\n"
+    return ("\n".join(decl) + "\n", "\n".join(window_decl) + "\n", "\n".join(defs) + "\n")
 
 
 def main(argv):
@@ -285,7 +293,7 @@ def main(argv):
     origin = {}
     for n, path in enumerate(argv[1:-1]):
         try:
-            more = read_catalogue(path)
+            more = read_catalogue(path, "W" if n else "S")
         except CatalogueError as err:
             sys.stderr.write("%s: %s\n" % (path, err))
             return 1
@@ -298,8 +306,9 @@ def main(argv):
         (window_entries if n else entries).extend(more)
     out = os.path.join(argv[-1], "app", "l10n")
     write_if_changed(os.path.join(out, "catalogue_tables.cpp"), gen_tables(entries, window_entries))
-    decl, defs = gen_members(entries, window_entries)
+    decl, window_decl, defs = gen_members(entries, window_entries)
     write_if_changed(os.path.join(out, "s_members.inc"), decl)
+    write_if_changed(os.path.join(out, "window_text_members.inc"), window_decl)
     write_if_changed(os.path.join(out, "s_members.cpp"), defs)
     return 0
 

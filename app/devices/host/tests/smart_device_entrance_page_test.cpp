@@ -18,6 +18,7 @@
 #include "app/devices/pages/smart_device_entrance_fun_aera.h"
 #include "app/devices/pages/smart_device_page_utils.h"
 #include "app/l10n/s.h"
+#include "app/l10n/window_text.h"
 #include "app/shell/controls/image_source.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/desktop_event_broadcast.h"
@@ -163,8 +164,8 @@ TEST_F(SmartDeviceEntrancePageTest, TheUnlinkButtonShowsThePackagedIcon) {
   expected.fill(Qt::transparent);
   QFont font = button->font();
   font.setPixelSize(14);
-  const int textWidth =
-      QFontMetrics(font).horizontalAdvance(QString::fromStdString(S().smart_device_unlink()));
+  const int textWidth = QFontMetrics(font).horizontalAdvance(
+      QString::fromStdString(WindowTexts().smart_device_unlink()));
   const QRectF place((button->width() - 16 - 4 - textWidth) / 2, (button->height() - 16) / 2.0, 16,
                      16);
   {

@@ -149,16 +149,16 @@ class DCContactSelectorField : public DCEmbeddedView {
       selectedCount_ = 0;
       displayText_.clear();
       hint_ = true;
-    } else {
-      std::string joined;
-      for (size_t i = 0; i < list.size(); ++i)
-        joined += (i ? "," : "") + (list[i] ? list[i]->getValue() : std::string());
-      selectedCount_ = list.size();
-      hint_ = false;
-      displayText_ = joined;
+      return displayText_;
     }
+    std::string joined;
+    for (size_t i = 0; i < list.size(); ++i)
+      joined += (i ? "," : "") + (list[i] ? list[i]->getValue() : std::string());
+    selectedCount_ = list.size();
+    hint_ = false;
+    displayText_ = joined;
     LogUtil::info(kTag, "buildDisplayText:" + displayText_);
-    LogUtil::info(kTag, std::string("_showHint:") + (hint_ ? "true" : "false"));
+    LogUtil::info(kTag, "_showHint:false");
     return displayText_;
   }
 
@@ -233,14 +233,24 @@ class DCContactSelectorField::Box : public QWidget {
   void resizeEvent(QResizeEvent*) override {
     if (f_) f_->placeContent();
   }
-  void mousePressEvent(QMouseEvent*) override {
-    if (f_) f_->tap();
+  // The field is one control: it takes the press and its release, so the
+  // card behind runs no tap of its own, and a press and release both on it
+  // are its tap (a disabled field's does nothing).
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
+    pressed_ = true;
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (!pressed_ || e->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(e);
+    pressed_ = false;
+    if (f_ && rect().contains(e->position().toPoint())) f_->tap();
   }
 
  private:
   friend class DCContactSelectorField;
   DCContactSelectorField* f_;
   QPixmap icon_;
+  bool pressed_ = false;
 };
 
 DCContactSelectorField::~DCContactSelectorField() {
@@ -342,8 +352,9 @@ void DCContactSelectorField::fetch() {
       list = *e->contacts;
     }
     if (!alive.lock()) co_return;
-    LogUtil::info(kTag, "fetchData:" + std::to_string(list.size()));
+    const size_t count = list.size();
     self->show(std::move(list), true);
+    LogUtil::info(kTag, "fetchData:" + std::to_string(count));
   }(this, alive, s_.element, s_.logic));
 }
 

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <cstdlib>
 
@@ -16,6 +15,7 @@
 #include "app/services/json_params.h"
 #include "app/shell/controls/round_head_view.h"
 #include "app/shell/controls/top_conversation.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -80,9 +80,8 @@ class DCContactSelectorTest : public OneElementCardTest {
   void tap() {
     QWidget* f = field();
     ASSERT_TRUE(f);
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), f->mapToGlobal(QPointF(5, 5)),
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(f, &press);
+    window_events::Pointer pointer(card);
+    pointer.click(*f, QPointF(20, 10));
     settle();
   }
   std::vector<std::string> names() {
@@ -505,6 +504,92 @@ TEST_F(DCContactSelectorTest, TheNewFieldCutsALongPlaceholderWithAnEllipsis) {
   EXPECT_TRUE(hint->text().endsWith(QChar(0x2026))) << hint->text().toStdString();
   EXPECT_TRUE(hint->text().startsWith("Choose the people"));
   EXPECT_LE(QFontMetricsF(hint->font()).horizontalAdvance(hint->text()), hint->width());
+}
+
+// The field is one control: a press and its release on it are its tap, and
+// the card behind, with a click event of its own, sees neither. A press and
+// a release of which only one is on the field is no tap of the field; a
+// disabled field's tap does nothing.
+TEST_F(DCContactSelectorTest, AClickOnTheFieldIsItsTapAndNoneOfTheCards) {
+  events = R"(<local_event id="rootev" action="noop"/>)";
+  rootAttrs = R"(click="rootev")";
+  auto rootReports = [this] {
+    size_t n = 0;
+    for (const auto& m : host.sentMessages("local_report_others"))
+      if (m.params && m.params->find("rootev") != std::string::npos) ++n;
+    return n;
+  };
+  for (const char* style : {"0", "1"}) {
+    SCOPED_TRACE(std::string("ui_style ") + style);
+    reset();
+    // The root's own ground below the field.
+    showCard(std::string("<contacts_selector id=\"s\" ui_style=\"") + style + "\"/>", "", "1",
+             R"(margin_bottom="60")");
+    card.show();
+    settle();
+    selector = element<DCContactSelector>();
+    answer = answerOf({person("1", "Ann")});
+    QWidget* f = field();
+    ASSERT_TRUE(f);
+    window_events::Pointer pointer(card);
+    // The card's own ground below the field.
+    const QPointF ground(200, f->mapTo(&card, QPoint(0, f->height())).y() + 30);
+    ASSERT_LT(ground.y(), card.height());
+    const size_t asks = actionData("show_contact_selector").size();
+    pointer.press(*f, QPointF(20, 10));
+    pointer.release(card, ground);
+    pointer.press(card, ground);
+    pointer.release(*f, QPointF(20, 10));
+    settle();
+    EXPECT_EQ(actionData("show_contact_selector").size(), asks);
+    EXPECT_TRUE(selector->contacts->empty());
+    const size_t rootBefore = rootReports();
+
+    pointer.click(*field(), QPointF(20, 10));
+    settle();
+    EXPECT_EQ(actionData("show_contact_selector").size(), asks + 1);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Ann"}));
+    EXPECT_EQ(rootReports(), rootBefore) << "the root's click event did not run";
+    // A click on the card's own ground is the root's.
+    pointer.click(card, ground);
+    settle();
+    EXPECT_EQ(rootReports(), rootBefore + 1);
+    EXPECT_EQ(actionData("show_contact_selector").size(), asks + 1);
+  }
+  reset();
+  show(R"(state="disabled")");
+  window_events::Pointer pointer(card);
+  const size_t rootBefore = rootReports();
+  const size_t asks = actionData("show_contact_selector").size();
+  pointer.click(*field(), QPointF(20, 10));
+  settle();
+  EXPECT_EQ(actionData("show_contact_selector").size(), asks);
+  EXPECT_EQ(rootReports(), rootBefore) << "the disabled field's tap is its own";
+}
+
+// The field's log lines: a shown list is logged as its joined text and hint
+// flag (an empty one is not), the fetched count after the list is shown.
+TEST_F(DCContactSelectorTest, TheFieldLogsTheShownTextAndTheFetchedCount) {
+  auto fieldLines = [this] {
+    std::vector<std::string> out;
+    for (const auto& m : host.sentMessages("log_event")) {
+      const std::string line = json::parse(*m.params).value("msg", "");
+      for (const char* start : {"buildDisplayText:", "_showHint:", "fetchData:"})
+        if (line.find(start) != std::string::npos) out.push_back(line.substr(line.find(start)));
+    }
+    return out;
+  };
+  DynamicEngineLogic::getInstance().saveOrUpdateInputDraft(
+      "card-1", "s",
+      DCContactSelector::_createDraftData(answerOf({person("1", "Ann"), person("2", "")})),
+      false);
+  show("");
+  EXPECT_EQ(fieldLines(),
+            (std::vector<std::string>{"buildDisplayText:Ann,", "_showHint:false", "fetchData:2"}));
+  const size_t before = fieldLines().size();
+  answer = answerOf({});
+  tap();
+  EXPECT_EQ(fieldLines().size(), before) << "an empty list logs no text";
 }
 
 }  // namespace

@@ -55,8 +55,9 @@ TEST_F(UserManagerDirectoryTest, TheSignedInUserIsTheMeetingsCurrentUser) {
     EXPECT_EQ(directory.currentUser().isAnonymous, c.anonymous) << c.json;
     EXPECT_EQ(conference.canShowAIGCEntry(), c.entry) << c.json;
   }
-  // Reading the current user does not ask the host again.
-  EXPECT_TRUE(host.sentMessages("event_get_cur_user").empty());
+  // Reading the current user does not ask the host again: only the first
+  // update asked, whose id was compared with a current user not yet known.
+  EXPECT_EQ(host.sentMessages("event_get_cur_user").size(), 1u);
   VoipAigcConfig::videoSwitch = videoSwitch;
 }
 

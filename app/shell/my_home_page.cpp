@@ -1,6 +1,8 @@
 #include "app/shell/my_home_page.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QLocale>
 #include <QVBoxLayout>
 
 #include "app/devices/utils.h"
@@ -10,6 +12,7 @@
 #include "app/shell/app_runtime.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/desktop_sovik_router.h"
+#include "app/shell/toolkit_localizations.h"
 #include "platform/navigator/framework_errors.h"
 #include "platform/navigator/navigator.h"
 
@@ -54,7 +57,10 @@ void MyHomePage::build() {
   DesktopChannelManager::instance().init();
   if (navigator_) return;
 
+  // The app's texts first, then the toolkit's own, in the same language.
   scope_ = new LocalizationScope(this, Locale{locale_, std::nullopt, std::nullopt});
+  setLocale(QLocale(QString::fromStdString(locale_)));
+  QCoreApplication::installTranslator(new ToolkitLocalizations(this));
   navigator_ = new nav::Navigator(navigatorKey(), &DesktopSovikRouter::generateRoute, this);
   layout()->addWidget(navigator_);
   try {

@@ -5,7 +5,11 @@
 
 #include <QGlyphRun>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTextEdit>
 #include <QTextLayout>
+#include <QVBoxLayout>
 
 #include "app/l10n/s.h"
 #include "app/services/api2_front_impl.h"
@@ -14,6 +18,7 @@
 #include "app/shell/desktop_sovik_router.h"
 #include "app/shell/pending_page.h"
 #include "app/shell/tests/shell_test_support.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -157,6 +162,73 @@ TEST_F(HomePageTest, APageOnATransparentGroundHasATransparentWindow) {
     EXPECT_EQ(qAlpha(picture.pixel(1, 1)), c.transparent ? 0 : 255);
   }
   DesktopSovikRouter::setPageBuilder("DeskTopBar", nullptr);
+}
+
+// The toolkit's own texts, such as the standard menu of a text field, speak
+// the window's language as the app's texts do; the page's views take the
+// window's locale.
+TEST_F(HomePageTest, TheToolkitsOwnMenusSpeakTheWindowsLanguage) {
+  DesktopSovikRouter::setPageBuilder("PromptPanelPage", [](const nlohmann::ordered_json&) {
+    auto page = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(page.get());
+    auto* field = new QLineEdit(QStringLiteral("abc"));
+    field->setObjectName("field");
+    auto* editor = new QTextEdit(QStringLiteral("abc"));
+    editor->setObjectName("editor");
+    auto* text = new QLabel(QStringLiteral("<a href=\"https://x.test\">abc</a>"));
+    text->setObjectName("text");
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(field);
+    layout->addWidget(editor);
+    layout->addWidget(text);
+    return page;
+  });
+  // The menu's entries, each without its shortcut.
+  auto menuOf = [](MyHomePage& home, const char* view, QPointF at) {
+    auto* target = home.findChild<QWidget*>(view);
+    EXPECT_NE(target, nullptr) << view;
+    std::vector<std::string> entries;
+    if (!target) return entries;
+    window_events::Pointer pointer(home);
+    pointer.press(*target, at, Qt::RightButton);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    EXPECT_NE(menu, nullptr) << view;
+    if (menu) {
+      for (QAction* action : menu->actions()) {
+        if (!action->isSeparator()) entries.push_back(action->text().split('\t')[0].toStdString());
+      }
+      menu->close();
+    }
+    pointer.release(*target, at, Qt::RightButton);
+    return entries;
+  };
+  using Entries = std::vector<std::string>;
+  struct Case {
+    std::string lang;
+    QLocale::Language language;
+    Entries field, text;
+  } cases[] = {
+      {"zh", QLocale::Chinese,
+       {"撤销(&U)", "重做(&R)", "剪切(&T)", "复制(&C)", "粘贴(&P)", "删除", "全选"},
+       {"复制(&C)", "复制链接地址(&L)", "全选"}},
+      {"en", QLocale::English,
+       {"&Undo", "&Redo", "Cu&t", "&Copy", "&Paste", "Delete", "Select All"},
+       {"&Copy", "Copy &Link Location", "Select All"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lang);
+    MyHomePage home(std::string("/PromptPanel"), c.lang);
+    home.resize(320, 360);
+    home.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&home));
+    EXPECT_EQ(menuOf(home, "field", {10, 8}), c.field);
+    EXPECT_EQ(menuOf(home, "editor", {10, 8}), c.field);
+    // Over the link of a selectable text.
+    EXPECT_EQ(menuOf(home, "text", {6, 6}), c.text);
+    EXPECT_EQ(home.findChild<QWidget*>("field")->locale().language(), c.language);
+  }
+  DesktopSovikRouter::setPageBuilder("PromptPanelPage", nullptr);
 }
 
 class UserManagerTest : public ShellTest {};

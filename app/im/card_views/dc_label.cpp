@@ -353,8 +353,7 @@ DCViewPtr DCLabel::generateView(const LayoutParams& params, const DCMargins& mar
   tip.hoverTip = text("hover_tip", "");
   tip.ellipsisCheck = !autoFold;
   HoverTipLabel::attach(*frame, tip);
-  if (click && !plainText.empty()) {
-    frame->onTap = click;
+  if (click) {
     frame->pointerCursor = true;
     // The text of a clickable label leaves the pointer to its frame.
     std::function<void(DCViewNode&)> ignore = [&ignore](DCViewNode& n) {
@@ -362,6 +361,11 @@ DCViewPtr DCLabel::generateView(const LayoutParams& params, const DCMargins& mar
       for (const auto& c : n.children) ignore(*c);
     };
     ignore(*textView);
+  }
+  // A text takes its taps, also without a click: they do not reach the box behind.
+  if (!plainText.empty()) {
+    frame->onTap = click ? click : [] {};
+    frame->inheritsCursor = !click;
   }
 
   DCViewPtr view = frame;

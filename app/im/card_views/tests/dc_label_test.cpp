@@ -16,6 +16,7 @@
 #include "app/im/cards/tests/recording_event.h"
 #include "app/im/cards/text_link_util.h"
 #include "app/im/richtext/typewriter_text.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -692,6 +693,90 @@ TEST_F(DCLabelParagraphsTest, AParagraphEndingOnTheLastLineShowsThatMoreFollows)
     clock.flush();
     EXPECT_EQ(firstText(), c.shown);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A label in a card whose root box 200 high has a click event of its own,
+// on screen, driven through the card's window.
+class DCLabelTapTest : public OneElementCardTest {
+ protected:
+  DCLabelTapTest() {
+    RecordingEvent::registerKind();
+    RecordingEvent::runs().clear();
+    events = R"(<interactive_msg id="rc" method="m"/><interactive_msg id="lc" method="m"/>)";
+  }
+  void showLabel(const std::string& label, const std::string& contents = "") {
+    showCard(label, contents);
+    card.show();
+    settle();
+  }
+  QRectF frame() {
+    for (const auto& v : card.placedViews())
+      if (v.node->key.rfind("label_", 0) == 0) return v.rect;
+    return {};
+  }
+  // The events the taps ran since the last call.
+  std::vector<std::string> runs() {
+    settle();
+    return std::exchange(RecordingEvent::runs(), {});
+  }
+};
+
+// The label's text is a tap area of its own: with a click event a tap runs
+// it, without one the tap does nothing and the box behind does not hear it
+// either. Only a press that went down on the text and ends there taps it.
+TEST_F(DCLabelTapTest, TheTextTakesItsTapsWithOrWithoutAClick) {
+  rootAttrs = R"(click="rc" height="200")";
+  struct Case {
+    const char* label;
+    std::vector<std::string> onText;
+  } cases[] = {
+      {R"(<label id="s" text="Hello there" click="lc"/>)", {"lc@2"}},
+      {R"(<label id="s" text="Hello there"/>)", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    showLabel(c.label);
+    const QRectF text = frame();
+    ASSERT_FALSE(text.isEmpty());
+    const QPointF on = text.center();
+    const QPointF ground(on.x(), text.bottom() + 80);
+    window_events::Pointer pointer(card);
+    pointer.click(card, on);
+    EXPECT_EQ(runs(), c.onText);
+    // The box's hand shows over a text that has no click of its own.
+    EXPECT_EQ(card.cursor().shape(), Qt::PointingHandCursor);
+    pointer.move(card, ground);
+    pointer.press(card, ground);
+    pointer.release(card, on);
+    EXPECT_EQ(runs(), std::vector<std::string>{}) << "a press from the box ended on the text";
+    pointer.move(card, on);
+    pointer.press(card, on);
+    pointer.release(card, ground);
+    EXPECT_EQ(runs(), std::vector<std::string>{}) << "a press on the text ended on the box";
+    pointer.click(card, ground);
+    EXPECT_EQ(runs(), std::vector<std::string>{"rc@2"});
+    pointer.leave();
+  }
+}
+
+// A label with a click event shows the click cursor over its frame even
+// when its rich text has no plain text (a clock alone); it then has no tap
+// area, and a tap goes to the box behind.
+TEST_F(DCLabelTapTest, AClickableLabelWithoutPlainTextShowsTheClickCursor) {
+  showLabel(R"(<label id="s" richtext="r" click="lc"/>)",
+            R"(<custom id="r"><mix_data id="t1">{"type":"timer","attr":{"startTime":"1767225541000","status":0}}</mix_data></custom>)");
+  const QRectF shown = frame();
+  ASSERT_FALSE(shown.isEmpty());
+  window_events::Pointer pointer(card);
+  pointer.move(card, shown.center());
+  EXPECT_EQ(card.cursor().shape(), Qt::PointingHandCursor);
+  pointer.click(card, shown.center());
+  EXPECT_EQ(runs(), std::vector<std::string>{});
+  pointer.leave();
 }
 
 }  // namespace

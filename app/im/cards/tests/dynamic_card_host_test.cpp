@@ -574,7 +574,8 @@ TEST_F(DynamicCardHostTest, AContentShiftCyclesTheShownText) {
     for (const auto& placed : view->placedViews())
       if (placed.node->key.rfind("toggle_", 0) == 0) box = &placed;
     ASSERT_TRUE(box);
-    pointer_events::click(view, box->rect.center());
+    // On the box above its label: the label's text takes its own taps.
+    pointer_events::click(view, QPointF(box->rect.center().x(), box->rect.top() + 3));
     settle();
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"a", "b", "c", "a"}));

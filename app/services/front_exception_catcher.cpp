@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "platform/engine/error_stack.h"
+#include "platform/engine/qt_scheduler.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 #include "platform/navigator/framework_errors.h"
@@ -12,7 +14,15 @@ namespace {
 
 using Micros = std::chrono::time_point<std::chrono::system_clock, std::chrono::microseconds>;
 
-Micros nowMicros() { return Micros(std::chrono::milliseconds(engine::now())); }
+// The engine's clock counts milliseconds; when it is the wall clock itself,
+// the moment is read to the microsecond, as the report text can show it.
+Micros nowMicros() {
+  if (dynamic_cast<const engine::QtScheduler*>(&engine::Scheduler::current())) {
+    return std::chrono::time_point_cast<std::chrono::microseconds>(
+        std::chrono::system_clock::now());
+  }
+  return Micros(std::chrono::milliseconds(engine::now()));
+}
 
 std::optional<nav::NavigatorKey>& keptKey() {
   static std::optional<nav::NavigatorKey> key;
@@ -32,8 +42,10 @@ void toConsole(const std::string& line) {
   }
 }
 
-std::optional<std::string> stackOf(const QString& stack) {
-  if (stack.isEmpty()) return std::nullopt;
+// The stack a hook hands over; when it has none, the one where the error
+// was thrown.
+std::optional<std::string> stackOf(const QString& stack, std::exception_ptr error) {
+  if (stack.isEmpty()) return engine::thrownStack(error);
   return stack.toStdString();
 }
 
@@ -112,8 +124,10 @@ FrontExceptionCatcher::~FrontExceptionCatcher() {
 
 void FrontExceptionCatcher::enterZone() {
   zoneEntered_ = true;
-  engine::setUncaughtErrorHandler(
-      [this](std::exception_ptr error) { onError(FXCExceptionType::zone, error); });
+  engine::recordThrowStacks();
+  engine::setUncaughtErrorHandler([this](std::exception_ptr error) {
+    onError(FXCExceptionType::zone, error, engine::thrownStack(error));
+  });
 }
 
 nav::NavigatorKey FrontExceptionCatcher::navigatorKey() {
@@ -132,17 +146,18 @@ void FrontExceptionCatcher::_setup() {
 
 void FrontExceptionCatcher::_setupErrorHooks() {
   hooksInstalled_ = true;
+  engine::recordThrowStacks();
   nav::FrameworkErrorHandler keptHandler = nav::frameworkErrorHandler();
   nav::setFrameworkErrorHandler([this, keptHandler](const nav::FrameworkErrorDetails& details) {
-    onError(FXCExceptionType::framework, details.error, stackOf(details.stack));
+    onError(FXCExceptionType::framework, details.error, stackOf(details.stack, details.error));
     if (keptHandler) keptHandler(details);
   });
   nav::setThreadErrorListener([this](std::exception_ptr error, const QString& stack) {
-    onError(FXCExceptionType::isolate, error, stackOf(stack));
+    onError(FXCExceptionType::isolate, error, stackOf(stack, error));
   });
   nav::ErrorViewBuilder keptBuilder = nav::errorViewBuilder();
   nav::setErrorViewBuilder([this, keptBuilder](const nav::FrameworkErrorDetails& details) {
-    onError(FXCExceptionType::framework, details.error, stackOf(details.stack));
+    onError(FXCExceptionType::framework, details.error, stackOf(details.stack, details.error));
     return keptBuilder ? keptBuilder(details) : nullptr;
   });
 }
@@ -178,6 +193,7 @@ void runZonedWithExceptionCather(FrontExceptionCatcher& catcher,
   try {
     body();
   } catch (...) {
-    catcher.onError(FXCExceptionType::zone, std::current_exception());
+    const std::exception_ptr error = std::current_exception();
+    catcher.onError(FXCExceptionType::zone, error, engine::thrownStack(error));
   }
 }

@@ -2,7 +2,8 @@
 // The engine's exception catcher: every error that nothing else handles ends
 // here (errors of the guarded zone, of the UI toolkit, of the main thread's
 // event handlers), becomes an exception record and, unless the filter drops
-// it, goes to the reporters.
+// it, goes to the reporters. An error's stack is the one a hook hands over,
+// else the one where it was thrown (engine::thrownStack).
 #include <qcoro/qcorotask.h>
 
 #include <chrono>

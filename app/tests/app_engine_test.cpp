@@ -8,6 +8,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <algorithm>
@@ -211,6 +212,11 @@ TEST_F(AppEngineTest, AThrownErrorArrivesAsACrashReport) {
   EXPECT_EQ(report.value("business").toObject().value("custom").toString(),
             "{pageName: /PromptPanel}");
   EXPECT_TRUE(report.value("exceptionData").toString().contains("Front Exception"));
+  // Where it was thrown: the frames of the stack, innermost first.
+  const QString trace = report.value("business").toObject().value("fronttrace").toString();
+  EXPECT_TRUE(trace.section('\n', 0, 0).contains(QRegularExpression(R"(/app/\S+:\d+:\d+ in \S)")))
+      << trace.toStdString();
+  EXPECT_TRUE(report.value("exceptionData").toString().contains("Stack: \n#0 "));
   // The engine lives on and answers the next message.
   EXPECT_EQ(gone_.count(id), 0u);
   EXPECT_TRUE(toFront(id, "close_window_action").has_value());

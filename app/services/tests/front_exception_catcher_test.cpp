@@ -7,7 +7,9 @@
 #include <time.h>
 
 #include <QString>
+#include <algorithm>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "app/services/api2_host.h"
 #include "app/services/exception_white_list.h"
@@ -17,6 +19,7 @@
 #include "app/services/network_errors.h"
 #include "app/services/tests/services_fixture.h"
 #include "app/shell/app_runtime.h"
+#include "platform/engine/qt_scheduler.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 #include "platform/navigator/framework_errors.h"
@@ -230,6 +233,85 @@ TEST_F(CatcherTest, EveryHookEndsInTheCatcherWithItsType) {
   EXPECT_EQ(sent[0]["message"], "in the body");
 }
 
+// Where the errors below are thrown, and the line the reports must name.
+constexpr int kThrowLine = __LINE__ + 1;
+[[gnu::noinline]] void failWhereTheReportShows() { throw std::runtime_error("deep"); }
+
+QCoro::Task<> failingTask() {
+  co_await engine::delay(10);
+  failWhereTheReportShows();
+}
+
+TEST_F(CatcherTest, ThrownErrorsCarryTheStackWhereTheyWereThrown) {
+  auto catcher = entryCatcher();
+  runZonedWithExceptionCather(*catcher, [] {});
+  struct Case {
+    const char* what;
+    std::function<void()> raise;
+    const char* type;
+  } cases[] = {
+      {"zone body",
+       [&] { runZonedWithExceptionCather(*catcher, [] { failWhereTheReportShows(); }); },
+       "frontexception"},
+      {"task nobody awaits", [] { engine::detach(failingTask()); }, "frontexception"},
+      {"toolkit error",
+       [] {
+         try {
+           failWhereTheReportShows();
+         } catch (...) {
+           nav::reportFrameworkError({std::current_exception(), {}, {}});
+         }
+       },
+       "fronterror"},
+      {"main-thread error",
+       [] {
+         try {
+           failWhereTheReportShows();
+         } catch (...) {
+           nav::reportThreadError(std::current_exception());
+         }
+       },
+       "fronterror"},
+  };
+  const std::string where = "front_exception_catcher_test.cpp:" + std::to_string(kThrowLine) + ":";
+  for (const auto& c : cases) {
+    host.clearSent();
+    c.raise();
+    auto sent = reports();
+    ASSERT_EQ(sent.size(), 1u) << c.what;
+    const Json& b = sent[0]["business"];
+    EXPECT_EQ(b["type"], c.type) << c.what;
+    ASSERT_TRUE(b.contains("fronttrace")) << c.what;
+    const std::string trace = b["fronttrace"];
+    const std::string first = trace.substr(0, trace.find('\n'));
+    // "location in member", the throwing function first.
+    EXPECT_NE(first.find(where), std::string::npos) << c.what << ": " << first;
+    EXPECT_NE(first.find(" in "), std::string::npos) << first;
+    EXPECT_NE(first.find("failWhereTheReportShows"), std::string::npos) << first;
+    EXPECT_GT(std::count(trace.begin(), trace.end(), '\n'), 1) << trace;
+    // Every frame of the stack text reads back as one location and one name.
+    const std::string text = sent[0]["exceptionData"];
+    const std::string stack = text.substr(text.find("Stack: \n") + 8);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n') + 1,
+              std::count(stack.begin(), stack.end(), '\n'))
+        << stack;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+      const std::string location = line.substr(0, line.find(" in "));
+      EXPECT_EQ(location.find_first_of("()"), std::string::npos) << line;
+    }
+    // No frame comes from a tree named desktop/ or domain_module/.
+    EXPECT_EQ(b["short_symbol"], "") << c.what;
+    EXPECT_NE(text.find("Stack: \n#0 "), std::string::npos) << text;
+  }
+  // An error that was never thrown has no stack.
+  host.clearSent();
+  catcher->onError(FXCExceptionType::zone, errorOf(std::runtime_error("made")));
+  auto sent = reports();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_FALSE(sent[0]["business"].contains("fronttrace"));
+}
+
 class ScriptedReporter : public FXCErrorReporter {
  public:
   explicit ScriptedReporter(std::function<std::optional<bool>()> outcome)
@@ -341,6 +423,39 @@ TEST_F(CatcherTest, TimesShowMicrosecondsOnlyWhenThereAreAny) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(formatCatcherTime(Micros(std::chrono::microseconds(c.micros))), c.text);
+  }
+}
+
+// Keeps the records it is given.
+class KeepingReporter : public FXCErrorReporter {
+ public:
+  QCoro::Task<std::optional<bool>> reportException(FXCExceptionData data,
+                                                   FXCReportContext) override {
+    kept.push_back(std::move(data));
+    co_return true;
+  }
+  std::string name() const override { return "KeepingReporter"; }
+  std::vector<FXCExceptionData> kept;
+};
+
+TEST_F(CatcherTest, OnTheWallClockTheTimeHasItsMicroseconds) {
+  using namespace std::chrono;
+  engine::QtScheduler wall;
+  engine::ScopedScheduler useWall(wall);
+  auto reporter = std::make_shared<KeepingReporter>();
+  auto catcher = entryCatcher(reporter);
+  std::vector<std::pair<FXCExceptionData::Clock::time_point, FXCExceptionData::Clock::time_point>>
+      spans;
+  for (int i = 0; i < 3; ++i) {
+    const auto before = system_clock::now();
+    catcher->onError(FXCExceptionType::zone, errorOf(std::runtime_error("x")));
+    spans.emplace_back(before, system_clock::now());
+  }
+  ASSERT_EQ(reporter->kept.size(), 3u);
+  for (size_t i = 0; i < spans.size(); ++i) {
+    // Taken between the two readings, to the microsecond.
+    EXPECT_GE(reporter->kept[i].time, time_point_cast<microseconds>(spans[i].first)) << i;
+    EXPECT_LE(reporter->kept[i].time, spans[i].second) << i;
   }
 }
 

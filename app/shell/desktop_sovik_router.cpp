@@ -209,7 +209,7 @@ const Route kRoutes[] = {
     {"/WorkStatusPage",
      [](const std::string& name, const RouteUri& uri) -> std::unique_ptr<QWidget> {
        Json query = Json::object();
-       for (const auto& [k, v] : uri.query) query[k] = v;
+       for (const std::string& key : uri.queryKeys) query[key] = uri.query.at(key);
        return pending("WorkStatusPanelRouter", name,
                       Json{{"routeName", name}, {"query", query}});
      }},
@@ -288,20 +288,18 @@ RouteUri RouteUri::parse(const std::string& name) {
       const std::string value =
           eq == std::string::npos ? "" : percentDecoded(pair.substr(eq + 1), true);
       // The first value of a repeated key is the one a query map keeps.
-      uri.query.emplace(key, value);
+      if (uri.query.emplace(key, value).second) uri.queryKeys.push_back(key);
     }
     start = end + 1;
   }
   return uri;
 }
 
-std::string queryMapText(const std::map<std::string, std::string>& query) {
+std::string queryMapText(const RouteUri& uri) {
   std::string out = "{";
-  bool first = true;
-  for (const auto& [k, v] : query) {
-    if (!first) out += ", ";
-    first = false;
-    out += k + ": " + v;
+  for (const std::string& key : uri.queryKeys) {
+    if (out.size() > 1) out += ", ";
+    out += key + ": " + uri.query.at(key);
   }
   return out + "}";
 }
@@ -312,7 +310,7 @@ std::unique_ptr<nav::Route> DesktopSovikRouter::generateRoute(const nav::RouteSe
   currentPagePath() = uri.path;
   AppRuntime::instance().lastRoutePath = uri.path;
   LogUtil::info("DesktopSovikRouter",
-                "generateRoute " + uri.path + " queryParameter " + queryMapText(uri.query));
+                "generateRoute " + uri.path + " queryParameter " + queryMapText(uri));
   UserManager::updateCurrentUser(param(uri, "currentUser"));
 
   if (auto page = buildPage(uri.path, name, uri)) {

@@ -23,6 +23,8 @@ class DesktopRouter : public nav::Route {
 struct RouteUri {
   std::string path;
   std::map<std::string, std::string> query;
+  // The query's keys in the order the route first gives them.
+  std::vector<std::string> queryKeys;
   static RouteUri parse(const std::string& name);
 };
 
@@ -49,5 +51,6 @@ class DesktopSovikRouter {
   static nlohmann::ordered_json routeDataMap(const std::string& text);
 };
 
-// "{key: value, ...}", the text form of a query map in the router's log.
-std::string queryMapText(const std::map<std::string, std::string>& query);
+// "{key: value, ...}", the text form of the query map in the router's log,
+// in the query's order.
+std::string queryMapText(const RouteUri& uri);

@@ -94,7 +94,7 @@ TEST_F(RouterTest, EveryRouteBuildsItsPageAndRole) {
        "WorkStatusPanelRouter",
        {},
        Json{{"routeName", "/WorkStatusPage?tab=2&from=bar"},
-            {"query", {{"from", "bar"}, {"tab", "2"}}}}},
+            {"query", {{"tab", "2"}, {"from", "bar"}}}}},
       {"/DropDownListPage?data=" + b64("{}"),
        "DesktopDropDownPanel",
        {},
@@ -292,10 +292,13 @@ TEST_F(RouterTest, RouteLogsTheQuery) {
     std::string route, line;
   } cases[] = {
       {"ConfMemberList?data=x&b=2",
-       "[DesktopSovikRouter]--generateRoute ConfMemberList queryParameter {b: 2, data: x}"},
+       "[DesktopSovikRouter]--generateRoute ConfMemberList queryParameter {data: x, b: 2}"},
       {"ConfMemberList?data=" + longData,
        "[DesktopSovikRouter]--generateRoute ConfMemberList queryParameter {data: " + longData +
            "}"},
+      // In the query's order; a repeated key once, with its first value.
+      {"/PromptPanel?z=1&a=2&z=3&m=",
+       "[DesktopSovikRouter]--generateRoute /PromptPanel queryParameter {z: 1, a: 2, m: }"},
       {"/PromptPanel", "[DesktopSovikRouter]--generateRoute /PromptPanel queryParameter {}"},
   };
   for (const auto& c : cases) {

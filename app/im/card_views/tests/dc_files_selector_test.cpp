@@ -6,7 +6,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QMouseEvent>
 #include <cstdlib>
 #include <fstream>
 
@@ -15,6 +14,7 @@
 #include "app/im/cards/idc_ability_num_color_parser.h"
 #include "app/im/cards/tests/recording_event.h"
 #include "app/shell/controls/desktop_hover_container.h"
+#include "platform/engine/testing/window_events.h"
 #include "platform/engine/window_input.h"
 #include "platform/service/card_file_store.h"
 #include "platform/service/loopback_http_server.h"
@@ -106,10 +106,19 @@ class DCFilesSelectorTest : public OneElementCardTest {
       if (c->key.rfind(base, 0) == 0) out.push_back(c->key.substr(base.size()));
     return out;
   }
+  // Where the card placed the view of `key`, in the card's coordinates.
+  QRectF placed(const std::string& key) {
+    for (const auto& v : card.placedViews())
+      if (v.node->key == key) return v.rect;
+    return {};
+  }
+  // A click in the middle of the view of `key`, through the card's window.
   void tap(const std::string& key) {
-    auto node = view(key);
-    ASSERT_TRUE(node && node->onTap) << key;
-    node->onTap();
+    settle();
+    const QRectF at = placed(key);
+    ASSERT_FALSE(at.isEmpty()) << key;
+    window_events::Pointer pointer(card);
+    pointer.click(card, at.center());
     settle();
   }
   std::string file(const std::string& name, qint64 size) {
@@ -445,13 +454,11 @@ TEST_F(DCFilesSelectorTest, AHoveredActionShowsTheSharedBoxHighlightAndTooltip) 
     if (v.node->key == "s_file_0_download") box = v.rect;
   ASSERT_FALSE(box.isEmpty());
   EXPECT_EQ(box.size(), QSizeF(24, 24));
-  auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button) {
-    QMouseEvent e(type, at, card.mapToGlobal(at), button,
-                  type == QEvent::MouseButtonPress ? button : Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(&card, &e);
+  window_events::Pointer pointer(card);
+  auto move = [&](QPointF at) {
+    pointer.move(card, at);
     settle();
   };
-  auto move = [&](QPointF at) { send(QEvent::MouseMove, at, Qt::NoButton); };
   const QImage before = card.grab().toImage();
   move(box.center());
   const WindowTooltip* tip = card.shownBoxTip();
@@ -479,7 +486,17 @@ TEST_F(DCFilesSelectorTest, AHoveredActionShowsTheSharedBoxHighlightAndTooltip) 
   EXPECT_FALSE(card.shownBoxTip());
   move(box.center());
   ASSERT_TRUE(card.shownBoxTip());
-  send(QEvent::MouseButtonPress, box.center(), Qt::LeftButton);
+  pointer.press(card, box.center());
+  settle();
+  EXPECT_FALSE(card.shownBoxTip());
+  pointer.release(card, box.center());
+  settle();
+  // The pointer left the window: the tip goes with it.
+  move(QPointF(2, 2));
+  move(box.center());
+  EXPECT_TRUE(card.shownBoxTip());
+  pointer.leave();
+  settle();
   EXPECT_FALSE(card.shownBoxTip());
   card.setParent(nullptr);
 }

@@ -1279,7 +1279,7 @@ void DCCardView::updateHover(const QPointF& point) {
         n.highlightLook)
       now.push_back(i);
     // A view that takes no tap may still show the click cursor (a disabled field).
-    if ((n.onTap && !n.inheritsCursor) || n.pointerCursor) pointer = n.pointerCursor;
+    if (n.onTap || n.pointerCursor) pointer = n.pointerCursor;
   }
   for (auto it = hovered_.rbegin(); it != hovered_.rend(); ++it) {
     if (std::find(now.begin(), now.end(), *it) != now.end()) continue;

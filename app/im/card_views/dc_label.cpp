@@ -362,11 +362,9 @@ DCViewPtr DCLabel::generateView(const LayoutParams& params, const DCMargins& mar
     };
     ignore(*textView);
   }
-  // A text takes its taps, also without a click: they do not reach the box behind.
-  if (!plainText.empty()) {
-    frame->onTap = click ? click : [] {};
-    frame->inheritsCursor = !click;
-  }
+  // Without a click the text is a tap area that takes no tap: as the
+  // toolkit's, it leaves the tap to the box behind.
+  if (click && !plainText.empty()) frame->onTap = click;
 
   DCViewPtr view = frame;
   if (getBooleanAttr("show_reddot", diff, false, contents)) {

@@ -85,9 +85,6 @@ struct DCViewNode {
   std::string hoverKey;
 
   std::function<void()> onTap;
-  // A tap area without a cursor of its own: the views round it choose it
-  // (the text of a label without a click).
-  bool inheritsCursor = false;
   // The view and its texts take no taps or hovers of their own: what lies
   // round them takes them (the text of a clickable label).
   bool ignoresPointer = false;

@@ -725,17 +725,17 @@ class DCLabelTapTest : public OneElementCardTest {
   }
 };
 
-// The label's text is a tap area of its own: with a click event a tap runs
-// it, without one the tap does nothing and the box behind does not hear it
-// either. Only a press that went down on the text and ends there taps it.
-TEST_F(DCLabelTapTest, TheTextTakesItsTapsWithOrWithoutAClick) {
+// The label's text is a tap area: with a click event a tap runs it; without
+// one it takes no tap, and the box behind has it. Only a press that went
+// down where it ends taps.
+TEST_F(DCLabelTapTest, TheTextTakesItsTapsOnlyWithAClick) {
   rootAttrs = R"(click="rc" height="200")";
   struct Case {
     const char* label;
     std::vector<std::string> onText;
   } cases[] = {
       {R"(<label id="s" text="Hello there" click="lc"/>)", {"lc@2"}},
-      {R"(<label id="s" text="Hello there"/>)", {}},
+      {R"(<label id="s" text="Hello there"/>)", {"rc@2"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -747,7 +747,7 @@ TEST_F(DCLabelTapTest, TheTextTakesItsTapsWithOrWithoutAClick) {
     window_events::Pointer pointer(card);
     pointer.click(card, on);
     EXPECT_EQ(runs(), c.onText);
-    // The box's hand shows over a text that has no click of its own.
+    // The hand shows over the text, its own or the box's.
     EXPECT_EQ(card.cursor().shape(), Qt::PointingHandCursor);
     pointer.move(card, ground);
     pointer.press(card, ground);

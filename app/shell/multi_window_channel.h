@@ -22,11 +22,11 @@ class WindowPluginError : public std::runtime_error {
   const channels::EncodableValue details;
 };
 
-// Nobody on the host side answered the method.
 // The called window is not there: the caller has no parent (a side window
 // opened on its own) or the window has gone (a parent that closed first).
 bool calledWindowAbsent(const WindowPluginError& error);
 
+// Nobody on the host side answered the method.
 class WindowPluginMissing : public std::runtime_error {
  public:
   explicit WindowPluginMissing(const std::string& method);

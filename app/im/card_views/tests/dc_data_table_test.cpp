@@ -15,10 +15,24 @@
 #include "app/im/cards/tests/card_fixture.h"
 #include "app/services/api2_front_impl.h"
 #include "app/services/front_events.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
-// A table shown on a real card view, scrolled by wheel events.
+// The chat round a card: it takes the wheel turns the card leaves.
+class ChatWindow : public QWidget {
+ public:
+  int wheels = 0;
+
+ protected:
+  void wheelEvent(QWheelEvent* event) override {
+    ++wheels;
+    event->accept();
+  }
+};
+
+// A table shown on a real card view in a window, scrolled and pointed at
+// through the window.
 class DCDataTableViewTest : public CardTest {
  protected:
   DCDataTableViewTest() { logic.msgUniqueKey = "key-1"; }
@@ -48,12 +62,23 @@ class DCDataTableViewTest : public CardTest {
 
   void show(const DCDataTableSpec& s, int width = 300) {
     // Built once the window shows, as cards are.
-    view = std::make_unique<DCCardView>();
-    view->resize(width, 600);
-    view->show();
+    showView(std::make_unique<DCCardView>(), width, 600);
     view->setRoot(DCDataTable::build(s, chat, &logic));
     // The window system places the window; the moves arrive as events.
     QApplication::processEvents();
+  }
+  // `card` at the top of a chat window as wide as it.
+  void showView(std::unique_ptr<DCCardView> card, int width, int height) {
+    view.reset();
+    window = std::make_unique<ChatWindow>();
+    window->resize(width, height);
+    view = std::move(card);
+    view->setParent(window.get());
+    view->setGeometry(0, 0, width, height);
+    window->show();
+    view->show();
+    QApplication::processEvents();
+    pointer = std::make_unique<window_events::Pointer>(*view);
   }
   // The laid-out text view that shows `text`.
   const DCPlacedView* text(const std::string& text) {
@@ -73,13 +98,13 @@ class DCDataTableViewTest : public CardTest {
     const auto* v = text(t);
     return v && (!v->clip || v->clip->intersects(v->rect));
   }
-  // A wheel turn at `at`; true when the card took it.
+  // A wheel turn at `at` of the card through its window, `pixels` as far as
+  // the card scrolls for it (a notch of 120 is 48); true when the card took
+  // it, false when it went on to the chat.
   bool wheel(QPointF at, QPoint pixels, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QWheelEvent event(at, view->mapToGlobal(at), pixels, pixels * 2, Qt::NoButton, modifiers,
-                      Qt::NoScrollPhase, false);
-    event.ignore();
-    QApplication::sendEvent(view.get(), &event);
-    return event.isAccepted();
+    const int before = window->wheels;
+    pointer->wheel(*view, at, pixels * 5 / 2, modifiers);
+    return window->wheels == before;
   }
   std::vector<json> touchReports() const {
     std::vector<json> out;
@@ -90,7 +115,9 @@ class DCDataTableViewTest : public CardTest {
 
   ChatInfo chat;
   DynamicCardLogic logic;
+  std::unique_ptr<ChatWindow> window;
   std::unique_ptr<DCCardView> view;
+  std::unique_ptr<window_events::Pointer> pointer;
 };
 
 TEST_F(DCDataTableViewTest, TheBoxShowsTheHeaderAndMaxDisplayRows) {
@@ -177,25 +204,22 @@ TEST_F(DCDataTableViewTest, DraggingTheThumbScrollsTheBodyAndHeader) {
   show(tableSpec(threeColumns(10, 6)));
   const QRectF port = keyed("null_label_t_body")->viewport;
   const double bodyLeft = text("b0")->rect.x(), headerB = text("B")->rect.x();
-  auto mouse = [this](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
-    QMouseEvent e(type, at, view->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
-    QApplication::sendEvent(view.get(), &e);
-  };
   // The sideways thumb lies along the bottom, as long as the share shown.
   const double shown = port.width(), content = 396 - 96;
   const double thumbLength = shown * shown / content;
   const QPointF grip(port.left() + thumbLength / 2, port.bottom() - 3);
-  mouse(QEvent::MouseButtonPress, grip, Qt::LeftButton);
-  mouse(QEvent::MouseMove, grip + QPointF(10, 0), Qt::LeftButton);
+  pointer->move(*view, grip);
+  pointer->press(*view, grip);
+  pointer->move(*view, grip + QPointF(10, 0));
   const double moved = 10 * (content - shown) / (shown - thumbLength);
   EXPECT_NEAR(text("b0")->rect.x(), bodyLeft - moved, 0.5);
   EXPECT_NEAR(text("B")->rect.x(), headerB - moved, 0.5);
   // Far past the end: the end.
-  mouse(QEvent::MouseMove, grip + QPointF(1000, 0), Qt::LeftButton);
+  pointer->move(*view, grip + QPointF(1000, 0));
   EXPECT_NEAR(text("b0")->rect.x(), bodyLeft - (content - shown), 0.5);
-  mouse(QEvent::MouseButtonRelease, grip + QPointF(1000, 0), Qt::NoButton);
+  pointer->release(*view, grip + QPointF(1000, 0));
   // Without a press on the thumb, moves only hover.
-  mouse(QEvent::MouseMove, grip, Qt::LeftButton);
+  pointer->move(*view, grip);
   EXPECT_NEAR(text("b0")->rect.x(), bodyLeft - (content - shown), 0.5);
 }
 
@@ -203,11 +227,7 @@ TEST_F(DCDataTableViewTest, CellsShowTheirTextAsATipAbove) {
   show(tableSpec(R"({"fieldMap":[{"type":"text","name":"<b>A</b>","key":"a","width":96},
       {"type":"link","name":"L","key":"l","width":96}],
       "dataSource":[{"a":{"text":"first"},"l":{"text":"plain"}}]})"));
-  auto hover = [this](QPointF at) {
-    QMouseEvent e(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
-                  Qt::NoModifier);
-    QApplication::sendEvent(view.get(), &e);
-  };
+  auto hover = [this](QPointF at) { pointer->move(*view, at); };
   const QRectF cell = text("first")->rect;
   hover(cell.center());
   const QLabel* tip = view->shownTip();
@@ -225,8 +245,7 @@ TEST_F(DCDataTableViewTest, CellsShowTheirTextAsATipAbove) {
   EXPECT_FALSE(view->shownTip());
   hover(cell.center());
   EXPECT_TRUE(view->shownTip());
-  QEvent leave(QEvent::Leave);
-  QApplication::sendEvent(view.get(), &leave);
+  pointer->leave();
   EXPECT_FALSE(view->shownTip());
 }
 
@@ -409,11 +428,12 @@ TEST_F(DCDataTableViewTest, AScrolledTableInPictures) {
     args.chatInfo = &chat;
     args.logic = &logic;
     args.inRow = false;
-    view = std::make_unique<DCCardView>();
-    view->setRoot(engine->getWidget("table")->getView(args));
-    view->resize(320, view->heightForWidth(320));
-    view->show();
-    QApplication::processEvents();
+    // The last language's table goes first, and its scrolling with it.
+    view.reset();
+    auto card = std::make_unique<DCCardView>();
+    card->setRoot(engine->getWidget("table")->getView(args));
+    const int height = card->heightForWidth(320);
+    showView(std::move(card), 320, height);
     // Laid out again at every move: looked up afresh each time.
     auto body = [this]() -> const DCPlacedView* {
       for (const auto& v : view->placedViews()) {

@@ -200,10 +200,8 @@ void CustomSliderState::build() {
     delete adaptive_;
   }
 
-  if (!enabled) {
-    pointerDown_ = false;
-    if (hasFocus()) clearFocus();
-  }
+  // A press that is down stays down: its release still ends the interaction.
+  if (!enabled && hasFocus()) clearFocus();
   hovering_ = pointerInside_ && enabled;
   focused_ = focused_ && enabled;
   setFocusPolicy(enabled ? Qt::TabFocus : Qt::NoFocus);
@@ -401,6 +399,14 @@ void CustomSliderState::mousePressEvent(QMouseEvent* event) {
 
 void CustomSliderState::mouseMoveEvent(QMouseEvent* event) {
   if (adaptive_) return;
+  // While a press holds the pointer the window tells no enter or leave until
+  // the release; the slider is hovered only while the pointer is over it.
+  const QPointF at = event->position();
+  const bool inside = at.x() >= 0 && at.x() < width() && at.y() >= 0 && at.y() < height();
+  if (inside != pointerInside_) {
+    pointerInside_ = inside;
+    handleHoverChanged(inside && widget_.onChanged);
+  }
   render_->handleEvent(event->position());
   if (pointerDown_) {
     const double dx = event->position().x() - lastPointerX_;

@@ -180,7 +180,12 @@ double RenderSlider::getValueFromPosition(QPointF localPosition) const {
 }
 
 void RenderSlider::handleEvent(QPointF localPosition) {
-  if (isInteractive() && overlayRect_) setHoveringThumb(overlayRect_->contains(localPosition));
+  if (!isInteractive() || !overlayRect_) return;
+  // Its right and bottom edges are outside the square.
+  const QRectF& r = *overlayRect_;
+  const QPointF p = localPosition;
+  setHoveringThumb(p.x() >= r.left() && p.x() < r.right() && p.y() >= r.top() &&
+                   p.y() < r.bottom());
 }
 
 void RenderSlider::handlePointerDown(QPointF localPosition) {

@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QSlider>
 #include <QTest>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "app/shell/controls/render_value_indicator.h"
 #include "app/shell/controls/slider_shapes.h"
 #include "app/shell/controls/tests/control_test_support.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -42,6 +44,27 @@ class CountingTickShape : public SliderTickMarkShape {
 
  private:
   double width_;
+};
+
+// Counts the events of one type that reach a view.
+class EventCounter : public QObject {
+ public:
+  EventCounter(QObject* target, QEvent::Type type, int* count)
+      : target_(target), type_(type), count_(count) {
+    target->installEventFilter(this);
+  }
+  ~EventCounter() override {
+    if (target_) target_->removeEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == target_ && event->type() == type_) ++*count_;
+    return false;
+  }
+
+ private:
+  QPointer<QObject> target_;
+  QEvent::Type type_;
+  int* count_;
 };
 
 class SliderTest : public ::testing::Test {
@@ -76,6 +99,7 @@ class SliderTest : public ::testing::Test {
     slider->setGeometry(kSliderX, kSliderY, width, kSliderHeight);
     showAndActivate(window.get());
     renderWidget(window.get());  // the first paint places the halo rectangle
+    pointer = std::make_unique<window_events::Pointer>(*window);
   }
 
   void setEnabled(bool on) {
@@ -94,9 +118,19 @@ class SliderTest : public ::testing::Test {
 
   QColor windowPixel(int x, int y) { return renderWidget(window.get()).pixelColor(x, y); }
 
-  void tap(QPoint local) {
-    QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, local);
-    QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, local);
+  // The user's pointer and keys, through the slider's window.
+  void tap(QPointF local) { pointer->click(*slider, local); }
+  void press(QPointF local) {
+    pointer->move(*slider, local);
+    pointer->press(*slider, local);
+  }
+  void moveTo(QPointF local) { pointer->move(*slider, local); }
+  void release(QPointF local) { pointer->release(*slider, local); }
+  void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier, bool autorepeat = false) {
+    QWindow* w = window_events::windowOf(*slider);
+    qt_handleKeyEvent(w, QEvent::KeyPress, k, mods, QString(), autorepeat);
+    qt_handleKeyEvent(w, QEvent::KeyRelease, k, mods, QString(), autorepeat);
+    QCoreApplication::processEvents();
   }
 
   ManualControlClock clock;
@@ -108,6 +142,7 @@ class SliderTest : public ::testing::Test {
   std::vector<double> ends;
   std::unique_ptr<QWidget> window;
   CustomSliderState* slider = nullptr;
+  std::unique_ptr<window_events::Pointer> pointer;
 };
 
 TEST_F(SliderTest, ConvertsOwnerValuesToDiscreteFractionsAndBack) {
@@ -184,9 +219,9 @@ TEST_F(SliderTest, ArrowKeysStepByOneAndNeverEndTheChange) {
     slider->setLayoutDirection(c.direction);
     changes.clear();
     ends.clear();
+    slider->setFocus(Qt::TabFocusReason);
     // Auto-repeated presses count as presses.
-    QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, QString(), /*autorep=*/true);
-    QApplication::sendEvent(slider, &press);
+    key(c.key, c.modifiers, /*autorepeat=*/true);
     if (c.expected) {
       ASSERT_EQ(changes.size(), 1u);
       EXPECT_NEAR(changes[0], *c.expected, 1e-9);
@@ -200,7 +235,8 @@ TEST_F(SliderTest, ArrowKeysStepByOneAndNeverEndTheChange) {
 TEST_F(SliderTest, RepeatedKeysWalkTheWholeRangeInSteps) {
   value = 95;
   make();
-  for (int i = 0; i < 8; ++i) QTest::keyClick(slider, Qt::Key_Right);
+  slider->setFocus(Qt::TabFocusReason);
+  for (int i = 0; i < 8; ++i) key(Qt::Key_Right);
   ASSERT_EQ(changes.size(), 5u);
   EXPECT_NEAR(value, 100, 1e-9);
   EXPECT_EQ(slider->renderSlider().describeSemanticsConfiguration().value, "100%");
@@ -240,10 +276,10 @@ TEST_F(SliderTest, TapOnTheCurrentValueEndsWithoutAChange) {
 TEST_F(SliderTest, DragFollowsThePointerAndSkipsUnchangedValues) {
   value = 10;
   make(ControlTheme(), 448);  // track 24..424: four pixels a step
-  QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, QPoint(64, 24));  // 10
+  press(QPoint(64, 24));  // 10
   EXPECT_TRUE(slider->dragging());
-  for (int x : {65, 68, 69, 144, 600, 700, 500, 164}) QTest::mouseMove(slider, QPoint(x, 24));
-  QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, QPoint(164, 24));
+  for (int x : {65, 68, 69, 144, 600, 700, 500, 164}) moveTo(QPoint(x, 24));
+  release(QPoint(164, 24));
   // 65 -> 10.25 (unchanged), 68 -> 11, 69 -> 11.25 (unchanged), 144 -> 30, past the end -> 100
   // once, still past the end at 500, back at 164 -> 35.
   const std::vector<double> expected = {11, 30, 100, 35};
@@ -254,6 +290,105 @@ TEST_F(SliderTest, DragFollowsThePointerAndSkipsUnchangedValues) {
   EXPECT_FALSE(slider->dragging());
   EXPECT_FALSE(slider->renderSlider().active());
   EXPECT_EQ(slider->renderSlider().currentDragValue(), 0);
+}
+
+TEST_F(SliderTest, PressesAndReleasesElsewhereWheelAndKeysWithoutFocus) {
+  make();
+  int wheels = 0;
+  EventCounter behind(window.get(), QEvent::Wheel, &wheels);
+  // Pressed on the slider, released below it: one change and its end.
+  press(pointerAt(0.6));
+  pointer->release(*window, thumbAt(0.6) + QPoint(0, 60));
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_NEAR(changes[0], 60, 1e-9);
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_NEAR(ends[0], 60, 1e-9);
+  // Pressed elsewhere, released on the slider: nothing.
+  slider->clearFocus();
+  pointer->move(*window, QPointF(700, 20));
+  pointer->press(*window, QPointF(700, 20));
+  moveTo(pointerAt(0.2));
+  release(pointerAt(0.2));
+  EXPECT_EQ(changes.size(), 1u);
+  EXPECT_EQ(ends.size(), 1u);
+  // The wheel is left to the views behind; keys go to no slider without focus.
+  pointer->wheel(*slider, pointerAt(0.6), QPoint(0, 120));
+  EXPECT_EQ(wheels, 1);
+  key(Qt::Key_Right);
+  key(Qt::Key_Left);
+  EXPECT_EQ(changes.size(), 1u);
+  EXPECT_NEAR(value, 60, 1e-9);
+}
+
+TEST_F(SliderTest, ReleaseEndsADragEvenAfterTheOwnerDisabledTheSlider) {
+  make();
+  press(pointerAt(0.5));
+  ASSERT_EQ(changes.size(), 1u);
+  setEnabled(false);
+  moveTo(pointerAt(0.7));  // moves of a disabled slider change nothing
+  release(pointerAt(0.7));
+  EXPECT_EQ(changes.size(), 1u);
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_NEAR(ends[0], 50, 1e-9);
+  EXPECT_FALSE(slider->renderSlider().active());
+  EXPECT_FALSE(slider->dragging());
+  // Enabled again, the next tap is a new interaction.
+  setEnabled(true);
+  tap(pointerAt(0.8));
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_NEAR(changes[1], 80, 1e-9);
+  EXPECT_EQ(ends.size(), 2u);
+}
+
+TEST_F(SliderTest, ADragThatLeavesTheSliderNoLongerHoversIt) {
+  ControlTheme theme;
+  theme.useThirdGenerationDefaults = true;
+  make(theme);
+  press(pointerAt(0.37));
+  ASSERT_TRUE(slider->hovering());
+  // Past the right end, beyond the slider: the value goes to 100 and takes
+  // focus; the pointer is no longer over the slider, so the halo is the
+  // focused and dragged one, not the hovered one.
+  moveTo(QPointF(kSliderWidth + 30, 24));
+  EXPECT_FALSE(slider->hovering());
+  ASSERT_TRUE(slider->focused());
+  clock.advance(200);
+  const QColor dragged = withOpacity(kScheme.primary, 0.12);
+  EXPECT_EQ(slider->renderSlider().sliderTheme().overlayColor->resolve({}), dragged);
+  QImage image = renderWidget(window.get());
+  saveTestImage(image, "slider_dragged_outside_m3");
+  EXPECT_LE(colorDistance(image.pixelColor(thumbAt(1.0) + QPoint(0, 20)), over(dragged)), 1);
+  // Above the slider as well; back over it, it hovers again.
+  moveTo(QPointF(100, -20));
+  EXPECT_FALSE(slider->hovering());
+  moveTo(pointerAt(0.5));
+  EXPECT_TRUE(slider->hovering());
+  clock.advance(200);
+  const QColor hovered = withOpacity(kScheme.primary, 0.08);
+  EXPECT_EQ(slider->renderSlider().sliderTheme().overlayColor->resolve({}), hovered);
+  image = renderWidget(window.get());
+  EXPECT_LE(colorDistance(image.pixelColor(thumbAt(0.5) + QPoint(0, 20)), over(hovered)), 1);
+  release(pointerAt(0.5));
+  EXPECT_TRUE(slider->hovering());
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_NEAR(ends[0], 50, 1e-9);
+}
+
+TEST_F(SliderTest, TheThumbIsHoveredWithinItsHaloSquareRightAndBottomEdgesExcluded) {
+  value = 50;
+  make();  // thumb at 124, halo square 100..148 by 0..48
+  struct Case {
+    QPointF at;
+    bool overThumb;
+  };
+  // The window hands views whole-pixel positions.
+  const Case cases[] = {{{99, 24}, false}, {{100, 24}, true}, {{147, 24}, true},
+                        {{148, 24}, false}, {{124, 0}, true},  {{124, 47}, true},
+                        {{124, 12}, true},  {{60, 24}, false}};
+  for (const Case& c : cases) {
+    moveTo(c.at);
+    EXPECT_EQ(slider->renderSlider().hoveringThumb(), c.overThumb) << c.at.x() << "," << c.at.y();
+  }
 }
 
 TEST_F(SliderTest, RightToLeftMirrorsPointerAndThumb) {
@@ -334,12 +469,12 @@ TEST_F(SliderTest, ThumbColourOfTheControlWinsOverStyleAndDefault) {
 TEST_F(SliderTest, HoverOverTheThumbShowsTheHalo) {
   make();
   const QPoint thumb = pointerAt(0.37);
-  QTest::mouseMove(slider, thumb + QPoint(40, 0));  // over the slider, off the thumb
+  moveTo(thumb + QPoint(40, 0));  // over the slider, off the thumb
   EXPECT_TRUE(slider->hovering());
   clock.advance(200);
   EXPECT_TRUE(slider->overlayController().isDismissed());
 
-  QTest::mouseMove(slider, thumb);
+  moveTo(thumb);
   EXPECT_TRUE(slider->renderSlider().hoveringThumb());
   clock.advance(50);
   EXPECT_EQ(slider->overlayController().status(), AnimationStatus::forward);
@@ -351,7 +486,7 @@ TEST_F(SliderTest, HoverOverTheThumbShowsTheHalo) {
                           over(withOpacity(kScheme.primary, 0.12))),
             2);
 
-  QTest::mouseMove(window.get(), QPoint(10, 10));
+  pointer->move(*window, QPoint(10, 10));
   EXPECT_FALSE(slider->hovering());
   clock.advance(100);
   EXPECT_TRUE(slider->overlayController().isDismissed());
@@ -360,7 +495,7 @@ TEST_F(SliderTest, HoverOverTheThumbShowsTheHalo) {
 
 TEST_F(SliderTest, PressShowsTheValueIndicatorAboveTheThumb) {
   make();
-  QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, pointerAt(0.5));
+  press(pointerAt(0.5));
   ASSERT_NE(slider->overlayEntry(), nullptr);
   EXPECT_EQ(slider->overlayEntry()->parentWidget(), window.get());
   clock.advance(100);
@@ -379,21 +514,21 @@ TEST_F(SliderTest, PressShowsTheValueIndicatorAboveTheThumb) {
   EXPECT_LE(colorDistance(image.pixelColor(thumb + QPoint(0, 20)),
                           over(withOpacity(kScheme.primary, 0.12))),
             2);
-  QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, pointerAt(0.5));
+  release(pointerAt(0.5));
 }
 
 TEST_F(SliderTest, ThirdGenerationDropIndicatorUsesThePrimaryColour) {
   ControlTheme theme;
   theme.useThirdGenerationDefaults = true;
   make(theme);
-  QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, pointerAt(0.5));
+  press(pointerAt(0.5));
   clock.advance(100);
   const QImage image = renderWidget(window.get());
   saveTestImage(image, "slider_pressed_m3");
   EXPECT_EQ(slider->renderSlider().sliderTheme().valueIndicatorColor, kScheme.primary);
   const QPoint thumb = thumbAt(0.5);
   EXPECT_LE(colorDistance(image.pixelColor(thumb.x() - 11, thumb.y() - 30), kScheme.primary), 2);
-  QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, pointerAt(0.5));
+  release(pointerAt(0.5));
 }
 
 TEST_F(SliderTest, QuickTapKeepsTheIndicatorForFiveHundredMilliseconds) {
@@ -428,8 +563,8 @@ TEST_F(SliderTest, IndicatorStaysWhileTheSliderHasFocus) {
 
 TEST_F(SliderTest, LosingFocusMidDragRunsHaloAndIndicatorBack) {
   make();
-  QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, pointerAt(0.5));
-  QTest::mouseMove(slider, pointerAt(0.6));
+  press(pointerAt(0.5));
+  moveTo(pointerAt(0.6));
   clock.advance(600);
   ASSERT_TRUE(slider->hasFocus());
   ASSERT_TRUE(slider->renderSlider().active());
@@ -437,7 +572,7 @@ TEST_F(SliderTest, LosingFocusMidDragRunsHaloAndIndicatorBack) {
   EXPECT_EQ(slider->overlayController().status(), AnimationStatus::reverse);
   EXPECT_EQ(slider->valueIndicatorController().status(), AnimationStatus::reverse);
   EXPECT_TRUE(slider->renderSlider().active());
-  QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, pointerAt(0.6));
+  release(pointerAt(0.6));
   ASSERT_EQ(ends.size(), 1u);
   EXPECT_NEAR(ends[0], 60, 1e-9);
 }
@@ -452,7 +587,7 @@ TEST_F(SliderTest, DisabledSliderIgnoresInputAndFadesToDisabledColours) {
   EXPECT_TRUE(slider->enableController().isDismissed());
 
   tap(pointerAt(0.8));
-  QTest::keyClick(slider, Qt::Key_Right);
+  key(Qt::Key_Right);
   slider->renderSlider().increaseAction();
   EXPECT_TRUE(changes.empty());
   EXPECT_TRUE(ends.empty());
@@ -585,11 +720,11 @@ TEST_F(SliderTest, ThirdGenerationResolvesOverlayByStateAndCapsTextScale) {
   make(theme);
   EXPECT_DOUBLE_EQ(slider->renderSlider().textScaleFactor(), 1.3);
   EXPECT_EQ(slider->renderSlider().sliderTheme().overlayColor->resolve({}).alpha(), 0);
-  QTest::mouseMove(slider, QPoint(10, 24));
+  moveTo(QPoint(10, 24));
   ASSERT_TRUE(slider->hovering());
   EXPECT_EQ(slider->renderSlider().sliderTheme().overlayColor->resolve({}),
             withOpacity(kScheme.primary, 0.08));
-  QTest::mouseMove(window.get(), QPoint(5, 5));
+  pointer->move(*window, QPoint(5, 5));
   slider->setFocus();
   ASSERT_TRUE(slider->focused());
   EXPECT_EQ(slider->renderSlider().sliderTheme().overlayColor->resolve({}),
@@ -616,12 +751,12 @@ TEST_F(SliderTest, NeverShowingTheIndicatorKeepsTheOverlayEmpty) {
   ControlTheme theme;
   theme.sliderTheme.showValueIndicator = ShowValueIndicator::never;
   make(theme);
-  QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, pointerAt(0.5));
+  press(pointerAt(0.5));
   clock.advance(100);
   // The entry is inserted but nothing is stored to paint.
   EXPECT_FALSE(slider->paintValueIndicator);
   EXPECT_TRUE(slider->valueIndicatorController().isDismissed());
-  QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, pointerAt(0.5));
+  release(pointerAt(0.5));
 }
 
 TEST_F(SliderTest, OwnerMayDeleteTheSliderFromItsCallbacks) {
@@ -676,7 +811,7 @@ TEST_F(SliderTest, FocusOnlyWhenAskedFor) {
   QWidget::setTabOrder(before, slider);
   before->show();
   before->setFocus();
-  QTest::keyClick(before, Qt::Key_Tab);
+  window_events::keyClick(*before, Qt::Key_Tab);
   EXPECT_TRUE(slider->hasFocus());
 }
 

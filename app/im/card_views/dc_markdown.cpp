@@ -46,7 +46,6 @@ DCViewPtr DCMarkdown::dcImageBuilder(const std::string& uri, const std::optional
   image->maxWidth = 300;
   image->maxHeight = 600;
   image->margins.top = image->margins.bottom = 16;
-  image->pointerCursor = true;
   image->onTap = [uri] {
     engine::detach(DCFront2NativeCaller::callJsMethod("QzQeJs.appnative.pic.show",
                                                       json{{"urls", json::array({uri})}}));

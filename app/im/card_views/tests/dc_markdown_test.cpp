@@ -17,6 +17,7 @@
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/im/cards/tests/card_fixture.h"
 #include "platform/engine/future.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -269,11 +270,9 @@ TEST_F(DCMarkdownElementTest, TextShowsTheTextCursorAndLinksTheClickCursor) {
       if (v.text && !v.text->pieces.empty()) text = &v;
     }
     ASSERT_TRUE(text);
+    window_events::Pointer pointer(card);
     auto shapeAt = [&](double x) {
-      const QPointF at = text->rect.topLeft() + QPointF(x, text->rect.height() / 2);
-      QMouseEvent move(QEvent::MouseMove, at, card.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
-                       Qt::NoModifier);
-      QCoreApplication::sendEvent(&card, &move);
+      pointer.move(card, text->rect.topLeft() + QPointF(x, text->rect.height() / 2));
       return card.cursor().shape();
     };
     EXPECT_EQ(shapeAt(5), Qt::IBeamCursor);
@@ -501,6 +500,52 @@ TEST_F(DCMarkdownElementTest, AFootnoteBadgeIsRaisedWithoutHeighteningItsLine) {
                                .horizontalAdvance(QString::fromStdString(
                                    with->text->pieces.front().text));
   EXPECT_NEAR(badge.left() - (with->rect.left() + someWidth), 5, 1.5);
+}
+
+}  // namespace
+
+namespace {
+
+// An image of the text is a tap area over the text's own pointer: it keeps
+// the arrow, and a click through the card's window (not a press released
+// elsewhere) asks the host's picture viewer, in every business type.
+TEST_F(DCMarkdownElementTest, AClickOnAnImageAsksThePictureViewer) {
+  const std::string address = "file://" + devHost() + "/dev_chat_image.png";
+  for (const char* style : {"assistant", "robot", "richtext"}) {
+    SCOPED_TRACE(style);
+    DynamicEngineLogic::resetForTesting();
+    logic = DynamicCardLogic{};
+    QWidget window;
+    window.resize(400, 500);
+    auto card = std::make_unique<DCCardView>(&window);
+    card->setGeometry(0, 0, 400, 500);
+    card->setRoot(element(std::string("md_style=\"") + style + "\"",
+                          "Words&#10;&#10;![alt](" + address + ")&#10;&#10;end"));
+    window.show();
+    for (int i = 0; i < 20; ++i) {
+      QCoreApplication::processEvents();
+      clock.advance(10);
+    }
+    const DCPlacedView* image =
+        placedWith(*card, [](const DCPlacedView& v) { return v.node->kind == "image"; });
+    ASSERT_TRUE(image);
+    ASSERT_FALSE(image->rect.isEmpty()) << "the picture loaded";
+    const QPointF at = image->rect.center();
+    window_events::Pointer pointer(*card);
+    pointer.move(*card, at);
+    EXPECT_EQ(card->cursor().shape(), Qt::ArrowCursor);
+    const size_t asked = host.sentMessages("dc_call_native_jssdk").size();
+    pointer.press(*card, at);
+    pointer.release(*card, QPointF(390, 490));
+    clock.flush();
+    EXPECT_EQ(host.sentMessages("dc_call_native_jssdk").size(), asked);
+    pointer.click(*card, at);
+    clock.flush();
+    const auto sent = host.sentMessages("dc_call_native_jssdk");
+    ASSERT_EQ(sent.size(), asked + 1);
+    EXPECT_EQ(json::parse(*sent.back().params),
+              (json{{"method", "QzQeJs.appnative.pic.show"}, {"data", {{"urls", {address}}}}}));
+  }
 }
 
 }  // namespace

@@ -333,14 +333,14 @@ void RenderSlider::paint(QPainter& canvas, QPointF offset) {
     }
   }
 
+  // Kept otherwise: an indicator still shown when the slider is disabled runs
+  // back where it was.
   if (isInteractive() && !valueIndicatorAnimation_->isDismissed() && showValueIndicator() &&
       s.valueIndicatorShape) {
     state_.paintValueIndicator = [this, thumbCenter, offset](QPainter& c, QPointF at) {
       sliderTheme_.valueIndicatorShape->paint(c, at + thumbCenter - offset,
                                               paintContext(valueIndicatorAnimation_->value()));
     };
-  } else {
-    state_.paintValueIndicator = nullptr;
   }
 
   if (s.thumbShape) {

@@ -517,6 +517,29 @@ TEST_F(SliderTest, PressShowsTheValueIndicatorAboveTheThumb) {
   release(pointerAt(0.5));
 }
 
+TEST_F(SliderTest, DisabledWhileShownTheIndicatorStaysUntilItRunsBack) {
+  make();
+  press(pointerAt(0.37));  // the value it has: no change, so no focus to lose
+  clock.advance(100);
+  const QPoint thumb = thumbAt(0.37);
+  const QColor bubble =
+      over(alphaBlend(withOpacity(kScheme.onSurface, 0.6), withOpacity(kScheme.surface, 0.9)));
+  const QPoint inBubble(thumb.x() - 15, thumb.y() - 30);
+  ASSERT_LE(colorDistance(windowPixel(inBubble.x(), inBubble.y()), bubble), 2);
+  setEnabled(false);
+  clock.advance(10);
+  QImage image = renderWidget(window.get());
+  saveTestImage(image, "slider_disabled_while_shown");
+  EXPECT_LE(colorDistance(image.pixelColor(inBubble), bubble), 2);
+  release(pointerAt(0.37));
+  // The tap's 500 ms run out, then the indicator runs back and goes.
+  clock.advance(390);
+  EXPECT_EQ(slider->valueIndicatorController().status(), AnimationStatus::reverse);
+  clock.advance(100);
+  EXPECT_EQ(slider->overlayEntry(), nullptr);
+  EXPECT_EQ(windowPixel(inBubble.x(), inBubble.y()), kWhite);
+}
+
 TEST_F(SliderTest, ThirdGenerationDropIndicatorUsesThePrimaryColour) {
   ControlTheme theme;
   theme.useThirdGenerationDefaults = true;

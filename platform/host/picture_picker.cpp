@@ -18,7 +18,7 @@ PicturePicker PicturePicker::fromEnvironment() {
 }
 
 PicturePicker::Pick PicturePicker::pick() {
-  if (pictures_.empty()) return {std::nullopt, "cancelled", "no picture was picked"};
+  if (pictures_.empty()) return {std::string(), "", ""};
   const std::string& path = pictures_[std::min(next_, pictures_.size() - 1)];
   if (next_ < pictures_.size()) ++next_;
   const QFileInfo file(QString::fromStdString(path));

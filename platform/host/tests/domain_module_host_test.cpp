@@ -158,10 +158,10 @@ TEST_F(DomainModuleHostTest, MeetingAndARCallsNothingServesAreNotSupportedAndPic
     ASSERT_TRUE(reply) << c.channel;
     EXPECT_EQ(errorCode(*reply), kNotSupported) << c.channel;
   }
-  // Without a scripted pick the user cancels the picture dialog.
+  // Without a scripted pick the user closes the picture dialog: no picture, an empty path.
   std::optional<EncodableValue> picked = request(*engine, ar + "pickPicture", encodeArgs({}));
   ASSERT_TRUE(picked);
-  EXPECT_EQ(errorCode(*picked), "cancelled");
+  EXPECT_EQ(*picked, EncodableValue(EncodableList{""}));
   // A host service that serves the meeting channels gets the calls the plugin checked.
   WindowEvents windows(*host_, *api_);
   struct Served {

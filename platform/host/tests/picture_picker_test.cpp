@@ -28,8 +28,8 @@ TEST(PicturePickerTest, PicksInOrderThenKeepsTheLast) {
   EXPECT_EQ(picker.pick().path, b);
 }
 
-TEST(PicturePickerTest, NothingScriptedCancelsAndUnfitPathsAreRefused) {
-  EXPECT_EQ(PicturePicker({}).pick().code, "cancelled");
+TEST(PicturePickerTest, NothingScriptedPicksNothingAndUnfitPathsAreRefused) {
+  EXPECT_EQ(PicturePicker({}).pick().path, std::optional<std::string>(""));
   QTemporaryDir dir;
   const std::string real = write(dir, "real.png", "\x89PNG");
   const std::string link = dir.filePath("link.png").toStdString();

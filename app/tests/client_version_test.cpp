@@ -28,7 +28,6 @@
 #include "platform/host/window_events.h"
 #include "platform/service/embedded_web_service.h"
 #include "platform/service/live_show_web_routes.h"
-#include "platform/service/minutes_web_routes.h"
 
 namespace devhost {
 namespace {
@@ -177,7 +176,7 @@ TEST_F(ClientVersionTest, TheSmartRecordingsLiveStreamNamesTheClientsVersion) {
   const EngineId main = main_->running();
   ASSERT_NE(main, 0);
   windows_->deliverMeetingCommand(main, "record_click", EncodableValue(EncodableMap{}));
-  const auto* live = awaitRequest(service::MinutesWebRoutes::kLivePath, "meeting_record");
+  const auto* live = awaitRequest(service::LiveShowWebRoutes::kShowsPath, "meeting_record");
   ASSERT_NE(live, nullptr) << "no live stream asked for" << goneEngines();
   const Json body = bodyOf(*live);
   ASSERT_TRUE(body.is_object()) << live->body;
@@ -191,9 +190,8 @@ TEST_F(ClientVersionTest, TheSmartRecordingsLiveStreamNamesTheClientsVersion) {
 // The user agent of a live-show share names the client's version on the
 // request the service gets, and the service takes the signed share.
 TEST_F(ClientVersionTest, TheLiveShareUserAgentNamesTheClientsVersion) {
-  const service::LiveShowWebRoutes liveShow(session_->web().server());
-  config_.setValue("live_lss_api_auth_code/ak", liveShow.accessKey());
-  config_.setValue("live_lss_api_auth_code/sk", liveShow.secretKey());
+  const service::LiveShowWebRoutes& liveShow = session_->liveShowWeb();
+  session_->publishLiveShowKeys(config_);
   const EngineId id = host_->openWindow("/PromptPanel", "en");
   ASSERT_TRUE(
       waitUntil([&] { return windows_->shownPages().count(id) || gone_.count(id); }, 20000));

@@ -81,7 +81,6 @@
 #include "platform/service/casting_web_routes.h"
 #include "platform/service/device_web_routes.h"
 #include "platform/service/im_web_routes.h"
-#include "platform/service/live_show_web_routes.h"
 #include "platform/service/lum_share_web_routes.h"
 #include "platform/service/meeting_attendee_routes.h"
 #include "platform/service/meeting_web_service.h"
@@ -432,15 +431,14 @@ int main(int argc, char** argv) {
       });
     const service::LumShareWebRoutes lumShareWeb(sessionEvents.web().server());
     const service::ImWebRoutes imWeb(sessionEvents.web().server());
-    // The room device's lookup and authorisation, and the live-show share
-    // whose keys the engines read from the configuration.
+    // The room device's lookup and authorisation.
     std::unique_ptr<service::DeviceWebRoutes> deviceWeb;
     if (auto* world = dynamic_cast<service::ScenarioWorld*>(&host.backend()))
       deviceWeb = std::make_unique<service::DeviceWebRoutes>(sessionEvents.web().server(),
                                                              world->roomDevice());
-    const service::LiveShowWebRoutes liveShowWeb(sessionEvents.web().server());
-    dynamicConfig.setValue("live_lss_api_auth_code/ak", liveShowWeb.accessKey());
-    dynamicConfig.setValue("live_lss_api_auth_code/sk", liveShowWeb.secretKey());
+    // The live-show service signs with the keys the engines read from the
+    // configuration.
+    sessionEvents.publishLiveShowKeys(dynamicConfig);
 #ifdef VELACORD_HOST_CAST_BOX
     // The casting side's meetings and rooms: the user's meeting is in the dev
     // room, whose box is the cast box.

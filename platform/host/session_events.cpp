@@ -22,6 +22,7 @@
 #include "platform/host/audio_device_names.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/network_check_scenarios.h"
+#include "platform/service/dynamic_config.h"
 
 namespace devhost {
 namespace {
@@ -129,6 +130,11 @@ SessionEvents::SessionEvents(HostApiService& api) : api_(api) {
 }
 
 SessionEvents::~SessionEvents() = default;
+
+void SessionEvents::publishLiveShowKeys(service::DynamicConfig& config) const {
+  config.setValue("live_lss_api_auth_code/ak", liveShowWeb_.accessKey());
+  config.setValue("live_lss_api_auth_code/sk", liveShowWeb_.secretKey());
+}
 
 void SessionEvents::install() {
   api_.setEventHandler("event_get_http_head", [](EngineId, const Front2NAMessage&, Completion done) {

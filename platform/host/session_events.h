@@ -17,8 +17,13 @@
 #include "platform/host/engine_id.h"
 #include "platform/service/card_file_store.h"
 #include "platform/service/embedded_web_service.h"
+#include "platform/service/live_show_web_routes.h"
 #include "platform/service/meeting_web_routes.h"
 #include "platform/service/minutes_web_routes.h"
+
+namespace service {
+class DynamicConfig;
+}
 
 namespace devhost {
 
@@ -34,6 +39,10 @@ class SessionEvents {
   service::EmbeddedWebService& web() { return web_; }
   service::CardFileStore& cardFiles() { return cardFiles_; }
   service::MinutesWebRoutes& minutesWeb() { return minutesWeb_; }
+  service::LiveShowWebRoutes& liveShowWeb() { return liveShowWeb_; }
+  // Writes the live-show service's keys into the configuration, where the
+  // engines read the keys they sign its requests with.
+  void publishLiveShowKeys(service::DynamicConfig& config) const;
   // The service hosts of one business kind ("fetch_dns_service_hosts")
   // from now on, instead of the embedded web service's.
   void setServiceHost(int bizType, const std::string& host, uint16_t port) {
@@ -61,9 +70,11 @@ class SessionEvents {
   service::CardFileStore cardFiles_{web_.server()};
   // Room search, AI-minutes screenshots and link shares of the meetings.
   service::MeetingWebRoutes meetingWeb_{web_.server()};
-  // AI-minutes text, related items and tags, caption pages and the smart
-  // record's live stream.
+  // AI-minutes text, related items and tags, and caption pages.
   service::MinutesWebRoutes minutesWeb_{web_.server()};
+  // The live-show service: a smart recording's live stream and the share of
+  // a live broadcast.
+  service::LiveShowWebRoutes liveShowWeb_{web_.server()};
   QNetworkAccessManager network_;
   // The cards' small cache ("dc_cache"), for this run only; the order list
   // holds its keys from the one written longest ago.

@@ -63,23 +63,62 @@ bool LiveShowWebRoutes::signedRight(const HttpRequestRecord& r) const {
 
 void LiveShowWebRoutes::shows(std::shared_ptr<HttpExchange> ex) {
   const auto& r = ex->request();
-  if (r.method != "POST" || r.queryValue("op") != "share_live") {
+  const auto op = r.queryValue("op");
+  if (r.method != "POST" || (op != "meeting_record" && op != "share_live")) {
     ex->respondJson(400, json({{"code", 400}, {"msg", "unknown operation"}}));
     return;
   }
   if (r.body.size() > kMaxBodyBytes || !signedRight(r)) {
-    ex->respondJson(401, json({{"code", 401}, {"msg", "签名校验失败"}}));
+    ex->respondJson(
+        401, json({{"code", 401}, {"msg", "签名校验失败"}, {"en_msg", "signature refused"}}));
     return;
   }
-  const QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(r.body)).object();
+  if (op == "meeting_record") {
+    meetingRecord(*ex);
+  } else {
+    shareLive(*ex);
+  }
+}
+
+void LiveShowWebRoutes::meetingRecord(HttpExchange& ex) {
+  const QJsonObject body =
+      QJsonDocument::fromJson(QByteArray::fromStdString(ex.request().body)).object();
+  const QJsonValue confId = body.value(QStringLiteral("conf_id"));
+  const qint64 cid = confId.toInteger();
+  if (cid == 0 || !body.value(QStringLiteral("user")).isObject()) {
+    ex.respondJson(200, json({{"code", 400},
+                              {"msg", "录制缺少会议"},
+                              {"en_msg", "meeting_record without a meeting or user"}}));
+    return;
+  }
+  if (recordCode_ != 200) {
+    ex.respondJson(200,
+                   json({{"code", qint64(recordCode_)}, {"msg", "失败"}, {"en_msg", "refused"}}));
+    return;
+  }
+  recordings_.push_back(std::to_string(cid));
+  const QString meeting = QString::number(cid);
+  const QString id = QString::number(qint64(recordings_.size()));
+  ex.respondJson(
+      200, json({{"code", 200},
+                 {"msg", "ok"},
+                 {"en_msg", "ok"},
+                 {"data", QJsonObject{{"push_url", "rtmp://127.0.0.1/record/" + meeting + "/" + id},
+                                      {"live_id", id},
+                                      {"conf_id", meeting}}}}));
+}
+
+void LiveShowWebRoutes::shareLive(HttpExchange& ex) {
+  const QJsonObject body =
+      QJsonDocument::fromJson(QByteArray::fromStdString(ex.request().body)).object();
   const QString liveId = body.value(QStringLiteral("liveId")).toString();
   if (liveId.isEmpty() || !body.value(QStringLiteral("sharedUser")).isArray() ||
       !body.value(QStringLiteral("user")).isObject()) {
-    ex->respondJson(200, json({{"code", 400}, {"msg", "share without a live id or chats"}}));
+    ex.respondJson(200, json({{"code", 400}, {"msg", "share without a live id or chats"}}));
     return;
   }
   shares_.push_back(liveId.toStdString());
-  ex->respondJson(200, json({{"code", 200}, {"msg", "ok"}, {"data", QJsonObject{{"status", 1}}}}));
+  ex.respondJson(200, json({{"code", 200}, {"msg", "ok"}, {"data", QJsonObject{{"status", 1}}}}));
 }
 
 }  // namespace service

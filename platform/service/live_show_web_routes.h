@@ -1,9 +1,11 @@
 #pragma once
-// The live-show service's share of a live broadcast's link to chats
-// ("/voip/live/api/shows?op=share_live"). It checks the request's v1
-// signature ("v1/" + access key + "/" + time + "/" + MD5 hex of access key,
-// secret key, time and the body as sent) against its own keys, and a time
-// within five minutes of its clock. Keys are made per run unless set.
+// The live-show service ("/voip/live/api/shows"), whose operation is the
+// query's "op": "meeting_record" creates the live stream a smart recording
+// is pushed to, "share_live" shares a live broadcast's link to chats. Both
+// carry a v1 signature ("v1/" + access key + "/" + time + "/" + MD5 hex of
+// access key, secret key, time and the body as sent), checked against the
+// service's one pair of keys with a time within five minutes of its clock.
+// Keys are made per run unless set.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,17 +29,25 @@ class LiveShowWebRoutes {
   const std::string& secretKey() const { return secretKey_; }
   // The service's clock in ms since the epoch; the system clock unless set.
   void setClock(std::function<int64_t()> now) { now_ = std::move(now); }
+  // The code a recording's live stream is answered with (200 creates it).
+  void setRecordCode(int64_t code) { recordCode_ = code; }
 
+  // The meetings ("conf_id") whose recording got a live stream, oldest first.
+  const std::vector<std::string>& recordings() const { return recordings_; }
   // The live ids of the shares taken, oldest first.
   const std::vector<std::string>& shares() const { return shares_; }
 
  private:
   void shows(std::shared_ptr<HttpExchange> ex);
+  void meetingRecord(HttpExchange& ex);
+  void shareLive(HttpExchange& ex);
   bool signedRight(const HttpRequestRecord& r) const;
 
   std::string accessKey_;
   std::string secretKey_;
   std::function<int64_t()> now_;
+  int64_t recordCode_ = 200;
+  std::vector<std::string> recordings_;
   std::vector<std::string> shares_;
 };
 

@@ -58,7 +58,6 @@ MinutesWebRoutes::MinutesWebRoutes(LoopbackHttpServer& server) {
   serveSigned(server, base + "/ai-minutes/record/setTag", [](const Json&) { return Json::object(); });
   serveSigned(server, base + "/ai-minutes/records/getRecords",
               [this](const Json&) { return records_; });
-  server.route(kLivePath, [this](auto ex) { live(ex); });
 }
 
 void MinutesWebRoutes::keep(Request request) {
@@ -81,45 +80,6 @@ void MinutesWebRoutes::serveSigned(LoopbackHttpServer& server, const std::string
     }
     ex->respondJson(200, answer(200, reply(body)));
   });
-}
-
-void MinutesWebRoutes::live(std::shared_ptr<HttpExchange> ex) {
-  const auto& r = ex->request();
-  if (r.queryValue("op") != std::optional<std::string>("meeting_record")) {
-    ex->respondJson(200, Json{{"code", 404}, {"en_msg", "unknown op"}}.dump());
-    return;
-  }
-  // "v1/" ak "/" ts "/" MD5 of ak, sk, ts and the exact body bytes.
-  const std::string auth = r.header("Authorization").value_or("");
-  const std::string prefix = "v1/" + liveAk_ + "/";
-  bool signedRight = false;
-  if (auth.rfind(prefix, 0) == 0) {
-    const std::string rest = auth.substr(prefix.size());
-    const size_t slash = rest.find('/');
-    if (slash != std::string::npos) {
-      const std::string ts = rest.substr(0, slash);
-      signedRight = rest.substr(slash + 1) == md5Hex(liveAk_ + liveSk_ + ts + r.body);
-    }
-  }
-  keep({std::string(kLivePath) + "?" + r.query, r.body, signedRight});
-  const Json body = Json::parse(r.body, nullptr, false);
-  if (!signedRight || !body.is_object()) {
-    ex->respondJson(200, Json{{"code", 401}, {"msg", "未授权"}, {"en_msg", "unauthorized"}}.dump());
-    return;
-  }
-  if (liveCode_ != 200) {
-    ex->respondJson(200, Json{{"code", liveCode_}, {"msg", "失败"}, {"en_msg", "refused"}}.dump());
-    return;
-  }
-  const std::string cid = textForm(body.value("conf_id", Json(0)));
-  const std::string id = std::to_string(nextLive_++);
-  ex->respondJson(200, Json{{"code", 200},
-                            {"msg", "ok"},
-                            {"en_msg", "ok"},
-                            {"data", Json{{"push_url", "rtmp://127.0.0.1/record/" + cid + "/" + id},
-                                          {"live_id", id},
-                                          {"conf_id", cid}}}}
-                           .dump());
 }
 
 }  // namespace service

@@ -1,13 +1,12 @@
 #pragma once
 // The AI-minutes and smart-record endpoints of the embedded service: the
 // text minutes (paged), the items related to the user, the tag list and the
-// tag request, the caption pages, and the live stream a smart recording is
-// pushed to ("/voip/live/api/shows?op=meeting_record").
+// tag request, and the caption pages. (The live stream a smart recording is
+// pushed to is the live-show service's, live_show_web_routes.h.)
 //
 // Every AI-minutes request must carry "App-Key", "Timestamp" and a
 // "Signature" that matches its body (sorted plain entries, the secret and
-// the time, MD5); a wrong one is answered with code 401 and not served. The
-// live stream's "Authorization" is checked the same way with the live keys.
+// the time, MD5); a wrong one is answered with code 401 and not served.
 // What the endpoints answer is set by the test or scenario.
 #include <cstdint>
 #include <deque>
@@ -23,7 +22,6 @@ class MinutesWebRoutes {
  public:
   using Json = nlohmann::ordered_json;
   static constexpr char kBase[] = "/voip/ai-minutes/online";
-  static constexpr char kLivePath[] = "/voip/live/api/shows";
   static constexpr size_t kMaxRequests = 500;
 
   explicit MinutesWebRoutes(LoopbackHttpServer& server);
@@ -33,19 +31,13 @@ class MinutesWebRoutes {
     ak_ = std::move(ak);
     sk_ = std::move(sk);
   }
-  void setLiveKeys(std::string ak, std::string sk) {
-    liveAk_ = std::move(ak);
-    liveSk_ = std::move(sk);
-  }
   // The text query answers these "data" maps in turn, then an empty page.
   void queueTextPage(Json data) { textPages_.push_back(std::move(data)); }
   void setRelated(Json data) { related_ = std::move(data); }
   void setTags(Json data) { tags_ = std::move(data); }
   void setRecords(Json data) { records_ = std::move(data); }
-  // The live stream's reply code (200 creates it).
-  void setLiveCode(int64_t code) { liveCode_ = code; }
 
-  // What the client asked, oldest first: the path (with its query) and body.
+  // What the client asked, oldest first: the path and body.
   struct Request {
     std::string path;
     std::string body;
@@ -61,13 +53,10 @@ class MinutesWebRoutes {
  private:
   void serveSigned(LoopbackHttpServer& server, const std::string& path,
                    std::function<Json(const Json& body)> answer);
-  void live(std::shared_ptr<HttpExchange> ex);
   void keep(Request request);
 
   std::string ak_;
   std::string sk_;
-  std::string liveAk_;
-  std::string liveSk_;
   std::deque<Json> textPages_;
   Json related_ = Json{{"todos", Json::array()},
                        {"points", Json::array()},
@@ -75,8 +64,6 @@ class MinutesWebRoutes {
                        {"midwaySummaryList", Json::array()}};
   Json tags_ = Json{{"tags", Json::array()}};
   Json records_ = Json{{"result", Json::array()}};
-  int64_t liveCode_ = 200;
-  int64_t nextLive_ = 1;
   std::vector<Request> requests_;
 };
 

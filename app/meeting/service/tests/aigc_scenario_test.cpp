@@ -10,6 +10,7 @@
 #include "app/meeting/service/tests/meeting_web_fixture.h"
 #include "app/meeting/service/zelk_meeting_aigc_service.h"
 #include "app/meeting/service/zelk_meeting_smart_record_service.h"
+#include "platform/service/live_show_web_routes.h"
 #include "platform/service/meeting_web_routes.h"
 #include "platform/service/minutes_web_routes.h"
 
@@ -54,10 +55,20 @@ struct Heard : ZelkMeetingAigcServiceDelegate, ZelkMeetingSmartRecordServiceDele
 
 class AigcScenarioTest : public WithMeetingWeb<MeetingWorldTest> {
  protected:
-  AigcScenarioTest() : minutesWeb(server), shotsWeb(server) {
+  AigcScenarioTest() : minutesWeb(server), shotsWeb(server), liveShow(server) {
     VoipAiMinutesConfig::ak = "ak-1";
     VoipAiMinutesConfig::sk = "sk-1";
     minutesWeb.setKeys("ak-1", "sk-1");
+    // The live stream's keys, as the configuration gives them, on the
+    // engine's clock.
+    liveShow.setKeys("live-ak", "live-sk");
+    liveShow.setClock([this] { return clock.now(); });
+    host.answerHostEvent("front_call_native_qecore_dynaConfig", [](const Front2NAMessage& m) {
+      const std::string key = Json::parse(*m.params).value("qecoreKey", "");
+      if (key == "live_lss_api_auth_code/ak") return Value(std::string("live-ak"));
+      if (key == "live_lss_api_auth_code/sk") return Value(std::string("live-sk"));
+      return Value();
+    });
     heard = std::make_shared<Heard>();
   }
   ~AigcScenarioTest() override {
@@ -104,6 +115,15 @@ class AigcScenarioTest : public WithMeetingWeb<MeetingWorldTest> {
     }
     return out;
   }
+  // The requests for a recording's live stream.
+  std::vector<service::HttpRequestRecord> liveRequests() const {
+    std::vector<service::HttpRequestRecord> out;
+    for (const auto& r : server.requests())
+      if (r.path == service::LiveShowWebRoutes::kShowsPath &&
+          r.queryValue("op") == "meeting_record")
+        out.push_back(r);
+    return out;
+  }
   std::vector<std::string> content() {
     std::vector<std::string> out;
     for (const auto& item : aigc().aigcContentList)
@@ -113,6 +133,7 @@ class AigcScenarioTest : public WithMeetingWeb<MeetingWorldTest> {
 
   service::MinutesWebRoutes minutesWeb;
   service::MeetingWebRoutes shotsWeb;
+  service::LiveShowWebRoutes liveShow;
   std::shared_ptr<Heard> heard;
 };
 
@@ -460,6 +481,7 @@ TEST_F(AigcScenarioTest, AMemberAppliesToARecentHostAtMostThreeTimesAMinute) {
   }
   EXPECT_EQ(rtcCount("startServerRecord"), 0);
   EXPECT_TRUE(minutesWeb.requests().empty());
+  EXPECT_TRUE(liveRequests().empty());
 
   conf().hostMember = alice;
   conf().smartRecord.isRequesting = true;
@@ -542,12 +564,11 @@ TEST_F(AigcScenarioTest, AcceptingAnApplicationStartsTheRecordingOnce) {
   settle();
   ASSERT_TRUE(conf().smartRecord.isRecording);
   EXPECT_EQ(rtcCount("startServerRecord"), 1);
-  EXPECT_EQ(minutesWeb.requests().back().path, "/voip/live/api/shows?op=meeting_record");
-  const size_t asked = minutesWeb.requests().size();
+  EXPECT_EQ(liveShow.recordings(), std::vector<std::string>{std::to_string(kMeetingCid)});
   runLive(record().acceptSmartRecordApply());
   settle();
   EXPECT_EQ(rtcCount("startServerRecord"), 1);
-  EXPECT_EQ(minutesWeb.requests().size(), asked);
+  EXPECT_EQ(liveRequests().size(), 1u);
 }
 
 TEST_F(AigcScenarioTest, ATextQueryPagesOnTheRelatedReplyDeletesWhatWentAway) {
@@ -998,10 +1019,10 @@ TEST_F(AigcScenarioTest, TheHostRecordsAndStops) {
   settle();
   ASSERT_TRUE(conf().smartRecord.isRecording);
   EXPECT_TRUE(world.conference(kMeetingCid)->recording);
-  const auto& live = minutesWeb.requests().back();
-  EXPECT_TRUE(live.signedRight);  // MD5 over the exact posted bytes
-  EXPECT_EQ(live.path, "/voip/live/api/shows?op=meeting_record");
-  EXPECT_EQ(Json::parse(live.body)["conf_id"], kMeetingCid);
+  // Signed right (MD5 over the exact posted bytes): the stream was made.
+  EXPECT_EQ(liveShow.recordings(), std::vector<std::string>{std::to_string(kMeetingCid)});
+  ASSERT_EQ(liveRequests().size(), 1u);
+  EXPECT_EQ(Json::parse(liveRequests()[0].body)["conf_id"], kMeetingCid);
   const auto methods = rtcMethods();
   EXPECT_LT(std::find(methods.begin(), methods.end(), "startServerRecord") - methods.begin(),
             std::find(methods.begin(), methods.end(), "setServerMcuParams") - methods.begin());
@@ -1114,7 +1135,7 @@ TEST_F(AigcScenarioTest, ARefusedStartStopsTheEngineRecording) {
   // No live stream: the engine never starts, the user is told nothing, and the
   // failure is the engine's uncaught error.
   world.setReplyCode("multimedia:manage", std::nullopt);
-  minutesWeb.setLiveCode(500);
+  liveShow.setRecordCode(500);
   const size_t shown = toasts().size();
   uncaught.clear();
   engine::detach(record().smartRecordAction());
@@ -1131,7 +1152,7 @@ TEST_F(AigcScenarioTest, ARefusedStartStopsTheEngineRecording) {
 TEST_F(AigcScenarioTest, ALiveReplyThatIsNoMapIsLoggedWhole) {
   enter(kSelf);
   const std::string reply = "<html>" + std::string(3000, 'x') + "</html>";
-  server.route(service::MinutesWebRoutes::kLivePath,
+  server.route(service::LiveShowWebRoutes::kShowsPath,
                [reply](std::shared_ptr<service::HttpExchange> ex) { ex->respond(200, reply); });
   uncaught.clear();
   engine::detach(record().smartRecordAction());

@@ -9,6 +9,7 @@
 #include "app/meeting/model/config/voip_network_config.h"
 #include "app/meeting/service/tests/meeting_web_fixture.h"
 #include "app/meeting/service/zelk_meeting_smart_record_service.h"
+#include "platform/service/live_show_web_routes.h"
 #include "platform/service/minutes_web_routes.h"
 
 namespace {
@@ -513,13 +514,21 @@ TEST_F(ConferenceMediaTest, TheAutomaticSwitchesOfTheLayout) {
 }
 
 // Automatic recording needs the meeting's live stream: the minutes' web
-// endpoints run on loopback.
+// endpoints and the live-show service run on loopback.
 class AutoSmartRecordTest : public MediaFixture<WithMeetingWeb<MeetingWorldTest>> {
  protected:
-  AutoSmartRecordTest() : minutesWeb(server) {
+  AutoSmartRecordTest() : minutesWeb(server), liveShow(server) {
     VoipAiMinutesConfig::ak = "ak-1";
     VoipAiMinutesConfig::sk = "sk-1";
     minutesWeb.setKeys("ak-1", "sk-1");
+    liveShow.setKeys("live-ak", "live-sk");
+    liveShow.setClock([this] { return clock.now(); });
+    host.answerHostEvent("front_call_native_qecore_dynaConfig", [](const Front2NAMessage& m) {
+      const std::string key = Json::parse(*m.params).value("qecoreKey", "");
+      if (key == "live_lss_api_auth_code/ak") return Value(std::string("live-ak"));
+      if (key == "live_lss_api_auth_code/sk") return Value(std::string("live-sk"));
+      return Value();
+    });
   }
   ~AutoSmartRecordTest() override {
     VoipAiMinutesConfig::ak.clear();
@@ -548,6 +557,7 @@ class AutoSmartRecordTest : public MediaFixture<WithMeetingWeb<MeetingWorldTest>
   }
 
   service::MinutesWebRoutes minutesWeb;
+  service::LiveShowWebRoutes liveShow;
 };
 
 TEST_F(AutoSmartRecordTest, AMeetingRecordsItselfOnlyThroughItsGate) {

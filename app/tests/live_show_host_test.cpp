@@ -1,0 +1,139 @@
+// The live-show service's path ("/voip/live/api/shows") under the dev host as
+// its program sets it up: the smart recording's live stream and the live
+// broadcast's share, each asked by a real App engine, each answered as the
+// service answers it, with the keys the configuration hands the engines.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/engine/tests/qt_test_support.h"
+#include "platform/host/config_report_events.h"
+#include "platform/host/dev_host.h"
+#include "platform/host/host_api_service.h"
+#include "platform/host/main_meeting_engine.h"
+#include "platform/host/meeting_events.h"
+#include "platform/host/rtc_standin_host.h"
+#include "platform/host/session_events.h"
+#include "platform/host/window_events.h"
+#include "platform/service/dynamic_config.h"
+#include "platform/service/live_show_web_routes.h"
+#include "platform/service/scenario_world.h"
+
+namespace devhost {
+namespace {
+
+using channels::EncodableMap;
+using channels::EncodableValue;
+using engine::testing::qtApp;
+using engine::testing::waitUntil;
+using Json = nlohmann::ordered_json;
+
+class LiveShowHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qtApp();
+    ASSERT_TRUE(data_.isValid());
+    HostSettings settings;
+    settings.engineProgram = VELACORD_APP_ENGINE;
+    settings.dataDir = data_.filePath("data").toStdString();
+    host_ = std::make_unique<DevHost>(settings);
+    api_ = std::make_unique<HostApiService>(*host_);
+    installConfigAndReportEvents(*api_, config_);
+    installMeetingEvents(*api_, *host_);
+    api_->setEventHandler("conference_status_changed", [this](EngineId, const Front2NAMessage& m,
+                                                              HostApiService::Completion done) {
+      const Json state = Json::parse(m.params.value_or(""), nullptr, false);
+      if (state.is_object() && state.value("status", "") == "onGoing") ++inMeeting_;
+      done({}, std::nullopt);
+    });
+    session_ = std::make_unique<SessionEvents>(*api_);
+    // As the host program: the live-show service's keys in the configuration
+    // the engines read.
+    session_->publishLiveShowKeys(config_);
+    rtc_ = std::make_unique<RtcStandinHost>(*host_);
+    windows_ = std::make_unique<WindowEvents>(*host_, *api_);
+    main_ = std::make_unique<MainMeetingEngine>(*host_, *windows_);
+    QObject::connect(host_.get(), &DevHost::engineGone,
+                     [this](qint64 id, const QString& why) { gone_[id] = why.toStdString(); });
+  }
+  void TearDown() override {
+    main_.reset();
+    windows_.reset();
+    rtc_.reset();
+    session_.reset();
+    api_.reset();
+    host_.reset();
+  }
+
+  service::ScenarioWorld& world() {
+    return dynamic_cast<service::ScenarioWorld&>(host_->backend());
+  }
+  bool anyMeetingRecords() {
+    for (const auto& [cid, conference] : world().conferences())
+      if (conference.recording) return true;
+    return false;
+  }
+  std::string goneEngines() const {
+    std::string out;
+    for (const auto& [id, why] : gone_) out += " engine " + std::to_string(id) + ": " + why;
+    return out;
+  }
+
+  QTemporaryDir data_;
+  service::DynamicConfig config_;
+  std::unique_ptr<DevHost> host_;
+  std::unique_ptr<HostApiService> api_;
+  std::unique_ptr<SessionEvents> session_;
+  std::unique_ptr<RtcStandinHost> rtc_;
+  std::unique_ptr<WindowEvents> windows_;
+  std::unique_ptr<MainMeetingEngine> main_;
+  std::map<EngineId, std::string> gone_;
+  int inMeeting_ = 0;
+};
+
+// The host of a meeting starts smart recording: the live stream is created,
+// the engine records to it and the meeting records.
+TEST_F(LiveShowHostTest, TheSmartRecordingGetsItsLiveStreamAndTheMeetingRecords) {
+  main_->deliver("main_engine_start_conference",
+                 EncodableValue(EncodableMap{{"conf_name", "Recorded"},
+                                             {"conf_info", EncodableMap{}},
+                                             {"members", channels::EncodableList{}}}),
+                 "en");
+  ASSERT_TRUE(waitUntil([&] { return inMeeting_ > 0; }, 30000))
+      << "the meeting never started" << goneEngines();
+  const EngineId main = main_->running();
+  ASSERT_NE(main, 0);
+  windows_->deliverMeetingCommand(main, "record_click", EncodableValue(EncodableMap{}));
+  EXPECT_TRUE(waitUntil([&] { return anyMeetingRecords(); }, 30000))
+      << "the meeting never recorded" << goneEngines();
+  ASSERT_EQ(session_->liveShowWeb().recordings().size(), 1u);
+  EXPECT_TRUE(world().conference(std::stoll(session_->liveShowWeb().recordings()[0])));
+}
+
+// A live broadcast's link shared to a chat: the service takes the signed
+// share and the engine answers the host.
+TEST_F(LiveShowHostTest, TheLiveShareIsTakenBesideTheRecordingsLiveStream) {
+  const EngineId id = host_->openWindow("/PromptPanel", "en");
+  ASSERT_TRUE(
+      waitUntil([&] { return windows_->shownPages().count(id) || gone_.count(id); }, 20000));
+  bool answered = false;
+  api_->toFrontMessage(
+      id,
+      NA2FrontMessage{
+          "share_live_config_info_to_chat",
+          R"({"liveId":"L1","liveUrl":"https://live/L1","subject":"All hands",)"
+          R"("isAutoShare":"1","sharedUser":[{"chatId":5,"chatType":2,"chatName":"Team"}]})"},
+      [&](const EncodableValue&) { answered = true; });
+  EXPECT_TRUE(waitUntil([&] { return session_->liveShowWeb().shares().size() == 1; }, 30000))
+      << "the service never took the share" << goneEngines();
+  EXPECT_EQ(session_->liveShowWeb().shares(), std::vector<std::string>{"L1"});
+  EXPECT_TRUE(waitUntil([&] { return answered; }, 10000));
+}
+
+}  // namespace
+}  // namespace devhost

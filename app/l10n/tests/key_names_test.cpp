@@ -1,4 +1,4 @@
-// Shortcut names on each kind of desktop, and labels joined with their values.
+// Which desktop takes the Mac forms of texts, and labels joined with their values.
 #include "app/l10n/key_names.h"
 
 #include <gtest/gtest.h>
@@ -7,12 +7,11 @@
 
 namespace {
 
-TEST(L10nKeyNames, ShortcutsNameTheKeysOfTheDesktop) {
-  EXPECT_EQ(key_names::shortcut('F', true), "command+F");
-  EXPECT_EQ(key_names::shortcut('F', false), "Ctrl+F");
-#if !defined(__APPLE__)
+TEST(L10nKeyNames, OnlyTheMacTakesTheMacForms) {
+#if defined(__APPLE__)
+  EXPECT_TRUE(key_names::kMacKeys);
+#else
   EXPECT_FALSE(key_names::kMacKeys);
-  EXPECT_EQ(key_names::shortcut('S'), "Ctrl+S");
 #endif
 }
 

@@ -11,7 +11,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/l10n/key_names.h"
 #include "app/l10n/s.h"
 #include "app/meeting/channels/zelk_meeting_channel.h"
 #include "app/meeting/content/members/zelk_conference_member_list.h"
@@ -369,7 +368,7 @@ void ConfMemberEntryPage::buildSearchArea() {
   const bool active = shownActive_.value_or(false);
   buttons_->setVisible(!active);
   field_->setPlaceholderText(active ? q(S().conf_search_placeholder_focus())
-                                    : q(S().conf_search_placeholder(key_names::shortcut('F'))));
+                                    : q(S().conf_search_placeholder("command+F")));
 }
 
 void ConfMemberEntryPage::buildSearchPanel() {

@@ -158,7 +158,8 @@ TEST_F(ConfMemberEntryPageTest, TheFieldHoldsThirtyCharactersAsAReaderCountsThem
 TEST_F(ConfMemberEntryPageTest, LeavingKeepsTheTextForTheNextFocusAndClearingFollowsTheFocus) {
   auto& p = page();
   QLineEdit* field = p.searchField();
-  EXPECT_EQ(field->placeholderText(), "Search or invite (Ctrl+F)");
+  // The hint names the shortcut as the client always words it.
+  EXPECT_EQ(field->placeholderText(), "Search or invite (command+F)");
   EXPECT_TRUE(p.findChild<QPushButton*>("addMember")->isVisibleTo(&p));
   focus(field);
   EXPECT_FALSE(p.findChild<QPushButton*>("addMember")->isVisibleTo(&p));

@@ -28,6 +28,7 @@
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/im/cards/tests/card_fixture.h"
+#include "platform/engine/testing/window_events.h"
 #include "app/services/api2_front_impl.h"
 #include "app/services/event_bus.h"
 #include "platform/engine/future.h"
@@ -673,9 +674,7 @@ TEST_F(DCTextInputTest, TheDevHostFormCards) {
         people->_removeOverlay(true);
         QWidget* contacts = window->findChild<QWidget*>("contacts_selector_field");
         ASSERT_TRUE(contacts);
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), contacts->mapToGlobal(QPointF(5, 5)),
-                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(contacts, &press);
+        window_events::Pointer(*contacts).click(*contacts, QPointF(20, 10));
         settle();
         EXPECT_EQ(element<DCContactSelector>("with")->contacts->size(), 3u);
         EXPECT_TRUE(people->collapsed()) << "closed with a choice";

@@ -640,6 +640,17 @@ void MyClickableRowState::buildContent() {
   }
   placeContent();
   content->show();
+  if (chipArea_) {
+    // The new area takes up the field's position, held to its own end; from
+    // then on what moves it (the wheel, a shorter line) moves the position.
+    QScrollBar* bar = chipArea_->verticalScrollBar();
+    bar->setValue(chipOffset_);
+    chipOffset_ = bar->value();
+    QObject::connect(bar, &QScrollBar::valueChanged, chipArea_,
+                     [this, alive = std::weak_ptr<bool>(alive_)](int offset) {
+                       if (alive.lock()) chipOffset_ = offset;
+                     });
+  }
   if (searchBox_ && searchBox_->parentWidget() != box) {
     searchBox_->show();
     if (hadFocus) searchBox_->setFocus(Qt::OtherFocusReason);
@@ -675,6 +686,9 @@ void MyClickableRowState::placeContent() {
     double bottom = 0;
     const double h = line->renderWrap()->measure(QSizeF(lineWidth, kUnlimited), &bottom).height();
     line->resize(int(lineWidth), int(std::ceil(std::max(h, bottom))));
+    // The range the area will find once it lays out, known now: the area
+    // has no frame and no bars, so all of it shows the line.
+    chipArea_->verticalScrollBar()->setRange(0, std::max(0, line->height() - chipArea_->height()));
   } else if (auto* line = content_->findChild<EllipsisWrap*>(QStringLiteral("selector_chip_line"))) {
     line->setGeometry(int(kSide), int((r.height() - kChipHeight) / 2), int(lineWidth), int(kChipHeight));
   }

@@ -152,6 +152,9 @@ class MyClickableRowState : public DCEmbeddedView {
   QPointer<QWidget> box_;
   QPointer<QWidget> content_;
   QPointer<QScrollArea> chipArea_;
+  // Where the open chip area is scrolled to: the field's one position, which
+  // every new area of a redraw takes up.
+  int chipOffset_ = 0;
   // The line last built and the hidden-chip count it was built with.
   int64_t builtCount_ = 0;
   int reportedHidden_ = 0;

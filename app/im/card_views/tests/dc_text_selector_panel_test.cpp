@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <cstdlib>
 
 #include "app/im/card_views/dc_embedded_view.h"
@@ -667,6 +669,64 @@ TEST_F(SelectorPointerTest, InTheAppsCardHostAClickOpensTheFieldAPickCollapsed) 
     EXPECT_EQ(rootReports(), 0u);
     EXPECT_GT(fieldBox->height(), 36) << "open: the chip over the search box";
   }
+}
+
+// The open chip area keeps one scroll position for the field's life: a wheel
+// turn over the chips moves it, held at both ends (past an end the turn is
+// the card's), a drag over the chips leaves it, and a rebuild of the card
+// shows the chips where the user scrolled them to, held to the new end.
+TEST_F(SelectorPointerTest, TheChipAreaKeepsWhereTheWheelScrolledItAcrossRebuilds) {
+  DynamicEngineLogic::getInstance().saveOrUpdateInputDraft("card-1", "s",
+                                                           searchDraft(14, false, 300), false);
+  show(R"(searchMode="1" mode="1")", optionsContent({"A"}));
+  auto area = [this] { return box()->findChild<QScrollArea*>("selector_chip_area"); };
+  ASSERT_TRUE(area());
+  ASSERT_EQ(box()->height(), 108) << "grown to its limit";
+  const int end = area()->verticalScrollBar()->maximum();
+  ASSERT_GT(end, 48) << "more chips than the box shows";
+  EXPECT_EQ(area()->verticalScrollBar()->value(), 0);
+  window_events::Pointer pointer(card);
+  auto onChips = [&] { return QPointF(box()->mapTo(&card, QPoint(40, 40))); };
+  auto offset = [&] { return area()->verticalScrollBar()->value(); };
+
+  pointer.wheel(card, onChips(), QPoint(0, -120));
+  settle();
+  const int turned = offset();
+  EXPECT_GT(turned, 0);
+  EXPECT_LT(turned, end);
+  rebuild();
+  settle();
+  ASSERT_TRUE(area());
+  EXPECT_EQ(offset(), turned) << "the rebuilt field shows the chips where they were";
+  // A drag over the chips is no scroll.
+  pointer.drag(card, onChips(), onChips() + QPointF(0, -40));
+  settle();
+  EXPECT_EQ(offset(), turned);
+
+  for (int i = 0; i < 10; ++i) pointer.wheel(card, onChips(), QPoint(0, -120));
+  settle();
+  EXPECT_EQ(offset(), end) << "held at the end";
+  // At the end the turn goes on to the card.
+  struct Wheels : QObject {
+    int seen = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Wheel) ++seen;
+      return false;
+    }
+  } wheels;
+  card.installEventFilter(&wheels);
+  pointer.wheel(card, onChips(), QPoint(0, -120));
+  card.removeEventFilter(&wheels);
+  EXPECT_EQ(wheels.seen, 1);
+  rebuild();
+  settle();
+  EXPECT_EQ(offset(), end);
+  for (int i = 0; i < 10; ++i) pointer.wheel(card, onChips(), QPoint(0, 120));
+  settle();
+  EXPECT_EQ(offset(), 0) << "held at the top";
+  rebuild();
+  settle();
+  EXPECT_EQ(offset(), 0);
 }
 
 // A new-style field starts as every field of the element does: it opens the

@@ -1,5 +1,7 @@
 #include "app/shell/controls/zelk_headers.h"
 
+#include <QFontMetricsF>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -21,11 +23,14 @@ class ClippedHead : public QWidget {
   QColor background = Qt::transparent;
   QString text;
   double fontSize = 14;
+  // A text wider than the head starts at its left edge and fades out at its right one.
+  bool fadeWhenTooLong = false;
 
  protected:
   void paintEvent(QPaintEvent*) override {
     const qreal ratio = devicePixelRatioF();
-    const Key key{picture.cacheKey(), background.rgba(), text, fontSize, size(), ratio};
+    const Key key{picture.cacheKey(), background.rgba(), text, fontSize, fadeWhenTooLong,
+                  size(),           ratio};
     if (drawn_.isNull() || !(key == drawnFor_)) {
       drawn_ = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
       drawn_.setDevicePixelRatio(ratio);
@@ -43,6 +48,7 @@ class ClippedHead : public QWidget {
     QRgb background;
     QString text;
     double fontSize;
+    bool fade;
     QSize size;
     qreal ratio;
     bool operator==(const Key&) const = default;
@@ -55,14 +61,40 @@ class ClippedHead : public QWidget {
     painter.setClipPath(clip);
     painter.fillRect(rect(), background);
     if (!picture.isNull()) drawFitted(painter, picture, QRectF(rect()), BoxFit::contain);
-    if (!text.isEmpty()) {
-      QFont font;
-      font.setPixelSize(std::max(1, static_cast<int>(fontSize)));
-      painter.setFont(font);
-      painter.setPen(Qt::white);
-      // One line; what does not fit is cut at the box's edge.
-      painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text);
+    if (text.isEmpty()) return;
+    QFont font;
+    font.setPixelSize(std::max(1, static_cast<int>(fontSize)));
+    const QFontMetricsF metrics(font);
+    if (fadeWhenTooLong && metrics.horizontalAdvance(text) > width()) {
+      paintFadingText(painter, font, metrics);
+      return;
     }
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    // One line; what does not fit is cut at the box's edge.
+    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text);
+  }
+
+  // The line from the left edge, its last stretch (an ellipsis wide) going
+  // from opaque to clear at the right edge.
+  void paintFadingText(QPainter& painter, const QFont& font, const QFontMetricsF& metrics) {
+    const qreal ratio = devicePixelRatioF();
+    QImage line(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    line.setDevicePixelRatio(ratio);
+    line.fill(Qt::transparent);
+    QPainter linePainter(&line);
+    linePainter.setRenderHint(QPainter::Antialiasing);
+    linePainter.setFont(font);
+    linePainter.setPen(Qt::white);
+    linePainter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    const double fadeStart = std::max(0.0, width() - metrics.horizontalAdvance(QChar(0x2026)));
+    QLinearGradient fade(fadeStart, 0, width(), 0);
+    fade.setColorAt(0, Qt::white);
+    fade.setColorAt(1, Qt::transparent);
+    linePainter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    linePainter.fillRect(rect(), fade);
+    linePainter.end();
+    painter.drawImage(QPointF(0, 0), line);
   }
 
   double radiusX_, radiusY_;
@@ -99,16 +131,16 @@ QWidget* zelkSmartRoomHeader(double height, double width, QWidget* parent) {
 PhoneContactHeadText phoneContactHeadText(const QString& name, const QString& phoneNumber,
                                           bool isWeb) {
   if (!name.isEmpty() && name == phoneNumber) {
-    return {phoneNumber.size() > 4 ? phoneNumber.right(4) : phoneNumber, kStandardGreen};
+    return {phoneNumber.size() > 4 ? phoneNumber.right(4) : phoneNumber, kStandardGreen, true};
   }
   if (isWeb) return {name, kStandardGreen};
   const QColor blue(0xFF5A90FA);
-  // One chain: a digit name of four or fewer, or a Chinese name of two, takes the
-  // first-character rule like any other name.
-  if (digitsOnly(name) && name.size() > 4) return {name.right(4), blue};
+  // A digit name and a name ending in a Chinese character are shortened by their own
+  // rule and kept whole when already short; only other names take their first character.
+  if (digitsOnly(name)) return {name.size() > 4 ? name.right(4) : name, blue};
   const bool chineseLast =
       !name.isEmpty() && name.back().unicode() >= 0x4E00 && name.back().unicode() <= 0x9FA5;
-  if (chineseLast && name.size() > 2) return {name.right(2), blue};
+  if (chineseLast) return {name.size() > 2 ? name.right(2) : name, blue};
   if (name.size() > 1 && name != "Web") return {name.left(1), blue};
   return {name, blue};
 }
@@ -120,5 +152,6 @@ QWidget* zelkPhoneContactHeader(const QString& name, const QString& phoneNumber,
   head->background = shown.background;
   head->text = shown.text;
   head->fontSize = fontSize;
+  head->fadeWhenTooLong = shown.fadeWhenTooLong;
   return head;
 }

@@ -18,6 +18,8 @@ QWidget* zelkPhoneContactHeader(const QString& name, const QString& phoneNumber,
 struct PhoneContactHeadText {
   QString text;
   QColor background;
+  // The number shown for a name that is the number: cut with a fade when too wide.
+  bool fadeWhenTooLong = false;
   bool operator==(const PhoneContactHeadText&) const = default;
 };
 PhoneContactHeadText phoneContactHeadText(const QString& name, const QString& phoneNumber,

@@ -6,12 +6,14 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "app/services/api2_front.h"
 #include "app/services/api2_front_impl.h"
 #include "app/services/front_events.h"
 #include "app/services/image_loader_module.h"
 #include "app/services/tests/services_fixture.h"
 #include "app/shell/controls/image_loader.h"
 #include "app/shell/controls/tests/control_test_support.h"
+#include "app/shell/desktop_channel_manager.h"
 
 namespace {
 
@@ -157,6 +159,32 @@ TEST_F(RoundHeadTest, HeadUpdatesForThisConversationOnlyWhileShown) {
   view.hide();
   fire(5, 1, redPath);
   EXPECT_EQ(c->headFilePath, bluePath.toStdString());
+}
+
+// As the host sends it: over the host-API channel, through the channel manager's table and the
+// general dispatch to the event bus.
+TEST_F(RoundHeadTest, TheHostsHeadUpdateRedrawsTheShownAvatar) {
+  DesktopChannelManager::instance().init();
+  Api2Front::setup(&AppRuntime::api2FrontImpl());
+  auto c = conv(5, 2);
+  c->headFilePath = redPath.toStdString();
+  c->honorPhotoFramePath = "/old/frame.png";
+  RoundHeadView view(c, 40, 40);
+  view.show();
+  auto send = [&](const nlohmann::ordered_json& params) {
+    auto reply = host.toFrontMessage(NA2FrontMessage{"head_update", params.dump()});
+    clock.flush();
+  };
+  send({{"chat_id", 5}, {"chat_type", 2}, {"head_file_path", bluePath.toStdString()},
+        {"honor_photo_frame_path", nullptr}, {"golden_flower_path", ""}});
+  EXPECT_EQ(c->headFilePath, bluePath.toStdString());
+  EXPECT_EQ(c->honorPhotoFramePath, "/old/frame.png");  // null: not present
+  EXPECT_EQ(c->goldenFlowerPath, "");
+  EXPECT_LE(colorDistance(centre(view), Qt::blue), 2);
+  send({{"chat_id", 5}, {"chat_type", 1}, {"head_file_path", redPath.toStdString()}});
+  EXPECT_LE(colorDistance(centre(view), Qt::blue), 2);
+  EXPECT_TRUE(uncaught.empty());
+  Api2Front::setup(nullptr);
 }
 
 TEST_F(RoundHeadTest, AReusedRowShowsItsNewConversationAndSubscriptionsEndWithTheView) {

@@ -89,9 +89,10 @@ void DesktopGestureDetector::seen(QWidget* at, QMouseEvent* event) {
       if (!press_ || press_->button != press.button) return;
       if (downPending_) pressDown();
       const bool tapping = tapping_;
+      const QPointF downAt = press_->global;
       press_.reset();
       tapping_ = false;
-      if (tapping) released(press.button, at->mapTo(this, event->position()));
+      if (tapping) released(press.button, QLineF(downAt, event->globalPosition()).length());
       return;
     }
     default:
@@ -123,9 +124,10 @@ void DesktopGestureDetector::tapDown() {
   }
 }
 
-// A release inside after a press inside is a tap; one outside cancels it.
-void DesktopGestureDetector::released(Qt::MouseButton button, QPointF position) {
-  const bool tapped = rect().contains(position.toPoint());
+// A release that lies within the slop of the press ends a tap, wherever it
+// is; one further away cancels it.
+void DesktopGestureDetector::released(Qt::MouseButton button, double distance) {
+  const bool tapped = distance <= kTapSlop;
   if (button == Qt::RightButton) {
     if (tapped && callbacks_.onSecondaryTap) callbacks_.onSecondaryTap();
     return;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "app/shell/controls/control_clock.h"
+#include "app/shell/controls/tap_slop.h"
 
 class QMouseEvent;
 
@@ -30,7 +31,7 @@ class DesktopGestureDetector : public QWidget {
 
   static constexpr double doubleTapTimeout = 300;
   // How far a press may move, in logical pixels, and still end as a tap.
-  static constexpr double kTapSlop = 18;
+  static constexpr double kTapSlop = TapSlop::kTapSlop;
   bool isDoubleTap = false;
   bool timerRunning() const { return timer_ != 0; }
 
@@ -56,7 +57,8 @@ class DesktopGestureDetector : public QWidget {
   // The press goes down in the detector, after the view that took it.
   void pressDown();
   void tapDown();
-  void released(Qt::MouseButton button, QPointF position);
+  // `distance`: from where the press went down, in logical pixels.
+  void released(Qt::MouseButton button, double distance);
 
   void _onTapDown(QPointF position);
   void _onTap();

@@ -35,19 +35,23 @@ void PointerRegion::leaveEvent(QEvent* event) {
 
 void PointerRegion::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
-  pressed_ = true;
+  tap_.press(event->globalPosition());
   pointerDown(event->position());
+}
+
+void PointerRegion::mouseMoveEvent(QMouseEvent* event) {
+  if (tap_.move(event->globalPosition())) tapCancel();
+  // The views around see the pointer move too.
+  QWidget::mouseMoveEvent(event);
 }
 
 void PointerRegion::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
-  const bool wasPressed = pressed_;
-  pressed_ = false;
+  const TapSlop::Release release = tap_.release(event->globalPosition());
   pointerUp(event->position());
-  if (!wasPressed) return;
-  if (rect().contains(event->position().toPoint())) {
+  if (release == TapSlop::Release::tap) {
     tap();
-  } else {
+  } else if (release == TapSlop::Release::cancel) {
     tapCancel();
   }
 }

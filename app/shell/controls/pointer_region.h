@@ -1,6 +1,7 @@
 #pragma once
 // The pointer facilities of the hover controls: enter and exit, raw press and
-// release, and a tap (a release inside after a press inside).
+// release, and a tap: a press on the control that stays within kTapSlop of
+// where it went down, wherever it is released.
 #include <QColor>
 #include <QFont>
 #include <QRectF>
@@ -8,6 +9,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "app/shell/controls/tap_slop.h"
 #include "app/shell/controls/text_style.h"
 
 // The control's rectangle in its window's logical pixels, at this moment.
@@ -26,14 +28,15 @@ class PointerRegion : public QWidget {
   virtual void pointerDown(QPointF) {}
   virtual void pointerUp(QPointF) {}
   virtual void tap() {}
-  // The press did not become a tap (released outside).
+  // The press did not become a tap: it moved too far.
   virtual void tapCancel() {}
 
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
-  bool pressed_ = false;
+  TapSlop tap_;
 };

@@ -2,9 +2,6 @@
 // hosts and co-hosts, applications of other members and the host's answer,
 // the live stream the RTC engine records to, the server's record state,
 // and the recording notifies.
-#include <algorithm>
-#include <charconv>
-
 #include "app/l10n/s.h"
 #include "app/meeting/channels/multimedia_notifies.h"
 #include "app/meeting/channels/multimedia_requests.h"
@@ -22,6 +19,7 @@
 #include "app/services/dynamics_manager.h"
 #include "app/services/http.h"
 #include "app/services/native_info.h"
+#include "app/services/settings_util.h"
 #include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -32,23 +30,6 @@ using Reply = ZelkSmartRecord::ReplyRecordingType;
 
 bool isManager(const MemberPtr& member) { return member && (member->isHost || member->isCohost); }
 
-int64_t partValue(const std::string& part) {
-  int64_t value = 0;
-  const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
-  return ec == std::errc() && end == part.data() + part.size() ? value : 0;
-}
-
-std::vector<std::string> parts(const std::string& version) {
-  std::vector<std::string> out;
-  size_t from = 0;
-  while (true) {
-    const size_t dot = version.find('.', from);
-    out.push_back(version.substr(from, dot == std::string::npos ? std::string::npos : dot - from));
-    if (dot == std::string::npos) return out;
-    from = dot + 1;
-  }
-}
-
 bool ongoingOrConnecting(const Conference& conference) {
   const auto status = conference.clientStatus();
   return status == ConfClientStatus::onGoing || status == ConfClientStatus::connecting;
@@ -57,19 +38,6 @@ bool ongoingOrConnecting(const Conference& conference) {
 std::string decimal(int64_t value) { return std::to_string(value); }
 
 }  // namespace
-
-int64_t ZelkMeetingSmartRecordService::compareVersion(const std::string& version,
-                                                      const std::string& against) {
-  const auto mine = parts(version);
-  const auto theirs = parts(against);
-  const size_t n = std::min(mine.size(), theirs.size());
-  for (size_t i = 0; i < n; ++i) {
-    const int64_t a = partValue(mine[i]);
-    const int64_t b = partValue(theirs[i]);
-    if (a != b) return a < b ? -1 : 1;
-  }
-  return static_cast<int64_t>(mine.size()) - static_cast<int64_t>(theirs.size());
-}
 
 std::string ZelkMeetingSmartRecordService::_authorization(const std::string& ak,
                                                           const std::string& sk, int64_t ts,
@@ -117,7 +85,8 @@ QCoro::Task<void> ZelkMeetingSmartRecordService::_startRecordAction(bool autoSta
       record.autoAIRecord != MultimediaAutoAIRecord::needAutoStart) {
     const MemberPtr& admin = conference->hostMember;
     const std::string version = admin && admin->version ? *admin->version : "0";
-    if (compareVersion(version, kApplyLeastVersion) < 0) {
+    // Against 8.4; a part that is no number fails the click.
+    if (SettingsUtil::compareVersion(version) < 0) {
       ZelkMeetingToastManager::show(S().host_version_low());
       co_return;
     }

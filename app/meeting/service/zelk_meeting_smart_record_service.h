@@ -58,8 +58,6 @@ class ZelkMeetingSmartRecordService : public ZelkMeetingBaseService {
 
   static constexpr char kServiceTag[] = "SmartRecordService";
   static constexpr char kRecordLivePath[] = "/voip/live/api/shows?op=meeting_record";
-  // The host's version from which applications reach it.
-  static constexpr char kApplyLeastVersion[] = "8.4";
   static constexpr int64_t kApplyWindowMs = 60000;
   static constexpr size_t kApplyTimesKept = 3;
   static inline std::string webDomain;
@@ -90,9 +88,6 @@ class ZelkMeetingSmartRecordService : public ZelkMeetingBaseService {
   // "v1/" ak "/" ts "/" MD5 hex of ak, sk, ts and the posted body text.
   static std::string _authorization(const std::string& ak, const std::string& sk, int64_t ts,
                                     const std::string& bodyText);
-  // Dot-separated integer parts from the left; never throws: a part that
-  // is no number counts as 0.
-  static int64_t compareVersion(const std::string& version, const std::string& against);
 
   // Switches the shown captions on or off; `from` (where the switch was
   // used) also reports the click. Subscribes or unsubscribes the RTC

@@ -10,6 +10,7 @@
 #include "app/meeting/service/tests/meeting_web_fixture.h"
 #include "app/meeting/service/zelk_meeting_aigc_service.h"
 #include "app/meeting/service/zelk_meeting_smart_record_service.h"
+#include "app/services/convert_utils.h"
 #include "platform/service/live_show_web_routes.h"
 #include "platform/service/meeting_web_routes.h"
 #include "platform/service/minutes_web_routes.h"
@@ -498,6 +499,22 @@ TEST_F(AigcScenarioTest, AMemberAppliesToARecentHostAtMostThreeTimesAMinute) {
   EXPECT_EQ(toasts(), (std::vector<std::string>{s.conf_smart_record_for_encrypt(),
                                                 s.smart_record_recording_toast()}));
   EXPECT_TRUE(heard->lines.empty());
+}
+
+// A host's version with a part that is no number cannot be compared: the
+// click fails with the format error, and neither applies nor tells the user
+// the host is too old.
+TEST_F(AigcScenarioTest, AHostVersionThatIsNoNumberFailsTheApplication) {
+  enter(kAlice);
+  const MemberPtr alice = conf().getMemberById(kAlice);
+  ASSERT_TRUE(alice);
+  alice->version = "8.x";
+  conf().hostMember = alice;
+  heard->lines.clear();
+  EXPECT_THROW(run(record().smartRecordAction()), FormatError);
+  EXPECT_TRUE(toasts().empty());
+  EXPECT_TRUE(heard->lines.empty());
+  EXPECT_TRUE(conf().smartRecord.applyTimes.empty());
 }
 
 // In the automatic mode a member who may not record starts it directly, and

@@ -1,7 +1,6 @@
 #include "app/shell/controls/zelk_date_time_picker.h"
 
 #include <QCalendarWidget>
-#include <QEnterEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,6 +13,8 @@
 
 #include "app/l10n/message_service.h"
 #include "app/l10n/s.h"
+#include "app/shell/controls/custom_color_button.h"
+#include "app/shell/controls/desktop_hover_button.h"
 #include "platform/engine/scheduler.h"
 
 namespace {
@@ -28,19 +29,12 @@ QString timeTextOf(const QDateTime& moment) {
   return QString("%1:%2").arg(moment.time().hour()).arg(moment.time().minute(), 2, 10, QChar('0'));
 }
 
-// The two action buttons: a pill of fixed height whose look follows
-// pressed, then hovered, then normal.
-class PickerButton : public QWidget {
+// The confirm button: a white label on a left-to-right blue gradient pill,
+// 28 high, 18 from either side. A press and its release on it are its tap.
+class ConfirmButton : public QWidget {
  public:
-  struct Look {
-    std::function<void(QPainter&, const QRectF&, bool pressed, bool hovered)> fill;
-    QColor textColor;
-  };
-
-  PickerButton(QString text, Look look, std::function<void()> onTap, QWidget* parent)
-      : QWidget(parent), text_(std::move(text)), look_(std::move(look)), onTap_(std::move(onTap)) {
-    setAttribute(Qt::WA_Hover);
-    setMouseTracking(true);
+  ConfirmButton(QString text, std::function<void()> onTap, QWidget* parent)
+      : QWidget(parent), text_(std::move(text)), onTap_(std::move(onTap)) {
     const int textWidth = QFontMetrics(fontOfSize(12)).horizontalAdvance(text_);
     setFixedSize(textWidth + 2 * 18, 28);
   }
@@ -49,37 +43,30 @@ class PickerButton : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    look_.fill(painter, QRectF(rect()), pressed_, hovered_);
-    painter.setPen(look_.textColor);
+    const QRectF box(rect());
+    QLinearGradient gradient(box.topLeft(), box.topRight());
+    gradient.setColorAt(0, QColor(0xFF4DA6FF));
+    gradient.setColorAt(1, QColor(0xFF3377FF));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(gradient);
+    painter.drawRoundedRect(box, 16, 16);
+    painter.setPen(Qt::white);
     painter.setFont(fontOfSize(12));
     painter.drawText(rect(), Qt::AlignCenter, text_);
   }
-  void enterEvent(QEnterEvent*) override {
-    hovered_ = true;
-    update();
-  }
-  void leaveEvent(QEvent*) override {
-    hovered_ = false;
-    update();
-  }
   void mousePressEvent(QMouseEvent* e) override {
-    if (e->button() != Qt::LeftButton) return;
-    pressed_ = true;
-    update();
+    if (e->button() == Qt::LeftButton) pressed_ = true;
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (e->button() != Qt::LeftButton || !pressed_) return;
     pressed_ = false;
-    update();
     if (rect().contains(e->position().toPoint()) && onTap_) onTap_();
   }
 
  private:
   QString text_;
-  Look look_;
   std::function<void()> onTap_;
   bool pressed_ = false;
-  bool hovered_ = false;
 };
 
 QWidget* rule(QWidget* parent) {
@@ -194,36 +181,29 @@ _ZelkDateTimePickerState::_ZelkDateTimePickerState(ZelkDateTimePicker widget, QW
   actionLayout->setContentsMargins(0, 3, 0, 0);
   actionLayout->setSpacing(30);
   actionLayout->addStretch();
-  confirm_ = new PickerButton(
+  confirm_ = new ConfirmButton(
       QString::fromStdString(S().setting_confirm()),
-      {[](QPainter& p, const QRectF& r, bool, bool) {
-         QLinearGradient gradient(r.topLeft(), r.topRight());
-         gradient.setColorAt(0, QColor(0xFF4DA6FF));
-         gradient.setColorAt(1, QColor(0xFF3377FF));
-         p.setPen(Qt::NoPen);
-         p.setBrush(gradient);
-         p.drawRoundedRect(r, 16, 16);
-       },
-       QColor(Qt::white)},
       [this] {
         if (widget_.onConfirm) widget_.onConfirm(_selectedDateTime);
       },
       actions);
-  cancel_ = new PickerButton(
-      QString::fromStdString(S().setting_cancel()),
-      {[](QPainter& p, const QRectF& r, bool pressed, bool hovered) {
-         const QColor fill = pressed   ? QColor::fromRgba(0x66C7CDD9)
-                             : hovered ? QColor::fromRgba(0x33C7CDD9)
-                                       : QColor(Qt::white);
-         p.setPen(QPen(QColor(0xFFD9DDE1), 0.5));
-         p.setBrush(fill);
-         p.drawRoundedRect(r.adjusted(0.25, 0.25, -0.25, -0.25), 16, 16);
-       },
-       QColor(0xFF11141A)},
-      [this] {
-        if (widget_.onCancel) widget_.onCancel();
-      },
-      actions);
+  CustomColorButton cancel;
+  cancel.enable = true;
+  const QString cancelText = QString::fromStdString(S().setting_cancel());
+  cancel.normalText = [cancelText](QWidget* parent) -> QWidget* {
+    return new OneLineText(cancelText, baseTextStyle(12, 400, QColor(0xFF11141A)), parent);
+  };
+  cancel.normalColor = Qt::white;
+  cancel.hoverColor = QColor::fromRgba(0x33C7CDD9);
+  cancel.downColor = QColor::fromRgba(0x66C7CDD9);
+  cancel.border = BoxBorder{QColor(0xFFD9DDE1), 0.5};
+  cancel.radius = 16;
+  cancel.height = 28;
+  cancel.padding = QMarginsF(18, 5.5, 18, 5.5);
+  cancel.onTap = [this] {
+    if (widget_.onCancel) widget_.onCancel();
+  };
+  cancel_ = cancel.createState(actions);
   actionLayout->addWidget(confirm_, 0, Qt::AlignTop);
   actionLayout->addWidget(cancel_, 0, Qt::AlignTop);
   column->addWidget(actions);

@@ -16,8 +16,11 @@
 
 #include "app/l10n/s.h"
 #include "app/shell/controls/color_scheme.h"
+#include "app/shell/controls/custom_color_button.h"
+#include "app/shell/controls/desktop_hover_button.h"
 #include "app/shell/controls/tests/control_test_support.h"
 #include "platform/engine/testing/virtual_scheduler.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -242,6 +245,35 @@ TEST_F(PickerTest, TheHighlightedDayIsTheChosenOne) {
   QTest::mouseClick(picker->confirmButton(), Qt::LeftButton);
   ASSERT_EQ(confirmed.size(), 1u);
   EXPECT_EQ(confirmed[0], at(2026, 3, 10, 10, 30));
+}
+
+// The cancel is the shared colour button: its label, colours, border and corners as given,
+// following the pointer through the window.
+TEST_F(PickerTest, TheCancelIsTheSharedColourButton) {
+  setNow(at(2026, 3, 10, 10, 15));
+  auto picker = open(at(2026, 3, 12, 14, 30));
+  showAndActivate(picker.get());
+  auto* cancel = dynamic_cast<_CustomColorButtonState*>(picker->cancelButton());
+  ASSERT_NE(cancel, nullptr);
+  auto* label = dynamic_cast<OneLineText*>(cancel->textView());
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text(), QString::fromStdString(S().setting_cancel()));
+  EXPECT_EQ(label->style().color, QColor(0xFF11141A));
+  EXPECT_EQ(label->style().font.pixelSize(), 12);
+  EXPECT_EQ(cancel->height(), 28);
+  EXPECT_EQ(cancel->width(), label->naturalWidth() + 36);
+  window_events::Pointer pointer(*picker);
+  pointer.move(*picker, {5, 5});
+  EXPECT_EQ(cancel->_getCurrentColor(), QColor(Qt::white));
+  pointer.move(*cancel);
+  EXPECT_EQ(cancel->_getCurrentColor(), QColor::fromRgba(0x33C7CDD9));
+  pointer.press(*cancel);
+  EXPECT_EQ(cancel->_getCurrentColor(), QColor::fromRgba(0x66C7CDD9));
+  pointer.release(*cancel);
+  EXPECT_EQ(cancelled, 1);
+  EXPECT_TRUE(confirmed.empty());
+  pointer.move(*picker, {5, 5});
+  EXPECT_EQ(cancel->_getCurrentColor(), QColor(Qt::white));
 }
 
 TEST_F(PickerTest, ButtonsLookInBothLanguages) {

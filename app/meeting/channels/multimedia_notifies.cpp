@@ -43,7 +43,7 @@ MultimediaCreateNotify::MultimediaCreateNotify(const BaseResponse& notify)
   encrypt = h.flag("encrypt");
   mediaType = parseValue<MediaType>(h.text("media_type"));
   id = h.integer("id");
-  callType = parseConferenceCallType(h.integer("type"));
+  callType = parseValue<ConferenceCallType>(h.integer("type"));
   recording = h.flag("recording");
   meeting = h.flag("meeting");
   baseMsgId = h.integer("s_basemsgid");
@@ -113,7 +113,7 @@ MultimediaAddMemberNotify::MultimediaAddMemberNotify(const BaseResponse& notify)
   confLocation = h.text("conf_location");
   aliveNum = h.integer("alive_num");
   allUserNum = h.integer("all_user_num");
-  callType = parseConferenceCallType(h.integer("type"));
+  callType = parseValue<ConferenceCallType>(h.integer("type"));
   beginTime = h.integer("begin_time");
   actualMediaType = parseValue<ConfEntryMediaType>(h.text("actual_media_type"));
   if (const auto extra = h.text("business_extra")) readBusinessExtra(*extra);
@@ -170,7 +170,7 @@ MultimediaLeaveNotify::MultimediaLeaveNotify(const BaseResponse& notify)
     : BaseWrapperNotifyResponse(notify) {
   const HeadReader h(responseHead);
   cid = h.integer("cid");
-  callType = parseConferenceCallType(h.integer("type"));
+  callType = parseValue<ConferenceCallType>(h.integer("type"));
   aliveNum = h.integer("alive_num");
   keepalive = h.integer("keepalive");
   mediaTypeCode = h.integer("media_type");
@@ -188,7 +188,7 @@ MultimediaRejectNotify::MultimediaRejectNotify(const BaseResponse& notify)
     : BaseWrapperNotifyResponse(notify) {
   const HeadReader h(responseHead);
   uid = h.integer("uid");
-  confType = parseConferenceCallType(h.integer("type"));
+  confType = parseValue<ConferenceCallType>(h.integer("type"));
   cid = h.integer("cid");
   plat = h.text("plat").value_or("");
   meeting = h.integer("meeting");
@@ -210,7 +210,7 @@ MultimediaCancelNotify::MultimediaCancelNotify(const BaseResponse& notify)
   meeting = h.integer("meeting");
   reason = h.integer("reason");
   uid = h.integer("uid");
-  callType = parseConferenceCallType(h.integer("type"));
+  callType = parseValue<ConferenceCallType>(h.integer("type"));
   scene = parseValue<MultimediaScene>(h.text("scene"));
   for (const char* key : {"id", "s_basemsgid", "status_seq"}) h.integer(key);
 }
@@ -224,7 +224,7 @@ MultimediaManageNotify::MultimediaManageNotify(const BaseResponse& notify)
   meeting = h.flagIfPresent("meeting");
   uid = h.integer("uid");
   toUid = h.integer("to");
-  if (h.has("type")) callType = parseConferenceCallType(h.integer("type"));
+  if (h.has("type")) callType = parseValue<ConferenceCallType>(h.integer("type"));
   statusSeq = h.integerIfPresent("status_seq");
   if (h.has("mute_level")) muteLevel = parseValue<MediaMuteLevel>(h.text("mute_level"));
   confName = h.text("conf_name");

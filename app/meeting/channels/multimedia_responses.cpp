@@ -165,7 +165,7 @@ MultiMediaCreateResponse readCreateResponse(const BaseResponse& reply) {
   h.require("create reply");
   MultiMediaCreateResponse out;
   out.code = reply.code.value_or(0);
-  out.type = parseConferenceCallType(h.integer("type"));
+  out.type = parseValue<ConferenceCallType>(h.integer("type"));
   out.encrypt = h.integer("encrypt") == 1;
   out.ring = h.integer("ring");
   if (!carriesConference(out.code)) return out;

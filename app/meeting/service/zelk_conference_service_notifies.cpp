@@ -178,7 +178,7 @@ void ZelkConferenceService::onJoinNotify(const MultimediaJoinNotify& notify) {
   bar.totalNumber = notify.allUserNum;
   bar.aliveNumber = notify.aliveNum;
   bar.senderUid = notify.uid;
-  bar.callType = parseConferenceCallType(notify.callTypeCode);
+  bar.callType = parseValue<ConferenceCallType>(notify.callTypeCode);
   bar.meeting = notify.meeting != 0;
   bar.mediaType = mediaTypeInt(mediaType);
   bar.plat = notify.plat;

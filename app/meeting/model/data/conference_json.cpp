@@ -130,7 +130,8 @@ void Conference::updateWithInfo(const Json& mapIn) {
     confName = asString(*v, "conf_name");
     if (businessExtra && !businessExtra->confName.empty()) confName = businessExtra->confName;
   }
-  if (auto v = get("meeting_type")) callType = parseConferenceCallType(asInt(*v, "meeting_type"));
+  if (auto v = get("meeting_type"))
+    callType = parseValue<ConferenceCallType>(asInt(*v, "meeting_type"));
   if (auto v = get("locked")) locked = asBool(*v, "locked");
   if (auto v = get("encrypt")) encrypt = asBool(*v, "encrypt");
   if (auto v = get("media_type")) mediaType = parseValue<MediaType>(textForm(*v));

@@ -159,7 +159,8 @@ MediaMuteLevel parseValue(const std::optional<std::string>& text) {
   return decode(kMuteLevel, text, MediaMuteLevel::unmute);
 }
 
-ConferenceCallType parseConferenceCallType(int64_t value) {
+template <>
+ConferenceCallType parseValue(int64_t value) {
   if (value == 1) return ConferenceCallType::double_;
   if (value == 2) return ConferenceCallType::double2multi;
   return ConferenceCallType::multi;

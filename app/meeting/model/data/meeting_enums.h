@@ -161,5 +161,9 @@ MultimediaScene parseValue(const std::optional<std::string>& text);
 template <>
 MediaMuteLevel parseValue(const std::optional<std::string>& text);
 
+// Decoders of integer wire values; they never fail either.
+template <class E>
+E parseValue(int64_t value);
 // 1 double, 2 double2multi, every other integer multi.
-ConferenceCallType parseConferenceCallType(int64_t value);
+template <>
+ConferenceCallType parseValue(int64_t value);

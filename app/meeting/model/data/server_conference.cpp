@@ -46,7 +46,7 @@ ServerConference ServerConference::fromConfElement(const XmlElement& conf) {
   // The creator's bare uid (0 without one) until a listed member of that uid replaces it.
   s.inviter = ConferenceMember::create(attrInt(conf, "creator"), std::nullopt, "");
   s.sid = conf.attribute("sid");
-  s.confType = parseConferenceCallType(attrInt(conf, "type"));
+  s.confType = parseValue<ConferenceCallType>(attrInt(conf, "type"));
   s.id = attrInt(conf, "id");
   s.upgrade = attrInt(conf, "upgrade");
   s.confSta = parseValue<ConfServerStatus>(conf.attribute("status"));

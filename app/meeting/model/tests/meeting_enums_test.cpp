@@ -144,7 +144,7 @@ TEST(MeetingEnums, kindsAndSourcesValuesAndDecoding) {
       {0, ConferenceCallType::multi},
       {3, ConferenceCallType::multi},
       {-1, ConferenceCallType::multi}};
-  for (const auto& [v, e] : calls) EXPECT_EQ(parseConferenceCallType(v), e) << v;
+  for (const auto& [v, e] : calls) EXPECT_EQ(parseValue<ConferenceCallType>(v), e) << v;
 }
 
 TEST(MeetingEnums, memberAttributeValues) {

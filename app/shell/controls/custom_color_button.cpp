@@ -25,10 +25,12 @@ QColor _CustomColorButtonState::_getCurrentColor() const {
   return widget_.normalColor;
 }
 
+// Unlike the colour, the text asks about `enable` only for the disabled
+// text: a button disabled while hovered or pressed keeps that text.
 const ChildBuilder& _CustomColorButtonState::_getTextWidget() const {
   if (!widget_.enable && widget_.disableText) return widget_.disableText;
-  if (widget_.enable && isDown && widget_.downText) return widget_.downText;
-  if (widget_.enable && isHovered && !isDown && widget_.hoverText) return widget_.hoverText;
+  if (isDown && widget_.downText) return widget_.downText;
+  if (isHovered && !isDown && widget_.hoverText) return widget_.hoverText;
   return widget_.normalText;
 }
 

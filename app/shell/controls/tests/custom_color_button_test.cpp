@@ -4,6 +4,7 @@
 
 #include "app/shell/controls/desktop_hover_button.h"
 #include "app/shell/controls/tests/hover_test_support.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -107,6 +108,46 @@ TEST(CustomColorButton, FlagsFreezeWhileDisabledAndShowAgainWhenEnabled) {
   state->rebuild(b);
   EXPECT_EQ(state->_getCurrentColor(), kHover);
   EXPECT_EQ(events, (std::vector<std::string>{"enter 0,0", "exit"}));
+}
+
+// Only the colour asks whether the button is enabled: the frozen flags
+// still choose the pressed or the hovered text, unless a disabled text is given.
+TEST(CustomColorButton, ADisabledButtonShowsTheTextOfItsFrozenFlags) {
+  ensureTestApplication();
+  struct Case {
+    const char* name;
+    bool press;
+    bool withDisableText;
+    const char* text;
+  } cases[] = {
+      {"hovered", false, false, "hover"},
+      {"pressed", true, false, "down"},
+      {"hovered, with a disabled text", false, true, "disable"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> events;
+    CustomColorButton b = button(&events);
+    if (c.withDisableText) b.disableText = label("disable");
+    QWidget window;
+    window.resize(200, 60);
+    auto* state = b.createState(&window);
+    state->move(20, 10);
+    parkPointer();
+    window.show();
+    window_events::Pointer pointer(window);
+    // Into the window, then onto the button.
+    pointer.move(window, {2, 2});
+    pointer.move(*state, {8, 14});
+    ASSERT_TRUE(state->isHovered);
+    if (c.press) pointer.press(*state, {8, 14});
+    b.enable = false;
+    state->rebuild(b);
+    EXPECT_EQ(state->_getCurrentColor(), kNormal);
+    ASSERT_NE(state->textView(), nullptr);
+    EXPECT_EQ(state->textView()->objectName().toStdString(), c.text);
+    if (c.press) pointer.release(*state, {8, 14});
+  }
 }
 
 TEST(CustomColorButton, SizeComesFromTheFieldsOrTheText) {

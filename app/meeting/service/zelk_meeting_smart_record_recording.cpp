@@ -155,6 +155,8 @@ QCoro::Task<void> ZelkMeetingSmartRecordService::_stopTeklSdkSmartRecord() {
 QCoro::Task<ZelkMeetingRecordResponse> ZelkMeetingSmartRecordService::_creatMeetingRecordLive(
     int64_t cid) {
   try {
+    auto ask = NativeInfo::getServerUrl(webDomain, kRecordLivePath, "smart_record");
+    const std::string url = co_await std::move(ask);
     auto conference = currentConf();
     const MemberPtr self = conference ? conference->currentMember() : nullptr;
     Json user = Json::object();
@@ -178,8 +180,6 @@ QCoro::Task<ZelkMeetingRecordResponse> ZelkMeetingSmartRecordService::_creatMeet
     options.setHeader("Authorization", _authorization(ak, sk, engine::now(), text));
     options.setHeader("uid", self ? decimal(self->uid) : "0");
     options.setHeader("Content-Type", "application/json");
-    auto ask = NativeInfo::getServerUrl(webDomain, kRecordLivePath, "smart_record");
-    const std::string url = co_await std::move(ask);
     auto call = HttpUtils::post(url, text, options);
     const HttpResponse response = co_await std::move(call);
     const Json reply =

@@ -1030,6 +1030,29 @@ TEST_F(AigcScenarioTest, AFailedTagQueryLeavesTheMarksEmptyAndSilent) {
   EXPECT_FALSE(logged("tagList "));
 }
 
+// The live stream's request: its address is looked up first, then the live
+// keys that sign it.
+TEST_F(AigcScenarioTest, TheLiveStreamAsksItsAddressBeforeItsKeys) {
+  enter(kSelf);
+  std::vector<std::string> asked;
+  host.answerHostEvent("event_get_server_url", [&](const Front2NAMessage& m) {
+    const std::string path = Json::parse(*m.params).at("path").get<std::string>();
+    if (path.find("/voip/live/") == 0) asked.push_back("url");
+    return Value(server.baseUrl() + path);
+  });
+  host.answerHostEvent("front_call_native_qecore_dynaConfig", [&](const Front2NAMessage& m) {
+    const std::string key = Json::parse(*m.params).value("qecoreKey", "");
+    const std::string prefix = "live_lss_api_auth_code/";
+    if (key.rfind(prefix, 0) != 0) return Value();
+    asked.push_back(key.substr(prefix.size()));
+    return Value("live-" + asked.back());
+  });
+  runLive(record().smartRecordAction());
+  settle();
+  EXPECT_EQ(asked, (std::vector<std::string>{"url", "ak", "sk"}));
+  EXPECT_EQ(liveShow.recordings(), std::vector<std::string>{std::to_string(kMeetingCid)});
+}
+
 TEST_F(AigcScenarioTest, TheHostRecordsAndStops) {
   enter(kSelf);
   runLive(record().smartRecordAction());

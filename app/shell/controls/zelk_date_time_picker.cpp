@@ -1,6 +1,8 @@
 #include "app/shell/controls/zelk_date_time_picker.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
+#include <QCoreApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -67,6 +69,42 @@ class ConfirmButton : public QWidget {
   QString text_;
   std::function<void()> onTap_;
   bool pressed_ = false;
+};
+
+// The calendar takes the release over a day as its choice wherever the press
+// went down. A day is chosen by a press and its release on that same day: a
+// press that ends over another day ends, for the calendar, where no day lies.
+class SameDayTaps : public QObject {
+ public:
+  explicit SameDayTaps(QAbstractItemView* days) : QObject(days), days_(days) {
+    days_->viewport()->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease)
+      return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton || ending_) return false;
+    const QModelIndex cell = days_->indexAt(mouse->position().toPoint());
+    if (event->type() == QEvent::MouseButtonPress) {
+      pressed_ = cell;
+      return false;
+    }
+    if (cell == pressed_) return false;
+    const QPointF nowhere(-1, -1);
+    QMouseEvent end(QEvent::MouseButtonRelease, nowhere, days_->viewport()->mapToGlobal(nowhere),
+                    Qt::LeftButton, mouse->buttons(), mouse->modifiers());
+    ending_ = true;
+    QCoreApplication::sendEvent(days_->viewport(), &end);
+    ending_ = false;
+    return true;
+  }
+
+ private:
+  QAbstractItemView* days_;
+  QPersistentModelIndex pressed_;
+  bool ending_ = false;
 };
 
 QWidget* rule(QWidget* parent) {
@@ -146,6 +184,7 @@ _ZelkDateTimePickerState::_ZelkDateTimePickerState(ZelkDateTimePicker widget, QW
   calendar_->setSelectedDate(_selectedDateTime.date());
   calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
   // A day is chosen by a click, or from the keys with Return.
+  if (auto* days = calendar_->findChild<QAbstractItemView*>()) new SameDayTaps(days);
   connect(calendar_, &QCalendarWidget::clicked, this, [this](QDate d) { onDateChosen(d); });
   connect(calendar_, &QCalendarWidget::activated, this, [this](QDate d) { onDateChosen(d); });
   // The arrow keys move the calendar's highlighted day: the picker holds the

@@ -178,48 +178,102 @@ TEST_F(PickerTest, ConfirmWithoutTouchingTheDropDownGivesTomorrowAtMidnight) {
 }
 
 // The user chooses a day with the mouse or with the keys (arrows, then Return),
-// and a time from the drop-down with the mouse, the arrow keys or the wheel.
+// and a time from the drop-down with the mouse, the arrow keys or the wheel,
+// all through the panel's window.
 TEST_F(PickerTest, EveryWayOfChoosingReachesThePicker) {
   setNow(at(2026, 3, 10, 10, 15));
   auto picker = open(at(2026, 3, 12, 14, 30));
-  picker->show();
+  showAndActivate(picker.get());
+  window_events::Pointer pointer(*picker);
   auto* table = picker->calendar()->findChild<QAbstractItemView*>();
   ASSERT_NE(table, nullptr);
-  // Keys: one day to the right, then Return.
-  table->setFocus();
-  QTest::keyClick(table, Qt::Key_Right);
-  QTest::keyClick(table, Qt::Key_Return);
-  EXPECT_EQ(picker->selectedDateTime(), at(2026, 3, 13, 0, 0));
-  // Mouse: a click on the 14th.
-  QModelIndex fourteenth;
-  for (int r = 0; r < table->model()->rowCount() && !fourteenth.isValid(); ++r) {
-    for (int c = 0; c < table->model()->columnCount(); ++c) {
-      const QModelIndex index = table->model()->index(r, c);
-      // Day cells of the shown month lie after the first "1".
-      if (index.data().toInt() == 14 && r > 1) {
-        fourteenth = index;
-        break;
+  auto cellOf = [&](int day) {
+    for (int r = 2; r < table->model()->rowCount(); ++r) {
+      for (int c = 0; c < table->model()->columnCount(); ++c) {
+        // Day cells of the shown month lie after the first "1".
+        const QModelIndex index = table->model()->index(r, c);
+        if (index.data().toInt() == day) return table->visualRect(index).center();
       }
     }
-  }
-  ASSERT_TRUE(fourteenth.isValid());
-  QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(fourteenth).center());
+    return QPoint(-1, -1);
+  };
+  // Keys: one day to the right, then Return; without focus the keys reach no day.
+  picker->timeBox()->clearFocus();
+  table->clearFocus();
+  window_events::keyClick(*picker, Qt::Key_Right);
+  EXPECT_EQ(picker->selectedDateTime(), at(2026, 3, 12, 14, 30));
+  table->setFocus();
+  window_events::keyClick(*picker, Qt::Key_Right);
+  window_events::keyClick(*picker, Qt::Key_Return);
+  EXPECT_EQ(picker->selectedDateTime(), at(2026, 3, 13, 0, 0));
+  // Mouse: a click on the 14th; a press there released on the 16th chooses neither.
+  pointer.click(*table->viewport(), cellOf(14));
   EXPECT_EQ(picker->selectedDateTime(), at(2026, 3, 14, 0, 0));
-  // The drop-down: a key moves to the next entry and chooses it, as does the wheel.
+  pointer.press(*table->viewport(), cellOf(20));
+  EXPECT_EQ(picker->selectedDateTime(), at(2026, 3, 14, 0, 0)) << "press";
+  pointer.move(*table->viewport(), cellOf(22));
+  EXPECT_EQ(picker->selectedDateTime(), at(2026, 3, 14, 0, 0)) << "move";
+  pointer.move(*picker, {5, 340});
+  pointer.release(*picker, {5, 340});
+  EXPECT_EQ(picker->selectedDateTime(), at(2026, 3, 14, 0, 0)) << "release outside";
+  EXPECT_EQ(picker->calendar()->selectedDate(), QDate(2026, 3, 14));
+  pointer.press(*table->viewport(), cellOf(20));
+  pointer.move(*table->viewport(), cellOf(22));
+  pointer.release(*table->viewport(), cellOf(22));
+  EXPECT_EQ(picker->selectedDateTime(), at(2026, 3, 14, 0, 0)) << "release on another day";
+  EXPECT_EQ(picker->calendar()->selectedDate(), QDate(2026, 3, 14));
+  pointer.move(*table->viewport(), cellOf(25));
+  EXPECT_EQ(picker->calendar()->selectedDate(), QDate(2026, 3, 14)) << "hover after it";
+  pointer.click(*table->viewport(), cellOf(16));
+  EXPECT_EQ(picker->selectedDateTime(), at(2026, 3, 16, 0, 0));
+  pointer.click(*table->viewport(), cellOf(14));
+  // The drop-down: its list opens on a click and a click on an entry chooses it.
   QComboBox* box = picker->timeBox();
+  pointer.click(*box);
+  QAbstractItemView* list = box->view();
+  ASSERT_TRUE(list->isVisible());
+  const QModelIndex nine = list->model()->index(box->findText("9:00"), 0);
+  list->scrollTo(nine);
+  pointer.click(*list->viewport(), list->visualRect(nine).center());
+  EXPECT_FALSE(list->isVisible());
+  EXPECT_EQ(picker->timeText(), "9:00");
+  EXPECT_EQ(picker->selectedDateTime(), at(2026, 3, 14, 9, 0));
+  // A key moves to the next entry and chooses it, as does the wheel.
   box->setFocus();
-  box->setCurrentIndex(box->findText("9:00"));
-  QTest::keyClick(box, Qt::Key_Down);
+  window_events::keyClick(*picker, Qt::Key_Down);
   EXPECT_EQ(picker->timeText(), "9:30");
   EXPECT_EQ(picker->selectedDateTime(), at(2026, 3, 14, 9, 30));
-  QWheelEvent wheel(QPointF(5, 5), box->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
-                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-  QApplication::sendEvent(box, &wheel);
+  pointer.wheel(*box, {5, 5}, QPoint(0, -120));
   EXPECT_EQ(picker->timeText(), "10:00");
   EXPECT_EQ(picker->selectedDateTime(), at(2026, 3, 14, 10, 0));
-  QTest::mouseClick(picker->confirmButton(), Qt::LeftButton);
+  pointer.click(*picker->confirmButton());
   ASSERT_EQ(confirmed.size(), 1u);
   EXPECT_EQ(confirmed[0], at(2026, 3, 14, 10, 0));
+}
+
+// A press and its release on the confirm are its tap: a press released elsewhere, or a press
+// elsewhere released on it, confirms nothing.
+TEST_F(PickerTest, ConfirmTakesAPressAndItsReleaseOnIt) {
+  setNow(at(2026, 3, 10, 10, 15));
+  auto picker = open(at(2026, 3, 12, 14, 30));
+  showAndActivate(picker.get());
+  window_events::Pointer pointer(*picker);
+  QWidget* confirm = picker->confirmButton();
+  pointer.press(*confirm);
+  pointer.move(*picker, {5, 340});
+  pointer.release(*picker, {5, 340});
+  pointer.press(*picker, {5, 340});
+  pointer.move(*confirm);
+  pointer.release(*confirm);
+  EXPECT_TRUE(confirmed.empty());
+  // Out and back in before the release is still the tap.
+  pointer.press(*confirm);
+  pointer.move(*picker, {5, 340});
+  pointer.move(*confirm);
+  pointer.release(*confirm);
+  ASSERT_EQ(confirmed.size(), 1u);
+  EXPECT_EQ(confirmed[0], at(2026, 3, 12, 14, 30));
+  EXPECT_EQ(cancelled, 0);
 }
 
 // The arrow keys move the highlighted day; the picker holds the day the

@@ -60,8 +60,19 @@ void _CustomSwitchState::paintEvent(QPaintEvent*) {
                                                                    QPointF(diameter, diameter) / 2));
 }
 
+void _CustomSwitchState::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  tap_.press(event->globalPosition());
+}
+
+void _CustomSwitchState::mouseMoveEvent(QMouseEvent* event) {
+  tap_.move(event->globalPosition());
+  QWidget::mouseMoveEvent(event);
+}
+
 void _CustomSwitchState::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
+  if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+  if (tap_.release(event->globalPosition()) != TapSlop::Release::tap) return;
   if (widget_.value) {
     _animationController.forward();
   } else {

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "app/shell/controls/animation_controller.h"
+#include "app/shell/controls/tap_slop.h"
 
 class _CustomSwitchState;
 
@@ -38,10 +39,13 @@ class _CustomSwitchState : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   CustomSwitch widget_;
+  TapSlop tap_;
   AnimationController _animationController;
   CurvedAnimation _toggleAnimation;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/shell/controls/tests/control_test_support.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -91,6 +92,42 @@ TEST_F(SwitchTest, TapReportsTheOppositeAndTheOwnerDecides) {
   QTest::mousePress(view.get(), Qt::LeftButton, {}, QPoint(5, 5));
   QTest::mouseRelease(view.get(), Qt::LeftButton, {}, QPoint(40, 5));
   EXPECT_EQ(toggles.size(), 1u);
+}
+
+// The user's pointer in the window: a press is a tap while it stays within
+// 18 of where it went down, wherever it is released.
+TEST_F(SwitchTest, APressTogglesWhileItStaysWithinEighteenOfWhereItWentDown) {
+  struct Case {
+    const char* what;
+    QPointF press;
+    std::vector<QPointF> moves;
+    QPointF release;
+    size_t toggles;
+  } cases[] = {
+      {"a click", {14, 8}, {}, {14, 8}, 1},
+      {"released 10 right of the end", {24, 8}, {{34, 8}}, {34, 8}, 1},
+      {"dragged past the right end and back", {14, 8}, {{30, 8}, {50, 8}, {30, 8}}, {14, 8}, 0},
+      {"dragged past the left end and back", {14, 8}, {{0, 8}, {-20, 8}, {0, 8}}, {14, 8}, 0},
+      {"released 40 away", {14, 8}, {{34, 8}}, {54, 8}, 0},
+      {"pressed beside it, released on it", {-40, 8}, {{-20, 8}}, {14, 8}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    toggles.clear();
+    QWidget window;
+    window.resize(160, 60);
+    auto* beside = new QWidget(&window);
+    beside->setGeometry(0, 0, 50, 60);
+    auto* view = config(true).createState(&window);
+    view->move(80, 20);
+    window.show();
+    window_events::Pointer pointer(window);
+    pointer.move(*view, c.press);
+    pointer.press(*view, c.press);
+    for (const QPointF& at : c.moves) pointer.move(*view, at);
+    pointer.release(*view, c.release);
+    EXPECT_EQ(toggles.size(), c.toggles);
+  }
 }
 
 }  // namespace

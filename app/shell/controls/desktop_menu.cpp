@@ -11,6 +11,7 @@
 #include "app/shell/controls/blur_container.h"
 #include "app/shell/controls/desktop_hover_button.h"
 #include "app/shell/controls/pointer_region.h"
+#include "app/shell/controls/tap_slop.h"
 #include "platform/navigator/navigator.h"
 
 namespace {
@@ -82,8 +83,9 @@ class DividerView : public QWidget {
 };
 
 // A full-window layer whose one child sits at a given place: the dialog's
-// transparent barrier. A press on it beside the child closes the dialog
-// without a value, and reaches nothing below it.
+// transparent barrier. A tap on it beside the child, with any button,
+// closes the dialog without a value on its release; no press on it reaches
+// what lies below.
 class PlacedLayer : public QWidget {
  public:
   PlacedLayer(QWidget* child, QPointF at, double width, nav::Navigator* navigator, QWidget* parent)
@@ -104,8 +106,13 @@ class PlacedLayer : public QWidget {
   void mousePressEvent(QMouseEvent* event) override {
     // What the child leaves of a press on it stays with the dialog.
     if (child_->isVisible() && child_->geometry().contains(event->position().toPoint())) return;
-    if (!navigator_) return;
-    // The route goes in a later turn: this press is still being handled.
+    tap_.press(event->globalPosition());
+  }
+  void mouseDoubleClickEvent(QMouseEvent* event) override { mousePressEvent(event); }
+  void mouseMoveEvent(QMouseEvent* event) override { tap_.move(event->globalPosition()); }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (tap_.release(event->globalPosition()) != TapSlop::Release::tap || !navigator_) return;
+    // The route goes in a later turn: this release is still being handled.
     QTimer::singleShot(0, navigator_.data(),
                        [navigator = navigator_, self = QPointer<QWidget>(this)] {
                          if (!navigator || !self) return;
@@ -113,13 +120,13 @@ class PlacedLayer : public QWidget {
                          if (top && top->view() == self) navigator->pop();
                        });
   }
-  void mouseDoubleClickEvent(QMouseEvent* event) override { mousePressEvent(event); }
 
  private:
   QWidget* child_;
   QPointF at_;
   double width_;
   QPointer<nav::Navigator> navigator_;
+  TapSlop tap_;
 };
 
 const nav::Route* openPlaced(nav::Navigator* navigator, MenuItemBuilder child,

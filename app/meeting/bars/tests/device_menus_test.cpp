@@ -485,11 +485,15 @@ TEST_F(DeviceMenusTest, AnEmbeddedDeviceMenuOpensUnderItsAnchorAndAppliesTheChoi
   EXPECT_TRUE(data.groups[0].items[1].check);
   EXPECT_EQ(data.groups[0].items[1].tag, "video");
   EXPECT_FALSE(data.groups[0].items[1].showCheck);
-  // A press on the barrier beside the menu closes it without a choice.
+  // A click on the barrier beside the menu closes it without a choice.
   {
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), shown->mapToGlobal(QPointF(5, 5)),
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(shown, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5),
+                        shown->mapToGlobal(QPointF(5, 5)), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(shown, &release);
   }
   settle();
   EXPECT_EQ(navigator.depth(), 1);

@@ -4,6 +4,7 @@
 
 #include "app/shell/controls/pointer_region.h"
 #include "app/shell/controls/tests/hover_test_support.h"
+#include "platform/engine/testing/window_events.h"
 #include "platform/navigator/navigator.h"
 
 namespace {
@@ -104,11 +105,11 @@ TEST(DesktopMenu, LocationDialogPlacesTheChildAndHandsItsContext) {
   EXPECT_EQ(context->size(), QSize(400, 300));
 }
 
-// The dialog's transparent barrier: a press beside the menu closes it (with
+// The dialog's transparent barrier: a click beside the menu closes it (with
 // any button, a press as a window delivers it: to the view under the point)
-// and reaches nothing below; a press on the menu, on its rows or between
+// and reaches nothing below; a click on the menu, on its rows or between
 // them, leaves it open.
-TEST(DesktopMenu, APressOnTheBarrierBesideTheMenuClosesIt) {
+TEST(DesktopMenu, AClickOnTheBarrierBesideTheMenuClosesIt) {
   ensureTestApplication();
   nav::NavigatorKey key;
   int pagePresses = 0;
@@ -159,6 +160,62 @@ TEST(DesktopMenu, APressOnTheBarrierBesideTheMenuClosesIt) {
     EXPECT_EQ(navigator.depth(), p.closes ? 1 : 2);
     EXPECT_EQ(taps, p.at == QPoint(30, 70) ? 1 : 0);
     EXPECT_EQ(pagePresses, 0);
+    while (navigator.depth() > 1) navigator.pop();
+    QApplication::processEvents();
+  }
+}
+
+// The user's pointer in the window: the barrier closes the menu on the
+// release of a tap, a press that stayed within 18 of where it went down; a
+// press alone, or one dragged further, leaves it open.
+TEST(DesktopMenu, TheBarrierClosesTheMenuOnTheReleaseOfATap) {
+  ensureTestApplication();
+  nav::NavigatorKey key;
+  nav::Navigator navigator(key, [&](const nav::RouteSettings&) {
+    return std::make_unique<nav::Route>(nav::RouteSettings{"/"}, [] { return new QWidget; });
+  });
+  navigator.resize(400, 300);
+  navigator.pushNamed("/");
+  navigator.show();
+  struct Case {
+    const char* what;
+    QPoint press;  // in the navigator; the menu lies at 25, 60, 150 wide
+    std::vector<QPoint> moves;
+    QPoint release;
+    bool closes;
+    int taps;
+  } cases[] = {
+      {"a click beside the menu", {300, 250}, {}, {300, 250}, true, 0},
+      {"released 10 from the press", {300, 250}, {{310, 250}}, {310, 250}, true, 0},
+      {"dragged 40 away", {300, 250}, {{320, 250}, {340, 250}}, {340, 250}, false, 0},
+      {"dragged away and back", {300, 250}, {{340, 250}, {300, 250}}, {300, 250}, false, 0},
+      {"pressed on a row, released beside", {30, 70}, {{100, 200}, {300, 250}}, {300, 250}, false,
+       0},
+      {"a click on a row", {30, 70}, {}, {30, 70}, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int taps = 0;
+    QWidget* layer = nullptr;
+    DesktopMenu menu;
+    menu.width = 150;
+    DeskMenuItem item{"Rename", true, [&](QWidget*) { ++taps; }};
+    menu.items.push_back([item](QWidget* w) { return DeskMenuItemWidget{item}.build(w); });
+    DeskMenuDialog::showLocationDialog(
+        &navigator, [menu](QWidget* w) { return menu.build(w); },
+        [&](QWidget* shown) { layer = shown; }, 25, 60, 150);
+    QApplication::processEvents();
+    ASSERT_NE(layer, nullptr);
+    window_events::Pointer pointer(navigator);
+    pointer.move(navigator, c.press);
+    pointer.press(navigator, c.press);
+    QApplication::processEvents();
+    EXPECT_EQ(navigator.depth(), 2) << "a press alone closes nothing";
+    for (const QPoint& at : c.moves) pointer.move(navigator, at);
+    pointer.release(navigator, c.release);
+    QApplication::processEvents();
+    EXPECT_EQ(navigator.depth(), c.closes ? 1 : 2);
+    EXPECT_EQ(taps, c.taps);
     while (navigator.depth() > 1) navigator.pop();
     QApplication::processEvents();
   }

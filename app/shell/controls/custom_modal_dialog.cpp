@@ -39,7 +39,8 @@ class ModalPanel : public QWidget {
     painter.fillPath(path, kPanelGrey);
   }
   void keyPressEvent(QKeyEvent* event) override {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    // The Enter key of the main block only, not the keypad's.
+    if (event->key() == Qt::Key_Return) {
       onEnter_();
       return;
     }
@@ -85,7 +86,7 @@ QLabel* textLabel(const QString& text, double size, bool bold, QColor color, QWi
 
 ModalDialogButton::ModalDialogButton(QString text, bool isDefault, std::function<void()> onTap,
                                      int width, QWidget* parent)
-    : QWidget(parent), text_(std::move(text)), isDefault_(isDefault), onTap_(std::move(onTap)) {
+    : PointerRegion(parent), text_(std::move(text)), isDefault_(isDefault), onTap_(std::move(onTap)) {
   setFixedSize(width, 28);
   setCursor(Qt::PointingHandCursor);
 }
@@ -101,10 +102,8 @@ void ModalDialogButton::paintEvent(QPaintEvent*) {
   painter.drawText(rect(), Qt::AlignCenter, text_);
 }
 
-void ModalDialogButton::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) {
-    onTap_();
-  }
+void ModalDialogButton::tap() {
+  if (onTap_) onTap_();
 }
 
 CustomModalDialog::Arrangement CustomModalDialog::arrangement() const {

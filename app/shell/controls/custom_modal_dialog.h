@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <functional>
 
-class QPushButton;
+#include "app/shell/controls/pointer_region.h"
 
 // The in-app button dialog in the style of a desktop alert.
 struct CustomModalDialog {
@@ -25,7 +25,7 @@ struct CustomModalDialog {
 };
 
 // A button of the dialog: 28 high, corner radius 6, label size 13.
-class ModalDialogButton : public QWidget {
+class ModalDialogButton : public PointerRegion {
  public:
   ModalDialogButton(QString text, bool isDefault, std::function<void()> onTap, int width,
                     QWidget* parent);
@@ -34,7 +34,7 @@ class ModalDialogButton : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
+  void tap() override;
 
  private:
   QString text_;

@@ -9,6 +9,7 @@
 #include "app/shell/app_runtime.h"
 #include "app/shell/controls/custom_modal_dialog.h"
 #include "app/shell/controls/tests/hover_test_support.h"
+#include "platform/engine/testing/window_events.h"
 #include "platform/navigator/navigator.h"
 
 namespace {
@@ -262,6 +263,54 @@ TEST_F(DialogTest, NativeFormWhenNotAskedOrWithoutNavigator) {
   EXPECT_EQ(result, -1);
   EXPECT_EQ(*host.sentMessages("event_dismiss_native_dialog")[0].params,
             R"({"dialog_key":"waiting_room_net_check"})");
+}
+
+// Keys and the pointer through the window: only the Enter key answers, with
+// the default button; a button answers a press that stays within 18 of
+// where it went down, wherever it is released.
+TEST_F(DialogTest, TheEnterKeyAndTapsThroughTheWindowAnswer) {
+  int64_t result = 99;
+  open({"Cancel", "Leave"}, &result);
+  for (Qt::Key other : {Qt::Key_Enter, Qt::Key_Space, Qt::Key_Escape}) {
+    window_events::keyClick(navigator, other);
+    settle();
+    EXPECT_EQ(result, 99) << other;
+    EXPECT_EQ(navigator.depth(), 2);
+  }
+  window_events::keyClick(navigator, Qt::Key_Return);
+  settle();
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(navigator.depth(), 1);
+
+  struct Case {
+    const char* what;
+    QPointF press;  // in the Cancel button, 116 × 28
+    std::vector<QPointF> moves;
+    QPointF release;
+    int64_t result;
+  } cases[] = {
+      {"a click", {58, 14}, {}, {58, 14}, 0},
+      {"released 10 below", {58, 24}, {{58, 34}}, {58, 34}, 0},
+      {"dragged past the bottom and back", {58, 14}, {{58, 30}, {58, 50}, {58, 14}}, {58, 14}, 99},
+      {"released 40 away", {58, 14}, {{58, 34}}, {58, 54}, 99},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    result = 99;
+    open({"Cancel", "Leave"}, &result);
+    auto shown = buttons();
+    ModalDialogButton* cancel = shown[0]->text() == "Cancel" ? shown[0] : shown[1];
+    window_events::Pointer pointer(navigator);
+    pointer.move(navigator, {2, 2});
+    pointer.move(*cancel, c.press);
+    pointer.press(*cancel, c.press);
+    for (const QPointF& at : c.moves) pointer.move(*cancel, at);
+    pointer.release(*cancel, c.release);
+    settle();
+    EXPECT_EQ(result, c.result);
+    DesktopDialogUtils::dismissButtonDailog();
+    settle();
+  }
 }
 
 }  // namespace

@@ -275,7 +275,9 @@ void SessionEvents::install() {
   api_.setEventHandler("event_dismiss_native_dialog", answer(EncodableValue(int64_t{0})));
   api_.setEventHandler("permission_manager_event", answer(EncodableValue(true)));
   api_.setEventHandler("event_feedback_system_info", [](EngineId, const Front2NAMessage&, Completion done) {
-    const QJsonObject info{{"network_info", "loopback"},
+    // The network is described in a map of its own, where the client adds
+    // the call's samples.
+    const QJsonObject info{{"network_info", QJsonObject{{"net_type", "loopback"}}},
                            {"os", QSysInfo::prettyProductName()},
                            {"cpu", QSysInfo::currentCpuArchitecture()}};
     done(EncodableValue(QJsonDocument(info).toJson(QJsonDocument::Compact).toStdString()),

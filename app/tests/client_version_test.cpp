@@ -191,7 +191,7 @@ TEST_F(ClientVersionTest, TheSmartRecordingsLiveStreamNamesTheClientsVersion) {
 // request the service gets, and the service takes the signed share.
 TEST_F(ClientVersionTest, TheLiveShareUserAgentNamesTheClientsVersion) {
   const service::LiveShowWebRoutes& liveShow = session_->liveShowWeb();
-  session_->publishLiveShowKeys(config_);
+  session_->publishServiceKeys(config_);
   const EngineId id = host_->openWindow("/PromptPanel", "en");
   ASSERT_TRUE(
       waitUntil([&] { return windows_->shownPages().count(id) || gone_.count(id); }, 20000));

@@ -436,9 +436,9 @@ int main(int argc, char** argv) {
     if (auto* world = dynamic_cast<service::ScenarioWorld*>(&host.backend()))
       deviceWeb = std::make_unique<service::DeviceWebRoutes>(sessionEvents.web().server(),
                                                              world->roomDevice());
-    // The live-show service signs with the keys the engines read from the
-    // configuration.
-    sessionEvents.publishLiveShowKeys(dynamicConfig);
+    // The live-show and AI-minutes services check the keys the engines read
+    // from the configuration.
+    sessionEvents.publishServiceKeys(dynamicConfig);
 #ifdef VELACORD_HOST_CAST_BOX
     // The casting side's meetings and rooms: the user's meeting is in the dev
     // room, whose box is the cast box.

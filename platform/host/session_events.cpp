@@ -126,14 +126,21 @@ SessionEvents::SessionEvents(HostApiService& api) : api_(api) {
   settingForEngines("VELACORD_CARD_FILE_PRE_URL", web_.baseUrl());
   settingForEngines("VELACORD_CARD_WORK_SERVICE_URL", web_.baseUrl());
   settingForEngines("VELACORD_IM_GATEWAY_URL", web_.baseUrl());
+  // The AI-minutes service's keys are this run's (published with
+  // publishServiceKeys).
+  minutesWeb_.setKeys(QUuid::createUuid().toString(QUuid::Id128).toStdString(),
+                      QUuid::createUuid().toString(QUuid::Id128).toStdString());
   install();
 }
 
 SessionEvents::~SessionEvents() = default;
 
-void SessionEvents::publishLiveShowKeys(service::DynamicConfig& config) const {
+void SessionEvents::publishServiceKeys(service::DynamicConfig& config) const {
   config.setValue("live_lss_api_auth_code/ak", liveShowWeb_.accessKey());
   config.setValue("live_lss_api_auth_code/sk", liveShowWeb_.secretKey());
+  config.setValue("voip_ai_minutes_settings",
+                  nlohmann::ordered_json{
+                      {"appkey", {{"ak", minutesWeb_.ak()}, {"sk", minutesWeb_.sk()}}}});
 }
 
 void SessionEvents::install() {

@@ -40,9 +40,10 @@ class SessionEvents {
   service::CardFileStore& cardFiles() { return cardFiles_; }
   service::MinutesWebRoutes& minutesWeb() { return minutesWeb_; }
   service::LiveShowWebRoutes& liveShowWeb() { return liveShowWeb_; }
-  // Writes the live-show service's keys into the configuration, where the
-  // engines read the keys they sign its requests with.
-  void publishLiveShowKeys(service::DynamicConfig& config) const;
+  // Writes the keys of the live-show and AI-minutes services (this run's)
+  // into the configuration, where the engines read the keys they sign
+  // those services' requests with.
+  void publishServiceKeys(service::DynamicConfig& config) const;
   // The service hosts of one business kind ("fetch_dns_service_hosts")
   // from now on, instead of the embedded web service's.
   void setServiceHost(int bizType, const std::string& host, uint16_t port) {

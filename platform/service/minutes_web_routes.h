@@ -31,6 +31,8 @@ class MinutesWebRoutes {
     ak_ = std::move(ak);
     sk_ = std::move(sk);
   }
+  const std::string& ak() const { return ak_; }
+  const std::string& sk() const { return sk_; }
   // The text query answers these "data" maps in turn, then an empty page.
   void queueTextPage(Json data) { textPages_.push_back(std::move(data)); }
   void setRelated(Json data) { related_ = std::move(data); }

@@ -1,13 +1,14 @@
-// The live-show service's path ("/voip/live/api/shows") under the dev host as
-// its program sets it up: the smart recording's live stream and the live
-// broadcast's share, each asked by a real App engine, each answered as the
-// service answers it, with the keys the configuration hands the engines.
+// The dev host's signed services as its program sets them up, each asked by
+// a real App engine with the keys the configuration hands the engines: the
+// live-show service ("/voip/live/api/shows": the smart recording's live
+// stream and the live broadcast's share) and the AI-minutes service.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,7 @@ using engine::testing::qtApp;
 using engine::testing::waitUntil;
 using Json = nlohmann::ordered_json;
 
-class LiveShowHostTest : public ::testing::Test {
+class SignedServicesHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
     qtApp();
@@ -48,13 +49,16 @@ class LiveShowHostTest : public ::testing::Test {
     api_->setEventHandler("conference_status_changed", [this](EngineId, const Front2NAMessage& m,
                                                               HostApiService::Completion done) {
       const Json state = Json::parse(m.params.value_or(""), nullptr, false);
-      if (state.is_object() && state.value("status", "") == "onGoing") ++inMeeting_;
+      if (state.is_object() && state.value("status", "") == "onGoing") {
+        ++inMeeting_;
+        meeting_ = state.value("cid", int64_t{0});
+      }
       done({}, std::nullopt);
     });
     session_ = std::make_unique<SessionEvents>(*api_);
-    // As the host program: the live-show service's keys in the configuration
+    // As the host program: the signed services' keys in the configuration
     // the engines read.
-    session_->publishLiveShowKeys(config_);
+    session_->publishServiceKeys(config_);
     rtc_ = std::make_unique<RtcStandinHost>(*host_);
     windows_ = std::make_unique<WindowEvents>(*host_, *api_);
     main_ = std::make_unique<MainMeetingEngine>(*host_, *windows_);
@@ -94,11 +98,12 @@ class LiveShowHostTest : public ::testing::Test {
   std::unique_ptr<MainMeetingEngine> main_;
   std::map<EngineId, std::string> gone_;
   int inMeeting_ = 0;
+  int64_t meeting_ = 0;  // the cid of the meeting the main engine is in
 };
 
 // The host of a meeting starts smart recording: the live stream is created,
 // the engine records to it and the meeting records.
-TEST_F(LiveShowHostTest, TheSmartRecordingGetsItsLiveStreamAndTheMeetingRecords) {
+TEST_F(SignedServicesHostTest, TheSmartRecordingGetsItsLiveStreamAndTheMeetingRecords) {
   main_->deliver("main_engine_start_conference",
                  EncodableValue(EncodableMap{{"conf_name", "Recorded"},
                                              {"conf_info", EncodableMap{}},
@@ -117,7 +122,7 @@ TEST_F(LiveShowHostTest, TheSmartRecordingGetsItsLiveStreamAndTheMeetingRecords)
 
 // A live broadcast's link shared to a chat: the service takes the signed
 // share and the engine answers the host.
-TEST_F(LiveShowHostTest, TheLiveShareIsTakenBesideTheRecordingsLiveStream) {
+TEST_F(SignedServicesHostTest, TheLiveShareIsTakenBesideTheRecordingsLiveStream) {
   const EngineId id = host_->openWindow("/PromptPanel", "en");
   ASSERT_TRUE(
       waitUntil([&] { return windows_->shownPages().count(id) || gone_.count(id); }, 20000));
@@ -133,6 +138,30 @@ TEST_F(LiveShowHostTest, TheLiveShareIsTakenBesideTheRecordingsLiveStream) {
       << "the service never took the share" << goneEngines();
   EXPECT_EQ(session_->liveShowWeb().shares(), std::vector<std::string>{"L1"});
   EXPECT_TRUE(waitUntil([&] { return answered; }, 10000));
+}
+
+// The minutes of a meeting are asked for with the AI-minutes keys of the
+// configuration, and the service serves the signed query.
+TEST_F(SignedServicesHostTest, TheMinutesQueriesCarryTheConfigurationsKeys) {
+  main_->deliver("main_engine_start_conference",
+                 EncodableValue(EncodableMap{{"conf_name", "Minutes"},
+                                             {"conf_info", EncodableMap{}},
+                                             {"members", channels::EncodableList{}}}),
+                 "en");
+  ASSERT_TRUE(waitUntil([&] { return inMeeting_ > 0; }, 30000))
+      << "the meeting never started" << goneEngines();
+  ASSERT_NE(meeting_, 0);
+  world().mediaEvent(meeting_, world().hostUid(), "aigc");
+  const auto& asked = session_->minutesWeb().requests();
+  ASSERT_TRUE(waitUntil([&] { return !asked.empty(); }, 30000))
+      << "no minutes asked for" << goneEngines();
+  EXPECT_TRUE(asked[0].signedRight) << asked[0].path;
+  std::optional<std::string> appKey;
+  for (const auto& r : session_->web().server().requests())
+    if (r.path == asked[0].path) appKey = r.header("App-Key");
+  ASSERT_TRUE(appKey);
+  EXPECT_FALSE(appKey->empty()) << "the minutes were signed without the configuration's key";
+  EXPECT_EQ(*appKey, session_->minutesWeb().ak());
 }
 
 }  // namespace

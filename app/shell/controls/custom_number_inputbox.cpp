@@ -1,12 +1,30 @@
 #include "app/shell/controls/custom_number_inputbox.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleHints>
 #include <QValidator>
 #include <algorithm>
 #include <optional>
 
+#include "platform/engine/scheduler.h"
+
 namespace {
+
+// A pending caret that the grouping places from where the line edit put it back.
+constexpr int kRegroupCaret = -1;
+
+// Hides the line edit's own caret, which it draws in the text's colour.
+class NoCaretStyle : public QProxyStyle {
+ public:
+  int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                  const QWidget* widget) const override {
+    return metric == PM_TextCursorWidth ? 0 : QProxyStyle::pixelMetric(metric, option, widget);
+  }
+};
 
 // The box's rules as the line edit's validator, which rewrites each edit
 // (typed, pasted, deleted or set) before the text changes. An edit whose
@@ -27,9 +45,10 @@ class GroupedDigitsValidator : public QValidator {
   State validate(QString& input, int& pos) const override {
     const GroupedDigitsEdit edit = groupDigitsEdit(lastText_, input, pos, maxLength_);
     if (edit.text == lastText_ && input != lastText_) {
-      // A full text refuses the edit outright: the caret stays where it was.
+      // A full text refuses the edit outright: the caret goes back to where it
+      // was, and the grouping places it from there.
       const bool refusedWhole = input.size() > maxLength_ && lastText_.size() >= maxLength_;
-      if (!refusedWhole) pendingCaret_ = edit.caret;
+      pendingCaret_ = refusedWhole ? kRegroupCaret : edit.caret;
       return Invalid;
     }
     input = edit.text;
@@ -44,6 +63,65 @@ class GroupedDigitsValidator : public QValidator {
 };
 
 }  // namespace
+
+// The box's caret, in the caller's colour, where the line edit's own would be,
+// blinking at the platform's rate while the edit has the focus.
+class CaretView : public QWidget {
+ public:
+  CaretView(QLineEdit* edit, QColor colour, int width)
+      : QWidget(edit), edit_(edit), colour_(colour), width_(std::max(1, width)) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    setGeometry(edit_->rect());
+  }
+  ~CaretView() override { stop(); }
+
+  // Shown at once and blinking from now on: on focus, on an edit or a move.
+  void restart() {
+    stop();
+    update();
+    if (!edit_->hasFocus()) return;
+    on_ = true;
+    blinkLater();
+  }
+  void stop() {
+    // Timer ids are unique across schedulers: cancelling on another one is harmless.
+    if (blink_) engine::Scheduler::current().cancel(blink_);
+    blink_ = 0;
+    on_ = false;
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!on_ || !edit_->hasFocus() || edit_->hasSelectedText()) return;
+    // The edit's caret rectangle holds five pixels before the caret and the
+    // caret's width plus four after it.
+    const QRect around = edit_->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    QPainter(this).fillRect(QRect(around.left() + 5, around.top(), width_, around.height() - 1),
+                            colour_);
+  }
+
+ private:
+  // One half period at a time; a turn that finds the view gone ends the blinking.
+  void blinkLater() {
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    if (flash <= 0) return;
+    QPointer<CaretView> self(this);
+    blink_ = engine::Scheduler::current().singleShot(flash / 2, [self] {
+      if (!self) return;
+      self->on_ = !self->on_;
+      self->update();
+      self->blinkLater();
+    });
+  }
+
+  QLineEdit* edit_;
+  QColor colour_;
+  int width_;
+  bool on_ = false;
+  engine::TimerId blink_ = 0;
+};
 
 GroupedDigitsEdit groupDigitsEdit(const QString& oldText, const QString& newText, int caret,
                                   int maxLength) {
@@ -102,6 +180,13 @@ CustomNumberInputboxState::CustomNumberInputboxState(CustomNumberInputbox widget
   palette.setColor(QPalette::PlaceholderText, widget_.decoration.hintColor);
   edit_->setPalette(palette);
   edit_->setStyleSheet("QLineEdit { background: transparent; border: 1px solid transparent; }");
+  const int caretWidth = edit_->style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, edit_);
+  auto* noCaret = new NoCaretStyle;
+  noCaret->setParent(this);
+  edit_->setStyle(noCaret);
+  caret_ = new CaretView(edit_, widget_.cursorColor, caretWidth);
+  connect(edit_, &QLineEdit::cursorPositionChanged, caret_, &CaretView::restart);
+  connect(edit_, &QLineEdit::textChanged, caret_, &CaretView::restart);
   edit_->setValidator(
       new GroupedDigitsValidator(lastText_, pendingCaret_, widget_.maxLength, edit_));
   // The line edit gives no signal after it undoes a refused edit; the caret
@@ -114,13 +199,30 @@ CustomNumberInputboxState::CustomNumberInputboxState(CustomNumberInputbox widget
   connect(edit_, &QLineEdit::returnPressed, this, [this] {
     if (widget_.onSubmitted) widget_.onSubmitted(edit_->text());
   });
+  caret_->restart();
 }
 
 bool CustomNumberInputboxState::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == edit_ && pendingCaret_) {
-    const int caret = *pendingCaret_;
+  if (watched != edit_) return QWidget::eventFilter(watched, event);
+  if (pendingCaret_) {
+    int caret = *pendingCaret_;
     pendingCaret_.reset();
+    if (caret == kRegroupCaret) {
+      // The grouping of the text as it stands, from the caret the edit put back.
+      caret = groupDigitsEdit(lastText_, lastText_, edit_->cursorPosition(), widget_.maxLength).caret;
+    }
     edit_->setCursorPosition(caret);
+  }
+  switch (event->type()) {
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+      caret_->restart();
+      break;
+    case QEvent::Resize:
+      caret_->setGeometry(edit_->rect());
+      break;
+    default:
+      break;
   }
   return QWidget::eventFilter(watched, event);
 }

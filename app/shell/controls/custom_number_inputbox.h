@@ -27,6 +27,7 @@ struct InputDecoration {
 };
 
 class CustomNumberInputboxState;
+class CaretView;
 
 // One-line digits box for meeting numbers and device codes; the caller owns
 // the editing controller (the line edit) and reads the grouped text from it.
@@ -65,4 +66,6 @@ class CustomNumberInputboxState : public QWidget {
   QString lastText_;
   // Where the rules put the caret after an edit they gave back unchanged.
   std::optional<int> pendingCaret_;
+  // The caret in the caller's colour.
+  CaretView* caret_ = nullptr;
 };

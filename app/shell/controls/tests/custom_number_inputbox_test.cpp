@@ -4,10 +4,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QStyleHints>
 #include <QTest>
 #include <memory>
 
 #include "app/shell/controls/tests/control_test_support.h"
+#include "platform/engine/testing/virtual_scheduler.h"
+#include "platform/engine/testing/window_events.h"
 
 namespace {
 
@@ -147,6 +150,83 @@ TEST_F(NumberBoxTest, BackspaceAfterAGroupBlankStepsOverIt) {
     EXPECT_EQ(edit->cursorPosition(), c.caretAfterSecond) << c.typed.toStdString();
     EXPECT_EQ(seen, std::vector<QString>{c.afterSecond});
   }
+}
+
+// An edit refused because the box is full leaves the text as it was and puts the caret back by the
+// grouping rule: a caret just after a group blank goes before it.
+TEST_F(NumberBoxTest, ARefusedDigitRegroupsTheCaret) {
+  struct Case {
+    int maxLength;
+    QString typed;
+    int caret, caretAfter;
+  };
+  const Case cases[] = {
+      {11, "123456789", 4, 3}, {11, "123456789", 8, 7}, {11, "123456789", 5, 5},
+      {11, "123456789", 11, 11}, {7, "123456", 4, 3},
+  };
+  for (const Case& c : cases) {
+    auto box = make(c.maxLength);
+    showAndActivate(box.get());
+    QLineEdit* edit = box->controller();
+    edit->setFocus();
+    window_events::keyClicks(*box, c.typed);
+    const QString full = edit->text();
+    window_events::keyClick(*box, Qt::Key_Home);
+    for (int i = 0; i < c.caret; ++i) window_events::keyClick(*box, Qt::Key_Right);
+    ASSERT_EQ(edit->cursorPosition(), c.caret);
+    window_events::keyClicks(*box, "5");
+    EXPECT_EQ(edit->text(), full);
+    EXPECT_EQ(edit->cursorPosition(), c.caretAfter) << c.caret;
+  }
+}
+
+// The caret is drawn in the caller's caret colour, not the text's, blinking at the platform's
+// rate on the engine's clock, and only while the box has the focus.
+TEST_F(NumberBoxTest, TheCaretHasTheCallersColour) {
+  engine::testing::VirtualScheduler clock;
+  engine::ScopedScheduler use(clock);
+  CustomNumberInputbox config;
+  config.width = 200;
+  config.height = 40;
+  config.backgroundColor = QColor(0xFF2B2F38);
+  config.maxLength = 11;
+  config.textColor = Qt::white;
+  config.fontSize = 16;
+  config.cursorColor = QColor(0xFF00FF00);
+  auto host = std::make_unique<QWidget>();
+  CustomNumberInputboxState* box = config.createState(host.get());
+  auto* other = new QLineEdit(host.get());
+  other->move(0, 50);
+  host->resize(200, 80);
+  showAndActivate(host.get());
+  QLineEdit* edit = box->controller();
+  edit->setFocus();
+  window_events::keyClicks(*host, "12");
+  auto caretColumns = [&](const QColor& colour) {
+    const QImage image = renderWidget(box);
+    int columns = 0;
+    for (int x = 0; x < image.width(); ++x) {
+      int n = 0;
+      for (int y = 0; y < image.height(); ++y) n += colorDistance(image.pixelColor(x, y), colour) < 40;
+      columns += n >= 15;
+    }
+    return columns;
+  };
+  saveTestImage(renderWidget(box).scaled(800, 160), "number_inputbox_caret");
+  EXPECT_GE(caretColumns(QColor(0xFF00FF00)), 1);
+  // No caret in the text's colour: the digits' strokes are shorter than a caret.
+  EXPECT_EQ(caretColumns(Qt::white), 0);
+  const int half = QGuiApplication::styleHints()->cursorFlashTime() / 2;
+  clock.advance(half);
+  EXPECT_EQ(caretColumns(QColor(0xFF00FF00)), 0);
+  clock.advance(half);
+  EXPECT_GE(caretColumns(QColor(0xFF00FF00)), 1);
+  clock.advance(half);
+  window_events::keyClick(*host, Qt::Key_Left);  // a move shows it at once
+  EXPECT_GE(caretColumns(QColor(0xFF00FF00)), 1);
+  other->setFocus();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(caretColumns(QColor(0xFF00FF00)), 0);
 }
 
 TEST_F(NumberBoxTest, FilledWithItsBackgroundAndRoundedCorners) {

@@ -3,7 +3,6 @@
 #include "app/meeting/model/config/config_values.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/services/dynamics_manager.h"
-#include "app/services/json_text.h"
 #include "app/services/log_util.h"
 
 using config_values::numberText;
@@ -14,10 +13,6 @@ namespace {
 
 bool emptyAnswer(const std::optional<Json>& value) {
   return !value || (value->is_object() && value->empty());
-}
-
-std::string textOf(const Json& value) {
-  return value.is_string() ? value.get<std::string>() : toJsonText(value);
 }
 
 }  // namespace
@@ -53,7 +48,8 @@ QCoro::Task<void> VoipServerRecordSettings::_voip_server_record_setting() {
   liveLayout = numberText(live, "layout");
   const Json nlp =
       co_await dynamics_manager::getMapConfig("voip_ai_minutes_nlp_conf/ai-minutes");
-  if (!nlp.empty() && nlp.contains("data")) aiMinutesNlpConf = textOf(nlp.at("data"));
+  if (!nlp.empty() && nlp.contains("data"))
+    aiMinutesNlpConf = model_json::textForm(nlp.at("data"));
   LogUtil::info("VoipServerRecordSettings",
                 "voip_ai_minutes_nlp_conf/ai-minutes: " + aiMinutesNlpConf);
 }

@@ -17,6 +17,7 @@
 #include "app/l10n/s.h"
 #include "app/shell/controls/custom_color_button.h"
 #include "app/shell/controls/desktop_hover_button.h"
+#include "app/shell/controls/tap_slop.h"
 #include "platform/engine/scheduler.h"
 
 namespace {
@@ -32,7 +33,7 @@ QString timeTextOf(const QDateTime& moment) {
 }
 
 // The confirm button: a white label on a left-to-right blue gradient pill,
-// 28 high, 18 from either side. A press and its release on it are its tap.
+// 28 high, 18 from either side. It takes the runtime's tap.
 class ConfirmButton : public QWidget {
  public:
   ConfirmButton(QString text, std::function<void()> onTap, QWidget* parent)
@@ -57,43 +58,53 @@ class ConfirmButton : public QWidget {
     painter.drawText(rect(), Qt::AlignCenter, text_);
   }
   void mousePressEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton) pressed_ = true;
+    if (e->button() == Qt::LeftButton) tap_.press(e->globalPosition());
   }
+  void mouseMoveEvent(QMouseEvent* e) override { tap_.move(e->globalPosition()); }
   void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() != Qt::LeftButton || !pressed_) return;
-    pressed_ = false;
-    if (rect().contains(e->position().toPoint()) && onTap_) onTap_();
+    if (e->button() != Qt::LeftButton) return;
+    if (tap_.release(e->globalPosition()) == TapSlop::Release::tap && onTap_) onTap_();
   }
 
  private:
   QString text_;
   std::function<void()> onTap_;
-  bool pressed_ = false;
+  TapSlop tap_;
 };
 
 // The calendar takes the release over a day as its choice wherever the press
-// went down. A day is chosen by a press and its release on that same day: a
-// press that ends over another day ends, for the calendar, where no day lies.
-class SameDayTaps : public QObject {
+// went down. Here a day takes the runtime's tap: the day pressed is chosen
+// when the press stays within the tap's reach, wherever it is released, and
+// none when it goes further. The calendar hears the release where the press
+// went down, or where no day lies.
+class DayTaps : public QObject {
  public:
-  explicit SameDayTaps(QAbstractItemView* days) : QObject(days), days_(days) {
+  explicit DayTaps(QAbstractItemView* days) : QObject(days), days_(days) {
     days_->viewport()->installEventFilter(this);
   }
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease)
+    const QEvent::Type type = event->type();
+    if (ending_ || (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+                    type != QEvent::MouseButtonRelease))
       return false;
     auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() != Qt::LeftButton || ending_) return false;
-    const QModelIndex cell = days_->indexAt(mouse->position().toPoint());
-    if (event->type() == QEvent::MouseButtonPress) {
-      pressed_ = cell;
+    if (type == QEvent::MouseMove) {
+      tap_.move(mouse->globalPosition());
       return false;
     }
-    if (cell == pressed_) return false;
-    const QPointF nowhere(-1, -1);
-    QMouseEvent end(QEvent::MouseButtonRelease, nowhere, days_->viewport()->mapToGlobal(nowhere),
+    if (mouse->button() != Qt::LeftButton) return false;
+    if (type == QEvent::MouseButtonPress) {
+      tap_.press(mouse->globalPosition());
+      pressedAt_ = mouse->position();
+      return false;
+    }
+    const bool tap = tap_.release(mouse->globalPosition()) == TapSlop::Release::tap;
+    if (tap && days_->indexAt(mouse->position().toPoint()) == days_->indexAt(pressedAt_.toPoint()))
+      return false;
+    const QPointF at = tap ? pressedAt_ : QPointF(-1, -1);
+    QMouseEvent end(QEvent::MouseButtonRelease, at, days_->viewport()->mapToGlobal(at),
                     Qt::LeftButton, mouse->buttons(), mouse->modifiers());
     ending_ = true;
     QCoreApplication::sendEvent(days_->viewport(), &end);
@@ -103,7 +114,8 @@ class SameDayTaps : public QObject {
 
  private:
   QAbstractItemView* days_;
-  QPersistentModelIndex pressed_;
+  TapSlop tap_;
+  QPointF pressedAt_;
   bool ending_ = false;
 };
 
@@ -184,7 +196,7 @@ _ZelkDateTimePickerState::_ZelkDateTimePickerState(ZelkDateTimePicker widget, QW
   calendar_->setSelectedDate(_selectedDateTime.date());
   calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
   // A day is chosen by a click, or from the keys with Return.
-  if (auto* days = calendar_->findChild<QAbstractItemView*>()) new SameDayTaps(days);
+  if (auto* days = calendar_->findChild<QAbstractItemView*>()) new DayTaps(days);
   connect(calendar_, &QCalendarWidget::clicked, this, [this](QDate d) { onDateChosen(d); });
   connect(calendar_, &QCalendarWidget::activated, this, [this](QDate d) { onDateChosen(d); });
   // The arrow keys move the calendar's highlighted day: the picker holds the

@@ -222,6 +222,15 @@ TEST_F(PickerTest, EveryWayOfChoosingReachesThePicker) {
   pointer.release(*table->viewport(), cellOf(22));
   EXPECT_EQ(picker->selectedDateTime(), at(2026, 3, 14, 0, 0)) << "release on another day";
   EXPECT_EQ(picker->calendar()->selectedDate(), QDate(2026, 3, 14));
+  // A press near the 20th's edge released just over the 21st, within 18 of where it went
+  // down, is a tap of the 20th.
+  const QRect twentieth = table->visualRect(table->indexAt(cellOf(20)));
+  const QPointF nearEdge(twentieth.right() - 2, twentieth.center().y());
+  pointer.press(*table->viewport(), nearEdge);
+  pointer.move(*table->viewport(), nearEdge + QPointF(10, 0));
+  pointer.release(*table->viewport(), nearEdge + QPointF(10, 0));
+  EXPECT_EQ(picker->selectedDateTime(), at(2026, 3, 20, 0, 0)) << "tap near the edge";
+  pointer.click(*table->viewport(), cellOf(14));
   pointer.move(*table->viewport(), cellOf(25));
   EXPECT_EQ(picker->calendar()->selectedDate(), QDate(2026, 3, 14)) << "hover after it";
   pointer.click(*table->viewport(), cellOf(16));
@@ -251,28 +260,35 @@ TEST_F(PickerTest, EveryWayOfChoosingReachesThePicker) {
   EXPECT_EQ(confirmed[0], at(2026, 3, 14, 10, 0));
 }
 
-// A press and its release on the confirm are its tap: a press released elsewhere, or a press
-// elsewhere released on it, confirms nothing.
-TEST_F(PickerTest, ConfirmTakesAPressAndItsReleaseOnIt) {
+// The confirm takes a press as its tap while the pointer stays within 18 of where it went down,
+// wherever it is released; a press dragged further, also back onto it, or a press elsewhere
+// released on it, confirms nothing.
+TEST_F(PickerTest, ConfirmTakesAPressThatStaysNearWhereItWentDown) {
   setNow(at(2026, 3, 10, 10, 15));
   auto picker = open(at(2026, 3, 12, 14, 30));
   showAndActivate(picker.get());
   window_events::Pointer pointer(*picker);
   QWidget* confirm = picker->confirmButton();
+  const QPointF middle = window_events::middleOf(*confirm);
   pointer.press(*confirm);
   pointer.move(*picker, {5, 340});
   pointer.release(*picker, {5, 340});
   pointer.press(*picker, {5, 340});
   pointer.move(*confirm);
   pointer.release(*confirm);
-  EXPECT_TRUE(confirmed.empty());
-  // Out and back in before the release is still the tap.
   pointer.press(*confirm);
   pointer.move(*picker, {5, 340});
   pointer.move(*confirm);
   pointer.release(*confirm);
+  EXPECT_TRUE(confirmed.empty());
+  // Released just below the button, 17 from where it went down: a tap.
+  pointer.press(*confirm, middle);
+  pointer.move(*confirm, middle + QPointF(0, 17));
+  pointer.release(*confirm, middle + QPointF(0, 17));
   ASSERT_EQ(confirmed.size(), 1u);
   EXPECT_EQ(confirmed[0], at(2026, 3, 12, 14, 30));
+  pointer.click(*confirm);
+  EXPECT_EQ(confirmed.size(), 2u);
   EXPECT_EQ(cancelled, 0);
 }
 

@@ -17,10 +17,9 @@ class Conference;
 // "source" of every rezizodivi report: "0" on a rezizodivi, "1" when
 // annotating a shared screen.
 inline std::string rezizodiviSource(bool onRezizodivi) { return onRezizodivi ? "0" : "1"; }
-// "#AARRGGBB", upper-case.
-std::string colorText(uint32_t argb);
 
-// Positions (width, shape, transparency, size) are counted from 1.
+// Colours are written "#AARRGGBB", upper-case; positions (width, shape,
+// transparency, size) are counted from 1.
 class RezizOdiviReport {
  public:
   static void reportRezizodiviMouse(const std::string& source);

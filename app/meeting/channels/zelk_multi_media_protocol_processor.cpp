@@ -1,5 +1,9 @@
 #include "app/meeting/channels/zelk_multi_media_protocol_processor.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
 #include <typeinfo>
 
 #include "app/meeting/model/data/meeting_user_directory.h"
@@ -38,6 +42,14 @@ QCoro::Task<std::optional<Record>> sendAndReadLogged(std::shared_ptr<BaseWrapper
 }
 
 }  // namespace
+
+std::string ZelkMultiMediaProtocolProcessorDelegate::description() const {
+  const char* mangled = typeid(*this).name();
+  int status = 0;
+  const std::unique_ptr<char, decltype(&std::free)> name(
+      abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
+  return status == 0 && name ? std::string(name.get()) : std::string(mangled);
+}
 
 const std::vector<std::string>& ZelkMultiMediaProtocolProcessor::commandKeys() {
   static const std::vector<std::string> keys = {

@@ -21,7 +21,8 @@
 class ZelkMultiMediaProtocolProcessorDelegate {
  public:
   virtual ~ZelkMultiMediaProtocolProcessorDelegate() = default;
-  virtual std::string description() const { return "ZelkMultiMediaProtocolProcessorDelegate"; }
+  // What the registration line names the listener by: its class, unless it says otherwise.
+  virtual std::string description() const;
   virtual void onLightImMsgNotify(const LightMessageNotifyEntity&) {}
   virtual void onJoinNotify(const MultimediaJoinNotify&) {}
   virtual void onLeaveNotify(const MultimediaLeaveNotify&) {}

@@ -88,6 +88,26 @@ TEST_F(ProcessorTest, InitAsksTheHostForItsKeys) {
   EXPECT_EQ(keys[0].back(), "lightim:get_diff_msgs");
 }
 
+// A service that leaves the description to the interface.
+class QuietService : public ZelkMultiMediaProtocolProcessorDelegate {};
+
+TEST_F(ProcessorTest, ARegistrationLogsTheListenersOwnDescription) {
+  auto named = listen("recorder");
+  auto quiet = std::make_shared<QuietService>();
+  processor().registerListener(quiet);
+  clock.flush();
+  std::vector<std::string> lines;
+  for (const auto& line : logLines())
+    if (line.find("registerListener:") != std::string::npos) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("registerListener:recorder"), std::string::npos) << lines[0];
+  // A listener without a description of its own is named by its class.
+  EXPECT_NE(lines[1].find("registerListener:(anonymous namespace)::QuietService"),
+            std::string::npos)
+      << lines[1];
+  EXPECT_NE(lines[1].find("MultimediaProtocolProcessor"), std::string::npos) << lines[1];
+}
+
 TEST_F(ProcessorTest, EachCommandReachesItsMethodAndOthersReachNone) {
   auto r = listen("recorder");
   struct Case {

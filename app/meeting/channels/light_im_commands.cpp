@@ -1,14 +1,13 @@
 #include "app/meeting/channels/light_im_commands.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "app/devices/utils.h"
 #include "app/meeting/channels/base_response_util.h"
 #include "app/meeting/channels/multimedia_command.h"
 #include "app/meeting/channels/signalling_reader.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/services/api2_host_proxy.h"
-#include "app/services/base64_text.h"
 
 namespace {
 
@@ -104,16 +103,14 @@ LightMsgGetDiffResponse::LightMsgGetDiffResponse(const BaseResponse& reply)
   attributeInteger(*root, "next_s_msgid2");
   for (const auto& e : root->children) {
     if (e.name != "msgs") continue;
-    std::string encoded = e.attribute("body").value_or("");
-    std::erase_if(encoded, [](unsigned char c) { return std::isspace(c); });
+    const std::string encoded = e.attribute("body").value_or("");
     if (encoded.empty()) continue;
     std::string text;
     try {
-      text = base64_text::decode(encoded);
-    } catch (const base64_text::Base64FormatError& err) {
+      text = Utils::safeBase64Decode(encoded);
+    } catch (const RouteDataFormatError& err) {
       throw SignallingFormatError(std::string("msgs body: ") + err.what());
     }
-    if (!base64_text::isValidUtf8(text)) throw SignallingFormatError("msgs body is no UTF-8");
     const auto inner = BaseResponseUtil::createResponse(text);
     if (!inner) continue;
     if (inner->command != "msg_notify" && inner->command != "msg_sync") continue;

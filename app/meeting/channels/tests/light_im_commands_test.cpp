@@ -95,6 +95,16 @@ TEST_F(LightImCommandsTest, TheDiffReplyKeepsTheMessagesItCarries) {
   ASSERT_EQ(r.messages[0]->contents.size(), 1u);
   EXPECT_EQ(r.messages[1]->uid, 8);
 
+  // Every whitespace character inside the Base64 text is dropped, the wide
+  // ones too.
+  std::string broken = base64_text::encode("lightim 1.0 N 0\r\nmethod:msg_sync\r\nuid:9\r\n\r\n<msg/>");
+  broken.insert(8, "\xE3\x80\x80");  // U+3000
+  broken.insert(4, "\xC2\xA0 ");     // U+00A0 and a blank
+  const LightMsgGetDiffResponse wide(
+      reply("get_diff_msgs", HeadMap{}, R"(<room><msgs body=")" + broken + R"("/></room>)"));
+  ASSERT_EQ(wide.messages.size(), 1u);
+  EXPECT_EQ(wide.messages[0]->uid, 9);
+
   EXPECT_EQ(LightMsgGetDiffResponse(reply("get_diff_msgs", HeadMap{}, "<room/>")).unreadCount, 0);
   EXPECT_TRUE(LightMsgGetDiffResponse(reply("get_diff_msgs", HeadMap{},
                                             "<other>" + msgs("lightim 1.0 N 0\r\nmethod:msg_sync\r\n\r\n") +

@@ -445,14 +445,14 @@ void ZelkConferenceService::teklSDKUDPProbeFailed() {
 
 void ZelkConferenceService::teklVideoFrameStart(const RenderViewRef& view) {
   if (!view || view->renderType != ZelkVideoRenderType::share || !currentConf) return;
-  auto& cost = currentConf->screenShareCostData;
-  // Only the first frame of a share whose start is still measured counts: a
-  // restarted stream, or a frame after the time-out was reported, would
-  // report a time from no start.
-  if (cost.firstFrameShown || cost.screenShareStartTimeStamp == 0) return;
   MeetingLog::debug(MeetingContext::screenShare, "teklVideoFrame start ");
+  auto& cost = currentConf->screenShareCostData;
   cost.firstFrameShown = true;
   FeedBackExtensions::cancelPerformReport(*currentConf);
+  // The report clears the start it measured from: a frame after the time-out
+  // was reported, or a second first frame, has no start and would report the
+  // time since 1970.
+  if (cost.screenShareStartTimeStamp == 0) return;
   engine::detach(
       FeedBackExtensions::screenShareTimeCostReport(currentConf, LogShareScreenReasonType::Normal));
 }

@@ -4,6 +4,7 @@
 // stored noise reduction, the video layout's automatic switches, and when a
 // meeting records itself.
 #include "app/l10n/s.h"
+#include "app/meeting/channels/tekl_sdk_wrapper/zelk_video_render_view.h"
 #include "app/meeting/model/config/voip_ab_test_config.h"
 #include "app/meeting/model/config/voip_feature_config.h"
 #include "app/meeting/model/config/voip_network_config.h"
@@ -380,6 +381,38 @@ TEST_F(ConferenceMediaTest, MediaTracesGoUpWithTheirTraceType) {
   }
   EXPECT_EQ(traces, (std::vector<std::pair<int64_t, std::string>>{{1, R"({"audio":1})"},
                                                                   {2, R"({"video":2})"}}));
+}
+
+// The shared screen's first frame is the first frame even after the start-up
+// was reported as timed out: it marks the frame and cancels the timer, and
+// reports no time of its own, since no start is measured any more; the end
+// of the share then reports nothing either.
+TEST_F(ConferenceMediaTest, AShareFrameAfterTheTimeOutIsTheFirstFrameWithoutAStartUpTime) {
+  // The engine's layouts go unanswered, so the only frame is the one given here.
+  host.rtcOverrides["videoSetLayout"] = Value(int64_t{0});
+  auto startUps = [this] {
+    std::vector<int64_t> reasons;
+    for (const auto& u : hostMessages("event_log_upload"))
+      if (u.value("body_event", "") == "voip_stream_trace")
+        reasons.push_back(u["info"]["reason"].get<int64_t>());
+    return reasons;
+  };
+  auto conference = joinMeeting();
+  world.reportStatus(kMeetingCid, kAlice, {{"self_action", "share_screen"}});
+  step(100);
+  ASSERT_EQ(conference->shareData.shareType, ZelkMeetingShareType::screen);
+  step(10000);
+  ASSERT_EQ(startUps(), std::vector<int64_t>{3}) << "the time-out";
+  auto view = std::make_shared<ZelkVideoRenderView>(CommSdkTextureWidget{}, 1,
+                                                    ZelkVideoRenderType::share);
+  ZelkTeklSdkWrapper::instance().fanOut(
+      [&](ZelkTeklSdkListener& l) { l.teklVideoFrameStart(view); });
+  step();
+  EXPECT_TRUE(conference->screenShareCostData.firstFrameShown);
+  EXPECT_EQ(conference->screenShareCostData.performTimer, 0);
+  EXPECT_EQ(startUps(), std::vector<int64_t>{3});
+  leave(conference);
+  EXPECT_EQ(startUps(), std::vector<int64_t>{3}) << "a share whose first frame came ends unreported";
 }
 
 TEST_F(ConferenceMediaTest, TheBackgroundStatusIsReportedOnlyWhileOnGoing) {

@@ -178,7 +178,6 @@ QCoro::Task<void> ZelkConferenceService::handleConferenceEndState(std::optional<
   MeetingLog::info(kEndTag, MeetingContext::end, "notifyConferenceEnded");
   notifyConferenceEnded(e);
   if (currentConf && currentConf->clientStatus() == ConfClientStatus::ended) {
-    statusSeqInterceptor->forget(*currentConf);
     currentConf = std::make_shared<Conference>();
     currentConf->isPlaceholderConf = true;
   } else {

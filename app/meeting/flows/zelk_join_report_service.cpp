@@ -174,9 +174,8 @@ QCoro::Task<void> ZelkConferenceService::uploadCallReport(std::shared_ptr<Confer
   r.encrypt = c.encrypt ? 1 : 0;
   r.isCaller = c.selfIsCaller() ? 1 : 2;
   r.exitTime = nowMs();
-  const StatusSeqInfo& seq = statusSeqInterceptor->cacheOf(c);
-  r.statusFixInfo = seq.reportCountsJson();
-  r.statusFixTotalCount = seq.reportCountsTotal();
+  r.addStatusFixInfo2Report(c.statusSeqCache);
+  r.addProtectedSceneCount2Report(c.statusSeqCache);
   const auto net = c.networkStatus();
   r.netGrade = net ? std::optional<int64_t>(wireInt(*net)) : std::nullopt;
   r.setMeetingSource(c.meetingSource.value_or(MeetingSource::instant));

@@ -6,7 +6,6 @@
 #include "app/meeting/model/data/model_text.h"
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/services/log_util.h"
-#include "platform/bounded_json/bounded_json.h"
 
 namespace {
 
@@ -52,7 +51,7 @@ std::string actionText(const std::optional<MultimediaStatusSelfAction>& a) {
 }
 
 // The cached sharing applied to a member of a member list.
-void applyCachedSharing(StatusSeqInfo& cache, ConferenceMember& member) {
+void applyCachedSharing(StatusSeqInfoCache& cache, ConferenceMember& member) {
   const auto& info = cache.screenShareSeqInfo;
   if (!info || isCancelAction(info->action)) return;
   warn("Use cache data to fix sharing member: " + member._getShowName() +
@@ -67,35 +66,14 @@ void applyCachedSharing(StatusSeqInfo& cache, ConferenceMember& member) {
 
 }  // namespace
 
-void StatusSeqInfo::count(ReportType type) {
-  const std::string key = "ReportType." + enumName(type);
-  reportCounts[key] = reportCounts.value(key, int64_t{0}) + 1;
-}
-
-std::string StatusSeqInfo::reportCountsJson() const { return bounded_json::dump(reportCounts); }
-
-int64_t StatusSeqInfo::reportCountsTotal() const {
-  int64_t sum = 0;
-  for (const auto& [key, value] : reportCounts.items()) sum += value.get<int64_t>();
-  return sum;
-}
-
-StatusSeqInfo& StatusSeqInterceptor::cacheOf(const Conference& conference) {
-  return caches_[conference.identityHash()];
-}
-
-void StatusSeqInterceptor::forget(const Conference& conference) {
-  caches_.erase(conference.identityHash());
-}
-
-StatusSeqInfo* StatusSeqInterceptor::getStatusSeqCache(std::optional<int64_t> cid) {
+StatusSeqInfoCache* StatusSeqInterceptor::getStatusSeqCache(std::optional<int64_t> cid) {
   if (!cid) {
     warn("getStatusSeqCache cid is null");
     return nullptr;
   }
   const auto& conference = zelkConferenceService.currentConf;
   if (!conference || conference->cid != *cid) return nullptr;
-  return &cacheOf(*conference);
+  return &conference->statusSeqCache;
 }
 
 void StatusSeqInterceptor::changeCacheInCallPkgSwitch(int64_t cid, bool on) {
@@ -122,7 +100,7 @@ bool StatusSeqInterceptor::userInCallStatusOpAvailable(const InCallNotify& notif
 
 bool StatusSeqInterceptor::userOpNotifyIsAvailable(int64_t cid, int64_t uid, int64_t statusSeq,
                                                    const InCallNotify& notify) {
-  StatusSeqInfo* cache = getStatusSeqCache(cid);
+  StatusSeqInfoCache* cache = getStatusSeqCache(cid);
   if (!cache) return true;
   const int64_t seq = [&] {
     auto it = cache->inCallStatusSeqs.find(uid);
@@ -143,7 +121,7 @@ bool StatusSeqInterceptor::userOpNotifyIsAvailable(int64_t cid, int64_t uid, int
 }
 
 bool StatusSeqInterceptor::transAdminOpAvailable(int64_t cid, int64_t uid, int64_t statusSeq) {
-  StatusSeqInfo* cache = getStatusSeqCache(cid);
+  StatusSeqInfoCache* cache = getStatusSeqCache(cid);
   if (!cache) return true;
   if (!cache->transAdminInfo) cache->transAdminInfo = TransAdminInfo{};
   auto& info = *cache->transAdminInfo;
@@ -162,7 +140,7 @@ namespace {
 
 // The device and value checks: newer than the floor, an equal number is stale.
 template <typename Map, typename Store>
-bool valueCheck(StatusSeqInfo& cache, Map& map, int64_t uid, int64_t statusSeq,
+bool valueCheck(StatusSeqInfoCache& cache, Map& map, int64_t uid, int64_t statusSeq,
                 const std::string& what, std::optional<ReportType> counted, Store store) {
   const int64_t seq = cached(map, uid);
   if (statusSeq > std::max(seq, cache.getMemberSeq)) {
@@ -180,7 +158,7 @@ bool valueCheck(StatusSeqInfo& cache, Map& map, int64_t uid, int64_t statusSeq,
 
 bool StatusSeqInterceptor::micStatusNotifyAvailable(int64_t cid, int64_t uid, int64_t statusSeq,
                                                     DeviceState state) {
-  StatusSeqInfo* cache = getStatusSeqCache(cid);
+  StatusSeqInfoCache* cache = getStatusSeqCache(cid);
   if (!cache) {
     warn("StatusSeqInfoCache instance is null");
     return false;
@@ -191,7 +169,7 @@ bool StatusSeqInterceptor::micStatusNotifyAvailable(int64_t cid, int64_t uid, in
 
 bool StatusSeqInterceptor::cameraStatusNotifyAvailable(int64_t cid, int64_t uid,
                                                        int64_t statusSeq, DeviceState state) {
-  StatusSeqInfo* cache = getStatusSeqCache(cid);
+  StatusSeqInfoCache* cache = getStatusSeqCache(cid);
   if (!cache) {
     warn("StatusSeqInfoCache instance is null");
     return false;
@@ -203,7 +181,7 @@ bool StatusSeqInterceptor::cameraStatusNotifyAvailable(int64_t cid, int64_t uid,
 bool StatusSeqInterceptor::nameInfoStatusNotifyAvailable(int64_t cid, int64_t uid,
                                                          int64_t statusSeq,
                                                          const std::optional<std::string>& name) {
-  StatusSeqInfo* cache = getStatusSeqCache(cid);
+  StatusSeqInfoCache* cache = getStatusSeqCache(cid);
   if (!cache) return false;
   return valueCheck(*cache, cache->nameInfos, uid, statusSeq, "name change", std::nullopt,
                     [&](NameChangeStatusInfo& r) { r.name = name.value_or(""); });
@@ -211,7 +189,7 @@ bool StatusSeqInterceptor::nameInfoStatusNotifyAvailable(int64_t cid, int64_t ui
 
 bool StatusSeqInterceptor::mediaStatusNotifyAvailable(
     int64_t cid, int64_t uid, int64_t statusSeq, const std::optional<std::string>& mediaStatus) {
-  StatusSeqInfo* cache = getStatusSeqCache(cid);
+  StatusSeqInfoCache* cache = getStatusSeqCache(cid);
   if (!cache || !mediaStatus) return false;
   return valueCheck(*cache, cache->mediaStatusInfos, uid, statusSeq, "media", std::nullopt,
                     [&](MediaStatusInfo& r) { r.mediaStatus = *mediaStatus; });
@@ -220,7 +198,7 @@ bool StatusSeqInterceptor::mediaStatusNotifyAvailable(
 bool StatusSeqInterceptor::backgroundStatusNotifyAvailable(int64_t cid, int64_t uid,
                                                            int64_t statusSeq, int64_t status,
                                                            int64_t time) {
-  StatusSeqInfo* cache = getStatusSeqCache(cid);
+  StatusSeqInfoCache* cache = getStatusSeqCache(cid);
   if (!cache) return false;
   return valueCheck(*cache, cache->backgroundInfos, uid, statusSeq, "background", std::nullopt,
                     [&](BackgroundInfo& r) {
@@ -230,7 +208,7 @@ bool StatusSeqInterceptor::backgroundStatusNotifyAvailable(int64_t cid, int64_t 
 }
 
 bool StatusSeqInterceptor::screeShareStatusNotifyAvailable(const MultimediaStatusNotify& notify) {
-  StatusSeqInfo* cache = getStatusSeqCache(notify.cid);
+  StatusSeqInfoCache* cache = getStatusSeqCache(notify.cid);
   if (!cache) return false;
   const int64_t seq = cache->screenShareSeqInfo ? cache->screenShareSeqInfo->seq : 0;
   const bool available = notify.statusSeq > std::max(seq, cache->getMemberSeq);
@@ -295,7 +273,7 @@ bool StatusSeqInterceptor::statusNotifyAvailable(const MultimediaStatusNotify& n
 }
 
 void StatusSeqInterceptor::processGetMemberResponse(MultimediaGetMemberResponse& response) {
-  StatusSeqInfo* cache = getStatusSeqCache(response.cid);
+  StatusSeqInfoCache* cache = getStatusSeqCache(response.cid);
   if (!cache) return;
   const int64_t g = BaseWrapperResponse::stringToInt(response.statusSeq.value_or("0"));
   const bool sharingNewer = cache->screenShareSeqInfo && g < cache->screenShareSeqInfo->seq;
@@ -307,54 +285,55 @@ void StatusSeqInterceptor::processGetMemberResponse(MultimediaGetMemberResponse&
   for (size_t i = 0; i < members.size();) {
     ConferenceMember& m = *members[i];
     seen.insert(m.uid);
-    const std::string name = m._getShowName();
+    // Named as it is shown at each line: a fixed custom name shows from then on.
+    const auto name = [&m] { return m._getShowName(); };
     if (auto pkg = cache->inCallStatusPkgs.find(m.uid);
         pkg != cache->inCallStatusPkgs.end() && pkg->second.seq > g) {
-      warn("This is a new notify affect call state for member " + name);
+      warn("This is a new notify affect call state for member " + name());
       const InCallNotify notify = pkg->second.notify;
       cache->inCallStatusPkgs.erase(pkg);
       if (std::holds_alternative<std::shared_ptr<const MultimediaManageNotify>>(notify)) {
-        warn("Fix member remove state, member:" + name);
+        warn("Fix member remove state, member:" + name());
         members.erase(members.begin() + static_cast<std::ptrdiff_t>(i));
         cache->count(ReportType::REMOVE_MEMBER);
         continue;
       }
       if (const auto* join = std::get_if<std::shared_ptr<const MultimediaJoinNotify>>(&notify)) {
-        warn("Fix member join state, member:" + name);
+        warn("Fix member join state, member:" + name());
         m.setStatus(ConfMemberStatus::inCall);
         m.scene = (*join)->scene;
         cache->count(ReportType::JOIN);
       } else if (const auto* leave =
                      std::get_if<std::shared_ptr<const MultimediaLeaveNotify>>(&notify)) {
-        warn("Fix member leave state, member:" + name);
+        warn("Fix member leave state, member:" + name());
         m.setStatus(ConfMemberStatus::leave);
         m.scene = (*leave)->scene;
         m.isSpeaking.setValue(false);
         m.partySequence = ConferenceMember::kNoPartySequence;
         cache->count(ReportType::LEAVE);
       } else {
-        warn("Fix member reject state, member:" + name);
+        warn("Fix member reject state, member:" + name());
         m.setStatus(ConfMemberStatus::reject);
         cache->count(ReportType::REJECT);
       }
     }
     if (auto mic = cache->micInfos.find(m.uid); mic != cache->micInfos.end() && mic->second.seq > g) {
       m.micState = mic->second.state;
-      warn("Fix member mic state, member: " + name + ", mic mute: " + enumText(m.micState) +
+      warn("Fix member mic state, member: " + name() + ", mic mute: " + enumText(m.micState) +
            ", current seq = " + n(g) + ", cache seq = " + n(mic->second.seq));
       cache->count(ReportType::MIC);
     }
     if (auto cam = cache->cameraInfos.find(m.uid);
         cam != cache->cameraInfos.end() && cam->second.seq > g) {
       m.camState = cam->second.state;
-      warn("Fix member camera state, member: " + name + ", video mute: " + enumText(m.camState) +
+      warn("Fix member camera state, member: " + name() + ", video mute: " + enumText(m.camState) +
            ", current seq = " + n(g) + ", cache seq = " + n(cam->second.seq));
       cache->count(ReportType::CAMERA);
     }
     if (auto nm = cache->nameInfos.find(m.uid);
         nm != cache->nameInfos.end() && nm->second.seq > g) {
       m.customName = model_text::base64Decode(nm->second.name);
-      warn("Fix member name state, member: " + name + ", current seq = " + n(g) +
+      warn("Fix member name state, member: " + name() + ", current seq = " + n(g) +
            ", current name = " + nm->second.name + ", cache seq = " + n(nm->second.seq));
     }
     const bool isSharer = cache->screenShareSeqInfo && cache->screenShareSeqInfo->uid == m.uid;
@@ -362,7 +341,7 @@ void StatusSeqInterceptor::processGetMemberResponse(MultimediaGetMemberResponse&
       if (isSharer && !isCancelAction(cache->screenShareSeqInfo->action)) {
         applyCachedSharing(*cache, m);
       } else {
-        warn("The sharing member in get member is different from cache, clear member " + name);
+        warn("The sharing member in get member is different from cache, clear member " + name());
         m.shareData = "";
         m.shareMode = MediaMemberShareStatus::none;
         m.sharing = false;
@@ -377,23 +356,23 @@ void StatusSeqInterceptor::processGetMemberResponse(MultimediaGetMemberResponse&
       if (auto quality = MemberNetworkQuality::fromString(media->second.mediaStatus)) {
         m.networkQuality = std::make_shared<MemberNetworkQuality>(*quality);
       }
-      warn("Fix member media state, member: " + name + ", current seq = " + n(g) +
-           ", current media = " + media->second.mediaStatus + ", cache seq = " +
-           n(media->second.seq));
+      warn("Fix member media state, member: " + name() + ", current seq = " + n(g) +
+           ", current media = " + media->second.mediaStatus +
+           ", cache seq = " + n(media->second.seq));
     }
     if (m.backgroundStatus != 0) {
       if (auto bg = cache->backgroundInfos.find(m.uid);
           bg != cache->backgroundInfos.end() && bg->second.seq > g) {
         m.backgroundStatus = bg->second.status;
         m.backgroundTime = bg->second.time;
-        warn("Fix member background state, member: " + name + ",current seq = " + n(g) +
+        warn("Fix member background state, member: " + name() + ",current seq = " + n(g) +
              ",cache seq = " + n(bg->second.seq));
       }
     }
     if (adminUid != -1) {
       if (m.uid == adminUid) {
         m.isHost = true;
-        warn("Fix admin information in get member response, " + name);
+        warn("Fix admin information in get member response, " + name());
         cache->count(ReportType::TRANS_ADMIN);
       } else if (m.isHost) {
         m.isHost = false;

@@ -6,14 +6,16 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <nlohmann/json_fwd.hpp>
 #include <optional>
+#include <string>
+#include <variant>
 #include <vector>
 
 #include "app/meeting/channels/multimedia_enums.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_types.h"
 #include "app/meeting/model/data/conference_member.h"
 #include "app/meeting/model/data/meeting_enums.h"
+#include "app/meeting/model/data/model_json.h"
 #include "app/meeting/model/data/zelk_smart_record_message.h"
 #include "platform/engine/scheduler.h"
 
@@ -137,12 +139,81 @@ struct TraceIDDictValue {
   bool valid = false;
 };
 
-// Sequence numbers of member status notifies.
+// The kinds of stale notify and member-list correction that are counted.
+MEETING_ENUM(ReportType, JOIN, LEAVE, REJECT, REMOVE_MEMBER, MIC, CAMERA, SCREEN_SHARE,
+             TRANS_ADMIN);
+
+// An accepted in-call notify, held for the next member list. The records are
+// the signalling's own; the conference only holds them.
+class MultimediaJoinNotify;
+class MultimediaLeaveNotify;
+class MultimediaRejectNotify;
+class MultimediaManageNotify;
+using InCallNotify = std::variant<
+    std::shared_ptr<const MultimediaJoinNotify>, std::shared_ptr<const MultimediaLeaveNotify>,
+    std::shared_ptr<const MultimediaRejectNotify>, std::shared_ptr<const MultimediaManageNotify>>;
+
+struct InCallStatusPkgInfo {
+  int64_t seq = 0;
+  InCallNotify notify;
+};
+struct NameChangeStatusInfo {
+  int64_t seq = 0;
+  std::string name;  // Base64, as the status notify carries it
+};
+struct MicAndCameraInfo {
+  int64_t seq = 0;
+  DeviceState state = DeviceState::open;
+};
+struct MediaStatusInfo {
+  int64_t seq = 0;
+  std::string mediaStatus;
+};
+struct BackgroundInfo {
+  int64_t seq = 0;
+  int64_t status = 0;  // 1 in the background, 2 back in the foreground, 0 none
+  int64_t time = 0;
+};
+struct ScreenShareSeqInfo {
+  int64_t seq = 0;
+  int64_t uid = -1;
+  ZelkMeetingShareType shareType = ZelkMeetingShareType::none;
+  std::optional<MultimediaStatusSelfAction> action;
+  std::optional<std::string> shareData;
+};
+struct TransAdminInfo {
+  int64_t seq = 0;
+  int64_t uid = -1;
+};
+
+// The status sequence numbers of one conference: the last accepted change of
+// each kind and member, and the number of the last member list. Every map is
+// keyed by the member's uid. It lives and dies with its conference record,
+// so a new record starts with an empty cache.
 struct StatusSeqInfoCache {
-  std::map<MultimediaScene, int64_t> protectedScenes;
+  // While on, accepted in-call notifies are also kept whole.
+  bool inCallPkgSwitch = true;
+  std::map<int64_t, MicAndCameraInfo> micInfos;
+  std::map<int64_t, MicAndCameraInfo> cameraInfos;
+  std::map<int64_t, NameChangeStatusInfo> nameInfos;
+  std::map<int64_t, InCallStatusPkgInfo> inCallStatusPkgs;
+  std::map<int64_t, int64_t> inCallStatusSeqs;
+  std::map<int64_t, MediaStatusInfo> mediaStatusInfos;
+  std::optional<ScreenShareSeqInfo> screenShareSeqInfo;
+  std::optional<TransAdminInfo> transAdminInfo;
+  int64_t getMemberSeq = 0;
+  std::map<int64_t, BackgroundInfo> backgroundInfos;
+  // "ReportType.MIC" and so on to their counts, in the order first counted.
+  Json reportCounts = Json::object();
+
+  void count(ReportType type) {
+    const std::string key = "ReportType." + enumName(type);
+    reportCounts[key] = reportCounts.value(key, int64_t{0}) + 1;
+  }
+  // The sum of all counts.
   int64_t allProtectedSceneCount() const {
     int64_t sum = 0;
-    for (const auto& [scene, count] : protectedScenes) sum += count;
+    for (const auto& [key, value] : reportCounts.items()) sum += value.get<int64_t>();
     return sum;
   }
 };

@@ -82,9 +82,7 @@ void VoipTraceReport::addProtectedSceneCount2Report(const StatusSeqInfoCache& ca
 }
 
 void VoipTraceReport::addStatusFixInfo2Report(const StatusSeqInfoCache& cache) {
-  Json map = Json::object();
-  for (const auto& [scene, count] : cache.protectedScenes) map[wireValue(scene)] = count;
-  statusFixInfo = toJsonText(map);
+  statusFixInfo = toJsonText(cache.reportCounts);
 }
 
 std::string VoipTraceReport::_listString(const std::string& value) { return stampTexts({value}); }

@@ -111,9 +111,13 @@ TEST(BackgroundData, mapsAndText) {
 TEST(ConferenceParts, ownedRecordsStartAsCreated) {
   StatusSeqInfoCache cache;
   EXPECT_EQ(cache.allProtectedSceneCount(), 0);
-  cache.protectedScenes[MultimediaScene::screenRecording] = 2;
-  cache.protectedScenes[MultimediaScene::live] = 3;
-  EXPECT_EQ(cache.allProtectedSceneCount(), 5);
+  EXPECT_TRUE(cache.inCallPkgSwitch);
+  EXPECT_EQ(cache.getMemberSeq, 0);
+  cache.count(ReportType::MIC);
+  cache.count(ReportType::JOIN);
+  cache.count(ReportType::MIC);
+  EXPECT_EQ(cache.reportCounts.dump(), R"({"ReportType.MIC":2,"ReportType.JOIN":1})");
+  EXPECT_EQ(cache.allProtectedSceneCount(), 3);
   ZelkScreenShareCostData cost;
   EXPECT_EQ(cost.screenShareStartTimeStamp, 0);
   EXPECT_TRUE(cost.firstStart);

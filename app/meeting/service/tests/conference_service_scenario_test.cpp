@@ -462,6 +462,40 @@ TEST_F(ConferenceScenarioTest, StaleNotifiesOfAMeetingAreDroppedAndEqualOnesFoll
   EXPECT_TRUE(uncaught.empty()) << uncaught.front();
 }
 
+// The refused notifies are counted in the conference record's own cache, so
+// the ended record keeps them: its trace report carries them, also when a
+// later end handling reports it again after the record was replaced.
+TEST_F(ConferenceScenarioTest, AnEndedConferenceKeepsTheCountsOfItsRefusedNotifies) {
+  auto conference = joinMeeting();
+  const std::string cid = std::to_string(kMeetingCid);
+  const std::string alice = std::to_string(kAlice);
+  const auto closeAudioOfAlice = [&] {
+    pushNotify("status_notify", {{"cid", cid},
+                                 {"from", alice},
+                                 {"uid", alice},
+                                 {"plat", "mac"},
+                                 {"status_seq", "1000"},
+                                 {"ability", "4"}});
+  };
+  closeAudioOfAlice();
+  ASSERT_EQ(conference->getMemberById(kAlice)->micState, DeviceState::closeBySelf);
+  closeAudioOfAlice();  // the same number again: stale
+  const std::string counts = R"({"ReportType.MIC":1})";
+
+  auto leaving = engine::toFuture(service().leaveConference(conference, 1));
+  clock.runUntilIdle();
+  ASSERT_TRUE(leaving.isCompleted());
+  ASSERT_EQ(conference->clientStatus(), ConfClientStatus::ended);
+  ASSERT_NE(service().currentConf, conference);
+  EXPECT_EQ(conference->traceReport.statusFixInfo, counts);
+  EXPECT_EQ(conference->traceReport.statusFixTotalCount, 1);
+  run(service().uploadCallReport(conference));
+  EXPECT_EQ(conference->traceReport.statusFixInfo, counts);
+  EXPECT_EQ(conference->traceReport.statusFixTotalCount, 1);
+  // The record that replaced it starts with no counts.
+  EXPECT_EQ(service().currentConf->statusSeqCache.allProtectedSceneCount(), 0);
+}
+
 TEST_F(ConferenceScenarioTest, AMemberJoinsAndLeavesWithTipsAndStatusBar) {
   auto conference = joinMeeting();
   std::vector<std::string> tips;

@@ -19,7 +19,7 @@ class StatusSeqTest : public MeetingWorldTest {
     service().currentConf = conference;
   }
   StatusSeqInterceptor& seq() { return *service().statusSeqInterceptor; }
-  StatusSeqInfo& cache() { return *seq().getStatusSeqCache(kCid); }
+  StatusSeqInfoCache& cache() { return *seq().getStatusSeqCache(kCid); }
 
   static std::shared_ptr<const MultimediaJoinNotify> join(int64_t uid, int64_t statusSeq) {
     return std::make_shared<const MultimediaJoinNotify>(signal(
@@ -69,9 +69,12 @@ TEST_F(StatusSeqTest, InCallNotifiesPassFromTheFloorOnAndDeviceNotifiesOnlyAbove
   EXPECT_TRUE(seq().transAdminOpAvailable(kCid, 7, 3));
   EXPECT_FALSE(seq().transAdminOpAvailable(kCid, 8, 3));
   EXPECT_EQ(counted("ReportType.TRANS_ADMIN"), 1);
-  EXPECT_EQ(cache().reportCountsJson(),
+  auto& report = service().currentConf->traceReport;
+  report.addStatusFixInfo2Report(cache());
+  report.addProtectedSceneCount2Report(cache());
+  EXPECT_EQ(report.statusFixInfo,
             "{\"ReportType.LEAVE\":1,\"ReportType.MIC\":1,\"ReportType.TRANS_ADMIN\":1}");
-  EXPECT_EQ(cache().reportCountsTotal(), 3);
+  EXPECT_EQ(report.statusFixTotalCount, 3);
 }
 
 TEST_F(StatusSeqTest, AMemberListRaisesTheFloorForEveryKind) {
@@ -162,6 +165,26 @@ TEST_F(StatusSeqTest, ANewerSharingPatchesTheListsSharers) {
                       "[StatusSeqInterceptor]--The sharing member in get member is different "
                       "from cache, clear member Hal"),
             lines.end());
+}
+
+// Each line names the member as shown at that moment: once the cached name
+// is fixed, the lines after it show that name.
+TEST_F(StatusSeqTest, AFixedNameNamesTheMemberInTheLinesAfterIt) {
+  const std::string neo = QByteArray("Neo").toBase64().toStdString();
+  EXPECT_TRUE(seq().nameInfoStatusNotifyAvailable(kCid, 6, 12, neo));
+  EXPECT_TRUE(seq().mediaStatusNotifyAvailable(kCid, 6, 12, "1,0,0,20"));
+  auto list = memberList(10, "<member imid=\"6\" status=\"4\" name=\"Gil\"/>");
+  host.clearSent();
+  seq().processGetMemberResponse(list);
+  std::vector<std::string> lines;
+  for (const auto& m : host.sentMessages("log_event"))
+    lines.push_back(Json::parse(*m.params).value("msg", ""));
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "[StatusSeqInterceptor]--Fix member name state, member: Neo, current seq = "
+                       "10, current name = " + neo + ", cache seq = 12",
+                       "[StatusSeqInterceptor]--Fix member media state, member: Neo, current seq "
+                       "= 10, current media = 1,0,0,20, cache seq = 12"}));
+  EXPECT_EQ(list.members[0]->mediaStatus, "1,0,0,20");
 }
 
 TEST_F(StatusSeqTest, WithoutACurrentConferenceInCallPassesAndDevicesAreRefused) {

@@ -97,10 +97,11 @@ void RawZelkRezizOdiviDrawingWidgetState::showTexture(int64_t textureId) {
   view_->update();
 }
 
-std::optional<QPointF> RawZelkRezizOdiviDrawingWidgetState::canvasPoint(QPointF p) const {
+std::optional<QPointF> RawZelkRezizOdiviDrawingWidgetState::canvasPoint(QPointF p,
+                                                                        bool held) const {
   if (!drawing_ || !view_ || !view_->isVisible()) return std::nullopt;
   const QRectF box = view_->geometry();
-  if (!pressed_ && !box.contains(p)) return std::nullopt;
+  if (!held && !box.contains(p)) return std::nullopt;
   return QPointF((p.x() - box.x()) * canvasWidth / box.width(),
                  (p.y() - box.y()) * canvasHeight / box.height());
 }
@@ -117,7 +118,7 @@ void RawZelkRezizOdiviDrawingWidgetState::mousePressEvent(QMouseEvent* event) {
   // Every button counts as the primary one; a second button of the same
   // press is no new press.
   if (pressed_) return;
-  if (auto p = canvasPoint(event->position())) {
+  if (auto p = canvasPoint(event->position(), false)) {
     pressed_ = true;
     onPointerDown(*p);
   }
@@ -125,18 +126,23 @@ void RawZelkRezizOdiviDrawingWidgetState::mousePressEvent(QMouseEvent* event) {
 
 void RawZelkRezizOdiviDrawingWidgetState::mouseReleaseEvent(QMouseEvent* event) {
   if (!pressed_ || event->buttons() != Qt::NoButton) return;
-  const auto p = canvasPoint(event->position());
+  const auto p = canvasPoint(event->position(), true);
   pressed_ = false;
   if (p) onPointerUp(*p);
 }
 
 void RawZelkRezizOdiviDrawingWidgetState::mouseMoveEvent(QMouseEvent* event) {
-  // Pressed and hovering moves are the same call.
-  if (auto p = canvasPoint(event->position())) send(binding().onMouseMotion(p->x(), p->y()));
+  // A press that began beside the texture is not the board's, wherever it
+  // goes; pressed and hovering moves are otherwise the same call.
+  if (!pressed_ && event->buttons() != Qt::NoButton) return;
+  if (auto p = canvasPoint(event->position(), pressed_)) {
+    send(binding().onMouseMotion(p->x(), p->y()));
+  }
 }
 
 void RawZelkRezizOdiviDrawingWidgetState::wheelEvent(QWheelEvent* event) {
-  if (auto p = canvasPoint(event->position())) {
+  // The wheel goes to what lies under the pointer, a held stroke or not.
+  if (auto p = canvasPoint(event->position(), false)) {
     const QPoint delta = event->angleDelta();
     send(binding().onMouseWheel({p->x(), p->y(), static_cast<double>(delta.x()),
                                  static_cast<double>(delta.y())}));

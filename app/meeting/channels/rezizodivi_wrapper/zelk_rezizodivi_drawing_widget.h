@@ -43,8 +43,8 @@ class RawZelkRezizOdiviDrawingWidgetState : public QWidget {
  private:
   void showTexture(int64_t textureId);
   // The pointer's position in canvas coordinates; none outside the texture
-  // unless a press that began on it still holds the pointer.
-  std::optional<QPointF> canvasPoint(QPointF widgetPoint) const;
+  // unless `held`, a press that began on it still holding the pointer.
+  std::optional<QPointF> canvasPoint(QPointF widgetPoint, bool held) const;
   std::shared_ptr<ZelkRezizOdiviRender::Listener> renderListener_;
   CommSdkTextureView* view_ = nullptr;
   bool drawing_ = false;

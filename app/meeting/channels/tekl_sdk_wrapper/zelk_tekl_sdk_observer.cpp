@@ -2,6 +2,7 @@
 
 #include "app/meeting/channels/tekl_sdk_wrapper/tekl_text.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
+#include "app/services/convert_utils.h"
 #include "app/services/log_util.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -55,7 +56,7 @@ void ZelkTeklSdkObserver::onPartyState(int64_t callIndex, int64_t roomId,
        " userName:" + userName + " callStateType:" + toString(state));
   auto& w = wrapper();
   w.updateCallindexMaps(callIndex, roomId);
-  const int64_t uid = uidFromName(userName);
+  const int64_t uid = StringUtil::toInt(userName);
   w.fanOut([&](ZelkTeklSdkListener& l) { l.teklSDKPartyStateChanged(roomId, uid, state); });
 }
 
@@ -86,7 +87,7 @@ void ZelkTeklSdkObserver::onConfOperationCb(int64_t callIndex, int64_t operation
 
 void ZelkTeklSdkObserver::onMainSpeakerChanged(const std::string& userName) {
   warn("onMainSpeakerChanged speakerUserName:" + userName);
-  const int64_t uid = uidFromName(userName);
+  const int64_t uid = StringUtil::toInt(userName);
   wrapper().fanOut([&](ZelkTeklSdkListener& l) { l.teklMainSpeakerChanged(uid); });
 }
 
@@ -215,8 +216,8 @@ void ZelkTeklSdkObserver::onVideoMediaContentStateCallback(const ContentCbParam&
 void ZelkTeklSdkObserver::onVideoMediaForceStatus(const ZKRtcForceParam& param, bool forced) {
   warn("onVideoMediaForceStatus param:{operatorUserName: " + param.operatorUserName +
        ", objectUserName: " + param.objectUserName + "} flag:" + teklText(forced));
-  const int64_t uid = uidFromName(param.objectUserName);
-  uidFromName(param.operatorUserName);
+  const int64_t uid = StringUtil::toInt(param.objectUserName);
+  StringUtil::toInt(param.operatorUserName);
   wrapper().fanOut([&](ZelkTeklSdkListener& l) {
     if (forced) {
       l.teklSDKVideoMediaForce(uid);

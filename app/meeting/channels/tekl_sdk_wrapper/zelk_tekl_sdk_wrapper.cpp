@@ -4,6 +4,7 @@
 #include "app/meeting/channels/tekl_sdk_wrapper/tekl_text.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_observer.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zk_rtc_engine.h"
+#include "app/services/convert_utils.h"
 #include "app/services/log_util.h"
 #include "app/services/user_manager.h"
 #include "platform/engine/future.h"
@@ -216,11 +217,10 @@ void ZelkTeklSdkWrapper::asyncSDKCreateNotify(int64_t cid, std::function<void(in
     return;
   }
   createNotifyWaiter = std::move(waiter);
-  createNotifyWaiterCid = cid;
 }
 
 void ZelkTeklSdkWrapper::onIncomingCall(int64_t callIndex, int64_t roomId) {
-  if (createNotifyWaiter && createNotifyWaiterCid == roomId) {
+  if (createNotifyWaiter) {
     auto waiter = createNotifyWaiter;
     waiter(callIndex);
     return;
@@ -272,7 +272,7 @@ RenderViewRef ZelkTeklSdkWrapper::updateRenderview(const RenderParam& param) {
                              {"type", "update"}});
   view->explicitFrameSize =
       TextureSize{static_cast<double>(param.videoWidth), static_cast<double>(param.videoHeight)};
-  view->userId = uidFromName(param.userName);
+  view->userId = StringUtil::toInt(param.userName);
   return view;
 }
 

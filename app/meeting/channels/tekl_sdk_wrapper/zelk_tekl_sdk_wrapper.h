@@ -93,8 +93,6 @@ class ZelkTeklSdkWrapper : public ZelkMeetingChannelListener,
   // Insertion order matters to currentCallStateCid.
   std::vector<std::pair<int64_t, ZelkTeklCallStateType>> callStates;
   std::function<void(int64_t callIndex)> createNotifyWaiter;
-  // The cid whose incoming call the waiter waits for.
-  int64_t createNotifyWaiterCid = 0;
   TeklArSettings arSettings;
 
   // ---- listeners ---------------------------------------------------------
@@ -130,8 +128,9 @@ class ZelkTeklSdkWrapper : public ZelkMeetingChannelListener,
   QCoro::Task<void> waitConnectedLock(std::optional<int64_t> cid);
   QCoro::Task<void> waitConnectedLockOnly(int64_t cid);
   QCoro::Task<void> waitDisconnectedLock();
-  // The waiter runs once the engine has announced the incoming call of this
-  // cid; another call's announcement leaves it waiting.
+  // At once when the cid's call index is known; otherwise the waiter is kept
+  // (replacing an earlier one) and hears every incoming call the engine
+  // announces, whatever its room, until it is cancelled.
   void asyncSDKCreateNotify(int64_t cid, std::function<void(int64_t)> waiter);
   void cancelWaitSDKNotify() { createNotifyWaiter = nullptr; }
   void onIncomingCall(int64_t callIndex, int64_t roomId);

@@ -47,19 +47,12 @@ const EncodableMap& argsMap(const channels::MethodCall& call) {
   return asMap(call.arguments, call.method + " arguments");
 }
 
-// The names come as a list; a plugin that sends them as a map gives its values,
-// in map order.
 std::vector<std::string> speakerNames(const EncodableValue& arguments) {
   std::vector<std::string> names;
-  auto take = [&](const EncodableValue& v) {
+  for (const auto& v : asList(arguments, "onActiveSpeakerChanged arguments")) {
     if (!v.is<std::string>()) throw RtcAnswerTypeError("a speaker name is not a text");
     names.push_back(v.as<std::string>());
-  };
-  if (arguments.is<EncodableMap>()) {
-    for (const auto& [key, v] : arguments.as<EncodableMap>()) take(v);
-    return names;
   }
-  for (const auto& v : asList(arguments, "onActiveSpeakerChanged arguments")) take(v);
   return names;
 }
 
@@ -195,9 +188,9 @@ ZKRtcEngine::IntOrNull ZKRtcEngine::setServerMcuParams(int64_t callIndex, int64_
 }
 
 ZKRtcEngine::IntOrNull ZKRtcEngine::aigcToggle(int64_t callIndex, bool enableAigc) {
-  return intOrNull(
-      "aigcToggle",
-      EncodableMap{{"callIndex", callIndex}, {"enableAigc", enableAigc}, {"msgContext", ""}});
+  return intOrNull("aigcToggle", EncodableMap{{"callIndex", callIndex},
+                                              {"enableAigc", int64_t{enableAigc ? 1 : 0}},
+                                              {"msgContext", ""}});
 }
 
 ZKRtcEngine::IntOrNull ZKRtcEngine::asrSubscribe(int64_t callIndex, bool enable,

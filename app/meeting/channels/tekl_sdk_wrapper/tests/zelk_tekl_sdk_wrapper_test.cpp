@@ -41,6 +41,9 @@ class RecordingListener : public ZelkTeklSdkListener {
   void teklSDKQueryState(ZelkTeklQueryType t, bool e, const std::string&) override {
     lines.push_back("query " + toString(t) + (e ? " yes" : " no"));
   }
+  void teklMainSpeakerChanged(int64_t uid) override {
+    lines.push_back("mainSpeaker " + std::to_string(uid));
+  }
   void teklSdkNetworkStatus(int64_t status) override {
     lines.push_back("network " + std::to_string(status));
   }
@@ -366,6 +369,12 @@ TEST_F(WrapperTest, ObserverDecodesAndTranslatesCallIndices) {
                                                      {"roomId", int64_t{9}},
                                                      {"partUserName", "x7"},
                                                      {"state", int64_t{3}}}));
+  // Names are read as the app reads every decimal text: a sign and blanks around it are fine.
+  EXPECT_TRUE(callback("onPartyState", EncodableMap{{"callIndex", int64_t{1}},
+                                                    {"roomId", int64_t{9}},
+                                                    {"partUserName", "+43"},
+                                                    {"state", int64_t{2}}}));
+  EXPECT_TRUE(callback("onMainSpeakerChanged", EncodableMap{{"speakerUserName", " 44"}}));
   callback("onRezizodiviEventCb",
            EncodableMap{{"callIndex", int64_t{8}}, {"isStart", false}, {"ccInfo", "cc"}});
   callback("onConfOperationCb", EncodableMap{{"callIndex", int64_t{1}},
@@ -382,11 +391,39 @@ TEST_F(WrapperTest, ObserverDecodesAndTranslatesCallIndices) {
                                            {"serverUrl", "wss://a/comm"}});
   EXPECT_EQ(listener->lines,
             (std::vector<std::string>{
-                "party 9 0 ZelkTeklCallStateType.connected", "wbStop -1 cc",
+                "party 9 0 ZelkTeklCallStateType.connected",
+                "party 9 43 ZelkTeklCallStateType.ring", "mainSpeaker 44", "wbStop -1 cc",
                 "op 9 ZelkTeklOperationType.unkonw ZelkTeklOperationState.success",
                 "query ZelkTeklQueryType.record yes", "network 2", "network 0"}));
   EXPECT_EQ(wrapper().signalStatus.url, "wss://a/comm");
   EXPECT_FALSE(wrapper().audioStatus.url);
+}
+
+TEST_F(WrapperTest, TheHeldIncomingCallWaiterHearsTheNextCallWhateverItsRoom) {
+  std::vector<int64_t> heard;
+  // A call the engine already knows is handed over at once and nothing is kept.
+  wrapper().updateCallindexMaps(2, 9);
+  wrapper().asyncSDKCreateNotify(9, [&](int64_t index) { heard.push_back(index); });
+  EXPECT_EQ(heard, std::vector<int64_t>{2});
+  EXPECT_FALSE(wrapper().createNotifyWaiter);
+
+  wrapper().asyncSDKCreateNotify(11, [&](int64_t index) { heard.push_back(index); });
+  EXPECT_TRUE(callback("onIncomingCall", EncodableMap{{"callIndex", int64_t{5}},
+                                                      {"roomId", int64_t{12}},
+                                                      {"remoteUserName", "42"}}));
+  EXPECT_EQ(heard, (std::vector<int64_t>{2, 5}));
+  // The waiter stays until it is cancelled; the observer has mapped the call.
+  EXPECT_EQ(wrapper().callindexWithCid(12), 5);
+  EXPECT_TRUE(callback("onIncomingCall", EncodableMap{{"callIndex", int64_t{6}},
+                                                      {"roomId", int64_t{11}},
+                                                      {"remoteUserName", "42"}}));
+  EXPECT_EQ(heard, (std::vector<int64_t>{2, 5, 6}));
+  wrapper().cancelWaitSDKNotify();
+  EXPECT_TRUE(callback("onIncomingCall", EncodableMap{{"callIndex", int64_t{7}},
+                                                      {"roomId", int64_t{13}},
+                                                      {"remoteUserName", "42"}}));
+  EXPECT_EQ(heard, (std::vector<int64_t>{2, 5, 6}));
+  EXPECT_EQ(wrapper().callindexWithCid(13), 7);
 }
 
 TEST_F(WrapperTest, StartUpCreatesTheViewsAndRendersFollowTheEngine) {

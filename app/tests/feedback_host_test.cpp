@@ -57,6 +57,8 @@ class FeedbackHostTest : public ::testing::Test {
     });
     session_ = std::make_unique<SessionEvents>(*api_);
     rtc_ = std::make_unique<RtcStandinHost>(*host_);
+    // The test gives the engine's statistics itself, in its own order.
+    rtc_->standin().setAudioStatisticsInterval(0);
     windows_ = std::make_unique<WindowEvents>(*host_, *api_);
     main_ = std::make_unique<MainMeetingEngine>(*host_, *windows_);
     QObject::connect(host_.get(), &DevHost::engineGone,

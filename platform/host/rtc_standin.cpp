@@ -83,6 +83,7 @@ RtcStandin::~RtcStandin() {
   *alive_ = false;
   if (frameTimer_) engine::Scheduler::current().cancel(frameTimer_);
   if (speakerTimer_) engine::Scheduler::current().cancel(speakerTimer_);
+  if (statisticsTimer_) engine::Scheduler::current().cancel(statisticsTimer_);
 }
 
 void RtcStandin::attachEngine(EngineId id, channels::BinaryMessenger* toEngine) {
@@ -97,7 +98,10 @@ void RtcStandin::attachEngine(EngineId id, channels::BinaryMessenger* toEngine) 
   }
 }
 
-void RtcStandin::detachEngine(EngineId id) { engines_.erase(id); }
+void RtcStandin::detachEngine(EngineId id) {
+  engines_.erase(id);
+  updateStatisticsTimer();
+}
 
 RtcStandin::Engine* RtcStandin::find(EngineId id) {
   auto it = engines_.find(id);
@@ -196,6 +200,7 @@ void RtcStandin::setCallState(EngineId id, int64_t callIndex, int64_t state, int
                      {"callState", state},
                      {"callStateReason", reason}});
   if (state == 4) e->calls.erase(it);
+  updateStatisticsTimer();
 }
 
 EncodableValue RtcStandin::answerRtc(EngineId id, Engine& e, const channels::MethodCall& call) {

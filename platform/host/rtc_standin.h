@@ -113,6 +113,13 @@ class RtcStandin {
   void audioMediaState(int64_t eventType, int64_t value);
   void audioStatistics(double sendLostRate, double recvLostRate, int64_t delay);
   void mediaStatics(bool video, const std::string& text);
+  // While an engine has a connected call, the media engine measures its audio
+  // and reports the statistics every `ms` on its own, with the figures of the
+  // last audioStatistics() (a clear line until then). 0, the default, stops
+  // these reports, so that a test's virtual clock can run until idle; the dev
+  // host's stand-in reports every kAudioStatisticsMs.
+  static constexpr int kAudioStatisticsMs = 2000;
+  void setAudioStatisticsInterval(int ms);
 
   // Frames per second of the test pattern; 0 stops it.
   void setFrameRate(int fps);
@@ -159,6 +166,9 @@ class RtcStandin {
   // A member's party state in every call of the conference.
   void tellParty(int64_t cid, int64_t uid, int64_t state);
   void tick();
+  // Starts the statistics reports while a call is connected, stops them after.
+  void updateStatisticsTimer();
+  void reportAudioStatistics(EngineId id);
   void tellSpeakers(int64_t cid, const std::vector<int64_t>& uids);
   Engine* find(EngineId id);
 
@@ -176,6 +186,14 @@ class RtcStandin {
   // Who speaks in each conference now, told to calls that connect later.
   std::map<int64_t, std::vector<int64_t>> speakers_;
   engine::TimerId speakerTimer_ = 0;
+  struct AudioFigures {
+    double sendLostRate = 0;
+    double recvLostRate = 0;
+    int64_t delay = 40;
+  };
+  AudioFigures audio_;
+  int audioStatisticsMs_ = 0;
+  engine::TimerId statisticsTimer_ = 0;
   // Guards timers and posted callbacks against a stand-in that is gone.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

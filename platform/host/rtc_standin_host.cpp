@@ -12,6 +12,8 @@ RtcStandinHost::RtcStandinHost(DevHost& host) : host_(host) {
   auto* world = dynamic_cast<service::ScenarioWorld*>(&host.backend());
   const int64_t hostUid = world ? world->hostUid() : developmentUser().imid.value_or(0);
   standin_ = std::make_unique<RtcStandin>(hostUid);
+  // As the media engine does in a running call.
+  standin_->setAudioStatisticsInterval(RtcStandin::kAudioStatisticsMs);
   if (world) link_ = RtcWorldLink::connect(*world, *standin_);
   host.channels().setHandler(kRtcEngineChannel, [this](EngineId id, const uint8_t* message,
                                                         size_t size, channels::BinaryReply reply) {

@@ -45,6 +45,12 @@ bool settle(engine::testing::VirtualScheduler& clock, const std::function<bool()
   return done();
 }
 
+// The media engine's audio statistics as the engine hears them.
+struct StatisticsHeard : ZelkTeklSdkListener {
+  int count = 0;
+  void teklSDKMediaStatisticsInfoChanged(const ZKRtcAudioStatistics&) override { ++count; }
+};
+
 TEST(ConferenceDevHostTest, JoinByNumberMembersComeAndGoAndTheUserLeaves) {
   engine::testing::qtApp();
   QTemporaryDir data;
@@ -116,6 +122,31 @@ TEST(ConferenceDevHostTest, JoinByNumberMembersComeAndGoAndTheUserLeaves) {
   }));
   EXPECT_EQ(world->conference(kMeeting)->joinedCount(), 3u);
 
+  // While the call runs, the media engine reports its audio statistics on its
+  // own every two seconds: the user's network quality and its trace follow.
+  auto statistics = std::make_shared<StatisticsHeard>();
+  wrapper.registerListener(statistics);
+  const auto samples = [&] {
+    const Json& lists = conference->traceReport.mediaNetwork;
+    return lists.contains("delay") ? lists["delay"].size() : size_t{0};
+  };
+  const int64_t heardFrom = clock.now();
+  ASSERT_TRUE(settle(clock, [&] { return samples() >= 2; }));
+  EXPECT_GE(clock.now() - heardFrom, 2000);
+  EXPECT_LE(clock.now() - heardFrom, 4100);
+  const Json& lists = conference->traceReport.mediaNetwork;
+  EXPECT_EQ(lists["send_lost_rate"][0], "0.00");
+  EXPECT_EQ(lists["recv_lost_rate"][0], "0.00");
+  EXPECT_EQ(lists["delay"][0], 40);
+  const auto& quality = conference->currentMember()->networkQuality;
+  ASSERT_TRUE(quality && quality->status);
+  EXPECT_EQ(*quality->status, MemberNetworkStatus::good);
+  // A worse line is measured from then on.
+  rtc.standin().audioStatistics(0.5, 0.0, 95);
+  ASSERT_TRUE(settle(clock, [&] { return samples() >= 4; }));
+  EXPECT_EQ(lists["send_lost_rate"][3], "0.50");
+  EXPECT_EQ(*conference->currentMember()->networkQuality->status, MemberNetworkStatus::bad);
+
   // A colleague leaves and comes back.
   world->run("leave 880001 10003");
   ASSERT_TRUE(settle(clock, [&] { return conference->joinedMembers.size() == 2; }));
@@ -148,11 +179,19 @@ TEST(ConferenceDevHostTest, JoinByNumberMembersComeAndGoAndTheUserLeaves) {
     return wrapper.sdkCallState(kMeeting) == ZelkTeklCallStateType::disconnected;
   }));
 
-  // The rest of the end (the end ring, the reports) runs out without errors.
+  // The rest of the end (the end ring, the reports) runs out without errors;
+  // without a call the engine reports no statistics.
   for (int turn = 0; turn < 300; ++turn) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
     clock.advance(10);
   }
+  const int heardInCall = statistics->count;
+  EXPECT_GE(heardInCall, 4);
+  for (int turn = 0; turn < 600; ++turn) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    clock.advance(10);
+  }
+  EXPECT_EQ(statistics->count, heardInCall);
   EXPECT_TRUE(uncaught.empty()) << uncaught.front();
   ZelkMeetingModuleCenter::resetForTest();
   MeetingUserDirectory::setCurrent(nullptr);

@@ -124,7 +124,7 @@ QCoro::Task<void> ZelkConferenceService::updateOfflineConference(
                  state == ConfMemberStatus::busy);
   if (valid || !stillRinging) co_return;
   auto end = handleConferenceEndState(
-      1, "offline conf is invalid, current member status =  " + wireValue(state));
+      1, "offline conf is invalid, current member status =  " + enumText(state));
   co_await std::move(end);
 }
 

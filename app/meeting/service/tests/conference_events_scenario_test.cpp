@@ -303,15 +303,29 @@ TEST_F(ConferenceEventsTest, ANativelyReceivedCallStaysOnlyWhileTheServerListsIt
   struct Case {
     const char* name;
     int64_t cid;
+    std::function<void()> arrange;
     bool stays;
+    const char* reason;  // the end's context, when it ends for the check
   };
   // The world lists the meeting with the user invited; an unknown cid is not
   // listed at all.
-  for (const Case& c :
-       {Case{"listed, waiting", kMeetingCid, true}, Case{"not listed", 123456, false}}) {
+  const std::vector<Case> cases = {
+      {"listed, waiting", kMeetingCid, [] {}, true, nullptr},
+      {"not listed", 123456, [] {}, false, nullptr},
+      {"listed, the user in it on another client", kMeetingCid,
+       [&] { world.join(kMeetingCid, kSelf); }, false,
+       "context = offline conf is invalid, current member status =  ConfMemberStatus.inCall"},
+      {"the query refused", kMeetingCid,
+       [&] { world.setReplyCode("multimedia:query_usrconf", 500); }, false,
+       "context = android offline conf is invalid, queryUsrConf failed"},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    c.arrange();
+    step();
     host.clearSent();
     sent.clear();
+    logs.clear();
     ring->lines.clear();
     Json info = meetingRecord(c.cid)->toJson();
     service().handleHostMessage("native_incoming", Json{{"conf_info", info.dump()}});
@@ -323,8 +337,12 @@ TEST_F(ConferenceEventsTest, ANativelyReceivedCallStaysOnlyWhileTheServerListsIt
     EXPECT_FALSE(ring->lines.empty());
     EXPECT_EQ(current->clientStatus() == ConfClientStatus::incoming, c.stays);
     if (!c.stays) EXPECT_EQ(current->disconnectCause, 1);
+    if (c.reason) EXPECT_TRUE(logged(c.reason)) << c.reason;
     engine::detach(service().handleConferenceEndState(1, "test"));
     step(3000);
+    world.setReplyCode("multimedia:query_usrconf", std::nullopt);
+    world.leave(kMeetingCid, kSelf);
+    step();
   }
 }
 

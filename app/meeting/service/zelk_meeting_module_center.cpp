@@ -256,10 +256,47 @@ std::shared_ptr<ZelkConferenceService> ZelkMeetingModuleCenter::conferenceServic
   return read<ZelkConferenceServiceProtocol>();
 }
 
+std::shared_ptr<ZelkMeetingManageService> ZelkMeetingModuleCenter::manageService() const {
+  return read<ZelkMeetingManageServiceProtocol>();
+}
+
+std::shared_ptr<ZelkMeetingVideoService> ZelkMeetingModuleCenter::videoService() const {
+  return read<ZelkMeetingVideoServiceProtocol>();
+}
+
 std::shared_ptr<ZelkMeetingAudioService> ZelkMeetingModuleCenter::audioService() const {
   return read<ZelkMeetingAudioServiceProtocol>();
 }
 
+std::shared_ptr<ZelkMeetingIMService> ZelkMeetingModuleCenter::IMService() const {
+  return read<ZelkMeetingIMServiceProtocol>();
+}
+
+std::shared_ptr<ZelkMeetingContentService> ZelkMeetingModuleCenter::contentService() const {
+  return read<ZelkMeetingContentServiceProtocol>();
+}
+
+std::shared_ptr<ZelkMeetingEncryptService> ZelkMeetingModuleCenter::encryptService() const {
+  return read<ZelkMeetingEncryptServiceProtocol>();
+}
+
+std::shared_ptr<ZelkBookMeetingService> ZelkMeetingModuleCenter::bookingService() const {
+  return read<ZelkBookMeetingServiceProtocol>();
+}
+
+std::shared_ptr<ZelkMeetingRingingReceiptService> ZelkMeetingModuleCenter::ringingReceiptService()
+    const {
+  return read<ZelkMeetingRingingReceiptServiceProtocol>();
+}
+
 std::shared_ptr<ZelkMeetingFeedBackService> ZelkMeetingModuleCenter::feedbackService() const {
   return read<ZelkMeetingFeedbackServiceProtocol>();
+}
+
+std::shared_ptr<ZelkMeetingSmartRecordService> ZelkMeetingModuleCenter::smartRecordService() const {
+  return read<ZelkMeetingSmartRecordServiceProtocol>();
+}
+
+std::shared_ptr<ZelkMeetingTimerService> ZelkMeetingModuleCenter::timerService() const {
+  return read<ZelkMeetingTimerServiceProtocol>();
 }

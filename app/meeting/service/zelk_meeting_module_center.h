@@ -11,26 +11,40 @@
 #include "app/meeting/service/zelk_meeting_base_service.h"
 
 class ZelkConferenceService;
+class ZelkMeetingManageService;
+class ZelkMeetingVideoService;
 class ZelkMeetingAudioService;
+class ZelkMeetingIMService;
+class ZelkMeetingContentService;
+class ZelkMeetingEncryptService;
+class ZelkBookMeetingService;
+class ZelkMeetingRingingReceiptService;
+class ZelkCallMessageAIOService;
+class ZelkMeetingAigcService;
 class ZelkMeetingFeedBackService;
+class ZelkMeetingSmartRecordService;
+class ZelkMeetingTimerService;
 class ZelkMeetingAPIService;
 class ZelkMeetingProximitySensorService;
-class ZelkMeetingVideoService;
-class ZelkMeetingContentService;
-class ZelkMeetingAigcService;
-class ZelkMeetingSmartRecordService;
 
 // The protocol types of the services built here: each service class is its
 // own protocol.
 using ZelkConferenceServiceProtocol = ZelkConferenceService;
+using ZelkMeetingManageServiceProtocol = ZelkMeetingManageService;
+using ZelkMeetingVideoServiceProtocol = ZelkMeetingVideoService;
 using ZelkMeetingAudioServiceProtocol = ZelkMeetingAudioService;
+using ZelkMeetingIMServiceProtocol = ZelkMeetingIMService;
+using ZelkMeetingContentServiceProtocol = ZelkMeetingContentService;
+using ZelkMeetingEncryptServiceProtocol = ZelkMeetingEncryptService;
+using ZelkBookMeetingServiceProtocol = ZelkBookMeetingService;
+using ZelkMeetingRingingReceiptServiceProtocol = ZelkMeetingRingingReceiptService;
+using ZelkCallMessagePrecipitationServiceProtocol = ZelkCallMessageAIOService;
+using ZelkMeetingAigcServiceProtocol = ZelkMeetingAigcService;
 using ZelkMeetingFeedbackServiceProtocol = ZelkMeetingFeedBackService;
+using ZelkMeetingSmartRecordServiceProtocol = ZelkMeetingSmartRecordService;
+using ZelkMeetingTimerServiceProtocol = ZelkMeetingTimerService;
 using ZelkMeetingAPIServiceProtocol = ZelkMeetingAPIService;
 using ZelkMeetingProximitySensorServiceProtocol = ZelkMeetingProximitySensorService;
-using ZelkMeetingVideoServiceProtocol = ZelkMeetingVideoService;
-using ZelkMeetingContentServiceProtocol = ZelkMeetingContentService;
-using ZelkMeetingAigcServiceProtocol = ZelkMeetingAigcService;
-using ZelkMeetingSmartRecordServiceProtocol = ZelkMeetingSmartRecordService;
 
 // conferenceService() in an engine that never ran init.
 class MeetingServiceMissing : public std::logic_error {
@@ -65,9 +79,18 @@ class ZelkMeetingModuleCenter {
   // main meeting engine relies on it.
   ZelkConferenceService& conferenceService() const;
   std::shared_ptr<ZelkConferenceService> conferenceServiceOrNull() const;
+  // Each a read of one protocol: null when nothing is registered under it.
+  std::shared_ptr<ZelkMeetingManageService> manageService() const;
+  std::shared_ptr<ZelkMeetingVideoService> videoService() const;
   std::shared_ptr<ZelkMeetingAudioService> audioService() const;
+  std::shared_ptr<ZelkMeetingIMService> IMService() const;
+  std::shared_ptr<ZelkMeetingContentService> contentService() const;
+  std::shared_ptr<ZelkMeetingEncryptService> encryptService() const;
+  std::shared_ptr<ZelkBookMeetingService> bookingService() const;
+  std::shared_ptr<ZelkMeetingRingingReceiptService> ringingReceiptService() const;
   std::shared_ptr<ZelkMeetingFeedBackService> feedbackService() const;
-
+  std::shared_ptr<ZelkMeetingSmartRecordService> smartRecordService() const;
+  std::shared_ptr<ZelkMeetingTimerService> timerService() const;
   size_t size() const { return serviceMap_.size(); }
   // The place of Protocol's entry in the registry, in the order of
   // registration; none when nothing is registered under it.

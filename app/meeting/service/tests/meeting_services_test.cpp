@@ -1,4 +1,6 @@
 // The module centre, the view-model base, the toasts and the small services.
+#include <functional>
+
 #include "app/l10n/s.h"
 #include "app/meeting/service/tests/meeting_world_fixture.h"
 #include "app/meeting/service/zelk_book_meeting_service.h"
@@ -26,13 +28,60 @@ using namespace meeting_testing;
 
 using ServicesCentreTest = MeetingWorldTest;
 
+// Each typed accessor with the protocol it reads.
+std::vector<std::pair<std::string, std::function<const void*(const ZelkMeetingModuleCenter&)>>>
+typedAccessors() {
+  using C = const ZelkMeetingModuleCenter&;
+  return {
+      {"manageService", [](C c) -> const void* { return c.manageService().get(); }},
+      {"videoService", [](C c) -> const void* { return c.videoService().get(); }},
+      {"audioService", [](C c) -> const void* { return c.audioService().get(); }},
+      {"IMService", [](C c) -> const void* { return c.IMService().get(); }},
+      {"contentService", [](C c) -> const void* { return c.contentService().get(); }},
+      {"encryptService", [](C c) -> const void* { return c.encryptService().get(); }},
+      {"bookingService", [](C c) -> const void* { return c.bookingService().get(); }},
+      {"ringingReceiptService",
+       [](C c) -> const void* { return c.ringingReceiptService().get(); }},
+      {"feedbackService", [](C c) -> const void* { return c.feedbackService().get(); }},
+      {"smartRecordService", [](C c) -> const void* { return c.smartRecordService().get(); }},
+      {"timerService", [](C c) -> const void* { return c.timerService().get(); }},
+  };
+}
+
 TEST_F(ServicesCentreTest, AnEngineWithoutTheMeetingWindowFindsNoService) {
   ZelkMeetingModuleCenter::resetForTest();
   auto& centre = ZelkMeetingModuleCenter::shared();
-  EXPECT_EQ(centre.audioService(), nullptr);
-  EXPECT_EQ(centre.feedbackService(), nullptr);
+  for (const auto& [name, accessor] : typedAccessors())
+    EXPECT_EQ(accessor(centre), nullptr) << name;
   EXPECT_EQ(centre.read<ZelkMeetingAPIServiceProtocol>(), nullptr);
   EXPECT_THROW(centre.conferenceService(), MeetingServiceMissing);
+}
+
+TEST_F(ServicesCentreTest, TypedAccessorsFindTheServiceOfTheirProtocol) {
+  auto& centre = ZelkMeetingModuleCenter::shared();
+  const std::vector<const void*> expected = {
+      centre.read<ZelkMeetingManageServiceProtocol>().get(),
+      centre.read<ZelkMeetingVideoServiceProtocol>().get(),
+      centre.read<ZelkMeetingAudioServiceProtocol>().get(),
+      centre.read<ZelkMeetingIMServiceProtocol>().get(),
+      centre.read<ZelkMeetingContentServiceProtocol>().get(),
+      centre.read<ZelkMeetingEncryptServiceProtocol>().get(),
+      centre.read<ZelkBookMeetingServiceProtocol>().get(),
+      centre.read<ZelkMeetingRingingReceiptServiceProtocol>().get(),
+      centre.read<ZelkMeetingFeedbackServiceProtocol>().get(),
+      centre.read<ZelkMeetingSmartRecordServiceProtocol>().get(),
+      centre.read<ZelkMeetingTimerServiceProtocol>().get()};
+  const auto accessors = typedAccessors();
+  ASSERT_EQ(accessors.size(), expected.size());
+  for (size_t i = 0; i < accessors.size(); ++i) {
+    EXPECT_NE(expected[i], nullptr) << accessors[i].first;
+    EXPECT_EQ(accessors[i].second(centre), expected[i]) << accessors[i].first;
+  }
+  // The entries without an accessor of their own are found by their protocol.
+  EXPECT_NE(centre.read<ZelkCallMessagePrecipitationServiceProtocol>(), nullptr);
+  EXPECT_NE(centre.read<ZelkMeetingAigcServiceProtocol>(), nullptr);
+  EXPECT_NE(centre.read<ZelkMeetingAPIServiceProtocol>(), nullptr);
+  EXPECT_NE(centre.read<ZelkMeetingProximitySensorServiceProtocol>(), nullptr);
 }
 
 TEST_F(ServicesCentreTest, StartUpRegistersInOrderAndRunsOncePerEngine) {

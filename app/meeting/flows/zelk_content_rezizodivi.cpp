@@ -271,8 +271,9 @@ void ZelkMeetingContentService::teklSDKRezizodiviStopEvent(int64_t cid, const st
   }
   auto conf = currentConf();
   if (!conf || conf->cid != cid) return;
-  auto member = conf->getMemberById(record.sponsorUserName);
-  _cancelRezizodivi(member, conf->shareData.rezizOdiviData->base64Str());
+  // Named by no share text: the engine ended the board, so neither cache
+  // keeps any board of the meeting.
+  _cancelRezizodivi(conf->getMemberById(record.sponsorUserName), std::nullopt);
 }
 
 void ZelkMeetingContentService::teklSDKQueryState(ZelkTeklQueryType type, bool exists,

@@ -648,6 +648,55 @@ TEST_F(ContentServiceTest, CancelCleansTheCachesByTheTextItCarries) {
   EXPECT_TRUE(share.rtcRezizodivis.empty());
 }
 
+// The media engine's board events, as its plugin channel delivers them.
+TEST_F(ContentServiceTest, TheEnginesBoardEventsFillOrEmptyTheCaches) {
+  const int64_t callIndex = ZelkTeklSdkWrapper::instance().callindexWithCid(kMeetingCid);
+  const channels::MethodChannel engineSide(&toApp, devhost::kRtcEngineChannel);
+  // The board record in full, as the engine writes it.
+  const auto boardEvent = [&](bool isStart, const std::string& record) {
+    Json info = Json::parse(record);
+    for (const char* key : {"localUserName", "confUserId"}) info[key] = std::to_string(kSelf);
+    info["roomId"] = info["confId"] = std::to_string(kMeetingCid);
+    info["devType"] = "1";
+    engineSide.invokeMethod("onRezizodiviEventCb", channels::EncodableMap{{"callIndex", callIndex},
+                                                                          {"isStart", isStart},
+                                                                          {"ccInfo", info.dump()}});
+    clock.runUntilIdle();
+  };
+  auto& share = conf->shareData;
+  const std::string stale = "770001@10003@1", shown = "770001@10002@2";
+  // An error shows the engine's description and keeps nothing.
+  boardEvent(true, engineBoard(stale, kBob, -2));
+  EXPECT_EQ(toasts(), std::vector<std::string>{"board failed"});
+  EXPECT_TRUE(share.rtcRezizodivis.empty());
+  // A board the engine announced whose signalling never came, beside the
+  // one Alice shows.
+  boardEvent(true, engineBoard(stale, kBob));
+  remote(kAlice, "start_rezizodivi", boardText(shown, "rezizodivi", kAlice));
+  boardEvent(true, engineBoard(shown, kAlice));
+  ASSERT_EQ(opened(), 1);
+  ASSERT_EQ(share.rtcRezizodivis.size(), 2u);
+  // No board plugin serves this meeting: the open itself fails.
+  uncaught.clear();
+  boardEvent(false, engineBoard(shown, kAlice, -1));
+  EXPECT_EQ(toasts().size(), 2u);
+  EXPECT_EQ(sharer()->uid, kAlice) << "a failed stop ends nothing";
+  delegate->events.clear();
+  // The engine ended Alice's board: it closes, and neither cache keeps
+  // anything, so a late signalling of the stale board opens nothing yet.
+  boardEvent(false, engineBoard(shown, kAlice));
+  EXPECT_EQ(share.shareType, ZelkMeetingShareType::none);
+  EXPECT_EQ(sharer(), nullptr);
+  EXPECT_NE(std::find(delegate->events.begin(), delegate->events.end(),
+                      "board cancel_rezizodivi 10002"),
+            delegate->events.end());
+  EXPECT_TRUE(share.signalledRezizodivis.empty());
+  EXPECT_TRUE(share.rtcRezizodivis.empty());
+  remote(kBob, "start_rezizodivi", boardText(stale, "rezizodivi", kBob));
+  EXPECT_EQ(opened(), 1);
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
 TEST_F(ContentServiceTest, BoardOnScreenWithoutTheSponsorHasNoSharer) {
   const std::string id = "770001@10002@1";
   remote(kAlice, "start_rezizodivi", boardText(id, "rezizodivi", 55555));

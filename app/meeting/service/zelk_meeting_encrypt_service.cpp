@@ -7,7 +7,6 @@
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_media_security_manager.h"
 #include "app/meeting/model/config/voip_feature_config.h"
 #include "app/meeting/model/data/conference.h"
-#include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/services/convert_utils.h"
@@ -257,9 +256,9 @@ QCoro::Task<void> Service::_InnnerRejectConf(int64_t cid) {
 QCoro::Task<void> Service::_handleAskAction(MultimediaSyncKeyNotify notify) {
   auto self = shared_from_this();
   auto current = currentConf();
-  const auto& me = current ? current->currentMember() : nullptr;
-  const int64_t myUid = me ? me->uid : MeetingUserDirectory::current().currentUid();
-  if (notify.uid == myUid && notify.plat == "mac") {
+  const MemberPtr me = current ? current->currentMember() : nullptr;
+  // The same user on another device is answered.
+  if (me && notify.uid == me->uid && notify.plat == "mac") {
     fail("[sync_key_notify][ask] ignore from current plat");
     co_return;
   }

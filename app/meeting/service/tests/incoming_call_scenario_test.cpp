@@ -475,6 +475,32 @@ TEST_F(EncryptedMeetingTest, TheKeyComesFromAnotherMemberAndTheJoinGoesOn) {
   step(3000);
 }
 
+// Only an ask of the current member from this platform is this client's own;
+// a conference without a current member has none, so the ask is answered.
+TEST_F(EncryptedMeetingTest, AnAskIsTheClientsOwnOnlyWhenItNamesTheCurrentMember) {
+  auto placeholder = std::make_shared<Conference>();
+  ASSERT_EQ(placeholder->currentMember(), nullptr);
+  service().currentConf = placeholder;
+  sent.clear();
+  pushSyncKey({{"uid", std::to_string(kSelf)},
+               {"action", "ask"},
+               {"plat", "mac"},
+               {"sync_id", "s-own"},
+               {"busi_info", std::to_string(cid)},
+               {"sync_from", "auto"}},
+              "");
+  step(900);  // the error answer waits a second
+  EXPECT_EQ(lastSyncKey("ack"), nullptr);
+  step(100);
+  const Sent* answer = lastSyncKey("ack");
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(answer->head("sync_id"), "s-own");
+  EXPECT_EQ(answer->head("sync_to"), std::to_string(kSelf));
+  EXPECT_EQ(answer->head("sync_to_plat"), "mac");
+  EXPECT_EQ(answer->head("reason"), "1");
+  EXPECT_FALSE(logged("[sync_key_notify][ask] ignore from current plat"));
+}
+
 TEST_F(EncryptedMeetingTest, AColleaguesEncryptedMeetingIsJoinedWithTheKeyOfItsMembers) {
   // Alice created it, so her client holds the key, and answers the ask.
   const int64_t theirs = nextCid++;

@@ -18,6 +18,11 @@ std::string typeText(const std::shared_ptr<_AudioPlayerItem>& item) {
   return item ? enumText(item->type) : std::string("null");
 }
 
+std::string repeatText(const std::shared_ptr<_AudioPlayerItem>& item) {
+  if (!item) return "null";
+  return item->isRepeat ? "true" : "false";
+}
+
 class QtRingPlayerBackend : public RingPlayerBackend {
  public:
   void play(const std::string& assetPath, double volume) override {
@@ -122,9 +127,10 @@ QCoro::Task<void> ZelkMeetingAudioPlayer::playVoipRing(ZelkMeetingRingType type,
   try {
     co_await ended;
   } catch (const engine::TimeoutError&) {
+    // Names the sound playing now, which a ring of the same type may have replaced.
     MeetingLog::waring(kTag, MeetingContext::ring,
                        "timeout  currentType:" + typeText(currentItem_) +
-                           " isRepeat:" + (item->isRepeat ? "true" : "false"));
+                           " isRepeat:" + repeatText(currentItem_));
     _stopPlayerItem(item);
   }
 }

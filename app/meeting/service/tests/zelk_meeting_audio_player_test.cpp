@@ -6,6 +6,7 @@
 
 #include <QFile>
 
+#include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/tests/meeting_world_fixture.h"
 #include "app/services/asset_bundle.h"
 #include "platform/engine/testing/virtual_scheduler.h"
@@ -82,6 +83,40 @@ TEST_F(RingPlayerTest, AConnectSoundThatNeverEndsIsStoppedAfterTwoSeconds) {
   clock.flush();
   player.backend().complete("completed");
   EXPECT_TRUE(du.isCompleted());
+}
+
+// The time-out's warning names the sound current when it passes, which
+// need not be the one that timed out.
+TEST_F(RingPlayerTest, TheTimeOutWarningNamesTheCurrentSound) {
+  std::vector<std::string> warnings;
+  MeetingLog::setSink([&](char level, const std::string&, const std::string& text) {
+    if (level == 'w') warnings.push_back(text);
+  });
+  const struct {
+    const char* name;
+    bool stopSecond;
+    const char* warning;
+  } cases[] = {
+      {"the replacing ring still plays", false,
+       "[VideoConf][ring]timeout  currentType:ZelkMeetingRingType.calleeCalling isRepeat:true"},
+      {"no sound plays any more", true, "[VideoConf][ring]timeout  currentType:null isRepeat:null"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    warnings.clear();
+    auto first = engine::toFuture(player.playVoipRing(R::calleeCalling));
+    clock.advance(1000);
+    auto second = engine::toFuture(player.playVoipRing(R::calleeCalling));
+    clock.flush();
+    if (c.stopSecond) engine::toFuture(player.stopVoipRing());
+    clock.advance(99000);
+    EXPECT_TRUE(first.isCompleted());
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_EQ(warnings.front(), c.warning);
+    clock.advance(1000);
+    EXPECT_TRUE(second.isCompleted());
+  }
+  MeetingLog::setSink(nullptr);
 }
 
 TEST(RingSoundsTest, EveryRingTypePlaysItsSoundFromTheBundle) {

@@ -4,6 +4,7 @@
 
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
 #include "app/meeting/model/config/ar_config_logic.h"
+#include "app/meeting/model/config/voip_ab_test_config.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/model/data/model_json.h"
@@ -11,7 +12,6 @@
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/meeting/service/zelk_meeting_manage_service.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
-#include "app/services/dynamics_manager.h"
 #include "app/services/json_params.h"
 #include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
@@ -109,9 +109,7 @@ void ZelkMeetingProximitySensorService::contentShareTypeStateChanged() {
 void ZelkMeetingProximitySensorService::start() {
   auto self = std::static_pointer_cast<ZelkMeetingProximitySensorService>(shared_from_this());
   engine::detach([](std::shared_ptr<ZelkMeetingProximitySensorService> s) -> QCoro::Task<void> {
-    const Json config = co_await dynamics_manager::getABTestContentForKey("proximity_sensor");
-    s->enableProximitySensor = !config.is_object() || config.empty() ||
-                               (config.contains("enable") && config["enable"] == 1);
+    s->enableProximitySensor = co_await VoipABTestConfig::enableProximitySensor();
     MeetingLog::waring(kTag, MeetingContext::normal,
                        std::string("init::enableProximitySensor is ") +
                            (s->enableProximitySensor ? "true" : "false"));

@@ -11,6 +11,7 @@
 #include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/meeting/service/zelk_meeting_toast_manager.h"
 #include "app/services/convert_utils.h"
+#include "app/shell/app_runtime.h"
 #include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 #include "platform/redaction/log_redaction.h"
@@ -170,7 +171,9 @@ QCoro::Task<void> ZelkBookMeetingService::joinMeetingWithQueryUsrConf(
       kBookTag, kJoin,
       "joinMeeting exists conflict conference: cur=" + std::to_string(conference->cid) +
           ", onGoing=" + std::to_string(remote.cid) + ", onGoingPlat=" + otherPlat);
-  const bool context = hasNavigationContext && hasNavigationContext();
+  // The user can be asked only on a page the engine shows: its root
+  // navigator is mounted.
+  const bool context = AppRuntime::instance().hasMountedPage();
   if (otherPlat == "mac") {
     if (!context || remote.cid == conference->cid) {
       MeetingLog::error(

@@ -11,7 +11,6 @@
 // loading.
 #include <qcoro/qcorotask.h>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,10 +59,6 @@ class ZelkBookMeetingService : public ZelkMeetingBaseService {
   // for codes without one.
   static std::string _getQueryFailTips(std::optional<int64_t> code,
                                        const std::optional<std::string>& message);
-
-  // Whether the engine shows a page the user can confirm on (its root
-  // navigator has a current state); a window engine has one.
-  std::function<bool()> hasNavigationContext = [] { return true; };
 
  private:
   void endLoading(Conference& conference);

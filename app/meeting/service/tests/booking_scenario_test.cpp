@@ -10,8 +10,10 @@
 #include "app/meeting/service/tests/meeting_web_fixture.h"
 #include "app/meeting/service/zelk_book_meeting_service.h"
 #include "app/services/http.h"
+#include "app/shell/app_runtime.h"
 #include "platform/engine/future.h"
 #include "platform/engine/tests/qt_test_support.h"
+#include "platform/navigator/navigator_key.h"
 #include "platform/service/meeting_web_service.h"
 
 namespace {
@@ -567,7 +569,12 @@ TEST_F(BookingScenarioTest, TheUserAlreadyInAMeetingOnAnotherClient) {
     SCOPED_TRACE(c.name);
     world.join(kOtherCid, kSelf, c.plat);
     clock.runUntilIdle();
-    booking().hasNavigationContext = [&c] { return c.context; };
+    // The engine's root navigator holds its key exactly while the engine
+    // shows a page.
+    QObject page;
+    nav::NavigatorKey root;
+    if (c.context) root.attach(&page, &page);
+    AppRuntime::instance().navigatorKey = root;
     server.clearRequests();
     host.clearSent();
     sent.clear();
@@ -600,7 +607,7 @@ TEST_F(BookingScenarioTest, TheUserAlreadyInAMeetingOnAnotherClient) {
     run(service().leaveConference(conference));
     clock.runUntilIdle();
   }
-  booking().hasNavigationContext = [] { return true; };
+  AppRuntime::instance().navigatorKey.reset();
   EXPECT_TRUE(uncaught.empty()) << uncaught[0];
 }
 

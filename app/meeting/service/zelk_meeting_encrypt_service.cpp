@@ -246,6 +246,8 @@ QCoro::Task<void> Service::_InnnerRejectConf(int64_t cid) {
   auto context = getFromCache(cid);
   if (!context || !usable(context->conference)) co_return;
   auto conference = context->conference;
+  // A time-out left running would retry into the next join of this meeting
+  // and replace its sync id, so that join's ack would be ignored.
   if (conference->syncKeyTimer) engine::Scheduler::current().cancel(conference->syncKeyTimer);
   conference->syncKeyTimer = 0;
   removeFromCache(cid);

@@ -25,6 +25,7 @@ class IncomingCallTest : public MeetingWorldTest {
       if (!connected) return;
       if (packet.notify) kept->push_back(packet);
       auto response = toBaseResponse(packet);
+      if (tamper) tamper(response);
       engine::post([this, response] { host.onTCPResponse(response); });
     });
     host.answerHostEvent("meeting_encrypt_manager", [this](const Front2NAMessage& m) {
@@ -499,6 +500,39 @@ TEST_F(EncryptedMeetingTest, AnAskIsTheClientsOwnOnlyWhenItNamesTheCurrentMember
   EXPECT_EQ(answer->head("sync_to_plat"), "mac");
   EXPECT_EQ(answer->head("reason"), "1");
   EXPECT_FALSE(logged("[sync_key_notify][ask] ignore from current plat"));
+}
+
+// A refused ask refuses the meeting at once; its time-out dies with it, so a
+// join of the same meeting made right after keeps its own ask and sync id.
+TEST_F(EncryptedMeetingTest, ARefusedAsksTimeOutDoesNotReachTheNextJoin) {
+  tamper = [](BaseResponse& r) {
+    if (r.command.value_or("") == "sync_key" && r.type.value_or("") != "N") r.code = 500;
+  };
+  auto first = joinEncrypted();
+  step(200);
+  tamper = nullptr;
+  ASSERT_NE(lastSyncKey("ask"), nullptr);
+  EXPECT_EQ(sentKeys().back(), "multimedia:reject");
+  EXPECT_EQ(first->clientStatus(), ConfClientStatus::ended);
+  // The ended conference gives way to a placeholder once its end ring ran,
+  // two seconds later: the same meeting can be joined again before the
+  // refused ask's time-out is due.
+  const int64_t asked = clock.now() - 250;
+  while (!service().currentConf->isPlaceholderConf && clock.now() - asked < 2500) step(100);
+  ASSERT_TRUE(service().currentConf->isPlaceholderConf);
+  sent.clear();
+  auto second = joinEncrypted();
+  ASSERT_NE(second, first);
+  const Sent* ask = lastSyncKey("ask");
+  ASSERT_NE(ask, nullptr);
+  const std::string syncId = ask->head("sync_id");
+  // The refused ask's time-out would have come by now.
+  step(asked + 3100 - clock.now());
+  const auto keys = sentKeys();
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), "multimedia:sync_key"), 1);
+  EXPECT_EQ(second->syncKeyRetryCount, 0);
+  EXPECT_EQ(ZelkMediaSecurityManager::instance().getSyncId(cid), syncId);
+  step(3000);
 }
 
 TEST_F(EncryptedMeetingTest, AColleaguesEncryptedMeetingIsJoinedWithTheKeyOfItsMembers) {

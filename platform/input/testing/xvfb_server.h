@@ -8,11 +8,30 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <optional>
 #include <string>
 
 namespace input::testing {
+
+// Stops a server child and reaps it; returns its wait status. An idle
+// server can miss one signal: Xvfb looks at its stop flag just before it
+// sleeps, and a signal landing between the two waits for the server's next
+// timer (the screen saver's ten minutes). So the signal goes again until the
+// server has gone, and one that outlasts five seconds of them is killed.
+inline int stopServerProcess(pid_t pid) {
+  for (int round = 0;; ++round) {
+    kill(pid, round < 100 ? SIGTERM : SIGKILL);
+    for (int i = 0; i < 10; ++i) {
+      int status = 0;
+      const pid_t done = waitpid(pid, &status, WNOHANG);
+      if (done == pid) return status;
+      if (done < 0 && errno != EINTR) return 0;
+      usleep(5000);
+    }
+  }
+}
 
 class XvfbServer {
  public:
@@ -58,10 +77,7 @@ class XvfbServer {
     }
   }
   ~XvfbServer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
+    if (pid_ > 0) stopServerProcess(pid_);
   }
   XvfbServer(const XvfbServer&) = delete;
   XvfbServer& operator=(const XvfbServer&) = delete;

@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <future>
 #include <string>
 
 namespace input {
@@ -58,6 +61,37 @@ TEST(XvfbServerTest, AServerStopsWhenItsObjectGoes) {
     EXPECT_GT(pid, 0);
   }
   EXPECT_NE(serverOf(display), pid);
+}
+
+// A server that misses the first stop signal (one that lands just before it
+// sleeps) is told again: its test process still ends at once.
+TEST(XvfbServerTest, AServerThatMissesTheFirstSignalIsToldAgain) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(fds[0]);
+    static volatile sig_atomic_t heard = 0;
+    struct sigaction action {};
+    action.sa_handler = [](int) {
+      if (++heard >= 2) _exit(0);
+    };
+    sigaction(SIGTERM, &action, nullptr);
+    const char ready = 'r';
+    if (write(fds[1], &ready, 1) != 1) _exit(2);
+    for (;;) pause();
+  }
+  close(fds[1]);
+  char ready = 0;
+  ASSERT_EQ(read(fds[0], &ready, 1), 1);
+  close(fds[0]);
+  auto stopped = std::async(std::launch::async, [child] { return testing::stopServerProcess(child); });
+  const bool ended = stopped.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+  if (!ended) kill(child, SIGKILL);
+  const int status = stopped.get();
+  ASSERT_TRUE(ended) << "the server was told to stop once and never again";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(XvfbServerTest, AServerGoesWithATestProcessThatDiesWithoutCleaningUp) {

@@ -535,6 +535,73 @@ TEST_F(EncryptedMeetingTest, ARefusedAsksTimeOutDoesNotReachTheNextJoin) {
   step(3000);
 }
 
+// An error answer spends a retry a second later, with the same sync id; a
+// certificate the answerer could not read is exported afresh first. A success
+// without a key stops the exchange: no retry, no refusal.
+TEST_F(EncryptedMeetingTest, ErrorAnswersRetryWithTheSameSyncIdASecondLater) {
+  struct Case {
+    std::string reason;
+    std::string body;
+    bool asksAgain;
+    bool exports;
+  };
+  const Case cases[] = {
+      {"1", "", true, true},  {"2", "", true, false}, {"3", "", true, false},
+      {"4", "", true, false}, {"0", "", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("reason " + c.reason);
+    std::vector<std::string> methods;
+    host.answerHostEvent("meeting_encrypt_manager", [this, &methods](const Front2NAMessage& m) {
+      methods.push_back(Json::parse(m.params.value_or("{}")).value("method", ""));
+      return security.answer(m.params.value_or(""));
+    });
+    // Each case is a meeting of its own.
+    const int64_t meeting = nextCid++;
+    world.scheduleMeeting(meeting, "Secret", kAlice, kMeetingNumber, {kSelf, kBob}).encrypt = true;
+    world.join(meeting, kAlice);
+    step();
+    auto conference = meetingRecord(meeting);
+    conference->encrypt = true;
+    engine::detach(service().joinConference(conference));
+    step();
+    const Sent* ask = lastSyncKey("ask");
+    ASSERT_NE(ask, nullptr);
+    const std::string syncId = ask->head("sync_id");
+    sent.clear();
+    methods.clear();
+    pushSyncKey({{"uid", std::to_string(kAlice)},
+                 {"action", "ack"},
+                 {"plat", "mac"},
+                 {"sync_id", syncId},
+                 {"busi_info", std::to_string(meeting)},
+                 {"sync_from", "auto"},
+                 {"cert_type", "0"},
+                 {"reason", c.reason}},
+                c.body);
+    step(900);
+    EXPECT_EQ(lastSyncKey("ask"), nullptr);
+    EXPECT_TRUE(methods.empty());
+    step(200);
+    const Sent* again = lastSyncKey("ask");
+    ASSERT_EQ(again != nullptr, c.asksAgain);
+    EXPECT_EQ(std::count(methods.begin(), methods.end(), "exportPublicCert"), c.exports ? 1 : 0);
+    if (again) {
+      EXPECT_EQ(again->head("sync_id"), syncId);
+      EXPECT_EQ(again->body, security.publicCert());
+      EXPECT_EQ(conference->syncKeyRetryCount, 1);
+    } else {
+      EXPECT_TRUE(logged("[sync_key_notify][ack] decode base64 result data is nil"));
+      // Its time-out was cancelled by the answer: nothing more happens.
+      step(5000);
+      EXPECT_EQ(lastSyncKey("ask"), nullptr);
+      EXPECT_EQ(conference->clientStatus(), ConfClientStatus::joining);
+    }
+    engine::detach(service().leaveConference(conference, 1));
+    step(3000);
+  }
+}
+
 TEST_F(EncryptedMeetingTest, AColleaguesEncryptedMeetingIsJoinedWithTheKeyOfItsMembers) {
   // Alice created it, so her client holds the key, and answers the ask.
   const int64_t theirs = nextCid++;

@@ -45,8 +45,10 @@ void ZelkMeetingAudioService::restartAudio() {
 bool ZelkMeetingAudioService::_shouldRestartAudio() const {
   auto conference = currentConf();
   if (!conference || conference->isPlaceholderConf) return false;
+  // A conference without a status yet is neither idle nor ended: the member
+  // check decides.
   const auto status = conference->clientStatus();
-  return status && *status != ConfClientStatus::idle && *status != ConfClientStatus::ended;
+  return status != ConfClientStatus::idle && status != ConfClientStatus::ended;
 }
 
 bool ZelkMeetingAudioService::_isMemberInCall() const {

@@ -5,6 +5,7 @@
 #include "app/meeting/service/tests/meeting_world_fixture.h"
 #include "app/meeting/service/zelk_meeting_audio_service.h"
 #include "app/meeting/state/audio_manager.h"
+#include "app/shell/desktop_channel_manager.h"
 
 namespace {
 
@@ -215,13 +216,58 @@ TEST_F(AudioServiceTest, NoRouteChosenTurnsTheLoudspeakerOffWithoutAskingTheHost
   run(audio->changeOutputRoute(std::nullopt));
   EXPECT_TRUE(routedTo.empty());
   EXPECT_EQ(rtcAudioCalls(), (std::vector<std::string>{R"(audioSetSpeakerOut {"muteFlag":0})"}));
-  // Without a meeting in progress the end of an interruption restores nothing.
+}
+
+// The end of an interruption as the host sends it, on its message channel:
+// without a meeting in progress, or with the user outside the call, nothing
+// is restored and the line says why. A conference that has no status yet
+// (the one the service holds before any call) counts as in progress.
+TEST_F(AudioServiceTest, ARestorationStopsWithoutAMeetingInProgressOrTheUserInTheCall) {
+  // The engine's dispatch of host messages, as the engine's start installs it.
+  auto& front = AppRuntime::api2FrontImpl();
+  const auto keptReceiver = front.deskEventReceiver;
+  const auto keptHandler = front.audioSessionHandler;
+  DesktopChannelManager::instance().init();
+  installAudioSessionHandler(front);
   audio->didChangeAppLifecycleState("resumed");
-  hostEvent(ZelkAudioSessionAction::interruptEnd);
-  clock.advance(ZelkMeetingAudioService::kRestartDelayMs);
-  clock.runUntilIdle();
-  EXPECT_TRUE(logged("媒体通道 恢复 end 没有进行中的会议"));
-  EXPECT_TRUE(routedTo.empty());
+  struct Case {
+    const char* name;
+    std::optional<ConfClientStatus> status;
+    bool placeholder;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"no status yet", std::nullopt, false, "媒体通道 恢复 end 当前成员未在会中 memberStatus:null"},
+      {"idle", ConfClientStatus::idle, false,
+       "媒体通道 恢复 end 没有进行中的会议 confStatus:ConfClientStatus.idle"},
+      {"ended", ConfClientStatus::ended, false,
+       "媒体通道 恢复 end 没有进行中的会议 confStatus:ConfClientStatus.ended"},
+      {"placeholder", ConfClientStatus::onGoing, true,
+       "媒体通道 恢复 end 没有进行中的会议 confStatus:ConfClientStatus.onGoing"},
+      {"joining", ConfClientStatus::joining, false,
+       "媒体通道 恢复 end 当前成员未在会中 memberStatus:null"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto conference = std::make_shared<Conference>();
+    if (c.status) conference->setClientStatus(*c.status);
+    conference->isPlaceholderConf = c.placeholder;
+    service().currentConf = conference;
+    logs.clear();
+    requests.clear();
+    const Json data{{"actionIndex", static_cast<int64_t>(ZelkAudioSessionAction::interruptEnd)}};
+    host.toFrontMessage(
+        NA2FrontMessage{"audio_session_manager_event", Json{{"data", data.dump()}}.dump()});
+    clock.advance(ZelkMeetingAudioService::kRestartDelayMs);
+    clock.runUntilIdle();
+    EXPECT_TRUE(logged("媒体通道 恢复 begin force:true"));
+    EXPECT_TRUE(logged(c.line)) << (logs.empty() ? "" : logs.back());
+    EXPECT_TRUE(requests.empty());
+    EXPECT_TRUE(routedTo.empty());
+  }
+  front.deskEventReceiver = keptReceiver;
+  front.audioSessionHandler = keptHandler;
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
 }
 
 }  // namespace

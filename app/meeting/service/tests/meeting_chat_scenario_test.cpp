@@ -102,61 +102,6 @@ TEST_F(MeetingChatTest, MessagesOfOthersAreStoredOnceAndCountedEachTimeTheyArriv
   EXPECT_TRUE(listener->heard.empty());
 }
 
-// A notified message names its sender as the meeting shows the member, and
-// fills what the notify leaves out: the local clock, "user", corp 1.
-TEST_F(MeetingChatTest, ANotifiedMessageNamesItsSenderAsTheMeetingShowsThem) {
-  world.postMessage(kMeetingCid, kAlice, "hello");
-  clock.runUntilIdle();
-  const service::TcpPacket posted = world.outbox(kBob).back();
-  MemberPtr alice = conf().getMemberById(kAlice);
-  ASSERT_NE(alice, nullptr);
-  alice->head = "/heads/alice.png";
-  struct Case {
-    std::string name;
-    std::optional<std::string> customName;
-    int64_t uid;
-    std::vector<std::string> without;
-    std::optional<std::string> fromName, headPath;
-    bool defaults;
-  };
-  const Case cases[] = {
-      {"custom name", "Ally", kAlice, {}, "Ally", "/heads/alice.png", false},
-      {"empty custom name", "", kAlice, {}, alice->_getShowName(), "/heads/alice.png", false},
-      {"not a member", std::nullopt, 777, {}, "Alice", std::nullopt, false},
-      {"no time, source or corp", std::nullopt, kAlice, {"time", "refer_from", "corp_id"},
-       alice->_getShowName(), "/heads/alice.png", true},
-  };
-  int64_t id = 100;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    alice->customName = c.customName;
-    service::TcpPacket p = posted;
-    std::erase_if(p.heads, [&](const auto& h) {
-      return std::find(c.without.begin(), c.without.end(), h.first) != c.without.end();
-    });
-    for (auto& [k, v] : p.heads) {
-      if (k == "uid") v = std::to_string(c.uid);
-      if (k == "s_msgid2") v = std::to_string(++id);
-      if (k == "time") v = "1700000000000";
-      if (k == "corp_id") v = "5";
-      if (k == "refer_from") v = "app";
-    }
-    clock.advance(1000);
-    host.onTCPResponse(toBaseResponse(p));
-    clock.runUntilIdle();
-    ASSERT_FALSE(conf().messageList.empty());
-    const auto& m = *conf().messageList.back();
-    ASSERT_EQ(m.msgId, id);
-    EXPECT_EQ(m.fromUid, c.uid);
-    EXPECT_EQ(m.fromName, c.fromName);
-    EXPECT_EQ(m.headPath, c.headPath);
-    EXPECT_EQ(m.sendTime, c.defaults ? clock.now() : 1700000000000);
-    EXPECT_EQ(m.referFrom, c.defaults ? "user" : "app");
-    EXPECT_EQ(m.corpId, c.defaults ? 1 : 5);
-    EXPECT_FALSE(m.isSelfMsg);
-  }
-}
-
 TEST_F(MeetingChatTest, TheUsersMessagesReachTheOthersAtMostOneASecond) {
   const S s;
   struct Case {

@@ -907,6 +907,9 @@ void ScenarioWorld::onManage(const TcpCommand& c) {
   const int64_t cid = intHead(c, "cid");
   WorldConference& conf = requireConference(cid);
   if (!conf.member(hostUid_)) throw CommandRefused(kNotAMember, "not a member");
+  // A call turned into a meeting is named by its request unless it has a name.
+  if (textHead(c, "action") == "trans_meeting" && conf.name.empty())
+    conf.name = textHead(c, "conf_name");
   const std::string set = manageMembers(conf, textHead(c, "action"), uidsOf(c.body, "member", "imid"));
   reply(c, 200, "<conference>" + set + "</conference>", {{"uid", std::to_string(hostUid_)}});
   pushManage(conf, hostUid_, textHead(c, "action"), set);
@@ -922,6 +925,7 @@ void ScenarioWorld::manage(int64_t cid, int64_t by, const std::string& action,
 std::string ScenarioWorld::manageMembers(WorldConference& conf, const std::string& action,
                                          const std::vector<int64_t>& uids) {
   if (action == "lock_conf" || action == "unlock_conf") conf.locked = action == "lock_conf";
+  if (action == "trans_meeting") conf.meeting = true;
   // A member's start of AI minutes or recording holds for the meeting, as the
   // user's own does.
   if (action == "start_aigc" || action == "stop_aigc") conf.aigc = action == "start_aigc";
@@ -965,6 +969,15 @@ void ScenarioWorld::pushManage(WorldConference& conf, int64_t by, const std::str
                  {"type", std::to_string(conf.callType)},
                  {"meeting", flag(conf.meeting)},
                  {"status_seq", std::to_string(++conf.statusSeq)}};
+  if (const std::string& name = conf.nameIn(language_); !name.empty())
+    heads.emplace_back("conf_name", name);
+  // The people of the meeting and those in it, as every client's status bar shows them.
+  const auto present =
+      std::count_if(conf.members.begin(), conf.members.end(), [](const WorldMember& m) {
+        return m.state != MemberState::left && m.state != MemberState::rejected;
+      });
+  heads.emplace_back("all_user_num", std::to_string(present));
+  heads.emplace_back("alive_num", std::to_string(conf.joinedCount()));
   pushToMembers(conf, "manage_notify", heads, "<conference>" + memberSet + "</conference>");
   // The removed members hear of it before they are out.
   if (action != "remove_member") return;

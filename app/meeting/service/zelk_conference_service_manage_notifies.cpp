@@ -209,9 +209,11 @@ void ZelkConferenceService::onManageNotify(const MultimediaManageNotify& notify)
     case A::set_co_admin:
     case A::remove_co_admin: {
       const bool on = action == A::set_co_admin;
-      for (const MemberPtr& member : membersOf(managed)) {
-        member->isCohost = on;
-        notifyConferenceMemberChanged(conf, member, std::nullopt, std::nullopt, on);
+      for (int64_t uid : managed) {
+        const auto records = membersOf({uid});
+        if (records.empty()) continue;
+        for (const MemberPtr& r : records) r->isCohost = on;
+        notifyConferenceMemberChanged(conf, records[0], std::nullopt, std::nullopt, on);
       }
       ZelkMeetingToastManager::showManageCoAdminToast(notify, on, conf);
       break;
@@ -225,7 +227,7 @@ void ZelkConferenceService::onManageNotify(const MultimediaManageNotify& notify)
           }
           setConfManageNotifyRemoveMeCause(&conf);
           engine::detach(endLocalConference("onManageNotify remove_member"));
-          return;  // the members after the user stay as they are
+          break;  // the members after the user stay as they are
         }
         MemberPtr member = conf.getMemberById(uid);
         if (!member) continue;

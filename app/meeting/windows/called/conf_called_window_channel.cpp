@@ -1,7 +1,6 @@
 #include "app/meeting/windows/called/conf_called_window_channel.h"
 
 
-#include "app/meeting/state/conf_engine_state_util.h"
 #include "app/meeting/windows/called/called_view_model.h"
 #include "app/services/json_params.h"
 #include "app/services/log_util.h"
@@ -49,7 +48,7 @@ CalledMainWindowState::CalledMainWindowState(EventBus& eventBus)
   changeSubscription_ = eventBus.on<ConfCalledWindowEvent>(
       [this](const ConfCalledWindowEvent& event) { viewModel_->syncNativeData(event.map); });
   closedSubscription_ = eventBus.on<WindowClosedEvent>([this](const WindowClosedEvent&) {
-    ConfEngineStateUtil::instance().voipMain->stopRingForCalledWnd();
+    audioService_.stopVoipRing();
     viewModel_->cancelCallerTimer();
   });
   rejectSubscription_ =
@@ -64,7 +63,7 @@ CalledMainWindowState::~CalledMainWindowState() {
 void CalledMainWindowState::dispose() {
   if (disposed_) return;
   disposed_ = true;
-  ConfEngineStateUtil::instance().voipMain->stopRingForCalledWnd();
+  audioService_.stopVoipRing();
   changeSubscription_.cancel();
   closedSubscription_.cancel();
   rejectSubscription_.cancel();

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "app/meeting/service/common_audio_service.h"
 #include "app/services/event_bus.h"
 #include "app/shell/desktop_event_broadcast.h"
 
@@ -64,6 +65,7 @@ class CalledMainWindowState {
 
   std::shared_ptr<CalledViewModel> viewModel_;
   ConfCalledWindowChannel channel_;
+  CommonAudioService audioService_;
   EventBus::Subscription changeSubscription_;
   EventBus::Subscription closedSubscription_;
   EventBus::Subscription rejectSubscription_;

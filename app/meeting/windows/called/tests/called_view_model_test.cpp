@@ -9,6 +9,8 @@
 #include <set>
 
 #include "app/meeting/model/config/voip_config.h"
+#include "app/meeting/service/common_audio_service.h"
+#include "app/meeting/state/conf_engine_state_util.h"
 #include "app/meeting/windows/called/conf_called_window_channel.h"
 #include "app/meeting/windows/called/conf_video_call_page.h"
 #include "app/meeting/windows/prepare/tests/prepare_engine_fixture.h"
@@ -247,6 +249,24 @@ TEST_F(CalledViewModelTest, WindowClosedStopsTheRingAndTheTimeOut) {
   host.clearSent();
   state->dispose();
   EXPECT_EQ(relayed("stop_ring").size(), 1u);
+}
+
+// The window engine's audio service plays nothing itself: it asks the main
+// meeting engine, and only it, to stop the callee ring.
+TEST_F(CalledViewModelTest, TheWindowsAudioServiceAsksTheMainEngineToStopTheCalleeRing) {
+  CommonAudioService().stopVoipRing();
+  clock.flush();
+  std::vector<Json> records;
+  for (const auto& v : host.sentOn(kMeetingToHostCommand)) {
+    const auto& args = v.as<channels::EncodableList>();
+    if (args.at(0).as<std::string>() == "engine_state_sync")
+      records.push_back(fromEncodable(args.at(1)));
+  }
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0]["callMethod"], "stop_ring");
+  EXPECT_EQ(records[0]["callParams"], (Json{{"type", 1}}));
+  EXPECT_EQ(records[0]["engineTypes"],
+            Json::array({typeCodeOf(ConfFrontEngineType::voipMain)}));
 }
 
 TEST_F(CalledViewModelTest, AnAcceptNeedsTheNetworkAndCarriesTheChosenDevices) {

@@ -48,6 +48,7 @@
 #include "platform/host/meeting_events.h"
 #include "platform/host/meeting_window_commands.h"
 #include "platform/host/member_search_events.h"
+#include "platform/host/mobile_presence.h"
 #include "platform/host/multi_window_service.h"
 #include "platform/host/note_panel_events.h"
 #include "platform/host/note_panel_picture.h"
@@ -535,6 +536,9 @@ int main(int argc, char** argv) {
     devhost::MeetingWindowCommands meetingWindows(host, windows);
     const devhost::MeetingEntryEvents meetingEntry(host, hostApi, windows, meetingWindows);
     const devhost::ShareEvents shareEvents(windows);
+    // Whether the people the user rings have their mobile clients online.
+    if (auto* world = dynamic_cast<service::ScenarioWorld*>(&host.backend()))
+      devhost::installMobilePresence(windows, *world);
     devhost::MultiWindowService multiWindow(host, &hostApi);
     multiWindowOf = &multiWindow;
     // A side window started on its own has no window that opened it, which in

@@ -643,6 +643,12 @@ void ScenarioWorld::run(std::string_view script) {
         WorldUser& user = addUser(number(w[1]), blanks(w[2]), option("plat").value_or("mac"));
         if (const auto english = option("en")) user.englishName = blanks(*english);
         if (const auto version = option("version")) user.version = *version;
+        if (const auto phone = option("phone")) user.phone = *phone;
+        if (const auto mobile = option("mobile")) {
+          if (*mobile != "online" && *mobile != "offline")
+            throw fail("mobile= is online or offline, not '" + *mobile + "'");
+          user.mobileOnline = *mobile == "online";
+        }
       } else if (w[0] == "meeting") {
         need(3);
         const auto creator = option("creator");

@@ -50,6 +50,9 @@ struct WorldUser {
   std::string plat = "mac";
   // The mobile number a call is forwarded to; none when empty.
   std::string phone;
+  // Whether the person's mobile client is online, which the host tells a
+  // caller deciding to forward an unanswered call to the phone.
+  bool mobileOnline = false;
   // The client's version, also named in the user's member elements; a host
   // below 8.4 cannot take AI-minutes or recording requests (412).
   std::string version = "9.8";
@@ -170,6 +173,8 @@ class ScenarioWorld : public ScriptedService {
   // Runs a scenario script, one statement a line ("#" starts a comment):
   //   user UID NAME [en=NAME] [plat=PLAT]  en: the name English windows show;
   //                                        "_" in a name stands for a blank
+  //   user ... phone=NUMBER mobile=online|offline  the mobile a forwarded call
+  //                                        rings, and whether its client is online
   //   meeting CID NAME [en=NAME] creator=UID [id=N] [members=UID,UID] [audio|video] [encrypt]
   //   call CID FROM TO [audio|video] [encrypt]   FROM rings TO in a two-party call
   //                                        encrypt: the creator's client makes a key

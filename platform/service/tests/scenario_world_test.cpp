@@ -264,6 +264,7 @@ TEST_F(ScenarioWorldTest, ScriptErrorsNameTheirLine) {
       {"meeting 5 周会 creator=404", "scenario line 1: no user 404"},
       {"join 1 10001", "scenario line 1: no conference 1"},
       {"# only a comment\n\nleave", "scenario line 3: 'leave' needs 2 arguments"},
+      {"user 10009 甲 mobile=on", "scenario line 1: mobile= is online or offline, not 'on'"},
   };
   for (const auto& c : cases) {
     try {

@@ -1,18 +1,26 @@
-// Joining a meeting by number end to end: the engine's meeting services on a
-// real socket to the real dev host, with the embedded scenario world and the
-// RTC stand-in behind it. The engine's timers run on a virtual clock that
-// moves in small steps while the socket traffic flows for real.
+// Joining a meeting by number, and a call forwarded to a callee's phone, end
+// to end: the engine's meeting services on a real socket to the real dev
+// host, with the embedded scenario world and the RTC stand-in behind it. The
+// engine's timers run on a virtual clock that moves in small steps while the
+// socket traffic flows for real.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <memory>
+#include <optional>
+#include <utility>
 
 #include "app/meeting/channels/tekl_sdk_wrapper/front_comm_sdk_texture.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
 #include "app/meeting/channels/zelk_meeting_channel.h"
+#include "app/meeting/channels/zelk_multi_media_protocol_processor.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/services/api2_front_impl.h"
+#include "app/services/dynamics_manager.h"
+#include "app/services/tcp_channel.h"
+#include "app/services/tcp_retry_manager.h"
 #include "app/shell/app_runtime.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "platform/engine/default_messenger.h"
@@ -25,6 +33,7 @@
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/meeting_events.h"
+#include "platform/host/mobile_presence.h"
 #include "platform/host/network_check_scenarios.h"
 #include "platform/host/rtc_standin_host.h"
 #include "platform/host/window_events.h"
@@ -51,55 +60,95 @@ struct StatisticsHeard : ZelkTeklSdkListener {
   void teklSDKMediaStatisticsInfoChanged(const ZKRtcAudioStatistics&) override { ++count; }
 };
 
-TEST(ConferenceDevHostTest, JoinByNumberMembersComeAndGoAndTheUserLeaves) {
-  engine::testing::qtApp();
+// The main meeting engine's services on a real socket to the dev host, with
+// the host's parts a main meeting window talks to, and the media engine
+// started as the window's set-up starts it.
+class ConferenceDevHostTest : public ::testing::Test {
+ protected:
+  ConferenceDevHostTest()
+      : owned(service::ScenarioWorld::withDefaultScenario(devhost::developmentUser().imid.value())),
+        world(owned.get()),
+        host(settingsIn(data), std::move(owned)),
+        api(host),
+        windows(host, api),
+        rtc(host) {
+    devhost::installConfigAndReportEvents(api, config);
+    devhost::installMeetingEvents(api, host);
+    // Entering the meeting reports the user's microphone and camera, which asks
+    // whether the network is up.
+    devhost::installNetworkReachability(api);
+    devhost::installMobilePresence(windows, *world);
+    rtc.standin().setFrameRate(0);
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(data.isValid());
+    const devhost::EngineId id = host.expectEngine("/ConfMainWindow");
+    link = engine::HostConnection::open(QString::fromStdString(host.engine(id)->info().socketPath),
+                                        host.engine(id)->token(), 2000);
+    ASSERT_TRUE(engine::testing::waitUntil([&] { return host.engine(id)->isConnected(); }));
+    use.emplace(clock);
+    // Nothing of an earlier engine's traffic is waited for here.
+    TcpChannel::pendingCommands().clear();
+    TCPRetryManager::tasks().clear();
+    dynamics_manager::cleanCache();
+    previous = engine::setUncaughtErrorHandler(
+        [this](std::exception_ptr e) { uncaught.push_back(engine::describeError(e)); });
+    engine::setDefaultMessenger(&link->messenger());
+    // As the engine's start does: the host's messages reach the desktop
+    // channels, on this connection also where an earlier one was set up.
+    AppRuntime::instance().init();
+    Api2Front::setup(&AppRuntime::api2FrontImpl());
+    // This host forwards the meeting notifies to the engine.
+    ZelkMultiMediaProtocolProcessor::shard().init();
+    DesktopChannelManager::instance().init();
+    directory.current_ = devhost::developmentUser();
+    MeetingUserDirectory::setCurrent(&directory);
+    ZelkMeetingChannel::instance().installHandlers();
+    FrontCommSdkTexture::instance().reset();
+    ZelkTeklSdkWrapper::resetInstance();
+    ZelkMeetingModuleCenter::resetForTest();
+    AppRuntime::instance().isMeetingMainInitialized = false;
+    AppRuntime::instance().initMeetingMain();
+    // The window's set-up starts the media engine; the host answers that it
+    // is created, and the join itself registers it.
+    ASSERT_TRUE(settle(clock, [&] { return ZelkTeklSdkWrapper::instance().allowOperation(); }));
+    EXPECT_EQ(ZelkTeklSdkWrapper::instance().sdkRegisterState, 3);
+  }
+
+  void TearDown() override {
+    ZelkMeetingModuleCenter::resetForTest();
+    MeetingUserDirectory::setCurrent(nullptr);
+    engine::setDefaultMessenger(nullptr);
+    engine::setUncaughtErrorHandler(previous);
+  }
+
+  static devhost::HostSettings settingsIn(const QTemporaryDir& folder) {
+    engine::testing::qtApp();
+    devhost::HostSettings settings;
+    settings.dataDir = folder.path().toStdString();
+    return settings;
+  }
+
   QTemporaryDir data;
-  ASSERT_TRUE(data.isValid());
-  auto owned = service::ScenarioWorld::withDefaultScenario(devhost::developmentUser().imid.value());
-  service::ScenarioWorld* world = owned.get();
-  devhost::HostSettings settings;
-  settings.dataDir = data.path().toStdString();
-  devhost::DevHost host(settings, std::move(owned));
-  devhost::HostApiService api(host);
+  std::unique_ptr<service::ScenarioWorld> owned;
+  service::ScenarioWorld* world;
+  devhost::DevHost host;
+  devhost::HostApiService api;
   const service::DynamicConfig config;
-  devhost::installConfigAndReportEvents(api, config);
-  devhost::installMeetingEvents(api, host);
-  // Entering the meeting reports the user's microphone and camera, which asks
-  // whether the network is up.
-  devhost::installNetworkReachability(api);
-  devhost::WindowEvents windows(host, api);
-  devhost::RtcStandinHost rtc(host);
-  rtc.standin().setFrameRate(0);
-
-  const devhost::EngineId id = host.expectEngine("/ConfMainWindow");
-  auto link = engine::HostConnection::open(
-      QString::fromStdString(host.engine(id)->info().socketPath), host.engine(id)->token(), 2000);
-  ASSERT_TRUE(engine::testing::waitUntil([&] { return host.engine(id)->isConnected(); }));
-
+  devhost::WindowEvents windows;
+  devhost::RtcStandinHost rtc;
+  std::unique_ptr<engine::HostConnection> link;
   engine::testing::VirtualScheduler clock;
-  engine::ScopedScheduler use(clock);
+  std::optional<engine::ScopedScheduler> use;
   std::vector<std::string> uncaught;
-  auto previous = engine::setUncaughtErrorHandler(
-      [&](std::exception_ptr e) { uncaught.push_back(engine::describeError(e)); });
-  engine::setDefaultMessenger(&link->messenger());
-  // As the engine's start does: the host's messages reach the desktop channels.
-  AppRuntime::instance().init();
-  DesktopChannelManager::instance().init();
+  engine::UncaughtErrorHandler previous;
   InMemoryUserDirectory directory;
-  directory.current_ = devhost::developmentUser();
-  MeetingUserDirectory::setCurrent(&directory);
-  ZelkMeetingChannel::instance().installHandlers();
-  FrontCommSdkTexture::instance().reset();
-  ZelkTeklSdkWrapper::resetInstance();
-  ZelkMeetingModuleCenter::resetForTest();
-  AppRuntime::instance().isMeetingMainInitialized = false;
-  AppRuntime::instance().initMeetingMain();
+};
+
+TEST_F(ConferenceDevHostTest, JoinByNumberMembersComeAndGoAndTheUserLeaves) {
   auto& service = ZelkMeetingModuleCenter::shared().conferenceService();
-  // The window's set-up starts the media engine; the host answers that it
-  // is created, and the join itself registers it.
   auto& wrapper = ZelkTeklSdkWrapper::instance();
-  ASSERT_TRUE(settle(clock, [&] { return wrapper.allowOperation(); }));
-  EXPECT_EQ(wrapper.sdkRegisterState, 3);
 
   // The meeting as the join-by-number command gives it.
   auto conference = std::make_shared<Conference>();
@@ -193,10 +242,53 @@ TEST(ConferenceDevHostTest, JoinByNumberMembersComeAndGoAndTheUserLeaves) {
   }
   EXPECT_EQ(statistics->count, heardInCall);
   EXPECT_TRUE(uncaught.empty()) << uncaught.front();
-  ZelkMeetingModuleCenter::resetForTest();
-  MeetingUserDirectory::setCurrent(nullptr);
-  engine::setDefaultMessenger(nullptr);
-  engine::setUncaughtErrorHandler(previous);
+}
+
+QCoro::Task<bool> granted() { co_return true; }
+
+// A callee none of whose clients says it rings, and whose mobile client the
+// host reports online, is forwarded to the phone once the receipt wait runs
+// out; one whose mobile is offline keeps ringing where it was called.
+TEST_F(ConferenceDevHostTest, AnUnconfirmedCalleeWithHisMobileOnlineIsForwardedToHisPhone) {
+  world->run("user 10020 Rui_Costa phone=13900000020 mobile=online\n"
+             "user 10021 Mei_Tan phone=13900000021 mobile=offline\n");
+  User me = *directory.current_;
+  me.corpAuthed = true;
+  me.allowPstn = true;
+  directory.current_ = me;
+  auto& service = ZelkMeetingModuleCenter::shared().conferenceService();
+  service.microphonePermission = granted;
+  service.cameraPermission = granted;
+  const std::pair<int64_t, std::optional<std::string>> callees[] = {{10020, "13900000020"},
+                                                                    {10021, std::nullopt}};
+  for (const auto& [callee, phone] : callees) {
+    SCOPED_TRACE(callee);
+    auto call = std::make_shared<Conference>();
+    call->mediaType = MediaType::video;
+    call->setCurrentMember(ConferenceMember::create(me.imid.value(), std::nullopt, "Me"));
+    call->allMembersMap.put(me.imid.value(), call->currentMember());
+    auto member = ConferenceMember::create(callee, std::nullopt, world->user(callee)->name);
+    call->allMembersMap.put(callee, member);
+    call->notJoinedMembers.push_back(member);
+    engine::detach(service.startConference(call));
+    ASSERT_TRUE(settle(clock, [&] { return call->cid > 0 || !uncaught.empty(); }));
+    ASSERT_TRUE(uncaught.empty()) << uncaught.front();
+    // The configured wait for the receipts is 20 s; the caller waits longer.
+    const int64_t started = clock.now();
+    settle(clock, [&] { return member->calledPhone.has_value() || clock.now() - started > 25'000; });
+    if (phone) {
+      EXPECT_EQ(member->calledPhone, phone);
+      EXPECT_GE(clock.now() - started, 19'900);
+    } else {
+      EXPECT_FALSE(member->calledPhone.has_value());
+    }
+    auto cancel = engine::toFuture(service.cancelConference(call));
+    ASSERT_TRUE(settle(clock, [&] { return cancel.isCompleted(); }));
+    // The end of the call runs out.
+    const int64_t ended = clock.now();
+    settle(clock, [&] { return clock.now() - ended >= 3000; });
+    EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/engine/tests/qt_test_support.h"
 #include "platform/host/config_report_events.h"
@@ -50,11 +51,6 @@ class FeedbackHostTest : public ::testing::Test {
       if (state.is_object() && state.value("status", "") == "onGoing") ++inMeeting_;
       done({}, std::nullopt);
     });
-    api_->setEventHandler("feedback", [this](EngineId, const Front2NAMessage& m,
-                                             HostApiService::Completion done) {
-      feedback_ = Json::parse(m.params.value_or(""), nullptr, false);
-      done({}, std::nullopt);
-    });
     session_ = std::make_unique<SessionEvents>(*api_);
     rtc_ = std::make_unique<RtcStandinHost>(*host_);
     // The test gives the engine's statistics itself, in its own order.
@@ -63,6 +59,23 @@ class FeedbackHostTest : public ::testing::Test {
     main_ = std::make_unique<MainMeetingEngine>(*host_, *windows_);
     QObject::connect(host_.get(), &DevHost::engineGone,
                      [this](qint64 id, const QString& why) { gone_[id] = why.toStdString(); });
+  }
+  // Hears the page the engine asks the host to open, in place of the host's own page.
+  void hearFeedbackPage() {
+    api_->setEventHandler("feedback", [this](EngineId, const Front2NAMessage& m,
+                                             HostApiService::Completion done) {
+      feedback_ = Json::parse(m.params.value_or(""), nullptr, false);
+      done({}, std::nullopt);
+    });
+  }
+  void startMeeting() {
+    main_->deliver("main_engine_start_conference",
+                   EncodableValue(EncodableMap{{"conf_name", "Feedback"},
+                                               {"conf_info", EncodableMap{}},
+                                               {"members", channels::EncodableList{}}}),
+                   "en");
+    ASSERT_TRUE(waitUntil([&] { return inMeeting_ > 0; }, 30000))
+        << "the meeting never started" << goneEngines();
   }
   void TearDown() override {
     main_.reset();
@@ -93,13 +106,8 @@ class FeedbackHostTest : public ::testing::Test {
 };
 
 TEST_F(FeedbackHostTest, TheFeedbackBodyCarriesTheCallsNetworkSamplesInTheHostsNetworkMap) {
-  main_->deliver("main_engine_start_conference",
-                 EncodableValue(EncodableMap{{"conf_name", "Feedback"},
-                                             {"conf_info", EncodableMap{}},
-                                             {"members", channels::EncodableList{}}}),
-                 "en");
-  ASSERT_TRUE(waitUntil([&] { return inMeeting_ > 0; }, 30000))
-      << "the meeting never started" << goneEngines();
+  hearFeedbackPage();
+  startMeeting();
   const EngineId main = main_->running();
   ASSERT_NE(main, 0);
   // Two samples of the media engine's audio statistics, then the feedback
@@ -119,6 +127,34 @@ TEST_F(FeedbackHostTest, TheFeedbackBodyCarriesTheCallsNetworkSamplesInTheHostsN
   EXPECT_EQ(network.value("delay", ""), "80,95");
   EXPECT_EQ(network.value("send_lost_rate", ""), "0.01,0.50");
   EXPECT_EQ(network.value("recv_lost_rate", ""), "0.25,0.00");
+}
+
+// The host's own answer: it opens its feedback page for the meeting, whose
+// trace the service has just started.
+TEST_F(FeedbackHostTest, TheHostOpensItsFeedbackPageWhenAMeetingWindowAsks) {
+  startMeeting();
+  const EngineId main = main_->running();
+  ASSERT_NE(main, 0);
+  static std::vector<std::string>* lines;
+  std::vector<std::string> heard;
+  lines = &heard;
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        lines->push_back(text.toStdString());
+      });
+  const auto page = [&heard] {
+    for (const auto& line : heard)
+      if (line.find("opens the feedback page") != std::string::npos) return line;
+    return std::string();
+  };
+  windows_->deliverMeetingCommand(main, "open_feedback_page", EncodableValue(EncodableMap{}));
+  const bool opened = waitUntil([&] { return !page().empty(); }, 30000);
+  qInstallMessageHandler(previous);
+  ASSERT_TRUE(opened) << "no feedback page" << goneEngines();
+  EXPECT_NE(page().find("engine " + std::to_string(main) + " opens the feedback page: cid 880002 "
+                        "trace \"10001_880002_"),
+            std::string::npos)
+      << page();
 }
 
 }  // namespace

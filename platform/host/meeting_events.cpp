@@ -71,6 +71,23 @@ void installMeetingEvents(HostApiService& api, DevHost& host) {
                      {"data", pickedMembers(request, world ? world->hostUid() : 10001)}};
     service->toFrontMessage(engine, NA2FrontMessage{"add_member_reply", reply.dump()});
   });
+  // The host opens its feedback page for the meeting the window names; here
+  // the page is this line of the host's log.
+  api.setEventHandler("feedback", [](EngineId engine, const Front2NAMessage& message,
+                                     HostApiService::Completion done) {
+    const Json request = Json::parse(message.params.value_or(""), nullptr, false);
+    const Json* info = request.is_object() && request.contains("feedback_info")
+                           ? &request["feedback_info"]
+                           : nullptr;
+    const auto field = [info](const char* key) {
+      return info && info->is_object() && info->contains(key) ? (*info)[key].dump() : "null";
+    };
+    qCInfo(lcHost).noquote() << QStringLiteral("engine %1 opens the feedback page: cid %2 trace %3")
+                                    .arg(engine)
+                                    .arg(QString::fromStdString(field("cid")),
+                                         QString::fromStdString(field("trace_id")));
+    done({}, std::nullopt);
+  });
   api.setEventHandler("event_feedback_system_info",
                       [](EngineId, const Front2NAMessage&, HostApiService::Completion done) {
                         done(channels::EncodableValue("{}"), std::nullopt);

@@ -107,24 +107,23 @@ QCoro::Task<std::optional<MeetingShareResData>> ZelkMeetingShareService::p_meeti
       if (!e.response) throw;
       response = *e.response;  // an HTTP error status: its body may say why
     }
-    info("request response " + std::to_string(response.statusCode) + " " + response.body);
     const Json answer =
         response.data.is_object() ? response.data : bounded_json::parse<Json>(response.body);
+    std::optional<MeetingShareResData> out;
     if (response.statusCode != 200) {
       // The failure is shown, and it gives no answer: a "data" map in an
       // error reply must not read as a delivered card. The reply's own
       // message is shown as it is, the failure text only when it has none.
       const auto msg = answer.is_object() ? model_json::optString(answer, "msg") : std::nullopt;
       ToastUtil::showToast(msg ? *msg : S().link_share_failed());
-      co_return std::nullopt;
+    } else if (answer.is_object() && answer.contains("code") && answer["code"] == 200) {
+      ToastUtil::showToast(S().link_share_success());
+      out.emplace();
+      if (answer.contains("data") && answer["data"].is_object())
+        out->status = model_json::optInt(answer["data"], "status");
     }
     // A refusal in the body of a 200 reply is only logged.
-    if (!answer.is_object() || !answer.contains("code") || answer["code"] != 200)
-      co_return std::nullopt;
-    ToastUtil::showToast(S().link_share_success());
-    MeetingShareResData out;
-    if (answer.contains("data") && answer["data"].is_object())
-      out.status = model_json::optInt(answer["data"], "status");
+    info("request response " + std::to_string(response.statusCode) + " " + response.body);
     co_return out;
   } catch (const std::exception& e) {
     MeetingLog::error(kTag, MeetingContext::aigc, std::string(kPrefix) + "request failed " + e.what());

@@ -281,6 +281,41 @@ TEST_F(MinutesHttpTest, ShareBodyBytesAndOutcomes) {
   EXPECT_EQ(Json::parse(server.requests().back().body)["shareTo"], Json::array());
 }
 
+// The reply is read first (its toast shown) and logged after; a reply that
+// fails the reading is only the request's failure.
+TEST_F(MinutesHttpTest, AShareLogsItsResponseAfterTheToast) {
+  conference->bookingInfo.appointmentId = 31;
+  MeetingShareEvent event;
+  event.shareTo.push_back({5, 1, "Team"});
+  ZelkMeetingShareService share;
+  struct Case {
+    int status;
+    std::string body;
+    size_t toastsBeforeTheLine;  // npos: no response line
+    bool failed;
+  };
+  constexpr size_t kNoLine = std::string::npos;
+  const std::vector<Case> cases = {
+      {200, R"({"code":200,"data":{"status":1}})", 1, false},
+      {200, R"({"code":500})", 0, false},
+      {500, R"({"msg":"down"})", 1, false},
+      {403, R"({"msg":7})", kNoLine, true},
+  };
+  for (const auto& c : cases) {
+    answer(kShare, c.status, c.body);
+    host.clearSent();
+    size_t toastsAtLine = kNoLine;
+    bool failed = false;
+    MeetingLog::setSink([&](char, const std::string&, const std::string& text) {
+      if (text.find(">request response ") != std::string::npos) toastsAtLine = toasts().size();
+      if (text.find(">request failed ") != std::string::npos) failed = true;
+    });
+    settle(share.p_meetingLinkShareToChat(event));
+    EXPECT_EQ(toastsAtLine, c.toastsBeforeTheLine) << c.status << " " << c.body;
+    EXPECT_EQ(failed, c.failed) << c.status << " " << c.body;
+  }
+}
+
 TEST_F(MinutesHttpTest, AShareWithoutAnAppointmentAsksTheBookingOnce) {
   int asked = 0;
   ZelkMeetingShareService::getMeetingDocInfo() = [&]() -> QCoro::Task<bool> {

@@ -1,12 +1,43 @@
 #include "app/meeting/service/zelk_common_member_head_widget.h"
 
 #include <QFileInfo>
-#include <QRegion>
+#include <QGraphicsEffect>
+#include <QPainter>
 
 #include "app/shell/controls/first_frame_image.h"
 #include "app/shell/controls/image_loader.h"
 #include "app/shell/controls/image_source.h"
 #include "app/shell/controls/zelk_headers.h"
+
+namespace {
+
+// Draws what its widget shows inside the oval of the widget's box, the edge
+// smooth: a widget mask would cut whole pixels.
+class OvalClipEffect : public QGraphicsEffect {
+ public:
+  using QGraphicsEffect::QGraphicsEffect;
+
+ protected:
+  void draw(QPainter* painter) override {
+    QPoint offset;
+    const QPixmap source = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+    if (source.isNull()) return;
+    QImage clipped(source.size(), QImage::Format_ARGB32_Premultiplied);
+    clipped.setDevicePixelRatio(source.devicePixelRatio());
+    clipped.fill(Qt::transparent);
+    QPainter clip(&clipped);
+    clip.setRenderHint(QPainter::Antialiasing);
+    clip.setPen(Qt::NoPen);
+    clip.setBrush(Qt::black);
+    clip.drawEllipse(QRectF(sourceBoundingRect(Qt::LogicalCoordinates)).translated(-offset));
+    clip.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    clip.drawPixmap(0, 0, source);
+    clip.end();
+    painter->drawImage(offset, clipped);
+  }
+};
+
+}  // namespace
 
 ZelkCommonMemberHeadWidget::ZelkCommonMemberHeadWidget(MemberPtr member, double width,
                                                        double height, bool plainFile,
@@ -33,42 +64,48 @@ QWidget* ZelkCommonMemberHeadWidget::_defaultHeader() {
 }
 
 QWidget* ZelkCommonMemberHeadWidget::buildHeaderWidget() {
-  delete content_;
+  delete shown_;
+  shown_ = nullptr;
   content_ = nullptr;
+  const int w = static_cast<int>(width_);
+  const int h = static_cast<int>(height_);
   const QString head = member_ && member_->head ? QString::fromStdString(*member_->head) : QString();
-  QWidget* view = nullptr;
   if (head.isEmpty()) {
-    view = _defaultHeader();
-  } else if (QFileInfo(head).isFile()) {
+    // The drawn avatar is already round.
+    content_ = _defaultHeader();
+    content_->setParent(this);
+    content_->setGeometry(0, 0, w, h);
+    content_->show();
+    shown_ = content_;
+    return content_;
+  }
+  auto* clip = new QWidget(this);
+  clip->setFixedSize(w, h);
+  clip->setGraphicsEffect(new OvalClipEffect(clip));
+  QWidget* view = nullptr;
+  if (QFileInfo(head).isFile()) {
     const QString lower = head.toLower();
     const bool ordinary = plainFile_ || lower.endsWith(".jpg") || lower.endsWith(".png") ||
                           lower.endsWith(".bmp");
     if (ordinary) {
-      const QSize size(static_cast<int>(width_), static_cast<int>(height_));
-      view = new PictureView(renderImageFile(head, size), width_, height_, BoxFit::cover,
-                             std::nullopt, this);
+      view = new PictureView(renderImageFile(head, QSize(w, h)), width_, height_, BoxFit::cover,
+                             std::nullopt, clip);
     } else {
       // An animated picture shows only its first frame.
       view = new FirstFrameImage(ImageSourceRef::file(head), width_, height_, BoxFit::cover, true,
-                                 this);
+                                 clip);
     }
   } else if (head.startsWith("http")) {
-    ImageLoader loader = ImageLoader::network(std::nullopt, head);
-    loader.width = width_;
-    loader.height = height_;
-    loader.fit = BoxFit::cover;
-    // The drawn avatar stands in while the picture loads, and after a failure.
-    loader.defaultWidget = [this] { return _defaultHeader(); };
-    loader.loadingWidget = [this] { return _defaultHeader(); };
-    loader.errorWidget = [this] { return _defaultHeader(); };
-    view = loader.build(this);
+    view = networkImage(head, width_, height_, BoxFit::cover, [this] { return _defaultHeader(); },
+                        clip);
   } else {
     view = _defaultHeader();
   }
-  view->setParent(this);
-  view->setGeometry(0, 0, static_cast<int>(width_), static_cast<int>(height_));
+  view->setParent(clip);
+  view->move((w - view->width()) / 2, (h - view->height()) / 2);
   view->show();
+  clip->show();
   content_ = view;
-  setMask(QRegion(rect(), QRegion::Ellipse));
+  shown_ = clip;
   return view;
 }

@@ -16,7 +16,8 @@ class ZelkCommonMemberHeadWidget : public QWidget {
   QWidget* build();
   QWidget* buildHeaderWidget();
   QWidget* _defaultHeader();
-  // The view inside the circular clip.
+  // The avatar's own view: the picture inside the circular clip, or the
+  // drawn avatar.
   QWidget* content() const { return content_; }
 
  private:
@@ -25,4 +26,6 @@ class ZelkCommonMemberHeadWidget : public QWidget {
   double height_;
   bool plainFile_;
   QWidget* content_ = nullptr;
+  // The child shown: the clip holding the picture, or the drawn avatar.
+  QWidget* shown_ = nullptr;
 };

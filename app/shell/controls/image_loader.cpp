@@ -335,6 +335,42 @@ QWidget* ImageLoader::shownPicture(const NetworkPicture& picture, QWidget* paren
   return new PictureView(picture.firstFrame, width, height, boxFit, std::nullopt, parent);
 }
 
+QWidget* networkImage(const QString& address, double width, double height, BoxFit fit,
+                      WidgetBuilder failed, QWidget* parent) {
+  auto shown = [width, height, fit](const NetworkPicture& picture) -> QWidget* {
+    if (!picture.animated.isEmpty()) {
+      return new PictureView(picture.animated, width, height, fit, nullptr);
+    }
+    return new PictureView(picture.firstFrame, width, height, fit, std::nullopt, nullptr);
+  };
+  auto* slot = new ImageSlot(parent);
+  if (auto picture = NetworkImageCache::instance().get(address)) {
+    slot->show(shown(*picture));
+    return slot;
+  }
+  slot->show(emptyBox(width, height, nullptr));
+  QNetworkReply* reply = imageNetwork().get(QNetworkRequest{QUrl(address)});
+  QPointer<ImageSlot> guard = slot;
+  QObject::connect(reply, &QNetworkReply::finished, reply,
+                   [reply, guard, address, shown, failed, width, height] {
+                     reply->deleteLater();
+                     const NetworkPicture picture = reply->error() == QNetworkReply::NoError
+                                                        ? networkPictureOf(reply->readAll())
+                                                        : NetworkPicture{};
+                     if (!picture.firstFrame.isNull()) {
+                       NetworkImageCache::instance().put(address, picture);
+                     }
+                     if (!guard) return;
+                     if (!picture.firstFrame.isNull()) {
+                       guard->show(shown(picture));
+                     } else {
+                       QWidget* fallback = failed ? failed() : nullptr;
+                       guard->show(fallback ? fallback : emptyBox(width, height, nullptr));
+                     }
+                   });
+  return slot;
+}
+
 QWidget* ImageLoader::md5View(QWidget* parent) const {
   auto& module = ImageLoaderModule::instance();
   const std::string key =

@@ -67,6 +67,13 @@ struct ImageLoader {
                    QWidget* parent) const;
 };
 
+// The picture at `address` drawn at `fit` in width by height, moving ones
+// playing: at once when it was fetched before (the same kept pictures as the
+// loader's), otherwise nothing until it arrives. What `failed` builds (or
+// nothing) stands when it cannot be fetched or read.
+QWidget* networkImage(const QString& address, double width, double height, BoxFit fit,
+                      WidgetBuilder failed, QWidget* parent = nullptr);
+
 // A picture drawn with a fit, tinted when a colour is given; animated
 // pictures move.
 class PictureView : public QWidget {

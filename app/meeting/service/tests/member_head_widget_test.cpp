@@ -1,20 +1,25 @@
 // The member avatar: which view each kind of member and picture gets, the
-// circular clip, and pictures of each avatar.
+// circular clip, network pictures as they load, fail and fill the circle,
+// and pictures of each avatar.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "app/meeting/service/zelk_common_member_head_widget.h"
 #include "app/shell/controls/first_frame_image.h"
 #include "app/shell/controls/image_loader.h"
+#include "app/shell/controls/zelk_headers.h"
 #include "platform/engine/testing/virtual_scheduler.h"
 #include "platform/engine/tests/widgets_app.h"
+#include "platform/service/loopback_http_server.h"
 
 namespace {
 
@@ -25,6 +30,51 @@ QImage picture(QWidget& widget) {
   image.fill(Qt::transparent);
   widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
   return image;
+}
+
+// The largest difference of one channel between two pictures of one size.
+int largestDifference(const QImage& a, const QImage& b) {
+  int largest = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q),
+                    qAlpha(p) - qAlpha(q)}) {
+        largest = std::max(largest, std::abs(d));
+      }
+    }
+  }
+  return largest;
+}
+
+// `image` inside the oval of its box, the oval's edge smooth.
+QImage inOval(QImage image) {
+  image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  QImage oval(image.size(), QImage::Format_ARGB32_Premultiplied);
+  oval.fill(Qt::transparent);
+  QPainter ovalPainter(&oval);
+  ovalPainter.setRenderHint(QPainter::Antialiasing);
+  ovalPainter.setPen(Qt::NoPen);
+  ovalPainter.setBrush(Qt::black);
+  ovalPainter.drawEllipse(QRectF(oval.rect()));
+  ovalPainter.end();
+  QPainter painter(&image);
+  painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+  painter.drawImage(0, 0, oval);
+  return image;
+}
+
+QImage drawnAlone(QWidget* avatar) {
+  std::unique_ptr<QWidget> owned(avatar);
+  return picture(*avatar);
+}
+
+std::string pngOf(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes.toStdString();
 }
 
 MemberPtr member(const char* name, std::optional<std::string> plat = {},
@@ -130,6 +180,103 @@ TEST_F(MemberHeadTest, AnAddressThatFailsShowsTheDrawnAvatarInTheCircle) {
   EXPECT_GT(qAlpha(image.pixel(24, 24)), 0);
   const QString out = qEnvironmentVariable("VELACORD_TEST_PICTURES");
   if (!out.isEmpty()) image.save(out + "/head_failed_address.png");
+}
+
+TEST_F(MemberHeadTest, APictureIsClippedToASmoothOvalAndADrawnAvatarIsNotClippedAgain) {
+  auto pictured = member("Pic");
+  pictured->head = file("solid.png", "PNG");
+  auto nowhere = member("Bob");
+  nowhere->head = "no/such/picture.png";
+  const auto red = [](int w, int h) {
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(200, 30, 30));
+    return image;
+  };
+  struct Case {
+    const char* name;
+    MemberPtr member;
+    int width, height;
+    QImage expected;
+  };
+  const std::vector<Case> cases = {
+      {"picture 24", pictured, 24, 24, inOval(red(24, 24))},
+      {"picture 48", pictured, 48, 48, inOval(red(48, 48))},
+      {"picture 40 by 24", pictured, 40, 24, inOval(red(40, 24))},
+      {"neither file nor address", nowhere, 24, 24,
+       inOval(drawnAlone(zelkPersonDefaultHeader(24, 24)))},
+      // Without a picture the drawn avatar is the whole head.
+      {"no member", nullptr, 24, 24, drawnAlone(zelkPersonDefaultHeader(24, 24))},
+      {"no picture", member("Li Lei", "pstn", "13800000000"), 24, 24,
+       drawnAlone(zelkPhoneContactHeader("Li Lei", "13800000000", 11, 24, 24, false))},
+  };
+  for (const auto& c : cases) {
+    ZelkCommonMemberHeadWidget head(c.member, c.width, c.height);
+    const QImage drawn = picture(head);
+    // Edge pixels are partly covered, never cut to whole ones.
+    EXPECT_LE(largestDifference(drawn, c.expected), 8) << c.name;
+  }
+}
+
+TEST_F(MemberHeadTest, AnAddressShowsNothingWhileItLoadsThenFillsTheCircle) {
+  service::LoopbackHttpServer server;
+  ASSERT_TRUE(server.listen());
+  std::shared_ptr<service::HttpExchange> pending;
+  server.route("/wide.png", [&pending](std::shared_ptr<service::HttpExchange> exchange) {
+    pending = std::move(exchange);
+  });
+  auto m = member("Net");
+  m->head = server.baseUrl() + "/wide.png";
+  ZelkCommonMemberHeadWidget head(m, 48, 48);
+  QDeadlineTimer deadline(5000);
+  while (!pending && !deadline.hasExpired()) {
+    clock.flush();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  ASSERT_TRUE(pending);
+  EXPECT_EQ(qAlpha(picture(head).pixel(24, 24)), 0) << "something shows while loading";
+  // A picture smaller than the head and twice as wide as high: red left, blue right.
+  QImage wide(24, 12, QImage::Format_RGB32);
+  wide.fill(Qt::blue);
+  QPainter(&wide).fillRect(0, 0, 12, 12, Qt::red);
+  pending->respond(200, pngOf(wide), {{"Content-Type", "image/png"}});
+  QImage drawn;
+  deadline.setRemainingTime(5000);
+  do {
+    clock.flush();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    drawn = picture(head);
+  } while (qAlpha(drawn.pixel(24, 24)) == 0 && !deadline.hasExpired());
+  // Cover fit: enlarged to the head's height, its middle fills the whole circle.
+  EXPECT_EQ(drawn.pixelColor(10, 24), QColor(Qt::red));
+  EXPECT_EQ(drawn.pixelColor(38, 24), QColor(Qt::blue));
+  EXPECT_EQ(drawn.pixelColor(24, 6).alpha(), 255);
+  EXPECT_EQ(drawn.pixelColor(24, 42).alpha(), 255);
+  EXPECT_EQ(qAlpha(drawn.pixel(1, 1)), 0);
+}
+
+TEST_F(MemberHeadTest, AnAddressThatCannotBeShownGivesTheDrawnAvatar) {
+  service::LoopbackHttpServer server;
+  ASSERT_TRUE(server.listen());
+  server.route("/missing.png", [](std::shared_ptr<service::HttpExchange> exchange) {
+    exchange->respond(404, "no such picture");
+  });
+  server.route("/text.png", [](std::shared_ptr<service::HttpExchange> exchange) {
+    exchange->respond(200, "not a picture", {{"Content-Type", "image/png"}});
+  });
+  const QImage expected = inOval(drawnAlone(zelkPersonDefaultHeader(48, 48)));
+  for (const char* path : {"/missing.png", "/text.png"}) {
+    auto m = member("Net");
+    m->head = server.baseUrl() + path;
+    ZelkCommonMemberHeadWidget head(m, 48, 48);
+    QImage drawn;
+    QDeadlineTimer deadline(5000);
+    do {
+      clock.flush();
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      drawn = picture(head);
+    } while (qAlpha(drawn.pixel(24, 24)) == 0 && !deadline.hasExpired());
+    EXPECT_LE(largestDifference(drawn, expected), 8) << path;
+  }
 }
 
 }  // namespace

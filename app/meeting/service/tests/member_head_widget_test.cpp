@@ -169,7 +169,7 @@ TEST_F(MemberHeadTest, AnAddressThatFailsShowsTheDrawnAvatarInTheCircle) {
   auto m = member("Net");
   m->head = "https://127.0.0.1:1/head.png";
   ZelkCommonMemberHeadWidget head(m, 48, 48);
-  // A refused connection fails at once; the drawn avatar shows before and after.
+  // A refused connection fails at once, and the drawn avatar shows.
   QDeadlineTimer deadline(300);
   while (!deadline.hasExpired()) {
     clock.flush();

@@ -20,6 +20,14 @@ constexpr int64_t kSignInRefused = 80;
 
 int64_t selfUid() { return MeetingUserDirectory::current().currentUid(); }
 
+// A conference the user is in or on the way into, as opposed to the empty
+// one the service starts with and the placeholder an end leaves.
+bool isRunning(const Conference& c) {
+  const auto status = c.clientStatus();
+  return !c.isPlaceholderConf && status && *status != ConfClientStatus::idle &&
+         *status != ConfClientStatus::ended;
+}
+
 void cancelTimer(engine::TimerId& id) {
   if (id) engine::Scheduler::current().cancel(id);
   id = 0;
@@ -46,11 +54,12 @@ QCoro::Task<bool> ZelkConferenceService::processJoinWaitingRoom(
   }
   ZelkMeetingToastManager::show(S().video_meeting_failed());
   MeetingLog::error(kWaitTag, MeetingContext::join, "processJoinWaitingRoom failed");
-  // Only the conference that tried to sign in ends: it never became current,
-  // and whatever conference is current goes on.
-  conference->disconnectCause = kSignInRefused;
-  conference->setClientStatus(ConfClientStatus::ended);
-  wait_room_reports::signIn(*conference, reply ? reply->code.value_or(0) : 0);
+  // The end handling works on the current conference; the one that tried to
+  // sign in never became current. A meeting the user is in goes on.
+  if (!isRunning(*currentConf)) {
+    engine::detach(handleConferenceEndState(kSignInRefused, "processJoinWaitingRoom failed"));
+  }
+  wait_room_reports::signIn(*currentConf, reply ? reply->code.value_or(0) : 0);
   co_return false;
 }
 

@@ -450,28 +450,84 @@ TEST_F(BookingScenarioTest, LeavingTheWaitingRoomAndSigningInElsewhere) {
   }
 }
 
-TEST_F(BookingScenarioTest, ARefusedSignInEndsOnlyTheConferenceThatTriedIt) {
-  // The user is in the other meeting when the waiting room refuses.
-  auto running = meetingRecord(kOtherCid);
-  running->oppositeId = kOtherNumber;
-  run(service().joinConference(running));
-  clock.runUntilIdle();
-  ASSERT_EQ(running->clientStatus(), ConfClientStatus::onGoing);
-  world.setReplyCode("multimedia:check", 500);
-  auto loading = std::make_shared<Loading>();
-  booking().registerListener(loading);
-  auto waiting = booked("880001");
-  sent.clear();
-  runLive(booking().joinMeeting(waiting));
-  clock.runUntilIdle();
-  EXPECT_EQ(toasts(), std::vector<std::string>{S().video_meeting_failed()});
-  EXPECT_EQ(waiting->clientStatus(), ConfClientStatus::ended);
-  EXPECT_EQ(waiting->disconnectCause, 80);
-  EXPECT_EQ(loading->ended, 1);
-  EXPECT_EQ(service().currentConf, running);
-  EXPECT_EQ(running->clientStatus(), ConfClientStatus::onGoing);
-  EXPECT_EQ(sentKeys(), std::vector<std::string>{"multimedia:check"});
-  EXPECT_EQ(world.conference(kOtherCid)->member(kSelf)->state, service::MemberState::joined);
+TEST_F(BookingScenarioTest, ARefusedSignInGoesToTheEndHandlingOfTheCurrentConference) {
+  struct Case {
+    std::string name;
+    bool meetingRuns;
+    bool answered;  // else the check gets no reply
+    std::string statusCode;
+  };
+  const Case cases[] = {
+      {"refused, no meeting runs", false, true, "500"},
+      {"unanswered, no meeting runs", false, false, "0"},
+      // A meeting that runs is left to go on: only the end handling of a
+      // conference that counts as none is asked.
+      {"refused while the user is in another meeting", true, true, "500"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::shared_ptr<Conference> running;
+    if (c.meetingRuns) {
+      running = meetingRecord(kOtherCid);
+      running->oppositeId = kOtherNumber;
+      run(service().joinConference(running));
+      clock.runUntilIdle();
+      ASSERT_EQ(running->clientStatus(), ConfClientStatus::onGoing);
+    }
+    const auto current = service().currentConf;
+    world.setReplyCode("multimedia:check", 500);
+    if (!c.answered) dropped.insert("multimedia:check");
+    auto loading = std::make_shared<Loading>();
+    booking().registerListener(loading);
+    auto waiting = booked("880001");
+    const auto statusBefore = waiting->clientStatus();
+    const auto causeBefore = waiting->disconnectCause;
+    sent.clear();
+    logs.clear();
+    const size_t reportsBefore = host.sentMessages("local_report_others").size();
+    auto future = engine::toFuture(booking().joinMeeting(waiting));
+    ASSERT_TRUE(until([&] { return future.isCompleted() || !sent.empty(); }));
+    if (!c.answered) clock.advance(5000);  // the command's time-out
+    ASSERT_TRUE(until([&] { return future.isCompleted(); }));
+    clock.runUntilIdle();
+    EXPECT_EQ(toasts().back(), S().video_meeting_failed());
+    EXPECT_TRUE(logged("processJoinWaitingRoom failed"));
+    EXPECT_EQ(loading->ended, 1);
+    // The conference that tried never became current and is left as it was.
+    EXPECT_EQ(waiting->clientStatus(), statusBefore);
+    EXPECT_EQ(waiting->disconnectCause, causeBefore);
+    EXPECT_EQ(sentKeys(), std::vector<std::string>{"multimedia:check"});
+    if (c.meetingRuns) {
+      EXPECT_FALSE(logged("context = processJoinWaitingRoom failed"));
+      EXPECT_EQ(service().currentConf, running);
+      EXPECT_EQ(running->clientStatus(), ConfClientStatus::onGoing);
+      EXPECT_EQ(world.conference(kOtherCid)->member(kSelf)->state, service::MemberState::joined);
+    } else {
+      // The empty conference the service holds ends with cause 80; the
+      // placeholder left by an earlier end stays as it is.
+      EXPECT_TRUE(logged("disconnectCause = 80, context = processJoinWaitingRoom failed"));
+      if (!current->isPlaceholderConf) {
+        EXPECT_EQ(current->clientStatus(), ConfClientStatus::ended);
+        EXPECT_EQ(current->disconnectCause, 80);
+      }
+      EXPECT_TRUE(service().currentConf->isPlaceholderConf);
+    }
+    // The sign-in is reported of the current conference, with the reply's code.
+    std::vector<Json> signIns;
+    const auto reports = host.sentMessages("local_report_others");
+    for (size_t i = reportsBefore; i < reports.size(); ++i) {
+      const Json body = Json::parse(*reports[i].params).at("body");
+      if (body.value("report_key", "") == "conf_waiting_room") signIns.push_back(body.at("param"));
+    }
+    ASSERT_EQ(signIns.size(), 1u);
+    EXPECT_EQ(signIns[0].at("action"), "sign_in");
+    EXPECT_EQ(signIns[0].at("status_code"), c.statusCode);
+    EXPECT_EQ(signIns[0].value("uri_sign", "none"),
+              current->bookingInfo.invitationId.value_or("none"));
+    booking().unregisterListener(loading.get());
+    dropped.clear();
+    world.setReplyCode("multimedia:check", std::nullopt);
+  }
 }
 
 TEST_F(BookingScenarioTest, TheBookedStartComesFromTheHeldBookingElseFromItsDetail) {

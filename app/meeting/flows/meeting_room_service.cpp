@@ -97,7 +97,8 @@ QCoro::Task<std::optional<Json>> ZelkMeetingRoomConferenceService::searchMeeting
     options.url = urlWithQuery(
         base, Json{{"q", text}, {"v", "2"}, {"page", "1"}, {"pageSize", "5"}});
     options.timeoutMs = kSearchTimeoutMs;
-    auto call = Http::instance().request(std::move(options));
+    // As every GET with a query: the proxy is decided for the address alone.
+    auto call = Http::instance().request(std::move(options), base);
     const HttpResponse response = co_await std::move(call);
     MeetingLog::info(
         kTag, MeetingContext::normal,

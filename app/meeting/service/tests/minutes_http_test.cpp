@@ -355,6 +355,14 @@ TEST_F(MinutesHttpTest, SuggestedRoomsComeFromTheSearchOnLoopbackOnce) {
   EXPECT_EQ(first.queryValue("q"), "Tower R1");
   EXPECT_EQ(first.queryValue("pageSize"), "5");
   EXPECT_EQ(urlAsks.front()["configKey"], "search_url");
+  // The proxy is decided for the search address, not for the texts searched.
+  size_t proxyAsks = 0;
+  for (const auto& m : host.sentMessages("event_is_use_http_proxy")) {
+    if (m.params->find("/search/meetings") == std::string::npos) continue;
+    EXPECT_EQ(*m.params, server.baseUrl() + "/search/meetings");
+    ++proxyAsks;
+  }
+  EXPECT_EQ(proxyAsks, 3u);
   const size_t asked = server.requests().size();
   settle(ZelkMeetingRoomConferenceService::refreshBookingSmartRoomOfConference(conference,
                                                                                "Annex Hall"));

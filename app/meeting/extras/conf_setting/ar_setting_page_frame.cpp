@@ -1,10 +1,10 @@
 #include "app/meeting/extras/conf_setting/ar_setting_page_frame.h"
 
+#include <QBitmap>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRegion>
 #include <QVBoxLayout>
 
 #include "app/meeting/service/zelk_meeting_video_widget.h"
@@ -46,10 +46,17 @@ class RoundedPreview : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent*) override {
+    // Painted, not converted from the outline's polygon: that region drops the
+    // right and bottom edges and leaves the lower corners nearly square.
+    QBitmap shape(size());
+    shape.fill(Qt::color0);
+    QPainter p(&shape);
     QPainterPath path;
-    path.addRoundedRect(rect(), ArSettingPageFrame::kPreviewRadius,
+    path.addRoundedRect(QRectF(rect()), ArSettingPageFrame::kPreviewRadius,
                         ArSettingPageFrame::kPreviewRadius);
-    setMask(QRegion(path.toFillPolygon().toPolygon()));
+    p.fillPath(path, Qt::color1);
+    p.end();
+    setMask(shape);
   }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);

@@ -684,6 +684,43 @@ TEST_F(AudioPageTest, TheFrameShowsTheTestPreviewAndTheTabsUnderline) {
   EXPECT_GE(inkTop, 20) << "no ink above the names' line";
 }
 
+// The preview is clipped to corners of radius 5, the same at the top and at
+// the bottom: from each corner's outer row inwards the page shows through 3,
+// 1 and 1 pixels, then none.
+TEST_F(AudioPageTest, ThePreviewsFourCornersAreRoundedAlike) {
+  QWidget holder;
+  holder.setAutoFillBackground(true);
+  QPalette ground = holder.palette();
+  ground.setColor(QPalette::Window, QColor(0x00, 0xFF, 0x00));
+  holder.setPalette(ground);
+  holder.resize(452, 262);
+  auto* preview = ArSettingPageFrame::_buildVideoRender(ar, &holder);
+  preview->move(10, 10);
+  holder.show();
+  run(ar->createRender());
+  clock.runUntilIdle();
+  const QImage shot = holder.grab().toImage();
+  const int insets[] = {3, 1, 1, 0};
+  const QRect box = preview->geometry();
+  for (const bool top : {true, false}) {
+    for (const bool left : {true, false}) {
+      for (int row = 0; row < 4; ++row) {
+        const int y = top ? box.top() + row : box.bottom() - row;
+        const int step = left ? 1 : -1;
+        const int edge = left ? box.left() : box.right();
+        const int inset = insets[row];
+        const std::string where = std::string(top ? "top " : "bottom ") +
+                                  (left ? "left" : "right") + " row " + std::to_string(row);
+        if (inset > 0) {
+          EXPECT_EQ(QColor(shot.pixel(edge + step * (inset - 1), y)), QColor(0x00, 0xFF, 0x00))
+              << where;
+        }
+        EXPECT_NE(QColor(shot.pixel(edge + step * inset, y)), QColor(0x00, 0xFF, 0x00)) << where;
+      }
+    }
+  }
+}
+
 // The page's own controls: the "new" badges of default pictures 1
 // and 2, the delete icon that only own pictures offer under the pointer,
 // and the beauty slider.

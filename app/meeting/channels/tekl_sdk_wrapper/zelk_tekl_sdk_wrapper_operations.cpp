@@ -63,7 +63,8 @@ Result ZelkTeklSdkWrapper::callOperation(std::string name, std::optional<int64_t
 }
 
 void ZelkTeklSdkWrapper::teklSDKUDPProbeFailed(std::optional<int64_t> answer) {
-  if (answer == -3 && sdkRegisterState == 1) {
+  // Unregistered, -6 is the engine's not-registered answer, not a probe failure.
+  if (answer == -6 && sdkRegisterState == 1) {
     fanOut([](ZelkTeklSdkListener& l) { l.teklSDKUDPProbeFailed(); });
   }
 }

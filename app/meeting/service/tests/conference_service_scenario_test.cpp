@@ -253,6 +253,31 @@ TEST_F(ConferenceScenarioTest, AFailedMediaJoinLeavesWithReason18) {
   }
 }
 
+// The engine answers a join with -6 when its UDP probe failed; the user is
+// told the network may block the media, once, but only while the client is
+// registered: unregistered, -6 is the engine's not-registered answer.
+TEST_F(ConferenceScenarioTest, AJoinWhoseUdpProbeFailedShowsTheNetworkTipOnce) {
+  struct Case {
+    int64_t answer;
+    int64_t registerState;
+    int tips;
+  };
+  for (const Case& c : {Case{-6, 1, 1}, Case{-3, 1, 0}, Case{-6, 3, 0}}) {
+    SCOPED_TRACE(std::to_string(c.answer) + " in state " + std::to_string(c.registerState));
+    host.rtcOverrides["joinConf"] = Value(c.answer);
+    // The engine stays as it is: a registration asked for changes nothing.
+    host.rtcOverrides["regist"] = Value(int64_t{0});
+    ZelkTeklSdkWrapper::instance().sdkRegisterState = c.registerState;
+    host.clearSent();
+    auto conference = joinMeeting();
+    EXPECT_EQ(rtcCount("joinConf"), 1);
+    host.rtcCalls.clear();
+    const auto shown = toasts();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), S().conf_udp_probe_fail_tip()), c.tips);
+    EXPECT_EQ(conference->clientStatus(), ConfClientStatus::ended);
+  }
+}
+
 TEST_F(ConferenceScenarioTest, EndingTwiceOnlyTouchesTheRingBookkeepingTheSecondTime) {
   auto conference = joinMeeting();
   const int64_t start = clock.now();

@@ -210,15 +210,18 @@ TEST_F(WrapperTest, JoinRecordsTheCallIndexAndReportsAUdpProbeFailure) {
   EXPECT_EQ(wrapper().callindexWithCid(9), 5);
   EXPECT_TRUE(listener->lines.empty());
 
-  rtcAnswers["joinConf"] = Value(int64_t{-3});
-  EXPECT_EQ(run(wrapper().sdkJoinConf(10, ConfInfo{})), -3);
+  rtcAnswers["joinConf"] = Value(int64_t{-6});
+  EXPECT_EQ(run(wrapper().sdkJoinConf(10, ConfInfo{})), -6);
   EXPECT_EQ(wrapper().callindexWithCid(10), -1);
   EXPECT_EQ(listener->lines, std::vector<std::string>{"udpProbeFailed"});
 
-  // Not registered: -3 is the runner's re-registration, no probe failure.
+  // Another code, or -6 while not registered, is no probe failure.
   listener->lines.clear();
+  rtcAnswers["joinConf"] = Value(int64_t{-3});
+  EXPECT_EQ(run(wrapper().sdkJoinConf(10, ConfInfo{})), -3);
+  rtcAnswers["joinConf"] = Value(int64_t{-6});
   wrapper().sdkRegisterState = 3;
-  EXPECT_EQ(run(wrapper().sdkMakeCall({}, ConfInfo{}, 11, {})), -3);
+  EXPECT_EQ(run(wrapper().sdkMakeCall({}, ConfInfo{}, 11, {})), -6);
   EXPECT_TRUE(listener->lines.empty());
 }
 

@@ -92,9 +92,10 @@ QCoro::Task<void> ZelkConferenceService::_onCreateConferenceResponse(
   if (!reply.telephone && reply.pstnCallerNum && me.allowPstn.value_or(false)) {
     conference->pstnCallerNum = reply.pstnCallerNum;
   }
-  auto told =
-      ZelkMeetingHostApi::notifyNativeConferenceStateChanged(conference.get(), "创建会议成功");
-  co_await std::move(told);
+  // The call does not wait for the host's answer; a failed message is the
+  // engine's uncaught error.
+  engine::detach(
+      ZelkMeetingHostApi::notifyNativeConferenceStateChanged(conference.get(), "创建会议成功"));
   self->notifyConferenceInfoDidChanged();
   self->notifyConfCreateSuccessed();
 

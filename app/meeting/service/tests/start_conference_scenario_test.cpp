@@ -335,6 +335,23 @@ TEST_F(StartConferenceTest, AlreadyConnectedKeepsItsStatusAndRingValuesMapToType
   }
 }
 
+// The host hears of the created conference without the call waiting for its
+// answer: a host that fails the message keeps neither the members' rings nor
+// the RTC call from going on, and its error reaches the engine's report.
+TEST_F(StartConferenceTest, TheCallGoesOnWhateverTheHostAnswersToTheCreatedConference) {
+  host.failHostEvent("conference_status_changed", "channel-error", "no host");
+  auto call = callToAlice();
+  start(call);
+  EXPECT_EQ(call->clientStatus(), ConfClientStatus::connected);
+  EXPECT_NE(call->getMemberById(kAlice)->ringingTimer, 0);
+  EXPECT_EQ(rtcCount("makeCall"), 1);
+  EXPECT_TRUE(logged("sdkMakeCall success :"));
+  ASSERT_FALSE(uncaught.empty());
+  EXPECT_NE(uncaught.front().find("no host"), std::string::npos) << uncaught.front();
+  engine::detach(service().handleConferenceEndState(1, "test"));
+  step(3000);
+}
+
 TEST_F(StartConferenceTest, Code52TurnsTheCreateIntoAJoin) {
   world.setReplyCode("multimedia:create", 463);  // the meeting is on
   auto call = callToAlice();

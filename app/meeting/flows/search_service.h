@@ -3,9 +3,9 @@
 // rooms of the current conference, and the host's own search (recent
 // contacts, recommendations, rooms, phone contacts), merged by key into one
 // ranked list.
+#include <nlohmann/ordered_map.hpp>
 #include <qcoro/qcorotask.h>
 
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,7 +18,9 @@ class Conference;
 class SearchService {
  public:
   static constexpr char kTag[] = "SearchService";
-  using ResultMap = std::map<std::string, SearchMemberEntity>;
+  // In the order the keys were first stored: hits of one rank are listed as
+  // they were found, a hit stored again under its key keeps its place.
+  using ResultMap = nlohmann::ordered_map<std::string, SearchMemberEntity>;
 
   static QCoro::Task<std::vector<SearchMemberEntity>> videoSearchMemberImpl(std::string keyword);
   static void _searchPhoneMember(const std::string& keyword, ResultMap& map);

@@ -230,6 +230,23 @@ TEST_F(MemberSearchTest, TheHostSearchIsAskedWithTheKeywordAndTypes) {
                HostAnswerTypeError);
 }
 
+// Hits of one rank keep the order they were found in: the host's own order
+// of its people, then a hit merged later under a key already held in place.
+TEST_F(MemberSearchTest, HitsOfOneRankKeepTheOrderTheyWereFoundIn) {
+  host.answerHostEvent("search_member", Value(std::string(R"([
+      {"imid": 10004, "display_name": "Zo<em>e</em>"},
+      {"imid": 10002, "display_name": "Am<em>e</em>lie"},
+      {"imid": 10031, "display_name": "Ev<em>e</em>", "isLatest": true},
+      {"imid": 10003, "display_name": "L<em>e</em>o"},
+      {"imid": 10002, "display_name": "Am<em>e</em>lie B."}])")));
+  const auto found = engine::testing::awaitTask(clock, SearchService::videoSearchMemberImpl("e"));
+  std::vector<int64_t> order;
+  for (const auto& hit : found) order.push_back(hit.imid);
+  EXPECT_EQ(order, (std::vector<int64_t>{10031, 10004, 10002, 10003}));
+  ASSERT_EQ(found.size(), 4u);
+  EXPECT_EQ(found[2].displayName, "Am<em>e</em>lie B.");
+}
+
 TEST_F(MemberSearchTest, TheDevHostsPeopleSearchIsRankedAndMerged) {
   // The dev host finds the world's people by their names in its language.
   const auto people = service::ScenarioWorld::withDefaultScenario();

@@ -274,10 +274,11 @@ QCoro::Task<bool> reportLeaveTemporary(ZelkConferenceService* service, bool star
     auto request = BaseWrapperCommand::create<MultimediaStatusRequest>(conference->cid, options);
     auto send = service->protocolProcessor().sendStatusRequest(std::move(request));
     const auto reply = co_await std::move(send);
-    const int64_t code = reply ? reply->code.value_or(0) : 0;
+    // No answer (the time-out) has no code to name.
+    const std::optional<int64_t> code = reply ? reply->code : std::nullopt;
     if (code == kSignallingSuccess) co_return true;
     MeetingLog::error(kReceiverTag, MeetingContext::normal,
-                      name + " error " + std::to_string(code));
+                      name + " error " + (code ? std::to_string(*code) : std::string("null")));
   } catch (const std::exception& e) {
     MeetingLog::error(kReceiverTag, MeetingContext::normal, name + " error " + e.what());
   }

@@ -537,6 +537,37 @@ TEST_F(ConferenceEventsTest, APhoneCallDuringTheMeetingIsATemporaryLeave) {
   EXPECT_EQ(service().pstnCallState, SystemPstnCallState::disconnected);
 }
 
+// The phone call's states come over the meeting channel as the host sends
+// them. Temporary-leave reports the service leaves unanswered fail at their
+// time-out with no code to name; the microphone goes quiet all the same and
+// the idle tip follows the end of the call.
+TEST_F(ConferenceEventsTest, AnUnansweredTemporaryLeaveNamesNoCode) {
+  joinMeeting();
+  auto& me = *service().currentConf->currentMember();
+  auto phone = [this](int64_t state) {
+    channels::EncodableList args;
+    args.emplace_back("system_pstn_call_state_event");
+    args.emplace_back(channels::EncodableMap{{"pstnCallState", state}});
+    host.push(kMeetingToFrontCommand, Value(std::move(args)));
+  };
+  dropped.insert("multimedia:status");
+  phone(2);
+  step(4999);
+  EXPECT_FALSE(logged("startLeaveTemporary error"));
+  step(1);
+  EXPECT_EQ(statusReports("start_leave_temporary").size(), 1u);
+  EXPECT_TRUE(logged("[ConfEventReceiver] [VideoConf][normal]startLeaveTemporary error null"));
+  EXPECT_FALSE(me.isTempLeave);
+  EXPECT_NE(me.micState, DeviceState::open);
+  phone(3);
+  step(5000);
+  EXPECT_EQ(statusReports("stop_leave_temporary").size(), 1u);
+  EXPECT_TRUE(logged("[ConfEventReceiver] [VideoConf][normal]stopLeaveTemporary error null"));
+  step(1);
+  ASSERT_FALSE(toasts().empty());
+  EXPECT_EQ(toasts().back(), S().call_state_idle_tip());
+}
+
 TEST_F(ConferenceEventsTest, AJoinFromAChatCardJoinsOnlyAKnownConference) {
   auto incoming = meetingRecord();
   incoming->setClientStatus(ConfClientStatus::incoming);

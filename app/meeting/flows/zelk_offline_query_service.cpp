@@ -77,7 +77,6 @@ QCoro::Task<void> ZelkConferenceService::queryOfflineConfList24hImpl(bool isLogi
                        (currentConf ? currentConf->toString() : "null"));
   if (!users) co_return;
   std::vector<ServerConference> list = users->conferenceList;
-  bool lookForConferenceToJoin = false;
   if (!isLogin) {
     offlineCheckOfflineLiveInfo(list);
   } else if (!noConference(currentConf)) {
@@ -102,12 +101,11 @@ QCoro::Task<void> ZelkConferenceService::queryOfflineConfList24hImpl(bool isLogi
       if (!states->items.empty()) offlineCallState(placeholder);
     }
   } else if (noConference(secondConference)) {
-    lookForConferenceToJoin = true;
+    // It runs on by itself, on its own copy: the host hears the list as the
+    // server sent it while the search waits for the microphone.
+    engine::detach(offlineCreateOfflineMeeting(list));
   }
   notifyQueryOfflineAliveConfFinished(list);
-  // The host hears the list as the server sent it before the user is asked
-  // about any conference in it.
-  if (lookForConferenceToJoin) engine::detach(offlineCreateOfflineMeeting(list));
 }
 
 void ZelkConferenceService::offlineCallState(const ServerConference& conference) {
@@ -225,9 +223,9 @@ void ZelkConferenceService::offlineOnCreateConferenceNotify(const IncomingNotify
 void ZelkConferenceService::offlineJoinExistedMultiConfWithConfirm() {
   const S s;
   // The answer is not acted on, whichever button is pressed.
-  sendMessageToHost("event_show_native_dialog",
-                    Json{{"title", s.setting_remind()},
-                         {"content", s.call_abnormally_continue()},
-                         {"buttons", Json::array({s.common_cancel(), s.common_confirm()})},
-                         {"cancel_able", false}});
+  engine::detach([](std::string title, std::string content,
+                    std::vector<std::string> buttons) -> QCoro::Task<void> {
+    co_await DialogUtils::showButtonNaiveDialog(std::move(buttons), std::move(content),
+                                                std::move(title));
+  }(s.setting_remind(), s.call_abnormally_continue(), {s.common_cancel(), s.common_confirm()}));
 }

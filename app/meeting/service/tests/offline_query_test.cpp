@@ -2,6 +2,8 @@
 // restart the meeting the user was in still runs, and the user is asked
 // whether to continue; the host learns which conferences are alive.
 #include "app/l10n/s.h"
+#include "app/services/api2_host.h"
+#include "app/services/host_api/host_api_codec.h"
 #include "app/meeting/service/tests/meeting_world_fixture.h"
 
 namespace {
@@ -23,7 +25,30 @@ class OfflineQueryTest : public MeetingWorldTest {
     void onQueryOfflineOnGoingConfFinished() override { ++several; }
     void onQueryOfflineAliveConfFinished() override { ++alive; }
   };
-  std::vector<Json> dialogs() const { return hostCommands("event_show_native_dialog"); }
+  // The native dialogs asked of the host, as their JSON parameters.
+  std::vector<Json> dialogs() const {
+    std::vector<Json> out;
+    for (const auto& m : host.sentMessages("event_show_native_dialog")) {
+      EXPECT_EQ(m.msgType, "front_msg_type_normal");
+      out.push_back(Json::parse(m.params.value_or("null")));
+    }
+    return out;
+  }
+  // What the host heard, in order, by event or meeting command name.
+  std::vector<std::string> hostTraffic() const {
+    std::vector<std::string> out;
+    for (const auto& s : host.sent()) {
+      const auto* list = s.message.getIf<EncodableList>();
+      if (!list || list->empty()) continue;
+      if (s.channel == kApi2HostToHostMessage) {
+        if (const auto* m = host_api::unwrap<Front2NAMessage>((*list)[0]))
+          out.push_back(m->event.value_or(""));
+      } else if (s.channel == kMeetingToHostCommand) {
+        if (const auto* command = (*list)[0].getIf<std::string>()) out.push_back(*command);
+      }
+    }
+    return out;
+  }
   std::vector<std::string> aliveCids() const {
     std::vector<std::string> out;
     for (const auto& c : hostCommands("on_query_offline_alive_conf_finished"))
@@ -66,6 +91,8 @@ TEST_F(OfflineQueryTest, AfterARestartTheRunningMeetingIsOfferedAgain) {
       EXPECT_EQ(dialogs()[0].at("title"), s.setting_remind());
       EXPECT_EQ(dialogs()[0].at("content"), s.call_abnormally_continue());
       EXPECT_EQ(dialogs()[0].at("buttons"), Json::array({s.common_cancel(), s.common_confirm()}));
+      EXPECT_EQ(dialogs()[0].at("cancel_able"), false);
+      EXPECT_FALSE(dialogs()[0].contains("dialog_key"));
     }
     EXPECT_EQ(aliveCids(), std::vector<std::string>{std::to_string(kMeetingCid)});
   }
@@ -111,6 +138,9 @@ TEST_F(OfflineQueryTest, AMissedCallListCountsItsCallsWhateverTheReplysCode) {
   tamper = nullptr;
 }
 
+// The search for a conference to go back to starts before the host hears the
+// alive list: the microphone is asked for first, the user only once the
+// host has the list.
 TEST_F(OfflineQueryTest, TheHostHearsTheAliveListBeforeTheUserIsAsked) {
   world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf, kBob});
   world.join(kMeetingCid, kAlice);
@@ -120,14 +150,12 @@ TEST_F(OfflineQueryTest, TheHostHearsTheAliveListBeforeTheUserIsAsked) {
   run(service().queryOfflineConfList24hImpl(true));
   clock.runUntilIdle();
   std::vector<std::string> order;
-  for (const auto& message : host.sentOn(kMeetingToHostCommand)) {
-    const auto* list = message.getIf<EncodableList>();
-    const auto* command = list && !list->empty() ? (*list)[0].getIf<std::string>() : nullptr;
-    if (command && (*command == "on_query_offline_alive_conf_finished" ||
-                    *command == "event_show_native_dialog"))
-      order.push_back(*command);
-  }
-  EXPECT_EQ(order, (std::vector<std::string>{"on_query_offline_alive_conf_finished",
+  for (const auto& name : hostTraffic())
+    if (name == "permission_manager_event" || name == "on_query_offline_alive_conf_finished" ||
+        name == "event_show_native_dialog")
+      order.push_back(name);
+  EXPECT_EQ(order, (std::vector<std::string>{"permission_manager_event",
+                                             "on_query_offline_alive_conf_finished",
                                              "event_show_native_dialog"}));
 }
 

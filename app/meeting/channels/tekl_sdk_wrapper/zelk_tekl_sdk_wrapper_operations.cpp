@@ -1,12 +1,12 @@
 // The wrapper's engine operations: each builds its log text and hands a body
 // to the gate; the body looks the call index up when it runs (after any wait).
+#include <cstdio>
 #include <filesystem>
 
 #include "app/meeting/channels/tekl_sdk_wrapper/tekl_text.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zk_rtc_engine.h"
 #include "app/services/json_params.h"
-#include "app/services/log_util.h"
 #include "app/services/settings_util.h"
 #include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/future.h"
@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr char kTag[] = "ZelkTeklSdkWrapper";
 enum Wait { none = 0, connected = 1, connectedOnly = 2 };
 
 using Result = QCoro::Task<std::optional<int64_t>>;
@@ -276,12 +275,12 @@ Result ZelkTeklSdkWrapper::beginAudioRecorder(int64_t cid) {
   auto path = SettingsUtil::getRecordFilePath(cid);
   const std::filesystem::path folder = co_await std::move(path);
   // A folder that cannot be made fails the recording before the engine is
-  // told to write into it.
+  // told to write into it. Its lines go to the console, not to the host's log.
   if (std::filesystem::exists(folder)) {
-    LogUtil::waring(kTag, "文件夹已存在：" + folder.string());
+    std::fprintf(stderr, "文件夹已存在：%s\n", folder.c_str());
   } else {
     std::filesystem::create_directories(folder);
-    LogUtil::waring(kTag, "文件夹已成功创建：" + folder.string());
+    std::fprintf(stderr, "文件夹已成功创建：%s\n", folder.c_str());
   }
   auto task = invokeSDKOperation([] { return asOptional(rtc().saveAudioMediaData(true)); },
                                  "beginAudioRecorder");

@@ -226,8 +226,9 @@ TEST_F(WrapperTest, JoinRecordsTheCallIndexAndReportsAUdpProbeFailure) {
 }
 
 // A join makes the conference's record folder (parents too) before the
-// engine is told to record into it; a folder that cannot be made fails the
-// recording, which reaches the engine's report, and the join goes on.
+// engine is told to record into it, and says so on the console, not in the
+// host's log; a folder that cannot be made fails the recording, which
+// reaches the engine's report, and the join goes on.
 TEST_F(WrapperTest, AJoinRecordsAudioIntoTheConferencesFolder) {
   engineReady();
   char base[] = "/tmp/velacord-rec-XXXXXX";
@@ -266,12 +267,15 @@ TEST_F(WrapperTest, AJoinRecordsAudioIntoTheConferencesFolder) {
     SCOPED_TRACE(c.name);
     host.answerHostEvent("event_feedback_record_file_path", Value(c.root.string()));
     uncaught.clear();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(run(wrapper().sdkJoinConf(9, ConfInfo{})), 0);
+    const std::string console = testing::internal::GetCapturedStderr();
     EXPECT_EQ(calls(), c.calls);
     const std::string folder = (c.root / "9").string();
+    EXPECT_FALSE(logged("文件夹"));
     if (c.log) {
       EXPECT_TRUE(std::filesystem::is_directory(folder));
-      EXPECT_TRUE(logged(c.log + folder));
+      EXPECT_NE(console.find(c.log + folder + "\n"), std::string::npos) << console;
       EXPECT_TRUE(uncaught.empty());
     } else {
       EXPECT_EQ(uncaught.size(), 1u);

@@ -156,14 +156,14 @@ QCoro::Task<void> ZelkTeklSdkWrapper::switchCamera(std::optional<CameraDeviceInf
   }
   const int64_t index = chosen ? chosen->devIndex : 0;
   const std::optional<int64_t> ret = co_await rtc().videoSetCameraDev(index);
-  LogUtil::error(kTag, "switchCamera devIndex:" + std::to_string(index) + "-" +
-                           (chosen ? chosen->devUniqueId : "null") + " ret:" + teklText(ret));
+  LogUtil::error(kCommonTag, "switchCamera devIndex:" + std::to_string(index) + "-" +
+                                 (chosen ? chosen->devUniqueId : "null") + " ret:" + teklText(ret));
   if (ret != 0) co_return;
-  // The engine has switched: the record follows before the preference is
-  // written, so that a store that fails cannot leave the two apart.
+  // The store is asked first but not awaited: the engine has switched, so a
+  // store that fails must not keep the record and the listeners behind.
+  if (chosen) engine::detach(rememberCamera(chosen->devUniqueId));
   currentCamera = chosen;
   fanOut([](ZelkTeklSdkListener& l) { l.teklCurrentCameraDidChanged(); });
-  if (chosen) engine::detach(rememberCamera(chosen->devUniqueId));
 }
 
 void ZelkTeklSdkWrapper::changeLocalPreviewMirror(bool isMirror) {

@@ -571,6 +571,36 @@ TEST_F(CameraTest, SwitchingWithoutAChoiceTogglesBetweenTwoCameras) {
   EXPECT_EQ(std::count(listener->lines.begin(), listener->lines.end(), "cameraChanged"), 2);
 }
 
+// A switch the engine accepted is stored, logged and then told, in that
+// order: whoever hears of the new camera finds it stored.
+TEST_F(CameraTest, ASwitchIsStoredAndLoggedBeforeTheListenersHearOfIt) {
+  cameras = {{"A", "a"}, {"B", "b"}};
+  wrapper().currentCamera = CameraDeviceInfo{"A", "a", 0};
+  struct StoreReader : ZelkTeklSdkListener {
+    std::function<void()> read;
+    void teklCurrentCameraDidChanged() override { read(); }
+  };
+  auto reader = std::make_shared<StoreReader>();
+  std::vector<std::string> storedWhenHeard;
+  reader->read = [&] { storedWhenHeard.push_back(store["0_key_last_camera_state"]); };
+  wrapper().registerListener(reader);
+  auto switchLine = [this] {
+    for (const auto& line : logLines())
+      if (line.find("switchCamera") != std::string::npos) return line;
+    return std::string("<none>");
+  };
+  run(wrapper().switchCamera(std::nullopt, std::nullopt));
+  EXPECT_EQ(storedWhenHeard, std::vector<std::string>{"b"});
+  EXPECT_EQ(switchLine(), "[ZelkTeklSdkWrapper][CommonOperation]--switchCamera devIndex:1-b ret:0");
+  host.clearSent();
+  // Refused: nothing stored, nothing told, the line still written.
+  rtcAnswers["videoSetCameraDev"] = Value(int64_t{-2});
+  run(wrapper().switchCamera(std::nullopt, std::string("a")));
+  EXPECT_EQ(storedWhenHeard.size(), 1u);
+  EXPECT_EQ(store["0_key_last_camera_state"], "b");
+  EXPECT_EQ(switchLine(), "[ZelkTeklSdkWrapper][CommonOperation]--switchCamera devIndex:0-a ret:-2");
+}
+
 // The switch does not wait for the store: one that refuses the camera reaches the engine's
 // report of uncaught errors, and the switch stands.
 TEST_F(CameraTest, ACameraTheStoreRefusesIsTheEnginesUncaughtError) {

@@ -6,6 +6,7 @@
 #include "app/meeting/channels/tekl_sdk_wrapper/tekl_text.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zk_rtc_engine.h"
+#include "app/services/base_wrapper_command.h"
 #include "app/services/json_params.h"
 #include "app/services/settings_util.h"
 #include "platform/bounded_json/bounded_json.h"
@@ -330,7 +331,7 @@ Result ZelkTeklSdkWrapper::setFaceDetect(std::string filterType, std::string fil
   return invokeSDKOperation(
       [=] { return asOptional(rtc().setFaceDetect(filterType, filterTypeKey, value)); },
       "setFaceDetect filterType:" + filterType + " filterTypeKey:" + filterTypeKey +
-          " v:" + std::to_string(value));
+          " v:" + realText(value));
 }
 
 Result ZelkTeklSdkWrapper::startAR() {

@@ -284,6 +284,63 @@ TEST_F(WrapperTest, AJoinRecordsAudioIntoTheConferencesFolder) {
   std::filesystem::remove_all(base);
 }
 
+// The gate's lines around each operation name it as the operation describes
+// itself: the words and the values between them, a real number as the
+// meeting texts write one.
+TEST_F(WrapperTest, EachOperationNamesItselfInTheGatesLines) {
+  engineReady();
+  using Op = std::function<QCoro::Task<std::optional<int64_t>>()>;
+  struct Case {
+    Op op;
+    const char* description;
+  };
+  auto& w = wrapper();
+  const std::vector<Case> cases = {
+      {[&] { return w.aigcToggle(7, true); }, "aigcToggle cid:7 enableAigc:true msgContext:"},
+      {[&] { return w.sdkHangupCall(7, "ctx"); }, "sdkHangupCall cid:7 msgContext: ctx"},
+      {[&] { return w.sdkRejectCall(7, "ctx"); }, "sdkRejectCall cid:7 msgContext: ctx"},
+      {[&] { return w.sdkCancelCall(7, "ctx"); }, "sdkCancelCall cid:7 msgContext: ctx"},
+      {[&] { return w.sdkReleaseConf(7, "ctx"); }, "sdkReleaseConf cid:7 msgContext: ctx"},
+      {[&] { return w.sdkAudioSetMute(true); }, "sdkAudioSetMute isMute:true"},
+      {[&] { return w.audioSetSpeakerMute(false); }, "audioSetSpeakerMute mute:false"},
+      {[&] { return w.sdkSpeakerCall(true); }, "sdkSepakerCall isSpeaker:true"},
+      {[&] { return w.audioSetEnhaceDenoiseStatus(true); },
+       "audioSetEnhaceDenoiseStatus enable:true"},
+      {[&] { return w.sdkSendDTMF("5"); }, "audioSendDtmf dtmfCode:5"},
+      {[&] { return w.sdkVideoStopContent(7, true); }, "sdkVideoStopContent cid:7 isContent2:true"},
+      {[&] { return w.startRezizodivi(7, "wb"); }, "startRezizodivi cid:7 rezizodiviId:wb"},
+      {[&] { return w.stopRezizodivi(7, std::string("wb")); },
+       "stopRezizodivi cid:7 rezizodiviId:wb"},
+      {[&] { return w.sdkStartRecord(7, "rtmp://rec", "ctx", false); },
+       "sdkStartRecord cid:7 rtmp://rec displayMode:0 msgContext:ctx"},
+      {[&] { return w.sdkStopRecord(7, "ctx"); }, "sdkStopRecord cid:7 msgContext:ctx"},
+      {[&] { return w.sdkSetServerMcuParams(7, 1, 2, 3); },
+       "sdkSetServerMcuParams cid:7 mcuType:1 layoutMode:2 resolutionMode:3}"},
+      {[&] { return w.sdkAsrSubscribe(7, true, "ctx"); }, "sdkAsrOpen 7 enable:true"},
+      {[&] { return w.userFeedBackInfo(std::string("t1")); }, "userFeedBackInfo traceId:t1"},
+      {[&] { return w.endAudioRecorder(); }, "endAudioRecorder"},
+      {[&] { return w.setImageSeg("/bg.png"); }, "setImageSeg imagePath:/bg.png"},
+      {[&] { return w.setFaceDetect("beauty", "smooth", 0.35); },
+       "setFaceDetect filterType:beauty filterTypeKey:smooth v:0.35"},
+      {[&] { return w.setFaceDetect("beauty", "white", 1); },
+       "setFaceDetect filterType:beauty filterTypeKey:white v:1.0"},
+      {[&] { return w.enableFace(true); }, "enableFace enable:true"},
+      {[&] { return w.stopAR(); }, "stopAR"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    host.clearSent();
+    run(c.op());
+    const auto lines = logLines();
+    const std::string tag = "[ZelkTeklSdkWrapper]--";
+    EXPECT_NE(std::find(lines.begin(), lines.end(), tag + "执行开始:" + c.description),
+              lines.end());
+    const std::string done = tag + "执行完成：" + c.description + " result:";
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [&](const std::string& l) { return l.rfind(done, 0) == 0; }));
+  }
+}
+
 TEST_F(WrapperTest, MissingArgumentsAndUnknownCallsSendNothing) {
   engineReady();
   EXPECT_EQ(run(wrapper().sdkHangupCall(std::nullopt, "")), kTeklMissingArgument);

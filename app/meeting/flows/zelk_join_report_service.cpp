@@ -1,7 +1,6 @@
 // The trace report of a conference, filled at each event of its life and
 // uploaded once at its end. The later write wins: the last event before the
 // end decides the end category, its code and its text.
-#include <algorithm>
 
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/service/zelk_conference_service.h"
@@ -182,12 +181,5 @@ QCoro::Task<void> ZelkConferenceService::uploadCallReport(std::shared_ptr<Confer
   r.entryMediaType = wireValue(c.entryMediaType());
   // A report that cannot go out yet (no join or create answer) stays open.
   if (!r.joinRcode && !r.createRcode) co_return;
-  const int64_t identity = c.identityHash();
-  if (std::find(reportedConferences_.begin(), reportedConferences_.end(), identity) !=
-      reportedConferences_.end())
-    co_return;
-  reportedConferences_.push_back(identity);
-  if (reportedConferences_.size() > kReportedConferencesKept)
-    reportedConferences_.erase(reportedConferences_.begin());
   co_await r.report();
 }

@@ -338,8 +338,8 @@ class ZelkConferenceService : public ZelkMeetingBaseService, public HostMessageR
   void setCancelNotifyReport(Conference& conference);
   void setRejectDoubleNotifyReport(Conference& conference);
   void setConfCreateNotifyCause(Conference* conference, const IncomingNotify& notify);
-  // Once per conference: the offline query may report an end that the end
-  // handling then reports again.
+  // Goes out each time it is asked for, once the create or join was answered:
+  // the last upload carries the end that was recorded last.
   QCoro::Task<void> uploadCallReport(std::shared_ptr<Conference> conference);
   void setBeforeCreateReport(Conference* conference);
   void setCreateSuccessReport(const CreateConferenceResponse& reply);
@@ -425,8 +425,5 @@ class ZelkConferenceService : public ZelkMeetingBaseService, public HostMessageR
   void startMemberRinging(const MemberPtr& member, bool leavesGallery = false);
 
   std::shared_ptr<ListenerList> listeners_ = std::make_shared<ListenerList>();
-  // The identities of the latest conferences whose report went out.
-  std::vector<int64_t> reportedConferences_;
-  static constexpr size_t kReportedConferencesKept = 16;
   std::vector<std::shared_ptr<const void>> stateWatches_;
 };

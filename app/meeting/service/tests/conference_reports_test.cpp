@@ -193,7 +193,7 @@ TEST_F(ReportsTest, ARefusedCreateTakesTheCauseOfItsKindsTable) {
                      "ConferenceCallType.double2multi"));
 }
 
-TEST_F(ReportsTest, ACallThatNeverGotAReplyIsNotUploadedAndAnEndGoesOutOnce) {
+TEST_F(ReportsTest, ACallThatNeverGotAReplyIsNotUploadedAndALaterEndGoesOutAgain) {
   run(service().uploadCallReport(conf));
   EXPECT_TRUE(host.sentMessages("event_log_upload").empty());
   conf->traceReport.joinRcode = 200;
@@ -202,10 +202,13 @@ TEST_F(ReportsTest, ACallThatNeverGotAReplyIsNotUploadedAndAnEndGoesOutOnce) {
   EXPECT_EQ(host.sentMessages("event_log_upload").size(), 1u);
   EXPECT_EQ(conf->traceReport.cid, 99);
   EXPECT_EQ(conf->traceReport.isCaller, 2);
-  // Reported again by a later end handling: it went out already.
+  // Reported again by a later end: it goes out again, with that end.
+  conf->traceReport.setDcrInfo(6, 4, "remote reject");
   run(service().uploadCallReport(conf));
   clock.runUntilIdle();
-  EXPECT_EQ(host.sentMessages("event_log_upload").size(), 1u);
+  const auto uploads = host.sentMessages("event_log_upload");
+  ASSERT_EQ(uploads.size(), 2u);
+  EXPECT_EQ(Json::parse(*uploads[1].params).at("info").at("dcr_msg"), "remote reject");
 }
 
 TEST_F(ReportsTest, ACreateNotifyOfTheUsersOwnOtherClientWhileWaitingForTheHostGives79) {

@@ -247,6 +247,19 @@ TEST_P(OfflineCallStateTest, TheLoginQueryPlaysBackWhatHappenedMeanwhile) {
   if (c.cause != -1) EXPECT_GT(listener->changed + listener->ended, 0);
   step(3000);
   EXPECT_EQ(rtcEnds(), c.rtc);
+  // The service's last word on a call it heard of (one that got a create or
+  // join answer) is the end the query found.
+  if (c.uploaded && !c.dcr.empty()) {
+    std::string last;
+    for (const auto& m : host.sentMessages("event_log_upload")) {
+      const Json params = Json::parse(*m.params);
+      if (params.value("body_event", "") != "voip_trace_front") continue;
+      const Json& info = params.at("info");
+      last = info.at("dcr").get<std::string>() + "/" + info.at("dcr_code").get<std::string>() +
+             "/" + info.at("dcr_msg").get<std::string>();
+    }
+    if (!last.empty()) EXPECT_EQ(last, c.dcr);
+  }
   EXPECT_TRUE(uncaught.empty()) << uncaught.front();
 }
 

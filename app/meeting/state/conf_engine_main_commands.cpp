@@ -319,10 +319,10 @@ QCoro::Task<void> ConfEngineVoipMain::copyConfInfo() {
   auto detail = co_await window.meetingDetail();
   if (!detail) co_return;
   const std::string text = co_await window.meetingCardText(*detail);
-  // Said only once the text is on the clipboard: nothing copied, no toast.
+  // Nothing to copy, nothing said: the toast would claim a copy that never happened.
   if (text.empty() || !window.copyText) co_return;
-  window.copyText(text);
   ToastUtil::showNativeToast(S().global_copytoclipboard(), false, 0);
+  window.copyText(text);
 }
 
 QCoro::Task<void> ConfEngineVoipMain::shareConfToChat() {

@@ -229,8 +229,8 @@ TEST_F(MainWindowCommandsTest, TheMainEnginesOwnStopShareUsesTheContentService) 
 
 namespace {
 
-// The invitation text goes on the clipboard first; only then the toast.
-TEST_F(MainWindowCommandsTest, CopyingTheMeetingInfoToastsOnlyAfterTheTextIsCopied) {
+// The toast, then the invitation text on the clipboard; without a text neither.
+TEST_F(MainWindowCommandsTest, CopyingTheMeetingInfoToastsThenCopiesOnlyWhenThereIsText) {
   become(Engine::voipMain);
   host.answerHostEvent("show_native_toast", [this](const Front2NAMessage&) {
     order.push_back("toast");
@@ -253,7 +253,7 @@ TEST_F(MainWindowCommandsTest, CopyingTheMeetingInfoToastsOnlyAfterTheTextIsCopi
   window.copyText = [&](const std::string& copied) { order.push_back("copy " + copied); };
   ConfEngineVoipMain::setWindowActions(std::move(window));
   deliver("copy_conf_info");
-  EXPECT_EQ(order, (std::vector<std::string>{"text of Weekly", "copy " + text, "toast"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"text of Weekly", "toast", "copy " + text}));
   // No text or no detail: nothing copied, nothing said.
   for (const bool noDetail : {false, true}) {
     order.clear();

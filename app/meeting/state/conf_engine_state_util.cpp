@@ -119,6 +119,11 @@ void ConfEngineStateUtil::callMeetingMethod(std::optional<nlohmann::ordered_json
   engine::detach(ZelkMeetingChannel::toHostCommand("engine_state_sync", toEncodable(record)));
 }
 
+void ConfEngineStateUtil::syncConfToSubEngine(const std::vector<ConfFrontStateType>& stateTypes,
+                                              const std::vector<ConfFrontEngineType>& engineTypes) {
+  instance().voipMain->syncConfToSubEngine(stateTypes, engineTypes);
+}
+
 void ConfEngineStateUtil::toFrontCommand(const std::string& command,
                                          const channels::EncodableValue& params) {
   if (command == "conf_engine_init_complate") {

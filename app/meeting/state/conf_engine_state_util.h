@@ -40,6 +40,11 @@ class ConfEngineStateUtil : public ZelkMeetingChannelListener {
                                 const std::vector<ConfFrontEngineType>& engineTypes,
                                 const std::string& method);
 
+  // The main engine's push of the asked state types to the engines of the
+  // given types (the voipMain object's syncConfToSubEngine).
+  static void syncConfToSubEngine(const std::vector<ConfFrontStateType>& stateTypes,
+                                  const std::vector<ConfFrontEngineType>& engineTypes);
+
   void toFrontCommand(const std::string& command, const channels::EncodableValue& params) override;
 
   // In the order of construction.

@@ -288,8 +288,10 @@ void ConfMainContentStateChangeNotifier::onConferenceWaterMarkChanged(Conference
   info(MeetingContext::normal,
        std::string("onConferenceWaterMarkChanged ") + (on ? "true" : "false"));
   notifyListeners();
-  if (auto& main = ConfEngineStateUtil::instance().voipMain; main && main->runsInOwnEngine())
-    main->syncConfToSubEngine({ConfFrontStateType::confInfo}, {ConfFrontEngineType::videoSetting});
+  // The settings window shows the switch.
+  if (ConfEngineStateUtil::instance().voipMain->runsInOwnEngine())
+    ConfEngineStateUtil::syncConfToSubEngine({ConfFrontStateType::confInfo},
+                                             {ConfFrontEngineType::videoSetting});
 }
 
 void ConfMainContentStateChangeNotifier::onConferenceCustomTip(const std::string& text) {

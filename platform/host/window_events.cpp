@@ -255,6 +255,8 @@ WindowEvents::WindowEvents(DevHost& host, HostApiService& api, User currentUser)
     reply(r, {EncodableValue()});
     emit relayRequested(engine, QString::fromStdString(method->as<std::string>()),
                         QList<qint64>(codes.begin(), codes.end()));
+    for (const auto& observer : relayObservers_)
+      observer(engine, method->as<std::string>(), codes, params ? *params : EncodableValue());
     const auto targets = engineTypes_;
     for (const auto& [target, type] : targets) {
       if (std::find(codes.begin(), codes.end(), type) == codes.end()) continue;

@@ -64,6 +64,12 @@ class WindowEvents : public QObject {
   void addMeetingCommandObserver(MeetingCommandHandler observer) {
     meetingObservers_.push_back(std::move(observer));
   }
+  // Also hear every relay an engine asks for: the method, the type codes in
+  // the caller's order and the parameters as sent (null when none).
+  using RelayObserver =
+      std::function<void(EngineId, const std::string& method, const std::vector<int64_t>& codes,
+                         const channels::EncodableValue& params)>;
+  void addRelayObserver(RelayObserver observer) { relayObservers_.push_back(std::move(observer)); }
   // Answers the meeting request `command`; without one the answer is null.
   using MeetingResponder =
       std::function<channels::EncodableValue(EngineId, const channels::EncodableValue& params)>;
@@ -122,6 +128,7 @@ class WindowEvents : public QObject {
   std::map<EngineId, std::vector<FloatRegion>> floatRegions_;
   MeetingCommandHandler meetingCommands_;
   std::vector<MeetingCommandHandler> meetingObservers_;
+  std::vector<RelayObserver> relayObservers_;
   std::map<std::string, MeetingResponder> meetingResponders_;
 };
 

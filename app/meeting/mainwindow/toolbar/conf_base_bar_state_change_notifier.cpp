@@ -1,33 +1,12 @@
 #include "app/meeting/mainwindow/toolbar/conf_base_bar_state_change_notifier.h"
 
-#include <chrono>
-
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/report/ai_usage_reports.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/state/conf_engine_base.h"
 #include "app/meeting/state/conf_engine_state_util.h"
 #include "app/services/local_report.h"
-
-namespace {
-
-std::function<int64_t()>& monotonicClock() {
-  static std::function<int64_t()> clock;
-  return clock;
-}
-
-int64_t monotonicMs() {
-  if (monotonicClock()) return monotonicClock()();
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-}  // namespace
-
-void ConfBaseBarStateChangeNotifier::setMonotonicClock(std::function<int64_t()> clock) {
-  monotonicClock() = std::move(clock);
-}
+#include "platform/engine/scheduler.h"
 
 bool ConfBaseBarStateChangeNotifier::inMainMeetingEngine() const {
   return ConfEngineStateUtil::_currentEngineInfo()._engineType == ConfFrontEngineType::voipMain;
@@ -40,18 +19,18 @@ void ConfBaseBarStateChangeNotifier::setMicState(MicState state) {
   notifyBar();
   if (!inMainMeetingEngine()) return;
   if (state == MicState::on) {
-    micOnTime_ = monotonicMs();
+    micOnTime_ = engine::now();
     return;
   }
-  // Without an `on` first there is no time to report: the wall clock's
-  // seconds since 1970 would go out instead.
-  if (!micOnTime_) return;
+  // Without an `on` first there is no time to report: the seconds since
+  // 1970 would go out instead.
+  if (micOnTime_ == 0) return;
   const Conference* conference = ConfEngineBase::_getCurrentConf();
   ReportData report;
   report.repId = "20003.9.58";
   report.repType = "click";
   report.repParams = {{"cid", std::to_string(conference ? conference->cid : 0)},
-                      {"time", std::to_string((monotonicMs() - *micOnTime_) / 1000)}};
+                      {"time", std::to_string((engine::now() - micOnTime_) / 1000)}};
   LocalReport::uploadLocalReport(report);
 }
 

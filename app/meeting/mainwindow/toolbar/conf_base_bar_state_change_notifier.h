@@ -7,7 +7,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -69,9 +68,9 @@ class ConfBaseBarStateChangeNotifier {
   // main meeting engine an `on` starts the microphone's time and `off` or
   // `speaking` reports it (event "20003.9.58").
   void setMicState(MicState state);
-  // When the microphone was last switched on, on the monotonic clock; unset
-  // until the first `on` in the main meeting engine.
-  std::optional<int64_t> micOnTime() const { return micOnTime_; }
+  // When the microphone was last switched on, in milliseconds since 1970 on
+  // the engine's clock; 0 until the first `on` in the main meeting engine.
+  int64_t micOnTime() const { return micOnTime_; }
 
   bool showAigcBar() const { return showAigcBar_; }
   // On a change: tells the host (tool bar), notifies, and when shown reports
@@ -86,10 +85,6 @@ class ConfBaseBarStateChangeNotifier {
   // change clears it so the next muted-speaking event may show it again.
   static inline bool mutedSpeakingToastShown = false;
 
-  // The clock of the microphone's time: milliseconds that never go back.
-  // Tests install their virtual clock; null restores the steady clock.
-  static void setMonotonicClock(std::function<int64_t()> clock);
-
  protected:
   virtual void notifyBar() = 0;
   // The tool bar tells the host the AI-minutes panel's layout.
@@ -100,7 +95,7 @@ class ConfBaseBarStateChangeNotifier {
 
  private:
   MicState micState_ = MicState::off;
-  std::optional<int64_t> micOnTime_;
+  int64_t micOnTime_ = 0;
   bool showAigcBar_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/meeting/mainwindow/toolbar/tests/tool_bar_fixture.h"
+#include "platform/engine/scheduler.h"
 #include "platform/engine/testing/await_task.h"
 
 namespace toolbar_testing {
@@ -49,8 +50,11 @@ TEST_F(BaseBarStateTest, SettersNotifyOnlyOnChange) {
 TEST_F(BaseBarStateTest, MicrophoneTimeIsReportedInWholeSeconds) {
   current(ConfClientStatus::onGoing);
   ConfBaseBarStateChangeNotifier::mutedSpeakingToastShown = true;
+  EXPECT_EQ(bar->micOnTime(), 0);
   bar->setMicState(MicState::on);
   EXPECT_FALSE(ConfBaseBarStateChangeNotifier::mutedSpeakingToastShown);
+  // The engine's clock: milliseconds since 1970.
+  EXPECT_EQ(bar->micOnTime(), engine::now());
   clock.advance(7900);
   bar->setMicState(MicState::speaking);
   clock.advance(3000);
@@ -72,7 +76,7 @@ TEST_F(BaseBarStateTest, NoMicrophoneReportBeforeTheFirstOn) {
   bar->setMicState(MicState::off);
   clock.runUntilIdle();
   EXPECT_TRUE(reportsOf("20003.9.58").empty());
-  EXPECT_FALSE(bar->micOnTime());
+  EXPECT_EQ(bar->micOnTime(), 0);
 }
 
 TEST_F(BaseBarStateTest, OutsideTheMainEngineTheMicrophoneIsNotTimed) {
@@ -83,7 +87,7 @@ TEST_F(BaseBarStateTest, OutsideTheMainEngineTheMicrophoneIsNotTimed) {
   bar->setMicState(MicState::off);
   clock.runUntilIdle();
   EXPECT_TRUE(reportsOf("20003.9.58").empty());
-  EXPECT_FALSE(bar->micOnTime());
+  EXPECT_EQ(bar->micOnTime(), 0);
 }
 
 TEST_F(BaseBarStateTest, AigcPanelReportsItsOpeningOnceAndTellsTheHost) {

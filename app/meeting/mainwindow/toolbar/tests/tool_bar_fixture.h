@@ -69,7 +69,6 @@ class ToolBarTest : public meeting_testing::MeetingWorldTest {
     ConfEngineBase::setMainConferenceSource([this] { return service().currentConf.get(); });
     // The reports that read the service's conference find it as in the app.
     ZelkBaseReport::setConferenceServiceLookup([this] { return service().currentConf; });
-    ConfBaseBarStateChangeNotifier::setMonotonicClock([this] { return clock.now(); });
     ConfToolBarMinutesActions::installed() = {};
     ConfToolBarMinutesActions::installed().startAigc = [this] { ++aigcStarts; };
     window = std::make_shared<FakeWindow>();
@@ -84,7 +83,6 @@ class ToolBarTest : public meeting_testing::MeetingWorldTest {
     bar->dispose();
     clock.runUntilIdle();
     ConfToolBarMinutesActions::installed() = {};
-    ConfBaseBarStateChangeNotifier::setMonotonicClock(nullptr);
     ZelkBaseReport::setConferenceServiceLookup(nullptr);
     ConfEngineStateUtil::resetForTest();
   }

@@ -92,11 +92,11 @@ void ConfLumShareStateChangeNotifier::_processButtonState(const Json& params) {
     // Following again leaves nothing to go back to.
     if (!state.enable) {
       setLumShareBackEnable(false);
-      if (lumShareBackState) lumShareBackState->enable = false;
+      if (backButtonState) backButtonState->enable = false;
     }
     return;
   }
-  lumShareBackState = state;
+  backButtonState = state;
   setLumShareBackEnable(state.enable);
   auto& manager = DesktopChannelManager::instance();
   if (manager.lastShownFloatPage == "conf_more_share_menu_window") {

@@ -49,7 +49,7 @@ class ConfLumShareStateChangeNotifier
   bool isShowing = false;
   int64_t lastNotifyNum = 0;
   bool disablePrompts = false;
-  std::optional<LUMShareButtonState> lumShareBackState;
+  std::optional<LUMShareButtonState> backButtonState;
   bool lumShareFollowEnable() const { return lumShareFollowEnable_; }
   bool lumShareBackEnable() const { return lumShareBackEnable_; }
   int64_t notifyNum() const { return notifyNum_; }

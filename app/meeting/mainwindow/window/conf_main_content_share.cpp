@@ -676,7 +676,7 @@ QCoro::Task<void> ConfMainContentStateChangeNotifier::showMoreMenu(
   params.arrowEdge = ArrowEdge::top;
   params.forceMasterType = forceMasterType;
   params.shareScreenScaleState = ShareScreenScaleState{canZoomIn, canZoomOut, canResetScale};
-  if (auto lumShare = lumShareState_.lock()) params.lumShareButtonState = lumShare->lumShareBackState;
+  if (auto lumShare = lumShareState_.lock()) params.lumShareButtonState = lumShare->backButtonState;
   FloatPageOptions options;
   options.show = false;
   auto show = manager.showGlobalFloatPage(

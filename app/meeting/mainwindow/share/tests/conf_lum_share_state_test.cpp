@@ -97,8 +97,8 @@ TEST_F(ConfLumShareStateTest, ButtonStatesFromTheHost) {
     EXPECT_EQ(failed, step.fails);
     EXPECT_EQ(lum->lumShareFollowEnable(), step.follow);
     EXPECT_EQ(lum->lumShareBackEnable(), step.back);
-    ASSERT_EQ(lum->lumShareBackState.has_value(), step.backState.has_value());
-    if (step.backState) EXPECT_EQ(lum->lumShareBackState->enable, *step.backState);
+    ASSERT_EQ(lum->backButtonState.has_value(), step.backState.has_value());
+    if (step.backState) EXPECT_EQ(lum->backButtonState->enable, *step.backState);
   }
   EXPECT_TRUE(logged("w [LumShareState] [VideoConf][lumShare]updateLumShareButtonStateCallback"));
   EXPECT_TRUE(host.sentMessages("call_global_float_page_method").empty());

@@ -97,8 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   clock.advance(1'000);
   if (barrage.messages().size() > ConfMessagesStateChangeNotifier::kCapacity) __builtin_trap();
   const auto& lum = *std::get<0>(states);
-  if (lum.lumShareBackState && enumPosition(lum.lumShareBackState->button) != 0) __builtin_trap();
-  if (lum.lumShareBackEnable() && !lum.lumShareBackState) __builtin_trap();
+  if (lum.backButtonState && enumPosition(lum.backButtonState->button) != 0) __builtin_trap();
+  if (lum.lumShareBackEnable() && !lum.backButtonState) __builtin_trap();
   // What the scripted host left unanswered ends with the input, as it would
   // when the host went away: nothing waits into the next input or past exit.
   host.endPendingReplies();

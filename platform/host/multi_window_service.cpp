@@ -609,6 +609,13 @@ void MultiWindowService::resizeHostWindow(EngineId id, double width, double heig
   applyFrame(*w, before);
 }
 
+void MultiWindowService::moveWindow(EngineId id, double left, double top) {
+  HostWindow* w = find(id);
+  if (!w || w->closed) return;
+  w->frame.left = left;
+  w->frame.top = top;
+}
+
 void MultiWindowService::applyFrame(const HostWindow& window, const WindowFrame& before) {
   if (window.frame.width == before.width && window.frame.height == before.height) return;
   sendSize(window);

@@ -135,6 +135,9 @@ class MultiWindowService : public QObject {
   // A window the host fits to what it shows (a card window to its card):
   // the size changes where the window stands, and its engine hears it.
   void resizeHostWindow(EngineId id, double width, double height);
+  // The user drags a window to another place (onto the second screen, say):
+  // its size stays, so its engine hears nothing.
+  void moveWindow(EngineId id, double left, double top);
   // Takes the calls of windows without a parent to their parent (a scenario
   // standing in for the engine that would have opened them), answered with
   // null; without one they fail with "no_parent".

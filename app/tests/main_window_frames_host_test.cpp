@@ -1,0 +1,177 @@
+// The main meeting window's frames as the dev host takes them from the real
+// App engine: the default size it asks for when it shows a video or an
+// audio meeting on the second screen, below the first.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/engine/tests/qt_test_support.h"
+#include "platform/host/config_report_events.h"
+#include "platform/host/dev_host.h"
+#include "platform/host/host_api_service.h"
+#include "platform/host/main_meeting_engine.h"
+#include "platform/host/meeting_events.h"
+#include "platform/host/meeting_window_commands.h"
+#include "platform/host/multi_window_service.h"
+#include "platform/host/rtc_standin_host.h"
+#include "platform/host/scenario_values.h"
+#include "platform/host/session_events.h"
+#include "platform/host/tool_bar_events.h"
+#include "platform/host/window_events.h"
+
+namespace devhost {
+namespace {
+
+using channels::EncodableList;
+using channels::EncodableMap;
+using channels::EncodableValue;
+using engine::testing::qtApp;
+using engine::testing::waitUntil;
+using Json = nlohmann::ordered_json;
+
+class MainWindowFramesHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qtApp();
+    ASSERT_TRUE(data_.isValid());
+    HostSettings settings;
+    settings.engineProgram = VELACORD_APP_ENGINE;
+    settings.dataDir = data_.filePath("data").toStdString();
+    settings.engineEnvironment.emplace_back("QT_QPA_PLATFORM", "offscreen");
+    host_ = std::make_unique<DevHost>(settings);
+    api_ = std::make_unique<HostApiService>(*host_);
+    // In the order of the host program's start-up.
+    installConfigAndReportEvents(*api_, config_);
+    installMeetingEvents(*api_, *host_);
+    session_ = std::make_unique<SessionEvents>(*api_);
+    rtc_ = std::make_unique<RtcStandinHost>(*host_);
+    toolBar_ = std::make_unique<ToolBarEvents>(*api_, false);
+    windows_ = std::make_unique<WindowEvents>(*host_, *api_);
+    commands_ = std::make_unique<MeetingWindowCommands>(*host_, *windows_);
+    main_ = std::make_unique<MainMeetingEngine>(*host_, *windows_);
+    multiWindow_ = std::make_unique<MultiWindowService>(*host_, api_.get());
+    windows_->addMeetingCommandObserver(
+        [this](EngineId engine, const std::string& command, const EncodableValue& params) {
+          commandsHeard_.push_back({engine, command, jsonOf(params)});
+        });
+    QObject::connect(host_.get(), &DevHost::engineGone,
+                     [this](qint64 id, const QString& why) { gone_[id] = why.toStdString(); });
+  }
+  void TearDown() override {
+    multiWindow_.reset();
+    main_.reset();
+    commands_.reset();
+    windows_.reset();
+    toolBar_.reset();
+    rtc_.reset();
+    session_.reset();
+    api_.reset();
+    host_.reset();
+  }
+
+  struct CommandHeard {
+    EngineId engine;
+    std::string name;
+    Json params;
+  };
+
+  std::string goneEngines() const {
+    std::string out;
+    for (const auto& [id, why] : gone_) out += " engine " + std::to_string(id) + ": " + why;
+    return out;
+  }
+  // The main meeting engine's page, shown and registered, before any meeting.
+  EngineId openMainWindow() {
+    const EngineId id = host_->openWindow("/ConfMainWindow", "en");
+    EXPECT_TRUE(waitUntil(
+        [&] {
+          return (windows_->readyPages().count(id) && main_->running() == id) || gone_.count(id);
+        },
+        20000))
+        << goneEngines();
+    // The page took its default size as it started.
+    EXPECT_TRUE(waitUntil([&] { return !framesSent(id).empty(); }, 10000));
+    return id;
+  }
+  // A meeting the main engine starts as the prepare window asks it, shown in
+  // its window; `conferenceInfo` is the prepare window's conference.
+  void startMeeting(EngineId main, EncodableMap conferenceInfo = {}) {
+    main_->deliver("main_engine_start_conference",
+                   EncodableValue(EncodableMap{{"conf_name", "Frames"},
+                                               {"conf_info", std::move(conferenceInfo)},
+                                               {"members", EncodableList{}}}),
+                   "en");
+    EXPECT_TRUE(waitUntil([&] { return shown(main).has_value() || gone_.count(main); }, 30000))
+        << "the meeting was never shown" << goneEngines();
+  }
+  // The parameters of the first "show_conf_main_page", once it came.
+  std::optional<Json> shown(EngineId engine) const {
+    for (const CommandHeard& c : commandsHeard_)
+      if (c.engine == engine && c.name == "show_conf_main_page") return c.params;
+    return std::nullopt;
+  }
+  // "set_window_frame_on_screen" as the host took it from `engine`, oldest first.
+  std::vector<Json> framesSent(EngineId engine) const {
+    std::vector<Json> out;
+    for (const WindowActionRecord& a : multiWindow_->actions())
+      if (a.caller == engine && a.action == "set_window_frame_on_screen")
+        out.push_back(jsonOf(EncodableValue(a.args)));
+    return out;
+  }
+
+  // The window moved onto the second screen, below the first, before a
+  // meeting of `conferenceInfo` is shown in it: what the page asks of the
+  // host for the meeting's default size.
+  void expectDefaultSizeOnTheSecondScreen(EncodableMap conferenceInfo, bool video,
+                                          const std::string& sent) {
+    const EngineId main = openMainWindow();
+    ASSERT_NE(main, 0) << goneEngines();
+    const WindowFrame second = MultiWindowService::kSecondScreenFrame;
+    multiWindow_->moveWindow(main, 280, second.top + 149.5);
+    const size_t before = framesSent(main).size();
+    startMeeting(main, std::move(conferenceInfo));
+    ASSERT_TRUE(shown(main)) << goneEngines();
+    EXPECT_EQ(shown(main)->dump(), Json({{"showVideoWindow", video}}).dump());
+    const std::vector<Json> frames = framesSent(main);
+    ASSERT_EQ(frames.size(), before + 1);
+    EXPECT_EQ(frames.back().dump(), sent);
+  }
+
+  QTemporaryDir data_;
+  service::DynamicConfig config_;
+  std::unique_ptr<DevHost> host_;
+  std::unique_ptr<HostApiService> api_;
+  std::unique_ptr<SessionEvents> session_;
+  std::unique_ptr<RtcStandinHost> rtc_;
+  std::unique_ptr<ToolBarEvents> toolBar_;
+  std::unique_ptr<WindowEvents> windows_;
+  std::unique_ptr<MeetingWindowCommands> commands_;
+  std::unique_ptr<MainMeetingEngine> main_;
+  std::unique_ptr<MultiWindowService> multiWindow_;
+  std::vector<CommandHeard> commandsHeard_;
+  std::map<EngineId, std::string> gone_;
+};
+
+// The default size counts the screen's left edge into "left" but leaves its
+// top edge out of "top": on the second screen, below the first, a video
+// window is centred from a top of (1080 - 806) / 2 and an audio window asks
+// for a top of 50.
+TEST_F(MainWindowFramesHostTest, AVideoMeetingOnTheSecondScreenIsSizedFromATopWithoutTheScreens) {
+  expectDefaultSizeOnTheSecondScreen(
+      {}, true,
+      R"({"left":280.0,"top":137.0,"width":1360.0,"height":806.0,"center":true,"minSize":{"width":450.0,"height":318.0}})");
+}
+
+TEST_F(MainWindowFramesHostTest, AnAudioMeetingOnTheSecondScreenAsksForATopOf50) {
+  expectDefaultSizeOnTheSecondScreen(
+      {{"conf_entry_media_type", "0"}, {"media_type", "0"}}, false,
+      R"({"left":1440.0,"top":50.0,"width":450.0,"height":318.0,"minSize":{"width":450.0,"height":318.0}})");
+}
+
+}  // namespace
+}  // namespace devhost

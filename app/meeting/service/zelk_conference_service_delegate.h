@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/meeting/channels/tekl_sdk_wrapper/weak_listener_list.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/data/server_conference.h"
 
@@ -60,11 +61,4 @@ class ZelkConferenceServiceDelegate {
   virtual void onQueryOfflineConfListFinished() {}
   virtual void onQueryOfflineOnGoingConfFinished() {}
   virtual void onQueryOfflineAliveConfFinished() {}
-};
-
-// A listener registered another listener while a notification walked the
-// list; the rest of that walk is abandoned.
-class ConcurrentModificationError : public std::logic_error {
- public:
-  using std::logic_error::logic_error;
 };

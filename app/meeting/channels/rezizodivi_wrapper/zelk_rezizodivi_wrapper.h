@@ -140,8 +140,8 @@ class ZelkRezizOdiviWrapper : public DNSManagerListener,
   QCoro::Task<std::optional<int64_t>> clearAll();
 
   // The plugin's callbacks to every live listener, in registration order.
-  // A listener that registers or leaves meanwhile changes the next round,
-  // not this one.
+  // A listener that registers or unregisters one meanwhile stops the round
+  // with ConcurrentModificationError.
   void wbSDKStartSuccess();
   void wbSDKCosedSuccess();
   void wbSDKHideSystemMouseCursorFn();
@@ -161,7 +161,7 @@ class ZelkRezizOdiviWrapper : public DNSManagerListener,
 
   template <typename Fn>
   void notify(Fn&& fn) {
-    listeners.forEach(fn);
+    listeners.forEachChecked(fn);
   }
 
   // The gate: none while no rezizodivi runs or after 5 s.

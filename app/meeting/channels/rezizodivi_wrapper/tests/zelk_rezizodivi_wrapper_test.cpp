@@ -1,5 +1,7 @@
 #include "app/meeting/channels/rezizodivi_wrapper/zelk_rezizodivi_wrapper.h"
 
+#include <functional>
+
 #include "app/meeting/channels/tekl_sdk_wrapper/tests/rtc_fixture.h"
 
 namespace {
@@ -260,25 +262,65 @@ TEST_F(RezizOdiviTest, AListenerTwiceHearsTwiceAndLeavesAtOnce) {
   EXPECT_EQ(listener->lines.size(), 2u);
 }
 
-// A listener that leaves while the board tells its listeners (a view closed
-// by the board's own close) neither stops the round nor is told twice.
-TEST_F(RezizOdiviTest, AListenerLeavingDuringACallbackLetsTheOthersHearIt) {
-  struct Leaver : ZelkRezizOdiviListener {
+// A listener that registers or unregisters one while the board tells its
+// listeners changes the list under the round: the round stops there with a
+// concurrent-modification error and the listeners after it are not told.
+TEST_F(RezizOdiviTest, AListChangedDuringACallbackStopsTheRound) {
+  struct Changer : ZelkRezizOdiviListener {
+    std::function<void(Changer&)> change;
     int heard = 0;
     void wbSDKCosedSuccess() override {
       ++heard;
+      if (change) change(*this);
+    }
+  };
+  auto newcomer = std::make_shared<BoardListener>();
+  struct Case {
+    const char* name;
+    bool last;  // the changing listener is the last of the list
+    std::function<void(Changer&)> change;
+  };
+  const Case cases[] = {
+      {"leaves", false, [&](Changer& c) { board().unregisterListener(&c); }},
+      {"registers another", false, [&](Changer&) { board().registerListener(newcomer); }},
+      {"the last one leaves", true, [&](Changer& c) { board().unregisterListener(&c); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZelkRezizOdiviWrapper::resetInstance();
+    board().registerListener(listener);
+    listener->lines.clear();
+    newcomer->lines.clear();
+    auto changer = std::make_shared<Changer>();
+    changer->change = c.change;
+    auto after = std::make_shared<BoardListener>();
+    board().registerListener(changer);
+    if (!c.last) board().registerListener(after);
+    EXPECT_THROW(board().wbSDKCosedSuccess(), ConcurrentModificationError);
+    EXPECT_EQ(listener->lines, std::vector<std::string>{"closed"});
+    EXPECT_EQ(changer->heard, 1);
+    EXPECT_TRUE(after->lines.empty());
+    EXPECT_TRUE(newcomer->lines.empty());
+    // The next round walks the list as it now stands.
+    changer->change = nullptr;
+    EXPECT_NO_THROW(board().wbSDKCosedSuccess());
+    EXPECT_EQ(after->lines.size(), c.last ? 0u : 1u);
+  }
+  // A plugin callback whose round stops answers the plugin with the error.
+  ZelkRezizOdiviWrapper::resetInstance();
+  struct Leaver : ZelkRezizOdiviListener {
+    void wbSDKOnTransportState() override {
       ZelkRezizOdiviWrapper::instance().unregisterListener(this);
     }
   };
   auto leaver = std::make_shared<Leaver>();
-  auto second = std::make_shared<BoardListener>();
   board().registerListener(leaver);
-  board().registerListener(second);
-  board().wbSDKCosedSuccess();
-  board().wbSDKCosedSuccess();
-  EXPECT_EQ(leaver->heard, 1);
-  EXPECT_EQ(second->lines, (std::vector<std::string>{"closed", "closed"}));
-  EXPECT_EQ(listener->lines, (std::vector<std::string>{"closed", "closed"}));
+  board().registerListener(listener);
+  listener->lines.clear();
+  run(board().startRezizOdivi(kInfo, false, false, "Ann"));
+  auto answer = plugin("onTransportState", EncodableMap{{"state", "lost"}});
+  EXPECT_EQ(answer->envelope.kind, channels::StandardMethodCodec::Envelope::Kind::error);
+  EXPECT_TRUE(listener->lines.empty());
 }
 
 TEST_F(RezizOdiviTest, TheClipboardHooksCarryTheBoardsCopyAndPaste) {

@@ -1,8 +1,12 @@
 // How caption results and "tag" media events change the smart-record data of
 // the current conference, and the notifications of the smart-record service.
+#include <cxxabi.h>
+
 #include <QCryptographicHash>
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
+#include <memory>
 #include <type_traits>
 #include <typeinfo>
 
@@ -21,6 +25,15 @@
 #include "platform/bounded_json/bounded_json.h"
 
 namespace {
+
+template <typename T>
+std::string typeName(const T& value) {
+  const char* mangled = typeid(value).name();
+  int status = 0;
+  const std::unique_ptr<char, decltype(&std::free)> name(
+      abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
+  return status == 0 && name ? std::string(name.get()) : std::string(mangled);
+}
 
 std::optional<int64_t> integerOf(const std::string& text) {
   int64_t value = 0;
@@ -475,10 +488,7 @@ void ZelkMeetingSmartRecordService::processMediaEventNotify(const MultimediaEven
         message->asrText = op.text;
         message->endFlag = true;
         message->recordOpened = true;
-        if (op.speaker) {
-          message->speakerUid = op.speaker->uid;
-          message->member = conference->allMembersMap.get(op.speaker->uid);
-        }
+        if (op.speaker) message->member = conference->allMembersMap.get(op.speaker->uid);
         auto copy = list;
         copy.push_back(message);
         list = std::move(copy);
@@ -505,15 +515,15 @@ void ZelkMeetingSmartRecordService::notifySmartRecordApplyRecordingFromOthers(in
   each([&](auto& l) { l.onSmartRecordApplyRecordingFromOthers(uid, true); });
 }
 void ZelkMeetingSmartRecordService::notifySmartRecordApplyStopRecording() {
+  // Each entry of the list is logged before it is called, a gone one too:
+  // the entry's own type and the identity of what it refers to (0 once gone).
   const auto snapshot = entries_;
-  for (const auto& weak : snapshot) {
-    auto listener = weak.lock();
-    if (!listener) continue;
-    const auto& entry = *listener;
+  for (const auto& entry : snapshot) {
+    auto listener = entry.lock();
     MeetingLog::waring(kNotifyTag, MeetingContext::smartRecord,
-                       std::string("notifySmartRecordApplyStopRecording ") + typeid(entry).name() +
+                       std::string("notifySmartRecordApplyStopRecording ") + typeName(entry) +
                            " " + std::to_string(reinterpret_cast<std::uintptr_t>(listener.get())));
-    listener->onSmartRecordApplyStopRecording();
+    if (listener) listener->onSmartRecordApplyStopRecording();
   }
 }
 void ZelkMeetingSmartRecordService::notifySmartRecordRefusedRecord(int64_t uid) {

@@ -1,5 +1,8 @@
 // Caption results and tag events on the smart-record data of the current
 // conference, and which notifications they raise.
+#include <cstdint>
+#include <functional>
+
 #include "app/meeting/channels/meeting_event_notifies.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zk_rtc_records.h"
 #include "app/meeting/service/tests/meeting_world_fixture.h"
@@ -19,7 +22,11 @@ struct Recorder : ZelkMeetingSmartRecordServiceDelegate {
   }
   void onSmartRecordListChanged() override { calls.push_back("list"); }
   void onCaptionsChangeForDesktop(int64_t id) override { calls.push_back("caption " + std::to_string(id)); }
-  void onSmartRecordApplyStopRecording() override { calls.push_back("stop"); }
+  void onSmartRecordApplyStopRecording() override {
+    calls.push_back("stop");
+    if (stopped) stopped();
+  }
+  std::function<void()> stopped;
 };
 
 AsrResult result(int64_t id, const std::string& text, const std::string& flag, bool final,
@@ -149,6 +156,8 @@ TEST_F(SmartRecordTest, TagEventsMarkLinesAndNotifyOnce) {
   ASSERT_EQ(conference->smartRecord.manualMarkRecords.size(), 1u);
   const auto marked = conference->smartRecord.manualMarkRecords[0];
   EXPECT_EQ(marked->member->uid, kAlice);
+  // The line names its speaker through the member alone.
+  EXPECT_EQ(marked->speakerUid, std::nullopt);
   // Another member's mark leaves the own flag unset.
   EXPECT_EQ(marked->selfMarkTag, std::nullopt);
   EXPECT_EQ(marked->flagMembers->size(), 1u);
@@ -208,9 +217,26 @@ TEST_F(SmartRecordTest, NotificationsWalkASnapshotOfLiveListeners) {
     auto gone = std::make_shared<Recorder>();
     smart->registerListener(gone);
   }
+  // Every entry of the list is logged before it is called, the gone one too.
+  const std::string entryLine =
+      "w [ZelkMeetingSmartRecordServiceNotify] [VideoConf][smartRecord]"
+      "notifySmartRecordApplyStopRecording std::weak_ptr<ZelkMeetingSmartRecordServiceDelegate> ";
+  auto entryLines = [&] {
+    std::vector<std::string> out;
+    for (const auto& line : logs)
+      if (line.rfind(entryLine, 0) == 0) out.push_back(line.substr(entryLine.size()));
+    return out;
+  };
+  std::vector<size_t> linesWhenCalled;
+  recorder->stopped = [&] { linesWhenCalled.push_back(entryLines().size()); };
+  late->stopped = recorder->stopped;
   smart->notifySmartRecordApplyStopRecording();
   EXPECT_EQ(recorder->calls.back(), "stop");
-  EXPECT_TRUE(logged("notifySmartRecordApplyStopRecording "));
+  EXPECT_EQ(linesWhenCalled, (std::vector<size_t>{1, 2}));
+  EXPECT_EQ(entryLines(),
+            (std::vector<std::string>{
+                std::to_string(reinterpret_cast<std::uintptr_t>(recorder.get())),
+                std::to_string(reinterpret_cast<std::uintptr_t>(late.get())), "0"}));
   smart->unregisterListener(late.get());
   smart->notifySmartRecordManualTagChanged();
   EXPECT_EQ(late->calls.size(), 2u);  // tag, stop

@@ -141,6 +141,9 @@ struct ScenarioContext {
   NotePanelPicture* notePanel = nullptr;
   // The host's file panels; null in a host without them.
   const FilePanelEvents* filePanels = nullptr;
+  // The file the first window's picture goes to (--screenshot); empty
+  // without one. Other pictures of the scenario go beside it.
+  std::string picture;
 };
 
 // What a scenario's picture waits for: the window it ends in shows each of

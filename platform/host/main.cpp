@@ -669,6 +669,7 @@ int main(int argc, char** argv) {
       context.toolBarEvents = &toolBarEvents;
       context.notePanel = &notePanelPicture;
       context.filePanels = &filePanels;
+      context.picture = pictureFile.toStdString();
 #ifdef VELACORD_HOST_BOARD
       if (boardBus) {
         // The host's board window is pictured beside the engine's window.

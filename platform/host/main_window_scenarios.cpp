@@ -1,7 +1,11 @@
 #include "platform/host/main_window_scenarios.h"
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -11,9 +15,11 @@
 #include "platform/host/held_windows.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/host_scenarios.h"
+#include "platform/host/multi_window_service.h"
 #include "platform/host/tool_bar_events.h"
 #include "platform/host/window_events.h"
 #include "platform/host/window_input.h"
+#include "platform/host/window_pictures.h"
 #include "platform/service/dynamic_config.h"
 #include "platform/service/scenario_world.h"
 
@@ -112,6 +118,176 @@ void playSharingMemberList(ScenarioContext& context, const HostScenarios* scenar
         });
       });
   playSmallMeeting(context, scenarios, 3);
+}
+
+// The muted-speaking toast of the small window. Once the user is in, the
+// meeting's creator mutes the user, who goes on speaking: the main engine
+// opens the toast in a window of its own, which closes by itself. The
+// creator then unmutes and mutes the user again, a new muted period, and the
+// toast opens once more in a new window. Each toast window's frame and the
+// time it stayed open are printed; the first one's picture is kept beside
+// the main window's as NAME-toast.png.
+class MutedSpeakingToasts : public std::enable_shared_from_this<MutedSpeakingToasts> {
+ public:
+  static constexpr int kPollMs = 100;
+  static constexpr int kToasts = 2;
+  // A toast that has not opened (or closed) by then never will.
+  static constexpr int kToastCeilingMs = 15000;
+  static constexpr char kToastPage[] = "ConfToastPage";
+  static constexpr char kToastView[] = "ConfInMuteToastText";
+
+  MutedSpeakingToasts(ScenarioContext& context, std::string picture)
+      : host_(context.host),
+        events_(context.windows),
+        windows_(*context.multiWindows),
+        world_(*context.world),
+        picture_(std::move(picture)) {}
+
+  void start(EngineId main) {
+    main_ = main;
+    hold(host_, main_);
+    auto self = shared_from_this();
+    // A toast window stays until the main engine closes it: its picture
+    // would otherwise end it as soon as it is drawn.
+    QObject::connect(&events_, &WindowEvents::windowShown, &host_,
+                     [self](qint64 engine, const QString& page) {
+                       if (page == kToastPage) hold(self->host_, engine);
+                     });
+    whenJoined(&host_, &world_, kWeeklyMeeting, [self] {
+      QTimer::singleShot(kJoinedSettleMs, &self->host_, [self] { self->muteAndSpeak(); });
+    });
+  }
+
+ private:
+  struct Toast {
+    QElapsedTimer open;
+    bool placed = false;
+  };
+
+  int64_t creator() const {
+    const service::WorldConference* meeting = world_.conference(kWeeklyMeeting);
+    return meeting ? meeting->creator : 0;
+  }
+  void manage(const char* action) {
+    if (creator()) world_.manage(kWeeklyMeeting, creator(), action, {world_.hostUid()});
+  }
+  void later(int ms, std::function<void()> step) {
+    QTimer::singleShot(ms, &host_, std::move(step));
+  }
+
+  void muteAndSpeak() {
+    auto self = shared_from_this();
+    manage("mute");
+    later(kStepMs, [self] {
+      self->world_.setSpeaker(kWeeklyMeeting, self->world_.hostUid());
+      self->since_.start();
+      self->poll();
+    });
+  }
+
+  // Follows the host's record of the main window's toast windows.
+  void poll() {
+    auto self = shared_from_this();
+    for (; seen_ < windows_.actions().size(); ++seen_) {
+      const WindowActionRecord& action = windows_.actions()[seen_];
+      const HostWindow* window = windows_.window(action.windowId);
+      if (!window || window->page != kToastPage) continue;
+      if (action.action == "create_window" && action.caller == main_) {
+        toasts_[action.windowId].open.start();
+      } else if (action.action == "setFrame" && toasts_.count(action.windowId) &&
+                 !toasts_[action.windowId].placed) {
+        toasts_[action.windowId].placed = true;
+        std::printf("velacord-host: muted-speaking toast window %lld at %g,%g %gx%g\n",
+                    static_cast<long long>(action.windowId), window->frame.left, window->frame.top,
+                    window->frame.width, window->frame.height);
+        std::fflush(stdout);
+        if (toasts_.size() == 1) keepPicture(action.windowId);
+      } else if (action.action == "close" && toasts_.count(action.windowId)) {
+        const Toast& toast = toasts_[action.windowId];
+        std::printf(
+            "velacord-host: muted-speaking toast window %lld closed %lld ms after it "
+            "was made\n",
+            static_cast<long long>(action.windowId), static_cast<long long>(toast.open.elapsed()));
+        std::fflush(stdout);
+        since_.restart();
+        if (toasts_.size() < kToasts) {
+          // A new muted period while the user goes on speaking.
+          later(kStepMs, [self] { self->manage("unmute"); });
+          later(2 * kStepMs, [self] {
+            self->manage("mute");
+            self->since_.restart();
+          });
+        } else {
+          return finish();
+        }
+      }
+    }
+    if (since_.elapsed() >= kToastCeilingMs) {
+      reportStateNeverCame("the muted-speaking toast's window opened and closed by itself");
+      return finish();
+    }
+    later(kPollMs, [self] { self->poll(); });
+  }
+
+  void keepPicture(int64_t toast) {
+    if (picture_.empty()) return;
+    auto self = shared_from_this();
+    whenShown(host_, toast, kToastView, "the muted-speaking toast's text", [self, toast](bool) {
+      self->pictures_.request(toast, [self](std::optional<std::string> png) {
+        QFile file(QString::fromStdString(self->picture_));
+        if (!png || !file.open(QIODevice::WriteOnly) ||
+            file.write(png->data(), static_cast<qint64>(png->size())) !=
+                static_cast<qint64>(png->size())) {
+          std::fprintf(stderr, "velacord-host: no picture of the muted-speaking toast\n");
+          return;
+        }
+        std::printf("velacord-host: wrote the muted-speaking toast's picture %s\n",
+                    self->picture_.c_str());
+        std::fflush(stdout);
+      });
+    });
+  }
+
+  void finish() {
+    world_.setSpeaker(kWeeklyMeeting, 0);
+    release(host_, main_);
+  }
+
+  DevHost& host_;
+  WindowEvents& events_;
+  MultiWindowService& windows_;
+  service::ScenarioWorld& world_;
+  std::string picture_;
+  WindowPictures pictures_{host_};
+  EngineId main_ = 0;
+  size_t seen_ = 0;
+  std::map<int64_t, Toast> toasts_;
+  // Since the last step that should bring the next toast or its close.
+  QElapsedTimer since_;
+};
+
+void playMutedSpeaking(ScenarioContext& context, const HostScenarios* scenarios) {
+  if (!context.world || !context.multiWindows) {
+    std::fprintf(stderr,
+                 "velacord-host: the muted-speaking toast needs the scenario world and "
+                 "the host's windows\n");
+    return;
+  }
+  std::string picture;
+  if (!context.picture.empty()) {
+    const QFileInfo shot(QString::fromStdString(context.picture));
+    picture = (shot.path() + "/" + shot.completeBaseName() + "-toast.png").toStdString();
+  }
+  auto toasts = std::make_shared<MutedSpeakingToasts>(context, std::move(picture));
+  auto done = std::make_shared<bool>(false);
+  // Held from the start: the picture of the small window waits for the toasts.
+  context.windows.addMeetingCommandObserver(
+      [toasts, done](EngineId engine, const std::string& command, const channels::EncodableValue&) {
+        if (*done || command != "show_conf_main_page") return;
+        *done = true;
+        toasts->start(engine);
+      });
+  playSmallMeeting(context, scenarios, 1);
 }
 
 // A booked video meeting whose organiser has not come yet: joining it by
@@ -279,6 +455,14 @@ void addMainWindowScenarios(HostScenarios& scenarios) {
                  [registry](ScenarioContext& c) { playSharingMemberList(c, registry); },
                  {{"ConfMainSmallStrip", "memberSearchField", "conf_member_sharescreen.svg"},
                   "the member list of the sharing window, the user's row with its share icon"}});
+  scenarios.add({"meeting-small-muted-speaking",
+                 "main meeting window (--page /ConfMainWindow): meeting-small, then the "
+                 "meeting's creator mutes the user, who speaks on: the muted-speaking toast opens "
+                 "in a window of its own centred on the screen and closes by itself; unmuted and "
+                 "muted again, it opens in a new window (the first one pictured as "
+                 "NAME-toast.png)",
+                 [registry](ScenarioContext& c) { playMutedSpeaking(c, registry); },
+                 {{"ConfMainSmallView"}, "the small meeting window"}});
   scenarios.add({"meeting-waiting-room",
                  "main meeting window (--page /ConfMainWindow): joins a booked video meeting whose "
                  "organiser has not come, so the user waits in the waiting room",

@@ -351,6 +351,10 @@ EncodableValue RtcStandin::answerRtc(EngineId id, Engine& e, const channels::Met
     e.content = false;
     return int64_t{0};
   }
+  if (m == "audioSetMute") {
+    e.microphoneMuted = intArg(a, "muteFlag") != 0;
+    return int64_t{0};
+  }
   if (m == "writeLogToSdk") return EncodableValue();
   if (auto answer = answerMinutes(id, e, call)) return *answer;
   // Every other call succeeds: devices, content, recording, AR and the rest.
@@ -417,10 +421,17 @@ void RtcStandin::activeSpeakers(int64_t cid, const std::vector<int64_t>& uids) {
 }
 
 void RtcStandin::tellSpeakers(int64_t cid, const std::vector<int64_t>& uids) {
+  const bool userSpeaks = std::find(uids.begin(), uids.end(), hostUid_) != uids.end();
   for (auto& [id, e] : engines_) {
+    bool inConference = false;
     for (const auto& [index, c] : e.calls) {
-      if (c.cid == cid) later(id, kRtcEngineChannel, "onActiveSpeakerChanged", userNames(uids));
+      if (c.cid != cid) continue;
+      inConference = true;
+      later(id, kRtcEngineChannel, "onActiveSpeakerChanged", userNames(uids));
     }
+    // The engine hears its own user through the muted microphone.
+    if (inConference && userSpeaks && e.microphoneMuted)
+      later(id, kRtcEngineChannel, "onAudioLocalSpeakInMute", EncodableValue());
   }
 }
 

@@ -68,7 +68,9 @@ class RtcStandin {
   // The engine's active-speaker detection marks `uids` in every call of the
   // conference ("onActiveSpeakerChanged" with their user names), in the calls
   // of it that connect later, and again every kSpeakerReportMs while they
-  // speak, as the detection keeps reporting; none ends the reports.
+  // speak, as the detection keeps reporting; none ends the reports. Each
+  // report that hears the host's user in an engine whose microphone is muted
+  // ("audioSetMute") tells that engine so ("onAudioLocalSpeakInMute").
   static constexpr int kSpeakerReportMs = 500;
   void activeSpeakers(int64_t cid, const std::vector<int64_t>& uids);
   void conferenceEnded(int64_t cid);
@@ -143,6 +145,7 @@ class RtcStandin {
     std::optional<int64_t> localTexture;
     bool content = false;
     std::set<int64_t> asrCalls;  // call indexes whose captions are subscribed
+    bool microphoneMuted = false;
   };
 
   channels::EncodableValue answerRtc(EngineId id, Engine& e, const channels::MethodCall& call);

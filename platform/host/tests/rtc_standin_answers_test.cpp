@@ -199,5 +199,54 @@ TEST_F(RtcStandinAnswersTest, CaptionsReachSubscribedOrRecordedCalls) {
   EXPECT_EQ(events("onAsrResultMsg"), before + 2);
 }
 
+// The user speaking while the engine's microphone is muted: the engine says
+// so to that engine ("onAudioLocalSpeakInMute") each time its detection
+// hears the user, and says nothing of it while the microphone is open or
+// another member speaks.
+TEST_F(RtcStandinAnswersTest, TheUserSpeakingWhileMutedIsReportedToTheMutedEngine) {
+  constexpr int64_t kMeeting = 880001;
+  answer("regist");
+  ASSERT_EQ(answer("joinConf", {{"roomId", kMeeting}}), EncodableValue(int64_t{0}));
+  struct Step {
+    const char* what;
+    std::optional<int64_t> muteFlag;  // "audioSetMute" first, when given
+    int64_t speaker;
+    size_t reports;  // "onAudioLocalSpeakInMute" heard by then
+  };
+  const Step steps[] = {
+      {"the user speaks, the microphone open", std::nullopt, 10001, 0},
+      {"muted, the user speaks", 1, 10001, 1},
+      {"muted, a colleague speaks", std::nullopt, 10002, 1},
+      {"muted, the user speaks again", std::nullopt, 10001, 2},
+      {"unmuted, the user speaks", 0, 10001, 2},
+  };
+  // Counted without running the clock on: the detection repeats while anyone speaks.
+  auto heard = [this] {
+    clock.flush();
+    size_t n = 0;
+    for (const auto& m : toEngine.methods)
+      n += m == std::string(kRtcEngineChannel) + " onAudioLocalSpeakInMute";
+    return n;
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.muteFlag)
+      EXPECT_EQ(answer("audioSetMute", {{"muteFlag", *step.muteFlag}}), EncodableValue(int64_t{0}));
+    standin.activeSpeakers(kMeeting, {step.speaker});
+    EXPECT_EQ(heard(), step.reports);
+    standin.activeSpeakers(kMeeting, {});
+  }
+  // The detection goes on reporting while the muted user speaks.
+  answer("audioSetMute", {{"muteFlag", int64_t{1}}});
+  standin.activeSpeakers(kMeeting, {10001});
+  clock.advance(RtcStandin::kSpeakerReportMs);
+  EXPECT_EQ(heard(), 4u);
+  standin.activeSpeakers(kMeeting, {});
+  // Another meeting's speaking is not this call's.
+  standin.activeSpeakers(kMeeting + 1, {10001});
+  EXPECT_EQ(heard(), 4u);
+  standin.activeSpeakers(kMeeting + 1, {});
+}
+
 }  // namespace
 }  // namespace devhost

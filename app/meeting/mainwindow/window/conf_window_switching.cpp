@@ -101,7 +101,9 @@ QCoro::Task<void> ConfWindowStateChangeNotifier::hangupForSwitch(std::function<v
   auto bar = toolBar();
   bool endedSomething = false;
   if (bar) {
-    auto hangup = bar->hangupAction(true);
+    // As the hang-up button: the window stays open for the next conference,
+    // so the question about closing it is not asked.
+    auto hangup = bar->hangupAction(false);
     endedSomething = co_await std::move(hangup);
   }
   // A host who dismisses the end question keeps the meeting: the switch

@@ -38,6 +38,8 @@ TEST_F(ConfMainWindowSeamsTest, ACloseRequestDuringACallHangsUpThroughTheToolBar
 
 TEST_F(ConfMainWindowSeamsTest, ASwitchArmedByAHangUpThatEndsNothingIsDropped) {
   joinMeeting();
+  // A co-host is asked how to end the meeting, and dismisses the question.
+  conf().currentMember()->isCohost = true;
   host.answerHostEvent("event_show_native_dialog", Value(int64_t{-1}));
   auto other = meetingRecord(770002);
   run(window->_switchToJoinConference(other));

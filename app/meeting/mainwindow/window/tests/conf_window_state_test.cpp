@@ -137,7 +137,8 @@ TEST_F(ConfWindowStateTest, APendingSwitchRunsOnceAndKeepsTheWindow) {
   joinMeeting();
   run(window->_switchToJoinConference(otherRecord()));
   clock.runUntilIdle();
-  EXPECT_EQ(toolBar->calls, std::vector<std::string>{"hangup tips"});
+  // As the hang-up button does, without the question about closing the window.
+  EXPECT_EQ(toolBar->calls, std::vector<std::string>{"hangup silent"});
   EXPECT_FALSE(window->hasPendingSwitch());
   EXPECT_EQ(joinsOf(kOtherNumber), 1);
   EXPECT_TRUE(hostCommands("close_conf_main_page").empty());
@@ -162,7 +163,7 @@ TEST_F(ConfWindowStateTest, AHangUpThatEndsNothingDisarmsTheSwitch) {
 TEST_F(ConfWindowStateTest, SwitchingToTheCurrentConferenceJoinsWithoutHangingUp) {
   run(window->_switchToJoinConference(meetingRecord()));
   clock.runUntilIdle();
-  EXPECT_EQ(std::count(toolBar->calls.begin(), toolBar->calls.end(), "hangup tips"), 0);
+  for (const auto& call : toolBar->calls) EXPECT_EQ(call.rfind("hangup", 0), std::string::npos);
   EXPECT_EQ(joinsOf(kMeetingNumber), 1);
 }
 

@@ -11,17 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-// The C++ runtime's demangler (the one <cxxabi.h> declares, whose own
-// declaration of the throw differs between compilers).
-namespace __cxxabiv1 {
-extern "C" char* __cxa_demangle(const char* mangled, char* buffer, size_t* length, int* status);
-}
+#include "platform/engine/type_names.h"
 
 // Declared weak: present only in the address-sanitized build, whose own
 // interceptor of the throw this file takes the place of.
@@ -95,10 +90,7 @@ void* thrownObjectOf(const std::exception_ptr& error) {
 // "Class::member" of a symbol: demangled, with the parameter list and what
 // follows it (qualifiers, clone suffixes such as " (.resume)") left out.
 std::string memberName(const char* symbol) {
-  int status = 0;
-  const std::unique_ptr<char, decltype(&std::free)> demangled(
-      __cxxabiv1::__cxa_demangle(symbol, nullptr, nullptr, &status), &std::free);
-  std::string name = status == 0 && demangled ? demangled.get() : symbol;
+  std::string name = engine::demangledName(symbol);
   static const char* const kQualifiers[] = {" const", " volatile", " &&", " &", " noexcept"};
   for (;;) {
     while (!name.empty() && name.back() == ' ') name.pop_back();

@@ -1,8 +1,5 @@
 #include "app/im/card_views/dc_workflow_card_widget.h"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -16,6 +13,7 @@
 #include "app/shell/controls/lottie_asset_view.h"
 #include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/scheduler.h"
+#include "platform/engine/type_names.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -31,15 +29,6 @@ DCViewPtr emptyView() {
   n->kind = "column";
   n->width = n->height = 0;
   return n;
-}
-
-// The class name of a content item, as the log names it.
-std::string typeNameOf(const DCContent& content) {
-  const char* mangled = typeid(content).name();
-  int status = 0;
-  std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                              std::free);
-  return status == 0 && name ? std::string(name.get()) : std::string(mangled);
 }
 
 std::string idText(const std::optional<int64_t>& id) { return id ? std::to_string(*id) : "null"; }
@@ -146,7 +135,7 @@ DCViewPtr DCWorkflowCardWidget::generateView(const LayoutParams&, const DCMargin
   auto item = std::dynamic_pointer_cast<DCWorkflowCardItem>(content);
   if (!item) {
     LogUtil::waring(kWorkflowTag, "getDCEngine::cardInitData data type misMatch::" +
-                                      (content ? typeNameOf(*content) : std::string("Null")));
+                                      (content ? engine::typeNameOf(*content) : std::string("Null")));
     return nullptr;
   }
   cardId_ = item->getCardId();

@@ -1,15 +1,12 @@
 #include "app/meeting/channels/zelk_multi_media_protocol_processor.h"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
 #include <memory>
-#include <typeinfo>
 
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/services/api2_front_impl.h"
 #include "app/services/log_util.h"
 #include "app/services/tcp_channel.h"
+#include "platform/engine/type_names.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -44,11 +41,7 @@ QCoro::Task<std::optional<Record>> sendAndReadLogged(std::shared_ptr<BaseWrapper
 }  // namespace
 
 std::string ZelkMultiMediaProtocolProcessorDelegate::description() const {
-  const char* mangled = typeid(*this).name();
-  int status = 0;
-  const std::unique_ptr<char, decltype(&std::free)> name(
-      abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
-  return status == 0 && name ? std::string(name.get()) : std::string(mangled);
+  return engine::typeNameOf(*this);
 }
 
 const std::vector<std::string>& ZelkMultiMediaProtocolProcessor::commandKeys() {

@@ -1,14 +1,10 @@
 // How caption results and "tag" media events change the smart-record data of
 // the current conference, and the notifications of the smart-record service.
-#include <cxxabi.h>
-
 #include <QCryptographicHash>
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
 #include <memory>
 #include <type_traits>
-#include <typeinfo>
 
 #include "app/meeting/channels/meeting_event_notifies.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zk_rtc_records.h"
@@ -23,17 +19,9 @@
 #include "app/services/http.h"
 #include "app/services/native_info.h"
 #include "platform/bounded_json/bounded_json.h"
+#include "platform/engine/type_names.h"
 
 namespace {
-
-template <typename T>
-std::string typeName(const T& value) {
-  const char* mangled = typeid(value).name();
-  int status = 0;
-  const std::unique_ptr<char, decltype(&std::free)> name(
-      abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
-  return status == 0 && name ? std::string(name.get()) : std::string(mangled);
-}
 
 std::optional<int64_t> integerOf(const std::string& text) {
   int64_t value = 0;
@@ -521,8 +509,9 @@ void ZelkMeetingSmartRecordService::notifySmartRecordApplyStopRecording() {
   for (const auto& entry : snapshot) {
     auto listener = entry.lock();
     MeetingLog::waring(kNotifyTag, MeetingContext::smartRecord,
-                       std::string("notifySmartRecordApplyStopRecording ") + typeName(entry) +
-                           " " + std::to_string(reinterpret_cast<std::uintptr_t>(listener.get())));
+                       std::string("notifySmartRecordApplyStopRecording ") +
+                           engine::typeNameOf(entry) + " " +
+                           std::to_string(reinterpret_cast<std::uintptr_t>(listener.get())));
     if (listener) listener->onSmartRecordApplyStopRecording();
   }
 }

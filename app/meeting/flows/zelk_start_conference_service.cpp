@@ -352,16 +352,18 @@ QCoro::Task<void> ZelkConferenceService::_requestCreateConference() {
   co_await self->_onCreateConferenceResponse(std::move(*reply));
 }
 
-void ZelkConferenceService::_runCreateTimeoutTimer() {
+void ZelkConferenceService::_runCreateTimeoutTimer(std::optional<int64_t> seconds) {
   auto& scheduler = engine::Scheduler::current();
   if (createTimer) scheduler.cancel(createTimer);
-  createTimer = scheduler.singleShot(_callerTimeout() * 1000, [this] {
+  createTimer = scheduler.singleShot(seconds.value_or(_callerTimeout()) * 1000, [this] {
     createTimer = 0;
     auto conference = currentConf;
     if (!conference || conference->clientStatus() == ConfClientStatus::onGoing) return;
+    // The no-join record goes in before the cancel: the cancel's end handling
+    // uploads the call report at once, and a later record would never leave.
+    remoteNoJoinTimeout();
     engine::detach(cancelConference(conference, 2));
     conference->disconnectCause = 8;
-    remoteNoJoinTimeout();
   });
 }
 

@@ -159,7 +159,9 @@ class ZelkConferenceService : public ZelkMeetingBaseService, public HostMessageR
   QCoro::Task<void> _createNewConference(std::shared_ptr<Conference> conference);
   QCoro::Task<void> _checkRemoteOngoingConferences();
   QCoro::Task<void> _requestCreateConference();
-  void _runCreateTimeoutTimer();
+  // (Re)starts the caller's wait: `_callerTimeout` seconds unless others are
+  // given (a forward to the callee's phone waits the phone's time).
+  void _runCreateTimeoutTimer(std::optional<int64_t> seconds = std::nullopt);
   // Seconds, as configured: a 0 gives up at once.
   int64_t _callerTimeout() const;
   void _processCreateError();

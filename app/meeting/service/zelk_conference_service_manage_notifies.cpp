@@ -284,22 +284,7 @@ void ZelkConferenceService::onManageNotify(const MultimediaManageNotify& notify)
       notifyConferenceWaterMarkChanged(conf, conf.isOpenWatermark);
       break;
     case A::trans_pstn:
-      if (notify.uid == me) {
-        engine::Scheduler::current().cancel(createTimer);
-        std::weak_ptr<Conference> weak = held;
-        const int64_t seconds = VoipConfig::pstnOutcomingTimeout;
-        createTimer =
-            engine::Scheduler::current().singleShot(seconds * 1000, [this, weak] {
-              createTimer = 0;
-              auto conference = weak.lock();
-              if (!conference || conference->clientStatus() == ConfClientStatus::onGoing) return;
-              const bool pstn = conference->clientStatus() == ConfClientStatus::redirectingPstn;
-              conference->traceReport.setDcrInfo(pstn ? 9 : 8, 8,
-                                                 pstn ? "pstn no join" : "voip no join");
-              engine::detach(cancelConference(conference, 2));
-              conference->disconnectCause = 8;
-            });
-      }
+      if (notify.uid == me) _runCreateTimeoutTimer(VoipConfig::pstnOutcomingTimeout);
       break;
     case A::start_aigc:
       if ((!conf.confName || conf.confName->empty()) && notify.confName)

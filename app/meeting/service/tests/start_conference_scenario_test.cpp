@@ -162,6 +162,58 @@ TEST_F(StartConferenceTest, TheCallerTimeOutCancelsWithReason2) {
   }
 }
 
+// Both waits of an unanswered call, the caller's own and the phone wait
+// after a forward to the callee's phone, end it with the no-join record in
+// the call report that goes out with the end.
+TEST_F(StartConferenceTest, AnUnansweredCallsUploadedReportNamesTheNoJoinEnd) {
+  allowPhoneCalls();
+  world.addUser(kAlice, "Alice").phone = "13900000002";
+  VoipConfig::pstnOutcomingTimeout = 40;
+  const auto uploaded = [this] {
+    std::vector<std::string> out;
+    for (const auto& m : host.sentMessages("event_log_upload")) {
+      const Json params = Json::parse(*m.params);
+      if (params.value("body_event", "") != "voip_trace_front") continue;
+      const Json& info = params.at("info");
+      out.push_back(info.at("dcr").get<std::string>() + "/" +
+                    info.at("dcr_code").get<std::string>() + "/" +
+                    info.at("dcr_msg").get<std::string>());
+    }
+    return out;
+  };
+  for (const bool forwarded : {false, true}) {
+    SCOPED_TRACE(forwarded ? "forwarded to the phone" : "the caller's wait");
+    const size_t before = uploaded().size();
+    sent.clear();
+    auto call = callToAlice();
+    start(call);
+    ASSERT_EQ(call->clientStatus(), ConfClientStatus::connected);
+    // Alice's client rings, so nobody is forwarded on his own account.
+    world.reportStatus(call->cid, kAlice, {{"status", "5"}});
+    step(500);
+    int64_t wait = 30'000;
+    if (forwarded) {
+      world.manage(call->cid, kSelf, "trans_pstn", {kAlice});
+      step(500);
+      wait = 40'000;
+    }
+    step(wait - 1'000);
+    EXPECT_EQ(call->clientStatus(), ConfClientStatus::connected);
+    step(1'000);
+    EXPECT_EQ(call->clientStatus(), ConfClientStatus::ended);
+    std::vector<std::string> reasons;
+    for (const auto& s : sent)
+      if (s.key == "multimedia:cancel") reasons.push_back(s.head("reason"));
+    EXPECT_EQ(reasons, std::vector<std::string>{"2"});
+    const auto reports = uploaded();
+    ASSERT_EQ(reports.size(), before + 1);
+    EXPECT_EQ(reports.back(), "8/8/voip no join");
+    step(3000);
+    EXPECT_EQ(call->disconnectCause, 8);
+  }
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
 TEST_F(StartConferenceTest, AReplyAfterTheUserHungUpOnlyCancelsWithReason1AndId0) {
   auto call = callToAlice();
   call->setClientStatus(ConfClientStatus::connecting);

@@ -1,6 +1,7 @@
 #include "app/casting/model/booking_records.h"
 
 #include "app/casting/model/json_lists.h"
+#include "app/meeting/model/data/search_highlight.h"
 #include "app/services/convert_utils.h"
 
 namespace {
@@ -27,11 +28,10 @@ std::optional<std::vector<DeviceCastCodeInfo>> nonEmpty(const std::optional<std:
   return list;
 }
 
-std::optional<std::string> withoutHighlight(std::optional<std::string> text) {
-  if (!text) return text;
-  for (const std::string tag : {"<em>", "</em>"})
-    for (size_t at = text->find(tag); at != std::string::npos; at = text->find(tag, at)) text->erase(at, tag.size());
-  return text;
+// An absent text stays absent.
+std::optional<std::string> withoutHighlight(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  return getClearStr(*text);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "app/meeting/channels/multimedia_requests.h"
 
 #include "app/meeting/model/data/meeting_user_directory.h"
+#include "app/meeting/model/data/search_highlight.h"
 #include "app/services/base64_text.h"
 #include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/scheduler.h"
@@ -15,14 +16,6 @@ MultimediaCommandArgs callArgs(int64_t cid, std::string sid, ConferenceCallType 
 
 std::string withoutLineBreaks(std::string text) {
   std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
-  return text;
-}
-
-std::string withoutHighlight(std::string text) {
-  for (const char* tag : {"<em>", "</em>"}) {
-    const std::string t = tag;
-    for (size_t at; (at = text.find(t)) != std::string::npos;) text.erase(at, t.size());
-  }
   return text;
 }
 
@@ -98,7 +91,7 @@ std::optional<std::string> MultimediaAddMemberRequest::createCommandBody() {
           xmlBuilder.attribute("room_id", m->roomInfo->roomId);
           xmlBuilder.attribute("device_id", m->account.value_or(""));
           xmlBuilder.attribute("plat", m->plat.value_or(""));
-          xmlBuilder.attribute("display_name", withoutHighlight(m->roomInfo->name));
+          xmlBuilder.attribute("display_name", getClearStr(m->roomInfo->name));
         }
         if (isTelephoneUid(m->uid)) {
           xmlBuilder.attribute("call_number", m->phone.value_or(""));

@@ -16,20 +16,6 @@ int64_t SearchMemberEntity::orderValue() const {
   }
 }
 
-std::string getClearStr(const std::string& text) {
-  std::string out = text;
-  for (const std::string tag : {"<em>", "</em>"}) {
-    // One pass per tag, left to right: a tag that the removal joins stays.
-    std::string kept;
-    size_t from = 0;
-    for (size_t at; (at = out.find(tag, from)) != std::string::npos; from = at + tag.size())
-      kept.append(out, from, at - from);
-    kept.append(out, from, std::string::npos);
-    out = std::move(kept);
-  }
-  return out;
-}
-
 std::string SearchMemberEntity::getCleanName() const { return getClearStr(displayName); }
 
 std::optional<std::string> SearchMemberEntity::getCleanPhone() const {

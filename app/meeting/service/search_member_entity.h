@@ -9,6 +9,7 @@
 #include "app/meeting/model/data/conference_member.h"
 #include "app/meeting/model/data/conference_room.h"
 #include "app/meeting/model/data/meeting_enums.h"
+#include "app/meeting/model/data/search_highlight.h"
 
 struct SearchMemberEntity {
   int64_t imid = 0;
@@ -36,6 +37,3 @@ struct SearchMemberEntity {
   std::string getCleanName() const;
   std::optional<std::string> getCleanPhone() const;
 };
-
-// The text without any "<em>" or "</em>".
-std::string getClearStr(const std::string& text);

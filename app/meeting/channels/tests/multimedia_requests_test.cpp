@@ -137,6 +137,18 @@ std::vector<RequestCase> requestCases() {
        R"(<add_member><member imid="7" lid="a@corp" name="A &quot;B&quot;"/>)"
        R"(<member imid="8" lid="dev-8" room_id="R7" device_id="dev-8" plat="qebox" display_name="Big room" name="Room device"/>)"
        R"(<member imid="4110000000" lid="" call_number="5551" phone_type="1" call_type="1"/></add_member>)"},
+      {"add member takes each highlight mark out of a room's name once, as the search shows it",
+       [] {
+         return C::create<MultimediaAddMemberRequest>(
+             0, MediaType::video, ConferenceCallType::multi, ConfEntryMediaType::audio, 5, "s2",
+             1, true, MultimediaScene::normal,
+             std::vector<MemberPtr>{room(8, "<e<em>m>Big</em> <</em>/em>room")});
+       },
+       "add_member",
+       {{"plat", "mac"}, {"sid", "s2"}, {"uid", "10001"}, {"cid", "0"}, {"media_type", "2"},
+        {"type", "0"}, {"id", "5"}, {"meeting", "1"}, {"encrypt", "1"}, {"scene", "default"},
+        {"actual_media_type", "0"}},
+       R"(<add_member><member imid="8" lid="dev-8" room_id="R7" device_id="dev-8" plat="qebox" display_name="&lt;em&gt;Big &lt;/em&gt;room" name="Room device"/></add_member>)"},
       {"add member of only the user has an empty element",
        [] {
          return C::create<MultimediaAddMemberRequest>(

@@ -66,16 +66,6 @@ void SearchMemberState::refreshData(std::vector<SearchMemberEntity> list) {
   changed();
 }
 
-std::vector<Json> ConfMembersState::getInCallMemberList() const {
-  std::vector<Json> out;
-  for (const auto& m : members) {
-    if (m.is_object() && m.contains("incallState") && m["incallState"].is_number_integer() &&
-        m["incallState"].get<int64_t>() == 4)
-      out.push_back(m);
-  }
-  return out;
-}
-
 MemberListState::MemberListState(std::vector<MemberPtr> list) : members(std::move(list)) {
   std::stable_sort(members.begin(), members.end(), _compareMember);
 }

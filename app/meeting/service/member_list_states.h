@@ -1,14 +1,12 @@
 #pragma once
 // The small state records that the member views listen to: the sections of
-// the member panel, the member search, the members of a meeting on a linked
-// room device and the gallery's ordered list. Each is plain data; the view
+// the member panel, the member search and the gallery's ordered list. Each is plain data; the view
 // model that owns one replaces or updates it and notifies its listeners.
 #include <functional>
 #include <optional>
 #include <vector>
 
 #include "app/meeting/model/data/conference_member.h"
-#include "app/meeting/model/data/model_json.h"
 #include "app/meeting/service/search_member_entity.h"
 
 // The section orders. Join times and uids break ties; a member without a
@@ -60,13 +58,6 @@ class SearchMemberState {
   void changed() {
     if (onStateChanged) onStateChanged();
   }
-};
-
-// The members of the meeting running on the linked room device, as the
-// device module reports them (maps with an "incallState" code).
-struct ConfMembersState {
-  std::vector<Json> members;
-  std::vector<Json> getInCallMemberList() const;
 };
 
 // The gallery's members, sorted by video index on creation.

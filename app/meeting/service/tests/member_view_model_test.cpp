@@ -241,11 +241,6 @@ TEST_F(MemberViewModelTest, SearchStatesAcceptDataOnlyWhileLoading) {
   state.cancelSearch();
   EXPECT_FALSE(state.isSearching);
   EXPECT_FALSE(state.searchResult);
-  EXPECT_TRUE(ConfMembersState{}.getInCallMemberList().empty());
-  ConfMembersState device{{Json{{"incallState", 4}, {"uid", 1}}, Json{{"incallState", 2}},
-                           Json{{"incallState", "4"}}, Json{{"incallState", 4}, {"uid", 3}}}};
-  ASSERT_EQ(device.getInCallMemberList().size(), 2u);
-  EXPECT_EQ(device.getInCallMemberList()[1]["uid"], 3);
 }
 
 TEST_F(MemberViewModelTest, ASecondSearchRetiresTheFirstAndATimeOutEndsEmpty) {

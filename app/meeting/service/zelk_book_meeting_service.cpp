@@ -31,6 +31,18 @@ std::string mediaText(const Conference& c) {
 std::string shown(const std::optional<int64_t>& v) { return v ? std::to_string(*v) : "null"; }
 std::string shown(const std::optional<std::string>& v) { return v.value_or("null"); }
 
+// A listener as the log names it: the object's address, 0 once it is gone.
+std::string addressText(const ZelkBookMeetingServiceDelegate* listener) {
+  return std::to_string(reinterpret_cast<uintptr_t>(listener));
+}
+
+std::string listText(const std::vector<std::weak_ptr<ZelkBookMeetingServiceDelegate>>& list) {
+  std::string out = "[";
+  for (size_t i = 0; i < list.size(); ++i)
+    out += (i ? ", " : "") + addressText(list[i].lock().get());
+  return out + "]";
+}
+
 // The joined meeting of a successful reply; a reply without one fails the
 // join as reading its fields does.
 const BookMeetingJoinInfo& joinedMeeting(const BookMeetingJoinResponse& reply) {
@@ -45,9 +57,8 @@ const BookMeetingJoinInfo& joinedMeeting(const BookMeetingJoinResponse& reply) {
 void ZelkBookMeetingService::registerListener(
     const std::shared_ptr<ZelkBookMeetingServiceDelegate>& listener) {
   MeetingLog::info(kBookTag, kJoin,
-                   "ZelkBookMeetingService registerListener:" +
-                       std::to_string(reinterpret_cast<uintptr_t>(listener.get())) +
-                       ", list:" + std::to_string(listeners_.size()));
+                   "ZelkBookMeetingService registerListener:" + addressText(listener.get()) +
+                       ", list:" + listText(listeners_));
   listeners_.push_back(listener);
   std::erase_if(listeners_, [](const auto& w) { return w.expired(); });
 }
@@ -58,9 +69,8 @@ void ZelkBookMeetingService::unregisterListener(const ZelkBookMeetingServiceDele
     return !l || l.get() == listener;
   });
   MeetingLog::info(kBookTag, kJoin,
-                   "ZelkBookMeetingService unregisterListener:" +
-                       std::to_string(reinterpret_cast<uintptr_t>(listener)) +
-                       ", list:" + std::to_string(listeners_.size()));
+                   "ZelkBookMeetingService unregisterListener:" + addressText(listener) +
+                       ", list:" + listText(listeners_));
 }
 
 void ZelkBookMeetingService::notifyBookingInfoDidChanged() {
@@ -259,16 +269,17 @@ void ZelkBookMeetingService::fillFromJoinReply(Conference& c, const BookMeetingJ
 QCoro::Task<void> ZelkBookMeetingService::joinMeeting(std::shared_ptr<Conference> conference,
                                                       bool keepAlive) {
   const std::string invitation = conference->bookingInfo.invitationId.value_or("");
+  const std::string invitationShown = shown(conference->bookingInfo.invitationId);
   try {
     MeetingLog::info(kBookTag, kJoin,
-                     "joinMeeting:" + invitation + " mediaType:" + mediaText(*conference) +
+                     "joinMeeting:" + invitationShown + " mediaType:" + mediaText(*conference) +
                          " keeAlive:" + (keepAlive ? "true" : "false"));
     auto request = BookMeetingHttpChannel::joinMeetingById(
         invitation, conference->mediaType.value_or(MediaType::video));
     const auto reply = co_await std::move(request);
     const auto status = conference->clientStatus();
     if (status == ConfClientStatus::ended || status == ConfClientStatus::joining) {
-      MeetingLog::waring(kBookTag, kJoin, "joinMeeting:" + invitation + " ignore");
+      MeetingLog::waring(kBookTag, kJoin, "joinMeeting:" + invitationShown + " ignore");
       co_return;
     }
     if (!reply) {
@@ -311,7 +322,8 @@ QCoro::Task<void> ZelkBookMeetingService::joinMeetingFromWaitingRoom(
   try {
     MeetingLog::info(
         kBookTag, kJoin,
-        "joinMeetingFromWaitingRoom:" + invitation + " mediaType:" + mediaText(*conference));
+        "joinMeetingFromWaitingRoom:" + shown(conference->bookingInfo.invitationId) +
+            " mediaType:" + mediaText(*conference));
     auto request = BookMeetingHttpChannel::joinMeetingById(
         invitation, conference->mediaType.value_or(MediaType::video));
     const auto reply = co_await std::move(request);

@@ -667,4 +667,50 @@ TEST_F(BookingScenarioTest, TheUserAlreadyInAMeetingOnAnotherClient) {
   EXPECT_TRUE(uncaught.empty()) << uncaught[0];
 }
 
+// The service's log names its listeners and the list as it stands, and a
+// missing invitation id as "null" while the join itself asks for "".
+TEST_F(BookingScenarioTest, TheLogNamesTheListenersAndAMissingInvitation) {
+  const auto text = [](const void* p) { return std::to_string(reinterpret_cast<uintptr_t>(p)); };
+  auto first = std::make_shared<Loading>();
+  auto second = std::make_shared<Loading>();
+  auto gone = std::make_shared<Loading>();
+  const std::string goneText = text(gone.get());
+  logs.clear();
+  booking().registerListener(first);
+  booking().registerListener(gone);
+  gone.reset();
+  booking().registerListener(second);
+  booking().unregisterListener(first.get());
+  const std::string tag = "ZelkBookMeetingService ";
+  for (const std::string& line : {
+           tag + "registerListener:" + text(first.get()) + ", list:[]",
+           tag + "registerListener:" + goneText + ", list:[" + text(first.get()) + "]",
+           // Logged before the gone one is dropped.
+           tag + "registerListener:" + text(second.get()) + ", list:[" + text(first.get()) +
+               ", 0]",
+           tag + "unregisterListener:" + text(first.get()) + ", list:[" +
+               text(second.get()) + "]",
+       })
+    EXPECT_TRUE(logged(line)) << line;
+
+  for (const bool fromWaitingRoom : {false, true}) {
+    SCOPED_TRACE(fromWaitingRoom ? "from the waiting room" : "a join");
+    server.clearRequests();
+    logs.clear();
+    second->ended = 0;
+    auto conference = booked(std::nullopt);
+    if (fromWaitingRoom) {
+      runLive(booking().joinMeetingFromWaitingRoom(conference));
+    } else {
+      runLive(booking().joinMeeting(conference));
+    }
+    ASSERT_TRUE(until([&] { return !server.requests().empty(); }));
+    clock.runUntilIdle();
+    EXPECT_TRUE(logged(fromWaitingRoom ? "joinMeetingFromWaitingRoom:null mediaType:"
+                                       : "joinMeeting:null mediaType:"));
+    EXPECT_EQ(server.requests()[0].query, "id=");
+  }
+  booking().unregisterListener(second.get());
+}
+
 }  // namespace

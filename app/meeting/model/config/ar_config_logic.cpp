@@ -32,23 +32,12 @@ const BeautyFilter* filterOf(ArFaceBeautyType type) {
   return nullptr;
 }
 
-QCoro::Task<std::string> storedText(const char* name) {
-  KeyValuePreferences* store = co_await ZelkAppConfigStorage::getInstanceOnPlatform();
-  const auto text = co_await store->getString(ZelkAppConfigStorage::_userSaveKey(name));
-  co_return text.value_or("");
-}
-
-QCoro::Task<bool> storeText(const char* name, std::string value) {
-  KeyValuePreferences* store = co_await ZelkAppConfigStorage::getInstanceOnPlatform();
-  co_return co_await store->set(ZelkAppConfigStorage::_userSaveKey(name),
-                                channels::EncodableValue(std::move(value)));
-}
-
 using Strengths = std::vector<std::pair<std::string, int64_t>>;
 
 // The stored strengths in the order they were stored; empty when none are.
 QCoro::Task<Strengths> storedStrengths() {
-  const std::string text = co_await storedText(ArConfigLogic::kBeautyProgress);
+  const std::string text = co_await ZelkAppConfigStorage::getStringValueFromUserSharePref(
+      ArConfigLogic::kBeautyProgress);
   std::vector<std::pair<std::string, int64_t>> values;
   if (!text.empty()) {
     const auto json = bounded_json::parse<nlohmann::ordered_json>(text);
@@ -100,7 +89,8 @@ QCoro::Task<std::map<std::string, int64_t>> ArConfigLogic::getBeautyInitProgress
 }
 
 QCoro::Task<std::vector<std::string>> ArConfigLogic::getARVirtualBgPicturePath() {
-  const std::string text = co_await storedText(kBgUploadPicPath);
+  const std::string text =
+      co_await ZelkAppConfigStorage::getStringValueFromUserSharePref(kBgUploadPicPath);
   std::vector<std::string> paths;
   const auto json = bounded_json::parse<nlohmann::json>(text);
   if (!json.is_array()) co_return paths;
@@ -110,11 +100,13 @@ QCoro::Task<std::vector<std::string>> ArConfigLogic::getARVirtualBgPicturePath()
 }
 
 QCoro::Task<bool> ArConfigLogic::setARVirtualBgPicturePath(std::vector<std::string> paths) {
-  co_return co_await storeText(kBgUploadPicPath, bounded_json::dump(nlohmann::json(paths)));
+  co_return co_await ZelkAppConfigStorage::setStringValueToUserSharePref(
+      kBgUploadPicPath, bounded_json::dump(nlohmann::json(paths)));
 }
 
 QCoro::Task<bool> ArConfigLogic::setARVirtualBgSelectedItem(std::string item) {
-  co_return co_await storeText(kBgSelectedItem, std::move(item));
+  co_return co_await ZelkAppConfigStorage::setStringValueToUserSharePref(kBgSelectedItem,
+                                                                         std::move(item));
 }
 
 QCoro::Task<bool> ArConfigLogic::setArBeautySwitch(bool on) {
@@ -126,7 +118,8 @@ QCoro::Task<bool> ArConfigLogic::setArVideoMirrorSwitch(bool on) {
 }
 
 QCoro::Task<bool> ArConfigLogic::saveProgressToSharePref(std::map<std::string, int64_t> values) {
-  co_return co_await storeText(kBeautyProgress, bounded_json::dump(nlohmann::json(values)));
+  co_return co_await ZelkAppConfigStorage::setStringValueToUserSharePref(
+      kBeautyProgress, bounded_json::dump(nlohmann::json(values)));
 }
 
 ArFaceBeautyType ArConfigLogic::beautyTypeOf(const std::string& strengthKey) {

@@ -188,6 +188,13 @@ TEST_F(ArConfigLogicTest, TheSettingsWindowsChangesReachTheEngineAndTheStore) {
   send("set_virtual_bg_picture_path", Json{{"picList", R"({"a":1})"}});
   EXPECT_EQ(uncaught.size(), 1u);
   EXPECT_EQ(get(ArConfigLogic::getARVirtualBgPicturePath()).size(), 2u);
+  // An empty background text is no setting: the store keeps the chosen one,
+  // whether the window sends it empty or not at all.
+  send("set_virtual_bg", Json{{"path", ""}});
+  send("set_virtual_bg", Json::object());
+  EXPECT_EQ(get(ArConfigLogic::getARVirtualBgSelectedItem()), "/bg/beach.png");
+  EXPECT_FALSE(get(ArConfigLogic::setARVirtualBgSelectedItem("")));
+  EXPECT_EQ(get(ArConfigLogic::getARVirtualBgSelectedItem()), "/bg/beach.png");
 }
 
 }  // namespace

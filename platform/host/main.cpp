@@ -411,6 +411,8 @@ int main(int argc, char** argv) {
     }
     if (boardBus) dataLock->recordFolder(boardBus->folder());
 #endif
+    // The media engine connects to the servers the engines are told of.
+    rtc.useServiceHosts(sessionEvents);
     // Every window of the host speaks its language, and so do the world's
     // people and meetings in what the service tells them.
     if (auto* world = dynamic_cast<service::ScenarioWorld*>(&host.backend()))

@@ -194,6 +194,8 @@ void RtcStandin::setCallState(EngineId id, int64_t callIndex, int64_t state, int
   auto it = e->calls.find(callIndex);
   if (it == e->calls.end()) return;
   it->second.state = state;
+  // The call's media runs through the media server by the time it connects.
+  if (state == 3) connectMedia(id);
   later(id, kRtcEngineChannel, "onCallState",
         EncodableMap{{"callIndex", callIndex},
                      {"roomId", it->second.cid},
@@ -215,6 +217,7 @@ EncodableValue RtcStandin::answerRtc(EngineId id, Engine& e, const channels::Met
     e.regState = m == "regist" ? 1 : 3;
     later(id, kRtcEngineChannel, "onRegistState", EncodableMap{{"regState", e.regState}});
     statusUpdate(id);
+    if (e.regState == 1) connectSignal(id);
     return int64_t{0};
   }
   if (m == "getVersion") return EncodableValue("velacord-dev-rtc 1.0");

@@ -123,6 +123,22 @@ class RtcStandin {
   static constexpr int kAudioStatisticsMs = 2000;
   void setAudioStatisticsInterval(int ms);
 
+  // The servers the engine is given (rtc_standin_network.cpp): its
+  // signalling servers over QUIC and over WebSocket and its media server.
+  // Once an engine has registered ("regist") the media engine is connected
+  // to the first signalling server, and once a call of it connects to the
+  // media server, for audio and video; each server it connects to is
+  // reported to the engine ("onNetworkStatus", status 0), and the host
+  // tells the engine of the engine's addresses and statuses
+  // ("zelk_tekl_sdk_network_status_update"). A server not given is not
+  // connected to.
+  struct Servers {
+    std::vector<std::string> quicUrls;
+    std::vector<std::string> wssUrls;
+    std::string mediaUrl;
+  };
+  void setServers(Servers servers) { servers_ = std::move(servers); }
+
   // Frames per second of the test pattern; 0 stops it.
   void setFrameRate(int fps);
   static constexpr int kFrameWidth = 160;
@@ -146,6 +162,9 @@ class RtcStandin {
     bool content = false;
     std::set<int64_t> asrCalls;  // call indexes whose captions are subscribed
     bool microphoneMuted = false;
+    // The servers connected to, by the engine's server kind, with the
+    // network status last reported.
+    std::map<int64_t, std::pair<std::string, int64_t>> network;
   };
 
   channels::EncodableValue answerRtc(EngineId id, Engine& e, const channels::MethodCall& call);
@@ -161,6 +180,12 @@ class RtcStandin {
   void later(EngineId id, const std::string& channel, std::string method,
              channels::EncodableValue args);
   void statusUpdate(EngineId id);
+  // The engine's connections to its servers (rtc_standin_network.cpp): the
+  // signalling server once registered, the media server once a call connects.
+  void connectSignal(EngineId id);
+  void connectMedia(EngineId id);
+  void serverConnected(EngineId id, int64_t serverType, const std::string& url);
+  void networkUpdate(EngineId id);
   // A command of the meeting app API to the engine, after the current call.
   void toFront(EngineId id, channels::EncodableValue message);
   void setCallState(EngineId id, int64_t callIndex, int64_t state, int64_t reason);
@@ -197,6 +222,7 @@ class RtcStandin {
   AudioFigures audio_;
   int audioStatisticsMs_ = 0;
   engine::TimerId statisticsTimer_ = 0;
+  Servers servers_;
   // Guards timers and posted callbacks against a stand-in that is gone.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

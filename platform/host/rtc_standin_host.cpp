@@ -3,6 +3,7 @@
 #include "platform/host/board_standin.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/rtc_world_link.h"
+#include "platform/host/session_events.h"
 #include "platform/host/window_events.h"
 #include "platform/service/scenario_world.h"
 
@@ -41,6 +42,18 @@ RtcStandinHost::RtcStandinHost(DevHost& host) : host_(host) {
     standin_->detachEngine(id);
     if (board_) board_->engineGone(id);
   });
+}
+
+void RtcStandinHost::useServiceHosts(const SessionEvents& session) {
+  constexpr int kVoipV2 = 2, kVoipV3 = 8, kVoipV4 = 9;
+  const auto at = [&session](int kind) {
+    const auto [host, port] = session.serviceHost(kind);
+    return host + ":" + std::to_string(port);
+  };
+  // The signalling service's path; the boards' bus is "mqz" on the same host.
+  standin_->setServers({{"qzqu://" + at(kVoipV2) + "/comm"},
+                        {"wss://" + at(kVoipV4) + "/comm"},
+                        at(kVoipV3)});
 }
 
 RtcStandinHost::~RtcStandinHost() {

@@ -15,6 +15,7 @@ namespace devhost {
 class BoardStandin;
 class DevHost;
 class RtcWorldLink;
+class SessionEvents;
 
 class RtcStandinHost {
  public:
@@ -24,6 +25,11 @@ class RtcStandinHost {
   RtcStandinHost& operator=(const RtcStandinHost&) = delete;
 
   RtcStandin& standin() { return *standin_; }
+  // The media engine's servers are those the host names to the engines
+  // ("fetch_dns_service_hosts"): the QUIC signalling service (voipV2), whose
+  // host carries the boards' message bus too, the media service (voipV3) and
+  // the WebSocket signalling service (voipV4), as they are now.
+  void useServiceHosts(const SessionEvents& session);
   // Null in a build without the board library.
   BoardStandin* board() { return board_.get(); }
 

@@ -135,6 +135,12 @@ SessionEvents::SessionEvents(HostApiService& api) : api_(api) {
 
 SessionEvents::~SessionEvents() = default;
 
+std::pair<std::string, uint16_t> SessionEvents::serviceHost(int bizType) const {
+  if (auto own = serviceHosts_.find(bizType); own != serviceHosts_.end()) return own->second;
+  const QUrl base(QString::fromStdString(web_.baseUrl()));
+  return {base.host().toStdString(), static_cast<uint16_t>(base.port())};
+}
+
 void SessionEvents::publishServiceKeys(service::DynamicConfig& config) const {
   config.setValue("live_lss_api_auth_code/ak", liveShowWeb_.accessKey());
   config.setValue("live_lss_api_auth_code/sk", liveShowWeb_.secretKey());
@@ -214,12 +220,8 @@ void SessionEvents::install() {
       done({}, HostApiError{"bad_arguments", "unknown bizType", {}});
       return;
     }
-    const QUrl base(QString::fromStdString(web_.baseUrl()));
-    QString host = base.host(), port = QString::number(base.port());
-    if (auto own = serviceHosts_.find(kind); own != serviceHosts_.end()) {
-      host = QString::fromStdString(own->second.first);
-      port = QString::number(own->second.second);
-    }
+    const auto [name, number] = serviceHost(kind);
+    const QString host = QString::fromStdString(name), port = QString::number(number);
     // One list of ports for each host; braces around a single QJsonArray
     // would copy it rather than nest it.
     QJsonArray ports;

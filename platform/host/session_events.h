@@ -49,6 +49,8 @@ class SessionEvents {
   void setServiceHost(int bizType, const std::string& host, uint16_t port) {
     serviceHosts_[bizType] = {host, port};
   }
+  // The host and port "fetch_dns_service_hosts" answers for one business kind.
+  std::pair<std::string, uint16_t> serviceHost(int bizType) const;
   // The name of `uid` in the window of `engine`; "" for someone it does not know.
   using NameOf = std::function<std::string(EngineId engine, int64_t uid)>;
   // The names the user lookups ("event_get_user_infos") answer with from now

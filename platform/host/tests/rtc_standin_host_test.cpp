@@ -196,6 +196,69 @@ TEST_F(RtcStandinHostTest, ACallConnectsWhenTheCalleeJoinsAndEndsDisconnectedAft
   EXPECT_EQ(plugin("hangupCall", {{"callIndex", index}}), EncodableValue(int64_t{-1}));
 }
 
+// The engine reports each server once it is connected to it, the signalling
+// server after the registration and the media server when a call connects,
+// and the host hands the app the addresses and statuses each time.
+TEST_F(RtcStandinHostTest, TheEngineReportsEachServerItConnectsToOnce) {
+  rtc_->standin().setServers({{"qzqu://signal.test:4433/comm"},
+                              {"wss://signal.test:443/comm"},
+                              "media.test:8000"});
+  const auto updates = [&] {
+    EncodableList out;
+    for (const auto& c : callbacks()) {
+      if (textField(c, "channel") != "toFrontCommand") continue;
+      const auto& message = field(c, "args")->as<EncodableList>();
+      if (message[0] == EncodableValue("zelk_tekl_sdk_network_status_update"))
+        out.push_back(message[1]);
+    }
+    return out;
+  };
+  const auto entry = [](int64_t type, const char* url) {
+    return EncodableValue(
+        EncodableMap{{"serverType", type}, {"status", int64_t{0}}, {"serverUrl", url}});
+  };
+  plugin("createNativeCallback");
+  plugin("regist", {{"userName", "10001"}});
+  const EncodableList signal = waitFor("onNetworkStatus");
+  ASSERT_FALSE(signal.empty());
+  EXPECT_EQ(signal[0], EncodableValue(EncodableMap{{"status", int64_t{0}},
+                                                   {"serverType", int64_t{0}},
+                                                   {"serverUrl", "qzqu://signal.test:4433/comm"}}));
+  ASSERT_TRUE(waitUntil([&] { return updates().size() == 1; }, 5000));
+  const EncodableValue first = updates()[0];
+  EXPECT_EQ(*field(first, "quic_url"),
+            EncodableValue(EncodableList{EncodableValue("qzqu://signal.test:4433/comm")}));
+  EXPECT_EQ(*field(first, "wss_url"),
+            EncodableValue(EncodableList{EncodableValue("wss://signal.test:443/comm")}));
+  EXPECT_EQ(*field(first, "status"),
+            EncodableValue(EncodableList{entry(0, "qzqu://signal.test:4433/comm")}));
+
+  // A meeting that others are in connects at once.
+  const EncodableValue created = command("create", {{"type", "2"}, {"media_type", "2"}},
+                                         "<member_set><member imid=\"10002\"/></member_set>");
+  const int64_t cid = std::stoll(textField(created, "cid"));
+  plugin("joinConf", {{"roomId", cid}, {"mediaFlag", int64_t{3}}});
+  const EncodableList media = waitFor("onNetworkStatus", 3);
+  ASSERT_EQ(media.size(), 3u);
+  EXPECT_EQ(intField(media[1], "serverType"), 1);
+  EXPECT_EQ(intField(media[2], "serverType"), 2);
+  EXPECT_EQ(textField(media[2], "serverUrl"), "media.test:8000");
+  ASSERT_TRUE(waitUntil([&] { return updates().size() == 3; }, 5000));
+  EXPECT_EQ(*field(updates()[2], "status"),
+            EncodableValue(EncodableList{entry(0, "qzqu://signal.test:4433/comm"),
+                                         entry(1, "media.test:8000"),
+                                         entry(2, "media.test:8000")}));
+
+  // Connections that stand are not reported again.
+  plugin("regist", {{"userName", "10001"}});
+  plugin("joinConf", {{"roomId", cid}, {"mediaFlag", int64_t{3}}});
+  waitFor("onRegistState", 2);
+  waitFor("onCallState", 2);
+  plugin("getVersion");
+  EXPECT_EQ(waitFor("onNetworkStatus").size(), 3u);
+  EXPECT_EQ(updates().size(), 3u);
+}
+
 // A call that joins a meeting where someone already speaks hears who it is.
 TEST_F(RtcStandinHostTest, ACallJoiningLaterHearsWhoSpeaks) {
   plugin("createNativeCallback");

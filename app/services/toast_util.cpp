@@ -75,6 +75,8 @@ QCoro::Task<bool> PermissionUtil::requestRecordPermissionWithTips() {
   co_return co_await _sendMessag2Host(ZelkPermissionAction::requestRecord);
 }
 
+QCoro::Task<bool> PermissionUtil::requestNetworkPermission(const std::string&) { co_return true; }
+
 QCoro::Task<bool> PermissionUtil::_sendMessag2Host(ZelkPermissionAction action) {
   const nlohmann::ordered_json params = {{"actionIndex", static_cast<int>(action)},
                                          {"showGuide", true}};

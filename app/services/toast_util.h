@@ -83,6 +83,10 @@ class PermissionUtil {
  public:
   static QCoro::Task<bool> requestCapturePermissionWithTips();
   static QCoro::Task<bool> requestRecordPermissionWithTips();
+  // Whether the app may use the network for `key` ("voip_pstn": telephone
+  // calls; the network check names none). The network needs no permission
+  // on this platform: true at once, and the host is not asked.
+  static QCoro::Task<bool> requestNetworkPermission(const std::string& key = {});
 
  private:
   // The host's truth value; false for any other answer.

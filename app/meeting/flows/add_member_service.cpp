@@ -16,6 +16,7 @@
 #include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/meeting/service/zelk_meeting_ringing_receipt_service.h"
 #include "app/meeting/service/zelk_meeting_toast_manager.h"
+#include "app/services/toast_util.h"
 
 namespace {
 
@@ -112,8 +113,8 @@ QCoro::Task<bool> AddMemberService::addMembersImp(std::vector<MemberPtr> members
     const User user = MeetingUserDirectory::current().currentUser();
     const bool corpAuthed = user.corpAuthed.value_or(false);
     const bool landline = UserExtension::hasLandlinePermission(user);
-    // The network permission for phone calls is granted at once here.
-    const bool granted = true;
+    auto ask = PermissionUtil::requestNetworkPermission("voip_pstn");
+    const bool granted = co_await std::move(ask);
     if (granted && corpAuthed && landline) {
       auto task = allocateAndRequest();
       co_return co_await std::move(task);

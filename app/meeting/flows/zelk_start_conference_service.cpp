@@ -53,9 +53,6 @@ void putNumber(ZelkConferenceService::NumberMap& map, const std::string& number,
   map.emplace_back(number, member);
 }
 
-// The network permission of telephone calls is granted at once here.
-QCoro::Task<bool> requestNetworkPermission(const std::string&) { co_return true; }
-
 // Temporary uids for the numbers, then the conference; false (after the
 // failure toast) when the uids were refused.
 QCoro::Task<bool> createWithTempUids(ZelkConferenceService* service,
@@ -110,7 +107,7 @@ QCoro::Task<void> ZelkConferenceService::startConferenceImplement(
       const User me = MeetingUserDirectory::current().currentUser();
       const bool corpAuthed = me.corpAuthed.value_or(false);
       const bool landline = UserExtension::hasLandlinePermission(me);
-      auto ask = requestNetworkPermission("voip_pstn");
+      auto ask = PermissionUtil::requestNetworkPermission("voip_pstn");
       const bool network = co_await std::move(ask);
       if (corpAuthed && landline && network) {
         auto create = createWithTempUids(self, conference, numberMap);

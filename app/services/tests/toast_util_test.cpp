@@ -77,4 +77,14 @@ TEST_F(ToastUtilTest, PermissionsAreTruthValuesOrFalse) {
   }
 }
 
+TEST_F(ToastUtilTest, TheNetworkPermissionIsGrantedAtOnceWithoutAskingTheHost) {
+  for (const std::string key : {"voip_pstn", ""}) {
+    auto f = engine::toFuture(PermissionUtil::requestNetworkPermission(key));
+    ASSERT_TRUE(f.isCompleted()) << key;
+    EXPECT_TRUE(f.get()) << key;
+  }
+  clock.flush();
+  EXPECT_TRUE(host.sentMessages("permission_manager_event").empty());
+}
+
 }  // namespace

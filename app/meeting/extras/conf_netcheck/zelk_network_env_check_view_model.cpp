@@ -3,6 +3,7 @@
 #include "app/services/json_text.h"
 #include "app/services/log_util.h"
 #include "app/services/reachability.h"
+#include "app/services/toast_util.h"
 
 namespace {
 
@@ -54,7 +55,9 @@ void ZelkNetworkEnvCheckViewModel::setNetQualityState(int state) {
   if (qualityCompleter_) qualityCompleter_->complete(state);
 }
 
-QCoro::Task<bool> ZelkNetworkEnvCheckViewModel::requestNetworkPermission() { co_return true; }
+QCoro::Task<bool> ZelkNetworkEnvCheckViewModel::requestNetworkPermission() {
+  co_return co_await PermissionUtil::requestNetworkPermission();
+}
 
 QCoro::Task<bool> ZelkNetworkEnvCheckViewModel::getNetworkStatus() {
   co_return co_await Reachability::isNetworkOn();

@@ -42,7 +42,7 @@ class ZelkNetworkEnvCheckViewModel : public ZelkMeetingBaseViewModel {
   bool qeCoreState() const { return qeCoreState_; }
   int netQualityState() const { return netQualityState_; }
 
-  // Always true: the window may use the network.
+  // The app's network permission: true at once on this platform.
   QCoro::Task<bool> requestNetworkPermission();
   // The host's reachability; raises the host's failure.
   QCoro::Task<bool> getNetworkStatus();

@@ -5,9 +5,9 @@
 #include <QDateTime>
 
 #include "app/l10n/s.h"
+#include "app/meeting/model/config/voip_config.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/model/report/meeting_log.h"
-#include "app/services/dynamics_manager.h"
 #include "app/services/http.h"
 #include "app/services/native_info.h"
 #include "app/services/toast_util.h"
@@ -81,11 +81,11 @@ Json LiveBroadCastShareResData::toJson() const {
 }
 
 QCoro::Task<std::string> ZelkLiveBroadCastShareService::LiveAK() {
-  co_return co_await dynamics_manager::getStringConfig("live_lss_api_auth_code/ak", "");
+  co_return co_await VoipConfig::live_lss_api_auth_code_ak();
 }
 
 QCoro::Task<std::string> ZelkLiveBroadCastShareService::LiveSK() {
-  co_return co_await dynamics_manager::getStringConfig("live_lss_api_auth_code/sk", "");
+  co_return co_await VoipConfig::live_lss_api_auth_code_sk();
 }
 
 Json ZelkLiveBroadCastShareService::BaseUA() {

@@ -157,20 +157,19 @@ class MainWindowFramesHostTest : public ::testing::Test {
   std::map<EngineId, std::string> gone_;
 };
 
-// The default size counts the screen's left edge into "left" but leaves its
-// top edge out of "top": on the second screen, below the first, a video
-// window is centred from a top of (1080 - 806) / 2 and an audio window asks
-// for a top of 50.
-TEST_F(MainWindowFramesHostTest, AVideoMeetingOnTheSecondScreenIsSizedFromATopWithoutTheScreens) {
+// The default size counts the screen's left and top edges: on the second
+// screen, below the first (top 1080), a video window is centred there and an
+// audio window sits 50 below that screen's top.
+TEST_F(MainWindowFramesHostTest, AVideoMeetingOnTheSecondScreenIsSizedOnThatScreen) {
   expectDefaultSizeOnTheSecondScreen(
       {}, true,
-      R"({"left":280.0,"top":137.0,"width":1360.0,"height":806.0,"center":true,"minSize":{"width":450.0,"height":318.0}})");
+      R"({"left":280.0,"top":1217.0,"width":1360.0,"height":806.0,"center":true,"minSize":{"width":450.0,"height":318.0}})");
 }
 
-TEST_F(MainWindowFramesHostTest, AnAudioMeetingOnTheSecondScreenAsksForATopOf50) {
+TEST_F(MainWindowFramesHostTest, AnAudioMeetingOnTheSecondScreenSits50BelowItsTop) {
   expectDefaultSizeOnTheSecondScreen(
       {{"conf_entry_media_type", "0"}, {"media_type", "0"}}, false,
-      R"({"left":1440.0,"top":50.0,"width":450.0,"height":318.0,"minSize":{"width":450.0,"height":318.0}})");
+      R"({"left":1440.0,"top":1130.0,"width":450.0,"height":318.0,"minSize":{"width":450.0,"height":318.0}})");
 }
 
 }  // namespace

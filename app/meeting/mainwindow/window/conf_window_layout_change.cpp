@@ -258,10 +258,10 @@ QCoro::Task<void> ConfWindowStateChangeNotifier::_changeNormalStyleToStandardSiz
   if (window.width() > minSize.width() + 10 || window.height() > minSize.height() + 10) co_return;
   const QSizeF max = maxSizeFor(screen.width());
   WindowFrameRequest request;
-  // The host takes "left" with the screen's left edge and "top" without
-  // the screen's top edge.
+  // The screen's top counts as its left does: with a top that leaves it
+  // out, a window on a screen below another lands on the other screen.
   request.left = screen.left() + (screen.width() - max.width()) / 2;
-  request.top = (screen.height() - max.height()) / 2;
+  request.top = screen.top() + (screen.height() - max.height()) / 2;
   request.width = max.width();
   request.height = max.height();
   request.minSize = minSize;
@@ -309,14 +309,14 @@ QCoro::Task<void> ConfWindowStateChangeNotifier::_changeToDefalutSize(uint64_t g
   request.height = size.height();
   request.minSize = minSize;
   const bool video = isVideoWindow();
-  // As for the standard size: the screen's left edge counts, its top edge not.
+  // As for the standard size: both the screen's left and top edges count.
   if (video) {
     request.left = screen.left() + (screen.width() - size.width()) / 2;
-    request.top = (screen.height() - size.height()) / 2;
+    request.top = screen.top() + (screen.height() - size.height()) / 2;
     request.center = true;
   } else {
     request.left = screen.left() + screen.width() - size.width() - 30;
-    request.top = 50;
+    request.top = screen.top() + 50;
   }
   auto send = manager().setWindowFrameOnScreen(request);
   co_await std::move(send);

@@ -143,8 +143,8 @@ TEST_F(ConfWindowLayoutTest, TheShareBarSitsOnTheSharedScreen) {
   EXPECT_EQ(toasts().size(), 1u);
 }
 
-// The screen's left edge counts into "left", its top edge not into "top".
-TEST_F(ConfWindowLayoutTest, OnASecondScreenTheSizesLeaveTheScreensTopOut) {
+// The screen's left and top edges both count: the window stays on its screen.
+TEST_F(ConfWindowLayoutTest, OnASecondScreenTheSizesStayOnThatScreen) {
   setScreen(QRectF(100, 1080, 1920, 1080), QRectF(100, 1105, 1920, 1055));
   engine::testing::awaitTask(clock, window->changeToDefalutSize());
   setWindowFrame(QRectF(400, 1200, 460, 328));
@@ -153,10 +153,10 @@ TEST_F(ConfWindowLayoutTest, OnASecondScreenTheSizesLeaveTheScreensTopOut) {
   ASSERT_EQ(frames.size(), 2u);
   EXPECT_EQ(
       frames[0].dump(),
-      R"({"left":380.0,"top":137.0,"width":1360.0,"height":806.0,"minSize":{"width":450.0,"height":318.0},"center":true,"animate":false,"page":""})");
+      R"({"left":380.0,"top":1217.0,"width":1360.0,"height":806.0,"minSize":{"width":450.0,"height":318.0},"center":true,"animate":false,"page":""})");
   EXPECT_EQ(
       frames[1].dump(),
-      R"({"left":380.0,"top":137.0,"width":1360.0,"height":806.0,"minSize":{"width":450.0,"height":318.0},"animate":false,"page":""})");
+      R"({"left":380.0,"top":1217.0,"width":1360.0,"height":806.0,"minSize":{"width":450.0,"height":318.0},"animate":false,"page":""})");
 }
 
 TEST_F(ConfWindowLayoutTest, AnAudioWindowTakesTheMinimumAtTheTopRight) {
@@ -177,7 +177,7 @@ TEST_F(ConfWindowLayoutTest, AnAudioWindowTakesTheMinimumAtTheTopRight) {
   ASSERT_EQ(frames.size(), 1u);
   EXPECT_EQ(
       frames[0].dump(),
-      R"({"left":1440.0,"top":50.0,"width":450.0,"height":318.0,"minSize":{"width":450.0,"height":318.0},"animate":false,"page":""})");
+      R"({"left":1440.0,"top":1130.0,"width":450.0,"height":318.0,"minSize":{"width":450.0,"height":318.0},"animate":false,"page":""})");
   EXPECT_EQ(toolBar->calls, std::vector<std::string>{"sync right panel"});
 }
 

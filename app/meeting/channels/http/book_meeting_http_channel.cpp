@@ -1,6 +1,7 @@
 #include "app/meeting/channels/http/book_meeting_http_channel.h"
 
 #include <QCoreApplication>
+#include <QUrl>
 
 #include "app/l10n/s.h"
 #include "app/meeting/channels/http/meeting_http_servers.h"
@@ -13,6 +14,12 @@
 #include "platform/redaction/log_redaction.h"
 
 namespace {
+
+// An id from an invitation or the service is one query value: "&", "=" or a
+// blank in it must not start another parameter.
+std::string queryValue(const std::string& text) {
+  return QUrl::toPercentEncoding(QString::fromStdString(text)).toStdString();
+}
 
 constexpr const char* kTag = BookMeetingHttpChannel::kTag;
 
@@ -104,7 +111,7 @@ QCoro::Task<std::optional<BookMeetingJoinResponse>> BookMeetingHttpChannel::join
             {"media_dire", 15},
             {"media_type", std::stoll(wireValue(mediaType))}};
   auto data =
-      co_await postOnFetchServer("joinMeetingById", "/voip/api/meeting/invite?id=" + id, body);
+      co_await postOnFetchServer("joinMeetingById", "/voip/api/meeting/invite?id=" + queryValue(id), body);
   if (!data) co_return std::nullopt;
   co_return BookMeetingJoinResponse::fromJson(*data);
 }
@@ -134,8 +141,8 @@ QCoro::Task<std::optional<MeetingQueryResponse>> BookMeetingHttpChannel::queryMe
 QCoro::Task<std::optional<BookMeetingAttendeeResponse>>
 BookMeetingHttpChannel::queryMeetingAttendeesById(std::string cid, std::string id) {
   try {
-    std::string path = "/voip/api/meeting/get/attendee?cid=" + cid;
-    if (!id.empty()) path += "&id=" + id;
+    std::string path = "/voip/api/meeting/get/attendee?cid=" + queryValue(cid);
+    if (!id.empty()) path += "&id=" + queryValue(id);
     Json params = co_await getBaseParams();
     LogUtil::waring(kTag, "queryMeetingAttendeesById params " + loggedText(params));
     const std::string url =

@@ -143,6 +143,10 @@ TEST_F(MeetingHttpTest, BookingRequestsGoToTheirPathsWithTheirBodies) {
        },
        "POST", "/voip/api/meeting/invite", "id=880001",
        Json{{"uuid", ""}, {"subject", ""}, {"media_dire", 15}, {"media_type", 0}}},
+      {"join by an id that holds query characters",
+       [&] { await(BookMeetingHttpChannel::joinMeetingById("88&op=x y", MediaType::audio)); },
+       "POST", "/voip/api/meeting/invite", "id=88%26op%3Dx%20y",
+       Json{{"uuid", ""}, {"subject", ""}, {"media_dire", 15}, {"media_type", 0}}},
       {"by pin",
        [&] {
          auto r = await(BookMeetingHttpChannel::queryMeetingInfoByPin("880001", "3"));

@@ -49,8 +49,6 @@ MEETING_ENUM(LiveApplyAction, unknown, invite, join, accept_join, reject_join, r
 MEETING_ENUM(MultimediaAutoAIRecord, unknown, started, needAutoStart);
 // Written only: "0" to "3".
 MEETING_ENUM(MultimediaGetMemberType, normal, waitingJoin, roomAttendees, groupMembers);
-// Wire text = member name; unknown by default, also for "unknown".
-MEETING_ENUM(MultimediaCheckAction, unknown, sign_in, sign_out, ready);
 // Integers 0 to 4; every other integer is success.
 MEETING_ENUM(SyncKeyAckReason, success, certInvalid, confKeyNotExist, checkCertAbnormal,
              confKeyAbnormal);

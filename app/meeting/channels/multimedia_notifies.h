@@ -12,6 +12,7 @@
 #include "app/meeting/channels/multimedia_responses.h"
 #include "app/meeting/model/data/background_data.h"
 #include "app/meeting/model/data/conference_member.h"
+#include "app/meeting/model/data/multimedia_check_info.h"
 #include "app/services/base_command_processor.h"
 #include "app/services/base_wrapper_response.h"
 
@@ -177,15 +178,9 @@ class MultimediaStatusNotify : public BaseWrapperNotifyResponse {
   bool needCheckStatusSeq() const;
 };
 
-class MultimediaCheckNotify : public BaseWrapperNotifyResponse {
+class MultimediaCheckNotify : public BaseWrapperNotifyResponse, public MultimediaCheckInfo {
  public:
   explicit MultimediaCheckNotify(const BaseResponse& notify);
-  MultimediaCheckAction action = MultimediaCheckAction::unknown;
-  std::optional<std::string> inviteId;
-  std::optional<std::string> meetingId;
-  int64_t uid = 0;
-  std::optional<std::string> plat;
-  std::optional<std::string> cid;
 };
 
 class MultimediaInviteAckNotify : public BaseWrapperNotifyResponse {

@@ -2,8 +2,8 @@
 // command, the host admitting the user ("ready"), and the same user signing
 // in on another device.
 #include "app/l10n/s.h"
-#include "app/meeting/flows/zelk_wait_room_reports.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
+#include "app/meeting/model/report/feature_usage_reports.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_book_meeting_service.h"
 #include "app/meeting/service/zelk_conference_service.h"
@@ -49,7 +49,7 @@ QCoro::Task<bool> ZelkConferenceService::processJoinWaitingRoom(
         ZelkMeetingHostApi::notifyNativeConferenceStateChanged(conference.get(), "进入等候室"));
     notifyPushMainContainerPage();
     notifyWaitRoomStateChanged();
-    wait_room_reports::signIn(*conference, 200);
+    ZelkWaitingRoomReport::signIn(*conference, 200);
     co_return true;
   }
   ZelkMeetingToastManager::show(S().video_meeting_failed());
@@ -59,7 +59,7 @@ QCoro::Task<bool> ZelkConferenceService::processJoinWaitingRoom(
   if (!isRunning(*currentConf)) {
     engine::detach(handleConferenceEndState(kSignInRefused, "processJoinWaitingRoom failed"));
   }
-  wait_room_reports::signIn(*currentConf, reply ? reply->code.value_or(0) : 0);
+  ZelkWaitingRoomReport::signIn(*currentConf, reply ? reply->code.value_or(0) : 0);
   co_return false;
 }
 
@@ -76,12 +76,11 @@ void ZelkConferenceService::processQuitWaitingRoom(std::shared_ptr<Conference> c
   cancelTimer(waitingRoomJoinTimer);
   notifyConferenceStateChanged();
   engine::detach(handleConferenceEndState(std::nullopt, "processQuitWaitingRoom"));
-  wait_room_reports::signOut(*conference);
+  ZelkWaitingRoomReport::signOut(*conference);
 }
 
 void ZelkConferenceService::processCheckNotify(const MultimediaCheckNotify& notify) {
-  wait_room_reports::checkNotify(currentConf.get(), wireValue(notify.action), notify.inviteId,
-                                 notify.meetingId, notify.uid, notify.plat, notify.cid);
+  ZelkWaitingRoomReport::checkNotify(currentConf.get(), notify);
   if (!currentConf || currentConf->clientStatus() != ConfClientStatus::waitingMasterJoin) {
     MeetingLog::error(kWaitTag, MeetingContext::join, "invalid CheckNotify");
     return;
@@ -97,7 +96,7 @@ void ZelkConferenceService::processCheckNotify(const MultimediaCheckNotify& noti
   }
   if (notify.action == MultimediaCheckAction::ready &&
       notify.inviteId == conference->bookingInfo.invitationId) {
-    wait_room_reports::willJoinConf(*conference);
+    ZelkWaitingRoomReport::willJoinConf(*conference);
     conference->waitingRoomStatus = ZelkMeetingWaitingRoomStatus::linking;
     notifyWaitRoomStateChanged();
     cancelTimer(waitingRoomJoinTimer);

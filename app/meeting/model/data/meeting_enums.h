@@ -15,6 +15,8 @@ MEETING_ENUM(MediaType, unknown, audio, video);
 MEETING_ENUM(MultimediaScene, normal, screenRecording, audioRecording, transferInviter,
              transferInvitee, transfer, live, prepareLive, batchCall);
 MEETING_ENUM(MediaMuteLevel, unmute, mute, muteMoreThan6, none);
+// The waiting room's check action; wire text = member name.
+MEETING_ENUM(MultimediaCheckAction, unknown, sign_in, sign_out, ready);
 // Declared with the RTC channel; their names here.
 MEETING_ENUM_TRAITS(ZelkVideoDisplayMode, speaker, gallery);
 MEETING_ENUM_TRAITS(ZelkTeklCallStateType, calling, incoming, ring, connected, disconnected);

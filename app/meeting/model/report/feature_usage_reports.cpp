@@ -181,7 +181,7 @@ void ZelkWaitingRoomReport::signOut(const Conference& conference) {
 }
 
 void ZelkWaitingRoomReport::checkNotify(const Conference* conference,
-                                        const WaitingRoomCheckNotify& notify) {
+                                        const MultimediaCheckInfo& notify) {
   if (!conference) return;
   Json param = {{"check_action", enumName(notify.action)},
                 {"check_plat", notify.plat.value_or("unknown")},

@@ -11,6 +11,7 @@
 #include "app/meeting/model/data/audio_device_info.h"
 #include "app/meeting/model/data/enum_traits.h"
 #include "app/meeting/model/data/meeting_enums.h"
+#include "app/meeting/model/data/multimedia_check_info.h"
 
 class Conference;
 
@@ -93,25 +94,11 @@ class ZelkAudioDeviceReport {
   static ZelkAudioDeviceReportType reportType(std::optional<ZelkAudioSessionPort> port);
 };
 
-MEETING_ENUM(WaitingRoomCheckAction, sign_in, sign_out, ready, unknown);
-
-// A waiting-room check notify, read from its heads. Its own names: the
-// signalling layer's notify and action enum are other types with another
-// member order, and one binary links both.
-struct WaitingRoomCheckNotify {
-  WaitingRoomCheckAction action = WaitingRoomCheckAction::unknown;
-  std::optional<std::string> inviteId;
-  std::optional<std::string> meetingId;
-  int64_t uid = 0;
-  std::optional<std::string> plat;
-  std::optional<std::string> cid;
-};
-
 // Business reports "conf_waiting_room" through the other-report channel.
 class ZelkWaitingRoomReport {
  public:
   static void signIn(const Conference& conference, int64_t statusCode);
   static void willJoinConf(const Conference& conference);
   static void signOut(const Conference& conference);
-  static void checkNotify(const Conference* conference, const WaitingRoomCheckNotify& notify);
+  static void checkNotify(const Conference* conference, const MultimediaCheckInfo& notify);
 };

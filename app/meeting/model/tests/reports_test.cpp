@@ -99,8 +99,8 @@ TEST_F(ReportsTest, WrappedAndUnwrappedFormsMatchTheFixtures) {
 
   conference->bookingInfo.invitationId = "inv-1";
   conference->setClientStatus(ConfClientStatus::waitingMasterJoin);
-  WaitingRoomCheckNotify notify;
-  notify.action = WaitingRoomCheckAction::ready;
+  MultimediaCheckInfo notify;
+  notify.action = MultimediaCheckAction::ready;
   notify.uid = 9;
   ZelkWaitingRoomReport::signIn(*conference, 0);
   ZelkWaitingRoomReport::checkNotify(conference.get(), notify);

@@ -9,6 +9,12 @@ AppRuntime& AppRuntime::instance() {
   return runtime;
 }
 
+QCoro::Task<channels::EncodableValue> sendHostEvent(std::string event,
+                                                    std::optional<std::string> params) {
+  Front2NAMessage message{std::nullopt, std::move(event), std::move(params)};
+  co_return co_await AppRuntime::instance().api2Host.toHostMessage(std::move(message));
+}
+
 Api2FrontImpl& AppRuntime::api2FrontImpl() {
   static Api2FrontImpl impl;
   return impl;

@@ -43,6 +43,14 @@ class AppRuntime {
   static std::vector<std::function<void()>>& meetingMainSetUpSteps();
 };
 
+// A message of the engine to the host without a message type: `event` and
+// its parameters, straight through the runtime's host API (the traffic
+// monitor does not count it). The host's answer; HostChannelError when the
+// host fails it. The desktop channel manager's sendMessage, and the same
+// send for the layers below the shell.
+QCoro::Task<channels::EncodableValue> sendHostEvent(std::string event,
+                                                    std::optional<std::string> params = {});
+
 // The key of the app's root navigator, made at first use by the exception
 // catcher (which keeps it to find the current screen).
 nav::NavigatorKey& navigatorKey();

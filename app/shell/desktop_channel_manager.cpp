@@ -292,8 +292,7 @@ void DesktopChannelManager::onGlobalFloatPageClose(const std::string& page) {
 
 QCoro::Task<EncodableValue> DesktopChannelManager::sendMessage(std::string event,
                                                                std::optional<std::string> params) {
-  Front2NAMessage message{std::nullopt, std::move(event), std::move(params)};
-  co_return co_await AppRuntime::instance().api2Host.toHostMessage(std::move(message));
+  co_return co_await sendHostEvent(std::move(event), std::move(params));
 }
 
 QCoro::Task<EncodableValue> DesktopChannelManager::sendMessage(std::string event, Json params) {

@@ -60,7 +60,7 @@ class DesktopChannelManager {
   channels::EncodableValue onDeskEventReceiver(const NA2FrontMessage& message);
 
   // Straight to Api2Host::toHostMessage, without a message type (not counted
-  // by the traffic monitor).
+  // by the traffic monitor): sendHostEvent.
   QCoro::Task<channels::EncodableValue> sendMessage(std::string event,
                                                     std::optional<std::string> params = {});
   QCoro::Task<channels::EncodableValue> sendMessage(std::string event, Json params);

@@ -155,10 +155,9 @@ std::string ZelkMeetingContentService::_createRezizodiviShareData(const std::str
 }
 
 int64_t ZelkMeetingContentService::setAudioShareStatus(bool share) {
-  // A plain host message without a type; nobody waits for its answer.
-  Front2NAMessage message{std::nullopt, "set_audio_share",
-                          bounded_json::dump(Json{{"set_share_audio", share}})};
-  engine::detach(AppRuntime::instance().api2Host.toHostMessage(std::move(message)));
+  // Nobody waits for its answer.
+  engine::detach(
+      sendHostEvent("set_audio_share", bounded_json::dump(Json{{"set_share_audio", share}})));
   return 0;
 }
 

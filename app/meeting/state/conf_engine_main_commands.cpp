@@ -22,6 +22,7 @@
 #include "app/services/json_params.h"
 #include "app/services/json_text.h"
 #include "app/services/toast_util.h"
+#include "app/shell/app_runtime.h"
 #include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -330,7 +331,7 @@ QCoro::Task<void> ConfEngineVoipMain::shareConfToChat() {
   if (!window.meetingDetail) co_return;
   auto detail = co_await window.meetingDetail();
   if (!detail) co_return;
-  conf_engine::sendHostMessage("share_conf_to_chat", toJsonText(*detail));
+  engine::detach(sendHostEvent("share_conf_to_chat", toJsonText(*detail)));
 }
 
 bool ConfEngineVoipMain::serviceCommand(const std::string& command,

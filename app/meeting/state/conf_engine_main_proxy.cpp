@@ -8,6 +8,7 @@
 #include "app/meeting/state/conf_engine_params.h"
 #include "app/meeting/state/conf_engine_state_util.h"
 #include "app/services/json_params.h"
+#include "app/shell/app_runtime.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -17,7 +18,7 @@ using Json = nlohmann::ordered_json;
 void relay(const char* command, Json params = Json::object(), bool front = false) {
   ConfEngineStateUtil::callMeetingMethod(std::move(params), {ConfFrontEngineType::voipMain},
                                          command);
-  if (front) conf_engine::sendHostMessage("active_current_app");
+  if (front) engine::detach(sendHostEvent("active_current_app"));
 }
 
 Json mapOrEmpty(const Json& params) { return params.is_object() ? params : Json::object(); }
@@ -68,7 +69,7 @@ void ConfEngineVoipMain::_openChat() {
   Conference* conference = _getCurrentConf();
   if (!conference) throw std::logic_error("open_chat: the main engine has no conference");
   updateConference(*conference, true);
-  conf_engine::sendHostMessage("conf_open_chat");
+  engine::detach(sendHostEvent("conf_open_chat"));
 }
 
 void ConfEngineVoipMain::showSetupTimerPage(const Json& params) {

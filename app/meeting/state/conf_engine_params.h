@@ -33,10 +33,4 @@ std::optional<T> valueAt(const nlohmann::ordered_json& map, const char* key) {
   return it->template get<T>();
 }
 
-// Sends a message to the host as the desktop channel manager's sendMessage
-// does (straight to Api2Host, no message type, not counted by the traffic
-// monitor), without waiting for its answer; a failure reaches the engine's
-// uncaught-error report.
-void sendHostMessage(std::string event, std::optional<std::string> params = std::nullopt);
-
 }  // namespace conf_engine

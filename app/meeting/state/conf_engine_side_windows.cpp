@@ -49,14 +49,6 @@ ConfEngineDeskTopBar::FloatPageAccess& floatPageAccess() {
 
 }  // namespace
 
-void conf_engine::sendHostMessage(std::string event, std::optional<std::string> params) {
-  Front2NAMessage message{std::nullopt, std::move(event), std::move(params)};
-  engine::detach([](Front2NAMessage m) -> QCoro::Task<> {
-    auto send = AppRuntime::instance().api2Host.toHostMessage(std::move(m));
-    co_await std::move(send);
-  }(std::move(message)));
-}
-
 // ---- desktop share bar ---------------------------------------------------------------
 
 void ConfEngineDeskTopBar::toBar(const char* method, Json params) {
@@ -201,9 +193,9 @@ void ConfEngineVideoSetting::toFrontCommand(const std::string& command,
 void ConfEngineVideoSetting::openSettingWithTab(EConfSettingTab tab, std::optional<Json> confData) {
   const Json params{{"setting_type", static_cast<int>(tab)},
                     {"confData", confData ? *confData : Json::object()}};
-  conf_engine::sendHostMessage("openSettingPanel", toJsonText(params));
+  engine::detach(sendHostEvent("openSettingPanel", toJsonText(params)));
   // The settings window belongs to the client, which comes to the front.
-  conf_engine::sendHostMessage("active_current_app", std::nullopt);
+  engine::detach(sendHostEvent("active_current_app"));
 }
 
 // ---- rezizodivi tool bar ----------------------------------------------------------------------

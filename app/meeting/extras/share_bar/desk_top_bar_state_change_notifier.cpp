@@ -5,7 +5,6 @@
 #include "app/l10n/s.h"
 #include "app/meeting/model/data/conf_timer_entity.h"
 #include "app/meeting/model/data/conference.h"
-#include "app/meeting/state/conf_engine_params.h"
 #include "app/meeting/state/conf_engine_state_util.h"
 #include "app/services/convert_utils.h"
 #include "app/services/json_params.h"
@@ -182,7 +181,8 @@ void DeskTopBarStateChangeNotifier::handleCommand(const std::string& command, co
   } else if (command == "face") {
     _showEmojiPopup(needMap(params, hasParams, command));
   } else if (command == "open_topic_detail") {
-    conf_engine::sendHostMessage("conf_button_click", toJsonText(Json{{"button", 22}}));
+    engine::detach(DesktopChannelManager::instance().sendMessage("conf_button_click",
+                                                                 Json{{"button", 22}}));
   } else if (command == "aigc_bar_state_sync") {
     if (!hasParams || !params.is_object()) return;
     refreshAigcState(boolOr(params, "show", false));

@@ -240,6 +240,17 @@ TEST_F(SideWindowsTest, OpeningTheSettingsSendsTheTabAndBringsTheClientToTheFron
                                               "openSettingPanel", "active_current_app"}));
 }
 
+TEST_F(SideWindowsTest, AFailedSettingsRequestIsAnUncaughtErrorAndTheClientComesForward) {
+  become(Engine::enterPrepare);
+  clock.runUntilIdle();
+  host.failHostEvent("openSettingPanel", "E", "no settings window");
+  ConfEngineVideoSetting::openSettingWithTab(EConfSettingTab::audio);
+  clock.runUntilIdle();
+  ASSERT_EQ(uncaught.size(), 1u);
+  EXPECT_NE(uncaught[0].find("no settings window"), std::string::npos) << uncaught[0];
+  EXPECT_EQ(host.sentMessages("active_current_app").size(), 1u);
+}
+
 TEST_F(SideWindowsTest, TheToolBarsViewTypeFollowsWhoSharesWhat) {
   become(Engine::voipMain);
   serveConference();

@@ -7,22 +7,15 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
-#include <map>
-#include <memory>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
-#include <vector>
 
+#include "app/tests/dev_host_engines.h"
 #include "platform/channels/standard_codec.h"
 #include "platform/engine/tests/qt_test_support.h"
-#include "platform/host/config_report_events.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/main_meeting_engine.h"
-#include "platform/host/meeting_events.h"
-#include "platform/host/rtc_standin_host.h"
 #include "platform/host/session_events.h"
 #include "platform/host/tests/host_process_support.h"
 #include "platform/host/window_events.h"
@@ -34,45 +27,11 @@ namespace {
 
 using channels::EncodableMap;
 using channels::EncodableValue;
-using engine::testing::qtApp;
 using engine::testing::waitUntil;
 using Json = nlohmann::ordered_json;
 
-class ClientVersionTest : public ::testing::Test {
+class ClientVersionTest : public testing::DevHostEnginesTest {
  protected:
-  void SetUp() override {
-    qtApp();
-    ASSERT_TRUE(data_.isValid());
-    HostSettings settings;
-    settings.engineProgram = VELACORD_APP_ENGINE;
-    settings.dataDir = data_.filePath("data").toStdString();
-    host_ = std::make_unique<DevHost>(settings);
-    api_ = std::make_unique<HostApiService>(*host_);
-    installConfigAndReportEvents(*api_, config_);
-    installMeetingEvents(*api_, *host_);
-    // The meeting's state as the main engine tells the host.
-    api_->setEventHandler("conference_status_changed", [this](EngineId, const Front2NAMessage& m,
-                                                              HostApiService::Completion done) {
-      const Json state = Json::parse(m.params.value_or(""), nullptr, false);
-      if (state.is_object() && state.value("status", "") == "onGoing") ++inMeeting_;
-      done({}, std::nullopt);
-    });
-    session_ = std::make_unique<SessionEvents>(*api_);
-    rtc_ = std::make_unique<RtcStandinHost>(*host_);
-    windows_ = std::make_unique<WindowEvents>(*host_, *api_);
-    main_ = std::make_unique<MainMeetingEngine>(*host_, *windows_);
-    QObject::connect(host_.get(), &DevHost::engineGone,
-                     [this](qint64 id, const QString& why) { gone_[id] = why.toStdString(); });
-  }
-  void TearDown() override {
-    main_.reset();
-    windows_.reset();
-    rtc_.reset();
-    session_.reset();
-    api_.reset();
-    host_.reset();
-  }
-
   // The first request the service got on `path` whose "op" is `op` (any
   // when empty), waiting for it; null when none came.
   const service::HttpRequestRecord* awaitRequest(const std::string& path,
@@ -92,27 +51,9 @@ class ClientVersionTest : public ::testing::Test {
     return found;
   }
 
-  // The engines that are gone, and why, for a failure's message.
-  std::string goneEngines() const {
-    std::string out;
-    for (const auto& [id, why] : gone_) out += " engine " + std::to_string(id) + ": " + why;
-    return out;
-  }
-
   static Json bodyOf(const service::HttpRequestRecord& r) {
     return Json::parse(r.body, nullptr, false);
   }
-
-  QTemporaryDir data_;
-  service::DynamicConfig config_;
-  std::unique_ptr<DevHost> host_;
-  std::unique_ptr<HostApiService> api_;
-  std::unique_ptr<SessionEvents> session_;
-  std::unique_ptr<RtcStandinHost> rtc_;
-  std::unique_ptr<WindowEvents> windows_;
-  std::unique_ptr<MainMeetingEngine> main_;
-  std::map<EngineId, std::string> gone_;
-  int inMeeting_ = 0;
 };
 
 // The build's version; a build that gives none would make every check below
@@ -166,11 +107,7 @@ TEST_F(ClientVersionTest, TheBookingUserAgentNamesTheClientsVersion) {
 // The user starts a meeting and, as its host, starts smart recording: the
 // request for the recording's live stream names the client's version.
 TEST_F(ClientVersionTest, TheSmartRecordingsLiveStreamNamesTheClientsVersion) {
-  main_->deliver("main_engine_start_conference",
-                 EncodableValue(EncodableMap{{"conf_name", "Version check"},
-                                             {"conf_info", EncodableMap{}},
-                                             {"members", channels::EncodableList{}}}),
-                 "en");
+  startConference("Version check");
   ASSERT_TRUE(waitUntil([&] { return inMeeting_ > 0; }, 30000))
       << "the meeting never started" << goneEngines();
   const EngineId main = main_->running();

@@ -4,24 +4,17 @@
 // stream and the live broadcast's share) and the AI-minutes service.
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-#include <map>
-#include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/tests/dev_host_engines.h"
 #include "platform/engine/tests/qt_test_support.h"
-#include "platform/host/config_report_events.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/main_meeting_engine.h"
-#include "platform/host/meeting_events.h"
-#include "platform/host/rtc_standin_host.h"
 #include "platform/host/session_events.h"
 #include "platform/host/window_events.h"
-#include "platform/service/dynamic_config.h"
 #include "platform/service/live_show_web_routes.h"
 #include "platform/service/scenario_world.h"
 
@@ -30,48 +23,15 @@ namespace {
 
 using channels::EncodableMap;
 using channels::EncodableValue;
-using engine::testing::qtApp;
 using engine::testing::waitUntil;
-using Json = nlohmann::ordered_json;
 
-class SignedServicesHostTest : public ::testing::Test {
+class SignedServicesHostTest : public testing::DevHostEnginesTest {
  protected:
   void SetUp() override {
-    qtApp();
-    ASSERT_TRUE(data_.isValid());
-    HostSettings settings;
-    settings.engineProgram = VELACORD_APP_ENGINE;
-    settings.dataDir = data_.filePath("data").toStdString();
-    host_ = std::make_unique<DevHost>(settings);
-    api_ = std::make_unique<HostApiService>(*host_);
-    installConfigAndReportEvents(*api_, config_);
-    installMeetingEvents(*api_, *host_);
-    api_->setEventHandler("conference_status_changed", [this](EngineId, const Front2NAMessage& m,
-                                                              HostApiService::Completion done) {
-      const Json state = Json::parse(m.params.value_or(""), nullptr, false);
-      if (state.is_object() && state.value("status", "") == "onGoing") {
-        ++inMeeting_;
-        meeting_ = state.value("cid", int64_t{0});
-      }
-      done({}, std::nullopt);
-    });
-    session_ = std::make_unique<SessionEvents>(*api_);
+    ASSERT_NO_FATAL_FAILURE(DevHostEnginesTest::SetUp());
     // As the host program: the signed services' keys in the configuration
     // the engines read.
     session_->publishServiceKeys(config_);
-    rtc_ = std::make_unique<RtcStandinHost>(*host_);
-    windows_ = std::make_unique<WindowEvents>(*host_, *api_);
-    main_ = std::make_unique<MainMeetingEngine>(*host_, *windows_);
-    QObject::connect(host_.get(), &DevHost::engineGone,
-                     [this](qint64 id, const QString& why) { gone_[id] = why.toStdString(); });
-  }
-  void TearDown() override {
-    main_.reset();
-    windows_.reset();
-    rtc_.reset();
-    session_.reset();
-    api_.reset();
-    host_.reset();
   }
 
   service::ScenarioWorld& world() {
@@ -82,33 +42,12 @@ class SignedServicesHostTest : public ::testing::Test {
       if (conference.recording) return true;
     return false;
   }
-  std::string goneEngines() const {
-    std::string out;
-    for (const auto& [id, why] : gone_) out += " engine " + std::to_string(id) + ": " + why;
-    return out;
-  }
-
-  QTemporaryDir data_;
-  service::DynamicConfig config_;
-  std::unique_ptr<DevHost> host_;
-  std::unique_ptr<HostApiService> api_;
-  std::unique_ptr<SessionEvents> session_;
-  std::unique_ptr<RtcStandinHost> rtc_;
-  std::unique_ptr<WindowEvents> windows_;
-  std::unique_ptr<MainMeetingEngine> main_;
-  std::map<EngineId, std::string> gone_;
-  int inMeeting_ = 0;
-  int64_t meeting_ = 0;  // the cid of the meeting the main engine is in
 };
 
 // The host of a meeting starts smart recording: the live stream is created,
 // the engine records to it and the meeting records.
 TEST_F(SignedServicesHostTest, TheSmartRecordingGetsItsLiveStreamAndTheMeetingRecords) {
-  main_->deliver("main_engine_start_conference",
-                 EncodableValue(EncodableMap{{"conf_name", "Recorded"},
-                                             {"conf_info", EncodableMap{}},
-                                             {"members", channels::EncodableList{}}}),
-                 "en");
+  startConference("Recorded");
   ASSERT_TRUE(waitUntil([&] { return inMeeting_ > 0; }, 30000))
       << "the meeting never started" << goneEngines();
   const EngineId main = main_->running();
@@ -143,11 +82,7 @@ TEST_F(SignedServicesHostTest, TheLiveShareIsTakenBesideTheRecordingsLiveStream)
 // The minutes of a meeting are asked for with the AI-minutes keys of the
 // configuration, and the service serves the signed query.
 TEST_F(SignedServicesHostTest, TheMinutesQueriesCarryTheConfigurationsKeys) {
-  main_->deliver("main_engine_start_conference",
-                 EncodableValue(EncodableMap{{"conf_name", "Minutes"},
-                                             {"conf_info", EncodableMap{}},
-                                             {"members", channels::EncodableList{}}}),
-                 "en");
+  startConference("Minutes");
   ASSERT_TRUE(waitUntil([&] { return inMeeting_ > 0; }, 30000))
       << "the meeting never started" << goneEngines();
   ASSERT_NE(meeting_, 0);

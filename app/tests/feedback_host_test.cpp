@@ -4,23 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
-#include <map>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/tests/dev_host_engines.h"
 #include "platform/engine/tests/qt_test_support.h"
-#include "platform/host/config_report_events.h"
-#include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/main_meeting_engine.h"
-#include "platform/host/meeting_events.h"
 #include "platform/host/rtc_standin.h"
 #include "platform/host/rtc_standin_host.h"
-#include "platform/host/session_events.h"
 #include "platform/host/window_events.h"
 
 namespace devhost {
@@ -28,37 +22,15 @@ namespace {
 
 using channels::EncodableMap;
 using channels::EncodableValue;
-using engine::testing::qtApp;
 using engine::testing::waitUntil;
 using Json = nlohmann::ordered_json;
 
-class FeedbackHostTest : public ::testing::Test {
+class FeedbackHostTest : public testing::DevHostEnginesTest {
  protected:
   void SetUp() override {
-    qtApp();
-    ASSERT_TRUE(data_.isValid());
-    HostSettings settings;
-    settings.engineProgram = VELACORD_APP_ENGINE;
-    settings.dataDir = data_.filePath("data").toStdString();
-    host_ = std::make_unique<DevHost>(settings);
-    api_ = std::make_unique<HostApiService>(*host_);
-    // In the order of the host program's start-up.
-    installConfigAndReportEvents(*api_, config_);
-    installMeetingEvents(*api_, *host_);
-    api_->setEventHandler("conference_status_changed", [this](EngineId, const Front2NAMessage& m,
-                                                              HostApiService::Completion done) {
-      const Json state = Json::parse(m.params.value_or(""), nullptr, false);
-      if (state.is_object() && state.value("status", "") == "onGoing") ++inMeeting_;
-      done({}, std::nullopt);
-    });
-    session_ = std::make_unique<SessionEvents>(*api_);
-    rtc_ = std::make_unique<RtcStandinHost>(*host_);
+    ASSERT_NO_FATAL_FAILURE(DevHostEnginesTest::SetUp());
     // The test gives the engine's statistics itself, in its own order.
     rtc_->standin().setAudioStatisticsInterval(0);
-    windows_ = std::make_unique<WindowEvents>(*host_, *api_);
-    main_ = std::make_unique<MainMeetingEngine>(*host_, *windows_);
-    QObject::connect(host_.get(), &DevHost::engineGone,
-                     [this](qint64 id, const QString& why) { gone_[id] = why.toStdString(); });
   }
   // Hears the page the engine asks the host to open, in place of the host's own page.
   void hearFeedbackPage() {
@@ -69,39 +41,11 @@ class FeedbackHostTest : public ::testing::Test {
     });
   }
   void startMeeting() {
-    main_->deliver("main_engine_start_conference",
-                   EncodableValue(EncodableMap{{"conf_name", "Feedback"},
-                                               {"conf_info", EncodableMap{}},
-                                               {"members", channels::EncodableList{}}}),
-                   "en");
+    startConference("Feedback");
     ASSERT_TRUE(waitUntil([&] { return inMeeting_ > 0; }, 30000))
         << "the meeting never started" << goneEngines();
   }
-  void TearDown() override {
-    main_.reset();
-    windows_.reset();
-    rtc_.reset();
-    session_.reset();
-    api_.reset();
-    host_.reset();
-  }
 
-  std::string goneEngines() const {
-    std::string out;
-    for (const auto& [id, why] : gone_) out += " engine " + std::to_string(id) + ": " + why;
-    return out;
-  }
-
-  QTemporaryDir data_;
-  service::DynamicConfig config_;
-  std::unique_ptr<DevHost> host_;
-  std::unique_ptr<HostApiService> api_;
-  std::unique_ptr<SessionEvents> session_;
-  std::unique_ptr<RtcStandinHost> rtc_;
-  std::unique_ptr<WindowEvents> windows_;
-  std::unique_ptr<MainMeetingEngine> main_;
-  std::map<EngineId, std::string> gone_;
-  int inMeeting_ = 0;
   std::optional<Json> feedback_;
 };
 

@@ -5,26 +5,18 @@
 // meeting informed until the host closes it. Everything crosses the host.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QTemporaryDir>
-#include <map>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/tests/dev_host_engines.h"
 #include "platform/engine/tests/qt_test_support.h"
-#include "platform/host/config_report_events.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/main_meeting_engine.h"
-#include "platform/host/meeting_events.h"
-#include "platform/host/meeting_window_commands.h"
-#include "platform/host/multi_window_service.h"
-#include "platform/host/rtc_standin_host.h"
 #include "platform/host/scenario_values.h"
-#include "platform/host/session_events.h"
 #include "platform/host/window_events.h"
 
 namespace devhost {
@@ -33,7 +25,6 @@ namespace {
 using channels::EncodableList;
 using channels::EncodableMap;
 using channels::EncodableValue;
-using engine::testing::qtApp;
 using engine::testing::waitUntil;
 using Json = nlohmann::ordered_json;
 
@@ -53,39 +44,20 @@ std::vector<std::string> keysOf(const Json& map) {
   return keys;
 }
 
-class EngineSyncHostTest : public ::testing::Test {
+class EngineSyncHostTest : public testing::DevHostEnginesTest {
  protected:
+  // With the multi-window service: the main engine sizes its window before
+  // it shows its page.
+  EngineSyncHostTest()
+      : DevHostEnginesTest({.meetingWindowCommands = true, .multiWindow = true}) {}
   void SetUp() override {
-    qtApp();
-    ASSERT_TRUE(data_.isValid());
-    HostSettings settings;
-    settings.engineProgram = VELACORD_APP_ENGINE;
-    settings.dataDir = data_.filePath("data").toStdString();
-    settings.engineEnvironment.emplace_back("QT_QPA_PLATFORM", "offscreen");
-    host_ = std::make_unique<DevHost>(settings);
-    api_ = std::make_unique<HostApiService>(*host_);
-    // In the order of the host program's start-up.
-    installConfigAndReportEvents(*api_, config_);
-    installMeetingEvents(*api_, *host_);
-    api_->setEventHandler("conference_status_changed", [this](EngineId, const Front2NAMessage& m,
-                                                              HostApiService::Completion done) {
-      const Json state = Json::parse(m.params.value_or(""), nullptr, false);
-      if (state.is_object() && state.value("status", "") == "onGoing") ++inMeeting_;
-      done({}, std::nullopt);
-    });
+    ASSERT_NO_FATAL_FAILURE(DevHostEnginesTest::SetUp());
     api_->setEventHandler("conf_open_chat", [this](EngineId engine, const Front2NAMessage& m,
                                                    HostApiService::Completion done) {
       heard_.push_back({engine, "message", "conf_open_chat", {},
                         Json::parse(m.params.value_or("null"), nullptr, false)});
       done({}, std::nullopt);
     });
-    session_ = std::make_unique<SessionEvents>(*api_);
-    rtc_ = std::make_unique<RtcStandinHost>(*host_);
-    windows_ = std::make_unique<WindowEvents>(*host_, *api_);
-    commands_ = std::make_unique<MeetingWindowCommands>(*host_, *windows_);
-    main_ = std::make_unique<MainMeetingEngine>(*host_, *windows_);
-    // The windows the main engine sizes before it shows its page.
-    multiWindow_ = std::make_unique<MultiWindowService>(*host_, api_.get());
     windows_->addRelayObserver([this](EngineId engine, const std::string& method,
                                       const std::vector<int64_t>& codes,
                                       const EncodableValue& params) {
@@ -95,32 +67,11 @@ class EngineSyncHostTest : public ::testing::Test {
         [this](EngineId engine, const std::string& command, const EncodableValue& params) {
           heard_.push_back({engine, "command", command, {}, jsonOf(params)});
         });
-    QObject::connect(host_.get(), &DevHost::engineGone,
-                     [this](qint64 id, const QString& why) { gone_[id] = why.toStdString(); });
-  }
-  void TearDown() override {
-    multiWindow_.reset();
-    main_.reset();
-    commands_.reset();
-    windows_.reset();
-    rtc_.reset();
-    session_.reset();
-    api_.reset();
-    host_.reset();
   }
 
-  std::string goneEngines() const {
-    std::string out;
-    for (const auto& [id, why] : gone_) out += " engine " + std::to_string(id) + ": " + why;
-    return out;
-  }
   // The main meeting engine starts a meeting as the prepare window asks it.
   EngineId startMeeting(EncodableMap extra = {}) {
-    EncodableMap params{{"conf_name", "Sync"},
-                        {"conf_info", EncodableMap{}},
-                        {"members", EncodableList{}}};
-    for (auto& [key, value] : extra) params[key] = value;
-    main_->deliver("main_engine_start_conference", EncodableValue(std::move(params)), "en");
+    startConference("Sync", {}, std::move(extra));
     EXPECT_TRUE(waitUntil([&] { return inMeeting_ > 0; }, 30000))
         << "the meeting never started" << goneEngines();
     return main_->running();
@@ -151,19 +102,7 @@ class EngineSyncHostTest : public ::testing::Test {
     windows_->deliverMeetingCommand(engine, command, params);
   }
 
-  QTemporaryDir data_;
-  service::DynamicConfig config_;
-  std::unique_ptr<DevHost> host_;
-  std::unique_ptr<HostApiService> api_;
-  std::unique_ptr<SessionEvents> session_;
-  std::unique_ptr<RtcStandinHost> rtc_;
-  std::unique_ptr<WindowEvents> windows_;
-  std::unique_ptr<MeetingWindowCommands> commands_;
-  std::unique_ptr<MainMeetingEngine> main_;
-  std::unique_ptr<MultiWindowService> multiWindow_;
-  std::map<EngineId, std::string> gone_;
   std::vector<Heard> heard_;
-  int inMeeting_ = 0;
 };
 
 TEST_F(EngineSyncHostTest, AWindowsRequestForTheConferenceIsAnsweredByTheMainEngineAlone) {

@@ -3,75 +3,39 @@
 // audio meeting on the second screen, below the first.
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-#include <map>
-#include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/tests/dev_host_engines.h"
 #include "platform/engine/tests/qt_test_support.h"
-#include "platform/host/config_report_events.h"
 #include "platform/host/dev_host.h"
-#include "platform/host/host_api_service.h"
 #include "platform/host/main_meeting_engine.h"
-#include "platform/host/meeting_events.h"
-#include "platform/host/meeting_window_commands.h"
 #include "platform/host/multi_window_service.h"
-#include "platform/host/rtc_standin_host.h"
 #include "platform/host/scenario_values.h"
-#include "platform/host/session_events.h"
-#include "platform/host/tool_bar_events.h"
 #include "platform/host/window_events.h"
 
 namespace devhost {
 namespace {
 
-using channels::EncodableList;
 using channels::EncodableMap;
 using channels::EncodableValue;
-using engine::testing::qtApp;
 using engine::testing::waitUntil;
 using Json = nlohmann::ordered_json;
 
-class MainWindowFramesHostTest : public ::testing::Test {
+class MainWindowFramesHostTest : public testing::DevHostEnginesTest {
  protected:
+  MainWindowFramesHostTest()
+      : DevHostEnginesTest(
+            {.toolBar = true, .meetingWindowCommands = true, .multiWindow = true}) {}
   void SetUp() override {
-    qtApp();
-    ASSERT_TRUE(data_.isValid());
-    HostSettings settings;
-    settings.engineProgram = VELACORD_APP_ENGINE;
-    settings.dataDir = data_.filePath("data").toStdString();
-    settings.engineEnvironment.emplace_back("QT_QPA_PLATFORM", "offscreen");
-    host_ = std::make_unique<DevHost>(settings);
-    api_ = std::make_unique<HostApiService>(*host_);
-    // In the order of the host program's start-up.
-    installConfigAndReportEvents(*api_, config_);
-    installMeetingEvents(*api_, *host_);
-    session_ = std::make_unique<SessionEvents>(*api_);
-    rtc_ = std::make_unique<RtcStandinHost>(*host_);
-    toolBar_ = std::make_unique<ToolBarEvents>(*api_, false);
-    windows_ = std::make_unique<WindowEvents>(*host_, *api_);
-    commands_ = std::make_unique<MeetingWindowCommands>(*host_, *windows_);
-    main_ = std::make_unique<MainMeetingEngine>(*host_, *windows_);
-    multiWindow_ = std::make_unique<MultiWindowService>(*host_, api_.get());
+    ASSERT_NO_FATAL_FAILURE(DevHostEnginesTest::SetUp());
     windows_->addMeetingCommandObserver(
         [this](EngineId engine, const std::string& command, const EncodableValue& params) {
           commandsHeard_.push_back({engine, command, jsonOf(params)});
         });
-    QObject::connect(host_.get(), &DevHost::engineGone,
-                     [this](qint64 id, const QString& why) { gone_[id] = why.toStdString(); });
-  }
-  void TearDown() override {
-    multiWindow_.reset();
-    main_.reset();
-    commands_.reset();
-    windows_.reset();
-    toolBar_.reset();
-    rtc_.reset();
-    session_.reset();
-    api_.reset();
-    host_.reset();
   }
 
   struct CommandHeard {
@@ -80,11 +44,6 @@ class MainWindowFramesHostTest : public ::testing::Test {
     Json params;
   };
 
-  std::string goneEngines() const {
-    std::string out;
-    for (const auto& [id, why] : gone_) out += " engine " + std::to_string(id) + ": " + why;
-    return out;
-  }
   // The main meeting engine's page, shown and registered, before any meeting.
   EngineId openMainWindow() {
     const EngineId id = host_->openWindow("/ConfMainWindow", "en");
@@ -101,11 +60,7 @@ class MainWindowFramesHostTest : public ::testing::Test {
   // A meeting the main engine starts as the prepare window asks it, shown in
   // its window; `conferenceInfo` is the prepare window's conference.
   void startMeeting(EngineId main, EncodableMap conferenceInfo = {}) {
-    main_->deliver("main_engine_start_conference",
-                   EncodableValue(EncodableMap{{"conf_name", "Frames"},
-                                               {"conf_info", std::move(conferenceInfo)},
-                                               {"members", EncodableList{}}}),
-                   "en");
+    startConference("Frames", std::move(conferenceInfo));
     EXPECT_TRUE(waitUntil([&] { return shown(main).has_value() || gone_.count(main); }, 30000))
         << "the meeting was never shown" << goneEngines();
   }
@@ -142,19 +97,7 @@ class MainWindowFramesHostTest : public ::testing::Test {
     EXPECT_EQ(frames.back().dump(), sent);
   }
 
-  QTemporaryDir data_;
-  service::DynamicConfig config_;
-  std::unique_ptr<DevHost> host_;
-  std::unique_ptr<HostApiService> api_;
-  std::unique_ptr<SessionEvents> session_;
-  std::unique_ptr<RtcStandinHost> rtc_;
-  std::unique_ptr<ToolBarEvents> toolBar_;
-  std::unique_ptr<WindowEvents> windows_;
-  std::unique_ptr<MeetingWindowCommands> commands_;
-  std::unique_ptr<MainMeetingEngine> main_;
-  std::unique_ptr<MultiWindowService> multiWindow_;
   std::vector<CommandHeard> commandsHeard_;
-  std::map<EngineId, std::string> gone_;
 };
 
 // The default size counts the screen's left and top edges: on the second

@@ -100,6 +100,36 @@ NetworkPicture networkPictureOf(const QByteArray& bytes) {
   return picture;
 }
 
+// A moving picture plays; a still one shows its one frame.
+QWidget* pictureOf(const NetworkPicture& picture, std::optional<double> w, std::optional<double> h,
+                   BoxFit fit, QWidget* parent) {
+  if (!picture.animated.isEmpty()) return new PictureView(picture.animated, w, h, fit, parent);
+  return new PictureView(picture.firstFrame, w, h, fit, std::nullopt, parent);
+}
+
+// Fetches the picture at `address` for `slot`. One that can be read is kept
+// for the next ask; while the slot lives it shows what `shown` makes of the
+// picture, or what `failed` builds when it cannot be fetched or read.
+void fetchInto(ImageSlot* slot, const QString& address, const std::map<QString, QString>& headers,
+               std::function<QWidget*(const NetworkPicture&)> shown, WidgetBuilder failed) {
+  QNetworkRequest request{QUrl(address)};
+  for (const auto& [name, value] : headers) request.setRawHeader(name.toUtf8(), value.toUtf8());
+  QNetworkReply* reply = imageNetwork().get(request);
+  QPointer<ImageSlot> guard = slot;
+  QObject::connect(reply, &QNetworkReply::finished, reply,
+                   [reply, guard, address, shown = std::move(shown), failed = std::move(failed)] {
+                     reply->deleteLater();
+                     const NetworkPicture picture = reply->error() == QNetworkReply::NoError
+                                                        ? networkPictureOf(reply->readAll())
+                                                        : NetworkPicture{};
+                     if (!picture.firstFrame.isNull()) {
+                       NetworkImageCache::instance().put(address, picture);
+                     }
+                     if (!guard) return;
+                     guard->show(picture.firstFrame.isNull() ? failed() : shown(picture));
+                   });
+}
+
 }  // namespace
 
 PictureView::PictureView(QImage image, std::optional<double> width, std::optional<double> height,
@@ -305,43 +335,22 @@ QWidget* ImageLoader::pictureView(const QString& address, QWidget* parent) const
   } else {
     slot->show(orEmpty(loadingWidget, nullptr, false, nullptr));
   }
-  QNetworkRequest request{QUrl(address)};
-  for (const auto& [name, value] : headers) request.setRawHeader(name.toUtf8(), value.toUtf8());
-  QNetworkReply* reply = imageNetwork().get(request);
-  QPointer<ImageSlot> guard = slot;
   const ImageLoader self = *this;
-  QObject::connect(reply, &QNetworkReply::finished, reply, [reply, guard, self, address] {
-    reply->deleteLater();
-    const NetworkPicture picture = reply->error() == QNetworkReply::NoError
-                                       ? networkPictureOf(reply->readAll())
-                                       : NetworkPicture{};
-    if (!picture.firstFrame.isNull()) NetworkImageCache::instance().put(address, picture);
-    if (!guard) return;
-    if (picture.firstFrame.isNull()) {
-      guard->show(self.orEmpty(self.errorWidget, self.defaultWidget, false, nullptr));
-    } else {
-      guard->show(self.shownPicture(picture, nullptr));
-    }
-  });
+  fetchInto(
+      slot, address, headers,
+      [self](const NetworkPicture& picture) { return self.shownPicture(picture, nullptr); },
+      [self] { return self.orEmpty(self.errorWidget, self.defaultWidget, false, nullptr); });
   return slot;
 }
 
-// A moving picture plays; a still one shows its one frame.
 QWidget* ImageLoader::shownPicture(const NetworkPicture& picture, QWidget* parent) const {
-  const BoxFit boxFit = BoxFit::scaleDown;
-  if (!picture.animated.isEmpty()) {
-    return new PictureView(picture.animated, width, height, boxFit, parent);
-  }
-  return new PictureView(picture.firstFrame, width, height, boxFit, std::nullopt, parent);
+  return pictureOf(picture, width, height, BoxFit::scaleDown, parent);
 }
 
 QWidget* networkImage(const QString& address, double width, double height, BoxFit fit,
                       WidgetBuilder failed, QWidget* parent) {
-  auto shown = [width, height, fit](const NetworkPicture& picture) -> QWidget* {
-    if (!picture.animated.isEmpty()) {
-      return new PictureView(picture.animated, width, height, fit, nullptr);
-    }
-    return new PictureView(picture.firstFrame, width, height, fit, std::nullopt, nullptr);
+  auto shown = [width, height, fit](const NetworkPicture& picture) {
+    return pictureOf(picture, width, height, fit, nullptr);
   };
   auto* slot = new ImageSlot(parent);
   if (auto picture = NetworkImageCache::instance().get(address)) {
@@ -349,25 +358,10 @@ QWidget* networkImage(const QString& address, double width, double height, BoxFi
     return slot;
   }
   slot->show(emptyBox(width, height, nullptr));
-  QNetworkReply* reply = imageNetwork().get(QNetworkRequest{QUrl(address)});
-  QPointer<ImageSlot> guard = slot;
-  QObject::connect(reply, &QNetworkReply::finished, reply,
-                   [reply, guard, address, shown, failed, width, height] {
-                     reply->deleteLater();
-                     const NetworkPicture picture = reply->error() == QNetworkReply::NoError
-                                                        ? networkPictureOf(reply->readAll())
-                                                        : NetworkPicture{};
-                     if (!picture.firstFrame.isNull()) {
-                       NetworkImageCache::instance().put(address, picture);
-                     }
-                     if (!guard) return;
-                     if (!picture.firstFrame.isNull()) {
-                       guard->show(shown(picture));
-                     } else {
-                       QWidget* fallback = failed ? failed() : nullptr;
-                       guard->show(fallback ? fallback : emptyBox(width, height, nullptr));
-                     }
-                   });
+  fetchInto(slot, address, {}, shown, [failed = std::move(failed), width, height] {
+    QWidget* fallback = failed ? failed() : nullptr;
+    return fallback ? fallback : emptyBox(width, height, nullptr);
+  });
   return slot;
 }
 

@@ -6,12 +6,14 @@
 
 #include <QDir>
 #include <QImage>
-#include <QTemporaryDir>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "app/tests/dev_host_engines.h"
 #include "platform/engine/tests/qt_test_support.h"
-#include "platform/host/config_report_events.h"
 #include "platform/host/dev_host.h"
-#include "platform/host/host_api_service.h"
 #include "platform/host/multi_window_service.h"
 #include "platform/host/small_window_events.h"
 #include "platform/host/tool_bar_events.h"
@@ -23,37 +25,21 @@ namespace {
 
 using channels::EncodableMap;
 using channels::EncodableValue;
-using engine::testing::qtApp;
 using engine::testing::waitUntil;
 
-class SmallWindowPicturesTest : public ::testing::Test {
+class SmallWindowPicturesTest : public testing::DevHostEnginesTest {
  protected:
+  SmallWindowPicturesTest()
+      : DevHostEnginesTest({.meeting = false, .toolBar = true, .multiWindow = true}) {}
   void SetUp() override {
-    qtApp();
-    ASSERT_TRUE(data_.isValid());
-    HostSettings settings;
-    settings.engineProgram = VELACORD_APP_ENGINE;
-    settings.dataDir = data_.filePath("data").toStdString();
-    settings.engineEnvironment.emplace_back("QT_QPA_PLATFORM", "offscreen");
-    host_ = std::make_unique<DevHost>(settings);
-    api_ = std::make_unique<HostApiService>(*host_);
-    installConfigAndReportEvents(*api_, config_);
-    toolBar_ = std::make_unique<ToolBarEvents>(*api_, false);
-    windows_ = std::make_unique<WindowEvents>(*host_, *api_);
-    multiWindow_ = std::make_unique<MultiWindowService>(*host_, api_.get());
+    ASSERT_NO_FATAL_FAILURE(DevHostEnginesTest::SetUp());
     pictures_ = std::make_unique<WindowPictures>(*host_);
     smallWindow_ = std::make_unique<SmallWindowEvents>(*api_);
-    QObject::connect(host_.get(), &DevHost::engineGone,
-                     [this](qint64 id, const QString& why) { gone_[id] = why.toStdString(); });
   }
   void TearDown() override {
     smallWindow_.reset();
     pictures_.reset();
-    multiWindow_.reset();
-    windows_.reset();
-    toolBar_.reset();
-    api_.reset();
-    host_.reset();
+    DevHostEnginesTest::TearDown();
   }
 
   EngineId openMainWindow() {
@@ -97,16 +83,8 @@ class SmallWindowPicturesTest : public ::testing::Test {
     return out;
   }
 
-  QTemporaryDir data_;
-  const service::DynamicConfig config_;
-  std::unique_ptr<DevHost> host_;
-  std::unique_ptr<HostApiService> api_;
-  std::unique_ptr<ToolBarEvents> toolBar_;
-  std::unique_ptr<WindowEvents> windows_;
-  std::unique_ptr<MultiWindowService> multiWindow_;
   std::unique_ptr<WindowPictures> pictures_;
   std::unique_ptr<SmallWindowEvents> smallWindow_;
-  std::map<EngineId, std::string> gone_;
 };
 
 TEST_F(SmallWindowPicturesTest, EachSmallStyleGivesTheWindowItsSize) {

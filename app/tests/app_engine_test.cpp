@@ -9,14 +9,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
+#include "app/tests/dev_host_engines.h"
 #include "platform/engine/tests/qt_test_support.h"
-#include "platform/host/config_report_events.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/window_events.h"
@@ -26,23 +28,13 @@ namespace {
 
 using channels::EncodableMap;
 using channels::EncodableValue;
-using engine::testing::qtApp;
 using engine::testing::waitUntil;
 
-class AppEngineTest : public ::testing::Test {
+class AppEngineTest : public testing::DevHostEnginesTest {
  protected:
+  AppEngineTest() : DevHostEnginesTest({.meeting = false}) {}
   void SetUp() override {
-    qtApp();
-    ASSERT_TRUE(data_.isValid());
-    HostSettings settings;
-    settings.engineProgram = VELACORD_APP_ENGINE;
-    settings.dataDir = data_.path().toStdString();
-    host_ = std::make_unique<DevHost>(settings);
-    api_ = std::make_unique<HostApiService>(*host_);
-    installConfigAndReportEvents(*api_, config_);
-    windows_ = std::make_unique<WindowEvents>(*host_, *api_);
-    QObject::connect(host_.get(), &DevHost::engineGone,
-                     [this](qint64 id, const QString& why) { gone_[id] = why.toStdString(); });
+    ASSERT_NO_FATAL_FAILURE(DevHostEnginesTest::SetUp());
     QObject::connect(windows_.get(), &WindowEvents::crashReported,
                      [this](qint64 id, const QString& report) {
                        crashes_[id].push_back(QJsonDocument::fromJson(report.toUtf8()).object());
@@ -54,11 +46,6 @@ class AppEngineTest : public ::testing::Test {
     QObject::connect(
         windows_.get(), &WindowEvents::pageReady,
         [this](qint64 id, const QString& page) { ready_[id].push_back(page.toStdString()); });
-  }
-  void TearDown() override {
-    windows_.reset();
-    api_.reset();
-    host_.reset();
   }
 
   // Opens a window and waits until it has drawn its first frame.
@@ -81,12 +68,6 @@ class AppEngineTest : public ::testing::Test {
     return answer;
   }
 
-  QTemporaryDir data_;
-  const service::DynamicConfig config_;
-  std::unique_ptr<DevHost> host_;
-  std::unique_ptr<HostApiService> api_;
-  std::unique_ptr<WindowEvents> windows_;
-  std::map<EngineId, std::string> gone_;
   std::map<EngineId, std::vector<QJsonObject>> crashes_;
   std::map<EngineId, std::vector<std::string>> relayed_;
   // The "pageName" of each "page_ready" an engine sent ("" without one).

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include "app/meeting/model/data/search_highlight.h"
 #include "app/services/convert_utils.h"
 
 namespace {
@@ -28,10 +29,7 @@ std::vector<FormatSpan> _buildFormatSpan(const std::string& text, const QColor& 
       out.push_back(_getSpan(all.mid(position, match.capturedStart() - position).toStdString(),
                              plain));
     // Every mark inside the match goes, also one it encloses.
-    QString lit = match.captured();
-    lit.remove(QStringLiteral("<em>"));
-    lit.remove(QStringLiteral("</em>"));
-    out.push_back(_getSpan(lit.toStdString(), highlight));
+    out.push_back(_getSpan(getClearStr(match.captured().toStdString()), highlight));
     position = match.capturedEnd();
   }
   if (position < all.size()) out.push_back(_getSpan(all.mid(position).toStdString(), plain));

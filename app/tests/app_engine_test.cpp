@@ -58,16 +58,6 @@ class AppEngineTest : public testing::DevHostEnginesTest {
     return id;
   }
 
-  // Sends a host message and waits for the engine's answer (or its absence).
-  std::optional<EncodableValue> toFront(EngineId id, const std::string& event,
-                                        std::optional<std::string> params = {}) {
-    std::optional<EncodableValue> answer;
-    api_->toFrontMessage(id, NA2FrontMessage{event, std::move(params)},
-                         [&](const EncodableValue& v) { answer = v; });
-    EXPECT_TRUE(waitUntil([&] { return answer.has_value(); }, 10000)) << event;
-    return answer;
-  }
-
   std::map<EngineId, std::vector<QJsonObject>> crashes_;
   std::map<EngineId, std::vector<std::string>> relayed_;
   // The "pageName" of each "page_ready" an engine sent ("" without one).

@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QString>
-#include <optional>
 #include <utility>
 
 #include "platform/engine/tests/qt_test_support.h"
@@ -92,6 +91,15 @@ void DevHostEnginesTest::startConference(const std::string& name, EncodableMap c
                       {"members", EncodableList{}}};
   for (auto& [key, value] : extra) params[key] = std::move(value);
   main_->deliver("main_engine_start_conference", EncodableValue(std::move(params)), "en");
+}
+
+std::optional<EncodableValue> DevHostEnginesTest::toFront(EngineId id, const std::string& event,
+                                                          std::optional<std::string> params) {
+  std::optional<EncodableValue> answer;
+  api_->toFrontMessage(id, NA2FrontMessage{event, std::move(params)},
+                       [&](const EncodableValue& v) { answer = v; });
+  EXPECT_TRUE(engine::testing::waitUntil([&] { return answer.has_value(); }, 10000)) << event;
+  return answer;
 }
 
 }  // namespace devhost::testing

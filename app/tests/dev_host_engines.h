@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,11 @@ class DevHostEnginesTest : public ::testing::Test {
   // of the same name). Returns at once; the states arrive in `statuses_`.
   void startConference(const std::string& name, channels::EncodableMap conferenceInfo = {},
                        channels::EncodableMap extra = {});
+
+  // Sends the host message `event` to engine `id` and waits up to 10 s for
+  // its answer; none (and a failed check) when it never came.
+  std::optional<channels::EncodableValue> toFront(EngineId id, const std::string& event,
+                                                  std::optional<std::string> params = {});
 
   QTemporaryDir data_;  // the host's data is in its "data" folder
   service::DynamicConfig config_;

@@ -86,12 +86,7 @@ class EngineSyncHostTest : public testing::DevHostEnginesTest {
   }
   // A host message round trip: what the engine sent before answering it has
   // reached the host by then, on the same connection.
-  void roundTrip(EngineId id) {
-    bool answered = false;
-    api_->toFrontMessage(id, NA2FrontMessage{"get_build_info", std::nullopt},
-                         [&](const EncodableValue&) { answered = true; });
-    EXPECT_TRUE(waitUntil([&] { return answered; }, 10000));
-  }
+  void roundTrip(EngineId id) { toFront(id, "get_build_info"); }
   std::vector<Heard> heardFrom(EngineId engine, const std::string& name) const {
     std::vector<Heard> out;
     for (const Heard& h : heard_)
